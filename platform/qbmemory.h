@@ -33,8 +33,33 @@ typedef void (*MemFullProc)(void);
 // Bit 0 of a handle's state word: locked.
 constexpr int32 kHandleLocked = 1;
 
+// A master-pointer block: a link to the next older block of the same zone and
+// 2000 master pointers. A master pointer is free (the address of the next free
+// master pointer with bit 0 set; the last one holds 1), in use (the address of
+// the handle's data, always even) or taken (0, between being taken from the
+// free chain and receiving its data). Blocks lie below 4 GiB, never move and
+// are never freed.
+constexpr int32 kMastersPerBlock = 2000;
+struct MasterPointerBlock {
+    MasterPointerBlock *next;
+    UPtr masters[kMastersPerBlock];
+};
+
+// A zone record, the one MemStatRec.zone points at. The block list and the
+// validation cache are read without a lock; the free chain and the counts
+// change only under the zone mutex.
+struct MemZone {
+    uint32 magic;                                  // 'BRUC', never checked
+    std::atomic<MasterPointerBlock *> blocks;      // newest first
+    UPtr *freeHead;                                // null when the chain is empty
+    std::atomic<MemFullProc> memFullProc;          // stored, never called here
+    int32 nBlocks;
+    int32 nFree;
+    std::atomic<MasterPointerBlock *> cache[2];    // blocks most recently found
+    std::atomic<uint32> cacheCounter;
+};
+
 extern "C" {
-extern int32 gMemoryDebugger;   // memory checking on
 extern int32 gMemoryInited;     // both zones exist
 extern int32 gRemoteExecEngine; // the system runs as a remote execution engine
 
@@ -117,5 +142,7 @@ void MMSetMemFullStrings(UHandle messages);
 void MMShowMemFullInfo(int32 index, int32 flags);
 }
 
+// Memory checking on; read by every thread, flipped by ToggleMemoryDebugging.
+extern std::atomic<int32> gMemoryDebugger;
 // Set by AZCompactSoon from any thread; the main loop compacts and clears it.
 extern std::atomic<int32> gMemCompactNow;

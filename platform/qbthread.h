@@ -68,4 +68,7 @@ void ThTmoEventWait(ThTmoEvent e);
 // Atomically reads the byte and sets it to 0xFF; 0 means the caller acquired
 // the flag, which its owner releases by storing 0.
 uint8 TstNSet(uint8 *flag);
+// Releases a flag acquired with TstNSet: stores 0 with release order, so that
+// what the owner wrote is seen by the next thread that acquires the flag.
+void TstNRelease(uint8 *flag);
 }

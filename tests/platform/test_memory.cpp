@@ -1,0 +1,819 @@
+// Tests of the memory manager: handles in both zones, validation and handles of
+// the wrong zone, the copying routines, memory-full recording and its message,
+// pointers, block operations, zone checks and allocation from several threads.
+#include "qbmemory.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qbdebug.h"
+#include "qberrors.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class MemoryEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { ASSERT_EQ(SetUpMemory(), mgNoErr); }
+};
+[[maybe_unused]] ::testing::Environment *const gMemoryEnv =
+    ::testing::AddGlobalTestEnvironment(new MemoryEnvironment);
+
+// Every test starts with nothing pending, no message list and reports that
+// abort, and leaves it so.
+class Memory : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override { Reset(); }
+    static void Reset() {
+        MMClearMemFullInfo();
+        MMSetMemFullStrings(nullptr);
+        gDBContinue = 0;
+        gDebugging = 0;
+        gMemoryDebugger = 0;
+    }
+};
+
+// Fatal reports return, so that the results after them can be checked.
+class MemoryReports : public Memory {
+protected:
+    void SetUp() override {
+        Memory::SetUp();
+        gDBContinue = 1;
+    }
+};
+
+using MemoryDeathTest = Memory;
+
+struct ZoneOps {
+    const char *name;
+    UHandle (*newHandle)(int32);
+    UHandle (*newHClr)(int32);
+    MgErr (*dispose)(UHandle);
+    int32 (*getSize)(UHandle);
+    MgErr (*setSize)(UHandle, int32);
+    MgErr (*setSizeClr)(UHandle, int32);
+    MgErr (*check)(const void *);
+    MgErr (*handToHand)(UHandle *);
+    MgErr (*handAndHand)(UHandle, UHandle);
+    MgErr (*ptrAndHand)(const void *, UHandle, int32);
+    MgErr (*ptrToHand)(const void *, UHandle *, int32);
+    MgErr (*ptrToXHand)(const void *, UHandle, int32);
+    UHandle (*recover)(const void *);
+    MgErr (*memStats)(MemStatRec *);
+    MgErr (*heapCheck)(int32);
+    MgErr (*moreMasters)(void);
+};
+
+const ZoneOps kAZOps{"AZ",           AZNewHandle,     AZNewHClr,    AZDisposeHandle, AZGetHandleSize,
+                     AZSetHandleSize, AZSetHSzClr,    AZCheckHandle, AZHandToHand,   AZHandAndHand,
+                     AZPtrAndHand,   AZPtrToHand,     AZPtrToXHand, AZRecoverHandle, AZMemStats,
+                     AZHeapCheck,    AZMoreMasters};
+const ZoneOps kDSOps{"DS",           DSNewHandle,     DSNewHClr,    DSDisposeHandle, DSGetHandleSize,
+                     DSSetHandleSize, DSSetHSzClr,    DSCheckHandle, DSHandToHand,   DSHandAndHand,
+                     DSPtrAndHand,   DSPtrToHand,     DSPtrToXHand, DSRecoverHandle, DSMemStats,
+                     DSHeapCheck,    DSMoreMasters};
+
+MemZone *ZoneOf(const ZoneOps &ops) {
+    MemStatRec stats{};
+    EXPECT_EQ(ops.memStats(&stats), mgNoErr);
+    return reinterpret_cast<MemZone *>(stats.zone);
+}
+
+std::string Contents(UHandle h, int32 size) { return std::string(reinterpret_cast<const char *>(*h), size_t(size)); }
+
+UHandle NewFilled(const ZoneOps &ops, const std::string &s) {
+    UHandle h = ops.newHandle(int32(s.size()));
+    if (h && !s.empty()) memcpy(*h, s.data(), s.size());
+    return h;
+}
+
+// A message list as the application installs it: int32 count, Pascal strings.
+UHandle NewMessageList(const std::vector<std::string> &messages, int32 count) {
+    std::string bytes(sizeof(int32), '\0');
+    memcpy(bytes.data(), &count, sizeof count);
+    for (const auto &m : messages) {
+        bytes += char(m.size());
+        bytes += m;
+    }
+    return NewFilled(kAZOps, bytes);
+}
+
+const std::vector<std::string> kMemFullMessages = {
+    "Not enough memory to complete this operation.",  "Not enough memory to open control editor.",
+    "Not enough memory to change to customize mode.", "Not enough memory to update probe.",
+    "Not enough memory to create this object.",
+};
+const char kBuiltInMessage[] = "Not enough memory to complete this operation.";
+
+class ZoneTest : public Memory, public ::testing::WithParamInterface<const ZoneOps *> {
+protected:
+    const ZoneOps &ops() const { return *GetParam(); }
+};
+
+class ZoneReportTest : public MemoryReports, public ::testing::WithParamInterface<const ZoneOps *> {
+protected:
+    const ZoneOps &ops() const { return *GetParam(); }
+};
+
+std::string ZoneName(const ::testing::TestParamInfo<const ZoneOps *> &info) { return info.param->name; }
+
+// ---------------------------------------------------------------------------
+// Handle life cycle.
+
+TEST_P(ZoneTest, NewResizeAndDisposeKeepContents) {
+    UHandle h = ops().newHClr(100);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(h) % 8, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(*h) % 16, 0u);
+    EXPECT_LT(reinterpret_cast<uintptr_t>(h), uintptr_t(1) << 32);
+    EXPECT_EQ(ops().getSize(h), 100);
+    EXPECT_EQ(Contents(h, 100), std::string(100, '\0'));
+    EXPECT_EQ(ops().check(h), mgNoErr);
+
+    for (int32 i = 0; i < 100; i++) (*h)[i] = uint8(i);
+    std::string pattern = Contents(h, 100);
+    ASSERT_EQ(ops().setSize(h, 5000), mgNoErr);
+    EXPECT_EQ(ops().getSize(h), 5000);
+    EXPECT_EQ(Contents(h, 100), pattern);
+    ASSERT_EQ(ops().setSize(h, 40), mgNoErr);
+    EXPECT_EQ(Contents(h, 40), pattern.substr(0, 40));
+
+    // The same size leaves the data where it is.
+    UPtr before = *h;
+    EXPECT_EQ(ops().setSize(h, 40), mgNoErr);
+    EXPECT_EQ(ops().setSizeClr(h, 40), mgNoErr);
+    EXPECT_EQ(*h, before);
+
+    // Size 0 is a valid handle that can grow again.
+    ASSERT_EQ(ops().setSize(h, 0), mgNoErr);
+    EXPECT_EQ(ops().getSize(h), 0);
+    EXPECT_EQ(ops().check(h), mgNoErr);
+    ASSERT_EQ(ops().setSize(h, 8), mgNoErr);
+    EXPECT_EQ(ops().getSize(h), 8);
+
+    // A negative size is a bad argument, not a memory-full failure.
+    EXPECT_EQ(ops().setSize(h, -1), mgErrArg);
+    EXPECT_EQ(ops().getSize(h), 8);
+    EXPECT_EQ(ops().newHandle(-1), nullptr);
+    EXPECT_FALSE(MMGetMemFullInfo(nullptr));
+
+    EXPECT_EQ(ops().dispose(h), mgNoErr);
+    EXPECT_EQ(ops().check(h), mgErrZone);
+}
+
+TEST_P(ZoneTest, SetHSzClrClearsExactlyTheAddedBytes) {
+    UHandle h = ops().newHandle(64);
+    ASSERT_NE(h, nullptr);
+    memset(*h, 0xAB, 64);
+    ASSERT_EQ(ops().setSize(h, 16), mgNoErr);
+    ASSERT_EQ(ops().setSizeClr(h, 64), mgNoErr);
+    EXPECT_EQ(Contents(h, 16), std::string(16, '\xAB'));
+    EXPECT_EQ(Contents(h, 64).substr(16), std::string(48, '\0'));
+    // Shrinking clears nothing.
+    memset(*h, 0xCD, 64);
+    ASSERT_EQ(ops().setSizeClr(h, 10), mgNoErr);
+    EXPECT_EQ(Contents(h, 10), std::string(10, '\xCD'));
+    EXPECT_EQ(ops().dispose(h), mgNoErr);
+}
+
+TEST_P(ZoneTest, DisposedMasterPointerIsReusedFirst) {
+    UHandle a = ops().newHandle(10);
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(ops().dispose(a), mgNoErr);
+    UHandle b = ops().newHandle(20);
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(ops().getSize(b), 20);
+    EXPECT_EQ(ops().dispose(b), mgNoErr);
+}
+
+TEST_P(ZoneTest, NewMasterPointerBlockWhenTheFreeChainRunsOut) {
+    MemZone *zone = ZoneOf(ops());
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->magic, FourCC("BRUC"));
+    const int32 blocks = zone->nBlocks;
+    const int32 free = zone->nFree;
+    ASSERT_GT(free, 0);
+
+    std::vector<UHandle> handles;
+    for (int32 i = 0; i < free; i++) handles.push_back(ops().newHandle(0));
+    EXPECT_EQ(zone->nBlocks, blocks);
+    EXPECT_EQ(zone->nFree, 0);
+
+    UHandle extra = ops().newHandle(4);
+    ASSERT_NE(extra, nullptr);
+    handles.push_back(extra);
+    EXPECT_EQ(zone->nBlocks, blocks + 1);
+    EXPECT_EQ(zone->nFree, kMastersPerBlock - 1);
+    MasterPointerBlock *newest = zone->blocks.load();
+    EXPECT_EQ(extra, &newest->masters[0]);
+
+    for (UHandle h : handles) {
+        ASSERT_NE(h, nullptr);
+        ASSERT_LT(reinterpret_cast<uintptr_t>(h), uintptr_t(1) << 32);
+        HandleSlot slot = h;
+        ASSERT_EQ(slot.get(), h);
+        ASSERT_EQ(ops().check(slot), mgNoErr);
+    }
+    for (UHandle h : handles) ASSERT_EQ(ops().dispose(h), mgNoErr);
+    EXPECT_EQ(zone->nFree, free + kMastersPerBlock);
+
+    // An explicit block comes on top.
+    ASSERT_EQ(ops().moreMasters(), mgNoErr);
+    EXPECT_EQ(zone->nBlocks, blocks + 2);
+    EXPECT_EQ(zone->nFree, free + 2 * kMastersPerBlock);
+
+    gMemoryDebugger = 1;
+    EXPECT_EQ(ops().heapCheck(0), mgNoErr);
+}
+
+// ---------------------------------------------------------------------------
+// Copying.
+
+TEST_P(ZoneTest, CopyingRoutines) {
+    UHandle h = NewFilled(ops(), "abc");
+    ASSERT_NE(h, nullptr);
+
+    UHandle copy = h;
+    ASSERT_EQ(ops().handToHand(&copy), mgNoErr);
+    ASSERT_NE(copy, h);
+    EXPECT_EQ(ops().check(h), mgNoErr);
+    EXPECT_EQ(Contents(copy, ops().getSize(copy)), "abc");
+    (*copy)[0] = 'x';
+    EXPECT_EQ(Contents(h, 3), "abc");
+
+    // Appending a handle to itself doubles it.
+    ASSERT_EQ(ops().handAndHand(h, h), mgNoErr);
+    EXPECT_EQ(Contents(h, ops().getSize(h)), "abcabc");
+    ASSERT_EQ(ops().handAndHand(copy, h), mgNoErr);
+    EXPECT_EQ(Contents(h, ops().getSize(h)), "abcabcxbc");
+
+    ASSERT_EQ(ops().ptrAndHand("12", h, 2), mgNoErr);
+    EXPECT_EQ(Contents(h, ops().getSize(h)), "abcabcxbc12");
+    EXPECT_EQ(ops().ptrAndHand(nullptr, h, 0), mgNoErr);
+    EXPECT_EQ(ops().getSize(h), 11);
+
+    ASSERT_EQ(ops().ptrToXHand("hello", h, 5), mgNoErr);
+    EXPECT_EQ(Contents(h, ops().getSize(h)), "hello");
+
+    UHandle fresh = nullptr;
+    ASSERT_EQ(ops().ptrToHand("xyz", &fresh, 3), mgNoErr);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(ops().check(fresh), mgNoErr);
+    EXPECT_EQ(Contents(fresh, ops().getSize(fresh)), "xyz");
+    UHandle empty = nullptr;
+    ASSERT_EQ(ops().ptrToHand(nullptr, &empty, 0), mgNoErr);
+    EXPECT_EQ(ops().getSize(empty), 0);
+
+    EXPECT_EQ(ops().recover(*fresh), fresh);
+
+    for (UHandle x : {h, copy, fresh, empty}) EXPECT_EQ(ops().dispose(x), mgNoErr);
+}
+
+TEST_F(Memory, AZToDSHandleMovesTheContents) {
+    UHandle az = NewFilled(kAZOps, "payload");
+    ASSERT_NE(az, nullptr);
+    UHandle h = az;
+    ASSERT_EQ(AZToDSHandle(&h), mgNoErr);
+    EXPECT_EQ(DSCheckHandle(h), mgNoErr);
+    EXPECT_EQ(AZCheckHandle(h), mgErrZone);
+    EXPECT_EQ(Contents(h, DSGetHandleSize(h)), "payload");
+    EXPECT_EQ(AZCheckHandle(az), mgErrZone);  // disposed
+    EXPECT_EQ(DSDisposeHandle(h), mgNoErr);
+}
+
+TEST_F(Memory, AZStateWordAndLocking) {
+    UHandle h = AZNewHandle(8);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(AZHGetState(h), 0);
+    EXPECT_EQ(AZHLock(h), mgNoErr);
+    EXPECT_EQ(AZHGetState(h), kHandleLocked);
+    // Locking is bookkeeping: a locked handle still resizes.
+    EXPECT_EQ(AZSetHandleSize(h, 100000), mgNoErr);
+    EXPECT_EQ(AZHGetState(h), kHandleLocked);
+    AZHSetState(h, 6);
+    EXPECT_EQ(AZHGetState(h), 6);
+    EXPECT_EQ(AZHLock(h), mgNoErr);
+    EXPECT_EQ(AZHGetState(h), 7);
+    EXPECT_EQ(AZHUnlock(h), mgNoErr);
+    EXPECT_EQ(AZHGetState(h), 6);
+    AZHPurge(h);
+    AZHNoPurge(h);
+    EXPECT_EQ(AZCheckHandle(h), mgNoErr);
+    EXPECT_EQ(AZDisposeHandle(h), mgNoErr);
+
+    // The lock operations answer an invalid handle without a report.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(AZHLock(h), mgErrZone);
+    EXPECT_EQ(AZHUnlock(h), mgErrZone);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// ---------------------------------------------------------------------------
+// Validation.
+
+TEST_P(ZoneReportTest, InvalidValuesAreReportedAndRefused) {
+    UHandle live = ops().newHandle(16);
+    UHandle freed = ops().newHandle(16);
+    ASSERT_NE(live, nullptr);
+    ASSERT_NE(freed, nullptr);
+    ASSERT_EQ(ops().dispose(freed), mgNoErr);
+    int32 onStack = 0;
+    MasterPointerBlock *block = ZoneOf(ops())->blocks.load();
+
+    struct Case {
+        const char *what;
+        const void *value;
+    };
+    const Case cases[] = {
+        {"null", nullptr},
+        {"stack address", &onStack},
+        {"misaligned", reinterpret_cast<const uint8 *>(live) + 4},
+        {"disposed handle", freed},
+        {"link word of a block", block},
+        {"data address", *live},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto h = reinterpret_cast<UHandle>(const_cast<void *>(c.value));
+        EXPECT_EQ(ops().check(h), mgErrZone);
+        EXPECT_FALSE(IsAZHandle(h));
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(ops().getSize(h), -1);
+        EXPECT_EQ(ops().setSize(h, 4), mgErrZone);
+        EXPECT_EQ(ops().dispose(h), mgErrZone);
+        std::string report = ::testing::internal::GetCapturedStderr();
+        EXPECT_THAT(report, HasSubstr(std::string("Error #3: ") + ops().name + "GetHandleSize \"memory\""));
+        EXPECT_THAT(report, HasSubstr(std::string("Error #3: ") + ops().name + "DisposeHandle \"memory\""));
+    }
+    EXPECT_EQ(ops().getSize(live), 16);
+    EXPECT_EQ(ops().dispose(live), mgNoErr);
+}
+
+// A handle of one zone is invalid in the other, even right after the other
+// zone has found it (no shared cache lets it through).
+TEST_F(MemoryReports, HandleOfTheOtherZoneIsInvalid) {
+    UHandle az = NewFilled(kAZOps, "az");
+    UHandle ds = NewFilled(kDSOps, "ds");
+    ASSERT_NE(az, nullptr);
+    ASSERT_NE(ds, nullptr);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(AZGetHandleSize(az), 2);
+    EXPECT_EQ(DSGetHandleSize(az), -1);
+    EXPECT_EQ(DSCheckHandle(az), mgErrZone);
+    EXPECT_EQ(DSSetHandleSize(az, 100), mgErrZone);
+    EXPECT_EQ(DSDisposeHandle(az), mgErrZone);
+    EXPECT_EQ(DSRecoverHandle(*az), nullptr);
+
+    EXPECT_EQ(DSGetHandleSize(ds), 2);
+    EXPECT_EQ(AZGetHandleSize(ds), -1);
+    EXPECT_EQ(AZCheckHandle(ds), mgErrZone);
+    EXPECT_FALSE(IsAZHandle(ds));
+    EXPECT_EQ(AZSetHSzClr(ds, 100), mgErrZone);
+    EXPECT_EQ(AZHGetState(ds), 0);
+    EXPECT_EQ(AZHLock(ds), mgErrZone);
+    EXPECT_EQ(AZDisposeHandle(ds), mgErrZone);
+    EXPECT_EQ(AZRecoverHandle(*ds), nullptr);
+    std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(report, HasSubstr("Error #3: DSGetHandleSize \"memory\""));
+    EXPECT_THAT(report, HasSubstr("Error #3: AZGetHandleSize \"memory\""));
+    EXPECT_THAT(report, HasSubstr("Error #3: AZDisposeHandle \"memory\""));
+
+    // Both survive untouched in their own zones.
+    EXPECT_EQ(Contents(az, AZGetHandleSize(az)), "az");
+    EXPECT_EQ(Contents(ds, DSGetHandleSize(ds)), "ds");
+    EXPECT_EQ(AZDisposeHandle(az), mgNoErr);
+    EXPECT_EQ(DSDisposeHandle(ds), mgNoErr);
+}
+
+TEST_F(MemoryReports, HandToHandOfAnInvalidHandle) {
+    UHandle dst = AZNewHandle(4);
+    UHandle h = AZNewHandle(4);
+    ASSERT_EQ(AZDisposeHandle(h), mgNoErr);
+    ::testing::internal::CaptureStderr();
+    UHandle ref = h;
+    EXPECT_EQ(AZHandToHand(&ref), mgErrZone);
+    EXPECT_EQ(ref, nullptr);
+    ref = h;
+    EXPECT_EQ(DSHandToHand(&ref), mgErrZone);
+    EXPECT_EQ(ref, h);
+    EXPECT_EQ(AZHandAndHand(h, dst), mgErrZone);
+    EXPECT_EQ(AZPtrAndHand("x", h, 1), mgErrZone);
+    EXPECT_EQ(AZPtrToXHand("x", h, 1), mgErrZone);
+    UHandle az = h;
+    EXPECT_EQ(AZToDSHandle(&az), mgErrArg);
+    std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(report, HasSubstr("Error #3: AZHandToHand"));
+    EXPECT_THAT(report, HasSubstr("Error #3: AZHandAndHand"));
+    EXPECT_EQ(AZGetHandleSize(dst), 4);
+    EXPECT_EQ(AZDisposeHandle(dst), mgNoErr);
+}
+
+TEST_F(MemoryReports, RecoverHandle) {
+    UHandle h = AZNewHClr(32);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(AZRecoverHandle(*h), h);
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(AZRecoverHandle(nullptr), nullptr);
+    // A block that no handle owns: its back-pointer is not a master pointer.
+    alignas(16) uint8 fake[48] = {};
+    EXPECT_EQ(AZRecoverHandle(fake + 16), nullptr);
+    // A handle's data but not its start.
+    EXPECT_EQ(AZRecoverHandle(*h + 16), nullptr);
+    std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(report, HasSubstr("Error #3: AZRecoverHandle \"memory\""));
+    EXPECT_THAT(report, HasSubstr("Failure pointsBack: \"memory\""));
+    EXPECT_EQ(AZDisposeHandle(h), mgNoErr);
+}
+
+TEST_F(MemoryDeathTest, DisposingTwiceIsFatal) {
+    UHandle h = AZNewHandle(4);
+    ASSERT_EQ(AZDisposeHandle(h), mgNoErr);
+    EXPECT_DEATH(AZDisposeHandle(h), "Error #3: AZDisposeHandle \"memory\" line");
+}
+
+TEST_F(MemoryDeathTest, HandleOfTheOtherZoneIsFatal) {
+    UHandle h = AZNewHandle(4);
+    ASSERT_EQ(AZGetHandleSize(h), 4);
+    EXPECT_DEATH(DSGetHandleSize(h), "Error #3: DSGetHandleSize \"memory\" line");
+    EXPECT_EQ(AZDisposeHandle(h), mgNoErr);
+}
+
+// ---------------------------------------------------------------------------
+// Memory-full recording.
+
+// No block can have this size: size plus header is beyond int32.
+constexpr int32 kImpossibleSize = INT32_MAX - 15;
+
+TEST_F(Memory, FirstFailureIsKeptUntilShown) {
+    MemFullInfo info{1, 1, {1, 1}};
+    EXPECT_FALSE(MMGetMemFullInfo(&info));
+    EXPECT_EQ(info.operation, 0);
+    EXPECT_EQ(info.size, 0);
+    EXPECT_EQ(info.reserved[0], 0);
+    EXPECT_EQ(info.reserved[1], 0);
+
+    EXPECT_EQ(AZNewHandle(kImpossibleSize), nullptr);
+    ASSERT_TRUE(MMGetMemFullInfo(&info));
+    EXPECT_EQ(info.size, kImpossibleSize);
+    EXPECT_EQ(info.operation, 0);
+
+    // A second failure is dropped while the first is pending.
+    EXPECT_EQ(DSNewHClr(INT32_MAX), nullptr);
+    UHandle h = NewFilled(kDSOps, "keep");
+    EXPECT_EQ(DSSetHandleSize(h, INT32_MAX), mgErrMemFull);
+    EXPECT_EQ(Contents(h, DSGetHandleSize(h)), "keep");
+    EXPECT_TRUE(MMSetMemFullInfo(5, 3));
+    ASSERT_TRUE(MMGetMemFullInfo(&info));
+    EXPECT_EQ(info.size, kImpossibleSize);
+
+    gDebugging = 1;
+    ::testing::internal::CaptureStderr();
+    MMShowMemFullInfo(0, 2);
+    MMShowMemFullInfo(0, 2);  // nothing pending any more: prints nothing
+    std::string out = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, std::string(kBuiltInMessage) + "\n");
+    EXPECT_FALSE(MMGetMemFullInfo(nullptr));
+
+    // The next failure is recorded again; sums beyond int32 are failures too.
+    EXPECT_EQ(DSPtrAndHand("x", h, INT32_MAX - 10), mgErrMemFull);
+    ASSERT_TRUE(MMGetMemFullInfo(&info));
+    EXPECT_EQ(info.size, INT32_MAX);
+    EXPECT_EQ(Contents(h, DSGetHandleSize(h)), "keep");
+    MMClearMemFullInfo();
+    EXPECT_EQ(DSNewHandle(kImpossibleSize + 1), nullptr);
+    ASSERT_TRUE(MMGetMemFullInfo(&info));
+    EXPECT_EQ(info.size, kImpossibleSize + 1);
+    EXPECT_EQ(DSDisposeHandle(h), mgNoErr);
+
+    // A size of 0 is nothing pending.
+    MMClearMemFullInfo();
+    EXPECT_FALSE(MMSetMemFullInfo(0, 4));
+    EXPECT_FALSE(MMGetMemFullInfo(nullptr));
+}
+
+TEST_F(Memory, MessageByIndex) {
+    struct Case {
+        const char *what;
+        bool installList;
+        int32 index;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no list", false, 4, kBuiltInMessage},
+        {"first entry", true, 0, kMemFullMessages[0]},
+        {"object entry", true, 4, kMemFullMessages[4]},
+        {"past the end gives the last", true, 9, kMemFullMessages[4]},
+    };
+    UHandle list = NewMessageList(kMemFullMessages, 5);
+    ASSERT_NE(list, nullptr);
+    gDebugging = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MMSetMemFullStrings(c.installList ? list : nullptr);
+        ASSERT_FALSE(MMSetMemFullInfo(100, 0));
+        ::testing::internal::CaptureStderr();
+        MMShowMemFullInfo(c.index, 2);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.expected + "\n");
+        EXPECT_FALSE(MMGetMemFullInfo(nullptr));
+    }
+    MMSetMemFullStrings(nullptr);
+    EXPECT_EQ(AZDisposeHandle(list), mgNoErr);
+}
+
+TEST_F(Memory, MessageFlagsChooseTheOutputs) {
+    gDebugging = 1;
+    struct Case {
+        int32 flags;
+        int32 copies;  // lines written: DBPrintf and the alert both go to stderr here
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 1}, Case{3, 2}, Case{4, 0}}) {
+        SCOPED_TRACE(c.flags);
+        ASSERT_FALSE(MMSetMemFullInfo(10, 0));
+        ::testing::internal::CaptureStderr();
+        MMShowMemFullInfo(0, c.flags);
+        std::string out = ::testing::internal::GetCapturedStderr();
+        std::string expected;
+        for (int32 i = 0; i < c.copies; i++) expected += std::string(kBuiltInMessage) + "\n";
+        EXPECT_EQ(out, expected);
+        EXPECT_FALSE(MMGetMemFullInfo(nullptr));
+    }
+}
+
+// Malformed lists are read only within their handle; anything missing gives
+// the built-in text.
+TEST_F(Memory, MalformedMessageListIsReadWithinItsSize) {
+    struct Case {
+        const char *what;
+        UHandle list;
+        int32 index;
+        std::string expected;
+    };
+    UHandle shortCount = NewMessageList({"one", "two"}, 3);
+    UHandle empty = NewMessageList({}, 0);
+    UHandle tiny = NewFilled(kAZOps, "ab");
+    UHandle cut = NewMessageList({"one"}, 2);
+    ASSERT_EQ(AZPtrAndHand("\x50xy", cut, 3), mgNoErr);  // claims 80 bytes, holds 2
+    UHandle ds = DSNewHandle(0);
+    ASSERT_EQ(DSPtrToXHand("\x01\0\0\0\x02hi", ds, 7), mgNoErr);
+    const Case cases[] = {
+        {"count beyond the strings", shortCount, 2, kBuiltInMessage},
+        {"entry within a short list", shortCount, 1, "two"},
+        {"empty list", empty, 0, kBuiltInMessage},
+        {"shorter than a count", tiny, 0, kBuiltInMessage},
+        {"string cut off", cut, 1, kBuiltInMessage},
+        {"entry before the cut", cut, 0, "one"},
+        {"list in a DS handle", ds, 3, "hi"},
+    };
+    gDebugging = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MMSetMemFullStrings(c.list);
+        ASSERT_FALSE(MMSetMemFullInfo(10, 0));
+        ::testing::internal::CaptureStderr();
+        MMShowMemFullInfo(c.index, 2);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.expected + "\n");
+    }
+    MMSetMemFullStrings(nullptr);
+    for (UHandle h : {shortCount, empty, tiny, cut}) EXPECT_EQ(AZDisposeHandle(h), mgNoErr);
+    EXPECT_EQ(DSDisposeHandle(ds), mgNoErr);
+}
+
+// The failure report shows the pending message itself, once.
+TEST_F(MemoryReports, BadMessageArgumentsAreAnAssertionFailure) {
+    for (int32 flags : {8, -1}) {
+        SCOPED_TRACE(flags);
+        ASSERT_FALSE(MMSetMemFullInfo(10, 0));
+        ::testing::internal::CaptureStderr();
+        MMShowMemFullInfo(0, flags);
+        std::string out = ::testing::internal::GetCapturedStderr();
+        EXPECT_THAT(out, HasSubstr("Failure argumentsValid: \"memory\""));
+        EXPECT_FALSE(MMGetMemFullInfo(nullptr));
+    }
+    ASSERT_FALSE(MMSetMemFullInfo(10, 0));
+    ::testing::internal::CaptureStderr();
+    MMShowMemFullInfo(-1, 0);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Failure argumentsValid"));
+    EXPECT_FALSE(MMGetMemFullInfo(nullptr));
+}
+
+// ---------------------------------------------------------------------------
+// Pointers and block operations.
+
+TEST_F(Memory, Pointers) {
+    for (int32 size : {0, -5}) {
+        SCOPED_TRACE(size);
+        UPtr p = AZNewPClr(size);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p[0], 0);
+        p[0] = 1;  // one byte is there
+        EXPECT_EQ(AZCheckPtr(p), mgNoErr);
+        EXPECT_EQ(AZDisposePtr(p), mgNoErr);
+    }
+    UPtr p = DSNewPClr(64);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(p), 64), std::string(64, '\0'));
+    EXPECT_EQ(DSCheckPtr(p), mgNoErr);
+    EXPECT_EQ(DSDisposePtr(p), mgNoErr);
+    UPtr q = DSNewPtr(0);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(AZDisposePtr(q), mgNoErr);
+
+    EXPECT_EQ(AZDisposePtr(nullptr), mgErrArg);
+    EXPECT_EQ(DSDisposePtr(nullptr), mgErrArg);
+    EXPECT_EQ(AZCheckPtr(nullptr), mgErrZone);
+    EXPECT_EQ(DSCheckPtr(nullptr), mgErrZone);
+}
+
+TEST_F(MemoryReports, MoveBlock) {
+    char buf[] = "0123456789";
+    MoveBlock(buf, buf + 2, 5);  // forward overlap
+    EXPECT_STREQ(buf, "0101234789");
+    strcpy(buf, "0123456789");
+    MoveBlock(buf + 3, buf + 1, 6);  // backward overlap
+    EXPECT_STREQ(buf, "0345678789");
+    MoveBlock(buf, buf + 5, 0);
+    MoveBlock(nullptr, nullptr, 0);
+    EXPECT_STREQ(buf, "0345678789");
+
+    ::testing::internal::CaptureStderr();
+    MoveBlock(buf, buf + 5, -1);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Failure count >= 0: \"memory\""));
+    EXPECT_STREQ(buf, "0345678789");
+}
+
+TEST_F(Memory, SwapAndClearBlocks) {
+    alignas(4) uint8 a[12], b[12];
+    for (int32 i = 0; i < 12; i++) {
+        a[i] = uint8(i);
+        b[i] = uint8(100 + i);
+    }
+    SwapBlock(a, b, 8);  // word by word
+    for (int32 i = 0; i < 12; i++) {
+        EXPECT_EQ(a[i], i < 8 ? 100 + i : i) << i;
+        EXPECT_EQ(b[i], i < 8 ? i : 100 + i) << i;
+    }
+    SwapBlock(a + 1, b + 1, 7);  // byte by byte
+    for (int32 i = 0; i < 12; i++) {
+        EXPECT_EQ(a[i], (i == 0 || i >= 8) ? (i < 8 ? 100 + i : i) : i) << i;
+        EXPECT_EQ(b[i], (i == 0 || i >= 8) ? (i < 8 ? i : 100 + i) : 100 + i) << i;
+    }
+    SwapBlock(a, b, 0);
+    EXPECT_EQ(a[0], 100);
+
+    ClearMem(a + 2, 5);
+    for (int32 i = 0; i < 12; i++) EXPECT_EQ(a[i] == 0, i >= 2 && i < 7) << i;
+    ClearMem(a, 0);
+    EXPECT_EQ(a[0], 100);
+}
+
+// ---------------------------------------------------------------------------
+// Zone checks and statistics.
+
+TEST_F(MemoryReports, ZoneChecksAndStatistics) {
+    MemStatRec stats;
+    memset(&stats, 0x55, sizeof stats);
+    ASSERT_EQ(AZMemStats(&stats), mgNoErr);
+    EXPECT_EQ(stats.reserved, -1);
+    EXPECT_EQ(stats.totFreeSize, 0);
+    EXPECT_EQ(stats.nPointers, 0);
+    EXPECT_EQ(stats.nLockedHdls, 0);
+    EXPECT_GE(stats.totAllocSize, 0);
+    MemZone *az = reinterpret_cast<MemZone *>(stats.zone);
+    ASSERT_EQ(DSMemStats(&stats), mgNoErr);
+    MemZone *ds = reinterpret_cast<MemZone *>(stats.zone);
+    EXPECT_NE(az, ds);
+
+    // As a remote execution engine the AZ statistics are left alone.
+    gRemoteExecEngine = 1;
+    memset(&stats, 0x55, sizeof stats);
+    EXPECT_EQ(AZMemStats(&stats), mgNoErr);
+    EXPECT_EQ(stats.reserved, 0x55555555);
+    gRemoteExecEngine = 0;
+
+    gDebugging = 1;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(AZHeapCheck(1), mgNoErr);
+    std::string out = ::testing::internal::GetCapturedStderr();
+    EXPECT_THAT(out, HasSubstr("Free: totSize 0, maxSize 0, nBlocks 0\nAllocated: totSize "));
+    EXPECT_THAT(out, HasSubstr(", maxSize 0\n    nPointers 0, nUnlockedHdls 0, nLockedHdls 0\n"));
+
+    // A block count that does not match the list.
+    gMemoryDebugger = 1;
+    EXPECT_EQ(DSHeapCheck(0), mgNoErr);
+    ds->nBlocks++;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(DSHeapCheck(0), mgErrMemCorrupt);
+    EXPECT_EQ(DSMemStats(&stats), mgErrMemCorrupt);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Failure blockCountMatches"));
+    ds->nBlocks--;
+
+    // A free count that does not match the chain, in either direction.
+    for (int32 delta : {1, -1}) {
+        SCOPED_TRACE(delta);
+        az->nFree += delta;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(AZHeapCheck(0), mgErrMemCorrupt);
+        EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Failure freeChainIntact"));
+        az->nFree -= delta;
+    }
+    // A free master pointer overwritten as if it were in use.
+    UPtr *head = az->freeHead;
+    UPtr saved = *head;
+    *head = reinterpret_cast<UPtr>(uintptr_t(0x1000));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(AZHeapCheck(0), mgErrMemCorrupt);
+    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Failure freeChainIntact"));
+    *head = saved;
+    EXPECT_EQ(AZHeapCheck(0), mgNoErr);
+    EXPECT_EQ(DSHeapCheck(0), mgNoErr);
+
+    // With checking on, every AZ allocation checks the zone.
+    UHandle h = AZNewHClr(4);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(AZDisposeHandle(h), mgNoErr);
+}
+
+TEST_F(Memory, ToggleMemoryDebuggingSaysWhatItEnters) {
+    gDebugging = 1;
+    ::testing::internal::CaptureStderr();
+    ToggleMemoryDebugging();
+    EXPECT_EQ(gMemoryDebugger.load(), 1);
+    ToggleMemoryDebugging();
+    EXPECT_EQ(gMemoryDebugger.load(), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "turning memory checking on\nturning memory checking off\n");
+}
+
+// ---------------------------------------------------------------------------
+// Several threads at once.
+
+TEST_F(Memory, HandlesFromSeveralThreads) {
+    constexpr int32 kThreads = 8;
+    constexpr int32 kRounds = 3000;
+    MemZone *az = ZoneOf(kAZOps);
+    MemZone *ds = ZoneOf(kDSOps);
+    const int32 azSpare = az->nFree - az->nBlocks * kMastersPerBlock;
+    const int32 dsSpare = ds->nFree - ds->nBlocks * kMastersPerBlock;
+
+    std::vector<std::vector<uint32>> kept(kThreads);
+    std::vector<int32> failures(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int32 t = 0; t < kThreads; t++) {
+        threads.emplace_back([t, &kept, &failures] {
+            const ZoneOps &ops = (t & 1) ? kDSOps : kAZOps;
+            std::vector<UHandle> live;
+            for (int32 i = 0; i < kRounds; i++) {
+                int32 size = 1 + (i * 7 + t) % 200;
+                UHandle h = ops.newHandle(size);
+                if (!h) {
+                    failures[t]++;
+                    continue;
+                }
+                memset(*h, t, size_t(size));
+                if (ops.setSize(h, size * 3) != mgNoErr || (*h)[size - 1] != t) failures[t]++;
+                if (i % 3 == 0) {
+                    live.push_back(h);
+                } else if (ops.dispose(h) != mgNoErr) {
+                    failures[t]++;
+                }
+            }
+            for (UHandle h : live) {
+                HandleSlot slot = h;
+                kept[t].push_back(slot.value);
+                if (ops.check(slot.get()) != mgNoErr || (*h)[0] != t) failures[t]++;
+            }
+        });
+    }
+    for (auto &th : threads) th.join();
+    for (int32 t = 0; t < kThreads; t++) EXPECT_EQ(failures[t], 0) << "thread " << t;
+
+    for (int32 t = 0; t < kThreads; t++) {
+        const ZoneOps &ops = (t & 1) ? kDSOps : kAZOps;
+        for (uint32 v : kept[t]) {
+            UHandle h = HandleSlot::SlotValueToHandle(v);
+            ASSERT_EQ(ops.dispose(h), mgNoErr);
+        }
+    }
+    // Every master pointer went back: free counts match the blocks again.
+    EXPECT_EQ(az->nFree - az->nBlocks * kMastersPerBlock, azSpare);
+    EXPECT_EQ(ds->nFree - ds->nBlocks * kMastersPerBlock, dsSpare);
+    gMemoryDebugger = 1;
+    EXPECT_EQ(AZHeapCheck(0), mgNoErr);
+    EXPECT_EQ(DSHeapCheck(0), mgNoErr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, ZoneTest, ::testing::Values(&kAZOps, &kDSOps), ZoneName);
+INSTANTIATE_TEST_SUITE_P(Zones, ZoneReportTest, ::testing::Values(&kAZOps, &kDSOps), ZoneName);
+
+}  // namespace

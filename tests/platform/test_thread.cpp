@@ -1,0 +1,560 @@
+// Tests of the thread manager: recursive mutexes, events and timed events,
+// test-and-set, the thread table and the priority levels.
+#include <dirent.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "qbdebug.h"
+#include "qberrors.h"
+#include "qbmemory.h"
+#include "qbthread.h"
+#include "qbtime.h"
+#include "thread_internal.h"
+
+namespace {
+
+class ThreadEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        ASSERT_EQ(SetUpMemory(), mgNoErr);
+        ASSERT_EQ(InitThreads(), mgNoErr);
+    }
+};
+testing::Environment *const gThreadEnvironment =
+    testing::AddGlobalTestEnvironment(new ThreadEnvironment);
+
+// Polls pred until it holds or ms milliseconds have passed; whether it held.
+template <class Pred>
+bool WaitUntil(Pred pred, int ms = 10000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The bounded check that a blocked thread stays blocked: pred stays false for
+// ms milliseconds.
+template <class Pred>
+bool StaysFalse(Pred pred, int ms = 100) {
+    return !WaitUntil(pred, ms);
+}
+
+// The calling thread's priority as the manager counts it: the static priority
+// under a real-time policy, the negated nice value otherwise.
+int32 OwnSystemPriority() {
+    int policy;
+    sched_param param;
+    if (pthread_getschedparam(pthread_self(), &policy, &param) == 0 &&
+        (policy == SCHED_FIFO || policy == SCHED_RR))
+        return param.sched_priority;
+    return -getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+}
+
+// A thread of the manager that reports in and then waits for a signal.
+struct Parked {
+    ThEvent go = nullptr;
+    ThThread th = nullptr;
+    std::atomic<bool> started{false};
+    std::atomic<bool> finished{false};
+    std::atomic<int32> priorityAfterGo{0};
+
+    MgErr Start() {
+        MgErr err = ThEventCreate(&go, "go", 0);
+        return err ? err : ThThreadCreate(&th, Run, this);
+    }
+    static void Run(void *arg) {
+        auto *self = static_cast<Parked *>(arg);
+        self->started = true;
+        ThEventWait(self->go);
+        self->priorityAfterGo = OwnSystemPriority();
+        self->finished = true;
+    }
+    // Lets the thread end, waits for it, and frees its record and event.
+    bool Finish() {
+        ThEventSignal(go);
+        bool ended = WaitUntil([&] { return finished.load(); });
+        EXPECT_EQ(ThThreadDestroy(th), mgNoErr);
+        if (ended) {
+            EXPECT_EQ(ThEventDestroy(go), mgNoErr);
+        }
+        return ended;
+    }
+};
+
+uint32 NonZeroTick(uint32 t) { return t ? t : 1; }
+
+TEST(ThMutex, ThreeAcquiresNeedThreeReleases) {
+    ThMutex m;
+    ASSERT_EQ(ThMutexCreate(&m, "recursive"), mgNoErr);
+    for (int i = 0; i < 3; i++) ThMutexAcquire(m);
+    std::atomic<bool> trying{false}, got{false};
+    std::thread other([&] {
+        trying = true;
+        ThMutexAcquire(m);
+        got = true;
+        ThMutexRelease(m);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return trying.load(); }));
+    for (int i = 1; i <= 2; i++) {
+        ThMutexRelease(m);
+        EXPECT_TRUE(StaysFalse([&] { return got.load(); })) << "after release " << i;
+    }
+    ThMutexRelease(m);
+    EXPECT_TRUE(WaitUntil([&] { return got.load(); }));
+    other.join();
+    // Free again: this thread takes it at once.
+    ThMutexAcquire(m);
+    ThMutexRelease(m);
+    EXPECT_EQ(ThMutexDestroy(m), mgNoErr);
+}
+
+TEST(ThMutexDeathTest, ReleaseByNonOwnerIsAnAssertion) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ThMutex m;
+    ASSERT_EQ(ThMutexCreate(&m, nullptr), mgNoErr);
+    EXPECT_DEATH(
+        {
+            std::thread owner([&] { ThMutexAcquire(m); });
+            owner.join();
+            ThMutexRelease(m);
+        },
+        "Failure .*\"thread\"");
+    EXPECT_EQ(ThMutexDestroy(m), mgNoErr);
+}
+
+TEST(ThSync, NullRecordsAreIgnored) {
+    ThMutexAcquire(nullptr);
+    ThMutexRelease(nullptr);
+    ThEventSignal(nullptr);
+    ThEventReset(nullptr);
+    ThEventWait(nullptr);
+    ThTmoEventChangeTmo(nullptr, 5);
+    ThTmoEventWait(nullptr);
+    EXPECT_EQ(ThMutexDestroy(nullptr), mgNoErr);
+    EXPECT_EQ(ThEventDestroy(nullptr), mgNoErr);
+    EXPECT_EQ(ThTmoEventDestroy(nullptr), mgNoErr);
+    EXPECT_EQ(ThThreadDestroy(nullptr), mgNoErr);
+    EXPECT_EQ(ThThreadSetPriority(nullptr, kThPriHigh), mgNoErr);
+    EXPECT_EQ(ThThreadGetPriority(nullptr), 0);
+}
+
+// A thread that waits on an event `times` times, counting each wake-up.
+struct EventWaiter {
+    ThEvent e;
+    int times;
+    std::atomic<int> woken{0};
+    std::thread t;
+    EventWaiter(ThEvent ev, int n) : e(ev), times(n) {
+        t = std::thread([this] {
+            for (int i = 0; i < times; i++) {
+                ThEventWait(e);
+                woken++;
+            }
+        });
+    }
+    int Woken() const { return woken.load(); }
+    // Signals until the waiter is through, so that a failed check cannot hang
+    // the test.
+    ~EventWaiter() {
+        while (woken.load() < times) {
+            ThEventSignal(e);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        t.join();
+    }
+};
+
+TEST(ThEvent, TwoSignalsBeforeAWaitWakeOneWaiterOnce) {
+    ThEvent e;
+    ASSERT_EQ(ThEventCreate(&e, "twice", 0), mgNoErr);
+    ThEventSignal(e);
+    ThEventSignal(e);
+    {
+        EventWaiter waiter(e, 2);
+        EXPECT_TRUE(WaitUntil([&] { return waiter.Woken() >= 1; }));
+        EXPECT_TRUE(StaysFalse([&] { return waiter.Woken() >= 2; }));
+        ThEventSignal(e);
+        EXPECT_TRUE(WaitUntil([&] { return waiter.Woken() == 2; }));
+    }
+    EXPECT_EQ(ThEventDestroy(e), mgNoErr);
+}
+
+TEST(ThEvent, ResetAfterSignalMakesTheNextWaitBlock) {
+    ThEvent e;
+    ASSERT_EQ(ThEventCreate(&e, nullptr, 1), mgNoErr);
+    ThEventWait(e);  // created set: goes through and clears the flag
+    ThEventSignal(e);
+    ThEventReset(e);
+    {
+        EventWaiter waiter(e, 1);
+        EXPECT_TRUE(StaysFalse([&] { return waiter.Woken() >= 1; }));
+        ThEventSignal(e);
+        EXPECT_TRUE(WaitUntil([&] { return waiter.Woken() == 1; }));
+    }
+    EXPECT_EQ(ThEventDestroy(e), mgNoErr);
+}
+
+// A thread in ThTmoEventWait that notes the tick at which the wait returned.
+class TmoWaitTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(ThTmoEventCreate(&e_), mgNoErr); }
+    void TearDown() override {
+        if (waiter_.joinable()) {
+            ThTmoEventChangeTmo(e_, NonZeroTick(MilliSecs()));
+            waiter_.join();
+        }
+        EXPECT_EQ(ThTmoEventDestroy(e_), mgNoErr);
+    }
+    void StartWaiter() {
+        waiter_ = std::thread([this] {
+            started_ = true;
+            ThTmoEventWait(e_);
+            returnedAt_ = MilliSecs();
+            done_ = true;
+        });
+        ASSERT_TRUE(WaitUntil([&] { return started_.load(); }));
+    }
+    bool WaitDone(int ms = 10000) {
+        return WaitUntil([&] { return done_.load(); }, ms);
+    }
+    // The wait returned at or after tick, and not absurdly late.
+    void ExpectReturnedAtOrAfter(uint32 tick) {
+        int32 late = MillisecCmp(returnedAt_.load(), tick);
+        EXPECT_GE(late, 0);
+        EXPECT_LT(late, 3000);
+    }
+    ThTmoEvent e_ = nullptr;
+    std::thread waiter_;
+    std::atomic<bool> started_{false}, done_{false};
+    std::atomic<uint32> returnedAt_{0};
+};
+
+TEST_F(TmoWaitTest, EarlierWakeUpReturnsEarlier) {
+    ThTmoEventChangeTmo(e_, NonZeroTick(MilliSecs() + 60000));
+    StartWaiter();
+    uint32 earlier = NonZeroTick(MilliSecs() + 100);
+    ThTmoEventChangeTmo(e_, earlier);
+    ASSERT_TRUE(WaitDone());
+    ExpectReturnedAtOrAfter(earlier);
+}
+
+TEST_F(TmoWaitTest, LaterWakeUpReturnsLater) {
+    uint32 first = NonZeroTick(MilliSecs() + 300);
+    ThTmoEventChangeTmo(e_, first);
+    StartWaiter();
+    bool inTime = MillisecCmp(first, MilliSecs()) > 100;
+    uint32 later = NonZeroTick(MilliSecs() + 700);
+    ThTmoEventChangeTmo(e_, later);
+    ASSERT_TRUE(WaitDone());
+    if (!inTime) GTEST_SKIP() << "the first wake-up passed before it could be changed";
+    ExpectReturnedAtOrAfter(later);
+}
+
+TEST_F(TmoWaitTest, ZeroWaitsUntilANewTimeIsSetAndPasses) {
+    uint32 first = NonZeroTick(MilliSecs() + 300);
+    ThTmoEventChangeTmo(e_, first);
+    StartWaiter();
+    bool inTime = MillisecCmp(first, MilliSecs()) > 100;
+    ThTmoEventChangeTmo(e_, 0);
+    if (inTime) {
+        // Well past the old wake-up time, the wait goes on.
+        int32 pastFirst = MillisecCmp(first, MilliSecs()) + 200;
+        EXPECT_TRUE(StaysFalse([&] { return done_.load(); }, pastFirst));
+    }
+    uint32 next = NonZeroTick(MilliSecs() + 100);
+    ThTmoEventChangeTmo(e_, next);
+    ASSERT_TRUE(WaitDone());
+    if (!inTime) GTEST_SKIP() << "the first wake-up passed before it could be cleared";
+    ExpectReturnedAtOrAfter(next);
+}
+
+TEST_F(TmoWaitTest, PassedWakeUpReturnsAtOnce) {
+    uint32 passed = NonZeroTick(MilliSecs() - 10);
+    ThTmoEventChangeTmo(e_, passed);
+    StartWaiter();
+    EXPECT_TRUE(WaitDone(3000));
+}
+
+TEST(ThWaitTill, SleepsUntilTheTargetOrReturnsZero) {
+    uint32 now = MilliSecs();
+    EXPECT_EQ(ThWaitTill(now, now), 0u);
+    EXPECT_EQ(ThWaitTill(now - 5, now), 0u);
+    uint32 target = now + 30;
+    uint32 at = ThWaitTill(target, now);
+    EXPECT_GE(MillisecCmp(at, target), 0);
+    EXPECT_LT(MillisecCmp(at, target), 3000);
+}
+
+TEST(TstNSet, ReturnsTheOldByteAndSetsAllBits) {
+    uint8 flag = 0;
+    EXPECT_EQ(TstNSet(&flag), 0);
+    EXPECT_EQ(TstNSet(&flag), 0xFF);
+    EXPECT_EQ(flag, 0xFF);
+    TstNRelease(&flag);
+    EXPECT_EQ(flag, 0);
+}
+
+TEST(TstNSet, GuardsAPlainCounterUnderContention) {
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 50000;
+    uint8 flag = 0;
+    long counter = 0;
+    std::atomic<bool> stuck{false};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::thread threads[kThreads];
+    for (auto &t : threads) {
+        t = std::thread([&] {
+            for (int i = 0; i < kRounds && !stuck; i++) {
+                for (unsigned spins = 1; TstNSet(&flag) != 0; spins++) {
+                    if (spins % 64 != 0) continue;
+                    std::this_thread::yield();
+                    if (stuck || std::chrono::steady_clock::now() > deadline) {
+                        stuck = true;
+                        return;
+                    }
+                }
+                counter++;
+                TstNRelease(&flag);
+            }
+        });
+    }
+    for (auto &t : threads) t.join();
+    ASSERT_FALSE(stuck) << "the flag was never released";
+    EXPECT_EQ(counter, long(kThreads) * kRounds);
+    EXPECT_EQ(flag, 0);
+}
+
+int CountOwnTasks() {
+    DIR *dir = opendir("/proc/self/task");
+    if (!dir) return -1;
+    int n = 0;
+    while (dirent *d = readdir(dir))
+        if (d->d_name[0] != '.') n++;
+    closedir(dir);
+    return n;
+}
+
+// What each thread of the table test reports about itself.
+struct TableProbe {
+    ThThread self;
+    int32 index;
+    bool startUp;
+    std::atomic<bool> reported;
+};
+TableProbe gProbes[kThMaxThreads + 1];
+std::mutex gTableMutex;
+std::condition_variable gTableCond;
+bool gTableGo = false;
+std::atomic<int> gTableFinished{0};
+
+void TableProbeProc(void *arg) {
+    auto *probe = static_cast<TableProbe *>(arg);
+    probe->self = ThThreadGetId();
+    probe->index = ThThreadGetIndex(nullptr);
+    probe->startUp = IsStartUpThread();
+    probe->reported = true;
+    {
+        std::unique_lock<std::mutex> lock(gTableMutex);
+        gTableCond.wait(lock, [] { return gTableGo; });
+    }
+    gTableFinished++;
+}
+
+TEST(ThThreadTable, FullTableRefusesWithoutStartingAThread) {
+    EXPECT_TRUE(IsStartUpThread());
+    EXPECT_EQ(ThThreadGetIndex(nullptr), 0);
+    ThThread startUp = ThThreadGetId();
+    ASSERT_NE(startUp, nullptr);
+    EXPECT_EQ(ThThreadGetIndex(startUp), 0);
+
+    gTableGo = false;
+    gTableFinished = 0;
+    for (auto &p : gProbes) p.reported = false;
+    ThThread threads[kThMaxThreads + 1] = {};
+    int created = 0;
+    while (created < kThMaxThreads - 1) {
+        ASSERT_EQ(ThThreadCreate(&threads[created], TableProbeProc, &gProbes[created]), mgNoErr)
+            << "thread " << created;
+        created++;
+    }
+
+    // The table is full: no thread is started, null is stored, and the
+    // message is printed.
+    int tasksBefore = CountOwnTasks();
+    ThThread extra = reinterpret_cast<ThThread>(&gProbes[0]);
+    gDebugging = 1;
+    testing::internal::CaptureStderr();
+    MgErr err = ThThreadCreate(&extra, TableProbeProc, &gProbes[created]);
+    std::string printed = testing::internal::GetCapturedStderr();
+    gDebugging = 0;
+    EXPECT_EQ(err, mgErrMemFull);
+    EXPECT_EQ(extra, nullptr);
+    EXPECT_LE(CountOwnTasks(), tasksBefore);
+    EXPECT_NE(printed.find("Thread Array full!!"), std::string::npos) << printed;
+
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int i = 0; i < created; i++)
+            if (!gProbes[i].reported) return false;
+        return true;
+    }));
+    EXPECT_FALSE(gProbes[created].reported);
+    std::set<int32> indices;
+    for (int i = 0; i < created; i++) {
+        EXPECT_EQ(gProbes[i].self, threads[i]) << "thread " << i;
+        EXPECT_EQ(gProbes[i].index, ThThreadGetIndex(threads[i])) << "thread " << i;
+        EXPECT_FALSE(gProbes[i].startUp);
+        indices.insert(gProbes[i].index);
+    }
+    EXPECT_EQ(indices.size(), size_t(kThMaxThreads - 1));
+    EXPECT_EQ(*indices.begin(), 1);
+    EXPECT_EQ(*indices.rbegin(), kThMaxThreads - 1);
+
+    // Destroying a record frees its slot for the next thread.
+    int32 freed = ThThreadGetIndex(threads[5]);
+    EXPECT_EQ(ThThreadDestroy(threads[5]), mgNoErr);
+    ASSERT_EQ(ThThreadCreate(&threads[created], TableProbeProc, &gProbes[created]), mgNoErr);
+    EXPECT_EQ(ThThreadGetIndex(threads[created]), freed);
+    EXPECT_TRUE(WaitUntil([&] { return gProbes[created].reported.load(); }));
+    EXPECT_EQ(gProbes[created].index, freed);
+    created++;
+
+    {
+        std::lock_guard<std::mutex> lock(gTableMutex);
+        gTableGo = true;
+    }
+    gTableCond.notify_all();
+    EXPECT_TRUE(WaitUntil([&] { return gTableFinished.load() == created; }));
+    for (int i = 0; i < created; i++) {
+        if (i != 5) {
+            EXPECT_EQ(ThThreadDestroy(threads[i]), mgNoErr);
+        }
+    }
+}
+
+struct TableCase {
+    int32 base;
+    std::optional<int32> prefs[kThNumPriorities];
+    int32 expected[kThNumPriorities];
+};
+
+TEST(ThPriorityTable, StepsFromTheBaseAndSortsPreferences) {
+    const TableCase cases[] = {
+        {0, {}, {-2, 0, 2, 4, 6}},
+        {10, {}, {8, 10, 12, 14, 16}},
+        // Background set above everything, time critical below: sorted, so
+        // level 4 is still the highest.
+        {0, {30, {}, {}, {}, -7}, {-7, 0, 2, 4, 30}},
+        {0, {9, 7, 5, 3, 1}, {1, 3, 5, 7, 9}},
+        {-5, {{}, 50, {}, -50, {}}, {-50, -7, -3, 1, 50}},
+    };
+    for (const TableCase &c : cases) {
+        int32 values[kThNumPriorities];
+        const int32 *prefs[kThNumPriorities];
+        for (int i = 0; i < kThNumPriorities; i++) {
+            values[i] = c.prefs[i].value_or(0);
+            prefs[i] = c.prefs[i] ? &values[i] : nullptr;
+        }
+        int32 table[kThNumPriorities];
+        ThBuildPriorityTable(c.base, prefs, table);
+        for (int i = 0; i < kThNumPriorities; i++)
+            EXPECT_EQ(table[i], c.expected[i]) << "base " << c.base << " level " << i;
+    }
+}
+
+TEST(ThThreadPriority, LevelsSetTheTableEntries) {
+    ThPrioInfo info;
+    ASSERT_EQ(ThThreadGetPrioInfo(&info), &info);
+    EXPECT_EQ(info.levelsBelowNormal, 1);
+    EXPECT_EQ(info.levelsAboveNormal, 3);
+    if (!info.usingBoundThreads) GTEST_SKIP() << "this process may not raise priorities";
+
+    int32 table[kThNumPriorities];
+    ThGetPriorityTable(table);
+    Parked parked;
+    ASSERT_EQ(parked.Start(), mgNoErr);
+    ASSERT_TRUE(WaitUntil([&] { return parked.started.load(); }));
+    EXPECT_EQ(ThThreadGetPriority(parked.th), kThPriNormal);
+    const struct {
+        int32 level, expected;
+    } cases[] = {{4, 4}, {0, 0}, {2, 2}, {3, 3}, {1, 1}, {7, 4}, {32, 4}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(ThThreadSetPriority(parked.th, c.level), mgNoErr) << "level " << c.level;
+        EXPECT_EQ(ThThreadGetPriority(parked.th), c.expected) << "level " << c.level;
+    }
+    gDBContinue = 1;
+    testing::internal::CaptureStderr();
+    EXPECT_NE(ThThreadSetPriority(parked.th, 33), mgNoErr);
+    std::string printed = testing::internal::GetCapturedStderr();
+    gDBContinue = 0;
+    EXPECT_NE(printed.find("Failure"), std::string::npos) << printed;
+    EXPECT_EQ(ThThreadGetPriority(parked.th), 4);
+    ASSERT_TRUE(parked.Finish());
+    EXPECT_EQ(parked.priorityAfterGo, table[4]);
+}
+
+// A level set right after the creation is in force when the procedure runs,
+// whether or not the thread had reached its start routine.
+TEST(ThThreadPriority, LevelSetAtCreationHolds) {
+    if (sched_getscheduler(0) == SCHED_IDLE) GTEST_SKIP() << "no priorities under SCHED_IDLE";
+    int32 table[kThNumPriorities];
+    ThGetPriorityTable(table);
+    for (int round = 0; round < 20; round++) {
+        Parked parked;
+        ASSERT_EQ(parked.Start(), mgNoErr);
+        EXPECT_EQ(ThThreadSetPriority(parked.th, kThPriBackground), mgNoErr);
+        ASSERT_TRUE(parked.Finish());
+        EXPECT_EQ(parked.priorityAfterGo, table[kThPriBackground]) << "round " << round;
+    }
+}
+
+// Runs in a child process without the right to raise priorities; exits 0
+// when a refused raise was recorded and reported and lowering still worked.
+[[noreturn]] void CheckRefusedRaise() {
+    auto fail = [](const char *what) {
+        fprintf(stderr, "FAILED: %s\n", what);
+        _exit(1);
+    };
+    rlimit none{0, 0};
+    if (setrlimit(RLIMIT_NICE, &none) != 0) fail("setrlimit");
+    if (geteuid() == 0 && setresuid(65534, 65534, 65534) != 0) fail("setresuid");
+    gDebugging = 1;
+    Parked parked;
+    if (parked.Start() != mgNoErr) fail("thread not created");
+    if (!WaitUntil([&] { return parked.started.load(); })) fail("thread not started");
+    if (ThThreadSetPriority(parked.th, kThPriHigh) != mgErrNotEnabled) fail("raise not refused");
+    int32 level = -1, err = 0;
+    if (!ThThreadGetRefusedPriority(parked.th, &level, &err)) fail("refusal not recorded");
+    if (level != kThPriHigh || (err != EACCES && err != EPERM)) fail("wrong refusal recorded");
+    if (ThThreadGetPriority(parked.th) != kThPriNormal) fail("priority changed");
+    if (ThThreadSetPriority(parked.th, kThPriBackground) != mgNoErr) fail("lowering failed");
+    if (ThThreadGetPriority(parked.th) != kThPriBackground) fail("not lowered");
+    if (ThThreadGetRefusedPriority(parked.th, &level, &err)) fail("refusal kept after success");
+    if (!parked.Finish()) fail("thread did not end");
+    fprintf(stderr, "refused raise recorded\n");
+    _exit(0);
+}
+
+TEST(ThThreadPriorityDeathTest, RefusedRaiseIsRecordedNotFatal) {
+    if (sched_getscheduler(0) == SCHED_IDLE) GTEST_SKIP() << "no priorities under SCHED_IDLE";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CheckRefusedRaise(), testing::ExitedWithCode(0),
+                "priority level 3 .*refused.*refused raise recorded");
+}
+
+}  // namespace
