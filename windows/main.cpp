@@ -5,6 +5,7 @@
 
 #include "qbdebug.h"
 #include "qbmemory.h"
+#include "qbsupport.h"
 #include "qbthread.h"
 #include "services.h"
 
@@ -21,11 +22,14 @@ MgErr PlatformStartUp() {
     if ((err = Step("SetUpMemory", SetUpMemory()))) return err;
     if ((err = Step("InitDBG", InitDBG()))) return err;
     if ((err = Step("InitThreads", InitThreads()))) return err;
+    if ((err = Step("InitSupport", InitSupport()))) return err;
     FinishInitDBG();
     return 0;
 }
 
 void PlatformShutDown() {
+    SupportFinish();
+    printf("SupportFinish: done\n");
     CleanUpDBG();
     printf("CleanUpDBG: done\n");
     MFinish();

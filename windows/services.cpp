@@ -19,3 +19,7 @@ extern "C" int32 WSleep(int32 milliseconds) {
     if (milliseconds > 0) usleep(useconds_t(milliseconds) * 1000u);
     return milliseconds;
 }
+
+extern "C" int32 TNextChar(const uint8 * /*text*/, int32 offset, int32 /*font*/) {
+    return offset + 1;
+}

@@ -13,4 +13,7 @@ extern char gAppFileName[1025];
 ConstPStr WAlert(ConstPStr message, int32 kind);
 // Sleeps for the given milliseconds (0 returns at once); returns them.
 int32 WSleep(int32 milliseconds);
+// Offset of the character after the one at offset in text, for the character
+// set of the font; every character is one byte here, so offset + 1.
+int32 TNextChar(const uint8 *text, int32 offset, int32 font);
 }

@@ -1,0 +1,49 @@
+// The extended type: IEEE binary128 (GCC's __float128), and the complex
+// types of the three float precisions. Extended values in memory that may be
+// unaligned are loaded and stored through memcpy. The C library's ...f128
+// functions (sinf128, ldexpf128, frexpf128, ...) are its math library.
+#pragma once
+
+#include <math.h>
+
+#include <bit>
+#include <cstring>
+
+#include "manager.h"
+
+typedef __float128 floatExt;
+static_assert(sizeof(floatExt) == 16);
+
+struct cmplx64 {
+    float32 re, im;
+};
+struct cmplx128 {
+    float64 re, im;
+};
+struct cmplxExt {
+    floatExt re, im;
+};
+
+inline floatExt LoadExt(const void *p) {
+    floatExt x;
+    memcpy(&x, p, sizeof x);
+    return x;
+}
+inline void StoreExt(void *p, floatExt x) { memcpy(p, &x, sizeof x); }
+
+// The two 64-bit halves of an extended value as this little-endian machine
+// keeps them in memory. hi holds the sign, the 15-bit exponent and the top
+// 48 fraction bits; lo the low 64 fraction bits.
+struct ExtWords {
+    uint64 lo, hi;
+};
+static_assert(std::endian::native == std::endian::little);
+static_assert(sizeof(ExtWords) == sizeof(floatExt));
+
+// Builds an extended value from its bit pattern, so that constants are exact
+// and never pass through another float type.
+constexpr floatExt ExtFromBits(uint64 hi, uint64 lo) {
+    return std::bit_cast<floatExt>(ExtWords{lo, hi});
+}
+constexpr uint64 ExtHighBits(floatExt x) { return std::bit_cast<ExtWords>(x).hi; }
+constexpr uint64 ExtLowBits(floatExt x) { return std::bit_cast<ExtWords>(x).lo; }
