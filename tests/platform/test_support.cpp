@@ -227,8 +227,8 @@ std::string FindCommaLocale() {
     FILE *f = popen("locale -a 2>/dev/null", "r");
     if (!f) return found;
     std::string saved = setlocale(LC_NUMERIC, nullptr);
-    char line[256];
-    while (found.empty() && fgets(line, sizeof line, f)) {
+    char line[256] = "de_DE.UTF-8";  // the test script generates this one
+    for (bool first = true; found.empty() && (first || fgets(line, sizeof line, f)); first = false) {
         line[strcspn(line, "\r\n")] = 0;
         if (setlocale(LC_NUMERIC, line) && strcmp(localeconv()->decimal_point, ",") == 0) {
             found = line;
