@@ -24,6 +24,10 @@ extern LStrHandle gLnFeedChar;    // line feed
 extern LStrHandle gEOLChar;       // this platform's end of line: line feed
 extern LStrHandle gTabChar;       // tab
 extern LStrHandle gEmptyStrChar;  // the empty string
+// The shared root path and not-a-path value (FPath handles, qbpath.h), made
+// at start-up and never changed or freed.
+extern struct PathRec **gEmptyPath;
+extern struct PathRec **gNotAPath;
 
 extern float32 SInfinity, SNegInfinity;
 extern float64 DInfinity, DNegInfinity, DNaN;

@@ -13,6 +13,8 @@
 #include "qbconfig.h"
 #include "qberrors.h"
 #include "qbmemory.h"
+#include "qbpath.h"
+#include "qbsort.h"
 
 int32 gPid;
 LStrHandle gCrgRtnChar;
@@ -46,10 +48,11 @@ LStrHandle NewCharString(int32 len, uint8 c) {
  *     Start-up of the support library; runs after the memory and thread
  *     managers. Takes the locale from the environment, masks the
  *     floating-point exceptions, makes the shared strings, the infinities
- *     and NaNs, and fixes the decimal point from the "useLocaleDecimalPt"
- *     preference.
- * Returns 0, or mgErrMemFull when the locale record or a handle cannot be
- * made; the globals made before the failure stay in place.
+ *     and NaNs, fixes the decimal point from the "useLocaleDecimalPt"
+ *     preference and, last, seeds the random generator.
+ * Returns 0, or mgErrMemFull when the locale record, a handle or the random
+ * generator's mutex cannot be made; the globals made before the failure stay
+ * in place.
  */
 extern "C" MgErr InitSupport(void) {
     setlocale(LC_ALL, "");
@@ -71,6 +74,9 @@ extern "C" MgErr InitSupport(void) {
     if (!(gTabChar = NewCharString(1, '\t'))) return mgErrMemFull;
     if (!(gEmptyStrChar = NewCharString(0, 0))) return mgErrMemFull;
 
+    if (!(gEmptyPath = FEmptyPath(nullptr))) return mgErrMemFull;
+    if (!(gNotAPath = FNotAPath(nullptr))) return mgErrMemFull;
+
     SInfinity = std::bit_cast<float32>(uint32(0x7F800000));
     SNegInfinity = std::bit_cast<float32>(uint32(0xFF800000));
     DInfinity = std::bit_cast<float64>(uint64(0x7FF0000000000000));
@@ -84,11 +90,12 @@ extern "C" MgErr InitSupport(void) {
     int32 useLocaleDecimalPt = 0;
     CfgGetDefault(cfgTypeBool, "useLocaleDecimalPt"_ps, &useLocaleDecimalPt);
     SetUpDecimalPt(useLocaleDecimalPt);
-    return mgNoErr;
+    return SeedRandomGen();
 }
 
-// The globals made by InitSupport live until the process ends.
-extern "C" MgErr SupportFinish(void) { return mgNoErr; }
+// The globals made by InitSupport live until the process ends; only the
+// random generator's mutex is destroyed.
+extern "C" MgErr SupportFinish(void) { return DisposeRandomGen(); }
 
 extern "C" void SetUpDecimalPt(int32 useLocale) {
     if (useLocale) {

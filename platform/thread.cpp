@@ -19,6 +19,7 @@
 #include "qbdebug.h"
 #include "qberrors.h"
 #include "qbmemory.h"
+#include "qbsort.h"
 #include "qbthread.h"
 #include "qbtime.h"
 #include "thread_internal.h"
@@ -356,7 +357,7 @@ void ThBuildPriorityTable(int32 base, const int32 *const prefs[kThNumPriorities]
         table[level] = base - 2 + 2 * level;
         if (prefs && prefs[level]) table[level] = *prefs[level];
     }
-    std::sort(table, table + kThNumPriorities);
+    QSort(table, kThNumPriorities, sizeof table[0], CmpInt32);
 }
 
 void ThGetPriorityTable(int32 table[kThNumPriorities]) {

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "occur.h"
+
 char gAppFileName[1025] = "quarbit";
 
 extern "C" ConstPStr WAlert(ConstPStr message, int32 /*kind*/) {
@@ -15,8 +17,17 @@ extern "C" ConstPStr WAlert(ConstPStr message, int32 /*kind*/) {
     return message;
 }
 
+// The user-interface countdown word reads 0 while the sleep lasts; its value
+// comes back afterwards unless another thread stored a new one meanwhile.
 extern "C" int32 WSleep(int32 milliseconds) {
+    if (milliseconds == 0) return 0;
+    AsyncActionBlock *aa = gAA.load(std::memory_order_acquire);
+    int32 saved = aa ? aa->uiCountdown.exchange(0, std::memory_order_relaxed) : 0;
     if (milliseconds > 0) usleep(useconds_t(milliseconds) * 1000u);
+    if (saved) {
+        int32 expected = 0;
+        aa->uiCountdown.compare_exchange_strong(expected, saved, std::memory_order_relaxed);
+    }
     return milliseconds;
 }
 

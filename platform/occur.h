@@ -1,0 +1,119 @@
+// The occurrence manager: occurrences that code fires, handlers that run a
+// procedure in the thread group that armed them, occurrences fired at a set
+// time, handlers with a time-out, and the interrupt-safe queue that signal
+// handlers fill. Also owns gAA, the block of the tick thread's countdown words.
+#pragma once
+
+#include <atomic>
+
+#include "manager.h"
+#include "qbthread.h"
+
+// An occurrence and an occurrence handler are refnums (cookies) of the
+// manager's two jars; 0 is never a refnum.
+typedef uint32 Occurrence;
+typedef uint32 OccurHdlr;
+
+// A handler's procedure, called with the handler's argument.
+typedef void (*OccurHdlrProc)(void *arg);
+
+// Slots of the interrupt-safe queue, and the first slot whose use makes the
+// user-interface thread yield at once so that it drains the queue.
+constexpr int32 kOccQueueSlots = 1023;
+constexpr int32 kOccQueueUrgentSlot = 1013;
+
+// One slot of the interrupt-safe queue. The first byte of the taken word is
+// the TstNSet flag; the occurrence is published after the slot is taken, so
+// a taken slot whose occurrence is still 0 is being filled.
+struct OccQueueSlot {
+    uint8 taken;
+    uint8 takenPad[3];
+    std::atomic<uint32> occurrence;
+};
+
+// The asynchronous-action block gAA: four countdown words, then the
+// interrupt-safe queue. The tick thread counts words 1 and 3 down without a
+// lock; compiled code and the engine poll them.
+struct AsyncActionBlock {
+    std::atomic<int32> word0;
+    std::atomic<int32> uiCountdown;  // word 1: the user-interface time slice
+    std::atomic<int32> word2;
+    std::atomic<int32> countdown;    // word 3: the second countdown
+    OccQueueSlot slots[kOccQueueSlots];
+};
+
+static_assert(std::atomic<int32>::is_always_lock_free &&
+              std::atomic<uint32>::is_always_lock_free);
+static_assert(sizeof(OccQueueSlot) == 8);
+static_assert(sizeof(AsyncActionBlock) == 8200);
+static_assert(offsetof(AsyncActionBlock, uiCountdown) == 4 &&
+              offsetof(AsyncActionBlock, countdown) == 12 &&
+              offsetof(AsyncActionBlock, slots) == 16);
+
+extern "C" {
+// The block while the manager runs (between InitOccurrences and
+// EndOccurrences), else null. Its storage is static: an address taken from
+// it (a countdown word) never dangles, even in a signal handler or the tick
+// thread after shut-down.
+extern std::atomic<AsyncActionBlock *> gAA;
+
+// The boolean preference "HardWaitTimeCritical", read at start-up.
+extern int32 gHardWaitTimeCritical;
+
+// Start-up (after the thread manager and the cookie jars) and shut-down.
+MgErr InitOccurrences(void);
+void EndOccurrences(void);
+
+// Null and stale refnums give mgErrArg throughout.
+Occurrence AllocOccur(void);
+// Fires the occurrence one last time for its armed handlers (marked timed
+// out), unbinds every handler and disposes of it.
+MgErr DeallocOccur(Occurrence occ);
+bool ValidOccurrence(Occurrence occ);
+// Queues every armed handler of the occurrence on its group and disarms it.
+MgErr Occur(Occurrence occ);
+
+// A handler bound to occ when occ is valid, else unbound; 0 on failure.
+OccurHdlr AllocOccurHdlr(Occurrence occ, OccurHdlrProc proc, void *arg);
+// Sets procedure and argument and moves the handler to occ; 0 for a stale
+// handler, which is left alone.
+MgErr BindOccurHdlr(OccurHdlr oh, Occurrence occ, OccurHdlrProc proc, void *arg);
+MgErr DeallocOccurHdlr(OccurHdlr oh);
+// Arms the handler in the calling thread's group. When the occurrence fired
+// since the handler last looked (and ignoreEarlier is 0) the procedure runs
+// at once on the calling thread instead; an unbound handler also runs at once
+// and gives mgErrOccurHdlrUnbound. A time-out of 0 or more (milliseconds)
+// queues the handler, marked timed out, when no firing came first.
+MgErr OnOccurrence(OccurHdlr oh, int32 ignoreEarlier);
+MgErr OnOccurrenceWithTimeout(OccurHdlr oh, int32 ignoreEarlier, int32 milliseconds);
+// Disarms; the firings so far count as seen.
+MgErr CancelOnOccur(OccurHdlr oh);
+// Queues an armed handler at once, marked timed out.
+MgErr FireOccurHdlr(OccurHdlr oh);
+bool HandlerTimedOut(OccurHdlr oh);
+
+// Thread indexes are those of the thread table. A thread joins the root of
+// the given group; a group's event, signalled whenever a handler is queued
+// for it, is stored at the root of the thread's group.
+MgErr SetOccThreadGroup(int32 threadIndex, int32 group);
+MgErr SetOccThreadGroupEvent(int32 threadIndex, ThEvent event);
+// Fires what the interrupt-safe queue holds, then runs the handlers queued
+// for the calling thread's group, the most recently queued first, with no
+// manager lock held. The caller must be a thread of the thread table.
+void ChkOccurrences(void);
+// Whether the group has handlers queued or the interrupt-safe queue holds
+// anything; takes no lock.
+bool QuickCheckGroupHandlersFired(int32 group);
+
+// Fires occ when MilliSecs reaches tick (at once when it has passed); one
+// time per occurrence, a new one replacing the old.
+MgErr OccurAtTime(Occurrence occ, uint32 tick);
+MgErr CancelOccurAtTime(Occurrence occ);
+
+// Queues occ to be fired by the next ChkOccurrences of any thread; an
+// occurrence already queued is not queued twice. mgErrOccurQueueFull when
+// every slot holds another occurrence; 0 without doing anything when the
+// manager is not running. Async-signal-safe: takes no lock and allocates
+// nothing.
+MgErr InterruptSafeOccur(Occurrence occ);
+}

@@ -1,0 +1,35 @@
+// Helpers shared by the path manager's source files (path.cpp, path_text.cpp,
+// path_flat.cpp): access to the fields and components of a path block.
+#pragma once
+
+#include <cstddef>
+
+#include "qbpath.h"
+
+namespace pathimpl {
+
+// Bytes before the first component: the type and the count.
+constexpr int32 kPathHeaderSize = 4;
+static_assert(offsetof(PathRec, comps) == kPathHeaderSize);
+
+inline int32 TypeOf(FPath p) { return (*p)->type; }
+inline int32 CountOf(FPath p) { return (*p)->count; }
+inline uint8 *CompsOf(FPath p) { return (*p)->comps; }
+
+// Types that read as absolute where the type decides the form.
+inline bool IsAbsType(int32 type) { return type == kPathAbs || type == kPathAltAbs; }
+
+// The bytes taken by the first n components at comps.
+inline int32 CompBytes(const uint8 *comps, int32 n) {
+    int32 off = 0;
+    for (int32 i = 0; i < n; i++) off += 1 + comps[off];
+    return off;
+}
+
+// Component i (0-based, below the count) of p.
+inline const uint8 *CompAt(FPath p, int32 i) {
+    const uint8 *comps = CompsOf(p);
+    return comps + CompBytes(comps, i);
+}
+
+}  // namespace pathimpl

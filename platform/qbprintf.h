@@ -1,0 +1,75 @@
+// The system's own printf: the formatting engine SPrintfv and its front ends
+// that send the text to a C buffer, a Pascal string, a handle or a long-string
+// handle. Every message, debug line and composed name goes through it; the
+// number formatter and the run-time's format routines share its helpers.
+#pragma once
+
+#include <cstdarg>
+
+#include "manager.h"
+
+// The format language, in brief: ANSI conversions d u x o b f F e E g G c s,
+// plus p (Pascal string pointer), P (LStr pointer), H (LStr handle), q / Q
+// (Point pointer), r / R (Rect pointer), z (path), numeric types in braces ({iL}d takes
+// a pointer to an int32, {fX}f a pointer to an extended, {*} takes the type
+// code from an argument), positional arguments (%2$d), backslash codes in the
+// literal text and decimal-point overrides (%,; selects ',' and %; the
+// system's decimal point for the numeric conversions that follow).
+//
+// How arguments travel through the C variable-argument list on this machine:
+// d u x o b c without a size and with 'l' take an int (32 bits); f e g take a
+// double; s p P q Q r R take a pointer; H takes an LStrHandle (a pointer); a
+// braced type takes a pointer to a value of that type; {*} takes an int (the
+// type code) and then the pointer.
+
+extern "C" {
+// Formats the format bytes [fmt, fmt + fmtLen) with the arguments in args.
+// With out null nothing is written and the full length is returned. With an
+// output, at most outSize bytes are written (the rest is dropped) and the
+// number written is returned. No terminator is written. A malformed format
+// stops the formatting where the fault is found (after a report to DBAssert)
+// and returns the length written so far; a format that ends before the letter
+// of its last conversion writes that conversion's text as it stands; a
+// positional format whose positions leave gaps returns 0. Null string,
+// handle, point and rectangle arguments print as empty; a null number as 0.
+// args is read from a copy (the caller still ends it with va_end).
+int32 SPrintfv(char *out, int32 outSize, const char *fmt, int32 fmtLen, va_list args);
+
+// C buffer of bufSize bytes, C format: writes at most bufSize - 1 characters
+// and a NUL (nothing when bufSize <= 0); returns the number of characters
+// written. With buf null nothing is written and the full length is returned.
+int32 SPrintf(char *buf, int32 bufSize, const char *fmt, ...);
+// As SPrintf with a Pascal-string format.
+int32 SPrintfp(char *buf, int32 bufSize, ConstPStr fmt, ...);
+// Writes at most 255 characters behind the length byte of buf and stores the
+// length; returns it.
+int32 PPrintf(PStr buf, const char *fmt, ...);
+int32 PPrintfv(PStr buf, const char *fmt, va_list args);
+// As PPrintf with a Pascal-string format.
+int32 PPrintfp(PStr buf, ConstPStr fmt, ...);
+
+// Sets the DS handle h to the formatted text as an LStr. Returns the memory
+// manager's error (h unchanged) when it cannot be resized.
+MgErr LStrPrintf(LStrHandle h, const char *fmt, ...);
+// Appends the formatted text to the LStr in the AZ handle h. Returns the
+// memory manager's error (h unchanged) when it cannot grow.
+MgErr LStrAppendPrintf(LStrHandle h, const char *fmt, ...);
+// Formats into the AZ handle h as a NUL-terminated C string, resizing it to
+// length + 1; with h null a new AZ handle is made. Returns the handle; h
+// unchanged when it cannot be resized, null when a new one cannot be made.
+UHandle HPrintf(UHandle h, const char *fmt, ...);
+// Does nothing; returns 0.
+int32 TPrintf(const char *fmt, ...);
+
+// At *cursor, just behind a '%' in a format that ends at end: when the text
+// is a decimal-point override (";" alone, or a punctuation character or a
+// backslash code for one followed by ';'), stores the chosen character (the
+// system decimal point for ";" alone) in *decPt, advances *cursor past the
+// ';' and returns true. Otherwise returns false and changes nothing.
+bool ScanForFormatDecPoint(const char **cursor, const char *end, char *decPt);
+
+// True when the number of numeric type code at num (any alignment; null
+// counts as short) is short enough for fixed notation within limit
+// characters; the f conversion falls back to scientific notation otherwise.
+bool FFmtOK(int32 code, const void *num, int32 limit);
+}

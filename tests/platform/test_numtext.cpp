@@ -1,0 +1,851 @@
+// Tests of number and text conversion: every notation of NumToTextExt for
+// every numeric type (64-bit integers in full, extended values that a double
+// cannot hold), the scanner, the float, integer and complex parsers with
+// their saturation rules, counted texts that end at the edge of their
+// memory, and round trips from number to text and back.
+#include "numtext.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "numeric.h"
+#include "qbchar.h"
+#include "qbdebug.h"
+#include "qbsupport.h"
+#include "qbtime.h"
+
+namespace {
+
+constexpr float64 kInf = std::numeric_limits<float64>::infinity();
+constexpr float64 kNaN = std::numeric_limits<float64>::quiet_NaN();
+constexpr int64 kI64Max = std::numeric_limits<int64>::max();
+constexpr int64 kI64Min = std::numeric_limits<int64>::min();
+constexpr uint64 kU64Max = std::numeric_limits<uint64>::max();
+
+floatExt Pow2(int32 n) { return ldexpl(EOne, n); }
+
+// A value of any numeric type, as the bytes the conversions read and write.
+struct Num {
+    int32 type;
+    uint8 bytes[32];
+};
+
+template <typename T>
+Num Make(int32 type, T v) {
+    Num n = {type, {}};
+    static_assert(sizeof(T) <= sizeof n.bytes);
+    memcpy(n.bytes, &v, sizeof v);
+    return n;
+}
+Num I8(int8 v) { return Make(numInt8, v); }
+Num I16(int16 v) { return Make(numInt16, v); }
+Num I32(int32 v) { return Make(numInt32, v); }
+Num I64(int64 v) { return Make(numInt64, v); }
+Num U8(uint8 v) { return Make(numUInt8, v); }
+Num U16(uint16 v) { return Make(numUInt16, v); }
+Num U32(uint32 v) { return Make(numUInt32, v); }
+Num U64(uint64 v) { return Make(numUInt64, v); }
+Num F32(float32 v) { return Make(numFloat32, v); }
+Num F64(float64 v) { return Make(numFloat64, v); }
+Num X(floatExt v) { return Make(numFloatExt, v); }
+Num C64(float32 re, float32 im) { return Make(numComplex64, cmplx64{re, im}); }
+Num C128(float64 re, float64 im) { return Make(numComplex128, cmplx128{re, im}); }
+Num CX(floatExt re, floatExt im) { return Make(numComplexExt, cmplxExt{re, im}); }
+
+std::string Fmt(const Num &n, int32 format, char decPt = '.', int32 size = 256) {
+    std::vector<char> buf(size);
+    int32 len = NumToTextExt(n.bytes, n.type, format, buf.data(), size, decPt);
+    EXPECT_EQ(len, static_cast<int32>(strlen(buf.data())));
+    return std::string(buf.data());
+}
+
+// The text in a heap block of exactly its length, so that AddressSanitizer
+// catches any read past the end.
+struct Text {
+    std::unique_ptr<uint8[]> bytes;
+    int32 len;
+    explicit Text(const std::string &s)
+        : bytes(new uint8[s.size() ? s.size() : 1]), len(static_cast<int32>(s.size())) {
+        memcpy(bytes.get(), s.data(), s.size());
+    }
+    const uint8 *p() const { return bytes.get(); }
+};
+
+bool Parse(const std::string &s, Num *n, int32 format = 0, char decPt = '.') {
+    Text t(s);
+    return TextToNumExt(t.p(), t.len, n->type, n->bytes, format, 0, nullptr, decPt);
+}
+
+template <typename T>
+T As(const Num &n) {
+    T v;
+    memcpy(&v, n.bytes, sizeof v);
+    return v;
+}
+
+bool SameExt(floatExt a, floatExt b) {
+    return ExtHighBits(a) == ExtHighBits(b) && ExtLowBits(a) == ExtLowBits(b);
+}
+
+// Makes failed assertions return instead of aborting for one test.
+struct AssertionsReturn {
+    int32 saved = gDBContinue;
+    AssertionsReturn() { gDBContinue = 1; }
+    ~AssertionsReturn() { gDBContinue = saved; }
+};
+
+// ---- Formatting ----
+
+struct FmtCase {
+    Num n;
+    int32 format;
+    const char *want;
+};
+
+TEST(NumToText, IntegerNotations) {
+    const FmtCase cases[] = {
+        {I8(-1), 66, "FF"},
+        {I32(-1), 65, "4294967295"},
+        {U8(200), 64, "200"},
+        {I8(-1), 65, "4294967295"},
+        {I16(-1), 67, "177777"},
+        {I16(-2), 64, "-2"},
+        {U16(65535), 68, "1111111111111111"},
+        {U32(4294967295u), 64, "4294967295"},
+        {I32(std::numeric_limits<int32>::min()), 64, "-2147483648"},
+        {I32(255), 66, "FF"},
+        {I32(0), 68, "0"},
+        // 64-bit integers in full width.
+        {I64(kI64Min), 64, "-9223372036854775808"},
+        {I64(kI64Max), 64, "9223372036854775807"},
+        {U64(kU64Max), 64, "18446744073709551615"},
+        {I64(-1), 65, "18446744073709551615"},
+        {I64(-1), 66, "FFFFFFFFFFFFFFFF"},
+        {U64(uint64(1) << 63), 67, "1000000000000000000000"},
+        {I64(0x100000000ll), 68, "100000000000000000000000000000000"},
+        // Floats and complex numbers by their value as int32 or uint32.
+        {F64(3.6), 64, "4"},
+        {F64(-2.5), 64, "-2"},
+        {F64(1e10), 64, "2147483647"},
+        {F64(-1e10), 64, "-2147483648"},
+        {F64(-1.0), 65, "0"},
+        {F64(1e10), 65, "4294967295"},
+        {F64(kNaN), 64, "2147483647"},
+        {F32(-1.0f), 66, "FFFFFFFF"},
+        {X(Pow2(40)), 64, "2147483647"},
+        {C128(2.6, 9), 64, "3"},
+    };
+    for (const FmtCase &c : cases)
+        EXPECT_EQ(Fmt(c.n, c.format), c.want) << "type " << c.n.type << " format " << c.format;
+}
+
+TEST(NumToText, FixedAndScientific) {
+    const FmtCase cases[] = {
+        {F64(3.14159), -2, "3.14"},
+        {F64(1234.5), 3, "1.23E+3"},
+        {F64(1.5e5), 7, "1.500000E+5"},
+        {F64(1.0), 1, "1E+0"},
+        {F64(0.0), 3, "0.00E+0"},
+        {F64(1.5e-7), 2, "1.5E-7"},
+        {F64(-1e-300), 4, "-1.000E-300"},
+        {F64(0.125), 0, "0"},
+        {F64(2.0), -3, "2.000"},
+        {F64(kNaN), -2, "NaN"},
+        {F64(-kInf), -2, "-Inf"},
+        {F32(std::numeric_limits<float32>::infinity()), 5, "Inf"},
+        {X(-__builtin_inff128()), 100, "-Inf"},
+        {F32(0.1f), -10, "0.1000000015"},
+        {I32(-7), -1, "-7.0"},
+        {U32(4294967295u), 2, "4.3E+9"},
+        {U8(255), -1, "255.0"},
+        // 64-bit integers print exactly in the float notations too.
+        {I64(kI64Max), -1, "9223372036854775807.0"},
+        {I64(kI64Min), 0, "-9223372036854775808"},
+        {U64(kU64Max), 20, "1.8446744073709551615E+19"},
+        // Extended values beyond a double's precision and range.
+        {X(EOne + Pow2(-100)), 46, "1.000000000000000000000000000000788860905221012E+0"},
+        {X(EOne + Pow2(-100)), -40, "1.0000000000000000000000000000007888609052"},
+        {X(Pow2(16000)), 10, "3.019469337E+4816"},
+        {X(Pow2(-16400)), 6, "1.28254E-4937"},
+        {X(ExtFromBits(0x7FFEFFFFFFFFFFFFull, ~0ull)), 36,
+         "1.18973149535723176508575932662800702E+4932"},
+    };
+    for (const FmtCase &c : cases)
+        EXPECT_EQ(Fmt(c.n, c.format), c.want) << "type " << c.n.type << " format " << c.format;
+}
+
+TEST(NumToText, DecimalPointPerCall) {
+    EXPECT_EQ(Fmt(F64(3.14159), -2, ','), "3,14");
+    EXPECT_EQ(Fmt(F64(1234.5), 3, ','), "1,23E+3");
+    EXPECT_EQ(Fmt(X(EOne + Pow2(-100)), -31, ','), "1,0000000000000000000000000000008");
+    EXPECT_EQ(Fmt(F64(12346), 102, ','), "12,35E+3");
+    EXPECT_EQ(Fmt(C128(1.5, -2), -1, ','), "1,5 -2,0i");
+    // NumToText uses the system decimal point.
+    char buf[32];
+    float64 v = 0.5;
+    NumToText(&v, numFloat64, -1, buf, sizeof buf);
+    EXPECT_EQ(std::string(buf), std::string("0") + gDecimalPt + "5");
+}
+
+// Fixed notation gives way to scientific notation (digits + 1 significant
+// digits) when the integer digits leave no room, also when rounding adds a
+// digit that the estimate did not count.
+TEST(NumToText, FixedFallsBackToScientific) {
+    EXPECT_EQ(Fmt(F64(1e300), -6, '.', 32), "1.000000E+300");
+    EXPECT_EQ(Fmt(F64(123456.0), -2, '.', 12), "123456.00");
+    EXPECT_EQ(Fmt(F64(1234567.0), -2, '.', 11), "1234567.00");
+    EXPECT_EQ(Fmt(F64(1234567.0), -2, '.', 10), "1.23E+6");
+    EXPECT_EQ(Fmt(F64(9999.999), -2, '.', 8), "1.00E+4");
+    EXPECT_EQ(Fmt(X(Pow2(16000)), -2, '.', 64), "3.02E+4816");
+}
+
+TEST(NumToText, Engineering) {
+    const FmtCase cases[] = {
+        {F64(12346), 102, "12.35E+3"},
+        {F64(999.9), 100, "1E+3"},
+        {F64(1.0), 100, "1E+0"},
+        {F64(0.000123), 101, "123.0E-6"},
+        {F64(-4.5e-5), 102, "-45.00E-6"},
+        {F64(1e6), 101, "1.0E+6"},
+        {F64(99999), 101, "100.0E+3"},
+        {F64(0.0), 102, "0.00E+0"},
+        {F64(0.01), 100, "10E-3"},
+        {F64(kNaN), 103, "NaN"},
+        {I32(-1500), 100, "-2E+3"},
+        {I64(kI64Min), 103, "-9.223E+18"},
+        {X(Pow2(16000)), 102, "30.19E+4815"},
+        {C128(1500, -0.002), 101, "1.5E+3 -2.0E-3i"},
+    };
+    for (const FmtCase &c : cases)
+        EXPECT_EQ(Fmt(c.n, c.format), c.want) << "format " << c.format;
+    char buf[32];
+    float64 v = 12346;
+    NumToEngStr(&v, numFloat64, 2, buf, sizeof buf, '.');
+    EXPECT_STREQ(buf, "12.35E+3");
+}
+
+TEST(NumToText, Complex) {
+    const FmtCase cases[] = {
+        {C128(1.5, -2), -1, "1.5 -2.0i"},
+        {C128(1, 2), -1, "1.0 +2.0i"},
+        {C64(0.25f, 0), 2, "2.5E-1 +0.0E+0i"},
+        {CX(EOne + Pow2(-100), -EOne), -31, "1.0000000000000000000000000000008 -1.0000000000000000000000000000000i"},
+        {C128(kNaN, -kInf), -2, "NaN -Infi"},
+        // The time codes show complex numbers in fixed notation.
+        {C128(1.25, 2), 512 + 2, "1.25 +2.00i"},
+        {C128(1.75, 2), 201, "1.8 +2.0i"},
+    };
+    for (const FmtCase &c : cases)
+        EXPECT_EQ(Fmt(c.n, c.format), c.want) << "format " << c.format;
+}
+
+TEST(NumToText, NullNumberIsZero) {
+    char buf[32];
+    EXPECT_EQ(NumToTextExt(nullptr, numFloat64, -2, buf, sizeof buf, '.'), 1);
+    EXPECT_STREQ(buf, "0");
+    NumToTextExt(nullptr, numComplex128, 3, buf, sizeof buf, '.');
+    EXPECT_STREQ(buf, "0 + 0i");
+    NumToTextExt(nullptr, numInt64, 66, buf, sizeof buf, '.');
+    EXPECT_STREQ(buf, "0");
+    EXPECT_EQ(NumToLong(numInt32, nullptr), 0);
+}
+
+// A text that does not fit, an unknown format code and an unknown type are
+// broken invariants; the buffer is never overrun and stays terminated.
+TEST(NumToText, BrokenInvariantsStayInTheBuffer) {
+    AssertionsReturn guard;
+    const int32 size = 6;
+    std::unique_ptr<char[]> buf(new char[size]);
+    float64 v = 123456789.0;
+    int32 len = NumToTextExt(&v, numFloat64, 10, buf.get(), size, '.');
+    EXPECT_EQ(len, size - 1);
+    EXPECT_EQ(strlen(buf.get()), size_t(size - 1));
+    int64 big = kI64Min;
+    len = NumToTextExt(&big, numInt64, 64, buf.get(), size, '.');
+    EXPECT_STREQ(buf.get(), "-9223");
+    NumToTextExt(&v, numFloat64, 70, buf.get(), size, '.');
+    EXPECT_STREQ(buf.get(), "");
+    NumToTextExt(&v, 15, -2, buf.get(), size, '.');
+    EXPECT_STREQ(buf.get(), "");
+    cmplx128 c = {1e9, 1e9};
+    NumToTextExt(&c, numComplex128, -1, buf.get(), size, '.');
+    EXPECT_LT(strlen(buf.get()), size_t(size));
+}
+
+TEST(NumToText, IntegerHelpers) {
+    char buf[40];
+    auto text = [&](int32 len) {
+        EXPECT_EQ(len, int32(strlen(buf)));
+        return std::string(buf);
+    };
+    EXPECT_EQ(text(NumToDecStr(std::numeric_limits<int32>::min(), buf)), "-2147483648");
+    EXPECT_EQ(text(NumToDecStr(0, buf)), "0");
+    EXPECT_EQ(text(NumToDecStr(-42, buf)), "-42");
+    EXPECT_EQ(text(NumToUDecStr(4294967295u, buf)), "4294967295");
+    EXPECT_EQ(text(NumToHexStr(0xDEADBEEF, buf)), "DEADBEEF");
+    EXPECT_EQ(text(NumToHexStr(0, buf)), "0");
+    EXPECT_EQ(text(NumToOctStr(0xFFFFFFFF, buf)), "37777777777");
+    EXPECT_EQ(text(NumToBinStr(0xFFFFFFFF, buf)), std::string(32, '1'));
+    EXPECT_EQ(text(NumToBinStr(5, buf)), "101");
+}
+
+TEST(NumToText, NumToLongAndULong) {
+    struct Case {
+        Num n;
+        int32 asLong;
+        uint32 asULong;
+    };
+    const Case cases[] = {
+        {I8(-1), -1, 0xFFFFFFFF},
+        {U8(200), 200, 200},
+        {I16(-300), -300, uint32(-300)},
+        {U16(65535), 65535, 65535},
+        {I64(0x123456789ll), 0x23456789, 0x23456789},
+        {U64(0xFFFFFFFF00000001ull), 1, 1},
+        {F64(2.5), 2, 2},
+        {F64(-3.7), -4, 0},
+        {F64(1e20), 0x7FFFFFFF, 0xFFFFFFFF},
+        {F64(kNaN), 0x7FFFFFFF, 0x7FFFFFFF},
+        {X(Pow2(16000)), 0x7FFFFFFF, 0xFFFFFFFF},
+        {C64(-9.5f, 3), -10, 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(NumToLong(c.n.type, c.n.bytes), c.asLong) << "type " << c.n.type;
+        EXPECT_EQ(NumToULong(c.n.type, c.n.bytes), c.asULong) << "type " << c.n.type;
+    }
+}
+
+// The C library writes the process locale's decimal point; the text has
+// the requested one whatever that is, and reading does not depend on it.
+TEST(NumToText, IndependentOfTheProcessLocale) {
+    std::string saved = setlocale(LC_NUMERIC, nullptr);
+    if (!setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+    EXPECT_EQ(Fmt(F64(2.5), -1, '.'), "2.5");
+    EXPECT_EQ(Fmt(X(EOne / 4), 2, '.'), "2.5E-1");
+    EXPECT_EQ(Fmt(F32(0.5f), -2, ';'), "0;50");
+    Num n = F64(0);
+    EXPECT_TRUE(Parse("2.5", &n, 0, '.'));
+    EXPECT_EQ(As<float64>(n), 2.5);
+    Num x = X(0);
+    EXPECT_TRUE(Parse("0,125", &x, 0, ','));
+    EXPECT_TRUE(As<floatExt>(x) == EOne / 8);
+    setlocale(LC_NUMERIC, saved.c_str());
+}
+
+// The time codes are the time manager's: both directions go there unchanged.
+TEST(NumToText, TimeCodesGoToTheTimeManager) {
+    float64 v = 3725.25;
+    char viaNumText[64], direct[64];
+    for (int32 code : {200, 202, 512 + 4 + 8 + 16 + 2, 512 + 32 + 128}) {
+        NumToTextExt(&v, numFloat64, code, viaNumText, sizeof viaNumText, ',');
+        if (code < 512)
+            NumToRelTimeStr(&v, numFloat64, code, direct, sizeof direct, ',');
+        else
+            NumToTimeStampStr(&v, numFloat64, code, direct, sizeof direct, ',');
+        EXPECT_STREQ(viaNumText, direct) << code;
+        EXPECT_NE(viaNumText[0], 0) << code;
+    }
+    Text t("1:02:05,5");
+    float64 a = 0, b = 1;
+    EXPECT_EQ(TextToNumExt(t.p(), t.len, numFloat64, &a, 201, 0, nullptr, ','),
+              RelTimeStrToNum(t.p(), t.len, numFloat64, &b, ','));
+    EXPECT_EQ(a, b);
+    uint32 base = 3000000000u;
+    Text stamp("12:30");
+    a = 0, b = 1;
+    EXPECT_EQ(TextToNumExt(stamp.p(), stamp.len, numFloat64, &a, 512 + 4 + 8, numUInt32, &base,
+                           '.'),
+              TimeStampStrToNum(stamp.p(), stamp.len, numFloat64, &b, 512 + 4 + 8, numUInt32,
+                                &base, '.'));
+    EXPECT_EQ(a, b);
+}
+
+// ---- Scanning ----
+
+TEST(ScanNum, ExtentOfANumber) {
+    struct Case {
+        const char *text;
+        char decPt;
+        int32 taken;
+    };
+    const Case cases[] = {
+        {"-nan", '.', 0},    {"1.5e", '.', 3},    {".5", '.', 2},      {".", '.', 0},
+        {"5.", '.', 2},      {"  +  12", '.', 7}, {"nan", '.', 3},     {"NaN(1)", '.', 3},
+        {"-Inf", '.', 4},    {"infinity", '.', 3}, {"1e 5", '.', 4},   {"1E- 5x", '.', 5},
+        {"1 e5", '.', 1},    {"1e+", '.', 1},     {"1,5", ',', 3},     {"1.5", ',', 1},
+        {"abc", '.', 0},     {"", '.', 0},        {"e5", '.', 0},      {"+", '.', 0},
+        {"12x", '.', 2},     {"- 3", '.', 3},     {"\t7\t", '.', 2},   {"0x1A", '.', 1},
+        {"1.2.3", '.', 3},   {"in", '.', 0},
+    };
+    for (const Case &c : cases) {
+        Text t(c.text);
+        const uint8 *end = ScanNumExt(t.p(), t.len, c.decPt);
+        EXPECT_EQ(end - t.p(), c.taken) << '"' << c.text << '"';
+    }
+    // The length bounds the scan: digits beyond it are not part of the text.
+    Text t("123456");
+    EXPECT_EQ(ScanNumExt(t.p(), 3, '.') - t.p(), 3);
+    EXPECT_EQ(ScanNumExt(t.p(), 0, '.'), t.p());
+    EXPECT_EQ(ScanNum(t.p(), t.len) - t.p(), 6);
+}
+
+// ---- Float parsing ----
+
+TEST(TextToNum, Float64) {
+    struct Case {
+        std::string text;
+        char decPt;
+        bool ok;
+        float64 want;
+    };
+    std::string longOne = "0." + std::string(2000, '0') + "1e2001";
+    std::string longTen = "1" + std::string(1500, '0') + "e-1500";
+    const Case cases[] = {
+        {"1.5e3", '.', true, 1500},
+        {"  -2.5  ", '.', true, -2.5},
+        {"- 2.5", '.', true, -2.5},
+        {"+.5", '.', true, 0.5},
+        {"1e 2", '.', true, 100},
+        {"1e- 2", '.', true, 0.01},
+        {"1,5", ',', true, 1.5},
+        {"1.5", ',', false, 1},
+        {"12x", '.', false, 12},
+        {"abc", '.', false, 0},
+        {"", '.', false, 0},
+        {"1e400", '.', true, kInf},
+        {"-1e400", '.', true, -kInf},
+        {"1e-400", '.', true, 0},
+        {"1e99999999999999999999999", '.', true, kInf},
+        {"1e-99999999999999999999999", '.', true, 0},
+        {"-inf", '.', true, -kInf},
+        {"INF", '.', true, kInf},
+        {"-nan", '.', false, 0},
+        {"0.1", '.', true, 0.1},
+        {"2.2250738585072011e-308", '.', true, 2.2250738585072011e-308},
+        {"9007199254740993", '.', true, 9007199254740992.0},
+        {longOne, '.', true, 1.0},
+        {longTen, '.', true, 1.0},
+    };
+    for (const Case &c : cases) {
+        Num n = F64(-123);
+        EXPECT_EQ(Parse(c.text, &n, 0, c.decPt), c.ok) << '"' << c.text.substr(0, 40) << '"';
+        EXPECT_EQ(As<float64>(n), c.want) << '"' << c.text.substr(0, 40) << '"';
+    }
+    Num n = F64(0);
+    EXPECT_TRUE(Parse("nan", &n));
+    EXPECT_TRUE(std::isnan(As<float64>(n)));
+}
+
+TEST(TextToNum, Float32AndExtendedReadInTheirOwnPrecision) {
+    Num f = F32(0);
+    EXPECT_TRUE(Parse("0.1", &f));
+    EXPECT_EQ(As<float32>(f), 0.1f);
+    EXPECT_TRUE(Parse("3.5e38", &f));
+    EXPECT_EQ(As<float32>(f), std::numeric_limits<float32>::infinity());
+    // Halfway between two float32 values only through double rounding.
+    EXPECT_TRUE(Parse("1.00000005960464477550", &f));
+    EXPECT_EQ(As<float32>(f), 1.00000011920928955078125f);
+
+    struct Case {
+        std::string text;
+        floatExt want;
+    };
+    const Case cases[] = {
+        {"1.000000000000000000000000000000788860905221012", EOne + Pow2(-100)},
+        {"-1.2825405666778921151209555882727632913964e-4937", -Pow2(-16400)},
+        {"1e5000", __builtin_inff128()},
+        {"1.18973149535723176508575932662800702e4932",
+         ExtFromBits(0x7FFEFFFFFFFFFFFFull, ~0ull)},
+    };
+    for (const Case &c : cases) {
+        Num x = X(0);
+        EXPECT_TRUE(Parse(c.text, &x)) << c.text;
+        EXPECT_TRUE(SameExt(As<floatExt>(x), c.want)) << c.text;
+    }
+    // The full 4817-digit decimal text of 2^16000 reads back exactly.
+    char buf[5000];
+    floatExt big = Pow2(16000);
+    int32 len = strfromf128(buf, sizeof buf, "%.0f", big);
+    ASSERT_EQ(len, 4817);
+    EXPECT_TRUE(SameExt(TextToExtended(reinterpret_cast<uint8 *>(buf), len, '.'), big));
+}
+
+TEST(TextToNum, TextToExtended) {
+    struct Case {
+        const char *text;
+        floatExt want;
+    };
+    const Case cases[] = {
+        {"  - 1.5", -EOne - EOne / 2}, {"", 0}, {"x", 0}, {"2.5xyz", EOne * 5 / 2}, {"-0", 0},
+    };
+    for (const Case &c : cases) {
+        Text t(c.text);
+        EXPECT_TRUE(TextToExtended(t.p(), t.len, '.') == c.want) << c.text;
+    }
+    Text t("1,25");
+    EXPECT_TRUE(TextToExtended(t.p(), t.len, ',') == EOne + EOne / 4);
+}
+
+// ---- Integer parsing ----
+
+struct IntCase {
+    const char *text;
+    int32 type;
+    int32 format;
+    bool ok;
+    int64 want;  // the stored value, sign- or zero-extended from its type
+};
+
+int64 StoredInt(const Num &n) {
+    switch (n.type) {
+    case numInt8: return As<int8>(n);
+    case numInt16: return As<int16>(n);
+    case numInt32: return As<int32>(n);
+    case numUInt8: return As<uint8>(n);
+    case numUInt16: return As<uint16>(n);
+    case numUInt32: return As<uint32>(n);
+    default: return As<int64>(n);
+    }
+}
+
+TEST(TextToNum, Integers) {
+    const IntCase cases[] = {
+        {" 12 ", numInt32, 64, true, 12},
+        {"12x", numInt32, 64, false, 12},
+        {"\t+7\t", numInt8, 64, true, 7},
+        {"99999999999", numInt32, 64, true, 2147483647},
+        {"-99999999999", numInt32, 64, true, -2147483648ll},
+        {"-2147483648", numInt32, 64, true, -2147483648ll},
+        {"2147483648", numInt32, 64, true, 2147483647},
+        {"-300", numInt8, 64, true, -128},
+        {"300", numInt16, 64, true, 300},
+        {"70000", numInt16, 64, true, 32767},
+        {"-5", numUInt8, 64, true, 0},
+        {"-5", numUInt32, 64, true, 0},
+        {"4294967296", numUInt32, 64, true, 4294967295ll},
+        {"3000000000", numInt32, 65, true, 2147483647},
+        {"300", numUInt8, 65, true, 255},
+        {"1.5", numInt32, 0, false, 1},
+        // Bit patterns of the destination's width.
+        {"FF", numInt8, 66, true, -1},
+        {"1FF", numInt8, 66, true, 127},
+        {"ff", numUInt8, 66, true, 255},
+        {"FFFF", numInt16, 66, true, -1},
+        {"FFFFFFFF", numInt32, 66, true, -1},
+        {"1FFFFFFFF", numInt32, 66, true, 2147483647},
+        {"1FFFFFFFF", numUInt32, 66, true, 4294967295ll},
+        {"-1", numInt32, 66, true, -1},
+        {"177777", numInt16, 67, true, -1},
+        {"100000000", numUInt8, 68, true, 255},
+        {"12", numInt32, 68, false, 1},
+        // 64-bit integers in full.
+        {"9223372036854775807", numInt64, 64, true, kI64Max},
+        {"-9223372036854775808", numInt64, 64, true, kI64Min},
+        {"9223372036854775808", numInt64, 64, true, kI64Max},
+        {"-99999999999999999999999", numInt64, 64, true, kI64Min},
+        {"18446744073709551615", numUInt64, 64, true, -1},
+        {"18446744073709551616", numUInt64, 65, true, -1},
+        {"18446744073709551615", numInt64, 65, true, kI64Max},
+        {"-1", numUInt64, 64, true, 0},
+        {"4294967296", numInt64, 0, true, 4294967296ll},
+        {"FFFFFFFFFFFFFFFF", numInt64, 66, true, -1},
+        {"1FFFFFFFFFFFFFFFF", numInt64, 66, true, kI64Max},
+        {"1FFFFFFFFFFFFFFFF", numUInt64, 66, true, -1},
+        {"-1", numUInt64, 66, true, -1},
+        {"1777777777777777777777", numUInt64, 67, true, -1},
+        {"1000000000000000000000000000000000000000000000000000000000000000", numInt64, 68, true,
+         kI64Min},
+        {"10000000000000000000000000000000000000000000000000000000000000000", numInt64, 68, true,
+         kI64Max},
+    };
+    for (const IntCase &c : cases) {
+        Num n = Make(c.type, int64(1));
+        EXPECT_EQ(Parse(c.text, &n, c.format), c.ok) << '"' << c.text << "\" type " << c.type;
+        EXPECT_EQ(StoredInt(n), c.want) << '"' << c.text << "\" type " << c.type;
+    }
+}
+
+TEST(TextToNum, MissingIntegerLeavesTheDestination) {
+    for (const char *text : {"", "   ", "-", "x1", "+ 1"}) {
+        Num n = I64(0x5A5A5A5A5A5A5A5All);
+        EXPECT_FALSE(Parse(text, &n, 64)) << '"' << text << '"';
+        EXPECT_EQ(As<int64>(n), 0x5A5A5A5A5A5A5A5All);
+        Num m = I16(77);
+        EXPECT_FALSE(Parse(text, &m, 66));
+        EXPECT_EQ(As<int16>(m), 77);
+    }
+}
+
+// A float destination with a radix code reads an integer: as int32 for the
+// signed codes, saturating at the int32 limits, and as uint32 for code 65.
+TEST(TextToNum, RadixCodesIntoFloats) {
+    struct Case {
+        const char *text;
+        int32 format;
+        float64 want;
+    };
+    const Case cases[] = {
+        {"99999999999", 64, 2147483647.0}, {"-42", 64, -42.0},  {"4294967295", 65, 4294967295.0},
+        {"FFFFFFFF", 66, -1.0},            {"7.5", 64, 7.0},
+    };
+    for (const Case &c : cases) {
+        Num n = F64(0);
+        Parse(c.text, &n, c.format);
+        EXPECT_EQ(As<float64>(n), c.want) << c.text;
+    }
+    Num x = X(0);
+    EXPECT_TRUE(Parse("-12", &x, 64));
+    EXPECT_TRUE(As<floatExt>(x) == -12);
+}
+
+TEST(CursorParsers, AdvanceBehindTheDigits) {
+    typedef int32 (*Parser)(const uint8 **, int32, int32);
+    struct Case {
+        Parser parse;
+        const char *text;
+        int32 len;  // -1: the whole text
+        int32 type;
+        int32 want;
+        int32 advance;
+    };
+    const Case cases[] = {
+        {DecStrToNum, "  -12abc", -1, numInt32, -12, 5},
+        {DecStrToNum, "+", -1, numInt32, 0, 0},
+        {DecStrToNum, "123", 2, numInt32, 12, 2},
+        {DecStrToNum, "99999999999", -1, numInt32, 2147483647, 11},
+        {DecStrToNum, "-300", -1, numInt8, -128, 4},
+        {DecStrToNum, "-5", -1, numUInt8, 0, 2},
+        {DecStrToNum, "70000", -1, numUInt16, 65535, 5},
+        {UDecStrToNum, "-12", -1, numInt32, 0, 0},
+        {UDecStrToNum, " 4294967295", -1, numUInt32, -1, 11},
+        {UDecStrToNum, "99999999999", -1, numUInt8, 255, 11},
+        {HexStrToNum, "ffz", -1, numInt32, 255, 2},
+        {HexStrToNum, "-aB", -1, numInt32, -171, 3},
+        {HexStrToNum, "FF", -1, numInt8, 255, 2},
+        {OctStrToNum, "78", -1, numInt32, 7, 1},
+        {BinStrToNum, "2", -1, numInt32, 0, 0},
+        {BinStrToNum, " 1011 ", -1, numInt32, 11, 5},
+    };
+    for (const Case &c : cases) {
+        Text t(c.text);
+        const uint8 *cursor = t.p();
+        int32 v = c.parse(&cursor, c.len < 0 ? t.len : c.len, c.type);
+        EXPECT_EQ(v, c.want) << '"' << c.text << '"';
+        EXPECT_EQ(cursor - t.p(), c.advance) << '"' << c.text << '"';
+    }
+}
+
+TEST(CursorParsers, CheckForSmallerInts) {
+    struct Case {
+        int32 value, type, bitPattern, clampNegative, want;
+    };
+    const Case cases[] = {
+        {-300, numInt8, 0, 1, -128},    {300, numInt8, 0, 0, 127},
+        {255, numInt8, 1, 0, 255},      {256, numInt8, 1, 0, 127},
+        {-1, numInt8, 1, 0, 127},       {-40000, numInt16, 0, 1, -32768},
+        {65535, numInt16, 1, 0, 65535}, {65536, numInt16, 1, 0, 32767},
+        {-5, numUInt8, 0, 1, 0},        {-5, numUInt8, 0, 0, 255},
+        {300, numUInt8, 1, 0, 255},     {-5, numUInt16, 0, 1, 0},
+        {70000, numUInt16, 0, 0, 65535}, {-5, numInt32, 0, 1, -5},
+        {-5, numUInt32, 0, 1, -5},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CheckForSmallerInts(c.value, c.type, c.bitPattern, c.clampNegative), c.want)
+            << c.value << " type " << c.type;
+}
+
+TEST(CursorParsers, SciStrToNum) {
+    Text t("  3.5e2xyz");
+    const uint8 *cursor = t.p();
+    float64 d = 0;
+    EXPECT_TRUE(SciStrToNum(&cursor, t.len, numFloat64, &d, '.'));
+    EXPECT_EQ(d, 350.0);
+    EXPECT_EQ(cursor - t.p(), 7);
+
+    struct Case {
+        const char *text;
+        int32 type;
+        int64 want;
+    };
+    const Case cases[] = {
+        {"2.5", numInt32, 2},          {"-3.5", numInt16, -4},   {"1e30", numInt64, kI64Max},
+        {"-1e30", numInt64, kI64Min},  {"-1", numUInt64, 0},    {"1e30", numUInt8, 255},
+        {"nan", numInt32, 0x7FFFFFFF},
+    };
+    for (const Case &c : cases) {
+        Text s(c.text);
+        const uint8 *p = s.p();
+        Num n = Make(c.type, int64(0));
+        EXPECT_TRUE(SciStrToNum(&p, s.len, c.type, n.bytes, '.')) << c.text;
+        EXPECT_EQ(StoredInt(n), c.want) << c.text;
+    }
+
+    Text none("abc");
+    cursor = none.p();
+    d = 9;
+    EXPECT_FALSE(SciStrToNum(&cursor, none.len, numFloat64, &d, '.'));
+    EXPECT_EQ(d, 0.0);
+    EXPECT_EQ(cursor, none.p());
+
+    Text comma("1,5");
+    cursor = comma.p();
+    EXPECT_TRUE(RTSciStrToNum(&cursor, comma.len, 0, numFloat64, &d));
+    EXPECT_EQ(d, 1.0);
+    cmplx128 c = {7, 7};
+    cursor = t.p();
+    EXPECT_TRUE(SciStrToNum(&cursor, t.len, numComplex128, &c, '.'));
+    EXPECT_EQ(c.re, 350.0);
+    EXPECT_EQ(c.im, 0.0);
+}
+
+// ---- Complex parsing ----
+
+TEST(TextToNum, Complex) {
+    struct Case {
+        const char *text;
+        bool ok;
+        float64 re, im;
+    };
+    const float64 halfPi = 1.5707963267948966;
+    const Case cases[] = {
+        {"3", true, 3, 0},
+        {"2i", true, 0, 2},
+        {"-2i ", true, 0, -2},
+        {"1 + 2i", true, 1, 2},
+        {"1+2i", true, 1, 2},
+        {"1 -2i", true, 1, -2},
+        {"1 - -2i", true, 1, 2},
+        {"1.5E+0 -2.0E+0i", true, 1.5, -2},
+        {"2 arg 0", true, 2, 0},
+        {"2 ARG -0", true, 2, -0.0},
+        {" 1e3  + 4.5e-1i  ", true, 1000, 0.45},
+        {"1 + 2", false, 1, 0},
+        {"1 + 2i x", false, 1, 2},
+        {"1 + 2 i", false, 1, 0},
+        {"1 x", false, 1, 0},
+        {"2i 3", false, 0, 2},
+        {"1 + inf i", false, 1, 0},
+        {"1 + infi", true, 1, kInf},
+    };
+    for (const Case &c : cases) {
+        Num n = C128(-7, -7);
+        EXPECT_EQ(Parse(c.text, &n), c.ok) << '"' << c.text << '"';
+        cmplx128 v = As<cmplx128>(n);
+        EXPECT_EQ(v.re, c.re) << '"' << c.text << '"';
+        EXPECT_EQ(v.im, c.im) << '"' << c.text << '"';
+    }
+
+    Num polar = C128(0, 0);
+    EXPECT_TRUE(Parse("2 arg 1.5707963267948966", &polar));
+    EXPECT_NEAR(As<cmplx128>(polar).re, 2 * cos(halfPi), 1e-15);
+    EXPECT_EQ(As<cmplx128>(polar).im, 2.0);
+
+    Num none = C128(1, 1);
+    EXPECT_FALSE(Parse("abc", &none));
+    EXPECT_TRUE(std::isnan(As<cmplx128>(none).re) && std::isnan(As<cmplx128>(none).im));
+
+    Num f = C64(0, 0);
+    EXPECT_TRUE(Parse("0.1 + 0.2i", &f));
+    EXPECT_EQ(As<cmplx64>(f).re, 0.1f);
+    EXPECT_EQ(As<cmplx64>(f).im, 0.2f);
+
+    Num x = CX(0, 0);
+    EXPECT_TRUE(Parse("1.000000000000000000000000000000788860905221012 -3i", &x));
+    EXPECT_TRUE(SameExt(As<cmplxExt>(x).re, EOne + Pow2(-100)));
+    EXPECT_TRUE(As<cmplxExt>(x).im == -3);
+    EXPECT_TRUE(Parse("2 arg 0", &x));
+    EXPECT_TRUE(As<cmplxExt>(x).re == 2 && As<cmplxExt>(x).im == 0);
+
+    // Time codes read complex numbers as plain numbers.
+    Num t = C128(0, 0);
+    EXPECT_TRUE(Parse("1 + 2i", &t, 512 + 2));
+    EXPECT_EQ(As<cmplx128>(t).im, 2.0);
+}
+
+// ---- Round trips ----
+
+// Formatting with enough digits and reading back gives the same bits, in
+// every float precision and notation that can carry them.
+TEST(RoundTrip, Floats) {
+    struct Case {
+        Num n;
+        int32 format;
+    };
+    const Case cases[] = {
+        {F64(0.1), 17},
+        {F64(-1.7976931348623157e308), 17},
+        {F64(4.9406564584124654e-324), 17},
+        {F64(2.0 / 3.0), 116},
+        {F64(123456.789), -10},
+        {F64(kInf), -2},
+        {F64(-kInf), 5},
+        {F32(0.1f), 9},
+        {F32(-3.4028235e38f), 109},
+        {F32(1.4e-45f), 9},
+        {X(EOne + Pow2(-100)), 36},
+        {X(EOne + Pow2(-112)), 136},
+        {X(-Pow2(16000)), 36},
+        {X(Pow2(-16400)), 36},
+        {X(ExtFromBits(0x7FFEFFFFFFFFFFFFull, ~0ull)), 36},
+        {X(EPi), 36},
+        {X(EPi), -40},
+    };
+    for (char decPt : {'.', ','}) {
+        for (const Case &c : cases) {
+            std::string text = Fmt(c.n, c.format, decPt);
+            Num back = Make(c.n.type, int64(0));
+            EXPECT_TRUE(Parse(text, &back, c.format, decPt)) << text;
+            EXPECT_EQ(memcmp(back.bytes, c.n.bytes, NumSize(c.n.type)), 0) << text;
+        }
+    }
+    Num nan = F64(kNaN);
+    Num back = F64(0);
+    EXPECT_TRUE(Parse(Fmt(nan, -2), &back));
+    EXPECT_TRUE(std::isnan(As<float64>(back)));
+}
+
+TEST(RoundTrip, IntegersInEveryBase) {
+    const Num values[] = {
+        I8(-128), I8(-1),  I8(127),           I16(-32768),        I16(-1),
+        I32(std::numeric_limits<int32>::min()), I32(-1), I32(123456789), I64(kI64Min),
+        I64(kI64Max),      I64(-1),           I64(-1234567890123ll), U8(255),
+        U16(65535),        U32(4294967295u),  U64(kU64Max),       U64(0x8000000000000001ull),
+    };
+    for (const Num &n : values) {
+        for (int32 format = 64; format <= 68; format++) {
+            // Unsigned decimal of a negative number reads back only as its
+            // unsigned twin; the other bases carry the bit pattern.
+            bool negative = StoredInt(n) < 0 && n.type <= numInt64;
+            if (format == 65 && negative) continue;
+            std::string text = Fmt(n, format);
+            Num back = Make(n.type, int64(0x5A));
+            EXPECT_TRUE(Parse(text, &back, format)) << text;
+            EXPECT_EQ(memcmp(back.bytes, n.bytes, NumSize(n.type)), 0)
+                << text << " type " << n.type << " format " << format;
+        }
+    }
+}
+
+TEST(RoundTrip, Complex) {
+    const Num values[] = {
+        C128(1.5, -2), C128(-0.1, 1e-300), C64(0.1f, -0.2f),
+        CX(EOne + Pow2(-100), -Pow2(16000)),
+    };
+    for (const Num &n : values) {
+        for (int32 format : {36, 136}) {
+            std::string text = Fmt(n, format);
+            Num back = Make(n.type, int64(0));
+            EXPECT_TRUE(Parse(text, &back, format)) << text;
+            EXPECT_EQ(memcmp(back.bytes, n.bytes, NumSize(n.type)), 0) << text;
+        }
+    }
+}
+
+}  // namespace
