@@ -1,4 +1,4 @@
-// Benchmarks of number formatting (NumToTextExt and the formatter's SPrintf)
+// Benchmarks of number formatting (NumToTextExt and the formatter's SNPrintf)
 // and number parsing (TextToNumExt), each beside the C library's snprintf,
 // strfromf128, strtod, strtol and strtof128 on the same values.
 #include <benchmark/benchmark.h>
@@ -62,7 +62,7 @@ BENCHMARK(BM_NumToText_Fixed);
 void BM_SPrintf_Fixed(benchmark::State &state) {
     char buf[256];
     size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(SPrintf(buf, sizeof buf, "%f", Doubles()[i++ & 63]));
+    for (auto _ : state) benchmark::DoNotOptimize(SNPrintf(buf, sizeof buf, "%f", Doubles()[i++ & 63]));
 }
 BENCHMARK(BM_SPrintf_Fixed);
 
@@ -87,7 +87,7 @@ BENCHMARK(BM_NumToText_Scientific17);
 void BM_SPrintf_Scientific17(benchmark::State &state) {
     char buf[256];
     size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(SPrintf(buf, sizeof buf, "%.16e", Doubles()[i++ & 63]));
+    for (auto _ : state) benchmark::DoNotOptimize(SNPrintf(buf, sizeof buf, "%.16e", Doubles()[i++ & 63]));
 }
 BENCHMARK(BM_SPrintf_Scientific17);
 

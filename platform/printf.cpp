@@ -14,6 +14,7 @@
 #include "qbchar.h"
 #include "qbdebug.h"
 #include "qberrors.h"
+#include "qbfile.h"
 #include "qbmemory.h"
 #include "qbstring.h"
 #include "qbsupport.h"
@@ -211,7 +212,7 @@ int32 KindOf(const Conversion &c) {
 // formats write 32-bit values as %ld) and hands it to DBPrintf.
 void ReportLine(const char *fmt, int32 a = 0, int32 b = 0, int32 c = 0) {
     char line[128];
-    SPrintf(line, sizeof line, fmt, a, b, c);
+    SNPrintf(line, sizeof line, fmt, a, b, c);
     DBPrintf("%s", line);
 }
 
@@ -244,8 +245,8 @@ void EmitString(Sink &sink, const Conversion &c, const void *bytes, int64 len) {
 }
 
 // Writes a path's text, or the too-long text for a path longer than the
-// text buffer of a conversion allows.
-void EmitPath(Sink &sink, const Conversion &c, FPath path) {
+// text buffer of a conversion allows. Width and precision do not apply.
+void EmitPath(Sink &sink, FPath path) {
     constexpr int32 kMaxPathText = 252;
     struct {
         int32 cnt;
@@ -254,11 +255,11 @@ void EmitPath(Sink &sink, const Conversion &c, FPath path) {
     text.cnt = -1;
     if (!path || FPathToText(path, reinterpret_cast<LStrPtr>(&text)) != mgNoErr) text.cnt = 0;
     if (text.cnt > kMaxPathText) {
-        EmitString(sink, c, gPathTooLongStr + 1, gPathTooLongStr[0]);
+        sink.Put(gPathTooLongStr + 1, gPathTooLongStr[0]);
         return;
     }
     if (text.cnt > 0 && FPathToText(path, reinterpret_cast<LStrPtr>(&text)) != mgNoErr) text.cnt = 0;
-    EmitString(sink, c, text.str, text.cnt);
+    sink.Put(text.str, text.cnt);
 }
 
 // Significant digits of the scientific notation of e, E, g and G (and of f
@@ -401,7 +402,7 @@ bool EmitConversion(Sink &sink, Args &args, const Conversion &c, char decPt) {
             sink.Put("tlbr", 4);
             [[fallthrough]];
         case 'r': EmitRect(sink, arg.p); return true;
-        case 'z': EmitPath(sink, c, static_cast<FPath>(const_cast<void *>(arg.p))); return true;
+        case 'z': EmitPath(sink, static_cast<FPath>(const_cast<void *>(arg.p))); return true;
         default: return false;
     }
 }
@@ -552,7 +553,24 @@ extern "C" int32 SPrintfv(char *out, int32 outSize, const char *fmt, int32 fmtLe
     return sink.Result();
 }
 
-extern "C" int32 SPrintf(char *buf, int32 bufSize, const char *fmt, ...) {
+extern "C" int32 SPrintf(char *buf, const char *fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    int32 n = FormatToCBuffer(buf, INT32_MAX, fmt, CLength(fmt), args);
+    va_end(args);
+    return n;
+}
+
+extern "C" int32 SPrintfp(char *buf, ConstPStr fmt, ...) {
+    va_list args;
+    va_start(args, fmt);
+    int32 n = FormatToCBuffer(buf, INT32_MAX, reinterpret_cast<const char *>(PStrBuf(fmt)),
+                              fmt ? PStrLen(fmt) : 0, args);
+    va_end(args);
+    return n;
+}
+
+int32 SNPrintf(char *buf, int32 bufSize, const char *fmt, ...) {
     va_list args;
     va_start(args, fmt);
     int32 n = FormatToCBuffer(buf, bufSize, fmt, CLength(fmt), args);
@@ -560,13 +578,34 @@ extern "C" int32 SPrintf(char *buf, int32 bufSize, const char *fmt, ...) {
     return n;
 }
 
-extern "C" int32 SPrintfp(char *buf, int32 bufSize, ConstPStr fmt, ...) {
+int32 SNPrintfp(char *buf, int32 bufSize, ConstPStr fmt, ...) {
     va_list args;
     va_start(args, fmt);
     int32 n = FormatToCBuffer(buf, bufSize, reinterpret_cast<const char *>(PStrBuf(fmt)),
                               fmt ? PStrLen(fmt) : 0, args);
     va_end(args);
     return n;
+}
+
+extern "C" int32 FPrintf(File fd, const char *fmt, ...) {
+    va_list args, again;
+    va_start(args, fmt);
+    va_copy(again, args);
+    int32 fmtLen = CLength(fmt);
+    int32 n = SPrintfv(nullptr, 0, fmt, fmtLen, args);
+    va_end(args);
+    UPtr text = DSNewPtr(n);
+    if (!text) {
+        va_end(again);
+        return -1;
+    }
+    int32 written = SPrintfv(reinterpret_cast<char *>(text), n, fmt, fmtLen, again);
+    va_end(again);
+    QB_ASSERT(written == n);
+    int32 actual = 0;
+    MgErr err = written > 0 ? FMWrite(fd, written, &actual, text) : mgNoErr;
+    DSDisposePtr(text);
+    return (err != mgNoErr || actual != written) ? -1 : written;
 }
 
 extern "C" int32 PPrintf(PStr buf, const char *fmt, ...) {

@@ -35,12 +35,17 @@ extern "C" {
 // args is read from a copy (the caller still ends it with va_end).
 int32 SPrintfv(char *out, int32 outSize, const char *fmt, int32 fmtLen, va_list args);
 
-// C buffer of bufSize bytes, C format: writes at most bufSize - 1 characters
-// and a NUL (nothing when bufSize <= 0); returns the number of characters
-// written. With buf null nothing is written and the full length is returned.
-int32 SPrintf(char *buf, int32 bufSize, const char *fmt, ...);
+// C buffer or null, C format: no size limit (the caller's buffer must hold
+// the whole text); NUL-terminates when a buffer is given, a null buffer only
+// measures. Returns the length. Kept unbounded for external code, which calls
+// it with this signature; the system's own code uses SNPrintf.
+int32 SPrintf(char *buf, const char *fmt, ...);
 // As SPrintf with a Pascal-string format.
-int32 SPrintfp(char *buf, int32 bufSize, ConstPStr fmt, ...);
+int32 SPrintfp(char *buf, ConstPStr fmt, ...);
+// Formats into a temporary block and writes it to the open file fd; returns
+// the length, or -1 when the block cannot be had (nothing is written) or
+// fewer bytes were written than formatted.
+int32 FPrintf(struct FileRec *fd, const char *fmt, ...);
 // Writes at most 255 characters behind the length byte of buf and stores the
 // length; returns it.
 int32 PPrintf(PStr buf, const char *fmt, ...);
@@ -73,3 +78,10 @@ bool ScanForFormatDecPoint(const char **cursor, const char *end, char *decPt);
 // characters; the f conversion falls back to scientific notation otherwise.
 bool FFmtOK(int32 code, const void *num, int32 limit);
 }
+
+// Bounded forms for the system's own code: write at most bufSize - 1
+// characters and a NUL (nothing when bufSize <= 0) and return the number of
+// characters written; with buf null nothing is written and the full length
+// is returned.
+int32 SNPrintf(char *buf, int32 bufSize, const char *fmt, ...);
+int32 SNPrintfp(char *buf, int32 bufSize, ConstPStr fmt, ...);

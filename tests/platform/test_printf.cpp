@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "numeric.h"
 #include "qbdebug.h"
 #include "qberrors.h"
+#include "qbfile.h"
 #include "qbmemory.h"
 #include "qbpath.h"
 #include "qbsupport.h"
@@ -32,6 +35,7 @@ public:
         ASSERT_EQ(SetUpMemory(), mgNoErr);
         ASSERT_EQ(InitThreads(), mgNoErr);
         ASSERT_EQ(InitSupport(), mgNoErr);
+        ASSERT_EQ(SetUpFileMgr(), mgNoErr);
     }
 };
 const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new PrintfEnvironment);
@@ -430,9 +434,9 @@ TEST(PrintfFormat, MalformedFormatsStopWithoutHarm) {
     EXPECT_EQ(Fmt("ab%3$"), "ab%3$");
     EXPECT_EQ(Fmt("ab%{iL}"), "ab%{iL}");
     // Huge widths are counted, never written past the output.
-    EXPECT_EQ(SPrintf(nullptr, 0, "%99999999999d", 1), INT32_MAX);
+    EXPECT_EQ(SNPrintf(nullptr, 0, "%99999999999d", 1), INT32_MAX);
     char small[8];
-    EXPECT_EQ(SPrintf(small, sizeof small, "%2000000000d", 1), 7);
+    EXPECT_EQ(SNPrintf(small, sizeof small, "%2000000000d", 1), 7);
     EXPECT_STREQ(small, "       ");
 }
 
@@ -466,27 +470,35 @@ TEST(PrintfFrontEnds, EngineCutsAtOutputSize) {
 TEST(PrintfFrontEnds, SPrintfBoundsAndTerminates) {
     char buf[8];
     memset(buf, '#', sizeof buf);
-    EXPECT_EQ(SPrintf(buf, 4, "%s", "abcdef"), 3);
+    EXPECT_EQ(SNPrintf(buf, 4, "%s", "abcdef"), 3);
     EXPECT_EQ(std::string(buf, 5), std::string("abc\0#", 5));
     memset(buf, '#', sizeof buf);
-    EXPECT_EQ(SPrintf(buf, 1, "%d", 42), 0);
+    EXPECT_EQ(SNPrintf(buf, 1, "%d", 42), 0);
     EXPECT_EQ(buf[0], '\0');
     EXPECT_EQ(buf[1], '#');
     memset(buf, '#', sizeof buf);
-    EXPECT_EQ(SPrintf(buf, 0, "%d", 42), 0);
+    EXPECT_EQ(SNPrintf(buf, 0, "%d", 42), 0);
     EXPECT_EQ(buf[0], '#');
-    EXPECT_EQ(SPrintf(buf, sizeof buf, "%d", 42), 2);
+    EXPECT_EQ(SNPrintf(buf, sizeof buf, "%d", 42), 2);
     EXPECT_STREQ(buf, "42");
-    EXPECT_EQ(SPrintf(nullptr, 0, "%d-%s", 123, "abcdef"), 10);
-    EXPECT_EQ(SPrintf(nullptr, 0, "%d-%s", 123, "abcdef"),
-              SPrintf(nullptr, 100, "%d-%s", 123, "abcdef"));
+    EXPECT_EQ(SNPrintf(nullptr, 0, "%d-%s", 123, "abcdef"), 10);
+    EXPECT_EQ(SNPrintf(nullptr, 0, "%d-%s", 123, "abcdef"),
+              SNPrintf(nullptr, 100, "%d-%s", 123, "abcdef"));
 
     memset(buf, '#', sizeof buf);
-    EXPECT_EQ(SPrintfp(buf, 6, "%d%%"_ps, 1234), 5);
+    EXPECT_EQ(SNPrintfp(buf, 6, "%d%%"_ps, 1234), 5);
     EXPECT_STREQ(buf, "1234%");
-    EXPECT_EQ(SPrintfp(buf, 3, "%d"_ps, 1234), 2);
+    EXPECT_EQ(SNPrintfp(buf, 3, "%d"_ps, 1234), 2);
     EXPECT_STREQ(buf, "12");
-    EXPECT_EQ(SPrintfp(nullptr, 0, "%d"_ps, 1234), 4);
+    EXPECT_EQ(SNPrintfp(nullptr, 0, "%d"_ps, 1234), 4);
+
+    // The exported forms take no size: the whole text and a NUL are written.
+    std::string wide(300, '#');
+    EXPECT_EQ(SPrintf(wide.data(), "%s|%d", std::string(200, 'x').c_str(), 7), 202);
+    EXPECT_EQ(wide.substr(199, 5), std::string("x|7\0#", 5));
+    EXPECT_EQ(SPrintf(nullptr, "%d-%s", 123, "abcdef"), 10);
+    EXPECT_EQ(SPrintfp(wide.data(), "%d%%"_ps, 1234), 5);
+    EXPECT_STREQ(wide.c_str(), "1234%");
 }
 
 TEST(PrintfFrontEnds, PascalResultsStopAt255) {
@@ -663,7 +675,7 @@ TEST(Printf, PathsPrintTheirTextOrTheTooLongText) {
         std::string expected;
     } cases[] = {
         {"/usr/lib/x", "[%z]", "[/usr/lib/x]"},
-        {"/usr/lib/x", "[%-12z]", "[/usr/lib/x  ]"},
+        {"/usr/lib/x", "[%-12.3z]", "[/usr/lib/x]"},  // width and precision do not apply
         {"rel/dir", "%z!", "rel/dir!"},
         {longText, "%z", "<path too long>"},
     };
@@ -673,6 +685,36 @@ TEST(Printf, PathsPrintTheirTextOrTheTooLongText) {
         EXPECT_EQ(Fmt(c.format, p), c.expected) << c.text;
         FDisposePath(p);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Printf, FPrintfWritesTheFormattedTextToAFile) {
+    char folder[] = "/tmp/qbprintfXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string name = std::string(folder) + "/out.txt";
+    FPath p = nullptr;
+    ASSERT_EQ(FTextToPath(name.data(), int32(name.size()), &p), mgNoErr);
+    File f = nullptr;
+    ASSERT_EQ(FCreate(&f, p, 0600, openReadWrite, denyNeither, nullptr), mgNoErr);
+    EXPECT_EQ(FPrintf(f, "%s=%d;", "a", 42), 5);
+    EXPECT_EQ(FPrintf(f, ""), 0);
+    EXPECT_EQ(FPrintf(f, "%p", "\x03xyz"), 3);
+    EXPECT_EQ(FMClose(f), mgNoErr);
+
+    // A file opened for reading only refuses the write: -1.
+    ASSERT_EQ(FMOpen(&f, p, openReadOnly, denyNeither), mgNoErr);
+    EXPECT_EQ(FPrintf(f, "more"), -1);
+    char text[16] = {};
+    int32 actual = 0;
+    FMRead(f, sizeof text, &actual, text);
+    EXPECT_EQ(std::string(text, size_t(actual)), "a=42;xyz");
+    EXPECT_EQ(FMClose(f), mgNoErr);
+    FDisposePath(p);
+    unlink(name.c_str());
+    rmdir(folder);
 }
 
 }  // namespace
