@@ -25,7 +25,7 @@
 #include "qbstring.h"
 #include "qbthread.h"
 #include "qbtime.h"
-#include "../shell/services.h"
+#include "shellservices.h"
 
 extern char **environ;
 

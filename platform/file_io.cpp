@@ -323,8 +323,13 @@ extern "C" MgErr FSetEOF(File f, int32 size) {
     return mgNoErr;
 }
 
-// Writes go straight to the descriptor, so no buffer waits to be flushed.
-extern "C" MgErr FFlush(File f) { return f ? mgNoErr : mgErrArg; }
+// Writes go straight to the descriptor, so no buffer waits in the process;
+// flushing hands what was written to the disk, so that a file renamed over
+// another afterwards is complete.
+extern "C" MgErr FFlush(File f) {
+    if (!f) return mgErrArg;
+    return fsync(f->fd) == 0 || errno == EINVAL ? mgNoErr : mgErrFileIO;
+}
 
 extern "C" MgErr FDelayedFlush(File f) { return FFlush(f); }
 

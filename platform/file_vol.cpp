@@ -13,7 +13,7 @@
 #include "file_internal.h"
 #include "qbconfig.h"
 #include "qberrors.h"
-#include "../windows/services.h"
+#include "winservices.h"
 
 using namespace fileimpl;
 

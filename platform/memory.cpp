@@ -20,7 +20,7 @@
 #include "qbdebug.h"
 #include "qberrors.h"
 #include "qbthread.h"
-#include "services.h"
+#include "winservices.h"
 
 static const char kDBSource[] = "memory";
 

@@ -12,7 +12,7 @@
 #include "qberrors.h"
 #include "qbmemory.h"
 #include "qbtime.h"
-#include "../windows/services.h"
+#include "winservices.h"
 
 static const char kDBSource[] = "occur";
 

@@ -2,14 +2,12 @@
 // home folders) into FPath values, and rendering paths as text into buffers,
 // long strings in either zone and C strings. The formatter's '%z' and the
 // file manager use these.
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <pwd.h>
-#include <unistd.h>
 
 #include "path_internal.h"
 #include "qberrors.h"
+#include "qbfile.h"
 #include "qbmemory.h"
 #include "qbpath.h"
 
@@ -80,40 +78,18 @@ char *CopyToBlock(const char *text, size_t len) {
  * HomeFolder --
  *     The home folder of the user named by the nameLen characters at name:
  *     $HOME for an empty name, else the user's entry in the password
- *     database.
+ *     database (the file manager's GetHomeDir).
  * Returns the folder as a C string in a new fixed block (the caller disposes
  * of it), or null when there is none, it is empty or memory fails.
  */
 char *HomeFolder(const char *name, int32 nameLen) {
-    if (nameLen == 0) {
-        const char *home = getenv("HOME");
-        if (!home || !*home) return nullptr;
-        return CopyToBlock(home, strlen(home));
-    }
     char user[kMaxUserName];
     memcpy(user, name, size_t(nameLen));
     user[nameLen] = '\0';
-
-    long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
-    size_t bufSize = hint > 0 ? size_t(hint) : 16384;
-    constexpr size_t kMaxBuf = 1 << 20;
-    for (;;) {
-        char *buf = reinterpret_cast<char *>(AZNewPtr(int32(bufSize)));
-        if (!buf) return nullptr;
-        passwd entry;
-        passwd *found = nullptr;
-        int rc = getpwnam_r(user, &entry, buf, bufSize, &found);
-        if (rc == ERANGE && bufSize < kMaxBuf) {
-            AZDisposePtr(reinterpret_cast<UPtr>(buf));
-            bufSize *= 2;
-            continue;
-        }
-        char *home = nullptr;
-        if (rc == 0 && found && found->pw_dir && *found->pw_dir)
-            home = CopyToBlock(found->pw_dir, strlen(found->pw_dir));
-        AZDisposePtr(reinterpret_cast<UPtr>(buf));
-        return home;
-    }
+    char home[kFMaxPathText];
+    GetHomeDir(nameLen ? user : nullptr, home);
+    if (!home[0]) return nullptr;
+    return CopyToBlock(home, strlen(home));
 }
 
 // Calls fn(start, length) for each piece of the text between runs of "/".

@@ -18,7 +18,7 @@
 #include "qbmemory.h"
 #include "qbstring.h"
 #include "qbsupport.h"
-#include "services.h"
+#include "winservices.h"
 
 static const char kDBSource[] = "printf";
 
@@ -587,25 +587,43 @@ int32 SNPrintfp(char *buf, int32 bufSize, ConstPStr fmt, ...) {
     return n;
 }
 
-extern "C" int32 FPrintf(File fd, const char *fmt, ...) {
-    va_list args, again;
-    va_start(args, fmt);
-    va_copy(again, args);
+namespace {
+
+/*
+ * MeasureThenFormat --
+ *   The measuring front ends' common step: measures the text, asks place for
+ *   a destination of that many characters (place returns null when it cannot
+ *   give one) and formats into it; a second length that differs from the
+ *   measured one is a broken invariant.
+ * Returns the length, or -1 when place gave no destination.
+ */
+template <typename Place>
+int32 MeasureThenFormat(const char *fmt, va_list args, Place place) {
     int32 fmtLen = CLength(fmt);
-    int32 n = SPrintfv(nullptr, 0, fmt, fmtLen, args);
+    int32 len = SPrintfv(nullptr, 0, fmt, fmtLen, args);
+    char *out = place(len);
+    if (!out) return -1;
+    int32 n = SPrintfv(out, len, fmt, fmtLen, args);
+    QB_ASSERT(n == len);
+    return n;
+}
+
+}  // namespace
+
+extern "C" int32 FPrintf(File fd, const char *fmt, ...) {
+    UPtr text = nullptr;
+    va_list args;
+    va_start(args, fmt);
+    int32 n = MeasureThenFormat(fmt, args, [&](int32 len) {
+        text = DSNewPtr(len);
+        return reinterpret_cast<char *>(text);
+    });
     va_end(args);
-    UPtr text = DSNewPtr(n);
-    if (!text) {
-        va_end(again);
-        return -1;
-    }
-    int32 written = SPrintfv(reinterpret_cast<char *>(text), n, fmt, fmtLen, again);
-    va_end(again);
-    QB_ASSERT(written == n);
+    if (n < 0) return -1;
     int32 actual = 0;
-    MgErr err = written > 0 ? FMWrite(fd, written, &actual, text) : mgNoErr;
+    MgErr err = n > 0 ? FMWrite(fd, n, &actual, text) : mgNoErr;
     DSDisposePtr(text);
-    return (err != mgNoErr || actual != written) ? -1 : written;
+    return (err != mgNoErr || actual != n) ? -1 : n;
 }
 
 extern "C" int32 PPrintf(PStr buf, const char *fmt, ...) {
@@ -636,20 +654,16 @@ extern "C" int32 PPrintfp(PStr buf, ConstPStr fmt, ...) {
  *   handle is left as it was.
  */
 extern "C" MgErr LStrPrintf(LStrHandle h, const char *fmt, ...) {
-    int32 fmtLen = CLength(fmt);
-    va_list args, again;
+    MgErr err = mgNoErr;
+    va_list args;
     va_start(args, fmt);
-    va_copy(again, args);
-    int32 len = SPrintfv(nullptr, 0, fmt, fmtLen, args);
+    int32 n = MeasureThenFormat(fmt, args, [&](int32 len) -> char * {
+        err = int64(len) + 4 > INT32_MAX ? mgErrMemFull
+                                         : DSSetHandleSize(reinterpret_cast<UHandle>(h), len + 4);
+        return err ? nullptr : reinterpret_cast<char *>((*h)->str);
+    });
     va_end(args);
-    MgErr err = int64(len) + 4 > INT32_MAX ? mgErrMemFull
-                                            : DSSetHandleSize(reinterpret_cast<UHandle>(h), len + 4);
-    if (!err) {
-        int32 n = SPrintfv(reinterpret_cast<char *>((*h)->str), len, fmt, fmtLen, again);
-        QB_ASSERT(n == len);
-        (*h)->cnt = n;
-    }
-    va_end(again);
+    if (n >= 0) (*h)->cnt = n;
     return err;
 }
 
@@ -661,21 +675,16 @@ extern "C" MgErr LStrPrintf(LStrHandle h, const char *fmt, ...) {
 extern "C" MgErr LStrAppendPrintf(LStrHandle h, const char *fmt, ...) {
     MgErr err = AZCheckHandle(h);
     if (err) return err;
-    int32 fmtLen = CLength(fmt);
-    va_list args, again;
-    va_start(args, fmt);
-    va_copy(again, args);
-    int32 len = SPrintfv(nullptr, 0, fmt, fmtLen, args);
-    va_end(args);
     int32 old = (*h)->cnt;
-    int64 size = int64(old) + len + 4;
-    err = size > INT32_MAX ? mgErrMemFull : AZSetHandleSize(reinterpret_cast<UHandle>(h), int32(size));
-    if (!err) {
-        int32 n = SPrintfv(reinterpret_cast<char *>((*h)->str) + old, len, fmt, fmtLen, again);
-        QB_ASSERT(n == len);
-        (*h)->cnt = old + n;
-    }
-    va_end(again);
+    va_list args;
+    va_start(args, fmt);
+    int32 n = MeasureThenFormat(fmt, args, [&](int32 len) -> char * {
+        int64 size = int64(old) + len + 4;
+        err = size > INT32_MAX ? mgErrMemFull : AZSetHandleSize(reinterpret_cast<UHandle>(h), int32(size));
+        return err ? nullptr : reinterpret_cast<char *>((*h)->str) + old;
+    });
+    va_end(args);
+    if (n >= 0) (*h)->cnt = old + n;
     return err;
 }
 
@@ -687,26 +696,19 @@ extern "C" MgErr LStrAppendPrintf(LStrHandle h, const char *fmt, ...) {
  *   handle cannot be made.
  */
 extern "C" UHandle HPrintf(UHandle h, const char *fmt, ...) {
-    int32 fmtLen = CLength(fmt);
-    va_list args, again;
-    va_start(args, fmt);
-    va_copy(again, args);
-    int32 len = SPrintfv(nullptr, 0, fmt, fmtLen, args);
-    va_end(args);
     UHandle target = nullptr;
-    if (len < INT32_MAX) {
+    va_list args;
+    va_start(args, fmt);
+    int32 n = MeasureThenFormat(fmt, args, [&](int32 len) -> char * {
+        if (len == INT32_MAX) return nullptr;
         if (!h)
             target = AZNewHandle(len + 1);
         else if (!AZSetHandleSize(h, len + 1))
             target = h;
-    }
-    if (target) {
-        char *text = reinterpret_cast<char *>(*target);
-        int32 n = SPrintfv(text, len, fmt, fmtLen, again);
-        QB_ASSERT(n == len);
-        text[n] = 0;
-    }
-    va_end(again);
+        return target ? reinterpret_cast<char *>(*target) : nullptr;
+    });
+    va_end(args);
+    if (n >= 0) (*target)[n] = 0;
     return h ? h : target;
 }
 

@@ -10,7 +10,7 @@
 #include "qbdebug.h"
 #include "qberrors.h"
 #include "qbmemory.h"
-#include "services.h"
+#include "winservices.h"
 
 static const char kDBSource[] = "strings";
 

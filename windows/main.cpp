@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "occur.h"
+#include "qbconfig.h"
 #include "qbdebug.h"
+#include "qbfile.h"
 #include "qbmemory.h"
 #include "qbsupport.h"
 #include "qbthread.h"
-#include "services.h"
+#include "winservices.h"
 
 namespace {
 
@@ -17,17 +20,26 @@ MgErr Step(const char *name, MgErr err) {
     return err;
 }
 
-MgErr PlatformStartUp() {
+MgErr PlatformStartUp(int argc, char **argv) {
     MgErr err;
+    // The preferences are read before the memory manager exists.
+    CfgInit(argc, argv);
+    printf("CfgInit: done\n");
     if ((err = Step("SetUpMemory", SetUpMemory()))) return err;
     if ((err = Step("InitDBG", InitDBG()))) return err;
     if ((err = Step("InitThreads", InitThreads()))) return err;
     if ((err = Step("InitSupport", InitSupport()))) return err;
+    if ((err = Step("SetUpFileMgr", SetUpFileMgr()))) return err;
+    if ((err = Step("InitOccurrences", InitOccurrences()))) return err;
     FinishInitDBG();
     return 0;
 }
 
 void PlatformShutDown() {
+    EndOccurrences();
+    printf("EndOccurrences: done\n");
+    FMFinish();
+    printf("FMFinish: done\n");
     SupportFinish();
     printf("SupportFinish: done\n");
     CleanUpDBG();
@@ -39,12 +51,11 @@ void PlatformShutDown() {
 }  // namespace
 
 int main(int argc, char **argv) {
-    (void)argc;
     const char *name = (argv && argv[0]) ? argv[0] : "";
     if (strlen(name) > 1024) name = "quarbit";
     snprintf(gAppFileName, sizeof gAppFileName, "%s", name);
 
-    MgErr err = PlatformStartUp();
+    MgErr err = PlatformStartUp(argc, argv);
     PlatformShutDown();
     return int(err);
 }

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "platformtest.h"
 #include "cookie.h"
 #include "qberrors.h"
 #include "qbmemory.h"
@@ -13,11 +14,7 @@
 
 namespace {
 
-class MemoryEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ASSERT_EQ(SetUpMemory(), mgNoErr); }
-};
-const auto *const gMemoryEnvironment = ::testing::AddGlobalTestEnvironment(new MemoryEnvironment);
+QB_PLATFORM_TESTS(memory);
 
 uint32 SlotOf(MagicCookie c) { return c & 0xFFFF; }
 uint32 SerialOf(MagicCookie c) { return c >> 16; }

@@ -29,7 +29,7 @@
 #include "qbmemory.h"
 #include "qbstring.h"
 #include "qbtime.h"
-#include "../../shell/services.h"
+#include "shellservices.h"
 
 // The fatal-signal tests need the default actions of SIGSEGV, SIGBUS and
 // SIGFPE behind the handler; without these options the address sanitizer's

@@ -3,6 +3,7 @@
 // and of two, listings, file information, extensions, copying, moving,
 // removing (links included), backups, folders, volumes and the executable's
 // own file. Every test works in its own temporary folder.
+#include "platformtest.h"
 #include "qbfile.h"
 
 #include <gtest/gtest.h>
@@ -34,16 +35,7 @@
 
 namespace {
 
-class FileEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(SetUpMemory(), mgNoErr);
-        ASSERT_EQ(InitThreads(), mgNoErr);
-        ASSERT_EQ(InitSupport(), mgNoErr);
-        ASSERT_EQ(SetUpFileMgr(), mgNoErr);
-    }
-};
-const auto *const gFileEnvironment = ::testing::AddGlobalTestEnvironment(new FileEnvironment);
+QB_PLATFORM_TESTS(files);
 
 // Owns a path handle.
 struct PathGuard {

@@ -10,17 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "platformtest.h"
 #include "md5.h"
 #include "qberrors.h"
 #include "qbmemory.h"
 
 namespace {
 
-class MemoryEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ASSERT_EQ(SetUpMemory(), mgNoErr); }
-};
-const auto *const gMemoryEnvironment = ::testing::AddGlobalTestEnvironment(new MemoryEnvironment);
+QB_PLATFORM_TESTS(memory);
 
 LStrHandle NewLStr(const std::string &bytes) {
     auto h = reinterpret_cast<LStrHandle>(AZNewHandle(int32(sizeof(int32) + bytes.size())));

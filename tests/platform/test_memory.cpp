@@ -1,6 +1,7 @@
 // Tests of the memory manager: handles in both zones, validation and handles of
 // the wrong zone, the copying routines, memory-full recording and its message,
 // pointers, block operations, zone checks and allocation from several threads.
+#include "platformtest.h"
 #include "qbmemory.h"
 
 #include <gmock/gmock.h>
@@ -20,12 +21,7 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class MemoryEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ASSERT_EQ(SetUpMemory(), mgNoErr); }
-};
-[[maybe_unused]] ::testing::Environment *const gMemoryEnv =
-    ::testing::AddGlobalTestEnvironment(new MemoryEnvironment);
+QB_PLATFORM_TESTS(memory);
 
 // Every test starts with nothing pending, no message list and reports that
 // abort, and leaves it so.

@@ -24,7 +24,7 @@
 #include "qbmemory.h"
 #include "qbthread.h"
 #include "qbtime.h"
-#include "services.h"
+#include "winservices.h"
 
 namespace {
 

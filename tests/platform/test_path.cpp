@@ -1,6 +1,7 @@
 // The path manager: parsing and rendering path text, home folders, the
 // constructors and predicates, editing, relative paths, comparison, the
 // flattened forms and malformed flattened input.
+#include "platformtest.h"
 #include "qbpath.h"
 
 #include <gtest/gtest.h>
@@ -21,22 +22,7 @@
 
 namespace {
 
-class PathEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(SetUpMemory(), mgNoErr);
-        ASSERT_EQ(InitThreads(), mgNoErr);
-        ASSERT_EQ(InitSupport(), mgNoErr);
-    }
-};
-const auto *const gPathEnvironment = ::testing::AddGlobalTestEnvironment(new PathEnvironment);
-
-// Sets gDBContinue for one scope, so that a failed assertion returns.
-struct ContinueAfterAssert {
-    int32 saved = gDBContinue;
-    ContinueAfterAssert() { gDBContinue = 1; }
-    ~ContinueAfterAssert() { gDBContinue = saved; }
-};
+QB_PLATFORM_TESTS(support);
 
 // Owns a path handle for one test.
 struct PathGuard {

@@ -2,6 +2,7 @@
 // the C library, the system's own conversions, numeric types in braces,
 // decimal-point overrides, positional arguments, malformed formats and the
 // bounds of every output form.
+#include "platformtest.h"
 #include "qbprintf.h"
 
 #include <gmock/gmock.h>
@@ -29,16 +30,7 @@
 
 namespace {
 
-class PrintfEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(SetUpMemory(), mgNoErr);
-        ASSERT_EQ(InitThreads(), mgNoErr);
-        ASSERT_EQ(InitSupport(), mgNoErr);
-        ASSERT_EQ(SetUpFileMgr(), mgNoErr);
-    }
-};
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new PrintfEnvironment);
+QB_PLATFORM_TESTS(files);
 
 // Lets failed assertions return (and turns debug lines on) for one scope.
 struct ContinueAfterAssert {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platformtest.h"
 #include "qbdebug.h"
 #include "qberrors.h"
 #include "qbmemory.h"
@@ -15,18 +16,7 @@
 
 namespace {
 
-class MemoryEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ASSERT_EQ(SetUpMemory(), mgNoErr); }
-};
-const auto *const gMemoryEnvironment = ::testing::AddGlobalTestEnvironment(new MemoryEnvironment);
-
-// Sets gDBContinue for one scope, so that a failed assertion returns.
-struct ContinueAfterAssert {
-    int32 saved = gDBContinue;
-    ContinueAfterAssert() { gDBContinue = 1; }
-    ~ContinueAfterAssert() { gDBContinue = saved; }
-};
+QB_PLATFORM_TESTS(memory);
 
 std::vector<uint8> MakeP(const std::string &s) {
     std::vector<uint8> p(256, 0xEE);

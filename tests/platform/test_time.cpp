@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 
+#include "platformtest.h"
 #include "numeric.h"
 #include "qbdebug.h"
 #include "qberrors.h"
@@ -18,11 +19,7 @@
 
 namespace {
 
-class MemoryEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ASSERT_EQ(SetUpMemory(), 0); }
-};
-const auto *const gMemoryEnvironment = ::testing::AddGlobalTestEnvironment(new MemoryEnvironment);
+QB_PLATFORM_TESTS(memory);
 
 // New York's rules, written out so that no zone database is needed.
 const char kNewYork[] = "EST5EDT,M3.2.0,M11.1.0";

@@ -1,6 +1,6 @@
 // Stand-ins for the application shell's services that the platform managers
 // use: the version text and the temporary folder.
-#include "services.h"
+#include "shellservices.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Stand-ins for the window layer's services that the platform managers call:
 // alerts go to standard error and sleeping is a plain sleep.
-#include "services.h"
+#include "winservices.h"
 
 #include <unistd.h>
 
@@ -9,6 +9,8 @@
 #include "occur.h"
 
 char gAppFileName[1025] = "quarbit";
+struct _XDisplay *gDisplay = nullptr;
+unsigned long gColormap = 0;
 
 extern "C" ConstPStr WAlert(ConstPStr message, int32 /*kind*/) {
     if (message) fprintf(stderr, "%.*s\n", int(message[0]), reinterpret_cast<const char *>(message + 1));
@@ -33,4 +35,19 @@ extern "C" int32 WSleep(int32 milliseconds) {
 
 extern "C" int32 TNextChar(const uint8 * /*text*/, int32 offset, int32 /*font*/) {
     return offset + 1;
+}
+
+extern "C" int32 TNewFont(ConstPStr /*name*/, int16 /*size*/, int16 /*style*/, int16 /*weight*/) {
+    return 0;
+}
+
+extern "C" int32 TGetFontInfo(int32 font, PStr name, int16 *size, int16 *style, int16 *weight) {
+    if (name) {
+        name[0] = font == 0 ? 1 : 0;
+        name[1] = '0';
+    }
+    if (size) *size = 0;
+    if (style) *style = 0;
+    if (weight) *weight = 0;
+    return font;
 }

@@ -1,0 +1,819 @@
+// The preference store: opening and merging the preference files, reading
+// every value type and its errors, writing and removing keys, the line
+// format of the rewrite, the backup copy and rewrites that fail.
+#include "platformtest.h"
+#include "qbconfig.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config_internal.h"
+#include "qbdebug.h"
+#include "qberrors.h"
+#include "qbmemory.h"
+#include "qbpath.h"
+#include "qbrect.h"
+#include "qbsort.h"
+#include "qbstring.h"
+#include "qbsupport.h"
+#include "qbthread.h"
+#include "winservices.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QB_PLATFORM_TESTS(support);
+
+// A Pascal string made from a C++ string, for keys.
+struct PKey {
+    uint8 bytes[256];
+    explicit PKey(const std::string &s) {
+        bytes[0] = uint8(s.size());
+        memcpy(bytes + 1, s.data(), s.size());
+    }
+    operator ConstPStr() const { return bytes; }
+};
+
+std::string ReadFile(const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteFile(const fs::path &p, const std::string &text) {
+    std::ofstream out(p, std::ios::binary);
+    out << text;
+}
+
+std::string PathText(FPath p) {
+    LStrHandle s = nullptr;
+    if (FPathToAZString(p, &s) != mgNoErr) return "<error>";
+    std::string text(reinterpret_cast<const char *>((*s)->str), size_t((*s)->cnt));
+    AZDisposeHandle(reinterpret_cast<UHandle>(s));
+    return text;
+}
+
+// What the font services were asked for, and a small table of fonts for
+// the description of a font number.
+struct FontCall {
+    std::string name;
+    int16 size, style, weight;
+};
+std::vector<FontCall> gFontCalls;
+
+int32 RecordNewFont(ConstPStr name, int16 size, int16 style, int16 weight) {
+    gFontCalls.push_back({std::string(reinterpret_cast<const char *>(name + 1), name[0]), size, style,
+                          weight});
+    return 40 + int32(gFontCalls.size());
+}
+
+int32 FakeFontInfo(int32 font, PStr name, int16 *size, int16 *style, int16 *weight) {
+    const char *n = font == 5 ? "Courier" : font == 6 ? "-misc-fixed-medium-r-normal--13-*" : "";
+    name[0] = uint8(strlen(n));
+    memcpy(name + 1, n, strlen(n));
+    *size = font == 5 ? 14 : 0;
+    *style = font == 5 ? 2 | 4 : 0;
+    *weight = font == 5 ? 1000 : 0;
+    return font;
+}
+
+// Each test gets a folder with a home folder (the user's file is
+// home/.cfgprogrc) and a folder of the executable (bin/cfgprogrc); the
+// program is called CfgProg.
+class ConfigTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/cfgtestXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        fs::create_directory(dir_ / "home");
+        fs::create_directory(dir_ / "bin");
+        const char *home = getenv("HOME");
+        hadHome_ = home != nullptr;
+        if (home) oldHome_ = home;
+        setenv("HOME", (dir_ / "home").c_str(), 1);
+        memcpy(oldAppFileName_, gAppFileName, sizeof gAppFileName);
+        strcpy(gAppFileName, "/usr/local/bin/CfgProg");
+        oldNewFont_ = gCfgNewFont;
+        oldFontInfo_ = gCfgFontInfo;
+        gCfgNewFont = RecordNewFont;
+        gCfgFontInfo = FakeFontInfo;
+        gFontCalls.clear();
+    }
+    void TearDown() override {
+        gCfgNewFont = oldNewFont_;
+        gCfgFontInfo = oldFontInfo_;
+        memcpy(gAppFileName, oldAppFileName_, sizeof gAppFileName);
+        if (hadHome_) setenv("HOME", oldHome_.c_str(), 1);
+        else unsetenv("HOME");
+        // Leave the store with no files, as the other tests found it.
+        char arg0[] = "test", arg1[] = "-pref", arg2[] = "/nonexistent/folder/prefs";
+        char *argv[] = {arg0, arg1, arg2, nullptr};
+        CfgInitWithAppFile(3, argv, "/nonexistent/folder/prog");
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+
+    fs::path UserFile() const { return dir_ / "home" / ".cfgprogrc"; }
+    fs::path BesideFile() const { return dir_ / "bin" / "cfgprogrc"; }
+
+    // Opens the store with the given arguments after the program name.
+    void Open(std::vector<std::string> args = {}) {
+        args.insert(args.begin(), "CfgProg");
+        std::vector<char *> argv;
+        for (std::string &a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        CfgInitWithAppFile(int32(args.size()), argv.data(), (dir_ / "bin" / "CfgProg").c_str());
+    }
+    // Writes the user's file with the lines given and opens the store.
+    void OpenWith(const std::string &userText) {
+        WriteFile(UserFile(), userText);
+        Open();
+    }
+
+    // The files in a folder, by name.
+    static std::vector<std::string> Names(const fs::path &folder) {
+        std::vector<std::string> names;
+        for (const auto &e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir_;
+    bool hadHome_ = false;
+    std::string oldHome_;
+    char oldAppFileName_[sizeof gAppFileName];
+    CfgNewFontProc oldNewFont_;
+    CfgFontInfoProc oldFontInfo_;
+};
+
+// An AZ handle for string and string-list values, disposed at the end.
+struct HandleGuard {
+    UHandle h = AZNewHandle(0);
+    ~HandleGuard() {
+        if (h) AZDisposeHandle(h);
+    }
+    std::string PStrText() const { return std::string(reinterpret_cast<const char *>(*h + 1), (*h)[0]); }
+};
+
+// An empty path list; disposes of the list and its paths.
+struct PathListGuard {
+    HObjList list = reinterpret_cast<HObjList>(AZNewHClr(int32(offsetof(ObjList, items))));
+    ~PathListGuard() {
+        while ((*list)->count > 0) FDisposePath(static_cast<FPath>(HObjListDelete(list, 0)));
+        AZDisposeHandle(reinterpret_cast<UHandle>(list));
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        void **items = (*list)->items;
+        for (int32 i = 0; i < (*list)->count; i++) texts.push_back(PathText(static_cast<FPath>(items[i])));
+        return texts;
+    }
+};
+
+std::vector<std::string> StringList(CPStrHandle h) {
+    std::vector<std::string> items;
+    const uint8 *p = (*h)->str;
+    for (int32 i = 0; i < (*h)->cnt; i++) {
+        items.emplace_back(reinterpret_cast<const char *>(p + 1), p[0]);
+        p += 1 + p[0];
+    }
+    return items;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+TEST_F(ConfigTest, ScalarTextsAndTheirErrors) {
+    struct Case {
+        int32 type;
+        const char *text;
+        MgErr err;
+        int32 value;  // int32 result (colour, boolean, integer)
+    };
+    const Case cases[] = {
+        {cfgTypeColor, "transparent", 0, kCfgTransparent},
+        {cfgTypeColor, "TRANSPARENT", 0, kCfgTransparent},
+        {cfgTypeColor, "Transparent blue", 0, kCfgTransparent},
+        {cfgTypeColor, "#ff8000", 0, 0xFF8000},
+        {cfgTypeColor, "\"#ff8000\"", 0, 0xFF8000},
+        {cfgTypeColor, "#f80", 0, 0xF08000},
+        {cfgTypeColor, "#fff000800", 0, 0xFF0080},
+        {cfgTypeColor, "#123456789abc", 0, 0x12569A},
+        {cfgTypeColor, "rgb:f/8/0", 0, 0xFF8800},
+        {cfgTypeColor, "rgb:ff/80/00", 0, 0xFF8000},
+        {cfgTypeColor, "RGB:ffff/0/1", 0, 0xFF0011},
+        {cfgTypeColor, "Red", 0, 0xFF0000},
+        {cfgTypeColor, "light grey", 0, 0xD3D3D3},
+        {cfgTypeColor, "DarkGreen", 0, 0x006400},
+        {cfgTypeColor, "nosuchcolour", mgErrCfgParse, 0},
+        {cfgTypeColor, "#ff80", mgErrCfgParse, 0},
+        {cfgTypeColor, "#gg0000", mgErrCfgParse, 0},
+        {cfgTypeColor, "#", mgErrCfgParse, 0},
+        {cfgTypeColor, "rgb:1/2", mgErrCfgParse, 0},
+        {cfgTypeColor, "rgb:1/2/3/4", mgErrCfgParse, 0},
+        {cfgTypeColor, "rgb:12345/0/0", mgErrCfgParse, 0},
+        {cfgTypeBool, "true", 0, 1},
+        {cfgTypeBool, "YES", 0, 1},
+        {cfgTypeBool, "On", 0, 1},
+        {cfgTypeBool, "False", 0, 0},
+        {cfgTypeBool, "no", 0, 0},
+        {cfgTypeBool, "OFF", 0, 0},
+        {cfgTypeBool, "1", mgErrCfgParse, 0},
+        {cfgTypeBool, "yess", mgErrCfgParse, 0},
+        {cfgTypeBool, "'yes'", 0, 1},
+        {cfgTypeInt, "42", 0, 42},
+        {cfgTypeInt, "-17   ", 0, -17},
+        {cfgTypeInt, "+5\t", 0, 5},
+        {cfgTypeInt, "2147483647", 0, 2147483647},
+        {cfgTypeInt, "42x", mgErrCfgParse, 0},
+        {cfgTypeInt, "4 2", mgErrCfgParse, 0},
+        {cfgTypeInt, "3.5", mgErrCfgParse, 0},
+        {cfgTypeInt, "abc", mgErrCfgParse, 0},
+    };
+    std::string text;
+    for (size_t i = 0; i < std::size(cases); i++)
+        text += "CfgProg.k" + std::to_string(i) + ":\t" + cases[i].text + "\n";
+    OpenWith(text);
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SCOPED_TRACE(cases[i].text);
+        int32 v = 12345;
+        EXPECT_EQ(CfgGetDefault(cases[i].type, PKey("k" + std::to_string(i)), &v), cases[i].err);
+        EXPECT_EQ(v, cases[i].err ? 12345 : cases[i].value);
+    }
+}
+
+TEST_F(ConfigTest, FloatsAndRectangles) {
+    OpenWith(
+        "CfgProg.f1:\t1.5\n"
+        "CfgProg.f2:\t-2.25e3  \n"
+        "CfgProg.f3:\t1.5 kg\n"
+        "CfgProg.r1:\t100x50+10+20\n"
+        "CfgProg.r2:\t100x50\n"
+        "CfgProg.r3:\t=30x40-5+7\n"
+        "CfgProg.r4:\t+10+20\n"
+        "CfgProg.r5:\t100+10+20\n"
+        "CfgProg.r6:\t100x50+10+20junk\n");
+    float32 f = 7;
+    EXPECT_EQ(CfgGetDefault(cfgTypeFloat, "f1"_ps, &f), 0);
+    EXPECT_EQ(f, 1.5f);
+    EXPECT_EQ(CfgGetDefault(cfgTypeFloat, "f2"_ps, &f), 0);
+    EXPECT_EQ(f, -2250.0f);
+    EXPECT_EQ(CfgGetDefault(cfgTypeFloat, "f3"_ps, &f), mgErrCfgParse);
+    EXPECT_EQ(f, -2250.0f);
+
+    Rect r{1, 2, 3, 4};
+    EXPECT_EQ(CfgGetDefault(cfgTypeRect, "r1"_ps, &r), 0);
+    EXPECT_EQ(r.top, 20);
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.bottom, 70);
+    EXPECT_EQ(r.right, 110);
+    EXPECT_EQ(CfgGetDefault(cfgTypeRect, "r2"_ps, &r), 0);
+    EXPECT_TRUE(r.top == 0 && r.left == 0 && r.bottom == 50 && r.right == 100);
+    EXPECT_EQ(CfgGetDefault(cfgTypeRect, "r3"_ps, &r), 0);
+    EXPECT_TRUE(r.top == 7 && r.left == -5 && r.bottom == 47 && r.right == 25);
+    for (const char *bad : {"r4", "r5", "r6"}) {
+        EXPECT_EQ(CfgGetDefault(cfgTypeRect, PKey(bad), &r), mgErrCfgParse) << bad;
+    }
+    EXPECT_TRUE(r.top == 7 && r.left == -5 && r.bottom == 47 && r.right == 25);
+}
+
+TEST_F(ConfigTest, StringsAndTheirQuotes) {
+    std::string s255(255, 'x'), s256(256, 'y');
+    OpenWith(
+        "CfgProg.plain:\thello world\n"
+        "CfgProg.quoted:\t\"He said \"hi\"\"\n"
+        "CfgProg.single:\t'it''s'\n"
+        "CfgProg.twoQuotes:\t\"\"\n"
+        "CfgProg.oneQuote:\t\"\n"
+        "CfgProg.halfQuoted:\t\"abc\n"
+        "CfgProg.empty:\t\n"
+        "CfgProg.max:\t" + s255 + "\n"
+        "CfgProg.tooLong:\t" + s256 + "\n");
+    HandleGuard g;
+    EXPECT_EQ(CfgGetDefault(cfgTypeString, "plain"_ps, &g.h), 0);
+    EXPECT_EQ(g.PStrText(), "hello world");
+    EXPECT_EQ(CfgGetDefault(cfgTypeString, "quoted"_ps, &g.h), 0);
+    EXPECT_EQ(g.PStrText(), "He said \"hi\"");
+    EXPECT_EQ(CfgGetDefault(cfgTypeString, "single"_ps, &g.h), 0);
+    EXPECT_EQ(g.PStrText(), "it''s");
+    EXPECT_EQ(CfgGetDefault(cfgTypeString, "twoQuotes"_ps, &g.h), 0);
+    EXPECT_EQ(g.PStrText(), "");
+    EXPECT_EQ(CfgGetDefault(cfgTypeString, "oneQuote"_ps, &g.h), 0);
+    EXPECT_EQ(g.PStrText(), "\"");
+    EXPECT_EQ(CfgGetDefault(cfgTypeString, "halfQuoted"_ps, &g.h), 0);
+    EXPECT_EQ(g.PStrText(), "\"abc");
+    EXPECT_EQ(CfgGetDefault(cfgTypeString, "max"_ps, &g.h), 0);
+    EXPECT_EQ(g.PStrText(), s255);
+    EXPECT_EQ(CfgGetDefault(cfgTypeString, "tooLong"_ps, &g.h), mgErrCfgParse);
+    EXPECT_EQ(CfgGetDefault(cfgTypeString, "empty"_ps, &g.h), mgErrCfgTokenNotFound);
+    EXPECT_EQ(CfgGetDefault(cfgTypeString, "missing"_ps, &g.h), mgErrCfgTokenNotFound);
+    EXPECT_EQ(g.PStrText(), s255);
+}
+
+TEST_F(ConfigTest, BadTypeMissingKeyAndNoStore) {
+    OpenWith("CfgProg.k:\t1\n");
+    int32 v = 9;
+    EXPECT_EQ(CfgGetDefault(-1, "k"_ps, &v), mgErrCfgBadType);
+    EXPECT_EQ(CfgGetDefault(10, "k"_ps, &v), mgErrCfgBadType);
+    EXPECT_EQ(CfgWrite(10, "k"_ps, &v), mgErrCfgBadType);
+    EXPECT_EQ(CfgGetDefault(cfgTypeInt, "other"_ps, &v), mgErrCfgTokenNotFound);
+    EXPECT_EQ(CfgGetDefault(cfgTypeInt, "k"_ps, nullptr), mgErrArg);
+    EXPECT_EQ(v, 9);
+    EXPECT_EQ(CfgGetDefault(cfgTypeInt, "k"_ps, &v), 0);
+    EXPECT_EQ(v, 1);
+
+    // With no file at all every key is missing.
+    fs::remove(UserFile());
+    Open();
+    EXPECT_EQ(CfgGetDefault(cfgTypeInt, "k"_ps, &v), mgErrCfgTokenNotFound);
+}
+
+TEST_F(ConfigTest, KeysWithPartsAndLooseBindings) {
+    OpenWith(
+        "CfgProg.ESys.StdNParallel:\t4\n"
+        "*loose:\t7\n"
+        "OtherProg.mine:\t1\n");
+    int32 v = 0;
+    EXPECT_EQ(CfgGetDefault(cfgTypeInt, "ESys.StdNParallel"_ps, &v), 0);
+    EXPECT_EQ(v, 4);
+    EXPECT_EQ(CfgGetDefault(cfgTypeInt, "loose"_ps, &v), 0);
+    EXPECT_EQ(v, 7);
+    EXPECT_EQ(CfgGetDefault(cfgTypeInt, "mine"_ps, &v), mgErrCfgTokenNotFound);
+    // The class names match any program and key.
+    OpenWith("Program.Name:\t99\n");
+    EXPECT_EQ(CfgGetDefault(cfgTypeInt, "anything"_ps, &v), 0);
+    EXPECT_EQ(v, 99);
+}
+
+TEST_F(ConfigTest, KeyPartTooLongIsAnInternalError) {
+    OpenWith("CfgProg.k:\t1\n");
+    int32 saved = gDBContinue;
+    gDBContinue = 1;
+    int32 v = 5;
+    EXPECT_EQ(CfgGetDefault(cfgTypeInt, PKey("a." + std::string(32, 'k')), &v), mgErrCfgTokenNotFound);
+    gDBContinue = saved;
+    EXPECT_EQ(v, 5);
+}
+
+TEST_F(ConfigTest, LongValuesNeedTheMemoryManager) {
+    std::string list;
+    for (int i = 0; i < 200; i++) list += (i ? ":" : "") + std::string("item") + std::to_string(i);
+    OpenWith("CfgProg.long:\t" + list + "\n");
+    HandleGuard g;
+    CPStrHandle h = reinterpret_cast<CPStrHandle>(g.h);
+    int32 saved = gMemoryInited;
+    gMemoryInited = 0;
+    EXPECT_EQ(CfgGetDefault(cfgTypeStringList, "long"_ps, &h), mgErrCfgAlloc);
+    gMemoryInited = saved;
+    ASSERT_EQ(CfgGetDefault(cfgTypeStringList, "long"_ps, &h), 0);
+    std::vector<std::string> items = StringList(h);
+    ASSERT_EQ(items.size(), 200u);
+    EXPECT_EQ(items[0], "item0");
+    EXPECT_EQ(items[199], "item199");
+}
+
+TEST_F(ConfigTest, PathsAndPathLists) {
+    OpenWith(
+        "CfgProg.p:\t/a/b/../c\n"
+        "CfgProg.home:\t~/prefs\n"
+        "CfgProg.list:\t /a :: /b\n"
+        "CfgProg.quotedList:\t\"/x/y:/z\"\n"
+        "CfgProg.emptyList:\t: :\n");
+    FPath p = FEmptyPath(nullptr);
+    ASSERT_EQ(CfgGetDefault(cfgTypePath, "p"_ps, &p), 0);
+    EXPECT_EQ(PathText(p), "/a/c");
+    ASSERT_EQ(CfgGetDefault(cfgTypePath, "home"_ps, &p), 0);
+    EXPECT_EQ(PathText(p), (dir_ / "home" / "prefs").string());
+    FDisposePath(p);
+
+    {
+        PathListGuard l;
+        ASSERT_EQ(CfgGetDefault(cfgTypePathList, "list"_ps, &l.list), 0);
+        EXPECT_EQ(l.Texts(), (std::vector<std::string>{"/a ", "/b"}));
+    }
+    {
+        PathListGuard l;
+        ASSERT_EQ(CfgGetDefault(cfgTypePathList, "quotedList"_ps, &l.list), 0);
+        EXPECT_EQ(l.Texts(), (std::vector<std::string>{"/x/y", "/z"}));
+    }
+    {
+        PathListGuard l;
+        EXPECT_EQ(CfgGetDefault(cfgTypePathList, "emptyList"_ps, &l.list), mgErrCfgParse);
+        EXPECT_EQ((*l.list)->count, 0);
+    }
+}
+
+TEST_F(ConfigTest, StringLists) {
+    OpenWith(
+        "CfgProg.three:\ta::b\n"
+        "CfgProg.empty:\t\"\"\n"
+        "CfgProg.edges:\t:x:\n"
+        "CfgProg.tooLong:\ta:" + std::string(256, 'z') + "\n");
+    HandleGuard g;
+    CPStrHandle h = reinterpret_cast<CPStrHandle>(g.h);
+    ASSERT_EQ(CfgGetDefault(cfgTypeStringList, "three"_ps, &h), 0);
+    EXPECT_EQ(StringList(h), (std::vector<std::string>{"a", "", "b"}));
+    ASSERT_EQ(CfgGetDefault(cfgTypeStringList, "edges"_ps, &h), 0);
+    EXPECT_EQ(StringList(h), (std::vector<std::string>{"", "x", ""}));
+    ASSERT_EQ(CfgGetDefault(cfgTypeStringList, "empty"_ps, &h), 0);
+    EXPECT_EQ((*h)->cnt, 0);
+    EXPECT_EQ(CfgGetDefault(cfgTypeStringList, "tooLong"_ps, &h), mgErrCfgParse);
+}
+
+TEST_F(ConfigTest, FontTexts) {
+    struct Case {
+        const char *text;
+        MgErr err;
+        const char *name;
+        int16 size, style, weight;
+    };
+    const Case cases[] = {
+        {"\"Courier\" 14 bi", 0, "Courier", 14, 2, 1000},
+        {"\"New Century\"   10 SUOx", 0, "New Century", 10, 1 | 4 | 8, 0},
+        {"\"Courier\" 9 ", 0, "Courier", 9, 0, 0},
+        {"helvetica-bold-18", 0, "helvetica-bold", 18, 0, 0},
+        {"helvetica-bold-0", 0, "helvetica-bold", 12, 0, 0},
+        {"a-b-c", 0, "a-b-c", 12, 0, 0},
+        {"a-b-c-9", 0, "a-b-c-9", 12, 0, 0},
+        {"fixed", 0, "fixed", 12, 0, 0},
+        {"-misc-fixed-medium-r-normal--13-*", 0, "-misc-fixed-medium-r-normal--13-*", 0, 0, 0},
+        {"\"Courier 14 b", mgErrCfgParse, nullptr, 0, 0, 0},
+        {"\"Courier\" big", mgErrCfgParse, nullptr, 0, 0, 0},
+        {"\"Courier\"", 0, "Courier", 12, 0, 0},  // the quotes go first
+    };
+    std::string text;
+    for (size_t i = 0; i < std::size(cases); i++)
+        text += "CfgProg.f" + std::to_string(i) + ":\t" + cases[i].text + "\n";
+    OpenWith(text);
+    for (size_t i = 0; i < std::size(cases); i++) {
+        SCOPED_TRACE(cases[i].text);
+        gFontCalls.clear();
+        int32 font = -1;
+        EXPECT_EQ(CfgGetDefault(cfgTypeFont, PKey("f" + std::to_string(i)), &font), cases[i].err);
+        if (cases[i].err) {
+            EXPECT_EQ(font, -1);
+            EXPECT_TRUE(gFontCalls.empty());
+            continue;
+        }
+        ASSERT_EQ(gFontCalls.size(), 1u);
+        EXPECT_EQ(font, 41);
+        EXPECT_EQ(gFontCalls[0].name, cases[i].name);
+        EXPECT_EQ(gFontCalls[0].size, cases[i].size);
+        EXPECT_EQ(gFontCalls[0].style, cases[i].style);
+        EXPECT_EQ(gFontCalls[0].weight, cases[i].weight);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+TEST_F(ConfigTest, MergeOrderOfTheFiles) {
+    WriteFile(UserFile(), "CfgProg.both:\tuser\nCfgProg.userOnly:\tuser\n");
+    WriteFile(BesideFile(), "CfgProg.both:\tbeside\nCfgProg.besideOnly:\tbeside\nCfgProg.all:\tbeside\n");
+    fs::path pref = dir_ / "my prefs";
+    WriteFile(pref, "CfgProg.both:\tpref\nCfgProg.all:\tpref\n");
+    HandleGuard g;
+
+    Open();
+    EXPECT_EQ(CfgGetDefault(cfgTypeString, "both"_ps, &g.h), 0);
+    EXPECT_EQ(g.PStrText(), "user");
+    EXPECT_EQ(CfgGetDefault(cfgTypeString, "userOnly"_ps, &g.h), 0);
+    EXPECT_EQ(g.PStrText(), "user");
+    EXPECT_EQ(CfgGetDefault(cfgTypeString, "besideOnly"_ps, &g.h), 0);
+    EXPECT_EQ(g.PStrText(), "beside");
+
+    // "-pref" replaces the user's file; the file beside the executable still
+    // supplies what it lacks.
+    Open({"-x", "-pref", "/nonexistent", "-pref", pref.string()});
+    EXPECT_EQ(CfgGetDefault(cfgTypeString, "both"_ps, &g.h), 0);
+    EXPECT_EQ(g.PStrText(), "pref");
+    EXPECT_EQ(CfgGetDefault(cfgTypeString, "all"_ps, &g.h), 0);
+    EXPECT_EQ(g.PStrText(), "pref");
+    EXPECT_EQ(CfgGetDefault(cfgTypeString, "userOnly"_ps, &g.h), mgErrCfgTokenNotFound);
+    EXPECT_EQ(CfgGetDefault(cfgTypeString, "besideOnly"_ps, &g.h), 0);
+    EXPECT_EQ(g.PStrText(), "beside");
+
+    // "-pref" as the last argument names nothing.
+    Open({"-pref"});
+    EXPECT_EQ(CfgGetDefault(cfgTypeString, "both"_ps, &g.h), 0);
+    EXPECT_EQ(g.PStrText(), "user");
+
+    // Writes go to the "-pref" file.
+    Open({"-pref", pref.string()});
+    int32 one = 1;
+    ASSERT_EQ(CfgWrite(cfgTypeInt, "n"_ps, &one), 0);
+    EXPECT_NE(ReadFile(pref).find("CfgProg.n:\t1\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(UserFile()), "CfgProg.both:\tuser\nCfgProg.userOnly:\tuser\n");
+}
+
+TEST_F(ConfigTest, RelativePrefFileIsWrittenWhereItWasRead) {
+    fs::path cwd = fs::current_path();
+    fs::current_path(dir_);
+    WriteFile(dir_ / "rel.prefs", "CfgProg.a:\t1\n");
+    Open({"-pref", "rel.prefs"});
+    int32 v = 0;
+    EXPECT_EQ(CfgGetDefault(cfgTypeInt, "a"_ps, &v), 0);
+    EXPECT_EQ(v, 1);
+    int32 two = 2;
+    EXPECT_EQ(CfgWrite(cfgTypeInt, "b"_ps, &two), 0);
+    fs::current_path(cwd);
+    EXPECT_EQ(ReadFile(dir_ / "rel.prefs"), "CfgProg.a:\t1\nCfgProg.b:\t2\n");
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+TEST_F(ConfigTest, EveryTypeRoundTrips) {
+    Open();
+    int32 colour = 0xFF8000, transparent = kCfgTransparent, yes = 1, no = 0, n = -123456;
+    Rect rect{20, 10, 70, 110}, negRect{-5, -7, 10, 3};
+    float32 f = 2.5f;
+    HandleGuard str;
+    const char quoted[] = "say \"hi\": 'now' \\ done";
+    ASSERT_EQ(AZSetHandleSize(str.h, int32(strlen(quoted)) + 1), 0);
+    (*str.h)[0] = uint8(strlen(quoted));
+    memcpy(*str.h + 1, quoted, strlen(quoted));
+    FPath path = nullptr;
+    ASSERT_EQ(FTextToPath("/a b/c", 6, &path), 0);
+    PathListGuard paths;
+    for (const char *t : {"/x/y", "/z w"}) {
+        FPath p = nullptr;
+        ASSERT_EQ(FTextToPath(t, int32(strlen(t)), &p), 0);
+        ASSERT_EQ(HObjListInsert(paths.list, p, 100), 0);
+    }
+    HandleGuard list;
+    CPStrHandle listH = reinterpret_cast<CPStrHandle>(list.h);
+    ASSERT_EQ(AZSetHandleSize(list.h, 4 + 2 + 1 + 3), 0);
+    (*listH)->cnt = 3;
+    memcpy((*listH)->str, "\1a\0\2bc", 6);
+    int32 font = 5, xfont = 6;
+
+    ASSERT_EQ(CfgWrite(cfgTypeColor, "colour"_ps, &colour), 0);
+    ASSERT_EQ(CfgWrite(cfgTypeColor, "transparent"_ps, &transparent), 0);
+    ASSERT_EQ(CfgWrite(cfgTypeRect, "rect"_ps, &rect), 0);
+    ASSERT_EQ(CfgWrite(cfgTypeRect, "negRect"_ps, &negRect), 0);
+    ASSERT_EQ(CfgWrite(cfgTypeString, "string"_ps, &str.h), 0);
+    ASSERT_EQ(CfgWrite(cfgTypeBool, "yes"_ps, &yes), 0);
+    ASSERT_EQ(CfgWrite(cfgTypeBool, "no"_ps, &no), 0);
+    ASSERT_EQ(CfgWrite(cfgTypeInt, "int"_ps, &n), 0);
+    ASSERT_EQ(CfgWrite(cfgTypePath, "path"_ps, &path), 0);
+    ASSERT_EQ(CfgWrite(cfgTypePathList, "paths"_ps, &paths.list), 0);
+    ASSERT_EQ(CfgWrite(cfgTypeFont, "font"_ps, &font), 0);
+    ASSERT_EQ(CfgWrite(cfgTypeFont, "xfont"_ps, &xfont), 0);
+    ASSERT_EQ(CfgWrite(cfgTypeStringList, "list"_ps, &listH), 0);
+    ASSERT_EQ(CfgWrite(cfgTypeFloat, "float"_ps, &f), 0);
+
+    EXPECT_EQ(ReadFile(UserFile()),
+              "CfgProg.colour:\t#FF8000\n"
+              "CfgProg.transparent:\ttransparent\n"
+              "CfgProg.rect:\t100x50+10+20\n"
+              "CfgProg.negRect:\t10x15+-7+-5\n"
+              "CfgProg.string:\t\"say \"hi\": 'now' \\\\ done\"\n"
+              "CfgProg.yes:\tTrue\n"
+              "CfgProg.no:\tFalse\n"
+              "CfgProg.int:\t-123456\n"
+              "CfgProg.path:\t/a b/c\n"
+              "CfgProg.paths:\t\"/x/y:/z w\"\n"
+              "CfgProg.font:\t\"Courier\" 14 BIU\n"
+              "CfgProg.xfont:\t-misc-fixed-medium-r-normal--13-*\n"
+              "CfgProg.list:\t\"a::bc\"\n"
+              "CfgProg.float:\t2.500000\n");
+
+    Open();
+    int32 v = 0;
+    EXPECT_EQ(CfgGetDefault(cfgTypeColor, "colour"_ps, &v), 0);
+    EXPECT_EQ(v, colour);
+    EXPECT_EQ(CfgGetDefault(cfgTypeColor, "transparent"_ps, &v), 0);
+    EXPECT_EQ(v, kCfgTransparent);
+    Rect r{};
+    EXPECT_EQ(CfgGetDefault(cfgTypeRect, "rect"_ps, &r), 0);
+    EXPECT_TRUE(DEqualRect(&r, &rect));
+    EXPECT_EQ(CfgGetDefault(cfgTypeRect, "negRect"_ps, &r), 0);
+    EXPECT_TRUE(DEqualRect(&r, &negRect));
+    HandleGuard s;
+    EXPECT_EQ(CfgGetDefault(cfgTypeString, "string"_ps, &s.h), 0);
+    EXPECT_EQ(s.PStrText(), quoted);
+    EXPECT_EQ(CfgGetDefault(cfgTypeBool, "yes"_ps, &v), 0);
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(CfgGetDefault(cfgTypeBool, "no"_ps, &v), 0);
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(CfgGetDefault(cfgTypeInt, "int"_ps, &v), 0);
+    EXPECT_EQ(v, n);
+    FPath p = nullptr;
+    EXPECT_EQ(CfgGetDefault(cfgTypePath, "path"_ps, &p), 0);
+    EXPECT_EQ(FPathCmp(p, path), 0);
+    FDisposePath(p);
+    FDisposePath(path);
+    PathListGuard l;
+    EXPECT_EQ(CfgGetDefault(cfgTypePathList, "paths"_ps, &l.list), 0);
+    EXPECT_EQ(l.Texts(), paths.Texts());
+    gFontCalls.clear();
+    EXPECT_EQ(CfgGetDefault(cfgTypeFont, "font"_ps, &v), 0);
+    EXPECT_EQ(CfgGetDefault(cfgTypeFont, "xfont"_ps, &v), 0);
+    ASSERT_EQ(gFontCalls.size(), 2u);
+    EXPECT_EQ(gFontCalls[0].name, "Courier");
+    EXPECT_EQ(gFontCalls[0].size, 14);
+    EXPECT_EQ(gFontCalls[0].style, 2 | 4);
+    EXPECT_EQ(gFontCalls[0].weight, 1000);
+    EXPECT_EQ(gFontCalls[1].name, "-misc-fixed-medium-r-normal--13-*");
+    EXPECT_EQ(gFontCalls[1].size, 0);
+    HandleGuard sl;
+    CPStrHandle slH = reinterpret_cast<CPStrHandle>(sl.h);
+    EXPECT_EQ(CfgGetDefault(cfgTypeStringList, "list"_ps, &slH), 0);
+    EXPECT_EQ(StringList(slH), (std::vector<std::string>{"a", "", "bc"}));
+    float32 g = 0;
+    EXPECT_EQ(CfgGetDefault(cfgTypeFloat, "float"_ps, &g), 0);
+    EXPECT_EQ(g, f);
+}
+
+TEST_F(ConfigTest, FontsCannotBeWrittenWithoutFontDescriptions) {
+    Open();
+    gCfgFontInfo = nullptr;
+    int32 font = 5;
+    EXPECT_EQ(CfgWrite(cfgTypeFont, "font"_ps, &font), mgErrNotSupported);
+    EXPECT_FALSE(fs::exists(UserFile()));
+}
+
+TEST_F(ConfigTest, RewriteReplacesEveryLineOfTheKeyAndKeepsTheRest) {
+    OpenWith(
+        "! a comment\n"
+        "CfgProg.k:\told1\n"
+        "CfgProg.kk:\tother\n"
+        "*k:\tloose\n"
+        "CfgProg.k:\told2 \\\n"
+        "continued\n"
+        "CfgProg.j:\tlast line without its end");
+    int32 v = 7;
+    ASSERT_EQ(CfgWrite(cfgTypeInt, "k"_ps, &v), 0);
+    EXPECT_EQ(ReadFile(UserFile()),
+              "! a comment\n"
+              "CfgProg.k:\t7\n"
+              "CfgProg.kk:\tother\n"
+              "*k:\tloose\n"
+              "CfgProg.k:\t7\n"
+              "CfgProg.j:\tlast line without its end\n");
+    // A value written in this run is not read in this run.
+    HandleGuard g;
+    EXPECT_EQ(CfgGetDefault(cfgTypeString, "k"_ps, &g.h), 0);
+    EXPECT_EQ(g.PStrText(), "old2 continued");
+
+    // A new key goes to the end; writing it again leaves one line.
+    ASSERT_EQ(CfgWrite(cfgTypeInt, "new"_ps, &v), 0);
+    v = 8;
+    ASSERT_EQ(CfgWrite(cfgTypeInt, "new"_ps, &v), 0);
+    std::string text = ReadFile(UserFile());
+    EXPECT_EQ(text.substr(text.size() - 16), "\nCfgProg.new:\t8\n");
+    EXPECT_EQ(text.find("CfgProg.new:\t7"), std::string::npos);
+
+    // The line begins with the program's name exactly as invoked.
+    strcpy(gAppFileName, "./CfgProg");
+    ASSERT_EQ(CfgWrite(cfgTypeInt, "new"_ps, &v), 0);
+    EXPECT_EQ(ReadFile(UserFile()), text);
+}
+
+TEST_F(ConfigTest, LineEndsInValuesCannotAddKeys) {
+    Open();
+    const std::string value = "one\nCfgProg.injected:\tTrue\\\ntwo\\";
+    HandleGuard str;
+    ASSERT_EQ(AZSetHandleSize(str.h, int32(value.size()) + 1), 0);
+    (*str.h)[0] = uint8(value.size());
+    memcpy(*str.h + 1, value.data(), value.size());
+    ASSERT_EQ(CfgWrite(cfgTypeString, "s"_ps, &str.h), 0);
+    int32 v = 1;
+    ASSERT_EQ(CfgWrite(cfgTypeInt, "after"_ps, &v), 0);
+    std::string text = ReadFile(UserFile());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+
+    Open();
+    HandleGuard g;
+    ASSERT_EQ(CfgGetDefault(cfgTypeString, "s"_ps, &g.h), 0);
+    EXPECT_EQ(g.PStrText(), value);
+    int32 b = 5;
+    EXPECT_EQ(CfgGetDefault(cfgTypeBool, "injected"_ps, &b), mgErrCfgTokenNotFound);
+    EXPECT_EQ(CfgGetDefault(cfgTypeInt, "after"_ps, &b), 0);
+    EXPECT_EQ(b, 1);
+
+    // Rewriting keeps the escaped line whole.
+    v = 2;
+    ASSERT_EQ(CfgWrite(cfgTypeInt, "after"_ps, &v), 0);
+    Open();
+    ASSERT_EQ(CfgGetDefault(cfgTypeString, "s"_ps, &g.h), 0);
+    EXPECT_EQ(g.PStrText(), value);
+}
+
+TEST_F(ConfigTest, RemoveDropsTheKeyOnly) {
+    OpenWith("CfgProg.a:\t1\nCfgProg.b:\t2\nCfgProg.a:\t3\n");
+    EXPECT_EQ(CfgRemove(cfgTypeInt, "a"_ps), 0);
+    EXPECT_EQ(ReadFile(UserFile()), "CfgProg.b:\t2\n");
+    EXPECT_EQ(CfgRemove(99, "missing"_ps), 0);
+    EXPECT_EQ(ReadFile(UserFile()), "CfgProg.b:\t2\n");
+    Open();
+    int32 v = 0;
+    EXPECT_EQ(CfgGetDefault(cfgTypeInt, "a"_ps, &v), mgErrCfgTokenNotFound);
+    EXPECT_EQ(CfgGetDefault(cfgTypeInt, "b"_ps, &v), 0);
+}
+
+TEST_F(ConfigTest, BackupOnTheFirstWriteOnlyAndPermissionsKept) {
+    const std::string original = "CfgProg.a:\t1\n";
+    OpenWith(original);
+    fs::permissions(UserFile(), fs::perms(0640));
+    WriteFile(UserFile().string() + ".bak", "an old backup\n");
+    int32 v = 2;
+    ASSERT_EQ(CfgWrite(cfgTypeInt, "a"_ps, &v), 0);
+    ASSERT_EQ(CfgWrite(cfgTypeInt, "b"_ps, &v), 0);
+    EXPECT_EQ(ReadFile(UserFile()), "CfgProg.a:\t2\nCfgProg.b:\t2\n");
+    EXPECT_EQ(ReadFile(UserFile().string() + ".bak"), original);
+    EXPECT_EQ(fs::status(UserFile()).permissions() & fs::perms::all, fs::perms(0640));
+    EXPECT_EQ(Names(dir_ / "home"), (std::vector<std::string>{".cfgprogrc", ".cfgprogrc.bak"}));
+
+    // A new start makes a new backup on its first write.
+    Open();
+    ASSERT_EQ(CfgRemove(0, "b"_ps), 0);
+    EXPECT_EQ(ReadFile(UserFile().string() + ".bak"), "CfgProg.a:\t2\nCfgProg.b:\t2\n");
+}
+
+TEST_F(ConfigTest, FirstWriteWithoutAFileCreatesItPrivate) {
+    Open();
+    int32 v = 3;
+    ASSERT_EQ(CfgWrite(cfgTypeInt, "a"_ps, &v), 0);
+    EXPECT_EQ(ReadFile(UserFile()), "CfgProg.a:\t3\n");
+    EXPECT_EQ(fs::status(UserFile()).permissions() & fs::perms::all, fs::perms(0600));
+    EXPECT_EQ(Names(dir_ / "home"), (std::vector<std::string>{".cfgprogrc"}));
+}
+
+// ---------------------------------------------------------------------------
+// Rewrites that fail leave the file as it was
+
+TEST_F(ConfigTest, WriteThatFailsHalfWayKeepsTheOldFile) {
+    std::string original;
+    for (int i = 0; i < 400; i++) original += "CfgProg.key" + std::to_string(i) + ":\t" + std::string(40, 'v') + "\n";
+    OpenWith(original);
+    // A file-size limit makes the write of the new file stop part of the way.
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct sigaction ignore = {}, old = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int32 v = 1;
+    MgErr err = CfgWrite(cfgTypeInt, "new"_ps, &v);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &old, nullptr);
+
+    EXPECT_NE(err, mgNoErr);
+    EXPECT_EQ(ReadFile(UserFile()), original);
+    EXPECT_EQ(Names(dir_ / "home"), (std::vector<std::string>{".cfgprogrc"}));
+
+    // The backup is still made by the first write that succeeds.
+    ASSERT_EQ(CfgWrite(cfgTypeInt, "new"_ps, &v), 0);
+    EXPECT_EQ(ReadFile(UserFile().string() + ".bak"), original);
+}
+
+TEST_F(ConfigTest, FailedBackupKeepsTheOldFile) {
+    const std::string original = "CfgProg.a:\t1\n";
+    OpenWith(original);
+    // A folder in the backup's place cannot be replaced by the copy.
+    fs::create_directories(UserFile().string() + ".bak/inside");
+    int32 v = 2;
+    EXPECT_NE(CfgWrite(cfgTypeInt, "a"_ps, &v), mgNoErr);
+    EXPECT_EQ(ReadFile(UserFile()), original);
+    EXPECT_EQ(Names(dir_ / "home"), (std::vector<std::string>{".cfgprogrc", ".cfgprogrc.bak"}));
+}
+
+TEST_F(ConfigTest, UnreadableOldFileIsNotReplaced) {
+    // The preference file's name names a folder: it cannot be read, so it is
+    // not replaced by a file holding only the new key.
+    fs::create_directories(UserFile() / "x");
+    Open();
+    int32 v = 2;
+    EXPECT_NE(CfgWrite(cfgTypeInt, "a"_ps, &v), mgNoErr);
+    EXPECT_TRUE(fs::is_directory(UserFile() / "x"));
+    EXPECT_EQ(Names(dir_ / "home"), (std::vector<std::string>{".cfgprogrc"}));
+}
+
+TEST_F(ConfigTest, NoPreferenceFileName) {
+    // A "-pref" name longer than a path text is not cut to another name.
+    std::string longName = "/tmp/" + std::string(2000, 'n');
+    Open({"-pref", longName});
+    int32 v = 1;
+    EXPECT_EQ(CfgWrite(cfgTypeInt, "a"_ps, &v), mgErrArg);
+}
+
+}  // namespace

@@ -1,0 +1,418 @@
+// Reads resource text (the language described in qbrc.cpp and in
+// resources/README.md) into resources: a small lexer and a recursive-descent
+// parser that stop at the first fault and name its file and line.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "rsrccompile.h"
+
+namespace qbrc {
+
+namespace {
+
+enum TokenKind { kEnd, kWord, kNumber, kText, kCode, kOpen, kClose };
+
+struct Token {
+    TokenKind kind = kEnd;
+    std::string text;       // a word, or the bytes of a text or code after escapes
+    std::string spelling;   // as written, for messages
+    bool negative = false;
+    uint64 magnitude = 0;
+    bool tooLarge = false;
+    int line = 1;
+};
+
+// A numeric record field: its keyword, width in bytes and value range.
+struct IntField {
+    const char *word;
+    int width;
+    int64 lo, hi;
+};
+constexpr IntField kIntFields[] = {
+    {"int8", 1, -128, 127},
+    {"int16", 2, -32768, 32767},
+    {"int32", 4, -2147483648LL, 2147483647},
+    {"uint8", 1, 0, 255},
+    {"uint16", 2, 0, 65535},
+    {"uint32", 4, 0, 4294967295LL},
+};
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool IsWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+void AppendBigEndian(std::vector<uint8> *out, uint64 v, int width) {
+    for (int i = width - 1; i >= 0; i--) out->push_back(uint8(v >> (8 * i)));
+}
+
+class Parser {
+public:
+    Parser(const std::string &path, const std::string &text, std::vector<Resource> *resources,
+           std::vector<std::string> *includes)
+        : fPath(path), fText(text), fResources(resources), fIncludes(includes) {}
+
+    bool Run(std::string *error) {
+        bool ok = Lex();
+        while (ok && fTok.kind != kEnd) {
+            if (!IsWord("resource"))
+                ok = Fail(fTok.line, "expected \"resource\", found " + Describe(fTok));
+            else
+                ok = ParseResource();
+        }
+        if (!ok) *error = fError;
+        return ok;
+    }
+
+private:
+    bool Fail(int line, const std::string &message) {
+        fError = fPath + ":" + std::to_string(line) + ": " + message;
+        return false;
+    }
+
+    static std::string Describe(const Token &t) {
+        switch (t.kind) {
+        case kEnd: return "the end of the file";
+        case kOpen: return "'{'";
+        case kClose: return "'}'";
+        default: return t.spelling;
+        }
+    }
+
+    bool IsWord(const char *word) const { return fTok.kind == kWord && fTok.text == word; }
+
+    // Reads the next token into fTok.
+    bool Lex() {
+        for (;;) {
+            if (fPos >= fText.size()) {
+                fTok = Token();
+                fTok.line = fLine;
+                return true;
+            }
+            char c = fText[fPos];
+            if (c == '\n') {
+                fLine++;
+                fPos++;
+            } else if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') {
+                fPos++;
+            } else if (c == '#') {
+                while (fPos < fText.size() && fText[fPos] != '\n') fPos++;
+            } else {
+                break;
+            }
+        }
+        fTok = Token();
+        fTok.line = fLine;
+        size_t start = fPos;
+        char c = fText[fPos];
+        if (c == '{' || c == '}') {
+            fTok.kind = c == '{' ? kOpen : kClose;
+            fPos++;
+        } else if (c == '"' || c == '\'') {
+            if (!LexQuoted(c)) return false;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            if (!LexNumber()) return false;
+        } else if (IsWordChar(c)) {
+            fTok.kind = kWord;
+            while (fPos < fText.size() && IsWordChar(fText[fPos])) fPos++;
+            fTok.text = fText.substr(start, fPos - start);
+        } else {
+            char shown[8];
+            if (uint8(c) >= 0x20 && uint8(c) < 0x7F)
+                snprintf(shown, sizeof shown, "'%c'", c);
+            else
+                snprintf(shown, sizeof shown, "0x%02X", uint8(c));
+            return Fail(fLine, std::string("unexpected character ") + shown);
+        }
+        fTok.spelling = fText.substr(start, fPos - start);
+        return true;
+    }
+
+    // A text in double quotes or a four-character code in single quotes, with
+    // the escapes \\ \" \' \n \r \t and \xHH.
+    bool LexQuoted(char quote) {
+        const char *what = quote == '"' ? "text" : "four-character code";
+        fTok.kind = quote == '"' ? kText : kCode;
+        fPos++;
+        for (;;) {
+            if (fPos >= fText.size() || fText[fPos] == '\n')
+                return Fail(fLine, std::string("unterminated ") + what);
+            char c = fText[fPos++];
+            if (c == quote) return true;
+            if (c != '\\') {
+                fTok.text += c;
+                continue;
+            }
+            if (fPos >= fText.size() || fText[fPos] == '\n')
+                return Fail(fLine, std::string("unterminated ") + what);
+            char e = fText[fPos++];
+            switch (e) {
+            case '\\': fTok.text += '\\'; break;
+            case '"': fTok.text += '"'; break;
+            case '\'': fTok.text += '\''; break;
+            case 'n': fTok.text += '\n'; break;
+            case 'r': fTok.text += '\r'; break;
+            case 't': fTok.text += '\t'; break;
+            case 'x': {
+                int hi = fPos < fText.size() ? HexDigit(fText[fPos]) : -1;
+                int lo = fPos + 1 < fText.size() ? HexDigit(fText[fPos + 1]) : -1;
+                if (hi < 0 || lo < 0) return Fail(fLine, "\\x must be followed by two hexadecimal digits");
+                fTok.text += char(hi * 16 + lo);
+                fPos += 2;
+                break;
+            }
+            default:
+                return Fail(fLine, std::string("unknown escape \\") + e);
+            }
+        }
+    }
+
+    // A decimal or 0x-hexadecimal integer with an optional minus sign.
+    bool LexNumber() {
+        size_t start = fPos;
+        fTok.kind = kNumber;
+        if (fText[fPos] == '-') {
+            fTok.negative = true;
+            fPos++;
+        }
+        size_t digits = fPos;
+        while (fPos < fText.size() && IsWordChar(fText[fPos])) fPos++;
+        std::string body = fText.substr(digits, fPos - digits);
+        std::string spelling = fText.substr(start, fPos - start);
+        int base = 10;
+        if (body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) {
+            base = 16;
+            body = body.substr(2);
+        }
+        if (body.empty()) return Fail(fLine, "malformed number \"" + spelling + "\"");
+        for (char c : body) {
+            int d = HexDigit(c);
+            if (d < 0 || d >= base) return Fail(fLine, "malformed number \"" + spelling + "\"");
+            if (fTok.magnitude > (UINT64_MAX - uint64(d)) / uint64(base))
+                fTok.tooLarge = true;
+            else
+                fTok.magnitude = fTok.magnitude * uint64(base) + uint64(d);
+        }
+        return true;
+    }
+
+    // The value of the number token in [lo, hi], or a fault naming `what`.
+    bool Value(int64 lo, int64 hi, const std::string &what, int64 *v) {
+        bool inRange = !fTok.tooLarge && fTok.magnitude <= 0x100000000ULL;
+        if (inRange) {
+            *v = fTok.negative ? -int64(fTok.magnitude) : int64(fTok.magnitude);
+            inRange = *v >= lo && *v <= hi;
+        }
+        if (!inRange)
+            return Fail(fTok.line, fTok.spelling + " does not fit in " + what + " (" + std::to_string(lo) + " to " +
+                                       std::to_string(hi) + ")");
+        return true;
+    }
+
+    bool Expect(TokenKind kind, const std::string &what) {
+        if (fTok.kind != kind) return Fail(fTok.line, "expected " + what + ", found " + Describe(fTok));
+        return true;
+    }
+
+    bool AppendPStr(std::vector<uint8> *out, const std::string &s, int line) {
+        if (s.size() > 255)
+            return Fail(line, "text of " + std::to_string(s.size()) +
+                                  " bytes is too long for a Pascal string (at most 255)");
+        out->push_back(uint8(s.size()));
+        out->insert(out->end(), s.begin(), s.end());
+        return true;
+    }
+
+    bool CodeValue(uint32 *code) {
+        if (fTok.text.size() != 4)
+            return Fail(fTok.line, "a four-character code has 4 characters; " + fTok.spelling + " has " +
+                                       std::to_string(fTok.text.size()));
+        *code = 0;
+        for (char c : fTok.text) *code = (*code << 8) | uint8(c);
+        return true;
+    }
+
+    bool ParseResource() {
+        Resource r;
+        r.where = fPath + ":" + std::to_string(fTok.line);
+        if (!Lex() || !Expect(kCode, "a resource type in single quotes") || !CodeValue(&r.type)) return false;
+        int64 id;
+        if (!Lex() || !Expect(kNumber, "a resource id") || !Value(INT32_MIN, INT32_MAX, "a resource id", &id))
+            return false;
+        r.id = int32(id);
+        if (!Lex()) return false;
+
+        bool named = false, attributed = false;
+        for (;;) {
+            if (IsWord("name")) {
+                if (named) return Fail(fTok.line, "the name is given twice");
+                named = true;
+                if (!Lex() || !Expect(kText, "the name in double quotes")) return false;
+                if (fTok.text.size() > 255)
+                    return Fail(fTok.line, "a name of " + std::to_string(fTok.text.size()) +
+                                               " bytes is too long for a Pascal string (at most 255)");
+                r.name = fTok.text;
+                if (!Lex()) return false;
+            } else if (IsWord("attrs")) {
+                if (attributed) return Fail(fTok.line, "the attributes are given twice");
+                attributed = true;
+                int line = fTok.line;
+                if (!Lex()) return false;
+                int count = 0;
+                for (; fTok.kind == kNumber || IsWord("protected"); count++) {
+                    int64 bits = 0x8;
+                    if (fTok.kind == kNumber && !Value(0, UINT32_MAX, "the attributes", &bits)) return false;
+                    r.attributes |= uint32(bits);
+                    if (!Lex()) return false;
+                }
+                if (count == 0)
+                    return Fail(line, "expected attribute bits or \"protected\" after \"attrs\", found " +
+                                          Describe(fTok));
+                if (r.attributes & 0x2)
+                    return Fail(line, "attribute 0x2 marks a resource not yet written and cannot be stored");
+            } else {
+                break;
+            }
+        }
+
+        int line = fTok.line;
+        if (IsWord("string")) {
+            if (!Lex() || !Expect(kText, "a text in double quotes") || !AppendPStr(&r.data, fTok.text, fTok.line))
+                return false;
+            if (!Lex()) return false;
+        } else if (IsWord("strings")) {
+            if (!ParseStrings(&r.data)) return false;
+        } else if (IsWord("record")) {
+            if (!ParseRecord(&r.data)) return false;
+        } else if (IsWord("file")) {
+            if (!Lex() || !Expect(kText, "a file name in double quotes") || !ReadIncluded(fTok.text, &r.data))
+                return false;
+            if (!Lex()) return false;
+        } else {
+            return Fail(line, "expected a body (string, strings, record or file), found " + Describe(fTok));
+        }
+        fResources->push_back(std::move(r));
+        return true;
+    }
+
+    // strings { "..." ... }: an int16 count, then the Pascal strings.
+    bool ParseStrings(std::vector<uint8> *out) {
+        if (!Lex() || !Expect(kOpen, "'{' after \"strings\"") || !Lex()) return false;
+        out->assign(2, 0);
+        int count = 0;
+        while (fTok.kind == kText) {
+            if (++count > 32767) return Fail(fTok.line, "a string list holds at most 32767 strings");
+            if (!AppendPStr(out, fTok.text, fTok.line) || !Lex()) return false;
+        }
+        if (!Expect(kClose, "a text in double quotes or '}'")) return false;
+        (*out)[0] = uint8(count >> 8);
+        (*out)[1] = uint8(count);
+        return Lex();
+    }
+
+    // record { field ... }: fields of big-endian numbers, codes, Pascal
+    // strings and hexadecimal bytes, back to back without padding.
+    bool ParseRecord(std::vector<uint8> *out) {
+        if (!Lex() || !Expect(kOpen, "'{' after \"record\"") || !Lex()) return false;
+        while (fTok.kind != kClose) {
+            if (fTok.kind != kWord)
+                return Fail(fTok.line, "expected a field (int8, int16, int32, uint8, uint16, uint32, fourcc, "
+                                       "pstring, hex) or '}', found " + Describe(fTok));
+            std::string field = fTok.text;
+            int line = fTok.line;
+            const IntField *intField = nullptr;
+            for (const IntField &f : kIntFields)
+                if (field == f.word) intField = &f;
+            TokenKind operand = intField ? kNumber : kText;
+            if (field == "fourcc") operand = kCode;
+            if (!intField && field != "fourcc" && field != "pstring" && field != "hex")
+                return Fail(line, "unknown field \"" + field + "\"");
+            if (!Lex()) return false;
+            int count = 0;
+            for (; fTok.kind == operand; count++) {
+                if (intField) {
+                    int64 v;
+                    if (!Value(intField->lo, intField->hi, field, &v)) return false;
+                    AppendBigEndian(out, uint64(v), intField->width);
+                } else if (operand == kCode) {
+                    uint32 code;
+                    if (!CodeValue(&code)) return false;
+                    AppendBigEndian(out, code, 4);
+                } else if (field == "pstring") {
+                    if (!AppendPStr(out, fTok.text, fTok.line)) return false;
+                } else if (!AppendHex(out)) {
+                    return false;
+                }
+                if (!Lex()) return false;
+            }
+            if (count == 0) {
+                const char *what = operand == kNumber ? "a number" : operand == kCode ? "a four-character code"
+                                                                                     : "a text in double quotes";
+                return Fail(fTok.line, "expected " + std::string(what) + " after \"" + field + "\", found " +
+                                           Describe(fTok));
+            }
+        }
+        return Lex();
+    }
+
+    // Pairs of hexadecimal digits, blanks allowed between the pairs.
+    bool AppendHex(std::vector<uint8> *out) {
+        const std::string &s = fTok.text;
+        for (size_t i = 0; i < s.size();) {
+            if (s[i] == ' ' || s[i] == '\t') {
+                i++;
+                continue;
+            }
+            int hi = HexDigit(s[i]);
+            int lo = i + 1 < s.size() ? HexDigit(s[i + 1]) : -1;
+            if (hi < 0 || lo < 0) return Fail(fTok.line, "hex bytes are pairs of hexadecimal digits: " + fTok.spelling);
+            out->push_back(uint8(hi * 16 + lo));
+            i += 2;
+        }
+        return true;
+    }
+
+    // The bytes of a file named relative to the folder of the source file.
+    bool ReadIncluded(const std::string &name, std::vector<uint8> *out) {
+        std::filesystem::path p(name);
+        if (p.is_relative()) p = std::filesystem::path(fPath).parent_path() / p;
+        std::string path = p.string();
+        FILE *f = fopen(path.c_str(), "rb");
+        if (!f) return Fail(fTok.line, "cannot read \"" + path + "\": " + strerror(errno));
+        uint8 buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+        int readError = ferror(f) ? errno : 0;
+        fclose(f);
+        if (readError) return Fail(fTok.line, "cannot read \"" + path + "\": " + strerror(readError));
+        fIncludes->push_back(path);
+        return true;
+    }
+
+    const std::string &fPath;
+    const std::string &fText;
+    std::vector<Resource> *fResources;
+    std::vector<std::string> *fIncludes;
+    size_t fPos = 0;
+    int fLine = 1;
+    Token fTok;
+    std::string fError;
+};
+
+}  // namespace
+
+bool ParseRsrcText(const std::string &path, const std::string &text, std::vector<Resource> *resources,
+                   std::vector<std::string> *includes, std::string *error) {
+    Parser parser(path, text, resources, includes);
+    return parser.Run(error);
+}
+
+}  // namespace qbrc
