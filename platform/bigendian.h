@@ -35,7 +35,9 @@ struct UIntOfSize<8> {
 template <>
 struct UIntOfSize<16> {
     typedef unsigned __int128 type;
-    static type Swap(type v) { return __builtin_bswap128(v); }
+    static type Swap(type v) {
+        return (type(__builtin_bswap64(uint64(v))) << 64) | __builtin_bswap64(uint64(v >> 64));
+    }
 };
 
 static_assert(std::endian::native == std::endian::little,

@@ -13,6 +13,7 @@
 #include "qbdebug.h"
 #include "qberrors.h"
 #include "qbmemory.h"
+#include "qbrsrc.h"
 #include "qbsort.h"
 
 static const char kDBSource[] = "file_dir";
@@ -55,7 +56,7 @@ DirEntryInfo ExamineEntry(DIR *dir, const char *name, ConstPStr pname, FPath wor
     info.flags |= kIsFile;
     uint32 type = 0;
     bool fromHeader = false;
-    if ((options & kListRsrcTypes) && RGetFileType && work) {
+    if ((options & kListRsrcTypes) && work) {
         if (FAppendName(work, pname) != mgNoErr) {
             *err = mgErrMemFull;
             return info;
@@ -137,7 +138,7 @@ extern "C" MgErr FListDir2(FPath path, CPStrHandle names, UHandle types, int32 o
     // A copy of the folder path to which each name is appended in turn, when
     // resource-file headers are read.
     FPath work = nullptr;
-    if (!err && (options & kListRsrcTypes) && types && RGetFileType) {
+    if (!err && (options & kListRsrcTypes) && types) {
         work = path;
         err = FPathToPath(&work);
         if (err) work = nullptr;

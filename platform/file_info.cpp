@@ -17,6 +17,7 @@
 #include "file_internal.h"
 #include "qberrors.h"
 #include "qbmemory.h"
+#include "qbrsrc.h"
 
 using namespace fileimpl;
 
@@ -80,7 +81,7 @@ extern "C" MgErr FSetInfo(FPath path, const FileInfo *info) {
     if (!info) return mgErrArg;
     char text[kFMaxPathText];
     if (AbsPathText(path, text) != mgNoErr) return mgErrArg;
-    if (!info->folder && RSetFileType) {
+    if (!info->folder) {
         MgErr err = RSetFileType(path, info->type, info->creator);
         if (err && err != mgErrEOF && err != mgErrRsrcFileNotFound) return err;
     }

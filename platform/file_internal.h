@@ -13,11 +13,6 @@ struct FileRec {
     int fd;
 };
 
-// The resource manager reads and writes the type and creator in a resource
-// file's header. It may be absent from a program that links only the lower
-// managers; the file manager then treats every file as no resource file.
-extern "C" MgErr RGetFileType(FPath path, uint32 *type, uint32 *creator) __attribute__((weak));
-extern "C" MgErr RSetFileType(FPath path, uint32 type, uint32 creator) __attribute__((weak));
 
 namespace fileimpl {
 

@@ -147,6 +147,15 @@ struct RsrcFileRec {
     size_t regionLen;    // length of the mapping or of the memory image
 };
 
+// RUniqueID answers an id, never an error code: every id it hands out is at
+// least 128, so 0 means that there is none (the refnum is not one open
+// resource file, or no free id is left below 0x8000000).
+constexpr int32 kRsrcNoUniqueID = 0;
+// The lowest id RUniqueID hands out and the start of its counter; the trial
+// of a free id gives up past kRsrcLastUniqueID.
+constexpr int32 kRsrcFirstUniqueID = 128;
+constexpr int32 kRsrcLastUniqueID = 0x7FFFFFF;
+
 extern "C" {
 
 // ---- Start and end ----

@@ -8,14 +8,6 @@
 #include "qbfile.h"
 #include "qbrsrc.h"
 
-// RUniqueID answers an id, never an error code: every id it hands out is at
-// least 128, so 0 means that there is none (the refnum is not one open
-// resource file, or no free id is left below 0x8000000).
-constexpr int32 kRsrcNoUniqueID = 0;
-// The lowest id RUniqueID hands out and the start of its counter; the trial
-// of a free id gives up past kRsrcLastUniqueID.
-constexpr int32 kRsrcFirstUniqueID = 128;
-constexpr int32 kRsrcLastUniqueID = 0x7FFFFFF;
 
 // The counter of RUniqueID, shared by all files and types. The caller holds
 // the resource mutex (tests set it to reach the cases they check).

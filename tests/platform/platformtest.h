@@ -20,11 +20,18 @@ class PlatformEnvironment : public ::testing::Environment {
 public:
     explicit PlatformEnvironment(PlatformLevel upTo) : fUpTo(upTo) {}
     void SetUp() override {
-        ASSERT_EQ(SetUpMemory(), mgNoErr);
-        if (fUpTo >= PlatformLevel::threads) ASSERT_EQ(InitThreads(), mgNoErr);
-        if (fUpTo >= PlatformLevel::support) ASSERT_EQ(InitSupport(), mgNoErr);
-        if (fUpTo >= PlatformLevel::files) ASSERT_EQ(SetUpFileMgr(), mgNoErr);
-        if (fUpTo >= PlatformLevel::resources) ASSERT_EQ(InitResourceMgr(), mgNoErr);
+        struct Step {
+            PlatformLevel level;
+            MgErr (*start)(void);
+        } steps[] = {
+            {PlatformLevel::memory, SetUpMemory},   {PlatformLevel::threads, InitThreads},
+            {PlatformLevel::support, InitSupport},  {PlatformLevel::files, SetUpFileMgr},
+            {PlatformLevel::resources, InitResourceMgr},
+        };
+        for (const Step &step : steps) {
+            if (step.level > fUpTo) break;
+            ASSERT_EQ(step.start(), mgNoErr);
+        }
     }
 
 private:
