@@ -8,6 +8,7 @@
 #include "qbdebug.h"
 #include "qbfile.h"
 #include "qbmemory.h"
+#include "qbrsrc.h"
 #include "qbsupport.h"
 #include "qbthread.h"
 #include "winservices.h"
@@ -29,9 +30,11 @@ MgErr PlatformStartUp(int argc, char **argv) {
     if ((err = Step("InitDBG", InitDBG()))) return err;
     if ((err = Step("InitThreads", InitThreads()))) return err;
     if ((err = Step("InitSupport", InitSupport()))) return err;
+    if ((err = Step("InitResourceMgr", InitResourceMgr()))) return err;
     if ((err = Step("SetUpFileMgr", SetUpFileMgr()))) return err;
     if ((err = Step("InitOccurrences", InitOccurrences()))) return err;
     FinishInitDBG();
+    printf("IsBoundApp: %s\n", IsBoundApp() ? "yes" : "no");
     return 0;
 }
 
