@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "qbdebug.h"
 #include "qberrors.h"
 #include "qbfile.h"
 #include "qbmemory.h"
+#include "qbpath.h"
 #include "qbrsrc.h"
 #include "qbsupport.h"
 #include "qbthread.h"
@@ -49,4 +53,42 @@ struct ContinueAfterAssert {
     int32 saved = gDBContinue;
     ContinueAfterAssert() { gDBContinue = 1; }
     ~ContinueAfterAssert() { gDBContinue = saved; }
+};
+
+// Owns a path handle for one scope; made from a path or parsed from text.
+struct PathGuard {
+    FPath p = nullptr;
+    PathGuard() = default;
+    explicit PathGuard(FPath path) : p(path) {}
+    explicit PathGuard(const std::string &text) {
+        EXPECT_EQ(FTextToPath(text.data(), int32(text.size()), &p), mgNoErr) << text;
+    }
+    ~PathGuard() {
+        if (p) FDisposePath(p);
+    }
+    PathGuard(const PathGuard &) = delete;
+    PathGuard &operator=(const PathGuard &) = delete;
+    operator FPath() const { return p; }
+};
+
+// Sets an environment variable for one scope (null unsets it).
+struct EnvGuard {
+    std::string name;
+    bool had;
+    std::string old;
+    EnvGuard(const char *n, const char *value) : name(n) {
+        const char *v = getenv(n);
+        had = v != nullptr;
+        if (had) old = v;
+        if (value)
+            setenv(n, value, 1);
+        else
+            unsetenv(n);
+    }
+    ~EnvGuard() {
+        if (had)
+            setenv(name.c_str(), old.c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
 };

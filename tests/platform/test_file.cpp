@@ -37,18 +37,6 @@ namespace {
 
 QB_PLATFORM_TESTS(files);
 
-// Owns a path handle.
-struct PathGuard {
-    FPath p = nullptr;
-    explicit PathGuard(FPath path = nullptr) : p(path) {}
-    ~PathGuard() {
-        if (p) FDisposePath(p);
-    }
-    PathGuard(const PathGuard &) = delete;
-    PathGuard &operator=(const PathGuard &) = delete;
-    operator FPath() const { return p; }
-};
-
 FPath MakePath(const std::string &text) {
     FPath p = nullptr;
     EXPECT_EQ(FTextToPath(text.data(), int32(text.size()), &p), mgNoErr);
@@ -95,24 +83,6 @@ struct UmaskGuard {
     mode_t old;
     explicit UmaskGuard(mode_t m) : old(umask(m)) {}
     ~UmaskGuard() { umask(old); }
-};
-
-// Sets an environment variable for one scope (null unsets it).
-struct EnvGuard {
-    std::string name;
-    bool had;
-    std::string old;
-    EnvGuard(const char *n, const char *value) : name(n) {
-        const char *v = getenv(n);
-        had = v != nullptr;
-        if (had) old = v;
-        if (value) setenv(n, value, 1);
-        else unsetenv(n);
-    }
-    ~EnvGuard() {
-        if (had) setenv(name.c_str(), old.c_str(), 1);
-        else unsetenv(name.c_str());
-    }
 };
 
 // Runs body in a child process and returns its exit status (0 = success);

@@ -24,41 +24,6 @@ namespace {
 
 QB_PLATFORM_TESTS(support);
 
-// Owns a path handle for one test.
-struct PathGuard {
-    FPath p = nullptr;
-    PathGuard() = default;
-    explicit PathGuard(FPath path) : p(path) {}
-    ~PathGuard() {
-        if (p) FDisposePath(p);
-    }
-    PathGuard(const PathGuard &) = delete;
-    PathGuard &operator=(const PathGuard &) = delete;
-    operator FPath() const { return p; }
-};
-
-// Sets an environment variable for one scope.
-struct EnvGuard {
-    std::string name;
-    bool had;
-    std::string old;
-    EnvGuard(const char *n, const char *value) : name(n) {
-        const char *v = getenv(n);
-        had = v != nullptr;
-        if (had) old = v;
-        if (value)
-            setenv(n, value, 1);
-        else
-            unsetenv(n);
-    }
-    ~EnvGuard() {
-        if (had)
-            setenv(name.c_str(), old.c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
-};
-
 // Sets a 32-byte Pascal-string global for one scope.
 struct PStrGlobalGuard {
     uint8 *g;

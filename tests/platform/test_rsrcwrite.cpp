@@ -40,19 +40,6 @@ constexpr uint32 kTypeB = FourCC("BBBB");
 constexpr uint32 kTypeC = FourCC("CCCC");
 constexpr uint32 kFileType = FourCC("QBAR");
 
-struct PathGuard {
-    FPath p = nullptr;
-    explicit PathGuard(const std::string &text) {
-        EXPECT_EQ(FTextToPath(text.data(), int32(text.size()), &p), mgNoErr);
-    }
-    ~PathGuard() {
-        if (p) FDisposePath(p);
-    }
-    PathGuard(const PathGuard &) = delete;
-    PathGuard &operator=(const PathGuard &) = delete;
-    operator FPath() const { return p; }
-};
-
 UHandle NewData(const std::string &bytes) {
     UHandle h = AZNewHandle(int32(bytes.size()));
     if (h && !bytes.empty()) memcpy(*h, bytes.data(), bytes.size());
