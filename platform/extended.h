@@ -14,6 +14,26 @@
 typedef __float128 floatExt;
 static_assert(sizeof(floatExt) == 16);
 
+#if defined(__clang__) && !__HAVE_FLOAT128
+// The C library declares its binary128 functions for GCC only; the
+// functions themselves are in its math library for every compiler.
+#include <locale.h>
+extern "C" {
+floatExt sinf128(floatExt);
+floatExt cosf128(floatExt);
+floatExt scalbnf128(floatExt, int);
+floatExt ldexpf128(floatExt, int);
+floatExt frexpf128(floatExt, int *);
+floatExt modff128(floatExt, floatExt *);
+floatExt truncf128(floatExt);
+floatExt roundevenf128(floatExt);
+int ilogbf128(floatExt);
+int strfromf128(char *, size_t, const char *, floatExt);
+floatExt strtof128_l(const char *, char **, locale_t);
+}
+#define __builtin_inff128() (floatExt(__builtin_inf()))
+#endif
+
 struct cmplx64 {
     float32 re, im;
 };

@@ -18,3 +18,15 @@ export USER="${USER:-$(id -un)}"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300
+
+# The resource-map fuzzer: libFuzzer needs clang; a short run from the
+# project's corpus (the replay of that corpus is one of the tests above).
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DQB_TESTS=OFF -DQB_BENCH=OFF >/dev/null
+cmake --build build/fuzz --target fuzz_rsrcmap
+mkdir -p build/fuzz/corpus-rsrcmap
+# Handles live in the memory manager's own region, which this uninstrumented
+# library does not show to the leak checker: leaks are checked by the tests.
+ASAN_OPTIONS=detect_leaks=0 build/fuzz/fuzz/fuzz_rsrcmap -max_total_time=30 -detect_leaks=0 -artifact_prefix=build/fuzz/ \
+  build/fuzz/corpus-rsrcmap fuzz/corpus/rsrcmap 2>build/fuzz/fuzz_rsrcmap.log || { tail -60 build/fuzz/fuzz_rsrcmap.log; exit 1; }
+tail -1 build/fuzz/fuzz_rsrcmap.log
