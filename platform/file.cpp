@@ -4,6 +4,7 @@
 // small helpers the other file_*.cpp files share.
 #include "qbfile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -455,7 +456,7 @@ size_t DatabaseBufferSize() {
 }
 
 void SetPStr(PStr out, const char *text) {
-    size_t len = strnlen(text, 255);
+    size_t len = std::min(strlen(text), size_t(255));
     memcpy(out + 1, text, len);
     out[0] = uint8(len);
 }

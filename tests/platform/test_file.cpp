@@ -151,7 +151,7 @@ struct ExtTables {
         for (auto &e : entries) {
             for (int i = 0; i < 4; i++) bytes.push_back(uint8(e.first[i]));
             char ext[4] = {};
-            strncpy(ext, e.second, 4);
+            memcpy(ext, e.second, strnlen(e.second, 4));
             bytes.insert(bytes.end(), ext, ext + 4);
         }
         UHandle h = AZNewHandle(int32(bytes.size()));
