@@ -28,6 +28,7 @@
 #include "qbpath.h"
 #include "qbsupport.h"
 #include "qbthread.h"
+#include "qbstring.h"
 #include "rsrc_internal.h"
 #include "rsrc_write.h"
 
@@ -283,6 +284,36 @@ TEST_F(RsrcWriteTest, CreateFileWritesTheEmptyHeaderAndOpensEmpty) {
     EXPECT_EQ(n, 0);
     EXPECT_EQ(Close(ref), mgNoErr);
     EXPECT_EQ(ReadAll(f).size(), 32u) << "closing an unchanged file writes nothing";
+}
+
+TEST_F(RsrcWriteTest, FolderListingReadsTypesFromResourceHeaders) {
+    // A resource file is typed by its header whatever its name; a plain file
+    // has no header (and, with no extension tables installed, no type).
+    PathGuard typed(File("lib.dat"));
+    ASSERT_EQ(RCreateFile(typed, 0, kAppCreator, FourCC("LIBR"), 0644), mgNoErr);
+    std::string plain = File("x.vi");
+    FILE *f = fopen(plain.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+
+    PathGuard folder(dir);
+    CPStrHandle names = reinterpret_cast<CPStrHandle>(AZNewHandle(0));
+    UHandle types = AZNewHandle(0);
+    ASSERT_EQ(FListDir2(folder, names, types, kListRsrcTypes), mgNoErr);
+    ASSERT_EQ(AZGetHandleSize(types), int32(2 * sizeof(DirEntryInfo)));
+    const DirEntryInfo *e = reinterpret_cast<const DirEntryInfo *>(*types);
+    auto name = [&](int32 i) {
+        ConstPStr n = CPStrIndex(names, i);
+        return std::string(reinterpret_cast<const char *>(n + 1), n[0]);
+    };
+    EXPECT_EQ(name(0), "lib.dat");
+    EXPECT_EQ(e[0].type, FourCC("LIBR"));
+    EXPECT_TRUE(e[0].flags & kHasType);
+    EXPECT_EQ(name(1), "x.vi");
+    EXPECT_EQ(e[1].type, 0u);
+    EXPECT_FALSE(e[1].flags & kHasType);
+    AZDisposeHandle(reinterpret_cast<UHandle>(names));
+    AZDisposeHandle(types);
 }
 
 TEST_F(RsrcWriteTest, SetFileTypeReplacesTypeAndCreatorOnly) {
