@@ -49,65 +49,38 @@ std::vector<std::string> Texts(int32 format) {
 
 // ---- Formatting ----
 
-void BM_NumToText_Fixed(benchmark::State &state) {
+// The sample doubles in turn through the number formatter with the format
+// code of the benchmark's argument: -6 fixed, 17 scientific, 103 engineering.
+void BM_NumToText(benchmark::State &state) {
     char buf[256];
+    int32 code = int32(state.range(0));
     size_t i = 0;
     for (auto _ : state) {
         const float64 &d = Doubles()[i++ & 63];
-        benchmark::DoNotOptimize(NumToTextExt(&d, numFloat64, -6, buf, sizeof buf, '.'));
+        benchmark::DoNotOptimize(NumToTextExt(&d, numFloat64, code, buf, sizeof buf, '.'));
     }
 }
-BENCHMARK(BM_NumToText_Fixed);
+BENCHMARK(BM_NumToText)->Arg(-6)->Arg(17)->Arg(103);
 
-void BM_SPrintf_Fixed(benchmark::State &state) {
+// The same doubles through the system's printf and the C library's.
+void BM_SNPrintf(benchmark::State &state, const char *format) {
     char buf[256];
     size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(SNPrintf(buf, sizeof buf, "%f", Doubles()[i++ & 63]));
+    for (auto _ : state) benchmark::DoNotOptimize(SNPrintf(buf, sizeof buf, format, Doubles()[i++ & 63]));
 }
-BENCHMARK(BM_SPrintf_Fixed);
+BENCHMARK_CAPTURE(BM_SNPrintf, Fixed, "%f");
+BENCHMARK_CAPTURE(BM_SNPrintf, Scientific17, "%.16e");
 
-void BM_snprintf_Fixed(benchmark::State &state) {
+void BM_snprintf(benchmark::State &state, const char *format) {
     char buf[256];
     size_t i = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(snprintf(buf, sizeof buf, "%f", Doubles()[i++ & 63]));
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    for (auto _ : state) benchmark::DoNotOptimize(snprintf(buf, sizeof buf, format, Doubles()[i++ & 63]));
+#pragma GCC diagnostic pop
 }
-BENCHMARK(BM_snprintf_Fixed);
-
-void BM_NumToText_Scientific17(benchmark::State &state) {
-    char buf[256];
-    size_t i = 0;
-    for (auto _ : state) {
-        const float64 &d = Doubles()[i++ & 63];
-        benchmark::DoNotOptimize(NumToTextExt(&d, numFloat64, 17, buf, sizeof buf, '.'));
-    }
-}
-BENCHMARK(BM_NumToText_Scientific17);
-
-void BM_SPrintf_Scientific17(benchmark::State &state) {
-    char buf[256];
-    size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(SNPrintf(buf, sizeof buf, "%.16e", Doubles()[i++ & 63]));
-}
-BENCHMARK(BM_SPrintf_Scientific17);
-
-void BM_snprintf_Scientific17(benchmark::State &state) {
-    char buf[256];
-    size_t i = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(snprintf(buf, sizeof buf, "%.16E", Doubles()[i++ & 63]));
-}
-BENCHMARK(BM_snprintf_Scientific17);
-
-void BM_NumToText_Engineering(benchmark::State &state) {
-    char buf[256];
-    size_t i = 0;
-    for (auto _ : state) {
-        const float64 &d = Doubles()[i++ & 63];
-        benchmark::DoNotOptimize(NumToTextExt(&d, numFloat64, 103, buf, sizeof buf, '.'));
-    }
-}
-BENCHMARK(BM_NumToText_Engineering);
+BENCHMARK_CAPTURE(BM_snprintf, Fixed, "%f");
+BENCHMARK_CAPTURE(BM_snprintf, Scientific17, "%.16E");
 
 void BM_NumToText_Extended36(benchmark::State &state) {
     char buf[256];
