@@ -76,17 +76,6 @@ int32 gMemFullSize = 0;
 int32 gMemFullOperation = 0;
 UHandle gMemFullStrings = nullptr;
 
-class MutexGuard {
-public:
-    explicit MutexGuard(ThMutex m) : m_(m) { ThMutexAcquire(m_); }
-    ~MutexGuard() { ThMutexRelease(m_); }
-    MutexGuard(const MutexGuard &) = delete;
-    MutexGuard &operator=(const MutexGuard &) = delete;
-
-private:
-    ThMutex m_;
-};
-
 // Master pointers are read without a lock by validation, so every access to
 // one goes through a relaxed atomic view (a plain move on this machine).
 UPtr LoadMaster(UPtr *mp) {
@@ -166,7 +155,7 @@ MgErr AddBlockLocked(MemZone *zone) {
 }
 
 MgErr AddBlock(MemZone *zone) {
-    MutexGuard guard(gZoneMutex);
+    ThMutexGuard guard(gZoneMutex);
     return AddBlockLocked(zone);
 }
 
@@ -235,7 +224,7 @@ bool CheckFreeChain(MemZone *zone) {
 // chain is empty. The master pointer is left taken (0); null when no block
 // could be added.
 UPtr *TakeMaster(MemZone *zone) {
-    MutexGuard guard(gZoneMutex);
+    ThMutexGuard guard(gZoneMutex);
     bool checking = gMemoryDebugger.load(std::memory_order_relaxed) != 0;
     if (checking) CheckFreeChain(zone);
     if (!zone->freeHead && AddBlockLocked(zone) != mgNoErr) return nullptr;
@@ -248,7 +237,7 @@ UPtr *TakeMaster(MemZone *zone) {
 }
 
 void ReturnMaster(MemZone *zone, UPtr *mp) {
-    MutexGuard guard(gZoneMutex);
+    ThMutexGuard guard(gZoneMutex);
     StoreMaster(mp, FreeLink(zone->freeHead));
     zone->freeHead = mp;
     zone->nFree++;
@@ -425,7 +414,7 @@ void PrintStats(const MemStatRec &r) {
 // statistics if asked.
 MgErr CheckZone(MemZone *zone, MemStatRec *stats, bool print) {
     {
-        MutexGuard guard(gZoneMutex);
+        ThMutexGuard guard(gZoneMutex);
         bool intact = true;
         if (gMemoryDebugger.load(std::memory_order_relaxed)) intact = CheckFreeChain(zone);
         int32 n = 0;
@@ -743,7 +732,7 @@ extern "C" void SwapBlock(void *a, void *b, int32 count) {
 // Records an allocation failure unless one is already pending. Returns true if
 // one was pending (this one is dropped).
 extern "C" bool MMSetMemFullInfo(int32 size, int32 operation) {
-    MutexGuard guard(gMemFullMutex);
+    ThMutexGuard guard(gMemFullMutex);
     if (gMemFullSize != 0) return true;
     gMemFullSize = size;
     gMemFullOperation = operation;
@@ -751,7 +740,7 @@ extern "C" bool MMSetMemFullInfo(int32 size, int32 operation) {
 }
 
 extern "C" bool MMGetMemFullInfo(MemFullInfo *info) {
-    MutexGuard guard(gMemFullMutex);
+    ThMutexGuard guard(gMemFullMutex);
     bool pending = gMemFullSize != 0;
     if (info) {
         info->operation = pending ? gMemFullOperation : 0;
@@ -763,7 +752,7 @@ extern "C" bool MMGetMemFullInfo(MemFullInfo *info) {
 }
 
 extern "C" void MMClearMemFullInfo(void) {
-    MutexGuard guard(gMemFullMutex);
+    ThMutexGuard guard(gMemFullMutex);
     gMemFullSize = 0;
     gMemFullOperation = 0;
 }
@@ -771,7 +760,7 @@ extern "C" void MMClearMemFullInfo(void) {
 // Installs the memory-full messages: a handle holding an int32 count and that
 // many Pascal strings. The caller keeps ownership.
 extern "C" void MMSetMemFullStrings(UHandle messages) {
-    MutexGuard guard(gMemFullMutex);
+    ThMutexGuard guard(gMemFullMutex);
     gMemFullStrings = messages;
 }
 
@@ -779,7 +768,7 @@ extern "C" void MMSetMemFullStrings(UHandle messages) {
 // prints it through DBPrintf, bit 0 puts it in an alert. Then the failure is
 // cleared.
 extern "C" void MMShowMemFullInfo(int32 index, int32 flags) {
-    MutexGuard guard(gMemFullMutex);
+    ThMutexGuard guard(gMemFullMutex);
     if (gMemFullSize == 0) return;
     bool argumentsValid = flags >= 0 && flags <= 7 && index >= 0;
     // The failure report shows (and clears) the pending message itself.

@@ -94,24 +94,6 @@ OccNode *gTimeOutList = nullptr;   // ascending deadline, equal ones in arrival 
 
 TimerRec gTimer;
 
-class MutexLock {
-public:
-    explicit MutexLock(ThMutex m) : mMutex(m) { ThMutexAcquire(m); }
-    ~MutexLock() {
-        if (mHeld) ThMutexRelease(mMutex);
-    }
-    void Release() {
-        if (mHeld) ThMutexRelease(mMutex);
-        mHeld = false;
-    }
-    MutexLock(const MutexLock &) = delete;
-    MutexLock &operator=(const MutexLock &) = delete;
-
-private:
-    ThMutex mMutex;
-    bool mHeld = true;
-};
-
 OccNode *NewNode(uint32 ref, uint32 tick) {
     auto *node = reinterpret_cast<OccNode *>(AZNewPtr(int32(sizeof(OccNode))));
     if (node) *node = OccNode{ref, tick, nullptr};
@@ -165,7 +147,7 @@ int32 GroupRoot(int32 index) {
 // bit. Caller holds gOccMutex.
 void ReleaseTimedHandler(OccurHdlr oh, HdlrRec *rec) {
     if (rec) rec->flags &= ~kHdlrTimed;
-    MutexLock lock(gTimedHdlrMutex);
+    ThMutexGuard lock(gTimedHdlrMutex);
     for (OccNode **pp = &gTimeOutList; *pp; pp = &(*pp)->next) {
         if ((*pp)->ref == oh) {
             OccNode *node = *pp;
@@ -258,7 +240,7 @@ MgErr BindOccurHdlrLocked(OccurHdlr oh, HdlrRec *rec, Occurrence occ, OccurHdlrP
 // Fires due timed occurrences, queues handlers whose time-out passed, and
 // sets the timer's wake-up to the next time in either list.
 void ServiceOccurrenceTimers() {
-    MutexLock timerLock(gTimerOccMutex);
+    ThMutexGuard timerLock(gTimerOccMutex);
     uint32 now = MilliSecs();
     bool haveNext = false;
     uint32 next = 0;
@@ -278,8 +260,8 @@ void ServiceOccurrenceTimers() {
     // Both locks are held from unlinking a time-out entry to queueing its
     // handler, so no other thread sees the handler between the two.
     {
-        MutexLock occLock(gOccMutex);
-        MutexLock hdlrLock(gTimedHdlrMutex);
+        ThMutexGuard occLock(gOccMutex);
+        ThMutexGuard hdlrLock(gTimedHdlrMutex);
         while (gTimeOutList && MillisecCmp(gTimeOutList->tick, now) <= 0) {
             OccNode *node = gTimeOutList;
             gTimeOutList = node->next;
@@ -373,7 +355,7 @@ MgErr OnOccurrenceCommon(OccurHdlr oh, int32 ignoreEarlier, int32 milliseconds, 
     OccurHdlrProc proc = nullptr;
     void *arg = nullptr;
     {
-        MutexLock lock(gOccMutex);
+        ThMutexGuard lock(gOccMutex);
         HdlrRec *rec = HdlrRecOf(oh);
         if (!rec) return mgErrArg;
         OccRec *occ = OccRecOf(rec->occ);
@@ -408,7 +390,7 @@ MgErr OnOccurrenceCommon(OccurHdlr oh, int32 ignoreEarlier, int32 milliseconds, 
             OccNode *node = NewNode(oh, MilliSecs() + uint32(milliseconds));
             if (!node) return mgErrMemFull;
             rec->flags |= kHdlrTimed;
-            MutexLock hdlrLock(gTimedHdlrMutex);
+            ThMutexGuard hdlrLock(gTimedHdlrMutex);
             OccNode **pp = &gTimeOutList;
             while (*pp && MillisecCmp((*pp)->tick, node->tick) <= 0) pp = &(*pp)->next;
             node->next = *pp;
@@ -488,9 +470,9 @@ extern "C" void EndOccurrences(void) {
 
     gAA.store(nullptr, std::memory_order_release);
     {
-        MutexLock timerLock(gTimerOccMutex);
-        MutexLock occLock(gOccMutex);
-        MutexLock hdlrLock(gTimedHdlrMutex);
+        ThMutexGuard timerLock(gTimerOccMutex);
+        ThMutexGuard occLock(gOccMutex);
+        ThMutexGuard hdlrLock(gTimedHdlrMutex);
         DisposeList(gTimedOccList);
         gTimedOccList = nullptr;
         DisposeList(gTimeOutList);
@@ -508,13 +490,13 @@ extern "C" void EndOccurrences(void) {
 }
 
 extern "C" Occurrence AllocOccur(void) {
-    MutexLock lock(gOccMutex);
+    ThMutexGuard lock(gOccMutex);
     OccRec rec{kNeverFired, nullptr};
     return MCNewCookie(gOccJar, &rec);
 }
 
 extern "C" MgErr DeallocOccur(Occurrence occ) {
-    MutexLock lock(gOccMutex);
+    ThMutexGuard lock(gOccMutex);
     OccRec *rec = OccRecOf(occ);
     if (!rec) return mgErrArg;
     MgErr err = FireOccurrence(rec, true);
@@ -534,19 +516,19 @@ extern "C" MgErr DeallocOccur(Occurrence occ) {
 }
 
 extern "C" bool ValidOccurrence(Occurrence occ) {
-    MutexLock lock(gOccMutex);
+    ThMutexGuard lock(gOccMutex);
     return OccRecOf(occ) != nullptr;
 }
 
 extern "C" MgErr Occur(Occurrence occ) {
-    MutexLock lock(gOccMutex);
+    ThMutexGuard lock(gOccMutex);
     OccRec *rec = OccRecOf(occ);
     if (!rec) return mgErrArg;
     return FireOccurrence(rec, false);
 }
 
 extern "C" OccurHdlr AllocOccurHdlr(Occurrence occ, OccurHdlrProc proc, void *arg) {
-    MutexLock lock(gOccMutex);
+    ThMutexGuard lock(gOccMutex);
     HdlrRec rec{0, 0, kNeverFired, proc, arg, 0, 0};
     OccurHdlr oh = MCNewCookie(gHdlrJar, &rec);
     if (!oh || !occ) return oh;
@@ -559,14 +541,14 @@ extern "C" OccurHdlr AllocOccurHdlr(Occurrence occ, OccurHdlrProc proc, void *ar
 
 extern "C" MgErr BindOccurHdlr(OccurHdlr oh, Occurrence occ, OccurHdlrProc proc, void *arg) {
     if (!oh) return mgErrArg;
-    MutexLock lock(gOccMutex);
+    ThMutexGuard lock(gOccMutex);
     HdlrRec *rec = HdlrRecOf(oh);
     if (!rec) return mgNoErr;
     return BindOccurHdlrLocked(oh, rec, occ, proc, arg);
 }
 
 extern "C" MgErr DeallocOccurHdlr(OccurHdlr oh) {
-    MutexLock lock(gOccMutex);
+    ThMutexGuard lock(gOccMutex);
     HdlrRec *rec = HdlrRecOf(oh);
     if (!rec) return mgErrArg;
     if (rec->flags & kHdlrTimed) ReleaseTimedHandler(oh, rec);
@@ -584,7 +566,7 @@ extern "C" MgErr OnOccurrenceWithTimeout(OccurHdlr oh, int32 ignoreEarlier, int3
 }
 
 extern "C" MgErr CancelOnOccur(OccurHdlr oh) {
-    MutexLock lock(gOccMutex);
+    ThMutexGuard lock(gOccMutex);
     HdlrRec *rec = HdlrRecOf(oh);
     if (!rec) return mgErrArg;
     if (OccRec *occ = OccRecOf(rec->occ)) rec->seen = occ->count;
@@ -594,14 +576,14 @@ extern "C" MgErr CancelOnOccur(OccurHdlr oh) {
 }
 
 extern "C" MgErr FireOccurHdlr(OccurHdlr oh) {
-    MutexLock lock(gOccMutex);
+    ThMutexGuard lock(gOccMutex);
     HdlrRec *rec = HdlrRecOf(oh);
     if (!rec) return mgErrArg;
     return QueueOccurHdlr(oh, rec, true, nullptr);
 }
 
 extern "C" bool HandlerTimedOut(OccurHdlr oh) {
-    MutexLock lock(gOccMutex);
+    ThMutexGuard lock(gOccMutex);
     HdlrRec *rec = HdlrRecOf(oh);
     return rec && (rec->flags & kHdlrTimedOut);
 }
@@ -609,14 +591,14 @@ extern "C" bool HandlerTimedOut(OccurHdlr oh) {
 extern "C" MgErr SetOccThreadGroup(int32 threadIndex, int32 group) {
     if (threadIndex < 0 || threadIndex >= kThMaxThreads || group < 0 || group >= kThMaxThreads)
         return mgErrArg;
-    MutexLock lock(gOccMutex);
+    ThMutexGuard lock(gOccMutex);
     gGroupOf[threadIndex].store(GroupRoot(group), std::memory_order_relaxed);
     return mgNoErr;
 }
 
 extern "C" MgErr SetOccThreadGroupEvent(int32 threadIndex, ThEvent event) {
     if (threadIndex < 0 || threadIndex >= kThMaxThreads) return mgErrArg;
-    MutexLock lock(gOccMutex);
+    ThMutexGuard lock(gOccMutex);
     gGroupEvent[GroupRoot(threadIndex)] = event;
     return mgNoErr;
 }
@@ -629,7 +611,7 @@ extern "C" void ChkOccurrences(void) {
     int32 group = CallerGroup();
     if (!gGroupQueue[group].load(std::memory_order_acquire)) return;
 
-    MutexLock lock(gOccMutex);
+    ThMutexGuard lock(gOccMutex);
     for (;;) {
         OccNode *node = gGroupQueue[group].load(std::memory_order_relaxed);
         if (!node) break;
@@ -656,7 +638,7 @@ extern "C" bool QuickCheckGroupHandlersFired(int32 group) {
 }
 
 extern "C" MgErr OccurAtTime(Occurrence occ, uint32 tick) {
-    MutexLock lock(gTimerOccMutex);
+    ThMutexGuard lock(gTimerOccMutex);
     if (!ValidOccurrence(occ)) return mgErrArg;
     OccNode **pp = &gTimedOccList;
     while (*pp && (*pp)->ref != occ) pp = &(*pp)->next;
@@ -678,7 +660,7 @@ extern "C" MgErr OccurAtTime(Occurrence occ, uint32 tick) {
 }
 
 extern "C" MgErr CancelOccurAtTime(Occurrence occ) {
-    MutexLock lock(gTimerOccMutex);
+    ThMutexGuard lock(gTimerOccMutex);
     if (!ValidOccurrence(occ)) return mgErrArg;
     for (OccNode **pp = &gTimedOccList; *pp; pp = &(*pp)->next) {
         if ((*pp)->ref == occ) {

@@ -72,3 +72,21 @@ uint8 TstNSet(uint8 *flag);
 // what the owner wrote is seen by the next thread that acquires the flag.
 void TstNRelease(uint8 *flag);
 }
+
+// Holds a mutex for a scope (null does nothing, like the mutex operations);
+// Release gives it up early.
+class ThMutexGuard {
+public:
+    explicit ThMutexGuard(ThMutex m) : fMutex(m) { ThMutexAcquire(m); }
+    ~ThMutexGuard() { Release(); }
+    void Release() {
+        if (fHeld) ThMutexRelease(fMutex);
+        fHeld = false;
+    }
+    ThMutexGuard(const ThMutexGuard &) = delete;
+    ThMutexGuard &operator=(const ThMutexGuard &) = delete;
+
+private:
+    ThMutex fMutex;
+    bool fHeld = true;
+};

@@ -24,12 +24,8 @@ struct RsrcLastFound {
 extern RsrcLastFound gRsrcLastFound;
 
 // Holds the resource mutex for a scope.
-class RsrcLock {
-public:
-    RsrcLock() { ThMutexAcquire(gRsrcMutex); }
-    ~RsrcLock() { ThMutexRelease(gRsrcMutex); }
-    RsrcLock(const RsrcLock &) = delete;
-    RsrcLock &operator=(const RsrcLock &) = delete;
+struct RsrcLock : ThMutexGuard {
+    RsrcLock() : ThMutexGuard(gRsrcMutex) {}
 };
 
 // ---- Walking a map ----

@@ -64,12 +64,9 @@ int32 gSchedKind = kSchedNone;
 int32 gPriorityTable[kThNumPriorities];
 ThPrioInfo gPrioInfo;
 
-class CreateThreadLock {
-public:
-    CreateThreadLock() { ThMutexAcquire(gCreateThread); }
-    ~CreateThreadLock() { ThMutexRelease(gCreateThread); }
-    CreateThreadLock(const CreateThreadLock &) = delete;
-    CreateThreadLock &operator=(const CreateThreadLock &) = delete;
+// Holds "gCreateThread" for a scope.
+struct CreateThreadLock : ThMutexGuard {
+    CreateThreadLock() : ThMutexGuard(gCreateThread) {}
 };
 
 // What the cover routine needs of its thread; it owns and frees the block, so
