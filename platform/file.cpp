@@ -4,7 +4,6 @@
 // small helpers the other file_*.cpp files share.
 #include "qbfile.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -23,6 +22,7 @@
 #include "qbdebug.h"
 #include "qberrors.h"
 #include "qbmemory.h"
+#include "qbstring.h"
 #include "qbthread.h"
 #include "qbtime.h"
 
@@ -350,6 +350,12 @@ MgErr AbsPathText(FPath path, char *buf) {
     return FPathToUnixCStr(path, buf);
 }
 
+MgErr StatPath(FPath path, char *text, struct stat *st) {
+    if (AbsPathText(path, text) != mgNoErr) return mgErrArg;
+    errno = 0;
+    return stat(text, st) == 0 ? mgNoErr : ErrnoErr();
+}
+
 bool InSharedFolder(const char *text) {
     char dir[kFMaxPathText];
     const char *slash = strrchr(text, '/');
@@ -427,14 +433,6 @@ MgErr CopyDescriptor(int in, int out, int32 chunk) {
 
 namespace {
 
-// A Pascal string as a C string; false when it is empty.
-bool PToC(ConstPStr p, char *c) {
-    if (!p || p[0] == 0) return false;
-    memcpy(c, p + 1, p[0]);
-    c[p[0]] = 0;
-    return true;
-}
-
 // The whole text as a decimal number that fits in an id.
 bool DecimalId(const char *text, uint32 *id) {
     if (!*text) return false;
@@ -448,6 +446,45 @@ bool DecimalId(const char *text, uint32 *id) {
     return true;
 }
 
+// The number named by name in the password or group database (byName is
+// getpwnam_r or getgrnam_r, idField the record's number), else the whole
+// text as a decimal number; 6 when it is neither.
+template <typename Rec, typename Id>
+MgErr LookupId(ConstPStr name, int (*byName)(const char *, Rec *, char *, size_t, Rec **),
+               Id Rec::*idField, Id *id) {
+    if (!name || name[0] == 0) return mgErrFileIO;
+    char text[256];
+    PToCStr(name, text);
+    std::vector<char> buf(DatabaseBufferSize());
+    Rec rec, *found = nullptr;
+    if (byName(text, &rec, buf.data(), buf.size(), &found) == 0 && found) {
+        *id = found->*idField;
+        return mgNoErr;
+    }
+    uint32 n;
+    if (!DecimalId(text, &n)) return mgErrFileIO;
+    *id = Id(n);
+    return mgNoErr;
+}
+
+// The name of id in the password or group database (byId is getpwuid_r or
+// getgrgid_r, nameField the record's name), or the number in decimal.
+template <typename Rec, typename Id>
+void IdName(Id id, int (*byId)(Id, Rec *, char *, size_t, Rec **), char *Rec::*nameField,
+            PStr out) {
+    std::vector<char> buf(DatabaseBufferSize());
+    Rec rec, *found = nullptr;
+    if (byId(id, &rec, buf.data(), buf.size(), &found) == 0 && found) {
+        CToPStr(found->*nameField, out);
+        return;
+    }
+    char num[16];
+    snprintf(num, sizeof num, "%d", int32(id));
+    CToPStr(num, out);
+}
+
+}  // namespace
+
 size_t DatabaseBufferSize() {
     long n = sysconf(_SC_GETPW_R_SIZE_MAX);
     long m = sysconf(_SC_GETGR_R_SIZE_MAX);
@@ -455,67 +492,13 @@ size_t DatabaseBufferSize() {
     return size > 16384 ? size_t(size) : 16384;
 }
 
-void SetPStr(PStr out, const char *text) {
-    size_t len = std::min(strlen(text), size_t(255));
-    memcpy(out + 1, text, len);
-    out[0] = uint8(len);
-}
+MgErr LookupUser(ConstPStr name, uid_t *uid) { return LookupId(name, getpwnam_r, &passwd::pw_uid, uid); }
 
-}  // namespace
+MgErr LookupGroup(ConstPStr name, gid_t *gid) { return LookupId(name, getgrnam_r, &group::gr_gid, gid); }
 
-MgErr LookupUser(ConstPStr name, uid_t *uid) {
-    char text[256];
-    if (!PToC(name, text)) return mgErrFileIO;
-    std::vector<char> buf(DatabaseBufferSize());
-    struct passwd pw, *found = nullptr;
-    if (getpwnam_r(text, &pw, buf.data(), buf.size(), &found) == 0 && found) {
-        *uid = found->pw_uid;
-        return mgNoErr;
-    }
-    uint32 id;
-    if (!DecimalId(text, &id)) return mgErrFileIO;
-    *uid = uid_t(id);
-    return mgNoErr;
-}
+void UserName(uid_t uid, PStr out) { IdName(uid, getpwuid_r, &passwd::pw_name, out); }
 
-MgErr LookupGroup(ConstPStr name, gid_t *gid) {
-    char text[256];
-    if (!PToC(name, text)) return mgErrFileIO;
-    std::vector<char> buf(DatabaseBufferSize());
-    struct group gr, *found = nullptr;
-    if (getgrnam_r(text, &gr, buf.data(), buf.size(), &found) == 0 && found) {
-        *gid = found->gr_gid;
-        return mgNoErr;
-    }
-    uint32 id;
-    if (!DecimalId(text, &id)) return mgErrFileIO;
-    *gid = gid_t(id);
-    return mgNoErr;
-}
-
-void UserName(uid_t uid, PStr out) {
-    std::vector<char> buf(DatabaseBufferSize());
-    struct passwd pw, *found = nullptr;
-    if (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == 0 && found) {
-        SetPStr(out, found->pw_name);
-        return;
-    }
-    char num[16];
-    snprintf(num, sizeof num, "%d", int32(uid));
-    SetPStr(out, num);
-}
-
-void GroupName(gid_t gid, PStr out) {
-    std::vector<char> buf(DatabaseBufferSize());
-    struct group gr, *found = nullptr;
-    if (getgrgid_r(gid, &gr, buf.data(), buf.size(), &found) == 0 && found) {
-        SetPStr(out, found->gr_name);
-        return;
-    }
-    char num[16];
-    snprintf(num, sizeof num, "%d", int32(gid));
-    SetPStr(out, num);
-}
+void GroupName(gid_t gid, PStr out) { IdName(gid, getgrgid_r, &group::gr_name, out); }
 
 uint32 UnixToStdTime(int64 t) { return uint32(uint64(t) + kSecsFrom1904To1970); }
 

@@ -49,7 +49,7 @@ MgErr MoveOrCopy(const char *src, const char *dst) {
         struct stat st;
         mode_t mode = stat(dst, &st) == 0 ? (st.st_mode & 07777) : mode_t(FGetDefPerm(0666));
         if (InSharedFolder(dst)) mode &= 0700;
-        fchmod(out, mode);
+        if (fchmod(out, mode) != 0 || fsync(out) != 0) err = ErrnoErr();
     }
     if (close(out) != 0 && !err) err = mgErrFileIO;
     if (!err) {

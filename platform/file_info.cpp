@@ -47,10 +47,9 @@ int32 FolderEntryCount(const char *text) {
 extern "C" MgErr FGetInfo(FPath path, FileInfo *info) {
     if (!info) return mgErrArg;
     char text[kFMaxPathText];
-    if (AbsPathText(path, text) != mgNoErr) return mgErrArg;
     struct stat st;
-    errno = 0;
-    if (stat(text, &st) != 0) return ErrnoErr();
+    MgErr err = StatPath(path, text, &st);
+    if (err) return err;
 
     bool folder = S_ISDIR(st.st_mode);
     uint32 type = folder ? 0 : HasRezExt(path);
@@ -103,9 +102,8 @@ extern "C" MgErr FMGetModDate(FPath path, File fd, uint32 *date, int32 *readOnly
     bool have = fd && fstat(fd->fd, &st) == 0;
     if (!have) {
         char text[kFMaxPathText];
-        if (AbsPathText(path, text) != mgNoErr) return mgErrArg;
-        errno = 0;
-        if (stat(text, &st) != 0) return ErrnoErr();
+        MgErr err = StatPath(path, text, &st);
+        if (err) return err;
     }
     *date = UnixToStdTime(st.st_mtime);
     if (readOnly) *readOnly = (st.st_mode & S_IWUSR) ? 0 : 1;
@@ -115,10 +113,9 @@ extern "C" MgErr FMGetModDate(FPath path, File fd, uint32 *date, int32 *readOnly
 extern "C" MgErr FGetAccessRights(FPath path, PStr owner, PStr group, int32 *permissions) {
     if (!owner || !group || !permissions) return mgErrArg;
     char text[kFMaxPathText];
-    if (AbsPathText(path, text) != mgNoErr) return mgErrArg;
     struct stat st;
-    errno = 0;
-    if (stat(text, &st) != 0) return ErrnoErr();
+    MgErr err = StatPath(path, text, &st);
+    if (err) return err;
     *permissions = int32(st.st_mode & 0777);
     UserName(st.st_uid, owner);
     GroupName(st.st_gid, group);
@@ -180,8 +177,7 @@ extern "C" void GetHomeDir(const char *user, char *out) {
     if (!user || !*user) {
         home = getenv("HOME");
     } else {
-        long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-        buf.resize(size > 16384 ? size_t(size) : 16384);
+        buf.resize(DatabaseBufferSize());
         struct passwd pw, *found = nullptr;
         if (getpwnam_r(user, &pw, buf.data(), buf.size(), &found) == 0 && found) home = found->pw_dir;
     }

@@ -3,6 +3,7 @@
 // record, path text, exclusive creation, user and group names.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "qbfile.h"
@@ -22,6 +23,10 @@ MgErr ErrnoErr();
 // The text of an absolute path into buf (kFMaxPathText bytes); 1 for anything
 // else or a text that does not fit.
 MgErr AbsPathText(FPath path, char *buf);
+
+// AbsPathText, then the status of what the text names, links followed.
+// Returns 0; 1 for a bad path; else the translated error of stat.
+MgErr StatPath(FPath path, char *text, struct stat *st);
 
 // True when the folder that holds text (its last "/" decides; no "/" means
 // the working folder) is shared: world-writable or sticky, as /tmp is.
@@ -58,6 +63,8 @@ MgErr LookupGroup(ConstPStr name, gid_t *gid);
 // in decimal when it has no name.
 void UserName(uid_t uid, PStr out);
 void GroupName(gid_t gid, PStr out);
+// A buffer size that holds any record of the password or group database.
+size_t DatabaseBufferSize();
 
 // A C library time as seconds since 1904 (modulo 2^32), and back.
 uint32 UnixToStdTime(int64 t);

@@ -29,14 +29,13 @@ namespace {
  */
 MgErr VolumeDepth(FPath path, int32 *depth) {
     char text[kFMaxPathText];
-    if (AbsPathText(path, text) != mgNoErr) return mgErrArg;
     struct stat st;
-    errno = 0;
-    if (stat(text, &st) != 0) return ErrnoErr();
+    MgErr err = StatPath(path, text, &st);
+    if (err) return err;
     dev_t dev = st.st_dev;
     int32 k = FDepth(path);
     FPath work = path;
-    MgErr err = FPathToPath(&work);
+    err = FPathToPath(&work);
     if (err) return err;
     while (k >= 2) {
         err = FDirName(work, work);
@@ -62,6 +61,15 @@ MgErr TrimTo(FPath p, int32 depth) {
         if (err) return err;
     }
     return mgNoErr;
+}
+
+// The status of the file system that holds what path names.
+// Returns 0; 1 for a bad path; else the translated error of statvfs.
+MgErr StatVolume(FPath path, struct statvfs *vfs) {
+    char text[kFMaxPathText];
+    if (AbsPathText(path, text) != mgNoErr) return mgErrArg;
+    errno = 0;
+    return statvfs(text, vfs) == 0 ? mgNoErr : ErrnoErr();
 }
 
 uint32 Clamp32(unsigned long long v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32(v); }
@@ -106,27 +114,23 @@ extern "C" MgErr FMGetVolPath(FPath path, FPath *out) {
 
 extern "C" MgErr FGetVolInfo(FPath path, VolInfo *info) {
     if (!info) return mgErrArg;
-    char text[kFMaxPathText];
-    if (AbsPathText(path, text) != mgNoErr) return mgErrArg;
     struct statvfs vfs;
-    errno = 0;
-    if (statvfs(text, &vfs) != 0) return ErrnoErr();
+    MgErr err = StatVolume(path, &vfs);
+    if (err) return err;
     unsigned long long frag = vfs.f_frsize;
     info->total = Clamp32(frag * vfs.f_blocks);
     info->used = Clamp32(frag * (vfs.f_blocks - vfs.f_bfree));
     info->free = Clamp32(frag * vfs.f_bavail);
     int32 depth;
-    MgErr err = VolumeDepth(path, &depth);
+    err = VolumeDepth(path, &depth);
     if (err) return err;
     return TrimTo(path, depth);
 }
 
 extern "C" MgErr FMGetVolInfo(FPath path, float64 *freeBytes, float64 *totalBytes) {
-    char text[kFMaxPathText];
-    if (AbsPathText(path, text) != mgNoErr) return mgErrArg;
     struct statvfs vfs;
-    errno = 0;
-    if (statvfs(text, &vfs) != 0) return ErrnoErr();
+    MgErr err = StatVolume(path, &vfs);
+    if (err) return err;
     if (freeBytes) *freeBytes = float64(vfs.f_bavail) * float64(vfs.f_frsize);
     if (totalBytes) *totalBytes = float64(vfs.f_blocks) * float64(vfs.f_frsize);
     return mgNoErr;

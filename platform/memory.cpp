@@ -19,6 +19,7 @@
 
 #include "qbdebug.h"
 #include "qberrors.h"
+#include "qbstring.h"
 #include "qbthread.h"
 #include "winservices.h"
 
@@ -200,22 +201,20 @@ bool ValidOrReport(MemZone *zone, const void *h, const char *op, int32 line) {
 
 // Follows exactly nFree links from the free head (zone mutex held); each must
 // be a free master pointer of the zone and the last must end the chain.
-bool CheckFreeChain(MemZone *zone) {
-    bool freeChainIntact = zone->nFree >= 0;
+bool FreeChainIntact(MemZone *zone) {
+    if (zone->nFree < 0) return false;
     UPtr *link = zone->freeHead;
-    for (int32 i = 0; freeChainIntact && i < zone->nFree; i++) {
-        if (!link || !FindBlock(zone, reinterpret_cast<uintptr_t>(link))) {
-            freeChainIntact = false;
-            break;
-        }
+    for (int32 i = 0; i < zone->nFree; i++) {
+        if (!link || !FindBlock(zone, reinterpret_cast<uintptr_t>(link))) return false;
         UPtr value = LoadMaster(link);
-        if (!(reinterpret_cast<uintptr_t>(value) & 1u)) {
-            freeChainIntact = false;
-            break;
-        }
+        if (!(reinterpret_cast<uintptr_t>(value) & 1u)) return false;
         link = FreeLinkTarget(value);
     }
-    if (link) freeChainIntact = false;
+    return link == nullptr;
+}
+
+bool CheckFreeChain(MemZone *zone) {
+    bool freeChainIntact = FreeChainIntact(zone);
     QB_ASSERT(freeChainIntact);
     return freeChainIntact;
 }
@@ -287,25 +286,30 @@ int32 GetHandleSize(MemZone *zone, UHandle h, const char *op) {
     return HeaderOf(h)->size;
 }
 
-// Resizes h to size (the data may move, the handle stays); with clear, the
-// bytes added at the end are set to 0. On failure h is unchanged.
-MgErr SetHandleSize(MemZone *zone, UHandle h, int32 size, bool clear, const char *op) {
-    if (!ValidOrReport(zone, h, op, __LINE__)) return mgErrZone;
-    if (size < 0) return mgErrArg;
+// Resizes the valid handle h to size >= 0 (the data may move, the handle
+// stays); with clear, the bytes added at the end are set to 0. A size beyond
+// what a block can hold is a memory-full failure. On failure h is unchanged.
+MgErr ResizeBlock(UHandle h, int64 size, bool clear) {
     BlockHeader *hdr = HeaderOf(h);
     int32 oldSize = hdr->size;
     if (size == oldSize) return mgNoErr;
-    if (size > kMaxHandleSize) return RecordTooLarge(int64(size) + kHeaderSize);
+    if (size > kMaxHandleSize) return RecordTooLarge(size + kHeaderSize);
     auto *moved = static_cast<BlockHeader *>(realloc(hdr, size_t(size) + kHeaderSize));
     if (!moved) {
-        MMSetMemFullInfo(size + kHeaderSize, 0);
+        MMSetMemFullInfo(int32(size) + kHeaderSize, 0);
         return mgErrMemFull;
     }
     UPtr data = reinterpret_cast<UPtr>(moved + 1);
     if (clear && size > oldSize) memset(data + oldSize, 0, size_t(size - oldSize));
-    moved->size = size;
+    moved->size = int32(size);
     StoreMaster(h, data);
     return mgNoErr;
+}
+
+MgErr SetHandleSize(MemZone *zone, UHandle h, int32 size, bool clear, const char *op) {
+    if (!ValidOrReport(zone, h, op, __LINE__)) return mgErrZone;
+    if (size < 0) return mgErrArg;
+    return ResizeBlock(h, size, clear);
 }
 
 // Replaces *hp by a copy in the same zone. For an invalid handle the reference
@@ -333,9 +337,7 @@ MgErr HandAndHand(MemZone *zone, UHandle src, UHandle dst, const char *op) {
     if (!ValidOrReport(zone, dst, op, __LINE__)) return mgErrZone;
     int32 srcSize = HeaderOf(src)->size;
     int32 dstSize = HeaderOf(dst)->size;
-    int64 total = int64(dstSize) + srcSize;
-    if (total > kMaxHandleSize) return RecordTooLarge(total + kHeaderSize);
-    MgErr err = SetHandleSize(zone, dst, int32(total), false, op);
+    MgErr err = ResizeBlock(dst, int64(dstSize) + srcSize, false);
     if (err) return err;
     if (srcSize > 0) memcpy(LoadMaster(dst) + dstSize, LoadMaster(src), size_t(srcSize));
     return mgNoErr;
@@ -346,9 +348,7 @@ MgErr PtrAndHand(MemZone *zone, const void *p, UHandle h, int32 count, const cha
     if (count < 0) return mgErrArg;
     if (count == 0) return mgNoErr;
     int32 oldSize = HeaderOf(h)->size;
-    int64 total = int64(oldSize) + count;
-    if (total > kMaxHandleSize) return RecordTooLarge(total + kHeaderSize);
-    MgErr err = SetHandleSize(zone, h, int32(total), false, op);
+    MgErr err = ResizeBlock(h, int64(oldSize) + count, false);
     if (err) return err;
     memcpy(LoadMaster(h) + oldSize, p, size_t(count));
     return mgNoErr;
@@ -778,8 +778,7 @@ extern "C" void MMShowMemFullInfo(int32 index, int32 flags) {
     uint8 alertText[256];
     memcpy(alertText, message, size_t(message[0]) + 1);
     char text[256];
-    memcpy(text, alertText + 1, alertText[0]);
-    text[alertText[0]] = '\0';
+    PToCStr(alertText, text);
     if (flags & 2) DBPrintf("%s", text);
     if (flags & 1) WAlert(alertText, 1);
     MMClearMemFullInfo();

@@ -3,6 +3,8 @@
 // is accepted.
 #include "numeric.h"
 
+#include <cstring>
+
 #include "qbchar.h"
 #include "qbdebug.h"
 
@@ -187,3 +189,20 @@ void ConvertNum(int32 srcCode, const void *src, int32 dstCode, void *dst) {
 }
 
 }  // extern "C"
+
+double NumToDouble(int32 code, const void *num) {
+    if (!num) return 0;
+    if (code == numInt64) {
+        int64 v;
+        memcpy(&v, num, sizeof v);
+        return double(v);
+    }
+    if (code == numUInt64) {
+        uint64 v;
+        memcpy(&v, num, sizeof v);
+        return double(v);
+    }
+    double d = 0;
+    ConvertNum(code, num, numFloat64, &d);
+    return d;
+}

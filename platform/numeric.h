@@ -134,3 +134,8 @@ inline Int TruncToInt(F x) {
     numeric_detail::CheckTypes<Int, F>();
     return numeric_detail::SaturateIntegral<Int>(numeric_detail::RoundTowardZero(x));
 }
+
+// The number of numeric type code (not complex; null reads as 0) as a
+// double. 64-bit integers are converted here: ConvertNum keeps them apart
+// from floats.
+double NumToDouble(int32 code, const void *num);

@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include "numeric.h"
+#include "numtext_internal.h"
 #include "qbdebug.h"
 #include "qbprintf.h"
 #include "qbsupport.h"
@@ -19,6 +20,8 @@ static const char kDBSource[] = "numtext";
 
 namespace {
 
+using namespace numtextimpl;
+
 // Every type's zero: all-zero bytes, long enough for a complex extended.
 const uint8 kZeroNumber[32] = {};
 
@@ -26,23 +29,6 @@ const uint8 kZeroNumber[32] = {};
 // exponent sign and up to 4 exponent digits, with room to spare.
 constexpr int32 kSciTextMax = 128;
 
-template <typename T>
-T Load(const void *p) {
-    T v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// The numeric type in the low byte, or -1 when it is no type of the system.
-int32 BaseType(int32 type) {
-    int32 t = type & 0xFF;
-    return t < 15 ? t : -1;
-}
-
-bool IsComplexType(int32 t) { return t >= numComplex64 && t <= numComplexExt; }
-bool IsUnsignedType(int32 t) { return t >= numUInt8 && t <= numUInt64; }
-bool IsIntegerType(int32 t) { return t >= numInt8 && t <= numUInt64; }
-bool IsFloatType(int32 t) { return t >= numFloat32 && t <= numFloatExt; }
 
 // Copies len bytes of text and a NUL into buf. A text that does not fit is a
 // broken invariant: buf then holds as much as fits. Returns the length kept.

@@ -14,6 +14,7 @@
 
 #include "numeric.h"
 #include "numtext.h"
+#include "numtext_internal.h"
 #include "qbchar.h"
 #include "qbdebug.h"
 #include "qbsupport.h"
@@ -23,19 +24,8 @@ static const char kDBSource[] = "numtext_parse";
 
 namespace {
 
-template <typename T>
-void Store(void *p, T v) {
-    memcpy(p, &v, sizeof v);
-}
+using namespace numtextimpl;
 
-int32 BaseType(int32 type) {
-    int32 t = type & 0xFF;
-    return t < 15 ? t : -1;
-}
-
-bool IsComplexType(int32 t) { return t >= numComplex64 && t <= numComplexExt; }
-bool IsIntegerType(int32 t) { return t >= numInt8 && t <= numUInt64; }
-bool IsFloatType(int32 t) { return t >= numFloat32 && t <= numFloatExt; }
 bool Is64BitType(int32 t) { return t == numInt64 || t == numUInt64; }
 // Types whose decimal text saturates at the signed limits. A float
 // destination receives the parse result as an int32, so it counts as signed.
@@ -205,15 +195,22 @@ uint32 RadixOf(IntSyntax syntax, int32 format) {
     return format == numFmtHex ? 16 : format == numFmtOctal ? 8 : 2;
 }
 
+// The largest value a saturated result may take: of 64 bits (wide) or 32,
+// signed or unsigned.
+uint64 SaturationLimit(bool wide, bool signedDest) {
+    if (wide)
+        return signedDest ? uint64(std::numeric_limits<int64>::max())
+                          : std::numeric_limits<uint64>::max();
+    return signedDest ? uint64(std::numeric_limits<int32>::max())
+                      : uint64(std::numeric_limits<uint32>::max());
+}
+
 // The value of digits read for destination t as a 64-bit-wide result:
 // limited to the 32-bit rules (wide false) or, for 64-bit destinations, to
 // their own range (wide true). See the saturation rules at DecStrToNum.
 int64 SaturateDecimal(const IntDigits &r, int32 t, bool wide, bool signedText) {
     bool signedDest = IsSignedDest(t) && signedText;
-    uint64 max = wide ? (signedDest ? uint64(std::numeric_limits<int64>::max())
-                                    : std::numeric_limits<uint64>::max())
-                      : (signedDest ? uint64(std::numeric_limits<int32>::max())
-                                    : uint64(std::numeric_limits<uint32>::max()));
+    uint64 max = SaturationLimit(wide, signedDest);
     if (r.negative) {
         // A negative number for an unsigned destination is below its range.
         if (!signedDest) return 0;
@@ -227,16 +224,7 @@ int64 SaturateDecimal(const IntDigits &r, int32 t, bool wide, bool signedText) {
 // The bit pattern read for destination t; '-' negates it (modulo the width).
 uint64 SaturatePattern(const IntDigits &r, int32 t, bool wide) {
     bool signedDest = t >= numInt8 && t <= numInt64;
-    uint64 v = r.magnitude;
-    if (r.overflow) {
-        if (wide)
-            v = signedDest ? uint64(std::numeric_limits<int64>::max())
-                           : std::numeric_limits<uint64>::max();
-        else
-            v = signedDest ? uint64(std::numeric_limits<int32>::max())
-                           : uint64(std::numeric_limits<uint32>::max());
-    }
-    return v;
+    return r.overflow ? SaturationLimit(wide, signedDest) : r.magnitude;
 }
 
 // The 32-bit cursor parsers' common work.
@@ -360,19 +348,18 @@ floatExt TextToExtended(const uint8 *text, int32 len, char decPt) {
 }
 
 int32 CheckForSmallerInts(int32 value, int32 type, int32 bitPattern, int32 clampNegative) {
-    auto clamp = [value](int32 lo, int32 hi) { return value < lo ? lo : value > hi ? hi : value; };
     switch (BaseType(type)) {
     case numInt8:
         if (bitPattern) return value >= 0 && value <= 255 ? value : 127;
-        return clamp(-128, 127);
+        return Pin(value, -128, 127);
     case numInt16:
         if (bitPattern) return value >= 0 && value <= 65535 ? value : 32767;
-        return clamp(-32768, 32767);
+        return Pin(value, -32768, 32767);
     case numUInt8:
-        if (!bitPattern && clampNegative) return clamp(0, 255);
+        if (!bitPattern && clampNegative) return Pin(value, 0, 255);
         return static_cast<uint32>(value) > 255 ? 255 : value;
     case numUInt16:
-        if (!bitPattern && clampNegative) return clamp(0, 65535);
+        if (!bitPattern && clampNegative) return Pin(value, 0, 65535);
         return static_cast<uint32>(value) > 65535 ? 65535 : value;
     default: return value;
     }

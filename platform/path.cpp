@@ -31,12 +31,7 @@ UHandle AsHandle(FPath p) { return reinterpret_cast<UHandle>(p); }
 // Makes p (or a new handle when p is null) a path of the type with no
 // components. Null when the handle cannot be sized or made.
 FPath MakeBarePath(FPath p, int32 type) {
-    if (p) {
-        if (AZSetHandleSize(AsHandle(p), kPathHeaderSize) != mgNoErr) return nullptr;
-    } else {
-        p = reinterpret_cast<FPath>(AZNewHClr(kPathHeaderSize));
-        if (!p) return nullptr;
-    }
+    if (SizePathHandle(&p, kPathHeaderSize) != mgNoErr) return nullptr;
     (*p)->type = int16(type);
     (*p)->count = 0;
     return p;
@@ -47,6 +42,12 @@ FPath MakeBarePath(FPath p, int32 type) {
 void CopyName(PStr buf, ConstPStr s) { memcpy(buf, s, size_t(s[0]) + 1); }
 
 }  // namespace
+
+MgErr pathimpl::SizePathHandle(FPath *p, int32 size) {
+    if (*p) return AZSetHSzClr(AsHandle(*p), size);
+    *p = reinterpret_cast<FPath>(AZNewHClr(size));
+    return *p ? mgNoErr : mgErrMemFull;
+}
 
 extern "C" FPath FEmptyPath(FPath p) { return MakeBarePath(p, kPathAbs); }
 
@@ -83,13 +84,7 @@ extern "C" FPath FMakePath(FPath p, int32 type, ...) {
         return nullptr;
     }
 
-    int32 size = kPathHeaderSize + bytes;
-    if (p) {
-        if (AZSetHandleSize(AsHandle(p), size) != mgNoErr) return nullptr;
-    } else {
-        p = reinterpret_cast<FPath>(AZNewHandle(size));
-        if (!p) return nullptr;
-    }
+    if (SizePathHandle(&p, kPathHeaderSize + bytes) != mgNoErr) return nullptr;
     (*p)->type = int16(type);
     (*p)->count = int16(count);
     uint8 *out = CompsOf(p);

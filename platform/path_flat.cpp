@@ -46,13 +46,6 @@ bool IsWellFormedBlock(const uint8 *block, int32 n) {
     return off == n;
 }
 
-// Sizes *p (clearing added bytes) or makes a new cleared handle stored in *p.
-MgErr SizeCallersHandle(FPath *p, int32 size) {
-    if (*p) return AZSetHSzClr(reinterpret_cast<UHandle>(*p), size);
-    *p = reinterpret_cast<FPath>(AZNewHClr(size));
-    return *p ? mgNoErr : mgErrMemFull;
-}
-
 }  // namespace
 
 /*
@@ -108,7 +101,7 @@ extern "C" int32 FUnFlattenPath2(const void *buf, FPath *p, int32 avail) {
     }
     const uint8 *block = b + kFlatHeaderSize;
     if (!IsWellFormedBlock(block, n)) return bad;
-    if (SizeCallersHandle(p, n) != mgNoErr) return bad;
+    if (SizePathHandle(p, n) != mgNoErr) return bad;
     (**p)->type = GetAWord(block);
     (**p)->count = GetAWord(block + 2);
     memcpy(CompsOf(*p), block + kPathHeaderSize, size_t(n - kPathHeaderSize));
@@ -157,7 +150,7 @@ extern "C" int32 FUnFlattenOldPath(const void *buf, FPath *p, int32 avail) {
     int32 count = relative ? stored - 1 : stored;
     if (count > kMaxPathComponents) return bad;
     int32 skip = relative ? 1 : 0;
-    if (SizeCallersHandle(p, kPathHeaderSize + bytes - skip) != mgNoErr) return bad;
+    if (SizePathHandle(p, kPathHeaderSize + bytes - skip) != mgNoErr) return bad;
     (**p)->type = int16(relative ? kPathRel : kPathAbs);
     (**p)->count = int16(count);
     uint8 *out = CompsOf(*p);

@@ -26,6 +26,12 @@ inline int32 CompBytes(const uint8 *comps, int32 n) {
     return off;
 }
 
+// Sizes the path handle *p to size bytes, clearing added bytes, or stores in
+// *p a new cleared handle of that size when *p is null. On failure *p is as
+// it was and the memory manager's error (mgErrMemFull for a new handle) is
+// returned.
+MgErr SizePathHandle(FPath *p, int32 size);
+
 // Component i (0-based, below the count) of p.
 inline const uint8 *CompAt(FPath p, int32 i) {
     const uint8 *comps = CompsOf(p);

@@ -127,14 +127,7 @@ MgErr ParseText(const char *t, int32 n, FPath *p) {
     });
     if (count > kMaxPathComponents) return mgErrArg;
 
-    int32 size = kPathHeaderSize + int32(bytes);
-    if (*p) {
-        MgErr err = AZSetHandleSize(reinterpret_cast<UHandle>(*p), size);
-        if (err) return err;
-    } else {
-        *p = reinterpret_cast<FPath>(AZNewHandle(size));
-        if (!*p) return mgErrMemFull;
-    }
+    if (MgErr err = SizePathHandle(p, kPathHeaderSize + int32(bytes))) return err;
     FPath path = *p;
     (*path)->type = int16(n > 0 && t[0] != '/' ? kPathRel : kPathAbs);
     (*path)->count = int16(count);

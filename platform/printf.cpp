@@ -731,24 +731,6 @@ extern "C" bool ScanForFormatDecPoint(const char **cursor, const char *end, char
 
 namespace {
 
-// The number of numeric type code (not complex) at p as a double. 64-bit
-// integers are converted here: ConvertNum keeps them apart from floats.
-double AsDouble(int32 code, const void *p) {
-    if (code == numInt64) {
-        int64 v;
-        memcpy(&v, p, sizeof v);
-        return double(v);
-    }
-    if (code == numUInt64) {
-        uint64 v;
-        memcpy(&v, p, sizeof v);
-        return double(v);
-    }
-    double d = 0;
-    ConvertNum(code, p, numFloat64, &d);
-    return d;
-}
-
 // Digits before (or zeros behind) the decimal point, less one: |trunc(log10 |x|)|.
 double Magnitude(double x) { return std::fabs(std::trunc(std::log10(std::fabs(x)))); }
 
@@ -768,7 +750,7 @@ extern "C" bool FFmtOK(int32 code, const void *num, int32 limit) {
     double count = 0;
     if (type >= numComplex64 && type <= numComplexExt) {
         int32 part = type - 3;
-        double im = AsDouble(part, static_cast<const uint8 *>(num) + NumSize(part));
+        double im = NumToDouble(part, static_cast<const uint8 *>(num) + NumSize(part));
         count = im < 0 ? 5 : 4;
         if (im == 0) {
             count += 1;
@@ -779,7 +761,7 @@ extern "C" bool FFmtOK(int32 code, const void *num, int32 limit) {
         }
         type = part;
     }
-    double x = AsDouble(type, num);
+    double x = NumToDouble(type, num);
     if (x < 0) count += 1;
     if (x == 0) return count + 1 <= limit;
     if (std::isinf(x)) return type != numFloatExt && limit >= 3;

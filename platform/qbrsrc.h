@@ -57,6 +57,14 @@ constexpr int16 kRsrcVersion = 3;        // written
 constexpr int16 kRsrcOldVersion = 2;     // accepted on reading
 constexpr int32 kRsrcHeaderSize = int32(sizeof(RsrcFileHeader));
 
+// Whether a header is one of a resource file that can be read: the magic, and
+// version 3 or later with the line-end word, or version 2.
+inline bool RsrcHeaderValid(const RsrcFileHeader &h) {
+    if (uint32(h.magic) != kRsrcMagic) return false;
+    int16 version = h.version;
+    return (version >= kRsrcVersion && int16(h.lineEnd) == kRsrcLineEnd) || version == kRsrcOldVersion;
+}
+
 // The fixed start of a resource map. The type list follows at
 // typeListOffset (always kRsrcMapHeaderSize): a be32 (number of types - 1)
 // and one RsrcTypeEntry per type; then the reference lists of all types back

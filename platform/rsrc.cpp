@@ -125,19 +125,13 @@ extern "C" bool IsBoundApp(void) {
 
 namespace {
 
-bool HeaderIsValid(const RsrcFileHeader &h) {
-    if (uint32(h.magic) != kRsrcMagic) return false;
-    int16 version = h.version;
-    return (version >= kRsrcVersion && int16(h.lineEnd) == kRsrcLineEnd) || version == kRsrcOldVersion;
-}
-
 // Reads the 32-byte header at the current position: 0 and *valid, or a read
 // error other than the end of the file.
 MgErr ReadHeader(File f, RsrcFileHeader *h, bool *valid) {
     int32 actual = 0;
     MgErr err = FMRead(f, kRsrcHeaderSize, &actual, h);
     if (err && err != mgErrEOF) return err;
-    *valid = actual == kRsrcHeaderSize && HeaderIsValid(*h);
+    *valid = actual == kRsrcHeaderSize && RsrcHeaderValid(*h);
     return mgNoErr;
 }
 
@@ -207,7 +201,7 @@ MgErr FindHeader(Opening *op, RsrcFileHeader *hdr, int64 *base) {
             valid = op->size >= kRsrcHeaderSize;
             if (valid) {
                 memcpy(hdr, *op->image, sizeof *hdr);
-                valid = HeaderIsValid(*hdr);
+                valid = RsrcHeaderValid(*hdr);
             }
         } else if (MgErr err = ReadHeader(op->file, hdr, &valid)) {
             return err;

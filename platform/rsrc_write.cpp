@@ -40,12 +40,6 @@ RsrcFileHeader EmptyHeader(uint32 type, uint32 creator) {
     return h;
 }
 
-bool HeaderIsValid(const RsrcFileHeader &h) {
-    if (uint32(h.magic) != kRsrcMagic) return false;
-    int16 version = h.version;
-    return (version >= kRsrcVersion && int16(h.lineEnd) == kRsrcLineEnd) || version == kRsrcOldVersion;
-}
-
 uint8 *MapBytes(RsrcFileRec *rec) { return rec->map; }
 
 // Resizes the map handle and refreshes the refnum's map pointer.
@@ -122,51 +116,48 @@ MgErr AddToMap(RsrcFileRec *rec, UHandle h, uint32 type, int32 id, ConstPStr nam
     int32 nameListLength = oldSize - nameStart;
     QB_ASSERT(nameStart == refEnd);
 
+    // An existing type takes the entry at its place in id order; a new type
+    // gets a type entry behind the others and its one-entry reference list
+    // behind all other lists.
     RsrcTypeEntry *t = RsrcFindType(map, type);
-    int32 grow;
+    int32 index = 0;
     if (t) {
         int32 found = RsrcFindId(map, t, id);
         if (found >= 0) return mgErrRsrcAdd;
-        int32 index = -1 - found;
-        int32 typeIndex = int32(t - RsrcTypeEntries(map));
-        int32 myListOffset = t->refListOffset;
-        int32 insertAt = kRsrcMapHeaderSize + myListOffset + index * kRefEntrySize;
-        grow = kRefEntrySize;
-        if (MgErr err = ResizeMap(rec, int64(oldSize) + grow + nameBytes)) return err;
-        uint8 *b = MapBytes(rec);
-        map = RsrcMapOf(rec);
-        memmove(b + nameStart + grow, b + nameStart, size_t(nameListLength));
-        memmove(b + insertAt + grow, b + insertAt, size_t(refEnd - insertAt));
-        RsrcTypeEntry *types = RsrcTypeEntries(map);
-        for (int32 i = 0; i < nTypes; i++)
-            if (int32(types[i].refListOffset) > myListOffset) types[i].refListOffset += grow;
+        index = -1 - found;
+    }
+    int32 typeGrow = t ? 0 : kTypeEntrySize;
+    int32 grow = typeGrow + kRefEntrySize;
+    int32 typeIndex = t ? int32(t - RsrcTypeEntries(map)) : nTypes;
+    int32 myListOffset = t ? int32(t->refListOffset) : refEnd - kRsrcMapHeaderSize;
+    // Where the entry goes, counted before the type list grows.
+    int32 insertAt = kRsrcMapHeaderSize + myListOffset + index * kRefEntrySize;
+    if (MgErr err = ResizeMap(rec, int64(oldSize) + grow + nameBytes)) return err;
+    uint8 *b = MapBytes(rec);
+    map = RsrcMapOf(rec);
+    memmove(b + nameStart + grow, b + nameStart, size_t(nameListLength));
+    memmove(b + insertAt + grow, b + insertAt, size_t(refEnd - insertAt));
+    if (typeGrow) memmove(b + refStart + typeGrow, b + refStart, size_t(insertAt - refStart));
+    RsrcTypeEntry *types = RsrcTypeEntries(map);
+    for (int32 i = 0; i < nTypes; i++) {
+        if (int32(types[i].refListOffset) > myListOffset) types[i].refListOffset += kRefEntrySize;
+        types[i].refListOffset += typeGrow;
+    }
+    if (t) {
         types[typeIndex].countMinus1 += 1;
-        if (nameBytes) {
-            entry.nameOffset = nameListLength;
-            memcpy(b + oldSize + grow, name, size_t(nameBytes));
-        }
-        memcpy(b + insertAt, &entry, sizeof entry);
     } else {
-        grow = kTypeEntrySize + kRefEntrySize;
-        if (MgErr err = ResizeMap(rec, int64(oldSize) + grow + nameBytes)) return err;
-        uint8 *b = MapBytes(rec);
-        map = RsrcMapOf(rec);
-        memmove(b + nameStart + grow, b + nameStart, size_t(nameListLength));
-        memmove(b + refStart + kTypeEntrySize, b + refStart, size_t(refEnd - refStart));
-        RsrcTypeEntry *types = RsrcTypeEntries(map);
-        for (int32 i = 0; i < nTypes; i++) types[i].refListOffset += kTypeEntrySize;
         RsrcTypeEntry te;
         te.type = type;
         te.countMinus1 = 0;
-        te.refListOffset = refEnd + kTypeEntrySize - kRsrcMapHeaderSize;
+        te.refListOffset = myListOffset + typeGrow;
         memcpy(b + refStart, &te, sizeof te);
         *RsrcTypeCountWord(map) += 1;
-        if (nameBytes) {
-            entry.nameOffset = nameListLength;
-            memcpy(b + oldSize + grow, name, size_t(nameBytes));
-        }
-        memcpy(b + refEnd + kTypeEntrySize, &entry, sizeof entry);
     }
+    if (nameBytes) {
+        entry.nameOffset = nameListLength;
+        memcpy(b + oldSize + grow, name, size_t(nameBytes));
+    }
+    memcpy(b + insertAt + typeGrow, &entry, sizeof entry);
     if (int32(map->nameListOffset) != 0)
         map->nameListOffset += grow;
     else if (nameBytes)
@@ -288,7 +279,7 @@ extern "C" MgErr RSetFileType(FPath path, uint32 type, uint32 creator) {
     if (MgErr err = FMOpen(&f, path, openReadWrite, denyNeither)) return err;
     RsrcFileHeader h;
     MgErr err = FMRead(f, kRsrcHeaderSize, nullptr, &h);
-    if (!err && !HeaderIsValid(h)) err = mgErrRsrcFileNotFound;
+    if (!err && !RsrcHeaderValid(h)) err = mgErrRsrcFileNotFound;
     if (!err) {
         h.type = type;
         h.creator = creator;

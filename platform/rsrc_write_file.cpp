@@ -112,10 +112,7 @@ MgErr CheckStartsFile(File f) {
     if (!err) err = FMRead(f, kRsrcHeaderSize, &actual, &h);
     if (err == mgErrEOF) return mgErrFilePerm;
     if (err) return err;
-    int16 version = h.version;
-    bool valid = uint32(h.magic) == kRsrcMagic &&
-                 ((version >= kRsrcVersion && int16(h.lineEnd) == kRsrcLineEnd) || version == kRsrcOldVersion);
-    return valid ? mgNoErr : mgErrFilePerm;
+    return RsrcHeaderValid(h) ? mgNoErr : mgErrFilePerm;
 }
 
 // What a written image changes in the map once it has replaced the old file.

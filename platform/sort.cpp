@@ -339,11 +339,13 @@ extern "C" uint32 Hash32(ConstPStr s, bool upperCase) {
  *     the mutex; the sum is formed from the copies taken under it.
  */
 extern "C" void RandomGen(float64 *x) {
-    ThMutexAcquire(gRandomSeeds.mutex);
-    int32 s1 = gRandomSeeds.s1 = 171 * gRandomSeeds.s1 % 30269;
-    int32 s2 = gRandomSeeds.s2 = 172 * gRandomSeeds.s2 % 30307;
-    int32 s3 = gRandomSeeds.s3 = 170 * gRandomSeeds.s3 % 30323;
-    ThMutexRelease(gRandomSeeds.mutex);
+    int32 s1, s2, s3;
+    {
+        ThMutexGuard lock(gRandomSeeds.mutex);
+        s1 = gRandomSeeds.s1 = 171 * gRandomSeeds.s1 % 30269;
+        s2 = gRandomSeeds.s2 = 172 * gRandomSeeds.s2 % 30307;
+        s3 = gRandomSeeds.s3 = 170 * gRandomSeeds.s3 % 30323;
+    }
 
     float64 sum = s1 * (1 / 30269.0) + s2 * (1 / 30307.0) + s3 * (1 / 30323.0);
     float64 r = sum - std::floor(sum);
@@ -358,11 +360,12 @@ extern "C" MgErr SeedRandomGen(void) {
     if (s1 == 0) s1 = 1234;
     int32 s2 = (s1 * 8191) & 0xFFFF;
     int32 s3 = (s2 * 8191) & 0xFFFF;
-    ThMutexAcquire(gRandomSeeds.mutex);
-    gRandomSeeds.s1 = s1;
-    gRandomSeeds.s2 = s2;
-    gRandomSeeds.s3 = s3;
-    ThMutexRelease(gRandomSeeds.mutex);
+    {
+        ThMutexGuard lock(gRandomSeeds.mutex);
+        gRandomSeeds.s1 = s1;
+        gRandomSeeds.s2 = s2;
+        gRandomSeeds.s3 = s3;
+    }
     if (gRandomSeeds.mutex) return mgNoErr;
     return ThMutexCreate(&gRandomSeeds.mutex, nullptr);
 }

@@ -10,6 +10,7 @@
 #include "qbdebug.h"
 #include "qberrors.h"
 #include "qbmemory.h"
+#include "qbsupport.h"
 #include "winservices.h"
 
 static const char kDBSource[] = "strings";
@@ -23,13 +24,6 @@ constexpr uint8 kLF = 10;
 // The font whose character set steps the wildcard matcher: the application
 // font.
 constexpr int32 kMatchFont = 0;
-
-// x clamped to low..high; low when the range is empty.
-int32 PinIndex(int32 x, int32 low, int32 high) {
-    if (high <= low || x < low) return low;
-    if (x > high) return high;
-    return x;
-}
 
 // Native lengths and counts read and written at any alignment: LStrs and
 // lists live inside typed data where 4-byte alignment is not guaranteed.
@@ -100,10 +94,6 @@ bool ValidList(CPStrHandle h) {
 
 // Step of one element of a CLStr whose string has length n.
 int64 CLStrStep(int32 n) { return 4 + ((int64(n) + 3) & ~int64(3)); }
-
-int32 ReadBE32(const uint8 *p) {
-    return int32((uint32(p[0]) << 24) | (uint32(p[1]) << 16) | (uint32(p[2]) << 8) | uint32(p[3]));
-}
 
 bool IsLineEnd(uint8 c) { return c == kCR || c == kLF; }
 
@@ -390,7 +380,7 @@ extern "C" bool PStrEndsWith(ConstPStr p, ConstCStr lowerSuffix) {
 
 extern "C" ConstPStr StrPoundIndex(const void *body, int32 i) {
     const uint8 *b = static_cast<const uint8 *>(body);
-    int32 count = int16(uint16((uint16(b[0]) << 8) | b[1]));
+    int32 count = GetAWord(b);
     if (i < 0 || i >= count) return nullptr;
     const uint8 *p = b + 2;
     for (int32 k = 0; k < i; k++) p += p[0] + 1;
@@ -404,7 +394,7 @@ extern "C" int32 CPStrSize(const CPStr *list) { return CPStrOffset(list, CPStrCo
 
 extern "C" PStr CPStrIndex(CPStrHandle h, int32 i) {
     if (!ValidList(h)) return nullptr;
-    i = PinIndex(i, 0, CPStrCount(*h) - 1);
+    i = Pin(i, 0, CPStrCount(*h) - 1);
     return CPStrBytes(h) + CPStrOffset(*h, i);
 }
 
@@ -424,7 +414,7 @@ extern "C" MgErr CPStrInsertEfficient(CPStrHandle h, ConstPStr s, int32 i, int32
     PStrCpy(copy, s);
     UHandle uh = reinterpret_cast<UHandle>(h);
     int32 count = CPStrCount(*h);
-    i = PinIndex(i, 0, count);
+    i = Pin(i, 0, count);
     int32 size = CPStrSize(*h);
     int32 add = int32(copy[0]) + 1;
     int32 newSize = size + add;
@@ -445,7 +435,7 @@ extern "C" CPStrHandle CPStrRemove(CPStrHandle h, int32 i) {
     int32 count = CPStrCount(*h);
     QB_ASSERT(count > 0);
     if (count <= 0) return h;
-    i = PinIndex(i, 0, count - 1);
+    i = Pin(i, 0, count - 1);
     uint8 *base = CPStrBytes(h);
     int32 size = CPStrSize(*h);
     int32 off = CPStrOffset(*h, i);
@@ -474,7 +464,7 @@ extern "C" MgErr CPStrReplace(CPStrHandle h, ConstPStr s, int32 i) {
     uint8 copy[256];
     PStrCpy(copy, s);
     UHandle uh = reinterpret_cast<UHandle>(h);
-    i = PinIndex(i, 0, count - 1);
+    i = Pin(i, 0, count - 1);
     int32 size = CPStrSize(*h);
     int32 off = CPStrOffset(*h, i);
     int32 oldLen = int32(CPStrBytes(h)[off]) + 1;
@@ -502,7 +492,7 @@ extern "C" CPStrHandle CPStrClear(CPStrHandle h) {
 extern "C" LStrPtr CLStrIndex(const CLStr *list, int32 i) {
     QB_ASSERT(list);
     if (!list) return nullptr;
-    i = PinIndex(i, 0, LoadInt32(list) - 1);
+    i = Pin(i, 0, LoadInt32(list) - 1);
     const uint8 *p = Body(list);
     for (int32 k = 0; k < i; k++) p += CLStrStep(LoadInt32(p));
     return reinterpret_cast<LStrPtr>(const_cast<uint8 *>(p));
@@ -521,19 +511,19 @@ extern "C" UHandle StdToCLStr(UHandle h) {
     int64 size = AZGetHandleSize(h);
     uint8 *base = *h;
     if (size < 4) return nullptr;
-    int32 count = ReadBE32(base);
+    int32 count = GetALong(base);
     if (count < 0) return nullptr;
     int64 off = 4;
     for (int32 k = 0; k < count; k++) {
         if (off + 4 > size) return nullptr;
-        int32 n = ReadBE32(base + off);
+        int32 n = GetALong(base + off);
         if (n < 0 || off + 4 + n > size) return nullptr;
         off += CLStrStep(n);
     }
     StoreInt32(base, count);
     off = 4;
     for (int32 k = 0; k < count; k++) {
-        int32 n = ReadBE32(base + off);
+        int32 n = GetALong(base + off);
         StoreInt32(base + off, n);
         off += CLStrStep(n);
     }

@@ -83,6 +83,16 @@ bool SysOk(int err, int32 line, const char *call) {
     return false;
 }
 
+// Destroys an event or timed event: both hold a mutex and a condition.
+template <class Rec>
+MgErr DestroyEventRecord(Rec *e) {
+    if (!e) return mgNoErr;
+    if (!MagicIs(e->magic, kEventMagic, __LINE__)) return mgErrArg;
+    SysOk(pthread_cond_destroy(&e->cond), __LINE__, "pthread_cond_destroy failed");
+    SysOk(pthread_mutex_destroy(&e->mutex), __LINE__, "pthread_mutex_destroy failed");
+    return DisposeRecord(e);
+}
+
 void CopyName(char *dst, size_t size, const char *name) {
     if (!name) return;
     strncpy(dst, name, size - 1);
@@ -161,13 +171,7 @@ extern "C" MgErr ThEventCreate(ThEvent *ep, const char *name, int32 initialFlag)
     return mgNoErr;
 }
 
-extern "C" MgErr ThEventDestroy(ThEvent e) {
-    if (!e) return mgNoErr;
-    if (!MagicIs(e->magic, kEventMagic, __LINE__)) return mgErrArg;
-    SysOk(pthread_cond_destroy(&e->cond), __LINE__, "pthread_cond_destroy failed");
-    SysOk(pthread_mutex_destroy(&e->mutex), __LINE__, "pthread_mutex_destroy failed");
-    return DisposeRecord(e);
-}
+extern "C" MgErr ThEventDestroy(ThEvent e) { return DestroyEventRecord(e); }
 
 // Signals after unlocking, so that the waiter it wakes finds the flag set and
 // the mutex free.
@@ -226,13 +230,7 @@ extern "C" MgErr ThTmoEventCreate(ThTmoEvent *ep) {
     return mgNoErr;
 }
 
-extern "C" MgErr ThTmoEventDestroy(ThTmoEvent e) {
-    if (!e) return mgNoErr;
-    if (!MagicIs(e->magic, kEventMagic, __LINE__)) return mgErrArg;
-    SysOk(pthread_cond_destroy(&e->cond), __LINE__, "pthread_cond_destroy failed");
-    SysOk(pthread_mutex_destroy(&e->mutex), __LINE__, "pthread_mutex_destroy failed");
-    return DisposeRecord(e);
-}
+extern "C" MgErr ThTmoEventDestroy(ThTmoEvent e) { return DestroyEventRecord(e); }
 
 extern "C" void ThTmoEventChangeTmo(ThTmoEvent e, uint32 wakeUpTick) {
     if (!e || !MagicIs(e->magic, kEventMagic, __LINE__)) return;

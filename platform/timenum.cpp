@@ -22,25 +22,6 @@ int32 BaseNumType(int32 type) { return type & 0xF; }
 
 bool IsComplexNumType(int32 t) { return t >= numComplex64 && t <= numComplexExt; }
 
-// The number at num as a double. 64-bit integers are converted here,
-// ConvertNum does not take them to floats.
-double ValueAsDouble(const void *num, int32 t) {
-    if (!num) return 0;
-    if (t == numInt64) {
-        int64 v;
-        memcpy(&v, num, sizeof(v));
-        return double(v);
-    }
-    if (t == numUInt64) {
-        uint64 v;
-        memcpy(&v, num, sizeof(v));
-        return double(v);
-    }
-    double x = 0;
-    ConvertNum(t, num, numFloat64, &x);
-    return x;
-}
-
 void StoreDouble(double x, int32 t, void *dest) {
     if (t == numInt64) {
         int64 v = RoundToInt<int64>(x);
@@ -248,7 +229,7 @@ bool ReadDate(Span *s, char dateSep, bool yearFirst, bool dayFirst, CalendarDate
 double BaseSeconds(int32 baseType, const void *basePtr) {
     if (!basePtr) return 0;
     int32 t = BaseNumType(baseType);
-    double x = IsComplexNumType(t) ? 0 : ValueAsDouble(basePtr, t);
+    double x = IsComplexNumType(t) ? 0 : NumToDouble(t, basePtr);
     return std::fabs(x) < 9.0e18 ? x : 0;
 }
 
@@ -265,7 +246,7 @@ int32 NumToTimeStampStrWith(const TimeSettings &settings, const void *num, int32
         buf[0] = 0;
         return 0;
     }
-    double x = ValueAsDouble(num, t);
+    double x = NumToDouble(t, num);
     const char *special = std::isnan(x) ? "NaN" : x < 0 ? "Neg" : std::isinf(x) ? "Inf" : nullptr;
     if (special) return PutText(buf, bufSize, special, 3);
 
@@ -413,7 +394,7 @@ int32 NumToRelTimeStrWith(const TimeSettings &settings, const void *num, int32 t
         return 0;
     }
     int32 digits = code - 200;
-    double x = ValueAsDouble(num, t);
+    double x = NumToDouble(t, num);
     if (std::isnan(x)) return PutText(buf, bufSize, "NaN", 3);
 
     // Hours of a double need up to 305 digits, seconds up to 2 + 1 + 99.

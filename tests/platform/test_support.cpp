@@ -16,21 +16,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platformtest.h"
 #include "qbmemory.h"
 #include "qbthread.h"
 
 namespace {
 
-// The platform start-up order: memory, threads, then the support library.
-class SupportEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(SetUpMemory(), 0);
-        ASSERT_EQ(InitThreads(), 0);
-        ASSERT_EQ(InitSupport(), 0);
-    }
-};
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new SupportEnvironment);
+QB_PLATFORM_TESTS(support);
 
 uint32 Bits(float32 f) { return std::bit_cast<uint32>(f); }
 uint64 Bits(float64 d) { return std::bit_cast<uint64>(d); }

@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "platformtest.h"
 #include "qbdebug.h"
 #include "qberrors.h"
 #include "qbmemory.h"
@@ -27,15 +28,7 @@
 
 namespace {
 
-class ThreadEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(SetUpMemory(), mgNoErr);
-        ASSERT_EQ(InitThreads(), mgNoErr);
-    }
-};
-testing::Environment *const gThreadEnvironment =
-    testing::AddGlobalTestEnvironment(new ThreadEnvironment);
+QB_PLATFORM_TESTS(threads);
 
 // Polls pred until it holds or ms milliseconds have passed; whether it held.
 template <class Pred>
@@ -497,11 +490,13 @@ TEST(ThThreadPriority, LevelsSetTheTableEntries) {
         EXPECT_EQ(ThThreadSetPriority(parked.th, c.level), mgNoErr) << "level " << c.level;
         EXPECT_EQ(ThThreadGetPriority(parked.th), c.expected) << "level " << c.level;
     }
-    gDBContinue = 1;
-    testing::internal::CaptureStderr();
-    EXPECT_NE(ThThreadSetPriority(parked.th, 33), mgNoErr);
-    std::string printed = testing::internal::GetCapturedStderr();
-    gDBContinue = 0;
+    std::string printed;
+    {
+        ContinueAfterAssert cont;
+        testing::internal::CaptureStderr();
+        EXPECT_NE(ThThreadSetPriority(parked.th, 33), mgNoErr);
+        printed = testing::internal::GetCapturedStderr();
+    }
     EXPECT_NE(printed.find("Failure"), std::string::npos) << printed;
     EXPECT_EQ(ThThreadGetPriority(parked.th), 4);
     ASSERT_TRUE(parked.Finish());

@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "rsrcformat.h"
+#include "qbrsrc.h"
 
 namespace {
 
-using qbrc::AppTrailer;
-using qbrc::RsrcFileHeader;
+// The trailer's reserved word; nothing reads it.
+constexpr int32 kAppTrailerReserved = 0x005DC000;
 
 int Fail(const std::string &message) {
     fprintf(stderr, "appendrsrc: %s\n", message.c_str());
@@ -81,7 +81,7 @@ bool ReadResourceFile(const std::string &path, std::vector<uint8> *bytes, std::s
     }
     memcpy(&h, bytes->data(), sizeof h);
     uint64 size = bytes->size();
-    if (!qbrc::RsrcHeaderValid(h) || uint64(h.dataOffset) + h.dataLength > size ||
+    if (!RsrcHeaderValid(h) || uint64(h.dataOffset) + h.dataLength > size ||
         uint64(h.mapOffset) + h.mapLength > size) {
         *error = path + ": not a resource file";
         return false;
@@ -115,7 +115,7 @@ int main(int argc, char **argv) {
             close(in);
             return Fail(SysError(exePath));
         }
-        if (old.magic == FourCC("APPB") && old.version == qbrc::kAppTrailerVersion) {
+        if (old.magic == kAppTrailerMagic && old.version == kAppTrailerVersion) {
             close(in);
             return Fail(exePath + ": already carries a resource file");
         }
@@ -132,10 +132,10 @@ int main(int argc, char **argv) {
         return Fail(SysError(temp));
     }
     AppTrailer trailer;
-    trailer.magic = FourCC("APPB");
-    trailer.version = qbrc::kAppTrailerVersion;
-    trailer.reserved = qbrc::kAppTrailerReserved;
-    trailer.flags = qbrc::kAppTrailerBuiltApp;
+    trailer.magic = kAppTrailerMagic;
+    trailer.version = kAppTrailerVersion;
+    trailer.reserved = kAppTrailerReserved;
+    trailer.flags = kAppTrailerBoundFlag;
     trailer.rsrcOffset = uint32(exeSize);
 
     bool ok = lseek(in, 0, SEEK_SET) == 0;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <map>
 
+#include "qbrsrc.h"
 #include "rsrccompile.h"
-#include "rsrcformat.h"
 
 namespace qbrc {
 
@@ -31,10 +31,10 @@ void AppendBE32(std::vector<uint8> *out, uint32 v) {
 
 void FillHeader(RsrcFileHeader *h, uint32 fileType, uint32 creator, uint32 mapOffset, uint32 mapLength,
                 uint32 dataLength) {
-    h->magic = FourCC("RSRC");
+    h->magic = kRsrcMagic;
     h->lineEnd = kRsrcLineEnd;
     h->version = kRsrcVersion;
-    h->fileType = fileType;
+    h->type = fileType;
     h->creator = creator;
     h->mapOffset = mapOffset;
     h->mapLength = mapLength;
@@ -81,7 +81,7 @@ bool BuildRsrcFile(const std::vector<Resource> &resources, uint32 fileType, uint
         if (!r.name.empty()) nameLength += 1 + r.name.size();
     }
     uint64 mapLength = resources.empty() ? 0
-                                         : sizeof(RsrcMapHeader) + 4 + typeOrder.size() * sizeof(RsrcTypeEntry) +
+                                         : sizeof(RsrcMap) + 4 + typeOrder.size() * sizeof(RsrcTypeEntry) +
                                                resources.size() * sizeof(RsrcRefEntry) + nameLength;
     if (sizeof(RsrcFileHeader) + dataLength + mapLength > 0xFFFFFFFFu) {
         *error = "the resources do not fit in a resource file (more than 4 GiB)";
@@ -112,7 +112,7 @@ bool BuildRsrcFile(const std::vector<Resource> &resources, uint32 fileType, uint
     }
 
     // Name list in the order of the resources.
-    std::vector<int32> nameOffset(resources.size(), -1);
+    std::vector<int32> nameOffset(resources.size(), kRsrcNoName);
     std::vector<uint8> names;
     for (size_t i = 0; i < resources.size(); i++) {
         const std::string &name = resources[i].name;
@@ -122,14 +122,14 @@ bool BuildRsrcFile(const std::vector<Resource> &resources, uint32 fileType, uint
         names.insert(names.end(), name.begin(), name.end());
     }
 
-    RsrcMapHeader map;
+    RsrcMap map;
     memset(&map, 0, sizeof map);
     map.header = header;
     map.flags = kRsrcMapChanged;
-    map.typeListOffset = sizeof(RsrcMapHeader);
+    map.typeListOffset = sizeof(RsrcMap);
     uint32 typeListSize = uint32(4 + typeOrder.size() * sizeof(RsrcTypeEntry));
     map.nameListOffset =
-        names.empty() ? 0 : int32(sizeof(RsrcMapHeader) + typeListSize + resources.size() * sizeof(RsrcRefEntry));
+        names.empty() ? 0 : int32(sizeof(RsrcMap) + typeListSize + resources.size() * sizeof(RsrcRefEntry));
     Append(out, map);
 
     AppendBE32(out, uint32(typeOrder.size() - 1));
@@ -147,9 +147,9 @@ bool BuildRsrcFile(const std::vector<Resource> &resources, uint32 fileType, uint
             RsrcRefEntry entry;
             entry.id = resources[i].id;
             entry.nameOffset = nameOffset[i];
-            entry.attributes = resources[i].attributes;
+            entry.attrs = resources[i].attributes;
             entry.dataOffset = dataOffset[i];
-            entry.handle = 0;
+            entry.handle = nullptr;
             Append(out, entry);
         }
     }
