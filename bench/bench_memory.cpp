@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "qbmemory.h"
+#include "platform/qbmemory.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "numeric.h"
-#include "numtext.h"
-#include "qbchar.h"
-#include "qbprintf.h"
+#include "platform/numeric.h"
+#include "platform/numtext.h"
+#include "platform/qbchar.h"
+#include "platform/qbprintf.h"
 
 namespace {
 

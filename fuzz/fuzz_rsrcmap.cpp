@@ -4,11 +4,11 @@
 // with libFuzzer under clang, and replayed over the corpus by fuzz_replay.cpp.
 #include <cstring>
 
-#include "qberrors.h"
-#include "qbmemory.h"
-#include "qbsupport.h"
-#include "qbthread.h"
-#include "rsrc_internal.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "platform/qbsupport.h"
+#include "platform/qbthread.h"
+#include "platform/qbrsrc_internal.h"
 
 namespace {
 

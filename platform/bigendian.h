@@ -8,8 +8,8 @@
 #include <cstring>
 #include <type_traits>
 
-#include "extended.h"
-#include "manager.h"
+#include "platform/extended.h"
+#include "platform/manager.h"
 
 namespace bigendian_detail {
 

@@ -1,16 +1,16 @@
 // Cookie jars: slots in fixed chunks of 64, a free list through the slots and
 // a 16-bit serial per slot that makes cookies of freed slots stale. Used by
 // the occurrence, resource, network and every other refnum-issuing manager.
-#include "cookie.h"
+#include "platform/cookie.h"
 
 #include <climits>
 #include <cstddef>
 
-#include "qbdebug.h"
-#include "qberrors.h"
-#include "qbmemory.h"
-#include "qbthread.h"
-#include "qbtime.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "platform/qbthread.h"
+#include "platform/qbtime.h"
 
 static const char kDBSource[] = "cookie";
 

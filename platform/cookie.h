@@ -4,7 +4,7 @@
 // connections and every other refnum of the system are cookies of some jar.
 #pragma once
 
-#include "manager.h"
+#include "platform/manager.h"
 
 // A jar is a cleared DS handle; its record is private to the jar code.
 typedef struct MCJarRec **MagicCookieJar;

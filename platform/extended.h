@@ -9,7 +9,7 @@
 #include <bit>
 #include <cstring>
 
-#include "manager.h"
+#include "platform/manager.h"
 
 typedef __float128 floatExt;
 static_assert(sizeof(floatExt) == 16);

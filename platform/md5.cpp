@@ -1,11 +1,11 @@
 // MD5 message digest (RFC 1321) of a long string, for external code and VIs.
 // Words are assembled from bytes in MD5's little-endian order, so the code
 // does not depend on the processor's byte order.
-#include "md5.h"
+#include "platform/md5.h"
 
 #include <cstring>
 
-#include "qbmemory.h"
+#include "platform/qbmemory.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // and VIs.
 #pragma once
 
-#include "manager.h"
+#include "platform/manager.h"
 
 extern "C" {
 // Digests the bytes of input and stores the 16-byte digest as the string of

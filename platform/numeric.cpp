@@ -1,12 +1,12 @@
 // Numeric type sizes and classes, float classification, rounding and
 // ConvertNum. Values are read and written through memcpy, so any alignment
 // is accepted.
-#include "numeric.h"
+#include "platform/numeric.h"
 
 #include <cstring>
 
-#include "qbchar.h"
-#include "qbdebug.h"
+#include "platform/qbchar.h"
+#include "platform/qbdebug.h"
 
 static const char kDBSource[] = "numeric";
 

@@ -7,8 +7,8 @@
 #include <limits>
 #include <type_traits>
 
-#include "extended.h"
-#include "manager.h"
+#include "platform/extended.h"
+#include "platform/manager.h"
 
 // Numeric type codes; only the low four bits are significant. A complex
 // value is its real part followed by its imaginary part, each of the

@@ -3,18 +3,18 @@
 // NumToLong. The time notations are handed to the time manager. Used by the
 // formatter, the time manager and the numeric displays.
 
-#include "numtext.h"
+#include "platform/numtext.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "numeric.h"
-#include "numtext_internal.h"
-#include "qbdebug.h"
-#include "qbprintf.h"
-#include "qbsupport.h"
-#include "qbtime.h"
+#include "platform/numeric.h"
+#include "platform/numtext_internal.h"
+#include "platform/qbdebug.h"
+#include "platform/qbprintf.h"
+#include "platform/qbsupport.h"
+#include "platform/qbtime.h"
 
 static const char kDBSource[] = "numtext";
 

@@ -5,8 +5,8 @@
 // preferences and the panels' numeric displays.
 #pragma once
 
-#include "extended.h"
-#include "manager.h"
+#include "platform/extended.h"
+#include "platform/manager.h"
 
 // Numeric format codes shared by formatting and parsing.
 enum NumFormatCode : int32 {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "numeric.h"
+#include "platform/numeric.h"
 
 namespace numtextimpl {
 

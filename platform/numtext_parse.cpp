@@ -12,13 +12,13 @@
 #include <memory>
 #include <new>
 
-#include "numeric.h"
-#include "numtext.h"
-#include "numtext_internal.h"
-#include "qbchar.h"
-#include "qbdebug.h"
-#include "qbsupport.h"
-#include "qbtime.h"
+#include "platform/numeric.h"
+#include "platform/numtext.h"
+#include "platform/numtext_internal.h"
+#include "platform/qbchar.h"
+#include "platform/qbdebug.h"
+#include "platform/qbsupport.h"
+#include "platform/qbtime.h"
 
 static const char kDBSource[] = "numtext_parse";
 

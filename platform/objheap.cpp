@@ -2,13 +2,13 @@
 // merging, resizing of objects and heaps, walks, scratch reservations and the
 // check of heap images read from files. Used by the type heap, the linker and
 // the panel object model.
-#include "objheap.h"
+#include "platform/objheap.h"
 
 #include <cstring>
 
-#include "qbdebug.h"
-#include "qberrors.h"
-#include "qbmemory.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
 
 static const char kDBSource[] = "objheap";
 

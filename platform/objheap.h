@@ -5,8 +5,8 @@
 // one is a plain copy of the handle.
 #pragma once
 
-#include "bigendian.h"
-#include "manager.h"
+#include "platform/bigendian.h"
+#include "platform/manager.h"
 
 // Class index of an object, stored just before the object's first byte; 0
 // after the object is disposed of.

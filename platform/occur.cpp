@@ -2,17 +2,17 @@
 // timer thread that serves timed occurrences and handler time-outs, and the
 // interrupt-safe queue. The execution engine, the devices and the network
 // hand completions across threads through it.
-#include "occur.h"
+#include "platform/occur.h"
 
 #include <cstring>
 
-#include "cookie.h"
-#include "qbconfig.h"
-#include "qbdebug.h"
-#include "qberrors.h"
-#include "qbmemory.h"
-#include "qbtime.h"
-#include "winservices.h"
+#include "platform/cookie.h"
+#include "platform/qbconfig.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbhooks.h"
+#include "platform/qbmemory.h"
+#include "platform/qbtime.h"
 
 static const char kDBSource[] = "occur";
 
@@ -460,7 +460,7 @@ extern "C" void EndOccurrences(void) {
         // thread may have just reset it.
         while (gTimer.running.load(std::memory_order_acquire)) {
             ThTmoEventChangeTmo(gTimer.event, WakeTick(MilliSecs() + 1));
-            WSleep(10);
+            gPlatformHooks.sleep(10);
         }
     }
     ThTmoEventDestroy(gTimer.event);

@@ -6,8 +6,8 @@
 
 #include <atomic>
 
-#include "manager.h"
-#include "qbthread.h"
+#include "platform/manager.h"
+#include "platform/qbthread.h"
 
 // An occurrence and an occurrence handler are refnums (cookies) of the
 // manager's two jars; 0 is never a refnum.

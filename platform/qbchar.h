@@ -5,8 +5,8 @@
 // mathematical constants. Used by the string, formatting and number managers.
 #pragma once
 
-#include "extended.h"
-#include "manager.h"
+#include "platform/extended.h"
+#include "platform/manager.h"
 
 extern "C" {
 

@@ -3,7 +3,7 @@
 // keep their own defaults and keep them when a read fails.
 #pragma once
 
-#include "manager.h"
+#include "platform/manager.h"
 
 // The value types of preferences and the form each is read into. Reads and
 // writes take a pointer to a variable of that form.

@@ -6,7 +6,7 @@
 
 #include <cstdarg>
 
-#include "manager.h"
+#include "platform/manager.h"
 
 struct CPStr;
 

@@ -1,6 +1,6 @@
 // The texts of the manager error codes. The application's error-description
 // routine and the resource build use this table; managers never call it.
-#include "qberrors.h"
+#include "platform/qberrors.h"
 
 namespace {
 

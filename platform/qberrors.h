@@ -2,7 +2,7 @@
 // and that reach compiled VIs, external code and error clusters unchanged.
 #pragma once
 
-#include "manager.h"
+#include "platform/manager.h"
 
 enum MgErrCode : MgErr {
     mgNoErr = 0,

@@ -5,9 +5,9 @@
 // turned into operating-system text at the moment of the call.
 #pragma once
 
-#include "manager.h"
-#include "qbpath.h"
-#include "qbstring.h"
+#include "platform/manager.h"
+#include "platform/qbpath.h"
+#include "platform/qbstring.h"
 
 // An open file: the descriptor of one open file description. The byte-range
 // locks taken on it belong to that description, so they end when this File is

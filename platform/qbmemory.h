@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "manager.h"
+#include "platform/manager.h"
 
 // Memory statistics, ten int32 words in this order.
 struct MemStatRec {

@@ -4,7 +4,7 @@
 // file manager, preferences, resources and the loaders.
 #pragma once
 
-#include "manager.h"
+#include "platform/manager.h"
 
 // The block of an FPath handle, with no padding: the type, the number of
 // components and the components, each a Pascal string; a component of length

@@ -6,7 +6,7 @@
 
 #include <cstdarg>
 
-#include "manager.h"
+#include "platform/manager.h"
 
 // The format language, in brief: ANSI conversions d u x o b f F e E g G c s,
 // plus p (Pascal string pointer), P (LStr pointer), H (LStr handle), q / Q

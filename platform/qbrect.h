@@ -8,7 +8,7 @@
 // here allocates or fails.
 #pragma once
 
-#include "manager.h"
+#include "platform/manager.h"
 
 struct Point {
     int16 v;  // vertical, down is positive

@@ -6,12 +6,12 @@
 
 #include <cstddef>
 
-#include "bigendian.h"
-#include "cookie.h"
-#include "manager.h"
-#include "qbfile.h"
-#include "qbpath.h"
-#include "qbstring.h"
+#include "platform/bigendian.h"
+#include "platform/cookie.h"
+#include "platform/manager.h"
+#include "platform/qbfile.h"
+#include "platform/qbpath.h"
+#include "platform/qbstring.h"
 
 // ---- Stored records (big-endian images, as they lie in the file) ----
 

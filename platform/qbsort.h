@@ -3,7 +3,7 @@
 // hash of the name tables and the process-wide pseudo-random generator.
 #pragma once
 
-#include "manager.h"
+#include "platform/manager.h"
 
 // Compare functions get pointers to two elements (for BinSearch: the key and
 // an element) and answer < 0, 0 or > 0.

@@ -5,7 +5,7 @@
 // handles, wildcard matching, backslash codes and version text.
 #pragma once
 
-#include "manager.h"
+#include "platform/manager.h"
 
 // A list of Pascal strings: a native int32 count, then that many Pascal
 // strings back to back with no padding. Usually held in an AZ handle.

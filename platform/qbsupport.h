@@ -4,8 +4,8 @@
 // words, in-place byte swaps and clamping. Used by every manager.
 #pragma once
 
-#include "extended.h"
-#include "manager.h"
+#include "platform/extended.h"
+#include "platform/manager.h"
 
 // The morning and afternoon markers that time parsing accepts, each followed
 // by its length, which InitSupport computes.

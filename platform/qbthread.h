@@ -3,7 +3,7 @@
 // that talks to the operating system's threads.
 #pragma once
 
-#include "manager.h"
+#include "platform/manager.h"
 
 typedef struct ThThreadRec *ThThread;
 typedef struct ThMutexRec *ThMutex;

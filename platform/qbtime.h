@@ -5,7 +5,7 @@
 // log, occurrences, sorting, network connections and the number formatter.
 #pragma once
 
-#include "manager.h"
+#include "platform/manager.h"
 
 // Seconds from 1904-01-01 00:00:00 to 1970-01-01 00:00:00: the difference
 // between the system's time stamps and the C library's time values.

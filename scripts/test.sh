@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
+# Layers call down, never up: no folder includes a header of a higher layer.
+scripts/check_layers.sh
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQB_SANITIZE=ON >/dev/null
 cmake --build build/test
 # A locale whose decimal point is a comma, for the number-formatting tests.

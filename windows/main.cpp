@@ -1,17 +1,18 @@
 // The program's entry point: takes the program name, runs the platform
 // start-up, then the platform shut-down, and exits with the first error.
 #include <cstdio>
-#include <cstring>
 
-#include "occur.h"
-#include "qbconfig.h"
-#include "qbdebug.h"
-#include "qbfile.h"
-#include "qbmemory.h"
-#include "qbrsrc.h"
-#include "qbsupport.h"
-#include "qbthread.h"
-#include "winservices.h"
+#include "platform/occur.h"
+#include "platform/qbconfig.h"
+#include "platform/qbdebug.h"
+#include "platform/qbfile.h"
+#include "platform/qbhooks.h"
+#include "platform/qbmemory.h"
+#include "platform/qbrsrc.h"
+#include "platform/qbsupport.h"
+#include "platform/qbthread.h"
+#include "shell/shellservices.h"
+#include "windows/winservices.h"
 
 namespace {
 
@@ -54,9 +55,9 @@ void PlatformShutDown() {
 }  // namespace
 
 int main(int argc, char **argv) {
-    const char *name = (argv && argv[0]) ? argv[0] : "";
-    if (strlen(name) > 1024) name = "quarbit";
-    snprintf(gAppFileName, sizeof gAppFileName, "%s", name);
+    SetAppFileName(argv ? argv[0] : nullptr);
+    WInstallPlatformHooks();
+    ShellInstallPlatformServices();
 
     MgErr err = PlatformStartUp(argc, argv);
     PlatformShutDown();

@@ -1,14 +1,15 @@
-// Stand-ins for the window layer's services that the platform managers call:
-// alerts go to standard error and sleeping is a plain sleep.
-#include "winservices.h"
+// The window layer's services for the layers below: alerts go to standard
+// error and sleeping is a plain sleep that clears the user-interface
+// countdown word; both are registered as the platform's hooks.
+#include "windows/winservices.h"
 
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "occur.h"
+#include "platform/occur.h"
+#include "platform/qbhooks.h"
 
-char gAppFileName[1025] = "quarbit";
 struct _XDisplay *gDisplay = nullptr;
 unsigned long gColormap = 0;
 
@@ -33,21 +34,9 @@ extern "C" int32 WSleep(int32 milliseconds) {
     return milliseconds;
 }
 
-extern "C" int32 TNextChar(const uint8 * /*text*/, int32 offset, int32 /*font*/) {
-    return offset + 1;
-}
-
-extern "C" int32 TNewFont(ConstPStr /*name*/, int16 /*size*/, int16 /*style*/, int16 /*weight*/) {
-    return 0;
-}
-
-extern "C" int32 TGetFontInfo(int32 font, PStr name, int16 *size, int16 *style, int16 *weight) {
-    if (name) {
-        name[0] = font == 0 ? 1 : 0;
-        name[1] = '0';
-    }
-    if (size) *size = 0;
-    if (style) *style = 0;
-    if (weight) *weight = 0;
-    return font;
+void WInstallPlatformHooks() {
+    PlatformHooks hooks{};
+    hooks.alert = WAlert;
+    hooks.sleep = WSleep;
+    PlatformSetHooks(hooks);
 }

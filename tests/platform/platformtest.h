@@ -8,14 +8,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "qbdebug.h"
-#include "qberrors.h"
-#include "qbfile.h"
-#include "qbmemory.h"
-#include "qbpath.h"
-#include "qbrsrc.h"
-#include "qbsupport.h"
-#include "qbthread.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbfile.h"
+#include "platform/qbmemory.h"
+#include "platform/qbpath.h"
+#include "platform/qbrsrc.h"
+#include "platform/qbsupport.h"
+#include "platform/qbthread.h"
 
 // How far the start-up goes; each level includes those before it.
 enum class PlatformLevel { memory, threads, support, files, resources };

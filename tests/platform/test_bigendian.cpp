@@ -1,6 +1,6 @@
 // Tests of the big-endian field types: record layout, stored byte order,
 // round trips at unaligned addresses and the operators code relies on.
-#include "bigendian.h"
+#include "platform/bigendian.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // comparison and copy rules, the extended splitting routines beyond double
 // range and precision, polar conversion of infinities, the pow error hook
 // and the bit patterns of the named constants.
-#include "qbchar.h"
+#include "platform/qbchar.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <limits>
 #include <string>
 
-#include "qbdebug.h"
+#include "platform/qbdebug.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The preference store: opening and merging the preference files, reading
 // every value type and its errors, writing and removing keys, the line
 // format of the rewrite, the backup copy and rewrites that fail.
-#include "platformtest.h"
-#include "qbconfig.h"
+#include "tests/platform/platformtest.h"
+#include "platform/qbconfig.h"
 
 #include <gtest/gtest.h>
 
@@ -18,17 +18,17 @@
 #include <string>
 #include <vector>
 
-#include "config_internal.h"
-#include "qbdebug.h"
-#include "qberrors.h"
-#include "qbmemory.h"
-#include "qbpath.h"
-#include "qbrect.h"
-#include "qbsort.h"
-#include "qbstring.h"
-#include "qbsupport.h"
-#include "qbthread.h"
-#include "winservices.h"
+#include "platform/qbconfig_internal.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbhooks.h"
+#include "platform/qbmemory.h"
+#include "platform/qbpath.h"
+#include "platform/qbrect.h"
+#include "platform/qbsort.h"
+#include "platform/qbstring.h"
+#include "platform/qbsupport.h"
+#include "platform/qbthread.h"
 
 namespace fs = std::filesystem;
 
@@ -107,15 +107,14 @@ protected:
         setenv("HOME", (dir_ / "home").c_str(), 1);
         memcpy(oldAppFileName_, gAppFileName, sizeof gAppFileName);
         strcpy(gAppFileName, "/usr/local/bin/CfgProg");
-        oldNewFont_ = gCfgNewFont;
-        oldFontInfo_ = gCfgFontInfo;
-        gCfgNewFont = RecordNewFont;
-        gCfgFontInfo = FakeFontInfo;
+        PlatformHooks fonts{};
+        fonts.newFont = RecordNewFont;
+        fonts.getFontInfo = FakeFontInfo;
+        oldHooks_ = PlatformSetHooks(fonts);
         gFontCalls.clear();
     }
     void TearDown() override {
-        gCfgNewFont = oldNewFont_;
-        gCfgFontInfo = oldFontInfo_;
+        PlatformRestoreHooks(oldHooks_);
         memcpy(gAppFileName, oldAppFileName_, sizeof gAppFileName);
         if (hadHome_) setenv("HOME", oldHome_.c_str(), 1);
         else unsetenv("HOME");
@@ -157,8 +156,7 @@ protected:
     bool hadHome_ = false;
     std::string oldHome_;
     char oldAppFileName_[sizeof gAppFileName];
-    CfgNewFontProc oldNewFont_;
-    CfgFontInfoProc oldFontInfo_;
+    PlatformHooks oldHooks_;
 };
 
 // An AZ handle for string and string-list values, disposed at the end.
@@ -639,14 +637,6 @@ TEST_F(ConfigTest, EveryTypeRoundTrips) {
     float32 g = 0;
     EXPECT_EQ(CfgGetDefault(cfgTypeFloat, "float"_ps, &g), 0);
     EXPECT_EQ(g, f);
-}
-
-TEST_F(ConfigTest, FontsCannotBeWrittenWithoutFontDescriptions) {
-    Open();
-    gCfgFontInfo = nullptr;
-    int32 font = 5;
-    EXPECT_EQ(CfgWrite(cfgTypeFont, "font"_ps, &font), mgErrNotSupported);
-    EXPECT_FALSE(fs::exists(UserFile()));
 }
 
 TEST_F(ConfigTest, RewriteReplacesEveryLineOfTheKeyAndKeepsTheRest) {

@@ -6,11 +6,11 @@
 #include <set>
 #include <vector>
 
-#include "platformtest.h"
-#include "cookie.h"
-#include "qberrors.h"
-#include "qbmemory.h"
-#include "qbtime.h"
+#include "tests/platform/platformtest.h"
+#include "platform/cookie.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "platform/qbtime.h"
 
 namespace {
 

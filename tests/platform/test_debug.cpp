@@ -2,7 +2,7 @@
 // crash log, stack trace, abort), the crash log's safety against planted
 // files, the fatal-signal handler, DBPrintf, StopHere and the failure-report
 // path.
-#include "qbdebug.h"
+#include "platform/qbdebug.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -25,11 +25,11 @@
 #include <thread>
 #include <vector>
 
-#include "qberrors.h"
-#include "qbmemory.h"
-#include "qbstring.h"
-#include "qbtime.h"
-#include "shellservices.h"
+#include "platform/qberrors.h"
+#include "platform/qbhooks.h"
+#include "platform/qbmemory.h"
+#include "platform/qbstring.h"
+#include "platform/qbtime.h"
 
 // The fatal-signal tests need the default actions of SIGSEGV, SIGBUS and
 // SIGFPE behind the handler; without these options the address sanitizer's

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "qberrors.h"
+#include "platform/qberrors.h"
 
 TEST(MgErrDescription, TextsByCode) {
     struct Case {

@@ -3,8 +3,8 @@
 // and of two, listings, file information, extensions, copying, moving,
 // removing (links included), backups, folders, volumes and the executable's
 // own file. Every test works in its own temporary folder.
-#include "platformtest.h"
-#include "qbfile.h"
+#include "tests/platform/platformtest.h"
+#include "platform/qbfile.h"
 
 #include <gtest/gtest.h>
 
@@ -25,13 +25,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "file_internal.h"
-#include "qbconfig.h"
-#include "qberrors.h"
-#include "qbmemory.h"
-#include "qbpath.h"
-#include "qbsupport.h"
-#include "qbthread.h"
+#include "platform/qbfile_internal.h"
+#include "platform/qbconfig.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "platform/qbpath.h"
+#include "platform/qbsupport.h"
+#include "platform/qbthread.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platformtest.h"
-#include "md5.h"
-#include "qberrors.h"
-#include "qbmemory.h"
+#include "tests/platform/platformtest.h"
+#include "platform/md5.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Tests of the memory manager: handles in both zones, validation and handles of
 // the wrong zone, the copying routines, memory-full recording and its message,
 // pointers, block operations, zone checks and allocation from several threads.
-#include "platformtest.h"
-#include "qbmemory.h"
+#include "tests/platform/platformtest.h"
+#include "platform/qbmemory.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "qbdebug.h"
-#include "qberrors.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
 
 namespace {
 

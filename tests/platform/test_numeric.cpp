@@ -3,7 +3,7 @@
 // ConvertNum over every pair of type codes with its wrapping, rounding,
 // saturating, NaN, complex and in-place rules, extended values that a double
 // cannot hold included.
-#include "numeric.h"
+#include "platform/numeric.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <limits>
 #include <string>
 
-#include "qbchar.h"
-#include "qbdebug.h"
+#include "platform/qbchar.h"
+#include "platform/qbdebug.h"
 
 namespace {
 

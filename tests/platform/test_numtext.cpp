@@ -3,7 +3,7 @@
 // cannot hold), the scanner, the float, integer and complex parsers with
 // their saturation rules, counted texts that end at the edge of their
 // memory, and round trips from number to text and back.
-#include "numtext.h"
+#include "platform/numtext.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "numeric.h"
-#include "qbchar.h"
-#include "qbdebug.h"
-#include "qbsupport.h"
-#include "qbtime.h"
+#include "platform/numeric.h"
+#include "platform/qbchar.h"
+#include "platform/qbdebug.h"
+#include "platform/qbsupport.h"
+#include "platform/qbtime.h"
 
 namespace {
 

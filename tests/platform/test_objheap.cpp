@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "platformtest.h"
-#include "objheap.h"
-#include "qbdebug.h"
-#include "qberrors.h"
-#include "qbmemory.h"
+#include "tests/platform/platformtest.h"
+#include "platform/objheap.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
 
 namespace {
 

@@ -18,13 +18,12 @@
 #include <thread>
 #include <vector>
 
-#include "cookie.h"
-#include "occur.h"
-#include "qberrors.h"
-#include "qbmemory.h"
-#include "qbthread.h"
-#include "qbtime.h"
-#include "winservices.h"
+#include "platform/cookie.h"
+#include "platform/occur.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "platform/qbthread.h"
+#include "platform/qbtime.h"
 
 namespace {
 
@@ -749,30 +748,6 @@ TEST_F(OccurTest, InterruptSafeQueueLosesAndRepeatsNothingUnderContention) {
     EXPECT_EQ(failures.load(), 0);
     for (size_t i = 0; i < entries.size(); i++) EXPECT_EQ(entries[i]->fired.load(), kRounds) << i;
     EXPECT_FALSE(QuickCheckGroupHandlersFired(0));
-}
-
-TEST_F(OccurTest, WSleepClearsTheUserInterfaceCountdownWhileItSleeps) {
-    AsyncActionBlock *aa = gAA.load();
-    ASSERT_NE(aa, nullptr);
-    aa->uiCountdown = 7;
-    EXPECT_EQ(WSleep(0), 0);
-    EXPECT_EQ(aa->uiCountdown.load(), 7);
-
-    // Restored afterwards...
-    std::thread sleeper([] { EXPECT_EQ(WSleep(200), 200); });
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (aa->uiCountdown.load() != 0 && std::chrono::steady_clock::now() < deadline) sched_yield();
-    EXPECT_EQ(aa->uiCountdown.load(), 0);
-    sleeper.join();
-    EXPECT_EQ(aa->uiCountdown.load(), 7);
-
-    // ...unless another thread stored a new slice meanwhile.
-    std::thread second([] { WSleep(200); });
-    deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (aa->uiCountdown.load() != 0 && std::chrono::steady_clock::now() < deadline) sched_yield();
-    aa->uiCountdown = 3;
-    second.join();
-    EXPECT_EQ(aa->uiCountdown.load(), 3);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The path manager: parsing and rendering path text, home folders, the
 // constructors and predicates, editing, relative paths, comparison, the
 // flattened forms and malformed flattened input.
-#include "platformtest.h"
-#include "qbpath.h"
+#include "tests/platform/platformtest.h"
+#include "platform/qbpath.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "qbdebug.h"
-#include "qberrors.h"
-#include "qbmemory.h"
-#include "qbsupport.h"
-#include "qbthread.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "platform/qbsupport.h"
+#include "platform/qbthread.h"
 
 namespace {
 

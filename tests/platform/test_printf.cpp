@@ -2,8 +2,8 @@
 // the C library, the system's own conversions, numeric types in braces,
 // decimal-point overrides, positional arguments, malformed formats and the
 // bounds of every output form.
-#include "platformtest.h"
-#include "qbprintf.h"
+#include "tests/platform/platformtest.h"
+#include "platform/qbprintf.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "extended.h"
-#include "numeric.h"
-#include "qbdebug.h"
-#include "qberrors.h"
-#include "qbfile.h"
-#include "qbmemory.h"
-#include "qbpath.h"
-#include "qbsupport.h"
-#include "qbthread.h"
+#include "platform/extended.h"
+#include "platform/numeric.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbfile.h"
+#include "platform/qbmemory.h"
+#include "platform/qbpath.h"
+#include "platform/qbsupport.h"
+#include "platform/qbthread.h"
 
 namespace {
 

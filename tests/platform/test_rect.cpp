@@ -1,7 +1,7 @@
 // Points and rectangles: setting, measuring, moving, combining, tests,
 // mapping between frames and proportional fitting, with the edges of the
 // 16-bit range.
-#include "qbrect.h"
+#include "platform/qbrect.h"
 
 #include <gtest/gtest.h>
 

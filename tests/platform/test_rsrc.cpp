@@ -2,7 +2,7 @@
 // behind executables and from memory images, every reader and list kind,
 // loaded handles across several open files, malformed files and maps, and
 // the trailer of a built executable (also in a real copy of this program).
-#include "qbrsrc.h"
+#include "platform/qbrsrc.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +23,12 @@
 #include <thread>
 #include <vector>
 
-#include "qbdebug.h"
-#include "qberrors.h"
-#include "qbmemory.h"
-#include "qbsupport.h"
-#include "qbthread.h"
-#include "rsrc_internal.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "platform/qbsupport.h"
+#include "platform/qbthread.h"
+#include "platform/qbrsrc_internal.h"
 
 extern char **environ;
 

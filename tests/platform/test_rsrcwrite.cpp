@@ -3,8 +3,8 @@
 // handed out by RUniqueID, writing files back and reading them again, writing
 // one item early, reserving space, and updates that fail or die half way,
 // which must leave the old file whole. Every test works in its own folder.
-#include "platformtest.h"
-#include "qbrsrc.h"
+#include "tests/platform/platformtest.h"
+#include "platform/qbrsrc.h"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +23,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "qberrors.h"
-#include "qbmemory.h"
-#include "qbpath.h"
-#include "qbsupport.h"
-#include "qbthread.h"
-#include "qbstring.h"
-#include "rsrc_internal.h"
-#include "rsrc_write.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "platform/qbpath.h"
+#include "platform/qbsupport.h"
+#include "platform/qbthread.h"
+#include "platform/qbstring.h"
+#include "platform/qbrsrc_internal.h"
+#include "platform/qbrsrc_write.h"
 
 namespace {
 

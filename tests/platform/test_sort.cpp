@@ -1,6 +1,6 @@
 // Sorting, binary search, pointer lists in handles, the string hash and the
 // random generator.
-#include "qbsort.h"
+#include "platform/qbsort.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "qbdebug.h"
-#include "qbmemory.h"
-#include "qbsupport.h"
-#include "qbthread.h"
-#include "qbtime.h"
+#include "platform/qbdebug.h"
+#include "platform/qbmemory.h"
+#include "platform/qbsupport.h"
+#include "platform/qbthread.h"
+#include "platform/qbtime.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platformtest.h"
-#include "qbdebug.h"
-#include "qberrors.h"
-#include "qbmemory.h"
-#include "qbstring.h"
+#include "tests/platform/platformtest.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "platform/qbstring.h"
 
 namespace {
 

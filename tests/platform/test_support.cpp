@@ -1,6 +1,6 @@
 // Tests of the support library: the globals made at start-up, the constants
 // by index, big-endian word access, the swaps, clamping and the decimal point.
-#include "qbsupport.h"
+#include "platform/qbsupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platformtest.h"
-#include "qbmemory.h"
-#include "qbthread.h"
+#include "tests/platform/platformtest.h"
+#include "platform/qbmemory.h"
+#include "platform/qbthread.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #include <string>
 #include <thread>
 
-#include "platformtest.h"
-#include "qbdebug.h"
-#include "qberrors.h"
-#include "qbmemory.h"
-#include "qbthread.h"
-#include "qbtime.h"
-#include "thread_internal.h"
+#include "tests/platform/platformtest.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "platform/qbthread.h"
+#include "platform/qbtime.h"
+#include "platform/qbthread_internal.h"
 
 namespace {
 

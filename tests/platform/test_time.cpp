@@ -9,13 +9,13 @@
 #include <ctime>
 #include <string>
 
-#include "platformtest.h"
-#include "numeric.h"
-#include "qbdebug.h"
-#include "qberrors.h"
-#include "qbmemory.h"
-#include "qbtime.h"
-#include "time_internal.h"
+#include "tests/platform/platformtest.h"
+#include "platform/numeric.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "platform/qbtime.h"
+#include "platform/qbtime_internal.h"
 
 namespace {
 

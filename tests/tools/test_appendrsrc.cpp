@@ -5,8 +5,8 @@
 
 #include <sys/stat.h>
 
-#include "rsrccompile.h"
-#include "tooltest.h"
+#include "tools/rsrc/rsrccompile.h"
+#include "tests/tools/tooltest.h"
 
 using namespace tooltest;
 

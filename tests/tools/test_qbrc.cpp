@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-#include "qberrors.h"
-#include "rsrccompile.h"
-#include "tooltest.h"
+#include "platform/qberrors.h"
+#include "tools/rsrc/rsrccompile.h"
+#include "tests/tools/tooltest.h"
 
 using namespace tooltest;
 

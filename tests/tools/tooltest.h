@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "manager.h"
+#include "platform/manager.h"
 
 extern char **environ;
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "qbrsrc.h"
+#include "platform/qbrsrc.h"
 
 namespace {
 

@@ -63,7 +63,7 @@
 #include <string>
 #include <vector>
 
-#include "rsrccompile.h"
+#include "tools/rsrc/rsrccompile.h"
 
 namespace {
 

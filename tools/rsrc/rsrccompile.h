@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "manager.h"
+#include "platform/manager.h"
 
 namespace qbrc {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <map>
 
-#include "qbrsrc.h"
-#include "rsrccompile.h"
+#include "platform/qbrsrc.h"
+#include "tools/rsrc/rsrccompile.h"
 
 namespace qbrc {
 

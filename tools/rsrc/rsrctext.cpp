@@ -6,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "rsrccompile.h"
+#include "tools/rsrc/rsrccompile.h"
 
 namespace qbrc {
 

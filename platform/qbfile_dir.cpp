@@ -1,0 +1,239 @@
+// Folders: making them, listing their entries with flags and file types, and
+// sorting a listing by name.
+#include "platform/qbfile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/qbfile_internal.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "platform/qbrsrc.h"
+#include "platform/qbsort.h"
+
+static const char kDBSource[] = "file_dir";
+
+using namespace fileimpl;
+
+namespace {
+
+constexpr int32 kNamesStep = 512;
+constexpr int32 kTypesStep = 8 * int32(sizeof(DirEntryInfo));
+
+UHandle AsHandle(CPStrHandle h) { return reinterpret_cast<UHandle>(h); }
+
+// Grows h in steps until it holds at least need bytes.
+MgErr Reserve(UHandle h, int32 need, int32 step) {
+    int32 size = AZGetHandleSize(h);
+    if (size >= need) return mgNoErr;
+    while (size < need) size += step;
+    return AZSetHandleSize(h, size);
+}
+
+// Flags and type of the entry name in the folder open as dir. work is a copy
+// of the folder's path (null unless resource-file headers are read), to which
+// the name is appended while its header is read; *err is 2 when that fails.
+DirEntryInfo ExamineEntry(DIR *dir, const char *name, ConstPStr pname, FPath work, int32 options,
+                          MgErr *err) {
+    DirEntryInfo info = {0, 0};
+    if (name[0] == '.') info.flags |= kIsHidden;
+    struct stat st;
+    if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        info.flags |= kCannotExamine;
+        return info;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        info.flags |= kIsLink;
+        struct stat target;
+        if (fstatat(dirfd(dir), name, &target, 0) == 0) st = target;
+    }
+    if (S_ISDIR(st.st_mode)) return info;
+    info.flags |= kIsFile;
+    uint32 type = 0;
+    bool fromHeader = false;
+    if ((options & kListRsrcTypes) && work) {
+        if (FAppendName(work, pname) != mgNoErr) {
+            *err = mgErrMemFull;
+            return info;
+        }
+        uint32 t = 0;
+        if (RGetFileType(work, &t, nullptr) == mgNoErr) {
+            type = t;
+            fromHeader = true;
+        }
+        FDirName(work, work);
+    }
+    if (!fromHeader) type = PStrHasRezExt(pname);
+    if (type) {
+        info.flags |= kHasType;
+        info.type = type;
+    }
+    return info;
+}
+
+// A name of a listing while it is sorted: its offset in the names block and
+// its place before sorting (the index of its DirEntryInfo).
+struct SortKey {
+    int32 offset;
+    int32 index;
+};
+
+// Compares the names of two sort keys in the names block base.
+int32 CompareNameKeys(const void *a, const void *b, void *base) {
+    const uint8 *names = static_cast<const uint8 *>(base);
+    return PStrCmp(names + static_cast<const SortKey *>(a)->offset,
+                   names + static_cast<const SortKey *>(b)->offset);
+}
+
+}  // namespace
+
+/*
+ * FNewDir --
+ *     Makes the folder and then sets its nine permission bits on the folder
+ *     just made (opened without following a link), so that the creation mask
+ *     does not apply.
+ */
+extern "C" MgErr FNewDir(FPath path, int32 permissions) {
+    char text[kFMaxPathText];
+    if (AbsPathText(path, text) != mgNoErr) return mgErrArg;
+    mode_t mode = mode_t(permissions) & 0777;
+    errno = 0;
+    if (mkdir(text, mode) != 0) return ErrnoErr();
+    int fd = open(text, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return ErrnoErr();
+    MgErr err = fchmod(fd, mode) == 0 ? mgNoErr : ErrnoErr();
+    close(fd);
+    return err;
+}
+
+extern "C" MgErr FListDir(FPath path, CPStrHandle names, UHandle types) {
+    return FListDir2(path, names, types, 0);
+}
+
+/*
+ * FListDir2 --
+ *     Lists the folder's entries, "." and ".." left out by name, as Pascal
+ *     strings in names (a CPStr) and, when types is given, their
+ *     DirEntryInfo; both sorted by name. Each entry is examined without
+ *     following a link first; a link is then examined through it.
+ * Returns 0; 1 for bad arguments; 7 when the folder is missing or is no
+ * folder; 2 (or the memory manager's error) when a handle cannot grow; else
+ * the translated error.
+ */
+extern "C" MgErr FListDir2(FPath path, CPStrHandle names, UHandle types, int32 options) {
+    if (!names) return mgErrArg;
+    char text[kFMaxPathText];
+    if (AbsPathText(path, text) != mgNoErr) return mgErrArg;
+    errno = 0;
+    DIR *dir = opendir(text);
+    if (!dir) return (errno == ENOENT || errno == ENOTDIR) ? mgErrFileNotFound : ErrnoErr();
+
+    MgErr err = AZSetHandleSize(AsHandle(names), kNamesStep);
+    if (!err && types) err = AZSetHandleSize(types, kTypesStep);
+    // A copy of the folder path to which each name is appended in turn, when
+    // resource-file headers are read.
+    FPath work = nullptr;
+    if (!err && (options & kListRsrcTypes) && types) {
+        work = path;
+        err = FPathToPath(&work);
+        if (err) work = nullptr;
+    }
+    if (err) {
+        closedir(dir);
+        return err;
+    }
+    (*names)->cnt = 0;
+    int32 used = int32(offsetof(CPStr, str));
+    int32 count = 0;
+    while (struct dirent *e = readdir(dir)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        size_t len = strlen(e->d_name);
+        if (len > 255) {
+            DBAssert(kDBSource, __LINE__, "FListDir2: name longer than 255 characters");
+            continue;
+        }
+        uint8 pname[256];
+        pname[0] = uint8(len);
+        memcpy(pname + 1, e->d_name, len);
+        err = Reserve(AsHandle(names), used + 1 + int32(len), kNamesStep);
+        if (!err && types) err = Reserve(types, (count + 1) * int32(sizeof(DirEntryInfo)), kTypesStep);
+        if (err) break;
+        memcpy(reinterpret_cast<uint8 *>(*names) + used, pname, len + 1);
+        used += 1 + int32(len);
+        if (types) {
+            DirEntryInfo info = ExamineEntry(dir, e->d_name, pname, work, options, &err);
+            if (err) break;
+            memcpy(*types + count * sizeof(DirEntryInfo), &info, sizeof info);
+        }
+        count++;
+        (*names)->cnt = count;
+    }
+    closedir(dir);
+    if (work) FDisposePath(work);
+    if (err) return err;
+    AZSetHandleSize(AsHandle(names), used);
+    if (types) AZSetHandleSize(types, count * int32(sizeof(DirEntryInfo)));
+    LSort(names, types);
+    return mgNoErr;
+}
+
+/*
+ * LSort --
+ *     Sorts the names of a listing in the order of PStrCmp, moving each
+ *     DirEntryInfo with its name. Sorts an index of {name offset, entry
+ *     number}; when a working block cannot be had, or the list does not fit
+ *     its handle, the listing stays as it is.
+ */
+extern "C" void LSort(CPStrHandle names, UHandle types) {
+    if (!names || !*names) return;
+    int32 count = (*names)->cnt;
+    if (count < 2) return;
+    int32 size = AZGetHandleSize(AsHandle(names));
+    if (types && AZGetHandleSize(types) / int32(sizeof(DirEntryInfo)) < count) return;
+
+    UPtr block = AZNewPtr(count * int32(sizeof(SortKey)));
+    if (!block) return;
+    SortKey *keys = reinterpret_cast<SortKey *>(block);
+    const int32 first = int32(offsetof(CPStr, str));
+    int32 off = first;
+    const uint8 *base = reinterpret_cast<const uint8 *>(*names);
+    for (int32 i = 0; i < count; i++) {
+        if (off >= size || off + 1 + base[off] > size) {
+            AZDisposePtr(block);
+            return;
+        }
+        keys[i] = {off, i};
+        off += 1 + base[off];
+    }
+    int32 namesBytes = off - first;
+    UPtr sortedNames = AZNewPtr(namesBytes);
+    UPtr sortedTypes = types ? AZNewPtr(count * int32(sizeof(DirEntryInfo))) : nullptr;
+    if (!sortedNames || (types && !sortedTypes)) {
+        if (sortedNames) AZDisposePtr(sortedNames);
+        if (sortedTypes) AZDisposePtr(sortedTypes);
+        AZDisposePtr(block);
+        return;
+    }
+    // No allocation happens from here on, so the blocks stay where they are.
+    uint8 *namesBase = reinterpret_cast<uint8 *>(*names);
+    QSortEx(keys, count, int32(sizeof(SortKey)), CompareNameKeys, namesBase);
+    int32 out = 0;
+    for (int32 i = 0; i < count; i++) {
+        int32 len = 1 + namesBase[keys[i].offset];
+        memcpy(sortedNames + out, namesBase + keys[i].offset, size_t(len));
+        out += len;
+        if (types)
+            memcpy(sortedTypes + i * sizeof(DirEntryInfo), *types + keys[i].index * sizeof(DirEntryInfo),
+                   sizeof(DirEntryInfo));
+    }
+    memcpy(namesBase + first, sortedNames, size_t(namesBytes));
+    if (types) memcpy(*types, sortedTypes, count * sizeof(DirEntryInfo));
+    AZDisposePtr(sortedNames);
+    if (sortedTypes) AZDisposePtr(sortedTypes);
+    AZDisposePtr(block);
+}

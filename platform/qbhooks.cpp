@@ -1,0 +1,102 @@
+// The platform's table of hooks into the layers above, with its defaults, and
+// the process identity that the program sets before the managers start.
+#include "platform/qbhooks.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/qbconfig_internal.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbstring.h"
+
+char gAppFileName[1025] = "quarbit";
+uint8 gAppVersString[256];
+
+namespace {
+
+ConstPStr DefaultAlert(ConstPStr message, int32 /*kind*/) {
+    char text[256];
+    if (message) PToCStr(message, reinterpret_cast<CStr>(text));
+    else text[0] = 0;
+    DumpToScreen(text);
+    return message;
+}
+
+int32 DefaultSleep(int32 milliseconds) {
+    if (milliseconds > 0) usleep(useconds_t(milliseconds) * 1000u);
+    return milliseconds;
+}
+
+int32 DefaultNextChar(const uint8 * /*text*/, int32 offset, int32 /*font*/) { return offset + 1; }
+
+int32 DefaultNewFont(ConstPStr /*name*/, int16 /*size*/, int16 /*style*/, int16 /*weight*/) {
+    return 0;
+}
+
+int32 DefaultGetFontInfo(int32 font, PStr name, int16 *size, int16 *style, int16 *weight) {
+    if (name) {
+        name[0] = font == 0 ? 1 : 0;
+        name[1] = '0';
+    }
+    if (size) *size = 0;
+    if (style) *style = 0;
+    if (weight) *weight = 0;
+    return font;
+}
+
+MgErr DefaultTmpDir(char *buf, int32 bufSize) {
+    if (!buf || bufSize <= 0) return mgErrArg;
+    const char *dir = getenv("TMPDIR");
+    if (!dir || !*dir) dir = "/tmp";
+    size_t len = strlen(dir);
+    if (len >= size_t(bufSize)) {
+        buf[0] = '\0';
+        return mgErrArg;
+    }
+    memcpy(buf, dir, len + 1);
+    return mgNoErr;
+}
+
+constexpr PlatformHooks kDefaultHooks = {
+    DefaultAlert,       DefaultSleep,           DefaultNextChar, DefaultNewFont,
+    DefaultGetFontInfo, cfgimpl::ParseColorText, DefaultTmpDir,
+};
+
+template <typename Proc>
+void TakeIfSet(Proc &to, Proc from) {
+    if (from) to = from;
+}
+
+}  // namespace
+
+PlatformHooks gPlatformHooks = kDefaultHooks;
+
+const PlatformHooks &PlatformDefaultHooks() { return kDefaultHooks; }
+
+PlatformHooks PlatformSetHooks(const PlatformHooks &hooks) {
+    PlatformHooks before = gPlatformHooks;
+    TakeIfSet(gPlatformHooks.alert, hooks.alert);
+    TakeIfSet(gPlatformHooks.sleep, hooks.sleep);
+    TakeIfSet(gPlatformHooks.nextChar, hooks.nextChar);
+    TakeIfSet(gPlatformHooks.newFont, hooks.newFont);
+    TakeIfSet(gPlatformHooks.getFontInfo, hooks.getFontInfo);
+    TakeIfSet(gPlatformHooks.parseColor, hooks.parseColor);
+    TakeIfSet(gPlatformHooks.tmpDir, hooks.tmpDir);
+    return before;
+}
+
+void PlatformRestoreHooks(const PlatformHooks &saved) {
+    gPlatformHooks = saved;
+}
+
+extern "C" void SetAppFileName(const char *argv0) {
+    if (!argv0 || strlen(argv0) >= sizeof gAppFileName) argv0 = "quarbit";
+    memcpy(gAppFileName, argv0, strlen(argv0) + 1);
+}
+
+extern "C" void SetAppVersString(ConstPStr version) {
+    if (version) PStrCpy(gAppVersString, version);
+    else gAppVersString[0] = 0;
+}

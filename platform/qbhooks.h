@@ -1,0 +1,65 @@
+// What the platform managers need of the layers above them, as one table of
+// hooks with working defaults, and the identity of the process. The window
+// layer and the shell register their own services here at start-up; the
+// platform never calls up into them by name.
+#pragma once
+
+#include "platform/manager.h"
+
+// The services the platform asks of the window layer and the shell. Every
+// member is always set: the defaults below stand in until a layer registers.
+struct PlatformHooks {
+    // Shows the message (a Pascal string) to the user; kind 1 is the
+    // memory-full message. Returns the message. Default: a line on standard
+    // error.
+    ConstPStr (*alert)(ConstPStr message, int32 kind);
+    // Sleeps for the milliseconds (0 returns at once); returns them. Default:
+    // a plain sleep.
+    int32 (*sleep)(int32 milliseconds);
+    // Offset of the character after the one at offset in text, in the
+    // character set of the font. Default: every character is one byte.
+    int32 (*nextChar)(const uint8 *text, int32 offset, int32 font);
+    // The font number for a name (Pascal string), size, style bits and
+    // weight. Default: every font is the application font, number 0.
+    int32 (*newFont)(ConstPStr name, int16 size, int16 style, int16 weight);
+    // Describes a font number (each out argument may be null) and returns
+    // it. Default: font 0 is the application font named "0" of size 0; any
+    // other font gets an empty name.
+    int32 (*getFontInfo)(int32 font, PStr name, int16 *size, int16 *style, int16 *weight);
+    // Parses len characters of colour text into 16-bit red, green and blue.
+    // Returns false for text that names no colour. Default: "#rgb" ..
+    // "#rrrrggggbbbb", "rgb:r/g/b" and the common colour names.
+    bool (*parseColor)(const char *text, int32 len, uint32 rgb[3]);
+    // The temporary folder as a C string in buf (bufSize bytes with the
+    // terminator). Returns mgNoErr; mgErrArg (buf emptied) when it does not
+    // fit. Default: $TMPDIR when set and not empty, else "/tmp".
+    MgErr (*tmpDir)(char *buf, int32 bufSize);
+};
+
+// The hooks in force; read them, never write them directly.
+extern PlatformHooks gPlatformHooks;
+
+// Registers the non-null members of hooks over the ones in force and returns
+// the table that was in force before, so that a caller (a test) can put it
+// back with PlatformRestoreHooks. Called at start-up, before other threads
+// run.
+PlatformHooks PlatformSetHooks(const PlatformHooks &hooks);
+// Puts back a whole table returned by PlatformSetHooks.
+void PlatformRestoreHooks(const PlatformHooks &saved);
+// The platform's own defaults.
+const PlatformHooks &PlatformDefaultHooks();
+
+extern "C" {
+// The program's file name as passed in argv[0], at most 1024 bytes; the
+// preferences take their key prefix from its last component and FAppCStr
+// looks for the executable with it. "quarbit" until SetAppFileName.
+extern char gAppFileName[1025];
+// The program's version as a Pascal string; assertion reports print it.
+extern uint8 gAppVersString[256];
+
+// Sets gAppFileName from argv[0]; a null name, or one longer than 1024
+// bytes, gives "quarbit".
+void SetAppFileName(const char *argv0);
+// Sets gAppVersString (null gives the empty string).
+void SetAppVersString(ConstPStr version);
+}

@@ -1,0 +1,447 @@
+// The resource manager's state, start-up and shut-down, the trailer of a
+// built executable, opening resource files (from a file, behind an
+// executable, or from a memory image) and releasing what an open file holds.
+// The data area of a read-only file is mapped into memory here.
+#include <cerrno>
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "platform/qbfile_internal.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "platform/qbrsrc_internal.h"
+
+static const char kDBSource[] = "resource";
+
+MagicCookieJar gRsrcJar = nullptr;
+ThMutex gRsrcMutex = nullptr;
+int32 gRsrcPageSize = 4096;
+UHandle gRsrcCookieList = nullptr;
+RsrcLastFound gRsrcLastFound = {};
+
+extern "C" MgErr InitResourceMgr(void) {
+    long page = sysconf(_SC_PAGESIZE);
+    if (page > 0 && page <= INT32_MAX) gRsrcPageSize = int32(page);
+    if (MgErr err = ThMutexCreate(&gRsrcMutex, "resource")) return err;
+    gRsrcJar = MCNewBigJar(int32(sizeof(RsrcFileRec)));
+    return gRsrcJar ? mgNoErr : mgErrMemFull;
+}
+
+extern "C" MgErr UninitResourceMgr(void) {
+    MCDisposeJar(gRsrcJar);
+    gRsrcJar = nullptr;
+    if (gRsrcCookieList) AZDisposeHandle(gRsrcCookieList);
+    gRsrcCookieList = nullptr;
+    gRsrcLastFound = {};
+    ThMutex m = gRsrcMutex;
+    gRsrcMutex = nullptr;
+    return m ? ThMutexDestroy(m) : mgNoErr;
+}
+
+/*
+ * RsrcCheckRefnum --
+ *     The payload of an open single-file refnum. The caller holds the mutex.
+ * Returns 0; 13 for anything but an open resource file; 1 for a chain.
+ */
+MgErr RsrcCheckRefnum(RsrcFileRefnum ref, const char *op, RsrcFileRec **rec) {
+    UPtr payload = nullptr;
+    *rec = nullptr;
+    if (MCGetCookieInfoPtr(gRsrcJar, ref, &payload) != 0 || !payload) return mgErrRsrcFileNotFound;
+    auto *r = reinterpret_cast<RsrcFileRec *>(payload);
+    if (r->kind != kRsrcSingleFile) {
+        DBPrintf("Tried to call %s on a resource chain", op);
+        return mgErrArg;
+    }
+    *rec = r;
+    return mgNoErr;
+}
+
+// ---- The trailer of a built executable ----
+
+/*
+ * RsrcReadTrailer --
+ *     Reads the last 20 bytes of the file at text (operating-system path text)
+ *     into trailer.
+ * Returns 0 when 20 bytes came, the magic is 'APPB', the version 3 and a
+ * resource header fits between the resource offset and the trailer; else 1.
+ */
+int32 RsrcReadTrailer(const char *text, AppTrailer *trailer) {
+    memset(trailer, 0, sizeof *trailer);
+    FPath path = nullptr;
+    if (FTextToPath(text, int32(strlen(text)), &path) != mgNoErr) {
+        FDisposePath(path);
+        return 1;
+    }
+    File f = nullptr;
+    MgErr err = FMOpen(&f, path, openReadOnly, denyNeither);
+    FDisposePath(path);
+    if (err) return 1;
+    int32 size = 0;
+    int32 actual = 0;
+    err = FGetEOF(f, &size);
+    if (!err && size < kAppTrailerSize) err = mgErrEOF;
+    if (!err) err = FMSeek(f, -kAppTrailerSize, fEnd);
+    if (!err) err = FMRead(f, kAppTrailerSize, &actual, trailer);
+    FMClose(f);
+    if (err || actual != kAppTrailerSize) return 1;
+    if (uint32(trailer->magic) != kAppTrailerMagic || int32(trailer->version) != kAppTrailerVersion) return 1;
+    if (int64(uint32(trailer->rsrcOffset)) + kRsrcHeaderSize > int64(size) - kAppTrailerSize) return 1;
+    return 0;
+}
+
+extern "C" int32 ReadAppMagic(AppTrailer *trailer) {
+    char text[kFMaxPathText];
+    if (!trailer) return 1;
+    if (FAppCStr(text) != mgNoErr) {
+        memset(trailer, 0, sizeof *trailer);
+        return 1;
+    }
+    DBPrintf("%s is my appfiles name", text);
+    return RsrcReadTrailer(text, trailer);
+}
+
+namespace {
+// 0 not yet known, 1 no, 2 yes. Computing it twice gives the same answer, so
+// no lock is needed.
+std::atomic<int32> gBoundApp{0};
+}  // namespace
+
+extern "C" bool IsBoundApp(void) {
+    int32 state = gBoundApp.load(std::memory_order_relaxed);
+    if (state == 0) {
+        AppTrailer trailer;
+        bool bound = ReadAppMagic(&trailer) == 0 && (int32(trailer.flags) & kAppTrailerBoundFlag) != 0;
+        state = bound ? 2 : 1;
+        gBoundApp.store(state, std::memory_order_relaxed);
+    }
+    return state == 2;
+}
+
+// ---- Opening ----
+
+namespace {
+
+// Reads the 32-byte header at the current position: 0 and *valid, or a read
+// error other than the end of the file.
+MgErr ReadHeader(File f, RsrcFileHeader *h, bool *valid) {
+    int32 actual = 0;
+    MgErr err = FMRead(f, kRsrcHeaderSize, &actual, h);
+    if (err && err != mgErrEOF) return err;
+    *valid = actual == kRsrcHeaderSize && RsrcHeaderValid(*h);
+    return mgNoErr;
+}
+
+// Positions f at the offset held in its last four bytes (the trailer's
+// resource offset of a built executable). 13 when no header fits there.
+MgErr SeekToTrailerOffset(File f, int64 size, int64 *base) {
+    if (size < int64(sizeof(ube32))) return mgErrRsrcFileNotFound;
+    if (MgErr err = FMSeek(f, -int32(sizeof(ube32)), fEnd)) return err;
+    ube32 word;
+    int32 actual = 0;
+    if (MgErr err = FMRead(f, int32(sizeof word), &actual, &word)) return err;
+    *base = uint32(word);
+    if (*base + kRsrcHeaderSize > size) return mgErrRsrcFileNotFound;
+    return FMSeek(f, int32(*base), fStart);
+}
+
+// What an opening has made so far, undone when it fails.
+struct Opening {
+    File file = nullptr;
+    UHandle image = nullptr;
+    int64 size = 0;           // of the file or the image
+    UHandle mapH = nullptr;
+    void *mapping = nullptr;
+    size_t mappingLength = 0;
+
+    void Undo() {
+        if (mapping) munmap(mapping, mappingLength);
+        if (mapH) AZDisposeHandle(mapH);
+        if (file) FMClose(file);
+        mapping = nullptr;
+        mapH = nullptr;
+        file = nullptr;
+    }
+};
+
+/*
+ * MapDataArea --
+ *     Maps length bytes of the file from offset read-only, private (the data
+ *     area of a read-only resource file), from a page boundary. Loading a
+ *     resource then is a memory copy, and the appended resource file of a
+ *     built application is never read as a whole. This is the resource
+ *     manager's only mapping; a failure only means that items are read from
+ *     the file.
+ */
+void MapDataArea(Opening *op, int64 offset, int64 length, UPtr *dataBase) {
+    int64 page = gRsrcPageSize > 0 ? gRsrcPageSize : 4096;
+    int64 start = offset - offset % page;
+    int64 rem = offset - start;
+    size_t total = size_t(length + rem);
+    void *p = mmap(nullptr, total, PROT_READ, MAP_PRIVATE, op->file->fd, off_t(start));
+    if (p == MAP_FAILED) {
+        DBPrintf("****err from mmap is %lx", int32(errno));
+        return;
+    }
+    op->mapping = p;
+    op->mappingLength = total;
+    *dataBase = static_cast<UPtr>(p) + rem;
+}
+
+// Finds and checks the header, bounding every area it names by the size of
+// the file or image. *base is the offset of the resource file.
+MgErr FindHeader(Opening *op, RsrcFileHeader *hdr, int64 *base) {
+    *base = 0;
+    for (int32 attempt = 0;; attempt++) {
+        bool valid = false;
+        if (op->image) {
+            valid = op->size >= kRsrcHeaderSize;
+            if (valid) {
+                memcpy(hdr, *op->image, sizeof *hdr);
+                valid = RsrcHeaderValid(*hdr);
+            }
+        } else if (MgErr err = ReadHeader(op->file, hdr, &valid)) {
+            return err;
+        }
+        if (valid) break;
+        if (attempt > 0 || op->image) return mgErrRsrcFileNotFound;
+        if (MgErr err = SeekToTrailerOffset(op->file, op->size, base)) return err;
+    }
+
+    // The data area and the map lie behind the header, inside what exists,
+    // and apart from each other.
+    int64 dataOffset = *base + uint32(hdr->dataOffset);
+    int64 dataLength = uint32(hdr->dataLength);
+    int64 mapOffset = *base + uint32(hdr->mapOffset);
+    int64 mapLength = uint32(hdr->mapLength);
+    if (dataOffset < *base + kRsrcHeaderSize || dataOffset + dataLength > op->size) return mgErrRsrcFileNotFound;
+    if (mapLength > kRsrcHeaderSize) {
+        if (mapOffset < *base + kRsrcHeaderSize || mapOffset + mapLength > op->size) return mgErrRsrcFileNotFound;
+        if (dataLength > 0 && mapOffset < dataOffset + dataLength && dataOffset < mapOffset + mapLength)
+            return mgErrRsrcFileNotFound;
+    }
+    return mgNoErr;
+}
+
+// Makes the map in memory and checks it. *map receives its first byte.
+MgErr MakeMap(Opening *op, const RsrcFileHeader &hdr, int64 base, RsrcMap **map) {
+    int64 mapOffset = base + uint32(hdr.mapOffset);
+    int64 mapLength = uint32(hdr.mapLength);
+    if (mapLength <= kRsrcHeaderSize) {
+        // No resources: a bare map header, also for a memory image (whose map
+        // offset then names nothing inside it).
+        op->mapH = AZNewHClr(kRsrcMapHeaderSize);
+        if (!op->mapH) return mgErrMemFull;
+        *map = reinterpret_cast<RsrcMap *>(*op->mapH);
+        (*map)->typeListOffset = kRsrcMapHeaderSize;
+        (*map)->nameListOffset = 0;
+    } else if (op->image) {
+        *map = reinterpret_cast<RsrcMap *>(*op->image + mapOffset);
+    } else {
+        op->mapH = AZNewHandle(int32(mapLength));
+        if (!op->mapH) return mgErrMemFull;
+        int32 actual = 0;
+        if (MgErr err = FMSeek(op->file, int32(mapOffset), fStart)) return err;
+        if (MgErr err = FMRead(op->file, int32(mapLength), &actual, *op->mapH)) return err;
+        *map = reinterpret_cast<RsrcMap *>(*op->mapH);
+    }
+    if (mapLength > kRsrcHeaderSize) {
+        if (MgErr err = RsrcValidateMap(reinterpret_cast<const uint8 *>(*map), mapLength)) return err;
+    }
+    // The map's header copy becomes the header just checked, its offsets
+    // absolute, so that what the map says agrees with what was bounded.
+    memcpy(&(*map)->header, &hdr, sizeof hdr);
+    (*map)->header.mapOffset = uint32(mapOffset);
+    (*map)->header.dataOffset = uint32(base + uint32(hdr.dataOffset));
+    return mgNoErr;
+}
+
+MgErr OpenLocked(Opening *op, int32 mode, RsrcFileRefnum *ref, uint32 *type, uint32 *creator) {
+    if (op->file) {
+        int32 eof = 0;
+        if (MgErr err = FGetEOF(op->file, &eof)) return err;
+        op->size = eof;
+    }
+    RsrcFileHeader hdr;
+    int64 base = 0;
+    if (MgErr err = FindHeader(op, &hdr, &base)) return err;
+    RsrcMap *map = nullptr;
+    if (MgErr err = MakeMap(op, hdr, base, &map)) return err;
+
+    UPtr dataBase = nullptr;
+    void *region = nullptr;
+    size_t regionLength = 0;
+    int64 dataOffset = uint32(map->header.dataOffset);
+    int64 dataLength = uint32(map->header.dataLength);
+    if (op->image) {
+        dataBase = *op->image + dataOffset;
+        region = op->image;
+        regionLength = size_t(op->size);
+    } else if (mode == kRsrcOpenReadOnly && dataLength > 0) {
+        MapDataArea(op, dataOffset, dataLength, &dataBase);
+        region = op->mapping;
+        regionLength = op->mappingLength;
+    }
+
+    RsrcFileRefnum r = kNoRsrcFile;
+    if (MgErr err = RMakeRsrcFileRefnum(&r, 0, op->file, op->mapH, reinterpret_cast<UPtr>(map), region,
+                                        dataBase, regionLength))
+        return err;
+
+    map->refnum = r;
+    map->flags = mode == kRsrcOpenReadOnly ? kRsrcMapReadOnly : 0;
+    if (type) *type = hdr.type;
+    if (creator) *creator = hdr.creator;
+    int32 nTypes = RsrcTypeCount(map);
+    for (int32 t = 0; t < nTypes; t++) {
+        RsrcTypeEntry *te = RsrcTypeEntries(map) + t;
+        RsrcRefEntry *refs = RsrcRefList(map, te);
+        // Handle words and changed bits describe a past session in memory.
+        for (int32 i = 0, n = RsrcRefCount(te); i < n; i++) {
+            refs[i].handle = nullptr;
+            refs[i].attrs &= ~kRsrcAttrChanged;
+        }
+    }
+    if (int16(hdr.version) < kRsrcVersion) {
+        map->header.lineEnd = kRsrcLineEnd;
+        map->header.version = kRsrcVersion;
+    }
+    *ref = r;
+    return mgNoErr;
+}
+
+}  // namespace
+
+/*
+ * ROpenFileRefnum --
+ *     Opens a resource file from an open file (its header at offset 0, else at
+ *     the offset in the file's last four bytes, as behind a built executable)
+ *     or from a memory image. The header's areas are bounded by the size of
+ *     the file or image and the map is checked whole before anything uses it.
+ *     A read-only file's data area is mapped.
+ * Returns 0 and the refnum; 1 for bad arguments; 13 when there is no valid
+ * resource file; 2 for memory; file errors as returned. On failure the file
+ * is closed and nothing stays registered; an image stays the caller's.
+ */
+extern "C" MgErr ROpenFileRefnum(File file, int32 mode, RsrcFileRefnum *ref, uint32 *type, uint32 *creator,
+                                 UHandle image) {
+    if (ref) *ref = kNoRsrcFile;
+    bool bad = !ref || (mode != kRsrcOpenReadWrite && mode != kRsrcOpenReadOnly) || (!file && !image) ||
+               (image && (file || mode != kRsrcOpenReadOnly));
+    int32 imageSize = 0;
+    if (!bad && image) {
+        imageSize = AZGetHandleSize(image);
+        bad = imageSize < 0;
+    }
+    if (bad) {
+        if (file) FMClose(file);
+        return mgErrArg;
+    }
+    if (file) {
+        if (MgErr err = FMSeek(file, 0, fStart)) {
+            FMClose(file);
+            return err;
+        }
+    }
+    RsrcLock lock;
+    Opening op;
+    op.file = file;
+    op.image = image;
+    op.size = imageSize;
+    MgErr err = OpenLocked(&op, mode, ref, type, creator);
+    if (err) op.Undo();
+    return err;
+}
+
+extern "C" MgErr ROpenFile(FPath path, int32 mode, RsrcFileRefnum *ref, uint32 *type, uint32 *creator) {
+    if (ref) *ref = kNoRsrcFile;
+    if (!ref || (mode != kRsrcOpenReadWrite && mode != kRsrcOpenReadOnly)) return mgErrArg;
+    File f = nullptr;
+    if (MgErr err = FMOpen(&f, path, mode, denyNeither)) return err;
+    return ROpenFileRefnum(f, mode, ref, type, creator, nullptr);
+}
+
+extern "C" MgErr ROpenAppResFile(FPath path, int32 mode, RsrcFileRefnum *ref) {
+    return ROpenFile(path, mode, ref, nullptr, nullptr);
+}
+
+extern "C" MgErr RMakeRsrcFileRefnum(RsrcFileRefnum *ref, int32 /*unused*/, File file, UHandle mapH, UPtr map,
+                                     void *region, UPtr dataBase, size_t regionLen) {
+    RsrcFileRec rec = {kRsrcSingleFile, file, mapH, map, region, dataBase, regionLen};
+    *ref = MCNewCookie(gRsrcJar, &rec);
+    return *ref == kNoRsrcFile ? mgErrMemFull : mgNoErr;
+}
+
+/*
+ * RGetFileType --
+ *     Type and creator (either may be null; both cleared first) from the
+ *     header at offset 0, else from the header at the offset in the file's
+ *     last four bytes.
+ * Returns 0; 13 when neither is a valid header or the file is too short;
+ * file errors as returned.
+ */
+extern "C" MgErr RGetFileType(FPath path, uint32 *type, uint32 *creator) {
+    if (type) *type = 0;
+    if (creator) *creator = 0;
+    File f = nullptr;
+    if (MgErr err = FMOpen(&f, path, openReadOnly, denyNeither)) return err;
+    RsrcFileHeader hdr;
+    bool valid = false;
+    MgErr err = ReadHeader(f, &hdr, &valid);
+    if (!err && !valid) {
+        int32 size = 0;
+        int64 base = 0;
+        err = FGetEOF(f, &size);
+        if (!err) err = SeekToTrailerOffset(f, size, &base);
+        if (!err) err = ReadHeader(f, &hdr, &valid);
+        if (!err && !valid) err = mgErrRsrcFileNotFound;
+    }
+    FMClose(f);
+    if (err) return err;
+    if (type) *type = hdr.type;
+    if (creator) *creator = hdr.creator;
+    return mgNoErr;
+}
+
+extern "C" MgErr RGetModDate(FPath path, RsrcFileRefnum ref, uint32 *date, int32 *locked) {
+    if (!date) {
+        QB_ASSERT(date != nullptr);
+        return mgErrArg;
+    }
+    RsrcLock lock;
+    File f = nullptr;
+    if (ref != kNoRsrcFile) {
+        RsrcFileRec *rec = nullptr;
+        if (MgErr err = RsrcCheckRefnum(ref, "RGetModDate", &rec)) return err;
+        f = rec->file;
+    }
+    return FMGetModDate(path, f, date, locked);
+}
+
+// ---- Releasing ----
+
+MgErr RsrcReleaseFile(RsrcFileRefnum ref, RsrcFileRec *rec) {
+    RsrcMap *map = RsrcMapOf(rec);
+    int32 nTypes = RsrcTypeCount(map);
+    for (int32 t = 0; t < nTypes; t++) {
+        RsrcTypeEntry *te = RsrcTypeEntries(map) + t;
+        RsrcRefEntry *refs = RsrcRefList(map, te);
+        for (int32 i = 0, n = RsrcRefCount(te); i < n; i++) {
+            if (UHandle h = refs[i].handle) AZDisposeHandle(h);
+            refs[i].handle = nullptr;
+        }
+    }
+    if (gRsrcLastFound.refnum == ref) gRsrcLastFound = {};
+    if (!rec->file) {
+        if (rec->region) AZDisposeHandle(static_cast<UHandle>(rec->region));
+    } else if (rec->region) {
+        munmap(rec->region, rec->regionLen);
+    }
+    if (rec->mapH) AZDisposeHandle(rec->mapH);
+    File f = rec->file;
+    MCDisposeCookie(gRsrcJar, ref, nullptr);
+    return f ? FMClose(f) : mgNoErr;
+}

@@ -1,0 +1,450 @@
+// Reading resources: loading items from the mapped data area, a memory image
+// or the file; finding resources by id, name and index; the items of string,
+// long-string and path lists; and the operations on loaded handles.
+#include <cstring>
+
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "platform/qbrsrc_internal.h"
+
+static const char kDBSource[] = "resource";
+
+/*
+ * RsrcReadItem --
+ *     Reads the item at itemOffset of the data area into a new AZ handle:
+ *     from memory when the data area is mapped or an image, else from the
+ *     file. The item's length word and its bytes must lie within the map's
+ *     data length.
+ * Returns 0; 4 for an item past the data length; 2 for memory; file errors.
+ */
+MgErr RsrcReadItem(RsrcFileRec *rec, uint32 itemOffset, UHandle *out) {
+    *out = nullptr;
+    RsrcMap *map = RsrcMapOf(rec);
+    int64 dataOffset = uint32(map->header.dataOffset);
+    int64 dataLength = uint32(map->header.dataLength);
+    if (int64(itemOffset) + 4 > dataLength) return mgErrEOF;
+    ube32 lengthWord;
+    if (rec->dataBase) {
+        memcpy(&lengthWord, rec->dataBase + itemOffset, sizeof lengthWord);
+    } else {
+        if (!rec->file) return mgErrEOF;
+        if (MgErr err = FMSeek(rec->file, int32(dataOffset + itemOffset), fStart)) return err;
+        int32 actual = 0;
+        if (MgErr err = FMRead(rec->file, int32(sizeof lengthWord), &actual, &lengthWord)) return err;
+    }
+    int64 length = uint32(lengthWord);
+    if (int64(itemOffset) + 4 + length > dataLength) return mgErrEOF;
+    UHandle h = AZNewHandle(int32(length));
+    if (!h) return mgErrMemFull;
+    if (rec->dataBase) {
+        memcpy(*h, rec->dataBase + itemOffset + 4, size_t(length));
+    } else {
+        int32 actual = 0;
+        if (MgErr err = FMRead(rec->file, int32(length), &actual, *h)) {
+            AZDisposeHandle(h);
+            return err;
+        }
+    }
+    *out = h;
+    return mgNoErr;
+}
+
+MgErr RsrcLoadEntry(RsrcFileRec *rec, RsrcRefEntry *entry) {
+    if (entry->handle.get()) {
+        QB_ASSERT(!entry->handle.get());
+        return mgNoErr;
+    }
+    UHandle h = nullptr;
+    if (MgErr err = RsrcReadItem(rec, entry->dataOffset, &h)) return err;
+    entry->handle = h;
+    return mgNoErr;
+}
+
+namespace {
+
+// The name of an unnamed resource.
+const uint8 kNoName[1] = {0};
+
+// The entry of type and id in one file, loaded; 15 when there is none.
+// *loadedHere tells whether this call loaded it.
+MgErr GetEntry(RsrcFileRefnum ref, RsrcFileRec *rec, uint32 type, int32 id, RsrcRefEntry **out,
+               bool *loadedHere = nullptr) {
+    RsrcMap *map = RsrcMapOf(rec);
+    if (!RsrcMapHasResources(map)) return mgErrRsrcNotFound;
+    RsrcTypeEntry *t = RsrcFindType(map, type);
+    if (!t) return mgErrRsrcNotFound;
+    int32 i = RsrcFindId(map, t, id);
+    if (i < 0) return mgErrRsrcNotFound;
+    RsrcRefEntry *e = RsrcRefList(map, t) + i;
+    bool load = !e->handle.get();
+    if (load) {
+        if (MgErr err = RsrcLoadEntry(rec, e)) return err;
+    }
+    if (loadedHere) *loadedHere = load;
+    RsrcSetLastFound(ref, type, e->handle, id);
+    *out = e;
+    return mgNoErr;
+}
+
+// Loads the index-th entry (from 1, id order) of a type, or the first whose
+// name equals name when name is given.
+MgErr GetEntryBy(RsrcFileRefnum ref, const char *op, uint32 type, int32 index, ConstPStr name, UHandle *h) {
+    if (!h) return mgErrArg;
+    *h = nullptr;
+    RsrcLock lock;
+    RsrcFileRec *rec = nullptr;
+    if (MgErr err = RsrcCheckRefnum(ref, op, &rec)) return err;
+    RsrcMap *map = RsrcMapOf(rec);
+    RsrcTypeEntry *t = RsrcMapHasResources(map) ? RsrcFindType(map, type) : nullptr;
+    if (!t) return mgErrRsrcNotFound;
+    RsrcRefEntry *refs = RsrcRefList(map, t);
+    int32 n = RsrcRefCount(t);
+    RsrcRefEntry *e = nullptr;
+    if (name) {
+        for (int32 i = 0; i < n && !e; i++) {
+            const uint8 *entryName = RsrcEntryName(map, &refs[i]);
+            if (PStrEqual(entryName ? entryName : kNoName, name)) e = &refs[i];
+        }
+    } else if (index >= 1 && index <= n) {
+        e = &refs[index - 1];
+    }
+    if (!e) return mgErrRsrcNotFound;
+    if (!e->handle.get()) {
+        if (MgErr err = RsrcLoadEntry(rec, e)) return err;
+    }
+    RsrcSetLastFound(ref, type, e->handle, e->id);
+    *h = e->handle;
+    return mgNoErr;
+}
+
+// Frees an entry's copy that the caller's own call loaded, unless it is
+// marked changed (its data would be lost).
+void ReleaseIfLoadedHere(RsrcRefEntry *e, bool loadedHere) {
+    if (!loadedHere || (uint32(e->attrs) & kRsrcAttrChanged)) return;
+    UHandle h = e->handle;
+    if (gRsrcLastFound.handle == h) gRsrcLastFound.handle = nullptr;
+    e->handle = nullptr;
+    AZDisposeHandle(h);
+}
+
+int64 RoundUp4(int64 n) { return (n + 3) & ~int64(3); }
+
+// The bytes of a loaded resource.
+const uint8 *BodyOf(const RsrcRefEntry *e, int32 *size) {
+    UHandle h = e->handle;
+    *size = AZGetHandleSize(h);
+    return *h;
+}
+
+// Item index (from 1) of a stored 'STR#' body; 15 outside the count, 4 when
+// the strings run past the body.
+MgErr StrListItem(const uint8 *body, int32 size, int32 index, const uint8 **item) {
+    if (size < 2) return mgErrEOF;
+    int32 count = *reinterpret_cast<const be16 *>(body);
+    if (index < 1 || index > count) return mgErrRsrcNotFound;
+    int64 off = 2;
+    for (int32 i = 1; i < index; i++) {
+        if (off >= size) return mgErrEOF;
+        off += 1 + int64(body[off]);
+    }
+    if (off >= size || off + 1 + body[off] > size) return mgErrEOF;
+    *item = body + off;
+    return mgNoErr;
+}
+
+// Item index (from 1) of a stored 'LST#' body: its offset and length; 15
+// outside the count, 4 when the items run past the body.
+MgErr LStrListItem(const uint8 *body, int32 size, int32 index, int64 *itemOff, int32 *itemLen) {
+    if (size < 4) return mgErrEOF;
+    int32 count = *reinterpret_cast<const be32 *>(body);
+    if (index < 1 || index > count) return mgErrRsrcNotFound;
+    int64 off = 4;
+    for (int32 i = 1;; i++) {
+        if (off + 4 > size) return mgErrEOF;
+        int32 n = *reinterpret_cast<const be32 *>(body + off);
+        if (n < 0 || off + 4 + n > size) return mgErrEOF;
+        if (i == index) {
+            *itemOff = off + 4;
+            *itemLen = n;
+            return mgNoErr;
+        }
+        off += 4 + RoundUp4(n);
+    }
+}
+
+// Item index (from 1) of a stored 'PTH#' body: its offset. 15 outside the
+// count; 74 when an item up to the chosen one is not a 'PTH0' record inside
+// the body.
+MgErr PathListItem(const uint8 *body, int32 size, int32 index, int64 *itemOff) {
+    if (size < 4) return mgErrMemCorrupt;
+    int32 count = *reinterpret_cast<const be32 *>(body);
+    if (index < 1 || index > count) return mgErrRsrcNotFound;
+    int64 off = 4;
+    for (int32 i = 1;; i++) {
+        if (off + 8 > size) return mgErrMemCorrupt;
+        if (uint32(*reinterpret_cast<const ube32 *>(body + off)) != kPathFlatTag) return mgErrMemCorrupt;
+        int32 n = *reinterpret_cast<const be32 *>(body + off + 4);
+        if (n < 0 || off + 8 + n > size) return mgErrMemCorrupt;
+        if (i == index) {
+            *itemOff = off;
+            return mgNoErr;
+        }
+        off += 8 + RoundUp4(n);
+    }
+}
+
+// A path from the flattened bytes; 74 when they do not hold a whole path.
+MgErr UnflattenPath(const uint8 *bytes, int64 avail, FPath *path) {
+    FPath p = nullptr;
+    int32 used = FUnFlattenPath2(bytes, &p, int32(avail));
+    if (used < 0 || used > avail) {
+        if (p) FDisposePath(p);
+        return mgErrMemCorrupt;
+    }
+    *path = p;
+    return mgNoErr;
+}
+
+// Finds the entry of h and checks that it may leave the file's keeping.
+MgErr FindReleasable(UHandle h, RsrcRefEntry **entry) {
+    if (MgErr err = RsrcFindHandle(h, nullptr, nullptr, nullptr, entry)) return err;
+    if (uint32((*entry)->attrs) & kRsrcAttrChanged) {
+        QB_ASSERT(!(uint32((*entry)->attrs) & kRsrcAttrChanged));
+        return mgErrArg;
+    }
+    return mgNoErr;
+}
+
+}  // namespace
+
+extern "C" MgErr RGet(RsrcFileRefnum ref, uint32 type, int32 id, UHandle *h) {
+    if (!h) return mgErrArg;
+    *h = nullptr;
+    RsrcLock lock;
+    RsrcFileRec *rec = nullptr;
+    if (MgErr err = RsrcCheckRefnum(ref, "RGet", &rec)) return err;
+    RsrcRefEntry *e = nullptr;
+    if (MgErr err = GetEntry(ref, rec, type, id, &e)) return err;
+    *h = e->handle;
+    return mgNoErr;
+}
+
+extern "C" MgErr RGetNamed(RsrcFileRefnum ref, uint32 type, ConstPStr name, UHandle *h) {
+    if (!name) {
+        if (h) *h = nullptr;
+        return mgErrArg;
+    }
+    return GetEntryBy(ref, "RGetNamed", type, 0, name, h);
+}
+
+extern "C" MgErr RGetInd(RsrcFileRefnum ref, uint32 type, int32 index, UHandle *h) {
+    return GetEntryBy(ref, "RGetInd", type, index, nullptr, h);
+}
+
+extern "C" MgErr RCount(RsrcFileRefnum ref, uint32 type, int32 *count) {
+    if (!count) return mgErrArg;
+    *count = 0;
+    RsrcLock lock;
+    RsrcFileRec *rec = nullptr;
+    if (MgErr err = RsrcCheckRefnum(ref, "RCount", &rec)) return err;
+    RsrcMap *map = RsrcMapOf(rec);
+    RsrcTypeEntry *t = RsrcMapHasResources(map) ? RsrcFindType(map, type) : nullptr;
+    if (t) *count = RsrcRefCount(t);
+    return mgNoErr;
+}
+
+extern "C" MgErr RCountTypes(RsrcFileRefnum ref, int32 *count) {
+    if (!count) return mgErrArg;
+    *count = 0;
+    RsrcLock lock;
+    RsrcFileRec *rec = nullptr;
+    if (MgErr err = RsrcCheckRefnum(ref, "RCountTypes", &rec)) return err;
+    *count = RsrcTypeCount(RsrcMapOf(rec));
+    return mgNoErr;
+}
+
+extern "C" MgErr RGetIndType(RsrcFileRefnum ref, uint32 *type, int32 index) {
+    if (!type) return mgErrArg;
+    *type = 0;
+    RsrcLock lock;
+    RsrcFileRec *rec = nullptr;
+    if (MgErr err = RsrcCheckRefnum(ref, "RGetIndType", &rec)) return err;
+    RsrcMap *map = RsrcMapOf(rec);
+    if (index < 1 || index > RsrcTypeCount(map)) return mgErrRsrcNotFound;
+    *type = RsrcTypeEntries(map)[index - 1].type;
+    return mgNoErr;
+}
+
+extern "C" MgErr RGetString(RsrcFileRefnum ref, int32 id, UHandle *h) { return RGet(ref, kRsrcTypeString, id, h); }
+
+/*
+ * RGetIndString --
+ *     Copies item index (from 1) of 'STR#' id into buf (256 bytes), which is
+ *     emptied first. The resource stays loaded.
+ * Returns 0; 15 when the resource is missing or index is outside its count;
+ * 4 when its strings run past its body; RGet's errors.
+ */
+extern "C" MgErr RGetIndString(RsrcFileRefnum ref, PStr buf, int32 id, int32 index) {
+    if (!buf) return mgErrArg;
+    buf[0] = 0;
+    RsrcLock lock;
+    RsrcFileRec *rec = nullptr;
+    if (MgErr err = RsrcCheckRefnum(ref, "RGetIndString", &rec)) return err;
+    RsrcRefEntry *e = nullptr;
+    if (MgErr err = GetEntry(ref, rec, kRsrcTypeStringList, id, &e)) return err;
+    int32 size = 0;
+    const uint8 *body = BodyOf(e, &size);
+    const uint8 *item = nullptr;
+    if (MgErr err = StrListItem(body, size, index, &item)) return err;
+    memcpy(buf, item, size_t(1 + item[0]));
+    return mgNoErr;
+}
+
+/*
+ * RGetIndLString --
+ *     Item index (from 1) of 'LST#' id as a new AZ handle {length, bytes}
+ *     owned by the caller; *h is cleared first.
+ * Returns 0; 15 when missing or outside the count; 4 when the items run past
+ * the body; 2 for memory; RGet's errors.
+ */
+extern "C" MgErr RGetIndLString(RsrcFileRefnum ref, LStrHandle *h, int32 id, int32 index) {
+    if (!h) return mgErrArg;
+    *h = nullptr;
+    RsrcLock lock;
+    RsrcFileRec *rec = nullptr;
+    if (MgErr err = RsrcCheckRefnum(ref, "RGetIndLString", &rec)) return err;
+    RsrcRefEntry *e = nullptr;
+    if (MgErr err = GetEntry(ref, rec, kRsrcTypeLStrList, id, &e)) return err;
+    int32 size = 0;
+    const uint8 *body = BodyOf(e, &size);
+    int64 off = 0;
+    int32 n = 0;
+    if (MgErr err = LStrListItem(body, size, index, &off, &n)) return err;
+    if (n > INT32_MAX - int32(sizeof(int32))) return mgErrMemFull;
+    UHandle out = AZNewHandle(int32(sizeof(int32)) + n);
+    if (!out) return mgErrMemFull;
+    auto *l = reinterpret_cast<LStrPtr>(*out);
+    l->cnt = n;
+    memcpy(l->str, body + off, size_t(n));
+    *h = reinterpret_cast<LStrHandle>(out);
+    return mgNoErr;
+}
+
+/*
+ * RGetPath --
+ *     A flattened path stored as a resource of any type, as a new path in
+ *     *path (cleared first; a stored null path gives null). The resource's
+ *     copy is freed again when this call loaded it.
+ * Returns 0; 74 when the bytes do not hold a whole path; RGet's errors.
+ */
+extern "C" MgErr RGetPath(RsrcFileRefnum ref, uint32 type, int32 id, FPath *path) {
+    if (!path) return mgErrArg;
+    *path = nullptr;
+    RsrcLock lock;
+    RsrcFileRec *rec = nullptr;
+    if (MgErr err = RsrcCheckRefnum(ref, "RGetPath", &rec)) return err;
+    RsrcRefEntry *e = nullptr;
+    bool loadedHere = false;
+    if (MgErr err = GetEntry(ref, rec, type, id, &e, &loadedHere)) return err;
+    int32 size = 0;
+    const uint8 *body = BodyOf(e, &size);
+    MgErr err = UnflattenPath(body, size, path);
+    ReleaseIfLoadedHere(e, loadedHere);
+    return err;
+}
+
+/*
+ * RGetIndPath --
+ *     Item index (from 1) of 'PTH#' id as a new path in *path (cleared
+ *     first). The resource's copy is freed again when this call loaded it.
+ * Returns 0; 15 when missing or outside the count; 74 when an item up to the
+ * chosen one is not a whole 'PTH0' record; RGet's errors.
+ */
+extern "C" MgErr RGetIndPath(RsrcFileRefnum ref, FPath *path, int32 id, int32 index) {
+    if (!path) return mgErrArg;
+    *path = nullptr;
+    RsrcLock lock;
+    RsrcFileRec *rec = nullptr;
+    if (MgErr err = RsrcCheckRefnum(ref, "RGetIndPath", &rec)) return err;
+    RsrcRefEntry *e = nullptr;
+    bool loadedHere = false;
+    if (MgErr err = GetEntry(ref, rec, kRsrcTypePathList, id, &e, &loadedHere)) return err;
+    int32 size = 0;
+    const uint8 *body = BodyOf(e, &size);
+    int64 off = 0;
+    MgErr err = PathListItem(body, size, index, &off);
+    if (!err) err = UnflattenPath(body + off, size - off, path);
+    ReleaseIfLoadedHere(e, loadedHere);
+    return err;
+}
+
+// ---- Loaded resources ----
+
+extern "C" MgErr RGetInfo(UHandle h, int32 *id, uint32 *type, PStr name) {
+    if (id) *id = 0;
+    if (type) *type = 0;
+    if (name) name[0] = 0;
+    RsrcLock lock;
+    RsrcFileRec *rec = nullptr;
+    RsrcTypeEntry *t = nullptr;
+    RsrcRefEntry *e = nullptr;
+    if (MgErr err = RsrcFindHandle(h, nullptr, &rec, &t, &e)) return err;
+    if (id) *id = e->id;
+    if (type) *type = t->type;
+    const uint8 *entryName = RsrcEntryName(RsrcMapOf(rec), e);
+    if (name && entryName) memcpy(name, entryName, size_t(1 + entryName[0]));
+    return mgNoErr;
+}
+
+extern "C" MgErr RGetAttrs(UHandle h, uint32 *attrs) {
+    if (attrs) *attrs = 0;
+    RsrcLock lock;
+    RsrcRefEntry *e = nullptr;
+    if (MgErr err = RsrcFindHandle(h, nullptr, nullptr, nullptr, &e)) return err;
+    if (attrs) *attrs = e->attrs;
+    return mgNoErr;
+}
+
+extern "C" MgErr RSize(UHandle h, int32 *size) {
+    if (size) *size = -1;
+    RsrcLock lock;
+    if (MgErr err = RsrcFindHandle(h, nullptr, nullptr, nullptr, nullptr)) return err;
+    if (size) *size = AZGetHandleSize(h);
+    return mgNoErr;
+}
+
+extern "C" MgErr RLoad(UHandle h) {
+    RsrcLock lock;
+    return RsrcFindHandle(h, nullptr, nullptr, nullptr, nullptr);
+}
+
+/*
+ * RRelease --
+ *     Frees the file's copy of a resource; the next RGet loads a new one.
+ * Returns 0; 15 when h is not an attached resource; a resource marked changed
+ * is an assertion failure (1 when it returns) and stays attached.
+ */
+extern "C" MgErr RRelease(UHandle h) {
+    RsrcLock lock;
+    RsrcRefEntry *e = nullptr;
+    if (MgErr err = FindReleasable(h, &e)) return err;
+    e->handle = nullptr;
+    if (gRsrcLastFound.handle == h) gRsrcLastFound.handle = nullptr;
+    AZDisposeHandle(h);
+    return mgNoErr;
+}
+
+/*
+ * RDetach --
+ *     Hands a resource's handle to the caller; the next RGet loads a new copy.
+ * Returns as RRelease.
+ */
+extern "C" MgErr RDetach(UHandle h) {
+    RsrcLock lock;
+    RsrcRefEntry *e = nullptr;
+    if (MgErr err = FindReleasable(h, &e)) return err;
+    e->handle = nullptr;
+    if (gRsrcLastFound.handle == h) gRsrcLastFound.handle = nullptr;
+    return mgNoErr;
+}

@@ -1,0 +1,283 @@
+// Recursive mutexes, auto-reset events, the timed event the occurrence timer
+// sleeps on, and the atomic test-and-set, all over POSIX threads. Every
+// operation accepts a null record and does nothing, so that managers set up
+// before the thread manager can lock safely.
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <new>
+
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "platform/qbthread.h"
+#include "platform/qbtime.h"
+
+static const char kDBSource[] = "thread";
+
+namespace {
+
+constexpr uint32 kMutexMagic = FourCC("Mutx");
+constexpr uint32 kEventMagic = FourCC("Evnt");
+constexpr pthread_t kNoOwner = static_cast<pthread_t>(-1);
+
+}  // namespace
+
+// Only the owner changes the count, and only while it holds the system mutex;
+// other threads read the owner without the lock to learn that they are not it.
+struct ThMutexRec {
+    uint32 magic;
+    pthread_mutex_t mutex;
+    std::atomic<pthread_t> owner;
+    int32 count;
+    char name[256];
+};
+
+struct ThEventRec {
+    uint32 magic;
+    pthread_mutex_t mutex;
+    pthread_cond_t cond;
+    int32 flag;
+    char name[260];
+};
+
+// The wake-up tick is read and written under the record's mutex; the
+// condition waits on the monotonic clock, so a change of the time of day
+// neither shortens nor lengthens a wait.
+struct ThTmoEventRec {
+    uint32 magic;
+    uint32 wakeUp;  // MilliSecs tick, 0 = none
+    pthread_mutex_t mutex;
+    pthread_cond_t cond;
+};
+
+namespace {
+
+template <class Rec>
+Rec *NewRecord() {
+    void *p = AZNewPClr(static_cast<int32>(sizeof(Rec)));
+    return p ? new (p) Rec() : nullptr;
+}
+
+// Clears the record, so that a stale reference fails the magic check, and
+// frees it.
+template <class Rec>
+MgErr DisposeRecord(Rec *rec) {
+    rec->~Rec();
+    memset(static_cast<void *>(rec), 0, sizeof(Rec));
+    return AZDisposePtr(reinterpret_cast<UPtr>(rec));
+}
+
+bool MagicIs(uint32 magic, uint32 expected, int32 line) {
+    if (magic == expected) return true;
+    DBAssert(kDBSource, line, "bad magic in a mutex or event record");
+    return false;
+}
+
+bool SysOk(int err, int32 line, const char *call) {
+    if (err == 0) return true;
+    DBAssert(kDBSource, line, call);
+    return false;
+}
+
+// Destroys an event or timed event: both hold a mutex and a condition.
+template <class Rec>
+MgErr DestroyEventRecord(Rec *e) {
+    if (!e) return mgNoErr;
+    if (!MagicIs(e->magic, kEventMagic, __LINE__)) return mgErrArg;
+    SysOk(pthread_cond_destroy(&e->cond), __LINE__, "pthread_cond_destroy failed");
+    SysOk(pthread_mutex_destroy(&e->mutex), __LINE__, "pthread_mutex_destroy failed");
+    return DisposeRecord(e);
+}
+
+void CopyName(char *dst, size_t size, const char *name) {
+    if (!name) return;
+    strncpy(dst, name, size - 1);
+    dst[size - 1] = '\0';
+}
+
+}  // namespace
+
+extern "C" MgErr ThMutexCreate(ThMutex *mp, const char *name) {
+    ThMutex m = NewRecord<ThMutexRec>();
+    *mp = nullptr;
+    if (!m) return mgErrMemFull;
+    if (!SysOk(pthread_mutex_init(&m->mutex, nullptr), __LINE__, "pthread_mutex_init failed")) {
+        DisposeRecord(m);
+        return mgErrMemFull;
+    }
+    m->owner.store(kNoOwner, std::memory_order_relaxed);
+    m->count = 0;
+    CopyName(m->name, sizeof m->name, name);
+    m->magic = kMutexMagic;
+    *mp = m;
+    return mgNoErr;
+}
+
+extern "C" MgErr ThMutexDestroy(ThMutex m) {
+    if (!m) return mgNoErr;
+    if (!MagicIs(m->magic, kMutexMagic, __LINE__)) return mgErrArg;
+    SysOk(pthread_mutex_destroy(&m->mutex), __LINE__, "pthread_mutex_destroy failed");
+    return DisposeRecord(m);
+}
+
+extern "C" void ThMutexAcquire(ThMutex m) {
+    if (!m || !MagicIs(m->magic, kMutexMagic, __LINE__)) return;
+    pthread_t self = pthread_self();
+    if (pthread_equal(m->owner.load(std::memory_order_relaxed), self)) {
+        m->count++;
+        return;
+    }
+    int err;
+    while ((err = pthread_mutex_lock(&m->mutex)) == EINTR) {
+    }
+    if (!SysOk(err, __LINE__, "pthread_mutex_lock failed")) return;
+    m->owner.store(self, std::memory_order_relaxed);
+    m->count = 1;
+}
+
+extern "C" void ThMutexRelease(ThMutex m) {
+    if (!m || !MagicIs(m->magic, kMutexMagic, __LINE__)) return;
+    if (!pthread_equal(m->owner.load(std::memory_order_relaxed), pthread_self())) {
+        DBAssert(kDBSource, __LINE__, "mutex released by a thread that does not own it");
+        return;
+    }
+    if (m->count > 0) m->count--;
+    if (m->count > 0) return;
+    m->owner.store(kNoOwner, std::memory_order_relaxed);
+    SysOk(pthread_mutex_unlock(&m->mutex), __LINE__, "pthread_mutex_unlock failed");
+}
+
+extern "C" MgErr ThEventCreate(ThEvent *ep, const char *name, int32 initialFlag) {
+    ThEvent e = NewRecord<ThEventRec>();
+    *ep = nullptr;
+    if (!e) return mgErrMemFull;
+    if (!SysOk(pthread_mutex_init(&e->mutex, nullptr), __LINE__, "pthread_mutex_init failed")) {
+        DisposeRecord(e);
+        return mgErrMemFull;
+    }
+    if (!SysOk(pthread_cond_init(&e->cond, nullptr), __LINE__, "pthread_cond_init failed")) {
+        pthread_mutex_destroy(&e->mutex);
+        DisposeRecord(e);
+        return mgErrMemFull;
+    }
+    e->flag = initialFlag ? 1 : 0;
+    CopyName(e->name, sizeof e->name, name);
+    e->magic = kEventMagic;
+    *ep = e;
+    return mgNoErr;
+}
+
+extern "C" MgErr ThEventDestroy(ThEvent e) { return DestroyEventRecord(e); }
+
+// Signals after unlocking, so that the waiter it wakes finds the flag set and
+// the mutex free.
+extern "C" void ThEventSignal(ThEvent e) {
+    if (!e || !MagicIs(e->magic, kEventMagic, __LINE__)) return;
+    if (!SysOk(pthread_mutex_lock(&e->mutex), __LINE__, "pthread_mutex_lock failed")) return;
+    e->flag = 1;
+    SysOk(pthread_mutex_unlock(&e->mutex), __LINE__, "pthread_mutex_unlock failed");
+    SysOk(pthread_cond_signal(&e->cond), __LINE__, "pthread_cond_signal failed");
+}
+
+extern "C" void ThEventReset(ThEvent e) {
+    if (!e || !MagicIs(e->magic, kEventMagic, __LINE__)) return;
+    if (!SysOk(pthread_mutex_lock(&e->mutex), __LINE__, "pthread_mutex_lock failed")) return;
+    e->flag = 0;
+    SysOk(pthread_mutex_unlock(&e->mutex), __LINE__, "pthread_mutex_unlock failed");
+}
+
+extern "C" void ThEventWait(ThEvent e) {
+    if (!e || !MagicIs(e->magic, kEventMagic, __LINE__)) return;
+    if (!SysOk(pthread_mutex_lock(&e->mutex), __LINE__, "pthread_mutex_lock failed")) return;
+    while (!e->flag) {
+        int err = pthread_cond_wait(&e->cond, &e->mutex);
+        if (err != 0 && err != EINTR) {
+            DBAssert(kDBSource, __LINE__, "pthread_cond_wait failed");
+            break;
+        }
+    }
+    e->flag = 0;
+    SysOk(pthread_mutex_unlock(&e->mutex), __LINE__, "pthread_mutex_unlock failed");
+}
+
+extern "C" MgErr ThTmoEventCreate(ThTmoEvent *ep) {
+    ThTmoEvent e = NewRecord<ThTmoEventRec>();
+    *ep = nullptr;
+    if (!e) return mgErrMemFull;
+    if (!SysOk(pthread_mutex_init(&e->mutex, nullptr), __LINE__, "pthread_mutex_init failed")) {
+        DisposeRecord(e);
+        return mgErrMemFull;
+    }
+    pthread_condattr_t attr;
+    int err = pthread_condattr_init(&attr);
+    if (err == 0) {
+        err = pthread_condattr_setclock(&attr, CLOCK_MONOTONIC);
+        if (err == 0) err = pthread_cond_init(&e->cond, &attr);
+        pthread_condattr_destroy(&attr);
+    }
+    if (!SysOk(err, __LINE__, "pthread_cond_init failed")) {
+        pthread_mutex_destroy(&e->mutex);
+        DisposeRecord(e);
+        return mgErrMemFull;
+    }
+    e->wakeUp = 0;
+    e->magic = kEventMagic;
+    *ep = e;
+    return mgNoErr;
+}
+
+extern "C" MgErr ThTmoEventDestroy(ThTmoEvent e) { return DestroyEventRecord(e); }
+
+extern "C" void ThTmoEventChangeTmo(ThTmoEvent e, uint32 wakeUpTick) {
+    if (!e || !MagicIs(e->magic, kEventMagic, __LINE__)) return;
+    if (!SysOk(pthread_mutex_lock(&e->mutex), __LINE__, "pthread_mutex_lock failed")) return;
+    if (e->wakeUp != wakeUpTick) {
+        e->wakeUp = wakeUpTick;
+        SysOk(pthread_cond_signal(&e->cond), __LINE__, "pthread_cond_signal failed");
+    }
+    SysOk(pthread_mutex_unlock(&e->mutex), __LINE__, "pthread_mutex_unlock failed");
+}
+
+// Returns once MilliSecs has reached the stored wake-up tick. Every wake-up,
+// time-out included, re-reads the tick, so a change made meanwhile (earlier,
+// later or none) is always obeyed.
+extern "C" void ThTmoEventWait(ThTmoEvent e) {
+    if (!e || !MagicIs(e->magic, kEventMagic, __LINE__)) return;
+    if (!SysOk(pthread_mutex_lock(&e->mutex), __LINE__, "pthread_mutex_lock failed")) return;
+    for (;;) {
+        uint32 wakeUp = e->wakeUp;
+        int err;
+        if (wakeUp == 0) {
+            err = pthread_cond_wait(&e->cond, &e->mutex);
+        } else {
+            int32 left = MillisecCmp(wakeUp, MilliSecs());
+            if (left <= 0) break;
+            timespec until;
+            clock_gettime(CLOCK_MONOTONIC, &until);
+            until.tv_sec += left / 1000;
+            until.tv_nsec += static_cast<long>(left % 1000) * 1000000L;
+            if (until.tv_nsec >= 1000000000L) {
+                until.tv_sec++;
+                until.tv_nsec -= 1000000000L;
+            }
+            err = pthread_cond_timedwait(&e->cond, &e->mutex, &until);
+        }
+        if (err != 0 && err != EINTR && err != ETIMEDOUT) {
+            DBAssert(kDBSource, __LINE__, "waiting on a timed event failed");
+            break;
+        }
+    }
+    SysOk(pthread_mutex_unlock(&e->mutex), __LINE__, "pthread_mutex_unlock failed");
+}
+
+extern "C" uint8 TstNSet(uint8 *flag) {
+    return __atomic_exchange_n(flag, static_cast<uint8>(0xFF), __ATOMIC_ACQ_REL);
+}
+
+extern "C" void TstNRelease(uint8 *flag) {
+    __atomic_store_n(flag, static_cast<uint8>(0), __ATOMIC_RELEASE);
+}

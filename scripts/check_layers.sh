@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Fails when a layer includes a header of a layer above it. The layers, lowest
+# first; a folder may include its own headers and those of the layers below.
+# Tests follow their layer's folder; tools, benchmarks and fuzz targets sit on
+# the platform alone. The program's entry point links the top and may include
+# any layer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+layers=(platform types exec runtime windows graphics objects controls graphs shell server instruments)
+entry=windows/main.cpp
+
+rank() {
+  local i
+  for i in "${!layers[@]}"; do [[ ${layers[$i]} == "$1" ]] && { echo "$i"; return; }; done
+  echo -1
+}
+
+bad=0
+check() {  # check <file> <rank of the highest layer it may include>
+  local file=$1 limit=$2 line target r
+  while IFS= read -r line; do
+    target=${line#*\"}
+    target=${target%%/*}
+    r=$(rank "$target")
+    if ((r > limit)); then
+      echo "layering: $file includes ${line#*#include } from a higher layer" >&2
+      bad=1
+    fi
+  done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]+/' "$file" || true)
+}
+
+while IFS= read -r file; do
+  [[ $file == "$entry" ]] && continue
+  top=${file%%/*}
+  case $top in
+    tests) r=$(rank "$(cut -d/ -f2 <<<"$file")"); ((r < 0)) && r=0 ;;
+    tools | bench | fuzz) r=0 ;;
+    *) r=$(rank "$top") ;;
+  esac
+  ((r >= 0)) && check "$file" "$r"
+done < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' '*.c')
+exit $bad
