@@ -240,7 +240,7 @@ MgErr ParsePath(const char *t, int32 len, FPath *out) {
  * ParsePathList --
  *     Appends one new path per item to the (empty) list: runs of ":" and
  *     blanks before an item are skipped, and an item runs to the next ":".
- * Returns 0; 21 for an empty list or an item that is no path; 22 when
+ * Returns mgNoErr; mgErrCfgParse for an empty list or an item that is no path; mgErrCfgAlloc when
  * memory fails. On failure the paths appended here are removed again.
  */
 MgErr ParsePathList(const char *t, int32 len, HObjList *out) {
@@ -277,8 +277,8 @@ MgErr ParsePathList(const char *t, int32 len, HObjList *out) {
  * ParseStringList --
  *     Items separated by ":", empty ones kept; the empty text is the empty
  *     list. The handle becomes a CPStr of the items.
- * Returns 0; 21 for an item longer than 255 characters; 22 when the handle
- * cannot be resized.
+ * Returns mgNoErr; mgErrCfgParse for an item longer than 255 characters; mgErrCfgAlloc when the
+ * handle cannot be resized.
  */
 MgErr ParseStringList(const char *t, int32 len, CPStrHandle *out) {
     CPStrHandle h = *out;
@@ -328,7 +328,7 @@ struct FontSpec {
  *     with "-") at size 0, or a name at size 12, or, when the name holds
  *     exactly two "-" with a digit right after the second, the text before
  *     the second "-" at the size after it (0 meaning 12).
- * Returns 0, or 21 when the text does not parse.
+ * Returns mgNoErr, or mgErrCfgParse when the text does not parse.
  */
 MgErr ParseFontText(const char *t, int32 len, FontSpec *f) {
     f->size = 0;
@@ -392,9 +392,9 @@ MgErr ParseFontText(const char *t, int32 len, FontSpec *f) {
  *     "Program", "Name") and copies its value into the static buffer, or
  *     into the growable handle when it is 300 characters or longer; then
  *     strips one pair of enclosing quotes.
- * Returns 0 with *text (NUL-terminated) and *len; 20 when the key is missing
- * or its value empty; 22 for a long value before the memory manager exists;
- * else the memory manager's error (2 for a failed first allocation).
+ * Returns mgNoErr with *text (NUL-terminated) and *len; mgErrCfgTokenNotFound when the key is
+ * missing or its value empty; mgErrCfgAlloc for a long value before the memory manager exists; else
+ * the memory manager's error (mgErrMemFull for a failed first allocation).
  */
 MgErr FetchValue(ConstPStr key, char **text, int32 *len) {
     if (!gDatabase) return mgErrCfgTokenNotFound;
@@ -523,6 +523,9 @@ CfgDatabase CfgInitWithAppFile(int32 argc, char **argv, const char *appFile) {
     }
     // A name that does not fit is not cut to another file's name.
     if (n < 0 || size_t(n) >= sizeof gPrefFile) gPrefFile[0] = 0;
+    // The X resource manager reads the files itself: only then does it take
+    // the relative name of an "#include" from the including file's folder
+    // (read from a string, it would take it from the working folder).
     if (gPrefFile[0]) gDatabase = XrmGetFileDatabase(gPrefFile);
 
     char exe[kFMaxPathText];

@@ -29,25 +29,37 @@ typedef void *CfgDatabase;
 
 extern "C" {
 // Opens the store: the file named after "-pref" in argv, else the file
-// ".<program>rc" in the home folder merged over "<program>rc" beside the
-// executable. Runs first of all the managers, before the memory manager
-// exists. A later call starts the store afresh.
+// ".<program>rc" in the home folder, merged over "<program>rc" beside the
+// executable (keys of the first win). Runs first of all the managers, before
+// the memory manager exists. A later call starts the store afresh.
+// Returns the database (null when no file held anything).
+// Side effects: keeps the user's preference file name for the writes.
 CfgDatabase CfgInit(int32 argc, char **argv);
 
 // Reads the preference named key (a Pascal string; parts separated by ".")
-// as type t into *out. Returns 0; 19 for a type outside 0..9; 20 when the key
-// is missing or its value empty; 21 when the text does not parse as the
-// type; 22 when memory for the value cannot be had; 1 for a null key or out.
-// *out is unchanged on any error (a handle may have been resized).
+// as type t into *out.
+// Returns: mgNoErr; mgErrCfgBadType for a type outside 0..9;
+// mgErrCfgTokenNotFound when the key is missing or its value empty;
+// mgErrCfgParse when the text does not parse as the type; mgErrCfgAlloc when
+// memory for the value cannot be had; mgErrArg for a null key or out.
+// Side effects: *out is unchanged on any error (a handle may have been
+// resized).
 MgErr CfgGetDefault(int32 t, ConstPStr key, void *out);
 
 // Writes the value (*value, of the form of type t) as the key's line of the
-// user's preference file, replacing every earlier line of the key. Reads in
-// this run keep returning what was loaded at start-up. Returns 0; 19 for a
-// bad type; 22 when memory fails; 1 when there is no preference file name;
-// 53 for a font while the window layer cannot describe fonts; else the file
-// manager's error, the file then being left as it was.
+// user's preference file, replacing every earlier line of the key (appended
+// when there was none). The new file replaces the old one whole and takes
+// its permissions; the first rewrite of the run first saves the old file as
+// "<file>.bak". Reads in this run keep returning what was loaded at start-up.
+// Returns: mgNoErr; mgErrCfgBadType for a bad type; mgErrCfgAlloc when
+// memory fails; mgErrArg when there is no preference file name;
+// mgErrNotSupported for a font while the window layer cannot describe fonts;
+// else the file manager's error.
+// Side effects: on any failure the preference file is as it was and nothing
+// is left beside it.
 MgErr CfgWrite(int32 t, ConstPStr key, const void *value);
-// Rewrites the user's preference file without the key's lines; t is not used.
+// Rewrites the user's preference file without the key's lines; t is not
+// used.
+// Returns: as CfgWrite (mgNoErr also when the key had no line).
 MgErr CfgRemove(int32 t, ConstPStr key);
 }

@@ -3,8 +3,6 @@
 // ones (CfgWrite) or drops them (CfgRemove).
 #include "platform/qbconfig_internal.h"
 
-#include <sys/random.h>
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +14,6 @@
 #include "platform/qbrect.h"
 #include "platform/qbsort.h"
 #include "platform/qbstring.h"
-#include "platform/qbtime.h"
 #include "platform/qbhooks.h"
 
 
@@ -25,8 +22,8 @@ using namespace cfgimpl;
 namespace {
 
 constexpr int32 kReadChunk = 8192;
-constexpr int32 kCreateTries = 16;
-constexpr int32 kTempPermissions = 0600;
+// The permissions of a preference file made where there was none.
+constexpr int32 kNewFilePermissions = 0600;
 
 // Growing text in ordinary memory; every append reports whether memory
 // could be had.
@@ -106,8 +103,8 @@ MgErr AppendFont(TextBuf *out, int32 font) {
  * FormatValue --
  *     Appends the text form of the value of type t at value (a variable of
  *     the type's form) to out.
- * Returns 0; 22 when memory fails; 1 for a null handle; a path's conversion
- * error unchanged; 53 for a font while no font description can be had.
+ * Returns mgNoErr; mgErrCfgAlloc when memory fails; mgErrArg for a null handle; a path's conversion
+ * error unchanged; mgErrNotSupported for a font while no font description can be had.
  */
 MgErr FormatValue(int32 t, const void *value, TextBuf *out) {
     char num[64];
@@ -218,79 +215,31 @@ size_t LogicalLineEnd(const char *d, size_t n, size_t s) {
     }
 }
 
-// Twelve hexadecimal digits that cannot be guessed; from the clock and a
-// counter only when the system's random source fails (the names are
-// created exclusively, so guessing one only makes a creation fail).
-void RandomSuffix(char out[13]) {
-    static uint32 counter;
-    uint8 bytes[6];
-    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != ssize_t(sizeof bytes)) {
-        uint32 a = MilliSecs(), b = ++counter * 2654435761u;
-        memcpy(bytes, &a, 4);
-        memcpy(bytes + 4, &b, 2);
-    }
-    static const char kHex[] = "0123456789abcdef";
-    for (int32 i = 0; i < 6; i++) {
-        out[2 * i] = kHex[bytes[i] >> 4];
-        out[2 * i + 1] = kHex[bytes[i] & 15];
-    }
-    out[12] = 0;
-}
-
-// Removes a file this layer made, even when it was given read-only
-// permissions.
-void RemoveMadeFile(FPath path) {
-    if (FRemove(path) != mgErrFilePerm) return;
-    int32 perm = kTempPermissions;
-    if (FSetAccessRights(path, nullptr, nullptr, &perm) == mgNoErr) FRemove(path);
-}
-
-// A new unpredictable name beside the file text: "<text>.<12 hexadecimal
-// digits>", into tmp (kFMaxPathText bytes) and *path.
-MgErr NameBeside(const char *text, char *tmp, FPath *path) {
-    char suffix[13];
-    RandomSuffix(suffix);
-    int32 n = SNPrintf(tmp, kFMaxPathText, "%s.%s", text, suffix);
-    if (n != int32(strlen(text)) + 13) return mgErrArg;
-    MgErr err = FTextToPath(tmp, n, path);
-    return err == mgErrMemFull ? mgErrCfgAlloc : err;
-}
-
-/*
- * CreateBesideFile --
- *     Creates a new file under a name made by NameBeside, exclusively, with
- *     the given permissions.
- * Returns 0 and the open File; else the file manager's error.
- */
-MgErr CreateBesideFile(const char *text, int32 permissions, char *tmp, FPath *path, File *f) {
-    MgErr err = mgErrDupPath;
-    for (int32 i = 0; i < kCreateTries && err == mgErrDupPath; i++) {
-        err = NameBeside(text, tmp, path);
-        if (!err) err = FCreate(f, *path, permissions, openWriteOnly, denyNeither, nullptr);
-    }
-    return err;
+// True when the logical line d[s, e) is a resource line whose last line
+// end (or the end of the text) is escaped by an odd number of backslashes,
+// so that the resource file reader would join whatever follows to its value.
+bool ContinuesPastItsEnd(const char *d, size_t s, size_t e) {
+    size_t first = s;
+    while (first < e && (d[first] == ' ' || d[first] == '\t')) first++;
+    if (first < e && (d[first] == '!' || d[first] == '#')) return false;
+    size_t end = e;
+    if (end > s && d[end - 1] == '\n') end--;
+    size_t backslashes = 0;
+    while (end - backslashes > s && d[end - backslashes - 1] == '\\') backslashes++;
+    return backslashes % 2 == 1;
 }
 
 /*
  * SaveBackup --
- *     Saves a copy of the file at path (text) as "<text>.bak": the copy is
- *     made under a new name and renamed over the old backup, so that the old
- *     backup stays until the new one is complete.
- * Returns 0, or the error of the step that failed.
+ *     Saves a copy of the file at text as "<text>.bak". The copy replaces
+ *     the old backup only once it is complete.
+ * Returns: mgNoErr; mgErrArg when the name does not fit; else the file
+ * manager's error.
  */
-MgErr SaveBackup(FPath path, const char *text) {
-    char bak[kFMaxPathText], tmp[kFMaxPathText];
+MgErr SaveBackup(const char *text) {
+    char bak[kFMaxPathText];
     if (SNPrintf(bak, kFMaxPathText, "%s.bak", text) != int32(strlen(text)) + 4) return mgErrArg;
-    PathHolder tmpPath;
-    MgErr err = mgErrDupPath;
-    for (int32 i = 0; i < kCreateTries && err == mgErrDupPath; i++) {
-        err = NameBeside(bak, tmp, &tmpPath.p);
-        if (!err) err = FCopy(path, tmpPath.p);
-    }
-    if (err) return err;
-    err = FSaveWithBackup(bak, tmp, nullptr);
-    if (err) RemoveMadeFile(tmpPath.p);
-    return err;
+    return FSaveCopy(text, bak);
 }
 
 /*
@@ -338,12 +287,19 @@ MgErr ReadOldFile(FPath path, TextBuf *out, bool *exists) {
  * Rewrite --
  *     Rewrites the user's preference file with every logical line that
  *     begins with "<program>.<key>:" replaced by line (appended when none
- *     did), or dropped when line is null. The new text is written into a new
- *     file beside the old one, which gets the old file's permissions; on the
- *     first successful rewrite of the run a copy of the old file is saved
- *     under its name followed by ".bak"; then the new file is renamed over
- *     the old one. Every failure leaves the old file as it was.
- * Returns 0, or the error of the step that failed.
+ *     did), or dropped when line is null. A last line whose line end is
+ *     escaped gets an empty line behind it, which ends it where it ended
+ *     before, so that nothing appended behind it becomes part of its value.
+ *     The new text replaces the old file through the file manager (the new
+ *     file takes the old one's permissions); on the first successful rewrite
+ *     of the run a copy of the old file is saved under its name followed by
+ *     ".bak" before the new one is put in place.
+ * Returns: mgNoErr; mgErrArg when there is no preference file name;
+ * mgErrCfgAlloc for memory; else the file manager's error of the step that
+ * failed.
+ * Side effects: every failure leaves the old file as it was and nothing
+ * beside it; the old backup too, unless the failure came after it was
+ * replaced by a whole copy of the old file.
  */
 MgErr Rewrite(ConstPStr key, const TextBuf *line) {
     if (!gPrefFile[0]) return mgErrArg;
@@ -363,15 +319,10 @@ MgErr Rewrite(ConstPStr key, const TextBuf *line) {
     bool exists;
     err = ReadOldFile(path.p, &old, &exists);
     if (err) return err;
-    int32 perm = kTempPermissions;
-    if (exists) {
-        uint8 owner[256], group[256];
-        err = FGetAccessRights(path.p, owner, group, &perm);
-        if (err) return err;
-    }
 
     TextBuf out;
     bool replaced = false;
+    bool tailContinues = false;
     const char *d = old.Data();
     for (size_t s = 0, n = old.Size(); s < n;) {
         size_t e = LogicalLineEnd(d, n, s);
@@ -379,34 +330,31 @@ MgErr Rewrite(ConstPStr key, const TextBuf *line) {
         if (e - s >= prefix.Size() && memcmp(d + s, prefix.Data(), prefix.Size()) == 0) {
             if (line) ok = out.Append(line->Data(), line->Size());
             replaced = true;
+            tailContinues = false;
         } else {
             ok = out.Append(d + s, e - s);
             // A last line without its line end gets one, so that no line
             // appended behind it joins it.
             if (ok && out.Last() != '\n') ok = out.Append('\n');
+            tailContinues = ContinuesPastItsEnd(d, s, e);
         }
         if (!ok) return mgErrCfgAlloc;
         s = e;
     }
+    if (tailContinues && !out.Append('\n')) return mgErrCfgAlloc;
     if (line && !replaced && !out.Append(line->Data(), line->Size())) return mgErrCfgAlloc;
 
-    char tmp[kFMaxPathText];
-    PathHolder tmpPath;
-    File f = nullptr;
-    err = CreateBesideFile(text, perm, tmp, &tmpPath.p, &f);
+    FReplacement r = nullptr;
+    err = FReplaceBegin(text, kNewFilePermissions, &r);
     if (err) return err;
-    int32 written = 0;
-    if (out.Size() > 0) err = FMWrite(f, int32(out.Size()), &written, out.Data());
-    if (!err) err = FFlush(f);
-    MgErr closeErr = FMClose(f);
-    if (!err) err = closeErr;
-
-    if (!err && !gBackupMade && exists) err = SaveBackup(path.p, text);
-    if (!err) err = FSaveWithBackup(text, tmp, nullptr);
+    if (out.Size() > 0) err = FMWrite(FReplaceFile(r), int32(out.Size()), nullptr, out.Data());
+    if (!err && !gBackupMade && exists) err = SaveBackup(text);
     if (err) {
-        RemoveMadeFile(tmpPath.p);
+        FReplaceAbandon(r);
         return err;
     }
+    err = FReplaceCommit(r, nullptr);
+    if (err) return err;
     gBackupMade = true;
     return mgNoErr;
 }

@@ -14,11 +14,16 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/random.h>
 #include <unistd.h>
+
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/bigendian.h"
 #include "platform/qbfile_internal.h"
+#include "platform/qbfile_sys.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -84,11 +89,11 @@ const ExtEntry *EntryOfType(uint32 type) {
 // Reads the process's file-creation mask without changing it, from the
 // kernel's status file; -1 when it cannot be read there.
 int32 UmaskFromStatus() {
-    int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    int fd = fsys::Open("/proc/self/status", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return -1;
     char buf[4096];
-    ssize_t n = read(fd, buf, sizeof buf - 1);
-    close(fd);
+    ssize_t n = fsys::Read(fd, buf, sizeof buf - 1);
+    fsys::Close(fd);
     if (n <= 0) return -1;
     buf[n] = 0;
     const char *line = strstr(buf, "\nUmask:");
@@ -97,6 +102,32 @@ int32 UmaskFromStatus() {
     long mask = strtol(line + 7, &end, 8);
     if (end == line + 7 || mask < 0 || mask > 0777) return -1;
     return int32(mask);
+}
+
+constexpr size_t kRandomDigits = 12;
+constexpr int32 kCreateTries = 16;
+
+// Twelve hexadecimal digits that cannot be guessed and a NUL, into out. From
+// the clock, a counter and the process id only when the system's random
+// source fails: the names are created exclusively, so a guessed one only
+// makes a creation fail.
+void RandomDigits(char *out) {
+    static std::atomic<uint32> counter{0};
+    uint8 bytes[kRandomDigits / 2];
+    if (fsys::Getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != ssize_t(sizeof bytes)) {
+        uint32 a = MilliSecs();
+        uint32 b = (counter.fetch_add(1, std::memory_order_relaxed) + 1) * 2654435761u;
+        uint32 c = uint32(getpid());
+        memcpy(bytes, &a, 2);
+        memcpy(bytes + 2, &b, 2);
+        memcpy(bytes + 4, &c, 2);
+    }
+    static const char kHex[] = "0123456789abcdef";
+    for (size_t i = 0; i < sizeof bytes; i++) {
+        out[2 * i] = kHex[bytes[i] >> 4];
+        out[2 * i + 1] = kHex[bytes[i] & 15];
+    }
+    out[kRandomDigits] = 0;
 }
 
 }  // namespace
@@ -139,7 +170,7 @@ extern "C" MgErr FErrnoToMgErr(int32 err) {
  *     Renders an absolute path as the text the system calls take. Components
  *     are read only as far as the handle reaches, so a path whose count
  *     claims more than it holds is refused rather than read past its end.
- * Returns 0 (a relative path gives the empty text); 1 for not-a-path, a text
+ * Returns mgNoErr (a relative path gives the empty text); mgErrArg for not-a-path, a text
  * longer than kFMaxPathText - 1 or a component holding a NUL.
  */
 extern "C" MgErr FPathToUnixCStr(FPath path, char *buf) {
@@ -194,7 +225,7 @@ extern "C" void FRealPathPrefix(char *text) {
         size_t cut = len;
         char real[PATH_MAX];
         for (;;) {
-            if (realpath(work, real)) {
+            if (fsys::Realpath(work, real)) {
                 const char *rest = cut < len ? text + cut + 1 : "";
                 size_t realLen = strlen(real);
                 bool slash = *rest && !(realLen && real[realLen - 1] == '/');
@@ -222,7 +253,7 @@ extern "C" int32 FExists(FPath path) {
     char text[kFMaxPathText];
     if (!FIsAbsPath(path) || FPathToUnixCStr(path, text) != mgNoErr) return 0;
     struct stat st;
-    if (stat(text, &st) != 0) return 0;
+    if (fsys::Stat(text, &st) != 0) return 0;
     return S_ISDIR(st.st_mode) ? 2 : 1;
 }
 
@@ -235,15 +266,11 @@ extern "C" MgErr CheckPathValidity(FPath path) {
     }
 }
 
-// The name-problem bit of an empty name; no other problem exists on this
-// system, where any other name is accepted.
-constexpr MgErr kNameEmpty = 0x2;
-
 extern "C" MgErr FileNameChk(ConstPStr name, FPath /*folder*/, int32 /*isMember*/, PStr badChar,
                              PStr badExt) {
     if (badChar) badChar[0] = 0;
     if (badExt) badExt[0] = 0;
-    return (!name || name[0] == 0) ? kNameEmpty : mgNoErr;
+    return (!name || name[0] == 0) ? kFNameEmpty : mgNoErr;
 }
 
 extern "C" int32 FGetMaxRootFileName(int32 n) { return 254 - n; }
@@ -353,7 +380,7 @@ MgErr AbsPathText(FPath path, char *buf) {
 MgErr StatPath(FPath path, char *text, struct stat *st) {
     if (AbsPathText(path, text) != mgNoErr) return mgErrArg;
     errno = 0;
-    return stat(text, st) == 0 ? mgNoErr : ErrnoErr();
+    return fsys::Stat(text, st) == 0 ? mgNoErr : ErrnoErr();
 }
 
 bool InSharedFolder(const char *text) {
@@ -369,8 +396,10 @@ bool InSharedFolder(const char *text) {
         memcpy(dir, text, n);
         dir[n] = 0;
     }
+    // A folder that cannot be examined is taken for shared: the stricter
+    // rules are the safe ones.
     struct stat st;
-    if (stat(dir, &st) != 0) return false;
+    if (fsys::Stat(dir, &st) != 0) return true;
     return (st.st_mode & (S_IWOTH | S_ISVTX)) != 0;
 }
 
@@ -381,17 +410,17 @@ mode_t CreationMode(const char *text, int32 permissions) {
 }
 
 int CreateExclusive(const char *text, int accessFlags) {
-    return open(text, accessFlags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    return fsys::Open(text, accessFlags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
 }
 
 int CreateBeside(const char *target, char *tmp) {
     const char *slash = strrchr(target, '/');
     size_t dirLen = slash ? size_t(slash - target) + 1 : 0;
     const char *base = target + dirLen;
-    // Room for ".", the name (cut so the whole stays a legal name) and the
-    // six random characters.
+    // Room for ".", the name (cut so the whole stays a legal name), "." and
+    // the random digits.
     size_t baseLen = strnlen(base, 200);
-    if (dirLen + 1 + baseLen + 7 >= size_t(kFMaxPathText)) {
+    if (dirLen + 1 + baseLen + 1 + kRandomDigits >= size_t(kFMaxPathText)) {
         errno = ENAMETOOLONG;
         return -1;
     }
@@ -400,20 +429,26 @@ int CreateBeside(const char *target, char *tmp) {
     tmp[n++] = '.';
     memcpy(tmp + n, base, baseLen);
     n += baseLen;
-    memcpy(tmp + n, ".XXXXXX", 8);
-    return mkostemp(tmp, O_CLOEXEC);
+    tmp[n++] = '.';
+    for (int32 attempt = 0; attempt < kCreateTries; attempt++) {
+        RandomDigits(tmp + n);
+        int fd = CreateExclusive(tmp, O_RDWR);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 void UnlinkIfSame(const char *text, int fd) {
     struct stat a, b;
-    if (fstat(fd, &a) == 0 && lstat(text, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
-        unlink(text);
+    if (fsys::Fstat(fd, &a) == 0 && fsys::Lstat(text, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+        fsys::Unlink(text);
 }
 
 MgErr CopyDescriptor(int in, int out, int32 chunk) {
-    std::vector<char> buf(static_cast<size_t>(chunk));
+    std::unique_ptr<char[]> buf(new (std::nothrow) char[size_t(chunk)]);
+    if (!buf) return mgErrMemFull;
     for (;;) {
-        ssize_t got = read(in, buf.data(), buf.size());
+        ssize_t got = fsys::Read(in, buf.get(), size_t(chunk));
         if (got < 0) {
             if (errno == EINTR) continue;
             return mgErrFileIO;
@@ -421,14 +456,43 @@ MgErr CopyDescriptor(int in, int out, int32 chunk) {
         if (got == 0) return mgNoErr;
         ssize_t done = 0;
         while (done < got) {
-            ssize_t w = write(out, buf.data() + done, size_t(got - done));
+            ssize_t w = fsys::Write(out, buf.get() + done, size_t(got - done));
             if (w < 0) {
                 if (errno == EINTR) continue;
                 return mgErrFileIO;
             }
+            if (w == 0) return mgErrFileIO;
             done += w;
         }
     }
+}
+
+MgErr WrapDescriptor(int fd, File *out) {
+    FileRec *rec = new (std::nothrow) FileRec;
+    if (!rec) {
+        fsys::Close(fd);
+        return mgErrMemFull;
+    }
+    rec->fd = fd;
+    *out = rec;
+    return mgNoErr;
+}
+
+MgErr OpenRegularForReading(FPath path, File *out) {
+    *out = nullptr;
+    char text[kFMaxPathText];
+    struct stat st;
+    MgErr err = StatPath(path, text, &st);
+    if (err) return err;
+    if (!S_ISREG(st.st_mode)) return mgErrFileIO;
+    errno = 0;
+    int fd = fsys::Open(text, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return ErrnoErr();
+    if (fsys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        fsys::Close(fd);
+        return mgErrFileIO;
+    }
+    return WrapDescriptor(fd, out);
 }
 
 namespace {
@@ -448,7 +512,7 @@ bool DecimalId(const char *text, uint32 *id) {
 
 // The number named by name in the password or group database (byName is
 // getpwnam_r or getgrnam_r, idField the record's number), else the whole
-// text as a decimal number; 6 when it is neither.
+// text as a decimal number; mgErrFileIO when it is neither.
 template <typename Rec, typename Id>
 MgErr LookupId(ConstPStr name, int (*byName)(const char *, Rec *, char *, size_t, Rec **),
                Id Rec::*idField, Id *id) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "platform/qbfile_internal.h"
+#include "platform/qbfile_sys.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -37,26 +38,28 @@ MgErr Reserve(UHandle h, int32 need, int32 step) {
 
 // Flags and type of the entry name in the folder open as dir. work is a copy
 // of the folder's path (null unless resource-file headers are read), to which
-// the name is appended while its header is read; *err is 2 when that fails.
+// the name is appended while its header is read; *err is mgErrMemFull when
+// that fails. Only a regular file is opened for its header: opening a FIFO
+// would block the listing, opening a device may do anything.
 DirEntryInfo ExamineEntry(DIR *dir, const char *name, ConstPStr pname, FPath work, int32 options,
                           MgErr *err) {
     DirEntryInfo info = {0, 0};
     if (name[0] == '.') info.flags |= kIsHidden;
     struct stat st;
-    if (fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fsys::Fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         info.flags |= kCannotExamine;
         return info;
     }
     if (S_ISLNK(st.st_mode)) {
         info.flags |= kIsLink;
         struct stat target;
-        if (fstatat(dirfd(dir), name, &target, 0) == 0) st = target;
+        if (fsys::Fstatat(dirfd(dir), name, &target, 0) == 0) st = target;
     }
     if (S_ISDIR(st.st_mode)) return info;
     info.flags |= kIsFile;
     uint32 type = 0;
     bool fromHeader = false;
-    if ((options & kListRsrcTypes) && work) {
+    if ((options & kListRsrcTypes) && work && S_ISREG(st.st_mode)) {
         if (FAppendName(work, pname) != mgNoErr) {
             *err = mgErrMemFull;
             return info;
@@ -92,22 +95,18 @@ int32 CompareNameKeys(const void *a, const void *b, void *base) {
 
 }  // namespace
 
-/*
- * FNewDir --
- *     Makes the folder and then sets its nine permission bits on the folder
- *     just made (opened without following a link), so that the creation mask
- *     does not apply.
- */
+// The bits are set on the folder just made, opened without following a
+// link, so a link put in its place meanwhile changes nothing.
 extern "C" MgErr FNewDir(FPath path, int32 permissions) {
     char text[kFMaxPathText];
     if (AbsPathText(path, text) != mgNoErr) return mgErrArg;
     mode_t mode = mode_t(permissions) & 0777;
     errno = 0;
-    if (mkdir(text, mode) != 0) return ErrnoErr();
-    int fd = open(text, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fsys::Mkdir(text, mode) != 0) return ErrnoErr();
+    int fd = fsys::Open(text, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return ErrnoErr();
-    MgErr err = fchmod(fd, mode) == 0 ? mgNoErr : ErrnoErr();
-    close(fd);
+    MgErr err = fsys::Fchmod(fd, mode) == 0 ? mgNoErr : ErrnoErr();
+    fsys::Close(fd);
     return err;
 }
 
@@ -115,22 +114,13 @@ extern "C" MgErr FListDir(FPath path, CPStrHandle names, UHandle types) {
     return FListDir2(path, names, types, 0);
 }
 
-/*
- * FListDir2 --
- *     Lists the folder's entries, "." and ".." left out by name, as Pascal
- *     strings in names (a CPStr) and, when types is given, their
- *     DirEntryInfo; both sorted by name. Each entry is examined without
- *     following a link first; a link is then examined through it.
- * Returns 0; 1 for bad arguments; 7 when the folder is missing or is no
- * folder; 2 (or the memory manager's error) when a handle cannot grow; else
- * the translated error.
- */
+// "." and ".." are left out by name, wherever the system lists them.
 extern "C" MgErr FListDir2(FPath path, CPStrHandle names, UHandle types, int32 options) {
     if (!names) return mgErrArg;
     char text[kFMaxPathText];
     if (AbsPathText(path, text) != mgNoErr) return mgErrArg;
     errno = 0;
-    DIR *dir = opendir(text);
+    DIR *dir = fsys::Opendir(text);
     if (!dir) return (errno == ENOENT || errno == ENOTDIR) ? mgErrFileNotFound : ErrnoErr();
 
     MgErr err = AZSetHandleSize(AsHandle(names), kNamesStep);
@@ -144,13 +134,21 @@ extern "C" MgErr FListDir2(FPath path, CPStrHandle names, UHandle types, int32 o
         if (err) work = nullptr;
     }
     if (err) {
-        closedir(dir);
+        fsys::Closedir(dir);
         return err;
     }
     (*names)->cnt = 0;
     int32 used = int32(offsetof(CPStr, str));
     int32 count = 0;
-    while (struct dirent *e = readdir(dir)) {
+    for (;;) {
+        // The end of the folder and a failed read both give null; only the
+        // latter sets errno.
+        errno = 0;
+        struct dirent *e = fsys::Readdir(dir);
+        if (!e) {
+            if (errno != 0) err = ErrnoErr();
+            break;
+        }
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
         size_t len = strlen(e->d_name);
         if (len > 255) {
@@ -173,7 +171,7 @@ extern "C" MgErr FListDir2(FPath path, CPStrHandle names, UHandle types, int32 o
         count++;
         (*names)->cnt = count;
     }
-    closedir(dir);
+    fsys::Closedir(dir);
     if (work) FDisposePath(work);
     if (err) return err;
     AZSetHandleSize(AsHandle(names), used);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/qbfile_internal.h"
+#include "platform/qbfile_sys.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbrsrc.h"
@@ -25,25 +26,19 @@ namespace {
 
 // The entries of a folder other than "." and ".."; 0 when it cannot be read.
 int32 FolderEntryCount(const char *text) {
-    DIR *d = opendir(text);
+    DIR *d = fsys::Opendir(text);
     if (!d) return 0;
     int32 n = 0;
-    while (struct dirent *e = readdir(d)) {
+    while (struct dirent *e = fsys::Readdir(d)) {
         if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
         if (n < INT32_MAX) n++;
     }
-    closedir(d);
+    fsys::Closedir(d);
     return n;
 }
 
 }  // namespace
 
-/*
- * FGetInfo --
- *     Fills info for what path names, links followed. A file's size beyond
- *     what an int32 holds is given as 2147483647.
- * Returns 0; 1 for a bad path or null info; else the translated error.
- */
 extern "C" MgErr FGetInfo(FPath path, FileInfo *info) {
     if (!info) return mgErrArg;
     char text[kFMaxPathText];
@@ -69,13 +64,6 @@ extern "C" MgErr FGetInfo(FPath path, FileInfo *info) {
     return mgNoErr;
 }
 
-/*
- * FSetInfo --
- *     For a file, writes type and creator into its resource-file header (a
- *     file that is no resource file, or too short to be one, is no error);
- *     then applies permissions, owner and group, and sets the access and
- *     modification times to the record's modification date.
- */
 extern "C" MgErr FSetInfo(FPath path, const FileInfo *info) {
     if (!info) return mgErrArg;
     char text[kFMaxPathText];
@@ -92,14 +80,14 @@ extern "C" MgErr FSetInfo(FPath path, const FileInfo *info) {
     times[0].tv_nsec = 0;
     times[1] = times[0];
     errno = 0;
-    if (utimensat(AT_FDCWD, text, times, 0) != 0) return ErrnoErr();
+    if (fsys::Utimensat(AT_FDCWD, text, times, 0) != 0) return ErrnoErr();
     return mgNoErr;
 }
 
 extern "C" MgErr FMGetModDate(FPath path, File fd, uint32 *date, int32 *readOnly) {
     if (!date) return mgErrArg;
     struct stat st;
-    bool have = fd && fstat(fd->fd, &st) == 0;
+    bool have = fd && fsys::Fstat(fd->fd, &st) == 0;
     if (!have) {
         char text[kFMaxPathText];
         MgErr err = StatPath(path, text, &st);
@@ -122,13 +110,6 @@ extern "C" MgErr FGetAccessRights(FPath path, PStr owner, PStr group, int32 *per
     return mgNoErr;
 }
 
-/*
- * FSetAccessRights --
- *     Sets what is given. The names are looked up first, so a bad name
- *     changes nothing.
- * Returns 0 (also when nothing is given); 1 for a bad path; 6 for an owner or
- * group that is neither a known name nor a number; else the translated error.
- */
 extern "C" MgErr FSetAccessRights(FPath path, ConstPStr owner, ConstPStr group,
                                   const int32 *permissions) {
     if (!owner && !group && !permissions) return mgNoErr;
@@ -147,10 +128,10 @@ extern "C" MgErr FSetAccessRights(FPath path, ConstPStr owner, ConstPStr group,
     errno = 0;
     if (permissions) {
         struct stat st;
-        if (stat(text, &st) != 0) return ErrnoErr();
-        if (chmod(text, (st.st_mode & 07000) | (mode_t(*permissions) & 0777)) != 0) return ErrnoErr();
+        if (fsys::Stat(text, &st) != 0) return ErrnoErr();
+        if (fsys::Chmod(text, (st.st_mode & 07000) | (mode_t(*permissions) & 0777)) != 0) return ErrnoErr();
     }
-    if ((owner || group) && chown(text, uid, gid) != 0) return ErrnoErr();
+    if ((owner || group) && fsys::Chown(text, uid, gid) != 0) return ErrnoErr();
     return mgNoErr;
 }
 

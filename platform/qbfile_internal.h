@@ -1,6 +1,8 @@
 // Helpers shared by the file manager's source files (qbfile.cpp, qbfile_io.cpp,
-// qbfile_info.cpp, qbfile_dir.cpp, qbfile_copy.cpp, qbfile_vol.cpp): the open-file
-// record, path text, exclusive creation, user and group names.
+// qbfile_info.cpp, qbfile_dir.cpp, qbfile_copy.cpp, qbfile_replace.cpp,
+// qbfile_vol.cpp) and by the resource manager: the open-file record, path
+// text, exclusive creation, user and group names. Every system call they make
+// goes through the table of qbfile_sys.h.
 #pragma once
 
 #include <sys/stat.h>
@@ -14,22 +16,22 @@ struct FileRec {
     int fd;
 };
 
-
 namespace fileimpl {
 
 // errno as an MgErr.
 MgErr ErrnoErr();
 
-// The text of an absolute path into buf (kFMaxPathText bytes); 1 for anything
-// else or a text that does not fit.
+// The text of an absolute path into buf (kFMaxPathText bytes).
+// Returns: mgNoErr; mgErrArg for anything else or a text that does not fit.
 MgErr AbsPathText(FPath path, char *buf);
 
 // AbsPathText, then the status of what the text names, links followed.
-// Returns 0; 1 for a bad path; else the translated error of stat.
+// Returns: mgNoErr; mgErrArg for a bad path; else the translated error.
 MgErr StatPath(FPath path, char *text, struct stat *st);
 
 // True when the folder that holds text (its last "/" decides; no "/" means
-// the working folder) is shared: world-writable or sticky, as /tmp is.
+// the working folder) is shared: world-writable or sticky, as /tmp is; also
+// when it cannot be examined.
 bool InSharedFolder(const char *text);
 
 // The permission bits a file created at text receives: the nine bits of
@@ -41,22 +43,36 @@ mode_t CreationMode(const char *text, int32 permissions);
 // descriptor or -1 with errno set.
 int CreateExclusive(const char *text, int accessFlags);
 
-// Creates a new file with an unpredictable name in the folder of target,
-// exclusively with mode 0600, its name into tmp (kFMaxPathText bytes).
-// Returns the descriptor, or -1 with errno set.
+// Creates a new file with an unpredictable name in the folder of target
+// (".<name>.<twelve hexadecimal digits>"), exclusively with mode 0600, open
+// for reading and writing, its name into tmp (kFMaxPathText bytes). Returns
+// the descriptor, or -1 with errno set.
 int CreateBeside(const char *target, char *tmp);
 
 // Removes text when it is still the file open on fd (a file this layer made
 // and must not leave behind).
 void UnlinkIfSame(const char *text, int fd);
 
-// Copies everything from in to out in chunks of the given size. 0, or 6 on a
-// read or write error.
+// Copies everything from in to out in chunks of the given size.
+// Returns: mgNoErr; mgErrFileIO on a read or write error; mgErrMemFull when
+// no buffer can be had.
 MgErr CopyDescriptor(int in, int out, int32 chunk);
 
+// Wraps fd in a new File.
+// Returns: mgNoErr and *out; mgErrMemFull, fd then closed.
+MgErr WrapDescriptor(int fd, File *out);
+
+// Opens the regular file at path for reading without ever blocking on it:
+// what path names is checked before it is opened (with O_NONBLOCK) and
+// again once it is open, so a FIFO or device swapped in between is refused
+// as well.
+// Returns: mgNoErr and *out; mgErrArg for a bad path; mgErrFileIO for
+// anything but a regular file; else the translated error.
+MgErr OpenRegularForReading(FPath path, File *out);
+
 // The user or group number named by a Pascal string: a name from the
-// password or group database, else the whole text as a decimal number;
-// 6 when it is neither.
+// password or group database, else the whole text as a decimal number.
+// Returns: mgNoErr; mgErrFileIO when it is neither.
 MgErr LookupUser(ConstPStr name, uid_t *uid);
 MgErr LookupGroup(ConstPStr name, gid_t *gid);
 // The name of a user or group as a Pascal string (256 bytes), or its number
@@ -72,8 +88,8 @@ int64 StdToUnixTime(uint32 t);
 
 // The executable's own file found from its program name (argv[0]): absolute,
 // joined to the working folder, or searched on $PATH. The fallback of
-// FAppCStr when /proc/self/exe cannot be read. out holds kFMaxPathText bytes;
-// 1 when nothing is found.
+// FAppCStr when /proc/self/exe cannot be read. out holds kFMaxPathText bytes.
+// Returns: mgNoErr; mgErrArg when nothing is found or a name does not fit.
 MgErr AppFileFromName(const char *name, char *out);
 
 }  // namespace fileimpl

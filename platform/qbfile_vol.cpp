@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/qbfile_internal.h"
+#include "platform/qbfile_sys.h"
 #include "platform/qbconfig.h"
 #include "platform/qberrors.h"
 #include "platform/qbhooks.h"
@@ -24,7 +25,7 @@ namespace {
  *     The number of leading components of path that make the highest
  *     ancestor on the same file system as path (never fewer than 1 for a
  *     path that has components).
- * Returns 0 and *depth; 1 for a bad path, 2 when memory fails, else the
+ * Returns mgNoErr and *depth; mgErrArg for a bad path, mgErrMemFull when memory fails, else the
  * translated error of a failing query.
  */
 MgErr VolumeDepth(FPath path, int32 *depth) {
@@ -42,7 +43,7 @@ MgErr VolumeDepth(FPath path, int32 *depth) {
         if (!err) err = FPathToUnixCStr(work, text);
         if (err) break;
         errno = 0;
-        if (stat(text, &st) != 0) {
+        if (fsys::Stat(text, &st) != 0) {
             err = ErrnoErr();
             break;
         }
@@ -64,12 +65,12 @@ MgErr TrimTo(FPath p, int32 depth) {
 }
 
 // The status of the file system that holds what path names.
-// Returns 0; 1 for a bad path; else the translated error of statvfs.
+// Returns mgNoErr; mgErrArg for a bad path; else the translated error of statvfs.
 MgErr StatVolume(FPath path, struct statvfs *vfs) {
     char text[kFMaxPathText];
     if (AbsPathText(path, text) != mgNoErr) return mgErrArg;
     errno = 0;
-    return statvfs(text, vfs) == 0 ? mgNoErr : ErrnoErr();
+    return fsys::Statvfs(text, vfs) == 0 ? mgNoErr : ErrnoErr();
 }
 
 uint32 Clamp32(unsigned long long v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32(v); }
@@ -88,7 +89,7 @@ bool Join(char *out, const char *a, const char *b) {
 // (owner's, else group's, else others').
 bool IsExecutableFile(const char *text) {
     struct stat st;
-    if (stat(text, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (fsys::Stat(text, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     if (st.st_uid == geteuid()) return (st.st_mode & S_IXUSR) != 0;
     if (st.st_gid == getegid()) return (st.st_mode & S_IXGRP) != 0;
     return (st.st_mode & S_IXOTH) != 0;
@@ -149,7 +150,7 @@ extern "C" MgErr GetWorkingDir(FPath path) {
     if (!path) return mgErrArg;
     char text[kFMaxPathText];
     errno = 0;
-    if (!getcwd(text, sizeof text)) return ErrnoErr();
+    if (!fsys::Getcwd(text, sizeof text)) return ErrnoErr();
     if (!text[0]) return mgErrFileNotFound;
     return FTextToPath(text, int32(strlen(text)), &path);
 }
@@ -171,11 +172,11 @@ extern "C" FPath FResolvePath(FPath out, FPath path) {
  *     The executable's own file: the kernel's link /proc/self/exe, which
  *     names the real file; where that cannot be read, the file found from the
  *     program name (AppFileFromName).
- * Returns 0; 1 for a null buffer or when the file cannot be found.
+ * Returns mgNoErr; mgErrArg for a null buffer or when the file cannot be found.
  */
 extern "C" MgErr FAppCStr(char *out) {
     if (!out) return mgErrArg;
-    ssize_t n = readlink("/proc/self/exe", out, size_t(kFMaxPathText) - 1);
+    ssize_t n = fsys::Readlink("/proc/self/exe", out, size_t(kFMaxPathText) - 1);
     if (n > 0 && n < kFMaxPathText - 1) {
         out[n] = 0;
         return mgNoErr;
@@ -203,8 +204,8 @@ extern "C" MgErr FAppPath(FPath path) {
  *     The folder named by the path preference key, else the default folder.
  *     The variable's handle is reused for the result; the variable holds it
  *     only when a folder was found, and is null otherwise.
- * Returns 0 with a folder; else the preference's error (0 when it named no
- * folder), 2 for memory.
+ * Returns mgNoErr with a folder; else the preference's error (mgNoErr when it named no
+ * folder), mgErrMemFull for memory.
  */
 extern "C" MgErr FGetDirPath(ConstPStr key, FPath *var, FPath def) {
     if (!var) return mgErrArg;
@@ -239,15 +240,18 @@ namespace fileimpl {
  *     the working folder, an element beginning with "." is joined to it, and
  *     an element beginning with "~" is tested with the home folder in its
  *     place. A result that is a symbolic link is replaced by its real path.
+ *     Every text is measured before it is copied: a name or element that
+ *     does not fit the buffers is passed over or refused.
  */
 MgErr AppFileFromName(const char *name, char *out) {
     if (!name || !*name || !out) return mgErrArg;
+    size_t nameLen = strlen(name);
+    if (nameLen >= size_t(kFMaxPathText)) return mgErrArg;
     char cwd[kFMaxPathText];
     if (name[0] == '/') {
-        if (strlen(name) >= size_t(kFMaxPathText)) return mgErrArg;
-        strcpy(out, name);
+        memcpy(out, name, nameLen + 1);
     } else if (strchr(name, '/')) {
-        if (!getcwd(cwd, sizeof cwd) || !Join(out, cwd, name)) return mgErrArg;
+        if (!fsys::Getcwd(cwd, sizeof cwd) || !Join(out, cwd, name)) return mgErrArg;
     } else {
         const char *search = getenv("PATH");
         if (!search || !*search) return mgErrArg;
@@ -261,10 +265,11 @@ MgErr AppFileFromName(const char *name, char *out) {
                 dir[len] = 0;
                 bool ok = true;
                 if (len == 0) {
-                    strcpy(test, name);
-                    ok = getcwd(cwd, sizeof cwd) && Join(candidate, cwd, name);
+                    // The name itself, in the working folder.
+                    memcpy(test, name, nameLen + 1);
+                    ok = fsys::Getcwd(cwd, sizeof cwd) && Join(candidate, cwd, name);
                 } else if (dir[0] == '.') {
-                    ok = getcwd(cwd, sizeof cwd) && Join(candidate, cwd, dir) && Join(candidate, candidate, name);
+                    ok = fsys::Getcwd(cwd, sizeof cwd) && Join(candidate, cwd, dir) && Join(candidate, candidate, name);
                     if (ok) strcpy(test, candidate);
                 } else {
                     ok = Join(candidate, dir, name);
@@ -290,7 +295,7 @@ MgErr AppFileFromName(const char *name, char *out) {
         if (!found) return mgErrArg;
     }
     struct stat st;
-    if (lstat(out, &st) == 0 && S_ISLNK(st.st_mode)) FRealPathPrefix(out);
+    if (fsys::Lstat(out, &st) == 0 && S_ISLNK(st.st_mode)) FRealPathPrefix(out);
     return mgNoErr;
 }
 

@@ -1,11 +1,10 @@
 // The resource manager's state, start-up and shut-down, the trailer of a
 // built executable, opening resource files (from a file, behind an
 // executable, or from a memory image) and releasing what an open file holds.
-// The data area of a read-only file is mapped into memory here.
+// The data area of a read-only file is mapped into memory (through the file
+// manager) here.
 #include <cerrno>
 #include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <atomic>
 
@@ -19,13 +18,10 @@ static const char kDBSource[] = "resource";
 
 MagicCookieJar gRsrcJar = nullptr;
 ThMutex gRsrcMutex = nullptr;
-int32 gRsrcPageSize = 4096;
 UHandle gRsrcCookieList = nullptr;
 RsrcLastFound gRsrcLastFound = {};
 
 extern "C" MgErr InitResourceMgr(void) {
-    long page = sysconf(_SC_PAGESIZE);
-    if (page > 0 && page <= INT32_MAX) gRsrcPageSize = int32(page);
     if (MgErr err = ThMutexCreate(&gRsrcMutex, "resource")) return err;
     gRsrcJar = MCNewBigJar(int32(sizeof(RsrcFileRec)));
     return gRsrcJar ? mgNoErr : mgErrMemFull;
@@ -45,7 +41,8 @@ extern "C" MgErr UninitResourceMgr(void) {
 /*
  * RsrcCheckRefnum --
  *     The payload of an open single-file refnum. The caller holds the mutex.
- * Returns 0; 13 for anything but an open resource file; 1 for a chain.
+ * Returns mgNoErr; mgErrRsrcFileNotFound for anything but an open resource file; mgErrArg for a
+ * chain.
  */
 MgErr RsrcCheckRefnum(RsrcFileRefnum ref, const char *op, RsrcFileRec **rec) {
     UPtr payload = nullptr;
@@ -136,7 +133,7 @@ MgErr ReadHeader(File f, RsrcFileHeader *h, bool *valid) {
 }
 
 // Positions f at the offset held in its last four bytes (the trailer's
-// resource offset of a built executable). 13 when no header fits there.
+// resource offset of a built executable). mgErrRsrcFileNotFound when no header fits there.
 MgErr SeekToTrailerOffset(File f, int64 size, int64 *base) {
     if (size < int64(sizeof(ube32))) return mgErrRsrcFileNotFound;
     if (MgErr err = FMSeek(f, -int32(sizeof(ube32)), fEnd)) return err;
@@ -158,7 +155,7 @@ struct Opening {
     size_t mappingLength = 0;
 
     void Undo() {
-        if (mapping) munmap(mapping, mappingLength);
+        if (mapping) FUnmapReadOnly(mapping, mappingLength);
         if (mapH) AZDisposeHandle(mapH);
         if (file) FMClose(file);
         mapping = nullptr;
@@ -169,26 +166,18 @@ struct Opening {
 
 /*
  * MapDataArea --
- *     Maps length bytes of the file from offset read-only, private (the data
- *     area of a read-only resource file), from a page boundary. Loading a
- *     resource then is a memory copy, and the appended resource file of a
- *     built application is never read as a whole. This is the resource
- *     manager's only mapping; a failure only means that items are read from
+ *     Maps the data area of a read-only resource file, so loading a resource
+ *     is a memory copy and the appended resource file of a built application
+ *     is never read as a whole. A failure only means that items are read from
  *     the file.
  */
 void MapDataArea(Opening *op, int64 offset, int64 length, UPtr *dataBase) {
-    int64 page = gRsrcPageSize > 0 ? gRsrcPageSize : 4096;
-    int64 start = offset - offset % page;
-    int64 rem = offset - start;
-    size_t total = size_t(length + rem);
-    void *p = mmap(nullptr, total, PROT_READ, MAP_PRIVATE, op->file->fd, off_t(start));
-    if (p == MAP_FAILED) {
+    if (FMapReadOnly(op->file, offset, length, &op->mapping, &op->mappingLength, dataBase) != mgNoErr) {
         DBPrintf("****err from mmap is %lx", int32(errno));
-        return;
+        op->mapping = nullptr;
+        op->mappingLength = 0;
+        *dataBase = nullptr;
     }
-    op->mapping = p;
-    op->mappingLength = total;
-    *dataBase = static_cast<UPtr>(p) + rem;
 }
 
 // Finds and checks the header, bounding every area it names by the size of
@@ -322,9 +311,9 @@ MgErr OpenLocked(Opening *op, int32 mode, RsrcFileRefnum *ref, uint32 *type, uin
  *     or from a memory image. The header's areas are bounded by the size of
  *     the file or image and the map is checked whole before anything uses it.
  *     A read-only file's data area is mapped.
- * Returns 0 and the refnum; 1 for bad arguments; 13 when there is no valid
- * resource file; 2 for memory; file errors as returned. On failure the file
- * is closed and nothing stays registered; an image stays the caller's.
+ * Returns mgNoErr and the refnum; mgErrArg for bad arguments; mgErrRsrcFileNotFound when there is
+ * no valid resource file; mgErrMemFull for memory; file errors as returned. On failure the file is
+ * closed and nothing stays registered; an image stays the caller's.
  */
 extern "C" MgErr ROpenFileRefnum(File file, int32 mode, RsrcFileRefnum *ref, uint32 *type, uint32 *creator,
                                  UHandle image) {
@@ -380,14 +369,15 @@ extern "C" MgErr RMakeRsrcFileRefnum(RsrcFileRefnum *ref, int32 /*unused*/, File
  *     Type and creator (either may be null; both cleared first) from the
  *     header at offset 0, else from the header at the offset in the file's
  *     last four bytes.
- * Returns 0; 13 when neither is a valid header or the file is too short;
+ * Returns mgNoErr; mgErrRsrcFileNotFound when neither is a valid header or the file is too short;
  * file errors as returned.
  */
 extern "C" MgErr RGetFileType(FPath path, uint32 *type, uint32 *creator) {
     if (type) *type = 0;
     if (creator) *creator = 0;
+    // Only a regular file is opened, and never so that it could block.
     File f = nullptr;
-    if (MgErr err = FMOpen(&f, path, openReadOnly, denyNeither)) return err;
+    if (MgErr err = fileimpl::OpenRegularForReading(path, &f)) return err;
     RsrcFileHeader hdr;
     bool valid = false;
     MgErr err = ReadHeader(f, &hdr, &valid);
@@ -438,7 +428,7 @@ MgErr RsrcReleaseFile(RsrcFileRefnum ref, RsrcFileRec *rec) {
     if (!rec->file) {
         if (rec->region) AZDisposeHandle(static_cast<UHandle>(rec->region));
     } else if (rec->region) {
-        munmap(rec->region, rec->regionLen);
+        FUnmapReadOnly(rec->region, rec->regionLen);
     }
     if (rec->mapH) AZDisposeHandle(rec->mapH);
     File f = rec->file;

@@ -7,11 +7,26 @@
 #include "platform/qbrsrc.h"
 #include "platform/qbthread.h"
 
+// The payload of a refnum. It lives inside the jar and stays put while the
+// refnum is open.
+struct RsrcFileRec {
+    int32 kind;          // kRsrcSingleFile
+    File file;           // the open file, or null for a memory image
+    UHandle mapH;        // the AZ handle holding the map, or null when the
+                         // map lies inside the memory image
+    UPtr map;            // first byte of the map; refreshed whenever mapH is
+                         // resized
+    void *region;        // the read-only mapping of the data area, or the
+                         // memory image's UHandle (file null), or null
+    UPtr dataBase;       // first byte of the data area in memory, or null when
+                         // items are read from the file
+    size_t regionLen;    // length of the mapping or of the memory image
+};
+
 // ---- Manager state, guarded by gRsrcMutex ----
 
 extern MagicCookieJar gRsrcJar;   // payloads are RsrcFileRec
 extern ThMutex gRsrcMutex;        // recursive; held by every resource call
-extern int32 gRsrcPageSize;
 extern UHandle gRsrcCookieList;   // kept for listing every refnum of the jar
 
 // The resource most recently found, loaded or added.
@@ -74,19 +89,19 @@ int32 RsrcFindId(RsrcMap *map, const RsrcTypeEntry *t, int32 id);
 
 // ---- Refnums and entries (the caller holds gRsrcMutex) ----
 
-// The payload of a single-file refnum. 13 when ref is not an open resource
-// file; 1 for a chain (after printing "Tried to call <op> on a resource
+// The payload of a single-file refnum. mgErrRsrcFileNotFound when ref is not an open resource
+// file; mgErrArg for a chain (after printing "Tried to call <op> on a resource
 // chain").
 MgErr RsrcCheckRefnum(RsrcFileRefnum ref, const char *op, RsrcFileRec **rec);
 
-// Finds the reference entry holding h among all open files: 15 for a null
+// Finds the reference entry holding h among all open files: mgErrRsrcNotFound for a null
 // handle or one attached to no open file. Any output may be null.
 MgErr RsrcFindHandle(UHandle h, RsrcFileRefnum *ref, RsrcFileRec **rec, RsrcTypeEntry **type,
                      RsrcRefEntry **entry);
 
 // Reads the item at itemOffset (from the start of the data area) into a new
-// AZ handle: 4 when the offset, or its length word, runs past the map's data
-// length; 2 for memory; file errors as returned. *out is null on failure.
+// AZ handle: mgErrEOF when the offset, or its length word, runs past the map's data
+// length; mgErrMemFull for memory; file errors as returned. *out is null on failure.
 MgErr RsrcReadItem(RsrcFileRec *rec, uint32 itemOffset, UHandle *out);
 
 // Loads the entry's data into its handle word when it has none.
@@ -105,7 +120,7 @@ MgErr RsrcReleaseFile(RsrcFileRefnum ref, RsrcFileRec *rec);
 // Checks that the map image of mapLength bytes at map is well formed as
 // described above (its header copy is not looked at: the opener replaces it
 // with the header it has checked).
-// 0, or 13 (mgErrRsrcFileNotFound) for anything malformed. Reads only
+// mgNoErr, or mgErrRsrcFileNotFound for anything malformed. Reads only
 // mapLength bytes.
 MgErr RsrcValidateMap(const uint8 *map, int64 mapLength);
 

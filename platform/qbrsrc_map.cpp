@@ -48,13 +48,14 @@ MgErr CheckTypesDistinct(const RsrcTypeEntry *types, int64 n) {
 }  // namespace
 
 /*
- * RsrcValidateMap --
- *     Checks an untrusted map image before anything trusts it: the type list at its fixed place, every type count, the
+ * RsrcValidateMap -- Checks an untrusted map image before anything trusts it: the type list at its
+ * fixed place, every type count, the
  *     reference lists back to back in type-list order with strictly ascending
  *     ids, the name list right behind them, and every name inside the name
  *     list without sharing bytes with another name. Every offset and count is
  *     bounded by mapLength in 64-bit arithmetic.
- * Returns 0; 13 for a malformed map; 2 when working memory cannot be had.
+ * Returns mgNoErr; mgErrRsrcFileNotFound for a malformed map; mgErrMemFull when working memory
+ * cannot be had.
  */
 MgErr RsrcValidateMap(const uint8 *bytes, int64 mapLength) {
     if (!bytes || mapLength < kMinMapWithResources || mapLength > INT32_MAX) return mgErrRsrcFileNotFound;
@@ -176,8 +177,8 @@ bool FindLastFound(UHandle h, RsrcFileRefnum *ref, RsrcFileRec **recOut, RsrcTyp
  *     Finds the reference entry that holds h: first the last-found resource,
  *     then every open single file in the jar's order, each type and entry in
  *     map order.
- * Returns 0 with the outputs (any may be null) set; 15 for a null handle or
- * one attached to no open file; 2 when the refnum list cannot be made.
+ * Returns mgNoErr with the outputs (any may be null) set; mgErrRsrcNotFound for a null handle or
+ * one attached to no open file; mgErrMemFull when the refnum list cannot be made.
  */
 MgErr RsrcFindHandle(UHandle h, RsrcFileRefnum *refOut, RsrcFileRec **recOut, RsrcTypeEntry **typeOut,
                      RsrcRefEntry **entryOut) {

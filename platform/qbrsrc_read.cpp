@@ -16,7 +16,7 @@ static const char kDBSource[] = "resource";
  *     from memory when the data area is mapped or an image, else from the
  *     file. The item's length word and its bytes must lie within the map's
  *     data length.
- * Returns 0; 4 for an item past the data length; 2 for memory; file errors.
+ * Returns mgNoErr; mgErrEOF for an item past the data length; mgErrMemFull for memory; file errors.
  */
 MgErr RsrcReadItem(RsrcFileRec *rec, uint32 itemOffset, UHandle *out) {
     *out = nullptr;
@@ -66,7 +66,7 @@ namespace {
 // The name of an unnamed resource.
 const uint8 kNoName[1] = {0};
 
-// The entry of type and id in one file, loaded; 15 when there is none.
+// The entry of type and id in one file, loaded; mgErrRsrcNotFound when there is none.
 // *loadedHere tells whether this call loaded it.
 MgErr GetEntry(RsrcFileRefnum ref, RsrcFileRec *rec, uint32 type, int32 id, RsrcRefEntry **out,
                bool *loadedHere = nullptr) {
@@ -137,7 +137,7 @@ const uint8 *BodyOf(const RsrcRefEntry *e, int32 *size) {
     return *h;
 }
 
-// Item index (from 1) of a stored 'STR#' body; 15 outside the count, 4 when
+// Item index (from 1) of a stored 'STR#' body; mgErrRsrcNotFound outside the count, mgErrEOF when
 // the strings run past the body.
 MgErr StrListItem(const uint8 *body, int32 size, int32 index, const uint8 **item) {
     if (size < 2) return mgErrEOF;
@@ -153,8 +153,8 @@ MgErr StrListItem(const uint8 *body, int32 size, int32 index, const uint8 **item
     return mgNoErr;
 }
 
-// Item index (from 1) of a stored 'LST#' body: its offset and length; 15
-// outside the count, 4 when the items run past the body.
+// Item index (from 1) of a stored 'LST#' body: its offset and length; mgErrRsrcNotFound
+// outside the count, mgErrEOF when the items run past the body.
 MgErr LStrListItem(const uint8 *body, int32 size, int32 index, int64 *itemOff, int32 *itemLen) {
     if (size < 4) return mgErrEOF;
     int32 count = *reinterpret_cast<const be32 *>(body);
@@ -173,8 +173,8 @@ MgErr LStrListItem(const uint8 *body, int32 size, int32 index, int64 *itemOff, i
     }
 }
 
-// Item index (from 1) of a stored 'PTH#' body: its offset. 15 outside the
-// count; 74 when an item up to the chosen one is not a 'PTH0' record inside
+// Item index (from 1) of a stored 'PTH#' body: its offset. mgErrRsrcNotFound outside the
+// count; mgErrMemCorrupt when an item up to the chosen one is not a 'PTH0' record inside
 // the body.
 MgErr PathListItem(const uint8 *body, int32 size, int32 index, int64 *itemOff) {
     if (size < 4) return mgErrMemCorrupt;
@@ -194,7 +194,7 @@ MgErr PathListItem(const uint8 *body, int32 size, int32 index, int64 *itemOff) {
     }
 }
 
-// A path from the flattened bytes; 74 when they do not hold a whole path.
+// A path from the flattened bytes; mgErrMemCorrupt when they do not hold a whole path.
 MgErr UnflattenPath(const uint8 *bytes, int64 avail, FPath *path) {
     FPath p = nullptr;
     int32 used = FUnFlattenPath2(bytes, &p, int32(avail));
@@ -282,8 +282,8 @@ extern "C" MgErr RGetString(RsrcFileRefnum ref, int32 id, UHandle *h) { return R
  * RGetIndString --
  *     Copies item index (from 1) of 'STR#' id into buf (256 bytes), which is
  *     emptied first. The resource stays loaded.
- * Returns 0; 15 when the resource is missing or index is outside its count;
- * 4 when its strings run past its body; RGet's errors.
+ * Returns mgNoErr; mgErrRsrcNotFound when the resource is missing or index is outside its count;
+ * mgErrEOF when its strings run past its body; RGet's errors.
  */
 extern "C" MgErr RGetIndString(RsrcFileRefnum ref, PStr buf, int32 id, int32 index) {
     if (!buf) return mgErrArg;
@@ -305,8 +305,8 @@ extern "C" MgErr RGetIndString(RsrcFileRefnum ref, PStr buf, int32 id, int32 ind
  * RGetIndLString --
  *     Item index (from 1) of 'LST#' id as a new AZ handle {length, bytes}
  *     owned by the caller; *h is cleared first.
- * Returns 0; 15 when missing or outside the count; 4 when the items run past
- * the body; 2 for memory; RGet's errors.
+ * Returns mgNoErr; mgErrRsrcNotFound when missing or outside the count; mgErrEOF when the items run
+ * past the body; mgErrMemFull for memory; RGet's errors.
  */
 extern "C" MgErr RGetIndLString(RsrcFileRefnum ref, LStrHandle *h, int32 id, int32 index) {
     if (!h) return mgErrArg;
@@ -336,7 +336,7 @@ extern "C" MgErr RGetIndLString(RsrcFileRefnum ref, LStrHandle *h, int32 id, int
  *     A flattened path stored as a resource of any type, as a new path in
  *     *path (cleared first; a stored null path gives null). The resource's
  *     copy is freed again when this call loaded it.
- * Returns 0; 74 when the bytes do not hold a whole path; RGet's errors.
+ * Returns mgNoErr; mgErrMemCorrupt when the bytes do not hold a whole path; RGet's errors.
  */
 extern "C" MgErr RGetPath(RsrcFileRefnum ref, uint32 type, int32 id, FPath *path) {
     if (!path) return mgErrArg;
@@ -358,8 +358,8 @@ extern "C" MgErr RGetPath(RsrcFileRefnum ref, uint32 type, int32 id, FPath *path
  * RGetIndPath --
  *     Item index (from 1) of 'PTH#' id as a new path in *path (cleared
  *     first). The resource's copy is freed again when this call loaded it.
- * Returns 0; 15 when missing or outside the count; 74 when an item up to the
- * chosen one is not a whole 'PTH0' record; RGet's errors.
+ * Returns mgNoErr; mgErrRsrcNotFound when missing or outside the count; mgErrMemCorrupt when an
+ * item up to the chosen one is not a whole 'PTH0' record; RGet's errors.
  */
 extern "C" MgErr RGetIndPath(RsrcFileRefnum ref, FPath *path, int32 id, int32 index) {
     if (!path) return mgErrArg;
@@ -422,8 +422,8 @@ extern "C" MgErr RLoad(UHandle h) {
 /*
  * RRelease --
  *     Frees the file's copy of a resource; the next RGet loads a new one.
- * Returns 0; 15 when h is not an attached resource; a resource marked changed
- * is an assertion failure (1 when it returns) and stays attached.
+ * Returns mgNoErr; mgErrRsrcNotFound when h is not an attached resource; a resource marked changed
+ * is an assertion failure (mgErrArg when it returns) and stays attached.
  */
 extern "C" MgErr RRelease(UHandle h) {
     RsrcLock lock;

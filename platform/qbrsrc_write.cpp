@@ -71,8 +71,8 @@ void CutBytes(uint8 *bytes, int32 *size, int32 at, int32 n) {
  *     type (whose reference list goes behind all others), or at its place in
  *     the id order of an existing type. The name goes to the end of the name
  *     list. Every offset that the insertion moves is adjusted.
- * Returns 0; 14 when the type already has the id (the map is unchanged);
- * 2 when the map cannot grow.
+ * Returns mgNoErr; mgErrRsrcAdd when the type already has the id (the map is unchanged);
+ * mgErrMemFull when the map cannot grow.
  */
 MgErr AddToMap(RsrcFileRec *rec, UHandle h, uint32 type, int32 id, ConstPStr name) {
     int32 nameBytes = (name && name[0] > 0) ? 1 + name[0] : 0;
@@ -252,7 +252,7 @@ void RsrcSetUniqueIDCounter(int32 value) { gUniqueIDCounter = value; }
  *     permission bits; an existing file is replaced only when replace is set.
  *     The file is not opened as a resource file.
  * Returns the first error of creating or writing, else that of closing;
- * 10 when the file exists and replace is 0.
+ * mgErrDupPath when the file exists and replace is 0.
  */
 extern "C" MgErr RCreateFile(FPath path, int32 replace, uint32 creator, uint32 type, int32 permissions) {
     RsrcLock lock;
@@ -269,8 +269,8 @@ extern "C" MgErr RCreateFile(FPath path, int32 replace, uint32 creator, uint32 t
  * RSetFileType --
  *     Replaces type and creator in the header at the start of a resource
  *     file.
- * Returns 0; 13 when the file does not begin with a valid header; the read
- * error (4) for a file shorter than a header; other file errors as returned,
+ * Returns mgNoErr; mgErrRsrcFileNotFound when the file does not begin with a valid header; the read
+ * error (mgErrEOF) for a file shorter than a header; other file errors as returned,
  * the first one winning over that of closing.
  */
 extern "C" MgErr RSetFileType(FPath path, uint32 type, uint32 creator) {
@@ -295,9 +295,9 @@ extern "C" MgErr RSetFileType(FPath path, uint32 type, uint32 creator) {
  *     Adds h as a new resource (type, id, optional name) of the file. The
  *     handle then belongs to the file and the resource is marked changed, so
  *     that the next update writes it; it becomes the last-found resource.
- * Returns 0; 13 or 1 for a bad refnum; 14 for a null handle, a handle that is
- * already a resource of an open file, or an id the type already has; 8 for a
- * file opened read-only; 2 when the map cannot grow.
+ * Returns mgNoErr; mgErrRsrcFileNotFound or mgErrArg for a bad refnum; mgErrRsrcAdd for a null
+ * handle, a handle that is already a resource of an open file, or an id the type already has;
+ * mgErrFilePerm for a file opened read-only; mgErrMemFull when the map cannot grow.
  */
 extern "C" MgErr RAdd(UHandle h, RsrcFileRefnum ref, uint32 type, int32 id, ConstPStr name) {
     RsrcLock lock;
@@ -318,8 +318,9 @@ extern "C" MgErr RAdd(UHandle h, RsrcFileRefnum ref, uint32 type, int32 id, Cons
  *     Removes the resource that holds h from whichever open file holds it (ref
  *     is only checked). The handle passes to the caller; the item's bytes
  *     leave the file at its next update.
- * Returns 0; 13 or 1 for a bad refnum; 14 for a null handle; 15 when h is no
- * resource or the resource is protected; 8 for a file opened read-only.
+ * Returns mgNoErr; mgErrRsrcFileNotFound or mgErrArg for a bad refnum; mgErrRsrcAdd for a null
+ * handle; mgErrRsrcNotFound when h is no resource or the resource is protected; mgErrFilePerm for a
+ * file opened read-only.
  */
 extern "C" MgErr RRemove(UHandle h, RsrcFileRefnum ref) {
     RsrcLock lock;
@@ -337,7 +338,7 @@ extern "C" MgErr RRemove(UHandle h, RsrcFileRefnum ref) {
 }
 
 // Marks an attached resource changed, so the next update writes its data.
-// 15 when h is no resource; 8 for a file opened read-only.
+// mgErrRsrcNotFound when h is no resource; mgErrFilePerm for a file opened read-only.
 extern "C" MgErr RChanged(UHandle h) {
     RsrcLock lock;
     RsrcFileRec *rec = nullptr;
@@ -349,8 +350,8 @@ extern "C" MgErr RChanged(UHandle h) {
     return mgNoErr;
 }
 
-// Replaces the attribute word of an attached resource. 15 when h is no
-// resource; 8 for a file opened read-only.
+// Replaces the attribute word of an attached resource. mgErrRsrcNotFound when h is no
+// resource; mgErrFilePerm for a file opened read-only.
 extern "C" MgErr RSetAttrs(UHandle h, uint32 attrs) {
     RsrcLock lock;
     RsrcFileRec *rec = nullptr;

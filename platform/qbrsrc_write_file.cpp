@@ -131,7 +131,7 @@ struct ImagePlan {
  *     unchanged items first in the order of their old data offsets, so items
  *     that already lie at the start of the data area keep their offsets,
  *     then the changed ones.
- * Returns 0; 2 when the array cannot be had.
+ * Returns mgNoErr; mgErrMemFull when the array cannot be had.
  */
 MgErr CollectEntries(RsrcMap *map, ImagePlan *plan) {
     int32 nTypes = RsrcTypeCount(map);
@@ -175,8 +175,8 @@ MgErr CollectEntries(RsrcMap *map, ImagePlan *plan) {
  *     map that holds the new offsets and no changed bits; the header last.
  *     The map itself is not touched: the plan says what to change in it once
  *     the image is in place.
- * Returns 0; 6 when the file would outgrow the offsets of the format; 2 for
- * memory; 4 for an item that runs past the old data area; file errors.
+ * Returns mgNoErr; mgErrFileIO when the file would outgrow the offsets of the format; mgErrMemFull
+ * for memory; mgErrEOF for an item that runs past the old data area; file errors.
  */
 MgErr WriteImage(RsrcFileRec *rec, ImageWriter &w, ImagePlan *plan) {
     RsrcMap *map = RsrcMapOf(rec);
@@ -234,7 +234,7 @@ MgErr WriteImage(RsrcFileRec *rec, ImageWriter &w, ImagePlan *plan) {
  *     Writes all changes of a file: its new image replaces the old file, and
  *     only then does the map take the new offsets, lose its changed bits and
  *     the refnum go on with the new file. The caller holds the mutex.
- * Returns 0 (also when nothing changed); on any error the old file, the map
+ * Returns mgNoErr (also when nothing changed); on any error the old file, the map
  * and every attached handle are as they were, so the update can be repeated.
  */
 MgErr UpdateLocked(RsrcFileRec *rec) {
@@ -246,17 +246,18 @@ MgErr UpdateLocked(RsrcFileRec *rec) {
     }
     if (MgErr err = CheckStartsFile(rec->file)) return err;
 
-    RsrcReplacement r;
-    if (MgErr err = RsrcBeginReplace(rec->file, &r)) return err;
-    ImageWriter w{r.file};
+    FReplacement r = nullptr;
+    if (MgErr err = FReplaceBeginOpen(rec->file, &r)) return err;
+    ImageWriter w{FReplaceFile(r)};
     ImagePlan plan;
     MgErr err = WriteImage(rec, w, &plan);
     if (!err) err = w.Step();
-    if (!err) err = RsrcCommitReplace(&r);
     if (err) {
-        RsrcAbandonReplace(&r);
+        FReplaceAbandon(r);
         return err;
     }
+    File replaced = nullptr;
+    if (MgErr commitErr = FReplaceCommit(r, &replaced)) return commitErr;
 
     map = RsrcMapOf(rec);
     for (int32 i = 0; i < plan.nEntries; i++) {
@@ -271,7 +272,7 @@ MgErr UpdateLocked(RsrcFileRec *rec) {
     // The old file's descriptor now names a file without a name; its data is
     // all in the new one.
     File old = rec->file;
-    rec->file = r.file;
+    rec->file = replaced;
     FMClose(old);
     return mgNoErr;
 }
@@ -292,8 +293,8 @@ void RsrcSetUpdateStepHook(RsrcUpdateStepHook hook) { gUpdateStepHook = hook; }
  *     and makes the data area reach it; the old header and map stay where
  *     they are and valid, and the map stays marked changed, so the next update
  *     writes it. An unchanged resource is left alone.
- * Returns 0; 15 when h is no resource; 8 for a file that cannot be written;
- * 6 when the file would outgrow the offsets of the format; file errors (the
+ * Returns mgNoErr; mgErrRsrcNotFound when h is no resource; mgErrFilePerm for a file that cannot be
+ * written; mgErrFileIO when the file would outgrow the offsets of the format; file errors (the
  * resource then stays marked changed).
  */
 extern "C" MgErr RWrite(UHandle h) {
@@ -332,10 +333,10 @@ extern "C" MgErr RWrite(UHandle h) {
  * RPreAllocFile --
  *     Extends the file at its end by count bytes, so that a full disk shows
  *     before a large change is made rather than half way through it.
- * Returns 0; 8 for a file opened read-only; 1 for a negative count; 6 when the
- * file would outgrow the offsets of the format; 2 when the buffer cannot be
- * had; on a write or flush error the file is cut back to its former length
- * and the error returned.
+ * Returns mgNoErr; mgErrFilePerm for a file opened read-only; mgErrArg for a negative count;
+ * mgErrFileIO when the file would outgrow the offsets of the format; mgErrMemFull when the buffer
+ * cannot be had; on a write or flush error the file is cut back to its former length and the error
+ * returned.
  */
 extern "C" MgErr RPreAllocFile(RsrcFileRefnum ref, int32 count) {
     RsrcLock lock;
@@ -379,7 +380,7 @@ extern "C" MgErr RUpdateFile(RsrcFileRefnum ref) {
  * RCloseFile --
  *     Writes all changes, then frees every resource handle still attached and
  *     everything else the open file holds, and closes it.
- * Returns 0 or the error of closing the file; when writing fails, its error,
+ * Returns mgNoErr or the error of closing the file; when writing fails, its error,
  * and the file stays open with its refnum valid and its changes kept.
  */
 extern "C" MgErr RCloseFile(RsrcFileRefnum ref) {

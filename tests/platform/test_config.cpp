@@ -533,6 +533,19 @@ TEST_F(ConfigTest, RelativePrefFileIsWrittenWhereItWasRead) {
     EXPECT_EQ(ReadFile(dir_ / "rel.prefs"), "CfgProg.a:\t1\nCfgProg.b:\t2\n");
 }
 
+// A preference file may include others by name; a relative name is taken
+// from the including file's folder, whatever the working folder.
+TEST_F(ConfigTest, IncludedFilesAreFoundBesideTheIncludingFile) {
+    WriteFile(dir_ / "home" / "colors", "CfgProg.included:\tyes\n");
+    OpenWith("#include \"colors\"\nCfgProg.own:\t1\n");
+    HandleGuard g;
+    ASSERT_EQ(CfgGetDefault(cfgTypeString, "included"_ps, &g.h), 0);
+    EXPECT_EQ(g.PStrText(), "yes");
+    int32 v = 0;
+    EXPECT_EQ(CfgGetDefault(cfgTypeInt, "own"_ps, &v), 0);
+    EXPECT_EQ(v, 1);
+}
+
 // ---------------------------------------------------------------------------
 // Writing
 
@@ -706,6 +719,47 @@ TEST_F(ConfigTest, LineEndsInValuesCannotAddKeys) {
     EXPECT_EQ(g.PStrText(), value);
 }
 
+// A last line whose line end is escaped continues into whatever follows it.
+// A rewrite ends it where it ended before, so a key written behind it reads
+// back and the old value keeps its text.
+TEST_F(ConfigTest, ALastLineThatContinuesDoesNotSwallowTheNextOne) {
+    const struct {
+        const char *what;
+        std::string last;   // the file's last line
+        std::string value;  // what CfgProg.old reads as
+    } cases[] = {
+        {"escaped line end", "CfgProg.old:\tx\\\n", "x"},
+        {"escaped end of the text", "CfgProg.old:\tx\\", "x"},
+        {"three backslashes", "CfgProg.old:\tx\\\\\\\n", "x\\"},
+        {"blanks before the key", "  CfgProg.old:\tx\\\n", "x"},
+    };
+    for (const auto &c : cases) {
+        for (bool remove : {false, true}) {
+            OpenWith("CfgProg.other:\t2\n" + c.last);
+            int32 v = 7;
+            if (remove) {
+                ASSERT_EQ(CfgRemove(cfgTypeInt, "other"_ps), 0) << c.what;
+            }
+            ASSERT_EQ(CfgWrite(cfgTypeInt, "written"_ps, &v), 0) << c.what;
+            Open();
+            int32 got = 0;
+            EXPECT_EQ(CfgGetDefault(cfgTypeInt, "written"_ps, &got), 0) << c.what << " " << ReadFile(UserFile());
+            EXPECT_EQ(got, 7) << c.what;
+            HandleGuard g;
+            ASSERT_EQ(CfgGetDefault(cfgTypeString, "old"_ps, &g.h), 0) << c.what;
+            EXPECT_EQ(g.PStrText(), c.value) << c.what;
+            EXPECT_EQ(CfgGetDefault(cfgTypeInt, "other"_ps, &got), remove ? mgErrCfgTokenNotFound : mgNoErr)
+                << c.what;
+            fs::remove(UserFile().string() + ".bak");
+        }
+    }
+    // Comment lines end at their line end: nothing is added behind them.
+    OpenWith("! a comment\\\n");
+    int32 v = 1;
+    ASSERT_EQ(CfgWrite(cfgTypeInt, "a"_ps, &v), 0);
+    EXPECT_EQ(ReadFile(UserFile()), "! a comment\\\nCfgProg.a:\t1\n");
+}
+
 TEST_F(ConfigTest, RemoveDropsTheKeyOnly) {
     OpenWith("CfgProg.a:\t1\nCfgProg.b:\t2\nCfgProg.a:\t3\n");
     EXPECT_EQ(CfgRemove(cfgTypeInt, "a"_ps), 0);
@@ -796,6 +850,73 @@ TEST_F(ConfigTest, UnreadableOldFileIsNotReplaced) {
     EXPECT_NE(CfgWrite(cfgTypeInt, "a"_ps, &v), mgNoErr);
     EXPECT_TRUE(fs::is_directory(UserFile() / "x"));
     EXPECT_EQ(Names(dir_ / "home"), (std::vector<std::string>{".cfgprogrc"}));
+}
+
+// Every file-system call of a rewrite is made to fail in turn: each failure
+// returns an error and leaves the preference file as it was (its backup too,
+// unless the backup was already replaced by a whole copy of it), nothing
+// beside them and no descriptor open; the store still reads what it read. A run that succeeds although a call failed (a refused change
+// of owner, a failed sync of the folder after the rename) has done the whole
+// job.
+TEST_F(ConfigTest, RewritesFailingAtAnyCallKeepTheOldFiles) {
+    const std::string original = "! kept\nCfgProg.a:\t1\nCfgProg.b:\t2\n";
+    const std::string oldBackup = "CfgProg.a:\t0\n";
+    const struct {
+        const char *what;
+        bool firstWrite;   // the run's first rewrite also makes the backup
+        bool remove;
+        std::string after;
+    } cases[] = {
+        {"first write", true, false, "! kept\nCfgProg.a:\t5\nCfgProg.b:\t2\n"},
+        {"later write", false, false, "! kept\nCfgProg.a:\t5\nCfgProg.b:\t2\n"},
+        {"first removal", true, true, "! kept\nCfgProg.b:\t2\n"},
+    };
+    for (const auto &c : cases) {
+        int32 fds = OpenDescriptorCount();
+        int32 errors = 0;
+        // Set up afresh for every run: the files, the store, and for a later
+        // write the run's first one, which is not counted.
+        auto prepare = [&] {
+            WriteFile(UserFile(), original);
+            WriteFile(UserFile().string() + ".bak", oldBackup);
+            Open();
+            if (!c.firstWrite) {
+                int32 one = 1;
+                EXPECT_EQ(CfgWrite(cfgTypeInt, "a"_ps, &one), mgNoErr);
+                WriteFile(UserFile(), original);
+                WriteFile(UserFile().string() + ".bak", oldBackup);
+            }
+        };
+        int32 five = 5;
+        ForEachInjectedFailure(
+            EIO, prepare,
+            [&] { return c.remove ? CfgRemove(cfgTypeInt, "a"_ps) : CfgWrite(cfgTypeInt, "a"_ps, &five); },
+            [&](int32 n, MgErr err, int32 kind) {
+                EXPECT_EQ(OpenDescriptorCount(), fds) << c.what << " " << n;
+                EXPECT_EQ(Names(dir_ / "home"), (std::vector<std::string>{".cfgprogrc", ".cfgprogrc.bak"}))
+                    << c.what << " " << n;
+                int32 a = 0;
+                EXPECT_EQ(CfgGetDefault(cfgTypeInt, "a"_ps, &a), mgNoErr);
+                EXPECT_EQ(a, 1) << "the store reads what it read, " << c.what << " " << n;
+                std::string backup = ReadFile(UserFile().string() + ".bak");
+                if (err) {
+                    errors++;
+                    EXPECT_EQ(ReadFile(UserFile()), original) << c.what << " " << n << " kind " << kind;
+                    // The backup is the old one or, once its replacement is
+                    // done, a whole copy of the preference file.
+                    EXPECT_TRUE(backup == oldBackup || (c.firstWrite && backup == original))
+                        << c.what << " " << n << ": " << backup;
+                } else {
+                    EXPECT_EQ(ReadFile(UserFile()), c.after) << c.what << " " << n << " kind " << kind;
+                    EXPECT_EQ(backup, c.firstWrite ? original : oldBackup) << c.what << " " << n;
+                }
+            });
+        // Without a failure the rewrite does its job.
+        prepare();
+        ASSERT_EQ(c.remove ? CfgRemove(cfgTypeInt, "a"_ps) : CfgWrite(cfgTypeInt, "a"_ps, &five), mgNoErr);
+        EXPECT_EQ(ReadFile(UserFile()), c.after) << c.what;
+        EXPECT_GE(errors, 4) << c.what;
+    }
 }
 
 TEST_F(ConfigTest, NoPreferenceFileName) {

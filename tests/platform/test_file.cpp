@@ -10,6 +10,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <functional>
+#include <future>
+#include <map>
+#include <mutex>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -26,6 +32,7 @@
 #include <vector>
 
 #include "platform/qbfile_internal.h"
+#include "platform/qbfile_sys.h"
 #include "platform/qbconfig.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -352,15 +359,21 @@ TEST_F(FileTest, OpenModesAndArguments) {
 }
 
 TEST_F(FileTest, ShortWritesAreReportedWithTheirCount) {
-    // A full device: nothing is written.
+    // A full device: nothing is written. Where /dev/full cannot be opened, a
+    // file whose write fails with ENOSPC stands in for it.
     PathGuard full(MakePath("/dev/full"));
     FileGuard f;
-    if (FMOpen(&f, full, openWriteOnly, denyNeither) == mgNoErr) {
-        int32 n = -1;
-        EXPECT_EQ(FMWrite(f, 16, &n, "0123456789abcdef"), mgErrFileIO);
-        EXPECT_EQ(n, 0);
-        f.Close();
+    bool device = FMOpen(&f, full, openWriteOnly, denyNeither) == mgNoErr;
+    if (!device) {
+        PathGuard stand(PathAt("full"));
+        ASSERT_EQ(FCreate(&f, stand, 0644, openWriteOnly, denyNeither, nullptr), mgNoErr);
+        FSysFailNth(1, ENOSPC, kSysWrite);
     }
+    int32 n = -1;
+    EXPECT_EQ(FMWrite(f, 16, &n, "0123456789abcdef"), mgErrFileIO);
+    EXPECT_EQ(n, 0);
+    FSysDisarm();
+    f.Close();
     // A size limit that cuts a write short: the bytes that fitted are counted.
     std::string path = At("limited");
     int status = InChild([&] {
@@ -926,6 +939,127 @@ TEST_F(FileTest, ListingOfManyEntriesGrowsItsHandles) {
     EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
 }
 
+// ---- Listing types from resource headers never opens anything but files ----
+
+// Every path the file manager opens while a recorder is installed.
+std::mutex gOpenedMutex;
+std::vector<std::string> gOpened;
+// When set, called with the path just before the file manager opens it.
+std::function<void(const char *)> gBeforeOpen;
+
+int RecordingOpen(const char *path, int flags, ...) {
+    va_list ap;
+    va_start(ap, flags);
+    mode_t mode = va_arg(ap, mode_t);
+    va_end(ap);
+    {
+        std::lock_guard<std::mutex> lock(gOpenedMutex);
+        gOpened.push_back(path);
+    }
+    if (gBeforeOpen) gBeforeOpen(path);
+    return kDefaultFileSys.open(path, flags, mode);
+}
+
+// Installs RecordingOpen for one scope.
+struct OpenRecorder {
+    OpenRecorder() {
+        gOpened.clear();
+        gFileSys.open = RecordingOpen;
+    }
+    ~OpenRecorder() {
+        gFileSys.open = kDefaultFileSys.open;
+        gBeforeOpen = nullptr;
+    }
+    std::vector<std::string> Opened() {
+        std::lock_guard<std::mutex> lock(gOpenedMutex);
+        return gOpened;
+    }
+};
+
+// The 32-byte header of an empty resource file of the given type.
+std::string RsrcHeaderBytes(const char *type) {
+    std::string h = "RSRC";
+    h += std::string("\x0D\x0A\x00\x03", 4);
+    h += type;
+    h += "QRBT";
+    h += std::string("\0\0\0\x20\0\0\0\0\0\0\0\x20\0\0\0\0", 16);
+    return h;
+}
+
+// Lists the folder with types read from resource headers on another thread
+// and waits for it with a deadline. A listing that hangs on a FIFO is
+// released by opening the FIFO's other end, so the test fails instead of
+// hanging. Returns the entries by name.
+std::map<std::string, DirEntryInfo> ListWithHeaderTypes(const std::string &folder, const std::string &fifo) {
+    PathGuard p(MakePath(folder));
+    CPStrHandle names = reinterpret_cast<CPStrHandle>(AZNewHandle(0));
+    UHandle types = AZNewHandle(0);
+    HandleGuard ng(reinterpret_cast<UHandle>(names)), tg(types);
+    auto listing = std::async(std::launch::async, [&] { return FListDir2(p, names, types, kListRsrcTypes); });
+    if (listing.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the listing blocked";
+        // A writer that comes and goes lets a blocked open return, and the
+        // read behind it then finds the end of the FIFO.
+        while (listing.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+        }
+    }
+    std::map<std::string, DirEntryInfo> out;
+    if (listing.get() != mgNoErr) {
+        ADD_FAILURE() << "the listing failed";
+        return out;
+    }
+    std::vector<std::string> n = Names(names);
+    const DirEntryInfo *e = reinterpret_cast<const DirEntryInfo *>(*types);
+    for (size_t i = 0; i < n.size(); i++) out[n[i]] = e[i];
+    return out;
+}
+
+TEST_F(FileTest, ListingOpensOnlyRegularFilesForTheirHeaders) {
+    WriteText(At("lib"), RsrcHeaderBytes("LIBR"));
+    ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink(At("fifo").c_str(), At("fifolink").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/null", At("devlink").c_str()), 0);
+    OpenRecorder recorder;
+    auto entries = ListWithHeaderTypes(dir, At("fifo"));
+    const struct {
+        const char *name;
+        int32 flags;
+        uint32 type;
+    } cases[] = {
+        {"lib", kIsFile | kHasType, FourCC("LIBR")},
+        {"fifo", kIsFile, 0},
+        {"fifolink", kIsLink | kIsFile, 0},
+        {"devlink", kIsLink | kIsFile, 0},
+    };
+    ASSERT_EQ(entries.size(), std::size(cases));
+    for (const auto &c : cases) {
+        EXPECT_EQ(entries[c.name].flags, c.flags) << c.name;
+        EXPECT_EQ(entries[c.name].type, c.type) << c.name;
+    }
+    EXPECT_EQ(recorder.Opened(), std::vector<std::string>{At("lib")}) << "only the regular file is opened";
+}
+
+TEST_F(FileTest, ListingRefusesAFifoSwappedInJustBeforeTheOpen) {
+    ASSERT_EQ(mkdir(At("listed").c_str(), 0755), 0);
+    std::string target = At("listed/x"), spare = At("spare");
+    WriteText(target, RsrcHeaderBytes("LIBR"));
+    ASSERT_EQ(mkfifo(spare.c_str(), 0600), 0);
+    OpenRecorder recorder;
+    // Between the check and the open, a FIFO takes the regular file's name.
+    gBeforeOpen = [&](const char *path) {
+        if (path == target) rename(spare.c_str(), target.c_str());
+    };
+    auto entries = ListWithHeaderTypes(At("listed"), target);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries["x"].flags, kIsFile) << "no type is read from a FIFO";
+    EXPECT_EQ(entries["x"].type, 0u);
+    struct stat st;
+    ASSERT_EQ(lstat(target.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the swap happened";
+}
+
 TEST(FileListing, LSortKeepsEntriesWithTheirNames) {
     const char *input[] = {"pear", "Apple", "apple", "fig", "app"};
     CPStrHandle names = reinterpret_cast<CPStrHandle>(AZNewHandle(4));
@@ -1019,26 +1153,39 @@ TEST_F(FileTest, MoveRenamesAndNeverReplaces) {
     EXPECT_EQ(ReadText(At("b")), "B");
 }
 
+// Across file systems a rename fails with EXDEV. Where /dev/shm is another
+// file system the test moves there; elsewhere a sibling folder stands in and
+// the renames are made to fail with EXDEV.
 TEST_F(FileTest, MoveAcrossFileSystems) {
     struct stat shm, tmp;
-    if (stat("/dev/shm", &shm) != 0 || stat(dir.c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
-        GTEST_SKIP() << "no second file system at /dev/shm";
     char tmpl[] = "/dev/shm/qbfiletestXXXXXX";
-    if (!mkdtemp(tmpl)) GTEST_SKIP() << "cannot write to /dev/shm";
-    std::string other = tmpl;
+    bool real = stat("/dev/shm", &shm) == 0 && stat(dir.c_str(), &tmp) == 0 && shm.st_dev != tmp.st_dev &&
+                mkdtemp(tmpl) != nullptr;
+    std::string other = real ? std::string(tmpl) : At("other");
+    if (!real) {
+        ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+    }
+    auto crossing = [&](int32 kind) {
+        if (!real) FSysFailNth(1, EXDEV, kind);
+    };
     WriteText(At("src"), "moving");
     PathGuard src(PathAt("src")), dst(MakePath(other + "/dst"));
+    crossing(kSysRenameat2);
     EXPECT_EQ(FMove(src, dst), mgNoErr);
+    EXPECT_TRUE(real || FSysFaultHappened(nullptr));
     EXPECT_FALSE(Exists(At("src")));
     EXPECT_EQ(ReadText(other + "/dst"), "moving");
 
     // The backup move across file systems goes through a copy too.
     WriteText(other + "/new", "new");
     WriteText(At("doc"), "old");
+    crossing(kSysRename);
     EXPECT_EQ(FSaveWithBackup(At("doc").c_str(), (other + "/new").c_str(), nullptr), mgNoErr);
+    EXPECT_TRUE(real || FSysFaultHappened(nullptr));
     EXPECT_EQ(ReadText(At("doc")), "new");
     EXPECT_FALSE(Exists(other + "/new"));
-    nftw(other.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    FSysDisarm();
+    if (real) nftw(other.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
 TEST_F(FileTest, RemoveTakesLinksNotTheirTargets) {
@@ -1095,6 +1242,283 @@ TEST_F(FileTest, SaveWithBackup) {
     EXPECT_EQ(ReadText(path), "three");
     EXPECT_EQ(ReadText(backup), "one");
     EXPECT_EQ(FSaveWithBackup(nullptr, At("new3").c_str(), nullptr), mgErrArg);
+}
+
+// ---- Replacing files ----
+
+// The names in a folder other than "." and "..", sorted.
+std::vector<std::string> Listing(const std::string &folder) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(folder.c_str())) {
+        while (dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(FileSys, TheInjectorFailsTheNthCallOfItsKind) {
+    PathGuard root(MakePath("/"));
+    // Every kind counts: the second call fails.
+    FSysFailNth(2, ENOENT);
+    EXPECT_EQ(FExists(root), 2);
+    EXPECT_FALSE(FSysFaultHappened(nullptr));
+    EXPECT_EQ(FExists(root), 0);
+    int32 kind = kSysAny;
+    EXPECT_TRUE(FSysFaultHappened(&kind));
+    EXPECT_EQ(kind, kSysStat);
+    EXPECT_EQ(FExists(root), 2) << "one failure only";
+
+    // Only calls of the kind count.
+    FSysFailNth(1, EACCES, kSysOpen);
+    EXPECT_EQ(FExists(root), 2);
+    EXPECT_FALSE(FSysFaultHappened(nullptr));
+    File f = nullptr;
+    EXPECT_EQ(FMOpen(&f, root, openReadOnly, denyNeither), mgErrFilePerm);
+    EXPECT_TRUE(FSysFaultHappened(&kind));
+    EXPECT_EQ(kind, kSysOpen);
+
+    // Disarmed, nothing fails; arming again clears the report.
+    FSysFailNth(1, EIO);
+    FSysDisarm();
+    EXPECT_EQ(FExists(root), 2);
+    EXPECT_FALSE(FSysFaultHappened(nullptr));
+
+    // A close that fails has still released its descriptor.
+    int32 fds = OpenDescriptorCount();
+    ASSERT_EQ(FMOpen(&f, root, openReadOnly, denyNeither), mgNoErr);
+    FSysFailNth(1, EIO, kSysClose);
+    EXPECT_EQ(FMClose(f), mgErrFileIO);
+    EXPECT_EQ(OpenDescriptorCount(), fds);
+}
+
+// What the system's failures become, routine by routine.
+TEST_F(FileTest, SystemFailuresAreTranslated) {
+    WriteText(At("f"), "0123456789");
+    ASSERT_EQ(mkdir(At("d").c_str(), 0755), 0);
+    WriteText(At("d/entry"), "");
+    PathGuard f(PathAt("f")), d(PathAt("d")), to(PathAt("moved"));
+    FileGuard open;
+    ASSERT_EQ(FMOpen(&open, f, openReadWrite, denyNeither), mgNoErr);
+    CPStrHandle names = reinterpret_cast<CPStrHandle>(AZNewHandle(0));
+    HandleGuard ng(reinterpret_cast<UHandle>(names));
+    char buf[16];
+    int32 n = -1;
+    const struct {
+        const char *what;
+        int32 kind;
+        int32 err;
+        std::function<MgErr()> call;
+        MgErr expect;
+    } cases[] = {
+        {"write, disk full", kSysWrite, ENOSPC, [&] { return FMWrite(open, 4, &n, "abcd"); }, mgErrFileIO},
+        {"write, I/O error", kSysWrite, EIO, [&] { return FMWrite(open, 4, &n, "abcd"); }, mgErrFileIO},
+        {"read, I/O error", kSysRead, EIO, [&] { return FMRead(open, 4, &n, buf); }, mgErrFileIO},
+        {"sync, I/O error", kSysFsync, EIO, [&] { return FFlush(open); }, mgErrFileIO},
+        {"truncate, I/O error", kSysFtruncate, EIO, [&] { return FSetEOF(open, 2); }, mgErrFileIO},
+        {"open, too many files", kSysOpen, EMFILE, [&] {
+             File g = nullptr;
+             return FMOpen(&g, f, openReadOnly, denyNeither);
+         }, mgErrTooManyFiles},
+        {"folder read, I/O error", kSysReaddir, EIO, [&] { return FListDir(d, names, nullptr); }, mgErrFileIO},
+        {"copy, disk full", kSysWrite, ENOSPC, [&] { return FCopy(f, to); }, mgErrFileIO},
+        {"new folder, disk full", kSysMkdir, ENOSPC, [&] {
+             PathGuard nd(PathAt("nd"));
+             return FNewDir(nd, 0755);
+         }, mgErrDiskFull},
+    };
+    for (const auto &c : cases) {
+        FSysFailNth(1, c.err, c.kind);
+        EXPECT_EQ(c.call(), c.expect) << c.what;
+        EXPECT_TRUE(FSysFaultHappened(nullptr)) << c.what;
+        FSysDisarm();
+    }
+    EXPECT_EQ(ReadText(At("f")), "0123456789");
+    EXPECT_FALSE(Exists(At("moved")));
+    EXPECT_FALSE(Exists(At("nd")));
+}
+
+TEST_F(FileTest, AReplacementTakesThePermissionsOfTheFileItStandsFor) {
+    UmaskGuard mask(077);
+    std::string shared = At("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    const struct {
+        const char *what;
+        bool inShared;
+        mode_t old;     // 0: no old file
+        int32 given;
+        mode_t expect;
+    } cases[] = {
+        {"the old file's bits", false, 0640, 0600, 0640},
+        {"no old file: the given bits", false, 0, 0654, 0654},
+        {"shared folder: the owner's bits of the old file", true, 0664, 0600, 0600},
+        {"shared folder: the owner's bits of the given ones", true, 0, 0777, 0700},
+    };
+    int i = 0;
+    for (const auto &c : cases) {
+        std::string folder = c.inShared ? shared : dir;
+        std::string target = folder + "/t" + std::to_string(i++);
+        if (c.old) {
+            WriteText(target, "old");
+            ASSERT_EQ(chmod(target.c_str(), c.old), 0);
+        }
+        std::vector<std::string> before = Listing(folder);
+        if (!c.old) {
+            before.push_back(target.substr(folder.size() + 1));
+            std::sort(before.begin(), before.end());
+        }
+        FReplacement r = nullptr;
+        ASSERT_EQ(FReplaceBegin(target.c_str(), c.given, &r), mgNoErr) << c.what;
+        ASSERT_EQ(FMWrite(FReplaceFile(r), 3, nullptr, "new"), mgNoErr);
+        EXPECT_EQ(ReadText(target), c.old ? "old" : "<missing>") << "nothing changes before the commit";
+        ASSERT_EQ(FReplaceCommit(r, nullptr), mgNoErr) << c.what;
+        EXPECT_EQ(ReadText(target), "new") << c.what;
+        EXPECT_EQ(Mode(target), c.expect) << c.what;
+        EXPECT_EQ(Listing(folder), before) << c.what;
+    }
+
+    // A copy takes the bits of the file it copies, not those of the old
+    // backup it replaces, so a private file's backup stays private.
+    WriteText(At("private"), "secret");
+    ASSERT_EQ(chmod(At("private").c_str(), 0600), 0);
+    WriteText(At("private.bak"), "older");
+    ASSERT_EQ(chmod(At("private.bak").c_str(), 0644), 0);
+    ASSERT_EQ(FSaveCopy(At("private").c_str(), At("private.bak").c_str()), mgNoErr);
+    EXPECT_EQ(ReadText(At("private.bak")), "secret");
+    EXPECT_EQ(Mode(At("private.bak")), 0600u);
+}
+
+TEST_F(FileTest, ReplacementsAbandonedKeptOrOfAFileThatMovedAway) {
+    WriteText(At("f"), "old");
+    FReplacement r = nullptr;
+    // Abandoned: nothing changes and nothing is left.
+    ASSERT_EQ(FReplaceBegin(At("f").c_str(), 0600, &r), mgNoErr);
+    ASSERT_EQ(FMWrite(FReplaceFile(r), 3, nullptr, "new"), mgNoErr);
+    FReplaceAbandon(r);
+    EXPECT_EQ(ReadText(At("f")), "old");
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"f"});
+
+    // Kept: the new file stays open under the old name.
+    File kept = nullptr;
+    ASSERT_EQ(FReplaceBegin(At("f").c_str(), 0600, &r), mgNoErr);
+    ASSERT_EQ(FMWrite(FReplaceFile(r), 3, nullptr, "new"), mgNoErr);
+    ASSERT_EQ(FReplaceCommit(r, &kept), mgNoErr);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(FMWrite(kept, 1, nullptr, "!"), mgNoErr);
+    EXPECT_EQ(FMClose(kept), mgNoErr);
+    EXPECT_EQ(ReadText(At("f")), "new!");
+
+    // Of an open file: under the name it has now; none when it has gone.
+    FileGuard open;
+    PathGuard p(PathAt("f"));
+    ASSERT_EQ(FMOpen(&open, p, openReadOnly, denyNeither), mgNoErr);
+    ASSERT_EQ(rename(At("f").c_str(), At("g").c_str()), 0);
+    ASSERT_EQ(FReplaceBeginOpen(open, &r), mgNoErr);
+    ASSERT_EQ(FReplaceCommit(r, nullptr), mgNoErr);
+    EXPECT_EQ(ReadText(At("g")), "");
+    EXPECT_EQ(FReplaceBeginOpen(open, &r), mgErrFileNotFound) << "its name now leads to the new file";
+    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(FReplaceCommit(nullptr, &kept), mgErrArg);
+    EXPECT_EQ(FReplaceBegin(nullptr, 0600, &r), mgErrArg);
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"g"});
+}
+
+// Every file-system call of a replacement, a backup or a copy is made to fail
+// in turn: each failure returns an error and leaves the old files as they
+// were, with nothing beside them and no descriptor left open. A run that
+// succeeds although a call failed (a refused change of owner, a failed sync
+// of the folder after the rename) must have done the whole job.
+TEST_F(FileTest, SaveWithBackupFailingAtAnyCallLeavesTheOldFiles) {
+    std::string doc = At("doc"), bak = At("doc.bak"), fresh = At("new");
+    for (bool withBackup : {false, true}) {
+        int32 fds = OpenDescriptorCount();
+        int32 errors = 0;
+        auto reset = [&] {
+            WriteText(doc, "old");
+            WriteText(bak, "older");
+            WriteText(fresh, "new");
+        };
+        int32 runs = ForEachInjectedFailure(
+            EIO, reset,
+            [&] {
+                return FSaveWithBackup(doc.c_str(), fresh.c_str(), withBackup ? bak.c_str() : nullptr);
+            },
+            [&](int32 n, MgErr err, int32 kind) {
+                EXPECT_EQ(OpenDescriptorCount(), fds) << n;
+                if (err) {
+                    errors++;
+                    EXPECT_EQ(ReadText(doc), "old") << n << " kind " << kind;
+                    // The backup is either the old one or, once its
+                    // replacement is done, a whole copy of the old file.
+                    std::string backup = ReadText(bak);
+                    EXPECT_TRUE(backup == "older" || (withBackup && backup == "old")) << n << " kind " << kind;
+                    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"doc", "doc.bak", "new"})) << n;
+                } else {
+                    EXPECT_EQ(ReadText(doc), "new") << n << " kind " << kind;
+                    EXPECT_EQ(ReadText(bak), withBackup ? "old" : "older") << n;
+                    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"doc", "doc.bak"})) << n;
+                }
+            });
+        EXPECT_GE(errors, withBackup ? 10 : 4) << "runs " << runs;
+        reset();
+        ASSERT_EQ(FSaveWithBackup(doc.c_str(), fresh.c_str(), withBackup ? bak.c_str() : nullptr), mgNoErr);
+        EXPECT_EQ(ReadText(doc), "new");
+        EXPECT_EQ(ReadText(bak), withBackup ? "old" : "older");
+    }
+}
+
+TEST_F(FileTest, CopyFailingAtAnyCallLeavesNoDestination) {
+    std::string big(20000, 'c');
+    WriteText(At("src"), big);
+    PathGuard src(PathAt("src")), dst(PathAt("dst"));
+    int32 fds = OpenDescriptorCount();
+    int32 errors = 0;
+    for (int32 errnum : {EIO, ENOSPC}) {
+        ForEachInjectedFailure(
+            errnum, [&] { unlink(At("dst").c_str()); }, [&] { return FCopy(src, dst); },
+            [&](int32 n, MgErr err, int32 kind) {
+                EXPECT_EQ(OpenDescriptorCount(), fds) << n;
+                EXPECT_EQ(ReadText(At("src")), big);
+                if (err) {
+                    errors++;
+                    EXPECT_FALSE(Exists(At("dst"))) << n << " kind " << kind;
+                } else {
+                    EXPECT_EQ(ReadText(At("dst")), big) << n << " kind " << kind;
+                }
+            });
+    }
+    EXPECT_GT(errors, 10);
+}
+
+TEST_F(FileTest, CreateAlwaysInASharedFolderFailingAtAnyCallKeepsWhatWasThere) {
+    std::string shared = At("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    std::string mine = shared + "/mine";
+    PathGuard p(MakePath(mine));
+    int32 fds = OpenDescriptorCount();
+    int32 errors = 0;
+    ForEachInjectedFailure(
+        EIO, [&] { WriteText(mine, "old"); },
+        [&] {
+            File f = nullptr;
+            MgErr err = FCreateAlways(&f, p, 0644, openReadWrite, denyReadWrite, nullptr);
+            if (f) FMClose(f);
+            return err;
+        },
+        [&](int32 n, MgErr err, int32 kind) {
+            EXPECT_EQ(OpenDescriptorCount(), fds) << n;
+            EXPECT_EQ(Listing(shared), std::vector<std::string>{"mine"}) << n << " kind " << kind;
+            if (err) {
+                errors++;
+                EXPECT_EQ(ReadText(mine), "old") << n << " kind " << kind;
+            } else {
+                EXPECT_EQ(ReadText(mine), "") << n << " kind " << kind;
+            }
+        });
+    EXPECT_GT(errors, 4);
 }
 
 // ---- Volumes and special folders ----
@@ -1269,6 +1693,30 @@ TEST_F(FileTest, ProgramFoundFromItsName) {
     ASSERT_EQ(symlink(At("bin/tool").c_str(), At("toollink").c_str()), 0);
     ASSERT_EQ(AppFileFromName("./toollink", out), mgNoErr);
     EXPECT_EQ(std::string(out), std::string(real) + "/bin/tool");
+}
+
+TEST_F(FileTest, ProgramNamesTooLongForTheBuffersAreRefused) {
+    using fileimpl::AppFileFromName;
+    CwdGuard cwd(dir);
+    char out[kFMaxPathText];
+    const struct {
+        const char *path;   // $PATH
+        std::string name;   // the program name
+    } cases[] = {
+        // An empty element tests the name itself in the working folder.
+        {":/usr/bin", std::string(1024, 'p')},
+        {":/usr/bin", std::string(1023, 'p')},
+        {"/usr/bin:", std::string(5000, 'p')},
+        {dir.c_str(), std::string(1020, 'p')},
+        {"./a", std::string(1100, 'p')},
+        {"/usr/bin", "/" + std::string(1100, 'a')},
+        {"/usr/bin", "a/" + std::string(1100, 'b')},
+    };
+    for (const auto &c : cases) {
+        EnvGuard path("PATH", c.path);
+        strcpy(out, "untouched");
+        EXPECT_EQ(AppFileFromName(c.name.c_str(), out), mgErrArg) << c.path << " " << c.name.size();
+    }
 }
 
 TEST_F(FileTest, FolderFromPreferenceOrDefault) {

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/platform/platformtest.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -34,22 +35,7 @@ extern char **environ;
 
 namespace {
 
-class RsrcEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(SetUpMemory(), mgNoErr);
-        ASSERT_EQ(InitThreads(), mgNoErr);
-        ASSERT_EQ(InitSupport(), mgNoErr);
-        ASSERT_EQ(InitResourceMgr(), mgNoErr);
-    }
-};
-const auto *const gRsrcEnvironment = ::testing::AddGlobalTestEnvironment(new RsrcEnvironment);
-
-struct ContinueAfterAssert {
-    int32 saved = gDBContinue;
-    ContinueAfterAssert() { gDBContinue = 1; }
-    ~ContinueAfterAssert() { gDBContinue = saved; }
-};
+QB_PLATFORM_TESTS(resources);
 
 typedef std::vector<uint8> Bytes;
 
@@ -792,7 +778,7 @@ TEST(RsrcMap, ValidatorReadsOnlyTheGivenBytes) {
     Bytes map(b.bytes.begin() + long(b.map), b.bytes.end());
     EXPECT_EQ(RsrcValidateMap(map.data(), int64(map.size())), mgNoErr);
     for (size_t n = 0; n < map.size(); n++) {
-        std::unique_ptr<uint8[]> copy(new uint8[n + 1]);
+        std::unique_ptr<uint8[]> copy(new uint8[n]);  // exactly n: a read past it is caught
         memcpy(copy.get(), map.data(), n);
         EXPECT_EQ(RsrcValidateMap(copy.get(), int64(n)), mgErrRsrcFileNotFound) << n;
     }
@@ -830,6 +816,57 @@ TEST_F(RsrcOpen, BadArgumentsCloseTheFile) {
     EXPECT_EQ(ROpenFile(missing, kRsrcOpenReadOnly, &ref, nullptr, nullptr), mgErrFileNotFound);
     FDisposePath(missing);
     FDisposePath(p);
+}
+
+// A read-only file's data area is mapped; when the mapping fails the items
+// are read from the file instead.
+TEST_F(RsrcOpen, AFailedMappingReadsItemsFromTheFile) {
+    std::string file = dir.File("unmapped", Build(Sample()).bytes);
+    PathGuard p(file);
+    RsrcFileRefnum ref = kNoRsrcFile;
+    FSysFailNth(1, ENOMEM, kSysMmap);
+    ASSERT_EQ(ROpenFile(p, kRsrcOpenReadOnly, &ref, nullptr, nullptr), mgNoErr);
+    EXPECT_TRUE(FSysFaultHappened(nullptr));
+    FSysDisarm();
+    for (const Res &r : Sample()) {
+        UHandle h = nullptr;
+        ASSERT_EQ(RGet(ref, r.type, r.id, &h), mgNoErr) << r.id;
+        EXPECT_EQ(HandleText(h), Str(r.data.data(), r.data.size())) << r.id;
+    }
+    EXPECT_EQ(CloseRsrc(ref), mgNoErr);
+}
+
+// Every file-system call of opening is made to fail in turn: a failure
+// returns an error and leaves no descriptor, mapping or refnum behind (a
+// failed mapping only means the items are read from the file).
+TEST_F(RsrcOpen, OpeningFailingAtAnyCallLeavesNothingOpen) {
+    std::string file = dir.File("opened", Build(Sample()).bytes);
+    PathGuard p(file);
+    for (int32 mode : {kRsrcOpenReadOnly, kRsrcOpenReadWrite}) {
+        int descriptors = OpenDescriptors();
+        int32 refnums = OpenRefnums();
+        int32 errors = 0;
+        RsrcFileRefnum ref = kNoRsrcFile;
+        ForEachInjectedFailure(
+            EIO, [] {}, [&] { return ROpenFile(p, mode, &ref, nullptr, nullptr); },
+            [&](int32 n, MgErr err, int32 kind) {
+                if (err) {
+                    errors++;
+                    EXPECT_EQ(ref, kNoRsrcFile) << n;
+                    EXPECT_EQ(OpenDescriptors(), descriptors) << mode << " " << n << " kind " << kind;
+                    EXPECT_EQ(OpenRefnums(), refnums) << mode << " " << n;
+                    return;
+                }
+                UHandle h = nullptr;
+                EXPECT_EQ(RGet(ref, kText, 128, &h), mgNoErr) << n;
+                EXPECT_EQ(CloseRsrc(ref), mgNoErr) << n;
+                EXPECT_EQ(OpenDescriptors(), descriptors) << mode << " " << n;
+            });
+        EXPECT_GE(errors, 5) << mode;
+        // The last run met no failure and opened the file.
+        EXPECT_EQ(CloseRsrc(ref), mgNoErr);
+        EXPECT_EQ(OpenDescriptors(), descriptors);
+    }
 }
 
 TEST_F(RsrcOpen, TooShortOrForeignFilesAreNotResourceFiles) {

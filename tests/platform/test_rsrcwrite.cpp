@@ -242,6 +242,12 @@ protected:
         EXPECT_EQ(Close(ref), mgNoErr);
     }
 
+    // Closes the file, its changes dropped when they cannot be written.
+    void CloseOrDrop(RsrcFileRefnum ref) {
+        RCloseFileOrDrop(ref);
+        Forget(ref);
+    }
+
 private:
     std::vector<RsrcFileRefnum> open_;
     void RCloseFileOrDrop(RsrcFileRefnum ref) {
@@ -921,6 +927,107 @@ TEST_F(RsrcWriteTest, AnUpdateFailingAtAnyStepLeavesTheOldFile) {
     ASSERT_EQ(Close(ref), mgNoErr);
     ExpectContents(f, {{kTypeA, 1, "one", Pattern(5000, 1), 0}, {kTypeB, 3, "", "three", 0},
                        {kTypeC, 4, "four", Pattern(300, 4), 0}});
+}
+
+// Every file-system call of writing a changed file (an update, a close, one
+// item written early) is made to fail in turn: each failure returns an error
+// and leaves the old file (same bytes, same file), nothing beside it, the
+// open file's map and loaded handles as they were, and no descriptor open. A
+// run that succeeds although a call failed (a refused change of owner, a
+// failed sync of the folder after the rename) has done the whole job.
+TEST_F(RsrcWriteTest, WritingAChangedFileFailingAtAnyCallChangesNothing) {
+    std::string f = File("inject.rsrc");
+    const std::vector<Resource> old = {{kTypeA, 1, "one", Pattern(6000, 1), 0}, {kTypeA, 2, "two", "2", 0},
+                                       {kTypeB, 3, "", "three", 0}};
+    const std::vector<Resource> updated = {{kTypeA, 1, "one", Pattern(6000, 1), 0}, {kTypeB, 3, "", "three", 0},
+                                           {kTypeC, 4, "four", Pattern(5000, 4), 0}};
+    enum class Op { update, close, write };
+    for (Op op : {Op::update, Op::close, Op::write}) {
+        const char *what = op == Op::update ? "RUpdateFile" : op == Op::close ? "RCloseFile" : "RWrite";
+        RsrcFileRefnum ref = kNoRsrcFile;
+        UHandle added = nullptr;
+        std::string before, map;
+        ino_t inode = 0;
+        int32 fds = 0;
+        std::vector<std::pair<UHandle, std::string>> loaded;
+        auto prepare = [&] {
+            if (ref != kNoRsrcFile) CloseOrDrop(ref);
+            unlink(f.c_str());
+            Build(f, old);
+            before = ReadAll(f);
+            inode = InodeOf(f);
+            ref = Open(f);
+            UHandle h = nullptr;
+            ASSERT_EQ(RGet(ref, kTypeA, 2, &h), mgNoErr);
+            ASSERT_EQ(RRemove(h, ref), mgNoErr);
+            AZDisposeHandle(h);
+            ASSERT_EQ(Add(ref, {kTypeC, 4, "four", Pattern(5000, 4), 0}), mgNoErr);
+            ASSERT_EQ(RGet(ref, kTypeC, 4, &added), mgNoErr);
+            loaded.clear();
+            for (auto [type, id] : {std::pair{kTypeA, 1}, std::pair{kTypeB, 3}}) {
+                ASSERT_EQ(RGet(ref, type, id, &h), mgNoErr);
+                loaded.emplace_back(h, HandleBytes(h));
+            }
+            ASSERT_EQ(RChanged(loaded[1].first), mgNoErr);
+            map = MapImage(ref);
+            fds = OpenDescriptorCount();
+        };
+        auto run = [&] {
+            switch (op) {
+                case Op::update: return RUpdateFile(ref);
+                case Op::close: return RCloseFile(ref);
+                default: return RWrite(added);
+            }
+        };
+        int32 errors = 0;
+        ForEachInjectedFailure(EIO, prepare, run, [&](int32 n, MgErr err, int32 kind) {
+            int32 count = 0;
+            if (op == Op::close && err && RCountTypes(ref, &count) == mgErrRsrcFileNotFound) {
+                // The close of the written file itself failed: everything
+                // was written, and the refnum is gone as the error says.
+                EXPECT_EQ(kind, kSysClose) << n;
+                EXPECT_EQ(err, mgErrFileIO) << n;
+                Forget(ref);
+                ref = kNoRsrcFile;
+                EXPECT_EQ(OpenDescriptorCount(), fds - 1) << n;
+                ExpectContents(f, updated);
+                return;
+            }
+            if (err) {
+                errors++;
+                EXPECT_EQ(OpenDescriptorCount(), fds) << what << " " << n;
+                EXPECT_TRUE(ReadAll(f) == before) << what << " " << n << " kind " << kind;
+                EXPECT_EQ(InodeOf(f), inode) << what << " " << n;
+                EXPECT_EQ(Listing(dir), std::vector<std::string>{"inject.rsrc"}) << what << " " << n;
+                EXPECT_TRUE(MapImage(ref) == map) << what << " " << n << " kind " << kind;
+                for (auto &[h, bytes] : loaded) {
+                    uint32 attrs = 0;
+                    EXPECT_EQ(RGetAttrs(h, &attrs), mgNoErr) << what << " " << n;
+                    EXPECT_TRUE(HandleBytes(h) == bytes) << what << " " << n;
+                }
+                ExpectContents(f, old);
+                return;
+            }
+            // Succeeded all the same: the whole job is done.
+            EXPECT_EQ(OpenDescriptorCount(), fds - (op == Op::close ? 1 : 0)) << what << " " << n;
+            if (op == Op::close) {
+                Forget(ref);
+                ref = kNoRsrcFile;
+            }
+            ExpectContents(f, op == Op::write ? old : updated);
+        });
+        EXPECT_GE(errors, 5) << what;
+        // Without a failure the changes reach the file.
+        prepare();
+        ASSERT_EQ(run(), mgNoErr) << what;
+        if (op == Op::close) {
+            Forget(ref);
+        } else {
+            ASSERT_EQ(Close(ref), mgNoErr) << what;
+        }
+        ExpectContents(f, updated);
+        EXPECT_EQ(Listing(dir), std::vector<std::string>{"inject.rsrc"}) << what;
+    }
 }
 
 TEST_F(RsrcWriteTest, AProcessDyingHalfWayThroughAnUpdateLeavesTheOldFile) {
