@@ -161,34 +161,34 @@ extern "C" MagicCookie MCNewCookie(MagicCookieJar jar, const void *info) {
 
 extern "C" int32 MCDisposeCookie(MagicCookieJar jar, MagicCookie cookie, void *info) {
     MCSlotHeader *slot = CookieSlot(jar, cookie);
-    if (!slot) return 1;
+    if (!slot) return mgErrArg;
     MCJarRec *rec = *jar;
     if (info) MoveBlock(PayloadOf(slot), info, rec->payloadSize);
     ClearMem(PayloadOf(slot), rec->payloadSize);
     slot->serial = 0;
     slot->next = rec->firstFree;
     rec->firstFree = int32(cookie & 0xFFFF);
-    return 0;
+    return mgNoErr;
 }
 
 extern "C" int32 MCSetCookieInfo(MagicCookieJar jar, MagicCookie cookie, const void *info) {
     MCSlotHeader *slot = CookieSlot(jar, cookie);
-    if (!slot) return 1;
+    if (!slot) return mgErrArg;
     if (info) MoveBlock(info, PayloadOf(slot), (*jar)->payloadSize);
-    return 0;
+    return mgNoErr;
 }
 
 extern "C" int32 MCGetCookieInfo(MagicCookieJar jar, MagicCookie cookie, void *info) {
     MCSlotHeader *slot = CookieSlot(jar, cookie);
-    if (!slot) return 1;
+    if (!slot) return mgErrArg;
     if (info) MoveBlock(PayloadOf(slot), info, (*jar)->payloadSize);
-    return 0;
+    return mgNoErr;
 }
 
 extern "C" int32 MCGetCookieInfoPtr(MagicCookieJar jar, MagicCookie cookie, UPtr *infoPtr) {
     MCSlotHeader *slot = CookieSlot(jar, cookie);
     if (infoPtr) *infoPtr = slot ? PayloadOf(slot) : nullptr;
-    return slot ? 0 : 1;
+    return slot ? mgNoErr : mgErrArg;
 }
 
 extern "C" bool MCIsACookie(MagicCookieJar jar, uint32 value) {
@@ -220,12 +220,12 @@ extern "C" MgErr MCGetCookieList(MagicCookieJar jar, UHandle *listp) {
 
 extern "C" int32 MCJarSize(MagicCookieJar jar, int32 *size) {
     int32 count = 0;
-    int32 result = 1;
+    int32 result = mgErrArg;
     if (jar) {
         const MCJarRec *rec = *jar;
         for (int32 index = 0; index < rec->nChunks * kMCSlotsPerChunk; index++)
             if (SlotAt(rec, index)->next < 0) count++;
-        result = 0;
+        result = mgNoErr;
     }
     if (size) *size = count;
     return result;

@@ -25,40 +25,46 @@ extern "C" {
 // Start-up hook; there is nothing to set up.
 void MCInit(void);
 
-// A new jar with one chunk whose payloads are payloadSize bytes (0 or more);
-// null when memory is full or the size is out of range.
+// A new jar (a cleared DS handle with its "JarRights" mutex) with one chunk
+// whose payloads are payloadSize bytes (0 or more); null, with nothing left
+// behind, when memory is full or the size is out of range.
 MagicCookieJar MCNewBigJar(int32 payloadSize);
 // A new jar with kMCDefaultPayloadSize-byte payloads.
 MagicCookieJar MCNewJar(void);
-// Frees the jar with every payload in it; a null jar is ignored.
+// Frees the jar with every payload in it (what a payload points to stays the
+// caller's); a null jar is ignored.
 void MCDisposeJar(MagicCookieJar jar);
 
 // Takes a free slot, gives it the next serial and copies the payload in (a
-// null info leaves the payload cleared). 0 for a null jar, a full jar or when
-// memory runs out.
+// null info leaves the payload cleared). kNotACookie for a null jar, a full
+// jar or when the chunk the slot needs cannot be made; the jar then keeps its
+// cookies, chunks and free list (only the serial counter has moved on).
 MagicCookie MCNewCookie(MagicCookieJar jar, const void *info);
 // Frees the cookie's slot, copying its payload to info first unless info is
-// null. 1 if the cookie is not valid in the jar, else 0.
+// null; the slot's payload is cleared and the slot is the next one reused.
+// mgErrArg if the cookie is not valid in the jar, else mgNoErr.
 int32 MCDisposeCookie(MagicCookieJar jar, MagicCookie cookie, void *info);
-// Replaces the cookie's payload (nothing is copied for a null info). 1 if the
-// cookie is not valid, else 0.
+// Replaces the cookie's payload (nothing is copied for a null info).
+// mgErrArg if the cookie is not valid, else mgNoErr.
 int32 MCSetCookieInfo(MagicCookieJar jar, MagicCookie cookie, const void *info);
-// Copies the cookie's payload out (nothing is copied for a null info). 1 if
-// the cookie is not valid, else 0.
+// Copies the cookie's payload out (nothing is copied for a null info).
+// mgErrArg if the cookie is not valid, else mgNoErr.
 int32 MCGetCookieInfo(MagicCookieJar jar, MagicCookie cookie, void *info);
 // Stores in *infoPtr (unless infoPtr is null) the address of the payload
-// inside the jar, which stays put while the cookie lives. 1 and a null
-// address if the cookie is not valid, else 0.
+// inside the jar, which stays put while the cookie lives. mgErrArg and a
+// null address if the cookie is not valid, else mgNoErr.
 int32 MCGetCookieInfoPtr(MagicCookieJar jar, MagicCookie cookie, UPtr *infoPtr);
 // True if the jar is not null and value is a live cookie of it.
 bool MCIsACookie(MagicCookieJar jar, uint32 value);
 
 // Fills *listp, an AZ handle (created when *listp is null), with an int32
 // count followed by the live cookies in ascending slot order; a null jar
-// gives an empty list. mgErrMemFull when a new handle cannot be made, else
-// the resize error; mgErrArg for a null listp.
+// gives an empty list.
+// Returns: mgNoErr; mgErrArg for a null listp; mgErrMemFull when a new
+// handle cannot be made (*listp stays null) or the given one cannot grow
+// (it is then unchanged).
 MgErr MCGetCookieList(MagicCookieJar jar, UHandle *listp);
 // Stores the number of live cookies in *size. For a null jar stores 0 and
-// returns 1, else returns 0.
+// returns mgErrArg, else returns mgNoErr.
 int32 MCJarSize(MagicCookieJar jar, int32 *size);
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 typedef int8_t int8;
 typedef int16_t int16;
@@ -17,7 +18,8 @@ typedef uint64_t uint64;
 typedef float float32;
 typedef double float64;
 
-// Every operation that can fail returns an MgErr; 0 means success.
+// Every operation that can fail returns an MgErr; 0 (mgNoErr, qberrors.h)
+// means success.
 typedef int32 MgErr;
 
 // A relocatable block is reached through its master pointer: a handle is the
@@ -53,9 +55,17 @@ constexpr uint32 FourCC(const char (&s)[5]) {
            (uint32(uint8(s[2])) << 8) | uint32(uint8(s[3]));
 }
 
+// Reports a value at or above 4 GiB stored into a handle slot as a broken
+// invariant (the memory manager's DBAssert). Weak, so that host tools that use
+// these headers without the platform library still build; there the store
+// aborts instead.
+extern "C" void ReportHandleSlotOverflow(uintptr_t value) __attribute__((weak));
+
 // Master pointers live below 4 GiB, so a handle fits in 32 bits. Typed data
 // and in-memory records that reserve 4 bytes for a handle keep it in a
-// HandleSlot (native byte order). Raw pointers never go into a slot.
+// HandleSlot (native byte order). Raw pointers never go into a slot: where
+// assertions are compiled in, storing a value at or above 4 GiB (which would
+// lose its upper bits) is reported as a broken invariant.
 struct HandleSlot {
     uint32 value;
     HandleSlot() = default;
@@ -68,7 +78,16 @@ struct HandleSlot {
     UHandle get() const { return SlotValueToHandle(value); }
 
     static uint32 HandleToSlotValue(UHandle h) {
-        return static_cast<uint32>(reinterpret_cast<uintptr_t>(h));
+        uintptr_t v = reinterpret_cast<uintptr_t>(h);
+#ifndef NDEBUG
+        if (v > UINT32_MAX) {
+            if (ReportHandleSlotOverflow)
+                ReportHandleSlotOverflow(v);
+            else
+                std::abort();
+        }
+#endif
+        return static_cast<uint32>(v);
     }
     static UHandle SlotValueToHandle(uint32 v) {
         return reinterpret_cast<UHandle>(static_cast<uintptr_t>(v));

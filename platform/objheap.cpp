@@ -88,8 +88,9 @@ int64 BlockLen(ObjHeap heap, int64 b) {
     return s;
 }
 
-// The block of the live object at offset and its length. 44, 45 or 46 when
-// offset does not name a live object of the heap (nothing is reported).
+// The block of the live object at offset and its length. mgErrObjIdLow,
+// mgErrObjIdHigh or mgErrObjNotInHeap when offset does not name a live object
+// of the heap (nothing is reported).
 MgErr LiveBlockOf(ObjHeap heap, int64 offset, int64 *block, int64 *len) {
     if (offset < FirstBlock(heap) + kObjHeaderSize) return mgErrObjIdLow;
     if (offset > HeapEnd(heap)) return mgErrObjIdHigh;
@@ -439,6 +440,8 @@ extern "C" MgErr ValidateObjHeap(ObjHeap heap) {
             }
         } else {
             if (UsableOf(word) < 0) return mgErrBadHeap;
+            // Class ids start at 1; only a disposed (free) object has 0.
+            if (BlockAt(heap, b)->dpID < 1) return mgErrBadHeap;
             if (b + kObjHeaderSize == root) rootFound = true;
         }
     }

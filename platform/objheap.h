@@ -96,19 +96,25 @@ extern int32 gObjHeapListChanged;
 // is made and recorded. Null when memory is full.
 ObjHeap NewObjHeap(int32 areaSize, uint32 kind, int32 rootSize, DpID rootClass);
 // Puts a heap (for example one just loaded by copy and checked with
-// ValidateObjHeap) at the front of gObjHeapList; returns it.
+// ValidateObjHeap) at the front of gObjHeapList and rewrites its next slot;
+// returns it. Null, the heap not entered, for a null heap or one whose
+// header does not agree with its handle (reported).
 ObjHeap InsertObjHeap(ObjHeap heap);
-// Takes the heap out of gObjHeapList and disposes of its handle; null is ignored.
+// Takes the heap out of gObjHeapList and disposes of its handle; null is
+// ignored. A heap that is not in the list is reported and disposed of anyway.
 void DisposeObjHeap(ObjHeap heap);
 
 // Checks a heap image read from a file before any other routine uses it:
 // header, every block, the free list and the root must be consistent and lie
-// within the handle. mgErrBadHeap when they are not, mgErrArg for null.
+// within the handle, and every live object must have a class id of 1 or
+// more. Returns: mgNoErr; mgErrBadHeap when they do not; mgErrArg for null.
 MgErr ValidateObjHeap(ObjHeap heap);
 
 // A cleared object of usable size (size rounded up to even) and class id,
-// first fit, growing the heap when nothing fits. Its offset, or 0 when memory
-// is full. The heap may move.
+// first fit, growing the heap when nothing fits (by the size and 4000 bytes,
+// else 2000, else just what the object needs). Its offset, or 0 when memory
+// is full (the heap then as it was) or for misuse: a null heap, a negative
+// size or a class id below 1 (reported). The heap may move.
 int32 NewObject(ObjHeap heap, int32 size, DpID id);
 // Clears the object's class id and frees its block, merged with free neighbours.
 void DisposeObject(ObjHeap heap, int32 offset);
@@ -116,12 +122,16 @@ void DisposeObject(ObjHeap heap, int32 offset);
 int32 GetObjSize(ObjHeap heap, int32 offset);
 // Resizes the object in place, by taking a free neighbour, or by moving it
 // (then *offset changes and the heap may move); bytes added are cleared.
-// mgErrMemFull leaves the object and *offset as they were.
+// Returns: mgNoErr; mgErrMemFull, the heap, the object and *offset then as
+// they were; mgErrArg for misuse (reported); mgErrObjIdLow, mgErrObjIdHigh or
+// mgErrObjNotInHeap when *offset names no live object, mgErrBadHeap for a
+// damaged heap (both reported).
 MgErr SetObjSize(ObjHeap heap, int32 *offset, int32 size);
 // Stores the object's class id; returns heap.
 ObjHeap SetObjDpID(ObjHeap heap, int32 offset, DpID id);
 // A copy (class id, size, contents) of the object in dst, which may be src.
-// Its offset, or 0 when memory is full.
+// Its offset, or 0 when memory is full (dst then as it was) or offset names
+// no live object (reported).
 int32 ObjToObj(ObjHeap src, int32 offset, ObjHeap dst);
 
 // Calls proc for every live object in address order until it returns

@@ -162,7 +162,8 @@ void ReleaseTimedHandler(OccurHdlr oh, HdlrRec *rec) {
 // Puts a bound, armed handler on its group's queue and disarms it; nothing
 // for any other handler. node, when given, is a node the caller took out of
 // the time-out list for this handler; it is used or freed. Caller holds
-// gOccMutex. 2 when no node can be made; the handler then stays armed.
+// gOccMutex. mgErrMemFull when no node can be made; the handler then stays
+// armed.
 MgErr QueueOccurHdlr(OccurHdlr oh, HdlrRec *rec, bool timedOut, OccNode *node) {
     bool tookOut = node != nullptr;
     if (!rec->occ || !rec->armed) {
@@ -219,15 +220,17 @@ void UnbindOccurHdlr(OccurHdlr oh, HdlrRec *rec) {
 // unbound.
 MgErr BindOccurHdlrLocked(OccurHdlr oh, HdlrRec *rec, Occurrence occ, OccurHdlrProc proc,
                           void *arg) {
+    // The node is made before anything changes, so that a failure leaves the
+    // handler exactly as it was.
+    OccRec *target = OccRecOf(occ);
+    bool moving = target && rec->occ != occ;
+    OccNode *node = nullptr;
+    if (moving && !(node = NewNode(oh, 0))) return mgErrMemFull;
     rec->proc = proc;
     rec->arg = arg;
     rec->group = 0;
     if (rec->flags & kHdlrTimed) ReleaseTimedHandler(oh, rec);
-    OccRec *target = OccRecOf(occ);
-    if (target && rec->occ == occ) return mgNoErr;
-    // Made before the old binding goes, so that a failure changes nothing.
-    OccNode *node = nullptr;
-    if (target && !(node = NewNode(oh, 0))) return mgErrMemFull;
+    if (target && !moving) return mgNoErr;
     UnbindOccurHdlr(oh, rec);
     if (target) {
         node->next = target->handlers;
@@ -368,10 +371,18 @@ MgErr OnOccurrenceCommon(OccurHdlr oh, int32 ignoreEarlier, int32 milliseconds, 
             if (proc) proc(arg);
             return mgErrOccurHdlrUnbound;
         }
+        // A time-out entry is made before anything changes, so that a handler
+        // whose arming fails for memory is left as it was (never armed without
+        // its time-out).
+        bool firedSince = !ignoreEarlier && rec->seen != occ->count;
+        OccNode *node = nullptr;
+        if (!firedSince && withTimeout && milliseconds >= 0 &&
+            !(node = NewNode(oh, MilliSecs() + uint32(milliseconds))))
+            return mgErrMemFull;
         if (withTimeout) rec->flags &= ~kHdlrTimedOut;
         rec->group = group;
         if (ignoreEarlier) rec->seen = occ->count;
-        if (rec->seen != occ->count) {
+        if (firedSince) {
             DBPrintf("Handler called Immediately in OnOccurrence: count %ld, handler 0x%lx",
                      long(occ->count), static_cast<unsigned long>(oh));
             rec->seen = occ->count;
@@ -384,11 +395,9 @@ MgErr OnOccurrenceCommon(OccurHdlr oh, int32 ignoreEarlier, int32 milliseconds, 
             return mgNoErr;
         }
         rec->armed = 1;
-        if (withTimeout && milliseconds >= 0) {
+        if (node) {
             // One entry per handler: a new time-out replaces the one it had.
             if (rec->flags & kHdlrTimed) ReleaseTimedHandler(oh, rec);
-            OccNode *node = NewNode(oh, MilliSecs() + uint32(milliseconds));
-            if (!node) return mgErrMemFull;
             rec->flags |= kHdlrTimed;
             ThMutexGuard hdlrLock(gTimedHdlrMutex);
             OccNode **pp = &gTimeOutList;

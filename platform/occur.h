@@ -60,41 +60,61 @@ extern std::atomic<AsyncActionBlock *> gAA;
 // The boolean preference "HardWaitTimeCritical", read at start-up.
 extern int32 gHardWaitTimeCritical;
 
-// Start-up (after the thread manager and the cookie jars) and shut-down.
+// Start-up (after the thread manager and the cookie jars): the mutexes, both
+// jars, gAA and the timer thread; a second call does nothing. Without its
+// timed event or thread the manager still starts (timed work then waits for
+// the next change to the timer lists).
+// Returns: mgNoErr; mgErrMemFull or the mutex creation's error, nothing then
+// left made.
 MgErr InitOccurrences(void);
+// Stops the timer thread and frees every list, both jars and the mutexes;
+// gAA becomes null. Handlers still queued never run.
 void EndOccurrences(void);
 
-// Null and stale refnums give mgErrArg throughout.
+// Null and stale refnums give mgErrArg throughout. A list node that cannot be
+// made gives mgErrMemFull.
+// A new occurrence that never fired; 0 when the jar is full or memory fails.
 Occurrence AllocOccur(void);
 // Fires the occurrence one last time for its armed handlers (marked timed
-// out), unbinds every handler and disposes of it.
+// out), unbinds every handler and disposes of it. Returns the first queueing
+// error (the occurrence is disposed of anyway).
 MgErr DeallocOccur(Occurrence occ);
 bool ValidOccurrence(Occurrence occ);
 // Queues every armed handler of the occurrence on its group and disarms it.
+// Returns: mgNoErr; mgErrArg; mgErrMemFull for a handler that could not be
+// queued, which then stays armed for the next firing.
 MgErr Occur(Occurrence occ);
 
-// A handler bound to occ when occ is valid, else unbound; 0 on failure.
+// A handler bound to occ when occ is valid, else unbound; 0 when it cannot
+// be made (nothing is left behind).
 OccurHdlr AllocOccurHdlr(Occurrence occ, OccurHdlrProc proc, void *arg);
-// Sets procedure and argument and moves the handler to occ; 0 for a stale
-// handler, which is left alone.
+// Sets procedure and argument, clears the time-out entry and moves the
+// handler to occ (a newly bound handler has seen no firing).
+// Returns: mgNoErr (also for a stale handler, which is left alone); mgErrArg
+// for a null handler; mgErrMemFull, the handler then exactly as it was.
 MgErr BindOccurHdlr(OccurHdlr oh, Occurrence occ, OccurHdlrProc proc, void *arg);
+// Removes the handler's time-out entry, unbinds it and disposes of it.
 MgErr DeallocOccurHdlr(OccurHdlr oh);
 // Arms the handler in the calling thread's group. When the occurrence fired
 // since the handler last looked (and ignoreEarlier is 0) the procedure runs
 // at once on the calling thread instead; an unbound handler also runs at once
 // and gives mgErrOccurHdlrUnbound. A time-out of 0 or more (milliseconds)
 // queues the handler, marked timed out, when no firing came first.
+// Returns: mgNoErr; mgErrArg; mgErrOccurHdlrUnbound; mgErrMemFull when the
+// time-out entry cannot be made, the handler then as it was (not armed).
 MgErr OnOccurrence(OccurHdlr oh, int32 ignoreEarlier);
 MgErr OnOccurrenceWithTimeout(OccurHdlr oh, int32 ignoreEarlier, int32 milliseconds);
 // Disarms; the firings so far count as seen.
 MgErr CancelOnOccur(OccurHdlr oh);
-// Queues an armed handler at once, marked timed out.
+// Queues an armed handler at once, marked timed out; an unarmed one is left
+// alone. mgErrMemFull leaves it armed.
 MgErr FireOccurHdlr(OccurHdlr oh);
 bool HandlerTimedOut(OccurHdlr oh);
 
 // Thread indexes are those of the thread table. A thread joins the root of
 // the given group; a group's event, signalled whenever a handler is queued
-// for it, is stored at the root of the thread's group.
+// for it, is stored at the root of the thread's group. mgErrArg for an
+// index or group outside the table.
 MgErr SetOccThreadGroup(int32 threadIndex, int32 group);
 MgErr SetOccThreadGroupEvent(int32 threadIndex, ThEvent event);
 // Fires what the interrupt-safe queue holds, then runs the handlers queued
@@ -106,7 +126,8 @@ void ChkOccurrences(void);
 bool QuickCheckGroupHandlersFired(int32 group);
 
 // Fires occ when MilliSecs reaches tick (at once when it has passed); one
-// time per occurrence, a new one replacing the old.
+// time per occurrence, a new one replacing the old. mgErrMemFull when the
+// entry cannot be made, any earlier time then kept.
 MgErr OccurAtTime(Occurrence occ, uint32 tick);
 MgErr CancelOccurAtTime(Occurrence occ);
 

@@ -3,6 +3,7 @@
 // below 4 GiB, the memory-full record and the block operations.
 // Every other manager allocates through these routines.
 #include "platform/qbmemory.h"
+#include "platform/qbmemory_internal.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -57,6 +58,8 @@ constexpr int32 kDSInitialBlocks = 2;
 MemZone gAZ;
 MemZone gDS;
 
+int32 ZoneBit(const MemZone *zone) { return zone == &gDS ? kMMZoneDS : kMMZoneAZ; }
+
 // One mutex guards the free chains, the counts and the region of both zones.
 ThMutex gZoneMutex = nullptr;
 uint8 *gRegion = nullptr;
@@ -76,6 +79,28 @@ ThMutex gMemFullMutex = nullptr;
 int32 gMemFullSize = 0;
 int32 gMemFullOperation = 0;
 UHandle gMemFullStrings = nullptr;
+
+// The allocation-failure injector. gInjectMask is 0 while disarmed, so an
+// allocation pays one relaxed load; armed, every counted allocation of a zone
+// in the mask takes one from gInjectCountdown and the one that takes it to 0
+// fails, then disarms the injector.
+std::atomic<int32> gInjectMask{0};
+std::atomic<int32> gInjectCountdown{0};
+std::atomic<bool> gInjectHappened{false};
+
+bool TakeInjectedFailure(int32 zoneBit) {
+    if (!(gInjectMask.load(std::memory_order_acquire) & zoneBit)) return false;
+    if (gInjectCountdown.fetch_sub(1, std::memory_order_acq_rel) != 1) return false;
+    gInjectMask.store(0, std::memory_order_relaxed);
+    gInjectHappened.store(true, std::memory_order_release);
+    return true;
+}
+
+// True when this allocation of the zone is the one armed to fail.
+inline bool InjectedFailure(int32 zoneBit) {
+    if (__builtin_expect(gInjectMask.load(std::memory_order_relaxed) == 0, 1)) return false;
+    return TakeInjectedFailure(zoneBit);
+}
 
 // Master pointers are read without a lock by validation, so every access to
 // one goes through a relaxed atomic view (a plain move on this machine).
@@ -192,7 +217,7 @@ bool IsValidHandle(MemZone *zone, const void *value) {
 }
 
 // Validates h in the zone; an invalid handle is reported as the fatal manager
-// error 3 on behalf of the routine op.
+// error mgErrZone on behalf of the routine op.
 bool ValidOrReport(MemZone *zone, const void *h, const char *op, int32 line) {
     if (IsValidHandle(zone, h)) return true;
     DBMgErr(kDBSource, line, mgErrZone, op);
@@ -257,6 +282,10 @@ UHandle NewHandle(MemZone *zone, int32 size, bool clear) {
         RecordTooLarge(size);
         return nullptr;
     }
+    if (InjectedFailure(ZoneBit(zone))) {
+        MMSetMemFullInfo(size, 0);
+        return nullptr;
+    }
     UPtr *mp = TakeMaster(zone);
     if (!mp) return nullptr;
     auto *hdr = static_cast<BlockHeader *>(malloc(size_t(size) + kHeaderSize));
@@ -289,11 +318,15 @@ int32 GetHandleSize(MemZone *zone, UHandle h, const char *op) {
 // Resizes the valid handle h to size >= 0 (the data may move, the handle
 // stays); with clear, the bytes added at the end are set to 0. A size beyond
 // what a block can hold is a memory-full failure. On failure h is unchanged.
-MgErr ResizeBlock(UHandle h, int64 size, bool clear) {
+MgErr ResizeBlock(MemZone *zone, UHandle h, int64 size, bool clear) {
     BlockHeader *hdr = HeaderOf(h);
     int32 oldSize = hdr->size;
     if (size == oldSize) return mgNoErr;
     if (size > kMaxHandleSize) return RecordTooLarge(size + kHeaderSize);
+    if (size > oldSize && InjectedFailure(ZoneBit(zone))) {
+        MMSetMemFullInfo(int32(size) + kHeaderSize, 0);
+        return mgErrMemFull;
+    }
     auto *moved = static_cast<BlockHeader *>(realloc(hdr, size_t(size) + kHeaderSize));
     if (!moved) {
         MMSetMemFullInfo(int32(size) + kHeaderSize, 0);
@@ -309,7 +342,7 @@ MgErr ResizeBlock(UHandle h, int64 size, bool clear) {
 MgErr SetHandleSize(MemZone *zone, UHandle h, int32 size, bool clear, const char *op) {
     if (!ValidOrReport(zone, h, op, __LINE__)) return mgErrZone;
     if (size < 0) return mgErrArg;
-    return ResizeBlock(h, size, clear);
+    return ResizeBlock(zone, h, size, clear);
 }
 
 // Replaces *hp by a copy in the same zone. For an invalid handle the reference
@@ -337,20 +370,31 @@ MgErr HandAndHand(MemZone *zone, UHandle src, UHandle dst, const char *op) {
     if (!ValidOrReport(zone, dst, op, __LINE__)) return mgErrZone;
     int32 srcSize = HeaderOf(src)->size;
     int32 dstSize = HeaderOf(dst)->size;
-    MgErr err = ResizeBlock(dst, int64(dstSize) + srcSize, false);
+    MgErr err = ResizeBlock(zone, dst, int64(dstSize) + srcSize, false);
     if (err) return err;
     if (srcSize > 0) memcpy(LoadMaster(dst) + dstSize, LoadMaster(src), size_t(srcSize));
     return mgNoErr;
 }
 
+// The offset of p in the valid handle h's data, or -1 when p lies outside it.
+// A source inside the handle must be found again after a resize moves it.
+int64 OffsetInHandle(UHandle h, const void *p) {
+    uintptr_t base = reinterpret_cast<uintptr_t>(LoadMaster(h));
+    uintptr_t v = reinterpret_cast<uintptr_t>(p);
+    return v >= base && v - base < uintptr_t(HeaderOf(h)->size) ? int64(v - base) : -1;
+}
+
+// Appends count bytes at p, which may lie in h's own data, to h.
 MgErr PtrAndHand(MemZone *zone, const void *p, UHandle h, int32 count, const char *op) {
     if (!ValidOrReport(zone, h, op, __LINE__)) return mgErrZone;
     if (count < 0) return mgErrArg;
     if (count == 0) return mgNoErr;
     int32 oldSize = HeaderOf(h)->size;
-    MgErr err = ResizeBlock(h, int64(oldSize) + count, false);
+    int64 inside = OffsetInHandle(h, p);
+    MgErr err = ResizeBlock(zone, h, int64(oldSize) + count, false);
     if (err) return err;
-    memcpy(LoadMaster(h) + oldSize, p, size_t(count));
+    const void *from = inside >= 0 ? LoadMaster(h) + inside : p;
+    memcpy(LoadMaster(h) + oldSize, from, size_t(count));
     return mgNoErr;
 }
 
@@ -366,8 +410,18 @@ MgErr PtrToHand(MemZone *zone, const void *p, UHandle *hp, int32 count) {
     return mgNoErr;
 }
 
+// Sets h to count bytes copied from p, which may be a range of h's own data.
 MgErr PtrToXHand(MemZone *zone, const void *p, UHandle h, int32 count, const char *op) {
-    MgErr err = SetHandleSize(zone, h, count, false, op);
+    if (!ValidOrReport(zone, h, op, __LINE__)) return mgErrZone;
+    if (count < 0) return mgErrArg;
+    int64 inside = OffsetInHandle(h, p);
+    if (inside >= 0 && inside + count <= HeaderOf(h)->size) {
+        // A range of h itself: moved to the front first, so that the
+        // shrinking resize keeps it.
+        memmove(LoadMaster(h), LoadMaster(h) + inside, size_t(count));
+        return ResizeBlock(zone, h, count, false);
+    }
+    MgErr err = ResizeBlock(zone, h, count, false);
     if (err) return err;
     if (count > 0) memcpy(LoadMaster(h), p, size_t(count));
     return mgNoErr;
@@ -432,8 +486,12 @@ MgErr CheckZone(MemZone *zone, MemStatRec *stats, bool print) {
     return mgNoErr;
 }
 
-UPtr NewPtr(int32 size, bool clear) {
+UPtr NewPtr(int32 size, bool clear, int32 zoneBit) {
     size_t n = size > 0 ? size_t(size) : 1;
+    if (InjectedFailure(zoneBit)) {
+        MMSetMemFullInfo(int32(n), 0);
+        return nullptr;
+    }
     void *p = clear ? calloc(1, n) : malloc(n);
     if (!p) {
         MMSetMemFullInfo(int32(n), 0);
@@ -520,8 +578,8 @@ extern "C" void ToggleMemoryDebugging(void) {
 
 extern "C" UHandle AZNewHandle(int32 size) { return AZNewHandleChecked(size, false); }
 extern "C" UHandle AZNewHClr(int32 size) { return AZNewHandleChecked(size, true); }
-extern "C" UPtr AZNewPtr(int32 size) { return NewPtr(size, false); }
-extern "C" UPtr AZNewPClr(int32 size) { return NewPtr(size, true); }
+extern "C" UPtr AZNewPtr(int32 size) { return NewPtr(size, false, kMMZoneAZ); }
+extern "C" UPtr AZNewPClr(int32 size) { return NewPtr(size, true, kMMZoneAZ); }
 
 extern "C" MgErr AZDisposeHandle(UHandle h) { return DisposeHandle(&gAZ, h, "AZDisposeHandle"); }
 
@@ -635,8 +693,10 @@ extern "C" MemFullProc AZSetMemFullProc(MemFullProc proc) {
 
 extern "C" UHandle DSNewHandle(int32 size) { return NewHandle(&gDS, size, false); }
 extern "C" UHandle DSNewHClr(int32 size) { return NewHandle(&gDS, size, true); }
-extern "C" UPtr DSNewPtr(int32 size) { return AZNewPtr(size); }
-extern "C" UPtr DSNewPClr(int32 size) { return AZNewPClr(size); }
+// The blocks are application-zone pointers; they count as the data space
+// zone's allocations for the failure injector.
+extern "C" UPtr DSNewPtr(int32 size) { return NewPtr(size, false, kMMZoneDS); }
+extern "C" UPtr DSNewPClr(int32 size) { return NewPtr(size, true, kMMZoneDS); }
 
 extern "C" MgErr DSDisposeHandle(UHandle h) { return DisposeHandle(&gDS, h, "DSDisposeHandle"); }
 
@@ -675,10 +735,11 @@ extern "C" MgErr DSCheckHandle(const void *value) { return IsValidHandle(&gDS, v
 extern "C" MgErr DSCheckPtr(const void *value) { return AZCheckPtr(value); }
 
 // Checks the zone, then makes and releases a small pointer so that a broken
-// allocator shows up here rather than later.
+// allocator shows up here rather than later. That pointer is not counted by
+// the failure injector: a check must not use up an armed failure.
 extern "C" MgErr DSHeapCheck(int32 print) {
     MgErr err = CheckZone(&gDS, nullptr, print != 0);
-    UPtr p = DSNewPtr(2);
+    UPtr p = NewPtr(2, false, 0);
     if (p) DSDisposePtr(p);
     return err;
 }
@@ -783,3 +844,29 @@ extern "C" void MMShowMemFullInfo(int32 index, int32 flags) {
     if (flags & 1) gPlatformHooks.alert(alertText, 1);
     MMClearMemFullInfo();
 }
+
+int32 MemZoneLiveHandles(MemZone *zone) {
+    ThMutexGuard guard(gZoneMutex);
+    return zone->nBlocks * kMastersPerBlock - zone->nFree;
+}
+
+// A handle slot holds 32 bits; only handles, whose master pointers all lie
+// below 4 GiB, belong there. Called in builds with assertions.
+extern "C" void ReportHandleSlotOverflow(uintptr_t value) {
+    bool handleBelow4GiB = value <= UINT32_MAX;
+    QB_ASSERT(handleBelow4GiB);
+}
+
+// ---------------------------------------------------------------------------
+// Allocation-failure injection (a test seam).
+
+extern "C" void MMInjectAllocFailure(int32 zoneMask, int32 nth) {
+    gInjectMask.store(0, std::memory_order_release);
+    gInjectHappened.store(false, std::memory_order_relaxed);
+    zoneMask &= kMMZoneAZ | kMMZoneDS;
+    if (nth <= 0 || !zoneMask) return;
+    gInjectCountdown.store(nth, std::memory_order_relaxed);
+    gInjectMask.store(zoneMask, std::memory_order_release);
+}
+
+extern "C" bool MMInjectedAllocFailureHappened(void) { return gInjectHappened.load(std::memory_order_acquire); }

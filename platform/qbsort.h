@@ -36,11 +36,17 @@ int32 BinSearch(const void *base, int32 count, int32 size, const void *key, Comp
 // Orders two int32 values (pointers to them) ascending: < 0, 0 or > 0.
 int32 CmpInt32(const void *a, const void *b);
 
-// Inserts item before position index (limited to 0..count). Returns 0, or the
-// memory manager's error when the handle cannot grow; then nothing changes.
+// A null list given to the list routines is a broken invariant: reported,
+// and the routine does nothing (null, -1 or false).
+
+// Inserts item before position index (limited to 0..count), growing the
+// handle by 16 bytes when it has no room.
+// Returns: mgNoErr; mgErrArg for a null list; mgErrMemFull when the handle
+// cannot grow, the list then unchanged.
 MgErr HObjListInsert(HObjList list, void *item, int32 index);
 // Removes and returns the item at index (limited to 0..count - 1); null for an
-// empty list. The handle may shrink by one 16-byte step.
+// empty list. The freed slot is cleared and the handle may shrink by one
+// 16-byte step.
 void *HObjListDelete(HObjList list, int32 index);
 // Index of the last occurrence of item, or -1.
 int32 HObjListSearch(HObjList list, const void *item);

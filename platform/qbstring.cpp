@@ -75,9 +75,10 @@ int32 CompareLStrs(const LStr *a, const LStr *b, bool caseless) {
     return r ? r : la - lb;
 }
 
-// Byte offset of element i of a CPStr, 0 <= i <= count.
-int32 CPStrOffset(const CPStr *list, int32 i) {
-    int32 off = 4;
+// Byte offset of element i of a CPStr, 0 <= i <= count. Summed in 64 bits:
+// a count that claims more elements than any handle holds passes INT32_MAX.
+int64 CPStrOffset(const CPStr *list, int32 i) {
+    int64 off = 4;
     const uint8 *base = reinterpret_cast<const uint8 *>(list);
     for (int32 k = 0; k < i; k++) off += base[off] + 1;
     return off;
@@ -390,7 +391,12 @@ extern "C" ConstPStr StrPoundIndex(const void *body, int32 i) {
 // ---------------------------------------------------------------------------
 // Lists of Pascal strings in handles
 
-extern "C" int32 CPStrSize(const CPStr *list) { return CPStrOffset(list, CPStrCount(list)); }
+// The list's size, or INT32_MAX when the sum passes it (no handle holds such
+// a list, so growing it is refused as memory full).
+extern "C" int32 CPStrSize(const CPStr *list) {
+    int64 size = CPStrOffset(list, CPStrCount(list));
+    return size > INT32_MAX ? INT32_MAX : int32(size);
+}
 
 extern "C" PStr CPStrIndex(CPStrHandle h, int32 i) {
     if (!ValidList(h)) return nullptr;
@@ -415,16 +421,17 @@ extern "C" MgErr CPStrInsertEfficient(CPStrHandle h, ConstPStr s, int32 i, int32
     UHandle uh = reinterpret_cast<UHandle>(h);
     int32 count = CPStrCount(*h);
     i = Pin(i, 0, count);
-    int32 size = CPStrSize(*h);
+    int64 size = CPStrOffset(*h, count);
     int32 add = int32(copy[0]) + 1;
-    int32 newSize = size + add;
+    int64 newSize = size + add;
+    if (newSize > INT32_MAX) return mgErrMemFull;
     if (exact || AZGetHandleSize(uh) < newSize) {
-        MgErr err = AZSetHandleSize(uh, newSize);
+        MgErr err = AZSetHandleSize(uh, int32(newSize));
         if (err) return err;
     }
     uint8 *base = CPStrBytes(h);
-    int32 off = CPStrOffset(*h, i);
-    MoveBlock(base + off, base + off + add, size - off);
+    int64 off = CPStrOffset(*h, i);
+    MoveBlock(base + off, base + off + add, int32(size - off));
     MoveBlock(copy, base + off, add);
     StoreInt32(*h, count + 1);
     return mgNoErr;
@@ -437,13 +444,17 @@ extern "C" CPStrHandle CPStrRemove(CPStrHandle h, int32 i) {
     if (count <= 0) return h;
     i = Pin(i, 0, count - 1);
     uint8 *base = CPStrBytes(h);
-    int32 size = CPStrSize(*h);
-    int32 off = CPStrOffset(*h, i);
+    int64 size = CPStrOffset(*h, count);
+    // A list beyond INT32_MAX bytes cannot lie in a handle.
+    bool listFitsAHandle = size <= INT32_MAX;
+    QB_ASSERT(listFitsAHandle);
+    if (!listFitsAHandle) return h;
+    int64 off = CPStrOffset(*h, i);
     int32 len = int32(base[off]) + 1;
-    MoveBlock(base + off + len, base + off, size - off - len);
+    MoveBlock(base + off + len, base + off, int32(size - off - len));
     // Shrinking cannot fail in a way that loses data: the list is complete
     // within the smaller size either way.
-    AZSetHandleSize(reinterpret_cast<UHandle>(h), size - len);
+    AZSetHandleSize(reinterpret_cast<UHandle>(h), int32(size - len));
     StoreInt32(*h, count - 1);
     return h;
 }
@@ -465,19 +476,20 @@ extern "C" MgErr CPStrReplace(CPStrHandle h, ConstPStr s, int32 i) {
     PStrCpy(copy, s);
     UHandle uh = reinterpret_cast<UHandle>(h);
     i = Pin(i, 0, count - 1);
-    int32 size = CPStrSize(*h);
-    int32 off = CPStrOffset(*h, i);
+    int64 size = CPStrOffset(*h, count);
+    int64 off = CPStrOffset(*h, i);
     int32 oldLen = int32(CPStrBytes(h)[off]) + 1;
     int32 newLen = int32(copy[0]) + 1;
-    int32 newSize = size - oldLen + newLen;
+    int64 newSize = size - oldLen + newLen;
+    if (size > INT32_MAX || newSize > INT32_MAX) return mgErrMemFull;
     if (newLen > oldLen && AZGetHandleSize(uh) < newSize) {
-        MgErr err = AZSetHandleSize(uh, newSize);
+        MgErr err = AZSetHandleSize(uh, int32(newSize));
         if (err) return err;
     }
     uint8 *base = CPStrBytes(h);
-    MoveBlock(base + off + oldLen, base + off + newLen, size - off - oldLen);
+    MoveBlock(base + off + oldLen, base + off + newLen, int32(size - off - oldLen));
     MoveBlock(copy, base + off, newLen);
-    if (newLen < oldLen) return AZSetHandleSize(uh, newSize);
+    if (newLen < oldLen) return AZSetHandleSize(uh, int32(newSize));
     return mgNoErr;
 }
 

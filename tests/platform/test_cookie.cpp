@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/platform/platformtest.h"
+#include "tests/platform/allocfail.h"
 #include "platform/cookie.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -272,6 +273,70 @@ TEST(CookieJar, FullJarRefusesNewCookiesAndRecovers) {
     EXPECT_EQ(SlotOf(again), 40000u);
     EXPECT_FALSE(MCIsACookie(jar, cookies[40000]));
     EXPECT_EQ(MCNewCookie(jar, nullptr), kNotACookie);
+}
+
+// Making a jar, the cookie that needs a new chunk and a list in a new or a
+// grown handle each fail cleanly when an allocation fails: nothing is left
+// behind and the jar stays as it was, usable afterwards.
+TEST(CookieJarAllocFailure, EveryAllocatingCallFailsCleanly) {
+    ExpectAllocFailuresHandled("MCNewBigJar", [](AllocFailureRun &run) -> MgErr {
+        run.Arm();
+        MagicCookieJar jar = MCNewBigJar(12);
+        run.Disarm();
+        if (!jar) return mgErrMemFull;
+        EXPECT_NE(MCNewCookie(jar, nullptr), kNotACookie);
+        MCDisposeJar(jar);
+        return mgNoErr;
+    });
+
+    ExpectAllocFailuresHandled("MCNewCookie adding a chunk", [](AllocFailureRun &run) -> MgErr {
+        Jar jar;
+        std::vector<MagicCookie> cookies;
+        for (uintptr_t i = 0; i < kMCSlotsPerChunk; i++) {
+            void *p = reinterpret_cast<void *>(i + 1);
+            cookies.push_back(MCNewCookie(jar, &p));
+        }
+        void *p = &cookies;
+        run.Arm();
+        MagicCookie c = MCNewCookie(jar, &p);
+        run.Disarm();
+        EXPECT_EQ(ListOf(jar).size(), cookies.size() + (c ? 1 : 0));
+        for (uintptr_t i = 0; i < cookies.size(); i++) {
+            void *q = nullptr;
+            EXPECT_EQ(MCGetCookieInfo(jar, cookies[i], &q), 0);
+            EXPECT_EQ(q, reinterpret_cast<void *>(i + 1));
+        }
+        if (!c) {
+            // The jar grows on the next try; the slot is the one that failed.
+            c = MCNewCookie(jar, &p);
+            EXPECT_EQ(SlotOf(c), uint32(kMCSlotsPerChunk));
+            return mgErrMemFull;
+        }
+        EXPECT_EQ(SlotOf(c), uint32(kMCSlotsPerChunk));
+        return mgNoErr;
+    });
+
+    for (bool existing : {false, true}) {
+        ExpectAllocFailuresHandled(existing ? "MCGetCookieList into a handle" : "MCGetCookieList, new handle",
+                                   [existing](AllocFailureRun &run) -> MgErr {
+                                       Jar jar;
+                                       for (int32 i = 0; i < 10; i++) MCNewCookie(jar, nullptr);
+                                       UHandle h = existing ? AZNewHandle(8) : nullptr;
+                                       UHandle given = h;
+                                       run.Arm();
+                                       MgErr err = MCGetCookieList(jar, &h);
+                                       run.Disarm();
+                                       EXPECT_EQ(h == nullptr, !existing && err);
+                                       if (existing) {
+                                           EXPECT_EQ(h, given);
+                                       }
+                                       if (h) {
+                                           EXPECT_EQ(AZGetHandleSize(h), err ? 8 : 44);
+                                           AZDisposeHandle(h);
+                                       }
+                                       return err;
+                                   });
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // pointers, block operations, zone checks and allocation from several threads.
 #include "tests/platform/platformtest.h"
 #include "platform/qbmemory.h"
+#include "platform/qbmemory_internal.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/bigendian.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 
@@ -35,6 +37,7 @@ protected:
         gDBContinue = 0;
         gDebugging = 0;
         gMemoryDebugger = 0;
+        MMInjectAllocFailure(0, 0);
     }
 };
 
@@ -274,6 +277,35 @@ TEST_P(ZoneTest, CopyingRoutines) {
     for (UHandle x : {h, copy, fresh, empty}) EXPECT_EQ(ops().dispose(x), mgNoErr);
 }
 
+// A source that lies in the handle's own data is read from where the data is
+// after the resize, which may have moved it.
+TEST_P(ZoneTest, CopyingFromTheHandleItself) {
+    const std::string text = std::string(200, 'x') + "abcdef";
+    struct Case {
+        const char *what;
+        MgErr (*op)(const ZoneOps &ops, UHandle h);
+        std::string want;
+    };
+    const Case cases[] = {
+        {"append a range of itself",
+         [](const ZoneOps &o, UHandle h) { return o.ptrAndHand(*h + 202, h, 3); }, text + "cde"},
+        {"append all of itself", [](const ZoneOps &o, UHandle h) { return o.ptrAndHand(*h, h, o.getSize(h)); },
+         text + text},
+        {"shrink to a range of itself",
+         [](const ZoneOps &o, UHandle h) { return o.ptrToXHand(*h + 202, h, 3); }, "cde"},
+        {"grow from itself", [](const ZoneOps &o, UHandle h) { return o.ptrToXHand(*h, h, o.getSize(h)); },
+         text},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        UHandle h = NewFilled(ops(), text);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(c.op(ops(), h), mgNoErr);
+        EXPECT_EQ(Contents(h, ops().getSize(h)), c.want);
+        EXPECT_EQ(ops().dispose(h), mgNoErr);
+    }
+}
+
 TEST_F(Memory, AZToDSHandleMovesTheContents) {
     UHandle az = NewFilled(kAZOps, "payload");
     ASSERT_NE(az, nullptr);
@@ -389,6 +421,72 @@ TEST_F(MemoryReports, HandleOfTheOtherZoneIsInvalid) {
     EXPECT_EQ(Contents(ds, DSGetHandleSize(ds)), "ds");
     EXPECT_EQ(AZDisposeHandle(az), mgNoErr);
     EXPECT_EQ(DSDisposeHandle(ds), mgNoErr);
+}
+
+// Only values below 4 GiB fit in a 4-byte handle slot: a raw pointer (here a
+// local's address, which lies far above) is reported instead of losing its
+// upper bits silently. Handles of both zones are stored without a report.
+TEST_F(MemoryReports, HandleSlotsTakeOnlyValuesBelow4GiB) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is compiled only with assertions";
+#endif
+    UHandle az = AZNewHandle(4);
+    UHandle ds = DSNewHandle(4);
+    ASSERT_NE(az, nullptr);
+    ASSERT_NE(ds, nullptr);
+    UPtr local = nullptr;
+    const UHandle above = &local;
+    ASSERT_GE(reinterpret_cast<uintptr_t>(above), uintptr_t(1) << 32);
+    struct Case {
+        const char *what;
+        UHandle value;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"AZ handle", az, false},
+        {"DS handle", ds, false},
+        {"null", nullptr, false},
+        {"address of a local", above, true},
+        {"just at 4 GiB", reinterpret_cast<UHandle>(uintptr_t(1) << 32), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ::testing::internal::CaptureStderr();
+        HandleSlot native = c.value;
+        HandleSlot assigned;
+        assigned = c.value;
+        beHandleSlot stored = c.value;
+        std::string report = ::testing::internal::GetCapturedStderr();
+        if (c.reported) {
+            // One report for each of the three stores.
+            EXPECT_THAT(report, HasSubstr("Failure handleBelow4GiB: \"memory\""));
+            size_t n = 0;
+            for (size_t at = report.find("handleBelow4GiB"); at != std::string::npos;
+                 at = report.find("handleBelow4GiB", at + 1))
+                n++;
+            EXPECT_EQ(n, 3u);
+        } else {
+            EXPECT_EQ(report, "");
+            EXPECT_EQ(native.get(), c.value);
+            EXPECT_EQ(assigned.get(), c.value);
+            EXPECT_EQ(stored.get(), c.value);
+        }
+    }
+    EXPECT_EQ(AZDisposeHandle(az), mgNoErr);
+    EXPECT_EQ(DSDisposeHandle(ds), mgNoErr);
+}
+
+TEST_F(MemoryDeathTest, RawPointerInAHandleSlotIsFatal) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the check is compiled only with assertions";
+#endif
+    UPtr local = nullptr;
+    EXPECT_DEATH(
+        {
+            HandleSlot slot = &local;
+            (void)slot;
+        },
+        "Failure handleBelow4GiB");
 }
 
 TEST_F(MemoryReports, HandToHandOfAnInvalidHandle) {
@@ -749,6 +847,196 @@ TEST_F(Memory, ToggleMemoryDebuggingSaysWhatItEnters) {
     EXPECT_EQ(gMemoryDebugger.load(), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "turning memory checking on\nturning memory checking off\n");
+}
+
+// ---------------------------------------------------------------------------
+// Allocation-failure injection.
+
+// One allocating operation of a zone: makes its inputs, arms the injector
+// with gArmMask (Arm), runs the operation, checks that a failure left the
+// inputs as they were, cleans up and says whether the operation succeeded.
+int32 gArmMask = 0;
+void Arm() { MMInjectAllocFailure(gArmMask, 1); }
+
+struct AllocOp {
+    const char *name;
+    bool (*run)(const ZoneOps &ops);
+};
+
+bool RunNew(const ZoneOps &ops) {
+    Arm();
+    UHandle h = ops.newHandle(16);
+    return h && ops.dispose(h) == mgNoErr;
+}
+
+bool RunNewClr(const ZoneOps &ops) {
+    Arm();
+    UHandle h = ops.newHClr(16);
+    return h && ops.dispose(h) == mgNoErr;
+}
+
+bool RunNewPtr(const ZoneOps &ops) {
+    Arm();
+    UPtr p = (&ops == &kAZOps) ? AZNewPtr(16) : DSNewPtr(16);
+    return p && AZDisposePtr(p) == mgNoErr;
+}
+
+bool RunNewPClr(const ZoneOps &ops) {
+    Arm();
+    UPtr p = (&ops == &kAZOps) ? AZNewPClr(16) : DSNewPClr(16);
+    return p && AZDisposePtr(p) == mgNoErr;
+}
+
+// Runs a routine that changes h in place; on failure h must be unchanged.
+bool RunInPlace(const ZoneOps &ops, MgErr (*change)(const ZoneOps &, UHandle)) {
+    UHandle h = NewFilled(ops, "keep");
+    EXPECT_NE(h, nullptr);
+    Arm();
+    MgErr err = change(ops, h);
+    if (err) {
+        EXPECT_EQ(err, mgErrMemFull);
+        EXPECT_EQ(Contents(h, ops.getSize(h)), "keep");
+    }
+    EXPECT_EQ(ops.dispose(h), mgNoErr);
+    return err == mgNoErr;
+}
+
+bool RunGrow(const ZoneOps &ops) {
+    return RunInPlace(ops, [](const ZoneOps &o, UHandle h) { return o.setSize(h, 4000); });
+}
+
+bool RunGrowClr(const ZoneOps &ops) {
+    return RunInPlace(ops, [](const ZoneOps &o, UHandle h) { return o.setSizeClr(h, 4000); });
+}
+
+bool RunHandAndHand(const ZoneOps &ops) {
+    return RunInPlace(ops, [](const ZoneOps &o, UHandle h) { return o.handAndHand(h, h); });
+}
+
+bool RunPtrAndHand(const ZoneOps &ops) {
+    return RunInPlace(ops, [](const ZoneOps &o, UHandle h) { return o.ptrAndHand("more", h, 4); });
+}
+
+bool RunPtrToXHand(const ZoneOps &ops) {
+    return RunInPlace(ops, [](const ZoneOps &o, UHandle h) { return o.ptrToXHand("longer text", h, 11); });
+}
+
+bool RunHandToHand(const ZoneOps &ops) {
+    UHandle h = NewFilled(ops, "keep");
+    UHandle copy = h;
+    Arm();
+    MgErr err = ops.handToHand(&copy);
+    if (err) {
+        EXPECT_EQ(err, mgErrMemFull);
+        EXPECT_EQ(copy, nullptr);
+    } else {
+        EXPECT_EQ(ops.dispose(copy), mgNoErr);
+    }
+    EXPECT_EQ(Contents(h, ops.getSize(h)), "keep");
+    EXPECT_EQ(ops.dispose(h), mgNoErr);
+    return err == mgNoErr;
+}
+
+bool RunPtrToHand(const ZoneOps &ops) {
+    UHandle h = nullptr;
+    Arm();
+    MgErr err = ops.ptrToHand("abc", &h, 3);
+    if (err) {
+        EXPECT_EQ(err, mgErrMemFull);
+        EXPECT_EQ(h, nullptr);
+        return false;
+    }
+    EXPECT_EQ(ops.dispose(h), mgNoErr);
+    return true;
+}
+
+const AllocOp kAllocOps[] = {
+    {"new handle", RunNew},         {"new cleared handle", RunNewClr},   {"new pointer", RunNewPtr},
+    {"new cleared pointer", RunNewPClr}, {"growing resize", RunGrow},    {"growing cleared resize", RunGrowClr},
+    {"hand and hand", RunHandAndHand},   {"pointer and hand", RunPtrAndHand}, {"pointer to existing hand", RunPtrToXHand},
+    {"hand to hand", RunHandToHand},     {"pointer to hand", RunPtrToHand},
+};
+
+TEST_P(ZoneTest, InjectedFailureHitsTheArmedZonesOnly) {
+    const int32 own = (&ops() == &kAZOps) ? kMMZoneAZ : kMMZoneDS;
+    const int32 other = own ^ (kMMZoneAZ | kMMZoneDS);
+    for (const AllocOp &op : kAllocOps) {
+        for (int32 mask : {own, other, own | other}) {
+            SCOPED_TRACE(std::string(op.name) + ", mask " + std::to_string(mask));
+            MMClearMemFullInfo();
+            gArmMask = mask;
+            const bool shouldFail = (mask & own) != 0;
+            EXPECT_EQ(op.run(ops()), !shouldFail);
+            EXPECT_EQ(MMInjectedAllocFailureHappened(), shouldFail);
+            EXPECT_EQ(MMGetMemFullInfo(nullptr), shouldFail);  // recorded like a real failure
+            // Unarmed, the same operation succeeds.
+            gArmMask = 0;
+            EXPECT_TRUE(op.run(ops()));
+        }
+    }
+}
+
+TEST_F(Memory, InjectedFailureIsTheNthAllocation) {
+    MMInjectAllocFailure(kMMZoneAZ | kMMZoneDS, 3);
+    EXPECT_FALSE(MMInjectedAllocFailureHappened());
+    UHandle a = AZNewHandle(4);
+    UHandle b = DSNewHandle(4);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_FALSE(MMInjectedAllocFailureHappened());
+    EXPECT_EQ(AZSetHandleSize(a, 100), mgErrMemFull);
+    EXPECT_EQ(AZGetHandleSize(a), 4);
+    EXPECT_TRUE(MMInjectedAllocFailureHappened());
+    // The later ones succeed; the flag stays until the injector is armed again.
+    EXPECT_EQ(AZSetHandleSize(a, 100), mgNoErr);
+    EXPECT_EQ(DSSetHandleSize(b, 100), mgNoErr);
+    EXPECT_TRUE(MMInjectedAllocFailureHappened());
+    MMInjectAllocFailure(kMMZoneAZ, 1);
+    EXPECT_FALSE(MMInjectedAllocFailureHappened());
+
+    // Shrinking, resizing to the same size and disposing are not counted.
+    EXPECT_EQ(AZSetHandleSize(a, 10), mgNoErr);
+    EXPECT_EQ(AZSetHSzClr(a, 10), mgNoErr);
+    EXPECT_EQ(AZPtrAndHand(nullptr, a, 0), mgNoErr);
+    EXPECT_EQ(AZDisposeHandle(a), mgNoErr);
+    EXPECT_FALSE(MMInjectedAllocFailureHappened());
+    EXPECT_EQ(AZNewHandle(1), nullptr);
+    EXPECT_TRUE(MMInjectedAllocFailureHappened());
+
+    // nth <= 0 disarms and clears the flag.
+    for (int32 nth : {0, -1}) {
+        MMInjectAllocFailure(kMMZoneDS, 1);
+        MMInjectAllocFailure(kMMZoneDS, nth);
+        EXPECT_EQ(DSSetHandleSize(b, 1000), mgNoErr);
+        EXPECT_FALSE(MMInjectedAllocFailureHappened());
+    }
+    EXPECT_EQ(DSDisposeHandle(b), mgNoErr);
+}
+
+TEST_F(Memory, InjectedFailureFiresOnceAcrossThreads) {
+    constexpr int32 kThreads = 6;
+    constexpr int32 kRounds = 400;
+    MMInjectAllocFailure(kMMZoneAZ | kMMZoneDS, 1000);
+    std::vector<int32> failures(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int32 t = 0; t < kThreads; t++) {
+        threads.emplace_back([t, &failures] {
+            const ZoneOps &ops = (t & 1) ? kDSOps : kAZOps;
+            for (int32 i = 0; i < kRounds; i++) {
+                UHandle h = ops.newHandle(8);
+                if (!h) {
+                    failures[t]++;
+                    continue;
+                }
+                ops.dispose(h);
+            }
+        });
+    }
+    for (auto &th : threads) th.join();
+    int32 total = 0;
+    for (int32 f : failures) total += f;
+    EXPECT_EQ(total, 1);
+    EXPECT_TRUE(MMInjectedAllocFailureHappened());
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/platform/platformtest.h"
+#include "tests/platform/allocfail.h"
 #include "platform/objheap.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -430,6 +431,9 @@ TEST_F(ObjHeapTest, MalformedImagesAreRefused) {
         {"negative size word", [](auto &b) { Put32(b, 56, 0x80000002); }},
         {"live block shorter than its header", [](auto &b) { Put32(b, 128, 8); }},
         {"padded block without room for the pad", [](auto &b) { Put32(b, 128, 12 | 2); }},
+        // Only a disposed object has class 0, and a disposed object is free.
+        {"live object of class 0", [](auto &b) { Put32(b, 116, 0); }},
+        {"live object of a negative class", [](auto &b) { Put32(b, 136, 0xFFFFFFFF); }},
         {"object overlapping the next block", [](auto &b) { Put32(b, 56, 40 | 2); }},
         {"free link past the end", [](auto &b) { Put32(b, 80, 400); }},
         {"free link below the first block", [](auto &b) { Put32(b, 24, 20); }},
@@ -774,6 +778,92 @@ TEST_F(ObjHeapTest, NewObjHeapLimits) {
     EXPECT_EQ(gObjHeapListChanged, 0);
     EXPECT_EQ(CheckOHeaps(), 0);
     EXPECT_EQ(CheckHeapBlocks(), 0);
+}
+
+// A heap that cannot be made leaves nothing behind; an object that needs
+// the heap to grow, a resize that moves the object and a copy into a full
+// heap either succeed (a full heap tries smaller growths before it gives up)
+// or fail with the heap exactly as it was.
+TEST_F(ObjHeapTest, AllocationFailuresLeaveTheHeapAsItWas) {
+    ExpectAllocFailuresHandled("NewObjHeap", [](AllocFailureRun &run) -> MgErr {
+        ObjHeap list = gObjHeapList;
+        run.Arm();
+        ObjHeap h = NewObjHeap(100, kKind, 20, 5);
+        run.Disarm();
+        if (!h) {
+            EXPECT_EQ(gObjHeapList, list);
+            return mgErrMemFull;
+        }
+        ExpectValid(h);
+        EXPECT_EQ(Get32(h, Get32(h, 8) - 4), 5u);
+        DisposeObjHeap(h);
+        return mgNoErr;
+    });
+
+    // A full heap of two objects: 'keep me!' at a, 'moved!!!' at b.
+    struct Full {
+        ObjHeap h = NewObjHeap(16, kKind, 0, 0);
+        int32 a = NewObject(h, 8, 1);
+        int32 b = NewObject(h, 8, 4);
+        Full() {
+            memcpy(Obj(h, a), "keep me!", 8);
+            memcpy(Obj(h, b), "moved!!!", 8);
+        }
+        ~Full() { DisposeObjHeap(h); }
+    };
+    struct Case {
+        const char *what;
+        // Runs the routine on the full heap; returns its error and the object
+        // it made or moved (0 on failure).
+        MgErr (*op)(Full &f, int32 *made);
+        const char *contents;  // of the object made or moved
+    };
+    const Case cases[] = {
+        {"NewObject growing the heap",
+         [](Full &f, int32 *made) -> MgErr {
+             *made = NewObject(f.h, 100, 6);
+             return *made ? mgNoErr : mgErrMemFull;
+         },
+         ""},
+        {"SetObjSize moving the object",
+         [](Full &f, int32 *made) {
+             int32 off = f.b;
+             MgErr err = SetObjSize(f.h, &off, 100);
+             *made = err ? 0 : off;
+             if (err) {
+                 EXPECT_EQ(off, f.b);
+             }
+             return err;
+         },
+         "moved!!!"},
+        {"ObjToObj into the full heap",
+         [](Full &f, int32 *made) -> MgErr {
+             *made = ObjToObj(f.h, f.a, f.h);
+             return *made ? mgNoErr : mgErrMemFull;
+         },
+         "keep me!"},
+    };
+    for (const Case &c : cases) {
+        ExpectAllocFailuresHandled(
+            c.what,
+            [&c](AllocFailureRun &run) {
+                Full f;
+                std::vector<uint8> before = Save(f.h);
+                int32 made = 0;
+                run.Arm();
+                MgErr err = c.op(f, &made);
+                run.Disarm();
+                if (err) {
+                    EXPECT_EQ(Save(f.h), before);
+                } else {
+                    ExpectValid(f.h);
+                    EXPECT_EQ(memcmp(Obj(f.h, made), c.contents, strlen(c.contents)), 0);
+                    EXPECT_EQ(memcmp(Obj(f.h, f.a), "keep me!", 8), 0);
+                }
+                return err;
+            },
+            mgErrMemFull, OnAllocFailure::mayRecover);
+    }
 }
 
 }  // namespace

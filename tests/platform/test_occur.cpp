@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/platform/platformtest.h"
+#include "tests/platform/allocfail.h"
 #include "platform/cookie.h"
 #include "platform/occur.h"
 #include "platform/qberrors.h"
@@ -27,16 +29,8 @@
 
 namespace {
 
-class OccurEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(SetUpMemory(), mgNoErr);
-        ASSERT_EQ(InitThreads(), mgNoErr);
-        MCInit();
-    }
-};
-testing::Environment *const gOccurEnvironment =
-    testing::AddGlobalTestEnvironment(new OccurEnvironment);
+// The occurrence manager itself is started and ended by each test.
+QB_PLATFORM_TESTS(cookies);
 
 constexpr int kWaitMs = 10000;
 
@@ -748,6 +742,148 @@ TEST_F(OccurTest, InterruptSafeQueueLosesAndRepeatsNothingUnderContention) {
     EXPECT_EQ(failures.load(), 0);
     for (size_t i = 0; i < entries.size(); i++) EXPECT_EQ(entries[i]->fired.load(), kRounds) << i;
     EXPECT_FALSE(QuickCheckGroupHandlersFired(0));
+}
+
+// Every call that allocates answers an allocation failure with
+// mgErrMemFull and leaves what it was given as it was: a handler that could
+// not be bound, armed or queued behaves as before the call.
+TEST_F(OccurTest, AllocationFailuresLeaveEverythingAsItWas) {
+    // Runs the main thread's queue and answers how often p ran.
+    auto runs = [](Probe &p) {
+        ChkOccurrences();
+        return p.calls.load();
+    };
+
+    ExpectAllocFailuresHandled("AllocOccur past the first chunk", [](AllocFailureRun &run) -> MgErr {
+        std::vector<Occurrence> made;
+        run.Arm();
+        for (int32 i = 0; i <= kMCSlotsPerChunk; i++) {
+            Occurrence occ = AllocOccur();
+            if (!occ) break;
+            made.push_back(occ);
+        }
+        run.Disarm();
+        for (Occurrence occ : made) EXPECT_EQ(DeallocOccur(occ), mgNoErr);
+        return made.size() == size_t(kMCSlotsPerChunk) + 1 ? mgNoErr : mgErrMemFull;
+    });
+
+    ExpectAllocFailuresHandled("AllocOccurHdlr bound", [&](AllocFailureRun &run) -> MgErr {
+        Occurrence occ = AllocOccur();
+        std::vector<std::unique_ptr<Probe>> probes;
+        run.Arm();
+        for (int32 i = 0; i <= kMCSlotsPerChunk; i++) {
+            probes.push_back(std::make_unique<Probe>());
+            if (!NewProbeHandler(*probes.back(), occ)) break;
+        }
+        run.Disarm();
+        bool all = probes.back()->oh != 0;
+        // The handlers made are bound: each runs once on a firing.
+        for (auto &p : probes) {
+            if (p->oh) {
+                EXPECT_EQ(OnOccurrence(p->oh, 1), mgNoErr);
+            }
+        }
+        EXPECT_EQ(Occur(occ), mgNoErr);
+        ChkOccurrences();
+        for (auto &p : probes) {
+            EXPECT_EQ(p->calls.load(), p->oh ? 1 : 0);
+            if (p->oh) {
+                EXPECT_EQ(DeallocOccurHdlr(p->oh), mgNoErr);
+            }
+        }
+        EXPECT_EQ(DeallocOccur(occ), mgNoErr);
+        return all ? mgNoErr : mgErrMemFull;
+    });
+
+    ExpectAllocFailuresHandled("BindOccurHdlr to another occurrence", [&](AllocFailureRun &run) {
+        Occurrence a = AllocOccur(), b = AllocOccur();
+        Probe p, other;
+        NewProbeHandler(p, a);
+        EXPECT_EQ(OnOccurrence(p.oh, 1), mgNoErr);
+        run.Arm();
+        MgErr err = BindOccurHdlr(p.oh, b, ProbeProc, &other);
+        run.Disarm();
+        // Armed either way: still on a with its old argument after a
+        // failure, on b with the new one after success.
+        Probe &ran = err ? p : other;
+        EXPECT_EQ(Occur(err ? b : a), mgNoErr);
+        EXPECT_EQ(runs(p) + runs(other), 0);
+        EXPECT_EQ(Occur(err ? a : b), mgNoErr);
+        EXPECT_EQ(runs(ran), 1);
+        EXPECT_EQ(p.calls.load() + other.calls.load(), 1);
+        DeallocOccurHdlr(p.oh);
+        DeallocOccur(a);
+        DeallocOccur(b);
+        return err;
+    });
+
+    ExpectAllocFailuresHandled("OnOccurrenceWithTimeout", [&](AllocFailureRun &run) {
+        Occurrence occ = AllocOccur();
+        Probe p;
+        NewProbeHandler(p, occ);
+        run.Arm();
+        MgErr err = OnOccurrenceWithTimeout(p.oh, 1, 600000);
+        run.Disarm();
+        // Not armed after a failure: a firing passes it by.
+        EXPECT_EQ(Occur(occ), mgNoErr);
+        EXPECT_EQ(runs(p), err ? 0 : 1);
+        DeallocOccurHdlr(p.oh);
+        DeallocOccur(occ);
+        return err;
+    });
+
+    // A firing or a FireOccurHdlr that cannot queue the handler leaves it
+    // armed, so the next one queues it.
+    for (bool direct : {false, true}) {
+        ExpectAllocFailuresHandled(direct ? "FireOccurHdlr" : "Occur", [&](AllocFailureRun &run) {
+            Occurrence occ = AllocOccur();
+            Probe p;
+            NewProbeHandler(p, occ);
+            EXPECT_EQ(OnOccurrence(p.oh, 1), mgNoErr);
+            run.Arm();
+            MgErr err = direct ? FireOccurHdlr(p.oh) : Occur(occ);
+            run.Disarm();
+            if (err) {
+                EXPECT_EQ(runs(p), 0);
+                EXPECT_EQ(Occur(occ), mgNoErr);
+            }
+            EXPECT_EQ(runs(p), 1);
+            DeallocOccurHdlr(p.oh);
+            DeallocOccur(occ);
+            return err;
+        });
+    }
+
+    ExpectAllocFailuresHandled("OccurAtTime", [](AllocFailureRun &run) {
+        Occurrence occ = AllocOccur();
+        run.Arm();
+        MgErr err = OccurAtTime(occ, MilliSecs() + 600000);
+        run.Disarm();
+        EXPECT_EQ(CancelOccurAtTime(occ), mgNoErr);
+        DeallocOccur(occ);
+        return err;
+    });
+
+    // Start-up: a failure leaves nothing made. Without its timed event or
+    // thread the manager still starts (timed work then waits for the next
+    // change), so a run may also succeed.
+    EndOccurrences();
+    ExpectAllocFailuresHandled(
+        "InitOccurrences",
+        [](AllocFailureRun &run) {
+            run.Arm();
+            MgErr err = InitOccurrences();
+            run.Disarm();
+            EXPECT_EQ(gAA.load() != nullptr, err == mgNoErr);
+            if (!err) {
+                Occurrence occ = AllocOccur();
+                EXPECT_TRUE(ValidOccurrence(occ));
+                EndOccurrences();
+            }
+            return err;
+        },
+        mgErrMemFull, OnAllocFailure::mayRecover);
+    ASSERT_EQ(InitOccurrences(), mgNoErr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // constructors and predicates, editing, relative paths, comparison, the
 // flattened forms and malformed flattened input.
 #include "tests/platform/platformtest.h"
+#include "tests/platform/allocfail.h"
 #include "platform/qbpath.h"
 
 #include <gtest/gtest.h>
@@ -403,6 +404,18 @@ TEST(PathValues, MakePath) {
     EXPECT_EQ(FMakePath(g, kPathAbs, nullptr), h);
     EXPECT_TRUE(FIsEmptyPath(g));
 
+    // Components taken from the given handle's own block, which the resize
+    // may move: growing and shrinking both keep their text.
+    PathGuard own(Parse("/usr/local"));
+    ConstPStr usr = (*own.p)->comps;
+    ConstPStr local = usr + 1 + usr[0];
+    EXPECT_EQ(FMakePath(own, kPathRel, local, usr, local, usr, local, nullptr), own.p);
+    EXPECT_EQ(Text(own), "local/usr/local/usr/local");
+    ConstPStr second = (*own.p)->comps + 1 + (*own.p)->comps[0];
+    EXPECT_EQ(FMakePath(own, kPathAbs, second, nullptr), own.p);
+    EXPECT_EQ(Text(own), "/usr");
+    ExpectExactSize(own);
+
     // Type 3 is made but is no path.
     PathGuard t3(FMakePath(nullptr, kPathAltAbs, "v"_ps, nullptr));
     ASSERT_TRUE(t3.p);
@@ -800,6 +813,8 @@ TEST(PathFlat, MalformedRecordsAreErrors) {
         {"type 3", Tagged(4, {0, 3, 0, 0})},
         {"type 7", Tagged(5, {0, 7, 0, 1, 0})},
         {"type -1", Tagged(4, {0xFF, 0xFF, 0, 0})},
+        {"null path without its block", Tagged(0, {})},
+        {"null path, block cut short", Tagged(0, {0, 0})},
         {"old form, cut short", {0, 0, 0, 20, 0, 0, 0, 2}},
         {"old form, length 5 only", {0, 0, 0, 5, 0}},
         {"old form, component past the end", {0, 0, 0, 8, 0, 0, 0, 1, 9, 'a', 'b'}},
@@ -807,6 +822,7 @@ TEST(PathFlat, MalformedRecordsAreErrors) {
         {"old form, count too large", {0, 0, 0, 8, 0, 0, 0, 9, 1, 'a', 1, 'b'}},
         {"old form, negative count", {0, 0, 0, 8, 0xFF, 0xFF, 0xFF, 0xFF, 1, 'a', 1, 'b'}},
         {"old form, count beyond int16", {0, 0, 0, 8, 0x7F, 0xFF, 0xFF, 0xFF, 1, 'a', 1, 'b'}},
+        {"old form, null path cut short", {0, 0, 0, 0, 0, 0}},
     };
     for (const BadRecord &c : cases) {
         // Exactly the record's bytes on the heap, so that a read past them is caught.
@@ -870,6 +886,207 @@ TEST(PathFlat, OldUntaggedForm) {
     FPath v = held.p;
     EXPECT_EQ(FUnFlattenOldPath(null.data(), &v, 8), 9);
     EXPECT_EQ(v, held.p);
+}
+
+// ---------------------------------------------------------------------------
+// Allocation failures
+
+std::vector<uint8> BytesOf(UHandle h) {
+    return std::vector<uint8>(*h, *h + AZGetHandleSize(h));
+}
+
+// A routine that sets an existing output path (one short component, so
+// that every result grows it) from its inputs: a failure leaves the output
+// and the inputs as they were; success gives want.
+struct PathEditCase {
+    const char *what;
+    const char *a, *b;  // input texts (b may be null)
+    MgErr (*op)(FPath a, FPath b, FPath out);
+    const char *want;
+};
+
+TEST(PathAllocFailure, EditingLeavesThePathsAsTheyWere) {
+    const PathEditCase cases[] = {
+        {"FPathCpy", "/a/b/c", nullptr, [](FPath a, FPath, FPath out) -> MgErr { return FPathCpy(out, a); }, "/a/b/c"},
+        {"FAppendName", "/a/b", nullptr,
+         [](FPath, FPath, FPath out) -> MgErr { return FAppendName(out, "appended"_ps); }, "/o/appended"},
+        {"FDirName", "/a/b/c", nullptr, [](FPath a, FPath, FPath out) -> MgErr { return FDirName(a, out); }, "/a/b"},
+        {"FAddPath", "/a/b", "c/../d/e", [](FPath a, FPath b, FPath out) -> MgErr { return FAddPath(a, b, out); },
+         "/a/b/d/e"},
+        {"FRelPath", "/a/b/c", "/a/x/y/z", [](FPath a, FPath b, FPath out) -> MgErr { return FRelPath(a, b, out); },
+         "../../x/y/z"},
+        {"FVolName", "/volume/b/c", nullptr, [](FPath a, FPath, FPath out) -> MgErr { return FVolName(a, out); },
+         "/volume"},
+        {"FMakePath into a handle", "/a", nullptr,
+         [](FPath, FPath, FPath out) -> MgErr {
+             return FMakePath(out, kPathRel, "x"_ps, "yz"_ps, nullptr) ? mgNoErr : mgErrMemFull;
+         },
+         "x/yz"},
+    };
+    for (const PathEditCase &c : cases) {
+        ExpectAllocFailuresHandled(c.what, [&c](AllocFailureRun &run) {
+            PathGuard a(Parse(c.a)), b(c.b ? Parse(c.b) : nullptr), out(Parse("/o"));
+            std::vector<uint8> aBytes = BytesOf(reinterpret_cast<UHandle>(a.p));
+            std::vector<uint8> outBytes = BytesOf(reinterpret_cast<UHandle>(out.p));
+            run.Arm();
+            MgErr err = c.op(a, b, out);
+            run.Disarm();
+            EXPECT_EQ(BytesOf(reinterpret_cast<UHandle>(a.p)), aBytes);
+            if (err) {
+                EXPECT_EQ(BytesOf(reinterpret_cast<UHandle>(out.p)), outBytes);
+            } else {
+                EXPECT_EQ(Text(out), c.want);
+                ExpectExactSize(out);
+            }
+            return err;
+        });
+    }
+}
+
+// Routines that make a new handle, or fill one given to them, either
+// deliver it or leave the caller's reference as it was.
+TEST(PathAllocFailure, NewHandlesAreMadeOrNotAtAll) {
+    struct Case {
+        const char *what;
+        bool given;  // *ref holds a handle before the call
+        // Calls the routine on path; returns its error and the reference.
+        MgErr (*op)(FPath path, UHandle *ref);
+        const char *want;  // the text of the result
+    };
+    static const std::string text = "/a/b/../c//d/./e";
+    const Case cases[] = {
+        {"FTextToPath, new handle", false,
+         [](FPath, UHandle *ref) -> MgErr {
+             return FTextToPath(text.data(), int32(text.size()), reinterpret_cast<FPath *>(ref));
+         },
+         "/a/c/d/e"},
+        {"FTextToPath into a handle", true,
+         [](FPath, UHandle *ref) -> MgErr {
+             return FTextToPath(text.data(), int32(text.size()), reinterpret_cast<FPath *>(ref));
+         },
+         "/a/c/d/e"},
+        {"FPathToPath", true, [](FPath, UHandle *ref) -> MgErr { return FPathToPath(reinterpret_cast<FPath *>(ref)); },
+         "/g"},
+        {"FEmptyPath", false,
+         [](FPath, UHandle *ref) -> MgErr {
+             *ref = reinterpret_cast<UHandle>(FEmptyPath(nullptr));
+             return *ref ? mgNoErr : mgErrMemFull;
+         },
+         "/"},
+        {"FMakePath, new handle", false,
+         [](FPath, UHandle *ref) -> MgErr {
+             *ref = reinterpret_cast<UHandle>(FMakePath(nullptr, kPathAbs, "m"_ps, "n"_ps, nullptr));
+             return *ref ? mgNoErr : mgErrMemFull;
+         },
+         "/m/n"},
+        {"FUnFlattenPath2, new handle", false,
+         [](FPath path, UHandle *ref) -> MgErr {
+             std::vector<uint8> flat = Flatten(path);
+             int32 n = FUnFlattenPath2(flat.data(), reinterpret_cast<FPath *>(ref), int32(flat.size()));
+             return n == int32(flat.size()) ? mgNoErr : mgErrMemFull;
+         },
+         "/p/q/r"},
+        {"FUnFlattenPath2 into a handle", true,
+         [](FPath path, UHandle *ref) -> MgErr {
+             std::vector<uint8> flat = Flatten(path);
+             int32 n = FUnFlattenPath2(flat.data(), reinterpret_cast<FPath *>(ref), int32(flat.size()));
+             return n == int32(flat.size()) ? mgNoErr : mgErrMemFull;
+         },
+         "/p/q/r"},
+    };
+    for (const Case &c : cases) {
+        ExpectAllocFailuresHandled(c.what, [&c](AllocFailureRun &run) {
+            PathGuard path(Parse("/p/q/r"));
+            FPath given = c.given ? Parse("/g") : nullptr;
+            std::vector<uint8> givenBytes = given ? BytesOf(reinterpret_cast<UHandle>(given)) : std::vector<uint8>{};
+            UHandle ref = reinterpret_cast<UHandle>(given);
+            run.Arm();
+            MgErr err = c.op(path, &ref);
+            run.Disarm();
+            if (err) {
+                EXPECT_EQ(ref, reinterpret_cast<UHandle>(given));
+            } else {
+                EXPECT_EQ(Text(reinterpret_cast<FPath>(ref)), c.want);
+            }
+            if (given) {
+                EXPECT_EQ(BytesOf(reinterpret_cast<UHandle>(given)), err ? givenBytes : BytesOf(ref));
+            }
+            if (ref && ref != reinterpret_cast<UHandle>(given)) FDisposePath(reinterpret_cast<FPath>(ref));
+            if (given) FDisposePath(given);
+            return err;
+        });
+    }
+}
+
+// The text forms in handles and pointers: made whole or not at all, and a
+// string handle given to them keeps its text on failure.
+TEST(PathAllocFailure, TextInHandles) {
+    struct Case {
+        const char *what;
+        bool given;
+        MgErr (*op)(FPath p, LStrHandle *s);
+        bool ds;
+    };
+    const Case cases[] = {
+        {"FPathToAZString, new handle", false, FPathToAZString, false},
+        {"FPathToAZString into a handle", true, FPathToAZString, false},
+        {"FPathToDSString, new handle", false, FPathToDSString, true},
+        {"FPathToDSString into a handle", true, FPathToDSString, true},
+    };
+    for (const Case &c : cases) {
+        ExpectAllocFailuresHandled(c.what, [&c](AllocFailureRun &run) {
+            PathGuard p(Parse("/some/longer/path/text"));
+            LStrHandle given = nullptr;
+            if (c.given) {
+                UHandle h = c.ds ? DSNewHandle(6) : AZNewHandle(6);
+                memcpy(*h, "\2\0\0\0ok", 6);
+                given = reinterpret_cast<LStrHandle>(h);
+            }
+            LStrHandle s = given;
+            run.Arm();
+            MgErr err = c.op(p, &s);
+            run.Disarm();
+            std::string got = s ? std::string(reinterpret_cast<char *>((*s)->str), size_t((*s)->cnt)) : "";
+            EXPECT_EQ(s, err ? given : (given ? given : s));
+            if (err) {
+                EXPECT_EQ(got, given ? "ok" : "");
+            } else {
+                EXPECT_EQ(got, "/some/longer/path/text");
+            }
+            if (s) {
+                if (c.ds)
+                    DSDisposeHandle(reinterpret_cast<UHandle>(s));
+                else
+                    AZDisposeHandle(reinterpret_cast<UHandle>(s));
+            }
+            return err;
+        });
+    }
+
+    ExpectAllocFailuresHandled("PathToCString", [](AllocFailureRun &run) -> MgErr {
+        PathGuard p(Parse("/c/string"));
+        run.Arm();
+        UHandle h = PathToCString(p);
+        run.Disarm();
+        if (!h) return mgErrMemFull;
+        EXPECT_STREQ(reinterpret_cast<char *>(*h), "/c/string");
+        AZDisposeHandle(h);
+        return mgNoErr;
+    });
+    ExpectAllocFailuresHandled("FPathToMaxCString", [](AllocFailureRun &run) {
+        PathGuard p(Parse("/c/string"));
+        CStr out = reinterpret_cast<CStr>(1);
+        run.Arm();
+        MgErr err = FPathToMaxCString(p, &out);
+        run.Disarm();
+        if (err) {
+            EXPECT_EQ(out, nullptr);
+        } else {
+            EXPECT_STREQ(out, "/c/string");
+            AZDisposePtr(reinterpret_cast<UPtr>(out));
+        }
+        return err;
+    });
 }
 
 }  // namespace

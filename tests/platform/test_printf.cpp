@@ -3,6 +3,7 @@
 // decimal-point overrides, positional arguments, malformed formats and the
 // bounds of every output form.
 #include "tests/platform/platformtest.h"
+#include "tests/platform/allocfail.h"
 #include "platform/qbprintf.h"
 
 #include <gmock/gmock.h>
@@ -567,6 +568,85 @@ TEST(PrintfFrontEnds, LStrAppendPrintfGrowsTheHandle) {
     EXPECT_EQ(LStrAppendPrintf(h, "%2147483630d", 1), mgErrMemFull);
     EXPECT_EQ(LStrText(h), "1,two+1,two");
     AZDisposeHandle(reinterpret_cast<UHandle>(h));
+}
+
+// A string whose length word is missing or negative has no end to append
+// at: refused, and the handle left as it was (no text written before it).
+TEST(PrintfFrontEnds, LStrAppendPrintfRefusesABrokenString) {
+    struct Case {
+        int32 handleSize;
+        int32 count;  // stored when the handle holds a length word
+    } cases[] = {{2, 0}, {8, -1}, {8, -20}, {40, INT32_MIN}};
+    for (const Case &c : cases) {
+        UHandle h = AZNewHClr(c.handleSize);
+        ASSERT_NE(h, nullptr);
+        if (c.handleSize >= 4) reinterpret_cast<LStrHandle>(h)[0]->cnt = c.count;
+        std::vector<uint8> before(*h, *h + c.handleSize);
+        EXPECT_EQ(LStrAppendPrintf(reinterpret_cast<LStrHandle>(h), "%s", "twenty-one characters"), mgErrArg)
+            << c.handleSize << " " << c.count;
+        EXPECT_EQ(AZGetHandleSize(h), c.handleSize);
+        EXPECT_EQ(std::vector<uint8>(*h, *h + c.handleSize), before);
+        AZDisposeHandle(h);
+    }
+}
+
+// The front ends that size a handle for the text: when the handle cannot be
+// had or resized, the error (or a null handle) and the text the handle held
+// before, for texts with numbers, strings, string handles and paths in them.
+TEST(PrintfFrontEnds, AllocationFailuresLeaveTheHandleAsItWas) {
+    static const char kFmt[] = "%s|%d|%08.3f|%e|%x|%H|%z";
+    static const std::string kWant = "alpha|-42|3141.593|1.500000E+20|FF|handle text|/p/q";
+    PathGuard path(std::string("/p/q"));
+    LStrHandle text = reinterpret_cast<LStrHandle>(AZNewHandle(4 + 11));
+    (*text)->cnt = 11;
+    memcpy((*text)->str, "handle text", 11);
+    auto format = [&](auto front, auto handle) {
+        return front(handle, kFmt, "alpha", -42, 3141.5926, 1.5e20, 255, text, path.p);
+    };
+    // The handle before the call holds the length word and "ok".
+    auto fill = [](UHandle h) { memcpy(*h, "\2\0\0\0ok", 6); };
+
+    ExpectAllocFailuresHandled("LStrPrintf", [&](AllocFailureRun &run) {
+        UHandle h = DSNewHandle(6);
+        fill(h);
+        run.Arm();
+        MgErr err = format(LStrPrintf, reinterpret_cast<LStrHandle>(h));
+        run.Disarm();
+        EXPECT_EQ(LStrText(reinterpret_cast<LStrHandle>(h)), err ? "ok" : kWant);
+        DSDisposeHandle(h);
+        return err;
+    });
+    ExpectAllocFailuresHandled("LStrAppendPrintf", [&](AllocFailureRun &run) {
+        UHandle h = AZNewHandle(6);
+        fill(h);
+        run.Arm();
+        MgErr err = format(LStrAppendPrintf, reinterpret_cast<LStrHandle>(h));
+        run.Disarm();
+        EXPECT_EQ(LStrText(reinterpret_cast<LStrHandle>(h)), err ? "ok" : "ok" + kWant);
+        AZDisposeHandle(h);
+        return err;
+    });
+    for (bool given : {false, true}) {
+        ExpectAllocFailuresHandled(given ? "HPrintf into a handle" : "HPrintf, new handle",
+                                   [&](AllocFailureRun &run) -> MgErr {
+                                       UHandle h = nullptr;
+                                       if (given) {
+                                           h = AZNewHandle(3);
+                                           memcpy(*h, "ok", 3);
+                                       }
+                                       run.Arm();
+                                       UHandle out = format(HPrintf, h);
+                                       bool failed = run.Disarm() && (!out || strcmp(reinterpret_cast<char *>(*out), "ok") == 0);
+                                       EXPECT_EQ(out, given ? h : out);
+                                       if (out) {
+                                           EXPECT_STREQ(reinterpret_cast<char *>(*out),
+                                                        failed ? "ok" : kWant.c_str());
+                                           AZDisposeHandle(out);
+                                       }
+                                       return failed ? mgErrMemFull : mgNoErr;
+                                   });
+    }
+    AZDisposeHandle(reinterpret_cast<UHandle>(text));
 }
 
 TEST(PrintfFrontEnds, HPrintfMakesCStringHandles) {

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/platform/platformtest.h"
+#include "tests/platform/allocfail.h"
 #include "platform/qbdebug.h"
 #include "platform/qbmemory.h"
 #include "platform/qbsupport.h"
@@ -22,18 +24,8 @@
 
 namespace {
 
-// The platform start-up order: memory, threads, then the support library,
-// whose last step seeds the random generator; shut down at the end.
-class SortEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(SetUpMemory(), 0);
-        ASSERT_EQ(InitThreads(), 0);
-        ASSERT_EQ(InitSupport(), 0);
-    }
-    void TearDown() override { EXPECT_EQ(SupportFinish(), 0); }
-};
-const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new SortEnvironment);
+// The support library's start-up seeds the random generator.
+QB_PLATFORM_TESTS(support);
 
 // ---------------------------------------------------------------------------
 // QSort
@@ -422,6 +414,34 @@ TEST_F(ObjListTest, CompactClearsTheSlotsItFreed) {
     EXPECT_EQ(Items(), (std::vector<void *>{P(1), P(2)}));
     ASSERT_EQ(Size(), size);
     EXPECT_EQ((*list)->items[2], nullptr);
+}
+
+// An insert that cannot grow the handle returns the error and leaves the
+// items, the count and the handle as they were; the list stays usable.
+TEST_F(ObjListTest, InsertThatCannotGrowChangesNothing) {
+    ExpectAllocFailuresHandled("HObjListInsert", [](AllocFailureRun &run) {
+        HObjList l = reinterpret_cast<HObjList>(AZNewHClr(kHeader));
+        std::vector<void *> expect;
+        MgErr err = mgNoErr;
+        run.Arm();
+        for (intptr_t i = 1; i <= 20 && !err; i++) {
+            int32 size = AZGetHandleSize(reinterpret_cast<UHandle>(l));
+            err = HObjListInsert(l, P(i), 0);
+            if (err) {
+                EXPECT_EQ(AZGetHandleSize(reinterpret_cast<UHandle>(l)), size);
+            } else {
+                expect.insert(expect.begin(), P(i));
+            }
+        }
+        run.Disarm();
+        EXPECT_EQ(std::vector<void *>((*l)->items, (*l)->items + (*l)->count), expect);
+        if (err) {
+            EXPECT_EQ(HObjListInsert(l, P(99), INT32_MAX), mgNoErr);
+            EXPECT_EQ(HObjListSearch(l, P(99)), int32(expect.size()));
+        }
+        AZDisposeHandle(reinterpret_cast<UHandle>(l));
+        return err;
+    });
 }
 
 // ---------------------------------------------------------------------------

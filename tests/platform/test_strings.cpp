@@ -1,7 +1,10 @@
 // The string layer: conversions, comparison, Pascal-string lists in handles,
 // long-string lists, line-end conversion, wildcard matching, backslash codes
 // and version text.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "tests/platform/platformtest.h"
+#include "tests/platform/allocfail.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -447,6 +451,151 @@ TEST_F(CPStrList, ClearLeavesOneEmptyString) {
     Make({});
     CPStrClear(h_);
     EXPECT_EQ(Items(), Strings{""});
+}
+
+// Every routine that grows or copies a string returns the memory manager's
+// error when an allocation fails and leaves the string or list as it was.
+TEST(StringAllocFailure, GrowingRoutinesLeaveTheirInputs) {
+    struct Case {
+        const char *what;
+        bool isList;             // the input is a CPStr, else an LStr
+        Strings input;           // the list, or one element: the LStr's text
+        int32 spare;             // bytes of spare room behind the input
+        MgErr (*op)(UHandle h);  // the routine under test on the input
+        Strings after;           // the input after a successful call
+    };
+    static const std::vector<uint8> tail = MakeL(" world");
+    const Case cases[] = {
+        {"LStrCat", false, {"hello"}, 0,
+         [](UHandle h) { return LStrCat(reinterpret_cast<LStrHandle>(h), AsL(tail)); }, {"hello world"}},
+        {"LStrCatEfficient", false, {"hello"}, 0,
+         [](UHandle h) { return LStrCatEfficient(reinterpret_cast<LStrHandle>(h), AsL(tail)); },
+         {"hello world"}},
+        {"LStrCat of itself", false, {"hello"}, 0,
+         [](UHandle h) { return LStrCat(reinterpret_cast<LStrHandle>(h), reinterpret_cast<LStr *>(*h)); },
+         {"hellohello"}},
+        {"CPStrInsert", true, {"a", "bb"}, 0,
+         [](UHandle h) { return CPStrInsert(reinterpret_cast<CPStrHandle>(h), "ccc"_ps, 1); }, {"a", "ccc", "bb"}},
+        {"CPStrInsertEfficient without room", true, {"a"}, 2,
+         [](UHandle h) { return CPStrInsertEfficient(reinterpret_cast<CPStrHandle>(h), "ccc"_ps, 0, 0); },
+         {"ccc", "a"}},
+        {"CPStrInsert of its own element", true, {"a", "bb"}, 0,
+         [](UHandle h) {
+             auto list = reinterpret_cast<CPStrHandle>(h);
+             return CPStrInsert(list, CPStrIndex(list, 1), 0);
+         },
+         {"bb", "a", "bb"}},
+        {"CPStrReplace with a longer string", true, {"a", "bb"}, 0,
+         [](UHandle h) { return CPStrReplace(reinterpret_cast<CPStrHandle>(h), "longer"_ps, 0); },
+         {"longer", "bb"}},
+        // CPStrClear answers with the handle only: an empty list stays empty.
+        {"CPStrClear of an empty list", true, {}, 0,
+         [](UHandle h) -> MgErr {
+             auto list = reinterpret_cast<CPStrHandle>(h);
+             CPStrClear(list);
+             return ReadCPStr(*list).empty() ? mgErrMemFull : mgNoErr;
+         },
+         {""}},
+    };
+    for (const Case &c : cases) {
+        ExpectAllocFailuresHandled(c.what, [&](AllocFailureRun &run) {
+            UHandle h = c.isList ? reinterpret_cast<UHandle>(NewCPStr(c.input, c.spare))
+                                 : reinterpret_cast<UHandle>(NewLStrHandle(c.input[0], c.spare));
+            int32 size = AZGetHandleSize(h);
+            run.Arm();
+            MgErr err = c.op(h);
+            run.Disarm();
+            Strings now = c.isList ? ReadCPStr(reinterpret_cast<CPStr *>(*h))
+                                   : Strings{FromL(reinterpret_cast<LStr *>(*h))};
+            EXPECT_EQ(now, err ? c.input : c.after);
+            if (err) {
+                EXPECT_EQ(AZGetHandleSize(h), size);
+            }
+            AZDisposeHandle(h);
+            return err;
+        });
+    }
+}
+
+// A list of 2^23 strings of 255 bytes: 4 + 2^31 bytes, more than an int32
+// counts and more than any handle holds. Every byte behind the count is
+// 0xFF (each string is a length byte 255 and 255 bytes 0xFF), so one 1 MiB
+// block of 0xFF bytes mapped read-only 2048 times behind a private first MiB
+// carries the whole list in 2 MiB of memory. A routine that writes into the
+// shared part faults.
+class HugeList {
+public:
+    static constexpr size_t kChunk = size_t(1) << 20;
+    static constexpr int32 kCount = 1 << 23;
+    static constexpr size_t kTotal = kChunk * 2049;
+
+    HugeList() {
+        void *base = mmap(nullptr, kTotal, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (base == MAP_FAILED) return;
+        base_ = static_cast<uint8 *>(base);
+        int fd = memfd_create("list", 0);
+        bool ok = fd >= 0 && ftruncate(fd, off_t(kChunk)) == 0;
+        if (ok) {
+            void *fill = mmap(nullptr, kChunk, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            ok = fill != MAP_FAILED;
+            if (ok) {
+                memset(fill, 0xFF, kChunk);
+                munmap(fill, kChunk);
+            }
+        }
+        ok = ok && mmap(base_, kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) ==
+                       base_;
+        for (size_t k = 1; ok && k < kTotal / kChunk; k++)
+            ok = mmap(base_ + k * kChunk, kChunk, PROT_READ, MAP_SHARED | MAP_FIXED, fd, 0) == base_ + k * kChunk;
+        if (fd >= 0) close(fd);
+        if (!ok) return;
+        memset(base_, 0xFF, kChunk);
+        int32 count = kCount;
+        memcpy(base_, &count, 4);
+        master_ = base_;
+    }
+    ~HugeList() {
+        if (base_) munmap(base_, kTotal);
+    }
+    HugeList(const HugeList &) = delete;
+    HugeList &operator=(const HugeList &) = delete;
+    bool ready() const { return master_ != nullptr; }
+    // A handle for the list routines: a master pointer holding the list's
+    // address. It is no memory-manager handle, so a routine that gets as far
+    // as resizing it reports a bad handle.
+    CPStrHandle handle() { return reinterpret_cast<CPStrHandle>(&master_); }
+    int32 StoredCount() const {
+        int32 n;
+        memcpy(&n, base_, 4);
+        return n;
+    }
+
+private:
+    uint8 *base_ = nullptr;
+    UPtr master_ = nullptr;
+};
+
+// Sizes of a list that pass INT32_MAX are refused as memory full, never
+// wrapped into a negative size that skips the resize and writes past the
+// block.
+TEST(CPStrAssertions, ListSizeBeyondInt32IsRefused) {
+    HugeList list;
+    if (!list.ready()) GTEST_SKIP() << "cannot map the list";
+    CPStrHandle h = list.handle();
+    // Each call walks 2^23 elements, so the test keeps to one call per routine.
+    EXPECT_EQ(CPStrSize(*h), INT32_MAX);
+    uint8 longest[256];
+    memset(longest, 'x', sizeof longest);
+    longest[0] = 255;
+    EXPECT_EQ(CPStrInsertEfficient(h, longest, 0, 0), mgErrMemFull);
+    EXPECT_EQ(CPStrReplace(h, "short"_ps, 0), mgErrMemFull);
+    {
+        ContinueAfterAssert keep;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(CPStrRemove(h, 0), h);
+        EXPECT_THAT(testing::internal::GetCapturedStderr(), ::testing::HasSubstr("Failure listFitsAHandle"));
+    }
+    EXPECT_EQ(list.StoredCount(), HugeList::kCount);
 }
 
 TEST(CPStrCompare, ElementwiseThenCount) {

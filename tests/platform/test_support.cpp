@@ -14,9 +14,11 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "tests/platform/platformtest.h"
+#include "tests/platform/allocfail.h"
 #include "platform/qbmemory.h"
 #include "platform/qbthread.h"
 
@@ -60,6 +62,74 @@ TEST(SupportStartUp, MakesTheSharedStrings) {
         }
     }
     EXPECT_NE(gLnFeedChar, gEOLChar);  // separate handles, same contents
+}
+
+// The handles InitSupport makes, to be set aside and put back around a test
+// that starts the support library again.
+struct SupportGlobals {
+    LStrHandle *strings[5] = {&gCrgRtnChar, &gLnFeedChar, &gEOLChar, &gTabChar, &gEmptyStrChar};
+    FPath *paths[2] = {&gEmptyPath, &gNotAPath};
+    LStrHandle savedStrings[5];
+    FPath savedPaths[2];
+    SupportGlobals() {
+        for (int i = 0; i < 5; i++) savedStrings[i] = std::exchange(*strings[i], nullptr);
+        for (int i = 0; i < 2; i++) savedPaths[i] = std::exchange(*paths[i], nullptr);
+    }
+    ~SupportGlobals() {
+        DisposeMade();
+        for (int i = 0; i < 5; i++) *strings[i] = savedStrings[i];
+        for (int i = 0; i < 2; i++) *paths[i] = savedPaths[i];
+    }
+    int32 Made() const {
+        int32 n = 0;
+        for (LStrHandle *g : strings) n += *g != nullptr;
+        for (FPath *g : paths) n += *g != nullptr;
+        return n;
+    }
+    void DisposeMade() {
+        for (LStrHandle *g : strings) {
+            if (*g) AZDisposeHandle(reinterpret_cast<UHandle>(std::exchange(*g, nullptr)));
+        }
+        for (FPath *g : paths) {
+            if (*g) FDisposePath(std::exchange(*g, nullptr));
+        }
+    }
+};
+
+// A start-up that cannot make a value reports it; what it made stays and
+// nothing else is left behind; a retry makes only what is missing, so
+// retrying after every failure, or starting twice, makes each value once.
+TEST(SupportStartUp, AllocationFailuresAndRetries) {
+    SupportGlobals globals;
+    ExpectAllocFailuresHandled("InitSupport", [&](AllocFailureRun &run) {
+        run.Arm();
+        MgErr err = InitSupport();
+        run.Disarm();
+        EXPECT_EQ(globals.Made() == 7, err == mgNoErr);
+        globals.DisposeMade();
+        return err;
+    });
+
+    LiveHandleCounts before = CountLiveHandles();
+    MgErr err = mgErrMemFull;
+    for (int32 n = 1; err && n < 100; n++) {
+        MMInjectAllocFailure(kMMZoneAZ | kMMZoneDS, n);
+        err = InitSupport();
+    }
+    MMInjectAllocFailure(0, 0);
+    MMClearMemFullInfo();
+    ASSERT_EQ(err, mgNoErr);
+    EXPECT_EQ(globals.Made(), 7);
+    LiveHandleCounts made = CountLiveHandles();
+    EXPECT_EQ(made.az, before.az + 7);
+    EXPECT_EQ(made.ds, before.ds);
+    LStrHandle first = gCrgRtnChar;
+    EXPECT_EQ(InitSupport(), mgNoErr);
+    EXPECT_EQ(CountLiveHandles(), made);
+    EXPECT_EQ(gCrgRtnChar, first);
+    EXPECT_EQ((*gCrgRtnChar)->cnt, 1);
+    EXPECT_TRUE(FIsEmptyPath(gEmptyPath));
+    EXPECT_FALSE(FIsAPath(gNotAPath));
 }
 
 TEST(SupportStartUp, SetsProcessValues) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/platform/platformtest.h"
+#include "tests/platform/allocfail.h"
 #include "platform/numeric.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -337,6 +338,42 @@ TEST_F(TimeTest, FormatDateTimeStringLongFormatsAndNames) {
     ZoneGuard zone("ABCDEFGHIJKLMNOPQRSTUVWXYZ0");
     EXPECT_EQ(Formatted("%Z", secs), "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
     EXPECT_EQ(Formatted("[%Z|%#d]", secs), "[ABCDEFGHIJKLMNOPQRSTUVWXYZ|5]");
+}
+
+// Short and long texts (the long ones need blocks beyond the stack
+// buffers): a failed allocation gives the error and leaves the output as it
+// was.
+TEST_F(TimeTest, FormatDateTimeStringAllocationFailures) {
+    uint32 secs = UtcStamp(2026, 3, 5, 9, 5, 7);
+    std::string longFormat, longText;
+    for (int i = 0; i < 1000; i++) {
+        longFormat += "%A;%#d ";
+        longText += "Thursday;5 ";
+    }
+    struct Case {
+        const char *what;
+        std::string format, text;
+    } cases[] = {
+        {"short", "%Y-%m-%d %H:%M:%S", "2026-03-05 09:05:07"},
+        {"long", longFormat, longText},
+    };
+    for (const Case &c : cases) {
+        ExpectAllocFailuresHandled(c.what, [&c, secs](AllocFailureRun &run) {
+            LStrHandle fmt = NewLStr(c.format.c_str());
+            LStrHandle out = NewLStr("old");
+            run.Arm();
+            MgErr err = FormatDateTimeString(fmt, secs, out);
+            run.Disarm();
+            EXPECT_EQ(std::string(reinterpret_cast<char *>((*out)->str), size_t((*out)->cnt)),
+                      err ? "old" : c.text);
+            if (err) {
+                EXPECT_EQ(DSGetHandleSize(reinterpret_cast<UHandle>(out)), 4 + 3);
+            }
+            DSDisposeHandle(reinterpret_cast<UHandle>(out));
+            DSDisposeHandle(reinterpret_cast<UHandle>(fmt));
+            return err;
+        });
+    }
 }
 
 // ---- Time-stamp format ----
