@@ -5,13 +5,21 @@
 
 #include <cstdlib>
 
+#include "platform/qberrors.h"
 #include "platform/qbmemory.h"
+#include "platform/qbstartup.h"
 
 namespace {
 
+// The platform up to the memory manager, through the program's start-up,
+// with no preference file of the user's.
 void EnsureMemory() {
-    static const bool ready = (SetUpMemory(), true);
-    (void)ready;
+    static const bool ready = [] {
+        char program[] = "quarbit", pref[] = "-pref", none[] = "";
+        char *argv[] = {program, pref, none, nullptr};
+        return PlatformStartUp(3, argv, PlatformLevel::memory, nullptr, nullptr) == mgNoErr;
+    }();
+    if (!ready) abort();
 }
 
 template <UHandle (*New)(int32), MgErr (*SetSize)(UHandle, int32), MgErr (*Dispose)(UHandle)>

@@ -2,13 +2,14 @@
 // the map checker as a map, and as a whole resource file (a memory image) to
 // the opener; whatever opens is read through every reader and closed. Built
 // with libFuzzer under clang, and replayed over the corpus by fuzz_replay.cpp.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
-#include "platform/qbsupport.h"
-#include "platform/qbthread.h"
 #include "platform/qbrsrc_internal.h"
+#include "platform/qbstartup.h"
 
 namespace {
 
@@ -52,11 +53,18 @@ void ReadEverything(RsrcFileRefnum ref) {
 
 }  // namespace
 
+// The platform up to the resource manager, through the program's start-up;
+// without it no input could be read, so a failure ends the run. The
+// preference file is named empty, so that no preference file of the user's
+// changes what a run does.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    SetUpMemory();
-    InitThreads();
-    InitSupport();
-    InitResourceMgr();
+    char program[] = "quarbit", pref[] = "-pref", none[] = "";
+    char *argv[] = {program, pref, none, nullptr};
+    MgErr err = PlatformStartUp(3, argv, PlatformLevel::resources, nullptr, nullptr);
+    if (err) {
+        fprintf(stderr, "platform start-up failed with error %d\n", int(err));
+        abort();
+    }
     return 0;
 }
 

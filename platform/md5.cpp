@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 
 namespace {
@@ -157,5 +158,5 @@ extern "C" MgErr GetMD5Digest(LStrHandle input, LStrHandle output) {
         return err;
     (*output)->cnt = kDigestSize;
     MoveBlock(digest, (*output)->str, kDigestSize);
-    return 0;
+    return mgNoErr;
 }

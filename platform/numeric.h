@@ -65,12 +65,14 @@ uint32 RndToNearestU32(float64 x);
 // limited to the int32 range. An increment of 0 leaves x as it is.
 int32 RndToInc(int32 x, int32 increment);
 // Converts one value of type srcCode at src into type dstCode at dst (which
-// may be the same memory). Integer to integer wraps (keeps the low bits);
-// float to integer rounds to nearest, ties to even, and saturates (NaN as
-// described at RoundToInt); complex to real takes the real part; real to
+// may be the same memory; any alignment). Integer to integer wraps (keeps
+// the low bits; numNone reads as 0 and stores nothing); float to integer
+// rounds to nearest, ties to even, and saturates, a NaN as the saturating
+// conversions below give it; complex to real takes the real part; real to
 // complex sets the imaginary part to 0. Conversions between a 64-bit integer
-// and a float, from or to code 0, and codes of 16 or more in the low byte
-// are broken invariants: reported, and nothing is stored.
+// and a float or complex type, between numNone and a float or complex type,
+// and codes of 16 or more in the low byte are broken invariants: reported,
+// and nothing is stored.
 void ConvertNum(int32 srcCode, const void *src, int32 dstCode, void *dst);
 }
 

@@ -33,7 +33,8 @@ extern "C" {
 
 // Formats the number of numeric type `type` at num (any alignment) in
 // notation `format` into buf (bufSize bytes, NUL-terminated) with decPt as
-// the decimal point; returns the text length. A null num formats as zero.
+// the decimal point; returns the text length. A null num gives "0", or
+// "0 + 0i" for a complex type outside the integer notations.
 // Integers of every width, 64-bit included, print in full in the integer
 // notations; 64-bit integers print exactly in the float notations too.
 // Non-finite floats print "NaN", "Inf" or "-Inf". A text that does not fit,
@@ -43,8 +44,10 @@ int32 NumToTextExt(const void *num, int32 type, int32 format, CStr buf, int32 bu
                    char decPt);
 // NumToTextExt with the system decimal point gDecimalPt.
 int32 NumToText(const void *num, int32 type, int32 format, CStr buf, int32 bufSize);
-// Engineering notation with `digits` digits after the point: the exponent a
-// multiple of 3 and 1 to 3 integer digits (12346, 2 digits: 12.35E+3).
+// Engineering notation with `digits` (0 .. 62) digits after the point: the
+// exponent a multiple of 3 and 1 to 3 integer digits (12346, 2 digits:
+// 12.35E+3); a null num formats 0. Returns the text length; digits out of
+// range or a bad type is a broken invariant, giving the empty text.
 int32 NumToEngStr(const void *num, int32 type, int32 digits, CStr buf, int32 bufSize,
                   char decPt);
 

@@ -85,10 +85,10 @@ locale_t CLocale() {
 }
 
 // Reads the number text [p, end), which ScanNumber accepted, as the float
-// type t (9, 10 or 11) into dest, rounded once to nearest. The text is
-// copied without its blanks and with decPt made '.', so that every form the
-// scanner accepts (blanks after the sign and inside the exponent included)
-// reads whole. Stores 0 when no buffer can be had.
+// type t (numFloat32, numFloat64 or numFloatExt) into dest, rounded once to
+// nearest. The text is copied without its blanks and with decPt made '.', so
+// that every form the scanner accepts (blanks after the sign and inside the
+// exponent included) reads whole. Stores 0 when no buffer can be had.
 void ReadFloat(const uint8 *p, const uint8 *end, char decPt, int32 t, void *dest) {
     char local[64];
     std::unique_ptr<char[]> heap;

@@ -20,6 +20,7 @@
 
 #include "platform/qbconfig.h"
 #include "platform/qberrors.h"
+#include "platform/qbfile_sys.h"
 #include "platform/qbhooks.h"
 #include "platform/qbmemory.h"
 #include "platform/qbprintf.h"
@@ -60,6 +61,9 @@ char gPrintBuf[kPrintLimit + 1];
 constexpr int kFatalSignals[] = {SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGXCPU, SIGXFSZ};
 constexpr int kNumFatalSignals = int(sizeof kFatalSignals / sizeof kFatalSignals[0]);
 struct sigaction gSavedActions[kNumFatalSignals];
+// Set while the handlers are installed, so that a second installation does
+// not take the handler itself for the action to put back.
+bool gHandlersInstalled = false;
 
 // Offset of local time from UTC, taken when the handlers are installed: the
 // signal handler cannot consult the time-zone rules.
@@ -124,7 +128,7 @@ class FixedText {
 
 void WriteAll(int fd, const char *text, size_t len) {
     while (len > 0) {
-        ssize_t n = write(fd, text, len);
+        ssize_t n = fsys::Write(fd, text, len);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         text += n;
@@ -164,11 +168,11 @@ void BuildCrashLogName(FixedText &name) {
  *   open). Returns the descriptor, or -1.
  */
 int OpenCrashLog(const char *name) {
-    int fd = open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    int fd = fsys::Open(name, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) return -1;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-        close(fd);
+    if (fsys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        fsys::Close(fd);
         return -1;
     }
     return fd;
@@ -383,30 +387,13 @@ void FatalSignalHandler(int sig, siginfo_t *info, void *) {
     WriteText(STDERR_FILENO, report.Text());
     if (fd != STDERR_FILENO) WriteText(fd, report.Text());
     WriteStackTrace(fd);
-    if (fd != STDERR_FILENO) close(fd);
+    if (fd != STDERR_FILENO) fsys::Close(fd);
 
     bool restored = false;
     for (int i = 0; i < kNumFatalSignals; i++)
         if (kFatalSignals[i] == sig) restored = sigaction(sig, &gSavedActions[i], nullptr) == 0;
     if (!restored) signal(sig, SIG_DFL);
     raise(sig);
-}
-
-// Runs before main, so that a fault anywhere in the program's life is
-// reported.
-__attribute__((constructor)) void InstallFatalSignalHandlers() {
-    void *frame;
-    backtrace(&frame, 1);
-    time_t now = time(nullptr);
-    struct tm local;
-    if (localtime_r(&now, &local)) gUtcOffset = local.tm_gmtoff;
-
-    struct sigaction action;
-    memset(&action, 0, sizeof action);
-    action.sa_sigaction = FatalSignalHandler;
-    action.sa_flags = SA_SIGINFO;
-    sigfillset(&action.sa_mask);
-    for (int i = 0; i < kNumFatalSignals; i++) sigaction(kFatalSignals[i], &action, &gSavedActions[i]);
 }
 
 // The installed format of the given index as a C string in buf (256 bytes),
@@ -433,7 +420,7 @@ int32 ReportAndDie(ConstPStr message) {
     ASCIITimeBuf(TimeInSecs(), stamp);
     int fd = AppendToCrashLog(text, stamp);
     WriteStackTrace(fd);
-    if (fd != STDERR_FILENO) close(fd);
+    if (fd != STDERR_FILENO) fsys::Close(fd);
     if (StopHere("From Die") == 0) abort();
     return 1;
 }
@@ -441,7 +428,7 @@ int32 ReportAndDie(ConstPStr message) {
 // The folder of the running executable, for the failure-report path when
 // there is no temporary folder.
 bool AppFolder(char *buf, size_t size) {
-    ssize_t n = readlink("/proc/self/exe", buf, size - 1);
+    ssize_t n = fsys::Readlink("/proc/self/exe", buf, size - 1);
     if (n <= 0) return false;
     buf[n] = '\0';
     char *slash = strrchr(buf, '/');
@@ -510,6 +497,30 @@ extern "C" int32 StopHere(const char *text) {
 extern "C" CPStr **DBSetDebugStrings(CPStr **list) {
     gDebugStrings.store(list, std::memory_order_release);
     return list;
+}
+
+extern "C" void InstallFatalSignalHandlers(void) {
+    if (gHandlersInstalled) return;
+    // backtrace is async-signal-safe only once it has loaded the unwinder.
+    void *frame;
+    backtrace(&frame, 1);
+    time_t now = time(nullptr);
+    struct tm local;
+    if (localtime_r(&now, &local)) gUtcOffset = local.tm_gmtoff;
+
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_sigaction = FatalSignalHandler;
+    action.sa_flags = SA_SIGINFO;
+    sigfillset(&action.sa_mask);
+    for (int i = 0; i < kNumFatalSignals; i++) sigaction(kFatalSignals[i], &action, &gSavedActions[i]);
+    gHandlersInstalled = true;
+}
+
+extern "C" void RemoveFatalSignalHandlers(void) {
+    if (!gHandlersInstalled) return;
+    for (int i = 0; i < kNumFatalSignals; i++) sigaction(kFatalSignals[i], &gSavedActions[i], nullptr);
+    gHandlersInstalled = false;
 }
 
 extern "C" MgErr InitDBG(void) {

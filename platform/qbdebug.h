@@ -27,7 +27,7 @@ extern char *gFailReportPath;
 // error and, with a time stamp and a stack trace, to the crash log; then the
 // process aborts unless gDBContinue is set. Returns 0.
 int32 DBAssert(const char *src, int32 line, const char *text);
-// Returns 0 at once for err 0. Otherwise reports the manager error as
+// Returns 0 at once for mgNoErr. Otherwise reports the manager error as
 // DBAssert does and aborts; returns 1 when gDBContinue lets it return.
 int32 DBMgErr(const char *src, int32 line, MgErr err, const char *text);
 // With "debugging" on, formats one line (at most 512 characters) in the
@@ -47,8 +47,21 @@ int32 StopHere(const char *text);
 // installed. Returns list.
 CPStr **DBSetDebugStrings(CPStr **list);
 
+// Takes over SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGXCPU and SIGXFSZ: each is
+// reported like a failed assertion (standard error, crash log, stack trace),
+// then the action that was in place before runs. The first step of the
+// platform start-up, so that a fault in any later step is reported.
+// Side effects: keeps each signal's previous action and the local time
+// zone's offset for the handler; a call while installed does nothing.
+void InstallFatalSignalHandlers(void);
+// Puts back the actions kept by InstallFatalSignalHandlers; nothing when
+// they are not installed.
+void RemoveFatalSignalHandlers(void);
+
 // Start-up and shut-down. InitDBG reads "debugging" and creates the print
-// mutex; FinishInitDBG has nothing to do; CleanUpDBG destroys the mutex.
+// mutex (a second call only reads the preference again); FinishInitDBG has
+// nothing to do; CleanUpDBG destroys the mutex.
+// Returns: mgNoErr; mgErrMemFull when the mutex cannot be made.
 MgErr InitDBG(void);
 void FinishInitDBG(void);
 void CleanUpDBG(void);

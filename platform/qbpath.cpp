@@ -84,16 +84,26 @@ extern "C" FPath FMakePath(FPath p, int32 type, ...) {
         return nullptr;
     }
 
-    if (SizePathHandle(&p, kPathHeaderSize + bytes) != mgNoErr) return nullptr;
-    (*p)->type = int16(type);
-    (*p)->count = int16(count);
-    uint8 *out = CompsOf(p);
+    // The components may lie in p's own block, which the resize can move:
+    // they are gathered in a block of their own first.
+    UPtr gathered = AZNewPtr(bytes);
+    if (!gathered) return nullptr;
+    uint8 *out = gathered;
     va_start(ap, type);
     for (ConstPStr c = va_arg(ap, ConstPStr); c; c = va_arg(ap, ConstPStr)) {
         memcpy(out, c, size_t(c[0]) + 1);
         out += 1 + c[0];
     }
     va_end(ap);
+
+    if (SizePathHandle(&p, kPathHeaderSize + bytes) != mgNoErr) {
+        AZDisposePtr(gathered);
+        return nullptr;
+    }
+    (*p)->type = int16(type);
+    (*p)->count = int16(count);
+    memcpy(CompsOf(p), gathered, size_t(bytes));
+    AZDisposePtr(gathered);
     return p;
 }
 

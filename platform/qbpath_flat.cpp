@@ -30,8 +30,8 @@ constexpr int32 kOldHeaderSize = 8;
 int32 Avail(int32 avail) { return avail == INT32_MAX ? INT32_MAX - 1 : avail; }
 
 // True when the n bytes at block hold exactly one path block in its stored
-// form: type 0, 1 or 2, a count of 0 or more, and that many components, all
-// within the n bytes and ending at the last one.
+// form: type kPathAbs, kPathRel or kPathNotAPath, a count of 0 or more, and
+// that many components, all within the n bytes and ending at the last one.
 bool IsWellFormedBlock(const uint8 *block, int32 n) {
     if (n < kPathHeaderSize) return false;
     int32 type = GetAWord(block);
@@ -96,8 +96,10 @@ extern "C" int32 FUnFlattenPath2(const void *buf, FPath *p, int32 avail) {
     int32 n = GetALong(b + 4);
     if (n < 0 || int64(n) + kFlatHeaderSize > a) return bad;
     if (n < kPathHeaderSize) {
-        if (*p) return bad;
-        return n == 0 ? kFlatNullSize : kFlatHeaderSize + n;
+        // A null path: its record must be whole, and *p must hold no handle.
+        int32 used = n == 0 ? kFlatNullSize : kFlatHeaderSize + n;
+        if (*p || used > a) return bad;
+        return used;
     }
     const uint8 *block = b + kFlatHeaderSize;
     if (!IsWellFormedBlock(block, n)) return bad;
@@ -128,7 +130,7 @@ extern "C" int32 FUnFlattenOldPath(const void *buf, FPath *p, int32 avail) {
     if (a < 4) return bad;
     int32 len = GetALong(b);
     if (len < 4) {
-        if (*p) return bad;
+        if (*p || a < kOldHeaderSize) return bad;
         return kOldHeaderSize;
     }
     int64 end = int64(len) + 4 < a ? int64(len) + 4 : a;

@@ -170,7 +170,7 @@ MgErr PathToLStrHandle(FPath p, LStrHandle *s, bool ds) {
  *     Parses len characters of Unix path text into *p (see ParseText). A
  *     leading "~" or "~user", up to the first "/", is replaced by that home
  *     folder when there is one; otherwise it stays an ordinary component.
- * Returns 0; mgErrArg for a bad argument or too many components;
+ * Returns mgNoErr; mgErrArg for a bad argument or too many components;
  * mgErrMemFull (or the memory manager's error) when memory fails.
  */
 extern "C" MgErr FTextToPath(const char *text, int32 len, FPath *p) {

@@ -113,7 +113,7 @@ struct Conversion {
     int64 width = -1;      // -1: none
     int64 precision = -1;  // -1: none
     bool isLong = false;
-    int32 numType = 0;  // braced numeric type; 0: none
+    int32 numType = numNone;  // braced numeric type, numNone without braces
     bool typeFromArg = false;
     char letter = 0;
 };
@@ -128,7 +128,7 @@ int64 ReadDecimal(const char *&p, const char *end) {
     return n;
 }
 
-// Numeric type code of the brace text of two characters, 0 when unknown.
+// Numeric type code of the brace text of two characters, numNone when unknown.
 int32 BracedType(char cls, char size) {
     static const char kSizes[] = "BWLQ";
     static const char kFloatSizes[] = "SDX";
@@ -136,17 +136,17 @@ int32 BracedType(char cls, char size) {
     switch (cls) {
         case 'i':
             s = strchr(kSizes, size);
-            return size && s ? numInt8 + int32(s - kSizes) : 0;
+            return size && s ? numInt8 + int32(s - kSizes) : numNone;
         case 'u':
             s = strchr(kSizes, size);
-            return size && s ? numUInt8 + int32(s - kSizes) : 0;
+            return size && s ? numUInt8 + int32(s - kSizes) : numNone;
         case 'f':
             s = strchr(kFloatSizes, size);
-            return size && s ? numFloat32 + int32(s - kFloatSizes) : 0;
+            return size && s ? numFloat32 + int32(s - kFloatSizes) : numNone;
         case 'c':
             s = strchr(kFloatSizes, size);
-            return size && s ? numComplex64 + int32(s - kFloatSizes) : 0;
-        default: return 0;
+            return size && s ? numComplex64 + int32(s - kFloatSizes) : numNone;
+        default: return numNone;
     }
 }
 
@@ -675,6 +675,10 @@ extern "C" MgErr LStrPrintf(LStrHandle h, const char *fmt, ...) {
 extern "C" MgErr LStrAppendPrintf(LStrHandle h, const char *fmt, ...) {
     MgErr err = AZCheckHandle(h);
     if (err) return err;
+    // The text goes behind the old count, which must lie in the handle and
+    // not be negative, or the text would land outside the string.
+    if (AZGetHandleSize(reinterpret_cast<UHandle>(h)) < int32(sizeof(int32)) || (*h)->cnt < 0)
+        return mgErrArg;
     int32 old = (*h)->cnt;
     va_list args;
     va_start(args, fmt);

@@ -46,18 +46,23 @@ int32 SPrintfp(char *buf, ConstPStr fmt, ...);
 // the length, or -1 when the block cannot be had (nothing is written) or
 // fewer bytes were written than formatted.
 int32 FPrintf(struct FileRec *fd, const char *fmt, ...);
-// Writes at most 255 characters behind the length byte of buf and stores the
-// length; returns it.
+// Write at most 255 characters behind the length byte of buf and store the
+// length; return it (0, nothing written, for a null buf).
 int32 PPrintf(PStr buf, const char *fmt, ...);
 int32 PPrintfv(PStr buf, const char *fmt, va_list args);
 // As PPrintf with a Pascal-string format.
 int32 PPrintfp(PStr buf, ConstPStr fmt, ...);
 
-// Sets the DS handle h to the formatted text as an LStr. Returns the memory
-// manager's error (h unchanged) when it cannot be resized.
+// Sets the DS handle h to the formatted text as an LStr, sized exactly.
+// Returns: mgNoErr; the memory manager's error when h cannot be resized
+// (mgErrMemFull; mgErrZone, after a report, when h is no DS handle), h then
+// unchanged.
 MgErr LStrPrintf(LStrHandle h, const char *fmt, ...);
-// Appends the formatted text to the LStr in the AZ handle h. Returns the
-// memory manager's error (h unchanged) when it cannot grow.
+// Appends the formatted text to the LStr in the AZ handle h, which is sized
+// to hold exactly the old and the new text.
+// Returns: mgNoErr; mgErrZone when h is no AZ handle; mgErrArg when h is
+// shorter than its length word or its length is negative; mgErrMemFull when
+// h cannot grow. h is unchanged on any failure.
 MgErr LStrAppendPrintf(LStrHandle h, const char *fmt, ...);
 // Formats into the AZ handle h as a NUL-terminated C string, resizing it to
 // length + 1; with h null a new AZ handle is made. Returns the handle; h

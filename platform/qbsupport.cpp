@@ -50,9 +50,9 @@ LStrHandle NewCharString(int32 len, uint8 c) {
  *     floating-point exceptions, makes the shared strings, the infinities
  *     and NaNs, fixes the decimal point from the "useLocaleDecimalPt"
  *     preference and, last, seeds the random generator.
- * Returns 0, or mgErrMemFull when the locale record, a handle or the random
- * generator's mutex cannot be made; the globals made before the failure stay
- * in place.
+ * Returns mgNoErr, or mgErrMemFull when the locale record, a handle or the
+ * random generator's mutex cannot be made; the globals made before the
+ * failure stay in place, and a later call makes only those still missing.
  */
 extern "C" MgErr InitSupport(void) {
     setlocale(LC_ALL, "");
@@ -68,14 +68,16 @@ extern "C" MgErr InitSupport(void) {
     gLocaleTime.amMarkerLen = int32(strlen(gLocaleTime.amMarker));
     gLocaleTime.pmMarkerLen = int32(strlen(gLocaleTime.pmMarker));
 
-    if (!(gCrgRtnChar = NewCharString(1, '\r'))) return mgErrMemFull;
-    if (!(gLnFeedChar = NewCharString(1, '\n'))) return mgErrMemFull;
-    if (!(gEOLChar = NewCharString(1, '\n'))) return mgErrMemFull;
-    if (!(gTabChar = NewCharString(1, '\t'))) return mgErrMemFull;
-    if (!(gEmptyStrChar = NewCharString(0, 0))) return mgErrMemFull;
+    // Only the values still missing are made, so that a start-up retried
+    // after a failure (or run twice) makes no second copy of any.
+    if (!gCrgRtnChar && !(gCrgRtnChar = NewCharString(1, '\r'))) return mgErrMemFull;
+    if (!gLnFeedChar && !(gLnFeedChar = NewCharString(1, '\n'))) return mgErrMemFull;
+    if (!gEOLChar && !(gEOLChar = NewCharString(1, '\n'))) return mgErrMemFull;
+    if (!gTabChar && !(gTabChar = NewCharString(1, '\t'))) return mgErrMemFull;
+    if (!gEmptyStrChar && !(gEmptyStrChar = NewCharString(0, 0))) return mgErrMemFull;
 
-    if (!(gEmptyPath = FEmptyPath(nullptr))) return mgErrMemFull;
-    if (!(gNotAPath = FNotAPath(nullptr))) return mgErrMemFull;
+    if (!gEmptyPath && !(gEmptyPath = FEmptyPath(nullptr))) return mgErrMemFull;
+    if (!gNotAPath && !(gNotAPath = FNotAPath(nullptr))) return mgErrMemFull;
 
     SInfinity = std::bit_cast<float32>(uint32(0x7F800000));
     SNegInfinity = std::bit_cast<float32>(uint32(0xFF800000));

@@ -38,9 +38,17 @@ extern floatExt EInfinity, ENegInfinity, ENaN;
 extern char gDecimalPt;
 extern LocaleTimeRec gLocaleTime;
 
-// Start-up: locale, floating-point exceptions masked, the globals above.
-// Returns 0, or mgErrMemFull when a handle cannot be made.
+// Start-up, after the memory and thread managers: sets the program's locale
+// from the environment (the numeric part then follows "useLocaleDecimalPt",
+// see SetUpDecimalPt), masks the floating-point exceptions, makes the
+// globals above and seeds the random generator.
+// Returns: mgNoErr; mgErrMemFull when the locale record, a handle, a path or
+// the random generator's mutex cannot be made.
+// Side effects: the globals are never freed; those made before a failure
+// stay, and a later call makes only those still missing.
 MgErr InitSupport(void);
+// Destroys the random generator's mutex; the globals stay until the process
+// ends. Returns: mgNoErr.
 MgErr SupportFinish(void);
 
 // Sets gDecimalPt and the C library's numeric locale: with useLocale the

@@ -15,6 +15,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qbthread.h"
 #include "platform/qbtime.h"
+#include "platform/qbthread_internal.h"
 
 static const char kDBSource[] = "thread";
 
@@ -50,6 +51,7 @@ struct ThEventRec {
 struct ThTmoEventRec {
     uint32 magic;
     uint32 wakeUp;  // MilliSecs tick, 0 = none
+    uint32 waitsBegun;  // times a waiter has blocked on the condition
     pthread_mutex_t mutex;
     pthread_cond_t cond;
 };
@@ -252,6 +254,7 @@ extern "C" void ThTmoEventWait(ThTmoEvent e) {
         uint32 wakeUp = e->wakeUp;
         int err;
         if (wakeUp == 0) {
+            e->waitsBegun++;
             err = pthread_cond_wait(&e->cond, &e->mutex);
         } else {
             int32 left = MillisecCmp(wakeUp, MilliSecs());
@@ -264,6 +267,7 @@ extern "C" void ThTmoEventWait(ThTmoEvent e) {
                 until.tv_sec++;
                 until.tv_nsec -= 1000000000L;
             }
+            e->waitsBegun++;
             err = pthread_cond_timedwait(&e->cond, &e->mutex, &until);
         }
         if (err != 0 && err != EINTR && err != ETIMEDOUT) {
@@ -272,6 +276,23 @@ extern "C" void ThTmoEventWait(ThTmoEvent e) {
         }
     }
     SysOk(pthread_mutex_unlock(&e->mutex), __LINE__, "pthread_mutex_unlock failed");
+}
+
+uint32 ThTmoEventRecheck(ThTmoEvent e) {
+    if (!e || !MagicIs(e->magic, kEventMagic, __LINE__)) return 0;
+    if (!SysOk(pthread_mutex_lock(&e->mutex), __LINE__, "pthread_mutex_lock failed")) return 0;
+    uint32 begun = e->waitsBegun;
+    SysOk(pthread_cond_signal(&e->cond), __LINE__, "pthread_cond_signal failed");
+    SysOk(pthread_mutex_unlock(&e->mutex), __LINE__, "pthread_mutex_unlock failed");
+    return begun;
+}
+
+uint32 ThTmoEventWaitsBegun(ThTmoEvent e) {
+    if (!e || !MagicIs(e->magic, kEventMagic, __LINE__)) return 0;
+    if (!SysOk(pthread_mutex_lock(&e->mutex), __LINE__, "pthread_mutex_lock failed")) return 0;
+    uint32 begun = e->waitsBegun;
+    SysOk(pthread_mutex_unlock(&e->mutex), __LINE__, "pthread_mutex_unlock failed");
+    return begun;
 }
 
 extern "C" uint8 TstNSet(uint8 *flag) {

@@ -63,7 +63,8 @@ extern "C" {
 // ---- Clocks ----
 
 // Milliseconds of the monotonic clock (nanoseconds / 1,000,000, truncated),
-// wrapping at 2^32 (about every 49.7 days).
+// wrapping at 2^32 (about every 49.7 days); a test's clock while one is set
+// (SetMilliSecsSource).
 uint32 MilliSecs(void);
 // The signed difference a - b of two tick counts, valid across the wrap:
 // positive when a is later than b by less than 2^31 milliseconds.
@@ -131,8 +132,9 @@ char *ASCIITime(uint32 secs);
 // format (null, or a handle without a block, means "%c") into the DS handle
 // out as an LStr. A '%' before an unknown letter is dropped; "%#x" removes
 // the leading zeros of the numbers that x writes ("%#d/%m" gives 5/3).
-// Returns 0, mgErrMemFull when a work buffer cannot be allocated, mgErrArg
-// for a null out, or the error of resizing out (out then unchanged).
+// Returns: mgNoErr; mgErrMemFull when a work buffer cannot be allocated;
+// mgErrArg for a null out; else the error of resizing out (out then
+// unchanged).
 MgErr FormatDateTimeString(LStrHandle format, uint32 secs, LStrHandle out);
 
 // ---- Number formatter and parser entries ----
@@ -169,6 +171,7 @@ bool RelTimeStrToNum(const uint8 *text, int32 len, int32 type, void *dest, char 
 
 // Test seam: replaces the clock behind MilliSecs (null restores the monotonic
 // clock) and returns the previous replacement. For tests of the layers that
-// wait on tick counts.
+// wait on tick counts. A thread already blocked in a timed wait does not
+// notice that the clock moved until it is woken (ThTmoEventRecheck).
 typedef uint32 (*MilliSecsSource)(void);
 MilliSecsSource SetMilliSecsSource(MilliSecsSource source);

@@ -142,9 +142,9 @@ int64 RewriteFormat(const char *format, int32 len, char *work) {
  * is split before every "%#"; each piece goes to strftime on its own, and a
  * piece that began with "%#" loses the leading zeros of its numbers. The
  * output buffer starts at the sum of the conversions' estimated widths and
- * grows when a locale's names are longer than those estimates. Returns 0,
- * mgErrMemFull, mgErrArg for a null out, or the error of resizing out (out
- * then unchanged).
+ * grows when a locale's names are longer than those estimates. Returns
+ * mgNoErr, mgErrMemFull, mgErrArg for a null out, or the error of resizing
+ * out (out then unchanged).
  */
 extern "C" MgErr FormatDateTimeString(LStrHandle format, uint32 secs, LStrHandle out) {
     if (!out) return mgErrArg;

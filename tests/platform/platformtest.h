@@ -1,9 +1,12 @@
-// Shared by the platform tests: starts the managers a test program needs,
-// once and in the program's start-up order, and lets failed assertions
-// return for one scope.
+// Shared by the platform tests: starts the managers a test program needs
+// through the program's own start-up, lets failed assertions return for one
+// scope, guards paths and environment variables, and runs an operation with
+// each of its file-system calls failing in turn.
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include <dirent.h>
 
 #include <cstdlib>
 #include <string>
@@ -11,34 +14,33 @@
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbfile.h"
+#include "platform/qbfile_sys.h"
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
 #include "platform/qbrsrc.h"
+#include "platform/qbstartup.h"
 #include "platform/qbsupport.h"
 #include "platform/qbthread.h"
 
-// How far the start-up goes; each level includes those before it.
-enum class PlatformLevel { memory, threads, support, files, resources };
-
+// Starts the platform for a test program through the program's own start-up,
+// up to a level (platform/qbstartup.h), and shuts it down after the last
+// test. The preference file is named empty, so that the store starts empty
+// and has nowhere to write: the tester's own preferences neither reach the
+// tests nor get rewritten by them.
 class PlatformEnvironment : public ::testing::Environment {
 public:
     explicit PlatformEnvironment(PlatformLevel upTo) : fUpTo(upTo) {}
     void SetUp() override {
-        struct Step {
-            PlatformLevel level;
-            MgErr (*start)(void);
-        } steps[] = {
-            {PlatformLevel::memory, SetUpMemory},   {PlatformLevel::threads, InitThreads},
-            {PlatformLevel::support, InitSupport},  {PlatformLevel::files, SetUpFileMgr},
-            {PlatformLevel::resources, InitResourceMgr},
-        };
-        for (const Step &step : steps) {
-            if (step.level > fUpTo) break;
-            ASSERT_EQ(step.start(), mgNoErr);
-        }
+        char program[] = "quarbit", pref[] = "-pref", none[] = "";
+        char *argv[] = {program, pref, none, nullptr};
+        ASSERT_EQ(PlatformStartUp(3, argv, fUpTo, ReportFailure, nullptr), mgNoErr);
     }
+    void TearDown() override { EXPECT_EQ(PlatformShutDown(ReportFailure, nullptr), mgNoErr); }
 
 private:
+    static void ReportFailure(const char *routine, MgErr err, void *) {
+        if (err) ADD_FAILURE() << routine << " failed with error " << err;
+    }
     PlatformLevel fUpTo;
 };
 
@@ -92,3 +94,34 @@ struct EnvGuard {
             unsetenv(name.c_str());
     }
 };
+
+// ---- Failures of file-system calls (platform/qbfile_sys.h) ----
+
+// The number of descriptors the process has open.
+inline int32 OpenDescriptorCount() {
+    int32 n = 0;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        while (struct dirent *e = readdir(d))
+            if (e->d_name[0] != '.') n++;
+        closedir(d);
+    }
+    return n;
+}
+
+// Runs prepare (unarmed) and then op (returning an MgErr) with the nth
+// file-system call failing with err, for n = 1, 2, ... until op runs without
+// meeting the injected failure, and calls check(n, result, kind of the failed
+// call) after every run that met it. Returns the number of those runs.
+template <typename Prepare, typename Op, typename Check>
+int32 ForEachInjectedFailure(int32 err, Prepare prepare, Op op, Check check, int32 only = kSysAny) {
+    for (int32 n = 1;; n++) {
+        prepare();
+        FSysFailNth(n, err, only);
+        MgErr result = op();
+        FSysDisarm();
+        int32 kind = kSysAny;
+        if (!FSysFaultHappened(&kind)) return n - 1;
+        check(n, result, kind);
+        if (::testing::Test::HasFatalFailure() || n > 10000) return n;
+    }
+}

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -25,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/platform/platformtest.h"
 #include "platform/qberrors.h"
 #include "platform/qbhooks.h"
 #include "platform/qbmemory.h"
@@ -48,16 +50,16 @@ using ::testing::KilledBySignal;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-class DebugEnvironment : public ::testing::Environment {
+QB_PLATFORM_TESTS(diagnostics);
+
+// The reports are made in children that start afresh, with the handlers
+// installed by their own start-up.
+class ThreadsafeDeathTests : public ::testing::Environment {
 public:
-    void SetUp() override {
-        GTEST_FLAG_SET(death_test_style, "threadsafe");
-        ASSERT_EQ(SetUpMemory(), mgNoErr);
-        ASSERT_EQ(InitDBG(), mgNoErr);
-    }
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
-[[maybe_unused]] ::testing::Environment *const gDebugEnv =
-    ::testing::AddGlobalTestEnvironment(new DebugEnvironment);
+[[maybe_unused]] ::testing::Environment *const gDeathTestStyle =
+    ::testing::AddGlobalTestEnvironment(new ThreadsafeDeathTests);
 
 const char kBuiltInRecord[] = "Record this information and contact Kovrasta for Technical Support.";
 
@@ -448,16 +450,51 @@ TEST_F(CrashLog, RefusesPlantedFifo) {
 // ---------------------------------------------------------------------------
 // Fatal signals.
 
-TEST(FatalSignals, HandlersAreInstalledBeforeMain) {
-    for (int sig : {SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGXCPU, SIGXFSZ}) {
-        struct sigaction action;
-        ASSERT_EQ(sigaction(sig, nullptr, &action), 0);
-        EXPECT_TRUE(action.sa_flags & SA_SIGINFO) << sig;
-        EXPECT_NE(reinterpret_cast<void *>(action.sa_sigaction), reinterpret_cast<void *>(SIG_DFL)) << sig;
-        // Every signal is blocked while the handler runs.
-        EXPECT_TRUE(sigismember(&action.sa_mask, SIGINT)) << sig;
-        EXPECT_TRUE(sigismember(&action.sa_mask, SIGTERM)) << sig;
+const int kFatalSignals[] = {SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGXCPU, SIGXFSZ};
+
+// Stands for an action that someone installed before the handlers.
+void EarlierHandler(int) {}
+
+// Whether sig's action is the fatal-signal handler's: with the signal
+// information, every signal blocked while it runs, and not the earlier one.
+bool HandlerInstalled(int sig) {
+    struct sigaction action;
+    if (sigaction(sig, nullptr, &action) != 0) return false;
+    return (action.sa_flags & SA_SIGINFO) && action.sa_handler != EarlierHandler &&
+           action.sa_handler != SIG_DFL && sigismember(&action.sa_mask, SIGINT) &&
+           sigismember(&action.sa_mask, SIGTERM);
+}
+
+TEST(FatalSignals, InstalledByTheStartUp) {
+    for (int sig : kFatalSignals) EXPECT_TRUE(HandlerInstalled(sig)) << sig;
+}
+
+// A second installation must not keep the handler itself as the action to
+// put back: the removal restores what was there before the first.
+TEST(FatalSignals, RemovalAfterTwoInstallationsPutsBackTheEarlierAction) {
+    RemoveFatalSignalHandlers();
+    struct sigaction earlier;
+    memset(&earlier, 0, sizeof earlier);
+    earlier.sa_handler = EarlierHandler;
+    struct sigaction saved[std::size(kFatalSignals)];
+    for (size_t i = 0; i < std::size(kFatalSignals); i++)
+        ASSERT_EQ(sigaction(kFatalSignals[i], &earlier, &saved[i]), 0);
+
+    InstallFatalSignalHandlers();
+    InstallFatalSignalHandlers();
+    for (int sig : kFatalSignals) EXPECT_TRUE(HandlerInstalled(sig)) << sig;
+    RemoveFatalSignalHandlers();
+    RemoveFatalSignalHandlers();  // nothing left to remove
+    for (int sig : kFatalSignals) {
+        struct sigaction now;
+        ASSERT_EQ(sigaction(sig, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, EarlierHandler) << sig;
     }
+
+    // Back to the state the other tests expect.
+    for (size_t i = 0; i < std::size(kFatalSignals); i++) sigaction(kFatalSignals[i], &saved[i], nullptr);
+    InstallFatalSignalHandlers();
+    for (int sig : kFatalSignals) EXPECT_TRUE(HandlerInstalled(sig)) << sig;
 }
 
 TEST_F(CrashLog, SignalSentByKillNamesSender) {

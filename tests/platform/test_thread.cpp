@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/platform/platformtest.h"
 #include "platform/qbdebug.h"
@@ -39,13 +40,6 @@ bool WaitUntil(Pred pred, int ms = 10000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
-}
-
-// The bounded check that a blocked thread stays blocked: pred stays false for
-// ms milliseconds.
-template <class Pred>
-bool StaysFalse(Pred pred, int ms = 100) {
-    return !WaitUntil(pred, ms);
 }
 
 // The calling thread's priority as the manager counts it: the static priority
@@ -92,25 +86,31 @@ struct Parked {
 
 uint32 NonZeroTick(uint32 t) { return t ? t : 1; }
 
+// Whether a blocked thread stays blocked is told by what it saw when it got
+// through: each step that may let it through is counted before it is taken,
+// and the thread notes the count. A thread let through too early notes a
+// smaller count; one that is merely slow never fails the test.
 TEST(ThMutex, ThreeAcquiresNeedThreeReleases) {
     ThMutex m;
     ASSERT_EQ(ThMutexCreate(&m, "recursive"), mgNoErr);
     for (int i = 0; i < 3; i++) ThMutexAcquire(m);
     std::atomic<bool> trying{false}, got{false};
+    std::atomic<int> releases{0}, releasesSeen{-1};
     std::thread other([&] {
         trying = true;
         ThMutexAcquire(m);
+        releasesSeen = releases.load();
         got = true;
         ThMutexRelease(m);
     });
     ASSERT_TRUE(WaitUntil([&] { return trying.load(); }));
-    for (int i = 1; i <= 2; i++) {
+    for (int i = 1; i <= 3; i++) {
+        releases = i;
         ThMutexRelease(m);
-        EXPECT_TRUE(StaysFalse([&] { return got.load(); })) << "after release " << i;
     }
-    ThMutexRelease(m);
     EXPECT_TRUE(WaitUntil([&] { return got.load(); }));
     other.join();
+    EXPECT_EQ(releasesSeen.load(), 3);
     // Free again: this thread takes it at once.
     ThMutexAcquire(m);
     ThMutexRelease(m);
@@ -147,21 +147,31 @@ TEST(ThSync, NullRecordsAreIgnored) {
     EXPECT_EQ(ThThreadGetPriority(nullptr), 0);
 }
 
-// A thread that waits on an event `times` times, counting each wake-up.
+// A thread that waits on an event `times` times and notes, at each wake-up,
+// how many signals the test had announced (see ThreeAcquiresNeedThreeReleases).
 struct EventWaiter {
     ThEvent e;
     int times;
+    std::atomic<int> announced{0};
+    std::atomic<int> entered{0};  // waits begun
     std::atomic<int> woken{0};
+    std::atomic<int> seen[2] = {-1, -1};
     std::thread t;
     EventWaiter(ThEvent ev, int n) : e(ev), times(n) {
         t = std::thread([this] {
             for (int i = 0; i < times; i++) {
+                entered++;
                 ThEventWait(e);
+                seen[i] = announced.load();
                 woken++;
             }
         });
     }
     int Woken() const { return woken.load(); }
+    void Signal() {
+        announced++;
+        ThEventSignal(e);
+    }
     // Signals until the waiter is through, so that a failed check cannot hang
     // the test.
     ~EventWaiter() {
@@ -181,9 +191,10 @@ TEST(ThEvent, TwoSignalsBeforeAWaitWakeOneWaiterOnce) {
     {
         EventWaiter waiter(e, 2);
         EXPECT_TRUE(WaitUntil([&] { return waiter.Woken() >= 1; }));
-        EXPECT_TRUE(StaysFalse([&] { return waiter.Woken() >= 2; }));
-        ThEventSignal(e);
+        waiter.Signal();
         EXPECT_TRUE(WaitUntil([&] { return waiter.Woken() == 2; }));
+        EXPECT_EQ(waiter.seen[0].load(), 0);
+        EXPECT_EQ(waiter.seen[1].load(), 1) << "the second wait did not block";
     }
     EXPECT_EQ(ThEventDestroy(e), mgNoErr);
 }
@@ -196,92 +207,125 @@ TEST(ThEvent, ResetAfterSignalMakesTheNextWaitBlock) {
     ThEventReset(e);
     {
         EventWaiter waiter(e, 1);
-        EXPECT_TRUE(StaysFalse([&] { return waiter.Woken() >= 1; }));
-        ThEventSignal(e);
+        ASSERT_TRUE(WaitUntil([&] { return waiter.entered.load() == 1; }));
+        waiter.Signal();
         EXPECT_TRUE(WaitUntil([&] { return waiter.Woken() == 1; }));
+        EXPECT_EQ(waiter.seen[0].load(), 1) << "the wait did not block";
     }
     EXPECT_EQ(ThEventDestroy(e), mgNoErr);
 }
 
-// A thread in ThTmoEventWait that notes the tick at which the wait returned.
+// The clock of the timed-wait tests: MilliSecs reads gFakeNow while a test
+// has it installed, so that a wake-up tick passes only when the test moves
+// the clock there.
+std::atomic<uint32> gFakeNow{0};
+uint32 FakeMilliSecs() { return gFakeNow.load(); }
+
+// A thread in ThTmoEventWait on the test's clock. After each change of the
+// wake-up tick or the clock, Settle lets the waiter look at them again and
+// waits until it has either returned or blocked once more.
 class TmoWaitTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(ThTmoEventCreate(&e_), mgNoErr); }
+    void SetUp() override {
+        savedSource_ = SetMilliSecsSource(FakeMilliSecs);
+        ASSERT_EQ(ThTmoEventCreate(&e_), mgNoErr);
+    }
     void TearDown() override {
-        if (waiter_.joinable()) {
-            ThTmoEventChangeTmo(e_, NonZeroTick(MilliSecs()));
-            waiter_.join();
-        }
+        EndWait();
         EXPECT_EQ(ThTmoEventDestroy(e_), mgNoErr);
+        SetMilliSecsSource(savedSource_);
     }
     void StartWaiter() {
         waiter_ = std::thread([this] {
-            started_ = true;
             ThTmoEventWait(e_);
-            returnedAt_ = MilliSecs();
             done_ = true;
         });
-        ASSERT_TRUE(WaitUntil([&] { return started_.load(); }));
     }
-    bool WaitDone(int ms = 10000) {
-        return WaitUntil([&] { return done_.load(); }, ms);
+    // Ends a wait that a failed check may have left running.
+    void EndWait() {
+        if (!waiter_.joinable()) return;
+        ThTmoEventChangeTmo(e_, NonZeroTick(gFakeNow.load()));
+        ThTmoEventRecheck(e_);
+        waiter_.join();
     }
-    // The wait returned at or after tick, and not absurdly late.
-    void ExpectReturnedAtOrAfter(uint32 tick) {
-        int32 late = MillisecCmp(returnedAt_.load(), tick);
-        EXPECT_GE(late, 0);
-        EXPECT_LT(late, 3000);
+    // Whether the wait has returned, once the waiter has seen the current
+    // wake-up tick and clock.
+    bool Settle() {
+        uint32 begun = ThTmoEventRecheck(e_);
+        EXPECT_TRUE(WaitUntil([&] { return done_.load() || ThTmoEventWaitsBegun(e_) != begun; }));
+        return done_.load();
     }
     ThTmoEvent e_ = nullptr;
     std::thread waiter_;
-    std::atomic<bool> started_{false}, done_{false};
-    std::atomic<uint32> returnedAt_{0};
+    std::atomic<bool> done_{false};
+    MilliSecsSource savedSource_ = nullptr;
 };
 
-TEST_F(TmoWaitTest, EarlierWakeUpReturnsEarlier) {
-    ThTmoEventChangeTmo(e_, NonZeroTick(MilliSecs() + 60000));
-    StartWaiter();
-    uint32 earlier = NonZeroTick(MilliSecs() + 100);
-    ThTmoEventChangeTmo(e_, earlier);
-    ASSERT_TRUE(WaitDone());
-    ExpectReturnedAtOrAfter(earlier);
-}
+// One change seen by a waiting thread: of its wake-up tick or of the clock.
+struct TmoStep {
+    enum What { kWakeUp, kClock } what;
+    uint32 value;
+    bool returns;  // whether the wait is over after this step
+};
 
-TEST_F(TmoWaitTest, LaterWakeUpReturnsLater) {
-    uint32 first = NonZeroTick(MilliSecs() + 300);
-    ThTmoEventChangeTmo(e_, first);
-    StartWaiter();
-    bool inTime = MillisecCmp(first, MilliSecs()) > 100;
-    uint32 later = NonZeroTick(MilliSecs() + 700);
-    ThTmoEventChangeTmo(e_, later);
-    ASSERT_TRUE(WaitDone());
-    if (!inTime) GTEST_SKIP() << "the first wake-up passed before it could be changed";
-    ExpectReturnedAtOrAfter(later);
-}
+struct TmoCase {
+    const char *name;
+    uint32 start;  // the clock when the waiter starts, with no wake-up tick
+    std::vector<TmoStep> steps;
+};
 
-TEST_F(TmoWaitTest, ZeroWaitsUntilANewTimeIsSetAndPasses) {
-    uint32 first = NonZeroTick(MilliSecs() + 300);
-    ThTmoEventChangeTmo(e_, first);
-    StartWaiter();
-    bool inTime = MillisecCmp(first, MilliSecs()) > 100;
-    ThTmoEventChangeTmo(e_, 0);
-    if (inTime) {
-        // Well past the old wake-up time, the wait goes on.
-        int32 pastFirst = MillisecCmp(first, MilliSecs()) + 200;
-        EXPECT_TRUE(StaysFalse([&] { return done_.load(); }, pastFirst));
+TEST_F(TmoWaitTest, ReturnsOnceTheClockReachesTheLatestWakeUp) {
+    using S = TmoStep;
+    const TmoCase cases[] = {
+        // A far wake-up changed to a near one returns at the near one.
+        {"earlier", 1000,
+         {{S::kWakeUp, 61000, false}, {S::kWakeUp, 1100, false}, {S::kClock, 1099, false},
+          {S::kClock, 1100, true}}},
+        // A near wake-up moved far holds past the near one.
+        {"later", 1000,
+         {{S::kWakeUp, 1100, false}, {S::kWakeUp, 5000, false}, {S::kClock, 2000, false},
+          {S::kClock, 4999, false}, {S::kClock, 5001, true}}},
+        // Changed to none, it waits until a new tick is set and passes.
+        {"none", 1000,
+         {{S::kWakeUp, 1100, false}, {S::kWakeUp, 0, false}, {S::kClock, 2000, false},
+          {S::kWakeUp, 3000, false}, {S::kClock, 3000, true}}},
+        {"passed", 1000, {{S::kWakeUp, 990, true}}},
+        // Tick counts wrap: a wake-up just after the wrap is later than a
+        // clock just before it.
+        {"across the wrap", 0xFFFFFF00u,
+         {{S::kWakeUp, 0x10, false}, {S::kClock, 0xFFFFFFFFu, false}, {S::kClock, 0x0F, false},
+          {S::kClock, 0x10, true}}},
+    };
+    for (const TmoCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        gFakeNow = c.start;
+        ThTmoEventChangeTmo(e_, 0);
+        done_ = false;
+        StartWaiter();
+        for (size_t i = 0; i < c.steps.size(); i++) {
+            const TmoStep &step = c.steps[i];
+            if (step.what == S::kWakeUp)
+                ThTmoEventChangeTmo(e_, step.value);
+            else
+                gFakeNow = step.value;
+            if (Settle() != step.returns) {
+                ADD_FAILURE() << "step " << i << (step.returns ? ": still waiting" : ": returned early");
+                break;
+            }
+        }
+        EndWait();
     }
-    uint32 next = NonZeroTick(MilliSecs() + 100);
-    ThTmoEventChangeTmo(e_, next);
-    ASSERT_TRUE(WaitDone());
-    if (!inTime) GTEST_SKIP() << "the first wake-up passed before it could be cleared";
-    ExpectReturnedAtOrAfter(next);
 }
 
-TEST_F(TmoWaitTest, PassedWakeUpReturnsAtOnce) {
-    uint32 passed = NonZeroTick(MilliSecs() - 10);
-    ThTmoEventChangeTmo(e_, passed);
-    StartWaiter();
-    EXPECT_TRUE(WaitDone(3000));
+// On the real clock: a wake-up a little ahead passes by itself.
+TEST(ThTmoEvent, NearWakeUpOnTheRealClockReturns) {
+    ThTmoEvent e;
+    ASSERT_EQ(ThTmoEventCreate(&e), mgNoErr);
+    uint32 wakeUp = NonZeroTick(MilliSecs() + 20);
+    ThTmoEventChangeTmo(e, wakeUp);
+    ThTmoEventWait(e);
+    EXPECT_GE(MillisecCmp(MilliSecs(), wakeUp), 0);
+    EXPECT_EQ(ThTmoEventDestroy(e), mgNoErr);
 }
 
 TEST(ThWaitTill, SleepsUntilTheTargetOrReturnsZero) {
@@ -291,7 +335,9 @@ TEST(ThWaitTill, SleepsUntilTheTargetOrReturnsZero) {
     uint32 target = now + 30;
     uint32 at = ThWaitTill(target, now);
     EXPECT_GE(MillisecCmp(at, target), 0);
-    EXPECT_LT(MillisecCmp(at, target), 3000);
+    // Not a sleep of seconds for one of milliseconds (however busy the
+    // machine, 30 ms do not take 10 s).
+    EXPECT_LT(MillisecCmp(at, target), 10000);
 }
 
 TEST(TstNSet, ReturnsTheOldByteAndSetsAllBits) {

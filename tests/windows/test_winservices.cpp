@@ -4,32 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
+#include <atomic>
 #include <chrono>
 #include <thread>
 
-#include "platform/cookie.h"
+#include "tests/platform/platformtest.h"
 #include "platform/occur.h"
 #include "platform/qberrors.h"
 #include "platform/qbhooks.h"
-#include "platform/qbmemory.h"
-#include "platform/qbthread.h"
 
 namespace {
 
-constexpr int kWaitMs = 10000;
+// The countdown word lives in the occurrence manager's block.
+QB_PLATFORM_TESTS(occurrences);
 
-class WSleepTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(SetUpMemory(), mgNoErr);
-        ASSERT_EQ(InitThreads(), mgNoErr);
-        MCInit();
-    }
-    void SetUp() override { ASSERT_EQ(InitOccurrences(), mgNoErr); }
-    void TearDown() override { EndOccurrences(); }
-};
+constexpr int kWaitMs = 10000;
 
 TEST(WindowHooks, TheWindowLayerRegistersItsAlertAndSleep) {
     PlatformHooks saved = gPlatformHooks;
@@ -41,7 +30,40 @@ TEST(WindowHooks, TheWindowLayerRegistersItsAlertAndSleep) {
     EXPECT_EQ(gPlatformHooks.sleep, saved.sleep);
 }
 
-TEST_F(WSleepTest, WSleepClearsTheUserInterfaceCountdownWhileItSleeps) {
+// Sleeps ms on another thread; while it sleeps, this thread waits for the
+// word to read 0 and then calls during(word), which may change it and says
+// whether the attempt counts. Returns whether it did, once the sleeper has
+// returned (so the word is settled); false when the sleep ended first.
+template <class During>
+bool SleepAndWatch(std::atomic<int32> &word, int32 ms, During during) {
+    std::atomic<bool> returned{false};
+    std::thread sleeper([&] {
+        EXPECT_EQ(WSleep(ms), ms);
+        returned = true;
+    });
+    bool counted = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!counted && !returned.load() && std::chrono::steady_clock::now() < deadline) {
+        if (word.load() == 0) counted = during(word);
+        std::this_thread::yield();
+    }
+    sleeper.join();
+    return counted;
+}
+
+// The sleep lasts as long as this thread needs to look at the word meanwhile:
+// an attempt that a busy machine let end unseen is repeated with a sleep
+// twice as long, so no outcome depends on being on time.
+template <class During>
+bool SeenDuringSomeSleep(std::atomic<int32> &word, int32 before, During during) {
+    for (int32 ms = 20; ms <= 20 << 8; ms *= 2) {
+        word = before;
+        if (SleepAndWatch(word, ms, during)) return true;
+    }
+    return false;
+}
+
+TEST(WSleep, ClearsTheUserInterfaceCountdownWhileItSleeps) {
     AsyncActionBlock *aa = gAA.load();
     ASSERT_NE(aa, nullptr);
     aa->uiCountdown = 7;
@@ -49,19 +71,15 @@ TEST_F(WSleepTest, WSleepClearsTheUserInterfaceCountdownWhileItSleeps) {
     EXPECT_EQ(aa->uiCountdown.load(), 7);
 
     // Restored afterwards...
-    std::thread sleeper([] { EXPECT_EQ(WSleep(200), 200); });
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (aa->uiCountdown.load() != 0 && std::chrono::steady_clock::now() < deadline) sched_yield();
-    EXPECT_EQ(aa->uiCountdown.load(), 0);
-    sleeper.join();
+    EXPECT_TRUE(SeenDuringSomeSleep(aa->uiCountdown, 7, [](std::atomic<int32> &) { return true; }));
     EXPECT_EQ(aa->uiCountdown.load(), 7);
 
-    // ...unless another thread stored a new slice meanwhile.
-    std::thread second([] { WSleep(200); });
-    deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    while (aa->uiCountdown.load() != 0 && std::chrono::steady_clock::now() < deadline) sched_yield();
-    aa->uiCountdown = 3;
-    second.join();
+    // ...unless another thread stored a new slice meanwhile. The store only
+    // counts when it replaced the 0 of the sleep, before the restoring.
+    EXPECT_TRUE(SeenDuringSomeSleep(aa->uiCountdown, 7, [](std::atomic<int32> &w) {
+        int32 zero = 0;
+        return w.compare_exchange_strong(zero, 3);
+    }));
     EXPECT_EQ(aa->uiCountdown.load(), 3);
 }
 
