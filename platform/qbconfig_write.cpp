@@ -61,6 +61,10 @@ private:
     size_t cap_ = 0;
 };
 
+// A memory failure of any step (a path's text, a file record) is reported
+// as the store's own allocation error, whichever layer met it.
+MgErr MemoryAsCfgAlloc(MgErr err) { return err == mgErrMemFull ? mgErrCfgAlloc : err; }
+
 // Disposes of a path handle when the scope ends.
 struct PathHolder {
     FPath p = nullptr;
@@ -194,23 +198,34 @@ bool AppendEscaped(TextBuf *out, const char *value, size_t n) {
     return true;
 }
 
+// True when the character at end (a line end, or the end of the text) is
+// escaped: an odd number of backslashes stands before it, back to s.
+bool EscapedByBackslash(const char *d, size_t s, size_t end) {
+    size_t backslashes = 0;
+    while (end - backslashes > s && d[end - backslashes - 1] == '\\') backslashes++;
+    return backslashes % 2 == 1;
+}
+
+// True when the line that starts at s (text up to n) is a comment ("!") or a
+// directive ("#"), leading blanks aside: such a line is never continued.
+bool IsCommentOrDirective(const char *d, size_t s, size_t n) {
+    while (s < n && (d[s] == ' ' || d[s] == '\t')) s++;
+    return s < n && (d[s] == '!' || d[s] == '#');
+}
+
 // The end (behind its line end, if any) of the logical line that starts at
 // s: a comment ("!") or directive ("#") line ends at its line end; a
 // resource line goes on past line ends escaped by an odd number of
 // backslashes, as the resource file reader joins them.
 size_t LogicalLineEnd(const char *d, size_t n, size_t s) {
-    size_t first = s;
-    while (first < n && (d[first] == ' ' || d[first] == '\t')) first++;
-    bool single = first < n && (d[first] == '!' || d[first] == '#');
+    bool single = IsCommentOrDirective(d, s, n);
     size_t i = s;
     for (;;) {
         const char *nl = static_cast<const char *>(memchr(d + i, '\n', n - i));
         if (!nl) return n;
         size_t e = size_t(nl - d);
         if (single) return e + 1;
-        size_t backslashes = 0;
-        while (e - backslashes > s && d[e - backslashes - 1] == '\\') backslashes++;
-        if (backslashes % 2 == 0) return e + 1;
+        if (!EscapedByBackslash(d, s, e)) return e + 1;
         i = e + 1;
     }
 }
@@ -219,14 +234,10 @@ size_t LogicalLineEnd(const char *d, size_t n, size_t s) {
 // end (or the end of the text) is escaped by an odd number of backslashes,
 // so that the resource file reader would join whatever follows to its value.
 bool ContinuesPastItsEnd(const char *d, size_t s, size_t e) {
-    size_t first = s;
-    while (first < e && (d[first] == ' ' || d[first] == '\t')) first++;
-    if (first < e && (d[first] == '!' || d[first] == '#')) return false;
+    if (IsCommentOrDirective(d, s, e)) return false;
     size_t end = e;
     if (end > s && d[end - 1] == '\n') end--;
-    size_t backslashes = 0;
-    while (end - backslashes > s && d[end - backslashes - 1] == '\\') backslashes++;
-    return backslashes % 2 == 1;
+    return EscapedByBackslash(d, s, end);
 }
 
 /*
@@ -267,7 +278,7 @@ MgErr ReadOldFile(FPath path, TextBuf *out, bool *exists) {
     MgErr err = FMOpen(&f, path, openReadOnly, denyNeither);
     *exists = err != mgErrFileNotFound;
     if (err) return *exists ? err : mgNoErr;
-    char *chunk = static_cast<char *>(malloc(kReadChunk));
+    UPtr chunk = AZNewPtr(kReadChunk);
     if (!chunk) err = mgErrCfgAlloc;
     while (!err) {
         int32 got = 0;
@@ -278,7 +289,7 @@ MgErr ReadOldFile(FPath path, TextBuf *out, bool *exists) {
             break;
         }
     }
-    free(chunk);
+    if (chunk) AZDisposePtr(chunk);
     MgErr closeErr = FMClose(f);
     return err ? err : closeErr;
 }
@@ -367,7 +378,7 @@ extern "C" MgErr CfgWrite(int32 t, ConstPStr key, const void *value) {
     std::lock_guard<std::recursive_mutex> lock(gStoreLock);
     TextBuf text;
     MgErr err = FormatValue(t, value, &text);
-    if (err) return err;
+    if (err) return MemoryAsCfgAlloc(err);
 
     int32 baseLen;
     const char *base = ProgramBaseName(&baseLen);
@@ -376,11 +387,11 @@ extern "C" MgErr CfgWrite(int32 t, ConstPStr key, const void *value) {
         !line.Append(PStrBuf(key), size_t(PStrLen(key))) || !line.Append(":\t") ||
         !AppendEscaped(&line, text.Data(), text.Size()) || !line.Append('\n'))
         return mgErrCfgAlloc;
-    return Rewrite(key, &line);
+    return MemoryAsCfgAlloc(Rewrite(key, &line));
 }
 
 extern "C" MgErr CfgRemove(int32 /*t*/, ConstPStr key) {
     if (!key) return mgErrArg;
     std::lock_guard<std::recursive_mutex> lock(gStoreLock);
-    return Rewrite(key, nullptr);
+    return MemoryAsCfgAlloc(Rewrite(key, nullptr));
 }

@@ -445,7 +445,7 @@ void UnlinkIfSame(const char *text, int fd) {
 }
 
 MgErr CopyDescriptor(int in, int out, int32 chunk) {
-    std::unique_ptr<char[]> buf(new (std::nothrow) char[size_t(chunk)]);
+    ZoneUnique<char[]> buf(reinterpret_cast<char *>(AZNewPtr(chunk)));
     if (!buf) return mgErrMemFull;
     for (;;) {
         ssize_t got = fsys::Read(in, buf.get(), size_t(chunk));
@@ -468,7 +468,7 @@ MgErr CopyDescriptor(int in, int out, int32 chunk) {
 }
 
 MgErr WrapDescriptor(int fd, File *out) {
-    FileRec *rec = new (std::nothrow) FileRec;
+    FileRec *rec = NewZoneRecord<FileRec>();
     if (!rec) {
         fsys::Close(fd);
         return mgErrMemFull;

@@ -39,8 +39,9 @@ MgErr Reserve(UHandle h, int32 need, int32 step) {
 // Flags and type of the entry name in the folder open as dir. work is a copy
 // of the folder's path (null unless resource-file headers are read), to which
 // the name is appended while its header is read; *err is mgErrMemFull when
-// that fails. Only a regular file is opened for its header: opening a FIFO
-// would block the listing, opening a device may do anything.
+// that fails or the header cannot be read for want of memory. Only a regular
+// file is opened for its header: opening a FIFO would block the listing,
+// opening a device may do anything.
 DirEntryInfo ExamineEntry(DIR *dir, const char *name, ConstPStr pname, FPath work, int32 options,
                           MgErr *err) {
     DirEntryInfo info = {0, 0};
@@ -65,11 +66,18 @@ DirEntryInfo ExamineEntry(DIR *dir, const char *name, ConstPStr pname, FPath wor
             return info;
         }
         uint32 t = 0;
-        if (RGetFileType(work, &t, nullptr) == mgNoErr) {
+        MgErr headerErr = RGetFileType(work, &t, nullptr);
+        FDirName(work, work);
+        if (headerErr == mgErrMemFull) {
+            // Not a file without a header: the listing would give a type
+            // that the file does not have.
+            *err = mgErrMemFull;
+            return info;
+        }
+        if (headerErr == mgNoErr) {
             type = t;
             fromHeader = true;
         }
-        FDirName(work, work);
     }
     if (!fromHeader) type = PStrHasRezExt(pname);
     if (type) {

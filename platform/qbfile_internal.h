@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <memory>
+
 #include "platform/qbfile.h"
+#include "platform/qbmemory.h"
 
 // An open file: one descriptor, hence one open file description, which owns
 // the byte-range locks taken through it.
@@ -17,6 +20,21 @@ struct FileRec {
 };
 
 namespace fileimpl {
+
+// The file manager's records and working buffers come from the application
+// zone, so that a failure to get one is recorded and reported as every other
+// memory failure is. A ZoneUnique frees its block at the end of its scope.
+struct ZoneFree {
+    void operator()(void *p) const { AZDisposePtr(static_cast<UPtr>(p)); }
+};
+template <typename T>
+using ZoneUnique = std::unique_ptr<T, ZoneFree>;
+// A cleared block for one record of type T (a plain struct); null when
+// memory fails.
+template <typename T>
+T *NewZoneRecord() {
+    return reinterpret_cast<T *>(AZNewPClr(int32(sizeof(T))));
+}
 
 // errno as an MgErr.
 MgErr ErrnoErr();

@@ -82,6 +82,10 @@ extern "C" MgErr FMOpen(File *fdp, FPath path, int32 openMode, int32 denyMode) {
         struct stat st;
         if (fsys::Stat(text, &st) != 0 || S_ISDIR(st.st_mode)) return mgErrFileNotFound;
     }
+    // The record first, so that a file is never truncated for a File that
+    // could not be handed out.
+    ZoneUnique<FileRec> rec(NewZoneRecord<FileRec>());
+    if (!rec) return mgErrMemFull;
     errno = 0;
     int fd = fsys::Open(text, flags);
     if (fd < 0) {
@@ -101,7 +105,9 @@ extern "C" MgErr FMOpen(File *fdp, FPath path, int32 openMode, int32 denyMode) {
         fsys::Close(fd);
         return err;
     }
-    return WrapDescriptor(fd, fdp);
+    rec->fd = fd;
+    *fdp = rec.release();
+    return mgNoErr;
 }
 
 // A new file is made exclusively with mode 0600 until its own permissions
@@ -117,7 +123,7 @@ extern "C" MgErr FGenericCreate(File *fdp, FPath path, int32 permissions, int32 
     if (AbsPathText(path, text) != mgNoErr) return mgErrArg;
 
     // The record first, so that no file is made that could not be handed out.
-    std::unique_ptr<FileRec> rec(new (std::nothrow) FileRec);
+    ZoneUnique<FileRec> rec(NewZoneRecord<FileRec>());
     if (!rec) return mgErrMemFull;
     FReplacement replacement = nullptr;
     bool reused = false;
@@ -181,7 +187,7 @@ extern "C" MgErr FCreateAlways(File *fdp, FPath path, int32 permissions, int32 o
 extern "C" MgErr FMClose(File f) {
     if (!f) return mgErrArg;
     int rc = fsys::Close(f->fd);
-    delete f;
+    AZDisposePtr(reinterpret_cast<UPtr>(f));
     return rc == 0 ? mgNoErr : mgErrFileIO;
 }
 

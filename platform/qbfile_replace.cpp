@@ -30,6 +30,13 @@ namespace {
 
 constexpr int32 kCopyChunk = 8192;
 
+// Frees a replacement's records (its file record, when it still has one,
+// without closing anything).
+void DisposeReplaceRec(FReplaceRec *r) {
+    if (r->file) AZDisposePtr(reinterpret_cast<UPtr>(r->file));
+    AZDisposePtr(reinterpret_cast<UPtr>(r));
+}
+
 // The folder part of text ("/" for a file in the root) into dir
 // (kFMaxPathText bytes).
 void FolderOf(const char *text, char *dir) {
@@ -96,27 +103,27 @@ bool RegularFile(const char *text, struct stat *st) {
  *     one takes (or null).
  */
 MgErr BeginBeside(const char *target, const struct stat *model, int32 permissions, FReplacement *out) {
-    FReplaceRec *r = new (std::nothrow) FReplaceRec;
+    // Both records first, so that no file is made that could not be handed out.
+    FReplaceRec *r = NewZoneRecord<FReplaceRec>();
     if (!r) return mgErrMemFull;
-    r->file = nullptr;
+    r->file = NewZoneRecord<FileRec>();
+    if (!r->file) {
+        DisposeReplaceRec(r);
+        return mgErrMemFull;
+    }
     strcpy(r->target, target);
     errno = 0;
     int fd = CreateBeside(target, r->temp);
     if (fd < 0) {
         MgErr err = ErrnoErr();
-        delete r;
+        DisposeReplaceRec(r);
         return err;
     }
     MgErr err = ApplyRule(fd, target, model, permissions);
-    if (!err) {
-        r->file = new (std::nothrow) FileRec;
-        if (!r->file) err = mgErrMemFull;
-    }
     if (err) {
         UnlinkIfSame(r->temp, fd);
         fsys::Close(fd);
-        delete r->file;
-        delete r;
+        DisposeReplaceRec(r);
         return err;
     }
     r->file->fd = fd;
@@ -241,14 +248,14 @@ extern "C" MgErr FReplaceCommit(FReplacement r, File *kept) {
         struct stat st;
         bool known = fsys::Fstat(r->file->fd, &st) == 0;
         int rc = fsys::Close(r->file->fd);
-        delete r->file;
+        AZDisposePtr(reinterpret_cast<UPtr>(r->file));
         r->file = nullptr;
         if (rc != 0) {
             err = mgErrFileIO;
             struct stat now;
             if (known && fsys::Lstat(r->temp, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
                 fsys::Unlink(r->temp);
-            delete r;
+            DisposeReplaceRec(r);
             return err;
         }
     }
@@ -260,13 +267,16 @@ extern "C" MgErr FReplaceCommit(FReplacement r, File *kept) {
         } else {
             // Closed already: the name is still the one this layer made.
             fsys::Unlink(r->temp);
-            delete r;
+            DisposeReplaceRec(r);
         }
         return err;
     }
     SyncFolderOf(r->target);
-    if (kept) *kept = r->file;
-    delete r;
+    if (kept) {
+        *kept = r->file;
+        r->file = nullptr;
+    }
+    DisposeReplaceRec(r);
     return mgNoErr;
 }
 
@@ -275,8 +285,9 @@ extern "C" void FReplaceAbandon(FReplacement r) {
     if (r->file) {
         UnlinkIfSame(r->temp, r->file->fd);
         FMClose(r->file);
+        r->file = nullptr;
     }
-    delete r;
+    DisposeReplaceRec(r);
 }
 
 extern "C" MgErr FSaveCopy(const char *from, const char *to) {

@@ -118,13 +118,15 @@ extern "C" MgErr FGetVolInfo(FPath path, VolInfo *info) {
     struct statvfs vfs;
     MgErr err = StatVolume(path, &vfs);
     if (err) return err;
+    // The record is filled only once the walk to the mount point has
+    // succeeded, so a failure leaves both the record and the path alone.
+    int32 depth;
+    err = VolumeDepth(path, &depth);
+    if (err) return err;
     unsigned long long frag = vfs.f_frsize;
     info->total = Clamp32(frag * vfs.f_blocks);
     info->used = Clamp32(frag * (vfs.f_blocks - vfs.f_bfree));
     info->free = Clamp32(frag * vfs.f_bavail);
-    int32 depth;
-    err = VolumeDepth(path, &depth);
-    if (err) return err;
     return TrimTo(path, depth);
 }
 

@@ -240,11 +240,6 @@ MgErr MakeMap(Opening *op, const RsrcFileHeader &hdr, int64 base, RsrcMap **map)
     if (mapLength > kRsrcHeaderSize) {
         if (MgErr err = RsrcValidateMap(reinterpret_cast<const uint8 *>(*map), mapLength)) return err;
     }
-    // The map's header copy becomes the header just checked, its offsets
-    // absolute, so that what the map says agrees with what was bounded.
-    memcpy(&(*map)->header, &hdr, sizeof hdr);
-    (*map)->header.mapOffset = uint32(mapOffset);
-    (*map)->header.dataOffset = uint32(base + uint32(hdr.dataOffset));
     return mgNoErr;
 }
 
@@ -263,8 +258,8 @@ MgErr OpenLocked(Opening *op, int32 mode, RsrcFileRefnum *ref, uint32 *type, uin
     UPtr dataBase = nullptr;
     void *region = nullptr;
     size_t regionLength = 0;
-    int64 dataOffset = uint32(map->header.dataOffset);
-    int64 dataLength = uint32(map->header.dataLength);
+    int64 dataOffset = base + uint32(hdr.dataOffset);
+    int64 dataLength = uint32(hdr.dataLength);
     if (op->image) {
         dataBase = *op->image + dataOffset;
         region = op->image;
@@ -280,6 +275,13 @@ MgErr OpenLocked(Opening *op, int32 mode, RsrcFileRefnum *ref, uint32 *type, uin
                                         dataBase, regionLength))
         return err;
 
+    // Only now is the map written to (for a memory image, the caller's
+    // bytes): a failed opening leaves an image as it was. The map's header
+    // copy becomes the header just checked, its offsets absolute, so that
+    // what the map says agrees with what was bounded.
+    memcpy(&map->header, &hdr, sizeof hdr);
+    map->header.mapOffset = uint32(base + uint32(hdr.mapOffset));
+    map->header.dataOffset = uint32(dataOffset);
     map->refnum = r;
     map->flags = mode == kRsrcOpenReadOnly ? kRsrcMapReadOnly : 0;
     if (type) *type = hdr.type;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/qbfile_internal.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -36,7 +37,8 @@ int32 CompareIdToEntry(const void *key, const void *element) {
 // True when some type occurs twice among n type entries (sorted copy).
 MgErr CheckTypesDistinct(const RsrcTypeEntry *types, int64 n) {
     if (n < 2) return mgNoErr;
-    std::unique_ptr<uint32[]> codes(new (std::nothrow) uint32[size_t(n)]);
+    if (n > INT32_MAX / int64(sizeof(uint32))) return mgErrRsrcFileNotFound;
+    fileimpl::ZoneUnique<uint32[]> codes(reinterpret_cast<uint32 *>(AZNewPtr(int32(n * int64(sizeof(uint32))))));
     if (!codes) return mgErrMemFull;
     for (int64 i = 0; i < n; i++) codes[i] = types[i].type;
     QSort(codes.get(), int32(n), int32(sizeof(uint32)), CompareUInt32);
@@ -100,7 +102,7 @@ MgErr RsrcValidateMap(const uint8 *bytes, int64 mapLength) {
         int64 nameListLength = mapLength - nameListOffset;
         const uint8 *names = bytes + nameListOffset;
         // One bit per name-list byte: set once a name covers it.
-        std::unique_ptr<uint8[]> used(new (std::nothrow) uint8[size_t(nameListLength / 8 + 1)]());
+        fileimpl::ZoneUnique<uint8[]> used(AZNewPClr(int32(nameListLength / 8 + 1)));
         if (!used) return mgErrMemFull;
         const RsrcRefEntry *refs = reinterpret_cast<const RsrcRefEntry *>(typeList + refListStart);
         int64 nRefs = (refsEnd - kRsrcMapHeaderSize - refListStart) / int64(sizeof(RsrcRefEntry));

@@ -194,12 +194,23 @@ MgErr PathListItem(const uint8 *body, int32 size, int32 index, int64 *itemOff) {
     }
 }
 
-// A path from the flattened bytes; mgErrMemCorrupt when they do not hold a whole path.
+// A path from the flattened bytes; mgErrMemCorrupt when they do not hold a
+// whole path; mgErrMemFull when the path's handle cannot be had. The handle
+// of a tagged record is made here at its final size, so that the
+// unflattener, which answers a memory failure as it answers bad bytes, has
+// nothing left to allocate.
 MgErr UnflattenPath(const uint8 *bytes, int64 avail, FPath *path) {
     FPath p = nullptr;
+    if (avail >= 8 && uint32(*reinterpret_cast<const ube32 *>(bytes)) == kPathFlatTag) {
+        int32 n = *reinterpret_cast<const be32 *>(bytes + 4);
+        if (n >= int32(offsetof(PathRec, comps)) && int64(n) + 8 <= avail) {
+            p = reinterpret_cast<FPath>(AZNewHClr(n));
+            if (!p) return mgErrMemFull;
+        }
+    }
     int32 used = FUnFlattenPath2(bytes, &p, int32(avail));
     if (used < 0 || used > avail) {
-        if (p) FDisposePath(p);
+        if (p) AZDisposeHandle(reinterpret_cast<UHandle>(p));
         return mgErrMemCorrupt;
     }
     *path = p;
@@ -306,7 +317,8 @@ extern "C" MgErr RGetIndString(RsrcFileRefnum ref, PStr buf, int32 id, int32 ind
  *     Item index (from 1) of 'LST#' id as a new AZ handle {length, bytes}
  *     owned by the caller; *h is cleared first.
  * Returns mgNoErr; mgErrRsrcNotFound when missing or outside the count; mgErrEOF when the items run
- * past the body; mgErrMemFull for memory; RGet's errors.
+ * past the body; mgErrMemFull for memory; RGet's errors. The list stays loaded
+ * on success; a failed call frees the copy it loaded itself.
  */
 extern "C" MgErr RGetIndLString(RsrcFileRefnum ref, LStrHandle *h, int32 id, int32 index) {
     if (!h) return mgErrArg;
@@ -315,15 +327,24 @@ extern "C" MgErr RGetIndLString(RsrcFileRefnum ref, LStrHandle *h, int32 id, int
     RsrcFileRec *rec = nullptr;
     if (MgErr err = RsrcCheckRefnum(ref, "RGetIndLString", &rec)) return err;
     RsrcRefEntry *e = nullptr;
-    if (MgErr err = GetEntry(ref, rec, kRsrcTypeLStrList, id, &e)) return err;
+    bool loadedHere = false;
+    if (MgErr err = GetEntry(ref, rec, kRsrcTypeLStrList, id, &e, &loadedHere)) return err;
     int32 size = 0;
     const uint8 *body = BodyOf(e, &size);
     int64 off = 0;
     int32 n = 0;
-    if (MgErr err = LStrListItem(body, size, index, &off, &n)) return err;
-    if (n > INT32_MAX - int32(sizeof(int32))) return mgErrMemFull;
-    UHandle out = AZNewHandle(int32(sizeof(int32)) + n);
-    if (!out) return mgErrMemFull;
+    MgErr err = LStrListItem(body, size, index, &off, &n);
+    UHandle out = nullptr;
+    if (!err && n > INT32_MAX - int32(sizeof(int32))) err = mgErrMemFull;
+    if (!err) {
+        out = AZNewHandle(int32(sizeof(int32)) + n);
+        if (!out) err = mgErrMemFull;
+    }
+    if (err) {
+        // A failed call leaves the file as it found it.
+        ReleaseIfLoadedHere(e, loadedHere);
+        return err;
+    }
     auto *l = reinterpret_cast<LStrPtr>(*out);
     l->cnt = n;
     memcpy(l->str, body + off, size_t(n));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/qbfile_internal.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -118,8 +119,8 @@ MgErr CheckStartsFile(File f) {
 // What a written image changes in the map once it has replaced the old file.
 struct ImagePlan {
     int32 nEntries = 0;
-    std::unique_ptr<RsrcRefEntry *[]> entries;
-    std::unique_ptr<uint32[]> offsets;   // new data offset of each entry
+    fileimpl::ZoneUnique<RsrcRefEntry *[]> entries;
+    fileimpl::ZoneUnique<uint32[]> offsets;   // new data offset of each entry
     uint32 dataLength = 0;
     uint32 mapOffset = 0;
     uint32 mapLength = 0;
@@ -137,8 +138,9 @@ MgErr CollectEntries(RsrcMap *map, ImagePlan *plan) {
     int32 nTypes = RsrcTypeCount(map);
     int64 total = 0;
     for (int32 t = 0; t < nTypes; t++) total += RsrcRefCount(RsrcTypeEntries(map) + t);
-    plan->entries.reset(new (std::nothrow) RsrcRefEntry *[size_t(total)]);
-    plan->offsets.reset(new (std::nothrow) uint32[size_t(total)]);
+    if (total > INT32_MAX / int64(sizeof(RsrcRefEntry *))) return mgErrMemFull;
+    plan->entries.reset(reinterpret_cast<RsrcRefEntry **>(AZNewPtr(int32(total * int64(sizeof(RsrcRefEntry *))))));
+    plan->offsets.reset(reinterpret_cast<uint32 *>(AZNewPtr(int32(total * int64(sizeof(uint32))))));
     if (!plan->entries || !plan->offsets) return mgErrMemFull;
     RsrcRefEntry **list = plan->entries.get();
     int32 n = 0;
@@ -207,7 +209,7 @@ MgErr WriteImage(RsrcFileRec *rec, ImageWriter &w, ImagePlan *plan) {
 
     int32 mapLength = AZGetHandleSize(rec->mapH);
     if (kRsrcHeaderSize + position + mapLength > kMaxFileSize) return mgErrFileIO;
-    std::unique_ptr<uint8[]> image(new (std::nothrow) uint8[size_t(mapLength)]);
+    fileimpl::ZoneUnique<uint8[]> image(AZNewPtr(mapLength));
     if (!image) return mgErrMemFull;
     memcpy(image.get(), map, size_t(mapLength));
     auto *copy = reinterpret_cast<RsrcMap *>(image.get());

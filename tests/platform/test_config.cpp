@@ -2,6 +2,7 @@
 // every value type and its errors, writing and removing keys, the line
 // format of the rewrite, the backup copy and rewrites that fail.
 #include "tests/platform/platformtest.h"
+#include "tests/platform/allocfail.h"
 #include "platform/qbconfig.h"
 
 #include <gtest/gtest.h>
@@ -925,6 +926,187 @@ TEST_F(ConfigTest, NoPreferenceFileName) {
     Open({"-pref", longName});
     int32 v = 1;
     EXPECT_EQ(CfgWrite(cfgTypeInt, "a"_ps, &v), mgErrArg);
+}
+
+// ---------------------------------------------------------------------------
+// Memory failures
+
+// Opening the store takes nothing from the memory manager, which does not
+// exist yet when it runs.
+TEST_F(ConfigTest, AllocationFailuresOpeningTheStore) {
+    WriteFile(UserFile(), "CfgProg.a:\t7\n");
+    ExpectAllocFailuresHandled("CfgInit", [&](AllocFailureRun &run) {
+        run.Arm();
+        Open();
+        run.Disarm();
+        int32 a = 0;
+        EXPECT_EQ(CfgGetDefault(cfgTypeInt, "a"_ps, &a), mgNoErr);
+        EXPECT_EQ(a, 7);
+        return MgErr(mgNoErr);
+    });
+}
+
+// Every type whose read allocates, with a short value and with one long
+// enough for the store's own value handle (more than 2000 characters, so
+// that the handle is shrunk back after every read and must grow again): a
+// failure leaves the caller's variable as it was, a success gives what a
+// read gives when nothing fails.
+TEST_F(ConfigTest, AllocationFailuresReadingLeaveTheVariableAsItWas) {
+    std::string longList, longPaths;
+    for (int i = 0; i < 400; i++) longList += (i ? ":" : "") + std::string("item") + std::to_string(i);
+    for (int i = 0; i < 200; i++) longPaths += (i ? ":" : "") + std::string("/p/") + std::to_string(i);
+    OpenWith("CfgProg.str:\t\"hello\"\n"
+             "CfgProg.list:\ta:bb::c\n"
+             "CfgProg.longList:\t" + longList + "\n"
+             "CfgProg.path:\t/a/b/../c\n"
+             "CfgProg.paths:\t/a:/b/c: /d\n"
+             "CfgProg.longPaths:\t" + longPaths + "\n"
+             "CfgProg.font:\t\"Courier\" 14 bi\n"
+             "CfgProg.longFont:\t\"Courier\" 14 " + std::string(2500, 'x') + "b\n");
+    // The store's value handle is made once and kept; make it before counting.
+    {
+        HandleGuard g;
+        CPStrHandle h = reinterpret_cast<CPStrHandle>(g.h);
+        ASSERT_EQ(CfgGetDefault(cfgTypeStringList, "longList"_ps, &h), mgNoErr);
+    }
+    // A variable of any of the forms, its contents as text for comparing.
+    struct Var {
+        int32 type;
+        UHandle h = nullptr;
+        int32 font = -1;
+        explicit Var(int32 t) : type(t) {
+            if (t == cfgTypePath) h = reinterpret_cast<UHandle>(FEmptyPath(nullptr));
+            else if (t == cfgTypePathList) h = AZNewHClr(int32(offsetof(ObjList, items)));
+            else if (t != cfgTypeFont) h = AZNewHandle(0);
+        }
+        ~Var() {
+            if (type == cfgTypePathList) {
+                auto list = reinterpret_cast<HObjList>(h);
+                while ((*list)->count > 0) FDisposePath(static_cast<FPath>(HObjListDelete(list, 0)));
+            }
+            if (h) AZDisposeHandle(h);
+        }
+        void *Out() { return type == cfgTypeFont ? static_cast<void *>(&font) : static_cast<void *>(&h); }
+        std::string Text() const {
+            switch (type) {
+                case cfgTypeFont: {
+                    // The font the services were asked for (their numbers count up).
+                    if (font == -1 || gFontCalls.empty()) return "none";
+                    const FontCall &f = gFontCalls.back();
+                    return f.name + " " + std::to_string(f.size) + " " + std::to_string(f.style) + " " +
+                           std::to_string(f.weight);
+                }
+                case cfgTypePath: return PathText(reinterpret_cast<FPath>(h));
+                case cfgTypePathList: {
+                    auto list = reinterpret_cast<HObjList>(h);
+                    std::string t = std::to_string((*list)->count);
+                    void **items = (*list)->items;
+                    for (int32 i = 0; i < (*list)->count; i++) t += "|" + PathText(static_cast<FPath>(items[i]));
+                    return t;
+                }
+                default:  // a string or a string list: the handle's bytes
+                    return std::string(reinterpret_cast<const char *>(*h), size_t(AZGetHandleSize(h)));
+            }
+        }
+    };
+    const struct {
+        int32 type;
+        const char *key;
+        bool longValue;
+    } cases[] = {
+        {cfgTypeString, "str", false},      {cfgTypeStringList, "list", false},
+        {cfgTypeStringList, "longList", true}, {cfgTypePath, "path", false},
+        {cfgTypePathList, "paths", false},  {cfgTypePathList, "longPaths", true},
+        {cfgTypeFont, "font", false},       {cfgTypeFont, "longFont", true},
+    };
+    for (const auto &c : cases) {
+        PKey key(c.key);
+        std::string want;
+        {
+            Var v(c.type);
+            ASSERT_EQ(CfgGetDefault(c.type, key, v.Out()), mgNoErr) << c.key;
+            want = v.Text();
+        }
+        ExpectAllocFailuresHandled(c.key, [&](AllocFailureRun &run) {
+            Var v(c.type);
+            std::string before = v.Text();
+            size_t fonts = gFontCalls.size();
+            run.Arm();
+            MgErr err = CfgGetDefault(c.type, key, v.Out());
+            run.Disarm();
+            if (err) {
+                EXPECT_EQ(v.Text(), before);
+                EXPECT_EQ(gFontCalls.size(), fonts);
+                // The store's own value handle that cannot grow is reported
+                // with the memory manager's code.
+                if (c.longValue && err == mgErrMemFull) err = mgErrCfgAlloc;
+            } else {
+                EXPECT_EQ(v.Text(), want);
+            }
+            return err;
+        }, mgErrCfgAlloc);
+    }
+}
+
+// A write or removal that cannot get memory at any step reports
+// mgErrCfgAlloc and leaves the preference file, its backup, the folder and
+// the store as they were.
+TEST_F(ConfigTest, AllocationFailuresWritingKeepTheFileAndTheStore) {
+    const std::string original = "! kept\nCfgProg.a:\t1\nCfgProg.b:\t2\n";
+    const std::string oldBackup = "CfgProg.a:\t0\n";
+    PathGuard path(std::string("/x/y/z"));
+    HObjList paths = reinterpret_cast<HObjList>(AZNewHClr(int32(offsetof(ObjList, items))));
+    for (const char *t : {"/p/q", "/r"}) {
+        FPath p = nullptr;
+        ASSERT_EQ(FTextToPath(t, int32(strlen(t)), &p), mgNoErr);
+        ASSERT_EQ(HObjListInsert(paths, p, (*paths)->count), mgNoErr);
+    }
+    CPStrHandle strings = reinterpret_cast<CPStrHandle>(AZNewHandle(4));
+    (*strings)->cnt = 0;
+    ASSERT_EQ(CPStrInsert(strings, "one"_ps, 0), mgNoErr);
+    ASSERT_EQ(CPStrInsert(strings, "two"_ps, 1), mgNoErr);
+    const struct {
+        const char *what;
+        int32 type;
+        const void *value;  // null: CfgRemove
+        const char *line;   // the key's line after a success, "" none
+    } cases[] = {
+        {"CfgWrite of an integer", cfgTypeInt, nullptr, "CfgProg.a:\t5\n"},
+        {"CfgWrite of a path", cfgTypePath, &path.p, "CfgProg.a:\t/x/y/z\n"},
+        {"CfgWrite of a path list", cfgTypePathList, &paths, "CfgProg.a:\t\"/p/q:/r\"\n"},
+        {"CfgWrite of a string list", cfgTypeStringList, &strings, "CfgProg.a:\t\"one:two\"\n"},
+        {"CfgRemove", cfgTypeInt, nullptr, ""},
+    };
+    int32 five = 5;
+    for (const auto &c : cases) {
+        bool remove = strcmp(c.what, "CfgRemove") == 0;
+        const void *value = c.value ? c.value : &five;
+        ExpectAllocFailuresHandled(c.what, [&](AllocFailureRun &run) {
+            WriteFile(UserFile(), original);
+            WriteFile(UserFile().string() + ".bak", oldBackup);
+            Open();
+            int32 fds = OpenDescriptorCount();
+            run.Arm();
+            MgErr err = remove ? CfgRemove(c.type, "a"_ps) : CfgWrite(c.type, "a"_ps, value);
+            run.Disarm();
+            EXPECT_EQ(OpenDescriptorCount(), fds);
+            EXPECT_EQ(Names(dir_ / "home"), (std::vector<std::string>{".cfgprogrc", ".cfgprogrc.bak"}));
+            int32 a = 0;
+            EXPECT_EQ(CfgGetDefault(cfgTypeInt, "a"_ps, &a), mgNoErr);
+            EXPECT_EQ(a, 1) << "the store reads what it read";
+            if (err) {
+                EXPECT_EQ(ReadFile(UserFile()), original);
+                EXPECT_EQ(ReadFile(UserFile().string() + ".bak"), oldBackup);
+            } else {
+                EXPECT_EQ(ReadFile(UserFile()), "! kept\n" + std::string(c.line) + "CfgProg.b:\t2\n");
+                EXPECT_EQ(ReadFile(UserFile().string() + ".bak"), original);
+            }
+            return err;
+        }, mgErrCfgAlloc);
+    }
+    while ((*paths)->count > 0) FDisposePath(static_cast<FPath>(HObjListDelete(paths, 0)));
+    AZDisposeHandle(reinterpret_cast<UHandle>(paths));
+    AZDisposeHandle(reinterpret_cast<UHandle>(strings));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // removing (links included), backups, folders, volumes and the executable's
 // own file. Every test works in its own temporary folder.
 #include "tests/platform/platformtest.h"
+#include "tests/platform/allocfail.h"
 #include "platform/qbfile.h"
 
 #include <gtest/gtest.h>
@@ -1740,6 +1741,314 @@ TEST_F(FileTest, FolderFromPreferenceOrDefault) {
     EXPECT_EQ(FGetDirPath("someFolderKey"_ps, &var, nullptr), mgErrCfgTokenNotFound);
     EXPECT_EQ(var, nullptr);
     EXPECT_EQ(FGetDirPath("someFolderKey"_ps, nullptr, def), mgErrArg);
+}
+
+// ---- Memory failures ----
+
+// The bytes of a handle, to compare a handle before and after a call.
+std::vector<uint8> HandleBytes(UHandle h) {
+    if (!h) return {};
+    return std::vector<uint8>(*h, *h + AZGetHandleSize(h));
+}
+
+// Opening and creating allocate the File record before anything is done to
+// the file: a failure leaves the file as it was, nothing created, no
+// descriptor open and no File handed out.
+TEST_F(FileTest, AllocationFailuresOpeningAndCreating) {
+    std::string shared = At("shared");
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    struct Case {
+        const char *what;
+        const char *name;     // in the test folder
+        bool exists;          // holds "old" before the call
+        MgErr (*op)(File *f, FPath p);
+        const char *after;    // the contents after a successful call
+    };
+    const Case cases[] = {
+        {"FMOpen read-only", "f", true, [](File *f, FPath p) { return FMOpen(f, p, openReadOnly, denyWriteOnly); }, "old"},
+        {"FMOpen replacing", "f", true,
+         [](File *f, FPath p) { return FMOpen(f, p, openWriteReplace, denyReadWrite); }, ""},
+        {"FCreate", "f", false,
+         [](File *f, FPath p) { return FCreate(f, p, 0644, openReadWrite, denyReadWrite, nullptr); }, ""},
+        {"FCreateAlways reusing a file", "f", true,
+         [](File *f, FPath p) { return FCreateAlways(f, p, 0644, openReadWrite, denyNeither, nullptr); }, ""},
+        {"FCreateAlways in a shared folder", "shared/f", true,
+         [](File *f, FPath p) { return FCreateAlways(f, p, 0600, openReadWrite, denyReadWrite, nullptr); }, ""},
+    };
+    for (const Case &c : cases) {
+        std::string file = At(c.name);
+        std::string folder = file.substr(0, file.rfind('/'));
+        ExpectAllocFailuresHandled(c.what, [&](AllocFailureRun &run) {
+            unlink(file.c_str());
+            if (c.exists) WriteText(file, "old");
+            std::vector<std::string> listing = Listing(folder);
+            PathGuard p(MakePath(file));
+            int32 fds = OpenDescriptorCount();
+            File f = reinterpret_cast<File>(1);
+            run.Arm();
+            MgErr err = c.op(&f, p);
+            run.Disarm();
+            if (err) {
+                EXPECT_EQ(f, nullptr);
+                EXPECT_EQ(OpenDescriptorCount(), fds);
+                EXPECT_EQ(ReadText(file), c.exists ? "old" : "<missing>");
+                EXPECT_EQ(Listing(folder), listing);
+            } else {
+                EXPECT_EQ(FMClose(f), mgNoErr);
+                EXPECT_EQ(ReadText(file), c.after);
+                EXPECT_EQ(OpenDescriptorCount(), fds);
+            }
+            return err;
+        });
+    }
+}
+
+// A listing that cannot be had reports the failure; one that comes back
+// holds every entry with its own flags and type (read from a resource
+// header, or from the extension). A sort that cannot get its working blocks
+// leaves the listing unsorted, so entries are compared by name.
+TEST_F(FileTest, AllocationFailuresListingAFolder) {
+    ExtTables tables;
+    std::string folder = At("list");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    WriteText(folder + "/lib", RsrcHeaderBytes("LIBR"));
+    WriteText(folder + "/a.vi", "");
+    WriteText(folder + "/.hidden", "");
+    ASSERT_EQ(mkdir((folder + "/sub").c_str(), 0755), 0);
+    // Enough names to grow the names handle and the types handle several times.
+    for (int i = 0; i < 40; i++) WriteText(folder + "/entry-with-a-long-name-" + std::to_string(i) + ".log", "");
+    PathGuard p(MakePath(folder));
+
+    for (int32 options : {-1, 0, int32(kListRsrcTypes)}) {  // -1: FListDir without types
+        std::map<std::string, DirEntryInfo> want;
+        size_t count = 0;
+        ExpectAllocFailuresHandled(
+            options < 0 ? "FListDir" : options ? "FListDir2 with header types" : "FListDir2",
+            [&](AllocFailureRun &run) {
+                HandleGuard names(AZNewHandle(0)), types(options < 0 ? nullptr : AZNewHandle(0));
+                std::vector<uint8> folderPath = HandleBytes(reinterpret_cast<UHandle>(p.p));
+                run.Arm();
+                MgErr err = options < 0 ? FListDir(p, reinterpret_cast<CPStrHandle>(names.h), nullptr)
+                                        : FListDir2(p, reinterpret_cast<CPStrHandle>(names.h), types.h, options);
+                run.Disarm();
+                EXPECT_EQ(HandleBytes(reinterpret_cast<UHandle>(p.p)), folderPath);
+                if (err) return err;
+                std::vector<std::string> n = Names(reinterpret_cast<CPStrHandle>(names.h));
+                EXPECT_EQ(n.size(), size_t(44));
+                std::map<std::string, DirEntryInfo> got;
+                for (size_t i = 0; i < n.size(); i++)
+                    got[n[i]] = types.h ? reinterpret_cast<const DirEntryInfo *>(*types.h)[i] : DirEntryInfo{};
+                EXPECT_EQ(got.size(), n.size());
+                if (types.h) {
+                    EXPECT_EQ(AZGetHandleSize(types.h), int32(n.size() * sizeof(DirEntryInfo)));
+                    EXPECT_EQ(got["lib"].type, options ? FourCC("LIBR") : 0u);
+                    EXPECT_EQ(got["a.vi"].type, FourCC("QBIN"));
+                    EXPECT_EQ(got[".hidden"].flags, kIsFile | kIsHidden);
+                    EXPECT_EQ(got["sub"].flags, 0);
+                }
+                // Every run that succeeds gives the same entries.
+                if (want.empty()) want = got;
+                for (auto &[name, info] : got) {
+                    EXPECT_EQ(info.flags, want[name].flags) << name;
+                    EXPECT_EQ(info.type, want[name].type) << name;
+                }
+                count++;
+                return MgErr(mgNoErr);
+            },
+            mgErrMemFull, OnAllocFailure::mayRecover);
+        EXPECT_GE(count, size_t(1));
+    }
+}
+
+// Routines that give a path or a string, into a handle of the caller's or a
+// new one: a failure leaves the caller's handle exactly as it was (and gives
+// no new one); a success gives what the same call gives when nothing fails.
+TEST_F(FileTest, AllocationFailuresOfPathAndNameResults) {
+    WriteText(At("f"), "x");
+    ASSERT_EQ(symlink(At("f").c_str(), At("link").c_str()), 0);
+    struct Case {
+        const char *what;
+        const char *input;  // the name (in the test folder) of the input path, "" the folder itself
+        const char *given;  // the text of the caller's path handle ("*": the input's), or null: none
+        // Calls the routine; on success *out is the result (the given handle
+        // or a new one), on failure it stays as it was.
+        MgErr (*op)(FPath in, UHandle *out);
+    };
+    const Case cases[] = {
+        {"FMGetVolPath, new handle", "f", nullptr,
+         [](FPath in, UHandle *out) { return FMGetVolPath(in, reinterpret_cast<FPath *>(out)); }},
+        {"FMGetVolPath into a handle", "f", "/g",
+         [](FPath in, UHandle *out) { return FMGetVolPath(in, reinterpret_cast<FPath *>(out)); }},
+        {"FGetVolInfo", "f", "*",
+         [](FPath, UHandle *out) {
+             VolInfo info;
+             memset(&info, 0xAB, sizeof info);
+             MgErr err = FGetVolInfo(reinterpret_cast<FPath>(*out), &info);
+             if (err) {
+                 EXPECT_EQ(info.total, 0xABABABABu);
+                 EXPECT_EQ(info.free, 0xABABABABu);
+             }
+             return err;
+         }},
+        {"FResolvePath, new handle", "link/../f", nullptr,
+         [](FPath in, UHandle *out) {
+             FPath r = FResolvePath(nullptr, in);
+             if (r) *out = reinterpret_cast<UHandle>(r);
+             return r ? MgErr(mgNoErr) : MgErr(mgErrMemFull);
+         }},
+        {"FResolvePath into a handle", "link/../f", "/g",
+         [](FPath in, UHandle *out) {
+             return FResolvePath(reinterpret_cast<FPath>(*out), in) ? MgErr(mgNoErr) : MgErr(mgErrMemFull);
+         }},
+        {"GetWorkingDir", nullptr, "/g", [](FPath, UHandle *out) { return GetWorkingDir(reinterpret_cast<FPath>(*out)); }},
+        {"FGetStdTmpDirPath", nullptr, "/g",
+         [](FPath, UHandle *out) { return FGetStdTmpDirPath(reinterpret_cast<FPath>(*out)); }},
+        {"FAppName", nullptr, "/g", [](FPath, UHandle *out) { return FAppName(reinterpret_cast<FPath>(*out)); }},
+        {"FAppPath", nullptr, "/g", [](FPath, UHandle *out) { return FAppPath(reinterpret_cast<FPath>(*out)); }},
+        {"FGetDirPath falling back to the default", "", nullptr,
+         [](FPath in, UHandle *out) {
+             FPath var = nullptr;
+             MgErr err = FGetDirPath("noSuchFolderKey"_ps, &var, in);
+             if (err) {
+                 EXPECT_EQ(var, nullptr);
+             } else {
+                 *out = reinterpret_cast<UHandle>(var);
+             }
+             return err;
+         }},
+        {"FGetDefGroup, new handle", nullptr, nullptr,
+         [](FPath, UHandle *out) {
+             LStrHandle h = FGetDefGroup(nullptr);
+             if (h) *out = reinterpret_cast<UHandle>(h);
+             return h ? MgErr(mgNoErr) : MgErr(mgErrMemFull);
+         }},
+        {"FGetDefGroup into a handle", nullptr, "/g",
+         [](FPath, UHandle *out) {
+             return FGetDefGroup(reinterpret_cast<LStrHandle>(*out)) ? MgErr(mgNoErr) : MgErr(mgErrMemFull);
+         }},
+    };
+    for (const Case &c : cases) {
+        std::string input = c.input ? (*c.input ? At(c.input) : dir) : "";
+        auto given = [&]() -> UHandle {
+            if (!c.given) return nullptr;
+            return reinterpret_cast<UHandle>(MakePath(strcmp(c.given, "*") == 0 ? input : c.given));
+        };
+        auto dispose = [](UHandle h) {
+            if (h) AZDisposeHandle(h);
+        };
+        // What the call gives when nothing fails.
+        PathGuard in(c.input ? MakePath(input) : nullptr);
+        UHandle ref = given();
+        ASSERT_EQ(c.op(in, &ref), mgNoErr) << c.what;
+        std::vector<uint8> want = HandleBytes(ref);
+        dispose(ref);
+        ExpectAllocFailuresHandled(c.what, [&](AllocFailureRun &run) {
+            UHandle mine = given();
+            std::vector<uint8> before = HandleBytes(mine), inBefore = HandleBytes(reinterpret_cast<UHandle>(in.p));
+            UHandle out = mine;
+            run.Arm();
+            MgErr err = c.op(in, &out);
+            run.Disarm();
+            EXPECT_EQ(HandleBytes(reinterpret_cast<UHandle>(in.p)), inBefore);
+            if (err) {
+                EXPECT_EQ(out, mine);
+                EXPECT_EQ(HandleBytes(mine), before);
+            } else {
+                if (mine) {
+                    EXPECT_EQ(out, mine);
+                }
+                EXPECT_EQ(HandleBytes(out), want);
+            }
+            dispose(out);
+            return err;
+        });
+    }
+}
+
+// Copies, saves with a backup and replacements: a failure for want of memory
+// leaves every file as it was and nothing beside them; a success is whole.
+TEST_F(FileTest, AllocationFailuresCopyingSavingAndReplacing) {
+    std::string doc = At("doc"), bak = At("doc.bak"), fresh = At("new"), copy = At("copy");
+    std::string big(20000, 'b');
+    struct Case {
+        const char *what;
+        // The names as text and the paths of doc and copy.
+        MgErr (*op)(const std::string &doc, const std::string &bak, const std::string &fresh,
+                    const std::string &copy, FPath docPath, FPath copyPath);
+        // The contents of doc, doc.bak, new and copy after a success.
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {"FCopy",
+         [](const std::string &, const std::string &, const std::string &, const std::string &, FPath from,
+            FPath to) { return FCopy(from, to); },
+         {"old", "older", "new", "old"}},
+        {"FSaveWithBackup",
+         [](const std::string &d, const std::string &b, const std::string &n, const std::string &, FPath,
+            FPath) {
+             return FSaveWithBackup(d.c_str(), n.c_str(), b.c_str());
+         },
+         {"new", "old", "<missing>", "<missing>"}},
+        {"FSaveWithBackup without a backup",
+         [](const std::string &d, const std::string &, const std::string &n, const std::string &, FPath,
+            FPath) {
+             return FSaveWithBackup(d.c_str(), n.c_str(), nullptr);
+         },
+         {"new", "older", "<missing>", "<missing>"}},
+        {"FSaveCopy",
+         [](const std::string &d, const std::string &, const std::string &, const std::string &c, FPath, FPath) {
+             return FSaveCopy(d.c_str(), c.c_str());
+         },
+         {"old", "older", "new", "old"}},
+        {"FReplaceBegin and FReplaceCommit",
+         [](const std::string &d, const std::string &, const std::string &, const std::string &, FPath, FPath) {
+             FReplacement r = nullptr;
+             MgErr err = FReplaceBegin(d.c_str(), 0644, &r);
+             if (err) return err;
+             err = FMWrite(FReplaceFile(r), 8, nullptr, "replaced");
+             if (err) {
+                 FReplaceAbandon(r);
+                 return err;
+             }
+             return FReplaceCommit(r, nullptr);
+         },
+         {"replaced", "older", "new", "<missing>"}},
+    };
+    for (const Case &c : cases) {
+        ExpectAllocFailuresHandled(c.what, [&](AllocFailureRun &run) {
+            unlink(copy.c_str());
+            WriteText(doc, "old");
+            WriteText(bak, "older");
+            WriteText(fresh, "new");
+            std::vector<std::string> listing = Listing(dir);
+            int32 fds = OpenDescriptorCount();
+            PathGuard docPath(MakePath(doc)), copyPath(MakePath(copy));
+            run.Arm();
+            MgErr err = c.op(doc, bak, fresh, copy, docPath, copyPath);
+            run.Disarm();
+            EXPECT_EQ(OpenDescriptorCount(), fds);
+            std::vector<std::string> now = {ReadText(doc), ReadText(bak), ReadText(fresh), ReadText(copy)};
+            if (err) {
+                EXPECT_EQ(now, (std::vector<std::string>{"old", "older", "new", "<missing>"}));
+                EXPECT_EQ(Listing(dir), listing);
+            } else {
+                EXPECT_EQ(now, c.after);
+            }
+            return err;
+        });
+    }
+    // A copy of more than one chunk.
+    WriteText(At("big"), big);
+    ExpectAllocFailuresHandled("FCopy of several chunks", [&](AllocFailureRun &run) {
+        unlink(copy.c_str());
+        PathGuard from(PathAt("big")), to(MakePath(copy));
+        run.Arm();
+        MgErr err = FCopy(from, to);
+        run.Disarm();
+        EXPECT_EQ(ReadText(copy), err ? "<missing>" : big);
+        return err;
+    });
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "tests/platform/platformtest.h"
+#include "tests/platform/allocfail.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -1360,6 +1361,131 @@ TEST(RsrcTools, AppendStepMakesABoundProgram) {
     ASSERT_EQ(RunChild(kQbrc, {"-o", rsrc, source}), 0);
     ASSERT_EQ(RunChild(kAppendRsrc, {exe, rsrc}), 0);
     RunBoundCopy(dir, exe, "made by the tools");
+}
+
+// ---- Memory failures ----
+
+// The list of refnums that finding a handle makes is kept and grows with the
+// number of open files; make it for one open file before handles are counted.
+void MakeTheKeptRefnumList() {
+    UHandle stranger = AZNewHandle(1);
+    EXPECT_EQ(RLoad(stranger), mgErrRsrcNotFound);
+    AZDisposeHandle(stranger);
+}
+
+// An opening that cannot get memory leaves nothing open or registered, and a
+// memory image exactly as the caller gave it.
+TEST_F(RsrcOpen, AllocationFailuresOpeningLeaveNothingOpen) {
+    Bytes bytes = Build(Sample()).bytes;
+    std::string file = dir.File("opened", bytes);
+    {
+        RsrcFileRefnum ref = kNoRsrcFile;
+        ASSERT_EQ(OpenBytes(dir, bytes, Via::Image, &ref), mgNoErr);
+        MakeTheKeptRefnumList();
+        ASSERT_EQ(CloseRsrc(ref), mgNoErr);
+    }
+    for (Via via : {Via::ReadOnlyFile, Via::ReadWriteFile, Via::Image}) {
+        ExpectAllocFailuresHandled(via == Via::Image ? "image" : via == Via::ReadOnlyFile ? "read-only" : "read/write",
+                                   [&](AllocFailureRun &run) {
+            PathGuard p(file);
+            UHandle image = via == Via::Image ? ImageOf(bytes) : nullptr;
+            int descriptors = OpenDescriptors();
+            int32 refnums = OpenRefnums();
+            RsrcFileRefnum ref = 1234;
+            uint32 type = 1, creator = 1;
+            run.Arm();
+            MgErr err = image ? ROpenFileRefnum(nullptr, kRsrcOpenReadOnly, &ref, &type, &creator, image)
+                              : ROpenFile(p, via == Via::ReadOnlyFile ? kRsrcOpenReadOnly : kRsrcOpenReadWrite,
+                                          &ref, &type, &creator);
+            run.Disarm();
+            if (err) {
+                EXPECT_EQ(ref, kNoRsrcFile);
+                EXPECT_EQ(OpenDescriptors(), descriptors);
+                EXPECT_EQ(OpenRefnums(), refnums);
+                if (image) {
+                    EXPECT_EQ(Bytes(*image, *image + AZGetHandleSize(image)), bytes);
+                    AZDisposeHandle(image);
+                }
+                return err;
+            }
+            EXPECT_EQ(type, FourCC("APPL"));
+            UHandle h = nullptr;
+            EXPECT_EQ(RGet(ref, kText, 128, &h), mgNoErr);
+            EXPECT_EQ(CloseRsrc(ref), mgNoErr);
+            EXPECT_EQ(OpenDescriptors(), descriptors);
+            return err;
+        });
+    }
+}
+
+// Every reader, on every way of opening: a failure gives its error with the
+// output empty and nothing left loaded; a success gives the item.
+TEST_P(RsrcRead, AllocationFailuresLeaveNothingLoaded) {
+    RsrcFileRefnum ref = kNoRsrcFile;
+    ASSERT_EQ(OpenBytes(dir, Build(Sample()).bytes, GetParam(), &ref), mgNoErr);
+    MakeTheKeptRefnumList();
+    // What a reader gives: an attached resource, a string copied out, a
+    // long string or a path of the caller's.
+    struct Out {
+        UHandle h = nullptr;
+        uint8 s[256] = {};
+        LStrHandle l = nullptr;
+        FPath p = nullptr;
+    };
+    struct Case {
+        const char *what;
+        MgErr (*read)(RsrcFileRefnum ref, Out *out);
+        uint32 listType;  // the list an item is read from (released afterwards), or 0
+        int32 listId;
+        const char *want;
+    };
+    const Case cases[] = {
+        {"RGet", [](RsrcFileRefnum r, Out *o) { return RGet(r, kText, 128, &o->h); }, 0, 0, "one two eight"},
+        {"RGetInd", [](RsrcFileRefnum r, Out *o) { return RGetInd(r, kText, 3, &o->h); }, 0, 0, "three hundred"},
+        {"RGetNamed", [](RsrcFileRefnum r, Out *o) { return RGetNamed(r, kText, "first"_ps, &o->h); }, 0, 0,
+         "one two eight"},
+        {"RGetString", [](RsrcFileRefnum r, Out *o) { return RGetString(r, 1, &o->h); }, 0, 0,
+         "\x0f" "a single string"},
+        {"RGetIndString", [](RsrcFileRefnum r, Out *o) { return RGetIndString(r, o->s, 7, 3); },
+         kRsrcTypeStringList, 7, "gamma"},
+        {"RGetIndLString", [](RsrcFileRefnum r, Out *o) { return RGetIndLString(r, &o->l, 8, 1); },
+         kRsrcTypeLStrList, 8, "long one"},
+        {"RGetPath", [](RsrcFileRefnum r, Out *o) { return RGetPath(r, kPath, 10, &o->p); }, 0, 0,
+         "/home/user/file.txt"},
+        {"RGetIndPath", [](RsrcFileRefnum r, Out *o) { return RGetIndPath(r, &o->p, 9, 1); }, 0, 0, "/usr/lib"},
+    };
+    for (const Case &c : cases) {
+        ExpectAllocFailuresHandled(c.what, [&](AllocFailureRun &run) {
+            Out out;
+            run.Arm();
+            MgErr err = c.read(ref, &out);
+            run.Disarm();
+            if (err) {
+                EXPECT_EQ(out.h, nullptr);
+                EXPECT_EQ(out.s[0], 0);
+                EXPECT_EQ(out.l, nullptr);
+                EXPECT_EQ(out.p, nullptr);
+                return err;
+            }
+            std::string got = out.h ? HandleText(out.h)
+                               : out.l ? Str((*out.l)->str, size_t((*out.l)->cnt))
+                               : out.p ? PathText(out.p)
+                                       : PStrText(out.s);
+            EXPECT_EQ(got, c.want);
+            if (out.h) {
+                EXPECT_EQ(RRelease(out.h), mgNoErr);
+            }
+            if (out.l) AZDisposeHandle(reinterpret_cast<UHandle>(out.l));
+            if (out.p) FDisposePath(out.p);
+            if (c.listType) {
+                UHandle list = nullptr;
+                EXPECT_EQ(RGet(ref, c.listType, c.listId, &list), mgNoErr);
+                EXPECT_EQ(RRelease(list), mgNoErr);
+            }
+            return err;
+        });
+    }
+    EXPECT_EQ(CloseRsrc(ref), mgNoErr);
 }
 
 }  // namespace

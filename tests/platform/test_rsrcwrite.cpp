@@ -4,6 +4,7 @@
 // one item early, reserving space, and updates that fail or die half way,
 // which must leave the old file whole. Every test works in its own folder.
 #include "tests/platform/platformtest.h"
+#include "tests/platform/allocfail.h"
 #include "platform/qbrsrc.h"
 
 #include <gtest/gtest.h>
@@ -1093,6 +1094,170 @@ TEST_F(RsrcWriteTest, AnUpdateInAFolderWithoutWriteAccessFails) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadAll(f), before);
     EXPECT_EQ(Listing(sub), std::vector<std::string>{"file.rsrc"});
+}
+
+// ---- Memory failures ----
+
+constexpr uint32 kTextType = FourCC("TEXT");
+constexpr uint32 kIconType = FourCC("ICON");
+
+// Adding, removing, updating and closing with each allocation failing in
+// turn: a failure leaves the file on disk, the open map and every handle as
+// they were (the update can be repeated, the file stays open); a success
+// leaves the file holding what it should.
+TEST_F(RsrcWriteTest, AllocationFailuresChangingAndWritingLeaveEverythingAsItWas) {
+    const std::vector<Resource> base = {
+        {kTextType, 1, "one", "first item", 0},
+        {kTextType, 5, "", Pattern(5000, 1), 0},
+        {kIconType, 2, "icon", Pattern(40, 2), 0},
+    };
+    std::string f = File("lib.rsrc"), empty = File("empty.rsrc");
+    Build(f, base);
+    Create(empty);
+    // The refnum list kept for finding handles, made for one open file.
+    {
+        RsrcFileRefnum ref = Open(f);
+        UHandle stranger = NewData("x");
+        EXPECT_EQ(RLoad(stranger), mgErrRsrcNotFound);
+        AZDisposeHandle(stranger);
+        ASSERT_EQ(Close(ref), mgNoErr);
+    }
+    const Resource added = {kTextType, 3, "three", "added", 0};
+    const Resource newType = {FourCC("NEWT"), 9, "newt", Pattern(300, 3), 0};
+    struct Case {
+        const char *what;
+        bool empty;                 // works on the empty file
+        const Resource *prepared;   // added before the failure is armed
+        const Resource *added;      // added by the call under test
+        enum { kAdd, kRemove, kUpdate, kClose } op;
+    };
+    const Case cases[] = {
+        {"RAdd of the first resource", true, nullptr, &added, Case::kAdd},
+        {"RAdd to a type", false, nullptr, &added, Case::kAdd},
+        {"RAdd of a new type", false, nullptr, &newType, Case::kAdd},
+        {"RRemove", false, nullptr, nullptr, Case::kRemove},
+        {"RUpdateFile", false, &newType, nullptr, Case::kUpdate},
+        {"RUpdateFile of an emptied file", false, nullptr, nullptr, Case::kUpdate},
+        {"RCloseFile", false, &added, nullptr, Case::kClose},
+    };
+    for (const Case &c : cases) {
+        std::string file = c.empty ? empty : f;
+        std::vector<Resource> before = c.empty ? std::vector<Resource>{} : base;
+        std::vector<Resource> after = before;
+        if (c.prepared) after.push_back(*c.prepared);
+        if (c.added) after.push_back(*c.added);
+        if (c.op == Case::kRemove) after.erase(after.begin());
+        bool emptied = strstr(c.what, "emptied") != nullptr;
+        if (emptied) after.clear();
+        ExpectAllocFailuresHandled(c.what, [&](AllocFailureRun &run) {
+            std::string disk = ReadAll(file);
+            RsrcFileRefnum ref = Open(file);
+            if (c.prepared) {
+                EXPECT_EQ(Add(ref, *c.prepared), mgNoErr);
+            }
+            UHandle removed = nullptr;
+            if (c.op == Case::kRemove || emptied) {
+                for (const Resource &r : base) {
+                    UHandle h = nullptr;
+                    EXPECT_EQ(RGet(ref, r.type, r.id, &h), mgNoErr);
+                    if (c.op == Case::kRemove) {
+                        removed = h;
+                        break;
+                    }
+                    EXPECT_EQ(RRemove(h, ref), mgNoErr);
+                    AZDisposeHandle(h);
+                }
+            }
+            UHandle data = c.added ? NewData(c.added->data) : nullptr;
+            std::vector<uint8> name = c.added ? PStrOf(c.added->name) : std::vector<uint8>{};
+            std::string map = MapImage(ref);
+            run.Arm();
+            MgErr err = mgNoErr;
+            switch (c.op) {
+                case Case::kAdd: err = RAdd(data, ref, c.added->type, c.added->id, name.data()); break;
+                case Case::kRemove: err = RRemove(removed, ref); break;
+                case Case::kUpdate: err = RUpdateFile(ref); break;
+                case Case::kClose: err = RCloseFile(ref); break;
+            }
+            run.Disarm();
+            // Only an update or a close that succeeds writes the file.
+            if (err || c.op == Case::kAdd || c.op == Case::kRemove) {
+                EXPECT_TRUE(ReadAll(file) == disk) << "the file changed";
+            }
+            if (err) {
+                EXPECT_EQ(MapImage(ref), map);
+                EXPECT_TRUE(MapIsValid(ref));
+                if (data) AZDisposeHandle(data);
+                // The file is still open, its changes kept: dropping them
+                // leaves the file as it was.
+                {
+                    RsrcLock lock;
+                    MapOf(ref)->flags &= ~kRsrcMapChanged;
+                }
+                EXPECT_EQ(Close(ref), mgNoErr);
+                EXPECT_TRUE(ReadAll(file) == disk) << "the file changed";
+                return err;
+            }
+            if (c.op == Case::kRemove) AZDisposeHandle(removed);
+            if (c.op == Case::kClose) {
+                Forget(ref);
+            } else {
+                EXPECT_EQ(Close(ref), mgNoErr);
+            }
+            ExpectContents(file, after);
+            // The next run starts from the file as it was.
+            int fd = open(file.c_str(), O_WRONLY | O_TRUNC);
+            EXPECT_EQ(write(fd, disk.data(), disk.size()), ssize_t(disk.size()));
+            close(fd);
+            return err;
+        });
+    }
+}
+
+// Creating a resource file, setting its type and reserving space: a failure
+// leaves no file made and an existing one as it was.
+TEST_F(RsrcWriteTest, AllocationFailuresCreatingRetypingAndReserving) {
+    std::string made = File("made.rsrc"), lib = File("lib.rsrc");
+    Build(lib, {{kTextType, 1, "", "data", 0}});
+    ExpectAllocFailuresHandled("RCreateFile", [&](AllocFailureRun &run) {
+        unlink(made.c_str());
+        PathGuard p(made);
+        run.Arm();
+        MgErr err = RCreateFile(p, 0, kAppCreator, kFileType, 0644);
+        run.Disarm();
+        std::vector<std::string> want = {"lib.rsrc"};
+        if (!err) want.push_back("made.rsrc");
+        EXPECT_EQ(Listing(dir), want);
+        return err;
+    });
+    ExpectAllocFailuresHandled("RSetFileType", [&](AllocFailureRun &run) {
+        std::string disk = ReadAll(lib);
+        PathGuard p(lib);
+        run.Arm();
+        MgErr err = RSetFileType(p, FourCC("NEWT"), FourCC("NEWC"));
+        run.Disarm();
+        if (err) {
+            EXPECT_EQ(ReadAll(lib), disk);
+        } else {
+            uint32 type = 0, creator = 0;
+            EXPECT_EQ(RGetFileType(p, &type, &creator), mgNoErr);
+            EXPECT_EQ(type, FourCC("NEWT"));
+            EXPECT_EQ(creator, FourCC("NEWC"));
+        }
+        return err;
+    });
+    ExpectAllocFailuresHandled("RPreAllocFile", [&](AllocFailureRun &run) {
+        std::string disk = ReadAll(lib);
+        RsrcFileRefnum ref = Open(lib);
+        run.Arm();
+        MgErr err = RPreAllocFile(ref, 20000);
+        run.Disarm();
+        EXPECT_EQ(ReadAll(lib).size(), disk.size() + (err ? 0 : 20000));
+        EXPECT_EQ(Close(ref), mgNoErr);
+        // Back to the file as it was for the next run.
+        EXPECT_EQ(truncate(lib.c_str(), off_t(disk.size())), 0);
+        return err;
+    });
 }
 
 }  // namespace
