@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (optimised, no sanitizers) and prints, for every pair
+# of a project routine and its reference, one line:
+#   name: project/reference = R
+# A pair is two benchmarks whose names differ only in one path segment,
+# "project" or "reference" (e.g. "qsort/random/project" and
+# "qsort/random/reference"); R is the ratio of their median real times over
+# interleaved repetitions. Arguments select benchmark programs by name
+# (default: every bench_* program); QB_BENCH_REPS sets the repetitions.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_TESTS=OFF -DQB_BENCH=ON >/dev/null
+cmake --build build/bench >/dev/null
+reps=${QB_BENCH_REPS:-7}
+programs=("$@")
+if ((${#programs[@]} == 0)); then
+  for p in build/bench/bench/bench_*; do [[ -x $p ]] && programs+=("$(basename "$p")"); done
+fi
+for p in "${programs[@]}"; do
+  build/bench/bench/"$p" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null
+done | awk -F, '
+  # CSV rows: "name",iterations,real_time,cpu_time,time_unit,...; keep medians.
+  {
+    name = $1; gsub(/"/, "", name)
+    if (name !~ /_median$/) next
+    sub(/_median$/, "", name)
+    n = split(name, seg, "/"); side = ""; key = ""
+    for (i = 1; i <= n; i++) {
+      if (seg[i] == "project" || seg[i] == "reference") { side = seg[i]; continue }
+      key = key (key == "" ? "" : "/") seg[i]
+    }
+    if (side == "") next
+    t[key, side] = $3
+    if (!(key in seen)) { seen[key] = 1; order[++count] = key }
+  }
+  END {
+    for (i = 1; i <= count; i++) {
+      k = order[i]
+      if ((k, "project") in t && (k, "reference") in t && t[k, "reference"] > 0)
+        printf "%s: project/reference = %.2f\n", k, t[k, "project"] / t[k, "reference"]
+    }
+  }'
