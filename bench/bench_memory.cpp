@@ -1,52 +1,88 @@
 // Cost of the memory manager's handles against the C library allocator they
-// are built on: new/resize/dispose cycles of a few sizes in both zones, and
-// the validation that every handle operation starts with.
+// are built on: new and dispose on one thread and on four at once, churn among
+// many live handles, and the validation that every handle operation starts with.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
+#include "bench/benchstart.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
-#include "platform/qbstartup.h"
 
 namespace {
 
-// The platform up to the memory manager, through the program's start-up,
-// with no preference file of the user's.
-void EnsureMemory() {
-    static const bool ready = [] {
-        char program[] = "quarbit", pref[] = "-pref", none[] = "";
-        char *argv[] = {program, pref, none, nullptr};
-        return PlatformStartUp(3, argv, PlatformLevel::memory, nullptr, nullptr) == mgNoErr;
-    }();
-    if (!ready) abort();
-}
+void EnsureMemory() { EnsurePlatform(PlatformLevel::memory); }
 
-template <UHandle (*New)(int32), MgErr (*SetSize)(UHandle, int32), MgErr (*Dispose)(UHandle)>
-void BM_HandleCycle(benchmark::State &state) {
+// A new handle (or malloc block) of the size, disposed of at once.
+void BM_NewDisposeProject(benchmark::State &state) {
     EnsureMemory();
     const int32 size = int32(state.range(0));
     for (auto _ : state) {
-        UHandle h = New(size);
+        UHandle h = AZNewHandle(size);
         benchmark::DoNotOptimize(h);
-        SetSize(h, size * 2);
-        Dispose(h);
+        AZDisposeHandle(h);
     }
 }
 
-void BM_MallocCycle(benchmark::State &state) {
+void BM_NewDisposeReference(benchmark::State &state) {
     const size_t size = size_t(state.range(0));
     for (auto _ : state) {
         void *p = malloc(size);
-        benchmark::DoNotOptimize(p);
-        p = realloc(p, size * 2);
         benchmark::DoNotOptimize(p);
         free(p);
     }
 }
 
-// Alternates between handles in two master-pointer blocks so that the
-// zone's two-slot cache is exercised rather than one slot only.
+// A small random generator, the same sequence on both sides of a pair.
+struct XorShift {
+    uint64_t s = 0x9E3779B97F4A7C15ull;
+    uint32_t Next() {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return uint32_t(s >> 32);
+    }
+};
+
+constexpr int32 kChurnLive = 100000;
+
+// Sizes from 16 to 271 bytes, so that the allocator's size classes mix.
+int32 ChurnSize(uint32_t r) { return 16 + int32(r & 255u); }
+
+// 100k live handles; each iteration disposes of a random one and makes a new
+// one in its place.
+void BM_ChurnProject(benchmark::State &state) {
+    EnsureMemory();
+    XorShift rng;
+    std::vector<UHandle> live(kChurnLive);
+    for (auto &h : live) h = DSNewHandle(ChurnSize(rng.Next()));
+    for (auto _ : state) {
+        uint32_t r = rng.Next();
+        UHandle &slot = live[r % kChurnLive];
+        DSDisposeHandle(slot);
+        slot = DSNewHandle(ChurnSize(r >> 20));
+        benchmark::DoNotOptimize(slot);
+    }
+    for (UHandle h : live) DSDisposeHandle(h);
+}
+
+void BM_ChurnReference(benchmark::State &state) {
+    XorShift rng;
+    std::vector<void *> live(kChurnLive);
+    for (auto &p : live) p = malloc(size_t(ChurnSize(rng.Next())));
+    for (auto _ : state) {
+        uint32_t r = rng.Next();
+        void *&slot = live[r % kChurnLive];
+        free(slot);
+        slot = malloc(size_t(ChurnSize(r >> 20)));
+        benchmark::DoNotOptimize(slot);
+    }
+    for (void *p : live) free(p);
+}
+
+// Validation alone: alternates between handles in two master-pointer blocks.
 void BM_GetHandleSize(benchmark::State &state) {
     EnsureMemory();
     UHandle first = DSNewHandle(8);
@@ -61,9 +97,12 @@ void BM_GetHandleSize(benchmark::State &state) {
     DSDisposeHandle(second);
 }
 
-BENCHMARK(BM_HandleCycle<AZNewHandle, AZSetHandleSize, AZDisposeHandle>)->Arg(16)->Arg(256)->Arg(4096)->Arg(65536);
-BENCHMARK(BM_HandleCycle<DSNewHandle, DSSetHandleSize, DSDisposeHandle>)->Arg(16)->Arg(256)->Arg(4096)->Arg(65536);
-BENCHMARK(BM_MallocCycle)->Arg(16)->Arg(256)->Arg(4096)->Arg(65536);
-BENCHMARK(BM_GetHandleSize);
+BENCHMARK(BM_NewDisposeProject)->Name("handle/new_dispose/project")->Arg(16)->Arg(256);
+BENCHMARK(BM_NewDisposeReference)->Name("handle/new_dispose/reference")->Arg(16)->Arg(256);
+BENCHMARK(BM_NewDisposeProject)->Name("handle/new_dispose_4threads/project")->Arg(256)->Threads(4)->UseRealTime();
+BENCHMARK(BM_NewDisposeReference)->Name("handle/new_dispose_4threads/reference")->Arg(256)->Threads(4)->UseRealTime();
+BENCHMARK(BM_ChurnProject)->Name("handle/churn_100k/project");
+BENCHMARK(BM_ChurnReference)->Name("handle/churn_100k/reference");
+BENCHMARK(BM_GetHandleSize)->Name("handle/get_size");
 
 }  // namespace

@@ -55,15 +55,25 @@ constexpr uintptr_t kRegionLimit = uintptr_t(1) << 32;
 constexpr int32 kAZInitialBlocks = 5;
 constexpr int32 kDSInitialBlocks = 2;
 
-MemZone gAZ;
-MemZone gDS;
+constinit MemZone gAZ(0);
+constinit MemZone gDS(1);
+constexpr int32 kZoneCount = 2;
+MemZone *const gZones[kZoneCount] = {&gAZ, &gDS};
 
 int32 ZoneBit(const MemZone *zone) { return zone == &gDS ? kMMZoneDS : kMMZoneAZ; }
+// The zone's index (MemZone::index), known to the compiler where the zone is.
+inline int32 ZoneIndexOf(const MemZone *zone) { return zone == &gDS ? 1 : 0; }
 
-// One mutex guards the free chains, the counts and the region of both zones.
-ThMutex gZoneMutex = nullptr;
+// The master-pointer region. Blocks are carved from it at kMasterBlockStride
+// under gRegionLock; gBlockZone says, for each stride, which zone's block lies
+// there (the zone's index + 1; 0 while nothing is carved there). It is written
+// once per block, before the block is published, and read without a lock.
+constexpr size_t kRegionStrides = kRegionSize / kMasterBlockStride;
+std::mutex gRegionLock;
 uint8 *gRegion = nullptr;
+uintptr_t gRegionBase = 0;
 uintptr_t gRegionUsed = 0;
+std::atomic<uint8> gBlockZone[kRegionStrides];
 #if defined(__SANITIZE_ADDRESS__)
 // LeakSanitizer must scan the master pointers, or it reports every handle's
 // data as leaked. Only the chunks already carved from are registered.
@@ -102,25 +112,27 @@ inline bool InjectedFailure(int32 zoneBit) {
     return TakeInjectedFailure(zoneBit);
 }
 
+inline bool Checking() { return gMemoryDebugger.load(std::memory_order_relaxed) != 0; }
+
 // Master pointers are read without a lock by validation, so every access to
 // one goes through a relaxed atomic view (a plain move on this machine).
-UPtr LoadMaster(UPtr *mp) {
+inline UPtr LoadMaster(UPtr *mp) {
     return std::atomic_ref<UPtr>(*mp).load(std::memory_order_relaxed);
 }
 
-void StoreMaster(UPtr *mp, UPtr value) {
+inline void StoreMaster(UPtr *mp, UPtr value) {
     std::atomic_ref<UPtr>(*mp).store(value, std::memory_order_relaxed);
 }
 
-UPtr FreeLink(UPtr *next) {
+inline UPtr FreeLink(UPtr *next) {
     return reinterpret_cast<UPtr>(reinterpret_cast<uintptr_t>(next) | 1u);
 }
 
-UPtr *FreeLinkTarget(UPtr link) {
+inline UPtr *FreeLinkTarget(UPtr link) {
     return reinterpret_cast<UPtr *>(reinterpret_cast<uintptr_t>(link) & ~uintptr_t(1));
 }
 
-BlockHeader *HeaderOf(UHandle h) {
+inline BlockHeader *HeaderOf(UHandle h) {
     return reinterpret_cast<BlockHeader *>(LoadMaster(h) - kHeaderSize);
 }
 
@@ -139,18 +151,20 @@ bool ReserveRegion() {
             continue;
         }
         gRegion = static_cast<uint8 *>(got);
+        gRegionBase = base;
         return true;
     }
     return false;
 }
 
-// Carves one master-pointer block out of the region (zone mutex held); null
-// when the region is missing or exhausted.
+// Carves one master-pointer block for the zone out of the region; null when
+// the region is missing or exhausted. The block is not yet marked as the
+// zone's: its master pointers must be written first.
 MasterPointerBlock *CarveBlock() {
-    constexpr uintptr_t size = sizeof(MasterPointerBlock);
-    if (!gRegion || kRegionSize - gRegionUsed < size) return nullptr;
+    std::lock_guard<std::mutex> guard(gRegionLock);
+    if (!gRegion || kRegionSize - gRegionUsed < kMasterBlockStride) return nullptr;
     uint8 *p = gRegion + gRegionUsed;
-    gRegionUsed += size;
+    gRegionUsed += kMasterBlockStride;
 #if defined(__SANITIZE_ADDRESS__)
     while (gRegionRooted < gRegionUsed) {
         uintptr_t chunk = std::min(kRootChunk, kRegionSize - gRegionRooted);
@@ -161,7 +175,7 @@ MasterPointerBlock *CarveBlock() {
     return ::new (p) MasterPointerBlock;
 }
 
-// Adds a block of 2000 free master pointers to the zone (zone mutex held) and
+// Adds a block of 2000 free master pointers to the zone (zone lock held) and
 // publishes it at the front of the block list. On failure records a memory-full
 // failure of the block's size and returns mgErrMemFull.
 MgErr AddBlockLocked(MemZone *zone) {
@@ -172,65 +186,56 @@ MgErr AddBlockLocked(MemZone *zone) {
     }
     for (int32 i = 0; i + 1 < kMastersPerBlock; i++) StoreMaster(&b->masters[i], FreeLink(&b->masters[i + 1]));
     StoreMaster(&b->masters[kMastersPerBlock - 1], FreeLink(zone->freeHead));
+    gBlockZone[(reinterpret_cast<uintptr_t>(b) - gRegionBase) / kMasterBlockStride].store(
+        uint8(zone->index + 1), std::memory_order_release);
     b->next = zone->blocks.load(std::memory_order_relaxed);
     zone->blocks.store(b, std::memory_order_release);
     zone->freeHead = &b->masters[0];
-    zone->nFree += kMastersPerBlock;
+    zone->nFree.chain += kMastersPerBlock;
     zone->nBlocks++;
     return mgNoErr;
 }
 
 MgErr AddBlock(MemZone *zone) {
-    ThMutexGuard guard(gZoneMutex);
+    std::lock_guard<std::mutex> guard(zone->lock);
     return AddBlockLocked(zone);
 }
 
-bool InMasterArea(const MasterPointerBlock *b, uintptr_t v) {
-    uintptr_t offset = v - reinterpret_cast<uintptr_t>(b->masters);
-    return offset < sizeof b->masters && offset % sizeof(UPtr) == 0;
-}
-
-// The zone's block whose master-pointer area holds the 8-aligned address v, or
-// null. Tries the zone's two cached blocks first; a block found by walking the
-// list replaces one of them.
-MasterPointerBlock *FindBlock(MemZone *zone, uintptr_t v) {
-    for (auto &slot : zone->cache) {
-        MasterPointerBlock *b = slot.load(std::memory_order_relaxed);
-        if (b && InMasterArea(b, v)) return b;
-    }
-    for (MasterPointerBlock *b = zone->blocks.load(std::memory_order_acquire); b; b = b->next) {
-        if (!InMasterArea(b, v)) continue;
-        uint32 slot = zone->cacheCounter.fetch_add(1, std::memory_order_relaxed) & 1u;
-        zone->cache[slot].store(b, std::memory_order_relaxed);
-        return b;
-    }
-    return nullptr;
+// True if v is the address of a master pointer in one of the zone's blocks:
+// inside the region, in a stride carved for this zone, within the block's
+// master pointers and on a master pointer's boundary.
+inline bool IsMasterOfZone(const MemZone *zone, uintptr_t v) {
+    uintptr_t offset = v - gRegionBase;
+    if (offset >= kRegionSize) return false;
+    if (gBlockZone[offset / kMasterBlockStride].load(std::memory_order_acquire) != ZoneIndexOf(zone) + 1) return false;
+    uintptr_t inMasters = offset % kMasterBlockStride - offsetof(MasterPointerBlock, masters);
+    return inMasters < sizeof(MasterPointerBlock::masters) && inMasters % sizeof(UPtr) == 0;
 }
 
 // True if value is a handle in use of this zone: the address of one of the
 // zone's master pointers, holding a data address (non-zero, bit 0 clear).
-bool IsValidHandle(MemZone *zone, const void *value) {
+inline bool IsValidHandle(const MemZone *zone, const void *value) {
     uintptr_t v = reinterpret_cast<uintptr_t>(value);
-    if (!v || !FindBlock(zone, v)) return false;
+    if (!IsMasterOfZone(zone, v)) return false;
     uintptr_t m = reinterpret_cast<uintptr_t>(LoadMaster(reinterpret_cast<UPtr *>(v)));
     return m != 0 && (m & 1u) == 0;
 }
 
 // Validates h in the zone; an invalid handle is reported as the fatal manager
 // error mgErrZone on behalf of the routine op.
-bool ValidOrReport(MemZone *zone, const void *h, const char *op, int32 line) {
-    if (IsValidHandle(zone, h)) return true;
+inline bool ValidOrReport(MemZone *zone, const void *h, const char *op, int32 line) {
+    if (__builtin_expect(IsValidHandle(zone, h), 1)) return true;
     DBMgErr(kDBSource, line, mgErrZone, op);
     return false;
 }
 
-// Follows exactly nFree links from the free head (zone mutex held); each must
-// be a free master pointer of the zone and the last must end the chain.
-bool FreeChainIntact(MemZone *zone) {
-    if (zone->nFree < 0) return false;
-    UPtr *link = zone->freeHead;
-    for (int32 i = 0; i < zone->nFree; i++) {
-        if (!link || !FindBlock(zone, reinterpret_cast<uintptr_t>(link))) return false;
+// Follows exactly count links from head; each must be a free master pointer of
+// the zone and the last must end the chain.
+bool ChainIntact(const MemZone *zone, UPtr *head, int32 count) {
+    if (count < 0) return false;
+    UPtr *link = head;
+    for (int32 i = 0; i < count; i++) {
+        if (!link || !IsMasterOfZone(zone, reinterpret_cast<uintptr_t>(link))) return false;
         UPtr value = LoadMaster(link);
         if (!(reinterpret_cast<uintptr_t>(value) & 1u)) return false;
         link = FreeLinkTarget(value);
@@ -238,33 +243,228 @@ bool FreeChainIntact(MemZone *zone) {
     return link == nullptr;
 }
 
-bool CheckFreeChain(MemZone *zone) {
-    bool freeChainIntact = FreeChainIntact(zone);
-    QB_ASSERT(freeChainIntact);
-    return freeChainIntact;
+// The zone's free chain against its count (zone lock held).
+bool FreeChainIntact(const MemZone *zone) { return ChainIntact(zone, zone->freeHead, zone->nFree.chain); }
+
+// ---------------------------------------------------------------------------
+// Per-thread caches of free master pointers.
+//
+// Taking and returning a master pointer is the common path of every new and
+// disposed handle, so each thread keeps a short free chain of its own for each
+// zone and touches the zone's lock only to fill it (kCacheBatch at a time) or
+// to hand back kCacheBatch when it holds kCacheLimit. The cached master
+// pointers are linked and marked free (bit 0) as on the zone's chain, so a
+// disposed handle is invalid at once. A thread's caches are listed in
+// gCacheRegistry while it runs, so that the zone's free count includes them,
+// and go back to the zones' chains when the thread ends. With memory checking
+// on, a thread hands its cache back and works on the zone's chain, which the
+// checks then see whole.
+
+constexpr int32 kCacheBatch = 64;
+constexpr int32 kCacheLimit = 2 * kCacheBatch;
+
+struct MasterCache {
+    UPtr *head;
+    // Master pointers on the chain at head; written by the owning thread only,
+    // read by the free count.
+    std::atomic<int32> count;
+    // How many the cache may hold: 0 until the thread is registered, and again
+    // once its caches have been handed back at its end.
+    int32 limit;
+};
+
+struct ThreadCaches {
+    MasterCache zone[kZoneCount];
+    ThreadCaches *prev;
+    ThreadCaches *next;
+    bool registered;
+    bool retired;  // the thread is ending: master pointers go to the zones directly
+};
+
+constinit thread_local ThreadCaches tCaches __attribute__((tls_model("initial-exec"))) = {};
+
+// The running threads' caches, guarded by gCacheRegistryLock. Lock order:
+// gCacheRegistryLock, then a zone's lock.
+std::mutex gCacheRegistryLock;
+ThreadCaches *gCacheRegistry = nullptr;
+
+// Splits the cache's chain after keep links (keep < count) and moves the rest
+// to the zone's free chain (zone lock held).
+void SpillLocked(MemZone *zone, MasterCache &c, int32 keep) {
+    int32 count = c.count.load(std::memory_order_relaxed);
+    int32 moved = count - keep;
+    if (moved <= 0) return;
+    UPtr *first;
+    UPtr *cut = nullptr;  // the last link kept, or null when none is kept
+    if (keep == 0) {
+        first = c.head;
+    } else {
+        cut = c.head;
+        for (int32 i = 1; i < keep; i++) cut = FreeLinkTarget(LoadMaster(cut));
+        first = FreeLinkTarget(LoadMaster(cut));
+    }
+    UPtr *last = first;
+    for (int32 i = 1; i < moved; i++) last = FreeLinkTarget(LoadMaster(last));
+    StoreMaster(last, FreeLink(zone->freeHead));
+    zone->freeHead = first;
+    zone->nFree.chain += moved;
+    if (cut) {
+        StoreMaster(cut, FreeLink(nullptr));
+    } else {
+        c.head = nullptr;
+    }
+    c.count.store(keep, std::memory_order_relaxed);
 }
 
-// Takes a master pointer off the zone's free chain, adding a block when the
-// chain is empty. The master pointer is left taken (0); null when no block
-// could be added.
-UPtr *TakeMaster(MemZone *zone) {
-    ThMutexGuard guard(gZoneMutex);
-    bool checking = gMemoryDebugger.load(std::memory_order_relaxed) != 0;
-    if (checking) CheckFreeChain(zone);
+void HandBack(MemZone *zone, MasterCache &c) {
+    if (c.count.load(std::memory_order_relaxed) == 0) return;
+    std::lock_guard<std::mutex> guard(zone->lock);
+    SpillLocked(zone, c, 0);
+}
+
+// Hands the thread's caches back to the zones and takes them off the registry.
+void RetireThreadCaches() {
+    std::lock_guard<std::mutex> registry(gCacheRegistryLock);
+    for (int32 i = 0; i < kZoneCount; i++) {
+        tCaches.zone[i].limit = 0;
+        HandBack(gZones[i], tCaches.zone[i]);
+    }
+    tCaches.retired = true;
+    if (!tCaches.registered) return;
+    tCaches.registered = false;
+    if (tCaches.prev) {
+        tCaches.prev->next = tCaches.next;
+    } else {
+        gCacheRegistry = tCaches.next;
+    }
+    if (tCaches.next) tCaches.next->prev = tCaches.prev;
+}
+
+// Its destructor runs as the thread ends; it is made (and so armed) only when
+// the thread first registers its caches.
+struct CacheReturner {
+    bool armed = false;
+    ~CacheReturner() {
+        if (armed) RetireThreadCaches();
+    }
+};
+thread_local CacheReturner tCacheReturner;
+
+// Registers the thread's caches unless the thread is ending. Returns whether
+// the thread may cache.
+bool EnsureRegistered() {
+    if (tCaches.registered) return true;
+    if (tCaches.retired) return false;
+    tCacheReturner.armed = true;
+    std::lock_guard<std::mutex> registry(gCacheRegistryLock);
+    tCaches.prev = nullptr;
+    tCaches.next = gCacheRegistry;
+    if (gCacheRegistry) gCacheRegistry->prev = &tCaches;
+    gCacheRegistry = &tCaches;
+    for (MasterCache &c : tCaches.zone) c.limit = kCacheLimit;
+    tCaches.registered = true;
+    return true;
+}
+
+// Pops a master pointer off the zone's free chain, adding a block when the
+// chain is empty (zone lock held). Null when no block could be added.
+UPtr *PopChainLocked(MemZone *zone) {
     if (!zone->freeHead && AddBlockLocked(zone) != mgNoErr) return nullptr;
     UPtr *mp = zone->freeHead;
     zone->freeHead = FreeLinkTarget(LoadMaster(mp));
-    zone->nFree--;
-    if (checking) CheckFreeChain(zone);
-    StoreMaster(mp, nullptr);
+    zone->nFree.chain--;
     return mp;
 }
 
-void ReturnMaster(MemZone *zone, UPtr *mp) {
-    ThMutexGuard guard(gZoneMutex);
-    StoreMaster(mp, FreeLink(zone->freeHead));
-    zone->freeHead = mp;
-    zone->nFree++;
+// Takes a master pointer when the thread's cache is empty or bypassed.
+__attribute__((noinline)) UPtr *TakeMasterSlow(MemZone *zone) {
+    MasterCache &c = tCaches.zone[ZoneIndexOf(zone)];
+    UPtr *mp;
+    if (Checking()) {
+        // Checked both before and after, on the whole chain.
+        HandBack(zone, c);
+        bool freeChainIntact;
+        {
+            std::lock_guard<std::mutex> guard(zone->lock);
+            bool before = FreeChainIntact(zone);
+            mp = PopChainLocked(zone);
+            freeChainIntact = before && FreeChainIntact(zone);
+        }
+        QB_ASSERT(freeChainIntact);
+    } else if (EnsureRegistered() && c.count.load(std::memory_order_relaxed) == 0) {
+        std::lock_guard<std::mutex> guard(zone->lock);
+        if (!zone->freeHead && AddBlockLocked(zone) != mgNoErr) return nullptr;
+        // The chain's first master pointers become the cache, in their order.
+        int32 n = std::min(kCacheBatch, zone->nFree.chain);
+        UPtr *first = zone->freeHead;
+        UPtr *last = first;
+        for (int32 i = 1; i < n; i++) last = FreeLinkTarget(LoadMaster(last));
+        zone->freeHead = FreeLinkTarget(LoadMaster(last));
+        zone->nFree.chain -= n;
+        StoreMaster(last, FreeLink(nullptr));
+        // Taking the first one here keeps the count from showing it free.
+        c.head = FreeLinkTarget(LoadMaster(first));
+        c.count.store(n - 1, std::memory_order_relaxed);
+        mp = first;
+    } else if (c.count.load(std::memory_order_relaxed) > 0) {
+        mp = c.head;
+        c.head = FreeLinkTarget(LoadMaster(mp));
+        c.count.store(c.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    } else {
+        std::lock_guard<std::mutex> guard(zone->lock);
+        mp = PopChainLocked(zone);
+    }
+    if (mp) StoreMaster(mp, nullptr);
+    return mp;
+}
+
+// Takes a master pointer of the zone, from the thread's cache when it holds
+// one. The master pointer is left taken (0); null when no block could be added.
+inline UPtr *TakeMaster(MemZone *zone) {
+    MasterCache &c = tCaches.zone[ZoneIndexOf(zone)];
+    int32 n = c.count.load(std::memory_order_relaxed);
+    if (__builtin_expect(n > 0 && !Checking(), 1)) {
+        UPtr *mp = c.head;
+        c.head = FreeLinkTarget(LoadMaster(mp));
+        c.count.store(n - 1, std::memory_order_relaxed);
+        StoreMaster(mp, nullptr);
+        return mp;
+    }
+    return TakeMasterSlow(zone);
+}
+
+// Returns a master pointer when the thread's cache is full or bypassed.
+__attribute__((noinline)) void ReturnMasterSlow(MemZone *zone, UPtr *mp) {
+    MasterCache &c = tCaches.zone[ZoneIndexOf(zone)];
+    if (Checking() || !EnsureRegistered()) {
+        HandBack(zone, c);
+        std::lock_guard<std::mutex> guard(zone->lock);
+        StoreMaster(mp, FreeLink(zone->freeHead));
+        zone->freeHead = mp;
+        zone->nFree.chain++;
+        return;
+    }
+    int32 n = c.count.load(std::memory_order_relaxed);
+    StoreMaster(mp, FreeLink(c.head));
+    c.head = mp;
+    c.count.store(n + 1, std::memory_order_relaxed);
+    if (n + 1 > c.limit) {
+        std::lock_guard<std::mutex> guard(zone->lock);
+        SpillLocked(zone, c, kCacheBatch);
+    }
+}
+
+// Marks the master pointer free again, in the thread's cache when it has room.
+inline void ReturnMaster(MemZone *zone, UPtr *mp) {
+    MasterCache &c = tCaches.zone[ZoneIndexOf(zone)];
+    int32 n = c.count.load(std::memory_order_relaxed);
+    if (__builtin_expect(n < c.limit && !Checking(), 1)) {
+        StoreMaster(mp, FreeLink(c.head));
+        c.head = mp;
+        c.count.store(n + 1, std::memory_order_relaxed);
+        return;
+    }
+    ReturnMasterSlow(zone, mp);
 }
 
 // Records a size that no block can have (size plus header beyond int32).
@@ -273,10 +473,21 @@ MgErr RecordTooLarge(int64 size) {
     return mgErrMemFull;
 }
 
-// A new handle of the size in the zone, cleared on request. Null for a negative
-// size (nothing recorded) and when memory is full (the failure recorded). A
-// master pointer whose data block cannot be had goes back to the free chain.
-UHandle NewHandle(MemZone *zone, int32 size, bool clear) {
+// Writes the header of the new block hdr, gives its data to the taken master
+// pointer mp and clears the data on request.
+inline UHandle FinishHandle(UPtr *mp, BlockHeader *hdr, int32 size, bool clear) {
+    hdr->size = size;
+    hdr->state = 0;
+    hdr->master = static_cast<uint32>(reinterpret_cast<uintptr_t>(mp));
+    UPtr data = reinterpret_cast<UPtr>(hdr + 1);
+    if (clear) memset(data, 0, size_t(size));
+    StoreMaster(mp, data);
+    return mp;
+}
+
+// NewHandle when the thread's cache is empty, the injector is armed, memory
+// checking is on or the size is out of range.
+__attribute__((noinline)) UHandle NewHandleSlow(MemZone *zone, int32 size, bool clear) {
     if (size < 0) return nullptr;
     if (size > kMaxHandleSize) {
         RecordTooLarge(size);
@@ -294,13 +505,31 @@ UHandle NewHandle(MemZone *zone, int32 size, bool clear) {
         MMSetMemFullInfo(size, 0);
         return nullptr;
     }
-    hdr->size = size;
-    hdr->state = 0;
-    hdr->master = static_cast<uint32>(reinterpret_cast<uintptr_t>(mp));
-    UPtr data = reinterpret_cast<UPtr>(hdr + 1);
-    if (clear) memset(data, 0, size_t(size));
-    StoreMaster(mp, data);
-    return mp;
+    return FinishHandle(mp, hdr, size, clear);
+}
+
+// A new handle of the size in the zone, cleared on request. Null for a negative
+// size (nothing recorded) and when memory is full (the failure recorded). A
+// master pointer whose data block cannot be had goes back to the free chain.
+// The common case, a master pointer in the thread's cache, allocates the data
+// first: the master pointer is then certain, so a failure has nothing to undo.
+inline UHandle NewHandle(MemZone *zone, int32 size, bool clear) {
+    MasterCache &c = tCaches.zone[ZoneIndexOf(zone)];
+    if (__builtin_expect(uint32(size) <= uint32(kMaxHandleSize) && c.count.load(std::memory_order_relaxed) > 0 &&
+                             (gInjectMask.load(std::memory_order_relaxed) | gMemoryDebugger.load(std::memory_order_relaxed)) == 0,
+                         1)) {
+        auto *hdr = static_cast<BlockHeader *>(malloc(size_t(size) + kHeaderSize));
+        if (!hdr) {
+            MMSetMemFullInfo(size, 0);
+            return nullptr;
+        }
+        int32 n = c.count.load(std::memory_order_relaxed);
+        UPtr *mp = c.head;
+        c.head = FreeLinkTarget(LoadMaster(mp));
+        c.count.store(n - 1, std::memory_order_relaxed);
+        return FinishHandle(mp, hdr, size, clear);
+    }
+    return NewHandleSlow(zone, size, clear);
 }
 
 MgErr DisposeHandle(MemZone *zone, UHandle h, const char *op) {
@@ -467,18 +696,23 @@ void PrintStats(const MemStatRec &r) {
 // mgErrMemCorrupt. When the zone is sound, fills *stats if given and prints the
 // statistics if asked.
 MgErr CheckZone(MemZone *zone, MemStatRec *stats, bool print) {
+    bool checking = Checking();
+    if (checking) HandBack(zone, tCaches.zone[ZoneIndexOf(zone)]);
+    bool freeChainIntact = true;
+    bool blockCountMatches;
     {
-        ThMutexGuard guard(gZoneMutex);
-        bool intact = true;
-        if (gMemoryDebugger.load(std::memory_order_relaxed)) intact = CheckFreeChain(zone);
+        std::lock_guard<std::mutex> guard(zone->lock);
+        if (checking) freeChainIntact = FreeChainIntact(zone);
         int32 n = 0;
         for (MasterPointerBlock *b = zone->blocks.load(std::memory_order_acquire); b && n <= zone->nBlocks;
              b = b->next)
             n++;
-        bool blockCountMatches = n == zone->nBlocks;
-        QB_ASSERT(blockCountMatches);
-        if (!intact || !blockCountMatches) return mgErrMemCorrupt;
+        blockCountMatches = n == zone->nBlocks;
     }
+    // Reported outside the lock: a report may allocate.
+    if (checking) QB_ASSERT(freeChainIntact);
+    QB_ASSERT(blockCountMatches);
+    if (!freeChainIntact || !blockCountMatches) return mgErrMemCorrupt;
     MemStatRec rec;
     FillStats(zone, &rec);
     if (stats) *stats = rec;
@@ -546,24 +780,21 @@ extern "C" MgErr SetUpMemory(void) {
     gDS.magic = FourCC("BRUC");
     gMemoryDebugger.store(0, std::memory_order_relaxed);
     MgErr err = mgNoErr;
-    if (!ReserveRegion()) err = mgErrMemFull;
+    // The region and its blocks outlive a shut-down; a later start-up keeps them.
+    if (!gRegion && !ReserveRegion()) err = mgErrMemFull;
     for (int32 i = 0; i < kAZInitialBlocks; i++)
         if (AddBlock(&gAZ) != mgNoErr) err = mgErrMemFull;
     for (int32 i = 0; i < kDSInitialBlocks; i++)
         if (AddBlock(&gDS) != mgNoErr) err = mgErrMemFull;
     gMemoryInited = 1;
     MgrAZPermAlloc();
-    MgErr mutexErr = ThMutexCreate(&gZoneMutex, nullptr);
-    if (!mutexErr) mutexErr = ThMutexCreate(&gMemFullMutex, nullptr);
+    MgErr mutexErr = ThMutexCreate(&gMemFullMutex, nullptr);
     return err ? err : mutexErr;
 }
 
-// Zones, blocks and the memory-full mutex stay: other managers may still
-// allocate while they shut down.
-extern "C" void MFinish(void) {
-    ThMutexDestroy(gZoneMutex);
-    gZoneMutex = nullptr;
-}
+// Zones, their locks, blocks and the memory-full mutex stay: other managers
+// may still allocate while they shut down.
+extern "C" void MFinish(void) {}
 
 extern "C" void MgrAZPermAlloc(void) {}
 
@@ -845,9 +1076,19 @@ extern "C" void MMShowMemFullInfo(int32 index, int32 flags) {
     MMClearMemFullInfo();
 }
 
+FreeMasterCount::operator int32() const {
+    MemZone *zone = gZones[fZoneIndex];
+    std::lock_guard<std::mutex> registry(gCacheRegistryLock);
+    std::lock_guard<std::mutex> guard(zone->lock);
+    int32 n = chain;
+    for (ThreadCaches *t = gCacheRegistry; t; t = t->next) n += t->zone[fZoneIndex].count.load(std::memory_order_relaxed);
+    return n;
+}
+
 int32 MemZoneLiveHandles(MemZone *zone) {
-    ThMutexGuard guard(gZoneMutex);
-    return zone->nBlocks * kMastersPerBlock - zone->nFree;
+    int32 free = zone->nFree;
+    std::lock_guard<std::mutex> guard(zone->lock);
+    return zone->nBlocks * kMastersPerBlock - free;
 }
 
 // A handle slot holds 32 bits; only handles, whose master pointers all lie

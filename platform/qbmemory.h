@@ -45,11 +45,13 @@ extern int32 gRemoteExecEngine; // the system runs as a remote execution engine
 
 // Start and end.
 // Reserves the master-pointer region below 4 GiB and gives AZ 5 and DS 2
-// master-pointer blocks; sets gMemoryInited and creates the zone and
-// memory-full mutexes. Returns: mgNoErr; mgErrMemFull when the region or a
-// block cannot be had; the mutex creation's error.
+// master-pointer blocks; sets gMemoryInited and creates the memory-full
+// mutex. A later start-up keeps the region and adds the blocks again.
+// Returns: mgNoErr; mgErrMemFull when the region or a block cannot be had;
+// the mutex creation's error.
 MgErr SetUpMemory(void);
-// Destroys the zone mutex; zones, blocks and the memory-full record stay.
+// Nothing to release: zones, their locks, blocks and the memory-full record
+// stay for managers that still allocate while they shut down.
 void MFinish(void);
 void MgrAZPermAlloc(void);
 // Prints "turning memory checking on/off" and flips gMemoryDebugger.

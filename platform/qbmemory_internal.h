@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include "platform/qbmemory.h"
 
@@ -18,23 +19,51 @@ struct MasterPointerBlock {
     MasterPointerBlock *next;
     UPtr masters[kMastersPerBlock];
 };
+// Blocks are carved out of the master-pointer region at this stride, so that
+// the block of an address is found by arithmetic rather than by a search.
+constexpr uintptr_t kMasterBlockStride = 16384;
+static_assert(sizeof(MasterPointerBlock) <= kMasterBlockStride);
 
-// A zone record, the one MemStatRec.zone points at. The block list and the
-// validation cache are read without a lock; the free chain and the counts
-// change only under the zone mutex.
+// The number of a zone's free master pointers. They lie on the zone's free
+// chain (counted here, under the zone lock) or in the caches of the threads
+// that handle the zone's handles (each thread counts its own). Reading the
+// count sums both, so it is exact whenever no other thread is taking or
+// returning master pointers of the zone; adding to it changes the chain's part.
+class FreeMasterCount {
+public:
+    explicit constexpr FreeMasterCount(int32 zoneIndex) : fZoneIndex(zoneIndex) {}
+    operator int32() const;
+    FreeMasterCount &operator+=(int32 n) {
+        chain += n;
+        return *this;
+    }
+    FreeMasterCount &operator-=(int32 n) {
+        chain -= n;
+        return *this;
+    }
+    int32 chain = 0;  // free master pointers on the zone's free chain
+
+private:
+    int32 fZoneIndex;
+};
+
+// A zone record, the one MemStatRec.zone points at. The block list is read
+// without a lock; the free chain, its count and the block count change only
+// under the zone's lock.
 struct MemZone {
-    uint32 magic;                                  // 'BRUC', never checked
-    std::atomic<MasterPointerBlock *> blocks;      // newest first
-    UPtr *freeHead;                                // null when the chain is empty
-    std::atomic<MemFullProc> memFullProc;          // stored, never called here
-    int32 nBlocks;
-    int32 nFree;
-    std::atomic<MasterPointerBlock *> cache[2];    // blocks most recently found
-    std::atomic<uint32> cacheCounter;
+    explicit constexpr MemZone(int32 zoneIndex) : nFree(zoneIndex), index(zoneIndex) {}
+    uint32 magic = 0;                                   // 'BRUC', never checked
+    std::atomic<MasterPointerBlock *> blocks{nullptr};  // newest first
+    UPtr *freeHead = nullptr;                           // null when the chain is empty
+    std::atomic<MemFullProc> memFullProc{nullptr};      // stored, never called here
+    int32 nBlocks = 0;
+    FreeMasterCount nFree;
+    int32 index;                                        // 0 for AZ, 1 for DS
+    std::mutex lock;
 };
 
 // Handles of the zone in use (or taken and about to receive their data):
-// every master pointer of its blocks that is not on the free chain. Counted
-// under the zone mutex; tests compare it before and after an operation to
-// find handles that were not given back.
+// every master pointer of its blocks that is not free. Exact while no other
+// thread allocates in the zone; tests compare it before and after an
+// operation to find handles that were not given back.
 int32 MemZoneLiveHandles(MemZone *zone);

@@ -8,8 +8,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <condition_variable>
+#include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -232,6 +236,139 @@ TEST_P(ZoneTest, NewMasterPointerBlockWhenTheFreeChainRunsOut) {
 
     gMemoryDebugger = 1;
     EXPECT_EQ(ops().heapCheck(0), mgNoErr);
+}
+
+// Master pointers come back last-disposed-first on one thread, however many
+// are disposed of at once (past what a thread keeps for itself, so that some
+// go back to the zone and are fetched again).
+TEST_P(ZoneTest, DisposedMasterPointersComeBackInReverseOrder) {
+    MemZone *zone = ZoneOf(ops());
+    const int32 live = MemZoneLiveHandles(zone);
+    std::vector<UHandle> handles;
+    for (int32 i = 0; i < 700; i++) handles.push_back(ops().newHandle(i % 3));
+    for (UHandle h : handles) ASSERT_EQ(ops().dispose(h), mgNoErr);
+    EXPECT_EQ(MemZoneLiveHandles(zone), live);
+    for (size_t i = handles.size(); i-- > 0;) {
+        UHandle h = ops().newHandle(1);
+        ASSERT_EQ(h, handles[i]) << i;
+    }
+    EXPECT_EQ(MemZoneLiveHandles(zone), live + 700);
+    for (UHandle h : handles) ASSERT_EQ(ops().dispose(h), mgNoErr);
+    EXPECT_EQ(MemZoneLiveHandles(zone), live);
+    gMemoryDebugger = 1;
+    EXPECT_EQ(ops().heapCheck(0), mgNoErr);
+}
+
+// A handle is found by its address alone: anything near a master pointer
+// that is not one of the zone's master pointers in use is no handle.
+TEST_F(Memory, ValidationByAddress) {
+    MemZone *az = ZoneOf(kAZOps);
+    MemZone *ds = ZoneOf(kDSOps);
+    UHandle h = AZNewHandle(4);
+    UHandle other = DSNewHandle(4);
+    UHandle freed = AZNewHandle(4);
+    ASSERT_NE(h, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(AZDisposeHandle(freed), mgNoErr);
+    const uintptr_t v = reinterpret_cast<uintptr_t>(h);
+    const uintptr_t block = v - v % kMasterBlockStride;
+    uintptr_t newest = std::max(reinterpret_cast<uintptr_t>(az->blocks.load()),
+                                reinterpret_cast<uintptr_t>(ds->blocks.load()));
+    const uintptr_t masters = offsetof(MasterPointerBlock, masters);
+    struct Case {
+        const char *what;
+        uintptr_t value;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"a handle in use", v, true},
+        {"inside its master pointer", v + 4, false},
+        {"the block's link word", block, false},
+        {"behind the last master pointer", block + masters + sizeof(UPtr) * kMastersPerBlock, false},
+        {"the block's last byte", block + kMasterBlockStride - 1, false},
+        {"a disposed handle", reinterpret_cast<uintptr_t>(freed), false},
+        {"a handle of the other zone", reinterpret_cast<uintptr_t>(other), false},
+        {"where no block is yet", newest + kMasterBlockStride + masters, false},
+        {"below the region", block - uintptr_t(1 << 30), false},
+        {"null", 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const void *value = reinterpret_cast<const void *>(c.value);
+        EXPECT_EQ(IsAZHandle(value), c.valid);
+        EXPECT_EQ(AZCheckHandle(value), c.valid ? mgNoErr : mgErrZone);
+    }
+    EXPECT_EQ(DSCheckHandle(other), mgNoErr);
+    EXPECT_EQ(AZDisposeHandle(h), mgNoErr);
+    EXPECT_EQ(DSDisposeHandle(other), mgNoErr);
+}
+
+// Master pointers that a thread keeps for itself still count as free, go back
+// to the zone when the thread ends, and are checked once memory checking is on.
+TEST_F(Memory, MasterPointersKeptByAThread) {
+    MemZone *az = ZoneOf(kAZOps);
+    MemZone *ds = ZoneOf(kDSOps);
+    const int32 azLive = MemZoneLiveHandles(az);
+    const int32 dsLive = MemZoneLiveHandles(ds);
+    const int32 azFree = az->nFree;
+    // What threads keep for themselves: this one's own, as it stands.
+    const int32 azKept = azFree - az->nFree.chain;
+    const int32 dsKept = int32(ds->nFree) - ds->nFree.chain;
+
+    std::mutex m;
+    std::condition_variable cv;
+    int32 step = 0;
+    std::vector<UHandle> made;
+    auto waitFor = [&](int32 s) {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return step >= s; });
+    };
+    auto advance = [&](int32 s) {
+        std::lock_guard<std::mutex> lock(m);
+        step = s;
+        cv.notify_all();
+    };
+    std::thread worker([&] {
+        // Makes handles, keeps some, disposes of the rest, then holds still.
+        std::vector<UHandle> mine;
+        for (int32 i = 0; i < 300; i++) mine.push_back(i % 2 ? DSNewHandle(8) : AZNewHandle(8));
+        for (int32 i = 0; i < 300; i++) {
+            if (i % 3 == 0) {
+                made.push_back(mine[i]);
+            } else {
+                (i % 2 ? DSDisposeHandle : AZDisposeHandle)(mine[i]);
+            }
+        }
+        advance(1);
+        waitFor(2);
+    });
+    waitFor(1);
+    EXPECT_EQ(MemZoneLiveHandles(az), azLive + 50);
+    EXPECT_EQ(MemZoneLiveHandles(ds), dsLive + 50);
+    // The zone's chain alone is short of the count by what the thread keeps.
+    EXPECT_EQ(az->nFree, az->nBlocks * kMastersPerBlock - azLive - 50);
+    EXPECT_LE(az->nFree.chain, int32(az->nFree));
+    advance(2);
+    worker.join();
+    EXPECT_EQ(int32(az->nFree) - az->nFree.chain, azKept) << "the ended thread kept master pointers";
+    EXPECT_EQ(int32(ds->nFree) - ds->nFree.chain, dsKept) << "the ended thread kept master pointers";
+
+    // Handles made on one thread are disposed of on another.
+    for (UHandle h : made) EXPECT_EQ(IsAZHandle(h) ? AZDisposeHandle(h) : DSDisposeHandle(h), mgNoErr);
+    EXPECT_EQ(MemZoneLiveHandles(az), azLive);
+    EXPECT_EQ(MemZoneLiveHandles(ds), dsLive);
+    EXPECT_GE(int32(az->nFree), azFree);
+
+    // Checking on: this thread's own cache goes back, and the whole chain checks.
+    UHandle h = AZNewHandle(1);
+    ASSERT_EQ(AZDisposeHandle(h), mgNoErr);
+    gMemoryDebugger = 1;
+    EXPECT_EQ(AZHeapCheck(0), mgNoErr);
+    EXPECT_EQ(az->nFree.chain, int32(az->nFree));
+    UHandle checked = AZNewHandle(1);
+    ASSERT_NE(checked, nullptr);
+    EXPECT_EQ(AZDisposeHandle(checked), mgNoErr);
+    EXPECT_EQ(DSHeapCheck(0), mgNoErr);
 }
 
 // ---------------------------------------------------------------------------
