@@ -1,6 +1,7 @@
 // Benchmarks of number formatting (NumToTextExt and the formatter's SNPrintf)
-// and number parsing (TextToNumExt), each beside the C library's snprintf,
-// strfromf128, strtod, strtol and strtof128 on the same values.
+// and number parsing (TextToNumExt), each paired with the C library's
+// snprintf, strfromf128, strtod, strtol and strtof128 on the same values:
+// "<name>/project" beside "<name>/reference".
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -15,6 +16,8 @@
 #include "platform/qbchar.h"
 #include "platform/qbprintf.h"
 
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+
 namespace {
 
 // A spread of magnitudes, so that no one digit count dominates.
@@ -23,6 +26,17 @@ const std::vector<float64> &Doubles() {
         std::vector<float64> v;
         float64 x = 1.2345678901234567e-12;
         for (int i = 0; i < 64; i++, x *= 3.7) v.push_back(i & 1 ? -x : x);
+        return v;
+    }();
+    return values;
+}
+
+// Integers of every digit count, both signs.
+const std::vector<int32> &Ints() {
+    static const std::vector<int32> values = [] {
+        std::vector<int32> v;
+        int64 x = 7;
+        for (int i = 0; i < 64; i++, x = x * 13 % 2147483647) v.push_back(int32(i & 1 ? -(x >> (i % 31)) : x >> (i % 29)));
         return v;
     }();
     return values;
@@ -47,42 +61,86 @@ std::vector<std::string> Texts(int32 format) {
     return texts;
 }
 
-// ---- Formatting ----
+// ---- The formatter beside snprintf, one conversion of each kind ----
 
-// The sample doubles in turn through the number formatter with the format
-// code of the benchmark's argument: -6 fixed, 17 scientific, 103 engineering.
-void BM_NumToText(benchmark::State &state) {
+// One conversion of the sample values in turn, through the formatter or
+// through snprintf.
+template <typename T>
+void BM_PrintfProject(benchmark::State &state, const char *format, const std::vector<T> &(*values)()) {
     char buf[256];
-    int32 code = int32(state.range(0));
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(SNPrintf(buf, sizeof buf, format, values()[i++ & 63]));
+}
+template <typename T>
+void BM_PrintfReference(benchmark::State &state, const char *format, const std::vector<T> &(*values)()) {
+    char buf[256];
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(snprintf(buf, sizeof buf, format, values()[i++ & 63]));
+}
+
+// Five conversions with literal text between them, as a message line has.
+const char kMixed5[] = "item %d of %s: mask %x, value %8.3f, scale %g";
+
+void BM_PrintfMixedProject(benchmark::State &state) {
+    char buf[256];
+    size_t i = 0;
+    for (auto _ : state) {
+        size_t k = i++ & 63;
+        benchmark::DoNotOptimize(SNPrintf(buf, sizeof buf, kMixed5, Ints()[k], "channel", Ints()[k ^ 5],
+                                          Doubles()[k], Doubles()[k ^ 9]));
+    }
+}
+void BM_PrintfMixedReference(benchmark::State &state) {
+    char buf[256];
+    size_t i = 0;
+    for (auto _ : state) {
+        size_t k = i++ & 63;
+        benchmark::DoNotOptimize(snprintf(buf, sizeof buf, kMixed5, Ints()[k], "channel", Ints()[k ^ 5],
+                                          Doubles()[k], Doubles()[k ^ 9]));
+    }
+}
+
+// Registered by hand: the benchmark macros take no template names.
+[[maybe_unused]] const bool gPrintfOneRegistered = [] {
+    for (const char *side : {"project", "reference"}) {
+        bool project = side[0] == 'p';
+        auto ints = project ? BM_PrintfProject<int32> : BM_PrintfReference<int32>;
+        auto doubles = project ? BM_PrintfProject<float64> : BM_PrintfReference<float64>;
+        benchmark::RegisterBenchmark((std::string("printf/d/") + side).c_str(), ints, "%d", Ints);
+        benchmark::RegisterBenchmark((std::string("printf/x/") + side).c_str(), ints, "%x", Ints);
+        benchmark::RegisterBenchmark((std::string("printf/8.3f/") + side).c_str(), doubles, "%8.3f", Doubles);
+        benchmark::RegisterBenchmark((std::string("printf/g/") + side).c_str(), doubles, "%g", Doubles);
+    }
+    return true;
+}();
+BENCHMARK(BM_PrintfMixedProject)->Name("printf/mixed5/project");
+BENCHMARK(BM_PrintfMixedReference)->Name("printf/mixed5/reference");
+
+// ---- The number formatter beside snprintf ----
+
+// The sample doubles in turn through the number formatter with a format
+// code, and through snprintf with the format that gives the same digits.
+void BM_NumToTextProject(benchmark::State &state, int32 code) {
+    char buf[256];
     size_t i = 0;
     for (auto _ : state) {
         const float64 &d = Doubles()[i++ & 63];
         benchmark::DoNotOptimize(NumToTextExt(&d, numFloat64, code, buf, sizeof buf, '.'));
     }
 }
-BENCHMARK(BM_NumToText)->Arg(-6)->Arg(17)->Arg(103);
-
-// The same doubles through the system's printf and the C library's.
-void BM_SNPrintf(benchmark::State &state, const char *format) {
+void BM_NumToTextReference(benchmark::State &state, const char *format) {
     char buf[256];
     size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(SNPrintf(buf, sizeof buf, format, Doubles()[i++ & 63]));
-}
-BENCHMARK_CAPTURE(BM_SNPrintf, Fixed, "%f");
-BENCHMARK_CAPTURE(BM_SNPrintf, Scientific17, "%.16e");
-
-void BM_snprintf(benchmark::State &state, const char *format) {
-    char buf[256];
-    size_t i = 0;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
     for (auto _ : state) benchmark::DoNotOptimize(snprintf(buf, sizeof buf, format, Doubles()[i++ & 63]));
-#pragma GCC diagnostic pop
 }
-BENCHMARK_CAPTURE(BM_snprintf, Fixed, "%f");
-BENCHMARK_CAPTURE(BM_snprintf, Scientific17, "%.16E");
+BENCHMARK_CAPTURE(BM_NumToTextProject, fixed, -6)->Name("numtext/fixed/project");
+BENCHMARK_CAPTURE(BM_NumToTextReference, fixed, "%.6f")->Name("numtext/fixed/reference");
+BENCHMARK_CAPTURE(BM_NumToTextProject, sci17, 17)->Name("numtext/sci17/project");
+BENCHMARK_CAPTURE(BM_NumToTextReference, sci17, "%.16E")->Name("numtext/sci17/reference");
+// Engineering notation has no C library twin.
+BENCHMARK_CAPTURE(BM_NumToTextProject, eng103, 103)->Name("numtext/eng103");
 
-void BM_NumToText_Extended36(benchmark::State &state) {
+void BM_NumToTextExtendedProject(benchmark::State &state) {
     char buf[256];
     size_t i = 0;
     for (auto _ : state) {
@@ -90,17 +148,16 @@ void BM_NumToText_Extended36(benchmark::State &state) {
         benchmark::DoNotOptimize(NumToTextExt(&x, numFloatExt, 36, buf, sizeof buf, '.'));
     }
 }
-BENCHMARK(BM_NumToText_Extended36);
-
-void BM_strfromf128_Extended36(benchmark::State &state) {
+void BM_NumToTextExtendedReference(benchmark::State &state) {
     char buf[256];
     size_t i = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(strfromf128(buf, sizeof buf, "%.35E", Extendeds()[i++ & 63]));
 }
-BENCHMARK(BM_strfromf128_Extended36);
+BENCHMARK(BM_NumToTextExtendedProject)->Name("numtext/extended36/project");
+BENCHMARK(BM_NumToTextExtendedReference)->Name("numtext/extended36/reference");
 
-void BM_NumToText_Int64Decimal(benchmark::State &state) {
+void BM_NumToTextInt64Project(benchmark::State &state) {
     char buf[32];
     int64 v = -1234567890123456789ll;
     for (auto _ : state) {
@@ -108,9 +165,7 @@ void BM_NumToText_Int64Decimal(benchmark::State &state) {
         v += 7919;
     }
 }
-BENCHMARK(BM_NumToText_Int64Decimal);
-
-void BM_snprintf_Int64Decimal(benchmark::State &state) {
+void BM_NumToTextInt64Reference(benchmark::State &state) {
     char buf[32];
     long long v = -1234567890123456789ll;
     for (auto _ : state) {
@@ -118,11 +173,12 @@ void BM_snprintf_Int64Decimal(benchmark::State &state) {
         v += 7919;
     }
 }
-BENCHMARK(BM_snprintf_Int64Decimal);
+BENCHMARK(BM_NumToTextInt64Project)->Name("numtext/int64decimal/project");
+BENCHMARK(BM_NumToTextInt64Reference)->Name("numtext/int64decimal/reference");
 
 // ---- Parsing ----
 
-void BM_TextToNum_Float64(benchmark::State &state) {
+void BM_TextToNumFloat64Project(benchmark::State &state) {
     std::vector<std::string> texts = Texts(17);
     float64 d;
     size_t i = 0;
@@ -133,16 +189,15 @@ void BM_TextToNum_Float64(benchmark::State &state) {
                                               '.'));
     }
 }
-BENCHMARK(BM_TextToNum_Float64);
-
-void BM_strtod(benchmark::State &state) {
+void BM_TextToNumFloat64Reference(benchmark::State &state) {
     std::vector<std::string> texts = Texts(17);
     size_t i = 0;
     for (auto _ : state) benchmark::DoNotOptimize(strtod(texts[i++ & 63].c_str(), nullptr));
 }
-BENCHMARK(BM_strtod);
+BENCHMARK(BM_TextToNumFloat64Project)->Name("textnum/float64/project");
+BENCHMARK(BM_TextToNumFloat64Reference)->Name("textnum/float64/reference");
 
-void BM_TextToNum_Extended(benchmark::State &state) {
+void BM_TextToNumExtendedProject(benchmark::State &state) {
     std::vector<std::string> texts;
     char buf[128];
     for (const floatExt &x : Extendeds()) {
@@ -158,9 +213,7 @@ void BM_TextToNum_Extended(benchmark::State &state) {
                                               '.'));
     }
 }
-BENCHMARK(BM_TextToNum_Extended);
-
-void BM_strtof128(benchmark::State &state) {
+void BM_TextToNumExtendedReference(benchmark::State &state) {
     std::vector<std::string> texts;
     char buf[128];
     for (const floatExt &x : Extendeds()) {
@@ -170,26 +223,29 @@ void BM_strtof128(benchmark::State &state) {
     size_t i = 0;
     for (auto _ : state) benchmark::DoNotOptimize(strtof128(texts[i++ & 63].c_str(), nullptr));
 }
-BENCHMARK(BM_strtof128);
+BENCHMARK(BM_TextToNumExtendedProject)->Name("textnum/extended/project");
+BENCHMARK(BM_TextToNumExtendedReference)->Name("textnum/extended/reference");
 
-void BM_TextToNum_Int32(benchmark::State &state) {
-    const char *texts[] = {"12", "-123456", "2147483647", "  987654 ", "-7", "100000", "42", "0"};
+const char *const kIntTexts[] = {"12", "-123456", "2147483647", "  987654 ", "-7", "100000", "42", "0"};
+
+// The project's parser takes counted text, as the system's strings carry
+// their length; the lengths are measured once, outside the timing.
+void BM_TextToNumInt32Project(benchmark::State &state) {
+    int32 lengths[8];
+    for (int k = 0; k < 8; k++) lengths[k] = int32(strlen(kIntTexts[k]));
     int32 v;
     size_t i = 0;
     for (auto _ : state) {
-        const char *t = texts[i++ & 7];
-        benchmark::DoNotOptimize(TextToNumExt(reinterpret_cast<const uint8 *>(t),
-                                              int32(strlen(t)), numInt32, &v, 64, 0, nullptr,
-                                              '.'));
+        size_t k = i++ & 7;
+        benchmark::DoNotOptimize(TextToNumExt(reinterpret_cast<const uint8 *>(kIntTexts[k]),
+                                              lengths[k], numInt32, &v, 64, 0, nullptr, '.'));
     }
 }
-BENCHMARK(BM_TextToNum_Int32);
-
-void BM_strtol(benchmark::State &state) {
-    const char *texts[] = {"12", "-123456", "2147483647", "  987654 ", "-7", "100000", "42", "0"};
+void BM_TextToNumInt32Reference(benchmark::State &state) {
     size_t i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(strtol(texts[i++ & 7], nullptr, 10));
+    for (auto _ : state) benchmark::DoNotOptimize(strtol(kIntTexts[i++ & 7], nullptr, 10));
 }
-BENCHMARK(BM_strtol);
+BENCHMARK(BM_TextToNumInt32Project)->Name("textnum/int32/project");
+BENCHMARK(BM_TextToNumInt32Reference)->Name("textnum/int32/reference");
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <charconv>
+#include <system_error>
+
 #include "platform/numeric.h"
 #include "platform/numtext_internal.h"
 #include "platform/qbdebug.h"
@@ -52,17 +55,39 @@ int32 PutCText(CStr buf, int32 bufSize, const char *text) {
 
 // The digits of v in radix 2, 8, 10 or 16 (upper case), with a leading '-'
 // when negative is set, into out (at least 66 bytes), NUL-terminated.
-// Returns the length.
+// Returns the length. Decimal digits come from std::to_chars; the other
+// radices are written from their last digit, the count known from the
+// highest set bit.
+template <uint32 Bits>
+int32 FormatPowerOfTwoDigits(uint64 v, char *out) {
+    int32 significant = v ? 64 - __builtin_clzll(v) : 1;
+    int32 n = (significant + int32(Bits) - 1) / int32(Bits);
+    for (int32 i = n - 1; i >= 0; i--) {
+        out[i] = "0123456789ABCDEF"[v & ((1u << Bits) - 1)];
+        v >>= Bits;
+    }
+    return n;
+}
+
 int32 FormatMagnitude(uint64 v, bool negative, uint32 radix, char *out) {
-    char digits[64];
-    int32 n = 0;
-    do {
-        digits[n++] = "0123456789ABCDEF"[v % radix];
-        v /= radix;
-    } while (v != 0);
     int32 len = 0;
     if (negative) out[len++] = '-';
-    while (n > 0) out[len++] = digits[--n];
+    switch (radix) {
+    case 16: len += FormatPowerOfTwoDigits<4>(v, out + len); break;
+    case 8: len += FormatPowerOfTwoDigits<3>(v, out + len); break;
+    case 2: len += FormatPowerOfTwoDigits<1>(v, out + len); break;
+    default: {
+        // Through a local buffer: the callers' buffers may be just long
+        // enough for the text.
+        char digits[24];
+        char *end = v <= 0xFFFFFFFFu
+                        ? std::to_chars(digits, digits + sizeof digits, static_cast<uint32>(v)).ptr
+                        : std::to_chars(digits, digits + sizeof digits, v).ptr;
+        memcpy(out + len, digits, size_t(end - digits));
+        len += static_cast<int32>(end - digits);
+        break;
+    }
+    }
     out[len] = 0;
     return len;
 }
@@ -149,15 +174,18 @@ FloatArg LoadFloatArg(const void *num, int32 t) {
     return a;
 }
 
-// The C library's fixed ('f') or scientific ('E') text of a with prec
-// digits after the point, snprintf-style into buf; returns the full length.
-int32 PrintFloat(const FloatArg &a, char conversion, int32 prec, char *buf, int32 bufSize) {
-    if (!a.ext) {
-        return snprintf(buf, bufSize, conversion == 'f' ? "%.*f" : "%.*E", prec, a.d);
-    }
-    char format[16];
-    snprintf(format, sizeof format, "%%.%d%c", prec, conversion);
-    return strfromf128(buf, bufSize, format, a.x);
+// The C library's fixed ('f') or scientific ('E') text of the extended value
+// x with prec digits after the point, snprintf-style into buf; returns the
+// full length.
+int32 PrintExtended(floatExt x, char conversion, int32 prec, char *buf, int32 bufSize) {
+    // "%.<prec><conversion>", built by hand: prec is 0..63.
+    char format[8] = {'%', '.'};
+    int32 n = 2;
+    if (prec >= 10) format[n++] = char('0' + prec / 10);
+    format[n++] = char('0' + prec % 10);
+    format[n++] = conversion;
+    format[n] = 0;
+    return strfromf128(buf, bufSize, format, x);
 }
 
 // Rewrites, in place, the C library's text of a finite number: its decimal
@@ -187,20 +215,73 @@ int32 RewriteFloatText(char *text, int32 len, char decPt) {
     return w;
 }
 
+// Longest text of a finite double: the fixed notation of the largest one
+// (309 integer digits) with a sign, a point and 63 fraction digits.
+// Scientific notation with 63 fraction digits is far shorter.
+constexpr int32 kDoubleTextMax = 400;
+
+// Writes the fixed (prec digits after the point) or scientific (prec + 1
+// significant digits, 'E', the exponent's sign and its digits without
+// leading zeros) text of the finite double d, with decPt as the decimal
+// point, into out (kDoubleTextMax bytes), NUL-terminated; prec is 0..63.
+// Returns the length. The digits are exact, rounded half to even at the last
+// digit shown, as the C library's printf rounds them; no locale is involved.
+int32 DoubleText(float64 d, bool fixed, int32 prec, char decPt, char *out) {
+    std::to_chars_result r =
+        std::to_chars(out, out + kDoubleTextMax - 1, d,
+                      fixed ? std::chars_format::fixed : std::chars_format::scientific, prec);
+    if (r.ec != std::errc()) {
+        DBAssert(kDBSource, __LINE__, "double text longer than its buffer");
+        out[0] = 0;
+        return 0;
+    }
+    char *end = r.ptr;
+    if (prec > 0) {
+        // The point follows the integer digits: one in scientific notation.
+        char *point = fixed ? static_cast<char *>(memchr(out, '.', size_t(end - out)))
+                            : out + (out[0] == '-' ? 2 : 1);
+        *point = decPt;
+    }
+    if (!fixed) {
+        // "e+05", "e-300": upper-case 'E', the sign, the exponent's digits
+        // without leading zeros (at least two digits are written).
+        char *e = end[-4] == 'e' ? end - 4 : end - 5;
+        *e = 'E';
+        char *digits = e + 2;
+        char *first = digits;
+        while (first < end - 1 && *first == '0') first++;
+        memmove(digits, first, size_t(end - first));
+        end -= first - digits;
+    }
+    *end = 0;
+    return static_cast<int32>(end - out);
+}
+
 // Writes the fixed (prec digits after the point) or scientific (prec + 1
 // significant digits) text of a into buf. Returns the length, or -1 when the
 // text needs more than bufSize - 1 bytes (buf then holds a cut text).
-// Scientific text is made in a work buffer first, since the C library's
-// exponent has leading zeros that the final text drops.
+// Scientific text of an extended is made in a work buffer first, since the
+// C library's exponent has leading zeros that the final text drops.
 int32 TryFloatText(const FloatArg &a, bool fixed, int32 prec, char *buf, int32 bufSize,
                    char decPt) {
+    if (!a.ext) {
+        char text[kDoubleTextMax];
+        int32 n = DoubleText(a.d, fixed, prec, decPt, text);
+        if (n >= bufSize) {
+            memcpy(buf, text, size_t(bufSize - 1));
+            buf[bufSize - 1] = 0;
+            return -1;
+        }
+        memcpy(buf, text, size_t(n + 1));
+        return n;
+    }
     if (fixed) {
-        int32 n = PrintFloat(a, 'f', prec, buf, bufSize);
+        int32 n = PrintExtended(a.x, 'f', prec, buf, bufSize);
         if (n < 0 || n >= bufSize) return -1;
         return RewriteFloatText(buf, n, decPt);
     }
     char text[kSciTextMax];
-    int32 n = PrintFloat(a, 'E', prec, text, sizeof text);
+    int32 n = PrintExtended(a.x, 'E', prec, text, sizeof text);
     if (n < 0 || n >= kSciTextMax) return -1;
     n = RewriteFloatText(text, n, decPt);
     memcpy(buf, text, n < bufSize ? n + 1 : bufSize - 1);

@@ -8,9 +8,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <charconv>
 #include <limits>
 #include <memory>
 #include <new>
+#include <system_error>
 
 #include "platform/numeric.h"
 #include "platform/numtext.h"
@@ -86,10 +88,31 @@ locale_t CLocale() {
 
 // Reads the number text [p, end), which ScanNumber accepted, as the float
 // type t (numFloat32, numFloat64 or numFloatExt) into dest, rounded once to
-// nearest. The text is copied without its blanks and with decPt made '.', so
-// that every form the scanner accepts (blanks after the sign and inside the
-// exponent included) reads whole. Stores 0 when no buffer can be had.
+// nearest. The text is copied without its blanks and its '+' sign and with
+// decPt made '.', so that every form the scanner accepts (blanks after the
+// sign and inside the exponent included) reads whole. float32 and float64
+// are read by the exact, locale-free std::from_chars; what it refuses or
+// finds out of range (overflow to infinity, underflow towards zero) goes to
+// the C library's reader, which gives the rounded or infinite value. Stores
+// 0 when no buffer can be had.
 void ReadFloat(const uint8 *p, const uint8 *end, char decPt, int32 t, void *dest) {
+    if (decPt == '.' && (t == numFloat32 || t == numFloat64)) {
+        // Most number text is already in the reader's form: read in place
+        // when the reader takes all of it (no blanks, no '+' sign).
+        const char *first = reinterpret_cast<const char *>(p);
+        const char *last = reinterpret_cast<const char *>(end);
+        float32 f;
+        float64 d;
+        std::from_chars_result r = t == numFloat32 ? std::from_chars(first, last, f)
+                                                   : std::from_chars(first, last, d);
+        if (r.ec == std::errc() && r.ptr == last) {
+            if (t == numFloat32)
+                Store(dest, f);
+            else
+                Store(dest, d);
+            return;
+        }
+    }
     char local[64];
     std::unique_ptr<char[]> heap;
     char *text = local;
@@ -98,17 +121,35 @@ void ReadFloat(const uint8 *p, const uint8 *end, char decPt, int32 t, void *dest
         heap.reset(new (std::nothrow) char[len + 1]);
         text = heap.get();
     }
-    locale_t loc = CLocale();
-    if (!text || !loc) {
+    if (!text) {
         memset(dest, 0, NumSize(t));
         return;
     }
     size_t n = 0;
     for (; p < end; p++) {
-        if (IsBlank(*p)) continue;
-        text[n++] = *p == static_cast<uint8>(decPt) ? '.' : static_cast<char>(*p);
+        uint8 c = *p;
+        if (IsBlank(c) || (c == '+' && n == 0)) continue;
+        text[n++] = c == static_cast<uint8>(decPt) ? '.' : static_cast<char>(c);
     }
     text[n] = 0;
+    if (t == numFloat32 || t == numFloat64) {
+        float32 f;
+        float64 d;
+        std::from_chars_result r = t == numFloat32 ? std::from_chars(text, text + n, f)
+                                                   : std::from_chars(text, text + n, d);
+        if (r.ec == std::errc() && r.ptr == text + n) {
+            if (t == numFloat32)
+                Store(dest, f);
+            else
+                Store(dest, d);
+            return;
+        }
+    }
+    locale_t loc = CLocale();
+    if (!loc) {
+        memset(dest, 0, NumSize(t));
+        return;
+    }
     switch (t) {
     case numFloat32: Store(dest, strtof_l(text, nullptr, loc)); break;
     case numFloat64: Store(dest, strtod_l(text, nullptr, loc)); break;
@@ -160,34 +201,69 @@ struct IntDigits {
     const uint8 *end;
 };
 
-int32 DigitValue(uint8 c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c |= 0x20;
-    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-    return 99;
+// The value of the digit c in radix Radix, or Radix or more when c is none.
+template <uint32 Radix>
+uint32 DigitIn(uint8 c) {
+    uint32 d = uint32(c) - '0';
+    if constexpr (Radix == 16) {
+        if (d >= 10) {
+            uint32 letter = uint32(c | 0x20) - 'a';
+            d = letter < 6 ? letter + 10 : Radix;
+        }
+    }
+    return d;
 }
 
-IntDigits ReadIntDigits(const uint8 *start, int32 len, uint32 radix, bool allowSign,
-                        uint64 limit) {
+// Digits that cannot pass any accumulation limit (every limit is at least
+// 2^32 - 1), so that they are added without overflow checks.
+template <uint32 Radix>
+constexpr int32 kUncheckedDigits = Radix == 10 ? 9 : Radix == 16 ? 8 : Radix == 8 ? 10 : 32;
+
+template <uint32 Radix>
+IntDigits ReadDigitsIn(const uint8 *start, const uint8 *end, bool allowSign, uint64 limit) {
     IntDigits r{false, false, false, 0, start};
-    if (!start || len <= 0) return r;
-    const uint8 *end = start + len;
     const uint8 *p = SkipBlanks(start, end);
     if (allowSign && p < end && (*p == '-' || *p == '+')) r.negative = *p++ == '-';
     const uint8 *first = p;
-    for (; p < end; p++) {
-        uint32 d = static_cast<uint32>(DigitValue(*p));
-        if (d >= radix) break;
-        if (r.overflow) continue;
-        if (r.magnitude > (limit - d) / radix)
-            r.overflow = true;
-        else
-            r.magnitude = r.magnitude * radix + d;
+    const uint8 *uncheckedEnd = end - p > kUncheckedDigits<Radix> ? p + kUncheckedDigits<Radix> : end;
+    uint64 m = 0;
+    uint32 d;
+    while (p < uncheckedEnd && (d = DigitIn<Radix>(*p)) < Radix) {
+        m = m * Radix + d;
+        p++;
+    }
+    if (p == uncheckedEnd) {
+        for (; p < end && (d = DigitIn<Radix>(*p)) < Radix; p++) {
+            if (r.overflow) continue;
+            // m * Radix + d > limit, without a division per digit.
+            uint64 next;
+            if (__builtin_mul_overflow(m, uint64(Radix), &next) ||
+                __builtin_add_overflow(next, uint64(d), &next) || next > limit)
+                r.overflow = true;
+            else
+                m = next;
+        }
     }
     if (p == first) return IntDigits{false, false, false, 0, start};
     r.found = true;
+    r.magnitude = m;
     r.end = p;
     return r;
+}
+
+// Reads an optional sign (when allowSign) and digits of radix 2, 8, 10 or 16
+// after blanks, accumulating until the value would pass limit (at least
+// 2^32 - 1); further digits are consumed but not added.
+IntDigits ReadIntDigits(const uint8 *start, int32 len, uint32 radix, bool allowSign,
+                        uint64 limit) {
+    if (!start || len <= 0) return IntDigits{false, false, false, 0, start};
+    const uint8 *end = start + len;
+    switch (radix) {
+    case 16: return ReadDigitsIn<16>(start, end, allowSign, limit);
+    case 8: return ReadDigitsIn<8>(start, end, allowSign, limit);
+    case 2: return ReadDigitsIn<2>(start, end, allowSign, limit);
+    default: return ReadDigitsIn<10>(start, end, allowSign, limit);
+    }
 }
 
 uint32 RadixOf(IntSyntax syntax, int32 format) {
@@ -245,6 +321,36 @@ int32 CursorParse(const uint8 **cursor, int32 len, int32 type, IntSyntax syntax,
     bool signedText = !(syntax == kUnsigned && (IsFloatType(t) || IsComplexType(t)));
     int32 v = static_cast<int32>(static_cast<uint32>(SaturateDecimal(r, t, false, signedText)));
     return CheckForSmallerInts(v, t, 0, syntax == kSigned);
+}
+
+// The most common integer parse, signed decimal text into an int32 or
+// uint32, in one pass: what DecStrToNum reads and stores for these types
+// (saturated at the limits of the type, a negative number giving 0 for
+// uint32). True when a digit was read and only blanks follow; without a
+// digit nothing is stored.
+bool SignedDecimalToInt32(const uint8 *text, const uint8 *end, bool signedDest, void *dest) {
+    const uint8 *p = SkipBlanks(text, end);
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    const uint8 *first = p;
+    // Once past 32 bits the value is past every limit, so it stops growing
+    // there (and cannot wrap); further digits are consumed.
+    uint64 m = 0;
+    for (uint32 d; p < end && (d = uint32(*p - '0')) < 10; p++)
+        if (m <= 0xFFFFFFFFu) m = m * 10 + d;
+    if (p == first) return false;
+    uint32 v;
+    if (signedDest) {
+        constexpr uint64 kMax = uint64(std::numeric_limits<int32>::max());
+        if (negative)
+            v = m > kMax ? 0x80000000u : 0u - static_cast<uint32>(m);
+        else
+            v = m > kMax ? static_cast<uint32>(kMax) : static_cast<uint32>(m);
+    } else {
+        v = negative ? 0 : m > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32>(m);
+    }
+    Store(dest, v);
+    return SkipBlanks(p, end) == end;
 }
 
 IntSyntax SyntaxOfFormat(int32 format) {
@@ -328,6 +434,48 @@ bool ParseComplex(const uint8 *text, const uint8 *end, int32 t, void *dest, char
     return SkipBlanks(bEnd + 1, end) == end;
 }
 
+// IntStrToNum for every case but signed decimal text into 32 bits; kept out
+// of line so that the common case stays small.
+[[gnu::noinline]] bool OtherIntStrToNum(const uint8 *text, int32 len, int32 t, void *dest,
+                                        int32 format) {
+    const uint8 *end = text + len;
+    IntSyntax syntax = SyntaxOfFormat(format);
+    if (Is64BitType(t)) {
+        // 64-bit destinations are read in their full width.
+        IntDigits r = ReadIntDigits(text, len, RadixOf(syntax, format), syntax != kUnsigned,
+                                    std::numeric_limits<uint64>::max());
+        if (!r.found) return false;
+        uint64 v;
+        if (syntax == kBitPattern) {
+            v = SaturatePattern(r, t, true);
+            if (r.negative) v = 0 - v;
+        } else {
+            v = static_cast<uint64>(SaturateDecimal(r, t, true, true));
+        }
+        Store(dest, v);
+        return SkipBlanks(r.end, end) == end;
+    }
+    const uint8 *cursor = text;
+    int32 v = CursorParse(&cursor, len, t, syntax, format);
+    if (cursor == text) return false;
+    switch (t) {
+    case numNone: break;
+    case numInt8:
+    case numUInt8: Store(dest, static_cast<uint8>(v)); break;
+    case numInt16:
+    case numUInt16: Store(dest, static_cast<uint16>(v)); break;
+    case numInt32:
+    case numUInt32: Store(dest, v); break;
+    default:
+        if (syntax == kUnsigned)
+            ConvertNum(numUInt32, &v, t, dest);
+        else
+            ConvertNum(numInt32, &v, t, dest);
+        break;
+    }
+    return SkipBlanks(cursor, end) == end;
+}
+
 }  // namespace
 
 extern "C" {
@@ -384,43 +532,11 @@ int32 BinStrToNum(const uint8 **cursor, int32 len, int32 type) {
 bool IntStrToNum(const uint8 *text, int32 len, int32 type, void *dest, int32 format) {
     int32 t = BaseType(type);
     if (!text || len <= 0 || t < 0) return false;
-    const uint8 *end = text + len;
-    IntSyntax syntax = SyntaxOfFormat(format);
-    if (Is64BitType(t)) {
-        // 64-bit destinations are read in their full width.
-        IntDigits r = ReadIntDigits(text, len, RadixOf(syntax, format), syntax != kUnsigned,
-                                    std::numeric_limits<uint64>::max());
-        if (!r.found) return false;
-        uint64 v;
-        if (syntax == kBitPattern) {
-            v = SaturatePattern(r, t, true);
-            if (r.negative) v = 0 - v;
-        } else {
-            v = static_cast<uint64>(SaturateDecimal(r, t, true, true));
-        }
-        Store(dest, v);
-        return SkipBlanks(r.end, end) == end;
-    }
-    const uint8 *cursor = text;
-    int32 v = CursorParse(&cursor, len, t, syntax, format);
-    if (cursor == text) return false;
-    switch (t) {
-    case numNone: break;
-    case numInt8:
-    case numUInt8: Store(dest, static_cast<uint8>(v)); break;
-    case numInt16:
-    case numUInt16: Store(dest, static_cast<uint16>(v)); break;
-    case numInt32:
-    case numUInt32: Store(dest, v); break;
-    default:
-        if (syntax == kUnsigned)
-            ConvertNum(numUInt32, &v, t, dest);
-        else
-            ConvertNum(numInt32, &v, t, dest);
-        break;
-    }
-    return SkipBlanks(cursor, end) == end;
+    if ((t == numInt32 || t == numUInt32) && SyntaxOfFormat(format) == kSigned)
+        return SignedDecimalToInt32(text, text + len, t == numInt32, dest);
+    return OtherIntStrToNum(text, len, t, dest, format);
 }
+
 
 bool SciStrToNum(const uint8 **cursor, int32 len, int32 type, void *dest, char decPt) {
     int32 t = BaseType(type);

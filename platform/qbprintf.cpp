@@ -196,9 +196,26 @@ ParseResult ParseConversion(const char *&p, const char *end, Conversion &c) {
     return parsedOK;
 }
 
-bool IsIntegerLetter(char l) { return l && strchr("duxob", l); }
-bool IsFloatLetter(char l) { return l && strchr("fFeEgG", l); }
-bool IsKnownLetter(char l) { return l && strchr("duxobfFeEgGcspPHqQrRz", l); }
+bool IsIntegerLetter(char l) {
+    switch (l) {
+        case 'd': case 'u': case 'x': case 'o': case 'b': return true;
+        default: return false;
+    }
+}
+bool IsFloatLetter(char l) {
+    switch (l) {
+        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': return true;
+        default: return false;
+    }
+}
+bool IsKnownLetter(char l) {
+    if (IsIntegerLetter(l) || IsFloatLetter(l)) return true;
+    switch (l) {
+        case 'c': case 's': case 'p': case 'P': case 'H': case 'q': case 'Q': case 'r':
+        case 'R': case 'z': return true;
+        default: return false;
+    }
+}
 
 int32 KindOf(const Conversion &c) {
     if (c.numType || c.typeFromArg) return kindPointer;
@@ -346,6 +363,20 @@ bool EmitConversion(Sink &sink, Args &args, const Conversion &c, char decPt) {
     ArgValue arg = FetchArg(args, c.position, KindOf(c));
     char text[kNumTextSize];
     char l = c.letter;
+    if (IsIntegerLetter(l) && !type) {
+        // A plain int: its text directly, as the number formatter writes
+        // an int32 in these notations.
+        int32 len;
+        switch (l) {
+            case 'd': len = NumToDecStr(arg.i, text); break;
+            case 'u': len = NumToUDecStr(uint32(arg.i), text); break;
+            case 'x': len = NumToHexStr(uint32(arg.i), text); break;
+            case 'o': len = NumToOctStr(uint32(arg.i), text); break;
+            default: len = NumToBinStr(uint32(arg.i), text); break;
+        }
+        EmitNumber(sink, c, text, len);
+        return true;
+    }
     if (IsIntegerLetter(l) || IsFloatLetter(l)) {
         const void *num = &arg;
         if (type) {
@@ -414,10 +445,18 @@ enum class Mode { undecided, sequential, recording, positional };
 // false when formatting stopped at a fault in the format.
 bool RunPass(Sink &sink, const char *fmt, const char *end, Args &args, Mode &mode) {
     char decPt = gDecimalPt;
+    // With one byte to a character, literal text is copied in runs.
+    bool singleByteChars = gPlatformHooks.nextChar == PlatformDefaultHooks().nextChar;
     const char *p = fmt;
     while (p < end) {
         if (*p == '\\') {
             sink.Put(char(ScanForBackslash(&p, end)));
+            continue;
+        }
+        if (*p != '%' && singleByteChars) {
+            const char *run = p;
+            while (p < end && *p != '%' && *p != '\\') p++;
+            sink.Put(run, p - run);
             continue;
         }
         if (*p != '%') {
@@ -436,7 +475,10 @@ bool RunPass(Sink &sink, const char *fmt, const char *end, Args &args, Mode &mod
             if (p < end) p++;
             continue;
         }
-        if (ScanForFormatDecPoint(&p, end, &decPt)) continue;
+        // A letter or digit never starts a decimal-point override.
+        uint8 next = uint8(*p);
+        bool alnum = (next >= '0' && next <= '9') || ((next | 0x20) >= 'a' && (next | 0x20) <= 'z');
+        if (!alnum && ScanForFormatDecPoint(&p, end, &decPt)) continue;
 
         Conversion c;
         ParseResult parsed = ParseConversion(p, end, c);

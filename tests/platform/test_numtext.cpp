@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
+
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -296,6 +298,103 @@ TEST(NumToText, IntegerHelpers) {
     EXPECT_EQ(text(NumToBinStr(5, buf)), "101");
 }
 
+// Every radix around the values where the digit count changes, in 32 and
+// 64 bits, against the C library's integer conversions (binary by hand).
+TEST(NumToText, IntegerDigitCountBoundaries) {
+    auto binary = [](uint64 v) {
+        std::string s;
+        do {
+            s.insert(s.begin(), char('0' + (v & 1)));
+            v >>= 1;
+        } while (v);
+        return s;
+    };
+    std::vector<uint64> values = {0, 1, ~0ull};
+    for (int32 k = 1; k < 64; k++) values.insert(values.end(), {(1ull << k) - 1, 1ull << k});
+    for (uint64 p = 10; p <= 10000000000000000000ull; p *= 10) {
+        values.insert(values.end(), {p - 1, p});
+        if (p > ~0ull / 10) break;
+    }
+    char buf[80], want[80];
+    for (uint64 v : values) {
+        uint32 low = uint32(v);
+        snprintf(want, sizeof want, "%u", low);
+        NumToUDecStr(low, buf);
+        EXPECT_STREQ(buf, want);
+        snprintf(want, sizeof want, "%d", int32(low));
+        NumToDecStr(int32(low), buf);
+        EXPECT_STREQ(buf, want);
+        snprintf(want, sizeof want, "%X", low);
+        NumToHexStr(low, buf);
+        EXPECT_STREQ(buf, want);
+        snprintf(want, sizeof want, "%o", low);
+        NumToOctStr(low, buf);
+        EXPECT_STREQ(buf, want);
+        NumToBinStr(low, buf);
+        EXPECT_EQ(buf, binary(low));
+
+        Num n = U64(v);
+        snprintf(want, sizeof want, "%llu", static_cast<unsigned long long>(v));
+        EXPECT_EQ(Fmt(n, 64), want);
+        snprintf(want, sizeof want, "%lld", static_cast<long long>(v));
+        EXPECT_EQ(Fmt(I64(int64(v)), 64), want);
+        snprintf(want, sizeof want, "%llX", static_cast<unsigned long long>(v));
+        EXPECT_EQ(Fmt(n, 66), want);
+        snprintf(want, sizeof want, "%llo", static_cast<unsigned long long>(v));
+        EXPECT_EQ(Fmt(n, 67), want);
+        EXPECT_EQ(Fmt(n, 68), binary(v));
+    }
+}
+
+// The C library's text in the C locale, its exponent without leading zeros:
+// what fixed (format <= 0) and scientific (1..63) notation must give.
+std::string CLibraryFloatText(float64 v, int32 format) {
+    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    locale_t saved = uselocale(cLocale);
+    char buf[512];
+    if (format <= 0)
+        snprintf(buf, sizeof buf, "%.*f", int(-format), v);
+    else
+        snprintf(buf, sizeof buf, "%.*E", int(format - 1), v);
+    uselocale(saved);
+    std::string s = buf;
+    size_t e = s.find('E');
+    if (e != std::string::npos) {
+        size_t digits = e + 2;
+        while (digits + 1 < s.size() && s[digits] == '0') s.erase(digits, 1);
+    }
+    return s;
+}
+
+// Doubles print with exact digits, rounded half to even at the last digit
+// shown, in every precision: spread bit patterns over the whole range
+// (subnormals included), ties, and values that round up into a new digit.
+TEST(NumToText, DoubleDigitsMatchTheCLibrary) {
+    std::vector<float64> values = {0.0,    -0.0,   0.5,     1.5,      2.5,     0.125,
+                                   0.375,  -2.5,   1e23,    9.5,      99.5,    999999.5,
+                                   0.05,   5e-324, 1.7976931348623157e308,   1e-300,
+                                   123456789012345678.0,    0.1,      2.0 / 3, -1e16,
+                                   9.9999999999999995e-8,   4503599627370496.5};
+    uint64 bits = 0x9E3779B97F4A7C15ull;
+    for (int32 i = 0; i < 300; i++) {
+        bits ^= bits << 13, bits ^= bits >> 7, bits ^= bits << 17;
+        float64 v;
+        memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    const int32 formats[] = {0, -1, -2, -6, -17, -63, 1, 2, 7, 16, 17, 18, 63};
+    for (float64 v : values) {
+        for (int32 format : formats) {
+            // A buffer long enough that fixed notation never gives way.
+            EXPECT_EQ(Fmt(F64(v), format, '.', 1024), CLibraryFloatText(v, format))
+                << std::hexfloat << v << " format " << format;
+        }
+    }
+    // float32 and the 32-bit integers print as their exact double.
+    EXPECT_EQ(Fmt(F32(16777217.0f), -1, '.', 1024), CLibraryFloatText(16777216.0, -1));
+    EXPECT_EQ(Fmt(U32(4294967295u), 10), CLibraryFloatText(4294967295.0, 10));
+}
+
 TEST(NumToText, NumToLongAndULong) {
     struct Case {
         Num n;
@@ -569,6 +668,120 @@ TEST(TextToNum, Integers) {
         Num n = Make(c.type, int64(1));
         EXPECT_EQ(Parse(c.text, &n, c.format), c.ok) << '"' << c.text << "\" type " << c.type;
         EXPECT_EQ(StoredInt(n), c.want) << '"' << c.text << "\" type " << c.type;
+    }
+}
+
+// Overflow checks start after the digits that cannot overflow (8 hex, 10
+// octal, 32 binary, 9 decimal): values just inside and outside the limits
+// there, and leading zeros that only make the text long.
+TEST(TextToNum, DigitsAtTheOverflowCheckBoundary) {
+    struct Case {
+        std::string text;
+        int32 type;
+        int32 format;
+        int64 want;  // as StoredInt reads it; every case parses whole
+    };
+    std::string zeros(40, '0');
+    const Case cases[] = {
+        {"FFFFFFFF", numUInt32, 66, 4294967295ll},
+        {"100000000", numUInt32, 66, 4294967295ll},
+        {zeros + "FF", numUInt32, 66, 255},
+        {"37777777777", numUInt32, 67, 4294967295ll},
+        {"40000000000", numUInt32, 67, 4294967295ll},
+        {"40000000000", numInt32, 67, 2147483647},
+        {zeros + "17", numInt32, 67, 15},
+        {std::string(32, '1'), numUInt32, 68, 4294967295ll},
+        {std::string(33, '1'), numUInt32, 68, 4294967295ll},
+        {zeros + "101", numInt16, 68, 5},
+        {"4294967295", numUInt32, 65, 4294967295ll},
+        {"4294967296", numUInt32, 65, 4294967295ll},
+        {zeros + "4294967295", numUInt16, 65, 65535},
+        {zeros + "42", numInt8, 64, 42},
+        {zeros + "18446744073709551615", numUInt64, 64, -1},
+        {zeros + "FFFFFFFFFFFFFFFF", numInt64, 66, -1},
+    };
+    for (const Case &c : cases) {
+        Num n = Make(c.type, int64(1));
+        EXPECT_TRUE(Parse(c.text, &n, c.format)) << '"' << c.text << "\" type " << c.type;
+        EXPECT_EQ(StoredInt(n), c.want) << '"' << c.text << "\" type " << c.type;
+    }
+}
+
+// Signed decimal text into int32 and uint32 has a one-pass reader of its own;
+// it must agree with the cursor parser (DecStrToNum and the blanks behind)
+// on values, limits, signs, blanks and missing digits.
+TEST(TextToNum, Int32DecimalAgreesWithTheCursorParser) {
+    std::string zeros(30, '0');
+    const std::string texts[] = {
+        "0", "-0", "+0", "7", "  -7  ", "\t+42\t", "2147483647", "2147483648", "-2147483648",
+        "-2147483649", "4294967295", "4294967296", "-4294967296", "999999999", "1000000000",
+        "99999999999999999999999999", "-99999999999999999999999999", zeros + "42",
+        "-" + zeros + "2147483648", zeros + "4294967295", "12x", "12 x", "1.5", "", "   ", "-",
+        "+", "x1", "+ 1", "- 1", "--1", "0x10", "123456789012345678", "1234567890123456789",
+        "18446744073709551615", "18446744073709551616",
+    };
+    for (int32 type : {numInt32, numUInt32}) {
+        for (const std::string &text : texts) {
+            Text t(text);
+            const uint8 *cursor = t.p();
+            int32 want = DecStrToNum(&cursor, t.len, type);
+            bool found = cursor != t.p();
+            while (cursor < t.p() + t.len && (*cursor == ' ' || *cursor == '\t')) cursor++;
+            bool wantOk = found && cursor == t.p() + t.len;
+            Num n = Make(type, int32(0x5A5A5A5A));
+            EXPECT_EQ(Parse(text, &n, 64), wantOk) << '"' << text << "\" type " << type;
+            EXPECT_EQ(As<int32>(n), found ? want : 0x5A5A5A5A) << '"' << text << "\" type " << type;
+        }
+    }
+    Num n = I32(0);
+    EXPECT_TRUE(Parse(zeros + "42", &n, 64));
+    EXPECT_EQ(As<int32>(n), 42);
+    Num u = U32(0);
+    EXPECT_TRUE(Parse("-" + zeros + "1", &u, 64));
+    EXPECT_EQ(As<uint32>(u), 0u);
+}
+
+// Float text the exact reader takes in place, text it reads after removing
+// blanks and signs, and values beyond its range, which the C library's
+// reader rounds to infinity, zero or a subnormal.
+TEST(TextToNum, FloatsAtTheEdgesOfTheirRange) {
+    struct Case {
+        const char *text;
+        float64 want64;
+        float32 want32;
+    };
+    const float32 fInf = std::numeric_limits<float32>::infinity();
+    const Case cases[] = {
+        {"4.9406564584124654e-324", 4.9406564584124654e-324, 0},
+        {"2.4703282292062328e-324", 4.9406564584124654e-324, 0},
+        {"2.4703282292062327e-324", 0, 0},
+        {"1.7976931348623158e308", 1.7976931348623157e308, fInf},
+        {"1.7976931348623159e308", kInf, fInf},
+        {"3.4028235e38", 3.4028235e38, 3.4028235e38f},
+        {"3.4028236e38", 3.4028236e38, fInf},
+        {"1.4e-45", 1.4e-45, 1.4e-45f},
+        {"7.1e-46", 7.1e-46, 1.4e-45f},
+        {"7e-46", 7e-46, 0},
+        {"+ 1.5e 3", 1500, 1500},
+        {"- 0.25E- 1", -0.025, -0.025f},
+        {"-inf", -kInf, -fInf},
+    };
+    for (const Case &c : cases) {
+        Num d = F64(-1);
+        EXPECT_TRUE(Parse(c.text, &d)) << c.text;
+        EXPECT_EQ(As<float64>(d), c.want64) << c.text;
+        Num f = F32(-1);
+        EXPECT_TRUE(Parse(c.text, &f)) << c.text;
+        EXPECT_EQ(As<float32>(f), c.want32) << c.text;
+    }
+    // Underflow keeps the sign.
+    for (const char *text : {"-1e-400", "-0", "-0.0e5"}) {
+        Num d = F64(1);
+        EXPECT_TRUE(Parse(text, &d)) << text;
+        EXPECT_TRUE(std::signbit(As<float64>(d)) && As<float64>(d) == 0) << text;
+        Num f = F32(1);
+        EXPECT_TRUE(Parse(text, &f)) << text;
+        EXPECT_TRUE(std::signbit(As<float32>(f)) && As<float32>(f) == 0) << text;
     }
 }
 

@@ -23,6 +23,7 @@
 #include "platform/numeric.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
+#include "platform/qbhooks.h"
 #include "platform/qbfile.h"
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
@@ -166,6 +167,18 @@ TEST(PrintfSystem, IntegerConversionsIgnorePrecisionAndPrintBinary) {
     EXPECT_EQ(Fmt("%08b", 5), "00000101");
     EXPECT_EQ(Fmt("%.3d", 5), "5");
     EXPECT_EQ(Fmt("%5.1d|", 5), "    5|");
+}
+
+// A plain int argument and a pointer to the same int32 in braces print alike
+// in every integer notation, at the values where digit counts change.
+TEST(PrintfSystem, PlainIntsPrintAsTheirBracedInt32) {
+    const int32 values[] = {0, 1, -1, 9, 10, 15, 16, 255, 256, 999999999, 1000000000,
+                            INT32_MAX, INT32_MIN, int32(0x80000001u), -1000000000};
+    const char *const pairs[][2] = {{"%d", "%{iL}d"}, {"%u", "%{iL}u"}, {"%x", "%{iL}x"},
+                                    {"%o", "%{iL}o"}, {"%b", "%{iL}b"}, {"%-12d|", "%-12{iL}d|"},
+                                    {"%012x", "%012{iL}x"}};
+    for (int32 v : values)
+        for (const auto &pair : pairs) EXPECT_EQ(Fmt(pair[0], v), Fmt(pair[1], &v)) << pair[0] << " " << v;
 }
 
 TEST(PrintfSystem, Characters) {
@@ -359,6 +372,21 @@ TEST(PrintfFormat, BackslashCodes) {
 }
 
 // ---- Positional arguments ----
+
+// Literal text is copied a character at a time as the character-set hook
+// measures them: a lead byte takes the byte behind it along, even a '%'.
+TEST(PrintfFormat, LiteralTextFollowsTheCharacterSet) {
+    EXPECT_EQ(Fmt("a\x81%dz%d|", 5, 6), "a\x81" "5z6|");
+    PlatformHooks twoByteLead = {};
+    twoByteLead.nextChar = [](const uint8 *text, int32 offset, int32) {
+        return offset + (text[offset] == 0x81 ? 2 : 1);
+    };
+    PlatformHooks saved = PlatformSetHooks(twoByteLead);
+    EXPECT_EQ(Fmt("a\x81%dz%d|", 5), "a\x81%dz5|");
+    EXPECT_EQ(Fmt("%d\\n\x81\\n%s", 1, "x"), "1\n\x81\\nx");
+    EXPECT_EQ(Fmt("\x81"), "\x81");  // a lead byte at the end stays one byte
+    PlatformRestoreHooks(saved);
+}
 
 TEST(PrintfPositional, ArgumentsByPosition) {
     EXPECT_EQ(Fmt("%2$s %1$s", "x", "y"), "y x");
