@@ -20,121 +20,401 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Quicksort
+//
+// An introspective quicksort over elements of any size: ninther or median-of-
+// three pivots, a branch-free block partition, a partition that gathers the
+// keys equal to an earlier pivot in one pass, insertion sort below a cutoff,
+// and heapsort for ranges whose partitions keep coming out lopsided, so every
+// input takes O(n log n) compares. Pending ranges live in a fixed array.
+//
+// Every scan is bounded by its range, so a compare function that is not a
+// consistent order (one that mishandles NaNs, say) scrambles the order but
+// never reads or writes outside the array.
 
-typedef void (*SwapProc)(uint8 *a, uint8 *b, size_t size);
-
-void SwapBytes(uint8 *a, uint8 *b, size_t size) {
-    for (size_t i = 0; i < size; i++) {
-        uint8 t = a[i];
-        a[i] = b[i];
-        b[i] = t;
-    }
-}
-
-// Elements are moved in units of their alignment; memcpy keeps the moves
-// defined whatever the real alignment of the caller's array.
+// Element movers with the element size built in: 4 and 8 bytes (the usual
+// int32, float32, pointer and float64 keys) in one move each, any other size
+// in 8-byte words and a tail. memcpy keeps the moves defined whatever the
+// real alignment of the caller's array.
 template <typename Unit>
-void SwapUnits(uint8 *a, uint8 *b, size_t size) {
-    for (size_t i = 0; i < size; i += sizeof(Unit)) {
+struct SwapUnit {
+    static constexpr size_t size = sizeof(Unit);
+    void operator()(uint8 *a, uint8 *b) const {
         Unit x, y;
-        memcpy(&x, a + i, sizeof(Unit));
-        memcpy(&y, b + i, sizeof(Unit));
-        memcpy(a + i, &y, sizeof(Unit));
-        memcpy(b + i, &x, sizeof(Unit));
+        memcpy(&x, a, sizeof(Unit));
+        memcpy(&y, b, sizeof(Unit));
+        memcpy(a, &y, sizeof(Unit));
+        memcpy(b, &x, sizeof(Unit));
     }
+};
+
+template <typename Unit>
+inline void SwapPart(uint8 *a, uint8 *b) {
+    SwapUnit<Unit>()(a, b);
 }
 
-SwapProc ChooseSwap(int32 size) {
-    if (size & 1) return SwapBytes;
-    if (size & 2) return SwapUnits<uint16>;
-    return SwapUnits<uint32>;
-}
+struct SwapAny {
+    size_t size;
+    void operator()(uint8 *a, uint8 *b) const {
+        size_t i = 0;
+        for (; i + 8 <= size; i += 8) SwapPart<uint64>(a + i, b + i);
+        if (i + 4 <= size) {
+            SwapPart<uint32>(a + i, b + i);
+            i += 4;
+        }
+        if (i + 2 <= size) {
+            SwapPart<uint16>(a + i, b + i);
+            i += 2;
+        }
+        if (i < size) SwapPart<uint8>(a + i, b + i);
+    }
+};
+
+// Ranges below this many elements are finished by insertion sort.
+constexpr size_t kInsertionCutoff = 16;
+static_assert(kInsertionCutoff > 3, "partitioned ranges need a median of three");
+// Ranges above this many elements take the ninther as their pivot.
+constexpr size_t kNintherThreshold = 128;
+// Elements a partial insertion sort may move before it gives up.
+constexpr size_t kPartialInsertionLimit = 8;
+// Elements classified per block by the block partition (offsets fit a byte).
+constexpr size_t kPartitionBlock = 64;
 
 // Pending ranges: the larger part of every partition waits here while the
 // smaller one is sorted, so at most log2(count) entries are ever in use.
-constexpr int32 kSortStackPairs = 63;
+constexpr int32 kSortStackEntries = 63;
+
+template <typename Cmp, typename Swap>
+class Sorter {
+public:
+    Sorter(Cmp cmp, Swap swap) : cmp_(cmp), swap_(swap), sz_(swap.size) {}
+
+    void Sort(uint8 *base, size_t count);
+
+private:
+    uint8 *At(uint8 *p, size_t i) const { return p + i * sz_; }
+    size_t Count(const uint8 *from, const uint8 *to) const { return size_t(to - from) / sz_; }
+    bool Less(const uint8 *a, const uint8 *b) const { return cmp_(a, b) < 0; }
+    void Order(uint8 *a, uint8 *b) const {
+        if (cmp_(a, b) > 0) swap_(a, b);
+    }
+    // Orders three elements so that a <= b <= c.
+    void Sort3(uint8 *a, uint8 *b, uint8 *c) const {
+        Order(a, b);
+        Order(a, c);
+        Order(b, c);
+    }
+
+    void InsertionSort(uint8 *lo, size_t n) const;
+    bool PartialInsertionSort(uint8 *lo, size_t n) const;
+    void HeapSort(uint8 *lo, size_t n) const;
+    void SiftDown(uint8 *lo, size_t root, size_t n) const;
+    uint8 *PartitionRight(uint8 *lo, size_t n, bool *alreadyPartitioned) const;
+    uint8 *PartitionLeft(uint8 *lo, size_t n) const;
+    void BreakPatterns(uint8 *lo, size_t n) const;
+
+    Cmp cmp_;
+    Swap swap_;
+    size_t sz_;
+};
+
+template <typename Cmp, typename Swap>
+void Sorter<Cmp, Swap>::InsertionSort(uint8 *lo, size_t n) const {
+    uint8 *end = At(lo, n);
+    for (uint8 *cur = lo + sz_; cur < end; cur += sz_) {
+        for (uint8 *p = cur; p > lo && Less(p, p - sz_); p -= sz_) swap_(p, p - sz_);
+    }
+}
+
+// Insertion sort that gives up once it has moved elements more than
+// kPartialInsertionLimit places in all. Returns true when the range is sorted.
+template <typename Cmp, typename Swap>
+bool Sorter<Cmp, Swap>::PartialInsertionSort(uint8 *lo, size_t n) const {
+    uint8 *end = At(lo, n);
+    size_t moved = 0;
+    for (uint8 *cur = lo + sz_; cur < end; cur += sz_) {
+        uint8 *p = cur;
+        for (; p > lo && Less(p, p - sz_); p -= sz_) swap_(p, p - sz_);
+        moved += Count(p, cur);
+        if (moved > kPartialInsertionLimit) return false;
+    }
+    return true;
+}
+
+template <typename Cmp, typename Swap>
+void Sorter<Cmp, Swap>::SiftDown(uint8 *lo, size_t root, size_t n) const {
+    for (;;) {
+        size_t child = 2 * root + 1;
+        if (child >= n) return;
+        if (child + 1 < n && Less(At(lo, child), At(lo, child + 1))) child++;
+        if (!Less(At(lo, root), At(lo, child))) return;
+        swap_(At(lo, root), At(lo, child));
+        root = child;
+    }
+}
+
+template <typename Cmp, typename Swap>
+void Sorter<Cmp, Swap>::HeapSort(uint8 *lo, size_t n) const {
+    for (size_t i = n / 2; i-- > 0;) SiftDown(lo, i, n);
+    for (size_t end = n; end-- > 1;) {
+        swap_(lo, At(lo, end));
+        SiftDown(lo, 0, end);
+    }
+}
 
 /*
- * SortRange --
- *     The non-recursive quicksort shared by QSort and QSortEx; cmp(a, b)
- *     compares two elements. Median-of-three pivot; ranges of two and three
- *     elements are ordered directly.
+ * PartitionRight --
+ *     Partitions n elements around the pivot at lo: the elements less than
+ *     the pivot come first, then the pivot, then those not less. Elements are
+ *     classified a block at a time into offset tables, without a branch on
+ *     the outcome of a compare, and the misplaced ones are then swapped in
+ *     pairs.
+ * Returns: the pivot's final place; *alreadyPartitioned is set when no
+ *     element had to move.
  */
+template <typename Cmp, typename Swap>
+uint8 *Sorter<Cmp, Swap>::PartitionRight(uint8 *lo, size_t n, bool *alreadyPartitioned) const {
+    uint8 *const pivot = lo;
+    uint8 *const end = At(lo, n);
+    uint8 *first = lo;
+    uint8 *last = end;
+
+    // The first element not less than the pivot, and the last one less.
+    do first += sz_;
+    while (first < end && Less(first, pivot));
+    do last -= sz_;
+    while (last > first && !Less(last, pivot));
+
+    *alreadyPartitioned = first >= last;
+    if (first < last) {
+        swap_(first, last);
+        first += sz_;
+
+        // [first, last) is unclassified. The left table lists misplaced
+        // elements counted from leftBase, the right table those counted back
+        // from rightBase; both tables are used up from their start index.
+        uint8 leftOffsets[kPartitionBlock], rightOffsets[kPartitionBlock];
+        uint8 *leftBase = first, *rightBase = last;
+        size_t numLeft = 0, numRight = 0, startLeft = 0, startRight = 0;
+        while (first < last) {
+            size_t unknown = Count(first, last);
+            size_t leftSplit = numLeft == 0 ? (numRight == 0 ? unknown / 2 : unknown) : 0;
+            size_t rightSplit = numRight == 0 ? unknown - leftSplit : 0;
+            if (leftSplit > kPartitionBlock) leftSplit = kPartitionBlock;
+            if (rightSplit > kPartitionBlock) rightSplit = kPartitionBlock;
+
+            for (size_t i = 0; i < leftSplit; i++) {
+                leftOffsets[numLeft] = uint8(i);
+                numLeft += !Less(first, pivot);
+                first += sz_;
+            }
+            for (size_t i = 0; i < rightSplit; i++) {
+                last -= sz_;
+                rightOffsets[numRight] = uint8(i + 1);
+                numRight += Less(last, pivot);
+            }
+
+            size_t num = numLeft < numRight ? numLeft : numRight;
+            for (size_t i = 0; i < num; i++) {
+                swap_(At(leftBase, leftOffsets[startLeft + i]),
+                      rightBase - rightOffsets[startRight + i] * sz_);
+            }
+            numLeft -= num;
+            numRight -= num;
+            startLeft += num;
+            startRight += num;
+            if (numLeft == 0) {
+                startLeft = 0;
+                leftBase = first;
+            }
+            if (numRight == 0) {
+                startRight = 0;
+                rightBase = last;
+            }
+        }
+
+        // One side may still list misplaced elements: move them to the
+        // boundary, nearest last, so each lands at its side's inner end.
+        if (numLeft) {
+            while (numLeft--) {
+                last -= sz_;
+                swap_(At(leftBase, leftOffsets[startLeft + numLeft]), last);
+            }
+            first = last;
+        }
+        if (numRight) {
+            while (numRight--) {
+                swap_(rightBase - rightOffsets[startRight + numRight] * sz_, first);
+                first += sz_;
+            }
+        }
+    }
+
+    uint8 *place = first - sz_;
+    if (place != pivot) swap_(pivot, place);
+    return place;
+}
+
+/*
+ * PartitionLeft --
+ *     Partitions n elements around the pivot at lo with the elements equal to
+ *     the pivot on its left. Used when the element before lo (no greater than
+ *     any in the range) equals the pivot: the pivot is then the least key, so
+ *     everything up to its final place is equal to it and is finished.
+ * Returns: the pivot's final place.
+ */
+template <typename Cmp, typename Swap>
+uint8 *Sorter<Cmp, Swap>::PartitionLeft(uint8 *lo, size_t n) const {
+    uint8 *const pivot = lo;
+    uint8 *const end = At(lo, n);
+    uint8 *first = lo;
+    uint8 *last = end;
+
+    do last -= sz_;
+    while (last > lo && Less(pivot, last));
+    do first += sz_;
+    while (first < last && !Less(pivot, first));
+    while (first < last) {
+        swap_(first, last);
+        do last -= sz_;
+        while (last > lo && Less(pivot, last));
+        do first += sz_;
+        while (first < last && !Less(pivot, first));
+    }
+    if (last != pivot) swap_(pivot, last);
+    return last;
+}
+
+// After a lopsided partition, swaps a few elements of a part of n elements
+// at lo so that its next pivot is unlikely to be as poor.
+template <typename Cmp, typename Swap>
+void Sorter<Cmp, Swap>::BreakPatterns(uint8 *lo, size_t n) const {
+    if (n < kInsertionCutoff) return;
+    size_t quarter = n / 4;
+    uint8 *last = At(lo, n - 1);
+    swap_(lo, At(lo, quarter));
+    swap_(last, last - quarter * sz_);
+    if (n > kNintherThreshold) {
+        swap_(At(lo, 1), At(lo, quarter + 1));
+        swap_(At(lo, 2), At(lo, quarter + 2));
+        swap_(last - sz_, last - (quarter + 1) * sz_);
+        swap_(last - 2 * sz_, last - (quarter + 2) * sz_);
+    }
+}
+
+/*
+ * Sort --
+ *     Sorts count elements at base. Ranges of two and three elements are
+ *     ordered by compare-and-swap, so equal keys among them may change order.
+ */
+template <typename Cmp, typename Swap>
+void Sorter<Cmp, Swap>::Sort(uint8 *base, size_t count) {
+    struct Pending {
+        uint8 *lo;
+        size_t n;
+        int32 badAllowed;
+        bool leftmost;
+    };
+    Pending stack[kSortStackEntries];
+    int32 sp = 0;
+
+    uint8 *lo = base;
+    size_t n = count;
+    int32 badAllowed = 0;  // lopsided partitions left before heapsort
+    for (size_t c = count; c > 1; c >>= 1) badAllowed++;
+    bool leftmost = true;  // no element before lo is known to bound the range
+
+    for (;;) {
+        if (n < kInsertionCutoff) {
+            if (n == 2) {
+                Order(lo, lo + sz_);
+            } else if (n == 3) {
+                Sort3(lo, lo + sz_, lo + 2 * sz_);
+            } else if (n > 3) {
+                InsertionSort(lo, n);
+            }
+        } else {
+            // The pivot goes to lo: the ninther of nine spread elements for
+            // large ranges, else the median of the first, middle and last.
+            uint8 *mid = At(lo, n / 2);
+            uint8 *last = At(lo, n - 1);
+            if (n > kNintherThreshold) {
+                Sort3(lo, mid, last);
+                Sort3(lo + sz_, mid - sz_, last - sz_);
+                Sort3(lo + 2 * sz_, mid + sz_, last - 2 * sz_);
+                Sort3(mid - sz_, mid, mid + sz_);
+                swap_(lo, mid);
+            } else {
+                Sort3(mid, lo, last);
+            }
+
+            // A pivot equal to the element before the range is its least key:
+            // gather every copy of it in one pass and go on with the rest.
+            if (!leftmost && !Less(lo - sz_, lo)) {
+                uint8 *place = PartitionLeft(lo, n);
+                n -= Count(lo, place) + 1;
+                lo = place + sz_;
+                continue;
+            }
+
+            bool alreadyPartitioned;
+            uint8 *place = PartitionRight(lo, n, &alreadyPartitioned);
+            size_t below = Count(lo, place);
+            size_t above = n - below - 1;
+            bool done = false;
+            if (below < n / 8 || above < n / 8) {
+                if (--badAllowed == 0) {
+                    HeapSort(lo, n);
+                    done = true;
+                } else {
+                    BreakPatterns(lo, below);
+                    BreakPatterns(place + sz_, above);
+                }
+            } else if (alreadyPartitioned) {
+                // Perhaps the input was (nearly) in order already.
+                done = PartialInsertionSort(lo, below) && PartialInsertionSort(place + sz_, above);
+            }
+
+            if (!done) {
+                // The smaller part goes next; the larger one waits.
+                Pending larger;
+                if (below < above) {
+                    larger = {place + sz_, above, badAllowed, false};
+                    n = below;
+                } else {
+                    larger = {lo, below, badAllowed, leftmost};
+                    lo = place + sz_;
+                    n = above;
+                    leftmost = false;
+                }
+                if (larger.n > 1) {
+                    if (sp < kSortStackEntries) {
+                        stack[sp++] = larger;
+                    } else {
+                        HeapSort(larger.lo, larger.n);  // cannot happen: depth <= log2(count)
+                    }
+                }
+                continue;
+            }
+        }
+
+        if (sp == 0) break;
+        const Pending &next = stack[--sp];
+        lo = next.lo;
+        n = next.n;
+        badAllowed = next.badAllowed;
+        leftmost = next.leftmost;
+    }
+}
+
+// Sorts with the element mover that suits size.
 template <typename Cmp>
 void SortRange(void *base, int32 count, int32 size, Cmp cmp) {
     if (count < 2 || size <= 0) return;
-    const SwapProc swap = ChooseSwap(size);
-    const size_t sz = size_t(size);
-    auto order = [&](uint8 *a, uint8 *b) {
-        if (cmp(a, b) > 0) swap(a, b, sz);
-    };
-
-    uint8 *stack[2 * kSortStackPairs];
-    int32 sp = 0;
-    uint8 *lo = static_cast<uint8 *>(base);
-    uint8 *hi = lo + (size_t(count) - 1) * sz;
-
-    for (;;) {
-        if (hi <= lo) {
-            if (sp == 0) break;
-            hi = stack[--sp];
-            lo = stack[--sp];
-            continue;
-        }
-        size_t n = size_t(hi - lo) / sz + 1;
-        if (n == 2) {
-            order(lo, hi);
-            hi = lo;
-            continue;
-        }
-        uint8 *mid = lo + sz * ((n - 1) / 2);
-        order(lo, mid);
-        order(lo, hi);
-        order(mid, hi);
-        if (n == 3) {
-            hi = lo;
-            continue;
-        }
-
-        // Partition around the median, parked just before hi. The element at
-        // lo is no greater and the one at hi no smaller than the pivot, so
-        // neither scan runs off the range.
-        uint8 *place = hi - sz;
-        if (mid != place) swap(mid, place, sz);
-        uint8 *i = lo;
-        uint8 *j = place;
-        for (;;) {
-            do i += sz;
-            while (i < place && cmp(i, place) < 0);
-            do j -= sz;
-            while (j > lo && cmp(j, place) > 0);
-            if (i >= j) break;
-            swap(i, j, sz);
-        }
-        if (i != place) swap(i, place, sz);
-
-        // The smaller part goes next, with the pivot at its end; the larger
-        // part waits unless it is a single element.
-        size_t below = size_t(i - lo) / sz;
-        size_t above = size_t(hi - i) / sz;
-        uint8 *pendLo, *pendHi;
-        if (below <= above) {
-            pendLo = i + sz;
-            pendHi = hi;
-            hi = i;
-        } else {
-            pendLo = lo;
-            pendHi = i - sz;
-            lo = i;
-        }
-        if (pendHi > pendLo) {
-            if (sp >= 2 * kSortStackPairs) {
-                DBAssert(kDBSource, __LINE__, "sort stack overflow");
-                return;
-            }
-            stack[sp++] = pendLo;
-            stack[sp++] = pendHi;
-        }
+    uint8 *p = static_cast<uint8 *>(base);
+    switch (size) {
+    case 4: Sorter(cmp, SwapUnit<uint32>()).Sort(p, size_t(count)); break;
+    case 8: Sorter(cmp, SwapUnit<uint64>()).Sort(p, size_t(count)); break;
+    default: Sorter(cmp, SwapAny{size_t(size)}).Sort(p, size_t(count)); break;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -148,6 +149,118 @@ TEST(QSort, AdversarialInputKeepsTheStackBounded) {
     }
 }
 
+// McIlroy's adversary again, on a larger array: the compares must stay within
+// a small multiple of n log2 n (a quadratic sort would need millions here).
+TEST(QSort, AdversarialInputStaysNLogN) {
+    const int32 n = 20000;
+    Adversary adv;
+    adv.gas = n;
+    adv.value.assign(size_t(n), n);
+    std::vector<int32> items(static_cast<size_t>(n));
+    for (int32 i = 0; i < n; i++) items[size_t(i)] = i;
+    Counter counter;
+    struct Both {
+        Adversary *adv;
+        Counter *counter;
+    } both = {&adv, &counter};
+    QSortEx(items.data(), n, 4,
+            [](const void *a, const void *b, void *context) -> int32 {
+                auto *both = static_cast<Both *>(context);
+                both->counter->calls++;
+                return AdversaryCmp(a, b, both->adv);
+            },
+            &both);
+    for (int32 i = 1; i < n; i++) {
+        ASSERT_LE(adv.value[size_t(items[size_t(i - 1)])], adv.value[size_t(items[size_t(i)])]) << i;
+    }
+    EXPECT_LT(counter.calls, 5 * int64(n) * 15);  // log2 20000 is about 14.3
+}
+
+// Sizes around the insertion-sort cutoff and the ninther threshold, and large
+// arrays, in arrangements that reach every branch of the partitioning: runs
+// already in order (the early finish), reversed runs, few distinct keys (the
+// pass that gathers keys equal to an earlier pivot), patterns that defeat a
+// median of three, and an element out of place at either end. Each must sort
+// like std::sort in O(n log n) compares.
+TEST(QSort, ArrangementsAroundEveryThreshold) {
+    std::mt19937 rng(777);
+    struct Arrangement {
+        const char *name;
+        int32 (*value)(int32 i, int32 n, std::mt19937 &rng);
+    };
+    const Arrangement arrangements[] = {
+        {"random", [](int32, int32, std::mt19937 &r) { return int32(r()); }},
+        {"sorted", [](int32 i, int32, std::mt19937 &) { return i; }},
+        {"reversed", [](int32 i, int32 n, std::mt19937 &) { return n - i; }},
+        {"equal", [](int32, int32, std::mt19937 &) { return 7; }},
+        {"two keys", [](int32, int32, std::mt19937 &r) { return int32(r() & 1); }},
+        {"16 keys", [](int32, int32, std::mt19937 &r) { return int32(r() % 16); }},
+        {"organ pipe", [](int32 i, int32 n, std::mt19937 &) { return i < n / 2 ? i : n - i; }},
+        {"sawtooth", [](int32 i, int32, std::mt19937 &) { return i % 37; }},
+        {"median-of-3 killer",  // odd positions low, even ones rising
+         [](int32 i, int32 n, std::mt19937 &) { return i % 2 ? i : n + i / 2; }},
+        {"last out of place", [](int32 i, int32 n, std::mt19937 &) { return i == n - 1 ? -1 : i; }},
+        {"first out of place", [](int32 i, int32 n, std::mt19937 &) { return i == 0 ? n : i; }},
+        {"nearly sorted", [](int32 i, int32, std::mt19937 &r) { return r() % 64 ? i : int32(r() % 1000); }},
+    };
+    for (int32 n : {4, 15, 16, 17, 127, 128, 129, 130, 200, 1000, 65536}) {
+        for (const Arrangement &a : arrangements) {
+            SCOPED_TRACE(testing::Message() << a.name << ", n " << n);
+            std::vector<int32> v(static_cast<size_t>(n));
+            for (int32 i = 0; i < n; i++) v[size_t(i)] = a.value(i, n, rng);
+            std::vector<int32> want = v;
+            std::sort(want.begin(), want.end());
+            Counter counter;
+            QSortEx(v.data(), n, 4, CountingCmp, &counter);
+            ASSERT_EQ(v, want);
+            int64 log2n = 1;
+            while ((int64(1) << log2n) < n) log2n++;
+            EXPECT_LT(counter.calls, 3 * int64(n) * log2n + 64);
+        }
+    }
+}
+
+// A compare that is not a consistent order (a float compare that meets NaNs,
+// or one that answers at random) may leave any order, but the sort must end,
+// stay inside the array and keep every element.
+TEST(QSort, InconsistentCompareKeepsTheElements) {
+    struct Case {
+        const char *name;
+        CompareExProc compare;
+    };
+    const Case cases[] = {
+        {"random answers",
+         [](const void *, const void *, void *context) -> int32 {
+             return int32((*static_cast<std::mt19937 *>(context))() % 3) - 1;
+         }},
+        {"NaN-blind float compare",
+         [](const void *a, const void *b, void *) -> int32 {
+             float32 x, y;
+             memcpy(&x, a, 4);
+             memcpy(&y, b, 4);
+             return x < y ? -1 : x > y ? 1 : 0;
+         }},
+    };
+    for (const Case &c : cases) {
+        for (int32 n : {3, 20, 300, 20000}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", n " << n);
+            std::mt19937 rng{uint32(n)};
+            std::vector<float32> v(static_cast<size_t>(n));
+            for (auto &x : v) x = rng() % 4 ? float32(rng() % 1000) : std::nanf("");
+            // Sorted exactly by bit pattern, to compare the multisets.
+            auto bits = [](const std::vector<float32> &f) {
+                std::vector<uint32> b(f.size());
+                memcpy(b.data(), f.data(), f.size() * 4);
+                std::sort(b.begin(), b.end());
+                return b;
+            };
+            std::vector<uint32> want = bits(v);
+            QSortEx(v.data(), n, 4, c.compare, &rng);
+            EXPECT_EQ(bits(v), want);
+        }
+    }
+}
+
 TEST(QSort, LargeRandomMatchesStdSort) {
     std::mt19937 rng(12345);
     for (int32 n : {17, 1000, 100000}) {
@@ -165,7 +278,7 @@ TEST(QSort, LargeRandomMatchesStdSort) {
 // address: byte 0 is the key, byte 1 the record's id and the rest a pattern
 // of the id, so a record torn by a swap shows.
 TEST(QSort, RecordsOfEverySizeMoveWhole) {
-    for (int32 size : {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 16, 24}) {
+    for (int32 size : {1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 15, 16, 17, 24, 32}) {
         SCOPED_TRACE(testing::Message() << "size " << size);
         const int32 n = 200;
         std::vector<uint8> buf(static_cast<size_t>(n * size) + 1);
