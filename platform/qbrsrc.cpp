@@ -20,6 +20,7 @@ MagicCookieJar gRsrcJar = nullptr;
 ThMutex gRsrcMutex = nullptr;
 UHandle gRsrcCookieList = nullptr;
 RsrcLastFound gRsrcLastFound = {};
+RsrcCheckedRefnum gRsrcChecked = {};
 
 extern "C" MgErr InitResourceMgr(void) {
     if (MgErr err = ThMutexCreate(&gRsrcMutex, "resource")) return err;
@@ -33,18 +34,20 @@ extern "C" MgErr UninitResourceMgr(void) {
     if (gRsrcCookieList) AZDisposeHandle(gRsrcCookieList);
     gRsrcCookieList = nullptr;
     gRsrcLastFound = {};
+    gRsrcChecked = {};
     ThMutex m = gRsrcMutex;
     gRsrcMutex = nullptr;
     return m ? ThMutexDestroy(m) : mgNoErr;
 }
 
 /*
- * RsrcCheckRefnum --
- *     The payload of an open single-file refnum. The caller holds the mutex.
+ * RsrcCheckRefnumInJar --
+ *     The payload of an open single-file refnum, from the jar; it becomes
+ *     the checked refnum. The caller holds the mutex.
  * Returns mgNoErr; mgErrRsrcFileNotFound for anything but an open resource file; mgErrArg for a
  * chain.
  */
-MgErr RsrcCheckRefnum(RsrcFileRefnum ref, const char *op, RsrcFileRec **rec) {
+MgErr RsrcCheckRefnumInJar(RsrcFileRefnum ref, const char *op, RsrcFileRec **rec) {
     UPtr payload = nullptr;
     *rec = nullptr;
     if (MCGetCookieInfoPtr(gRsrcJar, ref, &payload) != 0 || !payload) return mgErrRsrcFileNotFound;
@@ -54,6 +57,7 @@ MgErr RsrcCheckRefnum(RsrcFileRefnum ref, const char *op, RsrcFileRec **rec) {
         return mgErrArg;
     }
     *rec = r;
+    gRsrcChecked = {ref, r};
     return mgNoErr;
 }
 
@@ -153,8 +157,10 @@ struct Opening {
     UHandle mapH = nullptr;
     void *mapping = nullptr;
     size_t mappingLength = 0;
+    RsrcIndex index;
 
     void Undo() {
+        RsrcIndexDispose(&index);
         if (mapping) FUnmapReadOnly(mapping, mappingLength);
         if (mapH) AZDisposeHandle(mapH);
         if (file) FMClose(file);
@@ -254,6 +260,7 @@ MgErr OpenLocked(Opening *op, int32 mode, RsrcFileRefnum *ref, uint32 *type, uin
     if (MgErr err = FindHeader(op, &hdr, &base)) return err;
     RsrcMap *map = nullptr;
     if (MgErr err = MakeMap(op, hdr, base, &map)) return err;
+    if (MgErr err = RsrcIndexBuild(&op->index, map, uint32(hdr.mapLength) > uint32(kRsrcHeaderSize))) return err;
 
     UPtr dataBase = nullptr;
     void *region = nullptr;
@@ -274,6 +281,10 @@ MgErr OpenLocked(Opening *op, int32 mode, RsrcFileRefnum *ref, uint32 *type, uin
     if (MgErr err = RMakeRsrcFileRefnum(&r, 0, op->file, op->mapH, reinterpret_cast<UPtr>(map), region,
                                         dataBase, regionLength))
         return err;
+    UPtr payload = nullptr;
+    MCGetCookieInfoPtr(gRsrcJar, r, &payload);
+    reinterpret_cast<RsrcFileRec *>(payload)->index = op->index;
+    op->index = RsrcIndex{};
 
     // Only now is the map written to (for a memory image, the caller's
     // bytes): a failed opening leaves an image as it was. The map's header
@@ -361,7 +372,7 @@ extern "C" MgErr ROpenAppResFile(FPath path, int32 mode, RsrcFileRefnum *ref) {
 
 extern "C" MgErr RMakeRsrcFileRefnum(RsrcFileRefnum *ref, int32 /*unused*/, File file, UHandle mapH, UPtr map,
                                      void *region, UPtr dataBase, size_t regionLen) {
-    RsrcFileRec rec = {kRsrcSingleFile, file, mapH, map, region, dataBase, regionLen};
+    RsrcFileRec rec = {kRsrcSingleFile, file, mapH, map, region, dataBase, regionLen, RsrcIndex{}};
     *ref = MCNewCookie(gRsrcJar, &rec);
     return *ref == kNoRsrcFile ? mgErrMemFull : mgNoErr;
 }
@@ -427,12 +438,14 @@ MgErr RsrcReleaseFile(RsrcFileRefnum ref, RsrcFileRec *rec) {
         }
     }
     if (gRsrcLastFound.refnum == ref) gRsrcLastFound = {};
+    if (gRsrcChecked.ref == ref) gRsrcChecked = {};
     if (!rec->file) {
         if (rec->region) AZDisposeHandle(static_cast<UHandle>(rec->region));
     } else if (rec->region) {
         FUnmapReadOnly(rec->region, rec->regionLen);
     }
     if (rec->mapH) AZDisposeHandle(rec->mapH);
+    RsrcIndexDispose(&rec->index);
     File f = rec->file;
     MCDisposeCookie(gRsrcJar, ref, nullptr);
     return f ? FMClose(f) : mgNoErr;

@@ -1,11 +1,56 @@
-// Shared state and helpers of the resource manager's source files
-// (qbrsrc.cpp, qbrsrc_map.cpp, qbrsrc_read.cpp, qbrsrc_write.cpp): the mutex, the jar,
-// the last-found resource, refnum checking and walking a map in memory. Only
-// the resource manager (and its tests and fuzz target) include this.
+// Shared state and helpers of the resource manager's source files (qbrsrc*.cpp):
+// the mutex, the jar, the last-found resource, refnum checking, walking a
+// map in memory and the index of a map. Only the resource manager (and its
+// tests and fuzz target) include this.
 #pragma once
 
+#include "platform/qbdebug.h"
 #include "platform/qbrsrc.h"
 #include "platform/qbthread.h"
+
+// ---- The index of an open map ----
+//
+// Every file opened by ROpenFileRefnum keeps an index of its map, so that a
+// resource is found by type and id without scanning the type list and
+// searching big-endian entries: an open-addressing table (linear probing,
+// at most half full) from (type, id) to a copy of the entry's handle word,
+// so that finding a loaded resource reads one slot, and to the byte offset
+// of the entry from the first byte of the map. Adding and removing a
+// resource enter or take out its slot and move other entries in the map:
+// rather than shifting every slot's offset (the whole table on every
+// change), they start a new layout generation, and an offset is trusted
+// only when it was found in the current one; otherwise the entry is found
+// in the map once and the offset kept again. Every change of a handle word
+// goes through RsrcSetEntryHandle; attribute and data-offset words live only
+// in the map. The table is one block of the application zone.
+
+struct RsrcIndexSlot {
+    uint32 type;
+    int32 id;
+    uint32 entryAt;      // of the reference entry, from the first byte of the map (valid in
+                         // generation gens[slot]); 0: the slot is free
+    HandleSlot handle;   // the entry's handle word
+};
+static_assert(sizeof(RsrcIndexSlot) == 16);
+
+struct RsrcIndex {
+    RsrcIndexSlot *slots = nullptr;   // capacity slots, then the gens; null while capacity is 0
+    uint32 *gens = nullptr;           // per slot: the layout generation its offset was found in
+    uint32 gen = 1;                   // the map's layout generation, never 0
+    uint32 mask = 0;                  // capacity - 1
+    uint32 shift = 63;                // 64 - log2(capacity); unused without a table
+    int32 count = 0;                  // slots in use
+    uint64 seed = 0;                  // mixed into every hash
+    bool built = false;               // false: the map has no index and is searched
+};
+
+// The home slot of (type, id): the top bits of the key times the golden
+// ratio (every key bit reaches them), the key first mixed with the index's
+// own seed so that no file's ids collide the same way in every process.
+inline uint32 RsrcIndexHome(const RsrcIndex &ix, uint32 type, int32 id) {
+    uint64 k = ((uint64(type) << 32) | uint32(id)) ^ ix.seed;
+    return uint32((k * 0x9E3779B97F4A7C15ull) >> ix.shift);
+}
 
 // The payload of a refnum. It lives inside the jar and stays put while the
 // refnum is open.
@@ -21,6 +66,8 @@ struct RsrcFileRec {
     UPtr dataBase;       // first byte of the data area in memory, or null when
                          // items are read from the file
     size_t regionLen;    // length of the mapping or of the memory image
+    RsrcIndex index;     // of the map; not built for a refnum made by
+                         // RMakeRsrcFileRefnum alone
 };
 
 // ---- Manager state, guarded by gRsrcMutex ----
@@ -87,12 +134,104 @@ RsrcTypeEntry *RsrcFindType(RsrcMap *map, uint32 type);
 // -1 - the index at which it would be inserted.
 int32 RsrcFindId(RsrcMap *map, const RsrcTypeEntry *t, int32 id);
 
+// ---- The index (the caller holds gRsrcMutex) ----
+
+// Builds the index of a map that RsrcValidateMap has accepted (hasResources
+// false: a map without resources, whose header copy is not looked at).
+// Returns: mgNoErr; mgErrMemFull when the table cannot be had (ix is then
+// left without a table).
+MgErr RsrcIndexBuild(RsrcIndex *ix, RsrcMap *map, bool hasResources);
+// Frees the table; the index is then not built.
+void RsrcIndexDispose(RsrcIndex *ix);
+// Makes room for one more entry, so that the insertion after a change of the
+// map cannot fail. Does nothing for an index that is not built.
+// Returns: mgNoErr; mgErrMemFull (the index is then unchanged).
+MgErr RsrcIndexReserveOne(RsrcIndex *ix);
+// Enters (type, id) at entryAt with its handle once the map holds it there;
+// room must have been reserved. Starts a new layout generation.
+void RsrcIndexInsert(RsrcIndex *ix, uint32 type, int32 id, uint32 entryAt, UHandle h);
+// Takes (type, id) out of the index as its entry leaves the map. Starts a
+// new layout generation.
+void RsrcIndexRemove(RsrcIndex *ix, uint32 type, int32 id);
+// The entry of the slot s of (type, id) in rec's built index: at its kept
+// offset when that is of the current generation, else found in the map and
+// kept.
+RsrcRefEntry *RsrcIndexEntry(RsrcFileRec *rec, RsrcIndexSlot *s, uint32 type, int32 id);
+// Empties the index, keeping its table (the map lost its last resource).
+void RsrcIndexClear(RsrcIndex *ix);
+
+// The slot of type and id in a built index, or null.
+inline RsrcIndexSlot *RsrcIndexFind(const RsrcIndex &ix, uint32 type, int32 id) {
+    if (ix.count == 0) return nullptr;
+    for (uint32 i = RsrcIndexHome(ix, type, id);; i = (i + 1) & ix.mask) {
+        RsrcIndexSlot &s = ix.slots[i];
+        if (s.entryAt == 0) return nullptr;
+        if (s.id == id && s.type == type) return &s;
+    }
+}
+
+// The reference entry of type and id, or null: through the index when it is
+// built, else by searching the map.
+inline RsrcRefEntry *RsrcFindEntry(RsrcFileRec *rec, uint32 type, int32 id) {
+    if (rec->index.built) {
+        RsrcIndexSlot *s = RsrcIndexFind(rec->index, type, id);
+        if (!s) return nullptr;
+        if (rec->index.gens[s - rec->index.slots] == rec->index.gen)
+            return reinterpret_cast<RsrcRefEntry *>(rec->map + s->entryAt);
+        return RsrcIndexEntry(rec, s, type, id);
+    }
+    RsrcMap *map = RsrcMapOf(rec);
+    if (!RsrcMapHasResources(map)) return nullptr;
+    RsrcTypeEntry *t = RsrcFindType(map, type);
+    if (!t) return nullptr;
+    int32 i = RsrcFindId(map, t, id);
+    return i < 0 ? nullptr : RsrcRefList(map, t) + i;
+}
+
+// Whether the file has a resource of type and id (a lookup that needs no
+// place in the map).
+inline bool RsrcHasEntry(RsrcFileRec *rec, uint32 type, int32 id) {
+    if (rec->index.built) return RsrcIndexFind(rec->index, type, id) != nullptr;
+    return RsrcFindEntry(rec, type, id) != nullptr;
+}
+
+// Sets the handle word of entry e, of the given type, in the map and in the
+// index.
+inline void RsrcSetEntryHandle(RsrcFileRec *rec, uint32 type, RsrcRefEntry *e, UHandle h) {
+    e->handle = h;
+    if (rec->index.built) {
+        if (RsrcIndexSlot *s = RsrcIndexFind(rec->index, type, e->id))
+            s->handle = h;
+        else
+            DBAssert("resource", __LINE__, "resource missing from its index");
+    }
+}
+
 // ---- Refnums and entries (the caller holds gRsrcMutex) ----
+
+// The refnum that RsrcCheckRefnum last found to be an open single file, and
+// its payload (which stays put while the file is open), so that a run of
+// calls on one file asks the jar once. Cleared when that file is released
+// and when the manager ends.
+struct RsrcCheckedRefnum {
+    RsrcFileRefnum ref;
+    RsrcFileRec *rec;
+};
+extern RsrcCheckedRefnum gRsrcChecked;
+
+// RsrcCheckRefnum asking the jar.
+MgErr RsrcCheckRefnumInJar(RsrcFileRefnum ref, const char *op, RsrcFileRec **rec);
 
 // The payload of a single-file refnum. mgErrRsrcFileNotFound when ref is not an open resource
 // file; mgErrArg for a chain (after printing "Tried to call <op> on a resource
 // chain").
-MgErr RsrcCheckRefnum(RsrcFileRefnum ref, const char *op, RsrcFileRec **rec);
+inline MgErr RsrcCheckRefnum(RsrcFileRefnum ref, const char *op, RsrcFileRec **rec) {
+    if (ref == gRsrcChecked.ref && ref != kNoRsrcFile) {
+        *rec = gRsrcChecked.rec;
+        return mgNoErr;
+    }
+    return RsrcCheckRefnumInJar(ref, op, rec);
+}
 
 // Finds the reference entry holding h among all open files: mgErrRsrcNotFound for a null
 // handle or one attached to no open file. Any output may be null.
@@ -104,10 +243,12 @@ MgErr RsrcFindHandle(UHandle h, RsrcFileRefnum *ref, RsrcFileRec **rec, RsrcType
 // length; mgErrMemFull for memory; file errors as returned. *out is null on failure.
 MgErr RsrcReadItem(RsrcFileRec *rec, uint32 itemOffset, UHandle *out);
 
-// Loads the entry's data into its handle word when it has none.
-MgErr RsrcLoadEntry(RsrcFileRec *rec, RsrcRefEntry *entry);
+// Loads the data of the entry of type into its handle word when it has none.
+MgErr RsrcLoadEntry(RsrcFileRec *rec, uint32 type, RsrcRefEntry *entry);
 
-void RsrcSetLastFound(RsrcFileRefnum ref, uint32 type, UHandle h, int32 id);
+inline void RsrcSetLastFound(RsrcFileRefnum ref, uint32 type, UHandle h, int32 id) {
+    gRsrcLastFound = {ref, type, h, id};
+}
 
 // Frees everything an open resource file holds once its changes are written
 // or abandoned: every attached resource handle, the mapping of the data area

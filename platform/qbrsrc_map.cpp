@@ -134,13 +134,6 @@ int32 RsrcFindId(RsrcMap *map, const RsrcTypeEntry *t, int32 id) {
     return BinSearch(RsrcRefList(map, t), RsrcRefCount(t), int32(sizeof(RsrcRefEntry)), &id, CompareIdToEntry);
 }
 
-void RsrcSetLastFound(RsrcFileRefnum ref, uint32 type, UHandle h, int32 id) {
-    gRsrcLastFound.refnum = ref;
-    gRsrcLastFound.type = type;
-    gRsrcLastFound.handle = h;
-    gRsrcLastFound.id = id;
-}
-
 namespace {
 
 // The payload of ref when it is an open single file, without any message.
@@ -157,14 +150,10 @@ bool FindLastFound(UHandle h, RsrcFileRefnum *ref, RsrcFileRec **recOut, RsrcTyp
     if (h != gRsrcLastFound.handle) return false;
     RsrcFileRec *rec = SingleFile(gRsrcLastFound.refnum);
     if (!rec) return false;
-    RsrcMap *map = RsrcMapOf(rec);
-    if (!RsrcMapHasResources(map)) return false;
-    RsrcTypeEntry *t = RsrcFindType(map, gRsrcLastFound.type);
+    RsrcRefEntry *e = RsrcFindEntry(rec, gRsrcLastFound.type, gRsrcLastFound.id);
+    if (!e || e->handle.get() != h) return false;
+    RsrcTypeEntry *t = RsrcFindType(RsrcMapOf(rec), gRsrcLastFound.type);
     if (!t) return false;
-    int32 i = RsrcFindId(map, t, gRsrcLastFound.id);
-    if (i < 0) return false;
-    RsrcRefEntry *e = RsrcRefList(map, t) + i;
-    if (e->handle.get() != h) return false;
     *ref = gRsrcLastFound.refnum;
     *recOut = rec;
     *typeOut = t;

@@ -50,14 +50,14 @@ MgErr RsrcReadItem(RsrcFileRec *rec, uint32 itemOffset, UHandle *out) {
     return mgNoErr;
 }
 
-MgErr RsrcLoadEntry(RsrcFileRec *rec, RsrcRefEntry *entry) {
+MgErr RsrcLoadEntry(RsrcFileRec *rec, uint32 type, RsrcRefEntry *entry) {
     if (entry->handle.get()) {
         QB_ASSERT(!entry->handle.get());
         return mgNoErr;
     }
     UHandle h = nullptr;
     if (MgErr err = RsrcReadItem(rec, entry->dataOffset, &h)) return err;
-    entry->handle = h;
+    RsrcSetEntryHandle(rec, type, entry, h);
     return mgNoErr;
 }
 
@@ -70,16 +70,11 @@ const uint8 kNoName[1] = {0};
 // *loadedHere tells whether this call loaded it.
 MgErr GetEntry(RsrcFileRefnum ref, RsrcFileRec *rec, uint32 type, int32 id, RsrcRefEntry **out,
                bool *loadedHere = nullptr) {
-    RsrcMap *map = RsrcMapOf(rec);
-    if (!RsrcMapHasResources(map)) return mgErrRsrcNotFound;
-    RsrcTypeEntry *t = RsrcFindType(map, type);
-    if (!t) return mgErrRsrcNotFound;
-    int32 i = RsrcFindId(map, t, id);
-    if (i < 0) return mgErrRsrcNotFound;
-    RsrcRefEntry *e = RsrcRefList(map, t) + i;
+    RsrcRefEntry *e = RsrcFindEntry(rec, type, id);
+    if (!e) return mgErrRsrcNotFound;
     bool load = !e->handle.get();
     if (load) {
-        if (MgErr err = RsrcLoadEntry(rec, e)) return err;
+        if (MgErr err = RsrcLoadEntry(rec, type, e)) return err;
     }
     if (loadedHere) *loadedHere = load;
     RsrcSetLastFound(ref, type, e->handle, id);
@@ -111,20 +106,20 @@ MgErr GetEntryBy(RsrcFileRefnum ref, const char *op, uint32 type, int32 index, C
     }
     if (!e) return mgErrRsrcNotFound;
     if (!e->handle.get()) {
-        if (MgErr err = RsrcLoadEntry(rec, e)) return err;
+        if (MgErr err = RsrcLoadEntry(rec, type, e)) return err;
     }
     RsrcSetLastFound(ref, type, e->handle, e->id);
     *h = e->handle;
     return mgNoErr;
 }
 
-// Frees an entry's copy that the caller's own call loaded, unless it is
-// marked changed (its data would be lost).
-void ReleaseIfLoadedHere(RsrcRefEntry *e, bool loadedHere) {
+// Frees the copy of an entry of type that the caller's own call loaded,
+// unless it is marked changed (its data would be lost).
+void ReleaseIfLoadedHere(RsrcFileRec *rec, uint32 type, RsrcRefEntry *e, bool loadedHere) {
     if (!loadedHere || (uint32(e->attrs) & kRsrcAttrChanged)) return;
     UHandle h = e->handle;
     if (gRsrcLastFound.handle == h) gRsrcLastFound.handle = nullptr;
-    e->handle = nullptr;
+    RsrcSetEntryHandle(rec, type, e, nullptr);
     AZDisposeHandle(h);
 }
 
@@ -218,8 +213,8 @@ MgErr UnflattenPath(const uint8 *bytes, int64 avail, FPath *path) {
 }
 
 // Finds the entry of h and checks that it may leave the file's keeping.
-MgErr FindReleasable(UHandle h, RsrcRefEntry **entry) {
-    if (MgErr err = RsrcFindHandle(h, nullptr, nullptr, nullptr, entry)) return err;
+MgErr FindReleasable(UHandle h, RsrcFileRec **rec, RsrcTypeEntry **type, RsrcRefEntry **entry) {
+    if (MgErr err = RsrcFindHandle(h, nullptr, rec, type, entry)) return err;
     if (uint32((*entry)->attrs) & kRsrcAttrChanged) {
         QB_ASSERT(!(uint32((*entry)->attrs) & kRsrcAttrChanged));
         return mgErrArg;
@@ -235,9 +230,27 @@ extern "C" MgErr RGet(RsrcFileRefnum ref, uint32 type, int32 id, UHandle *h) {
     RsrcLock lock;
     RsrcFileRec *rec = nullptr;
     if (MgErr err = RsrcCheckRefnum(ref, "RGet", &rec)) return err;
+    // GetEntry's work written out, so that finding a loaded resource reads
+    // one index slot and nothing of the map.
     RsrcRefEntry *e = nullptr;
-    if (MgErr err = GetEntry(ref, rec, type, id, &e)) return err;
-    *h = e->handle;
+    UHandle loaded = nullptr;
+    if (rec->index.built) {
+        RsrcIndexSlot *s = RsrcIndexFind(rec->index, type, id);
+        if (!s) return mgErrRsrcNotFound;
+        loaded = s->handle;
+        if (!loaded) e = RsrcIndexEntry(rec, s, type, id);
+    } else {
+        e = RsrcFindEntry(rec, type, id);
+        if (!e) return mgErrRsrcNotFound;
+        loaded = e->handle;
+    }
+    if (!loaded) {
+        if (!e) return mgErrRsrcNotFound;
+        if (MgErr err = RsrcLoadEntry(rec, type, e)) return err;
+        loaded = e->handle;
+    }
+    RsrcSetLastFound(ref, type, loaded, id);
+    *h = loaded;
     return mgNoErr;
 }
 
@@ -342,7 +355,7 @@ extern "C" MgErr RGetIndLString(RsrcFileRefnum ref, LStrHandle *h, int32 id, int
     }
     if (err) {
         // A failed call leaves the file as it found it.
-        ReleaseIfLoadedHere(e, loadedHere);
+        ReleaseIfLoadedHere(rec, kRsrcTypeLStrList, e, loadedHere);
         return err;
     }
     auto *l = reinterpret_cast<LStrPtr>(*out);
@@ -371,7 +384,7 @@ extern "C" MgErr RGetPath(RsrcFileRefnum ref, uint32 type, int32 id, FPath *path
     int32 size = 0;
     const uint8 *body = BodyOf(e, &size);
     MgErr err = UnflattenPath(body, size, path);
-    ReleaseIfLoadedHere(e, loadedHere);
+    ReleaseIfLoadedHere(rec, type, e, loadedHere);
     return err;
 }
 
@@ -396,7 +409,7 @@ extern "C" MgErr RGetIndPath(RsrcFileRefnum ref, FPath *path, int32 id, int32 in
     int64 off = 0;
     MgErr err = PathListItem(body, size, index, &off);
     if (!err) err = UnflattenPath(body + off, size - off, path);
-    ReleaseIfLoadedHere(e, loadedHere);
+    ReleaseIfLoadedHere(rec, kRsrcTypePathList, e, loadedHere);
     return err;
 }
 
@@ -448,9 +461,11 @@ extern "C" MgErr RLoad(UHandle h) {
  */
 extern "C" MgErr RRelease(UHandle h) {
     RsrcLock lock;
+    RsrcFileRec *rec = nullptr;
+    RsrcTypeEntry *t = nullptr;
     RsrcRefEntry *e = nullptr;
-    if (MgErr err = FindReleasable(h, &e)) return err;
-    e->handle = nullptr;
+    if (MgErr err = FindReleasable(h, &rec, &t, &e)) return err;
+    RsrcSetEntryHandle(rec, t->type, e, nullptr);
     if (gRsrcLastFound.handle == h) gRsrcLastFound.handle = nullptr;
     AZDisposeHandle(h);
     return mgNoErr;
@@ -463,9 +478,11 @@ extern "C" MgErr RRelease(UHandle h) {
  */
 extern "C" MgErr RDetach(UHandle h) {
     RsrcLock lock;
+    RsrcFileRec *rec = nullptr;
+    RsrcTypeEntry *t = nullptr;
     RsrcRefEntry *e = nullptr;
-    if (MgErr err = FindReleasable(h, &e)) return err;
-    e->handle = nullptr;
+    if (MgErr err = FindReleasable(h, &rec, &t, &e)) return err;
+    RsrcSetEntryHandle(rec, t->type, e, nullptr);
     if (gRsrcLastFound.handle == h) gRsrcLastFound.handle = nullptr;
     return mgNoErr;
 }

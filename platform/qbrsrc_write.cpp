@@ -86,6 +86,7 @@ MgErr AddToMap(RsrcFileRec *rec, UHandle h, uint32 type, int32 id, ConstPStr nam
     RsrcMap *map = RsrcMapOf(rec);
     if (!RsrcMapHasResources(map)) {
         int32 newSize = kFirstMapSize + nameBytes;
+        if (MgErr err = RsrcIndexReserveOne(&rec->index)) return err;
         if (MgErr err = ResizeMap(rec, newSize)) return err;
         uint8 *b = MapBytes(rec);
         map = RsrcMapOf(rec);
@@ -103,6 +104,7 @@ MgErr AddToMap(RsrcFileRec *rec, UHandle h, uint32 type, int32 id, ConstPStr nam
             map->nameListOffset = 0;
         }
         memcpy(b + kFirstEntryOffset, &entry, sizeof entry);
+        RsrcIndexInsert(&rec->index, type, id, uint32(kFirstEntryOffset), h);
         map->header.mapLength = uint32(newSize);
         map->flags |= kRsrcMapChanged;
         return mgNoErr;
@@ -132,6 +134,7 @@ MgErr AddToMap(RsrcFileRec *rec, UHandle h, uint32 type, int32 id, ConstPStr nam
     int32 myListOffset = t ? int32(t->refListOffset) : refEnd - kRsrcMapHeaderSize;
     // Where the entry goes, counted before the type list grows.
     int32 insertAt = kRsrcMapHeaderSize + myListOffset + index * kRefEntrySize;
+    if (MgErr err = RsrcIndexReserveOne(&rec->index)) return err;
     if (MgErr err = ResizeMap(rec, int64(oldSize) + grow + nameBytes)) return err;
     uint8 *b = MapBytes(rec);
     map = RsrcMapOf(rec);
@@ -158,6 +161,7 @@ MgErr AddToMap(RsrcFileRec *rec, UHandle h, uint32 type, int32 id, ConstPStr nam
         memcpy(b + oldSize + grow, name, size_t(nameBytes));
     }
     memcpy(b + insertAt + typeGrow, &entry, sizeof entry);
+    RsrcIndexInsert(&rec->index, type, id, uint32(insertAt + typeGrow), h);
     if (int32(map->nameListOffset) != 0)
         map->nameListOffset += grow;
     else if (nameBytes)
@@ -179,6 +183,7 @@ void RemoveFromMap(RsrcFileRec *rec, RsrcTypeEntry *t, RsrcRefEntry *e) {
     uint8 *b = MapBytes(rec);
     int32 nTypes = RsrcTypeCount(map);
     if (nTypes == 1 && int32(t->countMinus1) == 0) {
+        RsrcIndexClear(&rec->index);
         // Shrinking a block never fails, and the map stays valid either way.
         (void)ResizeMap(rec, kRsrcMapHeaderSize);
         map = RsrcMapOf(rec);
@@ -203,6 +208,8 @@ void RemoveFromMap(RsrcFileRec *rec, RsrcTypeEntry *t, RsrcRefEntry *e) {
         nameAt = int32(map->nameListOffset) + nameOffset;
         nameBytes = 1 + b[nameAt];
     }
+
+    RsrcIndexRemove(&rec->index, t->type, e->id);
 
     // Adjust the offsets while everything is still in its old place, the
     // names first: finding the entries needs the old list offsets.
@@ -380,8 +387,8 @@ extern "C" int32 RUniqueID(RsrcFileRefnum ref, uint32 type) {
     if (!RsrcMapHasResources(map)) return kRsrcFirstUniqueID;
     if (gUniqueIDCounter < kRsrcFirstUniqueID) gUniqueIDCounter = kRsrcFirstUniqueID;
     int32 id = gUniqueIDCounter;
-    if (RsrcTypeEntry *t = RsrcFindType(map, type)) {
-        while (RsrcFindId(map, t, id) >= 0) {
+    if (RsrcFindType(map, type)) {
+        while (RsrcHasEntry(rec, type, id)) {
             if (id >= kRsrcLastUniqueID) return kRsrcNoUniqueID;
             id++;
         }

@@ -786,6 +786,30 @@ TEST(RsrcMap, ValidatorReadsOnlyTheGivenBytes) {
     EXPECT_EQ(RsrcValidateMap(nullptr, 100), mgErrRsrcFileNotFound);
 }
 
+// A refnum made from bare payload words has no index of its map: its
+// resources are found by searching the map, present ones and only those.
+TEST(RsrcMap, RefnumMadeFromPayloadWordsIsSearchedWithoutIndex) {
+    std::vector<Res> rs = Sample();
+    Built b = Build(rs);
+    for (size_t k = 0; k < rs.size(); k++) SetBE32(b.bytes, b.refs + 20 * k + 16, 0);  // no handles
+    RsrcFileRefnum ref = kNoRsrcFile;
+    ASSERT_EQ(RMakeRsrcFileRefnum(&ref, 0, nullptr, nullptr, b.bytes.data() + b.map, nullptr,
+                                  b.bytes.data() + b.base + 32, b.bytes.size()),
+              mgNoErr);
+    for (const Res &r : rs) {
+        UHandle h = nullptr;
+        ASSERT_EQ(RGet(ref, r.type, r.id, &h), mgNoErr) << r.id;
+        EXPECT_EQ(HandleText(h), Str(r.data.data(), r.data.size())) << r.id;
+        int32 id = 0;
+        EXPECT_EQ(RGetInfo(h, &id, nullptr, nullptr), mgNoErr);
+        EXPECT_EQ(id, r.id);
+    }
+    UHandle h = nullptr;
+    EXPECT_EQ(RGet(ref, kText, 301, &h), mgErrRsrcNotFound);
+    EXPECT_EQ(RGet(ref, FourCC("NONE"), 300, &h), mgErrRsrcNotFound);
+    EXPECT_EQ(RCloseFile(ref), mgNoErr);
+}
+
 // ---- Opening ----
 
 class RsrcOpen : public ::testing::Test {
@@ -1003,7 +1027,7 @@ TEST_F(RsrcOpen, InvalidRefnumsAreRefusedEverywhere) {
 TEST_F(RsrcOpen, ChainPayloadIsRefusedWithOne) {
     // No operation makes a chain; a payload of that kind is refused by every
     // single-file operation.
-    RsrcFileRec chain = {kRsrcChain, nullptr, nullptr, nullptr, nullptr, nullptr, 0};
+    RsrcFileRec chain = {kRsrcChain, nullptr, nullptr, nullptr, nullptr, nullptr, 0, RsrcIndex{}};
     RsrcFileRefnum ref = MCNewCookie(gRsrcJar, &chain);
     ASSERT_NE(ref, kNoRsrcFile);
     UHandle h = nullptr;

@@ -15,8 +15,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -117,6 +119,40 @@ std::string MapImage(RsrcFileRefnum ref) {
         return ::testing::AssertionFailure() << "map length word differs from the map";
     MgErr err = RsrcValidateMap(reinterpret_cast<const uint8 *>(map), MapSize(ref));
     if (err) return ::testing::AssertionFailure() << "RsrcValidateMap gave " << err;
+    return ::testing::AssertionSuccess();
+}
+
+// The index of the map finds every reference entry at its own place with
+// its handle word, and holds nothing else.
+::testing::AssertionResult IndexAgrees(RsrcFileRefnum ref) {
+    RsrcLock lock;
+    RsrcFileRec *rec = RecOf(ref);
+    if (!rec->index.built) return ::testing::AssertionFailure() << "the map has no index";
+    RsrcMap *map = RsrcMapOf(rec);
+    int32 total = 0;
+    for (int32 t = 0; t < RsrcTypeCount(map); t++) {
+        RsrcTypeEntry *te = RsrcTypeEntries(map) + t;
+        RsrcRefEntry *refs = RsrcRefList(map, te);
+        for (int32 i = 0; i < RsrcRefCount(te); i++, total++) {
+            // An offset kept as current must be right before anything
+            // looks the entry up again.
+            RsrcIndexSlot *s = RsrcIndexFind(rec->index, te->type, refs[i].id);
+            if (!s) return ::testing::AssertionFailure() << "id " << int32(refs[i].id) << " is not indexed";
+            if (rec->index.gens[s - rec->index.slots] == rec->index.gen &&
+                rec->map + s->entryAt != reinterpret_cast<uint8 *>(&refs[i]))
+                return ::testing::AssertionFailure() << "id " << int32(refs[i].id) << " of type " << t
+                                                     << " keeps a wrong offset as current";
+            if (s->handle.get() != refs[i].handle.get())
+                return ::testing::AssertionFailure() << "id " << int32(refs[i].id) << " of type " << t
+                                                     << " has another handle in the index";
+            if (RsrcFindEntry(rec, te->type, refs[i].id) != &refs[i])
+                return ::testing::AssertionFailure() << "id " << int32(refs[i].id) << " of type " << t
+                                                     << " is not found at its entry";
+        }
+    }
+    if (rec->index.count != total)
+        return ::testing::AssertionFailure() << "the index holds " << rec->index.count << " entries, the map "
+                                             << total;
     return ::testing::AssertionSuccess();
 }
 
@@ -621,11 +657,106 @@ TEST_F(RsrcWriteTest, RandomEditsAgreeWithAModel) {
             ref = Open(f);
         }
         ASSERT_TRUE(MapIsValid(ref)) << step;
+        ASSERT_TRUE(IndexAgrees(ref)) << step;
     }
     ASSERT_EQ(Close(ref), mgNoErr);
     std::vector<Resource> expected;
     for (auto &[key, r] : model) expected.push_back(r);
     ExpectContents(f, expected);
+}
+
+// Every routine that changes a file keeps the index of its map in step:
+// after each step every resource is found by type and id with its own data,
+// every removed one is not, and the index agrees with the map entry by entry.
+TEST_F(RsrcWriteTest, IndexFollowsEveryChange) {
+    std::string f = File("index.rsrc");
+    Create(f);
+    RsrcFileRefnum ref = Open(f);
+    std::map<std::pair<uint32, int32>, std::string> present;
+    std::set<std::pair<uint32, int32>> removed;
+    auto add = [&](uint32 type, int32 id, const std::string &name = "") {
+        std::string data = Pattern(size_t(id & 15) + 1, id);
+        ASSERT_EQ(Add(ref, {type, id, name, data, 0}), mgNoErr) << id;
+        present[{type, id}] = data;
+        removed.erase({type, id});
+    };
+    auto get = [&](uint32 type, int32 id) {
+        UHandle h = nullptr;
+        EXPECT_EQ(RGet(ref, type, id, &h), mgNoErr) << id;
+        return h;
+    };
+    auto remove = [&](uint32 type, int32 id) {
+        UHandle h = get(type, id);
+        ASSERT_EQ(RRemove(h, ref), mgNoErr) << id;
+        AZDisposeHandle(h);
+        present.erase({type, id});
+        removed.insert({type, id});
+    };
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"the first resource of an empty file", [&] { add(kTypeA, 10); }},
+        {"ids before, between and after", [&] { for (int32 id : {5, 20, 15, -7, INT32_MIN, INT32_MAX}) add(kTypeA, id); }},
+        {"new types behind the others", [&] { add(kTypeB, 10); add(kTypeC, 1, "c1"); add(kTypeB, -3, "b"); }},
+        {"named resources in a type's middle", [&] { add(kTypeA, 12, "twelve"); add(kTypeB, 0, "zero"); }},
+        {"attributes and the changed mark", [&] {
+             ASSERT_EQ(RSetAttrs(get(kTypeA, 5), 0x10 | kRsrcAttrChanged), mgNoErr);
+             ASSERT_EQ(RChanged(get(kTypeB, 10)), mgNoErr);
+         }},
+        {"RUpdateFile", [&] { ASSERT_EQ(RUpdateFile(ref), mgNoErr); }},
+        {"RWrite of a changed resource", [&] {
+             UHandle h = get(kTypeA, 15);
+             ASSERT_EQ(RChanged(h), mgNoErr);
+             ASSERT_EQ(RWrite(h), mgNoErr);
+         }},
+        {"RRelease and RDetach", [&] {
+             ASSERT_EQ(RRelease(get(kTypeA, 20)), mgNoErr);
+             UHandle h = get(kTypeB, -3);
+             ASSERT_EQ(RDetach(h), mgNoErr);
+             AZDisposeHandle(h);
+         }},
+        {"removing from a type's middle", [&] { remove(kTypeA, 15); }},
+        {"removing a named resource", [&] { remove(kTypeA, 12); }},
+        {"removing the only resource of a type", [&] { remove(kTypeC, 1); }},
+        {"removing the first entry of the first type", [&] { remove(kTypeA, INT32_MIN); }},
+        {"removing the last entry of the last type", [&] { remove(kTypeB, 10); }},
+        {"re-adding removed ones", [&] { add(kTypeC, 1); add(kTypeA, 15, "again"); }},
+        {"outgrowing the table several times", [&] {
+             for (int32 i = 0; i < 150; i++) add(i % 2 ? kTypeB : FourCC("DDDD"), i * 7919 - 400000);
+         }},
+        {"RUpdateFile after many changes", [&] { ASSERT_EQ(RUpdateFile(ref), mgNoErr); }},
+        {"closing and opening again", [&] {
+             ASSERT_EQ(Close(ref), mgNoErr);
+             ref = Open(f);
+         }},
+        {"removing every resource", [&] {
+             auto keys = present;
+             for (auto &[key, data] : keys) remove(key.first, key.second);
+         }},
+        {"adding to the emptied file", [&] { add(kTypeB, 77); add(kTypeA, 3); }},
+        {"opening read-only", [&] {
+             ASSERT_EQ(Close(ref), mgNoErr);
+             ref = Open(f, kRsrcOpenReadOnly);
+         }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        if (HasFatalFailure()) return;
+        for (auto &[key, data] : present) {
+            UHandle h = get(key.first, key.second);
+            ASSERT_NE(h, nullptr);
+            EXPECT_EQ(HandleBytes(h), data) << key.second;
+        }
+        for (auto &key : removed) {
+            UHandle h = nullptr;
+            EXPECT_EQ(RGet(ref, key.first, key.second, &h), mgErrRsrcNotFound) << key.second;
+        }
+        ASSERT_TRUE(MapIsValid(ref));
+        ASSERT_TRUE(IndexAgrees(ref));
+    }
 }
 
 // ---- Writing ----
@@ -1135,6 +1266,7 @@ TEST_F(RsrcWriteTest, AllocationFailuresChangingAndWritingLeaveEverythingAsItWas
         {"RAdd of the first resource", true, nullptr, &added, Case::kAdd},
         {"RAdd to a type", false, nullptr, &added, Case::kAdd},
         {"RAdd of a new type", false, nullptr, &newType, Case::kAdd},
+        {"RAdd that outgrows the index's table", false, &newType, &added, Case::kAdd},
         {"RRemove", false, nullptr, nullptr, Case::kRemove},
         {"RUpdateFile", false, &newType, nullptr, Case::kUpdate},
         {"RUpdateFile of an emptied file", false, nullptr, nullptr, Case::kUpdate},
@@ -1187,6 +1319,7 @@ TEST_F(RsrcWriteTest, AllocationFailuresChangingAndWritingLeaveEverythingAsItWas
             if (err) {
                 EXPECT_EQ(MapImage(ref), map);
                 EXPECT_TRUE(MapIsValid(ref));
+                EXPECT_TRUE(IndexAgrees(ref));
                 if (data) AZDisposeHandle(data);
                 // The file is still open, its changes kept: dropping them
                 // leaves the file as it was.
