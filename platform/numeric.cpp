@@ -19,17 +19,6 @@ constexpr int32 kNumClasses[16] = {
     numClassUnsigned, numClassFloat,  numClassFloat,    numClassFloat,
     numClassComplex, numClassComplex, numClassComplex,  numClassNone};
 
-template <typename T>
-T Load(const void *p) {
-    T v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
-template <typename T>
-void Store(void *p, T v) {
-    memcpy(p, &v, sizeof v);
-}
-
 bool IsNone(int32 code) { return code == numNone || code == 15; }
 bool IsIntOrNone(int32 code) { return IsNone(code) || code <= numUInt64; }
 bool IsComplex(int32 code) { return code >= numComplex64 && code <= numComplexExt; }
@@ -44,14 +33,14 @@ bool IsRealOperand(int32 code) {
 // unsigned ones zero-extended, none as 0.
 int64 LoadInteger(int32 code, const void *p) {
     switch (code) {
-    case numInt8: return Load<int8>(p);
-    case numInt16: return Load<int16>(p);
-    case numInt32: return Load<int32>(p);
-    case numInt64: return Load<int64>(p);
-    case numUInt8: return Load<uint8>(p);
-    case numUInt16: return Load<uint16>(p);
-    case numUInt32: return Load<uint32>(p);
-    case numUInt64: return static_cast<int64>(Load<uint64>(p));
+    case numInt8: return LoadNum<int8>(p);
+    case numInt16: return LoadNum<int16>(p);
+    case numInt32: return LoadNum<int32>(p);
+    case numInt64: return LoadNum<int64>(p);
+    case numUInt8: return LoadNum<uint8>(p);
+    case numUInt16: return LoadNum<uint16>(p);
+    case numUInt32: return LoadNum<uint32>(p);
+    case numUInt64: return static_cast<int64>(LoadNum<uint64>(p));
     default: return 0;
     }
 }
@@ -61,13 +50,13 @@ void StoreIntegerLowBits(int32 code, void *p, int64 v) {
     uint64 u = static_cast<uint64>(v);
     switch (code) {
     case numInt8:
-    case numUInt8: Store(p, static_cast<uint8>(u)); break;
+    case numUInt8: StoreNum(p, static_cast<uint8>(u)); break;
     case numInt16:
-    case numUInt16: Store(p, static_cast<uint16>(u)); break;
+    case numUInt16: StoreNum(p, static_cast<uint16>(u)); break;
     case numInt32:
-    case numUInt32: Store(p, static_cast<uint32>(u)); break;
+    case numUInt32: StoreNum(p, static_cast<uint32>(u)); break;
     case numInt64:
-    case numUInt64: Store(p, u); break;
+    case numUInt64: StoreNum(p, u); break;
     default: break;
     }
 }
@@ -77,15 +66,15 @@ void StoreIntegerLowBits(int32 code, void *p, int64 v) {
 template <typename F>
 void StoreReal(int32 code, void *p, F x) {
     switch (code) {
-    case numInt8: Store(p, RoundToInt<int8>(x)); break;
-    case numInt16: Store(p, RoundToInt<int16>(x)); break;
-    case numInt32: Store(p, RoundToInt<int32>(x)); break;
-    case numUInt8: Store(p, RoundToInt<uint8>(x)); break;
-    case numUInt16: Store(p, RoundToInt<uint16>(x)); break;
-    case numUInt32: Store(p, RoundToInt<uint32>(x)); break;
-    case numFloat32: Store(p, static_cast<float32>(x)); break;
-    case numFloat64: Store(p, static_cast<float64>(x)); break;
-    case numFloatExt: Store(p, static_cast<floatExt>(x)); break;
+    case numInt8: StoreNum(p, RoundToInt<int8>(x)); break;
+    case numInt16: StoreNum(p, RoundToInt<int16>(x)); break;
+    case numInt32: StoreNum(p, RoundToInt<int32>(x)); break;
+    case numUInt8: StoreNum(p, RoundToInt<uint8>(x)); break;
+    case numUInt16: StoreNum(p, RoundToInt<uint16>(x)); break;
+    case numUInt32: StoreNum(p, RoundToInt<uint32>(x)); break;
+    case numFloat32: StoreNum(p, static_cast<float32>(x)); break;
+    case numFloat64: StoreNum(p, static_cast<float64>(x)); break;
+    case numFloatExt: StoreNum(p, static_cast<floatExt>(x)); break;
     default: break;
     }
 }
@@ -99,9 +88,9 @@ void ConvertReal(int32 srcCode, const void *src, int32 dstCode, void *dst) {
         return;
     }
     switch (srcCode) {
-    case numFloatExt: StoreReal(dstCode, dst, Load<floatExt>(src)); break;
-    case numFloat64: StoreReal(dstCode, dst, Load<float64>(src)); break;
-    case numFloat32: StoreReal(dstCode, dst, static_cast<float64>(Load<float32>(src))); break;
+    case numFloatExt: StoreReal(dstCode, dst, LoadNum<floatExt>(src)); break;
+    case numFloat64: StoreReal(dstCode, dst, LoadNum<float64>(src)); break;
+    case numFloat32: StoreReal(dstCode, dst, static_cast<float64>(LoadNum<float32>(src))); break;
     default: StoreReal(dstCode, dst, static_cast<float64>(LoadInteger(srcCode, src))); break;
     }
 }
@@ -118,13 +107,13 @@ int32 ClassifyFloatNumber(const void *p, int32 code) {
     bool negative;
     switch (code) {
     case numFloat32: {
-        uint32 bits = Load<uint32>(p);
+        uint32 bits = LoadNum<uint32>(p);
         negative = bits >> 31, exponent = (bits >> 23) & 0xFF, allOnes = 0xFF;
         fraction = bits & 0x7FFFFF;
         break;
     }
     case numFloat64: {
-        uint64 bits = Load<uint64>(p);
+        uint64 bits = LoadNum<uint64>(p);
         negative = bits >> 63, exponent = (bits >> 52) & 0x7FF, allOnes = 0x7FF;
         fraction = bits & ((uint64(1) << 52) - 1);
         break;

@@ -4,6 +4,7 @@
 // conversions that stand in for C casts everywhere.
 #pragma once
 
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -82,6 +83,19 @@ void ConvertNum(int32 srcCode, const void *src, int32 dstCode, void *dst);
 // infinities included. A NaN converts as 0x7FFFFFFF would, limited to the
 // destination (int8 127, uint8 255, int16 32767, uint16 65535, int32 and
 // uint32 0x7FFFFFFF); 64-bit destinations give 0x7FFFFFFFFFFFFFFF.
+// A number of type T read from, or written to, an address of any alignment:
+// numbers handed around by type code and untyped pointer need not be aligned.
+template <typename T>
+inline T LoadNum(const void *p) {
+    T v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+template <typename T>
+inline void StoreNum(void *p, T v) {
+    memcpy(p, &v, sizeof v);
+}
+
 namespace numeric_detail {
 
 inline float32 RoundHalfEven(float32 x) { return roundevenf(x); }

@@ -127,14 +127,14 @@ int32 FormatInteger(const void *num, int32 t, int32 format, CStr buf, int32 bufS
     uint64 bits;
     int64 value;
     switch (t) {
-    case numInt8: value = Load<int8>(num), bits = static_cast<uint8>(value); break;
-    case numInt16: value = Load<int16>(num), bits = static_cast<uint16>(value); break;
-    case numInt32: value = Load<int32>(num), bits = static_cast<uint32>(value); break;
-    case numInt64: value = Load<int64>(num), bits = static_cast<uint64>(value); break;
-    case numUInt8: bits = Load<uint8>(num), value = 0; break;
-    case numUInt16: bits = Load<uint16>(num), value = 0; break;
-    case numUInt32: bits = Load<uint32>(num), value = 0; break;
-    default: bits = Load<uint64>(num), value = 0; break;
+    case numInt8: value = LoadNum<int8>(num), bits = static_cast<uint8>(value); break;
+    case numInt16: value = LoadNum<int16>(num), bits = static_cast<uint16>(value); break;
+    case numInt32: value = LoadNum<int32>(num), bits = static_cast<uint32>(value); break;
+    case numInt64: value = LoadNum<int64>(num), bits = static_cast<uint64>(value); break;
+    case numUInt8: bits = LoadNum<uint8>(num), value = 0; break;
+    case numUInt16: bits = LoadNum<uint16>(num), value = 0; break;
+    case numUInt32: bits = LoadNum<uint32>(num), value = 0; break;
+    default: bits = LoadNum<uint64>(num), value = 0; break;
     }
     if (format == numFmtDecimal) {
         FormatSigned(value, text);
@@ -159,16 +159,16 @@ struct FloatArg {
 FloatArg LoadFloatArg(const void *num, int32 t) {
     FloatArg a{false, 0.0, 0};
     switch (t) {
-    case numInt8: a.d = Load<int8>(num); break;
-    case numInt16: a.d = Load<int16>(num); break;
-    case numInt32: a.d = Load<int32>(num); break;
-    case numUInt8: a.d = Load<uint8>(num); break;
-    case numUInt16: a.d = Load<uint16>(num); break;
-    case numUInt32: a.d = Load<uint32>(num); break;
-    case numFloat32: a.d = Load<float32>(num); break;
-    case numFloat64: a.d = Load<float64>(num); break;
-    case numInt64: a.ext = true, a.x = Load<int64>(num); break;
-    case numUInt64: a.ext = true, a.x = Load<uint64>(num); break;
+    case numInt8: a.d = LoadNum<int8>(num); break;
+    case numInt16: a.d = LoadNum<int16>(num); break;
+    case numInt32: a.d = LoadNum<int32>(num); break;
+    case numUInt8: a.d = LoadNum<uint8>(num); break;
+    case numUInt16: a.d = LoadNum<uint16>(num); break;
+    case numUInt32: a.d = LoadNum<uint32>(num); break;
+    case numFloat32: a.d = LoadNum<float32>(num); break;
+    case numFloat64: a.d = LoadNum<float64>(num); break;
+    case numInt64: a.ext = true, a.x = LoadNum<int64>(num); break;
+    case numUInt64: a.ext = true, a.x = LoadNum<uint64>(num); break;
     default: a.ext = true, a.x = LoadExt(num); break;
     }
     return a;
@@ -374,14 +374,14 @@ int32 NumToLong(int32 type, const void *num) {
     if (!num) return 0;
     int32 t = BaseType(type);
     switch (t) {
-    case numInt8: return Load<int8>(num);
-    case numInt16: return Load<int16>(num);
+    case numInt8: return LoadNum<int8>(num);
+    case numInt16: return LoadNum<int16>(num);
     case numInt32:
-    case numUInt32: return static_cast<int32>(Load<uint32>(num));
+    case numUInt32: return static_cast<int32>(LoadNum<uint32>(num));
     case numInt64:
-    case numUInt64: return static_cast<int32>(static_cast<uint32>(Load<uint64>(num)));
-    case numUInt8: return Load<uint8>(num);
-    case numUInt16: return Load<uint16>(num);
+    case numUInt64: return static_cast<int32>(static_cast<uint32>(LoadNum<uint64>(num)));
+    case numUInt8: return LoadNum<uint8>(num);
+    case numUInt16: return LoadNum<uint16>(num);
     case numFloat32:
     case numFloat64:
     case numFloatExt:

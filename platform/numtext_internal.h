@@ -8,18 +8,6 @@
 
 namespace numtextimpl {
 
-template <typename T>
-T Load(const void *p) {
-    T v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <typename T>
-void Store(void *p, T v) {
-    memcpy(p, &v, sizeof v);
-}
-
 // The numeric type in the low byte, or -1 when it is no type of the system.
 inline int32 BaseType(int32 type) {
     int32 t = type & 0xFF;

@@ -107,9 +107,9 @@ void ReadFloat(const uint8 *p, const uint8 *end, char decPt, int32 t, void *dest
                                                    : std::from_chars(first, last, d);
         if (r.ec == std::errc() && r.ptr == last) {
             if (t == numFloat32)
-                Store(dest, f);
+                StoreNum(dest, f);
             else
-                Store(dest, d);
+                StoreNum(dest, d);
             return;
         }
     }
@@ -139,9 +139,9 @@ void ReadFloat(const uint8 *p, const uint8 *end, char decPt, int32 t, void *dest
                                                    : std::from_chars(text, text + n, d);
         if (r.ec == std::errc() && r.ptr == text + n) {
             if (t == numFloat32)
-                Store(dest, f);
+                StoreNum(dest, f);
             else
-                Store(dest, d);
+                StoreNum(dest, d);
             return;
         }
     }
@@ -151,8 +151,8 @@ void ReadFloat(const uint8 *p, const uint8 *end, char decPt, int32 t, void *dest
         return;
     }
     switch (t) {
-    case numFloat32: Store(dest, strtof_l(text, nullptr, loc)); break;
-    case numFloat64: Store(dest, strtod_l(text, nullptr, loc)); break;
+    case numFloat32: StoreNum(dest, strtof_l(text, nullptr, loc)); break;
+    case numFloat64: StoreNum(dest, strtod_l(text, nullptr, loc)); break;
     default: StoreExt(dest, strtof128_l(text, nullptr, loc)); break;
     }
 }
@@ -174,9 +174,9 @@ void StoreNumberText(const uint8 *p, const uint8 *end, char decPt, int32 t, void
         memset(dest, 0, NumSize(t));
         ReadFloat(p, end, decPt, part, dest);
     } else if (t == numInt64) {
-        Store(dest, RoundToInt<int64>(ReadExt(p, end, decPt)));
+        StoreNum(dest, RoundToInt<int64>(ReadExt(p, end, decPt)));
     } else if (t == numUInt64) {
-        Store(dest, RoundToInt<uint64>(ReadExt(p, end, decPt)));
+        StoreNum(dest, RoundToInt<uint64>(ReadExt(p, end, decPt)));
     } else if (t != numNone) {
         floatExt x = ReadExt(p, end, decPt);
         ConvertNum(numFloatExt, &x, t, dest);
@@ -349,7 +349,7 @@ bool SignedDecimalToInt32(const uint8 *text, const uint8 *end, bool signedDest, 
     } else {
         v = negative ? 0 : m > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32>(m);
     }
-    Store(dest, v);
+    StoreNum(dest, v);
     return SkipBlanks(p, end) == end;
 }
 
@@ -369,10 +369,10 @@ void StoreComplexNaN(int32 t, void *dest) {
     uint8 *d = static_cast<uint8 *>(dest);
     switch (t) {
     case numComplex64:
-        Store(d, __builtin_nanf("")), Store(d + 4, __builtin_nanf(""));
+        StoreNum(d, __builtin_nanf("")), StoreNum(d + 4, __builtin_nanf(""));
         break;
     case numComplex128:
-        Store(d, __builtin_nan("")), Store(d + 8, __builtin_nan(""));
+        StoreNum(d, __builtin_nan("")), StoreNum(d + 8, __builtin_nan(""));
         break;
     default: {
         floatExt nan = ExtFromBits(0x7FFF800000000000ull, 0);
@@ -452,7 +452,7 @@ bool ParseComplex(const uint8 *text, const uint8 *end, int32 t, void *dest, char
         } else {
             v = static_cast<uint64>(SaturateDecimal(r, t, true, true));
         }
-        Store(dest, v);
+        StoreNum(dest, v);
         return SkipBlanks(r.end, end) == end;
     }
     const uint8 *cursor = text;
@@ -461,11 +461,11 @@ bool ParseComplex(const uint8 *text, const uint8 *end, int32 t, void *dest, char
     switch (t) {
     case numNone: break;
     case numInt8:
-    case numUInt8: Store(dest, static_cast<uint8>(v)); break;
+    case numUInt8: StoreNum(dest, static_cast<uint8>(v)); break;
     case numInt16:
-    case numUInt16: Store(dest, static_cast<uint16>(v)); break;
+    case numUInt16: StoreNum(dest, static_cast<uint16>(v)); break;
     case numInt32:
-    case numUInt32: Store(dest, v); break;
+    case numUInt32: StoreNum(dest, v); break;
     default:
         if (syntax == kUnsigned)
             ConvertNum(numUInt32, &v, t, dest);
