@@ -1,8 +1,13 @@
 // Recursive mutexes, auto-reset events, the timed event the occurrence timer
-// sleeps on, and the atomic test-and-set, all over POSIX threads. Every
+// sleeps on, and the atomic test-and-set. The mutexes are a lock word with a
+// futex to sleep on, so that an uncontended acquire and release is one atomic
+// operation each; the events use POSIX threads. Every
 // operation accepts a null record and does nothing, so that managers set up
 // before the thread manager can lock safely.
+#include <linux/futex.h>
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -23,16 +28,49 @@ namespace {
 
 constexpr uint32 kMutexMagic = FourCC("Mutx");
 constexpr uint32 kEventMagic = FourCC("Evnt");
-constexpr pthread_t kNoOwner = static_cast<pthread_t>(-1);
+
+// The identity of the calling thread as a mutex owner: the address of a
+// thread-local, unique among living threads and far cheaper than
+// pthread_self(), which is an out-of-line call. Null is no thread.
+thread_local char tOwnerTag;
+inline const void *SelfTag() { return &tOwnerTag; }
+
+// The lock word of a mutex record.
+constexpr int32 kLockFree = 0;
+constexpr int32 kLockHeld = 1;
+constexpr int32 kLockHeldWaiters = 2;  // held, and some thread may sleep on it
+
+long Futex(std::atomic<int32> *word, int op, int32 val) {
+    return syscall(SYS_futex, reinterpret_cast<int32 *>(word), op, val, nullptr, nullptr, 0);
+}
+
+// Takes the lock word: one compare-exchange when it is free; otherwise marks
+// it as having waiters and sleeps until a release hands it over. A wait
+// interrupted by a signal, or one that finds the word already changed, just
+// tries again.
+void LockWord(std::atomic<int32> *word) {
+    int32 expected = kLockFree;
+    if (word->compare_exchange_strong(expected, kLockHeld, std::memory_order_acquire,
+                                      std::memory_order_relaxed))
+        return;
+    while (word->exchange(kLockHeldWaiters, std::memory_order_acquire) != kLockFree)
+        Futex(word, FUTEX_WAIT_PRIVATE, kLockHeldWaiters);
+}
+
+// Frees the lock word and wakes one sleeper when some thread may be asleep.
+void UnlockWord(std::atomic<int32> *word) {
+    if (word->exchange(kLockFree, std::memory_order_release) == kLockHeldWaiters)
+        Futex(word, FUTEX_WAKE_PRIVATE, 1);
+}
 
 }  // namespace
 
-// Only the owner changes the count, and only while it holds the system mutex;
+// Only the owner changes the count, and only while it holds the lock word;
 // other threads read the owner without the lock to learn that they are not it.
 struct ThMutexRec {
     uint32 magic;
-    pthread_mutex_t mutex;
-    std::atomic<pthread_t> owner;
+    std::atomic<int32> state;  // kLockFree, kLockHeld or kLockHeldWaiters
+    std::atomic<const void *> owner;  // SelfTag() of the holder, null when free
     int32 count;
     char name[256];
 };
@@ -107,11 +145,8 @@ extern "C" MgErr ThMutexCreate(ThMutex *mp, const char *name) {
     ThMutex m = NewRecord<ThMutexRec>();
     *mp = nullptr;
     if (!m) return mgErrMemFull;
-    if (!SysOk(pthread_mutex_init(&m->mutex, nullptr), __LINE__, "pthread_mutex_init failed")) {
-        DisposeRecord(m);
-        return mgErrMemFull;
-    }
-    m->owner.store(kNoOwner, std::memory_order_relaxed);
+    m->state.store(kLockFree, std::memory_order_relaxed);
+    m->owner.store(nullptr, std::memory_order_relaxed);
     m->count = 0;
     CopyName(m->name, sizeof m->name, name);
     m->magic = kMutexMagic;
@@ -122,35 +157,33 @@ extern "C" MgErr ThMutexCreate(ThMutex *mp, const char *name) {
 extern "C" MgErr ThMutexDestroy(ThMutex m) {
     if (!m) return mgNoErr;
     if (!MagicIs(m->magic, kMutexMagic, __LINE__)) return mgErrArg;
-    SysOk(pthread_mutex_destroy(&m->mutex), __LINE__, "pthread_mutex_destroy failed");
+    if (m->state.load(std::memory_order_relaxed) != kLockFree)
+        DBAssert(kDBSource, __LINE__, "mutex destroyed while held");
     return DisposeRecord(m);
 }
 
 extern "C" void ThMutexAcquire(ThMutex m) {
     if (!m || !MagicIs(m->magic, kMutexMagic, __LINE__)) return;
-    pthread_t self = pthread_self();
-    if (pthread_equal(m->owner.load(std::memory_order_relaxed), self)) {
+    const void *self = SelfTag();
+    if (m->owner.load(std::memory_order_relaxed) == self) {
         m->count++;
         return;
     }
-    int err;
-    while ((err = pthread_mutex_lock(&m->mutex)) == EINTR) {
-    }
-    if (!SysOk(err, __LINE__, "pthread_mutex_lock failed")) return;
+    LockWord(&m->state);
     m->owner.store(self, std::memory_order_relaxed);
     m->count = 1;
 }
 
 extern "C" void ThMutexRelease(ThMutex m) {
     if (!m || !MagicIs(m->magic, kMutexMagic, __LINE__)) return;
-    if (!pthread_equal(m->owner.load(std::memory_order_relaxed), pthread_self())) {
+    if (m->owner.load(std::memory_order_relaxed) != SelfTag()) {
         DBAssert(kDBSource, __LINE__, "mutex released by a thread that does not own it");
         return;
     }
     if (m->count > 0) m->count--;
     if (m->count > 0) return;
-    m->owner.store(kNoOwner, std::memory_order_relaxed);
-    SysOk(pthread_mutex_unlock(&m->mutex), __LINE__, "pthread_mutex_unlock failed");
+    m->owner.store(nullptr, std::memory_order_relaxed);
+    UnlockWord(&m->state);
 }
 
 extern "C" MgErr ThEventCreate(ThEvent *ep, const char *name, int32 initialFlag) {

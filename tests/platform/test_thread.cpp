@@ -117,6 +117,38 @@ TEST(ThMutex, ThreeAcquiresNeedThreeReleases) {
     EXPECT_EQ(ThMutexDestroy(m), mgNoErr);
 }
 
+// Threads contend for the mutex, each taking it twice over (recursively) per
+// round: a plain counter bumped under it must come out exact, and no thread
+// may find another inside. Enough rounds make the sleeping and waking path
+// run, not only the uncontended one.
+TEST(ThMutex, ContendedRecursiveAcquiresExcludeEachOther) {
+    ThMutex m;
+    ASSERT_EQ(ThMutexCreate(&m, "contended"), mgNoErr);
+    constexpr int kThreads = 8, kRounds = 20000;
+    int64 counter = 0;
+    std::atomic<int> inside{0}, overlaps{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; i++) {
+                ThMutexAcquire(m);
+                if (inside.fetch_add(1) != 0) overlaps++;
+                ThMutexAcquire(m);
+                counter++;
+                ThMutexRelease(m);
+                inside.fetch_sub(1);
+                ThMutexRelease(m);
+            }
+        });
+    for (std::thread &th : threads) th.join();
+    EXPECT_EQ(counter, int64{kThreads} * kRounds);
+    EXPECT_EQ(overlaps.load(), 0);
+    // Every release was matched: the mutex is free for this thread.
+    ThMutexAcquire(m);
+    ThMutexRelease(m);
+    EXPECT_EQ(ThMutexDestroy(m), mgNoErr);
+}
+
 TEST(ThMutexDeathTest, ReleaseByNonOwnerIsAnAssertion) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ThMutex m;
