@@ -132,6 +132,30 @@ const uint8 *BodyOf(const RsrcRefEntry *e, int32 *size) {
     return *h;
 }
 
+// A resource found, and loaded when it was not, for a reader that takes
+// items out of its body; the caller holds the resource lock.
+struct FoundBody {
+    RsrcFileRec *rec = nullptr;
+    RsrcRefEntry *e = nullptr;
+    uint32 type = 0;
+    bool loadedHere = false;  // this lookup loaded it
+    const uint8 *bytes = nullptr;
+    int32 size = 0;
+
+    // Checks ref for the routine op and finds (type, id). Returns mgNoErr or
+    // the refnum check's or GetEntry's error.
+    MgErr Find(RsrcFileRefnum ref, const char *op, uint32 t, int32 id) {
+        type = t;
+        if (MgErr err = RsrcCheckRefnum(ref, op, &rec)) return err;
+        if (MgErr err = GetEntry(ref, rec, type, id, &e, &loadedHere)) return err;
+        bytes = BodyOf(e, &size);
+        return mgNoErr;
+    }
+    // Frees the copy again when this lookup loaded it, so that the file is
+    // left as it was found.
+    void ReleaseIfLoadedHere() const { ::ReleaseIfLoadedHere(rec, type, e, loadedHere); }
+};
+
 // Item index (from 1) of a stored 'STR#' body; mgErrRsrcNotFound outside the count, mgErrEOF when
 // the strings run past the body.
 MgErr StrListItem(const uint8 *body, int32 size, int32 index, const uint8 **item) {
@@ -313,14 +337,10 @@ extern "C" MgErr RGetIndString(RsrcFileRefnum ref, PStr buf, int32 id, int32 ind
     if (!buf) return mgErrArg;
     buf[0] = 0;
     RsrcLock lock;
-    RsrcFileRec *rec = nullptr;
-    if (MgErr err = RsrcCheckRefnum(ref, "RGetIndString", &rec)) return err;
-    RsrcRefEntry *e = nullptr;
-    if (MgErr err = GetEntry(ref, rec, kRsrcTypeStringList, id, &e)) return err;
-    int32 size = 0;
-    const uint8 *body = BodyOf(e, &size);
+    FoundBody found;
+    if (MgErr err = found.Find(ref, "RGetIndString", kRsrcTypeStringList, id)) return err;
     const uint8 *item = nullptr;
-    if (MgErr err = StrListItem(body, size, index, &item)) return err;
+    if (MgErr err = StrListItem(found.bytes, found.size, index, &item)) return err;
     memcpy(buf, item, size_t(1 + item[0]));
     return mgNoErr;
 }
@@ -337,16 +357,11 @@ extern "C" MgErr RGetIndLString(RsrcFileRefnum ref, LStrHandle *h, int32 id, int
     if (!h) return mgErrArg;
     *h = nullptr;
     RsrcLock lock;
-    RsrcFileRec *rec = nullptr;
-    if (MgErr err = RsrcCheckRefnum(ref, "RGetIndLString", &rec)) return err;
-    RsrcRefEntry *e = nullptr;
-    bool loadedHere = false;
-    if (MgErr err = GetEntry(ref, rec, kRsrcTypeLStrList, id, &e, &loadedHere)) return err;
-    int32 size = 0;
-    const uint8 *body = BodyOf(e, &size);
+    FoundBody found;
+    if (MgErr err = found.Find(ref, "RGetIndLString", kRsrcTypeLStrList, id)) return err;
     int64 off = 0;
     int32 n = 0;
-    MgErr err = LStrListItem(body, size, index, &off, &n);
+    MgErr err = LStrListItem(found.bytes, found.size, index, &off, &n);
     UHandle out = nullptr;
     if (!err && n > INT32_MAX - int32(sizeof(int32))) err = mgErrMemFull;
     if (!err) {
@@ -355,12 +370,12 @@ extern "C" MgErr RGetIndLString(RsrcFileRefnum ref, LStrHandle *h, int32 id, int
     }
     if (err) {
         // A failed call leaves the file as it found it.
-        ReleaseIfLoadedHere(rec, kRsrcTypeLStrList, e, loadedHere);
+        found.ReleaseIfLoadedHere();
         return err;
     }
     auto *l = reinterpret_cast<LStrPtr>(*out);
     l->cnt = n;
-    memcpy(l->str, body + off, size_t(n));
+    memcpy(l->str, found.bytes + off, size_t(n));
     *h = reinterpret_cast<LStrHandle>(out);
     return mgNoErr;
 }
@@ -376,15 +391,10 @@ extern "C" MgErr RGetPath(RsrcFileRefnum ref, uint32 type, int32 id, FPath *path
     if (!path) return mgErrArg;
     *path = nullptr;
     RsrcLock lock;
-    RsrcFileRec *rec = nullptr;
-    if (MgErr err = RsrcCheckRefnum(ref, "RGetPath", &rec)) return err;
-    RsrcRefEntry *e = nullptr;
-    bool loadedHere = false;
-    if (MgErr err = GetEntry(ref, rec, type, id, &e, &loadedHere)) return err;
-    int32 size = 0;
-    const uint8 *body = BodyOf(e, &size);
-    MgErr err = UnflattenPath(body, size, path);
-    ReleaseIfLoadedHere(rec, type, e, loadedHere);
+    FoundBody found;
+    if (MgErr err = found.Find(ref, "RGetPath", type, id)) return err;
+    MgErr err = UnflattenPath(found.bytes, found.size, path);
+    found.ReleaseIfLoadedHere();
     return err;
 }
 
@@ -399,17 +409,12 @@ extern "C" MgErr RGetIndPath(RsrcFileRefnum ref, FPath *path, int32 id, int32 in
     if (!path) return mgErrArg;
     *path = nullptr;
     RsrcLock lock;
-    RsrcFileRec *rec = nullptr;
-    if (MgErr err = RsrcCheckRefnum(ref, "RGetIndPath", &rec)) return err;
-    RsrcRefEntry *e = nullptr;
-    bool loadedHere = false;
-    if (MgErr err = GetEntry(ref, rec, kRsrcTypePathList, id, &e, &loadedHere)) return err;
-    int32 size = 0;
-    const uint8 *body = BodyOf(e, &size);
+    FoundBody found;
+    if (MgErr err = found.Find(ref, "RGetIndPath", kRsrcTypePathList, id)) return err;
     int64 off = 0;
-    MgErr err = PathListItem(body, size, index, &off);
-    if (!err) err = UnflattenPath(body + off, size - off, path);
-    ReleaseIfLoadedHere(rec, kRsrcTypePathList, e, loadedHere);
+    MgErr err = PathListItem(found.bytes, found.size, index, &off);
+    if (!err) err = UnflattenPath(found.bytes + off, found.size - off, path);
+    found.ReleaseIfLoadedHere();
     return err;
 }
 
