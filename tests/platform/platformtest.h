@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "platform/qbconfig.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbfile.h"
@@ -125,3 +127,33 @@ int32 ForEachInjectedFailure(int32 err, Prepare prepare, Op op, Check check, int
         if (::testing::Test::HasFatalFailure() || n > 10000) return n;
     }
 }
+
+// ---- Preferences for one scope ----
+
+// Starts the preference store afresh from a file of its own holding the given
+// lines of X resource text ("*ESys.StdNParallel: 0"), and afresh and empty
+// again at the end of the scope. Reads see the lines; writes go to the file.
+struct ScopedPreferences {
+    std::string file;
+    explicit ScopedPreferences(const std::string &lines) {
+        char name[] = "/tmp/qbprefXXXXXX";
+        int fd = mkstemp(name);
+        EXPECT_GE(fd, 0);
+        if (fd >= 0) {
+            EXPECT_EQ(write(fd, lines.data(), lines.size()), ssize_t(lines.size()));
+            close(fd);
+        }
+        file = name;
+        Start(file.c_str());
+    }
+    ~ScopedPreferences() {
+        Start("");
+        unlink(file.c_str());
+        unlink((file + ".bak").c_str());
+    }
+    static void Start(const char *prefFile) {
+        char program[] = "quarbit", pref[] = "-pref";
+        char *argv[] = {program, pref, const_cast<char *>(prefFile), nullptr};
+        CfgInit(3, argv);
+    }
+};

@@ -1,0 +1,41 @@
+// The data-space header's procedure slots: their defaults, the messages the
+// engine sends to a data space's code through them, the entry lock of a
+// non-reentrant VI, and the table of a data space's clump queue elements.
+#pragma once
+
+#include "exec/execrecords.h"
+
+extern "C" {
+// Installs the default procedure slots (flag 0) or only go, error stop and
+// the C routine (flag non-zero).
+void VINormalInitCProcsHelper(DataSpace *ds, int32 flag);
+
+// The default procedures.
+void NormalVIGoProc(DataSpace *ds);
+QE *EmptyVIRetryProc(DataSpace *ds);
+QE *EmptyVIResumeProc(DataSpace *ds);
+QBCodeAddr ResetDSProc(DataSpace *ds, QE *qe);
+int32 NormalVIErrorStopProc(DataSpace *ds, int32 code, int32 source, intptr_t object);
+
+// Messages to the code of a data space (dsh: the data space's handle). Code
+// marked not executable never has its slots called.
+void CodeInitCodePtrsMsg(UHandle dsh);
+MgErr CodeInitMsg(UHandle dsh);
+QBCodeAddr CodeResetMsg(UHandle dsh, QE *qe);
+MgErr CodeLoadMsg(UHandle dsh);
+void CodeDisposeMsg(UHandle dsh);
+int32 CodeRngChkMsg(UHandle dsh, intptr_t a, intptr_t b, intptr_t value);
+MgErr CodeSetAllDfltMsg(UHandle dsh, int32 mode);
+MgErr CodeDCOCopyMsg(UHandle dsh, int32 dco, void *from, void *to);
+MgErr CodeDCOCopyToOpMsg(UHandle dsh, int32 dco, void *to);
+MgErr CodeDCOCopyFrOpMsg(UHandle dsh, int32 dco, void *from);
+MgErr CodeErrorStopMsg(UHandle dsh, int32 code, int32 source, intptr_t object);
+
+// Makes the entry lock of a data space.
+// Returns: mgNoErr; mgErrMemFull or a mutex's error, nothing then left made.
+MgErr InitVIEntry(VIEntry *entry, int32 messageLock, int32 subroutine);
+void DisposeVIEntry(VIEntry *entry);
+// Records the clump table and numbers the clump chain that starts at the own
+// queue element (called by compiled code).
+void InitQETable(DataSpace *ds, QE **table, int32 count);
+}
