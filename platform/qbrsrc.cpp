@@ -21,6 +21,8 @@ ThMutex gRsrcMutex = nullptr;
 UHandle gRsrcCookieList = nullptr;
 RsrcLastFound gRsrcLastFound = {};
 RsrcCheckedRefnum gRsrcChecked = {};
+std::atomic<uint32> gRsrcSeq{0};
+RsrcReadView gRsrcView = {};
 
 extern "C" MgErr InitResourceMgr(void) {
     if (MgErr err = ThMutexCreate(&gRsrcMutex, "resource")) return err;
@@ -33,8 +35,9 @@ extern "C" MgErr UninitResourceMgr(void) {
     gRsrcJar = nullptr;
     if (gRsrcCookieList) AZDisposeHandle(gRsrcCookieList);
     gRsrcCookieList = nullptr;
-    gRsrcLastFound = {};
+    gRsrcLastFound.Clear();
     gRsrcChecked = {};
+    RsrcIndexFreeParked();
     ThMutex m = gRsrcMutex;
     gRsrcMutex = nullptr;
     return m ? ThMutexDestroy(m) : mgNoErr;
@@ -437,7 +440,8 @@ MgErr RsrcReleaseFile(RsrcFileRefnum ref, RsrcFileRec *rec) {
             refs[i].handle = nullptr;
         }
     }
-    if (gRsrcLastFound.refnum == ref) gRsrcLastFound = {};
+    if (gRsrcLastFound.refnum.load(std::memory_order_relaxed) == ref) gRsrcLastFound.Clear();
+    if (gRsrcView.ref.load(std::memory_order_relaxed) == ref) RsrcClearView();
     if (gRsrcChecked.ref == ref) gRsrcChecked = {};
     if (!rec->file) {
         if (rec->region) AZDisposeHandle(static_cast<UHandle>(rec->region));

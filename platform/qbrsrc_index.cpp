@@ -16,7 +16,8 @@ namespace {
 constexpr uint32 kMinCapacity = 8;
 // The largest table whose size in bytes an application-zone block can hold.
 constexpr uint64 kMaxCapacity = uint64(1) << 26;
-static_assert(kMaxCapacity * (sizeof(RsrcIndexSlot) + sizeof(uint32)) <= uint64(INT32_MAX));
+static_assert(sizeof(RsrcIndexTableHeader) + kMaxCapacity * (sizeof(RsrcIndexSlot) + sizeof(uint32)) <=
+              uint64(INT32_MAX));
 
 // Differs between tables, so no file's ids collide the same way twice.
 uint64 gSeedCounter = 0;
@@ -48,15 +49,54 @@ uint32 CapacityFor(int64 n) {
 void Place(RsrcIndex *ix, const RsrcIndexSlot &s, uint32 gen) {
     uint32 i = RsrcIndexHome(*ix, s.type, s.id);
     while (ix->slots[i].entryAt != 0) i = (i + 1) & ix->mask;
-    ix->slots[i] = s;
+    RsrcStoreSlot(&ix->slots[i], s);
     ix->gens[i] = gen;
+}
+
+// Tables replaced while the manager runs, for reuse (see the index's notes
+// in qbrsrc_internal.h).
+RsrcIndexTableHeader *gParked = nullptr;
+
+size_t TableBytes(uint32 capacity) {
+    return sizeof(RsrcIndexTableHeader) + size_t(capacity) * (sizeof(RsrcIndexSlot) + sizeof(uint32));
+}
+
+// A cleared table of the given capacity: a parked one of that size, else a
+// new block. Null when memory is short.
+RsrcIndexSlot *TakeTable(uint32 capacity) {
+    RsrcIndexTableHeader *h = nullptr;
+    for (RsrcIndexTableHeader **link = &gParked; *link; link = &(*link)->next)
+        if ((*link)->mask == capacity - 1) {
+            h = *link;
+            *link = h->next;
+            auto *slots = reinterpret_cast<RsrcIndexSlot *>(h + 1);
+            RsrcClearSlots(slots, capacity);
+            memset(slots + capacity, 0, size_t(capacity) * sizeof(uint32));
+            break;
+        }
+    if (!h) {
+        h = reinterpret_cast<RsrcIndexTableHeader *>(AZNewPClr(int32(TableBytes(capacity))));
+        if (!h) return nullptr;
+        h->mask = capacity - 1;
+        h->shift = 64 - uint32(__builtin_ctz(capacity));
+    }
+    h->next = nullptr;
+    return reinterpret_cast<RsrcIndexSlot *>(h + 1);
+}
+
+// Parks a table that its index no longer uses, first taking it out of the
+// unlocked path's view.
+void ParkTable(RsrcIndexSlot *slots) {
+    if (gRsrcView.slots.load(std::memory_order_relaxed) == slots) RsrcClearView();
+    auto *h = const_cast<RsrcIndexTableHeader *>(RsrcIndexHeaderOf(slots));
+    h->next = gParked;
+    gParked = h;
 }
 
 // Moves the entries into a new table of the given capacity (slots and
 // generations in one block).
 MgErr Rehash(RsrcIndex *ix, uint32 capacity) {
-    size_t bytes = size_t(capacity) * (sizeof(RsrcIndexSlot) + sizeof(uint32));
-    auto *slots = reinterpret_cast<RsrcIndexSlot *>(AZNewPClr(int32(bytes)));
+    RsrcIndexSlot *slots = TakeTable(capacity);
     if (!slots) return mgErrMemFull;
     RsrcIndexSlot *old = ix->slots;
     uint32 *oldGens = ix->gens;
@@ -64,10 +104,10 @@ MgErr Rehash(RsrcIndex *ix, uint32 capacity) {
     ix->slots = slots;
     ix->gens = reinterpret_cast<uint32 *>(slots + capacity);
     ix->mask = capacity - 1;
-    ix->shift = 64 - uint32(__builtin_ctz(capacity));
+    ix->shift = RsrcIndexHeaderOf(slots)->shift;
     for (uint32 i = 0; i < oldCapacity; i++)
         if (old[i].entryAt != 0) Place(ix, old[i], oldGens[i]);
-    if (old) AZDisposePtr(reinterpret_cast<UPtr>(old));
+    if (old) ParkTable(old);
     return mgNoErr;
 }
 
@@ -115,8 +155,16 @@ MgErr RsrcIndexBuild(RsrcIndex *ix, RsrcMap *map, bool hasResources) {
 }
 
 void RsrcIndexDispose(RsrcIndex *ix) {
-    if (ix->slots) AZDisposePtr(reinterpret_cast<UPtr>(ix->slots));
+    if (ix->slots) ParkTable(ix->slots);
     *ix = RsrcIndex{};
+}
+
+void RsrcIndexFreeParked() {
+    RsrcClearView();
+    while (RsrcIndexTableHeader *h = gParked) {
+        gParked = h->next;
+        AZDisposePtr(reinterpret_cast<UPtr>(h));
+    }
 }
 
 MgErr RsrcIndexReserveOne(RsrcIndex *ix) {
@@ -160,18 +208,21 @@ void RsrcIndexRemove(RsrcIndex *ix, uint32 type, int32 id) {
         // (hole, next].
         bool stays = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
         if (stays) continue;
-        ix->slots[hole] = ix->slots[next];
+        RsrcStoreSlot(&ix->slots[hole], ix->slots[next]);
         ix->gens[hole] = ix->gens[next];
         hole = next;
     }
-    ix->slots[hole] = RsrcIndexSlot{};
+    RsrcStoreSlot(&ix->slots[hole], RsrcIndexSlot{});
     ix->gens[hole] = 0;
     ix->count--;
 }
 
 void RsrcIndexClear(RsrcIndex *ix) {
     if (!ix->built) return;
-    if (ix->slots) memset(ix->slots, 0, size_t(ix->mask + 1) * (sizeof(RsrcIndexSlot) + sizeof(uint32)));
+    if (ix->slots) {
+        RsrcClearSlots(ix->slots, ix->mask + 1);
+        memset(ix->gens, 0, size_t(ix->mask + 1) * sizeof(uint32));
+    }
     ix->count = 0;
 }
 
@@ -187,7 +238,7 @@ RsrcRefEntry *RsrcIndexEntry(RsrcFileRec *rec, RsrcIndexSlot *s, uint32 type, in
         return nullptr;
     }
     RsrcRefEntry *e = RsrcRefList(map, t) + at;
-    s->entryAt = uint32(reinterpret_cast<uint8 *>(e) - rec->map);
+    RsrcStoreWord(&s->entryAt, uint32(reinterpret_cast<uint8 *>(e) - rec->map));
     ix.gens[i] = ix.gen;
     return e;
 }

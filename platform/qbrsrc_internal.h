@@ -4,6 +4,8 @@
 // tests and fuzz target) include this.
 #pragma once
 
+#include <atomic>
+
 #include "platform/qbdebug.h"
 #include "platform/qbrsrc.h"
 #include "platform/qbthread.h"
@@ -22,7 +24,16 @@
 // only when it was found in the current one; otherwise the entry is found
 // in the map once and the offset kept again. Every change of a handle word
 // goes through RsrcSetEntryHandle; attribute and data-offset words live only
-// in the map. The table is one block of the application zone.
+// in the map. The table is one block of the application zone, behind a
+// header that keeps its size.
+//
+// RGet finds a loaded resource without the lock (see gRsrcSeq below), so a
+// reader may still be probing a table that a writer has just replaced or
+// whose file has just closed. Tables are therefore never freed while the
+// manager runs: a replaced table is parked and reused for the next table of
+// its size, and the parked ones are freed when the manager ends. A table's
+// mask and shift never change while its block exists, so a reader that
+// loaded a stale table pointer still probes inside it.
 
 struct RsrcIndexSlot {
     uint32 type;
@@ -44,12 +55,41 @@ struct RsrcIndex {
     bool built = false;               // false: the map has no index and is searched
 };
 
+// Writers change index slots only through these: RGet's unlocked path may
+// read a slot at the same time (and drops what it read when gRsrcSeq moved),
+// so every word of a slot is stored as a relaxed atomic.
+inline void RsrcStoreWord(uint32 *w, uint32 v) { __atomic_store_n(w, v, __ATOMIC_RELAXED); }
+inline void RsrcStoreSlot(RsrcIndexSlot *d, const RsrcIndexSlot &s) {
+    RsrcStoreWord(&d->type, s.type);
+    RsrcStoreWord(reinterpret_cast<uint32 *>(&d->id), uint32(s.id));
+    RsrcStoreWord(&d->entryAt, s.entryAt);
+    RsrcStoreWord(&d->handle.value, s.handle.value);
+}
+inline void RsrcClearSlots(RsrcIndexSlot *slots, uint32 n) {
+    for (uint32 i = 0; i < n; i++) RsrcStoreSlot(&slots[i], RsrcIndexSlot{});
+}
+
+// What precedes the slots of a table.
+struct RsrcIndexTableHeader {
+    uint32 mask;                    // capacity - 1, fixed for the block's life
+    uint32 shift;                   // 64 - log2(capacity), fixed likewise
+    RsrcIndexTableHeader *next;     // in the list of parked tables
+};
+static_assert(sizeof(RsrcIndexTableHeader) == 16);
+
+inline const RsrcIndexTableHeader *RsrcIndexHeaderOf(const RsrcIndexSlot *slots) {
+    return reinterpret_cast<const RsrcIndexTableHeader *>(slots) - 1;
+}
+
 // The home slot of (type, id): the top bits of the key times the golden
 // ratio (every key bit reaches them), the key first mixed with the index's
 // own seed so that no file's ids collide the same way in every process.
+inline uint32 RsrcIndexHomeAt(uint64 seed, uint32 shift, uint32 type, int32 id) {
+    uint64 k = ((uint64(type) << 32) | uint32(id)) ^ seed;
+    return uint32((k * 0x9E3779B97F4A7C15ull) >> shift);
+}
 inline uint32 RsrcIndexHome(const RsrcIndex &ix, uint32 type, int32 id) {
-    uint64 k = ((uint64(type) << 32) | uint32(id)) ^ ix.seed;
-    return uint32((k * 0x9E3779B97F4A7C15ull) >> ix.shift);
+    return RsrcIndexHomeAt(ix.seed, ix.shift, type, id);
 }
 
 // The payload of a refnum. It lives inside the jar and stays put while the
@@ -76,18 +116,76 @@ extern MagicCookieJar gRsrcJar;   // payloads are RsrcFileRec
 extern ThMutex gRsrcMutex;        // recursive; held by every resource call
 extern UHandle gRsrcCookieList;   // kept for listing every refnum of the jar
 
-// The resource most recently found, loaded or added.
+// The resource most recently found, loaded or added: only a hint for
+// finding the entry of a handle, which checks that the entry it names still
+// holds the handle. RGet's unlocked path sets it too, so its words are
+// atomic; a mix of two settings names an entry that holds the handle or not,
+// and either answer is then right.
 struct RsrcLastFound {
-    RsrcFileRefnum refnum;
-    uint32 type;
-    UHandle handle;
-    int32 id;
+    std::atomic<RsrcFileRefnum> refnum;
+    std::atomic<uint32> type;
+    std::atomic<UHandle> handle;
+    std::atomic<int32> id;
+
+    void Set(RsrcFileRefnum r, uint32 t, UHandle h, int32 i) {
+        refnum.store(r, std::memory_order_relaxed);
+        type.store(t, std::memory_order_relaxed);
+        handle.store(h, std::memory_order_relaxed);
+        id.store(i, std::memory_order_relaxed);
+    }
+    void Clear() { Set(kNoRsrcFile, 0, nullptr, 0); }
+    // Forgets h when it is the last-found handle.
+    void Forget(UHandle h) {
+        if (handle.load(std::memory_order_relaxed) == h) handle.store(nullptr, std::memory_order_relaxed);
+    }
 };
 extern RsrcLastFound gRsrcLastFound;
 
-// Holds the resource mutex for a scope.
+// ---- Finding a loaded resource without the lock ----
+//
+// gRsrcSeq is odd while a thread holds the resource mutex (the outermost
+// RsrcLock makes it odd before anything changes and even again after the
+// last change), so a reader that saw the same even value before and after
+// reading saw no change at all. gRsrcView names the file whose index RGet
+// may probe that way: set by RGet's locked path, cleared when that file's
+// table is parked or the file closes.
+extern std::atomic<uint32> gRsrcSeq;
+struct RsrcReadView {
+    std::atomic<RsrcFileRefnum> ref;   // kNoRsrcFile: none
+    std::atomic<RsrcIndexSlot *> slots;
+    std::atomic<uint64> seed;
+};
+extern RsrcReadView gRsrcView;
+
+// Names ref, whose index ix is built and has a table, as the file of the
+// unlocked path. The caller holds the mutex.
+inline void RsrcPublishView(RsrcFileRefnum ref, const RsrcIndex &ix) {
+    gRsrcView.ref.store(kNoRsrcFile, std::memory_order_relaxed);
+    gRsrcView.slots.store(ix.slots, std::memory_order_relaxed);
+    gRsrcView.seed.store(ix.seed, std::memory_order_relaxed);
+    gRsrcView.ref.store(ref, std::memory_order_relaxed);
+}
+inline void RsrcClearView() { gRsrcView.ref.store(kNoRsrcFile, std::memory_order_relaxed); }
+
+// Holds the resource mutex for a scope; the outermost one on a thread keeps
+// gRsrcSeq odd meanwhile.
 struct RsrcLock : ThMutexGuard {
-    RsrcLock() : ThMutexGuard(gRsrcMutex) {}
+    RsrcLock() : ThMutexGuard(gRsrcMutex) {
+        uint32 s = gRsrcSeq.load(std::memory_order_relaxed);
+        if (gRsrcMutex && !(s & 1)) {
+            gRsrcSeq.store(s + 1, std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_release);
+            fOuter = true;
+        }
+    }
+    ~RsrcLock() {
+        if (fOuter) gRsrcSeq.store(gRsrcSeq.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+    RsrcLock(const RsrcLock &) = delete;
+    RsrcLock &operator=(const RsrcLock &) = delete;
+
+private:
+    bool fOuter = false;
 };
 
 // ---- Walking a map ----
@@ -159,6 +257,8 @@ void RsrcIndexRemove(RsrcIndex *ix, uint32 type, int32 id);
 RsrcRefEntry *RsrcIndexEntry(RsrcFileRec *rec, RsrcIndexSlot *s, uint32 type, int32 id);
 // Empties the index, keeping its table (the map lost its last resource).
 void RsrcIndexClear(RsrcIndex *ix);
+// Frees the parked tables (the manager ends; no call may be running).
+void RsrcIndexFreeParked();
 
 // The slot of type and id in a built index, or null.
 inline RsrcIndexSlot *RsrcIndexFind(const RsrcIndex &ix, uint32 type, int32 id) {
@@ -201,7 +301,7 @@ inline void RsrcSetEntryHandle(RsrcFileRec *rec, uint32 type, RsrcRefEntry *e, U
     e->handle = h;
     if (rec->index.built) {
         if (RsrcIndexSlot *s = RsrcIndexFind(rec->index, type, e->id))
-            s->handle = h;
+            RsrcStoreWord(&s->handle.value, HandleSlot::HandleToSlotValue(h));
         else
             DBAssert("resource", __LINE__, "resource missing from its index");
     }
@@ -247,7 +347,7 @@ MgErr RsrcReadItem(RsrcFileRec *rec, uint32 itemOffset, UHandle *out);
 MgErr RsrcLoadEntry(RsrcFileRec *rec, uint32 type, RsrcRefEntry *entry);
 
 inline void RsrcSetLastFound(RsrcFileRefnum ref, uint32 type, UHandle h, int32 id) {
-    gRsrcLastFound = {ref, type, h, id};
+    gRsrcLastFound.Set(ref, type, h, id);
 }
 
 // Frees everything an open resource file holds once its changes are written

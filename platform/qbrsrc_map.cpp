@@ -147,14 +147,17 @@ RsrcFileRec *SingleFile(RsrcFileRefnum ref) {
 // The entry of the last-found resource when it still holds h.
 bool FindLastFound(UHandle h, RsrcFileRefnum *ref, RsrcFileRec **recOut, RsrcTypeEntry **typeOut,
                    RsrcRefEntry **entryOut) {
-    if (h != gRsrcLastFound.handle) return false;
-    RsrcFileRec *rec = SingleFile(gRsrcLastFound.refnum);
+    if (h != gRsrcLastFound.handle.load(std::memory_order_relaxed)) return false;
+    RsrcFileRefnum lastRef = gRsrcLastFound.refnum.load(std::memory_order_relaxed);
+    uint32 lastType = gRsrcLastFound.type.load(std::memory_order_relaxed);
+    int32 lastId = gRsrcLastFound.id.load(std::memory_order_relaxed);
+    RsrcFileRec *rec = SingleFile(lastRef);
     if (!rec) return false;
-    RsrcRefEntry *e = RsrcFindEntry(rec, gRsrcLastFound.type, gRsrcLastFound.id);
+    RsrcRefEntry *e = RsrcFindEntry(rec, lastType, lastId);
     if (!e || e->handle.get() != h) return false;
-    RsrcTypeEntry *t = RsrcFindType(RsrcMapOf(rec), gRsrcLastFound.type);
+    RsrcTypeEntry *t = RsrcFindType(RsrcMapOf(rec), lastType);
     if (!t) return false;
-    *ref = gRsrcLastFound.refnum;
+    *ref = lastRef;
     *recOut = rec;
     *typeOut = t;
     *entryOut = e;

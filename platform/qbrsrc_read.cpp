@@ -118,7 +118,7 @@ MgErr GetEntryBy(RsrcFileRefnum ref, const char *op, uint32 type, int32 index, C
 void ReleaseIfLoadedHere(RsrcFileRec *rec, uint32 type, RsrcRefEntry *e, bool loadedHere) {
     if (!loadedHere || (uint32(e->attrs) & kRsrcAttrChanged)) return;
     UHandle h = e->handle;
-    if (gRsrcLastFound.handle == h) gRsrcLastFound.handle = nullptr;
+    gRsrcLastFound.Forget(h);
     RsrcSetEntryHandle(rec, type, e, nullptr);
     AZDisposeHandle(h);
 }
@@ -246,11 +246,52 @@ MgErr FindReleasable(UHandle h, RsrcFileRec **rec, RsrcTypeEntry **type, RsrcRef
     return mgNoErr;
 }
 
+// A relaxed load of a word that a writer may change meanwhile: the reader
+// checks gRsrcSeq afterwards and drops what it read on any change.
+inline uint32 LoadWord(const uint32 *w) { return __atomic_load_n(w, __ATOMIC_RELAXED); }
+
+/*
+ * GetLoadedUnlocked --
+ *     RGet of a resource that is already loaded, in the file of gRsrcView,
+ *     without the lock: probes the file's index between two reads of
+ *     gRsrcSeq and trusts the handle only when both saw the same even value.
+ *     The table probed may have been replaced meanwhile (it is then parked,
+ *     never freed, and keeps its size), so every probe stays inside it.
+ * Returns true with *h and the last-found resource set as RGet sets them;
+ *     false (nothing changed) when the locked path is to answer: another
+ *     file, a resource not loaded or missing, or any change seen.
+ */
+bool GetLoadedUnlocked(RsrcFileRefnum ref, uint32 type, int32 id, UHandle *h) {
+    uint32 seq = gRsrcSeq.load(std::memory_order_acquire);
+    if ((seq & 1) || ref == kNoRsrcFile || gRsrcView.ref.load(std::memory_order_relaxed) != ref) return false;
+    const RsrcIndexSlot *slots = gRsrcView.slots.load(std::memory_order_relaxed);
+    uint64 seed = gRsrcView.seed.load(std::memory_order_relaxed);
+    const RsrcIndexTableHeader *header = RsrcIndexHeaderOf(slots);
+    uint32 mask = header->mask;
+    uint32 i = RsrcIndexHomeAt(seed, header->shift, type, id) & mask;
+    uint32 handleValue = 0;
+    for (uint32 probes = 0;; probes++, i = (i + 1) & mask) {
+        const RsrcIndexSlot &s = slots[i];
+        if (probes > mask || LoadWord(&s.entryAt) == 0) return false;
+        if (int32(LoadWord(reinterpret_cast<const uint32 *>(&s.id))) == id && LoadWord(&s.type) == type) {
+            handleValue = LoadWord(&s.handle.value);
+            break;
+        }
+    }
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (handleValue == 0 || gRsrcSeq.load(std::memory_order_relaxed) != seq) return false;
+    UHandle loaded = HandleSlot::SlotValueToHandle(handleValue);
+    RsrcSetLastFound(ref, type, loaded, id);
+    *h = loaded;
+    return true;
+}
+
 }  // namespace
 
 extern "C" MgErr RGet(RsrcFileRefnum ref, uint32 type, int32 id, UHandle *h) {
     if (!h) return mgErrArg;
     *h = nullptr;
+    if (GetLoadedUnlocked(ref, type, id, h)) return mgNoErr;
     RsrcLock lock;
     RsrcFileRec *rec = nullptr;
     if (MgErr err = RsrcCheckRefnum(ref, "RGet", &rec)) return err;
@@ -273,6 +314,7 @@ extern "C" MgErr RGet(RsrcFileRefnum ref, uint32 type, int32 id, UHandle *h) {
         if (MgErr err = RsrcLoadEntry(rec, type, e)) return err;
         loaded = e->handle;
     }
+    if (rec->index.built && rec->index.slots) RsrcPublishView(ref, rec->index);
     RsrcSetLastFound(ref, type, loaded, id);
     *h = loaded;
     return mgNoErr;
@@ -471,7 +513,7 @@ extern "C" MgErr RRelease(UHandle h) {
     RsrcRefEntry *e = nullptr;
     if (MgErr err = FindReleasable(h, &rec, &t, &e)) return err;
     RsrcSetEntryHandle(rec, t->type, e, nullptr);
-    if (gRsrcLastFound.handle == h) gRsrcLastFound.handle = nullptr;
+    gRsrcLastFound.Forget(h);
     AZDisposeHandle(h);
     return mgNoErr;
 }
@@ -488,6 +530,6 @@ extern "C" MgErr RDetach(UHandle h) {
     RsrcRefEntry *e = nullptr;
     if (MgErr err = FindReleasable(h, &rec, &t, &e)) return err;
     RsrcSetEntryHandle(rec, t->type, e, nullptr);
-    if (gRsrcLastFound.handle == h) gRsrcLastFound.handle = nullptr;
+    gRsrcLastFound.Forget(h);
     return mgNoErr;
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <tuple>
@@ -1392,5 +1394,72 @@ TEST_F(RsrcWriteTest, AllocationFailuresCreatingRetypingAndReserving) {
         return err;
     });
 }
+
+// RGet finds loaded resources without the lock while another thread changes
+// the same file (its index table is replaced as it grows and shrinks, a
+// resource is released and loaded again) and switches RGet between files:
+// every answer for a resource nobody releases is its one handle, and a
+// missing one stays missing.
+TEST_F(RsrcWriteTest, GetsOfLoadedResourcesAgreeWhileAnotherThreadChangesTheFile) {
+    std::string fa = File("a.rsrc"), fb = File("b.rsrc");
+    Build(fb, {{kTypeB, 1, "", "other", 0}});
+    Create(fa);
+    RsrcFileRefnum a = Open(fa);
+    RsrcFileRefnum b = Open(fb, kRsrcOpenReadOnly);
+    constexpr int32 kStable = 16;
+    std::vector<UHandle> stable;
+    for (int32 id = 0; id < kStable; id++) {
+        ASSERT_EQ(Add(a, {kTypeA, id, "", Pattern(8, id), 0}), mgNoErr);
+        UHandle h = nullptr;
+        ASSERT_EQ(RGet(a, kTypeA, id, &h), mgNoErr);
+        stable.push_back(h);
+    }
+    ASSERT_EQ(Add(a, {kTypeC, 1, "", "released", 0}), mgNoErr);
+    ASSERT_EQ(RUpdateFile(a), mgNoErr);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int32> wrong{0};
+    std::atomic<int64> gets{0};
+    std::thread reader([&] {
+        for (uint32 n = 0; !stop.load(); n++) {
+            int32 id = int32(n % kStable);
+            UHandle h = nullptr;
+            if (RGet(a, kTypeA, id, &h) != mgNoErr || h != stable[size_t(id)]) wrong++;
+            if (n % 64 == 0 && (RGet(a, kTypeA, -1, &h) != mgErrRsrcNotFound || h)) wrong++;
+            gets++;
+        }
+    });
+    for (int32 round = 0; round < 40; round++) {
+        // Enough resources to replace the table a few times, then none again.
+        for (int32 id = 1000; id < 1100; id++) ASSERT_EQ(Add(a, {kTypeB, id, "", "x", 0}), mgNoErr);
+        for (int32 id = 1000; id < 1100; id++) {
+            UHandle h = nullptr;
+            ASSERT_EQ(RGet(a, kTypeB, id, &h), mgNoErr);
+            ASSERT_EQ(RRemove(h, a), mgNoErr);
+            AZDisposeHandle(h);
+        }
+        UHandle h = nullptr;
+        ASSERT_EQ(RGet(a, kTypeC, 1, &h), mgNoErr);
+        ASSERT_EQ(RRelease(h), mgNoErr);
+        ASSERT_EQ(RGet(b, kTypeB, 1, &h), mgNoErr);
+        EXPECT_EQ(HandleBytes(h), "other");
+    }
+    // Let the reader run on the file as it ends up, unchanged.
+    int64 seen = gets.load();
+    while (gets.load() < seen + 1000) std::this_thread::yield();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    UHandle h = nullptr;
+    ASSERT_EQ(RGet(a, kTypeC, 1, &h), mgNoErr);
+    EXPECT_EQ(HandleBytes(h), "released");
+    int32 id = 0;
+    uint32 type = 0;
+    uint8 name[256];
+    EXPECT_EQ(RGetInfo(stable[3], &id, &type, name), mgNoErr);
+    EXPECT_EQ(id, 3);
+    EXPECT_EQ(type, kTypeA);
+}
+
 
 }  // namespace
