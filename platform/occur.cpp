@@ -601,7 +601,10 @@ extern "C" MgErr SetOccThreadGroup(int32 threadIndex, int32 group) {
     if (threadIndex < 0 || threadIndex >= kThMaxThreads || group < 0 || group >= kThMaxThreads)
         return mgErrArg;
     ThMutexGuard lock(gOccMutex);
-    gGroupOf[threadIndex].store(GroupRoot(group), std::memory_order_relaxed);
+    // A thread named as its own group becomes a root again, whatever group
+    // an earlier thread at its table index had joined.
+    int32 root = group == threadIndex ? threadIndex : GroupRoot(group);
+    gGroupOf[threadIndex].store(root, std::memory_order_relaxed);
     return mgNoErr;
 }
 

@@ -113,8 +113,9 @@ bool HandlerTimedOut(OccurHdlr oh);
 
 // Thread indexes are those of the thread table. A thread joins the root of
 // the given group; a group's event, signalled whenever a handler is queued
-// for it, is stored at the root of the thread's group. mgErrArg for an
-// index or group outside the table.
+// for it, is stored at the root of the thread's group. A thread given its
+// own index as the group becomes a root. mgErrArg for an index or group
+// outside the table.
 MgErr SetOccThreadGroup(int32 threadIndex, int32 group);
 MgErr SetOccThreadGroupEvent(int32 threadIndex, ThEvent event);
 // Fires what the interrupt-safe queue holds, then runs the handlers queued

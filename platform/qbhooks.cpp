@@ -2,13 +2,14 @@
 // the process identity that the program sets before the managers start.
 #include "platform/qbhooks.h"
 
-#include <unistd.h>
-
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/qbconfig_internal.h"
 #include "platform/qbdebug.h"
+#include "platform/qbdevice.h"
 #include "platform/qberrors.h"
+#include "platform/qbfile.h"
 #include "platform/qbstring.h"
 
 char gAppFileName[1025] = "quarbit";
@@ -25,7 +26,7 @@ ConstPStr DefaultAlert(ConstPStr message, int32 /*kind*/) {
 }
 
 int32 DefaultSleep(int32 milliseconds) {
-    if (milliseconds > 0) usleep(useconds_t(milliseconds) * 1000u);
+    if (milliseconds > 0) QBUSleep(uint32(milliseconds) * 1000u);
     return milliseconds;
 }
 
@@ -59,9 +60,14 @@ MgErr DefaultTmpDir(char *buf, int32 bufSize) {
     return mgNoErr;
 }
 
+MgErr DefaultLibDir(FPath path) { return FAppPath(path); }
+
+MgErr DefaultResDir(FPath path) { return FAppPath(path); }
+
 constexpr PlatformHooks kDefaultHooks = {
-    DefaultAlert,       DefaultSleep,           DefaultNextChar, DefaultNewFont,
-    DefaultGetFontInfo, cfgimpl::ParseColorText, DefaultTmpDir,
+    DefaultAlert,       DefaultSleep,            DefaultNextChar, DefaultNewFont,
+    DefaultGetFontInfo, cfgimpl::ParseColorText, DefaultTmpDir,   DefaultLibDir,
+    DefaultResDir,
 };
 
 template <typename Proc>
@@ -84,6 +90,8 @@ PlatformHooks PlatformSetHooks(const PlatformHooks &hooks) {
     TakeIfSet(gPlatformHooks.getFontInfo, hooks.getFontInfo);
     TakeIfSet(gPlatformHooks.parseColor, hooks.parseColor);
     TakeIfSet(gPlatformHooks.tmpDir, hooks.tmpDir);
+    TakeIfSet(gPlatformHooks.libDir, hooks.libDir);
+    TakeIfSet(gPlatformHooks.resDir, hooks.resDir);
     return before;
 }
 

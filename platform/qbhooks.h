@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/manager.h"
+#include "platform/qbpath.h"
 
 // The services the platform asks of the window layer and the shell. Every
 // member is always set: the defaults below stand in until a layer registers.
@@ -34,6 +35,14 @@ struct PlatformHooks {
     // terminator). Returns mgNoErr; mgErrArg (buf emptied) when it does not
     // fit. Default: $TMPDIR when set and not empty, else "/tmp".
     MgErr (*tmpDir)(char *buf, int32 bufSize);
+    // Copies the library folder, where the device drivers are, into the
+    // path handle. Returns mgNoErr or the path's error. Default: the folder
+    // that holds the executable.
+    MgErr (*libDir)(FPath path);
+    // Copies the resource folder, where the program's shared libraries are,
+    // into the path handle. Returns mgNoErr or the path's error. Default:
+    // the folder that holds the executable.
+    MgErr (*resDir)(FPath path);
 };
 
 // The hooks in force; read them, never write them directly.

@@ -6,9 +6,11 @@
 #include "platform/occur.h"
 #include "platform/qbconfig.h"
 #include "platform/qbdebug.h"
+#include "platform/qbdevice.h"
 #include "platform/qberrors.h"
 #include "platform/qbfile.h"
 #include "platform/qbmemory.h"
+#include "platform/qbnet.h"
 #include "platform/qbrsrc.h"
 #include "platform/qbstartup_internal.h"
 #include "platform/qbsupport.h"
@@ -51,6 +53,15 @@ MgErr FinishOccurrences() {
     EndOccurrences();
     return mgNoErr;
 }
+MgErr StartDevices(int32, char **) { return InitDevices(); }
+// The tick thread is the engine's and normally stopped with it; one still
+// running here would count down the occurrence manager's words after they
+// have gone.
+MgErr FinishDevices() {
+    CloseAllDevices();
+    return CDMgrFinish();
+}
+MgErr StartNetwork(int32, char **) { return NCInitInit(); }
 MgErr StartComplete(int32, char **) {
     FinishInitDBG();
     return mgNoErr;
@@ -78,7 +89,8 @@ struct Step {
 // - The support library's shared strings, paths and random generator come
 //   after the thread manager; the resource and file managers, the cookie
 //   jars and the occurrences (whose timer thread is the first thread the
-//   platform starts) follow.
+//   platform starts) follow, then the device list and the network manager's
+//   mutexes (its jar, occurrences and signal procedures come with its first use).
 // - FinishInitDBG is the last step of all.
 constexpr Step kSteps[kPlatformNumSteps] = {
     {PlatformLevel::signals, "InstallFatalSignalHandlers", "RemoveFatalSignalHandlers",
@@ -94,6 +106,8 @@ constexpr Step kSteps[kPlatformNumSteps] = {
     {PlatformLevel::cookies, "MCInit", nullptr, {StartCookies, nullptr}},
     {PlatformLevel::occurrences, "InitOccurrences", "EndOccurrences",
      {StartOccurrences, FinishOccurrences}},
+    {PlatformLevel::devices, "InitDevices", "CloseAllDevices", {StartDevices, FinishDevices}},
+    {PlatformLevel::network, "NCInitInit", "NCFinish", {StartNetwork, NCFinish}},
     {PlatformLevel::complete, "FinishInitDBG", nullptr, {StartComplete, nullptr}},
 };
 

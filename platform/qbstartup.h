@@ -21,6 +21,8 @@ enum class PlatformLevel : int32 {
     files,        // SetUpFileMgr; FMFinish
     cookies,      // MCInit
     occurrences,  // InitOccurrences; EndOccurrences
+    devices,      // InitDevices; CloseAllDevices (and CDMgrFinish)
+    network,      // NCInitInit; NCFinish
     complete,     // FinishInitDBG: the whole start-up has run
 };
 

@@ -29,16 +29,17 @@ namespace {
 const std::vector<std::string> kStartNames = {
     "InstallFatalSignalHandlers", "CfgInit",      "SetUpMemory",     "InitDBG",
     "InitThreads",                "InitSupport",  "InitResourceMgr", "SetUpFileMgr",
-    "MCInit",                     "InitOccurrences", "FinishInitDBG",
+    "MCInit",                     "InitOccurrences", "InitDevices",     "NCInitInit",
+    "FinishInitDBG",
 };
 
-static_assert(kPlatformNumSteps == 11, "every step is named above");
+static_assert(kPlatformNumSteps == 13, "every step is named above");
 
 // Steps 1.. with something to undo, and the routine that undoes each.
 const std::vector<std::pair<int, std::string>> kFinishNames = {
     {1, "RemoveFatalSignalHandlers"}, {3, "MFinish"},     {4, "CleanUpDBG"},
     {6, "SupportFinish"},             {7, "UninitResourceMgr"}, {8, "FMFinish"},
-    {10, "EndOccurrences"},
+    {10, "EndOccurrences"},           {11, "CloseAllDevices"},   {12, "NCFinish"},
 };
 
 // What ran, as the report heard it: routine names, and their errors.
@@ -158,7 +159,7 @@ TEST_F(StartUpSteps, LevelOutsideTheRangeIsRefused) {
 // A failed step ends the start-up, and is undone with the steps before it:
 // it may have set up part of its manager.
 TEST_F(StartUpSteps, FailedStepEndsTheStartUpAndIsUndoneWithTheOthers) {
-    for (int failing : {1, 2, 3, 5, 6, 10, 11}) {
+    for (int failing : {1, 2, 3, 5, 6, 10, 11, 12}) {
         SCOPED_TRACE(failing);
         gRan.clear();
         gFailingStep = failing;
@@ -189,10 +190,10 @@ TEST_F(StartUpSteps, ShutDownReportsTheFirstErrorAndUndoesEverything) {
     gRan.clear();
     Heard heard;
     EXPECT_EQ(PlatformShutDown(Heard::Report, &heard), mgErrFileIO);
-    EXPECT_EQ(gRan, (std::vector<int>{-10, -8, -7, -6, -4, -3, -1}));
-    ASSERT_EQ(heard.names.size(), 7u);
-    EXPECT_EQ(heard.names[3], "SupportFinish");
-    EXPECT_EQ(heard.errors[3], mgErrFileIO);
+    EXPECT_EQ(gRan, (std::vector<int>{-12, -11, -10, -8, -7, -6, -4, -3, -1}));
+    ASSERT_EQ(heard.names.size(), 9u);
+    EXPECT_EQ(heard.names[5], "SupportFinish");
+    EXPECT_EQ(heard.errors[5], mgErrFileIO);
 }
 
 // ---- The real steps ----

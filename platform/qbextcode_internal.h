@@ -1,0 +1,36 @@
+// Shared between the external-code manager's sources and its tests and fuzz
+// target: the relocatable-object loader, which works on bytes, and the
+// recogniser of the original processor's object forms.
+#pragma once
+
+#include "platform/qbextcode.h"
+
+namespace extcode {
+
+// The most bytes one relocatable module may span, code, data and the
+// loader's own slots together: far below 2 GiB, so that every 32-bit
+// PC-relative reference inside the module fits.
+constexpr uint64 kMaxModuleSpan = uint64(256) << 20;
+
+// Loads an ELF64 x86-64 relocatable object of size bytes into one fresh
+// reservation: code and read-only data first, then a jump stub and an
+// 8-byte address slot for each outside routine reached by a call or through
+// the global offset table, then the writable sections and the common
+// symbols. Undefined symbols are looked up in gSparcSymTab. The code part
+// becomes read-and-execute after relocation; the writable part stays
+// read-write. The module header must lie in writable data and be of
+// version 3 or below.
+// Returns: mgNoErr and *header; mgErrExtCodeFormat for an image that is not
+// such an object or is malformed anywhere, an unknown symbol, a relocation
+// type not supported or a value that does not fit; mgErrMemFull.
+// Side effects: nothing stays of a failed load.
+MgErr PrepElfRelocatable(const uint8 *image, size_t size, const void *rtTable, ExtCodeRec **header);
+// Unmaps a module from PrepElfRelocatable (its header lies inside it).
+void ReleaseElfRelocatable(ExtCodeRec *header);
+
+// True, after a debug line that names the form, for a SunOS SPARC a.out
+// image or a 32-bit SPARC ELF image: code of the original processor, which
+// this system recognises and refuses.
+bool IsForeignProcessorCode(const uint8 *image, size_t size);
+
+}  // namespace extcode

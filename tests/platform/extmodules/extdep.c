@@ -1,0 +1,2 @@
+/* The library that needsdep.c links against. */
+int ExtDepValue(void) { return 42; }
