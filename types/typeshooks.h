@@ -1,0 +1,60 @@
+// What the type layer needs of the run-time library above it: the list
+// objects of object heaps (the type heap's VI-record, type and sorted
+// descriptor lists) and the object-manager ids inside refnum descriptors. The
+// run-time library registers its own routines at start-up; the defaults here
+// work on their own, so the type layer and its tests run without it.
+#pragma once
+
+#include "platform/manager.h"
+#include "platform/objheap.h"
+
+// A list object of an object heap is {be32 count, count be32 entries}; its
+// byte size is kept at a multiple of 16 with room for the entries. An
+// object-manager id is the content of a refnum descriptor (descriptor + 4):
+// be16 refnum kind, then by kind a Pascal string (kinds 6, 7, 10), be16
+// sub-kind and for sub-kind 2 a connector-pane descriptor (kind 8), or a
+// descriptor (kind 1).
+//
+// Every member is always set: the defaults stand in until a layer registers.
+struct TypesHooks {
+    // Inserts entry at index (clamped to 0..count) into the list object
+    // whose offset is *list, growing it in 16-byte steps; the object may
+    // move, and its new offset is stored back through list.
+    // Returns: mgNoErr; the heap's error when it cannot grow (list as it was);
+    // mgErrBadHeap when the count does not fit the object.
+    MgErr (*objListInsert)(ObjHeap heap, int32 *list, int32 entry, int32 index);
+    // Removes and returns the entry at index (clamped to 0..count-1); 0 for
+    // an empty list. The object may shrink in place, never move.
+    int32 (*objListDelete)(ObjHeap heap, int32 list, int32 index);
+    // The index of the last entry equal to value; -1 when none.
+    int32 (*objListSearch)(ObjHeap heap, int32 list, int32 value);
+    // Removes the last entry equal to value (non-zero); 1 when there was
+    // one, else 0.
+    int32 (*objListSearchDelete)(ObjHeap heap, int32 list, int32 value);
+    // Replaces the last entry equal to oldValue by newValue; its index, or -1
+    // when none.
+    int32 (*objListReplace)(ObjHeap heap, int32 list, int32 oldValue, int32 newValue);
+    // Removes every 0 entry, keeping the order of the others.
+    void (*compactObjList)(ObjHeap heap, int32 list);
+
+    // Compares two object-manager ids of refnum descriptors: 0 equal, 0x4000
+    // when the kinds differ, 64 (or another non-zero value) when they differ
+    // otherwise. Default: equal when the ids are equal byte for byte.
+    int32 (*omIdCmp)(const uint8 *left, const uint8 *right);
+    // Brings an object-manager id into its standard form (mode 0 for memory,
+    // 1 for storing); returns 0 or the error of a nested id. Default: ids are
+    // kept in their standard form already; returns 0.
+    MgErr (*omIdStandardize)(uint8 *id, int32 mode);
+};
+
+// The hooks in force; read them, never write them directly.
+extern TypesHooks gTypesHooks;
+
+// Registers the non-null members over the ones in force and returns the
+// table in force before (for TypesRestoreHooks). Called at start-up, before
+// other threads run.
+TypesHooks TypesSetHooks(const TypesHooks &hooks);
+// Puts back a whole table returned by TypesSetHooks.
+void TypesRestoreHooks(const TypesHooks &saved);
+// The type layer's own defaults.
+const TypesHooks &TypesDefaultHooks();
