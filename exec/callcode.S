@@ -21,22 +21,28 @@
 CallCode:
         .cfi_startproc
         endbr64
+        // The frame is addressed through rsp only: code that breaks the ABI
+        // may change rbp, but it has to return with rsp as it found it.
         pushq   %rbp
         .cfi_def_cfa_offset 16
         .cfi_offset %rbp, -16
-        movq    %rsp, %rbp
-        .cfi_def_cfa_register %rbp
         pushq   %rbx
+        .cfi_def_cfa_offset 24
         .cfi_offset %rbx, -24
         pushq   %r12
+        .cfi_def_cfa_offset 32
         .cfi_offset %r12, -32
         pushq   %r13
+        .cfi_def_cfa_offset 40
         .cfi_offset %r13, -40
         pushq   %r14
+        .cfi_def_cfa_offset 48
         .cfi_offset %r14, -48
         pushq   %r15
+        .cfi_def_cfa_offset 56
         .cfi_offset %r15, -56
         subq    $8, %rsp                // keeps the stack 16-byte aligned at the call
+        .cfi_def_cfa_offset 64
         movq    %rdi, %rax
         movq    %rsi, %r15
         movq    %rdx, %rdi
@@ -44,14 +50,20 @@ CallCode:
         movq    %r8, %rdx
         movq    %r9, %rcx
         call    *%rax
-        leaq    -40(%rbp), %rsp
+        addq    $8, %rsp
+        .cfi_def_cfa_offset 56
         popq    %r15
+        .cfi_def_cfa_offset 48
         popq    %r14
+        .cfi_def_cfa_offset 40
         popq    %r13
+        .cfi_def_cfa_offset 32
         popq    %r12
+        .cfi_def_cfa_offset 24
         popq    %rbx
+        .cfi_def_cfa_offset 16
         popq    %rbp
-        .cfi_def_cfa %rsp, 8
+        .cfi_def_cfa_offset 8
         ret
         .cfi_endproc
         .size   CallCode, .-CallCode

@@ -30,6 +30,9 @@ MgErr CodeDCOCopyMsg(UHandle dsh, int32 dco, void *from, void *to);
 MgErr CodeDCOCopyToOpMsg(UHandle dsh, int32 dco, void *to);
 MgErr CodeDCOCopyFrOpMsg(UHandle dsh, int32 dco, void *from);
 MgErr CodeErrorStopMsg(UHandle dsh, int32 code, int32 source, intptr_t object);
+// Whether CodeInitMsg must restore the no-shrink flags of the front-panel
+// data items of a VI saved by this version (above 0x05008008, up to 0x05018000).
+bool VIVersionNeedsNoShrinkRepair(uint32 version);
 
 // Makes the entry lock of a data space.
 // Returns: mgNoErr; mgErrMemFull or a mutex's error, nothing then left made.

@@ -3,6 +3,7 @@
 #include "exec/exechooks.h"
 
 #include "platform/occur.h"
+#include "platform/qberrors.h"
 
 namespace {
 
@@ -18,8 +19,29 @@ intptr_t DefaultPostUserEvent(intptr_t window, int32, intptr_t, intptr_t, intptr
     return window;
 }
 
-constexpr EngineHooks kDefaultHooks = {DefaultEventAvail, DefaultUIWakeUpEvent,
-                                       DefaultPostUserEvent};
+void DefaultSetSystemBusy(int32) {}
+void DefaultErrDialog(MgErr, ConstPStr) {}
+void DefaultShowVIRunOnlyErrs(UHandle) {}
+MgErr DefaultVIDataLog(UHandle, int32) { return mgNoErr; }
+void DefaultVIDataPrint(UHandle) {}
+intptr_t DefaultDlgLoad(int32, ConstPStr) { return 0; }
+void DefaultDlgMove(intptr_t, int32, int32) {}
+void DefaultDlgOp(intptr_t) {}
+int32 DefaultStillBusy(int32 state) { return state; }
+void DefaultServeQueuedUserEvents(int32) {}
+uint32 DefaultAppResFile() { return 0; }
+void DefaultPxCallerDone(UHandle, int32) {}
+void DefaultResetPxCaller(UHandle) {}
+void DefaultPxCallerErrorNotify(UHandle, UHandle, MgErr) {}
+
+constexpr EngineHooks kDefaultHooks = {
+    DefaultEventAvail,   DefaultUIWakeUpEvent, DefaultPostUserEvent,
+    DefaultSetSystemBusy, DefaultErrDialog,    DefaultShowVIRunOnlyErrs,
+    DefaultVIDataLog,    DefaultVIDataPrint,   DefaultDlgLoad,
+    DefaultDlgMove,      DefaultDlgOp,         DefaultDlgOp,
+    DefaultDlgOp,        DefaultStillBusy,     DefaultServeQueuedUserEvents,
+    DefaultAppResFile,   DefaultPxCallerDone,  DefaultResetPxCaller,
+    DefaultPxCallerErrorNotify};
 
 template <typename Proc>
 void TakeIfSet(Proc &to, Proc from) {
@@ -37,6 +59,22 @@ EngineHooks EngineSetHooks(const EngineHooks &hooks) {
     TakeIfSet(gEngineHooks.eventAvail, hooks.eventAvail);
     TakeIfSet(gEngineHooks.uiWakeUpEvent, hooks.uiWakeUpEvent);
     TakeIfSet(gEngineHooks.postUserEvent, hooks.postUserEvent);
+    TakeIfSet(gEngineHooks.setSystemBusy, hooks.setSystemBusy);
+    TakeIfSet(gEngineHooks.errDialog, hooks.errDialog);
+    TakeIfSet(gEngineHooks.showVIRunOnlyErrs, hooks.showVIRunOnlyErrs);
+    TakeIfSet(gEngineHooks.viDataLog, hooks.viDataLog);
+    TakeIfSet(gEngineHooks.viDataPrint, hooks.viDataPrint);
+    TakeIfSet(gEngineHooks.dlgLoad, hooks.dlgLoad);
+    TakeIfSet(gEngineHooks.dlgMove, hooks.dlgMove);
+    TakeIfSet(gEngineHooks.dlgShow, hooks.dlgShow);
+    TakeIfSet(gEngineHooks.dlgBoxStep, hooks.dlgBoxStep);
+    TakeIfSet(gEngineHooks.dlgUnload, hooks.dlgUnload);
+    TakeIfSet(gEngineHooks.stillBusy, hooks.stillBusy);
+    TakeIfSet(gEngineHooks.serveQueuedUserEvents, hooks.serveQueuedUserEvents);
+    TakeIfSet(gEngineHooks.appResFile, hooks.appResFile);
+    TakeIfSet(gEngineHooks.pxCallerDone, hooks.pxCallerDone);
+    TakeIfSet(gEngineHooks.resetPxCaller, hooks.resetPxCaller);
+    TakeIfSet(gEngineHooks.pxCallerErrorNotify, hooks.pxCallerErrorNotify);
     return before;
 }
 

@@ -19,6 +19,44 @@ struct EngineHooks {
     // main-loop level that may deliver it. Returns window. Default: drops it.
     intptr_t (*postUserEvent)(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,
                               intptr_t a3, intptr_t a4, intptr_t a5, int32 unique, int32 level);
+
+    // The shell's services that run control asks for on the user-interface
+    // thread. Defaults: nothing shown, no dialog, nothing logged.
+    // Sets (1) or clears (0) the application state word that says the
+    // system is busy.
+    void (*setSystemBusy)(int32 busy);
+    // Shows the code's description and the message (a Pascal string or
+    // null) in a one-button alert; nothing for code 0.
+    void (*errDialog)(MgErr code, ConstPStr message);
+    // Explains in an alert why the VI cannot run.
+    void (*showVIRunOnlyErrs)(UHandle vi);
+    // Appends the VI's panel values to its log file (mgNoErr, or the
+    // datalog's error); prints the VI's panel.
+    MgErr (*viDataLog)(UHandle vi, int32 flag);
+    void (*viDataPrint)(UHandle vi);
+    // The dialog manager: loads dialog id with the text (a Pascal string)
+    // in its text item, 0 when it cannot; moves it (-32768 centres); shows
+    // it; gives it one non-blocking event pass; unloads it.
+    intptr_t (*dlgLoad)(int32 id, ConstPStr text);
+    void (*dlgMove)(intptr_t dialog, int32 h, int32 v);
+    void (*dlgShow)(intptr_t dialog);
+    void (*dlgBoxStep)(intptr_t dialog);
+    void (*dlgUnload)(intptr_t dialog);
+    // Keeps the busy cursor going; returns the state to restore it with.
+    int32 (*stillBusy)(int32 state);
+    // Takes every user event of the sub-code out of the application event
+    // queue and serves it at once, the rest left in order.
+    void (*serveQueuedUserEvents)(int32 subCode);
+    // The application resource file's refnum (an RsrcFileRefnum), 0 while
+    // none is open; the engine's texts are built in when it is missing.
+    uint32 (*appResFile)(void);
+
+    // The VI server's side of proxy caller VIs: a run's completion, a
+    // reset, an error stop forwarded to the waiting reference. Defaults do
+    // nothing.
+    void (*pxCallerDone)(UHandle dsh, int32 aborted);
+    void (*resetPxCaller)(UHandle dsh);
+    void (*pxCallerErrorNotify)(UHandle vi, UHandle dsh, MgErr code);
 };
 
 // The hooks in force; read them, never write them directly.

@@ -24,7 +24,10 @@ QBCodeAddr CallCode(QBCodeAddr entry, DataSpace *ds, QE *qe, intptr_t a4, intptr
 // The return point of compiled code: calls the C-routine slot of the data
 // space in the data-space register with (ds, qe) and returns its result.
 QBCodeAddr Skidoodle(QE *qe);
-// The data space in the calling code's data-space register.
+// The data-space register as it is at the call. Only code that never uses
+// that register for itself (clump code, built to keep it free) sees its data
+// space this way; the engine's own routines take the data space as an
+// argument.
 DataSpace *CurrentCodeDataSpace(void);
 
 QBCodeAddr VINormalCRoutine(DataSpace *ds, QE *qe);

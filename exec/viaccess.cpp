@@ -2,6 +2,9 @@
 // stand-in record that tests fill until VI records exist.
 #include "exec/viaccess.h"
 
+#include "exec/panelstandin.h"
+#include "exec/vistandin.h"
+#include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbstring.h"
 
@@ -11,12 +14,24 @@ UHandle VINewStandIn(int32 kind, ConstPStr name) {
     VIRunInfo *info = VIInfo(vi);
     info->kind = kind;
     info->prefExecSystem = -1;
+    info->stateWord = kVIStateIdle;
     if (name) PStrCpy(info->name, name);
+    if (VIRegisterInMemory(vi, true) != mgNoErr) {
+        AZDisposeHandle(vi);
+        return nullptr;
+    }
     return vi;
 }
 
 void VIDisposeStandIn(UHandle vi) {
-    if (vi) AZDisposeHandle(vi);
+    if (!vi) return;
+    VIRegisterInMemory(vi, false);
+    VIRunInfo *info = VIInfo(vi);
+    if (info->panelHeap) PanelDisposeStandIn(info->panelHeap);
+    info = VIInfo(vi);
+    if (info->callers) AZDisposeHandle(info->callers);
+    if (info->subVIs) AZDisposeHandle(info->subVIs);
+    AZDisposeHandle(vi);
 }
 
 VIRunInfo *VIInfo(UHandle vi) { return vi ? reinterpret_cast<VIRunInfo *>(*vi) : nullptr; }

@@ -36,13 +36,25 @@ struct VIRunInfo {
     const uint8 *codeBlock;  // compiled code block: big-endian word 0 = offset of the init-code-pointers routine
     UHandle ownDS;           // the VI's own data space
     uint8 name[256];         // Pascal string
+    // Run control's fields (exec/vistandin.h).
+    uint32 stateWord;        // run state in bits 0..3
+    int16 reserveCount;      // running hierarchies that use the VI as a subVI
+    UHandle callers;         // AZ handle {int32 count, VI handles}; null when empty
+    UHandle subVIs;          // AZ handle {int32 count, VI handles}; null when empty
+    UHandle panelHeap;       // the panel heap (exec/panelstandin.h); null when none
+    int32 cleanupCalls;      // clean-up procedures called when the VI stopped
+    int32 resetCleanupCalls; // clean-up procedures called when the VI was reset
 };
 
 extern "C" {
 // A new VI handle (AZ) holding a cleared stand-in record with the given kind
-// and name (a Pascal string, may be null); null when memory fails.
+// and name (a Pascal string, may be null), idle, counted among the VIs in
+// memory; null when memory fails. Disposing it frees its lists and panel.
 UHandle VINewStandIn(int32 kind, ConstPStr name);
 void VIDisposeStandIn(UHandle vi);
+// Adds (add true) or removes the VI from the set of VIs in memory.
+// Returns: mgNoErr; mgErrMemFull when the set cannot grow.
+MgErr VIRegisterInMemory(UHandle vi, bool add);
 // The stand-in record of a VI handle; null for null.
 VIRunInfo *VIInfo(UHandle vi);
 

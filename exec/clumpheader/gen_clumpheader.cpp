@@ -1,0 +1,258 @@
+// Build-time program that prints clump.h, the one C header of clump code:
+// field offsets taken from the engine's own records (exec/execrecords.h), the
+// code-block words and patch targets (exec/codeblock.h), the reserved names the clump-code tool maps to special
+// patch targets, and the prototypes of the run-time routines clumps call,
+// each checked here against the engine's own declaration.
+#include <cctype>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <type_traits>
+
+#include "exec/codeblock.h"
+#include "exec/dataspace.h"
+#include "exec/execloop.h"
+#include "exec/execrecords.h"
+#include "exec/execsys.h"
+#include "exec/runcontrol.h"
+#include "exec/subvi.h"
+#include "exec/unitaccess.h"
+
+namespace {
+
+// Fields by record; the generated names are QB_<RECORD>_<field>.
+#define QB_QE_FIELDS(X)                                                                                   \
+    X(link) X(ds) X(shortCount) X(qPriority) X(resume) X(codeWord16) X(startWords) X(runFlags) X(waitState) \
+        X(abortFlag) X(clumpNext) X(ec) X(homeEC) X(magic) X(clumpNumber) X(runPhase) X(codeWords)
+
+#define QB_EC_FIELDS(X)                                                                                     \
+    X(magic) X(runQueue) X(slot) X(system) X(current) X(outerCaller) X(yieldWord) X(thread) X(running)       \
+        X(keepRunning) X(yieldWordPtr) X(countdown2) X(profiling) X(threadPriority) X(occGroup) X(infoWordPtr) \
+            X(infoWords)
+
+#define QB_VIENTRY_FIELDS(X) X(dsRights) X(dsMessageLock) X(waitQ) X(owner) X(busyFlag) X(magic) X(entryQE)
+
+#define QB_CPROCS_FIELDS(X)                                                                                    \
+    X(go) X(retry) X(resume) X(reset) X(dispose) X(init) X(load) X(save) X(errorStop) X(constant) X(rngChk)     \
+        X(dcoDflt) X(setAllDflt) X(dcoCopy) X(dcoCopyToOp) X(dcoCopyFrOp) X(codeEntry) X(initCodePtrs) X(spare) \
+            X(reInit) X(cRoutine)
+
+#define QB_DS_FIELDS(X)                                                                                         \
+    X(fpUpdate) X(completionFlags) X(shrinkState) X(inUse) X(code14) X(viRecord) X(procs) X(typeMap) X(self)     \
+        X(panelHeap) X(rtTable) X(size) X(panelUpdate) X(panelHeapStatus) X(ownPanelUpdate) X(shrinkAfterRun)    \
+            X(headerRepaired) X(code136) X(hierarchyReset) X(retryPending) X(panelWindowOpen) X(magic)           \
+                X(runFlags) X(code172) X(delegate) X(code180) X(restingQ) X(entry) X(ownQE) X(priority)          \
+                    X(effPriority) X(path) X(code416) X(nextClone) X(code428) X(resetProcRan) X(code436)         \
+                        X(nClumpQEs) X(clumpQEs) X(prefExecSystem) X(resolvedSlot) X(byPriority) X(code476)      \
+                            X(nDCOs) X(dcoTableOffset) X(serial) X(callerDS) X(updateQueue) X(entryResume)       \
+                                X(threadedApp) X(code516)
+
+// Run-time routines that clump code calls, as (return type, name, parameters)
+// in C text that also reads as C++ here, where it is checked.
+#define QB_CLUMP_ROUTINES(X)                                                 \
+    X(void, EnQRunQ, (QE * qe))                                              \
+    X(void, EnqPrRunQ, (int32_t slot, QE * qe))                              \
+    X(void, CondSchedClmp, (QE * qe, int32_t system))                        \
+    X(int32_t, Done, (UHandle dsh))                                          \
+    X(int32_t, PostReset, (DataSpace * ds, intptr_t object, int32_t code, int32_t source)) \
+    X(int32_t, Suspend, (DataSpace * ds))                                    \
+    X(int32_t, SingleNodeExec, (void))                                       \
+    X(void, Rest, (QE * qe))                                                 \
+    X(void, WakeUpRest, (void))                                              \
+    X(uint32_t, RealWait, (EC * ec, uint32_t till, uint32_t now))            \
+    X(intptr_t, GetSetQBInfo, (int32_t mode, intptr_t value))                \
+    X(void, InitQETable, (DataSpace * ds, QE * *table, int32_t count))       \
+    X(void, VINormalInitCProcsHelper, (DataSpace * ds, int32_t flag))      \
+    X(int32_t, VIEntrance, (QE * callerQE, VIEntry * entry))                \
+    X(QE *, VIExit, (VIEntry * entry))                                       \
+    X(int32_t, SubrVIEntrance, (QE * callerQE, VIEntry * entry))            \
+    X(QE *, SubrVIExit, (VIEntry * entry))                                   \
+    X(void, SubVIStartUp, (DataSpace * ds))                                  \
+    X(int32_t, SubVIFinish, (DataSpace * ds))                                \
+    X(int32_t, ExecOpenFP, (UHandle vi, QE * qe))                            \
+    X(int32_t, ExecCloseFP, (UHandle vi, QE * qe))                           \
+    X(void, OpenSubWindow, (UHandle vi))                                     \
+    X(int32_t, UnitAccess, (UnitAccessRec * rec, QE * qe, int32_t op))       \
+    X(UnitAccessRec *, AllocStdUnitAccessRec, (int32_t system))              \
+    X(void, DisposeUnitAccessRec, (UnitAccessRec * rec))
+
+#define QB_CHECK_ROUTINE(ret, name, params)                                  \
+    static_assert(std::is_same_v<decltype(&name), ret(*) params>,           \
+                  "the prototype of " #name " in clump.h differs from the engine's");
+QB_CLUMP_ROUTINES(QB_CHECK_ROUTINE)
+
+void Offset(const char *record, const char *field, size_t offset) {
+    printf("#define QB_%s_%s %zu\n", record, field, offset);
+}
+
+// A C prototype from the parameter text as the preprocessor spaced it.
+std::string Prototype(const char *ret, const char *name, const char *params) {
+    std::string p;
+    for (const char *c = params; *c; c++) {
+        if (*c == '*' && c[1] == ' ') {  // "QE * qe" -> "QE *qe"
+            p += '*';
+            c++;
+            continue;
+        }
+        p += *c;
+    }
+    return std::string(ret) + " " + name + p + ";";
+}
+
+}  // namespace
+
+// Prints the header to the file named by the one argument, else to standard
+// output.
+int main(int argc, char **argv) {
+    if (argc > 1 && !freopen(argv[1], "w", stdout)) {
+        perror(argv[1]);
+        return 1;
+    }
+    puts("/* clump.h: the layout and the interface that clump code shares with the");
+    puts(" * engine. Generated at build time from the engine's own records; do not edit.");
+    puts(" *");
+    puts(" * Clump code is C compiled by the clump-code tool into a code block. It");
+    puts(" * reaches the engine's records through the offsets below (QB_FIELD), the");
+    puts(" * run-time routines through the prototypes below, and three engine addresses");
+    puts(" * through reserved names:");
+    puts(" *   QBUISliceWord   the user-interface slice word (patch target -2): its");
+    puts(" *                   address is the word's; read and write it with");
+    puts(" *                   QBLoadRelaxed and QBStoreRelaxed.");
+    puts(" *   QBRTTable       the run-time routine table (patch target -4).");
+    puts(" *   gQBInternals    the engine's internals block (patch target -6).");
+    puts(" * Each is an ordinary extern, so the compiler loads its address from a slot");
+    puts(" * of the block that the load-time patch fills. A routine named");
+    puts(" * QBInitCodePtrs(DataSpace *ds) must be defined: its offset is word 0 of the");
+    puts(" * block and the engine calls it, as a plain C function, to install the data");
+    puts(" * space's procedure slots (for example with VINormalInitCProcsHelper, then");
+    puts(" * the code entry and the clumps' resume addresses).");
+    puts(" *");
+    puts(" * The data-space register: compiled code is entered with the data space in");
+    puts(" * r15, which the tool reserves (-ffixed-r15) and which every run-time routine");
+    puts(" * preserves. qbDS below names it; code reads it and never assigns it. It");
+    puts(" * holds the data space only inside code entered through the engine's code");
+    puts(" * entry (clumps and the code entry), not in QBInitCodePtrs, which gets it as");
+    puts(" * its argument.");
+    puts(" *");
+    puts(" * A clump is QBCodeAddr clump(QE *qe): it returns 0 when it has ended or been");
+    puts(" * handed over, else the address at which it resumes (typically its own");
+    puts(" * address or that of a continuation), after saving its state in the data");
+    puts(" * space. It polls its context's yield word (QBYieldDue) and returns when the");
+    puts(" * slice is over.");
+    puts(" *");
+    puts(" * C++ readers (the tools) see the constants only. */");
+    puts("#ifndef QB_CLUMP_H");
+    puts("#define QB_CLUMP_H");
+    puts("");
+    puts("#include <stdint.h>");
+    puts("");
+    puts("/* Code-block header: big-endian words at these byte offsets. */");
+    printf("#define QB_CODE_HEADER_SIZE %zu\n", sizeof(CodeBlockHeader));
+    printf("#define QB_CODE_INITPTRS_WORD %zu   /* offset of QBInitCodePtrs */\n",
+           offsetof(CodeBlockHeader, initCodeOffset));
+    printf("#define QB_CODE_TAG_WORD %zu        /* platform tag */\n", offsetof(CodeBlockHeader, platform));
+    printf("#define QB_CODE_PATCHLIST_WORD %zu  /* offset of the patch list; 0 for none */\n",
+           offsetof(CodeBlockHeader, patchListOffset));
+    printf("#define QB_CODE_LAYOUT_WORD %zu    /* layout tag */\n", offsetof(CodeBlockHeader, layout));
+    printf("#define QB_CODE_TAG 0x%08xu   /* 'x64c' */\n", unsigned(kCodePlatformTag));
+    printf("#define QB_CODE_LAYOUT 0x%08xu /* 'code' */\n", unsigned(kCodeLayoutTag));
+    printf("#define QB_CODE_SLOT_SIZE 8\n");
+    puts("");
+    puts("/* Patch targets besides the table's slots 0..QB_RT_TABLE_SLOTS-1. */");
+    printf("#define QB_RT_TABLE_SLOTS %d\n", int(kQBRTSlots));
+    printf("#define QB_TARGET_UISLICEWORD (%d)\n", int(kQBRTUISliceWord));
+    printf("#define QB_TARGET_RTTABLE (%d)\n", int(kQBRTTableAddress));
+    printf("#define QB_TARGET_QBINTERNALS (%d)\n", int(kQBRTInternals));
+    puts("");
+    puts("/* The reserved names. */");
+    printf("#define QB_NAME_UISLICEWORD \"QBUISliceWord\"\n");
+    printf("#define QB_NAME_RTTABLE \"QBRTTable\"\n");
+    printf("#define QB_NAME_QBINTERNALS \"gQBInternals\"\n");
+    printf("#define QB_NAME_INITCODEPTRS \"QBInitCodePtrs\"\n");
+    puts("");
+    puts("/* Magic words and queue-element wait states. */");
+    printf("#define QB_MAGIC_QELM 0x%08xu\n", unsigned(kMagicQELM));
+    printf("#define QB_MAGIC_DATA 0x%08xu\n", unsigned(kMagicDATA));
+    printf("#define QB_MAGIC_ECTX 0x%08xu\n", unsigned(kMagicECTX));
+    printf("#define QB_MAGIC_VENT 0x%08xu\n", unsigned(kMagicVENT));
+    printf("#define QB_WAIT_READY %d\n", kQEReady);
+    printf("#define QB_WAIT_WAITING %d\n", kQEWaiting);
+    printf("#define QB_WAIT_OPEN_PANEL %d\n", kQEWaitOpenPanel);
+    printf("#define QB_WAIT_CLOSE_PANEL %d\n", kQEWaitClosePanel);
+    printf("#define QB_WAIT_IN_SUBROUTINE %d\n", kQEWaitInSubroutine);
+    printf("#define QB_WAIT_SLEEP_FIRST %d\n", kQESleepFirst);
+    puts("");
+    puts("/* Run-flags word of a caller, results of the subVI and unit-access routines. */");
+    printf("#define QB_RUNFLAGS_CALLER_WORD %d\n", kRunFlagsCallerWord);
+    printf("#define QB_RUNFLAG_WAITING_FOR_SUBROUTINE 0x%08xu\n", unsigned(kRunFlagWaitingForSubroutine));
+    printf("#define QB_VIEXIT_RUN_AGAIN ((QE *)%d)\n", int(uintptr_t(kVIExitRunAgain)));
+    printf("#define QB_VIEXIT_CALLER_AWAY ((QE *)%d)\n", int(uintptr_t(kVIExitCallerAway)));
+    printf("#define QB_UNIT_WITHDRAW %d\n", kUnitWithdraw);
+    printf("#define QB_UNIT_ACQUIRE %d\n", kUnitAcquire);
+    printf("#define QB_UNIT_RELEASE %d\n", kUnitRelease);
+    printf("#define QB_UNIT_OWNED %d\n", kUnitOwned);
+    printf("#define QB_UNIT_QUEUED %d\n", kUnitQueued);
+    printf("#define QB_UNIT_SENT_HOME %d\n", kUnitSentHome);
+    printf("#define QB_UNIT_GO_ON %d\n", kUnitGoOn);
+    puts("");
+    puts("/* Record sizes and field offsets in bytes. */");
+    printf("#define QB_DS_HEADER_SIZE %zu\n", sizeof(DataSpace));
+    printf("#define QB_QE_SIZE %zu\n", sizeof(QE));
+    printf("#define QB_EC_SIZE %zu\n", sizeof(EC));
+    printf("#define QB_VIENTRY_SIZE %zu\n", sizeof(VIEntry));
+#define QB_PRINT_FIELD(rec, type, f) Offset(rec, #f, offsetof(type, f));
+#define QB_QE(f) QB_PRINT_FIELD("QE", QE, f)
+#define QB_EC(f) QB_PRINT_FIELD("EC", EC, f)
+#define QB_VIENTRY(f) QB_PRINT_FIELD("VIENTRY", VIEntry, f)
+#define QB_DS(f) QB_PRINT_FIELD("DS", DataSpace, f)
+#define QB_DS_PROC(f) Offset("DS_PROCS", #f, offsetof(DataSpace, procs) + offsetof(CProcs, f));
+    QB_QE_FIELDS(QB_QE)
+    QB_EC_FIELDS(QB_EC)
+    QB_VIENTRY_FIELDS(QB_VIENTRY)
+    QB_DS_FIELDS(QB_DS)
+    QB_CPROCS_FIELDS(QB_DS_PROC)
+    puts("");
+    puts("#ifndef __cplusplus");
+    puts("");
+    puts("typedef struct QE QE;");
+    puts("typedef struct EC EC;");
+    puts("typedef struct DataSpace DataSpace;");
+    puts("typedef struct VIEntry VIEntry;");
+    puts("typedef struct UnitAccessRec UnitAccessRec;");
+    puts("typedef uintptr_t QBCodeAddr;");
+    puts("typedef uint8_t **UHandle;");
+    puts("");
+    puts("/* The field of a record at a byte offset, as an lvalue of the given type. */");
+    puts("#define QB_FIELD(type, record, offset) (*(type *)((char *)(record) + (offset)))");
+    puts("");
+    puts("/* Words that other threads touch without a lock (yield words, the slice");
+    puts(" * word) are read and written as relaxed atomics. */");
+    puts("#define QBLoadRelaxed(word) __atomic_load_n(&(word), __ATOMIC_RELAXED)");
+    puts("#define QBStoreRelaxed(word, value) __atomic_store_n(&(word), (value), __ATOMIC_RELAXED)");
+    puts("");
+    puts("/* The data-space register. */");
+    puts("register DataSpace *qbDS __asm__(\"r15\");");
+    puts("");
+    puts("/* The reserved names. */");
+    puts("extern int32_t QBUISliceWord;");
+    puts("extern void *QBRTTable[];");
+    puts("extern intptr_t gQBInternals[];");
+    puts("void QBInitCodePtrs(DataSpace *ds);");
+    puts("");
+    puts("/* Whether the slice of the context running qe is over: its yield word has");
+    puts(" * counted down to 0 (the context's own word when it has no pointer to one). */");
+    puts("static inline int QBYieldDue(QE *qe) {");
+    puts("    EC *ec = QB_FIELD(EC *, qe, QB_QE_ec);");
+    puts("    int32_t *word = QB_FIELD(int32_t *, ec, QB_EC_yieldWordPtr);");
+    puts("    if (!word) word = &QB_FIELD(int32_t, ec, QB_EC_yieldWord);");
+    puts("    return QBLoadRelaxed(*word) <= 0;");
+    puts("}");
+    puts("");
+    puts("/* Run-time routines, each called through its slot of the block. */");
+#define QB_PRINT_ROUTINE(ret, name, params) puts(Prototype(#ret, #name, #params).c_str());
+    QB_CLUMP_ROUTINES(QB_PRINT_ROUTINE)
+    puts("");
+    puts("#endif /* !__cplusplus */");
+    puts("#endif /* QB_CLUMP_H */");
+    return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
+}

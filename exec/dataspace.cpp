@@ -1,0 +1,375 @@
+// The procedure slots of a data-space header with their defaults, the
+// messages the engine sends to a data space's code through them, the entry
+// lock of a non-reentrant VI and the clump table that compiled code records.
+// Used by the loader, run control and the subVI entry.
+#include "exec/dataspace.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "exec/execloop.h"
+#include "exec/execsys.h"
+#include "exec/runcontrol.h"
+#include "exec/viaccess.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "platform/qbthread.h"
+
+static const char kDBSource[] = "dataspace";
+
+namespace {
+
+// What a message answers when it cannot call its slot: the slot is absent, or
+// the VI's code is marked not executable. Compiled code and the loader know
+// these two results by their numbers.
+constexpr MgErr kMsgNoSlot = 1;
+constexpr MgErr kMsgNotExecutable = 2;
+
+// The first version whose VIs need no repair after the init slot, and the
+// last one that does.
+constexpr uint32 kNoShrinkRepairAbove = 0x05008008u;
+constexpr uint32 kNoShrinkRepairUpTo = 0x05018000u;
+
+QBCodeAddr CodeAddr(QBCodeAddr (*routine)(QE *)) { return reinterpret_cast<QBCodeAddr>(routine); }
+
+// The header of dsh; null after an assertion when the handle has none, the
+// header is not a data space's, or it has no VI.
+DataSpace *Header(UHandle dsh) {
+    DataSpace *ds = dsh ? reinterpret_cast<DataSpace *>(*dsh) : nullptr;
+    if (!ds || ds->magic != kMagicDATA || !ds->viRecord) {
+        DBAssert(kDBSource, __LINE__, "data space header with its magic and VI");
+        return nullptr;
+    }
+    return ds;
+}
+
+bool Executable(const DataSpace *ds) {
+    return (VIGetFlags(ds->viRecord) & kVIFlagNotExecutable) == 0;
+}
+
+void ClearSlots(DataSpace *ds) { ds->procs = CProcs{}; }
+
+// The kinds of VI whose code is initialised by the init messages; the
+// dialog, clipboard and hierarchy-window VIs keep theirs untouched.
+bool KindHasCode(int32 kind) {
+    switch (kind) {
+        case kVIKindProbe:
+        case kVIKindStandard:
+        case kVIKindGlobal:
+        case kVIKindCustomControl:
+        case kVIKindConfiguration:
+        case kVIKindProxyCaller:
+        case kVIKindProxyCallee:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A missing slot that its message requires.
+void MissingSlot(int32 line) { DBAssert(kDBSource, line, "procedure slot present"); }
+
+// The defaults that do nothing.
+void EmptyVIDisposeProc(DataSpace *) {}
+int32 EmptyVILoadProc(DataSpace *) { return 0; }
+int32 EmptyVISaveProc(DataSpace *) { return 0; }
+int32 EmptyVIConstantProc(DataSpace *) { return 0; }
+int32 EmptyVIRngChkProc(DataSpace *, intptr_t, intptr_t, intptr_t) { return 0; }
+int32 EmptyVIDCODfltProc(DataSpace *, int32) { return 0; }
+int32 EmptyVISetAllDfltsProc(DataSpace *, int32) { return 0; }
+int32 EmptyVIDCOCopyProc(DataSpace *, int32, void *, void *) { return 0; }
+int32 EmptyVIDCOCopyToOpProc(DataSpace *, int32, void *) { return 0; }
+int32 EmptyVIDCOCopyFrOpProc(DataSpace *, int32, void *) { return 0; }
+int32 EmptyVIReInitProc(DataSpace *) { return 0; }
+
+// The error-stop default of a full installation: the error stop is posted
+// to the user-interface thread as a reset.
+int32 PostResetErrorStopProc(DataSpace *ds, int32 code, int32 source, intptr_t object) {
+    return PostReset(ds, object, code, source);
+}
+
+}  // namespace
+
+// ---- Defaults ----
+
+void VINormalInitCProcsHelper(DataSpace *ds, int32 flag) {
+    if (!ds) {
+        DBAssert(kDBSource, __LINE__, "data space");
+        return;
+    }
+    CProcs &p = ds->procs;
+    p.go = NormalVIGoProc;
+    p.cRoutine = VINormalCRoutine;
+    if (flag) {
+        p.errorStop = NormalVIErrorStopProc;
+        return;
+    }
+    // The init, init-code-pointers and spare slots belong to the code.
+    p.retry = EmptyVIRetryProc;
+    p.resume = EmptyVIResumeProc;
+    p.reset = ResetDSProc;
+    p.dispose = EmptyVIDisposeProc;
+    p.load = EmptyVILoadProc;
+    p.save = EmptyVISaveProc;
+    p.errorStop = PostResetErrorStopProc;
+    p.constant = EmptyVIConstantProc;
+    p.rngChk = EmptyVIRngChkProc;
+    p.dcoDflt = EmptyVIDCODfltProc;
+    p.setAllDflt = EmptyVISetAllDfltsProc;
+    p.dcoCopy = EmptyVIDCOCopyProc;
+    p.dcoCopyToOp = EmptyVIDCOCopyToOpProc;
+    p.dcoCopyFrOp = EmptyVIDCOCopyFrOpProc;
+    p.codeEntry = CodeAddr(Skidoodle);
+    p.reInit = EmptyVIReInitProc;
+}
+
+void NormalVIGoProc(DataSpace *ds) {
+    ds->ownQE.runPhase = 0;
+    ds->ownQE.resume = CodeAddr(Skidoodle);
+}
+
+// The entry element also records its data space here: it is queued on its own
+// after a retry or a resume and Exec enters it with that data space.
+QE *EmptyVIRetryProc(DataSpace *ds) {
+    QE *qe = &ds->entry.entryQE;
+    qe->ds = ds;
+    qe->runPhase = 0;
+    qe->resume = CodeAddr(Skidoodle);
+    return qe;
+}
+
+QE *EmptyVIResumeProc(DataSpace *ds) {
+    QE *qe = &ds->entry.entryQE;
+    qe->ds = ds;
+    qe->runPhase = 0;
+    qe->resume = ds->procs.codeEntry;
+    return qe;
+}
+
+// Returns RemQEVIEntry's answer: 1 when the whole hierarchy is reset.
+QBCodeAddr ResetDSProc(DataSpace *ds, QE *qe) {
+    QBCodeAddr whole = QBCodeAddr(RemQEVIEntry(qe, &ds->entry));
+    if (UHandle delegate = ds->delegate; delegate && delegate != ds->self) {
+        if (DataSpace *d = Header(delegate)) CodeResetMsg(delegate, &d->ownQE);
+    }
+    return whole;
+}
+
+// An error stop climbs from caller to caller to the top-level VI, which posts
+// the reset. A VI whose entry has no owner has no caller to climb to.
+int32 NormalVIErrorStopProc(DataSpace *ds, int32 code, int32 source, intptr_t object) {
+    QE *owner = std::atomic_ref<QE *>(ds->entry.owner).load(std::memory_order_relaxed);
+    if (!owner || owner == &ds->ownQE || !owner->ds) return PostReset(ds, object, code, source);
+    return CodeErrorStopMsg(owner->ds->self, code, source, object);
+}
+
+// ---- Messages ----
+
+bool VIVersionNeedsNoShrinkRepair(uint32 version) {
+    return version > kNoShrinkRepairAbove && version <= kNoShrinkRepairUpTo;
+}
+
+void CodeInitCodePtrsMsg(UHandle dsh) {
+    DataSpace *ds = Header(dsh);
+    if (!ds) return;
+    if (!Executable(ds)) {
+        ClearSlots(ds);
+        return;
+    }
+    UHandle vi = ds->viRecord;
+    if (!KindHasCode(VIGetKind(vi))) return;
+    if (!ds->procs.initCodePtrs) {
+        // Word 0 of the code block, big-endian: the routine's offset from
+        // the block's start.
+        if (const uint8 *block = VIGetCodeBlock(vi)) {
+            uint32 offset = uint32(block[0]) << 24 | uint32(block[1]) << 16 |
+                            uint32(block[2]) << 8 | uint32(block[3]);
+            ds->procs.initCodePtrs = reinterpret_cast<void (*)(DataSpace *)>(
+                reinterpret_cast<uintptr_t>(block) + offset);
+        }
+    }
+    if (!ds->procs.initCodePtrs) {
+        MissingSlot(__LINE__);
+        return;
+    }
+    ds->procs.initCodePtrs(ds);
+}
+
+MgErr CodeInitMsg(UHandle dsh) {
+    DataSpace *ds = Header(dsh);
+    if (!ds) return kMsgNoSlot;
+    if (!Executable(ds)) {
+        ClearSlots(ds);
+        return kMsgNotExecutable;
+    }
+    UHandle vi = ds->viRecord;
+    if (!KindHasCode(VIGetKind(vi))) return mgNoErr;
+
+    int16 priority = VIGetPriority(vi);
+    if (priority < 0 || priority >= kNumESysPriorities) {
+        DBAssert(kDBSource, __LINE__, "VI priority in 0..4");
+        priority = priority < 0 ? 0 : kNumESysPriorities - 1;
+    }
+    int32 system = VIGetPrefExecSystem(vi);
+    if (system < -1 || system >= kNumESystems) {
+        DBAssert(kDBSource, __LINE__, "preferred execution system in -1..5");
+        system = -1;
+    }
+    ds->priority = priority;
+    ds->effPriority = priority;
+    ds->prefExecSystem = system;
+    ds->resolvedSlot = GetESystemIndex(priority, system);
+    ds->byPriority = gESysByPriority[priority];
+
+    if (!ds->procs.init) {
+        MissingSlot(__LINE__);
+        return kMsgNoSlot;
+    }
+    MgErr err = ds->procs.init(ds);
+    ds = reinterpret_cast<DataSpace *>(*dsh);
+    if (err == mgNoErr && VIVersionNeedsNoShrinkRepair(VIGetVersion(vi)) && VIGetOwnDS(vi) == dsh &&
+        ds->nDCOs > 0 && ds->dcoTableOffset != 0) {
+        // VIs of these versions were saved with the no-shrink flag cleared on
+        // front-panel items that must keep their data. Setting it again needs
+        // the type map's descriptors and the item table, which this build
+        // does not read yet: nothing is repaired here.
+    }
+    return err;
+}
+
+QBCodeAddr CodeResetMsg(UHandle dsh, QE *qe) {
+    DataSpace *ds = Header(dsh);
+    if (!ds || !Executable(ds)) return 0;
+    if (!ds->procs.reset) {
+        MissingSlot(__LINE__);
+        return 0;
+    }
+    QBCodeAddr result = ds->procs.reset(ds, qe);
+    reinterpret_cast<DataSpace *>(*dsh)->resetProcRan = 0;
+    return result;
+}
+
+MgErr CodeLoadMsg(UHandle dsh) {
+    DataSpace *ds = Header(dsh);
+    if (!ds) return kMsgNoSlot;
+    if (!Executable(ds)) return kMsgNotExecutable;
+    if (!ds->procs.load) {
+        MissingSlot(__LINE__);
+        return kMsgNoSlot;
+    }
+    return ds->procs.load(ds);
+}
+
+void CodeDisposeMsg(UHandle dsh) {
+    DataSpace *ds = Header(dsh);
+    if (ds && Executable(ds) && ds->procs.dispose) ds->procs.dispose(ds);
+}
+
+int32 CodeRngChkMsg(UHandle dsh, intptr_t a, intptr_t b, intptr_t value) {
+    DataSpace *ds = Header(dsh);
+    if (!ds || !Executable(ds) || !ds->procs.rngChk) return 0;
+    return ds->procs.rngChk(ds, a, b, value);
+}
+
+MgErr CodeSetAllDfltMsg(UHandle dsh, int32 mode) {
+    DataSpace *ds = Header(dsh);
+    if (!ds) return kMsgNoSlot;
+    if (!Executable(ds)) return kMsgNotExecutable;
+    if (!ds->procs.setAllDflt) {
+        MissingSlot(__LINE__);
+        return kMsgNoSlot;
+    }
+    return ds->procs.setAllDflt(ds, mode);
+}
+
+MgErr CodeDCOCopyMsg(UHandle dsh, int32 dco, void *from, void *to) {
+    DataSpace *ds = Header(dsh);
+    if (!ds) return kMsgNoSlot;
+    if (!Executable(ds)) return kMsgNotExecutable;
+    if (!ds->procs.dcoCopy) return kMsgNoSlot;
+    return ds->procs.dcoCopy(ds, dco, from, to);
+}
+
+MgErr CodeDCOCopyToOpMsg(UHandle dsh, int32 dco, void *to) {
+    DataSpace *ds = Header(dsh);
+    if (!ds) return kMsgNoSlot;
+    if (!Executable(ds)) return kMsgNotExecutable;
+    if (!ds->procs.dcoCopyToOp) return kMsgNoSlot;
+    return ds->procs.dcoCopyToOp(ds, dco, to);
+}
+
+MgErr CodeDCOCopyFrOpMsg(UHandle dsh, int32 dco, void *from) {
+    DataSpace *ds = Header(dsh);
+    if (!ds) return kMsgNoSlot;
+    if (!Executable(ds)) return kMsgNotExecutable;
+    if (!ds->procs.dcoCopyFrOp) return kMsgNoSlot;
+    return ds->procs.dcoCopyFrOp(ds, dco, from);
+}
+
+MgErr CodeErrorStopMsg(UHandle dsh, int32 code, int32 source, intptr_t object) {
+    DataSpace *ds = Header(dsh);
+    if (!ds) return kMsgNoSlot;
+    if (!Executable(ds)) return kMsgNotExecutable;
+    if (!ds->procs.errorStop) {
+        MissingSlot(__LINE__);
+        return kMsgNoSlot;
+    }
+    ds->procs.errorStop(ds, code, source, object);
+    return mgNoErr;
+}
+
+// ---- Entry lock and clump table ----
+
+MgErr InitVIEntry(VIEntry *entry, int32 messageLock, int32 subroutine) {
+    *entry = VIEntry{};
+    MgErr err = mgNoErr;
+    if (gThreadedApp) {
+        err = ThMutexCreate(&entry->dsRights, "dsRights");
+        if (!err && messageLock) err = ThMutexCreate(&entry->dsMessageLock, "dsMessageLock");
+    }
+    if (!err) {
+        if (subroutine) {
+            entry->busyFlag = reinterpret_cast<int32 *>(DSNewPClr(sizeof(int32)));
+            if (!entry->busyFlag) err = mgErrMemFull;
+        } else {
+            err = InitExecQ(&entry->waitQ, kExecQMaxLevels);
+        }
+    }
+    if (err) {
+        DisposeVIEntry(entry);
+        return err;
+    }
+    entry->entryQE.magic = kMagicQELM;
+    entry->magic = kMagicVENT;
+    return mgNoErr;
+}
+
+void DisposeVIEntry(VIEntry *entry) {
+    ThMutexDestroy(entry->dsRights);
+    ThMutexDestroy(entry->dsMessageLock);
+    entry->dsRights = nullptr;
+    entry->dsMessageLock = nullptr;
+    if (entry->waitQ) DisposeExecQ(entry->waitQ);
+    entry->waitQ = nullptr;
+    if (entry->busyFlag) DSDisposePtr(reinterpret_cast<UPtr>(entry->busyFlag));
+    entry->busyFlag = nullptr;
+    entry->entryQE = QE{};
+}
+
+// The clumps are the elements chained behind the own element; the own
+// element itself has no clump number.
+void InitQETable(DataSpace *ds, QE **table, int32 count) {
+    ds->nClumpQEs = count;
+    ds->clumpQEs = table;
+    int32 n = 0;
+    for (QE *qe = ds->ownQE.clumpNext; qe; qe = qe->clumpNext, n++) {
+        if (n >= count) {
+            DBAssert(kDBSource, __LINE__, "clump chain no longer than its table");
+            return;
+        }
+        if (qe->magic != kMagicQELM) DBAssert(kDBSource, __LINE__, "clump element magic");
+        table[n] = qe;
+        qe->clumpNumber = n;
+    }
+}
