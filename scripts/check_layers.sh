@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a layer includes a header of a layer above it. The layers, lowest
 # first; a folder may include its own headers and those of the layers below.
-# Tests follow their layer's folder; tools and fuzz targets sit on the
-# platform alone; a benchmark may time any layer. The program's entry point
+# Tests follow their layer's folder; tools sit on the platform alone; a
+# benchmark or a fuzz target may reach any layer. The program's entry point
 # links the top and may include any layer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -34,8 +34,8 @@ while IFS= read -r file; do
   top=${file%%/*}
   case $top in
     tests) r=$(rank "$(cut -d/ -f2 <<<"$file")"); ((r < 0)) && r=0 ;;
-    tools | fuzz) r=0 ;;
-    bench) r=$((${#layers[@]} - 1)) ;;
+    tools) r=0 ;;
+    bench | fuzz) r=$((${#layers[@]} - 1)) ;;
     *) r=$(rank "$top") ;;
   esac
   ((r >= 0)) && check "$file" "$r"

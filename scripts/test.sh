@@ -21,14 +21,34 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300
 
-# The resource-map fuzzer: libFuzzer needs clang; a short run from the
+# The fuzzers: libFuzzer needs clang; a short run from the
 # project's corpus (the replay of that corpus is one of the tests above).
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQB_TESTS=OFF -DQB_BENCH=OFF >/dev/null
-cmake --build build/fuzz --target fuzz_rsrcmap
+cmake --build build/fuzz --target fuzz_rsrcmap fuzz_elf fuzz_extcode fuzz_typedesc
 mkdir -p build/fuzz/corpus-rsrcmap
 # Handles live in the memory manager's own region, which this uninstrumented
 # library does not show to the leak checker: leaks are checked by the tests.
 ASAN_OPTIONS=detect_leaks=0 build/fuzz/fuzz/fuzz_rsrcmap -max_total_time=30 -detect_leaks=0 -artifact_prefix=build/fuzz/ \
   build/fuzz/corpus-rsrcmap fuzz/corpus/rsrcmap 2>build/fuzz/fuzz_rsrcmap.log || { tail -60 build/fuzz/fuzz_rsrcmap.log; exit 1; }
 tail -1 build/fuzz/fuzz_rsrcmap.log
+
+# The ELF reader's fuzzer, the same way (it needs no platform start-up).
+mkdir -p build/fuzz/corpus-elf
+build/fuzz/fuzz/fuzz_elf -max_total_time=20 -artifact_prefix=build/fuzz/ \
+  build/fuzz/corpus-elf fuzz/corpus/elf 2>build/fuzz/fuzz_elf.log || { tail -60 build/fuzz/fuzz_elf.log; exit 1; }
+tail -1 build/fuzz/fuzz_elf.log
+
+# The external-code loader's fuzzer: the reader and the relocatable loader
+# (nothing loaded is run).
+mkdir -p build/fuzz/corpus-extcode
+ASAN_OPTIONS=detect_leaks=0 build/fuzz/fuzz/fuzz_extcode -max_total_time=20 -detect_leaks=0 -artifact_prefix=build/fuzz/ \
+  build/fuzz/corpus-extcode fuzz/corpus/extcode 2>build/fuzz/fuzz_extcode.log || { tail -60 build/fuzz/fuzz_extcode.log; exit 1; }
+tail -1 build/fuzz/fuzz_extcode.log
+
+# The type descriptors' fuzzer: the descriptor check and every walker behind
+# it, and stored type heaps loaded for a VI.
+mkdir -p build/fuzz/corpus-typedesc
+ASAN_OPTIONS=detect_leaks=0 build/fuzz/fuzz/fuzz_typedesc -max_total_time=20 -detect_leaks=0 -artifact_prefix=build/fuzz/ \
+  build/fuzz/corpus-typedesc fuzz/corpus/typedesc 2>build/fuzz/fuzz_typedesc.log || { tail -60 build/fuzz/fuzz_typedesc.log; exit 1; }
+tail -1 build/fuzz/fuzz_typedesc.log

@@ -1,7 +1,43 @@
 // The application shell's services for the layers below, before the shell
-// itself is built: the program's version text.
+// itself is built: the program's version text, the user events the engine
+// posts to the user-interface thread, the main loop's background step and the
+// application state word that says the system is busy.
 #pragma once
 
-// Sets the platform's version text to the program's version; the program
-// calls it before the platform starts.
+#include <cstdint>
+
+#include "platform/manager.h"
+
+// The application state words the layers below read; word 7 is set while the
+// system is busy (a VI is active) and cleared when it goes idle.
+constexpr int32 kNumAppStateWords = 8;
+constexpr int32 kAppStateBusy = 7;
+
+extern "C" {
+extern int32 gState[kNumAppStateWords];
+
+// Queues the user event {kWEvtUser, window, subCode, a1..a5} on the
+// application event queue (WPostEvent: unique 1 drops it when an equal one is
+// pending; level 0 any main-loop level, 1 the root loop only, 2 after the
+// current nested loop). Returns window; an event that cannot be queued is
+// lost with a debug line.
+intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2, intptr_t a3,
+                       intptr_t a4, intptr_t a5, int32 unique, int32 level);
+
+// The main loop's background step. On the user-interface context, when it is
+// not already inside Exec: with a working ticker sets gExecSlice to 2 for
+// flag 0, else 1; in an unthreaded application arms the user-interface slice
+// word with the slice for the run and clears it after; runs one slice of the
+// user-interface context's Exec with gInExec set.
+// Returns: 0 when the system is not busy (gState word 7 clear); 2 when the
+// user-interface context has a current element or its run queue holds work;
+// else 1.
+int32 WBackground(int32 flag);
+}
+
+// Sets the platform's version text to the program's version and registers
+// the library folder; the program calls it before the platform starts.
 void ShellInstallPlatformServices();
+// Registers PostUserEvent as the engine's hook; the program calls it before
+// the engine starts.
+void ShellInstallEngineHooks();

@@ -1,0 +1,195 @@
+// Stand-ins of the application shell's services to run control: the event
+// callback over the application event queue, ErrDialog, the dialog manager
+// of the reset wait (a record with real positions and event passes), datalog
+// and printing. Everything runs on the user-interface thread.
+#include "shell/appstandin.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "exec/dataspace.h"
+#include "exec/execsys.h"
+#include "exec/panelstandin.h"
+#include "exec/runcontrol.h"
+#include "exec/subvi.h"
+#include "platform/qberrors.h"
+#include "platform/qbstring.h"
+#include "shell/shellservices.h"
+
+namespace {
+
+// Engine user events not served by run control.
+constexpr int32 kUEvtUpdateQueue = 12;
+constexpr int32 kUEvtRunTimeMenuCleanUp = 27;
+
+std::atomic<int32> gErrDialogCount{0};
+MgErr gLastErrCode = 0;
+uint8 gLastErrMessage[256];
+bool gErrDialogShowing = false;
+
+AppDialogRecord gDialog{};
+MgErr gDataLogResult = mgNoErr;
+int32 gDataLogCount = 0, gDataPrintCount = 0, gRunOnlyErrsCount = 0;
+
+void SetSystemBusy(int32 busy) { gState[kAppStateBusy] = busy ? 1 : 0; }
+
+int32 StillBusy(int32 state) { return state; }
+
+bool AnyLevel(const WEventRec *, int32 level, void *) { return level == 0; }
+
+bool UserEventOf(const WEventRec *event, int32, void *subCode) {
+    return event->what == kWEvtUser && event->subCode == *static_cast<int32 *>(subCode);
+}
+
+void ServeQueuedUserEvents(int32 subCode) {
+    WEventRec event;
+    while (WTakeFirstEvent(UserEventOf, &subCode, &event, nullptr)) AppEventCallback(&event);
+}
+
+template <typename T>
+T *Arg(const WEventRec *event, int32 i) {
+    return reinterpret_cast<T *>(event->args[i]);
+}
+
+}  // namespace
+
+int32 AppEventCallback(const WEventRec *event) {
+    if (!event || event->what != kWEvtUser) return 0;
+    switch (event->subCode) {
+        case kUEvtOpenPanel:
+            ExecOpenFPService(Arg<uint8 *>(event, 0), Arg<QE>(event, 1), Arg<DataSpace>(event, 2),
+                              int32(event->args[3]));
+            return 1;
+        case kUEvtClosePanel:
+            ExecCloseFPService(Arg<uint8 *>(event, 0), Arg<QE>(event, 1), Arg<DataSpace>(event, 2),
+                               int32(event->args[3]));
+            return 1;
+        case kUEvtDone:
+            DoneService(Arg<uint8 *>(event, 0));
+            return 1;
+        case kUEvtSuspend:
+            SuspendService(Arg<DataSpace>(event, 0));
+            return 1;
+        case kUEvtReset:
+            ResetService(Arg<uint8 *>(event, 0), event->args[1], int32(event->args[2]),
+                         int32(event->args[3]), int32(event->args[4]));
+            return 1;
+        case kUEvtRunningState:
+            SetVIRunningState(Arg<uint8 *>(event, 0));
+            return 1;
+        case kUEvtSubVIFinish:
+            SubVIFinishService(Arg<DataSpace>(event, 0), Arg<QE>(event, 1));
+            return 1;
+        case kUEvtUpdateQueue:
+            ProcessUpdateQueue(Arg<uint8 *>(event, 0), Arg<uint8 *>(event, 1), 1);
+            return 1;
+        case kUEvtRunTimeMenuCleanUp:  // no run-time menus in this system
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+int32 AppServeEvents(int32 max) {
+    int32 n = 0;
+    WEventRec event;
+    while ((max < 0 || n < max) && WTakeNextEvent(&event, nullptr)) {
+        n++;
+        AppEventCallback(&event);
+    }
+    return n;
+}
+
+void ErrDialog(MgErr code, ConstPStr message) {
+    if (code == 0 || gErrDialogShowing) return;
+    gErrDialogShowing = true;
+    gErrDialogCount.fetch_add(1, std::memory_order_relaxed);
+    gLastErrCode = code;
+    if (message)
+        PStrCpy(gLastErrMessage, message);
+    else
+        gLastErrMessage[0] = 0;
+    const char *description = code <= 1000 ? MgErrDescription(code) : "";
+    fprintf(stderr, "Error %d: %s\n%.*s\n", int(code), description ? description : "",
+            int(gLastErrMessage[0]), reinterpret_cast<const char *>(gLastErrMessage + 1));
+    gErrDialogShowing = false;
+}
+
+int32 AppErrDialogCount(void) { return gErrDialogCount.load(std::memory_order_relaxed); }
+
+MgErr AppLastErrDialog(PStr message) {
+    if (message) PStrCpy(message, gLastErrMessage);
+    return gLastErrCode;
+}
+
+intptr_t DlgLoad(int32 id, ConstPStr text) {
+    gDialog = AppDialogRecord{};
+    gDialog.id = id;
+    if (text) PStrCpy(gDialog.text, text);
+    return reinterpret_cast<intptr_t>(&gDialog);
+}
+
+void DlgMove(intptr_t dialog, int32 h, int32 v) {
+    if (!dialog) return;
+    gDialog.h = h;
+    gDialog.v = v;
+}
+
+void DlgShow(intptr_t dialog) {
+    if (!dialog) return;
+    gDialog.shown = 1;
+    if (gDialog.h == kDialogCentre && gDialog.v == kDialogCentre) gDialog.shownCentred = 1;
+}
+
+void DlgBoxStep(intptr_t dialog) {
+    if (!dialog) return;
+    gDialog.steps++;
+    WEventRec event;
+    if (WTakeFirstEvent(AnyLevel, nullptr, &event, nullptr)) AppEventCallback(&event);
+}
+
+void DlgUnload(intptr_t dialog) {
+    if (dialog) gDialog.unloaded = 1;
+}
+
+const AppDialogRecord *AppLastDialog(void) { return &gDialog; }
+
+MgErr VIDataLog(UHandle, int32) {
+    gDataLogCount++;
+    return gDataLogResult;
+}
+
+void VIDataPrint(UHandle) { gDataPrintCount++; }
+void AppSetDataLogResult(MgErr result) { gDataLogResult = result; }
+int32 AppDataLogCount(void) { return gDataLogCount; }
+int32 AppDataPrintCount(void) { return gDataPrintCount; }
+void ShowVIRunOnlyErrs(UHandle) { gRunOnlyErrsCount++; }
+int32 AppRunOnlyErrsCount(void) { return gRunOnlyErrsCount; }
+
+void AppResetStandInRecords(void) {
+    gErrDialogCount.store(0, std::memory_order_relaxed);
+    gLastErrCode = 0;
+    gLastErrMessage[0] = 0;
+    gDialog = AppDialogRecord{};
+    gDataLogResult = mgNoErr;
+    gDataLogCount = gDataPrintCount = gRunOnlyErrsCount = 0;
+}
+
+EngineHooks AppInstallStandIns() {
+    EngineHooks hooks{};
+    hooks.postUserEvent = PostUserEvent;
+    hooks.setSystemBusy = SetSystemBusy;
+    hooks.errDialog = ErrDialog;
+    hooks.showVIRunOnlyErrs = ShowVIRunOnlyErrs;
+    hooks.viDataLog = VIDataLog;
+    hooks.viDataPrint = VIDataPrint;
+    hooks.dlgLoad = DlgLoad;
+    hooks.dlgMove = DlgMove;
+    hooks.dlgShow = DlgShow;
+    hooks.dlgBoxStep = DlgBoxStep;
+    hooks.dlgUnload = DlgUnload;
+    hooks.stillBusy = StillBusy;
+    hooks.serveQueuedUserEvents = ServeQueuedUserEvents;
+    return EngineSetHooks(hooks);
+}

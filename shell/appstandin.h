@@ -1,0 +1,69 @@
+// The application shell's services to run control, until the shell is
+// built: the event callback that serves the engine's user events from the
+// application event queue, ErrDialog, the dialog manager of the reset wait,
+// datalog and printing. The stand-ins record what they were asked for, for
+// tests.
+#pragma once
+
+#include <cstdint>
+
+#include "exec/exechooks.h"
+#include "platform/manager.h"
+#include "windows/winservices.h"
+
+// What the dialog stand-in did with the last dialog it loaded.
+struct AppDialogRecord {
+    int32 id;          // 0 when none was loaded
+    uint8 text[256];   // its message (Pascal string)
+    int32 h, v;        // its last position; -32768 centred
+    int32 shown;       // 1 once shown
+    int32 shownCentred;  // 1 once shown at the centre
+    int32 steps;       // event passes given
+    int32 unloaded;    // 1 once unloaded
+};
+
+extern "C" {
+// Serves one event of the application event queue on the user-interface
+// thread: the engine's user events 1, 2, 6, 7, 8, 9, 11 and 12; others are
+// dropped. Returns 1 when the event was an engine user event, else 0.
+int32 AppEventCallback(const WEventRec *event);
+// Takes events from the application event queue and serves them, at most
+// max of them (all for a negative max), as the root main loop does.
+// Returns the number taken.
+int32 AppServeEvents(int32 max);
+
+// Shows the code's description and the message in a one-button alert on
+// standard error; nothing for code 0 or while another is showing. Recorded.
+void ErrDialog(MgErr code, ConstPStr message);
+// The number of ErrDialog calls since the last reset, and the last one's
+// code and message.
+int32 AppErrDialogCount(void);
+MgErr AppLastErrDialog(PStr message);
+
+// The dialog manager of the reset wait. DlgBoxStep gives the dialog one
+// event pass: it serves the oldest event that any main-loop level may
+// deliver.
+intptr_t DlgLoad(int32 id, ConstPStr text);
+void DlgMove(intptr_t dialog, int32 h, int32 v);
+void DlgShow(intptr_t dialog);
+void DlgBoxStep(intptr_t dialog);
+void DlgUnload(intptr_t dialog);
+const AppDialogRecord *AppLastDialog(void);
+
+// Datalog and printing: VIDataLog gives the result set for it (mgNoErr
+// until set); both count their calls.
+MgErr VIDataLog(UHandle vi, int32 flag);
+void VIDataPrint(UHandle vi);
+void AppSetDataLogResult(MgErr result);
+int32 AppDataLogCount(void);
+int32 AppDataPrintCount(void);
+void ShowVIRunOnlyErrs(UHandle vi);
+int32 AppRunOnlyErrsCount(void);
+
+// Clears every record.
+void AppResetStandInRecords(void);
+}
+
+// Registers the stand-ins, the shell's PostUserEvent and its busy word as
+// the engine's hooks; returns the hooks in force before.
+EngineHooks AppInstallStandIns();
