@@ -1,6 +1,7 @@
 // The Exec loop's costs: one yield-and-resume cycle of a clump on the
-// user-interface context, and a hand-off between two clumps on two worker
-// slots beside a condition-variable ping-pong between two std::threads.
+// user-interface context, plain and as a clump made by the clump-code tool,
+// and a hand-off between two clumps on two worker slots beside a
+// condition-variable ping-pong between two std::threads.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -8,13 +9,20 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/benchstart.h"
+#include "exec/codeblock.h"
+#include "exec/dataspace.h"
 #include "exec/execloop.h"
 #include "exec/execsys.h"
+#include "exec/viaccess.h"
 #include "platform/qbconfig.h"
 #include "platform/qbmemory.h"
 
@@ -97,6 +105,72 @@ void BM_ExecYield(benchmark::State &state) {
 }
 BENCHMARK(BM_ExecYield)->Name("exec/yield_cycle")->UseRealTime();
 
+// ---- The same cycle through a clump made by the clump-code tool ----
+
+// The data behind the header that the counting clump's source lays out.
+struct CountingData {
+    QE counter, slice;
+    QE *table[2];
+    int32 target, count, entries, sliceSeen;
+    void *rtTable;
+    intptr_t *internals;
+};
+
+void UnusedRoutine() {}
+
+void BM_ExecYieldToolClump(benchmark::State &state) {
+    BenchEngine engine("*ESys.StdNParallel: 0\n");
+    // The routines the block's init routine calls through its patched slots.
+    std::vector<QBRTProc> table(kQBRTSlots, UnusedRoutine);
+    table[1664] = reinterpret_cast<QBRTProc>(InitQETable);
+    table[1697] = reinterpret_cast<QBRTProc>(VINormalInitCProcsHelper);
+    const QBRTProc *savedTable = gAppRTTable;
+    gAppRTTable = table.data();
+
+    std::ifstream in(QB_BENCH_CLUMPS_CODE, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    UHandle code = AZNewHandle(int32(bytes.size()));
+    UHandle vi = VINewStandIn(kVIKindStandard, nullptr);
+    if (bytes.empty() || !code || !vi) abort();
+    memcpy(*code, bytes.data(), bytes.size());
+
+    BenchDataSpace space(0);
+    UHandle dsh = space.dsh;
+    if (DSSetHandleSize(dsh, int32(sizeof(DataSpace) + sizeof(CountingData))) != mgNoErr) abort();
+    DataSpace *ds = space.ds();
+    ds->viRecord = vi;
+    VIInfo(vi)->ownDS = dsh;
+    auto *data = reinterpret_cast<CountingData *>(*dsh + sizeof(DataSpace));
+    *data = CountingData{};
+    ds->ownQE = QE{};
+    ds->ownQE.magic = kMagicQELM;
+    ds->ownQE.ds = ds;
+    for (QE *qe : {&data->counter, &data->slice}) {
+        qe->magic = kMagicQELM;
+        qe->ds = ds;
+    }
+    ds->ownQE.clumpNext = &data->counter;
+    data->counter.clumpNext = &data->slice;
+    if (InitCode(code, dsh) != mgNoErr) abort();
+    CodeInitCodePtrsMsg(dsh);
+
+    // A slice of 0: the clump yields at every check of its yield word.
+    int32 savedSlice = gExecSlice;
+    gExecSlice = 0;
+    for (auto _ : state) {
+        data->target = data->count + kCycles;
+        EnqPrEQ(gESysRQs[0], &data->counter);
+        Exec(&gEC[0]);
+    }
+    gExecSlice = savedSlice;
+    SetPerCycle(state);
+    CodeBlockRelease(code);
+    AZDisposeHandle(code);
+    VIDisposeStandIn(vi);
+    gAppRTTable = savedTable;
+}
+BENCHMARK(BM_ExecYieldToolClump)->Name("exec/yield_cycle_tool_clump")->UseRealTime();
+
 // ---- Hand-off between two slots ----
 
 constexpr int32 kPingSlot = 2, kPongSlot = 3;
@@ -129,8 +203,9 @@ std::string OneWorkerOn(int32 a, int32 b) {
     std::string text = "*ESys.StdNParallel: -1\n";
     for (int32 slot = 1; slot < kNumESysSlots; slot++) {
         ConstPStr key = ESysSlotKey(slot);
-        text += "*" + std::string(reinterpret_cast<const char *>(key + 1), key[0]) + ": " +
-                (slot == a || slot == b ? "1" : "0") + "\n";
+        text += '*';
+        text.append(reinterpret_cast<const char *>(key + 1), key[0]);
+        text += slot == a || slot == b ? ": 1\n" : ": 0\n";
     }
     return text;
 }
