@@ -4,6 +4,7 @@
 
 #include "platform/occur.h"
 #include "platform/qberrors.h"
+#include "platform/qbhooks.h"
 
 namespace {
 
@@ -43,11 +44,6 @@ constexpr EngineHooks kDefaultHooks = {
     DefaultAppResFile,   DefaultPxCallerDone,  DefaultResetPxCaller,
     DefaultPxCallerErrorNotify};
 
-template <typename Proc>
-void TakeIfSet(Proc &to, Proc from) {
-    if (from) to = from;
-}
-
 }  // namespace
 
 EngineHooks gEngineHooks = kDefaultHooks;
@@ -56,25 +52,14 @@ const EngineHooks &EngineDefaultHooks() { return kDefaultHooks; }
 
 EngineHooks EngineSetHooks(const EngineHooks &hooks) {
     EngineHooks before = gEngineHooks;
-    TakeIfSet(gEngineHooks.eventAvail, hooks.eventAvail);
-    TakeIfSet(gEngineHooks.uiWakeUpEvent, hooks.uiWakeUpEvent);
-    TakeIfSet(gEngineHooks.postUserEvent, hooks.postUserEvent);
-    TakeIfSet(gEngineHooks.setSystemBusy, hooks.setSystemBusy);
-    TakeIfSet(gEngineHooks.errDialog, hooks.errDialog);
-    TakeIfSet(gEngineHooks.showVIRunOnlyErrs, hooks.showVIRunOnlyErrs);
-    TakeIfSet(gEngineHooks.viDataLog, hooks.viDataLog);
-    TakeIfSet(gEngineHooks.viDataPrint, hooks.viDataPrint);
-    TakeIfSet(gEngineHooks.dlgLoad, hooks.dlgLoad);
-    TakeIfSet(gEngineHooks.dlgMove, hooks.dlgMove);
-    TakeIfSet(gEngineHooks.dlgShow, hooks.dlgShow);
-    TakeIfSet(gEngineHooks.dlgBoxStep, hooks.dlgBoxStep);
-    TakeIfSet(gEngineHooks.dlgUnload, hooks.dlgUnload);
-    TakeIfSet(gEngineHooks.stillBusy, hooks.stillBusy);
-    TakeIfSet(gEngineHooks.serveQueuedUserEvents, hooks.serveQueuedUserEvents);
-    TakeIfSet(gEngineHooks.appResFile, hooks.appResFile);
-    TakeIfSet(gEngineHooks.pxCallerDone, hooks.pxCallerDone);
-    TakeIfSet(gEngineHooks.resetPxCaller, hooks.resetPxCaller);
-    TakeIfSet(gEngineHooks.pxCallerErrorNotify, hooks.pxCallerErrorNotify);
+    HookTakeIfSet(gEngineHooks, hooks, &EngineHooks::eventAvail, &EngineHooks::uiWakeUpEvent,
+                  &EngineHooks::postUserEvent, &EngineHooks::setSystemBusy, &EngineHooks::errDialog,
+                  &EngineHooks::showVIRunOnlyErrs, &EngineHooks::viDataLog,
+                  &EngineHooks::viDataPrint, &EngineHooks::dlgLoad, &EngineHooks::dlgMove,
+                  &EngineHooks::dlgShow, &EngineHooks::dlgBoxStep, &EngineHooks::dlgUnload,
+                  &EngineHooks::stillBusy, &EngineHooks::serveQueuedUserEvents,
+                  &EngineHooks::appResFile, &EngineHooks::pxCallerDone, &EngineHooks::resetPxCaller,
+                  &EngineHooks::pxCallerErrorNotify);
     return before;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "exec/execatomic.h"
 #include "exec/exechooks.h"
 #include "exec/execsys.h"
 #include "exec/runcontrol.h"
@@ -25,14 +26,6 @@ namespace {
 
 // Words that other threads read or write without a lock (the tick thread,
 // FinishExec, WaitExecutionCompleted) are touched as relaxed atomics.
-template <typename T>
-T LoadRelaxed(T &word) {
-    return std::atomic_ref<T>(word).load(std::memory_order_relaxed);
-}
-template <typename T>
-void StoreRelaxed(T &word, T value) {
-    std::atomic_ref<T>(word).store(value, std::memory_order_relaxed);
-}
 
 // The yield word that compiled code of the context polls.
 int32 &YieldWord(EC *ec) { return ec->yieldWordPtr ? *ec->yieldWordPtr : ec->yieldWord; }

@@ -4,6 +4,7 @@
 // the subVI entry and the run control hand queue elements over through them.
 #include <atomic>
 
+#include "exec/execatomic.h"
 #include "exec/execsys.h"
 #include "platform/occur.h"
 #include "platform/qbdebug.h"
@@ -18,15 +19,6 @@ namespace {
 // Link words and the run queue's flags are read without the queue's mutex by
 // the tick procedure (a main queue's head) and by peeks; every write to them
 // goes through a relaxed atomic store so that those reads are not races.
-template <typename T>
-T LoadRelaxed(T &word) {
-    return std::atomic_ref<T>(word).load(std::memory_order_relaxed);
-}
-
-template <typename T>
-void StoreRelaxed(T &word, T value) {
-    std::atomic_ref<T>(word).store(value, std::memory_order_relaxed);
-}
 
 // The element whose link word w is, or null when w is the queue's head word
 // (the link is a QE's first word).

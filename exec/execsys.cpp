@@ -4,6 +4,7 @@
 // procedure that counts down the contexts' yield words.
 #include <atomic>
 
+#include "exec/execatomic.h"
 #include "exec/exechooks.h"
 #include "exec/execloop.h"
 #include "exec/execsys_internal.h"
@@ -119,16 +120,6 @@ struct ThreadContext {
     uint32 generation = 0;
 };
 thread_local ThreadContext tThreadContext;
-
-template <typename T>
-T LoadRelaxed(T &word) {
-    return std::atomic_ref<T>(word).load(std::memory_order_relaxed);
-}
-
-template <typename T>
-void StoreRelaxed(T &word, T value) {
-    std::atomic_ref<T>(word).store(value, std::memory_order_relaxed);
-}
 
 bool ValidSlot(int32 slot) { return slot >= 0 && slot < kNumESysSlots; }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "exec/dataspace.h"
+#include "exec/execatomic.h"
 #include "exec/exechooks.h"
 #include "exec/execsys.h"
 #include "exec/panelstandin.h"
@@ -32,15 +33,6 @@ DataSpace *DS(UHandle dsh) { return dsh ? reinterpret_cast<DataSpace *>(*dsh) : 
 
 bool IsStandard(UHandle vi) { return VIGetKind(vi) == kVIKindStandard; }
 bool RunsContinuously(UHandle vi) { return (VIGetExecFlags(vi) & kVIExecRunContinuously) != 0; }
-
-template <typename T>
-void StoreRelaxed(T &word, T value) {
-    std::atomic_ref<T>(word).store(value, std::memory_order_relaxed);
-}
-template <typename T>
-T LoadRelaxed(T &word) {
-    return std::atomic_ref<T>(word).load(std::memory_order_relaxed);
-}
 
 bool StateIn(int32 state, std::initializer_list<int32> states) {
     return std::find(states.begin(), states.end(), state) != states.end();

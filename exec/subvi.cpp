@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include "exec/execatomic.h"
 #include "exec/exechooks.h"
 #include "exec/execsys.h"
 #include "exec/panelstandin.h"
@@ -22,15 +23,6 @@
 static const char kDBSource[] = "subvi";
 
 namespace {
-
-template <typename T>
-T LoadRelaxed(T &word) {
-    return std::atomic_ref<T>(word).load(std::memory_order_relaxed);
-}
-template <typename T>
-void StoreRelaxed(T &word, T value) {
-    std::atomic_ref<T>(word).store(value, std::memory_order_relaxed);
-}
 
 // The data space whose header holds the entry lock.
 DataSpace *EntryOwner(VIEntry *entry) {

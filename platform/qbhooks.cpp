@@ -70,11 +70,6 @@ constexpr PlatformHooks kDefaultHooks = {
     DefaultResDir,
 };
 
-template <typename Proc>
-void TakeIfSet(Proc &to, Proc from) {
-    if (from) to = from;
-}
-
 }  // namespace
 
 PlatformHooks gPlatformHooks = kDefaultHooks;
@@ -83,15 +78,10 @@ const PlatformHooks &PlatformDefaultHooks() { return kDefaultHooks; }
 
 PlatformHooks PlatformSetHooks(const PlatformHooks &hooks) {
     PlatformHooks before = gPlatformHooks;
-    TakeIfSet(gPlatformHooks.alert, hooks.alert);
-    TakeIfSet(gPlatformHooks.sleep, hooks.sleep);
-    TakeIfSet(gPlatformHooks.nextChar, hooks.nextChar);
-    TakeIfSet(gPlatformHooks.newFont, hooks.newFont);
-    TakeIfSet(gPlatformHooks.getFontInfo, hooks.getFontInfo);
-    TakeIfSet(gPlatformHooks.parseColor, hooks.parseColor);
-    TakeIfSet(gPlatformHooks.tmpDir, hooks.tmpDir);
-    TakeIfSet(gPlatformHooks.libDir, hooks.libDir);
-    TakeIfSet(gPlatformHooks.resDir, hooks.resDir);
+    HookTakeIfSet(gPlatformHooks, hooks, &PlatformHooks::alert, &PlatformHooks::sleep,
+                  &PlatformHooks::nextChar, &PlatformHooks::newFont, &PlatformHooks::getFontInfo,
+                  &PlatformHooks::parseColor, &PlatformHooks::tmpDir, &PlatformHooks::libDir,
+                  &PlatformHooks::resDir);
     return before;
 }
 

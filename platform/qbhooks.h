@@ -58,6 +58,14 @@ void PlatformRestoreHooks(const PlatformHooks &saved);
 // The platform's own defaults.
 const PlatformHooks &PlatformDefaultHooks();
 
+// Copies each named member of from that is set (not null) over the same
+// member of to, leaving the others as they are. The hook tables of every
+// layer register a caller's table with it.
+template <typename Table, typename... Procs>
+void HookTakeIfSet(Table &to, const Table &from, Procs Table::*...members) {
+    ((from.*members ? void(to.*members = from.*members) : void()), ...);
+}
+
 extern "C" {
 // The program's file name as passed in argv[0], at most 1024 bytes; the
 // preferences take their key prefix from its last component and FAppCStr

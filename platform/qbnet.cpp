@@ -962,35 +962,25 @@ extern "C" MgErr NCIPToStr2(int32 address, PStr text, int32 numeric) {
 
 // ---- The older interface and datagrams ----
 
-extern "C" MgErr NCCreateListener(void) {
-    DBPrintf("Illegal entry into NCCreateListener");
+namespace {
+
+// The entries of the older interface are kept only so that old callers link;
+// each says it was reached and refuses.
+MgErr RefuseOldEntry(const char *message) {
+    DBPrintf("%s", message);
     return mgErrNotSupported;
 }
-extern "C" MgErr NCAbortListener(void) {
-    DBPrintf("Illegal entry in NCAbortListener");
-    return mgErrNotSupported;
-}
-extern "C" MgErr NCConnect(void) {
-    DBPrintf("Illegal entry attempt in NCConnect");
-    return mgErrNotSupported;
-}
+
+}  // namespace
+
+extern "C" MgErr NCCreateListener(void) { return RefuseOldEntry("Illegal entry into NCCreateListener"); }
+extern "C" MgErr NCAbortListener(void) { return RefuseOldEntry("Illegal entry in NCAbortListener"); }
+extern "C" MgErr NCConnect(void) { return RefuseOldEntry("Illegal entry attempt in NCConnect"); }
 extern "C" MgErr NCConnectTo(void) { return NCConnect(); }
-extern "C" MgErr NCRead(void) {
-    DBPrintf("Illegal entry attempt in NCRead");
-    return mgErrNotSupported;
-}
-extern "C" MgErr NCWrite(void) {
-    DBPrintf("Illegal entry attempt in NCWrite");
-    return mgErrNotSupported;
-}
-extern "C" MgErr NCStrToIP(void) {
-    DBPrintf("Illegal entry attempt in NCStrToIP");
-    return mgErrNotSupported;
-}
-extern "C" MgErr NCIPToStr(void) {
-    DBPrintf("Illegal entry attempt in NCIPToStr");
-    return mgErrNotSupported;
-}
+extern "C" MgErr NCRead(void) { return RefuseOldEntry("Illegal entry attempt in NCRead"); }
+extern "C" MgErr NCWrite(void) { return RefuseOldEntry("Illegal entry attempt in NCWrite"); }
+extern "C" MgErr NCStrToIP(void) { return RefuseOldEntry("Illegal entry attempt in NCStrToIP"); }
+extern "C" MgErr NCIPToStr(void) { return RefuseOldEntry("Illegal entry attempt in NCIPToStr"); }
 extern "C" MgErr NCReadFrom(void) { return mgErrArg; }
 extern "C" MgErr NCWriteTo(void) { return mgErrArg; }
 extern "C" MgErr NCMTU(void) { return mgErrArg; }

@@ -138,11 +138,34 @@ MgErr NCWriteLow(NCConnRec *c, NCParamBlock *pb) {
     return mgNoErr;
 }
 
+namespace {
+
+// Runs one step of the pending transfer pb with low; a step that would still
+// wait once the time limit has passed (timeoutEvent seen before the step)
+// ends the transfer with mgErrNetTimeout.
+MgErr RunStep(NCConnRec *c, NCParamBlock *pb, MgErr (*low)(NCConnRec *, NCParamBlock *), int16 timeoutEvent) {
+    bool timedOut = c->events & timeoutEvent;
+    MgErr err = low(c, pb);
+    if (err == mgErrNetInProgress && timedOut) err = mgErrNetTimeout;
+    return err;
+}
+
+// Ends the pending transfer held in slot: clears its state bit and events,
+// empties the slot and queues the completion of kind with err.
+void EndPending(NCConnRec *c, NCParamBlock *&slot, int16 pendingState, int16 events, int32 kind, MgErr err,
+                const char *who) {
+    NCParamBlock *pb = slot;
+    c->state &= ~pendingState;
+    c->events &= ~events;
+    slot = nullptr;
+    NCQueueCompletion(c, pb, kind, err, who);
+}
+
+}  // namespace
+
 bool NCFinishReadStep(NCConnRec *c) {
     NCParamBlock *pb = c->readBlock;
-    bool timedOut = c->events & kNCEvReadTimeout;
-    MgErr err = NCReadLow(c, pb);
-    if (err == mgErrNetInProgress && timedOut) err = mgErrNetTimeout;
+    MgErr err = RunStep(c, pb, NCReadLow, kNCEvReadTimeout);
     if (err == mgErrNetInProgress) return false;
     bool memFailed = false;
     if (err == mgErrNetTimeout && pb->done > 0 &&
@@ -154,10 +177,7 @@ bool NCFinishReadStep(NCConnRec *c) {
             pb->done = 0;
         }
     }
-    c->state &= ~kNCReadPending;
-    c->events &= ~(kNCEvReadable | kNCEvReadTimeout);
-    c->readBlock = nullptr;
-    NCQueueCompletion(c, pb, kNCReadDone, err, "FinishRead");
+    EndPending(c, c->readBlock, kNCReadPending, kNCEvReadable | kNCEvReadTimeout, kNCReadDone, err, "FinishRead");
     if (memFailed) {
         NCCloseConn(c->refnum);
         return true;
@@ -166,18 +186,13 @@ bool NCFinishReadStep(NCConnRec *c) {
 }
 
 void NCFinishWriteStep(NCConnRec *c) {
-    NCParamBlock *pb = c->writeBlock;
-    bool timedOut = c->events & kNCEvWriteTimeout;
-    MgErr err = NCWriteLow(c, pb);
-    if (err == mgErrNetInProgress && timedOut) err = mgErrNetTimeout;
+    MgErr err = RunStep(c, c->writeBlock, NCWriteLow, kNCEvWriteTimeout);
     if (err == mgErrNetInProgress) {
         gNCPollAgain = true;
         return;
     }
-    c->state &= ~kNCWritePending;
-    c->events &= ~(kNCEvWritable | kNCEvWriteTimeout);
-    c->writeBlock = nullptr;
-    NCQueueCompletion(c, pb, kNCWriteDone, err, "FinishWrite");
+    EndPending(c, c->writeBlock, kNCWritePending, kNCEvWritable | kNCEvWriteTimeout, kNCWriteDone, err,
+               "FinishWrite");
 }
 
 extern "C" MgErr NCRead2(NCRefnum connection, void *buffer, int32 *count, int32 limit,

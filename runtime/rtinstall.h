@@ -2,6 +2,7 @@
 // program calls it at start-up beside the other layers' installers.
 #pragma once
 
-// Registers the list-object routines and the object-manager id routines of
-// the run-time library as the type layer's hooks (types/typeshooks.h).
+// Registers the object-manager id routines of the run-time library as the
+// type layer's hooks (types/typeshooks.h); the list-object routines are the
+// type layer's own already.
 void RTInstallTypesHooks(void);

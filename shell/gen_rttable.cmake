@@ -6,11 +6,8 @@
 #   -DSLOTS=<slot list> -DPRAGS=<byte list> -DNM=<nm> -DARCHIVES=<a|b|...> -DOUT=<source>
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var SLOTS PRAGS NM ARCHIVES OUT)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "gen_rttable: -D${var}=... is missing")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/nm_defined.cmake")
+qb_require_defines(gen_rttable SLOTS PRAGS NM ARCHIVES OUT)
 
 set(slot_count 1707)
 
@@ -21,19 +18,7 @@ set(libc_modf "double modf(double, double *) noexcept;")
 
 # Every routine the archives define with external linkage (text, weak or
 # indirect); C++ routines carry mangled names and never match a slot name.
-string(REPLACE "|" ";" archives "${ARCHIVES}")
-foreach(archive IN LISTS archives)
-  execute_process(COMMAND "${NM}" --defined-only -g "${archive}"
-                  OUTPUT_VARIABLE symbols RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "gen_rttable: ${NM} failed on ${archive}: ${err}")
-  endif()
-  string(REGEX MATCHALL "[0-9a-fA-F]+ [TWi] [^\n]+" lines "${symbols}")
-  foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^[0-9a-fA-F]+ [TWi] " "" name "${line}")
-    set("defined_${name}" 1)
-  endforeach()
-endforeach()
+qb_read_defined(gen_rttable "${NM}" "${ARCHIVES}" TWi)
 
 file(STRINGS "${SLOTS}" slot_lines)
 set(next 0)

@@ -6,27 +6,12 @@
 #   -DNAMES=<name list> -DNM=<nm> -DARCHIVES=<a|b|...> -DOUT=<source> -DEXPORTS=<dynamic list>
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var NAMES NM ARCHIVES OUT EXPORTS)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "gen_symtab: -D${var}=... is missing")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/nm_defined.cmake")
+qb_require_defines(gen_symtab NAMES NM ARCHIVES OUT EXPORTS)
 
 # Every routine and datum the archives define with external linkage; C++
 # names carry mangled names and never match a listed name.
-string(REPLACE "|" ";" archives "${ARCHIVES}")
-foreach(archive IN LISTS archives)
-  execute_process(COMMAND "${NM}" --defined-only -g "${archive}"
-                  OUTPUT_VARIABLE symbols RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "gen_symtab: ${NM} failed on ${archive}: ${err}")
-  endif()
-  string(REGEX MATCHALL "[0-9a-fA-F]+ [TWiDRBV] [^\n]+" lines "${symbols}")
-  foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^[0-9a-fA-F]+ [TWiDRBV] " "" name "${line}")
-    set("defined_${name}" 1)
-  endforeach()
-endforeach()
+qb_read_defined(gen_symtab "${NM}" "${ARCHIVES}" TWiDRBV)
 
 file(STRINGS "${NAMES}" name_lines)
 set(entries "")

@@ -270,6 +270,73 @@ int32 Defined(ConstTDPtr td, bool unitMode) {
     }
 }
 
+// Which inner descriptor of a refnum a walk enters.
+enum class RefnumDescent { none, recordType, anyInner };
+
+// What a walk over a descriptor tree enters, and whether it ends at the
+// first node the visitor reports.
+struct TDWalk {
+    RefnumDescent refnum;
+    bool intoUnion;   // the elements of a union (those of clusters and connector panes always)
+    bool intoInner4;  // the descriptor behind a tdInner4 header
+    bool stopAtFirst;
+};
+
+// Calls visit on td and on every descriptor inside it that how admits, the
+// outer before the inner. visit returns 1 for a node it reports (it may
+// change the node's bytes, not its size or code class) and 0 otherwise.
+// Returns: 1 when visit reported any node, else 0; with stopAtFirst the walk
+// ends at the first report.
+template <class Visit>
+int32 WalkTD(TDPtr td, const TDWalk &how, const Visit &visit) {
+    int32 found = 0;
+    for (;;) {
+        uint8 code = td[3];  // read first: a visitor may rewrite a leaf's code
+        found |= visit(td);
+        if (found && how.stopAtFirst) return 1;
+        ConstTDPtr inner = nullptr;
+        switch (code) {
+        case tdArray:
+        case tdSubArray:
+            inner = ArrayElement(td);
+            break;
+        case tdWrapper:
+        case tdWrapperNoData:
+            inner = td + 4;
+            break;
+        case tdInner4:
+            if (how.intoInner4) inner = td + 4;
+            break;
+        case tdTypeDef:
+            inner = TypeDefInner(td);
+            break;
+        case tdRefnum:
+            if (how.refnum == RefnumDescent::anyInner)
+                inner = RefnumInner(td);
+            else if (how.refnum == RefnumDescent::recordType && RefnumKind(td) == refKindRecordType)
+                inner = td + 6;
+            break;
+        case tdUnion:
+            if (!how.intoUnion) break;
+            [[fallthrough]];
+        case tdCluster:
+        case tdConnPane: {
+            int32 n = TDReadI16(td, 4);
+            TDPtr e = const_cast<TDPtr>(FirstElement(td));
+            for (int32 i = 0; i < n; i++, e = NextTDPtr(e)) {
+                found |= WalkTD(e, how, visit);
+                if (found && how.stopAtFirst) return 1;
+            }
+            return found;
+        }
+        default:
+            break;
+        }
+        if (!inner) return found;
+        td = const_cast<TDPtr>(inner);
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -547,71 +614,16 @@ int32 DefinedType(ConstTDPtr td) { return Defined(td, false); }
 int32 DefinedUnit(ConstTDPtr td) { return Defined(td, true); }
 
 int32 ContainsBooleanTD(ConstTDPtr td) {
-    for (;;) {
-        switch (td[3]) {
-        case tdBoolean:
-            return 1;
-        case tdArray:
-        case tdSubArray:
-            td = ArrayElement(td);
-            continue;
-        case tdWrapper:
-        case tdWrapperNoData:
-            td += 4;
-            continue;
-        case tdTypeDef:
-            td = TypeDefInner(td);
-            continue;
-        case tdRefnum:
-            if (RefnumKind(td) != refKindRecordType) return 0;
-            td += 6;
-            continue;
-        case tdCluster:
-        case tdUnion:
-        case tdConnPane: {
-            int32 n = TDReadI16(td, 4);
-            ConstTDPtr e = FirstElement(td);
-            for (int32 i = 0; i < n; i++, e = NextTDPtr(e))
-                if (ContainsBooleanTD(e)) return 1;
-            return 0;
-        }
-        default:
-            return 0;
-        }
-    }
+    static constexpr TDWalk kHow{RefnumDescent::recordType, true, false, true};
+    return WalkTD(const_cast<TDPtr>(td), kHow, [](TDPtr e) { return e[3] == tdBoolean ? 1 : 0; });
 }
 
 int32 TDContainsFX(ConstTDPtr td) {
-    for (;;) {
-        switch (td[3]) {
-        case tdFloatExt:
-        case tdComplexExt:
-        case tdUnitFloatExt:
-        case tdUnitComplexExt:
-            return 1;
-        case tdArray:
-        case tdSubArray:
-            td = ArrayElement(td);
-            continue;
-        case tdWrapper:
-        case tdWrapperNoData:
-            td += 4;
-            continue;
-        case tdTypeDef:
-            td = TypeDefInner(td);
-            continue;
-        case tdCluster:
-        case tdConnPane: {
-            int32 n = TDReadI16(td, 4);
-            ConstTDPtr e = FirstElement(td);
-            for (int32 i = 0; i < n; i++, e = NextTDPtr(e))
-                if (TDContainsFX(e)) return 1;
-            return 0;
-        }
-        default:
-            return 0;
-        }
-    }
+    static constexpr TDWalk kHow{RefnumDescent::none, false, false, true};
+    return WalkTD(const_cast<TDPtr>(td), kHow, [](TDPtr e) {
+        uint8 code = e[3];
+        return code == tdFloatExt || code == tdComplexExt || code == tdUnitFloatExt || code == tdUnitComplexExt ? 1 : 0;
+    });
 }
 
 int32 FixedArrayTD(ConstTDPtr td) {
@@ -669,75 +681,25 @@ ConstPStr TDName(ConstTDPtr td) {
 }
 
 int32 SetPadBytesToNULL(TDPtr td) {
-    int32 changed = 0;
-    if (TDHasLabel(td)) {
-        int32 pos = ContentEnd(td), size = TDSize(td);
-        if (pos >= 4 && pos < size && (td[pos] & 1) == 0) {
-            int32 pad = pos + 1 + td[pos];
-            if (pad < size && td[pad] != 0) {
-                td[pad] = 0;
-                changed = 1;
-            }
-        }
-    }
-    uint8 code = td[3];
-    switch (code) {
-    case tdArray:
-    case tdSubArray:
-        changed |= SetPadBytesToNULL(const_cast<TDPtr>(ArrayElement(td)));
-        break;
-    case tdWrapper:
-    case tdWrapperNoData:
-    case tdInner4:
-        changed |= SetPadBytesToNULL(td + 4);
-        break;
-    case tdTypeDef:
-        changed |= SetPadBytesToNULL(const_cast<TDPtr>(TypeDefInner(td)));
-        break;
-    case tdRefnum:
-        if (ConstTDPtr inner = RefnumInner(td)) changed |= SetPadBytesToNULL(const_cast<TDPtr>(inner));
-        break;
-    case tdCluster:
-    case tdUnion:
-    case tdConnPane: {
-        int32 n = TDReadI16(td, 4);
-        TDPtr e = const_cast<TDPtr>(FirstElement(td));
-        for (int32 i = 0; i < n; i++, e = NextTDPtr(e)) changed |= SetPadBytesToNULL(e);
-        break;
-    }
-    default:
-        break;
-    }
-    return changed;
+    static constexpr TDWalk kHow{RefnumDescent::anyInner, true, true, false};
+    return WalkTD(td, kHow, [](TDPtr e) {
+        if (!TDHasLabel(e)) return 0;
+        int32 pos = ContentEnd(e), size = TDSize(e);
+        if (pos < 4 || pos >= size || (e[pos] & 1) != 0) return 0;
+        int32 pad = pos + 1 + e[pos];
+        if (pad >= size || e[pad] == 0) return 0;
+        e[pad] = 0;
+        return 1;
+    });
 }
 
 int32 MutateBooleanTD(TDPtr td, int32 newCode) {
-    switch (td[3]) {
-    case tdBooleanOld:
-    case tdBoolean:
-        td[3] = uint8(newCode);
+    static constexpr TDWalk kHow{RefnumDescent::recordType, true, false, false};
+    return WalkTD(td, kHow, [newCode](TDPtr e) {
+        if (e[3] != tdBooleanOld && e[3] != tdBoolean) return 0;
+        e[3] = uint8(newCode);
         return 1;
-    case tdArray:
-    case tdSubArray:
-        return MutateBooleanTD(const_cast<TDPtr>(ArrayElement(td)), newCode);
-    case tdWrapper:
-    case tdWrapperNoData:
-        return MutateBooleanTD(td + 4, newCode);
-    case tdTypeDef:
-        return MutateBooleanTD(const_cast<TDPtr>(TypeDefInner(td)), newCode);
-    case tdRefnum:
-        return RefnumKind(td) == refKindRecordType ? MutateBooleanTD(td + 6, newCode) : 0;
-    case tdCluster:
-    case tdUnion:
-    case tdConnPane: {
-        int32 n = TDReadI16(td, 4), found = 0;
-        TDPtr e = const_cast<TDPtr>(FirstElement(td));
-        for (int32 i = 0; i < n; i++, e = NextTDPtr(e)) found |= MutateBooleanTD(e, newCode);
-        return found;
-    }
-    default:
-        return 0;
-    }
+    });
 }
 
 int32 RemoveTypeNames(ConstTDPtr src, TDPtr dst) {

@@ -1,8 +1,10 @@
-// What the type layer needs of the run-time library above it: the list
-// objects of object heaps (the type heap's VI-record, type and sorted
-// descriptor lists) and the object-manager ids inside refnum descriptors. The
-// run-time library registers its own routines at start-up; the defaults here
-// work on their own, so the type layer and its tests run without it.
+// What the type layer takes through replaceable routines: the list objects
+// of object heaps (the type heap's VI-record, type and sorted descriptor
+// lists), which default to the layer's own routines (types/objlist.h) and
+// stay replaceable so that a caller can stand in for them (tests fail an
+// insertion this way), and the object-manager ids inside refnum descriptors,
+// which the run-time library above registers at start-up. The defaults work
+// on their own, so the type layer and its tests run without it.
 #pragma once
 
 #include "platform/manager.h"
@@ -16,6 +18,7 @@
 // descriptor (kind 1).
 //
 // Every member is always set: the defaults stand in until a layer registers.
+// The list members behave as ObjListInsert and the rest (types/objlist.h).
 struct TypesHooks {
     // Inserts entry at index (clamped to 0..count) into the list object
     // whose offset is *list, growing it in 16-byte steps; the object may

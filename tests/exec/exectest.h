@@ -4,6 +4,15 @@
 
 #include "tests/platform/platformtest.h"
 
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "exec/codeblock.h"
+#include "exec/dataspace.h"
+#include "exec/exechooks.h"
 #include "exec/execrecords.h"
 #include "exec/viaccess.h"
 
@@ -55,3 +64,100 @@ struct TestDataSpace {
         return qe;
     }
 };
+
+// ---- Failed assertions ----
+
+// Runs op with failed assertions returning; gives what they reported.
+inline std::string AssertionsOf(const std::function<void()> &op) {
+    ContinueAfterAssert keepGoing;
+    ::testing::internal::CaptureStderr();
+    op();
+    return ::testing::internal::GetCapturedStderr();
+}
+inline bool Asserts(const std::function<void()> &op) {
+    return AssertionsOf(op).find("Failure") != std::string::npos;
+}
+
+// ---- Posted user events ----
+
+struct PostedEvent {
+    intptr_t window;
+    int32 code;
+    intptr_t a[5];
+    int32 unique, level;
+};
+inline std::vector<PostedEvent> gPosted;
+
+inline intptr_t RecordEvent(intptr_t window, int32 code, intptr_t a1, intptr_t a2, intptr_t a3,
+                            intptr_t a4, intptr_t a5, int32 unique, int32 level) {
+    gPosted.push_back({window, code, {a1, a2, a3, a4, a5}, unique, level});
+    return window;
+}
+
+// Records in gPosted the user events posted in its scope.
+struct EventRecorder {
+    EngineHooks saved;
+    EventRecorder() {
+        gPosted.clear();
+        EngineHooks hooks{};
+        hooks.postUserEvent = RecordEvent;
+        saved = EngineSetHooks(hooks);
+    }
+    ~EventRecorder() { EngineRestoreHooks(saved); }
+    EventRecorder(const EventRecorder &) = delete;
+    EventRecorder &operator=(const EventRecorder &) = delete;
+};
+
+// ---- Clump code and the run-time routine table ----
+
+// Slots of the run-time routine table that the init routine of clump code
+// calls.
+constexpr int32 kInitQETableSlot = 1664;
+constexpr int32 kInitCProcsHelperSlot = 1697;
+
+inline void UnusedRTProc() {}
+
+// A run-time routine table of the test's own, in force from construction to
+// destruction: every slot a routine that does nothing until Set.
+struct TestRTTable {
+    std::vector<QBRTProc> procs = std::vector<QBRTProc>(kQBRTSlots, UnusedRTProc);
+    const QBRTProc *saved = gAppRTTable;
+
+    TestRTTable() { gAppRTTable = procs.data(); }
+    ~TestRTTable() { gAppRTTable = saved; }
+    TestRTTable(const TestRTTable &) = delete;
+    TestRTTable &operator=(const TestRTTable &) = delete;
+
+    template <typename R, typename... Args>
+    void Set(int32 slot, R (*proc)(Args...)) {
+        procs[size_t(slot)] = reinterpret_cast<QBRTProc>(proc);
+    }
+    // Installs the routines that the init routine of clump code calls.
+    void SetClumpInit() {
+        Set(kInitQETableSlot, InitQETable);
+        Set(kInitCProcsHelperSlot, VINormalInitCProcsHelper);
+    }
+    const QBRTProc *data() const { return procs.data(); }
+};
+
+// Reads a block of clump code that the clump-code tool wrote to path into a
+// new handle. Returns the handle; null (with a failed expectation) when the
+// file holds no more than a header or memory runs out.
+inline UHandle ReadClumpCode(const char *path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_GT(bytes.size(), 24u) << path;
+    if (bytes.size() <= 24) return nullptr;
+    UHandle code = AZNewHandle(int32(bytes.size()));
+    EXPECT_NE(code, nullptr);
+    if (code) memcpy(*code, bytes.data(), bytes.size());
+    return code;
+}
+
+// Releases the executable copy of a code block and disposes of its handle
+// (null does nothing).
+inline void DisposeClumpCode(UHandle code) {
+    if (!code) return;
+    CodeBlockRelease(code);
+    AZDisposeHandle(code);
+}

@@ -36,43 +36,28 @@ static_assert(offsetof(ClumpData, slice) == sizeof(QE) && offsetof(ClumpData, ta
               offsetof(ClumpData, target) == offsetof(ClumpData, table) + 16 &&
               offsetof(ClumpData, rtTable) == offsetof(ClumpData, sliceSeen) + 4);
 
-constexpr int32 kInitQETable = 1664;
-constexpr int32 kInitCProcsHelper = 1697;
 constexpr int32 kLongSlice = 1000;
 
-void Unused() {}
 bool NoEvent() { return false; }
 
 class Clumps : public ::testing::Test {
 protected:
     void SetUp() override {
-        fTable.assign(kQBRTSlots, Unused);
-        fTable[kInitQETable] = reinterpret_cast<QBRTProc>(InitQETable);
-        fTable[kInitCProcsHelper] = reinterpret_cast<QBRTProc>(VINormalInitCProcsHelper);
-        fSavedTable = gAppRTTable;
-        gAppRTTable = fTable.data();
+        fTable.SetClumpInit();
         EngineHooks hooks{};
         hooks.eventAvail = NoEvent;
         fSavedHooks = EngineSetHooks(hooks);
         fSavedSlice = gExecSlice;
 
-        std::ifstream in(QB_CLUMPS_CODE, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_GT(bytes.size(), 24u);
-        fCode = AZNewHandle(int32(bytes.size()));
+        fCode = ReadClumpCode(QB_CLUMPS_CODE);
         ASSERT_NE(fCode, nullptr);
-        memcpy(*fCode, bytes.data(), bytes.size());
         ASSERT_EQ(CodeBlockCheckPlatform(fCode), 0);
     }
     void TearDown() override {
         if (fEngineUp) FinishExec();
         gExecSlice = fSavedSlice;
         EngineRestoreHooks(fSavedHooks);
-        gAppRTTable = fSavedTable;
-        if (fCode) {
-            CodeBlockRelease(fCode);
-            AZDisposeHandle(fCode);
-        }
+        DisposeClumpCode(fCode);
     }
 
     // Starts an engine with only the user-interface context, whose contexts
@@ -99,8 +84,7 @@ protected:
                a < reinterpret_cast<uintptr_t>(copy) + uintptr_t(AZGetHandleSize(fCode));
     }
 
-    std::vector<QBRTProc> fTable;
-    const QBRTProc *fSavedTable = nullptr;
+    TestRTTable fTable;
     EngineHooks fSavedHooks{};
     int32 fSavedSlice = 0;
     bool fEngineUp = false;

@@ -3,7 +3,6 @@
 // report of bad blocks and lists, and failures of the executable arena.
 #include <sys/mman.h>
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,7 +23,6 @@ namespace {
 
 DataSpace *gCalledWith = nullptr;
 void RecordCall(DataSpace *ds) { gCalledWith = ds; }
-void Unused() {}
 
 std::vector<std::string> gAlerts;
 ConstPStr CaptureAlert(ConstPStr message, int32) {
@@ -37,10 +35,7 @@ constexpr int32 kEnQRunQIndex = 769;
 class CodeBlockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fTable.fill(Unused);
-        fTable[kEnQRunQIndex] = reinterpret_cast<QBRTProc>(RecordCall);
-        fSavedTable = gAppRTTable;
-        gAppRTTable = fTable.data();
+        fTable.Set(kEnQRunQIndex, RecordCall);
         PlatformHooks hooks{};
         hooks.alert = CaptureAlert;
         fSavedHooks = PlatformSetHooks(hooks);
@@ -49,12 +44,8 @@ protected:
         gCalledWith = nullptr;
     }
     void TearDown() override {
-        for (UHandle h : fHandles) {
-            CodeBlockRelease(h);
-            AZDisposeHandle(h);
-        }
+        for (UHandle h : fHandles) DisposeClumpCode(h);
         PlatformRestoreHooks(fSavedHooks);
-        gAppRTTable = fSavedTable;
         gCodeMemSys = kDefaultCodeMemSys;
     }
 
@@ -67,8 +58,7 @@ protected:
         return h;
     }
 
-    std::array<QBRTProc, kQBRTSlots> fTable;
-    const QBRTProc *fSavedTable = nullptr;
+    TestRTTable fTable;
     PlatformHooks fSavedHooks{};
     std::vector<UHandle> fHandles;
 };

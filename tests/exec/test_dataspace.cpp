@@ -18,45 +18,6 @@ QB_PLATFORM_TESTS(complete);
 
 namespace {
 
-// ---- Posted user events ----
-
-struct PostedEvent {
-    intptr_t window;
-    int32 code;
-    intptr_t a[5];
-    int32 unique, level;
-};
-std::vector<PostedEvent> gPosted;
-
-intptr_t RecordEvent(intptr_t window, int32 code, intptr_t a1, intptr_t a2, intptr_t a3,
-                     intptr_t a4, intptr_t a5, int32 unique, int32 level) {
-    gPosted.push_back({window, code, {a1, a2, a3, a4, a5}, unique, level});
-    return window;
-}
-
-// Records the user events posted in its scope.
-struct EventRecorder {
-    EngineHooks saved;
-    EventRecorder() {
-        gPosted.clear();
-        EngineHooks hooks{};
-        hooks.postUserEvent = RecordEvent;
-        saved = EngineSetHooks(hooks);
-    }
-    ~EventRecorder() { EngineRestoreHooks(saved); }
-};
-
-// Runs op with failed assertions returning; gives what they reported.
-std::string AssertionsOf(const std::function<void()> &op) {
-    ContinueAfterAssert keepGoing;
-    ::testing::internal::CaptureStderr();
-    op();
-    return ::testing::internal::GetCapturedStderr();
-}
-bool Asserts(const std::function<void()> &op) {
-    return AssertionsOf(op).find("Failure") != std::string::npos;
-}
-
 // ---- Slots that record their calls ----
 
 struct SlotCall {

@@ -1,6 +1,7 @@
 // Tests of the priority queue and the run queue: order by priority and
 // arrival, removal with the tails kept right, rotation of a yielding clump,
 // resting elements, and the checks on elements given twice.
+#include <initializer_list>
 #include <vector>
 
 #include "exec/execsys.h"
@@ -28,6 +29,10 @@ protected:
     void Enq(ExecQ *q, int32 i, int16 priority) {
         fDS.ds()->effPriority = priority;
         EnQUnprotected(q, fQE[i]);
+    }
+    // Enqueues clumps 0, 1, ... (from first on) with the priorities in turn.
+    void EnqAll(ExecQ *q, int32 first, std::initializer_list<int16> priorities) {
+        for (int16 p : priorities) Enq(q, first++, p);
     }
     // Dequeues everything and gives the clump numbers in order.
     std::vector<int32> Drain(ExecQ *q) {
@@ -61,30 +66,20 @@ protected:
 
 TEST_F(QueueTest, HigherPriorityFirstThenArrivalOrder) {
     ASSERT_EQ(InitExecQ(&fQ, 5), mgNoErr);
-    Enq(fQ, 0, 1);
-    Enq(fQ, 1, 3);
-    Enq(fQ, 2, 1);
+    EnqAll(fQ, 0, {1, 3, 1});
     EXPECT_EQ(fQE[1]->qPriority, 3);
     EXPECT_EQ(Drain(fQ), (std::vector<int32>{1, 0, 2}));
     EXPECT_EQ(fQ->head, nullptr);
     for (int32 k = 0; k <= 5; k++) EXPECT_EQ(fQ->tail[k], &fQ->head) << k;
 
     // Emptied, the queue orders new arrivals as a fresh one.
-    Enq(fQ, 3, 0);
-    Enq(fQ, 4, 4);
-    Enq(fQ, 5, 2);
-    Enq(fQ, 6, 4);
-    Enq(fQ, 7, 0);
+    EnqAll(fQ, 3, {0, 4, 2, 4, 0});
     EXPECT_EQ(Drain(fQ), (std::vector<int32>{4, 6, 5, 3, 7}));
 }
 
 TEST_F(QueueTest, PrioritiesAboveTheLevelsShareTheTopLevel) {
     ASSERT_EQ(InitExecQ(&fQ, 1), mgNoErr);
-    Enq(fQ, 0, 0);
-    Enq(fQ, 1, 3);
-    Enq(fQ, 2, 1);
-    Enq(fQ, 3, 0);
-    Enq(fQ, 4, 4);
+    EnqAll(fQ, 0, {0, 3, 1, 0, 4});
     EXPECT_EQ(Drain(fQ), (std::vector<int32>{1, 2, 4, 0, 3}));
 }
 

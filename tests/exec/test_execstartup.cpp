@@ -73,6 +73,23 @@ MgErr StartUp(Steps *heard, const std::string &prefFile = "") {
     return EngineStartUp(3, argv, heard ? Hear : nullptr, heard);
 }
 
+// Starts the platform alone with the preference file, then the program's
+// start-up with the first allocation from zone failing. Returns what the
+// start-up returned (or the platform's error); heard gets its steps.
+MgErr StartUpFailingIn(int32 zone, Steps *heard, const std::string &prefFile) {
+    std::string file = prefFile;
+    char program[] = "quarbit", pref[] = "-pref";
+    char *argv[] = {program, pref, file.data(), nullptr};
+    MgErr err = PlatformStartUp(3, argv, PlatformLevel::complete, nullptr, nullptr);
+    EXPECT_EQ(err, mgNoErr);
+    if (err) return err;
+    MMInjectAllocFailure(zone, 1);
+    err = StartUp(heard, prefFile);
+    EXPECT_TRUE(MMInjectedAllocFailureHappened());
+    MMInjectAllocFailure(0, 0);
+    return err;
+}
+
 TEST(EngineStartUp, StartsThePlatformThenTheEngineAndStopsThemInReverse) {
     PrefFile prefs(SomeWorkers());
     Steps up;
@@ -103,17 +120,11 @@ TEST(EngineStartUp, StartsThePlatformThenTheEngineAndStopsThemInReverse) {
 
 TEST(EngineStartUp, AFailedEngineStartStaysFailedUntilTheShutDown) {
     PrefFile prefs(SomeWorkers());
-    char program[] = "quarbit", pref[] = "-pref";
-    char *argv[] = {program, pref, prefs.name.data(), nullptr};
-    ASSERT_EQ(PlatformStartUp(3, argv, PlatformLevel::complete, nullptr, nullptr), mgNoErr);
 
     // The platform has run already: only the type layer and the engine
     // start, and the engine's first allocation fails.
     Steps up;
-    MMInjectAllocFailure(kMMZoneDS, 1);
-    MgErr err = StartUp(&up, prefs.name);
-    EXPECT_TRUE(MMInjectedAllocFailureHappened());
-    MMInjectAllocFailure(0, 0);
+    MgErr err = StartUpFailingIn(kMMZoneDS, &up, prefs.name);
     EXPECT_NE(err, mgNoErr);
     EXPECT_EQ(up, (Steps{{"InitTypes", mgNoErr}, {"InitExec", err}}));
 
@@ -131,16 +142,10 @@ TEST(EngineStartUp, AFailedEngineStartStaysFailedUntilTheShutDown) {
 
 TEST(EngineStartUp, AFailedTypeLayerStopsTheStartUpBeforeTheEngine) {
     PrefFile prefs(SomeWorkers());
-    char program[] = "quarbit", pref[] = "-pref";
-    char *argv[] = {program, pref, prefs.name.data(), nullptr};
-    ASSERT_EQ(PlatformStartUp(3, argv, PlatformLevel::complete, nullptr, nullptr), mgNoErr);
 
     // The type heap is the first thing the type layer allocates.
     Steps up;
-    MMInjectAllocFailure(kMMZoneAZ, 1);
-    MgErr err = StartUp(&up, prefs.name);
-    EXPECT_TRUE(MMInjectedAllocFailureHappened());
-    MMInjectAllocFailure(0, 0);
+    MgErr err = StartUpFailingIn(kMMZoneAZ, &up, prefs.name);
     EXPECT_EQ(err, mgErrMemFull);
     EXPECT_EQ(up, (Steps{{"InitTypes", err}}));
     EXPECT_EQ(gExecInited, 0);

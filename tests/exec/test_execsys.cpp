@@ -40,16 +40,6 @@ std::string SlotPrefs(const std::vector<std::pair<int32, int32>> &counts) {
     return lines;
 }
 
-int32 TaskCount() {
-    int32 n = 0;
-    if (DIR *d = opendir("/proc/self/task")) {
-        while (struct dirent *e = readdir(d))
-            if (e->d_name[0] != '.') n++;
-        closedir(d);
-    }
-    return n;
-}
-
 // Threads of the process other than the caller that are running or ready to.
 int32 RunnableOtherThreads() {
     int32 n = 0;

@@ -31,12 +31,8 @@ struct RunData {
     int32 target, count, holdAt, suspendAt, gate, starts, ends, aborts, entries;
 };
 
-constexpr int32 kInitQETable = 1664;
-constexpr int32 kInitCProcsHelper = 1697;
 constexpr int32 kSuspend = 780;
 constexpr auto kDeadline = std::chrono::seconds(20);
-
-void Unused() {}
 
 // The user events the run posts, served on the test's thread.
 struct Event {
@@ -44,7 +40,7 @@ struct Event {
     intptr_t a[5];
 };
 std::mutex gLock;
-std::condition_variable gPosted;
+std::condition_variable gEventPosted;
 std::deque<Event> gQueue;
 
 // What the dialog hooks were asked, in order of the wait.
@@ -67,7 +63,7 @@ intptr_t Post(intptr_t window, int32 code, intptr_t a1, intptr_t a2, intptr_t a3
         for (const Event &q : gQueue)
             if (q.code == e.code && std::equal(q.a, q.a + 5, e.a)) return window;
     gQueue.push_back(e);
-    gPosted.notify_all();
+    gEventPosted.notify_all();
     return window;
 }
 
@@ -103,7 +99,7 @@ bool Take(int32 code, Event *out) {
 // Waits until an event of the code is queued; false at the deadline.
 bool WaitFor(int32 code) {
     std::unique_lock<std::mutex> lock(gLock);
-    return gPosted.wait_for(lock, kDeadline, [code] {
+    return gEventPosted.wait_for(lock, kDeadline, [code] {
         for (const Event &e : gQueue)
             if (e.code == code) return true;
         return false;
@@ -153,12 +149,8 @@ void SetBusy(int32 busy) { gBusy = busy; }
 class Runs : public ::testing::Test {
 protected:
     void SetUp() override {
-        fTable.assign(kQBRTSlots, Unused);
-        fTable[kInitQETable] = reinterpret_cast<QBRTProc>(InitQETable);
-        fTable[kInitCProcsHelper] = reinterpret_cast<QBRTProc>(VINormalInitCProcsHelper);
-        fTable[kSuspend] = reinterpret_cast<QBRTProc>(Suspend);
-        fSavedTable = gAppRTTable;
-        gAppRTTable = fTable.data();
+        fTable.SetClumpInit();
+        fTable.Set(kSuspend, Suspend);
         gQueue.clear();
         gDialog = Dialog{};
         gShownData = nullptr;
@@ -178,12 +170,8 @@ protected:
         fSavedDelay = gResettingDlgDelay;
         PanelClearCalls();
 
-        std::ifstream in(QB_RUN_CODE, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_GT(bytes.size(), 24u);
-        fCode = AZNewHandle(int32(bytes.size()));
+        fCode = ReadClumpCode(QB_RUN_CODE);
         ASSERT_NE(fCode, nullptr);
-        memcpy(*fCode, bytes.data(), bytes.size());
 
         ScopedPreferences prefs("*ESys.StdNParallel: 1\n");
         ASSERT_EQ(InitExec(), mgNoErr);
@@ -206,11 +194,7 @@ protected:
         DisposeVIEntry(&t.ds()->entry);
         gResettingDlgDelay = fSavedDelay;
         EngineRestoreHooks(fSavedHooks);
-        gAppRTTable = fSavedTable;
-        if (fCode) {
-            CodeBlockRelease(fCode);
-            AZDisposeHandle(fCode);
-        }
+        DisposeClumpCode(fCode);
     }
 
     RunData *d() { return reinterpret_cast<RunData *>(*t.dsh + sizeof(DataSpace)); }
@@ -224,8 +208,7 @@ protected:
 
     TestDataSpace t{kVIKindStandard, 1, int32(sizeof(RunData))};
     TestDataSpace sub{kVIKindStandard, 1, 0};
-    std::vector<QBRTProc> fTable;
-    const QBRTProc *fSavedTable = nullptr;
+    TestRTTable fTable;
     EngineHooks fSavedHooks{};
     int32 fSavedDelay = 0;
     bool fEngineUp = false;

@@ -28,21 +28,15 @@ namespace {
 
 // ---- Recorded user events and shell services ----
 
-struct PostedEvent {
-    int32 code;
-    intptr_t a[5];
-    int32 unique, level;
-};
-std::vector<PostedEvent> gPosted;
 std::vector<std::pair<MgErr, std::string>> gAlerts;
 std::vector<std::string> gShellCalls;
 MgErr gLogResult = mgNoErr;
 
-intptr_t RecordEvent(intptr_t window, int32 code, intptr_t a1, intptr_t a2, intptr_t a3,
-                     intptr_t a4, intptr_t a5, int32 unique, int32 level) {
+// Records in gPosted the user events, all of which go to the root window.
+intptr_t RecordRootEvent(intptr_t window, int32 code, intptr_t a1, intptr_t a2, intptr_t a3,
+                         intptr_t a4, intptr_t a5, int32 unique, int32 level) {
     EXPECT_EQ(window, kRootWindow);
-    gPosted.push_back({code, {a1, a2, a3, a4, a5}, unique, level});
-    return window;
+    return RecordEvent(window, code, a1, a2, a3, a4, a5, unique, level);
 }
 void RecordAlert(MgErr code, ConstPStr text) {
     gAlerts.emplace_back(code, text ? std::string(reinterpret_cast<const char *>(text + 1), text[0])
@@ -65,7 +59,7 @@ struct ShellRecorder {
         gLogResult = mgNoErr;
         PanelClearCalls();
         EngineHooks hooks{};
-        hooks.postUserEvent = RecordEvent;
+        hooks.postUserEvent = RecordRootEvent;
         hooks.errDialog = RecordAlert;
         hooks.viDataLog = RecordLog;
         hooks.viDataPrint = RecordPrint;
@@ -74,13 +68,6 @@ struct ShellRecorder {
     }
     ~ShellRecorder() { EngineRestoreHooks(saved); }
 };
-
-bool Asserts(const std::function<void()> &op) {
-    ContinueAfterAssert keepGoing;
-    ::testing::internal::CaptureStderr();
-    op();
-    return ::testing::internal::GetCapturedStderr().find("Failure") != std::string::npos;
-}
 
 // ---- Callers and a subVI with real clump code ----
 
@@ -99,28 +86,16 @@ static_assert(offsetof(CallerData, a) == 8 && offsetof(CallerData, table) == 8 +
 
 constexpr int32 kVIEntranceSlot = 768;
 constexpr int32 kVIExitSlot = 771;
-constexpr int32 kInitQETableSlot = 1664;
-constexpr int32 kInitCProcsHelperSlot = 1697;
-
-void Unused() {}
 
 class SubVIClumps : public ::testing::Test {
 protected:
     void SetUp() override {
-        fTable.assign(kQBRTSlots, Unused);
-        fTable[kVIEntranceSlot] = reinterpret_cast<QBRTProc>(VIEntrance);
-        fTable[kVIExitSlot] = reinterpret_cast<QBRTProc>(VIExit);
-        fTable[kInitQETableSlot] = reinterpret_cast<QBRTProc>(InitQETable);
-        fTable[kInitCProcsHelperSlot] = reinterpret_cast<QBRTProc>(VINormalInitCProcsHelper);
-        fSavedTable = gAppRTTable;
-        gAppRTTable = fTable.data();
+        fTable.SetClumpInit();
+        fTable.Set(kVIEntranceSlot, VIEntrance);
+        fTable.Set(kVIExitSlot, VIExit);
 
-        std::ifstream in(QB_SUBVI_CODE, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_GT(bytes.size(), 24u);
-        fCode = AZNewHandle(int32(bytes.size()));
+        fCode = ReadClumpCode(QB_SUBVI_CODE);
         ASSERT_NE(fCode, nullptr);
-        memcpy(*fCode, bytes.data(), bytes.size());
 
         // Only the user-interface context: every slot is served by it.
         ScopedPreferences prefs("*ESys.StdNParallel: 0\n");
@@ -130,11 +105,7 @@ protected:
     }
     void TearDown() override {
         if (fEngineUp) FinishExec();
-        gAppRTTable = fSavedTable;
-        if (fCode) {
-            CodeBlockRelease(fCode);
-            AZDisposeHandle(fCode);
-        }
+        DisposeClumpCode(fCode);
     }
     // Loads the block into a data space in the given role.
     void Load(TestDataSpace &t, int32 role) {
@@ -151,8 +122,7 @@ protected:
         return reinterpret_cast<CallerData *>(*t.dsh + sizeof(DataSpace));
     }
 
-    std::vector<QBRTProc> fTable;
-    const QBRTProc *fSavedTable = nullptr;
+    TestRTTable fTable;
     bool fEngineUp = false;
     UHandle fCode = nullptr;
 };

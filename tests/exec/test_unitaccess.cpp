@@ -23,13 +23,6 @@ constexpr int32 kInstrSystem = 2;
 constexpr int32 kNowhere = -1;
 constexpr int32 kWaiting = 100;
 
-bool Asserts(const std::function<void()> &op) {
-    ContinueAfterAssert keepGoing;
-    ::testing::internal::CaptureStderr();
-    op();
-    return ::testing::internal::GetCapturedStderr().find("Failure") != std::string::npos;
-}
-
 // Three clumps A, B, C, each the own element of a data space of its own,
 // whose home is the standard normal slot.
 struct UnitFixture : ::testing::Test {

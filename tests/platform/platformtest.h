@@ -99,16 +99,22 @@ struct EnvGuard {
 
 // ---- Failures of file-system calls (platform/qbfile_sys.h) ----
 
-// The number of descriptors the process has open.
-inline int32 OpenDescriptorCount() {
+// The number of entries of a folder of /proc other than "." and "..".
+inline int32 ProcEntryCount(const char *dir) {
     int32 n = 0;
-    if (DIR *d = opendir("/proc/self/fd")) {
+    if (DIR *d = opendir(dir)) {
         while (struct dirent *e = readdir(d))
             if (e->d_name[0] != '.') n++;
         closedir(d);
     }
     return n;
 }
+
+// The number of descriptors the process has open.
+inline int32 OpenDescriptorCount() { return ProcEntryCount("/proc/self/fd"); }
+
+// The number of threads of the process.
+inline int32 TaskCount() { return ProcEntryCount("/proc/self/task"); }
 
 // Runs prepare (unarmed) and then op (returning an MgErr) with the nth
 // file-system call failing with err, for n = 1, 2, ... until op runs without

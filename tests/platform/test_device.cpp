@@ -96,16 +96,6 @@ struct Ticking {
     }
 };
 
-int32 TaskCount() {
-    int32 n = 0;
-    if (DIR *d = opendir("/proc/self/task")) {
-        while (struct dirent *e = readdir(d))
-            if (e->d_name[0] != '.') n++;
-        closedir(d);
-    }
-    return n;
-}
-
 bool WaitForTaskCount(int32 n) {
     auto deadline = std::chrono::steady_clock::now() + kWait;
     while (TaskCount() != n) {

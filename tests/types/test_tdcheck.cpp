@@ -8,18 +8,11 @@
 #include <vector>
 
 #include "platform/qberrors.h"
+#include "tests/types/typestest.h"
 #include "types/tdcheck.h"
 #include "types/tdtable.h"
 
 namespace {
-
-std::vector<uint8> FromNotation(const char *text) {
-    std::vector<uint8> v(kTDMaxSize);
-    int32 n = TDBuildFromNotation(text, v.data(), int32(v.size()));
-    EXPECT_GT(n, 0) << text;
-    v.resize(n < 0 ? 0 : n);
-    return v;
-}
 
 MgErr CheckExact(const std::vector<uint8> &bytes) {
     std::vector<uint8> copy(bytes);
@@ -61,8 +54,8 @@ TEST(TDCheck, AcceptsWellFormedDescriptors) {
         "{block(2147483600)}",
         "{dbl \"x\", enum8(\"a\", \"b\")}",
     };
-    for (const char *text : good) EXPECT_EQ(CheckExact(FromNotation(text)), mgNoErr) << text;
-    EXPECT_EQ(CheckExact(FromNotation(Nest(kTDMaxDepth, "i32").c_str())), mgNoErr);
+    for (const char *text : good) EXPECT_EQ(CheckExact(TD(text)), mgNoErr) << text;
+    EXPECT_EQ(CheckExact(TD(Nest(kTDMaxDepth, "i32").c_str())), mgNoErr);
 }
 
 TEST(TDCheck, RefusesMalformedDescriptors) {
@@ -114,7 +107,7 @@ TEST(TDCheck, RefusesMalformedDescriptors) {
         {"type definition name past the bytes", "typedef(0, \"ab\", i32)", 8, {40}, 0},
     };
     for (const Case &c : cases) {
-        std::vector<uint8> bytes = FromNotation(c.text);
+        std::vector<uint8> bytes = TD(c.text);
         ASSERT_EQ(CheckExact(bytes), mgNoErr) << "before: " << c.what;
         for (size_t k = 0; k < c.patch.size(); k++) bytes[c.at + k] = uint8(c.patch[k]);
         bytes.resize(bytes.size() + c.availDelta, 0);
@@ -141,8 +134,8 @@ TEST(TDCheck, RefusesWhatAWalkerCannotTake) {
         "{block(2147483647), block(2147483647)}",   // a size beyond int32
         "{block(2147483640)}",              // with its alignment
     };
-    for (const char *text : bad) EXPECT_EQ(CheckExact(FromNotation(text)), mgErrArg) << text;
-    EXPECT_EQ(CheckExact(FromNotation(Nest(kTDMaxDepth + 1, "i32").c_str())), mgErrArg);
+    for (const char *text : bad) EXPECT_EQ(CheckExact(TD(text)), mgErrArg) << text;
+    EXPECT_EQ(CheckExact(TD(Nest(kTDMaxDepth + 1, "i32").c_str())), mgErrArg);
     EXPECT_EQ(TDCheck(nullptr, 100), mgErrArg);
 }
 

@@ -8,22 +8,12 @@
 #include <vector>
 
 #include "platform/qberrors.h"
+#include "tests/types/typestest.h"
 #include "types/tdcheck.h"
 #include "types/tdcompare.h"
 #include "types/tdtable.h"
 
 namespace {
-
-typedef std::vector<uint8> Bytes;
-
-Bytes TD(const char *text) {
-    Bytes v(kTDMaxSize);
-    int32 n = TDBuildFromNotation(text, v.data(), int32(v.size()));
-    EXPECT_GT(n, 0) << text;
-    v.resize(size_t(n > 0 ? n : 0));
-    EXPECT_EQ(TDCheck(v.data(), int32(v.size())), mgNoErr) << text;
-    return v;
-}
 
 struct Pair {
     const char *left;
@@ -31,11 +21,11 @@ struct Pair {
     int32 expected;
 };
 
-void ExpectCompare(const Pair *cases, size_t n, int32 (*compare)(ConstTDPtr, ConstTDPtr)) {
-    for (size_t i = 0; i < n; i++) {
-        Bytes l = TD(cases[i].left), r = TD(cases[i].right);
-        EXPECT_EQ(compare(l.data(), r.data()), cases[i].expected)
-            << cases[i].left << " against " << cases[i].right;
+template <size_t N>
+void ExpectCompare(const Pair (&cases)[N], int32 (*compare)(ConstTDPtr, ConstTDPtr)) {
+    for (const Pair &c : cases) {
+        Bytes l = CheckedTD(c.left), r = CheckedTD(c.right);
+        EXPECT_EQ(compare(l.data(), r.data()), c.expected) << c.left << " against " << c.right;
     }
 }
 
@@ -135,7 +125,7 @@ TEST(CompareTD, DifferenceBitsOfPairs) {
         {"connpane(0, 1, 2){i32, dbl}", "connpane(0, 1){i32}", 0x1000},
         {"connpane(0, 1, 2){i32, dbl}", "connpane(0, 1, 2){i32, sgl}", 0x0010},
     };
-    ExpectCompare(cases, sizeof cases / sizeof cases[0], CompareTD);
+    ExpectCompare(cases, CompareTD);
 }
 
 TEST(CompareTD, ConnectorPanesOfVIRefnums) {
@@ -150,7 +140,7 @@ TEST(CompareTD, ConnectorPanesOfVIRefnums) {
         {"connpane(0, 1){i32}", "connpane(0, 1){string}", 0x0100},
         {"connpane(0, 1, 2){i32, dbl}", "connpane(0, 1){i32}", 0x1000},
     };
-    ExpectCompare(cases, sizeof cases / sizeof cases[0], CompareTDVIRefFunction);
+    ExpectCompare(cases, CompareTDVIRefFunction);
 }
 
 TEST(CompareTD, SameAddressIsEqualWithoutReading) {
@@ -168,7 +158,7 @@ TEST(CompareTD, EveryBuiltInEqualsACopyOfItself) {
         EXPECT_EQ(CompareTDName(td, copy.data()), 0) << "built-in " << i;
     }
     // A label is no difference of type.
-    EXPECT_EQ(CompareTD(gTDTable[93], TD("{i16, i16}").data()), 0);
+    EXPECT_EQ(CompareTD(gTDTable[93], CheckedTD("{i16, i16}").data()), 0);
 }
 
 TEST(CompareTDName, Labels) {
@@ -184,7 +174,7 @@ TEST(CompareTDName, Labels) {
         {"i32*", "i32 \"a\"", 1},
         {"{i32 \"x\"} \"c\"", "{i32 \"y\"} \"c\"", 0},
     };
-    ExpectCompare(cases, sizeof cases / sizeof cases[0], CompareTDName);
+    ExpectCompare(cases, CompareTDName);
 }
 
 TEST(EnumConflict, CommonItemsOnly) {
@@ -196,11 +186,11 @@ TEST(EnumConflict, CommonItemsOnly) {
         {"enum16(\"\")", "enum16(\"a\")", 1},
         {"enum16()", "enum16(\"a\")", 0},
     };
-    ExpectCompare(cases, sizeof cases / sizeof cases[0], EnumConflict);
+    ExpectCompare(cases, EnumConflict);
 }
 
 TEST(LookupEnum, FirstEqualItem) {
-    Bytes e = TD("enum16(\"a\", \"bb\", \"\", \"bb\")");
+    Bytes e = CheckedTD("enum16(\"a\", \"bb\", \"\", \"bb\")");
     struct {
         const char *item;
         int32 index;
@@ -211,7 +201,7 @@ TEST(LookupEnum, FirstEqualItem) {
         memcpy(item + 1, c.item, item[0]);
         EXPECT_EQ(LookupEnum(item, e.data()), c.index) << c.item;
     }
-    EXPECT_EQ(LookupEnum(reinterpret_cast<const uint8 *>("\1a"), TD("enum8()").data()), -1);
+    EXPECT_EQ(LookupEnum(reinterpret_cast<const uint8 *>("\1a"), CheckedTD("enum8()").data()), -1);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/qbstring.h"
 #include "tests/platform/allocfail.h"
 #include "tests/platform/platformtest.h"
+#include "tests/types/typestest.h"
 #include "types/storedrecords.h"
 #include "types/tdcheck.h"
 #include "types/tdtable.h"
@@ -28,17 +29,6 @@
 namespace {
 
 QB_PLATFORM_TESTS(files);
-
-typedef std::vector<uint8> Bytes;
-
-Bytes TD(const char *text) {
-    Bytes v(kTDMaxSize);
-    int32 n = TDBuildFromNotation(text, v.data(), int32(v.size()));
-    EXPECT_GT(n, 0) << text;
-    v.resize(size_t(n > 0 ? n : 0));
-    return v;
-}
-Bytes TD(const std::string &text) { return TD(text.c_str()); }
 
 Bytes PStr(const std::string &s) {
     Bytes b(1, uint8(s.size()));
