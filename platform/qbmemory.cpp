@@ -788,7 +788,8 @@ extern "C" MgErr SetUpMemory(void) {
         if (AddBlock(&gDS) != mgNoErr) err = mgErrMemFull;
     gMemoryInited = 1;
     MgrAZPermAlloc();
-    MgErr mutexErr = ThMutexCreate(&gMemFullMutex, nullptr);
+    // The mutex outlives a shut-down (see MFinish): a later start-up keeps it.
+    MgErr mutexErr = gMemFullMutex ? mgNoErr : ThMutexCreate(&gMemFullMutex, nullptr);
     return err ? err : mutexErr;
 }
 

@@ -371,6 +371,10 @@ bool ThThreadGetRefusedPriority(ThThread th, int32 *level, int32 *err) {
 }
 
 extern "C" MgErr InitThreads(void) {
+    // A later start-up on the same thread frees that thread's record of the
+    // earlier one; records of threads still running elsewhere stay theirs.
+    if (ThThread old = gThreadTable[0]; old && pthread_equal(old->id, pthread_self()))
+        DisposeThreadRecord(old);
     std::fill(gThreadTable, gThreadTable + kThMaxThreads, nullptr);
     ThThread th = NewThreadRecord();
     QB_ASSERT(th != nullptr);
@@ -409,6 +413,8 @@ extern "C" MgErr InitThreads(void) {
     th->lwpId = gettid();
     th->magic = kThreadMagic;
     gThreadTable[0] = th;
+    // The table's mutex outlives a shut-down, like the table.
+    if (gCreateThread) return mgNoErr;
     return ThMutexCreate(&gCreateThread, "gCreateThread");
 }
 

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -523,6 +526,21 @@ struct TableCase {
     std::optional<int32> prefs[kThNumPriorities];
     int32 expected[kThNumPriorities];
 };
+
+// A second start-up on the start-up thread (the program's start-up run
+// again after a shut-down) frees that thread's earlier record and keeps the
+// table's mutex, so nothing of the first start is lost.
+TEST(ThThreadTable, StartingAgainLeavesNothingUnreachable) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASSERT_EQ(InitThreads(), mgNoErr);
+    ASSERT_EQ(InitThreads(), mgNoErr);
+    EXPECT_NE(ThThreadGetId(), nullptr);
+    EXPECT_EQ(ThThreadGetIndex(nullptr), 0);
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#else
+    GTEST_SKIP() << "needs the leak checker";
+#endif
+}
 
 TEST(ThPriorityTable, StepsFromTheBaseAndSortsPreferences) {
     const TableCase cases[] = {
