@@ -10,6 +10,7 @@
 #include <linux/capability.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -54,6 +55,16 @@ enum SchedKind : int32 {
 
 ThThread gThreadTable[kThMaxThreads];
 ThMutex gCreateThread = nullptr;
+// Counts the changes of gThreadTable (each made under gCreateThread), so that
+// a thread may keep its own slot from one lookup to the next without the
+// lock while the table stays as it was.
+std::atomic<uint64> gTableChanges{0};
+// The calling thread's slot as last looked up, and the table's change count
+// at that time.
+thread_local int32 tCallerSlot = -1;
+thread_local uint64 tCallerSlotChanges = 0;
+
+void TableChanged() { gTableChanges.fetch_add(1, std::memory_order_release); }
 pthread_t gStartUpThread;
 uint64 gLastSerial = 0;
 
@@ -297,6 +308,7 @@ MgErr CreateThreadLocked(ThThread *thp, ThThreadProc proc, void *arg) {
     }
     th->magic = kThreadMagic;
     gThreadTable[slot] = th;
+    TableChanged();
     *thp = th;
     return mgNoErr;
 }
@@ -413,6 +425,7 @@ extern "C" MgErr InitThreads(void) {
     th->lwpId = gettid();
     th->magic = kThreadMagic;
     gThreadTable[0] = th;
+    TableChanged();
     // The table's mutex outlives a shut-down, like the table.
     if (gCreateThread) return mgNoErr;
     return ThMutexCreate(&gCreateThread, "gCreateThread");
@@ -429,6 +442,7 @@ extern "C" MgErr ThThreadDestroy(ThThread th) {
     if (!IsThreadRecord(th, __LINE__)) return mgErrArg;
     int32 slot = SlotOf(th);
     if (slot >= 0) gThreadTable[slot] = nullptr;
+    TableChanged();
     return DisposeThreadRecord(th);
 }
 
@@ -475,9 +489,19 @@ extern "C" ThThread ThThreadGetId(void) {
 }
 
 extern "C" int32 ThThreadGetIndex(ThThread th) {
+    // The caller's own slot is asked for between every two clumps the engine
+    // runs: while the table has not changed since this thread last looked,
+    // its slot is the one it found then.
+    if (!th && tCallerSlot >= 0 &&
+        gTableChanges.load(std::memory_order_acquire) == tCallerSlotChanges)
+        return tCallerSlot;
     CreateThreadLock lock;
     int32 slot = th ? SlotOf(th) : SlotOfCaller();
     if (slot < 0) DBAssert(kDBSource, __LINE__, "thread is not in the thread table");
+    if (!th) {
+        tCallerSlot = slot;
+        tCallerSlotChanges = gTableChanges.load(std::memory_order_relaxed);
+    }
     return slot;
 }
 

@@ -527,6 +527,42 @@ struct TableCase {
     int32 expected[kThNumPriorities];
 };
 
+// A thread keeps its own slot between lookups only while the table stays as
+// it was: once its record is taken out of the table, the lookup fails again.
+struct IndexProbe {
+    ThEvent go = nullptr;
+    std::atomic<int32> first{-2}, again{-2}, afterDestroy{-2};
+    std::atomic<bool> finished{false};
+    static void Run(void *arg) {
+        auto *self = static_cast<IndexProbe *>(arg);
+        self->first = ThThreadGetIndex(nullptr);
+        self->again = ThThreadGetIndex(nullptr);
+        ThEventWait(self->go);
+        {
+            ContinueAfterAssert cont;
+            self->afterDestroy = ThThreadGetIndex(nullptr);
+        }
+        self->finished = true;
+    }
+};
+
+TEST(ThThreadTable, OwnSlotIsLookedUpAgainAfterTheTableChanges) {
+    IndexProbe probe;
+    ASSERT_EQ(ThEventCreate(&probe.go, "go", 0), mgNoErr);
+    ThThread th = nullptr;
+    ASSERT_EQ(ThThreadCreate(&th, IndexProbe::Run, &probe), mgNoErr);
+    ASSERT_TRUE(WaitUntil([&] { return probe.again.load() != -2; }));
+    EXPECT_GT(probe.first.load(), 0);
+    EXPECT_EQ(probe.again.load(), probe.first.load());
+    EXPECT_EQ(ThThreadGetIndex(th), probe.first.load());
+
+    EXPECT_EQ(ThThreadDestroy(th), mgNoErr);
+    ThEventSignal(probe.go);
+    ASSERT_TRUE(WaitUntil([&] { return probe.finished.load(); }));
+    EXPECT_EQ(probe.afterDestroy.load(), -1);
+    EXPECT_EQ(ThEventDestroy(probe.go), mgNoErr);
+}
+
 // A second start-up on the start-up thread (the program's start-up run
 // again after a shut-down) frees that thread's earlier record and keeps the
 // table's mutex, so nothing of the first start is lost.
