@@ -322,7 +322,7 @@ void SubVIFinishService(DataSpace *ds, QE *entryQE) {
     }
     if (print) gEngineHooks.viDataPrint(vi);
     if (ds->shrinkAfterRun || AnxiousMemoryDeallocation()) {
-        ShrinkData(ds->self);
+        ShrinkDataSpace(ds->self);
         ds->shrinkState = 1;
     }
     if (!gRemoteExecEngine) {

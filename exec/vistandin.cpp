@@ -270,4 +270,4 @@ int32 VIResetCleanupCallCount(UHandle vi) { return VIInfo(vi)->resetCleanupCalls
 int32 PrepareAllLogPathsForRun(UHandle, int32) { return 0; }
 
 void UnbindLogFile(UHandle) { PanelRecordCall("UnbindLogFile"); }
-void ShrinkData(UHandle) { PanelRecordCall("ShrinkData"); }
+void ShrinkDataSpace(UHandle) { PanelRecordCall("ShrinkDataSpace"); }

@@ -117,5 +117,5 @@ int32 PrepareAllLogPathsForRun(UHandle vi, int32 interactive);
 // space's data after a subVI run: neither the datalog nor the type system is
 // built yet, so both are recorded with the panel calls.
 void UnbindLogFile(UHandle vi);
-void ShrinkData(UHandle dsh);
+void ShrinkDataSpace(UHandle dsh);
 }

@@ -564,7 +564,7 @@ TEST_F(EntryFixture, FinishServiceLogsPrintsShrinksAndRequeues) {
             EXPECT_TRUE(gAlerts.empty());
             EXPECT_EQ(PanelCallCount("UnbindLogFile"), 0);
         }
-        EXPECT_EQ(PanelCallCount("ShrinkData"), c.shrunk ? 1 : 0);
+        EXPECT_EQ(PanelCallCount("ShrinkDataSpace"), c.shrunk ? 1 : 0);
         EXPECT_EQ(ds->shrinkState, c.shrunk ? 1 : 0);
         EXPECT_EQ(slots.SlotHolding(EntryQE()), c.requeued ? kInstrNormalSlot : -1);
         slots.RunOn(EntryQE(), kInstrNormalSlot);
