@@ -36,7 +36,7 @@ namespace {
 // The header in front of every handle's data. The data behind it is 16-aligned
 // because malloc blocks are.
 struct BlockHeader {
-    uint32 reserved;  // never written
+    uint32 watched;   // non-zero: the dispose watcher hears of this block's end
     int32 size;
     int32 state;      // kHandleLocked
     uint32 master;    // address of the master pointer (below 4 GiB)
@@ -476,6 +476,7 @@ MgErr RecordTooLarge(int64 size) {
 // Writes the header of the new block hdr, gives its data to the taken master
 // pointer mp and clears the data on request.
 inline UHandle FinishHandle(UPtr *mp, BlockHeader *hdr, int32 size, bool clear) {
+    hdr->watched = 0;
     hdr->size = size;
     hdr->state = 0;
     hdr->master = static_cast<uint32>(reinterpret_cast<uintptr_t>(mp));
@@ -532,9 +533,17 @@ inline UHandle NewHandle(MemZone *zone, int32 size, bool clear) {
     return NewHandleSlow(zone, size, clear);
 }
 
+// The one watcher of handle disposal (MMSetDisposeWatcher); read only for
+// handles marked with MMWatchDispose, so unmarked handles never load it.
+std::atomic<MMDisposeWatchProc> gDisposeWatcher{nullptr};
+
 MgErr DisposeHandle(MemZone *zone, UHandle h, const char *op) {
     if (!ValidOrReport(zone, h, op, __LINE__)) return mgErrZone;
-    free(HeaderOf(h));
+    BlockHeader *hdr = HeaderOf(h);
+    if (__builtin_expect(hdr->watched != 0, 0)) {
+        if (MMDisposeWatchProc watcher = gDisposeWatcher.load(std::memory_order_acquire)) watcher(h);
+    }
+    free(hdr);
     ReturnMaster(zone, h);
     return mgNoErr;
 }
@@ -890,6 +899,14 @@ extern "C" void AZHPurge(UHandle h) { ValidOrReport(&gAZ, h, "AZHPurge", __LINE_
 extern "C" void AZHNoPurge(UHandle h) { ValidOrReport(&gAZ, h, "AZHNoPurge", __LINE__); }
 
 extern "C" bool IsAZHandle(const void *value) { return IsValidHandle(&gAZ, value); }
+
+extern "C" void MMSetDisposeWatcher(MMDisposeWatchProc proc) { gDisposeWatcher.store(proc, std::memory_order_release); }
+
+extern "C" MgErr MMWatchDispose(UHandle h) {
+    if (!IsValidHandle(&gDS, h) && !IsValidHandle(&gAZ, h)) return mgErrZone;
+    HeaderOf(h)->watched = 1;
+    return mgNoErr;
+}
 
 extern "C" MgErr AZCheckHandle(const void *value) { return IsValidHandle(&gAZ, value) ? mgNoErr : mgErrZone; }
 

@@ -195,6 +195,19 @@ void MMSetMemFullStrings(UHandle messages);
 // assertion failure and show nothing.
 void MMShowMemFullInfo(int32 index, int32 flags);
 
+// Dispose watch: a manager that keeps facts about particular handles (the
+// data-view registry of the type layer) hears when one of them is freed.
+// Only marked handles are reported, so disposing of any other costs nothing.
+typedef void (*MMDisposeWatchProc)(UHandle h);
+// Installs the one watcher (null removes it). It is called on the thread that
+// disposes of a marked handle, just before the block goes; it must not
+// dispose of marked handles itself.
+void MMSetDisposeWatcher(MMDisposeWatchProc proc);
+// Marks a handle of either zone so that its disposal is reported; the mark
+// stays with the handle while it lives, through resizes.
+// Returns: mgNoErr; mgErrZone when h is no handle in use.
+MgErr MMWatchDispose(UHandle h);
+
 // Zone bits for MMInjectAllocFailure.
 enum : int32 { kMMZoneAZ = 1, kMMZoneDS = 2 };
 // Test seam: counts the allocations of the zones in zoneMask from this call on

@@ -1,0 +1,25 @@
+// OLE variants: stand-ins that keep the automation entry points of typed data
+// in place. Variants are opaque 16-byte values in this system.
+#include "runtime/olevar.h"
+
+#include "platform/qberrors.h"
+
+extern "C" int32 OleVariantDataShape(ConstTDPtr) { return 1; }
+
+extern "C" int32 OleVariantDataSize(ConstTDPtr) { return kOleVariantSize; }
+
+extern "C" MgErr OleVariantInflateDefData(ConstTDPtr, UPtr) { return mgNoErr; }
+
+extern "C" int32 OleVariantShrinkData(ConstTDPtr, UPtr) { return 0; }
+
+extern "C" int32 OleVariantUnFlattenData(ConstTDPtr, const void *, UPtr) { return kOleVariantSize; }
+
+extern "C" int32 OleVariantFlatSize(ConstTDPtr, const void *) { return kOleVariantSize; }
+
+extern "C" int32 OleVariantFlattenData(ConstTDPtr, const void *, void *) { return kOleVariantSize; }
+
+extern "C" MgErr CopyOleVariant(const void *, void *) { return mgErrArg; }
+
+extern "C" MgErr OleVariantCopyDataConvert(ConstTDPtr, ConstTDPtr, const void *src, void *dst) {
+    return CopyOleVariant(src, dst);
+}
