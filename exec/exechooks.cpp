@@ -4,6 +4,7 @@
 
 #include "platform/occur.h"
 #include "platform/qberrors.h"
+#include "platform/qbfile.h"
 #include "platform/qbhooks.h"
 
 namespace {
@@ -35,6 +36,20 @@ void DefaultPxCallerDone(UHandle, int32) {}
 void DefaultResetPxCaller(UHandle) {}
 void DefaultPxCallerErrorNotify(UHandle, UHandle, MgErr) {}
 
+int32 DefaultFDCheckName(ConstPStr name, FPath folder, int32, PStr message) {
+    if (message) message[0] = 0;
+    FileInfo info;
+    int32 isMember = FGetInfo(folder, &info) == mgNoErr && !info.folder;
+    return FileNameChk(name, folder, isMember, nullptr, nullptr) != mgNoErr ? 1 : 0;
+}
+bool DefaultIsRTMFile(FPath) { return false; }
+MgErr DefaultIGet(uint32, int32, int32, int32 *image, int32) {
+    if (image) *image = 0;
+    return mgNoErr;
+}
+MgErr DefaultIAdd(int32, uint32, ConstPStr, int32) { return mgNoErr; }
+void DefaultIRelease(int32) {}
+
 constexpr EngineHooks kDefaultHooks = {
     DefaultEventAvail,   DefaultUIWakeUpEvent, DefaultPostUserEvent,
     DefaultSetSystemBusy, DefaultErrDialog,    DefaultShowVIRunOnlyErrs,
@@ -42,7 +57,8 @@ constexpr EngineHooks kDefaultHooks = {
     DefaultDlgMove,      DefaultDlgOp,         DefaultDlgOp,
     DefaultDlgOp,        DefaultStillBusy,     DefaultServeQueuedUserEvents,
     DefaultAppResFile,   DefaultPxCallerDone,  DefaultResetPxCaller,
-    DefaultPxCallerErrorNotify};
+    DefaultPxCallerErrorNotify, DefaultFDCheckName, DefaultIsRTMFile,
+    DefaultIGet,         DefaultIAdd,          DefaultIRelease};
 
 }  // namespace
 
@@ -59,7 +75,9 @@ EngineHooks EngineSetHooks(const EngineHooks &hooks) {
                   &EngineHooks::dlgShow, &EngineHooks::dlgBoxStep, &EngineHooks::dlgUnload,
                   &EngineHooks::stillBusy, &EngineHooks::serveQueuedUserEvents,
                   &EngineHooks::appResFile, &EngineHooks::pxCallerDone, &EngineHooks::resetPxCaller,
-                  &EngineHooks::pxCallerErrorNotify);
+                  &EngineHooks::pxCallerErrorNotify, &EngineHooks::fdCheckName,
+                  &EngineHooks::isRTMFile, &EngineHooks::iGet, &EngineHooks::iAdd,
+                  &EngineHooks::iRelease);
     return before;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/manager.h"
+#include "platform/qbpath.h"
 #include "platform/qbthread.h"
 
 // Every member is always set: the defaults stand in until a layer registers.
@@ -57,6 +58,23 @@ struct EngineHooks {
     void (*pxCallerDone)(UHandle dsh, int32 aborted);
     void (*resetPxCaller)(UHandle dsh);
     void (*pxCallerErrorNotify)(UHandle vi, UHandle dsh, MgErr code);
+
+    // The shell's services that VI libraries use.
+    // Checks name as the name of a file in folder: 0 when acceptable; else 1,
+    // with the reason copied into message (a 256-byte Pascal buffer) or shown
+    // in an alert when message is null. Default: FileNameChk's verdict with
+    // an empty reason.
+    int32 (*fdCheckName)(ConstPStr name, FPath folder, int32 flags, PStr message);
+    // Whether the file at path is a run-time menu file. Default: false.
+    bool (*isRTMFile)(FPath path);
+    // Images of a resource file (an RsrcFileRefnum): iGet loads the image of
+    // a kind (5 an icon family) and id into *image, shared and counted;
+    // iAdd stores a copy of the image's data as resources of that id and
+    // name; iRelease drops one reference. Defaults: image 0, which stands
+    // for no image: it adds nothing and needs no release.
+    MgErr (*iGet)(uint32 rsrcFile, int32 kind, int32 id, int32 *image, int32 flags);
+    MgErr (*iAdd)(int32 image, uint32 rsrcFile, ConstPStr name, int32 id);
+    void (*iRelease)(int32 image);
 };
 
 // The hooks in force; read them, never write them directly.

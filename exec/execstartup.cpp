@@ -4,6 +4,8 @@
 #include "exec/execstartup.h"
 
 #include "exec/execsys.h"
+#include "exec/vilib.h"
+#include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "types/typesstartup.h"
 
@@ -32,12 +34,23 @@ MgErr EngineStartUp(int32 argc, char **argv, PlatformStepReport report, void *ar
     gInitExecRan = true;
     gExecStartErr = InitExec();
     Report(report, arg, "InitExec", gExecStartErr);
+    if (gExecStartErr) return gExecStartErr;
+    // A built application keeps its own library open from here to the end;
+    // without it the launch finds no VI, which it reports itself.
+    if (MgErr err = OpenAppLibrary()) DBPrintf("OpenAppLibrary: error %ld", long(err));
     return gExecStartErr;
 }
 
 MgErr EngineShutDown(PlatformStepReport report, void *arg) {
+    EngineStop(report, arg);
+    return PlatformShutDown(report, arg);
+}
+
+void EngineStop(PlatformStepReport report, void *arg) {
     if (gExecStarted) {
         if (gInitExecRan) {
+            CloseAppLibrary();
+            CleanUpArchive();
             FinishExec();
             Report(report, arg, "FinishExec", mgNoErr);
         }
@@ -47,5 +60,4 @@ MgErr EngineShutDown(PlatformStepReport report, void *arg) {
         gExecStartErr = mgNoErr;
         gInitExecRan = false;
     }
-    return PlatformShutDown(report, arg);
 }

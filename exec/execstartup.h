@@ -24,3 +24,8 @@ MgErr EngineStartUp(int32 argc, char **argv, PlatformStepReport report, void *ar
 // Side effects: afterwards nothing counts as run; a second shut-down does
 // nothing.
 MgErr EngineShutDown(PlatformStepReport report, void *arg);
+// The engine's own part of EngineShutDown: FinishExec and FinishTypes as
+// there, leaving the platform up, for a program whose platform start-up and
+// shut-down run elsewhere.
+// Side effects: afterwards the engine's steps do not count as run.
+void EngineStop(PlatformStepReport report, void *arg);

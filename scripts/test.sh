@@ -25,7 +25,7 @@ ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300
 # project's corpus (the replay of that corpus is one of the tests above).
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQB_TESTS=OFF -DQB_BENCH=OFF >/dev/null
-cmake --build build/fuzz --target fuzz_rsrcmap fuzz_elf fuzz_extcode fuzz_typedesc
+cmake --build build/fuzz --target fuzz_rsrcmap fuzz_elf fuzz_extcode fuzz_typedesc fuzz_vilib
 mkdir -p build/fuzz/corpus-rsrcmap
 # Handles live in the memory manager's own region, which this uninstrumented
 # library does not show to the leak checker: leaks are checked by the tests.
@@ -52,3 +52,10 @@ mkdir -p build/fuzz/corpus-typedesc
 ASAN_OPTIONS=detect_leaks=0 build/fuzz/fuzz/fuzz_typedesc -max_total_time=20 -detect_leaks=0 -artifact_prefix=build/fuzz/ \
   build/fuzz/corpus-typedesc fuzz/corpus/typedesc 2>build/fuzz/fuzz_typedesc.log || { tail -60 build/fuzz/fuzz_typedesc.log; exit 1; }
 tail -1 build/fuzz/fuzz_typedesc.log
+
+# VI libraries' fuzzer: libraries from memory listed, searched and inflated
+# (small members only, in memory), their palettes read, and members decoded.
+mkdir -p build/fuzz/corpus-vilib
+ASAN_OPTIONS=detect_leaks=0 build/fuzz/fuzz/fuzz_vilib -max_total_time=20 -detect_leaks=0 -artifact_prefix=build/fuzz/ \
+  build/fuzz/corpus-vilib fuzz/corpus/vilib 2>build/fuzz/fuzz_vilib.log || { tail -60 build/fuzz/fuzz_vilib.log; exit 1; }
+tail -1 build/fuzz/fuzz_vilib.log

@@ -177,6 +177,38 @@ TEST(QbrcBodies, IncludedFilesAreRelativeToTheSource) {
     EXPECT_EQ(f.Find(FourCC("BLOB"), 9)->data, Bytes(binary));
 }
 
+// A compressed file is stored zero-suppressed: the length, one flag bit per
+// byte (least significant first) and the non-zero bytes. Checked against the
+// layout written out by hand, not against the codec.
+TEST(QbrcBodies, CompressedFileIsZeroSuppressed) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    // 13 bytes: flags 0b10000101 (bytes 0, 2, 7), then 0b00010 over 8..12.
+    WriteFile(dir / "mixed.bin", std::string("A\0B\0\0\0\0C\0D\0\0\0", 13));
+    WriteFile(dir / "zeros.bin", std::string(13, '\0'));
+    WriteFile(dir / "empty.bin", "");
+    WriteFile(dir / "dense.bin", "123456789");
+    std::string text = "resource 'CPRF' 1 name \"m.vi\" compressed file \"mixed.bin\"\n"
+                       "resource 'CPRF' 2 compressed file \"zeros.bin\"\n"
+                       "resource 'CPRF' 3 compressed file \"empty.bin\"\n"
+                       "resource 'CPRF' 4 compressed file \"dense.bin\"\n";
+    ParsedFile f = CompileAndParse(text, dir / "lib.r");
+    ASSERT_EQ(f.resources.size(), 4u);
+    EXPECT_EQ(f.Find(FourCC("CPRF"), 1)->name, "m.vi");
+    EXPECT_EQ(f.Find(FourCC("CPRF"), 1)->data, Lit("\0\0\0\x0d\x85\x02" "ABCD"));
+    EXPECT_EQ(f.Find(FourCC("CPRF"), 2)->data, Lit("\0\0\0\x0d\0\0"));
+    EXPECT_EQ(f.Find(FourCC("CPRF"), 3)->data, Lit("\0\0\0\0"));
+    EXPECT_EQ(f.Find(FourCC("CPRF"), 4)->data, Lit("\0\0\0\x09\xff\x01" "123456789"));
+
+    std::vector<uint8> image;
+    EXPECT_NE(Compile("resource 'CPRF' 1 compressed \"mixed.bin\"\n", &image, dir / "bad.r")
+                  .find("bad.r:1: expected \"file\" after \"compressed\""),
+              std::string::npos);
+    EXPECT_NE(Compile("resource 'CPRF' 1 compressed file \"missing.bin\"\n", &image, dir / "bad.r")
+                  .find("cannot read"),
+              std::string::npos);
+}
+
 TEST(QbrcOrder, TypesByFirstUseIdsAscendingNamesBySource) {
     ParsedFile f = CompileAndParse(
         "resource 'zzzz' 5 name \"z5\" string \"e\"\n"
@@ -301,8 +333,8 @@ TEST(QbrcErrors, FaultsNameTheFileAndLine) {
         {"resource 'STR ' 1 attrs 0x100000000 string \"a\"",
          "t.r:1: 0x100000000 does not fit in the attributes (0 to 4294967295)"},
         {"resource 'STR ' 1 attrs -1 string \"a\"", "t.r:1: -1 does not fit in the attributes (0 to 4294967295)"},
-        {"resource 'STR ' 1\n", "t.r:2: expected a body (string, strings, record or file), found the end of the file"},
-        {"resource 'STR ' 1 text \"a\"", "t.r:1: expected a body (string, strings, record or file), found text"},
+        {"resource 'STR ' 1\n", "t.r:2: expected a body (string, strings, record, file or compressed file), found the end of the file"},
+        {"resource 'STR ' 1 text \"a\"", "t.r:1: expected a body (string, strings, record, file or compressed file), found text"},
         {"resource 'STR ' 1 string 5", "t.r:1: expected a text in double quotes, found 5"},
         {"resource 'STR#' 1 strings \"a\"", "t.r:1: expected '{' after \"strings\", found \"a\""},
         {"resource 'STR#' 1 strings {\n\"a\"\n", "t.r:3: expected a text in double quotes or '}', found the end of the file"},

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/qbcompress.h"
+#include "platform/qberrors.h"
 #include "tools/rsrc/rsrccompile.h"
 
 namespace qbrc {
@@ -296,8 +298,17 @@ private:
             if (!Lex() || !Expect(kText, "a file name in double quotes") || !ReadIncluded(fTok.text, &r.data))
                 return false;
             if (!Lex()) return false;
+        } else if (IsWord("compressed")) {
+            if (!Lex()) return false;
+            if (!IsWord("file")) return Fail(fTok.line, "expected \"file\" after \"compressed\", found " + Describe(fTok));
+            std::vector<uint8> plain;
+            if (!Lex() || !Expect(kText, "a file name in double quotes") || !ReadIncluded(fTok.text, &plain))
+                return false;
+            if (!Compress(plain, &r.data)) return false;
+            if (!Lex()) return false;
         } else {
-            return Fail(line, "expected a body (string, strings, record or file), found " + Describe(fTok));
+            return Fail(line, "expected a body (string, strings, record, file or compressed file), found " +
+                                  Describe(fTok));
         }
         fResources->push_back(std::move(r));
         return true;
@@ -377,6 +388,18 @@ private:
             out->push_back(uint8(hi * 16 + lo));
             i += 2;
         }
+        return true;
+    }
+
+    // The zero-suppressed form of plain, as VI libraries store their members.
+    bool Compress(const std::vector<uint8> &plain, std::vector<uint8> *out) {
+        if (uint64(plain.size()) > 0xFFFFFFFFu)
+            return Fail(fTok.line, "a file of " + std::to_string(plain.size()) + " bytes is too large to compress");
+        out->assign(ZSCompressBound(plain.size()), 0);
+        size_t used = 0;
+        if (ZSCompress(plain.data(), plain.size(), out->data(), &used) != mgNoErr)
+            return Fail(fTok.line, "cannot compress \"" + fTok.text + "\"");
+        out->resize(used);
         return true;
     }
 
