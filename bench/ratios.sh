@@ -7,6 +7,8 @@
 # "qsort/random/reference"); R is the ratio of their median real times over
 # interleaved repetitions. Arguments select benchmark programs by name
 # (default: every bench_* program); QB_BENCH_REPS sets the repetitions.
+# Programs that include the X door or the window layer's start-up run under
+# tests/withx.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -18,7 +20,11 @@ if ((${#programs[@]} == 0)); then
   for p in build/bench/bench/bench_*; do [[ -x $p ]] && programs+=("$(basename "$p")"); done
 fi
 for p in "${programs[@]}"; do
-  build/bench/bench/"$p" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
+  # A benchmark that talks to the X server runs under a private one.
+  withx=()
+  grep -qE '^#include "(graphics/xdoor|graphics/xerror|windows/window)\.h"' "bench/$p.cpp" 2>/dev/null &&
+    withx=(tests/withx.sh)
+  "${withx[@]}" build/bench/bench/"$p" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null
 done | awk -F, '
   # CSV rows: "name",iterations,real_time,cpu_time,time_unit,...; keep medians.

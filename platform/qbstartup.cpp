@@ -150,8 +150,15 @@ MgErr PlatformStartUp(int32 argc, char **argv, PlatformLevel upTo, PlatformStepR
 }
 
 MgErr PlatformShutDown(PlatformStepReport report, void *arg) {
+    return PlatformShutDownTo(PlatformLevel::none, report, arg);
+}
+
+PlatformLevel PlatformStartUpLevel(void) { return PlatformLevel(gStepsRun); }
+
+MgErr PlatformShutDownTo(PlatformLevel downTo, PlatformStepReport report, void *arg) {
+    if (downTo < PlatformLevel::none || downTo > PlatformLevel::complete) return mgErrArg;
     MgErr first = mgNoErr;
-    while (gStepsRun > 0) {
+    while (gStepsRun > int32(downTo)) {
         int32 index = --gStepsRun;
         const PlatformStepRoutines &routines = RoutinesOf(index);
         if (!routines.finish) continue;
@@ -160,7 +167,7 @@ MgErr PlatformShutDown(PlatformStepReport report, void *arg) {
         if (report) report(step.finishName ? step.finishName : step.startName, err, arg);
         if (!first) first = err;
     }
-    gFailure = mgNoErr;
+    if (gStepsRun == 0) gFailure = mgNoErr;
     return first;
 }
 

@@ -50,3 +50,11 @@ MgErr PlatformStartUp(int32 argc, char **argv, PlatformLevel upTo, PlatformStepR
 // Side effects: afterwards no step counts as run, so a second shut-down does
 // nothing.
 MgErr PlatformShutDown(PlatformStepReport report, void *arg);
+// Undoes, last first, only the steps that ran after level downTo, so that a
+// layer above that starts the platform in parts can take it down in parts.
+// Returns: as PlatformShutDown; mgErrArg for a level outside none..complete.
+// Side effects: the steps up to downTo still count as run; a failure
+// recorded by the start-up is forgotten once the steps are all undone.
+MgErr PlatformShutDownTo(PlatformLevel downTo, PlatformStepReport report, void *arg);
+// The level of the last step that ran (none when none has).
+PlatformLevel PlatformStartUpLevel(void);

@@ -505,6 +505,11 @@ extern "C" int32 ThThreadGetIndex(ThThread th) {
     return slot;
 }
 
+extern "C" int32 ThThreadCallerSlot(void) {
+    CreateThreadLock lock;
+    return SlotOfCaller();
+}
+
 extern "C" bool IsStartUpThread(void) {
     return pthread_equal(pthread_self(), gStartUpThread) != 0;
 }

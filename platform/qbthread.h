@@ -69,6 +69,9 @@ ThThread ThThreadGetId(void);
 // The table slot of th, or of the calling thread for null; -1, after an
 // assertion, when it is not in the table.
 int32 ThThreadGetIndex(ThThread th);
+// The calling thread's slot in the table, or -1 (no assertion) when the
+// manager did not start it, for callers that ask whether it did.
+int32 ThThreadCallerSlot(void);
 bool IsStartUpThread(void);
 // The online processors; 1 when the system cannot tell.
 int32 ThNumberOfProcessors(void);

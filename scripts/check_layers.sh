@@ -6,7 +6,7 @@
 # links the top and may include any layer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-layers=(platform types exec runtime windows graphics objects controls graphs shell server instruments)
+layers=(platform types exec runtime graphics windows objects controls graphs shell server instruments)
 entry=windows/main.cpp
 
 rank() {

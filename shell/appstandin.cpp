@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "exec/dataspace.h"
 #include "exec/execsys.h"
@@ -36,34 +37,46 @@ void SetSystemBusy(int32 busy) { gState[kAppStateBusy] = busy ? 1 : 0; }
 
 int32 StillBusy(int32 state) { return state; }
 
-bool AnyLevel(const WEventRec *, int32 level, void *) { return level == 0; }
+// The user events of one sub-code that a filter pass took over, in order.
+struct TakenUserEvents {
+    int32 subCode;
+    std::vector<WEvent> events;
+};
 
-bool UserEventOf(const WEventRec *event, int32, void *subCode) {
-    return event->what == kWEvtUser && event->subCode == *static_cast<int32 *>(subCode);
+int32 TakeUserEventOf(intptr_t, WEvent *event, void *data) {
+    auto *taken = static_cast<TakenUserEvents *>(data);
+    if (event->what != weUserEvent || WEventUserSubCode(*event) != taken->subCode) return 0;
+    taken->events.push_back(*event);
+    return 1;
 }
 
+// The filter pass neutralises the entries it takes, so the rest keep their
+// order and the taken ones are served once, here.
 void ServeQueuedUserEvents(int32 subCode) {
-    WEventRec event;
-    while (WTakeFirstEvent(UserEventOf, &subCode, &event, nullptr)) AppEventCallback(&event);
+    TakenUserEvents taken{subCode, {}};
+    WFilterEvents(0, TakeUserEventOf, &taken);
+    for (const WEvent &event : taken.events) AppEventCallback(&event);
 }
 
 template <typename T>
-T *Arg(const WEventRec *event, int32 i) {
-    return reinterpret_cast<T *>(event->args[i]);
+T *Arg(const WEvent *event, int32 i) {
+    return reinterpret_cast<T *>(WEventUserArg(*event, i));
 }
+
+int32 IntArg(const WEvent *event, int32 i) { return int32(WEventUserArg(*event, i)); }
 
 }  // namespace
 
-int32 AppEventCallback(const WEventRec *event) {
-    if (!event || event->what != kWEvtUser) return 0;
-    switch (event->subCode) {
+int32 AppEventCallback(const WEvent *event) {
+    if (!event || event->what != weUserEvent) return 0;
+    switch (WEventUserSubCode(*event)) {
         case kUEvtOpenPanel:
             ExecOpenFPService(Arg<uint8 *>(event, 0), Arg<QE>(event, 1), Arg<DataSpace>(event, 2),
-                              int32(event->args[3]));
+                              IntArg(event, 3));
             return 1;
         case kUEvtClosePanel:
             ExecCloseFPService(Arg<uint8 *>(event, 0), Arg<QE>(event, 1), Arg<DataSpace>(event, 2),
-                               int32(event->args[3]));
+                               IntArg(event, 3));
             return 1;
         case kUEvtDone:
             DoneService(Arg<uint8 *>(event, 0));
@@ -72,8 +85,8 @@ int32 AppEventCallback(const WEventRec *event) {
             SuspendService(Arg<DataSpace>(event, 0));
             return 1;
         case kUEvtReset:
-            ResetService(Arg<uint8 *>(event, 0), event->args[1], int32(event->args[2]),
-                         int32(event->args[3]), int32(event->args[4]));
+            ResetService(Arg<uint8 *>(event, 0), WEventUserArg(*event, 1), IntArg(event, 2),
+                         IntArg(event, 3), IntArg(event, 4));
             return 1;
         case kUEvtRunningState:
             SetVIRunningState(Arg<uint8 *>(event, 0));
@@ -93,8 +106,8 @@ int32 AppEventCallback(const WEventRec *event) {
 
 int32 AppServeEvents(int32 max) {
     int32 n = 0;
-    WEventRec event;
-    while ((max < 0 || n < max) && WTakeNextEvent(&event, nullptr)) {
+    WEvent event;
+    while ((max < 0 || n < max) && WGetAppEvent(&event)) {
         n++;
         AppEventCallback(&event);
     }
@@ -145,8 +158,14 @@ void DlgShow(intptr_t dialog) {
 void DlgBoxStep(intptr_t dialog) {
     if (!dialog) return;
     gDialog.steps++;
-    WEventRec event;
-    if (WTakeFirstEvent(AnyLevel, nullptr, &event, nullptr)) AppEventCallback(&event);
+    // The pass runs one loop deeper than its caller, which counts as the
+    // root loop where no main loop runs (the tests).
+    int32 caller = gNestingLevel.load(std::memory_order_relaxed);
+    gNestingLevel.store((caller > 0 ? caller : 1) + 1, std::memory_order_relaxed);
+    WEvent event;
+    bool taken = WGetAppEvent(&event);
+    gNestingLevel.store(caller, std::memory_order_relaxed);
+    if (taken) AppEventCallback(&event);
 }
 
 void DlgUnload(intptr_t dialog) {

@@ -26,9 +26,9 @@ extern "C" {
 // Serves one event of the application event queue on the user-interface
 // thread: the engine's user events 1, 2, 6, 7, 8, 9, 11 and 12; others are
 // dropped. Returns 1 when the event was an engine user event, else 0.
-int32 AppEventCallback(const WEventRec *event);
-// Takes events from the application event queue and serves them, at most
-// max of them (all for a negative max), as the root main loop does.
+int32 AppEventCallback(const WEvent *event);
+// Takes the events deliverable now (WGetAppEvent) from the application event
+// queue and serves them, at most max of them (all for a negative max).
 // Returns the number taken.
 int32 AppServeEvents(int32 max);
 
@@ -41,8 +41,8 @@ int32 AppErrDialogCount(void);
 MgErr AppLastErrDialog(PStr message);
 
 // The dialog manager of the reset wait. DlgBoxStep gives the dialog one
-// event pass: it serves the oldest event that any main-loop level may
-// deliver.
+// event pass: it serves the first event deliverable one loop deeper than the
+// caller's (a caller outside any main loop counting as the root loop).
 intptr_t DlgLoad(int32 id, ConstPStr text);
 void DlgMove(intptr_t dialog, int32 h, int32 v);
 void DlgShow(intptr_t dialog);

@@ -14,6 +14,9 @@
 #include "platform/qbdebug.h"
 #include "platform/qbfile.h"
 #include "platform/qbhooks.h"
+#include "shell/filenames.h"
+#include "shell/iconstandin.h"
+#include "shell/rtmfile.h"
 #include "windows/winservices.h"
 
 int32 gState[kNumAppStateWords];
@@ -48,13 +51,18 @@ void ShellInstallPlatformServices() {
 void ShellInstallEngineHooks() {
     EngineHooks hooks{};
     hooks.postUserEvent = PostUserEvent;
+    hooks.fdCheckName = FDCheckName;
+    hooks.isRTMFile = IsRTMFile;
+    hooks.iGet = IGet;
+    hooks.iAdd = IAdd;
+    hooks.iRelease = IRelease;
     EngineSetHooks(hooks);
 }
 
 extern "C" intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,
                                   intptr_t a3, intptr_t a4, intptr_t a5, int32 unique,
                                   int32 level) {
-    WEventRec event{kWEvtUser, window, subCode, {a1, a2, a3, a4, a5}};
+    WEvent event = WMakeUserEvent(window, subCode, a1, a2, a3, a4, a5);
     if (MgErr err = WPostEvent(&event, unique, level))
         DBPrintf("PostUserEvent: user event %ld lost, error %ld", subCode, err);
     return window;

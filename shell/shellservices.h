@@ -16,7 +16,7 @@ constexpr int32 kAppStateBusy = 7;
 extern "C" {
 extern int32 gState[kNumAppStateWords];
 
-// Queues the user event {kWEvtUser, window, subCode, a1..a5} on the
+// Queues the user event {weUserEvent, window, subCode, a1..a5} on the
 // application event queue (WPostEvent: unique 1 drops it when an equal one is
 // pending; level 0 any main-loop level, 1 the root loop only, 2 after the
 // current nested loop). Returns window; an event that cannot be queued is
@@ -38,6 +38,7 @@ int32 WBackground(int32 flag);
 // Sets the platform's version text to the program's version and registers
 // the library folder; the program calls it before the platform starts.
 void ShellInstallPlatformServices();
-// Registers PostUserEvent as the engine's hook; the program calls it before
+// Registers PostUserEvent, the file-name check, the run-time menu file check
+// and the image stand-in as the engine's hooks; the program calls it before
 // the engine starts.
 void ShellInstallEngineHooks();

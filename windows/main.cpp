@@ -1,17 +1,19 @@
 // The program's entry point: takes the program name, registers the upper
-// layers' services with the platform, the type layer and the engine, starts
-// the platform, the type layer and the execution engine and then stops them,
-// printing each step, and exits with the start-up's error.
+// layers' services with the platform, the type layer and the engine, runs
+// the platform start-up (which opens the X display), the application body
+// and the platform shut-down, printing each step, and exits with the first
+// non-zero result.
 #include <cstdio>
 
-#include "exec/execstartup.h"
 #include "platform/qbhooks.h"
 #include "platform/qbrsrc.h"
 #include "runtime/rtinstall.h"
 #include "server/serverstandin.h"
 #include "shell/appstandin.h"
+#include "shell/appstartstandin.h"
 #include "shell/rttable.h"
 #include "shell/shellservices.h"
+#include "windows/window.h"
 #include "windows/winservices.h"
 
 namespace {
@@ -19,6 +21,7 @@ namespace {
 void PrintStep(const char *routine, MgErr err, void *) {
     printf("%s: %s\n", routine, err ? "failed" : "done");
     if (err) printf("  error %d\n", int(err));
+    fflush(stdout);
 }
 
 }  // namespace
@@ -26,18 +29,25 @@ void PrintStep(const char *routine, MgErr err, void *) {
 int main(int argc, char **argv) {
     // The managers read the program name and call these services from their
     // first step on; the engine reads its hooks when it starts.
-    SetAppFileName(argv ? argv[0] : nullptr);
+    SetAppFileName(argc > 0 && argv ? argv[0] : nullptr);
+    MGInitAppGlobals(&gMGAppGlobals, gAppFileName);
     RTInstallTypesHooks();
     WInstallPlatformHooks();
+    WInstallDisplayHooks();
     ShellInstallPlatformServices();
     WInstallEngineHooks();
     ShellInstallEngineHooks();
     AppInstallStandIns();
     ServerInstallEngineHooks();
     ShellInstallRTTable();
+    AppSetStartUpReport(PrintStep, nullptr);
 
-    MgErr err = EngineStartUp(argc, argv, PrintStep, nullptr);
-    if (!err) printf("IsBoundApp: %s\n", IsBoundApp() ? "yes" : "no");
-    EngineShutDown(PrintStep, nullptr);
-    return int(err);
+    // The platform start-up as WPlatformInit runs it, with each step printed.
+    MgErr status = WStartUpTo(argc, argv, WLevel::complete, PrintStep, nullptr);
+    if (!status) {
+        printf("IsBoundApp: %s\n", IsBoundApp() ? "yes" : "no");
+        status = WMain();
+    }
+    WShutDown(PrintStep, nullptr);
+    return int(status);
 }

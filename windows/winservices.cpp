@@ -1,13 +1,10 @@
 // The window layer's services for the layers below: alerts go to standard
 // error, sleeping is a plain sleep that clears the user-interface countdown
-// word, and the application event queue takes events from any thread; they
-// are registered as the platform's and the engine's hooks.
+// word, and the check for a deliverable application event; they are
+// registered as the platform's and the engine's hooks.
 #include "windows/winservices.h"
 
 #include <cstdio>
-#include <deque>
-#include <mutex>
-#include <new>
 
 #include "exec/exechooks.h"
 #include "platform/occur.h"
@@ -15,28 +12,9 @@
 #include "platform/qberrors.h"
 #include "platform/qbhooks.h"
 
-struct _XDisplay *gDisplay = nullptr;
-unsigned long gColormap = 0;
 ThEvent gUIWakeUpEvt = nullptr;
 
 namespace {
-
-struct QueuedEvent {
-    WEventRec event;
-    int32 level;
-};
-
-// The queue is used before the thread manager starts and after it ends, so
-// it is guarded by a lock of its own rather than a ThMutex.
-std::mutex gEventQueueLock;
-std::deque<QueuedEvent> gEventQueue;
-
-bool SameEvent(const WEventRec &a, const WEventRec &b) {
-    if (a.what != b.what || a.window != b.window || a.subCode != b.subCode) return false;
-    for (int32 i = 0; i < 5; i++)
-        if (a.args[i] != b.args[i]) return false;
-    return true;
-}
 
 bool EngineEventAvail() { return WEventAvail() != 0; }
 ThEvent EngineUIWakeUpEvent() { return gUIWakeUpEvt; }
@@ -64,51 +42,9 @@ extern "C" int32 WSleep(int32 milliseconds) {
     return milliseconds;
 }
 
-extern "C" MgErr WPostEvent(const WEventRec *event, int32 unique, int32 level) {
-    if (!event || level < 0 || level > 2) return mgErrArg;
-    {
-        std::lock_guard<std::mutex> lock(gEventQueueLock);
-        if (unique == 1)
-            for (const QueuedEvent &q : gEventQueue)
-                if (SameEvent(q.event, *event)) return mgNoErr;
-        try {
-            gEventQueue.push_back(QueuedEvent{*event, level});
-        } catch (const std::bad_alloc &) {
-            return mgErrMemFull;
-        }
-    }
-    ThEventSignal(gUIWakeUpEvt);
-    return mgNoErr;
-}
-
 extern "C" int32 WEventAvail(void) {
     ChkOccurrences();
-    std::lock_guard<std::mutex> lock(gEventQueueLock);
-    return gEventQueue.empty() ? 0 : 1;
-}
-
-extern "C" bool WTakeNextEvent(WEventRec *event, int32 *level) {
-    if (!event) return false;
-    std::lock_guard<std::mutex> lock(gEventQueueLock);
-    if (gEventQueue.empty()) return false;
-    *event = gEventQueue.front().event;
-    if (level) *level = gEventQueue.front().level;
-    gEventQueue.pop_front();
-    return true;
-}
-
-extern "C" bool WTakeFirstEvent(bool (*match)(const WEventRec *, int32, void *), void *data,
-                                WEventRec *event, int32 *level) {
-    if (!match || !event) return false;
-    std::lock_guard<std::mutex> lock(gEventQueueLock);
-    for (auto at = gEventQueue.begin(); at != gEventQueue.end(); ++at) {
-        if (!match(&at->event, at->level, data)) continue;
-        *event = at->event;
-        if (level) *level = at->level;
-        gEventQueue.erase(at);
-        return true;
-    }
-    return false;
+    return WEventQSize() != 0 ? 1 : 0;
 }
 
 void WInstallPlatformHooks() {

@@ -150,6 +150,28 @@ TEST_F(StartUpSteps, LevelsStartOnlyTheStepsNotYetRun) {
     EXPECT_EQ(gRan, (std::vector<int>{-6, -4, -3, -1}));
 }
 
+// A layer above takes the platform down in parts: only the steps after the
+// level are undone, and the start-up goes on from there; a failure is kept
+// until everything is undone.
+TEST_F(StartUpSteps, ShutDownToALevelUndoesOnlyTheStepsAfterIt) {
+    ASSERT_EQ(StartTo(PlatformLevel::devices), mgNoErr);
+    gRan.clear();
+    EXPECT_EQ(PlatformShutDownTo(PlatformLevel::support, nullptr, nullptr), mgNoErr);
+    EXPECT_EQ(gRan, (std::vector<int>{-11, -10, -8, -7}));
+    EXPECT_EQ(PlatformStartUpLevel(), PlatformLevel::support);
+    EXPECT_EQ(PlatformShutDownTo(PlatformLevel(99), nullptr, nullptr), mgErrArg);
+    EXPECT_EQ(PlatformStartUpLevel(), PlatformLevel::support);
+
+    gFailingStep = 8;
+    EXPECT_EQ(StartTo(PlatformLevel::devices), gFailure);
+    EXPECT_EQ(PlatformShutDownTo(PlatformLevel::threads, nullptr, nullptr), mgNoErr);
+    EXPECT_EQ(StartTo(PlatformLevel::support), gFailure);
+    gFailingStep = 0;
+    EXPECT_EQ(PlatformShutDown(nullptr, nullptr), mgNoErr);
+    EXPECT_EQ(PlatformStartUpLevel(), PlatformLevel::none);
+    EXPECT_EQ(StartTo(PlatformLevel::memory), mgNoErr);
+}
+
 TEST_F(StartUpSteps, LevelOutsideTheRangeIsRefused) {
     EXPECT_EQ(StartTo(PlatformLevel(-1)), mgErrArg);
     EXPECT_EQ(StartTo(PlatformLevel(int32(PlatformLevel::complete) + 1)), mgErrArg);

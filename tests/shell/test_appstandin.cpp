@@ -4,12 +4,15 @@
 // queued end of a run at once, the rest left in order.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "exec/panelstandin.h"
 #include "exec/runcontrol.h"
 #include "exec/vistandin.h"
 #include "shell/appstandin.h"
 #include "shell/shellservices.h"
 #include "tests/exec/exectest.h"
+#include "tests/windows/eventqtest.h"
 #include "windows/winservices.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -17,14 +20,12 @@ QB_PLATFORM_TESTS(complete);
 namespace {
 
 struct StandIns : ::testing::Test {
+    EventQueueForTest queue;
     EngineHooks saved;
     void SetUp() override {
         saved = AppInstallStandIns();
         AppResetStandInRecords();
         PanelClearCalls();
-        WEventRec e;
-        while (WTakeNextEvent(&e, nullptr)) {
-        }
     }
     void TearDown() override { EngineRestoreHooks(saved); }
 };
@@ -47,12 +48,13 @@ TEST_F(StandIns, CallbackServesTheEngineEvents) {
     EXPECT_EQ(VIExecState(t.vi), kVIStateIdle);
     EXPECT_EQ(gState[kAppStateBusy], 0);
 
-    WEventRec other{kWEvtCloseRequest, 7, 0, {}};
+    WEvent other{weCloseRequest, 7, 0, 0, 0, 0, 0, {0, 0, 0}};
     EXPECT_EQ(AppEventCallback(&other), 0);
 }
 
-// The dialog's pass serves events of level 0 and leaves root-loop events;
-// the queued ends of runs are served at once and the rest stay in order.
+// The dialog's pass serves events that any loop may take and leaves
+// root-loop events; the queued ends of runs are served at once (their entries
+// left meaning nothing) and the rest stay in order.
 TEST_F(StandIns, DialogPassAndQueuedEndsOfRuns) {
     TestDataSpace a, b;
     VISetStateWord(a.vi, kVIStateActive);
@@ -70,12 +72,11 @@ TEST_F(StandIns, DialogPassAndQueuedEndsOfRuns) {
 
     gEngineHooks.serveQueuedUserEvents(kUEvtDone);
     EXPECT_EQ(VIExecState(b.vi), kVIStateIdle);
-    WEventRec e;
-    ASSERT_TRUE(WTakeNextEvent(&e, nullptr));
-    EXPECT_EQ(e.subCode, kUEvtRunningState);
-    ASSERT_TRUE(WTakeNextEvent(&e, nullptr));
-    EXPECT_EQ(e.subCode, 27);
-    EXPECT_FALSE(WTakeNextEvent(&e, nullptr));
+    std::vector<int32> left;
+    WEvent e;
+    while (WGetAppEvent(&e))
+        if (e.what != weNull) left.push_back(WEventUserSubCode(e));
+    EXPECT_EQ(left, (std::vector<int32>{kUEvtRunningState, 27}));
     DlgUnload(dialog);
 }
 

@@ -1,6 +1,6 @@
 // The window layer's services for the layers below: the sleep that clears
-// the user-interface countdown word, the application event queue, and the
-// hooks it registers with the platform and the engine.
+// the user-interface countdown word, the check for a deliverable event, and
+// the hooks it registers with the platform and the engine.
 #include "windows/winservices.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
-#include <vector>
 
 #include "tests/platform/platformtest.h"
+#include "tests/windows/eventqtest.h"
 #include "exec/exechooks.h"
 #include "platform/occur.h"
 #include "platform/qberrors.h"
@@ -22,9 +22,6 @@ namespace {
 QB_PLATFORM_TESTS(occurrences);
 
 constexpr int kWaitMs = 10000;
-
-// The address of a temporary, for the calls that take the event by pointer.
-const WEventRec *AsPtr(const WEventRec &e) { return &e; }
 
 TEST(WindowHooks, TheWindowLayerRegistersItsAlertAndSleep) {
     PlatformHooks saved = gPlatformHooks;
@@ -89,81 +86,8 @@ TEST(WSleep, ClearsTheUserInterfaceCountdownWhileItSleeps) {
     EXPECT_EQ(aa->uiCountdown.load(), 3);
 }
 
-// Takes every event left in the queue, so that each test starts empty.
-std::vector<WEventRec> DrainEvents() {
-    std::vector<WEventRec> events;
-    WEventRec e;
-    while (WTakeNextEvent(&e, nullptr)) events.push_back(e);
-    return events;
-}
-
-WEventRec UserEvent(int32 subCode, intptr_t a1 = 0) {
-    return WEventRec{kWEvtUser, -2, subCode, {a1, 0, 0, 0, 0}};
-}
-
-TEST(EventQueue, KeepsPostingOrderAndDropsPendingDuplicatesWhenUnique) {
-    DrainEvents();
-    EXPECT_EQ(WEventAvail(), 0);
-    WEventRec e;
-    EXPECT_FALSE(WTakeNextEvent(&e, nullptr));
-
-    EXPECT_EQ(WPostEvent(AsPtr(UserEvent(6, 100)), 1, 0), mgNoErr);
-    EXPECT_EQ(WPostEvent(AsPtr(UserEvent(9, 100)), 1, 1), mgNoErr);
-    EXPECT_EQ(WPostEvent(AsPtr(UserEvent(6, 100)), 1, 0), mgNoErr);  // dropped: pending
-    EXPECT_EQ(WPostEvent(AsPtr(UserEvent(6, 101)), 1, 0), mgNoErr);  // another argument
-    EXPECT_EQ(WPostEvent(AsPtr(UserEvent(9, 100)), 0, 2), mgNoErr);  // not unique: kept
-    EXPECT_NE(WEventAvail(), 0);
-
-    struct Want {
-        int32 subCode;
-        intptr_t a1;
-        int32 level;
-    } want[] = {{6, 100, 0}, {9, 100, 1}, {6, 101, 0}, {9, 100, 2}};
-    for (const Want &w : want) {
-        int32 level = -1;
-        ASSERT_TRUE(WTakeNextEvent(&e, &level));
-        EXPECT_EQ(e.what, kWEvtUser);
-        EXPECT_EQ(e.window, -2);
-        EXPECT_EQ(e.subCode, w.subCode);
-        EXPECT_EQ(e.args[0], w.a1);
-        EXPECT_EQ(level, w.level);
-    }
-    EXPECT_EQ(WEventAvail(), 0);
-
-    // Once taken, an equal event is no longer pending.
-    EXPECT_EQ(WPostEvent(AsPtr(UserEvent(6, 100)), 1, 0), mgNoErr);
-    EXPECT_EQ(DrainEvents().size(), 1u);
-}
-
-TEST(EventQueue, RefusesBadArguments) {
-    DrainEvents();
-    EXPECT_EQ(WPostEvent(nullptr, 0, 0), mgErrArg);
-    EXPECT_EQ(WPostEvent(AsPtr(UserEvent(1)), 0, -1), mgErrArg);
-    EXPECT_EQ(WPostEvent(AsPtr(UserEvent(1)), 0, 3), mgErrArg);
-    EXPECT_FALSE(WTakeNextEvent(nullptr, nullptr));
-    EXPECT_EQ(WEventAvail(), 0);
-}
-
-TEST(EventQueue, TakesEventsFromManyThreads) {
-    DrainEvents();
-    constexpr int32 kThreads = 4, kEach = 500;
-    std::vector<std::thread> posters;
-    for (int32 t = 0; t < kThreads; t++)
-        posters.emplace_back([t] {
-            for (int32 i = 0; i < kEach; i++) EXPECT_EQ(WPostEvent(AsPtr(UserEvent(t, i)), 0, 0), mgNoErr);
-        });
-    for (std::thread &p : posters) p.join();
-    std::vector<intptr_t> next(kThreads, 0);
-    for (const WEventRec &e : DrainEvents()) {
-        ASSERT_GE(e.subCode, 0);
-        ASSERT_LT(e.subCode, kThreads);
-        EXPECT_EQ(e.args[0], next[e.subCode]++);  // each poster's order kept
-    }
-    for (intptr_t n : next) EXPECT_EQ(n, kEach);
-}
-
 TEST(EventQueue, EventAvailRunsTheCallersOccurrenceHandlersFirst) {
-    DrainEvents();
+    EventQueueForTest queue;
     Occurrence occ = AllocOccur();
     ASSERT_NE(occ, 0u);
     int32 ran = 0;
@@ -183,11 +107,17 @@ TEST(WindowHooks, TheWindowLayerRegistersTheEnginesEventHooks) {
     WInstallEngineHooks();
     EXPECT_EQ(gEngineHooks.uiWakeUpEvent(), gUIWakeUpEvt);
     EXPECT_EQ(gEngineHooks.postUserEvent, EngineDefaultHooks().postUserEvent);
-    DrainEvents();
-    EXPECT_FALSE(gEngineHooks.eventAvail());
-    ASSERT_EQ(WPostEvent(AsPtr(UserEvent(1)), 0, 0), mgNoErr);
-    EXPECT_TRUE(gEngineHooks.eventAvail());
-    DrainEvents();
+    {
+        EventQueueForTest queue;
+        EXPECT_FALSE(gEngineHooks.eventAvail());
+        // Only an event deliverable now counts.
+        gNestingLevel = 2;
+        WEvent e = WMakeUserEvent(kWAppWindow, 1, 0, 0, 0, 0, 0);
+        ASSERT_EQ(WPostEvent(&e, 0, kWPostRootLoop), mgNoErr);
+        EXPECT_FALSE(gEngineHooks.eventAvail());
+        gNestingLevel = 1;
+        EXPECT_TRUE(gEngineHooks.eventAvail());
+    }
     EngineRestoreHooks(saved);
 }
 

@@ -1,0 +1,93 @@
+// Stand-ins for the application shell's start-up and main body: the
+// application globals, and WMain serving the queue to the application window
+// until the application quits. On the user-interface thread.
+#include "shell/appstartstandin.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "exec/execstartup.h"
+#include "platform/qbmemory.h"
+#include "platform/qbpath.h"
+#include "shell/appstandin.h"
+#include "windows/window.h"
+#include "windows/windstandin.h"
+
+MGAppGlobals gMGAppGlobals;
+
+namespace {
+
+AppStartRecord gRecord{};
+bool gQuit = false;  // a quit (or, without a main loop, the launch) is done
+PlatformStepReport gReport = nullptr;
+void *gReportArg = nullptr;
+
+}  // namespace
+
+extern "C" void MGInitAppGlobals(MGAppGlobals *globals, const char *appFileName) {
+    if (!globals) return;
+    const char *name = appFileName && appFileName[0] ? appFileName : "quarbit";
+    const char *slash = strrchr(name, '/');
+    if (slash && slash[1]) name = slash + 1;
+    size_t n = strnlen(name, sizeof globals->appName - 1);
+    memcpy(globals->appName, name, n);
+    globals->appName[n] = 0;
+    for (size_t i = 0; i < n; i++)
+        globals->prefFileName[i] = char(tolower(static_cast<unsigned char>(name[i])));
+    memcpy(globals->prefFileName + n, "rc", 3);
+}
+
+extern "C" void AppSetStartUpReport(PlatformStepReport report, void *arg) {
+    gReport = report;
+    gReportArg = arg;
+}
+
+extern "C" int32 AppStartEventCallback(WEvent *event) {
+    if (!event) return 0;
+    switch (event->what) {
+        case weLaunchDone:
+            gRecord.launchDone++;
+            gQuit = true;  // no main loop yet to go on with
+            return 1;
+        case weQuit:
+            gRecord.quit++;
+            gQuit = true;
+            return 1;
+        case weOpenDocument: {
+            FPath path = reinterpret_cast<FPath>(event->where);
+            event->where = 0;
+            gRecord.documents++;
+            gRecord.lastDocument[0] = 0;
+            if (UHandle text = PathToCString(path)) {
+                strncpy(gRecord.lastDocument, reinterpret_cast<const char *>(*text),
+                        sizeof gRecord.lastDocument - 1);
+                gRecord.lastDocument[sizeof gRecord.lastDocument - 1] = 0;
+                AZDisposeHandle(text);
+            }
+            if (path) FDisposePath(path);
+            return 1;
+        }
+        case weUserEvent:
+            return AppEventCallback(event);
+        default:
+            return 0;
+    }
+}
+
+extern "C" const AppStartRecord *AppStartRecordNow(void) { return &gRecord; }
+
+extern "C" void AppStartResetRecord(void) { gRecord = AppStartRecord{}; }
+
+extern "C" MgErr WMain(void) {
+    MgErr err = EngineStartUp(gArgc, gArgv, gReport, gReportArg);
+    if (!err) {
+        gAppInitialized.store(1, std::memory_order_relaxed);
+        if (gAppWind) gAppWind->proc = AppStartEventCallback;
+        gQuit = false;
+        WEvent event;
+        while (!gQuit && WGetAppEvent(&event)) WSendEvent(&event);
+        gAppInitialized.store(0, std::memory_order_relaxed);
+    }
+    EngineStop(gReport, gReportArg);
+    return err;
+}

@@ -1,0 +1,50 @@
+// Stand-ins for the application shell's start-up and main body until the
+// shell is built: the application-globals record with the preference file's
+// name, and WMain, which starts the engine, serves the application event
+// queue to the application window and stops the engine. The program's main
+// calls them around the platform start-up and shut-down.
+#pragma once
+
+#include "platform/manager.h"
+#include "platform/qbstartup.h"
+#include "windows/eventq.h"
+
+// The application's globals that the platform start-up relies on.
+struct MGAppGlobals {
+    char appName[1025];       // the last component of the program's file name
+    char prefFileName[1028];  // the lower-case program name followed by "rc"
+};
+
+// What the application event callback has been given since the last reset.
+struct AppStartRecord {
+    int32 launchDone;     // weLaunchDone events
+    int32 quit;           // weQuit events
+    int32 documents;      // weOpenDocument events
+    char lastDocument[1025];  // the path of the last one, as text
+};
+
+extern "C" {
+extern MGAppGlobals gMGAppGlobals;
+
+// Fills the record from the program's file name (a C string; null gives
+// "quarbit").
+void MGInitAppGlobals(MGAppGlobals *globals, const char *appFileName);
+
+// The application body: starts the engine (EngineStartUp, whose platform
+// part has run already), sets gAppInitialized, installs the application
+// event callback as gAppWind's event procedure and serves the queued events
+// to their windows until a weQuit, or, while there is no main loop, the
+// weLaunchDone event or an empty queue; then stops the engine.
+// Returns: mgNoErr; the engine start-up's error (nothing is served then).
+MgErr WMain(void);
+// The step report the engine start-up and stop of WMain give (null: none).
+void AppSetStartUpReport(PlatformStepReport report, void *arg);
+
+// The application event callback: weLaunchDone and weQuit end WMain's
+// serving, weOpenDocument takes over the path in the where word (recorded
+// and disposed of: no document can be opened yet), weUserEvent goes to the
+// engine's user-event service. Returns 1 when the event was served.
+int32 AppStartEventCallback(WEvent *event);
+const AppStartRecord *AppStartRecordNow(void);
+void AppStartResetRecord(void);
+}

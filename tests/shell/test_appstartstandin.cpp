@@ -1,0 +1,100 @@
+// The application start-up stand-ins: the program name and the preference
+// file's name taken from argv[0], and WMain serving the queue to the
+// application window until the launch is done or the application quits.
+#include "shell/appstartstandin.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/qbhooks.h"
+#include "platform/qbpath.h"
+#include "tests/exec/exectest.h"
+#include "tests/windows/eventqtest.h"
+#include "windows/window.h"
+#include "windows/windstandin.h"
+
+QB_PLATFORM_TESTS(complete);
+
+namespace {
+
+TEST(AppGlobals, TakeTheProgramNameFromArgvZero) {
+    std::string dir = "/opt/Tools/";
+    std::string at1024 = dir + std::string(1024 - dir.size(), 'Q');
+    std::string at1025 = dir + std::string(1025 - dir.size(), 'Q');
+    struct Case {
+        std::string argv0;
+        std::string fileName, appName, prefFileName;
+    } cases[] = {
+        {at1024, at1024, at1024.substr(dir.size()), std::string(1024 - dir.size(), 'q') + "rc"},
+        {at1025, "quarbit", "quarbit", "quarbitrc"},
+        {"./Quarbit", "./Quarbit", "Quarbit", "quarbitrc"},
+        {"", "", "quarbit", "quarbitrc"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.argv0.size());
+        SetAppFileName(c.argv0.c_str());
+        EXPECT_EQ(std::string(gAppFileName), c.fileName);
+        MGAppGlobals globals{};
+        MGInitAppGlobals(&globals, gAppFileName);
+        EXPECT_EQ(std::string(globals.appName), c.appName);
+        EXPECT_EQ(std::string(globals.prefFileName), c.prefFileName);
+    }
+    SetAppFileName("quarbit");
+}
+
+// The two event-handler windows of the platform start-up, for one test.
+struct EventWindows : ::testing::Test {
+    EventQueueForTest queue;
+    void SetUp() override {
+        gAppWind = WCreate(kWStyleEventHandler, ""_ps, nullptr, 0, 0);
+        gWindowManager = WCreate(kWStyleEventHandler, ""_ps, WWindowManagerProc, 0, 0);
+        ASSERT_NE(gAppWind, nullptr);
+        ASSERT_NE(gWindowManager, nullptr);
+        AppStartResetRecord();
+        gAppInitialized = 0;
+    }
+    void TearDown() override {
+        while (gWindowList) WDestroy(gWindowList);
+    }
+    static void Post(WEvent e) { ASSERT_EQ(WPostEvent(&e, 0, kWPostRootLoop), mgNoErr); }
+    static void PostDocument(const char *text) {
+        FPath path = nullptr;
+        ASSERT_EQ(FTextToPath(text, int32(strlen(text)), &path), mgNoErr);
+        Post(WEvent{weOpenDocument, kWAppWindow, reinterpret_cast<intptr_t>(path), 0, -2, 0, 0, {}});
+    }
+};
+
+// Until a main loop exists the launch ends the serving; what came after it
+// stays queued for the shut-down.
+TEST_F(EventWindows, WMainServesTheLaunchAndStopsTheEngine) {
+    PostDocument("/tmp/first.vi");
+    PostDocument("/tmp/second.vi");
+    Post(WEvent{weLaunchDone, kWAppWindow, 0, 0, -2, 0, 0, {}});
+    Post(WEvent{weQuit, kWAppWindow, 0, 0, 0, 0, 0, {}});
+    EXPECT_EQ(WMain(), mgNoErr);
+    const AppStartRecord *r = AppStartRecordNow();
+    EXPECT_EQ(r->documents, 2);
+    EXPECT_STREQ(r->lastDocument, "/tmp/second.vi");
+    EXPECT_EQ(r->launchDone, 1);
+    EXPECT_EQ(r->quit, 0);
+    EXPECT_EQ(gAppWind->proc, &AppStartEventCallback);
+    EXPECT_EQ(gAppInitialized.load(), 0);
+    gAppInitialized = 1;
+    EXPECT_EQ(WEventQSize(), 1);
+}
+
+// A quit ends it too, and with an empty queue it does not wait.
+TEST_F(EventWindows, WMainStopsAtAQuitOrAnEmptyQueue) {
+    Post(WEvent{weQuit, kWAppWindow, 0, 0, 0, 0, 0, {}});
+    Post(WEvent{weLaunchDone, kWAppWindow, 0, 0, -2, 0, 0, {}});
+    EXPECT_EQ(WMain(), mgNoErr);
+    EXPECT_EQ(AppStartRecordNow()->quit, 1);
+    EXPECT_EQ(AppStartRecordNow()->launchDone, 0);
+    EXPECT_EQ(WMain(), mgNoErr);
+    EXPECT_EQ(AppStartRecordNow()->launchDone, 1);
+    EXPECT_EQ(WMain(), mgNoErr);
+}
+
+}  // namespace
