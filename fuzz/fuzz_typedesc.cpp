@@ -42,7 +42,7 @@ void WalkDescriptor(const std::vector<uint8> &bytes) {
     ConstTDPtr inner = SkipTypeDefPtr(td);
     const uint8 code = TDTypeCode(inner);
 
-    volatile int32 sink = 0;
+    volatile uint32 sink = 0;  // unsigned: the sum only has to exist, and may wrap
     if (code != tdConnPane) {
         sink = sink + DataSize(td) + DataShape(td) + DataIsFixedSize(td);
         for (int32 offset = 0; offset < 10; offset++)
