@@ -421,17 +421,31 @@ extern "C" void StopArcCaching(void) {
 
 // ---- Looking members up ----
 
-extern "C" MgErr FileInArcRefNum(RsrcFileRefnum ref, ConstPStr name, uint32 *kind, int32 *id, int32 *version) {
-    if (kind) *kind = 0;
-    if (id) *id = -1;
-    if (version) *version = 0;
-    if (!name) return mgErrArg;
+namespace {
+
+// The directory entry of member name in an open library; it points into the
+// library's loaded directory and holds until that changes.
+// Returns: mgNoErr and *entry; mgErrFileNotFound when there is no such
+// member; VILibGetDir's errors.
+MgErr FindEntry(RsrcFileRefnum ref, ConstPStr name, const VILibDirEntry **entry) {
     UHandle dir = nullptr;
     int32 count = 0;
     if (MgErr err = VILibGetDir(ref, &dir, &count)) return err;
     size_t off = VILibFindEntry(*dir, size_t(AZGetHandleSize(dir)), name, nullptr);
     if (!off) return mgErrFileNotFound;
-    const VILibDirEntry *e = reinterpret_cast<const VILibDirEntry *>(*dir + off);
+    *entry = reinterpret_cast<const VILibDirEntry *>(*dir + off);
+    return mgNoErr;
+}
+
+}  // namespace
+
+extern "C" MgErr FileInArcRefNum(RsrcFileRefnum ref, ConstPStr name, uint32 *kind, int32 *id, int32 *version) {
+    if (kind) *kind = 0;
+    if (id) *id = -1;
+    if (version) *version = 0;
+    if (!name) return mgErrArg;
+    const VILibDirEntry *e = nullptr;
+    if (MgErr err = FindEntry(ref, name, &e)) return err;
     if (kind) *kind = e->kind;
     if (id) *id = e->id;
     if (version) *version = e->version;
@@ -455,12 +469,8 @@ extern "C" MgErr FileInArchive(FPath path, ConstPStr name, uint32 *kind) {
 namespace {
 
 MgErr EntryInfo(RsrcFileRefnum ref, ConstPStr name, int32 info[4]) {
-    UHandle dir = nullptr;
-    int32 count = 0;
-    if (MgErr err = VILibGetDir(ref, &dir, &count)) return err;
-    size_t off = VILibFindEntry(*dir, size_t(AZGetHandleSize(dir)), name, nullptr);
-    if (!off) return mgErrFileNotFound;
-    const VILibDirEntry *e = reinterpret_cast<const VILibDirEntry *>(*dir + off);
+    const VILibDirEntry *e = nullptr;
+    if (MgErr err = FindEntry(ref, name, &e)) return err;
     info[0] = int32(uint32(e->kind));
     info[1] = int32(kVILibCreator);
     info[2] = int32(uint32(e->createDate));

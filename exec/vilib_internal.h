@@ -43,3 +43,8 @@ void VILibTempMemberText(uint32 kind, char *buf);
 // The cached library and the caching depth. For tests.
 RsrcFileRefnum VILibCachedRefnum(void);
 int32 VILibCachingDepth(void);
+
+// The built-in text of message n of AddVPKFile and RemoveVPKFile, the one
+// given when the application resource file lacks it; null when there is no
+// message n. For tests.
+const char *VILibBuiltInMessage(int32 n);

@@ -228,6 +228,21 @@ MgErr StoreBoth(UHandle ph, UHandle nh, const Palette &p, const std::vector<std:
     return Rewrite(nh, StoreNames(names));
 }
 
+// Loads palette first, then palette second, and lets edit change each; a
+// palette is stored back when edit returns true. Stops at the first error.
+template <class Edit>
+MgErr EditPalettes(RsrcFileRefnum ref, int32 first, int32 second, Edit edit) {
+    for (int32 id : {first, second}) {
+        UHandle ph, nh;
+        Palette p;
+        std::vector<std::string> names;
+        if (MgErr err = LoadPalette(ref, id, &ph, &nh, &p, &names)) return err;
+        if (edit(p, names))
+            if (MgErr err = StoreBoth(ph, nh, p, names)) return err;
+    }
+    return mgNoErr;
+}
+
 }  // namespace
 
 extern "C" MgErr ArcAddPaletteEntry(RsrcFileRefnum ref, int32 memberId, uint32 kind, ConstPStr name) {
@@ -257,11 +272,7 @@ extern "C" MgErr ArcAddPaletteEntry(RsrcFileRefnum ref, int32 memberId, uint32 k
 extern "C" MgErr ArcRemovePaletteEntries(RsrcFileRefnum ref, ConstPStr name) {
     if (!name) return mgErrArg;
     std::string member = PStrText(name);
-    for (int32 id : {kVILibControlPalette, kVILibVIPalette}) {
-        UHandle ph, nh;
-        Palette p;
-        std::vector<std::string> names;
-        if (MgErr err = LoadPalette(ref, id, &ph, &nh, &p, &names)) return err;
+    return EditPalettes(ref, kVILibControlPalette, kVILibVIPalette, [&](Palette &p, std::vector<std::string> &names) {
         for (size_t i = 0; i < p.entries.size(); i++) {
             if (p.entries[i].link != kVILibPaletteLinkHere || i >= names.size() || names[i] != member) continue;
             p.entries[i].id = 0;
@@ -272,20 +283,15 @@ extern "C" MgErr ArcRemovePaletteEntries(RsrcFileRefnum ref, ConstPStr name) {
         while (used > 0 && p.entries[used - 1].id == 0) used--;
         p.entries.resize(used);
         if (names.size() > used) names.resize(used);
-        if (MgErr err = StoreBoth(ph, nh, p, names)) return err;
-    }
-    return mgNoErr;
+        return true;
+    });
 }
 
 // Clears the changed bit of the palette entries of member name (both
 // palettes), marking a palette changed when an entry changes.
 MgErr VILibMarkPaletteEntryReplaced(RsrcFileRefnum ref, ConstPStr name) {
     std::string member = PStrText(name);
-    for (int32 id : {kVILibVIPalette, kVILibControlPalette}) {
-        UHandle ph, nh;
-        Palette p;
-        std::vector<std::string> names;
-        if (MgErr err = LoadPalette(ref, id, &ph, &nh, &p, &names)) return err;
+    return EditPalettes(ref, kVILibVIPalette, kVILibControlPalette, [&](Palette &p, std::vector<std::string> &names) {
         bool changed = false;
         for (size_t i = 0; i < p.entries.size() && i < names.size(); i++) {
             if (p.entries[i].link != kVILibPaletteLinkHere || names[i] != member) continue;
@@ -294,8 +300,6 @@ MgErr VILibMarkPaletteEntryReplaced(RsrcFileRefnum ref, ConstPStr name) {
                 changed = true;
             }
         }
-        if (changed)
-            if (MgErr err = StoreBoth(ph, nh, p, names)) return err;
-    }
-    return mgNoErr;
+        return changed;
+    });
 }

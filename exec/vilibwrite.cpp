@@ -201,6 +201,10 @@ int32 LargestId(const uint8 *dir, int32 count) {
 
 }  // namespace
 
+const char *VILibBuiltInMessage(int32 n) {
+    return n >= 1 && n <= kNumVPKMessages ? kVPKBuiltInMessages[n - 1] : nullptr;
+}
+
 extern "C" MgErr ArcCompressFile(FPath path, UHandle *member) {
     if (!member) return mgErrArg;
     *member = nullptr;

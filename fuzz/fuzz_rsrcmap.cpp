@@ -2,14 +2,8 @@
 // the map checker as a map, and as a whole resource file (a memory image) to
 // the opener; whatever opens is read through every reader and closed. Built
 // with libFuzzer under clang, and replayed over the corpus by fuzz_replay.cpp.
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
-#include "platform/qberrors.h"
-#include "platform/qbmemory.h"
+#include "fuzz/fuzzsupport.h"
 #include "platform/qbrsrc_internal.h"
-#include "platform/qbstartup.h"
 
 namespace {
 
@@ -53,18 +47,8 @@ void ReadEverything(RsrcFileRefnum ref) {
 
 }  // namespace
 
-// The platform up to the resource manager, through the program's start-up;
-// without it no input could be read, so a failure ends the run. The
-// preference file is named empty, so that no preference file of the user's
-// changes what a run does.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    char program[] = "quarbit", pref[] = "-pref", none[] = "";
-    char *argv[] = {program, pref, none, nullptr};
-    MgErr err = PlatformStartUp(3, argv, PlatformLevel::resources, nullptr, nullptr);
-    if (err) {
-        fprintf(stderr, "platform start-up failed with error %d\n", int(err));
-        abort();
-    }
+    FuzzStartUp(PlatformLevel::resources);
     return 0;
 }
 
@@ -72,14 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > kMaxInput) return 0;
     RsrcValidateMap(data, int64(size));
 
-    UHandle image = AZNewHandle(int32(size));
-    if (!image) return 0;
-    if (size) memcpy(*image, data, size);
-    RsrcFileRefnum ref = kNoRsrcFile;
-    if (ROpenFileRefnum(nullptr, kRsrcOpenReadOnly, &ref, nullptr, nullptr, image) != mgNoErr) {
-        AZDisposeHandle(image);
-        return 0;
-    }
+    RsrcFileRefnum ref = FuzzOpenImage(data, size);
+    if (ref == kNoRsrcFile) return 0;
     ReadEverything(ref);
     RCloseFile(ref);
     return 0;

@@ -4,17 +4,11 @@
 // palettes are read; the bytes also go to the zero-suppression checker as one
 // member. Built with libFuzzer under clang, replayed over the corpus by
 // fuzz_replay.cpp.
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "exec/vilib.h"
 #include "exec/vilib_internal.h"
 #include "exec/vilibwrite.h"
+#include "fuzz/fuzzsupport.h"
 #include "platform/qbcompress.h"
-#include "platform/qberrors.h"
-#include "platform/qbmemory.h"
-#include "platform/qbstartup.h"
 
 namespace {
 
@@ -40,17 +34,8 @@ void TryMember(RsrcFileRefnum lib, const uint8 *name) {
 
 }  // namespace
 
-// The platform through the program's start-up; without it no input could be
-// read, so a failure ends the run. The preference file is named empty, so
-// that no preference file of the user's changes what a run does.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    char program[] = "quarbit", pref[] = "-pref", none[] = "";
-    char *argv[] = {program, pref, none, nullptr};
-    MgErr err = PlatformStartUp(3, argv, PlatformLevel::complete, nullptr, nullptr);
-    if (err) {
-        fprintf(stderr, "platform start-up failed with error %d\n", int(err));
-        abort();
-    }
+    FuzzStartUp(PlatformLevel::complete);
     return 0;
 }
 
@@ -62,14 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         ZSDecompress(data, size, out, sizeof out);
     }
 
-    UHandle image = AZNewHandle(int32(size));
-    if (!image) return 0;
-    if (size) memcpy(*image, data, size);
-    RsrcFileRefnum lib = kNoRsrcFile;
-    if (ROpenFileRefnum(nullptr, kRsrcOpenReadOnly, &lib, nullptr, nullptr, image) != mgNoErr) {
-        AZDisposeHandle(image);
-        return 0;
-    }
+    RsrcFileRefnum lib = FuzzOpenImage(data, size);
+    if (lib == kNoRsrcFile) return 0;
     CPStrHandle names = reinterpret_cast<CPStrHandle>(AZNewHandle(0));
     UHandle triples = AZNewHandle(0), positions = AZNewHandle(0);
     if (names && triples && positions) {

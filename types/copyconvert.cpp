@@ -12,10 +12,13 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "types/datamgr.h"
+#include "types/datamgr_internal.h"
 #include "types/dataview.h"
 #include "types/tdcompare.h"
 
 static const char kDBSource[] = "copyconvert";
+
+using namespace datamgr_detail;
 
 namespace {
 
@@ -23,10 +26,6 @@ bool IsNumberCode(uint8 code) { return code >= 1 && code <= 30; }
 bool IsEnumCode(uint8 code) { return code >= tdEnumU8 && code <= tdEnumU32; }
 bool IsStringCode(uint8 code) { return code == tdString || code == tdStringKind33 || code == tdStringKind37; }
 
-ConstTDPtr ArrayElement(ConstTDPtr td) { return td + 6 + 4 * TDReadI16(td, 4); }
-int32 ArrayDims(ConstTDPtr td) { return TDReadI16(td, 4); }
-int32 DimSizeCode(ConstTDPtr td, int32 i) { return TDReadI32(td, 6 + 4 * i); }
-int32 StringSizeCode(ConstTDPtr td) { return TDReadI32(td, 4); }
 
 // The capacity a size code allows: its size for a bounded or fixed code,
 // any length for a variable one.
@@ -135,12 +134,7 @@ MgErr CopyViewToBndFixString(const void *view, void *dstSlot, int32 sizeCode) {
         length = std::clamp(LoadI32(v + 4), 0, std::max(DSGetHandleSize(viewed) - offset, 0));
     int32 n = std::min(capacity, length);
     if (n) MoveBlock(*viewed + offset, *dst + 4, n);
-    if (TDSizeCodeIsFixed(sizeCode)) {
-        ClearMem(*dst + 4 + n, capacity - n);
-        StoreI32(*dst, capacity);
-    } else {
-        StoreI32(*dst, n);
-    }
+    SetBndFixLength(dst, n, capacity, sizeCode);
     return mgNoErr;
 }
 
@@ -494,17 +488,9 @@ MgErr CopyArrayConvert(ConstTDPtr srcTD, ConstTDPtr dstTD, UHandle src, void *ds
 
     if (capacityClass == kTDSizeVariable) {
         if (flatSame) return CopyFlatArray(dstOffset, src, dstSlot);
-        if (MgErr err = ArrayResize(dstElt, n, dstSlot, src ? reinterpret_cast<const int32 *>(*src) : nullptr))
-            return err;
-        if (!src) return mgNoErr;
-        int32 count = NArrayElts(n, reinterpret_cast<const int32 *>(*src));
-        UHandle dst = LoadHandleSlot(dstSlot);
-        for (int32 i = 0; i < count; i++) {
-            MgErr err = CopyDataConvert(srcElt, dstElt, *src + srcOffset + int64(i) * srcSize,
-                                        *dst + dstOffset + int64(i) * dstSize);
-            if (err) return err;
-        }
-        return mgNoErr;
+        return CopyVariableElements(
+            dstElt, n, src, {srcOffset, srcSize}, dstSlot, {dstOffset, dstSize},
+            [srcElt, dstElt](UPtr from, UPtr to) { return CopyDataConvert(srcElt, dstElt, from, to); });
     }
 
     if (capacityClass == kTDSizeFixedBit) return mgErrMemFull;
@@ -513,8 +499,7 @@ MgErr CopyArrayConvert(ConstTDPtr srcTD, ConstTDPtr dstTD, UHandle src, void *ds
         // Same fixed sizes on both sides: when the source is complete it is
         // one block; otherwise the element-wise path below.
         UHandle dst = LoadHandleSlot(dstSlot);
-        int32 room = dst ? (dstSize > 0 ? (DSGetHandleSize(dst) - dstOffset) / dstSize : capacity) : 0;
-        if (room != capacity) return mgErrMemFull;
+        if (RoomInHandle(dst, dstOffset, dstSize, capacity) != capacity) return mgErrMemFull;
         bool complete = DSGetHandleSize(src) >= srcOffset + int64(capacity) * srcSize;
         for (int32 i = 0; i < n && complete; i++)
             if (LoadI32(*src + 4 * i) != (DimSizeCode(dstTD, i) & 0x7FFFFFFF)) complete = false;

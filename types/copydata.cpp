@@ -13,9 +13,12 @@
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
 #include "types/datamgr.h"
+#include "types/datamgr_internal.h"
 #include "types/dataview.h"
 
 static const char kDBSource[] = "copydata";
+
+using namespace datamgr_detail;
 
 namespace {
 
@@ -23,27 +26,10 @@ constexpr uint16 kOldTrue = 0x8000;
 
 bool IsNumberCode(uint8 code) { return code >= 1 && code <= 30; }
 
-// The element descriptor and the dimension count of an array or sub-array.
-ConstTDPtr ArrayElement(ConstTDPtr td) { return td + 6 + 4 * TDReadI16(td, 4); }
-int32 ArrayDims(ConstTDPtr td) { return TDReadI16(td, 4); }
-int32 DimSizeCode(ConstTDPtr td, int32 i) { return TDReadI32(td, 6 + 4 * i); }
-
-// The size code of a string or path descriptor.
-int32 StringSizeCode(ConstTDPtr td) { return TDReadI32(td, 4); }
-
 // The code of td with type definitions looked through.
 uint8 InnerCode(ConstTDPtr td) { return TDTypeCode(SkipTypeDefPtr(td)); }
 
 int32 HandleSize(UHandle h) { return h ? DSGetHandleSize(h) : 0; }
-
-// The elements a bounded or fixed array handle has room for (0 without a
-// handle). A type whose elements take no bytes has room for any count.
-int32 RoomInHandle(UHandle h, int32 eltOffset, int32 eltSize, int32 capacity) {
-    if (!h) return 0;
-    int32 bytes = DSGetHandleSize(h) - eltOffset;
-    if (bytes < 0) return -1;
-    return eltSize > 0 ? bytes / eltSize : capacity;
-}
 
 // A copy of an element or cluster descriptor with its booleans in the other
 // form, made in the DS zone so that memory failure is reported. Released by
@@ -177,17 +163,8 @@ MgErr CopyArrayEngine(ConstTDPtr td, UHandle src, void *dstSlot, int32 options) 
     int32 capacityClass = BoundedOrFixedArrayType(td);
     if (capacityClass == kTDSizeVariable) {
         if (flat) return CopyFlatArray(dstOffset, src, dstSlot);
-        if (MgErr err = ArrayResize(dstElt, n, dstSlot, src ? reinterpret_cast<const int32 *>(*src) : nullptr))
-            return err;
-        if (!src) return mgNoErr;
-        int32 count = NArrayElts(n, reinterpret_cast<const int32 *>(*src));
-        UHandle dst = LoadHandleSlot(dstSlot);
-        for (int32 i = 0; i < count; i++) {
-            MgErr err = CopyEngine(elt, *src + srcOffset + int64(i) * srcSize,
-                                   *dst + dstOffset + int64(i) * dstSize, options);
-            if (err) return err;
-        }
-        return mgNoErr;
+        return CopyVariableElements(dstElt, n, src, {srcOffset, srcSize}, dstSlot, {dstOffset, dstSize},
+                                    [elt, options](UPtr from, UPtr to) { return CopyEngine(elt, from, to, options); });
     }
 
     // A bounded or fixed array: both handles hold room for exactly the
@@ -410,12 +387,7 @@ MgErr CopyBndFixString(UHandle src, void *dstSlot, int32 sizeCode) {
     int32 length = src ? std::clamp(LoadI32(*src), 0, std::max(DSGetHandleSize(src) - 4, 0)) : 0;
     int32 n = std::min(capacity, length);
     if (src && src != dst) MoveBlock(*src + 4, *dst + 4, n);
-    if (TDSizeCodeIsFixed(sizeCode)) {
-        ClearMem(*dst + 4 + n, capacity - n);
-        StoreI32(*dst, capacity);
-    } else {
-        StoreI32(*dst, n);
-    }
+    SetBndFixLength(dst, n, capacity, sizeCode);
     return mgNoErr;
 }
 

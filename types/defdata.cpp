@@ -238,6 +238,19 @@ ConstTDPtr SelectedMember(ConstTDPtr td, UPtr start, UPtr end) {
     return NthTDPtr(td, selector);
 }
 
+// Steps from a union to the member its selector picks, or from a type
+// definition to the type it names, with end bounded by the outer value's
+// size. Returns false when a union's selector picks no member.
+bool StepInside(ConstTDPtr &td, UPtr start, UPtr &end) {
+    end = std::min(end, start + DataSize(td));
+    if (TDTypeCode(td) == tdTypeDef) {
+        td = SkipTypeDefPtr(td);
+        return true;
+    }
+    td = SelectedMember(td, start, end);
+    return td != nullptr;
+}
+
 int64 Deflate(ConstTDPtr td, UPtr start, UPtr end, bool dispose) {
     for (;;) {
         if (start >= end) return 0;
@@ -291,16 +304,9 @@ int64 Deflate(ConstTDPtr td, UPtr start, UPtr end, bool dispose) {
             return WalkCluster(td, start, end, [dispose](ConstTDPtr e, UPtr s, UPtr x) {
                 return Deflate(e, s, x, dispose);
             });
-        case tdUnion: {
-            end = std::min(end, start + DataSize(td));
-            ConstTDPtr member = SelectedMember(td, start, end);
-            if (!member) return 0;
-            td = member;
-            continue;
-        }
+        case tdUnion:
         case tdTypeDef:
-            end = std::min(end, start + DataSize(td));
-            td = SkipTypeDefPtr(td);
+            if (!StepInside(td, start, end)) return 0;
             continue;
         case tdConnPane:
             QB_ASSERT(!"DeflateData: a connector pane holds no data");
@@ -373,16 +379,9 @@ int64 Shrink(ConstTDPtr td, UPtr start, UPtr end) {
         }
         case tdCluster:
             return WalkCluster(td, start, end, [](ConstTDPtr e, UPtr s, UPtr x) { return Shrink(e, s, x); });
-        case tdUnion: {
-            end = std::min(end, start + DataSize(td));
-            ConstTDPtr member = SelectedMember(td, start, end);
-            if (!member) return 0;
-            td = member;
-            continue;
-        }
+        case tdUnion:
         case tdTypeDef:
-            end = std::min(end, start + DataSize(td));
-            td = SkipTypeDefPtr(td);
+            if (!StepInside(td, start, end)) return 0;
             continue;
         case tdConnPane:
             QB_ASSERT(!"ShrinkData: a connector pane holds no data");

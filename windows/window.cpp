@@ -48,18 +48,7 @@ XIOErrorHandler gPrevXIOErrorHandler = nullptr;
 bool gDPIKnown = false;
 Point gDPI = {0, 0};
 
-// Writes a start-up refusal to standard error through the window layer's
-// alert.
-void AlertText(const char *text) {
-    uint8 message[256];
-    size_t n = strlen(text);
-    if (n > 255) n = 255;
-    message[0] = uint8(n);
-    memcpy(message + 1, text, n);
-    WAlert(message, 0);
-}
-
-// Writes text as a Pascal string into out; returns out.
+// Writes text as a Pascal string into out, cut to 255 bytes; returns out.
 PStr SetPString(PStr out, const char *text) {
     if (!out) return nullptr;
     size_t n = strlen(text);
@@ -67,6 +56,13 @@ PStr SetPString(PStr out, const char *text) {
     out[0] = uint8(n);
     memcpy(out + 1, text, n);
     return out;
+}
+
+// Writes a start-up refusal to standard error through the window layer's
+// alert.
+void AlertText(const char *text) {
+    uint8 message[256];
+    WAlert(SetPString(message, text), 0);
 }
 
 int32 RootDepth() { return gXDoor.XDefaultDepth(gDisplay, gXDoor.XDefaultScreen(gDisplay)); }

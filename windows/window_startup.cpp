@@ -84,19 +84,6 @@ MgErr StartConfigDefaults(const StepContext &) {
     return mgNoErr;
 }
 
-// The platform's own steps up to a level, and undone down to the level of
-// the platform part before.
-MgErr StartPlatform(const StepContext &c, PlatformLevel upTo) {
-    return PlatformStartUp(c.argc, c.argv, upTo, c.report, c.arg);
-}
-void FinishPlatform(const StepContext &c, PlatformLevel downTo) {
-    MgErr err = PlatformShutDownTo(downTo, c.report, c.arg);
-    if (c.firstErr && !*c.firstErr) *c.firstErr = err;
-}
-
-MgErr StartThreads(const StepContext &c) { return StartPlatform(c, PlatformLevel::threads); }
-void FinishThreads(const StepContext &c) { FinishPlatform(c, PlatformLevel::none); }
-
 MgErr StartOLE(const StepContext &c) {
     InitOLE(0);
     Report(c, "InitOLE", mgNoErr);
@@ -106,9 +93,6 @@ void FinishOLE(const StepContext &c) {
     UnInitOLE(0);
     Report(c, "UnInitOLE", mgNoErr);
 }
-
-MgErr StartSupport(const StepContext &c) { return StartPlatform(c, PlatformLevel::support); }
-void FinishSupport(const StepContext &c) { FinishPlatform(c, PlatformLevel::threads); }
 
 // A queue that cannot be made leaves none: every post then fails, and the
 // start-up goes on.
@@ -121,9 +105,6 @@ void FinishEvents(const StepContext &c) {
     Report(c, "WInitializeEvents", mgNoErr);
 }
 
-MgErr StartOccurrences(const StepContext &c) { return StartPlatform(c, PlatformLevel::occurrences); }
-void FinishOccurrences(const StepContext &c) { FinishPlatform(c, PlatformLevel::support); }
-
 MgErr StartAppMessages(const StepContext &c) {
     AMsgInit(0);
     Report(c, "AMsgInit", mgNoErr);
@@ -133,9 +114,6 @@ void FinishAppMessages(const StepContext &c) {
     AMsgFinish(0);
     Report(c, "AMsgFinish", mgNoErr);
 }
-
-MgErr StartDevices(const StepContext &c) { return StartPlatform(c, PlatformLevel::devices); }
-void FinishDevices(const StepContext &c) { FinishPlatform(c, PlatformLevel::occurrences); }
 
 MgErr StartTopLevel(const StepContext &c) {
     Rect global = {10, 10, 30, 30};
@@ -281,9 +259,6 @@ MgErr StartWindowImage(const StepContext &c) {
 // The image table's shut-down releases the image.
 void FinishWindowImage(const StepContext &) { gWindowImage = 0; }
 
-MgErr StartNetwork(const StepContext &c) { return StartPlatform(c, PlatformLevel::complete); }
-void FinishNetwork(const StepContext &c) { FinishPlatform(c, PlatformLevel::devices); }
-
 MgErr StartTimers(const StepContext &) { return WInitTimers(); }
 void FinishTimers(const StepContext &) { WFinishTimers(); }
 
@@ -307,9 +282,17 @@ MgErr StartComplete(const StepContext &) {
 
 struct Step {
     WLevel level;
-    MgErr (*start)(const StepContext &);
+    MgErr (*start)(const StepContext &);  // null for a part of the platform's start-up
     void (*finish)(const StepContext &);  // null when there is nothing to undo
+    // A platform part runs the platform's own steps up to upTo, and is undone
+    // down to downTo, the level of the platform part before it.
+    PlatformLevel upTo = PlatformLevel::none;
+    PlatformLevel downTo = PlatformLevel::none;
 };
+
+constexpr Step PlatformPart(WLevel level, PlatformLevel upTo, PlatformLevel downTo) {
+    return {level, nullptr, nullptr, upTo, downTo};
+}
 
 // The program's order: the display is checked before anything else starts;
 // the drag manager and the configuration defaults come before the
@@ -323,13 +306,13 @@ constexpr Step kSteps[] = {
     {WLevel::display, StartDisplay, FinishDisplay},
     {WLevel::dragManager, StartDragManager, nullptr},
     {WLevel::configDefaults, StartConfigDefaults, nullptr},
-    {WLevel::threads, StartThreads, FinishThreads},
+    PlatformPart(WLevel::threads, PlatformLevel::threads, PlatformLevel::none),
     {WLevel::ole, StartOLE, FinishOLE},
-    {WLevel::support, StartSupport, FinishSupport},
+    PlatformPart(WLevel::support, PlatformLevel::support, PlatformLevel::threads),
     {WLevel::events, StartEvents, FinishEvents},
-    {WLevel::occurrences, StartOccurrences, FinishOccurrences},
+    PlatformPart(WLevel::occurrences, PlatformLevel::occurrences, PlatformLevel::support),
     {WLevel::appMessages, StartAppMessages, FinishAppMessages},
-    {WLevel::devices, StartDevices, FinishDevices},
+    PlatformPart(WLevel::devices, PlatformLevel::devices, PlatformLevel::occurrences),
     {WLevel::topLevel, StartTopLevel, FinishTopLevel},
     {WLevel::colormap, StartColormap, FinishColormap},
     {WLevel::xPrefs, StartXPrefs, nullptr},
@@ -338,7 +321,7 @@ constexpr Step kSteps[] = {
     {WLevel::drawing, StartDrawing, FinishDrawing},
     {WLevel::images, StartImages, FinishImages},
     {WLevel::windowImage, StartWindowImage, FinishWindowImage},
-    {WLevel::network, StartNetwork, FinishNetwork},
+    PlatformPart(WLevel::network, PlatformLevel::complete, PlatformLevel::devices),
     {WLevel::timers, StartTimers, FinishTimers},
     {WLevel::launchArgs, StartLaunchArgs, nullptr},
     {WLevel::extCode, StartExtCode, nullptr},
@@ -352,6 +335,34 @@ constexpr bool StepsInLevelOrder() {
     return kNumSteps == int32(WLevel::complete);
 }
 static_assert(StepsInLevelOrder(), "the step table follows the levels");
+
+// Each platform part goes further than the one before and is undone back to
+// it, and the last one completes the platform.
+constexpr bool PlatformPartsChain() {
+    PlatformLevel before = PlatformLevel::none;
+    for (const Step &step : kSteps) {
+        if (step.start) continue;
+        if (step.downTo != before || step.upTo <= before) return false;
+        before = step.upTo;
+    }
+    return before == PlatformLevel::complete;
+}
+static_assert(PlatformPartsChain(), "the platform parts follow each other");
+
+MgErr StartStep(const Step &step, const StepContext &c) {
+    if (step.start) return step.start(c);
+    return PlatformStartUp(c.argc, c.argv, step.upTo, c.report, c.arg);
+}
+
+// A platform part's error is kept when it is the shut-down's first.
+void FinishStep(const Step &step, const StepContext &c) {
+    if (step.start) {
+        if (step.finish) step.finish(c);
+        return;
+    }
+    MgErr err = PlatformShutDownTo(step.downTo, c.report, c.arg);
+    if (c.firstErr && !*c.firstErr) *c.firstErr = err;
+}
 
 // The progress of the start-up, on the user-interface thread only.
 int32 gStepsRun = 0;       // steps 1 .. gStepsRun have run
@@ -371,8 +382,7 @@ extern "C" MgErr WStartUpTo(int32 argc, char **argv, WLevel upTo, PlatformStepRe
     }
     StepContext c{argc, argv, report, arg, nullptr};
     while (gStepsRun < int32(upTo)) {
-        const Step &step = kSteps[gStepsRun++];
-        MgErr err = step.start(c);
+        MgErr err = StartStep(kSteps[gStepsRun++], c);
         if (err) {
             gFailure = err;
             return err;
@@ -387,8 +397,7 @@ extern "C" MgErr WShutDown(PlatformStepReport report, void *arg) {
     MgErr first = mgNoErr;
     StepContext c{gArgcRun, gArgvRun, report, arg, &first};
     while (gStepsRun > 0) {
-        const Step &step = kSteps[--gStepsRun];
-        if (step.finish) step.finish(c);
+        FinishStep(kSteps[--gStepsRun], c);
     }
     gFailure = mgNoErr;
     gArgcRun = 0;

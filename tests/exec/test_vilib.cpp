@@ -117,24 +117,8 @@ TEST(ZeroSuppression, MalformedImagesAreRefused) {
 
 // ---- Libraries ----
 
-// The temporary folder of the tests is shared like /tmp: world-writable and
-// sticky.
-struct SharedScratchDir : ScratchDir {
-    SharedScratchDir() { EXPECT_EQ(chmod(path.c_str(), 01777), 0); }
-};
-
-class VILibTest : public ::testing::Test {
+class VILibTest : public VILibFixture {
 protected:
-    ScratchDir fDir;
-    SharedScratchDir fTmp;
-    TmpDirGuard fTmpGuard{fTmp.path};
-    std::string fLib = fDir / "tools.vpk";
-
-    void TearDown() override {
-        EXPECT_EQ(VILibCachedRefnum(), kNoRsrcFile) << "a test left the cached library open";
-        EXPECT_EQ(VILibCachingDepth(), 0);
-        CleanUpArchive();
-    }
     Bytes Member(uint32 kind = kVILibKindVI, const Bytes &payload = {}) {
         return MakeMemberFile(fDir / "member.tmp", kind, payload);
     }
@@ -173,13 +157,8 @@ TEST_F(VILibTest, LooksMembersUp) {
     EXPECT_EQ(kind, kVILibKindSubroutine);
     EXPECT_EQ(FileInArchive(lib, P(PStrOf("Main")), &kind), mgErrFileNotFound);
 
+    EXPECT_EQ(MemberInfo(fLib, "Main.vi"), (std::vector<int32>{int32(kVILibKindVI), int32(kVILibCreator), 1000, 2000}));
     int32 info[4];
-    PathGuard member(MemberPath(fLib, "Main.vi"));
-    EXPECT_EQ(ArcGetInfo(member, info), mgNoErr);
-    EXPECT_EQ(uint32(info[0]), kVILibKindVI);
-    EXPECT_EQ(uint32(info[1]), kVILibCreator);
-    EXPECT_EQ(info[2], 1000);
-    EXPECT_EQ(info[3], 2000);
     PathGuard missing(MemberPath(fLib, "Gone.vi"));
     EXPECT_EQ(ArcGetInfo(missing, info), mgErrFileNotFound);
 

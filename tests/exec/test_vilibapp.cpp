@@ -71,12 +71,7 @@ TEST(AppLibrary, AnswersLookUpsForAnyLibrary) {
     EXPECT_EQ(kind, kVILibKindSubroutine);
     EXPECT_EQ(FileInArchive(nowhere, P(PStrOf("Only.vi")), &kind), mgErrFileNotFound);
 
-    int32 info[4];
-    PathGuard member(MemberPath(other, "Top.vi"));
-    EXPECT_EQ(ArcGetInfo(member, info), mgNoErr);
-    EXPECT_EQ(uint32(info[0]), kVILibKindVI);
-    EXPECT_EQ(info[2], 3);
-    EXPECT_EQ(info[3], 4);
+    EXPECT_EQ(MemberInfo(other, "Top.vi"), (std::vector<int32>{int32(kVILibKindVI), int32(kVILibCreator), 3, 4}));
 }
 
 TEST(AppLibrary, OpensMembersAsThePathOfTheProgram) {

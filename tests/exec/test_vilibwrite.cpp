@@ -132,17 +132,8 @@ Bytes Pattern(size_t n, int kind) {
     return b;
 }
 
-class VILibWriteTest : public ::testing::Test {
+class VILibWriteTest : public VILibFixture {
 protected:
-    ScratchDir fDir;
-    ScratchDir fTmp;
-    TmpDirGuard fTmpGuard{fTmp.path};
-    std::string fLib = fDir / "tools.vpk";
-
-    void TearDown() override {
-        EXPECT_EQ(VILibCachedRefnum(), kNoRsrcFile);
-        CleanUpArchive();
-    }
     // A member file on disk: a resource file of the kind with 'CPTM' 0 (and
     // the extra resources), or plain bytes for a kind without resources.
     std::string MemberFile(const std::string &name, uint32 kind, const Bytes &payload,
@@ -581,7 +572,7 @@ TEST_F(VILibWriteTest, MalformedLibrariesGiveAnError) {
 // ---- The run-time routines ----
 
 // The message texts: the application resource file's when it is open, the
-// built-in ones otherwise; they are the same.
+// built-in ones otherwise; both must give the resource file's texts.
 struct AppResources {
     RsrcFileRefnum ref = kNoRsrcFile;
     EngineHooks saved;
@@ -604,36 +595,36 @@ struct AppResources {
 
 std::string Msg(const uint8 *m) { return PStrText(m); }
 
-// Message n of the library routines; 0 is none.
-const char *const kMessages[] = {
-    "",
-    "Can't get name from VI library path.",
-    "Can't get name from file system path.",
-    "Can't extract file from VI library.",
-    "Can't allocate new path.",
-    "Can't open VI library resource file.",
-    "Can't remove file from VI library.",
-    "Can't open file system resource file.",
-    "Unknown VI Library file type.",
-    "Palette position is out of range.",
-    "Can't create VI library.",
-    "File already exists in VI library.",
-    "Can't find file in VI library.",
-    "Can't get palette menu resource.",
-    "Palette position already occupied.",
-    "Can't rebuild palette menu.",
-    "Can't get version of file in file system.",
-    "Can't add file to VI library.",
-    "VI library already exists.",
-    "Directory exists where VI library was specified.",
-    "Can't release palette menu image.",
-    "File type is not valid in a VI library.",
-    "File system file specification indicates a directory.",
-    "Invalid operation specified when removing a file from a VI library.",
-    "Paths to VI library tools must be absolute.",
-    "Can't overwrite a VI library.",
-    "Error listing contents of VI library.",
-};
+// The messages of the library routines as the application resource file
+// holds them: item n is message n, and item 0 (none) is empty.
+const std::vector<std::string> &Messages() {
+    static const std::vector<std::string> texts = [] {
+        std::vector<std::string> t{""};
+        PathGuard p(std::string(QB_APP_RESOURCE_FILE));
+        RsrcFileRefnum ref = kNoRsrcFile;
+        EXPECT_EQ(ROpenFile(p, kRsrcOpenReadOnly, &ref, nullptr, nullptr), mgNoErr);
+        if (ref == kNoRsrcFile) return t;
+        uint8 text[256];
+        while (RGetIndString(ref, text, kVPKMessagesID, int32(t.size())) == mgNoErr) t.push_back(PStrText(text));
+        RCloseFile(ref);
+        return t;
+    }();
+    return texts;
+}
+std::string Expected(int32 n) {
+    return size_t(n) < Messages().size() ? Messages()[size_t(n)] : "(no message " + std::to_string(n) + ")";
+}
+
+// The built-in texts are the resource file's, item for item.
+TEST_F(VILibWriteTest, BuiltInMessagesAreTheResourceFilesMessages) {
+    ASSERT_EQ(Messages().size(), size_t(kVPKMsgListing + 1));
+    EXPECT_EQ(VILibBuiltInMessage(0), nullptr);
+    for (int32 n = 1; n <= kVPKMsgListing; n++) {
+        ASSERT_NE(VILibBuiltInMessage(n), nullptr) << n;
+        EXPECT_EQ(VILibBuiltInMessage(n), Messages()[size_t(n)]) << n;
+    }
+    EXPECT_EQ(VILibBuiltInMessage(kVPKMsgListing + 1), nullptr);
+}
 
 TEST_F(VILibWriteTest, AddVPKFileErrorsAndMessages) {
     for (bool withResources : {false, true}) {
@@ -681,7 +672,7 @@ TEST_F(VILibWriteTest, AddVPKFileErrorsAndMessages) {
             PathGuard file(c.file);
             uint8 message[256] = {3, 'o', 'l', 'd'};
             EXPECT_EQ(AddVPKFile(member, file, c.pos, c.posGiven, message), c.err) << c.what;
-            EXPECT_EQ(Msg(message), kMessages[c.msg]) << c.what;
+            EXPECT_EQ(Msg(message), Expected(c.msg)) << c.what;
         }
         // A position given: the member gets no palette entry.
         RsrcFileRefnum ref = OpenRW(lib);
@@ -704,7 +695,7 @@ TEST_F(VILibWriteTest, AddVPKFileErrorsAndMessages) {
         std::string doomed = d / "doomed.vpk";
         PathGuard m2(MemberPath(doomed, "y.vi")), bad(noCPTM);
         EXPECT_EQ(AddVPKFile(m2, bad, nullptr, 0, message), mgErrRsrcNotFound);
-        EXPECT_EQ(Msg(message), kMessages[kVPKMsgAdd]);
+        EXPECT_EQ(Msg(message), Expected(kVPKMsgAdd));
         EXPECT_NE(access(doomed.c_str(), F_OK), 0);
     }
 }
@@ -773,7 +764,7 @@ TEST_F(VILibWriteTest, RemoveVPKFileErrorsAndMessages) {
         }
         uint32 kind = 99;
         EXPECT_EQ(RemoveVPKFile(member, dest, nullptr, message, c.op, &kind), c.err) << c.what;
-        EXPECT_EQ(Msg(message), kMessages[c.msg]) << c.what;
+        EXPECT_EQ(Msg(message), Expected(c.msg)) << c.what;
     }
     EXPECT_NE(access((fDir / "x").c_str(), F_OK), 0);
 

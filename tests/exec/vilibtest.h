@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "exec/vilib.h"
+#include "exec/vilib_internal.h"
 #include "exec/vilibrecords.h"
 #include "platform/bigendian.h"
 #include "platform/qbcompress.h"
@@ -92,6 +93,29 @@ struct TmpDirGuard {
         saved = PlatformSetHooks(h);
     }
     ~TmpDirGuard() { PlatformRestoreHooks(saved); }
+};
+
+// The temporary folder of the tests is shared like /tmp: world-writable and
+// sticky.
+struct SharedScratchDir : ScratchDir {
+    SharedScratchDir() { EXPECT_EQ(chmod(path.c_str(), 01777), 0); }
+};
+
+// The fixture of the library tests: fLib in a scratch folder, the temporary
+// folder pointed at a shared one of its own, and at the end a check that no
+// test left the cached library open or caching on.
+class VILibFixture : public ::testing::Test {
+protected:
+    ScratchDir fDir;
+    SharedScratchDir fTmp;
+    TmpDirGuard fTmpGuard{fTmp.path};
+    std::string fLib = fDir / "tools.vpk";
+
+    void TearDown() override {
+        EXPECT_EQ(VILibCachedRefnum(), kNoRsrcFile) << "a test left the cached library open";
+        EXPECT_EQ(VILibCachingDepth(), 0);
+        CleanUpArchive();
+    }
 };
 
 // ---- Resource files ----
@@ -214,4 +238,13 @@ inline Bytes TestPayload(RsrcFileRefnum ref) {
     UHandle h = nullptr;
     if (RGet(ref, FourCC("TEST"), 0, &h) != mgNoErr) return {};
     return Bytes(*h, *h + AZGetHandleSize(h));
+}
+
+// ArcGetInfo's answer for member name of lib: kind, creator, creation and
+// modification dates.
+inline std::vector<int32> MemberInfo(const std::string &lib, const std::string &name) {
+    int32 info[4] = {};
+    PathGuard member(MemberPath(lib, name));
+    EXPECT_EQ(ArcGetInfo(member, info), mgNoErr) << name;
+    return std::vector<int32>(info, info + 4);
 }

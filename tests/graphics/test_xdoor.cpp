@@ -23,15 +23,17 @@ struct ScreenCase {
     XScreenSpec spec;
 };
 
+// The screens withx.sh starts, by number.
+constexpr ScreenCase kScreenCases[] = {
+    {0, kScreen24}, {1, kScreen16}, {2, kScreen8}, {3, kScreen15}};
+
 class XScreens : public XDisplayTest, public ::testing::WithParamInterface<ScreenCase> {};
 
 TEST_P(XScreens, ScreenHasItsDepthClassAndMasks) {
     ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
 }
 
-INSTANTIATE_TEST_SUITE_P(WithX, XScreens,
-                         ::testing::Values(ScreenCase{0, kScreen24}, ScreenCase{1, kScreen16},
-                                           ScreenCase{2, kScreen8}, ScreenCase{3, kScreen15}));
+INSTANTIATE_TEST_SUITE_P(WithX, XScreens, ::testing::ValuesIn(kScreenCases));
 
 TEST_F(XDisplayTest, ScreenCheckSaysWhatItFound) {
     ASSERT_TRUE(OpenScreen(1, kScreen16));
@@ -44,12 +46,7 @@ TEST_F(XDisplayTest, ScreenCheckSaysWhatItFound) {
 
 // ---- Pixels read back as 0xRRGGBB ----
 
-struct PixelCase {
-    int screen;
-    XScreenSpec spec;
-};
-
-class XPixels : public XDisplayTest, public ::testing::WithParamInterface<PixelCase> {};
+class XPixels : public XScreens {};
 
 // Fills pixmaps of the screen's depth with colours every depth shows exactly
 // and reads them back.
@@ -76,9 +73,9 @@ TEST_P(XPixels, FilledPixmapReadsBackAsRGB) {
     XFreePixmap(d, pm);
 }
 
+// The first three screens: 24, 16 and 8 bits.
 INSTANTIATE_TEST_SUITE_P(WithX, XPixels,
-                         ::testing::Values(PixelCase{0, kScreen24}, PixelCase{1, kScreen16},
-                                           PixelCase{2, kScreen8}));
+                         ::testing::ValuesIn(kScreenCases, kScreenCases + 3));
 
 TEST_F(XDisplayTest, DepthOnePixmapReadsSetBitsAsBlack) {
     ASSERT_TRUE(OpenScreen(0, kScreen24));

@@ -53,6 +53,23 @@ struct ScopedAlignLimit {
     ~ScopedAlignLimit() { gCompile.alignLimit = saved; }
 };
 
+// A descriptor inside a DS handle, at an offset that is not a multiple of 4,
+// for the routines that take the descriptor as (handle, offset).
+struct TDInHandle {
+    UHandle h = nullptr;
+    int32 offset = 2;
+    explicit TDInHandle(const char *notation) {
+        Bytes td = TD(notation);
+        h = DSNewHClr(offset + int32(td.size()));
+        EXPECT_NE(h, nullptr);
+        memcpy(*h + offset, td.data(), td.size());
+    }
+    ~TDInHandle() { DSDisposeHandle(h); }
+    TDInHandle(const TDInHandle &) = delete;
+    TDInHandle &operator=(const TDInHandle &) = delete;
+    ConstTDPtr td() const { return *h + offset; }
+};
+
 // ---- Descriptor parts ----
 
 // The element descriptor of an array or sub-array descriptor.

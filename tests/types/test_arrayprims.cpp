@@ -20,21 +20,6 @@ namespace {
 
 QB_DATA_TESTS();
 
-// A descriptor inside a DS handle at a given offset, for the routines that
-// take the descriptor as (handle, offset).
-struct TDInHandle {
-    UHandle h = nullptr;
-    int32 offset = 2;
-    explicit TDInHandle(const char *notation) {
-        Bytes td = TD(notation);
-        h = DSNewHClr(offset + int32(td.size()));
-        EXPECT_NE(h, nullptr);
-        memcpy(*h + offset, td.data(), td.size());
-    }
-    ~TDInHandle() { DSDisposeHandle(h); }
-    ConstTDPtr td() const { return *h + offset; }
-};
-
 // A handle owned for one scope.
 struct OwnedHandle {
     UHandle h = nullptr;

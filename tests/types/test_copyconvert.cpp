@@ -201,6 +201,12 @@ TEST(CopyDataConvert, FixedFlatArrayFromASourceOfAnotherCount) {
     // A destination without room for its capacity is refused.
     ASSERT_EQ(DSSetHandleSize(LoadHandleSlot(d.p()), 4 + 8), mgNoErr);
     EXPECT_EQ(CopyDataConvert(td.data(), td.data(), s.p(), d.p()), mgErrMemFull);
+    // So is one too short for its dimension word when the elements take no
+    // bytes, instead of the dimension word being written past its end.
+    Bytes empties = TD("[fixed 3]{}");
+    DataValue es(empties), ed(empties);
+    ASSERT_EQ(DSSetHandleSize(LoadHandleSlot(ed.p()), 2), mgNoErr);
+    EXPECT_EQ(CopyDataConvert(empties.data(), empties.data(), es.p(), ed.p()), mgErrMemFull);
 }
 
 TEST(CopyDataConvert, ArrayOfStringsIntoArrayOfClustersKeepsHandlesWhereItCan) {

@@ -124,48 +124,41 @@ void XDisplayTest::MovePointer(int x, int y) {
     }
 }
 
-void XDisplayTest::PressButton(unsigned button) {
-    if (Display *d = Input()) {
-        XTestFakeButtonEvent(d, button, True, CurrentTime);
-        XSync(d, False);
-    }
+namespace {
+
+// Sends a button going down or up through XTEST and waits for the server to
+// take it; does nothing without a connection.
+void FakeButton(Display *d, unsigned button, Bool down) {
+    if (!d) return;
+    XTestFakeButtonEvent(d, button, down, CurrentTime);
+    XSync(d, False);
 }
 
-void XDisplayTest::ReleaseButton(unsigned button) {
-    if (Display *d = Input()) {
-        XTestFakeButtonEvent(d, button, False, CurrentTime);
-        XSync(d, False);
+// The same for the key that types the key sym; a key sym that no key of the
+// keyboard types fails the test.
+void FakeKey(Display *d, KeySym key, Bool down) {
+    if (!d) return;
+    KeyCode code = XKeysymToKeycode(d, key);
+    if (!code) {
+        ADD_FAILURE() << "no key code for key sym " << Hex(key);
+        return;
     }
+    XTestFakeKeyEvent(d, code, down, CurrentTime);
+    XSync(d, False);
 }
+
+}  // namespace
+
+void XDisplayTest::PressButton(unsigned button) { FakeButton(Input(), button, True); }
+void XDisplayTest::ReleaseButton(unsigned button) { FakeButton(Input(), button, False); }
 
 void XDisplayTest::Click(unsigned button) {
     PressButton(button);
     ReleaseButton(button);
 }
 
-void XDisplayTest::PressKey(KeySym key) {
-    Display *d = Input();
-    if (!d) return;
-    KeyCode code = XKeysymToKeycode(d, key);
-    if (!code) {
-        ADD_FAILURE() << "no key code for key sym " << Hex(key);
-        return;
-    }
-    XTestFakeKeyEvent(d, code, True, CurrentTime);
-    XSync(d, False);
-}
-
-void XDisplayTest::ReleaseKey(KeySym key) {
-    Display *d = Input();
-    if (!d) return;
-    KeyCode code = XKeysymToKeycode(d, key);
-    if (!code) {
-        ADD_FAILURE() << "no key code for key sym " << Hex(key);
-        return;
-    }
-    XTestFakeKeyEvent(d, code, False, CurrentTime);
-    XSync(d, False);
-}
+void XDisplayTest::PressKey(KeySym key) { FakeKey(Input(), key, True); }
+void XDisplayTest::ReleaseKey(KeySym key) { FakeKey(Input(), key, False); }
 
 void XDisplayTest::TypeKey(KeySym key) {
     PressKey(key);

@@ -1,0 +1,42 @@
+// What the fuzz targets share: the platform's start-up, and arbitrary bytes
+// opened as a resource file in memory.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "platform/qbrsrc.h"
+#include "platform/qbstartup.h"
+
+// Starts the platform up to level through the program's start-up; without it
+// no input could be read, so a failure ends the run. The preference file is
+// named empty, so that no preference file of the user's changes what a run
+// does.
+inline void FuzzStartUp(PlatformLevel level) {
+    char program[] = "quarbit", pref[] = "-pref", none[] = "";
+    char *argv[] = {program, pref, none, nullptr};
+    MgErr err = PlatformStartUp(3, argv, level, nullptr, nullptr);
+    if (err) {
+        fprintf(stderr, "platform start-up failed with error %d\n", int(err));
+        abort();
+    }
+}
+
+// Opens a copy of the bytes as a read-only resource file held in memory.
+// Returns the open file, which the caller closes; kNoRsrcFile when the copy
+// cannot be made or does not open as a resource file (the copy is then freed).
+inline RsrcFileRefnum FuzzOpenImage(const uint8_t *data, size_t size) {
+    UHandle image = AZNewHandle(int32(size));
+    if (!image) return kNoRsrcFile;
+    if (size) memcpy(*image, data, size);
+    RsrcFileRefnum ref = kNoRsrcFile;
+    if (ROpenFileRefnum(nullptr, kRsrcOpenReadOnly, &ref, nullptr, nullptr, image) != mgNoErr) {
+        AZDisposeHandle(image);
+        return kNoRsrcFile;
+    }
+    return ref;
+}
