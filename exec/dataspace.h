@@ -41,4 +41,8 @@ void DisposeVIEntry(VIEntry *entry);
 // Records the clump table and numbers the clump chain that starts at the own
 // queue element (called by compiled code).
 void InitQETable(DataSpace *ds, QE **table, int32 count);
+// Tells the type layer's data-space builders the header's derived layout,
+// where a VI record keeps its data-space type and data space, and which
+// data space a panel heap shows (types/dataspace.h). Run at start-up.
+void ExecInstallDSHost(void);
 }

@@ -3,6 +3,7 @@
 // more.
 #include "exec/execstartup.h"
 
+#include "exec/dataspace.h"
 #include "exec/execsys.h"
 #include "exec/vilib.h"
 #include "platform/qbdebug.h"
@@ -31,6 +32,7 @@ MgErr EngineStartUp(int32 argc, char **argv, PlatformStepReport report, void *ar
     gExecStartErr = InitTypes();
     Report(report, arg, "InitTypes", gExecStartErr);
     if (gExecStartErr) return gExecStartErr;
+    ExecInstallDSHost();
     gInitExecRan = true;
     gExecStartErr = InitExec();
     Report(report, arg, "InitExec", gExecStartErr);

@@ -35,6 +35,7 @@ struct VIRunInfo {
     int32 prefExecSystem;    // 0..5; -1 for none
     const uint8 *codeBlock;  // compiled code block: big-endian word 0 = offset of the init-code-pointers routine
     UHandle ownDS;           // the VI's own data space
+    UHandle dsType;          // the data-space type (DS handle of a cluster descriptor)
     uint8 name[256];         // Pascal string
     // Run control's fields (exec/vistandin.h).
     uint32 stateWord;        // run state in bits 0..3

@@ -25,7 +25,7 @@ ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300
 # project's corpus (the replay of that corpus is one of the tests above).
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQB_TESTS=OFF -DQB_BENCH=OFF >/dev/null
-cmake --build build/fuzz --target fuzz_rsrcmap fuzz_elf fuzz_extcode fuzz_typedesc fuzz_vilib
+cmake --build build/fuzz --target fuzz_rsrcmap fuzz_elf fuzz_extcode fuzz_typedesc fuzz_vilib fuzz_flatdata fuzz_dataspace
 mkdir -p build/fuzz/corpus-rsrcmap
 # Handles live in the memory manager's own region, which this uninstrumented
 # library does not show to the leak checker: leaks are checked by the tests.
@@ -59,3 +59,16 @@ mkdir -p build/fuzz/corpus-vilib
 ASAN_OPTIONS=detect_leaks=0 build/fuzz/fuzz/fuzz_vilib -max_total_time=20 -detect_leaks=0 -artifact_prefix=build/fuzz/ \
   build/fuzz/corpus-vilib fuzz/corpus/vilib 2>build/fuzz/fuzz_vilib.log || { tail -60 build/fuzz/fuzz_vilib.log; exit 1; }
 tail -1 build/fuzz/fuzz_vilib.log
+
+# Flattened data's fuzzer: both readers on a descriptor and bytes, what they
+# read flattened back, and conversion between the old and current forms.
+mkdir -p build/fuzz/corpus-flatdata
+ASAN_OPTIONS=detect_leaks=0 build/fuzz/fuzz/fuzz_flatdata -max_total_time=20 -detect_leaks=0 -artifact_prefix=build/fuzz/ \
+  build/fuzz/corpus-flatdata fuzz/corpus/flatdata 2>build/fuzz/fuzz_flatdata.log || { tail -60 build/fuzz/fuzz_flatdata.log; exit 1; }
+tail -1 build/fuzz/fuzz_flatdata.log
+
+# Data spaces' fuzzer: data-space types and defaults built, rebuilt and built again.
+mkdir -p build/fuzz/corpus-dataspace
+ASAN_OPTIONS=detect_leaks=0 build/fuzz/fuzz/fuzz_dataspace -max_total_time=20 -detect_leaks=0 -artifact_prefix=build/fuzz/ \
+  build/fuzz/corpus-dataspace fuzz/corpus/dataspace 2>build/fuzz/fuzz_dataspace.log || { tail -60 build/fuzz/fuzz_dataspace.log; exit 1; }
+tail -1 build/fuzz/fuzz_dataspace.log

@@ -179,11 +179,10 @@ MgErr SetArraySizeFromTDPtr(ConstTDPtr elt, int32 n, void *slot, int32 count) {
         return mgErrArg;
     }
     UHandle h = LoadHandleSlot(slot);
+    // Sizes that break the count rule can come from a file: a descriptor's
+    // fixed dimension beside a variable one gives its default those sizes.
     int32 current = ArrayHandleCount(h, n);
-    if (current < 0) {
-        QB_ASSERT(current >= 0);
-        return mgErrArg;
-    }
+    if (current < 0) return mgErrArg;
     if (count == -1) count = 0;
     if (count < -1) return mgErrMemFull;
     int32 eltSize = DataSize(elt);

@@ -83,7 +83,8 @@ int32 NArrayElts(int32 n, const int32 *sizes);
 // of type elt (count -1 means 0); dropped elements that own storage are freed; added
 // bytes are cleared. The dimension words are left to the caller.
 // Returns: mgNoErr; mgErrMemFull for a count below -1, a count at the size
-// limit or when memory is full (the handle is then unchanged).
+// limit or when memory is full (the handle is then unchanged); mgErrArg when
+// the handle's own sizes break the count rule.
 MgErr SetArraySizeFromTDPtr(ConstTDPtr elt, int32 n, void *slot, int32 count);
 // SetArraySizeFromTDPtr with the element descriptor at byte offset tdOffset
 // of tdh.
@@ -275,3 +276,30 @@ MgErr CopyArrayConvert(ConstTDPtr srcTD, ConstTDPtr dstTD, UHandle src, void *ds
 
 // Option bits of CopyData2HO.
 constexpr int32 kCopyOldForm = 0x1;
+
+// ---- Type cast ------------------------------------------------------------
+
+extern "C" {
+// Reinterprets the value at src as a value of the destination type through
+// its byte string, the big-endian bytes of the value: a string is its own
+// bytes; integers, float32, enumerations, booleans and refnums their
+// big-endian bytes; every other type its flattened form, which must have one
+// fixed size (options: kFlatOldForm, old booleans: a 16-bit word, arrays of
+// them packed). An array source gives all its elements row-major; an array
+// destination gets as many whole elements as the bytes hold; a scalar takes
+// the first bytes (missing ones are 0); enumerations are clamped to their
+// last item. Type definitions are looked through. Each descriptor lies at
+// its byte offset of its handle.
+// Returns: mgNoErr; mgErrArg (1) for a string-view, sub-array, connector-pane
+// or multi-dimensional destination, an array destination of bounded or fixed
+// capacity, an element type without a fixed flattened size, and flattened
+// bytes that do not read back; mgErrMemFull (2) when a byte length or count
+// reaches the size limit or memory is full.
+// Side effects: a refused destination type leaves the destination
+// unchanged; a variable string destination is left empty on any failure.
+MgErr TypeCast(UHandle srcTDH, int32 srcTDOffset, UHandle dstTDH, int32 dstTDOffset, const void *src, void *dst,
+               int32 options);
+// TypeCast with the old form when flags has bit 0x400000.
+MgErr TypeCastConvert(UHandle srcTDH, int32 srcTDOffset, UHandle dstTDH, int32 dstTDOffset, const void *src,
+                      void *dst, int32 flags);
+}

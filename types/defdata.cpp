@@ -3,6 +3,7 @@
 // values that may be rebuilt later. Every other data operation and the data
 // spaces use these walks.
 #include <algorithm>
+#include <vector>
 
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -69,11 +70,16 @@ MgErr InflateArray(ConstTDPtr td, UPtr p) {
     }
     int32 eltSize = DataSize(elt);
     if (int64(capacity) * eltSize >= kArrayByteLimit) return mgErrMemFull;
+    // A variable array's fixed dimensions keep their sizes beside the empty
+    // ones; sizes that fail the count rule could never be walked.
+    std::vector<int32> sizes(static_cast<size_t>(n));
+    for (int32 i = 0; i < n; i++) sizes[size_t(i)] = DefaultDimSize(DimSizeCode(td, i));
+    if (NArrayElts(n, sizes.data()) < 0) return mgErrMemFull;
     int32 first = AlignDatum(elt, 4 * n);
     UHandle h = DSNewHClr(first + capacity * eltSize);
     if (!h) return mgErrMemFull;
     StoreHandleSlot(p, h);
-    for (int32 i = 0; i < n; i++) StoreI32(*h + 4 * i, DefaultDimSize(DimSizeCode(td, i)));
+    MoveBlock(sizes.data(), *h, 4 * n);
     if (DataShape(elt) == 0) return mgNoErr;
     // Inflating the elements makes other handles; h itself keeps its block.
     UPtr e = *h + first;

@@ -37,9 +37,12 @@ int32 DefaultOMIdCmp(const uint8 *left, const uint8 *right) {
 
 MgErr DefaultOMIdStandardize(uint8 *, int32) { return mgNoErr; }
 
+MgErr DefaultCheckEnoughBytesLeft(File, int32) { return mgNoErr; }
+
 constexpr TypesHooks kDefaultHooks = {
     ObjListInsert,  ObjListDelete,  ObjListSearch,   ObjListSearchDelete,
     ObjListReplace, CompactObjList, DefaultOMIdCmp, DefaultOMIdStandardize,
+    DefaultCheckEnoughBytesLeft,
 };
 
 }  // namespace
@@ -53,7 +56,7 @@ TypesHooks TypesSetHooks(const TypesHooks &hooks) {
     HookTakeIfSet(gTypesHooks, hooks, &TypesHooks::objListInsert, &TypesHooks::objListDelete,
                   &TypesHooks::objListSearch, &TypesHooks::objListSearchDelete,
                   &TypesHooks::objListReplace, &TypesHooks::compactObjList, &TypesHooks::omIdCmp,
-                  &TypesHooks::omIdStandardize);
+                  &TypesHooks::omIdStandardize, &TypesHooks::checkEnoughBytesLeft);
     return before;
 }
 

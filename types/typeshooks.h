@@ -2,13 +2,15 @@
 // of object heaps (the type heap's VI-record, type and sorted descriptor
 // lists), which default to the layer's own routines (types/objlist.h) and
 // stay replaceable so that a caller can stand in for them (tests fail an
-// insertion this way), and the object-manager ids inside refnum descriptors,
-// which the run-time library above registers at start-up. The defaults work
-// on their own, so the type layer and its tests run without it.
+// insertion this way), the object-manager ids inside refnum descriptors and
+// the check of the bytes left in a file that the reader of flattened data
+// makes, which the run-time library above registers at start-up. The
+// defaults work on their own, so the type layer and its tests run without it.
 #pragma once
 
 #include "platform/manager.h"
 #include "platform/objheap.h"
+#include "platform/qbfile.h"
 
 // A list object of an object heap is {be32 count, count be32 entries}; its
 // byte size is kept at a multiple of 16 with room for the entries. An
@@ -48,6 +50,13 @@ struct TypesHooks {
     // 1 for storing); returns 0 or the error of a nested id. Default: ids are
     // kept in their standard form already; returns 0.
     MgErr (*omIdStandardize)(uint8 *id, int32 mode);
+
+    // Checks that at least n more bytes can be read from file, before the
+    // reader of flattened data allocates for a long string or array.
+    // Returns: mgNoErr; mgErrEOF when fewer are left. Default: mgNoErr (the
+    // type layer cannot tell; the stream's own end-of-file error then ends
+    // the reading).
+    MgErr (*checkEnoughBytesLeft)(File file, int32 n);
 };
 
 // The hooks in force; read them, never write them directly.

@@ -13,6 +13,8 @@
 #include "exec/execsys.h"
 #include "exec/runcontrol.h"
 #include "tests/exec/exectest.h"
+#include "types/dataspace.h"
+#include "types/tdtable.h"
 
 QB_PLATFORM_TESTS(complete);
 
@@ -625,6 +627,48 @@ TEST(ClumpTable, ChainLongerThanTheTableAssertsAndStaysInside) {
     EXPECT_EQ(table[1], clumps[1]);
     EXPECT_EQ(table[2], sentinel);
     EXPECT_EQ(clumps[2]->clumpNumber, -1);
+}
+
+// ---- The type layer's view of the header ----
+
+// A data-space type in a DS handle: the header block of size headerBytes,
+// then an int32.
+UHandle HeaderThenInt32(int32 headerBytes) {
+    std::string text = "{block(" + std::to_string(headerBytes) + "), i32}";
+    uint8 buf[64];
+    int32 n = TDBuildFromNotation(text.c_str(), buf, int32(sizeof buf));
+    EXPECT_GT(n, 0);
+    UHandle h = DSNewHandle(n);
+    if (h) memcpy(*h, buf, size_t(n));
+    return h;
+}
+
+TEST(DataSpaceHost, TheEngineRegistersTheDerivedHeaderAndTheVIsType) {
+    DSHost saved = DSCurrentHost();
+    ExecInstallDSHost();
+    EXPECT_EQ(DSCurrentHost().headerSize, int32(sizeof(DataSpace)));
+    EXPECT_EQ(DSCurrentHost().sizeWordOffset, int32(offsetof(DataSpace, size)));
+    EXPECT_EQ(DSCurrentHost().typeMapOffset, int32(offsetof(DataSpace, typeMap)));
+
+    TestDataSpace t;
+    UHandle type = HeaderThenInt32(int32(sizeof(DataSpace)));
+    ASSERT_NE(type, nullptr);
+    VIInfo(t.vi)->dsType = type;
+    UHandle dsh = BuildVIDataSpace(t.vi, nullptr, 0);
+    ASSERT_NE(dsh, nullptr);
+    DataSpace *ds = reinterpret_cast<DataSpace *>(*dsh);
+    EXPECT_EQ(ds->size, int32(sizeof(DataSpace)) + 4);
+    EXPECT_EQ(ds->typeMap, type);
+    DSDisposeHandle(dsh);
+
+    // A header block of any other size is refused.
+    UHandle other = HeaderThenInt32(int32(sizeof(DataSpace)) + 8);
+    VIInfo(t.vi)->dsType = other;
+    EXPECT_EQ(BuildVIDataSpace(t.vi, nullptr, 0), nullptr);
+    VIInfo(t.vi)->dsType = nullptr;
+    DSDisposeHandle(other);
+    DSDisposeHandle(type);
+    DSRestoreHost(saved);
 }
 
 }  // namespace

@@ -101,6 +101,7 @@ TEST(InflateDefData, CapacityOfTwoToTheThirtyBytesIsRefused) {
         "[fixed 65536, fixed 65536]u8",     // the product passes 2^30
         "{i32, [536870912]i16}",            // bounded, 2^29 x 2
         "[fixed 268435456]string",          // 2^28 handles of 4 bytes
+        "[fixed 1610612735, ]string",       // a fixed size past the count rule
     };
     for (const char *text : refused) {
         DataValue v(text);

@@ -1,0 +1,27 @@
+// The engine's registration with the type layer's data-space builders: the
+// header's layout as this build derives it, and the VI record's and panel's
+// fields they read.
+#include <cstddef>
+
+#include "exec/dataspace.h"
+#include "exec/panelstandin.h"
+#include "exec/viaccess.h"
+#include "types/dataspace.h"
+
+namespace {
+
+UHandle VIDataSpaceType(UHandle vi) { return vi ? VIInfo(vi)->dsType : nullptr; }
+UHandle VIDataSpace(UHandle vi) { return vi ? VIGetOwnDS(vi) : nullptr; }
+
+}  // namespace
+
+void ExecInstallDSHost(void) {
+    DSHost host = {};
+    host.headerSize = int32(sizeof(DataSpace));
+    host.sizeWordOffset = int32(offsetof(DataSpace, size));
+    host.typeMapOffset = int32(offsetof(DataSpace, typeMap));
+    host.viDSType = VIDataSpaceType;
+    host.viDataSpace = VIDataSpace;
+    host.heapToDS = HeapToDS;
+    DSSetHost(host);
+}

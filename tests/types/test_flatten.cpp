@@ -1,0 +1,608 @@
+// Tests of flattened data: the bytes each kind of value flattens to, reading
+// them back from memory and from a stream, sizes without a value, the
+// compactness tests, and the refusal of short, negative and huge lengths.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/qbmemory.h"
+#include "tests/types/datatest.h"
+#include "types/dataview.h"
+#include "types/flatten.h"
+#include "types/typeshooks.h"
+
+QB_DATA_TESTS();
+
+namespace {
+
+Bytes Hex(const char *text) {
+    Bytes out;
+    int nibble = -1;
+    for (const char *c = text; *c; c++) {
+        int v = *c >= '0' && *c <= '9' ? *c - '0' : *c >= 'A' && *c <= 'F' ? *c - 'A' + 10 : *c >= 'a' && *c <= 'f' ? *c - 'a' + 10 : -1;
+        if (v < 0) continue;
+        if (nibble < 0) {
+            nibble = v;
+        } else {
+            out.push_back(uint8(nibble << 4 | v));
+            nibble = -1;
+        }
+    }
+    EXPECT_LT(nibble, 0) << text;
+    return out;
+}
+
+// An AZ handle holding bytes, freed with the scope.
+struct ByteHandle {
+    UHandle h;
+    explicit ByteHandle(const Bytes &bytes) : h(AZNewHandle(int32(bytes.size()))) {
+        EXPECT_NE(h, nullptr);
+        if (!bytes.empty()) memcpy(*h, bytes.data(), bytes.size());
+    }
+    ~ByteHandle() { AZDisposeHandle(h); }
+    ByteHandle(const ByteHandle &) = delete;
+    ByteHandle &operator=(const ByteHandle &) = delete;
+};
+
+// The flattened bytes of the value at p, through Flatten, after checking
+// that FlatSize2 and FlattenData2 agree with them.
+Bytes FlatOf(ConstTDPtr td, const void *p, int32 options = 0) {
+    UHandle h = Flatten(nullptr, td, p, options);
+    EXPECT_NE(h, nullptr);
+    if (!h) return {};
+    Bytes out(*h, *h + AZGetHandleSize(h));
+    AZDisposeHandle(h);
+    EXPECT_EQ(FlatSize2(td, p, options), int32(out.size()));
+    Bytes direct(out.size() + 1, 0xEE);
+    UPtr end = FlattenData2(direct.data(), td, p, options);
+    EXPECT_EQ(end - direct.data(), int32(out.size()));
+    EXPECT_EQ(direct.back(), 0xEE);
+    return out;
+}
+
+// Reads bytes into dst from memory; returns the count taken.
+int32 ReadMemory(ConstTDPtr td, UPtr dst, const Bytes &bytes, int32 options = 0) {
+    ByteHandle h(bytes);
+    return UnFlatten(h.h, 0, td, dst, int32(bytes.size()), options);
+}
+
+// A stream over bytes for UnFlattenRead: the file argument is its address.
+struct Stream {
+    Bytes bytes;
+    size_t pos = 0;
+    int32 calls = 0;
+};
+
+MgErr StreamRead(void *buf, int32 count, File file) {
+    Stream *s = reinterpret_cast<Stream *>(file);
+    s->calls++;
+    if (count < 0 || s->bytes.size() - s->pos < size_t(count)) {
+        s->pos = s->bytes.size();
+        return mgErrEOF;
+    }
+    if (buf) memcpy(buf, s->bytes.data() + s->pos, size_t(count));
+    s->pos += size_t(count);
+    return mgNoErr;
+}
+
+// The stream's end-of-file check, standing in for the file routines' one.
+MgErr StreamBytesLeft(File file, int32 n) {
+    Stream *s = reinterpret_cast<Stream *>(file);
+    if (s->bytes.size() - s->pos >= size_t(n)) return mgNoErr;
+    s->pos = s->bytes.size();
+    return mgErrEOF;
+}
+
+MgErr ReadStream(ConstTDPtr td, UPtr dst, const Bytes &bytes, int32 options = 0, size_t *taken = nullptr) {
+    Stream s{bytes};
+    TypesHooks hooks = {};
+    hooks.checkEnoughBytesLeft = StreamBytesLeft;
+    TypesHooks saved = TypesSetHooks(hooks);
+    MgErr err = UnFlattenRead(td, dst, StreamRead, reinterpret_cast<File>(&s), options);
+    TypesRestoreHooks(saved);
+    if (taken) *taken = s.pos;
+    return err;
+}
+
+template <typename T>
+void Put(UPtr p, T v) {
+    memcpy(p, &v, sizeof v);
+}
+template <typename T>
+T Get(const void *p) {
+    T v;
+    memcpy(&v, p, sizeof v);
+    return v;
+}
+
+}  // namespace
+
+// ---- The bytes of each kind of value ----
+
+struct FlatCase {
+    const char *notation;
+    int32 options;
+    std::function<void(DataValue &)> set;
+    const char *hex;
+};
+
+TEST(FlattenData, ValuesFlattenToTheirBytesAndReadBackFromMemoryAndStreams) {
+    const FlatCase cases[] = {
+        {"{u8, i32}", 0, [](DataValue &v) { *v.elt(0) = 1; Put<int32>(v.elt(1), 2); }, "01 00000002"},
+        {"bool", 0, [](DataValue &v) { *v.p() = 1; }, "01"},
+        {"bool", kFlatOldForm, [](DataValue &v) { *v.p() = 1; }, "8000"},
+        {"bool", kFlatOldForm, [](DataValue &v) { *v.p() = 0; }, "0000"},
+        {"[]i16", 0, [](DataValue &v) { SetArray<int16>(v.td(), v.p(), {3}, {1, 2, 3}); }, "00000003 0001 0002 0003"},
+        {"[,]i32", 0, [](DataValue &v) { SetArray<int32>(v.td(), v.p(), {2, 0}, {}); }, "00000002 00000000"},
+        {"string", 0, [](DataValue &v) { SetString(v.p(), "abc"); }, "00000003 616263"},
+        {"string", 0, [](DataValue &v) { SetString(v.p(), ""); }, "00000000"},
+        {"i64", 0, [](DataValue &v) { Put<int64>(v.p(), 0x0102030405060708); }, "0102030405060708"},
+        {"u16", 0, [](DataValue &v) { Put<uint16>(v.p(), 0xBEEF); }, "BEEF"},
+        {"sgl", 0, [](DataValue &v) { Put<float>(v.p(), 1.0f); }, "3F800000"},
+        {"dbl", 0, [](DataValue &v) { Put<double>(v.p(), 1.5); }, "3FF8000000000000"},
+        {"cdb", 0, [](DataValue &v) { Put<double>(v.p(), 1.5); Put<double>(v.p() + 8, -2.0); },
+         "3FF8000000000000 C000000000000000"},
+        {"ext", 0, [](DataValue &v) { Put<__float128>(v.p(), 1.0Q); }, "3FFF0000000000000000000000000000"},
+        {"cxt", 0, [](DataValue &v) { Put<__float128>(v.p(), -1.0Q); Put<__float128>(v.p() + 16, 2.0Q); },
+         "BFFF0000000000000000000000000000 40000000000000000000000000000000"},
+        {"csg", 0, [](DataValue &v) { Put<float>(v.p(), 1.0f); Put<float>(v.p() + 4, -1.0f); }, "3F800000 BF800000"},
+        {"handle(0)", 0, [](DataValue &v) {
+             UHandle h = LoadHandleSlot(v.p());
+             ASSERT_EQ(AZSetHandleSize(h, 3), mgNoErr);
+             memcpy(*h, "xyz", 3);
+         }, "00000003 78797A"},
+        {"refnum(0)", 0, [](DataValue &v) { Put<uint32>(v.p(), 0x11223344); }, "11223344"},
+        {"block(3)", 0, [](DataValue &v) { memcpy(v.p(), "\x01\x02\x03", 3); }, "010203"},
+        {"code(0x0020)", 0, [](DataValue &v) { Put<uint16>(v.p(), 0x8000); }, "8000"},
+        {"union{{i16, i32}, {i16, dbl}}", 0, [](DataValue &v) { Put<int16>(v.p(), 1); Put<double>(v.p() + 8, 1.5); },
+         "0001 3FF8000000000000"},
+        {"{string, []dbl, {i8, string}}", 0, [](DataValue &v) {
+             SetString(v.elt(0), "hi");
+             SetArray<double>(v.eltTD(1), v.elt(1), {2}, {1.0, -1.0});
+             UPtr inner = v.elt(2);
+             *inner = -1;
+             SetString(inner + 4, "z");
+         }, "00000002 6869 00000002 3FF0000000000000 BFF0000000000000 FF 00000001 7A"},
+        // A 2 x 20 array in the old form: each row starts a new word; the
+        // first row's booleans 16-19 are bits 15-12 of its second word.
+        {"[,]bool", kFlatOldForm, [](DataValue &v) {
+             std::vector<uint8> b(40, 0);
+             b[0] = 1;
+             for (int i = 16; i < 20; i++) b[size_t(i)] = 1;
+             b[20 + 1] = 1;
+             SetArray<uint8>(v.td(), v.p(), {2, 20}, b);
+         }, "00000002 00000014 8000 F000 4000 0000"},
+        {"[]code(0x0020)", 0, [](DataValue &v) { SetArray<uint16>(v.td(), v.p(), {20}, {0x8001, 0xF000}); },
+         "00000014 8001 F000"},
+    };
+    for (const FlatCase &c : cases) {
+        SCOPED_TRACE(std::string(c.notation) + " options " + std::to_string(c.options));
+        DataValue v(c.notation);
+        c.set(v);
+        Bytes expected = Hex(c.hex);
+        EXPECT_EQ(FlatOf(v.td(), v.p(), c.options), expected);
+
+        DataValue fromMemory(c.notation);
+        EXPECT_EQ(ReadMemory(v.td(), fromMemory.p(), expected, c.options), int32(expected.size()));
+        EXPECT_EQ(FlatOf(v.td(), fromMemory.p(), c.options), expected);
+
+        DataValue fromStream(c.notation);
+        size_t taken = 0;
+        EXPECT_EQ(ReadStream(v.td(), fromStream.p(), expected, c.options, &taken), mgNoErr);
+        EXPECT_EQ(taken, expected.size());
+        EXPECT_EQ(FlatOf(v.td(), fromStream.p(), c.options), expected);
+
+        // Without a destination the bytes are only measured or skipped.
+        ByteHandle h(expected);
+        EXPECT_EQ(UnFlattenData(h.h, 0, v.td(), nullptr, int32(expected.size()), c.options), int32(expected.size()));
+        EXPECT_EQ(ReadStream(v.td(), nullptr, expected, c.options, &taken), mgNoErr);
+        EXPECT_EQ(taken, expected.size());
+    }
+}
+
+TEST(FlattenData, NullHandlesFlattenAsEmptyValues) {
+    DataValue v("{[,]i32, string, handle(0), path}", DataValue::kRaw);
+    EXPECT_EQ(FlatOf(v.td(), v.p()), Hex("00000000 00000000  00000000  00000000  50544830 00000000 00000000"));
+    // Read back into raw storage, the null path stays null.
+    DataValue back("{[,]i32, string, handle(0), path}", DataValue::kRaw);
+    Bytes bytes = FlatOf(v.td(), v.p());
+    EXPECT_EQ(ReadMemory(v.td(), back.p(), bytes), int32(bytes.size()));
+    EXPECT_EQ(GetPath(back.elt(3)), "<null>");
+    EXPECT_EQ(FlatOf(v.td(), back.p()), bytes);
+}
+
+TEST(FlattenData, PathsRoundTrip) {
+    DataValue v("{path, i8}");
+    SetPath(v.elt(0), "/usr/lib/x");
+    *v.elt(1) = 9;
+    Bytes bytes = FlatOf(v.td(), v.p());
+    ASSERT_GT(bytes.size(), size_t(12));
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), Hex("50544830"));
+    DataValue m("{path, i8}"), s("{path, i8}");
+    EXPECT_EQ(ReadMemory(v.td(), m.p(), bytes), int32(bytes.size()));
+    EXPECT_EQ(ReadStream(v.td(), s.p(), bytes), mgNoErr);
+    for (DataValue *r : {&m, &s}) {
+        EXPECT_EQ(GetPath(r->elt(0)), "/usr/lib/x");
+        EXPECT_EQ(*r->elt(1), 9);
+    }
+}
+
+// C and Pascal string pointers: nothing from outside enters the slot, and
+// no id leaves.
+TEST(FlattenData, PointerCodesWriteZerosAndReadAsNull) {
+    for (const char *notation : {"code(0x0034)", "code(0x0035)"}) {
+        SCOPED_TRACE(notation);
+        DataValue v(notation, DataValue::kRaw);
+        Put<uint32>(v.p(), 0x12345678);
+        EXPECT_EQ(FlatOf(v.td(), v.p()), Hex("00000000"));
+        EXPECT_EQ(ReadMemory(v.td(), v.p(), Hex("DEADBEEF")), 4);
+        EXPECT_EQ(Get<uint32>(v.p()), 0u);
+        Put<uint32>(v.p(), 7);
+        EXPECT_EQ(ReadStream(v.td(), v.p(), Hex("DEADBEEF")), mgNoErr);
+        EXPECT_EQ(Get<uint32>(v.p()), 0u);
+    }
+}
+
+TEST(FlattenData, ViewsAreWrittenFromWhatTheyName) {
+    UHandle text = DSNewHandle(11);
+    memcpy(*text, "hello world", 11);
+    DataValue sv("strview", DataValue::kRaw);
+    Put<uint32>(sv.p(), DataViewFor(text, 6));
+    Put<int32>(sv.p() + 4, 5);
+    Put<int32>(sv.p() + 8, 1);
+    EXPECT_EQ(FlatOf(sv.td(), sv.p()), Hex("00000005 776F726C64"));
+    // A length past the viewed bytes is cut to them.
+    Put<int32>(sv.p() + 4, 50);
+    EXPECT_EQ(FlatOf(sv.td(), sv.p()), Hex("00000005 776F726C64"));
+
+    // A sub-array of every other element of {10, 20, 30, 40, 50}.
+    DataValue arr("[]i32");
+    SetArray<int32>(arr.td(), arr.p(), {5}, {10, 20, 30, 40, 50});
+    DataValue sub("sub[]i32", DataValue::kRaw);
+    ASSERT_EQ(MakeSubArray(LoadHandleSlot(arr.p()), sub.p(), 1, 4, 4), mgNoErr);
+    Put<int32>(sub.p() + 4, 3);
+    Put<int32>(sub.p() + 8, 8);
+    EXPECT_EQ(FlatOf(sub.td(), sub.p()), Hex("00000003 0000000A 0000001E 00000032"));
+    // Strides that reach outside the array leave it empty.
+    Put<int32>(sub.p() + 8, 12);
+    EXPECT_EQ(FlatOf(sub.td(), sub.p()), Hex("00000000"));
+
+    // Neither has a flattened reading.
+    Bytes bytes = Hex("00000001 41");
+    for (const char *notation : {"strview", "sub[]i32", "{i32, strview}", "[]sub[]i8"}) {
+        SCOPED_TRACE(notation);
+        Bytes td = TD(notation);
+        DataValue d(notation, DataValue::kRaw);
+        EXPECT_GT(ReadMemory(td.data(), d.p(), bytes), int32(bytes.size()));
+        EXPECT_EQ(ReadStream(td.data(), d.p(), bytes), mgErrArg);
+    }
+    DSDisposeHandle(text);
+}
+
+// ---- Reading into storage that differs from the bytes ----
+
+TEST(UnFlattenData, BooleansEnumerationsAndStringsTakeTheirTypesLimits) {
+    DataValue b("bool");
+    EXPECT_EQ(ReadMemory(b.td(), b.p(), Hex("8000"), kFlatOldForm), 2);
+    EXPECT_EQ(*b.p(), 1);
+    EXPECT_EQ(ReadMemory(b.td(), b.p(), Hex("7FFF"), kFlatOldForm), 2);
+    EXPECT_EQ(*b.p(), 0);
+
+    DataValue e("enum8(\"a\", \"b\", \"c\")");
+    EXPECT_EQ(ReadMemory(e.td(), e.p(), Hex("07")), 1);
+    EXPECT_EQ(*e.p(), 2);
+    DataValue ea("[]enum16(\"a\", \"b\")");
+    EXPECT_EQ(ReadStream(ea.td(), ea.p(), Hex("00000003 0000 0001 FFFF")), mgNoErr);
+    EXPECT_EQ(GetArray<uint16>(ea.td(), ea.p()), (std::vector<uint16>{0, 1, 1}));
+
+    Bytes abc = Hex("00000003 616263");
+    DataValue fixed("string<fixed 5>");
+    EXPECT_EQ(ReadMemory(fixed.td(), fixed.p(), abc), 7);
+    EXPECT_EQ(GetString(fixed.p()), std::string("abc\0\0", 5));
+    DataValue bounded("string<2>");
+    EXPECT_EQ(ReadMemory(bounded.td(), bounded.p(), abc), 7);
+    EXPECT_EQ(GetString(bounded.p()), "ab");
+    DataValue boundedStream("{string<2>, u8}");
+    EXPECT_EQ(ReadStream(boundedStream.td(), boundedStream.p(), Hex("00000003 616263 05")), mgNoErr);
+    EXPECT_EQ(GetString(boundedStream.elt(0)), "ab");
+    EXPECT_EQ(*boundedStream.elt(1), 5);
+
+    // A handle's count puts the next element in its place.
+    DataValue hc("{handle(0), i8}");
+    EXPECT_EQ(ReadMemory(hc.td(), hc.p(), Hex("00000003 78797A 2A")), 8);
+    EXPECT_EQ(AZSizeAt(hc.elt(0)), 3);
+    EXPECT_EQ(*hc.elt(1), 42);
+}
+
+TEST(UnFlattenData, FixedArraysKeepTheirSizes) {
+    struct Case {
+        const char *hex;
+        std::vector<int32> expected;
+    };
+    const Case cases[] = {
+        {"00000004 00000001 00000002 00000003 00000004", {1, 2, 3}},  // the 4th is skipped
+        {"00000002 00000007 00000008", {7, 8, 0}},                    // the 3rd gets its default
+        {"00000003 00000004 00000005 00000006", {4, 5, 6}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.hex);
+        Bytes bytes = Hex(c.hex);
+        for (int viaStream = 0; viaStream < 2; viaStream++) {
+            DataValue v("{[fixed 3]i32, i8}");
+            SetArray<int32>(v.eltTD(0), v.elt(0), {3}, {9, 9, 9});
+            bytes.push_back(0x2A);
+            if (viaStream) EXPECT_EQ(ReadStream(v.td(), v.p(), bytes), mgNoErr);
+            else EXPECT_EQ(ReadMemory(v.td(), v.p(), bytes), int32(bytes.size()));
+            bytes.pop_back();
+            EXPECT_EQ(GetArray<int32>(v.eltTD(0), v.elt(0)), c.expected);
+            EXPECT_EQ(*v.elt(1), 42);
+        }
+    }
+
+    // Two dimensions: a 3 x 1 block into a bounded 2 x 2 array keeps rows 0
+    // and 1 of column 0.
+    DataValue two("[2, 2]i16");
+    EXPECT_EQ(ReadMemory(two.td(), two.p(), Hex("00000003 00000001 0001 0002 0003")), 14);
+    EXPECT_EQ(ArrayDims(two.p(), 2), (std::vector<int32>{2, 1}));
+    EXPECT_EQ(GetArray<int16>(two.td(), two.p()), (std::vector<int16>{1, 2}));
+
+    // Storage without the type's capacity is refused.
+    DataValue wrong("[fixed 3]i32");
+    SetArray<int32>(wrong.td(), wrong.p(), {2}, {1, 2});
+    EXPECT_GT(ReadMemory(wrong.td(), wrong.p(), Hex("00000001 00000001")), 8);
+}
+
+TEST(UnFlattenData, OldFormBooleanArraysArePacked) {
+    Bytes bytes = Hex("00000002 00000014 8000 F000 4000 0000");
+    DataValue v("[,]bool");
+    EXPECT_EQ(ReadMemory(v.td(), v.p(), bytes, kFlatOldForm), int32(bytes.size()));
+    std::vector<uint8> expected(40, 0);
+    expected[0] = 1;
+    for (int i = 16; i < 20; i++) expected[size_t(i)] = 1;
+    expected[21] = 1;
+    EXPECT_EQ(GetArray<uint8>(v.td(), v.p()), expected);
+
+    // The entry of external code chooses the old form by its flag bit.
+    UHandle str = DSNewHandle(4 + int32(bytes.size()));
+    StoreI32(*str, int32(bytes.size()));
+    memcpy(*str + 4, bytes.data(), bytes.size());
+    TDInHandle tdh("[,]bool");
+    DataValue c("[,]bool");
+    EXPECT_EQ(UnFlattenQBStrConvert_Old(str, tdh.h, tdh.offset, c.p(), kFlatConvertOldFormFlag), mgNoErr);
+    EXPECT_EQ(GetArray<uint8>(c.td(), c.p()), expected);
+    // Without it the words are taken as one byte per boolean and run short.
+    EXPECT_EQ(UnFlattenQBStrConvert_Old(str, tdh.h, tdh.offset, c.p(), 0), mgErrArg);
+    DSDisposeHandle(str);
+
+    // A bounded destination takes the rows it has room for.
+    DataValue b("[1, 20]bool");
+    EXPECT_EQ(ReadStream(b.td(), b.p(), bytes, kFlatOldForm), mgNoErr);
+    EXPECT_EQ(GetArray<uint8>(b.td(), b.p()), std::vector<uint8>(expected.begin(), expected.begin() + 20));
+}
+
+TEST(UnFlattenData, UnionsTakeTheMemberTheirSelectorNames) {
+    const char *notation = "union{{i16, i32}, {i16, string}}";
+    Bytes member1 = Hex("0001 00000002 6869");
+    for (int viaStream = 0; viaStream < 2; viaStream++) {
+        DataValue v(notation);
+        if (viaStream) EXPECT_EQ(ReadStream(v.td(), v.p(), member1), mgNoErr);
+        else EXPECT_EQ(ReadMemory(v.td(), v.p(), member1), int32(member1.size()));
+        EXPECT_EQ(Get<int16>(v.p()), 1);
+        EXPECT_EQ(GetString(v.p() + 4), "hi");
+        // Back to member 0: the string of member 1 is freed, not read as an
+        // int32.
+        Bytes member0 = Hex("0000 00000005");
+        if (viaStream) EXPECT_EQ(ReadStream(v.td(), v.p(), member0), mgNoErr);
+        else EXPECT_EQ(ReadMemory(v.td(), v.p(), member0), 6);
+        EXPECT_EQ(Get<int16>(v.p()), 0);
+        EXPECT_EQ(Get<int32>(v.p() + 4), 5);
+    }
+    // A selector outside the members is malformed.
+    DataValue v(notation);
+    EXPECT_GT(ReadMemory(v.td(), v.p(), Hex("0002 00000000")), 6);
+    EXPECT_EQ(ReadStream(v.td(), v.p(), Hex("FFFF 00000000")), mgErrArg);
+    // A member that does not start with its selector word cannot be read.
+    Bytes odd = TD("union{{i32, i16}, i16}");
+    DataValue o("union{{i32, i16}, i16}");
+    EXPECT_GT(ReadMemory(odd.data(), o.p(), Hex("0001")), 2);
+}
+
+// ---- Bad input ----
+
+TEST(UnFlattenData, ShortNegativeAndHugeLengthsFailAndLeaveNoHandle) {
+    struct Case {
+        const char *notation;
+        const char *hex;
+    };
+    const Case cases[] = {
+        {"string", "FFFFFFFF"},
+        {"string", "0000000A 0102030405"},
+        {"string", "000000"},
+        {"handle(0)", "80000000 00"},
+        {"handle(0)", "00000004 010203"},
+        {"[]i32", "7FFFFFFF 00000001"},
+        {"[]i32", "FFFFFFFF"},
+        {"[,]i8", "00010000 00010000 00"},
+        {"[]string", "00100000 00000000"},
+        {"[]{i32, string}", "00000002 00000001 00000000"},
+        {"{i32, string}", "00000001 00000002 41"},
+        {"[]bool", "00000040 0000", },
+        {"dbl", "3FF0"},
+        {"path", "50544830 00001000 0000"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.notation) + " " + c.hex);
+        Bytes bytes = Hex(c.hex);
+        int32 options = std::string(c.notation) == "[]bool" ? kFlatOldForm : 0;
+        DataValue m(c.notation, DataValue::kRaw);
+        EXPECT_GT(ReadMemory(m.td(), m.p(), bytes, options), int32(bytes.size()));
+        DataValue s(c.notation, DataValue::kRaw);
+        MgErr err = ReadStream(s.td(), s.p(), bytes, options);
+        EXPECT_TRUE(err == mgErrArg || err == mgErrEOF) << err;
+        // Nothing allocated stays: the raw storage owns nothing to free.
+        for (DataValue *v : {&m, &s}) EXPECT_EQ(DeflateData(v->td(), v->p(), v->end()), 0);
+    }
+}
+
+TEST(UnFlattenData, FailureEmptiesTheDestination) {
+    // A string handle whose length word says 3 for a value that needs more.
+    DataValue v("{string, i32}");
+    SetString(v.elt(0), "hello");
+    UHandle str = DSNewHandle(4 + 7);
+    StoreI32(*str, 3);
+    memcpy(*str + 4, "\x00\x00\x00\x03" "abc", 7);
+    EXPECT_EQ(UnFlattenQBStr(str, v.td(), v.p(), 0), mgErrArg);
+    EXPECT_EQ(GetString(v.elt(0)), "");
+    EXPECT_EQ(DSSizeAt(v.elt(0)), 4);
+    // With the whole length the same bytes are not enough either; with the
+    // int32 behind them they are.
+    StoreI32(*str, 7);
+    EXPECT_EQ(UnFlattenQBStr(str, v.td(), v.p(), 0), mgErrArg);
+    ASSERT_EQ(DSSetHandleSize(str, 4 + 11), mgNoErr);
+    StoreI32(*str, 11);
+    memcpy(*str + 11, "\x00\x00\x00\x2A", 4);
+    EXPECT_EQ(UnFlattenQBStr(str, v.td(), v.p(), 0), mgNoErr);
+    EXPECT_EQ(GetString(v.elt(0)), "abc");
+    EXPECT_EQ(Get<int32>(v.elt(1)), 42);
+
+    // A stream that ends inside an array empties everything built.
+    DataValue a("{[]string, string}");
+    EXPECT_EQ(ReadStream(a.td(), a.p(), Hex("00000002 00000001 41 00000005 4243")), mgErrEOF);
+    EXPECT_EQ(ArrayDims(a.elt(0), 1), (std::vector<int32>{0}));
+    EXPECT_EQ(GetString(a.elt(1)), "");
+
+    // The budget limits the reader even when the handle holds more, and the
+    // handle's end limits it when the budget claims more.
+    ByteHandle h(Hex("00000003 616263"));
+    DataValue s("string");
+    EXPECT_GT(UnFlattenData(h.h, 0, s.td(), s.p(), 6, 0), 6);
+    EXPECT_GT(UnFlattenData(h.h, 1, s.td(), s.p(), 100, 0), 100);
+    EXPECT_GT(UnFlattenData(h.h, 8, s.td(), s.p(), 0, 0), 0);
+    EXPECT_EQ(UnFlattenData(h.h, 0, s.td(), s.p(), 100, 0), 7);
+    EXPECT_EQ(UnFlattenData(h.h, 0, s.td(), s.p(), INT32_MAX, 0), 7);
+    EXPECT_EQ(UnFlattenData(h.h, 1, s.td(), s.p(), INT32_MAX, 0), INT32_MAX);
+}
+
+// ---- Sizes and compactness ----
+
+TEST(FlatSize, TypesWithoutAValue) {
+    const std::pair<const char *, int32> cases[] = {
+        {"string", 4},       {"string<fixed 16>", 20}, {"string<8>", 12},
+        {"[fixed 2, fixed 3]i32", 32}, {"[2, 3]i16", 20}, {"[]i32", 0},
+        {"{u8, i32}", 5},    {"{string, dbl}", 12},    {"union{i16, {i16, dbl}}", 10},
+        {"handle(0)", 0},    {"bool", 1},              {"cxt", 32},
+        {"code(0x0034)", 4}, {"variant(1)", 16},
+    };
+    for (auto [notation, size] : cases) {
+        Bytes td = TD(notation);
+        EXPECT_EQ(FlatSize2(td.data(), nullptr, 0), size) << notation;
+    }
+    Bytes b = TD("{bool, [fixed 2]bool}");
+    EXPECT_EQ(FlatSize(b.data(), nullptr), 7);
+    // In the old form the two booleans of the array share one word.
+    EXPECT_EQ(FlatSize2(b.data(), nullptr, kFlatOldForm), 2 + 4 + 2);
+}
+
+TEST(FlatSize, CompactTypes) {
+    const std::tuple<const char *, int32, int32> cases[] = {
+        // notation, IsCompact, IsCompact in the old form
+        {"dbl", 8, 8},          {"[]i16", 2, 2},        {"cxt", 32, 32},
+        {"bool", 1, -1},        {"[,]bool", 1, -1},     {"string", 1, 1},
+        {"{i32, i32}", 8, 8},   {"{u8, i32}", 0, 0},    {"{i32, string}", 0, 0},
+        {"{bool, u8}", 2, 0},   {"sub[]i32", 0, 0},     {"path", 0, 0},
+        {"code(0x0020)", 0, 0}, {"block(4)", 0, 0},     {"refnum(0)", 4, 4},
+    };
+    for (auto [notation, compact, compactOld] : cases) {
+        Bytes td = TD(notation);
+        EXPECT_EQ(IsCompact(td.data(), 0), compact) << notation;
+        EXPECT_EQ(IsCompact(td.data(), kFlatOldForm), compactOld) << notation;
+    }
+    const int32 contiguous[] = {3, 4}, strided[] = {3, 8}, twoD[] = {2, 12, 3, 4}, gap[] = {2, 16, 3, 4},
+                single[] = {1, 100, 3, 4};
+    EXPECT_EQ(CompactSubArray(contiguous, 1, 4), 1);
+    EXPECT_EQ(CompactSubArray(strided, 1, 4), 0);
+    EXPECT_EQ(CompactSubArray(twoD, 2, 4), 1);
+    EXPECT_EQ(CompactSubArray(gap, 2, 4), 0);
+    EXPECT_EQ(CompactSubArray(single, 2, 4), 1);
+}
+
+TEST(Flatten, HandlesAndStringsAndTheOldEntries) {
+    DataValue v("{i16, string}");
+    Put<int16>(v.elt(0), -2);
+    SetString(v.elt(1), "ok");
+    Bytes expected = Hex("FFFE 00000002 6F6B");
+
+    // Into a given handle, resized.
+    UHandle h = AZNewHandle(100);
+    EXPECT_EQ(Flatten(h, v.td(), v.p(), 0), h);
+    EXPECT_EQ(Bytes(*h, *h + AZGetHandleSize(h)), expected);
+    AZDisposeHandle(h);
+
+    UHandle str = DSNewHandle(0);
+    EXPECT_EQ(FlattenInQBStr2(str, v.td(), v.p(), 0), mgNoErr);
+    EXPECT_EQ(LoadI32(*str), int32(expected.size()));
+    EXPECT_EQ(Bytes(*str + 4, *str + DSGetHandleSize(str)), expected);
+    EXPECT_EQ(FlattenInQBStr2(nullptr, v.td(), v.p(), 0), mgErrArg);
+
+    TDInHandle tdh("{i16, string}");
+    UHandle old = Flatten_Old(nullptr, tdh.h, tdh.offset, v.p());
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(Bytes(*old, *old + AZGetHandleSize(old)), expected);
+    EXPECT_EQ(FlattenInQBStr_Old(str, tdh.h, tdh.offset, v.p(), 0), mgNoErr);
+
+    DataValue back("{i16, string}");
+    EXPECT_EQ(UnFlattenQBStr_Old(str, tdh.h, tdh.offset, back.p()), mgNoErr);
+    EXPECT_EQ(Get<int16>(back.elt(0)), -2);
+    EXPECT_EQ(GetString(back.elt(1)), "ok");
+    DataValue back2("{i16, string}");
+    EXPECT_EQ(UnFlatten_Old(old, 0, tdh.h, tdh.offset, back2.p(), int32(expected.size())), int32(expected.size()));
+    EXPECT_EQ(GetString(back2.elt(1)), "ok");
+    AZDisposeHandle(old);
+    DSDisposeHandle(str);
+
+    // Memory full: a given handle is left as it was.
+    UHandle keep = AZNewHandle(3);
+    MMInjectAllocFailure(kMMZoneAZ, 1);
+    EXPECT_EQ(Flatten(keep, v.td(), v.p(), 0), nullptr);
+    MMInjectAllocFailure(0, 0);
+    EXPECT_EQ(AZGetHandleSize(keep), 3);
+    AZDisposeHandle(keep);
+}
+
+// Long arrays take the vector loops: each width against bytes written one by
+// one, most significant first, and read back both ways.
+template <typename T>
+void CheckLongArray(const char *notation, int32 count) {
+    SCOPED_TRACE(notation);
+    DataValue v(notation);
+    std::vector<T> values(static_cast<size_t>(count));
+    Bytes expected = {uint8(count >> 24), uint8(count >> 16), uint8(count >> 8), uint8(count)};
+    for (int32 i = 0; i < count; i++) {
+        uint8 raw[sizeof(T)];
+        for (size_t b = 0; b < sizeof(T); b++) raw[b] = uint8(i * 7 + b * 13 + 1);
+        memcpy(&values[size_t(i)], raw, sizeof(T));
+        // In memory the number is little-endian: its last byte is the most
+        // significant one and comes first.
+        for (size_t b = sizeof(T); b-- > 0;) expected.push_back(raw[b]);
+    }
+    SetArray<T>(v.td(), v.p(), {count}, values);
+    EXPECT_EQ(FlatOf(v.td(), v.p()), expected);
+    DataValue m(notation), s(notation);
+    EXPECT_EQ(ReadMemory(v.td(), m.p(), expected), int32(expected.size()));
+    EXPECT_EQ(ReadStream(v.td(), s.p(), expected), mgNoErr);
+    for (DataValue *r : {&m, &s}) {
+        std::vector<T> back = GetArray<T>(r->td(), r->p());
+        ASSERT_EQ(back.size(), values.size());
+        EXPECT_EQ(memcmp(back.data(), values.data(), values.size() * sizeof(T)), 0);
+    }
+}
+
+TEST(FlattenData, LongArraysOfEveryWidth) {
+    CheckLongArray<uint16>("[]u16", 1001);
+    CheckLongArray<uint32>("[]u32", 503);
+    CheckLongArray<uint64>("[]u64", 257);
+    CheckLongArray<unsigned __int128>("[]ext", 67);
+}

@@ -1,0 +1,101 @@
+// VI data spaces seen from the type layer: building a data space from its
+// data-space type and the flattened defaults, rebuilding the defaults from a
+// live data space, data-space offsets of panel objects as addresses, the
+// newest value of a chart plot, and the handle count of external-code calls.
+// Used by the VI loader, reentrant clones and the panel classes.
+#pragma once
+
+#include "platform/manager.h"
+#include "platform/objheap.h"
+#include "types/typedesc.h"
+
+// What these routines need of the engine and the panel layers above: the
+// derived layout of the data-space header (the first element of every
+// data-space type is a fixed block of exactly headerSize bytes, holding the
+// header), the VI record's data-space type and data space, the data space a
+// panel heap shows, and the panel objects' owner and data-pointer method.
+// The engine registers its own at start-up; until then headerSize is 0 and
+// every data-space type is refused, and the routines answer none.
+struct DSHost {
+    int32 headerSize;      // bytes of the data-space header
+    int32 sizeWordOffset;  // the header's int32 data size
+    int32 typeMapOffset;   // the header's native UHandle of the data-space type
+    // The VI's data-space type (a DS handle of a cluster descriptor); null when none.
+    UHandle (*viDSType)(UHandle vi);
+    // The VI's own data space; null when none.
+    UHandle (*viDataSpace)(UHandle vi);
+    // The data space of the VI that owns a panel heap; null when none.
+    UHandle (*heapToDS)(UHandle heap);
+    // The offset of the object that owns object in heap; 0 when none.
+    int32 (*objOwner)(ObjHeap heap, int32 object);
+    // The object's data-pointer method: the address of the value of part
+    // (which: 0 operate, 1 default, 2 operate with a private fall-back), or,
+    // with an out slot, the data space stored there and the value's offset
+    // returned as an address-sized number; null for no data.
+    UPtr (*oDataPtr)(ObjHeap heap, int32 object, int32 part, int32 which, UHandle *outDS);
+};
+
+// The chart history record of a chart's private data entry.
+struct ChartHistory {
+    int32 total;       // values ever written
+    int32 valid;       // values the buffer holds
+    int32 writeIndex;  // next row written
+    uint32 buffer;     // slot of the DS handle of the buffer array (capacity = first dimension)
+};
+
+// Registers the non-null procedures and the layout of host over the ones in
+// force (a headerSize of 0 keeps the layout) and returns the registration in
+// force before, for DSRestoreHost. Called at start-up, before other threads run.
+DSHost DSSetHost(const DSHost &host);
+void DSRestoreHost(const DSHost &saved);
+const DSHost &DSCurrentHost();
+
+extern "C" {
+
+// Builds a data space for the VI from its data-space type and the flattened
+// defaults (an AZ handle; null holds no bytes): a cleared block of the
+// type's DataSize, every element flagged tdDefaultInDFDSFlag read from the
+// defaults in data-space order (unflagged clusters looked into), every other
+// element that holds handles given its default. Sets tdNoShrinkMask on the
+// type exactly when every handle-holding element outside flagged elements
+// is flagged tdDefaultInDFDSFlag or tdNoShrinkMask. Header words: the data
+// size (the end of the last element) and the type handle.
+// Returns: the new DS handle; null when the VI has no type, the type is not
+// a well-formed cluster whose first element is the header block, its size
+// reaches 2^30 bytes, memory is full, or a flagged element's default cannot
+// be read (too few bytes, malformed); nothing is then left allocated.
+UHandle BuildVIDataSpace(UHandle vi, UHandle defaults, int32 options);
+// BuildVIDataSpace with the data-space type given as its DS handle.
+UHandle BuildDataSpaceFromType(UHandle dsType, UHandle defaults, int32 options);
+// Flattens the values of the flagged elements of the VI's data space, in
+// the order BuildVIDataSpace reads them.
+// Returns: a new AZ handle (empty when nothing is flagged); null when the VI
+// has no data space or type, or memory is full.
+UHandle BuildDefaults(UHandle vi);
+// BuildDefaults of a data space whose type is in its header.
+UHandle BuildDefaultsFromDS(UHandle dsh);
+// The address of a data-space offset in the data space of the VI that owns
+// the panel heap; null for offset 0, no data space, or an offset outside it.
+// Valid until the data space is next resized.
+UPtr PrivateDataPtr(UHandle heap, int32 offset);
+// The address of the newest value of plot in the chart object's history
+// (value: the chart's value, or null to ask the chart's owner); null when
+// the object is no chart, has no history, or the plot is outside a 2-D
+// buffer's rows.
+UPtr GraphDigDispDataPtr(ObjHeap heap, int32 chart, UPtr value, int32 plot);
+// The history part of GraphDigDispDataPtr: td is the chart's data type,
+// value the chart's value. One-dimensional buffers give the newest row, two
+// dimensional ones element [newest row][plot]; a cluster element gives its
+// element plot (clamped into range, with a debug line).
+// Returns: the address; null when the history has no buffer, the buffer has
+// no rows or more than two dimensions, or plot is outside a 2-D row.
+UPtr ChartNewestValuePtr(ConstTDPtr td, const ChartHistory *history, UPtr value, int32 plot);
+// The address of element index of the cluster at data (elements laid out
+// with AlignDatum); *td, the cluster's descriptor, becomes the element's.
+// Returns null, *td unchanged, for an index outside the cluster.
+UPtr IndexClustPtr(ConstTDPtr *td, UPtr data, int32 index);
+// Counts the DS handles a value of type td owns into *count (value null: an
+// empty value). Returns 1 when the count depends on the data, else 0.
+int32 CountDSHandles(ConstTDPtr td, const void *value, int32 *count);
+int32 CountDSHandles_Old(UHandle tdh, int32 tdOffset, const void *value, int32 *count);
+}
