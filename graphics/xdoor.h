@@ -62,7 +62,14 @@
     X(XPending)             \
     X(XNextEvent)           \
     X(XGetImage)            \
-    X(XParseColor)
+    X(XParseColor)          \
+    X(XListFonts)           \
+    X(XFreeFontNames)       \
+    X(XLoadQueryFont)       \
+    X(XFreeFont)            \
+    X(XTextWidth)           \
+    X(XGetFontProperty)     \
+    X(XGetAtomName)
 
 #define QB_XDOOR_MEMBER(name) decltype(&::name) name;
 // Every entry is Xlib's own routine by default.

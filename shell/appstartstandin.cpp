@@ -7,9 +7,12 @@
 #include <cstring>
 
 #include "exec/execstartup.h"
+#include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
 #include "shell/appstandin.h"
+#include "shell/fontstandin.h"
+#include "windows/textstandin.h"
 #include "windows/window.h"
 #include "windows/windstandin.h"
 
@@ -80,6 +83,14 @@ extern "C" void AppStartResetRecord(void) { gRecord = AppStartRecord{}; }
 
 extern "C" MgErr WMain(void) {
     MgErr err = EngineStartUp(gArgc, gArgv, gReport, gReportArg);
+    // The text manager (for now the fonts) starts after the engine and stops
+    // before it.
+    bool textUp = false;
+    if (!err) {
+        err = TInitText();
+        textUp = err == mgNoErr;
+        if (textUp) QBFontsStartUp();
+    }
     if (!err) {
         gAppInitialized.store(1, std::memory_order_relaxed);
         if (gAppWind) gAppWind->proc = AppStartEventCallback;
@@ -87,6 +98,10 @@ extern "C" MgErr WMain(void) {
         WEvent event;
         while (!gQuit && WGetAppEvent(&event)) WSendEvent(&event);
         gAppInitialized.store(0, std::memory_order_relaxed);
+    }
+    if (textUp) {
+        QBFontsFinish();
+        TFinishText();
     }
     EngineStop(gReport, gReportArg);
     return err;

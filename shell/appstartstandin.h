@@ -31,11 +31,13 @@ extern MGAppGlobals gMGAppGlobals;
 void MGInitAppGlobals(MGAppGlobals *globals, const char *appFileName);
 
 // The application body: starts the engine (EngineStartUp, whose platform
-// part has run already), sets gAppInitialized, installs the application
+// part has run already) and the text manager (TInitText), sets gAppInitialized, installs the application
 // event callback as gAppWind's event procedure and serves the queued events
 // to their windows until a weQuit, or, while there is no main loop, the
-// weLaunchDone event or an empty queue; then stops the engine.
-// Returns: mgNoErr; the engine start-up's error (nothing is served then).
+// weLaunchDone event or an empty queue; then stops the text manager and the
+// engine.
+// Returns: mgNoErr; the engine's or the text manager's start-up error
+// (nothing is served then).
 MgErr WMain(void);
 // The step report the engine start-up and stop of WMain give (null: none).
 void AppSetStartUpReport(PlatformStepReport report, void *arg);

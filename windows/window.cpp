@@ -288,6 +288,8 @@ extern "C" PStr WGetOSVersion(PStr out) {
     return SetPString(out, uname(&name) == 0 ? name.release : "unknown");
 }
 
+extern "C" void XForgetScreenDPI(void) { gDPIKnown = false; }
+
 extern "C" Point XScreenDPI(Point *out) {
     if (!gDPIKnown && gDisplay) {
         int screen = gXDoor.XDefaultScreen(gDisplay);

@@ -105,6 +105,10 @@ PStr WGetOSVersion(PStr out);
 // out on the first call with a display and kept; a value that is not a
 // number is kept as -1. Also stored in *out when it is not null.
 Point XScreenDPI(Point *out);
+// Forgets the resolution worked out so far, so that the next XScreenDPI asks
+// the X door again (the display closing does the same; tests that fake the
+// screen's size call it).
+void XForgetScreenDPI(void);
 // The default screen's rectangle {0, 0, height, width}, whatever the point;
 // stored in *out and returned.
 Rect *WGetScreenRect(Point where, Rect *out);

@@ -11,6 +11,7 @@
 #include "platform/qbdevice.h"
 #include "platform/qberrors.h"
 #include "platform/qbhooks.h"
+#include "windows/fontmgr.h"
 
 ThEvent gUIWakeUpEvt = nullptr;
 
@@ -52,6 +53,7 @@ void WInstallPlatformHooks() {
     hooks.alert = WAlert;
     hooks.sleep = WSleep;
     PlatformSetHooks(hooks);
+    TInstallFontHooks();
 }
 
 void WInstallEngineHooks() {

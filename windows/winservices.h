@@ -28,8 +28,9 @@ int32 WSleep(int32 milliseconds);
 int32 WEventAvail(void);
 }
 
-// Registers the window layer's alert and sleep as the platform's hooks; the
-// program calls it before the platform starts.
+// Registers the window layer's alert and sleep, and the font manager's font
+// services, as the platform's hooks; the program calls it before the
+// platform starts.
 void WInstallPlatformHooks();
 // Registers WEventAvail and gUIWakeUpEvt as the engine's hooks; the program
 // calls it before the engine starts.

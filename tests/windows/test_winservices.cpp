@@ -28,7 +28,8 @@ TEST(WindowHooks, TheWindowLayerRegistersItsAlertAndSleep) {
     WInstallPlatformHooks();
     EXPECT_EQ(gPlatformHooks.alert, &WAlert);
     EXPECT_EQ(gPlatformHooks.sleep, &WSleep);
-    EXPECT_EQ(gPlatformHooks.nextChar, PlatformDefaultHooks().nextChar);
+    EXPECT_NE(gPlatformHooks.newFont, PlatformDefaultHooks().newFont);
+    EXPECT_NE(gPlatformHooks.nextChar, PlatformDefaultHooks().nextChar);
     PlatformRestoreHooks(saved);
     EXPECT_EQ(gPlatformHooks.sleep, saved.sleep);
 }
