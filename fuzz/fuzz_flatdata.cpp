@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/fuzzsupport.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbstartup.h"
@@ -211,21 +212,13 @@ void Convert(const std::vector<uint8> &td, const uint8 *data, size_t n, int32 to
 
 }  // namespace
 
-// The platform through the program's start-up, then the type layer. The
-// preference file is named empty, so that no preference file of the user's
-// changes what a run does.
+// The platform through the program's start-up, then the type layer.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    char program[] = "quarbit", pref[] = "-pref", none[] = "";
-    char *argv[] = {program, pref, none, nullptr};
-    MgErr err = PlatformStartUp(3, argv, PlatformLevel::resources, nullptr, nullptr);
-    if (!err) err = InitTypes();
+    FuzzStartUp(PlatformLevel::resources);
+    FuzzRequire(InitTypes(), "type layer start-up");
     TypesHooks hooks = {};
     hooks.checkEnoughBytesLeft = StreamBytesLeft;
     TypesSetHooks(hooks);
-    if (err) {
-        fprintf(stderr, "start-up failed with error %d\n", int(err));
-        abort();
-    }
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/fuzzsupport.h"
 #include "platform/bigendian.h"
 #include "platform/objheap.h"
 #include "platform/qberrors.h"
@@ -164,21 +165,12 @@ void LoadStoredTypes(const uint8 *body, size_t n) {
 }  // namespace
 
 // The platform up to the resource manager, through the program's start-up,
-// then the type layer and one registered VI. The preference file is named
-// empty, so that no preference file of the user's changes what a run does.
+// then the type layer and one registered VI.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    char program[] = "quarbit", pref[] = "-pref", none[] = "";
-    char *argv[] = {program, pref, none, nullptr};
-    MgErr err = PlatformStartUp(3, argv, PlatformLevel::resources, nullptr, nullptr);
-    if (!err) err = InitTypes();
-    if (!err) {
-        gVI = AZNewHClr(kVIRecordSize);
-        err = gVI ? RegisterVI(gVI) : mgErrMemFull;
-    }
-    if (err) {
-        fprintf(stderr, "start-up failed with error %d\n", int(err));
-        abort();
-    }
+    FuzzStartUp(PlatformLevel::resources);
+    FuzzRequire(InitTypes(), "type layer start-up");
+    gVI = AZNewHClr(kVIRecordSize);
+    FuzzRequire(gVI ? RegisterVI(gVI) : mgErrMemFull, "VI registration");
     return 0;
 }
 

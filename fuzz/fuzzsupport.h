@@ -12,18 +12,22 @@
 #include "platform/qbrsrc.h"
 #include "platform/qbstartup.h"
 
-// Starts the platform up to level through the program's start-up; without it
-// no input could be read, so a failure ends the run. The preference file is
-// named empty, so that no preference file of the user's changes what a run
-// does.
+// Ends the run when a step of a target's start-up (named by what) failed:
+// without it no input could be read.
+inline void FuzzRequire(MgErr err, const char *what) {
+    if (err) {
+        fprintf(stderr, "%s failed with error %d\n", what, int(err));
+        abort();
+    }
+}
+
+// Starts the platform up to level through the program's start-up; a failure
+// ends the run. The preference file is named empty, so that no preference
+// file of the user's changes what a run does.
 inline void FuzzStartUp(PlatformLevel level) {
     char program[] = "quarbit", pref[] = "-pref", none[] = "";
     char *argv[] = {program, pref, none, nullptr};
-    MgErr err = PlatformStartUp(3, argv, level, nullptr, nullptr);
-    if (err) {
-        fprintf(stderr, "platform start-up failed with error %d\n", int(err));
-        abort();
-    }
+    FuzzRequire(PlatformStartUp(3, argv, level, nullptr, nullptr), "platform start-up");
 }
 
 // Opens a copy of the bytes as a read-only resource file held in memory.

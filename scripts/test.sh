@@ -26,49 +26,40 @@ ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQB_TESTS=OFF -DQB_BENCH=OFF >/dev/null
 cmake --build build/fuzz --target fuzz_rsrcmap fuzz_elf fuzz_extcode fuzz_typedesc fuzz_vilib fuzz_flatdata fuzz_dataspace
-mkdir -p build/fuzz/corpus-rsrcmap
-# Handles live in the memory manager's own region, which this uninstrumented
-# library does not show to the leak checker: leaks are checked by the tests.
-ASAN_OPTIONS=detect_leaks=0 build/fuzz/fuzz/fuzz_rsrcmap -max_total_time=30 -detect_leaks=0 -artifact_prefix=build/fuzz/ \
-  build/fuzz/corpus-rsrcmap fuzz/corpus/rsrcmap 2>build/fuzz/fuzz_rsrcmap.log || { tail -60 build/fuzz/fuzz_rsrcmap.log; exit 1; }
-tail -1 build/fuzz/fuzz_rsrcmap.log
+# A short run of fuzzer NAME for SECONDS from the project's corpus, its new
+# finds kept in build/fuzz/corpus-NAME and its log in build/fuzz/fuzz_NAME.log,
+# whose end is shown when the run fails. Handles live in the memory manager's
+# own region, which this uninstrumented library does not show to the leak
+# checker: leaks are checked by the tests, and by the fuzzer only where a
+# third word "leaks" asks for it.
+fuzz_run() {
+  local name=$1 seconds=$2 leaks=${3:-}
+  local log=build/fuzz/fuzz_$name.log env=() opts=()
+  if [[ $leaks != leaks ]]; then
+    env=(ASAN_OPTIONS=detect_leaks=0)
+    opts=(-detect_leaks=0)
+  fi
+  mkdir -p "build/fuzz/corpus-$name"
+  env "${env[@]}" "build/fuzz/fuzz/fuzz_$name" -max_total_time="$seconds" "${opts[@]}" -artifact_prefix=build/fuzz/ \
+    "build/fuzz/corpus-$name" "fuzz/corpus/$name" 2>"$log" || { tail -60 "$log"; exit 1; }
+  tail -1 "$log"
+}
 
-# The ELF reader's fuzzer, the same way (it needs no platform start-up).
-mkdir -p build/fuzz/corpus-elf
-build/fuzz/fuzz/fuzz_elf -max_total_time=20 -artifact_prefix=build/fuzz/ \
-  build/fuzz/corpus-elf fuzz/corpus/elf 2>build/fuzz/fuzz_elf.log || { tail -60 build/fuzz/fuzz_elf.log; exit 1; }
-tail -1 build/fuzz/fuzz_elf.log
-
+# The resource manager's fuzzer: resource maps and whole resource files.
+fuzz_run rsrcmap 30
+# The ELF reader's fuzzer (it needs no platform start-up, and its leaks are checked).
+fuzz_run elf 20 leaks
 # The external-code loader's fuzzer: the reader and the relocatable loader
 # (nothing loaded is run).
-mkdir -p build/fuzz/corpus-extcode
-ASAN_OPTIONS=detect_leaks=0 build/fuzz/fuzz/fuzz_extcode -max_total_time=20 -detect_leaks=0 -artifact_prefix=build/fuzz/ \
-  build/fuzz/corpus-extcode fuzz/corpus/extcode 2>build/fuzz/fuzz_extcode.log || { tail -60 build/fuzz/fuzz_extcode.log; exit 1; }
-tail -1 build/fuzz/fuzz_extcode.log
-
+fuzz_run extcode 20
 # The type descriptors' fuzzer: the descriptor check and every walker behind
 # it, and stored type heaps loaded for a VI.
-mkdir -p build/fuzz/corpus-typedesc
-ASAN_OPTIONS=detect_leaks=0 build/fuzz/fuzz/fuzz_typedesc -max_total_time=20 -detect_leaks=0 -artifact_prefix=build/fuzz/ \
-  build/fuzz/corpus-typedesc fuzz/corpus/typedesc 2>build/fuzz/fuzz_typedesc.log || { tail -60 build/fuzz/fuzz_typedesc.log; exit 1; }
-tail -1 build/fuzz/fuzz_typedesc.log
-
+fuzz_run typedesc 20
 # VI libraries' fuzzer: libraries from memory listed, searched and inflated
 # (small members only, in memory), their palettes read, and members decoded.
-mkdir -p build/fuzz/corpus-vilib
-ASAN_OPTIONS=detect_leaks=0 build/fuzz/fuzz/fuzz_vilib -max_total_time=20 -detect_leaks=0 -artifact_prefix=build/fuzz/ \
-  build/fuzz/corpus-vilib fuzz/corpus/vilib 2>build/fuzz/fuzz_vilib.log || { tail -60 build/fuzz/fuzz_vilib.log; exit 1; }
-tail -1 build/fuzz/fuzz_vilib.log
-
+fuzz_run vilib 20
 # Flattened data's fuzzer: both readers on a descriptor and bytes, what they
 # read flattened back, and conversion between the old and current forms.
-mkdir -p build/fuzz/corpus-flatdata
-ASAN_OPTIONS=detect_leaks=0 build/fuzz/fuzz/fuzz_flatdata -max_total_time=20 -detect_leaks=0 -artifact_prefix=build/fuzz/ \
-  build/fuzz/corpus-flatdata fuzz/corpus/flatdata 2>build/fuzz/fuzz_flatdata.log || { tail -60 build/fuzz/fuzz_flatdata.log; exit 1; }
-tail -1 build/fuzz/fuzz_flatdata.log
-
+fuzz_run flatdata 20
 # Data spaces' fuzzer: data-space types and defaults built, rebuilt and built again.
-mkdir -p build/fuzz/corpus-dataspace
-ASAN_OPTIONS=detect_leaks=0 build/fuzz/fuzz/fuzz_dataspace -max_total_time=20 -detect_leaks=0 -artifact_prefix=build/fuzz/ \
-  build/fuzz/corpus-dataspace fuzz/corpus/dataspace 2>build/fuzz/fuzz_dataspace.log || { tail -60 build/fuzz/fuzz_dataspace.log; exit 1; }
-tail -1 build/fuzz/fuzz_dataspace.log
+fuzz_run dataspace 20

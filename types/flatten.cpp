@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/bigendian.h"
 #include "platform/numeric.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -139,6 +140,19 @@ SwapBlocksProc ChooseSwapBlocks() {
     return nullptr;
 }
 
+// Reverses the bytes of each of count units of N bytes from src into dst,
+// at any alignment; src and dst are the same or apart.
+template <size_t N>
+void SwapEach(uint8 *dst, const uint8 *src, int64 count) {
+    typedef bigendian_detail::UIntOfSize<N> Unit;
+    for (int64 i = 0; i < count; i++) {
+        typename Unit::type v;
+        memcpy(&v, src + N * i, N);
+        v = Unit::Swap(v);
+        memcpy(dst + N * i, &v, N);
+    }
+}
+
 }  // namespace
 
 void SwapUnits(void *dstv, const void *srcv, int64 count, int32 unit) {
@@ -160,39 +174,16 @@ void SwapUnits(void *dstv, const void *srcv, int64 count, int32 unit) {
         if (dst != src) memmove(dst, src, size_t(count));
         return;
     case 2:
-        for (int64 i = 0; i < count; i++) {
-            uint16 v;
-            memcpy(&v, src + 2 * i, 2);
-            v = __builtin_bswap16(v);
-            memcpy(dst + 2 * i, &v, 2);
-        }
+        SwapEach<2>(dst, src, count);
         return;
     case 4:
-        for (int64 i = 0; i < count; i++) {
-            uint32 v;
-            memcpy(&v, src + 4 * i, 4);
-            v = __builtin_bswap32(v);
-            memcpy(dst + 4 * i, &v, 4);
-        }
+        SwapEach<4>(dst, src, count);
         return;
     case 8:
-        for (int64 i = 0; i < count; i++) {
-            uint64 v;
-            memcpy(&v, src + 8 * i, 8);
-            v = __builtin_bswap64(v);
-            memcpy(dst + 8 * i, &v, 8);
-        }
+        SwapEach<8>(dst, src, count);
         return;
     case 16:
-        for (int64 i = 0; i < count; i++) {
-            uint64 lo, hi;
-            memcpy(&lo, src + 16 * i, 8);
-            memcpy(&hi, src + 16 * i + 8, 8);
-            lo = __builtin_bswap64(lo);
-            hi = __builtin_bswap64(hi);
-            memcpy(dst + 16 * i, &hi, 8);
-            memcpy(dst + 16 * i + 8, &lo, 8);
-        }
+        SwapEach<16>(dst, src, count);
         return;
     default:
         QB_ASSERT(!"SwapUnits: unit size not expected");

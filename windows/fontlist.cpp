@@ -417,45 +417,39 @@ extern "C" int32 TGetFontList(CPStrHandle list) {
         }
         return (*list)->cnt;
     }
-    // The families in sorted order: one per distinct prefix.
+    // The families in sorted order: one per distinct prefix, each named by
+    // the part of its first entry's name between the first and third dashes
+    // (at most 255 bytes).
+    auto forEachFamily = [](auto visit) {
+        const char *previous = nullptr;
+        for (int32 i = 0; i < gCount; ++i) {
+            const FontListEntry *e = FontListAt(i);
+            if (previous && strcmp(previous, e->prefix) == 0) continue;
+            previous = e->prefix;
+            const char *full = FontListEntryName(e);
+            ptrdiff_t d1 = NthDash(full, 1), d3 = NthDash(full, 3);
+            const char *start = full + (d1 >= 0 ? d1 + 1 : 0);
+            size_t len = d3 >= 0 ? size_t(full + d3 - start) : strlen(start);
+            visit(start, std::min<size_t>(len, 255));
+        }
+    };
     int64 size = 4;
     int32 count = 0;
-    const char *previous = nullptr;
-    auto family = [](const FontListEntry *e, const char **start, size_t *n) {
-        const char *full = FontListEntryName(e);
-        ptrdiff_t d1 = NthDash(full, 1), d3 = NthDash(full, 3);
-        *start = full + (d1 >= 0 ? d1 + 1 : 0);
-        size_t len = d3 >= 0 ? size_t(full + d3 - *start) : strlen(*start);
-        *n = std::min<size_t>(len, 255);
-    };
-    for (int32 i = 0; i < gCount; ++i) {
-        const FontListEntry *e = FontListAt(i);
-        if (previous && strcmp(previous, e->prefix) == 0) continue;
-        previous = e->prefix;
-        const char *start;
-        size_t n;
-        family(e, &start, &n);
+    forEachFamily([&](const char *, size_t n) {
         size += int64(n) + 1;
         ++count;
-    }
+    });
     UHandle kept = size <= INT32_MAX ? AZNewHandle(int32(size)) : nullptr;
     if (!kept) {
         EmptyList(list);
         return 0;
     }
     uint8 *p = *kept + 4;
-    previous = nullptr;
-    for (int32 i = 0; i < gCount; ++i) {
-        const FontListEntry *e = FontListAt(i);
-        if (previous && strcmp(previous, e->prefix) == 0) continue;
-        previous = e->prefix;
-        const char *start;
-        size_t n;
-        family(e, &start, &n);
+    forEachFamily([&](const char *start, size_t n) {
         *p++ = uint8(n);
         memcpy(p, start, n);
         p += n;
-    }
+    });
     reinterpret_cast<CPStr *>(*kept)->cnt = count;
     if (!CopyListInto(kept, list)) {
         AZDisposeHandle(kept);

@@ -53,11 +53,15 @@ Bytes HandleBytes(UHandle h) {
     return Bytes(*h, *h + n);
 }
 
-UHandle TypeOf(UHandle dsh) {
-    UHandle h;
-    memcpy(&h, *dsh + kTypeWord, sizeof h);
-    return h;
+// The value of type T stored at p, at any alignment.
+template <typename T>
+T LoadAs(const uint8 *p) {
+    T v;
+    memcpy(&v, p, sizeof v);
+    return v;
 }
+
+UHandle TypeOf(UHandle dsh) { return LoadAs<UHandle>(*dsh + kTypeWord); }
 
 // The data space of a built type, freed with everything it owns.
 void DisposeDataSpace(UHandle dsh) {
@@ -137,9 +141,7 @@ TEST_F(DataSpaceTest, FlaggedClustersTakeWholeValuesAndUnflaggedOnesTheirFlagged
     EXPECT_EQ(LoadI32(*dsh + 68), 7);
     EXPECT_EQ(GetString(*dsh + 72), "xy");
     EXPECT_EQ(LoadI32(*dsh + 76), 0);
-    double d;
-    memcpy(&d, *dsh + 80, sizeof d);
-    EXPECT_EQ(d, 1.5);
+    EXPECT_EQ(LoadAs<double>(*dsh + 80), 1.5);
     // Every handle is inside a flagged element: the type is marked no-shrink.
     EXPECT_NE(TDFlagByte(*TypeOf(dsh)) & (tdNoShrinkMask >> 8), 0);
     DisposeDataSpace(dsh);
@@ -153,9 +155,7 @@ TEST_F(DataSpaceTest, AnUnflaggedStringGetsItsDefaultAndClearsNoShrink) {
     EXPECT_EQ(LoadI32(*dsh + kSizeWord), 70);
     EXPECT_EQ(DSSizeAt(*dsh + 64), 4);
     EXPECT_EQ(GetString(*dsh + 64), "");
-    int16 v;
-    memcpy(&v, *dsh + 68, sizeof v);
-    EXPECT_EQ(v, 0x1234);
+    EXPECT_EQ(LoadAs<int16>(*dsh + 68), 0x1234);
     EXPECT_EQ(TDFlagByte(*TypeOf(dsh)) & (tdNoShrinkMask >> 8), 0);
     DisposeDataSpace(dsh);
 }

@@ -271,11 +271,23 @@ bool FontFake::LoadFails(const std::string &name) const {
     return false;
 }
 
-FakeFontSpec FakeProportionalFont(const std::string &name, int pixels, const std::string &family) {
+namespace {
+
+// A font of the given name, family and pixel height, with its ascent and
+// descent taken from that height; the caller sets its widths.
+FakeFontSpec FakeFontOfHeight(const std::string &name, int pixels, const std::string &family) {
     FakeFontSpec spec;
     spec.name = name;
     spec.ascent = (pixels * 4 + 2) / 5;
     spec.descent = std::max(1, pixels - spec.ascent + 1);
+    spec.family = family;
+    return spec;
+}
+
+}  // namespace
+
+FakeFontSpec FakeProportionalFont(const std::string &name, int pixels, const std::string &family) {
+    FakeFontSpec spec = FakeFontOfHeight(name, pixels, family);
     spec.width = std::max(1, pixels / 2);
     int narrow = std::max(1, pixels / 4), wide = std::max(2, pixels - 1);
     for (unsigned char c : std::string("ijl.,:;!'|I")) spec.widths.emplace_back(c, narrow);
@@ -283,17 +295,12 @@ FakeFontSpec FakeProportionalFont(const std::string &name, int pixels, const std
     for (unsigned char c = 'A'; c <= 'Z'; ++c)
         if (c != 'I' && c != 'M' && c != 'W') spec.widths.emplace_back(c, std::max(2, pixels * 2 / 3));
     spec.widths.emplace_back(' ', std::max(1, pixels / 3));
-    spec.family = family;
     return spec;
 }
 
 FakeFontSpec FakeMonospacedFont(const std::string &name, int pixels, const std::string &family) {
-    FakeFontSpec spec;
-    spec.name = name;
-    spec.ascent = (pixels * 4 + 2) / 5;
-    spec.descent = std::max(1, pixels - spec.ascent + 1);
+    FakeFontSpec spec = FakeFontOfHeight(name, pixels, family);
     spec.width = std::max(1, (pixels * 3 + 2) / 5);
-    spec.family = family;
     return spec;
 }
 
