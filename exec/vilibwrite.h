@@ -31,7 +31,7 @@ enum VPKMessage : int32 {
     kVPKMsgAdd = 17,             // "Can't add file to VI library."
     kVPKMsgLibraryIsDir = 19,    // "Directory exists where VI library was specified."
     kVPKMsgNotLibrary = 21,      // "File type is not valid in a VI library."
-    kVPKMsgDestIsDir = 22,       // "File system file specification indicates a directory."
+    kVPKMsgDestIsDir = 22,       // the file-system path names a folder
     kVPKMsgOperation = 23,       // "Invalid operation specified when removing a file from a VI library."
     kVPKMsgRelative = 24,        // "Paths to VI library tools must be absolute."
     kVPKMsgOverwriteLibrary = 25,// "Can't overwrite a VI library."
