@@ -130,8 +130,13 @@ void BM_ExecYieldToolClump(benchmark::State &state) {
     std::ifstream in(QB_BENCH_CLUMPS_CODE, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     UHandle code = AZNewHandle(int32(bytes.size()));
-    UHandle vi = VINewStandIn(kVIKindStandard, nullptr);
+    // A bare VI record, as the loader makes one, whose code is the block.
+    UHandle vi = AZNewHClr(kVIRecordSize);
     if (bytes.empty() || !code || !vi) abort();
+    VIRec(vi)->kind = int16(kVIKindStandard);
+    VIRec(vi)->prefExecSystem = -1;
+    VIRec(vi)->stateWord = 1;
+    VIRec(vi)->code = code;
     memcpy(*code, bytes.data(), bytes.size());
 
     BenchDataSpace space(0);
@@ -139,7 +144,7 @@ void BM_ExecYieldToolClump(benchmark::State &state) {
     if (DSSetHandleSize(dsh, int32(sizeof(DataSpace) + sizeof(CountingData))) != mgNoErr) abort();
     DataSpace *ds = space.ds();
     ds->viRecord = vi;
-    VIInfo(vi)->ownDS = dsh;
+    VISetOwnDS(vi, dsh);
     auto *data = reinterpret_cast<CountingData *>(*dsh + sizeof(DataSpace));
     *data = CountingData{};
     ds->ownQE = QE{};
@@ -166,7 +171,7 @@ void BM_ExecYieldToolClump(benchmark::State &state) {
     SetPerCycle(state);
     CodeBlockRelease(code);
     AZDisposeHandle(code);
-    VIDisposeStandIn(vi);
+    AZDisposeHandle(vi);
     gAppRTTable = savedTable;
 }
 BENCHMARK(BM_ExecYieldToolClump)->Name("exec/yield_cycle_tool_clump")->UseRealTime();

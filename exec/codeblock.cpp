@@ -212,7 +212,6 @@ MgErr InitCode(UHandle code, UHandle dsh) {
 
     ds->procs.initCodePtrs =
         reinterpret_cast<void (*)(DataSpace *)>(copy.pages + copy.initCodeOffset);
-    VIInfo(vi)->codeBlock = copy.pages;
     return mgNoErr;
 }
 

@@ -75,8 +75,9 @@ int32 CodeBlockCheckPlatform(UHandle code);
 // Side effects: a block shorter than its header or a word 0 or 2 outside it
 // is reported with GenCodeErr, marks the VI not executable with a failed
 // patch (0x90000) and gets no copy (the slot is left as it was); a failed
-// patch marks the VI the same way after the slot is set. The VI's code
-// block becomes the copy.
+// patch marks the VI the same way after the slot is set. The copy is kept
+// with the code handle (CodeBlockCopy), so a VI whose code slot holds that
+// handle reads it through VIGetCodeBlock.
 MgErr InitCode(UHandle code, UHandle dsh);
 
 // Applies the patch list at list to the block of size bytes at block: each

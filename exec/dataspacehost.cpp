@@ -10,7 +10,7 @@
 
 namespace {
 
-UHandle VIDataSpaceType(UHandle vi) { return vi ? VIInfo(vi)->dsType : nullptr; }
+UHandle VIDataSpaceType(UHandle vi) { return vi ? VIGetDSTypeMap(vi) : nullptr; }
 UHandle VIDataSpace(UHandle vi) { return vi ? VIGetOwnDS(vi) : nullptr; }
 
 }  // namespace

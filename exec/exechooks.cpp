@@ -49,6 +49,8 @@ MgErr DefaultIGet(uint32, int32, int32, int32 *image, int32) {
 }
 MgErr DefaultIAdd(int32, uint32, ConstPStr, int32) { return mgNoErr; }
 void DefaultIRelease(int32) {}
+void DefaultFilterUserEvents(int32 (*)(intptr_t, int32, const intptr_t *), intptr_t) {}
+void DefaultAppPermAlloc() {}
 
 constexpr EngineHooks kDefaultHooks = {
     DefaultEventAvail,   DefaultUIWakeUpEvent, DefaultPostUserEvent,
@@ -58,7 +60,8 @@ constexpr EngineHooks kDefaultHooks = {
     DefaultDlgOp,        DefaultStillBusy,     DefaultServeQueuedUserEvents,
     DefaultAppResFile,   DefaultPxCallerDone,  DefaultResetPxCaller,
     DefaultPxCallerErrorNotify, DefaultFDCheckName, DefaultIsRTMFile,
-    DefaultIGet,         DefaultIAdd,          DefaultIRelease};
+    DefaultIGet,         DefaultIAdd,          DefaultIRelease,
+    DefaultFilterUserEvents, DefaultAppPermAlloc};
 
 }  // namespace
 
@@ -77,7 +80,8 @@ EngineHooks EngineSetHooks(const EngineHooks &hooks) {
                   &EngineHooks::appResFile, &EngineHooks::pxCallerDone, &EngineHooks::resetPxCaller,
                   &EngineHooks::pxCallerErrorNotify, &EngineHooks::fdCheckName,
                   &EngineHooks::isRTMFile, &EngineHooks::iGet, &EngineHooks::iAdd,
-                  &EngineHooks::iRelease);
+                  &EngineHooks::iRelease, &EngineHooks::filterUserEvents,
+                  &EngineHooks::appPermAlloc);
     return before;
 }
 

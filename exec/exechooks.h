@@ -75,6 +75,18 @@ struct EngineHooks {
     MgErr (*iGet)(uint32 rsrcFile, int32 kind, int32 id, int32 *image, int32 flags);
     MgErr (*iAdd)(int32 image, uint32 rsrcFile, ConstPStr name, int32 id);
     void (*iRelease)(int32 image);
+
+    // The window layer's event filter: neutralises every queued user event
+    // for which match(arg, subCode, args) returns non-zero (args: its five
+    // argument words). Default: nothing is queued, nothing done.
+    void (*filterUserEvents)(int32 (*match)(intptr_t arg, int32 subCode, const intptr_t *args),
+                             intptr_t arg);
+
+    // The upper layers' permanent start-up tables (menu tables, the cursor
+    // table, custom pictures, the panel-object message table), made when
+    // the memory zones exist; AppAZPermAlloc calls it at every start-up.
+    // Default: nothing.
+    void (*appPermAlloc)(void);
 };
 
 // The hooks in force; read them, never write them directly.

@@ -4,6 +4,7 @@
 // procedure that counts down the contexts' yield words.
 #include <atomic>
 
+#include "exec/cleanup.h"
 #include "exec/execatomic.h"
 #include "exec/exechooks.h"
 #include "exec/execloop.h"
@@ -490,6 +491,7 @@ extern "C" void FinishExec(void) {
     gQBInternals[1] = 0;
     gQBInternals[2] = 0;
     DisposeResetDataSpaces();
+    FinishCleanupProcs();
     ThMutexDestroy(gCleanTblMutex);
     gCleanTblMutex = nullptr;
     ThMutexRelease(gExecSystemRights);

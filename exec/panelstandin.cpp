@@ -1,24 +1,28 @@
-// Front panels, the update queue and the caller chain over a stand-in panel
-// record. Each panel operation records its name, in order, for the tests;
-// the caller chain is walked for real over the data spaces' entry locks.
+// Front panels over the real 'FPHP' heap with a stand-in Front Panel object,
+// and the update queue. Each panel operation records its name, in order,
+// for the tests.
 #include "exec/panelstandin.h"
 
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "exec/objstandin.h"
 #include "exec/viaccess.h"
-#include "exec/vistandin.h"
+#include "exec/virecord.h"
+#include "platform/objheap.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
 #include "platform/qbmemory.h"
-#include "platform/qbthread.h"
 
 namespace {
 
 std::mutex gCallsLock;
 std::vector<std::string> gCalls;
 
-DataSpace *DS(UHandle dsh) { return reinterpret_cast<DataSpace *>(*dsh); }
+constexpr const char *kDBSource = "panelstandin";
+
+DataSpace *DS(UHandle dsh) { return dsh ? reinterpret_cast<DataSpace *>(*dsh) : nullptr; }
 
 }  // namespace
 
@@ -53,33 +57,38 @@ void PanelClearCalls(void) {
     gCalls.clear();
 }
 
-UHandle PanelNewStandIn(UHandle vi) {
+ObjHeapHdrExtension *PanelHdrExt(UHandle panelHeap) {
+    if (!panelHeap || !*panelHeap) return nullptr;
+    const ObjHeapHdr *hdr = reinterpret_cast<const ObjHeapHdr *>(*panelHeap);
+    const int32 root = hdr->root;
+    if (root <= 0 || root > AZGetHandleSize(panelHeap) - kObjHeapHdrExtSize) return nullptr;
+    return reinterpret_cast<ObjHeapHdrExtension *>(*panelHeap + root);
+}
+
+UHandle GetFPHeap(UHandle vi) {
     if (!vi) return nullptr;
-    UHandle panel = AZNewHClr(sizeof(PanelStandIn));
+    if (!VIGetPanelHeap(vi) && LoadFPHeap(vi) != mgNoErr) return nullptr;
+    return VIGetPanelHeap(vi);
+}
+
+UHandle HeapToDS(UHandle panel) {
     if (!panel) return nullptr;
-    PanelInfo(panel)->vi = vi;
-    PanelInfo(panel)->shownDS = VIGetOwnDS(vi);
-    VIInfo(vi)->panelHeap = panel;
-    if (UHandle dsh = VIGetOwnDS(vi)) {
-        DS(dsh)->panelHeap = panel;
-        DS(dsh)->panelHeapStatus = 1;
+    if (uint32(reinterpret_cast<const ObjHeapHdr *>(*panel)->kind) != kPanelHeapKind) {
+        DBAssert(kDBSource, __LINE__, "HeapToDS of a heap that is not a panel");
+        return nullptr;
     }
-    return panel;
+    const FrontPanelObj *root = FPRootObj(panel);
+    return root ? root->dataSpace.get() : nullptr;
 }
 
-void PanelDisposeStandIn(UHandle panel) {
-    if (!panel) return;
-    UHandle vi = PanelInfo(panel)->vi;
-    if (vi && VIInfo(vi)->panelHeap == panel) VIInfo(vi)->panelHeap = nullptr;
-    AZDisposeHandle(panel);
+void HeapSetShownDS(UHandle panel, UHandle dsh) {
+    if (FrontPanelObj *root = FPRootObj(panel)) root->dataSpace = dsh;
 }
 
-PanelStandIn *PanelInfo(UHandle panel) {
-    return panel ? reinterpret_cast<PanelStandIn *>(*panel) : nullptr;
+UHandle PanelWindow(UHandle panel) {
+    const ObjHeapHdrExtension *ext = PanelHdrExt(panel);
+    return ext ? ext->window.get() : nullptr;
 }
-
-UHandle GetFPHeap(UHandle vi) { return vi ? VIInfo(vi)->panelHeap : nullptr; }
-UHandle HeapToDS(UHandle panel) { return panel ? PanelInfo(panel)->shownDS : nullptr; }
 
 void FPEndTextEdit(UHandle) { PanelRecordCall("FPEndTextEdit"); }
 void FPEmptySelection(UHandle) { PanelRecordCall("FPEmptySelection"); }
@@ -88,45 +97,77 @@ void FPHeapOpValueUpdate(UHandle) { PanelRecordCall("FPHeapOpValueUpdate"); }
 void FPCopyControlValues(UHandle) { PanelRecordCall("FPCopyControlValues"); }
 void FPDCOFixDSDisplayFlags(UHandle, UHandle) { PanelRecordCall("FPDCOFixDSDisplayFlags"); }
 void PanelStartBlink(UHandle) { PanelRecordCall("PanelStartBlink"); }
+void ResetBlinkFp(UHandle) { PanelRecordCall("ResetBlinkFp"); }
 void PanelUpdateWindow(UHandle) { PanelRecordCall("PanelUpdateWindow"); }
 void RecoverExtraData(DataSpace *) { PanelRecordCall("RecoverExtraData"); }
 void FixVIModeOnOpen(UHandle) {}
 
 int32 OpenFrontPanel(UHandle vi) {
+    if (!vi) return 0;
+    const int32 kind = VIGetKind(vi);
+    if (kind == kVIKindProxyCaller || kind == kVIKindProxyCallee) return 0;
     UHandle panel = GetFPHeap(vi);
     if (!panel) return 0;
     PanelRecordCall("OpenFrontPanel");
-    PanelInfo(panel)->windowOpen = 1;
-    if (UHandle dsh = HeapToDS(panel)) DS(dsh)->panelWindowOpen = 1;
+    if (!PanelWindow(panel)) {
+        // The stand-in window: a handle that marks the panel as shown.
+        UHandle window = AZNewHClr(4);
+        ObjHeapHdrExtension *ext = PanelHdrExt(panel);
+        if (!window || !ext) {
+            if (window) AZDisposeHandle(window);
+            if (DataSpace *ds = DS(HeapToDS(panel))) ds->panelWindowOpen = 0;
+            return 0;
+        }
+        ext->window = window;
+    }
+    if (DataSpace *ds = DS(HeapToDS(panel))) ds->panelWindowOpen = 1;
     return 1;
 }
 
-void CloseFrontPanel(UHandle vi, int32) {
-    UHandle panel = GetFPHeap(vi);
+void CloseFrontPanel(UHandle vi, int32 mode) {
+    UHandle panel = vi ? VIGetPanelHeap(vi) : nullptr;
     if (!panel) return;
     PanelRecordCall("CloseFrontPanel");
-    PanelInfo(panel)->windowOpen = 0;
-    if (UHandle dsh = HeapToDS(panel)) DS(dsh)->panelWindowOpen = 0;
+    CloseVIWindow(panel, 0);
+    CloseVIHeap(panel, mode);
 }
 
-int32 FPHasCtrlRangeErr(UHandle panel) { return panel ? PanelInfo(panel)->ctrlRangeErr : 0; }
-int32 FPHasIndRangeErr(UHandle panel) { return panel ? PanelInfo(panel)->indRangeErr : 0; }
+int32 FPHasCtrlRangeErr(UHandle panel) {
+    const FrontPanelObj *root = FPRootObj(panel);
+    return root ? int32(root->ctrlRangeErr) : 0;
+}
+int32 FPHasIndRangeErr(UHandle panel) {
+    const FrontPanelObj *root = FPRootObj(panel);
+    return root ? int32(root->indRangeErr) : 0;
+}
+
+MgErr LoadFPHeap(UHandle vi) {
+    if (!vi) return mgErrArg;
+    if (VIGetPanelHeap(vi)) return mgNoErr;
+    PanelRecordCall("LoadFPHeap");
+    return mgErrRsrcNotFound;
+}
+
+void CloseVIWindow(UHandle panel, int32) {
+    if (!panel) return;
+    PanelRecordCall("CloseVIWindow");
+    ObjHeapHdrExtension *ext = PanelHdrExt(panel);
+    if (!ext || !ext->window.get()) return;
+    EmptySelection(panel);
+    EmptyText(panel);
+    UHandle window = PanelHdrExt(panel)->window;
+    PanelHdrExt(panel)->window = nullptr;
+    AZDisposeHandle(window);
+    if (DataSpace *ds = DS(HeapToDS(panel))) ds->panelWindowOpen = 0;
+    if (FrontPanelObj *root = FPRootObj(panel)) {
+        if (UHandle rgn = root->idleHelpRgn.get()) {
+            root->idleHelpRgn = nullptr;
+            AZDisposeHandle(rgn);
+        }
+    }
+}
+
+void SetHeapMenu(UHandle) { PanelRecordCall("SetHeapMenu"); }
+void ClearVIRetrieve(UHandle) { PanelRecordCall("ClearVIRetrieve"); }
 
 void ProcessUpdateQueue(UHandle, UHandle, int32) { PanelRecordCall("ProcessUpdateQueue"); }
-
-UHandle GetTopLevelExecVIDS(UHandle dsh, int32 stopAtRetrying) {
-    if (!dsh) return nullptr;
-    DataSpace *ds = DS(dsh);
-    ThMutexGuard rights(ds->entry.dsRights);
-    if (!std::atomic_ref<int16>(ds->inUse).load(std::memory_order_relaxed)) return nullptr;
-    // A caller cannot leave while its callee is entered: the owners above are
-    // stable for the walk.
-    for (int32 depth = 0; depth < 4096; depth++) {
-        if (stopAtRetrying && ds->viRecord && VIExecState(ds->viRecord) == kVIStateRetrying)
-            return ds->self;
-        QE *owner = std::atomic_ref<QE *>(ds->entry.owner).load(std::memory_order_relaxed);
-        if (!owner || owner == &ds->ownQE || !owner->ds) return ds->self;
-        ds = owner->ds;
-    }
-    return ds->self;
-}

@@ -1,32 +1,31 @@
-// Front panels, the panel update queue and the caller chain, until they are
-// built: a panel heap is a small stand-in record in an AZ handle, and every
-// panel operation that run control and subVI entry ask for is recorded so
+// Front panels as the engine sees them, until the panel layers are built: a
+// panel heap is a real object heap of kind 'FPHP' whose root object is the
+// heap-header extension (owner VI, window ...) and whose top object is the
+// stand-in Front Panel object (exec/objstandin.h). The panel operations that
+// run control and subVI entry ask for, and the later engine routines that
+// load panels, close their windows and pick their menus, are recorded so
 // that tests can see which were asked for, in which order.
 #pragma once
 
 #include "exec/execrecords.h"
-
-// The stand-in panel heap: the block of a panel heap handle.
-struct PanelStandIn {
-    UHandle vi;           // the owning VI
-    UHandle shownDS;      // the data space the panel shows
-    int32 windowOpen;     // the panel has a window
-    int32 ctrlRangeErr;   // a control is in range error
-    int32 indRangeErr;    // an indicator is in range error
-    int32 blinks;         // a panel object blinks
-};
+#include "types/storedrecords.h"
+#include "types/typeheap.h"
 
 extern "C" {
-// Makes the VI's panel heap, showing the VI's own data space, without a
-// window; null when memory fails. PanelDisposeStandIn forgets it in the VI.
-UHandle PanelNewStandIn(UHandle vi);
-void PanelDisposeStandIn(UHandle panel);
-PanelStandIn *PanelInfo(UHandle panel);
+// The heap-header extension (root object, class 126) of a panel heap; null
+// for null or a heap without one.
+ObjHeapHdrExtension *PanelHdrExt(UHandle panelHeap);
 
-// The VI's panel heap, or null when it has none.
+// The VI's panel heap, loaded first (LoadFPHeap) when absent; null when it
+// has none.
 UHandle GetFPHeap(UHandle vi);
-// The data space the panel shows.
+// The data space the panel shows (the Front Panel object's data-space word);
+// a heap that is not a panel heap is a broken invariant (null).
 UHandle HeapToDS(UHandle panel);
+// Makes the panel show dsh (the Front Panel object's data-space word).
+void HeapSetShownDS(UHandle panel, UHandle dsh);
+// The panel's window (the header's window slot); null while it has none.
+UHandle PanelWindow(UHandle panel);
 
 // Recorded panel operations; each records its name.
 void FPEndTextEdit(UHandle panel);
@@ -37,10 +36,16 @@ void FPHeapOpValueUpdate(UHandle panel);
 void FPCopyControlValues(UHandle panel);
 void FPDCOFixDSDisplayFlags(UHandle dsh, UHandle panel);
 void PanelStartBlink(UHandle panel);
+// Puts the panel's blinking objects back to their normal colours.
+void ResetBlinkFp(UHandle panel);
 void PanelUpdateWindow(UHandle panel);
 void RecoverExtraData(DataSpace *ds);
-// Opens the VI's panel window (1) or gives 0 when it has no panel heap.
+// Opens the VI's panel window: a stand-in window (a small AZ handle) goes
+// into the header's window slot and the shown data space's window status is
+// set. Returns: 1; 0 when the VI has no panel heap or is a proxy VI.
 int32 OpenFrontPanel(UHandle vi);
+// Closes the panel's window (CloseVIWindow), then CloseVIHeap(panel, mode);
+// nothing without a panel heap.
 void CloseFrontPanel(UHandle vi, int32 mode);
 void FixVIModeOnOpen(UHandle vi);
 // Whether a control (an indicator) of the panel is in range error.
@@ -48,6 +53,15 @@ int32 FPHasCtrlRangeErr(UHandle panel);
 int32 FPHasIndRangeErr(UHandle panel);
 // Serves user event 12: records the drain.
 void ProcessUpdateQueue(UHandle dsh, UHandle vi, int32 fromEvent);
+
+// Later engine routines, recorded. LoadFPHeap gives mgNoErr when the panel
+// is loaded, else mgErrRsrcNotFound (nothing is loaded from files yet).
+MgErr LoadFPHeap(UHandle vi);
+// Destroys the panel's stand-in window (recorded for any panel; one without
+// a window is left alone); the shown data space's window status goes off.
+void CloseVIWindow(UHandle panel, int32 unused);
+void SetHeapMenu(UHandle panel);
+void ClearVIRetrieve(UHandle vi);
 
 // The record of calls: how many times name was recorded since the last
 // clear, the name at a position, and the number recorded.
@@ -57,9 +71,4 @@ int32 PanelCallTotal(void);
 void PanelClearCalls(void);
 void PanelRecordCall(const char *name);
 
-// The top-level data space that runs dsh: null when dsh is not in use;
-// else the owners of the entry locks are followed up to the top-level run,
-// stopping early, when stopAtRetrying is set, at the first data space whose
-// VI is retrying.
-UHandle GetTopLevelExecVIDS(UHandle dsh, int32 stopAtRetrying);
 }

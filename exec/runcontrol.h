@@ -17,6 +17,7 @@ enum : int32 {
     kUEvtReset = 8,
     kUEvtRunningState = 9,
     kUEvtSubVIFinish = 11,
+    kUEvtRTMenuCleared = 27,
 };
 // The window the engine posts its user events to: the application's root.
 constexpr intptr_t kRootWindow = -2;

@@ -5,14 +5,17 @@
 #include <algorithm>
 #include <atomic>
 
+#include "exec/callchain.h"
+#include "exec/cleanup.h"
 #include "exec/dataspace.h"
 #include "exec/execatomic.h"
 #include "exec/exechooks.h"
 #include "exec/execsys.h"
+#include "exec/objstandin.h"
 #include "exec/panelstandin.h"
 #include "exec/runcontrol.h"
 #include "exec/viaccess.h"
-#include "exec/vistandin.h"
+#include "exec/runstate.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -282,14 +285,14 @@ MgErr Go(UHandle dsh) {
         UHandle shown = HeapToDS(panel);
         if (shown != dsh)
             ChangeHeapCurDS(panel, shown, dsh);
-        else if (!PanelInfo(panel)->windowOpen)
+        else if (!PanelWindow(panel))
             FPHeapOpValueUpdate(panel);
     }
     if (PrepareAllLogPathsForRun(vi, 1) != 0) return 1;
     if (!gRemoteExecEngine) {
         if (MgErr err = LocalGoRights(vi, DS(dsh))) return err;
     }
-    if (panel && PanelInfo(panel)->blinks) PanelStartBlink(panel);
+    if (panel && FPRootObj(panel) && FPRootObj(panel)->blinks) PanelStartBlink(panel);
     if (panel) FPCopyControlValues(panel);
     CallGoProcSelect(dsh, VIGetPriority(vi));
     return 0;
@@ -530,18 +533,18 @@ void SetDataSpaceWindowStatus(UHandle panelHeap, int32 open) {
 }
 
 void ChangeHeapCurDS(UHandle panelHeap, UHandle oldDsh, UHandle newDsh) {
-    PanelStandIn *panel = PanelInfo(panelHeap);
-    if (!panel) return;
+    const ObjHeapHdrExtension *ext = PanelHdrExt(panelHeap);
+    if (!ext) return;
     if (DataSpace *old = DS(oldDsh)) StoreRelaxed(old->panelWindowOpen, int32(0));
-    panel->shownDS = newDsh;
+    HeapSetShownDS(panelHeap, newDsh);
     SetDataSpaceFPHeapStatus(newDsh, panelHeap, 1);
-    SetDataSpaceWindowStatus(panelHeap, PanelInfo(panelHeap)->windowOpen);
+    SetDataSpaceWindowStatus(panelHeap, PanelWindow(panelHeap) ? 1 : 0);
     if (oldDsh) {
-        UHandle vi = PanelInfo(panelHeap)->vi;
+        UHandle vi = PanelHdrExt(panelHeap)->vi;
         int16 status = vi && (VIGetFlags(vi) & kVIFlagHeapStatusOnOpen) ? 1 : 0;
         SetDataSpaceFPHeapStatus(oldDsh, panelHeap, status);
         DS(oldDsh)->panelHeap = status ? panelHeap : nullptr;
     }
     FPHeapOpValueUpdate(panelHeap);
-    if (PanelInfo(panelHeap)->windowOpen) PanelUpdateWindow(panelHeap);
+    if (PanelWindow(panelHeap)) PanelUpdateWindow(panelHeap);
 }

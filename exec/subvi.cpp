@@ -13,7 +13,7 @@
 #include "exec/panelstandin.h"
 #include "exec/runcontrol.h"
 #include "exec/viaccess.h"
-#include "exec/vistandin.h"
+#include "exec/runstate.h"
 #include "platform/qbconfig.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"

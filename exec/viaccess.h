@@ -1,9 +1,14 @@
-// The VI record's fields that the engine reads, through accessors. Until VI
-// records are built these read a small native stand-in record (VIRunInfo)
-// in the handle's block, which tests fill.
+// The VI record's fields, through accessors. A VI handle is an AZ handle
+// whose block is the 452-byte big-endian VIRecord (types/storedrecords.h),
+// the same image as a VI file's 'QBIN' resource; handle words are 4-byte
+// handle slots, and every other word is read and written through the
+// big-endian field types. The callers and subVI lists are AZ handles
+// {int32 count, 4-byte VI handle slots} in native order.
 #pragma once
 
 #include "platform/manager.h"
+#include "platform/qbpath.h"
+#include "types/storedrecords.h"
 
 // VI kinds.
 enum : int32 {
@@ -25,48 +30,68 @@ constexpr uint32 kVIFlagNotExecutable = 0x10000;
 constexpr uint32 kVIFlagSubroutine = 0x20000;
 constexpr uint32 kVIFlagPatchFailed = 0x80000;
 
-// The stand-in record: the block of a VI handle.
-struct VIRunInfo {
-    int32 kind;
-    uint32 flags;
-    uint32 execFlags;
-    uint32 version;          // the version that saved the VI
-    int16 priority;          // 0..4
-    int32 prefExecSystem;    // 0..5; -1 for none
-    const uint8 *codeBlock;  // compiled code block: big-endian word 0 = offset of the init-code-pointers routine
-    UHandle ownDS;           // the VI's own data space
-    UHandle dsType;          // the data-space type (DS handle of a cluster descriptor)
-    uint8 name[256];         // Pascal string
-    // Run control's fields (exec/vistandin.h).
-    uint32 stateWord;        // run state in bits 0..3
-    int16 reserveCount;      // running hierarchies that use the VI as a subVI
-    UHandle callers;         // AZ handle {int32 count, VI handles}; null when empty
-    UHandle subVIs;          // AZ handle {int32 count, VI handles}; null when empty
-    UHandle panelHeap;       // the panel heap (exec/panelstandin.h); null when none
-    int32 cleanupCalls;      // clean-up procedures called when the VI stopped
-    int32 resetCleanupCalls; // clean-up procedures called when the VI was reset
-};
+// Load flags (VIRecord.loadFlags).
+constexpr uint32 kVILoadFromLibrary = 0x2;
+constexpr uint32 kVILoadUnpublished = 0x10;
+constexpr uint32 kVILoadCallerTypeOK = 0x100;
+constexpr uint32 kVILoadKeepHeapForRef = 0x400;
+constexpr uint32 kVILoadWriteProtected = 0x2000;
 
 extern "C" {
-// A new VI handle (AZ) holding a cleared stand-in record with the given kind
-// and name (a Pascal string, may be null), idle, counted among the VIs in
-// memory; null when memory fails. Disposing it frees its lists and panel.
-UHandle VINewStandIn(int32 kind, ConstPStr name);
-void VIDisposeStandIn(UHandle vi);
-// Adds (add true) or removes the VI from the set of VIs in memory.
-// Returns: mgNoErr; mgErrMemFull when the set cannot grow.
-MgErr VIRegisterInMemory(UHandle vi, bool add);
-// The stand-in record of a VI handle; null for null.
-VIRunInfo *VIInfo(UHandle vi);
+// The record of a VI handle; null for null.
+inline VIRecord *VIRec(UHandle vi) { return vi ? reinterpret_cast<VIRecord *>(*vi) : nullptr; }
 
 int32 VIGetKind(UHandle vi);
 uint32 VIGetFlags(UHandle vi);
 void VISetFlags(UHandle vi, uint32 flags);
 uint32 VIGetExecFlags(UHandle vi);
+void VISetExecFlags(UHandle vi, uint32 flags);
+uint32 VIGetLoadFlags(UHandle vi);
+void VISetLoadFlags(UHandle vi, uint32 flags);
 uint32 VIGetVersion(UHandle vi);
 int16 VIGetPriority(UHandle vi);
+void VISetPriority(UHandle vi, int16 priority);
 int32 VIGetPrefExecSystem(UHandle vi);
-const uint8 *VIGetCodeBlock(UHandle vi);
-UHandle VIGetOwnDS(UHandle vi);
 ConstPStr VIGetName(UHandle vi);
+FPath VIGetPath(UHandle vi);
+
+// The compiled code block (an AZ handle of the stored block) and its
+// executable copy (null while it has none).
+UHandle VIGetCode(UHandle vi);
+const uint8 *VIGetCodeBlock(UHandle vi);
+// The VI's own data space (DS handle) and its data-space type map.
+UHandle VIGetOwnDS(UHandle vi);
+void VISetOwnDS(UHandle vi, UHandle dsh);
+UHandle VIGetDSTypeMap(UHandle vi);
+// The front-panel heap (an ObjHeap of kind 'FPHP'); null while not loaded.
+UHandle VIGetPanelHeap(UHandle vi);
+void VISetPanelHeap(UHandle vi, UHandle heap);
+
+// The run state (bits 0..3 of the state word) and the whole state word.
+int32 VIExecState(UHandle vi);
+uint32 VIGetStateWord(UHandle vi);
+void VISetStateWord(UHandle vi, uint32 word);
+int16 VIGetReserveCount(UHandle vi);
+void VISetReserveCount(UHandle vi, int16 count);
+
+// VI lists: AZ handles {int32 count, VI handle slots}; a null list is empty.
+int32 VIListCount(UHandle list);
+UHandle VIListAt(UHandle list, int32 index);
+// The index of vi in the list; -1 when absent.
+int32 VIListIndex(UHandle list, UHandle vi);
+// Appends vi unless it is listed; *list is made when null.
+// Returns: mgNoErr; mgErrMemFull (the list as it was).
+MgErr VIListAppend(UHandle *list, UHandle vi);
+// Removes vi; 1 when it was listed, else 0. The handle keeps its room.
+int32 VIListRemove(UHandle list, UHandle vi);
+
+// The callers and subVI lists of the record.
+int32 VICallerCount(UHandle vi);
+UHandle VICallerAt(UHandle vi, int32 index);
+int32 VISubVICount(UHandle vi);
+UHandle VISubVIAt(UHandle vi, int32 index);
+// Takes vi out of its subVIs' callers and second callers lists and out of
+// its callers' subVI lists, so that no record names vi once it is disposed
+// of. vi's own lists are left as they are.
+void VIForgetRelations(UHandle vi);
 }

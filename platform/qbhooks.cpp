@@ -64,10 +64,12 @@ MgErr DefaultLibDir(FPath path) { return FAppPath(path); }
 
 MgErr DefaultResDir(FPath path) { return FAppPath(path); }
 
+void DefaultAppAZPermAlloc() {}
+
 constexpr PlatformHooks kDefaultHooks = {
     DefaultAlert,       DefaultSleep,            DefaultNextChar, DefaultNewFont,
     DefaultGetFontInfo, cfgimpl::ParseColorText, DefaultTmpDir,   DefaultLibDir,
-    DefaultResDir,
+    DefaultResDir,      DefaultAppAZPermAlloc,
 };
 
 }  // namespace
@@ -81,7 +83,7 @@ PlatformHooks PlatformSetHooks(const PlatformHooks &hooks) {
     HookTakeIfSet(gPlatformHooks, hooks, &PlatformHooks::alert, &PlatformHooks::sleep,
                   &PlatformHooks::nextChar, &PlatformHooks::newFont, &PlatformHooks::getFontInfo,
                   &PlatformHooks::parseColor, &PlatformHooks::tmpDir, &PlatformHooks::libDir,
-                  &PlatformHooks::resDir);
+                  &PlatformHooks::resDir, &PlatformHooks::appAZPermAlloc);
     return before;
 }
 

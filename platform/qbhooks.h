@@ -43,6 +43,11 @@ struct PlatformHooks {
     // into the path handle. Returns mgNoErr or the path's error. Default:
     // the folder that holds the executable.
     MgErr (*resDir)(FPath path);
+    // The application's permanent allocations, run once the memory zones
+    // exist by SetUpMemory at every start-up (it must tolerate a second
+    // call). Registered by the engine before the start-up runs. Default:
+    // nothing.
+    void (*appAZPermAlloc)(void);
 };
 
 // The hooks in force; read them, never write them directly.

@@ -797,6 +797,7 @@ extern "C" MgErr SetUpMemory(void) {
         if (AddBlock(&gDS) != mgNoErr) err = mgErrMemFull;
     gMemoryInited = 1;
     MgrAZPermAlloc();
+    gPlatformHooks.appAZPermAlloc();
     // The mutex outlives a shut-down (see MFinish): a later start-up keeps it.
     MgErr mutexErr = gMemFullMutex ? mgNoErr : ThMutexCreate(&gMemFullMutex, nullptr);
     return err ? err : mutexErr;

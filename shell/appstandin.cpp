@@ -14,6 +14,7 @@
 #include "exec/panelstandin.h"
 #include "exec/runcontrol.h"
 #include "exec/subvi.h"
+#include "exec/virecord.h"
 #include "platform/qberrors.h"
 #include "platform/qbstring.h"
 #include "shell/shellservices.h"
@@ -36,6 +37,10 @@ int32 gDataLogCount = 0, gDataPrintCount = 0, gRunOnlyErrsCount = 0;
 void SetSystemBusy(int32 busy) { gState[kAppStateBusy] = busy ? 1 : 0; }
 
 int32 StillBusy(int32 state) { return state; }
+
+// After a purge: what to do when no VI is left in memory (the shell's
+// empty-set check), recorded for the tests.
+void CheckEmptyTestSet() { PanelRecordCall("CheckEmptyTestSet"); }
 
 // The user events of one sub-code that a filter pass took over, in order.
 struct TakenUserEvents {
@@ -70,6 +75,10 @@ int32 IntArg(const WEvent *event, int32 i) { return int32(WEventUserArg(*event, 
 int32 AppEventCallback(const WEvent *event) {
     if (!event || event->what != weUserEvent) return 0;
     switch (WEventUserSubCode(*event)) {
+        case kUEvtPurgeTestSet:
+            PurgeTestSet(0);
+            CheckEmptyTestSet();
+            return 1;
         case kUEvtOpenPanel:
             ExecOpenFPService(Arg<uint8 *>(event, 0), Arg<QE>(event, 1), Arg<DataSpace>(event, 2),
                               IntArg(event, 3));

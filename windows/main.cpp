@@ -5,6 +5,7 @@
 // non-zero result.
 #include <cstdio>
 
+#include "exec/callchain.h"
 #include "platform/qbhooks.h"
 #include "platform/qbrsrc.h"
 #include "runtime/rtinstall.h"
@@ -30,6 +31,7 @@ int main(int argc, char **argv) {
     // The managers read the program name and call these services from their
     // first step on; the engine reads its hooks when it starts.
     SetAppFileName(argc > 0 && argv ? argv[0] : nullptr);
+    ExecInstallPlatformHooks();
     MGInitAppGlobals(&gMGAppGlobals, gAppFileName);
     RTInstallTypesHooks();
     WInstallPlatformHooks();

@@ -1,5 +1,5 @@
-// Shared by the engine's tests: the platform start-up, and data spaces made
-// by hand the way the VI loader will make them, with a stand-in VI record.
+// Shared by the engine's tests: the platform start-up, and VI records, panel
+// heaps and data spaces made by hand the way the VI loader will make them.
 #pragma once
 
 #include "tests/platform/platformtest.h"
@@ -14,23 +14,101 @@
 #include "exec/dataspace.h"
 #include "exec/exechooks.h"
 #include "exec/execrecords.h"
+#include "exec/objstandin.h"
+#include "exec/panelstandin.h"
 #include "exec/viaccess.h"
+#include "exec/virecord.h"
+#include "platform/objheap.h"
+
+// A bare VI record made by hand the way the loader makes it: a cleared
+// VIRecord of the kind, named name, idle, with no preferred execution
+// system, on the test set. Null when memory fails.
+inline UHandle TestNewVIRecord(int32 kind, ConstPStr name) {
+    UHandle vi = AZNewHClr(kVIRecordSize);
+    if (!vi) return nullptr;
+    VIRecord *r = VIRec(vi);
+    r->kind = int16(kind);
+    r->prefExecSystem = -1;
+    r->stateWord = 1;
+    if (name) memcpy(r->name, name, size_t(name[0]) + 1);
+    TestSetInsert(vi);
+    return vi;
+}
+
+// The panel heap of a VI as the VI's maker builds it: an 'FPHP' object heap
+// whose root is the header extension naming the VI, with a stand-in Front
+// Panel object showing the VI's own data space; without a window. Null when
+// memory fails.
+inline UHandle TestNewPanelHeap(UHandle vi) {
+    ObjHeap heap = NewObjHeap(2000, kPanelHeapKind, kObjHeapHdrExtSize, kClassObjHeapHdrExt);
+    if (!heap) return nullptr;
+    UHandle panel = reinterpret_cast<UHandle>(heap);
+    PanelHdrExt(panel)->vi = vi;
+    int32 top = oInit(heap, NewVIObject(heap, "Front Panel", kObjTypeQBCT), nullptr, 0);
+    if (!top) {
+        DisposeObjHeap(heap);
+        return nullptr;
+    }
+    PanelHdrExt(panel)->topObject = top;
+    VISetPanelHeap(vi, panel);
+    if (UHandle dsh = VIGetOwnDS(vi)) {
+        FPRootObj(panel)->dataSpace = dsh;
+        DataSpace *d = reinterpret_cast<DataSpace *>(*dsh);
+        d->panelHeap = panel;
+        d->panelHeapStatus = 1;
+    }
+    return panel;
+}
+
+// Disposes of a panel heap made by TestNewPanelHeap (its stand-in window
+// first); the VI forgets it.
+inline void TestDisposePanelHeap(UHandle panel) {
+    if (!panel) return;
+    CloseVIWindow(panel, 0);
+    UHandle vi = PanelHdrExt(panel)->vi;
+    if (vi && VIGetPanelHeap(vi) == panel) VISetPanelHeap(vi, nullptr);
+    DisposeObjHeap(reinterpret_cast<ObjHeap>(panel));
+}
+
+// Makes sub a subVI of vi: sub joins vi's subVI list and vi sub's callers.
+inline MgErr TestAddSubVI(UHandle vi, UHandle sub) {
+    UHandle subs = VIRec(vi)->subVIs;
+    MgErr err = VIListAppend(&subs, sub);
+    VIRec(vi)->subVIs = subs;
+    if (err) return err;
+    UHandle callers = VIRec(sub)->callers;
+    err = VIListAppend(&callers, vi);
+    VIRec(sub)->callers = callers;
+    if (err) VIListRemove(VIRec(vi)->subVIs, sub);
+    return err;
+}
+
+// Disposes of a record made by TestNewVIRecord: off the test set, its panel
+// heap, its lists (without touching the VIs they name) and the record.
+inline void TestDisposeVIRecord(UHandle vi) {
+    if (!vi) return;
+    TestSetRemove(vi);
+    TestDisposePanelHeap(VIGetPanelHeap(vi));
+    if (UHandle callers = VIRec(vi)->callers) AZDisposeHandle(callers);
+    if (UHandle subs = VIRec(vi)->subVIs) AZDisposeHandle(subs);
+    AZDisposeHandle(vi);
+}
 
 // A data space in a DS handle: a cleared header followed by extra bytes of
-// data, owned by a stand-in VI of the given kind. The header is filled as the
-// loader fills it before the code's init message: magic, self handle, VI,
-// priorities, own queue element and no preferred execution system. The
+// data, owned by a bare VI record of the given kind. The header is filled as
+// the loader fills it before the code's init message: magic, self handle,
+// VI, priorities, own queue element and no preferred execution system. The
 // procedure slots, the entry lock and the resting queue are left to the test.
 struct TestDataSpace {
     UHandle vi = nullptr;
     UHandle dsh = nullptr;
 
     explicit TestDataSpace(int32 kind = kVIKindStandard, int16 priority = 1, int32 extra = 256) {
-        vi = VINewStandIn(kind, reinterpret_cast<ConstPStr>("\004test"));
+        vi = TestNewVIRecord(kind, reinterpret_cast<ConstPStr>("\004test"));
         dsh = DSNewHClr(int32(sizeof(DataSpace)) + extra);
         if (!vi || !dsh) return;
-        VIInfo(vi)->priority = priority;
-        VIInfo(vi)->ownDS = dsh;
+        VISetPriority(vi, priority);
+        VISetOwnDS(vi, dsh);
         DataSpace *d = ds();
         d->viRecord = vi;
         d->self = dsh;
@@ -44,8 +122,9 @@ struct TestDataSpace {
         d->magic = kMagicDATA;
     }
     ~TestDataSpace() {
+        if (vi) TestDisposePanelHeap(VIGetPanelHeap(vi));
         if (dsh) DSDisposeHandle(dsh);
-        VIDisposeStandIn(vi);
+        TestDisposeVIRecord(vi);
     }
     TestDataSpace(const TestDataSpace &) = delete;
     TestDataSpace &operator=(const TestDataSpace &) = delete;

@@ -128,6 +128,7 @@ TEST_F(CodeBlockTest, CopyIsPatchedEnteredAndNeverWritable) {
     memcpy(b.data() + 32, jump, sizeof jump);
     UHandle code = Code(b);
     TestDataSpace t;
+    VIRec(t.vi)->code = code;
 
     ASSERT_EQ(InitCode(code, t.dsh), mgNoErr);
     EXPECT_EQ(VIGetFlags(t.vi), 0u);

@@ -1,6 +1,5 @@
 // Tests of the procedure slots of a data space: their defaults, the messages
 // to the code through them, the entry lock and the clump table.
-#include <sys/mman.h>
 
 #include <cstring>
 #include <functional>
@@ -408,8 +407,8 @@ TEST(Messages, InitResolvesTheExecutionSystemFromTheVI) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.slot);
         TestDataSpace t(kVIKindStandard, 1);
-        VIInfo(t.vi)->priority = c.priority;
-        VIInfo(t.vi)->prefExecSystem = c.system;
+        VISetPriority(t.vi, c.priority);
+        VIRec(t.vi)->prefExecSystem = c.system;
         t.ds()->procs.init = FakeInit;
         EXPECT_EQ(CodeInitMsg(t.dsh), 47);
         EXPECT_EQ(t.ds()->priority, c.priority);
@@ -440,40 +439,40 @@ void InitCodePtrsOfTheBlock(DataSpace *ds) {
     ds->procs.init = FakeInit;
 }
 
-// A page of executable code: word 0 (big-endian) is the offset of a routine
-// that jumps to InitCodePtrsOfTheBlock.
+// A code block in its handle: word 0 (big-endian) is the offset of a
+// routine that jumps to InitCodePtrsOfTheBlock; it has no patch list.
 struct CodeBlock {
     static constexpr uint32 kRoutineOffset = 0x40;
-    uint8 *page = nullptr;
+    UHandle code = AZNewHClr(int32(kRoutineOffset) + 12);
     CodeBlock() {
-        void *p = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) return;
-        page = static_cast<uint8 *>(p);
-        page[0] = 0, page[1] = 0, page[2] = 0, page[3] = uint8(kRoutineOffset);
-        uint8 *code = page + kRoutineOffset;
+        if (!code) return;
+        uint8 *block = *code;
+        block[3] = uint8(kRoutineOffset);
+        memcpy(block + 4, "x64c", 4);
+        memcpy(block + 20, "code", 4);
+        uint8 *routine = block + kRoutineOffset;
         uint64_t target = reinterpret_cast<uintptr_t>(&InitCodePtrsOfTheBlock);
-        code[0] = 0x48, code[1] = 0xB8;  // movabs rax, target
-        memcpy(code + 2, &target, sizeof target);
-        code[10] = 0xFF, code[11] = 0xE0;  // jmp rax
-        if (mprotect(page, 4096, PROT_READ | PROT_EXEC) != 0) {
-            munmap(page, 4096);
-            page = nullptr;
-        }
+        routine[0] = 0x48, routine[1] = 0xB8;  // movabs rax, target
+        memcpy(routine + 2, &target, sizeof target);
+        routine[10] = 0xFF, routine[11] = 0xE0;  // jmp rax
     }
-    ~CodeBlock() {
-        if (page) munmap(page, 4096);
-    }
+    ~CodeBlock() { DisposeClumpCode(code); }
 };
 
 TEST(InitCodePtrs, FillsTheSlotFromTheCodeBlockAndCallsIt) {
     CodeBlock block;
-    ASSERT_NE(block.page, nullptr);
+    ASSERT_NE(block.code, nullptr);
     TestDataSpace t;
-    VIInfo(t.vi)->codeBlock = block.page;
+    VIRec(t.vi)->code = block.code;
+    EXPECT_EQ(VIGetCodeBlock(t.vi), nullptr) << "no executable copy yet";
+    ASSERT_EQ(InitCode(block.code, t.dsh), mgNoErr);
+    const uint8 *copy = VIGetCodeBlock(t.vi);
+    ASSERT_NE(copy, nullptr);
+    t.ds()->procs.initCodePtrs = nullptr;
     gInitCodePtrsRanOn = nullptr;
     CodeInitCodePtrsMsg(t.dsh);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(t.ds()->procs.initCodePtrs),
-              reinterpret_cast<uintptr_t>(block.page) + CodeBlock::kRoutineOffset);
+              reinterpret_cast<uintptr_t>(copy) + CodeBlock::kRoutineOffset);
     EXPECT_EQ(gInitCodePtrsRanOn, t.ds());
     EXPECT_EQ(t.ds()->procs.go, NormalVIGoProc);
     gSlotCalls.clear();
@@ -482,7 +481,7 @@ TEST(InitCodePtrs, FillsTheSlotFromTheCodeBlockAndCallsIt) {
 
     // A slot the code set already is kept and called.
     TestDataSpace other;
-    VIInfo(other.vi)->codeBlock = block.page;
+    VIRec(other.vi)->code = block.code;
     other.ds()->procs.initCodePtrs = FakeInitCodePtrs;
     gInitCodePtrsRanOn = nullptr;
     gSlotCalls.clear();
@@ -653,7 +652,7 @@ TEST(DataSpaceHost, TheEngineRegistersTheDerivedHeaderAndTheVIsType) {
     TestDataSpace t;
     UHandle type = HeaderThenInt32(int32(sizeof(DataSpace)));
     ASSERT_NE(type, nullptr);
-    VIInfo(t.vi)->dsType = type;
+    VIRec(t.vi)->dsTypeMap = type;
     UHandle dsh = BuildVIDataSpace(t.vi, nullptr, 0);
     ASSERT_NE(dsh, nullptr);
     DataSpace *ds = reinterpret_cast<DataSpace *>(*dsh);
@@ -663,9 +662,9 @@ TEST(DataSpaceHost, TheEngineRegistersTheDerivedHeaderAndTheVIsType) {
 
     // A header block of any other size is refused.
     UHandle other = HeaderThenInt32(int32(sizeof(DataSpace)) + 8);
-    VIInfo(t.vi)->dsType = other;
+    VIRec(t.vi)->dsTypeMap = other;
     EXPECT_EQ(BuildVIDataSpace(t.vi, nullptr, 0), nullptr);
-    VIInfo(t.vi)->dsType = nullptr;
+    VIRec(t.vi)->dsTypeMap = nullptr;
     DSDisposeHandle(other);
     DSDisposeHandle(type);
     DSRestoreHost(saved);

@@ -12,13 +12,14 @@
 #include <mutex>
 #include <vector>
 
+#include "exec/cleanup.h"
 #include "exec/codeblock.h"
 #include "exec/dataspace.h"
 #include "exec/exechooks.h"
 #include "exec/execsys.h"
 #include "exec/panelstandin.h"
 #include "exec/runcontrol.h"
-#include "exec/vistandin.h"
+#include "exec/runstate.h"
 #include "tests/exec/exectest.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -145,6 +146,7 @@ void ErrDialog(MgErr code, ConstPStr message) {
     memcpy(gLastMessage, message, size_t(message[0]) + 1);
 }
 void SetBusy(int32 busy) { gBusy = busy; }
+void CountCall(intptr_t counter) { ++*reinterpret_cast<int32 *>(counter); }
 
 class Runs : public ::testing::Test {
 protected:
@@ -180,8 +182,15 @@ protected:
         ASSERT_EQ(InitCode(fCode, t.dsh), mgNoErr);
         ASSERT_EQ(VIGetFlags(t.vi) & kVIFlagNotExecutable, 0u);
         CodeInitCodePtrsMsg(t.dsh);
-        ASSERT_NE(PanelNewStandIn(t.vi), nullptr);
-        ASSERT_EQ(VIAddSubVI(t.vi, sub.vi), mgNoErr);
+        ASSERT_NE(TestNewPanelHeap(t.vi), nullptr);
+        ASSERT_EQ(TestAddSubVI(t.vi, sub.vi), mgNoErr);
+        fStopCalls = fResetCalls = 0;
+        ASSERT_EQ(CoreRTSetCleanupProc(t.vi, nullptr, CountCall, reinterpret_cast<intptr_t>(&fStopCalls),
+                                       kCleanupOnStop),
+                  1);
+        ASSERT_EQ(CoreRTSetCleanupProc(t.vi, nullptr, CountCall, reinterpret_cast<intptr_t>(&fResetCalls),
+                                       kCleanupOnReset),
+                  1);
         d()->target = 200;
     }
     void TearDown() override {
@@ -192,6 +201,9 @@ protected:
             FinishExec();
         }
         DisposeVIEntry(&t.ds()->entry);
+        // Clean-up entries the run left registered.
+        CoreRTSetCleanupProc(t.vi, nullptr, CountCall, reinterpret_cast<intptr_t>(&fStopCalls), kCleanupRemove);
+        CoreRTSetCleanupProc(t.vi, nullptr, CountCall, reinterpret_cast<intptr_t>(&fResetCalls), kCleanupRemove);
         gResettingDlgDelay = fSavedDelay;
         EngineRestoreHooks(fSavedHooks);
         DisposeClumpCode(fCode);
@@ -213,6 +225,9 @@ protected:
     int32 fSavedDelay = 0;
     bool fEngineUp = false;
     UHandle fCode = nullptr;
+    // Calls of the clean-up procedures registered for the VI's stop and reset.
+    int32 fStopCalls = 0;
+    int32 fResetCalls = 0;
 };
 
 // Run → active with the subVI reserved → the code counts to its end and
@@ -242,7 +257,7 @@ TEST_F(Runs, TopLevelRunEndsThroughDoneServiceBackToIdle) {
     EXPECT_EQ(VIExecState(t.vi), kVIStateIdle);
     EXPECT_EQ(VIExecState(sub.vi), kVIStateIdle);
     EXPECT_EQ(VIGetReserveCount(sub.vi), 0);
-    EXPECT_EQ(VICleanupCallCount(t.vi), 1);
+    EXPECT_EQ(fStopCalls, 1);
     EXPECT_EQ(gBusy, 0);
     EXPECT_EQ(d()->starts, 1);
 }
@@ -264,7 +279,7 @@ TEST_F(Runs, RunContinuouslyTogglesAndRestarts) {
     std::atomic_ref<int32>(d()->holdAt).store(0);
     ASSERT_TRUE(WaitAndServe(kUEvtDone));
     EXPECT_EQ(VIExecState(t.vi), kVIStateActive);
-    EXPECT_EQ(VICleanupCallCount(t.vi), 1);
+    EXPECT_EQ(fStopCalls, 1);
     ASSERT_TRUE(WaitFor(kUEvtDone));
     EXPECT_EQ(d()->starts, 2) << "the end restarted the run";
 
@@ -294,7 +309,7 @@ TEST_F(Runs, AbortFinishingInsideTheDelayNeverShowsTheDialog) {
     EXPECT_EQ(t.ds()->serial, serial + 1);
     EXPECT_EQ(t.ds()->ownQE.abortFlag, 0);
     EXPECT_EQ(VIExecState(t.vi), kVIStateIdle);
-    EXPECT_EQ(VIResetCleanupCallCount(t.vi), 1);
+    EXPECT_EQ(fResetCalls, 1);
     EXPECT_EQ(ResetDataSpacesCount(), 0);
     EXPECT_EQ(gResetInProgress, 0);
 }

@@ -16,7 +16,7 @@
 #include "exec/execsys.h"
 #include "exec/panelstandin.h"
 #include "exec/runcontrol.h"
-#include "exec/vistandin.h"
+#include "exec/runstate.h"
 #include "tests/exec/exectest.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -328,8 +328,8 @@ TEST(RunCommands, RunRefusedByStateOrPanel) {
         SCOPED_TRACE(c.state);
         TestDataSpace t;
         if (c.panel) {
-            ASSERT_NE(PanelNewStandIn(t.vi), nullptr);
-            PanelInfo(GetFPHeap(t.vi))->ctrlRangeErr = c.ctrlErr;
+            ASSERT_NE(TestNewPanelHeap(t.vi), nullptr);
+            FPRootObj(GetFPHeap(t.vi))->ctrlRangeErr = c.ctrlErr;
         }
         VISetStateWord(t.vi, uint32(c.state));
         int32 before = runOnlyErrs;
@@ -348,9 +348,9 @@ TEST(RunCommands, PriorityInheritedFromTheHighestCaller) {
     ASSERT_EQ(InitExec(), mgNoErr);
     TestDataSpace low(kVIKindStandard, 1), high(kVIKindStandard, 3), sub(kVIKindStandard, 0),
         leaf(kVIKindStandard, 0);
-    ASSERT_EQ(VIAddSubVI(low.vi, sub.vi), mgNoErr);
-    ASSERT_EQ(VIAddSubVI(high.vi, sub.vi), mgNoErr);
-    ASSERT_EQ(VIAddSubVI(sub.vi, leaf.vi), mgNoErr);
+    ASSERT_EQ(TestAddSubVI(low.vi, sub.vi), mgNoErr);
+    ASSERT_EQ(TestAddSubVI(high.vi, sub.vi), mgNoErr);
+    ASSERT_EQ(TestAddSubVI(sub.vi, leaf.vi), mgNoErr);
     AdjustPriority(low.vi);
     AdjustPriority(high.vi);
     EXPECT_EQ(sub.ds()->effPriority, 3);
@@ -373,7 +373,7 @@ TEST(RunCommands, PriorityInheritedFromTheHighestCaller) {
 // last release.
 TEST(RunCommands, ReserveCountsHierarchiesAndReleasesAtTheLast) {
     TestDataSpace sub, leaf;
-    ASSERT_EQ(VIAddSubVI(sub.vi, leaf.vi), mgNoErr);
+    ASSERT_EQ(TestAddSubVI(sub.vi, leaf.vi), mgNoErr);
     Reserve(sub.vi);
     Reserve(sub.vi);
     EXPECT_EQ(VIGetReserveCount(sub.vi), 2);
@@ -402,13 +402,13 @@ TEST(RunCommands, ErrorStopMessage) {
     hooks.pxCallerErrorNotify = [](UHandle, UHandle, MgErr) { forwarded++; };
     EngineHooks saved = EngineSetHooks(hooks);
     TestDataSpace top, proxy(kVIKindProxyCaller);
-    UHandle subVI = VINewStandIn(kVIKindStandard, reinterpret_cast<ConstPStr>("\003sub"));
+    UHandle subVI = TestNewVIRecord(kVIKindStandard, reinterpret_cast<ConstPStr>("\003sub"));
     VIErrorNotify(top.vi, top.dsh, subVI, -7, mgErrFileIO);
     EXPECT_EQ(message, "VI \"test\" was stopped at control  0x7 of subVI \"sub\"");
     VIErrorNotify(top.vi, top.dsh, subVI, 7, mgErrCancelled);
     VIErrorNotify(proxy.vi, proxy.dsh, subVI, 7, mgErrFileIO);
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(forwarded, 1);
-    VIDisposeStandIn(subVI);
+    TestDisposeVIRecord(subVI);
     EngineRestoreHooks(saved);
 }

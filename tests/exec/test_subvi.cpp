@@ -18,7 +18,7 @@
 #include "exec/panelstandin.h"
 #include "exec/runcontrol.h"
 #include "exec/subvi.h"
-#include "exec/vistandin.h"
+#include "exec/runstate.h"
 #include "tests/exec/exectest.h"
 #include "tests/exec/fakeslots.h"
 
@@ -475,7 +475,7 @@ TEST_F(EntryFixture, StartUpSetsTheUpdateWordsFromTheCallersFlags) {
 
 TEST_F(EntryFixture, FinishPostsOnlyWhenThereIsWorkForTheUserInterface) {
     ShellRecorder shell;
-    UHandle panel = PanelNewStandIn(sub.vi);
+    UHandle panel = TestNewPanelHeap(sub.vi);
     ASSERT_NE(panel, nullptr);
     struct Case {
         const char *name;
@@ -513,11 +513,11 @@ TEST_F(EntryFixture, FinishPostsOnlyWhenThereIsWorkForTheUserInterface) {
         EXPECT_EQ(gPosted[0].level, 0);
     }
     sub.ds()->panelHeap = nullptr;
-    PanelDisposeStandIn(panel);
+    TestDisposePanelHeap(panel);
 }
 
 TEST_F(EntryFixture, FinishServiceLogsPrintsShrinksAndRequeues) {
-    UHandle panel = PanelNewStandIn(sub.vi);
+    UHandle panel = TestNewPanelHeap(sub.vi);
     ASSERT_NE(panel, nullptr);
     struct Case {
         const char *name;
@@ -571,7 +571,7 @@ TEST_F(EntryFixture, FinishServiceLogsPrintsShrinksAndRequeues) {
     }
     gRemoteExecEngine = savedRemote;
     sub.ds()->panelHeap = nullptr;
-    PanelDisposeStandIn(panel);
+    TestDisposePanelHeap(panel);
 }
 
 // Opening and closing a subVI's panel through the user-interface thread:
@@ -607,7 +607,7 @@ TEST_F(EntryFixture, PanelOpenAndCloseGoThroughUserEvents) {
     }
 
     // The services act only on a current serial and the matching wait state.
-    UHandle panel = PanelNewStandIn(vi);
+    UHandle panel = TestNewPanelHeap(vi);
     ASSERT_NE(panel, nullptr);
     struct Case {
         const char *name;
@@ -644,19 +644,19 @@ TEST_F(EntryFixture, PanelOpenAndCloseGoThroughUserEvents) {
         slots.RunOn(qe, kNormalSlot);
     }
     qe->abortFlag = 0;
-    PanelDisposeStandIn(panel);
+    TestDisposePanelHeap(panel);
 }
 
 TEST_F(EntryFixture, OpenSubWindowLeavesReentrantVIsAlone) {
     ShellRecorder shell;
-    UHandle panel = PanelNewStandIn(sub.vi);
+    UHandle panel = TestNewPanelHeap(sub.vi);
     ASSERT_NE(panel, nullptr);
     OpenSubWindow(sub.vi);
     EXPECT_EQ(PanelCallCount("OpenFrontPanel"), 1);
     VISetFlags(sub.vi, VIGetFlags(sub.vi) | kVIFlagReentrant);
     OpenSubWindow(sub.vi);
     EXPECT_EQ(PanelCallCount("OpenFrontPanel"), 1);
-    PanelDisposeStandIn(panel);
+    TestDisposePanelHeap(panel);
 }
 
 // ---- Running state ----

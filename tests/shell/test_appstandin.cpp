@@ -8,7 +8,8 @@
 
 #include "exec/panelstandin.h"
 #include "exec/runcontrol.h"
-#include "exec/vistandin.h"
+#include "exec/runstate.h"
+#include "exec/virecord.h"
 #include "shell/appstandin.h"
 #include "shell/shellservices.h"
 #include "tests/exec/exectest.h"
@@ -50,6 +51,16 @@ TEST_F(StandIns, CallbackServesTheEngineEvents) {
 
     WEvent other{weCloseRequest, 7, 0, 0, 0, 0, 0, {0, 0, 0}};
     EXPECT_EQ(AppEventCallback(&other), 0);
+}
+
+// A posted purge is queued once however often it is asked for, and its
+// service purges the test set and then checks whether any VI is left.
+TEST_F(StandIns, APostedPurgeIsServedOnceWithTheEmptySetCheck) {
+    PostPurgeTSEvt();
+    PostPurgeTSEvt();
+    EXPECT_EQ(AppServeEvents(-1), 1);
+    EXPECT_EQ(PanelCallCount("CheckEmptyTestSet"), 1);
+    EXPECT_EQ(gTestSet, nullptr);
 }
 
 // The dialog's pass serves events that any loop may take and leaves

@@ -12,7 +12,7 @@
 #include "platform/objheap.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
-#include "runtime/lists.h"
+#include "types/lists.h"
 #include "tests/platform/platformtest.h"
 #include "types/typeshooks.h"
 

@@ -1,7 +1,7 @@
 // Generic lists in DS handles: insertion with clamped indexes, deletion that
 // clears the freed slot, searches from the end. The list objects of object
 // heaps live in the type layer (types/objlist.cpp).
-#include "runtime/lists.h"
+#include "types/lists.h"
 
 #include <cstring>
 

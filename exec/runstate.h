@@ -1,0 +1,137 @@
+// VI run states: the state values, the run-state flags of the VI record,
+// the transitions that run control and subVI entry use, and the propagation
+// of the bad and the not-reservable state through the VI hierarchy. Every
+// transition runs on the user-interface thread.
+#pragma once
+
+#include "exec/execrecords.h"
+#include "exec/viaccess.h"
+
+// Run states: bits 0..3 of the state word. Bit 0x1 idle, 0x2 active as a
+// top-level run, 0x4 reserved by a running hierarchy, 0x8 running as a subVI;
+// the special states are whole values.
+enum : int32 {
+    kVIStateBad = 0,
+    kVIStateIdle = 1,
+    kVIStateActive = 2,
+    kVIStateReserved = 4,
+    kVIStateIdleReserved = 5,
+    kVIStateActiveReserved = 6,
+    kVIStateSuspended = 7,
+    kVIStateRetrying = 9,
+    kVIStateResuming = 12,
+    kVIStateIdleReservedSub = 13,
+    kVIStateActiveReservedSub = 14,
+};
+constexpr uint32 kVIStateMask = 0xF;
+constexpr uint32 kVIStateBitIdle = 0x1;
+constexpr uint32 kVIStateBitActive = 0x2;
+constexpr uint32 kVIStateBitReserved = 0x4;
+constexpr uint32 kVIStateBitRunning = 0x8;
+
+// VI record flags of run states.
+constexpr uint32 kVIFlagSubVIBad = 0x8;
+constexpr uint32 kVIFlagNotReservable = 0x10;
+constexpr uint32 kVIFlagErrorMask = 0x41000F;
+constexpr uint32 kVIFlagErrorMaskAll = 0x41001F;
+constexpr uint32 kVIFlagHeapStatusOnOpen = 0x40000;
+
+// Execution flags.
+constexpr uint32 kVIExecLogAtCompletion = 0x20;
+constexpr uint32 kVIExecPaused = 0x40;
+constexpr uint32 kVIExecStepping = 0x80;
+constexpr uint32 kVIExecRunContinuously = 0x400;
+constexpr uint32 kVIExecRetrieveMode = 0x800;
+constexpr uint32 kVIExecDocModified = 0x2000;
+constexpr uint32 kVIExecPrintAtCompletion = 0x8000;
+constexpr uint32 kVIExecModifyOnIdle = 0x40000;
+constexpr uint32 kVIExecKeepContinuous = 0x80000;
+constexpr uint32 kVIExecNotReservableMode = 0x400000;
+constexpr uint32 kVIExecPanelLoaded = 0x800000;
+
+// Buttons of the panel's state area.
+enum : int32 {
+    kStateButtonContinuous = 1,
+    kStateButtonRun = 2,
+    kStateButtonAbort = 3,
+    kStateButtonPause = 4,
+};
+
+extern "C" {
+// Marks the system busy; state := (state AND 0xE) OR 2. For a standard VI
+// with a panel: ends text editing, renews the run-time menu record, applies
+// the window style, and sends every panel object the reserve message 1.
+void SetVIActive(UHandle vi);
+// Shrinks the own data space's transfer buffers; state := (state AND 0xD)
+// OR 1; clears run continuously. From states 2, 6 and 14 also calls the
+// clean-up procedures of the own data space, resets the panel's blinking and
+// marks the system idle when no VI in memory is still active. Sends every
+// panel object the reserve message 0; posts user event 27 when the VI has a
+// run-time menu record.
+void SetVIIdle(UHandle vi);
+// state := state OR 8 when any data space of the VI is in use.
+void SetVIRunning(UHandle vi);
+// state := 7.
+void SetVISuspended(UHandle vi);
+void SetVIRetrying(UHandle vi);
+void SetVIResuming(UHandle vi);
+// Mode 0 reserves (bit 0x4 added, the idle bit cleared except for a
+// reentrant VI; 7 stays 7, 9 becomes 13) and counts the reservation. Mode 1
+// shows the running state of a reserved VI: a subroutine-priority VI keeps
+// only the low three bits unless one of its data spaces is in use; else 7
+// becomes 12 (not for a reentrant VI) and bit 0x8 is cleared when no data
+// space is in use. The state word then keeps only its low four bits.
+void SetVIReserved(UHandle vi, int32 mode);
+// Counts one reservation off; at 0 a VI that is not active is set idle and
+// the state keeps only bits 0x3.
+void ClearVIReserved(UHandle vi);
+// state := 0; a VI running continuously stops doing so (unless execution
+// flag 0x80000 keeps it).
+void SetVIBad(UHandle vi);
+// bad: SetVIBad and SubVIBad on every caller; good: SetVIIdle and SubVIGood
+// on every caller. A VI without a callers list that is not a probe is a
+// broken invariant.
+void ChgVIState(UHandle vi, int32 bad);
+// Marks vi as having a bad subVI (flag 0x8), makes it bad, and so on up its
+// callers; a VI already marked stops the walk.
+void SubVIBad(UHandle vi);
+// Clears flag 0x8 when none of vi's subVIs has an error bit (0x41000F);
+// when no error bit of its own (0x41001F) remains, sets it idle and tries
+// its callers in turn.
+void SubVIGood(UHandle vi);
+// Every caller, recursively upward, gets flag 0x10 and, unless already 0,
+// state 0 (a non-reentrant VI only).
+void VINotReservable(UHandle vi);
+// Every caller that no subVI keeps not reservable any more loses flag 0x10
+// and is set idle when no error bit remains; its callers are tried in turn
+// (SubVIReservable). A reentrant VI does nothing.
+void VIReservable(UHandle vi);
+void SubVIReservable(UHandle vi);
+void SetVIFreeRun(UHandle vi);
+void SetVINoFreeRun(UHandle vi);
+// Clears the paused flag (and stops single stepping when it was stepping).
+void SetVIOn(UHandle vi);
+// Does nothing.
+void SetVIPaused(UHandle vi);
+// Empties the panel's selection when the panel has a window; with closeHeap
+// closes the panel heap when it has no window and the VI does not keep it.
+void ClearVIEdit(UHandle vi, int32 closeHeap, int32 unused);
+// Marks the system idle when no VI in memory is active (state 2); panels
+// that show their run-time style go back to their edit style.
+void CheckSetSystemIdle(void);
+// Documents are not modified at run time: prints a debug line only.
+void VIDocMod(UHandle vi, intptr_t h, int32 mask);
+// Redraws one state button of the VI's (the panel's) window; nothing when
+// the panel has no window.
+void UpdateVIStateButton(UHandle vi, int32 button, int32 style);
+void UpdateFPStateButton(UHandle panelHeap, int32 button, int32 style);
+
+// Checks the log paths of a run that logs at completion. Returns 0 (the
+// datalog is not built yet: every path is taken as good).
+int32 PrepareAllLogPathsForRun(UHandle vi, int32 interactive);
+// Forgets the VI's log file after a datalog error, and shrinks a data
+// space's data after a subVI run: neither the datalog nor the type system is
+// built yet, so both are recorded with the panel calls.
+void UnbindLogFile(UHandle vi);
+void ShrinkDataSpace(UHandle dsh);
+}

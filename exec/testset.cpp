@@ -1,0 +1,280 @@
+// The set of VIs in memory (the test set, every VI after its subVIs), the
+// keep list that protects VIs running without a window, purging, the
+// clipboard VI and the exit clean-up of every VI. User-interface thread only.
+#include "exec/virecord.h"
+
+#include <cstring>
+
+#include "exec/exechooks.h"
+#include "exec/linker.h"
+#include "exec/objstandin.h"
+#include "exec/panelstandin.h"
+#include "exec/serverstandin.h"
+#include "exec/shellstandin.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "platform/qbrsrc.h"
+#include "platform/qbstring.h"
+#include "types/typeheap.h"
+
+static const char kDBSource[] = "instr";
+
+UHandle gTestSet = nullptr;
+UHandle gClipVI = nullptr;
+int32 gVIWindowCascade = 0;
+
+namespace {
+
+constexpr intptr_t kAppRootWindow = -2;
+constexpr int32 kClipboardTitleItem = 3;
+constexpr uint32 kVIFlagLoaded = 0x2000;  // set on every VI read from a file, and on the clipboard VI
+
+// The keep list: names (index 0 holds the empty placeholder of the list's
+// initial state, never a name) and one hold count per name.
+CPStrHandle gKeepNames = nullptr;
+UHandle gKeepCounts = nullptr;
+
+UHandle NextOf(UHandle vi) { return VIRec(vi)->testSetLink; }
+void SetNextOf(UHandle vi, UHandle next) { VIRec(vi)->testSetLink = next; }
+
+int32 *KeepCounts() { return reinterpret_cast<int32 *>(*gKeepCounts); }
+
+// The index of name on the keep list; 0 when it is not there.
+int32 KeepIndex(ConstPStr name) {
+    if (!gKeepNames || !name) return 0;
+    for (int32 i = 1, n = (*gKeepNames)->cnt; i < n; i++)
+        if (PStrEqual(CPStrIndex(gKeepNames, i), name)) return i;
+    return 0;
+}
+
+bool KeepListInitial() {
+    return (*gKeepNames)->cnt == 1 && (*gKeepNames)->str[0] == 0 && KeepCounts()[0] == 0;
+}
+
+MgErr MakeKeepList() {
+    if (gKeepNames) return mgNoErr;
+    CPStrHandle names = reinterpret_cast<CPStrHandle>(AZNewHClr(int32(sizeof(int32)) + 1));
+    UHandle counts = AZNewHClr(int32(sizeof(int32)));
+    if (!names || !counts) {
+        if (names) AZDisposeHandle(reinterpret_cast<UHandle>(names));
+        if (counts) AZDisposeHandle(counts);
+        return mgErrMemFull;
+    }
+    CPStrClear(names);
+    gKeepNames = names;
+    gKeepCounts = counts;
+    return mgNoErr;
+}
+
+void ResetKeepList() {
+    CPStrClear(gKeepNames);
+    AZSetHandleSize(gKeepCounts, int32(sizeof(int32)));
+    KeepCounts()[0] = 0;
+}
+
+// Removes name i and its count (i >= 1).
+void RemoveKeepEntry(int32 i) {
+    int32 n = (*gKeepNames)->cnt;
+    CPStrRemove(gKeepNames, i);
+    int32 *counts = KeepCounts();
+    memmove(counts + i, counts + i + 1, size_t(n - i - 1) * sizeof(int32));
+    AZSetHandleSize(gKeepCounts, int32(n - 1) * int32(sizeof(int32)));
+}
+
+int32 TestSetCount() {
+    int32 n = 0;
+    for (UHandle vi = gTestSet; vi; vi = NextOf(vi)) n++;
+    return n;
+}
+
+UHandle TestSetAt(int32 index) {
+    UHandle vi = gTestSet;
+    for (int32 i = 0; vi && i < index; i++) vi = NextOf(vi);
+    return vi;
+}
+
+UHandle ListOf(UHandle vi, bool callers) {
+    return callers ? VIRec(vi)->callers.get() : VIRec(vi)->subVIs.get();
+}
+
+}  // namespace
+
+// ---- The test set ----
+
+void TestSetInsert(UHandle vi) {
+    if (!vi) return;
+    if (OnTestSet(vi)) {
+        DBAssert(kDBSource, __LINE__, "TestSetInsert: VI already in the test set");
+        return;
+    }
+    UHandle subVIs = ListOf(vi, false);
+    int32 nSub = VIListCount(subVIs);
+    UHandle after = nullptr;
+    bool callerMet = false, orderBroken = false;
+    int32 met = 0;
+    for (UHandle p = gTestSet; p && met < nSub; p = NextOf(p)) {
+        if (VIListIndex(subVIs, p) >= 0) {
+            met++;
+            after = p;
+            if (callerMet) orderBroken = true;
+        } else if (!callerMet && VIListIndex(ListOf(vi, true), p) >= 0) {
+            callerMet = true;
+        }
+    }
+    if (after) {
+        SetNextOf(vi, NextOf(after));
+        SetNextOf(after, vi);
+    } else {
+        SetNextOf(vi, gTestSet);
+        gTestSet = vi;
+    }
+    if (!orderBroken) return;
+    // A caller stood in front of one of the VI's subVIs: every caller on the
+    // list goes behind the VI again, by the same rule.
+    for (int32 i = 0; i < VICallerCount(vi); i++) {
+        UHandle caller = VICallerAt(vi, i);
+        if (caller != vi && TestSetRemove(caller)) TestSetInsert(caller);
+    }
+}
+
+int32 TestSetRemove(UHandle vi) {
+    if (!vi) return 0;
+    UHandle prev = nullptr;
+    for (UHandle p = gTestSet; p; prev = p, p = NextOf(p)) {
+        if (p != vi) continue;
+        if (prev) SetNextOf(prev, NextOf(vi));
+        else gTestSet = NextOf(vi);
+        SetNextOf(vi, nullptr);
+        if (!gTestSet) gVIWindowCascade = 0;
+        return 1;
+    }
+    return 0;
+}
+
+bool OnTestSet(UHandle vi) {
+    for (UHandle p = gTestSet; p; p = NextOf(p))
+        if (p == vi) return true;
+    return false;
+}
+
+int32 VIsInMemoryCount(void) { return TestSetCount() + (gClipVI ? 1 : 0); }
+
+UHandle VIInMemoryAt(int32 index) {
+    if (index < 0) return nullptr;
+    int32 n = TestSetCount();
+    if (index < n) return TestSetAt(index);
+    return index == n ? gClipVI : nullptr;
+}
+
+bool IsVIDSP(UHandle vi, const DataSpace *ds) {
+    if (!vi || !ds) return false;
+    for (UHandle h = VIGetOwnDS(vi); h; h = reinterpret_cast<DataSpace *>(*h)->nextClone)
+        if (reinterpret_cast<const DataSpace *>(*h) == ds) return true;
+    return false;
+}
+
+// ---- Purging and the keep list ----
+
+bool IsPurgeable(UHandle vi) {
+    if (!vi || VIGetKind(vi) == kVIKindProxyCaller) return false;
+    if (UHandle panel = VIGetPanelHeap(vi))
+        if (PanelWindow(panel)) return false;
+    if (VIHasReferences(vi, nullptr)) return false;
+    if (!GetPurgeability(VIGetName(vi))) return false;
+    return !HasCallersOnTestSet(vi);
+}
+
+void PurgeTestSet(int32) {
+    int32 busy = StillBusy(1);
+    // From the end towards the head: callers stand after their subVIs, so a
+    // caller goes before its subVIs are visited. The list may shrink at each
+    // step, so each position is found again from the head.
+    for (int32 pos = TestSetCount() - 1; pos >= 0 && gTestSet; pos--) {
+        UHandle vi = TestSetAt(pos);
+        if (vi && IsPurgeable(vi)) CloseInstrument(vi, 0, 0, 0);
+    }
+    GarbageCollectTypeHeap();
+    StillBusy(busy);
+}
+
+void PostPurgeTSEvt(void) {
+    gEngineHooks.postUserEvent(kAppRootWindow, kUEvtPurgeTestSet, 0, 0, 0, 0, 0, 1, 1);
+}
+
+int32 CleanUpTestSet(int32) {
+    EmptyClipVI();
+    AppServerShutDown();
+    while (gTestSet) {
+        UHandle vi = gTestSet;
+        while (NextOf(vi) && HasCallersOnTestSet(vi) && GetPurgeability(VIGetName(vi)))
+            vi = NextOf(vi);
+        while (!GetPurgeability(VIGetName(vi))) SetPurgeability(VIGetName(vi), 1);
+        DisposeVIRefList(vi);
+        int32 before = TestSetCount();
+        if (CloseInstrument(vi, 0, 0, 0) != 0) return 1;
+        PurgeTestSet(0);
+        // A VI that nothing may purge (a proxy caller, or one whose callers
+        // could not be closed) would keep the loop going for ever: at exit it
+        // is disposed of anyway.
+        if (TestSetCount() == before && OnTestSet(vi)) DisposeInstrument(vi, 1);
+    }
+    return 0;
+}
+
+MgErr SetPurgeability(ConstPStr name, int32 purgeable) {
+    if (name) {
+        if (MgErr err = MakeKeepList()) return err;
+        if (int32 i = KeepIndex(name)) {
+            if (!purgeable) {
+                KeepCounts()[i]++;
+            } else if (--KeepCounts()[i] <= 0) {
+                RemoveKeepEntry(i);
+                PostPurgeTSEvt();
+            }
+            return mgNoErr;
+        }
+        if (purgeable) return mgNoErr;
+        int32 n = (*gKeepNames)->cnt;
+        if (MgErr err = CPStrInsert(gKeepNames, name, n)) return err;
+        if (MgErr err = AZSetHandleSize(gKeepCounts, (n + 1) * int32(sizeof(int32)))) {
+            CPStrRemove(gKeepNames, n);
+            return err;
+        }
+        KeepCounts()[n] = 1;
+        return mgNoErr;
+    }
+    if (purgeable && gKeepNames) {
+        if (!KeepListInitial()) PostPurgeTSEvt();
+        ResetKeepList();
+    }
+    return mgNoErr;
+}
+
+int32 GetPurgeability(ConstPStr name) { return KeepIndex(name) ? 0 : 1; }
+
+// ---- The clipboard VI ----
+
+void InitSpecialVIs(void) {
+    uint8 name[256];
+    RsrcFileRefnum file = gEngineHooks.appResFile();
+    if (file == kNoRsrcFile || RGetIndString(file, name, kVIKindTitlesID, kClipboardTitleItem) != mgNoErr || !name[0])
+        CToPStr("Clipboard", name);
+    gClipVI = NewVICore(kVIKindClipboard, name, 0);
+    if (!gClipVI) {
+        DBAssert(kDBSource, __LINE__, "InitSpecialVIs: the clipboard VI could not be made");
+        return;
+    }
+    VISetFlags(gClipVI, VIGetFlags(gClipVI) | kVIFlagLoaded);
+    SetClipVIFromExt(1);
+}
+
+void DisposeSpecialVIs(void) {
+    if (UHandle clip = gClipVI) {
+        bool purgeable = IsPurgeable(clip);
+        CloseInstrument(clip, 0, 0, 0);
+        // Closing disposes of a purgeable VI; at the end nothing may keep it.
+        if (!purgeable) DisposeInstrument(clip, 1);
+        gClipVI = nullptr;
+    }
+}
