@@ -61,6 +61,12 @@
     X(XFreeGC)              \
     X(XPending)             \
     X(XNextEvent)           \
+    X(XPeekEvent)           \
+    X(XEventsQueued)        \
+    X(XLookupString)        \
+    X(XGetModifierMapping)  \
+    X(XFreeModifiermap)     \
+    X(XRefreshKeyboardMapping) \
     X(XGetImage)            \
     X(XParseColor)          \
     X(XListFonts)           \
@@ -69,7 +75,26 @@
     X(XFreeFont)            \
     X(XTextWidth)           \
     X(XGetFontProperty)     \
-    X(XGetAtomName)
+    X(XTranslateCoordinates) \
+    X(XRaiseWindow) \
+    X(XGetInputFocus) \
+    X(XSetInputFocus) \
+    X(XCreateRegion) \
+    X(XUnionRectWithRegion) \
+    X(XClipBox) \
+    X(XSendEvent) \
+    X(XGetAtomName)         \
+    X(XSetIconName)         \
+    X(XSetTransientForHint) \
+    X(XSetWMHints)          \
+    X(XSetWMNormalHints)    \
+    X(XGrabButton)          \
+    X(XMapWindow)           \
+    X(XWithdrawWindow)      \
+    X(XCheckTypedWindowEvent) \
+    X(XFetchName)           \
+    X(XCreateBitmapFromData) \
+    X(XDestroyRegion)
 
 #define QB_XDOOR_MEMBER(name) decltype(&::name) name;
 // Every entry is Xlib's own routine by default.

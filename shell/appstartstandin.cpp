@@ -1,6 +1,6 @@
 // Stand-ins for the application shell's start-up and main body: the
-// application globals, and WMain serving the queue to the application window
-// until the application quits. On the user-interface thread.
+// application globals, and WMain running the root main loop until the
+// application quits. On the user-interface thread.
 #include "shell/appstartstandin.h"
 
 #include <cctype>
@@ -12,16 +12,17 @@
 #include "platform/qbpath.h"
 #include "shell/appstandin.h"
 #include "shell/fontstandin.h"
+#include "shell/shellservices.h"
+#include "windows/mainloop.h"
 #include "windows/textstandin.h"
 #include "windows/window.h"
-#include "windows/windstandin.h"
+#include "windows/wind.h"
 
 MGAppGlobals gMGAppGlobals;
 
 namespace {
 
 AppStartRecord gRecord{};
-bool gQuit = false;  // a quit (or, without a main loop, the launch) is done
 PlatformStepReport gReport = nullptr;
 void *gReportArg = nullptr;
 
@@ -45,16 +46,15 @@ extern "C" void AppSetStartUpReport(PlatformStepReport report, void *arg) {
     gReportArg = arg;
 }
 
-extern "C" int32 AppStartEventCallback(WEvent *event) {
+extern "C" int32 AppStartEventCallback(WEvent *event, intptr_t /*refCon*/) {
     if (!event) return 0;
     switch (event->what) {
         case weLaunchDone:
             gRecord.launchDone++;
-            gQuit = true;  // no main loop yet to go on with
             return 1;
         case weQuit:
             gRecord.quit++;
-            gQuit = true;
+            WQuit();
             return 1;
         case weOpenDocument: {
             FPath path = reinterpret_cast<FPath>(event->where);
@@ -93,10 +93,12 @@ extern "C" MgErr WMain(void) {
     }
     if (!err) {
         gAppInitialized.store(1, std::memory_order_relaxed);
-        if (gAppWind) gAppWind->proc = AppStartEventCallback;
-        gQuit = false;
-        WEvent event;
-        while (!gQuit && WGetAppEvent(&event)) WSendEvent(&event);
+        if (gAppWind) (*gAppWind)->proc = AppStartEventCallback;
+        // A quit of an earlier run is forgotten.
+        gWQuitFlag.store(0, std::memory_order_relaxed);
+        WMainLoopHooks before = WSetMainLoopHooks(WMainLoopHooks{WBackground, WBackgroundImportant});
+        WMainLoop(1);
+        WSetMainLoopHooks(before);
         gAppInitialized.store(0, std::memory_order_relaxed);
     }
     if (textUp) {

@@ -1,8 +1,8 @@
 // Stand-ins for the application shell's start-up and main body until the
 // shell is built: the application-globals record with the preference file's
-// name, and WMain, which starts the engine, serves the application event
-// queue to the application window and stops the engine. The program's main
-// calls them around the platform start-up and shut-down.
+// name, and WMain, which starts the engine, runs the root main loop and stops
+// the engine. The program's main calls them around the platform start-up and
+// shut-down.
 #pragma once
 
 #include "platform/manager.h"
@@ -31,22 +31,24 @@ extern MGAppGlobals gMGAppGlobals;
 void MGInitAppGlobals(MGAppGlobals *globals, const char *appFileName);
 
 // The application body: starts the engine (EngineStartUp, whose platform
-// part has run already) and the text manager (TInitText), sets gAppInitialized, installs the application
-// event callback as gAppWind's event procedure and serves the queued events
-// to their windows until a weQuit, or, while there is no main loop, the
-// weLaunchDone event or an empty queue; then stops the text manager and the
-// engine.
+// part has run already) and the text manager (TInitText), sets
+// gAppInitialized, installs the application event callback as gAppWind's
+// event procedure and the shell's background services as the main loop's
+// hooks, and runs the root main loop WMainLoop(1) until WQuit (a weQuit, or
+// a close of the hidden top-level window through the window manager); then
+// stops the text manager and the engine.
 // Returns: mgNoErr; the engine's or the text manager's start-up error
 // (nothing is served then).
 MgErr WMain(void);
 // The step report the engine start-up and stop of WMain give (null: none).
 void AppSetStartUpReport(PlatformStepReport report, void *arg);
 
-// The application event callback: weLaunchDone and weQuit end WMain's
-// serving, weOpenDocument takes over the path in the where word (recorded
-// and disposed of: no document can be opened yet), weUserEvent goes to the
-// engine's user-event service. Returns 1 when the event was served.
-int32 AppStartEventCallback(WEvent *event);
+// The application event callback: weLaunchDone is recorded, weQuit is
+// recorded and ends the main loops (WQuit), weOpenDocument takes over the
+// path in the where word (recorded and disposed of: no document can be
+// opened yet), weUserEvent goes to the engine's user-event service. Returns
+// 1 when the event was served.
+int32 AppStartEventCallback(WEvent *event, intptr_t refCon);
 const AppStartRecord *AppStartRecordNow(void);
 void AppStartResetRecord(void);
 }

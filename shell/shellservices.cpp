@@ -83,3 +83,9 @@ extern "C" int32 WBackground(int32 flag) {
     if (!gState[kAppStateBusy]) return 0;
     return ui && ContextHasWork(ui) ? 2 : 1;
 }
+
+extern "C" int32 WBackgroundImportant(void) {
+    if (!gState[kAppStateBusy]) return 0;
+    EC *ui = gEC;
+    return ui && ContextHasWork(ui) ? 2 : 1;
+}

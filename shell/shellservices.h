@@ -33,6 +33,8 @@ intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,
 // user-interface context has a current element or its run queue holds work;
 // else 1.
 int32 WBackground(int32 flag);
+// The urgency WBackground would return, without running anything.
+int32 WBackgroundImportant(void);
 }
 
 // Sets the platform's version text to the program's version and registers

@@ -44,12 +44,12 @@ extern "C" MgErr AMPutParam(WEvent *, uint32, uint32 type, const void *) {
 
 extern "C" int32 InitDragManager(int32 x) { return x; }
 
-extern "C" void RegisterWindAsDropTarget(WindowPtr window, intptr_t value) {
-    if (window && window->xWindow && value) window->dropTarget = value;
+extern "C" void RegisterWindAsDropTarget(WindHandle window, intptr_t value) {
+    if (window && (*window)->xWindow && value) (*window)->dropTarget = value;
 }
 
-extern "C" void UnRegisterWindAsDropTarget(WindowPtr window) {
-    if (window && window->xWindow) window->dropTarget = 0;
+extern "C" void UnRegisterWindAsDropTarget(WindHandle window) {
+    if (window && (*window)->xWindow) (*window)->dropTarget = 0;
 }
 
 extern "C" MgErr CreateDragRef(DragRef *ref, intptr_t value) {

@@ -10,7 +10,7 @@
 #include "platform/manager.h"
 #include "platform/qbpath.h"
 #include "windows/eventq.h"
-#include "windows/windstandin.h"
+#include "windows/wind.h"
 
 // The codes these services answer with, besides mgErrNotSupported.
 enum : MgErr {
@@ -58,9 +58,9 @@ MgErr AMPutParam(WEvent *message, uint32 keyword, uint32 type, const void *data)
 int32 InitDragManager(int32 x);
 // Stores value in the window's drop-target field when the window and its X
 // window exist and value is not 0; else leaves it alone.
-void RegisterWindAsDropTarget(WindowPtr window, intptr_t value);
+void RegisterWindAsDropTarget(WindHandle window, intptr_t value);
 // Clears the window's drop-target field under the same conditions.
-void UnRegisterWindAsDropTarget(WindowPtr window);
+void UnRegisterWindAsDropTarget(WindHandle window);
 // Makes a drag reference holding value and an empty drop-type list.
 // Returns: mgNoErr; mgErrArg for a null ref; mgErrMemFull when either handle
 // cannot be allocated (nothing is left allocated, *ref null).

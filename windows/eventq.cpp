@@ -9,7 +9,8 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
-#include "windows/windstandin.h"
+#include "windows/wind.h"
+#include "windows/mainloop.h"
 #include "windows/winservices.h"
 
 UHandle gWEventQ = nullptr;
@@ -139,7 +140,10 @@ extern "C" MgErr WPostEvent(WEvent *event, int32 checkDuplicate, int32 levelKind
             }
         }
     }
-    if (queued) ThEventSignal(gUIWakeUpEvt);
+    if (queued) {
+        ThEventSignal(gUIWakeUpEvt);
+        WWakeMainLoop();
+    }
     else DisposeUndelivered(*event);
     return err;
 }

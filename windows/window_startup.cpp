@@ -19,6 +19,8 @@
 #include "windows/embmgr.h"
 #include "windows/eventq.h"
 #include "windows/window.h"
+#include "windows/updatestandin.h"
+#include "windows/wind.h"
 #include "windows/windstandin.h"
 // Xlib last: its macros must not reach the project's headers.
 #include "graphics/colormapstandin.h"
@@ -167,9 +169,9 @@ MgErr StartHelpEnv(const StepContext &c) {
 }
 
 MgErr StartEventWindows(const StepContext &c) {
-    gAppWind = WCreate(kWStyleEventHandler, ""_ps, nullptr, 0, 0);
-    gWindowManager =
-        WCreate(kWStyleEventHandler, ""_ps, WWindowManagerProc, 0, reinterpret_cast<intptr_t>(&gWM));
+    gAppWind = WCreate(kWStyleEventHandler, ""_ps, nullptr, nullptr, 0, 0, 0);
+    gWindowManager = WCreate(kWStyleEventHandler, ""_ps, WWindowManagerProc, nullptr, 0, 0,
+                             reinterpret_cast<intptr_t>(&gWM));
     MgErr err = gAppWind && gWindowManager ? mgNoErr : mgErrMemFull;
     Report(c, "WCreate", err);
     return err;
@@ -179,7 +181,7 @@ MgErr StartEventWindows(const StepContext &c) {
 // manager for freeing are freed, the paths of documents not opened are
 // disposed of, and everything else is dropped.
 struct DrainState {
-    WindowPtr windows[64];
+    WindHandle windows[64];
     int32 count;
     bool more;  // more records than fit: drain again
 };
@@ -191,7 +193,7 @@ int32 DrainFilter(intptr_t, WEvent *event, void *data) {
     } else if (event->what == weDisposeWind && gWindowManager &&
                event->window == reinterpret_cast<intptr_t>(gWindowManager)) {
         if (state->count < int32(sizeof state->windows / sizeof state->windows[0]))
-            state->windows[state->count++] = reinterpret_cast<WindowPtr>(event->where);
+            state->windows[state->count++] = reinterpret_cast<WindHandle>(event->where);
         else
             return (state->more = true), 0;
     } else if (event->what == weNull) {
@@ -208,26 +210,38 @@ void DrainEvents() {
         for (int32 i = 0; i < state.count; i++) {
             WEvent dispose{weDisposeWind, reinterpret_cast<intptr_t>(gWindowManager),
                            reinterpret_cast<intptr_t>(state.windows[i]), 0, 0, 0, 0, {0, 0, 0}};
-            WWindowManagerProc(&dispose);
+            WWindowManagerProc(&dispose, 0);
         }
     } while (state.more);
+}
+
+// Destroys every window of the list; with ordinaryOnly, all but the event
+// handlers and root windows. No window is in use as a port any more.
+void DestroyWindows(bool ordinaryOnly) {
+    for (WindHandle w = gWM.first; w;) {
+        WindHandle next = (*w)->next;
+        if (!ordinaryOnly || !((*w)->style & (kWStyleEventHandler | kWStyleRoot))) {
+            (*w)->portUses = 0;
+            WDestroy(w);
+        }
+        w = next;
+    }
 }
 
 // Ordinary windows go first, then the queue is drained, then the event
 // handlers and root windows themselves; the current port is given up first.
 void FinishEventWindows(const StepContext &c) {
-    if (gCurrentWindow) {
-        gCurrentWindow->portUses = 0;
-        gCurrentWindow = nullptr;
+    WGiveUpLazyPort();
+    if (gCurWind) {
+        (*gCurWind)->portUses = 0;
+        gCurWind = nullptr;
     }
-    while (gWindowList && !(gWindowList->style & (kWStyleEventHandler | kWStyleRoot))) {
-        gWindowList->portUses = 0;
-        WDestroy(gWindowList);
-    }
+    DestroyWindows(true);
     DrainEvents();
-    while (gWindowList) WDestroy(gWindowList);
+    DestroyWindows(false);
     DrainEvents();
     gAppWind = gWindowManager = nullptr;
+    gWM = WMState{};
     Report(c, "WDestroy", mgNoErr);
 }
 

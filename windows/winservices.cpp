@@ -1,6 +1,6 @@
 // The window layer's services for the layers below: alerts go to standard
 // error, sleeping is a plain sleep that clears the user-interface countdown
-// word, and the check for a deliverable application event; they are
+// word; they and the main loop's check for something to deliver are
 // registered as the platform's and the engine's hooks.
 #include "windows/winservices.h"
 
@@ -11,7 +11,9 @@
 #include "platform/qbdevice.h"
 #include "platform/qberrors.h"
 #include "platform/qbhooks.h"
+#include "windows/eventq.h"
 #include "windows/fontmgr.h"
+#include "windows/mainloop.h"
 
 ThEvent gUIWakeUpEvt = nullptr;
 
@@ -19,6 +21,26 @@ namespace {
 
 bool EngineEventAvail() { return WEventAvail() != 0; }
 ThEvent EngineUIWakeUpEvent() { return gUIWakeUpEvt; }
+
+// The engine's event filter over the application event queue: only user
+// events are offered to its match procedure.
+struct UserEventMatch {
+    int32 (*match)(intptr_t arg, int32 subCode, const intptr_t *args);
+    intptr_t arg;
+};
+
+int32 MatchUserEvent(intptr_t, WEvent *event, void *data) {
+    if (event->what != weUserEvent) return 0;
+    auto *m = static_cast<UserEventMatch *>(data);
+    intptr_t args[5];
+    for (int32 i = 0; i < 5; i++) args[i] = WEventUserArg(*event, i);
+    return m->match(m->arg, WEventUserSubCode(*event), args);
+}
+
+void EngineFilterUserEvents(int32 (*match)(intptr_t, int32, const intptr_t *), intptr_t arg) {
+    UserEventMatch m{match, arg};
+    WFilterEvents(0, MatchUserEvent, &m);
+}
 
 }  // namespace
 
@@ -43,11 +65,6 @@ extern "C" int32 WSleep(int32 milliseconds) {
     return milliseconds;
 }
 
-extern "C" int32 WEventAvail(void) {
-    ChkOccurrences();
-    return WEventQSize() != 0 ? 1 : 0;
-}
-
 void WInstallPlatformHooks() {
     PlatformHooks hooks{};
     hooks.alert = WAlert;
@@ -60,5 +77,6 @@ void WInstallEngineHooks() {
     EngineHooks hooks{};
     hooks.eventAvail = EngineEventAvail;
     hooks.uiWakeUpEvent = EngineUIWakeUpEvent;
+    hooks.filterUserEvents = EngineFilterUserEvents;
     EngineSetHooks(hooks);
 }

@@ -21,17 +21,12 @@ ConstPStr WAlert(ConstPStr message, int32 kind);
 // Sleeps for the given milliseconds (0 returns at once); returns them. While
 // it sleeps, the user-interface countdown word of gAA reads 0.
 int32 WSleep(int32 milliseconds);
-
-// Runs ChkOccurrences for the calling thread, then returns 1 while the
-// application event queue holds an event deliverable now (WEventQSize), else
-// 0. The engine asks it whether its user-interface slice should end.
-int32 WEventAvail(void);
 }
 
 // Registers the window layer's alert and sleep, and the font manager's font
 // services, as the platform's hooks; the program calls it before the
 // platform starts.
 void WInstallPlatformHooks();
-// Registers WEventAvail and gUIWakeUpEvt as the engine's hooks; the program
-// calls it before the engine starts.
+// Registers the main loop's WEventAvail (windows/mainloop.h) and gUIWakeUpEvt
+// as the engine's hooks; the program calls it before the engine starts.
 void WInstallEngineHooks();

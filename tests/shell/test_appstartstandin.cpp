@@ -1,19 +1,22 @@
 // The application start-up stand-ins: the program name and the preference
-// file's name taken from argv[0], and WMain serving the queue to the
-// application window until the launch is done or the application quits.
+// file's name taken from argv[0], and WMain running the root main loop until
+// the application quits.
 #include "shell/appstartstandin.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/qbhooks.h"
 #include "platform/qbpath.h"
 #include "tests/exec/exectest.h"
 #include "tests/windows/eventqtest.h"
+#include "windows/mainloop.h"
 #include "windows/window.h"
-#include "windows/windstandin.h"
+#include "windows/wind.h"
 
 QB_PLATFORM_TESTS(complete);
 
@@ -48,15 +51,24 @@ TEST(AppGlobals, TakeTheProgramNameFromArgvZero) {
 struct EventWindows : ::testing::Test {
     EventQueueForTest queue;
     void SetUp() override {
-        gAppWind = WCreate(kWStyleEventHandler, ""_ps, nullptr, 0, 0);
-        gWindowManager = WCreate(kWStyleEventHandler, ""_ps, WWindowManagerProc, 0, 0);
+        gAppWind = WCreate(kWStyleEventHandler, ""_ps, nullptr, nullptr, 0, 0, 0);
+        gWindowManager = WCreate(kWStyleEventHandler, ""_ps, WWindowManagerProc, nullptr, 0, 0, 0);
         ASSERT_NE(gAppWind, nullptr);
         ASSERT_NE(gWindowManager, nullptr);
         AppStartResetRecord();
         gAppInitialized = 0;
     }
+    // Destroys both windows and frees them as the root loop would.
     void TearDown() override {
-        while (gWindowList) WDestroy(gWindowList);
+        while (gWM.first) WDestroy(gWM.first);
+        std::vector<WEvent> disposals;
+        WFilterEvents(0, TakeDisposal, &disposals);
+        for (WEvent &e : disposals) WWindowManagerProc(&e, 0);
+    }
+    static int32 TakeDisposal(intptr_t, WEvent *event, void *data) {
+        if (event->what != weDisposeWind) return 0;
+        static_cast<std::vector<WEvent> *>(data)->push_back(*event);
+        return 1;
     }
     static void Post(WEvent e) { ASSERT_EQ(WPostEvent(&e, 0, kWPostRootLoop), mgNoErr); }
     static void PostDocument(const char *text) {
@@ -66,35 +78,42 @@ struct EventWindows : ::testing::Test {
     }
 };
 
-// Until a main loop exists the launch ends the serving; what came after it
-// stays queued for the shut-down.
-TEST_F(EventWindows, WMainServesTheLaunchAndStopsTheEngine) {
+// WMain runs the root loop: the launch is served and the loop goes on until a
+// quit; what was queued after the quit stays for the shut-down.
+TEST_F(EventWindows, WMainRunsTheRootLoopUntilAQuit) {
     PostDocument("/tmp/first.vi");
     PostDocument("/tmp/second.vi");
     Post(WEvent{weLaunchDone, kWAppWindow, 0, 0, -2, 0, 0, {}});
     Post(WEvent{weQuit, kWAppWindow, 0, 0, 0, 0, 0, {}});
+    PostDocument("/tmp/third.vi");
     EXPECT_EQ(WMain(), mgNoErr);
     const AppStartRecord *r = AppStartRecordNow();
     EXPECT_EQ(r->documents, 2);
     EXPECT_STREQ(r->lastDocument, "/tmp/second.vi");
     EXPECT_EQ(r->launchDone, 1);
-    EXPECT_EQ(r->quit, 0);
-    EXPECT_EQ(gAppWind->proc, &AppStartEventCallback);
+    EXPECT_EQ(r->quit, 1);
+    EXPECT_EQ((*gAppWind)->proc, &AppStartEventCallback);
     EXPECT_EQ(gAppInitialized.load(), 0);
+    EXPECT_EQ(gNestingLevel.load(), 0);
     gAppInitialized = 1;
     EXPECT_EQ(WEventQSize(), 1);
 }
 
-// A quit ends it too, and with an empty queue it does not wait.
-TEST_F(EventWindows, WMainStopsAtAQuitOrAnEmptyQueue) {
-    Post(WEvent{weQuit, kWAppWindow, 0, 0, 0, 0, 0, {}});
+// The loop waits for a quit that another thread posts later; a later WMain
+// forgets the earlier quit and runs again.
+TEST_F(EventWindows, WMainWaitsForAQuitFromAnyThread) {
     Post(WEvent{weLaunchDone, kWAppWindow, 0, 0, -2, 0, 0, {}});
+    std::thread poster([] {
+        // Once the launch has been served, the loop is waiting.
+        while (AppStartRecordNow()->launchDone == 0) std::this_thread::yield();
+        EXPECT_EQ(WPostQuit(), mgNoErr);
+    });
     EXPECT_EQ(WMain(), mgNoErr);
+    poster.join();
     EXPECT_EQ(AppStartRecordNow()->quit, 1);
-    EXPECT_EQ(AppStartRecordNow()->launchDone, 0);
+    Post(WEvent{weQuit, kWAppWindow, 0, 0, 0, 0, 0, {}});
     EXPECT_EQ(WMain(), mgNoErr);
-    EXPECT_EQ(AppStartRecordNow()->launchDone, 1);
-    EXPECT_EQ(WMain(), mgNoErr);
+    EXPECT_EQ(AppStartRecordNow()->quit, 2);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "shell/shellservices.h"
 #include "tests/exec/exectest.h"
 #include "tests/windows/eventqtest.h"
-#include "windows/windstandin.h"
+#include "windows/wind.h"
 #include "windows/winservices.h"
 
 namespace {

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs the program on each screen of the private X server that withx.sh gives
-# it, and without one, and checks its exit status and its refusal messages.
-#   withx.sh program_exit.sh PROGRAM
+# it, and without one, and checks its exit status and its refusal messages. A
+# program that starts runs until its hidden top-level window gets the window
+# manager's WM_DELETE_WINDOW, which WMDELETE sends.
+#   withx.sh program_exit.sh PROGRAM WMDELETE
 set -uo pipefail
 program=$1
+wmdelete=$2
 base=${DISPLAY%.*}
 dir=$(mktemp -d "${TMPDIR:-/tmp}/program_exit.XXXXXX") || exit 1
 trap 'rm -rf "$dir"' EXIT
@@ -30,16 +33,44 @@ expect() {
   fi
 }
 
+# expect_quit NAME DISPLAY COMMAND...: runs the command, closes the program's
+# hidden top-level window on DISPLAY through the window manager's protocol,
+# and expects status 0 within a minute.
+expect_quit() {
+  local name=$1 display=$2 got pid
+  shift 2
+  timeout 60 "$@" >"$dir/out" 2>"$dir/err" &
+  pid=$!
+  if ! "$wmdelete" "$display" Quarbit 30000 2>>"$dir/err"; then
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    echo "FAILED $name: its top-level window never appeared" >&2
+    sed 's/^/  stderr: /' "$dir/err" >&2
+    failed=$((failed + 1))
+    return
+  fi
+  wait "$pid"
+  got=$?
+  if ((got != 0)); then
+    echo "FAILED $name: status $got after WM_DELETE_WINDOW, expected 0" >&2
+    sed 's/^/  stderr: /' "$dir/err" >&2
+    failed=$((failed + 1))
+  else
+    echo "ok $name"
+    passed=$((passed + 1))
+  fi
+}
+
 depth="Quarbit does not support the current display depth."
 nodisplay="Unable to open X display."
-expect "24-bit screen" 0 "" "$program" -pref "" -display "$base.0"
-expect "16-bit screen" 0 "" "$program" -pref "" -display "$base.1"
-expect "8-bit screen" 0 "" "$program" -pref "" -display "$base.2"
+expect_quit "24-bit screen" "$base.0" "$program" -pref "" -display "$base.0"
+expect_quit "16-bit screen" "$base.1" "$program" -pref "" -display "$base.1"
+expect_quit "8-bit screen" "$base.2" "$program" -pref "" -display "$base.2"
 expect "15-bit screen" 1 "$depth" "$program" -pref "" -display "$base.3"
 expect "DISPLAY names the screen" 1 "$depth" env DISPLAY="$base.3" "$program" -pref ""
-expect "-display last is ignored" 0 "" env DISPLAY="$base.0" "$program" -pref "" -display
-expect "the last -display counts" 0 "" "$program" -pref "" -display "$base.3" -display "$base.2"
-expect "documents" 0 "" "$program" -pref "" -display "$base.0" "" doc.vi /tmp/other.vi
+expect_quit "-display last is ignored" "$base.0" env DISPLAY="$base.0" "$program" -pref "" -display
+expect_quit "the last -display counts" "$base.2" "$program" -pref "" -display "$base.3" -display "$base.2"
+expect_quit "documents" "$base.0" "$program" -pref "" -display "$base.0" "" doc.vi /tmp/other.vi
 expect "no display" 1 "$nodisplay" env -u DISPLAY "$program" -pref ""
 expect "a display that is not there" 1 "$nodisplay" "$program" -pref "" -display :4095
 

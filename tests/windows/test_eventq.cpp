@@ -14,7 +14,7 @@
 #include "platform/qbpath.h"
 #include "tests/platform/platformtest.h"
 #include "tests/windows/eventqtest.h"
-#include "windows/windstandin.h"
+#include "windows/wind.h"
 
 namespace {
 
@@ -164,15 +164,17 @@ TEST_F(EventQ, TakingPastWaitingEntriesKeepsTheirOrder) {
 }
 
 TEST_F(EventQ, ApplicationWindowWordsBecomeTheApplicationWindow) {
-    WindowRec app{};
-    WindowPtr saved = gAppWind;
-    gAppWind = &app;
+    WindRec appRec{};
+    WindRec *appPtr = &appRec;
+    WindHandle app = &appPtr;
+    WindHandle saved = gAppWind;
+    gAppWind = app;
     for (intptr_t window : {intptr_t(0), kWAppWindow}) {
         WEvent e = Event(weLaunchDone, window);
         ASSERT_EQ(WPostEvent(&e, 0, kWPostRootLoop), mgNoErr);
-        EXPECT_EQ(e.window, reinterpret_cast<intptr_t>(&app));  // in the caller's record too
+        EXPECT_EQ(e.window, reinterpret_cast<intptr_t>(app));  // in the caller's record too
     }
-    for (const WEvent &e : TakeAll()) EXPECT_EQ(e.window, reinterpret_cast<intptr_t>(&app));
+    for (const WEvent &e : TakeAll()) EXPECT_EQ(e.window, reinterpret_cast<intptr_t>(app));
     gAppWind = saved;
 }
 
@@ -205,9 +207,11 @@ int32 MatchAll(intptr_t, WEvent *, void *data) {
 }
 
 TEST_F(EventQ, FilteredEntriesStayQueuedAndMeanNothing) {
-    WindowRec manager{};
-    WindowPtr saved = gWindowManager;
-    gWindowManager = &manager;
+    WindRec managerRec{};
+    WindRec *managerPtr = &managerRec;
+    WindHandle manager = &managerPtr;
+    WindHandle saved = gWindowManager;
+    gWindowManager = manager;
     for (int32 i = 1; i <= 3; i++) ASSERT_EQ(Post(Event(weTimer, 5, i)), mgNoErr);
     Neutralised n;
     n.postInside = true;
@@ -218,7 +222,7 @@ TEST_F(EventQ, FilteredEntriesStayQueuedAndMeanNothing) {
     ASSERT_EQ(taken.size(), 4u);
     for (const WEvent &e : taken) {
         EXPECT_EQ(e.what, weNull);
-        EXPECT_EQ(e.window, reinterpret_cast<intptr_t>(&manager));
+        EXPECT_EQ(e.window, reinterpret_cast<intptr_t>(manager));
         EXPECT_NE(e.where, 0);  // the other words are kept
     }
 

@@ -84,12 +84,13 @@ TEST(DragDrop, TheDropTargetIsKeptOnlyForAWindowWithAnXWindow) {
         {0, 5, 9},         // no X window
     };
     for (const Case &c : cases) {
-        WindowRec w{};
+        WindRec w{};
+        WindRec *p = &w;
         w.xWindow = c.xWindow;
         w.dropTarget = 9;
-        RegisterWindAsDropTarget(&w, c.value);
+        RegisterWindAsDropTarget(&p, c.value);
         EXPECT_EQ(w.dropTarget, c.after) << c.xWindow << " " << c.value;
-        UnRegisterWindAsDropTarget(&w);
+        UnRegisterWindAsDropTarget(&p);
         EXPECT_EQ(w.dropTarget, c.xWindow ? 0 : 9);
     }
     RegisterWindAsDropTarget(nullptr, 5);

@@ -23,6 +23,7 @@
 #include "platform/qbthread.h"
 #include "tests/platform/platformtest.h"
 #include "windows/eventq.h"
+#include "windows/wind.h"
 #include "windows/windstandin.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/windows/xtest.h"
@@ -118,8 +119,8 @@ TEST_F(WindowStartUp, StartsAndShutsDownOnEachUsableScreen) {
         EXPECT_NE(gTopLevel, 0u);
         ASSERT_NE(gAppWind, nullptr);
         ASSERT_NE(gWindowManager, nullptr);
-        EXPECT_EQ(gAppWind->style, kWStyleEventHandler);
-        EXPECT_EQ(gWindowManager->proc, &WWindowManagerProc);
+        EXPECT_EQ((*gAppWind)->style, kWStyleEventHandler);
+        EXPECT_EQ((*gWindowManager)->proc, &WWindowManagerProc);
         EXPECT_NE(gWTimerList, nullptr);
         const char *help = getenv("HHPATH");
         ASSERT_NE(help, nullptr);
@@ -139,13 +140,13 @@ TEST_F(WindowStartUp, StartsAndShutsDownOnEachUsableScreen) {
         EXPECT_EQ(events[0].what, weLaunchDone);
         EXPECT_EQ(events[0].window, reinterpret_cast<intptr_t>(gAppWind));
 
-        // A window record handed to the window manager while the queue is
-        // drained is freed; a document never opened does not leak its path.
-        WindowPtr late = WCreate(0, "late"_ps, nullptr, 0, 0);
+        // A window destroyed but not yet freed is freed while the queue is
+        // drained, and so is one still open; a document never opened does
+        // not leak its path.
+        WindHandle late = WCreate(0, "late"_ps, nullptr, nullptr, 0, 0, 0);
         ASSERT_NE(late, nullptr);
-        WEvent dispose{weDisposeWind, reinterpret_cast<intptr_t>(gWindowManager),
-                       reinterpret_cast<intptr_t>(late), 0, 0, 0, 0, {0, 0, 0}};
-        ASSERT_EQ(WPostEvent(&dispose, 0, kWPostAnyLoop), mgNoErr);
+        WDestroy(late);
+        ASSERT_NE(WCreate(kWStyleDocWindow, "open"_ps, nullptr, nullptr, 0, 1, 0), nullptr);
         FPath doc = nullptr;
         ASSERT_EQ(FTextToPath("/tmp/doc", 8, &doc), mgNoErr);
         WEvent open{weOpenDocument, kWAppWindow, reinterpret_cast<intptr_t>(doc), 0, -2, 0, 0, {0, 0, 0}};
@@ -156,7 +157,7 @@ TEST_F(WindowStartUp, StartsAndShutsDownOnEachUsableScreen) {
         EXPECT_EQ(gDisplay, nullptr);
         EXPECT_EQ(gAppWind, nullptr);
         EXPECT_EQ(gWindowManager, nullptr);
-        EXPECT_EQ(gWindowList, nullptr);
+        EXPECT_EQ(gWM.first, nullptr);
         EXPECT_EQ(gTopLevel, 0u);
         EXPECT_EQ(gWTimerList, nullptr);
         EXPECT_EQ(gWEventQ, nullptr);

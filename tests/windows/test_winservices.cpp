@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "tests/platform/platformtest.h"
 #include "tests/windows/eventqtest.h"
@@ -15,6 +16,7 @@
 #include "platform/occur.h"
 #include "platform/qberrors.h"
 #include "platform/qbhooks.h"
+#include "windows/mainloop.h"
 
 namespace {
 
@@ -119,6 +121,31 @@ TEST(WindowHooks, TheWindowLayerRegistersTheEnginesEventHooks) {
         gNestingLevel = 1;
         EXPECT_TRUE(gEngineHooks.eventAvail());
     }
+    EngineRestoreHooks(saved);
+}
+
+// The engine drops the queued user events that name a data space or a VI
+// it disposes of; other events and other kinds of event stay.
+TEST(WindowHooks, TheEnginesFilterNeutralisesOnlyMatchingUserEvents) {
+    EngineHooks saved = EngineSetHooks(EngineDefaultHooks());
+    WInstallEngineHooks();
+    EventQueueForTest queue;
+    constexpr intptr_t kNamed = 0x1234, kOther = 0x5678;
+    WEvent named = WMakeUserEvent(kWAppWindow, 12, 0, kNamed, 0, 0, 0);
+    WEvent other = WMakeUserEvent(kWAppWindow, 12, 0, kOther, 0, 0, 0);
+    WEvent notUser = {};
+    notUser.what = weMouseIdle;
+    notUser.where = kNamed;
+    for (WEvent *e : {&named, &other, &notUser}) ASSERT_EQ(WPostEvent(e, 0, kWPostRootLoop), mgNoErr);
+    gEngineHooks.filterUserEvents(
+        [](intptr_t arg, int32 subCode, const intptr_t *args) {
+            return int32(subCode == 12 && args[1] == arg);
+        },
+        kNamed);
+    WEvent got;
+    std::vector<intptr_t> whats;
+    while (WGetAppEvent(&got)) whats.push_back(got.what);
+    EXPECT_EQ(whats, (std::vector<intptr_t>{weNull, weUserEvent, weMouseIdle}));
     EngineRestoreHooks(saved);
 }
 

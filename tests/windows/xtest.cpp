@@ -160,6 +160,20 @@ void XDisplayTest::Click(unsigned button) {
 void XDisplayTest::PressKey(KeySym key) { FakeKey(Input(), key, True); }
 void XDisplayTest::ReleaseKey(KeySym key) { FakeKey(Input(), key, False); }
 
+void XDisplayTest::PressKeyCode(unsigned code) {
+    if (Display *d = Input()) {
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XSync(d, False);
+    }
+}
+
+void XDisplayTest::ReleaseKeyCode(unsigned code) {
+    if (Display *d = Input()) {
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        XSync(d, False);
+    }
+}
+
 void XDisplayTest::TypeKey(KeySym key) {
     PressKey(key);
     ReleaseKey(key);

@@ -62,6 +62,9 @@ protected:
     void PressKey(KeySym key);
     void ReleaseKey(KeySym key);
     void TypeKey(KeySym key);      // press and release
+    // The same for a raw key code, whatever key syms it types.
+    void PressKeyCode(unsigned code);
+    void ReleaseKeyCode(unsigned code);
 
     // Syncs both connections, then until done() holds: runs step() (by
     // default, takes every pending event of the test's connection into

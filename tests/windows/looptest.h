@@ -1,0 +1,124 @@
+// Shared by the tests of the main loop and of key and mouse translation: the
+// whole platform start-up on screen 0 of the test server for each test, the
+// application counted as started, windows whose event procedure records what
+// reaches it, and a pump that serves X input through one-pass main loops.
+// Include it in place of tests/windows/xtest.h, after the project's headers.
+#pragma once
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/qberrors.h"
+#include "windows/eventq.h"
+#include "windows/mainloop.h"
+#include "windows/updatestandin.h"
+#include "windows/wind.h"
+#include "windows/window.h"
+// X last: its macros must not reach the project's headers.
+#include "tests/windows/xtest.h"
+
+// What reached an event procedure: the event and the window it was for.
+struct SeenEvent {
+    WEvent event;
+    WindHandle window;
+};
+
+inline std::vector<SeenEvent> &SeenEvents() {
+    static std::vector<SeenEvent> seen;
+    return seen;
+}
+
+inline int32 RecordEvent(WEvent *event, intptr_t) {
+    SeenEvents().push_back(SeenEvent{*event, reinterpret_cast<WindHandle>(event->window)});
+    return 1;
+}
+
+class LoopTest : public XDisplayTest {
+protected:
+    void SetUp() override {
+        XDisplayTest::SetUp();
+        const char *display = getenv("DISPLAY");
+        savedDisplay_ = display ? display : "";
+        std::string screen = ScreenName(0);
+        args_ = {"quarbit", "-pref", "", "-display", screen};
+        for (auto &a : args_) argv_.push_back(a.data());
+        argv_.push_back(nullptr);
+        ASSERT_EQ(WStartUpTo(int32(args_.size()), argv_.data(), WLevel::complete, nullptr, nullptr),
+                  mgNoErr);
+        ASSERT_NE(gDisplay, nullptr);
+        gAppInitialized = 1;
+        gWQuitFlag = 0;
+        // The launch's own events are not the test's.
+        WEvent e;
+        while (WGetAppEvent(&e)) {
+        }
+        WSetEventProc(gAppWind, RecordEvent);
+        SeenEvents().clear();
+    }
+    void TearDown() override {
+        for (WindHandle w : windows_) WDestroy(w);
+        windows_.clear();
+        gWQuitFlag = 0;
+        WShutDown(nullptr, nullptr);
+        gAppInitialized = 0;
+        gNestingLevel = 0;
+        setenv("DISPLAY", savedDisplay_.c_str(), 1);
+        SeenEvents().clear();
+        XDisplayTest::TearDown();
+    }
+
+    // Makes a window of the style at the global content rectangle, shown,
+    // with the recording event procedure; with focus set, the X input focus
+    // and the pointer go to it and the loop serves what that brings.
+    WindHandle MakeWindow(int32 style, Rect rect, bool focus = true) {
+        WindHandle w = WCreate(style, "Test"_ps, RecordEvent, &rect, 0, 1, 0);
+        EXPECT_NE(w, nullptr);
+        if (!w) return nullptr;
+        windows_.push_back(w);
+        if (focus) {
+            XSetInputFocus(gDisplay, (*w)->xWindow, RevertToPointerRoot, CurrentTime);
+            MovePointer(rect.left + 10, rect.top + 10);
+            Settle();
+        }
+        return w;
+    }
+
+    // Moves the pointer to the local point (v, h) of the window, wherever
+    // its X window lies on the screen.
+    void MovePointerTo(WindHandle w, int v, int h) {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(gDisplay, (*w)->xWindow, DefaultRootWindow(gDisplay), 0, 0, &x, &y, &child);
+        MovePointer(x + h - (*w)->localRect.left, y + v - (*w)->localRect.top);
+    }
+
+    // Serves X input and queued events with one-pass loops until done holds.
+    bool Serve(const std::function<bool()> &done, int timeoutMs = 5000) {
+        return PumpUntil(done, [] { WMainLoop(0); }, timeoutMs);
+    }
+    // Serves until neither the X connection nor the queue holds anything and
+    // no window waits for its update, then forgets what was seen.
+    void Settle() {
+        XSync(gDisplay, False);
+        WMainLoop(0);
+        Serve([] { return XPending(gDisplay) == 0 && WEventQSize() == 0 && !WAnyInvalid(); });
+        SeenEvents().clear();
+    }
+
+    // The events of a code that reached the window (any window for null).
+    static std::vector<WEvent> Seen(intptr_t what, WindHandle window = nullptr) {
+        std::vector<WEvent> out;
+        for (const SeenEvent &s : SeenEvents())
+            if (s.event.what == what && (!window || s.window == window)) out.push_back(s.event);
+        return out;
+    }
+    static bool Saw(intptr_t what, WindHandle window = nullptr) { return !Seen(what, window).empty(); }
+
+private:
+    std::string savedDisplay_;
+    std::vector<std::string> args_;
+    std::vector<char *> argv_;
+    std::vector<WindHandle> windows_;
+};

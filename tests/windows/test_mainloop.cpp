@@ -1,0 +1,355 @@
+// The main loop: one pass, the dropped weLeaveProxyLoop, the proxy root loop,
+// the loop controls, background slices and suspension, WEventAvail with
+// motion held back by a window's idle filter, the modal window's refusal of
+// input elsewhere, Expose to weWindDraw, and WM_DELETE_WINDOW to the hidden
+// top-level window.
+#include "windows/mainloop.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/qbdebug.h"
+#include "platform/qbmemory.h"
+#include "tests/platform/platformtest.h"
+#include "windows/eventq.h"
+#include "windows/laterstandin.h"
+#include "windows/updatestandin.h"
+#include "windows/wind.h"
+#include "windows/windgeom.h"
+#include "windows/window.h"
+// X last: its macros must not reach the project's headers.
+#include "tests/windows/xtest.h"
+#include "tests/windows/looptest.h"
+
+namespace {
+
+// The background hooks count their calls and answer a set urgency.
+std::atomic<int32> gSlices{0}, gAsks{0};
+int32 gUrgency = 0;
+int32 gLastSliceFlag = -1;
+int32 CountSlice(int32 flag) {
+    gSlices++;
+    gLastSliceFlag = flag;
+    return gUrgency;
+}
+int32 CountAsk() {
+    gAsks++;
+    return gUrgency;
+}
+
+class MainLoop : public LoopTest {
+protected:
+    void SetUp() override {
+        LoopTest::SetUp();
+        saved_ = WSetMainLoopHooks(WMainLoopHooks{CountSlice, CountAsk});
+        gSlices = gAsks = 0;
+        gUrgency = 0;
+        LaterStandInReset();
+    }
+    void TearDown() override {
+        WSetMainLoopHooks(saved_);
+        LoopTest::TearDown();
+    }
+    static void PostUser(int32 subCode, int32 levelKind = kWPostAnyLoop) {
+        WEvent e = WMakeUserEvent(kWAppWindow, subCode, 0, 0, 0, 0, 0);
+        ASSERT_EQ(WPostEvent(&e, 0, levelKind), mgNoErr);
+    }
+    static void Post(intptr_t what, int32 levelKind = kWPostAnyLoop) {
+        WEvent e{what, kWAppWindow, 0, 0, 0, 0, 0, {}};
+        ASSERT_EQ(WPostEvent(&e, 0, levelKind), mgNoErr);
+    }
+    static std::vector<int32> UserCodes() {
+        std::vector<int32> codes;
+        for (const SeenEvent &s : SeenEvents())
+            if (s.event.what == weUserEvent) codes.push_back(WEventUserSubCode(s.event));
+        return codes;
+    }
+    WMainLoopHooks saved_{};
+};
+
+// ---- Passes and loop controls ----
+
+TEST_F(MainLoop, AOnePassLoopTakesOneEventAndLeavesTheNextLoopFree) {
+    Settle();
+    gSlices = gAsks = 0;
+    PostUser(1);
+    PostUser(2);
+    gMemCompactNow = 1;
+    gMenuBarStale = 1;
+    EXPECT_EQ(WMainLoop(0), 0);
+    EXPECT_EQ(UserCodes(), std::vector<int32>({1}));
+    EXPECT_EQ(gNestingLevel.load(), 0);
+    EXPECT_EQ(gSlices.load(), 1);
+    EXPECT_EQ(gLastSliceFlag, 0);
+    EXPECT_EQ(gMemCompactNow.load(), 0);
+    EXPECT_EQ(LaterStandInCallsNow()->updateBar, 1);
+    EXPECT_EQ(gMenuBarStale, 0);
+    EXPECT_GE(LaterStandInCallsNow()->endTrack, 1);
+    // The next one-pass loop runs too.
+    WMainLoop(0);
+    EXPECT_EQ(UserCodes(), std::vector<int32>({1, 2}));
+}
+
+// A dropped weLeaveProxyLoop skips the rest of its pass, so a one-pass loop
+// runs a second pass for the next event.
+TEST_F(MainLoop, ADroppedLeaveProxyLoopSkipsItsPass) {
+    Settle();
+    gSlices = 0;
+    Post(weLeaveProxyLoop);
+    PostUser(7);
+    WMainLoop(0);
+    EXPECT_EQ(UserCodes(), std::vector<int32>({7}));
+    EXPECT_FALSE(Saw(weLeaveProxyLoop));
+    EXPECT_EQ(gSlices.load(), 1);
+    EXPECT_EQ(WEventQSize(), 0);
+}
+
+// The application window's procedure of the proxy test: 1 runs a proxy root
+// loop, 3 quits; it notes the nesting level and the proxy count it ran at.
+std::vector<std::pair<int32, int32>> gLevels;
+int32 ProxyProc(WEvent *event, intptr_t refCon) {
+    RecordEvent(event, refCon);
+    if (event->what != weUserEvent) return 0;
+    gLevels.push_back({gNestingLevel.load(), gProxyRootLoop});
+    switch (WEventUserSubCode(*event)) {
+        case 1: {
+            // Only a root loop takes events of the root level.
+            WEvent e2 = WMakeUserEvent(kWAppWindow, 2, 0, 0, 0, 0, 0);
+            WPostEvent(&e2, 0, kWPostRootLoop);
+            WEvent leave{weLeaveProxyLoop, kWAppWindow, 0, 0, 0, 0, 0, {}};
+            WPostEvent(&leave, 0, kWPostAnyLoop);
+            WProxyRootLoop();
+            gLevels.push_back({gNestingLevel.load(), gProxyRootLoop});
+            WEvent e3 = WMakeUserEvent(kWAppWindow, 3, 0, 0, 0, 0, 0);
+            WPostEvent(&e3, 0, kWPostRootLoop);
+            break;
+        }
+        case 3:
+            WQuit();
+            break;
+    }
+    return 1;
+}
+
+TEST_F(MainLoop, AProxyRootLoopServesTheRootLevelUntilItIsLeft) {
+    gLevels.clear();
+    WSetEventProc(gAppWind, ProxyProc);
+    PostUser(1, kWPostRootLoop);
+    WMainLoop(1);
+    EXPECT_EQ(UserCodes(), std::vector<int32>({1, 2, 3}));
+    std::vector<std::pair<int32, int32>> expected = {{1, 0}, {1, 1}, {1, 0}, {1, 0}};
+    EXPECT_EQ(gLevels, expected);
+    EXPECT_EQ(gNestingLevel.load(), 0);
+    EXPECT_EQ(gProxyRootLoop, 0);
+    EXPECT_EQ(gWQuitFlag.load(), 1);
+    // After a quit no loop runs a pass.
+    PostUser(4);
+    WMainLoop(1);
+    WMainLoop(0);
+    EXPECT_EQ(UserCodes(), std::vector<int32>({1, 2, 3}));
+}
+
+// A nested loop returns after the pass in which WQuitNestedMainLoop was
+// called; the outer loop goes on.
+int32 NestingProc(WEvent *event, intptr_t refCon) {
+    RecordEvent(event, refCon);
+    if (event->what != weUserEvent) return 0;
+    switch (WEventUserSubCode(*event)) {
+        case 1:
+            WMainLoop(1);  // a modal loop
+            gLevels.push_back({gNestingLevel.load(), 0});
+            break;
+        case 2:
+            gLevels.push_back({gNestingLevel.load(), 0});
+            WQuitNestedMainLoop();
+            break;
+        case 3:
+            WQuit();
+            break;
+    }
+    return 1;
+}
+
+TEST_F(MainLoop, QuittingANestedLoopReturnsToItsCaller) {
+    gLevels.clear();
+    WSetEventProc(gAppWind, NestingProc);
+    PostUser(1);
+    PostUser(2);
+    PostUser(3, kWPostRootLoop);
+    WMainLoop(1);
+    EXPECT_EQ(UserCodes(), std::vector<int32>({1, 2, 3}));
+    std::vector<std::pair<int32, int32>> expected = {{2, 0}, {1, 0}};
+    EXPECT_EQ(gLevels, expected);
+    EXPECT_EQ(gNestingLevel.load(), 0);
+}
+
+TEST_F(MainLoop, PostQuitQueuesOneQuitForTheRootLoop) {
+    EXPECT_EQ(WPostQuit(), mgNoErr);
+    EXPECT_EQ(WPostQuit(), mgNoErr);
+    gNestingLevel = 1;
+    EXPECT_EQ(WEventQSize(), 1);
+    gNestingLevel = 2;
+    EXPECT_EQ(WEventQSize(), 0);
+    gNestingLevel = 0;
+    EXPECT_TRUE(WIsAtRootLevel());
+    gNestingLevel = 1;
+    gTrackLevel = 1;
+    EXPECT_FALSE(WIsAtRootLevel());
+    gTrackLevel = 0;
+    gNestingLevel = 0;
+}
+
+// The background slice gets the suspended flag; WFakeSuspend saves and puts
+// back the flag and refuses the token in force.
+TEST_F(MainLoop, FakeSuspensionReachesTheBackgroundSlice) {
+    Settle();
+    EXPECT_EQ(gWM.suspended, 0);
+    WFakeSuspend(5);
+    EXPECT_EQ(gWM.suspended, 1);
+    WMainLoop(0);
+    EXPECT_EQ(gLastSliceFlag, 1);
+    EXPECT_EQ(WEventAvail(), 1);
+    {
+        ContinueAfterAssert keepGoing;
+        WFakeSuspend(5);
+    }
+    WFakeSuspend(0);
+    EXPECT_EQ(gWM.suspended, 0);
+    WMainLoop(0);
+    EXPECT_EQ(gLastSliceFlag, 0);
+    {
+        ContinueAfterAssert keepGoing;
+        WFakeSuspend(0);
+    }
+    EXPECT_EQ(gWM.suspended, 0);
+    EXPECT_EQ(WSuspendResumeFloaters(9), 9);
+    EXPECT_EQ(WBackgroundGiveTime(8), 8);
+}
+
+// An event posted by another thread wakes the loop from its idle sleep.
+TEST_F(MainLoop, APostFromAnotherThreadEndsTheIdleSleep) {
+    Settle();
+    WSetEventProc(gAppWind, NestingProc);
+    std::thread poster([] {
+        WEvent e = WMakeUserEvent(kWAppWindow, 3, 0, 0, 0, 0, 0);
+        WPostEvent(&e, 0, kWPostAnyLoop);
+    });
+    WMainLoop(1);  // returns once event 3 has quit
+    poster.join();
+    EXPECT_EQ(UserCodes(), std::vector<int32>({3}));
+}
+
+// ---- WEventAvail ----
+
+TEST_F(MainLoop, EventAvailTakesHeldBackMotionOffTheXQueue) {
+    WindHandle w = MakeWindow(kWStyleDocWindow, Rect{100, 100, 300, 300});
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(WEventAvail(), 0);
+    // An empty idle region with the flag set holds back every move.
+    Rect none = {0, 0, 0, 0};
+    WSetIdleRgn(w, &none, 1);
+    for (int i = 1; i <= 5; i++) MovePointer(120 + i, 130 + i);
+    XSync(gDisplay, False);
+    ASSERT_GT(XEventsQueued(gDisplay, QueuedAlready), 0);
+    EXPECT_EQ(WEventAvail(), 0);
+    EXPECT_EQ(XEventsQueued(gDisplay, QueuedAlready), 0);
+    // With every move let through, a move is something to deliver, and stays.
+    WSetIdleRgn(w, nullptr, 0);
+    MovePointer(140, 150);
+    XSync(gDisplay, False);
+    EXPECT_EQ(WEventAvail(), 1);
+    EXPECT_GT(XEventsQueued(gDisplay, QueuedAlready), 0);
+    Settle();
+    // A queued event, an invalid window and tracking each count.
+    PostUser(1);
+    EXPECT_EQ(WEventAvail(), 1);
+    Settle();
+    WMainLoop(0);
+    EXPECT_EQ(WEventAvail(), 0);
+    WInvalRect(w, nullptr);
+    EXPECT_EQ(WEventAvail(), 1);
+    WMainLoop(0);
+    EXPECT_TRUE(Saw(weWindDraw, w));
+    EXPECT_EQ(WEventAvail(), 0);
+    gTrackLevel = 1;
+    EXPECT_EQ(WEventAvail(), 1);
+    gTrackLevel = 0;
+}
+
+// ---- Modal windows ----
+
+int32 gBells = 0;
+int CountBell(Display *, int) {
+    gBells++;
+    return 1;
+}
+
+TEST_F(MainLoop, AModalWindowRefusesPressesElsewhereButTakesTheirReleaseAndKeys) {
+    WindHandle doc = MakeWindow(kWStyleDocWindow, Rect{100, 100, 300, 300});
+    WindHandle modal = MakeWindow(kWStyleModal | kWStyleTopLevel, Rect{100, 400, 200, 600}, false);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(modal, nullptr);
+    WindHandle top = nullptr;
+    ASSERT_TRUE(WModalWindExist(&top));
+    EXPECT_EQ(top, modal);
+    gBells = 0;
+    gXDoor.XBell = CountBell;
+    XSetInputFocus(gDisplay, (*doc)->xWindow, RevertToPointerRoot, CurrentTime);
+    MovePointer(150, 150);
+    Settle();
+    PressButton(1);
+    ASSERT_TRUE(Serve([] { return gBells > 0; }));
+    EXPECT_EQ(gBells, 1);
+    EXPECT_FALSE(Saw(weMouseDown, doc));
+    ReleaseButton(1);
+    ASSERT_TRUE(Serve([&] { return Saw(weMouseUp, doc); }));
+    // A key typed in the other window goes to the modal one.
+    XSetInputFocus(gDisplay, (*doc)->xWindow, RevertToPointerRoot, CurrentTime);
+    Settle();
+    TypeKey(XK_k);
+    ASSERT_TRUE(Serve([&] { return Saw(weKey); }));
+    std::vector<WEvent> keys = Seen(weKey);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].window, reinterpret_cast<intptr_t>(modal));
+    EXPECT_EQ(WGetFocus(), modal);
+    // A press in the modal window itself is delivered.
+    MovePointer(450, 150);
+    Settle();
+    Click(1);
+    ASSERT_TRUE(Serve([&] { return Saw(weMouseDown, modal) && Saw(weMouseUp, modal); }));
+    EXPECT_EQ(gBells, 1);
+}
+
+// ---- Client messages ----
+
+void SendDelete(unsigned long window) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = gWMProtocolsAtom;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(gWMDeleteWindowAtom);
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(gDisplay, window, False, 0, &e);
+    XFlush(gDisplay);
+}
+
+TEST_F(MainLoop, DeleteWindowToTheHiddenTopLevelWindowQuits) {
+    ASSERT_NE(gTopLevel, 0ul);
+    Settle();
+    WindHandle closeable = MakeWindow(kWStyleDocWindow, Rect{100, 100, 200, 200}, false);
+    ASSERT_NE(closeable, nullptr);
+    SendDelete((*closeable)->xWindow);
+    ASSERT_TRUE(Serve([&] { return Saw(weCloseRequest, closeable); }));
+    EXPECT_EQ(Seen(weCloseRequest, closeable)[0].where, 0);
+    EXPECT_EQ(gWQuitFlag.load(), 0);
+    SendDelete(gTopLevel);
+    ASSERT_TRUE(Serve([] { return gWQuitFlag.load() != 0; }));
+    // Every loop returns at once now.
+    PostUser(1);
+    EXPECT_EQ(WMainLoop(1), 0);
+    EXPECT_EQ(gNestingLevel.load(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// Stand-ins for tracking, the root cursor, the idle filter, the timers of a
+// dying window, the menu bar's redraw, the selection and the graphics-expose
+// queue: the state their callers rely on, and a count of every call.
+#include "windows/laterstandin.h"
+
+#include "platform/qbdebug.h"
+#include "windows/eventq.h"
+#include "windows/window.h"
+// Xlib last: its macros must not reach the project's headers.
+#include "graphics/xdoor.h"
+
+int32 gMenuBarStale = 0;
+int32 gSelectionControl = 0;
+
+namespace {
+
+LaterStandInCalls gCalls{};
+
+// The graphics-expose ring: 100 slots, the entries in use are head + 1 up
+// to tail (modulo the size), the oldest at head + 1; empty when head = tail.
+constexpr int32 kExposeRingSize = 100;
+Point gExposeRing[kExposeRingSize];
+int32 gExposeHead = 0, gExposeTail = 0;
+
+bool PointInRect(Point p, const Rect &r) {
+    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
+}
+
+}  // namespace
+
+extern "C" void WEndTrack(void) {
+    gCalls.endTrack++;
+    gTrackLevel.store(0);
+}
+
+extern "C" int32 WSetRootCursor(int32 cursor) {
+    gCalls.setRootCursor++;
+    if (cursor != 0 && cursor != -1 && cursor != -2) cursor = int32(int16(cursor & 0xffff));
+    int32 previous = gWM.rootCursor;
+    gWM.rootCursor = cursor;
+    return previous;
+}
+
+extern "C" void WSetIdleRgn(WindHandle window, const Rect *region, int32 flag) {
+    gCalls.setIdleRgn++;
+    window = WRealWind(window);
+    if (!window) return;
+    (*window)->idleRgn = region ? *region : Rect{0, 0, 0, 0};
+    (*window)->idleFlag = flag;
+}
+
+extern "C" int32 WIdleRgnLetsThrough(WindHandle window, Point local) {
+    if (window == kWindCurrent || window == kWindApp) window = WRealWind(window);
+    if (!window) return 1;
+    const WindRec &w = **window;
+    bool inside = PointInRect(local, w.idleRgn);
+    return inside == (w.idleFlag != 0);
+}
+
+extern "C" void WKillWindTimers(WindHandle /*window*/) { gCalls.killWindTimers++; }
+
+extern "C" intptr_t MUpdateBar(intptr_t value) {
+    gCalls.updateBar++;
+    gMenuBarStale = 0;
+    return value;
+}
+
+extern "C" void WSelectionClear(void) {
+    gCalls.selectionClear++;
+    gSelectionControl = 0;
+}
+
+extern "C" void WAnswerSelectionRequest(const XEvent *request) {
+    gCalls.selectionRequest++;
+    if (!request || request->type != SelectionRequest || !gDisplay) return;
+    const XSelectionRequestEvent &asked = request->xselectionrequest;
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.display = gDisplay;
+    reply.xselection.requestor = asked.requestor;
+    reply.xselection.selection = asked.selection;
+    reply.xselection.target = asked.target;
+    reply.xselection.property = None;  // nothing is held to convert
+    reply.xselection.time = asked.time;
+    // The requestor may be gone: its BadWindow is ignored while we answer.
+    gXDoor.XSync(gDisplay, False);
+    gInSelectionReply = 1;
+    gXDoor.XSendEvent(gDisplay, asked.requestor, False, 0, &reply);
+    gXDoor.XSync(gDisplay, False);
+    gInSelectionReply = 0;
+}
+
+extern "C" bool XEnqGraphicsExpose(Point offset) {
+    int32 next = (gExposeTail + 1) % kExposeRingSize;
+    if (next == gExposeHead) return false;
+    gExposeRing[next] = offset;
+    gExposeTail = next;
+    return true;
+}
+
+extern "C" int32 XDeqGraphicsExpose(Point *sum, int32 remove) {
+    gCalls.deqGraphicsExpose++;
+    if (gExposeHead == gExposeTail) {
+        DBPrintf("queue already empty");
+        return 0;
+    }
+    int32 oldest = (gExposeHead + 1) % kExposeRingSize;
+    if (sum) {
+        Point total{0, 0};
+        for (int32 i = oldest; i != gExposeTail;) {
+            i = (i + 1) % kExposeRingSize;
+            total.v = int16(total.v + gExposeRing[i].v);
+            total.h = int16(total.h + gExposeRing[i].h);
+        }
+        *sum = total;
+    }
+    if (remove) gExposeHead = oldest;
+    return 1;
+}
+
+extern "C" const LaterStandInCalls *LaterStandInCallsNow(void) { return &gCalls; }
+
+extern "C" void LaterStandInReset(void) {
+    gCalls = LaterStandInCalls{};
+    gExposeHead = gExposeTail = 0;
+    gMenuBarStale = 0;
+    gSelectionControl = 0;
+}

@@ -1,0 +1,79 @@
+// Stand-ins for the window services that are not built yet but that the main
+// loop, the window records and geometry already call: tracking and the root
+// cursor, the idle (mouse-move) filter, window timers of a dying window, the
+// menu bar's redraw, the selection and the graphics-expose queue of scrolls.
+// Each keeps the little state its callers rely on and counts its calls, so
+// that tests can see the steps taken. User-interface thread only.
+#pragma once
+
+#include "platform/manager.h"
+#include "platform/qbrect.h"
+#include "windows/wind.h"
+
+// Xlib's event record, named here without bringing in Xlib's macros.
+union _XEvent;
+
+// How often each stand-in was called since the last LaterStandInReset.
+struct LaterStandInCalls {
+    int32 endTrack;           // WEndTrack
+    int32 setRootCursor;      // WSetRootCursor
+    int32 setIdleRgn;         // WSetIdleRgn
+    int32 killWindTimers;     // WKillWindTimers
+    int32 updateBar;          // MUpdateBar
+    int32 selectionClear;     // WSelectionClear
+    int32 selectionRequest;   // WAnswerSelectionRequest
+    int32 deqGraphicsExpose;  // XDeqGraphicsExpose
+};
+
+extern "C" {
+// Tracking: ends the tracking loop when one runs (gTrackLevel back to 0).
+// Every main loop calls it on entry.
+void WEndTrack(void);
+
+// The cursor over every window: stores it in gWM.rootCursor (values other
+// than 0, -1 and -2 keep only their low 16 bits) and returns the previous
+// one. 0 gives every window its own cursor back. No X cursor is set yet.
+int32 WSetRootCursor(int32 cursor);
+
+// The idle filter of pointer moves: the window's idle region becomes the
+// rectangle (null or empty: an empty region) and its idle flag flag. A move
+// at local point P is delivered only when (P lies in the idle region) equals
+// the idle flag; a new window has an empty region and flag 0, so every move
+// is delivered.
+void WSetIdleRgn(WindHandle window, const Rect *region, int32 flag);
+// Whether a move at the local point passes the window's idle filter; true
+// for a null window.
+int32 WIdleRgnLetsThrough(WindHandle window, Point local);
+
+// Kills every timer of the window (the window record is being freed). The
+// window timers are not built: nothing is ever pending, the call is counted.
+void WKillWindTimers(WindHandle window);
+
+// The menu bar's redraw: set when the bar must be drawn again; MUpdateBar
+// clears it and returns its argument. The main loop calls MUpdateBar
+// whenever the flag is set.
+extern int32 gMenuBarStale;
+intptr_t MUpdateBar(intptr_t value);
+
+// The selection: whether the program owns PRIMARY. WSelectionClear clears
+// it (another client took the selection). WAnswerSelectionRequest answers a
+// SelectionRequest event: no selection data is held yet, so every request
+// is refused with a SelectionNotify whose property is None.
+extern int32 gSelectionControl;
+void WSelectionClear(void);
+void WAnswerSelectionRequest(const union _XEvent *request);
+
+// The graphics-expose queue: a ring of the offsets {v, h} of scrolls whose
+// GraphicsExpose or NoExpose events are still outstanding (at most 99).
+// XEnqGraphicsExpose queues one (a scroll does; false when the ring is full).
+// XDeqGraphicsExpose takes the oldest: 0 when the ring is empty, else 1,
+// with *sum (when sum is given) the sum of the offsets of every scroll queued
+// after it, and the oldest removed when remove is non-zero.
+bool XEnqGraphicsExpose(Point offset);
+int32 XDeqGraphicsExpose(Point *sum, int32 remove);
+
+// The calls counted so far; LaterStandInReset zeroes the counts, empties
+// the graphics-expose ring and clears gMenuBarStale and gSelectionControl.
+const LaterStandInCalls *LaterStandInCallsNow(void);
+void LaterStandInReset(void);
+}

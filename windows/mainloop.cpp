@@ -1,0 +1,436 @@
+// The main loop and its pass, the dispatch of X events by type, the client
+// messages of the window manager, the loop controls, the idle sleep on the X
+// connection and the wake-up pipe, and WEventAvail. On the user-interface
+// thread, except WWakeMainLoop.
+#include "windows/mainloop.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <thread>
+
+#include "platform/mgconfig.h"
+#include "platform/occur.h"
+#include "platform/qbdebug.h"
+#include "platform/qbmemory.h"
+#include "windows/eventq.h"
+#include "windows/laterstandin.h"
+#include "windows/updatestandin.h"
+#include "windows/wind.h"
+#include "windows/windgeom.h"
+#include "windows/window.h"
+// Xlib last: its macros must not reach the project's headers.
+#include "windows/keys_x.h"
+
+int32 gProxyRootLoop = 0;
+std::atomic<uint32> gLastKeyOrMouseTime{0};
+int32 gXEventPrint = 0;
+
+namespace {
+
+constexpr const char *kDBSource = "window";
+
+// The idle sleeps of a pass by urgency (milliseconds).
+constexpr int32 kIdleSleep = 100;
+constexpr int32 kBusySleep = 5;
+
+// Cleared by WQuitNestedMainLoop and by a one-pass loop; set again whenever
+// a loop returns.
+int32 gContinue = 1;
+
+// WFakeSuspend's token in force and the suspended flag it saved.
+int32 gSuspendToken = 0;
+int32 gSavedSuspended = 0;
+
+// The thread that runs the main loop; WEventAvail touches the X connection
+// only there (Xlib is not shared between threads here).
+std::atomic<std::thread::id> gLoopThread{};
+
+int32 DefaultBackground(int32) { return 0; }
+int32 DefaultBackgroundImportant() { return 0; }
+WMainLoopHooks gHooks = {DefaultBackground, DefaultBackgroundImportant};
+
+// The wake-up pipe: WPostEvent writes one byte while none is unread, the idle
+// sleep polls its read end beside the X connection and drains it.
+std::once_flag gPipeOnce;
+int gWakePipe[2] = {-1, -1};
+std::atomic<bool> gWakePending{false};
+
+void MakeWakePipe() {
+    std::call_once(gPipeOnce, [] {
+        if (pipe2(gWakePipe, O_NONBLOCK | O_CLOEXEC) != 0) gWakePipe[0] = gWakePipe[1] = -1;
+    });
+}
+
+void DrainWakePipe() {
+    gWakePending.store(false, std::memory_order_relaxed);
+    char buf[64];
+    while (gWakePipe[0] >= 0 && read(gWakePipe[0], buf, sizeof buf) > 0) {
+    }
+}
+
+// Sleeps up to ms milliseconds, waking at once for input on the X connection
+// or a posted event. The user-interface countdown word of gAA reads 0 while
+// it sleeps, as in WSleep, and gets its value back afterwards unless another
+// thread stored a new one meanwhile.
+void IdleSleep(int32 ms) {
+    if (ms <= 0) return;
+    MakeWakePipe();
+    AsyncActionBlock *aa = gAA.load(std::memory_order_acquire);
+    int32 saved = aa ? aa->uiCountdown.exchange(0, std::memory_order_relaxed) : 0;
+    // Neither events Xlib has read already nor events queued before the last
+    // drain of the pipe would wake the poll: they are served at once.
+    if (!(gDisplay && gXDoor.XEventsQueued(gDisplay, QueuedAlready) > 0) && WEventQSize() == 0) {
+        pollfd fds[2];
+        nfds_t n = 0;
+        if (gDisplay) fds[n++] = pollfd{gXDoor.XConnectionNumber(gDisplay), POLLIN, 0};
+        if (gWakePipe[0] >= 0) fds[n++] = pollfd{gWakePipe[0], POLLIN, 0};
+        while (poll(fds, n, ms) < 0 && errno == EINTR) {
+        }
+    }
+    DrainWakePipe();
+    if (saved) {
+        int32 expected = 0;
+        aa->uiCountdown.compare_exchange_strong(expected, saved, std::memory_order_relaxed);
+    }
+}
+
+WindHandle ModalWindow() {
+    WindHandle modal = nullptr;
+    return WModalWindExist(&modal) ? modal : nullptr;
+}
+
+bool OutsideModal(WindHandle modal, unsigned long xWindow) {
+    return modal && *modal && (*modal)->xWindow != xWindow;
+}
+
+void NoteTime(Time time) { gLastKeyOrMouseTime.store(uint32(time), std::memory_order_relaxed); }
+
+const char *OnOff(int32 flag) { return flag ? "on" : "off"; }
+
+// The debug keys (Mk and Shift with '?', 'X' or 'Y'). Returns true when the
+// key was one of them and must not be delivered.
+bool DebugKey(const XKeyEvent &key, const WEvent &event) {
+    if (!gDebugKeys || !(key.state & Mod1Mask) || !(event.modifiers & kWModShift)) return false;
+    switch (event.ch) {
+        case '?':
+            DBPrintf("Sparc options");
+            DBPrintf(" Y  toggle XSynchronize. currently %s", OnOff(gXSynchronize));
+            DBPrintf(" X  toggle XEvent printing. currently %s", OnOff(gXEventPrint));
+            return false;
+        case 'X':
+            gXEventPrint = !gXEventPrint;
+            DBPrintf("turning XEvent printing %s.", OnOff(gXEventPrint));
+            return true;
+        case 'Y':
+            gXSynchronize = !gXSynchronize;
+            DBPrintf("turning XSynchronize %s.", OnOff(gXSynchronize));
+            if (gDisplay) gXDoor.XSynchronize(gDisplay, gXSynchronize ? True : False);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void HandleKeyPress(const XKeyEvent &key) {
+    NoteTime(key.time);
+    WindHandle target;
+    WindHandle modal = ModalWindow();
+    if (OutsideModal(modal, key.window)) {
+        WBringToFront(modal);
+        target = modal;
+    } else {
+        target = WHostWindToWind(key.window);
+    }
+    WSetFocus(target);
+    if (!target) return;
+    WEvent event;
+    WTranslateKey(&key, target, &event);
+    if (DebugKey(key, event)) return;
+    WDispatchEvent(&event);
+}
+
+// A key release tells the window the modifiers without the released key, at
+// the place of the last mouse event.
+void HandleKeyRelease(const XKeyEvent &key) {
+    NoteTime(key.time);
+    if (OutsideModal(ModalWindow(), key.window)) return;
+    WindHandle window = WHostWindToWind(key.window);
+    if (!window) return;
+    WEvent *last = WLastMouseEvent();
+    last->window = reinterpret_cast<intptr_t>(window);
+    last->modifiers = intptr_t(WTranslateModifiers(key.state, 0) & ~WKeyModifierBit(key.keycode));
+    WEvent event = *last;
+    event.what = weMouseIdle;
+    WDispatchEvent(&event);
+}
+
+void TranslateAndDispatchMouse(const XEvent &xe) {
+    WEvent event;
+    if (!WTranslateMouse(&xe, &event)) return;
+    // The tracking loop takes its mouse events itself.
+    if (gTrackLevel.load(std::memory_order_relaxed) == 0) WDispatchEvent(&event);
+}
+
+// Invalidates an exposed X rectangle, moved by the window's local origin.
+void InvalidateExposed(WindHandle window, int x, int y, int width, int height, Point offset) {
+    if (!window || !*window) return;
+    const Rect &local = (*window)->localRect;
+    Rect r;
+    r.top = int16(y + offset.v + local.top);
+    r.left = int16(x + offset.h + local.left);
+    r.bottom = int16(r.top + height);
+    r.right = int16(r.left + width);
+    WInvalRect(window, &r);
+}
+
+void HandleClientMessage(const XClientMessageEvent &c) {
+    if (!gWMProtocolsAtom || c.message_type != gWMProtocolsAtom || c.format != 32 ||
+        static_cast<unsigned long>(c.data.l[0]) != gWMDeleteWindowAtom)
+        return;
+    if (gTopLevel && c.window == gTopLevel) {
+        WQuit();
+        return;
+    }
+    WindHandle window = WHostWindToWind(c.window);
+    if (!window || !((*window)->style & kWStyleCloseable)) return;
+    WindHandle modal = ModalWindow();
+    if (modal && modal != window && !((*window)->style & kWStyleCloseWhileModal)) return;
+    WEvent event{weCloseRequest, reinterpret_cast<intptr_t>(window), 0, 0, 0, 0, 0, {}};
+    WSendEvent(&event);
+}
+
+void HandleMapping(XMappingEvent &m) {
+    if (m.request != MappingKeyboard && m.request != MappingModifier) return;
+    gXDoor.XRefreshKeyboardMapping(&m);
+    // The kept map is fetched again at its next use.
+    if (m.request == MappingModifier && WModifierMapKept()) WForgetModifierMap();
+}
+
+void SetVisible(unsigned long xWindow, int32 visible) {
+    WindHandle window = WHostWindToWind(xWindow);
+    // A map or unmap the program asked for itself has set the state already.
+    if (window && (WIsVisible(window) != 0) != (visible != 0)) WSetVisibleState(window, visible);
+}
+
+void DispatchXEvent(XEvent &xe) {
+    switch (xe.type) {
+        case KeyPress:
+            HandleKeyPress(xe.xkey);
+            break;
+        case KeyRelease:
+            HandleKeyRelease(xe.xkey);
+            break;
+        case ButtonPress: {
+            NoteTime(xe.xbutton.time);
+            WindHandle modal = ModalWindow();
+            if (OutsideModal(modal, xe.xbutton.window)) {
+                WBeep();
+                WBringToFront(modal);
+                break;
+            }
+            TranslateAndDispatchMouse(xe);
+            break;
+        }
+        case ButtonRelease:
+            NoteTime(xe.xbutton.time);
+            TranslateAndDispatchMouse(xe);
+            break;
+        case MotionNotify:
+            NoteTime(xe.xmotion.time);
+            if (OutsideModal(ModalWindow(), xe.xmotion.window)) break;
+            TranslateAndDispatchMouse(xe);
+            break;
+        case LeaveNotify:
+            if (WindHandle window = WHostWindToWind(xe.xcrossing.window)) {
+                WEvent event{weMouseLeave, reinterpret_cast<intptr_t>(window), 0, 0, 0, 0, 0, {}};
+                WDispatchEvent(&event);
+            }
+            break;
+        case FocusIn:
+        case FocusOut:
+            if (WindHandle window = WHostWindToWind(xe.xfocus.window))
+                DoTWindActivate(window, xe.type == FocusIn ? 1 : 0);
+            break;
+        case Expose: {
+            const XExposeEvent &e = xe.xexpose;
+            InvalidateExposed(WHostWindToWind(e.window), e.x, e.y, e.width, e.height, Point{0, 0});
+            break;
+        }
+        case GraphicsExpose: {
+            const XGraphicsExposeEvent &e = xe.xgraphicsexpose;
+            Point offset = {0, 0};
+            if (!XDeqGraphicsExpose(&offset, e.count == 0 ? 1 : 0)) offset = Point{0, 0};
+            InvalidateExposed(WHostWindToWind(e.drawable), e.x, e.y, e.width, e.height, offset);
+            break;
+        }
+        case NoExpose:
+            XDeqGraphicsExpose(nullptr, 1);
+            break;
+        case UnmapNotify:
+            SetVisible(xe.xunmap.window, 0);
+            break;
+        case MapNotify:
+            SetVisible(xe.xmap.window, 1);
+            break;
+        case ConfigureNotify:
+            WConfigureNotify(&xe);
+            break;
+        case SelectionClear:
+            WSelectionClear();
+            break;
+        case SelectionRequest:
+            WAnswerSelectionRequest(&xe);
+            break;
+        case ClientMessage:
+            HandleClientMessage(xe.xclient);
+            break;
+        case MappingNotify:
+            HandleMapping(xe.xmapping);
+            break;
+        default:
+            break;
+    }
+}
+
+// One slice of background execution; returns its urgency.
+int32 BackgroundSlice() {
+    bool root = WIsAtRootLevel();
+    if (root && gCurWind) DBAssert(kDBSource, __LINE__, "a current window at root level");
+    if (root) gWBackgroundAtRoot = 1;
+    int32 urgency = gHooks.background(gWM.suspended);
+    if (root) {
+        gWBackgroundAtRoot = 0;
+        // Compiled code may have left a window as the port.
+        WGiveUpLazyPort();
+    }
+    return urgency;
+}
+
+}  // namespace
+
+extern "C" int32 WMainLoop(int32 flag, intptr_t /*ignored*/) {
+    gLoopThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    int32 urgency = gHooks.backgroundImportant();
+    WEndTrack();
+    gNestingLevel.fetch_add(1, std::memory_order_relaxed);
+    int32 pending = 0;
+    while (!gWQuitFlag.load(std::memory_order_relaxed) && gContinue) {
+        pending = gDisplay ? gXDoor.XPending(gDisplay) : 0;
+        if (pending) {
+            XEvent xe;
+            gXDoor.XNextEvent(gDisplay, &xe);
+            if (gXEventPrint && xe.type != MotionNotify) DBPrintf("eventType=%d", xe.type);
+            DispatchXEvent(xe);
+        } else if (WUpdateInvalid() == 0) {
+            if (urgency == 0) IdleSleep(kIdleSleep);
+            else if (urgency == 1 && !gAccurateTimer) IdleSleep(kBusySleep);
+        }
+        if (gWQuitFlag.load(std::memory_order_relaxed)) break;
+
+        WEvent event;
+        if (WGetAppEvent(&event)) {
+            if (event.what == weLeaveProxyLoop) {
+                if (gProxyRootLoop > 0 && gNestingLevel.load(std::memory_order_relaxed) == 1) break;
+                continue;  // dropped, and the rest of this pass with it
+            }
+            WDispatchEvent(&event);
+            if (MMGetMemFullInfo(nullptr)) MMShowMemFullInfo(0, 7);
+        }
+        if (gMenuBarStale) MUpdateBar(0);
+        ChkOccurrences();
+        urgency = pending ? gHooks.backgroundImportant() : BackgroundSlice();
+        if (gNestingLevel.load(std::memory_order_relaxed) == 1 &&
+            gMemCompactNow.load(std::memory_order_relaxed)) {
+            AZCompact();
+            gMemCompactNow.store(0, std::memory_order_relaxed);
+        }
+        if (flag && gWM.rootCursor) WSetRootCursor(0);
+        if (!flag) gContinue = 0;
+    }
+    gContinue = 1;
+    gNestingLevel.fetch_sub(1, std::memory_order_relaxed);
+    return pending;
+}
+
+extern "C" void WQuit(void) { gWQuitFlag.store(1, std::memory_order_relaxed); }
+
+extern "C" void WQuitNestedMainLoop(void) { gContinue = 0; }
+
+extern "C" MgErr WPostQuit(void) {
+    WEvent event{weQuit, kWAppWindow, 0, 0, 0, 0, 0, {}};
+    return WPostEvent(&event, 1, kWPostRootLoop);
+}
+
+extern "C" void WProxyRootLoop(void) {
+    int32 nesting = gNestingLevel.exchange(0, std::memory_order_relaxed);
+    WindHandle current = gCurWind;
+    gCurWind = nullptr;
+    gProxyRootLoop++;
+    WMainLoop(1);
+    gProxyRootLoop--;
+    gCurWind = current;
+    gNestingLevel.store(nesting, std::memory_order_relaxed);
+}
+
+extern "C" bool WIsAtRootLevel(void) {
+    return gNestingLevel.load(std::memory_order_relaxed) + gTrackLevel.load(std::memory_order_relaxed) < 2;
+}
+
+extern "C" int32 WEventAvail(void) {
+    ChkOccurrences();
+    if (WEventQSize() != 0 || gTrackLevel.load(std::memory_order_relaxed) != 0 || gWM.suspended) return 1;
+    if (WAnyInvalid()) return 1;
+    std::thread::id loop = gLoopThread.load(std::memory_order_relaxed);
+    if (!gDisplay || (loop != std::thread::id{} && loop != std::this_thread::get_id())) return 0;
+    while (gXDoor.XEventsQueued(gDisplay, QueuedAfterReading) > 0) {
+        XEvent xe;
+        gXDoor.XPeekEvent(gDisplay, &xe);
+        if (xe.type != MotionNotify) return 1;
+        WindHandle window = WHostWindToWind(xe.xmotion.window);
+        if (!window) return 1;
+        Point local = {int16((*window)->localRect.top + xe.xmotion.y),
+                       int16((*window)->localRect.left + xe.xmotion.x)};
+        if (WIdleRgnLetsThrough(window, local)) return 1;
+        gXDoor.XNextEvent(gDisplay, &xe);
+    }
+    return 0;
+}
+
+extern "C" void WFakeSuspend(int32 token) {
+    if (token == gSuspendToken) {
+        DBAssert(kDBSource, __LINE__, "WFakeSuspend with the token in force");
+        return;
+    }
+    if (token) {
+        gSavedSuspended = gWM.suspended;
+        gWM.suspended = 1;
+    } else {
+        gWM.suspended = gSavedSuspended;
+    }
+    gSuspendToken = token;
+}
+
+extern "C" int32 WSuspendResumeFloaters(int32 x) { return x; }
+extern "C" int32 WBackgroundGiveTime(int32 x) { return x; }
+
+extern "C" void WWakeMainLoop(void) {
+    MakeWakePipe();
+    if (gWakePipe[1] < 0 || gWakePending.exchange(true, std::memory_order_relaxed)) return;
+    char byte = 1;
+    while (write(gWakePipe[1], &byte, 1) < 0 && errno == EINTR) {
+    }
+}
+
+WMainLoopHooks WSetMainLoopHooks(const WMainLoopHooks &hooks) {
+    WMainLoopHooks before = gHooks;
+    gHooks.background = hooks.background ? hooks.background : DefaultBackground;
+    gHooks.backgroundImportant =
+        hooks.backgroundImportant ? hooks.backgroundImportant : DefaultBackgroundImportant;
+    return before;
+}
+
+const WMainLoopHooks &WGetMainLoopHooks() { return gHooks; }

@@ -1,0 +1,82 @@
+// The main loop of the user-interface thread: it reads X events and turns
+// them into the program's own events, redraws invalid windows, sleeps when
+// there is nothing to do, takes queued application events, runs the
+// occurrence handlers and gives the user-interface execution system its
+// slices. The application body runs the root loop; modal dialogs, alerts and
+// proxy loops run it nested. Also the loop controls and the wake-up that
+// posting an event gives a sleeping loop.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/manager.h"
+#include "platform/qbrect.h"
+
+// The shell's services that the loop calls, with working defaults (no
+// background work: urgency 0). The application body registers its own.
+struct WMainLoopHooks {
+    // One execution slice of the user-interface execution system; flag is
+    // the suspended state. Returns the urgency: 0 nothing to do, 1 work
+    // queued, 2 urgent.
+    int32 (*background)(int32 flag);
+    // The same urgency without running anything.
+    int32 (*backgroundImportant)(void);
+};
+
+extern "C" {
+// Running proxy root loops (WProxyRootLoop).
+extern int32 gProxyRootLoop;
+// The X server time of the last key event, button event or motion.
+extern std::atomic<uint32> gLastKeyOrMouseTime;
+// The X-event print flag (a debug key toggles it): the loop logs each
+// event's type, the configure handling its serial number.
+extern int32 gXEventPrint;
+
+// Runs passes until WQuit or until the continue flag is cleared; with flag
+// 0 exactly one pass (a dropped weLeaveProxyLoop starts another). The second
+// argument is accepted and ignored.
+// Returns: the result of the last XPending (0 without a display).
+// Side effects: gNestingLevel is one higher while it runs; on leaving the
+// continue flag is set again, so the next loop runs.
+int32 WMainLoop(int32 flag, intptr_t ignored = 0);
+// Sets gWQuitFlag: every running loop returns at its next test, and
+// WSendEvent delivers nothing afterwards.
+void WQuit(void);
+// Clears the continue flag: the innermost running loop returns after its
+// current pass.
+void WQuitNestedMainLoop(void);
+// Queues weQuit for the application window, once (duplicate check),
+// deliverable at the root loop only. Returns WPostEvent's error.
+MgErr WPostQuit(void);
+// Runs WMainLoop(1) as a root loop (nesting level 0 and no current window
+// around it, gProxyRootLoop raised) until weLeaveProxyLoop is taken at its
+// level 1; then puts the three back.
+void WProxyRootLoop(void);
+// Whether gNestingLevel + gTrackLevel is below 2.
+bool WIsAtRootLevel(void);
+// Whether anything would be delivered now: a deliverable queued event,
+// tracking or suspension, a window waiting for its update, or a queued X
+// event other than a motion that its window's idle region holds back.
+// Returns 1 or 0.
+// Side effects: runs ChkOccurrences; takes the held-back motion events off
+// the X queue.
+int32 WEventAvail(void);
+// With a non-zero token saves the suspended flag of gWM and sets it to 1;
+// with 0 puts the saved value back. Passing the token already in force is an
+// internal error (assertion).
+void WFakeSuspend(int32 token);
+// Nothing to do on this system: each returns its argument.
+int32 WSuspendResumeFloaters(int32 x);
+int32 WBackgroundGiveTime(int32 x);
+
+// Wakes a loop sleeping in its idle step; any thread may call it (WPostEvent
+// does).
+void WWakeMainLoop(void);
+}
+
+// Registers the shell's background services; null members get the defaults.
+// Returns the hooks in force before.
+WMainLoopHooks WSetMainLoopHooks(const WMainLoopHooks &hooks);
+// The hooks in force.
+const WMainLoopHooks &WGetMainLoopHooks();
