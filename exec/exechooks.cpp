@@ -6,6 +6,8 @@
 #include "platform/qberrors.h"
 #include "platform/qbfile.h"
 #include "platform/qbhooks.h"
+#include "platform/qbrsrc.h"
+#include "platform/qbstring.h"
 
 namespace {
 
@@ -86,3 +88,19 @@ EngineHooks EngineSetHooks(const EngineHooks &hooks) {
 }
 
 void EngineRestoreHooks(const EngineHooks &saved) { gEngineHooks = saved; }
+
+void AppString(int32 id, const char *builtIn, PStr out) {
+    UHandle h = nullptr;
+    RsrcFileRefnum ref = gEngineHooks.appResFile();
+    if (ref != kNoRsrcFile && RGetString(ref, id, &h) == mgNoErr && h && *h) {
+        PStrCpy(out, *h);
+        return;
+    }
+    CToPStr(builtIn, out);
+}
+
+void AppIndString(int32 id, int32 index, const char *builtIn, PStr out) {
+    RsrcFileRefnum ref = gEngineHooks.appResFile();
+    if (ref != kNoRsrcFile && RGetIndString(ref, out, id, index) == mgNoErr && out[0]) return;
+    CToPStr(builtIn, out);
+}

@@ -98,3 +98,12 @@ extern EngineHooks gEngineHooks;
 EngineHooks EngineSetHooks(const EngineHooks &hooks);
 void EngineRestoreHooks(const EngineHooks &saved);
 const EngineHooks &EngineDefaultHooks();
+
+extern "C" {
+// 'STR ' id of the application resource file (gEngineHooks.appResFile), or
+// the built-in text (a C string) when the file or the string is missing.
+void AppString(int32 id, const char *builtIn, PStr out);
+// Item index of 'STR#' id of the application resource file, or the built-in
+// text when the file, the list or the item is missing or empty.
+void AppIndString(int32 id, int32 index, const char *builtIn, PStr out);
+}

@@ -295,6 +295,15 @@ struct HeldName {
     HeldName &operator=(const HeldName &) = delete;
 };
 
+// The index of the link class that a caller names in *cls; false (a broken
+// invariant) when the code names no class of the table.
+bool KnownClass(uint32 code, int16 *cls) {
+    *cls = FindClassIdx(code);
+    if (*cls >= 0 && *cls < kLinkClassCount) return true;
+    DBAssert(kDBSource, __LINE__, "unknown link class");
+    return false;
+}
+
 bool gLinkerBuilt = false;
 
 }  // namespace
@@ -481,11 +490,8 @@ extern "C" bool PublicPresent(ConstPStr name, uint32 classCode, int32 *row) {
 
 extern "C" int32 AddPublic(uintptr_t object, ConstPStr name, const uint8 *typeBlob, uint32 classCode,
                            FPath path) {
-    const int16 cls = FindClassIdx(classCode);
-    if (cls < 0 || cls >= kLinkClassCount) {
-        DBAssert(kDBSource, __LINE__, "unknown link class");
-        return mgErrArg;
-    }
+    int16 cls = 0;
+    if (!KnownClass(classCode, &cls)) return mgErrArg;
     HeldName held(name);
     if (!held.obj) return mgErrMemFull;
     if (FindPublic(held.hash, cls, held.obj)) return 1;
@@ -535,12 +541,8 @@ extern "C" int32 AddExtern(uintptr_t ownerObject, int32 callSite, ConstPStr owne
                            ConstPStr name, const uint8 *typeBlob, uint32 classCode, FPath callerPath,
                            FPath linkPath) {
     (void)ownerObject;
-    const int16 ownerCls = FindClassIdx(ownerClass);
-    const int16 cls = FindClassIdx(classCode);
-    if (ownerCls < 0 || ownerCls >= kLinkClassCount || cls < 0 || cls >= kLinkClassCount) {
-        DBAssert(kDBSource, __LINE__, "unknown link class");
-        return 0;
-    }
+    int16 ownerCls = 0, cls = 0;
+    if (!KnownClass(ownerClass, &ownerCls) || !KnownClass(classCode, &cls)) return 0;
     HeldName owner(ownerName);
     HeldName target(name);
     if (!owner.obj || !target.obj) return mgErrMemFull;
@@ -618,12 +620,8 @@ extern "C" int32 AddExtern(uintptr_t ownerObject, int32 callSite, ConstPStr owne
 extern "C" int32 RemExtern(uintptr_t ownerObject, int32 callSite, ConstPStr ownerName, uint32 ownerClass,
                            ConstPStr name, uint32 classCode) {
     (void)ownerObject;
-    const int16 ownerCls = FindClassIdx(ownerClass);
-    const int16 cls = FindClassIdx(classCode);
-    if (ownerCls < 0 || ownerCls >= kLinkClassCount || cls < 0 || cls >= kLinkClassCount) {
-        DBAssert(kDBSource, __LINE__, "unknown link class");
-        return 0;
-    }
+    int16 ownerCls = 0, cls = 0;
+    if (!KnownClass(ownerClass, &ownerCls) || !KnownClass(classCode, &cls)) return 0;
     HeldName owner(ownerName);
     HeldName target(name);
     if (!owner.obj || !target.obj) return 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exec/dataspace.h"
+#include "exec/exechooks.h"
 #include "exec/execloop.h"
 #include "exec/execsys.h"
 #include "exec/linker_internal.h"
@@ -24,6 +25,7 @@
 #include "platform/qbextcode.h"
 #include "platform/qbhooks.h"
 #include "platform/qbmemory.h"
+#include "platform/qbprintf.h"
 #include "platform/qbstring.h"
 #include "types/tdtable.h"
 #include "types/typedesc.h"
@@ -36,6 +38,8 @@ LinkRow *Row(int32 row) { return LinkRowAt(row); }
 
 // Why a caller cannot run: a subVI reference whose type (or recursion) is
 // wrong, for a custom control and for any other VI.
+// The alert of a VI that refers to itself through its panel.
+constexpr int32 kRecursiveUseStringID = 2023;
 constexpr uint32 kVIFlagBadCustomCtlRef = 0x400000;
 constexpr uint32 kVIFlagBadSubVIRef = 0x4;
 
@@ -54,9 +58,9 @@ int32 OwnerRow(int32 ext) { return int32(Row(ext)->object); }
 int16 OwnerClass(int32 ext) { return LinkRowClass(Row(OwnerRow(ext))); }
 uintptr_t OwnerObject(int32 ext) { return Row(OwnerRow(ext))->object; }
 
-void DisposeExternPath(int32 ext) {
-    if (Row(ext)->path) FDisposePath(Row(ext)->path);
-    Row(ext)->path = nullptr;
+void DisposeRowPath(int32 row) {
+    if (Row(row)->path) FDisposePath(Row(row)->path);
+    Row(row)->path = nullptr;
 }
 
 // The slot of bytes at a call site of a data space owner: at or past the end
@@ -77,6 +81,13 @@ uint8 *DSSlot(UHandle dsh, int32 callSite, int32 bytes) {
 
 void StoreWord(uint8 *slot, uint32 value) { memcpy(slot, &value, sizeof value); }
 
+// A load method that waits for the link-information loader: the call is
+// recorded and nothing loads.
+int32 RecordLoad(const char *method) {
+    PanelRecordCall(method);
+    return 0;
+}
+
 UHandle VIOfPanelHeap(UHandle heap) {
     if (!heap) return nullptr;
     const ObjHeapHdr *hdr = reinterpret_cast<const ObjHeapHdr *>(*heap);
@@ -86,17 +97,9 @@ UHandle VIOfPanelHeap(UHandle heap) {
 }
 
 void AlertRecursiveUse(ConstPStr name) {
-    static const char kHead[] = "The recursive use of \"";
-    static const char kTail[] = "\" is not allowed.";
-    uint8 msg[256];
-    int32 n = 0;
-    auto add = [&](const uint8 *p, int32 len) {
-        for (int32 i = 0; i < len && n < 255; i++) msg[1 + n++] = p[i];
-    };
-    add(reinterpret_cast<const uint8 *>(kHead), int32(sizeof kHead - 1));
-    add(PStrBuf(name), PStrLen(name));
-    add(reinterpret_cast<const uint8 *>(kTail), int32(sizeof kTail - 1));
-    msg[0] = uint8(n);
+    uint8 format[256], msg[256];
+    AppString(kRecursiveUseStringID, "The recursive use of \"%p\" is not allowed.", format);
+    PPrintfp(msg, format, name);
     gPlatformHooks.alert(msg, 0);
 }
 
@@ -188,7 +191,7 @@ bool TypesAgree(UHandle subVI, UHandle caller, const uint8 *expected, bool isPro
 // ---- The VI classes: 'QBIN', 'QBCC', 'QBPR' ----
 
 void InstPatchMethod(int32 pub, int32 ext, int32 index) {
-    DisposeExternPath(ext);
+    DisposeRowPath(ext);
     const int16 ownerCls = OwnerClass(ext);
     ForCallSites(ext, index, [&](int32 callSite, int32) {
         UHandle target = reinterpret_cast<UHandle>(Row(pub)->object);
@@ -245,100 +248,98 @@ void InstUnPatchMethod(int32 ext, int32 index) {
 // code-resource loader says where a module's patchable words lie, so until
 // it does they are reported and left alone.
 
-void SubrPatchMethod(int32 pub, int32 ext, int32 index) {
-    DisposeExternPath(ext);
+namespace {
+
+// How the messages of the methods below name a kind of reference.
+struct RefKind {
+    const char *sites;     // in the report of an unpatched code call site
+    const char *badOwner;  // the broken invariant of an unknown owner class
+};
+constexpr RefKind kCodeRef{"code", "code reference of an unknown owner class"};
+constexpr RefKind kHandleRef{"handle", "handle reference of an unknown owner class"};
+
+// Patches the call sites of a code or handle reference: at those of a data
+// space owner, storeInDS(dsh, callSite) writes the word; those of a code
+// resource owner are reported and left alone.
+template <typename Fn>
+void PatchSites(int32 ext, int32 index, const RefKind &kind, Fn storeInDS) {
+    DisposeRowPath(ext);
     const int16 ownerCls = OwnerClass(ext);
     ForCallSites(ext, index, [&](int32 callSite, int32) {
         if (ownerCls == kLinkVIDS) {
-            UHandle dsh = reinterpret_cast<UHandle>(OwnerObject(ext));
-            if (uint8 *slot = DSSlot(dsh, callSite, 4)) StoreWord(slot, uint32(pub));
-            const ExtCodeRec *rec = reinterpret_cast<const ExtCodeRec *>(Row(pub)->object);
-            UHandle vi = dsh ? reinterpret_cast<DataSpace *>(*dsh)->viRecord : nullptr;
-            if (vi && rec && rec->reserved0 && (VIGetFlags(vi) & kVIFlagSubroutine)) SetVIBad(vi);
+            storeInDS(reinterpret_cast<UHandle>(OwnerObject(ext)), callSite);
         } else if (ownerCls == kLinkQBSB) {
-            if (callSite != 0) DBPrintf("linker: code call site %ld of a code resource not patched", long(callSite));
+            if (callSite != 0)
+                DBPrintf("linker: %s call site %ld of a code resource not patched", kind.sites, long(callSite));
         } else {
-            DBAssert(kDBSource, __LINE__, "code reference of an unknown owner class");
+            DBAssert(kDBSource, __LINE__, kind.badOwner);
         }
     });
 }
 
-void SubrUnPatchMethod(int32 ext, int32 index) {
+// Clears the word at the call sites of a code or handle reference that a
+// data space owner holds and, with panelHeapToo, a panel heap owner; those of
+// a code resource owner were never patched.
+void UnpatchSites(int32 ext, int32 index, const RefKind &kind, bool panelHeapToo) {
     const int16 ownerCls = OwnerClass(ext);
     ForCallSites(ext, index, [&](int32 callSite, int32) {
         if (ownerCls == kLinkVIDS) {
             if (uint8 *slot = DSSlot(reinterpret_cast<UHandle>(OwnerObject(ext)), callSite, 4)) StoreWord(slot, 0);
-        } else if (ownerCls == kLinkFPHP) {
+        } else if (ownerCls == kLinkFPHP && panelHeapToo) {
             UHandle heap = reinterpret_cast<UHandle>(OwnerObject(ext));
             if (heap && callSite > 0 && callSite <= AZGetHandleSize(heap) - 4) StoreWord(*heap + callSite, 0);
         } else if (ownerCls != kLinkQBSB) {
-            DBAssert(kDBSource, __LINE__, "code reference of an unknown owner class");
-        }
-    });
-}
-
-void GenHPatchMethod(int32 pub, int32 ext, int32 index) {
-    DisposeExternPath(ext);
-    const int16 ownerCls = OwnerClass(ext);
-    ForCallSites(ext, index, [&](int32 callSite, int32) {
-        if (ownerCls == kLinkVIDS) {
-            UHandle h = reinterpret_cast<UHandle>(Row(pub)->object);
-            if (uint8 *slot = DSSlot(reinterpret_cast<UHandle>(OwnerObject(ext)), callSite, 4))
-                StoreWord(slot, HandleSlot::HandleToSlotValue(h));
-        } else if (ownerCls == kLinkQBSB) {
-            if (callSite != 0) DBPrintf("linker: handle call site %ld of a code resource not patched", long(callSite));
-        } else {
-            DBAssert(kDBSource, __LINE__, "handle reference of an unknown owner class");
-        }
-    });
-}
-
-void GenHUnPatchMethod(int32 ext, int32 index) {
-    const int16 ownerCls = OwnerClass(ext);
-    ForCallSites(ext, index, [&](int32 callSite, int32) {
-        if (ownerCls == kLinkVIDS) {
-            if (uint8 *slot = DSSlot(reinterpret_cast<UHandle>(OwnerObject(ext)), callSite, 4)) StoreWord(slot, 0);
-        } else if (ownerCls != kLinkQBSB) {
-            DBAssert(kDBSource, __LINE__, "handle reference of an unknown owner class");
+            DBAssert(kDBSource, __LINE__, kind.badOwner);
         }
     });
 }
 
 // Two words: the function record's handle (function address and unit-access
-// record) and the public's row.
-void ExtFuncPatchMethod(int32 pub, int32 ext, int32 index) {
+// record) and the public's row; both 0 when pub is 0 (unpatching).
+void StoreFuncWords(int32 pub, int32 ext, int32 index) {
     const int16 ownerCls = OwnerClass(ext);
     ForCallSites(ext, index, [&](int32 callSite, int32) {
         if (ownerCls != kLinkVIDS) {
             DBAssert(kDBSource, __LINE__, "library function reference outside a data space");
             return;
         }
-        UHandle rec = reinterpret_cast<UHandle>(Row(pub)->object);
         if (uint8 *slot = DSSlot(reinterpret_cast<UHandle>(OwnerObject(ext)), callSite, 8)) {
+            UHandle rec = pub ? reinterpret_cast<UHandle>(Row(pub)->object) : nullptr;
             StoreWord(slot, HandleSlot::HandleToSlotValue(rec));
             StoreWord(slot + 4, uint32(pub));
         }
     });
 }
 
-void ExtFuncUnPatchMethod(int32 ext, int32 index) {
-    const int16 ownerCls = OwnerClass(ext);
-    ForCallSites(ext, index, [&](int32 callSite, int32) {
-        if (ownerCls != kLinkVIDS) {
-            DBAssert(kDBSource, __LINE__, "library function reference outside a data space");
-            return;
-        }
-        if (uint8 *slot = DSSlot(reinterpret_cast<UHandle>(OwnerObject(ext)), callSite, 8)) {
-            StoreWord(slot, 0);
-            StoreWord(slot + 4, 0);
-        }
+}  // namespace
+
+void SubrPatchMethod(int32 pub, int32 ext, int32 index) {
+    PatchSites(ext, index, kCodeRef, [&](UHandle dsh, int32 callSite) {
+        if (uint8 *slot = DSSlot(dsh, callSite, 4)) StoreWord(slot, uint32(pub));
+        const ExtCodeRec *rec = reinterpret_cast<const ExtCodeRec *>(Row(pub)->object);
+        UHandle vi = dsh ? reinterpret_cast<DataSpace *>(*dsh)->viRecord : nullptr;
+        if (vi && rec && rec->reserved0 && (VIGetFlags(vi) & kVIFlagSubroutine)) SetVIBad(vi);
     });
 }
+
+void SubrUnPatchMethod(int32 ext, int32 index) { UnpatchSites(ext, index, kCodeRef, true); }
+
+void GenHPatchMethod(int32 pub, int32 ext, int32 index) {
+    PatchSites(ext, index, kHandleRef, [&](UHandle dsh, int32 callSite) {
+        UHandle h = reinterpret_cast<UHandle>(Row(pub)->object);
+        if (uint8 *slot = DSSlot(dsh, callSite, 4)) StoreWord(slot, HandleSlot::HandleToSlotValue(h));
+    });
+}
+
+void GenHUnPatchMethod(int32 ext, int32 index) { UnpatchSites(ext, index, kHandleRef, false); }
+
+void ExtFuncPatchMethod(int32 pub, int32 ext, int32 index) { StoreFuncWords(pub, ext, index); }
+void ExtFuncUnPatchMethod(int32 ext, int32 index) { StoreFuncWords(0, ext, index); }
 
 // The data-space class: clones and their slots come with the reentrant-VI
 // support; until then the calls are recorded.
 void VIDSPatchMethod(int32, int32 ext, int32) {
-    DisposeExternPath(ext);
+    DisposeRowPath(ext);
     PanelRecordCall("VIDSPatchMethod");
 }
 void VIDSUnPatchMethod(int32, int32) { PanelRecordCall("VIDSUnPatchMethod"); }
@@ -348,25 +349,14 @@ void LinkNoUnpatch(int32, int32) {}
 int32 LinkNoLoad(ConstPStr, FPath, FPath, int32, const uint8 *, int32) { return 0; }
 
 // Load methods: the link-information loader is not built; nothing loads.
-int32 InstLoadMethod(ConstPStr, FPath, FPath, int32, const uint8 *, int32) {
-    PanelRecordCall("InstLoadMethod");
-    return 0;
-}
-int32 SubrLoadMethod(ConstPStr, FPath, FPath, int32, const uint8 *, int32) {
-    PanelRecordCall("SubrLoadMethod");
-    return 0;
-}
-int32 GenHLoadMethod(ConstPStr, FPath, FPath, int32, const uint8 *, int32) {
-    PanelRecordCall("GenHLoadMethod");
-    return 0;
-}
+int32 InstLoadMethod(ConstPStr, FPath, FPath, int32, const uint8 *, int32) { return RecordLoad("InstLoadMethod"); }
+int32 SubrLoadMethod(ConstPStr, FPath, FPath, int32, const uint8 *, int32) { return RecordLoad("SubrLoadMethod"); }
+int32 GenHLoadMethod(ConstPStr, FPath, FPath, int32, const uint8 *, int32) { return RecordLoad("GenHLoadMethod"); }
 int32 CustCtlLoadMethod(ConstPStr, FPath, FPath, int32, const uint8 *, int32) {
-    PanelRecordCall("CustCtlLoadMethod");
-    return 0;
+    return RecordLoad("CustCtlLoadMethod");
 }
 int32 ExtFuncLoadMethod(ConstPStr, FPath, FPath, int32, const uint8 *, int32) {
-    PanelRecordCall("ExtFuncLoadMethod");
-    return 0;
+    return RecordLoad("ExtFuncLoadMethod");
 }
 
 // ---- Releasing code and library publics ----
@@ -388,8 +378,7 @@ void LinkReleaseCodePublic(int32 row) {
         if (rec->reserved0) DisposeUnitAccessRec(reinterpret_cast<UnitAccessRec *>(rec->reserved0));
         rec->reserved0 = 0;
     }
-    if (Row(row)->path) FDisposePath(Row(row)->path);
-    Row(row)->path = nullptr;
+    DisposeRowPath(row);
     LinkRemovePublicRow(row);
     if (rec) ReleaseExternalCode(rec);
 }
@@ -403,8 +392,7 @@ void LinkReleaseXFunPublic(int32 row) {
         AZDisposeHandle(h);
         Row(row)->object = 0;
     }
-    if (Row(row)->path) FDisposePath(Row(row)->path);
-    Row(row)->path = nullptr;
+    DisposeRowPath(row);
     LinkRemovePublicRow(row);
 }
 

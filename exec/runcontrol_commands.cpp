@@ -137,24 +137,6 @@ void ClearAbort(QE *qe) {
     StoreRelaxed(qe->waitState, int16(kQEReady));
 }
 
-// String n of the application's resources, or the built-in text.
-void AppString(int32 id, const char *builtIn, PStr out) {
-    UHandle h = nullptr;
-    RsrcFileRefnum ref = gEngineHooks.appResFile();
-    if (ref != kNoRsrcFile && RGetString(ref, id, &h) == mgNoErr && h && *h) {
-        PStrCpy(out, *h);
-        return;
-    }
-    CToPStr(builtIn, out);
-}
-
-// Item index of 'STR#' id of the application's resources, or the built-in text.
-void AppIndString(int32 id, int32 index, const char *builtIn, PStr out) {
-    RsrcFileRefnum ref = gEngineHooks.appResFile();
-    if (ref != kNoRsrcFile && RGetIndString(ref, out, id, index) == mgNoErr && out[0]) return;
-    CToPStr(builtIn, out);
-}
-
 // Waits for every listed abort to unwind, giving the dialog an event pass
 // each time round; the dialog comes into sight once the wait has lasted
 // gResettingDlgDelay milliseconds.

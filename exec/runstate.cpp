@@ -22,6 +22,13 @@ namespace {
 // Deepest walk up or down a hierarchy; deeper is a cycle the linker let in.
 constexpr int32 kMaxHierarchyDepth = 256;
 
+// Whether a walk has gone past the deepest hierarchy (a broken invariant).
+bool TooDeep(int32 depth) {
+    if (depth <= kMaxHierarchyDepth) return false;
+    DBAssert(kDBSource, __LINE__, "a VI hierarchy without cycles");
+    return true;
+}
+
 uint32 State(UHandle vi) { return VIGetStateWord(vi) & kVIStateMask; }
 void SetState(UHandle vi, uint32 state) {
     VISetStateWord(vi, (VIGetStateWord(vi) & ~kVIStateMask) | (state & kVIStateMask));
@@ -71,10 +78,7 @@ void DrawSetVIReserved(UHandle vi, int32 mode) {
 }
 
 void SubVIReservableAt(UHandle vi, int32 depth) {
-    if (depth > kMaxHierarchyDepth) {
-        DBAssert(kDBSource, __LINE__, "a VI hierarchy without cycles");
-        return;
-    }
+    if (TooDeep(depth)) return;
     for (int32 i = 0; i < VISubVICount(vi); i++) {
         UHandle sub = VISubVIAt(vi, i);
         if ((VIGetFlags(sub) & kVIFlagNotReservable) || State(sub) == kVIStateActive ||
@@ -87,10 +91,7 @@ void SubVIReservableAt(UHandle vi, int32 depth) {
 }
 
 void NotReservableUpward(UHandle vi, int32 depth) {
-    if (depth > kMaxHierarchyDepth) {
-        DBAssert(kDBSource, __LINE__, "a VI hierarchy without cycles");
-        return;
-    }
+    if (TooDeep(depth)) return;
     for (int32 i = 0; i < VICallerCount(vi); i++) {
         UHandle caller = VICallerAt(vi, i);
         if ((VIGetFlags(caller) & kVIFlagNotReservable) && State(caller) == kVIStateBad) continue;
@@ -102,20 +103,14 @@ void NotReservableUpward(UHandle vi, int32 depth) {
 
 void SubVIBadAt(UHandle vi, int32 depth) {
     if (VIGetFlags(vi) & kVIFlagSubVIBad) return;
-    if (depth > kMaxHierarchyDepth) {
-        DBAssert(kDBSource, __LINE__, "a VI hierarchy without cycles");
-        return;
-    }
+    if (TooDeep(depth)) return;
     SetFlagBits(vi, kVIFlagSubVIBad, true);
     if (State(vi) != kVIStateBad) SetVIBad(vi);
     for (int32 i = 0; i < VICallerCount(vi); i++) SubVIBadAt(VICallerAt(vi, i), depth + 1);
 }
 
 void SubVIGoodAt(UHandle vi, int32 depth) {
-    if (depth > kMaxHierarchyDepth) {
-        DBAssert(kDBSource, __LINE__, "a VI hierarchy without cycles");
-        return;
-    }
+    if (TooDeep(depth)) return;
     for (int32 i = 0; i < VISubVICount(vi); i++)
         if (VIGetFlags(VISubVIAt(vi, i)) & kVIFlagErrorMask) return;
     SetFlagBits(vi, kVIFlagSubVIBad, false);

@@ -257,9 +257,7 @@ int32 GetPurgeability(ConstPStr name) { return KeepIndex(name) ? 0 : 1; }
 
 void InitSpecialVIs(void) {
     uint8 name[256];
-    RsrcFileRefnum file = gEngineHooks.appResFile();
-    if (file == kNoRsrcFile || RGetIndString(file, name, kVIKindTitlesID, kClipboardTitleItem) != mgNoErr || !name[0])
-        CToPStr("Clipboard", name);
+    AppIndString(kVIKindTitlesID, kClipboardTitleItem, "Clipboard", name);
     gClipVI = NewVICore(kVIKindClipboard, name, 0);
     if (!gClipVI) {
         DBAssert(kDBSource, __LINE__, "InitSpecialVIs: the clipboard VI could not be made");

@@ -15,6 +15,10 @@ resource 'STR#' 301 name "_Window Titles" strings {
     "pxcallee"
 }
 
+# The alert of a panel object that refers to the VI of its own panel, or to
+# one of that VI's callers; %p is the referenced VI's name.
+resource 'STR ' 2023 name "_Recursive Use" string "The recursive use of \"%p\" is not allowed."
+
 # Icon families: a 32 x 32 icon, one row of pixels a line, in 1, 4 and 8 bits.
 resource 'ICON' 5468 name "Clipboard VI" record {
     hex "00000000"

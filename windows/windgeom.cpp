@@ -40,23 +40,22 @@ int32 SendTo(WindHandle window, int32 what, intptr_t where) {
     return WSendEvent(&event);
 }
 
+// Moves a point from the window's local coordinates to global ones (sign 1)
+// or back (sign -1): by the window's global position less the top left of its
+// local rectangle.
+void ShiftByOrigin(WindHandle window, Point *point, int32 sign) {
+    window = WRealWind(window);
+    if (!window || !point) return;
+    const WindRec &w = **window;
+    point->v = int16(point->v + sign * (w.globalPos.v - w.localRect.top));
+    point->h = int16(point->h + sign * (w.globalPos.h - w.localRect.left));
+}
+
 }  // namespace
 
-extern "C" void WGlobalToLocal(WindHandle window, Point *point) {
-    window = WRealWind(window);
-    if (!window || !point) return;
-    const WindRec &w = **window;
-    point->v = int16(point->v - w.globalPos.v + w.localRect.top);
-    point->h = int16(point->h - w.globalPos.h + w.localRect.left);
-}
+extern "C" void WGlobalToLocal(WindHandle window, Point *point) { ShiftByOrigin(window, point, -1); }
 
-extern "C" void WLocalToGlobal(WindHandle window, Point *point) {
-    window = WRealWind(window);
-    if (!window || !point) return;
-    const WindRec &w = **window;
-    point->v = int16(point->v - w.localRect.top + w.globalPos.v);
-    point->h = int16(point->h - w.localRect.left + w.globalPos.h);
-}
+extern "C" void WLocalToGlobal(WindHandle window, Point *point) { ShiftByOrigin(window, point, 1); }
 
 extern "C" void WLocalToGlobalRect(WindHandle window, Rect *rect) {
     if (!rect) return;

@@ -4,6 +4,7 @@
 
 #include "tests/platform/platformtest.h"
 
+#include <cstddef>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -19,6 +20,17 @@
 #include "exec/viaccess.h"
 #include "exec/virecord.h"
 #include "platform/objheap.h"
+#include "platform/qbmemory_internal.h"
+
+// The live handles of both zones: a test that takes this before and after
+// its work sees what the work left allocated.
+inline int32 Allocated() {
+    MemStatRec az{}, ds{};
+    AZMemStats(&az);
+    DSMemStats(&ds);
+    return MemZoneLiveHandles(reinterpret_cast<MemZone *>(az.zone)) +
+           MemZoneLiveHandles(reinterpret_cast<MemZone *>(ds.zone));
+}
 
 // A bare VI record made by hand the way the loader makes it: a cleared
 // VIRecord of the kind, named name, idle, with no preferred execution
@@ -218,6 +230,22 @@ struct TestRTTable {
     }
     const QBRTProc *data() const { return procs.data(); }
 };
+
+// The data behind the header, as tests/exec/clumps/counting.c lays it out.
+struct ClumpData {
+    QE counter;
+    QE slice;
+    QE *table[2];
+    int32 target;
+    int32 count;
+    int32 entries;
+    int32 sliceSeen;
+    void *rtTable;
+    intptr_t *internals;
+};
+static_assert(offsetof(ClumpData, slice) == sizeof(QE) && offsetof(ClumpData, table) == 2 * sizeof(QE) &&
+              offsetof(ClumpData, target) == offsetof(ClumpData, table) + 16 &&
+              offsetof(ClumpData, rtTable) == offsetof(ClumpData, sliceSeen) + 4);
 
 // Reads a block of clump code that the clump-code tool wrote to path into a
 // new handle. Returns the handle; null (with a failed expectation) when the

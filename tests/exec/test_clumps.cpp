@@ -20,22 +20,6 @@ QB_PLATFORM_TESTS(complete);
 
 namespace {
 
-// The data behind the header, as counting.c lays it out.
-struct ClumpData {
-    QE counter;
-    QE slice;
-    QE *table[2];
-    int32 target;
-    int32 count;
-    int32 entries;
-    int32 sliceSeen;
-    void *rtTable;
-    intptr_t *internals;
-};
-static_assert(offsetof(ClumpData, slice) == sizeof(QE) && offsetof(ClumpData, table) == 2 * sizeof(QE) &&
-              offsetof(ClumpData, target) == offsetof(ClumpData, table) + 16 &&
-              offsetof(ClumpData, rtTable) == offsetof(ClumpData, sliceSeen) + 4);
-
 constexpr int32 kLongSlice = 1000;
 
 bool NoEvent() { return false; }

@@ -12,38 +12,15 @@
 #include "exec/shellstandin.h"
 #include "exec/virecord.h"
 #include "platform/qbmemory_internal.h"
-#include "tests/exec/exectest.h"
+#include "tests/exec/virecordtest.h"
 #include "types/typesstartup.h"
 
 QB_PLATFORM_TESTS(complete);
+QB_TYPES_AND_LINKER_TESTS();
 
 namespace {
 
 constexpr uint32 kQBIN = FourCC("QBIN");
-
-class TypesAndLinker : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(InitTypes(), mgNoErr);
-        InitLinker(0);
-        ASSERT_NE(gPubExtHeap, nullptr);
-    }
-    void TearDown() override { FinishTypes(); }
-};
-[[maybe_unused]] ::testing::Environment *const gTypesAndLinker =
-    ::testing::AddGlobalTestEnvironment(new TypesAndLinker);
-
-std::string P(const std::string &s) { return std::string(1, char(s.size())) + s; }
-ConstPStr PS(const std::string &s) { return reinterpret_cast<ConstPStr>(s.data()); }
-
-// Live handles of both zones.
-int32 Allocated() {
-    MemStatRec az{}, ds{};
-    AZMemStats(&az);
-    DSMemStats(&ds);
-    return MemZoneLiveHandles(reinterpret_cast<MemZone *>(az.zone)) +
-           MemZoneLiveHandles(reinterpret_cast<MemZone *>(ds.zone));
-}
 
 // The VIs disposed of, in order: disposing of a VI first drops the queued
 // events that name it, through the window layer's filter.
@@ -59,9 +36,7 @@ void RecordFilter(int32 (*match)(intptr_t, int32, const intptr_t *), intptr_t ar
 class Hierarchy : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The keep list, made on first use, lives on: make it before counting.
-        ASSERT_EQ(SetPurgeability(PS(P("x")), 0), mgNoErr);
-        ASSERT_EQ(SetPurgeability(nullptr, 1), mgNoErr);
+        ASSERT_EQ(MakeKeepList(), mgNoErr);
         gNames.clear();
         gDisposed.clear();
         fBefore = Allocated();

@@ -3,6 +3,7 @@
 // VIs with its type check and marks, growth of the table and out-of-memory
 // results, released library publics, and link paths.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "exec/runstate.h"
 #include "exec/serverstandin.h"
 #include "platform/qberrors.h"
+#include "platform/qbhooks.h"
 #include "platform/qbmemory.h"
 #include "tests/exec/exectest.h"
 #include "types/objlist.h"
@@ -290,6 +292,28 @@ TEST_F(LinkerTest, TableGrowsByFortyKeepingRowIndices) {
     for (int32 i = 0; i < n; i++) RemPublic(PName(("grow" + std::to_string(i)).c_str()), kGENH);
 }
 
+// Runs op with its nth allocation failing, for nth = 1, 2, ... until a run
+// meets no failure (at most 39 runs). A failed run must give mgErrMemFull
+// and is then checked by afterFailure; the run without a failure must give 0.
+// Returns how many runs failed.
+int32 FailEachAllocation(const std::function<int32()> &op, const std::function<void(int32)> &afterFailure) {
+    int32 failures = 0;
+    for (int32 nth = 1; nth < 40; nth++) {
+        MMInjectAllocFailure(kMMZoneAZ | kMMZoneDS, nth);
+        const int32 r = op();
+        const bool failed = MMInjectedAllocFailureHappened();
+        MMInjectAllocFailure(0, 0);
+        if (!failed) {
+            EXPECT_EQ(r, 0);
+            break;
+        }
+        failures++;
+        EXPECT_EQ(r, mgErrMemFull) << nth;
+        afterFailure(nth);
+    }
+    return failures;
+}
+
 TEST_F(LinkerTest, OutOfMemoryAtEachAllocationChangesNothing) {
     DSOwner own;
     const int32 site = int32(sizeof(DataSpace));
@@ -303,44 +327,25 @@ TEST_F(LinkerTest, OutOfMemoryAtEachAllocationChangesNothing) {
         ASSERT_EQ(AddPublic(1, PName(fill.back().c_str()), nullptr, kGENH, nullptr), 0);
     }
     const int32 capacity = Table()->capacity;
-    int32 failures = 0;
-    for (int32 nth = 1; nth < 40; nth++) {
-        MMInjectAllocFailure(kMMZoneAZ | kMMZoneDS, nth);
-        const int32 r = AddExtern(uintptr_t(own.dsh), site, PName("oom-owner"), kVIDS, PName("oom-target"),
-                                  kPaneTwo, kGENH, nullptr, link);
-        const bool failed = MMInjectedAllocFailureHappened();
-        MMInjectAllocFailure(0, 0);
-        if (!failed) {
-            EXPECT_EQ(r, 0);
-            break;
-        }
-        failures++;
-        EXPECT_EQ(r, mgErrMemFull) << nth;
-        EXPECT_FALSE(CheckLinkErrs(PublicRow("oom-owner", kVIDS))) << nth;
-        // A failed growth leaves the table as it was.
-        if (Table()->capacity == capacity) {
-            EXPECT_EQ(Table()->freeCount, 0);
-        }
-    }
+    int32 failures = FailEachAllocation(
+        [&] {
+            return AddExtern(uintptr_t(own.dsh), site, PName("oom-owner"), kVIDS, PName("oom-target"), kPaneTwo,
+                             kGENH, nullptr, link);
+        },
+        [&](int32 nth) {
+            EXPECT_FALSE(CheckLinkErrs(PublicRow("oom-owner", kVIDS))) << nth;
+            // A failed growth leaves the table as it was.
+            if (Table()->capacity == capacity) {
+                EXPECT_EQ(Table()->freeCount, 0);
+            }
+        });
     EXPECT_GT(failures, 0);
     EXPECT_TRUE(CheckLinkErrs(PublicRow("oom-owner", kVIDS)));
     EXPECT_EQ(Table()->capacity, capacity + kLinkTableGrowRows);
 
     // A public that cannot be added at any allocation.
-    failures = 0;
-    for (int32 nth = 1; nth < 40; nth++) {
-        MMInjectAllocFailure(kMMZoneAZ | kMMZoneDS, nth);
-        const int32 r = AddPublic(7, PName("oom-public with a long name"), kPaneTwo, kVIDS, nullptr);
-        const bool failed = MMInjectedAllocFailureHappened();
-        MMInjectAllocFailure(0, 0);
-        if (!failed) {
-            EXPECT_EQ(r, 0);
-            break;
-        }
-        failures++;
-        EXPECT_EQ(r, mgErrMemFull) << nth;
-        EXPECT_FALSE(PublicPresent(PName("oom-public with a long name"), kVIDS, nullptr));
-    }
+    FailEachAllocation([] { return AddPublic(7, PName("oom-public with a long name"), kPaneTwo, kVIDS, nullptr); },
+                       [](int32) { EXPECT_FALSE(PublicPresent(PName("oom-public with a long name"), kVIDS, nullptr)); });
     RemPublic(PName("oom-public with a long name"), kVIDS);
     RemPublic(PName("oom-owner"), kVIDS);
     for (const std::string &name : fill) RemPublic(PName(name.c_str()), kGENH);
@@ -457,6 +462,46 @@ TEST_F(LinkerTest, RecursiveReferenceIsNotLinked) {
     EXPECT_NE(VIGetFlags(top) & 0x4, 0u);
     Unpublish(mid);
     Unpublish(top);
+}
+
+// A panel object that refers to a VI gets the VI; one that refers to the
+// panel's own VI gets none, with an alert, and the VI cannot run.
+std::vector<std::string> gAlerts;
+ConstPStr CaptureAlert(ConstPStr message, int32) {
+    gAlerts.emplace_back(reinterpret_cast<const char *>(message + 1), message[0]);
+    return message;
+}
+
+TEST_F(LinkerTest, PanelReferenceToItsOwnVIIsRefusedWithAnAlert) {
+    constexpr uint32 kFPHP = FourCC("FPHP");
+    PlatformHooks hooks{};
+    hooks.alert = CaptureAlert;
+    PlatformHooks saved = PlatformSetHooks(hooks);
+    gAlerts.clear();
+    UHandle vi = NewVI("panel-own.vi");
+    NewVI("panel-other.vi");
+    UHandle panel = TestNewPanelHeap(vi);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(AddPublic(uintptr_t(panel), VIGetName(vi), nullptr, kFPHP, nullptr), 0);
+    PanelClearCalls();
+
+    EXPECT_EQ(AddExtern(uintptr_t(panel), 100, VIGetName(vi), kFPHP, PName("panel-other.vi"), nullptr,
+                        kQBIN, nullptr, nullptr),
+              1);
+    EXPECT_EQ(PanelCallCount("SetReferencedVI"), 1);
+    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_EQ(VIExecState(vi), kVIStateIdle);
+
+    EXPECT_EQ(AddExtern(uintptr_t(panel), 104, VIGetName(vi), kFPHP, PName("panel-own.vi"), nullptr,
+                        kQBIN, nullptr, nullptr),
+              1);
+    EXPECT_EQ(gAlerts, std::vector<std::string>{"The recursive use of \"panel-own.vi\" is not allowed."});
+    EXPECT_EQ(VIExecState(vi), kVIStateBad);
+
+    RemPublic(VIGetName(vi), kFPHP);
+    TestDisposePanelHeap(panel);
+    for (UHandle v : vis) Unpublish(v);
+    PlatformRestoreHooks(saved);
 }
 
 // ---- Link paths ----

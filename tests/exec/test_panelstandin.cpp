@@ -13,14 +13,6 @@ QB_PLATFORM_TESTS(complete);
 
 namespace {
 
-int32 Allocated() {
-    MemStatRec az{}, ds{};
-    AZMemStats(&az);
-    DSMemStats(&ds);
-    return MemZoneLiveHandles(reinterpret_cast<MemZone *>(az.zone)) +
-           MemZoneLiveHandles(reinterpret_cast<MemZone *>(ds.zone));
-}
-
 TEST(PanelHeap, ShowsTheDataSpaceOfItsFrontPanelObject) {
     TestDataSpace t, clone;
     UHandle panel = TestNewPanelHeap(t.vi);

@@ -10,30 +10,15 @@
 #include "exec/shellstandin.h"
 #include "exec/virecord.h"
 #include "platform/qbmemory_internal.h"
-#include "tests/exec/exectest.h"
+#include "tests/exec/virecordtest.h"
 #include "types/typesstartup.h"
 
 QB_PLATFORM_TESTS(complete);
+QB_TYPES_AND_LINKER_TESTS();
 
 namespace {
 
 constexpr uint32 kQBIN = FourCC("QBIN");
-
-// The type heap and the linker, which VIs made by NewVICore register with.
-class TypesAndLinker : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(InitTypes(), mgNoErr);
-        InitLinker(0);
-        ASSERT_NE(gPubExtHeap, nullptr);
-    }
-    void TearDown() override { FinishTypes(); }
-};
-[[maybe_unused]] ::testing::Environment *const gTypesAndLinker =
-    ::testing::AddGlobalTestEnvironment(new TypesAndLinker);
-
-std::string P(const char *s) { return std::string(1, char(strlen(s))) + s; }
-ConstPStr PS(const std::string &s) { return reinterpret_cast<ConstPStr>(s.data()); }
 
 std::string NameOf(UHandle vi) {
     ConstPStr n = VIGetName(vi);
@@ -160,15 +145,6 @@ TEST(TestSet, IsVIDSPKnowsTheOwnDataSpaceAndItsClones) {
 
 // ---- Purging and the keep list (VIs made by NewVICore, linked by the linker) ----
 
-// Memory in use: the handles of both zones.
-int32 Allocated() {
-    MemStatRec az{}, ds{};
-    AZMemStats(&az);
-    DSMemStats(&ds);
-    return MemZoneLiveHandles(reinterpret_cast<MemZone *>(az.zone)) +
-           MemZoneLiveHandles(reinterpret_cast<MemZone *>(ds.zone));
-}
-
 // A caller's reference to its subVI, bound at once when the subVI is in
 // memory.
 void Calls(UHandle caller, UHandle sub) {
@@ -180,9 +156,7 @@ void Calls(UHandle caller, UHandle sub) {
 class Purging : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The keep list, made on first use, lives on: make it before counting.
-        ASSERT_EQ(SetPurgeability(PS(P("x")), 0), mgNoErr);
-        ASSERT_EQ(SetPurgeability(nullptr, 1), mgNoErr);
+        ASSERT_EQ(MakeKeepList(), mgNoErr);
         gPosted.clear();
         fBefore = Allocated();
         PanelClearCalls();

@@ -20,41 +20,19 @@
 #include "exec/shellstandin.h"
 #include "exec/virecord.h"
 #include "platform/qbmemory_internal.h"
-#include "tests/exec/exectest.h"
+#include "tests/exec/virecordtest.h"
 #include "types/lists.h"
 #include "types/tdtable.h"
 #include "types/typesstartup.h"
 
 QB_PLATFORM_TESTS(complete);
+QB_TYPES_AND_LINKER_TESTS();
 
 namespace {
 
 constexpr uint32 kQBIN = FourCC("QBIN");
 constexpr uint32 kQBCC = FourCC("QBCC");
 constexpr uint32 kFPHP = FourCC("FPHP");
-
-class TypesAndLinker : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(InitTypes(), mgNoErr);
-        InitLinker(0);
-        ASSERT_NE(gPubExtHeap, nullptr);
-    }
-    void TearDown() override { FinishTypes(); }
-};
-[[maybe_unused]] ::testing::Environment *const gTypesAndLinker =
-    ::testing::AddGlobalTestEnvironment(new TypesAndLinker);
-
-std::string P(const std::string &s) { return std::string(1, char(s.size())) + s; }
-ConstPStr PS(const std::string &s) { return reinterpret_cast<ConstPStr>(s.data()); }
-
-int32 Allocated() {
-    MemStatRec az{}, ds{};
-    AZMemStats(&az);
-    DSMemStats(&ds);
-    return MemZoneLiveHandles(reinterpret_cast<MemZone *>(az.zone)) +
-           MemZoneLiveHandles(reinterpret_cast<MemZone *>(ds.zone));
-}
 
 DataSpace *Hdr(UHandle dsh) { return reinterpret_cast<DataSpace *>(*dsh); }
 
@@ -562,19 +540,6 @@ TEST(InExec, IsFalseWithoutAnEngineAndFollowsTheSliceOnTheUserInterfaceContext) 
 }
 
 // ---- Disposing of a data space whose clump runs ----
-
-// The data behind the header, as tests/exec/clumps/counting.c lays it out.
-struct ClumpData {
-    QE counter;
-    QE slice;
-    QE *table[2];
-    int32 target;
-    int32 count;
-    int32 entries;
-    int32 sliceSeen;
-    void *rtTable;
-    intptr_t *internals;
-};
 
 std::atomic<int32> gCountAtDispose{-1};
 std::atomic<int32> gRunningAtDispose{-1};

@@ -1,7 +1,8 @@
 // Shared by the tests of the main loop and of key and mouse translation: the
 // whole platform start-up on screen 0 of the test server for each test, the
 // application counted as started, windows whose event procedure records what
-// reaches it, and a pump that serves X input through one-pass main loops.
+// reaches it, a pump that serves X input through one-pass main loops, and a
+// window manager's close request.
 // Include it in place of tests/windows/xtest.h, after the project's headers.
 #pragma once
 
@@ -18,6 +19,19 @@
 #include "windows/window.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/windows/xtest.h"
+
+// Sends WM_DELETE_WINDOW for the X window through the connection from, the
+// close request a window manager sends; the caller flushes from.
+inline void SendDeleteWindow(Display *from, unsigned long window) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = gWMProtocolsAtom;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(gWMDeleteWindowAtom);
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(from, window, False, NoEventMask, &e);
+}
 
 // What reached an event procedure: the event and the window it was for.
 struct SeenEvent {

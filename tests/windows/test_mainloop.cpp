@@ -324,14 +324,7 @@ TEST_F(MainLoop, AModalWindowRefusesPressesElsewhereButTakesTheirReleaseAndKeys)
 // ---- Client messages ----
 
 void SendDelete(unsigned long window) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = window;
-    e.xclient.message_type = gWMProtocolsAtom;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(gWMDeleteWindowAtom);
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(gDisplay, window, False, 0, &e);
+    SendDeleteWindow(gDisplay, window);
     XFlush(gDisplay);
 }
 

@@ -29,6 +29,7 @@
 #include "windows/windgeom.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/windows/xtest.h"
+#include "tests/windows/looptest.h"
 #include "graphics/xdoor.h"
 
 namespace {
@@ -704,14 +705,7 @@ TEST_F(Wind, SmallRoutines) {
 void SendDelete(unsigned long xWindow) {
     Display *wm = XOpenDisplay(DisplayString(gDisplay));
     ASSERT_NE(wm, nullptr);
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = xWindow;
-    e.xclient.message_type = gWMProtocolsAtom;
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(gWMDeleteWindowAtom);
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(wm, xWindow, False, NoEventMask, &e);
+    SendDeleteWindow(wm, xWindow);
     XSync(wm, False);
     XCloseDisplay(wm);
 }
