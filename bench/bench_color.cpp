@@ -1,0 +1,82 @@
+// Colour to palette index at depth 8, with gray snapping, beside the bare
+// cube index (three look-ups in a 6-level table); colour to X pixel at 24
+// bits with blue in the high byte, beside a mask-and-shift. Both on the same
+// 1,000,000 random colours.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <vector>
+
+#include "graphics/color.h"
+
+#include "graphics/xdoor.h"
+
+namespace {
+
+constexpr int32 kColors = 1000000;
+
+const std::vector<DColor> &Colors() {
+    static const std::vector<DColor> colors = [] {
+        std::vector<DColor> v(kColors);
+        uint32 x = 1;
+        for (DColor &c : v) {
+            x = x * 1103515245u + 12345u;
+            c = DColor(x >> 8) & 0xFFFFFF;
+        }
+        return v;
+    }();
+    return colors;
+}
+
+void BM_IndexProject(benchmark::State &state) {
+    const std::vector<DColor> &colors = Colors();
+    gMoreColors = 1;
+    gCfgUseBWColors = 0;
+    for (auto _ : state) {
+        int64 sum = 0;
+        for (DColor c : colors) sum += DColorToIndex(c, 8, nullptr);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_IndexReference(benchmark::State &state) {
+    const std::vector<DColor> &colors = Colors();
+    static const std::array<uint8, 256> level = [] {
+        std::array<uint8, 256> t{};
+        for (int v = 0; v < 256; v++) t[v] = uint8((v + 25) / 51);
+        return t;
+    }();
+    for (auto _ : state) {
+        int64 sum = 0;
+        for (DColor c : colors) sum += 36 * level[(c >> 16) & 0xFF] + 6 * level[(c >> 8) & 0xFF] + level[c & 0xFF];
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_PixelProject(benchmark::State &state) {
+    const std::vector<DColor> &colors = Colors();
+    gXVisualInfo.depth = 24;
+    gXVisualMask = 1;
+    for (auto _ : state) {
+        unsigned long sum = 0;
+        for (DColor c : colors) sum += DColorToXColor(c);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_PixelReference(benchmark::State &state) {
+    const std::vector<DColor> &colors = Colors();
+    for (auto _ : state) {
+        unsigned long sum = 0;
+        for (DColor c : colors)
+            sum += (unsigned long)(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+BENCHMARK(BM_IndexProject)->Name("colortoindex/depth8/project")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexReference)->Name("colortoindex/depth8/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixelProject)->Name("colortoxcolor/depth24/project")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixelReference)->Name("colortoxcolor/depth24/reference")->Unit(benchmark::kMillisecond);
+
+}  // namespace

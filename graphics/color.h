@@ -1,0 +1,114 @@
+// Colours and palette indexes: the program's palette (2, 129 or 221 entries),
+// the mapping of colours to palette indexes with its snapping of near-gray
+// colours, the conversion of colours to X pixels, the tables that relate the
+// palette to the 4-bit and 8-bit system palettes of stored images, the 3-D
+// hilite shades and the HLS colour model. User-interface thread only.
+#pragma once
+
+#include "platform/manager.h"
+#include "platform/qbrsrc.h"
+
+// 0x00RRGGBB.
+typedef int32 DColor;
+// An index into the palette.
+typedef int32 DColorIndex;
+
+// Transparent, or no colour: drawing with it draws nothing.
+constexpr DColor kDColorNone = 0x1000000;
+
+// The palette sizes: black and white; 5-level cube and 4 grays; 6-level cube
+// and 5 grays.
+constexpr int32 kPaletteSizeBW = 2;
+constexpr int32 kPaletteSize129 = 129;
+constexpr int32 kPaletteSize221 = 221;
+
+// 1 at load; application start-up sets it from the "moreColors" preference
+// before the palette is allocated.
+extern int32 gMoreColors;
+// Set by the colormap set-up when the visual has fewer than 8 bits: the
+// palette is black and white.
+extern int32 gCfgUseBWColors;
+// The X pixel of each palette index, (unsigned long)-1 when none; filled by
+// the colormap set-up. gNumXColors counts the entries that have pixels.
+constexpr unsigned long kNoXPixel = ~0UL;
+extern unsigned long gXColorTable[256];
+extern int32 gNumXColors;
+// The colour drawn for black on black-and-white ports (the dark and light
+// hilite shades below depth 4).
+extern DColor gBlackHint;
+
+// The colour tables, as the application's resources hold them.
+enum ColorTableKind : int32 {
+    kColorTablePalette,  // 'PALT' 1001: int32 count, then two DColor per index
+    kColorTable4BCT,     // '4BCT' 400: 16 DColor, colour of each 4-bit system index
+    kColorTable8BCT,     // '8BCT' 800: 256 DColor, colour of each 8-bit system index
+    kColorTable4BIT,     // '4BIT' 400: 125 bytes, 4-bit system index of each 5-level cube index
+    kColorTable8BIT,     // '8BIT' 800 (221 bytes) or 805 (129): 8-bit system index of each palette index
+    kColorTableMtoD4,    // '4BIT' 410: 16 bytes, palette index of each 4-bit system index
+    kColorTableMtoD8,    // '8BIT' 810 or 820: 256 bytes, palette index of each 8-bit system index
+    kColorTableCount
+};
+
+// Takes the table's contents from a resource body (big-endian). A null
+// handle unloads the table.
+// Returns: mgNoErr; mgErrRsrcNotFound when the body is shorter than its
+// count or than the table's size (the table is then unloaded); mgErrArg for
+// an unknown kind.
+MgErr DSetColorTable(ColorTableKind kind, UHandle body);
+// The number of entries of a loaded table, 0 when it is not loaded.
+int32 DColorTableCount(ColorTableKind kind);
+// Loads 'PALT' 1001 and the system-palette tables from a resource file, the
+// 8-bit ones by gMoreColors (800 and 810 when on, 805 and 820 when off).
+// Returns: mgNoErr; mgErrRsrcNotFound when one is missing or short (the ones
+// loaded before it stay); another RGet error.
+MgErr DLoadColorTables(RsrcFileRefnum ref);
+
+// The palette index of a colour at a depth (1-3, 4, 8, 16, 24), with near
+// grays snapped to the palette's grays at depths of 8 or more; when colour is
+// not null it receives the palette colour of the index.
+// Side effects: another depth writes a debug line and asserts.
+DColorIndex DColorToIndex(DColor c, int32 depth, DColor *colour);
+// The palette colour of an index at a depth.
+// Returns: black for an index the loaded palette does not hold and for
+// depths 5-7 (with a debug line).
+DColor DIndexToColor(DColorIndex i, int32 depth);
+// The X pixel for a colour at the drawing depth (DColorDrawDepth): through
+// gXColorTable at 8 bits or fewer and at 16, the colour itself (or its
+// blue-green-red form) at 24.
+// Returns: gXColorTable[0] with a debug line for an index that has no pixel.
+unsigned long DColorToXColor(DColor c);
+// The depth DColorToXColor draws at: the default visual's.
+int32 DColorDrawDepth();
+
+// System-palette conversions. An index beyond the loaded table gives black
+// (with a debug line).
+DColor MIndexToDColor(int32 m, int32 depth);
+int32 DColorToMIndex(DColor c, int32 depth);
+DColorIndex MIndexToIndex(int32 m, int32 depth);
+
+// Light: each component halved plus 0x80; dark: each component halved;
+// transparent gives transparent for both.
+void DCalcHiliteColor(DColor c, DColor *light, DColor *dark);
+// The border shades at the drawing depth: 0xE4E4E4 and 0x666666 at depth 4,
+// DCalcHiliteColor deeper, gBlackHint for both below 4.
+void DGetHilites(DColor c, DColor *light, DColor *dark);
+// The selection hilite colour: the colour itself.
+DColor DGetHiliteColor(DColor c);
+
+// HLS colour model: hue in degrees (-1 for grays), lightness and saturation
+// from 0 to 1.
+void rgb2hls(DColor c, float *hue, float *lightness, float *saturation);
+void hls2rgb(float hue, float lightness, float saturation, DColor *out);
+
+// Stubs of the colour picker and application colour allocation.
+int32 DAllocAppColor();
+int32 ChooseRGBColor();
+int32 DStartColorAlloc(int32 x);
+int32 DEndColorAlloc();
+
+// The rules the derived system-palette tables follow, from the loaded 4BCT
+// and 8BCT: the 8-bit system index nearest a colour (sum of the absolute
+// component differences, lowest index on ties), and the palette index of a
+// 4-bit system index (index 3 gives 100).
+int32 DNearestMIndex8(DColor c);
+DColorIndex DRuleMtoDIndex4(int32 m);
