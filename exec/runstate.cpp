@@ -289,14 +289,11 @@ void ClearVIEdit(UHandle vi, int32 closeHeap, int32) {
 }
 
 void CheckSetSystemIdle(void) {
-    for (int32 i = 0, n = VIsInMemoryCount(); i < n; i++) {
-        UHandle vi = VIInMemoryAt(i);
-        if (vi && State(vi) == kVIStateActive) return;
-    }
+    for (UHandle vi = VINextInMemory(nullptr); vi; vi = VINextInMemory(vi))
+        if (State(vi) == kVIStateActive) return;
     gEngineHooks.setSystemBusy(0);
-    for (int32 i = 0, n = VIsInMemoryCount(); i < n; i++) {
-        UHandle vi = VIInMemoryAt(i);
-        UHandle panel = vi ? Panel(vi) : nullptr;
+    for (UHandle vi = VINextInMemory(nullptr); vi; vi = VINextInMemory(vi)) {
+        UHandle panel = Panel(vi);
         FrontPanelObj *root = panel ? FPRootObj(panel) : nullptr;
         if (!root || !(root->flags & kFPRootRunStyle)) continue;
         root->flags = root->flags & ~kFPRootRunStyle;

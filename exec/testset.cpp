@@ -167,6 +167,13 @@ UHandle VIInMemoryAt(int32 index) {
     return index == n ? gClipVI : nullptr;
 }
 
+UHandle VINextInMemory(UHandle vi) {
+    if (!vi) return gTestSet ? gTestSet : gClipVI;
+    if (vi == gClipVI) return nullptr;
+    UHandle next = NextOf(vi);
+    return next ? next : gClipVI;
+}
+
 bool IsVIDSP(UHandle vi, const DataSpace *ds) {
     if (!vi || !ds) return false;
     for (UHandle h = VIGetOwnDS(vi); h; h = reinterpret_cast<DataSpace *>(*h)->nextClone)

@@ -106,6 +106,10 @@ bool OnTestSet(UHandle vi);
 // The VIs in memory: the test set in order, then the clipboard VI.
 int32 VIsInMemoryCount(void);
 UHandle VIInMemoryAt(int32 index);
+// The VI in memory after vi, in the same order (the first for null); null
+// after the last. A walk with it is linear, where VIInMemoryAt walks the
+// test set from its head each time.
+UHandle VINextInMemory(UHandle vi);
 // Whether the header ds is the VI's own data space or one of its clones.
 bool IsVIDSP(UHandle vi, const DataSpace *ds);
 

@@ -81,6 +81,11 @@ TEST_P(TestSetOrder, EveryVIStandsAfterItsSubVIs) {
     for (int32 i = 0; i < int32(c.expected.size()); i++)
         EXPECT_EQ(NameOf(VIInMemoryAt(i)), std::string(1, c.expected[size_t(i)]));
     EXPECT_EQ(VIInMemoryAt(int32(vis.size())), nullptr);
+    // The linear walk meets the same VIs in the same order.
+    int32 walked = 0;
+    for (UHandle h = VINextInMemory(nullptr); h; h = VINextInMemory(h), walked++)
+        EXPECT_EQ(h, VIInMemoryAt(walked));
+    EXPECT_EQ(walked, VIsInMemoryCount());
 
     for (UHandle h : vis) TestDisposeVIRecord(h);
     EXPECT_EQ(gTestSet, nullptr);
