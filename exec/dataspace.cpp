@@ -254,6 +254,9 @@ MgErr CodeLoadMsg(UHandle dsh) {
     DataSpace *ds = Header(dsh);
     if (!ds) return kMsgNoSlot;
     if (!Executable(ds)) return kMsgNotExecutable;
+    // A dialog or hierarchy-window VI read from a file keeps its code
+    // untouched, so there is no load procedure to tell.
+    if (!KindHasCode(VIGetKind(ds->viRecord))) return mgNoErr;
     if (!ds->procs.load) {
         MissingSlot(__LINE__);
         return kMsgNoSlot;

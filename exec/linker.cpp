@@ -43,7 +43,6 @@ be32 *NameBuckets() {
 }
 
 LinkTableHdr *TableHdr() { return reinterpret_cast<LinkTableHdr *>(*gPubExtHeap); }
-LinkRow *Row(int32 row) { return LinkRowAt(row); }
 
 void NameUse(int32 obj, int32 delta) {
     if (!obj) return;
@@ -304,6 +303,62 @@ bool KnownClass(uint32 code, int16 *cls) {
     return false;
 }
 
+// A public row for object (with a clone list when its class keeps one),
+// pushed in front of its bucket; the externs waiting for it stay unbound.
+// Returns its row; 0 when memory fails (nothing changes).
+int32 NewPublicRow(uintptr_t object, const HeldName &held, int16 cls, const uint8 *typeBlob, FPath path) {
+    int32 type = 0, list = 0;
+    if (CopyTypeBlob(typeBlob, &type) != mgNoErr) return 0;
+    if (ClassHasClones(cls)) {
+        list = NewObject(gLinkHeap, 20, kLinkListClass);
+        if (!list) {
+            if (type) DisposeObject(gNameHeap, type);
+            return 0;
+        }
+    }
+    const int32 row = AllocRow();
+    if (!row) {
+        if (type) DisposeObject(gNameHeap, type);
+        if (list) DisposeObject(gLinkHeap, list);
+        return 0;
+    }
+    LinkRow *r = Row(row);
+    r->flags = (uint32(cls) << 24) | kLinkRowPublic;
+    r->name = held.obj;
+    r->object = object;
+    r->list = list;
+    r->type = type;
+    r->path = path;
+    NameUse(held.obj, 1);
+    BucketPush(held.hash, row);
+    return row;
+}
+
+// An unbound extern row owned by ownerRow, taking over list and path and
+// holding a copy of the type blob, at the end of the owner's externs; the
+// caller puts it in its bucket or binds it. Returns its row; 0 when memory
+// fails (nothing changes; list and path stay the caller's).
+int32 NewExternRow(int32 ownerRow, int16 cls, const HeldName &target, int32 list, const uint8 *typeBlob,
+                   FPath path) {
+    int32 type = 0;
+    if (CopyTypeBlob(typeBlob, &type) != mgNoErr) return 0;
+    const int32 row = AllocRow();
+    if (!row) {
+        if (type) DisposeObject(gNameHeap, type);
+        return 0;
+    }
+    LinkRow *r = Row(row);
+    r->flags = (uint32(cls) << 24) | kLinkRowExtern | kLinkRowUnbound;
+    r->name = target.obj;
+    r->object = uint32(ownerRow);
+    r->list = list;
+    r->type = type;
+    r->path = path;
+    NameUse(target.obj, 1);
+    ChainAppend(&Row(ownerRow)->own, row, &LinkRow::own);
+    return row;
+}
+
 bool gLinkerBuilt = false;
 
 }  // namespace
@@ -334,11 +389,33 @@ void LinkRemovePublicRow(int32 pub) {
         const int32 ext = Row(pub)->own;
         Row(pub)->own = Row(ext)->own;
         Row(ext)->own = 0;
+        // A data-space reference is unpatched first, so that the clones of
+        // reentrant subVIs that its slots hold are disposed of with it.
+        if (LinkRowClass(Row(ext)) == kLinkVIDS && !(Row(ext)->flags & kLinkRowUnbound)) Unbind(ext);
         DropExtern(ext, false);
     }
     BucketRemove(hash, pub);
     DisposeRow(pub);
 }
+
+int32 LinkNewPublicRow(uintptr_t object, ConstPStr name, int16 classIndex, FPath path) {
+    if (classIndex < 0 || classIndex >= kLinkClassCount) return 0;
+    HeldName held(name);
+    if (!held.obj || FindPublic(held.hash, classIndex, held.obj)) return 0;
+    return NewPublicRow(object, held, classIndex, nullptr, path);
+}
+
+int32 LinkNewExternRow(int32 ownerRow, int16 classIndex, ConstPStr name, int32 list, const uint8 *typeBlob,
+                       FPath path) {
+    if (classIndex < 0 || classIndex >= kLinkClassCount) return 0;
+    HeldName target(name);
+    if (!target.obj) return 0;
+    const int32 row = NewExternRow(ownerRow, classIndex, target, list, typeBlob, path);
+    if (row) BucketAppend(target.hash, row);
+    return row;
+}
+
+void LinkResolvePublic(int32 publicRow) { Resolve(RowHash(publicRow), publicRow); }
 
 // ---- Public interface ----
 
@@ -495,31 +572,8 @@ extern "C" int32 AddPublic(uintptr_t object, ConstPStr name, const uint8 *typeBl
     HeldName held(name);
     if (!held.obj) return mgErrMemFull;
     if (FindPublic(held.hash, cls, held.obj)) return 1;
-
-    int32 type = 0, list = 0;
-    if (CopyTypeBlob(typeBlob, &type) != mgNoErr) return mgErrMemFull;
-    if (ClassHasClones(cls)) {
-        list = NewObject(gLinkHeap, 20, kLinkListClass);
-        if (!list) {
-            if (type) DisposeObject(gNameHeap, type);
-            return mgErrMemFull;
-        }
-    }
-    const int32 row = AllocRow();
-    if (!row) {
-        if (type) DisposeObject(gNameHeap, type);
-        if (list) DisposeObject(gLinkHeap, list);
-        return mgErrMemFull;
-    }
-    LinkRow *r = Row(row);
-    r->flags = (uint32(cls) << 24) | kLinkRowPublic;
-    r->name = held.obj;
-    r->object = object;
-    r->list = list;
-    r->type = type;
-    r->path = path;
-    NameUse(held.obj, 1);
-    BucketPush(held.hash, row);
+    const int32 row = NewPublicRow(object, held, cls, typeBlob, path);
+    if (!row) return mgErrMemFull;
     Resolve(held.hash, row);
     return 0;
 }
@@ -563,35 +617,20 @@ extern "C" int32 AddExtern(uintptr_t ownerObject, int32 callSite, ConstPStr owne
     int32 ext = FindExtern(pub, target.hash, ownerRow, cls, target.obj);
     int32 index = 0;
     if (!ext) {
-        int32 type = 0;
-        if (CopyTypeBlob(typeBlob, &type) != mgNoErr) return mgErrMemFull;
         FPath pathCopy = linkPath;
-        if (linkPath && FPathToPath(&pathCopy) != mgNoErr) {
-            if (type) DisposeObject(gNameHeap, type);
-            return mgErrMemFull;
-        }
+        if (linkPath && FPathToPath(&pathCopy) != mgNoErr) return mgErrMemFull;
         if (!linkPath) pathCopy = nullptr;
         int32 list = NewObject(gLinkHeap, 18, kLinkListClass);
         if (list && ObjListInsert(gLinkHeap, &list, callSite, 0x7FFFFFFF) != mgNoErr) {
             DisposeObject(gLinkHeap, list);
             list = 0;
         }
-        const int32 row = list ? AllocRow() : 0;
+        const int32 row = list ? NewExternRow(ownerRow, cls, target, list, typeBlob, pathCopy) : 0;
         if (!row) {
             if (list) DisposeObject(gLinkHeap, list);
-            if (type) DisposeObject(gNameHeap, type);
             if (pathCopy) FDisposePath(pathCopy);
             return mgErrMemFull;
         }
-        LinkRow *r = Row(row);
-        r->flags = (uint32(cls) << 24) | kLinkRowExtern | kLinkRowUnbound;
-        r->name = target.obj;
-        r->object = uint32(ownerRow);
-        r->list = list;
-        r->type = type;
-        r->path = pathCopy;
-        NameUse(target.obj, 1);
-        ChainAppend(&Row(ownerRow)->own, row, &LinkRow::own);
         if (pub) Bind(row, pub);
         else BucketAppend(target.hash, row);
         ext = row;

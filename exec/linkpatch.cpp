@@ -2,8 +2,8 @@
 // it binds (patch) and cleared when it unbinds (unpatch), the call relation
 // between VIs that a subVI reference makes, the release of code-resource and
 // library-function publics, and the look-ups of the panel-object classes and
-// of link paths. The load methods wait for the link-information loader and
-// answer "not loaded".
+// of link paths. The load methods of the VI classes load through the VI
+// loader.
 #include <cstring>
 #include <vector>
 
@@ -12,6 +12,8 @@
 #include "exec/execloop.h"
 #include "exec/execsys.h"
 #include "exec/linker_internal.h"
+#include "exec/loader.h"
+#include "exec/loadshell.h"
 #include "exec/objstandin.h"
 #include "exec/panelstandin.h"
 #include "exec/runcontrol.h"
@@ -34,8 +36,6 @@ static const char kDBSource[] = "linkperm";
 
 namespace {
 
-LinkRow *Row(int32 row) { return LinkRowAt(row); }
-
 // Why a caller cannot run: a subVI reference whose type (or recursion) is
 // wrong, for a custom control and for any other VI.
 // The alert of a VI that refers to itself through its panel.
@@ -54,39 +54,7 @@ void ForCallSites(int32 ext, int32 index, Fn fn) {
     for (int32 i = first; i <= last; i++) fn(LinkListAt(Row(ext)->list, i), i);
 }
 
-int32 OwnerRow(int32 ext) { return int32(Row(ext)->object); }
-int16 OwnerClass(int32 ext) { return LinkRowClass(Row(OwnerRow(ext))); }
-uintptr_t OwnerObject(int32 ext) { return Row(OwnerRow(ext))->object; }
-
-void DisposeRowPath(int32 row) {
-    if (Row(row)->path) FDisposePath(Row(row)->path);
-    Row(row)->path = nullptr;
-}
-
-// The slot of bytes at a call site of a data space owner: at or past the end
-// of the header and inside the handle (else a broken invariant); null also
-// while the data space's header was repaired at load.
-uint8 *DSSlot(UHandle dsh, int32 callSite, int32 bytes) {
-    if (!dsh) {
-        DBAssert(kDBSource, __LINE__, "data space owner without data space");
-        return nullptr;
-    }
-    if (callSite < kLinkMinDSCallSite || callSite > DSGetHandleSize(dsh) - bytes) {
-        DBAssert(kDBSource, __LINE__, "call site outside the data space");
-        return nullptr;
-    }
-    if (reinterpret_cast<DataSpace *>(*dsh)->headerRepaired) return nullptr;
-    return *dsh + callSite;
-}
-
 void StoreWord(uint8 *slot, uint32 value) { memcpy(slot, &value, sizeof value); }
-
-// A load method that waits for the link-information loader: the call is
-// recorded and nothing loads.
-int32 RecordLoad(const char *method) {
-    PanelRecordCall(method);
-    return 0;
-}
 
 UHandle VIOfPanelHeap(UHandle heap) {
     if (!heap) return nullptr;
@@ -187,6 +155,28 @@ bool TypesAgree(UHandle subVI, UHandle caller, const uint8 *expected, bool isPro
 }
 
 }  // namespace
+
+void DisposeRowPath(int32 row) {
+    if (Row(row)->path) FDisposePath(Row(row)->path);
+    Row(row)->path = nullptr;
+}
+
+// The slot of bytes at a call site of a data space owner: at or past the end
+// of the header and inside the handle (else a broken invariant); null also
+// while the data space's header was repaired at load.
+uint8 *DSSlot(UHandle dsh, int32 callSite, int32 bytes) {
+    if (!dsh) {
+        DBAssert(kDBSource, __LINE__, "data space owner without data space");
+        return nullptr;
+    }
+    if (callSite < kLinkMinDSCallSite || callSite > DSGetHandleSize(dsh) - bytes) {
+        DBAssert(kDBSource, __LINE__, "call site outside the data space");
+        return nullptr;
+    }
+    if (reinterpret_cast<DataSpace *>(*dsh)->headerRepaired) return nullptr;
+    return *dsh + callSite;
+}
+
 
 // ---- The VI classes: 'QBIN', 'QBCC', 'QBPR' ----
 
@@ -336,27 +326,26 @@ void GenHUnPatchMethod(int32 ext, int32 index) { UnpatchSites(ext, index, kHandl
 void ExtFuncPatchMethod(int32 pub, int32 ext, int32 index) { StoreFuncWords(pub, ext, index); }
 void ExtFuncUnPatchMethod(int32 ext, int32 index) { StoreFuncWords(0, ext, index); }
 
-// The data-space class: clones and their slots come with the reentrant-VI
-// support; until then the calls are recorded.
-void VIDSPatchMethod(int32, int32 ext, int32) {
-    DisposeRowPath(ext);
-    PanelRecordCall("VIDSPatchMethod");
-}
-void VIDSUnPatchMethod(int32, int32) { PanelRecordCall("VIDSUnPatchMethod"); }
 
 void LinkNoPatch(int32, int32, int32) {}
 void LinkNoUnpatch(int32, int32) {}
 int32 LinkNoLoad(ConstPStr, FPath, FPath, int32, const uint8 *, int32) { return 0; }
 
-// Load methods: the link-information loader is not built; nothing loads.
-int32 InstLoadMethod(ConstPStr, FPath, FPath, int32, const uint8 *, int32) { return RecordLoad("InstLoadMethod"); }
-int32 SubrLoadMethod(ConstPStr, FPath, FPath, int32, const uint8 *, int32) { return RecordLoad("SubrLoadMethod"); }
-int32 GenHLoadMethod(ConstPStr, FPath, FPath, int32, const uint8 *, int32) { return RecordLoad("GenHLoadMethod"); }
-int32 CustCtlLoadMethod(ConstPStr, FPath, FPath, int32, const uint8 *, int32) {
-    return RecordLoad("CustCtlLoadMethod");
+// The class code of a class index; 'NONE' for any class.
+static uint32 OwnerClassCode(int32 index) { return index == kLinkAny ? FourCC("NONE") : gPatches[index].code; }
+
+// Load methods of the VI classes: a subVI ('QBIN', 'QBPR') is loaded for a
+// VI or a top-level open, a custom control ('QBCC') also for another
+// control; panels' references wait for the VI's own link information.
+int32 InstLoadMethod(ConstPStr name, FPath callerPath, FPath linkPath, int32 ownerClass, const uint8 *,
+                     int32 flags) {
+    if (ownerClass != kLinkQBIN && ownerClass != kLinkAny) return kLoadNotFound;
+    return LoadVIByName(name, callerPath, FourCC("QBIN"), linkPath, OwnerClassCode(ownerClass), flags);
 }
-int32 ExtFuncLoadMethod(ConstPStr, FPath, FPath, int32, const uint8 *, int32) {
-    return RecordLoad("ExtFuncLoadMethod");
+int32 CustCtlLoadMethod(ConstPStr name, FPath callerPath, FPath linkPath, int32 ownerClass, const uint8 *,
+                        int32 flags) {
+    if (ownerClass != kLinkQBIN && ownerClass != kLinkQBCC && ownerClass != kLinkAny) return kLoadNotFound;
+    return LoadVIByName(name, callerPath, FourCC("QBCC"), linkPath, OwnerClassCode(ownerClass), flags);
 }
 
 // ---- Releasing code and library publics ----

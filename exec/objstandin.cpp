@@ -49,11 +49,6 @@ int32 oInit(ObjHeap, int32 object, const void *, int32) {
     return object;
 }
 
-int32 oUnload(ObjHeap, int32) {
-    PanelRecordCall("oUnload");
-    return 0;
-}
-
 void oReserve(ObjHeap, int32, int32 reserved) {
     PanelRecordCall(reserved ? "oReserve 1" : "oReserve 0");
 }

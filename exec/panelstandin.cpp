@@ -141,13 +141,6 @@ int32 FPHasIndRangeErr(UHandle panel) {
     return root ? int32(root->indRangeErr) : 0;
 }
 
-MgErr LoadFPHeap(UHandle vi) {
-    if (!vi) return mgErrArg;
-    if (VIGetPanelHeap(vi)) return mgNoErr;
-    PanelRecordCall("LoadFPHeap");
-    return mgErrRsrcNotFound;
-}
-
 void CloseVIWindow(UHandle panel, int32) {
     if (!panel) return;
     PanelRecordCall("CloseVIWindow");

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "exec/execrecords.h"
+#include "exec/heapload.h"
 #include "types/storedrecords.h"
 #include "types/typeheap.h"
 
@@ -54,9 +55,7 @@ int32 FPHasIndRangeErr(UHandle panel);
 // Serves user event 12: records the drain.
 void ProcessUpdateQueue(UHandle dsh, UHandle vi, int32 fromEvent);
 
-// Later engine routines, recorded. LoadFPHeap gives mgNoErr when the panel
-// is loaded, else mgErrRsrcNotFound (nothing is loaded from files yet).
-MgErr LoadFPHeap(UHandle vi);
+// Later engine routines, recorded.
 // Destroys the panel's stand-in window (recorded for any panel; one without
 // a window is left alone); the shown data space's window status goes off.
 void CloseVIWindow(UHandle panel, int32 unused);

@@ -4,9 +4,11 @@
 #include "exec/shellstandin.h"
 
 #include "exec/exechooks.h"
+#include "exec/loadshell_internal.h"
 #include "exec/panelstandin.h"
 #include "exec/virecord.h"
 #include "platform/qbdebug.h"
+#include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbrect.h"
 #include "platform/qbstring.h"
@@ -39,9 +41,21 @@ void ClearRTMInfo(UHandle vi) {
     if (VIRecord *rec = VIRec(vi)) rec->rtMenuInfoID = 0;
 }
 
-bool PseudoPathToPath(FPath, int32) {
+bool PseudoPathToPath(FPath path, int32) {
     PanelRecordCall("PseudoPathToPath");
-    return false;
+    uint8 first[256];
+    if (!FIsAbsPath(path) || FPathComponent(path, 0, first) != mgNoErr) return false;
+    FPath folder = SpecialFolderPath(first);
+    if (!folder) return false;
+    // The path relative to its own first component, added to the folder.
+    FPath root = FMakePath(nullptr, kPathAbs, first, nullptr);
+    FPath rel = FEmptyPath(nullptr);
+    FPath real = FEmptyPath(nullptr);
+    bool converted = root && rel && real && FRelPath(root, path, rel) == mgNoErr &&
+                     FAddPath(folder, rel, real) == mgNoErr && FPathCpy(path, real) == mgNoErr;
+    for (FPath p : {root, rel, real})
+        if (p) FDisposePath(p);
+    return converted;
 }
 
 UHandle FindVIByName(ConstPStr name) {

@@ -25,8 +25,10 @@ void PDispose(UHandle printRec);
 void ClearRTMInfo(UHandle vi);
 // Renews the VI's run-time menu record for a run. Recorded.
 void InitRTMInfo(UHandle vi);
-// Replaces a first component naming a special folder ("<vilib>" ...) by the
-// folder's path. No special folder is known yet: recorded, false.
+// Replaces the first component of an absolute path that names a special
+// folder ("<vilib>", "<topvi>" ..., letter case ignored) by the folder set
+// with SetSpecialFolder (exec/loadshell.h). Returns: true when converted;
+// false (path unchanged) for any other path or when memory fails. Recorded.
 bool PseudoPathToPath(FPath path, int32 unused);
 // The first VI of the test set whose name equals name byte for byte; null
 // when there is none (or for a null name).

@@ -56,6 +56,9 @@ constexpr uint32 kVIExecEditable = 0x3000;
 constexpr uint32 kVIExecClosed = 0x800000;
 constexpr uint32 kVIExecKeepPanelHeap = 0x20093000;
 constexpr uint32 kHeapFlagDisposing = 0x8000000;
+// The type-record index of a VI whose types are not registered (yet): its
+// disposal has nothing to unregister.
+constexpr int32 kNoTypeRecord = -1;
 
 // The window style and kind of a new panel: the panel style and panel flags
 // words of the heap's root.
@@ -69,10 +72,6 @@ DataSpace *Header(UHandle dsh) { return dsh ? reinterpret_cast<DataSpace *>(*dsh
 bool KindPublishesDS(int32 kind) {
     return kind == kVIKindStandard || kind == kVIKindGlobal || kind == kVIKindCustomControl ||
            kind == kVIKindConfiguration || kind == kVIKindProxyCaller;
-}
-
-bool KindOnTestSet(int32 kind) {
-    return KindPublishesDS(kind) || kind == kVIKindProxyCallee;
 }
 
 uint32 RecordClass(int32 kind) { return kind == kVIKindCustomControl ? kClassQBCC : kClassQBIN; }
@@ -291,6 +290,7 @@ UHandle NewVICore(int32 kind, ConstPStr name, int32 iconFlag) {
     if (name) PStrCpy(rec->name, name);
     rec->kind = int16(kind);
     rec->priority = 1;
+    rec->typeRecIndex = kNoTypeRecord;
     if (BuildNewVI(vi, kind, name, iconFlag) != mgNoErr) {
         DBPrintf("NewVICore Failed");
         // Whatever was made is in the record: DisposeInstrument takes it all
@@ -452,8 +452,9 @@ void DisposeDataSpace(UHandle dsh, int32 unpublish) {
         UHandle panel = VIGetPanelHeap(vi);
         if (panel && HeapToDS(panel) == dsh) HeapSetShownDS(panel, nullptr);
     }
-    if (unpublish && vi && KindPublishesDS(VIGetKind(vi)))
-        RemOwnPublic(VIGetName(vi), kClassVIDS, uintptr_t(dsh));
+    // Whatever the VI's kind: a VI file may have published the data space of
+    // a kind that never publishes one when made in memory.
+    if (unpublish && vi) RemOwnPublic(VIGetName(vi), kClassVIDS, uintptr_t(dsh));
 
     ds = Header(dsh);
     if (ds->typeMap && *ds->typeMap) {
@@ -481,8 +482,9 @@ void DisposeInstrument(UHandle vi, int32 unpublish) {
     if (UHandle panel = VIGetPanelHeap(vi)) DisposeVIHeap(panel);
     if (UHandle dsh = VIGetOwnDS(vi)) DisposeDataSpace(dsh, 1);
     int32 kind = VIGetKind(vi);
-    if (KindOnTestSet(kind)) TestSetRemove(vi);
-    UnregisterVI(vi);
+    // Whatever the kind, so that no VI on the test set is freed.
+    TestSetRemove(vi);
+    if (int32(VIRec(vi)->typeRecIndex) != kNoTypeRecord) UnregisterVI(vi);
 
     VIRecord *rec = VIRec(vi);
     if (int32 icon = rec->icon) {

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -224,14 +226,14 @@ bool IsForeignProcessorCode(const uint8 *image, size_t size) {
 
 MgErr InitExtCode(void) { return mgNoErr; }
 
-MgErr PrepExternalCode(UHandle code, ExtCodeRec **header, ConstPStr /*name*/, void * /*globalRef*/,
-                       const void *rtTable) {
-    if (!header) return mgErrArg;
-    *header = nullptr;
-    if (!code || !*code) return mgErrArg;
-    int32 size = AZGetHandleSize(code);
-    if (size < 0) return mgErrArg;
-    const uint8 *image = *code;
+namespace {
+
+// The image size of each prepared module, by header.
+std::mutex gImageSizesMutex;
+std::map<const ExtCodeRec *, size_t> gImageSizes;
+
+// The forms of code tried in turn on an image.
+MgErr PrepCodeImage(const uint8 *image, int32 size, ExtCodeRec **header, const void *rtTable) {
     // The first form that recognises the image decides the result.
     MgErr err = PrepELFSharedLibResource(image, size_t(size), header);
     DBPrintf("PrepELFSharedLibResource returns %ld", err);
@@ -244,8 +246,35 @@ MgErr PrepExternalCode(UHandle code, ExtCodeRec **header, ConstPStr /*name*/, vo
     return err;
 }
 
+}  // namespace
+
+MgErr PrepExternalCode(UHandle code, ExtCodeRec **header, ConstPStr /*name*/, void * /*globalRef*/,
+                       const void *rtTable) {
+    if (!header) return mgErrArg;
+    *header = nullptr;
+    if (!code || !*code) return mgErrArg;
+    const int32 size = AZGetHandleSize(code);
+    if (size < 0) return mgErrArg;
+    const MgErr err = PrepCodeImage(*code, size, header, rtTable);
+    if (!err) {
+        std::lock_guard<std::mutex> lock(gImageSizesMutex);
+        gImageSizes[*header] = size_t(size);
+    }
+    return err;
+}
+
+size_t ExtCodeImageSize(const ExtCodeRec *header) {
+    std::lock_guard<std::mutex> lock(gImageSizesMutex);
+    auto it = gImageSizes.find(header);
+    return it == gImageSizes.end() ? 0 : it->second;
+}
+
 void ReleaseExternalCode(ExtCodeRec *header) {
     if (!header) return;
+    {
+        std::lock_guard<std::mutex> lock(gImageSizesMutex);
+        gImageSizes.erase(header);
+    }
     if (header->code) {
         extcode::ReleaseElfRelocatable(header);
         return;

@@ -61,6 +61,10 @@ MgErr PrepExternalCode(UHandle code, ExtCodeRec **header, ConstPStr name, void *
 // Frees what PrepExternalCode made for the module (null does nothing); the
 // header is gone afterwards.
 void ReleaseExternalCode(ExtCodeRec *header);
+// The bytes of the code image a module was prepared from (the size of the
+// handle PrepExternalCode was given); 0 for null and for a header that
+// PrepExternalCode did not return or that was released since.
+size_t ExtCodeImageSize(const ExtCodeRec *header);
 
 // The address of the table entry named name; when there is none and the name
 // begins with "_", that of the entry named by the rest. Returns

@@ -1,8 +1,8 @@
 // The resource manager's state, start-up and shut-down, the trailer of a
 // built executable, opening resource files (from a file, behind an
 // executable, or from a memory image) and releasing what an open file holds.
-// The data area of a read-only file is mapped into memory (through the file
-// manager) here.
+// The data area of a read-only file is read into memory whole when it is
+// small, else mapped (through the file manager), here.
 #include <cerrno>
 #include <cstring>
 
@@ -77,7 +77,7 @@ int32 RsrcReadTrailer(const char *text, AppTrailer *trailer) {
     memset(trailer, 0, sizeof *trailer);
     FPath path = nullptr;
     if (FTextToPath(text, int32(strlen(text)), &path) != mgNoErr) {
-        FDisposePath(path);
+        if (path) FDisposePath(path);
         return 1;
     }
     File f = nullptr;
@@ -160,18 +160,64 @@ struct Opening {
     UHandle mapH = nullptr;
     void *mapping = nullptr;
     size_t mappingLength = 0;
+    UPtr copy = nullptr;      // everything behind the header, read whole
     RsrcIndex index;
 
     void Undo() {
         RsrcIndexDispose(&index);
         if (mapping) FUnmapReadOnly(mapping, mappingLength);
+        if (copy) AZDisposePtr(copy);
         if (mapH) AZDisposeHandle(mapH);
         if (file) FMClose(file);
         mapping = nullptr;
+        copy = nullptr;
         mapH = nullptr;
         file = nullptr;
     }
 };
+
+// The largest read-only file that is read whole at open; the data area of
+// a larger one is mapped. The files of VIs and most libraries lie far below
+// it, and for them one read costs less than a mapping: no page fault on the
+// first touch of each page, and no unmap at close, which with the engine's
+// threads running must flush the mapping out of every other thread's TLB.
+// Above it, reading everything would copy bytes of which a caller may use
+// few and keep them twice (here and in the page cache), so the mapping
+// brings in only the pages touched. 256 KB is a few dozen pages, a read
+// that the page cache serves in well under a millisecond.
+constexpr int64 kReadWholeLimit = 256 * 1024;
+
+// Whether an opened file is read whole: read-only, small, and starting with
+// its header.
+bool ReadsWhole(const Opening &op, int32 mode, int64 base) {
+    return op.file && mode == kRsrcOpenReadOnly && base == 0 && op.size > kRsrcHeaderSize &&
+           op.size <= kReadWholeLimit;
+}
+
+/*
+ * ReadWhole --
+ *     Reads everything behind the header of a file that ReadsWhole accepts
+ *     (the file stands right behind the header that FindHeader read) into a
+ *     block that the open file will own, so that the map is copied from it
+ *     and loading a resource is a memory copy. A read that fails only means
+ *     that the map and the items are read from the file, as a failed mapping
+ *     does.
+ * Returns: mgNoErr, op->copy the block or null when the read failed;
+ * mgErrMemFull when there is no memory for the block.
+ */
+MgErr ReadWhole(Opening *op) {
+    const int32 length = int32(op->size - kRsrcHeaderSize);
+    op->copy = AZNewPtr(length);
+    if (!op->copy) return mgErrMemFull;
+    int32 actual = 0;
+    MgErr err = FMRead(op->file, length, &actual, op->copy);
+    if (err || actual != length) {
+        DBPrintf("****err %ld reading the resource file whole", long(err));
+        AZDisposePtr(op->copy);
+        op->copy = nullptr;
+    }
+    return mgNoErr;
+}
 
 /*
  * MapDataArea --
@@ -241,9 +287,13 @@ MgErr MakeMap(Opening *op, const RsrcFileHeader &hdr, int64 base, RsrcMap **map)
     } else {
         op->mapH = AZNewHandle(int32(mapLength));
         if (!op->mapH) return mgErrMemFull;
-        int32 actual = 0;
-        if (MgErr err = FMSeek(op->file, int32(mapOffset), fStart)) return err;
-        if (MgErr err = FMRead(op->file, int32(mapLength), &actual, *op->mapH)) return err;
+        if (op->copy) {
+            memcpy(*op->mapH, op->copy + (mapOffset - kRsrcHeaderSize), size_t(mapLength));
+        } else {
+            int32 actual = 0;
+            if (MgErr err = FMSeek(op->file, int32(mapOffset), fStart)) return err;
+            if (MgErr err = FMRead(op->file, int32(mapLength), &actual, *op->mapH)) return err;
+        }
         *map = reinterpret_cast<RsrcMap *>(*op->mapH);
     }
     if (mapLength > kRsrcHeaderSize) {
@@ -261,6 +311,10 @@ MgErr OpenLocked(Opening *op, int32 mode, RsrcFileRefnum *ref, uint32 *type, uin
     RsrcFileHeader hdr;
     int64 base = 0;
     if (MgErr err = FindHeader(op, &hdr, &base)) return err;
+    const bool readWhole = ReadsWhole(*op, mode, base);
+    if (readWhole) {
+        if (MgErr err = ReadWhole(op)) return err;
+    }
     RsrcMap *map = nullptr;
     if (MgErr err = MakeMap(op, hdr, base, &map)) return err;
     if (MgErr err = RsrcIndexBuild(&op->index, map, uint32(hdr.mapLength) > uint32(kRsrcHeaderSize))) return err;
@@ -274,6 +328,11 @@ MgErr OpenLocked(Opening *op, int32 mode, RsrcFileRefnum *ref, uint32 *type, uin
         dataBase = *op->image + dataOffset;
         region = op->image;
         regionLength = size_t(op->size);
+    } else if (readWhole) {
+        // Never the resource file behind a built application's code, which
+        // is mapped however small it is. A failed read is not followed by a
+        // mapping: the items are read from the file, whose errors are returned.
+        if (op->copy && dataLength > 0) dataBase = op->copy + (dataOffset - kRsrcHeaderSize);
     } else if (mode == kRsrcOpenReadOnly && dataLength > 0) {
         MapDataArea(op, dataOffset, dataLength, &dataBase);
         region = op->mapping;
@@ -287,7 +346,9 @@ MgErr OpenLocked(Opening *op, int32 mode, RsrcFileRefnum *ref, uint32 *type, uin
     UPtr payload = nullptr;
     MCGetCookieInfoPtr(gRsrcJar, r, &payload);
     reinterpret_cast<RsrcFileRec *>(payload)->index = op->index;
+    reinterpret_cast<RsrcFileRec *>(payload)->dataCopy = op->copy;
     op->index = RsrcIndex{};
+    op->copy = nullptr;
 
     // Only now is the map written to (for a memory image, the caller's
     // bytes): a failed opening leaves an image as it was. The map's header
@@ -326,7 +387,8 @@ MgErr OpenLocked(Opening *op, int32 mode, RsrcFileRefnum *ref, uint32 *type, uin
  *     the offset in the file's last four bytes, as behind a built executable)
  *     or from a memory image. The header's areas are bounded by the size of
  *     the file or image and the map is checked whole before anything uses it.
- *     A read-only file's data area is mapped.
+ *     A small read-only file that starts with its header is read whole at
+ *     open; the data area of any other read-only file is mapped.
  * Returns mgNoErr and the refnum; mgErrArg for bad arguments; mgErrRsrcFileNotFound when there is
  * no valid resource file; mgErrMemFull for memory; file errors as returned. On failure the file is
  * closed and nothing stays registered; an image stays the caller's.
@@ -346,7 +408,12 @@ extern "C" MgErr ROpenFileRefnum(File file, int32 mode, RsrcFileRefnum *ref, uin
         return mgErrArg;
     }
     if (file) {
-        if (MgErr err = FMSeek(file, 0, fStart)) {
+        // A file just opened stands at its start already; asking costs one
+        // call where seeking costs three.
+        int32 pos = -1;
+        MgErr err = FMTell(file, &pos);
+        if (err || pos != 0) err = FMSeek(file, 0, fStart);
+        if (err) {
             FMClose(file);
             return err;
         }
@@ -375,7 +442,7 @@ extern "C" MgErr ROpenAppResFile(FPath path, int32 mode, RsrcFileRefnum *ref) {
 
 extern "C" MgErr RMakeRsrcFileRefnum(RsrcFileRefnum *ref, int32 /*unused*/, File file, UHandle mapH, UPtr map,
                                      void *region, UPtr dataBase, size_t regionLen) {
-    RsrcFileRec rec = {kRsrcSingleFile, file, mapH, map, region, dataBase, regionLen, RsrcIndex{}};
+    RsrcFileRec rec = {kRsrcSingleFile, file, mapH, map, region, dataBase, regionLen, RsrcIndex{}, nullptr};
     *ref = MCNewCookie(gRsrcJar, &rec);
     return *ref == kNoRsrcFile ? mgErrMemFull : mgNoErr;
 }
@@ -448,6 +515,7 @@ MgErr RsrcReleaseFile(RsrcFileRefnum ref, RsrcFileRec *rec) {
     } else if (rec->region) {
         FUnmapReadOnly(rec->region, rec->regionLen);
     }
+    if (rec->dataCopy) AZDisposePtr(rec->dataCopy);
     if (rec->mapH) AZDisposeHandle(rec->mapH);
     RsrcIndexDispose(&rec->index);
     File f = rec->file;

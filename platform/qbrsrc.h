@@ -188,7 +188,8 @@ MgErr ROpenAppResFile(FPath path, int32 mode, RsrcFileRefnum *ref);
 // from a memory image (file null, mode kRsrcOpenReadOnly): an AZ handle
 // holding a whole resource file. The header's areas are bounded by the size
 // of the file or image and the map is checked whole before anything uses
-// it; a read-only file's data area is mapped.
+// it; a read-only file's data area is read into memory at open when it is
+// small and starts the file, else mapped.
 // Returns: mgNoErr and *ref; mgErrArg for bad arguments;
 // mgErrRsrcFileNotFound when there is no valid resource file; mgErrMemFull;
 // file errors as returned.

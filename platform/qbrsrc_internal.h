@@ -103,11 +103,15 @@ struct RsrcFileRec {
                          // resized
     void *region;        // the read-only mapping of the data area, or the
                          // memory image's UHandle (file null), or null
-    UPtr dataBase;       // first byte of the data area in memory, or null when
-                         // items are read from the file
+    UPtr dataBase;       // first byte of the data area in memory (in the
+                         // mapping, the image or dataCopy), or null when items
+                         // are read from the file
     size_t regionLen;    // length of the mapping or of the memory image
     RsrcIndex index;     // of the map; not built for a refnum made by
                          // RMakeRsrcFileRefnum alone
+    UPtr dataCopy;       // everything behind the header of a small read-only
+                         // file, read whole at open (an AZ pointer the record
+                         // owns; dataBase lies in it), or null
 };
 
 // ---- Manager state, guarded by gRsrcMutex ----
@@ -352,7 +356,7 @@ inline void RsrcSetLastFound(RsrcFileRefnum ref, uint32 type, UHandle h, int32 i
 
 // Frees everything an open resource file holds once its changes are written
 // or abandoned: every attached resource handle, the mapping of the data area
-// (or the memory image), the map handle, the file (its close error is the
+// (or the memory image, or the copy of the data area), the map handle, the file (its close error is the
 // result) and the refnum. The caller holds the mutex.
 MgErr RsrcReleaseFile(RsrcFileRefnum ref, RsrcFileRec *rec);
 

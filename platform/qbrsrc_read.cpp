@@ -1,5 +1,5 @@
-// Reading resources: loading items from the mapped data area, a memory image
-// or the file; finding resources by id, name and index; the items of string,
+// Reading resources: loading items from the data area in memory (read at
+// open or mapped), a memory image or the file; finding resources by id, name and index; the items of string,
 // long-string and path lists; and the operations on loaded handles.
 #include <cstring>
 
@@ -13,8 +13,8 @@ static const char kDBSource[] = "resource";
 /*
  * RsrcReadItem --
  *     Reads the item at itemOffset of the data area into a new AZ handle:
- *     from memory when the data area is mapped or an image, else from the
- *     file. The item's length word and its bytes must lie within the map's
+ *     from memory when the data area was read at open, is mapped or is an
+ *     image, else from the file. The item's length word and its bytes must lie within the map's
  *     data length.
  * Returns mgNoErr; mgErrEOF for an item past the data length; mgErrMemFull for memory; file errors.
  */

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a layer includes a header of a layer above it. The layers, lowest
 # first; a folder may include its own headers and those of the layers below.
-# Tests follow their layer's folder; tools sit on the platform alone; a
+# Tests follow their layer's folder; tools sit on the platform alone, the
+# VI-building tool (tools/vi) on the platform and the type layer; a
 # benchmark or a fuzz target may reach any layer. The program's entry point
 # links the top and may include any layer.
 set -euo pipefail
@@ -34,7 +35,7 @@ while IFS= read -r file; do
   top=${file%%/*}
   case $top in
     tests) r=$(rank "$(cut -d/ -f2 <<<"$file")"); ((r < 0)) && r=0 ;;
-    tools) r=0 ;;
+    tools) r=0; [[ $file == tools/vi/* ]] && r=$(rank types) ;;
     bench | fuzz) r=$((${#layers[@]} - 1)) ;;
     *) r=$(rank "$top") ;;
   esac

@@ -25,7 +25,8 @@ ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300
 # project's corpus (the replay of that corpus is one of the tests above).
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DQB_TESTS=OFF -DQB_BENCH=OFF >/dev/null
-cmake --build build/fuzz --target fuzz_rsrcmap fuzz_elf fuzz_extcode fuzz_typedesc fuzz_vilib fuzz_flatdata fuzz_dataspace
+cmake --build build/fuzz --target fuzz_rsrcmap fuzz_elf fuzz_extcode fuzz_typedesc fuzz_vilib fuzz_flatdata fuzz_dataspace \
+  fuzz_linkinfo fuzz_vifile
 # A short run of fuzzer NAME for SECONDS from the project's corpus, its new
 # finds kept in build/fuzz/corpus-NAME and its log in build/fuzz/fuzz_NAME.log,
 # whose end is shown when the run fails. Handles live in the memory manager's
@@ -63,3 +64,9 @@ fuzz_run vilib 20
 fuzz_run flatdata 20
 # Data spaces' fuzzer: data-space types and defaults built, rebuilt and built again.
 fuzz_run dataspace 20
+# Link information's fuzzer: the reader, the owner's renaming and the
+# publishing of owners of every class, the linker's table checked after each.
+fuzz_run linkinfo 20
+# VI files' fuzzer: images loaded, closed and purged, the linker's table,
+# the VIs in memory and the handles checked after each.
+fuzz_run vifile 20

@@ -42,6 +42,18 @@ typedef struct ExtCodeRec {
  *   void *QBSBMain = (void *)MyMain;           versions 0..3: a word holding the main routine
  *   void *gQBExtCodeDispatchTable[] = {...};   version 4 (shared objects only) */
 
+/* Values handed to a code resource are laid out as the system lays typed
+ * data out (native byte order, each value at its offset rounded up to its
+ * natural alignment, at most 8), except that a string or an array is an
+ * 8-byte pointer aligned to 8. A string's points at its first character,
+ * its int32 length in the 4 bytes before it; an array's points at element 0,
+ * its int32 dimension sizes making up the dimension block, which element 0
+ * follows at the block's end rounded up to the element's alignment. Either
+ * is null when empty. Elements of arrays that hold strings or arrays are
+ * laid out the same way. What the code writes into flat data and into the
+ * characters and elements the pointers lead to comes back to the caller;
+ * the pointers themselves are not read back. */
+
 /* Exported routines, called by name. */
 unsigned char **DSNewHandle(int32_t size);
 unsigned char **DSNewHClr(int32_t size);

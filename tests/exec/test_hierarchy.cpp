@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exec/linker.h"
+#include "exec/linker_internal.h"
 #include "exec/panelstandin.h"
 #include "exec/shellstandin.h"
 #include "exec/virecord.h"
@@ -45,6 +46,9 @@ protected:
         hooks.postUserEvent = RecordEvent;
         hooks.filterUserEvents = RecordFilter;
         fSaved = EngineSetHooks(hooks);
+        // The hierarchy is made in memory: a missing subVI is not loaded.
+        fSavedLoad = gPatches[kLinkQBIN].load;
+        gPatches[kLinkQBIN].load = LinkNoLoad;
 
         d = NewVI("D");
         b = NewVI("B");
@@ -63,6 +67,7 @@ protected:
         PurgeTestSet(0);
         EXPECT_EQ(gTestSet, nullptr);
         EngineRestoreHooks(fSaved);
+        gPatches[kLinkQBIN].load = fSavedLoad;
         EXPECT_EQ(Allocated(), fBefore) << "memory left allocated";
     }
 
@@ -90,6 +95,7 @@ protected:
 
     UHandle a = nullptr, b = nullptr, c = nullptr, d = nullptr;
     EngineHooks fSaved{};
+    LinkLoadProc fSavedLoad = nullptr;
     int32 fBefore = 0;
 };
 

@@ -187,11 +187,10 @@ TEST_F(LinkerTest, WaitingExternIsPatchedWhenItsPublicAppearsClonesToo) {
               mgNoErr);
     LinkRowAt(ownerRow)->list = list;
 
-    // Nothing of that name yet: the extern waits and the load is asked for.
+    // Nothing of that name yet (and no VI file to load it from): the extern waits.
     EXPECT_EQ(AddExtern(uintptr_t(own.dsh), site, PName("owner.vi"), kVIDS, PName("resource"), nullptr,
                         kGENH, nullptr, nullptr),
               0);
-    EXPECT_EQ(PanelCallCount("GenHLoadMethod"), 1);
     EXPECT_TRUE(CheckLinkErrs(ownerRow));
     EXPECT_EQ(own.Slot(site), 0u);
 

@@ -50,7 +50,7 @@ TEST(PanelHeap, GetFPHeapLoadsAnAbsentPanelFirst) {
     PanelClearCalls();
     EXPECT_EQ(GetFPHeap(t.vi), nullptr);
     EXPECT_EQ(PanelCallCount("LoadFPHeap"), 1);
-    EXPECT_EQ(LoadFPHeap(t.vi), mgErrRsrcNotFound);
+    EXPECT_EQ(LoadFPHeap(t.vi), MgErr(2)) << "a VI made in memory has no file: the panel's error base";
 
     UHandle panel = TestNewPanelHeap(t.vi);
     PanelClearCalls();

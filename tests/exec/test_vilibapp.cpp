@@ -3,30 +3,15 @@
 // files it compiled first), as a built application does. The engine's
 // start-up opens it once; look-ups answer from it whatever library they
 // name, and the launch's listing puts the top-level VIs first.
+#include "tests/exec/enginetest.h"
 #include "tests/exec/vilibtest.h"
 
-#include "exec/execstartup.h"
 #include "exec/vilib_internal.h"
 
 namespace {
 
-class EngineEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        char program[] = "quarbit", pref[] = "-pref", none[] = "";
-        char *argv[] = {program, pref, none, nullptr};
-        ASSERT_EQ(EngineStartUp(3, argv, nullptr, nullptr), mgNoErr);
-    }
-    void TearDown() override { EXPECT_EQ(EngineShutDown(nullptr, nullptr), mgNoErr); }
-};
 [[maybe_unused]] ::testing::Environment *const gEngineEnvironment =
     ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
-
-std::string ProgramText() {
-    char text[kFMaxPathText];
-    EXPECT_EQ(FAppCStr(text), mgNoErr);
-    return text;
-}
 
 TEST(AppLibrary, IsOpenedOnceAtStartUp) {
     ASSERT_TRUE(IsBoundApp());

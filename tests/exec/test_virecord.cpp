@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exec/codeblock.h"
@@ -33,6 +34,7 @@ namespace {
 constexpr uint32 kQBIN = FourCC("QBIN");
 constexpr uint32 kQBCC = FourCC("QBCC");
 constexpr uint32 kFPHP = FourCC("FPHP");
+constexpr uint32 kVIDS = FourCC("VIDS");
 
 DataSpace *Hdr(UHandle dsh) { return reinterpret_cast<DataSpace *>(*dsh); }
 
@@ -444,6 +446,34 @@ TEST(Disposing, DisposeInstrumentFreesEveryPartOfTheRecord) {
     EXPECT_EQ(PanelCallCount("CancelIdleHelpObj"), 1);
     EXPECT_EQ(PanelCallCount("ClearRTMInfo"), 1);
     EXPECT_EQ(PanelCallCount("DisposeVIRefList"), 1);
+}
+
+// Dialogs, probes and hierarchy windows are kept out of the test set and
+// unpublished when made in memory, but a VI file may claim any kind: their
+// disposal takes away whatever test-set entry and public names them, so
+// that no purge walks a freed record and no public names one.
+TEST(Disposing, AVIOfAnyKindLeavesTheTestSetAndItsPublics) {
+    for (int32 kind : {kVIKindDialog, kVIKindProbe, kVIKindHierarchy}) {
+        SCOPED_TRACE(kind);
+        const std::string name = P("Kind" + std::to_string(kind));
+        const int32 inMemory = VIsInMemoryCount();
+        UHandle vi = NewVICore(kind, PS(name), -1);
+        ASSERT_NE(vi, nullptr);
+        if (!VIGetOwnDS(vi)) {
+            ASSERT_EQ(NewDefaultDSandTM(vi), mgNoErr);
+            InitDataSpace(VIGetOwnDS(vi));
+        }
+        const std::pair<uint32, uintptr_t> publics[] = {
+            {kQBIN, uintptr_t(vi)}, {kVIDS, uintptr_t(VIGetOwnDS(vi))}, {kFPHP, uintptr_t(VIGetPanelHeap(vi))}};
+        for (const auto &[cls, object] : publics) EXPECT_EQ(AddPublic(object, PS(name), nullptr, cls, nullptr), 0);
+        TestSetInsert(vi);
+        ASSERT_EQ(VIsInMemoryCount(), inMemory + 1);
+
+        DisposeInstrument(vi, 1);
+        EXPECT_EQ(VIsInMemoryCount(), inMemory);
+        for (const auto &[cls, object] : publics) EXPECT_FALSE(PublicPresent(PS(name), cls, nullptr)) << cls;
+        PurgeTestSet(0);
+    }
 }
 
 TEST(Disposing, APanelHeapThatStillHasAWindowIsABrokenInvariant) {

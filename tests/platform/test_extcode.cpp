@@ -146,12 +146,14 @@ TEST(ExtCodeShared, ModulesOfEveryVersionLoadRunAndLeaveNothingWhenReleased) {
     for (Case c : {Case{0, mgNoErr}, Case{3, mgNoErr}, Case{4, mgNoErr}, Case{5, mgErrCINNewer}}) {
         SCOPED_TRACE(c.version);
         ExtCodeRec *head = reinterpret_cast<ExtCodeRec *>(1);
-        ASSERT_EQ(Prep(ReadFile(kDir + "/shared_v" + std::to_string(c.version) + ".so"), &head), c.result);
+        const std::vector<uint8> image = ReadFile(kDir + "/shared_v" + std::to_string(c.version) + ".so");
+        ASSERT_EQ(Prep(image, &head), c.result);
         if (c.result) {
             EXPECT_EQ(head, nullptr);
             continue;
         }
         ASSERT_NE(head, nullptr);
+        EXPECT_EQ(ExtCodeImageSize(head), image.size());
         EXPECT_EQ(head->kind, QB_EXTCODE_KIND_CIN);
         EXPECT_EQ(head->version, uintptr_t(c.version));
         EXPECT_EQ(head->reserved5, 0u);
@@ -263,8 +265,10 @@ TEST(ExtCodeRelocatable, ModulesLinkAgainstTheTableRunAndAreReleased) {
     for (const char *file : {"module.o", "module_noplt.o"}) {
         SCOPED_TRACE(file);
         ExtCodeRec *head = nullptr;
-        ASSERT_EQ(Prep(ReadFile(kDir + "/" + file), &head, &kRTTable), mgNoErr);
+        const std::vector<uint8> image = ReadFile(kDir + "/" + file);
+        ASSERT_EQ(Prep(image, &head, &kRTTable), mgNoErr);
         ASSERT_NE(head, nullptr);
+        EXPECT_EQ(ExtCodeImageSize(head), image.size());
         EXPECT_EQ(head->kind, QB_EXTCODE_KIND_CIN);
         EXPECT_EQ(head->rtTable, &kRTTable);
         EXPECT_EQ(head->file, 0);
@@ -277,7 +281,9 @@ TEST(ExtCodeRelocatable, ModulesLinkAgainstTheTableRunAndAreReleased) {
         EXPECT_EQ(main(3), 33);
         EXPECT_EQ(main(3), 36);
         ReleaseExternalCode(head);
+        EXPECT_EQ(ExtCodeImageSize(head), 0u);
     }
+    EXPECT_EQ(ExtCodeImageSize(nullptr), 0u);
     EXPECT_EQ(ArenaCounter::maps, 0);
 }
 

@@ -843,22 +843,99 @@ TEST_F(RsrcOpen, BadArgumentsCloseTheFile) {
     FDisposePath(p);
 }
 
-// A read-only file's data area is mapped; when the mapping fails the items
-// are read from the file instead.
-TEST_F(RsrcOpen, AFailedMappingReadsItemsFromTheFile) {
-    std::string file = dir.File("unmapped", Build(Sample()).bytes);
-    PathGuard p(file);
-    RsrcFileRefnum ref = kNoRsrcFile;
-    FSysFailNth(1, ENOMEM, kSysMmap);
-    ASSERT_EQ(ROpenFile(p, kRsrcOpenReadOnly, &ref, nullptr, nullptr), mgNoErr);
-    EXPECT_TRUE(FSysFaultHappened(nullptr));
-    FSysDisarm();
-    for (const Res &r : Sample()) {
+// Sample() with one resource large enough to make the file larger than what
+// is read whole at open (256 KB).
+std::vector<Res> LargeSample() {
+    std::vector<Res> rs = Sample();
+    Bytes big(300 * 1024);
+    for (size_t i = 0; i < big.size(); i++) big[i] = uint8(i * 7 + i / 251);
+    rs.push_back({kText, 4000, "big", 0, big});
+    return rs;
+}
+
+// How an open file holds its data area.
+enum class Held { Copy, Mapping, File };
+
+Held HeldBy(RsrcFileRefnum ref) {
+    RsrcLock lock;
+    RsrcFileRec *rec = nullptr;
+    EXPECT_EQ(RsrcCheckRefnum(ref, "test", &rec), mgNoErr);
+    if (!rec || !rec->dataBase) return Held::File;
+    return rec->dataCopy ? Held::Copy : Held::Mapping;
+}
+
+void ExpectEveryResource(RsrcFileRefnum ref, const std::vector<Res> &rs) {
+    for (const Res &r : rs) {
         UHandle h = nullptr;
         ASSERT_EQ(RGet(ref, r.type, r.id, &h), mgNoErr) << r.id;
         EXPECT_EQ(HandleText(h), Str(r.data.data(), r.data.size())) << r.id;
     }
-    EXPECT_EQ(CloseRsrc(ref), mgNoErr);
+}
+
+// A small read-only file is read whole at open, a large one mapped, an
+// appended one mapped however small; every resource loads from each. A file
+// replaced on disk (written beside and renamed over, as this system saves)
+// leaves the open one reading its own resources.
+TEST_F(RsrcOpen, SmallFilesAreReadAtOpenLargeOnesMapped) {
+    BuildOptions appended;
+    appended.prefix = Text(std::string(5000, '\x7f'));
+    appended.trailer = true;
+    struct Case {
+        const char *what;
+        std::vector<Res> rs;
+        BuildOptions o;
+        Held held;
+    } cases[] = {
+        {"small", Sample(), {}, Held::Copy},
+        {"large", LargeSample(), {}, Held::Mapping},
+        {"appended", Sample(), appended, Held::Mapping},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = dir.File(c.what, Build(c.rs, c.o).bytes);
+        PathGuard p(file);
+        RsrcFileRefnum ref = kNoRsrcFile;
+        ASSERT_EQ(ROpenFile(p, kRsrcOpenReadOnly, &ref, nullptr, nullptr), mgNoErr);
+        EXPECT_EQ(HeldBy(ref), c.held);
+        UHandle h = nullptr;
+        ASSERT_EQ(RGet(ref, kText, 128, &h), mgNoErr);
+
+        std::vector<Res> other = c.rs;
+        for (Res &r : other) std::fill(r.data.begin(), r.data.end(), uint8('X'));
+        dir.File(std::string(c.what) + ".new", Build(other, c.o).bytes);
+        ASSERT_EQ(rename((file + ".new").c_str(), file.c_str()), 0);
+        ExpectEveryResource(ref, c.rs);
+        EXPECT_EQ(CloseRsrc(ref), mgNoErr);
+    }
+}
+
+// A read at open or a mapping that fails only means that the map and the
+// items are read from the file.
+TEST_F(RsrcOpen, AFailedReadAtOpenOrMappingReadsItemsFromTheFile) {
+    struct Case {
+        const char *what;
+        std::vector<Res> rs;
+        int32 nth;
+        int32 kind;
+    } cases[] = {
+        {"read whole", Sample(), 2, kSysRead},  // the first read is the header's
+        {"mapping", LargeSample(), 1, kSysMmap},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = dir.File(c.what, Build(c.rs).bytes);
+        PathGuard p(file);
+        int descriptors = OpenDescriptors();
+        RsrcFileRefnum ref = kNoRsrcFile;
+        FSysFailNth(c.nth, EIO, c.kind);
+        ASSERT_EQ(ROpenFile(p, kRsrcOpenReadOnly, &ref, nullptr, nullptr), mgNoErr);
+        EXPECT_TRUE(FSysFaultHappened(nullptr));
+        FSysDisarm();
+        EXPECT_EQ(HeldBy(ref), Held::File);
+        ExpectEveryResource(ref, c.rs);
+        EXPECT_EQ(CloseRsrc(ref), mgNoErr);
+        EXPECT_EQ(OpenDescriptors(), descriptors);
+    }
 }
 
 // Every file-system call of opening is made to fail in turn: a failure

@@ -28,6 +28,7 @@
 #include "platform/qbelf.h"
 #include "platform/qberrors.h"
 #include "tools/clumpcc/clumpblock.h"
+#include "tools/toolfile.h"
 
 extern char **environ;
 
@@ -43,13 +44,6 @@ int Fail(const std::string &message) {
 int Usage() {
     fprintf(stderr, "usage: clumpcc [-I dir]... [-m slots.txt] [-d depfile] -o out.code source.c\n");
     return 2;
-}
-
-bool ReadAll(const std::string &path, std::string *out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
 }
 
 // A private folder under the temporary folder for the compiler's object,
@@ -128,8 +122,8 @@ int main(int argc, char **argv) {
     if (output.empty() || source.empty()) return Usage();
     gSource = source.c_str();
 
-    std::string slotText;
-    if (!ReadAll(slotPath, &slotText)) return Fail(slotPath + ": " + strerror(errno));
+    std::string slotText, readError;
+    if (!qbtool::ReadWholeFile(slotPath, &slotText, &readError)) return Fail(readError);
     std::map<std::string, int32> slots;
     std::string err = clumpcc::ParseSlotMap(slotText, &slots);
     if (!err.empty()) return Fail(slotPath + ": " + err);
@@ -172,7 +166,7 @@ int main(int argc, char **argv) {
         return Fail(status < 0 ? std::string("cannot run ") + QB_CLUMP_CC : "the compiler failed");
 
     std::string bytes;
-    if (!ReadAll(object, &bytes)) return Fail("cannot read the compiler's object");
+    if (!qbtool::ReadWholeFile(object, &bytes, &readError)) return Fail("cannot read the compiler's object");
     ElfObject obj;
     if (ElfRead(reinterpret_cast<const uint8 *>(bytes.data()), bytes.size(), &obj) != mgNoErr)
         return Fail("the compiler's object is not a readable x86-64 relocatable object");

@@ -64,24 +64,9 @@
 #include <vector>
 
 #include "tools/rsrc/rsrccompile.h"
+#include "tools/toolfile.h"
 
 namespace {
-
-bool ReadWholeFile(const std::string &path, std::string *text, std::string *error) {
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f) {
-        *error = path + ": " + strerror(errno);
-        return false;
-    }
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) text->append(buf, n);
-    bool failed = ferror(f);
-    int err = errno;
-    fclose(f);
-    if (failed) *error = path + ": " + strerror(err);
-    return !failed;
-}
 
 // Writes `bytes` beside `path` and renames the copy over it, so that a
 // failed compilation never leaves a partial file behind.
@@ -171,7 +156,7 @@ int main(int argc, char **argv) {
     std::string error;
     for (const std::string &source : sources) {
         std::string text;
-        if (!ReadWholeFile(source, &text, &error) ||
+        if (!qbtool::ReadWholeFile(source, &text, &error) ||
             !qbrc::ParseRsrcText(source, text, &resources, &includes, &error)) {
             fprintf(stderr, "%s\n", error.c_str());
             return 1;

@@ -1,0 +1,251 @@
+// Fuzz target of VI files: arbitrary bytes are opened as a resource file in
+// memory and loaded as a VI through LoadInstrument, with and without its
+// panel; a VI that loads is closed and purged. Afterwards no VI, no row of
+// the linker and no handle of the load may be left. What the VI refers to
+// is answered by name without loading anything (subVIs, custom controls,
+// code resources, library functions), and the file system is closed to the
+// run but for a folder of its own, so that no path named by the bytes is
+// ever read. Code blocks built for this machine would be run by the load:
+// inputs that hold one are passed over. Built with libFuzzer under clang,
+// replayed over the corpus by fuzz_replay.cpp.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <filesystem>
+#include <string>
+
+#include "exec/codeblock.h"
+#include "exec/execstartup.h"
+#include "exec/linker_internal.h"
+#include "exec/linkinfo.h"
+#include "exec/loader.h"
+#include "exec/loadshell.h"
+#include "exec/panelstandin.h"
+#include "exec/virecord.h"
+#include "fuzz/fuzzsupport.h"
+#include "platform/qbfile_sys.h"
+#include "platform/qbhooks.h"
+#include "platform/qbmemory_internal.h"
+#include "platform/qbsupport.h"
+
+namespace {
+
+// Larger inputs teach nothing the small ones do not.
+constexpr size_t kMaxInput = 1 << 18;
+constexpr uint32 kVICD = FourCC("VICD");
+
+// The run's own folder, the one part of the file system it may reach, and
+// the file whose path the loads are given (its bytes are never read: the
+// VI comes from memory).
+std::string gDir;
+std::string gFile;
+
+bool Inside(const char *path) {
+    if (!path) return false;
+    const size_t n = gDir.size();
+    return strncmp(path, gDir.c_str(), n) == 0 && (path[n] == '\0' || path[n] == '/') &&
+           !strstr(path + n, "/..");
+}
+
+// The mode argument of an open that may create its file.
+mode_t ModeOf(int flags, va_list args) { return (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(args, int)) : 0; }
+
+// The file-system door with every path outside the folder missing.
+int Open(const char *path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = ModeOf(flags, args);
+    va_end(args);
+    if (!Inside(path)) {
+        errno = ENOENT;
+        return -1;
+    }
+    return kDefaultFileSys.open(path, flags, mode);
+}
+int Openat(int dirfd, const char *path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = ModeOf(flags, args);
+    va_end(args);
+    if (path && (path[0] == '/' || dirfd == AT_FDCWD) && !Inside(path)) {
+        errno = ENOENT;
+        return -1;
+    }
+    return kDefaultFileSys.openat(dirfd, path, flags, mode);
+}
+template <typename... Rest>
+int Refuse(const char *path, int (*call)(const char *, Rest...), Rest... rest) {
+    if (!Inside(path)) {
+        errno = ENOENT;
+        return -1;
+    }
+    return call(path, rest...);
+}
+int Stat(const char *path, struct stat *st) { return Refuse(path, kDefaultFileSys.stat, st); }
+int Lstat(const char *path, struct stat *st) { return Refuse(path, kDefaultFileSys.lstat, st); }
+int Statvfs(const char *path, struct statvfs *vfs) { return Refuse(path, kDefaultFileSys.statvfs, vfs); }
+int Fstatat(int dirfd, const char *path, struct stat *st, int flags) {
+    if (path && (path[0] == '/' || dirfd == AT_FDCWD) && !Inside(path)) {
+        errno = ENOENT;
+        return -1;
+    }
+    return kDefaultFileSys.fstatat(dirfd, path, st, flags);
+}
+int Faccessat(int dirfd, const char *path, int mode, int flags) {
+    if (path && (path[0] == '/' || dirfd == AT_FDCWD) && !Inside(path)) {
+        errno = ENOENT;
+        return -1;
+    }
+    return kDefaultFileSys.faccessat(dirfd, path, mode, flags);
+}
+DIR *Opendir(const char *path) {
+    if (!Inside(path)) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    return kDefaultFileSys.opendir(path);
+}
+char *Realpath(const char *path, char *resolved) {
+    if (!Inside(path)) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    return kDefaultFileSys.realpath(path, resolved);
+}
+MgErr TmpDir(char *buf, int32 size) {
+    if (int32(gDir.size()) >= size) return mgErrArg;
+    strcpy(buf, gDir.c_str());
+    return mgNoErr;
+}
+
+// Loads of referenced things: an answer from 0 to 6 chosen by the name
+// (found, not found, ignored, stopped, opened without), nothing published.
+int32 Answer(ConstPStr name, FPath, FPath, int32, const uint8 *, int32) {
+    uint32 h = 0;
+    for (int32 i = 1; i <= PStrLen(name); i++) h = h * 31 + name[i];
+    return int32(h % 7);
+}
+
+void Quiet(ConstPStr) {}
+ConstPStr QuietAlert(ConstPStr message, int32) { return message; }
+
+// Whether the file holds a code block that the load would run: one that
+// carries this machine's platform tag.
+bool HoldsNativeCode(RsrcFileRefnum file) {
+    int32 count = 0;
+    if (RCount(file, kVICD, &count) != mgNoErr) return false;
+    for (int32 i = 1; i <= count; i++) {
+        UHandle code = nullptr;
+        if (RGetInd(file, kVICD, i, &code) != mgNoErr || !code) continue;
+        const bool native = AZGetHandleSize(code) >= 8 && uint32(GetALong(*code + 4)) == kCodePlatformTag;
+        RRelease(code);
+        if (native) return true;
+    }
+    return false;
+}
+
+int32 LiveHandles() {
+    MemStatRec az{}, ds{};
+    AZMemStats(&az);
+    DSMemStats(&ds);
+    return MemZoneLiveHandles(reinterpret_cast<MemZone *>(az.zone)) +
+           MemZoneLiveHandles(reinterpret_cast<MemZone *>(ds.zone));
+}
+
+int32 LinkRowsInUse() {
+    const LinkTableHdr *h = reinterpret_cast<const LinkTableHdr *>(LinkRowAt(0));
+    return h->capacity - h->freeCount;
+}
+
+// One load of the bytes, closed and purged again.
+void LoadOnce(const uint8_t *data, size_t size, int32 flags) {
+    RsrcFileRefnum file = FuzzOpenImage(data, size);
+    if (file == kNoRsrcFile) return;
+    if (HoldsNativeCode(file)) {
+        RCloseFile(file);
+        return;
+    }
+    FPath path = nullptr;
+    if (FTextToPath(gFile.data(), int32(gFile.size()), &path) != mgNoErr) {
+        RCloseFile(file);
+        return;
+    }
+    // LoadInstrument takes over the path and closes the file.
+    gCurrentVIRf = file;
+    gCurrentVIPath = path;
+    UHandle vi = nullptr;
+    LoadInstrument(path, flags, reinterpret_cast<ConstPStr>("\007fuzz.vi"), file, &vi, false);
+    gCurrentVIRf = kNoRsrcFile;
+    gCurrentVIPath = nullptr;
+    if (vi) CloseInstrument(vi, 0, 0, 1);
+    PurgeTestSet(0);
+    PanelClearCalls();
+}
+
+int32 gVIs = 0;
+int32 gRows = 0;
+
+void RemoveFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(gDir, ec);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    char program[] = "quarbit", pref[] = "-pref", none[] = "";
+    char *argv[] = {program, pref, none, nullptr};
+    FuzzRequire(EngineStartUp(3, argv, nullptr, nullptr), "engine start-up");
+    char dir[] = "/tmp/qbfuzzviXXXXXX";
+    if (!mkdtemp(dir)) FuzzRequire(mgErrFileIO, "the run's folder");
+    gDir = dir;
+    gFile = gDir + "/fuzz.vi";
+    atexit(RemoveFolder);
+    const int fd = open(gFile.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW, 0600);
+    if (fd < 0 || close(fd) != 0) FuzzRequire(mgErrFileIO, "the run's file");
+
+    PlatformHooks platform{};
+    platform.alert = QuietAlert;
+    platform.tmpDir = TmpDir;
+    PlatformSetHooks(platform);
+    gFileSys.open = Open;
+    gFileSys.openat = Openat;
+    gFileSys.stat = Stat;
+    gFileSys.lstat = Lstat;
+    gFileSys.fstatat = Fstatat;
+    gFileSys.faccessat = Faccessat;
+    gFileSys.statvfs = Statvfs;
+    gFileSys.opendir = Opendir;
+    gFileSys.realpath = Realpath;
+    gLoadShellScript.oneButtonAlert = Quiet;
+    FuzzRequire(SetVISearchPath(nullptr, 0), "the search path");
+    for (int32 cls = 0; cls < kLinkClassCount; cls++) gPatches[cls].load = Answer;
+    gVIs = VIsInMemoryCount();
+    gRows = LinkRowsInUse();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size > kMaxInput) return 0;
+    for (int32 flags : {0, int32(kLoadOpenPanel)}) {
+        // State made once on first use (a cache, a list) is not a leak: an
+        // input that leaves handles must leave them again when loaded again.
+        int32 before = LiveHandles();
+        LoadOnce(data, size, flags);
+        if (LiveHandles() != before) {
+            before = LiveHandles();
+            LoadOnce(data, size, flags);
+            if (LiveHandles() != before) {
+                fprintf(stderr, "a load (flags %d) left %d handles\n", int(flags), int(LiveHandles() - before));
+                abort();
+            }
+        }
+        if (VIsInMemoryCount() != gVIs || LinkRowsInUse() != gRows) {
+            fprintf(stderr, "a load (flags %d) left %d VIs and %d rows of the linker\n", int(flags),
+                    int(VIsInMemoryCount() - gVIs), int(LinkRowsInUse() - gRows));
+            abort();
+        }
+    }
+    return 0;
+}

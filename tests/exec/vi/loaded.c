@@ -1,0 +1,26 @@
+/* The code of the loader tests' VI, made into a code block by the clump-code
+ * tool: its init routine installs the default procedure slots and its own
+ * init and load procedures, which count their calls in the VI's first two
+ * fields, so that a test sees that loading patched the block and started
+ * the code. */
+#include "clump.h"
+
+/* The first fields of tests/exec/vi/loaded.qbvi, both int32. */
+#define W_INITS (QB_DS_HEADER_SIZE)
+#define W_LOADS (W_INITS + 4)
+
+static int32_t Init(DataSpace *ds) {
+    QB_FIELD(int32_t, ds, W_INITS) += 1;
+    return 0;
+}
+
+static int32_t Load(DataSpace *ds) {
+    QB_FIELD(int32_t, ds, W_LOADS) += 1;
+    return 0;
+}
+
+void QBInitCodePtrs(DataSpace *ds) {
+    VINormalInitCProcsHelper(ds, 0);
+    QB_FIELD(void *, ds, QB_DS_PROCS_init) = (void *)&Init;
+    QB_FIELD(void *, ds, QB_DS_PROCS_load) = (void *)&Load;
+}

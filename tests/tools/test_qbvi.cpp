@@ -1,0 +1,551 @@
+// The VI-building tool: each resource of a VI file read back with the
+// resource manager holds the bytes its text asked for (the record, the type
+// maps, the defaults, the link information, the heaps, the optional parts),
+// the switches that omit, truncate and overwrite them, the faults it names,
+// the offsets header as clump code uses it, and the command line.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "platform/objheap.h"
+#include "tests/platform/platformtest.h"
+#include "tests/tools/tooltest.h"
+#include "tools/vi/qbvi.h"
+
+using namespace tooltest;
+
+QB_PLATFORM_TESTS(files);
+
+namespace {
+
+typedef std::vector<uint8> Bytes;
+
+// The bytes of hexadecimal digits; blanks are skipped and a quoted run
+// stands for its characters.
+Bytes Hex(const std::string &text) {
+    Bytes out;
+    for (size_t i = 0; i < text.size(); i++) {
+        char c = text[i];
+        if (c == ' ') continue;
+        if (c == '\'') {
+            size_t end = text.find('\'', i + 1);
+            out.insert(out.end(), text.begin() + long(i + 1), text.begin() + long(end));
+            i = end;
+            continue;
+        }
+        out.push_back(uint8(std::stoi(text.substr(i, 2), nullptr, 16)));
+        i++;
+    }
+    return out;
+}
+
+void PutBE32(Bytes *b, size_t at, uint32 v) {
+    for (int i = 0; i < 4; i++) (*b)[at + size_t(i)] = uint8(v >> (24 - 8 * i));
+}
+
+// A VI file opened from its image, its resources read with RGet.
+class VIFile {
+public:
+    explicit VIFile(const Bytes &image) {
+        UHandle h = nullptr;
+        EXPECT_EQ(AZPtrToHand(image.data(), &h, int32(image.size())), mgNoErr);
+        MgErr err = ROpenFileRefnum(nullptr, kRsrcOpenReadOnly, &fRef, &fType, &fCreator, h);
+        EXPECT_EQ(err, mgNoErr);
+        if (err) AZDisposeHandle(h);
+    }
+    ~VIFile() {
+        if (fRef != kNoRsrcFile) {
+            EXPECT_EQ(RCloseFile(fRef), mgNoErr);
+        }
+    }
+    VIFile(const VIFile &) = delete;
+    VIFile &operator=(const VIFile &) = delete;
+
+    bool Has(uint32 type, int32 id) const {
+        UHandle h = nullptr;
+        return RGet(fRef, type, id, &h) == mgNoErr;
+    }
+    // The resource's bytes; a failure when it is missing.
+    Bytes Get(uint32 type, int32 id) const {
+        UHandle h = nullptr;
+        MgErr err = RGet(fRef, type, id, &h);
+        EXPECT_EQ(err, mgNoErr) << TypeText(type) << " " << id;
+        if (err) return {};
+        return Bytes(*h, *h + AZGetHandleSize(h));
+    }
+    Bytes GetNamed(uint32 type, const char *name) const {
+        uint8 pname[256];
+        pname[0] = uint8(strlen(name));
+        memcpy(pname + 1, name, pname[0]);
+        UHandle h = nullptr;
+        EXPECT_EQ(RGetNamed(fRef, type, pname, &h), mgNoErr);
+        return h ? Bytes(*h, *h + AZGetHandleSize(h)) : Bytes();
+    }
+    // Every type of the file.
+    std::vector<uint32> Types() const {
+        std::vector<uint32> out;
+        int32 n = 0;
+        EXPECT_EQ(RCountTypes(fRef, &n), mgNoErr);
+        for (int32 i = 1; i <= n; i++) {
+            uint32 t = 0;
+            EXPECT_EQ(RGetIndType(fRef, &t, i), mgNoErr);
+            out.push_back(t);
+        }
+        return out;
+    }
+    uint32 type() const { return fType; }
+    uint32 creator() const { return fCreator; }
+
+private:
+    RsrcFileRefnum fRef = kNoRsrcFile;
+    uint32 fType = 0, fCreator = 0;
+};
+
+// Builds a text with the library; "" and the output, or the tool's message.
+std::string Build(const std::string &text, qbvi::Output *out, const std::vector<std::string> &extra = {},
+                  const std::string &path = "/nowhere/t.qbvi") {
+    std::string error;
+    if (!qbvi::BuildVI(path, text, extra, out, &error)) return error;
+    return "";
+}
+
+qbvi::Output MustBuild(const std::string &text, const std::vector<std::string> &extra = {}) {
+    qbvi::Output out;
+    std::string error = Build(text, &out, extra);
+    EXPECT_EQ(error, "");
+    ParsedFile parsed;
+    if (error.empty()) {
+        EXPECT_EQ(ParseRsrcImage(out.file, &parsed), "");
+    }
+    return out;
+}
+
+// The value of a macro of the offsets header; -1 when it is not defined.
+int32 Macro(const std::string &header, const std::string &name) {
+    std::string key = "#define " + name + " ";
+    size_t at = header.find(key);
+    return at == std::string::npos ? -1 : std::stoi(header.substr(at + key.size()));
+}
+
+const char kStandardVI[] = R"vi(# A standard VI of every kind of part.
+name "Top.vi"
+id 128
+flags 0x4000
+connector "connpane(0)"
+field count "i32" = 5
+field label "string" = "hi"
+field total "dbl"
+field where "path" = "logs/a.txt"
+field pair "{i16, u8}" = { int16 -2 uint8 7 }
+ref vi 'QBIN' "Sub.vi" path "sub/Sub.vi" type "connpane(0)"
+ref vi 'QBCC' "Knob.ctl"
+ref ds 'VIDS' "Sub.vi" site count site whole
+ref ds 'GENH' "Table" rsrc 'STR#' 0
+description "A top VI."
+title "Top"
+icon
+datalog path "run.log"
+resources
+resource 'HLPT' 128 string "help"
+)vi";
+
+TEST(QbviFile, EveryResourceHoldsTheBytesTheTextAsks) {
+    qbvi::Output out = MustBuild(kStandardVI);
+    int32 header = Macro(out.offsets, "QBVI_HEADER_SIZE");
+    ASSERT_GT(header, 0);
+    ASSERT_EQ(header % 8, 0) << "the expected offsets below assume an 8-aligned header";
+    VIFile vi(out.file);
+    EXPECT_EQ(vi.type(), FourCC("QBIN"));
+    EXPECT_EQ(vi.creator(), FourCC("QRBT"));
+
+    EXPECT_EQ(vi.GetNamed(FourCC("RSID"), "Top.vi"), Hex("00000080"));
+
+    Bytes record(452, 0);
+    PutBE32(&record, 0, 0x4000);       // flags
+    PutBE32(&record, 28, 1);           // a data-space type map is stored; no code word
+    PutBE32(&record, 52, 0x3200);      // execution flags of a standard VI made in memory
+    PutBE32(&record, 88, 0x00010002);  // priority 1, kind 2
+    PutBE32(&record, 96, 0x05018000);  // version
+    memcpy(&record[124], "\6Top.vi", 7);
+    PutBE32(&record, 404, 0xFFFFFFFF);  // no preferred execution system
+    PutBE32(&record, 412, 1);          // idle
+    EXPECT_EQ(vi.Get(FourCC("QBIN"), 128), record);
+
+    EXPECT_EQ(vi.Get(FourCC("CPTM"), 128), Hex("0008 00F0 0000 0000"));
+    Bytes dstm = Hex("0034 0050 0006  0008 0060 00000000  0004 2003  0008 2030 FFFFFFFF  0004 000A"
+                     "  0008 2032 FFFFFFFF  000E 2050 0002 0004 0002 0004 0005");
+    PutBE32(&dstm, 10, uint32(header));
+    EXPECT_EQ(vi.Get(FourCC("DSTM"), 128), dstm);
+    EXPECT_EQ(vi.Get(FourCC("DFDS"), 128),
+              Hex("00000005  00000002 'hi'  'PTH0' 0000000F 0001 0002 04'logs' 05'a.txt'  FFFE 07"));
+
+    EXPECT_EQ(vi.Get(FourCC("LIvi"), 128),
+              Hex("0001 'QBIN' 06'Top.vi'00 0000 00000002"
+                  "  0002 'QBIN' 06'Sub.vi'00 00000001 FFFFFFFF 0003 00F0 0000 0000"
+                  "    'PTH0' 0000000F 0001 0002 03'sub' 06'Sub.vi' 00"
+                  "  0002 'QBCC' 08'Knob.ctl'00 00000001 FFFFFFFF 0000 'PTH0' 00000000 00000000"
+                  "  0003"));
+    Bytes lids = Hex("0001 'VIDS' 06'Top.vi'00 0000 00000002"
+                     "  0002 'VIDS' 06'Sub.vi'00 00000002 00000000 FFFFFFFF 0000 'PTH0' 00000000 00000000"
+                     "  0002 'GENH' 05'Table' 00000000 0004 'STR#' 00000000 'PTH0' 00000000 00000000"
+                     "  0003");
+    PutBE32(&lids, 38, uint32(Macro(out.offsets, "QBVI_count")));
+    EXPECT_EQ(vi.Get(FourCC("LIds"), 128), lids);
+
+    EXPECT_EQ(vi.Get(FourCC("STRG"), 128), Hex("00000009 'A top VI.'"));
+    EXPECT_EQ(vi.Get(FourCC("TITL"), 0), Hex("03'Top'"));
+    Bytes icon = vi.Get(FourCC("ICON"), 128), masked = vi.Get(FourCC("ICN#"), 128);
+    ASSERT_EQ(icon.size(), 128u);
+    ASSERT_EQ(masked.size(), 256u);
+    EXPECT_TRUE(std::equal(icon.begin(), icon.end(), masked.begin()));
+    EXPECT_TRUE(std::all_of(masked.begin() + 128, masked.end(), [](uint8 b) { return b == 0xFF; }));
+
+    Bytes logRecord(28, 0);
+    logRecord[3] = 1;
+    EXPECT_EQ(vi.Get(FourCC("DLDR"), 128), logRecord);
+    EXPECT_EQ(vi.Get(FourCC("DLLP"), 128), Hex("'PTH0' 0000000C 0001 0001 07'run.log'"));
+    EXPECT_EQ(vi.Get(FourCC("FPTD"), 128), Hex("000C 0050 0001 0006 0050 0000"));
+    EXPECT_EQ(vi.Get(FourCC("CPMp"), 128), Bytes());
+    EXPECT_EQ(vi.Get(FourCC("HLPT"), 128), Hex("04'help'"));
+
+    std::vector<uint32> types = vi.Types();
+    for (uint32 absent : {FourCC("VICD"), FourCC("DTHP"), FourCC("FPHP"), FourCC("LIfp"), FourCC("vers")})
+        EXPECT_EQ(std::count(types.begin(), types.end(), absent), 0) << TypeText(absent);
+
+    EXPECT_EQ(Macro(out.offsets, "QBVI_count"), header);
+    EXPECT_EQ(Macro(out.offsets, "QBVI_label"), header + 4);
+    EXPECT_EQ(Macro(out.offsets, "QBVI_total"), header + 8);
+    EXPECT_EQ(Macro(out.offsets, "QBVI_where"), header + 16);
+    EXPECT_EQ(Macro(out.offsets, "QBVI_pair"), header + 20);
+}
+
+// The value of a field, flattened into the defaults, by type.
+TEST(QbviFile, FieldValuesFlattenByTheirType) {
+    struct Case {
+        const char *type;
+        const char *value;
+        const char *flat;  // null: refused
+    } cases[] = {
+        {"i8", "-1", "FF"},
+        {"i16", "-32768", "8000"},
+        {"u16", "0xFFFF", "FFFF"},
+        {"i64", "-2", "FFFFFFFFFFFFFFFE"},
+        {"u32", "4000000000", "EE6B2800"},
+        {"sgl", "1.5", "3FC00000"},
+        {"dbl", "-2", "C000000000000000"},
+        {"bool", "true", "01"},
+        {"bool", "false", "00"},
+        {"enum16(\\\"a\\\", \\\"b\\\")", "1", "0001"},
+        {"string", "\"a\\x00b\"", "00000003 61 00 62"},
+        {"string", "\"\"", "00000000"},
+        {"path", "\"/x\"", "'PTH0' 00000006 0000 0001 01'x'"},
+        {"[]i32", "{ int32 2 7 8 }", "00000002 00000007 00000008"},
+        {"{string, i8}", "{ int32 1 hex \"41\" int8 3 }", "00000001 41 03"},
+        {"u8", "256", nullptr},
+        {"i8", "-129", nullptr},
+        {"u32", "-1", nullptr},
+        {"i32", "1.5", nullptr},
+        {"i32", "\"5\"", nullptr},
+        {"string", "5", nullptr},
+        {"bool", "2", nullptr},
+        {"ext", "1", nullptr},
+        {"[]i32", "{ int32 5 }", nullptr},
+        {"[]i32", "{ int32 0 0 }", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " = " + c.value);
+        std::string text = "name \"v\"\nfield f \"" + std::string(c.type) + "\" = " + c.value + "\n";
+        qbvi::Output out;
+        std::string error = Build(text, &out);
+        if (!c.flat) {
+            EXPECT_NE(error, "");
+            EXPECT_NE(error.find("t.qbvi:2: "), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_EQ(error, "");
+        VIFile vi(out.file);
+        EXPECT_EQ(vi.Get(FourCC("DFDS"), 0), Hex(c.flat));
+    }
+}
+
+// The panel heap and the type heap are sound object heaps holding the
+// objects, words and descriptors the text names; 'LIfp' sites are object
+// offsets.
+TEST(QbviFile, PanelAndTypeHeaps) {
+    qbvi::Output out = MustBuild(R"vi(name "Panel.vi"
+field level "dbl"
+type "i32"
+type free
+type "i32"
+type "{dbl}"
+panel
+object fp 76 size 24 top
+object knob 80 rsrc 128 size 12 { int32 7 }
+objword knob 4 field level
+objword knob 8 object fp
+ref fp 'QBCC' "Knob.ctl" site knob site whole
+)vi");
+    VIFile vi(out.file);
+    auto loadHeap = [](const Bytes &image) {
+        UHandle h = nullptr;
+        EXPECT_EQ(AZPtrToHand(image.data(), &h, int32(image.size())), mgNoErr);
+        EXPECT_EQ(ValidateObjHeap(reinterpret_cast<ObjHeap>(h)), mgNoErr);
+        return h;
+    };
+    auto classOf = [](const Bytes &b, uint32 object) { return BE32(b, object - 4); };
+    auto scratchOf = [](const Bytes &b, uint32 object) { return BE32(b, object - 8); };
+
+    Bytes panel = vi.Get(FourCC("FPHP"), 0);
+    UHandle ph = loadHeap(panel);
+    EXPECT_EQ(GetObjSize(reinterpret_cast<ObjHeap>(ph), int32(BE32(panel, 8))), 132);
+    AZDisposeHandle(ph);
+    EXPECT_EQ(BE32(panel, 4), FourCC("FPHP"));
+    EXPECT_EQ(BE32(panel, 12), 0u) << "the link to the next heap in memory is cleared";
+    uint32 root = BE32(panel, 8);
+    EXPECT_EQ(classOf(panel, root), 126u);
+    uint32 fp = BE32(panel, root);  // the top-object word
+    EXPECT_EQ(classOf(panel, fp), 76u);
+    EXPECT_EQ(scratchOf(panel, fp), 0u);
+    EXPECT_TRUE(std::all_of(panel.begin() + fp, panel.begin() + fp + 24, [](uint8 b) { return b == 0; }));
+    Bytes lifp = vi.Get(FourCC("LIfp"), 0);
+    ASSERT_EQ(lifp.size(), 2 + 4 + 10 + 2 + 4 + 2 + 4 + 10 + 4 + 8 + 2 + 12 + 2u);
+    EXPECT_EQ(Bytes(lifp.begin(), lifp.begin() + 16), Hex("0001 'FPHP' 08'Panel.vi'00"));
+    uint32 knob = BE32(lifp, 42);
+    EXPECT_EQ(BE32(lifp, 46), 0xFFFFFFFFu);
+    EXPECT_EQ(classOf(panel, knob), 80u);
+    EXPECT_EQ(scratchOf(panel, knob), 128u) << "the resource-id base in the header word";
+    EXPECT_EQ(BE32(panel, knob), 7u);
+    EXPECT_EQ(int32(BE32(panel, knob + 4)), Macro(out.offsets, "QBVI_level"));
+    EXPECT_EQ(BE32(panel, knob + 8), fp);
+
+    Bytes types = vi.Get(FourCC("DTHP"), 0);
+    UHandle th = loadHeap(types);
+    AZDisposeHandle(th);
+    EXPECT_EQ(BE32(types, 4), FourCC("DTHP"));
+    uint32 list = BE32(types, BE32(types, 8) + 104);
+    EXPECT_EQ(classOf(types, list), 7u);
+    ASSERT_EQ(BE32(types, list), 4u);
+    uint32 i32 = BE32(types, list + 4), cluster = BE32(types, list + 16);
+    EXPECT_EQ(BE32(types, list + 8), 0u) << "a free id";
+    EXPECT_EQ(BE32(types, list + 12), i32) << "equal types share one object";
+    EXPECT_EQ(classOf(types, i32), 131u);
+    EXPECT_EQ(Bytes(types.begin() + i32, types.begin() + i32 + 4), Hex("0004 0003"));
+    EXPECT_EQ(Bytes(types.begin() + cluster, types.begin() + cluster + 10), Hex("000A 0050 0001 0004 000A"));
+}
+
+// What the kind and the part statements change besides the parts.
+TEST(QbviFile, KindsAndOptionalParts) {
+    {
+        SCOPED_TRACE("a custom control");
+        VIFile vi(MustBuild("name \"Knob.ctl\"\nkind 6\n").file);
+        EXPECT_EQ(vi.type(), FourCC("QBCC"));
+        EXPECT_EQ(BE32(vi.Get(FourCC("LIvi"), 0), 2), FourCC("QBCC"));
+        EXPECT_EQ(BE32(vi.Get(FourCC("QBIN"), 0), 52), 0x3200u);
+        EXPECT_FALSE(vi.Has(FourCC("FPTD"), 0));
+        EXPECT_FALSE(vi.Has(FourCC("CPMp"), 0));
+    }
+    {
+        SCOPED_TRACE("a dialog without a data space, another file type");
+        VIFile vi(MustBuild("name \"d\"\nkind 0\nnodataspace\nfiletype 'QBXX'\nexecflags 0x2000\n").file);
+        EXPECT_EQ(vi.type(), FourCC("QBXX"));
+        Bytes rec = vi.Get(FourCC("QBIN"), 0);
+        EXPECT_EQ(BE32(rec, 28), 0u);
+        EXPECT_EQ(BE32(rec, 52), 0x2000u);
+        for (uint32 absent : {FourCC("DSTM"), FourCC("DFDS"), FourCC("LIds"), FourCC("FPTD")})
+            EXPECT_FALSE(vi.Has(absent, 0)) << TypeText(absent);
+        EXPECT_EQ(BE32(VIFile(MustBuild("name \"d\"\nkind 0\n").file).Get(FourCC("QBIN"), 0), 52), 0x200u);
+    }
+    {
+        SCOPED_TRACE("record words, the oldest reader's version, a global's datalog parts");
+        VIFile vi(MustBuild("name \"g\"\nkind 4\nid -3\nversion 0x06000000\nvers4 0x05018000\npriority 5\n"
+                            "prefsystem 3\nstate 0\ndatalog type \"{{i32}}\"\ndatalog map { hex \"0102\" }\n")
+                      .file);
+        Bytes rec = vi.Get(FourCC("QBIN"), -3);
+        EXPECT_EQ(BE32(rec, 88), 0x00050004u);
+        EXPECT_EQ(BE32(rec, 96), 0x06000000u);
+        EXPECT_EQ(BE32(rec, 404), 3u);
+        EXPECT_EQ(BE32(rec, 412), 0u);
+        EXPECT_EQ(vi.Get(FourCC("vers"), 4), Hex("05018000 0000 00 00"));
+        EXPECT_EQ(vi.Get(FourCC("FPTD"), -3), Hex("0010 0050 0001 000A 0050 0001 0004 0003"));
+        EXPECT_EQ(vi.Get(FourCC("CPMp"), -3), Hex("0102"));
+        EXPECT_EQ(vi.GetNamed(FourCC("RSID"), "g"), Hex("FFFFFFFD"));
+    }
+    {
+        SCOPED_TRACE("a header block of another size");
+        qbvi::Output out = MustBuild("name \"h\"\nheaderblock 528\nfield a \"u8\"\nfield b \"i32\"\n");
+        EXPECT_EQ(Macro(out.offsets, "QBVI_HEADER_SIZE"), 528);
+        EXPECT_EQ(Macro(out.offsets, "QBVI_a"), 528);
+        EXPECT_EQ(Macro(out.offsets, "QBVI_b"), 532);
+        EXPECT_EQ(VIFile(out.file).Get(FourCC("DSTM"), 0),
+                  Hex("0016 0050 0003 0008 0060 00000210 0004 0005 0004 0003"));
+    }
+}
+
+// Each switch on the finished resources, given as the command line's extra
+// statements are: what it leaves, and what it refuses.
+TEST(QbviFile, SwitchesOmitTruncateAndOverwrite) {
+    const std::string base = "name \"S.vi\"\nid 7\ntitle \"t\"\nfield n \"i32\" = 1\n";
+    Bytes plain = VIFile(MustBuild(base).file).Get(FourCC("QBIN"), 7);
+    struct Case {
+        const char *statement;
+        std::function<void(const VIFile &)> check;
+    } cases[] = {
+        {"omit 'LIvi'", [](const VIFile &vi) { EXPECT_FALSE(vi.Has(FourCC("LIvi"), 7)); }},
+        {"omit 'TITL' 0", [](const VIFile &vi) { EXPECT_FALSE(vi.Has(FourCC("TITL"), 0)); }},
+        {"truncate 'QBIN' 100",
+         [&](const VIFile &vi) { EXPECT_EQ(vi.Get(FourCC("QBIN"), 7), Bytes(plain.begin(), plain.begin() + 100)); }},
+        {"truncate 'DFDS' 7 0", [](const VIFile &vi) { EXPECT_EQ(vi.Get(FourCC("DFDS"), 7), Bytes()); }},
+        {"patch 'DFDS' 2 { hex \"ABCD\" }",
+         [](const VIFile &vi) { EXPECT_EQ(vi.Get(FourCC("DFDS"), 7), Hex("0000ABCD")); }},
+        {"patch 'RSID' 7 0 { fourcc 'abcd' }",
+         [](const VIFile &vi) { EXPECT_EQ(vi.GetNamed(FourCC("RSID"), "S.vi"), Hex("'abcd'")); }},
+        {"word 96 0x06000000",
+         [&](const VIFile &vi) {
+             Bytes rec = plain;
+             PutBE32(&rec, 96, 0x06000000);
+             EXPECT_EQ(vi.Get(FourCC("QBIN"), 7), rec);
+         }},
+        {"half 90 12", [](const VIFile &vi) { EXPECT_EQ(BE16(vi.Get(FourCC("QBIN"), 7), 90), 12); }},
+        {"half 88 -1", [](const VIFile &vi) { EXPECT_EQ(BE16(vi.Get(FourCC("QBIN"), 7), 88), 0xFFFF); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.statement);
+        qbvi::Output out;
+        ASSERT_EQ(Build(base, &out, {c.statement}), "");
+        c.check(VIFile(out.file));
+    }
+    struct Refused {
+        std::vector<std::string> statements;
+        const char *message;
+    } refused[] = {
+        {{"patch 'VICD' 0 { int8 0 }"}, "-e:1: the file has no resource 'VICD' 7"},
+        {{"omit 'LIvi'", "omit 'LIvi'"}, "-e:2: the file has no resource 'LIvi' 7"},
+        {{"truncate 'QBIN' 453"}, "-e:1: 'QBIN' 7 has 452 bytes only"},
+        {{"patch 'QBIN' 450 { int32 0 }"}, "-e:1: the bytes run past the end of 'QBIN' 7 (452 bytes)"},
+        {{"half 0 70000"}, "-e:1: a half-word holds 16 bits"},
+    };
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(r.statements[0]);
+        qbvi::Output out;
+        EXPECT_EQ(Build(base, &out, r.statements), r.message);
+        EXPECT_TRUE(out.file.empty());
+    }
+}
+
+// Each fault of a text is named with its file and line, and nothing is made.
+TEST(QbviFile, FaultsAreNamedWithTheirLine) {
+    struct Case {
+        const char *text;
+        const char *message;
+    } cases[] = {
+        {"kind 2\n", ":1: the VI has no name statement"},
+        {"name \"a\"\nbogus 1\n", ":2: unknown statement \"bogus\""},
+        {"name \"a\"\nkind 40000\n", ":2: out of range: 40000"},
+        {"name \"a\"\nfiletype 'QB'\n", ":2: a four-character code has four characters"},
+        {"name \"a\"\ntitle \"open\n", ":2: a quoted text ends on its line"},
+        {"name \"a\"\nfield x \"i33\"\n", ":2: not a type in the compact notation: \"i33\""},
+        {"name \"a\"\nfield x \"i32\"\nfield x \"u8\"\n", ":3: field x is already defined"},
+        {"name \"a\"\nfield whole \"i32\"\n", ":2: a field's name is a C identifier other than whole"},
+        {"name \"a\"\nfield c \"connpane(0)\"\n", ":2: the fields do not make a data-space type"},
+        {"name \"a\"\nnodataspace\nfield x \"i32\"\n", ":3: a field needs a data space"},
+        {"name \"a\"\nfield x \"i32\" =\n", ":2: expected a value, found the end of the line"},
+        {"name \"a\"\nref ds 'QBSB' \"code\" site nothing\n", ":2: no field nothing"},
+        {"name \"a\"\nref vi 'QBIN' \"s\" site count\n", ":2: the sites of a vi reference are whole or numbers"},
+        {"name \"a\"\nref lib 'QBIN' \"s\"\n", ":2: a reference goes into vi, ds or fp, not lib"},
+        {"name \"a\"\nref fp 'QBCC' \"k\"\n", ":2: an fp reference needs a panel"},
+        {"name \"a\"\nobject o 80\n", ":2: an object needs a panel statement"},
+        {"name \"a\"\npanel\nobject o 80 size 4\nobjword o 2 7\n", ":4: the word lies outside the object"},
+        {"name \"a\"\npanel\nobject o 80 top\nobject p 80 top\n", ":4: the panel has one top object"},
+        {"name \"a\"\npatch 'QBIN' 0 { int32 1 } 2\n", ":2: nothing may follow a body on its line"},
+        {"name \"a\"\n\npatch 'QBIN' 0 { bogus 1 }\n", ":3: "},
+        {"name \"a\"\ncode \"missing.code\"\n", ":2: /nowhere/missing.code: No such file or directory"},
+        {"name \"a\"\nresources\n\nresource 'CPTM' 0 bogus\n", ":4: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        qbvi::Output out;
+        std::string error = Build(c.text, &out);
+        EXPECT_EQ(error.rfind("/nowhere/t.qbvi", 0), 0u) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_TRUE(out.file.empty());
+    }
+}
+
+// The text's own resources join the file, and one of a type and id the tool
+// makes takes the tool's place.
+TEST(QbviFile, ResourceSectionAddsAndReplaces) {
+    VIFile vi(MustBuild("name \"r\"\nresources\nresource 'CPTM' 0 record { int32 1 }\n"
+                        "resource 'XTRA' 5 name \"x\" string \"s\"\n")
+                  .file);
+    EXPECT_EQ(vi.Get(FourCC("CPTM"), 0), Hex("00000001"));
+    EXPECT_EQ(vi.GetNamed(FourCC("XTRA"), "x"), Hex("01's'"));
+    EXPECT_TRUE(vi.Has(FourCC("LIvi"), 0));
+}
+
+
+// The command line, the offsets header included by a clump source that
+// clumpcc compiles, and the code block taken into the file.
+class QbviTool : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(fDir.path().empty()); }
+
+    int Run(std::vector<std::string> args) {
+        args.insert(args.begin(), QB_QBVI_PATH);
+        return RunTool(args, &fError);
+    }
+    int CompileClump(const std::string &header) {
+        WriteFile(fDir / "run.c", "#include \"clump.h\"\n#include \"" + header + "\"\n"
+                                  "void QBInitCodePtrs(DataSpace *ds) {\n"
+                                  "    QB_FIELD(int32_t, ds, QBVI_result) = 2 * QB_FIELD(int32_t, ds, QBVI_target);\n"
+                                  "}\n");
+        return RunTool({QB_CLUMPCC_PATH, "-I", fDir.path(), "-o", fDir / "run.code", fDir / "run.c"}, &fError);
+    }
+
+    TempDir fDir;
+    std::string fError;
+};
+
+TEST_F(QbviTool, OffsetsHeaderServesTheClumpWhoseCodeTheFileTakes) {
+    std::string text = fDir / "run.qbvi";
+    WriteFile(text, "name \"Run.vi\"\nfield target \"i32\" = 21\nfield result \"i32\"\n");
+    ASSERT_EQ(Run({"-H", fDir / "offsets.h", text}), 0) << fError;
+    EXPECT_FALSE(std::filesystem::exists(fDir / "run.vi"));
+    ASSERT_EQ(CompileClump("offsets.h"), 0) << fError;
+
+    // The code is given on the command line, relative to the text's folder.
+    ASSERT_EQ(Run({"-o", fDir / "run.vi", "-e", "code \"run.code\"", "-e", "id 3", text}), 0) << fError;
+    Bytes file = ReadFile(fDir / "run.vi");
+    VIFile vi(file);
+    EXPECT_EQ(vi.Get(FourCC("VICD"), 3), ReadFile(fDir / "run.code"));
+    EXPECT_NE(BE32(vi.Get(FourCC("QBIN"), 3), 16), 0u) << "the record says the VI has code";
+    qbvi::Output same = MustBuild("name \"Run.vi\"\nfield target \"i32\" = 21\nfield result \"i32\"\n");
+    Bytes h = ReadFile(fDir / "offsets.h");
+    std::string header(h.begin(), h.end());
+    EXPECT_EQ(Macro(header, "QBVI_target"), Macro(same.offsets, "QBVI_target"));
+    EXPECT_EQ(Macro(header, "QBVI_result"), Macro(same.offsets, "QBVI_target") + 4);
+
+    // A header block of another size does not serve clump code.
+    ASSERT_EQ(Run({"-H", fDir / "bad.h", "-e", "headerblock 528", text}), 0) << fError;
+    EXPECT_EQ(CompileClump("bad.h"), 1);
+}
+
+TEST_F(QbviTool, RefusesWhatIsNoCodeBlockAndWritesNothingOnAFault) {
+    std::string text = fDir / "v.qbvi";
+    WriteFile(text, "name \"v\"\n");
+    WriteFile(fDir / "junk.code", std::string(64, 'x'));
+    WriteFile(fDir / "v.vi", "old");
+    EXPECT_EQ(Run({"-o", fDir / "v.vi", "-e", "code \"junk.code\"", text}), 1);
+    EXPECT_NE(fError.find("-e:1: the code file is not a code block made by clumpcc"), std::string::npos) << fError;
+    EXPECT_EQ(Run({"-o", fDir / "v.vi", "-H", fDir / "v.h", "-e", "bogus", text}), 1);
+    EXPECT_NE(fError.find("-e:1: unknown statement \"bogus\""), std::string::npos) << fError;
+    EXPECT_EQ(ReadFile(fDir / "v.vi"), Bytes({'o', 'l', 'd'}));
+    EXPECT_FALSE(std::filesystem::exists(fDir / "v.h"));
+
+    EXPECT_EQ(Run({text}), 2) << "no output asked for";
+    EXPECT_EQ(Run({"-o", fDir / "v.vi"}), 2) << "no source";
+    EXPECT_EQ(Run({"-o", fDir / "v.vi", fDir / "missing.qbvi"}), 1);
+    EXPECT_NE(fError.find("missing.qbvi: No such file or directory"), std::string::npos) << fError;
+}
+
+}  // namespace

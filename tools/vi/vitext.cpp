@@ -1,0 +1,701 @@
+// Reads a VI text into the tool's description of the VI: a line lexer and
+// one reader per statement, stopping at the first fault with its file and
+// line. Byte bodies and the resource section are read by the resource
+// compiler's own parser.
+//
+// The VI text
+// -----------
+// One statement a line; "#" starts a comment outside quotes. Texts are in
+// double quotes with the escapes \\ \" \' \n \r \t and \xHH; four-character
+// codes are in single quotes; numbers are decimal or 0x-hexadecimal with an
+// optional minus sign. A type is a text in the compact descriptor notation
+// of types/tdtable.h ("i32", "{string, [][]dbl}", "connpane(0)"). A byte
+// body { ... } holds record fields of the resource compiler (int8 .. uint32,
+// fourcc, pstring, hex) and ends its line.
+//
+// The record ('QBIN', 452 bytes) and the file:
+//   name "<text>"          required: the record's name, the name of the
+//                          'RSID' resource and the owner of the link
+//                          information
+//   id <n>                 the resource id of every per-VI resource (0)
+//   kind <n>               the VI kind (2, a standard VI)
+//   filetype '<code>'      'QBCC' for kind 6, else 'QBIN'
+//   version <n>            the saving version (0x05018000)
+//   flags <n>              the flags word (0)
+//   execflags <n>          the execution flags (0x3200 for kinds 1, 2, 4, 6
+//                          and 7, else 0x200, as a VI made in memory)
+//   priority <n>           (1)
+//   prefsystem <n>         the preferred execution system (-1)
+//   state <n>              the state word (1, idle)
+//   vers4 <n>              writes 'vers' 4 naming the oldest program
+//                          version that may load the VI
+// The record's code word (+16) and data-space type word (+28) are non-zero
+// exactly when the file holds 'VICD' and 'DSTM'.
+//
+// Interface, data and code:
+//   connector "<type>"     the connector type 'CPTM' (connpane(0))
+//   field <name> "<type>" [= <value>]
+//                          one data-space element after the header block,
+//                          in order. With a value the element is flagged as
+//                          kept in the defaults 'DFDS' and the value goes
+//                          there: a number (integer, enumeration and
+//                          single or double types), true or false
+//                          (booleans), a text (strings, and paths in their
+//                          text form) or a body of the flattened bytes.
+//                          The name is a C identifier; the offsets header
+//                          defines QBVI_<name> as the field's offset.
+//   headerblock <n>        the size of the header block that leads the
+//                          data-space type (the data-space header's size)
+//   nodataspace            no 'DSTM', 'DFDS' or 'LIds'
+//   code "<file>"          the code block 'VICD' made by clumpcc; a relative
+//                          name is taken from the text's folder
+//
+// References, one extern record of the link information each:
+//   ref vi|ds|fp '<class>' "<name>" [path "<text>"] [type "<type>"]
+//       [rsrc '<type>' <id>] [site <site>]...
+//   vi goes into 'LIvi' (owner class 'QBIN', 'QBCC' for kind 6), ds into
+//   'LIds' (owner 'VIDS'), fp into 'LIfp' (owner 'FPHP'). path is the
+//   reference's path (none when not given); type its expected type; rsrc the
+//   10-byte expected type of a generic resource {10, type, id}. A site is a
+//   field (ds) or panel object (fp) by name, whole (0xFFFFFFFF) or a number;
+//   a vi reference without sites gets one whole site.
+//
+// Optional parts:
+//   description "<text>"   'STRG': int32 length and the text
+//   title "<text>"         'TITL' 0: a Pascal string
+//   icon                   an icon family: 'ICON' and 'ICN#'
+//   datalog path "<text>"  'DLDR' with a log-file binding and 'DLLP'
+//   datalog type "<type>"  'FPTD', the datalog record type ({{}})
+//   datalog map { ... }    'CPMp', the control map (empty)
+//                          Standard VIs, and VIs with a datalog statement,
+//                          always get 'FPTD' and 'CPMp'.
+//   type "<type>" | type free
+//                          one entry of the type heap 'DTHP', in order;
+//                          equal types share one descriptor object
+//   panel                  the panel heap 'FPHP' and 'LIfp'
+//   object <name> <class> [rsrc <n>] [top] [size <n>] [{ ... }]
+//                          one panel object: its class id, the resource-id
+//                          base kept in its header word, whether the heap
+//                          root names it as the top object, its size
+//                          (default: that of its bytes) and its first bytes
+//   objword <object> <offset> <n> | field <name> | object <name>
+//                          the big-endian int32 at that byte of an object:
+//                          a number, a field's data-space offset or an
+//                          object's heap offset
+//
+// Switches, applied in order to the finished resources (an id left out is
+// the VI's resource id):
+//   word <offset> <n>      the int32 at that byte of the record
+//   half <offset> <n>      the int16 at that byte of the record
+//   omit '<type>' [<id>]   leaves the resource out
+//   truncate '<type>' [<id>] <length>
+//   patch '<type>' [<id>] <offset> { ... }   overwrites bytes in place
+//
+//   resources              the rest of the text is resource-compiler text;
+//                          a resource of a type and id the tool makes
+//                          replaces the tool's own
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/qberrors.h"
+#include "tools/toolfile.h"
+#include "tools/vi/videsc.h"
+#include "types/tdcheck.h"
+#include "types/tdtable.h"
+
+namespace qbvi {
+
+namespace {
+
+struct Token {
+    enum Kind { kWord, kNumber, kText, kCode, kEquals, kBody } kind = kWord;
+    std::string text;  // a word or number as written; a text's or code's bytes; a body's inside
+};
+
+bool IsWordStart(char c) { return isalpha(uint8(c)) || c == '_'; }
+bool IsWordChar(char c) { return isalnum(uint8(c)) || c == '_'; }
+
+bool IsCIdentifier(const std::string &s) {
+    if (s.empty() || !IsWordStart(s[0])) return false;
+    for (char c : s)
+        if (!IsWordChar(c)) return false;
+    return true;
+}
+
+class Reader {
+public:
+    explicit Reader(VIDesc *desc) : fDesc(desc) {}
+
+    // Reads the statements of text; a "resources" line hands the rest of the
+    // text to the resource compiler.
+    bool ReadText(const std::string &path, const std::string &text, std::string *error) {
+        fPath = path;
+        for (size_t pos = 0, line = 1; pos < text.size(); line++) {
+            size_t end = text.find('\n', pos);
+            if (end == std::string::npos) end = text.size();
+            fLine = int(line);
+            bool resources = false;
+            if (!ReadLine(text.substr(pos, end - pos), &resources)) return Failed(error);
+            pos = end + 1;
+            if (resources) return ReadResources(pos < text.size() ? text.substr(pos) : "", int(line), error);
+        }
+        return true;
+    }
+
+    // Reads one statement given apart from the text, as line number of path.
+    bool ReadStatement(const std::string &path, int line, const std::string &statement, std::string *error) {
+        fPath = path;
+        fLine = line;
+        bool resources = false;
+        if (!ReadLine(statement, &resources)) return Failed(error);
+        if (resources) {
+            Fail("the resource section belongs in the text");
+            return Failed(error);
+        }
+        return true;
+    }
+
+    bool Finish(std::string *error) {
+        if (fDesc->name.empty()) {
+            fLine = 1;
+            Fail("the VI has no name statement");
+            return Failed(error);
+        }
+        return true;
+    }
+
+private:
+    bool Failed(std::string *error) {
+        *error = fError;
+        return false;
+    }
+    std::string Where() const { return fPath + ":" + std::to_string(fLine); }
+    bool Fail(const std::string &message) {
+        if (fError.empty()) fError = fPath + ":" + std::to_string(fLine) + ": " + message;
+        return false;
+    }
+
+    // ---- Lexing ----
+
+    bool Lex(const std::string &line) {
+        fTokens.clear();
+        fNext = 0;
+        size_t i = 0;
+        while (i < line.size()) {
+            char c = line[i];
+            if (c == ' ' || c == '\t' || c == '\r') {
+                i++;
+            } else if (c == '#') {
+                break;
+            } else if (c == '=') {
+                fTokens.push_back({Token::kEquals, "="});
+                i++;
+            } else if (c == '"' || c == '\'') {
+                Token t;
+                t.kind = c == '"' ? Token::kText : Token::kCode;
+                if (!Quoted(line, &i, &t.text)) return false;
+                if (t.kind == Token::kCode && t.text.size() != 4)
+                    return Fail("a four-character code has four characters: '" + t.text + "'");
+                fTokens.push_back(t);
+            } else if (c == '{') {
+                // The body runs to its closing brace, quotes skipped, and ends the line.
+                size_t j = i + 1;
+                bool inQuote = false;
+                for (; j < line.size(); j++) {
+                    if (inQuote && line[j] == '\\') {
+                        j++;
+                    } else if (line[j] == '"') {
+                        inQuote = !inQuote;
+                    } else if (!inQuote && line[j] == '}') {
+                        break;
+                    }
+                }
+                if (j >= line.size()) return Fail("a body { ... } ends on its line");
+                fTokens.push_back({Token::kBody, line.substr(i + 1, j - i - 1)});
+                for (i = j + 1; i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r');) i++;
+                if (i < line.size() && line[i] != '#') return Fail("nothing may follow a body on its line");
+                break;
+            } else if (IsWordStart(c)) {
+                size_t j = i;
+                while (j < line.size() && IsWordChar(line[j])) j++;
+                fTokens.push_back({Token::kWord, line.substr(i, j - i)});
+                i = j;
+            } else if (isdigit(uint8(c)) || ((c == '-' || c == '+' || c == '.') && i + 1 < line.size())) {
+                size_t j = i + 1;
+                while (j < line.size() && (IsWordChar(line[j]) || line[j] == '.' ||
+                                           ((line[j] == '-' || line[j] == '+') && (line[j - 1] | 0x20) == 'e')))
+                    j++;
+                fTokens.push_back({Token::kNumber, line.substr(i, j - i)});
+                i = j;
+            } else {
+                return Fail(std::string("unexpected character '") + c + "'");
+            }
+        }
+        return true;
+    }
+
+    // Reads a quoted text or code starting at line[*i]; *i ends behind it.
+    bool Quoted(const std::string &line, size_t *i, std::string *out) {
+        char quote = line[*i];
+        size_t j = *i + 1;
+        for (;;) {
+            if (j >= line.size()) return Fail("a quoted text ends on its line");
+            char c = line[j++];
+            if (c == quote) break;
+            if (c != '\\') {
+                out->push_back(c);
+                continue;
+            }
+            if (j >= line.size()) return Fail("a quoted text ends on its line");
+            char e = line[j++];
+            switch (e) {
+            case '\\': case '"': case '\'': out->push_back(e); break;
+            case 'n': out->push_back('\n'); break;
+            case 'r': out->push_back('\r'); break;
+            case 't': out->push_back('\t'); break;
+            case 'x':
+                if (j + 1 >= line.size() || !isxdigit(uint8(line[j])) || !isxdigit(uint8(line[j + 1])))
+                    return Fail("\\x takes two hexadecimal digits");
+                out->push_back(char(std::stoi(line.substr(j, 2), nullptr, 16)));
+                j += 2;
+                break;
+            default: return Fail(std::string("unknown escape \\") + e);
+            }
+        }
+        *i = j;
+        return true;
+    }
+
+    // ---- Tokens of a statement ----
+
+    bool AtEnd() const { return fNext >= fTokens.size(); }
+    bool Peek(Token::Kind kind) const { return !AtEnd() && fTokens[fNext].kind == kind; }
+    bool PeekWord(const char *word) const { return Peek(Token::kWord) && fTokens[fNext].text == word; }
+    std::string Describe() const {
+        if (AtEnd()) return "the end of the line";
+        const Token &t = fTokens[fNext];
+        switch (t.kind) {
+        case Token::kText: return "a text";
+        case Token::kCode: return "'" + t.text + "'";
+        case Token::kBody: return "a body";
+        default: return t.text;
+        }
+    }
+    bool Expect(Token::Kind kind, const char *what, std::string *out) {
+        if (!Peek(kind)) return Fail(std::string("expected ") + what + ", found " + Describe());
+        *out = fTokens[fNext++].text;
+        return true;
+    }
+    bool Word(std::string *out) { return Expect(Token::kWord, "a name", out); }
+    bool Text(std::string *out) { return Expect(Token::kText, "a text in double quotes", out); }
+    bool Code(uint32 *out) {
+        std::string s;
+        if (!Expect(Token::kCode, "a four-character code in single quotes", &s)) return false;
+        *out = (uint32(uint8(s[0])) << 24) | (uint32(uint8(s[1])) << 16) | (uint32(uint8(s[2])) << 8) | uint8(s[3]);
+        return true;
+    }
+    // A number from lo to hi (unsigned spellings of 32-bit words allowed
+    // where hi says so).
+    bool Number(int64 lo, int64 hi, int64 *out) {
+        std::string s;
+        if (!Expect(Token::kNumber, "a number", &s)) return false;
+        errno = 0;
+        char *end = nullptr;
+        long long v = strtoll(s.c_str(), &end, 0);
+        if (errno || *end || end == s.c_str()) return Fail("not a number: " + s);
+        if (v < lo || v > hi) return Fail("out of range: " + s);
+        *out = v;
+        return true;
+    }
+    bool Int32(int32 *out) {
+        int64 v;
+        if (!Number(INT32_MIN, UINT32_MAX, &v)) return false;
+        *out = int32(uint32(uint64(v)));
+        return true;
+    }
+    bool UInt32(uint32 *out) {
+        int32 v;
+        if (!Int32(&v)) return false;
+        *out = uint32(v);
+        return true;
+    }
+    bool Count(int32 *out) {
+        int64 v;
+        if (!Number(0, INT32_MAX, &v)) return false;
+        *out = int32(v);
+        return true;
+    }
+    // A type in the compact notation, checked.
+    bool Type(std::vector<uint8> *out) {
+        std::string s;
+        if (!Expect(Token::kText, "a type in double quotes", &s)) return false;
+        out->assign(size_t(kTDMaxSize), 0);
+        int32 n = TDBuildFromNotation(s.c_str(), out->data(), kTDMaxSize);
+        if (n <= 0) return Fail("not a type in the compact notation: \"" + s + "\"");
+        out->resize(size_t(n));
+        if (TDCheck(out->data(), n) != mgNoErr) return Fail("not a well-formed type: \"" + s + "\"");
+        return true;
+    }
+    // A byte body, compiled as the record body of a resource.
+    bool Body(std::vector<uint8> *out) {
+        std::string inside;
+        if (!Expect(Token::kBody, "a body { ... }", &inside)) return false;
+        std::string text(size_t(fLine - 1), '\n');
+        text += "resource 'BODY' 0 record {" + inside + "}\n";
+        std::vector<qbrc::Resource> resources;
+        std::vector<std::string> includes;
+        std::string err;
+        if (!qbrc::ParseRsrcText(fPath, text, &resources, &includes, &err)) {
+            fError = err;
+            return false;
+        }
+        *out = resources.at(0).data;
+        return true;
+    }
+    bool End() {
+        if (!AtEnd()) return Fail("unexpected " + Describe());
+        return true;
+    }
+
+    // ---- Statements ----
+
+    bool ReadLine(const std::string &line, bool *resources) {
+        if (!Lex(line)) return false;
+        if (AtEnd()) return true;
+        std::string keyword;
+        if (!Word(&keyword)) return false;
+        if (keyword == "resources") {
+            *resources = true;
+            return End();
+        }
+        struct Statement {
+            const char *keyword;
+            bool (Reader::*read)();
+        };
+        static const Statement kStatements[] = {
+            {"name", &Reader::ReadName},         {"id", &Reader::ReadID},
+            {"kind", &Reader::ReadKind},         {"filetype", &Reader::ReadFileType},
+            {"version", &Reader::ReadVersion},   {"flags", &Reader::ReadFlags},
+            {"execflags", &Reader::ReadExecFlags}, {"priority", &Reader::ReadPriority},
+            {"prefsystem", &Reader::ReadPrefSystem}, {"state", &Reader::ReadState},
+            {"vers4", &Reader::ReadVers4},       {"connector", &Reader::ReadConnector},
+            {"field", &Reader::ReadField},       {"headerblock", &Reader::ReadHeaderBlock},
+            {"nodataspace", &Reader::ReadNoDataSpace}, {"code", &Reader::ReadCode},
+            {"ref", &Reader::ReadRef},           {"description", &Reader::ReadDescription},
+            {"title", &Reader::ReadTitle},       {"icon", &Reader::ReadIcon},
+            {"datalog", &Reader::ReadDatalog},   {"type", &Reader::ReadType},
+            {"panel", &Reader::ReadPanel},       {"object", &Reader::ReadObject},
+            {"objword", &Reader::ReadObjectWord}, {"word", &Reader::ReadWord},
+            {"half", &Reader::ReadHalf},         {"omit", &Reader::ReadOmit},
+            {"truncate", &Reader::ReadTruncate}, {"patch", &Reader::ReadPatch},
+        };
+        for (const Statement &s : kStatements) {
+            if (keyword != s.keyword) continue;
+            return (this->*s.read)() && End();
+        }
+        return Fail("unknown statement \"" + keyword + "\"");
+    }
+
+    bool ReadName() {
+        std::string name;
+        if (!Text(&name)) return false;
+        if (name.empty() || name.size() > 255) return Fail("a VI name has 1 to 255 bytes");
+        fDesc->name = name;
+        return true;
+    }
+    bool ReadID() { return Int32(&fDesc->id); }
+    bool ReadKind() {
+        int64 v;
+        if (!Number(INT16_MIN, INT16_MAX, &v)) return false;
+        fDesc->kind = int32(v);
+        return true;
+    }
+    bool ReadFileType() { return Code(&fDesc->fileType); }
+    bool ReadVersion() { return UInt32(&fDesc->version); }
+    bool ReadFlags() { return UInt32(&fDesc->flags); }
+    bool ReadExecFlags() {
+        fDesc->hasExecFlags = true;
+        return UInt32(&fDesc->execFlags);
+    }
+    bool ReadPriority() {
+        int64 v;
+        if (!Number(INT16_MIN, INT16_MAX, &v)) return false;
+        fDesc->priority = int32(v);
+        return true;
+    }
+    bool ReadPrefSystem() { return Int32(&fDesc->prefSystem); }
+    bool ReadState() { return UInt32(&fDesc->state); }
+    bool ReadVers4() {
+        fDesc->hasVers4 = true;
+        return UInt32(&fDesc->vers4);
+    }
+    bool ReadConnector() { return Type(&fDesc->connector); }
+
+    bool ReadField() {
+        Field f;
+        f.where = Where();
+        if (!Word(&f.name) || !Type(&f.td)) return false;
+        if (!IsCIdentifier(f.name) || f.name == "whole") return Fail("a field's name is a C identifier other than whole");
+        for (const Field &g : fDesc->fields)
+            if (g.name == f.name) return Fail("field " + f.name + " is already defined");
+        if (Peek(Token::kEquals)) {
+            fNext++;
+            if (Peek(Token::kBody)) {
+                f.value.kind = ValueText::kBytes;
+                if (!Body(&f.value.bytes)) return false;
+            } else if (Peek(Token::kText)) {
+                f.value.kind = ValueText::kText;
+                f.value.text = fTokens[fNext++].text;
+            } else if (Peek(Token::kNumber) || PeekWord("true") || PeekWord("false")) {
+                f.value.kind = ValueText::kNumber;
+                f.value.text = fTokens[fNext++].text;
+            } else {
+                return Fail("expected a value, found " + Describe());
+            }
+        }
+        fDesc->fields.push_back(f);
+        return true;
+    }
+    bool ReadHeaderBlock() { return Count(&fDesc->headerBlock); }
+    bool ReadNoDataSpace() {
+        fDesc->dataSpace = false;
+        return true;
+    }
+    bool ReadCode() {
+        std::string name;
+        if (!Text(&name)) return false;
+        // A relative name is taken from the text's folder, also in an extra
+        // statement.
+        std::string file = name;
+        size_t slash = fDesc->path.rfind('/');
+        if (!file.empty() && file[0] != '/' && slash != std::string::npos) file = fDesc->path.substr(0, slash + 1) + file;
+        std::string err;
+        if (!qbtool::ReadWholeFile(file, &fDesc->code, &err)) return Fail(err);
+        fDesc->hasCode = true;
+        fDesc->codeWhere = Where();
+        return true;
+    }
+
+    bool ReadRef() {
+        Ref r;
+        r.where = Where();
+        std::string section;
+        if (!Word(&section)) return false;
+        if (section == "vi") {
+            r.section = 'v';
+        } else if (section == "ds") {
+            r.section = 'd';
+        } else if (section == "fp") {
+            r.section = 'f';
+        } else {
+            return Fail("a reference goes into vi, ds or fp, not " + section);
+        }
+        if (!Code(&r.linkClass) || !Text(&r.name)) return false;
+        if (r.name.size() > 255) return Fail("a reference's name has at most 255 bytes");
+        while (!AtEnd()) {
+            std::string option;
+            if (!Word(&option)) return false;
+            if (option == "path") {
+                r.hasPath = true;
+                if (!Text(&r.path)) return false;
+            } else if (option == "type") {
+                if (!Type(&r.type)) return false;
+            } else if (option == "rsrc") {
+                uint32 type;
+                int32 id;
+                if (!Code(&type) || !Int32(&id)) return false;
+                r.type = {0, 10};
+                for (uint32 v : {type, uint32(id)})
+                    for (int shift = 24; shift >= 0; shift -= 8) r.type.push_back(uint8(v >> shift));
+            } else if (option == "site") {
+                Site s;
+                if (Peek(Token::kNumber)) {
+                    s.kind = Site::kNumber;
+                    if (!UInt32(&s.value)) return false;
+                } else {
+                    if (!Word(&s.name)) return false;
+                    s.kind = s.name == "whole" ? Site::kWhole : Site::kNamed;
+                    if (s.kind == Site::kNamed && r.section == 'v')
+                        return Fail("the sites of a vi reference are whole or numbers");
+                }
+                r.sites.push_back(s);
+            } else {
+                return Fail("unknown reference option \"" + option + "\"");
+            }
+        }
+        if (r.section == 'v' && r.sites.empty()) r.sites.push_back(Site());
+        fDesc->refs.push_back(r);
+        return true;
+    }
+
+    bool ReadDescription() {
+        fDesc->hasDescription = true;
+        return Text(&fDesc->description);
+    }
+    bool ReadTitle() {
+        fDesc->hasTitle = true;
+        if (!Text(&fDesc->title)) return false;
+        if (fDesc->title.size() > 255) return Fail("a title has at most 255 bytes");
+        return true;
+    }
+    bool ReadIcon() {
+        fDesc->icon = true;
+        return true;
+    }
+    bool ReadDatalog() {
+        std::string what;
+        if (!Word(&what)) return false;
+        if (what == "path") {
+            fDesc->hasLogPath = true;
+            fDesc->logWhere = Where();
+            return Text(&fDesc->logPath);
+        }
+        if (what == "type") return Type(&fDesc->logType);
+        if (what == "map") {
+            fDesc->hasLogMap = true;
+            return Body(&fDesc->logMap);
+        }
+        return Fail("datalog takes path, type or map, not " + what);
+    }
+    bool ReadType() {
+        fDesc->hasTypes = true;
+        std::vector<uint8> td;
+        if (PeekWord("free")) {
+            fNext++;
+        } else if (!Type(&td)) {
+            return false;
+        }
+        fDesc->types.push_back(td);
+        return true;
+    }
+    bool ReadPanel() {
+        fDesc->panel = true;
+        return true;
+    }
+    bool ReadObject() {
+        PanelObject o;
+        o.where = Where();
+        int64 classID;
+        if (!Word(&o.name) || !Number(1, INT32_MAX, &classID)) return false;
+        o.classID = int32(classID);
+        for (const PanelObject &p : fDesc->objects)
+            if (p.name == o.name) return Fail("object " + o.name + " is already defined");
+        while (!AtEnd()) {
+            if (Peek(Token::kBody)) {
+                if (!Body(&o.bytes)) return false;
+                continue;
+            }
+            std::string option;
+            if (!Word(&option)) return false;
+            if (option == "rsrc") {
+                if (!Int32(&o.rsrcBase)) return false;
+            } else if (option == "top") {
+                o.top = true;
+            } else if (option == "size") {
+                if (!Count(&o.size)) return false;
+            } else {
+                return Fail("unknown object option \"" + option + "\"");
+            }
+        }
+        if (o.size >= 0 && size_t(o.size) < o.bytes.size()) return Fail("the object's bytes exceed its size");
+        fDesc->objects.push_back(o);
+        return true;
+    }
+    bool ReadObjectWord() {
+        ObjectWord w;
+        w.where = Where();
+        if (!Word(&w.object) || !Count(&w.at)) return false;
+        if (PeekWord("field") || PeekWord("object")) {
+            w.kind = fTokens[fNext++].text == "field" ? ObjectWord::kField : ObjectWord::kObject;
+            if (!Word(&w.target)) return false;
+        } else if (!Int32(&w.number)) {
+            return false;
+        }
+        fDesc->objectWords.push_back(w);
+        return true;
+    }
+
+    // ---- Switches ----
+
+    // The resource a switch names: a code and, when a number follows that is
+    // not the switch's last, an id.
+    bool SwitchTarget(Switch *s, int numbersAfter) {
+        s->where = Where();
+        if (!Code(&s->type)) return false;
+        size_t numbers = 0;
+        while (fNext + numbers < fTokens.size() && fTokens[fNext + numbers].kind == Token::kNumber) numbers++;
+        if (numbers > size_t(numbersAfter)) {
+            s->hasID = true;
+            return Int32(&s->id);
+        }
+        return true;
+    }
+    bool RecordWord(int width) {
+        Switch s;
+        s.kind = Switch::kPatch;
+        s.type = FourCC("QBIN");
+        s.where = Where();
+        int32 value;
+        if (!Count(&s.at) || !Int32(&value)) return false;
+        if (width == 2 && (value < INT16_MIN || value > UINT16_MAX)) return Fail("a half-word holds 16 bits");
+        for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) s.bytes.push_back(uint8(uint32(value) >> shift));
+        fDesc->switches.push_back(s);
+        return true;
+    }
+    bool ReadWord() { return RecordWord(4); }
+    bool ReadHalf() { return RecordWord(2); }
+    bool ReadOmit() {
+        Switch s;
+        s.kind = Switch::kOmit;
+        if (!SwitchTarget(&s, 0)) return false;
+        fDesc->switches.push_back(s);
+        return true;
+    }
+    bool ReadTruncate() {
+        Switch s;
+        s.kind = Switch::kTruncate;
+        if (!SwitchTarget(&s, 1) || !Count(&s.at)) return false;
+        fDesc->switches.push_back(s);
+        return true;
+    }
+    bool ReadPatch() {
+        Switch s;
+        s.kind = Switch::kPatch;
+        if (!SwitchTarget(&s, 1) || !Count(&s.at) || !Body(&s.bytes)) return false;
+        fDesc->switches.push_back(s);
+        return true;
+    }
+
+    // The resource section, compiled with its lines numbered as in the text.
+    bool ReadResources(const std::string &rest, int line, std::string *error) {
+        std::string text(size_t(line), '\n');
+        text += rest;
+        std::vector<std::string> includes;
+        return qbrc::ParseRsrcText(fPath, text, &fDesc->extra, &includes, error);
+    }
+
+    VIDesc *fDesc;
+    std::string fPath;
+    int fLine = 0;
+    std::vector<Token> fTokens;
+    size_t fNext = 0;
+    std::string fError;
+};
+
+}  // namespace
+
+bool ParseVIText(const std::string &path, const std::string &text, const std::vector<std::string> &extra,
+                 VIDesc *desc, std::string *error) {
+    desc->path = path;
+    Reader reader(desc);
+    // The text's resources are kept apart from its statements, so the extra
+    // statements simply follow the text's own.
+    if (!reader.ReadText(path, text, error)) return false;
+    for (size_t i = 0; i < extra.size(); i++)
+        if (!reader.ReadStatement("-e", int(i + 1), extra[i], error)) return false;
+    return reader.Finish(error);
+}
+
+}  // namespace qbvi
