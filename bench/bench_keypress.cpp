@@ -35,9 +35,7 @@ int32 CountKeys(WEvent *event, intptr_t) {
 void Setup() {
     static std::once_flag once;
     std::call_once(once, [] {
-        char program[] = "quarbit", pref[] = "-pref", none[] = "";
-        char *argv[] = {program, pref, none, nullptr};
-        if (WStartUpTo(3, argv, WLevel::complete, nullptr, nullptr) != mgNoErr) abort();
+        StartWindows();
         gAppInitialized = 1;
         WEvent e;
         while (WGetAppEvent(&e)) {

@@ -51,26 +51,6 @@ static_assert(kLevel6[25] == 0 && kLevel6[26] == 1 && kLevel6[76] == 1 && kLevel
               kLevel6[127] == 2 && kLevel6[128] == 3 && kLevel6[178] == 3 && kLevel6[179] == 4 &&
               kLevel6[229] == 4 && kLevel6[230] == 5);
 
-// Per 6-level cube index, for the branch-free snapping of the common case:
-// the cell's diagonal step h in the low bits (7 for a cell that never
-// snaps), and bit 6 when the cell is on the diagonal above the lowest gray.
-constexpr std::array<uint8, 216> kSnap6 = [] {
-    std::array<uint8, 216> t{};
-    for (int e = 0; e < 216; e++) {
-        const int h = e / 43, l = e % 43;
-        const bool q = l == 0 || l == 1 || l == 6 || l == 7 || l == 36 || l == 37 || l == 42;
-        t[e] = uint8(!q ? 7 : (l == 0 && h > 0 ? 0x40 : 0) | h);
-    }
-    return t;
-}();
-
-// Palette kind at a depth: 0 black and white, 1 the 129-entry, 2 the 221.
-int32 PaletteKind(int32 depth) {
-    if (depth < 4 || gCfgUseBWColors) return 0;
-    if (depth == 4 || !gMoreColors) return 1;
-    return 2;
-}
-
 bool DepthSupported(int32 depth) {
     return (depth >= 1 && depth < 4) || depth == 4 || depth == 8 || depth == 16 || depth == 24;
 }
@@ -210,34 +190,44 @@ MgErr DLoadColorTables(RsrcFileRefnum ref) {
 
 namespace {
 
-// DColorToIndex, called directly inside this file.
-DColorIndex ColorToIndex(DColor c, int32 depth, DColor *colour) {
-    // The common case, the 221-entry palette at 8, 16 or 24 bits, without
-    // branches on the colour. Black and white need no exception here: neither
-    // comes near a gray.
-    if ((depth == 8 || depth == 16 || depth == 24) && gMoreColors && !gCfgUseBWColors && !colour) {
-        const int32 r = Red(c), g = Green(c), b = Blue(c);
-        const DColorIndex e = 36 * kLevel6[r] + 6 * kLevel6[g] + kLevel6[b];
-        const int32 snap = kSnap6[e], h = snap & 7;
-        const int32 gray = 25 + 51 * h;
-        const int32 dist = std::abs(r - gray) + std::abs(g - gray) + std::abs(b - gray);
-        DColorIndex out = e;
-        out = (snap & 0x40) && r + g + b - 3 * (gray - 51) < 38 ? 216 + h - 1 : out;
-        out = h < 5 && dist < 38 ? 216 + h : out;
-        return out;
-    }
+inline int32 DrawDepth() { return gXVisualInfo.depth; }
+
+// The cube words of the inline path, made at compile time.
+constexpr DColorCubeWords MakeCubeWords() {
+    DColorCubeWords t{};
+    constexpr int32 kScale[3] = {36, 6, 1};
+    for (int32 k = 0; k < 3; k++)
+        for (int32 v = 0; v < 256; v++) {
+            uint64 word = uint64(kScale[k] * kLevel6[v]);
+            for (int32 h = 0; h < 5; h++) {
+                const int32 d = v > 25 + 51 * h ? v - 25 - 51 * h : 25 + 51 * h - v;
+                word |= uint64(d < 38 ? d : 38) << (8 + 8 * h);
+            }
+            t.words[k][v] = word;
+        }
+    return t;
+}
+
+}  // namespace
+
+const DColorCubeWords gDColorCube6Words = MakeCubeWords();
+const int &gXVisualDepth = gXVisualInfo.depth;
+
+// The full rule, kept apart from the inline path's table so that each checks
+// the other.
+DColorIndex DColorToIndexGeneral(DColor c, int32 depth, DColor *colour) {
     if (!DepthSupported(depth)) {
         DBPrintf("Depth is %ld !!!", depth);
         DBAssert(kDBSource, __LINE__, "unsupported depth");
         if (colour) *colour = 0;
         return 0;
     }
-    const int32 kind = PaletteKind(depth);
+    const int32 size = DPaletteSize(depth);
     const int32 r = Red(c), g = Green(c), b = Blue(c);
     DColorIndex e;
-    if (kind == 0) {
+    if (size == kPaletteSizeBW) {
         e = (c & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
-    } else if (kind == 1) {
+    } else if (size == kPaletteSize129) {
         e = 25 * ((r + 32) >> 6) + 5 * ((g + 32) >> 6) + ((b + 32) >> 6);
         if (depth >= 8 && (c & 0xFFFFFF) != 0 && (c & 0xFFFFFF) != 0xFFFFFF) e = SnapGray(c, e, false);
     } else {
@@ -248,16 +238,16 @@ DColorIndex ColorToIndex(DColor c, int32 depth, DColor *colour) {
     return e;
 }
 
-inline int32 DrawDepth() { return gXVisualInfo.depth; }
-
-}  // namespace
-
-DColorIndex DColorToIndex(DColor c, int32 depth, DColor *colour) { return ColorToIndex(c, depth, colour); }
+int32 DPaletteSize(int32 depth) {
+    if (depth < 4 || gCfgUseBWColors) return kPaletteSizeBW;
+    if (depth == 4 || !gMoreColors) return kPaletteSize129;
+    return kPaletteSize221;
+}
 
 DColor DIndexToColor(DColorIndex i, int32 depth) {
-    const int32 kind = PaletteKind(depth);
-    if (kind == 0) return i == 0 ? 0 : 0xFFFFFF;
-    if (kind == 2 && depth > 4 && depth < 8) {
+    const int32 size = DPaletteSize(depth);
+    if (size == kPaletteSizeBW) return i == 0 ? 0 : 0xFFFFFF;
+    if (size == kPaletteSize221 && depth > 4 && depth < 8) {
         DBPrintf("Weird depth (%d) in DIndexToColor", int(depth));
         return 0;
     }
@@ -265,19 +255,19 @@ DColor DIndexToColor(DColorIndex i, int32 depth) {
         DBPrintf("(%d) **** Weird index in DIndexToColor ", int(i));
         return 0;
     }
-    return kind == 1 ? sPalette[i].c129 : sPalette[i].c221;
+    return size == kPaletteSize129 ? sPalette[i].c129 : sPalette[i].c221;
 }
 
 int32 DColorDrawDepth() { return DrawDepth(); }
 
-unsigned long DColorToXColor(DColor c) {
+unsigned long DColorToXColorGeneral(DColor c) {
     if (c & ~0xFFFFFF) {
         DBAssert(kDBSource, __LINE__, "transparent colour given to DColorToXColor");
         return gXColorTable[0];
     }
     const int32 depth = DrawDepth();
     if (depth <= 8 || depth == 16) {
-        const DColorIndex i = ColorToIndex(c, depth, nullptr);
+        const DColorIndex i = DColorToIndex(c, depth, nullptr);
         if (i < 0 || i >= gNumXColors || i >= 256) {
             DBPrintf("(%d) **** Weird index in DColorToXColor ", int(i));
             return gXColorTable[0];

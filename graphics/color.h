@@ -28,6 +28,10 @@ extern int32 gMoreColors;
 // Set by the colormap set-up when the visual has fewer than 8 bits: the
 // palette is black and white.
 extern int32 gCfgUseBWColors;
+// The palette size at a depth: kPaletteSizeBW below 4 bits or while
+// gCfgUseBWColors is set, kPaletteSize129 at 4 bits or while gMoreColors is
+// off, else kPaletteSize221.
+int32 DPaletteSize(int32 depth);
 // The X pixel of each palette index, (unsigned long)-1 when none; filled by
 // the colormap set-up. gNumXColors counts the entries that have pixels.
 constexpr unsigned long kNoXPixel = ~0UL;
@@ -67,7 +71,7 @@ MgErr DLoadColorTables(RsrcFileRefnum ref);
 // grays snapped to the palette's grays at depths of 8 or more; when colour is
 // not null it receives the palette colour of the index.
 // Side effects: another depth writes a debug line and asserts.
-DColorIndex DColorToIndex(DColor c, int32 depth, DColor *colour);
+inline DColorIndex DColorToIndex(DColor c, int32 depth, DColor *colour);
 // The palette colour of an index at a depth.
 // Returns: black for an index the loaded palette does not hold and for
 // depths 5-7 (with a debug line).
@@ -76,7 +80,7 @@ DColor DIndexToColor(DColorIndex i, int32 depth);
 // gXColorTable at 8 bits or fewer and at 16, the colour itself (or its
 // blue-green-red form) at 24.
 // Returns: gXColorTable[0] with a debug line for an index that has no pixel.
-unsigned long DColorToXColor(DColor c);
+inline unsigned long DColorToXColor(DColor c);
 // The depth DColorToXColor draws at: the default visual's.
 int32 DColorDrawDepth();
 
@@ -112,3 +116,55 @@ int32 DEndColorAlloc();
 // 4-bit system index (index 3 gives 100).
 int32 DNearestMIndex8(DColor c);
 DColorIndex DRuleMtoDIndex4(int32 m);
+
+// ---- The common cases inline ----
+// Colours are converted per drawing call and per pixel of an image, so the
+// 221-entry palette at 8 bits and more (one table look-up per component)
+// and the 24-bit pixel forms run inline; everything else goes through the
+// routines below.
+
+// Every case of DColorToIndex and DColorToXColor.
+DColorIndex DColorToIndexGeneral(DColor c, int32 depth, DColor *colour);
+unsigned long DColorToXColorGeneral(DColor c);
+
+// Per component value, one word of the 6-level cube: bits 0-7 the
+// component's part of the cube index (36, 6 or 1 times its level), and the
+// byte at bits 8 + 8h its distance from the palette's gray h (0x19 + 51h),
+// capped at 38, for h = 0..4. Sums of three words keep the bytes apart.
+struct DColorCubeWords {
+    uint64 words[3][256];  // red, green, blue
+};
+extern const DColorCubeWords gDColorCube6Words;
+
+// The default visual's depth and pixel order (the X door's).
+extern const int &gXVisualDepth;
+extern int32 gXVisualMask;
+
+// The 221-entry palette's index of a colour: the 6-level cube, or the gray
+// whose summed component distance is below 38 (at most one can be, since
+// the grays lie 153 apart that way).
+inline DColorIndex DColorToIndex221(DColor c) {
+    const auto &w = gDColorCube6Words.words;
+    const uint64 s = w[0][(c >> 16) & 0xFF] + w[1][(c >> 8) & 0xFF] + w[2][c & 0xFF];
+    // Adding 38 less than 128 to each distance sets bit 7 of those at 38 or more.
+    const uint64 near = ~(s + 0x5A5A5A5A5A00u) & 0x808080808000u;
+    const int32 gray = (__builtin_ctzll(near | (uint64(1) << 63)) - 15) >> 3;
+    return near ? 216 + gray : DColorIndex(s & 0xFF);
+}
+
+inline DColorIndex DColorToIndex(DColor c, int32 depth, DColor *colour) {
+    if (__builtin_expect(((depth == 8) | (depth == 16) | (depth == 24)) & (gMoreColors != 0) &
+                             (gCfgUseBWColors == 0) & (colour == nullptr),
+                         1))
+        return DColorToIndex221(c);
+    return DColorToIndexGeneral(c, depth, colour);
+}
+
+inline unsigned long DColorToXColor(DColor c) {
+    const uint32 u = uint32(c), mask = uint32(gXVisualMask);
+    // A colour (not transparent) at 24 bits with a mask of 0 or 1.
+    if (__builtin_expect(u <= 0xFFFFFF, 1) && __builtin_expect(gXVisualDepth == 24, 1) &&
+        __builtin_expect(mask <= 1, 1))
+        return mask ? __builtin_bswap32(u) >> 8 : u;
+    return DColorToXColorGeneral(c);
+}

@@ -12,6 +12,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/Xcms.h>
 
 // The Xlib routines called through the door, by their function names (never
 // the macros such as DefaultDepth). To add one, add a line here: the member
@@ -82,6 +83,33 @@
     X(XCreateRegion) \
     X(XUnionRectWithRegion) \
     X(XClipBox) \
+    X(XOffsetRegion)        \
+    X(XShrinkRegion)        \
+    X(XIntersectRegion)     \
+    X(XUnionRegion)         \
+    X(XSubtractRegion)      \
+    X(XXorRegion)           \
+    X(XEmptyRegion)         \
+    X(XPointInRegion)       \
+    X(XRectInRegion)        \
+    X(XSetRegion)           \
+    X(XSetClipMask)         \
+    X(XFillRectangle)       \
+    X(XChangeGC)            \
+    X(XSetDashes)           \
+    X(XSetTSOrigin)         \
+    X(XDrawPoint)           \
+    X(XDrawPoints)          \
+    X(XDrawLine)            \
+    X(XDrawLines)           \
+    X(XDrawSegments)        \
+    X(XDrawRectangle)       \
+    X(XFillRectangles)      \
+    X(XDrawArc)             \
+    X(XDrawArcs)            \
+    X(XFillArc)             \
+    X(XFillArcs)            \
+    X(XFillPolygon)         \
     X(XSendEvent) \
     X(XGetAtomName)         \
     X(XSetIconName)         \
@@ -94,7 +122,13 @@
     X(XCheckTypedWindowEvent) \
     X(XFetchName)           \
     X(XCreateBitmapFromData) \
-    X(XDestroyRegion)
+    X(XDestroyRegion)       \
+    X(XQueryColor)          \
+    X(XQueryColors)         \
+    X(XAllocColor)          \
+    X(XCopyColormapAndFree) \
+    X(XSetWindowColormap)   \
+    X(XcmsCCCOfColormap)
 
 #define QB_XDOOR_MEMBER(name) decltype(&::name) name;
 // Every entry is Xlib's own routine by default.

@@ -232,6 +232,12 @@ resource 'PALT' 1001 name "App Palette" record {
     int32 0x000000 0xE5E5E5    # 220
 }
 
+# The preferred colours, allocated before the rest of the palette: a palette
+# list whose second colour of each entry counts, up to the first 0. None.
+resource 'PALT' 2000 name "Preferred Colors" record {
+    int32 0
+}
+
 # The application's colour list: int32 column count, int32 colour count, then
 # the colours (the sixteen colours of the 4-bit system palette).
 resource 'CLR#' 1001 name "App Colors" record {

@@ -6,10 +6,15 @@
 #include <cctype>
 #include <cstring>
 
+#include "exec/exechooks.h"
 #include "exec/execstartup.h"
+#include "exec/loader.h"
+#include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
+#include "shell/appcolorstandin.h"
+#include "shell/appresfile.h"
 #include "shell/appstandin.h"
 #include "shell/fontstandin.h"
 #include "shell/shellservices.h"
@@ -81,12 +86,22 @@ extern "C" const AppStartRecord *AppStartRecordNow(void) { return &gRecord; }
 
 extern "C" void AppStartResetRecord(void) { gRecord = AppStartRecord{}; }
 
+extern "C" void AppVersionsStep(void) {
+    RsrcFileRefnum app = gEngineHooks.appResFile();
+    const bool opened = app == kNoRsrcFile && AppOpenProgramResFile(&app) == mgNoErr;
+    const MgErr err = app != kNoRsrcFile ? ReadProgramVersions(app) : mgErrRsrcNotFound;
+    if (err) DBPrintf("the program's versions could not be read: error %ld; the built-in ones stay", err);
+    if (opened) RCloseFile(app);
+}
+
 extern "C" MgErr WMain(void) {
     MgErr err = EngineStartUp(gArgc, gArgv, gReport, gReportArg);
     // The text manager (for now the fonts) starts after the engine and stops
     // before it.
     bool textUp = false;
     if (!err) {
+        AppColorStep();
+        AppVersionsStep();
         err = TInitText();
         textUp = err == mgNoErr;
         if (textUp) QBFontsStartUp();

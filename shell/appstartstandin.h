@@ -31,7 +31,8 @@ extern MGAppGlobals gMGAppGlobals;
 void MGInitAppGlobals(MGAppGlobals *globals, const char *appFileName);
 
 // The application body: starts the engine (EngineStartUp, whose platform
-// part has run already) and the text manager (TInitText), sets
+// part has run already), runs the colour step (AppColorStep) and the
+// versions step (AppVersionsStep) and starts the text manager (TInitText), sets
 // gAppInitialized, installs the application event callback as gAppWind's
 // event procedure and the shell's background services as the main loop's
 // hooks, and runs the root main loop WMainLoop(1) until WQuit (a weQuit, or
@@ -40,6 +41,13 @@ void MGInitAppGlobals(MGAppGlobals *globals, const char *appFileName);
 // Returns: mgNoErr; the engine's or the text manager's start-up error
 // (nothing is served then).
 MgErr WMain(void);
+// Reads the program's versions, against which VI files are checked
+// (ReadProgramVersions), from the application resource file
+// (gEngineHooks.appResFile), or else from the program's own appended
+// resource file, opened for the step and closed after it.
+// Side effects: without either, or without the version records, a debug
+// line; the versions keep their values.
+void AppVersionsStep(void);
 // The step report the engine start-up and stop of WMain give (null: none).
 void AppSetStartUpReport(PlatformStepReport report, void *arg);
 

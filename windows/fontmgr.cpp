@@ -22,7 +22,6 @@ static const char kDBSource[] = "fontmgr";
 
 UHandle gFtab = nullptr;
 int32 gFcnt = 0;
-int32 gTextStatus = 0;
 FontId gBoldAppFont = -1;
 FontId gMonoFont = -1;
 int32 gUseNativeFontSizing = 0;

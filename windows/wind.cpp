@@ -19,7 +19,7 @@
 #include "windows/window.h"
 #include "windows/windgeom.h"
 // Xlib last: its macros must not reach the project's headers.
-#include "graphics/colormapstandin.h"
+#include "graphics/colormap.h"
 #include "graphics/xdoor.h"
 #include "graphics/xerror.h"
 

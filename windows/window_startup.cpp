@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "graphics/drawstandin.h"
+#include "graphics/drawmgr.h"
 #include "graphics/imagestandin.h"
 #include "platform/mgconfig.h"
 #include "platform/qbconfig.h"
@@ -16,6 +16,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
 #include "windows/dragdrop.h"
+#include "windows/drawwindhooks.h"
 #include "windows/embmgr.h"
 #include "windows/eventq.h"
 #include "windows/window.h"
@@ -23,7 +24,7 @@
 #include "windows/wind.h"
 #include "windows/windstandin.h"
 // Xlib last: its macros must not reach the project's headers.
-#include "graphics/colormapstandin.h"
+#include "graphics/colormap.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ MgErr StartTopLevel(const StepContext &c) {
 void FinishTopLevel(const StepContext &) { XDisposeTopLevel(); }
 
 MgErr StartColormap(const StepContext &c) {
-    DSetUpColormap();
+    DSetUpColormap(gTopLevel);
     Report(c, "DSetUpColormap", mgNoErr);
     return mgNoErr;
 }
@@ -266,6 +267,7 @@ void FinishImages(const StepContext &c) {
 }
 
 MgErr StartWindowImage(const StepContext &c) {
+    WInstallDrawHooks();
     MgErr err = ICreateWindowImage(&gWindowImage, 0);
     Report(c, "ICreateWindowImage", err);
     return err;

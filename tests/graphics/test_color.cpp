@@ -4,6 +4,7 @@
 // build time), bounds of the look-ups, X pixels, hilites and HLS.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -133,6 +134,28 @@ TEST_F(Colors, QuickAndFullPathsAgree) {
                     const DColor c = Rgb(r, g, b);
                     ASSERT_EQ(DColorToIndex(c, depth, nullptr), DColorToIndex(c, depth, &colour)) << std::hex << c;
                 }
+}
+
+// The inline path's table against the full rule, at every colour within 40
+// of each component of each gray (where the snapping thresholds lie) and at
+// random colours.
+TEST_F(Colors, TablePathFollowsTheRuleAroundEveryGray) {
+    DColor colour;
+    for (int32 h = 0; h < 5; h++) {
+        const int32 gray = 0x19 + 51 * h;
+        for (int32 r = gray - 40; r <= gray + 40; r++)
+            for (int32 g = gray - 40; g <= gray + 40; g++)
+                for (int32 b = gray - 40; b <= gray + 40; b++) {
+                    const DColor c = Rgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
+                    ASSERT_EQ(DColorToIndex(c, 8, nullptr), DColorToIndex(c, 8, &colour)) << std::hex << c;
+                }
+    }
+    uint32 x = 7;
+    for (int32 i = 0; i < 200000; i++) {
+        x = x * 1103515245u + 12345u;
+        const DColor c = DColor(x >> 8) & 0xFFFFFF;
+        ASSERT_EQ(DColorToIndex(c, 24, nullptr), DColorToIndex(c, 24, &colour)) << std::hex << c;
+    }
 }
 
 TEST_F(Colors, EveryPaletteColourMapsToItsOwnIndex) {

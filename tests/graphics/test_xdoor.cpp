@@ -7,7 +7,6 @@
 // Before Xlib's headers, whose macros (None ...) clash with GoogleTest's.
 #include <gtest/gtest.h>
 
-#include "graphics/colormapstandin.h"
 #include "graphics/imagestandin.h"
 #include "platform/qberrors.h"
 #include "tests/windows/xtest.h"
@@ -314,13 +313,6 @@ TEST_F(XErrorTrapTest, InstallingAgainNeverReportsTheDispatcherAsPrevious) {
 }
 
 // ---- The start-up stand-ins ----
-
-TEST_F(XDisplayTest, ColormapStandInTakesTheScreensDefault) {
-    ASSERT_TRUE(OpenScreen(2, kScreen8));
-    DSetUpColormap();
-    EXPECT_EQ(gColormap, XDefaultColormap(display(), 2));
-    EXPECT_FALSE(gColormapOwned);
-}
 
 TEST(ImageStandIn, WindowImageNeedsTheTableAndARoom) {
     ImageID id = 7;

@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "exec/exechooks.h"
+#include "exec/loader.h"
 #include "platform/qbhooks.h"
 #include "platform/qbpath.h"
 #include "tests/exec/exectest.h"
@@ -45,6 +50,46 @@ TEST(AppGlobals, TakeTheProgramNameFromArgvZero) {
         EXPECT_EQ(std::string(globals.prefFileName), c.prefFileName);
     }
     SetAppFileName("quarbit");
+}
+
+// The versions step reads the program's versions from the application
+// resource file; without the records the versions keep their values.
+TEST(AppVersions, TheVersionsStepReadsTheApplicationResourceFile) {
+    char dir[] = "/tmp/qbversXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string name = std::string(dir) + "/app.rsrc";
+    RsrcFileRefnum file = kNoRsrcFile;
+    {
+        PathGuard path(name);
+        ASSERT_EQ(RCreateFile(path, 1, FourCC("QRBT"), FourCC("APPL"), 0600), mgNoErr);
+        ASSERT_EQ(ROpenFile(path, kRsrcOpenReadWrite, &file, nullptr, nullptr), mgNoErr);
+    }
+    static RsrcFileRefnum sFile;
+    sFile = file;
+    EngineHooks hooks{};
+    hooks.appResFile = [] { return uint32(sFile); };
+    const EngineHooks saved = EngineSetHooks(hooks);
+
+    AppVersionsStep();
+    EXPECT_EQ(gFileBCDVersion, kProgramBCDVersion);
+    EXPECT_EQ(gOldestCompatVers, kOldestCompatBCDVersion);
+
+    for (auto [id, version] : {std::pair{1, 0x05020000}, std::pair{4, 0x05010000}}) {
+        UHandle h = AZNewHandle(4);
+        ASSERT_NE(h, nullptr);
+        SetALong(*h, version);
+        ASSERT_EQ(RAdd(h, file, FourCC("vers"), id, nullptr), mgNoErr);
+    }
+    AppVersionsStep();
+    EXPECT_EQ(gFileBCDVersion, 0x05020000u);
+    EXPECT_EQ(gOldestCompatVers, 0x05010000u);
+
+    gFileBCDVersion = kProgramBCDVersion;
+    gOldestCompatVers = kOldestCompatBCDVersion;
+    EngineRestoreHooks(saved);
+    EXPECT_EQ(RCloseFile(file), mgNoErr);
+    unlink(name.c_str());
+    rmdir(dir);
 }
 
 // The two event-handler windows of the platform start-up, for one test.

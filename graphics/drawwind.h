@@ -1,0 +1,57 @@
+// What drawing asks of the window layer about the windows it draws into: a
+// window's style, visibility, depth, bounds, X window and origin. The window
+// layer sits above drawing, so it registers these as hooks when the shared
+// window image is made; until then windows read as unknown (defaults below).
+// Used by the drawable tables, the image stand-ins and the port.
+#pragma once
+
+#include "platform/manager.h"
+#include "platform/qbrect.h"
+
+// A window handle, opaque to drawing: the window layer's record.
+struct WindRec;
+typedef WindRec **WindHandle;
+struct _XRegion;
+
+// Every member is always set: the defaults stand in until the window layer
+// registers. None is called with a null window unless it says so.
+struct DWindowHooks {
+    // The window's style bits. Default: 0.
+    int32 (*style)(WindHandle window);
+    // Non-zero while the window is shown. Default: 0.
+    int32 (*visible)(WindHandle window);
+    // The window's pixel depth; a null window gives the screen's depth.
+    // Default: the default screen's depth, 0 without a display.
+    int32 (*depth)(WindHandle window);
+    // The window's content rectangle in screen coordinates. Default: empty.
+    void (*bounds)(WindHandle window, Rect *out);
+    // The X window behind it, 0 when none. Default: 0.
+    unsigned long (*xWindow)(WindHandle window);
+    // Non-zero once the window is being destroyed. Default: 0.
+    int32 (*dying)(WindHandle window);
+    // The window's local origin: the local rectangle's top-left. Default:
+    // (0, 0).
+    void (*origin)(WindHandle window, Point *out);
+    // Moves the window's local coordinates so that its local rectangle's
+    // top-left becomes origin (the clip rectangle moves with it). Default:
+    // nothing.
+    void (*setOrigin)(WindHandle window, Point origin);
+    // The bounds of the window's visible-rect region, in local coordinates.
+    // Default: empty.
+    void (*visibleRect)(WindHandle window, Rect *out);
+    // The window's regions in X window coordinates: *draw, the draw region
+    // while an update is being delivered, and *clip, its own clip region;
+    // null where it has none. Default: none.
+    void (*clipRgns)(WindHandle window, struct _XRegion **draw, struct _XRegion **clip);
+};
+
+// The hooks in force; read them, never write them directly.
+extern DWindowHooks gDWindowHooks;
+
+// Registers the non-null members of hooks over the ones in force. Returns
+// the table in force before, for DRestoreWindowHooks.
+DWindowHooks DSetWindowHooks(const DWindowHooks &hooks);
+// Puts back a whole table returned by DSetWindowHooks.
+void DRestoreWindowHooks(const DWindowHooks &saved);
+// Drawing's own defaults.
+const DWindowHooks &DDefaultWindowHooks();

@@ -1,0 +1,57 @@
+// The host drawing operations: the X11 side of every slot of the host
+// drawable table (gQBHostDrawableFuncTab), which forwards each slot to the
+// function of the same operation here. Coordinates are local: X coordinates
+// are local coordinates minus the port's origin. Used by the host table and
+// the managers that draw through X directly.
+#pragma once
+
+#include "graphics/drawmgr2.h"
+
+extern "C" {
+// The port image's depth (IGetDepth). No port image is an internal error
+// (answer 0).
+int32 HostGetPixelDepth(void);
+// The port's black-and-white flag. No port window is an internal error.
+int32 HostIsBW(void);
+// Whether the target is an X drawable of its own: for a window image 1
+// unless the port window has style exactly kDStyleOutsideList; 1 for a
+// pixmap; 0 for other kinds. No port image is an internal error (answer 0).
+int32 HostIsBitmap(void);
+// Sends what the display buffers to the server (XFlush); nothing without a
+// display.
+void HostFlush(void);
+
+// Pens.
+void HostSelectNormPen(DColor colour, DColor bwColour);
+void HostSelectPen(int32 pen, DColor bwFore, DColor bwBack);
+// Points, lines and shapes.
+void HostSetPixel(int32 h, int32 v);
+void HostMove(int32 dh, int32 dv);
+void HostMoveTo(int32 h, int32 v);
+void HostLine(int32 dh, int32 dv);
+void HostLineTo(int32 h, int32 v);
+void HostMHLine(int32 dh, int32 dv, int32 verticalFirst);
+void HostMHLineTo(int32 h, int32 v, int32 verticalFirst);
+void HostPolyLineTo(const Point *points, int32 n);
+void HostPaintPoly(const Point *points, int32 n, int32 shape);
+void HostFrameRect(const Rect *r);
+void HostPaintRect(const Rect *r);
+void HostFrameRoundRect(const Rect *r, int32 ovalWidth, int32 ovalHeight);
+void HostPaintRoundRect(const Rect *r, int32 ovalWidth, int32 ovalHeight);
+void HostFrameOval(const Rect *r);
+void HostPaintOval(const Rect *r);
+void HostFrameArc(const Rect *r, int32 start, int32 arc);
+void HostPaintArc(const Rect *r, int32 start, int32 arc);
+void HostGrayOutRect(const Rect *r, DColor colour);
+void HostHiliteRect(const Rect *r, DColorBlock *colours);
+// Clipping.
+void HostSetClipRect(const Rect *r);
+// Images, pixels and text.
+void HostDrawImage(ImageID id, const Rect *source, const Rect *dest, DColorBlock *colours);
+void HostDrawBits(const DBitsRec *bits, const DBitsColor *table, const void *pixels);
+void QBHostDrawable_DrawTextBox(const Rect *box, int32 flags, const char *text, int32 len, FontId font,
+                                DColorBlock *colours);
+void QBHostDrawable_DrawText(TH text);
+// Scrolling.
+void HostScrollRect(const Rect *r, int32 dh, int32 dv, int32 invalidate, DColor fill, DColor bwFill);
+}

@@ -1,0 +1,214 @@
+// Selecting pens on X drawables: the normal pen with its GC cache per
+// palette colour and the eviction of the least-used GC, and the other pens
+// with the black-and-white colours that stand in for theirs on
+// black-and-white ports.
+#include "graphics/hostdraw.h"
+
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+
+#include "graphics/drawmgr.h"
+#include "graphics/drawrecord.h"
+// Xlib last: its macros must not reach the project's headers.
+#include "graphics/drawmgr_internal.h"
+
+namespace {
+
+static const char kDBSource[] = "drawmgr";
+
+bool HasPortWindow() {
+    WindHandle window = nullptr;
+    IGetGPort(nullptr, &window);
+    return window != nullptr;
+}
+
+// Evicts the GC of the least-used cache entry other than keep: the smallest
+// non-zero use count, the lowest index on ties.
+void EvictOne(DColorIndex keep) {
+    int32 victim = -1, fewest = kDGCMaxUses + 1;
+    for (int32 i = 0; i < kDGCCacheSize; i++) {
+        if (i == keep) continue;
+        const int32 uses = gDGCCache[i].uses;
+        if (uses > 0 && uses < fewest) {
+            fewest = uses;
+            victim = i;
+        }
+    }
+    if (victim < 0) return;
+    DGCCacheEntry &e = gDGCCache[victim];
+    if (!e.gc) {
+        DBAssert(kDBSource, __LINE__, "a counted cache entry holds no GC");
+        e.uses = 0;
+        return;
+    }
+    gXDoor.XFreeGC(gDisplay, e.gc);
+    e = DGCCacheEntry{};
+    gDGCsHeld--;
+}
+
+// Lends pen 1 the cache GC of palette index idx, building it for the port's
+// depth when it has none or one of another depth.
+void LendCacheGC(DPenEntry &pen, DColorIndex idx, DColor colour) {
+    DGCCacheEntry &e = gDGCCache[idx];
+    if (!e.gc || e.depth != gPort.depth) {
+        XGCValues v{};
+        v.function = DModeFunction(kDModeCopy);
+        v.foreground = DColorToXColor(colour);
+        v.background = DColorToXColor(0xFFFFFF);
+        v.line_width = 0;
+        v.line_style = LineSolid;
+        v.fill_style = FillSolid;
+        v.fill_rule = EvenOddRule;
+        GC gc = gXDoor.XCreateGC(gDisplay, DPortXDrawable(),
+                                 GCFunction | GCForeground | GCBackground | GCLineWidth | GCLineStyle |
+                                     GCFillStyle | GCFillRule,
+                                 &v);
+        if (!gc) DBAssert(kDBSource, __LINE__, "cannot create a cache GC");
+        if (e.gc) gXDoor.XFreeGC(gDisplay, e.gc);
+        else if (gc) gDGCsHeld++;
+        e.gc = gc;
+        e.depth = int16(gPort.depth);
+        e.clip = DClipStamp{};
+    }
+    pen.gc = reinterpret_cast<DXGC>(e.gc);
+    pen.gcDepth = e.depth;
+}
+
+}  // namespace
+
+// ---- Recording ----
+
+void DRecordSelectNormPen(DColor colour, DColor bwColour) {
+    const int32 args[] = {colour, bwColour};
+    const DRecordedOp op = {kDOpSelectNormPen, args, 2, nullptr, 0};
+    DRecordOp(&op);
+}
+
+void DRecordSelectPen(int32 pen, DColor bwFore, DColor bwBack) {
+    const int32 args[] = {pen, bwFore, bwBack};
+    const DRecordedOp op = {kDOpSelectPen, args, 3, nullptr, 0};
+    DRecordOp(&op);
+}
+
+void DRecordPenState(int32 pen, uint32 mask, const PenState *state) {
+    // The state's scalar fields follow the pen and the mask; its pattern is
+    // the data.
+    const int32 args[] = {pen,          int32(mask),      state->fore,     state->back,
+                          state->width, state->mode,      state->lineStyle, state->fillRule};
+    const DRecordedOp op = {kDOpSetPenState, args, 8, state->pattern, int32(sizeof(DPattern))};
+    DRecordOp(&op);
+}
+
+// ---- Selection ----
+
+extern "C" void HostSelectNormPen(DColor colour, DColor bwColour) {
+    if (gPort.recording) {
+        DRecordSelectNormPen(colour, bwColour);
+        return;
+    }
+    if (!HasPortWindow()) {
+        DBAssert(kDBSource, __LINE__, "selecting a pen with no current window");
+        return;
+    }
+    gTransparent = colour == kDColorNone ? 1 : 0;
+    if (gTransparent) return;
+    if (gPort.bw) colour = bwColour;
+    if (colour == kDColorNone) {
+        gTransparent = 1;
+        return;
+    }
+    DPenEntry *pen = DPenEntryOf(kNormPen);
+    if (!pen) {
+        DBAssert(kDBSource, __LINE__, "selecting the normal pen before drawing is up");
+        return;
+    }
+    if (gThePen == kNormPen && pen->fore == colour) return;
+    pen->fore = colour;
+    if (!gDisplay) {
+        // Nothing to draw on: the selection is only remembered.
+        gThePen = kNormPen;
+        return;
+    }
+
+    WindHandle window = nullptr;
+    IGetGPort(nullptr, &window);
+    DColor palette = colour;
+    DColorIndex idx = DColorToIndex(colour, gDWindowHooks.depth(window), &palette);
+    GC direct = gPort.depth > 8 && palette != colour ? DDirectColourGC() : nullptr;
+    if (direct) {
+        // A colour off the palette: the direct-colour GC takes it as it is.
+        XGCValues v{};
+        v.foreground = DColorToXColor(colour);
+        gXDoor.XChangeGC(gDisplay, direct, GCForeground, &v);
+        pen->gc = reinterpret_cast<DXGC>(direct);
+        pen->gcDepth = int16(gPort.depth);
+        idx = -1;
+    } else if (idx >= 0 && idx < kDGCCacheSize) {
+        LendCacheGC(*pen, idx, colour);
+    } else {
+        DBAssert(kDBSource, __LINE__, "palette index out of the cache");
+        return;
+    }
+    DClipStamp *stamp = idx < 0 ? &gDDirectGC.clip : &gDGCCache[idx].clip;
+    if (DActivatePen(kNormPen, stamp) != mgNoErr)
+        DBAssert(kDBSource, __LINE__, "cannot activate the normal pen");
+    if (idx < 0) return;
+
+    DGCCacheEntry &e = gDGCCache[idx];
+    if (++e.uses > kDGCMaxUses) e.uses = 1;
+    if (gDGCsHeld >= kDGCCacheHeld) EvictOne(idx);
+}
+
+extern "C" void HostSelectPen(int32 n, DColor bwFore, DColor bwBack) {
+    if (gPort.recording) {
+        DRecordSelectPen(n, bwFore, bwBack);
+        return;
+    }
+    if (n == -2) {
+        n = gThePen;
+        if (n == kNormPen) {
+            const DPenEntry *pen = DPenEntryOf(kNormPen);
+            DSelectNormPen(gTransparent ? kDColorNone : pen->fore, pen->fore);
+            return;
+        }
+    }
+    gTransparent = 0;
+    if (!HasPortWindow()) {
+        DBAssert(kDBSource, __LINE__, "selecting a pen with no current window");
+        return;
+    }
+    DPenEntry *pen = n > kNormPen ? DPenEntryOf(n) : nullptr;
+    if (!pen || !(pen->flags & kPenFlagInUse)) {
+        DBAssert(kDBSource, __LINE__, "selecting a pen that does not exist");
+        return;
+    }
+
+    if (bwFore == kDColorNone) bwFore = 0;
+    if (bwBack == kDColorNone) bwBack = 0;
+    bool changed = false;
+    if (gPort.bw) {
+        if (!(pen->flags & kPenFlagBWSubst)) {
+            pen->savedFore = pen->fore;
+            pen->savedBack = pen->back;
+            pen->flags |= kPenFlagBWSubst;
+            changed = true;
+        } else {
+            changed = pen->fore != bwFore || pen->back != bwBack;
+        }
+        pen->fore = bwFore;
+        pen->back = bwBack;
+    } else if (pen->flags & kPenFlagBWSubst) {
+        pen->fore = pen->savedFore;
+        pen->back = pen->savedBack;
+        pen->flags &= int16(~kPenFlagBWSubst);
+        changed = true;
+    }
+    if (changed) {
+        gThePen = 0;
+        pen->flags |= kPenFlagRedo;
+    }
+    if (changed || !pen->gc || pen->gcDepth != gPort.depth) DBuildPenGC(n);
+    if (n != gThePen || (pen->flags & kPenFlagRedo)) {
+        if (DActivatePen(n) != mgNoErr) DBAssert(kDBSource, __LINE__, "cannot activate the pen");
+    }
+}

@@ -1,0 +1,25 @@
+// Stand-in for the colour step of the application start-up until the shell's
+// start-up is built: the "moreColors" preference, the palette resources and
+// their allocation, the system-palette tables and the table from X pixels to
+// system-palette indexes. WMain runs it before the text manager.
+#pragma once
+
+#include "platform/manager.h"
+#include "platform/qbrsrc.h"
+
+extern "C" {
+// Reads the boolean preference "moreColors" (default off) into gMoreColors;
+// hands 'CLR#' 1001, 'PALT' 1001 and 'PALT' 2000 of app to DSetAppColors;
+// loads the system-palette tables (DLoadColorTables); then
+// MapXColorsToDColorIndex.
+// Side effects: a missing 'CLR#' 1001, 'PALT' 1001 or system-palette table
+// is a fatal manager error (DBMgErr); a missing 'PALT' 2000 writes a debug
+// line and the palette is allocated without preferred colours.
+void InitAppColors(RsrcFileRefnum app);
+
+// The colour step as WMain runs it: InitAppColors with the application
+// resource file (gEngineHooks.appResFile), or else with the program's own
+// appended resource file, opened for the step and closed after it.
+// Side effects: with neither, a debug line; the palette keeps no pixels.
+void AppColorStep(void);
+}
