@@ -1,9 +1,11 @@
 // Drawing's table of window hooks and its defaults, which treat every window
-// as unknown: hidden, style 0, no X window, at the screen's depth.
+// as unknown: hidden, style 0, no X window, at the screen's depth; and the
+// port's window.
 #include "graphics/drawwind.h"
 
 #include "platform/qbhooks.h"
 
+#include "graphics/drawmgr2.h"
 #include "graphics/xdoor.h"
 
 namespace {
@@ -26,15 +28,22 @@ void DefaultClipRgns(WindHandle, struct _XRegion **draw, struct _XRegion **clip)
     *draw = nullptr;
     *clip = nullptr;
 }
+void DefaultSetClipToVisible(WindHandle window) {
+    Rect r = {0, 0, 0, 0};
+    gDWindowHooks.visibleRect(window, &r);
+    gPort.clipRect = r;
+}
 
 constexpr DWindowHooks kDefaultHooks = {
     DefaultWindowStyle,  DefaultWindowVisible, DefaultWindowDepth,     DefaultBounds, DefaultXWindow,
     DefaultDying,  DefaultOrigin,  DefaultSetOrigin, DefaultBounds, DefaultClipRgns,
+    DefaultSetClipToVisible,
 };
 
 }  // namespace
 
 DWindowHooks gDWindowHooks = kDefaultHooks;
+WindHandle gCurWind = nullptr;
 
 const DWindowHooks &DDefaultWindowHooks() { return kDefaultHooks; }
 
@@ -43,7 +52,8 @@ DWindowHooks DSetWindowHooks(const DWindowHooks &hooks) {
     HookTakeIfSet(gDWindowHooks, hooks, &DWindowHooks::style, &DWindowHooks::visible,
                   &DWindowHooks::depth, &DWindowHooks::bounds, &DWindowHooks::xWindow,
                   &DWindowHooks::dying, &DWindowHooks::origin, &DWindowHooks::setOrigin,
-                  &DWindowHooks::visibleRect, &DWindowHooks::clipRgns);
+                  &DWindowHooks::visibleRect, &DWindowHooks::clipRgns,
+                  &DWindowHooks::setClipToVisible);
     return saved;
 }
 

@@ -1,8 +1,9 @@
 // What drawing asks of the window layer about the windows it draws into: a
-// window's style, visibility, depth, bounds, X window and origin. The window
-// layer sits above drawing, so it registers these as hooks when the shared
-// window image is made; until then windows read as unknown (defaults below).
-// Used by the drawable tables, the image stand-ins and the port.
+// window's style, visibility, depth, bounds, X window, origin and clip. The
+// window layer sits above drawing, so it registers these as hooks when the
+// shared window image is made; until then windows read as unknown (defaults
+// below). Also the port's window, gCurWind. Used by the drawable tables, the
+// image stand-ins, the port and the window layer.
 #pragma once
 
 #include "platform/manager.h"
@@ -43,7 +44,17 @@ struct DWindowHooks {
     // while an update is being delivered, and *clip, its own clip region;
     // null where it has none. Default: none.
     void (*clipRgns)(WindHandle window, struct _XRegion **draw, struct _XRegion **clip);
+    // Makes the window's visible-rect region the clip of the port, whose
+    // target is the window image of this window. Default: the port's clip
+    // rectangle becomes the visibleRect answer.
+    void (*setClipToVisible)(WindHandle window);
 };
+
+extern "C" {
+// The window of the current port, null for none: ISetGPort sets it. The
+// window layer takes it as its current window.
+extern WindHandle gCurWind;
+}
 
 // The hooks in force; read them, never write them directly.
 extern DWindowHooks gDWindowHooks;

@@ -14,6 +14,7 @@
 #include "graphics/imagestandin.h"
 
 int32 gNImages = 0;
+ISaveOriginRec gSaveOrigin = {nullptr, {0, 0}};
 
 namespace {
 
@@ -28,9 +29,6 @@ struct ImageEntry {
 };
 
 std::vector<ImageEntry> *gImages;
-
-// The port's window: the window of the last ISetGPort.
-WindHandle gPortWindow;
 
 // The entry of id, or null after an assertion when the low 16 bits of id
 // name no used entry.
@@ -177,10 +175,10 @@ extern "C" void ISetGPort(ImageID id, WindHandle window) {
         DBAssert(kDBSource, __LINE__, "a port needs both an image and a window");
         return;
     }
-    if (gPortWindow) {
+    if (gCurWind) {
         DSetQBDrawable(0);
         gPort.drawable = 0;
-        gPortWindow = nullptr;
+        gCurWind = nullptr;
         gPort.image = 0;
         gPort.recording = gPort.unlisted = gPort.bw = 0;
         gPort.originH = gPort.originV = 0;
@@ -189,18 +187,19 @@ extern "C" void ISetGPort(ImageID id, WindHandle window) {
     if (!id) return;
     const ImageEntry *e = Entry(id, __LINE__);
     if (!e) return;
+    const ImageEntry entry = *e;
 
-    gPortWindow = window;
+    gCurWind = window;
     gPort.depth = IGetDepth(id);
     gPort.bw = gPort.depth == 1 || gCfgUseBWColors ? 1 : 0;
     gPort.image = id;
     DSetQBDrawable(id);
-    switch (e->kind) {
+    switch (entry.kind) {
         case kImagePixmap: {
             // Window coordinates address the pixmap: its rectangle's top-left
             // is pixel (0, 0).
-            gPort.drawable = e->drawable;
-            Point origin = {e->rect.top, e->rect.left};
+            gPort.drawable = entry.drawable;
+            Point origin = {entry.rect.top, entry.rect.left};
             gDWindowHooks.setOrigin(window, origin);
             DSetOrigin(&origin);
             break;
@@ -211,6 +210,7 @@ extern "C" void ISetGPort(ImageID id, WindHandle window) {
         case kImageWindow:
             gPort.unlisted = gDWindowHooks.style(window) == kDStyleOutsideList ? 1 : 0;
             gPort.drawable = gDWindowHooks.xWindow(window);
+            // A dying window's record no longer says where it draws.
             if (!gDWindowHooks.dying(window)) {
                 Point origin;
                 gDWindowHooks.origin(window, &origin);
@@ -227,19 +227,17 @@ extern "C" void ISetGPort(ImageID id, WindHandle window) {
 
 extern "C" void IGetGPort(ImageID *id, WindHandle *window) {
     if (id) *id = gPort.image;
-    if (window) *window = gPortWindow;
+    if (window) *window = gCurWind;
 }
 
 extern "C" void ISetGPortClipping(void) {
-    if (!gPort.image || !gPortWindow) return;
-    Rect r = {0, 0, 0, 0};
+    if (!gPort.image || !gCurWind) return;
     if (IGetType(gPort.image) == kImageWindow) {
-        // The window clips to its visible rectangle; the window layer keeps
-        // its X clip itself.
-        gDWindowHooks.visibleRect(gPortWindow, &r);
-        gPort.clipRect = r;
+        // The window layer keeps the window's clip in its own regions.
+        gDWindowHooks.setClipToVisible(gCurWind);
         return;
     }
+    Rect r = {0, 0, 0, 0};
     IGetRect(gPort.image, &r);
     DSetClipRect(&r);
 }

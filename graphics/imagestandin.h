@@ -86,16 +86,29 @@ int32 IGetDepth(ImageID id);
 // every other kind: its own rectangle.
 void IGetRect(ImageID id, Rect *r);
 
-// Makes the image and window the current port, (0, null) clearing it; one
-// given without the other is an internal error. Fills gPort from the image:
-// depth, black-and-white flag, origin and X drawable by kind (a pixmap moves
-// the window's origin to its rectangle's top-left; a window image takes the
-// window's X window and origin; a recorded picture sets the recording flag),
-// selects the drawable table (DSetQBDrawable) and re-applies the clipping.
+// Makes the image and window the current port (gCurWind the window), (0,
+// null) clearing it; one given without the other is an internal error.
+// Fills gPort from the image: depth, black-and-white flag, origin and X
+// drawable by kind (a pixmap moves the window's origin to its rectangle's
+// top-left through the setOrigin hook; a window image takes the window's X
+// window, the unlisted flag for the style outside the list, and the
+// window's origin unless the window is dying; a recorded picture sets the
+// recording flag), selects the drawable table (DSetQBDrawable), re-applies
+// the clipping (ISetGPortClipping) and invalidates the pen.
 void ISetGPort(ImageID id, WindHandle window);
 // The current port's image and window; either out may be null.
 void IGetGPort(ImageID *id, WindHandle *window);
 // Re-applies the port's clipping: a window image clips to its window's
-// visible rectangle, any other image to its own rectangle (DSetClipRect).
+// visible-rect region (the setClipToVisible hook), any other image to its
+// own rectangle (DSetClipRect). Nothing without a port.
 void ISetGPortClipping(void);
+
+// The window whose drawing an image opened on its window port took over, and
+// that window's origin at the time; window null while there is none.
+// Invalidations of that window count from the saved origin.
+struct ISaveOriginRec {
+    WindHandle window;
+    Point origin;
+};
+extern ISaveOriginRec gSaveOrigin;
 }

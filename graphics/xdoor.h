@@ -78,6 +78,14 @@
     X(XGetFontProperty)     \
     X(XTranslateCoordinates) \
     X(XRaiseWindow) \
+    X(XMoveWindow)          \
+    X(XResizeWindow)        \
+    X(XMoveResizeWindow)    \
+    X(XQueryTree)           \
+    X(XAllocSizeHints)      \
+    X(XGetWMNormalHints)    \
+    X(XEqualRegion)         \
+    X(XCopyArea)            \
     X(XGetInputFocus) \
     X(XSetInputFocus) \
     X(XCreateRegion) \

@@ -2,9 +2,11 @@
 #include "windows/drawwindhooks.h"
 
 #include "graphics/drawwind.h"
-#include "windows/updatestandin.h"
+#include "windows/windupdate.h"
 #include "windows/wind.h"
 #include "windows/windgeom.h"
+// Xlib last: its macros must not reach the project's headers.
+#include "graphics/xdoor.h"
 
 namespace {
 
@@ -13,21 +15,24 @@ int32 Dying(WindHandle window) { return (*window)->dying; }
 void Origin(WindHandle window, Point *out) {
     *out = Point{(*window)->localRect.top, (*window)->localRect.left};
 }
-void VisibleRect(WindHandle window, Rect *out) { *out = (*window)->visRgn; }
+void VisibleRect(WindHandle window, Rect *out) {
+    *out = Rect{0, 0, 0, 0};
+    if (WXRegion visible = (*window)->visRgn) {
+        XRectangle box{};
+        gXDoor.XClipBox(visible, &box);
+        *out = Rect{box.y, box.x, int16(box.y + box.height), int16(box.x + box.width)};
+    }
+}
 void ClipRgns(WindHandle window, WXRegion *draw, WXRegion *clip) {
     *draw = (*window)->xDrawRgn;
     *clip = (*window)->xClipRgn;
 }
-
-// Local coordinates move: the local rectangle's top-left becomes origin and
-// the clip rectangle moves with it.
-void SetOrigin(WindHandle window, Point origin) {
-    WindRec &w = **window;
-    int32 dh = origin.h - w.localRect.left, dv = origin.v - w.localRect.top;
-    if (!dh && !dv) return;
-    DOffsetRect(&w.localRect, dh, dv);
-    if (w.clipFlag) DOffsetRect(&w.clipRect, dh, dv);
-    WRebuildVisRgn(window);
+// Drawing moves a window's origin when an image takes its drawing over: the
+// embedding manager is not told of that.
+void SetOrigin(WindHandle window, Point origin) { WSetOriginInternal(window, origin, 0); }
+void SetClipToVisible(WindHandle window) {
+    if (!(*window)->visRgn) WRebuildVisRgn(window);
+    if ((*window)->visRgn) WSetClipRgn((*window)->visRgn);
 }
 
 }  // namespace
@@ -44,5 +49,6 @@ extern "C" void WInstallDrawHooks(void) {
     hooks.setOrigin = SetOrigin;
     hooks.visibleRect = VisibleRect;
     hooks.clipRgns = ClipRgns;
+    hooks.setClipToVisible = SetClipToVisible;
     DSetWindowHooks(hooks);
 }

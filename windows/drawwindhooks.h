@@ -1,5 +1,5 @@
 // The window layer's answers to what drawing asks about windows (style,
-// visibility, depth, bounds, X window, origin), registered as drawing's
+// visibility, depth, bounds, X window, origin, clip), registered as drawing's
 // window hooks. The platform start-up registers them when it makes the
 // shared window image.
 #pragma once

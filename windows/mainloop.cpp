@@ -18,7 +18,7 @@
 #include "platform/qbmemory.h"
 #include "windows/eventq.h"
 #include "windows/laterstandin.h"
-#include "windows/updatestandin.h"
+#include "windows/windupdate.h"
 #include "windows/wind.h"
 #include "windows/windgeom.h"
 #include "windows/window.h"
@@ -368,11 +368,11 @@ extern "C" MgErr WPostQuit(void) {
 extern "C" void WProxyRootLoop(void) {
     int32 nesting = gNestingLevel.exchange(0, std::memory_order_relaxed);
     WindHandle current = gCurWind;
-    gCurWind = nullptr;
+    WSwitchPort(nullptr);
     gProxyRootLoop++;
     WMainLoop(1);
     gProxyRootLoop--;
-    gCurWind = current;
+    WSwitchPort(current);
     gNestingLevel.store(nesting, std::memory_order_relaxed);
 }
 

@@ -15,7 +15,7 @@
 #include "platform/qbstring.h"
 #include "windows/dragdrop.h"
 #include "windows/laterstandin.h"
-#include "windows/updatestandin.h"
+#include "windows/windupdate.h"
 #include "windows/window.h"
 #include "windows/windgeom.h"
 // Xlib last: its macros must not reach the project's headers.
@@ -26,7 +26,6 @@
 WMState gWM = {};
 WindHandle gAppWind = nullptr;
 WindHandle gWindowManager = nullptr;
-WindHandle gCurWind = nullptr;
 unsigned long gTopLevel = 0;
 std::atomic<int32> gWQuitFlag{0};
 unsigned long gDocIconPixmap = 0, gDocIconMask = 0;
@@ -301,9 +300,10 @@ extern "C" int32 WWindowManagerProc(WEvent *event, intptr_t /*refCon*/) {
         DBMgErr(kDBSource, __LINE__, mgErrDestroyWindowMixup, "Mixup error destroying window.");
         return 0;
     }
+    // Any record may have been a port and so have regions.
+    WDisposeXRegions(window);
     WindRec &w = **window;
     if (!IsOutsideList(w.style)) {
-        WDisposeXRegions(window);
         if (w.xWindow && gDisplay) {
             gXDoor.XDestroyWindow(gDisplay, w.xWindow);
             gXDoor.XFlush(gDisplay);

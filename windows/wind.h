@@ -11,6 +11,7 @@
 #include "platform/manager.h"
 #include "platform/qbrect.h"
 #include "platform/qbrsrc.h"
+#include "graphics/drawwind.h"
 #include "windows/eventq.h"
 
 // Xlib's region record, named here without bringing in Xlib's macros.
@@ -42,7 +43,7 @@ enum : int32 {
     kWStyleMenu = 0x3,              // menus: modal and floating (save-under)
     kWStyleTipStrip = 0x2,
     kWStyleEventHandler = 0x2000,   // exactly this: no X window, no geometry, never shown
-    kWStyleOutsideList = 0x4000,    // exactly this: outside the list, no X window or X regions
+    kWStyleOutsideList = 0x4000,    // exactly this: outside the list, no X window, never invalidated
     kWStyleRoot = 0x8000,           // skipped by the broadcast operations
 };
 
@@ -70,10 +71,12 @@ struct WindRec {
     int32 style;
     intptr_t refCon;       // passed to the event procedure
     unsigned long xWindow; // 0 for event-handler windows and records outside the list
-    // Regions are not built yet: the visible-rect region and the idle region
-    // are kept as their bounding rectangles (the idle region empty and its
-    // flag 0 at creation: every move is delivered).
-    Rect visRgn;           // the local rectangle, cut by the clip rectangle when set
+    // The visible-rect region (local coordinates; null until first built):
+    // the local rectangle, cut by the clip rectangle while the clip flag is
+    // set. It becomes the port's clip whenever the window becomes the port.
+    WXRegion visRgn;
+    // The idle region is kept as its bounding rectangle (empty and its flag
+    // 0 at creation: every move is delivered).
     Rect idleRgn;
     int32 idleFlag;
     Point globalPos;       // screen position of the content's top-left
@@ -97,13 +100,13 @@ struct WMState {
 
 extern "C" {
 // The window manager's state, the application window (events for the
-// application; its procedure is the application event callback), the window
-// manager's own event-handler window (procedure WWindowManagerProc) and the
-// current window (the current port; null for none).
+// application; its procedure is the application event callback) and the
+// window manager's own event-handler window (procedure WWindowManagerProc).
+// The current window is the current port's, gCurWind (graphics/drawwind.h):
+// only the port switch of windows/windupdate.h changes it.
 extern WMState gWM;
 extern WindHandle gAppWind;
 extern WindHandle gWindowManager;
-extern WindHandle gCurWind;
 // The hidden top-level X window (0 while there is none): transient-for
 // parent of the other X windows, owner of the selection, target of a quit
 // through the window manager.

@@ -8,7 +8,7 @@
 #include "platform/qberrors.h"
 #include "windows/eventq.h"
 #include "windows/mainloop.h"
-#include "windows/updatestandin.h"
+#include "windows/windupdate.h"
 // Xlib last: its macros must not reach the project's headers.
 #include "graphics/xerror.h"
 

@@ -20,16 +20,13 @@
 #include "windows/embmgr.h"
 #include "windows/eventq.h"
 #include "windows/window.h"
-#include "windows/updatestandin.h"
+#include "windows/windupdate.h"
 #include "windows/wind.h"
 #include "windows/windstandin.h"
 // Xlib last: its macros must not reach the project's headers.
 #include "graphics/colormap.h"
 
 namespace {
-
-// The shared window image through which windows are drawn; 0 while none.
-ImageID gWindowImage = 0;
 
 // What a step needs to run and to report.
 struct StepContext {
@@ -235,7 +232,7 @@ void FinishEventWindows(const StepContext &c) {
     WGiveUpLazyPort();
     if (gCurWind) {
         (*gCurWind)->portUses = 0;
-        gCurWind = nullptr;
+        WSwitchPort(nullptr);
     }
     DestroyWindows(true);
     DrainEvents();
@@ -272,8 +269,13 @@ MgErr StartWindowImage(const StepContext &c) {
     Report(c, "ICreateWindowImage", err);
     return err;
 }
-// The image table's shut-down releases the image.
-void FinishWindowImage(const StepContext &) { gWindowImage = 0; }
+// The image table's shut-down releases the image; no window may stay a port
+// through it.
+void FinishWindowImage(const StepContext &) {
+    WGiveUpLazyPort();
+    if (gCurWind) WSwitchPort(nullptr);
+    gWindowImage = 0;
+}
 
 MgErr StartTimers(const StepContext &) { return WInitTimers(); }
 void FinishTimers(const StepContext &) { WFinishTimers(); }

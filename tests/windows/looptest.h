@@ -14,7 +14,7 @@
 #include "platform/qberrors.h"
 #include "windows/eventq.h"
 #include "windows/mainloop.h"
-#include "windows/updatestandin.h"
+#include "windows/windupdate.h"
 #include "windows/wind.h"
 #include "windows/window.h"
 // X last: its macros must not reach the project's headers.

@@ -2,8 +2,9 @@
 // hidden window selects the table that draws nothing (no X call at all,
 // depth 0), a window of the style outside the list draws through the host
 // table even hidden, a shown window's port takes its X window, origin and
-// visible rectangle, showing or hiding counts at the next port change, and
-// a pixmap port moves the window's origin. X calls are counted at the door.
+// visible rectangle, showing or hiding the port's window switches its
+// table at once, and a pixmap port moves the window's origin. X calls are
+// counted at the door.
 #include <vector>
 
 #include "graphics/drawmgr2.h"
@@ -106,7 +107,7 @@ TEST_F(DrawWindows, AShownWindowsPortIsItsXWindow) {
     EXPECT_NE(gPort.drawable, 0u);
     EXPECT_EQ(gPort.originH, rec.localRect.left);
     EXPECT_EQ(gPort.originV, rec.localRect.top);
-    EXPECT_TRUE(DEqualRect(&gPort.clipRect, &rec.visRgn));
+    EXPECT_TRUE(DEqualRect(&gPort.clipRect, &rec.localRect));
     EXPECT_EQ(gPort.unlisted, 0);
     EXPECT_EQ(DGetDepth(), 24);
     EXPECT_EQ(DIsBitmap(), 1);
@@ -114,11 +115,13 @@ TEST_F(DrawWindows, AShownWindowsPortIsItsXWindow) {
     DFlush();
     EXPECT_EQ(gXCalls, 1);
 
-    // Hiding counts from the next port change on.
+    // Hiding puts the port aside and back: from then on the window draws
+    // nothing, and showing it again draws.
     WHide(w);
-    EXPECT_EQ(gQBDrawable, &gQBHostDrawableFuncTab);
-    ISetGPort(image_, w);
+    EXPECT_EQ(gCurWind, w);
     EXPECT_EQ(gQBDrawable, &gQBHiddenDrawableFuncTab);
+    WShow(w);
+    EXPECT_EQ(gQBDrawable, &gQBHostDrawableFuncTab);
 }
 
 TEST_F(DrawWindows, APixmapPortMovesTheWindowsOrigin) {

@@ -14,7 +14,7 @@
 #include "tests/platform/platformtest.h"
 #include "windows/eventq.h"
 #include "windows/laterstandin.h"
-#include "windows/updatestandin.h"
+#include "windows/windupdate.h"
 #include "windows/wind.h"
 #include "windows/windgeom.h"
 #include "windows/window.h"

@@ -24,7 +24,7 @@
 #include "windows/eventq.h"
 #include "windows/laterstandin.h"
 #include "windows/mainloop.h"
-#include "windows/updatestandin.h"
+#include "windows/windupdate.h"
 #include "windows/window.h"
 #include "windows/windgeom.h"
 // X last: its macros must not reach the project's headers.
