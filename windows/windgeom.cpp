@@ -1,30 +1,18 @@
-// Window geometry and focus: coordinates, rectangles, the window manager's
-// frames, the position and size a configure reports, the keyboard focus and
-// the active state of windows. User-interface thread only.
+// Window geometry and focus: coordinates, rectangles, placing, sizing and
+// maximizing windows, the position and size a configure reports, the keyboard
+// focus and the active state of windows. User-interface thread only.
 #include "windows/windgeom.h"
 
-#include "platform/qbconfig.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "windows/eventq.h"
 #include "windows/mainloop.h"
 #include "windows/windupdate.h"
+#include "windows/window.h"
 // Xlib last: its macros must not reach the project's headers.
 #include "graphics/xerror.h"
 
 namespace {
-
-// The two frames: index 0 for top-level styles, 1 for the others.
-struct ShellFrame {
-    Rect frame;
-    bool loaded;
-    const uint8 *key;  // the preference key, a Pascal string
-};
-const uint8 kTitleKey[] = "\x12xwmShellRect.Title";
-const uint8 kNoTitleKey[] = "\x14xwmShellRect.NoTitle";
-constexpr Rect kBuiltInTitleFrame = {5, 24, 5, 5};
-constexpr Rect kBuiltInNoTitleFrame = {1, 1, 1, 1};
-ShellFrame gFrames[2] = {{kBuiltInTitleFrame, false, kTitleKey}, {kBuiltInNoTitleFrame, false, kNoTitleKey}};
 
 // Set while a focus change delivers its events: a focus change asked for
 // meanwhile is ignored.
@@ -50,6 +38,41 @@ void ShiftByOrigin(WindHandle window, Point *point, int32 sign) {
     point->v = int16(point->v + sign * (w.globalPos.v - w.localRect.top));
     point->h = int16(point->h + sign * (w.globalPos.h - w.localRect.left));
 }
+
+// Stores a new content position and size; a change of either delivers its
+// event, the size's with sizeWhere in its where word. The local rectangle
+// keeps its top-left.
+void FollowPlace(WindHandle window, Point position, int32 height, int32 width, intptr_t sizeWhere) {
+    {
+        WindRec &w = **window;
+        if (position.v != w.globalPos.v || position.h != w.globalPos.h) {
+            w.globalPos = position;
+            SendTo(window, weWindMove, 0);
+        }
+    }
+    WindRec &w = **window;
+    if (height == RectHeight(&w.localRect) && width == RectWidth(&w.localRect)) return;
+    w.localRect.bottom = int16(w.localRect.top + height);
+    w.localRect.right = int16(w.localRect.left + width);
+    WRebuildVisRgn(window);
+    SendTo(window, weWindSize, sizeWhere);
+}
+
+// The rectangle a window of the style fills when maximized: the screen less
+// the frame, inset by 2.
+Rect MaximizedRect(int32 style) {
+    Rect screen, frame;
+    WGetScreenRect(Point{0, 0}, &screen);
+    WGetShellRect(style, &frame);
+    Rect target{int16(screen.top + frame.top), int16(screen.left + frame.left),
+                int16(screen.bottom - frame.bottom), int16(screen.right - frame.right)};
+    DInsetRect(&target, 2, 2);
+    return target;
+}
+
+// X refuses a width or height below one pixel with an error that ends the
+// program: an empty rectangle asks it for one pixel.
+unsigned int XExtent(int32 extent) { return unsigned(extent > 0 ? extent : 1); }
 
 }  // namespace
 
@@ -78,26 +101,124 @@ extern "C" void WGetBounds(WindHandle window, Rect *rect) {
     WLocalToGlobalRect(window, rect);
 }
 
-extern "C" Rect *WGetShellRect(int32 style, Rect *frame) {
-    ShellFrame &f = gFrames[(style & kWStyleTopLevel) ? 0 : 1];
-    if (!f.loaded) {
-        // The preference holds {top, left, top + bottom, left + right}.
-        Rect stored;
-        if (CfgGetDefault(cfgTypeRect, f.key, &stored) == mgNoErr) {
-            stored.bottom = int16(stored.bottom - stored.top);
-            stored.right = int16(stored.right - stored.left);
-            f.frame = stored;
+extern "C" void WSize(WindHandle window, const Rect *rect) {
+    window = WRealWind(window);
+    if (!window || !rect) return;
+    const Rect r = *rect;
+    const int32 width = RectWidth(&r), height = RectHeight(&r);
+    const int32 style = (*window)->style;
+    const unsigned long xWindow = (*window)->xWindow;
+    if (xWindow && gDisplay) {
+        const unsigned int xWidth = XExtent(width), xHeight = XExtent(height);
+        gXDoor.XSync(gDisplay, False);
+        if (!(style & kWStyleResizable)) {
+            // The window manager must not let the user resize it either.
+            XSizeHints hints{};
+            hints.flags = PPosition | PSize | PMinSize | PMaxSize | PWinGravity;
+            hints.x = r.left;
+            hints.y = r.top;
+            hints.width = hints.min_width = hints.max_width = int(xWidth);
+            hints.height = hints.min_height = hints.max_height = int(xHeight);
+            hints.win_gravity = NorthWestGravity;
+            gXDoor.XSetWMNormalHints(gDisplay, xWindow, &hints);
         }
-        f.loaded = true;
+        const WindRec &w = **window;
+        if (r.top != w.globalPos.v || r.left != w.globalPos.h) {
+            Point off = WMoveCompensation(style);
+            gXDoor.XMoveResizeWindow(gDisplay, xWindow, r.left - off.h, r.top - off.v, xWidth, xHeight);
+        } else if (height != RectHeight(&w.localRect) || width != RectWidth(&w.localRect)) {
+            gXDoor.XResizeWindow(gDisplay, xWindow, xWidth, xHeight);
+        }
+        gXDoor.XSync(gDisplay, False);
     }
-    if (frame) *frame = f.frame;
-    return frame;
+    WResetPort(window);
+    FollowPlace(window, Point{r.top, r.left}, height, width, 0);
 }
 
-extern "C" void WForgetShellRects(void) {
-    gFrames[0].frame = kBuiltInTitleFrame;
-    gFrames[1].frame = kBuiltInNoTitleFrame;
-    gFrames[0].loaded = gFrames[1].loaded = false;
+extern "C" void WMove(WindHandle window, int32 h, int32 v) {
+    window = WRealWind(window);
+    if (!window) return;
+    Rect bounds;
+    WGetBounds(window, &bounds);
+    DOffsetRect(&bounds, h - bounds.left, v - bounds.top);
+    WSize(window, &bounds);
+}
+
+extern "C" MgErr WSetMinMaxSize(WindHandle window, const Point *minSize, const Point *maxSize) {
+    window = WRealWind(window);
+    if (!window) return 1;
+    XSizeHints *hints = gXDoor.XAllocSizeHints();
+    if (!hints) return 2;
+    const unsigned long xWindow = (*window)->xWindow;
+    long supplied = 0;
+    if (!xWindow || !gDisplay || !gXDoor.XGetWMNormalHints(gDisplay, xWindow, hints, &supplied)) {
+        gXDoor.XFree(hints);
+        return 1;
+    }
+    if (minSize) (*window)->minSize = *minSize;
+    if (maxSize) (*window)->maxSize = *maxSize;
+    const Point min = (*window)->minSize, max = (*window)->maxSize;
+    hints->min_width = min.h;
+    hints->min_height = min.v;
+    hints->max_width = max.h;
+    hints->max_height = max.v;
+    hints->flags |= PMinSize | PMaxSize;
+    gXDoor.XSetWMNormalHints(gDisplay, xWindow, hints);
+    gXDoor.XFree(hints);
+
+    // The sizes are outer ones, the window manager's frame included.
+    Rect frame, bounds;
+    WGetShellRect((*window)->style, &frame);
+    const int32 across = frame.left + frame.right, down = frame.top + frame.bottom;
+    WGetBounds(window, &bounds);
+    int32 width = RectWidth(&bounds), height = RectHeight(&bounds);
+    const int32 oldWidth = width, oldHeight = height;
+    if (width < min.h - across) width = min.h - across;
+    if (width > max.h - across) width = max.h - across;
+    if (height < min.v - down) height = min.v - down;
+    if (height > max.v - down) height = max.v - down;
+    if (width == oldWidth && height == oldHeight) return mgNoErr;
+    bounds.right = int16(bounds.left + width);
+    bounds.bottom = int16(bounds.top + height);
+    WSize(window, &bounds);
+    return mgNoErr;
+}
+
+extern "C" int32 WIsMaximized(WindHandle window) {
+    window = WRealWind(window);
+    if (!window) return 0;
+    Rect bounds, target = MaximizedRect((*window)->style);
+    WGetBounds(window, &bounds);
+    if (DEqualRect(&bounds, &target)) return 1;
+    Rect inner = bounds, outer = bounds;
+    DInsetRect(&inner, 5, 5);
+    DInsetRect(&outer, -5, -5);
+    return DRectInRect(&inner, &target) && DRectInRect(&target, &outer) ? 1 : 0;
+}
+
+extern "C" void WMaximize(WindHandle window, int32 maximize) {
+    window = WRealWind(window);
+    if (!window || !((*window)->style & kWStyleResizable)) return;
+    if ((WIsMaximized(window) != 0) == (maximize != 0)) return;
+    if (!maximize) {
+        Rect normal = (*window)->normalBounds;
+        WSize(window, &normal);
+        return;
+    }
+    Rect previous, target = MaximizedRect((*window)->style);
+    WGetBounds(window, &previous);
+    WSize(window, &target);
+    (*window)->normalBounds = previous;
+}
+
+extern "C" void WSetAppBnds(WindHandle window, const Rect *rect) {
+    window = WRealWind(window);
+    if (window && rect) (*window)->appBounds = *rect;
+}
+
+extern "C" void WGetAppBnds(WindHandle window, Rect *rect) {
+    window = WRealWind(window);
+    if (window && rect) *rect = (*window)->appBounds;
 }
 
 extern "C" void WConfigureNotify(const XEvent *event) {
@@ -117,14 +238,14 @@ extern "C" void WConfigureNotify(const XEvent *event) {
             trap.Sync() != Success)
             return;  // the window has gone, or lives on another screen
     }
-    WindRec &w = **window;
-    w.globalPos = Point{int16(y), int16(x)};
-    int32 height = configure.height, width = configure.width;
-    if (height != RectHeight(&w.localRect) || width != RectWidth(&w.localRect)) {
-        w.localRect.bottom = int16(w.localRect.top + height);
-        w.localRect.right = int16(w.localRect.left + width);
-        WRebuildVisRgn(window);
+    if ((*window)->visible) {
+        Rect frame;
+        if (WMeasureFrame(configure.window, &frame, nullptr) == mgNoErr)
+            WLearnShellRect((*window)->style, &frame);
     }
+    // A window manager sends its own configure when it moves the frame.
+    FollowPlace(window, Point{int16(y), int16(x)}, configure.height, configure.width,
+                configure.send_event ? 0 : 1);
 }
 
 extern "C" void WSetFocus(WindHandle window) {

@@ -31,14 +31,67 @@ void WGetBounds(WindHandle window, Rect *rect);
 // right}); without one the built-in frame stays: {5, 24, 5, 5} for top-level
 // windows, {1, 1, 1, 1} for the others. Returns frame.
 Rect *WGetShellRect(int32 style, Rect *frame);
-// Forgets the frames read so far, so that the next WGetShellRect reads the
-// preferences again (a new preference store; tests).
+// Learns a measured frame for windows of the style. A frame not read yet
+// simply becomes the measurement. A different measurement becomes the frame
+// and, unless its insets add up to 4 (the one-pixel border of a window no
+// window manager decorates), is written to the style's preference, and the
+// two window-manager probe atoms are asked of the server again. An equal
+// one changes nothing.
+void WLearnShellRect(int32 style, const Rect *measured);
+// Forgets the frames and the move setting read so far, so that the next use
+// reads the preferences again (a new preference store; tests).
 void WForgetShellRects(void);
+// Measures the window manager's frame around the X window: the insets from
+// its content to the outer edge of its outermost ancestor below the root;
+// its border width all round when the root is its parent. The ancestor's
+// position on the screen goes to *ancestorPos when that is not null.
+// Returns: mgNoErr; mgErrNullWindow when the window (or an ancestor) has
+// vanished or the server refuses a query (*frame unchanged; the X errors are
+// caught, never fatal).
+MgErr WMeasureFrame(unsigned long xWindow, Rect *frame, Point *ancestorPos);
+// What a move of a window of the style takes off the position it asks X
+// for, {v, h}: {0, 0} when no compensation applies. Decided by the
+// "brokenWM.move" preference when it exists (read at the first call),
+// else by the style's frame and the window-manager probe atoms.
+Point WMoveCompensation(int32 style);
 
-// A ConfigureNotify event from the server: for a window of the program,
-// stores the content's screen position (asked of the server) and its size
-// (the local rectangle keeps its top-left). Events of other X windows are
-// ignored.
+// Placement. WSize gives the window the global content rectangle: X is
+// asked for the new place (less the move compensation) and size, at least
+// one pixel each way whatever the rectangle; a window that is not resizable
+// gets window-manager hints fixing it at that size. Then the record follows
+// the rectangle as given: a new position delivers weWindMove, a new size
+// changes the local rectangle's bottom and right, rebuilds the visible-rect
+// region and delivers weWindSize with 0 in its where word. The port is set
+// up again when the window is the current port.
+void WSize(WindHandle window, const Rect *rect);
+// Moves the content's top-left to (h, v) keeping its size, through WSize.
+void WMove(WindHandle window, int32 h, int32 v);
+// Stores the minimum and maximum size (either may be null: kept as it was),
+// writes them as the window manager's size hints, and resizes the window
+// (left and top edges kept) through WSize when its bounds with the frame
+// of its style fall outside them.
+// Returns: 0; 1 when the window's size hints cannot be read; 2 when no
+// memory for the hints can be had.
+MgErr WSetMinMaxSize(WindHandle window, const Point *minSize, const Point *maxSize);
+// Whether the window's global bounds lie within 5 pixels on every side of
+// the maximized rectangle: the screen less the style's frame, inset by 2.
+int32 WIsMaximized(WindHandle window);
+// Maximizes (keeping the bounds it had for later) or restores the window to
+// those bounds; only resizable windows whose state differs from the
+// request change.
+void WMaximize(WindHandle window, int32 maximize);
+// The application's bounds of the window, stored and given back as they
+// are.
+void WSetAppBnds(WindHandle window, const Rect *rect);
+void WGetAppBnds(WindHandle window, Rect *rect);
+
+// A ConfigureNotify event from the server, for a window of the program:
+// takes the content's screen position from the server; for a visible window
+// measures and learns the window manager's frame; then a new position
+// delivers weWindMove, and a new size (the local rectangle keeps its
+// top-left) weWindSize with 1 in its where word for the server's own event,
+// 0 for one another client sent (a window manager). Events of other X
+// windows are ignored.
 void WConfigureNotify(const union _XEvent *event);
 
 // Moves the keyboard focus to the window (null: no focus window). The old

@@ -21,92 +21,17 @@
 #include "windows/window.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/windows/xtest.h"
+#include "tests/windows/geomtest.h"
 
 namespace {
 
-// What one window's event procedure was given.
-struct Delivered {
-    WindHandle window;
-    int32 what;
-    intptr_t where;
-};
-std::vector<Delivered> gLog;
-
-int32 RecordEvent(WEvent *event, intptr_t) {
-    gLog.push_back({reinterpret_cast<WindHandle>(event->window), int32(event->what), event->where});
-    return 0;
-}
-
-// The events of the kinds a test looks at, in order.
-std::vector<Delivered> LogOf(std::initializer_list<int32> kinds) {
-    std::vector<Delivered> out;
-    for (const Delivered &d : gLog)
-        for (int32 k : kinds)
-            if (d.what == k) out.push_back(d);
-    return out;
-}
-
-bool SameRect(const Rect &a, const Rect &b) {
-    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
-}
-std::string Text(const Rect &r) {
-    return "{" + std::to_string(r.top) + ", " + std::to_string(r.left) + ", " + std::to_string(r.bottom) +
-           ", " + std::to_string(r.right) + "}";
-}
-
-// Each test runs the program's start-up on screen 0 (with a preference file
-// of its own when it writes one) and shuts it down after.
-class WindGeom : public XDisplayTest {
-protected:
-    void SetUp() override {
-        XDisplayTest::SetUp();
-        const char *display = getenv("DISPLAY");
-        savedDisplay_ = display ? display : "";
-        gLog.clear();
-    }
-    void TearDown() override {
-        WShutDown(nullptr, nullptr);
-        WForgetShellRects();
-        if (!prefPath_.empty()) unlink(prefPath_.c_str());
-        setenv("DISPLAY", savedDisplay_.c_str(), 1);
-        XDisplayTest::TearDown();
-    }
-    // Starts up with the preference file holding the lines (none: an empty
-    // store).
-    void StartUp(const std::string &prefLines = "") {
-        std::string pref;
-        if (!prefLines.empty()) {
-            char name[] = "/tmp/qbwindgeomXXXXXX";
-            int fd = mkstemp(name);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(write(fd, prefLines.data(), prefLines.size()), ssize_t(prefLines.size()));
-            close(fd);
-            prefPath_ = pref = name;
-        }
-        args_ = {"quarbit", "-pref", pref, "-display", ScreenName(0)};
-        argv_.clear();
-        for (auto &a : args_) argv_.push_back(a.data());
-        argv_.push_back(nullptr);
-        WForgetShellRects();
-        ASSERT_EQ(WStartUpTo(int32(args_.size()), argv_.data(), WLevel::complete, nullptr, nullptr), mgNoErr);
-        ASSERT_NE(gDisplay, nullptr);
-        gLog.clear();
-    }
-    WindHandle Make(int32 style, Rect rect, int32 show = 0) {
-        WindHandle w = WCreate(style, "test"_ps, RecordEvent, &rect, 0, show, 0);
-        EXPECT_NE(w, nullptr);
-        return w;
-    }
-    // Runs single passes of the main loop until done holds (or 5 s pass).
-    bool LoopUntil(const std::function<bool()> &done) {
-        return PumpUntil(done, [] {
-            while (gXDoor.XPending(gDisplay)) WMainLoop(0);
-        });
-    }
-    std::string savedDisplay_, prefPath_;
-    std::vector<std::string> args_;
-    std::vector<char *> argv_;
-};
+using geomtest::Delivered;
+using geomtest::LogOf;
+using geomtest::RecordEvent;
+using geomtest::SameRect;
+using geomtest::Text;
+using WindGeom = GeomTest;
+std::vector<Delivered> &gLog = geomtest::Log();
 
 // ---- Coordinates ----
 
