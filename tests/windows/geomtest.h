@@ -1,7 +1,7 @@
 // Shared by the tests of window geometry and placement: the program's
 // start-up on screen 0 of the test server with a preference file of the
 // test's own (kept across a restart, removed after the test), windows whose
-// event procedure logs what reaches it, and a pump through one-pass main
+// event procedure records what reaches it, and a pump through one-pass main
 // loops. Include it after tests/windows/xtest.h and the project's headers.
 #pragma once
 
@@ -16,6 +16,7 @@
 
 #include "platform/qberrors.h"
 #include "platform/qbstring.h"
+#include "tests/windows/eventlog.h"
 #include "windows/eventq.h"
 #include "windows/mainloop.h"
 #include "windows/wind.h"
@@ -24,29 +25,19 @@
 
 namespace geomtest {
 
-// What one window's event procedure was given.
+// What a geometry test looks at of an event a window's procedure was given.
 struct Delivered {
     WindHandle window;
     int32 what;
     intptr_t where;
 };
 
-inline std::vector<Delivered> &Log() {
-    static std::vector<Delivered> log;
-    return log;
-}
-
-inline int32 RecordEvent(WEvent *event, intptr_t) {
-    Log().push_back({reinterpret_cast<WindHandle>(event->window), int32(event->what), event->where});
-    return 0;
-}
-
-// The logged events of the kinds a test looks at, in order.
+// The recorded events of the kinds a test looks at, in order.
 inline std::vector<Delivered> LogOf(std::initializer_list<int32> kinds) {
     std::vector<Delivered> out;
-    for (const Delivered &d : Log())
+    for (const SeenEvent &s : SeenEvents())
         for (int32 k : kinds)
-            if (d.what == k) out.push_back(d);
+            if (s.event.what == k) out.push_back({s.window, k, s.event.where});
     return out;
 }
 
@@ -65,9 +56,7 @@ class GeomTest : public XDisplayTest {
 protected:
     void SetUp() override {
         XDisplayTest::SetUp();
-        const char *display = getenv("DISPLAY");
-        savedDisplay_ = display ? display : "";
-        geomtest::Log().clear();
+        SeenEvents().clear();
     }
     void TearDown() override {
         WShutDown(nullptr, nullptr);
@@ -76,7 +65,6 @@ protected:
             unlink(prefPath_.c_str());
             unlink((prefPath_ + ".bak").c_str());
         }
-        setenv("DISPLAY", savedDisplay_.c_str(), 1);
         XDisplayTest::TearDown();
     }
     // Starts up with a preference file holding the lines; with no lines and
@@ -107,7 +95,7 @@ protected:
         return (unsigned long)st.st_ino;
     }
     WindHandle Make(int32 style, Rect rect, int32 show = 0) {
-        WindHandle w = WCreate(style, "test"_ps, geomtest::RecordEvent, &rect, 0, show, 0);
+        WindHandle w = WCreate(style, "test"_ps, RecordEvent, &rect, 0, show, 0);
         EXPECT_NE(w, nullptr);
         return w;
     }
@@ -128,9 +116,8 @@ private:
         WForgetShellRects();
         ASSERT_EQ(WStartUpTo(int32(args_.size()), argv_.data(), WLevel::complete, nullptr, nullptr), mgNoErr);
         ASSERT_NE(gDisplay, nullptr);
-        geomtest::Log().clear();
+        SeenEvents().clear();
     }
-    std::string savedDisplay_;
     std::vector<std::string> args_;
     std::vector<char *> argv_;
 };

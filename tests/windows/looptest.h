@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/qberrors.h"
+#include "tests/windows/eventlog.h"
 #include "windows/eventq.h"
 #include "windows/mainloop.h"
 #include "windows/windupdate.h"
@@ -33,28 +34,10 @@ inline void SendDeleteWindow(Display *from, unsigned long window) {
     XSendEvent(from, window, False, NoEventMask, &e);
 }
 
-// What reached an event procedure: the event and the window it was for.
-struct SeenEvent {
-    WEvent event;
-    WindHandle window;
-};
-
-inline std::vector<SeenEvent> &SeenEvents() {
-    static std::vector<SeenEvent> seen;
-    return seen;
-}
-
-inline int32 RecordEvent(WEvent *event, intptr_t) {
-    SeenEvents().push_back(SeenEvent{*event, reinterpret_cast<WindHandle>(event->window)});
-    return 1;
-}
-
 class LoopTest : public XDisplayTest {
 protected:
     void SetUp() override {
         XDisplayTest::SetUp();
-        const char *display = getenv("DISPLAY");
-        savedDisplay_ = display ? display : "";
         std::string screen = ScreenName(0);
         args_ = {"quarbit", "-pref", "", "-display", screen};
         for (auto &a : args_) argv_.push_back(a.data());
@@ -78,7 +61,6 @@ protected:
         WShutDown(nullptr, nullptr);
         gAppInitialized = 0;
         gNestingLevel = 0;
-        setenv("DISPLAY", savedDisplay_.c_str(), 1);
         SeenEvents().clear();
         XDisplayTest::TearDown();
     }
@@ -131,7 +113,6 @@ protected:
     static bool Saw(intptr_t what, WindHandle window = nullptr) { return !Seen(what, window).empty(); }
 
 private:
-    std::string savedDisplay_;
     std::vector<std::string> args_;
     std::vector<char *> argv_;
     std::vector<WindHandle> windows_;

@@ -79,8 +79,6 @@ class Wind : public XDisplayTest {
 protected:
     void SetUp() override {
         XDisplayTest::SetUp();
-        const char *display = getenv("DISPLAY");
-        savedDisplay_ = display ? display : "";
         line_ = std::make_unique<CommandLine>(ScreenName(0));
         ASSERT_EQ(WStartUpTo(int32(line_->args.size()), line_->argv.data(), WLevel::complete, nullptr,
                              nullptr),
@@ -94,7 +92,6 @@ protected:
         gAppInitialized.store(0);
         gNestingLevel.store(0);
         WShutDown(nullptr, nullptr);
-        setenv("DISPLAY", savedDisplay_.c_str(), 1);
         XDisplayTest::TearDown();
     }
 
@@ -134,7 +131,6 @@ protected:
         return true;
     }
 
-    std::string savedDisplay_;
     std::unique_ptr<CommandLine> line_;
 };
 

@@ -27,11 +27,9 @@ namespace {
 
 using geomtest::Delivered;
 using geomtest::LogOf;
-using geomtest::RecordEvent;
 using geomtest::SameRect;
 using geomtest::Text;
 using WindGeom = GeomTest;
-std::vector<Delivered> &gLog = geomtest::Log();
 
 // ---- Coordinates ----
 
@@ -196,7 +194,7 @@ TEST_F(WindGeom, FocusMovesWithKillThenSet) {
         {nullptr, {}},
     };
     for (const Step &s : steps) {
-        gLog.clear();
+        SeenEvents().clear();
         WSetFocus(s.to);
         EXPECT_EQ(WGetFocus(), s.to);
         auto got = LogOf({weSetFocus, weKillFocus});
@@ -215,7 +213,7 @@ TEST_F(WindGeom, FocusMovesWithKillThenSet) {
         if (event->what == weSetFocus) WSetFocus(gOther);
         return RecordEvent(event, refCon);
     });
-    gLog.clear();
+    SeenEvents().clear();
     WSetFocus(a);
     EXPECT_EQ(WGetFocus(), a);
     EXPECT_EQ(LogOf({weSetFocus, weKillFocus}).size(), 1u);
@@ -236,7 +234,7 @@ TEST_F(WindGeom, ActivationFollowsVisibilityAndTheDocumentWindow) {
     EXPECT_TRUE(LogOf({weWindActivate, weWindDeactivate}).empty());
 
     WShow(doc);
-    gLog.clear();
+    SeenEvents().clear();
     EXPECT_EQ(DoTWindActivate(doc, 1), 1);
     EXPECT_EQ(DoTWindActivate(doc, 1), 1);  // no change: no second event
     EXPECT_TRUE(WIsActive(doc));
@@ -288,7 +286,7 @@ TEST_F(WindGeom, TheXInputFocusActivatesInOrderAndFollowsBringToFront) {
     WindHandle a = Make(kWStyleDocWindow, Rect{40, 40, 140, 240}, 1);
     WindHandle b = Make(kWStyleDocWindow, Rect{40, 300, 140, 500}, 1);
     ASSERT_TRUE(a && b);
-    gLog.clear();
+    SeenEvents().clear();
 
     // The server moves the input focus: the window losing it is
     // deactivated before the one getting it is activated.

@@ -69,23 +69,16 @@ std::string PathText(intptr_t word) {
     return s;
 }
 
-// Each test starts and ends with nothing up; DISPLAY, which "-display"
-// changes, is put back after each.
+// Each test starts and ends with nothing up; the X fixture puts DISPLAY,
+// which "-display" changes, back after each.
 class WindowStartUp : public XDisplayTest {
 protected:
-    void SetUp() override {
-        XDisplayTest::SetUp();
-        const char *display = getenv("DISPLAY");
-        savedDisplay_ = display ? display : "";
-    }
     void TearDown() override {
         WShutDown(nullptr, nullptr);
         EXPECT_EQ(gDisplay, nullptr);
         EXPECT_EQ(PlatformStartUpLevel(), PlatformLevel::none);
-        setenv("DISPLAY", savedDisplay_.c_str(), 1);
         XDisplayTest::TearDown();
     }
-    std::string savedDisplay_;
     // Runs the start-up up to the level with the command line; returns its
     // result.
     MgErr StartUp(CommandLine &line, WLevel upTo = WLevel::complete) {

@@ -162,7 +162,7 @@ TEST_F(WindPlace, SizingAsksXForWhatChangedAndDeliversOnlyChanges) {
     for (const Step &s : steps) {
         SCOPED_TRACE(s.name);
         gRequests.clear();
-        geomtest::Log().clear();
+        SeenEvents().clear();
         WSize(w, &s.to);
         ASSERT_EQ(gRequests.size(), s.asked.size());
         for (size_t i = 0; i < s.asked.size(); i++) EXPECT_EQ(gRequests[i].kind, s.asked[i]);
@@ -461,7 +461,7 @@ TEST_F(WindPlace, AManagedWindowLearnsTheFrameKeepsItAndMovesByItsContent) {
     // The move takes the frame off the place asked of X; the manager puts
     // the frame there, and its configure confirms the move: no second event.
     RecordRequests();
-    geomtest::Log().clear();
+    SeenEvents().clear();
     WMove(w, 200, 150);
     ASSERT_EQ(gRequests.size(), 1u);
     EXPECT_EQ(gRequests[0].x, 195);
@@ -489,7 +489,7 @@ TEST_F(WindPlace, AManagedWindowLearnsTheFrameKeepsItAndMovesByItsContent) {
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.name);
-        geomtest::Log().clear();
+        SeenEvents().clear();
         s.act();
         ASSERT_TRUE(settle());
         auto got = LogOf({weWindMove, weWindSize});

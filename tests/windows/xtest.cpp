@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 #include <X11/extensions/XTest.h>
 
@@ -49,6 +50,9 @@ int FailOnXError(Display *display, XErrorEvent *error) {
 }  // namespace
 
 void XDisplayTest::SetUp() {
+    const char *display = getenv("DISPLAY");
+    hadDisplay_ = display != nullptr;
+    savedDisplay_ = display ? display : "";
     previousHandler_ = XTrapInstall(FailOnXError);
 }
 
@@ -59,6 +63,10 @@ void XDisplayTest::TearDown() {
     if (display_) XCloseDisplay(display_);
     input_ = display_ = nullptr;
     XTrapUninstall(previousHandler_);
+    if (hadDisplay_)
+        setenv("DISPLAY", savedDisplay_.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
 }
 
 std::string XDisplayTest::ScreenName(int screen) {

@@ -34,10 +34,12 @@ inline constexpr XScreenSpec kScreen15 = {15, TrueColor, 0x7c00, 0x3e0, 0x1f};
 class XDisplayTest : public ::testing::Test {
 protected:
     // Installs the X error dispatcher: an X error that no trap of the test
-    // claims fails the test (and does not end the program).
+    // claims fails the test (and does not end the program). Notes DISPLAY,
+    // which a start-up with "-display" changes.
     void SetUp() override;
-    // Closes what the test opened, puts the X door's entries back and clears
-    // gDisplay when it is the fixture's connection.
+    // Closes what the test opened, puts the X door's entries back, clears
+    // gDisplay when it is the fixture's connection and puts DISPLAY back as
+    // SetUp found it.
     void TearDown() override;
 
     // The name of a screen of the server in $DISPLAY (":N.screen").
@@ -95,4 +97,6 @@ private:
     Display *input_ = nullptr;
     int screen_ = 0;
     std::vector<XEvent> events_;
+    bool hadDisplay_ = false;
+    std::string savedDisplay_;
 };
