@@ -1,14 +1,15 @@
-// The main loop: one pass, the dropped weLeaveProxyLoop, the proxy root loop,
-// the loop controls, background slices and suspension, WEventAvail with
-// motion held back by a window's idle filter, the modal window's refusal of
-// input elsewhere, Expose to weWindDraw, and WM_DELETE_WINDOW to the hidden
-// top-level window.
+// The main loop: one pass, the dropped weLeaveProxyLoop, the proxy root loop
+// and the port it puts aside, the loop controls, background slices and
+// suspension, WEventAvail with motion held back by a window's idle filter,
+// the modal window's refusal of input elsewhere, Expose to weWindDraw, and
+// WM_DELETE_WINDOW to the hidden top-level window.
 #include "windows/mainloop.h"
 
 #include <atomic>
 #include <thread>
 #include <vector>
 
+#include "graphics/drawmgr2.h"
 #include "platform/qbdebug.h"
 #include "platform/qbmemory.h"
 #include "tests/platform/platformtest.h"
@@ -148,6 +149,67 @@ TEST_F(MainLoop, AProxyRootLoopServesTheRootLevelUntilItIsLeft) {
     WMainLoop(1);
     WMainLoop(0);
     EXPECT_EQ(UserCodes(), std::vector<int32>({1, 2, 3}));
+}
+
+// The port a proxy root loop finds, as the application window's procedure
+// of the next test notes it: the current window, the port's image and X
+// drawable, inside the proxy loop (code 2) and after it (code 1).
+struct PortSeen {
+    int32 code;
+    WindHandle window;
+    ImageID image;
+    unsigned long drawable;
+};
+std::vector<PortSeen> gPorts;
+WindHandle gPortWind = nullptr;
+int32 PortProc(WEvent *event, intptr_t refCon) {
+    RecordEvent(event, refCon);
+    if (event->what != weUserEvent) return 0;
+    auto note = [](int32 code) { gPorts.push_back({code, gCurWind, gPort.image, gPort.drawable}); };
+    switch (WEventUserSubCode(*event)) {
+        case 1: {
+            WPortSave save;
+            WSetup(gPortWind, &save);
+            WEvent e2 = WMakeUserEvent(kWAppWindow, 2, 0, 0, 0, 0, 0);
+            WPostEvent(&e2, 0, kWPostRootLoop);
+            WEvent leave{weLeaveProxyLoop, kWAppWindow, 0, 0, 0, 0, 0, {}};
+            WPostEvent(&leave, 0, kWPostAnyLoop);
+            WProxyRootLoop();
+            note(1);
+            WRestore(&save);
+            WEvent e3 = WMakeUserEvent(kWAppWindow, 3, 0, 0, 0, 0, 0);
+            WPostEvent(&e3, 0, kWPostRootLoop);
+            break;
+        }
+        case 2:
+            note(2);
+            break;
+        case 3:
+            WQuit();
+            break;
+    }
+    return 1;
+}
+
+// A proxy root loop runs with no port, as a root loop does, and gives the
+// window that was the port its drawing port back afterwards.
+TEST_F(MainLoop, AProxyRootLoopPutsThePortAsideAndBack) {
+    gPorts.clear();
+    gPortWind = MakeWindow(kWStyleDocWindow, Rect{60, 60, 160, 260});
+    ASSERT_NE(gPortWind, nullptr);
+    WSetEventProc(gAppWind, PortProc);
+    PostUser(1, kWPostRootLoop);
+    WMainLoop(1);
+    ASSERT_EQ(gPorts.size(), 2u);
+    EXPECT_EQ(gPorts[0].code, 2);
+    EXPECT_EQ(gPorts[0].window, nullptr);
+    EXPECT_EQ(gPorts[0].image, 0);
+    EXPECT_EQ(gPorts[1].code, 1);
+    EXPECT_EQ(gPorts[1].window, gPortWind);
+    EXPECT_EQ(gPorts[1].image, gWindowImage);
+    EXPECT_EQ(gPorts[1].drawable, (*gPortWind)->xWindow);
+    EXPECT_EQ(gCurWind, nullptr);
+    EXPECT_EQ(WSetupDepth(), 0);
 }
 
 // A nested loop returns after the pass in which WQuitNestedMainLoop was
