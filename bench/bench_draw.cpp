@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "bench/benchstart.h"
-#include "graphics/drawmgr.h"
-#include "graphics/drawmgr2.h"
+#include "graphics/pens.h"
+#include "graphics/drawport.h"
 #include "graphics/imagestandin.h"
 #include "platform/qberrors.h"
 #include "platform/qbpath.h"
 #include "platform/qbrsrc.h"
 #include "windows/wind.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 
 #include "graphics/colormap.h"
 #include "graphics/xdoor.h"

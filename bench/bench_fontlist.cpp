@@ -8,7 +8,7 @@
 
 #include "bench/benchstart.h"
 #include "windows/fontlist.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 
 #include "graphics/xdoor.h"
 

@@ -12,7 +12,7 @@
 #include "windows/eventq.h"
 #include "windows/mainloop.h"
 #include "windows/wind.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 
 #include "graphics/xdoor.h"
 #include <X11/extensions/XTest.h>

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "exec/execstartup.h"
-#include "exec/loader.h"
+#include "loader/loaderstartup.h"
+#include "loader/loader.h"
 #include "exec/loadshell.h"
 #include "exec/panelstandin.h"
 #include "exec/virecord.h"
@@ -75,7 +75,7 @@ struct Fixture {
     Fixture() {
         char program[] = "quarbit", pref[] = "-pref", none[] = "";
         char *argv[] = {program, pref, none, nullptr};
-        if (EngineStartUp(3, argv, nullptr, nullptr) != mgNoErr) Fail("the engine did not start");
+        if (LoaderStartUp(3, argv, nullptr, nullptr) != mgNoErr) Fail("the engine did not start");
         PlatformHooks hooks{};
         hooks.alert = QuietAlert;
         PlatformSetHooks(hooks);

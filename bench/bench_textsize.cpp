@@ -12,7 +12,7 @@
 #include "bench/benchstart.h"
 #include "platform/mgconfig.h"
 #include "windows/fontmgr.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 
 #include "graphics/xdoor.h"
 

@@ -11,10 +11,10 @@
 
 #include "bench/benchstart.h"
 #include "graphics/color.h"
-#include "graphics/drawmgr.h"
-#include "graphics/drawmgr2.h"
+#include "graphics/pens.h"
+#include "graphics/drawport.h"
 #include "windows/wind.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 #include "windows/windupdate.h"
 
 #include "graphics/xdoor.h"

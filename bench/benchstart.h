@@ -7,7 +7,7 @@
 
 #include "platform/qberrors.h"
 #include "platform/qbstartup.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 
 // The command line the benchmarks start with: an empty preference file name,
 // so no preference file of the user's is read.

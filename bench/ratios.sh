@@ -22,7 +22,7 @@ fi
 for p in "${programs[@]}"; do
   # A benchmark that talks to the X server runs under a private one.
   withx=()
-  grep -qE '^#include "(graphics/xdoor|graphics/xerror|windows/window)\.h"' "bench/$p.cpp" 2>/dev/null &&
+  grep -qE '^#include "(graphics/xdoor|graphics/xerror|windows/wstartup)\.h"' "bench/$p.cpp" 2>/dev/null &&
     withx=(tests/withx.sh)
   "${withx[@]}" build/bench/bench/"$p" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null

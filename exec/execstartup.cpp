@@ -7,7 +7,6 @@
 #include "exec/dataspace.h"
 #include "exec/execsys.h"
 #include "exec/linker.h"
-#include "exec/vilib.h"
 #include "exec/virecord.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -37,9 +36,9 @@ MgErr EngineStartUp(int32 argc, char **argv, PlatformStepReport report, void *ar
     Report(report, arg, "InitTypes", gExecStartErr);
     if (gExecStartErr) return gExecStartErr;
     ExecInstallDSHost();
-    // The loader and the linker come before the engine: the linker's tables
-    // live from here to the end of the process (a later start-up keeps them).
-    InitLoader();
+    // The linker comes before the engine: its tables live from here to the
+    // end of the process (a later start-up keeps them), with the class
+    // methods registered by then.
     InitLinker(0);
     if (!gPubExtHeap) {
         gExecStartErr = mgErrMemFull;
@@ -50,12 +49,17 @@ MgErr EngineStartUp(int32 argc, char **argv, PlatformStepReport report, void *ar
     gExecStartErr = InitExec();
     Report(report, arg, "InitExec", gExecStartErr);
     if (gExecStartErr) return gExecStartErr;
-    // A built application keeps its own library open from here to the end;
-    // without it the launch finds no VI, which it reports itself.
-    if (MgErr err = OpenAppLibrary()) DBPrintf("OpenAppLibrary: error %ld", long(err));
     // The clipboard VI lives from here to the end.
     InitSpecialVIs();
     return gExecStartErr;
+}
+
+void EngineCloseVIs(void) {
+    if (!gInitExecRan) return;
+    // Every VI in memory is closed, callers before subVIs, while the engine
+    // can still abort their runs; the clipboard VI goes last.
+    CleanUpTestSet(0);
+    DisposeSpecialVIs();
 }
 
 MgErr EngineShutDown(PlatformStepReport report, void *arg) {
@@ -66,12 +70,7 @@ MgErr EngineShutDown(PlatformStepReport report, void *arg) {
 void EngineStop(PlatformStepReport report, void *arg) {
     if (gExecStarted) {
         if (gInitExecRan) {
-            // Every VI in memory is closed, callers before subVIs, while the
-            // engine can still abort their runs; the clipboard VI goes last.
-            CleanUpTestSet(0);
-            DisposeSpecialVIs();
-            CloseAppLibrary();
-            CleanUpArchive();
+            EngineCloseVIs();
             FinishExec();
             Report(report, arg, "FinishExec", mgNoErr);
         }

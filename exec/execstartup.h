@@ -1,6 +1,6 @@
-// The program's one start-up and shut-down up to the execution engine: the
-// platform's steps, then the engine's. The program and the engine's tests
-// start and stop the system here.
+// The start-up and shut-down of the system up to the execution engine: the
+// platform's steps, then the engine's. The loader's start-up
+// (loader/loaderstartup.h) runs it; the engine's tests start and stop here.
 #pragma once
 
 #include "platform/qbstartup.h"
@@ -29,3 +29,8 @@ MgErr EngineShutDown(PlatformStepReport report, void *arg);
 // shut-down run elsewhere.
 // Side effects: afterwards the engine's steps do not count as run.
 void EngineStop(PlatformStepReport report, void *arg);
+// Closes every VI in memory and the clipboard VI while the engine still
+// runs; nothing before InitExec ran. EngineStop runs it first; a layer above
+// that must close its own files after the VIs (and before FinishExec) calls
+// it itself, and a second call finds nothing to close.
+void EngineCloseVIs(void);

@@ -7,9 +7,15 @@
 #include <cstring>
 #include <vector>
 
+#include "exec/execloop.h"
+#include "exec/execsys.h"
 #include "exec/linker_internal.h"
+#include "exec/unitaccess.h"
+#include "exec/viaccess.h"
+#include "exec/virecord.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
+#include "platform/qbextcode.h"
 #include "platform/qbmemory.h"
 #include "platform/qbstring.h"
 #include "types/objlist.h"
@@ -432,21 +438,30 @@ extern "C" MgErr LinkerPermAlloc(void) {
     return gPatches && gBucks ? mgNoErr : mgErrMemFull;
 }
 
-extern "C" int32 InitLoader(void) { return 0; }
+namespace {
+
+void NoPatch(int32, int32, int32) {}
+void NoUnpatch(int32, int32) {}
+int32 NoLoad(ConstPStr, FPath, FPath, int32, const uint8 *, int32) { return 0; }
+
+// The class table the linker starts with: every class known by its code,
+// each method doing nothing, until the loader registers its own.
+constexpr LinkClass kNoMethods[kLinkClassCount] = {
+    {FourCC("QBIN"), NoPatch, NoLoad, NoUnpatch, 0}, {FourCC("VIDS"), NoPatch, NoLoad, NoUnpatch, 1},
+    {FourCC("FPHP"), NoPatch, NoLoad, NoUnpatch, 0}, {FourCC("QBSB"), NoPatch, NoLoad, NoUnpatch, 0},
+    {FourCC("GENH"), NoPatch, NoLoad, NoUnpatch, 0}, {FourCC("QBCC"), NoPatch, NoLoad, NoUnpatch, 0},
+    {FourCC("XFun"), NoPatch, NoLoad, NoUnpatch, 0}, {FourCC("QBPR"), NoPatch, NoLoad, NoUnpatch, 0},
+};
+const LinkClass *gClassMethods = kNoMethods;
+
+}  // namespace
+
+extern "C" void LinkSetClassMethods(const LinkClass *classes) { gClassMethods = classes ? classes : kNoMethods; }
 
 extern "C" intptr_t InitLinker(intptr_t arg) {
     if (gLinkerBuilt) return arg;
     if (LinkerPermAlloc() != mgNoErr) return arg;
-    static const LinkClass kClasses[kLinkClassCount] = {
-        {FourCC("QBIN"), InstPatchMethod, InstLoadMethod, InstUnPatchMethod, 0},
-        {FourCC("VIDS"), VIDSPatchMethod, LinkNoLoad, VIDSUnPatchMethod, 1},
-        {FourCC("FPHP"), LinkNoPatch, LinkNoLoad, LinkNoUnpatch, 0},
-        {FourCC("QBSB"), SubrPatchMethod, SubrLoadMethod, SubrUnPatchMethod, 0},
-        {FourCC("GENH"), GenHPatchMethod, GenHLoadMethod, GenHUnPatchMethod, 0},
-        {FourCC("QBCC"), InstPatchMethod, CustCtlLoadMethod, InstUnPatchMethod, 0},
-        {FourCC("XFun"), ExtFuncPatchMethod, ExtFuncLoadMethod, ExtFuncUnPatchMethod, 0},
-        {FourCC("QBPR"), InstPatchMethod, InstLoadMethod, InstUnPatchMethod, 0},
-    };
+    const LinkClass *kClasses = gClassMethods;
     for (int32 i = 0; i < kLinkClassCount; i++) gPatches[i] = kClasses[i];
     memset(gBucks, 0, sizeof(int32) * kLinkBuckets);
 
@@ -696,6 +711,63 @@ extern "C" bool GetReferencedName(ConstPStr ownerName, uint32 ownerClass, int32 
             PStrCpy(name, LinkNameStr(Row(e)->name));
             return true;
         }
+    }
+    return false;
+}
+
+// ---- Releasing the objects of code and library publics ----
+
+void DisposeRowPath(int32 row) {
+    if (Row(row)->path) FDisposePath(Row(row)->path);
+    Row(row)->path = nullptr;
+}
+
+void LinkReleaseCodePublic(int32 row) {
+    ExtCodeRec *rec = reinterpret_cast<ExtCodeRec *>(Row(row)->object);
+    if (rec && rec->kind == QB_EXTCODE_KIND_CIN && !CheckLinkErrs(row)) {
+        // The node hears that it is unloaded.
+        if (rec->version >= 4) {
+            GetSetQBInfo(2, 0);
+            auto *table = reinterpret_cast<intptr_t (**)(void)>(rec->entry);
+            if (table && table[6]) table[6]();
+        } else {
+            rec->user[0] = 0;
+            rec->user[1] = 24;
+            auto *main = reinterpret_cast<intptr_t (**)(intptr_t)>(rec->entry);
+            if (main && *main) CallCINSparc(*main, 0);
+        }
+        if (rec->reserved0) DisposeUnitAccessRec(reinterpret_cast<UnitAccessRec *>(rec->reserved0));
+        rec->reserved0 = 0;
+    }
+    DisposeRowPath(row);
+    LinkRemovePublicRow(row);
+    if (rec) ReleaseExternalCode(rec);
+}
+
+void LinkReleaseXFunPublic(int32 row) {
+    UHandle h = reinterpret_cast<UHandle>(Row(row)->object);
+    if (h) {
+        ExtFuncRec *rec = reinterpret_cast<ExtFuncRec *>(*h);
+        if (rec->unitAccess) DisposeUnitAccessRec(rec->unitAccess);
+        UnloadExternalLib(rec->library);
+        AZDisposeHandle(h);
+        Row(row)->object = 0;
+    }
+    DisposeRowPath(row);
+    LinkRemovePublicRow(row);
+}
+
+// ---- The set of VIs in memory ----
+
+extern "C" bool HasCallersOnTestSet(UHandle vi) {
+    int32 pub = 0;
+    const uint32 cls = VIGetKind(vi) == kVIKindCustomControl ? FourCC("QBCC") : FourCC("QBIN");
+    if (!PublicPresent(VIGetName(vi), cls, &pub)) return false;
+    for (int32 e = Row(pub)->chain; e; e = Row(e)->chain) {
+        const int16 ownerCls = OwnerClass(e);
+        if (ownerCls != kLinkQBIN && ownerCls != kLinkQBCC) continue;
+        UHandle owner = reinterpret_cast<UHandle>(OwnerObject(e));
+        if ((owner != vi && OnTestSet(owner)) || (owner && owner == gClipVI)) return true;
     }
     return false;
 }

@@ -89,8 +89,10 @@ extern FPath gVILibPseudoPath;
 // AppAZPermAlloc at the memory manager's set-up; again does nothing).
 // Returns: mgNoErr; mgErrMemFull.
 MgErr LinkerPermAlloc(void);
-// Returns 0 and does nothing.
-int32 InitLoader(void);
+// Registers the methods of the link classes (kLinkClassCount rows, in class
+// order; the table must live as long as the process), which the next
+// InitLinker takes; null puts back the methods that do nothing.
+void LinkSetClassMethods(const LinkClass *classes);
 // Builds the class table, the public/extern table, the name and link heaps
 // and gVILibPseudoPath; a later call keeps them. Returns arg (gPubExtHeap
 // stays null when memory fails).

@@ -79,30 +79,3 @@ void DisposeRowPath(int32 row);
 // also while the data space's header was repaired at load.
 uint8 *DSSlot(UHandle dsh, int32 callSite, int32 bytes);
 
-// The class methods (exec/linkpatch.cpp; the data-space class in
-// exec/reentrant.cpp, the code and library loads in exec/codeload.cpp, the
-// generic-resource load in exec/linkinfo.cpp).
-void InstPatchMethod(int32 publicRow, int32 externRow, int32 index);
-void InstUnPatchMethod(int32 externRow, int32 index);
-void SubrPatchMethod(int32 publicRow, int32 externRow, int32 index);
-void SubrUnPatchMethod(int32 externRow, int32 index);
-void GenHPatchMethod(int32 publicRow, int32 externRow, int32 index);
-void GenHUnPatchMethod(int32 externRow, int32 index);
-void ExtFuncPatchMethod(int32 publicRow, int32 externRow, int32 index);
-void ExtFuncUnPatchMethod(int32 externRow, int32 index);
-void VIDSPatchMethod(int32 publicRow, int32 externRow, int32 index);
-void VIDSUnPatchMethod(int32 externRow, int32 index);
-void LinkNoPatch(int32 publicRow, int32 externRow, int32 index);
-void LinkNoUnpatch(int32 externRow, int32 index);
-int32 LinkNoLoad(ConstPStr name, FPath callerPath, FPath linkPath, int32 ownerClass,
-                 const uint8 *typeBlob, int32 flags);
-int32 InstLoadMethod(ConstPStr name, FPath callerPath, FPath linkPath, int32 ownerClass,
-                     const uint8 *typeBlob, int32 flags);
-int32 SubrLoadMethod(ConstPStr name, FPath callerPath, FPath linkPath, int32 ownerClass,
-                     const uint8 *typeBlob, int32 flags);
-int32 GenHLoadMethod(ConstPStr name, FPath callerPath, FPath linkPath, int32 ownerClass,
-                     const uint8 *typeBlob, int32 flags);
-int32 CustCtlLoadMethod(ConstPStr name, FPath callerPath, FPath linkPath, int32 ownerClass,
-                        const uint8 *typeBlob, int32 flags);
-int32 ExtFuncLoadMethod(ConstPStr name, FPath callerPath, FPath linkPath, int32 ownerClass,
-                        const uint8 *typeBlob, int32 flags);

@@ -6,7 +6,7 @@
 
 #include "exec/loadshell_internal.h"
 #include "exec/panelstandin.h"
-#include "exec/vifind.h"
+#include "loader/vifind.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbstring.h"

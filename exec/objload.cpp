@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "exec/exechooks.h"
-#include "exec/heapload.h"
+#include "loader/heapload.h"
 #include "exec/objstandin.h"
 #include "exec/panelstandin.h"
 #include "exec/runcontrol.h"

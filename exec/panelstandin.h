@@ -8,7 +8,7 @@
 #pragma once
 
 #include "exec/execrecords.h"
-#include "exec/heapload.h"
+#include "loader/heapload.h"
 #include "types/storedrecords.h"
 #include "types/typeheap.h"
 

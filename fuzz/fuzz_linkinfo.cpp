@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "exec/linker_internal.h"
-#include "exec/linkinfo.h"
-#include "exec/linkinfo_internal.h"
+#include "loader/linkinfo.h"
+#include "loader/linkinfo_internal.h"
 #include "exec/panelstandin.h"
 #include "exec/viaccess.h"
 #include "exec/virecord.h"

@@ -16,10 +16,10 @@
 #include <string>
 
 #include "exec/codeblock.h"
-#include "exec/execstartup.h"
+#include "loader/loaderstartup.h"
 #include "exec/linker_internal.h"
-#include "exec/linkinfo.h"
-#include "exec/loader.h"
+#include "loader/linkinfo.h"
+#include "loader/loader.h"
 #include "exec/loadshell.h"
 #include "exec/panelstandin.h"
 #include "exec/virecord.h"
@@ -196,7 +196,7 @@ void RemoveFolder() {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     char program[] = "quarbit", pref[] = "-pref", none[] = "";
     char *argv[] = {program, pref, none, nullptr};
-    FuzzRequire(EngineStartUp(3, argv, nullptr, nullptr), "engine start-up");
+    FuzzRequire(LoaderStartUp(3, argv, nullptr, nullptr), "engine start-up");
     char dir[] = "/tmp/qbfuzzviXXXXXX";
     if (!mkdtemp(dir)) FuzzRequire(mgErrFileIO, "the run's folder");
     gDir = dir;

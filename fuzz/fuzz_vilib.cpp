@@ -4,9 +4,9 @@
 // palettes are read; the bytes also go to the zero-suppression checker as one
 // member. Built with libFuzzer under clang, replayed over the corpus by
 // fuzz_replay.cpp.
-#include "exec/vilib.h"
-#include "exec/vilib_internal.h"
-#include "exec/vilibwrite.h"
+#include "vilib/vilib.h"
+#include "vilib/vilib_internal.h"
+#include "vilib/vilibwrite.h"
 #include "fuzz/fuzzsupport.h"
 #include "platform/qbcompress.h"
 

@@ -5,7 +5,7 @@
 
 #include "platform/qbhooks.h"
 
-#include "graphics/drawmgr2.h"
+#include "graphics/drawport.h"
 #include "graphics/xdoor.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/qbdebug.h"
 
-#include "graphics/drawmgr.h"
+#include "graphics/pens.h"
 #include "graphics/drawrecord.h"
 #include "graphics/region.h"
 #include "graphics/xdoor.h"

@@ -5,7 +5,7 @@
 // the managers that draw through X directly.
 #pragma once
 
-#include "graphics/drawmgr2.h"
+#include "graphics/drawport.h"
 
 extern "C" {
 // The port image's depth (IGetDepth). No port image is an internal error

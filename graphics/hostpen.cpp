@@ -7,10 +7,10 @@
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 
-#include "graphics/drawmgr.h"
+#include "graphics/pens.h"
 #include "graphics/drawrecord.h"
 // Xlib last: its macros must not reach the project's headers.
-#include "graphics/drawmgr_internal.h"
+#include "graphics/pens_internal.h"
 
 namespace {
 

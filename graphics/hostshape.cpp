@@ -12,7 +12,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 
-#include "graphics/drawmgr.h"
+#include "graphics/pens.h"
 #include "graphics/drawrecord.h"
 #include "graphics/hostdraw.h"
 #include "graphics/region.h"

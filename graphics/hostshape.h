@@ -5,7 +5,7 @@
 // User-interface thread only.
 #pragma once
 
-#include "graphics/drawmgr2.h"
+#include "graphics/drawport.h"
 
 // The opcodes the host line and shape operations record while the port
 // records a picture.

@@ -9,8 +9,8 @@
 #include "platform/qberrors.h"
 
 #include "graphics/color.h"
-#include "graphics/drawmgr.h"
-#include "graphics/drawmgr2.h"
+#include "graphics/pens.h"
+#include "graphics/drawport.h"
 #include "graphics/imagestandin.h"
 
 int32 gNImages = 0;

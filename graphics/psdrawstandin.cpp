@@ -1,7 +1,7 @@
 // Stand-in for the PostScript drawable table until the PostScript page
 // writer exists: a PostScript page can be made the port, and drawing onto it
 // writes nothing and answers 0. Replaced whole by the PostScript writer.
-#include "graphics/drawmgr2.h"
+#include "graphics/drawport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/drawmgr2.h"
+#include "graphics/drawport.h"
 
 // One call of a slot. args holds the arguments in their order, as integers:
 // a rectangle as top, left, bottom, right (a null one as four 0s); a point

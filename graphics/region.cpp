@@ -7,7 +7,7 @@
 
 #include "platform/qbdebug.h"
 
-#include "graphics/drawmgr.h"
+#include "graphics/pens.h"
 #include "graphics/drawrecord.h"
 #include "graphics/imagestandin.h"
 #include "graphics/xdoor.h"

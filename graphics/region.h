@@ -8,7 +8,7 @@
 #include "platform/manager.h"
 #include "platform/qbrect.h"
 
-#include "graphics/drawmgr2.h"
+#include "graphics/drawport.h"
 
 // Xlib's display and graphics context records, named without bringing in
 // Xlib's macros.

@@ -8,6 +8,7 @@ scripts/deps.sh
 scripts/check_layers.sh
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQB_SANITIZE=ON >/dev/null
 cmake --build build/test
+scripts/check_links.sh build/test
 # A locale whose decimal point is a comma, for the number-formatting tests.
 if [[ ! -d build/test/locales/de_DE.UTF-8 ]]; then
   mkdir -p build/test/locales

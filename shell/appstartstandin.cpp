@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "exec/exechooks.h"
-#include "exec/execstartup.h"
-#include "exec/loader.h"
+#include "loader/loaderstartup.h"
+#include "loader/loader.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -20,7 +20,7 @@
 #include "shell/shellservices.h"
 #include "windows/mainloop.h"
 #include "windows/textstandin.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 #include "windows/wind.h"
 
 MGAppGlobals gMGAppGlobals;
@@ -95,7 +95,7 @@ extern "C" void AppVersionsStep(void) {
 }
 
 extern "C" MgErr WMain(void) {
-    MgErr err = EngineStartUp(gArgc, gArgv, gReport, gReportArg);
+    MgErr err = LoaderStartUp(gArgc, gArgv, gReport, gReportArg);
     // The text manager (for now the fonts) starts after the engine and stops
     // before it.
     bool textUp = false;
@@ -120,6 +120,6 @@ extern "C" MgErr WMain(void) {
         QBFontsFinish();
         TFinishText();
     }
-    EngineStop(gReport, gReportArg);
+    LoaderStop(gReport, gReportArg);
     return err;
 }

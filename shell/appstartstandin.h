@@ -30,7 +30,7 @@ extern MGAppGlobals gMGAppGlobals;
 // "quarbit").
 void MGInitAppGlobals(MGAppGlobals *globals, const char *appFileName);
 
-// The application body: starts the engine (EngineStartUp, whose platform
+// The application body: starts the engine (LoaderStartUp, whose platform
 // part has run already), runs the colour step (AppColorStep) and the
 // versions step (AppVersionsStep) and starts the text manager (TInitText), sets
 // gAppInitialized, installs the application event callback as gAppWind's

@@ -13,7 +13,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbrect.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 
 #include "graphics/xdoor.h"
 

@@ -14,7 +14,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qbstring.h"
 #include "windows/fontlist.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 
 #include "graphics/xdoor.h"
 

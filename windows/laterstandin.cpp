@@ -5,7 +5,7 @@
 
 #include "platform/qbdebug.h"
 #include "windows/eventq.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 // Xlib last: its macros must not reach the project's headers.
 #include "graphics/xdoor.h"
 

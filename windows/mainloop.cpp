@@ -21,7 +21,7 @@
 #include "windows/windupdate.h"
 #include "windows/wind.h"
 #include "windows/windgeom.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 // Xlib last: its macros must not reach the project's headers.
 #include "windows/keys_x.h"
 

@@ -16,7 +16,7 @@
 #include "windows/dragdrop.h"
 #include "windows/laterstandin.h"
 #include "windows/windupdate.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 #include "windows/windgeom.h"
 // Xlib last: its macros must not reach the project's headers.
 #include "graphics/colormap.h"

@@ -8,7 +8,7 @@
 #include "windows/eventq.h"
 #include "windows/mainloop.h"
 #include "windows/windupdate.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 // Xlib last: its macros must not reach the project's headers.
 #include "graphics/xerror.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "graphics/color.h"
-#include "graphics/drawmgr.h"
-#include "graphics/drawmgr2.h"
+#include "graphics/pens.h"
+#include "graphics/drawport.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "windows/embmgr.h"

@@ -7,7 +7,7 @@
 
 #include "platform/qbconfig.h"
 #include "platform/qberrors.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 // Xlib last: its macros must not reach the project's headers.
 #include "graphics/xerror.h"
 

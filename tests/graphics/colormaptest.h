@@ -2,7 +2,7 @@
 // tests/withx.sh: the default visual kept in gXVisualInfo as the platform
 // start-up keeps it, the colour globals that the set-up changes saved and
 // put back, and the application's colour resources. Include after the project's headers and after
-// "tests/windows/xtest.h"; it brings in Xlib.
+// "tests/graphics/xtest.h"; it brings in Xlib.
 #pragma once
 
 #include <cstring>
@@ -11,7 +11,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbrsrc.h"
 #include "tests/platform/platformtest.h"
-#include "tests/windows/xtest.h"
+#include "tests/graphics/xtest.h"
 #include "graphics/colormap.h"
 
 // Keeps the default visual of the default screen in gXVisualInfo, asking

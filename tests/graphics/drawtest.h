@@ -2,7 +2,7 @@
 // every drawing entry point, for tests that check a table draws nothing.
 #pragma once
 
-#include "graphics/drawmgr2.h"
+#include "graphics/drawport.h"
 
 // Calls every drawing entry point (all but the three queries) once with
 // harmless arguments; image is the id given to IDraw.

@@ -14,7 +14,7 @@
 
 #include "platform/bigendian.h"
 #include "tests/platform/platformtest.h"
-#include "tests/windows/xtest.h"
+#include "tests/graphics/xtest.h"
 
 // Xlib after the project's headers.
 #include "graphics/colormap_internal.h"

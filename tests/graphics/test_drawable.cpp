@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/drawmgr.h"
-#include "graphics/drawmgr2.h"
+#include "graphics/pens.h"
+#include "graphics/drawport.h"
 #include "graphics/hostdraw.h"
 #include "graphics/imagestandin.h"
 #include "graphics/recorddraw.h"

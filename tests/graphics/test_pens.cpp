@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/drawmgr.h"
-#include "graphics/drawmgr2.h"
+#include "graphics/pens.h"
+#include "graphics/drawport.h"
 #include "graphics/hostdraw.h"
 #include "graphics/imagestandin.h"
 #include "platform/qbdebug.h"
@@ -18,9 +18,9 @@
 #include "platform/qbmemory.h"
 #include "tests/exec/exectest.h"
 // X last: its macros must not reach the project's headers.
-#include "tests/windows/xtest.h"
+#include "tests/graphics/xtest.h"
 #include "tests/graphics/xporttest.h"
-#include "graphics/drawmgr_internal.h"
+#include "graphics/pens_internal.h"
 
 QB_PLATFORM_TESTS(files);
 

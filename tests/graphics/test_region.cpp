@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/drawmgr.h"
-#include "graphics/drawmgr2.h"
+#include "graphics/pens.h"
+#include "graphics/drawport.h"
 #include "graphics/drawrecord.h"
 #include "graphics/hostdraw.h"
 #include "graphics/imagestandin.h"
@@ -20,7 +20,7 @@
 #include "platform/qberrors.h"
 #include "tests/exec/exectest.h"
 // X last: its macros must not reach the project's headers.
-#include "tests/windows/xtest.h"
+#include "tests/graphics/xtest.h"
 #include "tests/graphics/xporttest.h"
 
 QB_PLATFORM_TESTS(files);

@@ -9,7 +9,7 @@
 
 #include "graphics/imagestandin.h"
 #include "platform/qberrors.h"
-#include "tests/windows/xtest.h"
+#include "tests/graphics/xtest.h"
 
 #include <X11/keysym.h>
 

@@ -4,7 +4,7 @@
 // drawing manager started, a stand-in window for the port, raw fills and
 // pixel reads in local coordinates, and a count of every X door call by
 // entry. Include it after the project's headers and after
-// "tests/windows/xtest.h"; it brings in Xlib.
+// "tests/graphics/xtest.h"; it brings in Xlib.
 #pragma once
 
 #include <array>
@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "graphics/drawmgr.h"
-#include "graphics/drawmgr2.h"
+#include "graphics/pens.h"
+#include "graphics/drawport.h"
 #include "graphics/imagestandin.h"
 #include "platform/qberrors.h"
 #include "platform/qbrsrc.h"
 #include "tests/platform/platformtest.h"
-#include "tests/windows/xtest.h"
+#include "tests/graphics/xtest.h"
 #include "tests/graphics/colormaptest.h"
 #include "graphics/xdoor.h"
 

@@ -15,7 +15,7 @@
 #include "exec/exechooks.h"
 #include "shell/appcolorstandin.h"
 #include "tests/platform/platformtest.h"
-#include "tests/windows/xtest.h"
+#include "tests/graphics/xtest.h"
 
 // Xlib after the project's headers.
 #include "tests/graphics/colormaptest.h"

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "exec/exechooks.h"
-#include "exec/loader.h"
+#include "loader/loader.h"
 #include "platform/qbhooks.h"
 #include "platform/qbpath.h"
 #include "tests/exec/exectest.h"
 #include "tests/windows/eventqtest.h"
 #include "windows/mainloop.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 #include "windows/wind.h"
 
 QB_PLATFORM_TESTS(complete);

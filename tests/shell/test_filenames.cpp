@@ -8,13 +8,13 @@
 #include <sys/stat.h>
 
 #include "exec/exechooks.h"
-#include "exec/vilib_internal.h"
-#include "exec/vilibwrite.h"
+#include "vilib/vilib_internal.h"
+#include "vilib/vilibwrite.h"
 #include "shell/filenames.h"
 #include "shell/iconstandin.h"
 #include "shell/rtmfile.h"
 #include "shell/shellservices.h"
-#include "tests/exec/vilibtest.h"
+#include "tests/vilib/vilibtest.h"
 
 QB_PLATFORM_TESTS(complete);
 

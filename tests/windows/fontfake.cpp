@@ -9,7 +9,7 @@
 #include <cstring>
 #include <set>
 
-#include "windows/window.h"
+#include "windows/wstartup.h"
 
 #include <X11/Xatom.h>
 

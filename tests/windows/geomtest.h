@@ -21,7 +21,7 @@
 #include "windows/mainloop.h"
 #include "windows/wind.h"
 #include "windows/windgeom.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 
 namespace geomtest {
 

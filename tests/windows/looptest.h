@@ -17,9 +17,9 @@
 #include "windows/mainloop.h"
 #include "windows/windupdate.h"
 #include "windows/wind.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 // X last: its macros must not reach the project's headers.
-#include "tests/windows/xtest.h"
+#include "tests/graphics/xtest.h"
 
 // Sends WM_DELETE_WINDOW for the X window through the connection from, the
 // close request a window manager sends; the caller flushes from.

@@ -7,13 +7,13 @@
 // counted at the door.
 #include <vector>
 
-#include "graphics/drawmgr2.h"
+#include "graphics/drawport.h"
 #include "graphics/imagestandin.h"
 #include "platform/qbrect.h"
 #include "tests/graphics/drawtest.h"
 #include "windows/wind.h"
 // X last: its macros must not reach the project's headers.
-#include "tests/windows/xtest.h"
+#include "tests/graphics/xtest.h"
 #include "tests/windows/looptest.h"
 #include "graphics/xdoor.h"
 

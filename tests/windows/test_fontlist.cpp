@@ -11,9 +11,9 @@
 
 #include "platform/qbmemory.h"
 #include "tests/platform/platformtest.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 
-#include "tests/windows/xtest.h"
+#include "tests/graphics/xtest.h"
 #include "tests/windows/fontfake.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The font manager: the standard fonts from their defaults and preferences,
 // fonts matched, shared by reference count, measured and released, on the
 // fake font server's fixed metrics; and a few checks on the real server.
-#include "tests/windows/xtest.h"
+#include "tests/graphics/xtest.h"
 
 #include <memory>
 #include <string>
@@ -12,7 +12,7 @@
 #include "tests/platform/platformtest.h"
 #include "windows/fontmgr.h"
 #include "windows/textstandin.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 
 #include "tests/windows/fontfake.h"
 

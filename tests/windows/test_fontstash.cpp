@@ -17,7 +17,7 @@
 #include "platform/qbhooks.h"
 #include "platform/qbstring.h"
 #include "tests/platform/platformtest.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 
 #include "tests/windows/fontfake.h"
 

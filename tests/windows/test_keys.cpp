@@ -13,9 +13,9 @@
 #include "windows/mainloop.h"
 #include "windows/wind.h"
 #include "windows/windgeom.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 // X last: its macros must not reach the project's headers.
-#include "tests/windows/xtest.h"
+#include "tests/graphics/xtest.h"
 #include "tests/windows/looptest.h"
 #include "windows/keys_x.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "graphics/drawmgr2.h"
+#include "graphics/drawport.h"
 #include "platform/qbdebug.h"
 #include "platform/qbmemory.h"
 #include "tests/platform/platformtest.h"
@@ -18,9 +18,9 @@
 #include "windows/windupdate.h"
 #include "windows/wind.h"
 #include "windows/windgeom.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 // X last: its macros must not reach the project's headers.
-#include "tests/windows/xtest.h"
+#include "tests/graphics/xtest.h"
 #include "tests/windows/looptest.h"
 
 namespace {

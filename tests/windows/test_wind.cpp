@@ -25,10 +25,10 @@
 #include "windows/laterstandin.h"
 #include "windows/mainloop.h"
 #include "windows/windupdate.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 #include "windows/windgeom.h"
 // X last: its macros must not reach the project's headers.
-#include "tests/windows/xtest.h"
+#include "tests/graphics/xtest.h"
 #include "tests/windows/looptest.h"
 #include "graphics/xdoor.h"
 

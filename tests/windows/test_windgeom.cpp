@@ -18,9 +18,9 @@
 #include "windows/mainloop.h"
 #include "windows/windupdate.h"
 #include "windows/wind.h"
-#include "windows/window.h"
+#include "windows/wstartup.h"
 // X last: its macros must not reach the project's headers.
-#include "tests/windows/xtest.h"
+#include "tests/graphics/xtest.h"
 #include "tests/windows/geomtest.h"
 
 namespace {

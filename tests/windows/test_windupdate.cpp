@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "graphics/drawmgr.h"
-#include "graphics/drawmgr2.h"
+#include "graphics/pens.h"
+#include "graphics/drawport.h"
 #include "graphics/imagestandin.h"
 #include "tests/exec/exectest.h"
 #include "windows/mainloop.h"
 #include "windows/wind.h"
 // X last: its macros must not reach the project's headers.
-#include "tests/windows/xtest.h"
+#include "tests/graphics/xtest.h"
 #include "tests/windows/looptest.h"
 #include "graphics/xdoor.h"
 

@@ -1,0 +1,480 @@
+// Loading object heaps of VIs: the heap image and its link information read
+// from the VI file and checked, the heap linked, and every object loaded
+// through its class load method, with the clean-up of each stage.
+#include "loader/heapload.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "loader/linkinfo.h"
+#include "loader/loader.h"
+#include "exec/objstandin.h"
+#include "exec/panelstandin.h"
+#include "exec/viaccess.h"
+#include "loader/vifind.h"
+#include "platform/qbdebug.h"
+#include "platform/qbmemory.h"
+#include "platform/qbstring.h"
+#include "types/storedrecords.h"
+#include "types/typeheap.h"
+
+namespace {
+
+constexpr const char *kDBSource = "heapload";
+
+// Heap flag bits of a loaded heap (the owner's bits of the header's flags).
+constexpr uint32 kHeapLoading = 0x10000;
+constexpr uint32 kHeapTextsNeedLayout = 0x40000000;
+constexpr uint32 kHeapClearedOnRead = 0x4000000;
+constexpr uint32 kHeapDisposing = 0x8000000;
+constexpr uint32 kHeapTextsResizing = 0x2000000;
+
+// The VI flag set while a panel's texts are laid out again.
+constexpr uint32 kVIFlagTextUpdate = 0x2000000;
+
+constexpr uint32 kLinkInfoFP = FourCC("LIfp");
+constexpr uint32 kLinkInfoOwnerNameAt = 6;
+constexpr int32 kTextPathSize = 256;
+constexpr int32 kResizeAfterTextChange = 21;
+constexpr int32 kDoitReplyKeepLayout = 0x10;
+
+// The answer of a load method that meets a class this program lacks.
+constexpr MgErr kUnknownClassErr = 74;
+
+// Undo stages of LoadVIHeap: what the clean-up gives back.
+enum : int32 {
+    kStageDetached = 0,  // the detached heap handle, if any
+    kStageInserted = 1,  // the heap in the list of heaps
+    kStageLinked = 3,    // the heap public, its root's text-path handle
+};
+
+MgErr NoFontCheck(RsrcFileRefnum, int32 *textStatus) {
+    *textStatus = 0;
+    return mgErrRsrcNotFound;
+}
+
+PanelFontCheckProc gFontCheck = NoFontCheck;
+
+// The object walk's abort record: the heap, the object whose load method
+// failed and its error.
+struct AbortRecord {
+    ObjHeap heap = nullptr;
+    int32 object = 0;
+    MgErr err = 0;
+} gAbort;
+
+int32 UnknownClassOnLoad(ObjHeap, int32) {
+    gQBLoadErrorCode = kLoadErrUnknownClass;
+    return kUnknownClassErr;
+}
+
+ObjHeader *HeaderOf(ObjHeap heap, int32 object) {
+    return reinterpret_cast<ObjHeader *>(*reinterpret_cast<UHandle>(heap) + object - kObjHeaderSize);
+}
+
+// ---- The data-space type map ----
+
+// The element of the cluster type map that starts at typeOffset and its
+// data offset (elements laid out with AlignDatum from 0). The map is a
+// checked descriptor (the VI's, checked when the VI was loaded); the walk
+// still stays within the handle.
+bool FindElement(UHandle typeMap, int32 typeOffset, ConstTDPtr *td, int32 *dataOffset) {
+    if (!typeMap || !*typeMap) return false;
+    const int32 handleSize = DSGetHandleSize(typeMap);
+    if (handleSize < 6 || typeOffset < 6) return false;
+    const uint8 *base = *typeMap;
+    int32 mapSize = uint16(*reinterpret_cast<const be16 *>(base));
+    if (mapSize == 0xFFFF || mapSize > handleSize) mapSize = handleSize;
+    const int32 count = *reinterpret_cast<const be16 *>(base + 4);
+    int32 data = 0;
+    for (int32 i = 0, at = 6; i < count && at <= typeOffset; i++) {
+        if (at + 4 > mapSize) return false;
+        const int32 size = uint16(*reinterpret_cast<const be16 *>(base + at));
+        if (size < 4 || at + size > mapSize) return false;
+        ConstTDPtr e = reinterpret_cast<ConstTDPtr>(base + at);
+        data = AlignDatum(e, data);
+        if (at == typeOffset) {
+            *td = e;
+            *dataOffset = data;
+            return true;
+        }
+        data += DataSize(e);
+        at += size;
+    }
+    return false;
+}
+
+// ---- Checking a heap read from a file ----
+
+struct LiveObject {
+    int32 offset;
+    DpID id;
+};
+
+std::vector<LiveObject> *gLiveObjects;
+bool gLiveObjectsLost;
+
+void CollectObject(ObjHeap heap, int32 offset, int32) {
+    try {
+        gLiveObjects->push_back({offset, HeaderOf(heap, offset)->dpID});
+    } catch (const std::bad_alloc &) {
+        gLiveObjectsLost = true;
+    }
+}
+
+// Whether offset is 0 or a live object of class id.
+bool NoneOrObjectOf(const std::vector<LiveObject> &objects, int32 offset, DpID id) {
+    if (offset == 0) return true;
+    for (const LiveObject &o : objects)
+        if (o.offset == offset) return o.id == id;
+    return false;
+}
+
+// Checks a heap image of kind beyond what ValidateObjHeap checks: a panel
+// heap's root is a header extension whose top object, selection and blink
+// list are objects of their classes, and it is not marked as being resized;
+// every object's class can live in a loaded heap (else the error method
+// answers) and the object is large enough for its class's methods. Objects
+// whose load method will not run forget their pieces. The root's VI word
+// is set, so that the error method names the VI.
+// Returns: mgNoErr; mgErrBadHeap for a malformed heap; mgErrMemFull; the
+// error method's answer for a class this program lacks.
+MgErr CheckHeapImage(ObjHeap heap, uint32 kind, UHandle vi) {
+    if (uint32((*heap)->kind) != kind) return mgErrBadHeap;
+    std::vector<LiveObject> objects;
+    gLiveObjects = &objects;
+    gLiveObjectsLost = false;
+    MgErr err = BroadcastCall(heap, CollectObject);
+    gLiveObjects = nullptr;
+    if (err) return mgErrBadHeap;
+    if (gLiveObjectsLost) return mgErrMemFull;
+    const int32 root = (*heap)->root;
+    if (kind == kPanelHeapKind) {
+        if ((*heap)->flags & kHeapTextsResizing) return mgErrBadHeap;
+        if (!root || !NoneOrObjectOf(objects, root, kClassObjHeapHdrExt) ||
+            GetObjSize(heap, root) < kObjHeapHdrExtSize)
+            return mgErrBadHeap;
+        ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
+        if (!ext || !NoneOrObjectOf(objects, ext->topObject, kClassFrontPanel) ||
+            !NoneOrObjectOf(objects, ext->selection, kClassList) ||
+            !NoneOrObjectOf(objects, ext->blinkList, kClassList))
+            return mgErrBadHeap;
+        ext->vi = vi;
+    }
+    for (const LiveObject &o : objects) {
+        if (!ObjClassLoadable(o.id)) return MgErr(ErrorMethod(heap, o.offset));
+        if (GetObjSize(heap, o.offset) < ObjClassMinSize(o.id)) return mgErrBadHeap;
+        if (HeaderOf(heap, o.offset)->scratch == 0) ObjForgetPieces(heap, o.offset);
+    }
+    return mgNoErr;
+}
+
+// ---- The object walk ----
+
+int32 LoadHeapObject(ObjHeap heap, int32 object) {
+    ObjHeader *hdr = HeaderOf(heap, object);
+    const int32 base = hdr->scratch;
+    if (base) SetRsrcCounter(base);
+    hdr->scratch = object;
+    if (!base) return 0;
+    if (MgErr err = oLoad(heap, object)) {
+        gAbort = {heap, object, err};
+        return kObjBroadcastStop;
+    }
+    return 0;
+}
+
+int32 UnloadHeapObjectOnAbort(ObjHeap heap, int32 object) {
+    if (gAbort.heap != heap) DBAssert(kDBSource, __LINE__, "UnloadHeapObjectOnAbort: another heap");
+    if (object <= gAbort.object || HeaderOf(heap, object)->scratch == 0) oUnload(heap, object);
+    return 0;
+}
+
+// ---- The VI file's date ----
+
+// Whether the VI file's modification date is still the one recorded when
+// the VI was loaded. The record keeps its recorded date and flags.
+bool VerifyVIRsrcModDate(UHandle vi) {
+    FPath path = VIGetPath(vi);
+    if (!path) return false;
+    const uint32 recorded = VIRsrcModDate(vi);
+    uint8 saved[sizeof VIRec(vi)->unnamed380];
+    memcpy(saved, VIRec(vi)->unnamed380, sizeof saved);
+    const uint32 loadFlags = VIGetLoadFlags(vi);
+    const bool read = RecordVIRsrcModDate(vi, path) == mgNoErr;
+    const uint32 now = VIRsrcModDate(vi);
+    memcpy(VIRec(vi)->unnamed380, saved, sizeof saved);
+    VISetLoadFlags(vi, loadFlags);
+    return read && now == recorded;
+}
+
+// Removes the heap's public only when it stands for the heap.
+void RemHeapPublic(ConstPStr name, uint32 kind, ObjHeap heap) {
+    int32 row = 0;
+    if (!name || !PublicPresent(name, kind, &row) || !row) return;
+    const LinkRow *r = LinkRowAt(row);
+    if (r && r->object == uintptr_t(heap)) RemPublic(name, kind);
+}
+
+// Releases the scratch reservation a stored heap was saved under: its
+// scratch words now hold object offsets that belong to nobody.
+void ReleaseStoredScratch(ObjHeap heap) {
+    if ((*heap)->scratchCount <= 0) return;
+    (*heap)->scratchCount = 1;
+    ReleaseScratch(heap);
+}
+
+}  // namespace
+
+PanelFontCheckProc SetPanelFontCheckProc(PanelFontCheckProc proc) {
+    PanelFontCheckProc before = gFontCheck;
+    gFontCheck = proc ? proc : NoFontCheck;
+    return before;
+}
+
+MgErr LoadVIHeap(UHandle vi, uint32 kind, int32 id, RsrcFileRefnum rsrcFile, int32 errorBase,
+                 int32 *linkResult) {
+    if (linkResult) *linkResult = 0;
+    if (!vi) return mgErrArg;
+    const int32 codeBefore = gQBLoadErrorCode;
+    gQBLoadErrorCode = 0;
+    // Loads nest (a heap's links load custom controls): the outermost one
+    // installs the hook.
+    const bool ownHook = !ErrorMethodReserved();
+    if (ownHook) ReserveErrorMethod(UnknownClassOnLoad);
+
+    int32 stage = kStageDetached;
+    UHandle heapH = nullptr, linkInfo = nullptr;
+    ObjHeap heap = nullptr;
+    int32 linked = 0;
+    bool walked = false;
+    MgErr err = mgNoErr;
+    do {
+        UHandle r = nullptr;
+        if ((err = RGet(rsrcFile, kind, id, &r))) {
+            gQBLoadErrorCode = errorBase + 1;
+            break;
+        }
+        if (!VerifyVIRsrcModDate(vi)) {
+            RRelease(r);
+            gQBLoadErrorCode = kLoadErrFileChanged;
+            err = mgErrFileIO;
+            break;
+        }
+        if ((err = RDetach(r))) break;
+        heapH = r;
+        heap = reinterpret_cast<ObjHeap>(heapH);
+        if ((err = ValidateObjHeap(heap)) || (err = CheckHeapImage(heap, kind, vi))) {
+            if (!gQBLoadErrorCode) gQBLoadErrorCode = errorBase + 1;
+            break;
+        }
+        // The link information must name the heap's own class: its class says
+        // what the heap is taken for.
+        const uint32 linkKind = kind == kPanelHeapKind ? kLinkInfoFP : kind;
+        if ((err = RGet(rsrcFile, linkKind, id, &linkInfo)) || (err = RDetach(linkInfo)) ||
+            (err = CheckLinkInfoOfClass(linkInfo, uintptr_t(heap), kind))) {
+            gQBLoadErrorCode = errorBase;
+            break;
+        }
+        if (!InsertObjHeap(heap)) {
+            err = mgErrBadHeap;
+            break;
+        }
+        StdToHeap(heap);
+        stage = kStageInserted;
+        heapH = nullptr;
+
+        ConstPStr owner = *linkInfo + kLinkInfoOwnerNameAt;
+        if (!PStrEqual(owner, VIGetName(vi)) && (err = ChangeLInfoName(linkInfo, VIGetName(vi)))) break;
+
+        int32 textStatus = 0;
+        err = gFontCheck(rsrcFile, &textStatus);
+        if (err == mgErrRsrcNotFound) err = mgNoErr;
+        if (err) break;
+        if (textStatus) (*heap)->flags |= kHeapTextsNeedLayout;
+        (*heap)->flags = ((*heap)->flags | kHeapLoading) & ~kHeapClearedOnRead;
+        if (kind == kPanelHeapKind) VISetPanelHeap(vi, reinterpret_cast<UHandle>(heap));
+
+        ObjHeapHdrExtension *root = PanelHdrExt(reinterpret_cast<UHandle>(heap));
+        root->installedTextObj = 0;
+        root->installedText = nullptr;
+        root->window = nullptr;
+        root->dialogID = 0;
+        root->loadWord = 0;
+        root->vi = vi;
+        root->installedTextPath = nullptr;
+        InitBkUpState(heap);
+        UHandle textPath = AZNewHClr(kTextPathSize);
+        if (!textPath) {
+            err = mgErrMemFull;
+            break;
+        }
+        root = PanelHdrExt(reinterpret_cast<UHandle>(heap));
+        root->installedTextPath = textPath;
+        stage = kStageLinked;
+        root->stashedText = nullptr;
+        root->menuBar = nullptr;
+        SetHeapMenu(reinterpret_cast<UHandle>(heap));
+
+        linked = AddLinkInfo(uintptr_t(heap), linkInfo, VIGetPath(vi));
+
+        root = PanelHdrExt(reinterpret_cast<UHandle>(heap));
+        root->rsrcFile = uint32(rsrcFile);
+        ClearCustomImageIDs(heap);
+        gAbort = {};
+        if (BroadcastMsg(heap, LoadHeapObject) == kObjBroadcastStop) {
+            if (gAbort.heap != heap || !gAbort.object || !gAbort.err)
+                DBAssert(kDBSource, __LINE__, "object walk stopped without an abort record");
+            DBPrintf("load aborted during broadcast, h %lx, err %lx, fence %lx", uint32(uintptr_t(heap)),
+                     gAbort.err, gAbort.object);
+            err = gAbort.err ? gAbort.err : mgErrArg;
+            gAbort.heap = heap;
+            BroadcastMsg(heap, UnloadHeapObjectOnAbort);
+            gAbort = {};
+        } else {
+            walked = true;
+        }
+        ReleaseStoredScratch(heap);
+        if (err) break;
+        if (kind == kPanelHeapKind && VIGetKind(vi) == kVIKindStandard) UpdateBlinkTimeRec(heap);
+        if (walked) {
+            PanelHdrExt(reinterpret_cast<UHandle>(heap))->rsrcFile = 0;
+            (*heap)->flags &= ~kHeapLoading;
+        }
+    } while (false);
+
+    if (ownHook) ReleaseErrorMethod();
+
+    if (err) {
+        if (!gQBLoadErrorCode) gQBLoadErrorCode = errorBase + 1;
+        if (stage == kStageDetached && heapH) AZDisposeHandle(heapH);
+        if (stage == kStageLinked) {
+            (*heap)->flags |= kHeapDisposing;
+            RemHeapPublic(VIGetName(vi), kind, heap);
+            ObjHeapHdrExtension *root = PanelHdrExt(reinterpret_cast<UHandle>(heap));
+            UHandle textPath = root->installedTextPath.get();
+            root->installedTextPath = nullptr;
+            if (textPath) AZDisposeHandle(textPath);
+        }
+        if (kind == kPanelHeapKind && heap && VIGetPanelHeap(vi) == reinterpret_cast<UHandle>(heap))
+            VISetPanelHeap(vi, nullptr);
+        if (stage >= kStageInserted) DisposeObjHeap(heap);
+    } else {
+        gQBLoadErrorCode = codeBefore;
+    }
+    if (linkInfo) AZDisposeHandle(linkInfo);
+    if (linkResult) *linkResult = linked;
+    return err;
+}
+
+MgErr LoadFPHeap(UHandle vi) {
+    if (!vi) return mgErrArg;
+    if (VIGetPanelHeap(vi)) return mgNoErr;
+    PanelRecordCall("LoadFPHeap");
+    return LoadQBHeap(vi, kPanelHeapKind, kLoadErrPanelLinkInfo);
+}
+
+MgErr LoadQBHeap(UHandle vi, uint32 kind, int32 errorBase) {
+    if (!vi) return MgErr(errorBase);
+    RsrcFileRefnum file = RsrcFileRefnum(uint32(VIRec(vi)->rsrcFile));
+    FPath found = nullptr;
+    if (file == kNoRsrcFile) {
+        // The VI's file was closed after its load: find it again.
+        FPath path = VIGetPath(vi);
+        if (!path) return MgErr(errorBase);
+        found = path;
+        if (FPathToPath(&found) != mgNoErr) return MgErr(errorBase);
+        const uint32 fileKind = VIGetKind(vi) == kVIKindCustomControl ? FourCC("QBCC") : FourCC("QBIN");
+        bool fromLibrary = false;
+        FindVIFile(found, VIGetName(vi), fileKind, kRsrcOpenReadOnly, &file, &fromLibrary);
+        if (file == kNoRsrcFile) {
+            FDisposePath(found);
+            return MgErr(errorBase);
+        }
+    }
+    const RsrcFileRefnum savedFile = gCurrentVIRf;
+    const FPath savedPath = gCurrentVIPath;
+    gCurrentVIRf = file;
+    gCurrentVIPath = found ? found : VIGetPath(vi);
+    MgErr err = LoadVIHeap(vi, kind, VIRec(vi)->rsrcID, file, errorBase, nullptr);
+    gCurrentVIRf = savedFile;
+    gCurrentVIPath = savedPath;
+    if (found) {
+        RCloseFile(file);
+        FDisposePath(found);
+    }
+    if (!err) {
+        if (kind == kPanelHeapKind)
+            UpdateTextIfNeeded(VIGetPanelHeap(vi));
+        else
+            DBAssert(kDBSource, __LINE__, "LoadQBHeap of a heap that is not a panel");
+    }
+    return err;
+}
+
+int32 UpdateTextIfNeeded(UHandle panel) {
+    if (!panel) return 0;
+    ObjHeap heap = reinterpret_cast<ObjHeap>(panel);
+    const uint32 flags = (*heap)->flags;
+    if (!(flags & (kHeapTextsNeedLayout | kHeapTextsResizing))) return 0;
+    ObjHeapHdrExtension *root = PanelHdrExt(panel);
+    UHandle vi = root ? root->vi.get() : nullptr;
+    if (!vi) return 0;
+    if (flags & kHeapTextsResizing) {
+        DBAssert(kDBSource, __LINE__, "UpdateTextIfNeeded of a panel being resized");
+        return 0;
+    }
+    const uint32 savedKeep = VIRec(vi)->keepHeap;
+    const uint32 savedLocked = root->lockedDataID;
+    const uint32 viFlags = VIGetFlags(vi);
+    VISetFlags(vi, viFlags | kVIFlagTextUpdate);
+    EmptySelection(panel);
+    int32 result = 0;
+    uint8 params[64] = {};
+    const int32 top = root->topObject;
+    const int32 reply = top ? oDoit(heap, top, kResizeAfterTextChange, params) : 0;
+    if (reply & kDoitReplyKeepLayout)
+        result = 2;
+    else
+        (*heap)->flags &= ~kHeapTextsNeedLayout;
+    VIRec(vi)->keepHeap = savedKeep;
+    PanelHdrExt(panel)->lockedDataID = savedLocked;
+    if (!(viFlags & kVIFlagTextUpdate)) VISetFlags(vi, VIGetFlags(vi) & ~kVIFlagTextUpdate);
+    return result;
+}
+
+MgErr LoadHandle(RsrcFileRefnum rsrcFile, uint32 type, UHandle *h) {
+    *h = nullptr;
+    UHandle r = nullptr;
+    if (MgErr err = RGet(rsrcFile, type, GetRsrcCounter(), &r)) return err;
+    if (MgErr err = RDetach(r)) return err;
+    *h = r;
+    return mgNoErr;
+}
+
+int32 TDToDSOffset(UHandle typeMap, int32 typeOffset) {
+    ConstTDPtr td = nullptr;
+    int32 offset = 0;
+    return FindElement(typeMap, typeOffset, &td, &offset) ? offset : -1;
+}
+
+int32 DCODataOffset(UHandle vi, int32 typeOffset, int32 storedOffset) {
+    if (VIGetCode(vi)) return storedOffset;
+    return TDToDSOffset(VIGetDSTypeMap(vi), typeOffset);
+}
+
+MgErr DCOCheckedDataOffset(UHandle vi, int32 typeOffset, int32 storedOffset, int32 *offset) {
+    *offset = 0;
+    UHandle dsh = vi ? VIGetOwnDS(vi) : nullptr;
+    ConstTDPtr td = nullptr;
+    int32 computed = 0;
+    if (!dsh || !FindElement(VIGetDSTypeMap(vi), typeOffset, &td, &computed)) return mgErrArg;
+    const int32 value = VIGetCode(vi) ? storedOffset : computed;
+    const DataSpace *ds = reinterpret_cast<const DataSpace *>(*dsh);
+    const int64 end = std::min<int64>(ds->size, DSGetHandleSize(dsh));
+    if (value < int32(sizeof(DataSpace)) || value + int64(DataSize(td)) > end) return mgErrArg;
+    *offset = value;
+    return mgNoErr;
+}

@@ -1,0 +1,74 @@
+// What the loader's sources share: the state of one LoadInstrument run and
+// the steps that read the VI's resources into its record. Included by the
+// loader/loader*.cpp files only.
+#pragma once
+
+#include "loader/loader.h"
+#include "exec/loadshell.h"
+#include "platform/qbrsrc.h"
+
+// The resource types that more than one of the loader's sources reads: the
+// record of a VI or a custom control, the version, and the VI's, panel's
+// and data space's link information.
+constexpr uint32 kQBIN = FourCC("QBIN");
+constexpr uint32 kQBCC = FourCC("QBCC");
+constexpr uint32 kVers = FourCC("vers");
+constexpr uint32 kLIvi = FourCC("LIvi");
+constexpr uint32 kLIfp = FourCC("LIfp");
+constexpr uint32 kLIds = FourCC("LIds");
+
+// The VI flag: run the VI once it is opened.
+constexpr uint32 kFlagRunWhenOpened = 0x4000;
+
+// Undo stages of a load: what the clean-up after a failure gives back.
+enum : int32 {
+    kUndoRecord = 0,   // the record read and reset: the record and the path
+    kUndoFields = 1,   // fields built: the data space and DisposeInstrument
+    kUndoLinked = 2,   // types registered and the data space published
+    kUndoStarted = 3,  // linked and started: DisposeInstrument with its publics
+};
+
+// One run of LoadInstrument (native, on the stack).
+struct LoaderRun {
+    FPath path = nullptr;            // the VI's path until the record holds it
+    int32 flags = 0;
+    uint8 name[256] = {};
+    RsrcFileRefnum file = kNoRsrcFile;  // kNoRsrcFile once closed
+    bool fromLibrary = false;
+    UHandle vi = nullptr;
+    int32 id = 0;
+    int32 stage = kUndoRecord;
+    int32 result = kLoadFoundAsRecorded;  // or kLoadStop, kLoadOpenWithout
+    MgErr err = 0;                   // the manager error shown with the load error
+    bool hadCode = false;            // the stored record named code
+    bool hadDSTypeMap = false;       // ... and a data-space type map
+    bool headerRepaired = false;
+    bool reentrant = false;
+};
+
+// Ends the load with load error code (kLoadErrMemory when 0) and the manager
+// error err. Returns false, for `return LoaderFail(...)`.
+bool LoaderFail(LoaderRun &run, int32 code, MgErr err = 0);
+
+// Gets resource (type, id) of the run's file; with detach it becomes the
+// caller's. Returns: mgNoErr and *h; mgErrMemFull; any other error means
+// the resource is missing or unreadable (*h null).
+MgErr LoaderGetRsrc(const LoaderRun &run, uint32 type, int32 id, UHandle *h, bool detach);
+
+// The steps that read the record and its fields (loader/loaderread.cpp), in
+// the order LoadInstrument runs them. Each returns false after LoaderFail.
+// The record: resource id, 'QBIN', its reset, version and renaming.
+bool LoadRecordStep(LoaderRun &run);
+// The print record and, for a standard VI, its datalog and retrieve records.
+bool LoadDatalogStep(LoaderRun &run);
+// The compiled code, the connector pane and the data-space type map.
+bool LoadCodeAndMapsStep(LoaderRun &run);
+// The description, help path and tag, run-time menu path, icon and the
+// callers and subVI lists.
+bool LoadTextsAndIconStep(LoaderRun &run);
+
+// A link-information resource that the VI may publish: well formed for
+// ownerObject, of ownerClass, and named after the VI (renamed when not).
+// Returns: mgNoErr; mgErrArg when it is malformed or of another class;
+// mgErrMemFull when renaming it fails for memory.
+MgErr LoaderCheckLinkInfo(UHandle linkInfo, uintptr_t ownerObject, uint32 ownerClass, ConstPStr name);

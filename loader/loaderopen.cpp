@@ -1,0 +1,150 @@
+// The ways into the loader: the shared routine that finds a VI's file and
+// loads it (for the VI link classes and top-level opens), the VI of a name
+// under the load progress, and opening a VI by path to run or print it.
+#include "exec/cleanup.h"
+#include "exec/exechooks.h"
+#include "loader/heapload.h"
+#include "exec/linker.h"
+#include "loader/linkinfo.h"
+#include "loader/loader.h"
+#include "loader/loader_internal.h"
+#include "exec/loaderstandin.h"
+#include "exec/loadshell.h"
+#include "exec/panelstandin.h"
+#include "exec/runcontrol.h"
+#include "loader/vifind.h"
+#include "vilib/vilib.h"
+#include "exec/virecord.h"
+#include "platform/qberrors.h"
+#include "platform/qbstring.h"
+
+namespace {
+
+constexpr uint32 kNONE = FourCC("NONE");
+
+// The VI published under name as a VI or a custom control; null when none.
+UHandle PublishedVI(ConstPStr name) {
+    int32 row = 0;
+    if (PublicPresent(name, kQBIN, &row) || PublicPresent(name, kQBCC, &row))
+        return reinterpret_cast<UHandle>(LinkRowAt(row)->object);
+    return nullptr;
+}
+
+// Clean-up procedures of a VI opened to run: the name kept for the run
+// becomes purgeable again; the panel window is asked to close.
+void PurgeWhenDone(intptr_t vi) { SetPurgeability(VIGetName(reinterpret_cast<UHandle>(vi)), 1); }
+void ClosePanelWhenDone(intptr_t) { PanelRecordCall("ClosePanelWhenDone"); }
+
+void RunOpenedVI(UHandle vi, int32 flags) {
+    uint8 name[256];
+    PStrCpy(name, VIGetName(vi));
+    const bool windowless = !PanelWindow(VIGetPanelHeap(vi));
+    if (windowless) SetPurgeability(name, 0);
+    DoRunCommand(vi, 0);
+    if (windowless)
+        ExtRTSetCleanupProc(name, PurgeWhenDone, intptr_t(vi), kCleanupOnStop);
+    else if (flags & kOpenCloseWhenDone)
+        ExtRTSetCleanupProc(name, ClosePanelWhenDone, intptr_t(vi), kCleanupOnStop);
+}
+
+}  // namespace
+
+int32 LoadVIByName(ConstPStr name, FPath callerPath, uint32 kind, FPath linkPath, uint32 ownerClass,
+                   int32 flags) {
+    // The name may lie in a heap that the load moves.
+    uint8 viName[256];
+    PStrCpy(viName, name);
+    FPath path = nullptr;
+    if (BuildPathForLinker(linkPath, callerPath, viName, &path) != mgNoErr) return kLoadNotFound;
+    const int32 progress = LoadProgress(viName, path, ownerClass == kQBCC ? kQBCC : kQBIN);
+    if (progress == kLoadStop || progress == kLoadOpenWithout) {
+        FDisposePath(path);
+        return progress;
+    }
+    RsrcFileRefnum file = kNoRsrcFile;
+    bool fromLibrary = false;
+    const int32 found = FindVIFile(path, viName, kind, kRsrcOpenReadOnly, &file, &fromLibrary);
+    if ((found != kLoadFoundElsewhere && found != kLoadFoundAsRecorded) || file == kNoRsrcFile) {
+        if (file != kNoRsrcFile) RCloseFile(file);
+        FDisposePath(path);
+        return found;
+    }
+    gCurrentVIRf = file;
+    gCurrentVIPath = path;
+    const int32 loaded = LoadInstrument(path, flags, viName, file, nullptr, fromLibrary);
+    gCurrentVIRf = kNoRsrcFile;
+    gCurrentVIPath = nullptr;
+    return loaded == kLoadFoundElsewhere || loaded == kLoadFoundAsRecorded ? found : loaded;
+}
+
+bool GetInstHandle(ConstPStr name, FPath path, UHandle *vi, int32 flags) {
+    if (vi) *vi = nullptr;
+    uint8 viName[256];
+    PStrCpy(viName, name);
+    const bool installed = InstallLoadProgressProc();
+    if (!installed) {
+        const int32 decision = SearchProgress(nullptr, nullptr, 0);
+        if (decision == kLoadStop || decision == kLoadOpenWithout) return false;
+    }
+    StartArcCaching();
+    gCurrentVIRf = kNoRsrcFile;
+    gCurrentVIPath = nullptr;
+    if (!gTopLevelVIPath) gTopLevelVIPath = FEmptyPath(nullptr);
+    if (gTopLevelVIPath && path) FDirName(path, gTopLevelVIPath);
+
+    int32 result = kLoadFoundAsRecorded;
+    UHandle found = PublishedVI(viName);
+    if (found) {
+        if (flags & kLoadOpenPanel) {
+            FixVIModeOnOpen(found);
+            OpenFrontPanel(found);
+        }
+    } else {
+        EmptyFoundVIPathList();
+        result = LoadVIByName(viName, nullptr, kVIAnyKind, path, kNONE, flags);
+        if (result != kLoadNotFound) found = PublishedVI(viName);
+        EmptyFoundVIPathList();
+    }
+    UninstallLoadProgressProc(installed);
+    StopArcCaching();
+
+    if (result == kLoadStop) {
+        if (found) {
+            if (UHandle panel = VIGetPanelHeap(found)) CloseVIWindow(panel, 0);
+            DisposeInstrument(found, 1);
+            found = nullptr;
+        }
+        PurgeTestSet(1);
+    }
+    if (found) AdjustPriority(found);
+    if (vi) *vi = found;
+    return found != nullptr;
+}
+
+int32 OpenInstrument(FPath path, UHandle *vi, int32 flags) {
+    if (vi) *vi = nullptr;
+    const bool installed = (flags & kOpenProgress) && InstallLoadProgressProc();
+    int32 answer = 0;
+    if (path) {
+        answer = CheckPath(path, kQBIN) ? 1 : 0;
+    } else if ((path = FNotAPath(nullptr))) {
+        answer = GetVerifiedVIFile(path, kQBIN, nullptr);
+    }
+    UHandle opened = nullptr;
+    uint8 name[256];
+    if (answer == 1 && FNamePtr(path, name) == mgNoErr) GetInstHandle(name, path, &opened, flags);
+
+    // The panel's load is no load of the VI: its error code is not kept.
+    const int32 savedCode = gQBLoadErrorCode;
+    const bool panelLoaded = opened && LoadFPHeap(opened) == mgNoErr;
+    gQBLoadErrorCode = savedCode;
+    if (panelLoaded) {
+        const bool runMarked = !(flags & kOpenPrint) && (VIGetFlags(opened) & kFlagRunWhenOpened);
+        if (runMarked || (flags & kOpenRun)) RunOpenedVI(opened, flags);
+        if ((flags & kOpenPrint) && PanelWindow(VIGetPanelHeap(opened))) gEngineHooks.viDataPrint(opened);
+    }
+    if (path) FDisposePath(path);
+    if (vi) *vi = opened;
+    UninstallLoadProgressProc(installed);
+    return opened ? 0 : kOpenNoVI;
+}

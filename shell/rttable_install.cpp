@@ -1,5 +1,0 @@
-// The run-time routine table library's own routine: it installs the
-// generated table, which only this library (above every subsystem) can name.
-#include "shell/rttable.h"
-
-void ShellInstallRTTable(void) { gAppRTTable = QBRTTable; }

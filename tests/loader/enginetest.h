@@ -1,0 +1,108 @@
+// Shared by the test programs that run against a started engine: an
+// environment that starts it once for the whole program (with no preference
+// file), the text of the program's own path, and an environment that also
+// opens the application resource file and records the error dialogs and
+// alerts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exec/exechooks.h"
+#include "loader/loaderstartup.h"
+#include "exec/linker.h"
+#include "loader/linkinfo.h"
+#include "loader/loader.h"
+#include "platform/qbrsrc.h"
+#include "tests/vilib/vilibtest.h"
+
+// Starts the engine in SetUp as "quarbit -pref ''" and shuts it down in
+// TearDown.
+class EngineEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        char program[] = "quarbit", pref[] = "-pref", none[] = "";
+        char *argv[] = {program, pref, none, nullptr};
+        ASSERT_EQ(LoaderStartUp(3, argv, nullptr, nullptr), mgNoErr);
+    }
+    void TearDown() override { EXPECT_EQ(LoaderShutDown(nullptr, nullptr), mgNoErr); }
+};
+
+// The text of the running program's path.
+inline std::string ProgramText() {
+    char text[kFMaxPathText];
+    EXPECT_EQ(FAppCStr(text), mgNoErr);
+    return text;
+}
+
+// The application resource file while an AppFileEnvironment runs, and the
+// alerts and error dialogs recorded, as text.
+inline RsrcFileRefnum gAppFile = kNoRsrcFile;
+inline std::vector<std::string> gAlerts;
+
+inline void RecordAlert(ConstPStr message) { gAlerts.push_back(PStrText(message)); }
+inline void RecordErrDialog(MgErr err, ConstPStr message) {
+    gAlerts.push_back("[error " + std::to_string(err) + "] " + PStrText(message));
+}
+
+// The engine started, with the resource file at appFile open in gAppFile and
+// answered by the appResFile hook, and the error dialogs recorded in
+// gAlerts. A test program adds hooks of its own in AddHooks.
+class AppFileEnvironment : public EngineEnvironment {
+public:
+    explicit AppFileEnvironment(std::string appFile) : fAppFile(std::move(appFile)) {}
+    void SetUp() override {
+        EngineEnvironment::SetUp();
+        if (::testing::Test::HasFatalFailure()) return;
+        PathGuard app{fAppFile};
+        ASSERT_EQ(ROpenFile(app, kRsrcOpenReadOnly, &gAppFile, nullptr, nullptr), mgNoErr);
+        EngineHooks hooks{};
+        hooks.appResFile = [] { return uint32(gAppFile); };
+        hooks.errDialog = RecordErrDialog;
+        AddHooks(hooks);
+        fSaved = EngineSetHooks(hooks);
+    }
+    void TearDown() override {
+        EngineRestoreHooks(fSaved);
+        EXPECT_EQ(RCloseFile(gAppFile), mgNoErr);
+        EngineEnvironment::TearDown();
+    }
+
+protected:
+    virtual void AddHooks(EngineHooks &) {}
+
+private:
+    std::string fAppFile;
+    EngineHooks fSaved{};
+};
+
+// Loads the VI file at file under name with LoadInstrument, with the file
+// globals set around the call as LoadVIByName sets them; around(true) runs
+// just before LoadInstrument and around(false) just after. Returns
+// LoadInstrument's answer.
+inline int32 LoadVIFile(const std::string &file, const std::string &name, UHandle *vi, int32 flags = 0,
+                        const std::function<void(bool)> &around = nullptr) {
+    FPath path = nullptr;
+    EXPECT_EQ(FTextToPath(file.data(), int32(file.size()), &path), mgNoErr);
+    RsrcFileRefnum ref = kNoRsrcFile;
+    EXPECT_EQ(ROpenFile(path, kRsrcOpenReadOnly, &ref, nullptr, nullptr), mgNoErr) << file;
+    gCurrentVIRf = ref;
+    gCurrentVIPath = path;
+    const std::string pname = PStrOf(name);
+    if (around) around(true);
+    const int32 result = LoadInstrument(path, flags, P(pname), ref, vi, false);
+    if (around) around(false);
+    gCurrentVIRf = kNoRsrcFile;
+    gCurrentVIPath = nullptr;
+    return result;
+}
+
+// The object published under name in class cls; null when none.
+inline UHandle PublicObject(const std::string &name, uint32 cls) {
+    const std::string pname = PStrOf(name);
+    int32 row = 0;
+    return PublicPresent(P(pname), cls, &row) ? reinterpret_cast<UHandle>(LinkRowAt(row)->object) : nullptr;
+}

@@ -1,0 +1,566 @@
+// Tests of link information: resources made by the resource compiler
+// (tests/exec/data/linkinfo.r) published for owners of each kind, references
+// listed twice, without a type and with a path; every malformed resource
+// refused with nothing published or leaked; call sites at the edges of their
+// owners; generic resources read from the VI file being loaded; the load
+// answers that stop a resource or suppress further loads; a VI that calls
+// itself; and the renaming of an owner block.
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "exec/linker_internal.h"
+#include "loader/linkmethods.h"
+#include "loader/linkinfo.h"
+#include "loader/linkinfo_internal.h"
+#include "exec/loadshell.h"
+#include "loader/loaderstartup.h"
+#include "platform/qberrors.h"
+#include "platform/qbhooks.h"
+#include "platform/qbmemory.h"
+#include "platform/qbsupport.h"
+#include "tests/exec/exectest.h"
+#include "types/objlist.h"
+
+QB_PLATFORM_TESTS(complete);
+
+namespace {
+
+constexpr uint32 kLIds = FourCC("LIds");
+constexpr uint32 kLIvi = FourCC("LIvi");
+constexpr uint32 kQBIN = FourCC("QBIN");
+constexpr uint32 kVIDS = FourCC("VIDS");
+constexpr uint32 kGENH = FourCC("GENH");
+// The tests' data space: call sites 0x1000 up to 0x103C hold a word.
+constexpr int32 kDSSize = 4160;
+constexpr int32 kSlot0 = 0x1000;
+constexpr uint32 kWhole = 0xFFFFFFFFu;
+
+ConstPStr P(const char *counted) { return reinterpret_cast<ConstPStr>(counted); }
+std::string Text(ConstPStr p) { return std::string(reinterpret_cast<const char *>(p) + 1, p[0]); }
+
+const LinkTableHdr *Table() { return reinterpret_cast<const LinkTableHdr *>(LinkRowAt(0)); }
+int32 RowsInUse() { return Table()->capacity - Table()->freeCount; }
+
+int32 PublicRow(ConstPStr name, uint32 cls) {
+    int32 row = 0;
+    PublicPresent(name, cls, &row);
+    return row;
+}
+
+// ---- The scripted load method of the VI and code classes ----
+
+struct LoadCall {
+    std::string name;
+    int32 pathDepth;  // -1 without a path
+    int32 typeSize;   // 0 without a type
+    int32 ownerClass;
+};
+std::vector<LoadCall> gLoads;
+std::map<std::string, int32> gAnswers;    // by name; 0 when absent
+std::map<std::string, UHandle> gToPublish;  // VIs a load publishes
+
+int32 ScriptedLoad(ConstPStr name, FPath, FPath linkPath, int32 ownerClass, const uint8 *type, int32) {
+    gLoads.push_back({Text(name), linkPath ? FDepth(linkPath) : -1, type ? TDSize(type) : 0, ownerClass});
+    auto vi = gToPublish.find(Text(name));
+    if (vi != gToPublish.end()) AddPublic(uintptr_t(vi->second), name, nullptr, kQBIN, nullptr);
+    auto answer = gAnswers.find(Text(name));
+    return answer == gAnswers.end() ? kLoadNotFound : answer->second;
+}
+
+std::vector<std::string> gAlerts;
+ConstPStr RecordAlert(ConstPStr message, int32) {
+    gAlerts.push_back(Text(message));
+    return message;
+}
+
+// What one extern of an owner holds.
+struct ExternSeen {
+    int16 cls;
+    std::string name;
+    std::vector<uint32> sites;
+    int32 typeSize;
+    int32 pathDepth;
+    bool unbound;
+    bool operator==(const ExternSeen &) const = default;
+};
+
+std::vector<ExternSeen> ExternsOf(int32 ownerRow) {
+    std::vector<ExternSeen> out;
+    for (int32 e = LinkRowAt(ownerRow)->own; e; e = LinkRowAt(e)->own) {
+        const LinkRow *r = LinkRowAt(e);
+        ExternSeen x{LinkRowClass(r), Text(LinkNameStr(r->name)), {}, 0, -1, (r->flags & kLinkRowUnbound) != 0};
+        for (int32 i = 0; i < LinkListCount(r->list); i++) x.sites.push_back(uint32(LinkListAt(r->list, i)));
+        if (r->type) x.typeSize = TDSize(reinterpret_cast<uint8 *>(*gNameHeap) + r->type);
+        if (r->path) x.pathDepth = FDepth(r->path);
+        out.push_back(x);
+    }
+    return out;
+}
+
+class LinkInfoTest : public ::testing::Test {
+protected:
+    RsrcFileRefnum file = kNoRsrcFile;
+    LinkClass savedPatches[kLinkClassCount];
+    PlatformHooks savedHooks;
+    int32 rowsAtStart = 0;
+    UHandle dsh = nullptr;
+    std::vector<UHandle> vis;
+
+    void SetUp() override {
+        LoaderRegisterLinkClasses();
+        InitLinker(0);
+        ASSERT_NE(gPubExtHeap, nullptr);
+        ASSERT_LT(kLinkMinDSCallSite, kSlot0);
+        PathGuard path{std::string(QB_LINKINFO_RSRC)};
+        ASSERT_EQ(ROpenFile(path, kRsrcOpenReadOnly, &file, nullptr, nullptr), mgNoErr);
+        memcpy(savedPatches, gPatches, sizeof savedPatches);
+        for (int16 cls : {kLinkQBIN, kLinkQBSB, kLinkQBCC, kLinkXFun, kLinkQBPR}) gPatches[cls].load = ScriptedLoad;
+        gLoads.clear();
+        gAnswers.clear();
+        gToPublish.clear();
+        gAlerts.clear();
+        PlatformHooks hooks{};
+        hooks.alert = RecordAlert;
+        savedHooks = PlatformSetHooks(hooks);
+        gCurrentVIRf = kNoRsrcFile;
+        rowsAtStart = RowsInUse();
+        dsh = DSNewHClr(kDSSize);
+        ASSERT_NE(dsh, nullptr);
+    }
+    void TearDown() override {
+        gCurrentVIRf = kNoRsrcFile;
+        memcpy(gPatches, savedPatches, sizeof savedPatches);
+        PlatformRestoreHooks(savedHooks);
+        for (UHandle vi : vis) TestDisposeVIRecord(vi);
+        DSDisposeHandle(dsh);
+        RCloseFile(file);
+        // Every test gives back the rows it took.
+        EXPECT_EQ(RowsInUse(), rowsAtStart);
+    }
+
+    // A detached copy of a resource of the test file (the caller disposes).
+    UHandle Resource(uint32 type, int32 id) {
+        UHandle h = nullptr;
+        EXPECT_EQ(RGet(file, type, id, &h), mgNoErr) << id;
+        if (h) {
+            EXPECT_EQ(RDetach(h), mgNoErr);
+        }
+        return h;
+    }
+    UHandle NewVI(ConstPStr name) {
+        UHandle vi = TestNewVIRecord(kVIKindStandard, name);
+        vis.push_back(vi);
+        return vi;
+    }
+    // The owner's object for a resource: the data space, or a new VI.
+    uintptr_t OwnerFor(uint32 type) { return type == kLIds ? uintptr_t(dsh) : uintptr_t(NewVI(P("\011Caller.vi"))); }
+    uint32 Slot(int32 offset) const {
+        uint32 v;
+        memcpy(&v, *dsh + offset, 4);
+        return v;
+    }
+    // Adds the resource for owner; removes the owner public again at once
+    // and gives back what it held.
+    int32 Publish(uint32 type, int32 id, uintptr_t owner, ConstPStr ownerName, uint32 ownerClass,
+                  std::vector<ExternSeen> *externs = nullptr) {
+        UHandle h = Resource(type, id);
+        const int32 result = AddLinkInfo(owner, h, nullptr);
+        AZDisposeHandle(h);
+        const int32 row = PublicRow(ownerName, ownerClass);
+        EXPECT_NE(row, 0) << id;
+        if (externs && row) *externs = ExternsOf(row);
+        return result;
+    }
+};
+
+// ---- Well-formed resources ----
+
+TEST_F(LinkInfoTest, ResourcesArePublishedWithTheirReferences) {
+    struct Case {
+        uint32 type;
+        int32 id;
+        std::vector<ExternSeen> externs;
+        std::vector<LoadCall> loads;
+        int32 alerts;
+    };
+    const Case cases[] = {
+        // A generic resource outside a load and a code resource with its path.
+        {kLIds, 1,
+         {{kLinkGENH, "blob.dat", {0x1000}, 10, -1, true}, {kLinkQBSB, "node.lsb", {0x1004}, 0, 2, true}},
+         {{"node.lsb", 2, 0, kLinkVIDS}}, 0},
+        // Listed twice: one extern with the union of the call sites.
+        {kLIds, 2, {{kLinkGENH, "blob.dat", {0x1000, 0x1008}, 10, -1, true}}, {}, 1},
+        // No expected type.
+        {kLIvi, 3, {{kLinkQBIN, "Sub.vi", {kWhole}, 0, -1, true}}, {{"Sub.vi", -1, 0, kLinkQBIN}}, 0},
+        // A connector-pane type and a path: the load gets both, the extern a copy.
+        {kLIvi, 4, {{kLinkQBIN, "Sub.vi", {kWhole}, 14, 2, true}}, {{"Sub.vi", 2, 14, kLinkQBIN}}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        gLoads.clear();
+        gAlerts.clear();
+        const int32 before = Allocated();
+        const bool vds = c.type == kLIds;
+        const uintptr_t owner = OwnerFor(c.type);
+        ConstPStr ownerName = vds ? P("\007Main.vi") : P("\011Caller.vi");
+        std::vector<ExternSeen> externs;
+        EXPECT_EQ(Publish(c.type, c.id, owner, ownerName, vds ? kVIDS : kQBIN, &externs), kLoadNotFound);
+        EXPECT_EQ(externs, c.externs);
+        ASSERT_EQ(gLoads.size(), c.loads.size());
+        for (size_t i = 0; i < c.loads.size(); i++) {
+            EXPECT_EQ(gLoads[i].name, c.loads[i].name);
+            EXPECT_EQ(gLoads[i].pathDepth, c.loads[i].pathDepth);
+            EXPECT_EQ(gLoads[i].typeSize, c.loads[i].typeSize);
+            EXPECT_EQ(gLoads[i].ownerClass, c.loads[i].ownerClass);
+        }
+        EXPECT_EQ(gAlerts, std::vector<std::string>(size_t(c.alerts), "Purging redundant reference"));
+        // What cannot be had leaves its owner missing something.
+        EXPECT_TRUE(CheckLinkErrs(PublicRow(ownerName, vds ? kVIDS : kQBIN)));
+        if (!vds) {
+            EXPECT_TRUE(VIGetFlags(reinterpret_cast<UHandle>(owner)) & 0x4);
+        }
+        RemPublic(ownerName, vds ? kVIDS : kQBIN);
+        if (!vds) {
+            TestDisposeVIRecord(reinterpret_cast<UHandle>(owner));
+            vis.pop_back();
+        }
+        EXPECT_EQ(Allocated(), before);
+    }
+}
+
+TEST_F(LinkInfoTest, AnOwnerThatIsPublicAlreadyGives0AndPublishesNothing) {
+    ASSERT_EQ(AddPublic(uintptr_t(dsh), P("\007Main.vi"), nullptr, kVIDS, nullptr), 0);
+    const int32 rows = RowsInUse();
+    UHandle h = Resource(kLIds, 1);
+    EXPECT_EQ(AddLinkInfo(uintptr_t(dsh), h, nullptr), 0);
+    AZDisposeHandle(h);
+    EXPECT_EQ(RowsInUse(), rows);
+    EXPECT_TRUE(gLoads.empty());
+    RemPublic(P("\007Main.vi"), kVIDS);
+}
+
+// ---- Malformed resources ----
+
+TEST_F(LinkInfoTest, MalformedResourcesAreRefusedWithNothingPublishedOrLeaked) {
+    struct Case {
+        uint32 type;
+        int32 id;
+        const char *what;
+    };
+    const Case cases[] = {
+        {kLIds, 100, "version 2"},
+        {kLIds, 101, "record marker 4"},
+        {kLIds, 102, "count 2, one record"},
+        {kLIds, 103, "call sites past the end"},
+        {kLIds, 104, "no end marker"},
+        {kLIds, 105, "owner type data on a data space"},
+        {kLIds, 106, "unknown owner class"},
+        {kLIds, 107, "unknown reference class"},
+        {kLIds, 108, "call site in the header"},
+        {kLIds, 109, "call site past the data space"},
+        {kLIds, 110, "expected type not a descriptor"},
+        {kLIds, 111, "path past the end"},
+        {kLIvi, 112, "library function held by a VI"},
+        {kLIds, 113, "count 2^32 - 1"},
+        {kLIds, 114, "call-site count overflowing 32 bits"},
+        {kLIds, 115, "name past the end"},
+        {kLIds, 116, "negative type size"},
+        {kLIds, 117, "pad byte missing"},
+        {kLIvi, 118, "data-space reference held by a VI"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const uintptr_t owner = OwnerFor(c.type);
+        UHandle h = Resource(c.type, c.id);
+        ASSERT_NE(h, nullptr);
+        const int32 before = Allocated();
+        EXPECT_EQ(CheckLinkInfo(h, owner), mgErrArg);
+        EXPECT_EQ(AddLinkInfo(owner, h, nullptr), 1);
+        EXPECT_EQ(RowsInUse(), rowsAtStart);
+        EXPECT_EQ(Allocated(), before);
+        AZDisposeHandle(h);
+    }
+    EXPECT_FALSE(PublicPresent(P("\007Main.vi"), kVIDS, nullptr));
+    EXPECT_FALSE(PublicPresent(P("\011Caller.vi"), kQBIN, nullptr));
+    EXPECT_TRUE(gLoads.empty());
+    EXPECT_EQ(CheckLinkInfo(nullptr, uintptr_t(dsh)), mgErrArg);
+    EXPECT_EQ(AddLinkInfo(uintptr_t(dsh), nullptr, nullptr), 1);
+}
+
+// Link information built here, for the edges of each owner's object.
+struct Bytes {
+    std::vector<uint8> b;
+    Bytes &I16(int16 v) {
+        b.push_back(uint8(v >> 8));
+        b.push_back(uint8(v));
+        return *this;
+    }
+    Bytes &U32(uint32 v) {
+        for (int s = 24; s >= 0; s -= 8) b.push_back(uint8(v >> s));
+        return *this;
+    }
+    Bytes &Name(const char *text) {
+        const size_t n = strlen(text);
+        b.push_back(uint8(n));
+        b.insert(b.end(), text, text + n);
+        if ((n + 1) & 1) b.push_back(0);
+        return *this;
+    }
+};
+
+// One reference of class cls at one call site, owned by ownerClass.
+std::vector<uint8> OneReference(uint32 ownerClass, uint32 cls, uint32 site) {
+    Bytes x;
+    x.I16(1).U32(ownerClass).Name("owner").I16(0).U32(1);
+    x.I16(2).U32(cls).Name("target").U32(1).U32(site).I16(0);
+    x.U32(FourCC("PTH0")).U32(0).U32(0);
+    x.I16(3);
+    return x.b;
+}
+
+TEST_F(LinkInfoTest, CallSitesMustLieInsideTheirOwnersObject) {
+    constexpr int64 kSize = 4096;
+    const uint32 header = uint32(kLinkMinDSCallSite), delegate = uint32(kLinkDSDelegateSite);
+    struct Case {
+        const char owner[5], cls[5];
+        uint32 site;
+        int64 ownerSize;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"VIDS", "GENH", header - 1, kSize, false},
+        {"VIDS", "GENH", header, kSize, true},
+        {"VIDS", "GENH", kSize - 4, kSize, true},
+        {"VIDS", "GENH", kSize - 3, kSize, false},
+        {"VIDS", "GENH", kWhole, kSize, false},
+        {"VIDS", "GENH", header, -1, false},
+        {"VIDS", "XFun", kSize - 8, kSize, true},
+        {"VIDS", "XFun", kSize - 7, kSize, false},
+        // The delegate word is a data-space reference's only site in the header.
+        {"VIDS", "VIDS", delegate, kSize, true},
+        {"VIDS", "QBSB", delegate, kSize, false},
+        {"VIDS", "VIDS", delegate, -1, false},
+        {"QBSB", "QBSB", 0, kSize, true},
+        {"QBSB", "QBSB", 55, kSize, false},
+        {"QBSB", "GENH", 56, kSize, true},
+        {"QBSB", "GENH", kSize - 4, kSize, true},
+        {"QBSB", "GENH", kSize - 3, kSize, false},
+        {"QBSB", "GENH", kWhole, kSize, false},
+        {"FPHP", "QBCC", kWhole, kSize, true},
+        {"FPHP", "QBCC", uint32(kObjHeapHdrSize) - 1, kSize, false},
+        {"FPHP", "QBCC", uint32(kObjHeapHdrSize), kSize, true},
+        {"FPHP", "QBCC", kSize - 3, kSize, false},
+        // A VI's call sites only count its uses.
+        {"QBIN", "QBIN", 0, -1, true},
+        {"QBCC", "QBCC", 12345, -1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.owner) + " " + c.cls + " " + std::to_string(c.site));
+        const std::vector<uint8> bytes = OneReference(FourCC(c.owner), FourCC(c.cls), c.site);
+        LinkInfoContent info;
+        EXPECT_EQ(ReadLinkInfo(bytes.data(), int64(bytes.size()), c.ownerSize, &info), c.accepted);
+    }
+}
+
+TEST_F(LinkInfoTest, OnlyOwnersTheLinkersMethodsHandleMayHoldEachClass) {
+    const char classes[8][5] = {"QBIN", "VIDS", "FPHP", "QBSB", "GENH", "QBCC", "XFun", "QBPR"};
+    // Rows: the reference's class; columns: the owner's, in the same order.
+    const char *const allowed[] = {"10100100", "01000000", "11111111", "01010000",
+                                   "01010000", "10100100", "01000000", "10100100"};
+    for (int cls = 0; cls < 8; cls++) {
+        for (int owner = 0; owner < 8; owner++) {
+            SCOPED_TRACE(std::string(classes[owner]) + " holding " + classes[cls]);
+            // A site each owner accepts: its whole for a panel heap, the
+            // first code word, the first data word.
+            const uint32 site = owner == kLinkFPHP ? kWhole : owner == kLinkQBSB ? 56 : uint32(kSlot0);
+            const std::vector<uint8> bytes = OneReference(FourCC(classes[owner]), FourCC(classes[cls]), site);
+            LinkInfoContent info;
+            EXPECT_EQ(ReadLinkInfo(bytes.data(), int64(bytes.size()), kDSSize, &info), allowed[cls][owner] == '1');
+        }
+    }
+}
+
+// ---- Generic resources ----
+
+TEST_F(LinkInfoTest, GenericResourcesAreReadByIdOrByNameFromTheVIFileBeingLoaded) {
+    gCurrentVIRf = file;
+    std::vector<ExternSeen> externs;
+    EXPECT_EQ(Publish(kLIds, 7, uintptr_t(dsh), P("\007Main.vi"), kVIDS, &externs), kLoadFoundElsewhere);
+    gCurrentVIRf = kNoRsrcFile;
+
+    struct Expect {
+        const char *name;
+        std::vector<uint8> bytes;  // empty: published as a null handle
+        int32 id;                  // in the published descriptor
+    };
+    const Expect expects[] = {
+        {"\010any name", {5, 6}, 301}, {"\010blob.dat", {1, 2, 3, 4}, 300}, {"\004gone", {}, 999}};
+    std::vector<uint32> slots;
+    for (const Expect &e : expects) {
+        SCOPED_TRACE(e.name + 1);
+        const int32 row = PublicRow(P(e.name), kGENH);
+        ASSERT_NE(row, 0);
+        UHandle h = reinterpret_cast<UHandle>(LinkRowAt(row)->object);
+        const uint8 *desc = reinterpret_cast<uint8 *>(*gNameHeap) + LinkRowAt(row)->type;
+        ASSERT_NE(LinkRowAt(row)->type, 0);
+        EXPECT_EQ(TDSize(desc), 10);
+        EXPECT_EQ(uint32(GetALong(desc + 2)), FourCC("GDAT"));
+        EXPECT_EQ(GetALong(desc + 6), e.id);
+        if (e.bytes.empty()) {
+            EXPECT_EQ(h, nullptr);
+        } else {
+            ASSERT_NE(h, nullptr);
+            EXPECT_EQ(std::vector<uint8>(*h, *h + AZGetHandleSize(h)), e.bytes);
+        }
+        slots.push_back(HandleSlot::HandleToSlotValue(h));
+    }
+    // Every reference is bound; the site added by the second listing of
+    // "blob.dat" has its word too.
+    EXPECT_EQ(Slot(0x1000), slots[0]);
+    EXPECT_EQ(Slot(0x1004), slots[1]);
+    EXPECT_EQ(Slot(0x1008), 0u);
+    EXPECT_EQ(Slot(0x100C), slots[1]);
+    EXPECT_FALSE(CheckLinkErrs(PublicRow(P("\007Main.vi"), kVIDS)));
+    EXPECT_EQ(externs.size(), 3u);
+    EXPECT_EQ(gAlerts, std::vector<std::string>{"Purging redundant reference"});
+
+    RemPublic(P("\007Main.vi"), kVIDS);
+    for (const Expect &e : expects) {
+        UHandle h = reinterpret_cast<UHandle>(LinkRowAt(PublicRow(P(e.name), kGENH))->object);
+        RemPublic(P(e.name), kGENH);
+        if (h) AZDisposeHandle(h);
+    }
+}
+
+TEST_F(LinkInfoTest, OutsideALoadGenericResourcesStayUnbound) {
+    std::vector<ExternSeen> externs;
+    EXPECT_EQ(Publish(kLIds, 7, uintptr_t(dsh), P("\007Main.vi"), kVIDS, &externs), kLoadNotFound);
+    for (const ExternSeen &x : externs) EXPECT_TRUE(x.unbound) << x.name;
+    for (int32 site : {0x1000, 0x1004, 0x1008, 0x100C}) EXPECT_EQ(Slot(site), 0u);
+    EXPECT_FALSE(PublicPresent(P("\010blob.dat"), kGENH, nullptr));
+    // A descriptor of another size loads nothing either.
+    const uint8 shortDesc[] = {0, 8, 'G', 'D', 'A', 'T', 0, 0};
+    gCurrentVIRf = file;
+    EXPECT_EQ(GenHLoadMethod(P("\010blob.dat"), nullptr, nullptr, kLinkVIDS, shortDesc, 0), kLoadNotFound);
+    EXPECT_EQ(GenHLoadMethod(P("\010blob.dat"), nullptr, nullptr, kLinkVIDS, nullptr, 0), kLoadNotFound);
+    EXPECT_FALSE(PublicPresent(P("\010blob.dat"), kGENH, nullptr));
+    RemPublic(P("\007Main.vi"), kVIDS);
+}
+
+// ---- Load answers and recursion ----
+
+TEST_F(LinkInfoTest, StopEndsTheResourceAndTheOwnerStillBindsWhatWaitsForIt) {
+    // A VI that waits for "Caller.vi".
+    UHandle other = NewVI(P("\010Other.vi"));
+    ASSERT_EQ(AddPublic(uintptr_t(other), P("\010Other.vi"), nullptr, kQBIN, nullptr), 0);
+    EXPECT_EQ(AddExtern(uintptr_t(other), -1, P("\010Other.vi"), kQBIN, P("\011Caller.vi"), nullptr, kQBIN, nullptr,
+                        nullptr),
+              0);
+    EXPECT_TRUE(CheckLinkErrs(PublicRow(P("\010Other.vi"), kQBIN)));
+    gLoads.clear();
+
+    gAnswers["Stop.vi"] = kLoadStop;
+    std::vector<ExternSeen> externs;
+    UHandle caller = NewVI(P("\011Caller.vi"));
+    EXPECT_EQ(Publish(kLIvi, 5, uintptr_t(caller), P("\011Caller.vi"), kQBIN, &externs), kLoadStop);
+    ASSERT_EQ(externs.size(), 2u);
+    EXPECT_EQ(externs[1].name, "Stop.vi");
+    ASSERT_EQ(gLoads.size(), 2u);
+    EXPECT_EQ(gLoads[1].name, "Stop.vi");
+    // The owner is published even so, and the VI waiting for it is bound.
+    EXPECT_FALSE(ExternsOf(PublicRow(P("\010Other.vi"), kQBIN))[0].unbound);
+    EXPECT_EQ(VIListIndex(VIRec(caller)->callers, other), 0);
+
+    RemPublic(P("\010Other.vi"), kQBIN);
+    RemPublic(P("\011Caller.vi"), kQBIN);
+}
+
+TEST_F(LinkInfoTest, OpenWithoutSuppressesTheLoadsThatFollow) {
+    gAnswers["Stop.vi"] = kLoadOpenWithout;
+    std::vector<ExternSeen> externs;
+    EXPECT_EQ(Publish(kLIvi, 5, OwnerFor(kLIvi), P("\011Caller.vi"), kQBIN, &externs), kLoadOpenWithout);
+    ASSERT_EQ(externs.size(), 3u);
+    EXPECT_TRUE(externs[2].unbound);
+    ASSERT_EQ(gLoads.size(), 2u);
+    EXPECT_EQ(gLoads[0].name, "First.vi");
+    EXPECT_EQ(gLoads[1].name, "Stop.vi");
+    RemPublic(P("\011Caller.vi"), kQBIN);
+}
+
+TEST_F(LinkInfoTest, ALoadThatPublishesBindsTheReference) {
+    UHandle sub = NewVI(P("\006Sub.vi"));
+    gToPublish["Sub.vi"] = sub;
+    gAnswers["Sub.vi"] = kLoadFoundAsRecorded;
+    UHandle caller = NewVI(P("\011Caller.vi"));
+    std::vector<ExternSeen> externs;
+    EXPECT_EQ(Publish(kLIvi, 4, uintptr_t(caller), P("\011Caller.vi"), kQBIN, &externs), kLoadFoundAsRecorded);
+    ASSERT_EQ(externs.size(), 1u);
+    EXPECT_FALSE(externs[0].unbound);
+    // The patch drops the path it no longer needs.
+    EXPECT_EQ(externs[0].pathDepth, -1);
+    EXPECT_EQ(VIListIndex(VIRec(caller)->subVIs, sub), 0);
+
+    // A second owner finds the public: its path makes the result 1.
+    UHandle second = NewVI(P("\011Caller.vi"));
+    RemPublic(P("\011Caller.vi"), kQBIN);
+    gLoads.clear();
+    EXPECT_EQ(Publish(kLIvi, 4, uintptr_t(second), P("\011Caller.vi"), kQBIN), kLoadFoundElsewhere);
+    EXPECT_TRUE(gLoads.empty());
+    RemPublic(P("\011Caller.vi"), kQBIN);
+    RemPublic(P("\006Sub.vi"), kQBIN);
+}
+
+TEST_F(LinkInfoTest, AReferenceBackToTheOwnerFindsIt) {
+    UHandle vi = NewVI(P("\006Rec.vi"));
+    std::vector<ExternSeen> externs;
+    EXPECT_EQ(Publish(kLIvi, 6, uintptr_t(vi), P("\006Rec.vi"), kQBIN, &externs), kLoadFoundElsewhere);
+    EXPECT_TRUE(gLoads.empty());
+    ASSERT_EQ(externs.size(), 1u);
+    EXPECT_FALSE(externs[0].unbound);
+    const int32 row = PublicRow(P("\006Rec.vi"), kQBIN);
+    EXPECT_EQ(LinkRowAt(LinkRowAt(row)->own)->bucket, row);
+    // Calling itself makes the VI bad.
+    EXPECT_TRUE(VIGetFlags(vi) & 0x4);
+    RemPublic(P("\006Rec.vi"), kQBIN);
+}
+
+// ---- Renaming the owner ----
+
+TEST_F(LinkInfoTest, ChangeLInfoNameKeepsTheRestAndItsEvenPadding) {
+    UHandle original = Resource(kLIds, 1);
+    const std::vector<uint8> rest(*original + 14, *original + AZGetHandleSize(original));
+    const struct {
+        const char *name;
+        int32 field;
+    } names[] = {{"\000", 2}, {"\001A", 2}, {"\016Longer name.vi", 16}, {"\007Main.vi", 8}};
+    for (const auto &n : names) {
+        SCOPED_TRACE(n.name + 1);
+        ASSERT_EQ(ChangeLInfoName(original, P(n.name)), mgNoErr);
+        const uint8 *p = *original;
+        EXPECT_EQ(AZGetHandleSize(original), 6 + n.field + int32(rest.size()));
+        EXPECT_EQ(memcmp(p + 6, n.name, size_t(uint8(n.name[0])) + 1), 0);
+        if (n.field > uint8(n.name[0]) + 1) {
+            EXPECT_EQ(p[6 + n.field - 1], 0);
+        }
+        EXPECT_EQ(std::vector<uint8>(p + 6 + n.field, p + AZGetHandleSize(original)), rest);
+    }
+    // The renamed resource publishes its owner under the new name.
+    ASSERT_EQ(ChangeLInfoName(original, P("\016Longer name.vi")), mgNoErr);
+    EXPECT_EQ(AddLinkInfo(uintptr_t(dsh), original, nullptr), kLoadNotFound);
+    EXPECT_TRUE(PublicPresent(P("\016Longer name.vi"), kVIDS, nullptr));
+    RemPublic(P("\016Longer name.vi"), kVIDS);
+    AZDisposeHandle(original);
+
+    UHandle wrong = Resource(kLIds, 100);
+    EXPECT_EQ(ChangeLInfoName(wrong, P("\001A")), mgErrArg);
+    EXPECT_EQ(ChangeLInfoName(wrong, nullptr), mgErrArg);
+    AZDisposeHandle(wrong);
+    UHandle cut = AZNewHandle(8);
+    memcpy(*cut, "\000\001VIDS\011x", 8);
+    EXPECT_EQ(ChangeLInfoName(cut, P("\001A")), mgErrArg);
+    AZDisposeHandle(cut);
+}
+
+}  // namespace

@@ -1,0 +1,276 @@
+// The whole way of a VI from its files to a finished run: a top-level VI
+// that calls Double.vi, kept in a folder beside it, and the reentrant
+// Offset.vi, kept in a VI library, all three made by qbvi from the texts
+// and clump sources of tests/exec/loadrun. The top-level VI is opened by
+// path, its subVIs are found through the search order and linked, and it
+// runs on the engine's threads to its end while the test's thread plays the
+// user-interface thread; closing and purging then leave nothing behind.
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "exec/linker_internal.h"
+#include "loader/loader.h"
+#include "exec/loadshell.h"
+#include "exec/runcontrol.h"
+#include "exec/runstate.h"
+#include "exec/subvi.h"
+#include "vilib/vilibwrite.h"
+#include "tests/exec/exectest.h"
+#include "tests/loader/loadtest.h"
+#include "tests/loader/enginetest.h"
+#include "tests/vilib/vilibtest.h"
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment *const gEngineEnvironment =
+    ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+
+constexpr auto kDeadline = std::chrono::seconds(20);
+constexpr uint32 kQBIN = FourCC("QBIN");
+constexpr uint32 kVIDS = FourCC("VIDS");
+// Slots of the run-time routine table that the subVI calls of the code use.
+constexpr int32 kVIEntranceSlot = 768;
+constexpr int32 kVIExitSlot = 771;
+
+// Input 17: Double.vi gives 34, Offset.vi 117.
+constexpr int32 kInput = 17;
+constexpr int32 kExpected = 2 * kInput + kInput + 100;
+
+// The data behind each VI's header, in the order of its text's fields.
+struct TopData {
+    uint64 skid;
+    int32 input, result;
+    uint32 doubleDS, offsetDS;
+};
+struct SubData {
+    int32 in, out;
+};
+
+// The user events the run posts from the engine's threads, served on the
+// test's thread.
+struct Event {
+    int32 code;
+    intptr_t a1;
+    std::thread::id poster;
+};
+std::mutex gLock;
+std::condition_variable gEventPosted;
+std::deque<Event> gQueue;
+
+intptr_t Post(intptr_t window, int32 code, intptr_t a1, intptr_t, intptr_t, intptr_t, intptr_t, int32, int32) {
+    std::lock_guard<std::mutex> lock(gLock);
+    gQueue.push_back({code, a1, std::this_thread::get_id()});
+    gEventPosted.notify_all();
+    return window;
+}
+
+// Waits for the end of a run, posted by a thread of the engine, and serves
+// it; false at the deadline.
+bool ServeDone() {
+    Event e{};
+    {
+        std::unique_lock<std::mutex> lock(gLock);
+        auto done = [&] {
+            for (auto at = gQueue.begin(); at != gQueue.end(); ++at)
+                if (at->code == kUEvtDone) {
+                    e = *at;
+                    gQueue.erase(at);
+                    return true;
+                }
+            return false;
+        };
+        if (!gEventPosted.wait_for(lock, kDeadline, done)) return false;
+    }
+    EXPECT_NE(e.poster, std::this_thread::get_id()) << "the run ended on an engine thread";
+    DoneService(reinterpret_cast<UHandle>(e.a1));
+    return true;
+}
+
+std::string Built(const char *name) { return std::string(QB_LOADRUN_DIR) + "/" + name; }
+
+FPath NewPath(const std::string &text) {
+    FPath p = nullptr;
+    EXPECT_EQ(FTextToPath(text.data(), int32(text.size()), &p), mgNoErr) << text;
+    return p;
+}
+
+// Copies a built VI file to path, making its folder.
+void Place(const char *built, const std::string &path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::filesystem::copy_file(Built(built), path, std::filesystem::copy_options::overwrite_existing);
+}
+
+// Makes the library at folder/helpers.vpk holding Offset.vi.
+void PlaceLibrary(const std::string &folder) {
+    std::filesystem::create_directories(folder);
+    PathGuard member(folder + "/helpers.vpk/Offset.vi");
+    PathGuard file(Built("offset.vi"));
+    uint8 message[256] = {};
+    ASSERT_EQ(AddVPKFile(member, file, nullptr, 0, message), mgNoErr) << PStrText(message);
+}
+
+int32 LinkRowsInUse() {
+    const LinkTableHdr *h = reinterpret_cast<const LinkTableHdr *>(LinkRowAt(0));
+    return h->capacity - h->freeCount;
+}
+
+bool Published(const char *name, uint32 cls) {
+    const std::string p = PStrOf(name);
+    return PublicPresent(P(p), cls, nullptr);
+}
+
+template <typename T>
+T *Data(UHandle dsh) {
+    return reinterpret_cast<T *>(*dsh + sizeof(DataSpace));
+}
+UHandle SlotDS(uint32 slot) { return HandleSlot::SlotValueToHandle(slot); }
+
+class LoadRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fTable.SetClumpInit();
+        fTable.Set(kVIEntranceSlot, VIEntrance);
+        fTable.Set(kVIExitSlot, VIExit);
+        EngineHooks hooks{};
+        hooks.postUserEvent = Post;
+        fSavedHooks = EngineSetHooks(hooks);
+        gQueue.clear();
+        // The top-level VI's folder and everything below it, nothing else.
+        PathGuard topvi("/<topvi>/*");
+        ASSERT_EQ(SetVISearchPath(&topvi.p, 1), mgNoErr);
+        fVIs = VIsInMemoryCount();
+        fRows = LinkRowsInUse();
+    }
+    void TearDown() override {
+        // A test that stopped half-way leaves nothing to the next.
+        if (fTop) CloseInstrument(fTop, 0, 0, 1);
+        PurgeTestSet(0);
+        EXPECT_EQ(ResetVISearchPath(), mgNoErr);
+        EngineRestoreHooks(fSavedHooks);
+        CleanUpArchive();
+    }
+
+    // Opens the top-level VI at path, runs it with Go to its end and
+    // checks its result; the VI stays open (fTop).
+    void OpenAndRun(const std::string &path) {
+        ASSERT_EQ(OpenInstrument(NewPath(path), &fTop, 0), 0);
+        ASSERT_NE(fTop, nullptr);
+        ASSERT_EQ(VIExecState(fTop), kVIStateIdle);
+        UHandle dsh = VIGetOwnDS(fTop);
+        ASSERT_NE(dsh, nullptr);
+        TopData *top = Data<TopData>(dsh);
+        EXPECT_EQ(top->input, kInput);
+        ASSERT_NE(top->doubleDS, 0u) << "Double.vi's data space is linked";
+        ASSERT_NE(top->offsetDS, 0u) << "a clone of Offset.vi is linked";
+
+        ASSERT_EQ(Go(dsh), 0);
+        ASSERT_TRUE(ServeDone());
+        EXPECT_EQ(VIExecState(fTop), kVIStateIdle);
+        top = Data<TopData>(dsh);
+        EXPECT_EQ(top->result, kExpected);
+        EXPECT_EQ(Data<SubData>(SlotDS(top->doubleDS))->out, 2 * kInput);
+        EXPECT_EQ(Data<SubData>(SlotDS(top->offsetDS))->out, kInput + 100);
+    }
+
+    // Closes the top-level VI and purges the subVIs it left in memory: the
+    // VIs in memory are those before the load (the start-up's clipboard VI)
+    // and the linker holds nothing of the three.
+    void CloseAndPurge() {
+        CloseInstrument(fTop, 0, 0, 0);
+        fTop = nullptr;
+        PurgeTestSet(0);
+        EXPECT_EQ(VIsInMemoryCount(), fVIs);
+        for (const char *name : {"Top.vi", "Double.vi", "Offset.vi"}) {
+            EXPECT_FALSE(Published(name, kQBIN)) << name;
+            EXPECT_FALSE(Published(name, kVIDS)) << name;
+        }
+        EXPECT_EQ(LinkRowsInUse(), fRows) << "no public or extern is left in the linker";
+    }
+
+    UHandle Sub(const char *name) {
+        for (int32 i = 0; i < VIsInMemoryCount(); i++) {
+            UHandle vi = VIInMemoryAt(i);
+            if (PStrText(VIGetName(vi)) == name) return vi;
+        }
+        return nullptr;
+    }
+
+    TestRTTable fTable;
+    EngineHooks fSavedHooks{};
+    ScratchDir fDir;
+    SharedScratchDir fTmp;
+    TmpDirGuard fTmpGuard{fTmp.path};
+    int32 fVIs = 0;
+    int32 fRows = 0;
+    UHandle fTop = nullptr;
+};
+
+// Double.vi lies in the folder recorded for it, Offset.vi in the library
+// recorded for it: both are found as recorded, linked, and the run adds
+// their results. The library member is marked as such, the reentrant VI's
+// call site has a clone of its own whose caller is the top-level VI's data
+// space, and the shared subVI's own data space serves its call site.
+TEST_F(LoadRun, SubVIsFoundAsRecordedRunToTheirSum) {
+    Place("top.vi", fDir / "Top.vi");
+    Place("double.vi", fDir / "sub/Double.vi");
+    PlaceLibrary(fDir.path);
+
+    OpenAndRun(fDir / "Top.vi");
+    UHandle dbl = Sub("Double.vi"), off = Sub("Offset.vi");
+    ASSERT_NE(dbl, nullptr);
+    ASSERT_NE(off, nullptr);
+    EXPECT_EQ(PathText(VIGetPath(dbl)), fDir / "sub/Double.vi");
+    EXPECT_EQ(PathText(VIGetPath(off)), fDir / "helpers.vpk/Offset.vi");
+    EXPECT_EQ(VIGetLoadFlags(dbl) & kVILoadFromLibrary, 0u);
+    EXPECT_NE(VIGetLoadFlags(off) & kVILoadFromLibrary, 0u);
+    EXPECT_NE(VIGetFlags(off) & kVIFlagReentrant, 0u);
+    EXPECT_EQ(VIExecState(dbl), kVIStateIdle);
+
+    const TopData *top = Data<TopData>(VIGetOwnDS(fTop));
+    EXPECT_EQ(SlotDS(top->doubleDS), VIGetOwnDS(dbl));
+    UHandle clone = SlotDS(top->offsetDS);
+    EXPECT_NE(clone, VIGetOwnDS(off));
+    EXPECT_EQ(reinterpret_cast<DataSpace *>(*clone)->callerDS, VIGetOwnDS(fTop));
+    EXPECT_EQ(Data<SubData>(VIGetOwnDS(off))->out, 0) << "the reentrant VI's own data space did not run";
+    CloseAndPurge();
+}
+
+// The files have moved away from the folders the top-level VI recorded:
+// the search path's "<topvi>/*" walks the top-level VI's folder tree and
+// finds Double.vi in a subfolder and Offset.vi inside a library there.
+TEST_F(LoadRun, MovedSubVIsFoundThroughTheSearchPath) {
+    Place("top.vi", fDir / "app/Top.vi");
+    Place("double.vi", fDir / "app/parts/more/Double.vi");
+    PlaceLibrary(fDir / "app/libs");
+
+    OpenAndRun(fDir / "app/Top.vi");
+    UHandle dbl = Sub("Double.vi"), off = Sub("Offset.vi");
+    ASSERT_NE(dbl, nullptr);
+    ASSERT_NE(off, nullptr);
+    EXPECT_EQ(PathText(VIGetPath(dbl)), fDir / "app/parts/more/Double.vi");
+    EXPECT_EQ(PathText(VIGetPath(off)), fDir / "app/libs/helpers.vpk/Offset.vi");
+    EXPECT_NE(VIGetLoadFlags(off) & kVILoadFromLibrary, 0u);
+    CloseAndPurge();
+}
+
+// A second open, run, close and purge of the same files leaves exactly the
+// handles the first left: nothing of a load survives its purge.
+TEST_F(LoadRun, RepeatedRunsLeaveNoHandles) {
+    Place("top.vi", fDir / "Top.vi");
+    Place("double.vi", fDir / "sub/Double.vi");
+    PlaceLibrary(fDir.path);
+
+    OpenAndRun(fDir / "Top.vi");
+    CloseAndPurge();
+    const int32 live = Allocated();
+    OpenAndRun(fDir / "Top.vi");
+    CloseAndPurge();
+    EXPECT_EQ(Allocated(), live);
+}
+
+}  // namespace
