@@ -1,0 +1,57 @@
+// Tables of hooks declared from one member list. A lower layer that needs
+// services of a higher one lists the members once, and the struct, its
+// defaults and the registration that takes a caller's set members all come
+// from that list, so a member cannot be added in one place and forgotten in
+// another. Used by the hook and service tables of every layer.
+//
+// A list names each member with its return type and parameter list:
+//
+//     #define QB_PANEL_SERVICES(X) X(void, endTextEdit, (UHandle panel))
+//         X(int32, openFrontPanel, (UHandle vi))
+//
+// (every line of a list but its last ends in a backslash).
+//
+// The header declares the table with QB_HOOK_STRUCT(PanelServices,
+// QB_PANEL_SERVICES) and its routines with QB_HOOK_DECLARE; the source
+// writes each default as a routine of the member's own name inside a
+// namespace and then defines the table with QB_HOOK_DEFINE.
+#pragma once
+
+#define QB_HOOK_MEMBER_(ret, name, params) ret(*name) params;
+#define QB_HOOK_DEFAULT_(ret, name, params) name,
+#define QB_HOOK_TAKE_(ret, name, params) \
+    if (from.name) to.name = from.name;
+
+// The struct of a table: one pointer member per entry of the list.
+#define QB_HOOK_STRUCT(Table, LIST) \
+    struct Table {                  \
+        LIST(QB_HOOK_MEMBER_)       \
+    }
+
+// Declares the table in force (read it, never write it), the registration,
+// which sets the non-null members of a table over the ones in force and
+// returns the whole table in force before, the restoring of such a table,
+// and the defaults.
+#define QB_HOOK_DECLARE(Table, Prefix)                 \
+    extern Table g##Table;                             \
+    Table Prefix##SetHooks(const Table &hooks);        \
+    void Prefix##RestoreHooks(const Table &saved);     \
+    const Table &Prefix##DefaultHooks()
+
+// Defines what QB_HOOK_DECLARE declared, at file scope after the namespace
+// Ns that holds each member's default routine under the member's own name.
+// Registration happens at start-up, before the threads that read the table
+// run.
+#define QB_HOOK_DEFINE(Table, Prefix, LIST, Ns)                                       \
+    namespace Ns {                                                                    \
+    constexpr Table kDefault##Table = {LIST(QB_HOOK_DEFAULT_)};                       \
+    }                                                                                 \
+    Table g##Table = Ns::kDefault##Table;                                             \
+    const Table &Prefix##DefaultHooks() { return Ns::kDefault##Table; }               \
+    Table Prefix##SetHooks(const Table &from) {                                       \
+        Table before = g##Table;                                                      \
+        Table &to = g##Table;                                                         \
+        LIST(QB_HOOK_TAKE_)                                                           \
+        return before;                                                                \
+    }                                                                                 \
+    void Prefix##RestoreHooks(const Table &saved) { g##Table = saved; }
