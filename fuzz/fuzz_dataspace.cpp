@@ -5,7 +5,6 @@
 // count its handles without harm; a refused input leaves nothing allocated.
 // Built with libFuzzer under clang, and replayed over the corpus by
 // fuzz_replay.cpp.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +16,6 @@
 #include "platform/qbstartup.h"
 #include "types/datamgr.h"
 #include "types/dataspace.h"
-#include "types/tdcheck.h"
 #include "types/typedesc.h"
 #include "types/typesstartup.h"
 
@@ -45,54 +43,12 @@ void Dispose(UHandle dsh) {
 
 std::vector<uint8> Bytes(UHandle h) { return std::vector<uint8>(*h, *h + AZGetHandleSize(h)); }
 
-// The bytes a value's default asks for beyond its own slots: the capacity of
-// every bounded or fixed string and array inside it (times the element's own
-// needs; a variable dimension counts one element, which defaults may hold),
-// saturated far above kMaxData. A fixed string of a gigabyte is a
-// valid type whose data space and flattened defaults would only exhaust the
-// fuzzer's memory.
-int64 DefaultStorage(ConstTDPtr td, int depth = 0) {
-    constexpr int64 kCap = int64(1) << 40;
-    if (depth > 64) return kCap;
-    td = SkipTypeDefPtr(td);
-    int64 total = 0;
-    switch (TDTypeCode(td)) {
-    case tdString:
-    case tdStringKind33:
-    case tdStringKind37: {
-        int32 code = TDReadI32(td, 4);
-        return code == kTDSizeVariable ? 0 : int64(code & 0x7FFFFFFF);
-    }
-    case tdArray: {
-        int32 n = TDReadI16(td, 4);
-        int64 count = 1;
-        for (int32 i = 0; i < n; i++) {
-            int32 code = TDReadI32(td, 6 + 4 * i);
-            count = std::min(kCap, count * (code == kTDSizeVariable ? 1 : int64(code & 0x7FFFFFFF)));
-        }
-        ConstTDPtr elt = td + 6 + 4 * n;
-        return std::min(kCap, count * (DataSize(elt) + DefaultStorage(elt, depth + 1)));
-    }
-    case tdCluster:
-    case tdUnion:
-        for (int32 i = 0, n = TDReadI16(td, 4); i < n; i++)
-            total = std::min(kCap, total + DefaultStorage(NthTDPtr(td, i), depth + 1));
-        return total;
-    default:
-        return 0;
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzStartUp(PlatformLevel::cookies);
     FuzzRequire(InitTypes(), "type layer start-up");
-    DSHost host = {};
-    host.headerSize = kHeader;
-    host.sizeWordOffset = kSizeWord;
-    host.typeMapOffset = kTypeWord;
-    DSSetHost(host);
+    DSSetLayout(DSLayout{kHeader, kSizeWord, kTypeWord});
     return 0;
 }
 
@@ -105,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!type || AZPtrToHand(data + tdSize, &defaults, int32(size - size_t(tdSize))) != mgNoErr) abort();
     memcpy(*type, data, size_t(tdSize));
     // Huge data spaces are skipped before they are built.
-    if (TDCheck(*type, tdSize) == mgNoErr && TDTypeCode(*type) == tdCluster &&
-        (DataSize(*type) > kMaxData || DefaultStorage(*type) > kMaxData)) {
+    if (FuzzHugeDataSpace(*type, tdSize, kMaxData)) {
         DSDisposeHandle(type);
         AZDisposeHandle(defaults);
         return 0;

@@ -1,7 +1,9 @@
-// What the fuzz targets share: the platform's start-up, and arbitrary bytes
-// opened as a resource file in memory.
+// What the fuzz targets share: the platform's start-up, arbitrary bytes
+// opened as a resource file in memory, and the estimate of the storage a
+// data-space type asks for.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,8 @@
 #include "platform/qbmemory.h"
 #include "platform/qbrsrc.h"
 #include "platform/qbstartup.h"
+#include "types/tdcheck.h"
+#include "types/typedesc.h"
 
 // Ends the run when a step of a target's start-up (named by what) failed:
 // without it no input could be read.
@@ -43,4 +47,54 @@ inline RsrcFileRefnum FuzzOpenImage(const uint8_t *data, size_t size) {
         return kNoRsrcFile;
     }
     return ref;
+}
+
+// a times b for a and b from 0 to cap, saturated at cap without overflowing.
+inline int64 FuzzTimes(int64 a, int64 b, int64 cap) { return a != 0 && b > cap / a ? cap : std::min(cap, a * b); }
+
+// The bytes a value's default asks for beyond its own slots: the capacity of
+// every bounded or fixed string and array inside it (times the element's own
+// needs; a variable dimension counts one element, which defaults may hold),
+// saturated far above any target's limit. A fixed string of a gigabyte is a
+// valid type whose data space and flattened defaults would only exhaust the
+// fuzzer's memory and time.
+inline int64 FuzzDefaultStorage(ConstTDPtr td, int depth = 0) {
+    constexpr int64 kCap = int64(1) << 40;
+    if (depth > 64) return kCap;
+    td = SkipTypeDefPtr(td);
+    int64 total = 0;
+    switch (TDTypeCode(td)) {
+    case tdString:
+    case tdStringKind33:
+    case tdStringKind37: {
+        int32 code = TDReadI32(td, 4);
+        return code == kTDSizeVariable ? 0 : int64(code & 0x7FFFFFFF);
+    }
+    case tdArray: {
+        int32 n = TDReadI16(td, 4);
+        int64 count = 1;
+        for (int32 i = 0; i < n; i++) {
+            int32 code = TDReadI32(td, 6 + 4 * i);
+            count = FuzzTimes(count, code == kTDSizeVariable ? 1 : int64(code & 0x7FFFFFFF), kCap);
+        }
+        ConstTDPtr elt = td + 6 + 4 * n;
+        return FuzzTimes(count, DataSize(elt) + FuzzDefaultStorage(elt, depth + 1), kCap);
+    }
+    case tdCluster:
+    case tdUnion:
+        for (int32 i = 0, n = TDReadI16(td, 4); i < n; i++)
+            total = std::min(kCap, total + FuzzDefaultStorage(NthTDPtr(td, i), depth + 1));
+        return total;
+    default:
+        return 0;
+    }
+}
+
+// Whether the size bytes at td hold a well-formed cluster type whose data,
+// or the storage its defaults ask for, come to more than limit bytes. Such a
+// data-space type is valid, and the targets skip it: larger data spaces
+// teach nothing that small ones do not.
+inline bool FuzzHugeDataSpace(ConstTDPtr td, int32 size, int64 limit) {
+    return TDCheck(td, size) == mgNoErr && TDTypeCode(td) == tdCluster &&
+           (DataSize(td) > limit || FuzzDefaultStorage(td) > limit);
 }

@@ -59,6 +59,9 @@ MgErr FlattenInQBStr2(UHandle str, ConstTDPtr td, const void *p, int32 options);
 
 // Reads the flattened value of type td that starts at byte pos of h into
 // the storage at dst (null: only measures), taking at most remaining bytes.
+// The elements an array adds get the defaults of the bounded and fixed
+// arrays inside them: the bytes are short when those come to more than 65536
+// default elements and 64 more for each byte of the value.
 // Returns: the number of bytes taken; a number greater than remaining means
 // the bytes are malformed or short, or memory is full.
 // Side effects: on failure dst may hold a partly read value; UnFlatten
@@ -75,8 +78,9 @@ int32 UnFlatten(UHandle h, int32 pos, ConstTDPtr td, UPtr dst, int32 remaining, 
 MgErr UnFlattenQBStr(UHandle str, ConstTDPtr td, UPtr dst, int32 options);
 // Reads the flattened value of type td from the stream that proc reads from
 // file into the storage at dst (null: the value is skipped). Long strings
-// and arrays are first checked against the bytes left in the file, so that a
-// corrupt length fails before anything is allocated.
+// and arrays, and the defaults that the elements of arrays get (as in
+// UnFlattenData), are first checked against the bytes left in the file, so
+// that a corrupt length fails before anything is allocated.
 // Returns: mgNoErr; mgErrArg (1) for malformed data or a type that has no
 // flattened reading; mgErrMemFull (2); the stream's error; mgErrEOF (4) when
 // a length reaches past the end of the file.

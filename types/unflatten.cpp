@@ -27,6 +27,13 @@ namespace {
 // file holds them: a failure costs at most this much memory.
 constexpr int64 kCheckedReadLimit = 0xFFFFF;
 
+// The default elements any read may write whatever its bytes, those it may
+// write beyond them for each byte of its value (see Reader::ChargeDefaults),
+// and a count of them far above any a read accepts.
+constexpr int64 kDefaultsFree = int64(1) << 16;
+constexpr int64 kDefaultsPerByte = 64;
+constexpr int64 kDefaultsCap = int64(1) << 50;
+
 // Where a reader takes its bytes from. Errors: mgErrArg for bytes that are
 // short or malformed, mgErrEOF when a length reaches past the end of a file,
 // or the stream's own error.
@@ -38,6 +45,10 @@ public:
     // Checks, before anything is allocated, that at least n more bytes can
     // be there.
     virtual MgErr Need(int64 n) = 0;
+    // Need that asks a stream's file however few bytes n is.
+    virtual MgErr Holds(int64 n) { return Need(n); }
+    // The bytes taken so far.
+    virtual int64 Taken() const = 0;
     // The next n bytes in place, taken; null when the source cannot lend
     // them (a stream) or has fewer.
     virtual const uint8 *Borrow(int64) { return nullptr; }
@@ -71,7 +82,7 @@ public:
         return fBytes + fPos;
     }
     void PutBack(const uint8 *, int32 n) override { fPos -= n; }
-    int64 Taken() const { return fPos; }
+    int64 Taken() const override { return fPos; }
 
 private:
     const uint8 *fBytes;
@@ -83,6 +94,7 @@ class StreamSource final : public Source {
 public:
     StreamSource(UnFlattenReadProc proc, File file) : fProc(proc), fFile(file) {}
     MgErr Take(void *buf, int64 n) override {
+        fTaken += n;
         uint8 *out = static_cast<uint8 *>(buf);
         while (fPending && n > 0) {
             if (out) *out++ = fBack[2 - fPending];
@@ -97,9 +109,10 @@ public:
         }
         return mgNoErr;
     }
-    MgErr Need(int64 n) override {
+    MgErr Need(int64 n) override { return n - fPending <= kCheckedReadLimit ? mgNoErr : Holds(n); }
+    MgErr Holds(int64 n) override {
         n -= fPending;
-        if (n <= kCheckedReadLimit) return mgNoErr;
+        if (n <= 0) return mgNoErr;
         if (n > INT32_MAX) return mgErrEOF;
         return gTypesHooks.checkEnoughBytesLeft(fFile, int32(n));
     }
@@ -107,13 +120,16 @@ public:
         QB_ASSERT(n <= 2 && fPending == 0);
         memcpy(fBack + 2 - n, bytes, size_t(n));
         fPending = n;
+        fTaken -= n;
     }
+    int64 Taken() const override { return fTaken; }
 
 private:
     UnFlattenReadProc fProc;
     File fFile;
     uint8 fBack[2] = {};
     int32 fPending = 0;
+    int64 fTaken = 0;
 };
 
 // True when the data of a union member starts with its int16 selector word,
@@ -152,6 +168,39 @@ bool Readable(ConstTDPtr td) {
     }
     default:
         return true;
+    }
+}
+
+// The elements that the bounded and fixed arrays inside a value of type td
+// hold in its default: an array's capacity times one and what each element
+// holds, the sum over a cluster, the largest member of a union (a read may
+// switch to any); saturated at kDefaultsCap.
+int64 DefaultElements(ConstTDPtr td) {
+    td = SkipTypeDefPtr(td);
+    switch (TDTypeCode(td)) {
+    case tdArray: {
+        int32 capacityClass = BoundedOrFixedArrayType(td);
+        if (capacityClass == kTDSizeVariable) return 0;
+        if (capacityClass == kTDSizeFixedBit) return kDefaultsCap;
+        int64 capacity = capacityClass & 0x7FFFFFFF;
+        int64 each = 1 + DefaultElements(ArrayElement(td));
+        if (capacity == 0) return 0;
+        return each > kDefaultsCap / capacity ? kDefaultsCap : capacity * each;
+    }
+    case tdCluster:
+    case tdUnion: {
+        bool isUnion = TDTypeCode(td) == tdUnion;
+        int32 count = TDReadI16(td, 4);
+        int64 total = 0;
+        ConstTDPtr e = td + 6;
+        for (int32 i = 0; i < count; i++, e = NextTDPtr(e)) {
+            int64 n = DefaultElements(e);
+            total = isUnion ? std::max(total, n) : std::min(kDefaultsCap, total + n);
+        }
+        return total;
+    }
+    default:
+        return 0;
     }
 }
 
@@ -210,9 +259,11 @@ private:
     MgErr Cluster(ConstTDPtr td, uint8 *dst);
     MgErr Union(ConstTDPtr td, uint8 *dst);
     MgErr ReadLength(int32 *n);
+    MgErr ChargeDefaults(int64 count, ConstTDPtr elt);
 
     Source &fSrc;
     int32 fOptions;
+    int64 fDefaults = 0;  // default elements charged so far
 };
 
 MgErr Reader::ReadLength(int32 *n) {
@@ -220,6 +271,25 @@ MgErr Reader::ReadLength(int32 *n) {
     if (MgErr err = fSrc.Take(word, 4)) return err;
     *n = LoadBE32(word);
     return *n < 0 ? mgErrArg : mgNoErr;
+}
+
+// The elements an array read adds are cleared storage, and each gets the
+// defaults of the bounded and fixed arrays inside it as it is read: work that
+// no byte stands for, which a claimed count would multiply. Before the array
+// is sized, the default elements of its count new elements are charged to the
+// bytes of the whole value (taken and still to come): past the first
+// kDefaultsFree of the whole read, which any value may have, one byte for
+// every kDefaultsPerByte of them, so that the work of a read stays in
+// proportion to its bytes while a small value with large empty bounded
+// arrays still reads.
+// Returns: mgNoErr; the source's error when the bytes cannot back the charge.
+MgErr Reader::ChargeDefaults(int64 count, ConstTDPtr elt) {
+    int64 each = DefaultElements(elt);
+    if (count <= 0 || each == 0) return mgNoErr;
+    int64 added = each > kDefaultsCap / count ? kDefaultsCap : count * each;
+    fDefaults = std::min(kDefaultsCap, fDefaults + added);
+    if (fDefaults <= kDefaultsFree) return mgNoErr;
+    return fSrc.Holds((fDefaults - kDefaultsFree + kDefaultsPerByte - 1) / kDefaultsPerByte - fSrc.Taken());
 }
 
 MgErr Reader::ScalarValue(ConstTDPtr td, Scalar s, uint8 *dst) {
@@ -513,6 +583,10 @@ MgErr Reader::Array(ConstTDPtr td, uint8 *dst) {
 
     bool created = LoadHandleSlot(dst) == nullptr;
     if (capacityClass == kTDSizeVariable) {
+        // Only the elements past those the storage holds are new.
+        UHandle old = LoadHandleSlot(dst);
+        int32 held = old && DSGetHandleSize(old) >= 4 * n ? NArrayElts(n, reinterpret_cast<const int32 *>(*old)) : 0;
+        if (MgErr err = ChargeDefaults(count - std::max(held, 0), elt)) return err;
         if (MgErr err = SetArraySizeFromTDPtr(elt, n, dst, int32(count))) return err == mgErrArg ? err : mgErrMemFull;
         UHandle h = LoadHandleSlot(dst);
         if (!h) return mgErrMemFull;

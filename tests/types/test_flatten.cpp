@@ -447,6 +447,56 @@ TEST(UnFlattenData, ShortNegativeAndHugeLengthsFailAndLeaveNoHandle) {
     }
 }
 
+TEST(UnFlattenData, DefaultsOfAddedElementsMustBeBackedByTheBytes) {
+    // Each element a variable array adds gets the defaults of the bounded
+    // and fixed arrays inside it: any value may have 65536 of those, and 64
+    // more for each byte of the whole value; more are refused before the
+    // array is sized, from memory and from a stream alike. Each element
+    // arrives as an empty 1-D array (size word 0).
+    struct Case {
+        const char *notation;
+        int32 count;        // elements of the top-level array
+        int32 stringBytes;  // of a string behind it, -1 for none
+        bool accepted;
+    };
+    const Case cases[] = {
+        // 10 x 6553 defaults stay within what any value may have.
+        {"[][fixed 6553]path", 10, -1, true},
+        // A small value with one large empty bounded array reads.
+        {"[][60000]string", 1, -1, true},
+        {"[][256]string", 100, -1, true},
+        // 10 x 8192 go 16384 past it and need 256 bytes: refused with 44,
+        // accepted when the bytes behind the array make up the rest.
+        {"[][fixed 8192]path", 10, -1, false},
+        {"{[][fixed 8192]path, string}", 10, 250, true},
+        // Nested capacities multiply: 10 x 64 x (1 + 1024).
+        {"[][fixed 64][fixed 1024]path", 10, -1, false},
+        // 2^31 default elements claimed with 68 bytes.
+        {"[][fixed 134217728]path", 16, -1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.notation);
+        Bytes bytes = {uint8(c.count >> 24), uint8(c.count >> 16), uint8(c.count >> 8), uint8(c.count)};
+        bytes.resize(bytes.size() + 4 * size_t(c.count), 0);
+        if (c.stringBytes >= 0) {
+            Bytes length = {0, 0, 0, uint8(c.stringBytes)};
+            bytes.insert(bytes.end(), length.begin(), length.end());
+            bytes.resize(bytes.size() + size_t(c.stringBytes), 'x');
+        }
+        DataValue m(c.notation);
+        const int32 taken = ReadMemory(m.td(), m.p(), bytes);
+        DataValue s(c.notation);
+        const MgErr err = ReadStream(s.td(), s.p(), bytes);
+        if (c.accepted) {
+            EXPECT_EQ(taken, int32(bytes.size()));
+            EXPECT_EQ(err, mgNoErr);
+        } else {
+            EXPECT_GT(taken, int32(bytes.size()));
+            EXPECT_EQ(err, mgErrEOF);
+        }
+    }
+}
+
 TEST(UnFlattenData, FailureEmptiesTheDestination) {
     // A string handle whose length word says 3 for a value that needs more.
     DataValue v("{string, i32}");
