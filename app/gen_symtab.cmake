@@ -1,8 +1,8 @@
-# Writes the source of the table of exported routines (cmake -P, at build
-# time) and the dynamic-symbol list that exports the system's names from the
-# program: a name of the list is entered when one of the subsystem libraries
-# defines it with C linkage (routine or datum), a "libc" name always; the
-# entries are sorted by name in byte order.
+# Writes the source of the table of exported routines, QBSymTab (cmake -P,
+# at build time), and the dynamic-symbol list that exports the system's
+# names from the program: a name of the list is entered when one of the
+# subsystem libraries defines it with C linkage (routine or datum), a "libc"
+# name always; the entries are sorted by name in byte order.
 #   -DNAMES=<name list> -DNM=<nm> -DARCHIVES=<a|b|...> -DOUT=<source> -DEXPORTS=<dynamic list>
 cmake_minimum_required(VERSION 3.25)
 
@@ -60,8 +60,8 @@ struct SparcSymEntry {
 
 extern \"C\" {
 ${declarations}
-extern const SparcSymEntry gSparcSymTab[];
-const SparcSymEntry gSparcSymTab[] = {
+extern const SparcSymEntry QBSymTab[];
+const SparcSymEntry QBSymTab[] = {
 ${rows}    {nullptr, nullptr},
 };
 }

@@ -1,11 +1,12 @@
 // The program's entry point: takes the program name, registers the upper
-// layers' services with the platform, the type layer and the engine, runs
-// the platform start-up (which opens the X display), the application body
-// and the platform shut-down, printing each step, and exits with the first
-// non-zero result.
+// layers' services with the platform, the type layer, the engine and the
+// loader, runs the platform start-up (which opens the X display), the
+// application body and the platform shut-down, printing each step, and exits
+// with the first non-zero result.
 #include <cstdio>
 
 #include "exec/callchain.h"
+#include "objects/objstandin.h"
 #include "platform/qbhooks.h"
 #include "platform/qbrsrc.h"
 #include "runtime/rtinstall.h"
@@ -13,6 +14,7 @@
 #include "shell/appstandin.h"
 #include "shell/appstartstandin.h"
 #include "app/rttable.h"
+#include "app/symtab.h"
 #include "shell/shellservices.h"
 #include "windows/wstartup.h"
 #include "windows/winservices.h"
@@ -38,10 +40,12 @@ int main(int argc, char **argv) {
     WInstallDisplayHooks();
     ShellInstallPlatformServices();
     WInstallEngineHooks();
+    ObjInstallEngineServices();
     ShellInstallEngineHooks();
     AppInstallStandIns();
     ServerInstallEngineHooks();
     ShellInstallRTTable();
+    ShellInstallSymTab();
     AppSetStartUpReport(PrintStep, nullptr);
 
     // The platform start-up as WPlatformInit runs it, with each step printed.

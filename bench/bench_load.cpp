@@ -18,9 +18,8 @@
 
 #include "loader/loaderstartup.h"
 #include "loader/loader.h"
-#include "exec/loadshell.h"
-#include "exec/panelstandin.h"
 #include "exec/virecord.h"
+#include "objects/objstandin.h"
 #include "platform/qberrors.h"
 #include "platform/qbhooks.h"
 #include "tools/vi/qbvi.h"
@@ -75,6 +74,7 @@ struct Fixture {
     Fixture() {
         char program[] = "quarbit", pref[] = "-pref", none[] = "";
         char *argv[] = {program, pref, none, nullptr};
+        ObjInstallEngineServices();
         if (LoaderStartUp(3, argv, nullptr, nullptr) != mgNoErr) Fail("the engine did not start");
         PlatformHooks hooks{};
         hooks.alert = QuietAlert;
@@ -120,8 +120,6 @@ void BM_LoadProject(benchmark::State &state) {
         CloseInstrument(top, 0, 0, 0);
         PurgeTestSet(0);
         if (VIsInMemoryCount() != f.inMemory) Fail("the hierarchy was not purged");
-        // The panel stand-ins record their calls; a run keeps none of them.
-        PanelClearCalls();
     }
 }
 

@@ -7,10 +7,10 @@
 #include "exec/execatomic.h"
 #include "exec/exechooks.h"
 #include "exec/linker.h"
-#include "exec/objstandin.h"
-#include "exec/panelstandin.h"
+#include "exec/objhooks.h"
+#include "exec/panelrecords.h"
 #include "exec/runstate.h"
-#include "exec/shellstandin.h"
+#include "exec/shellhooks.h"
 #include "platform/objheap.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -155,16 +155,16 @@ int32 GetObjHiliteRect(UHandle panelHeap, int32 object, Rect *rect, int32 *exact
         break;
     case kClassArray:
     case kClassCluster:
-        ObjPartBounds(heap, FindPart(heap, object, kPartArrayFrame, 0), &r);
+        gObjectServices.objPartBounds(heap, gObjectServices.findPart(heap, object, kPartArrayFrame, 0), &r);
         break;
     case kClassRefNum:
-        ObjPartBounds(heap, FindPart(heap, object, kPartRefNumFrame, 0), &r);
+        gObjectServices.objPartBounds(heap, gObjectServices.findPart(heap, object, kPartRefNumFrame, 0), &r);
         break;
     case kClassConnectorPane:
-        CalcVIIconBounds(panelHeap, &r);
+        gShellServices.calcVIIconBounds(panelHeap, &r);
         break;
     default:
-        ObjPartBounds(heap, object, &r);
+        gObjectServices.objPartBounds(heap, object, &r);
         isExact = 0;
         break;
     }

@@ -7,7 +7,7 @@
 #include "exec/execatomic.h"
 #include "exec/execrecords.h"
 #include "exec/execsys.h"
-#include "exec/shellstandin.h"
+#include "exec/virecord.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"

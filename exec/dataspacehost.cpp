@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "exec/dataspace.h"
-#include "exec/panelstandin.h"
+#include "exec/panelrecords.h"
 #include "exec/viaccess.h"
 #include "types/dataspace.h"
 
@@ -16,10 +16,9 @@ UHandle VIDataSpace(UHandle vi) { return vi ? VIGetOwnDS(vi) : nullptr; }
 }  // namespace
 
 void ExecInstallDSHost(void) {
+    DSSetLayout(DSLayout{int32(sizeof(DataSpace)), int32(offsetof(DataSpace, size)),
+                         int32(offsetof(DataSpace, typeMap))});
     DSHost host = {};
-    host.headerSize = int32(sizeof(DataSpace));
-    host.sizeWordOffset = int32(offsetof(DataSpace, size));
-    host.typeMapOffset = int32(offsetof(DataSpace, typeMap));
     host.viDSType = VIDataSpaceType;
     host.viDataSpace = VIDataSpace;
     host.heapToDS = HeapToDS;

@@ -5,89 +5,59 @@
 #include "platform/occur.h"
 #include "platform/qberrors.h"
 #include "platform/qbfile.h"
-#include "platform/qbhooks.h"
 #include "platform/qbrsrc.h"
 #include "platform/qbstring.h"
 
-namespace {
+namespace engine_defaults {
 
-bool DefaultEventAvail() {
+bool eventAvail() {
     ChkOccurrences();
     return false;
 }
 
-ThEvent DefaultUIWakeUpEvent() { return nullptr; }
+ThEvent uiWakeUpEvent() { return nullptr; }
 
-intptr_t DefaultPostUserEvent(intptr_t window, int32, intptr_t, intptr_t, intptr_t, intptr_t,
-                              intptr_t, int32, int32) {
+intptr_t postUserEvent(intptr_t window, int32, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t,
+                       int32, int32) {
     return window;
 }
 
-void DefaultSetSystemBusy(int32) {}
-void DefaultErrDialog(MgErr, ConstPStr) {}
-void DefaultShowVIRunOnlyErrs(UHandle) {}
-MgErr DefaultVIDataLog(UHandle, int32) { return mgNoErr; }
-void DefaultVIDataPrint(UHandle) {}
-intptr_t DefaultDlgLoad(int32, ConstPStr) { return 0; }
-void DefaultDlgMove(intptr_t, int32, int32) {}
-void DefaultDlgOp(intptr_t) {}
-int32 DefaultStillBusy(int32 state) { return state; }
-void DefaultServeQueuedUserEvents(int32) {}
-uint32 DefaultAppResFile() { return 0; }
-void DefaultPxCallerDone(UHandle, int32) {}
-void DefaultResetPxCaller(UHandle) {}
-void DefaultPxCallerErrorNotify(UHandle, UHandle, MgErr) {}
+void setSystemBusy(int32) {}
+void errDialog(MgErr, ConstPStr) {}
+void showVIRunOnlyErrs(UHandle) {}
+MgErr viDataLog(UHandle, int32) { return mgNoErr; }
+void viDataPrint(UHandle) {}
+intptr_t dlgLoad(int32, ConstPStr) { return 0; }
+void dlgMove(intptr_t, int32, int32) {}
+void dlgShow(intptr_t) {}
+void dlgBoxStep(intptr_t) {}
+void dlgUnload(intptr_t) {}
+int32 stillBusy(int32 state) { return state; }
+void serveQueuedUserEvents(int32) {}
+uint32 appResFile() { return 0; }
+void pxCallerDone(UHandle, int32) {}
+void resetPxCaller(UHandle) {}
+void pxCallerErrorNotify(UHandle, UHandle, MgErr) {}
 
-int32 DefaultFDCheckName(ConstPStr name, FPath folder, int32, PStr message) {
+int32 fdCheckName(ConstPStr name, FPath folder, int32, PStr message) {
     if (message) message[0] = 0;
     FileInfo info;
     int32 isMember = FGetInfo(folder, &info) == mgNoErr && !info.folder;
     return FileNameChk(name, folder, isMember, nullptr, nullptr) != mgNoErr ? 1 : 0;
 }
-bool DefaultIsRTMFile(FPath) { return false; }
-MgErr DefaultIGet(uint32, int32, int32, int32 *image, int32) {
+bool isRTMFile(FPath) { return false; }
+MgErr iGet(uint32, int32, int32, int32 *image, int32) {
     if (image) *image = 0;
     return mgNoErr;
 }
-MgErr DefaultIAdd(int32, uint32, ConstPStr, int32) { return mgNoErr; }
-void DefaultIRelease(int32) {}
-void DefaultFilterUserEvents(int32 (*)(intptr_t, int32, const intptr_t *), intptr_t) {}
-void DefaultAppPermAlloc() {}
+MgErr iAdd(int32, uint32, ConstPStr, int32) { return mgNoErr; }
+void iRelease(int32) {}
+void filterUserEvents(int32 (*)(intptr_t, int32, const intptr_t *), intptr_t) {}
+void appPermAlloc() {}
 
-constexpr EngineHooks kDefaultHooks = {
-    DefaultEventAvail,   DefaultUIWakeUpEvent, DefaultPostUserEvent,
-    DefaultSetSystemBusy, DefaultErrDialog,    DefaultShowVIRunOnlyErrs,
-    DefaultVIDataLog,    DefaultVIDataPrint,   DefaultDlgLoad,
-    DefaultDlgMove,      DefaultDlgOp,         DefaultDlgOp,
-    DefaultDlgOp,        DefaultStillBusy,     DefaultServeQueuedUserEvents,
-    DefaultAppResFile,   DefaultPxCallerDone,  DefaultResetPxCaller,
-    DefaultPxCallerErrorNotify, DefaultFDCheckName, DefaultIsRTMFile,
-    DefaultIGet,         DefaultIAdd,          DefaultIRelease,
-    DefaultFilterUserEvents, DefaultAppPermAlloc};
+}  // namespace engine_defaults
 
-}  // namespace
-
-EngineHooks gEngineHooks = kDefaultHooks;
-
-const EngineHooks &EngineDefaultHooks() { return kDefaultHooks; }
-
-EngineHooks EngineSetHooks(const EngineHooks &hooks) {
-    EngineHooks before = gEngineHooks;
-    HookTakeIfSet(gEngineHooks, hooks, &EngineHooks::eventAvail, &EngineHooks::uiWakeUpEvent,
-                  &EngineHooks::postUserEvent, &EngineHooks::setSystemBusy, &EngineHooks::errDialog,
-                  &EngineHooks::showVIRunOnlyErrs, &EngineHooks::viDataLog,
-                  &EngineHooks::viDataPrint, &EngineHooks::dlgLoad, &EngineHooks::dlgMove,
-                  &EngineHooks::dlgShow, &EngineHooks::dlgBoxStep, &EngineHooks::dlgUnload,
-                  &EngineHooks::stillBusy, &EngineHooks::serveQueuedUserEvents,
-                  &EngineHooks::appResFile, &EngineHooks::pxCallerDone, &EngineHooks::resetPxCaller,
-                  &EngineHooks::pxCallerErrorNotify, &EngineHooks::fdCheckName,
-                  &EngineHooks::isRTMFile, &EngineHooks::iGet, &EngineHooks::iAdd,
-                  &EngineHooks::iRelease, &EngineHooks::filterUserEvents,
-                  &EngineHooks::appPermAlloc);
-    return before;
-}
-
-void EngineRestoreHooks(const EngineHooks &saved) { gEngineHooks = saved; }
+QB_HOOK_DEFINE(EngineHooks, Engine, QB_ENGINE_HOOKS, engine_defaults)
 
 void AppString(int32 id, const char *builtIn, PStr out) {
     UHandle h = nullptr;

@@ -6,6 +6,7 @@
 #pragma once
 
 #ifdef __cplusplus
+#include "exec/virecbits.h"
 #include "platform/manager.h"
 #include "platform/qbthread.h"
 #else
@@ -164,10 +165,8 @@ typedef struct VIEntry {
 } VIEntry;
 
 // The run-flags record's word that holds the caller's flags, as an index of
-// int32 words (byte 120).
+// int32 words (byte 120); its bits are named in exec/virecbits.h.
 #define kRunFlagsCallerWord 30
-#define kRunFlagWaitingForSubroutine 0x40000000u
-#define kRunFlagHandedBack 0x00800000u
 
 // Header of a data space: the start of a DS handle's block, followed by the
 // VI's data. Words named codeNNN belong to compiled code (NNN is their place

@@ -20,6 +20,7 @@
 #include "platform/qbstring.h"
 #include "types/objlist.h"
 #include "types/typedesc.h"
+#include "types/typeheap.h"
 
 static const char kDBSource[] = "linker";
 
@@ -447,10 +448,10 @@ int32 NoLoad(ConstPStr, FPath, FPath, int32, const uint8 *, int32) { return 0; }
 // The class table the linker starts with: every class known by its code,
 // each method doing nothing, until the loader registers its own.
 constexpr LinkClass kNoMethods[kLinkClassCount] = {
-    {FourCC("QBIN"), NoPatch, NoLoad, NoUnpatch, 0}, {FourCC("VIDS"), NoPatch, NoLoad, NoUnpatch, 1},
-    {FourCC("FPHP"), NoPatch, NoLoad, NoUnpatch, 0}, {FourCC("QBSB"), NoPatch, NoLoad, NoUnpatch, 0},
-    {FourCC("GENH"), NoPatch, NoLoad, NoUnpatch, 0}, {FourCC("QBCC"), NoPatch, NoLoad, NoUnpatch, 0},
-    {FourCC("XFun"), NoPatch, NoLoad, NoUnpatch, 0}, {FourCC("QBPR"), NoPatch, NoLoad, NoUnpatch, 0},
+    {kRsrcKindQBIN, NoPatch, NoLoad, NoUnpatch, 0}, {kRsrcKindVIDS, NoPatch, NoLoad, NoUnpatch, 1},
+    {kPanelHeapKind, NoPatch, NoLoad, NoUnpatch, 0}, {kRsrcKindQBSB, NoPatch, NoLoad, NoUnpatch, 0},
+    {kRsrcKindGENH, NoPatch, NoLoad, NoUnpatch, 0}, {kRsrcKindQBCC, NoPatch, NoLoad, NoUnpatch, 0},
+    {kRsrcKindXFun, NoPatch, NoLoad, NoUnpatch, 0}, {kRsrcKindQBPR, NoPatch, NoLoad, NoUnpatch, 0},
 };
 const LinkClass *gClassMethods = kNoMethods;
 
@@ -466,8 +467,8 @@ extern "C" intptr_t InitLinker(intptr_t arg) {
     memset(gBucks, 0, sizeof(int32) * kLinkBuckets);
 
     gPubExtHeap = AZNewHClr(kLinkTableInitialRows * int32(sizeof(LinkRow)));
-    gNameHeap = NewObjHeap(16382, FourCC("NAME"), kLinkBuckets * 4 + 0, kLinkBlobClass);
-    gLinkHeap = NewObjHeap(32766, FourCC("LKHP"), 0, 0);
+    gNameHeap = NewObjHeap(16382, kRsrcKindNAME, kLinkBuckets * 4 + 0, kLinkBlobClass);
+    gLinkHeap = NewObjHeap(32766, kRsrcKindLKHP, 0, 0);
     static const uint8 kVILib[] = "\007<vilib>";
     gVILibPseudoPath = FMakePath(nullptr, kPathAbs, kVILib, nullptr);
     if (!gPubExtHeap || !gNameHeap || !gLinkHeap || !gVILibPseudoPath) {
@@ -503,7 +504,7 @@ extern "C" int16 Hash(ConstPStr name) {
 }
 
 extern "C" int16 FindClassIdx(uint32 code) {
-    if (code == FourCC("NONE")) return kLinkAny;
+    if (code == kRsrcKindNONE) return kLinkAny;
     for (int16 i = 0; gPatches && i < kLinkClassCount; i++)
         if (gPatches[i].code == code) return i;
     return -1;
@@ -761,7 +762,7 @@ void LinkReleaseXFunPublic(int32 row) {
 
 extern "C" bool HasCallersOnTestSet(UHandle vi) {
     int32 pub = 0;
-    const uint32 cls = VIGetKind(vi) == kVIKindCustomControl ? FourCC("QBCC") : FourCC("QBIN");
+    const uint32 cls = VIGetKind(vi) == kVIKindCustomControl ? kRsrcKindQBCC : kRsrcKindQBIN;
     if (!PublicPresent(VIGetName(vi), cls, &pub)) return false;
     for (int32 e = Row(pub)->chain; e; e = Row(e)->chain) {
         const int16 ownerCls = OwnerClass(e);

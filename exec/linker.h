@@ -4,26 +4,15 @@
 // and patches the externs waiting for it; one that goes unpatches them and
 // they wait again; an extern added for a missing name may have its class's
 // load method load it. Names are interned in a name heap and hashed without
-// regard to ASCII letter case. User-interface thread only.
+// regard to ASCII letter case. User-interface thread only. The link classes
+// are named in exec/virecbits.h.
 #pragma once
 
+#include "exec/virecbits.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
 #include "platform/qbpath.h"
 
-// Link classes by index (rows of gPatches); 'NONE' is index 8, any class.
-enum : int16 {
-    kLinkQBIN = 0,
-    kLinkVIDS = 1,
-    kLinkFPHP = 2,
-    kLinkQBSB = 3,
-    kLinkGENH = 4,
-    kLinkQBCC = 5,
-    kLinkXFun = 6,
-    kLinkQBPR = 7,
-    kLinkAny = 8,
-    kLinkClassCount = 8,
-};
 constexpr int32 kLinkBuckets = 751;
 
 // Patch method (public row, extern row, call-site index or -1 for all),

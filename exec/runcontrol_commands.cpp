@@ -11,8 +11,8 @@
 #include "exec/execatomic.h"
 #include "exec/exechooks.h"
 #include "exec/execsys.h"
-#include "exec/objstandin.h"
-#include "exec/panelstandin.h"
+#include "exec/panelhooks.h"
+#include "exec/panelrecords.h"
 #include "exec/runcontrol.h"
 #include "exec/viaccess.h"
 #include "exec/runstate.h"
@@ -189,14 +189,14 @@ MgErr DoRunCommand(UHandle vi, int32 resumeAllowed) {
         DBPrintf("DoRunCommand: \"%p\" can not be run. fpHeap not open", VIGetName(vi));
         return kRunErrNoPanel;
     }
-    FPEndTextEdit(panel);
+    gPanelServices.fpEndTextEdit(panel);
     if (FPHasCtrlRangeErr(panel)) {
         DBPrintf("DoRunCommand: \"%p\" can not be run. fp control error", VIGetName(vi));
         return kRunErrControlRange;
     }
     switch (state) {
         case kVIStateBad:
-            HeapApplyWindowStyle(panel);
+            gPanelServices.heapApplyWindowStyle(panel);
             gEngineHooks.showVIRunOnlyErrs(vi);
             return kRunErrBadVI;
         case kVIStateIdle:
@@ -208,7 +208,7 @@ MgErr DoRunCommand(UHandle vi, int32 resumeAllowed) {
             if (!resumeAllowed) return kRunErrCannotRun;
             SetVIRetrying(vi);
             UHandle shown = ShownDS(vi);
-            FPCopyControlValues(panel);
+            gPanelServices.fpCopyControlValues(panel);
             if (!gRemoteExecEngine) RetryCore(shown);
             return 0;
         }
@@ -263,19 +263,19 @@ MgErr Go(UHandle dsh) {
     UHandle vi = ds->viRecord;
     UHandle panel = IsStandard(vi) ? GetFPHeap(vi) : nullptr;
     if (panel) {
-        FPEmptySelection(panel);
+        gPanelServices.fpEmptySelection(panel);
         UHandle shown = HeapToDS(panel);
         if (shown != dsh)
             ChangeHeapCurDS(panel, shown, dsh);
         else if (!PanelWindow(panel))
-            FPHeapOpValueUpdate(panel);
+            gPanelServices.fpHeapOpValueUpdate(panel);
     }
     if (PrepareAllLogPathsForRun(vi, 1) != 0) return 1;
     if (!gRemoteExecEngine) {
         if (MgErr err = LocalGoRights(vi, DS(dsh))) return err;
     }
-    if (panel && FPRootObj(panel) && FPRootObj(panel)->blinks) PanelStartBlink(panel);
-    if (panel) FPCopyControlValues(panel);
+    if (panel && FPRootObj(panel) && FPRootObj(panel)->blinks) gPanelServices.panelStartBlink(panel);
+    if (panel) gPanelServices.fpCopyControlValues(panel);
     CallGoProcSelect(dsh, VIGetPriority(vi));
     return 0;
 }
@@ -359,7 +359,7 @@ void DoneService(UHandle dsh) {
         VIReservable(vi);
         return;
     }
-    if (IsStandard(vi) && panel) FPCopyControlValues(panel);
+    if (IsStandard(vi) && panel) gPanelServices.fpCopyControlValues(panel);
     CallCleanupProcs(dsh);
     CallGoProc(dsh, VIGetPriority(vi));
 }
@@ -413,7 +413,7 @@ void ResumeCore(UHandle dsh) {
         DBAssert(kDBSource, __LINE__, "resume procedure of executable code");
         return;
     }
-    RecoverExtraData(ds);
+    gPanelServices.recoverExtraData(ds);
     ds = DS(dsh);
     if (QE *qe = ds->procs.resume(ds)) StartQE(qe);
 }
@@ -503,7 +503,7 @@ int32 StopStep(void) { return 0; }
 void SetDataSpaceFPHeapStatus(UHandle dsh, UHandle panelHeap, int16 status) {
     DataSpace *ds = DS(dsh);
     if (!ds) return;
-    FPDCOFixDSDisplayFlags(dsh, panelHeap);
+    gPanelServices.fpDCOFixDSDisplayFlags(dsh, panelHeap);
     ds = DS(dsh);
     ds->panelHeap = panelHeap;
     ds->panelUpdate = status;
@@ -523,10 +523,10 @@ void ChangeHeapCurDS(UHandle panelHeap, UHandle oldDsh, UHandle newDsh) {
     SetDataSpaceWindowStatus(panelHeap, PanelWindow(panelHeap) ? 1 : 0);
     if (oldDsh) {
         UHandle vi = PanelHdrExt(panelHeap)->vi;
-        int16 status = vi && (VIGetFlags(vi) & kVIFlagHeapStatusOnOpen) ? 1 : 0;
+        int16 status = vi && (VIGetFlags(vi) & kVIFlagPanelWithoutHeap) ? 1 : 0;
         SetDataSpaceFPHeapStatus(oldDsh, panelHeap, status);
         DS(oldDsh)->panelHeap = status ? panelHeap : nullptr;
     }
-    FPHeapOpValueUpdate(panelHeap);
-    if (PanelWindow(panelHeap)) PanelUpdateWindow(panelHeap);
+    gPanelServices.fpHeapOpValueUpdate(panelHeap);
+    if (PanelWindow(panelHeap)) gPanelServices.panelUpdateWindow(panelHeap);
 }

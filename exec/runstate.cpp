@@ -1,17 +1,18 @@
 // VI run states over the VI record: the transitions that run control and
 // subVI entry call, the bad and not-reservable marks carried up and down the
 // hierarchy, and the state buttons that follow them. Panel, menu and window
-// work that the transitions ask for goes to the stand-ins of those layers,
-// which record it.
+// work that the transitions ask for goes to the panel layer's and the
+// shell's services (exec/panelhooks.h, exec/shellhooks.h).
 #include "exec/runstate.h"
 
 #include "exec/cleanup.h"
 #include "exec/execatomic.h"
 #include "exec/exechooks.h"
-#include "exec/objstandin.h"
-#include "exec/panelstandin.h"
+#include "exec/objhooks.h"
+#include "exec/panelhooks.h"
+#include "exec/panelrecords.h"
 #include "exec/runcontrol.h"
-#include "exec/shellstandin.h"
+#include "exec/shellhooks.h"
 #include "exec/virecord.h"
 #include "platform/qbdebug.h"
 
@@ -57,14 +58,14 @@ UHandle Panel(UHandle vi) { return VIGetPanelHeap(vi); }
 
 // Sends every object of the VI's panel the reserve message.
 void ReservePanel(UHandle vi, int32 reserved) {
-    if (UHandle panel = Panel(vi)) BroadcastReserve(reinterpret_cast<ObjHeap>(panel), reserved);
+    if (UHandle panel = Panel(vi)) gObjectServices.broadcastReserve(reinterpret_cast<ObjHeap>(panel), reserved);
 }
 
 // Every transition ends here: the state area of an open panel window shows
-// the new state. The state area is not drawn yet: the redraw is recorded.
+// the new state.
 void RedrawStateButtons(UHandle vi) {
     UHandle panel = Panel(vi);
-    if (panel && PanelWindow(panel)) PanelRecordCall("DrawStateButtons");
+    if (panel && PanelWindow(panel)) gPanelServices.drawStateButtons(panel);
 }
 
 // A reservation change: editing ends, the run-time menu is renewed when
@@ -72,9 +73,9 @@ void RedrawStateButtons(UHandle vi) {
 void DrawSetVIReserved(UHandle vi, int32 mode) {
     UHandle panel = Panel(vi);
     if (!panel) return;
-    FPEndTextEdit(panel);
-    if (mode == 0) InitRTMInfo(vi);
-    HeapApplyWindowStyle(panel);
+    gPanelServices.fpEndTextEdit(panel);
+    if (mode == 0) gShellServices.initRTMInfo(vi);
+    gPanelServices.heapApplyWindowStyle(panel);
 }
 
 void SubVIReservableAt(UHandle vi, int32 depth) {
@@ -121,9 +122,8 @@ void SubVIGoodAt(UHandle vi, int32 depth) {
 
 }  // namespace
 
-void UpdateFPStateButton(UHandle panelHeap, int32, int32) {
-    // The state area is not drawn yet: the redraw is recorded.
-    if (panelHeap && PanelWindow(panelHeap)) PanelRecordCall("UpdateVIStateButton");
+void UpdateFPStateButton(UHandle panelHeap, int32 button, int32 style) {
+    if (panelHeap && PanelWindow(panelHeap)) gPanelServices.updateStateButton(panelHeap, button, style);
 }
 
 void UpdateVIStateButton(UHandle vi, int32 button, int32 style) {
@@ -132,12 +132,12 @@ void UpdateVIStateButton(UHandle vi, int32 button, int32 style) {
 
 void SetVIActive(UHandle vi) {
     gEngineHooks.setSystemBusy(1);
-    SetState(vi, (State(vi) & 0xE) | kVIStateBitActive);
+    SetState(vi, (State(vi) & (kVIStateMask & ~kVIStateBitIdle)) | kVIStateBitActive);
     if (IsStandard(vi)) {
         if (UHandle panel = Panel(vi)) {
-            FPEndTextEdit(panel);
-            InitRTMInfo(vi);
-            HeapApplyWindowStyle(panel);
+            gPanelServices.fpEndTextEdit(panel);
+            gShellServices.initRTMInfo(vi);
+            gPanelServices.heapApplyWindowStyle(panel);
         }
         ReservePanel(vi, 1);
     }
@@ -145,13 +145,13 @@ void SetVIActive(UHandle vi) {
 }
 
 void SetVIIdle(UHandle vi) {
-    if (UHandle dsh = VIGetOwnDS(vi)) RecoverExtraData(reinterpret_cast<DataSpace *>(*dsh));
+    if (UHandle dsh = VIGetOwnDS(vi)) gPanelServices.recoverExtraData(reinterpret_cast<DataSpace *>(*dsh));
     const uint32 old = State(vi);
-    SetState(vi, (old & 0xD) | kVIStateBitIdle);
+    SetState(vi, (old & (kVIStateMask & ~kVIStateBitActive)) | kVIStateBitIdle);
     if (VIGetExecFlags(vi) & kVIExecModifyOnIdle) SetExecBits(vi, kVIExecDocModified, true);
     UHandle panel = Panel(vi);
-    if ((VIGetExecFlags(vi) & kVIExecPanelLoaded) || VIGetReserveCount(vi) > 0) {
-        if (panel) HeapApplyWindowStyle(panel);
+    if ((VIGetExecFlags(vi) & kVIExecHeapDisposable) || VIGetReserveCount(vi) > 0) {
+        if (panel) gPanelServices.heapApplyWindowStyle(panel);
     }
     SetExecBits(vi, kVIExecRunContinuously, false);
     if (old == kVIStateActive || old == kVIStateActiveReserved ||
@@ -159,7 +159,7 @@ void SetVIIdle(UHandle vi) {
         CallCleanupProcs(VIGetOwnDS(vi));
         if (panel) {
             FrontPanelObj *root = FPRootObj(panel);
-            if (root && root->blinks) ResetBlinkFp(panel);
+            if (root && root->blinks) gPanelServices.resetBlinkFp(panel);
         }
         CheckSetSystemIdle();
     }
@@ -194,7 +194,7 @@ void SetVIReserved(UHandle vi, int32 mode) {
     uint32 state = State(vi);
     const bool reentrant = (VIGetFlags(vi) & kVIFlagReentrant) != 0;
     if (mode == 0) {
-        if (UHandle panel = Panel(vi)) FPEndTextEdit(panel);
+        if (UHandle panel = Panel(vi)) gPanelServices.fpEndTextEdit(panel);
         if (state == kVIStateSuspended || state == kVIStateRetrying || reentrant)
             state |= kVIStateBitReserved;
         else
@@ -203,7 +203,8 @@ void SetVIReserved(UHandle vi, int32 mode) {
     } else {
         const bool inUse = AnyDataSpaceInUse(vi);
         if (VIGetFlags(vi) & kVIFlagSubroutine) {
-            if (!inUse) VISetStateWord(vi, VIGetStateWord(vi) & 0x7);
+            if (!inUse)
+                VISetStateWord(vi, VIGetStateWord(vi) & (kVIStateBitIdle | kVIStateBitActive | kVIStateBitReserved));
             return;
         }
         if (state == kVIStateSuspended && !reentrant) state = kVIStateResuming;
@@ -219,7 +220,7 @@ void ClearVIReserved(UHandle vi) {
     if (VIGetReserveCount(vi) > 0) VISetReserveCount(vi, int16(VIGetReserveCount(vi) - 1));
     if (VIGetReserveCount(vi) != 0) return;
     if (!(State(vi) & kVIStateBitActive)) SetVIIdle(vi);
-    VISetStateWord(vi, VIGetStateWord(vi) & 0x3);
+    VISetStateWord(vi, VIGetStateWord(vi) & (kVIStateBitIdle | kVIStateBitActive));
 }
 
 void SetVIBad(UHandle vi) {
@@ -282,7 +283,7 @@ void ClearVIEdit(UHandle vi, int32 closeHeap, int32) {
     UHandle panel = Panel(vi);
     if (!panel) return;
     if (PanelWindow(panel)) {
-        EmptySelection(panel);
+        gPanelServices.emptySelection(panel);
         return;
     }
     if (closeHeap && VIRec(vi)->keepHeap == 0u) CloseVIHeap(panel, 0);
@@ -297,7 +298,7 @@ void CheckSetSystemIdle(void) {
         FrontPanelObj *root = panel ? FPRootObj(panel) : nullptr;
         if (!root || !(root->flags & kFPRootRunStyle)) continue;
         root->flags = root->flags & ~kFPRootRunStyle;
-        HeapApplyWindowStyle(panel);
+        gPanelServices.heapApplyWindowStyle(panel);
     }
 }
 
@@ -308,5 +309,4 @@ void VIDocMod(UHandle vi, intptr_t h, int32 mask) {
 
 int32 PrepareAllLogPathsForRun(UHandle, int32) { return 0; }
 
-void UnbindLogFile(UHandle) { PanelRecordCall("UnbindLogFile"); }
-void ShrinkDataSpace(UHandle) { PanelRecordCall("ShrinkDataSpace"); }
+void ShrinkDataSpace(UHandle) {}

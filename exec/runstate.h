@@ -1,53 +1,11 @@
-// VI run states: the state values, the run-state flags of the VI record,
-// the transitions that run control and subVI entry use, and the propagation
-// of the bad and the not-reservable state through the VI hierarchy. Every
+// VI run states: the transitions that run control and subVI entry use, and
+// the propagation of the bad and the not-reservable state through the VI
+// hierarchy (the states and the flags are named in exec/virecbits.h). Every
 // transition runs on the user-interface thread.
 #pragma once
 
 #include "exec/execrecords.h"
 #include "exec/viaccess.h"
-
-// Run states: bits 0..3 of the state word. Bit 0x1 idle, 0x2 active as a
-// top-level run, 0x4 reserved by a running hierarchy, 0x8 running as a subVI;
-// the special states are whole values.
-enum : int32 {
-    kVIStateBad = 0,
-    kVIStateIdle = 1,
-    kVIStateActive = 2,
-    kVIStateReserved = 4,
-    kVIStateIdleReserved = 5,
-    kVIStateActiveReserved = 6,
-    kVIStateSuspended = 7,
-    kVIStateRetrying = 9,
-    kVIStateResuming = 12,
-    kVIStateIdleReservedSub = 13,
-    kVIStateActiveReservedSub = 14,
-};
-constexpr uint32 kVIStateMask = 0xF;
-constexpr uint32 kVIStateBitIdle = 0x1;
-constexpr uint32 kVIStateBitActive = 0x2;
-constexpr uint32 kVIStateBitReserved = 0x4;
-constexpr uint32 kVIStateBitRunning = 0x8;
-
-// VI record flags of run states.
-constexpr uint32 kVIFlagSubVIBad = 0x8;
-constexpr uint32 kVIFlagNotReservable = 0x10;
-constexpr uint32 kVIFlagErrorMask = 0x41000F;
-constexpr uint32 kVIFlagErrorMaskAll = 0x41001F;
-constexpr uint32 kVIFlagHeapStatusOnOpen = 0x40000;
-
-// Execution flags.
-constexpr uint32 kVIExecLogAtCompletion = 0x20;
-constexpr uint32 kVIExecPaused = 0x40;
-constexpr uint32 kVIExecStepping = 0x80;
-constexpr uint32 kVIExecRunContinuously = 0x400;
-constexpr uint32 kVIExecRetrieveMode = 0x800;
-constexpr uint32 kVIExecDocModified = 0x2000;
-constexpr uint32 kVIExecPrintAtCompletion = 0x8000;
-constexpr uint32 kVIExecModifyOnIdle = 0x40000;
-constexpr uint32 kVIExecKeepContinuous = 0x80000;
-constexpr uint32 kVIExecNotReservableMode = 0x400000;
-constexpr uint32 kVIExecPanelLoaded = 0x800000;
 
 // Buttons of the panel's state area.
 enum : int32 {
@@ -121,17 +79,15 @@ void ClearVIEdit(UHandle vi, int32 closeHeap, int32 unused);
 void CheckSetSystemIdle(void);
 // Documents are not modified at run time: prints a debug line only.
 void VIDocMod(UHandle vi, intptr_t h, int32 mask);
-// Redraws one state button of the VI's (the panel's) window; nothing when
-// the panel has no window.
+// Redraws one state button of the VI's (the panel's) window through
+// gPanelServices.updateStateButton; nothing when the panel has no window.
 void UpdateVIStateButton(UHandle vi, int32 button, int32 style);
 void UpdateFPStateButton(UHandle panelHeap, int32 button, int32 style);
 
 // Checks the log paths of a run that logs at completion. Returns 0 (the
 // datalog is not built yet: every path is taken as good).
 int32 PrepareAllLogPathsForRun(UHandle vi, int32 interactive);
-// Forgets the VI's log file after a datalog error, and shrinks a data
-// space's data after a subVI run: neither the datalog nor the type system is
-// built yet, so both are recorded with the panel calls.
-void UnbindLogFile(UHandle vi);
+// Shrinks a data space's data after a subVI run. The type system's trimming
+// of data is not built yet: nothing is shrunk.
 void ShrinkDataSpace(UHandle dsh);
 }

@@ -10,8 +10,10 @@
 #include "exec/execatomic.h"
 #include "exec/exechooks.h"
 #include "exec/execsys.h"
-#include "exec/panelstandin.h"
+#include "exec/panelhooks.h"
+#include "exec/panelrecords.h"
 #include "exec/runcontrol.h"
+#include "exec/shellhooks.h"
 #include "exec/viaccess.h"
 #include "exec/runstate.h"
 #include "platform/qbconfig.h"
@@ -275,11 +277,12 @@ void SubVIStartUp(DataSpace *ds) {
     uint32 low = w & 0xFFFF, high = w >> 16;
     ds->fpUpdate[3] = int16(low);
     if (low) {
-        bool update = ds->panelHeapStatus || (high & kCallerPanelUpdateBits);
-        ds->fpUpdate[1] = int16((high & 0x8040) | uint16(ds->ownPanelUpdate[0]));
-        ds->fpUpdate[2] = int16((high & 0x1000) | uint16(ds->ownPanelUpdate[1]));
-        if (ds->fpUpdate[2]) ds->fpUpdate[1] = int16(ds->fpUpdate[1] | kFPUpdateShowPanel);
-        if ((ds->fpUpdate[1] & 0x8000) || ds->fpUpdate[2]) update = true;
+        bool update = ds->panelHeapStatus || (w & kRunFlagPanelUpdateMask);
+        ds->fpUpdate[1] =
+            int16((high & (kVIFlagCallUpdatePanel | kVIFlagCallShowPanel)) | uint16(ds->ownPanelUpdate[0]));
+        ds->fpUpdate[2] = int16((high & kVIFlagCallOpenPanel) | uint16(ds->ownPanelUpdate[1]));
+        if (ds->fpUpdate[2]) ds->fpUpdate[1] = int16(ds->fpUpdate[1] | kVIFlagCallShowPanel);
+        if ((ds->fpUpdate[1] & kVIFlagCallUpdatePanel) || ds->fpUpdate[2]) update = true;
         ds->panelUpdate = update ? 1 : 0;
     } else {
         ds->panelUpdate = 1;
@@ -311,13 +314,13 @@ void SubVIFinishService(DataSpace *ds, QE *entryQE) {
     UHandle vi = ds->viRecord;
     bool log = LogsAtCompletion(ds), print = PrintsAtCompletion(ds);
     if (log || print) {
-        if (UHandle panel = ds->panelHeap) FPHeapOpValueUpdate(panel);
+        if (UHandle panel = ds->panelHeap) gPanelServices.fpHeapOpValueUpdate(panel);
     }
     if (log) {
         if (MgErr err = gEngineHooks.viDataLog(vi, 0)) {
             gEngineHooks.errDialog(err, err == mgErrDatalogType ? kLogIncompatibleText
                                                                  : kLogFailedText);
-            UnbindLogFile(vi);
+            gShellServices.unbindLogFile(vi);
         }
     }
     if (print) gEngineHooks.viDataPrint(vi);
@@ -342,7 +345,7 @@ int32 ExecOpenFP(UHandle vi, QE *qe) {
                                    LoadRelaxed(ds->serial), 0, 0, 1);
         return 0;
     }
-    return ds->fpUpdate[1] & kFPUpdateShowPanel;
+    return int32(ds->fpUpdate[1] & kVIFlagCallShowPanel);
 }
 
 int32 ExecCloseFP(UHandle vi, QE *qe) {
@@ -370,7 +373,7 @@ void ExecOpenFPService(UHandle vi, QE *qe, DataSpace *ds, int32 serial) {
     qe->waitState = 1;
     if (qe->abortFlag != 1) {
         OpenSubWindow(vi);
-        if (UHandle panel = GetFPHeap(vi)) FPHeapOpValueUpdate(panel);
+        if (UHandle panel = GetFPHeap(vi)) gPanelServices.fpHeapOpValueUpdate(panel);
     }
     EnQRunQ(qe);
 }
@@ -378,13 +381,13 @@ void ExecOpenFPService(UHandle vi, QE *qe, DataSpace *ds, int32 serial) {
 void ExecCloseFPService(UHandle vi, QE *qe, DataSpace *ds, int32 serial) {
     if (!PanelEventCurrent(qe, ds, serial, kQEWaitClosePanel)) return;
     qe->waitState = 1;
-    if (qe->abortFlag != 1) CloseFrontPanel(vi, 0);
+    if (qe->abortFlag != 1) gPanelServices.closeFrontPanel(vi, 0);
     EnQRunQ(qe);
 }
 
 void OpenSubWindow(UHandle vi) {
     if (!vi || (VIGetFlags(vi) & kVIFlagReentrant)) return;
-    OpenFrontPanel(vi);
+    gPanelServices.openFrontPanel(vi);
 }
 
 // ---- Running state ----

@@ -14,11 +14,6 @@
 #define kVIExitRunAgain ((QE *)0)
 #define kVIExitCallerAway ((QE *)1)
 
-// Bits of the caller's run-flags word (kRunFlagsCallerWord): the high half
-// asks for panel work, the low half is the call's own update word.
-constexpr uint32 kCallerPanelUpdateBits = 0x9080;
-constexpr int16 kFPUpdateShowPanel = 0x40;
-
 extern "C" {
 // Enters the entry lock for callerQE. Takes "dsRights".
 // Returns: 1 when the subVI runs in place now (the caller's context has the

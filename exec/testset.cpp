@@ -1,16 +1,17 @@
 // The set of VIs in memory (the test set, every VI after its subVIs), the
 // keep list that protects VIs running without a window, purging, the
-// clipboard VI and the exit clean-up of every VI. User-interface thread only.
+// clipboard VI, the exit clean-up of every VI, and the look-ups over the
+// test set and the callers lists. User-interface thread only.
 #include "exec/virecord.h"
 
 #include <cstring>
+#include <vector>
 
 #include "exec/exechooks.h"
 #include "exec/linker.h"
-#include "exec/objstandin.h"
-#include "exec/panelstandin.h"
-#include "exec/serverstandin.h"
-#include "exec/shellstandin.h"
+#include "exec/panelhooks.h"
+#include "exec/panelrecords.h"
+#include "exec/serverhooks.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -28,7 +29,6 @@ namespace {
 
 constexpr intptr_t kAppRootWindow = -2;
 constexpr int32 kClipboardTitleItem = 3;
-constexpr uint32 kVIFlagLoaded = 0x2000;  // set on every VI read from a file, and on the clipboard VI
 
 // The keep list: names (index 0 holds the empty placeholder of the list's
 // initial state, never a name) and one hold count per name.
@@ -181,19 +181,44 @@ bool IsVIDSP(UHandle vi, const DataSpace *ds) {
     return false;
 }
 
+UHandle FindVIByName(ConstPStr name) {
+    if (!name) return nullptr;
+    for (UHandle vi = gTestSet; vi; vi = VIRec(vi)->testSetLink)
+        if (PStrEqual(VIRec(vi)->name, name)) return vi;
+    return nullptr;
+}
+
+bool CallerVI(UHandle vi, ConstPStr name) {
+    if (!vi || !name) return false;
+    // Walks the callers graph breadth first; a VI already met is skipped, so
+    // a cycle in broken lists cannot loop.
+    std::vector<UHandle> seen{vi};
+    for (size_t i = 0; i < seen.size(); i++) {
+        UHandle v = seen[i];
+        if (PStrEqual(VIGetName(v), name)) return true;
+        for (int32 c = 0; c < VICallerCount(v); c++) {
+            UHandle caller = VICallerAt(v, c);
+            bool met = false;
+            for (UHandle s : seen) met = met || s == caller;
+            if (caller && !met) seen.push_back(caller);
+        }
+    }
+    return false;
+}
+
 // ---- Purging and the keep list ----
 
 bool IsPurgeable(UHandle vi) {
     if (!vi || VIGetKind(vi) == kVIKindProxyCaller) return false;
     if (UHandle panel = VIGetPanelHeap(vi))
         if (PanelWindow(panel)) return false;
-    if (VIHasReferences(vi, nullptr)) return false;
+    if (gServerServices.viHasReferences(vi, nullptr)) return false;
     if (!GetPurgeability(VIGetName(vi))) return false;
     return !HasCallersOnTestSet(vi);
 }
 
 void PurgeTestSet(int32) {
-    int32 busy = StillBusy(1);
+    int32 busy = gEngineHooks.stillBusy(1);
     // From the end towards the head: callers stand after their subVIs, so a
     // caller goes before its subVIs are visited. The list may shrink at each
     // step, so each position is found again from the head.
@@ -202,7 +227,7 @@ void PurgeTestSet(int32) {
         if (vi && IsPurgeable(vi)) CloseInstrument(vi, 0, 0, 0);
     }
     GarbageCollectTypeHeap();
-    StillBusy(busy);
+    gEngineHooks.stillBusy(busy);
 }
 
 void PostPurgeTSEvt(void) {
@@ -210,14 +235,14 @@ void PostPurgeTSEvt(void) {
 }
 
 int32 CleanUpTestSet(int32) {
-    EmptyClipVI();
-    AppServerShutDown();
+    gPanelServices.emptyClipVI();
+    gServerServices.appServerShutDown();
     while (gTestSet) {
         UHandle vi = gTestSet;
         while (NextOf(vi) && HasCallersOnTestSet(vi) && GetPurgeability(VIGetName(vi)))
             vi = NextOf(vi);
         while (!GetPurgeability(VIGetName(vi))) SetPurgeability(VIGetName(vi), 1);
-        DisposeVIRefList(vi);
+        gServerServices.disposeVIRefList(vi);
         int32 before = TestSetCount();
         if (CloseInstrument(vi, 0, 0, 0) != 0) return 1;
         PurgeTestSet(0);
@@ -271,7 +296,7 @@ void InitSpecialVIs(void) {
         return;
     }
     VISetFlags(gClipVI, VIGetFlags(gClipVI) | kVIFlagLoaded);
-    SetClipVIFromExt(1);
+    gPanelServices.setClipVIFromExt(1);
 }
 
 void DisposeSpecialVIs(void) {

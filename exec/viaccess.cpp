@@ -45,7 +45,7 @@ UHandle VIGetDSTypeMap(UHandle vi) { return VIRec(vi)->dsTypeMap; }
 UHandle VIGetPanelHeap(UHandle vi) { return VIRec(vi)->panelHeap; }
 void VISetPanelHeap(UHandle vi, UHandle heap) { VIRec(vi)->panelHeap = heap; }
 
-int32 VIExecState(UHandle vi) { return int32(VIGetStateWord(vi) & 0xF); }
+int32 VIExecState(UHandle vi) { return int32(VIGetStateWord(vi) & kVIStateMask); }
 uint32 VIGetStateWord(UHandle vi) { return VIRec(vi)->stateWord; }
 void VISetStateWord(UHandle vi, uint32 word) { VIRec(vi)->stateWord = word; }
 int16 VIGetReserveCount(UHandle vi) { return VIRec(vi)->reserveCount; }

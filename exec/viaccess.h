@@ -3,39 +3,14 @@
 // the same image as a VI file's 'QBIN' resource; handle words are 4-byte
 // handle slots, and every other word is read and written through the
 // big-endian field types. The callers and subVI lists are AZ handles
-// {int32 count, 4-byte VI handle slots} in native order.
+// {int32 count, 4-byte VI handle slots} in native order. The kinds and the
+// bits of the words are named in exec/virecbits.h.
 #pragma once
 
+#include "exec/virecbits.h"
 #include "platform/manager.h"
 #include "platform/qbpath.h"
 #include "types/storedrecords.h"
-
-// VI kinds.
-enum : int32 {
-    kVIKindDialog = 0,
-    kVIKindProbe = 1,
-    kVIKindStandard = 2,
-    kVIKindClipboard = 3,
-    kVIKindGlobal = 4,
-    kVIKindHierarchy = 5,
-    kVIKindCustomControl = 6,
-    kVIKindConfiguration = 7,
-    kVIKindProxyCaller = 8,
-    kVIKindProxyCallee = 9,
-};
-
-// VI record flags the engine reads.
-constexpr uint32 kVIFlagReentrant = 0x20;
-constexpr uint32 kVIFlagNotExecutable = 0x10000;
-constexpr uint32 kVIFlagSubroutine = 0x20000;
-constexpr uint32 kVIFlagPatchFailed = 0x80000;
-
-// Load flags (VIRecord.loadFlags).
-constexpr uint32 kVILoadFromLibrary = 0x2;
-constexpr uint32 kVILoadUnpublished = 0x10;
-constexpr uint32 kVILoadCallerTypeOK = 0x100;
-constexpr uint32 kVILoadKeepHeapForRef = 0x400;
-constexpr uint32 kVILoadWriteProtected = 0x2000;
 
 extern "C" {
 // The record of a VI handle; null for null.

@@ -1,6 +1,7 @@
 // VI records made in memory (dialogs, the clipboard VI, proxies and new
 // VIs), the headers of their data spaces, closing and disposing of VIs and
-// their panel heaps, and the update queues of data spaces. The test set and
+// their panel heaps, the filters that drop the queued events of a disposed
+// data space or VI, and the update queues of data spaces. The test set and
 // the keep list are in testset.cpp. User-interface thread only.
 #include "exec/virecord.h"
 
@@ -13,12 +14,13 @@
 #include "exec/execloop.h"
 #include "exec/execsys.h"
 #include "exec/linker.h"
-#include "exec/objstandin.h"
-#include "exec/panelstandin.h"
+#include "exec/objhooks.h"
+#include "exec/panelhooks.h"
+#include "exec/panelrecords.h"
 #include "exec/runcontrol.h"
 #include "exec/runstate.h"
-#include "exec/serverstandin.h"
-#include "exec/shellstandin.h"
+#include "exec/serverhooks.h"
+#include "exec/shellhooks.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -33,29 +35,12 @@ static const char kDBSource[] = "instr";
 
 namespace {
 
-constexpr uint32 kClassFPHP = 0x46504850u;  // 'FPHP'
-constexpr uint32 kClassQBIN = 0x5142494Eu;  // 'QBIN'
-constexpr uint32 kClassQBCC = 0x51424343u;  // 'QBCC'
-constexpr uint32 kClassVIDS = 0x56494453u;  // 'VIDS'
-
 constexpr int32 kPanelHeapInitialSize = 2000;
 constexpr int32 kPanelScratchSize = 256;
 constexpr int32 kIconFamilyKind = 5;
 constexpr int32 kUpdateQueueEntrySize = 16;
 constexpr int32 kUpdateQueueCapacity = 8;
 
-// VI record flags and execution flags used here.
-constexpr uint32 kVIFlagPanelUpdate40 = 0x40;
-constexpr uint32 kVIFlagKeepPanelHeap = 0x100;
-constexpr uint32 kVIFlagPanelUpdate1000 = 0x1000;
-constexpr uint32 kVIFlagPanelUpdate8000 = 0x8000;
-constexpr uint32 kVIFlagPanelWithoutHeap = 0x40000;
-constexpr uint32 kVIFlagsKeepOpenOnClose = 0x410007;
-constexpr uint32 kVIExecCreated = 0x200;
-constexpr uint32 kVIExecEditable = 0x3000;
-constexpr uint32 kVIExecClosed = 0x800000;
-constexpr uint32 kVIExecKeepPanelHeap = 0x20093000;
-constexpr uint32 kHeapFlagDisposing = 0x8000000;
 // The type-record index of a VI whose types are not registered (yet): its
 // disposal has nothing to unregister.
 constexpr int32 kNoTypeRecord = -1;
@@ -74,7 +59,7 @@ bool KindPublishesDS(int32 kind) {
            kind == kVIKindConfiguration || kind == kVIKindProxyCaller;
 }
 
-uint32 RecordClass(int32 kind) { return kind == kVIKindCustomControl ? kClassQBCC : kClassQBIN; }
+uint32 RecordClass(int32 kind) { return kind == kVIKindCustomControl ? kRsrcKindQBCC : kRsrcKindQBIN; }
 
 // Removes the public of that name and class only when it stands for object:
 // another VI of the same name may own it (its AddPublic answered 1 for us).
@@ -101,7 +86,7 @@ void DisposePathSlot(beHandleSlot &slot) {
 // the Front Panel object, the selection List and, for a standard VI, the
 // blink List.
 MgErr NewVIPanelHeap(UHandle vi, int32 kind) {
-    ObjHeap heap = NewObjHeap(kPanelHeapInitialSize, kClassFPHP, kObjHeapHdrExtSize,
+    ObjHeap heap = NewObjHeap(kPanelHeapInitialSize, kPanelHeapKind, kObjHeapHdrExtSize,
                               kClassObjHeapHdrExt);
     if (!heap) return mgErrMemFull;
     UHandle panel = reinterpret_cast<UHandle>(heap);
@@ -115,9 +100,9 @@ MgErr NewVIPanelHeap(UHandle vi, int32 kind) {
     ext->vi = vi;
     VIRec(vi)->panelHeap = panel;
 
-    int32 root = NewVIObject(heap, "Front Panel", kObjTypeQBCT);
+    int32 root = gObjectServices.newVIObject(heap, "Front Panel", kObjTypeQBCT);
     if (!root) return mgErrMemFull;
-    root = oInit(heap, root, nullptr, 0);
+    root = gObjectServices.oInit(heap, root, nullptr, 0);
     PanelHdrExt(panel)->topObject = root;
     int32 selection = NewObject(heap, 4, kClassList);
     if (!selection) return mgErrMemFull;
@@ -201,7 +186,7 @@ MgErr BuildNewVI(UHandle vi, int32 kind, ConstPStr name, int32 iconFlag) {
         }
         SetPanelWindowKind(PanelHdrExt(panel), windowKind, style);
         VIRec(vi)->windowKind = windowKind;
-        SetHeapMenu(panel);
+        gPanelServices.setHeapMenu(panel);
     }
 
     VIRecord *rec = VIRec(vi);
@@ -231,7 +216,7 @@ MgErr BuildNewVI(UHandle vi, int32 kind, ConstPStr name, int32 iconFlag) {
         rec->execFlags = kVIExecCreated;
         rec->stateWord = uint32(kVIStateIdle);
         if (UHandle panel = VIGetPanelHeap(vi)) {
-            int32 r = AddPublic(uintptr_t(panel), rec->name, nullptr, kClassFPHP, nullptr);
+            int32 r = AddPublic(uintptr_t(panel), rec->name, nullptr, kPanelHeapKind, nullptr);
             if (r != 0 && r != 1) return mgErrMemFull;
         }
         int32 r = AddPublic(uintptr_t(vi), VIRec(vi)->name, nullptr, RecordClass(kind), nullptr);
@@ -259,10 +244,10 @@ MgErr BuildNewVI(UHandle vi, int32 kind, ConstPStr name, int32 iconFlag) {
             break;
         case kVIKindProxyCallee:
             VIRec(vi)->prefExecSystem = 0;
-            if (MgErr err = PxCalleeCompile(vi)) return err;
+            if (MgErr err = gServerServices.pxCalleeCompile(vi)) return err;
             break;
         default:  // probe, standard, global, custom control, configuration
-            VIRec(vi)->execFlags |= kVIExecEditable;
+            VIRec(vi)->execFlags |= kVIExecNewVIMask;
             VIRec(vi)->keepHeap = 0;
             break;
     }
@@ -274,7 +259,38 @@ MgErr BuildNewVI(UHandle vi, int32 kind, ConstPStr name, int32 iconFlag) {
     return RegisterVI(vi);
 }
 
+constexpr int32 kUserEventArgs = 5;
+
+bool AnyArgIs(const intptr_t *args, intptr_t value) {
+    if (!args || !value) return false;
+    for (int32 i = 0; i < kUserEventArgs; i++)
+        if (args[i] == value) return true;
+    return false;
+}
+
 }  // namespace
+
+int32 FilterDSHeaderEvents(intptr_t dsh, int32 subCode, const intptr_t *args) {
+    if (!dsh) return 0;
+    intptr_t header = intptr_t(*reinterpret_cast<UHandle>(dsh));
+    if (!AnyArgIs(args, dsh) && !AnyArgIs(args, header)) return 0;
+    DBPrintf("FilterDSHeaderEvents: Got rid of user event %d", int(subCode));
+    return 1;
+}
+
+int32 FilterInstrHandleEvents(intptr_t vi, int32 subCode, const intptr_t *args) {
+    if (!AnyArgIs(args, vi)) return 0;
+    DBPrintf("FilterInstrHandleEvents: Got rid of user event %d", int(subCode));
+    return 1;
+}
+
+void DropDSHeaderEvents(UHandle dsh) {
+    if (dsh) gEngineHooks.filterUserEvents(FilterDSHeaderEvents, intptr_t(dsh));
+}
+
+void DropInstrHandleEvents(UHandle vi) {
+    if (vi) gEngineHooks.filterUserEvents(FilterInstrHandleEvents, intptr_t(vi));
+}
 
 UHandle NewVICore(int32 kind, ConstPStr name, int32 iconFlag) {
     if (kind < kVIKindDialog || kind > kVIKindProxyCallee) {
@@ -372,9 +388,9 @@ UHandle InitDataSpace(UHandle dsh) {
     uint32 flags = VIGetFlags(vi);
     UHandle own = VIGetOwnDS(vi);
     if (own == dsh) {
-        ds->ownPanelUpdate[1] = (flags & kVIFlagPanelUpdate1000) ? 1 : 0;
+        ds->ownPanelUpdate[1] = (flags & kVIFlagCallOpenPanel) ? 1 : 0;
         ds->ownPanelUpdate[0] =
-            (flags & kVIFlagPanelUpdate8000) ? int16(0x8000 | (flags & kVIFlagPanelUpdate40)) : 0;
+            (flags & kVIFlagCallUpdatePanel) ? int16(kVIFlagCallUpdatePanel | (flags & kVIFlagCallShowPanel)) : 0;
         if (UHandle panel = VIGetPanelHeap(vi)) {
             HeapSetShownDS(panel, dsh);
             ds = Header(dsh);
@@ -454,7 +470,7 @@ void DisposeDataSpace(UHandle dsh, int32 unpublish) {
     }
     // Whatever the VI's kind: a VI file may have published the data space of
     // a kind that never publishes one when made in memory.
-    if (unpublish && vi) RemOwnPublic(VIGetName(vi), kClassVIDS, uintptr_t(dsh));
+    if (unpublish && vi) RemOwnPublic(VIGetName(vi), kRsrcKindVIDS, uintptr_t(dsh));
 
     ds = Header(dsh);
     if (ds->typeMap && *ds->typeMap) {
@@ -490,7 +506,7 @@ void DisposeInstrument(UHandle vi, int32 unpublish) {
     if (int32 icon = rec->icon) {
         rec->icon = 0;
         gEngineHooks.iRelease(icon);
-        ClearHelp(nullptr, 0);
+        gShellServices.clearHelp(nullptr, 0);
         rec = VIRec(vi);
     }
     DisposeHandleSlot(rec->connTypeMap);
@@ -510,7 +526,7 @@ void DisposeInstrument(UHandle vi, int32 unpublish) {
     }
     UHandle print = rec->printRec;
     rec->printRec = nullptr;
-    PDispose(print);
+    gShellServices.pDispose(print);
     if (unpublish) {
         VISetLoadFlags(vi, VIGetLoadFlags(vi) | kVILoadUnpublished);
         RemOwnPublic(VIGetName(vi), RecordClass(kind), uintptr_t(vi));
@@ -525,10 +541,10 @@ void DisposeInstrument(UHandle vi, int32 unpublish) {
     DisposePathSlot(rec->path);
     DisposePathSlot(rec->helpPath);
     DisposeHandleSlot(rec->helpTag);
-    DisposeVIRefList(vi);
+    gServerServices.disposeVIRefList(vi);
     rec = VIRec(vi);
     DisposePathSlot(rec->rtMenuPath);
-    ClearRTMInfo(vi);
+    gShellServices.clearRTMInfo(vi);
     rec = VIRec(vi);
     DisposeHandleSlot(rec->customTitle);
     // The record owns the connector pane's 'CPCT' copy as well.
@@ -539,23 +555,23 @@ void DisposeInstrument(UHandle vi, int32 unpublish) {
 
 int32 CloseInstrument(UHandle vi, int32, int32, int32 force) {
     if (!vi) return 0;
-    if (VIGetExecFlags(vi) & kVIExecRetrieveMode) ClearVIRetrieve(vi);
+    if (VIGetExecFlags(vi) & kVIExecRetrieveMode) gPanelServices.clearVIRetrieve(vi);
     if (UHandle panel = VIGetPanelHeap(vi)) {
-        EnterText(panel);
-        CloseVIWindow(panel, 0);
+        gPanelServices.enterText(panel);
+        gPanelServices.closeVIWindow(panel, 0);
     }
     int32 state = VIExecState(vi);
     bool topLevelRun = state == kVIStateActive || state == kVIStateActiveReserved ||
                        state == kVIStateActiveReservedSub;
-    if (topLevelRun && !VIHasReferences(vi, nullptr)) {
+    if (topLevelRun && !gServerServices.viHasReferences(vi, nullptr)) {
         if (force || GetPurgeability(VIGetName(vi))) {
             if (UHandle dsh = VIGetOwnDS(vi)) Reset(dsh);
         }
     }
     if (IsPurgeable(vi)) {
         DisposeInstrument(vi, 1);
-    } else if (!(VIGetFlags(vi) & kVIFlagsKeepOpenOnClose)) {
-        VISetExecFlags(vi, VIGetExecFlags(vi) | kVIExecClosed);
+    } else if (!(VIGetFlags(vi) & kVIFlagOwnErrorMask)) {
+        VISetExecFlags(vi, VIGetExecFlags(vi) | kVIExecHeapDisposable);
         ClearVIEdit(vi, 1, 1);
     }
     return 0;
@@ -587,9 +603,9 @@ void CloseVIHeap(UHandle panelHeap, int32) {
     const VIRecord *rec = VIRec(vi);
     if (!rec->path.get() || rec->keepHeap != 0u) return;
     uint32 execFlags = rec->execFlags;
-    if (!(execFlags & kVIExecClosed) || (execFlags & kVIExecKeepPanelHeap)) return;
+    if (!(execFlags & kVIExecHeapDisposable) || (execFlags & kVIExecKeepPanelHeapMask)) return;
     uint32 heapKind = (*reinterpret_cast<ObjHeap>(panelHeap))->kind;
-    if (heapKind == kClassFPHP) {
+    if (heapKind == kPanelHeapKind) {
         if ((rec->flags & kVIFlagKeepPanelHeap) || (execFlags & kVIExecPrintAtCompletion)) return;
         if (!GetPurgeability(rec->name)) return;
     }
@@ -600,7 +616,7 @@ void CloseVIHeap(UHandle panelHeap, int32) {
 void DisposeVIHeap(UHandle panelHeap) {
     if (!panelHeap) return;
     ObjHeap heap = reinterpret_cast<ObjHeap>(panelHeap);
-    BroadcastMsg(heap, oUnload);
+    BroadcastMsg(heap, gObjectServices.oUnload);
     ObjHeapHdrExtension *ext = PanelHdrExt(panelHeap);
     UHandle vi = ext ? ext->vi.get() : nullptr;
     if (vi) {
@@ -610,7 +626,7 @@ void DisposeVIHeap(UHandle panelHeap) {
         RemOwnPublic(VIGetName(vi), (*heap)->kind, uintptr_t(panelHeap));
     }
     if (PanelWindow(panelHeap)) DBAssert(kDBSource, __LINE__, "DisposeVIHeap: panel still has a window");
-    CancelIdleHelpObj(panelHeap, 0);
+    gShellServices.cancelIdleHelpObj(panelHeap, 0);
     if (vi) {
         if (VIGetPanelHeap(vi) == panelHeap) VISetPanelHeap(vi, nullptr);
         // The data spaces must not go on naming the heap.

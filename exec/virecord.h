@@ -112,6 +112,12 @@ UHandle VIInMemoryAt(int32 index);
 UHandle VINextInMemory(UHandle vi);
 // Whether the header ds is the VI's own data space or one of its clones.
 bool IsVIDSP(UHandle vi, const DataSpace *ds);
+// The first VI of the test set whose name equals name byte for byte; null
+// when there is none (or for a null name).
+UHandle FindVIByName(ConstPStr name);
+// Whether vi is named name or, through its callers lists, is called from a
+// VI of that name (a VI met twice is walked once).
+bool CallerVI(UHandle vi, ConstPStr name);
 
 // Purging and the keep list.
 bool IsPurgeable(UHandle vi);
@@ -143,6 +149,16 @@ void CloseVIHeap(UHandle panelHeap, int32 unused);
 // Disposes of a panel heap unconditionally: unload messages, its public
 // removed, the VI forgets it.
 void DisposeVIHeap(UHandle panelHeap);
+
+// Event filters for the window layer's filter hook (gEngineHooks.
+// filterUserEvents): match (non-zero) a user event that names the data space
+// (arg: its handle; an argument word equal to the handle or its header) or
+// the VI (arg: its handle), each printing a debug line.
+int32 FilterDSHeaderEvents(intptr_t dsh, int32 subCode, const intptr_t *args);
+int32 FilterInstrHandleEvents(intptr_t vi, int32 subCode, const intptr_t *args);
+// Neutralises the queued user events that name the data space, or the VI.
+void DropDSHeaderEvents(UHandle dsh);
+void DropInstrHandleEvents(UHandle vi);
 
 // A new update queue with room for capacity entries; null when memory or
 // the mutex fails.

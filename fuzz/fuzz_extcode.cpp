@@ -22,9 +22,9 @@ int gDatum;
 
 }  // namespace
 
-// The table undefined symbols are looked up in, in place of the program's:
-// a routine and a datum of each kind a module reaches.
-extern "C" const SparcSymEntry gSparcSymTab[] = {
+// The table undefined symbols are looked up in, registered in place of the
+// program's: a routine and a datum of each kind a module reaches.
+const SparcSymEntry kSymTab[] = {
     {"DSNewHandle", reinterpret_cast<const void *>(static_cast<int (*)(int)>(&abs))},
     {"environ", &gDatum},
     {"sin", reinterpret_cast<const void *>(static_cast<double (*)(double)>(&sin))},
@@ -33,8 +33,11 @@ extern "C" const SparcSymEntry gSparcSymTab[] = {
 };
 
 // The loader needs no platform start-up: it maps fresh pages and reads only
-// the buffer it is given.
-extern "C" int LLVMFuzzerInitialize(int *, char ***) { return 0; }
+// the buffer it is given, and links against the table registered here.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    ExtCodeSetSymTab(kSymTab);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > kMaxInput) return 0;

@@ -13,7 +13,6 @@
 #include "exec/linker_internal.h"
 #include "loader/linkinfo.h"
 #include "loader/linkinfo_internal.h"
-#include "exec/panelstandin.h"
 #include "exec/viaccess.h"
 #include "exec/virecord.h"
 #include "fuzz/fuzzsupport.h"
@@ -47,16 +46,16 @@ int32 Answer(ConstPStr name, const uint8 *type, uint32 classCode, bool publishes
 }
 
 int32 LoadVI(ConstPStr name, FPath, FPath, int32, const uint8 *type, int32) {
-    return Answer(name, type, FourCC("QBIN"), false);
+    return Answer(name, type, kRsrcKindQBIN, false);
 }
 int32 LoadCode(ConstPStr name, FPath, FPath, int32, const uint8 *type, int32) {
-    return Answer(name, type, FourCC("QBSB"), true);
+    return Answer(name, type, kRsrcKindQBSB, true);
 }
 int32 LoadHandle(ConstPStr name, FPath, FPath, int32, const uint8 *type, int32) {
-    return Answer(name, type, FourCC("GENH"), true);
+    return Answer(name, type, kRsrcKindGENH, true);
 }
 int32 LoadFunction(ConstPStr name, FPath, FPath, int32, const uint8 *type, int32) {
-    return Answer(name, type, FourCC("XFun"), true);
+    return Answer(name, type, kRsrcKindXFun, true);
 }
 
 ConstPStr Quiet(ConstPStr message, int32) { return message; }
@@ -157,7 +156,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         gMade.clear();
     }
     AZDisposeHandle(info);
-    PanelClearCalls();
     if (RowsInUse() != rows) {
         fprintf(stderr, "the linker kept %d rows\n", int(RowsInUse() - rows));
         abort();

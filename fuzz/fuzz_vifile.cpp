@@ -6,7 +6,8 @@
 // code resources, library functions), and the file system is closed to the
 // run but for a folder of its own, so that no path named by the bytes is
 // ever read. Code blocks built for this machine would be run by the load:
-// inputs that hold one are passed over. Built with libFuzzer under clang,
+// inputs that hold one are passed over, and so are inputs whose data-space
+// types ask for more than a megabyte. Built with libFuzzer under clang,
 // replayed over the corpus by fuzz_replay.cpp.
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,10 +21,10 @@
 #include "exec/linker_internal.h"
 #include "loader/linkinfo.h"
 #include "loader/loader.h"
-#include "exec/loadshell.h"
-#include "exec/panelstandin.h"
+#include "loader/searchpath.h"
 #include "exec/virecord.h"
 #include "fuzz/fuzzsupport.h"
+#include "objects/objstandin.h"
 #include "platform/qbfile_sys.h"
 #include "platform/qbhooks.h"
 #include "platform/qbmemory_internal.h"
@@ -33,7 +34,8 @@ namespace {
 
 // Larger inputs teach nothing the small ones do not.
 constexpr size_t kMaxInput = 1 << 18;
-constexpr uint32 kVICD = FourCC("VICD");
+// Data spaces larger than this teach nothing that small ones do not.
+constexpr int64 kMaxData = 1 << 20;
 
 // The run's own folder, the one part of the file system it may reach, and
 // the file whose path the loads are given (its bytes are never read: the
@@ -127,20 +129,35 @@ int32 Answer(ConstPStr name, FPath, FPath, int32, const uint8 *, int32) {
     return int32(h % 7);
 }
 
-void Quiet(ConstPStr) {}
 ConstPStr QuietAlert(ConstPStr message, int32) { return message; }
 
 // Whether the file holds a code block that the load would run: one that
 // carries this machine's platform tag.
 bool HoldsNativeCode(RsrcFileRefnum file) {
     int32 count = 0;
-    if (RCount(file, kVICD, &count) != mgNoErr) return false;
+    if (RCount(file, kRsrcKindVICD, &count) != mgNoErr) return false;
     for (int32 i = 1; i <= count; i++) {
         UHandle code = nullptr;
-        if (RGetInd(file, kVICD, i, &code) != mgNoErr || !code) continue;
+        if (RGetInd(file, kRsrcKindVICD, i, &code) != mgNoErr || !code) continue;
         const bool native = AZGetHandleSize(code) >= 8 && uint32(GetALong(*code + 4)) == kCodePlatformTag;
         RRelease(code);
         if (native) return true;
+    }
+    return false;
+}
+
+// Whether the file holds a data-space type whose data space or defaults
+// would ask for more than kMaxData bytes: a valid VI, which the load would
+// spend its time clearing and filling.
+bool HoldsHugeDataSpace(RsrcFileRefnum file) {
+    int32 count = 0;
+    if (RCount(file, kRsrcKindDSTM, &count) != mgNoErr) return false;
+    for (int32 i = 1; i <= count; i++) {
+        UHandle type = nullptr;
+        if (RGetInd(file, kRsrcKindDSTM, i, &type) != mgNoErr || !type) continue;
+        const bool huge = FuzzHugeDataSpace(*type, AZGetHandleSize(type), kMaxData);
+        RRelease(type);
+        if (huge) return true;
     }
     return false;
 }
@@ -162,7 +179,7 @@ int32 LinkRowsInUse() {
 void LoadOnce(const uint8_t *data, size_t size, int32 flags) {
     RsrcFileRefnum file = FuzzOpenImage(data, size);
     if (file == kNoRsrcFile) return;
-    if (HoldsNativeCode(file)) {
+    if (HoldsNativeCode(file) || HoldsHugeDataSpace(file)) {
         RCloseFile(file);
         return;
     }
@@ -180,7 +197,6 @@ void LoadOnce(const uint8_t *data, size_t size, int32 flags) {
     gCurrentVIPath = nullptr;
     if (vi) CloseInstrument(vi, 0, 0, 1);
     PurgeTestSet(0);
-    PanelClearCalls();
 }
 
 int32 gVIs = 0;
@@ -196,6 +212,9 @@ void RemoveFolder() {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     char program[] = "quarbit", pref[] = "-pref", none[] = "";
     char *argv[] = {program, pref, none, nullptr};
+    // The panel objects' stand-ins, so that panels load through the classes'
+    // methods as the program loads them.
+    ObjInstallEngineServices();
     FuzzRequire(LoaderStartUp(3, argv, nullptr, nullptr), "engine start-up");
     char dir[] = "/tmp/qbfuzzviXXXXXX";
     if (!mkdtemp(dir)) FuzzRequire(mgErrFileIO, "the run's folder");
@@ -218,7 +237,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     gFileSys.statvfs = Statvfs;
     gFileSys.opendir = Opendir;
     gFileSys.realpath = Realpath;
-    gLoadShellScript.oneButtonAlert = Quiet;
     FuzzRequire(SetVISearchPath(nullptr, 0), "the search path");
     for (int32 cls = 0; cls < kLinkClassCount; cls++) gPatches[cls].load = Answer;
     gVIs = VIsInMemoryCount();

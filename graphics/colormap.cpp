@@ -162,7 +162,7 @@ bool CellAllocation::AllocateDirectly() {
     size_t served = 0;
     for (; served < requests_.size(); served++) {
         const Request &r = requests_[served];
-        XColor x = XColorOf(r.colour);
+        XColor x = DXColorOf(r.colour);
         if (!gXDoor.XAllocColor(gDisplay, gColormap, &x)) break;
         gXColorTable[r.index] = x.pixel;
         if (x.pixel < (unsigned long)count_) {
@@ -298,7 +298,7 @@ void CellAllocation::CopyAndFill() {
         unsigned long pixel = (unsigned long)k;
         bool mapped = true;
         if (uses_[k] <= 0) {
-            XColor x = uses_[k] < 0 && end > next ? XColorOf(requests_[next].colour) : defaults_[k];
+            XColor x = uses_[k] < 0 && end > next ? DXColorOf(requests_[next].colour) : defaults_[k];
             mapped = gXDoor.XAllocColor(gDisplay, gColormap, &x);
             if (mapped)
                 pixel = x.pixel;
@@ -368,7 +368,7 @@ void AllocatePalette(UHandle preferred) {
         gXColorTable[i] = black;
         const DColor colour = DIndexToColor(i, 8);
         if (depth > 8) {
-            XColor x = XColorOf(colour);
+            XColor x = DXColorOf(colour);
             if (gXDoor.XAllocColor(gDisplay, gColormap, &x))
                 gXColorTable[i] = x.pixel;
             else
@@ -384,7 +384,7 @@ void AllocatePalette(UHandle preferred) {
 
 }  // namespace
 
-XColor XColorOf(DColor c) {
+XColor DXColorOf(DColor c) {
     XColor x{};
     x.red = uint16(Red(c) * 257);
     x.green = uint16(Green(c) * 257);

@@ -6,4 +6,4 @@
 
 // An X colour request for a DColor: each component widened to 16 bits
 // (times 257), all three components asked for.
-XColor XColorOf(DColor c);
+XColor DXColorOf(DColor c);

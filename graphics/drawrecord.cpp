@@ -6,10 +6,10 @@
 
 #include "platform/qbdebug.h"
 
-namespace {
+namespace drecord_defaults {
 
 // "record opcode 9 {10, 10, 20, 30} + 0 bytes"
-void DescribeRecordedOp(const DRecordedOp *op) {
+void recordOp(const DRecordedOp *op) {
     char text[256];
     size_t used = size_t(snprintf(text, sizeof text, "record opcode %d {", int(op->opcode)));
     for (int32 i = 0; i < op->nArgs && used < sizeof text; i++)
@@ -18,16 +18,10 @@ void DescribeRecordedOp(const DRecordedOp *op) {
     DBPrintf("%s", text);
 }
 
-DRecordProc gRecordProc = DescribeRecordedOp;
+}  // namespace drecord_defaults
 
-}  // namespace
-
-extern "C" DRecordProc DSetRecordProc(DRecordProc proc) {
-    DRecordProc previous = gRecordProc;
-    gRecordProc = proc ? proc : DescribeRecordedOp;
-    return previous;
-}
+QB_HOOK_DEFINE(DRecordHooks, DRecord, QB_DRECORD_HOOKS, drecord_defaults)
 
 extern "C" void DRecordOp(const DRecordedOp *op) {
-    if (op) gRecordProc(op);
+    if (op) gDRecordHooks.recordOp(op);
 }

@@ -1,10 +1,11 @@
 // The recording hook of host drawing: while the port records a picture, each
-// host drawing operation hands its opcode and arguments to the procedure
+// host drawing operation hands its opcode and arguments to the hook
 // registered here instead of drawing. The picture recorder registers its own;
 // until it does, the default writes one debug line per operation. Used by the
 // host drawing operations; user-interface thread only.
 #pragma once
 
+#include "platform/hooktable.h"
 #include "platform/manager.h"
 
 // One operation to record. args holds its scalar arguments in their order
@@ -19,12 +20,22 @@ struct DRecordedOp {
     int32 dataSize;
 };
 
-typedef void (*DRecordProc)(const DRecordedOp *op);
+// Every member is always set: the default stands in until the picture
+// recorder registers.
+#define QB_DRECORD_HOOKS(X)                                                   \
+    /* Records one operation of a port that records a picture. Default: a */ \
+    /* debug line, "record opcode 9 {10, 10, 20, 30} + 0 bytes". */          \
+    X(void, recordOp, (const DRecordedOp *op))
+
+QB_HOOK_STRUCT(DRecordHooks, QB_DRECORD_HOOKS);
+
+// gDRecordHooks, the hooks in force (read them, never write them directly);
+// DRecordSetHooks registers the non-null members over them and returns the
+// table in force before, for DRecordRestoreHooks; DRecordDefaultHooks, the
+// defaults.
+QB_HOOK_DECLARE(DRecordHooks, DRecord);
 
 extern "C" {
-// Registers proc as the recording procedure (null puts back the default).
-// Returns the procedure in force before.
-DRecordProc DSetRecordProc(DRecordProc proc);
-// Hands op to the recording procedure in force.
+// Hands op to the recording hook in force.
 void DRecordOp(const DRecordedOp *op);
 }

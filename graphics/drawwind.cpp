@@ -3,58 +3,40 @@
 // port's window.
 #include "graphics/drawwind.h"
 
-#include "platform/qbhooks.h"
-
 #include "graphics/drawport.h"
 #include "graphics/xdoor.h"
 
-namespace {
+namespace dwindow_defaults {
 
-int32 DefaultWindowStyle(WindHandle) { return 0; }
-int32 DefaultWindowVisible(WindHandle) { return 0; }
-int32 DefaultWindowDepth(WindHandle) {
+int32 style(WindHandle) { return 0; }
+int32 visible(WindHandle) { return 0; }
+int32 depth(WindHandle) {
     return gDisplay ? gXDoor.XDefaultDepth(gDisplay, gXDoor.XDefaultScreen(gDisplay)) : 0;
 }
-void DefaultBounds(WindHandle, Rect *out) {
+void bounds(WindHandle, Rect *out) {
     if (out) *out = Rect{0, 0, 0, 0};
 }
-unsigned long DefaultXWindow(WindHandle) { return 0; }
-int32 DefaultDying(WindHandle) { return 0; }
-void DefaultOrigin(WindHandle, Point *out) {
+unsigned long xWindow(WindHandle) { return 0; }
+int32 dying(WindHandle) { return 0; }
+void origin(WindHandle, Point *out) {
     if (out) *out = Point{0, 0};
 }
-void DefaultSetOrigin(WindHandle, Point) {}
-void DefaultClipRgns(WindHandle, struct _XRegion **draw, struct _XRegion **clip) {
+void setOrigin(WindHandle, Point) {}
+// Empty, as the bounds.
+constexpr auto visibleRect = bounds;
+void clipRgns(WindHandle, struct _XRegion **draw, struct _XRegion **clip) {
     *draw = nullptr;
     *clip = nullptr;
 }
-void DefaultSetClipToVisible(WindHandle window) {
+void setClipToVisible(WindHandle window) {
     Rect r = {0, 0, 0, 0};
     gDWindowHooks.visibleRect(window, &r);
     gPort.clipRect = r;
 }
 
-constexpr DWindowHooks kDefaultHooks = {
-    DefaultWindowStyle,  DefaultWindowVisible, DefaultWindowDepth,     DefaultBounds, DefaultXWindow,
-    DefaultDying,  DefaultOrigin,  DefaultSetOrigin, DefaultBounds, DefaultClipRgns,
-    DefaultSetClipToVisible,
-};
+}  // namespace dwindow_defaults
 
-}  // namespace
+QB_HOOK_DEFINE_NAMED(DWindowHooks, DSetWindowHooks, DRestoreWindowHooks, DDefaultWindowHooks,
+                     QB_DWINDOW_HOOKS, dwindow_defaults)
 
-DWindowHooks gDWindowHooks = kDefaultHooks;
 WindHandle gCurWind = nullptr;
-
-const DWindowHooks &DDefaultWindowHooks() { return kDefaultHooks; }
-
-DWindowHooks DSetWindowHooks(const DWindowHooks &hooks) {
-    DWindowHooks saved = gDWindowHooks;
-    HookTakeIfSet(gDWindowHooks, hooks, &DWindowHooks::style, &DWindowHooks::visible,
-                  &DWindowHooks::depth, &DWindowHooks::bounds, &DWindowHooks::xWindow,
-                  &DWindowHooks::dying, &DWindowHooks::origin, &DWindowHooks::setOrigin,
-                  &DWindowHooks::visibleRect, &DWindowHooks::clipRgns,
-                  &DWindowHooks::setClipToVisible);
-    return saved;
-}
-
-void DRestoreWindowHooks(const DWindowHooks &saved) { gDWindowHooks = saved; }

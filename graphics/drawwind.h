@@ -6,6 +6,7 @@
 // image stand-ins, the port and the window layer.
 #pragma once
 
+#include "platform/hooktable.h"
 #include "platform/manager.h"
 #include "platform/qbrect.h"
 
@@ -16,39 +17,40 @@ struct _XRegion;
 
 // Every member is always set: the defaults stand in until the window layer
 // registers. None is called with a null window unless it says so.
-struct DWindowHooks {
-    // The window's style bits. Default: 0.
-    int32 (*style)(WindHandle window);
-    // Non-zero while the window is shown. Default: 0.
-    int32 (*visible)(WindHandle window);
-    // The window's pixel depth; a null window gives the screen's depth.
-    // Default: the default screen's depth, 0 without a display.
-    int32 (*depth)(WindHandle window);
-    // The window's content rectangle in screen coordinates. Default: empty.
-    void (*bounds)(WindHandle window, Rect *out);
-    // The X window behind it, 0 when none. Default: 0.
-    unsigned long (*xWindow)(WindHandle window);
-    // Non-zero once the window is being destroyed. Default: 0.
-    int32 (*dying)(WindHandle window);
-    // The window's local origin: the local rectangle's top-left. Default:
-    // (0, 0).
-    void (*origin)(WindHandle window, Point *out);
-    // Moves the window's local coordinates so that its local rectangle's
-    // top-left becomes origin (the clip rectangle moves with it). Default:
-    // nothing.
-    void (*setOrigin)(WindHandle window, Point origin);
-    // The bounds of the window's visible-rect region, in local coordinates.
-    // Default: empty.
-    void (*visibleRect)(WindHandle window, Rect *out);
-    // The window's regions in X window coordinates: *draw, the draw region
-    // while an update is being delivered, and *clip, its own clip region;
-    // null where it has none. Default: none.
-    void (*clipRgns)(WindHandle window, struct _XRegion **draw, struct _XRegion **clip);
-    // Makes the window's visible-rect region the clip of the port, whose
-    // target is the window image of this window. Default: the port's clip
-    // rectangle becomes the visibleRect answer.
-    void (*setClipToVisible)(WindHandle window);
-};
+#define QB_DWINDOW_HOOKS(X)                                                                \
+    /* The window's style bits. Default: 0. */                                             \
+    X(int32, style, (WindHandle window))                                                   \
+    /* Non-zero while the window is shown. Default: 0. */                                  \
+    X(int32, visible, (WindHandle window))                                                 \
+    /* The window's pixel depth; a null window gives the screen's depth. */                \
+    /* Default: the default screen's depth, 0 without a display. */                        \
+    X(int32, depth, (WindHandle window))                                                   \
+    /* The window's content rectangle in screen coordinates. Default: empty. */            \
+    X(void, bounds, (WindHandle window, Rect *out))                                        \
+    /* The X window behind it, 0 when none. Default: 0. */                                 \
+    X(unsigned long, xWindow, (WindHandle window))                                         \
+    /* Non-zero once the window is being destroyed. Default: 0. */                         \
+    X(int32, dying, (WindHandle window))                                                   \
+    /* The window's local origin: the local rectangle's top-left. Default: */              \
+    /* (0, 0). */                                                                          \
+    X(void, origin, (WindHandle window, Point *out))                                       \
+    /* Moves the window's local coordinates so that its local rectangle's */               \
+    /* top-left becomes origin (the clip rectangle moves with it). Default: */             \
+    /* nothing. */                                                                         \
+    X(void, setOrigin, (WindHandle window, Point origin))                                  \
+    /* The bounds of the window's visible-rect region, in local coordinates. */            \
+    /* Default: empty. */                                                                  \
+    X(void, visibleRect, (WindHandle window, Rect *out))                                   \
+    /* The window's regions in X window coordinates: *draw, the draw region */             \
+    /* while an update is being delivered, and *clip, its own clip region; */              \
+    /* null where it has none. Default: none. */                                           \
+    X(void, clipRgns, (WindHandle window, struct _XRegion **draw, struct _XRegion **clip)) \
+    /* Makes the window's visible-rect region the clip of the port, whose */               \
+    /* target is the window image of this window. Default: the port's clip */              \
+    /* rectangle becomes the visibleRect answer. */                                        \
+    X(void, setClipToVisible, (WindHandle window))
+
+QB_HOOK_STRUCT(DWindowHooks, QB_DWINDOW_HOOKS);
 
 extern "C" {
 // The window of the current port, null for none: ISetGPort sets it. The
@@ -56,13 +58,8 @@ extern "C" {
 extern WindHandle gCurWind;
 }
 
-// The hooks in force; read them, never write them directly.
-extern DWindowHooks gDWindowHooks;
-
-// Registers the non-null members of hooks over the ones in force. Returns
-// the table in force before, for DRestoreWindowHooks.
-DWindowHooks DSetWindowHooks(const DWindowHooks &hooks);
-// Puts back a whole table returned by DSetWindowHooks.
-void DRestoreWindowHooks(const DWindowHooks &saved);
-// Drawing's own defaults.
-const DWindowHooks &DDefaultWindowHooks();
+// gDWindowHooks, the hooks in force (read them, never write them
+// directly); DSetWindowHooks registers the non-null members of a table over
+// them and returns the table in force before, for DRestoreWindowHooks;
+// DDefaultWindowHooks, drawing's own defaults.
+QB_HOOK_DECLARE_NAMED(DWindowHooks, DSetWindowHooks, DRestoreWindowHooks, DDefaultWindowHooks);

@@ -34,8 +34,8 @@ int16 Wrap16(int64 x) { return int16(uint16(uint64(x))); }
 
 // An angle in whole degrees clockwise from 12 o'clock as X's 1/64 degrees
 // counter-clockwise from 3 o'clock, kept to 16 bits.
-int16 XStartAngle(int32 start) { return int16(uint16((90u - uint32(start)) * 64u)); }
-int16 XSweepAngle(int32 arc) { return int16(uint16((0u - uint32(arc)) * 64u)); }
+int16 HostXStartAngle(int32 start) { return int16(uint16((90u - uint32(start)) * 64u)); }
+int16 HostXSweepAngle(int32 arc) { return int16(uint16((0u - uint32(arc)) * 64u)); }
 
 // Records an operation whose arguments are all scalars.
 void Record(int32 opcode, std::initializer_list<int32> args) {
@@ -136,7 +136,7 @@ MgErr PointBuffer(int64 count, XPoint **out) {
 
 // The n + 1 points of a polyline or polygon in X coordinates in the point
 // buffer; null when it cannot be had.
-XPoint *XPointsOf(const Point *points, int32 n) {
+XPoint *HostXPointsOf(const Point *points, int32 n) {
     XPoint *xp = nullptr;
     if (PointBuffer(int64(n) + 1, &xp) != mgNoErr) return nullptr;
     for (int32 i = 0; i <= n; i++) {
@@ -252,7 +252,7 @@ extern "C" void HostPolyLineTo(const Point *points, int32 n) {
     gPenPos = points[n];
     XTarget t;
     if (!PenTarget(&t)) return;
-    if (XPoint *xp = XPointsOf(points, n))
+    if (XPoint *xp = HostXPointsOf(points, n))
         gXDoor.XDrawLines(t.display, t.drawable, t.gc, xp, n + 1, CoordModeOrigin);
 }
 
@@ -266,7 +266,7 @@ extern "C" void HostPaintPoly(const Point *points, int32 n, int32 shape) {
     XTarget t;
     if (!PenTarget(&t)) return;
     const int xShape = shape == 0 ? Convex : shape == 1 ? Nonconvex : Complex;
-    if (XPoint *xp = XPointsOf(points, n))
+    if (XPoint *xp = HostXPointsOf(points, n))
         gXDoor.XFillPolygon(t.display, t.drawable, t.gc, xp, n + 1, xShape, CoordModeOrigin);
 }
 
@@ -380,7 +380,7 @@ extern "C" void HostFrameArc(const Rect *r, int32 start, int32 arc) {
     const XRect x = ToX(r);
     if (x.Width() < 1 || x.Height() < 1) return;
     gXDoor.XDrawArc(t.display, t.drawable, t.gc, x.left, x.top, unsigned(x.Width() - 1), unsigned(x.Height() - 1),
-                    XStartAngle(start), XSweepAngle(arc));
+                    HostXStartAngle(start), HostXSweepAngle(arc));
 }
 
 // Painted arcs lie one pixel inside the framed ones on every side.
@@ -392,7 +392,7 @@ extern "C" void HostPaintArc(const Rect *r, int32 start, int32 arc) {
     x.left += 1, x.top += 1, x.right -= 1, x.bottom -= 1;
     if (x.Width() < 0 || x.Height() < 0) return;
     gXDoor.XFillArc(t.display, t.drawable, t.gc, x.left, x.top, unsigned(x.Width()), unsigned(x.Height()),
-                    XStartAngle(start), XSweepAngle(arc));
+                    HostXStartAngle(start), HostXSweepAngle(arc));
 }
 
 // ---- Gray-out and inversion ----

@@ -78,7 +78,7 @@ constexpr DashList kDashLists[] = {{kDash1, 2}, {kDash2, 2}, {kDash3, 4}, {kDash
 
 // X's line style for a line style; another value is an internal error
 // (drawn solid).
-int XLineStyle(int32 style) {
+int DXLineStyle(int32 style) {
     if (style == kDLineSolid) return LineSolid;
     if (style >= 1 && style <= 4) return LineOnOffDash;
     DBAssert(kDBSource, __LINE__, "unknown line style");
@@ -181,7 +181,7 @@ void DBuildPenGC(int32 n) {
     XGCValues v{};
     PenPixels(pen, &v);
     v.line_width = pen.width;
-    v.line_style = XLineStyle(pen.lineStyle);
+    v.line_style = DXLineStyle(pen.lineStyle);
     v.cap_style = CapButt;
     v.join_style = JoinRound;
     v.fill_rule = pen.fillRule ? WindingRule : EvenOddRule;
@@ -509,7 +509,7 @@ extern "C" MgErr DSetPenState(int32 n, uint32 mask, const PenState *state) {
             change |= GCLineWidth;
         }
         if (mask & kPenLineStyle) {
-            v.line_style = XLineStyle(pen->lineStyle);
+            v.line_style = DXLineStyle(pen->lineStyle);
             change |= GCLineStyle;
         }
         if (mask & kPenFillRule) {

@@ -14,12 +14,13 @@
 #include "exec/execsys.h"
 #include "exec/exechooks.h"
 #include "exec/linker_internal.h"
+#include "loader/heapload.h"
 #include "loader/linkmethods.h"
 #include "loader/linkinfo.h"
-#include "exec/loadshell.h"
-#include "exec/objstandin.h"
-#include "exec/shellstandin.h"
 #include "exec/unitaccess.h"
+#include "loader/loadhooks.h"
+#include "loader/loadprogress.h"
+#include "loader/searchpath.h"
 #include "loader/vifind.h"
 #include "platform/bigendian.h"
 #include "platform/qbdebug.h"
@@ -34,11 +35,6 @@
 static const char kDBSource[] = "codeload";
 
 namespace {
-
-constexpr uint32 kQBSB = FourCC("QBSB");
-constexpr uint32 kPLAT = FourCC("PLAT");
-constexpr uint32 kLIsb = FourCC("LIsb");
-constexpr uint32 kXFun = FourCC("XFun");
 
 // The items of the load alerts (kLoadAlertsID) about code resources, and
 // the library prompt among the file-dialog prompts (kFilePromptsID).
@@ -71,7 +67,7 @@ void AlertItem(int32 id, int32 item, const char *builtIn, ConstPStr a, ConstPStr
     uint8 format[256], message[256];
     AppIndString(id, item, builtIn, format);
     PPrintfp(message, format, a, b);
-    OneButtonAlert(kAlertPStr, message, nullptr, kAlertCentre, kAlertCentre);
+    gLoaderShellServices.oneButtonAlert(kAlertPStr, message, nullptr, kAlertCentre, kAlertCentre);
 }
 
 // ---- Code resources ----
@@ -120,7 +116,7 @@ bool Detached(UHandle h) {
 // of another platform.
 MgErr CheckPlatform(RsrcFileRefnum file, FPath path, ConstPStr name) {
     UHandle plat = nullptr;
-    if (RGetNamed(file, kPLAT, name, &plat) != mgNoErr) {
+    if (RGetNamed(file, kRsrcKindPLAT, name, &plat) != mgNoErr) {
         DBPrintf("RGetNamed error");
         AlertMissingNamedResource(path, name);
         return mgErrRsrcNotFound;
@@ -132,7 +128,7 @@ MgErr CheckPlatform(RsrcFileRefnum file, FPath path, ConstPStr name) {
 
 // Whether the 'QBSB' public of name holds the record; *row gets it.
 bool PublishedAs(ConstPStr name, const ExtCodeRec *rec, int32 *row) {
-    return PublicPresent(name, kQBSB, row) && LinkRowAt(*row)->object == uintptr_t(rec);
+    return PublicPresent(name, kRsrcKindQBSB, row) && LinkRowAt(*row)->object == uintptr_t(rec);
 }
 
 // Publishes prepared code: through its link information (li, disposed here)
@@ -142,6 +138,13 @@ bool PublishedAs(ConstPStr name, const ExtCodeRec *rec, int32 *row) {
 MgErr PublishCode(ExtCodeRec *rec, ConstPStr name, FPath path, UHandle li, int32 *linkResult) {
     int32 row = 0;
     if (li) {
+        // The owner block's class says what the record is taken for: link
+        // information naming a VI, a data space or a panel heap would publish
+        // the code as one.
+        if (CheckLinkInfoOfClass(li, uintptr_t(rec), kRsrcKindQBSB) != mgNoErr) {
+            AZDisposeHandle(li);
+            return mgErrArg;
+        }
         *linkResult = AddLinkInfo(uintptr_t(rec), li, path);
         AZDisposeHandle(li);
         // Link information refused before anything was published leaves the
@@ -150,7 +153,7 @@ MgErr PublishCode(ExtCodeRec *rec, ConstPStr name, FPath path, UHandle li, int32
         if (LinkRowAt(row)->path != path) FDisposePath(path);
         return mgNoErr;
     }
-    if (AddPublic(uintptr_t(rec), name, nullptr, kQBSB, path) != 0) return mgErrArg;
+    if (AddPublic(uintptr_t(rec), name, nullptr, kRsrcKindQBSB, path) != 0) return mgErrArg;
     *linkResult = kLoadFoundAsRecorded;
     return mgNoErr;
 }
@@ -198,13 +201,13 @@ int32 FindCodeFile(ConstPStr name, FPath callerPath, FPath linkPath, const uint8
     if (!*path) return kLoadNotFound;
     int32 result = kLoadNotFound;
     if (expectedType && TDSize(expectedType) >= 4 && TDReadI16(expectedType, 2) == kDPClassTypeWord) {
-        result = FindDPFile(*path, name, kQBSB, kRsrcOpenReadOnly, file);
+        result = FindDPFile(*path, name, kRsrcKindQBSB, kRsrcOpenReadOnly, file);
     } else {
         uint8 fileName[256];
         if (!WithCodeFileExt(name, fileName)) {
             result = kLoadNotFound;
-        } else if ((result = LoadProgress(fileName, *path, kQBSB)) != kLoadStop) {
-            result = FindVIFile(*path, fileName, kQBSB, kRsrcOpenReadOnly, file, nullptr);
+        } else if ((result = LoadProgress(fileName, *path, kRsrcKindQBSB)) != kLoadStop) {
+            result = FindVIFile(*path, fileName, kRsrcKindQBSB, kRsrcOpenReadOnly, file, nullptr);
         }
     }
     if (result == kLoadNotFound || result == kLoadStop || result == kLoadOpenWithout) {
@@ -242,7 +245,7 @@ MgErr OpenLibraryFunction(FPath path, const char *function, void **lib, void **f
     const MgErr err = LoadExternalFunction(reinterpret_cast<const char *>(*text), function, lib, func, message);
     AZDisposeHandle(text);
     if (err && err != mgErrFileNotFound && message[0])
-        OneButtonAlert(kAlertPStr, message, nullptr, kAlertCentre, kAlertCentre);
+        gLoaderShellServices.oneButtonAlert(kAlertPStr, message, nullptr, kAlertCentre, kAlertCentre);
     return err;
 }
 
@@ -332,8 +335,8 @@ void AskForLibrary(LibraryFind &find, FPath start, ConstPStr library, const char
         if (!choice) return;
         uint8 chosenName[256];
         PStrCpy(chosenName, library);
-        if (FileDialog(kAlertCentre, kAlertCentre, prompt, choice, chosenName, nullptr, kLibraryDialogFlags, 0,
-                       nullptr, nullptr, kNoTypeFilter) != mgNoErr) {
+        if (gLoaderShellServices.fileDialog(kAlertCentre, kAlertCentre, prompt, choice, chosenName, nullptr,
+                                            kLibraryDialogFlags, 0, nullptr, nullptr, kNoTypeFilter) != mgNoErr) {
             FDisposePath(choice);
             find.result = kLoadNotFound;
             return;
@@ -399,7 +402,7 @@ MgErr LoadQBSB(RsrcFileRefnum *rsrcFile, FPath path, ConstPStr name, ExtCodeRec 
     if (MgErr err = CheckPlatform(file, path, name)) return err;
 
     UHandle code = nullptr, li = nullptr;
-    if (MgErr err = RGetNamed(file, kQBSB, name, &code)) {
+    if (MgErr err = RGetNamed(file, kRsrcKindQBSB, name, &code)) {
         AlertMissingNamedResource(path, name);
         return err;
     }
@@ -407,7 +410,7 @@ MgErr LoadQBSB(RsrcFileRefnum *rsrcFile, FPath path, ConstPStr name, ExtCodeRec 
     RGetInfo(code, &id, nullptr, nullptr);
     if (!Detached(code)) return mgErrRsrcNotFound;
     MgErr err = mgNoErr;
-    if (RGetNamed(file, kLIsb, name, &li) != mgNoErr || !Detached(li)) {
+    if (RGetNamed(file, kRsrcKindLIsb, name, &li) != mgNoErr || !Detached(li)) {
         if (li) err = mgErrRsrcNotFound;
         li = nullptr;
     } else {
@@ -462,7 +465,7 @@ int32 SubrLoadMethod(ConstPStr name, FPath callerPath, FPath linkPath, int32 own
     RsrcFileRefnum file = kNoRsrcFile;
     FPath path = nullptr;
     int32 result = kLoadNotFound;
-    const bool fromVIFile = gCurrentVIRf != kNoRsrcFile && HasNamedRsrc(gCurrentVIRf, kQBSB, codeName);
+    const bool fromVIFile = gCurrentVIRf != kNoRsrcFile && HasNamedRsrc(gCurrentVIRf, kRsrcKindQBSB, codeName);
     if (fromVIFile) {
         file = gCurrentVIRf;
         path = gCurrentVIPath;
@@ -516,7 +519,7 @@ int32 SubrLoadMethod(ConstPStr name, FPath callerPath, FPath linkPath, int32 own
 
 int32 FindLibraryInTree(FPath folder, ConstPStr library, int32 recursive) {
     if (FExists(folder) != 2) return 0;
-    const int32 answer = SearchProgress(nullptr, folder, kXFun);
+    const int32 answer = SearchProgress(nullptr, folder, kRsrcKindXFun);
     if (answer >= kLoadIgnore && answer <= kLoadOpenWithout) return answer;
     if (FAppendName(folder, library) == mgNoErr) {
         if (FExists(folder) == 1) return 1;
@@ -561,7 +564,7 @@ int32 ExtFuncLoadMethod(ConstPStr name, FPath callerPath, FPath linkPath, int32,
     FPath path = nullptr;
     LibraryFind find;
     if (recH && lock && BuildPathForLinker(linkPath, callerPath, library, &path) == mgNoErr) {
-        find.result = LoadProgress(library, path, kXFun);
+        find.result = LoadProgress(library, path, kRsrcKindXFun);
         if (find.result != kLoadStop && find.result != kLoadOpenWithout) {
             find.result = kLoadNotFound;
             FindLibrary(find, path, library, function);
@@ -572,7 +575,7 @@ int32 ExtFuncLoadMethod(ConstPStr name, FPath callerPath, FPath linkPath, int32,
         rec->function = find.func;
         rec->library = find.lib;
         rec->unitAccess = lock;
-        if (AddPublic(uintptr_t(recH), fullName, type.empty() ? nullptr : type.data(), kXFun, find.path) == 0) {
+        if (AddPublic(uintptr_t(recH), fullName, type.empty() ? nullptr : type.data(), kRsrcKindXFun, find.path) == 0) {
             if (path) FDisposePath(path);
             return find.result;
         }

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "exec/codeblock.h"
-#include "exec/loadshell.h"
+#include "loader/loadprogress.h"
 #include "platform/qbextcode.h"
 #include "platform/qbrsrc.h"
 
@@ -35,9 +35,9 @@ extern "C" {
 // id and *linkResult 2, or AddLinkInfo's result with 'LIsb';
 // mgErrRsrcNotFound for a missing 'PLAT' or one of another platform, and for
 // a subroutine refused as a node; the resource manager's error for a missing
-// 'QBSB'; mgErrArg when link information is malformed or the public cannot be
-// made; PrepExternalCode's errors. On failure *record is null, *rsrcId and
-// *linkResult 0.
+// 'QBSB'; mgErrArg when link information is malformed or names an owner of
+// another class than 'QBSB', or the public cannot be made; PrepExternalCode's
+// errors. On failure *record is null, *rsrcId and *linkResult 0.
 // Side effects: on success the public keeps path (the caller gives it up); on
 // failure path stays the caller's. Code that is not a node has its file
 // closed and *rsrcFile cleared, unless the file is the VI file being loaded

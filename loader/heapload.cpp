@@ -8,10 +8,12 @@
 #include <new>
 #include <vector>
 
+#include "exec/objhooks.h"
+#include "exec/panelhooks.h"
+#include "exec/panelrecords.h"
 #include "loader/linkinfo.h"
 #include "loader/loader.h"
-#include "exec/objstandin.h"
-#include "exec/panelstandin.h"
+#include "loader/loaderuihooks.h"
 #include "exec/viaccess.h"
 #include "loader/vifind.h"
 #include "platform/qbdebug.h"
@@ -24,17 +26,6 @@ namespace {
 
 constexpr const char *kDBSource = "heapload";
 
-// Heap flag bits of a loaded heap (the owner's bits of the header's flags).
-constexpr uint32 kHeapLoading = 0x10000;
-constexpr uint32 kHeapTextsNeedLayout = 0x40000000;
-constexpr uint32 kHeapClearedOnRead = 0x4000000;
-constexpr uint32 kHeapDisposing = 0x8000000;
-constexpr uint32 kHeapTextsResizing = 0x2000000;
-
-// The VI flag set while a panel's texts are laid out again.
-constexpr uint32 kVIFlagTextUpdate = 0x2000000;
-
-constexpr uint32 kLinkInfoFP = FourCC("LIfp");
 constexpr uint32 kLinkInfoOwnerNameAt = 6;
 constexpr int32 kTextPathSize = 256;
 constexpr int32 kResizeAfterTextChange = 21;
@@ -50,12 +41,8 @@ enum : int32 {
     kStageLinked = 3,    // the heap public, its root's text-path handle
 };
 
-MgErr NoFontCheck(RsrcFileRefnum, int32 *textStatus) {
-    *textStatus = 0;
-    return mgErrRsrcNotFound;
-}
-
-PanelFontCheckProc gFontCheck = NoFontCheck;
+ObjErrorHook gErrorHook = nullptr;
+int32 gRsrcCounter = 0;
 
 // The object walk's abort record: the heap, the object whose load method
 // failed and its error.
@@ -152,7 +139,7 @@ MgErr CheckHeapImage(ObjHeap heap, uint32 kind, UHandle vi) {
     if (gLiveObjectsLost) return mgErrMemFull;
     const int32 root = (*heap)->root;
     if (kind == kPanelHeapKind) {
-        if ((*heap)->flags & kHeapTextsResizing) return mgErrBadHeap;
+        if ((*heap)->flags & kHeapFlagTextsResizing) return mgErrBadHeap;
         if (!root || !NoneOrObjectOf(objects, root, kClassObjHeapHdrExt) ||
             GetObjSize(heap, root) < kObjHeapHdrExtSize)
             return mgErrBadHeap;
@@ -164,9 +151,9 @@ MgErr CheckHeapImage(ObjHeap heap, uint32 kind, UHandle vi) {
         ext->vi = vi;
     }
     for (const LiveObject &o : objects) {
-        if (!ObjClassLoadable(o.id)) return MgErr(ErrorMethod(heap, o.offset));
-        if (GetObjSize(heap, o.offset) < ObjClassMinSize(o.id)) return mgErrBadHeap;
-        if (HeaderOf(heap, o.offset)->scratch == 0) ObjForgetPieces(heap, o.offset);
+        if (!gObjectServices.objClassLoadable(o.id)) return MgErr(ErrorMethod(heap, o.offset));
+        if (GetObjSize(heap, o.offset) < gObjectServices.objClassMinSize(o.id)) return mgErrBadHeap;
+        if (HeaderOf(heap, o.offset)->scratch == 0) gObjectServices.objForgetPieces(heap, o.offset);
     }
     return mgNoErr;
 }
@@ -179,7 +166,7 @@ int32 LoadHeapObject(ObjHeap heap, int32 object) {
     if (base) SetRsrcCounter(base);
     hdr->scratch = object;
     if (!base) return 0;
-    if (MgErr err = oLoad(heap, object)) {
+    if (MgErr err = gObjectServices.oLoad(heap, object)) {
         gAbort = {heap, object, err};
         return kObjBroadcastStop;
     }
@@ -188,7 +175,7 @@ int32 LoadHeapObject(ObjHeap heap, int32 object) {
 
 int32 UnloadHeapObjectOnAbort(ObjHeap heap, int32 object) {
     if (gAbort.heap != heap) DBAssert(kDBSource, __LINE__, "UnloadHeapObjectOnAbort: another heap");
-    if (object <= gAbort.object || HeaderOf(heap, object)->scratch == 0) oUnload(heap, object);
+    if (object <= gAbort.object || HeaderOf(heap, object)->scratch == 0) gObjectServices.oUnload(heap, object);
     return 0;
 }
 
@@ -228,12 +215,6 @@ void ReleaseStoredScratch(ObjHeap heap) {
 
 }  // namespace
 
-PanelFontCheckProc SetPanelFontCheckProc(PanelFontCheckProc proc) {
-    PanelFontCheckProc before = gFontCheck;
-    gFontCheck = proc ? proc : NoFontCheck;
-    return before;
-}
-
 MgErr LoadVIHeap(UHandle vi, uint32 kind, int32 id, RsrcFileRefnum rsrcFile, int32 errorBase,
                  int32 *linkResult) {
     if (linkResult) *linkResult = 0;
@@ -272,7 +253,7 @@ MgErr LoadVIHeap(UHandle vi, uint32 kind, int32 id, RsrcFileRefnum rsrcFile, int
         }
         // The link information must name the heap's own class: its class says
         // what the heap is taken for.
-        const uint32 linkKind = kind == kPanelHeapKind ? kLinkInfoFP : kind;
+        const uint32 linkKind = kind == kPanelHeapKind ? kRsrcKindLIfp : kind;
         if ((err = RGet(rsrcFile, linkKind, id, &linkInfo)) || (err = RDetach(linkInfo)) ||
             (err = CheckLinkInfoOfClass(linkInfo, uintptr_t(heap), kind))) {
             gQBLoadErrorCode = errorBase;
@@ -290,11 +271,11 @@ MgErr LoadVIHeap(UHandle vi, uint32 kind, int32 id, RsrcFileRefnum rsrcFile, int
         if (!PStrEqual(owner, VIGetName(vi)) && (err = ChangeLInfoName(linkInfo, VIGetName(vi)))) break;
 
         int32 textStatus = 0;
-        err = gFontCheck(rsrcFile, &textStatus);
+        err = gLoaderUIHooks.panelFontCheck(rsrcFile, &textStatus);
         if (err == mgErrRsrcNotFound) err = mgNoErr;
         if (err) break;
-        if (textStatus) (*heap)->flags |= kHeapTextsNeedLayout;
-        (*heap)->flags = ((*heap)->flags | kHeapLoading) & ~kHeapClearedOnRead;
+        if (textStatus) (*heap)->flags |= kHeapFlagTextsNeedLayout;
+        (*heap)->flags = ((*heap)->flags | kHeapFlagLoading) & ~kHeapFlagClearedOnRead;
         if (kind == kPanelHeapKind) VISetPanelHeap(vi, reinterpret_cast<UHandle>(heap));
 
         ObjHeapHdrExtension *root = PanelHdrExt(reinterpret_cast<UHandle>(heap));
@@ -305,7 +286,7 @@ MgErr LoadVIHeap(UHandle vi, uint32 kind, int32 id, RsrcFileRefnum rsrcFile, int
         root->loadWord = 0;
         root->vi = vi;
         root->installedTextPath = nullptr;
-        InitBkUpState(heap);
+        gObjectServices.initBkUpState(heap);
         UHandle textPath = AZNewHClr(kTextPathSize);
         if (!textPath) {
             err = mgErrMemFull;
@@ -316,13 +297,13 @@ MgErr LoadVIHeap(UHandle vi, uint32 kind, int32 id, RsrcFileRefnum rsrcFile, int
         stage = kStageLinked;
         root->stashedText = nullptr;
         root->menuBar = nullptr;
-        SetHeapMenu(reinterpret_cast<UHandle>(heap));
+        gPanelServices.setHeapMenu(reinterpret_cast<UHandle>(heap));
 
         linked = AddLinkInfo(uintptr_t(heap), linkInfo, VIGetPath(vi));
 
         root = PanelHdrExt(reinterpret_cast<UHandle>(heap));
         root->rsrcFile = uint32(rsrcFile);
-        ClearCustomImageIDs(heap);
+        gObjectServices.clearCustomImageIDs(heap);
         gAbort = {};
         if (BroadcastMsg(heap, LoadHeapObject) == kObjBroadcastStop) {
             if (gAbort.heap != heap || !gAbort.object || !gAbort.err)
@@ -338,10 +319,10 @@ MgErr LoadVIHeap(UHandle vi, uint32 kind, int32 id, RsrcFileRefnum rsrcFile, int
         }
         ReleaseStoredScratch(heap);
         if (err) break;
-        if (kind == kPanelHeapKind && VIGetKind(vi) == kVIKindStandard) UpdateBlinkTimeRec(heap);
+        if (kind == kPanelHeapKind && VIGetKind(vi) == kVIKindStandard) gObjectServices.updateBlinkTimeRec(heap);
         if (walked) {
             PanelHdrExt(reinterpret_cast<UHandle>(heap))->rsrcFile = 0;
-            (*heap)->flags &= ~kHeapLoading;
+            (*heap)->flags &= ~kHeapFlagLoading;
         }
     } while (false);
 
@@ -351,7 +332,7 @@ MgErr LoadVIHeap(UHandle vi, uint32 kind, int32 id, RsrcFileRefnum rsrcFile, int
         if (!gQBLoadErrorCode) gQBLoadErrorCode = errorBase + 1;
         if (stage == kStageDetached && heapH) AZDisposeHandle(heapH);
         if (stage == kStageLinked) {
-            (*heap)->flags |= kHeapDisposing;
+            (*heap)->flags |= kHeapFlagDisposing;
             RemHeapPublic(VIGetName(vi), kind, heap);
             ObjHeapHdrExtension *root = PanelHdrExt(reinterpret_cast<UHandle>(heap));
             UHandle textPath = root->installedTextPath.get();
@@ -372,7 +353,6 @@ MgErr LoadVIHeap(UHandle vi, uint32 kind, int32 id, RsrcFileRefnum rsrcFile, int
 MgErr LoadFPHeap(UHandle vi) {
     if (!vi) return mgErrArg;
     if (VIGetPanelHeap(vi)) return mgNoErr;
-    PanelRecordCall("LoadFPHeap");
     return LoadQBHeap(vi, kPanelHeapKind, kLoadErrPanelLinkInfo);
 }
 
@@ -386,7 +366,7 @@ MgErr LoadQBHeap(UHandle vi, uint32 kind, int32 errorBase) {
         if (!path) return MgErr(errorBase);
         found = path;
         if (FPathToPath(&found) != mgNoErr) return MgErr(errorBase);
-        const uint32 fileKind = VIGetKind(vi) == kVIKindCustomControl ? FourCC("QBCC") : FourCC("QBIN");
+        const uint32 fileKind = VIGetKind(vi) == kVIKindCustomControl ? kRsrcKindQBCC : kRsrcKindQBIN;
         bool fromLibrary = false;
         FindVIFile(found, VIGetName(vi), fileKind, kRsrcOpenReadOnly, &file, &fromLibrary);
         if (file == kNoRsrcFile) {
@@ -418,31 +398,60 @@ int32 UpdateTextIfNeeded(UHandle panel) {
     if (!panel) return 0;
     ObjHeap heap = reinterpret_cast<ObjHeap>(panel);
     const uint32 flags = (*heap)->flags;
-    if (!(flags & (kHeapTextsNeedLayout | kHeapTextsResizing))) return 0;
+    if (!(flags & (kHeapFlagTextsNeedLayout | kHeapFlagTextsResizing))) return 0;
     ObjHeapHdrExtension *root = PanelHdrExt(panel);
     UHandle vi = root ? root->vi.get() : nullptr;
     if (!vi) return 0;
-    if (flags & kHeapTextsResizing) {
+    if (flags & kHeapFlagTextsResizing) {
         DBAssert(kDBSource, __LINE__, "UpdateTextIfNeeded of a panel being resized");
         return 0;
     }
     const uint32 savedKeep = VIRec(vi)->keepHeap;
     const uint32 savedLocked = root->lockedDataID;
     const uint32 viFlags = VIGetFlags(vi);
-    VISetFlags(vi, viFlags | kVIFlagTextUpdate);
-    EmptySelection(panel);
+    VISetFlags(vi, viFlags | kVIFlagLoaderMark);
+    gPanelServices.emptySelection(panel);
     int32 result = 0;
     uint8 params[64] = {};
     const int32 top = root->topObject;
-    const int32 reply = top ? oDoit(heap, top, kResizeAfterTextChange, params) : 0;
+    const int32 reply = top ? gObjectServices.oDoit(heap, top, kResizeAfterTextChange, params) : 0;
     if (reply & kDoitReplyKeepLayout)
         result = 2;
     else
-        (*heap)->flags &= ~kHeapTextsNeedLayout;
+        (*heap)->flags &= ~kHeapFlagTextsNeedLayout;
     VIRec(vi)->keepHeap = savedKeep;
     PanelHdrExt(panel)->lockedDataID = savedLocked;
-    if (!(viFlags & kVIFlagTextUpdate)) VISetFlags(vi, VIGetFlags(vi) & ~kVIFlagTextUpdate);
+    if (!(viFlags & kVIFlagLoaderMark)) VISetFlags(vi, VIGetFlags(vi) & ~kVIFlagLoaderMark);
     return result;
+}
+
+void SetRsrcCounter(int32 base) { gRsrcCounter = base; }
+int32 GetRsrcCounter(void) { return ++gRsrcCounter; }
+
+void ReserveErrorMethod(ObjErrorHook hook) {
+    if (gErrorHook) DBAssert(kDBSource, __LINE__, "ReserveErrorMethod: a hook is installed");
+    gErrorHook = hook;
+}
+
+void ReleaseErrorMethod(void) {
+    if (!gErrorHook) DBAssert(kDBSource, __LINE__, "ReleaseErrorMethod: no hook is installed");
+    gErrorHook = nullptr;
+}
+
+bool ErrorMethodReserved(void) { return gErrorHook != nullptr; }
+
+int32 ErrorMethod(ObjHeap heap, int32 object) {
+    const char *name = heap && object ? gObjectServices.objClassName(HeaderOf(heap, object)->dpID) : nullptr;
+    const uint8 kUnknownVI[] = "\002??";
+    ConstPStr viName = kUnknownVI;
+    if (heap && uint32((*heap)->kind) == kPanelHeapKind)
+        if (const ObjHeapHdrExtension *root = PanelHdrExt(reinterpret_cast<UHandle>(heap)))
+            if (UHandle vi = root->vi.get()) viName = VIGetName(vi);
+    DBPrintf("ErrorMethod: \"%s\" in \"%p\" %4c+%lx", name ? name : "BadProc", viName,
+             heap ? uint32((*heap)->kind) : 0u, object);
+    if (gErrorHook) return gErrorHook(heap, object);
+    DBAssert(kDBSource, __LINE__, "ErrorMethod");
+    return 0;
 }
 
 MgErr LoadHandle(RsrcFileRefnum rsrcFile, uint32 type, UHandle *h) {

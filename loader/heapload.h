@@ -1,22 +1,20 @@
 // Loading a VI's object heaps from its file: the heap image, its link
 // information, and the walk that has every object fetch its pieces and fix
-// its data offsets through its class load method. Used by the loader and by
-// the panel's first use.
+// its data offsets through its class load method (gObjectServices), with the
+// resource counter and the error method the walk and the load methods share.
+// Used by the loader, by the panel's first use and by the object layer's
+// load methods.
 #pragma once
 
 #include "exec/execrecords.h"
+#include "platform/objheap.h"
 #include "platform/qberrors.h"
 #include "platform/qbrsrc.h"
 
-// The text layer's check of a panel's saved font table against the live
-// standard fonts (TLoadFontTable): its result and, in *textStatus, the text
-// status it left (non-zero when the fonts differ). The layers above register
-// it; the default finds no table (mgErrRsrcNotFound, status 0).
-typedef MgErr (*PanelFontCheckProc)(RsrcFileRefnum file, int32 *textStatus);
+// The error hook of the error method: answers the failed method call.
+typedef int32 (*ObjErrorHook)(ObjHeap heap, int32 object);
 
 extern "C" {
-// Registers proc (null restores the default); returns the one in force.
-PanelFontCheckProc SetPanelFontCheckProc(PanelFontCheckProc proc);
 // Reads heap (kind, id) of rsrcFile with its link information ('LIfp' for
 // 'FPHP', else the heap's own type), links it, and loads every object.
 // errorBase is the load error for missing or malformed link information,
@@ -25,9 +23,9 @@ PanelFontCheckProc SetPanelFontCheckProc(PanelFontCheckProc proc);
 // Returns: mgNoErr; the resource manager's error for a missing resource;
 // mgErrBadHeap for a malformed heap; mgErrArg for malformed link
 // information or a data offset outside the VI's data space; mgErrFileIO when
-// the VI's file changed since the VI was loaded; the font check's error;
-// mgErrMemFull; the failing load method's error; 74 for an object of a class
-// this program lacks.
+// the VI's file changed since the VI was loaded; the font check's error
+// (gLoaderUIHooks.panelFontCheck); mgErrMemFull; the failing load method's
+// error; 74 for an object of a class this program lacks.
 // Side effects: on failure gQBLoadErrorCode holds the load error
 // (errorBase, errorBase + 1, 26 for an unknown class, 28 for a changed
 // file) and nothing of the heap stays in memory; on success it is as it was
@@ -35,7 +33,8 @@ PanelFontCheckProc SetPanelFontCheckProc(PanelFontCheckProc proc);
 MgErr LoadVIHeap(UHandle vi, uint32 kind, int32 id, RsrcFileRefnum rsrcFile, int32 errorBase,
                  int32 *linkResult);
 // Loads the panel of a VI in memory: mgNoErr when it is loaded already, else
-// LoadQBHeap(vi, 'FPHP', 2).
+// LoadQBHeap(vi, 'FPHP', 2). The engine's gLoaderServices.loadPanelHeap
+// (registered by LoaderRegisterWithEngine).
 MgErr LoadFPHeap(UHandle vi);
 // Loads heap kind of a VI in memory from its open file, or from its file
 // found again (and closed after). Returns: LoadVIHeap's result; errorBase
@@ -45,6 +44,11 @@ MgErr LoadQBHeap(UHandle vi, uint32 kind, int32 errorBase);
 // it was saved with (heap flag 0x40000000). Returns: 0; 2 when the panel
 // asks for its texts to stay marked for re-layout.
 int32 UpdateTextIfNeeded(UHandle panel);
+// The running resource-id counter of panel pieces: the object walk sets it
+// to each object's base (SetRsrcCounter), and each GetRsrcCounter returns
+// the next id, which the object's load method fetches its pieces under.
+void SetRsrcCounter(int32 base);
+int32 GetRsrcCounter(void);
 // Gets the resource of type with the next resource-counter id from rsrcFile
 // and detaches it; *h is null when there is none.
 // Returns: mgNoErr; mgErrRsrcNotFound; the resource manager's error.
@@ -62,4 +66,19 @@ int32 DCODataOffset(UHandle vi, int32 typeOffset, int32 storedOffset);
 // vi's data space, past its header.
 // Returns: mgNoErr and *offset; mgErrArg when it does not (*offset then 0).
 MgErr DCOCheckedDataOffset(UHandle vi, int32 typeOffset, int32 storedOffset, int32 *offset);
+
+// The error filler of the object classes' method tables, which answers for a
+// class without the method asked for, and the one hook that gives its
+// answer: a heap load installs it to fail the load of a panel that holds a
+// class this program lacks.
+// Installs the single error hook (a second one is a broken invariant) and
+// removes it (none installed is a broken invariant); whether one is
+// installed.
+void ReserveErrorMethod(ObjErrorHook hook);
+void ReleaseErrorMethod(void);
+bool ErrorMethodReserved(void);
+// Prints the object's class (gObjectServices.objClassName), VI and heap,
+// then answers with the hook's value; without a hook it is a broken
+// invariant (0).
+int32 ErrorMethod(ObjHeap heap, int32 object);
 }

@@ -11,7 +11,7 @@
 #include "loader/linkinfo_internal.h"
 #include "exec/linker_internal.h"
 #include "loader/linkmethods.h"
-#include "exec/loadshell.h"
+#include "loader/loadprogress.h"
 #include "loader/standardize.h"
 #include "platform/objheap.h"
 #include "platform/qbdebug.h"
@@ -47,6 +47,14 @@ constexpr uint16 kLinkPanelClassMarker = 0x4450;
 constexpr uint32 ClassBit(int16 index) { return 1u << index; }
 constexpr uint32 kVIOwners = ClassBit(kLinkQBIN) | ClassBit(kLinkQBCC) | ClassBit(kLinkFPHP);
 constexpr uint32 kCodeOwners = ClassBit(kLinkVIDS) | ClassBit(kLinkQBSB);
+// The classes that own link information, one per resource kind: a VI
+// ('QBIN', 'QBCC'), its data space, its panel heap and prepared code, the
+// objects AddLinkInfo is handed. A library function or a generic resource is
+// published by its own load, with a record only that load makes (an 'XFun'
+// public's object is released as a library-function record), and 'QBPR'
+// only refers to a VI.
+constexpr uint32 kLinkInfoOwners = ClassBit(kLinkQBIN) | ClassBit(kLinkQBCC) | ClassBit(kLinkVIDS) |
+                                   ClassBit(kLinkFPHP) | ClassBit(kLinkQBSB);
 // The owner classes whose references of each class the linker's patch and
 // unpatch methods handle (any other pairing is an invariant they assert).
 constexpr uint32 kOwnersOf[kLinkClassCount] = {
@@ -305,6 +313,7 @@ bool ReadLinkInfo(const uint8 *bytes, int64 size, int64 ownerSize, LinkInfoConte
     if (!in.U32(&info->ownerClass)) return Refuse("owner block runs past the end");
     info->ownerCls = FindClassIdx(info->ownerClass);
     if (info->ownerCls < 0 || info->ownerCls >= kLinkClassCount) return Refuse("unknown owner class");
+    if (!(kLinkInfoOwners & ClassBit(info->ownerCls))) return Refuse("owner class without link information");
     if (!in.Name(info->ownerName) || !in.I16(&words)) return Refuse("owner block runs past the end");
     if (words < 0) return Refuse("owner type data of a bad size");
     if (words > 0 && info->ownerCls != kLinkQBIN && info->ownerCls != kLinkQBCC)
@@ -439,7 +448,7 @@ int32 GenHLoadMethod(ConstPStr name, FPath callerPath, FPath, int32, const uint8
         // A handle that cannot be detached stays the file's.
         if (RDetach(h) != mgNoErr) h = nullptr;
     }
-    if (AddPublic(uintptr_t(h), nameCopy, desc, FourCC("GENH"), callerPath) != 0) {
+    if (AddPublic(uintptr_t(h), nameCopy, desc, kRsrcKindGENH, callerPath) != 0) {
         if (h) AZDisposeHandle(h);
         return kLoadNotFound;
     }

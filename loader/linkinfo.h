@@ -29,15 +29,15 @@ extern bool gQBSBMissing;
 // ends the resource at once; after 6 no further load method is called).
 int32 AddLinkInfo(uintptr_t ownerObject, UHandle linkInfo, FPath callerPath);
 // Whether a link-information resource may be published for ownerObject:
-// version 1; a class of the link table for the owner and each reference,
-// each reference of a class its owner can hold; owner type data only for
-// 'QBIN' and 'QBCC'; records marked 2 and ended by the marker 3, as many as
-// the count says; nothing past the end; expected types that are well-formed
-// descriptors; readable paths; call sites inside the owner's object ('VIDS':
-// past the data-space header and inside the data space, or the header's
-// delegate word for a data-space reference; 'QBSB': 0, or from 56 inside
-// the code; 'FPHP': the whole heap, 0xFFFFFFFF, or past the heap header
-// inside the heap).
+// version 1; an owner of class 'QBIN', 'QBCC', 'VIDS', 'FPHP' or 'QBSB';
+// a class of the link table for each reference, one its owner can hold;
+// owner type data only for 'QBIN' and 'QBCC'; records marked 2 and ended by
+// the marker 3, as many as the count says; nothing past the end; expected
+// types that are well-formed descriptors; readable paths; call sites inside
+// the owner's object ('VIDS': past the data-space header and inside the data
+// space, or the header's delegate word for a data-space reference; 'QBSB':
+// 0, or from 56 inside the code; 'FPHP': the whole heap, 0xFFFFFFFF, or past
+// the heap header inside the heap).
 // Returns: mgNoErr; mgErrArg when it is refused (or a path cannot be read
 // for want of memory).
 MgErr CheckLinkInfo(UHandle linkInfo, uintptr_t ownerObject);

@@ -12,17 +12,16 @@
 #include "exec/execloop.h"
 #include "exec/execsys.h"
 #include "exec/linker_internal.h"
+#include "exec/objhooks.h"
+#include "exec/panelrecords.h"
 #include "loader/linkmethods.h"
 #include "loader/loader.h"
-#include "exec/loadshell.h"
-#include "exec/objstandin.h"
-#include "exec/panelstandin.h"
 #include "exec/runcontrol.h"
 #include "exec/runstate.h"
-#include "exec/serverstandin.h"
-#include "exec/shellstandin.h"
 #include "exec/unitaccess.h"
 #include "exec/virecord.h"
+#include "loader/loadprogress.h"
+#include "loader/searchpath.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbextcode.h"
@@ -37,12 +36,8 @@ static const char kDBSource[] = "linkperm";
 
 namespace {
 
-// Why a caller cannot run: a subVI reference whose type (or recursion) is
-// wrong, for a custom control and for any other VI.
 // The alert of a VI that refers to itself through its panel.
 constexpr int32 kRecursiveUseStringID = 2023;
-constexpr uint32 kVIFlagBadCustomCtlRef = 0x400000;
-constexpr uint32 kVIFlagBadSubVIRef = 0x4;
 
 // Calls fn(callSite, listIndex) for the extern's call site at index, or for
 // every one when index is -1. The list is re-read for each call, since fn may
@@ -194,7 +189,7 @@ void InstPatchMethod(int32 pub, int32 ext, int32 index) {
             UHandle panelVI = VIOfPanelHeap(heap);
             const bool recursive = panelVI && CallerVI(panelVI, VIGetName(target));
             if (recursive) AlertRecursiveUse(VIGetName(target));
-            SetReferencedVI(reinterpret_cast<ObjHeap>(heap), callSite, recursive ? nullptr : target);
+            gObjectServices.setReferencedVI(reinterpret_cast<ObjHeap>(heap), callSite, recursive ? nullptr : target);
             if (recursive && panelVI) SetVIBad(panelVI);
         } else {
             DBAssert(kDBSource, __LINE__, "VI reference of an unknown owner class");
@@ -209,7 +204,7 @@ void InstUnPatchMethod(int32 ext, int32 index) {
     const int32 pub = bound ? Row(ext)->bucket : 0;
     ForCallSites(ext, index, [&](int32 callSite, int32) {
         if (ownerCls == kLinkFPHP && cls == kLinkQBCC) {
-            SetReferencedVI(reinterpret_cast<ObjHeap>(OwnerObject(ext)), callSite, nullptr);
+            gObjectServices.setReferencedVI(reinterpret_cast<ObjHeap>(OwnerObject(ext)), callSite, nullptr);
         } else if (ownerCls == kLinkQBIN || ownerCls == kLinkQBCC || ownerCls == kLinkQBPR) {
             UHandle owner = reinterpret_cast<UHandle>(OwnerObject(ext));
             if (!bound) {
@@ -325,7 +320,7 @@ void ExtFuncUnPatchMethod(int32 ext, int32 index) { StoreFuncWords(0, ext, index
 
 
 // The class code of a class index; 'NONE' for any class.
-static uint32 OwnerClassCode(int32 index) { return index == kLinkAny ? FourCC("NONE") : gPatches[index].code; }
+static uint32 OwnerClassCode(int32 index) { return index == kLinkAny ? kRsrcKindNONE : gPatches[index].code; }
 
 // Load methods of the VI classes: a subVI ('QBIN', 'QBPR') is loaded for a
 // VI or a top-level open, a custom control ('QBCC') also for another
@@ -333,12 +328,12 @@ static uint32 OwnerClassCode(int32 index) { return index == kLinkAny ? FourCC("N
 int32 InstLoadMethod(ConstPStr name, FPath callerPath, FPath linkPath, int32 ownerClass, const uint8 *,
                      int32 flags) {
     if (ownerClass != kLinkQBIN && ownerClass != kLinkAny) return kLoadNotFound;
-    return LoadVIByName(name, callerPath, FourCC("QBIN"), linkPath, OwnerClassCode(ownerClass), flags);
+    return LoadVIByName(name, callerPath, kRsrcKindQBIN, linkPath, OwnerClassCode(ownerClass), flags);
 }
 int32 CustCtlLoadMethod(ConstPStr name, FPath callerPath, FPath linkPath, int32 ownerClass, const uint8 *,
                         int32 flags) {
     if (ownerClass != kLinkQBIN && ownerClass != kLinkQBCC && ownerClass != kLinkAny) return kLoadNotFound;
-    return LoadVIByName(name, callerPath, FourCC("QBCC"), linkPath, OwnerClassCode(ownerClass), flags);
+    return LoadVIByName(name, callerPath, kRsrcKindQBCC, linkPath, OwnerClassCode(ownerClass), flags);
 }
 
 // ---- Releasing code and library publics ----
@@ -414,7 +409,7 @@ extern "C" bool GetDefProcID(ConstPStr className, uint32 linkClass, intptr_t *id
     char cname[256];
     memcpy(cname, PStrBuf(className), size_t(PStrLen(className)));
     cname[PStrLen(className)] = 0;
-    if (const int32 builtIn = DPFindID(cname)) {
+    if (const int32 builtIn = gObjectServices.dpFindID(cname)) {
         *id = builtIn;
         return true;
     }

@@ -6,17 +6,18 @@
 
 #include "exec/codeblock.h"
 #include "exec/dataspace.h"
+#include "exec/exechooks.h"
+#include "exec/objhooks.h"
+#include "exec/panelhooks.h"
+#include "exec/panelrecords.h"
 #include "loader/heapload.h"
 #include "exec/linker.h"
 #include "loader/linkinfo.h"
 #include "loader/loader_internal.h"
-#include "exec/loaderstandin.h"
-#include "exec/objstandin.h"
-#include "exec/panelstandin.h"
+#include "loader/loadhooks.h"
 #include "loader/reentrant.h"
 #include "exec/runcontrol.h"
 #include "exec/runstate.h"
-#include "exec/shellstandin.h"
 #include "exec/virecord.h"
 #include "loader/vititle.h"
 #include "platform/qbdebug.h"
@@ -35,23 +36,13 @@ uint32 gOldestCompatVers = kOldestCompatBCDVersion;
 
 namespace {
 
-constexpr uint32 kDFDS = FourCC("DFDS");
-constexpr uint32 kTITL = FourCC("TITL");
-constexpr uint32 kVIDS = FourCC("VIDS");
-
-// Flags read by the later steps.
-constexpr uint32 kFlagOpenWhenLoaded = 0x400;
-constexpr uint32 kFlagKeepPanel = 0x100;
-constexpr uint32 kFlagLoading = 0x4000000;
-constexpr uint32 kExecFlagsNeedPanel = 0x20000000 | 0x10000 | 0x8000 | 0x1000;
-constexpr uint32 kExecCodeNotStarted = 0x200000;
 // The data-space counts of VIs saved before this version are not kept.
 constexpr uint32 kDCOCountVersion = 0x05008007;
 // The root's action once a loaded panel is in place.
 constexpr int32 kPanelLoadedAction = 55;
 
 // The class under which the VI is published.
-uint32 RecordClass(UHandle vi) { return VIGetKind(vi) == kVIKindCustomControl ? kQBCC : kQBIN; }
+uint32 RecordClass(UHandle vi) { return VIGetKind(vi) == kVIKindCustomControl ? kRsrcKindQBCC : kRsrcKindQBIN; }
 
 // Removes the 'VIDS' public of the VI's name when it is the VI's own data
 // space (a public of another VI of that name stays).
@@ -59,7 +50,7 @@ void RemoveOwnDSPublic(UHandle vi, UHandle dsh) {
     uint8 name[256];
     PStrCpy(name, VIGetName(vi));
     int32 row = 0;
-    if (PublicPresent(name, kVIDS, &row) && LinkRowAt(row)->object == uintptr_t(dsh)) RemPublic(name, kVIDS);
+    if (PublicPresent(name, kRsrcKindVIDS, &row) && LinkRowAt(row)->object == uintptr_t(dsh)) RemPublic(name, kRsrcKindVIDS);
 }
 
 // ---- The data space and its link information ----
@@ -68,7 +59,7 @@ bool BuildDataSpace(LoaderRun &run) {
     UHandle typeMap = VIGetDSTypeMap(run.vi);
     if (!typeMap) return true;
     UHandle defaults = nullptr;
-    MgErr err = LoaderGetRsrc(run, kDFDS, run.id, &defaults, false);
+    MgErr err = LoaderGetRsrc(run, kRsrcKindDFDS, run.id, &defaults, false);
     if (err == mgErrMemFull) return LoaderFail(run, kLoadErrMemory, err);
     if (err) return LoaderFail(run, kLoadErrDefaults);
     // The header block leads the type (checked when it was read): a stored
@@ -91,20 +82,20 @@ bool BuildDataSpace(LoaderRun &run) {
 }
 
 bool LinkDataSpace(LoaderRun &run) {
-    StillBusy(1);
+    gEngineHooks.stillBusy(1);
     UHandle dsh = VIGetOwnDS(run.vi);
     if (!dsh) return true;
     UHandle li = nullptr;
-    MgErr err = LoaderGetRsrc(run, kLIds, run.id, &li, true);
+    MgErr err = LoaderGetRsrc(run, kRsrcKindLIds, run.id, &li, true);
     if (err == mgErrMemFull) return LoaderFail(run, kLoadErrMemory, err);
     if (err) return LoaderFail(run, kLoadErrDSLinkInfo);
-    StillBusy(1);
+    gEngineHooks.stillBusy(1);
     reinterpret_cast<DataSpace *>(*dsh)->viRecord = run.vi;
     uint8 name[256];
     PStrCpy(name, VIGetName(run.vi));
-    err = LoaderCheckLinkInfo(li, uintptr_t(dsh), kVIDS, name);
+    err = LoaderCheckLinkInfo(li, uintptr_t(dsh), kRsrcKindVIDS, name);
     // Another VI of this name holds the name's data space.
-    if (!err && PublicPresent(name, kVIDS, nullptr)) err = mgErrArg;
+    if (!err && PublicPresent(name, kRsrcKindVIDS, nullptr)) err = mgErrArg;
     if (err) {
         AZDisposeHandle(li);
         return err == mgErrMemFull ? LoaderFail(run, kLoadErrMemory, err) : LoaderFail(run, kLoadErrDSLinkInfo);
@@ -115,11 +106,11 @@ bool LinkDataSpace(LoaderRun &run) {
         const int32 linked = AddLinkInfo(uintptr_t(dsh), li, path);
         if (linked == kLoadStop || linked == kLoadOpenWithout) run.result = linked;
     } else {
-        AddPublic(uintptr_t(dsh), name, nullptr, kVIDS, path);
+        AddPublic(uintptr_t(dsh), name, nullptr, kRsrcKindVIDS, path);
     }
     AZDisposeHandle(li);
     int32 row = 0;
-    if (!PublicPresent(name, kVIDS, &row) || LinkRowAt(row)->object != uintptr_t(dsh))
+    if (!PublicPresent(name, kRsrcKindVIDS, &row) || LinkRowAt(row)->object != uintptr_t(dsh))
         return LoaderFail(run, kLoadErrMemory, mgErrMemFull);
     run.stage = kUndoLinked;
     if (VIGetCode(run.vi) && gQBSBMissing) return LoaderFail(run, kLoadErrExternal);
@@ -129,7 +120,7 @@ bool LinkDataSpace(LoaderRun &run) {
 // ---- Types, panel, link information ----
 
 bool RegisterTypes(LoaderRun &run) {
-    StillBusy(1);
+    gEngineHooks.stillBusy(1);
     MgErr err = RegisterVI(run.vi);
     if (err) {
         DBPrintf("error calling RegisterVI in LoadInstrument");
@@ -145,8 +136,8 @@ bool RegisterTypes(LoaderRun &run) {
 
 bool PanelWanted(const LoaderRun &run) {
     const uint32 flags = VIGetFlags(run.vi);
-    return (run.flags & kLoadOpenPanel) || (flags & (kFlagOpenWhenLoaded | kFlagKeepPanel)) ||
-           (VIGetExecFlags(run.vi) & kExecFlagsNeedPanel) || VIExecState(run.vi) == kVIStateBad;
+    return (run.flags & kLoadOpenPanel) || (flags & (kVIFlagOpenWhenLoaded | kVIFlagKeepPanelHeap)) ||
+           (VIGetExecFlags(run.vi) & kVIExecNeedPanelMask) || VIExecState(run.vi) == kVIStateBad;
 }
 
 bool LoadPanel(LoaderRun &run) {
@@ -165,7 +156,7 @@ bool LoadPanel(LoaderRun &run) {
 // The custom title: a Pascal string; none when it runs past its bytes.
 bool ReadTitle(LoaderRun &run) {
     UHandle title = nullptr;
-    MgErr err = LoaderGetRsrc(run, kTITL, 0, &title, true);
+    MgErr err = LoaderGetRsrc(run, kRsrcKindTITL, 0, &title, true);
     if (err == mgErrMemFull) return LoaderFail(run, kLoadErrMemory, err);
     if (title && (AZGetHandleSize(title) < 1 || 1 + (*title)[0] > AZGetHandleSize(title))) {
         AZDisposeHandle(title);
@@ -178,10 +169,10 @@ bool ReadTitle(LoaderRun &run) {
 // Closes the file, so that subVIs can open theirs, and links the VI's own
 // references, loading what is missing.
 bool LinkVI(LoaderRun &run) {
-    StillBusy(1);
-    StillBusy(1);
+    gEngineHooks.stillBusy(1);
+    gEngineHooks.stillBusy(1);
     UHandle li = nullptr;
-    MgErr err = LoaderGetRsrc(run, kLIvi, run.id, &li, true);
+    MgErr err = LoaderGetRsrc(run, kRsrcKindLIvi, run.id, &li, true);
     if (err == mgErrMemFull) return LoaderFail(run, kLoadErrMemory, err);
     if (err) return LoaderFail(run, kLoadErrVILinkInfo);
     uint8 name[256];
@@ -194,12 +185,12 @@ bool LinkVI(LoaderRun &run) {
         AZDisposeHandle(li);
         return err == mgErrMemFull ? LoaderFail(run, kLoadErrMemory, err) : LoaderFail(run, kLoadErrVILinkInfo);
     }
-    StillBusy(1);
+    gEngineHooks.stillBusy(1);
     if (!ReadTitle(run)) {
         AZDisposeHandle(li);
         return false;
     }
-    StillBusy(1);
+    gEngineHooks.stillBusy(1);
     CloseVIRF(run.vi, run.file);
     run.file = kNoRsrcFile;
     const int32 linked = AddLinkInfo(uintptr_t(run.vi), li, VIGetPath(run.vi));
@@ -226,11 +217,11 @@ bool StartCode(LoaderRun &run) {
             CodeInitCodePtrsMsg(dsh);
             CodeInitMsg(dsh);
             UHandle panel = VIGetPanelHeap(vi);
-            const bool shown = panel || (VIGetFlags(vi) & kVIFlagHeapStatusOnOpen);
+            const bool shown = panel || (VIGetFlags(vi) & kVIFlagPanelWithoutHeap);
             SetDataSpaceFPHeapStatus(dsh, panel, shown ? 1 : 0);
             CodeLoadMsg(dsh);
         } else {
-            VISetExecFlags(vi, VIGetExecFlags(vi) | kExecCodeNotStarted);
+            VISetExecFlags(vi, VIGetExecFlags(vi) | kVIExecCodeNotStarted);
         }
     }
     run.stage = kUndoStarted;
@@ -238,12 +229,12 @@ bool StartCode(LoaderRun &run) {
 }
 
 // Tells the panel's root object that its panel is loaded. Object paths
-// belong to the panel objects, which are stand-ins: the root is sent the
+// belong to the panel objects, which are not built: the root is sent the
 // action directly.
 void TellPanelLoaded(UHandle panel) {
     const ObjHeapHdrExtension *hdr = PanelHdrExt(panel);
     const int32 root = hdr ? int32(hdr->topObject) : 0;
-    if (root) oDoit(reinterpret_cast<ObjHeap>(panel), root, kPanelLoadedAction, nullptr);
+    if (root) gObjectServices.oDoit(reinterpret_cast<ObjHeap>(panel), root, kPanelLoadedAction, nullptr);
 }
 
 bool FinishVI(LoaderRun &run) {
@@ -257,22 +248,23 @@ bool FinishVI(LoaderRun &run) {
         return LoaderFail(run, kLoadErrMemory);
     }
     if (run.reentrant) ChangeVIReentrancy(vi, 1);
-    StillBusy(1);
+    gEngineHooks.stillBusy(1);
     TestSetInsert(vi);
-    VISetFlags(vi, VIGetFlags(vi) & ~kFlagLoading);
+    VISetFlags(vi, VIGetFlags(vi) & ~kVIFlagLoading);
 
-    if ((run.flags & kLoadOpenPanel) || (VIGetFlags(vi) & kFlagOpenWhenLoaded)) {
-        const int32 saved = gFakeRTWinStyle;
-        if ((run.flags & kLoadOpenPanel) && (VIGetFlags(vi) & kFlagRunWhenOpened))
-            gFakeRTWinStyle = 1;
+    if ((run.flags & kLoadOpenPanel) || (VIGetFlags(vi) & kVIFlagOpenWhenLoaded)) {
+        int32 style = 0;
+        if ((run.flags & kLoadOpenPanel) && (VIGetFlags(vi) & kVIFlagRunWhenOpened))
+            style = 1;
         else if (run.flags & kLoadToRun)
-            gFakeRTWinStyle = 2;
-        OpenFrontPanel(vi);
-        gFakeRTWinStyle = saved;
+            style = 2;
+        const int32 saved = style ? gLoaderShellServices.setRunTimeWindowStyle(style) : 0;
+        gPanelServices.openFrontPanel(vi);
+        if (style) gLoaderShellServices.setRunTimeWindowStyle(saved);
     }
     if (UHandle panel = VIGetPanelHeap(vi)) TellPanelLoaded(panel);
-    if (VIGetExecFlags(vi) & kVIExecLogAtCompletion) VISetFlags(vi, VIGetFlags(vi) | kVIFlagHeapStatusOnOpen);
-    if (VIGetKind(vi) == kVIKindStandard) UpdateNumLogs(vi);
+    if (VIGetExecFlags(vi) & kVIExecLogAtCompletion) VISetFlags(vi, VIGetFlags(vi) | kVIFlagPanelWithoutHeap);
+    if (VIGetKind(vi) == kVIKindStandard) gLoaderShellServices.updateNumLogs(vi);
     return true;
 }
 
@@ -282,7 +274,7 @@ bool FinishVI(LoaderRun &run) {
 void Undo(LoaderRun &run) {
     UHandle vi = run.vi;
     if (vi && run.stage >= kUndoFields) {
-        if (UHandle panel = VIGetPanelHeap(vi)) CloseVIWindow(panel, 0);
+        if (UHandle panel = VIGetPanelHeap(vi)) gPanelServices.closeVIWindow(panel, 0);
     }
     if (!vi || run.stage == kUndoRecord) {
         if (vi) AZDisposeHandle(vi);
@@ -348,7 +340,7 @@ MgErr ReadProgramVersions(RsrcFileRefnum appRsrcFile) {
     const int32 ids[2] = {1, 4};
     for (int32 i = 0; i < 2; i++) {
         UHandle h = nullptr;
-        if (MgErr err = RGet(appRsrcFile, kVers, ids[i], &h)) return err;
+        if (MgErr err = RGet(appRsrcFile, kRsrcKindVers, ids[i], &h)) return err;
         if (AZGetHandleSize(h) < 4) return mgErrArg;
         versions[i] = uint32(GetALong(*h));
     }
@@ -369,7 +361,7 @@ int32 LoadInstrument(FPath path, int32 flags, ConstPStr name, RsrcFileRefnum rsr
     const int32 savedCode = gQBLoadErrorCode;
     const int32 savedSilent = gQBLoadSilentExit;
     AZCompactSoon();
-    const int32 busy = StillBusy(1);
+    const int32 busy = gEngineHooks.stillBusy(1);
     gQBLoadErrorCode = 0;
 
     LoaderRun run;
@@ -389,7 +381,7 @@ int32 LoadInstrument(FPath path, int32 flags, ConstPStr name, RsrcFileRefnum rsr
 
     gQBLoadErrorCode = savedCode;
     gQBLoadSilentExit = savedSilent;
-    StillBusy(busy);
+    gEngineHooks.stillBusy(busy);
     if (vi) *vi = run.vi;
     return run.result;
 }

@@ -4,21 +4,8 @@
 #pragma once
 
 #include "loader/loader.h"
-#include "exec/loadshell.h"
+#include "loader/loadprogress.h"
 #include "platform/qbrsrc.h"
-
-// The resource types that more than one of the loader's sources reads: the
-// record of a VI or a custom control, the version, and the VI's, panel's
-// and data space's link information.
-constexpr uint32 kQBIN = FourCC("QBIN");
-constexpr uint32 kQBCC = FourCC("QBCC");
-constexpr uint32 kVers = FourCC("vers");
-constexpr uint32 kLIvi = FourCC("LIvi");
-constexpr uint32 kLIfp = FourCC("LIfp");
-constexpr uint32 kLIds = FourCC("LIds");
-
-// The VI flag: run the VI once it is opened.
-constexpr uint32 kFlagRunWhenOpened = 0x4000;
 
 // Undo stages of a load: what the clean-up after a failure gives back.
 enum : int32 {

@@ -3,15 +3,16 @@
 // under the load progress, and opening a VI by path to run or print it.
 #include "exec/cleanup.h"
 #include "exec/exechooks.h"
+#include "exec/panelhooks.h"
+#include "exec/panelrecords.h"
 #include "loader/heapload.h"
 #include "exec/linker.h"
 #include "loader/linkinfo.h"
 #include "loader/loader.h"
 #include "loader/loader_internal.h"
-#include "exec/loaderstandin.h"
-#include "exec/loadshell.h"
-#include "exec/panelstandin.h"
 #include "exec/runcontrol.h"
+#include "loader/loadhooks.h"
+#include "loader/loadprogress.h"
 #include "loader/vifind.h"
 #include "vilib/vilib.h"
 #include "exec/virecord.h"
@@ -20,20 +21,18 @@
 
 namespace {
 
-constexpr uint32 kNONE = FourCC("NONE");
-
 // The VI published under name as a VI or a custom control; null when none.
 UHandle PublishedVI(ConstPStr name) {
     int32 row = 0;
-    if (PublicPresent(name, kQBIN, &row) || PublicPresent(name, kQBCC, &row))
+    if (PublicPresent(name, kRsrcKindQBIN, &row) || PublicPresent(name, kRsrcKindQBCC, &row))
         return reinterpret_cast<UHandle>(LinkRowAt(row)->object);
     return nullptr;
 }
 
 // Clean-up procedures of a VI opened to run: the name kept for the run
-// becomes purgeable again; the panel window is asked to close.
+// becomes purgeable again; the shell is asked to close the panel.
 void PurgeWhenDone(intptr_t vi) { SetPurgeability(VIGetName(reinterpret_cast<UHandle>(vi)), 1); }
-void ClosePanelWhenDone(intptr_t) { PanelRecordCall("ClosePanelWhenDone"); }
+void ClosePanelWhenDone(intptr_t vi) { gLoaderShellServices.closePanelWhenDone(reinterpret_cast<UHandle>(vi)); }
 
 void RunOpenedVI(UHandle vi, int32 flags) {
     uint8 name[256];
@@ -56,7 +55,7 @@ int32 LoadVIByName(ConstPStr name, FPath callerPath, uint32 kind, FPath linkPath
     PStrCpy(viName, name);
     FPath path = nullptr;
     if (BuildPathForLinker(linkPath, callerPath, viName, &path) != mgNoErr) return kLoadNotFound;
-    const int32 progress = LoadProgress(viName, path, ownerClass == kQBCC ? kQBCC : kQBIN);
+    const int32 progress = LoadProgress(viName, path, ownerClass == kRsrcKindQBCC ? kRsrcKindQBCC : kRsrcKindQBIN);
     if (progress == kLoadStop || progress == kLoadOpenWithout) {
         FDisposePath(path);
         return progress;
@@ -81,7 +80,7 @@ bool GetInstHandle(ConstPStr name, FPath path, UHandle *vi, int32 flags) {
     if (vi) *vi = nullptr;
     uint8 viName[256];
     PStrCpy(viName, name);
-    const bool installed = InstallLoadProgressProc();
+    const bool installed = gLoaderShellServices.installLoadProgress();
     if (!installed) {
         const int32 decision = SearchProgress(nullptr, nullptr, 0);
         if (decision == kLoadStop || decision == kLoadOpenWithout) return false;
@@ -96,21 +95,21 @@ bool GetInstHandle(ConstPStr name, FPath path, UHandle *vi, int32 flags) {
     UHandle found = PublishedVI(viName);
     if (found) {
         if (flags & kLoadOpenPanel) {
-            FixVIModeOnOpen(found);
-            OpenFrontPanel(found);
+            gPanelServices.fixVIModeOnOpen(found);
+            gPanelServices.openFrontPanel(found);
         }
     } else {
         EmptyFoundVIPathList();
-        result = LoadVIByName(viName, nullptr, kVIAnyKind, path, kNONE, flags);
+        result = LoadVIByName(viName, nullptr, kVIAnyKind, path, kRsrcKindNONE, flags);
         if (result != kLoadNotFound) found = PublishedVI(viName);
         EmptyFoundVIPathList();
     }
-    UninstallLoadProgressProc(installed);
+    gLoaderShellServices.uninstallLoadProgress(installed);
     StopArcCaching();
 
     if (result == kLoadStop) {
         if (found) {
-            if (UHandle panel = VIGetPanelHeap(found)) CloseVIWindow(panel, 0);
+            if (UHandle panel = VIGetPanelHeap(found)) gPanelServices.closeVIWindow(panel, 0);
             DisposeInstrument(found, 1);
             found = nullptr;
         }
@@ -123,12 +122,12 @@ bool GetInstHandle(ConstPStr name, FPath path, UHandle *vi, int32 flags) {
 
 int32 OpenInstrument(FPath path, UHandle *vi, int32 flags) {
     if (vi) *vi = nullptr;
-    const bool installed = (flags & kOpenProgress) && InstallLoadProgressProc();
+    const bool installed = (flags & kOpenProgress) && gLoaderShellServices.installLoadProgress();
     int32 answer = 0;
     if (path) {
-        answer = CheckPath(path, kQBIN) ? 1 : 0;
+        answer = CheckPath(path, kRsrcKindQBIN) ? 1 : 0;
     } else if ((path = FNotAPath(nullptr))) {
-        answer = GetVerifiedVIFile(path, kQBIN, nullptr);
+        answer = GetVerifiedVIFile(path, kRsrcKindQBIN, nullptr);
     }
     UHandle opened = nullptr;
     uint8 name[256];
@@ -139,12 +138,12 @@ int32 OpenInstrument(FPath path, UHandle *vi, int32 flags) {
     const bool panelLoaded = opened && LoadFPHeap(opened) == mgNoErr;
     gQBLoadErrorCode = savedCode;
     if (panelLoaded) {
-        const bool runMarked = !(flags & kOpenPrint) && (VIGetFlags(opened) & kFlagRunWhenOpened);
+        const bool runMarked = !(flags & kOpenPrint) && (VIGetFlags(opened) & kVIFlagRunWhenOpened);
         if (runMarked || (flags & kOpenRun)) RunOpenedVI(opened, flags);
         if ((flags & kOpenPrint) && PanelWindow(VIGetPanelHeap(opened))) gEngineHooks.viDataPrint(opened);
     }
     if (path) FDisposePath(path);
     if (vi) *vi = opened;
-    UninstallLoadProgressProc(installed);
+    gLoaderShellServices.uninstallLoadProgress(installed);
     return opened ? 0 : kOpenNoVI;
 }

@@ -10,10 +10,8 @@
 #include "exec/linker.h"
 #include "loader/linkinfo.h"
 #include "loader/loader_internal.h"
-#include "exec/loaderstandin.h"
-#include "exec/loadshell.h"
 #include "exec/runstate.h"
-#include "exec/shellstandin.h"
+#include "loader/loadhooks.h"
 #include "loader/standardize.h"
 #include "vilib/vilib.h"
 #include "exec/virecord.h"
@@ -29,36 +27,11 @@
 
 namespace {
 
-constexpr uint32 kRSID = FourCC("RSID");
 constexpr int32 kVersNewestLoaderID = 4;
-constexpr uint32 kDLDR = FourCC("DLDR");
-constexpr uint32 kDLLP = FourCC("DLLP");
-constexpr uint32 kFPTD = FourCC("FPTD");
-constexpr uint32 kCPMp = FourCC("CPMp");
-constexpr uint32 kVICD = FourCC("VICD");
-constexpr uint32 kCPCT = FourCC("CPCT");
-constexpr uint32 kCPTM = FourCC("CPTM");
-constexpr uint32 kDSTM = FourCC("DSTM");
-constexpr uint32 kSTRG = FourCC("STRG");
-constexpr uint32 kHLPP = FourCC("HLPP");
-constexpr uint32 kHLPT = FourCC("HLPT");
-constexpr uint32 kRTMP = FourCC("RTMP");
 
 // The record holds everything up to its name; a shorter one cannot be a VI.
 constexpr int32 kMinRecordSize = int32(offsetof(VIRecord, name));
 constexpr int32 kRecordDateOffset = 384;
-
-// Record flags the loader manages.
-constexpr uint32 kFlagSubVIMarks = 0x8 | 0x10;
-constexpr uint32 kFlagAlwaysOnLoad = 0x2200;
-constexpr uint32 kFlagLoaded = 0x2000000;
-constexpr uint32 kFlagCustomCtlTypeDef = 0x200000;
-constexpr uint32 kFlagsKeptOnLoad = 0xF3FFFF7Fu;
-constexpr uint32 kFlagsClearedAfterVersion = 0x60000000u;
-constexpr uint32 kLoadFlagsClearedOnRead = 0x1 | 0x40;
-constexpr uint32 kLoadFlagsClearedOnLoad = 0xC10;
-constexpr uint32 kExecFlagsKeptOnLoad = 0xFFF7B23Fu;
-constexpr uint32 kExecFlagsClearedAfterVersion = 0x20000000u;
 
 // Modifications reported while loading (VIDocMod).
 constexpr int32 kModRenamed = 0x10000200;
@@ -116,10 +89,10 @@ UHandle BuiltInTypeCopy(int32 index) {
 // only 'RSID' of a file renamed since it was saved; 0 without one.
 bool ReadResourceID(LoaderRun &run) {
     UHandle h = nullptr;
-    MgErr err = RGetNamed(run.file, kRSID, run.name, &h);
+    MgErr err = RGetNamed(run.file, kRsrcKindRSID, run.name, &h);
     if (err == mgErrRsrcNotFound) {
         int32 count = 0;
-        if (RCount(run.file, kRSID, &count) == mgNoErr && count == 1) err = RGetInd(run.file, kRSID, 1, &h);
+        if (RCount(run.file, kRsrcKindRSID, &count) == mgNoErr && count == 1) err = RGetInd(run.file, kRsrcKindRSID, 1, &h);
     }
     if (err == mgErrRsrcNotFound) {
         run.id = 0;
@@ -139,7 +112,7 @@ bool KindLoadable(int32 kind) {
 
 bool ReadRecord(LoaderRun &run) {
     UHandle h = nullptr;
-    MgErr err = LoaderGetRsrc(run, kQBIN, run.id, &h, true);
+    MgErr err = LoaderGetRsrc(run, kRsrcKindQBIN, run.id, &h, true);
     if (err == mgErrMemFull) return LoaderFail(run, kLoadErrMemory, err);
     if (err) return LoaderFail(run, kLoadErrVIRecord);
     const int32 size = AZGetHandleSize(h);
@@ -198,7 +171,7 @@ bool CheckVersion(LoaderRun &run, uint32 version) {
     if (int32(version) > int32(gFileBCDVersion)) {
         UHandle h = nullptr;
         int32 oldest = 0;
-        MgErr err = RGet(run.file, kVers, kVersNewestLoaderID, &h);
+        MgErr err = RGet(run.file, kRsrcKindVers, kVersNewestLoaderID, &h);
         if (err == mgErrMemFull) return LoaderFail(run, kLoadErrMemory, err);
         if (err || !FirstWord(h, &oldest) || oldest > int32(gFileBCDVersion))
             return LoaderFail(run, kLoadErrTooNew);
@@ -226,14 +199,14 @@ bool RenameLinkInfo(LoaderRun &run, uint32 type) {
 
 bool RenameIfNeeded(LoaderRun &run) {
     UHandle li = nullptr;
-    MgErr err = LoaderGetRsrc(run, kLIvi, run.id, &li, false);
+    MgErr err = LoaderGetRsrc(run, kRsrcKindLIvi, run.id, &li, false);
     if (err == mgErrMemFull) return LoaderFail(run, kLoadErrMemory, err);
     uint8 owner[256];
     bool renamed = !PStrEqual(Rec(run)->name, run.name) ||
                    (li && LinkOwnerName(li, owner) && !PStrEqual(owner, run.name));
     if (!renamed) return true;
     VIDocMod(run.vi, 0, kModRenamed);
-    for (uint32 type : {kLIvi, kLIfp, kLIds})
+    for (uint32 type : {kRsrcKindLIvi, kRsrcKindLIfp, kRsrcKindLIds})
         if (!RenameLinkInfo(run, type)) return false;
     PStrCpy(Rec(run)->name, run.name);
     return true;
@@ -264,7 +237,7 @@ bool LoadRecordStep(LoaderRun &run) {
     if (!ReadResourceID(run) || !ReadRecord(run)) return false;
 
     // Where it was loaded from.
-    uint32 loadFlags = VIGetLoadFlags(run.vi) & ~kLoadFlagsClearedOnRead;
+    uint32 loadFlags = VIGetLoadFlags(run.vi) & ~kVILoadClearedOnRead;
     loadFlags = run.fromLibrary ? loadFlags | kVILoadFromLibrary : loadFlags & ~kVILoadFromLibrary;
     VISetLoadFlags(run.vi, loadFlags);
     Rec(run)->rsrcFile = run.file;
@@ -279,7 +252,7 @@ bool LoadRecordStep(LoaderRun &run) {
     r->path = reinterpret_cast<UHandle>(run.path);
     run.path = nullptr;
     r->rsrcID = run.id;
-    r->flags = r->flags | kFlagLoaded;
+    r->flags = r->flags | kVIFlagLoaderMark;
     run.stage = kUndoFields;
 
     // Priority and execution system: a subroutine runs at its caller's.
@@ -297,17 +270,17 @@ bool LoadRecordStep(LoaderRun &run) {
     run.reentrant = (flags & kVIFlagReentrant) != 0;
     flags &= ~kVIFlagReentrant;
     for (be32 &w : r->cleared112) w = 0;
-    if (flags & kFlagSubVIMarks) {
-        flags &= ~kFlagSubVIMarks;
+    if (flags & kVIFlagSubVIMarks) {
+        flags &= ~kVIFlagSubVIMarks;
         if (!(flags & kVIFlagErrorMaskAll)) r->stateWord = kVIStateIdle;
     }
-    VISetFlags(run.vi, flags & kFlagsKeptOnLoad);
-    VISetLoadFlags(run.vi, VIGetLoadFlags(run.vi) & ~kLoadFlagsClearedOnLoad);
-    VISetExecFlags(run.vi, (VIGetExecFlags(run.vi) & kExecFlagsKeptOnLoad) | kVIExecPanelLoaded);
+    VISetFlags(run.vi, flags & kVIFlagKeptOnRead);
+    VISetLoadFlags(run.vi, VIGetLoadFlags(run.vi) & ~kVILoadClearedOnReset);
+    VISetExecFlags(run.vi, (VIGetExecFlags(run.vi) & kVIExecKeptOnRead) | kVIExecHeapDisposable);
 
     if (!CheckVersion(run, VIGetVersion(run.vi))) return false;
-    VISetFlags(run.vi, (VIGetFlags(run.vi) | kFlagAlwaysOnLoad) & ~kFlagsClearedAfterVersion);
-    VISetExecFlags(run.vi, VIGetExecFlags(run.vi) & ~kExecFlagsClearedAfterVersion);
+    VISetFlags(run.vi, (VIGetFlags(run.vi) | kVIFlagSetOnRead) & ~kVIFlagClearedAfterVersion);
+    VISetExecFlags(run.vi, VIGetExecFlags(run.vi) & ~kVIExecTransientPanel);
     return RenameIfNeeded(run);
 }
 
@@ -319,7 +292,7 @@ void AlertLogBinding(ConstPStr viName) {
     uint8 format[256], message[256];
     AppIndString(kLoadAlertsID, kLogBindingAlert, kLogBindingText, format);
     PPrintfp(message, format, viName);
-    OneButtonAlert(kAlertPStr, message, nullptr, kAlertCentre, kAlertCentre);
+    gLoaderShellServices.oneButtonAlert(kAlertPStr, message, nullptr, kAlertCentre, kAlertCentre);
 }
 
 // The log file the record is bound to: the stored path, made absolute
@@ -329,7 +302,7 @@ bool ReadLogPath(LoaderRun &run, bool bound, FPath *out) {
     FPath path = nullptr;
     if (bound) {
         UHandle flat = nullptr;
-        MgErr err = RGet(run.file, kDLLP, run.id, &flat);
+        MgErr err = RGet(run.file, kRsrcKindDLLP, run.id, &flat);
         if (err == mgErrMemFull) return LoaderFail(run, kLoadErrMemory, err);
         if (!err) {
             const int32 size = AZGetHandleSize(flat);
@@ -369,7 +342,7 @@ bool ReadLogRecordParts(LoaderRun &run, UHandle dlr) {
         return true;
     }
     UHandle type = nullptr;
-    MgErr err = LoaderGetRsrc(run, kFPTD, run.id, &type, true);
+    MgErr err = LoaderGetRsrc(run, kRsrcKindFPTD, run.id, &type, true);
     if (err) return LoaderFail(run, kLoadErrMemory, err == mgErrMemFull ? err : 0);
     log->recordType = type;
     // The record's data is a value of the type's first element.
@@ -379,7 +352,7 @@ bool ReadLogRecordParts(LoaderRun &run, UHandle dlr) {
     log->dataBuffer = buffer;
     if (!buffer) return LoaderFail(run, kLoadErrMemory, mgErrMemFull);
     UHandle map = nullptr;
-    err = LoaderGetRsrc(run, kCPMp, run.id, &map, true);
+    err = LoaderGetRsrc(run, kRsrcKindCPMp, run.id, &map, true);
     log->controlMap = map;
     if (err) return LoaderFail(run, kLoadErrMemory, err == mgErrMemFull ? err : 0);
     return true;
@@ -388,7 +361,7 @@ bool ReadLogRecordParts(LoaderRun &run, UHandle dlr) {
 }  // namespace
 
 bool LoadDatalogStep(LoaderRun &run) {
-    UHandle print = PLoadInfo(run.file, run.id, VIGetVersion(run.vi));
+    UHandle print = gLoaderShellServices.pLoadInfo(run.file, run.id, VIGetVersion(run.vi));
     Rec(run)->printRec = print;
     if (VIGetKind(run.vi) != kVIKindStandard) return true;
 
@@ -399,7 +372,7 @@ bool LoadDatalogStep(LoaderRun &run) {
     if (!callers2 || !retrieve) return LoaderFail(run, kLoadErrMemory, mgErrMemFull);
 
     UHandle dlr = nullptr;
-    MgErr err = LoaderGetRsrc(run, kDLDR, run.id, &dlr, true);
+    MgErr err = LoaderGetRsrc(run, kRsrcKindDLDR, run.id, &dlr, true);
     if (err == mgErrMemFull) return LoaderFail(run, kLoadErrMemory, err);
     bool bound = false;
     if (dlr) {
@@ -430,10 +403,10 @@ bool LoadDatalogStep(LoaderRun &run) {
 // ---- Code and type maps ----
 
 bool LoadCodeAndMapsStep(LoaderRun &run) {
-    StillBusy(1);
+    gEngineHooks.stillBusy(1);
     UHandle code = nullptr;
     if (run.hadCode) {
-        MgErr err = LoaderGetRsrc(run, kVICD, run.id, &code, false);
+        MgErr err = LoaderGetRsrc(run, kRsrcKindVICD, run.id, &code, false);
         if (err == mgErrMemFull) return LoaderFail(run, kLoadErrMemory, err);
         if (code) {
             if (CodeBlockCheckPlatform(code) != 0) return LoaderFail(run, kLoadErrPlatform);
@@ -455,26 +428,26 @@ bool LoadCodeAndMapsStep(LoaderRun &run) {
         }
     }
 
-    StillBusy(1);
+    gEngineHooks.stillBusy(1);
     UHandle h = nullptr;
-    MgErr err = LoaderGetRsrc(run, kCPCT, run.id, &h, true);
+    MgErr err = LoaderGetRsrc(run, kRsrcKindCPCT, run.id, &h, true);
     if (err == mgErrMemFull) return LoaderFail(run, kLoadErrMemory, err);
     Rec(run)->cpct = h ? StdToTM(h) : nullptr;
 
-    err = LoaderGetRsrc(run, kCPTM, run.id, &h, true);
+    err = LoaderGetRsrc(run, kRsrcKindCPTM, run.id, &h, true);
     if (err == mgErrMemFull) return LoaderFail(run, kLoadErrMemory, err);
     if (err) return LoaderFail(run, kLoadErrConnector);
     Rec(run)->connTypeMap = StdToTM(h);
     const int32 size = AZGetHandleSize(h);
     if (TDCheck(*h, size) != mgNoErr) return LoaderFail(run, kLoadErrConnector);
-    if (VIGetKind(run.vi) == kVIKindCustomControl && (VIGetFlags(run.vi) & kFlagCustomCtlTypeDef)) {
+    if (VIGetKind(run.vi) == kVIKindCustomControl && (VIGetFlags(run.vi) & kVIFlagCustomCtlTypeDef)) {
         if (size < 8) return LoaderFail(run, kLoadErrConnector);
         Rec(run)->cleared112[1] = GetALong(*h + 4);
     }
 
     if (!run.hadDSTypeMap) return true;
-    StillBusy(1);
-    err = LoaderGetRsrc(run, kDSTM, run.id, &h, true);
+    gEngineHooks.stillBusy(1);
+    err = LoaderGetRsrc(run, kRsrcKindDSTM, run.id, &h, true);
     if (err == mgErrMemFull) return LoaderFail(run, kLoadErrMemory, err);
     if (err) return LoaderFail(run, kLoadErrDSTypeMap);
     // A data-space type is led by the fixed block of the data-space header.
@@ -499,7 +472,7 @@ namespace {
 // count runs past its bytes.
 bool ReadDescription(LoaderRun &run) {
     UHandle h = nullptr;
-    MgErr err = LoaderGetRsrc(run, kSTRG, run.id, &h, true);
+    MgErr err = LoaderGetRsrc(run, kRsrcKindSTRG, run.id, &h, true);
     if (err == mgErrMemFull) return LoaderFail(run, kLoadErrMemory, err);
     if (h) {
         const int32 size = AZGetHandleSize(h);
@@ -525,7 +498,7 @@ bool ReadOptionalPath(LoaderRun &run, uint32 type, FPath *path) {
 
 bool ReadMenuPath(LoaderRun &run) {
     FPath menu = nullptr;
-    if (!ReadOptionalPath(run, kRTMP, &menu)) return false;
+    if (!ReadOptionalPath(run, kRsrcKindRTMP, &menu)) return false;
     if (!menu) return true;
     Rec(run)->rtMenuPath = reinterpret_cast<UHandle>(menu);
     FPath folder = FEmptyPath(nullptr);
@@ -554,18 +527,18 @@ bool ReadIcon(LoaderRun &run) {
 }  // namespace
 
 bool LoadTextsAndIconStep(LoaderRun &run) {
-    StillBusy(1);
+    gEngineHooks.stillBusy(1);
     if (!ReadDescription(run)) return false;
     FPath help = nullptr;
-    if (!ReadOptionalPath(run, kHLPP, &help)) return false;
+    if (!ReadOptionalPath(run, kRsrcKindHLPP, &help)) return false;
     Rec(run)->helpPath = reinterpret_cast<UHandle>(help);
     UHandle tag = nullptr;
-    MgErr err = LoaderGetRsrc(run, kHLPT, run.id, &tag, true);
+    MgErr err = LoaderGetRsrc(run, kRsrcKindHLPT, run.id, &tag, true);
     if (err == mgErrMemFull) return LoaderFail(run, kLoadErrMemory, err);
     Rec(run)->helpTag = tag;
     if (!ReadMenuPath(run) || !ReadIcon(run)) return false;
 
-    StillBusy(1);
+    gEngineHooks.stillBusy(1);
     UHandle callers = AZNewHClr(kVIListSize);
     Rec(run)->callers = callers;
     UHandle subVIs = AZNewHClr(kVIListSize);

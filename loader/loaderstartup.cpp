@@ -1,35 +1,43 @@
 // The loader's start-up and shut-down around the engine's: the link classes'
-// methods registered with the linker, the application's VI library opened
-// and closed.
+// methods and the panel-heap load registered with the engine, the
+// application's VI library opened and closed.
 #include "loader/loaderstartup.h"
 
 #include "exec/execstartup.h"
 #include "exec/linker.h"
+#include "exec/loaderhooks.h"
+#include "loader/heapload.h"
 #include "loader/linkmethods.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
+#include "types/typeheap.h"
 #include "vilib/vilib.h"
 
 namespace {
 
 // The methods of each link class, in class order.
 constexpr LinkClass kLoaderClasses[kLinkClassCount] = {
-    {FourCC("QBIN"), InstPatchMethod, InstLoadMethod, InstUnPatchMethod, 0},
-    {FourCC("VIDS"), VIDSPatchMethod, LinkNoLoad, VIDSUnPatchMethod, 1},
-    {FourCC("FPHP"), LinkNoPatch, LinkNoLoad, LinkNoUnpatch, 0},
-    {FourCC("QBSB"), SubrPatchMethod, SubrLoadMethod, SubrUnPatchMethod, 0},
-    {FourCC("GENH"), GenHPatchMethod, GenHLoadMethod, GenHUnPatchMethod, 0},
-    {FourCC("QBCC"), InstPatchMethod, CustCtlLoadMethod, InstUnPatchMethod, 0},
-    {FourCC("XFun"), ExtFuncPatchMethod, ExtFuncLoadMethod, ExtFuncUnPatchMethod, 0},
-    {FourCC("QBPR"), InstPatchMethod, InstLoadMethod, InstUnPatchMethod, 0},
+    {kRsrcKindQBIN, InstPatchMethod, InstLoadMethod, InstUnPatchMethod, 0},
+    {kRsrcKindVIDS, VIDSPatchMethod, LinkNoLoad, VIDSUnPatchMethod, 1},
+    {kPanelHeapKind, LinkNoPatch, LinkNoLoad, LinkNoUnpatch, 0},
+    {kRsrcKindQBSB, SubrPatchMethod, SubrLoadMethod, SubrUnPatchMethod, 0},
+    {kRsrcKindGENH, GenHPatchMethod, GenHLoadMethod, GenHUnPatchMethod, 0},
+    {kRsrcKindQBCC, InstPatchMethod, CustCtlLoadMethod, InstUnPatchMethod, 0},
+    {kRsrcKindXFun, ExtFuncPatchMethod, ExtFuncLoadMethod, ExtFuncUnPatchMethod, 0},
+    {kRsrcKindQBPR, InstPatchMethod, InstLoadMethod, InstUnPatchMethod, 0},
 };
 
 }  // namespace
 
-void LoaderRegisterLinkClasses(void) { LinkSetClassMethods(kLoaderClasses); }
+void LoaderRegisterWithEngine(void) {
+    LinkSetClassMethods(kLoaderClasses);
+    LoaderServices services{};
+    services.loadPanelHeap = LoadFPHeap;
+    LoaderSetHooks(services);
+}
 
 MgErr LoaderStartUp(int32 argc, char **argv, PlatformStepReport report, void *arg) {
-    LoaderRegisterLinkClasses();
+    LoaderRegisterWithEngine();
     MgErr err = EngineStartUp(argc, argv, report, arg);
     if (err) return err;
     if (MgErr libErr = OpenAppLibrary()) DBPrintf("OpenAppLibrary: error %ld", long(libErr));

@@ -6,11 +6,13 @@
 
 #include "platform/qbstartup.h"
 
-// Registers the loader's link-class methods with the linker, for the next
-// InitLinker to take: from then on references load and patch.
-void LoaderRegisterLinkClasses(void);
+// Registers the loader with the engine below it: the link-class methods
+// with the linker, for the next InitLinker to take (from then on references
+// load and patch), and the loading of panel heaps as the engine's
+// gLoaderServices.loadPanelHeap.
+void LoaderRegisterWithEngine(void);
 
-// LoaderRegisterLinkClasses, then EngineStartUp with the same
+// LoaderRegisterWithEngine, then EngineStartUp with the same
 // arguments and, when it succeeds, opens the application's own VI library
 // (a failure there is printed, not returned: without the library a launch
 // finds no VI, which it reports itself).

@@ -24,8 +24,6 @@ static const char kDBSource[] = "linker";
 
 namespace {
 
-constexpr uint32 kClassVIDS = FourCC("VIDS");
-
 DataSpace *Hdr(UHandle dsh) { return reinterpret_cast<DataSpace *>(*dsh); }
 
 UHandle OwnerDS(int32 ext) { return reinterpret_cast<UHandle>(OwnerObject(ext)); }
@@ -168,7 +166,7 @@ void ReportCloneFailed() {
 
 int32 VIDSPublicOf(UHandle vi) {
     int32 row = 0;
-    if (vi) PublicPresent(VIGetName(vi), kClassVIDS, &row);
+    if (vi) PublicPresent(VIGetName(vi), kRsrcKindVIDS, &row);
     return row;
 }
 

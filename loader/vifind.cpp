@@ -5,7 +5,8 @@
 #include "loader/vifind.h"
 
 #include "exec/exechooks.h"
-#include "exec/shellstandin.h"
+#include "loader/loadhooks.h"
+#include "loader/searchpath.h"
 #include "vilib/vilib.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -174,7 +175,8 @@ void OfferFolderForSearchPath(FPath file) {
     PPrintfp(message, format, text);
     AppIndString(kNoYesButtonsID, 2, "Yes", yes);
     AppIndString(kNoYesButtonsID, 1, "No", no);
-    if (TwoButtonAlert(kAlertPStr, message, yes, no, 1, kAlertCentre, kAlertCentre)) PreferencesDialog(0, folder.p);
+    if (gLoaderShellServices.twoButtonAlert(kAlertPStr, message, yes, no, 1, kAlertCentre, kAlertCentre))
+        gLoaderShellServices.preferencesDialog(0, folder.p);
 }
 
 // Tries folder as it is, then with its letter case repaired (only when it
@@ -316,10 +318,10 @@ void FilePrompt(uint32 kind, ConstPStr name, PStr prompt) {
     static const Prompt kChooseFile = {15, "Choose a file of type %4c to open:", kKindArg};
     const bool named = name && name[0] > 0;
     const Prompt *p;
-    if (kind == kVILibKindControl) p = named ? &kFindControl : &kChooseControl;
-    else if (kind == kVILibKindVI || kind == kVIAnyKind) p = named ? &kFindVI : &kChooseVI;
+    if (kind == kRsrcKindQBCC) p = named ? &kFindControl : &kChooseControl;
+    else if (kind == kRsrcKindQBIN || kind == kVIAnyKind) p = named ? &kFindVI : &kChooseVI;
     else if (named) p = &kFindFile;
-    else p = kind == kVILibKindSubroutine ? &kChooseCode : &kChooseFile;
+    else p = kind == kRsrcKindQBSB ? &kChooseCode : &kChooseFile;
     uint8 format[256];
     AppIndString(kFilePromptsID, p->item, p->builtIn, format);
     switch (p->args) {
@@ -332,9 +334,9 @@ void FilePrompt(uint32 kind, ConstPStr name, PStr prompt) {
 
 int32 TypeFilterOf(uint32 kind) {
     switch (kind) {
-    case kVILibKindVI: return 128;
-    case kVILibKindControl: return 129;
-    case kVILibKindSubroutine: return 130;
+    case kRsrcKindQBIN: return 128;
+    case kRsrcKindQBCC: return 129;
+    case kRsrcKindQBSB: return 130;
     case kVIAnyKind: return 131;
     default: return -1;
     }
@@ -347,11 +349,11 @@ void WrongKindMessage(uint32 kind, ConstPStr name, FPath chosen, PStr message) {
     if (name && name[0] > 0) PStrCpy(fileName, name);
     else FNamePtr(chosen, fileName);
     uint8 format[256];
-    if (kind == kVILibKindVI || kind == kVIAnyKind) {
+    if (kind == kRsrcKindQBIN || kind == kVIAnyKind) {
         AppIndString(kWrongFileKindID, 1, "The file %p is not a VI.\nSelect another?", format);
-    } else if (kind == kVILibKindSubroutine) {
+    } else if (kind == kRsrcKindQBSB) {
         AppIndString(kWrongFileKindID, 2, "The file %p is not a subroutine.\nSelect another?", format);
-    } else if (kind == kVILibKindControl) {
+    } else if (kind == kRsrcKindQBCC) {
         AppIndString(kWrongFileKindID, 3, "The file %p is not a custom control.\nSelect another?", format);
     } else {
         AppIndString(kWrongFileKindID, 4, "The selected file was not of type %4c.\nSelect another?", format);
@@ -391,7 +393,7 @@ bool UniqueCaseMatch(FPath folder, ConstPStr component, PStr match) {
 }  // namespace
 
 bool VIKindAccepts(uint32 kind, uint32 fileType) {
-    if (kind == kVIAnyKind) return fileType == kVILibKindVI || fileType == kVILibKindControl;
+    if (kind == kVIAnyKind) return fileType == kRsrcKindQBIN || fileType == kRsrcKindQBCC;
     return kind == fileType;
 }
 
@@ -494,13 +496,13 @@ int32 GetVerifiedVIFile(FPath path, uint32 kind, ConstPStr name) {
     uint8 prompt[256];
     FilePrompt(kind, name, prompt);
     for (;;) {
-        MgErr err = FileDialog(kAlertCentre, kAlertCentre, prompt, path, nullptr, nullptr, kChooseFileFlags, 0,
-                               nullptr, nullptr, TypeFilterOf(kind));
+        MgErr err = gLoaderShellServices.fileDialog(kAlertCentre, kAlertCentre, prompt, path, nullptr, nullptr,
+                                                    kChooseFileFlags, 0, nullptr, nullptr, TypeFilterOf(kind));
         if (err) return kLoadIgnore;
         if (CheckPath(path, kind)) return kLoadFoundElsewhere;
         uint8 message[256];
         WrongKindMessage(kind, name, path, message);
-        if (!TwoButtonAlert(kAlertPStr, message, nullptr, nullptr, 1, kAlertCentre, kAlertCentre))
+        if (!gLoaderShellServices.twoButtonAlert(kAlertPStr, message, nullptr, nullptr, 1, kAlertCentre, kAlertCentre))
             return kLoadIgnore;
     }
 }

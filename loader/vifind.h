@@ -4,10 +4,10 @@
 // inside a folder or a VI library, walking folder trees, repairing the
 // letter case of a path, checking a file the user chose, and finding the
 // code file of an external panel-object class. Results are the load result
-// codes of exec/loadshell.h. User-interface thread only.
+// codes of loader/loadprogress.h. User-interface thread only.
 #pragma once
 
-#include "exec/loadshell.h"
+#include "loader/loadprogress.h"
 #include "platform/qbrsrc.h"
 
 // File kinds; kVIAnyKind accepts 'QBIN' and 'QBCC'.

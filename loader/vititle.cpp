@@ -6,10 +6,9 @@
 #include <cstring>
 
 #include "exec/exechooks.h"
-#include "exec/loadshell.h"
-#include "exec/panelstandin.h"
-#include "exec/tmprsrcfile.h"
+#include "exec/panelrecords.h"
 #include "exec/viaccess.h"
+#include "loader/loadhooks.h"
 #include "platform/qbdebug.h"
 #include "platform/qbmemory.h"
 #include "platform/qbprintf.h"
@@ -22,10 +21,6 @@ constexpr const char *kDBSource = "save";
 // The texts used when the application resource file is not open.
 constexpr const char kLoadErrorBuiltIn[] = "An error occurred loading VI '%p'.";
 constexpr const char kLoadErrorLineBuiltIn[] = "Quarbit load error code %ld: %p";
-
-void RecordTitle(UHandle, ConstPStr) { PanelRecordCall("WSetTitle"); }
-
-VIWindowTitleProc gSetWindowTitle = RecordTitle;
 
 // Copies the custom title (a Pascal string in a handle read from the VI
 // file) into title, never past the handle's end. False when there is none.
@@ -42,12 +37,6 @@ bool CopyCustomTitle(UHandle vi, PStr title) {
 }
 
 }  // namespace
-
-VIWindowTitleProc SetVIWindowTitleProc(VIWindowTitleProc proc) {
-    VIWindowTitleProc before = gSetWindowTitle;
-    gSetWindowTitle = proc ? proc : RecordTitle;
-    return before;
-}
 
 void BuildVIWindowTitle(UHandle vi, int32, PStr title, int32 plain) {
     if (!title) return;
@@ -66,7 +55,7 @@ void SetTitles(UHandle vi) {
     if (!window) return;
     uint8 title[256] = {0};
     BuildVIWindowTitle(vi, 0, title, 1);
-    gSetWindowTitle(window, title);
+    gLoaderShellServices.setWindowTitle(window, title);
 }
 
 void SaveLoadErrorAlert(ConstPStr viName, int32 strId, int32 listId, MgErr err, int32 code, int32) {
@@ -89,12 +78,12 @@ void SaveLoadErrorAlert(ConstPStr viName, int32 strId, int32 listId, MgErr err, 
     if (err != mgNoErr)
         gEngineHooks.errDialog(err, message);
     else
-        OneButtonAlert(kAlertPStr, message, nullptr, kAlertCentre, kAlertCentre);
+        gLoaderShellServices.oneButtonAlert(kAlertPStr, message, nullptr, kAlertCentre, kAlertCentre);
 }
 
 int32 XferRsrcToTmpQBRsrcFile(RsrcFileRefnum ref, uint32 type, int32 id, UHandle *h) {
     if (h) *h = nullptr;
-    RsrcFileRefnum tmp = TmpQBRsrcFile();
+    RsrcFileRefnum tmp = gLoaderShellServices.tmpRsrcFile();
     if (tmp == kNoRsrcFile) return 0;
     const int32 newId = RUniqueID(tmp, type);
     if (newId == kRsrcNoUniqueID) return 0;
@@ -127,7 +116,7 @@ MgErr XferRsrcFromTmpQBRsrcFile(RsrcFileRefnum ref, uint32 type, int32 tmpId, in
 
 MgErr GetTmpRsrc(uint32 type, int32 id, UHandle *h) {
     if (h) *h = nullptr;
-    RsrcFileRefnum tmp = TmpQBRsrcFile();
+    RsrcFileRefnum tmp = gLoaderShellServices.tmpRsrcFile();
     if (tmp == kNoRsrcFile) return mgErrRsrcFileNotFound;
     return RGet(tmp, type, id, h);
 }
@@ -135,7 +124,7 @@ MgErr GetTmpRsrc(uint32 type, int32 id, UHandle *h) {
 MgErr RemRsrcFromTmpQBRsrcFile(uint32 type, int32 id) {
     UHandle r = nullptr;
     if (MgErr err = GetTmpRsrc(type, id, &r)) return err;
-    if (MgErr err = RRemove(r, TmpQBRsrcFile())) return err;
+    if (MgErr err = RRemove(r, gLoaderShellServices.tmpRsrcFile())) return err;
     AZDisposeHandle(r);
     return mgNoErr;
 }

@@ -14,23 +14,15 @@
 constexpr int32 kLoadErrorStrID = 81;
 constexpr int32 kLoadErrorsListID = 14547;
 
-// Sets a VI window's title and icon name (a Pascal string); the window
-// layer registers its own (WSetTitle).
-typedef void (*VIWindowTitleProc)(UHandle window, ConstPStr title);
-
 extern "C" {
-// Registers proc as the window-title setter (null restores the default,
-// which records "WSetTitle" on the panel stand-in's call record). Returns the
-// one in force before.
-VIWindowTitleProc SetVIWindowTitleProc(VIWindowTitleProc proc);
 // Fills title (a Pascal string) with the VI's custom title, or its name when
 // it has none, unless title is already non-empty (then it is kept). With
 // plain 0 two underscores go in front. The title never passes 255
 // characters (the end is cut). mode is not used.
 void BuildVIWindowTitle(UHandle vi, int32 mode, PStr title, int32 plain);
 // Sets the window title and icon name of the VI's panel window to its plain
-// title (through the registered window-title setter); nothing when the panel
-// has no window.
+// title (gLoaderShellServices.setWindowTitle); nothing when the panel has
+// no window.
 void SetTitles(UHandle vi);
 
 // Shows the load-error alert: STR strId of the application resource file
@@ -41,6 +33,8 @@ void SetTitles(UHandle vi);
 void SaveLoadErrorAlert(ConstPStr viName, int32 strId, int32 listId, MgErr err, int32 code,
                         int32 flag);
 
+// The temporary resource file is the shell's (gLoaderShellServices.
+// tmpRsrcFile); without one every transfer fails.
 // Moves resource (type, id) of file ref into the temporary resource file
 // under a fresh id; *h receives its handle there (null on failure).
 // Returns: the new id; 0 on any failure. The source file keeps its stored

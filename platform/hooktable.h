@@ -9,12 +9,15 @@
 //     #define QB_PANEL_SERVICES(X) X(void, endTextEdit, (UHandle panel))
 //         X(int32, openFrontPanel, (UHandle vi))
 //
-// (every line of a list but its last ends in a backslash).
+// (every line of a list but its last ends in a backslash). A comment inside
+// a list is a /* */ comment: a // comment would take the backslash, and with
+// it the next line, into itself.
 //
 // The header declares the table with QB_HOOK_STRUCT(PanelServices,
 // QB_PANEL_SERVICES) and its routines with QB_HOOK_DECLARE; the source
 // writes each default as a routine of the member's own name inside a
-// namespace and then defines the table with QB_HOOK_DEFINE.
+// namespace (or a constexpr pointer of that name to an existing routine) and
+// then defines the table with QB_HOOK_DEFINE.
 #pragma once
 
 #define QB_HOOK_MEMBER_(ret, name, params) ret(*name) params;
@@ -31,27 +34,38 @@
 // Declares the table in force (read it, never write it), the registration,
 // which sets the non-null members of a table over the ones in force and
 // returns the whole table in force before, the restoring of such a table,
-// and the defaults.
-#define QB_HOOK_DECLARE(Table, Prefix)                 \
-    extern Table g##Table;                             \
-    Table Prefix##SetHooks(const Table &hooks);        \
-    void Prefix##RestoreHooks(const Table &saved);     \
-    const Table &Prefix##DefaultHooks()
+// and the defaults: g<Table>, <Prefix>SetHooks, <Prefix>RestoreHooks and
+// <Prefix>DefaultHooks.
+#define QB_HOOK_DECLARE(Table, Prefix) \
+    QB_HOOK_DECLARE_NAMED(Table, Prefix##SetHooks, Prefix##RestoreHooks, Prefix##DefaultHooks)
 
 // Defines what QB_HOOK_DECLARE declared, at file scope after the namespace
 // Ns that holds each member's default routine under the member's own name.
 // Registration happens at start-up, before the threads that read the table
 // run.
-#define QB_HOOK_DEFINE(Table, Prefix, LIST, Ns)                                       \
-    namespace Ns {                                                                    \
-    constexpr Table kDefault##Table = {LIST(QB_HOOK_DEFAULT_)};                       \
-    }                                                                                 \
-    Table g##Table = Ns::kDefault##Table;                                             \
-    const Table &Prefix##DefaultHooks() { return Ns::kDefault##Table; }               \
-    Table Prefix##SetHooks(const Table &from) {                                       \
-        Table before = g##Table;                                                      \
-        Table &to = g##Table;                                                         \
-        LIST(QB_HOOK_TAKE_)                                                           \
-        return before;                                                                \
-    }                                                                                 \
-    void Prefix##RestoreHooks(const Table &saved) { g##Table = saved; }
+#define QB_HOOK_DEFINE(Table, Prefix, LIST, Ns)                                          \
+    QB_HOOK_DEFINE_NAMED(Table, Prefix##SetHooks, Prefix##RestoreHooks, Prefix##DefaultHooks, \
+                         LIST, Ns)
+
+// The same for a table whose three routines have names of their own (kept
+// from before the table was declared from a list): Set registers, Restore
+// puts back, Default gives the defaults.
+#define QB_HOOK_DECLARE_NAMED(Table, Set, Restore, Default) \
+    extern Table g##Table;                                  \
+    Table Set(const Table &hooks);                          \
+    void Restore(const Table &saved);                       \
+    const Table &Default()
+
+#define QB_HOOK_DEFINE_NAMED(Table, Set, Restore, Default, LIST, Ns) \
+    namespace Ns {                                                   \
+    constexpr Table kDefault##Table = {LIST(QB_HOOK_DEFAULT_)};      \
+    }                                                                \
+    Table g##Table = Ns::kDefault##Table;                            \
+    const Table &Default() { return Ns::kDefault##Table; }           \
+    Table Set(const Table &from) {                                   \
+        Table before = g##Table;                                     \
+        Table &to = g##Table;                                        \
+        LIST(QB_HOOK_TAKE_)                                          \
+        return before;                                               \
+    }                                                                \
+    void Restore(const Table &saved) { g##Table = saved; }

@@ -56,10 +56,8 @@ constexpr uint32 FourCC(const char (&s)[5]) {
 }
 
 // Reports a value at or above 4 GiB stored into a handle slot as a broken
-// invariant (the memory manager's DBAssert). Weak, so that host tools that use
-// these headers without the platform library still build; there the store
-// aborts instead.
-extern "C" void ReportHandleSlotOverflow(uintptr_t value) __attribute__((weak));
+// invariant (the memory manager's DBAssert; platform/qbmemory.cpp).
+extern "C" void ReportHandleSlotOverflow(uintptr_t value);
 
 // Master pointers live below 4 GiB, so a handle fits in 32 bits. Typed data
 // and in-memory records that reserve 4 bytes for a handle keep it in a
@@ -80,12 +78,7 @@ struct HandleSlot {
     static uint32 HandleToSlotValue(UHandle h) {
         uintptr_t v = reinterpret_cast<uintptr_t>(h);
 #ifndef NDEBUG
-        if (v > UINT32_MAX) {
-            if (ReportHandleSlotOverflow)
-                ReportHandleSlotOverflow(v);
-            else
-                std::abort();
-        }
+        if (v > UINT32_MAX) ReportHandleSlotOverflow(v);
 #endif
         return static_cast<uint32>(v);
     }

@@ -36,14 +36,22 @@ namespace {
 int SysOpen(const char *path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int SysMemfdCreate(const char *name, unsigned int flags) { return ::memfd_create(name, flags); }
 
+// The table of exported routines in force until one is registered.
+constexpr SparcSymEntry kEmptySymTab[] = {{nullptr, nullptr}};
+
 }  // namespace
 
 const ExtCodeSysTable kDefaultExtCodeSys = {::dlopen,        ::dlsym,   ::dlclose, ::dlerror, SysMemfdCreate,
                                             SysOpen,         ::write,   ::close,   ::unlink};
 ExtCodeSysTable gExtCodeSys = kDefaultExtCodeSys;
 
-// The empty table, for a build that links no generated one.
-extern "C" __attribute__((weak)) const SparcSymEntry gSparcSymTab[] = {{nullptr, nullptr}};
+const SparcSymEntry *gSparcSymTab = kEmptySymTab;
+
+const SparcSymEntry *ExtCodeSetSymTab(const SparcSymEntry *table) {
+    const SparcSymEntry *before = gSparcSymTab;
+    gSparcSymTab = table ? table : kEmptySymTab;
+    return before;
+}
 
 namespace {
 

@@ -35,12 +35,17 @@ struct ExtCodeSysTable {
 extern ExtCodeSysTable gExtCodeSys;
 extern const ExtCodeSysTable kDefaultExtCodeSys;
 
-extern "C" {
-// The table of exported routines, sorted by name in byte order and ended by
-// an entry whose name is null. The program and the tests that load modules
-// link the table generated at build time; without it the table is empty.
-extern const SparcSymEntry gSparcSymTab[];
+// The table of exported routines in force, sorted by name in byte order and
+// ended by an entry whose name is null: empty until the program, or a test
+// that loads modules, registers the table generated at build time. Read it,
+// never write it.
+extern const SparcSymEntry *gSparcSymTab;
+// Registers table (null registers the empty one) as the table of exported
+// routines and returns the table in force before, so that a caller (a test)
+// can put it back. Called at start-up, before any code is loaded.
+const SparcSymEntry *ExtCodeSetSymTab(const SparcSymEntry *table);
 
+extern "C" {
 // Nothing to prepare. Returns mgNoErr.
 MgErr InitExtCode(void);
 

@@ -15,9 +15,9 @@
 char gAppFileName[1025] = "quarbit";
 uint8 gAppVersString[256];
 
-namespace {
+namespace platform_defaults {
 
-ConstPStr DefaultAlert(ConstPStr message, int32 /*kind*/) {
+ConstPStr alert(ConstPStr message, int32 /*kind*/) {
     char text[256];
     if (message) PToCStr(message, reinterpret_cast<CStr>(text));
     else text[0] = 0;
@@ -25,18 +25,16 @@ ConstPStr DefaultAlert(ConstPStr message, int32 /*kind*/) {
     return message;
 }
 
-int32 DefaultSleep(int32 milliseconds) {
+int32 sleep(int32 milliseconds) {
     if (milliseconds > 0) QBUSleep(uint32(milliseconds) * 1000u);
     return milliseconds;
 }
 
-int32 DefaultNextChar(const uint8 * /*text*/, int32 offset, int32 /*font*/) { return offset + 1; }
+int32 nextChar(const uint8 * /*text*/, int32 offset, int32 /*font*/) { return offset + 1; }
 
-int32 DefaultNewFont(ConstPStr /*name*/, int16 /*size*/, int16 /*style*/, int16 /*weight*/) {
-    return 0;
-}
+int32 newFont(ConstPStr /*name*/, int16 /*size*/, int16 /*style*/, int16 /*weight*/) { return 0; }
 
-int32 DefaultGetFontInfo(int32 font, PStr name, int16 *size, int16 *style, int16 *weight) {
+int32 getFontInfo(int32 font, PStr name, int16 *size, int16 *style, int16 *weight) {
     if (name) {
         name[0] = font == 0 ? 1 : 0;
         name[1] = '0';
@@ -47,7 +45,9 @@ int32 DefaultGetFontInfo(int32 font, PStr name, int16 *size, int16 *style, int16
     return font;
 }
 
-MgErr DefaultTmpDir(char *buf, int32 bufSize) {
+constexpr auto parseColor = cfgimpl::ParseColorText;
+
+MgErr tmpDir(char *buf, int32 bufSize) {
     if (!buf || bufSize <= 0) return mgErrArg;
     const char *dir = getenv("TMPDIR");
     if (!dir || !*dir) dir = "/tmp";
@@ -60,36 +60,15 @@ MgErr DefaultTmpDir(char *buf, int32 bufSize) {
     return mgNoErr;
 }
 
-MgErr DefaultLibDir(FPath path) { return FAppPath(path); }
+MgErr libDir(FPath path) { return FAppPath(path); }
 
-MgErr DefaultResDir(FPath path) { return FAppPath(path); }
+MgErr resDir(FPath path) { return FAppPath(path); }
 
-void DefaultAppAZPermAlloc() {}
+void appAZPermAlloc() {}
 
-constexpr PlatformHooks kDefaultHooks = {
-    DefaultAlert,       DefaultSleep,            DefaultNextChar, DefaultNewFont,
-    DefaultGetFontInfo, cfgimpl::ParseColorText, DefaultTmpDir,   DefaultLibDir,
-    DefaultResDir,      DefaultAppAZPermAlloc,
-};
+}  // namespace platform_defaults
 
-}  // namespace
-
-PlatformHooks gPlatformHooks = kDefaultHooks;
-
-const PlatformHooks &PlatformDefaultHooks() { return kDefaultHooks; }
-
-PlatformHooks PlatformSetHooks(const PlatformHooks &hooks) {
-    PlatformHooks before = gPlatformHooks;
-    HookTakeIfSet(gPlatformHooks, hooks, &PlatformHooks::alert, &PlatformHooks::sleep,
-                  &PlatformHooks::nextChar, &PlatformHooks::newFont, &PlatformHooks::getFontInfo,
-                  &PlatformHooks::parseColor, &PlatformHooks::tmpDir, &PlatformHooks::libDir,
-                  &PlatformHooks::resDir, &PlatformHooks::appAZPermAlloc);
-    return before;
-}
-
-void PlatformRestoreHooks(const PlatformHooks &saved) {
-    gPlatformHooks = saved;
-}
+QB_HOOK_DEFINE(PlatformHooks, Platform, QB_PLATFORM_HOOKS, platform_defaults)
 
 extern "C" void SetAppFileName(const char *argv0) {
     if (!argv0 || strlen(argv0) >= sizeof gAppFileName) argv0 = "quarbit";

@@ -11,7 +11,7 @@
 
 #include "exec/dataspace.h"
 #include "exec/execsys.h"
-#include "exec/panelstandin.h"
+#include "exec/panelhooks.h"
 #include "exec/runcontrol.h"
 #include "exec/subvi.h"
 #include "exec/virecord.h"
@@ -39,8 +39,9 @@ void SetSystemBusy(int32 busy) { gState[kAppStateBusy] = busy ? 1 : 0; }
 int32 StillBusy(int32 state) { return state; }
 
 // After a purge: what to do when no VI is left in memory (the shell's
-// empty-set check), recorded for the tests.
-void CheckEmptyTestSet() { PanelRecordCall("CheckEmptyTestSet"); }
+// empty-set check), counted for the tests.
+int32 gEmptySetChecks = 0;
+void CheckEmptyTestSet() { gEmptySetChecks++; }
 
 // The user events of one sub-code that a filter pass took over, in order.
 struct TakenUserEvents {
@@ -104,7 +105,7 @@ int32 AppEventCallback(const WEvent *event) {
             SubVIFinishService(Arg<DataSpace>(event, 0), Arg<QE>(event, 1));
             return 1;
         case kUEvtUpdateQueue:
-            ProcessUpdateQueue(Arg<uint8 *>(event, 0), Arg<uint8 *>(event, 1), 1);
+            gPanelServices.processUpdateQueue(Arg<uint8 *>(event, 0), Arg<uint8 *>(event, 1), 1);
             return 1;
         case kUEvtRunTimeMenuCleanUp:  // no run-time menus in this system
             return 1;
@@ -194,6 +195,7 @@ int32 AppDataLogCount(void) { return gDataLogCount; }
 int32 AppDataPrintCount(void) { return gDataPrintCount; }
 void ShowVIRunOnlyErrs(UHandle) { gRunOnlyErrsCount++; }
 int32 AppRunOnlyErrsCount(void) { return gRunOnlyErrsCount; }
+int32 AppEmptySetCheckCount(void) { return gEmptySetChecks; }
 
 void AppResetStandInRecords(void) {
     gErrDialogCount.store(0, std::memory_order_relaxed);
@@ -201,12 +203,11 @@ void AppResetStandInRecords(void) {
     gLastErrMessage[0] = 0;
     gDialog = AppDialogRecord{};
     gDataLogResult = mgNoErr;
-    gDataLogCount = gDataPrintCount = gRunOnlyErrsCount = 0;
+    gDataLogCount = gDataPrintCount = gRunOnlyErrsCount = gEmptySetChecks = 0;
 }
 
 EngineHooks AppInstallStandIns() {
     EngineHooks hooks{};
-    hooks.postUserEvent = PostUserEvent;
     hooks.setSystemBusy = SetSystemBusy;
     hooks.errDialog = ErrDialog;
     hooks.showVIRunOnlyErrs = ShowVIRunOnlyErrs;

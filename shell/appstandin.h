@@ -59,11 +59,14 @@ int32 AppDataLogCount(void);
 int32 AppDataPrintCount(void);
 void ShowVIRunOnlyErrs(UHandle vi);
 int32 AppRunOnlyErrsCount(void);
+// The empty-set checks that served purges asked for.
+int32 AppEmptySetCheckCount(void);
 
 // Clears every record.
 void AppResetStandInRecords(void);
 }
 
-// Registers the stand-ins, the shell's PostUserEvent and its busy word as
-// the engine's hooks; returns the hooks in force before.
+// Registers the stand-ins and the shell's busy word as the engine's hooks;
+// returns the hooks in force before. The engine's user events are posted by
+// ShellInstallEngineHooks's PostUserEvent.
 EngineHooks AppInstallStandIns();

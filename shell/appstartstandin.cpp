@@ -113,7 +113,7 @@ extern "C" MgErr WMain(void) {
         gWQuitFlag.store(0, std::memory_order_relaxed);
         WMainLoopHooks before = WSetMainLoopHooks(WMainLoopHooks{WBackground, WBackgroundImportant});
         WMainLoop(1);
-        WSetMainLoopHooks(before);
+        WRestoreMainLoopHooks(before);
         gAppInitialized.store(0, std::memory_order_relaxed);
     }
     if (textUp) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "exec/virecbits.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -15,7 +16,7 @@ static const char kDBSource[] = "iconstandin";
 namespace {
 
 // The resources of an icon family, in the order they are stored.
-constexpr uint32 kIconFamilyTypes[] = {FourCC("ICON"), FourCC("icl4"), FourCC("icl8"), FourCC("ICN#")};
+constexpr uint32 kIconFamilyTypes[] = {kRsrcKindICON, kRsrcKindIcl4, kRsrcKindIcl8, kRsrcKindICNList};
 constexpr int32 kIconFamilyParts = int32(sizeof kIconFamilyTypes / sizeof kIconFamilyTypes[0]);
 
 struct Image {

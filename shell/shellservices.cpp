@@ -16,6 +16,7 @@
 #include "platform/qbhooks.h"
 #include "shell/filenames.h"
 #include "shell/iconstandin.h"
+#include "shell/loaderstandin.h"
 #include "shell/rtmfile.h"
 #include "windows/winservices.h"
 
@@ -57,6 +58,7 @@ void ShellInstallEngineHooks() {
     hooks.iAdd = IAdd;
     hooks.iRelease = IRelease;
     EngineSetHooks(hooks);
+    ShellInstallLoaderStandIns();
 }
 
 extern "C" intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,

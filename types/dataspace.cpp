@@ -1,8 +1,8 @@
 // VI data spaces: building one from its data-space type and the flattened
 // defaults, rebuilding the defaults, panel offsets as addresses, the newest
 // value of a chart plot and the handle count of external-code calls. The
-// engine's side (header layout, VI records, panel heaps) comes through the
-// registration of DSSetHost.
+// engine's side comes through its registrations: the header layout through
+// DSSetLayout, VI records and panel heaps through DSSetHost.
 #include "types/dataspace.h"
 
 #include <cstdint>
@@ -19,14 +19,6 @@
 static const char kDBSource[] = "dataspace";
 
 namespace {
-
-UHandle NoHandleOf(UHandle) { return nullptr; }
-int32 NoOwner(ObjHeap, int32) { return 0; }
-UPtr NoDataPtr(ObjHeap, int32, int32, int32, UHandle *) { return nullptr; }
-
-constexpr DSHost kDefaultHost = {0, 0, 0, NoHandleOf, NoHandleOf, NoHandleOf, NoOwner, NoDataPtr};
-
-DSHost gDSHost = kDefaultHost;
 
 // Byte offsets of the chart fields of a graph object (big-endian, as the
 // panel heap stores them): its data type's ID, its history entry's
@@ -80,14 +72,14 @@ bool NeedsShrinking(ConstTDPtr cluster) {
 // that fills the handle's first bytes and whose first element is the
 // header block. Null when it is not.
 TDPtr CheckedDSType(UHandle tdh) {
-    const DSHost &host = gDSHost;
-    if (!tdh || !*tdh || host.headerSize <= 0) return nullptr;
+    const DSLayout &layout = gDSLayout;
+    if (!tdh || !*tdh || layout.headerSize <= 0) return nullptr;
     int32 size = DSGetHandleSize(tdh);
     TDPtr td = *tdh;
     if (size < 6 || TDCheck(td, size) != mgNoErr) return nullptr;
     if (TDTypeCode(td) != tdCluster || TDReadI16(td, 4) < 1) return nullptr;
     ConstTDPtr first = td + 6;
-    if (TDTypeCode(first) != tdFixedBlock || TDReadI32(first, 4) != host.headerSize) return nullptr;
+    if (TDTypeCode(first) != tdFixedBlock || TDReadI32(first, 4) != layout.headerSize) return nullptr;
     return td;
 }
 
@@ -145,6 +137,9 @@ int32 CountHandles(ConstTDPtr td, const uint8 *value, int32 *count) {
     case tdUnion: {
         int32 n = TDReadI16(td, 4), member = 0;
         if (value) {
+            // The selector is the first word of the union's data; members
+            // of fewer bytes have no room for it, nor for a handle.
+            if (DataSize(td) < int32(sizeof(int16))) return 1;
             int16 selector;
             memcpy(&selector, value, sizeof selector);
             if (selector < 0 || selector >= n) return 1;
@@ -160,24 +155,25 @@ int32 CountHandles(ConstTDPtr td, const uint8 *value, int32 *count) {
 
 }  // namespace
 
-DSHost DSSetHost(const DSHost &host) {
-    DSHost before = gDSHost;
-    if (host.headerSize > 0) {
-        gDSHost.headerSize = host.headerSize;
-        gDSHost.sizeWordOffset = host.sizeWordOffset;
-        gDSHost.typeMapOffset = host.typeMapOffset;
-    }
-    if (host.viDSType) gDSHost.viDSType = host.viDSType;
-    if (host.viDataSpace) gDSHost.viDataSpace = host.viDataSpace;
-    if (host.heapToDS) gDSHost.heapToDS = host.heapToDS;
-    if (host.objOwner) gDSHost.objOwner = host.objOwner;
-    if (host.oDataPtr) gDSHost.oDataPtr = host.oDataPtr;
+namespace dshost_defaults {
+
+UHandle viDSType(UHandle) { return nullptr; }
+UHandle viDataSpace(UHandle) { return nullptr; }
+UHandle heapToDS(UHandle) { return nullptr; }
+int32 objOwner(ObjHeap, int32) { return 0; }
+UPtr oDataPtr(ObjHeap, int32, int32, int32, UHandle *) { return nullptr; }
+
+}  // namespace dshost_defaults
+
+QB_HOOK_DEFINE_NAMED(DSHost, DSSetHost, DSRestoreHost, DSDefaultHost, QB_DS_HOST, dshost_defaults)
+
+DSLayout gDSLayout = {0, 0, 0};
+
+DSLayout DSSetLayout(const DSLayout &layout) {
+    DSLayout before = gDSLayout;
+    gDSLayout = layout;
     return before;
 }
-
-void DSRestoreHost(const DSHost &saved) { gDSHost = saved; }
-
-const DSHost &DSCurrentHost() { return gDSHost; }
 
 UHandle BuildVIDataSpace(UHandle vi, UHandle defaults, int32 options) {
     if (!vi) return nullptr;
@@ -185,11 +181,11 @@ UHandle BuildVIDataSpace(UHandle vi, UHandle defaults, int32 options) {
 }
 
 UHandle BuildDataSpaceFromType(UHandle dsType, UHandle defaults, int32 options) {
-    const DSHost &host = gDSHost;
+    const DSLayout &layout = gDSLayout;
     TDPtr td = CheckedDSType(dsType);
     if (!td) return nullptr;
     int32 size = DataSize(td);
-    if (size < host.headerSize || size >= kArrayByteLimit) return nullptr;
+    if (size < layout.headerSize || size >= kArrayByteLimit) return nullptr;
     if (NeedsShrinking(td))
         td[2] &= uint8(~(tdNoShrinkMask >> 8));
     else
@@ -220,8 +216,8 @@ UHandle BuildDataSpaceFromType(UHandle dsType, UHandle defaults, int32 options) 
         DSDisposeHandle(dsh);
         return nullptr;
     }
-    StoreI32(*dsh + host.sizeWordOffset, end);
-    memcpy(*dsh + host.typeMapOffset, &dsType, sizeof dsType);
+    StoreI32(*dsh + layout.sizeWordOffset, end);
+    memcpy(*dsh + layout.typeMapOffset, &dsType, sizeof dsType);
     return dsh;
 }
 
@@ -231,10 +227,10 @@ UHandle BuildDefaults(UHandle vi) {
 }
 
 UHandle BuildDefaultsFromDS(UHandle dsh) {
-    const DSHost &host = gDSHost;
-    if (!dsh || !*dsh || host.headerSize <= 0 || DSGetHandleSize(dsh) < host.headerSize) return nullptr;
+    const DSLayout &layout = gDSLayout;
+    if (!dsh || !*dsh || layout.headerSize <= 0 || DSGetHandleSize(dsh) < layout.headerSize) return nullptr;
     UHandle tdh;
-    memcpy(&tdh, *dsh + host.typeMapOffset, sizeof tdh);
+    memcpy(&tdh, *dsh + layout.typeMapOffset, sizeof tdh);
     ConstTDPtr td = CheckedDSType(tdh);
     if (!td || DSGetHandleSize(dsh) < DataSize(td)) return nullptr;
 

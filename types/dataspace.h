@@ -5,35 +5,41 @@
 // Used by the VI loader, reentrant clones and the panel classes.
 #pragma once
 
+#include "platform/hooktable.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
 #include "types/typedesc.h"
 
-// What these routines need of the engine and the panel layers above: the
-// derived layout of the data-space header (the first element of every
-// data-space type is a fixed block of exactly headerSize bytes, holding the
-// header), the VI record's data-space type and data space, the data space a
-// panel heap shows, and the panel objects' owner and data-pointer method.
-// The engine registers its own at start-up; until then headerSize is 0 and
-// every data-space type is refused, and the routines answer none.
-struct DSHost {
+// The derived layout of the data-space header, which the engine registers
+// at start-up: the first element of every data-space type is a fixed block
+// of exactly headerSize bytes, holding the header. Until it registers,
+// headerSize is 0 and every data-space type is refused.
+struct DSLayout {
     int32 headerSize;      // bytes of the data-space header
     int32 sizeWordOffset;  // the header's int32 data size
     int32 typeMapOffset;   // the header's native UHandle of the data-space type
-    // The VI's data-space type (a DS handle of a cluster descriptor); null when none.
-    UHandle (*viDSType)(UHandle vi);
-    // The VI's own data space; null when none.
-    UHandle (*viDataSpace)(UHandle vi);
-    // The data space of the VI that owns a panel heap; null when none.
-    UHandle (*heapToDS)(UHandle heap);
-    // The offset of the object that owns object in heap; 0 when none.
-    int32 (*objOwner)(ObjHeap heap, int32 object);
-    // The object's data-pointer method: the address of the value of part
-    // (which: 0 operate, 1 default, 2 operate with a private fall-back), or,
-    // with an out slot, the data space stored there and the value's offset
-    // returned as an address-sized number; null for no data.
-    UPtr (*oDataPtr)(ObjHeap heap, int32 object, int32 part, int32 which, UHandle *outDS);
 };
+
+// What these routines need of the engine and the panel layers above: the VI
+// record's data-space type and data space, the data space a panel heap
+// shows, and the panel objects' owner and data-pointer method. The engine
+// registers its own at start-up; until then the routines answer none.
+#define QB_DS_HOST(X)                                                                       \
+    /* The VI's data-space type (a DS handle of a cluster descriptor); null when none. */  \
+    X(UHandle, viDSType, (UHandle vi))                                                      \
+    /* The VI's own data space; null when none. */                                         \
+    X(UHandle, viDataSpace, (UHandle vi))                                                   \
+    /* The data space of the VI that owns a panel heap; null when none. */                 \
+    X(UHandle, heapToDS, (UHandle heap))                                                    \
+    /* The offset of the object that owns object in heap; 0 when none. */                  \
+    X(int32, objOwner, (ObjHeap heap, int32 object))                                        \
+    /* The object's data-pointer method: the address of the value of part */               \
+    /* (which: 0 operate, 1 default, 2 operate with a private fall-back), or, */           \
+    /* with an out slot, the data space stored there and the value's offset */             \
+    /* returned as an address-sized number; null for no data. */                           \
+    X(UPtr, oDataPtr, (ObjHeap heap, int32 object, int32 part, int32 which, UHandle *outDS))
+
+QB_HOOK_STRUCT(DSHost, QB_DS_HOST);
 
 // The chart history record of a chart's private data entry.
 struct ChartHistory {
@@ -43,12 +49,18 @@ struct ChartHistory {
     uint32 buffer;     // slot of the DS handle of the buffer array (capacity = first dimension)
 };
 
-// Registers the non-null procedures and the layout of host over the ones in
-// force (a headerSize of 0 keeps the layout) and returns the registration in
-// force before, for DSRestoreHost. Called at start-up, before other threads run.
-DSHost DSSetHost(const DSHost &host);
-void DSRestoreHost(const DSHost &saved);
-const DSHost &DSCurrentHost();
+// gDSLayout, the layout in force (read it, never write it directly);
+// DSSetLayout registers a layout and returns the one in force before, so
+// that a caller (a test) can put it back with another DSSetLayout. Called at
+// start-up, before other threads run.
+extern DSLayout gDSLayout;
+DSLayout DSSetLayout(const DSLayout &layout);
+
+// gDSHost, the procedures in force (read them, never write them directly);
+// DSSetHost registers the non-null members of host over them and returns the
+// table in force before, for DSRestoreHost; DSDefaultHost, the type layer's
+// own defaults. Called at start-up, before other threads run.
+QB_HOOK_DECLARE_NAMED(DSHost, DSSetHost, DSRestoreHost, DSDefaultHost);
 
 extern "C" {
 

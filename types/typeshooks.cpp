@@ -8,7 +8,6 @@
 
 #include "platform/bigendian.h"
 #include "platform/qberrors.h"
-#include "platform/qbhooks.h"
 #include "types/objlist.h"
 
 namespace {
@@ -28,36 +27,28 @@ int32 OMIdLength(const uint8 *id) {
     }
 }
 
-int32 DefaultOMIdCmp(const uint8 *left, const uint8 *right) {
+}  // namespace
+
+namespace types_defaults {
+
+constexpr auto objListInsert = ObjListInsert;
+constexpr auto objListDelete = ObjListDelete;
+constexpr auto objListSearch = ObjListSearch;
+constexpr auto objListSearchDelete = ObjListSearchDelete;
+constexpr auto objListReplace = ObjListReplace;
+constexpr auto compactObjList = CompactObjList;
+
+int32 omIdCmp(const uint8 *left, const uint8 *right) {
     if (reinterpret_cast<const be16 *>(left)[0] != reinterpret_cast<const be16 *>(right)[0]) return 0x4000;
     int32 n = OMIdLength(left);
     if (n != OMIdLength(right) || memcmp(left, right, size_t(n)) != 0) return 64;
     return 0;
 }
 
-MgErr DefaultOMIdStandardize(uint8 *, int32) { return mgNoErr; }
+MgErr omIdStandardize(uint8 *, int32) { return mgNoErr; }
 
-MgErr DefaultCheckEnoughBytesLeft(File, int32) { return mgNoErr; }
+MgErr checkEnoughBytesLeft(File, int32) { return mgNoErr; }
 
-constexpr TypesHooks kDefaultHooks = {
-    ObjListInsert,  ObjListDelete,  ObjListSearch,   ObjListSearchDelete,
-    ObjListReplace, CompactObjList, DefaultOMIdCmp, DefaultOMIdStandardize,
-    DefaultCheckEnoughBytesLeft,
-};
+}  // namespace types_defaults
 
-}  // namespace
-
-TypesHooks gTypesHooks = kDefaultHooks;
-
-const TypesHooks &TypesDefaultHooks() { return kDefaultHooks; }
-
-TypesHooks TypesSetHooks(const TypesHooks &hooks) {
-    TypesHooks before = gTypesHooks;
-    HookTakeIfSet(gTypesHooks, hooks, &TypesHooks::objListInsert, &TypesHooks::objListDelete,
-                  &TypesHooks::objListSearch, &TypesHooks::objListSearchDelete,
-                  &TypesHooks::objListReplace, &TypesHooks::compactObjList, &TypesHooks::omIdCmp,
-                  &TypesHooks::omIdStandardize, &TypesHooks::checkEnoughBytesLeft);
-    return before;
-}
-
-void TypesRestoreHooks(const TypesHooks &saved) { gTypesHooks = saved; }
+QB_HOOK_DEFINE(TypesHooks, Types, QB_TYPES_HOOKS, types_defaults)

@@ -8,6 +8,7 @@
 // defaults work on their own, so the type layer and its tests run without it.
 #pragma once
 
+#include "platform/hooktable.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
 #include "platform/qbfile.h"
@@ -21,52 +22,45 @@
 //
 // Every member is always set: the defaults stand in until a layer registers.
 // The list members behave as ObjListInsert and the rest (types/objlist.h).
-struct TypesHooks {
-    // Inserts entry at index (clamped to 0..count) into the list object
-    // whose offset is *list, growing it in 16-byte steps; the object may
-    // move, and its new offset is stored back through list.
-    // Returns: mgNoErr; the heap's error when it cannot grow (list as it was);
-    // mgErrBadHeap when the count does not fit the object.
-    MgErr (*objListInsert)(ObjHeap heap, int32 *list, int32 entry, int32 index);
-    // Removes and returns the entry at index (clamped to 0..count-1); 0 for
-    // an empty list. The object may shrink in place, never move.
-    int32 (*objListDelete)(ObjHeap heap, int32 list, int32 index);
-    // The index of the last entry equal to value; -1 when none.
-    int32 (*objListSearch)(ObjHeap heap, int32 list, int32 value);
-    // Removes the last entry equal to value (non-zero); 1 when there was
-    // one, else 0.
-    int32 (*objListSearchDelete)(ObjHeap heap, int32 list, int32 value);
-    // Replaces the last entry equal to oldValue by newValue; its index, or -1
-    // when none.
-    int32 (*objListReplace)(ObjHeap heap, int32 list, int32 oldValue, int32 newValue);
-    // Removes every 0 entry, keeping the order of the others.
-    void (*compactObjList)(ObjHeap heap, int32 list);
+#define QB_TYPES_HOOKS(X)                                                                \
+    /* Inserts entry at index (clamped to 0..count) into the list object */              \
+    /* whose offset is *list, growing it in 16-byte steps; the object may */             \
+    /* move, and its new offset is stored back through list. */                          \
+    /* Returns: mgNoErr; the heap's error when it cannot grow (list as it was); */       \
+    /* mgErrBadHeap when the count does not fit the object. */                           \
+    X(MgErr, objListInsert, (ObjHeap heap, int32 *list, int32 entry, int32 index))       \
+    /* Removes and returns the entry at index (clamped to 0..count-1); 0 for */          \
+    /* an empty list. The object may shrink in place, never move. */                     \
+    X(int32, objListDelete, (ObjHeap heap, int32 list, int32 index))                     \
+    /* The index of the last entry equal to value; -1 when none. */                      \
+    X(int32, objListSearch, (ObjHeap heap, int32 list, int32 value))                     \
+    /* Removes the last entry equal to value (non-zero); 1 when there was */             \
+    /* one, else 0. */                                                                   \
+    X(int32, objListSearchDelete, (ObjHeap heap, int32 list, int32 value))               \
+    /* Replaces the last entry equal to oldValue by newValue; its index, or -1 */        \
+    /* when none. */                                                                     \
+    X(int32, objListReplace, (ObjHeap heap, int32 list, int32 oldValue, int32 newValue)) \
+    /* Removes every 0 entry, keeping the order of the others. */                        \
+    X(void, compactObjList, (ObjHeap heap, int32 list))                                  \
+    /* Compares two object-manager ids of refnum descriptors: 0 equal, 0x4000 */         \
+    /* when the kinds differ, 64 (or another non-zero value) when they differ */         \
+    /* otherwise. Default: equal when the ids are equal byte for byte. */                \
+    X(int32, omIdCmp, (const uint8 *left, const uint8 *right))                           \
+    /* Brings an object-manager id into its standard form (mode 0 for memory, */         \
+    /* 1 for storing); returns 0 or the error of a nested id. Default: ids are */        \
+    /* kept in their standard form already; returns 0. */                                \
+    X(MgErr, omIdStandardize, (uint8 *id, int32 mode))                                   \
+    /* Checks that at least n more bytes can be read from file, before the */            \
+    /* reader of flattened data allocates for a long string or array. */                 \
+    /* Returns: mgNoErr; mgErrEOF when fewer are left. Default: mgNoErr (the */          \
+    /* type layer cannot tell; the stream's own end-of-file error then ends */           \
+    /* the reading). */                                                                  \
+    X(MgErr, checkEnoughBytesLeft, (File file, int32 n))
 
-    // Compares two object-manager ids of refnum descriptors: 0 equal, 0x4000
-    // when the kinds differ, 64 (or another non-zero value) when they differ
-    // otherwise. Default: equal when the ids are equal byte for byte.
-    int32 (*omIdCmp)(const uint8 *left, const uint8 *right);
-    // Brings an object-manager id into its standard form (mode 0 for memory,
-    // 1 for storing); returns 0 or the error of a nested id. Default: ids are
-    // kept in their standard form already; returns 0.
-    MgErr (*omIdStandardize)(uint8 *id, int32 mode);
+QB_HOOK_STRUCT(TypesHooks, QB_TYPES_HOOKS);
 
-    // Checks that at least n more bytes can be read from file, before the
-    // reader of flattened data allocates for a long string or array.
-    // Returns: mgNoErr; mgErrEOF when fewer are left. Default: mgNoErr (the
-    // type layer cannot tell; the stream's own end-of-file error then ends
-    // the reading).
-    MgErr (*checkEnoughBytesLeft)(File file, int32 n);
-};
-
-// The hooks in force; read them, never write them directly.
-extern TypesHooks gTypesHooks;
-
-// Registers the non-null members over the ones in force and returns the
-// table in force before (for TypesRestoreHooks). Called at start-up, before
-// other threads run.
-TypesHooks TypesSetHooks(const TypesHooks &hooks);
-// Puts back a whole table returned by TypesSetHooks.
-void TypesRestoreHooks(const TypesHooks &saved);
-// The type layer's own defaults.
-const TypesHooks &TypesDefaultHooks();
+// gTypesHooks, the hooks in force (read them, never write them directly);
+// TypesSetHooks registers the non-null members over them and returns the
+// table in force before, for TypesRestoreHooks (called at start-up, before
+// other threads run); TypesDefaultHooks, the type layer's own defaults.
+QB_HOOK_DECLARE(TypesHooks, Types);

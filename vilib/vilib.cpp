@@ -51,8 +51,8 @@ bool gMemoryLimitRead = false;
 int32 gMemoryLimit = kVILibDefaultMemoryLimit;
 
 TempKind TempKindOf(uint32 kind) {
-    if (kind == kVILibKindSubroutine) return kTempSub;
-    if (kind == kVILibKindControl) return kTempCtl;
+    if (kind == kRsrcKindQBSB) return kTempSub;
+    if (kind == kRsrcKindQBCC) return kTempCtl;
     return kTempVI;
 }
 

@@ -247,7 +247,7 @@ MgErr EditPalettes(RsrcFileRefnum ref, int32 first, int32 second, Edit edit) {
 
 extern "C" MgErr ArcAddPaletteEntry(RsrcFileRefnum ref, int32 memberId, uint32 kind, ConstPStr name) {
     if (!name || memberId < INT16_MIN || memberId > INT16_MAX || memberId == 0) return mgErrArg;
-    bool vi = kind == kVILibKindVI;
+    bool vi = kind == kRsrcKindQBIN;
     UHandle ph, nh;
     Palette p;
     std::vector<std::string> names;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "exec/virecbits.h"
 #include "platform/bigendian.h"
 #include "platform/manager.h"
 
@@ -18,13 +19,12 @@ constexpr uint32 kVILibDirType = FourCC("ADir");
 constexpr int32 kVILibDirId = 0;
 constexpr uint32 kVILibMemberType = FourCC("CPRF");
 constexpr uint32 kVILibPaletteType = FourCC("PLM2");
-constexpr uint32 kVILibPaletteNamesType = FourCC("CPST");
+constexpr uint32 kVILibPaletteNamesType = FourCC("CPST");  // a panel's 'CPST' is another record (kRsrcKindCPST)
 constexpr uint32 kVILibOldPaletteType = FourCC("PALM");
 
-// Kinds of member (the entry's four-character file type).
-constexpr uint32 kVILibKindVI = FourCC("QBIN");
-constexpr uint32 kVILibKindControl = FourCC("QBCC");
-constexpr uint32 kVILibKindSubroutine = FourCC("QBSB");
+// Kinds of member (the entry's four-character file type): a VI, a custom
+// control and an external subroutine are kRsrcKindQBIN, kRsrcKindQBCC and
+// kRsrcKindQBSB (exec/virecbits.h); a run-time menu is this one.
 constexpr uint32 kVILibKindMenu = FourCC("RMNU");
 
 // ---- Directory ----
@@ -49,7 +49,7 @@ constexpr int32 kVILibDirVersion = 2;
 // zero-padded to a multiple of 4 (VILibDirEntrySize).
 struct VILibDirEntry {
     be32 id;             // the id of the member's resources
-    beFourCC kind;       // kVILibKindVI, ...
+    beFourCC kind;       // kRsrcKindQBIN, ...
     be32 version;        // file version
     be32 flags;          // kVILibTopLevel; other bits kept as found
     be32 reserved16;     // 0

@@ -23,13 +23,12 @@ namespace {
 
 // The member file's resources (all id 0) that a VI or control member brings
 // into the library under its own id; 'CPTM' is required.
-constexpr uint32 kCopiedTypes[] = {FourCC("ICON"), FourCC("CPTM"), FourCC("CPCT"), FourCC("STRG"),
-                                   FourCC("HLPP"), FourCC("HLPT"), FourCC("TITL")};
-constexpr uint32 kRequiredCopiedType = FourCC("CPTM");
+constexpr uint32 kCopiedTypes[] = {kRsrcKindICON, kRsrcKindCPTM, kRsrcKindCPCT, kRsrcKindSTRG,
+                                   kRsrcKindHLPP, kRsrcKindHLPT, kRsrcKindTITL};
 // The resources of a member's id that a replacement takes away: the copies
 // and the member itself.
-constexpr uint32 kReplacedTypes[] = {FourCC("ICON"), FourCC("CPTM"), FourCC("CPCT"), FourCC("HLPP"),
-                                     FourCC("HLPT"), FourCC("TITL"), kVILibMemberType, FourCC("STRG")};
+constexpr uint32 kReplacedTypes[] = {kRsrcKindICON, kRsrcKindCPTM, kRsrcKindCPCT, kRsrcKindHLPP,
+                                     kRsrcKindHLPT, kRsrcKindTITL, kVILibMemberType, kRsrcKindSTRG};
 // The version field of a VI record ('QBIN' 0), as a word index.
 constexpr int32 kVIRecordVersionWord = 24;
 // The image kind and palette names of a new library.
@@ -68,7 +67,7 @@ constexpr const char *kVPKBuiltInMessages[] = {
 };
 constexpr int32 kNumVPKMessages = int32(sizeof kVPKBuiltInMessages / sizeof kVPKBuiltInMessages[0]);
 
-bool IsVIOrControl(uint32 kind) { return kind == kVILibKindVI || kind == kVILibKindControl; }
+bool IsVIOrControl(uint32 kind) { return kind == kRsrcKindQBIN || kind == kRsrcKindQBCC; }
 
 // Sets message (may be null) to message number n; 0 empties it.
 void SetMessage(PStr message, int32 n) {
@@ -312,7 +311,7 @@ extern "C" MgErr ArchiveAddFile(RsrcFileRefnum ref, FPath path, ConstPStr name, 
         for (uint32 type : kCopiedTypes) {
             UHandle h = nullptr;
             MgErr e = RGet(file, type, 0, &h);
-            if (e == mgErrRsrcNotFound && type != kRequiredCopiedType) continue;
+            if (e == mgErrRsrcNotFound && type != kRsrcKindCPTM) continue;
             if (!e) e = RDetach(h);
             if (e) {
                 err = e;
@@ -429,7 +428,7 @@ extern "C" MgErr GetVIVersion(RsrcFileRefnum ref, int32 *version) {
     if (!version) return mgErrArg;
     *version = 0;
     UHandle h = nullptr;
-    MgErr err = RGet(ref, kVILibKindVI, 0, &h);
+    MgErr err = RGet(ref, kRsrcKindQBIN, 0, &h);
     if (err) return err;
     constexpr size_t kAt = size_t(kVIRecordVersionWord) * 4;
     if (size_t(AZGetHandleSize(h)) < kAt + 4) return mgErrRsrcFileNotFound;
@@ -464,9 +463,9 @@ extern "C" MgErr AddVPKFile(FPath memberPath, FPath filePath, int16 *pos, int32 
         err = e;
         msg = m;
     };
-    bool inPalette = kind == kVILibKindVI || kind == kVILibKindControl;
+    bool inPalette = kind == kRsrcKindQBIN || kind == kRsrcKindQBCC;
     uint8 memberName[256], fileName[256], scratch[256];
-    if (!inPalette && kind != kVILibKindSubroutine && kind != kVILibKindMenu) {
+    if (!inPalette && kind != kRsrcKindQBSB && kind != kVILibKindMenu) {
         fail(mgErrArg, kVPKMsgUnknownType);
     } else if (posGiven && inPalette && !((pos[0] == -1 && pos[1] == -1) || (pos[0] >= 0 && pos[1] >= 0))) {
         fail(mgErrArg, kVPKMsgPosition);

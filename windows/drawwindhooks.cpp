@@ -10,7 +10,7 @@
 
 namespace {
 
-unsigned long XWindowOf(WindHandle window) { return (*window)->xWindow; }
+unsigned long WXWindowOf(WindHandle window) { return (*window)->xWindow; }
 int32 Dying(WindHandle window) { return (*window)->dying; }
 void Origin(WindHandle window, Point *out) {
     *out = Point{(*window)->localRect.top, (*window)->localRect.left};
@@ -43,7 +43,7 @@ extern "C" void WInstallDrawHooks(void) {
     hooks.visible = WIsVisible;
     hooks.depth = WGetDepth;
     hooks.bounds = WGetBounds;
-    hooks.xWindow = XWindowOf;
+    hooks.xWindow = WXWindowOf;
     hooks.dying = Dying;
     hooks.origin = Origin;
     hooks.setOrigin = SetOrigin;

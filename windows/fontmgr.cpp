@@ -34,7 +34,7 @@ constexpr Atom kFamilyNameAtom = 64;  // the predefined atom FAMILY_NAME
 
 FontEntry *Entries() { return reinterpret_cast<FontEntry *>(*gFtab); }
 int32 Capacity() { return AZGetHandleSize(gFtab) / int32(sizeof(FontEntry)); }
-XFontStruct *XFontOf(const FontEntry &e) { return static_cast<XFontStruct *>(e.xfont); }
+XFontStruct *TXFontOf(const FontEntry &e) { return static_cast<XFontStruct *>(e.xfont); }
 ConstPStr NameOf(const FontEntry &e) { return *e.name; }
 // The width table that follows the name in its handle.
 const uint8 *WidthsOf(const FontEntry &e) { return *e.name + 1 + (*e.name)[0]; }
@@ -78,8 +78,8 @@ FontId CurrentStandard(int32 index) {
     }
 }
 
-void XFreeFontOf(FontEntry &e) {
-    if (e.xfont && gDisplay) gXDoor.XFreeFont(gDisplay, XFontOf(e));
+void TXFreeFontOf(FontEntry &e) {
+    if (e.xfont && gDisplay) gXDoor.XFreeFont(gDisplay, TXFontOf(e));
     e.xfont = nullptr;
 }
 
@@ -87,7 +87,7 @@ void XFreeFontOf(FontEntry &e) {
 // afterwards.
 void FreeEntry(FontEntry &e) {
     QB_ASSERT(e.refCount == 0 && e.name);
-    XFreeFontOf(e);
+    TXFreeFontOf(e);
     if (e.name) AZDisposeHandle(e.name);
     e.name = nullptr;
     e.refCount = 0;
@@ -100,7 +100,7 @@ XFontStruct *LoadXFont(const char *name) {
 
 // The width of one byte through the X server, tabs and NULs measured as a
 // space.
-int32 XByteWidth(XFontStruct *font, uint8 c) {
+int32 TXByteWidth(XFontStruct *font, uint8 c) {
     char ch = (c == '\t' || c == 0) ? ' ' : char(c);
     return gXDoor.XTextWidth(font, &ch, 1);
 }
@@ -113,10 +113,10 @@ void ComputeWidths(FontEntry &e) {
     int32 nameSize = 1 + (*e.name)[0];
     if (AZGetHandleSize(e.name) > nameSize) AZSetHandleSize(e.name, nameSize);
     if (e.size <= 0 || (e.style & kFontStyleNoWidths) || gUseNativeFontSizing || !e.xfont) return;
-    XFontStruct *font = XFontOf(e);
+    XFontStruct *font = TXFontOf(e);
     int32 widths[kWidthCount];
     for (int32 c = 0; c < kWidthCount; c++) {
-        widths[c] = XByteWidth(font, uint8(c));
+        widths[c] = TXByteWidth(font, uint8(c));
         if (widths[c] < 0 || widths[c] >= 256) return;
     }
     // A font that kerns or joins characters cannot be measured by adding.
@@ -582,7 +582,7 @@ extern "C" void TGetRealFontName(FontId font, PStr out) {
         out[1] = '*';
         return;
     }
-    XFontStruct *xf = XFontOf(Entries()[font]);
+    XFontStruct *xf = TXFontOf(Entries()[font]);
     unsigned long atom = 0;
     if (!xf || !gDisplay || !gXDoor.XGetFontProperty(xf, kFamilyNameAtom, &atom) || !atom) return;
     char *family = gXDoor.XGetAtomName(gDisplay, Atom(atom));
@@ -657,7 +657,7 @@ extern "C" void TTextSize(const char *text, int32 len, FontId font, int16 out[2]
         } else if ((block = CleanStrPrepare(text, len)) != nullptr) {
             clean = reinterpret_cast<const char *>(block);
         }
-        width = gXDoor.XTextWidth(XFontOf(e), clean, len);
+        width = gXDoor.XTextWidth(TXFontOf(e), clean, len);
         if (block) AZDisposePtr(block);
         if (height < 3) height = 3;
     }

@@ -49,10 +49,6 @@ int32 gSavedSuspended = 0;
 // only there (Xlib is not shared between threads here).
 std::atomic<std::thread::id> gLoopThread{};
 
-int32 DefaultBackground(int32) { return 0; }
-int32 DefaultBackgroundImportant() { return 0; }
-WMainLoopHooks gHooks = {DefaultBackground, DefaultBackgroundImportant};
-
 // The wake-up pipe: WPostEvent writes one byte while none is unread, the idle
 // sleep polls its read end beside the X connection and drains it.
 std::once_flag gPipeOnce;
@@ -301,7 +297,7 @@ int32 BackgroundSlice() {
     bool root = WIsAtRootLevel();
     if (root && gCurWind) DBAssert(kDBSource, __LINE__, "a current window at root level");
     if (root) gWBackgroundAtRoot = 1;
-    int32 urgency = gHooks.background(gWM.suspended);
+    int32 urgency = gWMainLoopHooks.background(gWM.suspended);
     if (root) {
         gWBackgroundAtRoot = 0;
         // Compiled code may have left a window as the port.
@@ -314,7 +310,7 @@ int32 BackgroundSlice() {
 
 extern "C" int32 WMainLoop(int32 flag, intptr_t /*ignored*/) {
     gLoopThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    int32 urgency = gHooks.backgroundImportant();
+    int32 urgency = gWMainLoopHooks.backgroundImportant();
     WEndTrack();
     gNestingLevel.fetch_add(1, std::memory_order_relaxed);
     int32 pending = 0;
@@ -342,7 +338,7 @@ extern "C" int32 WMainLoop(int32 flag, intptr_t /*ignored*/) {
         }
         if (gMenuBarStale) MUpdateBar(0);
         ChkOccurrences();
-        urgency = pending ? gHooks.backgroundImportant() : BackgroundSlice();
+        urgency = pending ? gWMainLoopHooks.backgroundImportant() : BackgroundSlice();
         if (gNestingLevel.load(std::memory_order_relaxed) == 1 &&
             gMemCompactNow.load(std::memory_order_relaxed)) {
             AZCompact();
@@ -425,12 +421,12 @@ extern "C" void WWakeMainLoop(void) {
     }
 }
 
-WMainLoopHooks WSetMainLoopHooks(const WMainLoopHooks &hooks) {
-    WMainLoopHooks before = gHooks;
-    gHooks.background = hooks.background ? hooks.background : DefaultBackground;
-    gHooks.backgroundImportant =
-        hooks.backgroundImportant ? hooks.backgroundImportant : DefaultBackgroundImportant;
-    return before;
-}
+namespace mainloop_defaults {
 
-const WMainLoopHooks &WGetMainLoopHooks() { return gHooks; }
+int32 background(int32) { return 0; }
+int32 backgroundImportant() { return 0; }
+
+}  // namespace mainloop_defaults
+
+QB_HOOK_DEFINE_NAMED(WMainLoopHooks, WSetMainLoopHooks, WRestoreMainLoopHooks, WDefaultMainLoopHooks,
+                     QB_WMAINLOOP_HOOKS, mainloop_defaults)

@@ -10,19 +10,21 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/hooktable.h"
 #include "platform/manager.h"
 #include "platform/qbrect.h"
 
 // The shell's services that the loop calls, with working defaults (no
 // background work: urgency 0). The application body registers its own.
-struct WMainLoopHooks {
-    // One execution slice of the user-interface execution system; flag is
-    // the suspended state. Returns the urgency: 0 nothing to do, 1 work
-    // queued, 2 urgent.
-    int32 (*background)(int32 flag);
-    // The same urgency without running anything.
-    int32 (*backgroundImportant)(void);
-};
+#define QB_WMAINLOOP_HOOKS(X)                                                  \
+    /* One execution slice of the user-interface execution system; flag is */ \
+    /* the suspended state. Returns the urgency: 0 nothing to do, 1 work */    \
+    /* queued, 2 urgent. */                                                    \
+    X(int32, background, (int32 flag))                                         \
+    /* The same urgency without running anything. */                           \
+    X(int32, backgroundImportant, (void))
+
+QB_HOOK_STRUCT(WMainLoopHooks, QB_WMAINLOOP_HOOKS);
 
 extern "C" {
 // Running proxy root loops (WProxyRootLoop).
@@ -75,8 +77,9 @@ int32 WBackgroundGiveTime(int32 x);
 void WWakeMainLoop(void);
 }
 
-// Registers the shell's background services; null members get the defaults.
-// Returns the hooks in force before.
-WMainLoopHooks WSetMainLoopHooks(const WMainLoopHooks &hooks);
-// The hooks in force.
-const WMainLoopHooks &WGetMainLoopHooks();
+// gWMainLoopHooks, the hooks in force (read them, never write them
+// directly); WSetMainLoopHooks registers the shell's background services
+// (the non-null members) and returns the hooks in force before, for
+// WRestoreMainLoopHooks; WDefaultMainLoopHooks, the loop's own defaults.
+QB_HOOK_DECLARE_NAMED(WMainLoopHooks, WSetMainLoopHooks, WRestoreMainLoopHooks,
+                      WDefaultMainLoopHooks);

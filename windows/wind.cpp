@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "exec/virecbits.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -580,7 +581,7 @@ extern "C" MgErr WSetDocIcon(RsrcFileRefnum file, int32 id) {
         return mgErrArg;
     }
     UHandle icon = nullptr;
-    MgErr err = RGet(file, FourCC("ICN#"), id, &icon);
+    MgErr err = RGet(file, kRsrcKindICNList, id, &icon);
     if (err) return err;
     // The icon's 128 bytes and the mask's behind them: a shorter resource is
     // refused, nothing read past it.

@@ -72,7 +72,7 @@ Rect MaximizedRect(int32 style) {
 
 // X refuses a width or height below one pixel with an error that ends the
 // program: an empty rectangle asks it for one pixel.
-unsigned int XExtent(int32 extent) { return unsigned(extent > 0 ? extent : 1); }
+unsigned int WXExtent(int32 extent) { return unsigned(extent > 0 ? extent : 1); }
 
 }  // namespace
 
@@ -109,7 +109,7 @@ extern "C" void WSize(WindHandle window, const Rect *rect) {
     const int32 style = (*window)->style;
     const unsigned long xWindow = (*window)->xWindow;
     if (xWindow && gDisplay) {
-        const unsigned int xWidth = XExtent(width), xHeight = XExtent(height);
+        const unsigned int xWidth = WXExtent(width), xHeight = WXExtent(height);
         gXDoor.XSync(gDisplay, False);
         if (!(style & kWStyleResizable)) {
             // The window manager must not let the user resize it either.

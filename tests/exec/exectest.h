@@ -15,12 +15,14 @@
 #include "exec/dataspace.h"
 #include "exec/exechooks.h"
 #include "exec/execrecords.h"
-#include "exec/objstandin.h"
-#include "exec/panelstandin.h"
+#include "exec/objhooks.h"
+#include "exec/panelhooks.h"
+#include "exec/panelrecords.h"
 #include "exec/viaccess.h"
 #include "exec/virecord.h"
 #include "platform/objheap.h"
 #include "platform/qbmemory_internal.h"
+#include "tests/exec/callrecorder.h"
 
 // The live handles of both zones: a test that takes this before and after
 // its work sees what the work left allocated.
@@ -48,15 +50,16 @@ inline UHandle TestNewVIRecord(int32 kind, ConstPStr name) {
 }
 
 // The panel heap of a VI as the VI's maker builds it: an 'FPHP' object heap
-// whose root is the header extension naming the VI, with a stand-in Front
-// Panel object showing the VI's own data space; without a window. Null when
+// whose root is the header extension naming the VI, with a Front Panel
+// object showing the VI's own data space; without a window. Null when
 // memory fails.
 inline UHandle TestNewPanelHeap(UHandle vi) {
     ObjHeap heap = NewObjHeap(2000, kPanelHeapKind, kObjHeapHdrExtSize, kClassObjHeapHdrExt);
     if (!heap) return nullptr;
     UHandle panel = reinterpret_cast<UHandle>(heap);
     PanelHdrExt(panel)->vi = vi;
-    int32 top = oInit(heap, NewVIObject(heap, "Front Panel", kObjTypeQBCT), nullptr, 0);
+    int32 top = gObjectServices.oInit(heap, gObjectServices.newVIObject(heap, "Front Panel", kObjTypeQBCT),
+                                      nullptr, 0);
     if (!top) {
         DisposeObjHeap(heap);
         return nullptr;
@@ -72,11 +75,54 @@ inline UHandle TestNewPanelHeap(UHandle vi) {
     return panel;
 }
 
-// Disposes of a panel heap made by TestNewPanelHeap (its stand-in window
-// first); the VI forgets it.
+// A window for the VI's panel as the panel layer shows one: a small handle
+// in the panel heap header's window slot, with the shown data space's window
+// status on. Returns it; null when the VI has no panel heap or memory fails.
+inline UHandle TestOpenPanelWindow(UHandle vi) {
+    UHandle panel = vi ? VIGetPanelHeap(vi) : nullptr;
+    ObjHeapHdrExtension *ext = PanelHdrExt(panel);
+    if (!ext) return nullptr;
+    if (!ext->window.get()) {
+        UHandle window = AZNewHClr(4);
+        if (!window) return nullptr;
+        PanelHdrExt(panel)->window = window;
+    }
+    if (UHandle shown = HeapToDS(panel)) reinterpret_cast<DataSpace *>(*shown)->panelWindowOpen = 1;
+    return PanelWindow(panel);
+}
+
+// Takes the window of TestOpenPanelWindow away again; nothing without one.
+inline void TestClosePanelWindow(UHandle panel) {
+    ObjHeapHdrExtension *ext = PanelHdrExt(panel);
+    UHandle window = ext ? ext->window.get() : nullptr;
+    if (!window) return;
+    ext->window = nullptr;
+    AZDisposeHandle(window);
+    if (UHandle shown = HeapToDS(panel)) reinterpret_cast<DataSpace *>(*shown)->panelWindowOpen = 0;
+}
+
+// Panel windows for one scope, as a panel layer keeps them: the engine's
+// openFrontPanel opens one with TestOpenPanelWindow (1 when a window is
+// open) and closeVIWindow takes it away with TestClosePanelWindow. The panel
+// services in force before are put back at the end.
+struct TestPanelWindows {
+    PanelServices saved;
+    TestPanelWindows() {
+        PanelServices windows{};
+        windows.openFrontPanel = [](UHandle vi) { return TestOpenPanelWindow(vi) ? int32(1) : int32(0); };
+        windows.closeVIWindow = [](UHandle panel, int32) { TestClosePanelWindow(panel); };
+        saved = PanelSetHooks(windows);
+    }
+    ~TestPanelWindows() { PanelRestoreHooks(saved); }
+    TestPanelWindows(const TestPanelWindows &) = delete;
+    TestPanelWindows &operator=(const TestPanelWindows &) = delete;
+};
+
+// Disposes of a panel heap made by TestNewPanelHeap (its window first); the
+// VI forgets it.
 inline void TestDisposePanelHeap(UHandle panel) {
     if (!panel) return;
-    CloseVIWindow(panel, 0);
+    TestClosePanelWindow(panel);
     UHandle vi = PanelHdrExt(panel)->vi;
     if (vi && VIGetPanelHeap(vi) == panel) VISetPanelHeap(vi, nullptr);
     DisposeObjHeap(reinterpret_cast<ObjHeap>(panel));

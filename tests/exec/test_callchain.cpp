@@ -10,6 +10,7 @@
 #include "tests/exec/exectest.h"
 
 QB_PLATFORM_TESTS(complete);
+QB_RECORD_ENGINE_CALLS();
 
 namespace {
 
@@ -146,7 +147,7 @@ TEST(CallerChain, HighlightRectangleOfPanelObjects) {
     int32 exact = 5;
     EXPECT_EQ(GetObjHiliteRect(panel, root, &r, &exact), 0) << "no window";
     EXPECT_EQ(exact, 0);
-    ASSERT_EQ(OpenFrontPanel(t.vi), 1);
+    ASSERT_NE(TestOpenPanelWindow(t.vi), nullptr);
     EXPECT_EQ(GetObjHiliteRect(panel, 0, &r, &exact), 0) << "no object";
     EXPECT_EQ(GetObjHiliteRect(panel, root, &r, &exact), 1);
     EXPECT_EQ(exact, 1);
@@ -159,13 +160,13 @@ TEST(CallerChain, HighlightRectangleOfPanelObjects) {
     ObjHeap heap = reinterpret_cast<ObjHeap>(panel);
     const int32 list = NewObject(heap, 8, kClassList);
     ASSERT_NE(list, 0);
-    PanelClearCalls();
+    ClearServiceCalls();
     EXPECT_EQ(GetObjHiliteRect(panel, list, &r, &exact), 1);
     EXPECT_EQ(exact, 0);
-    EXPECT_EQ(PanelCallCount("ObjPartBounds"), 1);
+    EXPECT_EQ(ServiceCallCount("ObjPartBounds"), 1);
 
     // A heap that is not a front panel: nothing to set.
-    (*heap)->kind = FourCC("DTHP");
+    (*heap)->kind = kTypeHeapKind;
     exact = 5;
     r = Rect{1, 2, 3, 4};
     EXPECT_EQ(GetObjHiliteRect(panel, root, &r, &exact), 1);

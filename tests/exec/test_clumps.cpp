@@ -56,7 +56,7 @@ protected:
         t.AddClump(offsetof(ClumpData, counter));
         t.AddClump(offsetof(ClumpData, slice));
         ASSERT_EQ(InitCode(fCode, t.dsh), mgNoErr);
-        ASSERT_EQ(VIGetFlags(t.vi) & 0x10000, 0u) << "the patch list failed";
+        ASSERT_EQ(VIGetFlags(t.vi) & kVIFlagNotExecutable, 0u) << "the patch list failed";
         CodeInitCodePtrsMsg(t.dsh);
     }
 

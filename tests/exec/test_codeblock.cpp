@@ -169,7 +169,8 @@ TEST_F(CodeBlockTest, SpecialTargets) {
 }
 
 // Blocks of 68 bytes (the list at 24 unless given, slots from 48): whether
-// each loads cleanly or fails with the VI marked 0x90000 and which report.
+// each loads cleanly or fails with the VI marked not executable with a
+// failed patch, and which report.
 TEST_F(CodeBlockTest, PatchListsAndHeaderWords) {
     struct Case {
         const char *name;
@@ -218,7 +219,8 @@ TEST_F(CodeBlockTest, PatchListsAndHeaderWords) {
             EXPECT_EQ(gCodeErrWord, 0u);
             continue;
         }
-        EXPECT_EQ(VIGetFlags(t.vi) & 0x90000u, 0x90000u);
+        EXPECT_EQ(VIGetFlags(t.vi) & (kVIFlagNotExecutable | kVIFlagPatchFailed),
+                  kVIFlagNotExecutable | kVIFlagPatchFailed);
         ASSERT_EQ(gAlerts.size(), 1u);
         EXPECT_EQ(gAlerts[0], std::string("Compiler error.  Report this problem to Kovrasta Tech "
                                           "Support.\n\n") + c.report);
@@ -230,7 +232,8 @@ TEST_F(CodeBlockTest, BadEntriesAreSkippedAndTheRestPatched) {
     UHandle code = Code(Block(80, 24, 24, {{48, -1}, {56, kEnQRunQIndex}, {0, 0}}));
     TestDataSpace t;
     ASSERT_EQ(InitCode(code, t.dsh), mgNoErr);
-    EXPECT_EQ(VIGetFlags(t.vi) & 0x90000u, 0x90000u);
+    EXPECT_EQ(VIGetFlags(t.vi) & (kVIFlagNotExecutable | kVIFlagPatchFailed),
+              kVIFlagNotExecutable | kVIFlagPatchFailed);
     const uint8 *copy = CodeBlockCopy(code);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(SlotValue(copy, 48), 0u);

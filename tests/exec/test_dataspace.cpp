@@ -643,11 +643,12 @@ UHandle HeaderThenInt32(int32 headerBytes) {
 }
 
 TEST(DataSpaceHost, TheEngineRegistersTheDerivedHeaderAndTheVIsType) {
-    DSHost saved = DSCurrentHost();
+    DSHost saved = gDSHost;
+    DSLayout savedLayout = gDSLayout;
     ExecInstallDSHost();
-    EXPECT_EQ(DSCurrentHost().headerSize, int32(sizeof(DataSpace)));
-    EXPECT_EQ(DSCurrentHost().sizeWordOffset, int32(offsetof(DataSpace, size)));
-    EXPECT_EQ(DSCurrentHost().typeMapOffset, int32(offsetof(DataSpace, typeMap)));
+    EXPECT_EQ(gDSLayout.headerSize, int32(sizeof(DataSpace)));
+    EXPECT_EQ(gDSLayout.sizeWordOffset, int32(offsetof(DataSpace, size)));
+    EXPECT_EQ(gDSLayout.typeMapOffset, int32(offsetof(DataSpace, typeMap)));
 
     TestDataSpace t;
     UHandle type = HeaderThenInt32(int32(sizeof(DataSpace)));
@@ -668,6 +669,7 @@ TEST(DataSpaceHost, TheEngineRegistersTheDerivedHeaderAndTheVIsType) {
     DSDisposeHandle(other);
     DSDisposeHandle(type);
     DSRestoreHost(saved);
+    DSSetLayout(savedLayout);
 }
 
 }  // namespace

@@ -17,12 +17,12 @@
 #include "exec/dataspace.h"
 #include "exec/exechooks.h"
 #include "exec/execsys.h"
-#include "exec/panelstandin.h"
 #include "exec/runcontrol.h"
 #include "exec/runstate.h"
 #include "tests/exec/exectest.h"
 
 QB_PLATFORM_TESTS(complete);
+QB_RECORD_ENGINE_CALLS();
 
 namespace {
 
@@ -170,7 +170,7 @@ protected:
         hooks.setSystemBusy = SetBusy;
         fSavedHooks = EngineSetHooks(hooks);
         fSavedDelay = gResettingDlgDelay;
-        PanelClearCalls();
+        ClearServiceCalls();
 
         fCode = ReadClumpCode(QB_RUN_CODE);
         ASSERT_NE(fCode, nullptr);
@@ -352,13 +352,13 @@ TEST_F(Runs, SuspendThenResumeOrRetry) {
         EXPECT_EQ(d()->count, 40);
         EXPECT_EQ(DoRunCommand(t.vi, 0), kRunErrCannotRun);
 
-        PanelClearCalls();
+        ClearServiceCalls();
         if (c.retry) {
             EXPECT_EQ(DoRunCommand(t.vi, 1), 0);
-            EXPECT_EQ(PanelCallCount("FPCopyControlValues"), 1);
+            EXPECT_EQ(ServiceCallCount("FPCopyControlValues"), 1);
         } else {
             Resume(t.vi);
-            EXPECT_EQ(PanelCallCount("RecoverExtraData"), 1);
+            EXPECT_EQ(ServiceCallCount("RecoverExtraData"), 1);
         }
         ASSERT_TRUE(WaitAndServe(kUEvtDone));
         EXPECT_EQ(d()->starts, c.starts);

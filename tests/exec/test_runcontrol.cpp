@@ -14,7 +14,6 @@
 #include "exec/dataspace.h"
 #include "exec/exechooks.h"
 #include "exec/execsys.h"
-#include "exec/panelstandin.h"
 #include "exec/runcontrol.h"
 #include "exec/runstate.h"
 #include "tests/exec/exectest.h"

@@ -9,6 +9,7 @@
 #include "tests/exec/exectest.h"
 
 QB_PLATFORM_TESTS(complete);
+QB_RECORD_ENGINE_CALLS();
 
 namespace {
 
@@ -158,24 +159,24 @@ TEST(RunStates, PanelFollowsTheState) {
     UHandle panel = TestNewPanelHeap(t.vi);
     ASSERT_NE(panel, nullptr);
     FPRootObj(panel)->flags = kFPRootRunStyle;
-    PanelClearCalls();
+    ClearServiceCalls();
     SetVIActive(t.vi);
-    EXPECT_EQ(PanelCallCount("DrawStateButtons"), 0) << "no window";
-    EXPECT_EQ(PanelCallCount("HeapApplyWindowStyle"), 1);
+    EXPECT_EQ(ServiceCallCount("DrawStateButtons"), 0) << "no window";
+    EXPECT_EQ(ServiceCallCount("HeapApplyWindowStyle"), 1);
     SetVIIdle(t.vi);
     EXPECT_EQ(FPRootObj(panel)->flags & kFPRootRunStyle, 0u);
-    EXPECT_EQ(PanelCallCount("HeapApplyWindowStyle"), 2);
+    EXPECT_EQ(ServiceCallCount("HeapApplyWindowStyle"), 2);
 
-    ASSERT_EQ(OpenFrontPanel(t.vi), 1);
-    PanelClearCalls();
+    ASSERT_NE(TestOpenPanelWindow(t.vi), nullptr);
+    ClearServiceCalls();
     const Op ops[] = {kActive, kSuspended, kResuming, kRetrying, kIdle, kReserve, kShowRunning,
                       kRunning, kBad};
     for (Op op : ops) Apply(op, t.vi);
-    EXPECT_EQ(PanelCallCount("DrawStateButtons"), int32(std::size(ops)));
+    EXPECT_EQ(ServiceCallCount("DrawStateButtons"), int32(std::size(ops)));
 
-    PanelClearCalls();
+    ClearServiceCalls();
     ClearVIEdit(t.vi, 1, 0);
-    EXPECT_EQ(PanelCallCount("EmptySelection"), 1);
+    EXPECT_EQ(ServiceCallCount("EmptySelection"), 1);
     EXPECT_EQ(VIGetPanelHeap(t.vi), panel) << "a panel with a window stays";
 }
 

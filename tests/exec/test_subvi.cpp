@@ -15,7 +15,6 @@
 #include "exec/exechooks.h"
 #include "exec/execloop.h"
 #include "exec/execsys.h"
-#include "exec/panelstandin.h"
 #include "exec/runcontrol.h"
 #include "exec/subvi.h"
 #include "exec/runstate.h"
@@ -23,6 +22,7 @@
 #include "tests/exec/fakeslots.h"
 
 QB_PLATFORM_TESTS(complete);
+QB_RECORD_ENGINE_CALLS();
 
 namespace {
 
@@ -57,7 +57,7 @@ struct ShellRecorder {
         gAlerts.clear();
         gShellCalls.clear();
         gLogResult = mgNoErr;
-        PanelClearCalls();
+        ClearServiceCalls();
         EngineHooks hooks{};
         hooks.postUserEvent = RecordRootEvent;
         hooks.errDialog = RecordAlert;
@@ -554,17 +554,16 @@ TEST_F(EntryFixture, FinishServiceLogsPrintsShrinksAndRequeues) {
 
         SubVIFinishService(ds, EntryQE());
         EXPECT_EQ(gShellCalls, c.shell);
-        EXPECT_EQ(PanelCallCount("FPHeapOpValueUpdate"), c.completion ? 1 : 0);
+        EXPECT_EQ(ServiceCallCount("FPHeapOpValueUpdate"), c.completion ? 1 : 0);
         if (c.alert) {
             ASSERT_EQ(gAlerts.size(), 1u);
             EXPECT_EQ(gAlerts[0].first, c.logResult);
             EXPECT_EQ(gAlerts[0].second, c.alert);
-            EXPECT_EQ(PanelCallCount("UnbindLogFile"), 1);
+            EXPECT_EQ(ServiceCallCount("UnbindLogFile"), 1);
         } else {
             EXPECT_TRUE(gAlerts.empty());
-            EXPECT_EQ(PanelCallCount("UnbindLogFile"), 0);
+            EXPECT_EQ(ServiceCallCount("UnbindLogFile"), 0);
         }
-        EXPECT_EQ(PanelCallCount("ShrinkDataSpace"), c.shrunk ? 1 : 0);
         EXPECT_EQ(ds->shrinkState, c.shrunk ? 1 : 0);
         EXPECT_EQ(slots.SlotHolding(EntryQE()), c.requeued ? kInstrNormalSlot : -1);
         slots.RunOn(EntryQE(), kInstrNormalSlot);
@@ -628,7 +627,7 @@ TEST_F(EntryFixture, PanelOpenAndCloseGoThroughUserEvents) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        PanelClearCalls();
+        ClearServiceCalls();
         qe->waitState = c.waitState;
         qe->abortFlag = c.abort;
         if (c.open)
@@ -636,9 +635,9 @@ TEST_F(EntryFixture, PanelOpenAndCloseGoThroughUserEvents) {
         else
             ExecCloseFPService(vi, qe, ds, c.serial);
         if (c.panelCall)
-            EXPECT_EQ(PanelCallCount(c.panelCall), 1);
+            EXPECT_EQ(ServiceCallCount(c.panelCall), 1);
         else
-            EXPECT_EQ(PanelCallTotal(), 0);
+            EXPECT_EQ(ServiceCallTotal(), 0);
         EXPECT_EQ(qe->waitState, c.requeued ? 1 : c.waitState);
         EXPECT_EQ(slots.SlotHolding(qe), c.requeued ? GetESystemIndex(qe->ds->effPriority, 1) : -1);
         slots.RunOn(qe, kNormalSlot);
@@ -652,10 +651,10 @@ TEST_F(EntryFixture, OpenSubWindowLeavesReentrantVIsAlone) {
     UHandle panel = TestNewPanelHeap(sub.vi);
     ASSERT_NE(panel, nullptr);
     OpenSubWindow(sub.vi);
-    EXPECT_EQ(PanelCallCount("OpenFrontPanel"), 1);
+    EXPECT_EQ(ServiceCallCount("OpenFrontPanel"), 1);
     VISetFlags(sub.vi, VIGetFlags(sub.vi) | kVIFlagReentrant);
     OpenSubWindow(sub.vi);
-    EXPECT_EQ(PanelCallCount("OpenFrontPanel"), 1);
+    EXPECT_EQ(ServiceCallCount("OpenFrontPanel"), 1);
     TestDisposePanelHeap(panel);
 }
 

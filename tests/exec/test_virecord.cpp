@@ -15,10 +15,7 @@
 #include "exec/execloop.h"
 #include "exec/execsys.h"
 #include "exec/linker.h"
-#include "exec/objstandin.h"
-#include "exec/panelstandin.h"
 #include "exec/runstate.h"
-#include "exec/shellstandin.h"
 #include "exec/virecord.h"
 #include "platform/qbmemory_internal.h"
 #include "tests/exec/virecordtest.h"
@@ -27,14 +24,10 @@
 #include "types/typesstartup.h"
 
 QB_PLATFORM_TESTS(complete);
+QB_RECORD_ENGINE_CALLS();
 QB_TYPES_AND_LINKER_TESTS();
 
 namespace {
-
-constexpr uint32 kQBIN = FourCC("QBIN");
-constexpr uint32 kQBCC = FourCC("QBCC");
-constexpr uint32 kFPHP = FourCC("FPHP");
-constexpr uint32 kVIDS = FourCC("VIDS");
 
 DataSpace *Hdr(UHandle dsh) { return reinterpret_cast<DataSpace *>(*dsh); }
 
@@ -81,7 +74,7 @@ TEST_P(NewVICoreKind, MakesTheRecordItsKindAsks) {
     EXPECT_EQ(r->datalogRec.get() != nullptr, c.standardRecords);
     EXPECT_EQ(VIGetOwnDS(vi) != nullptr, c.ownDS);
     if (c.lists) {
-        uint32 cls = c.kind == kVIKindCustomControl ? kQBCC : kQBIN;
+        uint32 cls = c.kind == kVIKindCustomControl ? kRsrcKindQBCC : kRsrcKindQBIN;
         EXPECT_TRUE(Published(name, cls, uintptr_t(vi)));
     }
 
@@ -97,7 +90,7 @@ TEST_P(NewVICoreKind, MakesTheRecordItsKindAsks) {
         EXPECT_EQ(int32(ext->panelStyle), int32(c.style));
         EXPECT_EQ(int32(ext->panelFlags), int32(c.windowKind));
         EXPECT_EQ(int32(r->windowKind), int32(c.windowKind));
-        EXPECT_EQ(Published(name, kFPHP, uintptr_t(panel)), c.lists);
+        EXPECT_EQ(Published(name, kPanelHeapKind, uintptr_t(panel)), c.lists);
     }
     if (c.standardRecords) {
         const VIDatalogRecord *log = reinterpret_cast<const VIDatalogRecord *>(*r->datalogRec.get());
@@ -116,8 +109,8 @@ TEST_P(NewVICoreKind, MakesTheRecordItsKindAsks) {
     }
 
     DisposeInstrument(vi, 1);
-    EXPECT_FALSE(PublicPresent(PS(name), kQBIN, nullptr));
-    EXPECT_FALSE(PublicPresent(PS(name), kFPHP, nullptr));
+    EXPECT_FALSE(PublicPresent(PS(name), kRsrcKindQBIN, nullptr));
+    EXPECT_FALSE(PublicPresent(PS(name), kPanelHeapKind, nullptr));
     EXPECT_EQ(gTestSet, nullptr);
     EXPECT_EQ(Allocated(), before);
 }
@@ -165,12 +158,12 @@ TEST(NewVICore, TheIconComesFromTheApplicationsIconFamilies) {
     EXPECT_EQ(VIRec(clip)->icon, 901);
     EXPECT_EQ(VIRec(vi)->icon, 902);
     EXPECT_EQ(VIRec(none)->icon, 0);
-    PanelClearCalls();
+    ClearServiceCalls();
     DisposeInstrument(clip, 1);
     DisposeInstrument(vi, 1);
     DisposeInstrument(none, 1);
     EXPECT_EQ(releases, (std::vector<int32>{901, 902}));
-    EXPECT_EQ(PanelCallCount("ClearHelp"), 2);
+    EXPECT_EQ(ServiceCallCount("ClearHelp"), 2);
     EngineRestoreHooks(saved);
     EXPECT_EQ(GetVIIcon(kNewVIIconID), 0);  // no application resource file
 }
@@ -197,9 +190,9 @@ TEST(NewVICore, FailingAtEachAllocationLeavesNothing) {
                 EXPECT_TRUE(failed);
             }
             EXPECT_EQ(gTestSet, nullptr) << "allocation " << n;
-            EXPECT_FALSE(PublicPresent(PS(P("F")), kQBIN, nullptr)) << "allocation " << n;
-            EXPECT_FALSE(PublicPresent(PS(P("F")), kQBCC, nullptr)) << "allocation " << n;
-            EXPECT_FALSE(PublicPresent(PS(P("F")), kFPHP, nullptr)) << "allocation " << n;
+            EXPECT_FALSE(PublicPresent(PS(P("F")), kRsrcKindQBIN, nullptr)) << "allocation " << n;
+            EXPECT_FALSE(PublicPresent(PS(P("F")), kRsrcKindQBCC, nullptr)) << "allocation " << n;
+            EXPECT_FALSE(PublicPresent(PS(P("F")), kPanelHeapKind, nullptr)) << "allocation " << n;
             EXPECT_EQ(Allocated(), before) << "allocation " << n;
             if (!failed) break;
         }
@@ -215,10 +208,10 @@ TEST(NewVICore, ASecondVIOfTheSameNameLeavesTheFirstOnesPublics) {
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     DisposeInstrument(b, 1);
-    EXPECT_TRUE(Published(P("Same"), kQBIN, uintptr_t(a)));
-    EXPECT_TRUE(Published(P("Same"), kFPHP, uintptr_t(VIGetPanelHeap(a))));
+    EXPECT_TRUE(Published(P("Same"), kRsrcKindQBIN, uintptr_t(a)));
+    EXPECT_TRUE(Published(P("Same"), kPanelHeapKind, uintptr_t(VIGetPanelHeap(a))));
     DisposeInstrument(a, 1);
-    EXPECT_FALSE(PublicPresent(PS(P("Same")), kQBIN, nullptr));
+    EXPECT_FALSE(PublicPresent(PS(P("Same")), kRsrcKindQBIN, nullptr));
 }
 
 TEST(NewVICore, NewQBDialogGivesThePanelHeapOfADialogOffTheTestSet) {
@@ -307,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DataSpaces, WithoutAPanelHeapTheStatusFollowsFlag40000AndASubroutineGetsNoRestingQueue) {
     UHandle vi = NewVICore(kVIKindProxyCaller, PS(P("S")), -1);
-    VISetFlags(vi, VIGetFlags(vi) | 0x40000 | kVIFlagSubroutine);
+    VISetFlags(vi, VIGetFlags(vi) | kVIFlagPanelWithoutHeap | kVIFlagSubroutine);
     ASSERT_EQ(NewDefaultDSandTM(vi), mgNoErr);
     UHandle dsh = InitDataSpace(VIGetOwnDS(vi));
     EXPECT_EQ(Hdr(dsh)->panelHeap, nullptr);
@@ -439,13 +432,13 @@ TEST(Disposing, DisposeInstrumentFreesEveryPartOfTheRecord) {
     reinterpret_cast<VIRetrieveRecord *>(*VIRec(vi)->retrieveRec.get())->deleteMarks = AZNewHandle(3);
     ASSERT_EQ(NewDefaultDSandTM(vi), mgNoErr);
     InitDataSpace(VIGetOwnDS(vi));
-    PanelClearCalls();
+    ClearServiceCalls();
     DisposeInstrument(vi, 1);
     EXPECT_EQ(Allocated(), before);
-    EXPECT_EQ(PanelCallCount("oUnload"), 4);  // the heap's root, the Front Panel object, two Lists
-    EXPECT_EQ(PanelCallCount("CancelIdleHelpObj"), 1);
-    EXPECT_EQ(PanelCallCount("ClearRTMInfo"), 1);
-    EXPECT_EQ(PanelCallCount("DisposeVIRefList"), 1);
+    EXPECT_EQ(ServiceCallCount("oUnload"), 4);  // the heap's root, the Front Panel object, two Lists
+    EXPECT_EQ(ServiceCallCount("CancelIdleHelpObj"), 1);
+    EXPECT_EQ(ServiceCallCount("ClearRTMInfo"), 1);
+    EXPECT_EQ(ServiceCallCount("DisposeVIRefList"), 1);
 }
 
 // Dialogs, probes and hierarchy windows are kept out of the test set and
@@ -464,7 +457,7 @@ TEST(Disposing, AVIOfAnyKindLeavesTheTestSetAndItsPublics) {
             InitDataSpace(VIGetOwnDS(vi));
         }
         const std::pair<uint32, uintptr_t> publics[] = {
-            {kQBIN, uintptr_t(vi)}, {kVIDS, uintptr_t(VIGetOwnDS(vi))}, {kFPHP, uintptr_t(VIGetPanelHeap(vi))}};
+            {kRsrcKindQBIN, uintptr_t(vi)}, {kRsrcKindVIDS, uintptr_t(VIGetOwnDS(vi))}, {kPanelHeapKind, uintptr_t(VIGetPanelHeap(vi))}};
         for (const auto &[cls, object] : publics) EXPECT_EQ(AddPublic(object, PS(name), nullptr, cls, nullptr), 0);
         TestSetInsert(vi);
         ASSERT_EQ(VIsInMemoryCount(), inMemory + 1);
@@ -478,12 +471,12 @@ TEST(Disposing, AVIOfAnyKindLeavesTheTestSetAndItsPublics) {
 
 TEST(Disposing, APanelHeapThatStillHasAWindowIsABrokenInvariant) {
     UHandle vi = NewVICore(kVIKindStandard, PS(P("W")), -1);
-    ASSERT_EQ(OpenFrontPanel(vi), 1);
+    ASSERT_NE(TestOpenPanelWindow(vi), nullptr);
     UHandle panel = VIGetPanelHeap(vi);
     UHandle window = PanelWindow(panel);
     EXPECT_TRUE(Asserts([&] { DisposeVIHeap(panel); }));
     EXPECT_EQ(VIGetPanelHeap(vi), nullptr);
-    AZDisposeHandle(window);  // the stand-in window the heap took with it
+    AZDisposeHandle(window);  // the window the heap took with it
     DisposeInstrument(vi, 1);
 }
 
@@ -519,15 +512,18 @@ TEST_P(CloseVIHeapCase, DisposesOnlyWhenNothingKeepsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CloseVIHeapCase,
-    ::testing::Values(CloseHeapCase{"closed, nothing keeps it", true, 0, 0, 0x800000, 0, false, true},
-                      CloseHeapCase{"no path", false, 0, 0, 0x800000, 0, false, false},
-                      CloseHeapCase{"keep-heap word", true, 1, 0, 0x800000, 0, false, false},
-                      CloseHeapCase{"not closed", true, 0, 0, 0, 0, false, false},
-                      CloseHeapCase{"editable", true, 0, 0, 0x801000, 0, false, false},
-                      CloseHeapCase{"flag 0x100", true, 0, 0x100, 0x800000, 0, false, false},
-                      CloseHeapCase{"prints at completion", true, 0, 0, 0x808000, 0, false, false},
-                      CloseHeapCase{"on the keep list", true, 0, 0, 0x800000, 0, true, false},
-                      CloseHeapCase{"held by a reference", true, 0, 0, 0x800000, 0x400, false, false}));
+    ::testing::Values(
+        CloseHeapCase{"closed, nothing keeps it", true, 0, 0, kVIExecHeapDisposable, 0, false, true},
+        CloseHeapCase{"no path", false, 0, 0, kVIExecHeapDisposable, 0, false, false},
+        CloseHeapCase{"keep-heap word", true, 1, 0, kVIExecHeapDisposable, 0, false, false},
+        CloseHeapCase{"not closed", true, 0, 0, 0, 0, false, false},
+        CloseHeapCase{"editable", true, 0, 0, kVIExecHeapDisposable | kVIExecNewPanel, 0, false, false},
+        CloseHeapCase{"keeps its panel heap", true, 0, kVIFlagKeepPanelHeap, kVIExecHeapDisposable, 0, false, false},
+        CloseHeapCase{"prints at completion", true, 0, 0, kVIExecHeapDisposable | kVIExecPrintAtCompletion, 0, false,
+                      false},
+        CloseHeapCase{"on the keep list", true, 0, 0, kVIExecHeapDisposable, 0, true, false},
+        CloseHeapCase{"held by a reference", true, 0, 0, kVIExecHeapDisposable, kVILoadKeepHeapForRef, false,
+                      false}));
 
 TEST(CloseVIHeap, ANullHeapIsABrokenInvariant) {
     EXPECT_TRUE(Asserts([] { CloseVIHeap(nullptr, 0); }));

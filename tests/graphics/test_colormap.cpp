@@ -118,12 +118,12 @@ struct OtherClient {
     size_t Fill(Colormap cmap, const std::vector<DColor> &colours) {
         size_t given = 0;
         for (DColor c : colours) {
-            XColor x = XColorOf(c);
+            XColor x = DXColorOf(c);
             if (!XAllocColor(d, cmap, &x)) break;
             given++;
         }
         for (int32 i = 0; i < 4096; i++) {
-            XColor x = XColorOf(Rgb(1 + i % 250, 2 + i / 250, 3));
+            XColor x = DXColorOf(Rgb(1 + i % 250, 2 + i / 250, 3));
             if (!XAllocColor(d, cmap, &x)) break;
         }
         return given;
@@ -199,7 +199,7 @@ protected:
                 for (int32 b : between)
                     if (r != g || g != b) fill.push_back(Rgb(r, g, b));
         ASSERT_GE(other.Fill(other.Default(), fill), exact.size() + near.size());
-        XColor probe = XColorOf(0x010203);
+        XColor probe = DXColorOf(0x010203);
         ASSERT_FALSE(XAllocColor(other.d, other.Default(), &probe)) << "the colormap is not full";
     }
     static DColor NearColour(DColor c) { return B(c) >= 0xF8 ? c - 8 : c + 8; }

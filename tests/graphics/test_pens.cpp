@@ -249,10 +249,10 @@ TEST_P(ColourScreens, BlackAndWhiteSubstitutesAndTheirRestore) {
     EXPECT_EQ(now.back, kBlue);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, XPortScreens, ::testing::ValuesIn(kXPortScreens), XPortScreenName);
+INSTANTIATE_TEST_SUITE_P(Screens, XPortScreens, ::testing::ValuesIn(kXPortScreens), ScreenParamName);
 // The colour screens: 24, 16 and 8 bits.
 INSTANTIATE_TEST_SUITE_P(Screens, ColourScreens, ::testing::ValuesIn(kXPortScreens, kXPortScreens + 3),
-                         XPortScreenName);
+                         ScreenParamName);
 
 // ---- X calls saved ----
 

@@ -282,7 +282,7 @@ void RecordClipCalls() {
 class PortClip : public ::testing::Test {
 protected:
     void SetUp() override {
-        DWindowHooks hooks = XPortWindowHooks();
+        DWindowHooks hooks = StandInWindowHooks();
         hooks.clipRgns = TestWindowRgns;
         savedHooks_ = DSetWindowHooks(hooks);
         gWindowRgns = WindowRgns{};
@@ -384,7 +384,7 @@ TEST_F(PortClip, ARecordedPictureRecordsItsClipAndRegionDrawing) {
     Rect frame = {0, 0, 40, 60};
     ImageID picture = 0;
     ASSERT_EQ(ICreateStandInImage(kImagePicture, &frame, 24, 0, &picture), mgNoErr);
-    DRecordProc saved = DSetRecordProc(RecordOp);
+    DRecordHooks saved = DRecordSetHooks(DRecordHooks{RecordOp});
     gRecorded.clear();
     ISetGPort(picture, Handle());
     ASSERT_EQ(gPort.recording, 1);
@@ -395,7 +395,7 @@ TEST_F(PortClip, ARecordedPictureRecordsItsClipAndRegionDrawing) {
     DFrameRgn(rgn.get());
     DPaintRgn(rgn.get());
     EXPECT_EQ(XDoorCallsInAll(), 0);
-    DSetRecordProc(saved);
+    DRecordRestoreHooks(saved);
 
     const std::vector<Recorded> want = {
         {kDOpClipRect, {0, 0, 40, 60}, nullptr},  // setting the port clips to the frame
@@ -602,6 +602,6 @@ TEST_P(RegionPixels, TransparentOrFailingRegionDrawingDrawsNothing) {
     EXPECT_EQ(Bounds(rgn.get()), (Rect{60, 110, 70, 120}));
 }
 
-INSTANTIATE_TEST_SUITE_P(WithX, RegionPixels, ::testing::ValuesIn(kXPortScreens), XPortScreenName);
+INSTANTIATE_TEST_SUITE_P(WithX, RegionPixels, ::testing::ValuesIn(kXPortScreens), ScreenParamName);
 
 }  // namespace

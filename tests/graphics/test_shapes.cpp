@@ -570,7 +570,7 @@ TEST_P(Shapes, PointMarkersPlotEachBitOfTheBrush) {
     EXPECT_EQ(DrawingCalls(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, Shapes, ::testing::ValuesIn(kXPortScreens), XPortScreenName);
+INSTANTIATE_TEST_SUITE_P(Screens, Shapes, ::testing::ValuesIn(kXPortScreens), ScreenParamName);
 
 // ---- Recording ----
 
@@ -585,7 +585,7 @@ void RecordInto(const DRecordedOp *op) {
 class ShapeRecording : public XPortTest {
 protected:
     void TearDown() override {
-        DSetRecordProc(nullptr);
+        DRecordRestoreHooks(DRecordDefaultHooks());
         XPortTest::TearDown();
     }
 };
@@ -600,7 +600,7 @@ TEST_F(ShapeRecording, APicturePortRecordsEachOperationInsteadOfDrawing) {
     ISetGPort(picture, Handle());
     ASSERT_EQ(gPort.recording, 1);
     gRecorded.clear();
-    DSetRecordProc(RecordInto);
+    DRecordSetHooks(DRecordHooks{RecordInto});
     CountXDoorCalls();
 
     const Rect r = {1, 2, 3, 4};
@@ -654,8 +654,8 @@ TEST_F(ShapeRecording, APicturePortRecordsEachOperationInsteadOfDrawing) {
     EXPECT_EQ(XDoorCallsInAll(), 0);
     EXPECT_EQ(HostPenPosition(), (Point{9, 7}));
 
-    // The default procedure says what it would record.
-    DSetRecordProc(nullptr);
+    // The default hook says what it would record.
+    DRecordRestoreHooks(DRecordDefaultHooks());
     const int32 debugging = gDebugging;
     gDebugging = 1;
     ::testing::internal::CaptureStderr();

@@ -71,7 +71,7 @@ struct XPortWindow {
     Point origin = {0, 0};
 };
 
-inline DWindowHooks XPortWindowHooks() {
+inline DWindowHooks StandInWindowHooks() {
     DWindowHooks h{};
     h.style = [](WindHandle) { return int32(0); };
     h.visible = [](WindHandle) { return int32(1); };
@@ -106,7 +106,7 @@ protected:
         XDisplayTest::SetUp();
         savedColors_ = SavedColorState();
         ASSERT_NO_FATAL_FAILURE(appColors_.Load());
-        savedHooks_ = DSetWindowHooks(XPortWindowHooks());
+        savedHooks_ = DSetWindowHooks(StandInWindowHooks());
         IInit(16);
     }
     void TearDown() override {
@@ -222,6 +222,6 @@ class XPortScreens : public XPortTest, public ::testing::WithParamInterface<XPor
 
 inline void PrintTo(const XPortScreen &s, std::ostream *os) { *os << s.name; }
 
-inline std::string XPortScreenName(const ::testing::TestParamInfo<XPortScreen> &info) {
+inline std::string ScreenParamName(const ::testing::TestParamInfo<XPortScreen> &info) {
     return info.param.name;
 }

@@ -17,6 +17,7 @@
 #include "loader/linkinfo.h"
 #include "loader/loader.h"
 #include "platform/qbrsrc.h"
+#include "tests/loader/loadshelltest.h"
 #include "tests/vilib/vilibtest.h"
 
 // Starts the engine in SetUp as "quarbit -pref ''" and shuts it down in
@@ -43,7 +44,11 @@ inline std::string ProgramText() {
 inline RsrcFileRefnum gAppFile = kNoRsrcFile;
 inline std::vector<std::string> gAlerts;
 
-inline void RecordAlert(ConstPStr message) { gAlerts.push_back(PStrText(message)); }
+// A one-button alert of the loader (gLoaderShellServices.oneButtonAlert),
+// recorded.
+inline void RecordAlert(int32 valueType, const void *message, ConstPStr, int32, int32) {
+    gAlerts.push_back(AlertText(valueType, message));
+}
 inline void RecordErrDialog(MgErr err, ConstPStr message) {
     gAlerts.push_back("[error " + std::to_string(err) + "] " + PStrText(message));
 }

@@ -9,7 +9,7 @@
 class LoaderLinker : public TypesAndLinker {
 public:
     void SetUp() override {
-        LoaderRegisterLinkClasses();
+        LoaderRegisterWithEngine();
         TypesAndLinker::SetUp();
     }
 };

@@ -13,13 +13,16 @@
 #include "loader/codeload.h"
 #include "exec/linker_internal.h"
 #include "loader/linkinfo.h"
-#include "exec/loadshell.h"
-#include "exec/objstandin.h"
+#include "loader/heapload.h"
+#include "loader/loadhooks.h"
+#include "loader/loadprogress.h"
+#include "loader/searchpath.h"
 #include "exec/unitaccess.h"
 #include "loader/vifind.h"
 #include "loader/loaderstartup.h"
 #include "platform/qbsort.h"
 #include "tests/exec/exectest.h"
+#include "tests/loader/loadshelltest.h"
 #include "tests/vilib/vilibtest.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -40,9 +43,6 @@ extern "C" __attribute__((visibility("default"), used)) void CodeLoadTestEvent(i
 }
 
 namespace {
-
-constexpr uint32 kQBSB = FourCC("QBSB");
-constexpr uint32 kXFun = FourCC("XFun");
 
 std::string CodeFile(const std::string &name) { return std::string(QB_CODELOAD_DIR) + "/files/" + name; }
 std::string LibraryFile() { return std::string(QB_CODELOAD_DIR) + "/libqbcodeload.so"; }
@@ -74,7 +74,7 @@ int32 PublicRow(const std::string &name, uint32 cls) {
     return row;
 }
 ExtCodeRec *CodeOf(const std::string &name) {
-    const int32 row = PublicRow(name, kQBSB);
+    const int32 row = PublicRow(name, kRsrcKindQBSB);
     return row ? reinterpret_cast<ExtCodeRec *>(LinkRowAt(row)->object) : nullptr;
 }
 
@@ -102,7 +102,8 @@ int32 ScriptedProgress(int32 what, ConstPStr name, FPath path, uint32, void *) {
     return answer;
 }
 
-MgErr ScriptedFileDialog(ConstPStr prompt, FPath path, PStr name, int32 flags, int32 typeFilter) {
+MgErr ScriptedFileDialog(int32, int32, ConstPStr prompt, FPath path, PStr name, ConstPStr, int32 flags, int32,
+                         void *, void *, int32 typeFilter) {
     gScript->prompts.push_back(PStrText(prompt));
     gScript->defaultNames.push_back(name ? PStrText(name) : "");
     gScript->dialogFlags = flags;
@@ -117,27 +118,30 @@ class CodeLoadTest : public ::testing::Test {
 protected:
     Script script;
     int32 rowsAtStart = 0;
+    LoaderShellScope shell{[] {
+        LoaderShellServices s{};
+        s.oneButtonAlert = [](int32 valueType, const void *message, ConstPStr, int32, int32) {
+            gScript->alerts.push_back(AlertText(valueType, message));
+        };
+        s.fileDialog = ScriptedFileDialog;
+        return s;
+    }()};
 
     void SetUp() override {
-        LoaderRegisterLinkClasses();
+        LoaderRegisterWithEngine();
         InitLinker(0);
         ASSERT_NE(gPubExtHeap, nullptr);
         rowsAtStart = Table()->capacity - Table()->freeCount;
-        PanelClearCalls();
         gNodeEvents.clear();
         gQBSBMissing = false;
         gCurrentVIRf = kNoRsrcFile;
         gCurrentVIPath = nullptr;
         gScript = &script;
-        gLoadShellScript = {};
-        gLoadShellScript.oneButtonAlert = [](ConstPStr m) { gScript->alerts.push_back(PStrText(m)); };
-        gLoadShellScript.fileDialog = ScriptedFileDialog;
         ASSERT_TRUE(InstallProgressProc(ScriptedProgress, nullptr));
         ASSERT_EQ(SetVISearchPath(nullptr, 0), mgNoErr);
     }
     void TearDown() override {
         ReleaseProgressProc();
-        gLoadShellScript = {};
         ResetVISearchPath();
         gCurrentVIRf = kNoRsrcFile;
         gCurrentVIPath = nullptr;
@@ -190,7 +194,6 @@ TEST_F(CodeLoadTest, NodesFromTheVIFileLoadAndUnload) {
             gCurrentVIRf = vi.ref;
             gCurrentVIPath = vi.path;
             gNodeEvents.clear();
-            PanelClearCalls();
             EXPECT_EQ(SubrLoadMethod(P(PStrOf(c.name)), vi.path, nullptr, kLinkVIDS, nullptr, 0), kLoadFoundAsRecorded);
             EXPECT_FALSE(gQBSBMissing);
             ExtCodeRec *rec = CodeOf(c.name);
@@ -208,14 +211,14 @@ TEST_F(CodeLoadTest, NodesFromTheVIFileLoadAndUnload) {
             }
             EXPECT_EQ(GetRsrcCounter(), c.rsrcId + 1) << "the resource counter starts at the node's id";
 
-            const LinkRow *pub = LinkRowAt(PublicRow(c.name, kQBSB));
+            const LinkRow *pub = LinkRowAt(PublicRow(c.name, kRsrcKindQBSB));
             EXPECT_NE(pub->path, gCurrentVIPath);
             EXPECT_EQ(FPathCmp(pub->path, vi.path), 0);
             UHandle plat = nullptr;
-            EXPECT_EQ(RGetNamed(vi.ref, FourCC("PLAT"), P(PStrOf(c.name)), &plat), mgNoErr) << "the VI file was closed";
+            EXPECT_EQ(RGetNamed(vi.ref, kRsrcKindPLAT, P(PStrOf(c.name)), &plat), mgNoErr) << "the VI file was closed";
 
             gNodeEvents.clear();
-            RemPublic(P(PStrOf(c.name)), kQBSB);
+            RemPublic(P(PStrOf(c.name)), kRsrcKindQBSB);
             EXPECT_EQ(gNodeEvents, c.unload);
             gCurrentVIRf = kNoRsrcFile;
             gCurrentVIPath = nullptr;
@@ -235,7 +238,7 @@ TEST_F(CodeLoadTest, SubroutineRefusedAsNodeButLoadedForCode) {
     EXPECT_EQ(SubrLoadMethod(P(PStrOf("subr")), vi.path, nullptr, kLinkVIDS, nullptr, 0), kLoadNotFound);
     EXPECT_EQ(script.alerts, std::vector<std::string>{"Cannot load a Subroutine as a CIN."});
     EXPECT_TRUE(gQBSBMissing);
-    EXPECT_EQ(PublicRow("subr", kQBSB), 0);
+    EXPECT_EQ(PublicRow("subr", kRsrcKindQBSB), 0);
     EXPECT_EQ(Allocated(), before);
 
     gQBSBMissing = false;
@@ -246,8 +249,8 @@ TEST_F(CodeLoadTest, SubroutineRefusedAsNodeButLoadedForCode) {
     EXPECT_EQ(rec->reserved0, 0u);
     EXPECT_EQ(GetRsrcCounter(), 8) << "a subroutine leaves the resource counter alone";
     UHandle plat = nullptr;
-    EXPECT_EQ(RGetNamed(vi.ref, FourCC("PLAT"), P(PStrOf("subr")), &plat), mgNoErr) << "the VI file was closed";
-    RemPublic(P(PStrOf("subr")), kQBSB);
+    EXPECT_EQ(RGetNamed(vi.ref, kRsrcKindPLAT, P(PStrOf("subr")), &plat), mgNoErr) << "the VI file was closed";
+    RemPublic(P(PStrOf("subr")), kRsrcKindQBSB);
     EXPECT_TRUE(gNodeEvents.empty());
 }
 
@@ -269,11 +272,11 @@ TEST_F(CodeLoadTest, NodeLinkInformationNamesMoreCode) {
     ASSERT_FALSE(gNodeEvents.empty());
     EXPECT_EQ(gNodeEvents.back(), (NodeEvent{kEventLoad, intptr_t(vi.ref)}));
     UHandle plat = nullptr;
-    EXPECT_EQ(RGetNamed(vi.ref, FourCC("PLAT"), P(PStrOf("lnode")), &plat), mgNoErr) << "the VI file was closed";
+    EXPECT_EQ(RGetNamed(vi.ref, kRsrcKindPLAT, P(PStrOf("lnode")), &plat), mgNoErr) << "the VI file was closed";
     gNodeEvents.clear();
     // The subroutine goes with the node's reference to it.
-    RemPublic(P(PStrOf("lnode")), kQBSB);
-    EXPECT_EQ(PublicRow("subr", kQBSB), 0);
+    RemPublic(P(PStrOf("lnode")), kRsrcKindQBSB);
+    EXPECT_EQ(PublicRow("subr", kRsrcKindQBSB), 0);
     EXPECT_EQ(gNodeEvents, (std::vector<NodeEvent>{{kEventUnload, 0}}));
 
     // "gone" is nowhere: its search is given up.
@@ -284,7 +287,7 @@ TEST_F(CodeLoadTest, NodeLinkInformationNamesMoreCode) {
     ASSERT_NE(lonely, nullptr);
     EXPECT_EQ(lonely->reserved0, 0u);
     EXPECT_TRUE(gQBSBMissing);
-    RemPublic(P(PStrOf("gnode")), kQBSB);
+    RemPublic(P(PStrOf("gnode")), kRsrcKindQBSB);
     EXPECT_TRUE(gNodeEvents.empty());
 }
 
@@ -319,7 +322,7 @@ TEST_F(CodeLoadTest, CodeFileChecksAndTheirAlerts) {
             EXPECT_EQ(id, 0);
             EXPECT_EQ(linked, 0);
             EXPECT_EQ(ref, file.ref);
-            EXPECT_EQ(PublicRow(c.name, kQBSB), 0);
+            EXPECT_EQ(PublicRow(c.name, kRsrcKindQBSB), 0);
             EXPECT_EQ(script.alerts, *c.alert ? std::vector<std::string>{c.alert} : std::vector<std::string>{});
         }
         EXPECT_EQ(Allocated(), before);
@@ -344,8 +347,8 @@ TEST_F(CodeLoadTest, SubroutineFileClosedOncePrepared) {
     EXPECT_EQ(id, 128);
     EXPECT_EQ(linked, kLoadFoundAsRecorded);
     EXPECT_EQ(CodeOf("subr"), rec);
-    EXPECT_EQ(LinkRowAt(PublicRow("subr", kQBSB))->path, path);
-    RemPublic(P(PStrOf("subr")), kQBSB);
+    EXPECT_EQ(LinkRowAt(PublicRow("subr", kRsrcKindQBSB))->path, path);
+    RemPublic(P(PStrOf("subr")), kRsrcKindQBSB);
 }
 
 // Code with link information is published through it under the code's own
@@ -360,10 +363,10 @@ TEST_F(CodeLoadTest, CodeWithLinkInformation) {
         int32 id = 0, linked = -1;
         ASSERT_EQ(LoadQBSB(&ref, path, P(PStrOf("linked")), &rec, &id, &linked, 1), mgNoErr);
         EXPECT_EQ(CodeOf("linked"), rec);
-        EXPECT_EQ(PublicRow("oldname", kQBSB), 0);
+        EXPECT_EQ(PublicRow("oldname", kRsrcKindQBSB), 0);
         EXPECT_EQ(linked, 1);  // no reference was loaded
         EXPECT_EQ(ref, file.ref);
-        RemPublic(P(PStrOf("linked")), kQBSB);
+        RemPublic(P(PStrOf("linked")), kRsrcKindQBSB);
     }
     const int32 before = Allocated();
     {
@@ -373,10 +376,37 @@ TEST_F(CodeLoadTest, CodeWithLinkInformation) {
         int32 id = 0, linked = 0;
         EXPECT_NE(LoadQBSB(&ref, file.path, P(PStrOf("badlink")), &rec, &id, &linked, 1), mgNoErr);
         EXPECT_EQ(rec, nullptr);
-        EXPECT_EQ(PublicRow("badlink", kQBSB), 0);
-        EXPECT_EQ(PublicRow("oldname", kQBSB), 0);
+        EXPECT_EQ(PublicRow("badlink", kRsrcKindQBSB), 0);
+        EXPECT_EQ(PublicRow("oldname", kRsrcKindQBSB), 0);
     }
     EXPECT_EQ(Allocated(), before);
+}
+
+// Link information of code whose owner block names a VI, a data space or a
+// panel heap would have the code record taken for one: it is refused before
+// anything is published, under the code's name or the owner's, and the code
+// is given back.
+TEST_F(CodeLoadTest, CodeLinkInformationOfAnotherOwnerClassIsRefused) {
+    const uint32 classes[] = {kRsrcKindQBSB, kRsrcKindQBIN, kRsrcKindQBCC, kRsrcKindVIDS, kPanelHeapKind};
+    for (const char *name : {"qbinowner", "qbccowner", "vidsowner", "fphpowner"}) {
+        SCOPED_TRACE(name);
+        const int32 before = Allocated();
+        {
+            OpenCodeFile file(CodeFile(std::string(name) + ".lsb"));
+            RsrcFileRefnum ref = file.ref;
+            ExtCodeRec *rec = reinterpret_cast<ExtCodeRec *>(1);
+            int32 id = -1, linked = -1;
+            EXPECT_EQ(LoadQBSB(&ref, file.path, P(PStrOf(name)), &rec, &id, &linked, 1), mgErrArg);
+            EXPECT_EQ(rec, nullptr);
+            EXPECT_EQ(ref, file.ref);
+            for (uint32 cls : classes) {
+                EXPECT_EQ(PublicRow(name, cls), 0) << std::hex << cls;
+                EXPECT_EQ(PublicRow("oldname", cls), 0) << std::hex << cls;
+            }
+            EXPECT_EQ(Table()->capacity - Table()->freeCount, rowsAtStart);
+        }
+        EXPECT_EQ(Allocated(), before);
+    }
 }
 
 // A node's code file is looked for beside the caller as "<name>.lsb" and
@@ -391,18 +421,18 @@ TEST_F(CodeLoadTest, CodeFileFoundBesideTheCallerUnlessTheVIFileHasIt) {
     EXPECT_EQ(script.loading, std::vector<std::string>{"node.lsb"});
     ExtCodeRec *rec = CodeOf("node");
     ASSERT_NE(rec, nullptr);
-    EXPECT_EQ(PathText(LinkRowAt(PublicRow("node", kQBSB))->path), dir / "node.lsb");
+    EXPECT_EQ(PathText(LinkRowAt(PublicRow("node", kRsrcKindQBSB))->path), dir / "node.lsb");
     ASSERT_FALSE(gNodeEvents.empty());
     EXPECT_EQ(gNodeEvents.back().event, kEventLoad);
-    RemPublic(P(PStrOf("node")), kQBSB);
+    RemPublic(P(PStrOf("node")), kRsrcKindQBSB);
     EXPECT_EQ(OpenDescriptorCount(), fds) << "the code file was left open";
 
     OpenCodeFile vi(CodeFile("codes.vi"));
     gCurrentVIRf = vi.ref;
     gCurrentVIPath = vi.path;
     EXPECT_EQ(SubrLoadMethod(P(PStrOf("node")), caller, nullptr, kLinkVIDS, nullptr, 0), kLoadFoundAsRecorded);
-    EXPECT_EQ(FPathCmp(LinkRowAt(PublicRow("node", kQBSB))->path, vi.path), 0);
-    RemPublic(P(PStrOf("node")), kQBSB);
+    EXPECT_EQ(FPathCmp(LinkRowAt(PublicRow("node", kRsrcKindQBSB))->path, vi.path), 0);
+    RemPublic(P(PStrOf("node")), kRsrcKindQBSB);
 }
 
 // The code of an external panel-object class (its expected type says so) is
@@ -415,8 +445,8 @@ TEST_F(CodeLoadTest, PanelClassCodeFoundByItsName) {
     const uint8 panelClass[] = {0, 4, 0x44, 0x50};
     EXPECT_EQ(SubrLoadMethod(P(PStrOf("node")), caller, nullptr, kLinkQBSB, panelClass, 0), kLoadFoundAsRecorded);
     EXPECT_TRUE(script.loading.empty());
-    EXPECT_EQ(PathText(LinkRowAt(PublicRow("node", kQBSB))->path), dir / "node");
-    RemPublic(P(PStrOf("node")), kQBSB);
+    EXPECT_EQ(PathText(LinkRowAt(PublicRow("node", kRsrcKindQBSB))->path), dir / "node");
+    RemPublic(P(PStrOf("node")), kRsrcKindQBSB);
 }
 
 // A code file that cannot be found, or a stop while it is reported, leaves
@@ -433,7 +463,7 @@ TEST_F(CodeLoadTest, MissingCodeFile) {
     script.progress = {kLoadStop};
     EXPECT_EQ(SubrLoadMethod(P(PStrOf("nowhere")), caller, nullptr, kLinkVIDS, nullptr, 0), kLoadStop);
     EXPECT_TRUE(gQBSBMissing);
-    EXPECT_EQ(PublicRow("nowhere", kQBSB), 0);
+    EXPECT_EQ(PublicRow("nowhere", kRsrcKindQBSB), 0);
     EXPECT_EQ(Allocated(), before);
 }
 
@@ -443,11 +473,11 @@ typedef int32 (*TwiceProc)(int32);
 
 // The function record of an 'XFun' public; the public's path as text.
 ExtFuncRec *FunctionOf(const std::string &name) {
-    const int32 row = PublicRow(name, kXFun);
+    const int32 row = PublicRow(name, kRsrcKindXFun);
     return row ? reinterpret_cast<ExtFuncRec *>(*reinterpret_cast<UHandle>(LinkRowAt(row)->object)) : nullptr;
 }
 std::string FunctionPath(const std::string &name) {
-    const int32 row = PublicRow(name, kXFun);
+    const int32 row = PublicRow(name, kRsrcKindXFun);
     return row ? PathText(LinkRowAt(row)->path) : "";
 }
 
@@ -468,12 +498,12 @@ TEST_F(CodeLoadTest, FunctionByRecordedPath) {
     EXPECT_EQ(rec->unitAccess->magic, kMagicUACC);
     EXPECT_NE(rec->library, nullptr);
     EXPECT_EQ(FunctionPath(kTwice), LibraryFile());
-    const int32 row = PublicRow(kTwice, kXFun);
+    const int32 row = PublicRow(kTwice, kRsrcKindXFun);
     ASSERT_NE(LinkRowAt(row)->type, 0);
     EXPECT_EQ(memcmp(reinterpret_cast<uint8 *>(*gNameHeap) + LinkRowAt(row)->type, type, sizeof type), 0);
     EXPECT_EQ(script.loading, std::vector<std::string>{"libqbcodeload.so"});
     EXPECT_TRUE(script.prompts.empty());
-    RemPublic(P(PStrOf(kTwice)), kXFun);
+    RemPublic(P(PStrOf(kTwice)), kRsrcKindXFun);
 }
 
 // A library missing where it was recorded is looked for along the VI search
@@ -508,7 +538,7 @@ TEST_F(CodeLoadTest, FunctionAlongTheSearchPath) {
         ExtFuncRec *rec = FunctionOf(kTwice);
         ASSERT_NE(rec, nullptr);
         EXPECT_EQ(reinterpret_cast<TwiceProc>(rec->function)(4), 8);
-        RemPublic(P(PStrOf(kTwice)), kXFun);
+        RemPublic(P(PStrOf(kTwice)), kRsrcKindXFun);
     }
     EXPECT_FALSE(gQBSBMissing);
 
@@ -522,7 +552,7 @@ TEST_F(CodeLoadTest, FunctionAlongTheSearchPath) {
     gFoundVIPathList = reinterpret_cast<UHandle>(found);
     EXPECT_EQ(ExtFuncLoadMethod(P(PStrOf(kTwice)), nullptr, link, kLinkVIDS, nullptr, 0), kLoadFoundElsewhere);
     EXPECT_EQ(FunctionPath(kTwice), dir / "d/libqbcodeload.so");
-    RemPublic(P(PStrOf(kTwice)), kXFun);
+    RemPublic(P(PStrOf(kTwice)), kRsrcKindXFun);
     gFoundVIPathList = reinterpret_cast<UHandle>(saved);
     AZDisposeHandle(reinterpret_cast<UHandle>(found));
 }
@@ -542,7 +572,7 @@ TEST_F(CodeLoadTest, FunctionByBareName) {
     EXPECT_EQ(reinterpret_cast<double (*)(double)>(rec->function)(0.0), 1.0);
     EXPECT_EQ(script.searched, std::vector<std::string>{dir.path});
     EXPECT_TRUE(script.prompts.empty());
-    RemPublic(P(PStrOf(kCos)), kXFun);
+    RemPublic(P(PStrOf(kCos)), kRsrcKindXFun);
 
     // Recorded by a bare name the loader cannot find: the dialog follows.
     const int32 before = Allocated();
@@ -566,14 +596,14 @@ TEST_F(CodeLoadTest, FunctionThroughTheFileDialog) {
     EXPECT_EQ(script.dialogFilter, -1);
     EXPECT_EQ(FunctionPath(kGone), LibraryFile());
     EXPECT_FALSE(gQBSBMissing);
-    RemPublic(P(PStrOf(kGone)), kXFun);
+    RemPublic(P(PStrOf(kGone)), kRsrcKindXFun);
 
     script.prompts.clear();
     const int32 before = Allocated();
     EXPECT_EQ(ExtFuncLoadMethod(P(PStrOf(kGone)), nullptr, nullptr, kLinkVIDS, nullptr, 0), kLoadNotFound);
     EXPECT_EQ(script.prompts.size(), 1u);
     EXPECT_TRUE(gQBSBMissing);
-    EXPECT_EQ(PublicRow(kGone, kXFun), 0);
+    EXPECT_EQ(PublicRow(kGone, kRsrcKindXFun), 0);
     EXPECT_EQ(Allocated(), before);
 }
 
@@ -604,7 +634,7 @@ TEST_F(CodeLoadTest, ProgressAnswersDuringTheLibrarySearch) {
         EXPECT_EQ(ExtFuncLoadMethod(P(PStrOf(kTwice)), nullptr, link, kLinkVIDS, nullptr, 0), c.result);
         EXPECT_EQ(script.prompts.size(), c.dialogs);
         EXPECT_TRUE(gQBSBMissing);
-        EXPECT_EQ(PublicRow(kTwice, kXFun), 0);
+        EXPECT_EQ(PublicRow(kTwice, kRsrcKindXFun), 0);
     }
     EXPECT_EQ(Allocated(), before);
 }
@@ -637,7 +667,7 @@ TEST_F(CodeLoadTest, FunctionsThatCannotBeHad) {
         gQBSBMissing = false;
         EXPECT_EQ(ExtFuncLoadMethod(P(PStrOf(c.name)), nullptr, c.link, kLinkVIDS, nullptr, 0), kLoadNotFound);
         EXPECT_TRUE(gQBSBMissing);
-        EXPECT_EQ(PublicRow(c.name, kXFun), 0);
+        EXPECT_EQ(PublicRow(c.name, kRsrcKindXFun), 0);
         EXPECT_EQ(script.alerts.size(), c.alert ? 1u : 0u);
         EXPECT_TRUE(script.prompts.empty());
     }

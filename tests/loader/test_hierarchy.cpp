@@ -9,8 +9,6 @@
 
 #include "exec/linker.h"
 #include "exec/linker_internal.h"
-#include "exec/panelstandin.h"
-#include "exec/shellstandin.h"
 #include "exec/virecord.h"
 #include "platform/qbmemory_internal.h"
 #include "tests/loader/linkertest.h"
@@ -20,8 +18,6 @@ QB_PLATFORM_TESTS(complete);
 QB_LOADER_LINKER_TESTS();
 
 namespace {
-
-constexpr uint32 kQBIN = FourCC("QBIN");
 
 // The VIs disposed of, in order: disposing of a VI first drops the queued
 // events that name it, through the window layer's filter.
@@ -78,7 +74,7 @@ protected:
         return vi;
     }
     static int32 Calls(UHandle caller, const std::string &subName) {
-        return AddExtern(uintptr_t(caller), -1, VIGetName(caller), kQBIN, PS(P(subName)), nullptr, kQBIN,
+        return AddExtern(uintptr_t(caller), -1, VIGetName(caller), kRsrcKindQBIN, PS(P(subName)), nullptr, kRsrcKindQBIN,
                          nullptr, nullptr);
     }
     static int32 Calls(UHandle caller, UHandle sub) {
@@ -120,7 +116,8 @@ TEST_F(Hierarchy, LinksIntoATestSetWithEveryVIAfterItsSubVIs) {
 }
 
 TEST_F(Hierarchy, PurgeTakesCallersBeforeSubVIsAndSparesWhatAWindowHolds) {
-    ASSERT_EQ(OpenFrontPanel(b), 1);
+    TestPanelWindows windows;
+    ASSERT_EQ(gPanelServices.openFrontPanel(b), 1);
     PurgeTestSet(0);
     // A goes first; C then has no caller left; B keeps its window and so D
     // its caller.
@@ -132,14 +129,15 @@ TEST_F(Hierarchy, PurgeTakesCallersBeforeSubVIsAndSparesWhatAWindowHolds) {
     EXPECT_EQ(VICallerCount(d), 1);
     EXPECT_EQ(VICallerAt(d, 0), b);
 
-    CloseVIWindow(VIGetPanelHeap(b), 0);
+    gPanelServices.closeVIWindow(VIGetPanelHeap(b), 0);
     PurgeTestSet(0);
     EXPECT_EQ(gDisposed, (std::vector<std::string>{"A", "C", "B", "D"}));
     EXPECT_EQ(gTestSet, nullptr);
 }
 
 TEST_F(Hierarchy, ExitCleanUpClosesCallersBeforeSubVIsWhateverHoldsThem) {
-    ASSERT_EQ(OpenFrontPanel(d), 1);
+    TestPanelWindows windows;
+    ASSERT_EQ(gPanelServices.openFrontPanel(d), 1);
     ASSERT_EQ(SetPurgeability(VIGetName(b), 0), mgNoErr);
     ASSERT_EQ(SetPurgeability(VIGetName(b), 0), mgNoErr);
     EXPECT_EQ(CleanUpTestSet(0), 0);

@@ -10,7 +10,6 @@
 #include "exec/linker.h"
 #include "exec/linker_internal.h"
 #include "exec/runstate.h"
-#include "exec/serverstandin.h"
 #include "loader/loaderstartup.h"
 #include "platform/qberrors.h"
 #include "platform/qbhooks.h"
@@ -19,15 +18,9 @@
 #include "types/objlist.h"
 
 QB_PLATFORM_TESTS(complete);
+QB_RECORD_ENGINE_CALLS();
 
 namespace {
-
-constexpr uint32 kQBIN = FourCC("QBIN");
-constexpr uint32 kQBPR = FourCC("QBPR");
-constexpr uint32 kQBCC = FourCC("QBCC");
-constexpr uint32 kVIDS = FourCC("VIDS");
-constexpr uint32 kGENH = FourCC("GENH");
-constexpr uint32 kXFun = FourCC("XFun");
 
 // A Pascal string made from C text.
 struct PName {
@@ -59,11 +52,11 @@ protected:
     std::vector<UHandle> vis;
 
     void SetUp() override {
-        LoaderRegisterLinkClasses();
+        LoaderRegisterWithEngine();
         InitLinker(0);
         ASSERT_NE(gPubExtHeap, nullptr);
         usedAtStart = Table()->capacity - Table()->freeCount;
-        PanelClearCalls();
+        ClearServiceCalls();
     }
     void TearDown() override {
         for (UHandle vi : vis) {
@@ -87,20 +80,20 @@ protected:
         }
         vis.push_back(vi);
         EXPECT_EQ(AddPublic(uintptr_t(vi), PName(name), nullptr,
-                            kind == kVIKindCustomControl ? kQBCC : kQBIN, nullptr),
+                            kind == kVIKindCustomControl ? kRsrcKindQBCC : kRsrcKindQBIN, nullptr),
                   0);
         return vi;
     }
     void Unpublish(UHandle vi) {
-        RemPublic(VIGetName(vi), VIGetKind(vi) == kVIKindCustomControl ? kQBCC : kQBIN);
+        RemPublic(VIGetName(vi), VIGetKind(vi) == kVIKindCustomControl ? kRsrcKindQBCC : kRsrcKindQBIN);
     }
     // caller refers to the subVI named name (one call site, the whole VI).
-    int32 Refer(UHandle caller, const char *name, const uint8 *type = nullptr, uint32 cls = kQBIN) {
-        return AddExtern(uintptr_t(caller), -1, VIGetName(caller), kQBIN, PName(name), type, cls,
+    int32 Refer(UHandle caller, const char *name, const uint8 *type = nullptr, uint32 cls = kRsrcKindQBIN) {
+        return AddExtern(uintptr_t(caller), -1, VIGetName(caller), kRsrcKindQBIN, PName(name), type, cls,
                          nullptr, nullptr);
     }
-    int32 Unrefer(UHandle caller, const char *name, uint32 cls = kQBIN) {
-        return RemExtern(uintptr_t(caller), -1, VIGetName(caller), kQBIN, PName(name), cls);
+    int32 Unrefer(UHandle caller, const char *name, uint32 cls = kRsrcKindQBIN) {
+        return RemExtern(uintptr_t(caller), -1, VIGetName(caller), kRsrcKindQBIN, PName(name), cls);
     }
 };
 
@@ -121,13 +114,13 @@ TEST_F(LinkerTest, HashIgnoresLetterCaseButNamesDoNot) {
 
     UHandle lower = NewVI("main.vi");
     UHandle upper = NewVI("MAIN.vi");
-    const int32 lowRow = PublicRow("main.vi", kQBIN), upRow = PublicRow("MAIN.vi", kQBIN);
+    const int32 lowRow = PublicRow("main.vi", kRsrcKindQBIN), upRow = PublicRow("MAIN.vi", kRsrcKindQBIN);
     ASSERT_NE(lowRow, 0);
     ASSERT_NE(upRow, 0);
     EXPECT_NE(lowRow, upRow);
     EXPECT_EQ(LinkRowAt(lowRow)->object, uintptr_t(lower));
     EXPECT_EQ(LinkRowAt(upRow)->object, uintptr_t(upper));
-    EXPECT_FALSE(PublicPresent(PName("Main.VI"), kQBIN, nullptr));
+    EXPECT_FALSE(PublicPresent(PName("Main.VI"), kRsrcKindQBIN, nullptr));
     Unpublish(lower);
     Unpublish(upper);
 }
@@ -143,22 +136,22 @@ TEST_F(LinkerTest, ClassIndexes) {
 
 TEST_F(LinkerTest, DuplicatePublicKeepsTheFirst) {
     UHandle vi = NewVI("dup.vi");
-    EXPECT_EQ(AddPublic(uintptr_t(0x1234), PName("dup.vi"), nullptr, kQBIN, nullptr), 1);
-    EXPECT_EQ(LinkRowAt(PublicRow("dup.vi", kQBIN))->object, uintptr_t(vi));
+    EXPECT_EQ(AddPublic(uintptr_t(0x1234), PName("dup.vi"), nullptr, kRsrcKindQBIN, nullptr), 1);
+    EXPECT_EQ(LinkRowAt(PublicRow("dup.vi", kRsrcKindQBIN))->object, uintptr_t(vi));
     // The partner class names the same public.
-    EXPECT_EQ(AddPublic(uintptr_t(0x1234), PName("dup.vi"), nullptr, kQBPR, nullptr), 1);
-    EXPECT_EQ(PublicRow("dup.vi", kQBPR), PublicRow("dup.vi", kQBIN));
+    EXPECT_EQ(AddPublic(uintptr_t(0x1234), PName("dup.vi"), nullptr, kRsrcKindQBPR, nullptr), 1);
+    EXPECT_EQ(PublicRow("dup.vi", kRsrcKindQBPR), PublicRow("dup.vi", kRsrcKindQBIN));
     Unpublish(vi);
-    EXPECT_FALSE(PublicPresent(PName("dup.vi"), kQBIN, nullptr));
+    EXPECT_FALSE(PublicPresent(PName("dup.vi"), kRsrcKindQBIN, nullptr));
 }
 
 TEST_F(LinkerTest, ProxyReferenceIsSatisfiedByAVIPublic) {
     UHandle caller = NewVI("pxcaller.vi");
     UHandle sub = NewVI("target.vi");
-    EXPECT_EQ(Refer(caller, "target.vi", nullptr, kQBPR), 1);
+    EXPECT_EQ(Refer(caller, "target.vi", nullptr, kRsrcKindQBPR), 1);
     EXPECT_EQ(VIListIndex(VIRec(sub)->callers, caller), 0);
     EXPECT_EQ(VIListIndex(VIRec(sub)->callers2, caller), 0);
-    EXPECT_EQ(Unrefer(caller, "target.vi", kQBPR), 1);
+    EXPECT_EQ(Unrefer(caller, "target.vi", kRsrcKindQBPR), 1);
     EXPECT_EQ(VIListIndex(VIRec(sub)->callers, caller), -1);
     EXPECT_EQ(VIListIndex(VIRec(sub)->callers2, caller), -1);
     Unpublish(caller);
@@ -182,41 +175,41 @@ struct DSOwner {
 TEST_F(LinkerTest, WaitingExternIsPatchedWhenItsPublicAppearsClonesToo) {
     DSOwner own, clone;
     const int32 site = int32(sizeof(DataSpace)) + 8;
-    ASSERT_EQ(AddPublic(uintptr_t(own.dsh), PName("owner.vi"), nullptr, kVIDS, nullptr), 0);
-    int32 ownerRow = PublicRow("owner.vi", kVIDS);
+    ASSERT_EQ(AddPublic(uintptr_t(own.dsh), PName("owner.vi"), nullptr, kRsrcKindVIDS, nullptr), 0);
+    int32 ownerRow = PublicRow("owner.vi", kRsrcKindVIDS);
     int32 list = LinkRowAt(ownerRow)->list;
     ASSERT_EQ(ObjListInsert(gLinkHeap, &list, int32(HandleSlot::HandleToSlotValue(clone.dsh)), 0x7FFFFFFF),
               mgNoErr);
     LinkRowAt(ownerRow)->list = list;
 
     // Nothing of that name yet (and no VI file to load it from): the extern waits.
-    EXPECT_EQ(AddExtern(uintptr_t(own.dsh), site, PName("owner.vi"), kVIDS, PName("resource"), nullptr,
-                        kGENH, nullptr, nullptr),
+    EXPECT_EQ(AddExtern(uintptr_t(own.dsh), site, PName("owner.vi"), kRsrcKindVIDS, PName("resource"), nullptr,
+                        kRsrcKindGENH, nullptr, nullptr),
               0);
     EXPECT_TRUE(CheckLinkErrs(ownerRow));
     EXPECT_EQ(own.Slot(site), 0u);
 
     UHandle res = AZNewHandle(4);
-    ASSERT_EQ(AddPublic(uintptr_t(res), PName("resource"), nullptr, kGENH, nullptr), 0);
+    ASSERT_EQ(AddPublic(uintptr_t(res), PName("resource"), nullptr, kRsrcKindGENH, nullptr), 0);
     EXPECT_EQ(own.Slot(site), HandleSlot::HandleToSlotValue(res));
     EXPECT_EQ(clone.Slot(site), HandleSlot::HandleToSlotValue(res));
     EXPECT_FALSE(CheckLinkErrs(ownerRow));
     uint8 name[256];
-    ASSERT_TRUE(GetReferencedName(PName("owner.vi"), kVIDS, site, kGENH, name));
+    ASSERT_TRUE(GetReferencedName(PName("owner.vi"), kRsrcKindVIDS, site, kRsrcKindGENH, name));
     EXPECT_EQ(std::string(reinterpret_cast<char *>(name + 1), name[0]), "resource");
 
     // The public goes: both slots are cleared and the extern waits again.
-    RemPublic(PName("resource"), kGENH);
+    RemPublic(PName("resource"), kRsrcKindGENH);
     EXPECT_EQ(own.Slot(site), 0u);
     EXPECT_EQ(clone.Slot(site), 0u);
     EXPECT_TRUE(CheckLinkErrs(ownerRow));
 
     // It comes back, and the owner goes with the extern it owns.
-    ASSERT_EQ(AddPublic(uintptr_t(res), PName("resource"), nullptr, kGENH, nullptr), 0);
+    ASSERT_EQ(AddPublic(uintptr_t(res), PName("resource"), nullptr, kRsrcKindGENH, nullptr), 0);
     EXPECT_EQ(own.Slot(site), HandleSlot::HandleToSlotValue(res));
-    RemPublic(PName("owner.vi"), kVIDS);
-    EXPECT_EQ(LinkRowAt(PublicRow("resource", kGENH))->chain, 0);
-    RemPublic(PName("resource"), kGENH);
+    RemPublic(PName("owner.vi"), kRsrcKindVIDS);
+    EXPECT_EQ(LinkRowAt(PublicRow("resource", kRsrcKindGENH))->chain, 0);
+    RemPublic(PName("resource"), kRsrcKindGENH);
     AZDisposeHandle(res);
 }
 
@@ -224,14 +217,14 @@ TEST_F(LinkerTest, CallSitesAreAddedOnceAndRemovedOneByOne) {
     DSOwner own;
     const int32 a = int32(sizeof(DataSpace)), b = a + 4;
     UHandle res = AZNewHandle(4);
-    ASSERT_EQ(AddPublic(uintptr_t(own.dsh), PName("owner2.vi"), nullptr, kVIDS, nullptr), 0);
-    ASSERT_EQ(AddPublic(uintptr_t(res), PName("r2"), nullptr, kGENH, nullptr), 0);
+    ASSERT_EQ(AddPublic(uintptr_t(own.dsh), PName("owner2.vi"), nullptr, kRsrcKindVIDS, nullptr), 0);
+    ASSERT_EQ(AddPublic(uintptr_t(res), PName("r2"), nullptr, kRsrcKindGENH, nullptr), 0);
     auto add = [&](int32 site) {
-        return AddExtern(uintptr_t(own.dsh), site, PName("owner2.vi"), kVIDS, PName("r2"), nullptr, kGENH,
+        return AddExtern(uintptr_t(own.dsh), site, PName("owner2.vi"), kRsrcKindVIDS, PName("r2"), nullptr, kRsrcKindGENH,
                          nullptr, nullptr);
     };
     auto rem = [&](int32 site) {
-        return RemExtern(uintptr_t(own.dsh), site, PName("owner2.vi"), kVIDS, PName("r2"), kGENH);
+        return RemExtern(uintptr_t(own.dsh), site, PName("owner2.vi"), kRsrcKindVIDS, PName("r2"), kRsrcKindGENH);
     };
     EXPECT_EQ(add(a), 1);
     EXPECT_EQ(add(b), 1);
@@ -247,8 +240,8 @@ TEST_F(LinkerTest, CallSitesAreAddedOnceAndRemovedOneByOne) {
     // A call site inside the header is refused as a broken invariant.
     EXPECT_TRUE(Asserts([&] { add(16); }));
     EXPECT_TRUE(Asserts([&] { EXPECT_EQ(rem(16), 1); }));
-    RemPublic(PName("r2"), kGENH);
-    RemPublic(PName("owner2.vi"), kVIDS);
+    RemPublic(PName("r2"), kRsrcKindGENH);
+    RemPublic(PName("owner2.vi"), kRsrcKindVIDS);
     AZDisposeHandle(res);
 }
 
@@ -256,21 +249,21 @@ TEST_F(LinkerTest, LibraryFunctionPublicIsReleasedWithItsLastReference) {
     DSOwner own;
     const int32 site = int32(sizeof(DataSpace)) + 16;
     UHandle rec = AZNewHClr(int32(sizeof(ExtFuncRec)));
-    ASSERT_EQ(AddPublic(uintptr_t(own.dsh), PName("owner3.vi"), nullptr, kVIDS, nullptr), 0);
-    ASSERT_EQ(AddPublic(uintptr_t(rec), PName("libfn"), nullptr, kXFun, nullptr), 0);
-    const int32 pub = PublicRow("libfn", kXFun);
-    EXPECT_EQ(AddExtern(uintptr_t(own.dsh), site, PName("owner3.vi"), kVIDS, PName("libfn"), nullptr, kXFun,
+    ASSERT_EQ(AddPublic(uintptr_t(own.dsh), PName("owner3.vi"), nullptr, kRsrcKindVIDS, nullptr), 0);
+    ASSERT_EQ(AddPublic(uintptr_t(rec), PName("libfn"), nullptr, kRsrcKindXFun, nullptr), 0);
+    const int32 pub = PublicRow("libfn", kRsrcKindXFun);
+    EXPECT_EQ(AddExtern(uintptr_t(own.dsh), site, PName("owner3.vi"), kRsrcKindVIDS, PName("libfn"), nullptr, kRsrcKindXFun,
                         nullptr, nullptr),
               1);
     EXPECT_EQ(own.Slot(site), HandleSlot::HandleToSlotValue(rec));
     EXPECT_EQ(own.Slot(site + 4), uint32(pub));
-    EXPECT_EQ(RemExtern(uintptr_t(own.dsh), site, PName("owner3.vi"), kVIDS, PName("libfn"), kXFun), 1);
+    EXPECT_EQ(RemExtern(uintptr_t(own.dsh), site, PName("owner3.vi"), kRsrcKindVIDS, PName("libfn"), kRsrcKindXFun), 1);
     EXPECT_EQ(own.Slot(site), 0u);
     EXPECT_EQ(own.Slot(site + 4), 0u);
     // The record handle went with the public.
-    EXPECT_FALSE(PublicPresent(PName("libfn"), kXFun, nullptr));
+    EXPECT_FALSE(PublicPresent(PName("libfn"), kRsrcKindXFun, nullptr));
     EXPECT_NE(AZCheckHandle(rec), mgNoErr);
-    RemPublic(PName("owner3.vi"), kVIDS);
+    RemPublic(PName("owner3.vi"), kRsrcKindVIDS);
 }
 
 // ---- The table ----
@@ -281,16 +274,16 @@ TEST_F(LinkerTest, TableGrowsByFortyKeepingRowIndices) {
     std::vector<int32> rows;
     for (int32 i = 0; i < n; i++) {
         const std::string name = "grow" + std::to_string(i);
-        ASSERT_EQ(AddPublic(uintptr_t(i + 1), PName(name.c_str()), nullptr, kGENH, nullptr), 0) << i;
-        rows.push_back(PublicRow(name.c_str(), kGENH));
+        ASSERT_EQ(AddPublic(uintptr_t(i + 1), PName(name.c_str()), nullptr, kRsrcKindGENH, nullptr), 0) << i;
+        rows.push_back(PublicRow(name.c_str(), kRsrcKindGENH));
     }
     EXPECT_EQ(Table()->capacity, capacity + kLinkTableGrowRows);
     for (int32 i = 0; i < n; i++) {
         const std::string name = "grow" + std::to_string(i);
-        EXPECT_EQ(PublicRow(name.c_str(), kGENH), rows[size_t(i)]);
+        EXPECT_EQ(PublicRow(name.c_str(), kRsrcKindGENH), rows[size_t(i)]);
         EXPECT_EQ(LinkRowAt(rows[size_t(i)])->object, uintptr_t(i + 1));
     }
-    for (int32 i = 0; i < n; i++) RemPublic(PName(("grow" + std::to_string(i)).c_str()), kGENH);
+    for (int32 i = 0; i < n; i++) RemPublic(PName(("grow" + std::to_string(i)).c_str()), kRsrcKindGENH);
 }
 
 // Runs op with its nth allocation failing, for nth = 1, 2, ... until a run
@@ -320,46 +313,46 @@ TEST_F(LinkerTest, OutOfMemoryAtEachAllocationChangesNothing) {
     const int32 site = int32(sizeof(DataSpace));
     const PName lib("lib"), file("x.vi");
     FPath link = FMakePath(nullptr, kPathRel, lib.b, file.b, nullptr);
-    ASSERT_EQ(AddPublic(uintptr_t(own.dsh), PName("oom-owner"), nullptr, kVIDS, nullptr), 0);
+    ASSERT_EQ(AddPublic(uintptr_t(own.dsh), PName("oom-owner"), nullptr, kRsrcKindVIDS, nullptr), 0);
     // Fill the table so that the next row needs it to grow.
     std::vector<std::string> fill;
     while (Table()->freeCount > 0) {
         fill.push_back("fill" + std::to_string(fill.size()));
-        ASSERT_EQ(AddPublic(1, PName(fill.back().c_str()), nullptr, kGENH, nullptr), 0);
+        ASSERT_EQ(AddPublic(1, PName(fill.back().c_str()), nullptr, kRsrcKindGENH, nullptr), 0);
     }
     const int32 capacity = Table()->capacity;
     int32 failures = FailEachAllocation(
         [&] {
-            return AddExtern(uintptr_t(own.dsh), site, PName("oom-owner"), kVIDS, PName("oom-target"), kPaneTwo,
-                             kGENH, nullptr, link);
+            return AddExtern(uintptr_t(own.dsh), site, PName("oom-owner"), kRsrcKindVIDS, PName("oom-target"), kPaneTwo,
+                             kRsrcKindGENH, nullptr, link);
         },
         [&](int32 nth) {
-            EXPECT_FALSE(CheckLinkErrs(PublicRow("oom-owner", kVIDS))) << nth;
+            EXPECT_FALSE(CheckLinkErrs(PublicRow("oom-owner", kRsrcKindVIDS))) << nth;
             // A failed growth leaves the table as it was.
             if (Table()->capacity == capacity) {
                 EXPECT_EQ(Table()->freeCount, 0);
             }
         });
     EXPECT_GT(failures, 0);
-    EXPECT_TRUE(CheckLinkErrs(PublicRow("oom-owner", kVIDS)));
+    EXPECT_TRUE(CheckLinkErrs(PublicRow("oom-owner", kRsrcKindVIDS)));
     EXPECT_EQ(Table()->capacity, capacity + kLinkTableGrowRows);
 
     // A public that cannot be added at any allocation.
-    FailEachAllocation([] { return AddPublic(7, PName("oom-public with a long name"), kPaneTwo, kVIDS, nullptr); },
-                       [](int32) { EXPECT_FALSE(PublicPresent(PName("oom-public with a long name"), kVIDS, nullptr)); });
-    RemPublic(PName("oom-public with a long name"), kVIDS);
-    RemPublic(PName("oom-owner"), kVIDS);
-    for (const std::string &name : fill) RemPublic(PName(name.c_str()), kGENH);
+    FailEachAllocation([] { return AddPublic(7, PName("oom-public with a long name"), kPaneTwo, kRsrcKindVIDS, nullptr); },
+                       [](int32) { EXPECT_FALSE(PublicPresent(PName("oom-public with a long name"), kRsrcKindVIDS, nullptr)); });
+    RemPublic(PName("oom-public with a long name"), kRsrcKindVIDS);
+    RemPublic(PName("oom-owner"), kRsrcKindVIDS);
+    for (const std::string &name : fill) RemPublic(PName(name.c_str()), kRsrcKindGENH);
     FDisposePath(link);
 }
 
 TEST_F(LinkerTest, BrokenInvariantsReturn) {
     EXPECT_TRUE(Asserts([] { EXPECT_EQ(AddPublic(1, PName("x"), nullptr, FourCC("ABCD"), nullptr), mgErrArg); }));
-    EXPECT_TRUE(Asserts([] { EXPECT_EQ(RemPublic(PName("never published"), kQBIN), 0); }));
+    EXPECT_TRUE(Asserts([] { EXPECT_EQ(RemPublic(PName("never published"), kRsrcKindQBIN), 0); }));
     EXPECT_TRUE(Asserts([] {
-        EXPECT_EQ(AddExtern(1, -1, PName("no owner"), kQBIN, PName("x"), nullptr, kQBIN, nullptr, nullptr), 0);
+        EXPECT_EQ(AddExtern(1, -1, PName("no owner"), kRsrcKindQBIN, PName("x"), nullptr, kRsrcKindQBIN, nullptr, nullptr), 0);
     }));
-    EXPECT_FALSE(PublicPresent(PName("no owner"), kQBIN, nullptr));
+    EXPECT_FALSE(PublicPresent(PName("no owner"), kRsrcKindQBIN, nullptr));
 }
 
 // ---- VIs calling VIs ----
@@ -389,7 +382,7 @@ TEST_F(LinkerTest, SubVIReferenceLinksAndKeepsTheTestSetInOrder) {
     Unpublish(sub);
     EXPECT_EQ(VIListIndex(VIRec(caller)->subVIs, sub), -1);
     EXPECT_EQ(VIListIndex(VIRec(sub)->callers, caller), -1);
-    EXPECT_TRUE(CheckLinkErrs(PublicRow("caller.vi", kQBIN)));
+    EXPECT_TRUE(CheckLinkErrs(PublicRow("caller.vi", kRsrcKindQBIN)));
     Unpublish(caller);
 }
 
@@ -414,7 +407,7 @@ TEST_F(LinkerTest, ConnectorPaneCheck) {
         UHandle caller = NewVI(cname.c_str());
         UHandle sub = NewVI(sname.c_str(), c.pane);
         EXPECT_EQ(Refer(caller, sname.c_str(), c.expected), 1) << c.what;
-        EXPECT_EQ((VIGetFlags(caller) & 0x4) == 0, c.agree) << c.what;
+        EXPECT_EQ((VIGetFlags(caller) & kVIFlagBadSubVIRef) == 0, c.agree) << c.what;
         EXPECT_EQ(VIExecState(caller) == kVIStateBad, !c.agree) << c.what;
         // The relation is made either way.
         EXPECT_EQ(VIListIndex(VIRec(caller)->subVIs, sub), 0) << c.what;
@@ -456,11 +449,11 @@ TEST_F(LinkerTest, RecursiveReferenceIsNotLinked) {
     // mid calling top closes a cycle; top calling itself is one too.
     EXPECT_EQ(Refer(mid, "rec-top.vi"), 1);
     EXPECT_EQ(VIListIndex(VIRec(mid)->subVIs, top), -1);
-    EXPECT_NE(VIGetFlags(mid) & 0x4, 0u);
+    EXPECT_NE(VIGetFlags(mid) & kVIFlagBadSubVIRef, 0u);
     EXPECT_EQ(VIExecState(mid), kVIStateBad);
     EXPECT_EQ(Refer(top, "rec-top.vi"), 1);
     EXPECT_EQ(VIListIndex(VIRec(top)->subVIs, top), -1);
-    EXPECT_NE(VIGetFlags(top) & 0x4, 0u);
+    EXPECT_NE(VIGetFlags(top) & kVIFlagBadSubVIRef, 0u);
     Unpublish(mid);
     Unpublish(top);
 }
@@ -474,7 +467,6 @@ ConstPStr CaptureAlert(ConstPStr message, int32) {
 }
 
 TEST_F(LinkerTest, PanelReferenceToItsOwnVIIsRefusedWithAnAlert) {
-    constexpr uint32 kFPHP = FourCC("FPHP");
     PlatformHooks hooks{};
     hooks.alert = CaptureAlert;
     PlatformHooks saved = PlatformSetHooks(hooks);
@@ -483,23 +475,23 @@ TEST_F(LinkerTest, PanelReferenceToItsOwnVIIsRefusedWithAnAlert) {
     NewVI("panel-other.vi");
     UHandle panel = TestNewPanelHeap(vi);
     ASSERT_NE(panel, nullptr);
-    ASSERT_EQ(AddPublic(uintptr_t(panel), VIGetName(vi), nullptr, kFPHP, nullptr), 0);
-    PanelClearCalls();
+    ASSERT_EQ(AddPublic(uintptr_t(panel), VIGetName(vi), nullptr, kPanelHeapKind, nullptr), 0);
+    ClearServiceCalls();
 
-    EXPECT_EQ(AddExtern(uintptr_t(panel), 100, VIGetName(vi), kFPHP, PName("panel-other.vi"), nullptr,
-                        kQBIN, nullptr, nullptr),
+    EXPECT_EQ(AddExtern(uintptr_t(panel), 100, VIGetName(vi), kPanelHeapKind, PName("panel-other.vi"), nullptr,
+                        kRsrcKindQBIN, nullptr, nullptr),
               1);
-    EXPECT_EQ(PanelCallCount("SetReferencedVI"), 1);
+    EXPECT_EQ(ServiceCallCount("SetReferencedVI"), 1);
     EXPECT_TRUE(gAlerts.empty());
     EXPECT_EQ(VIExecState(vi), kVIStateIdle);
 
-    EXPECT_EQ(AddExtern(uintptr_t(panel), 104, VIGetName(vi), kFPHP, PName("panel-own.vi"), nullptr,
-                        kQBIN, nullptr, nullptr),
+    EXPECT_EQ(AddExtern(uintptr_t(panel), 104, VIGetName(vi), kPanelHeapKind, PName("panel-own.vi"), nullptr,
+                        kRsrcKindQBIN, nullptr, nullptr),
               1);
     EXPECT_EQ(gAlerts, std::vector<std::string>{"The recursive use of \"panel-own.vi\" is not allowed."});
     EXPECT_EQ(VIExecState(vi), kVIStateBad);
 
-    RemPublic(VIGetName(vi), kFPHP);
+    RemPublic(VIGetName(vi), kPanelHeapKind);
     TestDisposePanelHeap(panel);
     for (UHandle v : vis) Unpublish(v);
     PlatformRestoreHooks(saved);

@@ -14,7 +14,7 @@
 #include "loader/linkmethods.h"
 #include "loader/linkinfo.h"
 #include "loader/linkinfo_internal.h"
-#include "exec/loadshell.h"
+#include "loader/loadprogress.h"
 #include "loader/loaderstartup.h"
 #include "platform/qberrors.h"
 #include "platform/qbhooks.h"
@@ -27,11 +27,6 @@ QB_PLATFORM_TESTS(complete);
 
 namespace {
 
-constexpr uint32 kLIds = FourCC("LIds");
-constexpr uint32 kLIvi = FourCC("LIvi");
-constexpr uint32 kQBIN = FourCC("QBIN");
-constexpr uint32 kVIDS = FourCC("VIDS");
-constexpr uint32 kGENH = FourCC("GENH");
 // The tests' data space: call sites 0x1000 up to 0x103C hold a word.
 constexpr int32 kDSSize = 4160;
 constexpr int32 kSlot0 = 0x1000;
@@ -64,7 +59,7 @@ std::map<std::string, UHandle> gToPublish;  // VIs a load publishes
 int32 ScriptedLoad(ConstPStr name, FPath, FPath linkPath, int32 ownerClass, const uint8 *type, int32) {
     gLoads.push_back({Text(name), linkPath ? FDepth(linkPath) : -1, type ? TDSize(type) : 0, ownerClass});
     auto vi = gToPublish.find(Text(name));
-    if (vi != gToPublish.end()) AddPublic(uintptr_t(vi->second), name, nullptr, kQBIN, nullptr);
+    if (vi != gToPublish.end()) AddPublic(uintptr_t(vi->second), name, nullptr, kRsrcKindQBIN, nullptr);
     auto answer = gAnswers.find(Text(name));
     return answer == gAnswers.end() ? kLoadNotFound : answer->second;
 }
@@ -109,7 +104,7 @@ protected:
     std::vector<UHandle> vis;
 
     void SetUp() override {
-        LoaderRegisterLinkClasses();
+        LoaderRegisterWithEngine();
         InitLinker(0);
         ASSERT_NE(gPubExtHeap, nullptr);
         ASSERT_LT(kLinkMinDSCallSite, kSlot0);
@@ -155,7 +150,7 @@ protected:
         return vi;
     }
     // The owner's object for a resource: the data space, or a new VI.
-    uintptr_t OwnerFor(uint32 type) { return type == kLIds ? uintptr_t(dsh) : uintptr_t(NewVI(P("\011Caller.vi"))); }
+    uintptr_t OwnerFor(uint32 type) { return type == kRsrcKindLIds ? uintptr_t(dsh) : uintptr_t(NewVI(P("\011Caller.vi"))); }
     uint32 Slot(int32 offset) const {
         uint32 v;
         memcpy(&v, *dsh + offset, 4);
@@ -187,26 +182,26 @@ TEST_F(LinkInfoTest, ResourcesArePublishedWithTheirReferences) {
     };
     const Case cases[] = {
         // A generic resource outside a load and a code resource with its path.
-        {kLIds, 1,
+        {kRsrcKindLIds, 1,
          {{kLinkGENH, "blob.dat", {0x1000}, 10, -1, true}, {kLinkQBSB, "node.lsb", {0x1004}, 0, 2, true}},
          {{"node.lsb", 2, 0, kLinkVIDS}}, 0},
         // Listed twice: one extern with the union of the call sites.
-        {kLIds, 2, {{kLinkGENH, "blob.dat", {0x1000, 0x1008}, 10, -1, true}}, {}, 1},
+        {kRsrcKindLIds, 2, {{kLinkGENH, "blob.dat", {0x1000, 0x1008}, 10, -1, true}}, {}, 1},
         // No expected type.
-        {kLIvi, 3, {{kLinkQBIN, "Sub.vi", {kWhole}, 0, -1, true}}, {{"Sub.vi", -1, 0, kLinkQBIN}}, 0},
+        {kRsrcKindLIvi, 3, {{kLinkQBIN, "Sub.vi", {kWhole}, 0, -1, true}}, {{"Sub.vi", -1, 0, kLinkQBIN}}, 0},
         // A connector-pane type and a path: the load gets both, the extern a copy.
-        {kLIvi, 4, {{kLinkQBIN, "Sub.vi", {kWhole}, 14, 2, true}}, {{"Sub.vi", 2, 14, kLinkQBIN}}, 0},
+        {kRsrcKindLIvi, 4, {{kLinkQBIN, "Sub.vi", {kWhole}, 14, 2, true}}, {{"Sub.vi", 2, 14, kLinkQBIN}}, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
         gLoads.clear();
         gAlerts.clear();
         const int32 before = Allocated();
-        const bool vds = c.type == kLIds;
+        const bool vds = c.type == kRsrcKindLIds;
         const uintptr_t owner = OwnerFor(c.type);
         ConstPStr ownerName = vds ? P("\007Main.vi") : P("\011Caller.vi");
         std::vector<ExternSeen> externs;
-        EXPECT_EQ(Publish(c.type, c.id, owner, ownerName, vds ? kVIDS : kQBIN, &externs), kLoadNotFound);
+        EXPECT_EQ(Publish(c.type, c.id, owner, ownerName, vds ? kRsrcKindVIDS : kRsrcKindQBIN, &externs), kLoadNotFound);
         EXPECT_EQ(externs, c.externs);
         ASSERT_EQ(gLoads.size(), c.loads.size());
         for (size_t i = 0; i < c.loads.size(); i++) {
@@ -217,11 +212,11 @@ TEST_F(LinkInfoTest, ResourcesArePublishedWithTheirReferences) {
         }
         EXPECT_EQ(gAlerts, std::vector<std::string>(size_t(c.alerts), "Purging redundant reference"));
         // What cannot be had leaves its owner missing something.
-        EXPECT_TRUE(CheckLinkErrs(PublicRow(ownerName, vds ? kVIDS : kQBIN)));
+        EXPECT_TRUE(CheckLinkErrs(PublicRow(ownerName, vds ? kRsrcKindVIDS : kRsrcKindQBIN)));
         if (!vds) {
-            EXPECT_TRUE(VIGetFlags(reinterpret_cast<UHandle>(owner)) & 0x4);
+            EXPECT_TRUE(VIGetFlags(reinterpret_cast<UHandle>(owner)) & kVIFlagBadSubVIRef);
         }
-        RemPublic(ownerName, vds ? kVIDS : kQBIN);
+        RemPublic(ownerName, vds ? kRsrcKindVIDS : kRsrcKindQBIN);
         if (!vds) {
             TestDisposeVIRecord(reinterpret_cast<UHandle>(owner));
             vis.pop_back();
@@ -231,14 +226,14 @@ TEST_F(LinkInfoTest, ResourcesArePublishedWithTheirReferences) {
 }
 
 TEST_F(LinkInfoTest, AnOwnerThatIsPublicAlreadyGives0AndPublishesNothing) {
-    ASSERT_EQ(AddPublic(uintptr_t(dsh), P("\007Main.vi"), nullptr, kVIDS, nullptr), 0);
+    ASSERT_EQ(AddPublic(uintptr_t(dsh), P("\007Main.vi"), nullptr, kRsrcKindVIDS, nullptr), 0);
     const int32 rows = RowsInUse();
-    UHandle h = Resource(kLIds, 1);
+    UHandle h = Resource(kRsrcKindLIds, 1);
     EXPECT_EQ(AddLinkInfo(uintptr_t(dsh), h, nullptr), 0);
     AZDisposeHandle(h);
     EXPECT_EQ(RowsInUse(), rows);
     EXPECT_TRUE(gLoads.empty());
-    RemPublic(P("\007Main.vi"), kVIDS);
+    RemPublic(P("\007Main.vi"), kRsrcKindVIDS);
 }
 
 // ---- Malformed resources ----
@@ -250,25 +245,25 @@ TEST_F(LinkInfoTest, MalformedResourcesAreRefusedWithNothingPublishedOrLeaked) {
         const char *what;
     };
     const Case cases[] = {
-        {kLIds, 100, "version 2"},
-        {kLIds, 101, "record marker 4"},
-        {kLIds, 102, "count 2, one record"},
-        {kLIds, 103, "call sites past the end"},
-        {kLIds, 104, "no end marker"},
-        {kLIds, 105, "owner type data on a data space"},
-        {kLIds, 106, "unknown owner class"},
-        {kLIds, 107, "unknown reference class"},
-        {kLIds, 108, "call site in the header"},
-        {kLIds, 109, "call site past the data space"},
-        {kLIds, 110, "expected type not a descriptor"},
-        {kLIds, 111, "path past the end"},
-        {kLIvi, 112, "library function held by a VI"},
-        {kLIds, 113, "count 2^32 - 1"},
-        {kLIds, 114, "call-site count overflowing 32 bits"},
-        {kLIds, 115, "name past the end"},
-        {kLIds, 116, "negative type size"},
-        {kLIds, 117, "pad byte missing"},
-        {kLIvi, 118, "data-space reference held by a VI"},
+        {kRsrcKindLIds, 100, "version 2"},
+        {kRsrcKindLIds, 101, "record marker 4"},
+        {kRsrcKindLIds, 102, "count 2, one record"},
+        {kRsrcKindLIds, 103, "call sites past the end"},
+        {kRsrcKindLIds, 104, "no end marker"},
+        {kRsrcKindLIds, 105, "owner type data on a data space"},
+        {kRsrcKindLIds, 106, "unknown owner class"},
+        {kRsrcKindLIds, 107, "unknown reference class"},
+        {kRsrcKindLIds, 108, "call site in the header"},
+        {kRsrcKindLIds, 109, "call site past the data space"},
+        {kRsrcKindLIds, 110, "expected type not a descriptor"},
+        {kRsrcKindLIds, 111, "path past the end"},
+        {kRsrcKindLIvi, 112, "library function held by a VI"},
+        {kRsrcKindLIds, 113, "count 2^32 - 1"},
+        {kRsrcKindLIds, 114, "call-site count overflowing 32 bits"},
+        {kRsrcKindLIds, 115, "name past the end"},
+        {kRsrcKindLIds, 116, "negative type size"},
+        {kRsrcKindLIds, 117, "pad byte missing"},
+        {kRsrcKindLIvi, 118, "data-space reference held by a VI"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -282,8 +277,8 @@ TEST_F(LinkInfoTest, MalformedResourcesAreRefusedWithNothingPublishedOrLeaked) {
         EXPECT_EQ(Allocated(), before);
         AZDisposeHandle(h);
     }
-    EXPECT_FALSE(PublicPresent(P("\007Main.vi"), kVIDS, nullptr));
-    EXPECT_FALSE(PublicPresent(P("\011Caller.vi"), kQBIN, nullptr));
+    EXPECT_FALSE(PublicPresent(P("\007Main.vi"), kRsrcKindVIDS, nullptr));
+    EXPECT_FALSE(PublicPresent(P("\011Caller.vi"), kRsrcKindQBIN, nullptr));
     EXPECT_TRUE(gLoads.empty());
     EXPECT_EQ(CheckLinkInfo(nullptr, uintptr_t(dsh)), mgErrArg);
     EXPECT_EQ(AddLinkInfo(uintptr_t(dsh), nullptr, nullptr), 1);
@@ -367,7 +362,7 @@ TEST_F(LinkInfoTest, CallSitesMustLieInsideTheirOwnersObject) {
 TEST_F(LinkInfoTest, OnlyOwnersTheLinkersMethodsHandleMayHoldEachClass) {
     const char classes[8][5] = {"QBIN", "VIDS", "FPHP", "QBSB", "GENH", "QBCC", "XFun", "QBPR"};
     // Rows: the reference's class; columns: the owner's, in the same order.
-    const char *const allowed[] = {"10100100", "01000000", "11111111", "01010000",
+    const char *const allowed[] = {"10100100", "01000000", "11110100", "01010000",
                                    "01010000", "10100100", "01000000", "10100100"};
     for (int cls = 0; cls < 8; cls++) {
         for (int owner = 0; owner < 8; owner++) {
@@ -382,12 +377,35 @@ TEST_F(LinkInfoTest, OnlyOwnersTheLinkersMethodsHandleMayHoldEachClass) {
     }
 }
 
+TEST_F(LinkInfoTest, ClassesWithoutLinkInformationOwnNone) {
+    // A library function or a generic resource is published by its own load
+    // and 'QBPR' only refers to a VI: an owner block naming one of them is
+    // refused before anything is published. (Published for the VI, an 'XFun'
+    // owner would later be released as a library-function record, the VI
+    // record disposed of with it.)
+    const char classes[][5] = {"XFun", "GENH", "QBPR"};
+    for (const auto &name : classes) {
+        SCOPED_TRACE(name);
+        const uint32 cls = FourCC(name);
+        Bytes x;
+        x.I16(1).U32(cls).Name("Owner.vi").I16(0).U32(0).I16(3);
+        UHandle h = nullptr;
+        ASSERT_EQ(AZPtrToHand(x.b.data(), &h, int32(x.b.size())), mgNoErr);
+        const uintptr_t vi = uintptr_t(NewVI(P("\010Owner.vi")));
+        EXPECT_EQ(CheckLinkInfo(h, vi), mgErrArg);
+        EXPECT_EQ(AddLinkInfo(vi, h, nullptr), 1);
+        AZDisposeHandle(h);
+        EXPECT_FALSE(PublicPresent(P("\010Owner.vi"), cls, nullptr));
+        EXPECT_EQ(RowsInUse(), rowsAtStart);
+    }
+}
+
 // ---- Generic resources ----
 
 TEST_F(LinkInfoTest, GenericResourcesAreReadByIdOrByNameFromTheVIFileBeingLoaded) {
     gCurrentVIRf = file;
     std::vector<ExternSeen> externs;
-    EXPECT_EQ(Publish(kLIds, 7, uintptr_t(dsh), P("\007Main.vi"), kVIDS, &externs), kLoadFoundElsewhere);
+    EXPECT_EQ(Publish(kRsrcKindLIds, 7, uintptr_t(dsh), P("\007Main.vi"), kRsrcKindVIDS, &externs), kLoadFoundElsewhere);
     gCurrentVIRf = kNoRsrcFile;
 
     struct Expect {
@@ -400,7 +418,7 @@ TEST_F(LinkInfoTest, GenericResourcesAreReadByIdOrByNameFromTheVIFileBeingLoaded
     std::vector<uint32> slots;
     for (const Expect &e : expects) {
         SCOPED_TRACE(e.name + 1);
-        const int32 row = PublicRow(P(e.name), kGENH);
+        const int32 row = PublicRow(P(e.name), kRsrcKindGENH);
         ASSERT_NE(row, 0);
         UHandle h = reinterpret_cast<UHandle>(LinkRowAt(row)->object);
         const uint8 *desc = reinterpret_cast<uint8 *>(*gNameHeap) + LinkRowAt(row)->type;
@@ -422,31 +440,31 @@ TEST_F(LinkInfoTest, GenericResourcesAreReadByIdOrByNameFromTheVIFileBeingLoaded
     EXPECT_EQ(Slot(0x1004), slots[1]);
     EXPECT_EQ(Slot(0x1008), 0u);
     EXPECT_EQ(Slot(0x100C), slots[1]);
-    EXPECT_FALSE(CheckLinkErrs(PublicRow(P("\007Main.vi"), kVIDS)));
+    EXPECT_FALSE(CheckLinkErrs(PublicRow(P("\007Main.vi"), kRsrcKindVIDS)));
     EXPECT_EQ(externs.size(), 3u);
     EXPECT_EQ(gAlerts, std::vector<std::string>{"Purging redundant reference"});
 
-    RemPublic(P("\007Main.vi"), kVIDS);
+    RemPublic(P("\007Main.vi"), kRsrcKindVIDS);
     for (const Expect &e : expects) {
-        UHandle h = reinterpret_cast<UHandle>(LinkRowAt(PublicRow(P(e.name), kGENH))->object);
-        RemPublic(P(e.name), kGENH);
+        UHandle h = reinterpret_cast<UHandle>(LinkRowAt(PublicRow(P(e.name), kRsrcKindGENH))->object);
+        RemPublic(P(e.name), kRsrcKindGENH);
         if (h) AZDisposeHandle(h);
     }
 }
 
 TEST_F(LinkInfoTest, OutsideALoadGenericResourcesStayUnbound) {
     std::vector<ExternSeen> externs;
-    EXPECT_EQ(Publish(kLIds, 7, uintptr_t(dsh), P("\007Main.vi"), kVIDS, &externs), kLoadNotFound);
+    EXPECT_EQ(Publish(kRsrcKindLIds, 7, uintptr_t(dsh), P("\007Main.vi"), kRsrcKindVIDS, &externs), kLoadNotFound);
     for (const ExternSeen &x : externs) EXPECT_TRUE(x.unbound) << x.name;
     for (int32 site : {0x1000, 0x1004, 0x1008, 0x100C}) EXPECT_EQ(Slot(site), 0u);
-    EXPECT_FALSE(PublicPresent(P("\010blob.dat"), kGENH, nullptr));
+    EXPECT_FALSE(PublicPresent(P("\010blob.dat"), kRsrcKindGENH, nullptr));
     // A descriptor of another size loads nothing either.
     const uint8 shortDesc[] = {0, 8, 'G', 'D', 'A', 'T', 0, 0};
     gCurrentVIRf = file;
     EXPECT_EQ(GenHLoadMethod(P("\010blob.dat"), nullptr, nullptr, kLinkVIDS, shortDesc, 0), kLoadNotFound);
     EXPECT_EQ(GenHLoadMethod(P("\010blob.dat"), nullptr, nullptr, kLinkVIDS, nullptr, 0), kLoadNotFound);
-    EXPECT_FALSE(PublicPresent(P("\010blob.dat"), kGENH, nullptr));
-    RemPublic(P("\007Main.vi"), kVIDS);
+    EXPECT_FALSE(PublicPresent(P("\010blob.dat"), kRsrcKindGENH, nullptr));
+    RemPublic(P("\007Main.vi"), kRsrcKindVIDS);
 }
 
 // ---- Load answers and recursion ----
@@ -454,39 +472,39 @@ TEST_F(LinkInfoTest, OutsideALoadGenericResourcesStayUnbound) {
 TEST_F(LinkInfoTest, StopEndsTheResourceAndTheOwnerStillBindsWhatWaitsForIt) {
     // A VI that waits for "Caller.vi".
     UHandle other = NewVI(P("\010Other.vi"));
-    ASSERT_EQ(AddPublic(uintptr_t(other), P("\010Other.vi"), nullptr, kQBIN, nullptr), 0);
-    EXPECT_EQ(AddExtern(uintptr_t(other), -1, P("\010Other.vi"), kQBIN, P("\011Caller.vi"), nullptr, kQBIN, nullptr,
+    ASSERT_EQ(AddPublic(uintptr_t(other), P("\010Other.vi"), nullptr, kRsrcKindQBIN, nullptr), 0);
+    EXPECT_EQ(AddExtern(uintptr_t(other), -1, P("\010Other.vi"), kRsrcKindQBIN, P("\011Caller.vi"), nullptr, kRsrcKindQBIN, nullptr,
                         nullptr),
               0);
-    EXPECT_TRUE(CheckLinkErrs(PublicRow(P("\010Other.vi"), kQBIN)));
+    EXPECT_TRUE(CheckLinkErrs(PublicRow(P("\010Other.vi"), kRsrcKindQBIN)));
     gLoads.clear();
 
     gAnswers["Stop.vi"] = kLoadStop;
     std::vector<ExternSeen> externs;
     UHandle caller = NewVI(P("\011Caller.vi"));
-    EXPECT_EQ(Publish(kLIvi, 5, uintptr_t(caller), P("\011Caller.vi"), kQBIN, &externs), kLoadStop);
+    EXPECT_EQ(Publish(kRsrcKindLIvi, 5, uintptr_t(caller), P("\011Caller.vi"), kRsrcKindQBIN, &externs), kLoadStop);
     ASSERT_EQ(externs.size(), 2u);
     EXPECT_EQ(externs[1].name, "Stop.vi");
     ASSERT_EQ(gLoads.size(), 2u);
     EXPECT_EQ(gLoads[1].name, "Stop.vi");
     // The owner is published even so, and the VI waiting for it is bound.
-    EXPECT_FALSE(ExternsOf(PublicRow(P("\010Other.vi"), kQBIN))[0].unbound);
+    EXPECT_FALSE(ExternsOf(PublicRow(P("\010Other.vi"), kRsrcKindQBIN))[0].unbound);
     EXPECT_EQ(VIListIndex(VIRec(caller)->callers, other), 0);
 
-    RemPublic(P("\010Other.vi"), kQBIN);
-    RemPublic(P("\011Caller.vi"), kQBIN);
+    RemPublic(P("\010Other.vi"), kRsrcKindQBIN);
+    RemPublic(P("\011Caller.vi"), kRsrcKindQBIN);
 }
 
 TEST_F(LinkInfoTest, OpenWithoutSuppressesTheLoadsThatFollow) {
     gAnswers["Stop.vi"] = kLoadOpenWithout;
     std::vector<ExternSeen> externs;
-    EXPECT_EQ(Publish(kLIvi, 5, OwnerFor(kLIvi), P("\011Caller.vi"), kQBIN, &externs), kLoadOpenWithout);
+    EXPECT_EQ(Publish(kRsrcKindLIvi, 5, OwnerFor(kRsrcKindLIvi), P("\011Caller.vi"), kRsrcKindQBIN, &externs), kLoadOpenWithout);
     ASSERT_EQ(externs.size(), 3u);
     EXPECT_TRUE(externs[2].unbound);
     ASSERT_EQ(gLoads.size(), 2u);
     EXPECT_EQ(gLoads[0].name, "First.vi");
     EXPECT_EQ(gLoads[1].name, "Stop.vi");
-    RemPublic(P("\011Caller.vi"), kQBIN);
+    RemPublic(P("\011Caller.vi"), kRsrcKindQBIN);
 }
 
 TEST_F(LinkInfoTest, ALoadThatPublishesBindsTheReference) {
@@ -495,7 +513,7 @@ TEST_F(LinkInfoTest, ALoadThatPublishesBindsTheReference) {
     gAnswers["Sub.vi"] = kLoadFoundAsRecorded;
     UHandle caller = NewVI(P("\011Caller.vi"));
     std::vector<ExternSeen> externs;
-    EXPECT_EQ(Publish(kLIvi, 4, uintptr_t(caller), P("\011Caller.vi"), kQBIN, &externs), kLoadFoundAsRecorded);
+    EXPECT_EQ(Publish(kRsrcKindLIvi, 4, uintptr_t(caller), P("\011Caller.vi"), kRsrcKindQBIN, &externs), kLoadFoundAsRecorded);
     ASSERT_EQ(externs.size(), 1u);
     EXPECT_FALSE(externs[0].unbound);
     // The patch drops the path it no longer needs.
@@ -504,32 +522,32 @@ TEST_F(LinkInfoTest, ALoadThatPublishesBindsTheReference) {
 
     // A second owner finds the public: its path makes the result 1.
     UHandle second = NewVI(P("\011Caller.vi"));
-    RemPublic(P("\011Caller.vi"), kQBIN);
+    RemPublic(P("\011Caller.vi"), kRsrcKindQBIN);
     gLoads.clear();
-    EXPECT_EQ(Publish(kLIvi, 4, uintptr_t(second), P("\011Caller.vi"), kQBIN), kLoadFoundElsewhere);
+    EXPECT_EQ(Publish(kRsrcKindLIvi, 4, uintptr_t(second), P("\011Caller.vi"), kRsrcKindQBIN), kLoadFoundElsewhere);
     EXPECT_TRUE(gLoads.empty());
-    RemPublic(P("\011Caller.vi"), kQBIN);
-    RemPublic(P("\006Sub.vi"), kQBIN);
+    RemPublic(P("\011Caller.vi"), kRsrcKindQBIN);
+    RemPublic(P("\006Sub.vi"), kRsrcKindQBIN);
 }
 
 TEST_F(LinkInfoTest, AReferenceBackToTheOwnerFindsIt) {
     UHandle vi = NewVI(P("\006Rec.vi"));
     std::vector<ExternSeen> externs;
-    EXPECT_EQ(Publish(kLIvi, 6, uintptr_t(vi), P("\006Rec.vi"), kQBIN, &externs), kLoadFoundElsewhere);
+    EXPECT_EQ(Publish(kRsrcKindLIvi, 6, uintptr_t(vi), P("\006Rec.vi"), kRsrcKindQBIN, &externs), kLoadFoundElsewhere);
     EXPECT_TRUE(gLoads.empty());
     ASSERT_EQ(externs.size(), 1u);
     EXPECT_FALSE(externs[0].unbound);
-    const int32 row = PublicRow(P("\006Rec.vi"), kQBIN);
+    const int32 row = PublicRow(P("\006Rec.vi"), kRsrcKindQBIN);
     EXPECT_EQ(LinkRowAt(LinkRowAt(row)->own)->bucket, row);
     // Calling itself makes the VI bad.
-    EXPECT_TRUE(VIGetFlags(vi) & 0x4);
-    RemPublic(P("\006Rec.vi"), kQBIN);
+    EXPECT_TRUE(VIGetFlags(vi) & kVIFlagBadSubVIRef);
+    RemPublic(P("\006Rec.vi"), kRsrcKindQBIN);
 }
 
 // ---- Renaming the owner ----
 
 TEST_F(LinkInfoTest, ChangeLInfoNameKeepsTheRestAndItsEvenPadding) {
-    UHandle original = Resource(kLIds, 1);
+    UHandle original = Resource(kRsrcKindLIds, 1);
     const std::vector<uint8> rest(*original + 14, *original + AZGetHandleSize(original));
     const struct {
         const char *name;
@@ -549,11 +567,11 @@ TEST_F(LinkInfoTest, ChangeLInfoNameKeepsTheRestAndItsEvenPadding) {
     // The renamed resource publishes its owner under the new name.
     ASSERT_EQ(ChangeLInfoName(original, P("\016Longer name.vi")), mgNoErr);
     EXPECT_EQ(AddLinkInfo(uintptr_t(dsh), original, nullptr), kLoadNotFound);
-    EXPECT_TRUE(PublicPresent(P("\016Longer name.vi"), kVIDS, nullptr));
-    RemPublic(P("\016Longer name.vi"), kVIDS);
+    EXPECT_TRUE(PublicPresent(P("\016Longer name.vi"), kRsrcKindVIDS, nullptr));
+    RemPublic(P("\016Longer name.vi"), kRsrcKindVIDS);
     AZDisposeHandle(original);
 
-    UHandle wrong = Resource(kLIds, 100);
+    UHandle wrong = Resource(kRsrcKindLIds, 100);
     EXPECT_EQ(ChangeLInfoName(wrong, P("\001A")), mgErrArg);
     EXPECT_EQ(ChangeLInfoName(wrong, nullptr), mgErrArg);
     AZDisposeHandle(wrong);

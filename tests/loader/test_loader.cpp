@@ -16,10 +16,11 @@
 #include "loader/linkmethods.h"
 #include "loader/linkinfo.h"
 #include "loader/loader.h"
-#include "exec/loaderstandin.h"
-#include "exec/loadshell.h"
-#include "exec/panelstandin.h"
+#include "exec/panelrecords.h"
 #include "exec/runstate.h"
+#include "loader/loadhooks.h"
+#include "loader/loadprogress.h"
+#include "loader/searchpath.h"
 #include "loader/vifind.h"
 #include "tests/loader/enginetest.h"
 #include "tests/exec/exectest.h"
@@ -29,8 +30,6 @@
 
 namespace {
 
-constexpr uint32 kQBIN = FourCC("QBIN");
-constexpr uint32 kVIDS = FourCC("VIDS");
 constexpr int32 kFakeIcon = 7;
 
 // The image layer: a VI file's icon family when it holds an 'ICON' of the
@@ -39,7 +38,7 @@ MgErr FakeIGet(uint32 file, int32 kind, int32 id, int32 *image, int32) {
     UHandle h = nullptr;
     *image = 0;
     if (kind != 5 || file == gAppFile) return mgErrImageNotFound;
-    if (MgErr err = RGet(file, FourCC("ICON"), id, &h)) return err == mgErrMemFull ? err : mgErrImageNotFound;
+    if (MgErr err = RGet(file, kRsrcKindICON, id, &h)) return err == mgErrMemFull ? err : mgErrImageNotFound;
     *image = kFakeIcon;
     return mgNoErr;
 }
@@ -59,6 +58,27 @@ protected:
 };
 [[maybe_unused]] ::testing::Environment *const gLoaderEnvironment =
     ::testing::AddGlobalTestEnvironment(new LoaderEnvironment);
+QB_RECORD_ENGINE_CALLS();
+
+// The progress dialog of these tests: it answers what gDecide says (go on
+// while unset); a loading report answers only a stop, and a stop or an
+// "open without" stays the answer for the rest of the top-level load.
+int32 (*gDecide)(int32 what, ConstPStr name, FPath path, uint32 kind) = nullptr;
+int32 gDecision = kLoadGoOn;
+
+int32 DecidingProgress(int32 what, ConstPStr name, FPath path, uint32 kind, void *) {
+    if (gDecision == kLoadStop || gDecision == kLoadOpenWithout) return gDecision;
+    int32 decision = gDecide ? gDecide(what, name, path, kind) : kLoadGoOn;
+    if (what == kProgressLoading && decision != kLoadStop) decision = kLoadGoOn;
+    gDecision = decision;
+    return decision;
+}
+
+bool InstallDecidingProgress() {
+    if (!InstallProgressProc(DecidingProgress, nullptr)) return false;
+    gDecision = kLoadGoOn;
+    return true;
+}
 
 std::string VIFile(const std::string &variant) { return std::string(QB_LOADER_VI_DIR) + "/" + variant + ".vi"; }
 
@@ -124,19 +144,22 @@ int32 WarmAllocated() {
 class Loader : public ::testing::Test {
 protected:
     TestRTTable fTable;
+    LoaderShellScope fShell{[] {
+        LoaderShellServices s{};
+        s.oneButtonAlert = RecordAlert;
+        s.installLoadProgress = InstallDecidingProgress;
+        return s;
+    }()};
 
     void SetUp() override {
         fTable.SetClumpInit();
         gAlerts.clear();
-        gLoadShellScript = {};
-        gLoadShellScript.oneButtonAlert = RecordAlert;
-        gLoadProgressScript = {};
+        gDecide = nullptr;
     }
     void TearDown() override {
         PurgeAll();
         EXPECT_EQ(gTestSet, nullptr);
-        gLoadShellScript = {};
-        gLoadProgressScript = {};
+        gDecide = nullptr;
         EXPECT_EQ(ResetVISearchPath(), mgNoErr);
         EXPECT_EQ(gQBLoadErrorCode, 0);
         EXPECT_EQ(gCurrentVIRf, kNoRsrcFile);
@@ -160,7 +183,7 @@ TEST_F(Loader, EachFileLoadsOrFailsWithItsLoadErrorLeavingNothing) {
             EXPECT_EQ(result, kLoadFoundAsRecorded);
             ASSERT_NE(vi, nullptr);
             EXPECT_TRUE(OnTestSet(vi));
-            EXPECT_EQ(PublicObject("Loaded.vi", kQBIN), vi);
+            EXPECT_EQ(PublicObject("Loaded.vi", kRsrcKindQBIN), vi);
             EXPECT_EQ(LoadErrorAlerts(), 0) << (gAlerts.empty() ? "" : gAlerts[0]);
             PurgeAll();
         } else {
@@ -172,8 +195,8 @@ TEST_F(Loader, EachFileLoadsOrFailsWithItsLoadErrorLeavingNothing) {
                 << gAlerts[0];
         }
         EXPECT_EQ(gTestSet, nullptr);
-        EXPECT_EQ(PublicObject("Loaded.vi", kQBIN), nullptr);
-        EXPECT_EQ(PublicObject("Loaded.vi", kVIDS), nullptr);
+        EXPECT_EQ(PublicObject("Loaded.vi", kRsrcKindQBIN), nullptr);
+        EXPECT_EQ(PublicObject("Loaded.vi", kRsrcKindVIDS), nullptr);
         EXPECT_EQ(Allocated(), before);
     }
 }
@@ -198,7 +221,7 @@ TEST_F(Loader, AVIWithCodeIsPatchedStartedAndRunnable) {
     EXPECT_EQ(gAlerts.size(), 0u);
     EXPECT_EQ(VIGetFlags(vi) & (kVIFlagNotExecutable | kVIFlagPatchFailed | kVIFlagErrorMaskAll), 0u);
     EXPECT_EQ(VIExecState(vi), kVIStateIdle);
-    EXPECT_EQ(VIGetExecFlags(vi) & 0x200000u, 0u) << "the code was started";
+    EXPECT_EQ(VIGetExecFlags(vi) & kVIExecCodeNotStarted, 0u) << "the code was started";
     EXPECT_NE(VIGetCodeBlock(vi), nullptr);
     ASSERT_NE(VIGetOwnDS(vi), nullptr);
     DataSpace *ds = DS(vi);
@@ -209,7 +232,7 @@ TEST_F(Loader, AVIWithCodeIsPatchedStartedAndRunnable) {
     EXPECT_EQ(Field(vi, 0), 1) << "the code's init procedure ran once";
     EXPECT_EQ(Field(vi, 1), 1) << "the code's load procedure ran once";
     EXPECT_EQ(Field(vi, 2), 42) << "the defaults were read";
-    EXPECT_EQ(PublicObject("Loaded.vi", kVIDS), VIGetOwnDS(vi));
+    EXPECT_EQ(PublicObject("Loaded.vi", kRsrcKindVIDS), VIGetOwnDS(vi));
 
     // The record's words.
     VIRecord *r = VIRec(vi);
@@ -224,8 +247,8 @@ TEST_F(Loader, AVIWithCodeIsPatchedStartedAndRunnable) {
     EXPECT_EQ(PathText(reinterpret_cast<FPath>(r->rtMenuPath.get())), std::string(QB_LOADER_VI_DIR) + "/menu.mnu");
     EXPECT_NE(VIRsrcModDate(vi), 0u);
     EXPECT_EQ(VIGetLoadFlags(vi) & kVILoadFromLibrary, 0u);
-    EXPECT_NE(VIGetFlags(vi) & 0x2000000u, 0u);
-    EXPECT_NE(VIGetExecFlags(vi) & kVIExecPanelLoaded, 0u);
+    EXPECT_NE(VIGetFlags(vi) & kVIFlagLoaderMark, 0u);
+    EXPECT_NE(VIGetExecFlags(vi) & kVIExecHeapDisposable, 0u);
     // An unbound standard VI's datalog record.
     ASSERT_NE(r->datalogRec.get(), nullptr);
     EXPECT_TRUE(IsNotAPath(LogPath(vi)));
@@ -264,7 +287,7 @@ TEST_F(Loader, OutOfRangeWordsAndOptionalPartsAreRepaired) {
          [](UHandle vi) {
              ASSERT_NE(VIGetOwnDS(vi), nullptr);
              EXPECT_EQ(DS(vi)->headerRepaired, 1);
-             EXPECT_NE(VIGetExecFlags(vi) & 0x200000u, 0u) << "code not started";
+             EXPECT_NE(VIGetExecFlags(vi) & kVIExecCodeNotStarted, 0u) << "code not started";
              EXPECT_EQ(Field(vi, 0), 0);
              EXPECT_EQ(Field(vi, 2), 42);
          }},
@@ -304,19 +327,19 @@ TEST_F(Loader, ThePanelLoadsWhenKeptOrOpened) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.variant) + " with flags " + std::to_string(c.flags));
-        PanelClearCalls();
+        ClearServiceCalls();
         UHandle vi = nullptr;
         ASSERT_EQ(LoadVIFile(VIFile(c.variant), "Loaded.vi", &vi, c.flags), kLoadFoundAsRecorded);
         UHandle panel = VIGetPanelHeap(vi);
         EXPECT_EQ(panel != nullptr, c.loaded);
-        EXPECT_EQ(PanelCallCount("oDoit") > 0, c.loaded) << "the root hears that its panel is loaded";
+        EXPECT_EQ(ServiceCallCount("oDoit") > 0, c.loaded) << "the root hears that its panel is loaded";
         if (panel) {
             EXPECT_EQ(PanelHdrExt(panel)->vi.get(), vi);
             EXPECT_EQ(DS(vi)->panelHeap, panel) << "the code's data space is shown";
-            EXPECT_EQ(PanelWindow(panel) != nullptr, c.window);
+            EXPECT_EQ(ServiceCallCount("OpenFrontPanel"), c.window ? 1 : 0) << "the panel is opened";
         }
         EXPECT_EQ(Field(vi, 0), 1);
-        PanelClearCalls();
+        ClearServiceCalls();
         CloseInstrument(vi, 0, 0, 1);
         EXPECT_EQ(gTestSet, nullptr);
     }
@@ -341,10 +364,10 @@ TEST_F(Loader, AVIRenamedOnDiskLoadsUnderItsNewName) {
     ASSERT_EQ(OpenInstrument(NewPath(dir / "Renamed.vi"), &vi, 0), 0);
     ASSERT_NE(vi, nullptr);
     EXPECT_EQ(PStrText(VIGetName(vi)), "Renamed.vi");
-    EXPECT_EQ(PublicObject("Renamed.vi", kQBIN), vi);
-    EXPECT_EQ(PublicObject("Renamed.vi", kVIDS), VIGetOwnDS(vi));
-    EXPECT_EQ(PublicObject("Loaded.vi", kQBIN), nullptr);
-    EXPECT_EQ(PublicObject("Loaded.vi", kVIDS), nullptr);
+    EXPECT_EQ(PublicObject("Renamed.vi", kRsrcKindQBIN), vi);
+    EXPECT_EQ(PublicObject("Renamed.vi", kRsrcKindVIDS), VIGetOwnDS(vi));
+    EXPECT_EQ(PublicObject("Loaded.vi", kRsrcKindQBIN), nullptr);
+    EXPECT_EQ(PublicObject("Loaded.vi", kRsrcKindVIDS), nullptr);
     EXPECT_EQ(Field(vi, 0), 1);
     EXPECT_EQ(gAlerts.size(), 0u);
 }
@@ -355,8 +378,8 @@ TEST_F(Loader, ANameDifferingInTheRecordOrTheLinkInformationIsReplaced) {
         UHandle vi = nullptr;
         ASSERT_EQ(LoadVIFile(VIFile(variant), "Loaded.vi", &vi), kLoadFoundAsRecorded);
         EXPECT_EQ(PStrText(VIGetName(vi)), "Loaded.vi");
-        EXPECT_EQ(PublicObject("Loaded.vi", kQBIN), vi);
-        EXPECT_EQ(PublicObject("Moaded.vi", kQBIN), nullptr);
+        EXPECT_EQ(PublicObject("Loaded.vi", kRsrcKindQBIN), vi);
+        EXPECT_EQ(PublicObject("Moaded.vi", kRsrcKindQBIN), nullptr);
         PurgeAll();
     }
 }
@@ -442,8 +465,8 @@ TEST_F(Loader, AVIOfANameInMemoryIsNotLoadedAgain) {
     EXPECT_EQ(LoadVIFile(VIFile("code_omitted"), "Loaded.vi", &second), kLoadNotFound);
     EXPECT_EQ(second, nullptr);
     EXPECT_EQ(LoadErrorOf(gAlerts.at(0)), kLoadErrDSLinkInfo);
-    EXPECT_EQ(PublicObject("Loaded.vi", kQBIN), first);
-    EXPECT_EQ(PublicObject("Loaded.vi", kVIDS), VIGetOwnDS(first));
+    EXPECT_EQ(PublicObject("Loaded.vi", kRsrcKindQBIN), first);
+    EXPECT_EQ(PublicObject("Loaded.vi", kRsrcKindVIDS), VIGetOwnDS(first));
     EXPECT_EQ(VIsInMemoryCount(), 2) << "the VI and the clipboard VI";
 }
 
@@ -527,7 +550,7 @@ TEST_F(LoaderHierarchy, TheProgressDecisionStopsOrOpensWithoutTheMissingSubVI) {
     const int32 before = WarmHierarchyAllocated();
     static int32 sAnswer = 0;
     // Answered to the search of a folder, not to the plain requests.
-    gLoadProgressScript.decide = [](int32 what, ConstPStr, FPath path, uint32) {
+    gDecide = [](int32 what, ConstPStr, FPath path, uint32) {
         return what == kProgressSearching && path ? sAnswer : -1;
     };
 
@@ -544,14 +567,14 @@ TEST_F(LoaderHierarchy, TheProgressDecisionStopsOrOpensWithoutTheMissingSubVI) {
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(gAlerts.size(), 0u);
     EXPECT_EQ(VISubVICount(top), 0);
-    EXPECT_NE(VIGetFlags(top) & 0x4u, 0u) << "a subVI reference is missing";
+    EXPECT_NE(VIGetFlags(top) & kVIFlagBadSubVIRef, 0u) << "a subVI reference is missing";
     EXPECT_EQ(VIExecState(top), kVIStateBad);
-    EXPECT_EQ(PublicObject("Sub.vi", kQBIN), nullptr);
+    EXPECT_EQ(PublicObject("Sub.vi", kRsrcKindQBIN), nullptr);
 }
 
 // A stop answered to the report that the subVI loads ends the same way.
 TEST_F(LoaderHierarchy, AStopWhileASubVILoadsUnwindsTheWholeLoad) {
-    gLoadProgressScript.decide = [](int32 what, ConstPStr name, FPath, uint32) {
+    gDecide = [](int32 what, ConstPStr name, FPath, uint32) {
         return what == kProgressLoading && name && PStrText(name) == "Sub.vi" ? kLoadStop : -1;
     };
     UHandle top = nullptr;
@@ -564,11 +587,14 @@ TEST_F(LoaderHierarchy, AStopWhileASubVILoadsUnwindsTheWholeLoad) {
 // Without a path the user chooses the VI; a cancelled choice opens none.
 TEST_F(LoaderHierarchy, WithoutAPathTheUserChoosesTheVI) {
     static std::string sChoice;
-    gLoadShellScript.fileDialog = [](ConstPStr, FPath path, PStr, int32, int32) -> MgErr {
+    LoaderShellServices dialog{};
+    dialog.fileDialog = [](int32, int32, ConstPStr, FPath path, PStr, ConstPStr, int32, int32, void *, void *,
+                           int32) -> MgErr {
         if (sChoice.empty()) return kFileDialogCancelled;
         PathGuard chosen{sChoice};
         return FPathCpy(path, chosen);
     };
+    LoaderShellScope choosing(dialog);
     UHandle vi = nullptr;
     sChoice.clear();
     EXPECT_EQ(OpenInstrument(nullptr, &vi, 0), kOpenNoVI);
@@ -589,7 +615,7 @@ TEST_F(LoaderHierarchy, TheLoadMethodsLoadForVIOwnersOnly) {
     EXPECT_EQ(gTestSet, nullptr);
     EXPECT_EQ(InstLoadMethod(P(name), caller, nullptr, kLinkQBIN, nullptr, 0), kLoadFoundElsewhere)
         << (gAlerts.empty() ? "" : gAlerts[0]);
-    UHandle sub = PublicObject("Sub.vi", kQBIN);
+    UHandle sub = PublicObject("Sub.vi", kRsrcKindQBIN);
     ASSERT_NE(sub, nullptr);
     EXPECT_EQ(PathText(VIGetPath(sub)), fDir / "lib/Sub.vi");
 }

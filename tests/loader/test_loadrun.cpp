@@ -15,7 +15,8 @@
 
 #include "exec/linker_internal.h"
 #include "loader/loader.h"
-#include "exec/loadshell.h"
+#include "loader/loadprogress.h"
+#include "loader/searchpath.h"
 #include "exec/runcontrol.h"
 #include "exec/runstate.h"
 #include "exec/subvi.h"
@@ -31,8 +32,6 @@ namespace {
     ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
 
 constexpr auto kDeadline = std::chrono::seconds(20);
-constexpr uint32 kQBIN = FourCC("QBIN");
-constexpr uint32 kVIDS = FourCC("VIDS");
 // Slots of the run-time routine table that the subVI calls of the code use.
 constexpr int32 kVIEntranceSlot = 768;
 constexpr int32 kVIExitSlot = 771;
@@ -186,8 +185,8 @@ protected:
         PurgeTestSet(0);
         EXPECT_EQ(VIsInMemoryCount(), fVIs);
         for (const char *name : {"Top.vi", "Double.vi", "Offset.vi"}) {
-            EXPECT_FALSE(Published(name, kQBIN)) << name;
-            EXPECT_FALSE(Published(name, kVIDS)) << name;
+            EXPECT_FALSE(Published(name, kRsrcKindQBIN)) << name;
+            EXPECT_FALSE(Published(name, kRsrcKindVIDS)) << name;
         }
         EXPECT_EQ(LinkRowsInUse(), fRows) << "no public or extern is left in the linker";
     }

@@ -26,8 +26,6 @@ QB_LOADER_LINKER_TESTS();
 
 namespace {
 
-constexpr uint32 kVIDS = FourCC("VIDS");
-
 // The data behind the header of every test VI: the code's count of init
 // messages, a value that is part of the VI's defaults, then the call-site
 // slots.
@@ -47,7 +45,7 @@ UHandle SlotDS(UHandle dsh, int32 site) { return HandleSlot::SlotValueToHandle(u
 
 int32 PublicOf(UHandle vi) {
     int32 row = 0;
-    PublicPresent(VIGetName(vi), kVIDS, &row);
+    PublicPresent(VIGetName(vi), kRsrcKindVIDS, &row);
     return row;
 }
 // The clones in the VI's clone list, in order of creation.
@@ -95,7 +93,8 @@ protected:
             ASSERT_EQ(InitExec(), mgNoErr);
         }
         fEngineUp = true;
-        fSavedHost = DSCurrentHost();
+        fSavedHost = gDSHost;
+        fSavedLayout = gDSLayout;
         ExecInstallDSHost();
         PlatformHooks hooks{};
         hooks.alert = RecordAlert;
@@ -109,6 +108,7 @@ protected:
         for (auto vi = fVIs.rbegin(); vi != fVIs.rend(); ++vi) DisposeVI(*vi);
         PlatformRestoreHooks(fSavedPlatform);
         DSRestoreHost(fSavedHost);
+        DSSetLayout(fSavedLayout);
         if (fEngineUp) FinishExec();
         DisposeClumpCode(fCode);
     }
@@ -144,7 +144,7 @@ protected:
             EXPECT_EQ(CodeInitMsg(dsh), mgNoErr);
         }
         if (reentrant) VISetFlags(vi, VIGetFlags(vi) | kVIFlagReentrant);
-        EXPECT_EQ(AddPublic(uintptr_t(dsh), VIGetName(vi), nullptr, kVIDS, nullptr), 0);
+        EXPECT_EQ(AddPublic(uintptr_t(dsh), VIGetName(vi), nullptr, kRsrcKindVIDS, nullptr), 0);
         fVIs.push_back(vi);
         return vi;
     }
@@ -163,11 +163,11 @@ protected:
     static UHandle Own(UHandle vi) { return VIGetOwnDS(vi); }
     // The caller's own data space refers to the callee's at a call site.
     static int32 Refer(UHandle caller, const char *callee, int32 site) {
-        return AddExtern(uintptr_t(Own(caller)), site, VIGetName(caller), kVIDS, PS(P(callee)), nullptr, kVIDS,
+        return AddExtern(uintptr_t(Own(caller)), site, VIGetName(caller), kRsrcKindVIDS, PS(P(callee)), nullptr, kRsrcKindVIDS,
                          nullptr, nullptr);
     }
     static int32 Unrefer(UHandle caller, const char *callee, int32 site) {
-        return RemExtern(uintptr_t(Own(caller)), site, VIGetName(caller), kVIDS, PS(P(callee)), kVIDS);
+        return RemExtern(uintptr_t(Own(caller)), site, VIGetName(caller), kRsrcKindVIDS, PS(P(callee)), kRsrcKindVIDS);
     }
     // Each of the caller copies holds, at each site, a clone of callee of
     // its own, which names that copy as its caller and took one init message.
@@ -193,6 +193,7 @@ protected:
     UHandle fCode = nullptr;
     bool fEngineUp = false;
     DSHost fSavedHost{};
+    DSLayout fSavedLayout{};
     PlatformHooks fSavedPlatform{};
     std::vector<UHandle> fVIs;
 };

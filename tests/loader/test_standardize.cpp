@@ -125,7 +125,7 @@ TEST_F(Standardize, AVariantOfAnotherKindIsABrokenInvariantInBothModes) {
 }
 
 TEST_F(Standardize, DescriptorObjectsWalkTheirDescriptor) {
-    ObjHeap heap = NewObjHeap(400, FourCC("DTHP"), 0, 0);
+    ObjHeap heap = NewObjHeap(400, kTypeHeapKind, 0, 0);
     ASSERT_NE(heap, nullptr);
     const std::vector<uint8> td = TD(("{" + std::string(kAuto) + ", i32}").c_str());
     const int32 obj = NewObject(heap, int32(td.size()), kClassTypeDescriptor);

@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "exec/linker.h"
-#include "exec/panelstandin.h"
-#include "exec/shellstandin.h"
 #include "exec/virecord.h"
 #include "platform/qbmemory_internal.h"
 #include "tests/loader/linkertest.h"
@@ -15,10 +13,9 @@
 
 QB_PLATFORM_TESTS(complete);
 QB_LOADER_LINKER_TESTS();
+QB_RECORD_ENGINE_CALLS();
 
 namespace {
-
-constexpr uint32 kQBIN = FourCC("QBIN");
 
 std::string NameOf(UHandle vi) {
     ConstPStr n = VIGetName(vi);
@@ -153,7 +150,7 @@ TEST(TestSet, IsVIDSPKnowsTheOwnDataSpaceAndItsClones) {
 // A caller's reference to its subVI, bound at once when the subVI is in
 // memory.
 void Calls(UHandle caller, UHandle sub) {
-    EXPECT_EQ(AddExtern(uintptr_t(caller), -1, VIGetName(caller), kQBIN, VIGetName(sub), nullptr, kQBIN,
+    EXPECT_EQ(AddExtern(uintptr_t(caller), -1, VIGetName(caller), kRsrcKindQBIN, VIGetName(sub), nullptr, kRsrcKindQBIN,
                         nullptr, nullptr),
               1);
 }
@@ -164,7 +161,7 @@ protected:
         ASSERT_EQ(MakeKeepList(), mgNoErr);
         gPosted.clear();
         fBefore = Allocated();
-        PanelClearCalls();
+        ClearServiceCalls();
     }
     void TearDown() override {
         SetPurgeability(nullptr, 1);
@@ -196,11 +193,12 @@ TEST_F(Purging, CallersGoBeforeTheirSubVIs) {
 
 TEST_F(Purging, AVIWithAnOpenPanelWindowStays) {
     UHandle a = NewVI("A");
-    ASSERT_EQ(OpenFrontPanel(a), 1);
+    TestPanelWindows windows;
+    ASSERT_EQ(gPanelServices.openFrontPanel(a), 1);
     EXPECT_FALSE(IsPurgeable(a));
     PurgeTestSet(0);
     EXPECT_EQ(TestSetNames(), std::vector<std::string>{"A"});
-    CloseVIWindow(VIGetPanelHeap(a), 0);
+    gPanelServices.closeVIWindow(VIGetPanelHeap(a), 0);
     EXPECT_TRUE(IsPurgeable(a));
 }
 
@@ -274,8 +272,8 @@ TEST_F(Purging, CloseInstrumentDisposesAPurgeableVIAndMarksAKeptOneClosed) {
     EXPECT_FALSE(OnTestSet(a));
     EXPECT_EQ(CloseInstrument(b, 0, 0, 0), 0);
     ASSERT_TRUE(OnTestSet(b));
-    EXPECT_NE(VIGetExecFlags(b) & 0x800000u, 0u);
-    EXPECT_EQ(PanelCallCount("EnterText"), 2);
+    EXPECT_NE(VIGetExecFlags(b) & kVIExecHeapDisposable, 0u);
+    EXPECT_EQ(ServiceCallCount("EnterText"), 2);
 }
 
 TEST_F(Purging, TheExitCleanUpClosesEveryVIWhateverHoldsIt) {
@@ -291,8 +289,8 @@ TEST_F(Purging, TheExitCleanUpClosesEveryVIWhateverHoldsIt) {
     EXPECT_EQ(CleanUpTestSet(0), 0);
     EXPECT_EQ(gTestSet, nullptr);
     EXPECT_EQ(GetPurgeability(PS(P("B"))), 1);
-    EXPECT_EQ(PanelCallCount("EmptyClipVI"), 1);
-    EXPECT_EQ(PanelCallCount("AppServerShutDown"), 1);
+    EXPECT_EQ(ServiceCallCount("EmptyClipVI"), 1);
+    EXPECT_EQ(ServiceCallCount("AppServerShutDown"), 1);
 }
 
 // The clipboard VI: kind 3, off the test set but counted among the VIs in
@@ -303,12 +301,12 @@ TEST_F(Purging, TheClipboardVIIsMadeAtStartAndClosedAtTheEnd) {
     ASSERT_NE(gClipVI, nullptr);
     EXPECT_EQ(VIGetKind(gClipVI), kVIKindClipboard);
     EXPECT_EQ(NameOf(gClipVI), "Clipboard");
-    EXPECT_NE(VIGetFlags(gClipVI) & 0x2000u, 0u);
+    EXPECT_NE(VIGetFlags(gClipVI) & kVIFlagLoaded, 0u);
     EXPECT_FALSE(OnTestSet(gClipVI));
     EXPECT_EQ(VIsInMemoryCount(), 2);
     EXPECT_EQ(VIInMemoryAt(0), a);
     EXPECT_EQ(VIInMemoryAt(1), gClipVI);
-    EXPECT_EQ(PanelCallCount("SetClipVIFromExt"), 1);
+    EXPECT_EQ(ServiceCallCount("SetClipVIFromExt"), 1);
     DisposeSpecialVIs();
     EXPECT_EQ(gClipVI, nullptr);
     EXPECT_EQ(VIsInMemoryCount(), 1);

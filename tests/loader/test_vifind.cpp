@@ -15,9 +15,11 @@
 #include <deque>
 #include <initializer_list>
 
-#include "exec/loadshell.h"
-#include "exec/shellstandin.h"
+#include "loader/loadhooks.h"
+#include "loader/loadprogress.h"
+#include "loader/searchpath.h"
 #include "loader/vifind.h"
+#include "tests/loader/loadshelltest.h"
 #include "vilib/vilibwrite.h"
 #include "platform/qbprintf.h"
 #include "platform/qbsort.h"
@@ -25,11 +27,6 @@
 QB_PLATFORM_TESTS(complete);
 
 namespace {
-
-constexpr uint32 kQBIN = FourCC("QBIN");
-constexpr uint32 kQBCC = FourCC("QBCC");
-constexpr uint32 kQBSB = FourCC("QBSB");
-constexpr uint32 kQBAR = FourCC("QBAR");
 
 FPath NewPath(const std::string &text) {
     FPath p = nullptr;
@@ -52,7 +49,8 @@ struct ExtTable {
     UHandle h;
     ExtTable() {
         const std::pair<uint32, const char *> entries[] = {
-            {kQBAR, "vpk"}, {kQBIN, "vi"}, {kQBCC, "ctl"}, {FourCC("LMNU"), "mnu"}, {kQBSB, "lsb"}};
+            {kVILibFileType, "vpk"}, {kRsrcKindQBIN, "vi"}, {kRsrcKindQBCC, "ctl"},
+            {FourCC("LMNU"), "mnu"}, {kRsrcKindQBSB, "lsb"}};
         Bytes b = {0, 0, 0, uint8(std::size(entries))};
         for (auto &e : entries) {
             for (int i = 3; i >= 0; i--) b.push_back(uint8(e.first >> (8 * i)));
@@ -70,7 +68,7 @@ struct ExtTable {
     }
 };
 
-// ---- Scripts of the shell stand-ins ----
+// ---- The shell's answers, scripted ----
 
 struct ProgressCall {
     int32 what;
@@ -89,7 +87,8 @@ struct Script {
 };
 Script *gScript = nullptr;
 
-MgErr ScriptedFileDialog(ConstPStr prompt, FPath path, PStr, int32 flags, int32 typeFilter) {
+MgErr ScriptedFileDialog(int32, int32, ConstPStr prompt, FPath path, PStr, ConstPStr, int32 flags, int32, void *,
+                         void *, int32 typeFilter) {
     gScript->prompts.push_back(PStrText(prompt));
     gScript->typeFilters.push_back(typeFilter);
     gScript->dialogFlags.push_back(flags);
@@ -101,8 +100,9 @@ MgErr ScriptedFileDialog(ConstPStr prompt, FPath path, PStr, int32 flags, int32 
     return FPathCpy(path, chosen);
 }
 
-bool ScriptedTwoButtons(ConstPStr message, int32 defaultButton) {
-    gScript->alerts.push_back(PStrText(message));
+bool ScriptedTwoButtons(int32 valueType, const void *message, ConstPStr, ConstPStr, int32 defaultButton, int32,
+                        int32) {
+    gScript->alerts.push_back(AlertText(valueType, message));
     if (gScript->twoButton.empty()) return defaultButton == 1;
     bool answer = gScript->twoButton.front();
     gScript->twoButton.pop_front();
@@ -132,15 +132,17 @@ protected:
     ExtTable fExt;
     Script fScript;
     SteppingClock fClock;
+    LoaderShellScope fShell{[] {
+        LoaderShellServices s{};
+        s.fileDialog = ScriptedFileDialog;
+        s.twoButtonAlert = ScriptedTwoButtons;
+        s.preferencesDialog = ScriptedPreferences;
+        return s;
+    }()};
 
     void SetUp() override {
         gScript = &fScript;
-        gLoadShellScript = {};
-        gLoadShellScript.fileDialog = ScriptedFileDialog;
-        gLoadShellScript.twoButtonAlert = ScriptedTwoButtons;
-        gLoadShellScript.preferencesDialog = ScriptedPreferences;
         ASSERT_EQ(SetVISearchPath(nullptr, 0), mgNoErr);
-        PanelClearCalls();
     }
     void TearDown() override {
         ReleaseProgressProc();
@@ -150,7 +152,6 @@ protected:
         EXPECT_EQ(ResetVISearchPath(), mgNoErr);
         for (const char *name : {"<vilib>", "<userlib>", "<lib>", "<ctrllib>", "<topvi>"})
             SetSpecialFolder(P(PStrOf(name)), nullptr);
-        gLoadShellScript = {};
         gScript = nullptr;
         EXPECT_EQ(VILibCachedRefnum(), kNoRsrcFile);
         CleanUpArchive();
@@ -170,16 +171,16 @@ protected:
     }
     // A VI file (a resource file of the kind) whose 'TEST' 0 names where it
     // was made, in folder rel.
-    std::string MakeVI(const std::string &rel, const std::string &name, uint32 kind = kQBIN) {
+    std::string MakeVI(const std::string &rel, const std::string &name, uint32 kind = kRsrcKindQBIN) {
         std::string file = Dir(rel) + "/" + name;
         Bytes tag(file.begin(), file.end());
-        EXPECT_EQ(WriteRsrcFile(file, kind, {{FourCC("CPTM"), 0, "", {0, 0, 0, 1}}, {FourCC("TEST"), 0, "", tag}}),
+        EXPECT_EQ(WriteRsrcFile(file, kind, {{kRsrcKindCPTM, 0, "", {0, 0, 0, 1}}, {FourCC("TEST"), 0, "", tag}}),
                   mgNoErr);
         return file;
     }
     // A VI library at rel/lib holding one VI of the kind per name.
     std::string MakeLibrary(const std::string &rel, const std::string &lib, std::initializer_list<const char *> names,
-                            uint32 kind = kQBIN) {
+                            uint32 kind = kRsrcKindQBIN) {
         std::string folder = Dir(rel);
         std::string library = folder + "/" + lib;
         for (const char *name : names) {
@@ -219,7 +220,7 @@ struct Found {
     std::string tag;
 };
 
-Found Find(const std::string &expected, const std::string &name, uint32 kind = kQBIN) {
+Found Find(const std::string &expected, const std::string &name, uint32 kind = kRsrcKindQBIN) {
     PathGuard path(expected);
     RsrcFileRefnum file = 77;
     bool fromLibrary = true;
@@ -242,10 +243,10 @@ TEST(VIKind, Rule) {
         uint32 kind, type;
         bool accepted;
     } cases[] = {
-        {kQBIN, kQBIN, true},       {kQBIN, kQBCC, false},     {kQBCC, kQBCC, true},
-        {kQBSB, kQBSB, true},       {kQBSB, kQBIN, false},     {kVIAnyKind, kQBIN, true},
-        {kVIAnyKind, kQBCC, true},  {kVIAnyKind, kQBSB, false}, {kVIAnyKind, kVIAnyKind, false},
-        {kQBAR, kQBAR, true},
+        {kRsrcKindQBIN, kRsrcKindQBIN, true},       {kRsrcKindQBIN, kRsrcKindQBCC, false},     {kRsrcKindQBCC, kRsrcKindQBCC, true},
+        {kRsrcKindQBSB, kRsrcKindQBSB, true},       {kRsrcKindQBSB, kRsrcKindQBIN, false},     {kVIAnyKind, kRsrcKindQBIN, true},
+        {kVIAnyKind, kRsrcKindQBCC, true},  {kVIAnyKind, kRsrcKindQBSB, false}, {kVIAnyKind, kVIAnyKind, false},
+        {kVILibFileType, kVILibFileType, true},
     };
     for (const auto &c : cases) EXPECT_EQ(VIKindAccepts(c.kind, c.type), c.accepted) << std::hex << c.kind << " " << c.type;
 }
@@ -264,20 +265,25 @@ TEST_F(VIFind, RecordedFolderIsFoundAsRecorded) {
     // last component.
     EXPECT_EQ(Find(fDir / "a/b/Old name.vi", "X.vi").path, file);
     // 'VI* ' takes a custom control as well.
-    std::string ctl = MakeVI("a/b", "C.ctl", kQBCC);
+    std::string ctl = MakeVI("a/b", "C.ctl", kRsrcKindQBCC);
     EXPECT_EQ(Find(ctl, "C.ctl", kVIAnyKind).result, kLoadFoundAsRecorded);
 }
 
 TEST_F(VIFind, AFileOfAnotherKindIsNotTaken) {
-    std::string file = MakeVI("a", "X.vi", kQBCC);
-    Found f = Find(file, "X.vi", kQBIN);
+    std::string file = MakeVI("a", "X.vi", kRsrcKindQBCC);
+    // A progress dialog that never decides.
+    fScript.laterAnswer = 1;
+    ASSERT_TRUE(InstallProgressProc(ScriptedProgress, nullptr));
+    Found f = Find(file, "X.vi", kRsrcKindQBIN);
     EXPECT_EQ(f.result, kLoadNotFound);
     EXPECT_EQ(f.path, file);
     EXPECT_FALSE(f.fromLibrary);
     // Nothing found: the user was asked (the dialog cancelled) and the
     // search gave up when the progress dialog had no decision in 2000 ms.
     EXPECT_EQ(fScript.prompts, std::vector<std::string>{"Please find the VI named \"X.vi\""});
-    EXPECT_EQ(PanelCallCount("SearchProgress"), 20);
+    int32 searches = 0;
+    for (const ProgressCall &c : fScript.progress) searches += c.what == kProgressSearching;
+    EXPECT_EQ(searches, 20);
 }
 
 TEST_F(VIFind, NamesThatAreNoSingleFileNameAreNotLookedFor) {
@@ -398,7 +404,7 @@ TEST_F(VIFind, StarEntriesSearchTheTreeAndFoundFoldersComeFirst) {
     // The walk reported every folder it searched, in listing order: the
     // folder itself, then its subfolders and libraries depth first.
     EXPECT_EQ(SearchedFolders(), (std::vector<std::string>{vilib, vilib + "/aaa", vilib + "/deep", vilib + "/deep/er"}));
-    for (const ProgressCall &c : fScript.progress) EXPECT_EQ(c.kind, kQBIN);
+    for (const ProgressCall &c : fScript.progress) EXPECT_EQ(c.kind, kRsrcKindQBIN);
 
     // The next missing VI is looked for in that folder first.
     fScript.progress.clear();
@@ -499,7 +505,7 @@ TEST_F(VIFind, AFailingAllocationLeavesNothingBehind) {
             RsrcFileRefnum ref = kNoRsrcFile;
             bool fromLibrary = true;
             run.Arm();
-            int32 result = FindVIFile(path, P(PStrOf("X.vi")), kQBIN, kRsrcOpenReadOnly, &ref, &fromLibrary);
+            int32 result = FindVIFile(path, P(PStrOf("X.vi")), kRsrcKindQBIN, kRsrcOpenReadOnly, &ref, &fromLibrary);
             run.Disarm();
             EXPECT_FALSE(fromLibrary);
             EmptyFoundVIPathList();
@@ -550,7 +556,7 @@ TEST_F(VIFind, WithFoundVITheUsersFolderJoinsTheFoundList) {
 }
 
 TEST_F(VIFind, TheUserIsAskedAgainUntilTheNameIsFound) {
-    std::string wrongKind = MakeVI("one", "Ctl.ctl", kQBCC);
+    std::string wrongKind = MakeVI("one", "Ctl.ctl", kRsrcKindQBCC);
     std::string noName = MakeVI("two", "Other.vi");
     std::string file = MakeVI("three", "X.vi");
     fScript.choices = {wrongKind, noName, file};
@@ -593,7 +599,7 @@ TEST_F(VIFind, GivingUpAsksTheProgressDialog) {
         fScript.progress.clear();
         fScript.searchAnswers = c.answers;
         fScript.laterAnswer = c.later;
-        Found f = Find(fDir / "gone/X.vi", "X.vi", kQBSB);
+        Found f = Find(fDir / "gone/X.vi", "X.vi", kRsrcKindQBSB);
         EXPECT_EQ(f.result, c.result);
         EXPECT_EQ(f.tag, "");
         EXPECT_FALSE(f.fromLibrary);
@@ -601,7 +607,7 @@ TEST_F(VIFind, GivingUpAsksTheProgressDialog) {
         for (const ProgressCall &call : fScript.progress) {
             EXPECT_EQ(call.what, kProgressSearching);
             EXPECT_EQ(call.path, "");
-            EXPECT_EQ(call.kind, kQBSB);
+            EXPECT_EQ(call.kind, kRsrcKindQBSB);
         }
     }
     // Without a decision the dialog was asked for 2000 ms of the clock.
@@ -612,31 +618,31 @@ TEST_F(VIFind, GivingUpAsksTheProgressDialog) {
 
 TEST_F(VIFind, CheckPathInFoldersAndLibraries) {
     std::string vi = MakeVI("f", "A.vi");
-    std::string ctl = MakeVI("f", "C.ctl", kQBCC);
+    std::string ctl = MakeVI("f", "C.ctl", kRsrcKindQBCC);
     std::string lib = MakeLibrary("f", "l.vpk", {"M.vi"});
     const struct {
         std::string path;
         uint32 kind;
         bool ok;
     } cases[] = {
-        {vi, kQBIN, true},
+        {vi, kRsrcKindQBIN, true},
         {vi, kVIAnyKind, true},
-        {vi, kQBCC, false},
+        {vi, kRsrcKindQBCC, false},
         {ctl, kVIAnyKind, true},
-        {lib + "/M.vi", kQBIN, true},
-        {lib + "/M.vi", kQBSB, false},
-        {lib + "/N.vi", kQBIN, false},
-        {fDir / "f/none.vi", kQBIN, false},
-        {fDir / "g/A.vi", kQBIN, false},
-        {fDir / "f", kQBIN, false},
-        {"/", kQBIN, false},
+        {lib + "/M.vi", kRsrcKindQBIN, true},
+        {lib + "/M.vi", kRsrcKindQBSB, false},
+        {lib + "/N.vi", kRsrcKindQBIN, false},
+        {fDir / "f/none.vi", kRsrcKindQBIN, false},
+        {fDir / "g/A.vi", kRsrcKindQBIN, false},
+        {fDir / "f", kRsrcKindQBIN, false},
+        {"/", kRsrcKindQBIN, false},
     };
     for (const auto &c : cases) {
         PathGuard p(c.path);
         EXPECT_EQ(CheckPath(p, c.kind), c.ok) << c.path << " " << std::hex << c.kind;
     }
     PathGuard notAPath(FNotAPath(nullptr));
-    EXPECT_FALSE(CheckPath(notAPath, kQBIN));
+    EXPECT_FALSE(CheckPath(notAPath, kRsrcKindQBIN));
 }
 
 TEST_F(VIFind, GetVerifiedVIFilePromptsAndFilters) {
@@ -646,12 +652,12 @@ TEST_F(VIFind, GetVerifiedVIFilePromptsAndFilters) {
         std::string prompt;
         int32 filter;
     } cases[] = {
-        {kQBCC, "T.ctl", "Please find the Type Definition named \"T.ctl\"", 129},
-        {kQBCC, "", "Choose a custom control to open:", 129},
-        {kQBIN, "V.vi", "Please find the VI named \"V.vi\"", 128},
+        {kRsrcKindQBCC, "T.ctl", "Please find the Type Definition named \"T.ctl\"", 129},
+        {kRsrcKindQBCC, "", "Choose a custom control to open:", 129},
+        {kRsrcKindQBIN, "V.vi", "Please find the VI named \"V.vi\"", 128},
         {kVIAnyKind, "", "Choose the VI to open:", 131},
-        {kQBSB, "c.lsb", "Please find the file of type QBSB named \"c.lsb\"", 130},
-        {kQBSB, "", "Choose a code resource file:", 130},
+        {kRsrcKindQBSB, "c.lsb", "Please find the file of type QBSB named \"c.lsb\"", 130},
+        {kRsrcKindQBSB, "", "Choose a code resource file:", 130},
         {FourCC("ABCD"), "f", "Please find the file of type ABCD named \"f\"", -1},
         {FourCC("ABCD"), "", "Choose a file of type ABCD to open:", -1},
     };
@@ -673,10 +679,10 @@ TEST_F(VIFind, GetVerifiedVIFileRefusesAWrongKind) {
         const char *name;
         std::string message;
     } cases[] = {
-        {kQBIN, "Wanted.vi", "The file Wanted.vi is not a VI.\nSelect another?"},
+        {kRsrcKindQBIN, "Wanted.vi", "The file Wanted.vi is not a VI.\nSelect another?"},
         {kVIAnyKind, "", "The file notes.txt is not a VI.\nSelect another?"},
-        {kQBSB, "", "The file notes.txt is not a subroutine.\nSelect another?"},
-        {kQBCC, "T.ctl", "The file T.ctl is not a custom control.\nSelect another?"},
+        {kRsrcKindQBSB, "", "The file notes.txt is not a subroutine.\nSelect another?"},
+        {kRsrcKindQBCC, "T.ctl", "The file T.ctl is not a custom control.\nSelect another?"},
         {FourCC("ABCD"), "x", "The selected file was not of type ABCD.\nSelect another?"},
     };
     for (const auto &c : cases) {
@@ -693,7 +699,7 @@ TEST_F(VIFind, GetVerifiedVIFileRefusesAWrongKind) {
     fScript = {};
     fScript.choices = {text, vi};
     PathGuard path(FNotAPath(nullptr));
-    EXPECT_EQ(GetVerifiedVIFile(path, kQBIN, P(PStrOf(""))), kLoadFoundElsewhere);
+    EXPECT_EQ(GetVerifiedVIFile(path, kRsrcKindQBIN, P(PStrOf(""))), kLoadFoundElsewhere);
     EXPECT_EQ(PathText(path), vi);
     EXPECT_EQ(fScript.prompts.size(), 2u);
 }
@@ -701,8 +707,8 @@ TEST_F(VIFind, GetVerifiedVIFileRefusesAWrongKind) {
 // ---- Code files of panel-object classes ----
 
 TEST_F(VIFind, FindDPFileLooksBesideTheExpectedFileThenBelowControlLib) {
-    std::string beside = MakeVI("vis", "knob.lsb", kQBSB);
-    std::string below = MakeVI("lib/control.lib/dp/knobs", "dial.lsb", kQBSB);
+    std::string beside = MakeVI("vis", "knob.lsb", kRsrcKindQBSB);
+    std::string below = MakeVI("lib/control.lib/dp/knobs", "dial.lsb", kRsrcKindQBSB);
     const struct {
         std::string expected;
         const char *name;
@@ -716,7 +722,7 @@ TEST_F(VIFind, FindDPFileLooksBesideTheExpectedFileThenBelowControlLib) {
     auto run = [](const std::string &expected, const char *name, std::string *out) {
         PathGuard path(expected);
         RsrcFileRefnum file = kNoRsrcFile;
-        int32 r = FindDPFile(path, P(PStrOf(name)), kQBSB, kRsrcOpenReadOnly, &file);
+        int32 r = FindDPFile(path, P(PStrOf(name)), kRsrcKindQBSB, kRsrcOpenReadOnly, &file);
         if (file != kNoRsrcFile) {
             EXPECT_EQ(RCloseFile(file), mgNoErr);
         }
@@ -736,7 +742,7 @@ TEST_F(VIFind, FindDPFileLooksBesideTheExpectedFileThenBelowControlLib) {
         EXPECT_EQ(out, c.path);
     }
     // A configured control.lib wins over the library folder's.
-    std::string other = MakeVI("ctl2", "dial.lsb", kQBSB);
+    std::string other = MakeVI("ctl2", "dial.lsb", kRsrcKindQBSB);
     PathGuard ctl2(fDir / "ctl2");
     ASSERT_EQ(SetSpecialFolder(P(PStrOf("<ctrllib>")), ctl2), mgNoErr);
     EXPECT_EQ(run(fDir / "vis/dial.lsb", "dial.lsb", &out), kLoadFoundElsewhere);
@@ -767,7 +773,7 @@ TEST_F(VIFind, OpenVIFileInLeavesTheFolderUnchangedWhenNothingIsFound) {
         PathGuard folder(c.container);
         RsrcFileRefnum file = kNoRsrcFile;
         bool fromLibrary = false;
-        EXPECT_EQ(OpenVIFileIn(folder, P(PStrOf(c.name)), kQBIN, kRsrcOpenReadOnly, &file, false, &fromLibrary),
+        EXPECT_EQ(OpenVIFileIn(folder, P(PStrOf(c.name)), kRsrcKindQBIN, kRsrcOpenReadOnly, &file, false, &fromLibrary),
                   c.result);
         EXPECT_EQ(fromLibrary, c.fromLibrary);
         EXPECT_EQ(PathText(folder), c.result ? c.container + "/" + c.name : c.container);
@@ -785,12 +791,12 @@ TEST_F(VIFind, TreeWalksDoNotFollowLinkedFolders) {
     MakeVI("elsewhere", "A.vi");
     PathGuard folder(fDir / "tree");
     RsrcFileRefnum file = kNoRsrcFile;
-    EXPECT_EQ(FindVIFileInTree(folder, P(PStrOf("A.vi")), kQBIN, kRsrcOpenReadOnly, &file, false, nullptr),
+    EXPECT_EQ(FindVIFileInTree(folder, P(PStrOf("A.vi")), kRsrcKindQBIN, kRsrcOpenReadOnly, &file, false, nullptr),
               kLoadNotFound);
     EXPECT_EQ(file, kNoRsrcFile);
     // The walk's own start may be a link.
     PathGuard linked(root + "/there");
-    EXPECT_EQ(FindVIFileInTree(linked, P(PStrOf("A.vi")), kQBIN, kRsrcOpenReadOnly, &file, false, nullptr),
+    EXPECT_EQ(FindVIFileInTree(linked, P(PStrOf("A.vi")), kRsrcKindQBIN, kRsrcOpenReadOnly, &file, false, nullptr),
               kLoadFoundAsRecorded);
     EXPECT_EQ(RCloseFile(file), mgNoErr);
 }
@@ -823,7 +829,6 @@ TEST_F(VIFind, PseudoPathToPathResolvesSpecialFolders) {
     ASSERT_EQ(SetSpecialFolder(P(PStrOf("<vilib>")), nullptr), mgNoErr);
     PathGuard p(PseudoPath({"<vilib>", "a"}));
     EXPECT_FALSE(PseudoPathToPath(p, 0));
-    EXPECT_EQ(PanelCallCount("PseudoPathToPath"), 8);
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 
 #include <sys/stat.h>
 
-#include "exec/loadshell.h"
+#include "loader/loadprogress.h"
+#include "loader/searchpath.h"
 #include "loader/vifind.h"
 
 namespace {
@@ -32,7 +33,7 @@ protected:
     }
     std::string MakeVI(const std::string &name) {
         std::string file = fDir / name;
-        EXPECT_EQ(WriteRsrcFile(file, kVILibKindVI, {{FourCC("CPTM"), 0, "", {0, 0, 0, 1}}}), mgNoErr);
+        EXPECT_EQ(WriteRsrcFile(file, kRsrcKindQBIN, {{kRsrcKindCPTM, 0, "", {0, 0, 0, 1}}}), mgNoErr);
         return file;
     }
 };
@@ -54,13 +55,13 @@ TEST_F(BoundAppFind, TheApplicationsOwnLibraryComesFirst) {
 
     // A member of another kind is not taken: the file on disk is.
     PathGuard asControl(onDisk);
-    EXPECT_EQ(FindVIFile(asControl, P(PStrOf("Main.vi")), kVILibKindControl, kRsrcOpenReadOnly, &file,
+    EXPECT_EQ(FindVIFile(asControl, P(PStrOf("Main.vi")), kRsrcKindQBCC, kRsrcOpenReadOnly, &file,
                          &fromLibrary),
               kLoadNotFound);
     // A name the library lacks is found on disk as recorded.
     std::string other = MakeVI("Other.vi");
     PathGuard otherPath(other);
-    EXPECT_EQ(FindVIFile(otherPath, P(PStrOf("Other.vi")), kVILibKindVI, kRsrcOpenReadOnly, &file, &fromLibrary),
+    EXPECT_EQ(FindVIFile(otherPath, P(PStrOf("Other.vi")), kRsrcKindQBIN, kRsrcOpenReadOnly, &file, &fromLibrary),
               kLoadFoundAsRecorded);
     EXPECT_FALSE(fromLibrary);
     EXPECT_EQ(RCloseFile(file), mgNoErr);
@@ -72,10 +73,10 @@ TEST_F(BoundAppFind, CheckPathAndOpeningAnswerFromTheLibrary) {
         uint32 kind;
         bool ok;
     } cases[] = {
-        {fDir / "anywhere/Top.vi", kVILibKindVI, true},
+        {fDir / "anywhere/Top.vi", kRsrcKindQBIN, true},
         {ProgramText() + "/Helper.vi", kVIAnyKind, true},
-        {fDir / "anywhere/Top.vi", kVILibKindControl, false},
-        {fDir / "anywhere/Missing.vi", kVILibKindVI, false},
+        {fDir / "anywhere/Top.vi", kRsrcKindQBCC, false},
+        {fDir / "anywhere/Missing.vi", kRsrcKindQBIN, false},
     };
     for (const auto &c : cases) {
         PathGuard p(c.path);
@@ -84,7 +85,7 @@ TEST_F(BoundAppFind, CheckPathAndOpeningAnswerFromTheLibrary) {
     PathGuard program(ProgramText());
     RsrcFileRefnum file = kNoRsrcFile;
     bool fromLibrary = false;
-    EXPECT_EQ(OpenVIFileIn(program, P(PStrOf("Helper.vi")), kVILibKindVI, kRsrcOpenReadOnly, &file, false,
+    EXPECT_EQ(OpenVIFileIn(program, P(PStrOf("Helper.vi")), kRsrcKindQBIN, kRsrcOpenReadOnly, &file, false,
                            &fromLibrary),
               kLoadFoundAsRecorded);
     EXPECT_TRUE(fromLibrary);

@@ -42,21 +42,21 @@ TEST(AppLibrary, AnswersLookUpsForAnyLibrary) {
     // Another library that holds a member of the same name, and one that
     // does not exist at all: the application's own library answers first.
     std::string other = dir / "other.vpk";
-    ASSERT_EQ(WriteLibrary(other, {{"Main.vi", kVILibKindControl, 0, Bytes(8, 1)},
-                                   {"Only.vi", kVILibKindSubroutine, 0, Bytes(8, 1)}}),
+    ASSERT_EQ(WriteLibrary(other, {{"Main.vi", kRsrcKindQBCC, 0, Bytes(8, 1)},
+                                   {"Only.vi", kRsrcKindQBSB, 0, Bytes(8, 1)}}),
               mgNoErr);
     PathGuard otherPath(other), nowhere(dir / "nowhere.vpk");
     uint32 kind = 0;
     EXPECT_EQ(FileInArchive(otherPath, P(PStrOf("Main.vi")), &kind), mgNoErr);
-    EXPECT_EQ(kind, kVILibKindVI);
+    EXPECT_EQ(kind, kRsrcKindQBIN);
     EXPECT_EQ(FileInArchive(nowhere, P(PStrOf("Helper.vi")), &kind), mgNoErr);
-    EXPECT_EQ(kind, kVILibKindVI);
+    EXPECT_EQ(kind, kRsrcKindQBIN);
     // A name the application's library lacks goes to the named library.
     EXPECT_EQ(FileInArchive(otherPath, P(PStrOf("Only.vi")), &kind), mgNoErr);
-    EXPECT_EQ(kind, kVILibKindSubroutine);
+    EXPECT_EQ(kind, kRsrcKindQBSB);
     EXPECT_EQ(FileInArchive(nowhere, P(PStrOf("Only.vi")), &kind), mgErrFileNotFound);
 
-    EXPECT_EQ(MemberInfo(other, "Top.vi"), (std::vector<int32>{int32(kVILibKindVI), int32(kVILibCreator), 3, 4}));
+    EXPECT_EQ(MemberInfo(other, "Top.vi"), (std::vector<int32>{int32(kRsrcKindQBIN), int32(kVILibCreator), 3, 4}));
 }
 
 TEST(AppLibrary, OpensMembersAsThePathOfTheProgram) {
@@ -68,7 +68,7 @@ TEST(AppLibrary, OpensMembersAsThePathOfTheProgram) {
         RsrcFileRefnum vi = kNoRsrcFile;
         uint32 kind = 0;
         ASSERT_EQ(ArchiveExtractFile(member, nullptr, &vi, &kind, nullptr), mgNoErr);
-        EXPECT_EQ(kind, kVILibKindVI);
+        EXPECT_EQ(kind, kRsrcKindQBIN);
         // Each member holds its name as 'TEST' 0, with zero runs between.
         Bytes payload = TestPayload(vi);
         std::string text(payload.begin(), payload.end());

@@ -1,6 +1,7 @@
 // Tests of VI window titles, the load-error alert and its texts in the
 // application resource file, and the transfers of resources to and from the
-// temporary resource file.
+// temporary resource file the shell keeps (a file of the test's here; the
+// shell's stand-in file is tested in tests/shell).
 #include "tests/exec/exectest.h"
 #include "tests/loader/loadtest.h"
 #include "tests/vilib/vilibtest.h"
@@ -12,9 +13,9 @@
 
 #include "exec/cleanup.h"
 #include "exec/exechooks.h"
-#include "exec/loadshell.h"
-#include "exec/tmprsrcfile.h"
+#include "loader/loadhooks.h"
 #include "loader/vititle.h"
+#include "tests/loader/loadshelltest.h"
 
 QB_PLATFORM_TESTS(complete);
 
@@ -93,10 +94,12 @@ UHandle gTitledWindow;
 std::string gWindowTitle;
 
 TEST(VITitle, SetTitlesReachesOnlyAnOpenWindow) {
-    VIWindowTitleProc before = SetVIWindowTitleProc([](UHandle window, ConstPStr title) {
+    LoaderShellServices titles{};
+    titles.setWindowTitle = [](UHandle window, ConstPStr title) {
         gTitledWindow = window;
         gWindowTitle = PStrText(title);
-    });
+    };
+    LoaderShellScope shell(titles);
     TitledVI vi("Main.vi", PBytes("Custom"));
     gWindowTitle = "-";
     SetTitles(vi.vi);
@@ -105,21 +108,11 @@ TEST(VITitle, SetTitlesReachesOnlyAnOpenWindow) {
     ASSERT_NE(panel, nullptr);
     SetTitles(vi.vi);
     EXPECT_EQ(gWindowTitle, "-") << "no panel, or a panel without a window, has no title to set";
-    ASSERT_EQ(OpenFrontPanel(vi.vi), 1);
+    ASSERT_NE(TestOpenPanelWindow(vi.vi), nullptr);
     SetTitles(vi.vi);
     EXPECT_EQ(gWindowTitle, "Custom");
     EXPECT_EQ(gTitledWindow, PanelWindow(panel));
     TestDisposePanelHeap(panel);
-
-    // The default setter is the panel stand-in's record.
-    SetVIWindowTitleProc(nullptr);
-    panel = TestNewPanelHeap(vi.vi);
-    ASSERT_EQ(OpenFrontPanel(vi.vi), 1);
-    PanelClearCalls();
-    SetTitles(vi.vi);
-    EXPECT_EQ(PanelCallCount("WSetTitle"), 1);
-    TestDisposePanelHeap(panel);
-    SetVIWindowTitleProc(before);
 }
 
 // ---- The load-error alert ----
@@ -133,6 +126,13 @@ std::vector<std::pair<MgErr, std::string>> gErrDialogs;
 class LoadErrorAlert : public ::testing::Test {
 protected:
     EngineHooks fSaved;
+    LoaderShellScope fShell{[] {
+        LoaderShellServices s{};
+        s.oneButtonAlert = [](int32 valueType, const void *message, ConstPStr, int32, int32) {
+            gAlerts.push_back(AlertText(valueType, message));
+        };
+        return s;
+    }()};
     void SetUp() override {
         PathGuard file(std::string(QB_APP_RESOURCE_FILE));
         ASSERT_EQ(ROpenFile(file, kRsrcOpenReadOnly, &gAppFile, nullptr, nullptr), mgNoErr);
@@ -140,13 +140,10 @@ protected:
         hooks.appResFile = [] { return uint32(gAppFile); };
         hooks.errDialog = [](MgErr err, ConstPStr message) { gErrDialogs.emplace_back(err, PStrText(message)); };
         fSaved = EngineSetHooks(hooks);
-        gLoadShellScript = {};
-        gLoadShellScript.oneButtonAlert = [](ConstPStr message) { gAlerts.push_back(PStrText(message)); };
         gAlerts.clear();
         gErrDialogs.clear();
     }
     void TearDown() override {
-        gLoadShellScript = {};
         EngineRestoreHooks(fSaved);
         EXPECT_EQ(RCloseFile(gAppFile), mgNoErr);
         gAppFile = kNoRsrcFile;
@@ -208,7 +205,7 @@ TEST_F(LoadErrorAlert, TextsAreInTheApplicationResourceFile) {
 
     // The oldest version whose VIs the program converts, beside the program's.
     for (auto [vid, version] : {std::pair{1, 0x05018000u}, {4, 0x05008008u}}) {
-        ASSERT_EQ(RGet(gAppFile, FourCC("vers"), vid, &h), mgNoErr) << vid;
+        ASSERT_EQ(RGet(gAppFile, kRsrcKindVers, vid, &h), mgNoErr) << vid;
         ASSERT_GE(AZGetHandleSize(h), 4);
         EXPECT_EQ(uint32(*reinterpret_cast<const ube32 *>(*h)), version) << vid;
     }
@@ -258,87 +255,67 @@ TEST_F(LoadErrorAlert, ALongNameIsCutAtTheMessagesEnd) {
 
 TEST(LoadErrorAlertBuiltIn, UsesTheBuiltInFormatsWithoutTheApplicationFile) {
     static std::string sAlert;
-    gLoadShellScript = {};
-    gLoadShellScript.oneButtonAlert = [](ConstPStr message) { sAlert = PStrText(message); };
+    LoaderShellServices alerts{};
+    alerts.oneButtonAlert = [](int32 valueType, const void *message, ConstPStr, int32, int32) {
+        sAlert = AlertText(valueType, message);
+    };
+    LoaderShellScope shell(alerts);
     std::string name = PStrOf("Sub.vi");
     SaveLoadErrorAlert(P(name), kLoadErrorStrID, kLoadErrorsListID, mgNoErr, 3, 0);
     EXPECT_EQ(sAlert, "An error occurred loading VI 'Sub.vi'.\nQuarbit load error code 3: ");
-    gLoadShellScript = {};
 }
 
 // ---- The temporary resource file ----
 
+// Without a temporary resource file (the loader's default) every transfer
+// fails and nothing is made.
+TEST(TmpRsrcNone, EveryTransferFails) {
+    const int32 before = Allocated();
+    UHandle h = reinterpret_cast<UHandle>(1);
+    EXPECT_EQ(XferRsrcToTmpQBRsrcFile(kNoRsrcFile, FourCC("TEST"), 1, &h), 0);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_EQ(GetTmpRsrc(FourCC("TEST"), 1, &h), mgErrRsrcFileNotFound);
+    EXPECT_EQ(XferRsrcFromTmpQBRsrcFile(kNoRsrcFile, FourCC("TEST"), 1, 2), mgErrRsrcFileNotFound);
+    EXPECT_EQ(RemRsrcFromTmpQBRsrcFile(FourCC("TEST"), 1), mgErrRsrcFileNotFound);
+    EXPECT_EQ(Allocated(), before);
+}
+
 // A read-write resource file of its own with resources 'TEST' 1 and 2, and
-// the temporary folder pointed at a shared scratch folder; the temporary
-// resource file is closed at the end and nothing may be left allocated.
+// an empty read-write file registered as the shell's temporary resource
+// file; nothing may be left allocated once both are closed.
+RsrcFileRefnum gTmpFile = kNoRsrcFile;
+
 class TmpRsrc : public ::testing::Test {
 protected:
     ScratchDir fDir;
-    SharedScratchDir fTmp;
-    TmpDirGuard fTmpGuard{fTmp.path};
     RsrcFileRefnum fFile = kNoRsrcFile;
     static constexpr uint32 kType = FourCC("TEST");
     int32 fAllocated = 0;
+    LoaderShellScope fShell{[] {
+        LoaderShellServices s{};
+        s.tmpRsrcFile = [] { return gTmpFile; };
+        return s;
+    }()};
 
     void SetUp() override {
-        std::string file = fDir / "source.rsrc";
-        ASSERT_EQ(WriteRsrcFile(file, FourCC("QBIN"),
+        std::string file = fDir / "source.rsrc", tmp = fDir / "tmp.rsrc";
+        ASSERT_EQ(WriteRsrcFile(file, kRsrcKindQBIN,
                                 {{kType, 1, "one", {1, 2, 3}}, {kType, 2, "", {4, 5, 6, 7}}}),
                   mgNoErr);
-        // The clean-up table that the file registers with lives on once made.
-        ASSERT_NE(TmpQBRsrcFile(), kNoRsrcFile);
-        CloseTmpQBRsrcFile();
+        ASSERT_EQ(WriteRsrcFile(tmp, FourCC("TEMP"), {}), mgNoErr);
         fAllocated = Allocated();
-        PathGuard path(file);
+        PathGuard path(file), tmpPath(tmp);
         ASSERT_EQ(ROpenFile(path, kRsrcOpenReadWrite, &fFile, nullptr, nullptr), mgNoErr);
+        ASSERT_EQ(ROpenFile(tmpPath, kRsrcOpenReadWrite, &gTmpFile, nullptr, nullptr), mgNoErr);
     }
     void TearDown() override {
-        CloseTmpQBRsrcFile();
+        EXPECT_EQ(RCloseFile(gTmpFile), mgNoErr);
+        gTmpFile = kNoRsrcFile;
         EXPECT_EQ(RCloseFile(fFile), mgNoErr);
         EXPECT_EQ(Allocated(), fAllocated) << "the transfers leave nothing behind";
-        EXPECT_TRUE(fTmp.Names().empty()) << "the temporary resource file is deleted";
     }
     static Bytes Contents(UHandle h) { return Bytes(*h, *h + AZGetHandleSize(h)); }
 };
-
-TEST_F(TmpRsrc, IsMadeExclusivelyUnderAnUnpredictableNameAndDeleted) {
-    RsrcFileRefnum tmp = TmpQBRsrcFile();
-    ASSERT_NE(tmp, kNoRsrcFile);
-    EXPECT_EQ(TmpQBRsrcFile(), tmp) << "one file for the whole run";
-    std::vector<std::string> names = fTmp.Names();
-    ASSERT_EQ(names.size(), 1u);
-    const std::string &n = names[0];
-    ASSERT_EQ(n.size(), 4u + 16u + 4u) << n;
-    EXPECT_EQ(n.substr(0, 4), "qbtr");
-    EXPECT_EQ(n.substr(20), ".rsc");
-    EXPECT_EQ(n.find_first_not_of("0123456789abcdef", 4), 20u) << n;
-    struct stat st;
-    ASSERT_EQ(stat((fTmp / n).c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    PathGuard path(FEmptyPath(nullptr));
-    ASSERT_EQ(TmpQBRsrcFilePath(path), mgNoErr);
-    EXPECT_EQ(PathText(path), fTmp / n);
-    CloseTmpQBRsrcFile();
-    EXPECT_TRUE(fTmp.Names().empty());
-    EXPECT_EQ(TmpQBRsrcFilePath(path), mgErrRsrcFileNotFound);
-
-    // A second file has another name; the program's exit deletes it too.
-    ASSERT_NE(TmpQBRsrcFile(), kNoRsrcFile);
-    ASSERT_EQ(fTmp.Names().size(), 1u);
-    EXPECT_NE(fTmp.Names()[0], n);
-    FinishCleanupProcs();
-    EXPECT_TRUE(fTmp.Names().empty());
-    EXPECT_EQ(TmpQBRsrcFilePath(path), mgErrRsrcFileNotFound);
-    ASSERT_NE(TmpQBRsrcFile(), kNoRsrcFile) << "makes the clean-up table again for the count";
-}
-
-TEST_F(TmpRsrc, CannotBeMadeInAMissingFolder) {
-    TmpDirGuard missing(fTmp / "gone");
-    UHandle h = reinterpret_cast<UHandle>(1);
-    EXPECT_EQ(XferRsrcToTmpQBRsrcFile(fFile, kType, 1, &h), 0);
-    EXPECT_EQ(h, nullptr);
-    EXPECT_EQ(GetTmpRsrc(kType, 1, &h), mgErrRsrcFileNotFound);
-}
 
 TEST_F(TmpRsrc, TransfersGoThereAndBack) {
     // Two transfers of the same resource give two ids there.

@@ -29,6 +29,18 @@
 
 QB_PLATFORM_TESTS(devices);
 
+// The table of exported routines generated at build time, which this program
+// links (qb_export_symtab): registered before any test runs, as the program
+// registers it before it starts.
+extern "C" const SparcSymEntry QBSymTab[];
+namespace {
+struct SymTabEnvironment : ::testing::Environment {
+    void SetUp() override { ExtCodeSetSymTab(QBSymTab); }
+};
+}  // namespace
+[[maybe_unused]] static ::testing::Environment *const gSymTabEnvironment =
+    ::testing::AddGlobalTestEnvironment(new SymTabEnvironment);
+
 namespace {
 
 const std::string kDir = QB_EXTMODULES_DIR;
@@ -133,6 +145,19 @@ TEST(SparcSymTab, LookupTakesTheNameOrTheNameWithoutItsUnderscore) {
     EXPECT_EQ(LookupSparcSymTab("_"), uintptr_t(-1));
     EXPECT_EQ(LookupSparcSymTab(""), uintptr_t(-1));
     EXPECT_EQ(LookupSparcSymTab(nullptr), uintptr_t(-1));
+}
+
+// Registering no table leaves the empty one, where no name is found; the
+// table returned puts the program's back.
+TEST(SparcSymTab, NoTableIsTheEmptyOneAndTheOneBeforeComesBack) {
+    const SparcSymEntry *before = ExtCodeSetSymTab(nullptr);
+    EXPECT_EQ(before, QBSymTab);
+    const SparcSymEntry *empty = gSparcSymTab;
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->name, nullptr);
+    EXPECT_EQ(LookupSparcSymTab("DSNewHandle"), uintptr_t(-1));
+    EXPECT_EQ(ExtCodeSetSymTab(before), empty);
+    EXPECT_EQ(LookupSparcSymTab("DSNewHandle"), uintptr_t(&DSNewHandle));
 }
 
 // ---- Shared modules ----

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "exec/panelstandin.h"
+#include "exec/panelhooks.h"
 #include "exec/runcontrol.h"
 #include "exec/runstate.h"
 #include "exec/virecord.h"
@@ -17,6 +17,7 @@
 #include "windows/winservices.h"
 
 QB_PLATFORM_TESTS(complete);
+QB_RECORD_ENGINE_CALLS();
 
 namespace {
 
@@ -25,8 +26,9 @@ struct StandIns : ::testing::Test {
     EngineHooks saved;
     void SetUp() override {
         saved = AppInstallStandIns();
+        ShellInstallEngineHooks();  // the engine's user events reach the queue
         AppResetStandInRecords();
-        PanelClearCalls();
+        ClearServiceCalls();
     }
     void TearDown() override { EngineRestoreHooks(saved); }
 };
@@ -45,7 +47,7 @@ TEST_F(StandIns, CallbackServesTheEngineEvents) {
     Done(t.dsh);
     EXPECT_EQ(AppServeEvents(-1), 3);
     EXPECT_EQ(AppErrDialogCount(), 0);
-    EXPECT_EQ(PanelCallCount("ProcessUpdateQueue"), 1);
+    EXPECT_EQ(ServiceCallCount("ProcessUpdateQueue"), 1);
     EXPECT_EQ(VIExecState(t.vi), kVIStateIdle);
     EXPECT_EQ(gState[kAppStateBusy], 0);
 
@@ -59,7 +61,7 @@ TEST_F(StandIns, APostedPurgeIsServedOnceWithTheEmptySetCheck) {
     PostPurgeTSEvt();
     PostPurgeTSEvt();
     EXPECT_EQ(AppServeEvents(-1), 1);
-    EXPECT_EQ(PanelCallCount("CheckEmptyTestSet"), 1);
+    EXPECT_EQ(AppEmptySetCheckCount(), 1);
     EXPECT_EQ(gTestSet, nullptr);
 }
 

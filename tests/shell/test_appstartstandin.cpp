@@ -78,7 +78,7 @@ TEST(AppVersions, TheVersionsStepReadsTheApplicationResourceFile) {
         UHandle h = AZNewHandle(4);
         ASSERT_NE(h, nullptr);
         SetALong(*h, version);
-        ASSERT_EQ(RAdd(h, file, FourCC("vers"), id, nullptr), mgNoErr);
+        ASSERT_EQ(RAdd(h, file, kRsrcKindVers, id, nullptr), mgNoErr);
     }
     AppVersionsStep();
     EXPECT_EQ(gFileBCDVersion, 0x05020000u);

@@ -20,7 +20,7 @@ QB_PLATFORM_TESTS(complete);
 
 namespace {
 
-constexpr uint32 kIconTypes[] = {FourCC("ICON"), FourCC("icl4"), FourCC("icl8"), FourCC("ICN#")};
+constexpr uint32 kIconTypes[] = {kRsrcKindICON, kRsrcKindIcl4, kRsrcKindIcl8, kRsrcKindICNList};
 
 // The shell's hooks and the application resource file for one test.
 class ShellLibraryTest : public ::testing::Test {
@@ -211,7 +211,7 @@ TEST_F(ShellLibraryTest, IconFamiliesAreSharedCopiedAndReleased) {
 
     // The table holds a fixed number of images.
     std::vector<TestRsrc> many;
-    for (int32 id = 1; id <= kImageTableSlots + 1; id++) many.push_back({FourCC("ICON"), id, "", Bytes(128, 1)});
+    for (int32 id = 1; id <= kImageTableSlots + 1; id++) many.push_back({kRsrcKindICON, id, "", Bytes(128, 1)});
     ASSERT_EQ(WriteRsrcFile(file, FourCC("TEST"), many), mgNoErr);
     ASSERT_EQ(ROpenFile(p, kRsrcOpenReadOnly, &ref, nullptr, nullptr), mgNoErr);
     std::vector<int32> images;

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <functional>
 
+#include "exec/virecbits.h"
 #include "platform/objheap.h"
 #include "tests/platform/platformtest.h"
 #include "tests/tools/tooltest.h"
 #include "tools/vi/qbvi.h"
+#include "types/typeheap.h"
 
 using namespace tooltest;
 
@@ -156,10 +158,10 @@ TEST(QbviFile, EveryResourceHoldsTheBytesTheTextAsks) {
     ASSERT_GT(header, 0);
     ASSERT_EQ(header % 8, 0) << "the expected offsets below assume an 8-aligned header";
     VIFile vi(out.file);
-    EXPECT_EQ(vi.type(), FourCC("QBIN"));
+    EXPECT_EQ(vi.type(), kRsrcKindQBIN);
     EXPECT_EQ(vi.creator(), FourCC("QRBT"));
 
-    EXPECT_EQ(vi.GetNamed(FourCC("RSID"), "Top.vi"), Hex("00000080"));
+    EXPECT_EQ(vi.GetNamed(kRsrcKindRSID, "Top.vi"), Hex("00000080"));
 
     Bytes record(452, 0);
     PutBE32(&record, 0, 0x4000);       // flags
@@ -170,17 +172,17 @@ TEST(QbviFile, EveryResourceHoldsTheBytesTheTextAsks) {
     memcpy(&record[124], "\6Top.vi", 7);
     PutBE32(&record, 404, 0xFFFFFFFF);  // no preferred execution system
     PutBE32(&record, 412, 1);          // idle
-    EXPECT_EQ(vi.Get(FourCC("QBIN"), 128), record);
+    EXPECT_EQ(vi.Get(kRsrcKindQBIN, 128), record);
 
-    EXPECT_EQ(vi.Get(FourCC("CPTM"), 128), Hex("0008 00F0 0000 0000"));
+    EXPECT_EQ(vi.Get(kRsrcKindCPTM, 128), Hex("0008 00F0 0000 0000"));
     Bytes dstm = Hex("0034 0050 0006  0008 0060 00000000  0004 2003  0008 2030 FFFFFFFF  0004 000A"
                      "  0008 2032 FFFFFFFF  000E 2050 0002 0004 0002 0004 0005");
     PutBE32(&dstm, 10, uint32(header));
-    EXPECT_EQ(vi.Get(FourCC("DSTM"), 128), dstm);
-    EXPECT_EQ(vi.Get(FourCC("DFDS"), 128),
+    EXPECT_EQ(vi.Get(kRsrcKindDSTM, 128), dstm);
+    EXPECT_EQ(vi.Get(kRsrcKindDFDS, 128),
               Hex("00000005  00000002 'hi'  'PTH0' 0000000F 0001 0002 04'logs' 05'a.txt'  FFFE 07"));
 
-    EXPECT_EQ(vi.Get(FourCC("LIvi"), 128),
+    EXPECT_EQ(vi.Get(kRsrcKindLIvi, 128),
               Hex("0001 'QBIN' 06'Top.vi'00 0000 00000002"
                   "  0002 'QBIN' 06'Sub.vi'00 00000001 FFFFFFFF 0003 00F0 0000 0000"
                   "    'PTH0' 0000000F 0001 0002 03'sub' 06'Sub.vi' 00"
@@ -191,11 +193,11 @@ TEST(QbviFile, EveryResourceHoldsTheBytesTheTextAsks) {
                      "  0002 'GENH' 05'Table' 00000000 0004 'STR#' 00000000 'PTH0' 00000000 00000000"
                      "  0003");
     PutBE32(&lids, 38, uint32(Macro(out.offsets, "QBVI_count")));
-    EXPECT_EQ(vi.Get(FourCC("LIds"), 128), lids);
+    EXPECT_EQ(vi.Get(kRsrcKindLIds, 128), lids);
 
-    EXPECT_EQ(vi.Get(FourCC("STRG"), 128), Hex("00000009 'A top VI.'"));
-    EXPECT_EQ(vi.Get(FourCC("TITL"), 0), Hex("03'Top'"));
-    Bytes icon = vi.Get(FourCC("ICON"), 128), masked = vi.Get(FourCC("ICN#"), 128);
+    EXPECT_EQ(vi.Get(kRsrcKindSTRG, 128), Hex("00000009 'A top VI.'"));
+    EXPECT_EQ(vi.Get(kRsrcKindTITL, 0), Hex("03'Top'"));
+    Bytes icon = vi.Get(kRsrcKindICON, 128), masked = vi.Get(kRsrcKindICNList, 128);
     ASSERT_EQ(icon.size(), 128u);
     ASSERT_EQ(masked.size(), 256u);
     EXPECT_TRUE(std::equal(icon.begin(), icon.end(), masked.begin()));
@@ -203,14 +205,14 @@ TEST(QbviFile, EveryResourceHoldsTheBytesTheTextAsks) {
 
     Bytes logRecord(28, 0);
     logRecord[3] = 1;
-    EXPECT_EQ(vi.Get(FourCC("DLDR"), 128), logRecord);
-    EXPECT_EQ(vi.Get(FourCC("DLLP"), 128), Hex("'PTH0' 0000000C 0001 0001 07'run.log'"));
-    EXPECT_EQ(vi.Get(FourCC("FPTD"), 128), Hex("000C 0050 0001 0006 0050 0000"));
-    EXPECT_EQ(vi.Get(FourCC("CPMp"), 128), Bytes());
-    EXPECT_EQ(vi.Get(FourCC("HLPT"), 128), Hex("04'help'"));
+    EXPECT_EQ(vi.Get(kRsrcKindDLDR, 128), logRecord);
+    EXPECT_EQ(vi.Get(kRsrcKindDLLP, 128), Hex("'PTH0' 0000000C 0001 0001 07'run.log'"));
+    EXPECT_EQ(vi.Get(kRsrcKindFPTD, 128), Hex("000C 0050 0001 0006 0050 0000"));
+    EXPECT_EQ(vi.Get(kRsrcKindCPMp, 128), Bytes());
+    EXPECT_EQ(vi.Get(kRsrcKindHLPT, 128), Hex("04'help'"));
 
     std::vector<uint32> types = vi.Types();
-    for (uint32 absent : {FourCC("VICD"), FourCC("DTHP"), FourCC("FPHP"), FourCC("LIfp"), FourCC("vers")})
+    for (uint32 absent : {kRsrcKindVICD, kTypeHeapKind, kPanelHeapKind, kRsrcKindLIfp, kRsrcKindVers})
         EXPECT_EQ(std::count(types.begin(), types.end(), absent), 0) << TypeText(absent);
 
     EXPECT_EQ(Macro(out.offsets, "QBVI_count"), header);
@@ -265,7 +267,7 @@ TEST(QbviFile, FieldValuesFlattenByTheirType) {
         }
         ASSERT_EQ(error, "");
         VIFile vi(out.file);
-        EXPECT_EQ(vi.Get(FourCC("DFDS"), 0), Hex(c.flat));
+        EXPECT_EQ(vi.Get(kRsrcKindDFDS, 0), Hex(c.flat));
     }
 }
 
@@ -296,11 +298,11 @@ ref fp 'QBCC' "Knob.ctl" site knob site whole
     auto classOf = [](const Bytes &b, uint32 object) { return BE32(b, object - 4); };
     auto scratchOf = [](const Bytes &b, uint32 object) { return BE32(b, object - 8); };
 
-    Bytes panel = vi.Get(FourCC("FPHP"), 0);
+    Bytes panel = vi.Get(kPanelHeapKind, 0);
     UHandle ph = loadHeap(panel);
     EXPECT_EQ(GetObjSize(reinterpret_cast<ObjHeap>(ph), int32(BE32(panel, 8))), 132);
     AZDisposeHandle(ph);
-    EXPECT_EQ(BE32(panel, 4), FourCC("FPHP"));
+    EXPECT_EQ(BE32(panel, 4), kPanelHeapKind);
     EXPECT_EQ(BE32(panel, 12), 0u) << "the link to the next heap in memory is cleared";
     uint32 root = BE32(panel, 8);
     EXPECT_EQ(classOf(panel, root), 126u);
@@ -308,7 +310,7 @@ ref fp 'QBCC' "Knob.ctl" site knob site whole
     EXPECT_EQ(classOf(panel, fp), 76u);
     EXPECT_EQ(scratchOf(panel, fp), 0u);
     EXPECT_TRUE(std::all_of(panel.begin() + fp, panel.begin() + fp + 24, [](uint8 b) { return b == 0; }));
-    Bytes lifp = vi.Get(FourCC("LIfp"), 0);
+    Bytes lifp = vi.Get(kRsrcKindLIfp, 0);
     ASSERT_EQ(lifp.size(), 2 + 4 + 10 + 2 + 4 + 2 + 4 + 10 + 4 + 8 + 2 + 12 + 2u);
     EXPECT_EQ(Bytes(lifp.begin(), lifp.begin() + 16), Hex("0001 'FPHP' 08'Panel.vi'00"));
     uint32 knob = BE32(lifp, 42);
@@ -319,10 +321,10 @@ ref fp 'QBCC' "Knob.ctl" site knob site whole
     EXPECT_EQ(int32(BE32(panel, knob + 4)), Macro(out.offsets, "QBVI_level"));
     EXPECT_EQ(BE32(panel, knob + 8), fp);
 
-    Bytes types = vi.Get(FourCC("DTHP"), 0);
+    Bytes types = vi.Get(kTypeHeapKind, 0);
     UHandle th = loadHeap(types);
     AZDisposeHandle(th);
-    EXPECT_EQ(BE32(types, 4), FourCC("DTHP"));
+    EXPECT_EQ(BE32(types, 4), kTypeHeapKind);
     uint32 list = BE32(types, BE32(types, 8) + 104);
     EXPECT_EQ(classOf(types, list), 7u);
     ASSERT_EQ(BE32(types, list), 4u);
@@ -339,37 +341,37 @@ TEST(QbviFile, KindsAndOptionalParts) {
     {
         SCOPED_TRACE("a custom control");
         VIFile vi(MustBuild("name \"Knob.ctl\"\nkind 6\n").file);
-        EXPECT_EQ(vi.type(), FourCC("QBCC"));
-        EXPECT_EQ(BE32(vi.Get(FourCC("LIvi"), 0), 2), FourCC("QBCC"));
-        EXPECT_EQ(BE32(vi.Get(FourCC("QBIN"), 0), 52), 0x3200u);
-        EXPECT_FALSE(vi.Has(FourCC("FPTD"), 0));
-        EXPECT_FALSE(vi.Has(FourCC("CPMp"), 0));
+        EXPECT_EQ(vi.type(), kRsrcKindQBCC);
+        EXPECT_EQ(BE32(vi.Get(kRsrcKindLIvi, 0), 2), kRsrcKindQBCC);
+        EXPECT_EQ(BE32(vi.Get(kRsrcKindQBIN, 0), 52), 0x3200u);
+        EXPECT_FALSE(vi.Has(kRsrcKindFPTD, 0));
+        EXPECT_FALSE(vi.Has(kRsrcKindCPMp, 0));
     }
     {
         SCOPED_TRACE("a dialog without a data space, another file type");
         VIFile vi(MustBuild("name \"d\"\nkind 0\nnodataspace\nfiletype 'QBXX'\nexecflags 0x2000\n").file);
         EXPECT_EQ(vi.type(), FourCC("QBXX"));
-        Bytes rec = vi.Get(FourCC("QBIN"), 0);
+        Bytes rec = vi.Get(kRsrcKindQBIN, 0);
         EXPECT_EQ(BE32(rec, 28), 0u);
         EXPECT_EQ(BE32(rec, 52), 0x2000u);
-        for (uint32 absent : {FourCC("DSTM"), FourCC("DFDS"), FourCC("LIds"), FourCC("FPTD")})
+        for (uint32 absent : {kRsrcKindDSTM, kRsrcKindDFDS, kRsrcKindLIds, kRsrcKindFPTD})
             EXPECT_FALSE(vi.Has(absent, 0)) << TypeText(absent);
-        EXPECT_EQ(BE32(VIFile(MustBuild("name \"d\"\nkind 0\n").file).Get(FourCC("QBIN"), 0), 52), 0x200u);
+        EXPECT_EQ(BE32(VIFile(MustBuild("name \"d\"\nkind 0\n").file).Get(kRsrcKindQBIN, 0), 52), 0x200u);
     }
     {
         SCOPED_TRACE("record words, the oldest reader's version, a global's datalog parts");
         VIFile vi(MustBuild("name \"g\"\nkind 4\nid -3\nversion 0x06000000\nvers4 0x05018000\npriority 5\n"
                             "prefsystem 3\nstate 0\ndatalog type \"{{i32}}\"\ndatalog map { hex \"0102\" }\n")
                       .file);
-        Bytes rec = vi.Get(FourCC("QBIN"), -3);
+        Bytes rec = vi.Get(kRsrcKindQBIN, -3);
         EXPECT_EQ(BE32(rec, 88), 0x00050004u);
         EXPECT_EQ(BE32(rec, 96), 0x06000000u);
         EXPECT_EQ(BE32(rec, 404), 3u);
         EXPECT_EQ(BE32(rec, 412), 0u);
-        EXPECT_EQ(vi.Get(FourCC("vers"), 4), Hex("05018000 0000 00 00"));
-        EXPECT_EQ(vi.Get(FourCC("FPTD"), -3), Hex("0010 0050 0001 000A 0050 0001 0004 0003"));
-        EXPECT_EQ(vi.Get(FourCC("CPMp"), -3), Hex("0102"));
-        EXPECT_EQ(vi.GetNamed(FourCC("RSID"), "g"), Hex("FFFFFFFD"));
+        EXPECT_EQ(vi.Get(kRsrcKindVers, 4), Hex("05018000 0000 00 00"));
+        EXPECT_EQ(vi.Get(kRsrcKindFPTD, -3), Hex("0010 0050 0001 000A 0050 0001 0004 0003"));
+        EXPECT_EQ(vi.Get(kRsrcKindCPMp, -3), Hex("0102"));
+        EXPECT_EQ(vi.GetNamed(kRsrcKindRSID, "g"), Hex("FFFFFFFD"));
     }
     {
         SCOPED_TRACE("a header block of another size");
@@ -377,7 +379,7 @@ TEST(QbviFile, KindsAndOptionalParts) {
         EXPECT_EQ(Macro(out.offsets, "QBVI_HEADER_SIZE"), 528);
         EXPECT_EQ(Macro(out.offsets, "QBVI_a"), 528);
         EXPECT_EQ(Macro(out.offsets, "QBVI_b"), 532);
-        EXPECT_EQ(VIFile(out.file).Get(FourCC("DSTM"), 0),
+        EXPECT_EQ(VIFile(out.file).Get(kRsrcKindDSTM, 0),
                   Hex("0016 0050 0003 0008 0060 00000210 0004 0005 0004 0003"));
     }
 }
@@ -386,28 +388,28 @@ TEST(QbviFile, KindsAndOptionalParts) {
 // statements are: what it leaves, and what it refuses.
 TEST(QbviFile, SwitchesOmitTruncateAndOverwrite) {
     const std::string base = "name \"S.vi\"\nid 7\ntitle \"t\"\nfield n \"i32\" = 1\n";
-    Bytes plain = VIFile(MustBuild(base).file).Get(FourCC("QBIN"), 7);
+    Bytes plain = VIFile(MustBuild(base).file).Get(kRsrcKindQBIN, 7);
     struct Case {
         const char *statement;
         std::function<void(const VIFile &)> check;
     } cases[] = {
-        {"omit 'LIvi'", [](const VIFile &vi) { EXPECT_FALSE(vi.Has(FourCC("LIvi"), 7)); }},
-        {"omit 'TITL' 0", [](const VIFile &vi) { EXPECT_FALSE(vi.Has(FourCC("TITL"), 0)); }},
+        {"omit 'LIvi'", [](const VIFile &vi) { EXPECT_FALSE(vi.Has(kRsrcKindLIvi, 7)); }},
+        {"omit 'TITL' 0", [](const VIFile &vi) { EXPECT_FALSE(vi.Has(kRsrcKindTITL, 0)); }},
         {"truncate 'QBIN' 100",
-         [&](const VIFile &vi) { EXPECT_EQ(vi.Get(FourCC("QBIN"), 7), Bytes(plain.begin(), plain.begin() + 100)); }},
-        {"truncate 'DFDS' 7 0", [](const VIFile &vi) { EXPECT_EQ(vi.Get(FourCC("DFDS"), 7), Bytes()); }},
+         [&](const VIFile &vi) { EXPECT_EQ(vi.Get(kRsrcKindQBIN, 7), Bytes(plain.begin(), plain.begin() + 100)); }},
+        {"truncate 'DFDS' 7 0", [](const VIFile &vi) { EXPECT_EQ(vi.Get(kRsrcKindDFDS, 7), Bytes()); }},
         {"patch 'DFDS' 2 { hex \"ABCD\" }",
-         [](const VIFile &vi) { EXPECT_EQ(vi.Get(FourCC("DFDS"), 7), Hex("0000ABCD")); }},
+         [](const VIFile &vi) { EXPECT_EQ(vi.Get(kRsrcKindDFDS, 7), Hex("0000ABCD")); }},
         {"patch 'RSID' 7 0 { fourcc 'abcd' }",
-         [](const VIFile &vi) { EXPECT_EQ(vi.GetNamed(FourCC("RSID"), "S.vi"), Hex("'abcd'")); }},
+         [](const VIFile &vi) { EXPECT_EQ(vi.GetNamed(kRsrcKindRSID, "S.vi"), Hex("'abcd'")); }},
         {"word 96 0x06000000",
          [&](const VIFile &vi) {
              Bytes rec = plain;
              PutBE32(&rec, 96, 0x06000000);
-             EXPECT_EQ(vi.Get(FourCC("QBIN"), 7), rec);
+             EXPECT_EQ(vi.Get(kRsrcKindQBIN, 7), rec);
          }},
-        {"half 90 12", [](const VIFile &vi) { EXPECT_EQ(BE16(vi.Get(FourCC("QBIN"), 7), 90), 12); }},
-        {"half 88 -1", [](const VIFile &vi) { EXPECT_EQ(BE16(vi.Get(FourCC("QBIN"), 7), 88), 0xFFFF); }},
+        {"half 90 12", [](const VIFile &vi) { EXPECT_EQ(BE16(vi.Get(kRsrcKindQBIN, 7), 90), 12); }},
+        {"half 88 -1", [](const VIFile &vi) { EXPECT_EQ(BE16(vi.Get(kRsrcKindQBIN, 7), 88), 0xFFFF); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.statement);
@@ -478,9 +480,9 @@ TEST(QbviFile, ResourceSectionAddsAndReplaces) {
     VIFile vi(MustBuild("name \"r\"\nresources\nresource 'CPTM' 0 record { int32 1 }\n"
                         "resource 'XTRA' 5 name \"x\" string \"s\"\n")
                   .file);
-    EXPECT_EQ(vi.Get(FourCC("CPTM"), 0), Hex("00000001"));
+    EXPECT_EQ(vi.Get(kRsrcKindCPTM, 0), Hex("00000001"));
     EXPECT_EQ(vi.GetNamed(FourCC("XTRA"), "x"), Hex("01's'"));
-    EXPECT_TRUE(vi.Has(FourCC("LIvi"), 0));
+    EXPECT_TRUE(vi.Has(kRsrcKindLIvi, 0));
 }
 
 
@@ -517,8 +519,8 @@ TEST_F(QbviTool, OffsetsHeaderServesTheClumpWhoseCodeTheFileTakes) {
     ASSERT_EQ(Run({"-o", fDir / "run.vi", "-e", "code \"run.code\"", "-e", "id 3", text}), 0) << fError;
     Bytes file = ReadFile(fDir / "run.vi");
     VIFile vi(file);
-    EXPECT_EQ(vi.Get(FourCC("VICD"), 3), ReadFile(fDir / "run.code"));
-    EXPECT_NE(BE32(vi.Get(FourCC("QBIN"), 3), 16), 0u) << "the record says the VI has code";
+    EXPECT_EQ(vi.Get(kRsrcKindVICD, 3), ReadFile(fDir / "run.code"));
+    EXPECT_NE(BE32(vi.Get(kRsrcKindQBIN, 3), 16), 0u) << "the record says the VI has code";
     qbvi::Output same = MustBuild("name \"Run.vi\"\nfield target \"i32\" = 21\nfield result \"i32\"\n");
     Bytes h = ReadFile(fDir / "offsets.h");
     std::string header(h.begin(), h.end());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,10 +75,8 @@ void DisposeDataSpace(UHandle dsh) {
 class DataSpaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        fSavedLayout = DSSetLayout(DSLayout{kHeader, kSizeWord, kTypeWord});
         DSHost host = {};
-        host.headerSize = kHeader;
-        host.sizeWordOffset = kSizeWord;
-        host.typeMapOffset = kTypeWord;
         host.viDSType = FakeDSType;
         host.viDataSpace = FakeDS;
         host.heapToDS = FakeHeapToDS;
@@ -89,6 +88,7 @@ protected:
         for (UHandle h : fHandles) DSDisposeHandle(h);
         if (fRsrc) RCloseFile(fRsrc);
         DSRestoreHost(fSaved);
+        DSSetLayout(fSavedLayout);
     }
 
     Bytes Resource(uint32 type, int32 id) {
@@ -115,6 +115,7 @@ protected:
     RsrcFileRefnum fRsrc = kNoRsrcFile;
     std::vector<UHandle> fHandles;
     DSHost fSaved{};
+    DSLayout fSavedLayout{};
 };
 
 TEST_F(DataSpaceTest, HeaderOnlyBuildsTheHeaderAndEmptyDefaults) {
@@ -225,11 +226,9 @@ TEST_F(DataSpaceTest, MalformedTypesAndDefaultsAreRefused) {
     EXPECT_EQ(BuildDataSpaceFromType(nullptr, nullptr, 0), nullptr);
 
     // Without the engine's registration no header size is known: every type is refused.
-    DSHost none = {};
-    DSHost before = DSCurrentHost();
-    DSRestoreHost(none);
+    DSLayout before = DSSetLayout(DSLayout{});
     EXPECT_EQ(Build(1, 1), nullptr);
-    DSRestoreHost(before);
+    DSSetLayout(before);
 }
 
 TEST_F(DataSpaceTest, PrivateDataPtrAddsTheOffsetInsideTheDataSpace) {
@@ -372,6 +371,30 @@ TEST(CountDSHandles, UnionsCountTheSelectedMember) {
     memcpy(value.data(), &selector, sizeof selector);
     EXPECT_EQ(CountDSHandles(td.data(), value.data(), &count), 1);
     EXPECT_EQ(count, 0);
+}
+
+TEST(CountDSHandles, UnionsShorterThanTheSelectorWordAreNotReadPastTheirValue) {
+    // Members of fewer than two bytes leave no room for the selector word
+    // and hold no handle. Each value is a heap block of exactly its size,
+    // the union at its end.
+    struct Case {
+        const char *td;
+        int32 count;
+    } cases[] = {
+        {"union{u8, u8}", 0},
+        {"{[]i32, union{void, block(0)}}", 1},
+        {"{[]i32, i8, i8, i8, union{bool, i8}}", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.td);
+        Bytes td = CheckedTD(c.td);
+        const size_t size = size_t(DataSize(td.data()));
+        ASSERT_GT(size, 0u);
+        std::unique_ptr<uint8[]> value(new uint8[size]());
+        int32 count = -1;
+        EXPECT_EQ(CountDSHandles(td.data(), value.get(), &count), 1);
+        EXPECT_EQ(count, c.count);
+    }
 }
 
 }  // namespace

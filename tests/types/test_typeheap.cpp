@@ -465,7 +465,7 @@ TEST_F(TypeHeapTest, MalformedStoredTypesAreRefused) {
          [&](Bytes &b, int32, int32, int32 td) { put32(b, td - 12, 0x7FFF0000); }},
         {"the heap cut short", mgErrBadHeap, [](Bytes &b, int32, int32, int32) { b.resize(b.size() - 8); }},
         {"a header of another kind", mgErrArg,
-         [&](Bytes &b, int32, int32, int32) { put32(b, 4, FourCC("FPHP")); }},
+         [&](Bytes &b, int32, int32, int32) { put32(b, 4, kPanelHeapKind); }},
         {"a root of another class", mgErrArg, [&](Bytes &b, int32 root, int32, int32) { put32(b, root - 4, 7); }},
         {"no root", mgErrArg, [&](Bytes &b, int32, int32, int32) { put32(b, 8, 0); }},
         {"a list offset inside an object", mgErrArg,

@@ -119,7 +119,7 @@ TEST(ZeroSuppression, MalformedImagesAreRefused) {
 
 class VILibTest : public VILibFixture {
 protected:
-    Bytes Member(uint32 kind = kVILibKindVI, const Bytes &payload = {}) {
+    Bytes Member(uint32 kind = kRsrcKindQBIN, const Bytes &payload = {}) {
         return MakeMemberFile(fDir / "member.tmp", kind, payload);
     }
     RsrcFileRefnum Open(const std::string &lib) {
@@ -134,9 +134,9 @@ protected:
 
 TEST_F(VILibTest, LooksMembersUp) {
     std::vector<TestMember> members = {
-        {"Main.vi", kVILibKindVI, kVILibTopLevel, Member(), 1000, 2000, 0x05018000},
-        {"Knob.ctl", kVILibKindControl, 0, Member(kVILibKindControl), 3000, 4000, 7},
-        {"sub", kVILibKindSubroutine, 0x80, Bytes(40, 1), 5, 6, 8},
+        {"Main.vi", kRsrcKindQBIN, kVILibTopLevel, Member(), 1000, 2000, 0x05018000},
+        {"Knob.ctl", kRsrcKindQBCC, 0, Member(kRsrcKindQBCC), 3000, 4000, 7},
+        {"sub", kRsrcKindQBSB, 0x80, Bytes(40, 1), 5, 6, 8},
     };
     ASSERT_EQ(WriteLibrary(fLib, members), mgNoErr);
     PathGuard lib(fLib);
@@ -145,7 +145,7 @@ TEST_F(VILibTest, LooksMembersUp) {
     uint32 kind = 0;
     int32 id = 0, version = 0;
     EXPECT_EQ(FileInArcRefNum(ref, P(PStrOf("Knob.ctl")), &kind, &id, &version), mgNoErr);
-    EXPECT_EQ(kind, kVILibKindControl);
+    EXPECT_EQ(kind, kRsrcKindQBCC);
     EXPECT_EQ(id, 2);
     EXPECT_EQ(version, 7);
     EXPECT_EQ(FileInArcRefNum(ref, P(PStrOf("knob.ctl")), &kind, &id, &version), mgErrFileNotFound);
@@ -154,10 +154,10 @@ TEST_F(VILibTest, LooksMembersUp) {
     EXPECT_EQ(CloseArchive(ref), mgNoErr);
 
     EXPECT_EQ(FileInArchive(lib, P(PStrOf("sub")), &kind), mgNoErr);
-    EXPECT_EQ(kind, kVILibKindSubroutine);
+    EXPECT_EQ(kind, kRsrcKindQBSB);
     EXPECT_EQ(FileInArchive(lib, P(PStrOf("Main")), &kind), mgErrFileNotFound);
 
-    EXPECT_EQ(MemberInfo(fLib, "Main.vi"), (std::vector<int32>{int32(kVILibKindVI), int32(kVILibCreator), 1000, 2000}));
+    EXPECT_EQ(MemberInfo(fLib, "Main.vi"), (std::vector<int32>{int32(kRsrcKindQBIN), int32(kVILibCreator), 1000, 2000}));
     int32 info[4];
     PathGuard missing(MemberPath(fLib, "Gone.vi"));
     EXPECT_EQ(ArcGetInfo(missing, info), mgErrFileNotFound);
@@ -170,7 +170,7 @@ TEST_F(VILibTest, LooksMembersUp) {
 }
 
 TEST_F(VILibTest, AFileOfAnotherTypeIsNoLibrary) {
-    ASSERT_EQ(WriteLibrary(fLib, {{"Main.vi", kVILibKindVI, 0, Member()}}, nullptr, nullptr, FourCC("QBIN")),
+    ASSERT_EQ(WriteLibrary(fLib, {{"Main.vi", kRsrcKindQBIN, 0, Member()}}, nullptr, nullptr, kRsrcKindQBIN),
               mgNoErr);
     PathGuard lib(fLib);
     int32 fds = OpenDescriptorCount();
@@ -183,10 +183,10 @@ TEST_F(VILibTest, AFileOfAnotherTypeIsNoLibrary) {
 }
 
 TEST_F(VILibTest, OneOpenFilePerCachingBracket) {
-    ASSERT_EQ(WriteLibrary(fLib, {{"A.vi", kVILibKindVI, 0, Member()}, {"B.vi", kVILibKindVI, 0, Member()}}),
+    ASSERT_EQ(WriteLibrary(fLib, {{"A.vi", kRsrcKindQBIN, 0, Member()}, {"B.vi", kRsrcKindQBIN, 0, Member()}}),
               mgNoErr);
     std::string other = fDir / "other.vpk";
-    ASSERT_EQ(WriteLibrary(other, {{"C.vi", kVILibKindVI, 0, Member()}}), mgNoErr);
+    ASSERT_EQ(WriteLibrary(other, {{"C.vi", kRsrcKindQBIN, 0, Member()}}), mgNoErr);
     PathGuard lib(fLib);
     int32 fds = OpenDescriptorCount();
 
@@ -224,12 +224,12 @@ TEST_F(VILibTest, OneOpenFilePerCachingBracket) {
 }
 
 TEST_F(VILibTest, ExtractsIntoMemoryAndToAFile) {
-    Bytes vi = Member(kVILibKindVI, Bytes(3000, 0x5A));
+    Bytes vi = Member(kRsrcKindQBIN, Bytes(3000, 0x5A));
     Bytes zeros(1000, 0);
     Bytes thirteen = {1, 0, 2, 0, 0, 0, 0, 3, 0, 4, 0, 0, 5};
-    ASSERT_EQ(WriteLibrary(fLib, {{"Main.vi", kVILibKindVI, 0, vi},
-                                  {"zeros", kVILibKindSubroutine, 0, zeros},
-                                  {"thirteen", kVILibKindSubroutine, 0, thirteen}}),
+    ASSERT_EQ(WriteLibrary(fLib, {{"Main.vi", kRsrcKindQBIN, 0, vi},
+                                  {"zeros", kRsrcKindQBSB, 0, zeros},
+                                  {"thirteen", kRsrcKindQBSB, 0, thirteen}}),
               mgNoErr);
 
     // A small VI opens from memory: no file is written.
@@ -238,7 +238,7 @@ TEST_F(VILibTest, ExtractsIntoMemoryAndToAFile) {
     uint32 kind = 0;
     int16 pos[2] = {5, 5};
     ASSERT_EQ(ArchiveExtractFile(member, nullptr, &ref, &kind, pos), mgNoErr);
-    EXPECT_EQ(kind, kVILibKindVI);
+    EXPECT_EQ(kind, kRsrcKindQBIN);
     EXPECT_EQ(pos[0], -1);
     EXPECT_EQ(pos[1], -1);
     EXPECT_EQ(TestPayload(ref), Bytes(3000, 0x5A));
@@ -261,22 +261,22 @@ TEST_F(VILibTest, ExtractsIntoMemoryAndToAFile) {
     // Without a refnum the member goes to the kind's temporary file.
     EXPECT_EQ(ArchiveExtractFile(zp, nullptr, nullptr, &kind, nullptr), mgNoErr);
     char text[kFMaxPathText];
-    VILibTempMemberText(kVILibKindSubroutine, text);
+    VILibTempMemberText(kRsrcKindQBSB, text);
     EXPECT_EQ(ReadFileBytes(text), zeros);
     EXPECT_NE(std::string(text).find(".lsb"), std::string::npos);
 }
 
 TEST_F(VILibTest, EmptyAndMissingMembers) {
-    ASSERT_EQ(WriteLibrary(fLib, {{"empty", kVILibKindVI, 0, {}}, {"Main.vi", kVILibKindVI, 0, Member()}}),
+    ASSERT_EQ(WriteLibrary(fLib, {{"empty", kRsrcKindQBIN, 0, {}}, {"Main.vi", kRsrcKindQBIN, 0, Member()}}),
               mgNoErr);
     RsrcFileRefnum ref = Open(fLib);
     RsrcFileRefnum out = 5;
     std::string dest = fDir / "dest";
     PathGuard destPath(dest);
-    EXPECT_EQ(ArchiveExtractResource(ref, P(PStrOf("empty")), destPath, &out, kVILibKindVI), mgErrRsrcFileNotFound);
+    EXPECT_EQ(ArchiveExtractResource(ref, P(PStrOf("empty")), destPath, &out, kRsrcKindQBIN), mgErrRsrcFileNotFound);
     EXPECT_EQ(out, kNoRsrcFile);
     EXPECT_EQ(access(dest.c_str(), F_OK), -1);
-    EXPECT_EQ(ArchiveExtractResource(ref, P(PStrOf("nothing")), nullptr, &out, kVILibKindVI), mgErrRsrcNotFound);
+    EXPECT_EQ(ArchiveExtractResource(ref, P(PStrOf("nothing")), nullptr, &out, kRsrcKindQBIN), mgErrRsrcNotFound);
     EXPECT_EQ(CloseArchive(ref), mgNoErr);
     PathGuard missing(MemberPath(fLib, "nothing"));
     EXPECT_EQ(ArchiveExtractFile(missing, nullptr, &out, nullptr, nullptr), mgErrFileNotFound);
@@ -286,7 +286,7 @@ TEST_F(VILibTest, TheMemoryLimitAndOneByteUnder) {
     // A member file of exactly the limit, and one a byte shorter.
     // A resource file padded at its end to the size wanted.
     size_t payload = size_t(kVILibDefaultMemoryLimit) - 1000;
-    Bytes atLimit = Member(kVILibKindVI, Bytes(payload, 3));
+    Bytes atLimit = Member(kRsrcKindQBIN, Bytes(payload, 3));
     Bytes under = atLimit;
     ASSERT_LT(atLimit.size(), size_t(kVILibDefaultMemoryLimit));
     atLimit.resize(size_t(kVILibDefaultMemoryLimit), 0);
@@ -294,7 +294,7 @@ TEST_F(VILibTest, TheMemoryLimitAndOneByteUnder) {
     ASSERT_EQ(atLimit.size(), size_t(kVILibDefaultMemoryLimit));
     ASSERT_EQ(under.size(), size_t(kVILibDefaultMemoryLimit) - 1);
     ASSERT_EQ(VILibMemoryLimit(), kVILibDefaultMemoryLimit);
-    ASSERT_EQ(WriteLibrary(fLib, {{"under.vi", kVILibKindVI, 0, under}, {"limit.vi", kVILibKindVI, 0, atLimit}}),
+    ASSERT_EQ(WriteLibrary(fLib, {{"under.vi", kRsrcKindQBIN, 0, under}, {"limit.vi", kRsrcKindQBIN, 0, atLimit}}),
               mgNoErr);
 
     RsrcFileRefnum ref = kNoRsrcFile;
@@ -310,14 +310,14 @@ TEST_F(VILibTest, TheMemoryLimitAndOneByteUnder) {
     EXPECT_EQ(RCloseFile(ref), mgNoErr);
     ASSERT_EQ(TempFiles().size(), 1u);
     char text[kFMaxPathText];
-    VILibTempMemberText(kVILibKindVI, text);
+    VILibTempMemberText(kRsrcKindQBIN, text);
     EXPECT_EQ(ReadFileBytes(text), atLimit);
 }
 
 TEST_F(VILibTest, TemporaryMembersAreOwnUnguessableAndReplaced) {
-    Bytes one = Member(kVILibKindControl, Bytes(300000, 1));
-    Bytes two = Member(kVILibKindControl, Bytes(300000, 2));
-    ASSERT_EQ(WriteLibrary(fLib, {{"one.ctl", kVILibKindControl, 0, one}, {"two.ctl", kVILibKindControl, 0, two}}),
+    Bytes one = Member(kRsrcKindQBCC, Bytes(300000, 1));
+    Bytes two = Member(kRsrcKindQBCC, Bytes(300000, 2));
+    ASSERT_EQ(WriteLibrary(fLib, {{"one.ctl", kRsrcKindQBCC, 0, one}, {"two.ctl", kRsrcKindQBCC, 0, two}}),
               mgNoErr);
     // A link planted under the name the process id alone would give.
     std::string victim = fDir / "victim";
@@ -329,7 +329,7 @@ TEST_F(VILibTest, TemporaryMembersAreOwnUnguessableAndReplaced) {
     PathGuard m1(MemberPath(fLib, "one.ctl")), m2(MemberPath(fLib, "two.ctl"));
     ASSERT_EQ(ArchiveExtractFile(m1, nullptr, &first, nullptr, nullptr), mgNoErr);
     char text[kFMaxPathText];
-    VILibTempMemberText(kVILibKindControl, text);
+    VILibTempMemberText(kRsrcKindQBCC, text);
     std::string temp = text;
     EXPECT_NE(temp, planted);
     EXPECT_EQ(temp.rfind(fTmp.path + "/uarc" + std::to_string(getpid()) + ".", 0), 0u) << temp;
@@ -367,12 +367,12 @@ TEST_F(VILibTest, TemporaryMembersAreOwnUnguessableAndReplaced) {
 
 TEST_F(VILibTest, AFailedWriteKeepsTheLastTemporaryMember) {
     Bytes one(200000, 1), two(200000, 2);
-    ASSERT_EQ(WriteLibrary(fLib, {{"one", kVILibKindSubroutine, 0, one}, {"two", kVILibKindSubroutine, 0, two}}),
+    ASSERT_EQ(WriteLibrary(fLib, {{"one", kRsrcKindQBSB, 0, one}, {"two", kRsrcKindQBSB, 0, two}}),
               mgNoErr);
     PathGuard m1(MemberPath(fLib, "one")), m2(MemberPath(fLib, "two"));
     ASSERT_EQ(ArchiveExtractFile(m1, nullptr, nullptr, nullptr, nullptr), mgNoErr);
     char text[kFMaxPathText];
-    VILibTempMemberText(kVILibKindSubroutine, text);
+    VILibTempMemberText(kRsrcKindQBSB, text);
     int32 runs = ForEachInjectedFailure(
         EIO, [&] { ASSERT_EQ(ArchiveExtractFile(m1, nullptr, nullptr, nullptr, nullptr), mgNoErr); }, [&] { return ArchiveExtractFile(m2, nullptr, nullptr, nullptr, nullptr); },
         [&](int32 n, MgErr err, int32 kind) {
@@ -406,9 +406,9 @@ std::vector<std::string> NamesOf(CPStrHandle h) {
 }
 
 TEST_F(VILibTest, ListsInEachSortMode) {
-    ASSERT_EQ(WriteLibrary(fLib, {{"B", kVILibKindVI, kVILibTopLevel | 0x100, Member()},
-                                  {"a", kVILibKindControl, 0, Member(kVILibKindControl)},
-                                  {"A", kVILibKindVI, kVILibTopLevel, Member()}}),
+    ASSERT_EQ(WriteLibrary(fLib, {{"B", kRsrcKindQBIN, kVILibTopLevel | 0x100, Member()},
+                                  {"a", kRsrcKindQBCC, 0, Member(kRsrcKindQBCC)},
+                                  {"A", kRsrcKindQBIN, kVILibTopLevel, Member()}}),
               mgNoErr);
     PathGuard lib(fLib);
     struct Case {
@@ -434,7 +434,7 @@ TEST_F(VILibTest, ListsInEachSortMode) {
         for (size_t i = 0; i < 3; i++) {
             bool top = c.names[i] != "a";
             EXPECT_EQ(w[2 * i], top ? (kVILibTopLevel | 3) : 3);
-            EXPECT_EQ(uint32(w[2 * i + 1]), top ? kVILibKindVI : kVILibKindControl);
+            EXPECT_EQ(uint32(w[2 * i + 1]), top ? kRsrcKindQBIN : kRsrcKindQBCC);
             EXPECT_EQ(pos[2 * i], -1);
             EXPECT_EQ(pos[2 * i + 1], -1);
         }
@@ -462,7 +462,7 @@ TEST_F(VILibTest, ListsInEachSortMode) {
 }
 
 TEST_F(VILibTest, MalformedLibrariesGiveAnError) {
-    std::vector<TestMember> one = {{"Main.vi", kVILibKindVI, 0, Bytes(64, 7)}};
+    std::vector<TestMember> one = {{"Main.vi", kRsrcKindQBIN, 0, Bytes(64, 7)}};
     Bytes dir = DirectoryOf(one);
     auto withCount = [&](int32 count) {
         Bytes d = dir;

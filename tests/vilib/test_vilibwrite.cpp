@@ -139,7 +139,7 @@ protected:
     std::string MemberFile(const std::string &name, uint32 kind, const Bytes &payload,
                            std::vector<TestRsrc> extra = {}) {
         std::string file = fDir / name;
-        extra.push_back({FourCC("CPTM"), 0, "", {0, 0, 0, 1}});
+        extra.push_back({kRsrcKindCPTM, 0, "", {0, 0, 0, 1}});
         if (!payload.empty()) extra.push_back({FourCC("TEST"), 0, "", payload});
         EXPECT_EQ(WriteRsrcFile(file, kind, extra), mgNoErr);
         return file;
@@ -257,18 +257,18 @@ TEST_F(VILibWriteTest, ANewLibraryHoldsAnEmptyDirectoryPalettesAndTitles) {
 TEST_F(VILibWriteTest, AddReplaceAndRemoveMembers) {
     ASSERT_EQ(Create(fLib), mgNoErr);
     Bytes viPayload = Pattern(3000, 2);
-    std::string vi = MemberFile("A.vi", kVILibKindVI, viPayload,
-                                {{FourCC("ICON"), 0, "", {1, 2, 3}}, {FourCC("STRG"), 0, "", {4}},
-                                 {FourCC("HLPT"), 0, "", {5, 6}}});
-    std::string ctl = MemberFile("B.ctl", kVILibKindControl, {});
+    std::string vi = MemberFile("A.vi", kRsrcKindQBIN, viPayload,
+                                {{kRsrcKindICON, 0, "", {1, 2, 3}}, {kRsrcKindSTRG, 0, "", {4}},
+                                 {kRsrcKindHLPT, 0, "", {5, 6}}});
+    std::string ctl = MemberFile("B.ctl", kRsrcKindQBCC, {});
     std::string sub = PlainFile("C.lsb", Pattern(500, 0));
     Bytes viFile = ReadFileBytes(vi), ctlFile = ReadFileBytes(ctl), subFile = ReadFileBytes(sub);
 
     RsrcFileRefnum ref = OpenRW(fLib);
     int32 ids[3] = {0, 0, 0};
-    ASSERT_EQ(Add(ref, vi, "A.vi", kVILibKindVI, &ids[0], 0x05008000), mgNoErr);
-    ASSERT_EQ(Add(ref, ctl, "B.ctl", kVILibKindControl, &ids[1]), mgNoErr);
-    ASSERT_EQ(Add(ref, sub, "C.lsb", kVILibKindSubroutine, &ids[2]), mgNoErr);
+    ASSERT_EQ(Add(ref, vi, "A.vi", kRsrcKindQBIN, &ids[0], 0x05008000), mgNoErr);
+    ASSERT_EQ(Add(ref, ctl, "B.ctl", kRsrcKindQBCC, &ids[1]), mgNoErr);
+    ASSERT_EQ(Add(ref, sub, "C.lsb", kRsrcKindQBSB, &ids[2]), mgNoErr);
     EXPECT_EQ(std::vector<int32>(ids, ids + 3), (std::vector<int32>{1, 2, 3}));
     ASSERT_EQ(RCloseFile(ref), mgNoErr);
 
@@ -278,21 +278,21 @@ TEST_F(VILibWriteTest, AddReplaceAndRemoveMembers) {
     ref = OpenRW(fLib);
     std::vector<Entry> dir = Directory(ref);
     ASSERT_EQ(dir.size(), 3u);
-    EXPECT_EQ(dir[0], (Entry{1, kVILibKindVI, 0x05008000, 0, info.mdate, info.cdate, "A.vi"}));
+    EXPECT_EQ(dir[0], (Entry{1, kRsrcKindQBIN, 0x05008000, 0, info.mdate, info.cdate, "A.vi"}));
     EXPECT_EQ(dir[1].name, "B.ctl");
-    EXPECT_EQ(dir[1].kind, kVILibKindControl);
+    EXPECT_EQ(dir[1].kind, kRsrcKindQBCC);
     EXPECT_EQ(dir[2].name, "C.lsb");
     // The VI's own resources come along under its id, named by it.
-    EXPECT_EQ(Resource(ref, FourCC("ICON"), 1), (Bytes{1, 2, 3}));
-    EXPECT_EQ(Resource(ref, FourCC("STRG"), 1), (Bytes{4}));
-    EXPECT_EQ(Resource(ref, FourCC("HLPT"), 1), (Bytes{5, 6}));
-    EXPECT_EQ(Resource(ref, FourCC("CPTM"), 1), (Bytes{0, 0, 0, 1}));
-    EXPECT_EQ(NameOf(ref, FourCC("CPTM"), 1), "A.vi");
-    EXPECT_FALSE(Has(ref, FourCC("CPCT"), 1));
+    EXPECT_EQ(Resource(ref, kRsrcKindICON, 1), (Bytes{1, 2, 3}));
+    EXPECT_EQ(Resource(ref, kRsrcKindSTRG, 1), (Bytes{4}));
+    EXPECT_EQ(Resource(ref, kRsrcKindHLPT, 1), (Bytes{5, 6}));
+    EXPECT_EQ(Resource(ref, kRsrcKindCPTM, 1), (Bytes{0, 0, 0, 1}));
+    EXPECT_EQ(NameOf(ref, kRsrcKindCPTM, 1), "A.vi");
+    EXPECT_FALSE(Has(ref, kRsrcKindCPCT, 1));
     EXPECT_EQ(Resource(ref, kRsrcTypeStringList, 1), (Bytes{0, 1, 4, 'A', '.', 'v', 'i'}));
     EXPECT_TRUE(Has(ref, kRsrcTypeStringList, 2));
     EXPECT_FALSE(Has(ref, kRsrcTypeStringList, 3));
-    EXPECT_FALSE(Has(ref, FourCC("CPTM"), 3));
+    EXPECT_FALSE(Has(ref, kRsrcKindCPTM, 3));
     EXPECT_EQ(NameOf(ref, kVILibMemberType, 3), "C.lsb");
     Pal vis = Palette(ref, -1), ctls = Palette(ref, -2);
     EXPECT_EQ(vis.columns, 1);
@@ -319,19 +319,19 @@ TEST_F(VILibWriteTest, AddReplaceAndRemoveMembers) {
     // Replacing keeps the id, the flags and the creation date; the old
     // copies go and the new ones come; the palette entry loses bit 0x80.
     Bytes newPayload = Pattern(70000, 2);
-    std::string vi2 = MemberFile("A2.vi", kVILibKindVI, newPayload, {{FourCC("CPCT"), 0, "", {9}}});
+    std::string vi2 = MemberFile("A2.vi", kRsrcKindQBIN, newPayload, {{kRsrcKindCPCT, 0, "", {9}}});
     ref = OpenRW(fLib);
     int32 id = 0;
-    ASSERT_EQ(Add(ref, vi2, "A.vi", kVILibKindVI, &id, 0x05018000), mgNoErr);
+    ASSERT_EQ(Add(ref, vi2, "A.vi", kRsrcKindQBIN, &id, 0x05018000), mgNoErr);
     EXPECT_EQ(id, 1);
     dir = Directory(ref);
     ASSERT_EQ(dir.size(), 3u);
     EXPECT_EQ(dir[0].flags, kVILibTopLevel | 0x100);
     EXPECT_EQ(dir[0].createDate, info.cdate);
     EXPECT_EQ(dir[0].version, 0x05018000);
-    EXPECT_FALSE(Has(ref, FourCC("ICON"), 1));
-    EXPECT_FALSE(Has(ref, FourCC("STRG"), 1));
-    EXPECT_EQ(Resource(ref, FourCC("CPCT"), 1), (Bytes{9}));
+    EXPECT_FALSE(Has(ref, kRsrcKindICON, 1));
+    EXPECT_FALSE(Has(ref, kRsrcKindSTRG, 1));
+    EXPECT_EQ(Resource(ref, kRsrcKindCPCT, 1), (Bytes{9}));
     EXPECT_TRUE(Has(ref, kRsrcTypeStringList, 1));
     EXPECT_EQ(Palette(ref, -1).entries, (std::vector<PalEntry>{{1, 0, 5, -1, "InstrUse"}}));
     ASSERT_EQ(RCloseFile(ref), mgNoErr);
@@ -350,11 +350,11 @@ TEST_F(VILibWriteTest, AddReplaceAndRemoveMembers) {
     EXPECT_EQ(dir[1].name, "C.lsb");
     EXPECT_EQ(Resource(ref, kVILibPaletteType, -1), (Bytes{0, 1, 0, 0}));
     EXPECT_EQ(Resource(ref, kVILibPaletteNamesType, -1), (Bytes{0, 0, 0, 0}));
-    for (uint32 type : {kVILibMemberType, FourCC("CPTM"), FourCC("CPCT"), kRsrcTypeStringList})
+    for (uint32 type : {kVILibMemberType, kRsrcKindCPTM, kRsrcKindCPCT, kRsrcTypeStringList})
         EXPECT_FALSE(Has(ref, type, 1));
     // A new member takes the next id after the largest, and a freed palette
     // slot is reused.
-    ASSERT_EQ(Add(ref, vi, "D.vi", kVILibKindVI, &id), mgNoErr);
+    ASSERT_EQ(Add(ref, vi, "D.vi", kRsrcKindQBIN, &id), mgNoErr);
     EXPECT_EQ(id, 4);
     EXPECT_EQ(Palette(ref, -1).entries, (std::vector<PalEntry>{{4, 0, 5, -1, "InstrUse"}}));
     // Removing a subroutine touches no palette.
@@ -368,11 +368,11 @@ TEST_F(VILibWriteTest, AddReplaceAndRemoveMembers) {
 // in the middle stay until the palette is cut after its last used one.
 TEST_F(VILibWriteTest, PaletteColumnsAndFreeSlots) {
     ASSERT_EQ(Create(fLib), mgNoErr);
-    std::string vi = MemberFile("v.vi", kVILibKindVI, {});
+    std::string vi = MemberFile("v.vi", kRsrcKindQBIN, {});
     RsrcFileRefnum ref = OpenRW(fLib);
     std::vector<int32> columns;
     for (int i = 0; i < 10; i++) {
-        ASSERT_EQ(Add(ref, vi, "m" + std::to_string(i) + ".vi", kVILibKindVI), mgNoErr);
+        ASSERT_EQ(Add(ref, vi, "m" + std::to_string(i) + ".vi", kRsrcKindQBIN), mgNoErr);
         columns.push_back(Palette(ref, -1).columns);
     }
     EXPECT_EQ(columns, (std::vector<int32>{1, 2, 2, 2, 3, 3, 3, 3, 3, 4}));
@@ -386,9 +386,9 @@ TEST_F(VILibWriteTest, PaletteColumnsAndFreeSlots) {
     EXPECT_EQ(Palette(ref, -1).entries.size(), 9u);
     // Added without a palette entry (noPalette).
     int32 id = 0;
-    ASSERT_EQ(Add(ref, vi, "quiet.vi", kVILibKindVI, &id, 7, 1), mgNoErr);
+    ASSERT_EQ(Add(ref, vi, "quiet.vi", kRsrcKindQBIN, &id, 7, 1), mgNoErr);
     EXPECT_EQ(Palette(ref, -1).entries[3].id, 0);
-    ASSERT_EQ(Add(ref, vi, "loud.vi", kVILibKindVI, &id), mgNoErr);
+    ASSERT_EQ(Add(ref, vi, "loud.vi", kRsrcKindQBIN, &id), mgNoErr);
     EXPECT_EQ(Palette(ref, -1).entries[3].id, id);
     EXPECT_EQ(Palette(ref, -1).names[3], "loud.vi");
     ASSERT_EQ(RCloseFile(ref), mgNoErr);
@@ -432,11 +432,11 @@ TEST_F(VILibWriteTest, OlderPalettesAreConverted) {
 // bytes, and nothing of the new one stays.
 TEST_F(VILibWriteTest, AFailedReplacementNeverLosesTheMember) {
     ASSERT_EQ(Create(fLib), mgNoErr);
-    std::string oldFile = MemberFile("old.vi", kVILibKindVI, Pattern(4000, 2), {{FourCC("ICON"), 0, "", {7}}});
-    std::string newFile = MemberFile("new.vi", kVILibKindVI, Pattern(9000, 1), {{FourCC("HLPP"), 0, "", {8}}});
+    std::string oldFile = MemberFile("old.vi", kRsrcKindQBIN, Pattern(4000, 2), {{kRsrcKindICON, 0, "", {7}}});
+    std::string newFile = MemberFile("new.vi", kRsrcKindQBIN, Pattern(9000, 1), {{kRsrcKindHLPP, 0, "", {8}}});
     Bytes oldBytes = ReadFileBytes(oldFile);
     RsrcFileRefnum ref = OpenRW(fLib);
-    ASSERT_EQ(Add(ref, oldFile, "A.vi", kVILibKindVI), mgNoErr);
+    ASSERT_EQ(Add(ref, oldFile, "A.vi", kRsrcKindQBIN), mgNoErr);
     ASSERT_EQ(RCloseFile(ref), mgNoErr);
     Bytes pristine = ReadFileBytes(fLib);
 
@@ -451,8 +451,8 @@ TEST_F(VILibWriteTest, AFailedReplacementNeverLosesTheMember) {
         ASSERT_EQ(dir.size(), added && name == "B.vi" ? 2u : 1u) << what << " " << n;
         EXPECT_EQ(dir[0].name, "A.vi");
         bool replaced = added && name == "A.vi";
-        EXPECT_EQ(Has(r, FourCC("ICON"), 1), !replaced) << what << " " << n;
-        EXPECT_EQ(Has(r, FourCC("HLPP"), replaced ? 1 : 2), added) << what << " " << n;
+        EXPECT_EQ(Has(r, kRsrcKindICON, 1), !replaced) << what << " " << n;
+        EXPECT_EQ(Has(r, kRsrcKindHLPP, replaced ? 1 : 2), added) << what << " " << n;
         EXPECT_EQ(Has(r, kVILibMemberType, 2), added && !replaced) << what << " " << n;
         EXPECT_EQ(Has(r, kRsrcTypeStringList, 2), added && !replaced) << what << " " << n;
         // A palette that cannot be updated does not fail the addition.
@@ -465,7 +465,7 @@ TEST_F(VILibWriteTest, AFailedReplacementNeverLosesTheMember) {
     for (const char *name : {"A.vi", "B.vi"}) {
         std::string pname = PStrOf(name);
         auto add = [&](RsrcFileRefnum r) {
-            return ArchiveAddFile(r, newPath, P(pname), kVILibKindVI, 7, nullptr, 0);
+            return ArchiveAddFile(r, newPath, P(pname), kRsrcKindQBIN, 7, nullptr, 0);
         };
         std::string what = std::string(name) + " memory";
         int32 failures = 0;
@@ -511,14 +511,14 @@ TEST_F(VILibWriteTest, AFailedReplacementNeverLosesTheMember) {
 // A directory or palette that does not hold together is an error, never a
 // crash; a VI record too short for its version word too.
 TEST_F(VILibWriteTest, MalformedLibrariesGiveAnError) {
-    std::string vi = MemberFile("v.vi", kVILibKindVI, {});
+    std::string vi = MemberFile("v.vi", kRsrcKindQBIN, {});
     Bytes dir = DirectoryOf({Named("A.vi")});
     Bytes badCount = dir;
     badCount[23] = 9;   // nine entries in the room of one
     ASSERT_EQ(WriteRsrcFile(fLib, kVILibFileType, {{kVILibDirType, 0, "", badCount}}), mgNoErr);
     RsrcFileRefnum ref = OpenRW(fLib);
     std::string a = PStrOf("A.vi");
-    EXPECT_EQ(Add(ref, vi, "B.vi", kVILibKindVI), mgErrRsrcFileNotFound);
+    EXPECT_EQ(Add(ref, vi, "B.vi", kRsrcKindQBIN), mgErrRsrcFileNotFound);
     EXPECT_EQ(ArcRemoveMember(ref, P(a)), mgErrRsrcFileNotFound);
     ASSERT_EQ(RCloseFile(ref), mgNoErr);
 
@@ -534,7 +534,7 @@ TEST_F(VILibWriteTest, MalformedLibrariesGiveAnError) {
               mgNoErr);
     ref = OpenRW(fLib);
     int32 id = 0;
-    EXPECT_EQ(Add(ref, vi, "A.vi", kVILibKindVI, &id), mgNoErr);
+    EXPECT_EQ(Add(ref, vi, "A.vi", kRsrcKindQBIN, &id), mgNoErr);
     EXPECT_EQ(id, 1);
     EXPECT_EQ(ArcRemoveMember(ref, P(a)), mgErrRsrcFileNotFound);
     UHandle ph, nh;
@@ -546,7 +546,7 @@ TEST_F(VILibWriteTest, MalformedLibrariesGiveAnError) {
     reinterpret_cast<VILibDirEntry *>(top.data() + sizeof(VILibDirHeader))->id = INT32_MAX;
     ASSERT_EQ(WriteRsrcFile(fLib, kVILibFileType, {{kVILibDirType, 0, "", top}}), mgNoErr);
     ref = OpenRW(fLib);
-    EXPECT_EQ(Add(ref, vi, "B.vi", kVILibKindVI), mgErrRsrcFileNotFound);
+    EXPECT_EQ(Add(ref, vi, "B.vi", kRsrcKindQBIN), mgErrRsrcFileNotFound);
     ASSERT_EQ(RCloseFile(ref), mgNoErr);
 
     // GetVIVersion reads word 24 of 'QBIN' 0 and nothing past its end.
@@ -555,7 +555,7 @@ TEST_F(VILibWriteTest, MalformedLibrariesGiveAnError) {
     record[97] = 0x01;
     record[98] = 0x80;
     std::string file = fDir / "rec.vi";
-    ASSERT_EQ(WriteRsrcFile(file, kVILibKindVI, {{kVILibKindVI, 0, "", record}}), mgNoErr);
+    ASSERT_EQ(WriteRsrcFile(file, kRsrcKindQBIN, {{kRsrcKindQBIN, 0, "", record}}), mgNoErr);
     PathGuard p(file);
     ASSERT_EQ(ROpenFile(p, kRsrcOpenReadOnly, &ref, nullptr, nullptr), mgNoErr);
     int32 version = 0;
@@ -563,7 +563,7 @@ TEST_F(VILibWriteTest, MalformedLibrariesGiveAnError) {
     EXPECT_EQ(version, 0x05018000);
     RCloseFile(ref);
     record.resize(99);
-    ASSERT_EQ(WriteRsrcFile(file, kVILibKindVI, {{kVILibKindVI, 0, "", record}}), mgNoErr);
+    ASSERT_EQ(WriteRsrcFile(file, kRsrcKindQBIN, {{kRsrcKindQBIN, 0, "", record}}), mgNoErr);
     ASSERT_EQ(ROpenFile(p, kRsrcOpenReadOnly, &ref, nullptr, nullptr), mgNoErr);
     EXPECT_EQ(GetVIVersion(ref, &version), mgErrRsrcFileNotFound);
     RCloseFile(ref);
@@ -632,11 +632,11 @@ TEST_F(VILibWriteTest, AddVPKFileErrorsAndMessages) {
         ScratchDir d;
         std::string lib = d / "lib.vpk";
         ASSERT_EQ(Create(lib), mgNoErr);
-        std::string vi = MemberFile("a.vi", kVILibKindVI, {});
+        std::string vi = MemberFile("a.vi", kRsrcKindQBIN, {});
         std::string text = MemberFile("t.txt", FourCC("TEXT"), {});
         std::string notRsrc = PlainFile("n.bin", Bytes{1, 2, 3});
         std::string noCPTM = fDir / "nocptm.vi";
-        ASSERT_EQ(WriteRsrcFile(noCPTM, kVILibKindVI, {{FourCC("ICON"), 0, "", {1}}}), mgNoErr);
+        ASSERT_EQ(WriteRsrcFile(noCPTM, kRsrcKindQBIN, {{kRsrcKindICON, 0, "", {1}}}), mgNoErr);
         std::string notLib = MemberFile("notlib.vpk", FourCC("TEXT"), {});
         ASSERT_EQ(mkdir((d / "folder").c_str(), 0700), 0);
         int16 badPos[2] = {-1, 3}, goodPos[2] = {2, 0};
@@ -683,7 +683,7 @@ TEST_F(VILibWriteTest, AddVPKFileErrorsAndMessages) {
 
         // A library that does not exist is made, titled after the member...
         std::string fresh = d / "fresh.vpk";
-        PathGuard m1(MemberPath(fresh, "Meter.ctl")), ctl(MemberFile("m.ctl", kVILibKindControl, {}));
+        PathGuard m1(MemberPath(fresh, "Meter.ctl")), ctl(MemberFile("m.ctl", kRsrcKindQBCC, {}));
         uint8 message[256];
         ASSERT_EQ(AddVPKFile(m1, ctl, nullptr, 0, message), mgNoErr);
         ref = OpenRW(fresh);
@@ -704,7 +704,7 @@ TEST_F(VILibWriteTest, AddVPKFileErrorsAndMessages) {
 // empty message, RemoveVPKFile with the check's own reason.
 TEST_F(VILibWriteTest, TheFileNameCheckRefuses) {
     ASSERT_EQ(Create(fLib), mgNoErr);
-    std::string vi = MemberFile("a.vi", kVILibKindVI, {});
+    std::string vi = MemberFile("a.vi", kRsrcKindQBIN, {});
     PathGuard member(MemberPath(fLib, "a.vi")), file(vi), dest(fDir / "out.vi");
     uint8 message[256];
     ASSERT_EQ(AddVPKFile(member, file, nullptr, 0, message), mgNoErr);
@@ -727,7 +727,7 @@ TEST_F(VILibWriteTest, TheFileNameCheckRefuses) {
 
 TEST_F(VILibWriteTest, RemoveVPKFileErrorsAndMessages) {
     ASSERT_EQ(Create(fLib), mgNoErr);
-    std::string vi = MemberFile("a.vi", kVILibKindVI, Pattern(2000, 2));
+    std::string vi = MemberFile("a.vi", kRsrcKindQBIN, Pattern(2000, 2));
     Bytes viBytes = ReadFileBytes(vi);
     uint8 message[256];
     for (const char *name : {"a.vi", "b.vi", "c.vi"}) {
@@ -775,7 +775,7 @@ TEST_F(VILibWriteTest, RemoveVPKFileErrorsAndMessages) {
     int16 pos[2] = {5, 5};
     ASSERT_EQ(RemoveVPKFile(a, dest, pos, message, kVPKExtract, &kind), mgNoErr);
     EXPECT_EQ(Msg(message), "");
-    EXPECT_EQ(kind, kVILibKindVI);
+    EXPECT_EQ(kind, kRsrcKindQBIN);
     EXPECT_EQ(pos[0], -1);
     EXPECT_EQ(pos[1], -1);
     EXPECT_EQ(ReadFileBytes(out), viBytes);
@@ -825,7 +825,7 @@ TEST_F(VILibWriteTest, BothWaysGiveTheSameMemberBytes) {
     std::string made = fDir / "made.vpk";
     ASSERT_EQ(Create(made), mgNoErr);
     RsrcFileRefnum ref = OpenRW(made);
-    ASSERT_EQ(Add(ref, vi, "Main.vi", kVILibKindVI), mgNoErr);
+    ASSERT_EQ(Add(ref, vi, "Main.vi", kRsrcKindQBIN), mgNoErr);
     ASSERT_EQ(RCloseFile(ref), mgNoErr);
 
     RsrcFileRefnum a = kNoRsrcFile, b = kNoRsrcFile;

@@ -153,7 +153,7 @@ inline MgErr WriteRsrcFile(const std::string &file, uint32 type, const std::vect
 // record and, when given, a 'TEST' 0 resource of the payload (so members
 // can be made of any size).
 inline Bytes MakeMemberFile(const std::string &scratchFile, uint32 kind, const Bytes &payload = {}) {
-    std::vector<TestRsrc> rsrcs = {{FourCC("CPTM"), 0, "", {0, 0, 0, 1}}};
+    std::vector<TestRsrc> rsrcs = {{kRsrcKindCPTM, 0, "", {0, 0, 0, 1}}};
     if (!payload.empty()) rsrcs.push_back({FourCC("TEST"), 0, "", payload});
     EXPECT_EQ(WriteRsrcFile(scratchFile, kind, rsrcs), mgNoErr);
     Bytes b = ReadFileBytes(scratchFile);
@@ -174,7 +174,7 @@ inline Bytes Compressed(const Bytes &data) {
 // One member of a library made by the tests.
 struct TestMember {
     std::string name;
-    uint32 kind = kVILibKindVI;
+    uint32 kind = kRsrcKindQBIN;
     int32 flags = 0;
     Bytes data;                 // the uncompressed file
     uint32 createDate = 100, modDate = 200;

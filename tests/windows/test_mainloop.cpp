@@ -49,7 +49,7 @@ protected:
         LaterStandInReset();
     }
     void TearDown() override {
-        WSetMainLoopHooks(saved_);
+        WRestoreMainLoopHooks(saved_);
         LoopTest::TearDown();
     }
     static void PostUser(int32 subCode, int32 levelKind = kWPostAnyLoop) {

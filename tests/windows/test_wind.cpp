@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "exec/virecbits.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -619,8 +620,8 @@ TEST_F(Wind, TheDocumentIcon) {
     UHandle icon = AZNewHClr(256);
     for (int i = 0; i < 128; i++) (*icon)[i] = uint8(i == 0 ? 0x80 : 0);  // top-left pixel
     for (int i = 128; i < 256; i++) (*icon)[i] = 0xff;
-    ASSERT_EQ(RAdd(shortIcon, file, FourCC("ICN#"), 1, nullptr), mgNoErr);
-    ASSERT_EQ(RAdd(icon, file, FourCC("ICN#"), 2, nullptr), mgNoErr);
+    ASSERT_EQ(RAdd(shortIcon, file, kRsrcKindICNList, 1, nullptr), mgNoErr);
+    ASSERT_EQ(RAdd(icon, file, kRsrcKindICNList, 2, nullptr), mgNoErr);
 
     EXPECT_EQ(WSetDocIcon(file, 1), mgErrArg);  // shorter than icon and mask
     EXPECT_EQ(gDocIconPixmap, 0u);

@@ -72,7 +72,7 @@ Rect FrameOf(int32 style) {
 }
 
 // The X window's size as the server has it.
-void XSizeOf(Window window, unsigned *width, unsigned *height) {
+void ServerSizeOf(Window window, unsigned *width, unsigned *height) {
     Window root = 0;
     int x = 0, y = 0;
     unsigned border = 0, depth = 0;
@@ -234,7 +234,7 @@ TEST_F(WindPlace, AnEmptyRectangleGivesXOnePixelAndTheRecordItsOwnSize) {
             EXPECT_EQ(gRequests[0].width, c.xWidth);
             EXPECT_EQ(gRequests[0].height, c.xHeight);
             unsigned width = 0, height = 0;
-            XSizeOf((*w)->xWindow, &width, &height);
+            ServerSizeOf((*w)->xWindow, &width, &height);
             EXPECT_EQ(width, c.xWidth);
             EXPECT_EQ(height, c.xHeight);
             EXPECT_TRUE(SameRect(BoundsOf(w), c.to)) << Text(BoundsOf(w));

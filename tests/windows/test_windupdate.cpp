@@ -48,7 +48,7 @@ std::string Text(const Rect &r) {
 }
 
 // The bounding box of an X region, as a Rect of X coordinates.
-Rect XBox(WXRegion region) {
+Rect RegionBox(WXRegion region) {
     XRectangle box{};
     XClipBox(region, &box);
     return Rect{box.y, box.x, int16(box.y + box.height), int16(box.x + box.width)};
@@ -116,7 +116,7 @@ TEST_F(WindUpdate, OverlappingInvalidationsGiveOneDrawOfTheirBoundingBox) {
     WInvalRect(w, &first);
     WInvalRect(w, &second);
     // Kept in X coordinates, drawn in local ones.
-    EXPECT_TRUE(RectIs(XBox((*w)->xInvalRgn), Rect{10, 10, 50, 50}));
+    EXPECT_TRUE(RectIs(RegionBox((*w)->xInvalRgn), Rect{10, 10, 50, 50}));
     WUpdate(w);
     ASSERT_EQ(gDrawn.size(), 1u);
     EXPECT_EQ(gDrawn[0].window, w);
@@ -240,7 +240,7 @@ TEST_F(WindUpdate, SetupAndRestoreSwitchTheRealPort) {
     // region that in X coordinates.
     EXPECT_TRUE(RectIs(gPort.clipRect, (*a)->localRect));
     ASSERT_NE((*a)->xClipRgn, nullptr);
-    EXPECT_TRUE(RectIs(XBox((*a)->xClipRgn), Rect{0, 0, 100, 200}));
+    EXPECT_TRUE(RectIs(RegionBox((*a)->xClipRgn), Rect{0, 0, 100, 200}));
 
     WSetup(b, &inner);
     EXPECT_EQ(gCurWind, b);
@@ -376,11 +376,11 @@ TEST_F(WindUpdate, TheLazyPortSwitchesOnceForTwoDrawsInOneSlice) {
     DWindowHooks counting{};
     counting.setClipToVisible = CountClipToVisible;
     gUncountedHooks = DSetWindowHooks(counting);
-    WMainLoopHooks loopHooks = WGetMainLoopHooks();
+    WMainLoopHooks loopHooks{};
     loopHooks.background = DrawTwiceInASlice;
     WMainLoopHooks savedLoop = WSetMainLoopHooks(loopHooks);
     ASSERT_TRUE(Serve([] { return gSlices > 0; }));
-    WSetMainLoopHooks(savedLoop);
+    WRestoreMainLoopHooks(savedLoop);
     DRestoreWindowHooks(gUncountedHooks);
 
     EXPECT_EQ(gLazyAfterFirst, gSliceWindow);
@@ -417,7 +417,7 @@ TEST_F(WindUpdate, LimitingOutsideTheClipLeavesNothingAndRestoringBringsItBack) 
     WRestoreClip(&limited);
     EXPECT_EQ((*w)->clipFlag, 1);
     EXPECT_TRUE(RectIs(gPort.clipRect, clip));
-    EXPECT_TRUE(RectIs(XBox((*w)->xClipRgn), clip));
+    EXPECT_TRUE(RectIs(RegionBox((*w)->xClipRgn), clip));
     WRestoreClip(&none);
     EXPECT_EQ((*w)->clipFlag, 0);
     EXPECT_TRUE(RectIs(gPort.clipRect, (*w)->localRect));
@@ -541,7 +541,7 @@ TEST_F(WindUpdate, TheOriginMovesLocalCoordinatesNotTheXWindow) {
     EXPECT_EQ(gPort.originV, 100);
     // The port's clip follows into the new coordinates; X's does not move.
     EXPECT_TRUE(RectIs(gPort.clipRect, (*w)->clipRect));
-    EXPECT_TRUE(RectIs(XBox((*w)->xClipRgn), Rect{10, 20, 30, 40}));
+    EXPECT_TRUE(RectIs(RegionBox((*w)->xClipRgn), Rect{10, 20, 30, 40}));
     // With the window image as the port the true origin is the origin.
     WGetTrueOrigin(w, &origin);
     EXPECT_EQ(origin.v, 100);
@@ -551,7 +551,7 @@ TEST_F(WindUpdate, TheOriginMovesLocalCoordinatesNotTheXWindow) {
 
     Rect all = (*w)->localRect;
     WInvalRect(w, &all);
-    EXPECT_TRUE(RectIs(XBox((*w)->xInvalRgn), Rect{0, 0, 100, 200}));
+    EXPECT_TRUE(RectIs(RegionBox((*w)->xInvalRgn), Rect{0, 0, 100, 200}));
     WUpdate(w);
     ASSERT_EQ(gDrawn.size(), 1u);
     EXPECT_TRUE(RectIs(gDrawn[0].box, all));
@@ -566,11 +566,11 @@ TEST_F(WindUpdate, AnImageOpenedOnTheWindowKeepsInvalidationsAtTheSavedOrigin) {
     WSetOriginInternal(w, Point{300, 400}, 0);
     Rect r{10, 20, 30, 40};
     WInvalRect(w, &r);
-    EXPECT_TRUE(RectIs(XBox((*w)->xInvalRgn), r));
+    EXPECT_TRUE(RectIs(RegionBox((*w)->xInvalRgn), r));
     gSaveOrigin.window = nullptr;
     Rect moved{310, 420, 320, 430};
     WInvalRect(w, &moved);
-    EXPECT_TRUE(RectIs(XBox((*w)->xInvalRgn), Rect{10, 20, 30, 40}));
+    EXPECT_TRUE(RectIs(RegionBox((*w)->xInvalRgn), Rect{10, 20, 30, 40}));
     // Freeing a window makes the saved origin forget it.
     gSaveOrigin.window = w;
     Forget(w);

@@ -58,7 +58,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -125,6 +127,11 @@ int Usage() {
 }
 
 }  // namespace
+
+// The platform's report of a value too wide for a handle slot
+// (platform/manager.h), for this tool, which links no platform library: the
+// broken invariant ends the run.
+extern "C" void ReportHandleSlotOverflow(uintptr_t) { abort(); }
 
 int main(int argc, char **argv) {
     std::string output, depfile;

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "clump.h"
+#include "exec/virecbits.h"
 #include "platform/objheap.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -431,9 +432,12 @@ private:
     Bytes Record() const {
         VIRecord rec;
         memset(&rec, 0, sizeof rec);
-        bool madeKind = fDesc.kind == 1 || fDesc.kind == 2 || fDesc.kind == 4 || fDesc.kind == 6 || fDesc.kind == 7;
+        bool madeKind = fDesc.kind == kVIKindProbe || fDesc.kind == kVIKindStandard || fDesc.kind == kVIKindGlobal ||
+                        fDesc.kind == kVIKindCustomControl || fDesc.kind == kVIKindConfiguration;
         rec.flags = fDesc.flags;
-        rec.execFlags = fDesc.hasExecFlags ? fDesc.execFlags : madeKind ? 0x3200u : 0x200u;
+        rec.execFlags = fDesc.hasExecFlags ? fDesc.execFlags
+                        : madeKind         ? kVIExecCreated | kVIExecNewVIMask
+                                           : kVIExecCreated;
         rec.priority = int16(fDesc.priority);
         rec.kind = int16(fDesc.kind);
         rec.version = fDesc.version;
@@ -453,31 +457,31 @@ private:
         int32 id = fDesc.id;
         Bytes rsid;
         PutBE32(&rsid, uint32(id));
-        Add(FourCC("RSID"), id, rsid, fDesc.name);
-        Add(FourCC("QBIN"), id, Record());
+        Add(kRsrcKindRSID, id, rsid, fDesc.name);
+        Add(kRsrcKindQBIN, id, Record());
         if (fDesc.hasVers4) {
             Bytes vers;
             PutBE32(&vers, fDesc.vers4);
             PutBE16(&vers, 0);     // region
             PutBE16(&vers, 0);     // empty short and long version texts
-            Add(FourCC("vers"), 4, vers);
+            Add(kRsrcKindVers, 4, vers);
         }
         if (!AddDatalog()) return false;
-        if (fDesc.hasCode) Add(FourCC("VICD"), id, fDesc.code);
-        Add(FourCC("CPTM"), id, fDesc.connector.empty() ? BytesOf(kEmptyConnector) : fDesc.connector);
-        if (fDesc.dataSpace) Add(FourCC("DSTM"), id, fDSType);
+        if (fDesc.hasCode) Add(kRsrcKindVICD, id, fDesc.code);
+        Add(kRsrcKindCPTM, id, fDesc.connector.empty() ? BytesOf(kEmptyConnector) : fDesc.connector);
+        if (fDesc.dataSpace) Add(kRsrcKindDSTM, id, fDSType);
         if (fDesc.hasDescription) {
             Bytes text;
             PutBE32(&text, uint32(fDesc.description.size()));
             text.insert(text.end(), fDesc.description.begin(), fDesc.description.end());
-            Add(FourCC("STRG"), id, text);
+            Add(kRsrcKindSTRG, id, text);
         }
         if (fDesc.icon) AddIcon();
         if (fDesc.dataSpace) {
-            Add(FourCC("DFDS"), id, fDefaults);
+            Add(kRsrcKindDFDS, id, fDefaults);
             Bytes li;
-            if (!LinkInfo(FourCC("VIDS"), 'd', &li)) return false;
-            Add(FourCC("LIds"), id, li);
+            if (!LinkInfo(kRsrcKindVIDS, 'd', &li)) return false;
+            Add(kRsrcKindLIds, id, li);
         } else {
             for (const Ref &r : fDesc.refs)
                 if (r.section == 'd') return Fail(r.where, "a ds reference needs a data space");
@@ -485,24 +489,24 @@ private:
         if (fDesc.hasTypes) {
             Bytes image;
             if (!BuildTypeHeap(&image)) return false;
-            Add(FourCC("DTHP"), id, image);
+            Add(kTypeHeapKind, id, image);
         }
         if (fDesc.panel) {
             Add(kPanelHeapKind, id, fPanel);
             Bytes li;
             if (!LinkInfo(kPanelHeapKind, 'f', &li)) return false;
-            Add(FourCC("LIfp"), id, li);
+            Add(kRsrcKindLIfp, id, li);
         } else {
             for (const Ref &r : fDesc.refs)
                 if (r.section == 'f') return Fail(r.where, "an fp reference needs a panel");
         }
         Bytes li;
-        if (!LinkInfo(fDesc.kind == 6 ? FourCC("QBCC") : FourCC("QBIN"), 'v', &li)) return false;
-        Add(FourCC("LIvi"), id, li);
+        if (!LinkInfo(fDesc.kind == kVIKindCustomControl ? kRsrcKindQBCC : kRsrcKindQBIN, 'v', &li)) return false;
+        Add(kRsrcKindLIvi, id, li);
         if (fDesc.hasTitle) {
             Bytes title(1, uint8(fDesc.title.size()));
             title.insert(title.end(), fDesc.title.begin(), fDesc.title.end());
-            Add(FourCC("TITL"), 0, title);
+            Add(kRsrcKindTITL, 0, title);
         }
         return true;
     }
@@ -515,17 +519,17 @@ private:
         if (fDesc.hasLogPath) {
             Bytes rec(size_t(kDatalogRecordSize), 0);
             rec[3] = 1;  // a log-file binding
-            Add(FourCC("DLDR"), id, rec);
+            Add(kRsrcKindDLDR, id, rec);
             ScopedPath path;
             if (FTextToPath(fDesc.logPath.data(), int32(fDesc.logPath.size()), &path.p) != mgNoErr)
                 return Fail(fDesc.logWhere, "not a path: \"" + fDesc.logPath + "\"");
             Bytes flat;
             FlatPath(path.p, &flat);
-            Add(FourCC("DLLP"), id, flat);
+            Add(kRsrcKindDLLP, id, flat);
         }
-        if (fDesc.kind == 2 || fDesc.hasLogPath || !fDesc.logType.empty() || fDesc.hasLogMap) {
-            Add(FourCC("FPTD"), id, fDesc.logType.empty() ? BytesOf(kDefaultLogType) : fDesc.logType);
-            Add(FourCC("CPMp"), id, fDesc.logMap);
+        if (fDesc.kind == kVIKindStandard || fDesc.hasLogPath || !fDesc.logType.empty() || fDesc.hasLogMap) {
+            Add(kRsrcKindFPTD, id, fDesc.logType.empty() ? BytesOf(kDefaultLogType) : fDesc.logType);
+            Add(kRsrcKindCPMp, id, fDesc.logMap);
         }
         return true;
     }
@@ -537,8 +541,8 @@ private:
             PutBE32(&icon, row == 0 || row == kIconRows - 1 ? 0xFFFFFFFFu : 0x80000001u);
         Bytes masked = icon;
         masked.insert(masked.end(), icon.size(), 0xFF);
-        Add(FourCC("ICON"), fDesc.id, icon);
-        Add(FourCC("ICN#"), fDesc.id, masked);
+        Add(kRsrcKindICON, fDesc.id, icon);
+        Add(kRsrcKindICNList, fDesc.id, masked);
     }
 
     // The text's own resources replace the tool's of the same type and id.
@@ -583,7 +587,7 @@ private:
     }
 
     bool WriteFile() {
-        uint32 type = fDesc.fileType ? fDesc.fileType : fDesc.kind == 6 ? FourCC("QBCC") : FourCC("QBIN");
+        uint32 type = fDesc.fileType ? fDesc.fileType : fDesc.kind == kVIKindCustomControl ? kRsrcKindQBCC : kRsrcKindQBIN;
         std::string err;
         if (!qbrc::BuildRsrcFile(fResources, type, kCreator, &fOut->file, &err)) return Fail(fDesc.path, err);
         return true;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "exec/virecbits.h"
 #include "platform/manager.h"
 #include "tools/rsrc/rsrccompile.h"
 
@@ -86,7 +87,7 @@ struct VIDesc {
     std::string path;               // of the text, for messages and relative files
     std::string name;
     int32 id = 0;
-    int32 kind = 2;
+    int32 kind = kVIKindStandard;
     uint32 fileType = 0;            // 0: by kind
     uint32 version = 0x05018000;
     uint32 flags = 0;
@@ -94,7 +95,7 @@ struct VIDesc {
     uint32 execFlags = 0;
     int32 priority = 1;
     int32 prefSystem = -1;
-    uint32 state = 1;
+    uint32 state = kVIStateIdle;
     bool hasVers4 = false;
     uint32 vers4 = 0;
 

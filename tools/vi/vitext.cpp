@@ -635,7 +635,7 @@ private:
     bool RecordWord(int width) {
         Switch s;
         s.kind = Switch::kPatch;
-        s.type = FourCC("QBIN");
+        s.type = kRsrcKindQBIN;
         s.where = Where();
         int32 value;
         if (!Count(&s.at) || !Int32(&value)) return false;

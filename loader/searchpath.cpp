@@ -1,24 +1,16 @@
-// Stand-ins of the shell services that loads ask for: the progress
-// procedure, alerts, the file dialog, the preferences dialog, the VI search
-// path and the special folders. Tests script the answers; every call is
-// recorded with the panel calls.
-#include "exec/loadshell.h"
+// The VI search path and the special folders, with the "<foundvi>" entry's
+// place noted for the VI file search, and the conversion of paths that name
+// a special folder.
+#include "loader/searchpath.h"
 
-#include "exec/loadshell_internal.h"
-#include "exec/panelstandin.h"
+#include <vector>
+
 #include "loader/vifind.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbstring.h"
 
-#include <vector>
-
-LoadShellScript gLoadShellScript = {};
-
 namespace {
-
-LoadProgressProc gProgressProc = nullptr;
-void *gProgressRecord = nullptr;
 
 std::vector<FPath> gSearchPath;
 bool gSearchPathMade = false;
@@ -90,13 +82,6 @@ void EnsureSearchPath(void) {
     NoteFoundVIEntry();
 }
 
-// The message text of an alert: a Pascal string for kAlertPStr, else empty.
-ConstPStr AlertText(int32 valueType, const void *message) {
-    static const uint8 kEmpty[] = "";
-    if (valueType == kAlertPStr && message) return static_cast<ConstPStr>(message);
-    return kEmpty;
-}
-
 SpecialFolder *FindSpecial(ConstPStr name) {
     for (SpecialFolder &f : gSpecialFolders)
         if (PStrCaseEqual(f.name, name)) return &f;
@@ -104,68 +89,6 @@ SpecialFolder *FindSpecial(ConstPStr name) {
 }
 
 }  // namespace
-
-bool InstallProgressProc(LoadProgressProc proc, void *record) {
-    PanelRecordCall("InstallProgressProc");
-    if (gProgressProc) return false;
-    gProgressProc = proc;
-    gProgressRecord = record;
-    return true;
-}
-
-void *ReleaseProgressProc(void) {
-    PanelRecordCall("ReleaseProgressProc");
-    void *record = gProgressProc ? gProgressRecord : nullptr;
-    gProgressProc = nullptr;
-    gProgressRecord = nullptr;
-    return record;
-}
-
-int32 LoadProgress(ConstPStr name, FPath path, uint32 kind) {
-    PanelRecordCall("LoadProgress");
-    if (!gProgressProc) return 1;
-    return gProgressProc(kProgressLoading, name, path, kind, gProgressRecord);
-}
-
-int32 SearchProgress(ConstPStr name, FPath path, uint32 kind) {
-    PanelRecordCall("SearchProgress");
-    if (!gProgressProc) return 1;
-    return gProgressProc(kProgressSearching, name, path, kind, gProgressRecord);
-}
-
-void OneButtonAlert(int32 valueType, const void *message, ConstPStr, int32, int32) {
-    PanelRecordCall("OneButtonAlert");
-    if (gLoadShellScript.oneButtonAlert) gLoadShellScript.oneButtonAlert(AlertText(valueType, message));
-}
-
-bool TwoButtonAlert(int32 valueType, const void *message, ConstPStr, ConstPStr, int32 defaultButton, int32,
-                    int32) {
-    PanelRecordCall("TwoButtonAlert");
-    if (gLoadShellScript.twoButtonAlert)
-        return gLoadShellScript.twoButtonAlert(AlertText(valueType, message), defaultButton);
-    return defaultButton == 1;
-}
-
-int32 ThreeButtonAlert(int32 valueType, const void *message, ConstPStr, ConstPStr, ConstPStr,
-                       int32 defaultButton, int32, int32) {
-    PanelRecordCall("ThreeButtonAlert");
-    int32 answer = defaultButton;
-    if (gLoadShellScript.threeButtonAlert)
-        answer = gLoadShellScript.threeButtonAlert(AlertText(valueType, message), defaultButton);
-    return answer < 1 || answer > 3 ? defaultButton : answer;
-}
-
-MgErr FileDialog(int32, int32, ConstPStr prompt, FPath path, PStr name, ConstPStr, int32 flags, int32, void *,
-                 void *, int32 typeFilter) {
-    PanelRecordCall("FileDialog");
-    if (gLoadShellScript.fileDialog) return gLoadShellScript.fileDialog(prompt, path, name, flags, typeFilter);
-    return kFileDialogCancelled;
-}
-
-void PreferencesDialog(int32 page, FPath folder) {
-    PanelRecordCall("PreferencesDialog");
-    if (gLoadShellScript.preferencesDialog) gLoadShellScript.preferencesDialog(page, folder);
-}
 
 int32 VISearchPathCount(void) {
     EnsureSearchPath();
@@ -247,4 +170,20 @@ MgErr FCtrlLibDir(FPath path) {
     if (!lib) return mgErrFileNotFound;
     if (MgErr err = FPathCpy(path, lib)) return err;
     return FAppendName(path, kCtrlLibFolder);
+}
+
+bool PseudoPathToPath(FPath path, int32) {
+    uint8 first[256];
+    if (!FIsAbsPath(path) || FPathComponent(path, 0, first) != mgNoErr) return false;
+    FPath folder = SpecialFolderPath(first);
+    if (!folder) return false;
+    // The path relative to its own first component, added to the folder.
+    FPath root = FMakePath(nullptr, kPathAbs, first, nullptr);
+    FPath rel = FEmptyPath(nullptr);
+    FPath real = FEmptyPath(nullptr);
+    bool converted = root && rel && real && FRelPath(root, path, rel) == mgNoErr &&
+                     FAddPath(folder, rel, real) == mgNoErr && FPathCpy(path, real) == mgNoErr;
+    for (FPath p : {root, rel, real})
+        if (p) FDisposePath(p);
+    return converted;
 }

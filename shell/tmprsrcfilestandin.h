@@ -1,8 +1,9 @@
 // The temporary resource file, a scratch store of resources that compiled
 // VIs and external code use for the whole run. The application shell keeps
 // it; until the shell is built this stand-in makes it on first use, in the
-// temporary folder, and deletes it at the program's exit. User-interface
-// thread only.
+// temporary folder, and deletes it at the program's exit. Registered as the
+// loader's gLoaderShellServices.tmpRsrcFile (shell/loaderstandin.h).
+// User-interface thread only.
 #pragma once
 
 #include "platform/qbpath.h"

@@ -1,6 +1,6 @@
 // The stand-in for the shell's temporary resource file: made exclusively
 // under an unpredictable name, closed and deleted at exit.
-#include "exec/tmprsrcfile.h"
+#include "shell/tmprsrcfilestandin.h"
 
 #include <sys/random.h>
 

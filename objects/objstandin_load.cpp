@@ -1,23 +1,21 @@
-// Stand-ins for the panel-object layer's class registry and the load and
-// unload methods of the panel classes, which the heap loader calls for each
-// object of a panel it reads. Images and text records are not built: their
-// loads are recorded (PanelRecordCall) and leave no piece behind.
+// The panel-object stand-ins' class registry and the load and unload
+// methods of the panel classes, which the heap loader calls for each object
+// of a panel it reads. Images and text records are not built: their loads
+// leave no piece behind.
+#include "objects/objstandin.h"
+
 #include <algorithm>
 
 #include "exec/exechooks.h"
-#include "loader/heapload.h"
-#include "exec/objstandin.h"
-#include "exec/panelstandin.h"
-#include "exec/runcontrol.h"
+#include "exec/panelrecords.h"
 #include "exec/viaccess.h"
-#include "platform/qbdebug.h"
+#include "loader/heapload.h"
 #include "platform/qberrors.h"
+#include "platform/qbdebug.h"
 #include "platform/qbmemory.h"
 #include "types/storedrecords.h"
 
 namespace {
-
-constexpr const char *kDBSource = "objload";
 
 // The methods a class has in its load and unload slots.
 enum class Method : uint8 {
@@ -146,10 +144,6 @@ struct StoredPieces {
     bool list = false;
 };
 
-ObjErrorHook gErrorHook = nullptr;
-int32 gRsrcCounter = 0;
-int32 gDoitReply = 0;
-
 // ---- Words of an object ----
 
 uint8 *Obj(ObjHeap heap, int32 object) { return *reinterpret_cast<UHandle>(heap) + object; }
@@ -192,7 +186,6 @@ MgErr FixValue(ObjHeap heap, int32 object, int32 valueAt, int32 typeAt) {
 
 // The image manager is not built: an image reference loads no image.
 MgErr LoadImage(ObjHeap heap, int32 object, int32 at) {
-    PanelRecordCall("QBLoadImage");
     Word(heap, object, at) = 0;
     return mgNoErr;
 }
@@ -201,7 +194,6 @@ MgErr LoadImage(ObjHeap heap, int32 object, int32 at) {
 // loads nothing.
 MgErr LoadText(ObjHeap heap, int32 object) {
     (void)GetRsrcCounter();
-    PanelRecordCall("TLoad");
     Word(heap, object, kLabelTextAt) = 0;
     return mgNoErr;
 }
@@ -250,7 +242,7 @@ MgErr MultiLabelLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
     MgErr err = CosmLoad(heap, object);
     if (p.list) {
         UHandle list = nullptr;
-        MgErr listErr = LoadHandle(RootFile(heap), FourCC("CPST"), &list);
+        MgErr listErr = LoadHandle(RootFile(heap), kRsrcKindCPST, &list);
         // After a failed image the list is not kept.
         if (err && list) {
             AZDisposeHandle(list);
@@ -274,7 +266,7 @@ MgErr DDOLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
     UWord(heap, object, kObjFlagsAt) = UWord(heap, object, kObjFlagsAt) & ~uint32(0x8000);
     if (!p.description) return mgNoErr;
     UHandle h = nullptr;
-    MgErr err = LoadHandle(RootFile(heap), FourCC("STRG"), &h);
+    MgErr err = LoadHandle(RootFile(heap), kRsrcKindSTRG, &h);
     if (h) {
         // A description is a long string: a short one, or one whose length
         // runs past its bytes, becomes the empty string.
@@ -336,7 +328,7 @@ MgErr TableLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
     if (MgErr err = FixValue(heap, object, kTableValueAt, kTableTypeAt)) return err;
     (void)DDOLoad(heap, object, p);
     UHandle fonts = nullptr;
-    MgErr err = LoadHandle(RootFile(heap), FourCC("HOBJ"), &fonts);
+    MgErr err = LoadHandle(RootFile(heap), kRsrcKindHOBJ, &fonts);
     if (fonts) {
         const int32 size = AZGetHandleSize(fonts);
         const int32 count = size >= 4 ? int32(*reinterpret_cast<const be32 *>(*fonts)) : 0;
@@ -344,8 +336,6 @@ MgErr TableLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
             AZDisposeHandle(fonts);
             fonts = nullptr;
             err = mgErrArg;
-        } else {
-            PanelRecordCall("TLoadFontReference");
         }
     }
     Slot(heap, object, kTableFontsAt) = fonts;
@@ -395,29 +385,6 @@ MgErr FPDCOLoad(ObjHeap heap, int32 object) {
     return FixValue(heap, object, kFPDCOValueAt, kFPDCOTypeAt);
 }
 
-FrontPanelObj *FP(ObjHeap heap, int32 object) { return reinterpret_cast<FrontPanelObj *>(Obj(heap, object)); }
-
-MgErr SupCLoad(ObjHeap heap, int32 object) {
-    UHandle panel = reinterpret_cast<UHandle>(heap);
-    UHandle vi = RootVI(heap);
-    UHandle dsh = vi ? VIGetOwnDS(vi) : nullptr;
-    FP(heap, object)->dataSpace = dsh;
-    FP(heap, object)->idleHelpRgn = nullptr;
-    SetDataSpaceFPHeapStatus(dsh, panel, 1);
-    SetDataSpaceWindowStatus(panel, PanelWindow(panel) ? 1 : 0);
-    return mgNoErr;
-}
-
-void SupCUnload(ObjHeap heap, int32 object) {
-    UHandle panel = reinterpret_cast<UHandle>(heap);
-    if (UHandle dsh = FP(heap, object)->dataSpace.get()) {
-        SetDataSpaceWindowStatus(panel, 0);
-        UHandle vi = RootVI(heap);
-        SetDataSpaceFPHeapStatus(dsh, nullptr, vi && (VIGetFlags(vi) & 0x40000) ? 1 : 0);
-    }
-    DisposeSlot(FP(heap, object)->idleHelpRgn);
-}
-
 MgErr RunLoad(Method m, ObjHeap heap, int32 object, const StoredPieces &p) {
     switch (m) {
         case M::kError: return MgErr(ErrorMethod(heap, object));
@@ -428,7 +395,7 @@ MgErr RunLoad(Method m, ObjHeap heap, int32 object, const StoredPieces &p) {
         case M::kBigMultiCosm: return MultiCosmLoad(heap, object, 20);
         case M::kMultiLabel: return MultiLabelLoad(heap, object, p);
         case M::kFPDCO: return FPDCOLoad(heap, object);
-        case M::kSupC: return SupCLoad(heap, object);
+        case M::kSupC: return FPRootLoad(heap, object);
         case M::kDDO: return DDOLoad(heap, object, p);
         case M::kStdNum: return StdNumLoad(heap, object, p);
         case M::kRing: return RingLoad(heap, object, p);
@@ -451,7 +418,7 @@ void RunUnload(Method m, ObjHeap heap, int32 object) {
         case M::kMultiCosm: MultiCosmUnload(heap, object, 4); return;
         case M::kBigMultiCosm: MultiCosmUnload(heap, object, 20); return;
         case M::kMultiLabel: MultiLabelUnload(heap, object); return;
-        case M::kSupC: SupCUnload(heap, object); return;
+        case M::kSupC: FPRootUnload(heap, object); return;
         case M::kDDO: DDOUnload(heap, object); return;
         case M::kSlide:
             DDOUnload(heap, object);
@@ -503,35 +470,6 @@ int32 ObjClassMinSize(DpID id) {
     return e->size;
 }
 
-void ReserveErrorMethod(ObjErrorHook hook) {
-    if (gErrorHook) DBAssert(kDBSource, __LINE__, "ReserveErrorMethod: a hook is installed");
-    gErrorHook = hook;
-}
-
-void ReleaseErrorMethod(void) {
-    if (!gErrorHook) DBAssert(kDBSource, __LINE__, "ReleaseErrorMethod: no hook is installed");
-    gErrorHook = nullptr;
-}
-
-bool ErrorMethodReserved(void) { return gErrorHook != nullptr; }
-
-int32 ErrorMethod(ObjHeap heap, int32 object) {
-    const char *name = heap && object ? ObjClassName(ClassOf(heap, object)) : nullptr;
-    const uint8 kUnknownVI[] = "\002??";
-    ConstPStr viName = kUnknownVI;
-    if (heap && uint32((*heap)->kind) == kPanelHeapKind)
-        if (const ObjHeapHdrExtension *root = PanelHdrExt(reinterpret_cast<UHandle>(heap)))
-            if (UHandle vi = root->vi.get()) viName = VIGetName(vi);
-    DBPrintf("ErrorMethod: \"%s\" in \"%p\" %4c+%lx", name ? name : "BadProc", viName,
-             heap ? uint32((*heap)->kind) : 0u, object);
-    if (gErrorHook) return gErrorHook(heap, object);
-    DBAssert(kDBSource, __LINE__, "ErrorMethod");
-    return 0;
-}
-
-void SetRsrcCounter(int32 base) { gRsrcCounter = base; }
-int32 GetRsrcCounter(void) { return ++gRsrcCounter; }
-
 MgErr oLoad(ObjHeap heap, int32 object) {
     const ClassEntry *e = Entry(ClassOf(heap, object));
     if (!e || e->load == M::kError) return MgErr(ErrorMethod(heap, object));
@@ -543,7 +481,6 @@ MgErr oLoad(ObjHeap heap, int32 object) {
 }
 
 int32 oUnload(ObjHeap heap, int32 object) {
-    PanelRecordCall("oUnload");
     const ClassEntry *e = Entry(ClassOf(heap, object));
     RunUnload(e ? e->unload : M::kError, heap, object);
     return 0;
@@ -571,10 +508,7 @@ void ObjForgetPieces(ObjHeap heap, int32 object) {
             for (int32 i = 0; i < n; i++) Word(heap, object, kMultiCosmImagesAt + i * entrySize + entrySize - 4) = 0;
             return;
         }
-        case M::kSupC:
-            FP(heap, object)->dataSpace = nullptr;
-            FP(heap, object)->idleHelpRgn = nullptr;
-            return;
+        case M::kSupC: FPRootForget(heap, object); return;
         case M::kDDO:
         case M::kStdNum:
         case M::kRing:
@@ -599,22 +533,3 @@ void ObjForgetPieces(ObjHeap heap, int32 object) {
         default: return;
     }
 }
-
-int32 oDoit(ObjHeap, int32, int32, void *) {
-    PanelRecordCall("oDoit");
-    return gDoitReply;
-}
-
-void ObjSetDoitReply(int32 reply) { gDoitReply = reply; }
-
-void InitBkUpState(ObjHeap heap) {
-    PanelRecordCall("InitBkUpState");
-    if (ObjHeapHdrExtension *root = Root(heap)) {
-        root->undoState = 0;
-        root->backupHeap = 0;
-        root->backupTable = 0;
-    }
-}
-
-void ClearCustomImageIDs(ObjHeap) { PanelRecordCall("ClearCustomImageIDs"); }
-void UpdateBlinkTimeRec(ObjHeap) { PanelRecordCall("UpdateBlinkTimeRec"); }

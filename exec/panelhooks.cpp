@@ -1,0 +1,44 @@
+// The defaults of the engine's table of front-panel services: a panel layer
+// with no window, nothing selected and nothing to draw.
+#include "exec/panelhooks.h"
+
+#include "exec/viaccess.h"
+#include "exec/virecord.h"
+
+namespace panel_defaults {
+
+void fpEndTextEdit(UHandle) {}
+void fpEmptySelection(UHandle) {}
+void heapApplyWindowStyle(UHandle) {}
+void fpHeapOpValueUpdate(UHandle) {}
+void fpCopyControlValues(UHandle) {}
+void fpDCOFixDSDisplayFlags(UHandle, UHandle) {}
+void panelStartBlink(UHandle) {}
+void resetBlinkFp(UHandle) {}
+void panelUpdateWindow(UHandle) {}
+void recoverExtraData(DataSpace *) {}
+int32 openFrontPanel(UHandle) { return 0; }
+
+void closeFrontPanel(UHandle vi, int32 mode) {
+    UHandle panel = vi ? VIGetPanelHeap(vi) : nullptr;
+    if (!panel) return;
+    gPanelServices.closeVIWindow(panel, 0);
+    CloseVIHeap(panel, mode);
+}
+
+void fixVIModeOnOpen(UHandle) {}
+void processUpdateQueue(UHandle, UHandle, int32) {}
+void closeVIWindow(UHandle, int32) {}
+void setHeapMenu(UHandle) {}
+void clearVIRetrieve(UHandle) {}
+void drawStateButtons(UHandle) {}
+void updateStateButton(UHandle, int32, int32) {}
+int32 enterText(UHandle) { return 0; }
+void emptyText(UHandle) {}
+void emptySelection(UHandle) {}
+void emptyClipVI(void) {}
+void setClipVIFromExt(int32) {}
+
+}  // namespace panel_defaults
+
+QB_HOOK_DEFINE(PanelServices, Panel, QB_PANEL_SERVICES, panel_defaults)

@@ -1,0 +1,35 @@
+// What VI records, run states and subVI calls ask of the application shell
+// above the engine: the help window, print records, run-time menus, the VI
+// icon's place in the panel's state area and the VI's log file. The shell
+// registers its own at start-up; the defaults answer as a shell with no help
+// window, no run-time menus and no datalog.
+#pragma once
+
+#include "platform/hooktable.h"
+#include "platform/manager.h"
+#include "platform/qbrect.h"
+
+// Members:
+//   clearHelp(unused, flag): the help window forgets its current object.
+//   cancelIdleHelpObj(panel, flag): it forgets its idle object when that
+//     belongs to the panel.
+//   pDispose(printRec): disposes of a VI's print record; null does nothing.
+//     Default: the handle freed (a print record holds nothing else).
+//   clearRTMInfo(vi): frees the VI's run-time menu information. Default: the
+//     record's information word cleared.
+//   initRTMInfo(vi): renews the VI's run-time menu record for a run.
+//   calcVIIconBounds(panel, bounds): the VI icon's rectangle in the panel's
+//     state area. Default: an empty rectangle.
+//   unbindLogFile(vi): forgets the VI's log file after a datalog error.
+// Defaults, but where said: nothing to do.
+#define QB_SHELL_SERVICES(X)                                 \
+    X(void, clearHelp, (void *unused, int32 flag))           \
+    X(void, cancelIdleHelpObj, (UHandle panel, int32 flag))  \
+    X(void, pDispose, (UHandle printRec))                    \
+    X(void, clearRTMInfo, (UHandle vi))                      \
+    X(void, initRTMInfo, (UHandle vi))                       \
+    X(void, calcVIIconBounds, (UHandle panel, Rect * bounds)) \
+    X(void, unbindLogFile, (UHandle vi))
+
+QB_HOOK_STRUCT(ShellServices, QB_SHELL_SERVICES);
+QB_HOOK_DECLARE(ShellServices, Shell);

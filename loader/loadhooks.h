@@ -1,0 +1,94 @@
+// What loading VIs asks of the application shell above the loader: alerts,
+// the file dialog and the preferences dialog, the load progress dialog, the
+// print record stored with a VI, the log-file count, the window style a
+// loading panel opens in, the temporary resource file, the panel window's
+// title and the closing of a panel when its run is done. The shell registers
+// its own at start-up; the defaults answer as an unattended load: the
+// default button, a cancelled dialog, go on. Used by the loader only;
+// user-interface thread only.
+#pragma once
+
+#include "platform/hooktable.h"
+#include "platform/manager.h"
+#include "platform/qbpath.h"
+#include "platform/qbrsrc.h"
+
+// Alert value type of a Pascal-string message; the centring position.
+constexpr int32 kAlertPStr = 53;
+constexpr int32 kAlertCentre = -32768;
+
+// The file dialog's answer when the user cancels.
+constexpr MgErr kFileDialogCancelled = 43;
+
+// The message lists of loading in the application resource file: file-dialog
+// prompts, the refusals of a chosen file of the wrong kind, the search and
+// progress texts, the load alerts, and the "No" / "Yes" button pair.
+constexpr int32 kFilePromptsID = 11501;
+constexpr int32 kWrongFileKindID = 299;
+constexpr int32 kLoadMessagesID = 15000;
+constexpr int32 kLoadAlertsID = 14545;
+constexpr int32 kNoYesButtonsID = 14535;
+
+// Members:
+//   oneButtonAlert(valueType, message, button, h, v): a modal alert
+//     (valueType kAlertPStr: message is a Pascal string; a null button text
+//     keeps "OK"); h, v its position (kAlertCentre centres).
+//   twoButtonAlert(valueType, message, button1, button2, defaultButton, h, v):
+//     returns true when button 1 was chosen. Default: the default button.
+//   fileDialog(h, v, prompt, path, name, pattern, flags, reserved,
+//     filterProc, filterData, typeFilter): path in the start folder or file,
+//     out the choice; name in the default name, out the chosen one (may be
+//     null). Returns mgNoErr (chosen), kFileDialogCancelled or another
+//     error. Default: kFileDialogCancelled.
+//   preferencesDialog(page, folder): opened with a folder to add to the VI
+//     search path.
+//   installLoadProgress(): installs the progress dialog's procedure for a
+//     top-level load (loader/loadprogress.h). Returns false when a procedure
+//     is installed already (a nested load): nothing changes. Default: a
+//     procedure that always goes on. uninstallLoadProgress(installed):
+//     removes it when installed is true.
+//   pLoadInfo(rsrcFile, id, version): the print record stored with a VI, a
+//     detached handle; null for the default settings. Default: null.
+//   updateNumLogs(vi): recounts the log files of a standard VI.
+//   setRunTimeWindowStyle(style): the window style the next panel the
+//     loader opens takes: 1 for a VI opened to run when opened, 2 for one
+//     opened to run, 0 otherwise. Returns the style in force before.
+//     Default: 0, nothing kept.
+//   tmpRsrcFile(): the temporary resource file, open for reading and
+//     writing, that compiled VIs and external code keep resources in for
+//     the whole run. Default: kNoRsrcFile (none).
+//   setWindowTitle(window, title): a VI window's title and icon name.
+//   closePanelWhenDone(vi): closes the panel of a VI opened to run with
+//     kOpenCloseWhenDone, when its run stops.
+// Defaults, but where said: nothing to do.
+#define QB_LOADER_SHELL_SERVICES(X)                                                                  \
+    X(void, oneButtonAlert, (int32 valueType, const void *message, ConstPStr button, int32 h, int32 v)) \
+    X(bool, twoButtonAlert,                                                                          \
+      (int32 valueType, const void *message, ConstPStr button1, ConstPStr button2, int32 defaultButton, \
+       int32 h, int32 v))                                                                            \
+    X(MgErr, fileDialog,                                                                             \
+      (int32 h, int32 v, ConstPStr prompt, FPath path, PStr name, ConstPStr pattern, int32 flags,    \
+       int32 reserved, void *filterProc, void *filterData, int32 typeFilter))                        \
+    X(void, preferencesDialog, (int32 page, FPath folder))                                           \
+    X(bool, installLoadProgress, (void))                                                             \
+    X(void, uninstallLoadProgress, (bool installed))                                                 \
+    X(UHandle, pLoadInfo, (RsrcFileRefnum rsrcFile, int32 id, uint32 version))                       \
+    X(void, updateNumLogs, (UHandle vi))                                                             \
+    X(int32, setRunTimeWindowStyle, (int32 style))                                                   \
+    X(RsrcFileRefnum, tmpRsrcFile, (void))                                                           \
+    X(void, setWindowTitle, (UHandle window, ConstPStr title))                                       \
+    X(void, closePanelWhenDone, (UHandle vi))
+
+QB_HOOK_STRUCT(LoaderShellServices, QB_LOADER_SHELL_SERVICES);
+QB_HOOK_DECLARE(LoaderShellServices, LoaderShell);
+
+extern "C" {
+// The alerts and the file dialog as routines of the run-time routine table
+// and of the exported routines: each calls its member of
+// gLoaderShellServices with the same arguments and returns its answer.
+void OneButtonAlert(int32 valueType, const void *message, ConstPStr button, int32 h, int32 v);
+bool TwoButtonAlert(int32 valueType, const void *message, ConstPStr button1, ConstPStr button2,
+                    int32 defaultButton, int32 h, int32 v);
+MgErr FileDialog(int32 h, int32 v, ConstPStr prompt, FPath path, PStr name, ConstPStr pattern,
+                 int32 flags, int32 reserved, void *filterProc, void *filterData, int32 typeFilter);
+}

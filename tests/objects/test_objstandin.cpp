@@ -1,0 +1,379 @@
+// Tests of the panel-object stand-ins: the class registry, and panel heaps
+// loaded through the classes' load and unload methods from VI files that
+// qbvi makes from tests/loader/heapload/panel.qbvi: every variant's panel
+// loads or fails with its load error leaving nothing; what the object walk
+// does to each object; the abort walk; a renamed file; differing fonts and
+// the texts' re-layout; the panel loaded with its VI; a class without a
+// method.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "loader/heapload.h"
+#include "exec/linker.h"
+#include "loader/linkinfo.h"
+#include "loader/loader.h"
+#include "loader/loadprogress.h"
+#include "loader/loaderuihooks.h"
+#include "loader/loadhooks.h"
+#include "loader/searchpath.h"
+#include "objects/objstandin.h"
+#include "tests/loader/enginetest.h"
+#include "tests/exec/exectest.h"
+#include "tests/loader/loadtest.h"
+#include "tests/vilib/vilibtest.h"
+
+namespace {
+
+constexpr int32 kLevelType = 14, kCountType = 18;  // descriptor offsets in the type map
+
+// The engine started once, with the application resource file open.
+[[maybe_unused]] ::testing::Environment *const gHeapLoadEnvironment =
+    ::testing::AddGlobalTestEnvironment(new AppFileEnvironment(QB_APP_RESOURCE_FILE));
+// The stand-ins registered, and the engine's services recorded over them.
+QB_RECORD_ENGINE_CALLS_OVER(ObjInstallEngineServices);
+
+// A variant's file and the name it loads under: its file's name, so that
+// its panel can be found again.
+std::string VIFile(const std::string &variant) { return std::string(QB_HEAPLOAD_VI_DIR) + "/" + variant + ".vi"; }
+std::string VIName(const std::string &variant) { return variant + ".vi"; }
+
+// The panel objects of panel.qbvi, in heap order after the root.
+struct PanelObjects {
+    int32 fp = 0, dco = 0, num = 0, plain = 0, shortDesc = 0;
+};
+
+std::vector<int32> LiveObjects(UHandle panel) {
+    static std::vector<int32> *sOut;
+    std::vector<int32> out;
+    sOut = &out;
+    BroadcastCall(reinterpret_cast<ObjHeap>(panel), [](ObjHeap, int32 offset, int32) { sOut->push_back(offset); });
+    return out;
+}
+
+PanelObjects ObjectsOf(UHandle panel) {
+    std::vector<int32> all = LiveObjects(panel);
+    EXPECT_EQ(all.size(), 6u);
+    if (all.size() < 6) return {};
+    return {all[1], all[2], all[3], all[4], all[5]};
+}
+
+int32 Word(UHandle panel, int32 object, int32 at) {
+    return *reinterpret_cast<const be32 *>(*panel + object + at);
+}
+int32 HeaderWord(UHandle panel, int32 object) {
+    return reinterpret_cast<const ObjHeader *>(*panel + object - kObjHeaderSize)->scratch;
+}
+uint32 HeapFlags(UHandle panel) { return reinterpret_cast<ObjHeap>(panel)[0][0].flags; }
+DataSpace *DS(UHandle vi) { return reinterpret_cast<DataSpace *>(*VIGetOwnDS(vi)); }
+int32 FieldOffset(UHandle vi, int32 typeOffset) { return TDToDSOffset(VIGetDSTypeMap(vi), typeOffset); }
+
+void PurgeAll() { PurgeTestSet(0); }
+
+// A VI of whole.vi loaded without its panel, and purged again, so that what
+// lives on once made is made before a test counts live handles.
+int32 WarmAllocated() {
+    UHandle vi = nullptr;
+    LoadVIFile(VIFile("whole"), VIName("whole"), &vi);
+    LoadFPHeap(vi);
+    PurgeAll();
+    return Allocated();
+}
+
+class HeapLoad : public ::testing::Test {
+protected:
+    LoaderShellScope fShell{[] {
+        LoaderShellServices s{};
+        s.oneButtonAlert = RecordAlert;
+        return s;
+    }()};
+
+    void SetUp() override {
+        gAlerts.clear();
+        ClearServiceCalls();
+    }
+    void TearDown() override {
+        PurgeAll();
+        EXPECT_EQ(gTestSet, nullptr);
+        LoaderUIRestoreHooks(LoaderUIDefaultHooks());
+        gQBLoadErrorCode = 0;
+        EXPECT_FALSE(ErrorMethodReserved());
+        EXPECT_EQ(gCurrentVIRf, kNoRsrcFile);
+    }
+
+    // Loads the VI of file under name without its panel.
+    UHandle LoadVI(const std::string &file, const std::string &name) {
+        UHandle vi = nullptr;
+        EXPECT_EQ(LoadVIFile(file, name, &vi), kLoadFoundAsRecorded) << file;
+        if (vi) {
+            EXPECT_EQ(VIGetPanelHeap(vi), nullptr) << "the panel stays in the file";
+        }
+        return vi;
+    }
+};
+
+// ---- The table of files ----
+
+TEST_F(HeapLoad, EachPanelLoadsOrFailsWithItsLoadErrorLeavingNothing) {
+    const int32 before = WarmAllocated();
+    for (const Variant &v : ReadVariants(QB_HEAPLOAD_VARIANTS, 10)) {
+        SCOPED_TRACE(v.name);
+        UHandle vi = LoadVI(VIFile(v.name), VIName(v.name));
+        ASSERT_NE(vi, nullptr);
+        gQBLoadErrorCode = 0;
+        const MgErr err = LoadFPHeap(vi);
+        UHandle panel = VIGetPanelHeap(vi);
+        if (v.loadError == 0) {
+            EXPECT_EQ(err, mgNoErr);
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ(PublicObject(VIName(v.name), kPanelHeapKind), panel) << "under the VI's name";
+            EXPECT_EQ(DS(vi)->panelHeap, panel);
+        } else {
+            EXPECT_NE(err, mgNoErr);
+            EXPECT_EQ(gQBLoadErrorCode, v.loadError);
+            EXPECT_EQ(panel, nullptr);
+            EXPECT_EQ(PublicObject(VIName(v.name), kPanelHeapKind), nullptr);
+            EXPECT_EQ(DS(vi)->panelHeap, nullptr) << "the data space forgets the abandoned panel";
+            EXPECT_EQ(DS(vi)->panelHeapStatus, 0);
+        }
+        EXPECT_FALSE(ErrorMethodReserved());
+        gQBLoadErrorCode = 0;
+        PurgeAll();
+        EXPECT_EQ(Allocated(), before);
+    }
+}
+
+// The MgErr of each kind of failure: the resource manager's, a malformed
+// heap's or link information's, a class this program lacks, the failing
+// load method's.
+TEST_F(HeapLoad, FailuresAnswerTheirManagerError) {
+    const struct {
+        const char *variant;
+        MgErr err;
+    } cases[] = {
+        {"fphp_omitted", mgErrRsrcNotFound},     {"lifp_omitted", mgErrRsrcNotFound},
+        {"fphp_truncated", mgErrBadHeap},        {"fphp_resizing", mgErrBadHeap},
+        {"lifp_version", mgErrArg},              {"fphp_type_offset_past_map", mgErrArg},
+        {"class_unknown", 74},                   {"description_omitted", mgErrRsrcNotFound},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.variant);
+        UHandle vi = LoadVI(VIFile(c.variant), VIName(c.variant));
+        ASSERT_NE(vi, nullptr);
+        EXPECT_EQ(LoadFPHeap(vi), c.err);
+        PurgeAll();
+    }
+}
+
+// ---- What the walk does to each object ----
+
+TEST_F(HeapLoad, EveryObjectLoadsItsPiecesAndFixesItsOffsets) {
+    UHandle vi = LoadVI(VIFile("whole"), VIName("whole"));
+    ASSERT_NE(vi, nullptr);
+    ClearServiceCalls();
+    ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
+    UHandle panel = VIGetPanelHeap(vi);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(LoadFPHeap(vi), mgNoErr);
+    EXPECT_EQ(VIGetPanelHeap(vi), panel) << "a loaded panel is not loaded again";
+    const PanelObjects o = ObjectsOf(panel);
+
+    // The root and the heap.
+    const ObjHeapHdrExtension *root = PanelHdrExt(panel);
+    EXPECT_EQ(root->vi.get(), vi);
+    EXPECT_EQ(uint32(root->rsrcFile), 0u) << "cleared once every object loaded";
+    EXPECT_EQ(root->window.get(), nullptr);
+    ASSERT_NE(root->installedTextPath.get(), nullptr);
+    EXPECT_EQ(AZGetHandleSize(root->installedTextPath.get()), 256);
+    EXPECT_EQ(HeapFlags(panel) & kHeapFlagLoading, 0u) << "no longer loading";
+    EXPECT_EQ(ServiceCallCount("SetHeapMenu"), 1);
+    EXPECT_EQ(ServiceCallCount("UpdateBlinkTimeRec"), 1) << "a standard VI's panel blinks";
+
+    // Every header word now holds its object's offset.
+    for (int32 object : LiveObjects(panel)) EXPECT_EQ(HeaderWord(panel, object), object);
+
+    // The Front Panel object shows the VI's own data space.
+    EXPECT_EQ(FPRootObj(panel)->dataSpace.get(), VIGetOwnDS(vi));
+    EXPECT_EQ(HeapToDS(panel), VIGetOwnDS(vi));
+    EXPECT_EQ(DS(vi)->panelHeapStatus, 1);
+
+    // Offsets recomputed from the type map (the VI has no code); the
+    // description of the numeric read from 'STRG' 11.
+    EXPECT_GE(FieldOffset(vi, kLevelType), int32(sizeof(DataSpace)));
+    EXPECT_EQ(Word(panel, o.dco, kFPDCOValueAt), FieldOffset(vi, kLevelType));
+    EXPECT_EQ(Word(panel, o.num, kNumValueAt), FieldOffset(vi, kCountType));
+    UHandle description = reinterpret_cast<UHandle>(uintptr_t(uint32(Word(panel, o.num, kDDODescriptionAt))));
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(*description), 9), std::string("\0\0\0\5level", 9));
+    // A description shorter than its length word becomes the empty string.
+    UHandle shortDesc = reinterpret_cast<UHandle>(uintptr_t(uint32(Word(panel, o.shortDesc, kDDODescriptionAt))));
+    ASSERT_NE(shortDesc, nullptr);
+    EXPECT_EQ(AZGetHandleSize(shortDesc), 4);
+    EXPECT_EQ(*reinterpret_cast<const be32 *>(*shortDesc), 0);
+    // The object of base 0 loaded nothing and kept its stored value offset.
+    EXPECT_EQ(Word(panel, o.plain, kDDODescriptionAt), 0);
+    EXPECT_EQ(Word(panel, o.plain, kNumValueAt), 99);
+}
+
+// A load method that fails stops the walk: the objects already loaded are
+// unloaded and the heap goes away with its public; the VI keeps no panel.
+TEST_F(HeapLoad, AFailingObjectUnloadsThoseBeforeIt) {
+    UHandle vi = LoadVI(VIFile("description_omitted"), VIName("description_omitted"));
+    ASSERT_NE(vi, nullptr);
+    ClearServiceCalls();
+    EXPECT_EQ(LoadFPHeap(vi), mgErrRsrcNotFound);
+    EXPECT_EQ(gQBLoadErrorCode, kLoadErrPanel);
+    // The root, the Front Panel object, the controller and the failing
+    // numeric are unloaded; the unvisited object of base 0 too; the short
+    // description's object after it is not.
+    EXPECT_EQ(ServiceCallCount("oUnload"), 5);
+    EXPECT_EQ(VIGetPanelHeap(vi), nullptr);
+    EXPECT_EQ(DS(vi)->panelHeap, nullptr);
+    EXPECT_EQ(PublicObject(VIName("description_omitted"), kPanelHeapKind), nullptr);
+}
+
+// ---- The file ----
+
+// A copy of whole.vi in a folder of its own under the name given.
+struct CopiedVI {
+    ScratchDir dir;
+    std::string file;
+    explicit CopiedVI(const std::string &name = "Panel.vi") : file(dir / name) {
+        WriteFileBytes(file, ReadFileBytes(VIFile("whole")));
+    }
+};
+
+// The file of a VI renamed on disk has link information that names the old
+// name: the panel is published under the VI's name.
+TEST_F(HeapLoad, ARenamedVIPublishesItsPanelUnderItsName) {
+    CopiedVI copy("Renamed.vi");
+    UHandle vi = LoadVI(copy.file, "Renamed.vi");
+    ASSERT_NE(vi, nullptr);
+    ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
+    EXPECT_EQ(PublicObject("Renamed.vi", kPanelHeapKind), VIGetPanelHeap(vi));
+    EXPECT_EQ(PublicObject("Panel.vi", kPanelHeapKind), nullptr);
+}
+
+
+
+// ---- Fonts ----
+
+TEST_F(HeapLoad, DifferingFontsHaveTheTextsLaidOutAgain) {
+    LoaderUIHooks fonts{};
+    fonts.panelFontCheck = [](RsrcFileRefnum, int32 *status) -> MgErr {
+        *status = 1;
+        return mgNoErr;
+    };
+    LoaderUISetHooks(fonts);
+    // The root's reply to the re-layout, recorded as the stand-in's.
+    static int32 sReply = 0;
+    ObjectServices replies{};
+    replies.oDoit = [](ObjHeap, int32, int32, void *) {
+        RecordServiceCall("oDoit");
+        return sReply;
+    };
+    const ObjectServices saved = ObjSetHooks(replies);
+    UHandle vi = LoadVI(VIFile("whole"), VIName("whole"));
+    ASSERT_NE(vi, nullptr);
+    ClearServiceCalls();
+    ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
+    UHandle panel = VIGetPanelHeap(vi);
+    EXPECT_EQ(ServiceCallCount("oDoit"), 1);
+    EXPECT_EQ(HeapFlags(panel) & kHeapFlagTextsNeedLayout, 0u) << "laid out";
+    EXPECT_EQ(VIGetFlags(vi) & kVIFlagLoaderMark, kVIFlagLoaderMark) << "the loader's flag is left as it was";
+
+    // A panel that asks to stay marked keeps the flag and answers 2.
+    reinterpret_cast<ObjHeap>(panel)[0][0].flags |= kHeapFlagTextsNeedLayout;
+    sReply = 0x10;
+    EXPECT_EQ(UpdateTextIfNeeded(panel), 2);
+    EXPECT_NE(HeapFlags(panel) & kHeapFlagTextsNeedLayout, 0u);
+    sReply = 0;
+    EXPECT_EQ(UpdateTextIfNeeded(panel), 0);
+    EXPECT_EQ(HeapFlags(panel) & kHeapFlagTextsNeedLayout, 0u);
+    EXPECT_EQ(UpdateTextIfNeeded(panel), 0);
+    EXPECT_EQ(ServiceCallCount("oDoit"), 3) << "nothing to lay out: no action";
+    ObjRestoreHooks(saved);
+}
+
+TEST_F(HeapLoad, AFontTableThatCannotBeReadFailsThePanel) {
+    LoaderUIHooks fonts{};
+    fonts.panelFontCheck = [](RsrcFileRefnum, int32 *status) -> MgErr {
+        *status = 0;
+        return mgErrArg;
+    };
+    LoaderUISetHooks(fonts);
+    UHandle vi = LoadVI(VIFile("whole"), VIName("whole"));
+    ASSERT_NE(vi, nullptr);
+    EXPECT_EQ(LoadFPHeap(vi), mgErrArg);
+    EXPECT_EQ(gQBLoadErrorCode, kLoadErrPanel);
+    EXPECT_EQ(VIGetPanelHeap(vi), nullptr);
+}
+
+// ---- Through the loader ----
+
+TEST_F(HeapLoad, ThePanelLoadsWithItsVIOrFailsTheLoad) {
+    UHandle vi = nullptr;
+    ASSERT_EQ(LoadVIFile(VIFile("whole"), VIName("whole"), &vi, kLoadOpenPanel), kLoadFoundAsRecorded);
+    ASSERT_NE(vi, nullptr);
+    EXPECT_NE(VIGetPanelHeap(vi), nullptr);
+    EXPECT_EQ(HeapToDS(VIGetPanelHeap(vi)), VIGetOwnDS(vi));
+    EXPECT_TRUE(gAlerts.empty());
+    // A VI whose panel is open stays in memory.
+    gPanelServices.closeVIWindow(VIGetPanelHeap(vi), 0);
+    PurgeAll();
+
+    for (auto [variant, code] : {std::pair{"class_unknown", 26}, {"lifp_omitted", 2}}) {
+        gAlerts.clear();
+        vi = nullptr;
+        EXPECT_EQ(LoadVIFile(VIFile(variant), VIName(variant), &vi, kLoadOpenPanel), kLoadNotFound) << variant;
+        EXPECT_EQ(vi, nullptr);
+        ASSERT_EQ(gAlerts.size(), 1u) << variant;
+        EXPECT_NE(gAlerts[0].find("load error code " + std::to_string(code) + ":"), std::string::npos) << gAlerts[0];
+        EXPECT_EQ(gTestSet, nullptr);
+    }
+}
+
+// ---- The class registry ----
+
+TEST(ObjClasses, TheRegistryKnowsEachClassAndItsMethods) {
+    const struct {
+        DpID id;
+        const char *name;
+        bool loadable;
+        int32 minSize;
+    } cases[] = {
+        {7, "List", true, 0},          {76, "Front Panel", true, int32(sizeof(FrontPanelObj))},
+        {80, "Numeric", true, 52},     {89, "Knob", true, 68},
+        {94, "Graph/Chart", true, 100}, {104, "Annex", true, 0},
+        {126, "ObjHeapHdrExtension", true, 0}, {143, "Scale", true, 52},
+        {1, "LInfo", false, 4},        {130, "InstrumentTypeRecord", false, 12},
+        {152, "ILRoot", false, 24},    {178, "SelList Backup", false, 4},
+        {0, nullptr, false, 0},        {3, nullptr, false, 0},
+        {179, nullptr, false, 0},      {200, nullptr, false, 0},
+    };
+    for (const auto &c : cases) {
+        const char *name = ObjClassName(c.id);
+        EXPECT_EQ(name ? std::string(name) : "", c.name ? std::string(c.name) : "") << c.id;
+        EXPECT_EQ(ObjClassLoadable(c.id), c.loadable) << c.id;
+        if (c.name) {
+            EXPECT_EQ(ObjClassMinSize(c.id), c.minSize) << c.id;
+        }
+    }
+}
+
+// A class whose load method is the error filler answers through the
+// error hook; its unload method answers 0.
+TEST(ObjClasses, AMissingMethodAnswersThroughTheErrorHook) {
+    ObjHeap heap = NewObjHeap(200, kPanelHeapKind, 0, 0);
+    ASSERT_NE(heap, nullptr);
+    const int32 il = NewObject(heap, 24, 152);
+    ASSERT_NE(il, 0);
+    EXPECT_TRUE(Asserts([&] { EXPECT_EQ(oLoad(heap, il), 0); })) << "no hook: a broken invariant";
+    ReserveErrorMethod([](ObjHeap, int32) { return int32(99); });
+    EXPECT_EQ(oLoad(heap, il), 99);
+    EXPECT_EQ(oUnload(heap, il), 0) << "an unload answers 0 whatever the hook says";
+    ReleaseErrorMethod();
+    DisposeObjHeap(heap);
+}
+
+}  // namespace

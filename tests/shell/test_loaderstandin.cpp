@@ -1,0 +1,77 @@
+// Tests of the shell's stand-ins of what loading asks for, registered with
+// the loader: the load progress procedure that goes on and counts the VIs
+// reported loading, once per top-level load; the print record read with a
+// VI; the window style kept for the next panel the loader opens.
+#include <string>
+
+#include "loader/loadhooks.h"
+#include "loader/loadprogress.h"
+#include "shell/loaderstandin.h"
+#include "tests/exec/exectest.h"
+#include "tests/loader/loadshelltest.h"
+#include "tests/loader/loadtest.h"
+#include "tests/vilib/vilibtest.h"
+
+QB_PLATFORM_TESTS(complete);
+
+namespace {
+
+class LoaderStandIns : public ::testing::Test {
+protected:
+    // Puts the loader's services in force before the test back at its end.
+    LoaderShellScope fShell{LoaderShellServices{}};
+    void SetUp() override { ShellInstallLoaderStandIns(); }
+};
+
+// The procedure goes on whatever it is told, counts each VI reported
+// loading (not the plain requests), and is installed once per top-level
+// load; a new top-level load counts afresh.
+TEST_F(LoaderStandIns, TheProgressProcedureGoesOnAndCountsTheVIsLoaded) {
+    ASSERT_TRUE(gLoaderShellServices.installLoadProgress());
+    EXPECT_FALSE(gLoaderShellServices.installLoadProgress()) << "a nested load";
+    PathGuard path("/a/X.vi");
+    EXPECT_EQ(LoadProgress(P(PStrOf("X.vi")), path, kRsrcKindQBIN), kLoadGoOn);
+    EXPECT_EQ(LoadProgress(nullptr, path, kRsrcKindQBSB), kLoadGoOn);
+    EXPECT_EQ(LoadProgress(nullptr, nullptr, 0), kLoadGoOn);
+    EXPECT_EQ(SearchProgress(nullptr, path, kRsrcKindQBIN), kLoadGoOn);
+    EXPECT_EQ(LoadProgressLoadedCount(), 2);
+    gLoaderShellServices.uninstallLoadProgress(false);
+    EXPECT_EQ(SearchProgress(nullptr, nullptr, 0), kLoadGoOn) << "the nested load leaves it";
+    gLoaderShellServices.uninstallLoadProgress(true);
+    EXPECT_EQ(SearchProgress(nullptr, nullptr, 0), 1) << "none installed";
+
+    ASSERT_TRUE(gLoaderShellServices.installLoadProgress());
+    EXPECT_EQ(LoadProgressLoadedCount(), 0);
+    gLoaderShellServices.uninstallLoadProgress(true);
+}
+
+// The print record is the 'PRT ' resource of the VI's id, detached from the
+// file; none gives the default settings (null).
+TEST_F(LoaderStandIns, ThePrintRecordIsTheVIsPRTResource) {
+    ScratchDir dir;
+    const std::string file = dir / "print.vi";
+    ASSERT_EQ(WriteRsrcFile(file, kRsrcKindQBIN, {{kRsrcKindPRT, 130, "", {1, 2, 3, 4}}}), mgNoErr);
+    PathGuard path(file);
+    RsrcFileRefnum ref = kNoRsrcFile;
+    ASSERT_EQ(ROpenFile(path, kRsrcOpenReadOnly, &ref, nullptr, nullptr), mgNoErr);
+    UHandle print = gLoaderShellServices.pLoadInfo(ref, 130, 0);
+    ASSERT_NE(print, nullptr);
+    EXPECT_EQ(AZGetHandleSize(print), 4);
+    EXPECT_EQ((*print)[3], 4);
+    UHandle again = gLoaderShellServices.pLoadInfo(ref, 130, 0);
+    EXPECT_NE(again, print) << "detached: each read is a copy of the caller's";
+    EXPECT_EQ(gLoaderShellServices.pLoadInfo(ref, 131, 0), nullptr);
+    AZDisposeHandle(again);
+    AZDisposeHandle(print);
+    EXPECT_EQ(RCloseFile(ref), mgNoErr);
+}
+
+TEST_F(LoaderStandIns, TheRunTimeWindowStyleIsKeptUntilSetAgain) {
+    const int32 before = gLoaderShellServices.setRunTimeWindowStyle(1);
+    EXPECT_EQ(RunTimeWindowStyle(), 1);
+    EXPECT_EQ(gLoaderShellServices.setRunTimeWindowStyle(2), 1);
+    EXPECT_EQ(gLoaderShellServices.setRunTimeWindowStyle(before), 2);
+    EXPECT_EQ(RunTimeWindowStyle(), before);
+}
+
+}  // namespace
