@@ -21,6 +21,9 @@ static_assert(sizeof(floatExt) == 16);
 extern "C" {
 floatExt sinf128(floatExt);
 floatExt cosf128(floatExt);
+floatExt atanf128(floatExt);
+floatExt logf128(floatExt);
+floatExt fabsf128(floatExt);
 floatExt scalbnf128(floatExt, int);
 floatExt ldexpf128(floatExt, int);
 floatExt frexpf128(floatExt, int *);

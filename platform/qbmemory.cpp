@@ -14,7 +14,16 @@
 #include <cstring>
 #include <new>
 
+// AddressSanitizer builds: gcc says so with __SANITIZE_ADDRESS__, clang
+// through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define QB_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QB_ASAN 1
+#endif
+#endif
+#if defined(QB_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -74,7 +83,7 @@ uint8 *gRegion = nullptr;
 uintptr_t gRegionBase = 0;
 uintptr_t gRegionUsed = 0;
 std::atomic<uint8> gBlockZone[kRegionStrides];
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QB_ASAN)
 // LeakSanitizer must scan the master pointers, or it reports every handle's
 // data as leaked. Only the chunks already carved from are registered.
 constexpr uintptr_t kRootChunk = uintptr_t(1) << 20;
@@ -165,7 +174,7 @@ MasterPointerBlock *CarveBlock() {
     if (!gRegion || kRegionSize - gRegionUsed < kMasterBlockStride) return nullptr;
     uint8 *p = gRegion + gRegionUsed;
     gRegionUsed += kMasterBlockStride;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QB_ASAN)
     while (gRegionRooted < gRegionUsed) {
         uintptr_t chunk = std::min(kRootChunk, kRegionSize - gRegionRooted);
         __lsan_register_root_region(gRegion + gRegionRooted, chunk);

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libx11-dev locales
-          clang libclang-rt-14-dev libssl-dev
+          clang libclang-rt-14-dev lld libssl-dev
           xvfb xauth xfonts-base xfonts-75dpi xfonts-100dpi libxtst-dev)
 missing=()
 for p in "${packages[@]}"; do

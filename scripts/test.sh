@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Builds the system with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test under CTest.
+# Builds the system once with clang, AddressSanitizer, UndefinedBehaviorSanitizer
+# and libFuzzer's coverage, runs every test under CTest, then every fuzzer for
+# a short while from the same build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 # Layers call down, never up: no folder includes a header of a higher layer.
 scripts/check_layers.sh
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQB_SANITIZE=ON >/dev/null
+# A build folder that another compiler configured is made again from scratch.
+if [[ -f build/test/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' build/test/CMakeCache.txt; then
+  rm -rf build/test
+fi
+# lld links the many sanitized programs several times faster than ld does.
+CC=clang CXX=clang++ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DQB_SANITIZE=ON -DQB_FUZZ=ON -DQB_BENCH=OFF -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
 cmake --build build/test
 scripts/check_links.sh build/test
 # A locale whose decimal point is a comma, for the number-formatting tests.
@@ -22,52 +29,89 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300
 
-# The fuzzers: libFuzzer needs clang; a short run from the
-# project's corpus (the replay of that corpus is one of the tests above).
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DQB_TESTS=OFF -DQB_BENCH=OFF >/dev/null
-cmake --build build/fuzz --target fuzz_rsrcmap fuzz_elf fuzz_extcode fuzz_typedesc fuzz_vilib fuzz_flatdata fuzz_dataspace \
-  fuzz_linkinfo fuzz_vifile
-# A short run of fuzzer NAME for SECONDS from the project's corpus, its new
-# finds kept in build/fuzz/corpus-NAME and its log in build/fuzz/fuzz_NAME.log,
-# whose end is shown when the run fails. Handles live in the memory manager's
-# own region, which this uninstrumented library does not show to the leak
-# checker: leaks are checked by the tests, and by the fuzzer only where a
-# third word "leaks" asks for it.
+# The fuzzers, each a short run from the project's corpus (the replay of that
+# corpus is one of the tests above), "NAME" or "NAME:leaks". Handles live in
+# the memory manager's own region: leaks are checked by the tests, and by the
+# fuzzer only where ":leaks" asks for it.
+fuzzers=(
+  # The resource manager's fuzzer: resource maps and whole resource files.
+  rsrcmap
+  # The ELF reader's fuzzer (it needs no platform start-up, and its leaks are checked).
+  elf:leaks
+  # The external-code loader's fuzzer: the reader and the relocatable loader
+  # (nothing loaded is run).
+  extcode
+  # The type descriptors' fuzzer: the descriptor check and every walker behind
+  # it, and stored type heaps loaded for a VI.
+  typedesc
+  # VI libraries' fuzzer: libraries from memory listed, searched and inflated
+  # (small members only, in memory), their palettes read, and members decoded.
+  vilib
+  # Flattened data's fuzzer: both readers on a descriptor and bytes, what they
+  # read flattened back, and conversion between the old and current forms.
+  flatdata
+  # Data spaces' fuzzer: data-space types and defaults built, rebuilt and built again.
+  dataspace
+  # Link information's fuzzer: the reader, the owner's renaming and the
+  # publishing of owners of every class, the linker's table checked after each.
+  linkinfo
+  # VI files' fuzzer: images loaded, closed and purged, the linker's table,
+  # the VIs in memory and the handles checked after each.
+  vifile
+)
+# The fuzzers share a budget of wall-clock time: as many run side by side as
+# there are cores, in rounds of equal length, each for at least 10 seconds.
+# One input that runs for longer than 10 seconds fails the run like a crash.
+fuzz_budget=120
+fuzz_input_limit=10
+slots=$(nproc)
+((slots < ${#fuzzers[@]})) || slots=${#fuzzers[@]}
+rounds=$(((${#fuzzers[@]} + slots - 1) / slots))
+slots=$(((${#fuzzers[@]} + rounds - 1) / rounds))
+seconds=$((fuzz_budget / rounds))
+((seconds >= 10)) || seconds=10
+
+# Runs fuzzer NAME for the round's seconds, its new finds kept in
+# build/test/fuzz/corpus-NAME, what it finds in build/test/fuzz/NAME-*, and
+# its log in build/test/fuzz/fuzz_NAME.log.
 fuzz_run() {
-  local name=$1 seconds=$2 leaks=${3:-}
-  local log=build/fuzz/fuzz_$name.log env=() opts=()
+  local name=$1 leaks=$2 dir=build/test/fuzz
+  local env=() opts=()
   if [[ $leaks != leaks ]]; then
     env=(ASAN_OPTIONS=detect_leaks=0)
     opts=(-detect_leaks=0)
   fi
-  mkdir -p "build/fuzz/corpus-$name"
-  env "${env[@]}" "build/fuzz/fuzz/fuzz_$name" -max_total_time="$seconds" "${opts[@]}" -artifact_prefix=build/fuzz/ \
-    "build/fuzz/corpus-$name" "fuzz/corpus/$name" 2>"$log" || { tail -60 "$log"; exit 1; }
-  tail -1 "$log"
+  mkdir -p "$dir/corpus-$name"
+  env "${env[@]}" "$dir/fuzz_$name" -max_total_time="$seconds" -timeout="$fuzz_input_limit" "${opts[@]}" \
+    -artifact_prefix="$dir/$name-" "$dir/corpus-$name" "fuzz/corpus/$name" 2>"$dir/fuzz_$name.log"
 }
 
-# The resource manager's fuzzer: resource maps and whole resource files.
-fuzz_run rsrcmap 30
-# The ELF reader's fuzzer (it needs no platform start-up, and its leaks are checked).
-fuzz_run elf 20 leaks
-# The external-code loader's fuzzer: the reader and the relocatable loader
-# (nothing loaded is run).
-fuzz_run extcode 20
-# The type descriptors' fuzzer: the descriptor check and every walker behind
-# it, and stored type heaps loaded for a VI.
-fuzz_run typedesc 20
-# VI libraries' fuzzer: libraries from memory listed, searched and inflated
-# (small members only, in memory), their palettes read, and members decoded.
-fuzz_run vilib 20
-# Flattened data's fuzzer: both readers on a descriptor and bytes, what they
-# read flattened back, and conversion between the old and current forms.
-fuzz_run flatdata 20
-# Data spaces' fuzzer: data-space types and defaults built, rebuilt and built again.
-fuzz_run dataspace 20
-# Link information's fuzzer: the reader, the owner's renaming and the
-# publishing of owners of every class, the linker's table checked after each.
-fuzz_run linkinfo 20
-# VI files' fuzzer: images loaded, closed and purged, the linker's table,
-# the VIs in memory and the handles checked after each.
-fuzz_run vifile 20
+# Waits for one of the running fuzzers and shows the last line of its log,
+# or the end of the log when the run failed.
+declare -A running=()
+fuzz_failed=0
+fuzz_reap() {
+  local pid status=0
+  wait -n -p pid "${!running[@]}" || status=$?
+  local name=${running[$pid]} log=build/test/fuzz/fuzz_${running[$pid]}.log
+  unset "running[$pid]"
+  if ((status == 0)); then
+    echo "fuzz_$name: $(tail -1 "$log")"
+  else
+    echo "fuzz_$name failed (status $status):"
+    tail -60 "$log"
+    fuzz_failed=1
+  fi
+}
+
+echo "Fuzzing for ${seconds} s each, ${slots} at a time"
+for entry in "${fuzzers[@]}"; do
+  while ((${#running[@]} >= slots)); do fuzz_reap; done
+  name=${entry%%:*}
+  leaks=
+  [[ $entry != *:leaks ]] || leaks=leaks
+  fuzz_run "$name" "$leaks" &
+  running[$!]=$name
+done
+while ((${#running[@]} > 0)); do fuzz_reap; done
+exit "$fuzz_failed"

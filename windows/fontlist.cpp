@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr const char *kDBSource = "fontmgr";
-
 // Every name the server has: the X protocol cannot list more than 65,535.
 constexpr int kMaxListedNames = 65535;
 constexpr const char kAllFontsPattern[] = "-*-*-*-*-*-*-*-*-*-*-*-*-*-*";

@@ -120,8 +120,8 @@ void ComputeWidths(FontEntry &e) {
         if (widths[c] < 0 || widths[c] >= 256) return;
     }
     // A font that kerns or joins characters cannot be measured by adding.
-    if (gXDoor.XTextWidth(font, "Wi", 2) != widths['W'] + widths['i']) return;
-    widths['\t'] = widths[' '];
+    if (gXDoor.XTextWidth(font, "Wi", 2) != widths[uint8('W')] + widths[uint8('i')]) return;
+    widths[uint8('\t')] = widths[uint8(' ')];
     bool allEqual = true;
     for (int32 c = 1; c < kWidthCount && allEqual; c++) allEqual = widths[c] == widths[0];
     if (allEqual) {
@@ -131,7 +131,7 @@ void ComputeWidths(FontEntry &e) {
     }
     bool digitsEven = true;
     for (const char *p = "0123456789ABCDEF"; *p; p++)
-        if (widths[uint8(*p)] != widths[' ']) digitsEven = false;
+        if (widths[uint8(*p)] != widths[uint8(' ')]) digitsEven = false;
     if (digitsEven) e.flags |= kFontDigitsEven;
     uint8 table[kWidthCount];
     for (int32 c = 0; c < kWidthCount; c++) table[c] = uint8(widths[c]);

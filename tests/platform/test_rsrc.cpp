@@ -1104,7 +1104,7 @@ TEST_F(RsrcOpen, InvalidRefnumsAreRefusedEverywhere) {
 TEST_F(RsrcOpen, ChainPayloadIsRefusedWithOne) {
     // No operation makes a chain; a payload of that kind is refused by every
     // single-file operation.
-    RsrcFileRec chain = {kRsrcChain, nullptr, nullptr, nullptr, nullptr, nullptr, 0, RsrcIndex{}};
+    RsrcFileRec chain = {kRsrcChain, nullptr, nullptr, nullptr, nullptr, nullptr, 0, RsrcIndex{}, nullptr};
     RsrcFileRefnum ref = MCNewCookie(gRsrcJar, &chain);
     ASSERT_NE(ref, kNoRsrcFile);
     UHandle h = nullptr;

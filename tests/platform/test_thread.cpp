@@ -7,7 +7,16 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+// AddressSanitizer builds: gcc says so with __SANITIZE_ADDRESS__, clang
+// through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define QB_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QB_ASAN 1
+#endif
+#endif
+#if defined(QB_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -567,7 +576,7 @@ TEST(ThThreadTable, OwnSlotIsLookedUpAgainAfterTheTableChanges) {
 // again after a shut-down) frees that thread's earlier record and keeps the
 // table's mutex, so nothing of the first start is lost.
 TEST(ThThreadTable, StartingAgainLeavesNothingUnreachable) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QB_ASAN)
     ASSERT_EQ(InitThreads(), mgNoErr);
     ASSERT_EQ(InitThreads(), mgNoErr);
     EXPECT_NE(ThThreadGetId(), nullptr);

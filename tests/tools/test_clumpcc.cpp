@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint32 kTagX64c = 0x78363463;  // 'x64c'
 constexpr uint32 kLayoutCode = 0x636f6465;  // 'code'
-constexpr int32 kEnQRunQ = 769;
 constexpr int32 kWakeUpRest = 1501;
 constexpr int32 kInitCProcsHelper = 1697;
 
