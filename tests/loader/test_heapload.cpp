@@ -16,45 +16,17 @@
 #include "loader/searchpath.h"
 #include "tests/exec/exectest.h"
 #include "tests/loader/enginetest.h"
+#include "tests/loader/heaploadtest.h"
 #include "tests/loader/loadtest.h"
 #include "tests/vilib/vilibtest.h"
 
 namespace {
 
-constexpr int32 kLevelType = 14, kCountType = 18;  // descriptor offsets in the type map
-
 // The engine started once, with the application resource file open.
 [[maybe_unused]] ::testing::Environment *const gHeapLoadEnvironment =
     ::testing::AddGlobalTestEnvironment(new AppFileEnvironment(QB_APP_RESOURCE_FILE));
 
-// A variant's file and the name it loads under: its file's name.
-std::string VIFile(const std::string &variant) { return std::string(QB_HEAPLOAD_VI_DIR) + "/" + variant + ".vi"; }
-std::string VIName(const std::string &variant) { return variant + ".vi"; }
-
-DataSpace *DS(UHandle vi) { return reinterpret_cast<DataSpace *>(*VIGetOwnDS(vi)); }
-
-void PurgeAll() { PurgeTestSet(0); }
-
-class HeapLoad : public ::testing::Test {
-protected:
-    void TearDown() override {
-        PurgeAll();
-        EXPECT_EQ(gTestSet, nullptr);
-        gQBLoadErrorCode = 0;
-        EXPECT_FALSE(ErrorMethodReserved());
-        EXPECT_EQ(gCurrentVIRf, kNoRsrcFile);
-    }
-
-    // Loads the VI of file under name without its panel.
-    UHandle LoadVI(const std::string &file, const std::string &name) {
-        UHandle vi = nullptr;
-        EXPECT_EQ(LoadVIFile(file, name, &vi), kLoadFoundAsRecorded) << file;
-        if (vi) {
-            EXPECT_EQ(VIGetPanelHeap(vi), nullptr) << "the panel stays in the file";
-        }
-        return vi;
-    }
-};
+using HeapLoad = HeapLoadTest;
 
 // ---- The file ----
 

@@ -19,24 +19,18 @@
 #include "loader/searchpath.h"
 #include "objects/objstandin.h"
 #include "tests/loader/enginetest.h"
+#include "tests/loader/heaploadtest.h"
 #include "tests/exec/exectest.h"
 #include "tests/loader/loadtest.h"
 #include "tests/vilib/vilibtest.h"
 
 namespace {
 
-constexpr int32 kLevelType = 14, kCountType = 18;  // descriptor offsets in the type map
-
 // The engine started once, with the application resource file open.
 [[maybe_unused]] ::testing::Environment *const gHeapLoadEnvironment =
     ::testing::AddGlobalTestEnvironment(new AppFileEnvironment(QB_APP_RESOURCE_FILE));
 // The stand-ins registered, and the engine's services recorded over them.
 QB_RECORD_ENGINE_CALLS_OVER(ObjInstallEngineServices);
-
-// A variant's file and the name it loads under: its file's name, so that
-// its panel can be found again.
-std::string VIFile(const std::string &variant) { return std::string(QB_HEAPLOAD_VI_DIR) + "/" + variant + ".vi"; }
-std::string VIName(const std::string &variant) { return variant + ".vi"; }
 
 // The panel objects of panel.qbvi, in heap order after the root.
 struct PanelObjects {
@@ -65,10 +59,7 @@ int32 HeaderWord(UHandle panel, int32 object) {
     return reinterpret_cast<const ObjHeader *>(*panel + object - kObjHeaderSize)->scratch;
 }
 uint32 HeapFlags(UHandle panel) { return reinterpret_cast<ObjHeap>(panel)[0][0].flags; }
-DataSpace *DS(UHandle vi) { return reinterpret_cast<DataSpace *>(*VIGetOwnDS(vi)); }
 int32 FieldOffset(UHandle vi, int32 typeOffset) { return TDToDSOffset(VIGetDSTypeMap(vi), typeOffset); }
-
-void PurgeAll() { PurgeTestSet(0); }
 
 // A VI of whole.vi loaded without its panel, and purged again, so that what
 // lives on once made is made before a test counts live handles.
@@ -80,7 +71,7 @@ int32 WarmAllocated() {
     return Allocated();
 }
 
-class HeapLoad : public ::testing::Test {
+class HeapLoad : public HeapLoadTest {
 protected:
     LoaderShellScope fShell{[] {
         LoaderShellServices s{};
@@ -93,22 +84,8 @@ protected:
         ClearServiceCalls();
     }
     void TearDown() override {
-        PurgeAll();
-        EXPECT_EQ(gTestSet, nullptr);
         LoaderUIRestoreHooks(LoaderUIDefaultHooks());
-        gQBLoadErrorCode = 0;
-        EXPECT_FALSE(ErrorMethodReserved());
-        EXPECT_EQ(gCurrentVIRf, kNoRsrcFile);
-    }
-
-    // Loads the VI of file under name without its panel.
-    UHandle LoadVI(const std::string &file, const std::string &name) {
-        UHandle vi = nullptr;
-        EXPECT_EQ(LoadVIFile(file, name, &vi), kLoadFoundAsRecorded) << file;
-        if (vi) {
-            EXPECT_EQ(VIGetPanelHeap(vi), nullptr) << "the panel stays in the file";
-        }
-        return vi;
+        HeapLoadTest::TearDown();
     }
 };
 

@@ -7,18 +7,6 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-// AddressSanitizer builds: gcc says so with __SANITIZE_ADDRESS__, clang
-// through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define QB_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QB_ASAN 1
-#endif
-#endif
-#if defined(QB_ASAN)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include <atomic>
 #include <chrono>
@@ -31,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/qbasan.h"
 #include "tests/platform/platformtest.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
