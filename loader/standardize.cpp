@@ -9,11 +9,15 @@
 
 static const char kDBSource[] = "standardize";
 
+namespace standardize_defaults {
+
+int32 automationStandardize(ConstTDPtr) { return kTDAutomationNotAvailable; }
+
+}  // namespace standardize_defaults
+
+QB_HOOK_DEFINE(StandardizeHooks, TDStandardize, QB_STANDARDIZE_HOOKS, standardize_defaults)
+
 namespace {
-
-int32 AutomationNotAvailable(ConstTDPtr) { return kTDAutomationNotAvailable; }
-
-TDAutomationStandardizeProc gAutomationStandardize = AutomationNotAvailable;
 
 // The result of a walk that visits several descriptors: the last failure.
 struct WalkResult {
@@ -28,7 +32,7 @@ int32 StandardizeRefnum(TDPtr td, int32 mode) {
         case refKindRecordType:
             return TDStandardizeMutate(td + 6, mode);
         case refKindClassName7:
-            return gAutomationStandardize(td);
+            return gStandardizeHooks.automationStandardize(td);
         case refKindObject:
             return gTypesHooks.omIdStandardize(td + 4, mode);
         default:
@@ -76,12 +80,6 @@ extern "C" int32 TDStandardizeMutate(TDPtr td, int32 mode) {
 }
 
 extern "C" int32 TDStandardize(TDPtr td, int32 mode) { return TDStandardizeMutate(td, mode); }
-
-extern "C" TDAutomationStandardizeProc TDSetAutomationStandardize(TDAutomationStandardizeProc proc) {
-    TDAutomationStandardizeProc previous = gAutomationStandardize;
-    gAutomationStandardize = proc ? proc : AutomationNotAvailable;
-    return previous;
-}
 
 // ---- Slot-1 methods ----
 

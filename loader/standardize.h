@@ -6,17 +6,30 @@
 // read.
 #pragma once
 
+#include "platform/hooktable.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
 #include "platform/qberrors.h"
 #include "types/typedesc.h"
 
-// What the walk asks of the automation manager above: the visit of an
-// automation refnum descriptor (refnum kind 7), returning that manager's
-// answer. The default stands for a system without an automation server and
-// answers kTDAutomationNotAvailable.
-typedef int32 (*TDAutomationStandardizeProc)(ConstTDPtr td);
 constexpr int32 kTDAutomationNotAvailable = 3001;
+
+// What the walk asks of the automation manager above, as one table of hooks
+// with working defaults that the manager registers at start-up.
+#define QB_STANDARDIZE_HOOKS(X)                                                 \
+    /* The visit of an automation refnum descriptor (refnum kind 7): that */    \
+    /* manager's answer. Default: the answer of a system without an */          \
+    /* automation server, kTDAutomationNotAvailable. */                         \
+    X(int32, automationStandardize, (ConstTDPtr td))
+
+QB_HOOK_STRUCT(StandardizeHooks, QB_STANDARDIZE_HOOKS);
+
+// gStandardizeHooks, the hooks in force (read them, never write them
+// directly); TDStandardizeSetHooks registers the non-null members over them
+// and returns the table in force before, for TDStandardizeRestoreHooks
+// (user-interface thread, at start-up); TDStandardizeDefaultHooks, the
+// walk's own defaults.
+QB_HOOK_DECLARE(StandardizeHooks, TDStandardize);
 
 extern "C" {
 // Walks td, which has passed the descriptor check, and every descriptor
@@ -33,10 +46,6 @@ extern "C" {
 int32 TDStandardizeMutate(TDPtr td, int32 mode);
 // TDStandardizeMutate, as the run-time table and external code call it.
 int32 TDStandardize(TDPtr td, int32 mode);
-
-// Registers the automation manager's visit (null puts the default back).
-// Returns the procedure in force before. User-interface thread, at start-up.
-TDAutomationStandardizeProc TDSetAutomationStandardize(TDAutomationStandardizeProc proc);
 
 // Slot-1 methods of the object classes this system knows (heap, object,
 // mode). The method of DataObject and TypeDescriptor objects walks the

@@ -49,16 +49,18 @@ class Standardize : public ::testing::Test {
 protected:
     void SetUp() override {
         gVisits = {};
-        savedAutomation = TDSetAutomationStandardize(RecordAutomation);
+        StandardizeHooks automation{};
+        automation.automationStandardize = RecordAutomation;
+        savedAutomation = TDStandardizeSetHooks(automation);
         TypesHooks hooks{};
         hooks.omIdStandardize = RecordObjectId;
         savedTypes = TypesSetHooks(hooks);
     }
     void TearDown() override {
-        TDSetAutomationStandardize(savedAutomation);
+        TDStandardizeRestoreHooks(savedAutomation);
         TypesRestoreHooks(savedTypes);
     }
-    TDAutomationStandardizeProc savedAutomation = nullptr;
+    StandardizeHooks savedAutomation{};
     TypesHooks savedTypes{};
 };
 
@@ -108,7 +110,7 @@ TEST_F(Standardize, EveryContainerReachesTheRefnumsInsideWithoutChangingAByte) {
 }
 
 TEST_F(Standardize, WithoutAnAutomationServerAnAutomationRefnumAnswers3001) {
-    TDSetAutomationStandardize(nullptr);
+    TDStandardizeRestoreHooks(TDStandardizeDefaultHooks());
     std::vector<uint8> td = TD(("{i32, " + std::string(kAuto) + ", bool}").c_str());
     EXPECT_EQ(TDStandardizeMutate(td.data(), 0), 3001);
 }
