@@ -445,25 +445,31 @@ void NoPatch(int32, int32, int32) {}
 void NoUnpatch(int32, int32) {}
 int32 NoLoad(ConstPStr, FPath, FPath, int32, const uint8 *, int32) { return 0; }
 
-// The class table the linker starts with: every class known by its code,
-// each method doing nothing, until the loader registers its own.
-constexpr LinkClass kNoMethods[kLinkClassCount] = {
+// The link classes as the linker knows them: each by its code, each method
+// doing nothing until the loader registers its own.
+constexpr LinkClass kClasses[kLinkClassCount] = {
     {kRsrcKindQBIN, NoPatch, NoLoad, NoUnpatch, 0}, {kRsrcKindVIDS, NoPatch, NoLoad, NoUnpatch, 1},
     {kPanelHeapKind, NoPatch, NoLoad, NoUnpatch, 0}, {kRsrcKindQBSB, NoPatch, NoLoad, NoUnpatch, 0},
     {kRsrcKindGENH, NoPatch, NoLoad, NoUnpatch, 0}, {kRsrcKindQBCC, NoPatch, NoLoad, NoUnpatch, 0},
     {kRsrcKindXFun, NoPatch, NoLoad, NoUnpatch, 0}, {kRsrcKindQBPR, NoPatch, NoLoad, NoUnpatch, 0},
 };
-const LinkClass *gClassMethods = kNoMethods;
+const LinkClassMethods *gClassMethods = nullptr;
 
 }  // namespace
 
-extern "C" void LinkSetClassMethods(const LinkClass *classes) { gClassMethods = classes ? classes : kNoMethods; }
+extern "C" void LinkSetClassMethods(const LinkClassMethods *methods) { gClassMethods = methods; }
 
 extern "C" intptr_t InitLinker(intptr_t arg) {
     if (gLinkerBuilt) return arg;
     if (LinkerPermAlloc() != mgNoErr) return arg;
-    const LinkClass *kClasses = gClassMethods;
-    for (int32 i = 0; i < kLinkClassCount; i++) gPatches[i] = kClasses[i];
+    for (int32 i = 0; i < kLinkClassCount; i++) {
+        gPatches[i] = kClasses[i];
+        if (!gClassMethods) continue;
+        const LinkClassMethods &m = gClassMethods[i];
+        if (m.patch) gPatches[i].patch = m.patch;
+        if (m.load) gPatches[i].load = m.load;
+        if (m.unpatch) gPatches[i].unpatch = m.unpatch;
+    }
     memset(gBucks, 0, sizeof(int32) * kLinkBuckets);
 
     gPubExtHeap = AZNewHClr(kLinkTableInitialRows * int32(sizeof(LinkRow)));

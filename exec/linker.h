@@ -24,6 +24,13 @@ typedef int32 (*LinkLoadProc)(ConstPStr name, FPath callerPath, FPath linkPath, 
                               const uint8 *typeBlob, int32 flags);
 typedef void (*LinkUnpatchProc)(int32 externRow, int32 index);
 
+// The methods a layer above registers for a class (LinkSetClassMethods).
+struct LinkClassMethods {
+    LinkPatchProc patch;
+    LinkLoadProc load;
+    LinkUnpatchProc unpatch;
+};
+
 // A row of gPatches (native).
 struct LinkClass {
     uint32 code;            // four-character class code
@@ -80,8 +87,9 @@ extern FPath gVILibPseudoPath;
 MgErr LinkerPermAlloc(void);
 // Registers the methods of the link classes (kLinkClassCount rows, in class
 // order; the table must live as long as the process), which the next
-// InitLinker takes; null puts back the methods that do nothing.
-void LinkSetClassMethods(const LinkClass *classes);
+// InitLinker takes; a null member, or a null table, keeps the linker's method
+// that does nothing.
+void LinkSetClassMethods(const LinkClassMethods *methods);
 // Builds the class table, the public/extern table, the name and link heaps
 // and gVILibPseudoPath; a later call keeps them. Returns arg (gPubExtHeap
 // stays null when memory fails).

@@ -27,11 +27,4 @@ int32 CustCtlLoadMethod(ConstPStr name, FPath callerPath, FPath linkPath, int32 
                         const uint8 *typeBlob, int32 flags);
 int32 ExtFuncLoadMethod(ConstPStr name, FPath callerPath, FPath linkPath, int32 ownerClass,
                         const uint8 *typeBlob, int32 flags);
-
-// The methods of a class that neither patches nor loads (the panel heaps'
-// class, the data spaces' load).
-void LinkNoPatch(int32 publicRow, int32 externRow, int32 index);
-void LinkNoUnpatch(int32 externRow, int32 index);
-int32 LinkNoLoad(ConstPStr name, FPath callerPath, FPath linkPath, int32 ownerClass,
-                 const uint8 *typeBlob, int32 flags);
 }

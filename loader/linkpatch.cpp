@@ -399,10 +399,6 @@ extern "C" void LinkSubVIToCaller(UHandle subVI, UHandle caller, const uint8 *ex
     SetVIBad(caller);
 }
 
-void LinkNoPatch(int32, int32, int32) {}
-void LinkNoUnpatch(int32, int32) {}
-int32 LinkNoLoad(ConstPStr, FPath, FPath, int32, const uint8 *, int32) { return 0; }
-
 // ---- Look-ups ----
 
 extern "C" bool GetDefProcID(ConstPStr className, uint32 linkClass, intptr_t *id) {

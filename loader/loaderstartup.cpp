@@ -16,15 +16,17 @@
 namespace {
 
 // The methods of each link class, in class order.
-constexpr LinkClass kLoaderClasses[kLinkClassCount] = {
-    {kRsrcKindQBIN, InstPatchMethod, InstLoadMethod, InstUnPatchMethod, 0},
-    {kRsrcKindVIDS, VIDSPatchMethod, LinkNoLoad, VIDSUnPatchMethod, 1},
-    {kPanelHeapKind, LinkNoPatch, LinkNoLoad, LinkNoUnpatch, 0},
-    {kRsrcKindQBSB, SubrPatchMethod, SubrLoadMethod, SubrUnPatchMethod, 0},
-    {kRsrcKindGENH, GenHPatchMethod, GenHLoadMethod, GenHUnPatchMethod, 0},
-    {kRsrcKindQBCC, InstPatchMethod, CustCtlLoadMethod, InstUnPatchMethod, 0},
-    {kRsrcKindXFun, ExtFuncPatchMethod, ExtFuncLoadMethod, ExtFuncUnPatchMethod, 0},
-    {kRsrcKindQBPR, InstPatchMethod, InstLoadMethod, InstUnPatchMethod, 0},
+// The loader's methods of each link class, in class order (null: the class
+// neither patches nor loads that way).
+constexpr LinkClassMethods kLoaderClasses[kLinkClassCount] = {
+    {InstPatchMethod, InstLoadMethod, InstUnPatchMethod},          // QBIN
+    {VIDSPatchMethod, nullptr, VIDSUnPatchMethod},                 // VIDS
+    {nullptr, nullptr, nullptr},                                   // FPHP
+    {SubrPatchMethod, SubrLoadMethod, SubrUnPatchMethod},          // QBSB
+    {GenHPatchMethod, GenHLoadMethod, GenHUnPatchMethod},          // GENH
+    {InstPatchMethod, CustCtlLoadMethod, InstUnPatchMethod},       // QBCC
+    {ExtFuncPatchMethod, ExtFuncLoadMethod, ExtFuncUnPatchMethod}, // XFun
+    {InstPatchMethod, InstLoadMethod, InstUnPatchMethod},          // QBPR
 };
 
 }  // namespace
