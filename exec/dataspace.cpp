@@ -206,10 +206,13 @@ MgErr CodeInitMsg(UHandle dsh) {
     UHandle vi = ds->viRecord;
     if (!KindHasCode(VIGetKind(vi))) return mgNoErr;
 
+    // A subroutine-priority VI keeps its 5 (its row is that of 4); a stored
+    // priority below 0 reads as 0.
     int16 priority = VIGetPriority(vi);
-    if (priority < 0 || priority >= kNumESysPriorities) {
-        DBAssert(kDBSource, __LINE__, "VI priority in 0..4");
-        priority = priority < 0 ? 0 : kNumESysPriorities - 1;
+    if (priority < 0) priority = 0;
+    if (priority > kSubroutinePriority) {
+        DBAssert(kDBSource, __LINE__, "VI priority in 0..5");
+        priority = kNumESysPriorities - 1;
     }
     int32 system = VIGetPrefExecSystem(vi);
     if (system < -1 || system >= kNumESystems) {
@@ -220,7 +223,7 @@ MgErr CodeInitMsg(UHandle dsh) {
     ds->effPriority = priority;
     ds->prefExecSystem = system;
     ds->resolvedSlot = GetESystemIndex(priority, system);
-    ds->byPriority = gESysByPriority[priority];
+    ds->byPriority = gESysByPriority[ESysPriorityRow(priority)];
 
     if (!ds->procs.init) {
         MissingSlot(__LINE__);

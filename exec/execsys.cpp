@@ -554,11 +554,9 @@ extern "C" MgErr ConfigExec(UHandle h, int32 mode) {
 
 extern "C" int32 GetESystemIndex(int32 priority, int32 system) {
     if (system == -1) system = 1;
-    QB_ASSERT(priority >= 0 && priority < kNumESysPriorities && system >= 0 &&
-              system < kNumESystems);
-    if (priority < 0 || priority >= kNumESysPriorities || system < 0 || system >= kNumESystems)
-        return 0;
-    return gESysByPriority[priority][system];
+    QB_ASSERT(system >= 0 && system < kNumESystems);
+    if (system < 0 || system >= kNumESystems) return 0;
+    return gESysByPriority[ESysPriorityRow(priority)][system];
 }
 
 namespace {

@@ -9,6 +9,15 @@
 constexpr int32 kNumESysSlots = 26;
 constexpr int32 kNumESystems = 6;  // the user-interface system and five others
 constexpr int32 kNumESysPriorities = 5;
+// The priority of a subroutine-priority VI, kept in its record and data
+// space; it has no row of its own in the table of slots by priority.
+constexpr int32 kSubroutinePriority = 5;
+
+// The row of gESysByPriority that a priority selects: a subroutine's 5 runs
+// in the row of the highest priority (4), a priority below 0 in the row of 0.
+constexpr int32 ESysPriorityRow(int32 priority) {
+    return priority < 0 ? 0 : priority >= kNumESysPriorities ? kNumESysPriorities - 1 : priority;
+}
 
 extern "C" {
 // Engine state; see InitExec. Words read by other threads without a lock are
@@ -64,10 +73,10 @@ void FinishExec(void);
 // error for an unmarked record in modes 0 and 1.
 MgErr ConfigExec(UHandle h, int32 mode);
 
-// The slot that serves priority (0..4) in system (0..5; -1 is taken as 1,
-// the standard system), from the table InitExec filled in.
-// Returns: the slot; 0 (with an assertion) for a priority or system out of
-// range.
+// The slot that serves priority in system (0..5; -1 is taken as 1, the
+// standard system), from the table InitExec filled in; the priority picks
+// its row through ESysPriorityRow, so a subroutine's 5 is served as 4.
+// Returns: the slot; 0 (with an assertion) for a system out of range.
 int32 GetESystemIndex(int32 priority, int32 system);
 // Puts qe on the run queue of its data space: the slot of the data space's
 // effective priority in the standard system when it prefers no execution

@@ -47,13 +47,15 @@ bool RunningState(int32 state) {
                            kVIStateRetrying, kVIStateActiveReservedSub});
 }
 
-int16 ClampPriority(int32 p) { return int16(std::clamp(p, 0, kNumESysPriorities - 1)); }
+// Priorities as the data space keeps them: 0..4, and 5 for a
+// subroutine-priority VI.
+int16 ClampPriority(int32 p) { return int16(std::clamp(p, 0, kSubroutinePriority)); }
 
 // The run slot and the by-priority row follow the effective priority.
 void ResolveSlot(DataSpace *ds) {
-    int32 eff = ClampPriority(LoadRelaxed(ds->effPriority));
+    int32 eff = LoadRelaxed(ds->effPriority);
     StoreRelaxed(ds->resolvedSlot, GetESystemIndex(eff, ds->prefExecSystem));
-    ds->byPriority = gESysByPriority[eff];
+    ds->byPriority = gESysByPriority[ESysPriorityRow(eff)];
 }
 
 // The highest effective priority among the data spaces of vi.

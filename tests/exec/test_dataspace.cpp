@@ -399,23 +399,28 @@ TEST(Messages, InitResolvesTheExecutionSystemFromTheVI) {
     for (int32 p = 0; p < kNumESysPriorities; p++)
         for (int32 s = 0; s < kNumESystems; s++) gESysByPriority[p][s] = p * 5 + s;
 
+    // A subroutine's 5 stays in the data space and takes the row of 4; a
+    // priority below 0 reads as 0.
     struct Case {
         int16 priority;
         int32 system;
+        int16 kept;
+        int32 row;
         int32 slot;
-    } cases[] = {{3, 2, 17}, {3, -1, 16}, {0, 0, 0}, {4, 5, 25}};
+    } cases[] = {{3, 2, 3, 3, 17}, {3, -1, 3, 3, 16}, {0, 0, 0, 0, 0}, {4, 5, 4, 4, 25},
+                 {5, -1, 5, 4, 21}, {5, 3, 5, 4, 23}, {-1, 2, 0, 0, 2}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.slot);
+        SCOPED_TRACE(testing::Message() << c.priority << " in system " << c.system);
         TestDataSpace t(kVIKindStandard, 1);
         VISetPriority(t.vi, c.priority);
         VIRec(t.vi)->prefExecSystem = c.system;
         t.ds()->procs.init = FakeInit;
         EXPECT_EQ(CodeInitMsg(t.dsh), 47);
-        EXPECT_EQ(t.ds()->priority, c.priority);
-        EXPECT_EQ(t.ds()->effPriority, c.priority);
+        EXPECT_EQ(t.ds()->priority, c.kept);
+        EXPECT_EQ(t.ds()->effPriority, c.kept);
         EXPECT_EQ(t.ds()->prefExecSystem, c.system);
         EXPECT_EQ(t.ds()->resolvedSlot, c.slot);
-        EXPECT_EQ(t.ds()->byPriority, gESysByPriority[c.priority]);
+        EXPECT_EQ(t.ds()->byPriority, gESysByPriority[c.row]);
     }
     memcpy(gESysByPriority, saved, sizeof saved);
 }

@@ -346,6 +346,11 @@ TEST(Engine, WorkersServeTheirSlotsSleepWhenIdleAndStopAtFinish) {
         EXPECT_EQ(gESysByPriority[4][2], 7);
         EXPECT_EQ(gESysByPriority[3][0], 0);
         EXPECT_EQ(GetESystemIndex(1, -1), 2);
+        // A subroutine's 5 is served by the row of 4, a priority below 0 by
+        // the row of 0.
+        EXPECT_EQ(GetESystemIndex(kSubroutinePriority, 2), gESysByPriority[4][2]);
+        EXPECT_EQ(GetESystemIndex(kSubroutinePriority, -1), gESysByPriority[4][1]);
+        EXPECT_EQ(GetESystemIndex(-1, 3), gESysByPriority[0][3]);
 
         EXPECT_EQ(GetCurrentEC(), &gEC[0]);
         EC *fromOther = &gEC[1];

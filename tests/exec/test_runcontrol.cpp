@@ -367,6 +367,28 @@ TEST(RunCommands, PriorityInheritedFromTheHighestCaller) {
     FinishExec();
 }
 
+// A subroutine-priority VI keeps its 5 through the adjustment, and so do
+// the subroutines it calls; their slots come from the row of 4.
+TEST(RunCommands, ASubroutineKeepsItsPriorityAndRunsInTheRowOf4) {
+    ScopedPreferences prefs("*ESys.StdNParallel: 0\n");
+    ASSERT_EQ(InitExec(), mgNoErr);
+    TestDataSpace caller(kVIKindStandard, 1), subr(kVIKindStandard, kSubroutinePriority),
+        inner(kVIKindStandard, kSubroutinePriority);
+    ASSERT_EQ(TestAddSubVI(caller.vi, subr.vi), mgNoErr);
+    ASSERT_EQ(TestAddSubVI(subr.vi, inner.vi), mgNoErr);
+    subr.ds()->priority = subr.ds()->effPriority = 0;
+    inner.ds()->priority = inner.ds()->effPriority = 0;
+    AdjustPriority(caller.vi);
+    for (TestDataSpace *t : {&subr, &inner}) {
+        EXPECT_EQ(t->ds()->priority, kSubroutinePriority);
+        EXPECT_EQ(t->ds()->effPriority, kSubroutinePriority);
+        EXPECT_EQ(t->ds()->byPriority, gESysByPriority[kNumESysPriorities - 1]);
+        EXPECT_EQ(t->ds()->resolvedSlot, GetESystemIndex(kNumESysPriorities - 1, -1));
+    }
+    EXPECT_EQ(caller.ds()->effPriority, 1);
+    FinishExec();
+}
+
 // Reservation counts per running hierarchy: a subVI shared by two running
 // callers is reserved twice and its own subVIs once; it goes idle with the
 // last release.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "exec/dataspace.h"
+#include "exec/execsys.h"
 #include "exec/linker.h"
 #include "exec/linker_internal.h"
 #include "loader/linkmethods.h"
@@ -309,6 +310,50 @@ TEST_F(Loader, OutOfRangeWordsAndOptionalPartsAreRepaired) {
         ASSERT_NE(vi, nullptr);
         EXPECT_EQ(gAlerts.size(), 0u);
         c.check(vi);
+        PurgeAll();
+    }
+}
+
+// Stored priorities with and without the subroutine-priority flag, each VI
+// with code: a subroutine keeps 5 in its record and data space and takes
+// its slot from the row of 4; any other VI is capped at 4, and a priority
+// below 0 reads as 0. Each loads, starts its code and is runnable.
+TEST_F(Loader, PrioritiesLoadIntoTheRecordAndTheDataSpace) {
+    struct Case {
+        const char *variant;
+        bool subroutine;
+        int16 priority;  // in the record and the data space
+        int32 row;       // of the table of slots by priority
+    } cases[] = {
+        {"priority_below_0", false, 0, 0},
+        {"priority_4", false, 4, 4},
+        {"priority_5", false, 4, 4},
+        {"priority_high", false, 4, 4},
+        {"subroutine_priority_below_0", true, 5, 4},
+        {"subroutine_priority_4", true, 5, 4},
+        {"subroutine_priority_5", true, 5, 4},
+        {"subroutine_priority_7", true, 5, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.variant);
+        UHandle vi = nullptr;
+        ASSERT_EQ(LoadVIFile(VIFile(c.variant), "Loaded.vi", &vi), kLoadFoundAsRecorded);
+        ASSERT_NE(vi, nullptr);
+        EXPECT_EQ(gAlerts.size(), 0u);
+        EXPECT_EQ((VIGetFlags(vi) & kVIFlagSubroutine) != 0, c.subroutine);
+        EXPECT_EQ(VIGetFlags(vi) & kVIFlagNotExecutable, 0u);
+        EXPECT_EQ(VIExecState(vi), kVIStateIdle);
+        EXPECT_EQ(VIGetPriority(vi), c.priority);
+        EXPECT_EQ(VIGetPrefExecSystem(vi), -1);
+        ASSERT_NE(VIGetOwnDS(vi), nullptr);
+        const DataSpace *ds = DS(vi);
+        EXPECT_EQ(Field(vi, 0), 1) << "the code's init procedure ran";
+        EXPECT_EQ(ds->priority, c.priority);
+        EXPECT_EQ(ds->effPriority, c.priority);
+        EXPECT_EQ(ds->byPriority, gESysByPriority[c.row]);
+        EXPECT_EQ(ds->resolvedSlot, gESysByPriority[c.row][1]);
+        EXPECT_EQ(ds->entry.busyFlag != nullptr, c.subroutine);
+        EXPECT_EQ(ds->entry.waitQ == nullptr, c.subroutine);
         PurgeAll();
     }
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "exec/execsys.h"
 #include "exec/linker_internal.h"
 #include "loader/loader.h"
 #include "loader/loadprogress.h"
@@ -35,6 +36,8 @@ constexpr auto kDeadline = std::chrono::seconds(20);
 // Slots of the run-time routine table that the subVI calls of the code use.
 constexpr int32 kVIEntranceSlot = 768;
 constexpr int32 kVIExitSlot = 771;
+constexpr int32 kSubrVIEntranceSlot = 1668;
+constexpr int32 kSubrVIExitSlot = 1669;
 
 // Input 17: Double.vi gives 34, Offset.vi 117.
 constexpr int32 kInput = 17;
@@ -48,6 +51,16 @@ struct TopData {
 };
 struct SubData {
     int32 in, out;
+};
+struct SubrData {
+    uint64 skid;
+    int32 in, out, runs;
+};
+struct SubrCallerData {
+    uint64 skid;
+    int32 runFlags[31];
+    int32 input, result, entered, flagsSeen;
+    uint32 subrDS;
 };
 
 // The user events the run posts from the engine's threads, served on the
@@ -135,6 +148,8 @@ protected:
         fTable.SetClumpInit();
         fTable.Set(kVIEntranceSlot, VIEntrance);
         fTable.Set(kVIExitSlot, VIExit);
+        fTable.Set(kSubrVIEntranceSlot, SubrVIEntrance);
+        fTable.Set(kSubrVIExitSlot, SubrVIExit);
         EngineHooks hooks{};
         hooks.postUserEvent = Post;
         fSavedHooks = EngineSetHooks(hooks);
@@ -270,6 +285,73 @@ TEST_F(LoadRun, RepeatedRunsLeaveNoHandles) {
     OpenAndRun(fDir / "Top.vi");
     CloseAndPurge();
     EXPECT_EQ(Allocated(), live);
+}
+
+// ---- A subroutine-priority VI ----
+
+// Subr.vi, flagged subroutine priority and carrying code, loads with
+// priority 5 kept in its record and data space and its slot chosen from the
+// row of priority 4; it runs at top level, and SubrCaller.vi's clump runs it
+// in place through its busy flag. While the flag is taken, the caller is
+// told to retry with bit 0x40000000 of its run-flags word.
+TEST_F(LoadRun, ASubroutinePriorityVIWithCodeLoadsRunsAndIsCalled) {
+    Place("subrcaller.vi", fDir / "SubrCaller.vi");
+    Place("subr.vi", fDir / "Subr.vi");
+    ASSERT_EQ(OpenInstrument(NewPath(fDir / "SubrCaller.vi"), &fTop, 0), 0);
+    ASSERT_NE(fTop, nullptr);
+    EXPECT_EQ(VIExecState(fTop), kVIStateIdle);
+    UHandle subr = Sub("Subr.vi");
+    ASSERT_NE(subr, nullptr);
+    EXPECT_EQ(VIExecState(subr), kVIStateIdle);
+    EXPECT_EQ(VIGetFlags(subr) & (kVIFlagNotExecutable | kVIFlagErrorMaskAll), 0u);
+    EXPECT_EQ(VIGetPriority(subr), kSubroutinePriority);
+    UHandle subrDS = VIGetOwnDS(subr);
+    ASSERT_NE(subrDS, nullptr);
+    const DataSpace *sds = reinterpret_cast<const DataSpace *>(*subrDS);
+    EXPECT_EQ(sds->priority, kSubroutinePriority);
+    EXPECT_EQ(sds->effPriority, kSubroutinePriority);
+    EXPECT_EQ(sds->byPriority, gESysByPriority[kNumESysPriorities - 1]);
+    EXPECT_EQ(sds->resolvedSlot, GetESystemIndex(kNumESysPriorities - 1, -1));
+    ASSERT_NE(sds->entry.busyFlag, nullptr);
+    EXPECT_EQ(sds->restingQ, nullptr);
+
+    // At top level.
+    ASSERT_EQ(Go(subrDS), 0);
+    ASSERT_TRUE(ServeDone());
+    EXPECT_EQ(VIExecState(subr), kVIStateIdle);
+    EXPECT_EQ(Data<SubrData>(subrDS)->out, 15);
+    EXPECT_EQ(Data<SubrData>(subrDS)->runs, 1);
+
+    // Called by the caller's clump, busy first, then free.
+    UHandle callerDS = VIGetOwnDS(fTop);
+    ASSERT_EQ(SlotDS(Data<SubrCallerData>(callerDS)->subrDS), subrDS);
+    *reinterpret_cast<DataSpace *>(*subrDS)->entry.busyFlag = 1;
+    ASSERT_EQ(Go(callerDS), 0);
+    ASSERT_TRUE(ServeDone());
+    SubrCallerData *c = Data<SubrCallerData>(callerDS);
+    EXPECT_EQ(c->entered, 0);
+    EXPECT_EQ(c->result, -2);
+    EXPECT_EQ(uint32(c->flagsSeen) & kRunFlagWaitingForSubroutine, kRunFlagWaitingForSubroutine);
+    EXPECT_EQ(uint32(c->runFlags[kRunFlagsCallerWord]) & kRunFlagWaitingForSubroutine,
+              kRunFlagWaitingForSubroutine);
+    EXPECT_EQ(Data<SubrData>(subrDS)->runs, 1) << "a busy subroutine does not run";
+
+    *reinterpret_cast<DataSpace *>(*subrDS)->entry.busyFlag = 0;
+    ASSERT_EQ(Go(callerDS), 0);
+    ASSERT_TRUE(ServeDone());
+    c = Data<SubrCallerData>(callerDS);
+    EXPECT_EQ(c->entered, 1);
+    EXPECT_EQ(c->result, 21);
+    EXPECT_EQ(uint32(c->flagsSeen) & kRunFlagWaitingForSubroutine, 0u);
+    EXPECT_EQ(Data<SubrData>(subrDS)->runs, 2);
+    EXPECT_EQ(*reinterpret_cast<DataSpace *>(*subrDS)->entry.busyFlag, 0) << "the flag is given back";
+    EXPECT_EQ(VIExecState(fTop), kVIStateIdle);
+
+    CloseInstrument(fTop, 0, 0, 0);
+    fTop = nullptr;
+    PurgeTestSet(0);
+    EXPECT_EQ(VIsInMemoryCount(), fVIs);
+    EXPECT_EQ(LinkRowsInUse(), fRows);
 }
 
 }  // namespace
