@@ -15,6 +15,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbthread.h"
+#include "types/typedesc.h"
 
 static const char kDBSource[] = "dataspace";
 
@@ -166,6 +167,48 @@ int32 NormalVIErrorStopProc(DataSpace *ds, int32 code, int32 source, intptr_t ob
 
 // ---- Messages ----
 
+namespace {
+
+// One row of the front-panel item (DCO) table that compiled code lays out in
+// its data space; the words after these belong to the code.
+struct DCORow {
+    int32 number;
+    int32 transferOffset;  // of the item's transfer record, from the header
+    int32 typeOffset;      // of the item's type descriptor in the type map
+    int32 dataLength;
+    int32 flat;            // 1: no handles, copied bytewise
+    int32 valueOffset;
+    int32 codeWords[3];
+};
+static_assert(sizeof(DCORow) == 36);
+
+// VIs saved by the versions that need it lost the no-shrink flag of their
+// non-flat front-panel items, whose data must not be shrunk after a call:
+// it is set again on each such item's type in the type map. Rows and type
+// offsets outside their handles are skipped.
+void RepairNoShrinkFlags(UHandle dsh) {
+    DataSpace *ds = reinterpret_cast<DataSpace *>(*dsh);
+    UHandle typeMap = ds->typeMap;
+    const int64_t n = ds->nDCOs, table = ds->dcoTableOffset;
+    if (!typeMap || !*typeMap || n <= 0 || table < int64_t(sizeof(DataSpace))) return;
+    const int64_t dsSize = DSGetHandleSize(dsh), tmSize = DSGetHandleSize(typeMap);
+    if (table + n * int64_t(sizeof(DCORow)) > dsSize) return;
+    for (int32 i = 0; i < int32(n); i++) {
+        DCORow row;
+        memcpy(&row, *dsh + table + int64_t(i) * int64_t(sizeof(DCORow)), sizeof row);
+        if (row.flat != 0) continue;
+        // The flag word is the descriptor's second int16: its size comes first.
+        if (row.typeOffset < 0 || int64_t(row.typeOffset) + 4 > tmSize) continue;
+        uint8 *flags = *typeMap + row.typeOffset + 2;
+        const uint8 noShrink = uint8(tdNoShrinkMask >> 8);
+        if (*flags & noShrink) continue;
+        *flags |= noShrink;
+        DBPrintf("SETTING cleared tdNoShrinkMask in dco %d of \"%p\"", i, VIGetName(ds->viRecord));
+    }
+}
+
+}  // namespace
+
 bool VIVersionNeedsNoShrinkRepair(uint32 version) {
     return version > kNoShrinkRepairAbove && version <= kNoShrinkRepairUpTo;
 }
@@ -230,14 +273,8 @@ MgErr CodeInitMsg(UHandle dsh) {
         return kMsgNoSlot;
     }
     MgErr err = ds->procs.init(ds);
-    ds = reinterpret_cast<DataSpace *>(*dsh);
-    if (err == mgNoErr && VIVersionNeedsNoShrinkRepair(VIGetVersion(vi)) && VIGetOwnDS(vi) == dsh &&
-        ds->nDCOs > 0 && ds->dcoTableOffset != 0) {
-        // VIs of these versions were saved with the no-shrink flag cleared on
-        // front-panel items that must keep their data. Setting it again needs
-        // the type map's descriptors and the item table, which this build
-        // does not read yet: nothing is repaired here.
-    }
+    if (err == mgNoErr && VIVersionNeedsNoShrinkRepair(VIGetVersion(vi)) && VIGetOwnDS(vi) == dsh)
+        RepairNoShrinkFlags(dsh);
     return err;
 }
 

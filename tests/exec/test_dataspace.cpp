@@ -435,6 +435,69 @@ TEST(Messages, VersionsWhoseItemsNeedTheNoShrinkRepair) {
         EXPECT_EQ(VIVersionNeedsNoShrinkRepair(c.version), c.repaired) << std::hex << c.version;
 }
 
+// A VI saved by a version that lost the no-shrink flags: after its init
+// slot, every non-flat item of its front-panel table gets the flag on its
+// type in the type map again, with a debug line; flat items and VIs of
+// other versions are left as they are.
+TEST(Messages, InitRepairsTheNoShrinkFlagsOfNonFlatItems) {
+    // Rows of the item table, as compiled code lays it out: number, transfer
+    // record, type offset, data length, flat, value offset, code words.
+    struct Row {
+        int32 number, transfer, typeOffset, length, flat, value, code[3];
+    };
+    static_assert(sizeof(Row) == 36);
+    // The type map: the header block, the table's block, then the types of
+    // the two items (a flat i32 and a string that owns a handle).
+    const std::string text = "{block(" + std::to_string(sizeof(DataSpace)) + "), block(72), i32, string}";
+    uint8 buf[64];
+    const int32 n = TDBuildFromNotation(text.c_str(), buf, int32(sizeof buf));
+    ASSERT_GT(n, 0);
+    int32 at[4] = {};
+    for (int32 i = 0, offset = 6; i < 4; offset += TDSize(buf + offset), i++) at[i] = offset;
+
+    struct Case {
+        uint32 version;
+        bool repaired;
+    } cases[] = {{0x05008008, false}, {0x05008009, true}, {0x05018000, true}, {0x05018001, false}};
+    const int32 saved = gDebugging;
+    gDebugging = 1;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.version);
+        TestDataSpace t(kVIKindStandard, 1, 2 * int32(sizeof(Row)));
+        UHandle typeMap = DSNewHandle(n);
+        ASSERT_NE(typeMap, nullptr);
+        memcpy(*typeMap, buf, size_t(n));
+        VIRec(t.vi)->version = c.version;
+        DataSpace *ds = t.ds();
+        ds->typeMap = typeMap;
+        ds->procs.init = [](DataSpace *) { return int32(0); };
+        ds->nDCOs = 2;
+        ds->dcoTableOffset = int32(sizeof(DataSpace));
+        Row *rows = reinterpret_cast<Row *>(*t.dsh + sizeof(DataSpace));
+        rows[0] = Row{0, 0, at[2], 4, 1, 0, {}};
+        rows[1] = Row{1, 0, at[3], 4, 0, 0, {}};
+
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(CodeInitMsg(t.dsh), mgNoErr);
+        const std::string lines = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(TDFlagByte(*typeMap + at[2]), TDFlagByte(buf + at[2])) << "the flat item is left alone";
+        EXPECT_EQ((TDFlagByte(*typeMap + at[3]) & (tdNoShrinkMask >> 8)) != 0, c.repaired);
+        EXPECT_EQ(lines.find("SETTING cleared tdNoShrinkMask in dco 1 of \"test\"") != std::string::npos,
+                  c.repaired)
+            << lines;
+        EXPECT_EQ(lines.find("dco 0"), std::string::npos);
+        EXPECT_EQ(memcmp(*typeMap, buf, size_t(at[3])), 0) << "nothing before the string's type changed";
+
+        // Once repaired, the flag is there: a second init changes nothing.
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(CodeInitMsg(t.dsh), mgNoErr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find("SETTING"), std::string::npos);
+        t.ds()->typeMap = nullptr;
+        DSDisposeHandle(typeMap);
+    }
+    gDebugging = saved;
+}
+
 // ---- The init-code-pointers slot from the code block ----
 
 DataSpace *gInitCodePtrsRanOn = nullptr;
