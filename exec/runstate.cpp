@@ -308,5 +308,3 @@ void VIDocMod(UHandle vi, intptr_t h, int32 mask) {
 }
 
 int32 PrepareAllLogPathsForRun(UHandle, int32) { return 0; }
-
-void ShrinkDataSpace(UHandle) {}

@@ -87,7 +87,4 @@ void UpdateFPStateButton(UHandle panelHeap, int32 button, int32 style);
 // Checks the log paths of a run that logs at completion. Returns 0 (the
 // datalog is not built yet: every path is taken as good).
 int32 PrepareAllLogPathsForRun(UHandle vi, int32 interactive);
-// Shrinks a data space's data after a subVI run. The type system's trimming
-// of data is not built yet: nothing is shrunk.
-void ShrinkDataSpace(UHandle dsh);
 }

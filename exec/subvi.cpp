@@ -21,6 +21,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbthread.h"
+#include "types/datamgr.h"
 
 static const char kDBSource[] = "subvi";
 
@@ -97,6 +98,16 @@ bool PrintsAtCompletion(const DataSpace *ds) {
 DataSpace *OwnDataSpace(UHandle vi) {
     UHandle dsh = vi ? VIGetOwnDS(vi) : nullptr;
     return dsh && *dsh ? reinterpret_cast<DataSpace *>(*dsh) : nullptr;
+}
+
+// Gives back the spare memory of the data behind the header, as its type in
+// the header allows (values flagged not to shrink keep theirs). The handle
+// itself does not move.
+void ShrinkOwnData(DataSpace *ds) {
+    UHandle typeMap = ds->typeMap;
+    if (!typeMap || !*typeMap) return;
+    UPtr start = reinterpret_cast<UPtr>(ds);
+    ShrinkData(reinterpret_cast<ConstTDPtr>(*typeMap), start, start + ds->size);
 }
 
 // Texts of the datalog alerts.
@@ -325,7 +336,7 @@ void SubVIFinishService(DataSpace *ds, QE *entryQE) {
     }
     if (print) gEngineHooks.viDataPrint(vi);
     if (ds->shrinkAfterRun || AnxiousMemoryDeallocation()) {
-        ShrinkDataSpace(ds->self);
+        ShrinkOwnData(ds);
         ds->shrinkState = 1;
     }
     if (!gRemoteExecEngine) {

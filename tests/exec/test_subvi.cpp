@@ -20,6 +20,8 @@
 #include "exec/runstate.h"
 #include "tests/exec/exectest.h"
 #include "tests/exec/fakeslots.h"
+#include "types/datamgr.h"
+#include "types/tdtable.h"
 
 QB_PLATFORM_TESTS(complete);
 QB_RECORD_ENGINE_CALLS();
@@ -571,6 +573,61 @@ TEST_F(EntryFixture, FinishServiceLogsPrintsShrinksAndRequeues) {
     gRemoteExecEngine = savedRemote;
     sub.ds()->panelHeap = nullptr;
     TestDisposePanelHeap(panel);
+}
+
+// With "anxiousMemoryDeallocation" on, the service shrinks the subVI's data
+// as its data-space type allows: an array of 1,000 float64 is cut to its
+// dimension word and the gap before its first element, unless its type
+// carries the no-shrink flag.
+TEST_F(EntryFixture, FinishServiceShrinksTheDataAsItsTypeAllows) {
+    ScopedPreferences prefs("*anxiousMemoryDeallocation: true\n");
+    // Values align as the type layer's start-up makes them.
+    const int16 savedAlign = gCompile.alignLimit;
+    gCompile.alignLimit = 8;
+    constexpr int32 kElements = 1000;
+    constexpr int32 kFirstElement = 8;  // the int32 size, aligned for a float64
+    struct Case {
+        const char *array;
+        int32 size;  // of the array's handle after the service
+        int32 count;
+    } cases[] = {
+        {"[]dbl", kFirstElement, 0},
+        {"flag(0x1000) []dbl", kFirstElement + 8 * kElements, kElements},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.array);
+        const std::string text = "{block(" + std::to_string(sizeof(DataSpace)) + "), " + c.array + "}";
+        uint8 buf[64];
+        const int32 n = TDBuildFromNotation(text.c_str(), buf, int32(sizeof buf));
+        ASSERT_GT(n, 0);
+        UHandle typeMap = DSNewHandle(n);
+        ASSERT_NE(typeMap, nullptr);
+        memcpy(*typeMap, buf, size_t(n));
+        UHandle array = DSNewHClr(kFirstElement + 8 * kElements);
+        ASSERT_NE(array, nullptr);
+        *reinterpret_cast<int32 *>(*array) = kElements;
+        for (int32 i = 0; i < kElements; i++) reinterpret_cast<float64 *>(*array + kFirstElement)[i] = i;
+
+        DataSpace *ds = sub.ds();
+        ds->typeMap = typeMap;
+        ds->size = DataSize(reinterpret_cast<ConstTDPtr>(*typeMap));
+        *reinterpret_cast<uint32 *>(*sub.dsh + sizeof(DataSpace)) = uint32(uintptr_t(array));
+        ds->shrinkState = 0;
+        EntryQE()->ec = &slots.ec[kInstrNormalSlot];
+        EntryQE()->ds = ds;
+
+        SubVIFinishService(ds, EntryQE());
+        EXPECT_EQ(DSGetHandleSize(array), c.size);
+        EXPECT_EQ(*reinterpret_cast<int32 *>(*array), c.count);
+        EXPECT_EQ(sub.ds()->shrinkState, 1);
+        EXPECT_EQ(slots.SlotHolding(EntryQE()), kInstrNormalSlot);
+        slots.RunOn(EntryQE(), kInstrNormalSlot);
+
+        sub.ds()->typeMap = nullptr;
+        DSDisposeHandle(typeMap);
+        DSDisposeHandle(array);
+    }
+    gCompile.alignLimit = savedAlign;
 }
 
 // Opening and closing a subVI's panel through the user-interface thread:
