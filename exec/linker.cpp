@@ -766,6 +766,20 @@ void LinkReleaseXFunPublic(int32 row) {
 
 // ---- The set of VIs in memory ----
 
+namespace {
+
+bool ListedCaller(UHandle vi, UHandle caller) {
+    for (int32 i = 0; i < VICallerCount(vi); i++)
+        if (VICallerAt(vi, i) == caller) return true;
+    return false;
+}
+
+}  // namespace
+
+// A reference bound to vi counts only when its owner was linked as a caller:
+// a reference that the linker refused as recursive (vi already calls its
+// owner) holds nothing, or a loop of VIs calling each other would keep
+// itself in memory for ever.
 extern "C" bool HasCallersOnTestSet(UHandle vi) {
     int32 pub = 0;
     const uint32 cls = VIGetKind(vi) == kVIKindCustomControl ? kRsrcKindQBCC : kRsrcKindQBIN;
@@ -774,7 +788,8 @@ extern "C" bool HasCallersOnTestSet(UHandle vi) {
         const int16 ownerCls = OwnerClass(e);
         if (ownerCls != kLinkQBIN && ownerCls != kLinkQBCC) continue;
         UHandle owner = reinterpret_cast<UHandle>(OwnerObject(e));
-        if ((owner != vi && OnTestSet(owner)) || (owner && owner == gClipVI)) return true;
+        if (owner && owner == gClipVI) return true;
+        if (owner != vi && OnTestSet(owner) && ListedCaller(vi, owner)) return true;
     }
     return false;
 }

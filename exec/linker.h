@@ -140,6 +140,6 @@ void UnlinkSubVI(UHandle subVI, UHandle caller, int32 isProxy, int32 keep);
 // types differ, the subVI is bad or busy, or the call is recursive.
 void LinkSubVIToCaller(UHandle subVI, UHandle caller, const uint8 *expectedType, int32 isProxy);
 // Whether a VI other than vi that calls it is in memory (or the clipboard
-// VI calls it).
+// VI calls it). A reference refused as recursive is no call.
 bool HasCallersOnTestSet(UHandle vi);
 }

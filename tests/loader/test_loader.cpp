@@ -665,6 +665,39 @@ TEST_F(LoaderHierarchy, TheLoadMethodsLoadForVIOwnersOnly) {
     EXPECT_EQ(PathText(VIGetPath(sub)), fDir / "lib/Sub.vi");
 }
 
+// LoopA.vi calls LoopB.vi, which calls LoopA.vi back: B's reference is
+// linked while A loads it, and A's to B is then refused as recursive, which
+// marks A bad. The refused reference holds nothing, so closing A lets a
+// purge take both.
+TEST_F(Loader, ALoopOfVIsCallingEachOtherIsPurgedAfterItsCallerCloses) {
+    ScratchDir dir;
+    WriteFileBytes(dir / "LoopA.vi", ReadFileBytes(VIFile("loop_a")));
+    WriteFileBytes(dir / "LoopB.vi", ReadFileBytes(VIFile("loop_b")));
+    PathGuard folder{dir.path};
+    FPath entries[] = {folder.p};
+    ASSERT_EQ(SetVISearchPath(entries, 1), mgNoErr);
+
+    UHandle a = nullptr;
+    ASSERT_EQ(OpenInstrument(NewPath(dir / "LoopA.vi"), &a, 0), 0);
+    ASSERT_NE(a, nullptr);
+    UHandle b = PublicObject("LoopB.vi", kRsrcKindQBIN);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(OnTestSet(a));
+    EXPECT_TRUE(OnTestSet(b));
+    ASSERT_EQ(VICallerCount(a), 1);
+    EXPECT_EQ(VICallerAt(a, 0), b);
+    EXPECT_EQ(VICallerCount(b), 0) << "the recursive reference is no call";
+    EXPECT_NE(VIGetFlags(a) & kVIFlagBadSubVIRef, 0u);
+    EXPECT_FALSE(HasCallersOnTestSet(b));
+    EXPECT_TRUE(HasCallersOnTestSet(a));
+
+    CloseInstrument(a, 0, 0, 0);
+    PurgeAll();
+    EXPECT_EQ(gTestSet, nullptr);
+    EXPECT_EQ(PublicObject("LoopA.vi", kRsrcKindQBIN), nullptr);
+    EXPECT_EQ(PublicObject("LoopB.vi", kRsrcKindQBIN), nullptr);
+}
+
 // A file of another kind is not opened.
 TEST_F(Loader, OpeningAFileThatIsNoVIOpensNothing) {
     ScratchDir dir;
