@@ -40,6 +40,7 @@ int main(int argc, char **argv) {
     WInstallDisplayHooks();
     ShellInstallPlatformServices();
     WInstallEngineHooks();
+    WInstallLoaderHooks();
     ObjInstallEngineServices();
     ShellInstallEngineHooks();
     AppInstallStandIns();

@@ -26,6 +26,8 @@ void calcVIIconBounds(UHandle, Rect *bounds) {
 
 void unbindLogFile(UHandle) {}
 
+void testSetEmptied() {}
+
 }  // namespace shell_defaults
 
 QB_HOOK_DEFINE(ShellServices, Shell, QB_SHELL_SERVICES, shell_defaults)

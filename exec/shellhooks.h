@@ -1,6 +1,7 @@
 // What VI records, run states and subVI calls ask of the application shell
 // above the engine: the help window, print records, run-time menus, the VI
-// icon's place in the panel's state area and the VI's log file. The shell
+// icon's place in the panel's state area, the VI's log file and the cascade
+// of new windows. The shell
 // registers its own at start-up; the defaults answer as a shell with no help
 // window, no run-time menus and no datalog.
 #pragma once
@@ -21,6 +22,8 @@
 //   calcVIIconBounds(panel, bounds): the VI icon's rectangle in the panel's
 //     state area. Default: an empty rectangle.
 //   unbindLogFile(vi): forgets the VI's log file after a datalog error.
+//   testSetEmptied(): the last VI left memory: the cascade of new windows
+//     starts again at its first position.
 // Defaults, but where said: nothing to do.
 #define QB_SHELL_SERVICES(X)                                 \
     X(void, clearHelp, (void *unused, int32 flag))           \
@@ -29,7 +32,8 @@
     X(void, clearRTMInfo, (UHandle vi))                      \
     X(void, initRTMInfo, (UHandle vi))                       \
     X(void, calcVIIconBounds, (UHandle panel, Rect * bounds)) \
-    X(void, unbindLogFile, (UHandle vi))
+    X(void, unbindLogFile, (UHandle vi))                     \
+    X(void, testSetEmptied, (void))
 
 QB_HOOK_STRUCT(ShellServices, QB_SHELL_SERVICES);
 QB_HOOK_DECLARE(ShellServices, Shell);

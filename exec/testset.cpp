@@ -12,6 +12,7 @@
 #include "exec/panelhooks.h"
 #include "exec/panelrecords.h"
 #include "exec/serverhooks.h"
+#include "exec/shellhooks.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -23,7 +24,6 @@ static const char kDBSource[] = "instr";
 
 UHandle gTestSet = nullptr;
 UHandle gClipVI = nullptr;
-int32 gVIWindowCascade = 0;
 
 namespace {
 
@@ -146,7 +146,7 @@ int32 TestSetRemove(UHandle vi) {
         if (prev) SetNextOf(prev, NextOf(vi));
         else gTestSet = NextOf(vi);
         SetNextOf(vi, nullptr);
-        if (!gTestSet) gVIWindowCascade = 0;
+        if (!gTestSet) gShellServices.testSetEmptied();
         return 1;
     }
     return 0;

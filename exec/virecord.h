@@ -60,8 +60,6 @@ extern "C" {
 // subVIs), null when empty; the clipboard VI, never on the test set.
 extern UHandle gTestSet;
 extern UHandle gClipVI;
-// Cascaded window positions placed since the test set was last empty.
-extern int32 gVIWindowCascade;
 
 // A new VI of kind (0..9) named name (a Pascal string; null for none);
 // iconFlag -1 gives it no icon.

@@ -4,9 +4,6 @@
 #include "platform/mgconfig.h"
 #include "windows/fontstash.h"
 
-FontId gQBFonts[3] = {-1, -1, -1};
-int16 gNumQBFonts = 0;
-
 extern "C" void QBFontsStartUp(void) {
     gQBFonts[0] = gMGConfigSettings.appFont;
     gQBFonts[1] = gMGConfigSettings.systemFont;

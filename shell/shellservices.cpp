@@ -2,7 +2,8 @@
 // version, which assertion reports print; the engine's user events, posted on
 // the application event queue; and the main loop's background step, which
 // gives the user-interface context its slices of the engine; the library
-// folder, where the device drivers are.
+// folder, where the device drivers are; and the restart of the window cascade
+// when the last VI leaves memory.
 #include "shell/shellservices.h"
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include "exec/exechooks.h"
 #include "exec/execloop.h"
 #include "exec/execsys.h"
+#include "exec/shellhooks.h"
 #include "platform/occur.h"
 #include "platform/qbdebug.h"
 #include "platform/qbfile.h"
@@ -18,6 +20,7 @@
 #include "shell/iconstandin.h"
 #include "shell/loaderstandin.h"
 #include "shell/rtmfile.h"
+#include "shell/windplace.h"
 #include "windows/winservices.h"
 
 int32 gState[kNumAppStateWords];
@@ -58,6 +61,9 @@ void ShellInstallEngineHooks() {
     hooks.iAdd = IAdd;
     hooks.iRelease = IRelease;
     EngineSetHooks(hooks);
+    ShellServices services{};
+    services.testSetEmptied = RestartWindowCascade;
+    ShellSetHooks(services);
     ShellInstallLoaderStandIns();
 }
 

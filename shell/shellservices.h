@@ -41,7 +41,8 @@ int32 WBackgroundImportant(void);
 // the library folder; the program calls it before the platform starts.
 void ShellInstallPlatformServices();
 // Registers PostUserEvent, the file-name check, the run-time menu file check
-// and the image stand-in as the engine's hooks, and the load stand-ins
-// (ShellInstallLoaderStandIns) as the loader's shell services; the program
-// calls it before the engine starts.
+// and the image stand-in as the engine's hooks, the restart of the window
+// cascade (shell/windplace.h) as the engine's news that the test set became
+// empty, and the load stand-ins (ShellInstallLoaderStandIns) as the loader's
+// shell services; the program calls it before the engine starts.
 void ShellInstallEngineHooks();

@@ -11,6 +11,9 @@
 #include "platform/qbmemory.h"
 #include "platform/qbstring.h"
 
+FontId gQBFonts[3] = {-1, -1, -1};
+int16 gNumQBFonts = 0;
+
 namespace {
 
 // The font map: one element per non-leading table entry, and the file it

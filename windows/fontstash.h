@@ -73,6 +73,12 @@ constexpr char kFontWideSample[] = "mwABCDEFGHKLMNOPQRSTUVWXYZ+";
 constexpr int32 kFontMapConvert = 1;   // the font's stored text runs need conversion
 
 extern "C" {
+// The live standard fonts a VI's font table is checked against: the
+// application, system and dialog fonts, and their number (3 while the
+// application runs, 0 otherwise). The application's start-up fills them.
+extern FontId gQBFonts[3];
+extern int16 gNumQBFonts;
+
 // Writes the stash of a font; an invalid font writes the application font and
 // sets kTextStatusBadFont. A name longer than kFontStashLongestName is
 // stored as "0" with the font's own size, style and weight.

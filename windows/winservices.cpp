@@ -1,18 +1,21 @@
 // The window layer's services for the layers below: alerts go to standard
 // error, sleeping is a plain sleep that clears the user-interface countdown
 // word; they and the main loop's check for something to deliver are
-// registered as the platform's and the engine's hooks.
+// registered as the platform's and the engine's hooks, and the text layer's
+// check of a panel's saved fonts as the loader's.
 #include "windows/winservices.h"
 
 #include <cstdio>
 
 #include "exec/exechooks.h"
+#include "loader/loaderuihooks.h"
 #include "platform/occur.h"
 #include "platform/qbdevice.h"
 #include "platform/qberrors.h"
 #include "platform/qbhooks.h"
 #include "windows/eventq.h"
 #include "windows/fontmgr.h"
+#include "windows/fontstash.h"
 #include "windows/mainloop.h"
 
 ThEvent gUIWakeUpEvt = nullptr;
@@ -40,6 +43,14 @@ int32 MatchUserEvent(intptr_t, WEvent *event, void *data) {
 void EngineFilterUserEvents(int32 (*match)(intptr_t, int32, const intptr_t *), intptr_t arg) {
     UserEventMatch m{match, arg};
     WFilterEvents(0, MatchUserEvent, &m);
+}
+
+// The panel's saved font table against the live standard fonts: the
+// table's verdict is the text status the check leaves.
+MgErr PanelFontCheck(RsrcFileRefnum file, int32 *textStatus) {
+    MgErr err = TLoadFontTable(file, gQBFonts, gNumQBFonts);
+    *textStatus = gTextStatus;
+    return err;
 }
 
 }  // namespace
@@ -79,4 +90,10 @@ void WInstallEngineHooks() {
     hooks.uiWakeUpEvent = EngineUIWakeUpEvent;
     hooks.filterUserEvents = EngineFilterUserEvents;
     EngineSetHooks(hooks);
+}
+
+void WInstallLoaderHooks() {
+    LoaderUIHooks hooks{};
+    hooks.panelFontCheck = PanelFontCheck;
+    LoaderUISetHooks(hooks);
 }

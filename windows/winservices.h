@@ -1,7 +1,8 @@
 // The window layer's services that the layers below use, before the window
 // layer itself is built: alerts on standard error,
-// the sleep that the user-interface thread's time slices know about, and the
-// application event queue's wake-up event and availability check.
+// the sleep that the user-interface thread's time slices know about, the
+// application event queue's wake-up event and availability check, and the
+// check of a loading panel's saved fonts.
 #pragma once
 
 #include <cstdint>
@@ -30,3 +31,8 @@ void WInstallPlatformHooks();
 // Registers the main loop's WEventAvail (windows/mainloop.h) and gUIWakeUpEvt
 // as the engine's hooks; the program calls it before the engine starts.
 void WInstallEngineHooks();
+// Registers the check of a loading panel's saved font table against the
+// live standard fonts (TLoadFontTable with gQBFonts, and the gTextStatus it
+// leaves) as the loader's panel font check; the program calls it before a
+// VI is loaded.
+void WInstallLoaderHooks();

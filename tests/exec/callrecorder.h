@@ -161,6 +161,7 @@ inline void RecordEngineCalls() {
     RecordCallsOf<&ShellServices::initRTMInfo>("InitRTMInfo");
     RecordCallsOf<&ShellServices::calcVIIconBounds>("CalcVIIconBounds");
     RecordCallsOf<&ShellServices::unbindLogFile>("UnbindLogFile");
+    RecordCallsOf<&ShellServices::testSetEmptied>("TestSetEmptied");
 
     RecordCallsOf<&ServerServices::viHasReferences>("VIHasReferences");
     RecordCallsOf<&ServerServices::disposeVIRefList>("DisposeVIRefList");

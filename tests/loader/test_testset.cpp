@@ -112,14 +112,16 @@ TEST(TestSet, InsertingTwiceIsABrokenInvariantAndRemovingAnAbsentVIGivesZero) {
     TestDisposeVIRecord(a);
 }
 
-TEST(TestSet, TheWindowCascadeRestartsWhenTheSetBecomesEmpty) {
+TEST(TestSet, TheShellHearsWhenTheSetBecomesEmpty) {
     UHandle a = TestNewVIRecord(kVIKindStandard, PS(P("A")));
     UHandle b = TestNewVIRecord(kVIKindStandard, PS(P("B")));
-    gVIWindowCascade = 7;
+    ClearServiceCalls();
     TestSetRemove(a);
-    EXPECT_EQ(gVIWindowCascade, 7);
+    EXPECT_EQ(ServiceCallCount("TestSetEmptied"), 0);
     TestSetRemove(b);
-    EXPECT_EQ(gVIWindowCascade, 0);
+    EXPECT_EQ(ServiceCallCount("TestSetEmptied"), 1);
+    EXPECT_EQ(TestSetRemove(b), 0);
+    EXPECT_EQ(ServiceCallCount("TestSetEmptied"), 1) << "an absent VI changes nothing";
     TestDisposeVIRecord(a);
     TestDisposeVIRecord(b);
 }

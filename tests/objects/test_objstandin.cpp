@@ -3,9 +3,11 @@
 // qbvi makes from tests/loader/heapload/panel.qbvi: every variant's panel
 // loads or fails with its load error leaving nothing; what the object walk
 // does to each object; the abort walk; a renamed file; differing fonts and
-// the texts' re-layout; the panel loaded with its VI; a class without a
-// method.
+// the texts' re-layout, with the window layer's check of the panel's saved
+// font table on the fake font server; the panel loaded with its VI; a class
+// without a method.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,11 +20,17 @@
 #include "loader/loadhooks.h"
 #include "loader/searchpath.h"
 #include "objects/objstandin.h"
+#include "platform/mgconfig.h"
+#include "platform/qbhooks.h"
 #include "tests/loader/enginetest.h"
 #include "tests/loader/heaploadtest.h"
 #include "tests/exec/exectest.h"
 #include "tests/loader/loadtest.h"
 #include "tests/vilib/vilibtest.h"
+#include "tests/windows/fontfake.h"
+#include "windows/fontmgr.h"
+#include "windows/fontstash.h"
+#include "windows/winservices.h"
 
 namespace {
 
@@ -284,6 +292,134 @@ TEST_F(HeapLoad, AFontTableThatCannotBeReadFailsThePanel) {
     EXPECT_EQ(LoadFPHeap(vi), mgErrArg);
     EXPECT_EQ(gQBLoadErrorCode, kLoadErrPanel);
     EXPECT_EQ(VIGetPanelHeap(vi), nullptr);
+}
+
+// ---- The machine's fonts against the panel's ----
+
+// The window layer's check of a panel's saved font table, registered as it
+// is at start-up, on the fake font server with the live standard fonts the
+// application's start-up fills in.
+class PanelFonts : public HeapLoad {
+protected:
+    void SetUp() override {
+        HeapLoad::SetUp();
+        savedPlatform_ = gPlatformHooks;
+        TInstallFontHooks();
+        fake_ = std::make_unique<FontFake>(FakeHarnessFonts(), 75);
+        ASSERT_EQ(TXInitFonts(), mgNoErr);
+        gQBFonts[0] = gMGConfigSettings.appFont;
+        gQBFonts[1] = gMGConfigSettings.systemFont;
+        gQBFonts[2] = gMGConfigSettings.dialogFont;
+        gNumQBFonts = 3;
+        WInstallLoaderHooks();
+        // The root keeps its texts marked for re-layout, so that the load's
+        // verdict stays in the heap's flags.
+        ObjectServices replies{};
+        replies.oDoit = [](ObjHeap, int32, int32, void *) {
+            RecordServiceCall("oDoit");
+            return int32(0x10);
+        };
+        savedObjects_ = ObjSetHooks(replies);
+    }
+    void TearDown() override {
+        ObjRestoreHooks(savedObjects_);
+        HeapLoad::TearDown();
+        gQBFonts[0] = gQBFonts[1] = gQBFonts[2] = -1;
+        gNumQBFonts = 0;
+        TDisposeFontMap();
+        TXFinishFonts();
+        EXPECT_EQ(fake_->liveFonts(), 0);
+        fake_.reset();
+        PlatformRestoreHooks(savedPlatform_);
+    }
+
+    // An 'FTAB' that describes the live standard fonts as the machine has
+    // them (family names and sample metrics), the names replaced by name
+    // when it is not empty.
+    static Bytes TableOfLiveFonts(const std::string &name) {
+        Bytes b, names;
+        auto put16 = [&b](int32 v) {
+            b.push_back(uint8(v >> 8));
+            b.push_back(uint8(v));
+        };
+        put16(kFontTableMetrics >> 16);
+        put16(0);
+        put16(3);
+        put16(3);
+        const int32 namesAt = int32(sizeof(FontTableHeader) + 3 * sizeof(FontTableEntry));
+        for (FontId f : gQBFonts) {
+            uint8 real[256];
+            int16 size, style, weight, narrow[2], wide[2];
+            TGetFontInfo(f, real, &size, &style, &weight);
+            TGetRealFontName(f, real);
+            TTextSize(kFontNarrowSample, int32(strlen(kFontNarrowSample)), f, narrow);
+            TTextSize(kFontWideSample, int32(strlen(kFontWideSample)), f, wide);
+            put16((namesAt + int32(names.size())) >> 16);
+            put16(namesAt + int32(names.size()));
+            for (int32 v : {int32(size), int32(style), int32(weight), int32(narrow[0]), int32(narrow[1]),
+                            int32(wide[1])})
+                put16(v);
+            const std::string n = name.empty() ? PStrText(real) : name;
+            names.push_back(uint8(n.size()));
+            names.insert(names.end(), n.begin(), n.end());
+        }
+        b.insert(b.end(), names.begin(), names.end());
+        return b;
+    }
+
+    std::unique_ptr<FontFake> fake_;
+    PlatformHooks savedPlatform_{};
+    ObjectServices savedObjects_{};
+};
+
+// A copy of whole.vi with the font table given (none when null).
+struct VIWithFontTable : CopiedVI {
+    explicit VIWithFontTable(const Bytes *table) {
+        if (!table) return;
+        PathGuard path(file);
+        RsrcFileRefnum ref = kNoRsrcFile;
+        EXPECT_EQ(ROpenFile(path, kRsrcOpenReadWrite, &ref, nullptr, nullptr), mgNoErr);
+        UHandle h = AZNewHandle(int32(table->size()));
+        if (!table->empty()) memcpy(*h, table->data(), table->size());
+        EXPECT_EQ(RAdd(h, ref, kFontTableType, kFontTableId, nullptr), mgNoErr);
+        EXPECT_EQ(RCloseFile(ref), mgNoErr);
+    }
+};
+
+TEST_F(PanelFonts, APanelWhoseFontsDifferFromTheMachinesHasItsTextsLaidOutAgain) {
+    const Bytes same = TableOfLiveFonts(""), renamed = TableOfLiveFonts("Bogus"), cut(same.begin(), same.begin() + 4);
+    const struct {
+        const char *what;
+        const Bytes *table;
+        MgErr err;
+        bool laidOut;
+    } cases[] = {
+        {"the machine's own fonts", &same, mgNoErr, false},
+        {"fonts of other names", &renamed, mgNoErr, true},
+        // The saved fonts cannot be checked: the texts are laid out anew.
+        {"no font table", nullptr, mgNoErr, true},
+        {"a font table cut short", &cut, mgErrArg, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        VIWithFontTable copy(c.table);
+        UHandle vi = LoadVI(copy.file, "Panel.vi");
+        ASSERT_NE(vi, nullptr);
+        ClearServiceCalls();
+        gQBLoadErrorCode = 0;
+        EXPECT_EQ(LoadFPHeap(vi), c.err);
+        UHandle panel = VIGetPanelHeap(vi);
+        if (c.err) {
+            EXPECT_EQ(panel, nullptr);
+            EXPECT_EQ(gQBLoadErrorCode, kLoadErrPanel);
+        } else {
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ((HeapFlags(panel) & kHeapFlagTextsNeedLayout) != 0, c.laidOut);
+            EXPECT_EQ(ServiceCallCount("oDoit"), c.laidOut ? 1 : 0);
+        }
+        gQBLoadErrorCode = 0;
+        PurgeAll();
+    }
 }
 
 // ---- Through the loader ----
