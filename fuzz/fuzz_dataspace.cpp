@@ -1,6 +1,7 @@
 // Fuzz target of VI data spaces: the input is a data-space type (one
-// descriptor, as long as its size word says) followed by the flattened
-// defaults. A data space built from them must rebuild defaults that build
+// descriptor, as long as its size word says, read unsigned as a data-space
+// type's; 0xFFFF, or a word past the input, takes the whole input) followed
+// by the flattened defaults. A data space built from them must rebuild defaults that build
 // the same data space again, byte for byte of their flattened form, and
 // count its handles without harm; a refused input leaves nothing allocated.
 // Built with libFuzzer under clang, and replayed over the corpus by

@@ -95,6 +95,6 @@ inline int64 FuzzDefaultStorage(ConstTDPtr td, int depth = 0) {
 // data-space type is valid, and the targets skip it: larger data spaces
 // teach nothing that small ones do not.
 inline bool FuzzHugeDataSpace(ConstTDPtr td, int32 size, int64 limit) {
-    return TDCheck(td, size) == mgNoErr && TDTypeCode(td) == tdCluster &&
+    return TDCheckDSType(td, size) == mgNoErr &&
            (DataSize(td) > limit || FuzzDefaultStorage(td) > limit);
 }

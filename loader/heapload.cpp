@@ -20,6 +20,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qbstring.h"
 #include "types/storedrecords.h"
+#include "types/typedesc.h"
 #include "types/typeheap.h"
 
 namespace {
@@ -72,8 +73,8 @@ bool FindElement(UHandle typeMap, int32 typeOffset, ConstTDPtr *td, int32 *dataO
     const int32 handleSize = DSGetHandleSize(typeMap);
     if (handleSize < 6 || typeOffset < 6) return false;
     const uint8 *base = *typeMap;
-    int32 mapSize = uint16(*reinterpret_cast<const be16 *>(base));
-    if (mapSize == 0xFFFF || mapSize > handleSize) mapSize = handleSize;
+    int32 mapSize = DSTypeSize(base, handleSize);
+    if (mapSize > handleSize) mapSize = handleSize;
     const int32 count = *reinterpret_cast<const be16 *>(base + 4);
     int32 data = 0;
     for (int32 i = 0, at = 6; i < count && at <= typeOffset; i++) {

@@ -450,8 +450,10 @@ bool LoadCodeAndMapsStep(LoaderRun &run) {
     err = LoaderGetRsrc(run, kRsrcKindDSTM, run.id, &h, true);
     if (err == mgErrMemFull) return LoaderFail(run, kLoadErrMemory, err);
     if (err) return LoaderFail(run, kLoadErrDSTypeMap);
-    // A data-space type is led by the fixed block of the data-space header.
-    if (!IsClusterType(*h, AZGetHandleSize(h), tdFixedBlock)) {
+    // A data-space type is led by the fixed block of the data-space header,
+    // and it alone may be longer than other descriptors.
+    const int32 mapSize = AZGetHandleSize(h);
+    if (TDCheckDSType(*h, mapSize) != mgNoErr || TDReadI16(*h, 4) < 1 || TDTypeCode(*h + 6) != tdFixedBlock) {
         AZDisposeHandle(h);
         return LoaderFail(run, kLoadErrDSTypeMap);
     }

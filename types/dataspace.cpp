@@ -69,15 +69,16 @@ bool NeedsShrinking(ConstTDPtr cluster) {
 }
 
 // The data-space type in tdh, checked: one well-formed cluster descriptor
-// that fills the handle's first bytes and whose first element is the
-// header block. Null when it is not.
+// (its size word in the long form of data-space types) that fills the
+// handle's first bytes and whose first element is the header block. Null
+// when it is not.
 TDPtr CheckedDSType(UHandle tdh) {
     const DSLayout &layout = gDSLayout;
     if (!tdh || !*tdh || layout.headerSize <= 0) return nullptr;
     int32 size = DSGetHandleSize(tdh);
     TDPtr td = *tdh;
-    if (size < 6 || TDCheck(td, size) != mgNoErr) return nullptr;
-    if (TDTypeCode(td) != tdCluster || TDReadI16(td, 4) < 1) return nullptr;
+    if (size < 6 || TDCheckDSType(td, size) != mgNoErr) return nullptr;
+    if (TDReadI16(td, 4) < 1) return nullptr;
     ConstTDPtr first = td + 6;
     if (TDTypeCode(first) != tdFixedBlock || TDReadI32(first, 4) != layout.headerSize) return nullptr;
     return td;

@@ -73,7 +73,8 @@ extern "C" {
 // is flagged tdDefaultInDFDSFlag or tdNoShrinkMask. Header words: the data
 // size (the end of the last element) and the type handle.
 // Returns: the new DS handle; null when the VI has no type, the type is not
-// a well-formed cluster whose first element is the header block, its size
+// a well-formed cluster (TDCheckDSType: it may pass the size of other
+// descriptors) whose first element is the header block, its data size
 // reaches 2^30 bytes, memory is full, or a flagged element's default cannot
 // be read (too few bytes, malformed); nothing is then left allocated.
 UHandle BuildVIDataSpace(UHandle vi, UHandle defaults, int32 options);

@@ -17,9 +17,13 @@ public:
     // levels deep. inData: its value is laid out as data (a connector pane
     // is not allowed there). On success *size is its size word and *dataMax
     // at least the in-memory size of a value.
-    bool Check(const uint8 *td, int32 avail, int32 depth, bool inData, int32 *size, int64 *dataMax) {
+    // dsType: td is a data-space type, a cluster whose size word is read in
+    // its long form (DSTypeSize).
+    bool Check(const uint8 *td, int32 avail, int32 depth, bool inData, int32 *size, int64 *dataMax,
+               bool dsType = false) {
         if (depth > kTDMaxDepth || avail < 4) return false;
-        const int32 tdSize = TDSize(td);
+        if (dsType && TDTypeCode(td) != tdCluster) return false;
+        const int32 tdSize = dsType ? DSTypeSize(td, avail) : TDSize(td);
         if (tdSize < 4 || (tdSize & 1) || tdSize > avail) return false;
         const uint8 code = TDTypeCode(td);
         int32 pos = 4;
@@ -222,5 +226,14 @@ extern "C" MgErr TDCheck(const void *td, int32 avail) {
     int32 size = 0;
     int64 dataMax = 0;
     if (!checker.Check(static_cast<const uint8 *>(td), avail, 0, false, &size, &dataMax)) return mgErrArg;
+    return mgNoErr;
+}
+
+extern "C" MgErr TDCheckDSType(const void *td, int32 avail) {
+    if (!td) return mgErrArg;
+    Checker checker;
+    int32 size = 0;
+    int64 dataMax = 0;
+    if (!checker.Check(static_cast<const uint8 *>(td), avail, 0, false, &size, &dataMax, true)) return mgErrArg;
     return mgNoErr;
 }

@@ -25,4 +25,12 @@ extern "C" {
 // Returns: mgNoErr; mgErrArg for a null td, or when the bytes are not one
 // well-formed descriptor.
 MgErr TDCheck(const void *td, int32 avail);
+// TDCheck of a VI's data-space type, which lies at the start of a handle of
+// avail bytes: a cluster whose size word is read in its long form
+// (DSTypeSize: up to kDSTypeMaxSizeWord, or kDSTypeSizeInHandle for avail);
+// every descriptor inside it is checked as TDCheck does, with the usual
+// limit on its size.
+// Returns: mgNoErr; mgErrArg for a null td, or when the bytes are not one
+// well-formed cluster.
+MgErr TDCheckDSType(const void *td, int32 avail);
 }

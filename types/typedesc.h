@@ -17,6 +17,7 @@ typedef const uint8 *ConstTDPtr;
 // The first four bytes of every descriptor.
 struct TDHeader {
     be16 size;    // of the whole descriptor in bytes, label included; 1..32767
+                  // (a data-space type alone may pass that: DSTypeSize)
     uint8 flags;  // the high byte of the code word
     uint8 code;   // the type code
 };
@@ -201,6 +202,27 @@ int32 RemoveTypeNames(ConstTDPtr src, TDPtr dst);
 
 // Field readers of a descriptor (big-endian, any alignment).
 inline int32 TDSize(ConstTDPtr td) { return reinterpret_cast<const TDHeader *>(td)->size; }
+
+// A VI's data-space type is the one descriptor that may be longer than any
+// other: its size word, read unsigned, goes up to kDSTypeMaxSizeWord, and
+// kDSTypeSizeInHandle stands for a longer type, whose length is then that of
+// the handle holding it. Every descriptor inside it keeps the usual limit.
+constexpr int32 kDSTypeMaxSizeWord = 65534;
+constexpr uint16 kDSTypeSizeInHandle = 0xFFFF;
+// The byte length of the data-space type td, which lies at the start of a
+// handle of handleSize bytes.
+inline int32 DSTypeSize(ConstTDPtr td, int32 handleSize) {
+    uint16 word = uint16((td[0] << 8) | td[1]);
+    return word == kDSTypeSizeInHandle ? handleSize : int32(word);
+}
+// Writes the size word of a data-space type of size bytes: the size itself up
+// to kDSTypeMaxSizeWord, else kDSTypeSizeInHandle (the type must then fill
+// its handle exactly).
+inline void SetDSTypeSize(TDPtr td, int32 size) {
+    uint16 word = size <= kDSTypeMaxSizeWord ? uint16(size) : kDSTypeSizeInHandle;
+    td[0] = uint8(word >> 8);
+    td[1] = uint8(word);
+}
 inline uint8 TDTypeCode(ConstTDPtr td) { return td[3]; }
 inline uint8 TDFlagByte(ConstTDPtr td) { return td[2]; }
 inline bool TDHasLabel(ConstTDPtr td) { return (td[2] & (tdLabelFlag >> 8)) != 0; }

@@ -49,6 +49,8 @@ MgErr omIdStandardize(uint8 *, int32) { return mgNoErr; }
 
 MgErr checkEnoughBytesLeft(File, int32) { return mgNoErr; }
 
+void redrawTagControls() {}
+
 }  // namespace types_defaults
 
 QB_HOOK_DEFINE(TypesHooks, Types, QB_TYPES_HOOKS, types_defaults)

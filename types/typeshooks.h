@@ -4,8 +4,10 @@
 // stay replaceable so that a caller can stand in for them (tests fail an
 // insertion this way), the object-manager ids inside refnum descriptors and
 // the check of the bytes left in a file that the reader of flattened data
-// makes, which the run-time library above registers at start-up. The
-// defaults work on their own, so the type layer and its tests run without it.
+// makes, which the run-time library above registers at start-up, and the
+// redraw of Tag controls when the tag list changes, which the panel layers
+// register. The defaults work on their own, so the type layer and its tests
+// run without them.
 #pragma once
 
 #include "platform/hooktable.h"
@@ -55,7 +57,11 @@
     /* Returns: mgNoErr; mgErrEOF when fewer are left. Default: mgNoErr (the */          \
     /* type layer cannot tell; the stream's own end-of-file error then ends */           \
     /* the reading). */                                                                  \
-    X(MgErr, checkEnoughBytesLeft, (File file, int32 n))
+    X(MgErr, checkEnoughBytesLeft, (File file, int32 n))                                 \
+    /* Redraws every Tag control of every front panel that has a window, */              \
+    /* after a tag list was installed (called without the tag-list mutex). */            \
+    /* Default: nothing (no panel is shown without the panel layers). */                 \
+    X(void, redrawTagControls, (void))
 
 QB_HOOK_STRUCT(TypesHooks, QB_TYPES_HOOKS);
 

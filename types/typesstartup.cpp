@@ -3,6 +3,7 @@
 // layer reads: the number of base units and the data-space alignment limit.
 #include "types/typesstartup.h"
 
+#include "types/taglist.h"
 #include "types/typedesc.h"
 #include "types/typeheap.h"
 
@@ -18,10 +19,15 @@ constexpr int16 kDataSpaceAlignLimit = 8;
 extern "C" MgErr InitTypes(void) {
     gTotalUnitBases = kBaseUnits;
     gCompile.alignLimit = kDataSpaceAlignLimit;
-    return InitDataTypeMgr();
+    MgErr err = InitDataTypeMgr();
+    // The tag list is the application shell's to start; it starts here until
+    // the shell does.
+    if (!err) err = InitTags();
+    return err;
 }
 
 extern "C" void FinishTypes(void) {
+    UnInitTags();
     DisposeDataTypeMgr();
     gCompile.alignLimit = 0;
     gTotalUnitBases = 0;

@@ -402,6 +402,10 @@ MgErr Reader::Path(uint8 *dst) {
         if (memcmp(gathered.data(), "PTH0", 4) != 0) return mgErrArg;
         int32 n = LoadBE32(gathered.data() + 4);
         if (n < 0) return mgErrArg;
+        // A value read into its place needs a path block (its int16 type and
+        // count at least); a record too short for one is only skipped.
+        constexpr int32 kPathBlockMin = 4;
+        if (dst && n < kPathBlockMin) return mgErrArg;
         int32 rest = n == 0 ? 4 : n;  // a null path carries a zero word
         if (MgErr err = fSrc.Need(rest)) return err;
         if (rest >= kArrayByteLimit) return mgErrMemFull;

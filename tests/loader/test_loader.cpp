@@ -292,6 +292,11 @@ TEST_F(Loader, OutOfRangeWordsAndOptionalPartsAreRepaired) {
              EXPECT_EQ(Field(vi, 0), 0);
              EXPECT_EQ(Field(vi, 2), 42);
          }},
+        {"dstm_size_in_handle",
+         [](UHandle vi) {
+             ASSERT_NE(VIGetOwnDS(vi), nullptr);
+             EXPECT_EQ(Field(vi, 2), 42);
+         }},
         {"description_omitted", EmptyDescription},
         {"description_overwritten", EmptyDescription},
         {"title_truncated", [](UHandle vi) { EXPECT_EQ(VIRec(vi)->customTitle.get(), nullptr); }},

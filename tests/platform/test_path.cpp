@@ -743,6 +743,20 @@ TEST(PathFlat, NullPath) {
     EXPECT_EQ(FUnFlattenPath2(b.data(), &v, int32(b.size())), 13);
     EXPECT_EQ(v, held.p);
     EXPECT_EQ(Text(held), "/keep");
+
+    // Records whose block is too short for a path's type and count words
+    // stand for a null path too, and take their whole length; into a held
+    // handle they fail the same way.
+    for (int32 n = 1; n <= 3; n++) {
+        std::vector<uint8> r = {'P', 'T', 'H', '0', 0, 0, 0, uint8(n)};
+        r.resize(r.size() + size_t(n));
+        FPath none = nullptr;
+        EXPECT_EQ(FUnFlattenPath2(r.data(), &none, int32(r.size())), n + 8) << n;
+        EXPECT_EQ(none, nullptr) << n;
+        FPath kept = held.p;
+        EXPECT_EQ(FUnFlattenPath2(r.data(), &kept, int32(r.size())), int32(r.size()) + 1) << n;
+        EXPECT_EQ(kept, held.p) << n;
+    }
 }
 
 TEST(PathFlat, RoundTrips) {

@@ -231,6 +231,87 @@ TEST_F(DataSpaceTest, MalformedTypesAndDefaultsAreRefused) {
     DSSetLayout(before);
 }
 
+// Data-space types longer than any other descriptor: up to 65534 bytes
+// their size word says so, beyond it 0xFFFF gives the handle's length.
+TEST_F(DataSpaceTest, LongTypesBuildWithTheirDefaults) {
+    struct Case {
+        int32 total, sizeWord;
+    } cases[] = {{40000, -1}, {65534, -1}, {70000, 0xFFFF}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.total);
+        std::string kinds;
+        Bytes td = LongDSType(c.total, kHeader, c.sizeWord, &kinds);
+        // The defaults: element k is the string "v<k>", the int32 k or the
+        // uint16 k.
+        Bytes defaults;
+        auto put32 = [&](int32 v) {
+            for (int shift = 24; shift >= 0; shift -= 8) defaults.push_back(uint8(v >> shift));
+        };
+        for (size_t k = 0; k < kinds.size(); k++) {
+            if (kinds[k] == 's') {
+                std::string v = "v" + std::to_string(k);
+                put32(int32(v.size()));
+                defaults.insert(defaults.end(), v.begin(), v.end());
+            } else if (kinds[k] == 'i') {
+                put32(int32(k));
+            } else {
+                defaults.push_back(uint8(k >> 8));
+                defaults.push_back(uint8(k));
+            }
+        }
+        UHandle type = TypeInHandle(td);
+        fHandles.push_back(type);
+        UHandle flat = BytesInAZHandle(defaults);
+        UHandle dsh = BuildDataSpaceFromType(type, flat, 0);
+        AZDisposeHandle(flat);
+        ASSERT_NE(dsh, nullptr);
+        // The size word is the type's own, as it was.
+        EXPECT_EQ(Bytes(*type, *type + 2), Bytes(td.begin(), td.begin() + 2));
+        EXPECT_EQ(TypeOf(dsh), type);
+
+        // Every value is in its place.
+        ConstTDPtr e = NthTDPtr(*type, 1);
+        int32 offset = kHeader;
+        for (size_t k = 0; k < kinds.size(); k++, e = NextTDPtr(e)) {
+            offset = AlignDatum(e, offset);
+            if (kinds[k] == 's') {
+                ASSERT_EQ(GetString(*dsh + offset), "v" + std::to_string(k)) << k;
+            } else if (kinds[k] == 'i') {
+                EXPECT_EQ(LoadI32(*dsh + offset), int32(k));
+            } else {
+                EXPECT_EQ(LoadAs<uint16>(*dsh + offset), uint16(k));
+            }
+            offset += DataSize(e);
+        }
+        EXPECT_EQ(LoadI32(*dsh + kSizeWord), offset);
+
+        UHandle rebuilt = BuildDefaultsFromDS(dsh);
+        ASSERT_NE(rebuilt, nullptr);
+        EXPECT_EQ(HandleBytes(rebuilt), defaults);
+        AZDisposeHandle(rebuilt);
+        DisposeDataSpace(dsh);
+    }
+}
+
+TEST_F(DataSpaceTest, LongTypesAreRefusedWhereTheirLengthDisagrees) {
+    Bytes defaults;
+    // 0xFFFF with bytes behind the type; a size word beyond the handle; a
+    // long cluster inside.
+    Bytes trailing = LongDSType(40000, kHeader, 0xFFFF);
+    trailing.resize(trailing.size() + 4);
+    Bytes past = LongDSType(40000, kHeader);
+    past.resize(past.size() - 8);
+    Bytes inner = LongDSType(40000, kHeader);
+    Bytes nested = {0, 0, 0x00, tdCluster, 0, 2, 0, 8, 0, tdFixedBlock, 0, 0, 0, kHeader};
+    nested.insert(nested.end(), inner.begin(), inner.end());
+    SetDSTypeSize(nested.data(), int32(nested.size()));
+    for (const Bytes *td : {&trailing, &past, &nested}) {
+        UHandle type = TypeInHandle(*td);
+        fHandles.push_back(type);
+        EXPECT_EQ(BuildDataSpaceFromType(type, nullptr, 0), nullptr);
+    }
+}
+
 TEST_F(DataSpaceTest, PrivateDataPtrAddsTheOffsetInsideTheDataSpace) {
     UHandle dsh = Build(2, 2);
     ASSERT_NE(dsh, nullptr);

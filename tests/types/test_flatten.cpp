@@ -230,6 +230,37 @@ TEST(FlattenData, PathsRoundTrip) {
     }
 }
 
+// A path record read from a stream must carry a path block (its type and
+// count words) to be read into a value; one too short for it is an error
+// there, and is only skipped where nothing is read. From memory, such a
+// record stands for a null path.
+TEST(UnFlattenRead, PathRecordsWithoutABlockAreErrorsWithADestination) {
+    for (const char *hex : {"50544830 00000000 00000000", "50544830 00000001 00", "50544830 00000002 0000",
+                            "50544830 00000003 000000"}) {
+        SCOPED_TRACE(hex);
+        const Bytes bytes = Hex(hex);
+        // Alone and as an element after an int8.
+        for (const char *notation : {"path", "{i8, path}"}) {
+            SCOPED_TRACE(notation);
+            Bytes record = bytes;
+            if (std::string(notation) != "path") record.insert(record.begin(), 0x05);
+            DataValue v(notation);
+            EXPECT_EQ(ReadStream(v.td(), v.p(), record), mgErrArg);
+            size_t taken = 0;
+            EXPECT_EQ(ReadStream(v.td(), nullptr, record, 0, &taken), mgNoErr);
+            EXPECT_EQ(taken, record.size());
+        }
+        // Read from memory, it is a null path.
+        DataValue raw("path", DataValue::kRaw);
+        EXPECT_EQ(ReadMemory(raw.td(), raw.p(), bytes), int32(bytes.size()));
+        EXPECT_EQ(GetPath(raw.p()), "<null>");
+    }
+    // A block of its type and count words alone is the empty absolute path.
+    DataValue v("path");
+    EXPECT_EQ(ReadStream(v.td(), v.p(), Hex("50544830 00000004 00000000")), mgNoErr);
+    EXPECT_EQ(GetPath(v.p()), "/");
+}
+
 // C and Pascal string pointers: nothing from outside enters the slot, and
 // no id leaves.
 TEST(FlattenData, PointerCodesWriteZerosAndReadAsNull) {

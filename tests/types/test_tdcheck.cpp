@@ -159,4 +159,73 @@ TEST(TDCheck, DamagedBuiltinsAreReadOnlyInsideTheirBytes) {
     }
 }
 
+MgErr CheckDSTypeExact(const std::vector<uint8> &bytes) {
+    std::vector<uint8> copy(bytes);
+    return TDCheckDSType(copy.empty() ? nullptr : copy.data(), int32(copy.size()));
+}
+
+// Data-space types alone may pass the largest descriptor: their size word is
+// read unsigned, 0xFFFF standing for the length of the bytes given.
+TEST(TDCheckDSType, TheDataSpaceTypeAloneMayBeLong) {
+    struct Case {
+        int32 total, sizeWord;
+    } good[] = {{40000, -1}, {65534, -1}, {70000, 0xFFFF}, {1000, 0xFFFF}, {32768, -1}};
+    for (const Case &c : good) {
+        SCOPED_TRACE(c.total);
+        Bytes t = LongDSType(c.total, 64, c.sizeWord);
+        EXPECT_EQ(CheckDSTypeExact(t), mgNoErr);
+        // As any other descriptor, it would be refused.
+        if (c.total > kTDMaxSize || c.sizeWord >= 0) EXPECT_EQ(CheckExact(t), mgErrArg);
+        // A size word of 0xFFFF needs the type to fill its bytes; another
+        // word lets bytes follow.
+        Bytes longer(t);
+        longer.resize(longer.size() + 2);
+        EXPECT_EQ(CheckDSTypeExact(longer), c.sizeWord < 0 ? mgNoErr : mgErrArg);
+        Bytes cut(t.begin(), t.end() - 2);
+        EXPECT_EQ(CheckDSTypeExact(cut), mgErrArg);
+    }
+    // An ordinary cluster passes both checks; anything but a cluster fails
+    // the data-space check.
+    EXPECT_EQ(CheckDSTypeExact(TD("{block(64), string}")), mgNoErr);
+    EXPECT_EQ(CheckDSTypeExact(TD("[]i32")), mgErrArg);
+    EXPECT_EQ(CheckDSTypeExact(TD("block(64)")), mgErrArg);
+    EXPECT_EQ(TDCheckDSType(nullptr, 100), mgErrArg);
+}
+
+TEST(TDCheckDSType, DescriptorsInsideKeepTheLimit) {
+    // {header block, flagged cluster of 40000 bytes}: the inner cluster's
+    // size word is read as any descriptor's, with either long form.
+    for (int32 innerWord : {-1, 0xFFFF}) {
+        SCOPED_TRACE(innerWord);
+        Bytes inner = LongDSType(40000, 64, innerWord);
+        Bytes t = {0, 0, 0x00, tdCluster, 0, 2, 0, 8, 0, tdFixedBlock, 0, 0, 0, 64};
+        t.insert(t.end(), inner.begin(), inner.end());
+        SetDSTypeSize(t.data(), int32(t.size()));
+        EXPECT_EQ(CheckDSTypeExact(t), mgErrArg);
+    }
+    // A long array element or string inside is no better.
+    Bytes longArray = LongDSType(40000, 64);
+    Bytes t = {0, 0, 0x00, tdCluster, 0, 2, 0, 8, 0, tdFixedBlock, 0, 0, 0, 64,
+               0, 0, 0x00, tdArray, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF};
+    t.insert(t.end(), longArray.begin(), longArray.end());
+    int32 arraySize = int32(t.size()) - 14;
+    t[14] = uint8(arraySize >> 8);
+    t[15] = uint8(arraySize);
+    SetDSTypeSize(t.data(), int32(t.size()));
+    EXPECT_EQ(CheckDSTypeExact(t), mgErrArg);
+}
+
+TEST(DSTypeSize, TheWordGoesTo65534AndThenNamesTheHandle) {
+    struct Case {
+        int32 size;
+        uint16 word;
+    } cases[] = {{4, 4}, {32767, 32767}, {32768, 0x8000}, {65534, 0xFFFE}, {65535, 0xFFFF}, {200000, 0xFFFF}};
+    for (const Case &c : cases) {
+        uint8 td[2] = {};
+        SetDSTypeSize(td, c.size);
+        EXPECT_EQ(uint16((td[0] << 8) | td[1]), c.word) << c.size;
+        EXPECT_EQ(DSTypeSize(td, c.size), c.size) << c.size;
+    }
+}
+
 }  // namespace

@@ -155,10 +155,10 @@ private:
             t.insert(t.end(), f.td.begin(), f.td.end());
             if (f.value.kind != ValueText::kNone) t[at + 2] |= uint8(tdDefaultInDFDSFlag >> 8);
         }
-        if (t.size() > size_t(kTDMaxSize)) return Fail(where, "the data-space type passes the largest descriptor");
-        t[0] = uint8(t.size() >> 8);
-        t[1] = uint8(t.size());
-        if (TDCheck(t.data(), int32(t.size())) != mgNoErr)
+        // The data-space type alone may pass the largest descriptor: at most
+        // 32767 fields of at most 32767 bytes each.
+        SetDSTypeSize(t.data(), int32(t.size()));
+        if (TDCheckDSType(t.data(), int32(t.size())) != mgNoErr)
             return Fail(where, "the fields do not make a data-space type (a field of a type that holds no data?)");
         int32 offset = 0;
         for (int32 i = 0; i <= int32(fDesc.fields.size()); i++) {
