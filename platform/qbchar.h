@@ -1,7 +1,8 @@
 // Character, C-string and math helpers: replacements for C library routines
 // exported under the system's own names, so that compiled VIs and external
 // code reach them through the routine tables; the extended-precision splitting
-// routines, polar-to-rectangular conversion, the pow error hook and the named
+// routines, the truncation and remainder routines of the math slots,
+// polar-to-rectangular conversion, the pow error hook and the named
 // mathematical constants. Used by the string, formatting and number managers.
 #pragma once
 
