@@ -1,5 +1,7 @@
 # Shared by the generator scripts (cmake -P) that build tables from the names
-# the subsystem libraries define.
+# the subsystem libraries define, the C library's routines and data of the
+# list of exported names, and the list of routines that stand under symbols
+# of their own.
 
 # Stops with "<tool>: -D<VAR>=... is missing" for the first of the named
 # variables that is not defined.
@@ -28,5 +30,34 @@ function(qb_read_defined tool nm archives kinds)
       string(REGEX REPLACE "^[0-9a-fA-F]+ [${kinds}] " "" name "${line}")
       set("defined_${name}" 1 PARENT_SCOPE)
     endforeach()
+  endforeach()
+endfunction()
+
+# Sets own_<name> to the symbol in the caller for every line "<name> <symbol>"
+# of the list of routines that stand under a symbol of their own
+# (platform/ownsymbols.txt). Stops at a malformed line.
+function(qb_read_own_symbols tool list)
+  file(STRINGS "${list}" lines)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^#" OR line STREQUAL "")
+      continue()
+    endif()
+    if(NOT line MATCHES "^([A-Za-z_][A-Za-z0-9_]*) ([A-Za-z_][A-Za-z0-9_]*)$")
+      message(FATAL_ERROR "${tool}: bad line in ${list}: '${line}'")
+    endif()
+    set("own_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}" PARENT_SCOPE)
+  endforeach()
+endfunction()
+
+# Sets libc_<name> to 1 in the caller for every "libc <name>" line of the
+# list of exported names (platform/sparcsymtab.txt): the routines and data of
+# the C and math libraries that the program links.
+function(qb_read_libc_names tool list)
+  file(STRINGS "${list}" lines REGEX "^libc ")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^libc ([A-Za-z_][A-Za-z0-9_]*)$")
+      message(FATAL_ERROR "${tool}: bad line in ${list}: '${line}'")
+    endif()
+    set("libc_${CMAKE_MATCH_1}" 1 PARENT_SCOPE)
   endforeach()
 endfunction()

@@ -45,7 +45,7 @@ const std::vector<int32> &Ints() {
 const std::vector<floatExt> &Extendeds() {
     static const std::vector<floatExt> values = [] {
         std::vector<floatExt> v;
-        for (float64 d : Doubles()) v.push_back(floatExt(d) * (EOne + ldexpl(EOne, -100)));
+        for (float64 d : Doubles()) v.push_back(floatExt(d) * (EOne + ldexpExt(EOne, -100)));
         return v;
     }();
     return values;

@@ -238,6 +238,11 @@ DColorIndex DColorToIndexGeneral(DColor c, int32 depth, DColor *colour) {
     return e;
 }
 
+// The out-of-line DColorToIndex that the routine tables hold: taking the
+// inline routine's address here makes this library keep one copy of it
+// under its C name.
+[[gnu::used]] static DColorIndex (*const kDColorToIndexEntry)(DColor, int32, DColor *) = DColorToIndex;
+
 int32 DPaletteSize(int32 depth) {
     if (depth < 4 || gCfgUseBWColors) return kPaletteSizeBW;
     if (depth == 4 || !gMoreColors) return kPaletteSize129;
@@ -406,8 +411,12 @@ float HlsValue(float m1, float m2, float x) {
     return m1;
 }
 
-// Out-of-range arguments are clamped to a valid component.
-int32 Component(float v) { return std::clamp(int32(v * 255 + 0.5f), 0, 255); }
+// Out-of-range arguments are clamped to a valid component (before the
+// conversion, which would be undefined beyond the int32 range); NaN gives 0.
+int32 Component(float v) {
+    const float scaled = v * 255 + 0.5f;
+    return !(scaled >= 0) ? 0 : scaled >= 255 ? 255 : int32(scaled);
+}
 
 }  // namespace
 

@@ -67,15 +67,21 @@ int32 DColorTableCount(ColorTableKind kind);
 // loaded before it stay); another RGet error.
 MgErr DLoadColorTables(RsrcFileRefnum ref);
 
+// The routines of this header that compiled code and external code reach
+// through the routine tables have C linkage.
+extern "C" {
 // The palette index of a colour at a depth (1-3, 4, 8, 16, 24), with near
 // grays snapped to the palette's grays at depths of 8 or more; when colour is
 // not null it receives the palette colour of the index.
 // Side effects: another depth writes a debug line and asserts.
+// Inline for the system's own callers (below); the graphics library keeps
+// one out-of-line copy under the C name for the routine tables.
 inline DColorIndex DColorToIndex(DColor c, int32 depth, DColor *colour);
 // The palette colour of an index at a depth.
 // Returns: black for an index the loaded palette does not hold and for
 // depths 5-7 (with a debug line).
 DColor DIndexToColor(DColorIndex i, int32 depth);
+}
 // The X pixel for a colour at the drawing depth (DColorDrawDepth): through
 // gXColorTable at 8 bits or fewer and at 16, the colour itself (or its
 // blue-green-red form) at 24.
@@ -84,6 +90,7 @@ inline unsigned long DColorToXColor(DColor c);
 // The depth DColorToXColor draws at: the default visual's.
 int32 DColorDrawDepth();
 
+extern "C" {
 // System-palette conversions. An index beyond the loaded table gives black
 // (with a debug line).
 DColor MIndexToDColor(int32 m, int32 depth);
@@ -96,19 +103,23 @@ void DCalcHiliteColor(DColor c, DColor *light, DColor *dark);
 // The border shades at the drawing depth: 0xE4E4E4 and 0x666666 at depth 4,
 // DCalcHiliteColor deeper, gBlackHint for both below 4.
 void DGetHilites(DColor c, DColor *light, DColor *dark);
+}
 // The selection hilite colour: the colour itself.
 DColor DGetHiliteColor(DColor c);
 
+extern "C" {
 // HLS colour model: hue in degrees (-1 for grays), lightness and saturation
 // from 0 to 1.
 void rgb2hls(DColor c, float *hue, float *lightness, float *saturation);
 void hls2rgb(float hue, float lightness, float saturation, DColor *out);
 
-// Stubs of the colour picker and application colour allocation.
+// Stubs of application colour allocation.
 int32 DAllocAppColor();
-int32 ChooseRGBColor();
 int32 DStartColorAlloc(int32 x);
 int32 DEndColorAlloc();
+}
+// Stub of the colour picker.
+int32 ChooseRGBColor();
 
 // The rules the derived system-palette tables follow, from the loaded 4BCT
 // and 8BCT: the 8-bit system index nearest a colour (sum of the absolute
@@ -152,7 +163,7 @@ inline DColorIndex DColorToIndex221(DColor c) {
     return near ? 216 + gray : DColorIndex(s & 0xFF);
 }
 
-inline DColorIndex DColorToIndex(DColor c, int32 depth, DColor *colour) {
+extern "C" inline DColorIndex DColorToIndex(DColor c, int32 depth, DColor *colour) {
     if (__builtin_expect(((depth == 8) | (depth == 16) | (depth == 24)) & (gMoreColors != 0) &
                              (gCfgUseBWColors == 0) & (colour == nullptr),
                          1))

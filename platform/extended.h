@@ -29,6 +29,8 @@ floatExt ldexpf128(floatExt, int);
 floatExt frexpf128(floatExt, int *);
 floatExt modff128(floatExt, floatExt *);
 floatExt truncf128(floatExt);
+floatExt fmodf128(floatExt, floatExt);
+floatExt remainderf128(floatExt, floatExt);
 floatExt roundevenf128(floatExt);
 int ilogbf128(floatExt);
 int strfromf128(char *, size_t, const char *, floatExt);

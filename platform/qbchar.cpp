@@ -182,9 +182,13 @@ int32 matherr(MathExceptionRec *e) {
     return 1;
 }
 
-}  // extern "C"
+float64 aint(float64 x) { return trunc(x); }
+floatExt aintl(floatExt x) { return truncf128(x); }
+floatExt fmodExt(floatExt x, floatExt y) { return fmodf128(x, y); }
+floatExt remainderExt(floatExt x, floatExt y) { return remainderf128(x, y); }
+floatExt ldexpExt(floatExt x, int32 n) { return scalbnf128(x, n); }
 
-floatExt ldexpl(floatExt x, int32 n) { return scalbnf128(x, n); }
+}  // extern "C"
 
 floatExt frexpl(floatExt x, int32 *e) {
     int exponent = 0;

@@ -1,7 +1,8 @@
 // Character, C-string and math helpers: replacements for C library routines
 // exported under the system's own names, so that compiled VIs and external
 // code reach them through the routine tables; the extended-precision splitting
-// routines, polar-to-rectangular conversion, the pow error hook and the named
+// routines, the truncation and remainder routines of the math slots,
+// polar-to-rectangular conversion, the pow error hook and the named
 // mathematical constants. Used by the string, formatting and number managers.
 #pragma once
 
@@ -71,18 +72,33 @@ struct MathExceptionRec {
 // library here has no such hook: nothing calls this automatically.
 int32 matherr(MathExceptionRec *e);
 
+// The binary64 and extended rounding and remainder routines that compiled
+// code calls through the run-time routine table. The C library gives fmodl,
+// remainderl and ldexpl to its 80-bit long double routines, so the extended
+// ones stand under symbols of their own; the routine tables list them under
+// those names (platform/ownsymbols.txt).
+//
+// x truncated toward zero (infinities and NaNs as they are).
+float64 aint(float64 x);
+floatExt aintl(floatExt x);
+// x - n * y with n = x / y truncated toward zero: exact, with x's sign.
+// y == 0, an infinite x or a NaN gives NaN; an infinite y gives x.
+floatExt fmodExt(floatExt x, floatExt y);
+// x - n * y with n = x / y rounded to nearest, ties to even: exact, at most
+// |y| / 2 in magnitude. Special cases as fmodExt.
+floatExt remainderExt(floatExt x, floatExt y);
+// x * 2^n, without overflow of an intermediate power of 2.
+floatExt ldexpExt(floatExt x, int32 n);
+
 // Named mathematical constants; the extended ones are exact bit patterns.
 extern const float64 DPi, DHalfPi, DTwoPi, DRad2Deg;
 extern const floatExt EPi, EHalfPi, ETwoPi, EZero, EOne, Eln10;
 }
 
-// Extended-precision scaling and splitting. The C library declares
-// long-double routines of the same names with C linkage; these are
-// overloads on floatExt (C++ linkage). A routine table takes their addresses
-// with a cast to the floatExt signature.
+// Extended-precision splitting. The C library declares long-double routines
+// of the same names with C linkage; these are overloads on floatExt (C++
+// linkage) for the system's own use.
 //
-// x * 2^n, without overflow of an intermediate power of 2.
-floatExt ldexpl(floatExt x, int32 n);
 // The mantissa in [0.5, 1) with x's sign, the exponent through *e.
 floatExt frexpl(floatExt x, int32 *e);
 // The fractional part with x's sign; the integral part through *intPart.

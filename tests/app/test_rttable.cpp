@@ -1,22 +1,28 @@
-// Tests of the run-time routine table the build assembles: every slot holds
-// the routine the slot list names when the program has it, else the absent
-// stand-in, which asserts; code patched against the table reaches the
-// routines.
+// Tests of the run-time routine table the build assembles: every slot whose
+// routine the program or the C library has holds it, under the program's
+// own symbol where the C library's routine of the name is another one, and
+// only absent slots and routines nobody has hold the absent stand-in, which
+// asserts; code patched against the table reaches the routines, and a clump
+// gets the C library's binary64 and the program's binary128 results through
+// the math slots.
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "exec/codeblock.h"
+#include "exec/execloop.h"
 #include "exec/execsys.h"
 #include "exec/runcontrol.h"
+#include "platform/qbchar.h"
 #include "platform/qbdebug.h"
 #include "platform/uconv.h"
 #include "app/rttable.h"
+#include "tests/app/tablelists.h"
 #include "tests/exec/exectest.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -28,58 +34,67 @@ QBRTProc Proc(F *f) {
     return reinterpret_cast<QBRTProc>(f);
 }
 
-// The object file (program or shared library) that holds an address.
-const void *ObjectOf(const void *address) {
-    Dl_info info;
-    return dladdr(address, &info) ? info.dli_fbase : nullptr;
+std::vector<std::string> Alternatives(const std::string &names) {
+    std::vector<std::string> out;
+    std::istringstream in(names);
+    for (std::string name; std::getline(in, name, '|');) out.push_back(name);
+    return out;
 }
 
 }  // namespace
 
-// Each named slot holds the routine of that name whenever the program
-// defines it, and only absent slots and routines the program lacks hold the
-// stand-in. The test program exports its symbols, so the names are found
-// with dlsym.
-TEST(RTTable, MatchesTheSlotList) {
-    std::ifstream slots(QB_RTSLOTS_PATH);
-    ASSERT_TRUE(slots.good());
-    const void *program = ObjectOf(reinterpret_cast<const void *>(&QBRTTable));
-    ASSERT_NE(program, nullptr);
-    std::string line;
-    int32 expected = 0, filled = 0;
-    while (std::getline(slots, line)) {
+// Each named slot holds the program's routine of the first of its names
+// that the program defines (with C linkage, since the table is C); failing
+// that, the C library's routine of one of its names; and the stand-in only
+// when neither has one. A routine the program defines with C++ linkage
+// cannot be entered and fails the test.
+TEST(RTTable, EverySlotWhoseRoutineExistsHoldsIt) {
+    const tablelists::Lookup lookup(reinterpret_cast<const void *>(&QBRTTable));
+    ASSERT_NE(lookup.program, nullptr);
+    ASSERT_FALSE(lookup.defined.empty());
+    ASSERT_FALSE(lookup.own.empty());
+    const std::vector<std::string> lines = tablelists::ListLines(QB_RTSLOTS_PATH);
+    ASSERT_EQ(int32(lines.size()), kQBRTSlots);
+    int32 expected = 0, own = 0, clib = 0;
+    for (const std::string &line : lines) {
         std::istringstream fields(line);
         int32 index;
         std::string names;
         ASSERT_TRUE(fields >> index >> names) << line;
         ASSERT_EQ(index, expected) << line;
         expected++;
-        QBRTProc slot = QBRTTable[index];
+        void *slot = reinterpret_cast<void *>(QBRTTable[index]);
         if (names == "absent") {
-            EXPECT_EQ(slot, NonExistingQBRTError) << line;
+            EXPECT_EQ(QBRTTable[index], NonExistingQBRTError) << line;
             continue;
         }
-        // The program's own routine of one of the slot's names, if any.
-        void *own = nullptr;
-        std::istringstream alternatives(names);
-        for (std::string name; std::getline(alternatives, name, '|');) {
-            void *p = dlsym(RTLD_DEFAULT, name.c_str());
-            if (p && ObjectOf(p) == program) {
-                own = p;
-                break;
-            }
+        const std::vector<std::string> alternatives = Alternatives(names);
+        void *system = nullptr;
+        bool definedOtherwise = false;
+        for (const std::string &name : alternatives) {
+            if ((system = lookup.System(name))) break;
+            definedOtherwise = definedOtherwise || lookup.SystemDefines(name);
         }
-        if (own) {
-            EXPECT_EQ(reinterpret_cast<void *>(slot), own) << line;
-            filled++;
-        } else if (slot != NonExistingQBRTError) {
-            // The C library's routines come from outside the program.
-            void *p = dlsym(RTLD_DEFAULT, names.c_str());
-            EXPECT_EQ(reinterpret_cast<void *>(slot), p) << line;
+        if (system) {
+            EXPECT_EQ(slot, system) << line;
+            own++;
+            continue;
+        }
+        EXPECT_FALSE(definedOtherwise) << line << ": the program defines the routine without C linkage";
+        std::vector<void *> fromCLibrary;
+        for (const std::string &name : alternatives)
+            if (void *p = lookup.CLibrary(name)) fromCLibrary.push_back(p);
+        if (fromCLibrary.empty()) {
+            EXPECT_EQ(QBRTTable[index], NonExistingQBRTError) << line;
+        } else {
+            EXPECT_NE(std::find(fromCLibrary.begin(), fromCLibrary.end(), slot), fromCLibrary.end())
+                << line << ": not the C library's routine";
+            clib++;
         }
     }
     EXPECT_EQ(expected, kQBRTSlots);
-    EXPECT_GT(filled, 0);
+    EXPECT_GT(own, 0);
+    EXPECT_GT(clib, 0);
 }
 
 TEST(RTTable, RoutinesOfKnownSlots) {
@@ -88,10 +103,26 @@ TEST(RTTable, RoutinesOfKnownSlots) {
         QBRTProc routine;
     };
     const Case cases[] = {
-        {447, Proc(DBPrintf)},   {595, Proc(__ftou)},   {596, Proc(__dtou)},
-        {597, Proc(_Q_utoq)},    {598, Proc(_Q_qtou)},  {608, Proc<double(double, int *)>(frexp)},
-        {609, Proc<double(double, int)>(ldexp)},        {612, Proc<double(double, double *)>(modf)},
-        {769, Proc(EnQRunQ)},    {773, Proc(Done)},     {91, NonExistingQBRTError},
+        {447, Proc(DBPrintf)},
+        {595, Proc(__ftou)},
+        {596, Proc(__dtou)},
+        {597, Proc(_Q_utoq)},
+        {598, Proc(_Q_qtou)},
+        {547, Proc<double(double)>(sin)},
+        {599, reinterpret_cast<QBRTProc>(dlsym(RTLD_DEFAULT, "isnan"))},
+        {604, Proc<double(double)>(floor)},
+        {607, Proc(fmodExt)},
+        {608, Proc<double(double, int *)>(frexp)},
+        {609, Proc<double(double, int)>(ldexp)},
+        {611, Proc(ldexpExt)},
+        {612, Proc<double(double, double *)>(modf)},
+        {888, Proc(aint)},
+        {889, Proc(aintl)},
+        {890, Proc<double(double, double)>(remainder)},
+        {891, Proc(remainderExt)},
+        {769, Proc(EnQRunQ)},
+        {773, Proc(Done)},
+        {91, NonExistingQBRTError},
     };
     for (const Case &c : cases) EXPECT_EQ(QBRTTable[c.index], c.routine) << "slot " << c.index;
 }
@@ -139,4 +170,101 @@ TEST(RTTable, InstalledTableResolvesPatches) {
 TEST(RTTableDeathTest, AbsentSlotAsserts) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(QBRTTable[91](), "non existant Quarbit routine");
+}
+
+namespace {
+
+// One case of tests/app/clumps/mathslots.c: a double operand and what the
+// clump got for it, two extended operands and what it got for them.
+struct MathCase {
+    float64 x, sin, floor, aint;
+    uint8 a[16], b[16], fmodl[16], remainderl[16], aintl[16];
+};
+static_assert(sizeof(MathCase) == 112 && offsetof(MathCase, a) == 32 && offsetof(MathCase, aintl) == 96);
+
+constexpr int32 kMathCases = 12;
+
+// The data behind the header, as the clump lays it out.
+struct MathClumpData {
+    QE clump;
+    QE *table[2];
+    int32 count;
+    int32 spare;
+    MathCase cases[kMathCases];
+};
+static_assert(offsetof(MathClumpData, table) == sizeof(QE) &&
+              offsetof(MathClumpData, count) == sizeof(QE) + 16 &&
+              offsetof(MathClumpData, cases) == sizeof(QE) + 24);
+
+bool SameBits(float64 a, float64 b) { return memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(floatExt a, const uint8 *b) { return memcmp(&a, b, sizeof a) == 0; }
+
+bool NoEvent() { return false; }
+
+}  // namespace
+
+// A clump made by the clump-code tool calls sin, floor and aint, and the
+// extended fmodl, remainderl and aintl, through their slots of the installed
+// table: its results are bit for bit those of the C library's binary64
+// routines and of its binary128 ones (not of its 80-bit long double
+// routines of the same names).
+TEST(RTTable, ClumpCallsMathRoutinesThroughTheirSlots) {
+    const QBRTProc *savedTable = gAppRTTable;
+    ShellInstallRTTable();
+    EngineHooks hooks{};
+    hooks.eventAvail = NoEvent;
+    EngineHooks savedHooks = EngineSetHooks(hooks);
+    UHandle code = ReadClumpCode(QB_MATHSLOTS_CODE);
+    ASSERT_NE(code, nullptr);
+
+    const floatExt tiny = ldexpExt(EOne, -100);  // beyond a double's precision
+    const floatExt huge = ldexpExt(EOne, 16000);  // beyond a double's range
+    struct { float64 x; floatExt a, b; } cases[kMathCases] = {
+        {0.5, floatExt(7), floatExt(2)},
+        {-2.5, -floatExt(7), floatExt(2)},
+        {1e300, floatExt(5), -floatExt(2)},
+        {-0.0, -EZero, floatExt(3)},
+        {3.0, floatExt(3) + tiny, floatExt(2)},
+        {-1e-310, huge, floatExt(3)},
+        {1e22, huge + ldexpExt(EOne, 15950), huge / 3},
+        {-7.999999999999999, floatExt(1e30) + floatExt(0.75), floatExt(1e30)},
+        {__builtin_inf(), floatExt(5), __builtin_inff128()},
+        {-__builtin_inf(), EOne, EZero},
+        {__builtin_nan(""), __builtin_inff128(), EOne},
+        {0x1p52 + 0.5, -floatExt(2.5) - tiny, floatExt(0.5)},
+    };
+    {
+        ScopedPreferences prefs("*ESys.StdNParallel: 0\n");
+        ASSERT_EQ(InitExec(), mgNoErr);
+        TestDataSpace t(kVIKindStandard, 1, int32(sizeof(MathClumpData)));
+        MathClumpData *d = reinterpret_cast<MathClumpData *>(*t.dsh + sizeof(DataSpace));
+        t.AddClump(offsetof(MathClumpData, clump));
+        d->count = kMathCases;
+        for (int32 i = 0; i < kMathCases; i++) {
+            d->cases[i].x = cases[i].x;
+            StoreExt(d->cases[i].a, cases[i].a);
+            StoreExt(d->cases[i].b, cases[i].b);
+        }
+        ASSERT_EQ(InitCode(code, t.dsh), mgNoErr);
+        ASSERT_EQ(VIGetFlags(t.vi) & kVIFlagNotExecutable, 0u) << "the patch list failed";
+        CodeInitCodePtrsMsg(t.dsh);
+        EnqPrEQ(gESysRQs[0], &d->clump);
+        EXPECT_EQ(Exec(&gEC[0]), 0);
+        for (int32 i = 0; i < kMathCases; i++) {
+            const MathCase &got = d->cases[i];
+            const float64 x = cases[i].x;
+            const floatExt a = cases[i].a, b = cases[i].b;
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(SameBits(got.sin, sin(x))) << got.sin;
+            EXPECT_TRUE(SameBits(got.floor, floor(x))) << got.floor;
+            EXPECT_TRUE(SameBits(got.aint, trunc(x))) << got.aint;
+            EXPECT_TRUE(SameBits(fmodf128(a, b), got.fmodl));
+            EXPECT_TRUE(SameBits(remainderf128(a, b), got.remainderl));
+            EXPECT_TRUE(SameBits(truncf128(a), got.aintl));
+        }
+        FinishExec();
+    }
+    DisposeClumpCode(code);
+    EngineRestoreHooks(savedHooks);
+    gAppRTTable = savedTable;
 }

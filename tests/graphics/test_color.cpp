@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -419,10 +420,19 @@ TEST_F(Colors, HlsModel) {
         hls2rgb(h < 0 ? 0 : h, l, s, &back);
         EXPECT_EQ(back, c) << std::hex << c;
     }
-    // Out-of-range arguments stay within a colour.
-    DColor c = -1;
-    hls2rgb(0, 2.0f, 0, &c);
-    EXPECT_EQ(c, 0xFFFFFF);
+    // Out-of-range arguments, even those beyond any integer, and NaN stay
+    // within a colour.
+    struct { float h, l, s; DColor rgb; } outside[] = {
+        {0, 2.0f, 0, 0xFFFFFF},
+        {0, 1e30f, 0, 0xFFFFFF},
+        {0, -1e30f, 0, 0},
+        {0, std::numeric_limits<float>::quiet_NaN(), 0, 0},
+    };
+    for (const auto &k : outside) {
+        DColor c = -1;
+        hls2rgb(k.h, k.l, k.s, &c);
+        EXPECT_EQ(c, k.rgb) << k.l;
+    }
 }
 
 TEST(ColorStubs, AnswerAsThePlatformHasNoPicker) {

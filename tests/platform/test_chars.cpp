@@ -1,8 +1,8 @@
 // Tests of the character, C-string and math helpers: integer helpers at the
 // int32 limits, character classes of all 256 byte values, the C-string
-// comparison and copy rules, the extended splitting routines beyond double
-// range and precision, polar conversion of infinities, the pow error hook
-// and the bit patterns of the named constants.
+// comparison and copy rules, the extended splitting, truncation and
+// remainder routines beyond double range and precision, polar conversion of
+// infinities, the pow error hook and the bit patterns of the named constants.
 #include "platform/qbchar.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ constexpr float64 kNaN = std::numeric_limits<float64>::quiet_NaN();
 const floatExt kExtInf = __builtin_inff128();
 
 // Exact powers of 2 in extended, beyond what a double holds.
-floatExt Pow2(int32 n) { return ldexpl(EOne, n); }
+floatExt Pow2(int32 n) { return ldexpExt(EOne, n); }
 
 bool SameBits(floatExt a, floatExt b) { return memcmp(&a, &b, sizeof a) == 0; }
 bool SameBits(float64 a, float64 b) { return memcmp(&a, &b, sizeof a) == 0; }
@@ -162,11 +162,11 @@ TEST(Chars, ExtendedSplittingKeepsExtendedRangeAndPrecision) {
     EXPECT_TRUE(__builtin_isnan(mantexpl(nan, &e)));
     EXPECT_TRUE(__builtin_isnan(e));
 
-    // ldexpl scales without an intermediate power of 2, which would overflow.
-    EXPECT_TRUE(SameBits(ldexpl(EOne, 3), floatExt(8)));
-    EXPECT_TRUE(SameBits(ldexpl(Pow2(-100), 16400), Pow2(16300)));
-    EXPECT_TRUE(SameBits(ldexpl(onePlus, -16383), onePlus * Pow2(-16383)));
-    EXPECT_TRUE(__builtin_isinf(ldexpl(EOne, 20000)));
+    // ldexpExt scales without an intermediate power of 2, which would overflow.
+    EXPECT_TRUE(SameBits(ldexpExt(EOne, 3), floatExt(8)));
+    EXPECT_TRUE(SameBits(ldexpExt(Pow2(-100), 16400), Pow2(16300)));
+    EXPECT_TRUE(SameBits(ldexpExt(onePlus, -16383), onePlus * Pow2(-16383)));
+    EXPECT_TRUE(__builtin_isinf(ldexpExt(EOne, 20000)));
 
     int32 ie = 0;
     EXPECT_TRUE(SameBits(frexpl(onePlus * 8, &ie), onePlus / 2));
@@ -179,6 +179,47 @@ TEST(Chars, ExtendedSplittingKeepsExtendedRangeAndPrecision) {
     EXPECT_TRUE(SameBits(ip, floatExt(2)));
     EXPECT_TRUE(SameBits(modfl(-Pow2(100) - 1, &ip), -EZero));
     EXPECT_TRUE(SameBits(ip, -Pow2(100) - 1));
+}
+
+// Truncation and the two remainders in full extended precision: operands
+// that a double cannot hold, signs, the ties of the nearest remainder and the
+// special operands.
+TEST(Chars, ExtendedTruncationAndRemainders) {
+    const floatExt tiny = Pow2(-100);
+    const floatExt kExtNaN = ExtFromBits(0x7FFF800000000000ull, 0);
+    struct { floatExt x, y, fmod, rem; } cases[] = {
+        {floatExt(7), floatExt(2), EOne, -EOne},  // 3.5: the tie goes to 4
+        {floatExt(5), floatExt(2), EOne, EOne},   // 2.5: the tie goes to 2
+        {-floatExt(7), floatExt(2), -EOne, EOne},
+        {floatExt(7), -floatExt(2), EOne, -EOne},
+        {floatExt(3) + tiny, floatExt(2), EOne + tiny, -EOne + tiny},
+        {Pow2(16000), floatExt(3), EOne, EOne},  // 4^8000 = 1 mod 3
+        {-EZero, floatExt(3), -EZero, -EZero},
+        {floatExt(5), kExtInf, floatExt(5), floatExt(5)},
+    };
+    for (auto &c : cases) {
+        EXPECT_TRUE(SameBits(fmodExt(c.x, c.y), c.fmod)) << double(c.x) << " mod " << double(c.y);
+        EXPECT_TRUE(SameBits(remainderExt(c.x, c.y), c.rem)) << double(c.x) << " rem " << double(c.y);
+    }
+    const floatExt nanCases[][2] = {{EOne, EZero}, {kExtInf, EOne}, {kExtNaN, EOne}, {EOne, kExtNaN}};
+    for (auto &c : nanCases) {
+        EXPECT_TRUE(__builtin_isnan(fmodExt(c[0], c[1])));
+        EXPECT_TRUE(__builtin_isnan(remainderExt(c[0], c[1])));
+    }
+
+    struct { floatExt x, t; } truncs[] = {
+        {floatExt(2.5) + tiny, floatExt(2)}, {-floatExt(2.5) - tiny, -floatExt(2)},
+        {-floatExt(0.5), -EZero},            {Pow2(16000) + Pow2(15900), Pow2(16000) + Pow2(15900)},
+        {-kExtInf, -kExtInf},
+    };
+    for (auto &c : truncs) EXPECT_TRUE(SameBits(aintl(c.x), c.t)) << double(c.x);
+    EXPECT_TRUE(__builtin_isnan(aintl(kExtNaN)));
+
+    struct { float64 x, t; } truncs64[] = {
+        {2.75, 2.0}, {-2.75, -2.0}, {-0.25, -0.0}, {0x1p60 + 0x1p8, 0x1p60 + 0x1p8}, {-kInf, -kInf},
+    };
+    for (auto &c : truncs64) EXPECT_TRUE(SameBits(aint(c.x), c.t)) << c.x;
+    EXPECT_TRUE(std::isnan(aint(kNaN)));
 }
 
 TEST(Chars, PolarToRectangular) {

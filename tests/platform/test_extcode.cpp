@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,19 @@ std::string Maps() {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// The symbol under which the program defines the routine of an exported
+// name: its own one where platform/ownsymbols.txt gives one, else the name.
+std::string SymbolOf(const char *name) {
+    std::ifstream in(QB_OWN_SYMBOLS_PATH);
+    EXPECT_TRUE(in.good());
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string listed, symbol;
+        if (line[0] != '#' && fields >> listed >> symbol && listed == name) return symbol;
+    }
+    return name;
+}
+
 // The permissions ("r-xp" and the like) of the mapping that holds address,
 // or "" when none does.
 std::string PermissionsAt(const void *address) {
@@ -127,7 +141,7 @@ TEST(SparcSymTab, IsSortedUniqueAndEachEntryIsItsRoutine) {
         if (e != gSparcSymTab) {
             EXPECT_LT(strcmp(e[-1].name, e->name), 0) << e[-1].name << " before " << e->name;
         }
-        EXPECT_EQ(e->address, dlsym(RTLD_DEFAULT, e->name)) << e->name;
+        EXPECT_EQ(e->address, dlsym(RTLD_DEFAULT, SymbolOf(e->name).c_str())) << e->name;
     }
     EXPECT_GT(count, 100);
     // The system's own, the C library's and the math library's; routines of

@@ -22,7 +22,7 @@ constexpr float64 kNaN = std::numeric_limits<float64>::quiet_NaN();
 const floatExt kExtInf = __builtin_inff128();
 const floatExt kExtNaN = ExtFromBits(0x7FFFFFFF00000000ull, 0);
 
-floatExt Pow2(int32 n) { return ldexpl(EOne, n); }
+floatExt Pow2(int32 n) { return ldexpExt(EOne, n); }
 
 // A value of any numeric type, as the bytes ConvertNum reads and writes.
 struct Num {

@@ -31,7 +31,7 @@ constexpr int64 kI64Max = std::numeric_limits<int64>::max();
 constexpr int64 kI64Min = std::numeric_limits<int64>::min();
 constexpr uint64 kU64Max = std::numeric_limits<uint64>::max();
 
-floatExt Pow2(int32 n) { return ldexpl(EOne, n); }
+floatExt Pow2(int32 n) { return ldexpExt(EOne, n); }
 
 // A value of any numeric type, as the bytes the conversions read and write.
 struct Num {
