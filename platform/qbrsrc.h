@@ -167,7 +167,9 @@ MgErr UninitResourceMgr(void);
 // ---- The built application ----
 
 // True when the executable carries a trailer whose flags say it is a built
-// application. Computed once per process.
+// application. Computed once per process, once the executable could be
+// read: a read that fails is reported with a debug line and answers false
+// for that call only.
 bool IsBoundApp(void);
 // Reads the executable's last 20 bytes into trailer (cleared when the
 // executable cannot be found). Returns 0 when all 20 were read, the magic is

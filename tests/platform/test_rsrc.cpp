@@ -1277,7 +1277,17 @@ TEST(RsrcTrailer, BoundCopyReadsItsOwnResources) {
     const char *expected = getenv("QB_RSRC_BOUND_CHILD");
     if (!expected) GTEST_SKIP() << "runs only in a bound copy of this program";
     const char *flagged = getenv("QB_RSRC_BOUND_FLAG");
+    // The executable cannot be opened: no answer is kept, and the next call
+    // reads it again.
+    FSysFailNth(1, EMFILE, kSysOpen);
+    EXPECT_FALSE(IsBoundApp());
+    EXPECT_TRUE(FSysFaultHappened(nullptr));
+    FSysDisarm();
     EXPECT_EQ(IsBoundApp(), !flagged || strcmp(flagged, "0") != 0);
+    FSysFailNth(1, EMFILE, kSysOpen);
+    EXPECT_EQ(IsBoundApp(), !flagged || strcmp(flagged, "0") != 0) << "the answer is kept";
+    EXPECT_FALSE(FSysFaultHappened(nullptr));
+    FSysDisarm();
     AppTrailer t;
     ASSERT_EQ(ReadAppMagic(&t), 0);
     FPath self = FEmptyPath(nullptr);
