@@ -254,7 +254,7 @@ MgErr RGetIndLString(RsrcFileRefnum ref, LStrHandle *h, int32 id, int32 index);
 // null path gives null). The resource's copy is freed again when this call
 // loaded it.
 // Returns: mgNoErr; mgErrMemCorrupt when the bytes do not hold a whole path;
-// RGet's errors.
+// mgErrMemFull when memory for the path fails; RGet's errors.
 MgErr RGetPath(RsrcFileRefnum ref, uint32 type, int32 id, FPath *path);
 // Item index (from 1) of 'PTH#' id as a new path. The resource's copy is
 // freed again when this call loaded it.
