@@ -650,9 +650,8 @@ bool AppendPrefFile(const char *name, RawText *out, int32 depth) {
         // goes on past a line end escaped by a backslash.
         size_t first = s;
         while (first < end && IsBlank(d[first])) first++;
-        bool single = first < end && (d[first] == '!' || d[first] == '#');
-        if (!continued && single) continued = false;
-        else continued = nl && EscapedLineEnd(d, s, end);
+        bool single = !continued && first < end && (d[first] == '!' || d[first] == '#');
+        continued = !single && nl && EscapedLineEnd(d, s, end);
         s = e;
     }
     if (n > 0 && d[n - 1] != '\n' && !out->Append("\n", 1)) return false;
