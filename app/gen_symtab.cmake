@@ -19,11 +19,16 @@ qb_read_own_symbols(gen_symtab "${OWN}")
 file(STRINGS "${NAMES}" name_lines)
 set(entries "")
 set(exported "")
+set(near "")
 foreach(line IN LISTS name_lines)
   if(line MATCHES "^#" OR line STREQUAL "")
     continue()
   endif()
-  if(line MATCHES "^libc ([A-Za-z_][A-Za-z0-9_]*)$")
+  if(line MATCHES "^libc data ([A-Za-z_][A-Za-z0-9_]*)$")
+    set(name "${CMAKE_MATCH_1}")
+    set(symbol "${name}")
+    list(APPEND near "${name}")
+  elseif(line MATCHES "^libc ([A-Za-z_][A-Za-z0-9_]*)$")
     set(name "${CMAKE_MATCH_1}")
     set(symbol "${name}")
   elseif(line MATCHES "^([^ #]+)$")
@@ -47,6 +52,15 @@ foreach(line IN LISTS name_lines)
   list(APPEND entries "${name}")
 endforeach()
 list(SORT entries COMPARE STRING)
+
+# A PC-relative reference to each datum of the C library that the table
+# names makes the linker keep a copy of it inside the program's own image,
+# which modules loaded within reach of the program read PC-relative.
+list(SORT near COMPARE STRING)
+set(near_refs "")
+foreach(name IN LISTS near)
+  string(APPEND near_refs "        \"leaq ${name}(%rip), %rax\\n\"\n")
+endforeach()
 
 set(declarations "")
 set(rows "")
@@ -75,6 +89,11 @@ const SparcSymEntry QBSymTab[] = {
 ${rows}    {nullptr, nullptr},
 };
 }
+
+// Never run: the C library's data named above, each referenced PC-relative
+// so that the program holds its own copy within reach of loaded modules.
+__asm__(\".pushsection .text.qbsymtab_data, \\\"ax\\\", @progbits\\n\"
+${near_refs}        \".popsection\\n\");
 ")
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUT}.tmp")

@@ -49,15 +49,16 @@ function(qb_read_own_symbols tool list)
   endforeach()
 endfunction()
 
-# Sets libc_<name> to 1 in the caller for every "libc <name>" line of the
+# Sets libc_<name> to 1 in the caller for every "libc <name>" and
+# "libc data <name>" line of the
 # list of exported names (platform/sparcsymtab.txt): the routines and data of
 # the C and math libraries that the program links.
 function(qb_read_libc_names tool list)
   file(STRINGS "${list}" lines REGEX "^libc ")
   foreach(line IN LISTS lines)
-    if(NOT line MATCHES "^libc ([A-Za-z_][A-Za-z0-9_]*)$")
+    if(NOT line MATCHES "^libc (data )?([A-Za-z_][A-Za-z0-9_]*)$")
       message(FATAL_ERROR "${tool}: bad line in ${list}: '${line}'")
     endif()
-    set("libc_${CMAKE_MATCH_1}" 1 PARENT_SCOPE)
+    set("libc_${CMAKE_MATCH_2}" 1 PARENT_SCOPE)
   endforeach()
 endfunction()

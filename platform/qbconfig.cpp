@@ -3,8 +3,13 @@
 // Every manager reads its settings here; writing is in qbconfig_write.cpp.
 #include "platform/qbconfig_internal.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <climits>
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/numeric.h"
@@ -12,6 +17,7 @@
 #include "platform/qbdebug.h"
 #include "platform/qbhooks.h"
 #include "platform/qberrors.h"
+#include "platform/qbfile_sys.h"
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
 #include "platform/qbrect.h"
@@ -213,9 +219,15 @@ MgErr ParseBool(const char *t, int32 len, int32 *out) {
     return mgErrCfgParse;
 }
 
+// Numbers in preference files are written with a period as the decimal
+// point, and read so whatever decimal point or locale the program has taken
+// since start-up.
+constexpr char kCfgDecimalPt = '.';
+
 MgErr ParseInt(const char *t, int32 len, int32 *out) {
     int32 v = 0;
-    if (!TextToNum(reinterpret_cast<const uint8 *>(t), len, numInt32, &v, numFmtDecimal, 0, nullptr))
+    if (!TextToNumExt(reinterpret_cast<const uint8 *>(t), len, numInt32, &v, numFmtDecimal, 0, nullptr,
+                      kCfgDecimalPt))
         return mgErrCfgParse;
     *out = v;
     return mgNoErr;
@@ -223,7 +235,7 @@ MgErr ParseInt(const char *t, int32 len, int32 *out) {
 
 MgErr ParseFloat(const char *t, int32 len, float32 *out) {
     float32 v = 0;
-    if (!TextToNum(reinterpret_cast<const uint8 *>(t), len, numFloat32, &v, 0, 0, nullptr))
+    if (!TextToNumExt(reinterpret_cast<const uint8 *>(t), len, numFloat32, &v, 0, 0, nullptr, kCfgDecimalPt))
         return mgErrCfgParse;
     *out = v;
     return mgNoErr;
@@ -346,8 +358,8 @@ MgErr ParseFontText(const char *t, int32 len, FontSpec *f) {
         int32 start = i;
         while (i < len && t[i] != ' ') i++;
         uint16 size = 0;
-        if (!TextToNum(reinterpret_cast<const uint8 *>(t + start), i - start, numUInt16, &size, 0, 0,
-                       nullptr))
+        if (!TextToNumExt(reinterpret_cast<const uint8 *>(t + start), i - start, numUInt16, &size, 0, 0,
+                          nullptr, kCfgDecimalPt))
             return mgErrCfgParse;
         f->size = int16(size);
         for (; i < len; i++) {
@@ -488,11 +500,213 @@ bool PrefFileBaseName(char *out, int32 size) {
 
 }  // namespace cfgimpl
 
+namespace {
+
+// Files included by "#include" directives nest at most this deep.
+constexpr int32 kMaxIncludeDepth = 100;
+constexpr size_t kReadChunk = 8192;
+
+// Growing text in ordinary memory: the store is opened before the memory
+// manager exists. Every append reports whether memory could be had.
+class RawText {
+public:
+    RawText() = default;
+    RawText(const RawText &) = delete;
+    RawText &operator=(const RawText &) = delete;
+    ~RawText() { free(data_); }
+
+    // Room for n more bytes behind the text; null when memory fails.
+    char *Reserve(size_t n) {
+        if (n > SIZE_MAX / 2 - size_) return nullptr;
+        if (size_ + n + 1 > cap_) {
+            size_t cap = cap_ ? cap_ * 2 : 1024;
+            if (cap < size_ + n + 1) cap = size_ + n + 1;
+            char *d = static_cast<char *>(realloc(data_, cap));
+            if (!d) return nullptr;
+            data_ = d;
+            cap_ = cap;
+        }
+        return data_ + size_;
+    }
+    bool Append(const char *p, size_t n) {
+        char *at = Reserve(n);
+        if (!at) return false;
+        memcpy(at, p, n);
+        Grow(n);
+        return true;
+    }
+    void Grow(size_t n) {
+        size_ += n;
+        data_[size_] = 0;
+    }
+    // The text, NUL-terminated ("" while empty).
+    const char *Text() const { return data_ ? data_ : ""; }
+    size_t Size() const { return size_; }
+
+private:
+    char *data_ = nullptr;
+    size_t size_ = 0;
+    size_t cap_ = 0;
+};
+
+/*
+ * ReadWholeFile --
+ *     Appends the contents of the file at name to out, through the file
+ *     door.
+ * Returns false when the file cannot be opened or read, or memory fails;
+ * out then holds what was appended so far.
+ */
+bool ReadWholeFile(const char *name, RawText *out) {
+    int fd = fsys::Open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (;;) {
+        char *at = out->Reserve(kReadChunk);
+        if (!at) {
+            ok = false;
+            break;
+        }
+        ssize_t n = fsys::Read(fd, at, kReadChunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        out->Grow(size_t(n));
+    }
+    fsys::Close(fd);
+    return ok;
+}
+
+// True when the line end at end (or the end of the text) is escaped: an odd
+// number of backslashes stands before it, back to s.
+bool EscapedLineEnd(const char *d, size_t s, size_t end) {
+    size_t backslashes = 0;
+    while (end - backslashes > s && d[end - backslashes - 1] == '\\') backslashes++;
+    return backslashes % 2 == 1;
+}
+
+/*
+ * IncludeDirective --
+ *     When the line d[s, e) is an "#include" directive (blanks allowed
+ *     before and after the "#"), stores the span of the quoted file name in
+ *     *name and *nameLen.
+ * Returns whether the line is such a directive.
+ */
+bool IncludeDirective(const char *d, size_t s, size_t e, size_t *name, size_t *nameLen) {
+    while (s < e && IsBlank(d[s])) s++;
+    if (s == e || d[s] != '#') return false;
+    s++;
+    while (s < e && IsBlank(d[s])) s++;
+    if (e - s < 7 || memcmp(d + s, "include", 7) != 0) return false;
+    s += 7;
+    while (s < e && IsBlank(d[s])) s++;
+    if (s == e || d[s] != '"') return false;
+    const char *close = static_cast<const char *>(memchr(d + s + 1, '"', e - s - 1));
+    if (!close) return false;
+    *name = s + 1;
+    *nameLen = size_t(close - d) - *name;
+    return true;
+}
+
+/*
+ * AppendPrefFile --
+ *     Appends the text of the preference file at name to out, each
+ *     "#include" directive replaced by the text of the file it names (a
+ *     relative name taken from the folder of the file that names it) and
+ *     ended by an empty line, so that no line of it continues into the next
+ *     one of the including file. A file that cannot be read, or that would
+ *     nest deeper than kMaxIncludeDepth, adds nothing.
+ * Returns false when the file at name cannot be read or memory fails.
+ */
+bool AppendPrefFile(const char *name, RawText *out, int32 depth) {
+    RawText text;
+    if (!ReadWholeFile(name, &text)) return false;
+    const char *d = text.Text();
+    size_t n = text.Size();
+    bool continued = false;
+    for (size_t s = 0; s < n;) {
+        const char *nl = static_cast<const char *>(memchr(d + s, '\n', n - s));
+        size_t end = nl ? size_t(nl - d) : n;
+        size_t e = nl ? end + 1 : n;
+        size_t fname = 0, fnameLen = 0;
+        if (!continued && IncludeDirective(d, s, end, &fname, &fnameLen)) {
+            char included[kFMaxPathText];
+            const char *slash = strrchr(name, '/');
+            size_t dirLen = (d[fname] != '/' && slash) ? size_t(slash - name) + 1 : 0;
+            if (depth + 1 < kMaxIncludeDepth && dirLen + fnameLen < sizeof included) {
+                memcpy(included, name, dirLen);
+                memcpy(included + dirLen, d + fname, fnameLen);
+                included[dirLen + fnameLen] = 0;
+                size_t before = out->Size();
+                AppendPrefFile(included, out, depth + 1);
+                if (out->Size() > before && !out->Append("\n\n", 2)) return false;
+            }
+            s = e;
+            continue;
+        }
+        if (!out->Append(d + s, e - s)) return false;
+        // A comment or a directive ends at its line end; a resource line
+        // goes on past a line end escaped by a backslash.
+        size_t first = s;
+        while (first < end && IsBlank(d[first])) first++;
+        bool single = !continued && first < end && (d[first] == '!' || d[first] == '#');
+        continued = !single && nl && EscapedLineEnd(d, s, end);
+        s = e;
+    }
+    if (n > 0 && d[n - 1] != '\n' && !out->Append("\n", 1)) return false;
+    return true;
+}
+
+// Saves the process's character locale and sets the "C" one for the life of
+// the object, when it is another.
+class CCharLocale {
+public:
+    CCharLocale() {
+        const char *current = setlocale(LC_CTYPE, nullptr);
+        if (!current || strcmp(current, "C") == 0 || strcmp(current, "POSIX") == 0) return;
+        size_t len = strlen(current);
+        if (len >= sizeof saved_) return;
+        memcpy(saved_, current, len + 1);
+        switched_ = setlocale(LC_CTYPE, "C") != nullptr;
+    }
+    CCharLocale(const CCharLocale &) = delete;
+    CCharLocale &operator=(const CCharLocale &) = delete;
+    ~CCharLocale() {
+        if (switched_) setlocale(LC_CTYPE, saved_);
+    }
+
+private:
+    char saved_[256] = {0};
+    bool switched_ = false;
+};
+
+/*
+ * ReadPrefDatabase --
+ *     The preference file at name (its includes expanded) as a database,
+ *     read by the X resource manager in the "C" character locale as at
+ *     start-up, whatever locale the program has taken since: under a
+ *     multibyte locale the manager's reader takes bytes as characters
+ *     differently, and runs past the end of a text that ends inside a
+ *     comment with an incomplete character.
+ * Returns the database; null when the file cannot be read.
+ * Side effects: the process's LC_CTYPE is "C" while the text is parsed.
+ */
+XrmDatabase ReadPrefDatabase(const char *name) {
+    RawText text;
+    if (!AppendPrefFile(name, &text, 0)) return nullptr;
+    CCharLocale cLocale;
+    return XrmGetStringDatabase(text.Text());
+}
+
+}  // namespace
+
 /*
  * CfgInitWithAppFile --
  *     Opens the store (see CfgInit) with the preference file beside appFile,
  *     or beside the executable found by FAppCStr when appFile is null. Uses
- *     no memory of the memory manager.
+ *     no memory of the memory manager; the files are read through the file
+ *     door.
  * Returns the database; the user's preference file name is kept for writes
  * (none when it would not fit its buffer).
  */
@@ -523,10 +737,7 @@ CfgDatabase CfgInitWithAppFile(int32 argc, char **argv, const char *appFile) {
     }
     // A name that does not fit is not cut to another file's name.
     if (n < 0 || size_t(n) >= sizeof gPrefFile) gPrefFile[0] = 0;
-    // The X resource manager reads the files itself: only then does it take
-    // the relative name of an "#include" from the including file's folder
-    // (read from a string, it would take it from the working folder).
-    if (gPrefFile[0]) gDatabase = XrmGetFileDatabase(gPrefFile);
+    if (gPrefFile[0]) gDatabase = ReadPrefDatabase(gPrefFile);
 
     char exe[kFMaxPathText];
     if (appFile) {
@@ -539,7 +750,8 @@ CfgDatabase CfgInitWithAppFile(int32 argc, char **argv, const char *appFile) {
     if (slash && base[0] && size_t(slash + 1 - exe) + strlen(base) < sizeof exe) {
         strcpy(slash + 1, base);
         DBPrintf("checking %s", exe);
-        XrmCombineFileDatabase(exe, &gDatabase, False);
+        // Keys of the user's file keep their values.
+        if (XrmDatabase beside = ReadPrefDatabase(exe)) XrmCombineDatabase(beside, &gDatabase, False);
     }
     return gDatabase;
 }

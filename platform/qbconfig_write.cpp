@@ -4,7 +4,6 @@
 #include "platform/qbconfig_internal.h"
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/qberrors.h"
@@ -25,14 +24,16 @@ constexpr int32 kReadChunk = 8192;
 // The permissions of a preference file made where there was none.
 constexpr int32 kNewFilePermissions = 0600;
 
-// Growing text in ordinary memory; every append reports whether memory
-// could be had.
+// Growing text in an AZ handle of the memory manager; every append reports
+// whether memory could be had. Data() stays valid until the next append.
 class TextBuf {
 public:
     TextBuf() = default;
     TextBuf(const TextBuf &) = delete;
     TextBuf &operator=(const TextBuf &) = delete;
-    ~TextBuf() { free(data_); }
+    ~TextBuf() {
+        if (h_) AZDisposeHandle(h_);
+    }
 
     bool Append(const void *p, size_t n) {
         if (n == 0) return true;
@@ -40,23 +41,27 @@ public:
         if (size_ + n > cap_) {
             size_t cap = cap_ ? cap_ * 2 : 256;
             if (cap < size_ + n) cap = size_ + n;
-            char *d = static_cast<char *>(realloc(data_, cap));
-            if (!d) return false;
-            data_ = d;
+            if (cap > size_t(INT32_MAX)) cap = size_t(INT32_MAX);
+            if (!h_) {
+                h_ = AZNewHandle(int32(cap));
+                if (!h_) return false;
+            } else if (AZSetHandleSize(h_, int32(cap)) != mgNoErr) {
+                return false;
+            }
             cap_ = cap;
         }
-        memcpy(data_ + size_, p, n);
+        memcpy(*h_ + size_, p, n);
         size_ += n;
         return true;
     }
     bool Append(const char *s) { return Append(s, strlen(s)); }
     bool Append(char c) { return Append(&c, 1); }
-    const char *Data() const { return data_; }
+    const char *Data() const { return h_ ? reinterpret_cast<const char *>(*h_) : ""; }
     size_t Size() const { return size_; }
-    char Last() const { return size_ ? data_[size_ - 1] : 0; }
+    char Last() const { return size_ ? Data()[size_ - 1] : 0; }
 
 private:
-    char *data_ = nullptr;
+    UHandle h_ = nullptr;
     size_t size_ = 0;
     size_t cap_ = 0;
 };
@@ -175,7 +180,9 @@ MgErr FormatValue(int32 t, const void *value, TextBuf *out) {
             break;
         }
         case cfgTypeFloat:
-            SNPrintf(num, int32(sizeof num), "%f", double(*static_cast<const float32 *>(value)));
+            // With a period whatever the system's decimal point is: the
+            // reader takes numbers with a period.
+            SNPrintf(num, int32(sizeof num), "%.;%f", double(*static_cast<const float32 *>(value)));
             ok = out->Append(num);
             break;
         default:

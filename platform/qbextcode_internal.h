@@ -7,22 +7,28 @@
 
 namespace extcode {
 
-// The most bytes one relocatable module may span, code, data and the
-// loader's own slots together: far below 2 GiB, so that every 32-bit
-// PC-relative reference inside the module fits.
-constexpr uint64 kMaxModuleSpan = uint64(256) << 20;
+// More bytes than any process can map (the user address space): a module
+// whose layout spans this many or more, code, data and the loader's own
+// slots together, cannot be had (mgErrMemFull). Below that, the module is
+// mapped when the system gives the pages, and each reference is checked to
+// fit where it lands.
+constexpr uint64 kMaxModuleSpan = uint64(1) << 47;
 
 // Loads an ELF64 x86-64 relocatable object of size bytes into one fresh
 // reservation: code and read-only data first, then a jump stub and an
 // 8-byte address slot for each outside routine reached by a call or through
 // the global offset table, then the writable sections and the common
-// symbols. Undefined symbols are looked up in gSparcSymTab. The code part
-// becomes read-and-execute after relocation; the writable part stays
-// read-write. The module header must lie in writable data and be of
-// version 3 or below.
+// symbols. The reservation lies within 2 GiB of the program's own image
+// where a place is free, so that code compiled as position-independent
+// executable code (which reads the program's data, exported by name,
+// PC-relative) reaches it. Undefined symbols are looked up in gSparcSymTab.
+// The code part becomes read-and-execute after relocation; the writable
+// part stays read-write. The module header must lie in writable data and be
+// of version 3 or below.
 // Returns: mgNoErr and *header; mgErrExtCodeFormat for an image that is not
 // such an object or is malformed anywhere, an unknown symbol, a relocation
-// type not supported or a value that does not fit; mgErrMemFull.
+// type not supported or a value that does not fit where the module lies;
+// mgErrMemFull when the module's pages cannot be had.
 // Side effects: nothing stays of a failed load.
 MgErr PrepElfRelocatable(const uint8 *image, size_t size, const void *rtTable, ExtCodeRec **header);
 // Unmaps a module from PrepElfRelocatable (its header lies inside it).

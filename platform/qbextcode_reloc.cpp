@@ -30,16 +30,17 @@ std::map<void *, size_t> gModules;
 
 uint64 AlignUp(uint64 v, uint64 align) { return (v + align - 1) & ~(align - 1); }
 
-// Places size bytes aligned to align at *cursor; false when the module would
-// grow past kMaxModuleSpan.
-bool Place(uint64 *cursor, uint64 size, uint64 align, uint64 *at) {
+// Places size bytes aligned to align at *cursor.
+// Returns mgNoErr; mgErrExtCodeFormat for an alignment above a page;
+// mgErrMemFull when the module would span kMaxModuleSpan or more.
+MgErr Place(uint64 *cursor, uint64 size, uint64 align, uint64 *at) {
     if (align == 0) align = 1;
-    if (align > kMaxAlign) return false;
+    if (align > kMaxAlign) return mgErrExtCodeFormat;
     uint64 start = AlignUp(*cursor, align);
-    if (start > kMaxModuleSpan || size > kMaxModuleSpan - start) return false;
+    if (start >= kMaxModuleSpan || size >= kMaxModuleSpan - start) return mgErrMemFull;
     *at = start;
     *cursor = start + size;
-    return true;
+    return mgNoErr;
 }
 
 bool IsGotType(uint32 type) {
@@ -112,7 +113,7 @@ MgErr Loader::Layout() {
                 return mgErrExtCodeFormat;
             }
             if (bool(s.flags & kElfShfWrite) != (pass == 1)) continue;
-            if (!Place(&cursor, s.size, s.align, &fSectionOffset[i])) return mgErrExtCodeFormat;
+            if (MgErr err = Place(&cursor, s.size, s.align, &fSectionOffset[i])) return err;
         }
         if (pass == 1) break;
         // A stub for each outside routine that is called, a slot for each
@@ -127,9 +128,9 @@ MgErr Loader::Layout() {
             }
         }
         for (auto &stub : fStubOffset)
-            if (!Place(&cursor, kStubSize, 16, &stub.second)) return mgErrExtCodeFormat;
+            if (MgErr err = Place(&cursor, kStubSize, 16, &stub.second)) return err;
         for (auto &slot : fSlotOffset)
-            if (!Place(&cursor, kSlotSize, kSlotSize, &slot.second)) return mgErrExtCodeFormat;
+            if (MgErr err = Place(&cursor, kSlotSize, kSlotSize, &slot.second)) return err;
         cursor = AlignUp(cursor, kPage);
         fFrontSize = cursor;
     }
@@ -139,8 +140,9 @@ MgErr Loader::Layout() {
         // A common symbol's value is its alignment.
         uint64 align = sym.value ? sym.value : 1;
         if (align & (align - 1)) return mgErrExtCodeFormat;
-        if (!Place(&cursor, sym.size, align, &fCommonOffset[uint32(i)])) return mgErrExtCodeFormat;
+        if (MgErr err = Place(&cursor, sym.size, align, &fCommonOffset[uint32(i)])) return err;
     }
+    // Below kMaxModuleSpan, rounding up to a page cannot wrap.
     fSize = AlignUp(cursor, kPage);
     return fSize > fFrontSize ? mgNoErr : mgErrExtCodeFormat;  // a module has writable data: its header
 }
@@ -286,8 +288,11 @@ MgErr Loader::FindDefined(const char *name, uint64 minSize, bool writable, uint6
 MgErr Loader::Load(ExtCodeRec **header) {
     if (fObj.symbols.empty()) return mgErrExtCodeFormat;
     if (MgErr err = Layout()) return err;
-    fBase = CodeMemAlloc(size_t(fSize), &fMapped);
+    bool nearProgram = false;
+    fBase = CodeMemAllocNearProgram(size_t(fSize), &fMapped, &nearProgram);
     if (!fBase) return mgErrMemFull;
+    if (!nearProgram)
+        DBPrintf("PrepElfResource: no room within reach of the program; the module lies elsewhere");
     for (size_t i = 1; i < fObj.sections.size(); i++) {
         const ElfSection &s = fObj.sections[i];
         if (fSectionOffset[i] != kNoOffset && s.data && s.type != kElfShtNobits)

@@ -511,7 +511,7 @@ bool DecimalId(const char *text, uint32 *id) {
 }
 
 // The number named by name in the password or group database (byName is
-// getpwnam_r or getgrnam_r, idField the record's number), else the whole
+// the door's Getpwnam_r or Getgrnam_r, idField the record's number), else the whole
 // text as a decimal number; mgErrFileIO when it is neither.
 template <typename Rec, typename Id>
 MgErr LookupId(ConstPStr name, int (*byName)(const char *, Rec *, char *, size_t, Rec **),
@@ -531,8 +531,8 @@ MgErr LookupId(ConstPStr name, int (*byName)(const char *, Rec *, char *, size_t
     return mgNoErr;
 }
 
-// The name of id in the password or group database (byId is getpwuid_r or
-// getgrgid_r, nameField the record's name), or the number in decimal.
+// The name of id in the password or group database (byId is the door's Getpwuid_r or
+// Getgrgid_r, nameField the record's name), or the number in decimal.
 template <typename Rec, typename Id>
 void IdName(Id id, int (*byId)(Id, Rec *, char *, size_t, Rec **), char *Rec::*nameField,
             PStr out) {
@@ -556,13 +556,13 @@ size_t DatabaseBufferSize() {
     return size > 16384 ? size_t(size) : 16384;
 }
 
-MgErr LookupUser(ConstPStr name, uid_t *uid) { return LookupId(name, getpwnam_r, &passwd::pw_uid, uid); }
+MgErr LookupUser(ConstPStr name, uid_t *uid) { return LookupId(name, fsys::Getpwnam_r, &passwd::pw_uid, uid); }
 
-MgErr LookupGroup(ConstPStr name, gid_t *gid) { return LookupId(name, getgrnam_r, &group::gr_gid, gid); }
+MgErr LookupGroup(ConstPStr name, gid_t *gid) { return LookupId(name, fsys::Getgrnam_r, &group::gr_gid, gid); }
 
-void UserName(uid_t uid, PStr out) { IdName(uid, getpwuid_r, &passwd::pw_name, out); }
+void UserName(uid_t uid, PStr out) { IdName(uid, fsys::Getpwuid_r, &passwd::pw_name, out); }
 
-void GroupName(gid_t gid, PStr out) { IdName(gid, getgrgid_r, &group::gr_name, out); }
+void GroupName(gid_t gid, PStr out) { IdName(gid, fsys::Getgrgid_r, &group::gr_name, out); }
 
 uint32 UnixToStdTime(int64 t) { return uint32(uint64(t) + kSecsFrom1904To1970); }
 

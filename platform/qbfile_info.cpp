@@ -160,7 +160,7 @@ extern "C" void GetHomeDir(const char *user, char *out) {
     } else {
         buf.resize(DatabaseBufferSize());
         struct passwd pw, *found = nullptr;
-        if (getpwnam_r(user, &pw, buf.data(), buf.size(), &found) == 0 && found) home = found->pw_dir;
+        if (fsys::Getpwnam_r(user, &pw, buf.data(), buf.size(), &found) == 0 && found) home = found->pw_dir;
     }
     if (!home) return;
     size_t len = strlen(home);

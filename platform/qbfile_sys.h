@@ -1,11 +1,16 @@
 // The platform's one door to the file system: a table of plain C function
 // pointers to the system calls, used by the file manager and by the few
 // platform routines that must reach a file without it (the crash log, the
-// read-only mapping of resource data). Tests override entries of the table,
-// or arm the fault injector to make one chosen call fail with a chosen errno.
+// read-only mapping of resource data, the preference files), and to the
+// lookups of the user and group databases (home folders, owners). Tests
+// override entries of the table, or arm the fault injector to make one chosen
+// call fail with a chosen errno.
 #pragma once
 
 #include <dirent.h>
+#include <errno.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
@@ -52,6 +57,10 @@ enum FSysCall : int32 {
     kSysFaccessat,
     kSysUtimensat,
     kSysFutimens,
+    kSysGetpwnam,
+    kSysGetpwuid,
+    kSysGetgrnam,
+    kSysGetgrgid,
     kSysCallCount
 };
 
@@ -94,6 +103,11 @@ struct FileSysTable {
     int (*faccessat)(int dirfd, const char *path, int mode, int flags);
     int (*utimensat)(int dirfd, const char *path, const struct timespec times[2], int flags);
     int (*futimens)(int fd, const struct timespec times[2]);
+    // The reentrant lookups of the user and group databases.
+    int (*getpwnam_r)(const char *name, struct passwd *pw, char *buf, size_t size, struct passwd **found);
+    int (*getpwuid_r)(uid_t uid, struct passwd *pw, char *buf, size_t size, struct passwd **found);
+    int (*getgrnam_r)(const char *name, struct group *gr, char *buf, size_t size, struct group **found);
+    int (*getgrgid_r)(gid_t gid, struct group *gr, char *buf, size_t size, struct group **found);
 };
 
 // The table every call goes through, and the C library's table it starts as.
@@ -221,6 +235,29 @@ inline int Utimensat(int dirfd, const char *path, const struct timespec times[2]
 }
 inline int Futimens(int fd, const struct timespec times[2]) {
     return FSysInjectedFault(kSysFutimens) ? -1 : gFileSys.futimens(fd, times);
+}
+// The database lookups answer as the system's do: 0 with *found set, 0 with
+// *found null when there is no such entry, or an error number (*found null).
+// A failure made by the injector is its errno as the error number.
+inline int Getpwnam_r(const char *name, struct passwd *pw, char *buf, size_t size, struct passwd **found) {
+    if (!FSysInjectedFault(kSysGetpwnam)) return gFileSys.getpwnam_r(name, pw, buf, size, found);
+    *found = nullptr;
+    return errno;
+}
+inline int Getpwuid_r(uid_t uid, struct passwd *pw, char *buf, size_t size, struct passwd **found) {
+    if (!FSysInjectedFault(kSysGetpwuid)) return gFileSys.getpwuid_r(uid, pw, buf, size, found);
+    *found = nullptr;
+    return errno;
+}
+inline int Getgrnam_r(const char *name, struct group *gr, char *buf, size_t size, struct group **found) {
+    if (!FSysInjectedFault(kSysGetgrnam)) return gFileSys.getgrnam_r(name, gr, buf, size, found);
+    *found = nullptr;
+    return errno;
+}
+inline int Getgrgid_r(gid_t gid, struct group *gr, char *buf, size_t size, struct group **found) {
+    if (!FSysInjectedFault(kSysGetgrgid)) return gFileSys.getgrgid_r(gid, gr, buf, size, found);
+    *found = nullptr;
+    return errno;
 }
 
 }  // namespace fsys

@@ -198,6 +198,11 @@ int32 FUnFlattenPath(const void *buf, FPath *p);
 // marking a relative path; a length below 4 is a null path. Returns as
 // FUnFlattenPath2.
 int32 FUnFlattenOldPath(const void *buf, FPath *p, int32 avail);
+// FUnFlattenPath2 that tells why a record was not read.
+// Returns: mgNoErr and the bytes taken in *used; mgErrMemFull when memory for
+// the path fails; mgErrMemCorrupt when the bytes are no whole, well-formed
+// record or a null path meets a handle in *p. *p is as it was on failure.
+MgErr FUnFlattenPathChecked(const void *buf, FPath *p, int32 avail, int32 *used);
 
 // ---- Comparison ----
 

@@ -77,82 +77,48 @@ extern "C" int32 FFlattenPath(FPath p, void *buf) {
     return kFlatHeaderSize + n;
 }
 
-/*
- * FUnFlattenPath2 --
- *     Reads a flattened path, 'PTH0' or the older untagged form, from the
- *     avail bytes at buf into *p (resized) or a new handle stored there. A
- *     flattened null path needs *p null and leaves it so.
- * Returns the bytes taken, or avail + 1 when the bytes are not a whole,
- * well-formed record, *p holds a handle where a null path is read, or memory
- * fails; *p is then as it was.
- */
-extern "C" int32 FUnFlattenPath2(const void *buf, FPath *p, int32 avail) {
-    const uint8 *b = static_cast<const uint8 *>(buf);
-    int32 a = Avail(avail);
-    int32 bad = a + 1;
-    if (a < 4) return bad;
-    if (uint32(GetALong(b)) != kPathFlatTag) return FUnFlattenOldPath(buf, p, a);
-    if (a < kFlatHeaderSize) return bad;
-    int32 n = GetALong(b + 4);
-    if (n < 0 || int64(n) + kFlatHeaderSize > a) return bad;
-    if (n < kPathHeaderSize) {
-        // A null path: its record must be whole, and *p must hold no handle.
-        int32 used = n == 0 ? kFlatNullSize : kFlatHeaderSize + n;
-        if (*p || used > a) return bad;
-        return used;
-    }
-    const uint8 *block = b + kFlatHeaderSize;
-    if (!IsWellFormedBlock(block, n)) return bad;
-    if (SizePathHandle(p, n) != mgNoErr) return bad;
-    (**p)->type = GetAWord(block);
-    (**p)->count = GetAWord(block + 2);
-    memcpy(CompsOf(*p), block + kPathHeaderSize, size_t(n - kPathHeaderSize));
-    return kFlatHeaderSize + n;
-}
-
-extern "C" int32 FUnFlattenPath(const void *buf, FPath *p) { return FUnFlattenPath2(buf, p, INT32_MAX - 1); }
+namespace {
 
 /*
- * FUnFlattenOldPath --
+ * UnflattenOld --
  *     Reads the older untagged form: int32 length of what follows, int32
  *     component count, then the components, each padded to an even size. A
  *     relative path carries an empty first component as its marker. A length
  *     below 4 stands for a null path, which needs *p null.
- * Returns the bytes taken (8 plus the padded components), or avail + 1 when
- * the record is cut short, its count is negative or too large, or memory
- * fails; *p is then as it was.
+ * Returns mgNoErr and *used (8 plus the padded components); mgErrMemCorrupt
+ * when the record is cut short, its count is negative or too large, or a
+ * null path meets a handle; mgErrMemFull when memory fails. *p is as it was
+ * on failure.
  */
-extern "C" int32 FUnFlattenOldPath(const void *buf, FPath *p, int32 avail) {
+MgErr UnflattenOld(const uint8 *b, FPath *p, int32 a, int32 *used) {
     DBPrintf("unflattening oldstyle flattened path");
-    const uint8 *b = static_cast<const uint8 *>(buf);
-    int32 a = Avail(avail);
-    int32 bad = a + 1;
-    if (a < 4) return bad;
+    if (a < 4) return mgErrMemCorrupt;
     int32 len = GetALong(b);
     if (len < 4) {
-        if (*p || a < kOldHeaderSize) return bad;
-        return kOldHeaderSize;
+        if (*p || a < kOldHeaderSize) return mgErrMemCorrupt;
+        *used = kOldHeaderSize;
+        return mgNoErr;
     }
     int64 end = int64(len) + 4 < a ? int64(len) + 4 : a;
-    if (end < kOldHeaderSize) return bad;
+    if (end < kOldHeaderSize) return mgErrMemCorrupt;
     int32 stored = GetALong(b + 4);
-    if (stored < 0) return bad;
+    if (stored < 0) return mgErrMemCorrupt;
 
     int64 off = kOldHeaderSize;
     int32 bytes = 0;
     for (int32 i = 0; i < stored; i++) {
-        if (off >= end) return bad;
+        if (off >= end) return mgErrMemCorrupt;
         int32 compLen = b[off];
         int32 padded = (compLen + 2) & ~1;
-        if (end - off < padded) return bad;
+        if (end - off < padded) return mgErrMemCorrupt;
         bytes += 1 + compLen;
         off += padded;
     }
     bool relative = stored > 0 && b[kOldHeaderSize] == 0;
     int32 count = relative ? stored - 1 : stored;
-    if (count > kMaxPathComponents) return bad;
+    if (count > kMaxPathComponents) return mgErrMemCorrupt;
     int32 skip = relative ? 1 : 0;
-    if (SizePathHandle(p, kPathHeaderSize + bytes - skip) != mgNoErr) return bad;
+    if (SizePathHandle(p, kPathHeaderSize + bytes - skip) != mgNoErr) return mgErrMemFull;
     (**p)->type = int16(relative ? kPathRel : kPathAbs);
     (**p)->count = int16(count);
     uint8 *out = CompsOf(*p);
@@ -162,5 +128,59 @@ extern "C" int32 FUnFlattenOldPath(const void *buf, FPath *p, int32 avail) {
         out += 1 + in[0];
         in += (in[0] + 2) & ~1;
     }
-    return int32(off);
+    *used = int32(off);
+    return mgNoErr;
+}
+
+}  // namespace
+
+/*
+ * FUnFlattenPathChecked --
+ *     Reads a flattened path, 'PTH0' or the older untagged form, from the
+ *     avail bytes at buf into *p (resized) or a new handle stored there. A
+ *     flattened null path needs *p null and leaves it so.
+ * Returns mgNoErr and the bytes taken in *used; mgErrMemCorrupt when the
+ * bytes are not a whole, well-formed record or *p holds a handle where a
+ * null path is read; mgErrMemFull when memory fails. *p is as it was on
+ * failure.
+ */
+extern "C" MgErr FUnFlattenPathChecked(const void *buf, FPath *p, int32 avail, int32 *used) {
+    const uint8 *b = static_cast<const uint8 *>(buf);
+    int32 a = Avail(avail);
+    if (a < 4) return mgErrMemCorrupt;
+    if (uint32(GetALong(b)) != kPathFlatTag) return UnflattenOld(b, p, a, used);
+    if (a < kFlatHeaderSize) return mgErrMemCorrupt;
+    int32 n = GetALong(b + 4);
+    if (n < 0 || int64(n) + kFlatHeaderSize > a) return mgErrMemCorrupt;
+    if (n < kPathHeaderSize) {
+        // A null path: its record must be whole, and *p must hold no handle.
+        int32 size = n == 0 ? kFlatNullSize : kFlatHeaderSize + n;
+        if (*p || size > a) return mgErrMemCorrupt;
+        *used = size;
+        return mgNoErr;
+    }
+    const uint8 *block = b + kFlatHeaderSize;
+    if (!IsWellFormedBlock(block, n)) return mgErrMemCorrupt;
+    if (SizePathHandle(p, n) != mgNoErr) return mgErrMemFull;
+    (**p)->type = GetAWord(block);
+    (**p)->count = GetAWord(block + 2);
+    memcpy(CompsOf(*p), block + kPathHeaderSize, size_t(n - kPathHeaderSize));
+    *used = kFlatHeaderSize + n;
+    return mgNoErr;
+}
+
+// The readers below answer every failure alike: with more bytes than were
+// available.
+
+extern "C" int32 FUnFlattenPath2(const void *buf, FPath *p, int32 avail) {
+    int32 used = 0;
+    return FUnFlattenPathChecked(buf, p, avail, &used) ? Avail(avail) + 1 : used;
+}
+
+extern "C" int32 FUnFlattenPath(const void *buf, FPath *p) { return FUnFlattenPath2(buf, p, INT32_MAX - 1); }
+
+extern "C" int32 FUnFlattenOldPath(const void *buf, FPath *p, int32 avail) {
+    int32 used = 0;
+    int32 a = Avail(avail);
+    return UnflattenOld(static_cast<const uint8 *>(buf), p, a, &used) ? a + 1 : used;
 }

@@ -67,58 +67,95 @@ MgErr RsrcCheckRefnumInJar(RsrcFileRefnum ref, const char *op, RsrcFileRec **rec
 // ---- The trailer of a built executable ----
 
 /*
- * RsrcReadTrailer --
- *     Reads the last 20 bytes of the file at text (operating-system path text)
- *     into trailer.
- * Returns 0 when 20 bytes came, the magic is 'APPB', the version 3 and a
- * resource header fits between the resource offset and the trailer; else 1.
+ * RsrcReadTrailerFile --
+ *     Reads the last 20 bytes of the file at text (operating-system path
+ *     text) into trailer (cleared first) and tells in *valid whether they
+ *     are a trailer: the magic 'APPB', the version 3 and a resource offset
+ *     that leaves room for a resource header before the trailer. A file
+ *     shorter than a trailer has none.
+ * Returns mgNoErr when the file could be read so far (valid or not); else
+ * the error that kept it from being read (*valid false).
  */
-int32 RsrcReadTrailer(const char *text, AppTrailer *trailer) {
+MgErr RsrcReadTrailerFile(const char *text, AppTrailer *trailer, bool *valid) {
     memset(trailer, 0, sizeof *trailer);
+    *valid = false;
     FPath path = nullptr;
-    if (FTextToPath(text, int32(strlen(text)), &path) != mgNoErr) {
+    if (MgErr err = FTextToPath(text, int32(strlen(text)), &path)) {
         if (path) FDisposePath(path);
-        return 1;
+        return err;
     }
     File f = nullptr;
     MgErr err = FMOpen(&f, path, openReadOnly, denyNeither);
     FDisposePath(path);
-    if (err) return 1;
+    if (err) return err;
     int32 size = 0;
     int32 actual = 0;
     err = FGetEOF(f, &size);
-    if (!err && size < kAppTrailerSize) err = mgErrEOF;
-    if (!err) err = FMSeek(f, -kAppTrailerSize, fEnd);
+    if (err || size < kAppTrailerSize) {
+        FMClose(f);
+        return err;
+    }
+    err = FMSeek(f, -kAppTrailerSize, fEnd);
     if (!err) err = FMRead(f, kAppTrailerSize, &actual, trailer);
     FMClose(f);
-    if (err || actual != kAppTrailerSize) return 1;
-    if (uint32(trailer->magic) != kAppTrailerMagic || int32(trailer->version) != kAppTrailerVersion) return 1;
-    if (int64(uint32(trailer->rsrcOffset)) + kRsrcHeaderSize > int64(size) - kAppTrailerSize) return 1;
-    return 0;
+    if (err) return err;
+    *valid = actual == kAppTrailerSize && uint32(trailer->magic) == kAppTrailerMagic &&
+             int32(trailer->version) == kAppTrailerVersion &&
+             int64(uint32(trailer->rsrcOffset)) + kRsrcHeaderSize <= int64(size) - kAppTrailerSize;
+    return mgNoErr;
 }
 
-extern "C" int32 ReadAppMagic(AppTrailer *trailer) {
-    char text[kFMaxPathText];
-    if (!trailer) return 1;
-    if (FAppCStr(text) != mgNoErr) {
-        memset(trailer, 0, sizeof *trailer);
-        return 1;
-    }
-    DBPrintf("%s is my appfiles name", text);
-    return RsrcReadTrailer(text, trailer);
+int32 RsrcReadTrailer(const char *text, AppTrailer *trailer) {
+    bool valid = false;
+    return RsrcReadTrailerFile(text, trailer, &valid) == mgNoErr && valid ? 0 : 1;
 }
 
 namespace {
+
+// The executable's trailer: mgNoErr and *valid as RsrcReadTrailerFile
+// gives them, or the error that kept the executable from being found or
+// read.
+MgErr ReadOwnTrailer(AppTrailer *trailer, bool *valid) {
+    char text[kFMaxPathText];
+    *valid = false;
+    if (MgErr err = FAppCStr(text)) {
+        memset(trailer, 0, sizeof *trailer);
+        return err;
+    }
+    DBPrintf("%s is my appfiles name", text);
+    return RsrcReadTrailerFile(text, trailer, valid);
+}
+
 // 0 not yet known, 1 no, 2 yes. Computing it twice gives the same answer, so
 // no lock is needed.
 std::atomic<int32> gBoundApp{0};
+
 }  // namespace
 
+extern "C" int32 ReadAppMagic(AppTrailer *trailer) {
+    if (!trailer) return 1;
+    bool valid = false;
+    return ReadOwnTrailer(trailer, &valid) == mgNoErr && valid ? 0 : 1;
+}
+
+/*
+ * IsBoundApp --
+ *     Whether the executable is a built application: its trailer is valid
+ *     and bit 0 of its flags is set. The answer is kept once the executable
+ *     could be read; a read that fails is reported (a debug line with the
+ *     error) and answers no for this call only, so that the next call reads
+ *     again.
+ */
 extern "C" bool IsBoundApp(void) {
     int32 state = gBoundApp.load(std::memory_order_relaxed);
     if (state == 0) {
         AppTrailer trailer;
-        bool bound = ReadAppMagic(&trailer) == 0 && (int32(trailer.flags) & kAppTrailerBoundFlag) != 0;
+        bool valid = false;
+        if (MgErr err = ReadOwnTrailer(&trailer, &valid)) {
+            DBPrintf("IsBoundApp: the program's trailer cannot be read, error %ld", int32(err));
+            return false;
+        }
+        bool bound = valid && (int32(trailer.flags) & kAppTrailerBoundFlag) != 0;
         state = bound ? 2 : 1;
         gBoundApp.store(state, std::memory_order_relaxed);
     }

@@ -167,7 +167,9 @@ MgErr UninitResourceMgr(void);
 // ---- The built application ----
 
 // True when the executable carries a trailer whose flags say it is a built
-// application. Computed once per process.
+// application. Computed once per process, once the executable could be
+// read: a read that fails is reported with a debug line and answers false
+// for that call only.
 bool IsBoundApp(void);
 // Reads the executable's last 20 bytes into trailer (cleared when the
 // executable cannot be found). Returns 0 when all 20 were read, the magic is
@@ -252,7 +254,7 @@ MgErr RGetIndLString(RsrcFileRefnum ref, LStrHandle *h, int32 id, int32 index);
 // null path gives null). The resource's copy is freed again when this call
 // loaded it.
 // Returns: mgNoErr; mgErrMemCorrupt when the bytes do not hold a whole path;
-// RGet's errors.
+// mgErrMemFull when memory for the path fails; RGet's errors.
 MgErr RGetPath(RsrcFileRefnum ref, uint32 type, int32 id, FPath *path);
 // Item index (from 1) of 'PTH#' id as a new path. The resource's copy is
 // freed again when this call loaded it.

@@ -373,3 +373,6 @@ MgErr RsrcValidateMap(const uint8 *map, int64 mapLength);
 // last 20 bytes are a trailer whose resource offset leaves room for a
 // resource header before the trailer, else 1.
 int32 RsrcReadTrailer(const char *text, AppTrailer *trailer);
+// The same, telling a file that holds no trailer (mgNoErr, *valid false)
+// from one that cannot be read (the error, *valid false).
+MgErr RsrcReadTrailerFile(const char *text, AppTrailer *trailer, bool *valid);

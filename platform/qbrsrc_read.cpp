@@ -213,25 +213,14 @@ MgErr PathListItem(const uint8 *body, int32 size, int32 index, int64 *itemOff) {
     }
 }
 
-// A path from the flattened bytes; mgErrMemCorrupt when they do not hold a
-// whole path; mgErrMemFull when the path's handle cannot be had. The handle
-// of a tagged record is made here at its final size, so that the
-// unflattener, which answers a memory failure as it answers bad bytes, has
-// nothing left to allocate.
+// Unflattens a path resource's bytes into a new path.
+// Returns mgNoErr; mgErrMemFull when memory fails; mgErrMemCorrupt when the
+// bytes do not hold a whole path.
 MgErr UnflattenPath(const uint8 *bytes, int64 avail, FPath *path) {
     FPath p = nullptr;
-    if (avail >= 8 && uint32(*reinterpret_cast<const ube32 *>(bytes)) == kPathFlatTag) {
-        int32 n = *reinterpret_cast<const be32 *>(bytes + 4);
-        if (n >= int32(offsetof(PathRec, comps)) && int64(n) + 8 <= avail) {
-            p = reinterpret_cast<FPath>(AZNewHClr(n));
-            if (!p) return mgErrMemFull;
-        }
-    }
-    int32 used = FUnFlattenPath2(bytes, &p, int32(avail));
-    if (used < 0 || used > avail) {
-        if (p) AZDisposeHandle(reinterpret_cast<UHandle>(p));
-        return mgErrMemCorrupt;
-    }
+    int32 used = 0;
+    if (MgErr err = FUnFlattenPathChecked(bytes, &p, avail < INT32_MAX ? int32(avail) : INT32_MAX - 1, &used))
+        return err;
     *path = p;
     return mgNoErr;
 }
@@ -427,7 +416,8 @@ extern "C" MgErr RGetIndLString(RsrcFileRefnum ref, LStrHandle *h, int32 id, int
  *     A flattened path stored as a resource of any type, as a new path in
  *     *path (cleared first; a stored null path gives null). The resource's
  *     copy is freed again when this call loaded it.
- * Returns mgNoErr; mgErrMemCorrupt when the bytes do not hold a whole path; RGet's errors.
+ * Returns mgNoErr; mgErrMemCorrupt when the bytes do not hold a whole path;
+ * mgErrMemFull when memory for the path fails; RGet's errors.
  */
 extern "C" MgErr RGetPath(RsrcFileRefnum ref, uint32 type, int32 id, FPath *path) {
     if (!path) return mgErrArg;

@@ -33,7 +33,8 @@ TEST(SymTab, EveryNameWhoseRoutineExistsIsEntered) {
     size_t listed = 0;
     for (const std::string &line : tablelists::ListLines(QB_SYMTAB_NAMES_PATH)) {
         if (line.rfind("libc ", 0) == 0) {
-            const std::string name = line.substr(5);
+            // "libc data <name>" is a datum the program keeps a copy of.
+            const std::string name = line.substr(line.rfind("libc data ", 0) == 0 ? 10 : 5);
             auto it = entries.find(name);
             ASSERT_NE(it, entries.end()) << name;
             EXPECT_EQ(it->second, dlsym(RTLD_DEFAULT, name.c_str())) << name;

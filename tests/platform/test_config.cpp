@@ -19,8 +19,11 @@
 #include <string>
 #include <vector>
 
+#include <clocale>
+
 #include "platform/qbconfig_internal.h"
 #include "platform/qbdebug.h"
+#include "platform/qbfile_sys.h"
 #include "platform/qberrors.h"
 #include "platform/qbhooks.h"
 #include "platform/qbmemory.h"
@@ -545,6 +548,130 @@ TEST_F(ConfigTest, IncludedFilesAreFoundBesideTheIncludingFile) {
     int32 v = 0;
     EXPECT_EQ(CfgGetDefault(cfgTypeInt, "own"_ps, &v), 0);
     EXPECT_EQ(v, 1);
+}
+
+// Included files nest, each name taken from its own includer's folder; an
+// included file's last line, even one whose line end is escaped, ends with
+// it; a line that continues a value is no directive; a file that cannot be
+// read adds nothing.
+TEST_F(ConfigTest, IncludesNestAndEndWithTheirFiles) {
+    fs::create_directory(dir_ / "home" / "sub");
+    WriteFile(dir_ / "home" / "sub" / "colors", "#include \"more\"\nCfgProg.tail:\tx\\");
+    WriteFile(dir_ / "home" / "sub" / "more", "CfgProg.nested:\t2");
+    WriteFile(dir_ / "home" / "stray", "CfgProg.stray:\t3\n");
+    OpenWith("  # include \"sub/colors\"\n"
+             "CfgProg.own:\t1\n"
+             "#include \"missing\"\n"
+             "CfgProg.value:\ta\\\n"
+             "#include \"stray\"\n");
+    int32 v = 0;
+    EXPECT_EQ(CfgGetDefault(cfgTypeInt, "nested"_ps, &v), 0);
+    EXPECT_EQ(v, 2);
+    EXPECT_EQ(CfgGetDefault(cfgTypeInt, "own"_ps, &v), 0);
+    EXPECT_EQ(v, 1);
+    HandleGuard g;
+    ASSERT_EQ(CfgGetDefault(cfgTypeString, "tail"_ps, &g.h), 0);
+    EXPECT_EQ(g.PStrText(), "x");
+    ASSERT_EQ(CfgGetDefault(cfgTypeString, "value"_ps, &g.h), 0);
+    EXPECT_EQ(g.PStrText(), "a#include \"stray\"");
+    EXPECT_EQ(CfgGetDefault(cfgTypeInt, "stray"_ps, &v), mgErrCfgTokenNotFound);
+}
+
+namespace {
+
+// Sets a locale category for the life of the object when the named locale
+// exists; found() tells whether it did.
+class ScopedLocale {
+public:
+    ScopedLocale(int category, std::initializer_list<const char *> names) : category_(category) {
+        saved_ = setlocale(category, nullptr);
+        for (const char *n : names) {
+            if (setlocale(category, n)) {
+                found_ = n;
+                return;
+            }
+        }
+    }
+    ~ScopedLocale() { setlocale(category_, saved_.c_str()); }
+    const std::string &found() const { return found_; }
+
+private:
+    int category_;
+    std::string saved_, found_;
+};
+
+}  // namespace
+
+// Opened again later in the run, when the program has taken a UTF-8
+// character locale and a comma as its decimal point, the store reads its
+// files and numbers as it did at start-up (with a period), writes numbers
+// with a period, and leaves the program's locale as it found it. The file
+// ends inside a comment with an incomplete UTF-8 character.
+TEST_F(ConfigTest, OpenedAgainUnderAUtf8LocaleWithADecimalComma) {
+    ScopedLocale ctype(LC_CTYPE, {"de_DE.UTF-8", "C.UTF-8", "C.utf8"});
+    if (ctype.found().empty()) GTEST_SKIP() << "no UTF-8 locale";
+    // The numeric locale of a comma where one exists (scripts/test.sh makes
+    // de_DE.UTF-8); the system's decimal point becomes a comma either way.
+    ScopedLocale numeric(LC_NUMERIC, {"de_DE.UTF-8"});
+    const char savedPt = gDecimalPt;
+    gDecimalPt = ',';
+    const std::string text = "CfgProg.f:\t2.5\n"
+                             "CfgProg.n:\t-42\n"
+                             "CfgProg.s:\tGr\xc3\xbc\xc3\x9f" "e\n"
+                             "CfgProg.font:\t\"Courier\" 14 B\n"
+                             "! trailing comment \xc3";
+    WriteFile(UserFile(), text);
+    Open();
+    EXPECT_EQ(setlocale(LC_CTYPE, nullptr), ctype.found());
+    float32 f = 0;
+    EXPECT_EQ(CfgGetDefault(cfgTypeFloat, "f"_ps, &f), 0);
+    EXPECT_EQ(f, 2.5f);
+    int32 n = 0;
+    EXPECT_EQ(CfgGetDefault(cfgTypeInt, "n"_ps, &n), 0);
+    EXPECT_EQ(n, -42);
+    HandleGuard g;
+    ASSERT_EQ(CfgGetDefault(cfgTypeString, "s"_ps, &g.h), 0);
+    EXPECT_EQ(g.PStrText(), "Gr\xc3\xbc\xc3\x9f" "e");
+    int32 font = 0;
+    EXPECT_EQ(CfgGetDefault(cfgTypeFont, "font"_ps, &font), 0);
+    ASSERT_EQ(gFontCalls.size(), 1u);
+    EXPECT_EQ(gFontCalls[0].size, 14);
+    float32 quarter = 0.25f;
+    ASSERT_EQ(CfgWrite(cfgTypeFloat, "q"_ps, &quarter), 0);
+    EXPECT_EQ(ReadFile(UserFile()), text + "\nCfgProg.q:\t0.250000\n");
+    gDecimalPt = savedPt;
+}
+
+// The preference files are read through the file door: a file that cannot
+// be opened or read adds nothing, and the other files still count.
+TEST_F(ConfigTest, PreferenceFilesAreReadThroughTheFileDoor) {
+    WriteFile(dir_ / "home" / "inc", "CfgProg.inc:\t4\n");
+    WriteFile(UserFile(), "#include \"inc\"\nCfgProg.a:\t1\nCfgProg.u:\t2\n");
+    WriteFile(BesideFile(), "CfgProg.a:\t10\nCfgProg.b:\t3\n");
+    struct Case {
+        const char *what;
+        int32 kind, nth;
+        int32 a, u, inc, b;  // 0: missing
+    };
+    const Case cases[] = {
+        {"user's file not opened", kSysOpen, 1, 10, 0, 0, 3},
+        {"user's file not read", kSysRead, 1, 10, 0, 0, 3},
+        {"included file not opened", kSysOpen, 2, 1, 2, 0, 3},
+        {"file beside not opened", kSysOpen, 3, 1, 2, 4, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FSysFailNth(c.nth, EIO, c.kind);
+        Open();
+        EXPECT_TRUE(FSysFaultHappened(nullptr));
+        FSysDisarm();
+        std::pair<const char *, int32> expect[] = {{"a", c.a}, {"u", c.u}, {"inc", c.inc}, {"b", c.b}};
+        for (auto [key, value] : expect) {
+            int32 v = 0;
+            EXPECT_EQ(CfgGetDefault(cfgTypeInt, PKey(key), &v), value ? mgNoErr : mgErrCfgTokenNotFound) << key;
+            EXPECT_EQ(v, value) << key;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

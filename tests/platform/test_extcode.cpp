@@ -26,6 +26,7 @@
 #include "platform/qbhooks.h"
 #include "platform/qbmemory.h"
 #include "platform/qbstring.h"
+#include "platform/qbsupport.h"
 #include "tests/platform/platformtest.h"
 
 QB_PLATFORM_TESTS(devices);
@@ -513,8 +514,6 @@ TEST(ExtCodeRelocatable, MalformedImagesGive23) {
          [](RawElf &e) { e.Put<uint64>(e.Symbol("QBSBHead") + 8, e.Get<uint64>(e.Shdr(e.Section(".data")) + 32) - 8); }},
         {"no main", [](RawElf &e) { e.b[e.Get<uint64>(e.Shdr(e.Get<uint32>(e.Shdr(e.OfType(kElfShtSymtab)) + 40)) + 24) +
                                         e.Get<uint32>(e.Symbol("QBSBMain"))] = 'X'; }},
-        {"huge zeroed section", [](RawElf &e) { e.Put<uint64>(e.Shdr(e.Section(".bss")) + 32, uint64(1) << 40); }},
-        {"huge common symbol", [](RawElf &e) { e.Put<uint64>(e.Symbol("gCommon") + 16, uint64(1) << 40); }},
         {"common alignment not a power of two", [](RawElf &e) { e.Put<uint64>(e.Symbol("gCommon") + 8, 12); }},
         {"section alignment past a page", [](RawElf &e) { e.Put<uint64>(e.Shdr(e.Section(".data")) + 48, 1u << 20); }},
         {"thread-local section",
@@ -529,6 +528,104 @@ TEST(ExtCodeRelocatable, MalformedImagesGive23) {
         c.damage(elf);
         ExtCodeRec *head = reinterpret_cast<ExtCodeRec *>(1);
         EXPECT_EQ(Prep(elf.b, &head), mgErrExtCodeFormat);
+        EXPECT_EQ(head, nullptr);
+    }
+    EXPECT_EQ(ArenaCounter::maps, 0);
+}
+
+namespace {
+
+// True when every byte of [p, p + n) lies within a signed 32-bit
+// displacement of every byte of the program's own image.
+bool WithinReachOfTheProgram(const void *p, size_t n) {
+    uintptr_t lo = 0, hi = 0;
+    if (!CodeMemProgramImage(&lo, &hi)) return false;
+    const int64 reach = int64(1) << 31;
+    const int64 a = int64(uintptr_t(p)), b = a + int64(n);
+    return b - int64(lo) < reach && int64(hi) - a < reach;
+}
+
+}  // namespace
+
+// A module compiled with the compiler's defaults (position-independent
+// executable code) reads the program's exported data PC-relative: it is
+// placed within reach of the program and reads them. Where no place near the
+// program is free, it lies elsewhere and only such a module is refused.
+TEST(ExtCodeRelocatable, ModulesCompiledWithTheDefaultsReachTheProgramsData) {
+    ArenaCounter arena;
+    const std::vector<uint8> pie = ReadFile(kDir + "/pie.o");
+    ExtCodeRec *head = nullptr;
+    ASSERT_EQ(Prep(pie, &head), mgNoErr);
+    EXPECT_TRUE(WithinReachOfTheProgram(head->code, 1));
+    EXPECT_TRUE(WithinReachOfTheProgram(head, sizeof *head));
+    ModuleMainProc main = *static_cast<ModuleMainProc *>(head->entry);
+    EXPECT_EQ(main(0), 1);
+    EXPECT_EQ(main(1), gDecimalPt);
+    EXPECT_EQ(main(2), int64(intptr_t(stdout)));
+    EXPECT_EQ(main(3), 4);
+    ReleaseExternalCode(head);
+    EXPECT_EQ(ArenaCounter::maps, 0);
+
+    // Every place near the program taken: the module lies elsewhere.
+    gCodeMemSys.mmap = [](void *addr, size_t length, int prot, int flags, int fd, off_t offset) {
+        if (flags & MAP_FIXED_NOREPLACE) {
+            errno = EEXIST;
+            return MAP_FAILED;
+        }
+        void *p = ::mmap(addr, length, prot, flags, fd, offset);
+        if (p != MAP_FAILED) ArenaCounter::maps++;
+        return p;
+    };
+    head = reinterpret_cast<ExtCodeRec *>(1);
+    EXPECT_EQ(Prep(pie, &head), mgErrExtCodeFormat);
+    EXPECT_EQ(head, nullptr);
+    ASSERT_EQ(Prep(ReadFile(kDir + "/module.o"), &head), mgNoErr);
+    EXPECT_EQ((*static_cast<ModuleMainProc *>(head->entry))(3), 33);
+    ReleaseExternalCode(head);
+    EXPECT_EQ(ArenaCounter::maps, 0);
+}
+
+// A module with 300 MiB of zeroed data loads (its pages stay untouched but
+// for the two it writes); a module whose pages the system refuses, or that
+// would span more than any process can map, gives 2 and leaves nothing.
+TEST(ExtCodeRelocatable, LargeZeroedDataLoadsAndMemoryShortGives2) {
+    ArenaCounter arena;
+    const std::vector<uint8> big = ReadFile(kDir + "/pie_bss.o");
+    ExtCodeRec *head = nullptr;
+    ASSERT_EQ(Prep(big, &head), mgNoErr);
+    ModuleMainProc main = *static_cast<ModuleMainProc *>(head->entry);
+    EXPECT_EQ(main(4), 3);
+    EXPECT_EQ(main(0), 1);
+    ReleaseExternalCode(head);
+    EXPECT_EQ(ArenaCounter::maps, 0);
+
+    struct Case {
+        const char *what;
+        std::function<void(RawElf &)> damage;
+    };
+    const Case cases[] = {
+        {"huge zeroed section", [](RawElf &e) { e.Put<uint64>(e.Shdr(e.Section(".bss")) + 32, uint64(1) << 50); }},
+        {"zeroed section that wraps the layout",
+         [](RawElf &e) { e.Put<uint64>(e.Shdr(e.Section(".bss")) + 32, ~uint64(0) - 16); }},
+        {"huge common symbol", [](RawElf &e) { e.Put<uint64>(e.Symbol("gCommon") + 16, uint64(1) << 50); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RawElf elf("module.o");
+        c.damage(elf);
+        head = reinterpret_cast<ExtCodeRec *>(1);
+        EXPECT_EQ(Prep(elf.b, &head), mgErrMemFull);
+        EXPECT_EQ(head, nullptr);
+    }
+
+    gCodeMemSys.mmap = [](void *, size_t, int, int, int, off_t) {
+        errno = ENOMEM;
+        return MAP_FAILED;
+    };
+    for (const char *file : {"pie_bss.o", "module.o"}) {
+        SCOPED_TRACE(file);
+        head = reinterpret_cast<ExtCodeRec *>(1);
+        EXPECT_EQ(Prep(ReadFile(kDir + "/" + file), &head), mgErrMemFull);
         EXPECT_EQ(head, nullptr);
     }
     EXPECT_EQ(ArenaCounter::maps, 0);

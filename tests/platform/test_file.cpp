@@ -38,6 +38,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
+#include "platform/qbstring.h"
 #include "platform/qbsupport.h"
 #include "platform/qbthread.h"
 
@@ -1292,6 +1293,45 @@ TEST(FileSys, TheInjectorFailsTheNthCallOfItsKind) {
     FSysFailNth(1, EIO, kSysClose);
     EXPECT_EQ(FMClose(f), mgErrFileIO);
     EXPECT_EQ(OpenDescriptorCount(), fds);
+}
+
+// The user and group databases are reached through the door too: a lookup
+// that fails answers as a missing entry, and the next one asks again.
+TEST(FileSys, UserDatabaseLookupsFailThroughTheInjector) {
+    struct passwd *pw = getpwuid(0);
+    struct group *gr = getgrgid(0);
+    if (!pw || !gr) GTEST_SKIP() << "no entries for user and group 0";
+    const std::string user = pw->pw_name, home = pw->pw_dir, group = gr->gr_name;
+    uint8 userP[256], groupP[256];
+    CToPStr(user.c_str(), userP);
+    CToPStr(group.c_str(), groupP);
+    char dir[kFMaxPathText];
+    uint8 name[256];
+    uid_t uid = 99;
+    gid_t gid = 99;
+    const struct {
+        const char *what;
+        int32 kind;
+        std::function<std::string()> call;  // the answer, as text
+        std::string failed, found;
+    } cases[] = {
+        {"home folder", kSysGetpwnam, [&] { GetHomeDir(user.c_str(), dir); return std::string(dir); }, "", home},
+        {"user id", kSysGetpwnam, [&] { return fileimpl::LookupUser(userP, &uid) ? std::string("error") : std::to_string(uid); },
+         "error", "0"},
+        {"group id", kSysGetgrnam,
+         [&] { return fileimpl::LookupGroup(groupP, &gid) ? std::string("error") : std::to_string(gid); }, "error", "0"},
+        {"user name", kSysGetpwuid, [&] { fileimpl::UserName(0, name); return std::string(reinterpret_cast<char *>(name + 1), name[0]); }, "0", user},
+        {"group name", kSysGetgrgid, [&] { fileimpl::GroupName(0, name); return std::string(reinterpret_cast<char *>(name + 1), name[0]); }, "0", group},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FSysFailNth(1, EIO, c.kind);
+        EXPECT_EQ(c.call(), c.failed);
+        int32 kind = kSysAny;
+        EXPECT_TRUE(FSysFaultHappened(&kind));
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(c.call(), c.found);
+    }
 }
 
 // What the system's failures become, routine by routine.

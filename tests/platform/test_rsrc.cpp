@@ -1277,7 +1277,17 @@ TEST(RsrcTrailer, BoundCopyReadsItsOwnResources) {
     const char *expected = getenv("QB_RSRC_BOUND_CHILD");
     if (!expected) GTEST_SKIP() << "runs only in a bound copy of this program";
     const char *flagged = getenv("QB_RSRC_BOUND_FLAG");
+    // The executable cannot be opened: no answer is kept, and the next call
+    // reads it again.
+    FSysFailNth(1, EMFILE, kSysOpen);
+    EXPECT_FALSE(IsBoundApp());
+    EXPECT_TRUE(FSysFaultHappened(nullptr));
+    FSysDisarm();
     EXPECT_EQ(IsBoundApp(), !flagged || strcmp(flagged, "0") != 0);
+    FSysFailNth(1, EMFILE, kSysOpen);
+    EXPECT_EQ(IsBoundApp(), !flagged || strcmp(flagged, "0") != 0) << "the answer is kept";
+    EXPECT_FALSE(FSysFaultHappened(nullptr));
+    FSysDisarm();
     AppTrailer t;
     ASSERT_EQ(ReadAppMagic(&t), 0);
     FPath self = FEmptyPath(nullptr);
@@ -1523,7 +1533,15 @@ TEST_F(RsrcOpen, AllocationFailuresOpeningLeaveNothingOpen) {
 // output empty and nothing left loaded; a success gives the item.
 TEST_P(RsrcRead, AllocationFailuresLeaveNothingLoaded) {
     RsrcFileRefnum ref = kNoRsrcFile;
-    ASSERT_EQ(OpenBytes(dir, Build(Sample()).bytes, GetParam(), &ref), mgNoErr);
+    // Beside the sample, a path in the older untagged form: the length of
+    // what follows, the count and the components padded to even sizes.
+    std::vector<Res> rs = Sample();
+    Bytes old;
+    PutBE32(old, 12);
+    PutBE32(old, 2);
+    for (const char *c : {"\x03usr", "\x03lib"}) old.insert(old.end(), c, c + 4);
+    rs.push_back({kPath, 12, std::nullopt, 0, old});
+    ASSERT_EQ(OpenBytes(dir, Build(rs).bytes, GetParam(), &ref), mgNoErr);
     MakeTheKeptRefnumList();
     // What a reader gives: an attached resource, a string copied out, a
     // long string or a path of the caller's.
@@ -1554,6 +1572,8 @@ TEST_P(RsrcRead, AllocationFailuresLeaveNothingLoaded) {
         {"RGetPath", [](RsrcFileRefnum r, Out *o) { return RGetPath(r, kPath, 10, &o->p); }, 0, 0,
          "/home/user/file.txt"},
         {"RGetIndPath", [](RsrcFileRefnum r, Out *o) { return RGetIndPath(r, &o->p, 9, 1); }, 0, 0, "/usr/lib"},
+        {"RGetPath of the untagged form", [](RsrcFileRefnum r, Out *o) { return RGetPath(r, kPath, 12, &o->p); },
+         0, 0, "/usr/lib"},
     };
     for (const Case &c : cases) {
         ExpectAllocFailuresHandled(c.what, [&](AllocFailureRun &run) {
