@@ -13,14 +13,15 @@ function(qb_require_defines tool)
   endforeach()
 endfunction()
 
-# Sets defined_<name> to 1 in the caller for every name that one of the
-# archives (a "|"-separated list) defines with external linkage and with one
-# of the nm symbol kinds in the letters of kinds ("TWi": routines only). C++
-# names are mangled and never match a C name of a list. Stops when nm fails.
-function(qb_read_defined tool nm archives kinds)
+# Sets out in the caller to the names that the archives (a "|"-separated
+# list) define with external linkage and with one of the nm symbol kinds in
+# the letters of kinds, as nm prints them with the extra options (a list,
+# "-C" to demangle); only plain names count. Stops when nm fails.
+function(qb_nm_defined_names tool nm archives options kinds out)
+  set(names "")
   string(REPLACE "|" ";" archive_list "${archives}")
   foreach(archive IN LISTS archive_list)
-    execute_process(COMMAND "${nm}" --defined-only -g "${archive}"
+    execute_process(COMMAND "${nm}" ${options} --defined-only -g "${archive}"
                     OUTPUT_VARIABLE symbols RESULT_VARIABLE rc ERROR_VARIABLE err)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "${tool}: ${nm} failed on ${archive}: ${err}")
@@ -28,8 +29,26 @@ function(qb_read_defined tool nm archives kinds)
     string(REGEX MATCHALL "[0-9a-fA-F]+ [${kinds}] [^\n]+" lines "${symbols}")
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^[0-9a-fA-F]+ [${kinds}] " "" name "${line}")
-      set("defined_${name}" 1 PARENT_SCOPE)
+      # A demangled C++ routine shows its parameters: the name is what comes
+      # before. Members of classes and namespaces, operators and template
+      # instances are no plain names and are left out.
+      string(REGEX REPLACE "\\(.*$" "" name "${name}")
+      if(name MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+        list(APPEND names "${name}")
+      endif()
     endforeach()
+  endforeach()
+  set("${out}" "${names}" PARENT_SCOPE)
+endfunction()
+
+# Sets defined_<name> to 1 in the caller for every name that one of the
+# archives (a "|"-separated list) defines with external linkage and with one
+# of the nm symbol kinds in the letters of kinds ("TWi": routines only). C++
+# names are mangled and never match a C name of a list. Stops when nm fails.
+function(qb_read_defined tool nm archives kinds)
+  qb_nm_defined_names("${tool}" "${nm}" "${archives}" "" "${kinds}" names)
+  foreach(name IN LISTS names)
+    set("defined_${name}" 1 PARENT_SCOPE)
   endforeach()
 endfunction()
 

@@ -162,14 +162,6 @@ bool HoldsHugeDataSpace(RsrcFileRefnum file) {
     return false;
 }
 
-int32 LiveHandles() {
-    MemStatRec az{}, ds{};
-    AZMemStats(&az);
-    DSMemStats(&ds);
-    return MemZoneLiveHandles(reinterpret_cast<MemZone *>(az.zone)) +
-           MemZoneLiveHandles(reinterpret_cast<MemZone *>(ds.zone));
-}
-
 int32 LinkRowsInUse() {
     const LinkTableHdr *h = reinterpret_cast<const LinkTableHdr *>(LinkRowAt(0));
     return h->capacity - h->freeCount;
@@ -249,13 +241,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int32 flags : {0, int32(kLoadOpenPanel)}) {
         // State made once on first use (a cache, a list) is not a leak: an
         // input that leaves handles must leave them again when loaded again.
-        int32 before = LiveHandles();
+        int32 before = MemLiveHandlesOfBothZones();
         LoadOnce(data, size, flags);
-        if (LiveHandles() != before) {
-            before = LiveHandles();
+        if (MemLiveHandlesOfBothZones() != before) {
+            before = MemLiveHandlesOfBothZones();
             LoadOnce(data, size, flags);
-            if (LiveHandles() != before) {
-                fprintf(stderr, "a load (flags %d) left %d handles\n", int(flags), int(LiveHandles() - before));
+            if (MemLiveHandlesOfBothZones() != before) {
+                fprintf(stderr, "a load (flags %d) left %d handles\n", int(flags), int(MemLiveHandlesOfBothZones() - before));
                 abort();
             }
         }

@@ -506,48 +506,7 @@ namespace {
 constexpr int32 kMaxIncludeDepth = 100;
 constexpr size_t kReadChunk = 8192;
 
-// Growing text in ordinary memory: the store is opened before the memory
-// manager exists. Every append reports whether memory could be had.
-class RawText {
-public:
-    RawText() = default;
-    RawText(const RawText &) = delete;
-    RawText &operator=(const RawText &) = delete;
-    ~RawText() { free(data_); }
-
-    // Room for n more bytes behind the text; null when memory fails.
-    char *Reserve(size_t n) {
-        if (n > SIZE_MAX / 2 - size_) return nullptr;
-        if (size_ + n + 1 > cap_) {
-            size_t cap = cap_ ? cap_ * 2 : 1024;
-            if (cap < size_ + n + 1) cap = size_ + n + 1;
-            char *d = static_cast<char *>(realloc(data_, cap));
-            if (!d) return nullptr;
-            data_ = d;
-            cap_ = cap;
-        }
-        return data_ + size_;
-    }
-    bool Append(const char *p, size_t n) {
-        char *at = Reserve(n);
-        if (!at) return false;
-        memcpy(at, p, n);
-        Grow(n);
-        return true;
-    }
-    void Grow(size_t n) {
-        size_ += n;
-        data_[size_] = 0;
-    }
-    // The text, NUL-terminated ("" while empty).
-    const char *Text() const { return data_ ? data_ : ""; }
-    size_t Size() const { return size_; }
-
-private:
-    char *data_ = nullptr;
-    size_t size_ = 0;
-    size_t cap_ = 0;
-};
+using RawText = GrowingText<MallocStore>;
 
 /*
  * ReadWholeFile --

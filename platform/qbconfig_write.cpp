@@ -24,47 +24,7 @@ constexpr int32 kReadChunk = 8192;
 // The permissions of a preference file made where there was none.
 constexpr int32 kNewFilePermissions = 0600;
 
-// Growing text in an AZ handle of the memory manager; every append reports
-// whether memory could be had. Data() stays valid until the next append.
-class TextBuf {
-public:
-    TextBuf() = default;
-    TextBuf(const TextBuf &) = delete;
-    TextBuf &operator=(const TextBuf &) = delete;
-    ~TextBuf() {
-        if (h_) AZDisposeHandle(h_);
-    }
-
-    bool Append(const void *p, size_t n) {
-        if (n == 0) return true;
-        if (n > size_t(INT32_MAX) - size_) return false;
-        if (size_ + n > cap_) {
-            size_t cap = cap_ ? cap_ * 2 : 256;
-            if (cap < size_ + n) cap = size_ + n;
-            if (cap > size_t(INT32_MAX)) cap = size_t(INT32_MAX);
-            if (!h_) {
-                h_ = AZNewHandle(int32(cap));
-                if (!h_) return false;
-            } else if (AZSetHandleSize(h_, int32(cap)) != mgNoErr) {
-                return false;
-            }
-            cap_ = cap;
-        }
-        memcpy(*h_ + size_, p, n);
-        size_ += n;
-        return true;
-    }
-    bool Append(const char *s) { return Append(s, strlen(s)); }
-    bool Append(char c) { return Append(&c, 1); }
-    const char *Data() const { return h_ ? reinterpret_cast<const char *>(*h_) : ""; }
-    size_t Size() const { return size_; }
-    char Last() const { return size_ ? Data()[size_ - 1] : 0; }
-
-private:
-    UHandle h_ = nullptr;
-    size_t size_ = 0;
-    size_t cap_ = 0;
-};
+using TextBuf = GrowingText<ZoneStore>;
 
 // A memory failure of any step (a path's text, a file record) is reported
 // as the store's own allocation error, whichever layer met it.
@@ -341,12 +301,12 @@ MgErr Rewrite(ConstPStr key, const TextBuf *line) {
     TextBuf out;
     bool replaced = false;
     bool tailContinues = false;
-    const char *d = old.Data();
+    const char *d = old.Text();
     for (size_t s = 0, n = old.Size(); s < n;) {
         size_t e = LogicalLineEnd(d, n, s);
         bool ok = true;
-        if (e - s >= prefix.Size() && memcmp(d + s, prefix.Data(), prefix.Size()) == 0) {
-            if (line) ok = out.Append(line->Data(), line->Size());
+        if (e - s >= prefix.Size() && memcmp(d + s, prefix.Text(), prefix.Size()) == 0) {
+            if (line) ok = out.Append(line->Text(), line->Size());
             replaced = true;
             tailContinues = false;
         } else {
@@ -360,12 +320,12 @@ MgErr Rewrite(ConstPStr key, const TextBuf *line) {
         s = e;
     }
     if (tailContinues && !out.Append('\n')) return mgErrCfgAlloc;
-    if (line && !replaced && !out.Append(line->Data(), line->Size())) return mgErrCfgAlloc;
+    if (line && !replaced && !out.Append(line->Text(), line->Size())) return mgErrCfgAlloc;
 
     FReplacement r = nullptr;
     err = FReplaceBegin(text, kNewFilePermissions, &r);
     if (err) return err;
-    if (out.Size() > 0) err = FMWrite(FReplaceFile(r), int32(out.Size()), nullptr, out.Data());
+    if (out.Size() > 0) err = FMWrite(FReplaceFile(r), int32(out.Size()), nullptr, out.Text());
     if (!err && !gBackupMade && exists) err = SaveBackup(text);
     if (err) {
         FReplaceAbandon(r);
@@ -392,7 +352,7 @@ extern "C" MgErr CfgWrite(int32 t, ConstPStr key, const void *value) {
     TextBuf line;
     if (!line.Append(base, size_t(baseLen)) || !line.Append('.') ||
         !line.Append(PStrBuf(key), size_t(PStrLen(key))) || !line.Append(":\t") ||
-        !AppendEscaped(&line, text.Data(), text.Size()) || !line.Append('\n'))
+        !AppendEscaped(&line, text.Text(), text.Size()) || !line.Append('\n'))
         return mgErrCfgAlloc;
     return MemoryAsCfgAlloc(Rewrite(key, &line));
 }

@@ -239,25 +239,24 @@ inline int Futimens(int fd, const struct timespec times[2]) {
 // The database lookups answer as the system's do: 0 with *found set, 0 with
 // *found null when there is no such entry, or an error number (*found null).
 // A failure made by the injector is its errno as the error number.
-inline int Getpwnam_r(const char *name, struct passwd *pw, char *buf, size_t size, struct passwd **found) {
-    if (!FSysInjectedFault(kSysGetpwnam)) return gFileSys.getpwnam_r(name, pw, buf, size, found);
+template <class Key, class Entry>
+inline int DatabaseLookup(int32 kind, int (*lookup)(Key, Entry *, char *, size_t, Entry **), Key key, Entry *entry,
+                          char *buf, size_t size, Entry **found) {
+    if (!FSysInjectedFault(kind)) return lookup(key, entry, buf, size, found);
     *found = nullptr;
     return errno;
+}
+inline int Getpwnam_r(const char *name, struct passwd *pw, char *buf, size_t size, struct passwd **found) {
+    return DatabaseLookup(kSysGetpwnam, gFileSys.getpwnam_r, name, pw, buf, size, found);
 }
 inline int Getpwuid_r(uid_t uid, struct passwd *pw, char *buf, size_t size, struct passwd **found) {
-    if (!FSysInjectedFault(kSysGetpwuid)) return gFileSys.getpwuid_r(uid, pw, buf, size, found);
-    *found = nullptr;
-    return errno;
+    return DatabaseLookup(kSysGetpwuid, gFileSys.getpwuid_r, uid, pw, buf, size, found);
 }
 inline int Getgrnam_r(const char *name, struct group *gr, char *buf, size_t size, struct group **found) {
-    if (!FSysInjectedFault(kSysGetgrnam)) return gFileSys.getgrnam_r(name, gr, buf, size, found);
-    *found = nullptr;
-    return errno;
+    return DatabaseLookup(kSysGetgrnam, gFileSys.getgrnam_r, name, gr, buf, size, found);
 }
 inline int Getgrgid_r(gid_t gid, struct group *gr, char *buf, size_t size, struct group **found) {
-    if (!FSysInjectedFault(kSysGetgrgid)) return gFileSys.getgrgid_r(gid, gr, buf, size, found);
-    *found = nullptr;
-    return errno;
+    return DatabaseLookup(kSysGetgrgid, gFileSys.getgrgid_r, gid, gr, buf, size, found);
 }
 
 }  // namespace fsys

@@ -1108,6 +1108,14 @@ int32 MemZoneLiveHandles(MemZone *zone) {
     return zone->nBlocks * kMastersPerBlock - free;
 }
 
+int32 MemLiveHandlesOfBothZones(void) {
+    MemStatRec az{}, ds{};
+    AZMemStats(&az);
+    DSMemStats(&ds);
+    return MemZoneLiveHandles(reinterpret_cast<MemZone *>(az.zone)) +
+           MemZoneLiveHandles(reinterpret_cast<MemZone *>(ds.zone));
+}
+
 // A handle slot holds 32 bits; only handles, whose master pointers all lie
 // below 4 GiB, belong there. Called in builds with assertions.
 extern "C" void ReportHandleSlotOverflow(uintptr_t value) {

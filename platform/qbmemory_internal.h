@@ -67,3 +67,7 @@ struct MemZone {
 // thread allocates in the zone; tests compare it before and after an
 // operation to find handles that were not given back.
 int32 MemZoneLiveHandles(MemZone *zone);
+// The live handles of both zones, AZ and DS, counted as MemZoneLiveHandles
+// does: a test or fuzz target that takes this before and after its work sees
+// what the work left allocated.
+int32 MemLiveHandlesOfBothZones(void);

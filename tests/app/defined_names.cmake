@@ -6,30 +6,10 @@
 #   -DNM=<nm> -DARCHIVES=<a|b|...> -DOUT=<list>
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var NM ARCHIVES OUT)
-  if(NOT DEFINED ${var})
-    message(FATAL_ERROR "defined_names: -D${var}=... is missing")
-  endif()
-endforeach()
+include("${CMAKE_CURRENT_LIST_DIR}/../../app/nm_defined.cmake")
+qb_require_defines(defined_names NM ARCHIVES OUT)
 
-set(names "")
-string(REPLACE "|" ";" archive_list "${ARCHIVES}")
-foreach(archive IN LISTS archive_list)
-  execute_process(COMMAND "${NM}" -C --defined-only -g "${archive}"
-                  OUTPUT_VARIABLE symbols RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "defined_names: ${NM} failed on ${archive}: ${err}")
-  endif()
-  string(REGEX MATCHALL "[0-9a-fA-F]+ [TWiDRBVu] [^\n]+" lines "${symbols}")
-  foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^[0-9a-fA-F]+ . " "" name "${line}")
-    # A C++ routine shows its parameters: the name is what comes before.
-    string(REGEX REPLACE "\\(.*$" "" name "${name}")
-    if(name MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
-      list(APPEND names "${name}")
-    endif()
-  endforeach()
-endforeach()
+qb_nm_defined_names(defined_names "${NM}" "${ARCHIVES}" "-C" "TWiDRBVu" names)
 list(REMOVE_DUPLICATES names)
 list(SORT names COMPARE STRING)
 list(JOIN names "\n" text)

@@ -26,13 +26,7 @@
 
 // The live handles of both zones: a test that takes this before and after
 // its work sees what the work left allocated.
-inline int32 Allocated() {
-    MemStatRec az{}, ds{};
-    AZMemStats(&az);
-    DSMemStats(&ds);
-    return MemZoneLiveHandles(reinterpret_cast<MemZone *>(az.zone)) +
-           MemZoneLiveHandles(reinterpret_cast<MemZone *>(ds.zone));
-}
+inline int32 Allocated() { return MemLiveHandlesOfBothZones(); }
 
 // A bare VI record made by hand the way the loader makes it: a cleared
 // VIRecord of the kind, named name, idle, with no preferred execution

@@ -89,14 +89,6 @@ std::vector<UHandle> NameHandles() {
     return handles;
 }
 
-int32 LiveHandles() {
-    MemStatRec az{}, ds{};
-    AZMemStats(&az);
-    DSMemStats(&ds);
-    return MemZoneLiveHandles(reinterpret_cast<MemZone *>(az.zone)) +
-           MemZoneLiveHandles(reinterpret_cast<MemZone *>(ds.zone));
-}
-
 int32 StringIn(const std::string &s) {
     UHandle h = DSNewHandle(int32(sizeof(int32) + s.size()));
     reinterpret_cast<LStr *>(*h)->cnt = int32(s.size());
@@ -136,28 +128,28 @@ TEST_F(TagListTest, FewerNamesFreeTheRestAndTheSameListChangesNothingButRedraws)
     ASSERT_EQ(Install(kFive), mgNoErr);
     EXPECT_EQ(Names(), (std::vector<std::string>{"alpha", "bravo", "charlie", "delta", "echo"}));
     EXPECT_EQ(AZGetHandleSize(gTagList), kTagListHeaderSize + 5 * 8);
-    const int32 withFive = LiveHandles();
+    const int32 withFive = MemLiveHandlesOfBothZones();
     const std::vector<UHandle> five = NameHandles();
 
     ASSERT_EQ(Install(kThree), mgNoErr);
     EXPECT_EQ(Names(), (std::vector<std::string>{"x", "yy", "zzz"}));
     EXPECT_EQ(AZGetHandleSize(gTagList), kTagListHeaderSize + 3 * 8);
     // Names 4 and 5 are freed; the first three handles hold the new names.
-    EXPECT_EQ(LiveHandles(), withFive - 2);
+    EXPECT_EQ(MemLiveHandlesOfBothZones(), withFive - 2);
     EXPECT_EQ(NameHandles(), std::vector<UHandle>(five.begin(), five.begin() + 3));
 
     const std::vector<UHandle> three = NameHandles();
     ASSERT_EQ(Install(kThree), mgNoErr);
     EXPECT_EQ(Names(), (std::vector<std::string>{"x", "yy", "zzz"}));
     EXPECT_EQ(NameHandles(), three);
-    EXPECT_EQ(LiveHandles(), withFive - 2);
+    EXPECT_EQ(MemLiveHandlesOfBothZones(), withFive - 2);
     // Tag controls keep the list's handle: it never changes.
     EXPECT_EQ(gTagList, list);
     EXPECT_EQ(gRedraws, 3);
 
     ASSERT_EQ(InstallTagList(nullptr), mgNoErr);
     EXPECT_EQ(TagCount(), 0);
-    EXPECT_EQ(LiveHandles(), withFive - 5);
+    EXPECT_EQ(MemLiveHandlesOfBothZones(), withFive - 5);
     EXPECT_EQ(AZGetHandleSize(gTagList), kEmptyTagListSize);
 }
 
@@ -224,7 +216,7 @@ TEST_F(TagListTest, ListsThatDoNotFitTheirHandlesAreRefusedAndChangeNothing) {
 // valid in its handle, with nothing leaked, and takes the next list.
 TEST_F(TagListTest, EachFailedAllocationLeavesAnEmptyValidList) {
     const UHandle handle = gTagList;
-    const int32 empty = LiveHandles();
+    const int32 empty = MemLiveHandlesOfBothZones();
     const std::vector<Tag> next = {{"a"}, {"a name that grows"}, {"ccc", 1}, {"dddd"}};
     int32 failures = 0;
     for (int32 nth = 1;; nth++) {
@@ -247,7 +239,7 @@ TEST_F(TagListTest, EachFailedAllocationLeavesAnEmptyValidList) {
         EXPECT_EQ(TagCount(), 0);
         EXPECT_EQ(StringIn("old"), 0);
         EXPECT_EQ(TagName(0), "<none>");
-        EXPECT_EQ(LiveHandles(), empty);
+        EXPECT_EQ(MemLiveHandlesOfBothZones(), empty);
         EXPECT_EQ(Install(next), mgNoErr);
         EXPECT_EQ(TagCount(), 4);
     }
