@@ -1,8 +1,8 @@
 // The program's entry point: takes the program name, registers the upper
-// layers' services with the platform, the type layer, the engine and the
-// loader, runs the platform start-up (which opens the X display), the
-// application body and the platform shut-down, printing each step, and exits
-// with the first non-zero result.
+// layers' services with the platform, the type layer, the engine, the loader
+// and the window layer, and runs the program (WRunApp: the platform start-up,
+// which opens the X display, the application body and the platform
+// shut-down), printing each step; exits with the first non-zero result.
 #include <cstdio>
 
 #include "exec/callchain.h"
@@ -12,10 +12,12 @@
 #include "runtime/rtinstall.h"
 #include "server/serverstandin.h"
 #include "shell/appstandin.h"
-#include "shell/appstartstandin.h"
+#include "shell/appinit.h"
+#include "shell/appmain.h"
 #include "app/rttable.h"
 #include "app/symtab.h"
 #include "shell/shellservices.h"
+#include "windows/wrunapp.h"
 #include "windows/wstartup.h"
 #include "windows/winservices.h"
 
@@ -44,17 +46,11 @@ int main(int argc, char **argv) {
     ObjInstallEngineServices();
     ShellInstallEngineHooks();
     AppInstallStandIns();
+    AppInstallMain();
     ServerInstallEngineHooks();
     ShellInstallRTTable();
     ShellInstallSymTab();
     AppSetStartUpReport(PrintStep, nullptr);
 
-    // The platform start-up as WPlatformInit runs it, with each step printed.
-    MgErr status = WStartUpTo(argc, argv, WLevel::complete, PrintStep, nullptr);
-    if (!status) {
-        printf("IsBoundApp: %s\n", IsBoundApp() ? "yes" : "no");
-        status = WMain();
-    }
-    WShutDown(PrintStep, nullptr);
-    return int(status);
+    return int(WRunApp(argc, argv, PrintStep, nullptr));
 }

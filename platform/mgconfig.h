@@ -25,7 +25,18 @@ struct MGConfigSettings {
     int32 tipStripColor;        // the tip strips' background
     int32 moreColors;           // "moreColors"
     int32 postScriptLevel2;     // "postScriptLevel2"
-    int32 reserved[31];         // room for the settings still to come
+    int32 postScriptPrinting;   // "postScriptPrinting"
+    int32 useMargins;           // "useMargins"
+    int32 marginUnitInch;       // "marginUnitInch"
+    float32 marginT, marginL, marginB, marginR;  // "marginT" ..., the printing margins
+    int32 colorPrinting;        // "colorPrinting"
+    int32 useAllFKeys;          // "useAllFKeys"
+    int32 hour24;               // "hour24"
+    int32 dateDayFirst;         // "dateDayFirst"
+    int32 yearFirst;            // "yearFirst"
+    int32 timeSeparator;        // "timeSeparator", a character code
+    int32 dateSeparator;        // "dateSeparator", a character code
+    int32 reserved[17];         // room for the settings still to come
 };
 static_assert(sizeof(MGConfigSettings) == 47 * sizeof(int32), "47 words");
 

@@ -1,5 +1,5 @@
-// Stand-ins of the application shell's services to run control: the event
-// callback over the application event queue, ErrDialog, the dialog manager
+// Stand-ins of the application shell's services to run control: ErrDialog,
+// the dialog manager
 // of the reset wait (a record with real positions and event passes), datalog
 // and printing. Everything runs on the user-interface thread.
 #include "shell/appstandin.h"
@@ -17,13 +17,10 @@
 #include "exec/virecord.h"
 #include "platform/qberrors.h"
 #include "platform/qbstring.h"
+#include "shell/appmain.h"
 #include "shell/shellservices.h"
 
 namespace {
-
-// Engine user events not served by run control.
-constexpr int32 kUEvtUpdateQueue = 12;
-constexpr int32 kUEvtRunTimeMenuCleanUp = 27;
 
 std::atomic<int32> gErrDialogCount{0};
 MgErr gLastErrCode = 0;
@@ -38,91 +35,7 @@ void SetSystemBusy(int32 busy) { gState[kAppStateBusy] = busy ? 1 : 0; }
 
 int32 StillBusy(int32 state) { return state; }
 
-// After a purge: what to do when no VI is left in memory (the shell's
-// empty-set check), counted for the tests.
-int32 gEmptySetChecks = 0;
-void CheckEmptyTestSet() { gEmptySetChecks++; }
-
-// The user events of one sub-code that a filter pass took over, in order.
-struct TakenUserEvents {
-    int32 subCode;
-    std::vector<WEvent> events;
-};
-
-int32 TakeUserEventOf(intptr_t, WEvent *event, void *data) {
-    auto *taken = static_cast<TakenUserEvents *>(data);
-    if (event->what != weUserEvent || WEventUserSubCode(*event) != taken->subCode) return 0;
-    taken->events.push_back(*event);
-    return 1;
-}
-
-// The filter pass neutralises the entries it takes, so the rest keep their
-// order and the taken ones are served once, here.
-void ServeQueuedUserEvents(int32 subCode) {
-    TakenUserEvents taken{subCode, {}};
-    WFilterEvents(0, TakeUserEventOf, &taken);
-    for (const WEvent &event : taken.events) AppEventCallback(&event);
-}
-
-template <typename T>
-T *Arg(const WEvent *event, int32 i) {
-    return reinterpret_cast<T *>(WEventUserArg(*event, i));
-}
-
-int32 IntArg(const WEvent *event, int32 i) { return int32(WEventUserArg(*event, i)); }
-
 }  // namespace
-
-int32 AppEventCallback(const WEvent *event) {
-    if (!event || event->what != weUserEvent) return 0;
-    switch (WEventUserSubCode(*event)) {
-        case kUEvtPurgeTestSet:
-            PurgeTestSet(0);
-            CheckEmptyTestSet();
-            return 1;
-        case kUEvtOpenPanel:
-            ExecOpenFPService(Arg<uint8 *>(event, 0), Arg<QE>(event, 1), Arg<DataSpace>(event, 2),
-                              IntArg(event, 3));
-            return 1;
-        case kUEvtClosePanel:
-            ExecCloseFPService(Arg<uint8 *>(event, 0), Arg<QE>(event, 1), Arg<DataSpace>(event, 2),
-                               IntArg(event, 3));
-            return 1;
-        case kUEvtDone:
-            DoneService(Arg<uint8 *>(event, 0));
-            return 1;
-        case kUEvtSuspend:
-            SuspendService(Arg<DataSpace>(event, 0));
-            return 1;
-        case kUEvtReset:
-            ResetService(Arg<uint8 *>(event, 0), WEventUserArg(*event, 1), IntArg(event, 2),
-                         IntArg(event, 3), IntArg(event, 4));
-            return 1;
-        case kUEvtRunningState:
-            SetVIRunningState(Arg<uint8 *>(event, 0));
-            return 1;
-        case kUEvtSubVIFinish:
-            SubVIFinishService(Arg<DataSpace>(event, 0), Arg<QE>(event, 1));
-            return 1;
-        case kUEvtUpdateQueue:
-            gPanelServices.processUpdateQueue(Arg<uint8 *>(event, 0), Arg<uint8 *>(event, 1), 1);
-            return 1;
-        case kUEvtRunTimeMenuCleanUp:  // no run-time menus in this system
-            return 1;
-        default:
-            return 0;
-    }
-}
-
-int32 AppServeEvents(int32 max) {
-    int32 n = 0;
-    WEvent event;
-    while ((max < 0 || n < max) && WGetAppEvent(&event)) {
-        n++;
-        AppEventCallback(&event);
-    }
-    return n;
-}
 
 void ErrDialog(MgErr code, ConstPStr message) {
     if (code == 0 || gErrDialogShowing) return;
@@ -175,7 +88,7 @@ void DlgBoxStep(intptr_t dialog) {
     WEvent event;
     bool taken = WGetAppEvent(&event);
     gNestingLevel.store(caller, std::memory_order_relaxed);
-    if (taken) AppEventCallback(&event);
+    if (taken) AppEventProc(&event, 0);
 }
 
 void DlgUnload(intptr_t dialog) {
@@ -195,7 +108,6 @@ int32 AppDataLogCount(void) { return gDataLogCount; }
 int32 AppDataPrintCount(void) { return gDataPrintCount; }
 void ShowVIRunOnlyErrs(UHandle) { gRunOnlyErrsCount++; }
 int32 AppRunOnlyErrsCount(void) { return gRunOnlyErrsCount; }
-int32 AppEmptySetCheckCount(void) { return gEmptySetChecks; }
 
 void AppResetStandInRecords(void) {
     gErrDialogCount.store(0, std::memory_order_relaxed);
@@ -203,7 +115,7 @@ void AppResetStandInRecords(void) {
     gLastErrMessage[0] = 0;
     gDialog = AppDialogRecord{};
     gDataLogResult = mgNoErr;
-    gDataLogCount = gDataPrintCount = gRunOnlyErrsCount = gEmptySetChecks = 0;
+    gDataLogCount = gDataPrintCount = gRunOnlyErrsCount = 0;
 }
 
 EngineHooks AppInstallStandIns() {
@@ -219,6 +131,5 @@ EngineHooks AppInstallStandIns() {
     hooks.dlgBoxStep = DlgBoxStep;
     hooks.dlgUnload = DlgUnload;
     hooks.stillBusy = StillBusy;
-    hooks.serveQueuedUserEvents = ServeQueuedUserEvents;
     return EngineSetHooks(hooks);
 }

@@ -23,15 +23,6 @@ struct AppDialogRecord {
 };
 
 extern "C" {
-// Serves one event of the application event queue on the user-interface
-// thread: the engine's user events 1, 2, 6, 7, 8, 9, 11 and 12; others are
-// dropped. Returns 1 when the event was an engine user event, else 0.
-int32 AppEventCallback(const WEvent *event);
-// Takes the events deliverable now (WGetAppEvent) from the application event
-// queue and serves them, at most max of them (all for a negative max).
-// Returns the number taken.
-int32 AppServeEvents(int32 max);
-
 // Shows the code's description and the message in a one-button alert on
 // standard error; nothing for code 0 or while another is showing. Recorded.
 void ErrDialog(MgErr code, ConstPStr message);
@@ -59,8 +50,6 @@ int32 AppDataLogCount(void);
 int32 AppDataPrintCount(void);
 void ShowVIRunOnlyErrs(UHandle vi);
 int32 AppRunOnlyErrsCount(void);
-// The empty-set checks that served purges asked for.
-int32 AppEmptySetCheckCount(void);
 
 // Clears every record.
 void AppResetStandInRecords(void);
@@ -68,5 +57,6 @@ void AppResetStandInRecords(void);
 
 // Registers the stand-ins and the shell's busy word as the engine's hooks;
 // returns the hooks in force before. The engine's user events are posted by
-// ShellInstallEngineHooks's PostUserEvent.
+// ShellInstallEngineHooks's PostUserEvent and served by AppEventProc
+// (shell/appmain.h).
 EngineHooks AppInstallStandIns();

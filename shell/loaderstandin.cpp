@@ -7,7 +7,7 @@
 #include "loader/loadhooks.h"
 #include "loader/loadprogress.h"
 #include "platform/qberrors.h"
-#include "shell/tmprsrcfilestandin.h"
+#include "shell/appinit.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // shell is built: the load progress procedure without its dialog (it goes on
 // and counts the VIs loaded), the print record stored with a VI, the window
 // style the next panel the loader opens takes, and the temporary resource
-// file (shell/tmprsrcfilestandin.h). ShellInstallLoaderStandIns registers
+// file (shell/appinit.h). ShellInstallLoaderStandIns registers
 // them as the loader's shell services (loader/loadhooks.h); the alerts and
 // dialogs keep the loader's defaults, which answer as an unattended load.
 // User-interface thread only.

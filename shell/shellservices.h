@@ -1,7 +1,6 @@
-// The application shell's services for the layers below, before the shell
-// itself is built: the program's version text, the user events the engine
-// posts to the user-interface thread, the main loop's background step and the
-// application state word that says the system is busy.
+// The application shell's services for the layers below: the program's
+// version text, the user events the engine posts to the user-interface
+// thread and the application state words (word 7 says the system is busy).
 #pragma once
 
 #include <cstdint>
@@ -24,17 +23,6 @@ extern int32 gState[kNumAppStateWords];
 intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2, intptr_t a3,
                        intptr_t a4, intptr_t a5, int32 unique, int32 level);
 
-// The main loop's background step. On the user-interface context, when it is
-// not already inside Exec: with a working ticker sets gExecSlice to 2 for
-// flag 0, else 1; in an unthreaded application arms the user-interface slice
-// word with the slice for the run and clears it after; runs one slice of the
-// user-interface context's Exec with gInExec set.
-// Returns: 0 when the system is not busy (gState word 7 clear); 2 when the
-// user-interface context has a current element or its run queue holds work;
-// else 1.
-int32 WBackground(int32 flag);
-// The urgency WBackground would return, without running anything.
-int32 WBackgroundImportant(void);
 }
 
 // Sets the platform's version text to the program's version and registers

@@ -1,7 +1,8 @@
-// The event callback stand-in over the application event queue: which
-// service each engine user event reaches, the reset dialog's event pass
-// (only events that any loop level may deliver) and the serving of every
-// queued end of a run at once, the rest left in order.
+// The dialog stand-ins with the application event procedure over the
+// application event queue: which service each engine user event reaches, the
+// reset dialog's event pass (only events that any loop level may deliver)
+// and the serving of every queued end of a run at once, the rest left in
+// order.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -10,6 +11,7 @@
 #include "exec/runcontrol.h"
 #include "exec/runstate.h"
 #include "exec/virecord.h"
+#include "shell/appmain.h"
 #include "shell/appstandin.h"
 #include "shell/shellservices.h"
 #include "tests/exec/exectest.h"
@@ -26,6 +28,7 @@ struct StandIns : ::testing::Test {
     EngineHooks saved;
     void SetUp() override {
         saved = AppInstallStandIns();
+        AppInstallMain();
         ShellInstallEngineHooks();  // the engine's user events reach the queue
         AppResetStandInRecords();
         ClearServiceCalls();
@@ -51,18 +54,21 @@ TEST_F(StandIns, CallbackServesTheEngineEvents) {
     EXPECT_EQ(VIExecState(t.vi), kVIStateIdle);
     EXPECT_EQ(gState[kAppStateBusy], 0);
 
-    WEvent other{weCloseRequest, 7, 0, 0, 0, 0, 0, {0, 0, 0}};
-    EXPECT_EQ(AppEventCallback(&other), 0);
+    WEvent other{weMouseDown, 7, 0, 0, 0, 0, 0, {0, 0, 0}};
+    EXPECT_EQ(AppEventProc(&other, 0), 0);
 }
 
 // A posted purge is queued once however often it is asked for, and its
-// service purges the test set and then checks whether any VI is left.
+// service purges the test set and then, with no panel open, posts a quit.
 TEST_F(StandIns, APostedPurgeIsServedOnceWithTheEmptySetCheck) {
     PostPurgeTSEvt();
     PostPurgeTSEvt();
-    EXPECT_EQ(AppServeEvents(-1), 1);
-    EXPECT_EQ(AppEmptySetCheckCount(), 1);
+    EXPECT_EQ(AppServeEvents(1), 1);
     EXPECT_EQ(gTestSet, nullptr);
+    WEvent quit{};
+    ASSERT_TRUE(WGetAppEvent(&quit));
+    EXPECT_EQ(quit.what, weQuit);
+    EXPECT_EQ(WEventQSize(), 0);
 }
 
 // The dialog's pass serves events that any loop may take and leaves

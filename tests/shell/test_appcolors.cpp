@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "exec/exechooks.h"
-#include "shell/appcolorstandin.h"
+#include "shell/appcolors.h"
 #include "tests/platform/platformtest.h"
 #include "tests/graphics/xtest.h"
 
@@ -163,22 +163,8 @@ TEST_F(AppColors, AMissingPaletteResourceIsFatal) {
         ContinueAfterAssert keepGoing;
         ::testing::internal::CaptureStderr();
         InitAppColors(file.ref);
-        EXPECT_NE(::testing::internal::GetCapturedStderr().find("appcolorstandin"), std::string::npos);
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("appcolors"), std::string::npos);
     }
-}
-
-// The step reads the engine's application resource file; this test program
-// carries none of its own, so without one nothing is allocated.
-TEST_F(AppColors, TheStepReadsTheApplicationResourceFile) {
-    EngineHooks h{};
-    h.appResFile = [] { return uint32(0); };
-    EngineSetHooks(h);
-    AppColorStep();
-    EXPECT_EQ(PixelsSet(), 2);
-    h.appResFile = [] { return uint32(sApp); };
-    EngineSetHooks(h);
-    AppColorStep();
-    EXPECT_EQ(PixelsSet(), kPaletteSize129);
 }
 
 }  // namespace

@@ -1,23 +1,21 @@
-// Stand-in for the colour step of the application start-up: the preference,
-// the palette resources and their allocation in X, the system-palette tables.
-// On the user-interface thread.
-#include "shell/appcolorstandin.h"
+// The colour step of the application start-up: the preference, the palette
+// resources and their allocation in X, the system-palette tables. On the
+// user-interface thread.
+#include "shell/appcolors.h"
 
 #include <initializer_list>
 
-#include "exec/exechooks.h"
 #include "platform/qbconfig.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbpath.h"
-#include "shell/appresfile.h"
 
 // Xlib after the project's headers.
 #include "graphics/colormap.h"
 
 namespace {
 
-constexpr const char kDBSource[] = "appcolorstandin";
+constexpr const char kDBSource[] = "appcolors";
 
 constexpr uint32 kColorListType = FourCC("CLR#");
 constexpr uint32 kPaletteType = FourCC("PALT");
@@ -53,18 +51,4 @@ extern "C" void InitAppColors(RsrcFileRefnum app) {
 
     if (MgErr err = DLoadColorTables(app)) DBMgErr(kDBSource, __LINE__, err, "the system-palette tables");
     MapXColorsToDColorIndex();
-}
-
-extern "C" void AppColorStep(void) {
-    RsrcFileRefnum app = gEngineHooks.appResFile();
-    if (app != kNoRsrcFile) {
-        InitAppColors(app);
-        return;
-    }
-    if (MgErr err = AppOpenProgramResFile(&app)) {
-        DBPrintf("no application resource file for the colours: error %ld", err);
-        return;
-    }
-    InitAppColors(app);
-    RCloseFile(app);
 }

@@ -1,0 +1,90 @@
+// The application body: WMain, which starts the application, opens the VIs
+// to run at launch, runs the root main loop and shuts down; idle execution
+// for the main loop (WBackground); and the application event procedure,
+// which serves the launch events, menu and window events of the application
+// window and the user events that execution threads post. User-interface
+// thread, but for PostUserEvent (shell/shellservices.h).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/manager.h"
+#include "platform/occur.h"
+#include "platform/qbpath.h"
+#include "windows/eventq.h"
+
+struct DataSpace;
+
+// A request that another thread has served on the user-interface thread
+// (user events 3 and 5), in a handle: the procedure with its argument, the
+// occurrence fired after it, and what says whether it may still run.
+struct PostedEvt {
+    int32 (*proc)(intptr_t arg);  // null: nothing to run
+    intptr_t arg;
+    Occurrence occurrence;        // 0: none
+    UHandle vi;                   // null: the request names no VI
+    DataSpace *const *dsPtr;      // where the requester keeps its data space
+    int32 ownerStamp;
+    const int32 *stampPtr;        // the owner's current stamp; null: none
+};
+typedef PostedEvt **PostedEvtHandle;
+
+// User-event sub-codes served here besides the engine's (exec/runcontrol.h).
+enum : int32 {
+    kUEvtPostedEvt = 3,
+    kUEvtPostedEvt2 = 5,
+    kUEvtUpdateQueue = 12,
+    kUEvtVIRefDestroy = 22,
+    kUEvtServerEvent = 24,
+    kUEvtCloseVI = 25,
+};
+
+extern "C" {
+// The application: InitApp, the application event procedure on the
+// application window, the auto-launch VIs, the root main loop with idle
+// execution until a quit, the cleanup procedures and UnInitApp.
+// Returns: InitApp's error (nothing else runs, nothing is left started);
+// else mgNoErr after shut-down.
+MgErr WMain(void);
+
+// One slice of the user-interface execution system, unless it is running
+// already (a nested loop) or the caller is not its thread. flag non-zero
+// asks for the short slice.
+// Returns the urgency: 0 no VI active (1 with gRemoteExecEngine,
+// platform/qbmemory.h); 2 when
+// the user-interface context has work queued; else 1.
+int32 WBackground(int32 flag);
+// The urgency without running anything (0 off the user-interface thread).
+int32 WBackgroundImportant(void);
+
+// The application window's event procedure. Returns 0, or the result the
+// event asks for (menu updating, mgErrNotSupported for an inter-application
+// message).
+int32 AppEventProc(WEvent *event, intptr_t refCon);
+// Takes the events deliverable now from the application event queue and
+// serves them with AppEventProc, at most max (all for a negative max).
+// Returns the number taken.
+int32 AppServeEvents(int32 max);
+
+// Opens the top-level VIs of the VI library at path (null: the built
+// application's own), in name order, with the open flags mode.
+// Returns: 0 when one opened; mgErrMemFull; the error of opening the
+// library; mgErrCancelled when none opened and the user chose no VI.
+// Side effects: a built application that opened none shows "Top level VI(s)
+// could not be opened." (or the template message for an empty library).
+MgErr OpenVILibTopLevel(FPath path, int32 mode);
+
+// Whether a posted request may still run: its VI still in memory with the
+// data space it came from, and its owner's stamp unchanged.
+bool IsSafeHandler(PostedEvtHandle h);
+// Quits when no VI but the clipboard VI has a panel window open.
+void CheckEmptyTestSet(void);
+// Destroys the launch window, when there is one.
+void CloseLaunchQuitWinds(void);
+}
+
+// Registers WMain as the window layer's application body (windows/wrunapp.h)
+// and the shell's engine hooks that serve the user events and give the
+// application resource file; the program calls
+// it before starting.
+void AppInstallMain(void);

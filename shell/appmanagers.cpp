@@ -1,0 +1,45 @@
+// The defaults of the application-level managers not built yet: each
+// succeeds with nothing to do; alerts go to standard error.
+#include "shell/appmanagers.h"
+
+#include "platform/qberrors.h"
+#include "windows/mainloop.h"
+#include "windows/winservices.h"
+
+namespace appmanagers {
+
+void createLaunchWindow() {}
+void launchMessage(ConstPStr) {}
+void closeLaunchWindow() {}
+MgErr initMenuManager() { return mgNoErr; }
+MgErr initAppMenus() { return mgNoErr; }
+void cleanUpRTMenu() {}
+MgErr initAutomation() { return mgNoErr; }
+void unInitAutomation() {}
+MgErr initHelp() { return mgNoErr; }
+void closeHelpFiles() {}
+MgErr initFPImages() { return mgNoErr; }
+MgErr initAppServer() { return mgNoErr; }
+void specifyTcpAccess(CPStrHandle) {}
+void specifyViAccess(CPStrHandle) {}
+MgErr initTCPServer() { return mgNoErr; }
+MgErr pInit() { return mgNoErr; }
+MgErr visaInit() { return mgNoErr; }
+void unInitVisa() {}
+void gpibOffline() {}
+void viRefDestroyMessage(intptr_t) {}
+void tsHandlePostedEvent(const WEvent *) {}
+void menuCommand(int32, int32, int32 command) {
+    if (command == kAppCmdQuit) WQuit();
+}
+int32 viUpdateMenus() { return 0; }
+void viDbgKey(WEvent *, intptr_t) {}
+void showAboutBox() {}
+void updateHelp() {}
+void handleBlinkEvent(int32) {}
+void oneButtonAlert(ConstPStr message) { WAlert(message, 0); }
+int32 getVerifiedVIFile(FPath *) { return 0; }
+
+}  // namespace appmanagers
+
+QB_HOOK_DEFINE(AppManagers, AppManagers, QB_APP_MANAGERS, appmanagers)

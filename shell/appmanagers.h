@@ -1,0 +1,81 @@
+// The application-level managers that start-up, shut-down and the
+// application event procedure call but that are not built yet: the launch
+// window, menus, automation, help, panel images, the VI server, printing,
+// GPIB, VISA, and the dialogs and alerts. Each member has a default that
+// succeeds as the manager would with nothing to do; each manager registers
+// its own routines over these when it is built. Alerts and dialogs answer as
+// an unattended run would: the message goes to standard error and the
+// default button is taken. User-interface thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/hooktable.h"
+#include "platform/manager.h"
+#include "platform/qbpath.h"
+#include "platform/qbstring.h"
+#include "windows/eventq.h"
+
+// Members (defaults do nothing and return mgNoErr or 0, but where said):
+//   createLaunchWindow(): the launch window, drawn at once.
+//   launchMessage(text): the launch window's status line.
+//   closeLaunchWindow(): destroys the launch window when there is one.
+//   initMenuManager(), initAppMenus(), cleanUpRTMenu(): menus.
+//   initAutomation(), unInitAutomation(): automation refnums.
+//   initHelp(), closeHelpFiles(): the help files and the help viewer.
+//   initFPImages(): the built-in panel images.
+//   initAppServer(): the VI server; a failure ends start-up.
+//   specifyTcpAccess(list), specifyViAccess(list): the access lists (null:
+//     none).
+//   initTCPServer(): the VI server's TCP listener.
+//   pInit(): printing.
+//   visaInit(), unInitVisa(), gpibOffline(): instrument I/O.
+//   viRefDestroyMessage(ref): user event 22.
+//   tsHandlePostedEvent(event): user event 24.
+//   menuCommand(menu, item, command): the application's menu commands.
+//     Default: the Quit command (24) ends the main loops (WQuit).
+//   viUpdateMenus(): menu updating with no VI.
+//   viDbgKey(event, refCon): a key for the debug keys.
+//   showAboutBox(), updateHelp(), handleBlinkEvent(timer): the about box,
+//     idle help and blinking.
+//   oneButtonAlert(message): default: the message to standard error.
+//   getVerifiedVIFile(path): asks the user for a VI; returns 1 and a new
+//     path in *path when one was chosen. Default: 0 (cancelled).
+#define QB_APP_MANAGERS(X)                                        \
+    X(void, createLaunchWindow, (void))                           \
+    X(void, launchMessage, (ConstPStr text))                      \
+    X(void, closeLaunchWindow, (void))                            \
+    X(MgErr, initMenuManager, (void))                             \
+    X(MgErr, initAppMenus, (void))                                \
+    X(void, cleanUpRTMenu, (void))                                \
+    X(MgErr, initAutomation, (void))                              \
+    X(void, unInitAutomation, (void))                             \
+    X(MgErr, initHelp, (void))                                    \
+    X(void, closeHelpFiles, (void))                               \
+    X(MgErr, initFPImages, (void))                                \
+    X(MgErr, initAppServer, (void))                               \
+    X(void, specifyTcpAccess, (CPStrHandle list))                 \
+    X(void, specifyViAccess, (CPStrHandle list))                  \
+    X(MgErr, initTCPServer, (void))                               \
+    X(MgErr, pInit, (void))                                       \
+    X(MgErr, visaInit, (void))                                    \
+    X(void, unInitVisa, (void))                                   \
+    X(void, gpibOffline, (void))                                  \
+    X(void, viRefDestroyMessage, (intptr_t ref))                  \
+    X(void, tsHandlePostedEvent, (const WEvent *event))           \
+    X(void, menuCommand, (int32 menu, int32 item, int32 command)) \
+    X(int32, viUpdateMenus, (void))                               \
+    X(void, viDbgKey, (WEvent * event, intptr_t refCon))          \
+    X(void, showAboutBox, (void))                                 \
+    X(void, updateHelp, (void))                                   \
+    X(void, handleBlinkEvent, (int32 timer))                      \
+    X(void, oneButtonAlert, (ConstPStr message))                  \
+    X(int32, getVerifiedVIFile, (FPath * path))
+
+QB_HOOK_STRUCT(AppManagers, QB_APP_MANAGERS);
+QB_HOOK_DECLARE(AppManagers, AppManagers);
+
+// The application menu's Quit command.
+constexpr int32 kAppFileMenu = 10;
+constexpr int32 kAppHelpMenu = 18;
+constexpr int32 kAppCmdQuit = 24;
