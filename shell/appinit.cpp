@@ -780,6 +780,10 @@ extern "C" const char *AppInitStepName(int32 step) {
     return step >= 0 && step < kStepCount ? kSteps[step].name : nullptr;
 }
 
+extern "C" const char *AppInitUndoName(int32 step) {
+    return step >= 0 && step < kStepCount ? kSteps[step].undoName : nullptr;
+}
+
 extern "C" int32 AppInitStepsRun(void) { return gStepsRun; }
 
 extern "C" void AppInitFailStep(int32 step, MgErr err) {

@@ -105,6 +105,9 @@ void UnInitApp(void);
 // The number of steps and their names, in the order they run.
 int32 AppInitStepCount(void);
 const char *AppInitStepName(int32 step);
+// The name under which a step's undoing is reported; null for a step with
+// nothing to undo.
+const char *AppInitUndoName(int32 step);
 // The steps run so far (0 before InitApp and after UnInitApp).
 int32 AppInitStepsRun(void);
 // For tests: the step of that index fails with err in place of running

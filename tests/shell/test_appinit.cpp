@@ -1,1 +1,441 @@
+// The application's start-up and shut-down run whole on the test server: the
+// steps in their order and undone in reverse, each step failing in turn with
+// nothing left behind, the version and disk-space checks, the temporary
+// resource files, and the preferences read into the settings.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <fstream>
+#include <functional>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "loader/loader.h"
+#include "loader/searchpath.h"
+#include "platform/mgconfig.h"
+#include "loader/vifind.h"
+#include "platform/qbfile_sys.h"
+#include "platform/qbpath.h"
+#include "platform/qbrsrc.h"
+#include "platform/qbstring.h"
+#include "shell/appinit.h"
+#include "shell/appmanagers.h"
+#include "tests/platform/platformtest.h"
+#include "windows/eventq.h"
+#include "windows/fontstash.h"
+// X last: its macros must not reach the project's headers.
+#include "tests/graphics/xtest.h"
+#include "tests/shell/apptest.h"
+
+namespace {
+
+using apptest::AppFolder;
+using apptest::FolderEntries;
+using apptest::OpenFileCount;
+using apptest::RunApp;
+
+std::vector<std::string> StepNames() {
+    std::vector<std::string> names;
+    for (int32 i = 0; i < AppInitStepCount(); i++) names.push_back(AppInitStepName(i));
+    return names;
+}
+
+// The step names of the report that belong to the start-up table, in order.
+std::vector<std::string> AppSteps() {
+    std::vector<std::string> known;
+    for (int32 i = 0; i < AppInitStepCount(); i++) {
+        known.push_back(AppInitStepName(i));
+        known.push_back(std::string("!") + AppInitStepName(i));
+        if (AppInitUndoName(i)) known.push_back(AppInitUndoName(i));
+    }
+    std::vector<std::string> out;
+    for (const std::string &s : apptest::gSteps)
+        if (std::find(known.begin(), known.end(), s) != known.end()) out.push_back(s);
+    return out;
+}
+
+class AppInitTest : public XDisplayTest {};
+
+// Without a VI to open, the program starts every step in order, asks for a
+// VI at the end of the launch (cancelled, as unattended), quits and undoes
+// them all in reverse; nothing is left open or in the temporary folder.
+TEST_F(AppInitTest, StartsInOrderAndStopsInReverse) {
+    AppFolder folder;
+    // The main loop's wake-up pipe lives as long as the process: a first run
+    // makes it.
+    ASSERT_EQ(RunApp(folder), mgNoErr);
+    const int32 files = OpenFileCount();
+    ASSERT_EQ(RunApp(folder), mgNoErr);
+    std::vector<std::string> expected = StepNames();
+    for (int32 i = AppInitStepCount() - 1; i >= 0; i--)
+        if (AppInitUndoName(i)) expected.push_back(AppInitUndoName(i));
+    EXPECT_EQ(AppSteps(), expected);
+    EXPECT_EQ(AppInitStepsRun(), 0);
+    EXPECT_EQ(gAppInitialized.load(), 0);
+    EXPECT_EQ(FolderEntries(folder.tmp), std::vector<std::string>{});
+    EXPECT_EQ(OpenFileCount(), files);
+}
+
+// Each step failing in turn: the run ends with its error, the steps before
+// it are undone last first, and nothing is left.
+TEST_F(AppInitTest, AFailedStepUndoesExactlyWhatRan) {
+    AppFolder folder;
+    const int32 files = OpenFileCount();
+    for (int32 step = 0; step < AppInitStepCount(); step++) {
+        SCOPED_TRACE(AppInitStepName(step));
+        AppInitFailStep(step, mgErrArg + 41);
+        EXPECT_EQ(RunApp(folder), 42);
+        AppInitFailStep(step, mgNoErr);
+        const std::vector<std::string> names = StepNames();
+        std::vector<std::string> expected(names.begin(), names.begin() + step);
+        expected.push_back(std::string("!") + AppInitStepName(step));
+        for (int32 i = step - 1; i >= 0; i--)
+            if (AppInitUndoName(i)) expected.push_back(AppInitUndoName(i));
+        EXPECT_EQ(AppSteps(), expected);
+        EXPECT_EQ(AppInitStepsRun(), 0);
+        for (int32 w : {kAppStateResFile, kAppStateTmpResFile, kAppStateTmpSubrFile, kAppStateTmpFilesOpen})
+            EXPECT_EQ(gState[w], 0) << w;
+        EXPECT_EQ(FolderEntries(folder.tmp), std::vector<std::string>{});
+        EXPECT_EQ(OpenFileCount(), files);
+    }
+}
+
+// The temporary resource files: a private folder of mode 0700 in the
+// temporary folder holding "qbtr<pid>.rsc" and "qbtl<pid>.rsc", mode 0600,
+// open for writing; gone at shut-down.
+TEST_F(AppInitTest, TheTemporaryFilesArePrivate) {
+    AppFolder folder;
+    ASSERT_EQ(RunApp(folder, {}, [&] {
+                  std::vector<std::string> entries = FolderEntries(folder.tmp);
+                  ASSERT_EQ(entries.size(), 1u);
+                  std::string priv = folder.tmp + "/" + entries[0];
+                  EXPECT_EQ(priv, AppTmpFolderText());
+                  struct stat st {};
+                  ASSERT_EQ(lstat(priv.c_str(), &st), 0);
+                  EXPECT_TRUE(S_ISDIR(st.st_mode));
+                  EXPECT_EQ(st.st_mode & 0777, 0700u);
+                  const std::string pid = std::to_string(getpid());
+                  std::vector<std::string> files = FolderEntries(priv);
+                  std::sort(files.begin(), files.end());
+                  EXPECT_EQ(files, (std::vector<std::string>{"qbtl" + pid + ".rsc", "qbtr" + pid + ".rsc"}));
+                  for (const std::string &f : files) {
+                      ASSERT_EQ(lstat((priv + "/" + f).c_str(), &st), 0);
+                      EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+                  }
+                  EXPECT_EQ(gState[kAppStateTmpFilesOpen], 1);
+                  EXPECT_EQ(TmpQBRsrcFile(), RsrcFileRefnum(gState[kAppStateTmpResFile]));
+                  UHandle h = AZNewHandle(4);
+                  ASSERT_NE(h, nullptr);
+                  EXPECT_EQ(RAdd(h, TmpQBRsrcFile(), FourCC("TEST"), 1, nullptr), mgNoErr);
+              }),
+              mgNoErr);
+    EXPECT_EQ(FolderEntries(folder.tmp), std::vector<std::string>{});
+    EXPECT_EQ(TmpQBRsrcFile(), kNoRsrcFile);
+}
+
+// A temporary folder that refuses the files (full, or not ours) ends the
+// start-up with the file error and its message; nothing is left.
+std::string gRefusedName;
+int gRefusedErrno = 0;
+int RefusingOpen(const char *path, int flags, ...) {
+    va_list ap;
+    va_start(ap, flags);
+    mode_t mode = mode_t(va_arg(ap, int));
+    va_end(ap);
+    if (strstr(path, gRefusedName.c_str())) {
+        errno = gRefusedErrno;
+        return -1;
+    }
+    return kDefaultFileSys.open(path, flags, mode);
+}
+int RefusingMkdir(const char *path, mode_t mode) {
+    if (strstr(path, gRefusedName.c_str())) {
+        errno = gRefusedErrno;
+        return -1;
+    }
+    return kDefaultFileSys.mkdir(path, mode);
+}
+
+TEST_F(AppInitTest, ATemporaryFolderThatRefusesTheFilesEndsTheStartUp) {
+    struct Case {
+        const char *name;  // the part of the refused path
+        int err;
+        bool folder;       // the private folder is refused
+        const char *message;
+    } cases[] = {
+        {"/qbtr", ENOSPC, false, "creating temporary resource file"},
+        {"/qbtl", ENOSPC, false, "creating temporary QBSB resource file"},
+        {"/qbtl", EACCES, false, "creating temporary QBSB resource file"},
+        {"/tmp/qb", EACCES, true, "creating temporary resource file"},
+    };
+    AppFolder folder;
+    const int32 files = OpenFileCount();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        gRefusedName = c.name;
+        gRefusedErrno = c.err;
+        if (c.folder)
+            gFileSys.mkdir = RefusingMkdir;
+        else
+            gFileSys.open = RefusingOpen;
+        ::testing::internal::CaptureStderr();
+        MgErr err = RunApp(folder);
+        std::string text = ::testing::internal::GetCapturedStderr();
+        gFileSys.open = kDefaultFileSys.open;
+        gFileSys.mkdir = kDefaultFileSys.mkdir;
+        EXPECT_NE(err, mgNoErr);
+        if (c.err == ENOSPC) EXPECT_EQ(err, mgErrDiskFull);
+        EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        EXPECT_EQ(std::find(apptest::gSteps.begin(), apptest::gSteps.end(), "!CreateTmpResFiles") -
+                      apptest::gSteps.begin() < int(apptest::gSteps.size()),
+                  true);
+        EXPECT_EQ(FolderEntries(folder.tmp), std::vector<std::string>{});
+        EXPECT_EQ(OpenFileCount(), files);
+    }
+}
+
+// A resource file of another version: the alert names the program's version
+// first, and the start-up ends with 1 before any preference is read.
+TEST_F(AppInitTest, AResourceFileOfAnotherVersionIsRefused) {
+    AppFolder folder;
+    // The copy is changed while the managers are up.
+    ASSERT_EQ(RunApp(folder, {}, [&] {
+                  PathGuard path(folder.exe);
+                  RsrcFileRefnum ref = kNoRsrcFile;
+                  ASSERT_EQ(ROpenFile(path, kRsrcOpenReadWrite, &ref, nullptr, nullptr), mgNoErr);
+                  UHandle h = nullptr;
+                  ASSERT_EQ(RGet(ref, FourCC("vers"), 1, &h), mgNoErr);
+                  (*h)[1] = 0x02;  // 5.0.2
+                  EXPECT_EQ(RChanged(h), mgNoErr);
+                  EXPECT_EQ(RUpdateFile(ref), mgNoErr);
+                  EXPECT_EQ(RCloseFile(ref), mgNoErr);
+              }),
+              mgNoErr);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunApp(folder), 1);
+    std::string text = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(text.find("Executable version (5.0.1) doesn't match resource file (5.0.2).\nCheck your "
+                        "configuration."),
+              std::string::npos)
+        << text;
+    std::vector<std::string> steps = AppSteps();
+    EXPECT_EQ(std::find(steps.begin(), steps.end(), "ReadAppPreferences"), steps.end());
+    EXPECT_EQ(FolderEntries(folder.tmp), std::vector<std::string>{});
+}
+
+// An executable that is no resource file cannot be started.
+TEST_F(AppInitTest, AnExecutableWithoutResourcesIsRefused) {
+    AppFolder folder;
+    {
+        std::ofstream out(folder.exe, std::ios::binary | std::ios::trunc);
+        out << "\x7f" "ELF and nothing more";
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_NE(RunApp(folder), mgNoErr);
+    std::string text = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(text.find("Unable to open resource files."), std::string::npos) << text;
+    EXPECT_EQ(FolderEntries(folder.tmp), std::vector<std::string>{});
+}
+
+// The disk-space check by free space of the temporary folder's volume, with
+// the thresholds from the preferences.
+unsigned long long gFreeBytes = 0;
+int FakeStatvfs(const char *path, struct statvfs *vfs) {
+    int r = kDefaultFileSys.statvfs(path, vfs);
+    vfs->f_frsize = 1024;
+    vfs->f_bavail = gFreeBytes / 1024;
+    return r;
+}
+
+TEST_F(AppInitTest, TheDiskSpaceCheck) {
+    struct Case {
+        const char *prefs;
+        unsigned long long freeKB;
+        MgErr result;
+        const char *message;  // on standard error; null: none of the three
+    } cases[] = {
+        {"", 100, mgErrDiskFull, "There is less than 500K of disk space available on volume "},
+        {"", 499, mgErrDiskFull, "Quarbit cannot run until you make more disk space available."},
+        {"", 1000, mgNoErr, "There is less than 2000K of disk space available on volume "},
+        {"", 2000, mgNoErr, nullptr},
+        {"*abortMin: 100\n*warnMin: 200\n", 150, mgNoErr, "Quarbit can run, but we recommend"},
+        {"*checkAvailDiskSpace: False\n", 1, mgNoErr, nullptr},
+    };
+    AppFolder folder;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.prefs) + std::to_string(c.freeKB));
+        folder.SetPrefs(c.prefs);
+        gFreeBytes = c.freeKB * 1024;
+        gFileSys.statvfs = FakeStatvfs;
+        ::testing::internal::CaptureStderr();
+        MgErr err = RunApp(folder);
+        std::string text = ::testing::internal::GetCapturedStderr();
+        gFileSys.statvfs = kDefaultFileSys.statvfs;
+        EXPECT_EQ(err, c.result);
+        if (c.message)
+            EXPECT_NE(text.find(c.message), std::string::npos) << text;
+        else
+            EXPECT_EQ(text.find("disk space"), std::string::npos) << text;
+        if (c.message && c.result) EXPECT_NE(text.find(folder.tmp), std::string::npos) << text;
+        EXPECT_EQ(FolderEntries(folder.tmp), std::vector<std::string>{});
+    }
+    // A volume that cannot be asked: its error, with the third message.
+    folder.SetPrefs("");
+    FSysFailNth(1, EIO, kSysStatvfs);
+    ::testing::internal::CaptureStderr();
+    MgErr err = RunApp(folder);
+    std::string text = ::testing::internal::GetCapturedStderr();
+    FSysDisarm();
+    EXPECT_NE(err, mgNoErr);
+    EXPECT_NE(text.find("Could not determine the amount of disk space on volume"), std::string::npos) << text;
+}
+
+// The preferences read into the settings, the search path and the access
+// lists; a shut-down stores a changed tileUpDown only while it differs from
+// its default.
+CPStrHandle gTcpAccess = nullptr;
+int32 gTcpAccessCalls = 0;
+void RecordTcpAccess(CPStrHandle list) {
+    gTcpAccessCalls++;
+    gTcpAccess = list;
+}
+
+std::string FirstEntry(CPStrHandle list) {
+    if (!list || (*list)->cnt < 1) return "<none>";
+    ConstPStr s = CPStrIndex(list, 0);
+    return std::string(reinterpret_cast<const char *>(s + 1), s[0]);
+}
+
+TEST_F(AppInitTest, PreferencesFillTheSettings) {
+    AppFolder folder;
+    AppManagers managers{};
+    managers.specifyTcpAccess = RecordTcpAccess;
+    AppManagers saved = AppManagersSetHooks(managers);
+    struct Case {
+        const char *prefs;
+        std::function<void()> check;
+    } cases[] = {
+        {"*viSearchPath: \"/<foundvi>/*:/<vilib>/*\"\n",
+         [] {
+             EXPECT_EQ(gFoundVIPathIndex, 0);
+             EXPECT_TRUE(gFoundVIStar);
+             EXPECT_EQ(VISearchPathCount(), 2);
+         }},
+        {"", [] { EXPECT_EQ(gFoundVIPathIndex, 1); }},
+        {"*defPrecision: EXTENDED\n*formulaBoxPrecision: extended\n",
+         [] {
+             EXPECT_EQ(gQBConfigSettings.defPrecision, 2);
+             EXPECT_EQ(gQBConfigSettings.formulaBoxPrecision, 11);
+         }},
+        {"*defPrecision: quadruple\n",
+         [] {
+             EXPECT_EQ(gQBConfigSettings.defPrecision, 1);
+             EXPECT_EQ(gQBConfigSettings.formulaBoxPrecision, 10);
+         }},
+        {"*server.tcp.enabled: True\n",
+         [] {
+             EXPECT_EQ(gTcpAccessCalls, 1);
+             EXPECT_EQ(FirstEntry(gTcpAccess).substr(0, 1), "+");
+             EXPECT_NE(FirstEntry(gTcpAccess).find('.'), std::string::npos);
+         }},
+        {"", [] {
+             EXPECT_EQ(gTcpAccessCalls, 1);
+             EXPECT_EQ(gTcpAccess, nullptr);
+             EXPECT_EQ(gQBConfigSettings.tcpPort, 3363);
+             EXPECT_EQ(FirstEntry(gQBConfigSettings.viAccess), "+*");
+             EXPECT_EQ(gQBConfigSettings.blinkSpeed, 1000);
+             EXPECT_EQ(gMGConfigSettings.timeSeparator, ':');
+         }},
+        {"*blinkSpeed: 250\n*server.vi.access: \"+a:-b\"\n*panel.background: #102030\n",
+         [] {
+             EXPECT_EQ(gQBConfigSettings.blinkSpeed, 250);
+             EXPECT_EQ(FirstEntry(gQBConfigSettings.viAccess), "+a");
+             EXPECT_EQ(gQBConfigSettings.panelBackground, 0x102030);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.prefs);
+        folder.SetPrefs(c.prefs);
+        gTcpAccessCalls = 0;
+        gTcpAccess = nullptr;
+        ASSERT_EQ(RunApp(folder, {}, c.check), mgNoErr);
+    }
+
+    // tileUpDown: changed from its default it is written; back at the
+    // default the key is removed.
+    folder.SetPrefs("");
+    ASSERT_EQ(RunApp(folder, {}, [] { gQBConfigSettings.tileUpDown = 1; }), mgNoErr);
+    std::ifstream in(folder.prefs);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("tileUpDown"), std::string::npos) << text;
+    ASSERT_EQ(RunApp(folder, {}, [] {
+                  EXPECT_EQ(gQBConfigSettings.tileUpDown, 1);
+                  gQBConfigSettings.tileUpDown = 0;
+              }),
+              mgNoErr);
+    std::ifstream again(folder.prefs);
+    text.assign(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("tileUpDown"), std::string::npos) << text;
+    AppManagersRestoreHooks(saved);
+}
+
+// The settings records own their handles: a copy lives on after its source
+// is disposed.
+TEST_F(AppInitTest, SettingsRecordsCopyTheirHandles) {
+    AppFolder folder;
+    ASSERT_EQ(RunApp(folder, {}, [] {
+                  QBConfigSettings copy{};
+                  ASSERT_EQ(QBConfigSettingsCopy(&copy, &gQBConfigSettings), mgNoErr);
+                  EXPECT_NE(copy.viLibDir, gQBConfigSettings.viLibDir);
+                  EXPECT_NE(copy.viAccess, gQBConfigSettings.viAccess);
+                  EXPECT_EQ(FPathCmp(copy.viLibDir, gQBConfigSettings.viLibDir), 0);
+                  QBConfigSettings other{};
+                  ASSERT_EQ(QBConfigSettingsCopy(&other, &copy), mgNoErr);
+                  QBConfigSettingsDispose(&copy);
+                  EXPECT_EQ(copy.viLibDir, nullptr);
+                  EXPECT_EQ(FirstEntry(other.viAccess), "+*");
+                  QBConfigSettingsDispose(&other);
+              }),
+              mgNoErr);
+}
+
+// The start-up's globals: versions, banner, path texts, fonts, state words.
+TEST_F(AppInitTest, StartUpSetsTheGlobals) {
+    AppFolder folder;
+    ASSERT_EQ(RunApp(folder, {}, [] {
+                  EXPECT_EQ(gFileBCDVersion, kAppBCDVersion);
+                  EXPECT_EQ(gOldestCompatVers, 0x05008008u);
+                  EXPECT_EQ(gOldestLoadableVers, 0x04008000u);
+                  EXPECT_NE(gAppVersHand, nullptr);
+                  EXPECT_NE(gQBLanguageVersHand, nullptr);
+                  EXPECT_EQ(gTypeBanner[0], 0);  // a release has no banner
+                  EXPECT_EQ(gBannerLen, 0);
+                  EXPECT_EQ(std::string(reinterpret_cast<const char *>(gAppVersString + 1), gAppVersString[0]),
+                            "5.0.1");
+                  EXPECT_NE(gState[kAppStateResFile], 0);
+                  EXPECT_EQ(gState[kAppStateVILib], gState[kAppStateResFile]);
+                  EXPECT_EQ(gState[kAppStateBusy], 0);
+                  EXPECT_EQ(gNumQBFonts, 3);
+                  EXPECT_NE(gClosedWindow, nullptr);
+                  EXPECT_NE(gPlotPen, 0);
+                  EXPECT_NE(gSelPen[7], 0);
+                  EXPECT_EQ(gAppInitialized.load(), 1);
+                  EXPECT_EQ(std::string(reinterpret_cast<const char *>(gNotAPathStr + 1), gNotAPathStr[0]),
+                            "<Not A Path>");
+                  uint8 text[256];
+                  EXPECT_EQ(GetApplicationString(65, text, reinterpret_cast<ConstPStr>("\3def")), mgErrArg);
+                  EXPECT_EQ(text[0], 3);
+              }),
+              mgNoErr);
+    EXPECT_EQ(gAppVersHand, nullptr);
+    EXPECT_EQ(gClosedWindow, nullptr);
+    EXPECT_EQ(gState[kAppStateResFile], 0);
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// The whole program run inside a test: the services registered as the
+// program's main registers them, a copy of the application resource file
+// standing in for the executable (the file door's readlink of
+// /proc/self/exe), a temporary folder of the test's own (TMPDIR) and a
+// preference file of the test's own; WRunApp with the real WMain or with a
+// body run between InitApp and UnInitApp. Include after the X fixture.
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exec/callchain.h"
+#include "objects/objstandin.h"
+#include "platform/qbfile_sys.h"
+#include "platform/qbhooks.h"
+#include "runtime/rtinstall.h"
+#include "shell/appinit.h"
+#include "shell/appmain.h"
+#include "shell/appstandin.h"
+#include "shell/shellservices.h"
+#include "windows/winservices.h"
+#include "windows/wrunapp.h"
+#include "windows/wstartup.h"
+
+namespace apptest {
+
+// The file that stands in for the executable.
+inline std::string gExecutable;
+
+inline ssize_t FakeReadlink(const char *path, char *buf, size_t size) {
+    if (strcmp(path, "/proc/self/exe") == 0 && !gExecutable.empty()) {
+        size_t n = std::min(size, gExecutable.size());
+        memcpy(buf, gExecutable.data(), n);
+        return ssize_t(n);
+    }
+    return kDefaultFileSys.readlink(path, buf, size);
+}
+
+// The names of the steps reported, in order ("!" before a failed one).
+inline std::vector<std::string> gSteps;
+
+inline void RecordStep(const char *routine, MgErr err, void *) {
+    gSteps.push_back(std::string(err ? "!" : "") + routine);
+}
+
+inline std::function<void()> gBody;
+
+// The application body for a test: the start-up, the test's body, the
+// shut-down.
+inline MgErr BodyMain() {
+    if (MgErr err = InitApp()) return err;
+    gBody();
+    UnInitApp();
+    return mgNoErr;
+}
+
+inline void InstallServices() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    SetAppFileName("quarbit");
+    ExecInstallPlatformHooks();
+    MGInitAppGlobals(&gMGAppGlobals, gAppFileName);
+    RTInstallTypesHooks();
+    WInstallPlatformHooks();
+    WInstallDisplayHooks();
+    ShellInstallPlatformServices();
+    WInstallEngineHooks();
+    WInstallLoaderHooks();
+    ObjInstallEngineServices();
+    ShellInstallEngineHooks();
+    AppInstallStandIns();
+    AppInstallMain();
+}
+
+inline int32 OpenFileCount() {
+    int32 n = 0;
+    if (DIR *d = opendir("/proc/self/fd")) {
+        while (readdir(d)) n++;
+        closedir(d);
+    }
+    return n;
+}
+
+inline std::vector<std::string> FolderEntries(const std::string &dir) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+// A folder of the test's own with the executable's copy, the temporary
+// folder and the preference file; removed at the end.
+struct AppFolder {
+    std::string dir, tmp, exe, prefs;
+    std::string savedTmp;
+    bool hadTmp = false;
+    AppFolder() {
+        char text[] = "/tmp/qbappXXXXXX";
+        EXPECT_NE(mkdtemp(text), nullptr);
+        dir = text;
+        tmp = dir + "/tmp";
+        exe = dir + "/quarbit";
+        prefs = dir + "/prefs";
+        mkdir(tmp.c_str(), 0700);
+        std::ifstream in(QB_APP_RESOURCE_FILE, std::ios::binary);
+        std::ofstream out(exe, std::ios::binary);
+        out << in.rdbuf();
+        SetPrefs("");
+        if (const char *t = getenv("TMPDIR")) {
+            hadTmp = true;
+            savedTmp = t;
+        }
+        setenv("TMPDIR", tmp.c_str(), 1);
+        gExecutable = exe;
+        gFileSys.readlink = FakeReadlink;
+    }
+    ~AppFolder() {
+        gFileSys = kDefaultFileSys;
+        gExecutable.clear();
+        if (hadTmp)
+            setenv("TMPDIR", savedTmp.c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        std::string cmd = "rm -rf '" + dir + "'";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+    }
+    void SetPrefs(const std::string &lines) const {
+        std::ofstream out(prefs);
+        out << lines;
+    }
+};
+
+// Runs the program on the display's first screen with the documents given;
+// body (when set) runs between InitApp and UnInitApp in place of WMain.
+inline MgErr RunApp(const AppFolder &folder, std::vector<std::string> documents = {},
+                    std::function<void()> body = nullptr) {
+    InstallServices();
+    std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    display = display.substr(0, display.rfind('.')) + ".0";
+    std::vector<std::string> args = {folder.exe, "-pref", folder.prefs, "-display", display};
+    for (auto &d : documents) args.push_back(d);
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    gSteps.clear();
+    gBody = std::move(body);
+    WAppHooks hooks{};
+    hooks.appMain = gBody ? BodyMain : WMain;
+    WAppHooks saved = WAppSetHooks(hooks);
+    AppSetStartUpReport(RecordStep, nullptr);
+    MgErr err = WRunApp(int32(args.size()), argv.data(), RecordStep, nullptr);
+    AppSetStartUpReport(nullptr, nullptr);
+    WAppRestoreHooks(saved);
+    gBody = nullptr;
+    return err;
+}
+
+}  // namespace apptest
