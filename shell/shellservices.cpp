@@ -2,7 +2,7 @@
 // version, which assertion reports print; the engine's user events, posted on
 // the application event queue; and the main loop's background step, which
 // gives the user-interface context its slices of the engine; the library
-// folder, where the device drivers are; and the restart of the window cascade
+// and temporary folders for the platform; and the restart of the window cascade
 // when the last VI leaves memory.
 #include "shell/shellservices.h"
 
@@ -17,6 +17,7 @@
 #include "platform/qbfile.h"
 #include "platform/qbhooks.h"
 #include "shell/filenames.h"
+#include "shell/folders.h"
 #include "shell/iconstandin.h"
 #include "shell/loaderstandin.h"
 #include "shell/rtmfile.h"
@@ -38,17 +39,14 @@ bool ContextHasWork(EC *ec) {
     return std::atomic_ref<int32>(rq->resting).load(std::memory_order_relaxed) != 0;
 }
 
-// The library folder into the path. No folders are configured yet: it is
-// the folder that holds the executable.
-MgErr FLibDir(FPath path) { return FAppPath(path); }
-
 }  // namespace
 
 void ShellInstallPlatformServices() {
     static const uint8 kVersion[] = {5, '5', '.', '0', '.', '1'};
     SetAppVersString(kVersion);
     PlatformHooks hooks{};
-    hooks.libDir = FLibDir;
+    hooks.libDir = LibDirForPlatform;
+    hooks.tmpDir = TmpDirForPlatform;
     PlatformSetHooks(hooks);
 }
 
@@ -65,6 +63,7 @@ void ShellInstallEngineHooks() {
     services.testSetEmptied = RestartWindowCascade;
     ShellSetHooks(services);
     ShellInstallLoaderStandIns();
+    ShellInstallLoaderFolders();
 }
 
 extern "C" intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,
