@@ -267,10 +267,10 @@ extern "C" bool PseudoPathToPath(FPath path, int32) {
     if (!folder.p) return false;
     for (const PseudoFolder &row : kPseudoFolders) {
         if (FGetSpecialDir(row.kind, folder.p) != mgNoErr || !PStrCaseEqual(name, row.name)) continue;
-        OwnedPath root(FMakePath(nullptr, kPathAbs, row.name, nullptr));
+        // The rest of the path, relative to its own first component.
         OwnedPath rel(FEmptyPath(nullptr));
         OwnedPath real(FEmptyPath(nullptr));
-        return root.p && rel.p && real.p && FRelPath(root.p, path, rel.p) == mgNoErr &&
+        return rel.p && real.p && FRelPath(first.p, path, rel.p) == mgNoErr &&
                FAddPath(folder.p, rel.p, real.p) == mgNoErr && FPathCpy(path, real.p) == mgNoErr;
     }
     return false;
