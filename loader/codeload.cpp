@@ -262,7 +262,7 @@ struct LibrarySearch {
 int32 SearchEntry(LibrarySearch &s, FPath entry) {
     FPath folder = entry;
     if (!entry || FPathToPath(&folder) != mgNoErr) return 0;
-    PseudoPathToPath(folder, 0);
+    gLoaderShellServices.pseudoPathToPath(folder);
     uint8 last[256];
     if (FNamePtr(folder, last) == mgNoErr && PStrEqual(last, kStar)) {
         s.recursive = true;

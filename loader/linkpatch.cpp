@@ -21,6 +21,7 @@
 #include "exec/unitaccess.h"
 #include "exec/virecord.h"
 #include "loader/loadprogress.h"
+#include "loader/loadhooks.h"
 #include "loader/searchpath.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -441,7 +442,7 @@ extern "C" MgErr BuildPathForLinker(FPath linkPath, FPath callerPath, ConstPStr 
                 err = FAddPath(callerPath, *path, *path);
             }
         } else {
-            PseudoPathToPath(*path, 0);
+            gLoaderShellServices.pseudoPathToPath(*path);
         }
     }
     if (err) {

@@ -4,6 +4,7 @@
 #include "loader/loadhooks.h"
 
 #include "loader/loadprogress.h"
+#include "loader/searchpath.h"
 #include "platform/qberrors.h"
 
 namespace {
@@ -38,6 +39,8 @@ int32 setRunTimeWindowStyle(int32) { return 0; }
 RsrcFileRefnum tmpRsrcFile(void) { return kNoRsrcFile; }
 void setWindowTitle(UHandle, ConstPStr) {}
 void closePanelWhenDone(UHandle) {}
+constexpr auto pseudoPathToPath = PseudoPathFromSetFolders;
+constexpr auto ctrlLibDir = CtrlLibFromSetFolders;
 
 }  // namespace loadershell_defaults
 

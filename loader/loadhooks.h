@@ -60,6 +60,13 @@ constexpr int32 kNoYesButtonsID = 14535;
 //   setWindowTitle(window, title): a VI window's title and icon name.
 //   closePanelWhenDone(vi): closes the panel of a VI opened to run with
 //     kOpenCloseWhenDone, when its run stops.
+//   pseudoPathToPath(path): replaces the first component of an absolute path
+//     that names a special folder ("<vilib>", "<topvi>" ...) by that folder;
+//     true when converted, false with the path unchanged. Default: the
+//     folders set with SetSpecialFolder (loader/searchpath.h).
+//   ctrlLibDir(path): copies the "control.lib" folder into the path handle.
+//     Returns mgNoErr or the error that kept it from being known. Default:
+//     the folder set with SetSpecialFolder (loader/searchpath.h).
 // Defaults, but where said: nothing to do.
 #define QB_LOADER_SHELL_SERVICES(X)                                                                  \
     X(void, oneButtonAlert, (int32 valueType, const void *message, ConstPStr button, int32 h, int32 v)) \
@@ -77,7 +84,9 @@ constexpr int32 kNoYesButtonsID = 14535;
     X(int32, setRunTimeWindowStyle, (int32 style))                                                   \
     X(RsrcFileRefnum, tmpRsrcFile, (void))                                                           \
     X(void, setWindowTitle, (UHandle window, ConstPStr title))                                       \
-    X(void, closePanelWhenDone, (UHandle vi))
+    X(void, closePanelWhenDone, (UHandle vi))                                                        \
+    X(bool, pseudoPathToPath, (FPath path))                                                          \
+    X(MgErr, ctrlLibDir, (FPath path))
 
 QB_HOOK_STRUCT(LoaderShellServices, QB_LOADER_SHELL_SERVICES);
 QB_HOOK_DECLARE(LoaderShellServices, LoaderShell);

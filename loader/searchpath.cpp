@@ -164,7 +164,7 @@ FPath SpecialFolderPath(ConstPStr pseudoName) {
     return entry ? entry->path : nullptr;
 }
 
-MgErr FCtrlLibDir(FPath path) {
+MgErr CtrlLibFromSetFolders(FPath path) {
     if (FPath configured = SpecialFolderPath(kCtrlLibName)) return FPathCpy(path, configured);
     FPath lib = SpecialFolderPath(kLibName);
     if (!lib) return mgErrFileNotFound;
@@ -172,7 +172,7 @@ MgErr FCtrlLibDir(FPath path) {
     return FAppendName(path, kCtrlLibFolder);
 }
 
-bool PseudoPathToPath(FPath path, int32) {
+bool PseudoPathFromSetFolders(FPath path) {
     uint8 first[256];
     if (!FIsAbsPath(path) || FPathComponent(path, 0, first) != mgNoErr) return false;
     FPath folder = SpecialFolderPath(first);

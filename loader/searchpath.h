@@ -1,8 +1,9 @@
-// The folders the loader searches: the VI search path and the special
+// The folders the loader searches: the VI search path, and the special
 // folders ("<vilib>", "<topvi>" ...) that its entries and recorded paths
-// name, which the loader keeps beside the found-VI state of loader/vifind.h;
-// the shell sets them from its preferences. Used by the VI file search, the
-// code loader and the linker. User-interface thread only.
+// name as far as the loader knows them on its own (the answers of its shell
+// services until the shell registers its own, loader/loadhooks.h). Used by
+// the VI file search, the code loader and the linker. User-interface thread
+// only.
 #pragma once
 
 #include "platform/manager.h"
@@ -29,13 +30,16 @@ MgErr SetSpecialFolder(ConstPStr pseudoName, FPath folder);
 // The folder set for pseudoName ("<topvi>" giving gTopLevelVIPath); null
 // when none is known. The path stays owned.
 FPath SpecialFolderPath(ConstPStr pseudoName);
+}
+
+// The loader's own answers for its shell services ctrlLibDir and
+// pseudoPathToPath (loader/loadhooks.h); the loader asks through those.
 // The "control.lib" folder: the configured one (SetSpecialFolder of
 // "<ctrllib>"), else the library folder ("<lib>") plus "control.lib".
 // Returns: mgNoErr; mgErrFileNotFound when neither is known; mgErrMemFull.
-MgErr FCtrlLibDir(FPath path);
+MgErr CtrlLibFromSetFolders(FPath path);
 // Replaces the first component of an absolute path that names a special
 // folder (letter case ignored) by the folder set with SetSpecialFolder.
 // Returns: true when converted; false (path unchanged) for any other path
 // or when memory fails.
-bool PseudoPathToPath(FPath path, int32 unused);
-}
+bool PseudoPathFromSetFolders(FPath path);

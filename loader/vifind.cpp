@@ -217,7 +217,7 @@ int32 SearchEntry(FPath entry, ConstPStr name, uint32 kind, int32 openMode, Rsrc
                   bool *fromLibrary, FPath found) {
     OwnedPath folder(CopyPath(entry));
     if (!folder.p) return kLoadNotFound;
-    PseudoPathToPath(folder.p, 0);
+    gLoaderShellServices.pseudoPathToPath(folder.p);
     int32 result;
     if (EndsInStar(folder.p)) {
         if (FDirName(folder.p, folder.p) != mgNoErr) return kLoadNotFound;
@@ -581,7 +581,7 @@ int32 FindDPFile(FPath path, ConstPStr name, uint32 kind, int32 openMode, RsrcFi
         DBPrintf("memory error");
         return kLoadNotFound;
     }
-    if (FCtrlLibDir(ctlLib.p) != mgNoErr) {
+    if (gLoaderShellServices.ctrlLibDir(ctlLib.p) != mgNoErr) {
         DBPrintf("FCtrlLibDir error");
         return kLoadNotFound;
     }

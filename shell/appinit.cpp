@@ -31,6 +31,9 @@
 #include "platform/qbsupport.h"
 #include "shell/appcolors.h"
 #include "shell/appmanagers.h"
+#include "shell/appsettings.h"
+#include "shell/folders.h"
+#include "shell/recentpaths.h"
 #include "windows/fontmgr.h"
 #include "windows/fontstash.h"
 #include "windows/textstandin.h"
@@ -60,36 +63,6 @@ struct KeyText {
     uint8 p[256];
     explicit KeyText(const char *text) { CToPStr(text, p); }
 };
-
-// The built-in defaults of the application settings (folders are filled in
-// by the folder step).
-QBConfigSettings BuiltInSettings() {
-    QBConfigSettings s{};
-    s.menuSetup[0] = 7;
-    memcpy(s.menuSetup + 1, "default", 7);
-    s.offscreenUpdates = 1;
-    s.panelBackground = 0xB3B3B3;
-    s.execPaletteForeground = 0x000000;
-    s.execPaletteBackground = 0xEEEEEE;
-    s.useNewPrintHeader = 1;
-    s.blinkSpeed = 1000;
-    s.blinkFG = 0xFFFF00;
-    s.blinkBG = 0xFF0000;
-    s.showTipStrings = 1;
-    s.oleEnabled = 1;
-    s.tcpPort = 3363;
-    s.tcpParanoid = 1;
-    s.updateSubVICtrlsFromIUseConsts = 1;
-    s.viCallsEnabled = s.viPropertiesEnabled = s.appPropertiesEnabled = 1;
-    s.viCaptionTipStrings = 1;
-    s.defPrecision = 1;
-    s.formulaBoxPrecision = 10;
-    s.flushDrawing = 1;
-    s.checkAvailDiskSpace = 1;
-    s.warnMin = 2000;
-    s.abortMin = 500;
-    return s;
-}
 
 constexpr uint32 kVersType = FourCC("vers");
 constexpr uint32 kStrListType = FourCC("STR#");
@@ -171,20 +144,6 @@ void DisposePathList(HObjList list) {
     AZDisposeHandle(reinterpret_cast<UHandle>(list));
 }
 
-HObjList CopyPathList(HObjList from) {
-    HObjList list = NewPathList();
-    if (!list || !from) return list;
-    for (int32 i = 0; i < (*from)->count; i++) {
-        FPath p = CopyPath(static_cast<FPath>((*from)->items[i]));
-        if (!p || HObjListInsert(list, p, (*list)->count) != mgNoErr) {
-            if (p) FDisposePath(p);
-            DisposePathList(list);
-            return nullptr;
-        }
-    }
-    return list;
-}
-
 CPStrHandle CopyStrList(CPStrHandle from) {
     if (!from) return nullptr;
     UHandle h = reinterpret_cast<UHandle>(from);
@@ -201,8 +160,8 @@ MgErr CopySettingsDefaults() {
 void ForgetSettings() {
     QBConfigSettingsDispose(&gQBConfigSettings);
     QBConfigSettingsDispose(&gQBConfigDefaults);
-    gQBConfigDefaults = BuiltInSettings();
-    gQBConfigSettings = BuiltInSettings();
+    gQBConfigDefaults = QBConfigBuiltInSettings();
+    gQBConfigSettings = QBConfigBuiltInSettings();
 }
 
 // A folder of the application folder into the defaults (and, for some, a
@@ -377,17 +336,21 @@ void ForgetTexts() {
     gMemFullMessages = nullptr;
 }
 
-MgErr InitPaths() { return mgNoErr; }
+// The library, temporary and default folders; the result is not checked
+// (a missing one shows where it is used).
+MgErr InitPaths() {
+    if (MgErr err = FInitPaths()) DBPrintf("FInitPaths: error %ld", err);
+    return mgNoErr;
+}
 
 // The temporary folder (kept until the end of InitApp) and, when asked for,
 // the check of its free space.
 MgErr CheckDiskSpace() {
-    char text[kFMaxPathText];
-    MgErr err = gPlatformHooks.tmpDir(text, int32(sizeof text));
-    gTmpFolderPath = err ? nullptr : NewPathFromText(text);
-    if (!gTmpFolderPath) {
-        DBMgErr(kDBSource, __LINE__, err ? err : mgErrMemFull, "the temporary folder");
-        return err ? err : mgErrMemFull;
+    gTmpFolderPath = FEmptyPath(nullptr);
+    MgErr err = gTmpFolderPath ? FTmpDir(gTmpFolderPath) : mgErrMemFull;
+    if (err) {
+        DBMgErr(kDBSource, __LINE__, err, "the temporary folder");
+        return err;
     }
     int32 check = 1;
     if (CfgGetDefault(cfgTypeBool, "checkAvailDiskSpace"_ps, &check) != mgNoErr) check = 1;
@@ -423,6 +386,14 @@ MgErr StartMenuManager() {
     return mgNoErr;
 }
 
+void StoreTileUpDownOnly();
+
+// At shut-down: the tileUpDown setting, then the recent folders.
+void FinishPreferences() {
+    StoreTileUpDownOnly();
+    FDUnInitRecentPaths();
+}
+
 MgErr ReadPreferences() {
     gTileUpDownDefault = gQBConfigDefaults.tileUpDown;
     ReadAppPreferences();
@@ -430,7 +401,7 @@ MgErr ReadPreferences() {
 }
 
 // A changed tileUpDown is stored only while it differs from its default.
-void StoreTileUpDown() {
+void StoreTileUpDownOnly() {
     int32 stored = gTileUpDownDefault;
     if (CfgGetDefault(cfgTypeBool, "tileUpDown"_ps, &stored) != mgNoErr) stored = gTileUpDownDefault;
     int32 now = gQBConfigSettings.tileUpDown;
@@ -638,7 +609,7 @@ constexpr AppInitStep kSteps[] = {
     {"CreateClosedWindow", MakeClosedWindow, "DestroyClosedWindow", DestroyClosedWindow},
     {"CreateLaunchWindow", MakeLaunchWindow, "CloseLaunchWindow", CloseLaunchWindow},
     {"InitMenuManager", StartMenuManager, nullptr, nullptr},
-    {"ReadAppPreferences", ReadPreferences, "StoreTileUpDown", StoreTileUpDown},
+    {"ReadAppPreferences", ReadPreferences, "FDUnInitRecentPaths", FinishPreferences},
     {"ReadManagerSettings", ReadManagerSettings, nullptr, nullptr},
     {"CreateTmpResFiles", MakeTmpResFiles, "DisposeTmpResFiles", DisposeTmpResFiles},
     {"LoaderStartUp", StartEngine, "LoaderStop", StopEngine},
@@ -667,20 +638,13 @@ void UndoSteps() {
     }
 }
 
-// The temporary files' private folder: "qb" and 16 random hexadecimal digits
-// under the temporary folder, made with mode 0700 (a name taken already is
-// tried again with new digits).
+// The temporary files' private folder: a name nobody can foresee in the
+// temporary folder (FTmpName), made with mode 0700; a name taken already is
+// tried again.
 MgErr MakePrivateFolder(FPath *out) {
-    char dir[kFMaxPathText];
-    if (MgErr err = gPlatformHooks.tmpDir(dir, int32(sizeof dir))) return err;
     for (int32 attempt = 0; attempt < 16; attempt++) {
-        uint64 r = 0;
-        if (fsys::Getrandom(&r, sizeof r, 0) != ssize_t(sizeof r)) return mgErrFileIO;
-        char text[kFMaxPathText + 32];
-        int n = snprintf(text, sizeof text, "%s/qb%016llx", dir, static_cast<unsigned long long>(r));
-        if (n <= 0 || size_t(n) >= sizeof text) return mgErrArg;
-        FPath path = NewPathFromText(text);
-        if (!path) return mgErrMemFull;
+        FPath path = FTmpName("qb%ld", nullptr);
+        if (!path) return mgErrFileIO;
         MgErr err = FNewDir(path, 0700);
         if (err == mgErrDupPath) {
             FDisposePath(path);
@@ -690,7 +654,14 @@ MgErr MakePrivateFolder(FPath *out) {
             FDisposePath(path);
             return err;
         }
-        snprintf(gTmpFolderText, sizeof gTmpFolderText, "%s", text);
+        UHandle text = PathToCString(path);
+        if (!text) {
+            FRemove(path);
+            FDisposePath(path);
+            return mgErrMemFull;
+        }
+        snprintf(gTmpFolderText, sizeof gTmpFolderText, "%s", reinterpret_cast<const char *>(*text));
+        AZDisposeHandle(text);
         *out = path;
         return mgNoErr;
     }
@@ -698,45 +669,6 @@ MgErr MakePrivateFolder(FPath *out) {
 }
 
 }  // namespace
-
-// ---- Settings records ----
-
-QBConfigSettings gQBConfigDefaults = BuiltInSettings();
-QBConfigSettings gQBConfigSettings = BuiltInSettings();
-
-extern "C" MgErr QBConfigSettingsCopy(QBConfigSettings *to, const QBConfigSettings *from) {
-    if (to == from) return mgNoErr;
-    QBConfigSettingsDispose(to);
-    *to = *from;
-    bool ok = true;
-    for (FPath QBConfigSettings::*slot :
-         {&QBConfigSettings::libDir, &QBConfigSettings::viLibDir, &QBConfigSettings::ctrlLibDir,
-          &QBConfigSettings::helpDir, &QBConfigSettings::projectDir, &QBConfigSettings::defaultDir,
-          &QBConfigSettings::tmpDir, &QBConfigSettings::menusDir, &QBConfigSettings::rtMenusDir}) {
-        to->*slot = CopyPath(from->*slot);
-        ok = ok && (!(from->*slot) || to->*slot);
-    }
-    to->tcpAccess = CopyStrList(from->tcpAccess);
-    to->viAccess = CopyStrList(from->viAccess);
-    to->viSearchPath = from->viSearchPath ? CopyPathList(from->viSearchPath) : nullptr;
-    ok = ok && (!from->tcpAccess || to->tcpAccess) && (!from->viAccess || to->viAccess) &&
-         (!from->viSearchPath || to->viSearchPath);
-    return ok ? mgNoErr : mgErrMemFull;
-}
-
-extern "C" void QBConfigSettingsDispose(QBConfigSettings *s) {
-    for (FPath *slot : {&s->libDir, &s->viLibDir, &s->ctrlLibDir, &s->helpDir, &s->projectDir,
-                        &s->defaultDir, &s->tmpDir, &s->menusDir, &s->rtMenusDir}) {
-        if (*slot) FDisposePath(*slot);
-        *slot = nullptr;
-    }
-    for (CPStrHandle *list : {&s->tcpAccess, &s->viAccess}) {
-        if (*list) AZDisposeHandle(reinterpret_cast<UHandle>(*list));
-        *list = nullptr;
-    }
-    DisposePathList(s->viSearchPath);
-    s->viSearchPath = nullptr;
-}
 
 // ---- Start-up and shut-down ----
 
@@ -1014,8 +946,8 @@ void ReadSearchPath(QBConfigSettings &s) {
         s.viSearchPath = read;
         read = nullptr;
     } else {
-        DisposePathList(s.viSearchPath);
-        s.viSearchPath = CopyPathList(defaults);
+        // The settings' own copy of the default list.
+        CopyPathList(s.viSearchPath, defaults);
     }
     DisposePathList(read);
     DisposePathList(defaults);
@@ -1108,6 +1040,7 @@ extern "C" void ReadAppPreferences(void) {
     ReadBool("viTitleInPalettes", &s.viTitleInPalettes);
     ReadBool("viCaptionTipStrings", &s.viCaptionTipStrings);
     ReadSearchPath(s);
+    FDInitRecentPaths();
 
     UHandle text = AZNewHandle(0);
     if (text && CfgGetDefault(cfgTypeString, "defPrecision"_ps, &text) == mgNoErr)

@@ -1,5 +1,5 @@
 // The application's start-up and shut-down above the platform: the settings
-// records with their built-in defaults, the application resource file and
+// (shell/appsettings.h) filled from the preferences, the application resource file and
 // its versions, the disk-space check of the temporary folder, the
 // preferences, the temporary resource files and every application-level
 // manager, started in one fixed order by InitApp and stopped in reverse by
@@ -14,6 +14,7 @@
 #include "platform/qbsort.h"
 #include "platform/qbstartup.h"
 #include "platform/qbstring.h"
+#include "shell/appsettings.h"
 #include "shell/shellservices.h"
 #include "windows/wind.h"
 
@@ -28,30 +29,6 @@ constexpr int32 kAppStateTmpFilesOpen = 6;
 // The program's own version; the application resource file must carry it.
 constexpr uint32 kAppBCDVersion = 0x05018000;
 
-// The application settings. Paths and lists are handles the record owns:
-// records are copied with QBConfigSettingsCopy, which copies them too.
-struct QBConfigSettings {
-    // Folders.
-    FPath libDir, viLibDir, ctrlLibDir, helpDir, projectDir, defaultDir, tmpDir, menusDir,
-        rtMenusDir;
-    uint8 menuSetup[256];  // Pascal string
-    // Preferences.
-    int32 simplePopups, anxiousMemoryDeallocation, offscreenUpdates;
-    int32 panelBackground, execPaletteForeground, execPaletteBackground;
-    int32 returnKeyAction, showWarnings, useNewPrintHeader, skipNavigatorDialog, simpleExitDialog;
-    int32 blinkSpeed, blinkFG, blinkBG, showTipStrings, mutateToPeriodDecimalPoint;
-    int32 oleEnabled, tcpEnabled, tcpPort, tcpParanoid, readOnlyLock, updateSubVICtrlsFromIUseConsts;
-    CPStrHandle tcpAccess, viAccess;  // string lists; null for none
-    int32 viCallsEnabled, viPropertiesEnabled, appPropertiesEnabled;
-    int32 viTitleInPalettes, viCaptionTipStrings;
-    HObjList viSearchPath;  // the VI search path (paths)
-    int16 defPrecision;         // 0 single, 1 double, 2 extended
-    int16 formulaBoxPrecision;  // type code: 10 double, 11 extended
-    int32 flushDrawing, editRTMenusFromRsrc, smoothGraphMarkers;
-    int32 checkAvailDiskSpace, warnMin, abortMin;  // kilobytes
-    int32 tileUpDown;
-};
-
 // What the session remembers apart from the preferences.
 struct QBSessionSettings {
     int32 showWarnings;
@@ -65,7 +42,6 @@ struct MGAppGlobals {
 
 extern "C" {
 extern MGAppGlobals gMGAppGlobals;
-extern QBConfigSettings gQBConfigSettings, gQBConfigDefaults;
 extern QBSessionSettings gSessionSettings;
 
 // The versions of the application resource file: 'vers' 1, 2 and 5 kept
@@ -150,7 +126,4 @@ MgErr GetApplicationString(int32 index, PStr out, ConstPStr def);
 // Standard colours to platform colours: the identity here. Returns h.
 UHandle StdToColors(UHandle h);
 
-// Deep copy and disposal of a settings record's handles.
-MgErr QBConfigSettingsCopy(QBConfigSettings *to, const QBConfigSettings *from);
-void QBConfigSettingsDispose(QBConfigSettings *settings);
 }

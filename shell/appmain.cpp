@@ -29,6 +29,7 @@
 #include "platform/qbstring.h"
 #include "shell/appinit.h"
 #include "shell/appmanagers.h"
+#include "shell/folders.h"
 #include "shell/loaderstandin.h"
 #include "shell/shellservices.h"
 #include "vilib/vilib.h"

@@ -1,7 +1,8 @@
 // The application shell's services for the layers below: the program's
 // version, which assertion reports print; the engine's user events, posted on
-// the application event queue; the library folder, where the device drivers
-// are; and the restart of the window cascade when the last VI leaves memory.
+// the application event queue; the library and temporary folders for the
+// platform; and the restart of the window cascade when the last VI leaves
+// memory.
 #include "shell/shellservices.h"
 
 #include "exec/exechooks.h"
@@ -10,6 +11,7 @@
 #include "platform/qbfile.h"
 #include "platform/qbhooks.h"
 #include "shell/filenames.h"
+#include "shell/folders.h"
 #include "shell/iconstandin.h"
 #include "shell/loaderstandin.h"
 #include "shell/rtmfile.h"
@@ -18,19 +20,12 @@
 
 int32 gState[kNumAppStateWords];
 
-namespace {
-
-// The library folder into the path. No folders are configured yet: it is
-// the folder that holds the executable.
-MgErr FLibDir(FPath path) { return FAppPath(path); }
-
-}  // namespace
-
 void ShellInstallPlatformServices() {
     static const uint8 kVersion[] = {5, '5', '.', '0', '.', '1'};
     SetAppVersString(kVersion);
     PlatformHooks hooks{};
-    hooks.libDir = FLibDir;
+    hooks.libDir = LibDirForPlatform;
+    hooks.tmpDir = TmpDirForPlatform;
     PlatformSetHooks(hooks);
 }
 
@@ -47,6 +42,7 @@ void ShellInstallEngineHooks() {
     services.testSetEmptied = RestartWindowCascade;
     ShellSetHooks(services);
     ShellInstallLoaderStandIns();
+    ShellInstallLoaderFolders();
 }
 
 extern "C" intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,

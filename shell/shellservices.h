@@ -26,11 +26,13 @@ intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,
 }
 
 // Sets the platform's version text to the program's version and registers
-// the library folder; the program calls it before the platform starts.
+// the library and temporary folders (shell/folders.h) as the platform's;
+// the program calls it before the platform starts.
 void ShellInstallPlatformServices();
 // Registers PostUserEvent, the file-name check, the run-time menu file check
 // and the image stand-in as the engine's hooks, the restart of the window
 // cascade (shell/windplace.h) as the engine's news that the test set became
-// empty, and the load stand-ins (ShellInstallLoaderStandIns) as the loader's
-// shell services; the program calls it before the engine starts.
+// empty, and the load stand-ins (ShellInstallLoaderStandIns) and the special
+// folders (ShellInstallLoaderFolders) as the loader's shell services; the
+// program calls it before the engine starts.
 void ShellInstallEngineHooks();

@@ -57,17 +57,17 @@ TEST(SearchPath, TheListAndItsFoundVIEntry) {
 TEST(SpecialFolders, AreKeptAsCopiesAndGiveControlLib) {
     const uint8 kLib[] = "\005<lib>", kCtrlLib[] = "\011<ctrllib>", kTopVI[] = "\007<topvi>";
     PathGuard out(FEmptyPath(nullptr));
-    EXPECT_EQ(FCtrlLibDir(out), mgErrFileNotFound);
+    EXPECT_EQ(CtrlLibFromSetFolders(out), mgErrFileNotFound);
     PathGuard lib("/opt/qb"), ctl("/elsewhere/ctl");
     ASSERT_EQ(SetSpecialFolder(kLib, lib), mgNoErr);
-    ASSERT_EQ(FCtrlLibDir(out), mgNoErr);
+    ASSERT_EQ(CtrlLibFromSetFolders(out), mgNoErr);
     EXPECT_EQ(PathText(out), "/opt/qb/control.lib");
     ASSERT_EQ(SetSpecialFolder(kCtrlLib, ctl), mgNoErr);
-    ASSERT_EQ(FCtrlLibDir(out), mgNoErr);
+    ASSERT_EQ(CtrlLibFromSetFolders(out), mgNoErr);
     EXPECT_EQ(PathText(out), "/elsewhere/ctl");
     ASSERT_EQ(SetSpecialFolder(kCtrlLib, nullptr), mgNoErr);
     ASSERT_EQ(SetSpecialFolder(kLib, nullptr), mgNoErr);
-    EXPECT_EQ(FCtrlLibDir(out), mgErrFileNotFound);
+    EXPECT_EQ(CtrlLibFromSetFolders(out), mgErrFileNotFound);
 
     // "<topvi>" is the top-level VI's folder, kept as a copy.
     {

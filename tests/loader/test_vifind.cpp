@@ -803,7 +803,7 @@ TEST_F(VIFind, TreeWalksDoNotFollowLinkedFolders) {
 
 // ---- Special folders in paths ----
 
-TEST_F(VIFind, PseudoPathToPathResolvesSpecialFolders) {
+TEST_F(VIFind, PseudoPathsResolveSpecialFolders) {
     PathGuard vilib(fDir / "lib/vi.lib"), top(fDir / "top");
     ASSERT_EQ(SetSpecialFolder(P(PStrOf("<vilib>")), vilib), mgNoErr);
     ASSERT_EQ(SetSpecialFolder(P(PStrOf("<topvi>")), top), mgNoErr);
@@ -821,14 +821,14 @@ TEST_F(VIFind, PseudoPathToPathResolvesSpecialFolders) {
         {NewPath("/plain/path"), false, "/plain/path"},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(PseudoPathToPath(c.given, 0), c.converted) << c.result;
+        EXPECT_EQ(PseudoPathFromSetFolders(c.given), c.converted) << c.result;
         EXPECT_EQ(PathText(c.given), c.result);
         FDisposePath(c.given);
     }
     // Forgotten folders no longer resolve.
     ASSERT_EQ(SetSpecialFolder(P(PStrOf("<vilib>")), nullptr), mgNoErr);
     PathGuard p(PseudoPath({"<vilib>", "a"}));
-    EXPECT_FALSE(PseudoPathToPath(p, 0));
+    EXPECT_FALSE(PseudoPathFromSetFolders(p));
 }
 
 }  // namespace

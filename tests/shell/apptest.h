@@ -101,7 +101,8 @@ inline std::vector<std::string> FolderEntries(const std::string &dir) {
 }
 
 // A folder of the test's own with the executable's copy, the temporary
-// folder and the preference file; removed at the end.
+// folder (named by the preference "tmpdir" and TMPDIR) and the preference
+// file; removed at the end.
 struct AppFolder {
     std::string dir, tmp, exe, prefs;
     std::string savedTmp;
@@ -136,9 +137,10 @@ struct AppFolder {
         std::string cmd = "rm -rf '" + dir + "'";
         EXPECT_EQ(system(cmd.c_str()), 0);
     }
+    // The preference file: the temporary folder, then the lines given.
     void SetPrefs(const std::string &lines) const {
         std::ofstream out(prefs);
-        out << lines;
+        out << "*tmpdir: " << tmp << "\n" << lines;
     }
 };
 

@@ -172,13 +172,13 @@ TEST_F(AppInitTest, ATemporaryFolderThatRefusesTheFilesEndsTheStartUp) {
         {"/qbtr", ENOSPC, false, "creating temporary resource file"},
         {"/qbtl", ENOSPC, false, "creating temporary QBSB resource file"},
         {"/qbtl", EACCES, false, "creating temporary QBSB resource file"},
-        {"/tmp/qb", EACCES, true, "creating temporary resource file"},
+        {"/tmp/qb", EACCES, true, "creating temporary resource file"},  // the private folder
     };
     AppFolder folder;
     const int32 files = OpenFileCount();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        gRefusedName = c.name;
+        gRefusedName = c.folder ? folder.tmp + "/qb" : std::string(c.name);
         gRefusedErrno = c.err;
         if (c.folder)
             gFileSys.mkdir = RefusingMkdir;
