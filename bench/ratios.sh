@@ -7,11 +7,17 @@
 # "qsort/random/reference"); R is the ratio of their median real times over
 # interleaved repetitions. Arguments select benchmark programs by name
 # (default: every bench_* program); QB_BENCH_REPS sets the repetitions.
-# Programs that include the X door or the window layer's start-up run under
-# tests/withx.sh.
+# Programs that include the X door or the window layer's start-up, or say
+# that they need an X server, run under tests/withx.sh. The launch benchmark's
+# reference is Tk's wish, installed here (package tk) when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
+if ! command -v wish >/dev/null; then
+  sudo=""
+  [[ $(id -u) -ne 0 ]] && sudo="sudo"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends tk >/dev/null
+fi
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQB_TESTS=OFF -DQB_BENCH=ON >/dev/null
 cmake --build build/bench >/dev/null
 reps=${QB_BENCH_REPS:-7}
@@ -22,7 +28,7 @@ fi
 for p in "${programs[@]}"; do
   # A benchmark that talks to the X server runs under a private one.
   withx=()
-  grep -qE '^#include "(graphics/xdoor|graphics/xerror|windows/wstartup)\.h"' "bench/$p.cpp" 2>/dev/null &&
+  grep -qE '^(#include "(graphics/xdoor|graphics/xerror|windows/wstartup)\.h"|// Needs an X server\.)' "bench/$p.cpp" 2>/dev/null &&
     withx=(tests/withx.sh)
   "${withx[@]}" build/bench/bench/"$p" --benchmark_repetitions="$reps" --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null

@@ -12,9 +12,12 @@ list=app/layers.txt
 # tests, benchmarks, tools and C clump sources (.c files) may include them.
 generated=('clump.h' 'clumpinit.h' '*_offsets.h')
 # Where the tools sit: on the platform; the VI-building tool, which shares the
-# VI record's flag header, reaches up to the engine.
+# VI record's flag header, reaches up to the engine; the built-application
+# tool, which writes VI libraries with their layer's routines, up to vilib.
+# The sample application (examples/) holds clump sources only.
 tools_layer="platform"
 tools_vi_layer="exec"
+tools_app_layer="vilib"
 
 [[ -r $list ]] || { echo "$list: cannot read the list of layers" >&2; exit 1; }
 generated_re=""
@@ -27,7 +30,7 @@ done
 git ls-files --cached --others --exclude-standard |
   while IFS= read -r file; do if [[ -e $file ]]; then printf '%s\n' "$file"; fi; done |
   awk -v list="$list" -v generated="^(${generated_re})\$" \
-      -v tools_layer="$tools_layer" -v tools_vi_layer="$tools_vi_layer" '
+      -v tools_layer="$tools_layer" -v tools_vi_layer="$tools_vi_layer" -v tools_app_layer="$tools_app_layer" '
 function fail(file, line, why) {
   printf "%s:%d: %s\n", file, line, why > "/dev/stderr"
   failures++
@@ -38,7 +41,7 @@ BEGIN {
     sub(/#.*/, "", entry)
     gsub(/^[ \t]+|[ \t]+$/, "", entry)
     if (entry == "") continue
-    if (entry !~ /^[a-z0-9_]+$/ || entry in rank || entry ~ /^(tools|tests|bench|fuzz)$/) {
+    if (entry !~ /^[a-z0-9_]+$/ || entry in rank || entry ~ /^(tools|tests|bench|fuzz|examples)$/) {
       fail(list, entry_line, "bad layer name \"" entry "\"")
       continue
     }
@@ -70,6 +73,7 @@ BEGIN {
   } else if (top == "tools") {
     limit = rank[tools_layer]; what = "the tools (on " tools_layer ")"; may_tools = 1
     if (sub_ == "vi") { limit = rank[tools_vi_layer]; what = "tools/vi (on " tools_vi_layer ")" }
+    if (sub_ == "app" && tools_app_layer in rank) { limit = rank[tools_app_layer]; what = "tools/app (on " tools_app_layer ")" }
   } else if (top == "tests" && sub_ in rank) {
     limit = rank[sub_]; what = "the tests of " sub_; own_tests = 1
   } else if (top == "tests" && sub_ == "tools") {
@@ -78,8 +82,10 @@ BEGIN {
     fail(file, 1, "test source outside a folder tests/<layer> or tests/tools"); next
   } else if (top == "bench" || top == "fuzz") {
     limit = layers; what = top; may_tools = 1; may_own = top
+  } else if (top == "examples") {
+    limit = 0; what = top
   } else {
-    fail(file, 1, "source in folder " top "/, which is neither a layer nor tools, tests, bench or fuzz"); next
+    fail(file, 1, "source in folder " top "/, which is neither a layer nor tools, tests, bench, fuzz or examples"); next
   }
   may_generated = (top == "tools" || top == "tests" || top == "bench" || ext == "c")
 

@@ -1,6 +1,7 @@
 // What the reading and writing sides of VI libraries share: the checked walk
 // of the directory, the copy buffer, the inflation of a member handle, and
-// what the tests look at. Not for use outside exec/vilib*.cpp and the tests.
+// what the tests look at. Not for use outside vilib/vilib*.cpp, the tests and
+// the built-application tool (tools/app), which sets top-level flags.
 #pragma once
 
 #include "vilib/vilib.h"

@@ -1,0 +1,99 @@
+/* Code of Counter.vi (counter.qbvi), made into a code block by the
+ * clump-code tool. The code entry takes the VI's own entry lock (a top-level
+ * run is its own caller) and runs the loop: each pass counts, hands the
+ * count to Square.vi under that VI's entry lock, writes the answer, reports
+ * the pass as a debug line and pauses by yielding until its wake-up tick.
+ * At the stop Boolean or after the set number of passes the run ends
+ * through the C routine, which posts its end, and asks the application to
+ * quit. */
+#include "clump.h"
+#include "counter_offsets.h"
+/* The offsets headers share one include guard. */
+#undef QBVI_OFFSETS
+#include "square_offsets.h"
+
+typedef QBCodeAddr (*CodeEntry)(QE *qe);
+typedef int32_t (*InitProc)(DataSpace *ds);
+
+/* Run-time routines this code calls beyond those of clump.h. */
+int32_t DBPrintf(const char *fmt, ...);
+uint32_t MilliSecs(void);
+void QBShutDown(void);
+
+/* The init message: the data needs nothing beyond its defaults. */
+static int32_t InitData(DataSpace *ds) {
+    (void)ds;
+    return 0;
+}
+
+/* Square.vi's data space, whose handle the linker stored in the call site. */
+static DataSpace *SquareDS(DataSpace *ds) {
+    uint32_t h = QB_FIELD(uint32_t, ds, QBVI_squareDS);
+    return h ? *(DataSpace **)(uintptr_t)h : 0;
+}
+
+static QE *EntryElement(DataSpace *ds) { return (QE *)((char *)ds + QB_DS_entry + QB_VIENTRY_entryQE); }
+
+static QBCodeAddr Finish(QE *qe) {
+    DataSpace *ds = qbDS;
+    DBPrintf("Counter.vi: stopped after %ld passes", QB_FIELD(int32_t, ds, QBVI_count));
+    QBStoreRelaxed(QB_FIELD(QE *, ds, QB_DS_entry + QB_VIENTRY_owner), (QE *)0);
+    QBStoreRelaxed(QB_FIELD(int16_t, ds, QB_DS_inUse), (int16_t)0);
+    QB_FIELD(int32_t, qe, QB_QE_runPhase) = 4;
+    QBShutDown();
+    return QB_FIELD(QBCodeAddr, ds, QBVI_skid);
+}
+
+QBCodeAddr Pass(QE *qe);
+
+/* Yields until the pause is over, then runs the next pass. */
+QBCodeAddr Pause(QE *qe) {
+    if ((int32_t)(MilliSecs() - QB_FIELD(uint32_t, qbDS, QBVI_wakeAt)) < 0) return (QBCodeAddr)&Pause;
+    return Pass(qe);
+}
+
+/* Square.vi has answered: the indicators take the pass's values. */
+QBCodeAddr AfterSquare(QE *qe) {
+    DataSpace *ds = qbDS;
+    int32_t count = QB_FIELD(int32_t, ds, QBVI_count);
+    QB_FIELD(int32_t, ds, QBVI_value) = QB_FIELD(int32_t, SquareDS(ds), QBVI_sqOut);
+    DBPrintf("Counter.vi: pass %ld, value %ld", count, QB_FIELD(int32_t, ds, QBVI_value));
+    if (QB_FIELD(uint8_t, ds, QBVI_stop) || count >= QB_FIELD(int32_t, ds, QBVI_passes)) return Finish(qe);
+    QB_FIELD(uint32_t, ds, QBVI_wakeAt) = MilliSecs() + (uint32_t)QB_FIELD(int32_t, ds, QBVI_pause);
+    return Pause(qe);
+}
+
+/* One pass: counts and calls Square.vi through its entry lock; when the
+ * subVI cannot run in place now, this clump returns to Exec and goes on at
+ * AfterSquare once the subVI has run for it. */
+QBCodeAddr Pass(QE *qe) {
+    DataSpace *ds = qbDS;
+    DataSpace *sub = SquareDS(ds);
+    int32_t count = ++QB_FIELD(int32_t, ds, QBVI_count);
+    QB_FIELD(int32_t, sub, QBVI_sqIn) = count;
+    QB_FIELD(QBCodeAddr, qe, QB_QE_resume) = (QBCodeAddr)&AfterSquare;
+    if (!VIEntrance(qe, (VIEntry *)((char *)sub + QB_DS_entry))) return 0;
+    return ((CodeEntry)QB_FIELD(QBCodeAddr, sub, QB_DS_entryResume))(EntryElement(sub));
+}
+
+/* The code entry, called by the C routine at the start of a run. */
+QBCodeAddr Start(QE *qe) {
+    DataSpace *ds = qbDS;
+    QBStoreRelaxed(QB_FIELD(QE *, ds, QB_DS_entry + QB_VIENTRY_owner), &QB_FIELD(QE, ds, QB_DS_ownQE));
+    QBStoreRelaxed(QB_FIELD(int16_t, ds, QB_DS_inUse), (int16_t)1);
+    QB_FIELD(int32_t, ds, QBVI_count) = 0;
+    if (!SquareDS(ds)) {
+        DBPrintf("Counter.vi: Square.vi is not linked");
+        return Finish(qe);
+    }
+    DBPrintf("Counter.vi: running, %ld passes %ld ms apart", QB_FIELD(int32_t, ds, QBVI_passes),
+             QB_FIELD(int32_t, ds, QBVI_pause));
+    return Pass(qe);
+}
+
+void QBInitCodePtrs(DataSpace *ds) {
+    VINormalInitCProcsHelper(ds, 0);
+    QB_FIELD(InitProc, ds, QB_DS_PROCS_init) = &InitData;
+    QB_FIELD(QBCodeAddr, ds, QBVI_skid) = QB_FIELD(QBCodeAddr, ds, QB_DS_PROCS_codeEntry);
+    QB_FIELD(QBCodeAddr, ds, QB_DS_PROCS_codeEntry) = (QBCodeAddr)&Start;
+}

@@ -1,0 +1,137 @@
+// The sample application's VIs (examples/counter), as the build makes them
+// for the application: Counter.vi, opened by path with Square.vi beside it as
+// the launch opens it, starts running at once and runs its loop on the
+// engine's threads to its set number of passes, each pass calling
+// Square.vi, then asks the application to quit; its stop Boolean ends the
+// loop at the next pass.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+#include "exec/runcontrol.h"
+#include "exec/runstate.h"
+#include "exec/subvi.h"
+#include "loader/loader.h"
+#include "loader/searchpath.h"
+#include "platform/qbdebug.h"
+#include "platform/qbtime.h"
+#include "tests/exec/exectest.h"
+#include "tests/loader/enginetest.h"
+#include "tests/loader/loadtest.h"
+#include "tests/vilib/vilibtest.h"
+
+#include "counter_offsets.h"
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment *const gEngineEnvironment =
+    ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+
+constexpr auto kDeadline = std::chrono::seconds(20);
+// Slots of the run-time routine table that the sample's code calls.
+constexpr int32 kMilliSecsSlot = 96;
+constexpr int32 kDBPrintfSlot = 447;
+constexpr int32 kVIEntranceSlot = 768;
+constexpr int32 kVIExitSlot = 771;
+constexpr int32 kQBShutDownSlot = 1052;
+
+std::mutex gLock;
+std::condition_variable gPosted;
+std::deque<intptr_t> gDone;
+std::atomic<int32> gShutDowns{0};
+
+intptr_t Post(intptr_t window, int32 code, intptr_t a1, intptr_t, intptr_t, intptr_t, intptr_t, int32, int32) {
+    std::lock_guard<std::mutex> lock(gLock);
+    if (code == kUEvtDone) gDone.push_back(a1);
+    gPosted.notify_all();
+    return window;
+}
+
+void ShutDown() { gShutDowns++; }
+
+// Waits for the end of the run and serves it; false at the deadline.
+bool ServeDone() {
+    intptr_t a1 = 0;
+    {
+        std::unique_lock<std::mutex> lock(gLock);
+        if (!gPosted.wait_for(lock, kDeadline, [] { return !gDone.empty(); })) return false;
+        a1 = gDone.front();
+        gDone.pop_front();
+    }
+    DoneService(reinterpret_cast<UHandle>(a1));
+    return true;
+}
+
+template <typename T>
+T &Field(UHandle dsh, int32 offset) {
+    return *reinterpret_cast<T *>(*dsh + offset);
+}
+
+class SampleApp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fTable.SetClumpInit();
+        fTable.Set(kVIEntranceSlot, VIEntrance);
+        fTable.Set(kVIExitSlot, VIExit);
+        fTable.Set(kMilliSecsSlot, MilliSecs);
+        fTable.procs[size_t(kDBPrintfSlot)] = reinterpret_cast<QBRTProc>(&DBPrintf);
+        fTable.Set(kQBShutDownSlot, ShutDown);
+        EngineHooks hooks{};
+        hooks.postUserEvent = Post;
+        fSavedHooks = EngineSetHooks(hooks);
+        gDone.clear();
+        gShutDowns = 0;
+        PathGuard topvi("/<topvi>/*");
+        ASSERT_EQ(SetVISearchPath(&topvi.p, 1), mgNoErr);
+        for (const char *name : {"Counter.vi", "Square.vi"})
+            std::filesystem::copy_file(std::string(QB_SAMPLE_VIS) + "/" + name, fDir / name);
+        FPath path = nullptr;
+        std::string text = fDir / "Counter.vi";
+        ASSERT_EQ(FTextToPath(text.data(), int32(text.size()), &path), mgNoErr);
+        // Marked to run when opened: the open starts the run.
+        ASSERT_EQ(OpenInstrument(path, &fTop, 0), 0);
+        ASSERT_NE(fTop, nullptr);
+        fDS = VIGetOwnDS(fTop);
+        ASSERT_NE(fDS, nullptr);
+        ASSERT_NE(Field<uint32>(fDS, QBVI_squareDS), 0u) << "Square.vi's data space is linked";
+        EXPECT_NE(VIExecState(fTop), kVIStateIdle);
+    }
+    void TearDown() override {
+        if (fTop) CloseInstrument(fTop, 0, 0, 1);
+        PurgeTestSet(0);
+        EXPECT_EQ(ResetVISearchPath(), mgNoErr);
+        EngineRestoreHooks(fSavedHooks);
+    }
+
+    TestRTTable fTable;
+    EngineHooks fSavedHooks{};
+    ScratchDir fDir;
+    UHandle fTop = nullptr, fDS = nullptr;
+};
+
+TEST_F(SampleApp, LoopRunsItsPassesThenAsksToQuit) {
+    const int32 passes = Field<int32>(fDS, QBVI_passes);
+    ASSERT_GT(passes, 1);
+    ASSERT_TRUE(ServeDone());
+    EXPECT_EQ(VIExecState(fTop), kVIStateIdle);
+    EXPECT_EQ(Field<int32>(fDS, QBVI_count), passes);
+    EXPECT_EQ(Field<int32>(fDS, QBVI_value), passes * passes) << "the last pass's answer of Square.vi";
+    EXPECT_EQ(gShutDowns.load(), 1);
+}
+
+TEST_F(SampleApp, StopBooleanEndsTheLoopAtTheNextPass) {
+    // The first pass may have run already; the loop pauses after each.
+    __atomic_store_n(&Field<uint8>(fDS, QBVI_stop), uint8(1), __ATOMIC_RELAXED);
+    ASSERT_TRUE(ServeDone());
+    const int32 count = Field<int32>(fDS, QBVI_count);
+    EXPECT_GE(count, 1);
+    EXPECT_LT(count, Field<int32>(fDS, QBVI_passes));
+    EXPECT_EQ(Field<int32>(fDS, QBVI_value), count * count);
+    EXPECT_EQ(gShutDowns.load(), 1);
+}
+
+}  // namespace
