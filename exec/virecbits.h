@@ -112,6 +112,8 @@ constexpr uint32 kVIExecKeptOnRead = 0xFFF7B23Fu;
 
 // ---- Load flags (VIRecord.loadFlags) ----
 constexpr uint32 kVILoadFromLibrary = 0x2;           // loaded out of a VI library
+constexpr uint32 kVILoadQuitKeepsRun = 0x4;          // a quit that aborts running VIs leaves this one to the close
+constexpr uint32 kVILoadSystemVI = 0x8;              // a system VI, not one of the application's own
 constexpr uint32 kVILoadUnpublished = 0x10;          // disposed of with its publics removed
 constexpr uint32 kVILoadCallerTypeOK = 0x100;        // cleared when a subVI's type or recursion is wrong
 constexpr uint32 kVILoadKeepHeapForRef = 0x400;      // a VI reference keeps the panel heap

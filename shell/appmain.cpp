@@ -29,6 +29,7 @@
 #include "platform/qbstring.h"
 #include "shell/appinit.h"
 #include "shell/appmanagers.h"
+#include "shell/appmenu.h"
 #include "shell/folders.h"
 #include "shell/loaderstandin.h"
 #include "shell/shellservices.h"
@@ -265,6 +266,10 @@ void LoaderOneButtonAlert(int32 valueType, const void *message, ConstPStr, int32
     if (valueType == kAlertPStr && message) gAppManagers.oneButtonAlert(static_cast<ConstPStr>(message));
 }
 
+// The application's menu commands; a run-time menu's selection has no
+// handler yet.
+void MenuCommand(int32 menu, int32 item, int32 command) { QBMenuCommand(menu, item, command); }
+
 bool LoaderTwoButtonAlert(int32 valueType, const void *message, ConstPStr, ConstPStr, int32 defaultButton,
                           int32, int32) {
     LoaderOneButtonAlert(valueType, message, nullptr, 0, 0);
@@ -454,6 +459,12 @@ void AppInstallMain(void) {
     hooks.serveQueuedUserEvents = ServeQueuedUserEvents;
     hooks.appResFile = AppResFile;
     EngineSetHooks(hooks);
+    AppManagers managers{};
+    managers.menuCommand = MenuCommand;
+    AppManagersSetHooks(managers);
+    AppMenuServices menus{};
+    menus.checkEmptyTestSet = CheckEmptyTestSet;
+    AppMenuSetHooks(menus);
     LoaderShellServices loader{};
     loader.oneButtonAlert = LoaderOneButtonAlert;
     loader.twoButtonAlert = LoaderTwoButtonAlert;

@@ -83,8 +83,9 @@ void CheckEmptyTestSet(void);
 void CloseLaunchQuitWinds(void);
 }
 
-// Registers WMain as the window layer's application body (windows/wrunapp.h)
-// and the shell's engine hooks that serve the user events and give the
-// application resource file; the program calls
-// it before starting.
+// Registers WMain as the window layer's application body (windows/wrunapp.h),
+// the shell's engine hooks that serve the user events and give the
+// application resource file, the application's menu commands
+// (shell/appmenu.h) and the empty-set check, and the loader's alerts on
+// standard error; the program calls it before starting.
 void AppInstallMain(void);
