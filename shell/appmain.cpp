@@ -409,6 +409,7 @@ extern "C" MgErr OpenVILibTopLevel(FPath path, int32 mode) {
                 if (member) FDisposePath(member);
                 break;
             }
+            DBPrintf("OpenVILibTopLevel: opening %p", memberName);
             if (OpenInstrument(member, nullptr, mode) == 0) opened++;
         }
     }

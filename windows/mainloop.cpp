@@ -188,7 +188,15 @@ void HandleClientMessage(const XClientMessageEvent &c) {
         static_cast<unsigned long>(c.data.l[0]) != gWMDeleteWindowAtom)
         return;
     if (gTopLevel && c.window == gTopLevel) {
-        WQuit();
+        // The hidden top-level window stands for the application window:
+        // its procedure hears the close request and runs the quit
+        // sequence; without one the loops simply end.
+        if (gAppWind && (*gAppWind)->proc) {
+            WEvent event{weCloseRequest, reinterpret_cast<intptr_t>(gAppWind), 0, 0, 0, 0, 0, {}};
+            WSendEvent(&event);
+        } else {
+            WQuit();
+        }
         return;
     }
     WindHandle window = WHostWindToWind(c.window);

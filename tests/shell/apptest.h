@@ -19,6 +19,7 @@
 
 #include "exec/callchain.h"
 #include "objects/objstandin.h"
+#include "platform/qberrors.h"
 #include "platform/qbfile_sys.h"
 #include "platform/qbhooks.h"
 #include "runtime/rtinstall.h"

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The launch of built applications made by qbapp (see CMakeLists.txt), each
+# run with a temporary folder of its own that must be empty again at the end:
+# no top-level VI and the application template alert and quit with status 0;
+# the top-level VIs open in name order and the others never, and the program
+# runs until the window manager closes it; a damaged application is refused.
+#   withx.sh launch.sh APPS PROGRAM WMDELETE
+set -uo pipefail
+apps=$1
+program=$2
+wmdelete=$3
+display=${DISPLAY%.*}.0
+dir=$(mktemp -d "${TMPDIR:-/tmp}/launch.XXXXXX") || exit 1
+trap 'rm -rf "$dir"' EXIT
+mkdir "$dir/tmp"
+printf '*debugging: True\n*tmpdir: %s\n' "$dir/tmp" >"$dir/prefs"
+passed=0 failed=0
+
+fail() {
+  echo "FAILED $1: $2" >&2
+  sed 's/^/  output: /' "$dir/out" >&2
+  failed=$((failed + 1))
+}
+
+# check NAME STATUS GOT: the status, then an empty temporary folder.
+check() {
+  if (($3 != $2)); then
+    fail "$1" "status $3, expected $2"
+    return 1
+  fi
+  if [[ -n $(ls -A "$dir/tmp") ]]; then
+    fail "$1" "left in the temporary folder: $(ls -A "$dir/tmp")"
+    return 1
+  fi
+  return 0
+}
+
+# run NAME STATUS APPLICATION [ARGS...]: runs the application to its end.
+run() {
+  local name=$1 status=$2 app=$3
+  shift 3
+  timeout 60 "$app" -pref "$dir/prefs" -display "$display" "$@" >"$dir/out" 2>&1
+  check "$name" "$status" $?
+}
+
+# run_closed NAME APPLICATION: runs the application and closes its hidden
+# top-level window through the window manager's protocol once it has
+# printed LINE; status 0 expected.
+run_closed() {
+  local name=$1 app=$2 line=$3 pid got
+  timeout 60 "$app" -pref "$dir/prefs" -display "$display" >"$dir/out" 2>&1 &
+  pid=$!
+  for _ in $(seq 600); do
+    grep -qF "$line" "$dir/out" && break
+    sleep 0.1
+  done
+  if ! "$wmdelete" "$display" Quarbit 30000 2>>"$dir/out"; then
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    fail "$name" "its top-level window never appeared"
+    return 1
+  fi
+  wait "$pid"
+  got=$?
+  check "$name" 0 $got
+}
+
+# opened: the members the launch opened, in order.
+opened() { sed -n 's/^OpenVILibTopLevel: opening //p' "$dir/out" | tr '\n' ' '; }
+
+ok() {
+  echo "ok $1"
+  passed=$((passed + 1))
+}
+
+if run "no top-level VI" 0 "$apps/none"; then
+  if grep -qxF "Top level VI(s) could not be opened." "$dir/out" && [[ -z $(opened) ]]; then
+    ok "no top-level VI"
+  else fail "no top-level VI" "no alert, or a member opened"; fi
+fi
+
+if run "the application template" 0 "$apps/template"; then
+  if grep -qxF "This is the application template and cannot be run alone." "$dir/out"; then
+    ok "the application template"
+  else fail "the application template" "no alert"; fi
+fi
+
+if run_closed "one top-level VI" "$apps/one" "OpenVILibTopLevel: opening"; then
+  if [[ $(opened) == "Bravo.vi " ]]; then ok "one top-level VI"
+  else fail "one top-level VI" "opened: $(opened)"; fi
+fi
+
+if run_closed "three top-level VIs" "$apps/three" "opening Charlie.vi"; then
+  if [[ $(opened) == "Alpha.vi Bravo.vi Charlie.vi " ]]; then ok "three top-level VIs in name order"
+  else fail "three top-level VIs" "opened: $(opened)"; fi
+fi
+
+# A trailer whose resource offset points past the file, and an application
+# cut short inside its resource file.
+size=$(stat -c %s "$apps/one")
+cp "$apps/one" "$dir/badtrailer"
+printf '\377\377\377\360' | dd of="$dir/badtrailer" bs=1 seek=$((size - 4)) conv=notrunc status=none
+head -c $((size - 400)) "$apps/one" >"$dir/cut"
+tail -c 20 "$apps/one" >>"$dir/cut"
+chmod +x "$dir/badtrailer" "$dir/cut"
+for damaged in badtrailer cut; do
+  timeout 60 "$dir/$damaged" -pref "$dir/prefs" -display "$display" >"$dir/out" 2>&1
+  got=$?
+  if ((got == 0)); then fail "damaged application ($damaged)" "status 0"
+  elif [[ -n $(ls -A "$dir/tmp") ]]; then fail "damaged application ($damaged)" "files left"
+  elif ! grep -qxF "Unable to open resource files." "$dir/out"; then fail "damaged application ($damaged)" "no message"
+  else ok "damaged application ($damaged)"; fi
+done
+
+echo "$passed passed, $failed failed"
+((failed == 0))
