@@ -390,7 +390,7 @@ void SendDelete(unsigned long window) {
     XFlush(gDisplay);
 }
 
-TEST_F(MainLoop, DeleteWindowToTheHiddenTopLevelWindowQuits) {
+TEST_F(MainLoop, DeleteWindowToTheHiddenTopLevelWindowAsksTheApplication) {
     ASSERT_NE(gTopLevel, 0ul);
     Settle();
     WindHandle closeable = MakeWindow(kWStyleDocWindow, Rect{100, 100, 200, 200}, false);
@@ -399,8 +399,16 @@ TEST_F(MainLoop, DeleteWindowToTheHiddenTopLevelWindowQuits) {
     ASSERT_TRUE(Serve([&] { return Saw(weCloseRequest, closeable); }));
     EXPECT_EQ(Seen(weCloseRequest, closeable)[0].where, 0);
     EXPECT_EQ(gWQuitFlag.load(), 0);
+    // The hidden top-level window stands for the application window, whose
+    // procedure hears the close request; without a procedure the loops end.
+    SendDelete(gTopLevel);
+    ASSERT_TRUE(Serve([&] { return Saw(weCloseRequest, gAppWind); }));
+    EXPECT_EQ(gWQuitFlag.load(), 0);
+    WEventProc proc = (*gAppWind)->proc;
+    (*gAppWind)->proc = nullptr;
     SendDelete(gTopLevel);
     ASSERT_TRUE(Serve([] { return gWQuitFlag.load() != 0; }));
+    (*gAppWind)->proc = proc;
     // Every loop returns at once now.
     PostUser(1);
     EXPECT_EQ(WMainLoop(1), 0);
