@@ -29,6 +29,13 @@ void PrintStep(const char *routine, MgErr err, void *) {
     fflush(stdout);
 }
 
+// The exit status of a result: 0 for success; an error whose low byte is 0
+// would read as success to the caller, so it becomes 1.
+int ExitStatus(MgErr status) {
+    if (!status) return 0;
+    return (status & 0xFF) ? (status & 0xFF) : 1;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -52,5 +59,5 @@ int main(int argc, char **argv) {
     ShellInstallSymTab();
     AppSetStartUpReport(PrintStep, nullptr);
 
-    return int(WRunApp(argc, argv, PrintStep, nullptr));
+    return ExitStatus(WRunApp(argc, argv, PrintStep, nullptr));
 }
