@@ -3,12 +3,14 @@
 # run with a temporary folder of its own that must be empty again at the end:
 # no top-level VI and the application template alert and quit with status 0;
 # the top-level VIs open in name order and the others never, and the program
-# runs until the window manager closes it; a damaged application is refused.
-#   withx.sh launch.sh APPS PROGRAM WMDELETE
+# runs until the window manager closes it; a damaged application is refused;
+# the sample application runs its VI to its end on the engine and quits.
+#   withx.sh launch.sh APPS PROGRAM WMDELETE SAMPLE
 set -uo pipefail
 apps=$1
 program=$2
 wmdelete=$3
+sample=$4
 display=${DISPLAY%.*}.0
 dir=$(mktemp -d "${TMPDIR:-/tmp}/launch.XXXXXX") || exit 1
 trap 'rm -rf "$dir"' EXIT
@@ -93,6 +95,12 @@ fi
 if run_closed "three top-level VIs" "$apps/three" "opening Charlie.vi"; then
   if [[ $(opened) == "Alpha.vi Bravo.vi Charlie.vi " ]]; then ok "three top-level VIs in name order"
   else fail "three top-level VIs" "opened: $(opened)"; fi
+fi
+
+if run "the sample application" 0 "$sample"; then
+  if grep -qxF "Counter.vi: pass 20, value 400" "$dir/out" && grep -qxF "Counter.vi: stopped after 20 passes" "$dir/out"; then
+    ok "the sample application"
+  else fail "the sample application" "its VI did not run its 20 passes to the end"; fi
 fi
 
 # A trailer whose resource offset points past the file, and an application
