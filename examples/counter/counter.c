@@ -5,7 +5,7 @@
  * the pass as a debug line and pauses by yielding until its wake-up tick.
  * At the stop Boolean or after the set number of passes the run ends
  * through the C routine, which posts its end, and asks the application to
- * quit. */
+ * quit; an abort (the quit aborts running VIs) ends it at its next step. */
 #include "clump.h"
 #include "counter_offsets.h"
 /* The offsets headers share one include guard. */
@@ -34,13 +34,24 @@ static DataSpace *SquareDS(DataSpace *ds) {
 
 static QE *EntryElement(DataSpace *ds) { return (QE *)((char *)ds + QB_DS_entry + QB_VIENTRY_entryQE); }
 
+/* Whether the run is being aborted (the quit aborts running VIs): the code
+ * then unwinds at its next step instead of going on. */
+static int Aborting(QE *qe) {
+    return QBLoadRelaxed(QB_FIELD(int16_t, qe, QB_QE_abortFlag)) ||
+           QBLoadRelaxed(QB_FIELD(int16_t, qbDS, QB_DS_ownQE + QB_QE_abortFlag));
+}
+
+/* Ends the run: leaves the VI's entry lock and ends through the C routine's
+ * last phase; a run that ended by itself asks the application to quit. */
 static QBCodeAddr Finish(QE *qe) {
     DataSpace *ds = qbDS;
-    DBPrintf("Counter.vi: stopped after %ld passes", QB_FIELD(int32_t, ds, QBVI_count));
+    int aborted = Aborting(qe);
+    DBPrintf(aborted ? "Counter.vi: aborted after %ld passes" : "Counter.vi: stopped after %ld passes",
+             QB_FIELD(int32_t, ds, QBVI_count));
     QBStoreRelaxed(QB_FIELD(QE *, ds, QB_DS_entry + QB_VIENTRY_owner), (QE *)0);
     QBStoreRelaxed(QB_FIELD(int16_t, ds, QB_DS_inUse), (int16_t)0);
     QB_FIELD(int32_t, qe, QB_QE_runPhase) = 4;
-    QBShutDown();
+    if (!aborted) QBShutDown();
     return QB_FIELD(QBCodeAddr, ds, QBVI_skid);
 }
 
@@ -48,6 +59,7 @@ QBCodeAddr Pass(QE *qe);
 
 /* Yields until the pause is over, then runs the next pass. */
 QBCodeAddr Pause(QE *qe) {
+    if (Aborting(qe)) return Finish(qe);
     if ((int32_t)(MilliSecs() - QB_FIELD(uint32_t, qbDS, QBVI_wakeAt)) < 0) return (QBCodeAddr)&Pause;
     return Pass(qe);
 }
@@ -58,7 +70,8 @@ QBCodeAddr AfterSquare(QE *qe) {
     int32_t count = QB_FIELD(int32_t, ds, QBVI_count);
     QB_FIELD(int32_t, ds, QBVI_value) = QB_FIELD(int32_t, SquareDS(ds), QBVI_sqOut);
     DBPrintf("Counter.vi: pass %ld, value %ld", count, QB_FIELD(int32_t, ds, QBVI_value));
-    if (QB_FIELD(uint8_t, ds, QBVI_stop) || count >= QB_FIELD(int32_t, ds, QBVI_passes)) return Finish(qe);
+    if (Aborting(qe) || QB_FIELD(uint8_t, ds, QBVI_stop) || count >= QB_FIELD(int32_t, ds, QBVI_passes))
+        return Finish(qe);
     QB_FIELD(uint32_t, ds, QBVI_wakeAt) = MilliSecs() + (uint32_t)QB_FIELD(int32_t, ds, QBVI_pause);
     return Pause(qe);
 }

@@ -4,7 +4,8 @@
 # no top-level VI and the application template alert and quit with status 0;
 # the top-level VIs open in name order and the others never, and the program
 # runs until the window manager closes it; a damaged application is refused;
-# the sample application runs its VI to its end on the engine and quits.
+# the sample application runs its VI to its end on the engine and quits, and
+# quitting it while its VI runs aborts the VI.
 #   withx.sh launch.sh APPS PROGRAM WMDELETE SAMPLE
 set -uo pipefail
 apps=$1
@@ -101,6 +102,13 @@ if run "the sample application" 0 "$sample"; then
   if grep -qxF "Counter.vi: pass 20, value 400" "$dir/out" && grep -qxF "Counter.vi: stopped after 20 passes" "$dir/out"; then
     ok "the sample application"
   else fail "the sample application" "its VI did not run its 20 passes to the end"; fi
+fi
+
+# Quitting while its VI runs: the VI is aborted and the program exits 0.
+if run_closed "the sample application, quit while it runs" "$sample" "Counter.vi: pass 3,"; then
+  if grep -q "^Counter.vi: aborted after" "$dir/out" && ! grep -qF "pass 20," "$dir/out"; then
+    ok "the sample application, quit while it runs"
+  else fail "the sample application, quit while it runs" "its VI was not aborted"; fi
 fi
 
 # A trailer whose resource offset points past the file, and an application
