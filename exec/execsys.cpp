@@ -223,7 +223,10 @@ MgErr BuildEngine(const int32 counts[kNumESysSlots]) {
                 SetOccThreadGroup(index, group);
             }
             ec->occGroup = group;
-            while (!LoadRelaxed(ec->running)) ThThreadSleep(1);
+            // A new thread starts within microseconds: a millisecond's
+            // sleep for each of the hundred would hold the start-up for
+            // a tenth of a second or more.
+            while (!LoadRelaxed(ec->running)) ThThreadYield();
         }
         queue++;
     }

@@ -543,6 +543,8 @@ extern "C" void ThThreadSleep(int32 milliseconds) {
     }
 }
 
+extern "C" void ThThreadYield(void) { sched_yield(); }
+
 extern "C" uint32 ThWaitTill(uint32 target, uint32 now) {
     int32 ahead = MillisecCmp(target, now);
     if (ahead <= 0) return 0;

@@ -80,6 +80,9 @@ int32 ThNumberOfProcessors(void);
 ThThreadTime *ThGetThreadTime(ThThreadTime *t);
 // Sleeps the calling thread for the milliseconds (none for 0 or less).
 void ThThreadSleep(int32 milliseconds);
+// Gives the processor to another ready thread, if any, and returns: for
+// waits on another thread that are expected to end within microseconds.
+void ThThreadYield(void);
 // Sleeps until tick target when it is after now. Returns: 0 when it is not;
 // else MilliSecs after the sleep.
 uint32 ThWaitTill(uint32 target, uint32 now);
