@@ -9,6 +9,9 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -40,6 +43,8 @@ constexpr int32 kDefaultIntervalTicks = 55;
 // How long CDMgrFinish waits for the thread beyond one period: the tick
 // procedure runs between two sleeps and is expected to be short.
 constexpr int32 kFinishGraceMs = 10000;
+// The steps in which CDMgrFinish looks for the thread's answer.
+constexpr int32 kFinishStepMs = 1;
 
 // The tick thread's state. initialized and running are touched by the
 // engine's start and stop only; stop and ack pass between the two threads.
@@ -49,6 +54,10 @@ struct TickState {
     std::atomic<int32> stop{0};
     std::atomic<int32> ack{0};
     ThThread thread = nullptr;
+    // The thread's sleep between two ticks ends early when the stop is
+    // asked for, so that stopping the engine does not wait a whole period.
+    std::mutex sleepLock;
+    std::condition_variable wake;
 };
 
 TickState gTick;
@@ -65,9 +74,17 @@ void CountDown(std::atomic<int32> &word) {
     }
 }
 
-// The thread sleeps with QBUSleep rather than the window layer's sleep: that
-// one clears the user-interface slice word for as long as it sleeps, and this
-// thread sleeps almost all the time.
+// Sleeps the tick thread for period milliseconds, or until the stop is asked
+// for. Returns whether the stop was asked for. It waits on its own rather
+// than through the window layer's sleep: that one clears the user-interface
+// slice word for as long as it sleeps, and this thread sleeps almost all the
+// time.
+bool SleepOneTick(int32 period) {
+    std::unique_lock<std::mutex> lock(gTick.sleepLock);
+    return gTick.wake.wait_for(lock, std::chrono::milliseconds(period),
+                               [] { return gTick.stop.load(std::memory_order_acquire) != 0; });
+}
+
 void TickThread(void *arg) {
     int32 period = static_cast<int32>(reinterpret_cast<intptr_t>(arg));
     sigset_t mask;
@@ -79,8 +96,7 @@ void TickThread(void *arg) {
     ThThreadSetPriority(ThThreadGetId(), gHardWaitTimeCritical ? kThPriHigh : kThPriTimeCritical);
 
     while (!gTick.stop.load(std::memory_order_acquire)) {
-        QBUSleep(uint32(period) * 1000u);
-        if (gTick.stop.load(std::memory_order_acquire)) break;
+        if (SleepOneTick(period)) break;
         if (AsyncActionBlock *aa = gAA.load(std::memory_order_acquire)) {
             CountDown(aa->uiCountdown);
             CountDown(aa->countdown);
@@ -136,12 +152,17 @@ extern "C" MgErr CDMgrFinish(void) {
     if (!gTick.initialized) return mgNoErr;
     gTick.initialized = false;
     if (!gTick.running) return mgNoErr;
-    gTick.stop.store(1, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(gTick.sleepLock);
+        gTick.stop.store(1, std::memory_order_release);
+    }
+    gTick.wake.notify_all();
+    // The thread answers at once unless it is inside the tick procedure.
     int32 waited = 0;
     const int32 bound = gCDRIntervalTicks + kFinishGraceMs;
     while (!gTick.ack.load(std::memory_order_acquire) && waited < bound) {
-        ThThreadSleep(kDefaultIntervalTicks);
-        waited += kDefaultIntervalTicks;
+        ThThreadSleep(kFinishStepMs);
+        waited += kFinishStepMs;
     }
     if (!gTick.ack.load(std::memory_order_acquire)) {
         // The thread is stuck in the tick procedure: it calls none again once
