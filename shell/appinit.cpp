@@ -125,25 +125,6 @@ FPath NewPathFromText(const char *text) {
     return p;
 }
 
-FPath CopyPath(FPath from) {
-    if (!from) return nullptr;
-    FPath p = FEmptyPath(nullptr);
-    if (p && FPathCpy(p, from) != mgNoErr) {
-        FDisposePath(p);
-        return nullptr;
-    }
-    return p;
-}
-
-// A new empty path list.
-HObjList NewPathList() { return reinterpret_cast<HObjList>(AZNewHClr(sizeof(ObjList))); }
-
-void DisposePathList(HObjList list) {
-    if (!list) return;
-    for (int32 i = 0; i < (*list)->count; i++) FDisposePath(static_cast<FPath>((*list)->items[i]));
-    AZDisposeHandle(reinterpret_cast<UHandle>(list));
-}
-
 CPStrHandle CopyStrList(CPStrHandle from) {
     if (!from) return nullptr;
     UHandle h = reinterpret_cast<UHandle>(from);
@@ -167,10 +148,10 @@ void ForgetSettings() {
 // A folder of the application folder into the defaults (and, for some, a
 // copy into the settings).
 void SetFolder(FPath *defaultSlot, FPath *settingsSlot, FPath appDir, const char *name) {
-    FPath p = CopyPath(appDir);
+    FPath p = DupPath(appDir);
     if (p && name) FAppendName(p, KeyText(name).p);
     *defaultSlot = p;
-    if (settingsSlot) *settingsSlot = CopyPath(p);
+    if (settingsSlot) *settingsSlot = DupPath(p);
 }
 
 MgErr InitFolderDefaults() {
@@ -796,7 +777,7 @@ extern "C" MgErr CreateTmpResFiles(void) {
     for (int32 i = 0; i < 2 && !err; i++) {
         char leaf[64];
         snprintf(leaf, sizeof leaf, patterns[i], long(getpid()));
-        gTmpFilePaths[i] = CopyPath(folder);
+        gTmpFilePaths[i] = DupPath(folder);
         err = gTmpFilePaths[i] ? FAppendName(gTmpFilePaths[i], KeyText(leaf).p) : mgErrMemFull;
         if (!err) err = RCreateFile(gTmpFilePaths[i], 0, kTmpFileCreator, kTmpFileType, 0600);
         if (err) {

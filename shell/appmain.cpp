@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "exec/callchain.h"
 #include "exec/cleanup.h"
 #include "exec/dataspace.h"
 #include "exec/exechooks.h"
@@ -21,15 +22,19 @@
 #include "loader/loader.h"
 #include "loader/loadhooks.h"
 #include "loader/searchpath.h"
+#include "objects/objstandin.h"
 #include "platform/qbdebug.h"
+#include "platform/qbhooks.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbprintf.h"
 #include "platform/qbrsrc.h"
 #include "platform/qbstring.h"
+#include "runtime/rtinstall.h"
 #include "shell/appinit.h"
 #include "shell/appmanagers.h"
 #include "shell/appmenu.h"
+#include "shell/appstandin.h"
 #include "shell/folders.h"
 #include "shell/loaderstandin.h"
 #include "shell/shellservices.h"
@@ -37,7 +42,9 @@
 #include "windows/keys.h"
 #include "windows/mainloop.h"
 #include "windows/wind.h"
+#include "windows/winservices.h"
 #include "windows/wrunapp.h"
+#include "windows/wstartup.h"
 
 namespace {
 
@@ -470,4 +477,22 @@ void AppInstallMain(void) {
     loader.oneButtonAlert = LoaderOneButtonAlert;
     loader.twoButtonAlert = LoaderTwoButtonAlert;
     LoaderShellSetHooks(loader);
+}
+
+void AppInstallServices(const char *appFileName) {
+    // The managers read the program name and call these services from their
+    // first step on; the engine reads its hooks when it starts.
+    SetAppFileName(appFileName);
+    ExecInstallPlatformHooks();
+    MGInitAppGlobals(&gMGAppGlobals, gAppFileName);
+    RTInstallTypesHooks();
+    WInstallPlatformHooks();
+    WInstallDisplayHooks();
+    ShellInstallPlatformServices();
+    WInstallEngineHooks();
+    WInstallLoaderHooks();
+    ObjInstallEngineServices();
+    ShellInstallEngineHooks();
+    AppInstallStandIns();
+    AppInstallMain();
 }

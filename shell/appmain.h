@@ -89,3 +89,10 @@ void CloseLaunchQuitWinds(void);
 // (shell/appmenu.h) and the empty-set check, and the loader's alerts on
 // standard error; the program calls it before starting.
 void AppInstallMain(void);
+// Takes the program's file name (argv[0]; null for none) and registers, in
+// the order the program needs them, every service that the layers up to the
+// shell give the layers below them: the manager globals, the engine's
+// platform hooks, the type layer's, the window layer's, the panel objects',
+// the shell's with its stand-ins, and AppInstallMain. The program adds those
+// of the layers above the shell; tests that run the application use it too.
+void AppInstallServices(const char *appFileName);

@@ -6,31 +6,16 @@
 
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
+#include "shell/folders.h"
 
 namespace {
 
-FPath CopyPath(FPath from) {
-    if (!from) return nullptr;
-    FPath p = FEmptyPath(nullptr);
-    if (p && FPathCpy(p, from) != mgNoErr) {
-        FDisposePath(p);
-        return nullptr;
-    }
-    return p;
-}
-
-void DisposePathList(HObjList list) {
-    if (!list) return;
-    for (int32 i = 0; i < (*list)->count; i++) FDisposePath(static_cast<FPath>((*list)->items[i]));
-    AZDisposeHandle(reinterpret_cast<UHandle>(list));
-}
-
 // A new list of copies of the paths of from; null when memory fails.
 HObjList DupPathList(HObjList from) {
-    HObjList list = reinterpret_cast<HObjList>(AZNewHClr(sizeof(ObjList)));
+    HObjList list = NewPathList();
     if (!list) return nullptr;
     for (int32 i = 0; i < (*from)->count; i++) {
-        FPath p = CopyPath(static_cast<FPath>((*from)->items[i]));
+        FPath p = DupPath(static_cast<FPath>((*from)->items[i]));
         if (!p || HObjListInsert(list, p, (*list)->count) != mgNoErr) {
             if (p) FDisposePath(p);
             DisposePathList(list);
@@ -92,7 +77,7 @@ extern "C" MgErr QBConfigSettingsCopy(QBConfigSettings *to, const QBConfigSettin
          {&QBConfigSettings::libDir, &QBConfigSettings::viLibDir, &QBConfigSettings::ctrlLibDir,
           &QBConfigSettings::helpDir, &QBConfigSettings::projectDir, &QBConfigSettings::defaultDir,
           &QBConfigSettings::tmpDir, &QBConfigSettings::menusDir, &QBConfigSettings::rtMenusDir}) {
-        to->*slot = CopyPath(from->*slot);
+        to->*slot = DupPath(from->*slot);
         ok = ok && (!(from->*slot) || to->*slot);
     }
     to->tcpAccess = CopyStrList(from->tcpAccess);

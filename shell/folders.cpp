@@ -346,3 +346,16 @@ void ShellInstallLoaderFolders() {
     services.ctrlLibDir = FCtrlLibDir;
     LoaderShellSetHooks(services);
 }
+
+HObjList NewPathList(void) { return reinterpret_cast<HObjList>(AZNewHClr(int32(sizeof(ObjList)))); }
+
+void DisposePathList(HObjList list) {
+    if (!list) return;
+    while ((*list)->count > 0) FDisposePath(static_cast<FPath>(HObjListDelete(list, (*list)->count - 1)));
+    AZDisposeHandle(reinterpret_cast<UHandle>(list));
+}
+
+FPath DupPath(FPath from) {
+    FPath p = from;
+    return from && FPathToPath(&p) == mgNoErr ? p : nullptr;
+}

@@ -104,3 +104,11 @@ MgErr TmpDirForPlatform(char *buf, int32 bufSize);
 // Registers PseudoPathToPath and FCtrlLibDir as the loader's shell services
 // pseudoPathToPath and ctrlLibDir (loader/loadhooks.h).
 void ShellInstallLoaderFolders();
+
+// Path lists and paths as the shell's records keep them (HObjList of path
+// handles). NewPathList: a new empty list, null when memory fails.
+// DisposePathList: disposes of the list and its paths; nothing for null.
+// DupPath: a new copy of the path; null for null or when memory fails.
+HObjList NewPathList(void);
+void DisposePathList(HObjList list);
+FPath DupPath(FPath from);

@@ -50,18 +50,8 @@ const RecentKey kRecentKeys[] = {
     {kExecRecentKey, &gExecRecent, &QBConfigSettings::execRecentPaths},
 };
 
-HObjList NewPathList(void) {
-    return reinterpret_cast<HObjList>(AZNewHClr(int32(offsetof(ObjList, items))));
-}
-
 void EmptyPathList(HObjList list) {
     while ((*list)->count > 0) FDisposePath(static_cast<FPath>(HObjListDelete(list, (*list)->count - 1)));
-}
-
-void DisposePathList(HObjList list) {
-    if (!list) return;
-    EmptyPathList(list);
-    AZDisposeHandle(reinterpret_cast<UHandle>(list));
 }
 
 void EmptyRecentList(RecentList *list) {

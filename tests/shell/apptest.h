@@ -67,19 +67,7 @@ inline void InstallServices() {
     static bool done = false;
     if (done) return;
     done = true;
-    SetAppFileName("quarbit");
-    ExecInstallPlatformHooks();
-    MGInitAppGlobals(&gMGAppGlobals, gAppFileName);
-    RTInstallTypesHooks();
-    WInstallPlatformHooks();
-    WInstallDisplayHooks();
-    ShellInstallPlatformServices();
-    WInstallEngineHooks();
-    WInstallLoaderHooks();
-    ObjInstallEngineServices();
-    ShellInstallEngineHooks();
-    AppInstallStandIns();
-    AppInstallMain();
+    AppInstallServices("quarbit");
 }
 
 inline int32 OpenFileCount() {
