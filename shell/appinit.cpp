@@ -98,18 +98,8 @@ void Report(const char *name, MgErr err) {
 // unattended run.
 void AlertText(const char *text) {
     uint8 p[256];
-    size_t n = strnlen(text, 255);
-    p[0] = uint8(n);
-    memcpy(p + 1, text, n);
+    CToPStr(text, p);
     WAlert(p, 0);
-}
-
-// String item of the application resource file, else the built-in copy.
-void AppString(int32 id, int32 item, const char *fallback, PStr out) {
-    if (RGetIndString(AppResFile(), out, id, item) == mgNoErr) return;
-    size_t n = strnlen(fallback, 255);
-    out[0] = uint8(n);
-    memcpy(out + 1, fallback, n);
 }
 
 UHandle RequiredResource(uint32 type, int32 id, const char *what) {
@@ -450,15 +440,18 @@ void StopAutomationAndHelp() {
     gAppManagers.unInitAutomation();
 }
 
-MgErr ReadPathTexts() {
-    // The two texts hold at most 31 characters.
+// Application string index into a 32-byte Pascal text (at most 31
+// characters), the fallback when there is none.
+void ReadPathText(int32 index, ConstPStr fallback, uint8 (&out)[32]) {
     uint8 text[256];
-    GetApplicationString(3, text, "<Not A Path>"_ps);
+    GetApplicationString(index, text, fallback);
     text[0] = uint8(text[0] > 31 ? 31 : text[0]);
-    memcpy(gNotAPathStr, text, size_t(text[0]) + 1);
-    GetApplicationString(4, text, "<path too long>"_ps);
-    text[0] = uint8(text[0] > 31 ? 31 : text[0]);
-    memcpy(gPathTooLongStr, text, size_t(text[0]) + 1);
+    memcpy(out, text, size_t(text[0]) + 1);
+}
+
+MgErr ReadPathTexts() {
+    ReadPathText(3, "<Not A Path>"_ps, gNotAPathStr);
+    ReadPathText(4, "<path too long>"_ps, gPathTooLongStr);
     return mgNoErr;
 }
 
@@ -720,6 +713,10 @@ extern "C" MgErr InitQBResourceFiles(void) {
 }
 
 extern "C" RsrcFileRefnum AppResFile(void) { return RsrcFileRefnum(gState[kAppStateResFile]); }
+
+void AppString(int32 id, int32 item, const char *fallback, PStr out) {
+    if (RGetIndString(AppResFile(), out, id, item) != mgNoErr) CToPStr(fallback, out);
+}
 
 extern "C" MgErr CheckTmpDiskSpace(FPath folder) {
     QBConfigSettings &s = gQBConfigSettings;

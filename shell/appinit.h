@@ -127,3 +127,7 @@ MgErr GetApplicationString(int32 index, PStr out, ConstPStr def);
 UHandle StdToColors(UHandle h);
 
 }
+
+// Item of the string list id of the application resource file into out (a
+// Pascal string), else the built-in copy fallback (a C string).
+void AppString(int32 id, int32 item, const char *fallback, PStr out);

@@ -94,7 +94,7 @@ int32 IntArg(const WEvent *event, int32 i) { return int32(WEventUserArg(*event, 
 
 void AlertString(int32 item, const char *fallback) {
     uint8 text[256];
-    if (RGetIndString(AppResFile(), text, kLaunchStrings, item) != mgNoErr) CToPStr(fallback, text);
+    AppString(kLaunchStrings, item, fallback, text);
     gAppManagers.oneButtonAlert(text);
 }
 

@@ -27,12 +27,7 @@ static int32_t InitData(DataSpace *ds) {
 }
 
 /* Square.vi's data space, whose handle the linker stored in the call site. */
-static DataSpace *SquareDS(DataSpace *ds) {
-    uint32_t h = QB_FIELD(uint32_t, ds, QBVI_squareDS);
-    return h ? *(DataSpace **)(uintptr_t)h : 0;
-}
-
-static QE *EntryElement(DataSpace *ds) { return (QE *)((char *)ds + QB_DS_entry + QB_VIENTRY_entryQE); }
+static DataSpace *SquareDS(DataSpace *ds) { return QBCallSiteDS(ds, QBVI_squareDS); }
 
 /* Whether the run is being aborted (the quit aborts running VIs): the code
  * then unwinds at its next step instead of going on. */
@@ -86,7 +81,7 @@ QBCodeAddr Pass(QE *qe) {
     QB_FIELD(int32_t, sub, QBVI_sqIn) = count;
     QB_FIELD(QBCodeAddr, qe, QB_QE_resume) = (QBCodeAddr)&AfterSquare;
     if (!VIEntrance(qe, (VIEntry *)((char *)sub + QB_DS_entry))) return 0;
-    return ((CodeEntry)QB_FIELD(QBCodeAddr, sub, QB_DS_entryResume))(EntryElement(sub));
+    return ((CodeEntry)QB_FIELD(QBCodeAddr, sub, QB_DS_entryResume))(QBEntryQE(sub));
 }
 
 /* The code entry, called by the C routine at the start of a run. */

@@ -248,6 +248,19 @@ int main(int argc, char **argv) {
     puts("    return QBLoadRelaxed(*word) <= 0;");
     puts("}");
     puts("");
+    puts("/* The data space whose handle the linker stored in the call-site field at");
+    puts(" * byte offset site of ds (a 32-bit handle slot); null while none is. */");
+    puts("static inline DataSpace *QBCallSiteDS(DataSpace *ds, int32_t site) {");
+    puts("    uint32_t h = QB_FIELD(uint32_t, ds, site);");
+    puts("    return h ? *(DataSpace **)(uintptr_t)h : 0;");
+    puts("}");
+    puts("");
+    puts("/* The entry element of the VI entry of ds: it runs the VI's code for the");
+    puts(" * entry's owner when the VI runs away from its caller. */");
+    puts("static inline QE *QBEntryQE(DataSpace *ds) {");
+    puts("    return (QE *)((char *)ds + QB_DS_entry + QB_VIENTRY_entryQE);");
+    puts("}");
+    puts("");
     puts("/* Run-time routines, each called through its slot of the block. */");
 #define QB_PRINT_ROUTINE(ret, name, params) puts(Prototype(#ret, #name, #params).c_str());
     QB_CLUMP_ROUTINES(QB_PRINT_ROUTINE)

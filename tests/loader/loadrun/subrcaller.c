@@ -13,10 +13,7 @@
 typedef QBCodeAddr (*CodeEntry)(QE *qe);
 
 /* The data space whose handle the linker stored in the call-site field. */
-static DataSpace *SubrDS(DataSpace *ds) {
-    uint32_t h = QB_FIELD(uint32_t, ds, QBVI_subrDS);
-    return h ? *(DataSpace **)(uintptr_t)h : 0;
-}
+static DataSpace *SubrDS(DataSpace *ds) { return QBCallSiteDS(ds, QBVI_subrDS); }
 
 static QBCodeAddr Finish(QE *qe, int32_t result) {
     DataSpace *ds = qbDS;
@@ -38,7 +35,7 @@ QBCodeAddr Start(QE *qe) {
     QB_FIELD(int32_t, ds, QBVI_entered) = entered;
     QB_FIELD(int32_t, ds, QBVI_flagsSeen) = QB_FIELD(int32_t, ds, QBVI_runFlags + 4 * QB_RUNFLAGS_CALLER_WORD);
     if (!entered) return Finish(qe, -2);
-    QE *entryQE = (QE *)((char *)sub + QB_DS_entry + QB_VIENTRY_entryQE);
+    QE *entryQE = QBEntryQE(sub);
     return ((CodeEntry)QB_FIELD(QBCodeAddr, sub, QB_DS_entryResume))(entryQE);
 }
 

@@ -15,13 +15,6 @@
 
 typedef QBCodeAddr (*CodeEntry)(QE *qe);
 
-/* The data space whose handle the linker stored in the call-site field. */
-static DataSpace *CallSiteDS(DataSpace *ds, int32_t site) {
-    uint32_t h = QB_FIELD(uint32_t, ds, site);
-    return h ? *(DataSpace **)(uintptr_t)h : 0;
-}
-
-static QE *EntryElement(DataSpace *ds) { return (QE *)((char *)ds + QB_DS_entry + QB_VIENTRY_entryQE); }
 
 static QBCodeAddr Finish(QE *qe) {
     DataSpace *ds = qbDS;
@@ -33,15 +26,15 @@ static QBCodeAddr Finish(QE *qe) {
 
 QBCodeAddr Sum(QE *qe) {
     DataSpace *ds = qbDS;
-    QB_FIELD(int32_t, ds, QBVI_result) = QB_FIELD(int32_t, CallSiteDS(ds, QBVI_doubleDS), QBVI_dblOut) +
-                                         QB_FIELD(int32_t, CallSiteDS(ds, QBVI_offsetDS), QBVI_offOut);
+    QB_FIELD(int32_t, ds, QBVI_result) = QB_FIELD(int32_t, QBCallSiteDS(ds, QBVI_doubleDS), QBVI_dblOut) +
+                                         QB_FIELD(int32_t, QBCallSiteDS(ds, QBVI_offsetDS), QBVI_offOut);
     return Finish(qe);
 }
 
 /* The reentrant subVI: its clone belongs to this call site alone. */
 QBCodeAddr CallOffset(QE *qe) {
-    DataSpace *clone = CallSiteDS(qbDS, QBVI_offsetDS);
-    QE *entryQE = EntryElement(clone);
+    DataSpace *clone = QBCallSiteDS(qbDS, QBVI_offsetDS);
+    QE *entryQE = QBEntryQE(clone);
     QB_FIELD(int32_t, clone, QBVI_offIn) = QB_FIELD(int32_t, qbDS, QBVI_input);
     QB_FIELD(DataSpace *, entryQE, QB_QE_ds) = clone;
     QBStoreRelaxed(QB_FIELD(QE *, clone, QB_DS_entry + QB_VIENTRY_owner), qe);
@@ -53,11 +46,11 @@ QBCodeAddr CallOffset(QE *qe) {
  * now, this clump returns to Exec and goes on at CallOffset once the subVI
  * has run for it. Nothing else calls it, so the input is set first. */
 QBCodeAddr CallDouble(QE *qe) {
-    DataSpace *sub = CallSiteDS(qbDS, QBVI_doubleDS);
+    DataSpace *sub = QBCallSiteDS(qbDS, QBVI_doubleDS);
     QB_FIELD(int32_t, sub, QBVI_dblIn) = QB_FIELD(int32_t, qbDS, QBVI_input);
     QB_FIELD(QBCodeAddr, qe, QB_QE_resume) = (QBCodeAddr)&CallOffset;
     if (!VIEntrance(qe, (VIEntry *)((char *)sub + QB_DS_entry))) return 0;
-    return ((CodeEntry)QB_FIELD(QBCodeAddr, sub, QB_DS_entryResume))(EntryElement(sub));
+    return ((CodeEntry)QB_FIELD(QBCodeAddr, sub, QB_DS_entryResume))(QBEntryQE(sub));
 }
 
 /* The code entry, called by the C routine at the start of a run. */
@@ -65,7 +58,7 @@ QBCodeAddr Start(QE *qe) {
     DataSpace *ds = qbDS;
     QBStoreRelaxed(QB_FIELD(QE *, ds, QB_DS_entry + QB_VIENTRY_owner), &QB_FIELD(QE, ds, QB_DS_ownQE));
     QBStoreRelaxed(QB_FIELD(int16_t, ds, QB_DS_inUse), (int16_t)1);
-    if (!CallSiteDS(ds, QBVI_doubleDS) || !CallSiteDS(ds, QBVI_offsetDS)) {
+    if (!QBCallSiteDS(ds, QBVI_doubleDS) || !QBCallSiteDS(ds, QBVI_offsetDS)) {
         QB_FIELD(int32_t, ds, QBVI_result) = -1;
         return Finish(qe);
     }
