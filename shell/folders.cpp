@@ -349,9 +349,13 @@ void ShellInstallLoaderFolders() {
 
 HObjList NewPathList(void) { return reinterpret_cast<HObjList>(AZNewHClr(int32(sizeof(ObjList)))); }
 
+void EmptyPathList(HObjList list) {
+    while ((*list)->count > 0) FDisposePath(static_cast<FPath>(HObjListDelete(list, (*list)->count - 1)));
+}
+
 void DisposePathList(HObjList list) {
     if (!list) return;
-    while ((*list)->count > 0) FDisposePath(static_cast<FPath>(HObjListDelete(list, (*list)->count - 1)));
+    EmptyPathList(list);
     AZDisposeHandle(reinterpret_cast<UHandle>(list));
 }
 

@@ -107,8 +107,10 @@ void ShellInstallLoaderFolders();
 
 // Path lists and paths as the shell's records keep them (HObjList of path
 // handles). NewPathList: a new empty list, null when memory fails.
+// EmptyPathList: disposes of the list's paths, leaving it empty.
 // DisposePathList: disposes of the list and its paths; nothing for null.
 // DupPath: a new copy of the path; null for null or when memory fails.
 HObjList NewPathList(void);
+void EmptyPathList(HObjList list);
 void DisposePathList(HObjList list);
 FPath DupPath(FPath from);

@@ -50,10 +50,6 @@ const RecentKey kRecentKeys[] = {
     {kExecRecentKey, &gExecRecent, &QBConfigSettings::execRecentPaths},
 };
 
-void EmptyPathList(HObjList list) {
-    while ((*list)->count > 0) FDisposePath(static_cast<FPath>(HObjListDelete(list, (*list)->count - 1)));
-}
-
 void EmptyRecentList(RecentList *list) {
     for (int32 i = 0; i < list->count; i++) FDisposePath(list->entries[i].path);
     *list = RecentList{};
