@@ -56,6 +56,7 @@
     X(XGetGeometry)         \
     X(XCreatePixmap)        \
     X(XFreePixmap)          \
+    X(XFreeCursor)          \
     X(XCreateColormap)      \
     X(XFreeColormap)        \
     X(XCreateGC)            \
