@@ -1,0 +1,370 @@
+// The image manager: the table of every image the program draws or draws
+// into (icons, icon families, cursors, pixmaps, recorded pictures, picture
+// callbacks, sub-images, the window image, PostScript pages), loading images
+// from resources and storing them back, creating and copying them, the
+// stored 'DSIM' pictures, and the port setting. Used by the drawable tables,
+// the window layer, the panel objects and compiled VIs (through the run-time
+// table). User-interface thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/bigendian.h"
+#include "platform/hooktable.h"
+#include "platform/manager.h"
+#include "platform/qbfile.h"
+#include "platform/qbrect.h"
+#include "platform/qbrsrc.h"
+
+#include "graphics/color.h"
+#include "graphics/drawwind.h"
+
+// An entry of the image table: 1 and up; 0 is no image. Only the low 16 bits
+// of an id count.
+typedef int32 ImageID;
+
+// The kinds of image (ImageType); 0 is a free entry and 15 is not used.
+enum ImageType : int16 {
+    kImageFree = 0,
+    kImageICON = 1,      // 32 x 32 icon, 1 bit
+    kImageIcl4 = 2,      // 32 x 32 icon, 4 bits
+    kImageIcl8 = 3,      // 32 x 32 icon, 8 bits
+    kImageICNMask = 4,   // 32 x 32 mask, 1 bit
+    kImageFamily = 5,    // icon family
+    kImagePixmap = 6,    // off-screen X pixmap
+    kImageSubImage = 7,  // rectangle of another image
+    kImagePICT = 8,
+    kImagePicture = 9,   // recorded picture
+    kImagePicc = 10,     // picture callback
+    kImageCursor = 11,
+    kImageWDIB = 12,
+    kImageWindow = 13,   // stands for a window
+    PostScriptImage = 14,
+    kImageWEMF = 16,
+};
+
+// The flags of an entry: who owns its data.
+enum ImageFlag : int16 {
+    // Word 1 is a resource handle the resource manager keeps: loaded with
+    // RLoad when found absent, given back with RRelease.
+    kImageRsrcKept = 0x0001,
+    // The data handle is the image's, freed with AZDisposeHandle.
+    kImageOwnsData = 0x0002,
+    // Recorded picture: pens and fonts are recorded as raw numbers, without
+    // definition records.
+    kImagePictRawPens = 0x0008,
+    // Recorded picture whose data handle is the caller's: never freed with
+    // the image; a picture recording it stores a copy.
+    kImagePictCallerData = 0x0010,
+    // Argument of ICreatePict only, never stored: the caller's data handle
+    // is an AZ handle rather than a DS handle.
+    kImagePictAZData = 0x0020,
+    // Recorded picture made as a copy for the picture that holds it: freed
+    // with that picture, its data in whichever zone it lives.
+    kImagePictOwnedCopy = 0x0040,
+    // Recorded picture that copies every image drawn into it.
+    kImagePictCopyAll = 0x0080,
+};
+
+// The resource type of each kind that has one.
+constexpr uint32 kImageRsrcICON = FourCC("ICON");
+constexpr uint32 kImageRsrcIcl4 = FourCC("icl4");
+constexpr uint32 kImageRsrcIcl8 = FourCC("icl8");
+constexpr uint32 kImageRsrcICN = FourCC("ICN#");
+constexpr uint32 kImageRsrcBMAP = FourCC("BMAP");
+constexpr uint32 kImageRsrcPICT = FourCC("PICT");
+constexpr uint32 kImageRsrcDSIM = FourCC("DSIM");
+constexpr uint32 kImageRsrcPICC = FourCC("PICC");
+constexpr uint32 kImageRsrcCURS = FourCC("CURS");
+constexpr uint32 kImageRsrcWDIB = FourCC("WDIB");
+constexpr uint32 kImageRsrcWEMF = FourCC("WEMF");
+
+// Sizes of the stored image data.
+constexpr int32 kIconDataSize = 128;    // 'ICON' and a mask: 32 rows of 4 bytes
+constexpr int32 kICNDataSize = 256;     // 'ICN#': the icon, then its mask
+constexpr int32 kIcl4DataSize = 512;    // 32 rows of 16 bytes
+constexpr int32 kIcl8DataSize = 1024;   // 32 rows of 32 bytes
+constexpr int32 kCursDataSize = 68;     // 'CURS'
+constexpr int32 kIconSide = 32;
+
+// A sub-image's rectangle of its parent, kept in place of words 1 and 2.
+// Width and height are signed 8-bit: at most 127 x 127 pixels.
+struct ImageSubRect {
+    int16 parent;
+    int16 left;
+    int16 top;
+    int8 width;
+    int8 height;
+};
+
+// An entry of the table, native. The words by kind:
+//  1-4 icons and masks: word 1 the data handle, word 2 the cached X pixmap
+//      or 0.
+//  5 icon family: the ids of its ICON, icl4, icl8 and mask images (0 when
+//      absent).
+//  6 pixmap: word 1 the PixmapInfo handle, word 2 the X pixmap (0 until
+//      first drawn for a 'BMAP' pixmap).
+//  7 sub-image: sub.
+//  9 recorded picture: word 1 the data handle (int32 byte count, then the
+//      records), word 2 the PictInfo handle, word 3 the handle of the words
+//      of nested objects the picture owns (see IPictOwnNested), 0 for none.
+//  10 picture callback: word 1 the PiccProc, word 2 its refcon, words 3-4
+//      its own storage.
+//  11 cursor: word 1 the 'CURS' data handle, word 2 the X cursor.
+//  13 window image: word 1 the WindHandle.
+//  14 PostScript page: word 1 the PostScriptInfo handle.
+// In a free entry word 1 is the id of the next free entry (0 ends the list).
+struct ImageEntry {
+    int16 flags;
+    int16 kind;
+    union {
+        uintptr_t word[4];
+        ImageSubRect sub;
+    };
+};
+
+// A pixmap's own record (an AZ handle owned by the entry).
+struct PixmapInfo {
+    UHandle bmap;   // the 'BMAP' data handle; null for ICreatePixmap's pixmaps
+    Rect rect;      // in its creator's coordinates; its top-left is pixel (0, 0)
+    int32 depth;
+};
+
+// A recorded picture's own record (an AZ handle owned by the entry).
+struct PictInfo {
+    Rect frame;
+    int32 depth;      // the depth the picture was made for
+    // The number of pen and font records in the data; while the picture
+    // records, the handle of the recorder's dictionary instead.
+    uintptr_t defs;
+};
+
+// A PostScript page's own record (an AZ handle owned by the entry).
+struct PostScriptInfo {
+    int32 depth;
+    File file;            // the open page file
+    UHandle printRecord;  // the print job's 152-byte print record
+};
+// Offset in the print record of the page rectangle (four be16).
+constexpr int32 kPrintRecordPageRect = 24;
+
+// The parameter block of a picture callback (owned by the caller for the
+// call); which fields a message uses is the message's own.
+struct PiccParams {
+    union {
+        Rect *rect;      // messages 1, 2, 4: a rectangle
+        intptr_t word;   // messages 7, 14: a word
+    } target;
+    Rect *second;
+    DColor foreground;
+    DColor background;
+    Point point;
+    int32 answer;
+    int32 scratch;
+    int32 result;
+    Rect points;
+};
+// The messages the image manager sends.
+enum PiccMessage : int32 {
+    kPiccDraw = 1,
+    kPiccHit = 2,
+    kPiccGetRect = 4,
+    kPiccFillColor = 6,
+    kPiccShape = 7,
+    kPiccDrawsWhileRecorded = 10,
+    kPiccGetPoints = 13,
+    kPiccSetPoints = 14,
+};
+// A picture callback's procedure: message, the address of its entry's word
+// 2 (its refcon, then two words of its own), the parameter block.
+typedef int32 (*PiccProc)(int32 message, uintptr_t *storage, PiccParams *params);
+
+// Record framing of recorded pictures: int16 opcode, int32 payload length.
+constexpr int32 kPictRecordHeader = 6;
+constexpr int16 kPictOpTextObject = 19;
+constexpr int16 kPictOpImage = 20;
+constexpr int16 kPictOpBits = 29;
+constexpr int16 kPictOpPenDef = 30;
+constexpr int16 kPictOpFontDef = 31;
+
+// The shared X graphics contexts of the image manager, each made on first
+// use by the code that needs it and freed by IFinish (Xlib's GC).
+struct _XGC;
+enum ImageGC : int32 {
+    kImageGCCopy,     // copying images to drawables
+    kImageGCMask,     // masks
+    kImageGCBitmap,   // depth-1 pixmaps
+    kImageGCCursor,   // making cursors (function GXor)
+    kImageGCConvert,  // putting converted pixels
+    kImageGCCount
+};
+
+// What the image manager asks of the layers above it. Every member is set.
+#define QB_IMAGE_HOOKS(X)                                                           \
+    /* Frees a text record a picture owns (opcode 19). Default: nothing, */         \
+    /* since there are no text records without the text manager. */                  \
+    X(void, disposeText, (UHandle text))                                             \
+    /* The hidden top-level X window, 0 while none. Default: 0. */                   \
+    X(unsigned long, topLevel, ())
+
+QB_HOOK_STRUCT(ImageHooks, QB_IMAGE_HOOKS);
+// gImageHooks, the hooks in force; ISetImageHooks registers the non-null
+// members of a table and returns the table in force before.
+QB_HOOK_DECLARE_NAMED(ImageHooks, ISetImageHooks, IRestoreImageHooks, IDefaultImageHooks);
+
+extern "C" {
+// The table: an AZ handle of gNImages ImageEntry records, entry n at index
+// n - 1; null before IInit.
+extern UHandle gImageTable;
+extern int32 gNImages;
+// The X pixmaps currently cached for icon kinds 1-4.
+extern int32 gCurIconsCached;
+// The colours cursors are made with: foreground, background, and the pair
+// for black-and-white screens.
+extern DColor gCursorColors[4];
+// The shared graphics contexts, null until made.
+extern struct _XGC *gImageGCs[kImageGCCount];
+}
+
+// The entry of id without any check (AllocateImage's caller filling a new
+// entry, or code that checked the id already).
+inline ImageEntry *IEntry(ImageID id) {
+    return reinterpret_cast<ImageEntry *>(*gImageTable) + ((id & 0xFFFF) - 1);
+}
+
+// ---- The table ----
+
+// Makes the table with n entries, all free; sets gCursorColors. A table that
+// cannot be made is a broken invariant (assertion).
+void IInit(int32 n);
+// Releases every image once (icon families' members by themselves), the
+// table and the shared graphics contexts.
+void IFinish();
+// The head of the free list, growing the table by 20 entries when it is
+// empty; the entry's kind is still 0. Returns 0 when the table cannot grow.
+ImageID AllocateImage();
+// Frees the entry: kind 0, pushed on the free list.
+void DeallocateImage(ImageID id);
+// Whether the low 16 bits of id name a used entry; never asserts.
+bool IIsImage(ImageID id);
+// Whether id names a used entry; otherwise an assertion in source with line.
+// Every operation that takes an id checks it this way.
+bool ICheckImage(ImageID id, const char *source, int32 line);
+
+extern "C" {
+// Frees what the entry owns and the entry.
+// Returns: mgNoErr; for a family the first error of releasing its members.
+MgErr IRelease(ImageID id);
+// The kind; 0 after an assertion for a bad id.
+int16 IGetType(ImageID id);
+// Icons 1, 4 or 8 bits; a window image its window's depth; pixmaps,
+// pictures and PostScript pages their own; other kinds 0.
+int32 IGetDepth(ImageID id);
+// The bounding rectangle (see the kinds); cursors and kinds 12 and 15 leave
+// *r unchanged.
+void IGetRect(ImageID id, Rect *r);
+
+// ---- Getting and storing ----
+
+// Loads an image of the kind (low 8 bits) from the resource of that id (by
+// name for IGetNamed) in the resource file; detach non-zero detaches the
+// resource from the file, zero leaves it the file's.
+// Returns: mgNoErr with *out; the resource manager's errors (15 when
+// missing); mgErrArg for a resource too short for its kind;
+// mgErrImageNotFound for a kind without resource type, kinds 8, 12 and 16,
+// or a family without icons; mgErrMemFull, mgErrImageMemory. *out is 0 on
+// failure; a detach answered with 15 is passed on with the image made.
+MgErr IGet(RsrcFileRefnum file, int32 kind, int32 id, ImageID *out, int32 detach);
+MgErr IGetNamed(RsrcFileRefnum file, int32 kind, ConstPStr name, ImageID *out, int32 detach);
+// Adds the image's data as a resource: icons by their kind's type, a family
+// its ICON, icl4 and icl8; other kinds store nothing.
+// Returns: mgNoErr; the first error of copying or adding.
+MgErr IAdd(ImageID id, RsrcFileRefnum file, ConstPStr name, int32 rsrcId);
+// Images are never read from plain files: always mgErrImageNotFound.
+MgErr IGetFile(void *, void *, void *, void *);
+
+// ---- Creating ----
+// Common errors: mgErrMemFull when the table is full, mgErrImageMemory when
+// the image's own records cannot be made; *out is 0 on failure and nothing
+// stays allocated.
+
+// A PostScript page image over an open page file; depth 0 is the window's.
+MgErr ICreatePostScript(WindHandle window, int32 depth, File file, ImageID *out, UHandle printRecord);
+// A picture-callback image with the procedure and refcon.
+MgErr ICreatePicc(PiccProc proc, int32 refcon, ImageID *out);
+// A recorded picture with the frame and depth (0: the window's) over the
+// data (null: a new empty picture). The data's records are walked to count
+// the pen and font records; the walk stops at a length that is negative or
+// runs past the data (a debug line), and its byte count is set to the data
+// size - 4. flags: kImagePictAZData says data is an AZ handle.
+// Returns: as above; mgErrArg for data shorter than its 4-byte count.
+MgErr ICreatePict(WindHandle window, const Rect *frame, int32 depth, UHandle data, int32 flags, ImageID *out);
+// An off-screen X pixmap of r's size at depth (0: the window's; window null:
+// the port's).
+// Returns: as above; mgErrImageMemory also for an empty or too large r and
+// when the server refuses the pixmap.
+MgErr ICreatePixmap(WindHandle window, const Rect *r, int32 depth, ImageID *out);
+// An image of rectangle r of the parent.
+// Returns: as above; mgErrArg for r wider or taller than 127 pixels or
+// inverted.
+MgErr ICreateSubImage(ImageID parent, const Rect *r, ImageID *out);
+// An image that stands for window (0 for none yet).
+MgErr ICreateWindowImage(ImageID *out, WindHandle window);
+// A copy of a recorded picture or a picture callback. The copy of a picture
+// owns no nested objects.
+MgErr IImageToImage(ImageID source, ImageID *out);
+
+// ---- Recorded pictures ----
+
+// Registers word (the value of an opcode-19 or opcode-20 record of the
+// picture: a text record, an image id) as a nested object the picture owns,
+// released with it. Only what is registered is ever released.
+// Returns: mgNoErr; mgErrArg for an image that is no recorded picture;
+// mgErrMemFull.
+MgErr IPictOwnNested(ImageID picture, uint32 word);
+// Into the DS handle: int32 row count and int32 row bytes of the first
+// bitmap record (opcode 29) of a recorded picture, then its pixel data. A
+// picture without a whole bitmap record, or another kind, leaves it alone.
+void IGetQBPictBits(ImageID id, UHandle out);
+
+// ---- The port ----
+
+// Makes the image and window the current port (gCurWind the window), (0,
+// null) clearing it; one given without the other is an internal error.
+// Fills gPort from the image by kind, selects the drawable table
+// (DSetQBDrawable), re-applies the clipping and invalidates the pen.
+void ISetGPort(ImageID id, WindHandle window);
+// The current port's image and window; either out may be null.
+void IGetGPort(ImageID *id, WindHandle *window);
+// Re-applies the port's clipping: a window image clips to its window's
+// visible-rect region, any other image to its own rectangle.
+void ISetGPortClipping(void);
+
+// The window whose drawing an image opened on its window port took over, and
+// that window's origin at the time; window null while there is none.
+struct ISaveOriginRec {
+    WindHandle window;
+    Point origin;
+};
+extern ISaveOriginRec gSaveOrigin;
+}
+
+// The window a window image stands for (through *window) and whether id is
+// a window image; never asserts.
+bool IWindowImageWindow(ImageID id, WindHandle *window);
+// Points the window image id at window. Another kind is an internal error.
+void ISetWindowImageWindow(ImageID id, WindHandle window);
+
+// ---- 'DSIM' ----
+
+// The 16-byte header of a stored picture; an older form has 18 bytes, its
+// int32 at 14 zero.
+struct DSIMHeader {
+    be16 top, left, bottom, right;
+    be16 depth;
+    be16 defs;     // pen and font records in the stream
+    be32 length;   // not read: the resource's size says it
+};
+static_assert(sizeof(DSIMHeader) == 16 && alignof(DSIMHeader) == 1);
+constexpr int32 kDSIMHeaderSize = 16;
+constexpr int32 kDSIMOldHeaderSize = 18;
