@@ -94,7 +94,8 @@ struct UploadGC {
 };
 UploadGC gUploadGCs[4];
 
-GC UploadGCFor(Display *display, unsigned long drawable, int32 depth) {
+GC UploadGCFor(Display *display, unsigned long drawable, int32 depth, bool *made) {
+    *made = false;
     for (UploadGC &u : gUploadGCs)
         if (u.gc && u.display == display && u.depth == depth) return u.gc;
     UploadGC *slot = nullptr;
@@ -107,13 +108,23 @@ GC UploadGCFor(Display *display, unsigned long drawable, int32 depth) {
     XGCValues v{};
     v.graphics_exposures = False;
     GC gc = gXDoor.XCreateGC(display, drawable, GCGraphicsExposures, &v);
-    if (slot && gc) *slot = {display, depth, gc};
-    else if (gc) {
+    if (!gc) return gc;
+    if (!slot) {
         // Every slot is in use: replace the first.
         gXDoor.XFreeGC(gUploadGCs[0].display, gUploadGCs[0].gc);
-        gUploadGCs[0] = {display, depth, gc};
+        slot = &gUploadGCs[0];
     }
+    *slot = {display, depth, gc};
+    *made = true;
     return gc;
+}
+
+// Forgets and frees a context whose making the server refused.
+void DropUploadGC(Display *display, GC gc) {
+    for (UploadGC &u : gUploadGCs)
+        if (u.gc == gc && u.display == display) u = UploadGC{};
+    XErrorTrap trap(display);
+    gXDoor.XFreeGC(display, gc);
 }
 
 // ---- Index maps and the scaling maps ----
@@ -503,10 +514,13 @@ unsigned long OurXCreatePixmapFromData(Display *display, unsigned long drawable,
     bool ok = image && image->bits_per_pixel == wantBpp;
     if (!image) DBPrintf("OurXCreatePixmapFromData: XCreateImage failed");
     else if (!ok) DBPrintf("OurXCreatePixmapFromData: the server keeps %d bits a pixel", image->bits_per_pixel);
+    GC gc = nullptr;
+    bool made = false;
     if (ok) {
         image->byte_order = MSBFirst;
         image->bitmap_bit_order = MSBFirst;
-        if (GC gc = UploadGCFor(display, pixmap, depth))
+        gc = UploadGCFor(display, pixmap, depth, &made);
+        if (gc)
             gXDoor.XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
         else
             ok = false;
@@ -516,6 +530,7 @@ unsigned long OurXCreatePixmapFromData(Display *display, unsigned long drawable,
         XDestroyImage(image);
     }
     if (trap.Sync() != Success || !ok) {
+        if (made) DropUploadGC(display, gc);
         if (trap.error() != Success)
             DBPrintf("OurXCreatePixmapFromData: the server refused a %ldx%ld pixmap of depth %ld (error %d)",
                      long(width), long(height), long(depth), trap.error());
@@ -866,10 +881,12 @@ int32 IPutPixmapBits(unsigned long pixmap, const Rect &pixRect, int32 pixDepth, 
                                         pixDepth == 24 && Bytes24() == 4 ? 32 : pixDepth == 24 ? 8 : 16, int(upRow));
     const int32 wantBpp = pixDepth == 24 ? 8 * Bytes24() : pixDepth;
     bool ok = image && image->bits_per_pixel == wantBpp;
+    GC gc = nullptr;
+    bool made = false;
     if (ok) {
         image->byte_order = MSBFirst;
         image->bitmap_bit_order = MSBFirst;
-        GC gc = UploadGCFor(gDisplay, pixmap, pixDepth);
+        gc = UploadGCFor(gDisplay, pixmap, pixDepth, &made);
         if (gc)
             gXDoor.XPutImage(gDisplay, pixmap, gc, image, 0, 0, want.left - pixRect.left, want.top - pixRect.top,
                              unsigned(w), unsigned(h));
@@ -880,6 +897,9 @@ int32 IPutPixmapBits(unsigned long pixmap, const Rect &pixRect, int32 pixDepth, 
         image->data = nullptr;
         XDestroyImage(image);
     }
-    if (trap.Sync() != Success) ok = false;
+    if (trap.Sync() != Success) {
+        if (made) DropUploadGC(gDisplay, gc);
+        ok = false;
+    }
     return ok ? 0 : 1;
 }
