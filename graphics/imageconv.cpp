@@ -1,9 +1,905 @@
-// Temporary: see imageconv.h.
+// Pixel conversion between the program's image data and X: uploads of image
+// data into pixmaps at every port depth, the one reading of server images
+// into the program's forms, pixel copies between forms, colour tables and
+// dithering.
 #include "graphics/imageconv.h"
 
-Pixmap OurXCreatePixmapFromData(Display *display, Drawable drawable, const void *, int32 width, int32 height,
-                                int32 depth, int32) {
-    return gXDoor.XCreatePixmap(display, drawable, unsigned(width), unsigned(height), unsigned(depth));
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "platform/qbdebug.h"
+
+#include "graphics/colormap.h"
+#include "graphics/xerror.h"
+
+namespace {
+
+constexpr const char *kDBSource = "imageconv";
+
+typedef std::unique_ptr<uint8[]> Buffer;
+
+// A buffer of n bytes, cleared; null when n is not positive, too large or
+// cannot be had.
+Buffer NewBuffer(int64 n) {
+    if (n <= 0 || uint64(n) > (uint64(1) << 40)) return nullptr;
+    uint8 *p = new (std::nothrow) uint8[size_t(n)]();
+    return Buffer(p);
 }
 
-Cursor IMakeXCursor(const uint8 *) { return 0; }
+inline int32 Red(DColor c) { return (c >> 16) & 0xFF; }
+inline int32 Green(DColor c) { return (c >> 8) & 0xFF; }
+inline int32 Blue(DColor c) { return c & 0xFF; }
+
+// Pixel value of a 16-bit 5-5-5 source pixel as a colour, each channel
+// widened by repeating its top 3 bits below it.
+inline DColor From555(uint32 p) {
+    const uint32 r = (p >> 10) & 0x1F, g = (p >> 5) & 0x1F, b = p & 0x1F;
+    return DColor(((r << 3 | r >> 2) << 16) | ((g << 3 | g >> 2) << 8) | (b << 3 | b >> 2));
+}
+inline uint32 To555(DColor c) {
+    return uint32((Red(c) >> 3) << 10 | (Green(c) >> 3) << 5 | (Blue(c) >> 3));
+}
+
+inline void Store16(uint8 *p, uint32 v) {
+    p[0] = uint8(v >> 8);
+    p[1] = uint8(v);
+}
+inline void Store24(uint8 *p, uint32 v) {
+    p[0] = uint8(v >> 16);
+    p[1] = uint8(v >> 8);
+    p[2] = uint8(v);
+}
+inline void Store32(uint8 *p, uint32 v) {
+    const uint32 be = __builtin_bswap32(v);
+    memcpy(p, &be, 4);
+}
+
+int32 DefaultScreenDepth() {
+    if (!gDisplay) return 0;
+    return gXDoor.XDefaultDepth(gDisplay, gXDoor.XDefaultScreen(gDisplay));
+}
+
+int32 PortDepth() { return gPort.depth > 0 ? gPort.depth : DefaultScreenDepth(); }
+
+unsigned long DefaultRoot() {
+    return gXDoor.XRootWindow(gDisplay, gXDoor.XDefaultScreen(gDisplay));
+}
+
+// Bytes of one 24-bit pixel in the server's pixmap format.
+int32 Bytes24() { return gBitsPerPixel == 24 ? 3 : 4; }
+
+// Bytes per row of the upload form of a pixmap of the depth.
+int64 UploadRowBytes(int32 depth, int64 w) {
+    switch (depth) {
+    case 1: return (w + 15) / 16 * 2;
+    case 8: return (w + 1) & ~int64(1);
+    case 16: return 2 * w;
+    case 24: return Bytes24() * w;
+    }
+    return 0;
+}
+
+bool SideOK(int64 side) { return side >= 1 && side <= kMaxXPixmapSide; }
+
+// The source depths the program's forms have.
+bool FormDepth(int32 d) { return d == 1 || d == 4 || d == 8 || d == 16 || d == 24 || d == 32; }
+
+// ---- Shared graphics contexts of uploads, one per display and depth ----
+
+struct UploadGC {
+    Display *display;
+    int32 depth;
+    GC gc;
+};
+UploadGC gUploadGCs[4];
+
+GC UploadGCFor(Display *display, unsigned long drawable, int32 depth, bool *made) {
+    *made = false;
+    for (UploadGC &u : gUploadGCs)
+        if (u.gc && u.display == display && u.depth == depth) return u.gc;
+    UploadGC *slot = nullptr;
+    for (UploadGC &u : gUploadGCs) {
+        // A context of a display that is no longer the program's is
+        // forgotten (its connection took it along).
+        if (u.gc && u.display != gDisplay) u.gc = nullptr;
+        if (!u.gc && !slot) slot = &u;
+    }
+    XGCValues v{};
+    v.graphics_exposures = False;
+    GC gc = gXDoor.XCreateGC(display, drawable, GCGraphicsExposures, &v);
+    if (!gc) return gc;
+    if (!slot) {
+        // Every slot is in use: replace the first.
+        gXDoor.XFreeGC(gUploadGCs[0].display, gUploadGCs[0].gc);
+        slot = &gUploadGCs[0];
+    }
+    *slot = {display, depth, gc};
+    *made = true;
+    return gc;
+}
+
+// Forgets and frees a context whose making the server refused.
+void DropUploadGC(Display *display, GC gc) {
+    for (UploadGC &u : gUploadGCs)
+        if (u.gc == gc && u.display == display) u = UploadGC{};
+    XErrorTrap trap(display);
+    gXDoor.XFreeGC(display, gc);
+}
+
+// ---- Index maps and the scaling maps ----
+
+// The X pixel of each source index (4- or 8-bit) for a port of the depth.
+void BuildIndexMap(uint32 *map, int32 srcDepth, int32 portDepth, const DBitsColor *table, int32 count) {
+    const uint32 none = uint32(gXColorTable[0]);
+    for (int i = 0; i < 256; i++) map[i] = none;
+    const int32 n = srcDepth == 4 ? 16 : 256;
+    auto pixelOfIndex = [](DColorIndex i) {
+        return i >= 0 && i < gNumXColors ? uint32(gXColorTable[i]) : uint32(gXColorTable[0]);
+    };
+    if (table) {
+        if (count > n) count = n;
+        for (int32 i = 0; i < count; i++) {
+            const DColor c = DColor((table[i].red >> 8) << 16 | (table[i].green >> 8) << 8 | (table[i].blue >> 8));
+            map[i] = portDepth >= 24 ? uint32(DColorToXColor(c)) : pixelOfIndex(DColorToIndex(c, 8, nullptr));
+        }
+        return;
+    }
+    for (int32 i = 0; i < n; i++) {
+        if (portDepth >= 24) {
+            map[i] = uint32(DColorToXColor(MIndexToDColor(i, srcDepth)));
+        } else if (srcDepth == 4 && DPaletteSize(4) != DPaletteSize(8)) {
+            // gXColorTable holds the 8-bit palette's pixels: a 4-bit system
+            // index is mapped by its colour into that palette, not into the
+            // smaller palette of depth 4.
+            map[i] = pixelOfIndex(DColorToIndex(MIndexToDColor(i, 4), 8, nullptr));
+        } else {
+            map[i] = pixelOfIndex(MIndexToIndex(i, srcDepth));
+        }
+    }
+}
+
+// Nearest-neighbour map of n target positions onto m source ones: target i
+// takes source i x m / n, which never passes the source's last.
+std::unique_ptr<int32[]> ScaleMap(int32 n, int32 m) {
+    std::unique_ptr<int32[]> map(new (std::nothrow) int32[size_t(n)]);
+    if (!map) return map;
+    // Integer error terms: q and r are the quotient and remainder of i x m / n.
+    int32 q = 0;
+    int64 r = 0;
+    const int32 stepQ = m / n;
+    const int64 stepR = m % n;
+    for (int32 i = 0; i < n; i++) {
+        map[i] = q;
+        q += stepQ;
+        r += stepR;
+        if (r >= n) q++, r -= n;
+    }
+    return map;
+}
+
+inline uint32 Bit1(const uint8 *row, int32 x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+inline uint32 Nibble(const uint8 *row, int32 x) { return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xF; }
+inline DColor RGBAt(const uint8 *row, int32 x) {
+    const uint8 *p = row + 3 * x;
+    return DColor(p[0] << 16 | p[1] << 8 | p[2]);
+}
+inline DColor Src16At(const uint8 *row, int32 x) { return From555(uint32(row[2 * x] << 8 | row[2 * x + 1])); }
+
+// Converts one source row into one upload row of the port depth. cols maps
+// target pixels to source pixels (null: the same).
+struct RowConverter {
+    int32 srcDepth;
+    int32 portDepth;
+    int32 bytesPerPixel;  // of the target
+    const uint32 *map;    // X pixel by index (4 and 8 bits)
+    bool bgr;             // 24-bit ports whose visual keeps blue high
+
+    // The X pixel of a colour at ports below 24 bits: through the palette.
+    static uint32 PaletteXPixel(DColor c) {
+        const DColorIndex i = DColorToIndex(c, 8, nullptr);
+        return i >= 0 && i < gNumXColors ? uint32(gXColorTable[i]) : uint32(gXColorTable[0]);
+    }
+
+    void Put(uint8 *out, uint32 v) const {
+        switch (bytesPerPixel) {
+        case 1: *out = uint8(v); break;
+        case 2: Store16(out, v); break;
+        case 3: Store24(out, v); break;
+        default: Store32(out, v); break;
+        }
+    }
+
+    void Row(const uint8 *src, uint8 *dst, int32 width, const int32 *cols) const {
+        const int32 bpp = bytesPerPixel;
+        if (srcDepth == 1) {
+            if (!cols) return;  // copied whole by the caller
+            for (int32 i = 0; i < width; i++)
+                if (Bit1(src, cols[i])) dst[i >> 3] |= uint8(0x80 >> (i & 7));
+            return;
+        }
+        if (srcDepth == 4 || srcDepth == 8) {
+            if (srcDepth == 8 && bpp == 4 && !cols) {
+                for (int32 i = 0; i < width; i++) Store32(dst + 4 * i, map[src[i]]);
+                return;
+            }
+            for (int32 i = 0; i < width; i++) {
+                const int32 x = cols ? cols[i] : i;
+                Put(dst + bpp * i, map[srcDepth == 8 ? src[x] : Nibble(src, x)]);
+            }
+            return;
+        }
+        // 16- and 24-bit sources: colours.
+        if (portDepth >= 24) {
+            if (srcDepth == 24 && bpp == 4 && !cols && !bgr) {
+                for (int32 i = 0; i < width; i++) {
+                    uint8 *o = dst + 4 * i;
+                    const uint8 *p = src + 3 * i;
+                    o[0] = 0, o[1] = p[0], o[2] = p[1], o[3] = p[2];
+                }
+                return;
+            }
+            for (int32 i = 0; i < width; i++) {
+                const int32 x = cols ? cols[i] : i;
+                const DColor c = srcDepth == 24 ? RGBAt(src, x) : Src16At(src, x);
+                Put(dst + bpp * i, bgr ? __builtin_bswap32(uint32(c)) >> 8 : uint32(c));
+            }
+            return;
+        }
+        // A pixel equal to its left neighbour reuses its result.
+        DColor last = -1;
+        uint32 v = 0;
+        for (int32 i = 0; i < width; i++) {
+            const int32 x = cols ? cols[i] : i;
+            const DColor c = srcDepth == 24 ? RGBAt(src, x) : Src16At(src, x);
+            if (c != last) v = PaletteXPixel(c), last = c;
+            Put(dst + bpp * i, v);
+        }
+    }
+};
+
+// Converts (and scales) source data into a cleared target buffer of the
+// upload form: 1-bit rows for a 1-bit source, else rows of the port depth.
+void ConvertForUpload(const uint8 *src, int32 srcDepth, int32 w, int32 h, int32 W, int32 H,
+                      const RowConverter &conv, uint8 *dst, int64 dstRowBytes) {
+    const int64 srcRowBytes = IConvRowBytes(srcDepth, w);
+    std::unique_ptr<int32[]> cols, rows;
+    if (W != w) cols = ScaleMap(W, w);
+    if (H != h) rows = ScaleMap(H, h);
+    if ((W != w && !cols) || (H != h && !rows)) return;
+    const int64 copyBytes = std::min<int64>(srcRowBytes, dstRowBytes);
+    for (int32 j = 0; j < H; j++) {
+        const int32 sy = rows ? rows[j] : j;
+        uint8 *out = dst + dstRowBytes * j;
+        // Rows repeated by enlargement are copied, not converted again.
+        if (j > 0 && rows && rows[j - 1] == sy) {
+            memcpy(out, out - dstRowBytes, size_t(dstRowBytes));
+            continue;
+        }
+        const uint8 *in = src + srcRowBytes * sy;
+        if (srcDepth == 1 && !cols)
+            memcpy(out, in, size_t(copyBytes));
+        else
+            conv.Row(in, out, W, cols.get());
+    }
+}
+
+// The colours of a 4- or 8-bit source's indexes: its table, else the system
+// palette of its depth. Returns the count.
+int32 SourceColours(int32 srcDepth, const DBitsColor *table, int32 count, DColor *out) {
+    const int32 n = srcDepth == 4 ? 16 : 256;
+    if (table) {
+        count = std::min(std::max(count, int32(0)), n);
+        ConvertMacCTToDColor(table, count, out);
+        return count;
+    }
+    for (int32 i = 0; i < n; i++) out[i] = MIndexToDColor(i, srcDepth);
+    return n;
+}
+
+bool BlackIsZero() {
+    if (!gDisplay) return false;
+    return (gXDoor.XBlackPixel(gDisplay, gXDoor.XDefaultScreen(gDisplay)) & 1) == 0;
+}
+
+// The reversed bits of every byte.
+constexpr struct BitReversal {
+    uint8 t[256];
+    constexpr BitReversal() : t() {
+        for (int b = 0; b < 256; b++) {
+            int r = 0;
+            for (int i = 0; i < 8; i++)
+                if (b & (1 << i)) r |= 0x80 >> i;
+            t[b] = uint8(r);
+        }
+    }
+} kReverse;
+
+// The channel values of a deep pixel: shift and width of each mask.
+struct MaskChannel {
+    int32 shift = 0, bits = 0;
+    void Set(unsigned long mask) {
+        if (!mask) return;
+        shift = __builtin_ctzl(mask);
+        bits = __builtin_popcountl(mask);
+    }
+    // The channel widened to 8 bits by repeating its top bits.
+    uint32 Get(unsigned long pixel) const {
+        if (!bits) return 0;
+        uint32 v = uint32((pixel >> shift) & ((1UL << bits) - 1));
+        if (bits >= 8) return v >> (bits - 8);
+        uint32 out = 0;
+        for (int32 have = 0; have < 8; have += bits) out |= (v << 8 >> bits) >> have;
+        return out & 0xFF;
+    }
+    // The 8-bit channel reduced to the mask's width, in place.
+    unsigned long Put(uint32 c8) const {
+        if (!bits) return 0;
+        const uint32 v = bits >= 8 ? c8 << (bits - 8) : c8 >> (8 - bits);
+        return (unsigned long)v << shift;
+    }
+};
+
+struct VisualMasks {
+    MaskChannel red, green, blue;
+    explicit VisualMasks(int32 depth) {
+        unsigned long r = 0, g = 0, b = 0;
+        if (gXVisualInfo.depth == depth && (gXVisualInfo.c_class == TrueColor || gXVisualInfo.c_class == DirectColor)) {
+            r = gXVisualInfo.red_mask, g = gXVisualInfo.green_mask, b = gXVisualInfo.blue_mask;
+        }
+        if (!r || !g || !b) {
+            // A pixmap whose depth no known visual describes: the usual layouts.
+            if (depth == 16) r = 0xF800, g = 0x7E0, b = 0x1F;
+            else if (depth == 15) r = 0x7C00, g = 0x3E0, b = 0x1F;
+            else r = 0xFF0000, g = 0xFF00, b = 0xFF;
+        }
+        red.Set(r), green.Set(g), blue.Set(b);
+    }
+    bool Standard24() const {
+        return red.shift == 16 && red.bits == 8 && green.shift == 8 && green.bits == 8 && blue.shift == 0 &&
+               blue.bits == 8;
+    }
+};
+
+// Writes a pixel value of bits bits at position x of an MSB-first packed row.
+inline void PutPacked(uint8 *row, int32 x, int32 bits, uint32 v) {
+    if (bits == 8) {
+        row[x] = uint8(v);
+    } else if (bits == 4) {
+        row[x >> 1] |= uint8((v & 0xF) << ((x & 1) ? 0 : 4));
+    } else if (v & 1) {
+        row[x >> 3] |= uint8(0x80 >> (x & 7));
+    }
+}
+
+}  // namespace
+
+int64 IConvRowBytes(int32 depth, int64 w) {
+    if (w < 1) return 0;
+    switch (depth) {
+    case 1: return (w + 15) / 16 * 2;
+    case 4: return (w + 3) / 4 * 2;
+    case 8: return (w + 1) & ~int64(1);
+    case 16: return 2 * w;
+    case 24: return 3 * w;
+    case 32: return 4 * w;
+    }
+    return 0;
+}
+
+// ---- The one reading of server images ----
+
+bool XImageToForm(const XImage *cimage, int32 x0, int32 y0, int32 width, int32 height, XImageForm form,
+                  int32 rawDepth, uint8 *out, int64 rowBytes) {
+    XImage *image = const_cast<XImage *>(cimage);
+    const int32 depth = image->depth;
+    const int32 bpp = image->bits_per_pixel;
+    const uint8 *data = reinterpret_cast<const uint8 *>(image->data);
+    const int64 stride = image->bytes_per_line;
+    switch (form) {
+    case kXFormBits1: {
+        if (depth != 1) return false;
+        const uint8 flip = BlackIsZero() ? 0xFF : 0x00;
+        const int32 bitX = x0 + image->xoffset;
+        // Pixel p lies in byte p / 8 when the bytes of a unit come in the
+        // order of its bits (or a unit is one byte).
+        const bool byteWise = image->bitmap_unit == 8 || image->byte_order == image->bitmap_bit_order;
+        const bool lsb = image->bitmap_bit_order == LSBFirst;
+        for (int32 y = 0; y < height; y++) {
+            uint8 *o = out + rowBytes * y;
+            memset(o, 0, size_t((width + 7) / 8));
+            if (byteWise && (bitX & 7) == 0) {
+                const uint8 *in = data + stride * (y0 + y) + bitX / 8;
+                const int32 n = (width + 7) / 8;
+                for (int32 i = 0; i < n; i++) o[i] = uint8((lsb ? kReverse.t[in[i]] : in[i]) ^ flip);
+                if (width & 7) o[n - 1] &= uint8(0xFF00 >> (width & 7));
+                continue;
+            }
+            for (int32 x = 0; x < width; x++) {
+                const unsigned long p = XGetPixel(image, x0 + x, y0 + y);
+                if (((p & 1) ^ (flip & 1)) != 0) o[x >> 3] |= uint8(0x80 >> (x & 7));
+            }
+        }
+        return true;
+    }
+    case kXFormMIndex8: {
+        if (depth < 2 || depth > 8) return false;
+        for (int32 y = 0; y < height; y++) {
+            uint8 *o = out + rowBytes * y;
+            if (bpp == 8) {
+                const uint8 *in = data + stride * (y0 + y) + x0;
+                for (int32 x = 0; x < width; x++) o[x] = uint8(gXToDIdx[in[x]]);
+            } else {
+                for (int32 x = 0; x < width; x++) o[x] = uint8(gXToDIdx[XGetPixel(image, x0 + x, y0 + y) & 0xFF]);
+            }
+        }
+        return true;
+    }
+    case kXFormRGB24: {
+        if (depth <= 8) return false;
+        const VisualMasks masks(depth);
+        const bool lsb = image->byte_order == LSBFirst;
+        for (int32 y = 0; y < height; y++) {
+            uint8 *o = out + rowBytes * y;
+            const uint8 *in = data + stride * (y0 + y);
+            if (bpp == 32 && masks.Standard24()) {
+                // Blue, green, red, pad in least-significant-first order.
+                const uint8 *p = in + 4 * int64(x0);
+                const int r = lsb ? 2 : 1, g = lsb ? 1 : 2, b = lsb ? 0 : 3;
+                for (int32 x = 0; x < width; x++, p += 4, o += 3) o[0] = p[r], o[1] = p[g], o[2] = p[b];
+                continue;
+            }
+            for (int32 x = 0; x < width; x++, o += 3) {
+                unsigned long pixel;
+                if (bpp == 16 || bpp == 24 || bpp == 32) {
+                    const int32 n = bpp / 8;
+                    const uint8 *p = in + int64(n) * (x0 + x);
+                    pixel = 0;
+                    for (int32 i = 0; i < n; i++)
+                        pixel |= (unsigned long)p[i] << (lsb ? 8 * i : 8 * (n - 1 - i));
+                } else {
+                    pixel = XGetPixel(image, x0 + x, y0 + y);
+                }
+                o[0] = uint8(masks.red.Get(pixel));
+                o[1] = uint8(masks.green.Get(pixel));
+                o[2] = uint8(masks.blue.Get(pixel));
+            }
+        }
+        return true;
+    }
+    case kXFormRaw: {
+        if (depth > 8 || (rawDepth != 1 && rawDepth != 4 && rawDepth != 8)) return false;
+        for (int32 y = 0; y < height; y++) {
+            uint8 *o = out + rowBytes * y;
+            memset(o, 0, size_t((int64(width) * rawDepth + 7) / 8));
+            if (bpp == 8 && rawDepth == 8) {
+                memcpy(o, data + stride * (y0 + y) + x0, size_t(width));
+                continue;
+            }
+            for (int32 x = 0; x < width; x++) PutPacked(o, x, rawDepth, uint32(XGetPixel(image, x0 + x, y0 + y)));
+        }
+        return true;
+    }
+    }
+    return false;
+}
+
+// ---- Uploads ----
+
+unsigned long OurXCreatePixmapFromData(Display *display, unsigned long drawable, const void *data,
+                                       int32 width, int32 height, int32 depth, int32 pad) {
+    if (!display || !SideOK(width) || !SideOK(height)) return 0;
+    int64 rowBytes;
+    int32 bitmapPad;
+    if (depth == 1) {
+        if (pad != 8 && pad != 16 && pad != 32) pad = 16;
+        rowBytes = (int64(width) + pad - 1) / pad * pad / 8;
+        bitmapPad = pad;
+    } else if (depth == 8 || depth == 16 || depth == 24) {
+        rowBytes = UploadRowBytes(depth, width);
+        bitmapPad = depth == 24 ? (Bytes24() == 4 ? 32 : 8) : 16;
+    } else {
+        DBPrintf("OurXCreatePixmapFromData: depth %ld has no upload form", long(depth));
+        return 0;
+    }
+    XErrorTrap trap(display);
+    const Pixmap pixmap = gXDoor.XCreatePixmap(display, drawable, unsigned(width), unsigned(height), unsigned(depth));
+    if (!pixmap) return 0;
+    Visual *visual = gXVisualInfo.visual ? gXVisualInfo.visual
+                                         : gXDoor.XDefaultVisual(display, gXDoor.XDefaultScreen(display));
+    XImage *image = gXDoor.XCreateImage(display, visual, unsigned(depth), ZPixmap, 0,
+                                        static_cast<char *>(const_cast<void *>(data)), unsigned(width),
+                                        unsigned(height), bitmapPad, int(rowBytes));
+    const int32 wantBpp = depth == 24 ? 8 * Bytes24() : depth;
+    bool ok = image && image->bits_per_pixel == wantBpp;
+    if (!image) DBPrintf("OurXCreatePixmapFromData: XCreateImage failed");
+    else if (!ok) DBPrintf("OurXCreatePixmapFromData: the server keeps %d bits a pixel", image->bits_per_pixel);
+    GC gc = nullptr;
+    bool made = false;
+    if (ok) {
+        image->byte_order = MSBFirst;
+        image->bitmap_bit_order = MSBFirst;
+        gc = UploadGCFor(display, pixmap, depth, &made);
+        if (gc)
+            gXDoor.XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+        else
+            ok = false;
+    }
+    if (image) {
+        image->data = nullptr;  // the caller's
+        XDestroyImage(image);
+    }
+    if (trap.Sync() != Success || !ok) {
+        if (made) DropUploadGC(display, gc);
+        if (trap.error() != Success)
+            DBPrintf("OurXCreatePixmapFromData: the server refused a %ldx%ld pixmap of depth %ld (error %d)",
+                     long(width), long(height), long(depth), trap.error());
+        XErrorTrap freeing(display);
+        gXDoor.XFreePixmap(display, pixmap);
+        return 0;
+    }
+    return pixmap;
+}
+
+unsigned long CreateXHostData(const void *data, int32 srcWidth, int32 srcHeight, int32 width, int32 height,
+                              int32 srcDepth, const DBitsColor *table, int32 count) {
+    if (srcDepth != 1 && srcDepth != 4 && srcDepth != 8 && srcDepth != 16 && srcDepth != 24) {
+        DBPrintf("CreateXHostData: Invalid depth of %ld. No hostData created.", long(srcDepth));
+        return 0;
+    }
+    if (!gDisplay || !SideOK(srcWidth) || !SideOK(srcHeight)) return 0;
+    const unsigned long root = DefaultRoot();
+    if (!data) {
+        const int32 depth = DefaultScreenDepth() == 1 ? 1 : srcDepth;
+        XErrorTrap trap(gDisplay);
+        const Pixmap p = gXDoor.XCreatePixmap(gDisplay, root, unsigned(srcWidth), unsigned(srcHeight), unsigned(depth));
+        if (trap.Sync() != Success) {
+            XErrorTrap freeing(gDisplay);
+            if (p) gXDoor.XFreePixmap(gDisplay, p);
+            return 0;
+        }
+        return p;
+    }
+    if (!SideOK(width) || !SideOK(height)) return 0;
+    const int32 portDepth = PortDepth();
+
+    // Deeper data on a 1-bit port is dithered to black and white first.
+    Buffer dithered;
+    const uint8 *src = static_cast<const uint8 *>(data);
+    if (srcDepth != 1 && portDepth == 1) {
+        dithered = NewBuffer(IConvRowBytes(1, srcWidth) * srcHeight);
+        if (!dithered) return 0;
+        DColor colours[256];
+        const int32 n = srcDepth <= 8 ? SourceColours(srcDepth, table, count, colours) : 0;
+        DitherColorToBW(srcDepth, src, dithered.get(), srcWidth, srcHeight, colours, n);
+        src = dithered.get();
+        srcDepth = 1;
+    }
+    if (srcDepth == 1 && width == srcWidth && height == srcHeight)
+        return OurXCreatePixmapFromData(gDisplay, root, src, width, height, 1, 16);
+    if (srcDepth != 1 && portDepth != 8 && portDepth != 16 && portDepth != 24) {
+        DBPrintf("CreateXHostData: port depth %ld has no upload form", long(portDepth));
+        return 0;
+    }
+    const int32 targetDepth = srcDepth == 1 ? 1 : portDepth;
+    const int64 rowBytes = UploadRowBytes(targetDepth, width);
+    Buffer buffer = NewBuffer(rowBytes * height);
+    if (!buffer) return 0;
+    uint32 map[256];
+    if (srcDepth == 4 || srcDepth == 8) BuildIndexMap(map, srcDepth, portDepth, table, count);
+    RowConverter conv{srcDepth, portDepth,
+                      targetDepth == 24 ? Bytes24() : targetDepth == 16 ? 2 : 1, map, gXVisualMask == 1};
+    ConvertForUpload(src, srcDepth, srcWidth, srcHeight, width, height, conv, buffer.get(), rowBytes);
+    return OurXCreatePixmapFromData(gDisplay, root, buffer.get(), width, height, targetDepth, 16);
+}
+
+void FreeHostData(unsigned long pixmap) {
+    if (pixmap && gDisplay) gXDoor.XFreePixmap(gDisplay, pixmap);
+}
+
+void IConvFinish() {
+    for (UploadGC &u : gUploadGCs) {
+        if (u.gc && u.display == gDisplay && gDisplay) gXDoor.XFreeGC(u.display, u.gc);
+        u = UploadGC{};
+    }
+}
+
+// ---- Copies between forms ----
+
+namespace {
+
+// The colour of pixel x of a row of the program's form.
+inline DColor ColourAt(const uint8 *row, int32 x, int32 depth) {
+    switch (depth) {
+    case 1: return MIndexToDColor(int32(Bit1(row, x)), 1);
+    case 4: return MIndexToDColor(int32(Nibble(row, x)), 4);
+    case 8: return MIndexToDColor(row[x], 8);
+    case 16: return Src16At(row, x);
+    case 24: return RGBAt(row, x);
+    case 32: return DColor(row[4 * x + 1] << 16 | row[4 * x + 2] << 8 | row[4 * x + 3]);
+    }
+    return 0;
+}
+
+inline void PutColour(uint8 *row, int32 x, int32 depth, DColor c) {
+    switch (depth) {
+    case 1:
+    case 4:
+    case 8: PutPacked(row, x, depth, uint32(DColorToMIndex(c, depth))); break;
+    case 16: Store16(row + 2 * x, To555(c)); break;
+    case 24: Store24(row + 3 * x, uint32(c)); break;
+    case 32: Store32(row + 4 * x, uint32(c) & 0xFFFFFF); break;
+    }
+}
+
+}  // namespace
+
+void GetBits(const void *source, void *target, const Rect *sourceRect, const Rect *wanted, int32 sourceDepth,
+             int32 targetDepth, int32 sourceRowBytes, int32 targetRowBytes) {
+    QB_ASSERT(FormDepth(sourceDepth) && FormDepth(targetDepth));
+    if (!FormDepth(sourceDepth) || !FormDepth(targetDepth) || !source || !target) return;
+    const int32 w = wanted->right - wanted->left, h = wanted->bottom - wanted->top;
+    if (w <= 0 || h <= 0 || wanted->left < sourceRect->left || wanted->top < sourceRect->top ||
+        wanted->right > sourceRect->right || wanted->bottom > sourceRect->bottom)
+        return;
+    const int32 dx = wanted->left - sourceRect->left, dy = wanted->top - sourceRect->top;
+    const uint8 *src = static_cast<const uint8 *>(source) + int64(dy) * sourceRowBytes;
+    uint8 *dst = static_cast<uint8 *>(target);
+    const int64 bitX = int64(dx) * sourceDepth;
+    if (sourceDepth == targetDepth && (bitX & 7) == 0) {
+        // Whole rows from the wanted left edge, never past the source row.
+        const int64 offset = bitX / 8;
+        const int64 n = std::min<int64>(targetRowBytes, sourceRowBytes - offset);
+        if (n <= 0) return;
+        for (int32 y = 0; y < h; y++)
+            memcpy(dst + int64(y) * targetRowBytes, src + int64(y) * sourceRowBytes + offset, size_t(n));
+        return;
+    }
+    for (int32 y = 0; y < h; y++) {
+        const uint8 *in = src + int64(y) * sourceRowBytes;
+        uint8 *out = dst + int64(y) * targetRowBytes;
+        if (targetDepth <= 8) memset(out, 0, size_t((int64(w) * targetDepth + 7) / 8));
+        for (int32 x = 0; x < w; x++) PutColour(out, x, targetDepth, ColourAt(in, dx + x, sourceDepth));
+    }
+}
+
+void XSwapBits(const uint8 *source, uint8 *target, int32 n) {
+    for (int32 i = 0; i < n; i++) target[i] = kReverse.t[source[i]];
+}
+
+void ConvertMacCTToDColor(const DBitsColor *table, int32 count, DColor *out) {
+    for (int32 i = 0; i < count; i++)
+        out[i] = DColor((table[i].red >> 8) << 16 | (table[i].green >> 8) << 8 | (table[i].blue >> 8));
+}
+
+void ConvertRGBTableToGrayTable(const DColor *table, uint8 *gray, int32 count) {
+    for (int32 i = 0; i < count; i++) {
+        const int32 r = Red(table[i]), g = Green(table[i]), b = Blue(table[i]);
+        gray[i] = uint8(r / 4 + r / 8 + g / 2 + b / 8);
+    }
+}
+
+int32 DitherColorToBW(int32 depth, const void *source, void *target, int32 width, int32 height,
+                      const DColor *table, int32 count) {
+    static constexpr uint8 kThreshold[4][4] = {
+        {0, 192, 48, 240}, {128, 64, 176, 112}, {32, 224, 16, 208}, {160, 96, 144, 80}};
+    if (width < 1 || height < 1) return 0;
+    int32 perRow;
+    switch (depth) {
+    case 4: perRow = (width + 3) & ~3; break;
+    case 8: perRow = (width + 1) & ~1; break;
+    case 16:
+    case 24: perRow = width; break;
+    default: return 0;
+    }
+    // Gray of each index; an index beyond the table is black.
+    uint8 gray[256] = {};
+    if (depth <= 8 && table) ConvertRGBTableToGrayTable(table, gray, std::min(std::max(count, int32(0)), int32(256)));
+    const int64 srcRowBytes = IConvRowBytes(depth, width);
+    const int64 dstRowBytes = IConvRowBytes(1, width);
+    const uint8 *src = static_cast<const uint8 *>(source);
+    uint8 *dst = static_cast<uint8 *>(target);
+    // Rows of the target hold whole 16-bit words: padding pixels beyond them
+    // are decided but not stored.
+    const int32 stored = int32(dstRowBytes * 8);
+    for (int32 y = 0; y < height; y++) {
+        const uint8 *in = src + srcRowBytes * y;
+        uint8 *out = dst + dstRowBytes * y;
+        memset(out, 0, size_t(dstRowBytes));
+        const uint8 *t = kThreshold[y & 3];
+        for (int32 x = 0; x < perRow && x < stored; x++) {
+            int32 g;
+            switch (depth) {
+            case 4: g = gray[Nibble(in, x)]; break;
+            case 8: g = gray[in[x]]; break;
+            default: {
+                const DColor c = depth == 24 ? RGBAt(in, x) : Src16At(in, x);
+                g = Red(c) / 4 + Red(c) / 8 + Green(c) / 2 + Blue(c) / 8;
+            }
+            }
+            // The two pixels of a 4-bit byte share the threshold of its even column.
+            const int32 threshold = t[depth == 4 ? (x & 2) : (x & 3)];
+            if (threshold >= g) out[x >> 3] |= uint8(0x80 >> (x & 7));
+        }
+    }
+    return perRow;
+}
+
+void Reduce24To8Bits(int32 depth, const void *source, void *target, int32 width, int32 height, DBitsColor *table,
+                     int32 count) {
+    count = std::min(std::max(count, int32(0)), int32(256));
+    for (int32 i = 0; i < count; i++) {
+        const DColor c = DIndexToColor(i, depth);
+        // The 8-bit value in the high byte of each 16-bit field.
+        table[i] = {int16(0), uint16(Red(c) << 8), uint16(Green(c) << 8), uint16(Blue(c) << 8)};
+    }
+    if (width < 1 || height < 1) return;
+    const uint8 *src = static_cast<const uint8 *>(source);
+    uint8 *dst = static_cast<uint8 *>(target);
+    const int64 outRow = IConvRowBytes(8, width);
+    for (int32 y = 0; y < height; y++) {
+        const uint8 *in = src + 3 * int64(width) * y;
+        uint8 *out = dst + outRow * y;
+        DColor last = -1;
+        uint8 v = 0;
+        for (int32 x = 0; x < width; x++) {
+            const DColor c = RGBAt(in, x);
+            if (c != last) v = uint8(DColorToIndex(c, depth, nullptr)), last = c;
+            out[x] = v;
+        }
+        if (outRow > width) out[width] = 0;
+    }
+}
+
+// ---- Pixmaps read and written ----
+
+namespace {
+
+bool Inside(const Rect &r, const Rect &outer) {
+    return r.left >= outer.left && r.top >= outer.top && r.right <= outer.right && r.bottom <= outer.bottom &&
+           r.right > r.left && r.bottom > r.top;
+}
+
+bool EmptyRect(const Rect &r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// The form a pixmap of the depth is read into, and that form's depth.
+XImageForm FormOfPixmap(int32 pixDepth, int32 *formDepth) {
+    if (pixDepth == 1) return *formDepth = 1, kXFormBits1;
+    if (pixDepth <= 8) return *formDepth = 8, kXFormMIndex8;
+    return *formDepth = 24, kXFormRGB24;
+}
+
+}  // namespace
+
+int32 IGetPixmapBits(unsigned long pixmap, const Rect &pixRect, int32 pixDepth, int32 *depth, Rect *r,
+                     int32 *rowBytes, int32 *size, void *buffer, DColor *colours) {
+    if (!depth || !r || !rowBytes || !size) return 1;
+    int32 d = *depth ? *depth : pixDepth;
+    if (!FormDepth(d)) return 1;
+    Rect want = EmptyRect(*r) ? pixRect : *r;
+    if (!Inside(want, pixRect)) return 1;
+    const int32 w = want.right - want.left, h = want.bottom - want.top;
+    int64 rb = *rowBytes;
+    if (rb == 0) rb = d == 32 ? 4 * int64(w) : d == 24 ? 3 * int64(w) : d == 16 ? 2 * int64(w) : (int64(w) * d + 15) / 16 * 2;
+    int64 sz = *size ? int64(*size) : rb * h;
+    if (rb < 0 || sz < 0 || sz > INT32_MAX || rb > INT32_MAX) return 1;
+    *depth = d, *r = want, *rowBytes = int32(rb), *size = int32(sz);
+    if (buffer) {
+        // The caller's rows must hold the width, and all rows its buffer.
+        if (rb < (int64(w) * d + 7) / 8 || rb * h > sz) return 1;
+        if (!gDisplay || !pixmap) return 1;
+        XImage *image;
+        {
+            XErrorTrap trap(gDisplay);
+            image = gXDoor.XGetImage(gDisplay, pixmap, want.left - pixRect.left, want.top - pixRect.top, unsigned(w),
+                                     unsigned(h), AllPlanes, pixDepth == 1 ? XYPixmap : ZPixmap);
+            if (trap.Sync() != Success && image) {
+                XDestroyImage(image);
+                image = nullptr;
+            }
+        }
+        if (!image) {
+            DBPrintf("unable to get xImage at (%d,%d,%d,%d)", want.left, want.top, want.right, want.bottom);
+            return 1;
+        }
+        int32 formDepth;
+        const XImageForm form = FormOfPixmap(image->depth, &formDepth);
+        bool ok;
+        if (formDepth == d) {
+            ok = XImageToForm(image, 0, 0, w, h, form, 0, static_cast<uint8 *>(buffer), rb);
+        } else {
+            const int64 tmpRow = IConvRowBytes(formDepth, w);
+            Buffer tmp = NewBuffer(tmpRow * h);
+            ok = tmp && XImageToForm(image, 0, 0, w, h, form, 0, tmp.get(), tmpRow);
+            const Rect at = {0, 0, int16(h), int16(w)};
+            if (ok) GetBits(tmp.get(), buffer, &at, &at, formDepth, d, int32(tmpRow), int32(rb));
+        }
+        XDestroyImage(image);
+        if (!ok) return 1;
+    }
+    if (colours) {
+        if (d == 8)
+            for (int32 i = 0; i < 256; i++) colours[i] = MIndexToDColor(i, 8);
+        else if (d == 4)
+            for (int32 i = 0; i < 16; i++) colours[i] = MIndexToDColor(i, 4);
+        else if (d == 1)
+            colours[0] = 0xFFFFFF, colours[1] = 0x000000;
+    }
+    return 0;
+}
+
+int32 IPutPixmapBits(unsigned long pixmap, const Rect &pixRect, int32 pixDepth, int32 depth, const Rect *r,
+                     int32 rowBytes, const void *data) {
+    if (!r || !data || !gDisplay || !pixmap) return 1;
+    if (depth == 0) depth = pixDepth;
+    if (!FormDepth(depth)) return 1;
+    const Rect want = EmptyRect(*r) ? pixRect : *r;
+    if (!Inside(want, pixRect)) return 1;
+    const int32 w = want.right - want.left, h = want.bottom - want.top;
+    if (rowBytes < (int64(w) * depth + 7) / 8) return 1;
+    if (pixDepth != 1 && pixDepth != 8 && pixDepth != 16 && pixDepth != 24) {
+        DBPrintf("IPutHostBits: depth %ld has no upload form", long(pixDepth));
+        return 1;
+    }
+    const Rect at = {0, 0, int16(h), int16(w)};
+    // The data in the form the pixmap reads back into, then in the upload form.
+    int32 formDepth;
+    FormOfPixmap(pixDepth, &formDepth);
+    const int64 formRow = IConvRowBytes(formDepth, w);
+    Buffer form = NewBuffer(formRow * h);
+    const int64 upRow = UploadRowBytes(pixDepth, w);
+    Buffer up = NewBuffer(upRow * h);
+    if (!form || !up) return 1;
+    GetBits(data, form.get(), &at, &at, depth, formDepth, rowBytes, int32(formRow));
+    if (pixDepth == 1) {
+        const uint8 flip = BlackIsZero() ? 0xFF : 0x00;
+        for (int64 i = 0; i < upRow * h; i++) up[i] = form[i] ^ flip;
+    } else if (pixDepth == 8) {
+        uint32 map[256];
+        BuildIndexMap(map, 8, 8, nullptr, 0);
+        for (int32 y = 0; y < h; y++)
+            for (int32 x = 0; x < w; x++) up[upRow * y + x] = uint8(map[form[formRow * y + x]]);
+    } else {
+        const VisualMasks masks(pixDepth);
+        const int32 n = pixDepth == 16 ? 2 : Bytes24();
+        for (int32 y = 0; y < h; y++) {
+            for (int32 x = 0; x < w; x++) {
+                const uint8 *c = form.get() + formRow * y + 3 * x;
+                const unsigned long pixel = masks.red.Put(c[0]) | masks.green.Put(c[1]) | masks.blue.Put(c[2]);
+                uint8 *o = up.get() + upRow * y + int64(n) * x;
+                if (n == 2) Store16(o, uint32(pixel));
+                else if (n == 3) Store24(o, uint32(pixel));
+                else Store32(o, uint32(pixel));
+            }
+        }
+    }
+    Visual *visual = gXVisualInfo.visual ? gXVisualInfo.visual
+                                         : gXDoor.XDefaultVisual(gDisplay, gXDoor.XDefaultScreen(gDisplay));
+    XErrorTrap trap(gDisplay);
+    XImage *image = gXDoor.XCreateImage(gDisplay, visual, unsigned(pixDepth), ZPixmap, 0,
+                                        reinterpret_cast<char *>(up.get()), unsigned(w), unsigned(h),
+                                        pixDepth == 24 && Bytes24() == 4 ? 32 : pixDepth == 24 ? 8 : 16, int(upRow));
+    const int32 wantBpp = pixDepth == 24 ? 8 * Bytes24() : pixDepth;
+    bool ok = image && image->bits_per_pixel == wantBpp;
+    GC gc = nullptr;
+    bool made = false;
+    if (ok) {
+        image->byte_order = MSBFirst;
+        image->bitmap_bit_order = MSBFirst;
+        gc = UploadGCFor(gDisplay, pixmap, pixDepth, &made);
+        if (gc)
+            gXDoor.XPutImage(gDisplay, pixmap, gc, image, 0, 0, want.left - pixRect.left, want.top - pixRect.top,
+                             unsigned(w), unsigned(h));
+        else
+            ok = false;
+    }
+    if (image) {
+        image->data = nullptr;
+        XDestroyImage(image);
+    }
+    if (trap.Sync() != Success) {
+        if (made) DropUploadGC(gDisplay, gc);
+        ok = false;
+    }
+    return ok ? 0 : 1;
+}

@@ -56,7 +56,6 @@
     X(XGetGeometry)         \
     X(XCreatePixmap)        \
     X(XFreePixmap)          \
-    X(XFreeCursor)          \
     X(XCreateColormap)      \
     X(XFreeColormap)        \
     X(XCreateGC)            \
@@ -137,7 +136,12 @@
     X(XAllocColor)          \
     X(XCopyColormapAndFree) \
     X(XSetWindowColormap)   \
-    X(XcmsCCCOfColormap)
+    X(XcmsCCCOfColormap)    \
+    X(XCreateImage)         \
+    X(XPutImage)            \
+    X(XCreatePixmapCursor)  \
+    X(XCreateFontCursor)    \
+    X(XFreeCursor)
 
 #define QB_XDOOR_MEMBER(name) decltype(&::name) name;
 // Every entry is Xlib's own routine by default.
