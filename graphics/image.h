@@ -103,8 +103,8 @@ struct ImageSubRect {
 //  6 pixmap: word 1 the PixmapInfo handle, word 2 the X pixmap (0 until
 //      first drawn for a 'BMAP' pixmap).
 //  7 sub-image: sub.
-//  9 recorded picture: word 1 the data handle (int32 byte count, then the
-//      records), word 2 the PictInfo handle, word 3 the handle of the words
+//  9 recorded picture: word 1 the data handle (a be32 byte count, then the
+//      big-endian records), word 2 the PictInfo handle, word 3 the handle of the words
 //      of nested objects the picture owns (see IPictOwnNested), 0 for none.
 //  10 picture callback: word 1 the PiccProc, word 2 its refcon, words 3-4
 //      its own storage.
@@ -320,9 +320,11 @@ MgErr IImageToImage(ImageID source, ImageID *out);
 // Returns: mgNoErr; mgErrArg for an image that is no recorded picture;
 // mgErrMemFull.
 MgErr IPictOwnNested(ImageID picture, uint32 word);
-// Into the DS handle: int32 row count and int32 row bytes of the first
-// bitmap record (opcode 29) of a recorded picture, then its pixel data. A
-// picture without a whole bitmap record, or another kind, leaves it alone.
+// Into the DS handle: the int32 row count and int32 row bytes (native, the
+// dimensions of a two-dimensional byte array) of the first bitmap record
+// (opcode 29) of a recorded picture, then its pixel data. A picture whose
+// first bitmap record is not whole (its pixels past the record, fewer than
+// its rows need), a picture without one, or another kind leaves it alone.
 void IGetQBPictBits(ImageID id, UHandle out);
 
 // ---- The port ----
