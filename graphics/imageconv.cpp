@@ -4,6 +4,7 @@
 // dithering.
 #include "graphics/imageconv.h"
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -232,11 +233,18 @@ struct RowConverter {
         // 16- and 24-bit sources: colours.
         if (portDepth >= 24) {
             if (srcDepth == 24 && bpp == 4 && !cols && !bgr) {
-                for (int32 i = 0; i < width; i++) {
-                    uint8 *o = dst + 4 * i;
-                    const uint8 *p = src + 3 * i;
-                    o[0] = 0, o[1] = p[0], o[2] = p[1], o[3] = p[2];
+                // Four bytes read at each pixel hold its red, green and blue
+                // and the next pixel's red, which the shift drops.
+                int32 i = 0;
+                for (; i + 1 < width; i++) {
+                    uint32 v;
+                    memcpy(&v, src + 3 * i, 4);
+                    v = std::endian::native == std::endian::little ? v << 8 : v >> 8;
+                    memcpy(dst + 4 * i, &v, 4);
                 }
+                uint8 *o = dst + 4 * i;
+                const uint8 *p = src + 3 * i;
+                o[0] = 0, o[1] = p[0], o[2] = p[1], o[3] = p[2];
                 return;
             }
             for (int32 i = 0; i < width; i++) {
@@ -258,31 +266,41 @@ struct RowConverter {
     }
 };
 
-// Converts (and scales) source data into a cleared target buffer of the
-// upload form: 1-bit rows for a 1-bit source, else rows of the port depth.
-void ConvertForUpload(const uint8 *src, int32 srcDepth, int32 w, int32 h, int32 W, int32 H,
-                      const RowConverter &conv, uint8 *dst, int64 dstRowBytes) {
-    const int64 srcRowBytes = IConvRowBytes(srcDepth, w);
-    std::unique_ptr<int32[]> cols, rows;
-    if (W != w) cols = ScaleMap(W, w);
-    if (H != h) rows = ScaleMap(H, h);
-    if ((W != w && !cols) || (H != h && !rows)) return;
-    const int64 copyBytes = std::min<int64>(srcRowBytes, dstRowBytes);
-    for (int32 j = 0; j < H; j++) {
-        const int32 sy = rows ? rows[j] : j;
-        uint8 *out = dst + dstRowBytes * j;
-        // Rows repeated by enlargement are copied, not converted again.
-        if (j > 0 && rows && rows[j - 1] == sy) {
-            memcpy(out, out - dstRowBytes, size_t(dstRowBytes));
-            continue;
+// Converts (and scales) source data into target rows y0 to y0 + n - 1 of
+// the upload form: 1-bit rows for a 1-bit source, else rows of the port
+// depth. cols and rows map target columns and rows to source ones (null:
+// the same size).
+struct UploadRows {
+    const uint8 *src;
+    int32 srcDepth;
+    int64 srcRowBytes;
+    int32 width;       // of the target
+    const int32 *cols;
+    const int32 *rows;
+    RowConverter conv;
+    int64 rowBytes;    // of the target
+
+    void Convert(int32 y0, int32 n, uint8 *dst) const {
+        for (int32 k = 0; k < n; k++) {
+            const int32 j = y0 + k;
+            const int32 sy = rows ? rows[j] : j;
+            uint8 *out = dst + rowBytes * k;
+            // Rows repeated by enlargement are copied, not converted again.
+            if (k > 0 && rows && rows[j - 1] == sy) {
+                memcpy(out, out - rowBytes, size_t(rowBytes));
+                continue;
+            }
+            const uint8 *in = src + srcRowBytes * sy;
+            if (srcDepth == 1 && !cols) {
+                memcpy(out, in, size_t(std::min(srcRowBytes, rowBytes)));
+                continue;
+            }
+            if (srcDepth == 1) memset(out, 0, size_t(rowBytes));
+            else if (conv.bytesPerPixel == 1 && rowBytes > width) out[width] = 0;
+            conv.Row(in, out, width, cols);
         }
-        const uint8 *in = src + srcRowBytes * sy;
-        if (srcDepth == 1 && !cols)
-            memcpy(out, in, size_t(copyBytes));
-        else
-            conv.Row(in, out, W, cols.get());
     }
-}
+};
 
 // The colours of a 4- or 8-bit source's indexes: its table, else the system
 // palette of its depth. Returns the count.
@@ -486,30 +504,51 @@ bool XImageToForm(const XImage *cimage, int32 x0, int32 y0, int32 width, int32 h
 
 // ---- Uploads ----
 
-unsigned long OurXCreatePixmapFromData(Display *display, unsigned long drawable, const void *data,
-                                       int32 width, int32 height, int32 depth, int32 pad) {
-    if (!display || !SideOK(width) || !SideOK(height)) return 0;
-    int64 rowBytes;
-    int32 bitmapPad;
+namespace {
+
+// The upload form of a pixmap of the depth: its row bytes and the image's
+// bitmap pad (depth 1 pads to pad bits). False for a depth without one.
+bool UploadForm(int32 depth, int32 pad, int64 width, int64 *rowBytes, int32 *bitmapPad) {
     if (depth == 1) {
         if (pad != 8 && pad != 16 && pad != 32) pad = 16;
-        rowBytes = (int64(width) + pad - 1) / pad * pad / 8;
-        bitmapPad = pad;
-    } else if (depth == 8 || depth == 16 || depth == 24) {
-        rowBytes = UploadRowBytes(depth, width);
-        bitmapPad = depth == 24 ? (Bytes24() == 4 ? 32 : 8) : 16;
-    } else {
-        DBPrintf("OurXCreatePixmapFromData: depth %ld has no upload form", long(depth));
-        return 0;
+        *rowBytes = (width + pad - 1) / pad * pad / 8;
+        *bitmapPad = pad;
+        return true;
+    }
+    if (depth == 8 || depth == 16 || depth == 24) {
+        *rowBytes = UploadRowBytes(depth, width);
+        *bitmapPad = depth == 24 ? (Bytes24() == 4 ? 32 : 8) : 16;
+        return true;
+    }
+    return false;
+}
+
+// Rows converted per request of a banded upload: about 256 KB, so that the
+// server takes one band while the next is converted.
+constexpr int64 kBandBytes = 256 * 1024;
+
+// A new width x height pixmap of the depth on the drawable's screen,
+// filled with whole (rows of rowBytes in the upload form) or, when whole is
+// null, band by band from rows->Convert.
+// Returns: the pixmap; 0 when the server refuses it (its errors caught) or
+// memory for a band cannot be had.
+unsigned long MakeFilledPixmap(Display *display, unsigned long drawable, int32 width, int32 height, int32 depth,
+                               int32 bitmapPad, int64 rowBytes, const uint8 *whole, const UploadRows *rows) {
+    const int32 bandRows =
+        whole ? height : int32(std::max<int64>(1, std::min<int64>(height, kBandBytes / std::max<int64>(rowBytes, 1))));
+    Buffer band;
+    if (!whole) {
+        band.reset(new (std::nothrow) uint8[size_t(rowBytes * bandRows)]);
+        if (!band) return 0;
     }
     XErrorTrap trap(display);
     const Pixmap pixmap = gXDoor.XCreatePixmap(display, drawable, unsigned(width), unsigned(height), unsigned(depth));
     if (!pixmap) return 0;
     Visual *visual = gXVisualInfo.visual ? gXVisualInfo.visual
                                          : gXDoor.XDefaultVisual(display, gXDoor.XDefaultScreen(display));
-    XImage *image = gXDoor.XCreateImage(display, visual, unsigned(depth), ZPixmap, 0,
-                                        static_cast<char *>(const_cast<void *>(data)), unsigned(width),
-                                        unsigned(height), bitmapPad, int(rowBytes));
+    char *data = reinterpret_cast<char *>(whole ? const_cast<uint8 *>(whole) : band.get());
+    XImage *image = gXDoor.XCreateImage(display, visual, unsigned(depth), ZPixmap, 0, data, unsigned(width),
+                                        unsigned(bandRows), bitmapPad, int(rowBytes));
     const int32 wantBpp = depth == 24 ? 8 * Bytes24() : depth;
     bool ok = image && image->bits_per_pixel == wantBpp;
     if (!image) DBPrintf("OurXCreatePixmapFromData: XCreateImage failed");
@@ -517,16 +556,19 @@ unsigned long OurXCreatePixmapFromData(Display *display, unsigned long drawable,
     GC gc = nullptr;
     bool made = false;
     if (ok) {
+        // Xlib converts most-significant-first images to the server's order.
         image->byte_order = MSBFirst;
         image->bitmap_bit_order = MSBFirst;
         gc = UploadGCFor(display, pixmap, depth, &made);
-        if (gc)
-            gXDoor.XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
-        else
-            ok = false;
+        ok = gc != nullptr;
+    }
+    for (int32 y = 0; ok && y < height; y += bandRows) {
+        const int32 n = std::min(bandRows, height - y);
+        if (!whole) rows->Convert(y, n, band.get());
+        gXDoor.XPutImage(display, pixmap, gc, image, 0, 0, 0, y, unsigned(width), unsigned(n));
     }
     if (image) {
-        image->data = nullptr;  // the caller's
+        image->data = nullptr;  // the caller's, or the band's
         XDestroyImage(image);
     }
     if (trap.Sync() != Success || !ok) {
@@ -539,6 +581,21 @@ unsigned long OurXCreatePixmapFromData(Display *display, unsigned long drawable,
         return 0;
     }
     return pixmap;
+}
+
+}  // namespace
+
+unsigned long OurXCreatePixmapFromData(Display *display, unsigned long drawable, const void *data,
+                                       int32 width, int32 height, int32 depth, int32 pad) {
+    if (!display || !data || !SideOK(width) || !SideOK(height)) return 0;
+    int64 rowBytes;
+    int32 bitmapPad;
+    if (!UploadForm(depth, pad, width, &rowBytes, &bitmapPad)) {
+        DBPrintf("OurXCreatePixmapFromData: depth %ld has no upload form", long(depth));
+        return 0;
+    }
+    return MakeFilledPixmap(display, drawable, width, height, depth, bitmapPad, rowBytes,
+                            static_cast<const uint8 *>(data), nullptr);
 }
 
 unsigned long CreateXHostData(const void *data, int32 srcWidth, int32 srcHeight, int32 width, int32 height,
@@ -582,15 +639,19 @@ unsigned long CreateXHostData(const void *data, int32 srcWidth, int32 srcHeight,
         return 0;
     }
     const int32 targetDepth = srcDepth == 1 ? 1 : portDepth;
-    const int64 rowBytes = UploadRowBytes(targetDepth, width);
-    Buffer buffer = NewBuffer(rowBytes * height);
-    if (!buffer) return 0;
+    int64 rowBytes;
+    int32 bitmapPad;
+    UploadForm(targetDepth, 16, width, &rowBytes, &bitmapPad);
+    std::unique_ptr<int32[]> cols, rows;
+    if (width != srcWidth && !(cols = ScaleMap(width, srcWidth))) return 0;
+    if (height != srcHeight && !(rows = ScaleMap(height, srcHeight))) return 0;
     uint32 map[256];
     if (srcDepth == 4 || srcDepth == 8) BuildIndexMap(map, srcDepth, portDepth, table, count);
-    RowConverter conv{srcDepth, portDepth,
-                      targetDepth == 24 ? Bytes24() : targetDepth == 16 ? 2 : 1, map, gXVisualMask == 1};
-    ConvertForUpload(src, srcDepth, srcWidth, srcHeight, width, height, conv, buffer.get(), rowBytes);
-    return OurXCreatePixmapFromData(gDisplay, root, buffer.get(), width, height, targetDepth, 16);
+    const RowConverter conv{srcDepth, portDepth, targetDepth == 24 ? Bytes24() : targetDepth == 16 ? 2 : 1, map,
+                            gXVisualMask == 1};
+    const UploadRows upload{src, srcDepth, IConvRowBytes(srcDepth, srcWidth), width, cols.get(), rows.get(),
+                            conv, rowBytes};
+    return MakeFilledPixmap(gDisplay, root, width, height, targetDepth, bitmapPad, rowBytes, nullptr, &upload);
 }
 
 void FreeHostData(unsigned long pixmap) {
