@@ -14,7 +14,7 @@
 #include "bench/benchstart.h"
 #include "graphics/pens.h"
 #include "graphics/drawport.h"
-#include "graphics/imagestandin.h"
+#include "graphics/image.h"
 #include "platform/qberrors.h"
 #include "platform/qbpath.h"
 #include "platform/qbrsrc.h"
@@ -64,12 +64,10 @@ void Setup() {
         AllocatePalette();
 
         const int screen = XDefaultScreen(gDisplay);
-        gPixmap = XCreatePixmap(gDisplay, XRootWindow(gDisplay, screen), kWidth, kHeight,
-                                unsigned(XDefaultDepth(gDisplay, screen)));
         const Rect bounds = {0, 0, kHeight, kWidth};
         ImageID image = 0;
-        if (ICreateStandInImage(kImagePixmap, &bounds, XDefaultDepth(gDisplay, screen), gPixmap, &image) != mgNoErr)
-            abort();
+        if (ICreatePixmap(nullptr, &bounds, XDefaultDepth(gDisplay, screen), &image) != mgNoErr) abort();
+        gPixmap = Pixmap(IEntry(image)->word[1]);
         const Rect windowRect = {100, 100, 200, 200};
         WindHandle window = WCreate(kWStyleDocWindow, "Drawing"_ps, nullptr, &windowRect, 0, 0, 0);
         if (!window) abort();

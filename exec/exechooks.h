@@ -67,9 +67,9 @@
     /* Whether the file at path is a run-time menu file. Default: false. */                \
     X(bool, isRTMFile, (FPath path))                                                       \
     /* Images of a resource file (an RsrcFileRefnum): iGet loads the image of */           \
-    /* a kind (5 an icon family) and id into *image, shared and counted; */                \
-    /* iAdd stores a copy of the image's data as resources of that id and */               \
-    /* name; iRelease drops one reference. Defaults: image 0, which stands */              \
+    /* a kind (5 an icon family) and id into *image, a new image of the */                 \
+    /* caller's; iAdd stores a copy of the image's data as resources of that */            \
+    /* id and name; iRelease frees the image. Defaults: image 0, which stands */           \
     /* for no image: it adds nothing and needs no release. */                              \
     X(MgErr, iGet, (uint32 rsrcFile, int32 kind, int32 id, int32 *image, int32 flags))     \
     X(MgErr, iAdd, (int32 image, uint32 rsrcFile, ConstPStr name, int32 id))               \

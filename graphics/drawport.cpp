@@ -35,9 +35,8 @@ static_assert(sizeof(QBDrawableProcs) == size_t(kQBDrawableSlots) * sizeof(void 
 // a window image whose window is not shown.
 void CheckHiddenTarget() {
     ImageID target = gQBHiddenDrawableFuncTab.image;
-    intptr_t window = 0;
-    if (IIsImage(target) && IWindowImageWindow(target, &window) &&
-        !(window && gDWindowHooks.visible(reinterpret_cast<WindHandle>(window))))
+    WindHandle window = nullptr;
+    if (IIsImage(target) && IWindowImageWindow(target, &window) && !(window && gDWindowHooks.visible(window)))
         return;
     DBAssert(kDBSource, __LINE__, "drawing through the hidden-window table without a hidden window");
 }
@@ -90,9 +89,8 @@ extern "C" void DSetQBDrawable(ImageID target) {
     if (target) {
         switch (IGetType(target)) {
             case kImageWindow: {
-                intptr_t w = 0;
-                IWindowImageWindow(target, &w);
-                WindHandle window = reinterpret_cast<WindHandle>(w);
+                WindHandle window = nullptr;
+                IWindowImageWindow(target, &window);
                 if (window && (gDWindowHooks.style(window) == kDStyleOutsideList ||
                                gDWindowHooks.visible(window)))
                     table = &gQBHostDrawableFuncTab;

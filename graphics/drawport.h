@@ -11,7 +11,7 @@
 
 #include "graphics/color.h"
 #include "graphics/drawwind.h"
-#include "graphics/imagestandin.h"
+#include "graphics/image.h"
 
 // Xlib's region record, named here without bringing in Xlib's macros.
 struct _XRegion;

@@ -66,11 +66,9 @@ enum ImageFlag : int16 {
     kImagePictCopyAll = 0x0080,
 };
 
-// The resource type of each kind that has one.
-constexpr uint32 kImageRsrcICON = FourCC("ICON");
-constexpr uint32 kImageRsrcIcl4 = FourCC("icl4");
-constexpr uint32 kImageRsrcIcl8 = FourCC("icl8");
-constexpr uint32 kImageRsrcICN = FourCC("ICN#");
+// The resource types of the kinds that have one, beside the icon family's
+// (kRsrcKindICON, kRsrcKindIcl4, kRsrcKindIcl8, kRsrcKindICNList of
+// exec/virecbits.h).
 constexpr uint32 kImageRsrcBMAP = FourCC("BMAP");
 constexpr uint32 kImageRsrcPICT = FourCC("PICT");
 constexpr uint32 kImageRsrcDSIM = FourCC("DSIM");

@@ -12,6 +12,7 @@
 #include "platform/qbdebug.h"
 
 #include "graphics/colormap.h"
+#include "graphics/image.h"
 #include "graphics/xerror.h"
 
 namespace {
@@ -86,46 +87,50 @@ bool SideOK(int64 side) { return side >= 1 && side <= kMaxXPixmapSide; }
 // The source depths the program's forms have.
 bool FormDepth(int32 d) { return d == 1 || d == 4 || d == 8 || d == 16 || d == 24 || d == 32; }
 
-// ---- Shared graphics contexts of uploads, one per display and depth ----
+// ---- The shared graphics contexts of uploads ----
 
-struct UploadGC {
-    Display *display;
-    int32 depth;
-    GC gc;
+// The depth the image manager's conversion context was made for.
+int32 gConvertGCDepth;
+
+// A context for putting images into drawables of the depth: the image
+// manager's shared one for 1-bit pixmaps or for deeper ones (made on first
+// use, graphics exposures off), or, for a deep depth other than the shared
+// one's, one of its own that the caller frees (*own).
+struct UploadContext {
+    GC gc = nullptr;
+    bool made = false;  // made now: forgotten again when the server refused it
+    bool own = false;   // the caller's, to free after the put
 };
-UploadGC gUploadGCs[4];
 
-GC UploadGCFor(Display *display, unsigned long drawable, int32 depth, bool *made) {
-    *made = false;
-    for (UploadGC &u : gUploadGCs)
-        if (u.gc && u.display == display && u.depth == depth) return u.gc;
-    UploadGC *slot = nullptr;
-    for (UploadGC &u : gUploadGCs) {
-        // A context of a display that is no longer the program's is
-        // forgotten (its connection took it along).
-        if (u.gc && u.display != gDisplay) u.gc = nullptr;
-        if (!u.gc && !slot) slot = &u;
+UploadContext UploadGCFor(Display *display, unsigned long drawable, int32 depth) {
+    UploadContext u;
+    GC *shared = reinterpret_cast<GC *>(&gImageGCs[depth == 1 ? kImageGCBitmap : kImageGCConvert]);
+    if (*shared && (depth == 1 || gConvertGCDepth == depth)) {
+        u.gc = *shared;
+        return u;
     }
     XGCValues v{};
     v.graphics_exposures = False;
-    GC gc = gXDoor.XCreateGC(display, drawable, GCGraphicsExposures, &v);
-    if (!gc) return gc;
-    if (!slot) {
-        // Every slot is in use: replace the first.
-        gXDoor.XFreeGC(gUploadGCs[0].display, gUploadGCs[0].gc);
-        slot = &gUploadGCs[0];
+    u.gc = gXDoor.XCreateGC(display, drawable, GCGraphicsExposures, &v);
+    if (!u.gc) return u;
+    if (*shared) {
+        u.own = true;
+    } else {
+        *shared = u.gc;
+        if (depth != 1) gConvertGCDepth = depth;
+        u.made = true;
     }
-    *slot = {display, depth, gc};
-    *made = true;
-    return gc;
+    return u;
 }
 
-// Forgets and frees a context whose making the server refused.
-void DropUploadGC(Display *display, GC gc) {
-    for (UploadGC &u : gUploadGCs)
-        if (u.gc == gc && u.display == display) u = UploadGC{};
+// Frees a context of the caller's, and a shared one whose making the server
+// refused.
+void ReleaseUploadGC(Display *display, const UploadContext &u, bool failed) {
+    if (!u.gc || (!u.own && !(u.made && failed))) return;
+    for (auto &gc : gImageGCs)
+        if (reinterpret_cast<GC>(gc) == u.gc) gc = nullptr;
     XErrorTrap trap(display);
-    gXDoor.XFreeGC(display, gc);
+    gXDoor.XFreeGC(display, u.gc);
 }
 
 // ---- Index maps and the scaling maps ----
@@ -360,9 +365,13 @@ struct MaskChannel {
 
 struct VisualMasks {
     MaskChannel red, green, blue;
-    explicit VisualMasks(int32 depth) {
+    // The image's own masks when it has them (a window dump's), else the
+    // default visual's for its depth.
+    explicit VisualMasks(int32 depth, const XImage *image = nullptr) {
         unsigned long r = 0, g = 0, b = 0;
-        if (gXVisualInfo.depth == depth && (gXVisualInfo.c_class == TrueColor || gXVisualInfo.c_class == DirectColor)) {
+        if (image && image->red_mask && image->green_mask && image->blue_mask) {
+            r = image->red_mask, g = image->green_mask, b = image->blue_mask;
+        } else if (gXVisualInfo.depth == depth && (gXVisualInfo.c_class == TrueColor || gXVisualInfo.c_class == DirectColor)) {
             r = gXVisualInfo.red_mask, g = gXVisualInfo.green_mask, b = gXVisualInfo.blue_mask;
         }
         if (!r || !g || !b) {
@@ -455,7 +464,7 @@ bool XImageToForm(const XImage *cimage, int32 x0, int32 y0, int32 width, int32 h
     }
     case kXFormRGB24: {
         if (depth <= 8) return false;
-        const VisualMasks masks(depth);
+        const VisualMasks masks(depth, image);
         const bool lsb = image->byte_order == LSBFirst;
         for (int32 y = 0; y < height; y++) {
             uint8 *o = out + rowBytes * y;
@@ -553,26 +562,26 @@ unsigned long MakeFilledPixmap(Display *display, unsigned long drawable, int32 w
     bool ok = image && image->bits_per_pixel == wantBpp;
     if (!image) DBPrintf("OurXCreatePixmapFromData: XCreateImage failed");
     else if (!ok) DBPrintf("OurXCreatePixmapFromData: the server keeps %d bits a pixel", image->bits_per_pixel);
-    GC gc = nullptr;
-    bool made = false;
+    UploadContext gc;
     if (ok) {
         // Xlib converts most-significant-first images to the server's order.
         image->byte_order = MSBFirst;
         image->bitmap_bit_order = MSBFirst;
-        gc = UploadGCFor(display, pixmap, depth, &made);
-        ok = gc != nullptr;
+        gc = UploadGCFor(display, pixmap, depth);
+        ok = gc.gc != nullptr;
     }
     for (int32 y = 0; ok && y < height; y += bandRows) {
         const int32 n = std::min(bandRows, height - y);
         if (!whole) rows->Convert(y, n, band.get());
-        gXDoor.XPutImage(display, pixmap, gc, image, 0, 0, 0, y, unsigned(width), unsigned(n));
+        gXDoor.XPutImage(display, pixmap, gc.gc, image, 0, 0, 0, y, unsigned(width), unsigned(n));
     }
     if (image) {
         image->data = nullptr;  // the caller's, or the band's
         XDestroyImage(image);
     }
-    if (trap.Sync() != Success || !ok) {
-        if (made) DropUploadGC(display, gc);
+    const bool refused = trap.Sync() != Success;
+    ReleaseUploadGC(display, gc, refused);
+    if (refused || !ok) {
         if (trap.error() != Success)
             DBPrintf("OurXCreatePixmapFromData: the server refused a %ldx%ld pixmap of depth %ld (error %d)",
                      long(width), long(height), long(depth), trap.error());
@@ -659,10 +668,12 @@ void FreeHostData(unsigned long pixmap) {
 }
 
 void IConvFinish() {
-    for (UploadGC &u : gUploadGCs) {
-        if (u.gc && u.display == gDisplay && gDisplay) gXDoor.XFreeGC(u.display, u.gc);
-        u = UploadGC{};
+    for (ImageGC k : {kImageGCBitmap, kImageGCConvert, kImageGCCursor}) {
+        if (gImageGCs[k] && gDisplay) gXDoor.XFreeGC(gDisplay, reinterpret_cast<GC>(gImageGCs[k]));
+        gImageGCs[k] = nullptr;
     }
+    gConvertGCDepth = 0;
+    IForgetArrowCursor();
 }
 
 // ---- Copies between forms ----
@@ -942,14 +953,13 @@ int32 IPutPixmapBits(unsigned long pixmap, const Rect &pixRect, int32 pixDepth, 
                                         pixDepth == 24 && Bytes24() == 4 ? 32 : pixDepth == 24 ? 8 : 16, int(upRow));
     const int32 wantBpp = pixDepth == 24 ? 8 * Bytes24() : pixDepth;
     bool ok = image && image->bits_per_pixel == wantBpp;
-    GC gc = nullptr;
-    bool made = false;
+    UploadContext gc;
     if (ok) {
         image->byte_order = MSBFirst;
         image->bitmap_bit_order = MSBFirst;
-        gc = UploadGCFor(gDisplay, pixmap, pixDepth, &made);
-        if (gc)
-            gXDoor.XPutImage(gDisplay, pixmap, gc, image, 0, 0, want.left - pixRect.left, want.top - pixRect.top,
+        gc = UploadGCFor(gDisplay, pixmap, pixDepth);
+        if (gc.gc)
+            gXDoor.XPutImage(gDisplay, pixmap, gc.gc, image, 0, 0, want.left - pixRect.left, want.top - pixRect.top,
                              unsigned(w), unsigned(h));
         else
             ok = false;
@@ -958,9 +968,43 @@ int32 IPutPixmapBits(unsigned long pixmap, const Rect &pixRect, int32 pixDepth, 
         image->data = nullptr;
         XDestroyImage(image);
     }
-    if (trap.Sync() != Success) {
-        if (made) DropUploadGC(gDisplay, gc);
-        ok = false;
-    }
-    return ok ? 0 : 1;
+    const bool refused = trap.Sync() != Success;
+    ReleaseUploadGC(gDisplay, gc, refused);
+    return ok && !refused ? 0 : 1;
+}
+
+// ---- Pixmap images ----
+
+namespace {
+
+// The X pixmap, rectangle and depth of a pixmap image; false for another
+// kind (or a bad id, after its assertion).
+bool PixmapOfImage(ImageID id, unsigned long *pixmap, Rect *rect, int32 *depth) {
+    if (!ICheckImage(id, kDBSource, __LINE__)) return false;
+    const ImageEntry *e = IEntry(id);
+    if (e->kind != kImagePixmap || !e->word[0]) return false;
+    const PixmapInfo *info = reinterpret_cast<const PixmapInfo *>(*reinterpret_cast<UHandle>(e->word[0]));
+    *pixmap = e->word[1];
+    *rect = info->rect;
+    *depth = info->depth;
+    return true;
+}
+
+}  // namespace
+
+int32 IGetHostBits(ImageID id, int32, int32 *depth, Rect *r, int32 *rowBytes, int32 *size, void *buffer,
+                   DColor *colours) {
+    unsigned long pixmap;
+    Rect rect;
+    int32 pixDepth;
+    if (!PixmapOfImage(id, &pixmap, &rect, &pixDepth)) return 1;
+    return IGetPixmapBits(pixmap, rect, pixDepth, depth, r, rowBytes, size, buffer, colours);
+}
+
+int32 IPutHostBits(ImageID id, int32, int32 depth, const Rect *r, int32 rowBytes, const void *data, int32) {
+    unsigned long pixmap;
+    Rect rect;
+    int32 pixDepth;
+    if (!PixmapOfImage(id, &pixmap, &rect, &pixDepth)) return 1;
+    return IPutPixmapBits(pixmap, rect, pixDepth, depth, r, rowBytes, data);
 }

@@ -9,7 +9,7 @@
 
 #include "graphics/pens.h"
 #include "graphics/drawrecord.h"
-#include "graphics/imagestandin.h"
+#include "graphics/image.h"
 #include "graphics/xdoor.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "exec/execsys.h"
 #include "exec/virecord.h"
 #include "graphics/colormap.h"
+#include "graphics/image.h"
 #include "graphics/pens.h"
 #include "loader/loader.h"
 #include "loader/loaderstartup.h"
@@ -50,7 +51,6 @@ int32 gBannerLen;
 WindHandle gClosedWindow;
 int32 gUseWindowMenus = 1, gScrollRectChart, gKeepBitmap, gScrollGraphCursors = 1, gFullKbdCtl,
       gAutoAdjustScales, gMultiScales;
-int32 gCursorColors[2];
 int32 gPlotPen, gMajorGridPen, gMinorGridPen, gGrayPen, gDragPen, gNewDragPen;
 int32 gSelPen[8], gPiccPens[3];
 

@@ -57,7 +57,6 @@ extern WindHandle gClosedWindow;
 // Preferences kept as globals of their own.
 extern int32 gUseWindowMenus, gScrollRectChart, gKeepBitmap, gScrollGraphCursors, gFullKbdCtl,
     gAutoAdjustScales, gMultiScales;
-extern int32 gCursorColors[2];
 // The shared pens.
 extern int32 gPlotPen, gMajorGridPen, gMinorGridPen, gGrayPen, gDragPen, gNewDragPen;
 extern int32 gSelPen[8], gPiccPens[3];

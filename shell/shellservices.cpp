@@ -7,12 +7,12 @@
 
 #include "exec/exechooks.h"
 #include "exec/shellhooks.h"
+#include "graphics/image.h"
 #include "platform/qbdebug.h"
 #include "platform/qbfile.h"
 #include "platform/qbhooks.h"
 #include "shell/filenames.h"
 #include "shell/folders.h"
-#include "shell/iconstandin.h"
 #include "shell/loaderstandin.h"
 #include "shell/rtmfile.h"
 #include "shell/windplace.h"
@@ -29,14 +29,24 @@ void ShellInstallPlatformServices() {
     PlatformSetHooks(hooks);
 }
 
+namespace {
+
+// The image manager's routines in the form the VI libraries call them.
+MgErr EngineIGet(uint32 rsrcFile, int32 kind, int32 id, int32 *image, int32 detach) {
+    return IGet(rsrcFile, kind, id, image, detach);
+}
+void EngineIRelease(int32 image) { IRelease(image); }
+
+}  // namespace
+
 void ShellInstallEngineHooks() {
     EngineHooks hooks{};
     hooks.postUserEvent = PostUserEvent;
     hooks.fdCheckName = FDCheckName;
     hooks.isRTMFile = IsRTMFile;
-    hooks.iGet = IGet;
+    hooks.iGet = EngineIGet;
     hooks.iAdd = IAdd;
-    hooks.iRelease = IRelease;
+    hooks.iRelease = EngineIRelease;
     EngineSetHooks(hooks);
     ShellServices services{};
     services.testSetEmptied = RestartWindowCascade;

@@ -2,6 +2,7 @@
 #include "windows/drawwindhooks.h"
 
 #include "graphics/drawwind.h"
+#include "graphics/image.h"
 #include "windows/windupdate.h"
 #include "windows/wind.h"
 #include "windows/windgeom.h"
@@ -51,4 +52,7 @@ extern "C" void WInstallDrawHooks(void) {
     hooks.clipRgns = ClipRgns;
     hooks.setClipToVisible = SetClipToVisible;
     DSetWindowHooks(hooks);
+    ImageHooks images{};
+    images.topLevel = [] { return gTopLevel; };
+    ISetImageHooks(images);
 }

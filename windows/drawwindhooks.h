@@ -5,6 +5,7 @@
 #pragma once
 
 extern "C" {
-// Registers the hooks (graphics/drawwind.h); a second call changes nothing.
+// Registers the hooks (graphics/drawwind.h) and the image manager's (the
+// top-level X window); a second call changes nothing.
 void WInstallDrawHooks(void);
 }

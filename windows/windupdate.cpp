@@ -420,9 +420,8 @@ extern "C" void WDisposeXRegions(WindHandle window) {
     WindRec &w = **window;
     for (WXRegion *region : {&w.visRgn, &w.xInvalRgn, &w.xUpdateRgn, &w.xClipRgn, &w.xDrawRgn})
         DestroyRgn(region);
-    intptr_t imageWindow = 0;
-    if (gWindowImage && IWindowImageWindow(gWindowImage, &imageWindow) &&
-        imageWindow == reinterpret_cast<intptr_t>(window))
+    WindHandle imageWindow = nullptr;
+    if (gWindowImage && IWindowImageWindow(gWindowImage, &imageWindow) && imageWindow == window)
         ISetWindowImageWindow(gWindowImage, nullptr);
     if (gSaveOrigin.window == window) gSaveOrigin.window = nullptr;
 }

@@ -7,7 +7,7 @@
 // only.
 #pragma once
 
-#include "graphics/imagestandin.h"
+#include "graphics/image.h"
 #include "platform/manager.h"
 #include "platform/qbrect.h"
 #include "windows/wind.h"

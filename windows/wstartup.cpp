@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "graphics/pens.h"
-#include "graphics/imagestandin.h"
+#include "graphics/image.h"
 #include "platform/mgconfig.h"
 #include "platform/qbconfig.h"
 #include "platform/qbdebug.h"

@@ -2,7 +2,7 @@
 // table for each target, the hidden-window table, the entry points as the
 // recording drawable sees them (arguments unchanged, colour blocks copied),
 // IDraw, TBox and DSetClipRect, the host table's answers about the port, and
-// the image stand-ins with ISetGPort. Windows are fakes behind drawing's
+// ISetGPort on each kind of target image. Windows are fakes behind drawing's
 // window hooks.
 #include <gtest/gtest.h>
 
@@ -13,7 +13,8 @@
 #include "graphics/pens.h"
 #include "graphics/drawport.h"
 #include "graphics/hostdraw.h"
-#include "graphics/imagestandin.h"
+#include "graphics/image.h"
+#include "tests/graphics/imagetest.h"
 #include "graphics/recorddraw.h"
 #include "platform/qberrors.h"
 #include "tests/exec/exectest.h"
@@ -75,12 +76,13 @@ protected:
     void SetUp() override {
         savedHooks_ = DSetWindowHooks(kFakeHooks);
         IInit(20);
-        ASSERT_EQ(ICreateWindowImage(&windowImage_, reinterpret_cast<intptr_t>(Handle(window_))), mgNoErr);
-        ASSERT_EQ(ICreateStandInImage(kImagePixmap, &kPixmapRect, 8, 0x777, &pixmap_), mgNoErr);
+        ASSERT_EQ(ICreateWindowImage(&windowImage_, Handle(window_)), mgNoErr);
+        pixmap_ = TestPixmapImage(kPixmapRect, 8, 0x777);
+        ASSERT_NE(pixmap_, 0);
         Rect frame = {0, 0, 40, 60};
-        ASSERT_EQ(ICreateStandInImage(kImagePicture, &frame, 24, 0, &picture_), mgNoErr);
-        Rect page = {0, 0, 792, 612};
-        ASSERT_EQ(ICreateStandInImage(PostScriptImage, &page, 1, 0, &page_), mgNoErr);
+        ASSERT_EQ(ICreatePict(nullptr, &frame, 24, nullptr, 0, &picture_), mgNoErr);
+        printRecord_ = TestPrintRecord(Rect{0, 0, 792, 612});
+        ASSERT_EQ(ICreatePostScript(nullptr, 1, nullptr, &page_, printRecord_), mgNoErr);
         RecordDrawSetAnswers(0, 0, 0);
     }
     void TearDown() override {
@@ -88,6 +90,7 @@ protected:
         gQBDrawable = nullptr;
         gPort = GPort{};
         IFinish();
+        AZDisposeHandle(printRecord_);
         DRestoreWindowHooks(savedHooks_);
     }
     // Makes the window image of window_ the port.
@@ -96,6 +99,7 @@ protected:
     DWindowHooks savedHooks_;
     FakeWindow window_;
     ImageID windowImage_ = 0, pixmap_ = 0, picture_ = 0, page_ = 0;
+    UHandle printRecord_ = nullptr;
 };
 
 // ---- Choosing the table ----
@@ -309,9 +313,9 @@ TEST_F(Drawable, IDrawSkipsTransparentBlocksAndKeepsTheId) {
 TEST_F(Drawable, IDrawOfABadIdAssertsAndDrawsNothing) {
     DrawRecorder rec(pixmap_);
     Rect dst = {0, 0, 10, 10};
-    ImageID released = 0;
-    ASSERT_EQ(ICreateStandInImage(kImagePixmap, &dst, 8, 0, &released), mgNoErr);
-    IFreeStandInImage(released);
+    const ImageID released = TestPixmapImage(dst, 8, 0);
+    ASSERT_NE(released, 0);
+    IRelease(released);
     for (ImageID bad : {ImageID(0), ImageID(0x10000), ImageID(gNImages + 1), released}) {
         EXPECT_TRUE(AssertsIn("drawmgr2", [&] { IDraw(bad, nullptr, &dst, &kColours); })) << bad;
     }
@@ -443,8 +447,8 @@ TEST_F(Drawable, HostAnswersFollowThePort) {
     ISetGPort(picture_, Handle(window_));
     EXPECT_EQ(HostGetPixelDepth(), 24);
     EXPECT_EQ(HostIsBitmap(), 0);
-    ImageID bwPixmap = 0;
-    ASSERT_EQ(ICreateStandInImage(kImagePixmap, &kPixmapRect, 1, 0x778, &bwPixmap), mgNoErr);
+    const ImageID bwPixmap = TestPixmapImage(kPixmapRect, 1, 0x778);
+    ASSERT_NE(bwPixmap, 0);
     ISetGPort(bwPixmap, Handle(window_));
     EXPECT_EQ(HostIsBW(), 1);
 
@@ -526,68 +530,6 @@ TEST_F(Drawable, APortNeedsBothAnImageAndAWindow) {
     EXPECT_TRUE(AssertsIn("image", [this] { ISetGPort(0, Handle(window_)); }));
     EXPECT_EQ(gPort.image, 0);
     EXPECT_EQ(gQBDrawable, nullptr);
-}
-
-// ---- The image stand-ins ----
-
-TEST_F(Drawable, ImagesAnswerTheirDepthAndRectangleByKind) {
-    struct Case {
-        ImageType kind;
-        int32 depth;      // given
-        int32 wantDepth;
-        Rect wantRect;
-    };
-    const Rect own = {1, 2, 3, 4};
-    const Rect icon = {0, 0, 32, 32};
-    const Rect untouched = {7, 7, 7, 7};
-    const Case cases[] = {
-        {kImageICON, 5, 1, icon},          {kImageIcl4, 5, 4, icon},
-        {kImageIcl8, 5, 8, icon},          {kImageICNMask, 5, 1, icon},
-        {kImageFamily, 5, 0, icon},        {kImagePixmap, 5, 5, own},
-        {kImageSubImage, 5, 0, own},       {kImagePICT, 5, 5, own},
-        {kImagePicture, 5, 5, own},        {kImagePicc, 5, 0, own},
-        {kImageCursor, 5, 0, untouched},   {kImageWDIB, 5, 0, untouched},
-        {PostScriptImage, 5, 5, own},      {kImageWEMF, 5, 5, own},
-    };
-    for (const Case &c : cases) {
-        ImageID id = 0;
-        ASSERT_EQ(ICreateStandInImage(c.kind, &own, c.depth, 0, &id), mgNoErr) << c.kind;
-        EXPECT_EQ(IGetType(id), c.kind);
-        EXPECT_EQ(IGetDepth(id), c.wantDepth) << c.kind;
-        Rect r = untouched;
-        IGetRect(id, &r);
-        EXPECT_EQ(r, c.wantRect) << c.kind;
-        IFreeStandInImage(id);
-        EXPECT_FALSE(IIsImage(id));
-    }
-    // The window image answers for its window; without one, for the screen.
-    EXPECT_EQ(IGetDepth(windowImage_), 24);
-    Rect r;
-    IGetRect(windowImage_, &r);
-    EXPECT_EQ(r, window_.bounds);
-    ImageID unpointed = 0;
-    ASSERT_EQ(ICreateWindowImage(&unpointed, 0), mgNoErr);
-    EXPECT_EQ(IGetDepth(unpointed), 16);
-    ISetWindowImageWindow(unpointed, Handle(window_));
-    EXPECT_EQ(IGetDepth(unpointed), 24);
-}
-
-TEST_F(Drawable, StandInImagesRefuseWhatTheyCannotBe) {
-    ImageID id = 5;
-    for (int16 kind : {0, 13, 15, 17}) {
-        EXPECT_EQ(ICreateStandInImage(ImageType(kind), nullptr, 0, 0, &id), mgErrArg) << kind;
-        EXPECT_EQ(id, 0);
-    }
-    EXPECT_EQ(ICreateStandInImage(kImagePixmap, nullptr, 0, 0, nullptr), mgErrArg);
-    EXPECT_EQ(gNImages, 20);
-    EXPECT_TRUE(IIsImage(0x30000 | pixmap_));
-    EXPECT_FALSE(IIsImage(gNImages + 1));
-    EXPECT_TRUE(AssertsIn("image", [] { EXPECT_EQ(IGetType(0), 0); }));
-    EXPECT_TRUE(AssertsIn("image", [this] { ISetWindowImageWindow(pixmap_, Handle(window_)); }));
-    IFinish();
-    EXPECT_EQ(gNImages, 0);
-    EXPECT_EQ(ICreateStandInImage(kImagePixmap, nullptr, 0, 0, &id), mgErrNotEnabled);
-    IInit(20);  // for TearDown
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "graphics/pens.h"
 #include "graphics/drawport.h"
 #include "graphics/hostdraw.h"
-#include "graphics/imagestandin.h"
+#include "graphics/image.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -208,6 +208,7 @@ TEST_P(ColourScreens, BlackAndWhiteSubstitutesAndTheirRestore) {
     ASSERT_GT(pen, 1);
     const Rect r = {0, 0, 8, 8};
     const Pixmap colourPixmap = pixmap_;
+    const ImageID colourImage = portImage_;
     auto expectPattern = [&](uint32_t fore, uint32_t back, const char *what) {
         const std::vector<uint32_t> got = Read(r);
         for (int32 v = 0; v < 8; v++)
@@ -236,9 +237,6 @@ TEST_P(ColourScreens, BlackAndWhiteSubstitutesAndTheirRestore) {
     // Back on the colour port.
     depth_ = colourDepth;
     pixmap_ = colourPixmap;
-    ImageID colourImage = 0;
-    const Rect whole = {0, 0, kHeight, kWidth};
-    ASSERT_EQ(ICreateStandInImage(kImagePixmap, &whole, depth_, colourPixmap, &colourImage), mgNoErr);
     ISetGPort(colourImage, Handle());
     ASSERT_EQ(gPort.bw, 0);
     DSelectPen(pen, gBlackHint, gWhiteHint);
@@ -635,7 +633,7 @@ TEST_F(PenCalls, WhileThePortRecordsPensOnlyRecord) {
     ASSERT_TRUE(Start(kXPortScreens[0]));
     const Rect frame = {0, 0, 40, 60};
     ImageID picture = 0;
-    ASSERT_EQ(ICreateStandInImage(kImagePicture, &frame, 24, 0, &picture), mgNoErr);
+    ASSERT_EQ(ICreatePict(nullptr, &frame, 24, nullptr, 0, &picture), mgNoErr);
     ISetGPort(picture, Handle());
     ASSERT_EQ(gPort.recording, 1);
     PenState s = StateOf(kRed, kBlue);

@@ -15,7 +15,8 @@
 #include "graphics/drawport.h"
 #include "graphics/drawrecord.h"
 #include "graphics/hostdraw.h"
-#include "graphics/imagestandin.h"
+#include "graphics/image.h"
+#include "tests/graphics/imagetest.h"
 #include "graphics/region.h"
 #include "platform/qberrors.h"
 #include "tests/exec/exectest.h"
@@ -290,8 +291,9 @@ protected:
         IInit(8);
         // Local (100, 50) is the pixmap's top-left pixel.
         Rect pixRect = {50, 100, 150, 260};
-        ASSERT_EQ(ICreateStandInImage(kImagePixmap, &pixRect, 24, 0x777, &pixmap_), mgNoErr);
-        ASSERT_EQ(ICreateWindowImage(&windowImage_, reinterpret_cast<intptr_t>(Handle())), mgNoErr);
+        pixmap_ = TestPixmapImage(pixRect, 24, 0x777);
+        ASSERT_NE(pixmap_, 0);
+        ASSERT_EQ(ICreateWindowImage(&windowImage_, Handle()), mgNoErr);
         RecordClipCalls();
     }
     void TearDown() override {
@@ -383,7 +385,7 @@ void RecordOp(const DRecordedOp *op) {
 TEST_F(PortClip, ARecordedPictureRecordsItsClipAndRegionDrawing) {
     Rect frame = {0, 0, 40, 60};
     ImageID picture = 0;
-    ASSERT_EQ(ICreateStandInImage(kImagePicture, &frame, 24, 0, &picture), mgNoErr);
+    ASSERT_EQ(ICreatePict(nullptr, &frame, 24, nullptr, 0, &picture), mgNoErr);
     DRecordHooks saved = DRecordSetHooks(DRecordHooks{RecordOp});
     gRecorded.clear();
     ISetGPort(picture, Handle());
@@ -547,7 +549,7 @@ TEST_P(RegionPixels, AWindowPortDuringAnUpdateClipsToTheDrawRegion) {
     DSetWindowHooks(hooks);
     OwnedRgn draw = RectRgn(10, 10, 20, 40), clip = RectRgn(0, 0, 40, 60);
     ImageID image = 0;
-    ASSERT_EQ(ICreateWindowImage(&image, reinterpret_cast<intptr_t>(Handle())), mgNoErr);
+    ASSERT_EQ(ICreateWindowImage(&image, Handle()), mgNoErr);
     window_.origin = Point{20, 30};
     const Rect xArea = {0, 0, kHeight, kWidth};
     struct Case {

@@ -14,7 +14,7 @@
 #include "graphics/drawrecord.h"
 #include "graphics/hostdraw.h"
 #include "graphics/hostshape.h"
-#include "graphics/imagestandin.h"
+#include "graphics/image.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory_internal.h"
@@ -596,7 +596,7 @@ TEST_F(ShapeRecording, APicturePortRecordsEachOperationInsteadOfDrawing) {
     DMoveTo(7, 9);
     const Rect frame = {0, 0, 100, 100};
     ImageID picture = 0;
-    ASSERT_EQ(ICreateStandInImage(kImagePicture, &frame, 24, 0, &picture), mgNoErr);
+    ASSERT_EQ(ICreatePict(nullptr, &frame, 24, nullptr, 0, &picture), mgNoErr);
     ISetGPort(picture, Handle());
     ASSERT_EQ(gPort.recording, 1);
     gRecorded.clear();

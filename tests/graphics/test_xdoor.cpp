@@ -7,7 +7,6 @@
 // Before Xlib's headers, whose macros (None ...) clash with GoogleTest's.
 #include <gtest/gtest.h>
 
-#include "graphics/imagestandin.h"
 #include "platform/qberrors.h"
 #include "tests/graphics/xtest.h"
 
@@ -310,28 +309,6 @@ TEST_F(XErrorTrapTest, InstallingAgainNeverReportsTheDispatcherAsPrevious) {
     EXPECT_NE(again, XTrapDispatch);
     EXPECT_EQ(again, previous_);
     EXPECT_EQ(XSetErrorHandler(XTrapDispatch), XTrapDispatch);
-}
-
-// ---- The start-up stand-ins ----
-
-TEST(ImageStandIn, WindowImageNeedsTheTableAndARoom) {
-    ImageID id = 7;
-    EXPECT_EQ(ICreateWindowImage(&id, 0), mgErrNotEnabled);
-    EXPECT_EQ(id, 0);
-    IInit(2);
-    EXPECT_EQ(IImageTableSize(), 2);
-    EXPECT_EQ(ICreateWindowImage(nullptr, 0), mgErrArg);
-    ASSERT_EQ(ICreateWindowImage(&id, 0x1234), mgNoErr);
-    EXPECT_EQ(id, 1);
-    intptr_t window = 0;
-    EXPECT_TRUE(IWindowImageWindow(id, &window));
-    EXPECT_EQ(window, 0x1234);
-    ASSERT_EQ(ICreateWindowImage(&id, 0), mgNoErr);
-    EXPECT_EQ(ICreateWindowImage(&id, 0), mgErrMemFull);
-    EXPECT_FALSE(IWindowImageWindow(3, &window));
-    IFinish();
-    EXPECT_EQ(IImageTableSize(), 0);
-    EXPECT_FALSE(IWindowImageWindow(1, &window));
 }
 
 }  // namespace

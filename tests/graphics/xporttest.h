@@ -14,7 +14,8 @@
 
 #include "graphics/pens.h"
 #include "graphics/drawport.h"
-#include "graphics/imagestandin.h"
+#include "graphics/image.h"
+#include "tests/graphics/imagetest.h"
 #include "platform/qberrors.h"
 #include "platform/qbrsrc.h"
 #include "tests/platform/platformtest.h"
@@ -148,9 +149,11 @@ protected:
         const Rect r = {topLeft.v, topLeft.h, int16(topLeft.v + kHeight), int16(topLeft.h + kWidth)};
         const Pixmap pixmap = NewPixmap(kWidth, kHeight);
         pixmap_ = pixmap;
-        ImageID image = 0;
-        ASSERT_EQ(ICreateStandInImage(kImagePixmap, &r, depth_, pixmap, &image), mgNoErr);
-        ISetGPort(image, Handle());
+        // The image owns the pixmap from now on.
+        portImage_ = TestPixmapImage(r, depth_, pixmap);
+        ASSERT_NE(portImage_, 0);
+        pixmaps_.pop_back();
+        ISetGPort(portImage_, Handle());
         FillRaw(r, 0xFFFFFF);
     }
 
@@ -206,6 +209,7 @@ protected:
 
     int32 depth_ = 0;
     Pixmap pixmap_ = 0;
+    ImageID portImage_ = 0;  // the pixmap port's image
     XPortWindow window_;
 
 private:

@@ -1,8 +1,8 @@
 // The shell's services for VI libraries: the file-name check and its
-// message, the check of run-time menu files, and the image stand-in that
-// copies the palette icons of the application resource file into new
-// libraries; with the shell's hooks in place, libraries get their icons and
-// take run-time menu files as members.
+// message, the check of run-time menu files, and the palette icons of the
+// application resource file that the image manager stores in new libraries;
+// with the shell's hooks in place, libraries get their icons and take
+// run-time menu files as members.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include "vilib/vilib_internal.h"
 #include "vilib/vilibwrite.h"
 #include "shell/filenames.h"
-#include "shell/iconstandin.h"
+#include "graphics/image.h"
 #include "shell/rtmfile.h"
 #include "shell/shellservices.h"
 #include "tests/vilib/vilibtest.h"
@@ -20,7 +20,8 @@ QB_PLATFORM_TESTS(complete);
 
 namespace {
 
-constexpr uint32 kIconTypes[] = {kRsrcKindICON, kRsrcKindIcl4, kRsrcKindIcl8, kRsrcKindICNList};
+// The resources of an icon family that the image manager stores: not the mask.
+constexpr uint32 kIconTypes[] = {kRsrcKindICON, kRsrcKindIcl4, kRsrcKindIcl8};
 
 // The shell's hooks and the application resource file for one test.
 class ShellLibraryTest : public ::testing::Test {
@@ -35,6 +36,7 @@ protected:
         PathGuard p(std::string(QB_APP_RESOURCE_FILE));
         ASSERT_EQ(ROpenFile(p, kRsrcOpenReadOnly, &sApp, nullptr, nullptr), mgNoErr);
         fSaved = gEngineHooks;
+        IInit(350);
         ShellInstallEngineHooks();
         EngineHooks h{};
         h.appResFile = [] { return uint32(sApp); };
@@ -42,6 +44,7 @@ protected:
     }
     void TearDown() override {
         EngineRestoreHooks(fSaved);
+        IFinish();
         EXPECT_EQ(RCloseFile(sApp), mgNoErr);
         sApp = kNoRsrcFile;
         CleanUpArchive();
@@ -173,59 +176,6 @@ TEST_F(ShellLibraryTest, AddVPKFileTakesRunTimeMenuFiles) {
 
 // ---- Images ----
 
-TEST_F(ShellLibraryTest, IconFamiliesAreSharedCopiedAndReleased) {
-    int32 a = 0, b = 0;
-    ASSERT_EQ(IGet(sApp, kImageKindIconFamily, 6001, &a, 0), mgNoErr);
-    ASSERT_EQ(IGet(sApp, kImageKindIconFamily, 6001, &b, 0), mgNoErr);
-    EXPECT_EQ(a, b);
-    EXPECT_EQ(IRefCount(a), 2);
-    int32 c = 0;
-    EXPECT_EQ(IGet(sApp, kImageKindIconFamily, 6003, &c, 0), mgErrImageNotFound);
-    EXPECT_EQ(IGet(sApp, 4, 6001, &c, 0), mgErrArg);
-    EXPECT_EQ(c, 0);
-
-    std::string file = fDir / "icons.rsrc";
-    ASSERT_EQ(WriteRsrcFile(file, FourCC("TEST"), {}), mgNoErr);
-    PathGuard p(file);
-    RsrcFileRefnum ref = kNoRsrcFile;
-    ASSERT_EQ(ROpenFile(p, kRsrcOpenReadWrite, &ref, nullptr, nullptr), mgNoErr);
-    std::string name = PStrOf("paletteMenu");
-    ASSERT_EQ(IAdd(a, ref, P(name), -1), mgNoErr);
-    EXPECT_EQ(IAdd(a, ref, P(name), -1), mgErrRsrcAdd);  // the id is taken now
-    for (uint32 type : kIconTypes) {
-        UHandle mine = nullptr, app = nullptr;
-        ASSERT_EQ(RGet(ref, type, -1, &mine), mgNoErr);
-        ASSERT_EQ(RGet(sApp, type, 6001, &app), mgNoErr);
-        EXPECT_EQ(Bytes(*mine, *mine + AZGetHandleSize(mine)), Bytes(*app, *app + AZGetHandleSize(app)));
-    }
-    EXPECT_EQ(RCloseFile(ref), mgNoErr);
-    IRelease(a);
-    EXPECT_EQ(IRefCount(a), 1);
-    IRelease(b);
-    EXPECT_EQ(IRefCount(a), 0);
-    {
-        ContinueAfterAssert going;
-        EXPECT_EQ(IAdd(a, ref, P(name), -1), mgErrArg);
-        IRelease(a);
-    }
-
-    // The table holds a fixed number of images.
-    std::vector<TestRsrc> many;
-    for (int32 id = 1; id <= kImageTableSlots + 1; id++) many.push_back({kRsrcKindICON, id, "", Bytes(128, 1)});
-    ASSERT_EQ(WriteRsrcFile(file, FourCC("TEST"), many), mgNoErr);
-    ASSERT_EQ(ROpenFile(p, kRsrcOpenReadOnly, &ref, nullptr, nullptr), mgNoErr);
-    std::vector<int32> images;
-    for (int32 id = 1; id <= kImageTableSlots; id++) {
-        int32 im = 0;
-        ASSERT_EQ(IGet(ref, kImageKindIconFamily, id, &im, 0), mgNoErr);
-        images.push_back(im);
-    }
-    int32 extra = 0;
-    EXPECT_EQ(IGet(ref, kImageKindIconFamily, kImageTableSlots + 1, &extra, 0), mgErrMemFull);
-    for (int32 im : images) IRelease(im);
-    EXPECT_EQ(RCloseFile(ref), mgNoErr);
-}
-
 // A library made with the shell's hooks carries the application's palette
 // icons as the images of its two palettes.
 TEST_F(ShellLibraryTest, NewLibrariesCarryThePaletteIcons) {
@@ -247,13 +197,12 @@ TEST_F(ShellLibraryTest, NewLibrariesCarryThePaletteIcons) {
             ASSERT_EQ(RGetInfo(mine, &id, &t, name), mgNoErr);
             EXPECT_EQ(PStrText(name), palette == -1 ? "paletteMenu" : "ctlMenu");
         }
+        UHandle mask = nullptr;
+        EXPECT_EQ(RGet(ref, kRsrcKindICNList, palette, &mask), mgErrRsrcNotFound);
     }
     EXPECT_EQ(RCloseFile(ref), mgNoErr);
     // Every image went back to the table.
-    int32 im = 0;
-    ASSERT_EQ(IGet(sApp, kImageKindIconFamily, 6001, &im, 0), mgNoErr);
-    EXPECT_EQ(IRefCount(im), 1);
-    IRelease(im);
+    for (ImageID id = 1; id <= gNImages; id++) EXPECT_FALSE(IIsImage(id)) << id;
 }
 
 }  // namespace

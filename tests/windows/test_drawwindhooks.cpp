@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "graphics/drawport.h"
-#include "graphics/imagestandin.h"
+#include "graphics/image.h"
+#include "tests/graphics/imagetest.h"
 #include "platform/qbrect.h"
 #include "tests/graphics/drawtest.h"
 #include "windows/wind.h"
@@ -129,8 +130,8 @@ TEST_F(DrawWindows, APixmapPortMovesTheWindowsOrigin) {
     ASSERT_NE(w, nullptr);
     Rect before = (*w)->localRect;
     Rect pixRect = {100, 50, 200, 150};
-    ImageID pixmap = 0;
-    ASSERT_EQ(ICreateStandInImage(kImagePixmap, &pixRect, 24, 0, &pixmap), mgNoErr);
+    const ImageID pixmap = TestPixmapImage(pixRect, 24, 0);
+    ASSERT_NE(pixmap, 0);
     ISetGPort(pixmap, w);
     EXPECT_EQ(gQBDrawable, &gQBHostDrawableFuncTab);
     EXPECT_EQ((*w)->localRect.top, 100);
@@ -140,7 +141,8 @@ TEST_F(DrawWindows, APixmapPortMovesTheWindowsOrigin) {
     EXPECT_EQ(gPort.originH, 50);
     EXPECT_EQ(gPort.originV, 100);
     EXPECT_TRUE(DEqualRect(&gPort.clipRect, &pixRect));
-    IFreeStandInImage(pixmap);
+    ISetGPort(0, nullptr);
+    IRelease(pixmap);
 }
 
 }  // namespace

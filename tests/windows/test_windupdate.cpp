@@ -10,7 +10,8 @@
 
 #include "graphics/pens.h"
 #include "graphics/drawport.h"
-#include "graphics/imagestandin.h"
+#include "graphics/image.h"
+#include "tests/graphics/imagetest.h"
 #include "tests/exec/exectest.h"
 #include "windows/mainloop.h"
 #include "windows/wind.h"
@@ -233,9 +234,9 @@ TEST_F(WindUpdate, SetupAndRestoreSwitchTheRealPort) {
     EXPECT_EQ(gPort.image, gWindowImage);
     EXPECT_EQ(gPort.drawable, (*a)->xWindow);
     EXPECT_EQ(gQBDrawable, &gQBHostDrawableFuncTab);
-    intptr_t imageWindow = 0;
+    WindHandle imageWindow = nullptr;
     ASSERT_TRUE(IWindowImageWindow(gWindowImage, &imageWindow));
-    EXPECT_EQ(imageWindow, reinterpret_cast<intptr_t>(a));
+    EXPECT_EQ(imageWindow, a);
     // The port's clip is the visible-rect region, and the window's own clip
     // region that in X coordinates.
     EXPECT_TRUE(RectIs(gPort.clipRect, (*a)->localRect));
@@ -428,8 +429,8 @@ TEST_F(WindUpdate, AnImageOfTheWindowsOwnClipsByThePortsRectangle) {
     WindHandle w = Make();
     ASSERT_NE(w, nullptr);
     Rect pixRect{0, 0, 60, 80};
-    ImageID pixmap = 0;
-    ASSERT_EQ(ICreateStandInImage(kImagePixmap, &pixRect, 24, 0, &pixmap), mgNoErr);
+    const ImageID pixmap = TestPixmapImage(pixRect, 24, 0);
+    ASSERT_NE(pixmap, 0);
     (*w)->ownImage = pixmap;
     WPortSave port;
     WSetup(w, &port);
@@ -452,7 +453,7 @@ TEST_F(WindUpdate, AnImageOfTheWindowsOwnClipsByThePortsRectangle) {
     EXPECT_TRUE(RectIs(gPort.clipRect, pixRect));
     WRestore(&port);
     (*w)->ownImage = 0;
-    IFreeStandInImage(pixmap);
+    IRelease(pixmap);
 }
 
 TEST_F(WindUpdate, WhatNeedsDrawingFollowsTheClipAndTheDrawRegion) {
@@ -583,8 +584,8 @@ TEST_F(WindUpdate, ThePixmapOfAWindowKeepsTheTrueOrigin) {
     WindHandle w = Make();
     ASSERT_NE(w, nullptr);
     Rect pixRect{40, 30, 80, 90};
-    ImageID pixmap = 0;
-    ASSERT_EQ(ICreateStandInImage(kImagePixmap, &pixRect, 24, 0, &pixmap), mgNoErr);
+    const ImageID pixmap = TestPixmapImage(pixRect, 24, 0);
+    ASSERT_NE(pixmap, 0);
     ISetGPort(pixmap, w);
     EXPECT_TRUE(RectIs((*w)->localRect, Rect{40, 30, 140, 230}));
     Point origin{0, 0};
@@ -595,7 +596,7 @@ TEST_F(WindUpdate, ThePixmapOfAWindowKeepsTheTrueOrigin) {
     EXPECT_EQ(origin.v, 40);
     ISetGPort(0, nullptr);
     WSetOriginInternal(w, Point{0, 0}, 0);
-    IFreeStandInImage(pixmap);
+    IRelease(pixmap);
 }
 
 // ---- Pixels ----

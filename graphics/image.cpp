@@ -1,0 +1,460 @@
+// The image table: allocation and release of entries, the queries of kind,
+// depth and rectangle, and the port, which the drawable tables and the
+// window layer set through ISetGPort. Loading and creating images is in
+// image2.cpp.
+#include <algorithm>
+#include <vector>
+
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+
+#include "graphics/drawport.h"
+#include "graphics/image.h"
+#include "graphics/imageint.h"
+#include "graphics/pens.h"
+#include "graphics/xdoor.h"
+
+namespace {
+
+static const char kDBSource[] = "image";
+
+// The table grows by this many entries when it is full.
+constexpr int32 kImageTableGrowth = 20;
+constexpr int32 kImageTableLimit = 0xFFFF;
+
+// The head of the free list; 0 when it is empty.
+ImageID gFreeHead = 0;
+
+// Chains entries first..last as free, last pointing at next.
+void ChainFree(int32 first, int32 last, ImageID next) {
+    for (int32 id = first; id <= last; id++) {
+        ImageEntry *e = IEntry(id);
+        *e = ImageEntry{};
+        e->word[0] = uintptr_t(id < last ? id + 1 : next);
+    }
+}
+
+}  // namespace
+
+// ---- Hooks ----
+
+namespace imagehooks {
+void disposeText(UHandle) {}
+unsigned long topLevel() { return 0; }
+}  // namespace imagehooks
+QB_HOOK_DEFINE_NAMED(ImageHooks, ISetImageHooks, IRestoreImageHooks, IDefaultImageHooks, QB_IMAGE_HOOKS,
+                     imagehooks)
+
+UHandle gImageTable = nullptr;
+int32 gNImages = 0;
+int32 gCurIconsCached = 0;
+DColor gCursorColors[4] = {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF};
+struct _XGC *gImageGCs[kImageGCCount] = {};
+ISaveOriginRec gSaveOrigin = {nullptr, {0, 0}};
+
+// ---- Handles of either zone ----
+
+int32 IHandleSize(UHandle h) { return IsAZHandle(h) ? AZGetHandleSize(h) : DSGetHandleSize(h); }
+
+void IDisposeAnyHandle(UHandle h) {
+    if (!h) return;
+    if (IsAZHandle(h)) AZDisposeHandle(h);
+    else DSDisposeHandle(h);
+}
+
+void IFreeData(int16 flags, UHandle h) {
+    if (!h) return;
+    if (flags & kImageOwnsData) IDisposeAnyHandle(h);
+    else RRelease(h);
+}
+
+// ---- The table ----
+
+void IInit(int32 n) {
+    if (gImageTable) IFinish();
+    gCursorColors[0] = 0x000000;
+    gCursorColors[1] = 0xFFFFFF;
+    gCursorColors[2] = gBlackHint;
+    gCursorColors[3] = gWhiteHint;
+    if (n < 0 || n > kImageTableLimit) {
+        DBAssert(kDBSource, __LINE__, "the image table cannot be made");
+        return;
+    }
+    gImageTable = AZNewHClr(int32(size_t(n) * sizeof(ImageEntry)));
+    if (!gImageTable) {
+        DBAssert(kDBSource, __LINE__, "the image table cannot be made");
+        return;
+    }
+    gNImages = n;
+    ChainFree(1, n, 0);
+    gFreeHead = n > 0 ? 1 : 0;
+}
+
+void IFinish() {
+    if (!gImageTable) return;
+    // A family's members are entries of their own, released in their turn.
+    for (int32 id = 1; id <= gNImages; id++) {
+        ImageEntry *e = IEntry(id);
+        if (e->kind == kImageFamily) std::fill(std::begin(e->word), std::end(e->word), uintptr_t(0));
+    }
+    // Releasing a picture may release the nested images it owns, of any id.
+    for (int32 id = 1; id <= gNImages; id++)
+        if (IEntry(id)->kind != kImageFree) IRelease(id);
+    AZDisposeHandle(gImageTable);
+    gImageTable = nullptr;
+    gNImages = 0;
+    gFreeHead = 0;
+    for (struct _XGC *&gc : gImageGCs) {
+        if (gc && gDisplay) gXDoor.XFreeGC(gDisplay, gc);
+        gc = nullptr;
+    }
+}
+
+ImageID AllocateImage() {
+    if (!gImageTable) return 0;
+    if (gFreeHead) {
+        ImageID id = gFreeHead;
+        gFreeHead = ImageID(IEntry(id)->word[0]);
+        IEntry(id)->word[0] = 0;
+        return id;
+    }
+    const int32 n = gNImages;
+    if (n + kImageTableGrowth > kImageTableLimit) {
+        DBAssert(kDBSource, __LINE__, "the image table cannot grow past 65535 entries");
+        return 0;
+    }
+    if (AZSetHSzClr(gImageTable, int32(size_t(n + kImageTableGrowth) * sizeof(ImageEntry))) != mgNoErr)
+        return 0;
+    gNImages = n + kImageTableGrowth;
+    ChainFree(n + 1, gNImages, 0);
+    gFreeHead = n + 2;
+    IEntry(n + 1)->word[0] = 0;
+    return n + 1;
+}
+
+void DeallocateImage(ImageID id) {
+    ImageEntry *e = IEntry(id);
+    *e = ImageEntry{};
+    e->word[0] = uintptr_t(gFreeHead);
+    gFreeHead = id & 0xFFFF;
+}
+
+bool IIsImage(ImageID id) {
+    int32 index = id & 0xFFFF;
+    return gImageTable && index >= 1 && index <= gNImages && IEntry(index)->kind != kImageFree;
+}
+
+bool ICheckImage(ImageID id, const char *source, int32 line) {
+    if (IIsImage(id)) return true;
+    DBAssert(source, line, "bad image id");
+    return false;
+}
+
+// ---- Release ----
+
+namespace {
+
+// The words of the nested objects a picture owns, from its word 3.
+std::vector<uint32> OwnedWords(const ImageEntry &e) {
+    std::vector<uint32> owned;
+    UHandle h = reinterpret_cast<UHandle>(e.word[2]);
+    if (!h) return owned;
+    int32 n = AZGetHandleSize(h) / int32(sizeof(uint32));
+    const uint32 *w = reinterpret_cast<const uint32 *>(*h);
+    owned.assign(w, w + std::max(n, 0));
+    return owned;
+}
+
+// Releases the nested objects of a picture's records that the picture owns,
+// each once: text records (opcode 19) and images flagged as owned copies
+// (opcode 20).
+MgErr ReleaseNested(const ImageEntry &e) {
+    std::vector<uint32> owned = OwnedWords(e);
+    UHandle data = reinterpret_cast<UHandle>(e.word[0]);
+    if (owned.empty() || !data) return mgNoErr;
+    struct Nested {
+        int16 opcode;
+        uint32 word;
+    };
+    std::vector<Nested> found;
+    PictWalk(data, [&](int16 opcode, const uint8 *payload, int32 length) {
+        if ((opcode != kPictOpTextObject && opcode != kPictOpImage) || length < 4) return true;
+        uint32 word = ReadBE32(payload);
+        auto it = std::find(owned.begin(), owned.end(), word);
+        if (it == owned.end()) return true;
+        owned.erase(it);
+        found.push_back({opcode, word});
+        return true;
+    });
+    for (const Nested &n : found) {
+        if (n.opcode == kPictOpTextObject) {
+            gImageHooks.disposeText(reinterpret_cast<UHandle>(uintptr_t(n.word)));
+        } else {
+            ImageID nested = ImageID(n.word);
+            if (IIsImage(nested) && (IEntry(nested)->flags & kImagePictOwnedCopy)) IRelease(nested);
+        }
+    }
+    return mgNoErr;
+}
+
+void FreeXPixmap(uintptr_t pixmap) {
+    if (pixmap && gDisplay) gXDoor.XFreePixmap(gDisplay, Pixmap(pixmap));
+}
+
+}  // namespace
+
+extern "C" MgErr IRelease(ImageID id) {
+    if (!ICheckImage(id, kDBSource, __LINE__)) return mgErrArg;
+    id &= 0xFFFF;
+    const ImageEntry e = *IEntry(id);
+    MgErr result = mgNoErr;
+    switch (e.kind) {
+        case kImageICON:
+        case kImageIcl4:
+        case kImageIcl8:
+        case kImageICNMask:
+            if (e.word[1]) {
+                FreeXPixmap(e.word[1]);
+                gCurIconsCached--;
+            }
+            IFreeData(e.flags, reinterpret_cast<UHandle>(e.word[0]));
+            break;
+        case kImageFamily: {
+            // The mask first, then the ICON, icl4 and icl8.
+            const int order[] = {3, 0, 1, 2};
+            for (int i : order) {
+                if (!e.word[i]) continue;
+                MgErr err = IRelease(ImageID(e.word[i]));
+                if (!result) result = err;
+            }
+            break;
+        }
+        case kImagePixmap: {
+            FreeXPixmap(e.word[1]);
+            UHandle info = reinterpret_cast<UHandle>(e.word[0]);
+            if (info) {
+                IFreeData(e.flags, reinterpret_cast<PixmapInfo *>(*info)->bmap);
+                AZDisposeHandle(info);
+            }
+            break;
+        }
+        case kImagePicture: {
+            UHandle data = reinterpret_cast<UHandle>(e.word[0]);
+            if (e.flags & kImagePictOwnedCopy) {
+                ReleaseNested(e);
+                IDisposeAnyHandle(data);
+            } else if (!(e.flags & kImagePictCallerData)) {
+                ReleaseNested(e);
+                IFreeData(e.flags, data);
+            }
+            if (UHandle info = reinterpret_cast<UHandle>(e.word[1])) AZDisposeHandle(info);
+            if (UHandle owned = reinterpret_cast<UHandle>(e.word[2])) AZDisposeHandle(owned);
+            break;
+        }
+        case kImageCursor:
+            IFreeData(e.flags, reinterpret_cast<UHandle>(e.word[0]));
+            if (e.word[1] && gDisplay) gXDoor.XFreeCursor(gDisplay, Cursor(e.word[1]));
+            break;
+        case PostScriptImage:
+            if (UHandle info = reinterpret_cast<UHandle>(e.word[0])) AZDisposeHandle(info);
+            break;
+        default:
+            break;
+    }
+    DeallocateImage(id);
+    return result;
+}
+
+MgErr IPictOwnNested(ImageID picture, uint32 word) {
+    if (!ICheckImage(picture, kDBSource, __LINE__)) return mgErrArg;
+    ImageEntry *e = IEntry(picture);
+    if (e->kind != kImagePicture) return mgErrArg;
+    UHandle owned = reinterpret_cast<UHandle>(e->word[2]);
+    if (!owned) {
+        owned = AZNewHandle(0);
+        if (!owned) return mgErrMemFull;
+        IEntry(picture)->word[2] = reinterpret_cast<uintptr_t>(owned);
+    }
+    return AZPtrAndHand(&word, owned, int32(sizeof word));
+}
+
+// ---- Queries ----
+
+extern "C" int16 IGetType(ImageID id) {
+    if (!ICheckImage(id, kDBSource, __LINE__)) return 0;
+    return IEntry(id)->kind;
+}
+
+namespace {
+
+// The print record's page rectangle into *r; nothing when the record is too
+// short to hold one.
+void PrintRecordRect(UHandle record, Rect *r) {
+    if (!record || AZGetHandleSize(record) < kPrintRecordPageRect + 8) return;
+    const uint8 *p = *record + kPrintRecordPageRect;
+    *r = Rect{int16(ReadBE16(p)), int16(ReadBE16(p + 2)), int16(ReadBE16(p + 4)), int16(ReadBE16(p + 6))};
+}
+
+}  // namespace
+
+extern "C" int32 IGetDepth(ImageID id) {
+    if (!ICheckImage(id, kDBSource, __LINE__)) return 0;
+    const ImageEntry &e = *IEntry(id);
+    switch (e.kind) {
+        case kImageICON:
+        case kImageICNMask:
+            return 1;
+        case kImageIcl4:
+            return 4;
+        case kImageIcl8:
+            return 8;
+        case kImagePixmap:
+            return reinterpret_cast<PixmapInfo *>(*reinterpret_cast<UHandle>(e.word[0]))->depth;
+        case kImagePICT:
+        case kImagePicture:
+        case kImageWEMF:
+            return reinterpret_cast<PictInfo *>(*reinterpret_cast<UHandle>(e.word[1]))->depth;
+        case kImageWindow:
+            return gDWindowHooks.depth(reinterpret_cast<WindHandle>(e.word[0]));
+        case PostScriptImage:
+            return reinterpret_cast<PostScriptInfo *>(*reinterpret_cast<UHandle>(e.word[0]))->depth;
+        default:
+            return 0;
+    }
+}
+
+extern "C" void IGetRect(ImageID id, Rect *r) {
+    if (!ICheckImage(id, kDBSource, __LINE__)) return;
+    const ImageEntry e = *IEntry(id);
+    switch (e.kind) {
+        case kImageICON:
+        case kImageIcl4:
+        case kImageIcl8:
+        case kImageICNMask:
+        case kImageFamily:
+            *r = Rect{0, 0, kIconSide, kIconSide};
+            break;
+        case kImagePixmap:
+            *r = reinterpret_cast<PixmapInfo *>(*reinterpret_cast<UHandle>(e.word[0]))->rect;
+            break;
+        case kImageSubImage:
+            *r = Rect{e.sub.top, e.sub.left, int16(e.sub.top + e.sub.height), int16(e.sub.left + e.sub.width)};
+            break;
+        case kImagePICT:
+        case kImagePicture:
+        case kImageWEMF:
+            *r = reinterpret_cast<PictInfo *>(*reinterpret_cast<UHandle>(e.word[1]))->frame;
+            break;
+        case kImagePicc: {
+            PiccParams params{};
+            params.target.rect = r;
+            reinterpret_cast<PiccProc>(e.word[0])(kPiccGetRect, &IEntry(id)->word[1], &params);
+            break;
+        }
+        case kImageWindow:
+            if (e.word[0]) gDWindowHooks.bounds(reinterpret_cast<WindHandle>(e.word[0]), r);
+            else *r = Rect{0, 0, 0, 0};
+            break;
+        case PostScriptImage:
+            PrintRecordRect(reinterpret_cast<PostScriptInfo *>(*reinterpret_cast<UHandle>(e.word[0]))->printRecord,
+                            r);
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- Window images ----
+
+bool IWindowImageWindow(ImageID id, WindHandle *window) {
+    if (!IIsImage(id)) return false;
+    const ImageEntry &e = *IEntry(id);
+    if (e.kind != kImageWindow) return false;
+    if (window) *window = reinterpret_cast<WindHandle>(e.word[0]);
+    return true;
+}
+
+void ISetWindowImageWindow(ImageID id, WindHandle window) {
+    if (!ICheckImage(id, kDBSource, __LINE__)) return;
+    ImageEntry *e = IEntry(id);
+    if (e->kind != kImageWindow) {
+        DBAssert(kDBSource, __LINE__, "not a window image");
+        return;
+    }
+    e->word[0] = reinterpret_cast<uintptr_t>(window);
+}
+
+// ---- The port ----
+
+extern "C" void ISetGPort(ImageID id, WindHandle window) {
+    if ((id == 0) != (window == nullptr)) {
+        DBAssert(kDBSource, __LINE__, "a port needs both an image and a window");
+        return;
+    }
+    if (gCurWind) {
+        DSetQBDrawable(0);
+        gPort.drawable = 0;
+        gCurWind = nullptr;
+        gPort.image = 0;
+        gPort.recording = gPort.unlisted = gPort.bw = 0;
+        gPort.originH = gPort.originV = 0;
+        gPort.depth = 0;
+    }
+    if (!id) return;
+    if (!ICheckImage(id, kDBSource, __LINE__)) return;
+    const ImageEntry entry = *IEntry(id);
+
+    gCurWind = window;
+    gPort.depth = IGetDepth(id);
+    gPort.bw = gPort.depth == 1 || gCfgUseBWColors ? 1 : 0;
+    gPort.image = id;
+    DSetQBDrawable(id);
+    switch (entry.kind) {
+        case kImagePixmap: {
+            // Window coordinates address the pixmap: its rectangle's top-left
+            // is pixel (0, 0).
+            gPort.drawable = entry.word[1];
+            const Rect rect = reinterpret_cast<PixmapInfo *>(*reinterpret_cast<UHandle>(entry.word[0]))->rect;
+            Point origin = {rect.top, rect.left};
+            gDWindowHooks.setOrigin(window, origin);
+            DSetOrigin(&origin);
+            break;
+        }
+        case kImagePicture:
+            gPort.recording = 1;
+            break;
+        case kImageWindow:
+            gPort.unlisted = gDWindowHooks.style(window) == kDStyleOutsideList ? 1 : 0;
+            gPort.drawable = gDWindowHooks.xWindow(window);
+            // A dying window's record no longer says where it draws.
+            if (!gDWindowHooks.dying(window)) {
+                Point origin;
+                gDWindowHooks.origin(window, &origin);
+                DSetOrigin(&origin);
+            }
+            break;
+        default:
+            break;
+    }
+    ISetGPortClipping();
+    // The next selection installs its X state for the new port.
+    DInvalPen(0);
+}
+
+extern "C" void IGetGPort(ImageID *id, WindHandle *window) {
+    if (id) *id = gPort.image;
+    if (window) *window = gCurWind;
+}
+
+extern "C" void ISetGPortClipping(void) {
+    if (!gPort.image || !gCurWind) return;
+    if (IGetType(gPort.image) == kImageWindow) {
+        // The window layer keeps the window's clip in its own regions.
+        gDWindowHooks.setClipToVisible(gCurWind);
+        return;
+    }
+    Rect r = {0, 0, 0, 0};
+    IGetRect(gPort.image, &r);
+    DSetClipRect(&r);
+}
