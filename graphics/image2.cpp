@@ -23,9 +23,6 @@ namespace {
 
 static const char kDBSource[] = "image2";
 
-// The X cursor of a 'CURS' record: none until cursors are made.
-unsigned long MakeXCursor(const uint8 *) { return 0; }
-
 // How a loaded resource's handle belongs to its image.
 enum LoadMode : int32 {
     kModeCopy = 0,    // the loader's own copy
@@ -182,7 +179,7 @@ MgErr Convert(int32 kind, UHandle h, LoadMode mode, ImageID *out) {
         pi->rect = Rect{0, 0, int16(ReadBE16(*h)), int16(ReadBE16(*h + 2))};
         pi->depth = 1;
     } else if (kind == kImageCursor) {
-        word2 = MakeXCursor(*h);
+        word2 = IMakeXCursor(*h);
     }
     if (mode == kModeDetach) {
         AZHNoPurge(h);

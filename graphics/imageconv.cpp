@@ -4,6 +4,7 @@
 // dithering.
 #include "graphics/imageconv.h"
 
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -11,6 +12,7 @@
 #include "platform/qbdebug.h"
 
 #include "graphics/colormap.h"
+#include "graphics/image.h"
 #include "graphics/xerror.h"
 
 namespace {
@@ -85,46 +87,50 @@ bool SideOK(int64 side) { return side >= 1 && side <= kMaxXPixmapSide; }
 // The source depths the program's forms have.
 bool FormDepth(int32 d) { return d == 1 || d == 4 || d == 8 || d == 16 || d == 24 || d == 32; }
 
-// ---- Shared graphics contexts of uploads, one per display and depth ----
+// ---- The shared graphics contexts of uploads ----
 
-struct UploadGC {
-    Display *display;
-    int32 depth;
-    GC gc;
+// The depth the image manager's conversion context was made for.
+int32 gConvertGCDepth;
+
+// A context for putting images into drawables of the depth: the image
+// manager's shared one for 1-bit pixmaps or for deeper ones (made on first
+// use, graphics exposures off), or, for a deep depth other than the shared
+// one's, one of its own that the caller frees (*own).
+struct UploadContext {
+    GC gc = nullptr;
+    bool made = false;  // made now: forgotten again when the server refused it
+    bool own = false;   // the caller's, to free after the put
 };
-UploadGC gUploadGCs[4];
 
-GC UploadGCFor(Display *display, unsigned long drawable, int32 depth, bool *made) {
-    *made = false;
-    for (UploadGC &u : gUploadGCs)
-        if (u.gc && u.display == display && u.depth == depth) return u.gc;
-    UploadGC *slot = nullptr;
-    for (UploadGC &u : gUploadGCs) {
-        // A context of a display that is no longer the program's is
-        // forgotten (its connection took it along).
-        if (u.gc && u.display != gDisplay) u.gc = nullptr;
-        if (!u.gc && !slot) slot = &u;
+UploadContext UploadGCFor(Display *display, unsigned long drawable, int32 depth) {
+    UploadContext u;
+    GC *shared = reinterpret_cast<GC *>(&gImageGCs[depth == 1 ? kImageGCBitmap : kImageGCConvert]);
+    if (*shared && (depth == 1 || gConvertGCDepth == depth)) {
+        u.gc = *shared;
+        return u;
     }
     XGCValues v{};
     v.graphics_exposures = False;
-    GC gc = gXDoor.XCreateGC(display, drawable, GCGraphicsExposures, &v);
-    if (!gc) return gc;
-    if (!slot) {
-        // Every slot is in use: replace the first.
-        gXDoor.XFreeGC(gUploadGCs[0].display, gUploadGCs[0].gc);
-        slot = &gUploadGCs[0];
+    u.gc = gXDoor.XCreateGC(display, drawable, GCGraphicsExposures, &v);
+    if (!u.gc) return u;
+    if (*shared) {
+        u.own = true;
+    } else {
+        *shared = u.gc;
+        if (depth != 1) gConvertGCDepth = depth;
+        u.made = true;
     }
-    *slot = {display, depth, gc};
-    *made = true;
-    return gc;
+    return u;
 }
 
-// Forgets and frees a context whose making the server refused.
-void DropUploadGC(Display *display, GC gc) {
-    for (UploadGC &u : gUploadGCs)
-        if (u.gc == gc && u.display == display) u = UploadGC{};
+// Frees a context of the caller's, and a shared one whose making the server
+// refused.
+void ReleaseUploadGC(Display *display, const UploadContext &u, bool failed) {
+    if (!u.gc || (!u.own && !(u.made && failed))) return;
+    for (auto &gc : gImageGCs)
+        if (reinterpret_cast<GC>(gc) == u.gc) gc = nullptr;
     XErrorTrap trap(display);
-    gXDoor.XFreeGC(display, gc);
+    gXDoor.XFreeGC(display, u.gc);
 }
 
 // ---- Index maps and the scaling maps ----
@@ -232,11 +238,18 @@ struct RowConverter {
         // 16- and 24-bit sources: colours.
         if (portDepth >= 24) {
             if (srcDepth == 24 && bpp == 4 && !cols && !bgr) {
-                for (int32 i = 0; i < width; i++) {
-                    uint8 *o = dst + 4 * i;
-                    const uint8 *p = src + 3 * i;
-                    o[0] = 0, o[1] = p[0], o[2] = p[1], o[3] = p[2];
+                // Four bytes read at each pixel hold its red, green and blue
+                // and the next pixel's red, which the shift drops.
+                int32 i = 0;
+                for (; i + 1 < width; i++) {
+                    uint32 v;
+                    memcpy(&v, src + 3 * i, 4);
+                    v = std::endian::native == std::endian::little ? v << 8 : v >> 8;
+                    memcpy(dst + 4 * i, &v, 4);
                 }
+                uint8 *o = dst + 4 * i;
+                const uint8 *p = src + 3 * i;
+                o[0] = 0, o[1] = p[0], o[2] = p[1], o[3] = p[2];
                 return;
             }
             for (int32 i = 0; i < width; i++) {
@@ -258,31 +271,41 @@ struct RowConverter {
     }
 };
 
-// Converts (and scales) source data into a cleared target buffer of the
-// upload form: 1-bit rows for a 1-bit source, else rows of the port depth.
-void ConvertForUpload(const uint8 *src, int32 srcDepth, int32 w, int32 h, int32 W, int32 H,
-                      const RowConverter &conv, uint8 *dst, int64 dstRowBytes) {
-    const int64 srcRowBytes = IConvRowBytes(srcDepth, w);
-    std::unique_ptr<int32[]> cols, rows;
-    if (W != w) cols = ScaleMap(W, w);
-    if (H != h) rows = ScaleMap(H, h);
-    if ((W != w && !cols) || (H != h && !rows)) return;
-    const int64 copyBytes = std::min<int64>(srcRowBytes, dstRowBytes);
-    for (int32 j = 0; j < H; j++) {
-        const int32 sy = rows ? rows[j] : j;
-        uint8 *out = dst + dstRowBytes * j;
-        // Rows repeated by enlargement are copied, not converted again.
-        if (j > 0 && rows && rows[j - 1] == sy) {
-            memcpy(out, out - dstRowBytes, size_t(dstRowBytes));
-            continue;
+// Converts (and scales) source data into target rows y0 to y0 + n - 1 of
+// the upload form: 1-bit rows for a 1-bit source, else rows of the port
+// depth. cols and rows map target columns and rows to source ones (null:
+// the same size).
+struct UploadRows {
+    const uint8 *src;
+    int32 srcDepth;
+    int64 srcRowBytes;
+    int32 width;       // of the target
+    const int32 *cols;
+    const int32 *rows;
+    RowConverter conv;
+    int64 rowBytes;    // of the target
+
+    void Convert(int32 y0, int32 n, uint8 *dst) const {
+        for (int32 k = 0; k < n; k++) {
+            const int32 j = y0 + k;
+            const int32 sy = rows ? rows[j] : j;
+            uint8 *out = dst + rowBytes * k;
+            // Rows repeated by enlargement are copied, not converted again.
+            if (k > 0 && rows && rows[j - 1] == sy) {
+                memcpy(out, out - rowBytes, size_t(rowBytes));
+                continue;
+            }
+            const uint8 *in = src + srcRowBytes * sy;
+            if (srcDepth == 1 && !cols) {
+                memcpy(out, in, size_t(std::min(srcRowBytes, rowBytes)));
+                continue;
+            }
+            if (srcDepth == 1) memset(out, 0, size_t(rowBytes));
+            else if (conv.bytesPerPixel == 1 && rowBytes > width) out[width] = 0;
+            conv.Row(in, out, width, cols);
         }
-        const uint8 *in = src + srcRowBytes * sy;
-        if (srcDepth == 1 && !cols)
-            memcpy(out, in, size_t(copyBytes));
-        else
-            conv.Row(in, out, W, cols.get());
     }
-}
+};
 
 // The colours of a 4- or 8-bit source's indexes: its table, else the system
 // palette of its depth. Returns the count.
@@ -342,9 +365,13 @@ struct MaskChannel {
 
 struct VisualMasks {
     MaskChannel red, green, blue;
-    explicit VisualMasks(int32 depth) {
+    // The image's own masks when it has them (a window dump's), else the
+    // default visual's for its depth.
+    explicit VisualMasks(int32 depth, const XImage *image = nullptr) {
         unsigned long r = 0, g = 0, b = 0;
-        if (gXVisualInfo.depth == depth && (gXVisualInfo.c_class == TrueColor || gXVisualInfo.c_class == DirectColor)) {
+        if (image && image->red_mask && image->green_mask && image->blue_mask) {
+            r = image->red_mask, g = image->green_mask, b = image->blue_mask;
+        } else if (gXVisualInfo.depth == depth && (gXVisualInfo.c_class == TrueColor || gXVisualInfo.c_class == DirectColor)) {
             r = gXVisualInfo.red_mask, g = gXVisualInfo.green_mask, b = gXVisualInfo.blue_mask;
         }
         if (!r || !g || !b) {
@@ -437,7 +464,7 @@ bool XImageToForm(const XImage *cimage, int32 x0, int32 y0, int32 width, int32 h
     }
     case kXFormRGB24: {
         if (depth <= 8) return false;
-        const VisualMasks masks(depth);
+        const VisualMasks masks(depth, image);
         const bool lsb = image->byte_order == LSBFirst;
         for (int32 y = 0; y < height; y++) {
             uint8 *o = out + rowBytes * y;
@@ -486,51 +513,75 @@ bool XImageToForm(const XImage *cimage, int32 x0, int32 y0, int32 width, int32 h
 
 // ---- Uploads ----
 
-unsigned long OurXCreatePixmapFromData(Display *display, unsigned long drawable, const void *data,
-                                       int32 width, int32 height, int32 depth, int32 pad) {
-    if (!display || !SideOK(width) || !SideOK(height)) return 0;
-    int64 rowBytes;
-    int32 bitmapPad;
+namespace {
+
+// The upload form of a pixmap of the depth: its row bytes and the image's
+// bitmap pad (depth 1 pads to pad bits). False for a depth without one.
+bool UploadForm(int32 depth, int32 pad, int64 width, int64 *rowBytes, int32 *bitmapPad) {
     if (depth == 1) {
         if (pad != 8 && pad != 16 && pad != 32) pad = 16;
-        rowBytes = (int64(width) + pad - 1) / pad * pad / 8;
-        bitmapPad = pad;
-    } else if (depth == 8 || depth == 16 || depth == 24) {
-        rowBytes = UploadRowBytes(depth, width);
-        bitmapPad = depth == 24 ? (Bytes24() == 4 ? 32 : 8) : 16;
-    } else {
-        DBPrintf("OurXCreatePixmapFromData: depth %ld has no upload form", long(depth));
-        return 0;
+        *rowBytes = (width + pad - 1) / pad * pad / 8;
+        *bitmapPad = pad;
+        return true;
+    }
+    if (depth == 8 || depth == 16 || depth == 24) {
+        *rowBytes = UploadRowBytes(depth, width);
+        *bitmapPad = depth == 24 ? (Bytes24() == 4 ? 32 : 8) : 16;
+        return true;
+    }
+    return false;
+}
+
+// Rows converted per request of a banded upload: about 256 KB, so that the
+// server takes one band while the next is converted.
+constexpr int64 kBandBytes = 256 * 1024;
+
+// A new width x height pixmap of the depth on the drawable's screen,
+// filled with whole (rows of rowBytes in the upload form) or, when whole is
+// null, band by band from rows->Convert.
+// Returns: the pixmap; 0 when the server refuses it (its errors caught) or
+// memory for a band cannot be had.
+unsigned long MakeFilledPixmap(Display *display, unsigned long drawable, int32 width, int32 height, int32 depth,
+                               int32 bitmapPad, int64 rowBytes, const uint8 *whole, const UploadRows *rows) {
+    const int32 bandRows =
+        whole ? height : int32(std::max<int64>(1, std::min<int64>(height, kBandBytes / std::max<int64>(rowBytes, 1))));
+    Buffer band;
+    if (!whole) {
+        band.reset(new (std::nothrow) uint8[size_t(rowBytes * bandRows)]);
+        if (!band) return 0;
     }
     XErrorTrap trap(display);
     const Pixmap pixmap = gXDoor.XCreatePixmap(display, drawable, unsigned(width), unsigned(height), unsigned(depth));
     if (!pixmap) return 0;
     Visual *visual = gXVisualInfo.visual ? gXVisualInfo.visual
                                          : gXDoor.XDefaultVisual(display, gXDoor.XDefaultScreen(display));
-    XImage *image = gXDoor.XCreateImage(display, visual, unsigned(depth), ZPixmap, 0,
-                                        static_cast<char *>(const_cast<void *>(data)), unsigned(width),
-                                        unsigned(height), bitmapPad, int(rowBytes));
+    char *data = reinterpret_cast<char *>(whole ? const_cast<uint8 *>(whole) : band.get());
+    XImage *image = gXDoor.XCreateImage(display, visual, unsigned(depth), ZPixmap, 0, data, unsigned(width),
+                                        unsigned(bandRows), bitmapPad, int(rowBytes));
     const int32 wantBpp = depth == 24 ? 8 * Bytes24() : depth;
     bool ok = image && image->bits_per_pixel == wantBpp;
     if (!image) DBPrintf("OurXCreatePixmapFromData: XCreateImage failed");
     else if (!ok) DBPrintf("OurXCreatePixmapFromData: the server keeps %d bits a pixel", image->bits_per_pixel);
-    GC gc = nullptr;
-    bool made = false;
+    UploadContext gc;
     if (ok) {
+        // Xlib converts most-significant-first images to the server's order.
         image->byte_order = MSBFirst;
         image->bitmap_bit_order = MSBFirst;
-        gc = UploadGCFor(display, pixmap, depth, &made);
-        if (gc)
-            gXDoor.XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
-        else
-            ok = false;
+        gc = UploadGCFor(display, pixmap, depth);
+        ok = gc.gc != nullptr;
+    }
+    for (int32 y = 0; ok && y < height; y += bandRows) {
+        const int32 n = std::min(bandRows, height - y);
+        if (!whole) rows->Convert(y, n, band.get());
+        gXDoor.XPutImage(display, pixmap, gc.gc, image, 0, 0, 0, y, unsigned(width), unsigned(n));
     }
     if (image) {
-        image->data = nullptr;  // the caller's
+        image->data = nullptr;  // the caller's, or the band's
         XDestroyImage(image);
     }
-    if (trap.Sync() != Success || !ok) {
-        if (made) DropUploadGC(display, gc);
+    const bool refused = trap.Sync() != Success;
+    ReleaseUploadGC(display, gc, refused);
+    if (refused || !ok) {
         if (trap.error() != Success)
             DBPrintf("OurXCreatePixmapFromData: the server refused a %ldx%ld pixmap of depth %ld (error %d)",
                      long(width), long(height), long(depth), trap.error());
@@ -539,6 +590,21 @@ unsigned long OurXCreatePixmapFromData(Display *display, unsigned long drawable,
         return 0;
     }
     return pixmap;
+}
+
+}  // namespace
+
+unsigned long OurXCreatePixmapFromData(Display *display, unsigned long drawable, const void *data,
+                                       int32 width, int32 height, int32 depth, int32 pad) {
+    if (!display || !data || !SideOK(width) || !SideOK(height)) return 0;
+    int64 rowBytes;
+    int32 bitmapPad;
+    if (!UploadForm(depth, pad, width, &rowBytes, &bitmapPad)) {
+        DBPrintf("OurXCreatePixmapFromData: depth %ld has no upload form", long(depth));
+        return 0;
+    }
+    return MakeFilledPixmap(display, drawable, width, height, depth, bitmapPad, rowBytes,
+                            static_cast<const uint8 *>(data), nullptr);
 }
 
 unsigned long CreateXHostData(const void *data, int32 srcWidth, int32 srcHeight, int32 width, int32 height,
@@ -582,15 +648,19 @@ unsigned long CreateXHostData(const void *data, int32 srcWidth, int32 srcHeight,
         return 0;
     }
     const int32 targetDepth = srcDepth == 1 ? 1 : portDepth;
-    const int64 rowBytes = UploadRowBytes(targetDepth, width);
-    Buffer buffer = NewBuffer(rowBytes * height);
-    if (!buffer) return 0;
+    int64 rowBytes;
+    int32 bitmapPad;
+    UploadForm(targetDepth, 16, width, &rowBytes, &bitmapPad);
+    std::unique_ptr<int32[]> cols, rows;
+    if (width != srcWidth && !(cols = ScaleMap(width, srcWidth))) return 0;
+    if (height != srcHeight && !(rows = ScaleMap(height, srcHeight))) return 0;
     uint32 map[256];
     if (srcDepth == 4 || srcDepth == 8) BuildIndexMap(map, srcDepth, portDepth, table, count);
-    RowConverter conv{srcDepth, portDepth,
-                      targetDepth == 24 ? Bytes24() : targetDepth == 16 ? 2 : 1, map, gXVisualMask == 1};
-    ConvertForUpload(src, srcDepth, srcWidth, srcHeight, width, height, conv, buffer.get(), rowBytes);
-    return OurXCreatePixmapFromData(gDisplay, root, buffer.get(), width, height, targetDepth, 16);
+    const RowConverter conv{srcDepth, portDepth, targetDepth == 24 ? Bytes24() : targetDepth == 16 ? 2 : 1, map,
+                            gXVisualMask == 1};
+    const UploadRows upload{src, srcDepth, IConvRowBytes(srcDepth, srcWidth), width, cols.get(), rows.get(),
+                            conv, rowBytes};
+    return MakeFilledPixmap(gDisplay, root, width, height, targetDepth, bitmapPad, rowBytes, nullptr, &upload);
 }
 
 void FreeHostData(unsigned long pixmap) {
@@ -598,10 +668,12 @@ void FreeHostData(unsigned long pixmap) {
 }
 
 void IConvFinish() {
-    for (UploadGC &u : gUploadGCs) {
-        if (u.gc && u.display == gDisplay && gDisplay) gXDoor.XFreeGC(u.display, u.gc);
-        u = UploadGC{};
+    for (ImageGC k : {kImageGCBitmap, kImageGCConvert, kImageGCCursor}) {
+        if (gImageGCs[k] && gDisplay) gXDoor.XFreeGC(gDisplay, reinterpret_cast<GC>(gImageGCs[k]));
+        gImageGCs[k] = nullptr;
     }
+    gConvertGCDepth = 0;
+    IForgetArrowCursor();
 }
 
 // ---- Copies between forms ----
@@ -881,14 +953,13 @@ int32 IPutPixmapBits(unsigned long pixmap, const Rect &pixRect, int32 pixDepth, 
                                         pixDepth == 24 && Bytes24() == 4 ? 32 : pixDepth == 24 ? 8 : 16, int(upRow));
     const int32 wantBpp = pixDepth == 24 ? 8 * Bytes24() : pixDepth;
     bool ok = image && image->bits_per_pixel == wantBpp;
-    GC gc = nullptr;
-    bool made = false;
+    UploadContext gc;
     if (ok) {
         image->byte_order = MSBFirst;
         image->bitmap_bit_order = MSBFirst;
-        gc = UploadGCFor(gDisplay, pixmap, pixDepth, &made);
-        if (gc)
-            gXDoor.XPutImage(gDisplay, pixmap, gc, image, 0, 0, want.left - pixRect.left, want.top - pixRect.top,
+        gc = UploadGCFor(gDisplay, pixmap, pixDepth);
+        if (gc.gc)
+            gXDoor.XPutImage(gDisplay, pixmap, gc.gc, image, 0, 0, want.left - pixRect.left, want.top - pixRect.top,
                              unsigned(w), unsigned(h));
         else
             ok = false;
@@ -897,9 +968,43 @@ int32 IPutPixmapBits(unsigned long pixmap, const Rect &pixRect, int32 pixDepth, 
         image->data = nullptr;
         XDestroyImage(image);
     }
-    if (trap.Sync() != Success) {
-        if (made) DropUploadGC(gDisplay, gc);
-        ok = false;
-    }
-    return ok ? 0 : 1;
+    const bool refused = trap.Sync() != Success;
+    ReleaseUploadGC(gDisplay, gc, refused);
+    return ok && !refused ? 0 : 1;
+}
+
+// ---- Pixmap images ----
+
+namespace {
+
+// The X pixmap, rectangle and depth of a pixmap image; false for another
+// kind (or a bad id, after its assertion).
+bool PixmapOfImage(ImageID id, unsigned long *pixmap, Rect *rect, int32 *depth) {
+    if (!ICheckImage(id, kDBSource, __LINE__)) return false;
+    const ImageEntry *e = IEntry(id);
+    if (e->kind != kImagePixmap || !e->word[0]) return false;
+    const PixmapInfo *info = reinterpret_cast<const PixmapInfo *>(*reinterpret_cast<UHandle>(e->word[0]));
+    *pixmap = e->word[1];
+    *rect = info->rect;
+    *depth = info->depth;
+    return true;
+}
+
+}  // namespace
+
+int32 IGetHostBits(ImageID id, int32, int32 *depth, Rect *r, int32 *rowBytes, int32 *size, void *buffer,
+                   DColor *colours) {
+    unsigned long pixmap;
+    Rect rect;
+    int32 pixDepth;
+    if (!PixmapOfImage(id, &pixmap, &rect, &pixDepth)) return 1;
+    return IGetPixmapBits(pixmap, rect, pixDepth, depth, r, rowBytes, size, buffer, colours);
+}
+
+int32 IPutHostBits(ImageID id, int32, int32 depth, const Rect *r, int32 rowBytes, const void *data, int32) {
+    unsigned long pixmap;
+    Rect rect;
+    int32 pixDepth;
+    if (!PixmapOfImage(id, &pixmap, &rect, &pixDepth)) return 1;
+    return IPutPixmapBits(pixmap, rect, pixDepth, depth, r, rowBytes, data);
 }

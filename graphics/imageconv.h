@@ -111,7 +111,8 @@ int32 IGetPixmapBits(unsigned long pixmap, const Rect &pixRect, int32 pixDepth, 
 int32 IPutPixmapBits(unsigned long pixmap, const Rect &pixRect, int32 pixDepth, int32 depth, const Rect *r,
                      int32 rowBytes, const void *data);
 
-// What a read-back of an X image is turned into.
+// What a read-back of an X image is turned into (deep pixels through the
+// image's own masks when it has them, else the default visual's).
 enum XImageForm : int32 {
     kXFormBits1,     // 1-bit rows, 1 = black (the screen's black pixel)
     kXFormMIndex8,   // 8-bit system-palette indexes (X pixels through gXToDIdx)
@@ -126,6 +127,23 @@ enum XImageForm : int32 {
 bool XImageToForm(const XImage *image, int32 x, int32 y, int32 width, int32 height, XImageForm form,
                   int32 rawDepth, uint8 *out, int64 rowBytes);
 
-// Frees the shared graphics contexts of uploads (called when the image
-// table is finished, and when the display closes).
+// Frees the image manager's shared contexts of uploads and cursors and
+// forgets the arrow cursor (for a display that closes).
 void IConvFinish();
+
+// ---- Cursors ----
+
+// The X cursor of a 68-byte 'CURS' record (16 rows of 16 bits of image, 1 =
+// black, 16 rows of mask, int16 hot spot v and h, big-endian), in the
+// colours of gCursorColors; every black pixel shows, whatever the mask. A
+// hot spot outside the 16 x 16 square is moved to its nearest edge.
+// Returns: the cursor; 0 without a display or when the server refuses it.
+unsigned long IMakeXCursor(const uint8 *curs);
+// Forgets the arrow cursor (its display closed).
+void IForgetArrowCursor();
+extern "C" {
+// The X cursor of a cursor image; -1 gives the standard arrow (made once).
+// A bad id, another kind or a cursor image without an X cursor is an
+// internal error (answer 0).
+unsigned long IGetHostCursor(ImageID id);
+}
