@@ -294,7 +294,9 @@ MgErr ICreatePicc(PiccProc proc, int32 refcon, ImageID *out);
 // data (null: a new empty picture). The data's records are walked to count
 // the pen and font records; the walk stops at a length that is negative or
 // runs past the data (a debug line), and its byte count is set to the data
-// size - 4. flags: kImagePictAZData says data is an AZ handle.
+// size - 4. flags: kImagePictAZData says data is an AZ handle. The data
+// becomes the picture's (unless flags has kImagePictCallerData); on failure
+// it stays the caller's.
 // Returns: as above; mgErrArg for data shorter than its 4-byte count.
 MgErr ICreatePict(WindHandle window, const Rect *frame, int32 depth, UHandle data, int32 flags, ImageID *out);
 // An off-screen X pixmap of r's size at depth (0: the window's; window null:
