@@ -517,7 +517,7 @@ extern "C" MgErr ICreatePict(WindHandle window, const Rect *frame, int32 depth, 
             int32 length = int32(ReadBE32(p + 2));
             if (length < 0 || length > remaining - kPictRecordHeader) {
                 DBPrintf("ICreatePict: pictDataSize<0...  opcode=%d dataSize=%d(+6)\t pictSize=%d", int(opcode),
-                         int(int16(length)), int(int16(remaining - kPictRecordHeader - length)));
+                         int(int16(length)), int(int16(int64(remaining) - kPictRecordHeader - length)));
                 break;
             }
             if (opcode == kPictOpPenDef || opcode == kPictOpFontDef) defs++;
