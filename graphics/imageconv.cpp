@@ -416,6 +416,38 @@ int64 IConvRowBytes(int32 depth, int64 w) {
 
 // ---- The one reading of server images ----
 
+namespace {
+
+// The bits of a 1-bit image, most significant first, inverted when invert.
+void ReadBits1(XImage *image, int32 x0, int32 y0, int32 width, int32 height, bool invert, uint8 *out,
+               int64 rowBytes) {
+    const uint8 *data = reinterpret_cast<const uint8 *>(image->data);
+    const int64 stride = image->bytes_per_line;
+    const uint8 flip = invert ? 0xFF : 0x00;
+    const int32 bitX = x0 + image->xoffset;
+    // Pixel p lies in byte p / 8 when the bytes of a unit come in the order
+    // of its bits (or a unit is one byte).
+    const bool byteWise = image->bitmap_unit == 8 || image->byte_order == image->bitmap_bit_order;
+    const bool lsb = image->bitmap_bit_order == LSBFirst;
+    for (int32 y = 0; y < height; y++) {
+        uint8 *o = out + rowBytes * y;
+        memset(o, 0, size_t((width + 7) / 8));
+        if (byteWise && (bitX & 7) == 0) {
+            const uint8 *in = data + stride * (y0 + y) + bitX / 8;
+            const int32 n = (width + 7) / 8;
+            for (int32 i = 0; i < n; i++) o[i] = uint8((lsb ? kReverse.t[in[i]] : in[i]) ^ flip);
+            if (width & 7) o[n - 1] &= uint8(0xFF00 >> (width & 7));
+            continue;
+        }
+        for (int32 x = 0; x < width; x++) {
+            const unsigned long p = XGetPixel(image, x0 + x, y0 + y);
+            if (((p & 1) ^ (flip & 1)) != 0) o[x >> 3] |= uint8(0x80 >> (x & 7));
+        }
+    }
+}
+
+}  // namespace
+
 bool XImageToForm(const XImage *cimage, int32 x0, int32 y0, int32 width, int32 height, XImageForm form,
                   int32 rawDepth, uint8 *out, int64 rowBytes) {
     XImage *image = const_cast<XImage *>(cimage);
@@ -426,27 +458,7 @@ bool XImageToForm(const XImage *cimage, int32 x0, int32 y0, int32 width, int32 h
     switch (form) {
     case kXFormBits1: {
         if (depth != 1) return false;
-        const uint8 flip = BlackIsZero() ? 0xFF : 0x00;
-        const int32 bitX = x0 + image->xoffset;
-        // Pixel p lies in byte p / 8 when the bytes of a unit come in the
-        // order of its bits (or a unit is one byte).
-        const bool byteWise = image->bitmap_unit == 8 || image->byte_order == image->bitmap_bit_order;
-        const bool lsb = image->bitmap_bit_order == LSBFirst;
-        for (int32 y = 0; y < height; y++) {
-            uint8 *o = out + rowBytes * y;
-            memset(o, 0, size_t((width + 7) / 8));
-            if (byteWise && (bitX & 7) == 0) {
-                const uint8 *in = data + stride * (y0 + y) + bitX / 8;
-                const int32 n = (width + 7) / 8;
-                for (int32 i = 0; i < n; i++) o[i] = uint8((lsb ? kReverse.t[in[i]] : in[i]) ^ flip);
-                if (width & 7) o[n - 1] &= uint8(0xFF00 >> (width & 7));
-                continue;
-            }
-            for (int32 x = 0; x < width; x++) {
-                const unsigned long p = XGetPixel(image, x0 + x, y0 + y);
-                if (((p & 1) ^ (flip & 1)) != 0) o[x >> 3] |= uint8(0x80 >> (x & 7));
-            }
-        }
+        ReadBits1(image, x0, y0, width, height, BlackIsZero(), out, rowBytes);
         return true;
     }
     case kXFormMIndex8: {
@@ -496,6 +508,10 @@ bool XImageToForm(const XImage *cimage, int32 x0, int32 y0, int32 width, int32 h
     }
     case kXFormRaw: {
         if (depth > 8 || (rawDepth != 1 && rawDepth != 4 && rawDepth != 8)) return false;
+        if (depth == 1 && rawDepth == 1) {
+            ReadBits1(image, x0, y0, width, height, false, out, rowBytes);
+            return true;
+        }
         for (int32 y = 0; y < height; y++) {
             uint8 *o = out + rowBytes * y;
             memset(o, 0, size_t((int64(width) * rawDepth + 7) / 8));
