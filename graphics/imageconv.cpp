@@ -664,9 +664,9 @@ unsigned long CreateXHostData(const void *data, int32 srcWidth, int32 srcHeight,
         return 0;
     }
     const int32 targetDepth = srcDepth == 1 ? 1 : portDepth;
-    int64 rowBytes;
-    int32 bitmapPad;
-    UploadForm(targetDepth, 16, width, &rowBytes, &bitmapPad);
+    int64 rowBytes = 0;
+    int32 bitmapPad = 0;
+    if (!UploadForm(targetDepth, 16, width, &rowBytes, &bitmapPad)) return 0;
     std::unique_ptr<int32[]> cols, rows;
     if (width != srcWidth && !(cols = ScaleMap(width, srcWidth))) return 0;
     if (height != srcHeight && !(rows = ScaleMap(height, srcHeight))) return 0;
