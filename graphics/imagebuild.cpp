@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr const char *kDBSource = "image2";
-
 struct RGB16 {
     uint16 red, green, blue;
 };
