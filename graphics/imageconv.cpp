@@ -95,7 +95,7 @@ int32 gConvertGCDepth;
 // A context for putting images into drawables of the depth: the image
 // manager's shared one for 1-bit pixmaps or for deeper ones (made on first
 // use, graphics exposures off), or, for a deep depth other than the shared
-// one's, one of its own that the caller frees (*own).
+// one's or another display, one of its own that the caller frees (own).
 struct UploadContext {
     GC gc = nullptr;
     bool made = false;  // made now: forgotten again when the server refused it
@@ -105,7 +105,9 @@ struct UploadContext {
 UploadContext UploadGCFor(Display *display, unsigned long drawable, int32 depth) {
     UploadContext u;
     GC *shared = reinterpret_cast<GC *>(&gImageGCs[depth == 1 ? kImageGCBitmap : kImageGCConvert]);
-    if (*shared && (depth == 1 || gConvertGCDepth == depth)) {
+    // The shared contexts belong to the program's display.
+    const bool ours = display == gDisplay;
+    if (ours && *shared && (depth == 1 || gConvertGCDepth == depth)) {
         u.gc = *shared;
         return u;
     }
@@ -113,7 +115,7 @@ UploadContext UploadGCFor(Display *display, unsigned long drawable, int32 depth)
     v.graphics_exposures = False;
     u.gc = gXDoor.XCreateGC(display, drawable, GCGraphicsExposures, &v);
     if (!u.gc) return u;
-    if (*shared) {
+    if (*shared || !ours) {
         u.own = true;
     } else {
         *shared = u.gc;
