@@ -14,6 +14,7 @@
 #include "graphics/imageint.h"
 #include "graphics/pens.h"
 #include "graphics/xdoor.h"
+#include "graphics/imageconv.h"
 
 namespace {
 
@@ -105,6 +106,7 @@ void IFinish() {
     gImageTable = nullptr;
     gNImages = 0;
     gFreeHead = 0;
+    IConvFinish();
     for (struct _XGC *&gc : gImageGCs) {
         if (gc && gDisplay) gXDoor.XFreeGC(gDisplay, gc);
         gc = nullptr;

@@ -103,8 +103,8 @@ struct ImageSubRect {
 //  6 pixmap: word 1 the PixmapInfo handle, word 2 the X pixmap (0 until
 //      first drawn for a 'BMAP' pixmap).
 //  7 sub-image: sub.
-//  9 recorded picture: word 1 the data handle (int32 byte count, then the
-//      records), word 2 the PictInfo handle, word 3 the handle of the words
+//  9 recorded picture: word 1 the data handle (a be32 byte count, then the
+//      big-endian records), word 2 the PictInfo handle, word 3 the handle of the words
 //      of nested objects the picture owns (see IPictOwnNested), 0 for none.
 //  10 picture callback: word 1 the PiccProc, word 2 its refcon, words 3-4
 //      its own storage.
@@ -294,7 +294,9 @@ MgErr ICreatePicc(PiccProc proc, int32 refcon, ImageID *out);
 // data (null: a new empty picture). The data's records are walked to count
 // the pen and font records; the walk stops at a length that is negative or
 // runs past the data (a debug line), and its byte count is set to the data
-// size - 4. flags: kImagePictAZData says data is an AZ handle.
+// size - 4. flags: kImagePictAZData says data is an AZ handle. The data
+// becomes the picture's (unless flags has kImagePictCallerData); on failure
+// it stays the caller's.
 // Returns: as above; mgErrArg for data shorter than its 4-byte count.
 MgErr ICreatePict(WindHandle window, const Rect *frame, int32 depth, UHandle data, int32 flags, ImageID *out);
 // An off-screen X pixmap of r's size at depth (0: the window's; window null:
@@ -320,9 +322,11 @@ MgErr IImageToImage(ImageID source, ImageID *out);
 // Returns: mgNoErr; mgErrArg for an image that is no recorded picture;
 // mgErrMemFull.
 MgErr IPictOwnNested(ImageID picture, uint32 word);
-// Into the DS handle: int32 row count and int32 row bytes of the first
-// bitmap record (opcode 29) of a recorded picture, then its pixel data. A
-// picture without a whole bitmap record, or another kind, leaves it alone.
+// Into the DS handle: the int32 row count and int32 row bytes (native, the
+// dimensions of a two-dimensional byte array) of the first bitmap record
+// (opcode 29) of a recorded picture, then its pixel data. A picture whose
+// first bitmap record is not whole (its pixels past the record, fewer than
+// its rows need), a picture without one, or another kind leaves it alone.
 void IGetQBPictBits(ImageID id, UHandle out);
 
 // ---- The port ----
