@@ -32,7 +32,9 @@ std::vector<DBitsColor> gTable;  // its 256 colours
 std::vector<uint8> gRGB;         // 24-bit source
 XImage *gServer8 = nullptr;      // the 8-bit image's pixels in the server's format
 XImage *gServer24 = nullptr;     // the 24-bit image's
-Pixmap gTarget = 0;              // where the reference uploads go, and what is read back
+Pixmap gTarget = 0;              // where the reference uploads go
+ImageID gRead = 0;               // a pixmap image of the 24-bit pixels: what is read back
+Pixmap gReadPixmap = 0;          // its X pixmap
 
 // The program's palette, allocated as the application start-up does.
 void AllocatePalette() {
@@ -97,7 +99,10 @@ void Setup() {
         gServer24 = ServerImage(p24);
         const int screen = XDefaultScreen(gDisplay);
         gTarget = XCreatePixmap(gDisplay, XRootWindow(gDisplay, screen), kSide, kSide, 24);
-        XPutImage(gDisplay, gTarget, XDefaultGC(gDisplay, screen), gServer24, 0, 0, 0, 0, kSide, kSide);
+        const Rect all = {0, 0, kSide, kSide};
+        if (ICreatePixmap(nullptr, &all, 24, &gRead) != mgNoErr) abort();
+        gReadPixmap = Pixmap(IEntry(gRead)->word[1]);
+        XPutImage(gDisplay, gReadPixmap, XDefaultGC(gDisplay, screen), gServer24, 0, 0, 0, 0, kSide, kSide);
         XSync(gDisplay, False);
     });
 }
@@ -135,7 +140,7 @@ void Read24Project(benchmark::State &state) {
     for (auto _ : state) {
         int32 depth = 24, rowBytes = 0, size = int32(buffer.size());
         Rect r = all;
-        if (IGetPixmapBits(gTarget, all, 24, &depth, &r, &rowBytes, &size, buffer.data(), nullptr) != 0) abort();
+        if (IGetHostBits(gRead, 0, &depth, &r, &rowBytes, &size, buffer.data(), nullptr) != 0) abort();
         benchmark::DoNotOptimize(buffer.data());
     }
 }
@@ -143,7 +148,7 @@ void Read24Project(benchmark::State &state) {
 void Read24Reference(benchmark::State &state) {
     Setup();
     for (auto _ : state) {
-        XImage *image = XGetImage(gDisplay, gTarget, 0, 0, kSide, kSide, AllPlanes, ZPixmap);
+        XImage *image = XGetImage(gDisplay, gReadPixmap, 0, 0, kSide, kSide, AllPlanes, ZPixmap);
         if (!image) abort();
         benchmark::DoNotOptimize(image->data);
         XDestroyImage(image);

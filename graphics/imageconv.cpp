@@ -95,7 +95,7 @@ int32 gConvertGCDepth;
 // A context for putting images into drawables of the depth: the image
 // manager's shared one for 1-bit pixmaps or for deeper ones (made on first
 // use, graphics exposures off), or, for a deep depth other than the shared
-// one's, one of its own that the caller frees (*own).
+// one's or another display, one of its own that the caller frees (own).
 struct UploadContext {
     GC gc = nullptr;
     bool made = false;  // made now: forgotten again when the server refused it
@@ -105,7 +105,9 @@ struct UploadContext {
 UploadContext UploadGCFor(Display *display, unsigned long drawable, int32 depth) {
     UploadContext u;
     GC *shared = reinterpret_cast<GC *>(&gImageGCs[depth == 1 ? kImageGCBitmap : kImageGCConvert]);
-    if (*shared && (depth == 1 || gConvertGCDepth == depth)) {
+    // The shared contexts belong to the program's display.
+    const bool ours = display == gDisplay;
+    if (ours && *shared && (depth == 1 || gConvertGCDepth == depth)) {
         u.gc = *shared;
         return u;
     }
@@ -113,7 +115,7 @@ UploadContext UploadGCFor(Display *display, unsigned long drawable, int32 depth)
     v.graphics_exposures = False;
     u.gc = gXDoor.XCreateGC(display, drawable, GCGraphicsExposures, &v);
     if (!u.gc) return u;
-    if (*shared) {
+    if (*shared || !ours) {
         u.own = true;
     } else {
         *shared = u.gc;
@@ -416,6 +418,38 @@ int64 IConvRowBytes(int32 depth, int64 w) {
 
 // ---- The one reading of server images ----
 
+namespace {
+
+// The bits of a 1-bit image, most significant first, inverted when invert.
+void ReadBits1(XImage *image, int32 x0, int32 y0, int32 width, int32 height, bool invert, uint8 *out,
+               int64 rowBytes) {
+    const uint8 *data = reinterpret_cast<const uint8 *>(image->data);
+    const int64 stride = image->bytes_per_line;
+    const uint8 flip = invert ? 0xFF : 0x00;
+    const int32 bitX = x0 + image->xoffset;
+    // Pixel p lies in byte p / 8 when the bytes of a unit come in the order
+    // of its bits (or a unit is one byte).
+    const bool byteWise = image->bitmap_unit == 8 || image->byte_order == image->bitmap_bit_order;
+    const bool lsb = image->bitmap_bit_order == LSBFirst;
+    for (int32 y = 0; y < height; y++) {
+        uint8 *o = out + rowBytes * y;
+        memset(o, 0, size_t((width + 7) / 8));
+        if (byteWise && (bitX & 7) == 0) {
+            const uint8 *in = data + stride * (y0 + y) + bitX / 8;
+            const int32 n = (width + 7) / 8;
+            for (int32 i = 0; i < n; i++) o[i] = uint8((lsb ? kReverse.t[in[i]] : in[i]) ^ flip);
+            if (width & 7) o[n - 1] &= uint8(0xFF00 >> (width & 7));
+            continue;
+        }
+        for (int32 x = 0; x < width; x++) {
+            const unsigned long p = XGetPixel(image, x0 + x, y0 + y);
+            if (((p & 1) ^ (flip & 1)) != 0) o[x >> 3] |= uint8(0x80 >> (x & 7));
+        }
+    }
+}
+
+}  // namespace
+
 bool XImageToForm(const XImage *cimage, int32 x0, int32 y0, int32 width, int32 height, XImageForm form,
                   int32 rawDepth, uint8 *out, int64 rowBytes) {
     XImage *image = const_cast<XImage *>(cimage);
@@ -426,27 +460,7 @@ bool XImageToForm(const XImage *cimage, int32 x0, int32 y0, int32 width, int32 h
     switch (form) {
     case kXFormBits1: {
         if (depth != 1) return false;
-        const uint8 flip = BlackIsZero() ? 0xFF : 0x00;
-        const int32 bitX = x0 + image->xoffset;
-        // Pixel p lies in byte p / 8 when the bytes of a unit come in the
-        // order of its bits (or a unit is one byte).
-        const bool byteWise = image->bitmap_unit == 8 || image->byte_order == image->bitmap_bit_order;
-        const bool lsb = image->bitmap_bit_order == LSBFirst;
-        for (int32 y = 0; y < height; y++) {
-            uint8 *o = out + rowBytes * y;
-            memset(o, 0, size_t((width + 7) / 8));
-            if (byteWise && (bitX & 7) == 0) {
-                const uint8 *in = data + stride * (y0 + y) + bitX / 8;
-                const int32 n = (width + 7) / 8;
-                for (int32 i = 0; i < n; i++) o[i] = uint8((lsb ? kReverse.t[in[i]] : in[i]) ^ flip);
-                if (width & 7) o[n - 1] &= uint8(0xFF00 >> (width & 7));
-                continue;
-            }
-            for (int32 x = 0; x < width; x++) {
-                const unsigned long p = XGetPixel(image, x0 + x, y0 + y);
-                if (((p & 1) ^ (flip & 1)) != 0) o[x >> 3] |= uint8(0x80 >> (x & 7));
-            }
-        }
+        ReadBits1(image, x0, y0, width, height, BlackIsZero(), out, rowBytes);
         return true;
     }
     case kXFormMIndex8: {
@@ -496,6 +510,10 @@ bool XImageToForm(const XImage *cimage, int32 x0, int32 y0, int32 width, int32 h
     }
     case kXFormRaw: {
         if (depth > 8 || (rawDepth != 1 && rawDepth != 4 && rawDepth != 8)) return false;
+        if (depth == 1 && rawDepth == 1) {
+            ReadBits1(image, x0, y0, width, height, false, out, rowBytes);
+            return true;
+        }
         for (int32 y = 0; y < height; y++) {
             uint8 *o = out + rowBytes * y;
             memset(o, 0, size_t((int64(width) * rawDepth + 7) / 8));
@@ -648,9 +666,9 @@ unsigned long CreateXHostData(const void *data, int32 srcWidth, int32 srcHeight,
         return 0;
     }
     const int32 targetDepth = srcDepth == 1 ? 1 : portDepth;
-    int64 rowBytes;
-    int32 bitmapPad;
-    UploadForm(targetDepth, 16, width, &rowBytes, &bitmapPad);
+    int64 rowBytes = 0;
+    int32 bitmapPad = 0;
+    if (!UploadForm(targetDepth, 16, width, &rowBytes, &bitmapPad)) return 0;
     std::unique_ptr<int32[]> cols, rows;
     if (width != srcWidth && !(cols = ScaleMap(width, srcWidth))) return 0;
     if (height != srcHeight && !(rows = ScaleMap(height, srcHeight))) return 0;

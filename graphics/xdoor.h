@@ -139,6 +139,7 @@
     X(XcmsCCCOfColormap)    \
     X(XCreateImage)         \
     X(XPutImage)            \
+    X(XInitImage)           \
     X(XCreatePixmapCursor)  \
     X(XCreateFontCursor)    \
     X(XFreeCursor)

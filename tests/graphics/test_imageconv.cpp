@@ -6,6 +6,8 @@
 // refused or impossible pixmaps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "tests/graphics/xtest.h"
 
 // Xlib after the project's headers.
+#include "graphics/imagebuild.h"
 #include "graphics/imageconv.h"
 #include "tests/graphics/colormaptest.h"
 
@@ -63,8 +66,10 @@ protected:
         XDisplayTest::SetUp();
         saved_ = SavedColorState();
         ASSERT_NO_FATAL_FAILURE(colours_.Load());
+        IInit(32);
     }
     void TearDown() override {
+        IFinish();
         IConvFinish();
         for (Pixmap p : pixmaps_) XFreePixmap(display(), p);
         gPort = GPort{};
@@ -641,6 +646,331 @@ TEST_P(ConvScreens, WrittenBackPixelsAreUnchanged) {
                 for (unsigned long &p : *v) p &= ~0x20ul;
         EXPECT_EQ(got, want);
     }
+}
+
+// ---- Pixmap images ----
+
+// The same through pixmap images: the sizes asked first, then the pixels;
+// other kinds give 1; pixels written back through another image land.
+TEST_P(ConvScreens, PixmapImagesReadAndWritten) {
+    ASSERT_TRUE(Start(GetParam()));
+    const Rect r = {-3, 10, 2, 19};  // 9 x 5
+    ImageID a = 0, b = 0;
+    ASSERT_EQ(ICreatePixmap(nullptr, &r, 0, &a), mgNoErr);
+    ASSERT_EQ(ICreatePixmap(nullptr, &r, 0, &b), mgNoErr);
+    const Pixmap pa = Pixmap(IEntry(a)->word[1]), pb = Pixmap(IEntry(b)->word[1]);
+    Fill(pa, 0, 0, 9, 5, Drawn(0xFFFFFF));
+    Fill(pa, 4, 1, 3, 2, Drawn(0x0000FF));
+    Fill(pb, 0, 0, 9, 5, Drawn(0x000000));
+    int32 depth = 24, rowBytes = 0, size = 0;
+    Rect want = {};
+    ASSERT_EQ(IGetHostBits(a, 0, &depth, &want, &rowBytes, &size, nullptr, nullptr), 0);
+    EXPECT_EQ(rowBytes, 27);
+    EXPECT_EQ(size, 27 * 5);
+    EXPECT_EQ(want.top, -3);
+    std::vector<uint8> buf(static_cast<size_t>(size));
+    ASSERT_EQ(IGetHostBits(a, 0, &depth, &want, &rowBytes, &size, buf.data(), nullptr), 0);
+    const DColor blue = depth_ == 24 ? 0x0000FF : DIndexToColor(DColorToIndex(0x0000FF, 8, nullptr), 8);
+    const uint8 *px = buf.data() + 27 * 2 + 3 * 5;  // row 2, column 5
+    EXPECT_EQ(px[0] << 16 | px[1] << 8 | px[2], depth_ == 16 ? From565(Drawn(0x0000FF)) : blue);
+    EXPECT_EQ(buf[0], 0xFF);
+    ASSERT_EQ(IPutHostBits(b, 0, depth, &want, rowBytes, buf.data(), 0), 0);
+    EXPECT_EQ(Raw(pb, 9, 5), Raw(pa, 9, 5));
+    // A part of it, written one row down, and a part reaching outside.
+    const Rect part = {-2, 14, 0, 17};
+    const Rect below = {-1, 14, 1, 17};
+    const Rect outside = {1, 14, 3, 17};
+    int32 partRow = 0, partSize = 0;
+    std::vector<uint8> small(64);
+    depth = 24, partSize = 64;
+    Rect p = part;
+    ASSERT_EQ(IGetHostBits(a, 0, &depth, &p, &partRow, &partSize, small.data(), nullptr), 0);
+    EXPECT_EQ(partRow, 9);
+    ASSERT_EQ(IPutHostBits(b, 0, 24, &below, partRow, small.data(), 0), 0);
+    EXPECT_EQ(PixelAt(pb, 5, 3, gColormap), PixelAt(pa, 5, 2, gColormap));
+    EXPECT_EQ(IPutHostBits(b, 0, 24, &outside, partRow, small.data(), 0), 1);
+
+    // A picture is no pixmap.
+    std::vector<uint8> pixels(4, 0);
+    DColor table[256] = {};
+    ImageID pict = 0;
+    ASSERT_EQ(ICreatePictFrom8BitPixels(&pict, 2, 2, pixels.data(), table), mgNoErr);
+    depth = 24, rowBytes = 0, size = 0, want = Rect{};
+    EXPECT_EQ(IGetHostBits(pict, 0, &depth, &want, &rowBytes, &size, nullptr, nullptr), 1);
+    EXPECT_EQ(IPutHostBits(pict, 0, 24, &r, 27, buf.data(), 0), 1);
+}
+
+// ---- Pictures made from pixels ----
+
+// The bitmap record of a picture made by a builder.
+struct BitsRecord {
+    int32 opcode = 0, payload = 0, dataLength = 0, depth = 0, countField = 0;
+    Rect bounds{};
+    DColor fore = 0, back = 0;
+    std::vector<std::array<uint16, 3>> table;
+    std::vector<uint8> pixels;
+};
+
+int32 BE16(const uint8 *p) { return int16(p[0] << 8 | p[1]); }
+int32 BE32(const uint8 *p) { return int32(uint32(p[0]) << 24 | uint32(p[1]) << 16 | uint32(p[2]) << 8 | p[3]); }
+
+// Reads the record back, checking the picture's frame and sizes on the way.
+BitsRecord ReadBits(ImageID id) {
+    BitsRecord b;
+    const ImageEntry *e = IEntry(id);
+    EXPECT_EQ(e->kind, kImagePicture);
+    EXPECT_EQ(e->flags, kImageOwnsData);
+    UHandle data = reinterpret_cast<UHandle>(e->word[0]);
+    const PictInfo *info = reinterpret_cast<const PictInfo *>(*reinterpret_cast<UHandle>(e->word[1]));
+    const int32 size = AZGetHandleSize(data);
+    const uint8 *p = *data;
+    EXPECT_EQ(BE32(p), size - 4);
+    const uint8 *r = p + 4;
+    b.opcode = BE16(r);
+    b.payload = BE32(r + 2);
+    EXPECT_EQ(b.payload, size - 10);
+    b.dataLength = BE32(r + kBitsRecordDataLength);
+    b.bounds = Rect{int16(BE16(r + 10)), int16(BE16(r + 12)), int16(BE16(r + 14)), int16(BE16(r + 16))};
+    b.depth = BE16(r + kBitsRecordDepth);
+    b.fore = BE32(r + kBitsRecordFore);
+    b.back = BE32(r + kBitsRecordBack);
+    b.countField = BE16(r + kBitsRecordCount);
+    const uint8 *pixels = r + kBitsRecordPixelsNoTable;
+    if (b.countField) {
+        EXPECT_EQ(BE16(r + kBitsRecordTableFlags), 0);
+        for (int32 i = 0; i <= b.countField; i++) {
+            const uint8 *t = r + kBitsRecordTable + 8 * i;
+            b.table.push_back({uint16(BE16(t + 2)), uint16(BE16(t + 4)), uint16(BE16(t + 6))});
+        }
+        pixels = r + kBitsRecordTable + 8 * (b.countField + 1);
+    }
+    EXPECT_EQ(pixels + b.dataLength, p + size);
+    b.pixels.assign(pixels, pixels + b.dataLength);
+    EXPECT_EQ(info->frame.bottom, b.bounds.bottom);
+    EXPECT_EQ(info->frame.right, b.bounds.right);
+    EXPECT_EQ(info->depth, b.depth);
+    EXPECT_EQ(info->defs, 0u);
+    return b;
+}
+
+TEST_F(ConvTest, PictureFromEightBitPixels) {
+    ASSERT_TRUE(Start(kBits24));
+    DColor table[256];
+    for (int i = 0; i < 256; i++) table[i] = i << 16 | (255 - i);
+    // 3 x 2: rows of 4 bytes.
+    std::vector<uint8> rows = {1, 2, 3, 0, 4, 5, 6, 0};
+    ImageID id = 0;
+    ASSERT_EQ(ICreatePictFrom8BitPixels(&id, 3, 2, rows.data(), table), mgNoErr);
+    const BitsRecord b = ReadBits(id);
+    EXPECT_EQ(b.opcode, 29);
+    EXPECT_EQ(b.depth, 8);
+    EXPECT_EQ(b.bounds.bottom, 2);
+    EXPECT_EQ(b.bounds.right, 3);
+    EXPECT_EQ(b.fore, 0x000000);
+    EXPECT_EQ(b.back, 0xFFFFFF);
+    EXPECT_EQ(b.countField, 255);
+    ASSERT_EQ(b.table.size(), 256u);
+    EXPECT_EQ(b.table[7][0], 7 * 257);
+    EXPECT_EQ(b.table[7][2], 248 * 257);
+    EXPECT_EQ(b.pixels, rows);
+    EXPECT_EQ(ICreatePictFrom8BitPixels(&id, 0, 2, rows.data(), table), mgErrArg);
+    EXPECT_EQ(id, 0);
+}
+
+// Window dumps of each depth and byte order; dumps whose rows do not fit
+// their data are refused.
+TEST_F(ConvTest, PictureFromWindowDumps) {
+    ASSERT_TRUE(Start(kBits24));
+    auto header = [](uint32 depth, uint32 width, uint32 height, uint32 bpl, uint32 order, uint32 pad) {
+        XWDHeader h{};
+        h.headerSize = 100, h.fileVersion = 7, h.pixmapFormat = 2, h.pixmapDepth = depth;
+        h.pixmapWidth = width, h.pixmapHeight = height, h.byteOrder = order, h.bitmapUnit = 32;
+        h.bitmapBitOrder = order, h.bitmapPad = pad, h.bitsPerPixel = depth == 24 ? 32 : depth;
+        h.bytesPerLine = bpl;
+        return h;
+    };
+    // 24 bits, 2 x 1: 0x123456 and 0xABCDEF in each byte order.
+    for (uint32 order : {0u, 1u}) {
+        const uint8 lsb[8] = {0x56, 0x34, 0x12, 0, 0xEF, 0xCD, 0xAB, 0};
+        const uint8 msb[8] = {0, 0x12, 0x34, 0x56, 0, 0xAB, 0xCD, 0xEF};
+        const XWDHeader h = header(24, 2, 1, 8, order, 32);
+        ImageID id = 0;
+        ASSERT_EQ(ICreatePictFromWindowDump(&id, &h, 0, order ? msb : lsb, 8, 0, nullptr), mgNoErr);
+        const BitsRecord b = ReadBits(id);
+        EXPECT_EQ(b.depth, 24);
+        EXPECT_EQ(b.countField, 0);
+        EXPECT_EQ(b.pixels, (std::vector<uint8>{0x12, 0x34, 0x56, 0xAB, 0xCD, 0xEF}));
+    }
+    // 1 bit, 18 x 2, least significant bit first, its two colours.
+    const uint8 bits[8] = {0x01, 0x00, 0x02, 0x00, 0x80, 0x00, 0x00, 0x00};
+    XWDColour two[2] = {};
+    two[0].red = two[0].green = two[0].blue = 0xFFFF;
+    XWDHeader h1 = header(1, 18, 2, 4, 0, 32);
+    ImageID id = 0;
+    ASSERT_EQ(ICreatePictFromWindowDump(&id, &h1, 0, bits, 8, 2, two), mgNoErr);
+    BitsRecord b = ReadBits(id);
+    EXPECT_EQ(b.countField, 1);
+    EXPECT_EQ(b.table[0][0], 0xFFFF);
+    EXPECT_EQ(b.pixels, (std::vector<uint8>{0x80, 0x00, 0x40, 0x00, 0x01, 0x00, 0x00, 0x00}));
+    // 8 bits, 3 x 1, one colour: written twice, since a count field of 0
+    // would mean no table at all.
+    const uint8 bytes[4] = {0, 0, 0, 9};
+    XWDColour one[1] = {};
+    one[0].red = 0x1200;
+    XWDHeader h8 = header(8, 3, 1, 4, 1, 32);
+    ASSERT_EQ(ICreatePictFromWindowDump(&id, &h8, 0, bytes, 4, 1, one), mgNoErr);
+    b = ReadBits(id);
+    EXPECT_EQ(b.countField, 1);
+    ASSERT_EQ(b.table.size(), 2u);
+    EXPECT_EQ(b.table[1][0], 0x1200);
+    EXPECT_EQ(b.pixels, (std::vector<uint8>{0, 0, 0, 0}));
+
+    struct Bad {
+        const char *what;
+        XWDHeader h;
+        int64 size;
+    };
+    XWDHeader odd = header(24, 2, 1, 8, 0, 32);
+    odd.bitsPerPixel = 24;
+    XWDHeader sixteen = header(16, 2, 1, 4, 0, 32);
+    sixteen.bitsPerPixel = 16;
+    XWDHeader huge = header(8, 40000, 1, 40000, 0, 32);
+    const Bad bad[] = {
+        {"one byte short", header(24, 2, 1, 8, 0, 32), 7},
+        {"rows shorter than the width", header(24, 2, 2, 4, 0, 32), 64},
+        {"packed 24-bit pixels", odd, 64},
+        {"depth 16", sixteen, 64},
+        {"too wide", huge, 1 << 20},
+        {"row count past the data", header(8, 4, 100, 4, 0, 32), 396},
+    };
+    std::vector<uint8> data(1 << 20, 0);
+    for (const Bad &k : bad) {
+        SCOPED_TRACE(k.what);
+        ImageID out = 7;
+        EXPECT_EQ(ICreatePictFromWindowDump(&out, &k.h, 0, data.data(), k.size, 0, nullptr), mgErrArg);
+        EXPECT_EQ(out, 0);
+    }
+}
+
+// A 1-bit pixmap: no table, 1 for black; an 8-bit one with three pixel
+// values: three colours, renumbered 0, 1, 2 in the order of the values.
+TEST_F(ConvTest, PixmapToDSIMAtOneAndEightBits) {
+    ASSERT_TRUE(Start(kBits8));
+    const Pixmap bits = NewPixmap(10, 2, 1);
+    const unsigned long black = XBlackPixel(display(), XDefaultScreen(display())) & 1;
+    Fill(bits, 0, 0, 10, 2, 1 - black);
+    Fill(bits, 1, 0, 1, 1, black);
+    Fill(bits, 9, 1, 1, 1, black);
+    ImageID id = 0;
+    ASSERT_EQ(PixmapToDSIM(&id, bits, 0, 0, 0, 0), mgNoErr);
+    BitsRecord b = ReadBits(id);
+    EXPECT_EQ(b.depth, 1);
+    EXPECT_EQ(b.countField, 0);
+    EXPECT_TRUE(b.table.empty());
+    EXPECT_EQ(b.pixels, (std::vector<uint8>{0x40, 0x00, 0x00, 0x40}));
+    EXPECT_EQ(b.fore, 0x000000);
+    EXPECT_EQ(b.back, 0xFFFFFF);
+
+    const Pixmap deep = NewPixmap(5, 1, 8);
+    const unsigned long p[3] = {gXColorTable[DColorToIndex(0xFF0000, 8, nullptr)],
+                                gXColorTable[DColorToIndex(0x00FF00, 8, nullptr)],
+                                gXColorTable[DColorToIndex(0x0000FF, 8, nullptr)]};
+    const int order[5] = {2, 0, 1, 0, 2};
+    for (int x = 0; x < 5; x++) Fill(deep, x, 0, 1, 1, p[order[x]]);
+    ASSERT_EQ(PixmapToDSIM(&id, deep, 3, 0x112233, 0x445566, 0), mgNoErr);
+    b = ReadBits(id);
+    EXPECT_EQ(b.depth, 8);
+    EXPECT_EQ(b.countField, 2);
+    ASSERT_EQ(b.table.size(), 3u);
+    EXPECT_EQ(b.fore, 0x112233);
+    EXPECT_EQ(b.back, 0x445566);
+    // Values in ascending pixel order.
+    std::vector<std::pair<unsigned long, int>> sorted = {{p[0], 0}, {p[1], 1}, {p[2], 2}};
+    std::sort(sorted.begin(), sorted.end());
+    int rank[3];
+    for (int i = 0; i < 3; i++) rank[sorted[size_t(i)].second] = i;
+    const DColor colour[3] = {0xFF0000, 0x00FF00, 0x0000FF};
+    for (int i = 0; i < 3; i++) {
+        const auto &t = b.table[size_t(rank[i])];
+        EXPECT_EQ(DColor((t[0] >> 8) << 16 | (t[1] >> 8) << 8 | (t[2] >> 8)), colour[i]);
+    }
+    for (int x = 0; x < 5; x++) EXPECT_EQ(b.pixels[size_t(x)], rank[order[x]]) << x;
+    EXPECT_EQ(b.pixels.size(), 6u);
+
+    // The colours a flag leaves out.
+    struct Case {
+        int32 flags;
+        DColor fore, back, wantFore, wantBack;
+    };
+    const Case cases[] = {
+        {1, 0xFF0000, 0, 0xFF0000, 0x000000},
+        {1, 0x000000, 0, 0x000000, 0xFFFFFF},
+        {2, 0, 0xFFFFFF, 0x000000, 0xFFFFFF},
+        {2, 0, 0x123456, 0xFFFFFF, 0x123456},
+    };
+    for (const Case &k : cases) {
+        ASSERT_EQ(PixmapToDSIM(&id, bits, k.flags, k.fore, k.back, 0), mgNoErr);
+        b = ReadBits(id);
+        EXPECT_EQ(b.fore, k.wantFore) << k.flags;
+        EXPECT_EQ(b.back, k.wantBack) << k.flags;
+    }
+    // Depths without a form here.
+    const Pixmap sixteen = NewPixmap(2, 2, 16);
+    EXPECT_EQ(PixmapToDSIM(&id, sixteen, 0, 0, 0, 0), mgErrNotSupported);
+    EXPECT_EQ(id, 0);
+}
+
+// ---- Cursors ----
+
+// What XCreatePixmapCursor was given: the mask's bits and the hot spot.
+std::vector<unsigned long> gCursorMask;
+unsigned gHotX, gHotY;
+
+Cursor RecordCursor(Display *d, Pixmap source, Pixmap mask, XColor *fore, XColor *back, unsigned x, unsigned y) {
+    gCursorMask.clear();
+    if (XImage *im = XGetImage(d, mask, 0, 0, 16, 16, 1, XYPixmap)) {
+        for (int v = 0; v < 16; v++)
+            for (int h = 0; h < 16; h++) gCursorMask.push_back(XGetPixel(im, h, v));
+        XDestroyImage(im);
+    }
+    gHotX = x, gHotY = y;
+    return XCreatePixmapCursor(d, source, mask, fore, back, x, y);
+}
+
+TEST_F(ConvTest, CursorsShowTheirBlackPixels) {
+    ASSERT_TRUE(Start(kBits24));
+    gXDoor.XCreatePixmapCursor = RecordCursor;
+    // An empty mask and a diagonal of black pixels; the hot spot (3, 20) is
+    // brought inside the cursor.
+    uint8 curs[68] = {};
+    for (int v = 0; v < 16; v++) curs[2 * v + (v < 8 ? 0 : 1)] = uint8(0x80 >> (v & 7));
+    curs[65] = 3, curs[67] = 20;
+    const unsigned long cursor = IMakeXCursor(curs);
+    ASSERT_NE(cursor, 0u);
+    ASSERT_EQ(gCursorMask.size(), 256u);
+    for (int v = 0; v < 16; v++)
+        for (int h = 0; h < 16; h++) EXPECT_EQ(gCursorMask[size_t(16 * v + h)], h == v ? 1u : 0u) << h << "," << v;
+    EXPECT_EQ(gHotX, 15u);
+    EXPECT_EQ(gHotY, 3u);
+
+    // A cursor image gives its cursor; -1 the arrow, made once.
+    const ImageID id = AllocateImage();
+    ASSERT_NE(id, 0);
+    UHandle data = AZNewHClr(68);
+    ASSERT_NE(data, nullptr);
+    ImageEntry *e = IEntry(id);
+    e->flags = kImageOwnsData, e->kind = kImageCursor;
+    e->word[0] = reinterpret_cast<uintptr_t>(data);
+    e->word[1] = cursor;
+    EXPECT_EQ(IGetHostCursor(id), cursor);
+    const unsigned long arrow = IGetHostCursor(-1);
+    EXPECT_NE(arrow, 0u);
+    EXPECT_EQ(IGetHostCursor(-1), arrow);
+    // Without a display there is no cursor.
+    Display *saved = gDisplay;
+    gDisplay = nullptr;
+    EXPECT_EQ(IMakeXCursor(curs), 0u);
+    gDisplay = saved;
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ConvScreens, ::testing::Values(kBits24, kBits16, kBits8),
