@@ -277,7 +277,7 @@ protected:
     // application font (number 0), Courier 10 (1) and Helvetica 18 (2).
     std::unique_ptr<MemRsrcFile> File(const StoredText &s, uint32 type = kTextRecType, bool table = true,
                                       bool convert = false) {
-        std::vector<std::pair<std::pair<uint32, int32>, Bytes>> rsrcs;
+        RsrcList rsrcs;
         rsrcs.push_back({{type, 100}, s.Build()});
         if (table) {
             FontSpec courier{"*-Courier", 10, 0, 0, convert ? 0x400 : 0};
@@ -398,7 +398,7 @@ TEST_F(StoredTexts, MalformedRecordsAreRefusedWithNothingBuilt) {
         c.change(s);
         Bytes b = s.Build();
         b.resize(b.size() - c.cut);
-        std::vector<std::pair<std::pair<uint32, int32>, Bytes>> rsrcs{{{kTextRecType, 100}, b}};
+        RsrcList rsrcs{{{kTextRecType, 100}, b}};
         if (c.table) rsrcs.push_back({{kFontTableType, kFontTableId}, MakeFontTable({{"0"}, {"*-Courier"}, {"*-helvetica", 18}})});
         MemRsrcFile f(rsrcs);
         TH t = reinterpret_cast<TH>(1);
