@@ -58,6 +58,9 @@ fuzzers=(
   # VI files' fuzzer: images loaded, closed and purged, the linker's table,
   # the VIs in memory and the handles checked after each.
   vifile
+  # Text records' fuzzer: stored records loaded, laid out in every kind and
+  # mode, probed, scrolled and edited, each relayout checked against a full one.
+  textrec
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.

@@ -469,10 +469,9 @@ bool LayoutAll(TH t) {
             DOffsetRect32(&q.dest, q.view.right - q.dest.right, 0);
         else if ((q.mode & kTextJustMask) == kTextJustCenter)
             DOffsetRect32(&q.dest, (q.view.left + q.view.right) / 2 - (q.dest.left + q.dest.right - 1) / 2, 0);
-        // The view takes the text's size: the destination one pixel back.
+        // The view takes the text's size and the pixel before it.
         Rect outer{int16(TPin(q.dest.top, INT16_MIN, INT16_MAX)), int16(TPin(q.dest.left - 1, INT16_MIN, INT16_MAX)),
-                   int16(TPin(q.dest.bottom, INT16_MIN, INT16_MAX)),
-                   int16(TPin(q.dest.right - 1, INT16_MIN, INT16_MAX))};
+                   int16(TPin(q.dest.bottom, INT16_MIN, INT16_MAX)), int16(TPin(q.dest.right, INT16_MIN, INT16_MAX))};
         TSetRect(t, &outer);
         break;
     }
@@ -538,7 +537,12 @@ bool LayoutChange(TH t) {
         s = next;
         old = (*lh)->line;
         while (m < count && old[m].start + hd.delta < s) heightChange -= old[m++].height;
-        if (m < count && old[m].start + hd.delta == s && s < L.len) {
+        // Right-justified proportional lines that wrapped start past their
+        // leading blanks: an old line there starts where the new one would.
+        int32 past = s;
+        if (L.right && !L.fixedW && !L.password && !L.hex)
+            while (past < L.len && TIsBlankChar(L.p[past])) ++past;
+        if (m < count && s < L.len && (old[m].start + hd.delta == s || old[m].start + hd.delta == past)) {
             met = true;
             break;
         }
