@@ -25,14 +25,15 @@ int32 gScrollPen = 0;
 namespace {
 
 // The record installed for blinking, the window that was the port when it
-// was installed, the blink's occurrence and handler, and whether the handler
-// is armed.
+// was installed, the blink's occurrence and handler, whether the handler is
+// armed, and the tick it is due at.
 struct BlinkRec {
     TH text;
     WindHandle window;
     Occurrence occ;
     OccurHdlr handler;
     int32 flags;
+    uint32 due;
 };
 constexpr int32 kBlinkArmed = 1;
 BlinkRec gBlink{};
@@ -69,8 +70,8 @@ void CancelTimer() {
 void ArmTimer(int32 delay) {
     if (!gBlink.handler || !gBlink.occ) return;
     gBlink.flags |= kBlinkArmed;
-    if (OnOccurrence(gBlink.handler, 1) != mgNoErr ||
-        OccurAtTime(gBlink.occ, MilliSecs() + uint32(delay)) != mgNoErr) {
+    gBlink.due = MilliSecs() + uint32(delay);
+    if (OnOccurrence(gBlink.handler, 1) != mgNoErr || OccurAtTime(gBlink.occ, gBlink.due) != mgNoErr) {
         DBPrintf("### The caret blink could not be scheduled");
         CancelTimer();
     }
@@ -78,6 +79,12 @@ void ArmTimer(int32 delay) {
 
 void BlinkCallback(void *) {
     if (!gBlink.text || !(gBlink.flags & kBlinkArmed)) return;
+    // A firing queued before the blink was restarted is not this period's:
+    // the handler waits for the one that is.
+    if (MillisecCmp(MilliSecs(), gBlink.due) < 0) {
+        OnOccurrence(gBlink.handler, 1);
+        return;
+    }
     TH t = gBlink.text;
     if (!SelectionEmpty(t)) DBPrintf("### Text flashing with non-empty selection!!");
     InWindow(gBlink.window, [t] { TXToggleHilite(t); });
@@ -289,7 +296,7 @@ extern "C" MgErr TInitText(void) {
     }
     gTextPen = textPen;
     gScrollPen = scrollPen;
-    gBlink = BlinkRec{nullptr, nullptr, occ, handler, 0};
+    gBlink = BlinkRec{nullptr, nullptr, occ, handler, 0, 0};
     gDrag = DragCaret{nullptr, nullptr, -1, 0};
     TXInstallEditServices();
     return mgNoErr;

@@ -55,6 +55,23 @@ TEST_F(Edit, TheCaretIsDrawnAtOnceOffAfterASecondThenEveryHalfSecond) {
     EXPECT_FALSE((*t)->state & kTextStateHilited);
 }
 
+TEST_F(Edit, AFiringQueuedBeforeARestartDoesNotCutThePeriodShort) {
+    TH t = Make("hello", kEditable);
+    TActivate(t, 0);
+    Hilites();
+    // The blink is due and fired, but its handler waits for the occurrence
+    // pass; a key restarts the blink meanwhile.
+    ServeTimers(1000);
+    TXRestartBlink(kTextBlinkRestart);
+    ChkOccurrences();
+    EXPECT_TRUE(Hilites().empty());
+    EXPECT_TRUE((*t)->state & kTextStateHilited);
+    Step(999);
+    EXPECT_TRUE(Hilites().empty());
+    Step(1);
+    EXPECT_EQ(Hilites().size(), 1u);
+}
+
 TEST_F(Edit, OnlyTheBlinkingEditModesBlinkAndOnlyACaret) {
     struct Case {
         int32 mode;

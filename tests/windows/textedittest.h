@@ -92,6 +92,12 @@ protected:
     // Moves the clock on, lets the timers see it and runs the occurrence
     // pass of the main loop.
     void Step(uint32 ms) {
+        ServeTimers(ms);
+        ChkOccurrences();
+    }
+    // Moves the clock on and fires the timed occurrences that are due: their
+    // handlers wait for the occurrence pass.
+    void ServeTimers(uint32 ms) {
         gClock += ms;
         // A time long passed goes first in the timer list and is served
         // during the call, with every other timed occurrence that is due.
@@ -99,7 +105,6 @@ protected:
         ASSERT_NE(now, 0u);
         ASSERT_EQ(OccurAtTime(now, MilliSecs() - 0x40000000u), mgNoErr);
         DeallocOccur(now);
-        ChkOccurrences();
     }
 
     // The highlight rectangles drawn since the last call, oldest first.
