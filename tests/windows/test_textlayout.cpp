@@ -370,6 +370,20 @@ TEST_F(Scrolling, HorizontalPartsAndScrollingToOffsets) {
     EXPECT_LT((**w).dest.top, 0);
 }
 
+TEST_F(Scrolling, ASoftBreakBelongsToTheLineChosenByTheCaretState) {
+    // Line 1 starts at 18 inside the paragraph; the view shows line 0 only.
+    const std::string five = "aaaaa bbbbb ccccc ddddd eeeee";
+    for (bool next : {false, true}) {
+        TH t = Make(five, 0x1404, Rect{0, 0, 11, 116});
+        if (next) (**t).state |= kTextStateCaretNext;
+        EXPECT_EQ(TScrollToOffset(t, 18, 0), next ? 1 : 0) << next;
+        EXPECT_EQ(Scrolled(t), next ? 11 : 0);
+    }
+    // After a line feed the next line is meant either way.
+    TH t = Make("ab\ncd", 0x1404, Rect{0, 0, 11, 116});
+    EXPECT_EQ(TScrollToOffset(t, 3, 0), 1);
+}
+
 TEST_F(Scrolling, LinesToTheTopOrBottomAndTheTopLine) {
     TH t = Tall();
     int32 line = -1;
