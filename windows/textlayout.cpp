@@ -522,14 +522,15 @@ bool LayoutAll(TH t) {
         if (!StoreAll(t, lines)) return false;
         TextRec &q = TRecOf(t);
         q.dest.bottom = TPin(int64(q.dest.top) + SumHeights(lines), INT16_MIN, INT16_MAX);
-        q.dest.right = TPin(int64(q.dest.left) + widest, INT16_MIN, INT16_MAX);
-        if ((q.mode & kTextJustMask) == kTextJustRight)
-            DOffsetRect32(&q.dest, q.view.right - q.dest.right, 0);
-        else if ((q.mode & kTextJustMask) == kTextJustCenter)
-            DOffsetRect32(&q.dest, (q.view.left + q.view.right) / 2 - (q.dest.left + q.dest.right - 1) / 2, 0);
-        // The view takes the text's size and the pixel before it.
-        Rect outer{int16(TPin(q.dest.top, INT16_MIN, INT16_MAX)), int16(TPin(q.dest.left - 1, INT16_MIN, INT16_MAX)),
-                   int16(TPin(q.dest.bottom, INT16_MIN, INT16_MAX)), int16(TPin(q.dest.right, INT16_MIN, INT16_MAX))};
+        // The view takes the text's width and the pixel before it, and keeps
+        // its left edge, right edge or centre by the justification, so that
+        // laying out again leaves it where it is. The destination follows it.
+        int64 width = widest + 1;
+        int64 left = q.view.left;
+        if ((q.mode & kTextJustMask) == kTextJustRight) left = int64(q.view.right) - width;
+        else if ((q.mode & kTextJustMask) == kTextJustCenter) left = (int64(q.view.left) + q.view.right - width) / 2;
+        Rect outer{int16(TPin(q.dest.top, INT16_MIN, INT16_MAX)), int16(TPin(left, INT16_MIN, INT16_MAX)),
+                   int16(TPin(q.dest.bottom, INT16_MIN, INT16_MAX)), int16(TPin(left + width, INT16_MIN, INT16_MAX))};
         TSetRect(t, &outer);
         break;
     }

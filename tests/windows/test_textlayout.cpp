@@ -181,9 +181,11 @@ TEST_F(Layouts, KindThreeSizesTheViewToTheText) {
     struct Case {
         int32 mode;
         int16 left, right;
-    } cases[] = {{3, 10, 10 + 21}, {0x13, 79, 100}, {0x23, 45, 66}};
+        const char *text;
+    } cases[] = {{3, 10, 10 + 21, "ab\ncdef"},   {0x13, 79, 100, "ab\ncdef"}, {0x23, 44, 65, "ab\ncdef"},
+                 {0x23, 47, 63, "ab\ncde"},      {0x13, 84, 100, "ab\ncde"}};
     for (const Case &c : cases) {
-        TH t = Make("ab\ncdef", c.mode, Rect{5, 10, 100, 100});
+        TH t = Make(c.text, c.mode, Rect{5, 10, 100, 100});
         Rect outer, dest;
         TGetRect(t, &outer, &dest);
         EXPECT_EQ(outer.top, 5);
