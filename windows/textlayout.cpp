@@ -597,13 +597,22 @@ bool LayoutChange(TH t) {
         old = (*lh)->line;
         while (m < count && old[m].start + hd.delta < s) heightChange -= old[m++].height;
         // Right-justified proportional lines that wrapped start past their
-        // leading blanks: an old line there starts where the new one would.
+        // leading blanks: an old line there starts where the new one would,
+        // unless it ended at a line end or the text's end, where it would
+        // have kept its blanks.
         int32 past = s;
         if (L.right && !L.fixedW && !L.password && !L.hex)
             while (past < L.len && TIsBlankChar(L.p[past])) ++past;
-        if (m < count && s < L.len && (old[m].start + hd.delta == s || old[m].start + hd.delta == past)) {
+        if (m < count && s < L.len && old[m].start + hd.delta == s) {
             met = true;
             break;
+        }
+        if (m < count && past > s && past < L.len && old[m].start + hd.delta == past) {
+            int32 end = m + 1 < count ? old[m + 1].start + hd.delta : L.len;
+            if (end < L.len && !TIsLineEnd(L.p[end - 1])) {
+                met = true;
+                break;
+            }
         }
     }
     if (!met) {
