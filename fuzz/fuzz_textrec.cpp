@@ -216,10 +216,12 @@ void Edit(TH t, int32 at, int32 removed, const std::string &bytes) {
         }
         r.runs[kept++] = run;
     }
-    if (kept > 0 && (newLen == 0 || r.runs[0].start != 0)) {
+    if (kept > 0 && newLen == 0) {
         for (int32 i = 0; i < kept; ++i) TDisposeFont(r.runs[i].font);
         kept = 0;
     }
+    // Bytes typed before the first run take its style.
+    if (kept > 0) r.runs[0].start = 0;
     r.runCount = kept;
     r.selStart = r.selEnd = at + added;
     TXMarkChange(t, at, removed, added);
