@@ -576,12 +576,26 @@ bool LayoutChange(TH t) {
     }
     int32 j = lo;
     int32 k = i - 2 > 0 ? i - 2 : 0;
-    int64 heightChange = 0;
-    for (int32 n = k; n < j; ++n) heightChange -= old[n].height;
     // The first line starts at 0 even when its stored start lies past
     // leading blanks that belong to no line.
     int32 from = k == 0 ? 0 : old[k].start;
     if (from > L.len) from = L.len;
+    // A right-justified line stored past blanks was moved there because it
+    // wrapped; should it now end at a line end or the text's end it keeps
+    // its blanks, and only the line before knows where they begin: the
+    // relayout then begins a line earlier.
+    if (L.right && !L.fixedW && !L.password && !L.hex) {
+        while (k > 0 && from > 0 && from < L.len && TIsBlankChar(L.p[from - 1])) {
+            int32 after = from;
+            L.WrapLine(from, &after);
+            if (after < L.len && !TIsLineEnd(L.p[after - 1])) break;
+            --k;
+            from = k == 0 ? 0 : (*lh)->line[k].start;
+        }
+        old = (*lh)->line;
+    }
+    int64 heightChange = 0;
+    for (int32 n = k; n < j; ++n) heightChange -= old[n].height;
 
     std::vector<TextLine> fresh;
     int32 m = j;       // the next old line not yet dropped

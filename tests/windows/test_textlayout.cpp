@@ -554,6 +554,13 @@ TEST_F(Relayout, OnlyTheLinesAboutAnEditAreMeasured) {
                     to = q + 1 < now.size() ? now[q + 1].start : to;
                     break;
                 }
+            // A right-justified line that takes back its leading blanks is laid
+            // out from the line before it.
+            for (size_t q = 1; q < now.size() && q < old.size(); ++q)
+                if (now[q].start != old[q].start) {
+                    from = std::min(from, now[q - 1].start);
+                    break;
+                }
             if (calls) {
                 EXPECT_GE(lo, from) << "edit " << n << " at " << at;
                 EXPECT_LE(hi, to) << "edit " << n << " at " << at;
