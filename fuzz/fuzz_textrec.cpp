@@ -178,12 +178,19 @@ void CheckRelayout(TH t) {
     Recalc(full);
     TextLinesHandle want = TLinesOf(full);
     if (!want || (*want)->h.count != (*have)->h.count) Fail("relayout line count");
-    if (memcmp((*want)->line, (*have)->line, size_t((*have)->h.count) * sizeof(TextLine)) != 0)
-        Fail("relayout lines");
+    // With runs a line's height follows the selection (the typing font counts
+    // on the line that holds it), which moves without a relayout: only the
+    // starts and widths must agree then.
+    bool styled = (**t).runCount > 0;
+    for (int32 i = 0; i < (*have)->h.count; ++i) {
+        const TextLine &a = (*have)->line[i], &b = (*want)->line[i];
+        if (a.start != b.start || a.width != b.width || a.trimmedWidth != b.trimmedWidth) Fail("relayout lines");
+        if (!styled && (a.ascent != b.ascent || a.height != b.height)) Fail("relayout line heights");
+    }
     // The wrapping kinds lay out again only about the edit: their
     // destination must come out as a full layout's.
     int32 kind = TKind((**t).mode);
-    if ((kind == kTextKindCharWrap || kind == kTextKindWordWrap) && !DEqualRect32(&(**full).dest, &(**t).dest))
+    if ((kind == kTextKindCharWrap || kind == kTextKindWordWrap) && !styled && !DEqualRect32(&(**full).dest, &(**t).dest))
         Fail("relayout destination");
     TDispose(full);
 }
