@@ -575,7 +575,10 @@ bool LayoutChange(TH t) {
         else lo = mid + 1;
     }
     int32 j = lo;
-    int32 k = i - 2 > 0 ? i - 2 : 0;
+    // Hexadecimal display of one byte a line takes a second byte on the line
+    // before the last: a deletion at the end reaches one line further back.
+    int32 back = L.hex ? 3 : 2;
+    int32 k = i - back > 0 ? i - back : 0;
     // The first line starts at 0 even when its stored start lies past
     // leading blanks that belong to no line.
     int32 from = k == 0 ? 0 : old[k].start;
