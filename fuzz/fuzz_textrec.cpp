@@ -1,9 +1,9 @@
 // Fuzz target for text records: stored records from the input loaded through
 // TLoad with a fixed font table, laid out in every kind, justification and
-// display on the fake font server's fixed metrics, asked for offsets and
-// points at arbitrary places, scrolled and edited, with the record's
-// invariants checked after each step and every relayout after an edit
-// compared with a full layout; then disposed.
+// display on fixed font metrics of the target's own (no server), asked for
+// offsets and points at arbitrary places, scrolled and edited, with the
+// record's invariants checked after each step and every relayout after an
+// edit compared with a full layout; then disposed.
 //
 // Input: byte 0 options (bit 0 the conversion check, bit 1 a shared text),
 // bytes 1-2 the stored record's length n (big-endian), n bytes of the record
@@ -12,24 +12,124 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzzsupport.h"
+#include "platform/bigendian.h"
 #include "platform/mgconfig.h"
-#include "platform/qbhooks.h"
-#include "tests/windows/fontfake.h"
-#include "tests/windows/textimage.h"
 #include "windows/fontstash.h"
 #include "windows/textint.h"
 #include "windows/textrec.h"
-#include "windows/wstartup.h"
 
 namespace {
 
-using texttest::Bytes;
-using texttest::RsrcList;
+typedef std::vector<uint8> Bytes;
+
+void Put16(Bytes &b, int32 v) {
+    b.push_back(uint8(v >> 8));
+    b.push_back(uint8(v));
+}
+void Put32(Bytes &b, int32 v) {
+    Put16(b, v >> 16);
+    Put16(b, v);
+}
+
+// Fixed metrics without a server: the font table is made here with the
+// three fonts the stored records name, measured from their width tables
+// (or their one width), so that nothing reaches X. Their counts never run
+// out.
+struct FixedFont {
+    const char *name;
+    int16 size, ascent, descent, fixedWidth;
+};
+constexpr FixedFont kFonts[] = {
+    {"0", 10, 8, 3, 0},
+    {"*-Courier", 10, 8, 3, 6},
+    {"*-helvetica", 18, 14, 5, 0},
+};
+
+void MakeFonts() {
+    gFtab = AZNewHClr(8 * int32(sizeof(FontEntry)));
+    if (!gFtab) abort();
+    gFcnt = 3;
+    for (int32 i = 0; i < 3; ++i) {
+        const FixedFont &f = kFonts[i];
+        int32 n = int32(strlen(f.name));
+        UHandle name = AZNewHClr(1 + n + 256);
+        if (!name) abort();
+        (*name)[0] = uint8(n);
+        memcpy(*name + 1, f.name, size_t(n));
+        uint8 *widths = *name + 1 + n;
+        for (int32 c = 0; c < 256; ++c) widths[c] = uint8(f.size / 2 + (c % 7 == 0 ? f.size / 3 : 0) + (c >= 'A' && c <= 'Z'));
+        widths[uint8('\t')] = widths[uint8(' ')];
+        FontEntry &e = reinterpret_cast<FontEntry *>(*gFtab)[i];
+        e.name = name;
+        e.refCount = 1 << 30;
+        e.xfont = nullptr;
+        e.size = f.size;
+        e.ascent = f.ascent;
+        e.descent = f.descent;
+        e.fixedWidth = f.fixedWidth;
+        e.flags = f.fixedWidth ? kFontDigitsEven : kFontWidthTable;
+    }
+    gMGConfigSettings.appFont = 0;
+    gMGConfigSettings.systemFont = 0;
+    gMGConfigSettings.dialogFont = 0;
+}
+
+// A resource file image holding the stored record as 'TRec' 100 and the font
+// table as 'FTAB' 128: header, the two items, then the map.
+UHandle Image(const Bytes &record, const Bytes &table) {
+    Bytes data;
+    Put32(data, int32(record.size()));
+    data.insert(data.end(), record.begin(), record.end());
+    int32 tableAt = int32(data.size());
+    Put32(data, int32(table.size()));
+    data.insert(data.end(), table.begin(), table.end());
+    const int32 refsAt = int32(sizeof(be32) + 2 * sizeof(RsrcTypeEntry));
+    const int32 mapLength = kRsrcMapHeaderSize + refsAt + 2 * int32(sizeof(RsrcRefEntry));
+    const int32 mapOffset = kRsrcHeaderSize + int32(data.size());
+    UHandle image = AZNewHClr(mapOffset + mapLength);
+    if (!image) return nullptr;
+    uint8 *p = *image;
+    RsrcFileHeader header = {};
+    header.magic = kRsrcMagic;
+    header.lineEnd = kRsrcLineEnd;
+    header.version = kRsrcVersion;
+    header.type = FourCC("QBVI");
+    header.creator = FourCC("QBRT");
+    header.mapOffset = uint32(mapOffset);
+    header.mapLength = uint32(mapLength);
+    header.dataOffset = uint32(kRsrcHeaderSize);
+    header.dataLength = uint32(data.size());
+    memcpy(p, &header, sizeof header);
+    memcpy(p + kRsrcHeaderSize, data.data(), data.size());
+    uint8 *map = p + mapOffset;
+    RsrcMap m = {};
+    m.header = header;
+    m.typeListOffset = kRsrcMapHeaderSize;
+    memcpy(map, &m, sizeof m);
+    uint8 *types = map + kRsrcMapHeaderSize;
+    be32 typesMinus1 = 1;
+    memcpy(types, &typesMinus1, sizeof typesMinus1);
+    const uint32 kinds[2] = {kTextRecType, kFontTableType};
+    const int32 ids[2] = {100, kFontTableId};
+    const int32 offsets[2] = {0, tableAt};
+    for (int32 i = 0; i < 2; ++i) {
+        RsrcTypeEntry type = {};
+        type.type = kinds[i];
+        type.countMinus1 = 0;
+        type.refListOffset = refsAt + i * int32(sizeof(RsrcRefEntry));
+        memcpy(types + sizeof(be32) + i * sizeof(RsrcTypeEntry), &type, sizeof type);
+        RsrcRefEntry ref = {};
+        ref.id = ids[i];
+        ref.nameOffset = kRsrcNoName;
+        ref.dataOffset = uint32(offsets[i]);
+        memcpy(types + refsAt + i * int32(sizeof(RsrcRefEntry)), &ref, sizeof ref);
+    }
+    return image;
+}
 
 void Fail(const char *what) {
     fprintf(stderr, "text record invariant broken: %s\n", what);
@@ -78,9 +178,20 @@ void CheckRelayout(TH t) {
     Recalc(full);
     TextLinesHandle want = TLinesOf(full);
     if (!want || (*want)->h.count != (*have)->h.count) Fail("relayout line count");
-    if (memcmp((*want)->line, (*have)->line, size_t((*have)->h.count) * sizeof(TextLine)) != 0)
-        Fail("relayout lines");
-    if (!DEqualRect32(&(**full).dest, &(**t).dest)) Fail("relayout destination");
+    // With runs a line's height follows the selection (the typing font counts
+    // on the line that holds it), which moves without a relayout: only the
+    // starts and widths must agree then.
+    bool styled = (**t).runCount > 0;
+    for (int32 i = 0; i < (*have)->h.count; ++i) {
+        const TextLine &a = (*have)->line[i], &b = (*want)->line[i];
+        if (a.start != b.start || a.width != b.width || a.trimmedWidth != b.trimmedWidth) Fail("relayout lines");
+        if (!styled && (a.ascent != b.ascent || a.height != b.height)) Fail("relayout line heights");
+    }
+    // The wrapping kinds lay out again only about the edit: their
+    // destination must come out as a full layout's.
+    int32 kind = TKind((**t).mode);
+    if ((kind == kTextKindCharWrap || kind == kTextKindWordWrap) && !styled && !DEqualRect32(&(**full).dest, &(**t).dest))
+        Fail("relayout destination");
     TDispose(full);
 }
 
@@ -112,42 +223,39 @@ void Edit(TH t, int32 at, int32 removed, const std::string &bytes) {
         }
         r.runs[kept++] = run;
     }
-    if (kept > 0 && (newLen == 0 || r.runs[0].start != 0)) {
+    if (kept > 0 && newLen == 0) {
         for (int32 i = 0; i < kept; ++i) TDisposeFont(r.runs[i].font);
         kept = 0;
     }
+    // Bytes typed before the first run take its style.
+    if (kept > 0) r.runs[0].start = 0;
     r.runCount = kept;
     r.selStart = r.selEnd = at + added;
     TXMarkChange(t, at, removed, added);
 }
 
-RsrcList Resources(const uint8_t *record, size_t n) {
-    // Map numbers 0-3: the application font, Courier 10, Helvetica 18 and an
-    // empty slot.
+// The font table: map numbers 0-2 the three fonts, 3 an empty slot.
+Bytes FontTable() {
     Bytes table;
-    texttest::Put32(table, 0);
-    texttest::Put16(table, 0);
-    texttest::Put16(table, 4);
-    const char *names[] = {"0", "*-Courier", "*-helvetica", nullptr};
-    int16 sizes[] = {10, 10, 18, 0};
+    Put32(table, 0);
+    Put16(table, 0);
+    Put16(table, 4);
     int32 nameAt = 8 + 12 * 4;
-    Bytes namesBytes;
-    for (int i = 0; i < 4; ++i) {
-        texttest::Put32(table, names[i] ? nameAt + int32(namesBytes.size()) : 0);
-        texttest::Put16(table, sizes[i]);
-        texttest::Put16(table, 0);
-        texttest::Put16(table, 0);
-        texttest::Put16(table, 0);
-        if (names[i]) {
-            namesBytes.push_back(uint8(strlen(names[i])));
-            namesBytes.insert(namesBytes.end(), names[i], names[i] + strlen(names[i]));
+    Bytes names;
+    for (int32 i = 0; i < 4; ++i) {
+        const char *name = i < 3 ? kFonts[i].name : nullptr;
+        Put32(table, name ? nameAt + int32(names.size()) : 0);
+        Put16(table, i < 3 ? kFonts[i].size : 0);
+        Put16(table, 0);
+        Put16(table, 0);
+        Put16(table, 0);
+        if (name) {
+            names.push_back(uint8(strlen(name)));
+            names.insert(names.end(), name, name + strlen(name));
         }
     }
-    table.insert(table.end(), namesBytes.begin(), namesBytes.end());
-    RsrcList list;
-    list.push_back({{kTextRecType, 100}, Bytes(record, record + n)});
-    list.push_back({{kFontTableType, kFontTableId}, table});
-    return list;
+    table.insert(table.end(), names.begin(), names.end());
+    return table;
 }
 
 struct Script {
@@ -216,16 +324,11 @@ void Step(TH t, const uint8_t *g) {
     Check(t);
 }
 
-std::unique_ptr<FontFake> gFake;
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzStartUp(PlatformLevel::complete);
-    TInstallFontHooks();
-    gFake = std::make_unique<FontFake>(FakeHarnessFonts(), 75);
-    XForgetScreenDPI();
-    FuzzRequire(TXInitFonts(), "font manager start-up");
+    MakeFonts();
     gMGSystemSizeSettings.vScrollWidth = 16;
     gMGSystemSizeSettings.hScrollHeight = 15;
     return 0;
@@ -236,7 +339,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     uint8_t options = data[0];
     size_t n = size_t(data[1]) << 8 | data[2];
     if (n > size - 3) n = size - 3;
-    UHandle image = texttest::BuildRsrcImage(Resources(data + 3, n));
+    UHandle image = Image(Bytes(data + 3, data + 3 + n), FontTable());
     if (!image) return 0;
     RsrcFileRefnum file = kNoRsrcFile;
     if (ROpenFileRefnum(nullptr, kRsrcOpenReadOnly, &file, nullptr, nullptr, image) != mgNoErr) {

@@ -18,6 +18,18 @@ namespace {
 
 constexpr char kDBSource[] = "fontmgr";
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Classes of bytes for the word scan.
+enum : uint8 { kClassLineEnd = 1, kClassBlank = 2, kClassBreakAfter = 4 };
+constexpr struct CharClasses {
+    uint8 c[256] = {};
+    constexpr CharClasses() {
+        c[uint8('\n')] = c[uint8('\r')] = kClassLineEnd;
+        c[uint8(' ')] = c[uint8('\t')] = kClassBlank;
+        c[uint8(',')] = c[uint8(':')] = c[uint8('/')] = c[uint8('\\')] = kClassBreakAfter;
+    }
+    constexpr uint8 operator[](uint8 i) const { return c[i]; }
+} kCharClass;
 // A piece measured in one call holds at most this many display characters,
 // so that no single measure passes the 16-bit width of the font manager.
 constexpr int32 kMeasureChunk = 120;
@@ -34,7 +46,7 @@ int32 MeasureChunk(const char *p, int32 n, FontId font) {
 int32 MeasureBytes(const uint8 *p, int32 n, FontId font, int32 mode, int32 phase) {
     if (n <= 0) return 0;
     int32 status = gTextStatus;
-    int32 sum = 0;
+    int64 sum = 0;
     char buf[kMeasureChunk + 8];
     if (mode & kTextPassword) {
         while (n > 0) {
@@ -65,7 +77,7 @@ int32 MeasureBytes(const uint8 *p, int32 n, FontId font, int32 mode, int32 phase
         }
     }
     gTextStatus = status;
-    return sum;
+    return TPin(sum, INT32_MIN, INT32_MAX);
 }
 
 // The index of the run that holds offset (0 without runs).
@@ -107,7 +119,7 @@ int32 MeasureStretch(TH t, int32 start, int32 len, int16 *ascent, int16 *height,
         return MeasureBytes(p + start, len, font, r.mode, phase);
     }
     Metrics m;
-    int32 width = 0;
+    int64 width = 0;
     int32 i = RunAt(r, start);
     int32 at = start, end = start + len;
     do {
@@ -121,7 +133,7 @@ int32 MeasureStretch(TH t, int32 start, int32 len, int16 *ascent, int16 *height,
     if (r.selStart >= start && r.selEnd <= end) m.Add(r.style.font);
     if (ascent) *ascent = int16(m.ascent);
     if (height) *height = int16(m.ascent + m.below);
-    return width;
+    return TPin(width, INT32_MIN, INT32_MAX);
 }
 
 // ---- Laying out ----
@@ -142,6 +154,9 @@ struct Layout {
     int16 fontAscent, fontHeight;
     int64 W;          // the destination's width
     int32 maxChars;   // a word scan stops after this many characters
+    // The single font's width table, summed here when nothing else measures
+    // (no display form, no measuring seam, no server measuring).
+    const uint8 *widths = nullptr;
 
     explicit Layout(TH rec) : t(rec) {
         TextRec &r = TRecOf(t);
@@ -157,6 +172,9 @@ struct Layout {
         const FontEntry *e = TFontEntry(font);
         fixedW = single && e && !gUseNativeFontSizing ? e->fixedWidth : 0;
         TXFontMetrics(font, &fontAscent, &fontHeight);
+        if (single && e && !fixedW && !gUseNativeFontSizing && (e->flags & kFontWidthTable) && e->name &&
+            gTextMeasure == TTextSize && !password && !hex)
+            widths = *e->name + 1 + (*e->name)[0];
         W = int64(r.dest.right) - r.dest.left;
         if (W < 0) W = 0;
         maxChars = r.view.right - r.view.left;
@@ -165,6 +183,11 @@ struct Layout {
 
     int32 Width(int32 start, int32 n) const {
         if (n <= 0) return 0;
+        if (widths) {
+            int64 sum = 0;
+            for (const uint8 *q = p + start, *end = q + n; q < end; ++q) sum += widths[*q];
+            return TPin(sum, 0, INT32_MAX);
+        }
         if (single) return MeasureBytes(p + start, n, font, mode, 0);
         return MeasureStretch(t, start, n, nullptr, nullptr);
     }
@@ -202,19 +225,34 @@ struct Layout {
         return n;
     }
 
-    // The end of the word that begins at b.
-    int32 ScanWord(int32 b) const {
+    // The end of the word that begins at b; with the width table its width
+    // into *w as the scan goes.
+    int32 ScanWord(int32 b, int64 *w) const {
         if (b >= len || TIsLineEnd(p[b])) return b;
         int32 e = b + 1, n = 1;
         if (password && !fixedW) {
             while (e < len && n < maxChars && !TIsLineEnd(p[e])) ++e, ++n;
             return e;
         }
+        if (widths) {
+            int64 sum = widths[p[b]];
+            while (e < len && n < maxChars) {
+                uint8 c = p[e];
+                uint8 k = kCharClass[c];
+                if (k & (kClassLineEnd | kClassBlank)) break;
+                sum += widths[c];
+                ++e, ++n;
+                if (k & kClassBreakAfter) break;
+            }
+            *w = sum;
+            return e;
+        }
         while (e < len && n < maxChars) {
             uint8 c = p[e];
-            if (TIsLineEnd(c) || TIsBlankChar(c)) break;
+            uint8 k = kCharClass[c];
+            if (k & (kClassLineEnd | kClassBlank)) break;
             ++e, ++n;
-            if (c == ',' || c == ':' || c == '/' || c == '\\') break;
+            if (k & kClassBreakAfter) break;
         }
         return e;
     }
@@ -223,6 +261,21 @@ struct Layout {
     // start.
     TextLine WrapLine(int32 start, int32 *next) const {
         if (hex) return HexLine(start, next);
+        if (widths) {
+            // A paragraph that fits whole is one line, whatever its words.
+            int64 sum = 0;
+            int32 x = start;
+            while (x < len && sum <= W) {
+                uint8 c = p[x];
+                if (kCharClass[c] & kClassLineEnd) break;
+                sum += widths[c];
+                ++x;
+            }
+            if (sum <= W && (x >= len || TIsLineEnd(p[x]))) {
+                *next = x < len ? AfterLineEnd(x) : len;
+                return Make(start, x, sum);
+            }
+        }
         int32 lineStart = start, origStart = start;
         int32 pos = start;
         int64 width = 0;        // proportional: of [lineStart, pos) as it counts
@@ -232,9 +285,13 @@ struct Layout {
         bool moved = false;
         for (;;) {
             int32 b = pos;
+            int64 blankW = 0;
             if (!password)
-                while (b < len && TIsBlankChar(p[b])) ++b;
-            int64 blankW = 0, blankCols = b - pos;
+                while (b < len && TIsBlankChar(p[b])) {
+                    if (widths) blankW += widths[p[b]];
+                    ++b;
+                }
+            int64 blankCols = b - pos;
             if (!any && right) {
                 // Blanks at a line's start do not count toward the limit; in a
                 // proportional font they belong to no line.
@@ -244,7 +301,8 @@ struct Layout {
                     moved = true;
                 }
                 pos = b;
-            } else if (!fixedW) {
+                blankW = 0;
+            } else if (!fixedW && !widths) {
                 blankW = Width(pos, b - pos);
             }
             if (b >= len || TIsLineEnd(p[b])) {
@@ -252,13 +310,13 @@ struct Layout {
                 if (moved) lineStart = origStart;
                 return Make(lineStart, b, (moved || fixedW) ? -1 : width + blankW);
             }
-            int32 e = ScanWord(b);
-            bool fits;
             int64 wordW = 0;
+            int32 e = ScanWord(b, &wordW);
+            bool fits;
             if (fixedW) {
                 fits = cols + blankCols + (e - b) <= limit;
             } else {
-                wordW = Width(b, e - b);
+                if (!widths) wordW = Width(b, e - b);
                 fits = width + blankW + wordW <= W;
             }
             if (fits) {
@@ -464,14 +522,15 @@ bool LayoutAll(TH t) {
         if (!StoreAll(t, lines)) return false;
         TextRec &q = TRecOf(t);
         q.dest.bottom = TPin(int64(q.dest.top) + SumHeights(lines), INT16_MIN, INT16_MAX);
-        q.dest.right = TPin(int64(q.dest.left) + widest, INT16_MIN, INT16_MAX);
-        if ((q.mode & kTextJustMask) == kTextJustRight)
-            DOffsetRect32(&q.dest, q.view.right - q.dest.right, 0);
-        else if ((q.mode & kTextJustMask) == kTextJustCenter)
-            DOffsetRect32(&q.dest, (q.view.left + q.view.right) / 2 - (q.dest.left + q.dest.right - 1) / 2, 0);
-        // The view takes the text's size and the pixel before it.
-        Rect outer{int16(TPin(q.dest.top, INT16_MIN, INT16_MAX)), int16(TPin(q.dest.left - 1, INT16_MIN, INT16_MAX)),
-                   int16(TPin(q.dest.bottom, INT16_MIN, INT16_MAX)), int16(TPin(q.dest.right, INT16_MIN, INT16_MAX))};
+        // The view takes the text's width and the pixel before it, and keeps
+        // its left edge, right edge or centre by the justification, so that
+        // laying out again leaves it where it is. The destination follows it.
+        int64 width = widest + 1;
+        int64 left = q.view.left;
+        if ((q.mode & kTextJustMask) == kTextJustRight) left = int64(q.view.right) - width;
+        else if ((q.mode & kTextJustMask) == kTextJustCenter) left = (int64(q.view.left) + q.view.right - width) / 2;
+        Rect outer{int16(TPin(q.dest.top, INT16_MIN, INT16_MAX)), int16(TPin(left, INT16_MIN, INT16_MAX)),
+                   int16(TPin(q.dest.bottom, INT16_MIN, INT16_MAX)), int16(TPin(left + width, INT16_MIN, INT16_MAX))};
         TSetRect(t, &outer);
         break;
     }
@@ -516,13 +575,30 @@ bool LayoutChange(TH t) {
         else lo = mid + 1;
     }
     int32 j = lo;
-    int32 k = i - 2 > 0 ? i - 2 : 0;
-    int64 heightChange = 0;
-    for (int32 n = k; n < j; ++n) heightChange -= old[n].height;
+    // Hexadecimal display of one byte a line takes a second byte on the line
+    // before the last: a deletion at the end reaches one line further back.
+    int32 back = L.hex ? 3 : 2;
+    int32 k = i - back > 0 ? i - back : 0;
     // The first line starts at 0 even when its stored start lies past
     // leading blanks that belong to no line.
     int32 from = k == 0 ? 0 : old[k].start;
     if (from > L.len) from = L.len;
+    // A right-justified line stored past blanks was moved there because it
+    // wrapped; should it now end at a line end or the text's end it keeps
+    // its blanks, and only the line before knows where they begin: the
+    // relayout then begins a line earlier.
+    if (L.right && !L.fixedW && !L.password && !L.hex) {
+        while (k > 0 && from > 0 && from < L.len && TIsBlankChar(L.p[from - 1])) {
+            int32 after = from;
+            L.WrapLine(from, &after);
+            if (after < L.len && !TIsLineEnd(L.p[after - 1])) break;
+            --k;
+            from = k == 0 ? 0 : (*lh)->line[k].start;
+        }
+        old = (*lh)->line;
+    }
+    int64 heightChange = 0;
+    for (int32 n = k; n < j; ++n) heightChange -= old[n].height;
 
     std::vector<TextLine> fresh;
     int32 m = j;       // the next old line not yet dropped
@@ -538,13 +614,22 @@ bool LayoutChange(TH t) {
         old = (*lh)->line;
         while (m < count && old[m].start + hd.delta < s) heightChange -= old[m++].height;
         // Right-justified proportional lines that wrapped start past their
-        // leading blanks: an old line there starts where the new one would.
+        // leading blanks: an old line there starts where the new one would,
+        // unless it ended at a line end or the text's end, where it would
+        // have kept its blanks.
         int32 past = s;
         if (L.right && !L.fixedW && !L.password && !L.hex)
             while (past < L.len && TIsBlankChar(L.p[past])) ++past;
-        if (m < count && s < L.len && (old[m].start + hd.delta == s || old[m].start + hd.delta == past)) {
+        if (m < count && s < L.len && old[m].start + hd.delta == s) {
             met = true;
             break;
+        }
+        if (m < count && past > s && past < L.len && old[m].start + hd.delta == past) {
+            int32 end = m + 1 < count ? old[m + 1].start + hd.delta : L.len;
+            if (end < L.len && !TIsLineEnd(L.p[end - 1])) {
+                met = true;
+                break;
+            }
         }
     }
     if (!met) {

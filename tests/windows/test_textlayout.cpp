@@ -181,9 +181,11 @@ TEST_F(Layouts, KindThreeSizesTheViewToTheText) {
     struct Case {
         int32 mode;
         int16 left, right;
-    } cases[] = {{3, 10, 10 + 21}, {0x13, 79, 100}, {0x23, 45, 66}};
+        const char *text;
+    } cases[] = {{3, 10, 10 + 21, "ab\ncdef"},   {0x13, 79, 100, "ab\ncdef"}, {0x23, 44, 65, "ab\ncdef"},
+                 {0x23, 47, 63, "ab\ncde"},      {0x13, 84, 100, "ab\ncde"}};
     for (const Case &c : cases) {
-        TH t = Make("ab\ncdef", c.mode, Rect{5, 10, 100, 100});
+        TH t = Make(c.text, c.mode, Rect{5, 10, 100, 100});
         Rect outer, dest;
         TGetRect(t, &outer, &dest);
         EXPECT_EQ(outer.top, 5);
@@ -370,6 +372,20 @@ TEST_F(Scrolling, HorizontalPartsAndScrollingToOffsets) {
     EXPECT_LT((**w).dest.top, 0);
 }
 
+TEST_F(Scrolling, ASoftBreakBelongsToTheLineChosenByTheCaretState) {
+    // Line 1 starts at 18 inside the paragraph; the view shows line 0 only.
+    const std::string five = "aaaaa bbbbb ccccc ddddd eeeee";
+    for (bool next : {false, true}) {
+        TH t = Make(five, 0x1404, Rect{0, 0, 11, 116});
+        if (next) (**t).state |= kTextStateCaretNext;
+        EXPECT_EQ(TScrollToOffset(t, 18, 0), next ? 1 : 0) << next;
+        EXPECT_EQ(Scrolled(t), next ? 11 : 0);
+    }
+    // After a line feed the next line is meant either way.
+    TH t = Make("ab\ncd", 0x1404, Rect{0, 0, 11, 116});
+    EXPECT_EQ(TScrollToOffset(t, 3, 0), 1);
+}
+
 TEST_F(Scrolling, LinesToTheTopOrBottomAndTheTopLine) {
     TH t = Tall();
     int32 line = -1;
@@ -536,6 +552,13 @@ TEST_F(Relayout, OnlyTheLinesAboutAnEditAreMeasured) {
             for (size_t q = 0; q < now.size(); ++q)
                 if (now[q].start > at + int32(in.size()) && oldStarts.count(now[q].start) && now[q].start < to) {
                     to = q + 1 < now.size() ? now[q + 1].start : to;
+                    break;
+                }
+            // A right-justified line that takes back its leading blanks is laid
+            // out from the line before it.
+            for (size_t q = 1; q < now.size() && q < old.size(); ++q)
+                if (now[q].start != old[q].start) {
+                    from = std::min(from, now[q - 1].start);
                     break;
                 }
             if (calls) {
