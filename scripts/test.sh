@@ -61,6 +61,9 @@ fuzzers=(
   # The image manager's fuzzer: image resources of every kind loaded, their
   # pictures read back, copied and released, the table checked empty.
   image
+  # Text records' fuzzer: stored records loaded, laid out in every kind and
+  # mode, probed, scrolled and edited, each relayout checked against a full one.
+  textrec
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.

@@ -37,7 +37,7 @@
 #include "shell/recentpaths.h"
 #include "windows/fontmgr.h"
 #include "windows/fontstash.h"
-#include "windows/textstandin.h"
+#include "windows/textedit.h"
 #include "windows/wind.h"
 #include "windows/winservices.h"
 #include "windows/wstartup.h"

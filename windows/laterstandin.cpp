@@ -1,9 +1,16 @@
 // Stand-ins for tracking, the root cursor, the idle filter, the timers of a
-// dying window, the menu bar's redraw, the selection and the graphics-expose
-// queue: the state their callers rely on, and a count of every call.
+// dying window, the menu bar's redraw, the selection and its text, and the
+// graphics-expose queue: the state their callers rely on, and a count of
+// every call.
 #include "windows/laterstandin.h"
 
+#include <cstring>
+#include <string>
+
 #include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "platform/qbstring.h"
 #include "windows/eventq.h"
 #include "windows/wstartup.h"
 // Xlib last: its macros must not reach the project's headers.
@@ -15,6 +22,10 @@ int32 gSelectionControl = 0;
 namespace {
 
 LaterStandInCalls gCalls{};
+
+// The clipboard's text, line ends as line feeds; held or not.
+std::string gClipText;
+bool gClipHeld = false;
 
 // The graphics-expose ring: 100 slots, the entries in use are head + 1 up
 // to tail (modulo the size), the oldest at head + 1; empty when head = tail.
@@ -90,6 +101,35 @@ extern "C" void WAnswerSelectionRequest(const XEvent *request) {
     gInSelectionReply = 0;
 }
 
+extern "C" MgErr TSetClipboard(LStrHandle text) {
+    gCalls.setClipboard++;
+    if (!text || !*text) return mgErrArg;
+    const int32 n = (*text)->cnt;
+    UHandle copy = AZNewHandle(n);
+    if (!copy) return mgErrMemFull;
+    std::memcpy(*copy, (*text)->str, size_t(n));
+    MgErr err = n > 0 ? StrHConvertToNative(copy, 0, 1) : mgNoErr;
+    if (!err) {
+        gClipText.assign(reinterpret_cast<const char *>(*copy), size_t(AZGetHandleSize(copy)));
+        gClipHeld = true;
+        gSelectionControl = 1;
+    }
+    AZDisposeHandle(copy);
+    return err;
+}
+
+extern "C" MgErr TGetClipboard(UHandle text) {
+    gCalls.getClipboard++;
+    if (!text) return mgErrArg;
+    if (!gClipHeld) return mgErrGeneric;
+    const int32 n = int32(gClipText.size());
+    if (MgErr err = AZSetHandleSize(text, int32(sizeof(int32)) + n)) return err;
+    std::memcpy(*text + sizeof(int32), gClipText.data(), size_t(n));
+    MgErr err = n > 0 ? StrHConvertFromNative(text, int32(sizeof(int32)), 1) : mgNoErr;
+    reinterpret_cast<LStr *>(*text)->cnt = AZGetHandleSize(text) - int32(sizeof(int32));
+    return err;
+}
+
 extern "C" bool XEnqGraphicsExpose(Point offset) {
     int32 next = (gExposeTail + 1) % kExposeRingSize;
     if (next == gExposeHead) return false;
@@ -125,4 +165,6 @@ extern "C" void LaterStandInReset(void) {
     gExposeHead = gExposeTail = 0;
     gMenuBarStale = 0;
     gSelectionControl = 0;
+    gClipText.clear();
+    gClipHeld = false;
 }

@@ -1,7 +1,8 @@
 // Stand-ins for the window services that are not built yet but that the main
 // loop, the window records and geometry already call: tracking and the root
 // cursor, the idle (mouse-move) filter, window timers of a dying window, the
-// menu bar's redraw, the selection and the graphics-expose queue of scrolls.
+// menu bar's redraw, the selection with the text it offers to other
+// programs, and the graphics-expose queue of scrolls.
 // Each keeps the little state its callers rely on and counts its calls, so
 // that tests can see the steps taken. User-interface thread only.
 #pragma once
@@ -23,6 +24,8 @@ struct LaterStandInCalls {
     int32 selectionClear;     // WSelectionClear
     int32 selectionRequest;   // WAnswerSelectionRequest
     int32 deqGraphicsExpose;  // XDeqGraphicsExpose
+    int32 setClipboard;       // TSetClipboard
+    int32 getClipboard;       // TGetClipboard
 };
 
 extern "C" {
@@ -63,6 +66,16 @@ extern int32 gSelectionControl;
 void WSelectionClear(void);
 void WAnswerSelectionRequest(const union _XEvent *request);
 
+// The system clipboard's text. The selection protocol is not built: the text
+// stays inside the program, as if it owned PRIMARY and no other program
+// took it. TSetClipboard keeps a copy of the text (line ends as line feeds)
+// and sets gSelectionControl; TGetClipboard resizes the AZ handle to an LStr
+// of that text with the program's line ends.
+// Returns: mgNoErr; mgErrArg for a null handle; mgErrMemFull; TGetClipboard
+// mgErrGeneric when no text is held.
+MgErr TSetClipboard(LStrHandle text);
+MgErr TGetClipboard(UHandle text);
+
 // The graphics-expose queue: a ring of the offsets {v, h} of scrolls whose
 // GraphicsExpose or NoExpose events are still outstanding (at most 99).
 // XEnqGraphicsExpose queues one (a scroll does; false when the ring is full).
@@ -73,7 +86,8 @@ bool XEnqGraphicsExpose(Point offset);
 int32 XDeqGraphicsExpose(Point *sum, int32 remove);
 
 // The calls counted so far; LaterStandInReset zeroes the counts, empties
-// the graphics-expose ring and clears gMenuBarStale and gSelectionControl.
+// the graphics-expose ring and the clipboard's text and clears
+// gMenuBarStale and gSelectionControl.
 const LaterStandInCalls *LaterStandInCallsNow(void);
 void LaterStandInReset(void);
 }

@@ -11,7 +11,6 @@
 #include "platform/qbstring.h"
 #include "tests/platform/platformtest.h"
 #include "windows/fontmgr.h"
-#include "windows/textstandin.h"
 #include "windows/wstartup.h"
 
 #include "tests/windows/fontfake.h"
@@ -495,20 +494,6 @@ TEST_F(Fonts, ThePlatformsFontServicesGoThroughTheManager) {
     EXPECT_EQ(size, 14);
     TDisposeFont(f);
     EXPECT_EQ(gPlatformHooks.nextChar(reinterpret_cast<const uint8 *>("ab"), 0, 0), 1);
-}
-
-// The text manager's stand-in brings the fonts up only with a display.
-TEST_F(Fonts, TheTextStandInNeedsADisplay) {
-    ASSERT_EQ(gDisplay, nullptr);
-    EXPECT_EQ(TInitText(), mgNoErr);
-    EXPECT_EQ(gFtab, nullptr);
-    fake_ = std::make_unique<FontFake>(FakeHarnessFonts());
-    XForgetScreenDPI();
-    EXPECT_EQ(TInitText(), mgNoErr);
-    EXPECT_NE(gFtab, nullptr);
-    TFinishText();
-    EXPECT_EQ(gFtab, nullptr);
-    EXPECT_EQ(fake().liveFonts(), 0);
 }
 
 // On the harness's server: bitmap Helvetica at 75 dpi for the standard

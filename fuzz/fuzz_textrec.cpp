@@ -1,0 +1,378 @@
+// Fuzz target for text records: stored records from the input loaded through
+// TLoad with a fixed font table, laid out in every kind, justification and
+// display on fixed font metrics of the target's own (no server), asked for
+// offsets and points at arbitrary places, scrolled and edited, with the
+// record's invariants checked after each step and every relayout after an
+// edit compared with a full layout; then disposed.
+//
+// Input: byte 0 options (bit 0 the conversion check, bit 1 a shared text),
+// bytes 1-2 the stored record's length n (big-endian), n bytes of the record
+// ('TRec' 100), then the script: groups of five bytes, each a probe, a
+// scroll or an edit.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzzsupport.h"
+#include "platform/bigendian.h"
+#include "platform/mgconfig.h"
+#include "windows/fontstash.h"
+#include "windows/textint.h"
+#include "windows/textrec.h"
+
+namespace {
+
+typedef std::vector<uint8> Bytes;
+
+void Put16(Bytes &b, int32 v) {
+    b.push_back(uint8(v >> 8));
+    b.push_back(uint8(v));
+}
+void Put32(Bytes &b, int32 v) {
+    Put16(b, v >> 16);
+    Put16(b, v);
+}
+
+// Fixed metrics without a server: the font table is made here with the
+// three fonts the stored records name, measured from their width tables
+// (or their one width), so that nothing reaches X. Their counts never run
+// out.
+struct FixedFont {
+    const char *name;
+    int16 size, ascent, descent, fixedWidth;
+};
+constexpr FixedFont kFonts[] = {
+    {"0", 10, 8, 3, 0},
+    {"*-Courier", 10, 8, 3, 6},
+    {"*-helvetica", 18, 14, 5, 0},
+};
+
+void MakeFonts() {
+    gFtab = AZNewHClr(8 * int32(sizeof(FontEntry)));
+    if (!gFtab) abort();
+    gFcnt = 3;
+    for (int32 i = 0; i < 3; ++i) {
+        const FixedFont &f = kFonts[i];
+        int32 n = int32(strlen(f.name));
+        UHandle name = AZNewHClr(1 + n + 256);
+        if (!name) abort();
+        (*name)[0] = uint8(n);
+        memcpy(*name + 1, f.name, size_t(n));
+        uint8 *widths = *name + 1 + n;
+        for (int32 c = 0; c < 256; ++c) widths[c] = uint8(f.size / 2 + (c % 7 == 0 ? f.size / 3 : 0) + (c >= 'A' && c <= 'Z'));
+        widths[uint8('\t')] = widths[uint8(' ')];
+        FontEntry &e = reinterpret_cast<FontEntry *>(*gFtab)[i];
+        e.name = name;
+        e.refCount = 1 << 30;
+        e.xfont = nullptr;
+        e.size = f.size;
+        e.ascent = f.ascent;
+        e.descent = f.descent;
+        e.fixedWidth = f.fixedWidth;
+        e.flags = f.fixedWidth ? kFontDigitsEven : kFontWidthTable;
+    }
+    gMGConfigSettings.appFont = 0;
+    gMGConfigSettings.systemFont = 0;
+    gMGConfigSettings.dialogFont = 0;
+}
+
+// A resource file image holding the stored record as 'TRec' 100 and the font
+// table as 'FTAB' 128: header, the two items, then the map.
+UHandle Image(const Bytes &record, const Bytes &table) {
+    Bytes data;
+    Put32(data, int32(record.size()));
+    data.insert(data.end(), record.begin(), record.end());
+    int32 tableAt = int32(data.size());
+    Put32(data, int32(table.size()));
+    data.insert(data.end(), table.begin(), table.end());
+    const int32 refsAt = int32(sizeof(be32) + 2 * sizeof(RsrcTypeEntry));
+    const int32 mapLength = kRsrcMapHeaderSize + refsAt + 2 * int32(sizeof(RsrcRefEntry));
+    const int32 mapOffset = kRsrcHeaderSize + int32(data.size());
+    UHandle image = AZNewHClr(mapOffset + mapLength);
+    if (!image) return nullptr;
+    uint8 *p = *image;
+    RsrcFileHeader header = {};
+    header.magic = kRsrcMagic;
+    header.lineEnd = kRsrcLineEnd;
+    header.version = kRsrcVersion;
+    header.type = FourCC("QBVI");
+    header.creator = FourCC("QBRT");
+    header.mapOffset = uint32(mapOffset);
+    header.mapLength = uint32(mapLength);
+    header.dataOffset = uint32(kRsrcHeaderSize);
+    header.dataLength = uint32(data.size());
+    memcpy(p, &header, sizeof header);
+    memcpy(p + kRsrcHeaderSize, data.data(), data.size());
+    uint8 *map = p + mapOffset;
+    RsrcMap m = {};
+    m.header = header;
+    m.typeListOffset = kRsrcMapHeaderSize;
+    memcpy(map, &m, sizeof m);
+    uint8 *types = map + kRsrcMapHeaderSize;
+    be32 typesMinus1 = 1;
+    memcpy(types, &typesMinus1, sizeof typesMinus1);
+    const uint32 kinds[2] = {kTextRecType, kFontTableType};
+    const int32 ids[2] = {100, kFontTableId};
+    const int32 offsets[2] = {0, tableAt};
+    for (int32 i = 0; i < 2; ++i) {
+        RsrcTypeEntry type = {};
+        type.type = kinds[i];
+        type.countMinus1 = 0;
+        type.refListOffset = refsAt + i * int32(sizeof(RsrcRefEntry));
+        memcpy(types + sizeof(be32) + i * sizeof(RsrcTypeEntry), &type, sizeof type);
+        RsrcRefEntry ref = {};
+        ref.id = ids[i];
+        ref.nameOffset = kRsrcNoName;
+        ref.dataOffset = uint32(offsets[i]);
+        memcpy(types + refsAt + i * int32(sizeof(RsrcRefEntry)), &ref, sizeof ref);
+    }
+    return image;
+}
+
+void Fail(const char *what) {
+    fprintf(stderr, "text record invariant broken: %s\n", what);
+    abort();
+}
+
+// The record's runs, selection and line table are consistent.
+void Check(TH t) {
+    const TextRec &r = **t;
+    int32 len = TTextLen(t);
+    if (len < 0) Fail("text length");
+    if (r.runCount < 0) Fail("run count");
+    if (DSGetHandleSize(reinterpret_cast<UHandle>(t)) < kTextRecHead + r.runCount * int32(sizeof(TextRun)))
+        Fail("record shorter than its runs");
+    for (int32 i = 0; i < r.runCount; ++i) {
+        if (i == 0 && r.runs[i].start != 0) Fail("first run not at 0");
+        if (i > 0 && r.runs[i].start <= r.runs[i - 1].start) Fail("run starts not increasing");
+        if (r.runs[i].start >= len) Fail("run past the text");
+        if (!TFontValid(r.runs[i].font)) Fail("run font");
+    }
+    if (!TFontValid(r.style.font)) Fail("typing font");
+    if (r.selStart < 0 || r.selStart > r.selEnd || r.selEnd > len) Fail("selection");
+    TextLinesHandle l = TLinesOf(t);
+    if (!l || (r.state & kTextStateHidden)) return;
+    const TextLinesHeader &h = (*l)->h;
+    if (h.flags & kTextLinesStale) return;
+    if (h.count < 1) Fail("no lines");
+    if (AZGetHandleSize(reinterpret_cast<UHandle>(l)) < int32(sizeof(TextLinesHeader)) + h.count * int32(sizeof(TextLine)))
+        Fail("line table shorter than its count");
+    for (int32 i = 0; i < h.count; ++i) {
+        const TextLine &e = (*l)->line[i];
+        if (e.start < 0 || e.start > len) Fail("line start outside the text");
+        if (i > 0 && e.start <= (*l)->line[i - 1].start) Fail("line starts not increasing");
+        if (e.height < 0 || e.width < 0 || e.trimmedWidth < 0 || e.trimmedWidth > e.width) Fail("line metrics");
+    }
+}
+
+// After an edit the table equals a full layout of the same record.
+void CheckRelayout(TH t) {
+    Recalc(t);
+    Check(t);
+    TextLinesHandle have = TLinesOf(t);
+    if (!have || ((**t).state & kTextStateHidden)) return;
+    TH full = TDuplicate(t, nullptr);
+    if (!full) return;
+    Recalc(full);
+    TextLinesHandle want = TLinesOf(full);
+    if (!want || (*want)->h.count != (*have)->h.count) Fail("relayout line count");
+    // With runs a line's height follows the selection (the typing font counts
+    // on the line that holds it), which moves without a relayout: only the
+    // starts and widths must agree then.
+    bool styled = (**t).runCount > 0;
+    for (int32 i = 0; i < (*have)->h.count; ++i) {
+        const TextLine &a = (*have)->line[i], &b = (*want)->line[i];
+        if (a.start != b.start || a.width != b.width || a.trimmedWidth != b.trimmedWidth) Fail("relayout lines");
+        if (!styled && (a.ascent != b.ascent || a.height != b.height)) Fail("relayout line heights");
+    }
+    // The wrapping kinds lay out again only about the edit: their
+    // destination must come out as a full layout's.
+    int32 kind = TKind((**t).mode);
+    if ((kind == kTextKindCharWrap || kind == kTextKindWordWrap) && !styled && !DEqualRect32(&(**full).dest, &(**t).dest))
+        Fail("relayout destination");
+    TDispose(full);
+}
+
+// Replaces [at, at + removed) by bytes as an edit does: the text, the runs
+// moved along (merged where they meet, dropped past the end), the selection
+// and the change mark.
+void Edit(TH t, int32 at, int32 removed, const std::string &bytes) {
+    int32 len = TTextLen(t);
+    if (at < 0 || at > len) return;
+    if (removed > len - at) removed = len - at;
+    std::string s(reinterpret_cast<const char *>(len ? TTextBytes(t) : nullptr), size_t(len));
+    s.replace(size_t(at), size_t(removed), bytes);
+    if (TReplaceTextOnly(t, s.data(), int32(s.size())) != mgNoErr) return;
+    int32 added = int32(bytes.size());
+    int32 newLen = int32(s.size());
+    TextRec &r = **t;
+    int32 kept = 0;
+    for (int32 i = 0; i < r.runCount; ++i) {
+        TextRun run = r.runs[i];
+        if (run.start >= at + removed) run.start += added - removed;
+        else if (run.start > at) run.start = at + added;
+        if (run.start >= newLen && i > 0) {
+            TDisposeFont(run.font);
+            continue;
+        }
+        if (kept > 0 && r.runs[kept - 1].start >= run.start) {
+            TDisposeFont(r.runs[kept - 1].font);
+            --kept;
+        }
+        r.runs[kept++] = run;
+    }
+    if (kept > 0 && newLen == 0) {
+        for (int32 i = 0; i < kept; ++i) TDisposeFont(r.runs[i].font);
+        kept = 0;
+    }
+    // Bytes typed before the first run take its style.
+    if (kept > 0) r.runs[0].start = 0;
+    r.runCount = kept;
+    r.selStart = r.selEnd = at + added;
+    TXMarkChange(t, at, removed, added);
+}
+
+// The font table: map numbers 0-2 the three fonts, 3 an empty slot.
+Bytes FontTable() {
+    Bytes table;
+    Put32(table, 0);
+    Put16(table, 0);
+    Put16(table, 4);
+    int32 nameAt = 8 + 12 * 4;
+    Bytes names;
+    for (int32 i = 0; i < 4; ++i) {
+        const char *name = i < 3 ? kFonts[i].name : nullptr;
+        Put32(table, name ? nameAt + int32(names.size()) : 0);
+        Put16(table, i < 3 ? kFonts[i].size : 0);
+        Put16(table, 0);
+        Put16(table, 0);
+        Put16(table, 0);
+        if (name) {
+            names.push_back(uint8(strlen(name)));
+            names.insert(names.end(), name, name + strlen(name));
+        }
+    }
+    table.insert(table.end(), names.begin(), names.end());
+    return table;
+}
+
+struct Script {
+    const uint8_t *p;
+    size_t n;
+    size_t at = 0;
+    bool More() const { return at + 5 <= n; }
+    const uint8_t *Next() {
+        const uint8_t *g = p + at;
+        at += 5;
+        return g;
+    }
+};
+
+int16 I16(const uint8_t *b) { return int16(uint16(b[0] << 8 | b[1])); }
+
+// One step of the script on the record.
+void Step(TH t, const uint8_t *g) {
+    int32 len = TTextLen(t);
+    switch (g[0] % 6) {
+    case 0: {  // the offset under a point, and the point of that offset
+        Point pt{I16(g + 1), I16(g + 3)};
+        int32 off = TXGetOffset(t, &pt, g[0] & 0x7);
+        if (off < 0 || off > len) Fail("offset outside the text");
+        int32 line = -1;
+        TXGetPoint(t, off, g[0] & 0x40, &line);
+        if (TLinesOf(t) && line >= (*TLinesOf(t))->h.count) Fail("point's line");
+        break;
+    }
+    case 1: {  // the point of an offset anywhere
+        int32 line = -1;
+        TXGetPoint(t, I16(g + 1), g[3] & 1, &line);
+        TXPrevNextChar(t, I16(g + 3), (g[0] & 0x40) ? 1 : -1);
+        break;
+    }
+    case 2: {  // scrolling
+        int32 part = 2 + g[1] % 8;
+        if (g[2] & 1) part = int32(0x80000000u | ((g[2] & 2) ? 0x40000000u : 0u)) + (I16(g + 3) & 0x7fff);
+        DoTScroll(t, part, 0);
+        TScrollToOffset(t, I16(g + 3), 0);
+        TScrollLineTo(t, g[4], 1 + g[1] % 3, 0);
+        int32 top;
+        TGetTopLine(t, &top);
+        Point pt{I16(g + 1), I16(g + 3)};
+        ScrollToPoint(t, &pt);
+        break;
+    }
+    case 3: {  // typing a few bytes
+        std::string bytes(reinterpret_cast<const char *>(g + 2), size_t(1 + g[1] % 3));
+        Edit(t, len ? int32(uint16(I16(g + 3))) % (len + 1) : 0, 0, bytes);
+        CheckRelayout(t);
+        break;
+    }
+    case 4: {  // deleting
+        Edit(t, len ? int32(uint16(I16(g + 3))) % (len + 1) : 0, g[1] % 8, "");
+        CheckRelayout(t);
+        break;
+    }
+    default: {  // the selection, and a whole new text now and then
+        TSelectText(t, I16(g + 1), I16(g + 3));
+        if ((g[0] & 0xc0) == 0xc0) TReplaceText(t, reinterpret_cast<const char *>(g + 1), 4);
+        Check(t);
+        break;
+    }
+    }
+    Check(t);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    FuzzStartUp(PlatformLevel::complete);
+    MakeFonts();
+    gMGSystemSizeSettings.vScrollWidth = 16;
+    gMGSystemSizeSettings.hScrollHeight = 15;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 3) return 0;
+    uint8_t options = data[0];
+    size_t n = size_t(data[1]) << 8 | data[2];
+    if (n > size - 3) n = size - 3;
+    UHandle image = Image(Bytes(data + 3, data + 3 + n), FontTable());
+    if (!image) return 0;
+    RsrcFileRefnum file = kNoRsrcFile;
+    if (ROpenFileRefnum(nullptr, kRsrcOpenReadOnly, &file, nullptr, nullptr, image) != mgNoErr) {
+        AZDisposeHandle(image);
+        return 0;
+    }
+    LStrHandle shared = nullptr;
+    if (options & 2) {
+        shared = reinterpret_cast<LStrHandle>(AZNewHandle(4 + 8));
+        (*shared)->cnt = 8;
+        memcpy((*shared)->str, "shared\n!", 8);
+    }
+    TH t = reinterpret_cast<TH>(1);
+    MgErr err = TLoad(file, shared, 100, &t, options & 1);
+    if (err) {
+        if (t) Fail("a failed load left a record");
+    } else {
+        Check(t);
+        Script script{data + 3 + n, size - 3 - n};
+        static const int32 variants[] = {0, 0x10, 0x20, 0x20000, 0x40000, 0x40020, 0x1014, 0x3000};
+        int32 base = (**t).mode & ~int32(0x6303f);
+        for (int32 kind = 0; kind <= 4; ++kind)
+            for (int32 v : variants) {
+                TSetMode(t, base | kind | v, 0);
+                Recalc(t);
+                Check(t);
+                if (script.More()) Step(t, script.Next());
+            }
+        while (script.More()) Step(t, script.Next());
+        TDispose(t);
+    }
+    if (shared) AZDisposeHandle(reinterpret_cast<UHandle>(shared));
+    RCloseFile(file);
+    TDisposeFontMap();
+    return 0;
+}
