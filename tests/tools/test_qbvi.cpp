@@ -282,7 +282,7 @@ type free
 type "i32"
 type "{dbl}"
 panel
-object fp 76 size 24 top
+object fp 76 size 76 top
 object knob 80 rsrc 128 size 12 { int32 7 }
 objword knob 4 field level
 objword knob 8 object fp
