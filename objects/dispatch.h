@@ -263,6 +263,13 @@ struct DefProcRec {
     DPSlots slots;
 };
 
+// The groups of the descriptors that code tests objects for; an object
+// path's segments carry them as their kinds.
+constexpr uint32 kGroupCOSM = FourCC("COSM");   // cosmetics: decorations and labels
+constexpr uint32 kGroupDCO = FourCC("DCO ");    // data controllers
+constexpr uint32 kGroupDDO = FourCC("DDO ");    // data display objects and groupers
+constexpr uint32 kGroupFPSC = FourCC("FPSC");   // the panel root
+
 extern "C" {
 // The registry: one descriptor per index 0..178; indices without a class
 // name BadProc.

@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char kDBSource[] = "objpath";
 
-PathSeg gPathBuf[kPathBufSegs];
+PathSeg gPathBuf[kObjPathBufSegs];
 
 }  // namespace
 
@@ -21,8 +21,8 @@ void InitObjPathBuf(void) {
 }
 
 int32 PathSegRoom(const PathSeg *seg) {
-    if (seg < gPathBuf || seg >= gPathBuf + kPathBufSegs) return 0;
-    return int32(gPathBuf + kPathBufSegs - seg);
+    if (seg < gPathBuf || seg >= gPathBuf + kObjPathBufSegs) return 0;
+    return int32(gPathBuf + kObjPathBufSegs - seg);
 }
 
 PathSeg *GetPathSeg(void) {
@@ -32,10 +32,10 @@ PathSeg *GetPathSeg(void) {
         // The innermost path's end mark, which may be its first segment; a
         // path without one inside the buffer leaves no room for another.
         PathSeg *end = previous;
-        while (end < gPathBuf + kPathBufSegs && end->kind != 0) end++;
+        while (end < gPathBuf + kObjPathBufSegs && end->kind != 0) end++;
         start = end + 1;
     }
-    if (start - gPathBuf >= kPathBufStartLimit) {
+    if (start - gPathBuf >= kObjPathStartLimit) {
         DBAssert(kDBSource, __LINE__, "object paths nested beyond the path buffer");
         return previous;
     }

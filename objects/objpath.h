@@ -5,6 +5,7 @@
 // the panel-heap check, whose depth limit comes from the buffer's room.
 #pragma once
 
+#include "objects/fpobject.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
 
@@ -23,16 +24,9 @@ enum PathSegMode : int32 {
     kPathElement = 3,   // the index-th element of an aggregate
 };
 
-// The buffer holds kPathBufSegs segments; a new path must start before
-// segment kPathBufStartLimit, so the innermost path always has room for
-// kObjPathMaxSegs segments, its end mark included.
-constexpr int32 kPathBufSegs = 250;
-constexpr int32 kPathBufStartLimit = 240;
-constexpr int32 kObjPathMaxSegs = kPathBufSegs - kPathBufStartLimit + 1;
-// The deepest object of a panel: a path to an object n owners below the
-// panel root has a segment for the root, one for each of the n levels and
-// the end mark, so stored panels whose owner chains are longer are refused.
-constexpr int32 kObjTreeMaxDepth = kObjPathMaxSegs - 2;
+// The buffer holds kObjPathBufSegs segments and a new path must start before
+// segment kObjPathStartLimit (objects/fpobject.h, with the owner depth the
+// panel-heap check allows). The writer checks each segment's room itself.
 
 extern "C" {
 // The first segment of the innermost path in use; null when none.
@@ -45,7 +39,7 @@ void InitObjPathBuf(void);
 // buffer's start when none is in use) and makes it the innermost.
 // Returns: the previous gLastPathSeg, which the caller stores back when it
 // is done with its path. A new path that would start at or after segment
-// kPathBufStartLimit is a broken invariant (assertion; gLastPathSeg then
+// kObjPathStartLimit is a broken invariant (assertion; gLastPathSeg then
 // unchanged and the previous value returned).
 PathSeg *GetPathSeg(void);
 // Writes one segment at seg and the end mark after it.

@@ -26,7 +26,7 @@ TEST_F(ObjPath, NestedPathsAreSeparateAndRestoreInReverseOrder) {
     PathSeg *outer = PushRootPath(100, &outerSaved);
     ASSERT_NE(outer, nullptr);
     EXPECT_EQ(outerSaved, nullptr);
-    EXPECT_EQ(PathSegRoom(outer), kPathBufSegs) << "the first path starts the buffer";
+    EXPECT_EQ(PathSegRoom(outer), kObjPathBufSegs) << "the first path starts the buffer";
     // The outer path grows by a level before the inner one starts.
     ASSERT_NE(PutPathSeg(outer + 1, 200, FourCC("DDO "), kPathSelf, 0), nullptr);
     outer[0].mode = kPathObjList;
@@ -59,9 +59,9 @@ TEST_F(ObjPath, AnEmptyPathKeepsItsSegment) {
 // leaves the stack as it was.
 TEST_F(ObjPath, PathsStartBeforeTheLimit) {
     std::vector<PathSeg *> saved;
-    for (int32 i = 0; i < kPathBufStartLimit; i++) {
+    for (int32 i = 0; i < kObjPathStartLimit; i++) {
         saved.push_back(GetPathSeg());
-        ASSERT_EQ(PathSegRoom(gLastPathSeg), kPathBufSegs - i);
+        ASSERT_EQ(PathSegRoom(gLastPathSeg), kObjPathBufSegs - i);
         gLastPathSeg->kind = 0;  // each an empty path
     }
     PathSeg *last = gLastPathSeg;
@@ -76,25 +76,25 @@ TEST_F(ObjPath, PathsStartBeforeTheLimit) {
     EXPECT_EQ(gLastPathSeg, nullptr);
 }
 
-// The innermost path that starts at the limit holds at most
-// kObjPathMaxSegs segments with its end mark: the writer refuses the next
-// one and writes nothing.
+// The innermost path that starts last holds the buffer's last segments with
+// its end mark, room for every path the panel-heap check lets a panel need:
+// the writer refuses one more segment and writes nothing.
 TEST_F(ObjPath, TheWriterRefusesSegmentsPastTheBuffer) {
-    for (int32 i = 0; i < kPathBufStartLimit; i++) GetPathSeg();  // the last starts at the limit - 1
+    for (int32 i = 0; i < kObjPathStartLimit; i++) GetPathSeg();  // the last starts at the limit - 1
     PathSeg *seg = gLastPathSeg;
-    ASSERT_EQ(PathSegRoom(seg), kObjPathMaxSegs);
+    ASSERT_EQ(PathSegRoom(seg), kObjPathBufSegs - kObjPathStartLimit + 1);
+    ASSERT_GE(PathSegRoom(seg), kObjMaxOwnerDepth + 2) << "the deepest object of a loaded panel";
     int32 written = 0;
     while (PathSeg *next = PutPathSeg(seg, written + 1, FourCC("DDO "), kPathPart, 0)) {
         seg = next;
         written++;
     }
-    EXPECT_EQ(written + 1, kObjPathMaxSegs);
+    EXPECT_EQ(written + 1, kObjPathBufSegs - kObjPathStartLimit + 1);
     EXPECT_EQ(seg->kind, 0u) << "the last written level keeps its end mark";
     EXPECT_EQ(PathSegRoom(seg), 1);
     EXPECT_EQ(PutPathSeg(nullptr, 1, 1, 0, 0), nullptr);
     PathSeg outside{};
     EXPECT_EQ(PathSegRoom(&outside), 0);
-    EXPECT_EQ(kObjTreeMaxDepth, kObjPathMaxSegs - 2);
 }
 
 }  // namespace
