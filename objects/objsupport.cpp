@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "exec/exechooks.h"
+#include "exec/viaccess.h"
+#include "loader/loader.h"
 #include "objects/dispatch.h"
 #include "objects/parts.h"
 #include "platform/qbdebug.h"
@@ -15,6 +17,7 @@
 #include "platform/qbtime.h"
 #include "types/typedesc.h"
 #include "types/typeheap.h"
+#include "vilib/vilib.h"
 
 namespace objsupport_defaults {
 
@@ -391,4 +394,18 @@ void SetReferencedVI(ObjHeap heap, int32 typeDef, UHandle vi) {
     } else {
         t->ddo.head.flags = t->ddo.head.flags | kTypeDefUnresolved;
     }
+}
+
+MgErr VerifyVIRsrcModDate(UHandle vi) {
+    FPath path = vi ? VIGetPath(vi) : nullptr;
+    if (!path) return mgErrArg;
+    uint32 date = 0;
+    if (VIGetLoadFlags(vi) & kVILoadFromLibrary) {
+        int32 info[4] = {};
+        if (MgErr err = ArcGetInfo(path, info)) return err;
+        date = uint32(info[3]);
+    } else if (MgErr err = RGetModDate(path, RsrcFileRefnum(uint32(VIRec(vi)->rsrcFile)), &date, nullptr)) {
+        return err;
+    }
+    return date != VIRsrcModDate(vi) ? kErrVIModifiedOnDisk : mgNoErr;
 }

@@ -70,6 +70,9 @@ static_assert(offsetof(TypeDefRec, vi) == 40 && offsetof(TypeDefRec, strict) == 
 constexpr uint32 kTypeDefNoAutoUpdate = 0x20000;   // flags: does not update automatically
 constexpr uint32 kTypeDefUnresolved = 0x100000;    // flags: the defining VI is missing
 
+// "VI has been modified on disk since it was last loaded or saved."
+constexpr MgErr kErrVIModifiedOnDisk = 1017;
+
 // ---- Names ----
 
 // The 'STR#' list that names objects by class index.
@@ -146,6 +149,11 @@ int32 InternalImageHasData(int32 image, int32 word);
 // The VI a type definition stands for; 0 while unresolved, and for an
 // object that is not a Type Definition (a broken invariant, reported).
 UHandle GetReferencedVI(ObjHeap heap, int32 typeDef);
+// Whether the VI's file still has the modification date recorded in the VI
+// when it was loaded (a library member's date from its library).
+// Returns: 0; kErrVIModifiedOnDisk when the date differs; the error of the
+// lookup (mgErrArg for a VI without a path).
+MgErr VerifyVIRsrcModDate(UHandle vi);
 // Stores the VI of a type definition and marks it resolved (null marks it
 // unresolved). An object that is not a Type Definition is a broken
 // invariant (reported, nothing stored).
