@@ -24,7 +24,7 @@
 #include "loader/searchpath.h"
 #include "exec/virecord.h"
 #include "fuzz/fuzzsupport.h"
-#include "objects/objstandin.h"
+#include "objects/objservices.h"
 #include "platform/qbfile_sys.h"
 #include "platform/qbhooks.h"
 #include "platform/qbmemory_internal.h"

@@ -263,12 +263,18 @@ struct DefProcRec {
     DPSlots slots;
 };
 
-// The groups of the descriptors that code tests objects for; an object
-// path's segments carry them as their kinds.
-constexpr uint32 kGroupCOSM = FourCC("COSM");   // cosmetics: decorations and labels
-constexpr uint32 kGroupDCO = FourCC("DCO ");    // data controllers
-constexpr uint32 kGroupDDO = FourCC("DDO ");    // data display objects and groupers
-constexpr uint32 kGroupFPSC = FourCC("FPSC");   // the panel root
+// Kind and group codes.
+constexpr uint32 kDPKindObject = FourCC("OBDP");
+constexpr uint32 kDPKindControl = FourCC("QBCT");
+constexpr uint32 kDPKindBackup = FourCC("BKUP");
+constexpr uint32 kDPGroupGeneric = FourCC("GNRC");
+constexpr uint32 kDPGroupList = FourCC("LIST");
+constexpr uint32 kDPGroupCosmetic = FourCC("COSM");
+constexpr uint32 kDPGroupDCO = FourCC("DCO ");
+constexpr uint32 kDPGroupDDO = FourCC("DDO ");
+constexpr uint32 kDPGroupPanel = FourCC("FPSC");
+constexpr uint32 kDPGroupBackup = FourCC("BKUP");
+constexpr uint32 kDPGroupOther = FourCC("OBDP");
 
 extern "C" {
 // The registry: one descriptor per index 0..178; indices without a class

@@ -55,8 +55,3 @@ bool ObjClassLoadable(DpID id);
 int32 ObjClassMinSize(DpID id);
 }
 
-// The debug switch that moves a heap to a new address at every allocation
-// in it (NewObject, ObjToObj, SetObjSize succeed and then move it), so that
-// a pointer into the heap kept across such a call reads freed memory, which
-// the sanitizers report. Off by default; tests turn it on.
-void ObjHeapMoveOnAlloc(bool on);
