@@ -37,7 +37,7 @@ int32 InAutoUpdatingTypeDef(ObjHeap heap, int32 object) {
             return 1;
         const uint32 group = DPDescriptor(ObjDpID(heap, owner))->group;
         const int32 partID = ObjAt(heap, owner)->partID;
-        if ((group != kGroupDDO && group != kGroupCOSM) || (partID != kPartNone && partID != kPartTypeDefInner))
+        if ((group != kDPGroupDDO && group != kDPGroupCosmetic) || (partID != kPartNone && partID != kPartTypeDefInner))
             return 0;
     }
     return 0;

@@ -263,7 +263,7 @@ ConstPStr DDOName(ObjHeap heap, int32 object) {
     gDDOName[0] = 0;
     if (ObjDpID(heap, object) == kClassFPDCO) object = ObjAt<FPDCORec>(heap, object)->ddo;
     if (!object) return gDDOName;
-    if (DPDescriptor(ObjDpID(heap, object))->group != kGroupDDO) {
+    if (DPDescriptor(ObjDpID(heap, object))->group != kDPGroupDDO) {
         DBAssert(kDBSource, __LINE__, "DDOName of an object that is no data display object");
         return gDDOName;
     }
