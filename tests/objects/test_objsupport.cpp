@@ -239,3 +239,113 @@ TEST(ObjReferencedVI, ResolvedAndUnresolved) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Aggregate geometry ----
+
+// The invalidations and re-sizes asked for: those methods are not built,
+// so their slots hold the error filler, whose hook records the objects.
+std::vector<int32> gFillerCalls;
+int32 RecordFiller(ObjHeap, int32 object) {
+    gFillerCalls.push_back(object);
+    return 0;
+}
+struct RecordFillerCalls {
+    RecordFillerCalls() {
+        gFillerCalls.clear();
+        ReserveErrorMethod(RecordFiller);
+    }
+    ~RecordFillerCalls() { ReleaseErrorMethod(); }
+};
+
+// An aggregate with its frame and, 2 pixels inside on the top and 3 on the
+// left, its content area.
+struct Aggregate {
+    PanelBuild p;
+    int32 object, frame, content;
+    explicit Aggregate(DpID id) {
+        object = p.New(id);
+        frame = p.Part(object, kClassCosmetic, kPartFrame);
+        content = p.Part(object, kClassCosmetic, kPartContent);
+        SetFrame(100, 100, 200, 200);
+    }
+    // The frame's bounds, with the content area inside as a layout keeps it.
+    void SetFrame(int32 top, int32 left, int32 bottom, int32 right) {
+        p.SetBounds(frame, top, left, bottom, right);
+        p.SetBounds(content, top + 2, left + 3, bottom - 2, right - 3);
+    }
+};
+
+TEST(ObjGeometry, RefnumAroundItsInnerDisplay) {
+    Aggregate r(kClassRefNum);
+    EXPECT_EQ(SizeRefNumToDDO(r.p.heap, r.object), 0) << "no inner display";
+    const int32 inner = r.p.New(kClassString);
+    r.p.SetOwner(inner, r.object);
+    ObjAt<RefNumRec>(r.p.heap, r.object)->inner = inner;
+    r.p.SetBounds(inner, 102, 103, 198, 197);
+    RecordFillerCalls record;
+    EXPECT_EQ(SizeRefNumToDDO(r.p.heap, r.object), 0) << "it fills the content area";
+    EXPECT_EQ(gFillerCalls, std::vector<int32>{r.object}) << "only invalidated";
+    gFillerCalls.clear();
+    r.p.SetBounds(inner, 110, 110, 130, 150);
+    EXPECT_EQ(SizeRefNumToDDO(r.p.heap, r.object), 1);
+    EXPECT_EQ(gFillerCalls, (std::vector<int32>{r.object, r.frame, r.object, r.object}))
+        << "invalidate, size the frame, lay out around it, invalidate";
+}
+
+TEST(ObjGeometry, ClusterShrinkWrapsOnlyWhereItsFlagsAllow) {
+    Aggregate c(kClassCluster);
+    EXPECT_EQ(ShrinkWrapCluster(c.p.heap, c.object, 4), 0) << "no object list";
+    const int32 a = c.p.New(kClassNumeric), b = c.p.New(kClassBoolean), hidden = c.p.New(kClassString);
+    c.p.SetBounds(a, 120, 130, 140, 150);
+    c.p.SetBounds(b, 150, 110, 160, 120);
+    c.p.SetBounds(hidden, 0, 0, 300, 300);
+    c.p.SetFlags(hidden, kFPObjHidden);
+    ObjAt<ClusterRec>(c.p.heap, c.object)->objects = c.p.List({a, b, hidden});
+    RecordFillerCalls record;
+    EXPECT_EQ(ShrinkWrapCluster(c.p.heap, c.object, 4), 0) << "without its flags the frame never changes";
+    EXPECT_TRUE(gFillerCalls.empty());
+    // Width and height: the visible elements' union (120,110)-(160,150),
+    // grown by the margin and by the content area's offsets (3, 2).
+    c.p.SetFlags(c.object, 0x200000 | 0x400000);
+    EXPECT_EQ(ShrinkWrapCluster(c.p.heap, c.object, 4), 1);
+    EXPECT_EQ(gFillerCalls, (std::vector<int32>{c.object, c.frame, c.object, c.object}));
+    // The methods are not built: the frame is set here to what was asked,
+    // and a second wrap finds nothing to change.
+    c.SetFrame(120 - 4 - 2, 110 - 4 - 3, 160 + 4 + 2, 150 + 4 + 3);
+    gFillerCalls.clear();
+    EXPECT_EQ(ShrinkWrapCluster(c.p.heap, c.object, 4), 0);
+    c.p.SetFlags(c.object, 0x200000);
+    c.SetFrame(0, 110 - 4 - 3, 500, 150 + 4 + 3);
+    EXPECT_EQ(ShrinkWrapCluster(c.p.heap, c.object, 4), 0) << "only the width may change: the height is kept";
+    EXPECT_TRUE(gFillerCalls.empty());
+}
+
+TEST(ObjGeometry, ArrayAroundItsGridOfCells) {
+    Aggregate a(kClassArray);
+    const int32 element = a.p.New(kClassNumeric);
+    a.p.SetOwner(element, a.object);
+    ObjAt<ArrayRec>(a.p.heap, a.object)->element = element;
+    // Cells of 20 x 30, the element display in row 1, column 2; rows 0..3
+    // and columns 0..4 visible, so the grid is 80 x 150 from (100, 50).
+    a.p.SetBounds(element, 120, 110, 140, 140);
+    auto set16 = [&](int32 at, int16 v) { *reinterpret_cast<be16 *>(reinterpret_cast<uint8 *>(*a.p.heap) + a.object + at) = v; };
+    set16(44, 3);
+    set16(46, 4);
+    set16(48, 1);
+    set16(50, 2);
+    a.SetFrame(100 - 2, 50 - 3, 180 + 2, 200 + 3);
+    RecordFillerCalls record;
+    EXPECT_EQ(SizeArrayToDDO(a.p.heap, a.object), 0) << "the frame fits the grid already";
+    EXPECT_TRUE(gFillerCalls.empty());
+    // With cells one pixel larger on every side: 22 x 32 from (97, 45).
+    a.p.SetFlags(a.object, 0x40000);
+    a.SetFrame(97 - 2, 45 - 3, 97 + 4 * 22 + 2, 45 + 5 * 32 + 3);
+    EXPECT_EQ(SizeArrayToDDO(a.p.heap, a.object), 0);
+    set16(44, 4);
+    EXPECT_EQ(SizeArrayToDDO(a.p.heap, a.object), 1) << "one more row";
+    EXPECT_EQ(gFillerCalls, (std::vector<int32>{a.object, a.frame, a.object, a.object}));
+}
+
+}  // namespace

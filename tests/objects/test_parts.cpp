@@ -2,6 +2,9 @@
 // part-id-0 lookup of the topmost free part, the highest-index lookup,
 // exact lookups, showing and hiding with their invalidations, and the
 // hidden and slaved questions.
+#include <vector>
+
+#include "loader/heapload.h"
 #include "objects/parts.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
@@ -72,6 +75,49 @@ TEST(PartVisibility, HiddenAndSlaved) {
 TEST(PartVisibility, PartIdsOfTheGenericCode) {
     for (int32 id : {0, 9, 66, 83, 8001, 8015}) EXPECT_TRUE(PartIDValid(id)) << id;
     for (int32 id : {-1, 84, 8000, 8016, 0x7fff}) EXPECT_FALSE(PartIDValid(id)) << id;
+}
+
+}  // namespace
+
+namespace {
+
+// The invalidations and re-sizes a routine asks for: the methods are not
+// built, so their slots hold the error filler, whose hook records the
+// objects it is called for.
+std::vector<int32> gFillerCalls;
+int32 RecordFiller(ObjHeap, int32 object) {
+    gFillerCalls.push_back(object);
+    return 0;
+}
+struct RecordFillerCalls {
+    RecordFillerCalls() {
+        gFillerCalls.clear();
+        ReserveErrorMethod(RecordFiller);
+    }
+    ~RecordFillerCalls() { ReleaseErrorMethod(); }
+};
+
+TEST(PartVisibility, ShowAndHideInvalidateWhatChanges) {
+    PanelBuild p;
+    const int32 num = p.New(kClassNumeric);
+    EXPECT_EQ(ShowHidePart(p.heap, num, kPartLabel, 1), 0) << "no parts list";
+    const int32 a = p.Part(num, kClassLabel, kPartLabel, 0);
+    const int32 text = p.Part(num, kClassCosmetic, kPartNumText);
+    const int32 b = p.Part(num, kClassLabel, kPartLabel, 1);
+    p.SetFlags(b, kFPObjHidden | kFPObjSolid);
+    RecordFillerCalls record;
+    EXPECT_EQ(ShowHidePart(p.heap, num, kPartNumText, 1), 0) << "already visible";
+    EXPECT_TRUE(gFillerCalls.empty());
+    EXPECT_EQ(ShowHidePart(p.heap, num, kPartLabel, 1), 1);
+    EXPECT_EQ(gFillerCalls, std::vector<int32>{b});
+    EXPECT_EQ(p.Flags(b), kFPObjSolid);
+    gFillerCalls.clear();
+    EXPECT_EQ(ShowHidePart(p.heap, num, kPartLabel, 0), 1);
+    EXPECT_EQ(gFillerCalls, (std::vector<int32>{a, b}));
+    EXPECT_EQ(p.Flags(a), kFPObjHidden);
+    EXPECT_EQ(p.Flags(b), kFPObjHidden | kFPObjSolid);
+    EXPECT_EQ(p.Flags(text), 0u);
+    EXPECT_EQ(IsHidden(p.heap, num, kPartLabel), 1);
 }
 
 }  // namespace
