@@ -396,6 +396,21 @@ void SetReferencedVI(ObjHeap heap, int32 typeDef, UHandle vi) {
     }
 }
 
+void SetReferencedVISite(ObjHeap heap, int32 site, UHandle vi) {
+    // The site comes from the file: it must be the start of a live object.
+    static thread_local int32 sSite, sFound;
+    sSite = site;
+    sFound = 0;
+    BroadcastCall(heap, [](ObjHeap, int32 offset, int32) {
+        if (offset == sSite) sFound = 1;
+    });
+    if (!sFound || ObjDpID(heap, site) != kClassTypeDef || GetObjSize(heap, site) < int32(sizeof(TypeDefRec))) {
+        DBPrintf("setReferencedVI: site %ld is no type definition", site);
+        return;
+    }
+    SetReferencedVI(heap, site, vi);
+}
+
 MgErr VerifyVIRsrcModDate(UHandle vi) {
     FPath path = vi ? VIGetPath(vi) : nullptr;
     if (!path) return mgErrArg;

@@ -149,6 +149,10 @@ int32 InternalImageHasData(int32 image, int32 word);
 // The VI a type definition stands for; 0 while unresolved, and for an
 // object that is not a Type Definition (a broken invariant, reported).
 UHandle GetReferencedVI(ObjHeap heap, int32 typeDef);
+// SetReferencedVI for a call site named by a VI file's link information
+// (the engine's object service setReferencedVI): a site that is not a live
+// Type Definition of its full size is ignored, with a debug line.
+void SetReferencedVISite(ObjHeap heap, int32 site, UHandle vi);
 // Whether the VI's file still has the modification date recorded in the VI
 // when it was loaded (a library member's date from its library).
 // Returns: 0; kErrVIModifiedOnDisk when the date differs; the error of the

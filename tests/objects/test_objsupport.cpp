@@ -235,6 +235,17 @@ TEST(ObjReferencedVI, ResolvedAndUnresolved) {
     const int32 num = p.New(kClassNumeric);
     EXPECT_NE(AssertionsOf([&] { EXPECT_EQ(GetReferencedVI(p.heap, num), nullptr); }).find("Failure"),
               std::string::npos);
+
+    // Sites named by a file: only a live Type Definition takes the VI.
+    const int32 end = (*p.heap)->lastByte + 1;
+    for (int32 site : {num, td + 4, end - 4, int32(kObjHeapHdrSize)}) {
+        SCOPED_TRACE(site);
+        const std::string reports = AssertionsOf([&] { SetReferencedVISite(p.heap, site, vi); });
+        EXPECT_EQ(reports.find("Failure"), std::string::npos);
+        EXPECT_EQ(GetReferencedVI(p.heap, td), nullptr);
+    }
+    SetReferencedVISite(p.heap, td, vi);
+    EXPECT_EQ(GetReferencedVI(p.heap, td), vi);
     AZDisposeHandle(vi);
 }
 
