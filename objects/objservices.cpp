@@ -7,10 +7,16 @@
 #include "exec/panelhooks.h"
 #include "objects/dispatch.h"
 #include "objects/objmethods.h"
+#include "objects/objpath.h"
+#include "objects/objsupport.h"
 #include "objects/panelheap.h"
 #include "objects/panelstandin.h"
+#include "objects/parts.h"
 
-void ObjPermAlloc(void) { (void)InitObjMsg(kNumDPClasses); }
+void ObjPermAlloc(void) {
+    (void)InitObjMsg(kNumDPClasses);
+    InitObjPathBuf();
+}
 
 void ObjInstallEngineServices(void) {
     ObjectServices objects{};
@@ -23,6 +29,8 @@ void ObjInstallEngineServices(void) {
     objects.oUnload = oUnload;
     objects.objForgetPieces = ObjForgetPieces;
     objects.checkPanelHeap = CheckPanelHeap;
+    objects.findPart = FindPart;
+    objects.setReferencedVI = SetReferencedVISite;
     ObjSetHooks(objects);
     PanelServices panels{};
     panels.openFrontPanel = OpenFrontPanel;
