@@ -158,11 +158,21 @@ constexpr ClassSpec kClassTree[] = {
 };
 constexpr int32 kClassCount = int32(sizeof kClassTree / sizeof kClassTree[0]);
 
-constexpr int32 SpecIndex(DpID id) {
+constexpr int32 FindSpec(DpID id) {
     for (int32 i = 0; i < kClassCount; i++)
         if (kClassTree[i].id == id) return i;
     return -1;
 }
+
+// The tree's row of each registry index, -1 for none.
+constexpr std::array<int16, kNumDPClasses> MakeSpecIndex() {
+    std::array<int16, kNumDPClasses> at{};
+    for (DpID id = 0; id < kNumDPClasses; id++) at[id] = int16(FindSpec(id));
+    return at;
+}
+constexpr std::array<int16, kNumDPClasses> kSpecIndex = MakeSpecIndex();
+
+constexpr int32 SpecIndex(DpID id) { return uint32(id) < uint32(kNumDPClasses) ? kSpecIndex[id] : -1; }
 
 // ---- Fillers ----
 
@@ -209,6 +219,27 @@ constexpr DPProc<S> SlotProc(const ClassSpec &c) {
     if (c.noOps.Has(S)) return NoOpFill<S>;
     return ErrorFill<S>;
 }
+
+// Whether the class's load and unload slots hold a method or the no-op
+// filler: objects of such a class may live in a loaded panel.
+constexpr bool SlotServes(const ClassSpec &c, int32 slot, bool hasOwn) {
+    return c.methods.Has(slot) ? hasOwn : c.noOps.Has(slot);
+}
+constexpr std::array<bool, kNumDPClasses> MakeLoadable() {
+    std::array<bool, kNumDPClasses> out{};
+    for (const ClassSpec &c : kClassTree)
+        out[c.id] = SlotServes(c, kSlotLoad, OwnMethod<kSlotLoad>(c.id) != nullptr) &&
+                    SlotServes(c, kSlotUnload, OwnMethod<kSlotUnload>(c.id) != nullptr);
+    return out;
+}
+constexpr std::array<bool, kNumDPClasses> kLoadable = MakeLoadable();
+
+constexpr std::array<DPClassFacts, kNumDPClasses> MakeFacts() {
+    std::array<DPClassFacts, kNumDPClasses> out{};
+    for (const ClassSpec &c : kClassTree) out[c.id] = {c.group, c.size, kLoadable[c.id]};
+    return out;
+}
+constexpr std::array<DPClassFacts, kNumDPClasses> kFacts = MakeFacts();
 
 constexpr void SetPName(uint8 (&out)[32], const char *name) {
     int32 n = 0;
@@ -278,6 +309,18 @@ extern "C" constinit const DefProcRec *const dptab[kNumDPClasses] = {
     Entry(175), Entry(176), Entry(177), Entry(178)};
 #undef QB_DPTAB_ROW_
 static_assert(sizeof dptab / sizeof dptab[0] == kNumDPClasses);
+
+extern "C" constinit const DPClassFacts gDPClassFacts[kNumDPClasses] = {
+#define QB_DP_FACTS_ROW_(a) kFacts[a], kFacts[a + 1], kFacts[a + 2], kFacts[a + 3], \
+                            kFacts[a + 4], kFacts[a + 5], kFacts[a + 6], kFacts[a + 7], \
+                            kFacts[a + 8], kFacts[a + 9]
+    QB_DP_FACTS_ROW_(0),   QB_DP_FACTS_ROW_(10),  QB_DP_FACTS_ROW_(20),  QB_DP_FACTS_ROW_(30),
+    QB_DP_FACTS_ROW_(40),  QB_DP_FACTS_ROW_(50),  QB_DP_FACTS_ROW_(60),  QB_DP_FACTS_ROW_(70),
+    QB_DP_FACTS_ROW_(80),  QB_DP_FACTS_ROW_(90),  QB_DP_FACTS_ROW_(100), QB_DP_FACTS_ROW_(110),
+    QB_DP_FACTS_ROW_(120), QB_DP_FACTS_ROW_(130), QB_DP_FACTS_ROW_(140), QB_DP_FACTS_ROW_(150),
+    QB_DP_FACTS_ROW_(160), kFacts[170], kFacts[171], kFacts[172], kFacts[173],
+    kFacts[174], kFacts[175], kFacts[176], kFacts[177], kFacts[178]};
+#undef QB_DP_FACTS_ROW_
 
 // ---- The generic entries ----
 
@@ -364,6 +407,8 @@ extern "C" void UnregisterObjectClassUse(ObjHeap heap, int32 object, DpID k) {
 }
 
 // ---- The class tree as data ----
+
+extern "C" bool DPClassLoadable(DpID id) { return uint32(id) < uint32(kNumDPClasses) && kLoadable[id]; }
 
 extern "C" const char *DPClassName(DpID id) {
     const int32 i = uint32(id) <= uint32(kMaxBuiltInClass) ? SpecIndex(id) : -1;

@@ -361,6 +361,26 @@ void UnregisterObjectClassUse(ObjHeap heap, int32 object, DpID k);
 
 // ---- The class tree as data ----
 
+// Whether the class's load and unload slots hold a method or the no-op
+// filler (they are this layer's: no registration changes them).
+bool DPClassLoadable(DpID id);
+}
+
+// What the check of a stored panel asks of each class, by index (0 for an
+// index without a class): its group, its instance size and whether a loaded
+// panel may hold its objects.
+struct DPClassFacts {
+    uint32 group;
+    int32 instanceSize;
+    bool loadable;
+};
+extern "C" const DPClassFacts gDPClassFacts[kNumDPClasses];
+
+inline const DPClassFacts &DPFacts(DpID id) {
+    return gDPClassFacts[uint32(id) < uint32(kNumDPClasses) ? id : 0];
+}
+
+extern "C" {
 // The class's registry name as a C string; null for an index that holds no
 // class.
 const char *DPClassName(DpID id);

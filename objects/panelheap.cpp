@@ -12,6 +12,7 @@
 #include "objects/fpobject.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
+#include "platform/qbmemory.h"
 #include "platform/qbstring.h"
 
 namespace {
@@ -31,29 +32,47 @@ struct LiveObject {
     uint32 group;   // the class's group
 };
 
-std::vector<LiveObject> *gCollect;
+// The walk's tables, kept between checks so that a check allocates only
+// when a heap is larger than any before: the live objects in address order,
+// and for every 4-byte offset of the heap the index + 1 of the object that
+// starts there (0 for none).
+std::vector<LiveObject> gObjects;
+std::vector<int32> gIndexAt;
 bool gCollectLost;
+// The first object, in address order, of a class a loaded panel cannot
+// hold (gFirstAlien) or smaller than its class (gFirstSmall); 0 for none.
+int32 gFirstAlien, gFirstSmall;
 
 void Collect(ObjHeap heap, int32 offset, int32 sizeWord) {
     const int32 usable = (sizeWord & kObjBlockSizeMask) - kObjHeaderSize - ((sizeWord & kObjBlockPadded) ? 2 : 0);
     const DpID id = HeaderOf(heap, offset)->dpID;
+    const DPClassFacts &facts = DPFacts(id);
+    if (!facts.loadable || uint32(id) > uint32(kMaxBuiltInClass)) {
+        if (!gFirstAlien && !gFirstSmall) gFirstAlien = offset;
+    } else if (usable < facts.instanceSize) {
+        if (!gFirstAlien && !gFirstSmall) gFirstSmall = offset;
+    }
     try {
-        gCollect->push_back({offset, id, usable, DPDescriptor(id)->group});
+        gObjects.push_back({offset, id, usable, facts.group});
     } catch (const std::bad_alloc &) {
         gCollectLost = true;
     }
 }
 
+bool HasHead(uint32 group) {
+    return group == kDPGroupCosmetic || group == kDPGroupDDO || group == kDPGroupPanel || group == kDPGroupDCO;
+}
+
 // The walk over one heap's objects, found by offset.
 class PanelCheck {
 public:
-    PanelCheck(ObjHeap heap, const std::vector<LiveObject> &objects) : fHeap(heap), fObjects(objects) {}
+    explicit PanelCheck(ObjHeap heap) : fHeap(heap) {}
 
     // The live object at offset; null when none starts there.
     const LiveObject *Find(int32 offset) const {
-        auto it = std::lower_bound(fObjects.begin(), fObjects.end(), offset,
-                                   [](const LiveObject &o, int32 v) { return o.offset < v; });
-        return it != fObjects.end() && it->offset == offset ? &*it : nullptr;
+        if (offset <= 0 || (offset & 3) || size_t(offset >> 2) >= gIndexAt.size()) return nullptr;
+        const int32 i = gIndexAt[size_t(offset >> 2)];
+        return i ? &gObjects[size_t(i - 1)] : nullptr;
     }
 
     // Whether offset is 0 (when allowed) or a live object of one of the
@@ -71,59 +90,70 @@ public:
         return *reinterpret_cast<const be32 *>(reinterpret_cast<const uint8 *>(*fHeap) + o.offset + at);
     }
 
-    // A List: 0 (when allowed) or a live List whose count fits its block;
-    // each entry 0 (when allowed) or a live object of the groups.
-    bool ListOf(int32 list, bool zeroEntries, std::initializer_list<uint32> groups, int32 maxCount = -1) const {
+    // A List: 0 or a live List whose count fits its block (and maxCount);
+    // each entry 0 (when allowed) or a live object of the groups; with
+    // owner, each entry names it back as its owner.
+    bool ListOf(int32 list, bool zeroEntries, std::initializer_list<uint32> groups, int32 maxCount = -1,
+                int32 owner = 0) const {
         if (list == 0) return true;
         const LiveObject *l = Find(list);
         if (!l || l->group != kDPGroupList) return false;
         const int32 count = Word(*l, 0);
         if (count < 0 || int64(count) * 4 + kObjListHeaderSize > l->size) return false;
         if (maxCount >= 0 && count > maxCount) return false;
-        for (int32 i = 0; i < count; i++)
-            if (!Names(Word(*l, kObjListHeaderSize + 4 * i), zeroEntries, groups)) return false;
-        return true;
-    }
-
-    // Every entry of a List names the owner back.
-    bool ListOwnedBy(int32 list, int32 owner) const {
-        if (list == 0) return true;
-        const LiveObject *l = Find(list);
-        const int32 count = Word(*l, 0);
         for (int32 i = 0; i < count; i++) {
-            const LiveObject *part = Find(Word(*l, kObjListHeaderSize + 4 * i));
-            if (!part || !HasHead(*part) || Word(*part, offsetof(FPObject, owner)) != owner) return false;
+            const int32 entry = Word(*l, kObjListHeaderSize + 4 * i);
+            if (!Names(entry, zeroEntries, groups)) return false;
+            if (owner && Word(*Find(entry), offsetof(FPObject, owner)) != owner) return false;
         }
         return true;
-    }
-
-    static bool HasHead(const LiveObject &o) {
-        return o.group == kDPGroupCosmetic || o.group == kDPGroupDDO || o.group == kDPGroupPanel ||
-               o.group == kDPGroupDCO;
-    }
-
-    // The owner chain from o reaches the panel root within the depth the
-    // path buffer allows.
-    bool ReachesRoot(const LiveObject &o, int32 root) const {
-        const LiveObject *at = &o;
-        for (int32 depth = 0; depth <= kObjMaxOwnerDepth; depth++) {
-            if (at->offset == root) return true;
-            at = Find(Word(*at, offsetof(FPObject, owner)));
-            if (!at || !HasHead(*at)) return false;
-        }
-        return false;
     }
 
     MgErr Run();
 
 private:
-    bool CheckObject(const LiveObject &o, int32 root) const;
+    bool CheckObject(const LiveObject &o, int32 root);
+    int32 Depth(size_t i, int32 root);
 
     ObjHeap fHeap;
-    const std::vector<LiveObject> &fObjects;
+    // The number of owners above each object up to the panel root; -1 not
+    // known yet, kTooDeep when the chain is broken, loops or is too long.
+    std::vector<int32> fDepth;
+    static constexpr int32 kTooDeep = kObjMaxOwnerDepth + 1;
 };
 
-bool PanelCheck::CheckObject(const LiveObject &o, int32 root) const {
+// The depth of object i, from its owner's; a chain longer than a path can
+// name, one that loops or one that leaves the objects with a head is too
+// deep.
+int32 PanelCheck::Depth(size_t i, int32 root) {
+    if (fDepth[i] >= 0) return fDepth[i];
+    // Climb until an object of known depth, at most kTooDeep steps.
+    size_t chain[kTooDeep + 1];
+    int32 n = 0, base = kTooDeep;
+    size_t at = i;
+    while (true) {
+        if (fDepth[at] >= 0) {
+            base = fDepth[at];
+            break;
+        }
+        if (gObjects[at].offset == root) {
+            base = fDepth[at] = 0;
+            break;
+        }
+        if (n == kTooDeep) break;
+        chain[n++] = at;
+        const LiveObject *owner = Find(Word(gObjects[at], offsetof(FPObject, owner)));
+        if (!owner || !HasHead(owner->group)) break;
+        at = size_t(owner - gObjects.data());
+    }
+    for (int32 k = n - 1; k >= 0; k--) {
+        base = base >= kTooDeep ? kTooDeep : base + 1;
+        fDepth[chain[k]] = std::min(base, kTooDeep);
+    }
+    return fDepth[i];
+}
+
+bool PanelCheck::CheckObject(const LiveObject &o, int32 root) {
     switch (o.group) {
         case kDPGroupList: {
             const int32 count = Word(o, 0);
@@ -142,7 +172,7 @@ bool PanelCheck::CheckObject(const LiveObject &o, int32 root) const {
         const bool ownerOK = o.group == kDPGroupDCO
                                  ? Names(owner, false, {kDPGroupPanel, kDPGroupDDO})
                                  : Names(owner, false, {kDPGroupPanel, kDPGroupDDO, kDPGroupDCO});
-        if (!ownerOK || !ReachesRoot(o, root)) return false;
+        if (!ownerOK || Depth(size_t(&o - gObjects.data()), root) > kObjMaxOwnerDepth) return false;
     }
     if (o.group == kDPGroupDCO) {
         if (o.id != kClassFPDCO) return true;
@@ -160,8 +190,8 @@ bool PanelCheck::CheckObject(const LiveObject &o, int32 root) const {
         }
         return true;
     }
-    const int32 parts = Word(o, offsetof(FPObject, parts));
-    if (!ListOf(parts, false, {kDPGroupCosmetic, kDPGroupDDO}) || !ListOwnedBy(parts, o.offset)) return false;
+    if (!ListOf(Word(o, offsetof(FPObject, parts)), false, {kDPGroupCosmetic, kDPGroupDDO}, -1, o.offset))
+        return false;
     if (o.id == kClassFrontPanel) {
         return ListOf(Word(o, offsetof(FrontPanelObj, elements)), false, {kDPGroupDCO}) &&
                ListOf(Word(o, offsetof(FrontPanelObj, objects)), false,
@@ -177,11 +207,10 @@ bool PanelCheck::CheckObject(const LiveObject &o, int32 root) const {
 }
 
 MgErr PanelCheck::Run() {
-    // Classes and sizes first: every later read stays inside its object.
-    for (const LiveObject &o : fObjects) {
-        if (!ObjClassLoadable(o.id)) return MgErr(ErrorMethod(fHeap, o.offset));
-        if (o.size < ObjClassMinSize(o.id)) return mgErrBadHeap;
-    }
+    // Classes and sizes first (as collected): every later read stays
+    // inside its object.
+    if (gFirstAlien) return MgErr(ErrorMethod(fHeap, gFirstAlien));
+    if (gFirstSmall) return mgErrBadHeap;
     const LiveObject *rootRec = Find((*fHeap)->root);
     if (!rootRec || rootRec->id != kClassObjHeapHdrExt) return mgErrBadHeap;
     const int32 top = Word(*rootRec, offsetof(ObjHeapHdrExtension, topObject));
@@ -192,8 +221,13 @@ MgErr PanelCheck::Run() {
                 {kDPGroupCosmetic, kDPGroupDDO, kDPGroupDCO}))
         return mgErrBadHeap;
     const int32 shown = Word(*rootRec, offsetof(ObjHeapHdrExtension, showHiddenObj));
-    if (shown && (!Find(shown) || !HasHead(*Find(shown)))) return mgErrBadHeap;
-    for (const LiveObject &o : fObjects)
+    if (shown && (!Find(shown) || !HasHead(Find(shown)->group))) return mgErrBadHeap;
+    try {
+        fDepth.assign(gObjects.size(), -1);
+    } catch (const std::bad_alloc &) {
+        return mgErrMemFull;
+    }
+    for (const LiveObject &o : gObjects)
         if (!CheckObject(o, top)) return mgErrBadHeap;
     return mgNoErr;
 }
@@ -246,11 +280,7 @@ extern "C" int32 DisposeVIObject(ObjHeap heap, int32 object) {
 
 extern "C" int32 OHInit(void) { return 0; }
 
-extern "C" bool ObjClassLoadable(DpID id) {
-    if (uint32(id) > uint32(kMaxBuiltInClass) || DPClassName(id) == nullptr) return false;
-    const DPSlotRole load = DPSlotHolds(id, kSlotLoad), unload = DPSlotHolds(id, kSlotUnload);
-    return (load == kDPRoleMethod || load == kDPRoleNoOp) && (unload == kDPRoleMethod || unload == kDPRoleNoOp);
-}
+extern "C" bool ObjClassLoadable(DpID id) { return DPClassLoadable(id); }
 
 extern "C" int32 ObjClassMinSize(DpID id) {
     return uint32(id) <= uint32(kMaxBuiltInClass) ? DPDescriptor(id)->instanceSize : 0;
@@ -258,12 +288,16 @@ extern "C" int32 ObjClassMinSize(DpID id) {
 
 extern "C" MgErr CheckPanelHeap(ObjHeap heap) {
     if (!heap) return mgErrArg;
-    std::vector<LiveObject> objects;
-    gCollect = &objects;
+    gObjects.clear();
     gCollectLost = false;
-    const MgErr err = BroadcastCall(heap, Collect);
-    gCollect = nullptr;
-    if (err) return mgErrBadHeap;
+    gFirstAlien = gFirstSmall = 0;
+    if (BroadcastCall(heap, Collect)) return mgErrBadHeap;
     if (gCollectLost) return mgErrMemFull;
-    return PanelCheck(heap, objects).Run();
+    try {
+        gIndexAt.assign(size_t(int32((*heap)->lastByte)) / 4 + 1, 0);
+    } catch (const std::bad_alloc &) {
+        return mgErrMemFull;
+    }
+    for (size_t i = 0; i < gObjects.size(); i++) gIndexAt[size_t(gObjects[i].offset >> 2)] = int32(i + 1);
+    return PanelCheck(heap).Run();
 }

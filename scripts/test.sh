@@ -58,6 +58,9 @@ fuzzers=(
   # VI files' fuzzer: images loaded, closed and purged, the linker's table,
   # the VIs in memory and the handles checked after each.
   vifile
+  # Stored panels' fuzzer: VIs whose panels come from the input, loaded
+  # through the class registry, walked, closed and purged.
+  panelheap
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.

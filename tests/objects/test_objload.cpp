@@ -88,6 +88,9 @@ int32 WarmAllocated() {
 }
 
 class HeapLoad : public HeapLoadTest {
+public:
+    UHandle LoadVIOf(const std::string &file, const std::string &name) { return LoadVI(file, name); }
+
 protected:
     LoaderShellScope fShell{[] {
         LoaderShellServices s{};
@@ -107,11 +110,13 @@ protected:
 
 // ---- The table of files ----
 
-TEST_F(HeapLoad, EachPanelLoadsOrFailsWithItsLoadErrorLeavingNothing) {
+// Loads the panel of each variant of the list and expects its load error;
+// a failed load leaves nothing.
+void LoadEachVariant(HeapLoad *t, const char *list, size_t atLeast) {
     const int32 before = WarmAllocated();
-    for (const Variant &v : ReadVariants(QB_HEAPLOAD_VARIANTS, 10)) {
+    for (const Variant &v : ReadVariants(list, atLeast)) {
         SCOPED_TRACE(v.name);
-        UHandle vi = LoadVI(VIFile(v.name), VIName(v.name));
+        UHandle vi = t->LoadVIOf(VIFile(v.name), VIName(v.name));
         ASSERT_NE(vi, nullptr);
         gQBLoadErrorCode = 0;
         const MgErr err = LoadFPHeap(vi);
@@ -134,6 +139,17 @@ TEST_F(HeapLoad, EachPanelLoadsOrFailsWithItsLoadErrorLeavingNothing) {
         PurgeAll();
         EXPECT_EQ(Allocated(), before);
     }
+}
+
+TEST_F(HeapLoad, EachPanelLoadsOrFailsWithItsLoadErrorLeavingNothing) {
+    LoadEachVariant(this, QB_HEAPLOAD_VARIANTS, 10);
+}
+
+// Panels whose owners, lists or object words do not hold together are load
+// errors before any of their methods runs; the deepest panel a path can
+// name and a built-in image number without an image still load.
+TEST_F(HeapLoad, MalformedPanelsAreLoadErrorsLeavingNothing) {
+    LoadEachVariant(this, QB_PANELCHECK_VARIANTS, 15);
 }
 
 // The MgErr of each kind of failure: the resource manager's, a malformed
