@@ -12,7 +12,7 @@
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
 
-QB_PLATFORM_TESTS(memory);
+QB_PLATFORM_TESTS(files);
 
 namespace {
 
@@ -142,6 +142,34 @@ TEST(ObjNames, KindListsAndPrintableNames) {
         PrintableName(p.heap, n.object, name);
         EXPECT_EQ(Str(name), n.name);
     }
+}
+
+// With the name lists in the application resource file: a kind's own name
+// first; an empty one, or none, gives the class-index list's name; an empty
+// entry there gives the class's registry name.
+RsrcFileRefnum gNamesFile = kNoRsrcFile;
+TEST(ObjNames, PrintableNamesFromTheNameLists) {
+    PathGuard path(std::string(QB_NAMES_RSRC));
+    ASSERT_EQ(ROpenFile(path, kRsrcOpenReadOnly, &gNamesFile, nullptr, nullptr), mgNoErr);
+    EngineHooks hooks = {};
+    hooks.appResFile = [] { return uint32(gNamesFile); };
+    const EngineHooks saved = EngineSetHooks(hooks);
+    PanelBuild p;
+    const int32 graph = p.New(kClassGraph), table = p.New(kClassTable), num = p.New(kClassNumeric),
+                boolean = p.New(kClassBoolean), cosm = p.New(kClassCosmetic);
+    *reinterpret_cast<be16 *>(reinterpret_cast<uint8 *>(*p.heap) + graph + 98) = int16(200);
+    const struct {
+        int32 object;
+        const char *name;
+    } names[] = {{graph, "Waveform Chart"}, {table, "Table Control"}, {num, "Digital Numeric"},
+                 {boolean, "Boolean"}, {cosm, "Cosmetic"}, {p.root, "Front Panel"}};
+    uint8 name[256];
+    for (const auto &n : names) {
+        PrintableName(p.heap, n.object, name);
+        EXPECT_EQ(Str(name), n.name);
+    }
+    EngineRestoreHooks(saved);
+    EXPECT_EQ(RCloseFile(gNamesFile), mgNoErr);
 }
 
 // ---- Built-in images ----
