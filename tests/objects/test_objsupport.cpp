@@ -388,3 +388,31 @@ TEST(ObjGeometry, ArrayAroundItsGridOfCells) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Data and display ----
+
+int32 gInstalledDuringCall = -1;
+int32 RecordInstalled(ObjHeap heap, int32) {
+    gInstalledDuringCall = ObjAt<ObjHeapHdrExtension>(heap, (*heap)->root)->installedTextObj;
+    return 0x20000;
+}
+
+TEST(ObjDisplay, UpdateSNumRewritesTheTextEvenWhileItIsEdited) {
+    PanelBuild p;
+    const int32 num = p.New(kClassNumeric);
+    const double value = 2.5;
+    EXPECT_EQ(UpdateSNum(p.heap, num, &value, nullptr), 0) << "no text display";
+    const int32 text = p.Part(num, kClassLabel, kPartNumText);
+    p.RootExt()->installedTextObj = text;
+    EXPECT_EQ(UpdateSNum(p.heap, num, nullptr, nullptr), 0) << "no new value";
+    // The numeric's display method is not built: its slot's filler answers.
+    ReserveErrorMethod(RecordInstalled);
+    EXPECT_EQ(UpdateSNum(p.heap, num, &value, nullptr), 0x20000);
+    ReleaseErrorMethod();
+    EXPECT_EQ(gInstalledDuringCall, 0);
+    EXPECT_EQ(int32(p.RootExt()->installedTextObj), text);
+}
+
+}  // namespace
