@@ -377,6 +377,11 @@ extern "C" intptr_t IdChk(intptr_t value) { return value; }
 
 extern "C" int32 InitObjMsg(int32 n) {
     if (n <= 0) return 0;
+    // The start-up of every run asks again: the table of that size stays.
+    if (gObjMsgTable && gObjMsgCount == n) {
+        ClearMem(gObjMsgTable, n * 8);
+        return n;
+    }
     UPtr table = AZNewPClr(n * 8);
     if (!table) {
         DBAssert(kDBSource, __LINE__, "InitObjMsg: no memory for the message table");
