@@ -19,7 +19,7 @@
 #include "loader/loaderstartup.h"
 #include "loader/loader.h"
 #include "exec/virecord.h"
-#include "objects/objstandin.h"
+#include "objects/objservices.h"
 #include "platform/qberrors.h"
 #include "platform/qbhooks.h"
 #include "tools/vi/qbvi.h"

@@ -103,6 +103,8 @@ void objForgetPieces(ObjHeap heap, int32 object) {
     if (ClassOf(heap, object) == kClassFrontPanel) FPRootForget(heap, object);
 }
 
+MgErr checkPanelHeap(ObjHeap) { return mgNoErr; }
+
 int32 oDoit(ObjHeap, int32, int32, void *) { return 0; }
 
 void initBkUpState(ObjHeap heap) {

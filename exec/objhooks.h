@@ -39,6 +39,9 @@
 //     a class objClassLoadable accepts.
 //   objForgetPieces(heap, object): clears the words of a stored object that
 //     name pieces, for an object whose load method is not called.
+//   checkPanelHeap(heap): checks a panel heap read from a file after the
+//     loader's own checks, before any of its methods runs. Returns mgNoErr or
+//     the error that fails the load (default: mgNoErr).
 //   oDoit(heap, object, action, params): sends action to the object;
 //     returns its reply (default 0).
 //   initBkUpState(heap): resets the heap's undo state (default: the root's
@@ -60,6 +63,7 @@
     X(int32, objClassMinSize, (DpID id))                                            \
     X(MgErr, oLoad, (ObjHeap heap, int32 object))                                   \
     X(void, objForgetPieces, (ObjHeap heap, int32 object))                          \
+    X(MgErr, checkPanelHeap, (ObjHeap heap))                                        \
     X(int32, oDoit, (ObjHeap heap, int32 object, int32 action, void *params))       \
     X(void, initBkUpState, (ObjHeap heap))                                          \
     X(void, clearCustomImageIDs, (ObjHeap heap))                                    \

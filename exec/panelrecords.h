@@ -6,6 +6,8 @@
 // here; what the panel layer does with a panel goes through exec/panelhooks.h.
 #pragma once
 
+#include <cstddef>
+
 #include "exec/execrecords.h"
 #include "exec/virecbits.h"
 #include "platform/bigendian.h"
@@ -20,16 +22,36 @@ constexpr int32 kClassFrontPanel = 76;
 // Object type of the panel's root object.
 constexpr uint32 kObjTypeQBCT = FourCC("QBCT");
 
-// The Front Panel object (class 76), big-endian like every object of a heap.
+// The Front Panel object (class 76, the panel root), big-endian like every
+// object of a heap: the head every panel object starts with, the words of a
+// data display object and of a cluster, then the panel's own words. The
+// panel-object layer names the head's and the cluster's fields
+// (objects/fpobject.h); the engine reads the flags and the panel's words.
 struct FrontPanelObj {
+    ube32 flags;               // the head's flags word: kFPRoot... bits (exec/virecbits.h)
+    be32 owner;                // 0: the panel root has no owner
+    be16 partID;
+    be16 partOrd;
+    be16 masterPart;
+    be16 attachment;
+    StoredRect bounds;
+    be32 parts;                // List of its parts, 0 when none
+    beHandleSlot description;  // never set on the panel root
+    ube32 status;
+    be32 typeID;
+    be32 elements;             // List of the controllers of its controls, in element order
+    be32 objects;              // List of its top-level objects, front to back
     beHandleSlot dataSpace;    // the data space the panel shows
     beHandleSlot idleHelpRgn;  // the idle-help region; null when none
-    ube32 flags;               // kFPRoot... bits (exec/virecbits.h)
+    ube32 panelColor;          // the panel's background colour
+    be32 hotKeys;              // List of the controls bound to the hot-key slots, 0 when none
     be32 ctrlRangeErr;         // a control is in range error
     be32 indRangeErr;          // an indicator is in range error
     be32 blinks;               // an object of the panel blinks
 };
-static_assert(sizeof(FrontPanelObj) == 24 && alignof(FrontPanelObj) == 1);
+static_assert(sizeof(FrontPanelObj) == 76 && alignof(FrontPanelObj) == 1);
+static_assert(offsetof(FrontPanelObj, elements) == 40 && offsetof(FrontPanelObj, dataSpace) == 48);
+static_assert(offsetof(FrontPanelObj, hotKeys) == 60 && offsetof(FrontPanelObj, blinks) == 72);
 
 extern "C" {
 // The heap-header extension (root object, class 126) of a panel heap; null

@@ -150,6 +150,7 @@ MgErr CheckHeapImage(ObjHeap heap, uint32 kind, UHandle vi) {
             !NoneOrObjectOf(objects, ext->blinkList, kClassList))
             return mgErrBadHeap;
         ext->vi = vi;
+        if (MgErr err = gObjectServices.checkPanelHeap(heap)) return err;
     }
     for (const LiveObject &o : objects) {
         if (!gObjectServices.objClassLoadable(o.id)) return MgErr(ErrorMethod(heap, o.offset));

@@ -2,7 +2,7 @@
 // stand-in window (a small handle) into the heap header's window slot and
 // marks the shown data space's window open; closing takes it away with the
 // panel's selection, text edit and idle-help region. Registered as the
-// engine's panel services by ObjInstallEngineServices (objects/objstandin.h);
+// engine's panel services by ObjInstallEngineServices (objects/objservices.h);
 // every other panel service keeps the engine's default.
 #pragma once
 

@@ -4,6 +4,8 @@
 // the panel object model.
 #include "platform/objheap.h"
 
+#include <atomic>
+
 #include <cstring>
 
 #include "platform/qbdebug.h"
@@ -449,14 +451,34 @@ extern "C" MgErr ValidateObjHeap(ObjHeap heap) {
     return mgNoErr;
 }
 
+namespace {
+
+// The debug switch of ObjHeapSetMoveOnAlloc.
+std::atomic<bool> gMoveOnAlloc{false};
+
+// Moves the heap after an allocation in it when the switch is on; a failed
+// move leaves it where it is.
+void MoveIfAsked(ObjHeap heap) {
+    if (gMoveOnAlloc.load(std::memory_order_relaxed)) (void)AZMoveHandle(reinterpret_cast<UHandle>(heap));
+}
+
+}  // namespace
+
+extern "C" void ObjHeapSetMoveOnAlloc(bool on) { gMoveOnAlloc.store(on, std::memory_order_relaxed); }
+
 extern "C" int32 NewObject(ObjHeap heap, int32 size, DpID id) {
     OBJ_REQUIRE(heap, 0);
     OBJ_REQUIRE(size >= 0, 0);
     OBJ_REQUIRE(id >= 1, 0);
     if (!HeapHeaderOK(heap)) return 0;
-    BusyGuard guard(heap);
-    if (!guard.ok()) return 0;
-    return NewObjectIn(heap, size, id);
+    int32 object = 0;
+    {
+        BusyGuard guard(heap);
+        if (!guard.ok()) return 0;
+        object = NewObjectIn(heap, size, id);
+    }
+    if (object) MoveIfAsked(heap);
+    return object;
 }
 
 extern "C" void DisposeObject(ObjHeap heap, int32 offset) {
@@ -526,6 +548,7 @@ extern "C" MgErr SetObjSize(ObjHeap heap, int32 *offset, int32 size) {
             memcpy(Base(heap) + moved, Base(heap) + b + kObjHeaderSize, size_t(oldUsable));
             if (!DisposeBlock(heap, b)) return mgErrBadHeap;
             *offset = moved;
+            MoveIfAsked(heap);
             return mgNoErr;
         }
         int64 spanStart = newB == b ? b : p;
@@ -537,6 +560,7 @@ extern "C" MgErr SetObjSize(ObjHeap heap, int32 *offset, int32 size) {
             return mgErrBadHeap;
     }
     StampScratch(heap, b);
+    MoveIfAsked(heap);
     return mgNoErr;
 }
 

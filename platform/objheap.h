@@ -151,6 +151,12 @@ bool ReleaseScratch(ObjHeap heap);
 // Stores value in the scratch word of every live object (reserved first).
 void SetScratchFields(ObjHeap heap, int32 value);
 
+// Debugging: while on, every NewObject, ObjToObj and SetObjSize that
+// succeeds moves the heap's data to a new block (AZMoveHandle), so that a
+// pointer into the heap kept across an allocation reads freed memory, which
+// the sanitizers report. Off at start.
+void ObjHeapSetMoveOnAlloc(bool on);
+
 // Nothing to check: 0.
 int32 CheckOHeaps(void);
 int32 CheckHeapBlocks(void);

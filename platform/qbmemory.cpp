@@ -851,6 +851,18 @@ extern "C" MgErr AZSetHandleSize(UHandle h, int32 size) {
     return SetHandleSize(&gAZ, h, size, false, "AZSetHandleSize");
 }
 
+extern "C" MgErr AZMoveHandle(UHandle h) {
+    if (!ValidOrReport(&gAZ, h, "AZMoveHandle", __LINE__)) return mgErrZone;
+    BlockHeader *hdr = HeaderOf(h);
+    const size_t bytes = size_t(hdr->size) + kHeaderSize;
+    auto *moved = static_cast<BlockHeader *>(malloc(bytes));
+    if (!moved) return mgErrMemFull;
+    memcpy(moved, hdr, bytes);
+    free(hdr);
+    StoreMaster(h, reinterpret_cast<UPtr>(moved + 1));
+    return mgNoErr;
+}
+
 extern "C" MgErr AZSetHSzClr(UHandle h, int32 size) { return SetHandleSize(&gAZ, h, size, true, "AZSetHSzClr"); }
 
 extern "C" MgErr AZHandToHand(UHandle *hp) { return HandToHand(&gAZ, hp, true, "AZHandToHand"); }

@@ -78,6 +78,10 @@ MgErr AZMoreMasters(void);
 MgErr AZToDSHandle(UHandle *hp);
 // The size of the handle's data; -1 for an invalid handle.
 int32 AZGetHandleSize(UHandle h);
+// Moves h's data to a new block and frees the old one, as a resize that
+// moves it would: a debugging aid that makes stale pointers into the data
+// read freed memory. Returns: mgNoErr; mgErrZone; mgErrMemFull (h as it was).
+MgErr AZMoveHandle(UHandle h);
 // Resizes h (its data may move; the handle stays). AZSetHSzClr also clears
 // the bytes added at the end. Shrinking and the same size never fail.
 // Returns: mgNoErr; mgErrArg for a negative size (not reported); mgErrZone;

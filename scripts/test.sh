@@ -64,6 +64,9 @@ fuzzers=(
   # Text records' fuzzer: stored records loaded, laid out in every kind and
   # mode, probed, scrolled and edited, each relayout checked against a full one.
   textrec
+  # Stored panels' fuzzer: VIs whose panels come from the input, loaded
+  # through the class registry, walked, closed and purged.
+  panelheap
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.

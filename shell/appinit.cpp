@@ -19,6 +19,7 @@
 #include "loader/loader.h"
 #include "loader/loaderstartup.h"
 #include "loader/searchpath.h"
+#include "objects/panelheap.h"
 #include "platform/mgconfig.h"
 #include "platform/qbconfig.h"
 #include "platform/qbdebug.h"
@@ -508,7 +509,7 @@ MgErr InitMenusPensImages() {
     gAppManagers.initAppMenus();
     InitAppPens();
     gAppManagers.initFPImages();
-    return mgNoErr;
+    return MgErr(OHInit());
 }
 
 void FinishMenusPens() {

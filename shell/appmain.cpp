@@ -22,7 +22,7 @@
 #include "loader/loader.h"
 #include "loader/loadhooks.h"
 #include "loader/searchpath.h"
-#include "objects/objstandin.h"
+#include "objects/objservices.h"
 #include "platform/qbdebug.h"
 #include "platform/qbhooks.h"
 #include "platform/qberrors.h"

@@ -4,7 +4,7 @@
 // no window.
 #include "exec/panelhooks.h"
 #include "exec/panelrecords.h"
-#include "objects/objstandin.h"
+#include "objects/objservices.h"
 #include "platform/qbmemory_internal.h"
 #include "tests/exec/exectest.h"
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "exec/callchain.h"
-#include "objects/objstandin.h"
+#include "objects/objservices.h"
 #include "platform/qberrors.h"
 #include "platform/qbfile_sys.h"
 #include "platform/qbhooks.h"

@@ -282,7 +282,7 @@ type free
 type "i32"
 type "{dbl}"
 panel
-object fp 76 size 24 top
+object fp 76 size 76 top
 object knob 80 rsrc 128 size 12 { int32 7 }
 objword knob 4 field level
 objword knob 8 object fp
@@ -334,6 +334,52 @@ ref fp 'QBCC' "Knob.ctl" site knob site whole
     EXPECT_EQ(classOf(types, i32), 131u);
     EXPECT_EQ(Bytes(types.begin() + i32, types.begin() + i32 + 4), Hex("0004 0003"));
     EXPECT_EQ(Bytes(types.begin() + cluster, types.begin() + cluster + 10), Hex("000A 0050 0001 0004 000A"));
+}
+
+// The head statement writes each field of an object's head at its offset
+// and width; a list statement makes a List object of the named objects.
+TEST(QbviFile, ObjectHeadsAndLists) {
+    qbvi::Output out = MustBuild(R"vi(name "Panel.vi"
+panel
+object fp 76 size 76 top
+object num 80 size 52
+object label 10 size 40
+list parts label num
+list empty
+head num flags 0x80000008
+head num owner fp
+head num partid 16
+head num partord -2
+head num master 9
+head num attach 0x8001
+head num bounds 10 20 30 40
+head num parts parts
+head label owner 0
+head label parts 0
+)vi");
+    VIFile vi(out.file);
+    Bytes panel = vi.Get(kPanelHeapKind, 0);
+    auto classOf = [&](uint32 object) { return BE32(panel, object - 4); };
+    uint32 fp = BE32(panel, BE32(panel, 8));
+    // The objects follow the root in the order of their statements.
+    uint32 num = fp + 76 + 12, label = num + 52 + 12, parts = label + 40 + 12, empty = parts + 16 + 12;
+    EXPECT_EQ(classOf(num), 80u);
+    EXPECT_EQ(BE32(panel, num), 0x80000008u);
+    EXPECT_EQ(BE32(panel, num + 4), fp);
+    EXPECT_EQ(BE16(panel, num + 8), 16);
+    EXPECT_EQ(BE16(panel, num + 10), 0xFFFE);
+    EXPECT_EQ(BE16(panel, num + 12), 9);
+    EXPECT_EQ(BE16(panel, num + 14), 0x8001);
+    EXPECT_EQ(Bytes(panel.begin() + num + 16, panel.begin() + num + 24), Hex("000A 0014 001E 0028"));
+    EXPECT_EQ(BE32(panel, num + 24), parts);
+    EXPECT_EQ(BE32(panel, label + 4), 0u);
+    ASSERT_EQ(classOf(parts), 7u);
+    EXPECT_EQ(BE32(panel, parts - 12) & ~3u, 16u + 12) << "a list's size is a multiple of 16";
+    EXPECT_EQ(BE32(panel, parts), 2u);
+    EXPECT_EQ(BE32(panel, parts + 4), label);
+    EXPECT_EQ(BE32(panel, parts + 8), num);
+    EXPECT_EQ(classOf(empty), 7u);
+    EXPECT_EQ(BE32(panel, empty), 0u);
 }
 
 // What the kind and the part statements change besides the parts.
@@ -459,6 +505,12 @@ TEST(QbviFile, FaultsAreNamedWithTheirLine) {
         {"name \"a\"\nobject o 80\n", ":2: an object needs a panel statement"},
         {"name \"a\"\npanel\nobject o 80 size 4\nobjword o 2 7\n", ":4: the word lies outside the object"},
         {"name \"a\"\npanel\nobject o 80 top\nobject p 80 top\n", ":4: the panel has one top object"},
+        {"name \"a\"\npanel\nobject o 80 size 8\nhead o bounds 1 2 3 4\n", ":4: the word lies outside the object"},
+        {"name \"a\"\npanel\nobject o 80 size 40\nhead o size 1\n", ":4: unknown head field \"size\""},
+        {"name \"a\"\npanel\nobject o 80 size 40\nhead o partid 70000\n", ":4: out of range: 70000"},
+        {"name \"a\"\npanel\nobject o 80 size 40\nhead o owner p\n", ":4: no object p"},
+        {"name \"a\"\npanel\nlist l o\n", ":3: no object o"},
+        {"name \"a\"\npanel\nobject o 80 size 40\nlist o\n", ":4: object o is already defined"},
         {"name \"a\"\npatch 'QBIN' 0 { int32 1 } 2\n", ":2: nothing may follow a body on its line"},
         {"name \"a\"\n\npatch 'QBIN' 0 { bogus 1 }\n", ":3: "},
         {"name \"a\"\ncode \"missing.code\"\n", ":2: /nowhere/missing.code: No such file or directory"},

@@ -326,7 +326,8 @@ private:
         for (const ObjectWord &w : fDesc.objectWords) {
             const PanelObject *o = FindObject(w.object);
             if (!o) return Fail(w.where, "no object " + w.object);
-            if (int64(w.at) + 4 > GetObjSize(h.heap, o->offset)) return Fail(w.where, "the word lies outside the object");
+            if (int64(w.at) + w.width > GetObjSize(h.heap, o->offset))
+                return Fail(w.where, "the word lies outside the object");
             int32 value = w.number;
             if (w.kind == ObjectWord::kField) {
                 const Field *f = FindField(w.target);
@@ -337,8 +338,13 @@ private:
                 if (!t) return Fail(w.where, "no object " + w.target);
                 value = t->offset;
             }
-            be32 stored = value;
-            memcpy(h.Base() + o->offset + w.at, &stored, sizeof stored);
+            if (w.width == 2) {
+                be16 stored = int16(value);
+                memcpy(h.Base() + o->offset + w.at, &stored, sizeof stored);
+            } else {
+                be32 stored = value;
+                memcpy(h.Base() + o->offset + w.at, &stored, sizeof stored);
+            }
         }
         fPanel = h.Image();
         return true;

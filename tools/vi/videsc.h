@@ -61,11 +61,12 @@ struct PanelObject {
     int32 offset = 0;               // filled by the builder
 };
 
-// A big-endian word of a panel object set to a number, a field's data-space
-// offset or another object's heap offset.
+// A big-endian word (or half-word) of a panel object set to a number, a
+// field's data-space offset or another object's heap offset.
 struct ObjectWord {
     std::string object;
     int32 at = 0;
+    int32 width = 4;                // 4 or 2 bytes
     enum Kind { kNumber, kField, kObject } kind = kNumber;
     int32 number = 0;
     std::string target;

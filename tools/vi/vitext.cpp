@@ -82,6 +82,15 @@
 //                          the big-endian int32 at that byte of an object:
 //                          a number, a field's data-space offset or an
 //                          object's heap offset
+//   head <object> <field> <value>...
+//                          a field of the head every panel object starts
+//                          with: flags <n> (+0), owner <object>|0 (+4),
+//                          partid <n> (+8), partord <n> (+10), master <n>
+//                          (+12), attach <n> (+14), bounds <top> <left>
+//                          <bottom> <right> (+16), parts <object>|0 (+24)
+//   list <name> [<object>...]
+//                          a List object (class 7): the count and the named
+//                          objects' heap offsets, its size a multiple of 16
 //
 // Switches, applied in order to the finished resources (an id left out is
 // the VI's resource id):
@@ -102,6 +111,7 @@
 #include "platform/qberrors.h"
 #include "tools/toolfile.h"
 #include "tools/vi/videsc.h"
+#include "types/storedrecords.h"
 #include "types/tdcheck.h"
 #include "types/tdtable.h"
 
@@ -387,7 +397,8 @@ private:
             {"title", &Reader::ReadTitle},       {"icon", &Reader::ReadIcon},
             {"datalog", &Reader::ReadDatalog},   {"type", &Reader::ReadType},
             {"panel", &Reader::ReadPanel},       {"object", &Reader::ReadObject},
-            {"objword", &Reader::ReadObjectWord}, {"word", &Reader::ReadWord},
+            {"objword", &Reader::ReadObjectWord}, {"head", &Reader::ReadHead},
+            {"list", &Reader::ReadList},         {"word", &Reader::ReadWord},
             {"half", &Reader::ReadHalf},         {"omit", &Reader::ReadOmit},
             {"truncate", &Reader::ReadTruncate}, {"patch", &Reader::ReadPatch},
         };
@@ -614,6 +625,79 @@ private:
             return false;
         }
         fDesc->objectWords.push_back(w);
+        return true;
+    }
+
+    // An object word of the head: a number of the width, or an object's
+    // offset (0 for none) for the owner and parts words.
+    bool HeadWord(const std::string &object, int32 at, int32 width, bool objectOrZero) {
+        ObjectWord w;
+        w.where = Where();
+        w.object = object;
+        w.at = at;
+        w.width = width;
+        if (objectOrZero && Peek(Token::kWord)) {
+            w.kind = ObjectWord::kObject;
+            if (!Word(&w.target)) return false;
+        } else if (width == 2) {
+            int64 v;
+            if (!Number(INT16_MIN, UINT16_MAX, &v)) return false;
+            w.number = int32(v);
+        } else if (!Int32(&w.number)) {
+            return false;
+        }
+        fDesc->objectWords.push_back(w);
+        return true;
+    }
+    bool ReadHead() {
+        std::string object, field;
+        if (!Word(&object) || !Word(&field)) return false;
+        struct HeadField {
+            const char *name;
+            int32 at, width, count;
+            bool objectOrZero;
+        };
+        static const HeadField kFields[] = {
+            {"flags", 0, 4, 1, false},  {"owner", 4, 4, 1, true},   {"partid", 8, 2, 1, false},
+            {"partord", 10, 2, 1, false}, {"master", 12, 2, 1, false}, {"attach", 14, 2, 1, false},
+            {"bounds", 16, 2, 4, false}, {"parts", 24, 4, 1, true},
+        };
+        for (const HeadField &f : kFields) {
+            if (field != f.name) continue;
+            for (int32 i = 0; i < f.count; i++)
+                if (!HeadWord(object, f.at + i * f.width, f.width, f.objectOrZero)) return false;
+            return true;
+        }
+        return Fail("unknown head field \"" + field + "\"");
+    }
+    bool ReadList() {
+        PanelObject o;
+        o.where = Where();
+        o.classID = kClassList;
+        if (!Word(&o.name)) return false;
+        for (const PanelObject &p : fDesc->objects)
+            if (p.name == o.name) return Fail("object " + o.name + " is already defined");
+        std::vector<std::string> entries;
+        while (!AtEnd()) {
+            std::string entry;
+            if (!Word(&entry)) return false;
+            entries.push_back(entry);
+        }
+        const int32 n = int32(entries.size());
+        o.size = (4 + 4 * n + 15) / 16 * 16;
+        fDesc->objects.push_back(o);
+        ObjectWord count;
+        count.where = o.where;
+        count.object = o.name;
+        count.number = n;
+        fDesc->objectWords.push_back(count);
+        for (int32 i = 0; i < n; i++) {
+            ObjectWord w = count;
+            w.at = 4 + 4 * i;
+            w.kind = ObjectWord::kObject;
+            w.target = entries[size_t(i)];
+            fDesc->objectWords.push_back(w);
+        }
         return true;
     }
 

@@ -1,5 +1,5 @@
-// Tests of the panel-object stand-ins: the class registry, and panel heaps
-// loaded through the classes' load and unload methods from VI files that
+// Tests of the panel classes' load and unload methods (slots 12 and 13) and
+// which classes a loaded panel may hold: panel heaps loaded through them from VI files that
 // qbvi makes from tests/loader/heapload/panel.qbvi: every variant's panel
 // loads or fails with its load error leaving nothing; what the object walk
 // does to each object; the abort walk; a renamed file; differing fonts and
@@ -19,7 +19,10 @@
 #include "loader/loaderuihooks.h"
 #include "loader/loadhooks.h"
 #include "loader/searchpath.h"
-#include "objects/objstandin.h"
+#include "objects/dispatch.h"
+#include "objects/fpobject.h"
+#include "objects/objservices.h"
+#include "objects/panelheap.h"
 #include "platform/mgconfig.h"
 #include "platform/qbhooks.h"
 #include "tests/loader/enginetest.h"
@@ -33,6 +36,11 @@
 #include "windows/winservices.h"
 
 namespace {
+
+// Words of the stored objects that the load methods fix.
+constexpr int32 kFPDCOValueAt = int32(offsetof(FPDCORec, dataOffset));
+constexpr int32 kNumValueAt = 44;
+constexpr int32 kDDODescriptionAt = int32(offsetof(DDORec, description));
 
 // The engine started once, with the application resource file open.
 [[maybe_unused]] ::testing::Environment *const gHeapLoadEnvironment =
@@ -80,6 +88,9 @@ int32 WarmAllocated() {
 }
 
 class HeapLoad : public HeapLoadTest {
+public:
+    UHandle LoadVIOf(const std::string &file, const std::string &name) { return LoadVI(file, name); }
+
 protected:
     LoaderShellScope fShell{[] {
         LoaderShellServices s{};
@@ -99,11 +110,13 @@ protected:
 
 // ---- The table of files ----
 
-TEST_F(HeapLoad, EachPanelLoadsOrFailsWithItsLoadErrorLeavingNothing) {
+// Loads the panel of each variant of the list and expects its load error;
+// a failed load leaves nothing.
+void LoadEachVariant(HeapLoad *t, const char *list, size_t atLeast) {
     const int32 before = WarmAllocated();
-    for (const Variant &v : ReadVariants(QB_HEAPLOAD_VARIANTS, 10)) {
+    for (const Variant &v : ReadVariants(list, atLeast)) {
         SCOPED_TRACE(v.name);
-        UHandle vi = LoadVI(VIFile(v.name), VIName(v.name));
+        UHandle vi = t->LoadVIOf(VIFile(v.name), VIName(v.name));
         ASSERT_NE(vi, nullptr);
         gQBLoadErrorCode = 0;
         const MgErr err = LoadFPHeap(vi);
@@ -126,6 +139,17 @@ TEST_F(HeapLoad, EachPanelLoadsOrFailsWithItsLoadErrorLeavingNothing) {
         PurgeAll();
         EXPECT_EQ(Allocated(), before);
     }
+}
+
+TEST_F(HeapLoad, EachPanelLoadsOrFailsWithItsLoadErrorLeavingNothing) {
+    LoadEachVariant(this, QB_HEAPLOAD_VARIANTS, 10);
+}
+
+// Panels whose owners, lists or object words do not hold together are load
+// errors before any of their methods runs; the deepest panel a path can
+// name and a built-in image number without an image still load.
+TEST_F(HeapLoad, MalformedPanelsAreLoadErrorsLeavingNothing) {
+    LoadEachVariant(this, QB_PANELCHECK_VARIANTS, 15);
 }
 
 // The MgErr of each kind of failure: the resource manager's, a malformed
@@ -455,17 +479,17 @@ TEST(ObjClasses, TheRegistryKnowsEachClassAndItsMethods) {
         bool loadable;
         int32 minSize;
     } cases[] = {
-        {7, "List", true, 0},          {76, "Front Panel", true, int32(sizeof(FrontPanelObj))},
+        {7, "List", true, 8},          {76, "Front Panel", true, int32(sizeof(FrontPanelObj))},
         {80, "Numeric", true, 52},     {89, "Knob", true, 68},
-        {94, "Graph/Chart", true, 100}, {104, "Annex", true, 0},
-        {126, "ObjHeapHdrExtension", true, 0}, {143, "Scale", true, 52},
+        {94, "Graph/Chart", true, 100}, {104, "Annex", true, 36},
+        {126, "ObjHeapHdrExtension", true, 132}, {143, "Scale", true, 52},
         {1, "LInfo", false, 4},        {130, "InstrumentTypeRecord", false, 12},
         {152, "ILRoot", false, 24},    {178, "SelList Backup", false, 4},
         {0, nullptr, false, 0},        {3, nullptr, false, 0},
         {179, nullptr, false, 0},      {200, nullptr, false, 0},
     };
     for (const auto &c : cases) {
-        const char *name = ObjClassName(c.id);
+        const char *name = DPClassName(c.id);
         EXPECT_EQ(name ? std::string(name) : "", c.name ? std::string(c.name) : "") << c.id;
         EXPECT_EQ(ObjClassLoadable(c.id), c.loadable) << c.id;
         if (c.name) {
@@ -484,7 +508,7 @@ TEST(ObjClasses, AMissingMethodAnswersThroughTheErrorHook) {
     EXPECT_TRUE(Asserts([&] { EXPECT_EQ(oLoad(heap, il), 0); })) << "no hook: a broken invariant";
     ReserveErrorMethod([](ObjHeap, int32) { return int32(99); });
     EXPECT_EQ(oLoad(heap, il), 99);
-    EXPECT_EQ(oUnload(heap, il), 0) << "an unload answers 0 whatever the hook says";
+    EXPECT_EQ(oUnload(heap, il), 99) << "the unload slot holds the error filler too";
     ReleaseErrorMethod();
     DisposeObjHeap(heap);
 }

@@ -1,0 +1,115 @@
+// Fuzz target of stored panels: VI images whose panel resources ('FPHP' and
+// 'LIfp' with the pieces of the panel's objects) come from the input, loaded
+// with their panels through the class registry (fuzz/fuzzviload.h). A panel
+// that loads passes the check of a stored panel again and is walked: every
+// object's class, ancestry, bounds and printable name, its parts found by id
+// and index, its ownership, and the path from the panel root down to it,
+// written into the path buffer, before the VI is closed and purged. Seeds are VI files made by qbvi from
+// the panel tests' texts. Built with libFuzzer under clang, replayed over
+// the corpus by fuzz_replay.cpp.
+#include <vector>
+
+#include "controls/ownership.h"
+#include "exec/viaccess.h"
+#include "fuzz/fuzzviload.h"
+#include "objects/dispatch.h"
+#include "objects/fpobject.h"
+#include "objects/objpath.h"
+#include "objects/objsupport.h"
+#include "objects/panelheap.h"
+#include "objects/parts.h"
+
+namespace {
+
+std::vector<int32> gObjects;
+
+void Collect(ObjHeap, int32 offset, int32) { gObjects.push_back(offset); }
+
+void Fail(const char *what, int32 object) {
+    fprintf(stderr, "a loaded panel: %s (object %d)\n", what, int(object));
+    abort();
+}
+
+// The index of part in its owner's parts list; 0 when it is not listed.
+int32 PartIndex(ObjHeap heap, int32 owner, int32 part) {
+    const int32 list = ObjAt(heap, owner)->parts;
+    if (!list) return 0;
+    const ObjListRec *l = ObjAt<ObjListRec>(heap, list);
+    for (int32 i = 0; i < l->count; i++)
+        if (l->entries[i] == part) return i;
+    return 0;
+}
+
+// Writes the path from the panel root down to object: every level the
+// check let through must fit.
+void WritePath(ObjHeap heap, int32 top, int32 object) {
+    int32 chain[kObjMaxOwnerDepth + 1];
+    int32 n = 0;
+    for (int32 at = object; at != top; at = ObjAt(heap, at)->owner) {
+        if (n > kObjMaxOwnerDepth) Fail("owners deeper than a path", object);
+        chain[n++] = at;
+    }
+    PathSeg *saved = GetPathSeg();
+    PathSeg *seg = gLastPathSeg;
+    int32 owner = top;
+    for (int32 k = n - 1; k >= 0 && seg; k--) {
+        seg = PutPathSeg(seg, owner, DPDescriptor(ObjDpID(heap, owner))->group, kPathPart,
+                         PartIndex(heap, owner, chain[k]));
+        owner = chain[k];
+    }
+    if (seg) seg = PutPathSeg(seg, object, DPDescriptor(ObjDpID(heap, object))->group, kPathSelf, 0);
+    gLastPathSeg = saved;
+    if (!seg) Fail("a path the buffer cannot hold", object);
+}
+
+// Walks a loaded panel: what the check let through must be safe to use.
+void WalkPanel(UHandle vi) {
+    UHandle panel = VIGetPanelHeap(vi);
+    if (!panel) return;
+    ObjHeap heap = reinterpret_cast<ObjHeap>(panel);
+    if (CheckPanelHeap(heap) != mgNoErr) Fail("the check refuses what it let load", 0);
+    gObjects.clear();
+    BroadcastCall(heap, Collect);
+    const int32 top = PanelHdrExt(panel)->topObject;
+    for (int32 object : gObjects) {
+        const DpID id = ObjDpID(heap, object);
+        if (!DPClassName(id) || !ObjClassLoadable(id)) Fail("a class a panel cannot hold", object);
+        (void)InheritsFrom(heap, object, kClassDDO);
+        const uint32 group = DPDescriptor(id)->group;
+        if (group == kDPGroupCosmetic && DPSlotHolds(id, kSlotGetRect) == kDPRoleMethod) {
+            Rect r{};
+            (void)oGetRect(heap, object, &r, 0);
+        }
+        if (group != kDPGroupCosmetic && group != kDPGroupDDO && group != kDPGroupDCO) continue;
+        uint8 name[256];
+        PrintableName(heap, object, name);
+        WritePath(heap, top, object);
+        const int32 owner = ObjAt(heap, object)->owner;
+        if (IsObjectOwner(heap, owner, object) != 1 || IsObjectOwner(heap, top, object) != 1)
+            Fail("an owner that does not own", object);
+        (void)InArray(heap, object);
+        (void)InRefNum(heap, object);
+        (void)InTypeDef(heap, object);
+        (void)InStrictTD(heap, object);
+        (void)InAutoUpdatingTypeDef(heap, object);
+        if (group == kDPGroupDCO || group == kDPGroupCosmetic) continue;
+        const int32 list = ObjAt(heap, object)->parts;
+        if (!list) continue;
+        for (int32 i = 0; i < ObjAt<ObjListRec>(heap, list)->count; i++) {
+            const FPObject *part = ObjAt(heap, ObjAt<ObjListRec>(heap, list)->entries[i]);
+            (void)FindPart(heap, object, part->partID, part->partOrd);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    fuzzvi::SetUp();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    fuzzvi::TestOne(data, size, WalkPanel);
+    return 0;
+}

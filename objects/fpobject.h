@@ -1,0 +1,162 @@
+// The records of a panel heap as they lie in the heap and in the VI file
+// ('FPHP'): the common head of every front-panel object (FPObject) with the
+// flag bits all classes share, the class records whose words name other
+// objects (lists, controllers, data display objects, clusters, the panel
+// root), and the depth of an object path. The heap's root record is
+// ObjHeapHdrExtension (types/storedrecords.h) and the panel root's record is
+// FrontPanelObj (exec/panelrecords.h), both checked here against the head.
+// Every panel-object routine and the layers above name their fields here.
+#pragma once
+
+#include <cstddef>
+
+#include "exec/panelrecords.h"
+#include "platform/bigendian.h"
+#include "platform/manager.h"
+#include "types/storedrecords.h"
+
+// ---- The object head ----
+
+// The head of every object of the groups 'COSM', 'DDO ' and 'FPSC'.
+struct FPObject {
+    ube32 flags;               // kFPObj... bits; the others belong to the classes
+    be32 owner;                // the object this one is a part of; 0 for the panel root
+    be16 partID;               // its role in its owner
+    be16 partOrd;              // index among the owner's parts of that role
+    be16 masterPart;           // partID of the sibling it follows on layout; 0 when free
+    be16 attachment;           // how it follows that sibling
+    StoredRect bounds;         // panel coordinates
+    be32 parts;                // List of its parts in drawing order, 0 when none; a
+                               // cosmetic's image reference instead
+};
+static_assert(sizeof(FPObject) == 28 && alignof(FPObject) == 1);
+static_assert(offsetof(FPObject, owner) == 4 && offsetof(FPObject, partID) == 8);
+static_assert(offsetof(FPObject, partOrd) == 10 && offsetof(FPObject, masterPart) == 12);
+static_assert(offsetof(FPObject, attachment) == 14 && offsetof(FPObject, bounds) == 16);
+static_assert(offsetof(FPObject, parts) == 24);
+
+// Flag bits of the head's flags word that every class shares.
+constexpr uint32 kFPObjSolid = 0x2;            // can be redrawn in place
+constexpr uint32 kFPObjOverlapped = 0x4;       // redrawn only through invalidation
+constexpr uint32 kFPObjHidden = 0x8;
+constexpr uint32 kFPObjSelected = 0x10;
+constexpr uint32 kFPObjFocusShown = 0x40;      // keyboard-focus highlight shown
+constexpr uint32 kFPObjGreyed = 0x80;          // disabled and greyed
+constexpr uint32 kFPObjClipOnly = 0x100;       // may be adopted only into the clipboard VI
+constexpr uint32 kFPObjDisabled = 0x200;
+constexpr uint32 kFPObjDisabledAny = kFPObjGreyed | kFPObjDisabled;
+constexpr uint32 kFPObjNoPopUp = 0x800;
+constexpr uint32 kFPObjMoved = 0x1000;         // moved or resized since last invalidated
+constexpr uint32 kFPObjNoTab = 0x2000;         // reached by hot key and click only
+constexpr uint32 kFPObjAdopted = 0x8000;       // a controller made by adoption
+constexpr uint32 kFPObjRedoOverlap = 0x80000;  // panel root: overlap to recompute;
+                                               // multi-frame cosmetics, multi-labels:
+                                               // reload the current frame or text
+
+// ---- Lists ----
+
+// A List object (class 7, CrossList 124): an int32 count, then count int32
+// entries (object offsets), front to back.
+struct ObjListRec {
+    be32 count;
+    be32 entries[1];           // count entries
+};
+constexpr int32 kObjListHeaderSize = 4;
+
+// ---- Data controllers ----
+
+// A data controller (class 17): a smaller head of its own.
+struct DCORec {
+    ube32 flags;
+    be32 owner;                // the panel root or a grouper
+    be16 partID;
+    be16 partOrd;
+    be32 typeID;               // the control's data type
+    be32 reserved16;
+};
+static_assert(sizeof(DCORec) == 20 && alignof(DCORec) == 1);
+static_assert(offsetof(DCORec, owner) == 4 && offsetof(DCORec, typeID) == 12);
+
+// A front-panel data controller (class 18).
+struct FPDCORec {
+    DCORec dco;
+    be32 ddo;                  // the data display object it controls
+    be32 dataOffset;           // its DS area in the VI's data space
+    be32 tdOffset;             // the area's descriptor in the data-space type
+    be32 reserved32;
+};
+static_assert(sizeof(FPDCORec) == 36 && alignof(FPDCORec) == 1);
+static_assert(offsetof(FPDCORec, ddo) == 20 && offsetof(FPDCORec, dataOffset) == 24);
+
+// ---- Data display objects and aggregates ----
+
+// The words every data display object (class 77 and below) adds to the head.
+struct DDORec {
+    FPObject head;
+    beHandleSlot description;  // a long string; in a stored heap non-zero means one is stored
+    ube32 status;
+    be32 typeID;               // the control's data type
+};
+static_assert(sizeof(DDORec) == 40 && alignof(DDORec) == 1);
+static_assert(offsetof(DDORec, description) == 28 && offsetof(DDORec, typeID) == 36);
+
+// A Cluster (class 83), also the base of the panel root.
+struct ClusterRec {
+    DDORec ddo;
+    be32 elements;             // List of its elements in cluster order
+    be32 objects;              // List of the same elements, front to back
+};
+static_assert(sizeof(ClusterRec) == 48 && alignof(ClusterRec) == 1);
+static_assert(offsetof(ClusterRec, elements) == 40 && offsetof(ClusterRec, objects) == 44);
+
+// An Array (class 82) and a RefNum (class 85): the data display object
+// inside them (the element display; the inner display) follows the DDO words.
+struct ArrayRec {
+    DDORec ddo;
+    be32 element;
+};
+static_assert(offsetof(ArrayRec, element) == 40);
+struct RefNumRec {
+    DDORec ddo;
+    be32 inner;
+};
+static_assert(offsetof(RefNumRec, inner) == 40);
+
+// ---- The panel root ----
+
+// The panel root (class 76, "Front Panel") is a Cluster with the panel's
+// words after it: FrontPanelObj, whose head and cluster words must lie as
+// above.
+using SupCRec = FrontPanelObj;
+static_assert(sizeof(FrontPanelObj) == 76);
+static_assert(offsetof(FrontPanelObj, flags) == offsetof(FPObject, flags));
+static_assert(offsetof(FrontPanelObj, owner) == offsetof(FPObject, owner));
+static_assert(offsetof(FrontPanelObj, parts) == offsetof(FPObject, parts));
+static_assert(offsetof(FrontPanelObj, description) == offsetof(DDORec, description));
+static_assert(offsetof(FrontPanelObj, elements) == offsetof(ClusterRec, elements));
+static_assert(offsetof(FrontPanelObj, objects) == offsetof(ClusterRec, objects));
+
+// The number of hot-key slots of the panel root's hot-key List.
+constexpr int32 kHotKeySlots = 55;
+
+// ---- Object paths ----
+
+// The path buffer holds kObjPathBufSegs segments; a new path must start
+// before segment kObjPathStartLimit, so one path has at most kObjPathMaxSegs
+// segments, its end-of-path segment included. A path names each owner from
+// the panel root down: an object with d owners above it needs d + 2
+// segments, so a stored panel whose owners nest deeper than
+// kObjMaxOwnerDepth is refused when it loads.
+constexpr int32 kObjPathBufSegs = 250;
+constexpr int32 kObjPathStartLimit = 240;
+constexpr int32 kObjPathMaxSegs = kObjPathBufSegs - kObjPathStartLimit;
+constexpr int32 kObjMaxOwnerDepth = kObjPathMaxSegs - 2;
+
+// ---- Access ----
+
+// The object's bytes at its offset, read afresh from the heap handle; never
+// kept across a call that may allocate in the heap.
+template <typename T = FPObject>
+inline T *ObjAt(ObjHeap heap, int32 object) {
+    return reinterpret_cast<T *>(reinterpret_cast<uint8 *>(*heap) + object);
+}

@@ -1,0 +1,484 @@
+// The load and unload methods of the panel classes (slots 12 and 13), which
+// the heap loader calls for each object of a panel it reads, and the
+// forgetting of the pieces of an object whose load does not run. Images and
+// text records are not built: a stored image word loads no image and a
+// text record takes its resource id and loads nothing.
+#include "objects/objmethods.h"
+
+#include "exec/exechooks.h"
+#include "exec/panelrecords.h"
+#include "exec/viaccess.h"
+#include "loader/heapload.h"
+#include "objects/fpobject.h"
+#include "platform/qberrors.h"
+#include "platform/qbdebug.h"
+#include "platform/qbmemory.h"
+#include "types/storedrecords.h"
+
+namespace {
+
+// Words of stored objects that the load and unload methods touch (byte
+// offsets, big-endian).
+constexpr int32 kObjFlagsAt = 0;
+constexpr int32 kObjPartIDAt = 8;
+constexpr int32 kObjOwnerAt = 4;
+// A cosmetic's image reference; a label's text record; a multi-label's
+// string-list word; a multi-cosmetic's int16 image count, then its image
+// references (4 bytes each; big multi-cosmetics use 20-byte frames with the
+// reference in their last word).
+constexpr int32 kCosmImageAt = 24;
+constexpr int32 kLabelTextAt = 36;
+constexpr int32 kMultiLabelListAt = 44;
+constexpr int32 kMultiCosmCountAt = 36;
+constexpr int32 kMultiCosmImagesAt = 40;
+constexpr int32 kMultiCosmEntry = 4;
+constexpr int32 kBigMultiCosmEntry = 20;
+// A data display object's description.
+constexpr int32 kDDODescriptionAt = 28;
+// The value and type offsets (data-space offset, offset of the descriptor
+// in the data-space type map) of each data class, and their other words.
+constexpr int32 kFPDCOFlagsAt = 0;    // int16
+constexpr int32 kFPDCOValueAt = 24, kFPDCOTypeAt = 28;
+constexpr int32 kNumValueAt = 44, kNumTypeAt = 48;
+constexpr int32 kSlideImageAt = 52;
+constexpr int32 kRingItemsValueAt = 60, kRingItemsTypeAt = 64;
+constexpr int32 kArrayValueAt = 52, kArrayTypeAt = 56;
+constexpr int32 kTableValueAt = 40, kTableTypeAt = 44, kTableFontsAt = 48;
+constexpr int32 kListboxValueAt = 40, kListboxTypeAt = 44;
+constexpr int32 kGraphValueAt = 44, kGraphTypeAt = 48;
+constexpr int32 kGraphThirdValueAt = 52, kGraphThirdTypeAt = 56;
+constexpr int32 kGraphImageAt = 60;
+constexpr int32 kGraphSecondTypeAt = 68, kGraphSecondValueAt = 76;
+constexpr int32 kGraphKindAt = 98;    // int16
+constexpr int32 kPictImageAt = 40;
+constexpr int32 kScaleValueAt = 28, kScaleTypeAt = 32;
+
+// Built-in image numbers a stored word may carry in its high half that
+// name no built-in image.
+constexpr int32 kBuiltInUnknownFirst = 1000, kBuiltInUnknownLast = 1999;
+
+// What a stored object's piece words say before its load method runs:
+// whether it has a description and a string list. The words are cleared
+// first, so that a load method that fails leaves each word 0 or a piece it
+// loaded, and the unload of the object frees nothing else.
+struct StoredPieces {
+    bool description = false;
+    bool list = false;
+};
+
+// ---- Words of an object ----
+
+uint8 *Obj(ObjHeap heap, int32 object) { return *reinterpret_cast<UHandle>(heap) + object; }
+be32 &Word(ObjHeap heap, int32 object, int32 at) { return *reinterpret_cast<be32 *>(Obj(heap, object) + at); }
+ube32 &UWord(ObjHeap heap, int32 object, int32 at) { return *reinterpret_cast<ube32 *>(Obj(heap, object) + at); }
+be16 &Half(ObjHeap heap, int32 object, int32 at) { return *reinterpret_cast<be16 *>(Obj(heap, object) + at); }
+beHandleSlot &Slot(ObjHeap heap, int32 object, int32 at) {
+    return *reinterpret_cast<beHandleSlot *>(Obj(heap, object) + at);
+}
+
+ObjHeapHdrExtension *Root(ObjHeap heap) { return PanelHdrExt(reinterpret_cast<UHandle>(heap)); }
+RsrcFileRefnum RootFile(ObjHeap heap) { return RsrcFileRefnum(uint32(Root(heap)->rsrcFile)); }
+UHandle RootVI(ObjHeap heap) { return Root(heap)->vi.get(); }
+
+void DisposeSlot(beHandleSlot &slot) {
+    UHandle h = slot.get();
+    slot = nullptr;
+    if (h) AZDisposeHandle(h);
+}
+
+// Releases the image whose id a word holds, and clears the word.
+void ReleaseImage(ObjHeap heap, int32 object, int32 at) {
+    const int32 image = Word(heap, object, at);
+    Word(heap, object, at) = 0;
+    if (image) gEngineHooks.iRelease(image);
+}
+
+// ---- Data offsets ----
+
+// Fixes the value offset at valueAt from the type offset at typeAt.
+MgErr FixValue(ObjHeap heap, int32 object, int32 valueAt, int32 typeAt) {
+    int32 offset = 0;
+    MgErr err = DCOCheckedDataOffset(RootVI(heap), Word(heap, object, typeAt), Word(heap, object, valueAt), &offset);
+    if (err) return err;
+    Word(heap, object, valueAt) = offset;
+    return mgNoErr;
+}
+
+// ---- Cosmetics and labels ----
+
+// What a stored image word asks for: built-in images are not built and
+// answer no image; a custom image takes the next resource id, under which
+// its image would be stored. A built-in number that names no built-in
+// image, or a word with a zero high half, gets a debug line and no image.
+void ScanStoredImage(ObjHeap heap, int32 object, int32 word) {
+    if (word == 0) return;
+    const int32 high = int32(int16(uint32(word) >> 16));
+    if (high > 0) {
+        (void)GetRsrcCounter();
+        return;
+    }
+    const int32 number = -high;
+    if (high == 0 || (number >= kBuiltInUnknownFirst && number <= kBuiltInUnknownLast))
+        DBPrintf("QBLoadImage: no image for word %lx of object %lx in heap %lx", uint32(word), object,
+                 uint32(uintptr_t(heap)));
+}
+
+// The image manager is not built: an image reference loads no image.
+MgErr LoadImage(ObjHeap heap, int32 object, int32 at) {
+    Word(heap, object, at) = 0;
+    return mgNoErr;
+}
+
+// The text manager is not built: a text record takes its resource id and
+// loads nothing.
+MgErr LoadText(ObjHeap heap, int32 object) {
+    (void)GetRsrcCounter();
+    Word(heap, object, kLabelTextAt) = 0;
+    return mgNoErr;
+}
+
+MgErr CosmLoad(ObjHeap heap, int32 object) { return LoadImage(heap, object, kCosmImageAt); }
+void CosmUnload(ObjHeap heap, int32 object) { ReleaseImage(heap, object, kCosmImageAt); }
+
+MgErr LabelLoad(ObjHeap heap, int32 object) {
+    (void)CosmLoad(heap, object);
+    if (Word(heap, object, kObjOwnerAt) == 0) return mgErrArg;  // a label belongs to an owner
+    return LoadText(heap, object);
+}
+
+void LabelUnload(ObjHeap heap, int32 object) {
+    CosmUnload(heap, object);
+    ObjHeapHdrExtension *root = Root(heap);
+    if (root && root->installedTextObj == object) root->installedTextObj = 0;
+    Word(heap, object, kLabelTextAt) = 0;
+}
+
+// The image entries of a multi-cosmetic: count at kMultiCosmCountAt, then
+// entries of entrySize bytes whose last word is the image. False when they
+// run past the object.
+bool ImageEntries(ObjHeap heap, int32 object, int32 entrySize, int32 *count) {
+    const int32 n = Half(heap, object, kMultiCosmCountAt);
+    if (n < 0 || int64(kMultiCosmImagesAt) + int64(n) * entrySize > GetObjSize(heap, object)) return false;
+    *count = n;
+    return true;
+}
+
+MgErr MultiCosmLoad(ObjHeap heap, int32 object, int32 entrySize) {
+    int32 n = 0;
+    if (!ImageEntries(heap, object, entrySize, &n)) return mgErrArg;
+    for (int32 i = 0; i < n; i++)
+        if (MgErr err = LoadImage(heap, object, kMultiCosmImagesAt + i * entrySize + entrySize - 4)) return err;
+    return mgNoErr;
+}
+
+void MultiCosmUnload(ObjHeap heap, int32 object, int32 entrySize) {
+    int32 n = 0;
+    if (!ImageEntries(heap, object, entrySize, &n)) return;
+    for (int32 i = 0; i < n; i++) ReleaseImage(heap, object, kMultiCosmImagesAt + i * entrySize + entrySize - 4);
+}
+
+MgErr MultiLabelLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
+    MgErr err = CosmLoad(heap, object);
+    if (p.list) {
+        UHandle list = nullptr;
+        MgErr listErr = LoadHandle(RootFile(heap), kRsrcKindCPST, &list);
+        // After a failed image the list is not kept.
+        if (err && list) {
+            AZDisposeHandle(list);
+            list = nullptr;
+        }
+        Slot(heap, object, kMultiLabelListAt) = list;
+        if (!err) err = listErr;
+    }
+    if (!err) err = LoadText(heap, object);
+    return err;
+}
+
+void MultiLabelUnload(ObjHeap heap, int32 object) {
+    LabelUnload(heap, object);
+    DisposeSlot(Slot(heap, object, kMultiLabelListAt));
+}
+
+// ---- Data display objects ----
+
+MgErr DDOLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
+    UWord(heap, object, kObjFlagsAt) = UWord(heap, object, kObjFlagsAt) & ~uint32(0x8000);
+    if (!p.description) return mgNoErr;
+    UHandle h = nullptr;
+    MgErr err = LoadHandle(RootFile(heap), kRsrcKindSTRG, &h);
+    if (h) {
+        // A description is a long string: a short one, or one whose length
+        // runs past its bytes, becomes the empty string.
+        const int32 size = AZGetHandleSize(h);
+        if (size < 4 && AZSetHandleSize(h, 4) != mgNoErr) {
+            AZDisposeHandle(h);
+            h = nullptr;
+            err = mgErrMemFull;
+        } else {
+            const int32 length = *reinterpret_cast<const be32 *>(*h);
+            if (size < 4 || length < 0 || length > size - 4) *reinterpret_cast<be32 *>(*h) = 0;
+        }
+    }
+    Slot(heap, object, kDDODescriptionAt) = h;
+    return err;
+}
+
+void DDOUnload(ObjHeap heap, int32 object) { DisposeSlot(Slot(heap, object, kDDODescriptionAt)); }
+
+// A numeric-like value: a type offset fixes the value offset; a value
+// offset without one is cleared.
+MgErr NumValueLoad(ObjHeap heap, int32 object, int32 valueAt, int32 typeAt, const char *routine) {
+    if (Word(heap, object, typeAt) != 0) {
+        if (MgErr err = FixValue(heap, object, valueAt, typeAt)) return err;
+    } else if (const int32 stored = Word(heap, object, valueAt)) {
+        DBPrintf("%s: clear dsOffset: h=0x%lx, c=0x%lx, dsOffset=%ld, partID=%ld", routine,
+                 uint32(uintptr_t(heap)), object, stored, int32(Half(heap, object, kObjPartIDAt)));
+        Word(heap, object, valueAt) = 0;
+    }
+    return mgNoErr;
+}
+
+MgErr StdNumLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
+    if (MgErr err = NumValueLoad(heap, object, kNumValueAt, kNumTypeAt, "StdNumOLoadMethod")) return err;
+    return DDOLoad(heap, object, p);
+}
+
+MgErr RingLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
+    if (MgErr err = StdNumLoad(heap, object, p)) return err;
+    UWord(heap, object, kObjFlagsAt) = UWord(heap, object, kObjFlagsAt) & ~uint32(0x80000);
+    return FixValue(heap, object, kRingItemsValueAt, kRingItemsTypeAt);
+}
+
+MgErr SlideLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
+    if (MgErr err = StdNumLoad(heap, object, p)) return err;
+    Word(heap, object, kSlideImageAt) = 0;
+    UWord(heap, object, kObjFlagsAt) = UWord(heap, object, kObjFlagsAt) | uint32(0x400000);
+    return mgNoErr;
+}
+
+MgErr ArrayLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
+    if (MgErr err = NumValueLoad(heap, object, kArrayValueAt, kArrayTypeAt, "IndArrOLoadMethod")) return err;
+    return DDOLoad(heap, object, p);
+}
+
+// The table's font list: int32 count (1 or more), then count font words.
+// The text manager is not built: the words stay as stored.
+MgErr TableLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
+    if (MgErr err = FixValue(heap, object, kTableValueAt, kTableTypeAt)) return err;
+    (void)DDOLoad(heap, object, p);
+    UHandle fonts = nullptr;
+    MgErr err = LoadHandle(RootFile(heap), kRsrcKindHOBJ, &fonts);
+    if (fonts) {
+        const int32 size = AZGetHandleSize(fonts);
+        const int32 count = size >= 4 ? int32(*reinterpret_cast<const be32 *>(*fonts)) : 0;
+        if (count < 1 || int64(count) * 4 > size - 4) {
+            AZDisposeHandle(fonts);
+            fonts = nullptr;
+            err = mgErrArg;
+        }
+    }
+    Slot(heap, object, kTableFontsAt) = fonts;
+    return err;
+}
+
+void TableUnload(ObjHeap heap, int32 object) {
+    DDOUnload(heap, object);
+    DisposeSlot(Slot(heap, object, kTableFontsAt));
+}
+
+MgErr ListboxLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
+    if (MgErr err = DDOLoad(heap, object, p)) return err;
+    return FixValue(heap, object, kListboxValueAt, kListboxTypeAt);
+}
+
+bool GraphHasSecondEntry(int32 kind) { return kind == 3 || kind == 4 || (kind >= 104 && kind <= 106); }
+
+MgErr GraphLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
+    Word(heap, object, kGraphImageAt) = 0;
+    if (MgErr err = FixValue(heap, object, kGraphValueAt, kGraphTypeAt)) return err;
+    const int32 kind = Half(heap, object, kGraphKindAt);
+    if (GraphHasSecondEntry(kind)) {
+        if (MgErr err = FixValue(heap, object, kGraphSecondValueAt, kGraphSecondTypeAt)) return err;
+    } else {
+        Word(heap, object, kGraphSecondValueAt) = 0;
+        Word(heap, object, kGraphSecondTypeAt) = 0;
+    }
+    if (Word(heap, object, kGraphThirdTypeAt) != 0) {
+        if (MgErr err = FixValue(heap, object, kGraphThirdValueAt, kGraphThirdTypeAt)) return err;
+    }
+    if (kind >= 101 && kind <= 199)
+        UWord(heap, object, kObjFlagsAt) = UWord(heap, object, kObjFlagsAt) | uint32(0x1000000);
+    return DDOLoad(heap, object, p);
+}
+
+MgErr PictLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
+    MgErr err = DDOLoad(heap, object, p);
+    Word(heap, object, kPictImageAt) = 0;
+    return err;
+}
+
+// ---- The panel's structural objects ----
+
+MgErr FPDCOLoad(ObjHeap heap, int32 object) {
+    Half(heap, object, kFPDCOFlagsAt) = int16(Half(heap, object, kFPDCOFlagsAt) & ~0x4);
+    return FixValue(heap, object, kFPDCOValueAt, kFPDCOTypeAt);
+}
+
+// The stored words a load reads before the object forgets its pieces.
+StoredPieces ReadPieces(ObjHeap heap, int32 object, bool description, bool list) {
+    StoredPieces p;
+    p.description = description && Word(heap, object, kDDODescriptionAt) != 0;
+    p.list = list && Word(heap, object, kMultiLabelListAt) != 0;
+    return p;
+}
+
+// Scans the image words of a multi-frame cosmetic (entrySize bytes a frame).
+void ScanMultiImages(ObjHeap heap, int32 object, int32 entrySize) {
+    int32 n = 0;
+    if (!ImageEntries(heap, object, entrySize, &n)) return;
+    for (int32 i = 0; i < n; i++)
+        ScanStoredImage(heap, object, Word(heap, object, kMultiCosmImagesAt + i * entrySize + entrySize - 4));
+}
+
+// A load method: reads the stored words it needs, forgets every piece word
+// (so that a failure leaves each word 0 or a piece it loaded, and the
+// unload after an aborted load frees nothing else), then loads.
+template <MgErr (*Load)(ObjHeap, int32, const StoredPieces &), bool kDescription, bool kList>
+int32 LoadWith(ObjHeap heap, int32 object) {
+    const StoredPieces p = ReadPieces(heap, object, kDescription, kList);
+    ObjForgetPieces(heap, object);
+    return Load(heap, object, p);
+}
+
+MgErr CosmPieces(ObjHeap heap, int32 object, const StoredPieces &) { return CosmLoad(heap, object); }
+MgErr LabelPieces(ObjHeap heap, int32 object, const StoredPieces &) { return LabelLoad(heap, object); }
+MgErr MultiCosmPieces(ObjHeap heap, int32 object, const StoredPieces &) {
+    return MultiCosmLoad(heap, object, kMultiCosmEntry);
+}
+MgErr BigMultiCosmPieces(ObjHeap heap, int32 object, const StoredPieces &) {
+    return MultiCosmLoad(heap, object, kBigMultiCosmEntry);
+}
+MgErr FPDCOPieces(ObjHeap heap, int32 object, const StoredPieces &) { return FPDCOLoad(heap, object); }
+MgErr SupCPieces(ObjHeap heap, int32 object, const StoredPieces &) { return FPRootLoad(heap, object); }
+MgErr ScalePieces(ObjHeap heap, int32 object, const StoredPieces &) {
+    return FixValue(heap, object, kScaleValueAt, kScaleTypeAt);
+}
+
+}  // namespace
+
+int32 CosmOLoadMethod(ObjHeap heap, int32 object) {
+    ScanStoredImage(heap, object, Word(heap, object, kCosmImageAt));
+    return LoadWith<CosmPieces, false, false>(heap, object);
+}
+int32 CosmOUnloadMethod(ObjHeap heap, int32 object) {
+    CosmUnload(heap, object);
+    return 0;
+}
+int32 LabelOLoadMethod(ObjHeap heap, int32 object) {
+    ScanStoredImage(heap, object, Word(heap, object, kCosmImageAt));
+    return LoadWith<LabelPieces, false, false>(heap, object);
+}
+int32 LabelOUnloadMethod(ObjHeap heap, int32 object) {
+    LabelUnload(heap, object);
+    return 0;
+}
+int32 MultiCosmOLoadMethod(ObjHeap heap, int32 object) {
+    ScanMultiImages(heap, object, kMultiCosmEntry);
+    return LoadWith<MultiCosmPieces, false, false>(heap, object);
+}
+int32 MultiCosmOUnloadMethod(ObjHeap heap, int32 object) {
+    MultiCosmUnload(heap, object, kMultiCosmEntry);
+    return 0;
+}
+int32 BigMultiCosmOLoadMethod(ObjHeap heap, int32 object) {
+    ScanMultiImages(heap, object, kBigMultiCosmEntry);
+    return LoadWith<BigMultiCosmPieces, false, false>(heap, object);
+}
+int32 BigMultiCosmOUnloadMethod(ObjHeap heap, int32 object) {
+    MultiCosmUnload(heap, object, kBigMultiCosmEntry);
+    return 0;
+}
+int32 MultiLabelOLoadMethod(ObjHeap heap, int32 object) {
+    ScanStoredImage(heap, object, Word(heap, object, kCosmImageAt));
+    return LoadWith<MultiLabelLoad, false, true>(heap, object);
+}
+int32 MultiLabelOUnloadMethod(ObjHeap heap, int32 object) {
+    MultiLabelUnload(heap, object);
+    return 0;
+}
+int32 FPDCOOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<FPDCOPieces, false, false>(heap, object); }
+int32 SupCOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<SupCPieces, false, false>(heap, object); }
+int32 SupCOUnloadMethod(ObjHeap heap, int32 object) { return FPRootUnload(heap, object); }
+int32 DDOOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<DDOLoad, true, false>(heap, object); }
+int32 DDOOUnloadMethod(ObjHeap heap, int32 object) {
+    DDOUnload(heap, object);
+    return 0;
+}
+int32 StdNumOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<StdNumLoad, true, false>(heap, object); }
+int32 StdRingOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<RingLoad, true, false>(heap, object); }
+int32 StdSlideOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<SlideLoad, true, false>(heap, object); }
+int32 StdSlideOUnloadMethod(ObjHeap heap, int32 object) {
+    DDOUnload(heap, object);
+    ReleaseImage(heap, object, kSlideImageAt);
+    return 0;
+}
+int32 IndArrOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<ArrayLoad, true, false>(heap, object); }
+int32 StdTableOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<TableLoad, true, false>(heap, object); }
+int32 StdTableOUnloadMethod(ObjHeap heap, int32 object) {
+    TableUnload(heap, object);
+    return 0;
+}
+int32 StdListboxOLoadMethod(ObjHeap heap, int32 object) {
+    return LoadWith<ListboxLoad, true, false>(heap, object);
+}
+int32 StdGraphOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<GraphLoad, true, false>(heap, object); }
+int32 StdGraphOUnloadMethod(ObjHeap heap, int32 object) {
+    DDOUnload(heap, object);
+    ReleaseImage(heap, object, kGraphImageAt);
+    return 0;
+}
+int32 StdPictOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<PictLoad, true, false>(heap, object); }
+int32 StdPictOUnloadMethod(ObjHeap heap, int32 object) {
+    DDOUnload(heap, object);
+    ReleaseImage(heap, object, kPictImageAt);
+    return 0;
+}
+int32 ScaleOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<ScalePieces, false, false>(heap, object); }
+int32 NoPieceOLoadMethod(ObjHeap, int32) { return 0; }
+
+void ObjForgetPieces(ObjHeap heap, int32 object) {
+    const DPProc<kSlotLoad> load = ObjLoadMethodOf(ObjDpID(heap, object));
+    if (!load) return;
+    if (load == CosmOLoadMethod) {
+        Word(heap, object, kCosmImageAt) = 0;
+    } else if (load == LabelOLoadMethod) {
+        Word(heap, object, kCosmImageAt) = 0;
+        Word(heap, object, kLabelTextAt) = 0;
+    } else if (load == MultiLabelOLoadMethod) {
+        Word(heap, object, kCosmImageAt) = 0;
+        Word(heap, object, kLabelTextAt) = 0;
+        Word(heap, object, kMultiLabelListAt) = 0;
+    } else if (load == MultiCosmOLoadMethod || load == BigMultiCosmOLoadMethod) {
+        const int32 entrySize = load == MultiCosmOLoadMethod ? kMultiCosmEntry : kBigMultiCosmEntry;
+        int32 n = 0;
+        if (!ImageEntries(heap, object, entrySize, &n)) Half(heap, object, kMultiCosmCountAt) = 0;
+        for (int32 i = 0; i < n; i++) Word(heap, object, kMultiCosmImagesAt + i * entrySize + entrySize - 4) = 0;
+    } else if (load == SupCOLoadMethod) {
+        FPRootForget(heap, object);
+    } else if (load == DDOOLoadMethod || load == StdNumOLoadMethod || load == StdRingOLoadMethod ||
+               load == IndArrOLoadMethod || load == StdListboxOLoadMethod) {
+        Word(heap, object, kDDODescriptionAt) = 0;
+    } else if (load == StdSlideOLoadMethod) {
+        Word(heap, object, kDDODescriptionAt) = 0;
+        Word(heap, object, kSlideImageAt) = 0;
+    } else if (load == StdTableOLoadMethod) {
+        Word(heap, object, kDDODescriptionAt) = 0;
+        Word(heap, object, kTableFontsAt) = 0;
+    } else if (load == StdGraphOLoadMethod) {
+        Word(heap, object, kDDODescriptionAt) = 0;
+        Word(heap, object, kGraphImageAt) = 0;
+    } else if (load == StdPictOLoadMethod) {
+        Word(heap, object, kDDODescriptionAt) = 0;
+        Word(heap, object, kPictImageAt) = 0;
+    }
+}

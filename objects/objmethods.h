@@ -1,0 +1,149 @@
+// Internal to the panel-object layer: the class methods this layer has and
+// which class holds each in its slot, read by the registry (dispatch.cpp)
+// when it builds its descriptors. The load and unload methods fetch a
+// stored object's pieces from the panel's resource file and fix its data
+// offsets (objload.cpp); the cosmetics' GetRect methods report their stored
+// bounds (objrect.cpp).
+#pragma once
+
+#include "exec/panelrecords.h"
+#include "objects/dispatch.h"
+
+// ---- Load (slot 12) and unload (slot 13) ----
+//
+// Load: the object fetches its pieces from the panel's resource file (the
+// root's resource-file word) under the running resource counter and fixes
+// its data offsets. Returns: mgNoErr; the failing piece's error; mgErrArg
+// for a data offset outside the VI's data space or a word that names no
+// piece it can hold. Unload gives the pieces back and returns 0.
+int32 CosmOLoadMethod(ObjHeap heap, int32 object);
+int32 CosmOUnloadMethod(ObjHeap heap, int32 object);
+int32 LabelOLoadMethod(ObjHeap heap, int32 object);
+int32 LabelOUnloadMethod(ObjHeap heap, int32 object);
+int32 MultiCosmOLoadMethod(ObjHeap heap, int32 object);
+int32 MultiCosmOUnloadMethod(ObjHeap heap, int32 object);
+int32 BigMultiCosmOLoadMethod(ObjHeap heap, int32 object);
+int32 BigMultiCosmOUnloadMethod(ObjHeap heap, int32 object);
+int32 MultiLabelOLoadMethod(ObjHeap heap, int32 object);
+int32 MultiLabelOUnloadMethod(ObjHeap heap, int32 object);
+int32 FPDCOOLoadMethod(ObjHeap heap, int32 object);
+int32 SupCOLoadMethod(ObjHeap heap, int32 object);
+int32 SupCOUnloadMethod(ObjHeap heap, int32 object);
+int32 DDOOLoadMethod(ObjHeap heap, int32 object);
+int32 DDOOUnloadMethod(ObjHeap heap, int32 object);
+int32 StdNumOLoadMethod(ObjHeap heap, int32 object);
+int32 StdRingOLoadMethod(ObjHeap heap, int32 object);
+int32 StdSlideOLoadMethod(ObjHeap heap, int32 object);
+int32 StdSlideOUnloadMethod(ObjHeap heap, int32 object);
+int32 IndArrOLoadMethod(ObjHeap heap, int32 object);
+int32 StdTableOLoadMethod(ObjHeap heap, int32 object);
+int32 StdTableOUnloadMethod(ObjHeap heap, int32 object);
+int32 StdListboxOLoadMethod(ObjHeap heap, int32 object);
+int32 StdGraphOLoadMethod(ObjHeap heap, int32 object);
+int32 StdGraphOUnloadMethod(ObjHeap heap, int32 object);
+int32 StdPictOLoadMethod(ObjHeap heap, int32 object);
+int32 StdPictOUnloadMethod(ObjHeap heap, int32 object);
+int32 ScaleOLoadMethod(ObjHeap heap, int32 object);
+// The load method of the classes that keep no piece in this system (Annex,
+// WizardData): nothing to fetch; returns 0.
+int32 NoPieceOLoadMethod(ObjHeap heap, int32 object);
+
+// Clears the words of a stored object that name pieces, for an object whose
+// load method will not run, so that its unload frees nothing it did not
+// load.
+void ObjForgetPieces(ObjHeap heap, int32 object);
+
+// ---- GetRect (slot 23) ----
+int32 CosmOGetRectMethod(ObjHeap heap, int32 object, Rect *r, int32 kind);
+int32 BigMultiCosmOGetRectMethod(ObjHeap heap, int32 object, Rect *r, int32 kind);
+
+// ---- Which class holds which ----
+
+constexpr DPProc<kSlotLoad> ObjLoadMethodOf(DpID id) {
+    switch (id) {
+        case kClassCosmetic: return CosmOLoadMethod;
+        case kClassLabel:
+        case kClassSelLabel: return LabelOLoadMethod;
+        case kClassMultiCosmetic: return MultiCosmOLoadMethod;
+        case kClassBigMultiCosmetic: return BigMultiCosmOLoadMethod;
+        case kClassMultiLabel:
+        case kClassBigMultiLabel: return MultiLabelOLoadMethod;
+        case kClassFPDCO: return FPDCOOLoadMethod;
+        case kClassFrontPanel: return SupCOLoadMethod;
+        case kClassDDO:
+        case kClassBoolean:
+        case kClassString:
+        case kClassCluster:
+        case kClassRefNum:
+        case kClassPath:
+        case kClassUserItem:
+        case kClassTypeDef:
+        case kClassTag:
+        case kClassOleVariant:
+        case kClassContainer: return DDOOLoadMethod;
+        case kClassNumeric:
+        case kClassColorBox:
+        case kClassColorRamp: return StdNumOLoadMethod;
+        case kClassRing: return StdRingOLoadMethod;
+        case kClassSlide:
+        case kClassKnob: return StdSlideOLoadMethod;
+        case kClassArray: return IndArrOLoadMethod;
+        case kClassTable: return StdTableOLoadMethod;
+        case kClassListbox: return StdListboxOLoadMethod;
+        case kClassGraph: return StdGraphOLoadMethod;
+        case kClassPicture: return StdPictOLoadMethod;
+        case kClassScale: return ScaleOLoadMethod;
+        case kClassAnnex:
+        case kClassWizardData: return NoPieceOLoadMethod;
+        default: return nullptr;
+    }
+}
+
+constexpr DPProc<kSlotUnload> ObjUnloadMethodOf(DpID id) {
+    switch (id) {
+        case kClassCosmetic: return CosmOUnloadMethod;
+        case kClassLabel:
+        case kClassSelLabel: return LabelOUnloadMethod;
+        case kClassMultiCosmetic: return MultiCosmOUnloadMethod;
+        case kClassBigMultiCosmetic: return BigMultiCosmOUnloadMethod;
+        case kClassMultiLabel:
+        case kClassBigMultiLabel: return MultiLabelOUnloadMethod;
+        case kClassFrontPanel: return SupCOUnloadMethod;
+        case kClassDDO:
+        case kClassBoolean:
+        case kClassString:
+        case kClassCluster:
+        case kClassRefNum:
+        case kClassPath:
+        case kClassUserItem:
+        case kClassTypeDef:
+        case kClassTag:
+        case kClassOleVariant:
+        case kClassContainer:
+        case kClassNumeric:
+        case kClassColorBox:
+        case kClassColorRamp:
+        case kClassRing:
+        case kClassArray:
+        case kClassListbox: return DDOOUnloadMethod;
+        case kClassSlide:
+        case kClassKnob: return StdSlideOUnloadMethod;
+        case kClassTable: return StdTableOUnloadMethod;
+        case kClassGraph: return StdGraphOUnloadMethod;
+        case kClassPicture: return StdPictOUnloadMethod;
+        default: return nullptr;
+    }
+}
+
+constexpr DPProc<kSlotGetRect> ObjGetRectMethodOf(DpID id) {
+    switch (id) {
+        case kClassCosmetic:
+        case kClassLabel:
+        case kClassMultiCosmetic:
+        case kClassMultiLabel:
+        case kClassBigMultiLabel:
+        case kClassSelLabel: return CosmOGetRectMethod;
+        case kClassBigMultiCosmetic: return BigMultiCosmOGetRectMethod;
+        default: return nullptr;
+    }
+}

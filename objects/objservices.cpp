@@ -1,0 +1,42 @@
+// The panel-object layer's registration as the engine's object and panel
+// services, and its permanent start-up allocations.
+#include "objects/objservices.h"
+
+#include "exec/exechooks.h"
+#include "exec/objhooks.h"
+#include "exec/panelhooks.h"
+#include "objects/dispatch.h"
+#include "objects/objmethods.h"
+#include "objects/objpath.h"
+#include "objects/objsupport.h"
+#include "objects/panelheap.h"
+#include "objects/panelstandin.h"
+#include "objects/parts.h"
+
+void ObjPermAlloc(void) {
+    (void)InitObjMsg(kNumDPClasses);
+    InitObjPathBuf();
+}
+
+void ObjInstallEngineServices(void) {
+    ObjectServices objects{};
+    objects.dpFindID = DPFindIDC;
+    objects.newVIObject = NewVIObjectC;
+    objects.objClassName = DPClassName;
+    objects.objClassLoadable = ObjClassLoadable;
+    objects.objClassMinSize = ObjClassMinSize;
+    objects.oLoad = oLoad;
+    objects.oUnload = oUnload;
+    objects.objForgetPieces = ObjForgetPieces;
+    objects.checkPanelHeap = CheckPanelHeap;
+    objects.findPart = FindPart;
+    objects.setReferencedVI = SetReferencedVISite;
+    ObjSetHooks(objects);
+    PanelServices panels{};
+    panels.openFrontPanel = OpenFrontPanel;
+    panels.closeVIWindow = CloseVIWindow;
+    PanelSetHooks(panels);
+    EngineHooks engine{};
+    engine.appPermAlloc = ObjPermAlloc;
+    EngineSetHooks(engine);
+}

@@ -1,0 +1,100 @@
+// Tests of object paths: nested paths in the one buffer, the limit on where
+// a path may start, and the segment writer that refuses to run past the
+// buffer's end.
+#include "objects/objpath.h"
+#include "tests/platform/platformtest.h"
+
+QB_PLATFORM_TESTS(memory);
+
+namespace {
+
+class ObjPath : public ::testing::Test {
+protected:
+    void SetUp() override { InitObjPathBuf(); }
+    void TearDown() override { InitObjPathBuf(); }
+};
+
+// A one-segment path naming the panel root, as transactions push it.
+PathSeg *PushRootPath(int32 root, PathSeg **saved) {
+    *saved = GetPathSeg();
+    return PutPathSeg(gLastPathSeg, root, FourCC("FPSC"), kPathSelf, 0) ? gLastPathSeg : nullptr;
+}
+
+TEST_F(ObjPath, NestedPathsAreSeparateAndRestoreInReverseOrder) {
+    EXPECT_EQ(gLastPathSeg, nullptr);
+    PathSeg *outerSaved = nullptr, *innerSaved = nullptr;
+    PathSeg *outer = PushRootPath(100, &outerSaved);
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outerSaved, nullptr);
+    EXPECT_EQ(PathSegRoom(outer), kObjPathBufSegs) << "the first path starts the buffer";
+    // The outer path grows by a level before the inner one starts.
+    ASSERT_NE(PutPathSeg(outer + 1, 200, FourCC("DDO "), kPathSelf, 0), nullptr);
+    outer[0].mode = kPathObjList;
+
+    PathSeg *inner = PushRootPath(300, &innerSaved);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(innerSaved, outer);
+    EXPECT_EQ(inner, outer + 3) << "right after the outer path's end mark";
+    EXPECT_EQ(outer[1].object, 200) << "the outer path is untouched";
+    EXPECT_EQ(outer[2].kind, 0u);
+
+    gLastPathSeg = innerSaved;
+    gLastPathSeg = outerSaved;
+    EXPECT_EQ(gLastPathSeg, nullptr);
+}
+
+// A new path starting on an end mark that is its own first segment (an
+// empty path) still leaves that segment to it.
+TEST_F(ObjPath, AnEmptyPathKeepsItsSegment) {
+    PathSeg *saved = GetPathSeg();
+    PathSeg *empty = gLastPathSeg;
+    PathSeg *nextSaved = GetPathSeg();
+    EXPECT_EQ(nextSaved, empty);
+    EXPECT_EQ(gLastPathSeg, empty + 1);
+    gLastPathSeg = nextSaved;
+    gLastPathSeg = saved;
+}
+
+// Paths may start up to the limit; one more is a broken invariant that
+// leaves the stack as it was.
+TEST_F(ObjPath, PathsStartBeforeTheLimit) {
+    std::vector<PathSeg *> saved;
+    for (int32 i = 0; i < kObjPathStartLimit; i++) {
+        saved.push_back(GetPathSeg());
+        ASSERT_EQ(PathSegRoom(gLastPathSeg), kObjPathBufSegs - i);
+        gLastPathSeg->kind = 0;  // each an empty path
+    }
+    PathSeg *last = gLastPathSeg;
+    {
+        ContinueAfterAssert keepGoing;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(GetPathSeg(), last);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("Failure"), std::string::npos);
+    }
+    EXPECT_EQ(gLastPathSeg, last);
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it) gLastPathSeg = *it;
+    EXPECT_EQ(gLastPathSeg, nullptr);
+}
+
+// The innermost path that starts last holds the buffer's last segments with
+// its end mark, room for every path the panel-heap check lets a panel need:
+// the writer refuses one more segment and writes nothing.
+TEST_F(ObjPath, TheWriterRefusesSegmentsPastTheBuffer) {
+    for (int32 i = 0; i < kObjPathStartLimit; i++) GetPathSeg();  // the last starts at the limit - 1
+    PathSeg *seg = gLastPathSeg;
+    ASSERT_EQ(PathSegRoom(seg), kObjPathBufSegs - kObjPathStartLimit + 1);
+    ASSERT_GE(PathSegRoom(seg), kObjMaxOwnerDepth + 2) << "the deepest object of a loaded panel";
+    int32 written = 0;
+    while (PathSeg *next = PutPathSeg(seg, written + 1, FourCC("DDO "), kPathPart, 0)) {
+        seg = next;
+        written++;
+    }
+    EXPECT_EQ(written + 1, kObjPathBufSegs - kObjPathStartLimit + 1);
+    EXPECT_EQ(seg->kind, 0u) << "the last written level keeps its end mark";
+    EXPECT_EQ(PathSegRoom(seg), 1);
+    EXPECT_EQ(PutPathSeg(nullptr, 1, 1, 0, 0), nullptr);
+    PathSeg outside{};
+    EXPECT_EQ(PathSegRoom(&outside), 0);
+}
+
+}  // namespace

@@ -1,0 +1,418 @@
+// Tests of the object support routines: trimming, the shared timer on the
+// stepped clock, cursors through the image hooks, the kinds' name lists and
+// printable names (every object gets one), built-in image numbers, the
+// has-data message, referenced VIs and the re-sizing of aggregates.
+#include <functional>
+
+#include "exec/exechooks.h"
+#include "loader/heapload.h"
+#include "objects/objsupport.h"
+#include "objects/parts.h"
+#include "platform/qbtime.h"
+#include "tests/objects/panelbuild.h"
+#include "tests/platform/platformtest.h"
+
+QB_PLATFORM_TESTS(files);
+
+namespace {
+
+// What failed assertions reported while op ran, letting them return.
+std::string AssertionsOf(const std::function<void()> &op) {
+    ContinueAfterAssert keepGoing;
+    testing::internal::CaptureStderr();
+    op();
+    return testing::internal::GetCapturedStderr();
+}
+
+std::string Str(ConstPStr s) { return std::string(reinterpret_cast<const char *>(s + 1), s[0]); }
+void SetPStr(PStr s, const std::string &text) {
+    s[0] = uint8(text.size());
+    memcpy(s + 1, text.data(), text.size());
+}
+
+TEST(ObjNames, TrimBlanks) {
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"", ""}, {" \t\r\n\f\b", ""}, {"  Level ", "Level"}, {"\tA b\n", "A b"}, {"x", "x"},
+    };
+    for (const auto &c : cases) {
+        uint8 s[256];
+        SetPStr(s, c.in);
+        TrimBlanks(s);
+        EXPECT_EQ(Str(s), c.out) << '"' << c.in << '"';
+    }
+}
+
+// ---- The timer on a stepped clock ----
+
+uint32 gNow = 1000;
+uint32 SteppedClock() { return gNow; }
+
+TEST(ObjTiming, EnoughTimeElapsedAtMostOncePerInterval) {
+    MilliSecsSource saved = SetMilliSecsSource(SteppedClock);
+    gNow = 1000;
+    EXPECT_EQ(EnoughTimeElapsed(1000, 100), 0) << "the start replaces the remembered time";
+    const struct {
+        uint32 now;
+        int32 elapsed;
+    } steps[] = {{1050, 0}, {1100, 0}, {1101, 1}, {1150, 0}, {1201, 0}, {1202, 1}, {1202, 0}};
+    for (const auto &s : steps) {
+        gNow = s.now;
+        EXPECT_EQ(EnoughTimeElapsed(0, 100), s.elapsed) << s.now;
+    }
+    gNow = 0xFFFFFFF0u;
+    EXPECT_EQ(EnoughTimeElapsed(gNow, 100), 0);
+    gNow = 0x60;  // across the wrap: 0x70 ms later
+    EXPECT_EQ(EnoughTimeElapsed(0, 100), 1);
+    SetMilliSecsSource(saved);
+}
+
+// ---- Cursors ----
+
+std::vector<std::pair<int32, int32>> gImageLoads;  // (kind, id)
+std::vector<int32> gCursorsSet;
+MgErr gLoadError = mgNoErr;
+MgErr RecordIGet(uint32, int32 kind, int32 id, int32 *image, int32) {
+    gImageLoads.push_back({kind, id});
+    *image = gLoadError ? 0 : 500 + id;
+    return gLoadError;
+}
+void RecordSetCursor(int32 cursor, UHandle) { gCursorsSet.push_back(cursor); }
+
+TEST(ObjCursors, LoadedOnceFromTheirResourcesAndSet) {
+    EngineHooks hooks = {};
+    hooks.iGet = RecordIGet;
+    const EngineHooks savedEngine = EngineSetHooks(hooks);
+    ObjSupportServices services = {};
+    services.iSetCursor = RecordSetCursor;
+    const ObjSupportServices savedSupport = ObjSupportSetHooks(services);
+    memset(gCursorTable, 0, sizeof gCursorTable);
+
+    gLoadError = mgErrRsrcNotFound;
+    EXPECT_EQ(PreloadQBCursor(3), mgErrRsrcNotFound);
+    SetQBCursor(3, nullptr);
+    EXPECT_TRUE(gCursorsSet.empty()) << "a cursor that fails to load changes nothing";
+    gLoadError = mgNoErr;
+    SetQBCursor(3, nullptr);
+    SetQBCursor(3, nullptr);
+    SetQBCursor(-1, nullptr);
+    SetQBCursor(67, nullptr);
+    EXPECT_EQ(PreloadQBCursor(66), mgNoErr);
+    EXPECT_EQ(PreloadQBCursor(67), mgErrArg);
+    const std::vector<std::pair<int32, int32>> loads = {{11, 23}, {11, 23}, {11, 23}, {11, 86}};
+    EXPECT_EQ(gImageLoads, loads) << "kind 11, resource n + 20, until it loads once";
+    const std::vector<int32> set = {523, 523, -1, 67};
+    EXPECT_EQ(gCursorsSet, set);
+
+    memset(gCursorTable, 0, sizeof gCursorTable);
+    ObjSupportRestoreHooks(savedSupport);
+    EngineRestoreHooks(savedEngine);
+}
+
+// ---- Names ----
+
+TEST(ObjNames, KindListsAndPrintableNames) {
+    PanelBuild p;
+    const int32 table = p.New(kClassTable);
+    const int32 graph = p.New(kClassGraph);
+    const int32 num = p.New(kClassNumeric);
+    const int32 ring = p.New(kClassRing);
+    auto setKind = [&](int16 kind) { *reinterpret_cast<be16 *>(reinterpret_cast<uint8 *>(*p.heap) + graph + 98) = kind; };
+    EXPECT_EQ(GetObjResID(p.heap, table), 3301);
+    EXPECT_EQ(GetObjResID(p.heap, num), 0);
+    EXPECT_EQ(GetObjResID(p.heap, ring), 0) << "a ring without an enumeration type";
+    const struct {
+        int16 kind;
+        int32 list;
+    } graphs[] = {{0, 3500}, {-4, 3504}, {2, 3504}, {3, 3510}, {4, 3510}, {5, 3501},
+                  {103, 3501}, {104, 3509}, {106, 3509}, {107, 3500}, {300, 3500}};
+    for (const auto &g : graphs) {
+        setKind(g.kind);
+        EXPECT_EQ(GetObjResID(p.heap, graph), g.list) << g.kind;
+    }
+    // No name list is among the resources here: every object is named by
+    // its class, tables and graphs included.
+    uint8 name[256];
+    const struct {
+        int32 object;
+        const char *name;
+    } names[] = {{table, "Table"}, {graph, "Graph/Chart"}, {num, "Numeric"}, {p.root, "Front Panel"}};
+    for (const auto &n : names) {
+        PrintableName(p.heap, n.object, name);
+        EXPECT_EQ(Str(name), n.name);
+    }
+}
+
+// With the name lists in the application resource file: a kind's own name
+// first; an empty one, or none, gives the class-index list's name; an empty
+// entry there gives the class's registry name.
+RsrcFileRefnum gNamesFile = kNoRsrcFile;
+TEST(ObjNames, PrintableNamesFromTheNameLists) {
+    PathGuard path(std::string(QB_NAMES_RSRC));
+    ASSERT_EQ(ROpenFile(path, kRsrcOpenReadOnly, &gNamesFile, nullptr, nullptr), mgNoErr);
+    EngineHooks hooks = {};
+    hooks.appResFile = [] { return uint32(gNamesFile); };
+    const EngineHooks saved = EngineSetHooks(hooks);
+    PanelBuild p;
+    const int32 graph = p.New(kClassGraph), table = p.New(kClassTable), num = p.New(kClassNumeric),
+                boolean = p.New(kClassBoolean), cosm = p.New(kClassCosmetic);
+    *reinterpret_cast<be16 *>(reinterpret_cast<uint8 *>(*p.heap) + graph + 98) = int16(200);
+    const struct {
+        int32 object;
+        const char *name;
+    } names[] = {{graph, "Waveform Chart"}, {table, "Table Control"}, {num, "Digital Numeric"},
+                 {boolean, "Boolean"}, {cosm, "Cosmetic"}, {p.root, "Front Panel"}};
+    uint8 name[256];
+    for (const auto &n : names) {
+        PrintableName(p.heap, n.object, name);
+        EXPECT_EQ(Str(name), n.name);
+    }
+    EngineRestoreHooks(saved);
+    EXPECT_EQ(RCloseFile(gNamesFile), mgNoErr);
+}
+
+// ---- Built-in images ----
+
+std::vector<int32> gHasDataAsked;
+MgErr AnswerHasData(int32 image, int32 message, void *params) {
+    gHasDataAsked.push_back(image);
+    EXPECT_EQ(message, kPiccMsgHasData);
+    static_cast<PiccParams *>(params)->result = image == 77 ? 1 : 0;
+    return image == 78 ? mgErrArg : mgNoErr;
+}
+MgErr CopyImage(int32 image, int32 *copy) {
+    *copy = image + 1000;
+    return mgNoErr;
+}
+
+// A table of image ids first + 0, first + 1, ...
+UHandle ImageTable(int32 first, int32 count) {
+    UHandle h = AZNewHandle(4 * count);
+    for (int32 i = 0; i < count; i++) reinterpret_cast<int32 *>(*h)[i] = first + i;
+    return h;
+}
+
+TEST(ObjBuiltInImages, NumbersAndReferences) {
+    EXPECT_EQ(GetBuiltInImage(0), 0);
+    EXPECT_EQ(GetBuiltInImage(20), int32(uint32(-20) << 16)) << "no image before the tables exist";
+    EXPECT_EQ(IndexFPImagesTable(383), 0);
+
+    gFPPICCTable = ImageTable(100, 375);
+    gFPGlyphTable = ImageTable(600, 94);
+    gFPIconTable = ImageTable(60, 29);
+    ObjSupportServices services = {};
+    services.iCallPiccCallback = AnswerHasData;
+    services.iImageToImage = CopyImage;
+    const ObjSupportServices saved = ObjSupportSetHooks(services);
+
+    EXPECT_EQ(IndexFPImagesTable(9), 100);
+    EXPECT_EQ(IndexFPImagesTable(383), 474) << "the last panel graphic";
+    EXPECT_EQ(IndexFPImagesTable(2004), 604);
+    EXPECT_EQ(IndexFPImagesTable(7028), 88);
+    // A number that names no built-in image gives no reference at all.
+    const struct {
+        int32 n, image, adjusted;
+    } cases[] = {
+        {5, 604, 2004},     // numbers below 9 are glyphs
+        {383, 474, 383},
+        {9, 100, 9},
+        {2093, 693, 2093},
+        {7000, 60, 7000},
+        {1500, 0, 0},       // moved to 8500, beyond the icons
+        {500, 0, 0},
+        {-3, 0, 0},         // glyph 1996 does not exist
+    };
+    for (const auto &c : cases) {
+        int32 ref = 0;
+        const std::string reports = AssertionsOf([&] { ref = GetBuiltInImage(c.n); });
+        EXPECT_EQ(reports.find("Failure"), std::string::npos) << "numbers from a panel never assert: " << c.n;
+        EXPECT_EQ(ref, int32(uint32(c.image) | (uint32(-c.adjusted) << 16))) << c.n;
+    }
+    // A picture that holds data is copied; a failed message means no data.
+    reinterpret_cast<int32 *>(*gFPPICCTable)[1] = 77;
+    reinterpret_cast<int32 *>(*gFPPICCTable)[2] = 78;
+    EXPECT_EQ(GetBuiltInImage(10) & 0xFFFF, 1077);
+    EXPECT_EQ(GetBuiltInImage(11) & 0xFFFF, 78);
+    EXPECT_EQ(InternalImageHasData(77, 5), 1);
+    EXPECT_EQ(InternalImageHasData(0, 5), 0);
+    EXPECT_TRUE(AssertionsOf([] { EXPECT_EQ(IndexFPImagesTable(500), 0); }).find("Failure") != std::string::npos)
+        << "a program's own bad number is a broken invariant";
+
+    ObjSupportRestoreHooks(saved);
+    for (UHandle *t : {&gFPPICCTable, &gFPGlyphTable, &gFPIconTable}) {
+        AZDisposeHandle(*t);
+        *t = nullptr;
+    }
+}
+
+// ---- Referenced VIs ----
+
+TEST(ObjReferencedVI, ResolvedAndUnresolved) {
+    PanelBuild p;
+    const int32 td = p.New(kClassTypeDef);
+    UHandle vi = AZNewHandle(4);
+    p.SetFlags(td, kTypeDefUnresolved);
+    EXPECT_EQ(GetReferencedVI(p.heap, td), nullptr);
+    SetReferencedVI(p.heap, td, vi);
+    EXPECT_EQ(GetReferencedVI(p.heap, td), vi);
+    EXPECT_EQ(p.Flags(td) & kTypeDefUnresolved, 0u);
+    SetReferencedVI(p.heap, td, nullptr);
+    EXPECT_EQ(GetReferencedVI(p.heap, td), nullptr);
+    EXPECT_NE(p.Flags(td) & kTypeDefUnresolved, 0u);
+    const int32 num = p.New(kClassNumeric);
+    EXPECT_NE(AssertionsOf([&] { EXPECT_EQ(GetReferencedVI(p.heap, num), nullptr); }).find("Failure"),
+              std::string::npos);
+
+    // Sites named by a file: only a live Type Definition takes the VI.
+    const int32 end = (*p.heap)->lastByte + 1;
+    for (int32 site : {num, td + 4, end - 4, int32(kObjHeapHdrSize)}) {
+        SCOPED_TRACE(site);
+        const std::string reports = AssertionsOf([&] { SetReferencedVISite(p.heap, site, vi); });
+        EXPECT_EQ(reports.find("Failure"), std::string::npos);
+        EXPECT_EQ(GetReferencedVI(p.heap, td), nullptr);
+    }
+    SetReferencedVISite(p.heap, td, vi);
+    EXPECT_EQ(GetReferencedVI(p.heap, td), vi);
+    AZDisposeHandle(vi);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Aggregate geometry ----
+
+// The invalidations and re-sizes asked for: those methods are not built,
+// so their slots hold the error filler, whose hook records the objects.
+std::vector<int32> gFillerCalls;
+int32 RecordFiller(ObjHeap, int32 object) {
+    gFillerCalls.push_back(object);
+    return 0;
+}
+struct RecordFillerCalls {
+    RecordFillerCalls() {
+        gFillerCalls.clear();
+        ReserveErrorMethod(RecordFiller);
+    }
+    ~RecordFillerCalls() { ReleaseErrorMethod(); }
+};
+
+// An aggregate with its frame and, 2 pixels inside on the top and 3 on the
+// left, its content area.
+struct Aggregate {
+    PanelBuild p;
+    int32 object, frame, content;
+    explicit Aggregate(DpID id) {
+        object = p.New(id);
+        frame = p.Part(object, kClassCosmetic, kPartFrame);
+        content = p.Part(object, kClassCosmetic, kPartContent);
+        SetFrame(100, 100, 200, 200);
+    }
+    // The frame's bounds, with the content area inside as a layout keeps it.
+    void SetFrame(int32 top, int32 left, int32 bottom, int32 right) {
+        p.SetBounds(frame, top, left, bottom, right);
+        p.SetBounds(content, top + 2, left + 3, bottom - 2, right - 3);
+    }
+};
+
+TEST(ObjGeometry, RefnumAroundItsInnerDisplay) {
+    Aggregate r(kClassRefNum);
+    EXPECT_EQ(SizeRefNumToDDO(r.p.heap, r.object), 0) << "no inner display";
+    const int32 inner = r.p.New(kClassString);
+    r.p.SetOwner(inner, r.object);
+    ObjAt<RefNumRec>(r.p.heap, r.object)->inner = inner;
+    r.p.SetBounds(inner, 102, 103, 198, 197);
+    RecordFillerCalls record;
+    EXPECT_EQ(SizeRefNumToDDO(r.p.heap, r.object), 0) << "it fills the content area";
+    EXPECT_EQ(gFillerCalls, std::vector<int32>{r.object}) << "only invalidated";
+    gFillerCalls.clear();
+    r.p.SetBounds(inner, 110, 110, 130, 150);
+    EXPECT_EQ(SizeRefNumToDDO(r.p.heap, r.object), 1);
+    EXPECT_EQ(gFillerCalls, (std::vector<int32>{r.object, r.frame, r.object, r.object}))
+        << "invalidate, size the frame, lay out around it, invalidate";
+}
+
+TEST(ObjGeometry, ClusterShrinkWrapsOnlyWhereItsFlagsAllow) {
+    Aggregate c(kClassCluster);
+    EXPECT_EQ(ShrinkWrapCluster(c.p.heap, c.object, 4), 0) << "no object list";
+    const int32 a = c.p.New(kClassNumeric), b = c.p.New(kClassBoolean), hidden = c.p.New(kClassString);
+    c.p.SetBounds(a, 120, 130, 140, 150);
+    c.p.SetBounds(b, 150, 110, 160, 120);
+    c.p.SetBounds(hidden, 0, 0, 300, 300);
+    c.p.SetFlags(hidden, kFPObjHidden);
+    ObjAt<ClusterRec>(c.p.heap, c.object)->objects = c.p.List({a, b, hidden});
+    RecordFillerCalls record;
+    EXPECT_EQ(ShrinkWrapCluster(c.p.heap, c.object, 4), 0) << "without its flags the frame never changes";
+    EXPECT_TRUE(gFillerCalls.empty());
+    // Width and height: the visible elements' union (120,110)-(160,150),
+    // grown by the margin and by the content area's offsets (3, 2).
+    c.p.SetFlags(c.object, 0x200000 | 0x400000);
+    EXPECT_EQ(ShrinkWrapCluster(c.p.heap, c.object, 4), 1);
+    EXPECT_EQ(gFillerCalls, (std::vector<int32>{c.object, c.frame, c.object, c.object}));
+    // The methods are not built: the frame is set here to what was asked,
+    // and a second wrap finds nothing to change.
+    c.SetFrame(120 - 4 - 2, 110 - 4 - 3, 160 + 4 + 2, 150 + 4 + 3);
+    gFillerCalls.clear();
+    EXPECT_EQ(ShrinkWrapCluster(c.p.heap, c.object, 4), 0);
+    c.p.SetFlags(c.object, 0x200000);
+    c.SetFrame(0, 110 - 4 - 3, 500, 150 + 4 + 3);
+    EXPECT_EQ(ShrinkWrapCluster(c.p.heap, c.object, 4), 0) << "only the width may change: the height is kept";
+    EXPECT_TRUE(gFillerCalls.empty());
+}
+
+TEST(ObjGeometry, ArrayAroundItsGridOfCells) {
+    Aggregate a(kClassArray);
+    const int32 element = a.p.New(kClassNumeric);
+    a.p.SetOwner(element, a.object);
+    ObjAt<ArrayRec>(a.p.heap, a.object)->element = element;
+    // Cells of 20 x 30, the element display in row 1, column 2; rows 0..3
+    // and columns 0..4 visible, so the grid is 80 x 150 from (100, 50).
+    a.p.SetBounds(element, 120, 110, 140, 140);
+    auto set16 = [&](int32 at, int16 v) { *reinterpret_cast<be16 *>(reinterpret_cast<uint8 *>(*a.p.heap) + a.object + at) = v; };
+    set16(44, 3);
+    set16(46, 4);
+    set16(48, 1);
+    set16(50, 2);
+    a.SetFrame(100 - 2, 50 - 3, 180 + 2, 200 + 3);
+    RecordFillerCalls record;
+    EXPECT_EQ(SizeArrayToDDO(a.p.heap, a.object), 0) << "the frame fits the grid already";
+    EXPECT_TRUE(gFillerCalls.empty());
+    // With cells one pixel larger on every side: 22 x 32 from (97, 45).
+    a.p.SetFlags(a.object, 0x40000);
+    a.SetFrame(97 - 2, 45 - 3, 97 + 4 * 22 + 2, 45 + 5 * 32 + 3);
+    EXPECT_EQ(SizeArrayToDDO(a.p.heap, a.object), 0);
+    set16(44, 4);
+    EXPECT_EQ(SizeArrayToDDO(a.p.heap, a.object), 1) << "one more row";
+    EXPECT_EQ(gFillerCalls, (std::vector<int32>{a.object, a.frame, a.object, a.object}));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Data and display ----
+
+int32 gInstalledDuringCall = -1;
+int32 RecordInstalled(ObjHeap heap, int32) {
+    gInstalledDuringCall = ObjAt<ObjHeapHdrExtension>(heap, (*heap)->root)->installedTextObj;
+    return 0x20000;
+}
+
+TEST(ObjDisplay, UpdateSNumRewritesTheTextEvenWhileItIsEdited) {
+    PanelBuild p;
+    const int32 num = p.New(kClassNumeric);
+    const double value = 2.5;
+    EXPECT_EQ(UpdateSNum(p.heap, num, &value, nullptr), 0) << "no text display";
+    const int32 text = p.Part(num, kClassLabel, kPartNumText);
+    p.RootExt()->installedTextObj = text;
+    EXPECT_EQ(UpdateSNum(p.heap, num, nullptr, nullptr), 0) << "no new value";
+    // The numeric's display method is not built: its slot's filler answers.
+    ReserveErrorMethod(RecordInstalled);
+    EXPECT_EQ(UpdateSNum(p.heap, num, &value, nullptr), 0x20000);
+    ReleaseErrorMethod();
+    EXPECT_EQ(gInstalledDuringCall, 0);
+    EXPECT_EQ(int32(p.RootExt()->installedTextObj), text);
+}
+
+}  // namespace
