@@ -64,7 +64,10 @@ int32 DefaultScreenDepth() {
 
 int32 PortDepth() { return gPort.depth > 0 ? gPort.depth : DefaultScreenDepth(); }
 
-unsigned long DefaultRoot() {
+// The drawable new pixmaps are made on: the program's top-level window, or
+// the default screen's root before there is one.
+unsigned long PixmapScreenDrawable() {
+    if (const unsigned long top = gImageHooks.topLevel()) return top;
     return gXDoor.XRootWindow(gDisplay, gXDoor.XDefaultScreen(gDisplay));
 }
 
@@ -632,7 +635,7 @@ unsigned long CreateXHostData(const void *data, int32 srcWidth, int32 srcHeight,
         return 0;
     }
     if (!gDisplay || !SideOK(srcWidth) || !SideOK(srcHeight)) return 0;
-    const unsigned long root = DefaultRoot();
+    const unsigned long root = PixmapScreenDrawable();
     if (!data) {
         const int32 depth = DefaultScreenDepth() == 1 ? 1 : srcDepth;
         XErrorTrap trap(gDisplay);
