@@ -350,8 +350,8 @@ extern "C" void IGetRect(ImageID id, Rect *r) {
             break;
         case kImagePicc: {
             PiccParams params{};
-            params.target.rect = r;
-            reinterpret_cast<PiccProc>(e.word[0])(kPiccGetRect, &IEntry(id)->word[1], &params);
+            params.rect = r;
+            reinterpret_cast<PiccProc>(e.word[0])(kPiccDefaultBounds, &IEntry(id)->word[1], &params);
             break;
         }
         case kImageWindow:

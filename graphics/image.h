@@ -146,30 +146,33 @@ struct PostScriptInfo {
 // Offset in the print record of the page rectangle (four be16).
 constexpr int32 kPrintRecordPageRect = 24;
 
-// The parameter block of a picture callback (owned by the caller for the
-// call); which fields a message uses is the message's own.
+// The parameter block of a picture callback, built by the sender for one
+// call; a message reads and writes only the fields it names.
 struct PiccParams {
-    union {
-        Rect *rect;      // messages 1, 2, 4: a rectangle
-        intptr_t word;   // messages 7, 14: a word
-    } target;
-    Rect *second;
-    DColor foreground;
-    DColor background;
-    Point point;
-    int32 answer;
-    int32 scratch;
-    int32 result;
-    Rect points;
+    Rect *rect;          // the rectangle drawn into, tested or (4, 5, 14) written
+    Rect *otherRect;     // the rectangle tested by 3; the old bounds for 5
+    DColor frameColor;   // foreground (frame) colour; 0x1000000 none
+    DColor fillColor;    // background (fill) colour; 6 may change it
+    Point pt;            // the point tested by 2
+    int32 result;        // the answer of 2, 3, 7 and 10
+    uint32 version;      // the stored panel's version (10, 12); 0 current
+    int32 shape;         // the shape code answered by 7
+    Rect pts;            // the control points of 13 and 14
+    UHandle data;        // stored instance data of 11 and 12 (an AZ handle)
 };
-// The messages the image manager sends.
+// The messages of the picture-callback protocol.
 enum PiccMessage : int32 {
+    kPiccInit = 0,
     kPiccDraw = 1,
-    kPiccHit = 2,
-    kPiccGetRect = 4,
+    kPiccPtHit = 2,
+    kPiccRectHit = 3,
+    kPiccDefaultBounds = 4,
+    kPiccBoundsChanged = 5,
     kPiccFillColor = 6,
-    kPiccShape = 7,
-    kPiccDrawsWhileRecorded = 10,
+    kPiccGetShape = 7,
+    kPiccHasData = 10,
+    kPiccSaveData = 11,
+    kPiccLoadData = 12,
     kPiccGetPoints = 13,
     kPiccSetPoints = 14,
 };
@@ -290,6 +293,11 @@ MgErr IGetFile(void *, void *, void *, void *);
 MgErr ICreatePostScript(WindHandle window, int32 depth, File file, ImageID *out, UHandle printRecord);
 // A picture-callback image with the procedure and refcon.
 MgErr ICreatePicc(PiccProc proc, int32 refcon, ImageID *out);
+// Sends a message to a picture-callback image's procedure with the address
+// of its own words and the parameter block. Only the low 16 bits of the id
+// count. Returns: mgErrNotSupported when the id is 0 or the image is of
+// another kind, nothing called; else 0, whatever the procedure answered.
+MgErr ICallPiccCallback(ImageID id, int32 message, PiccParams *params);
 // A recorded picture with the frame and depth (0: the window's) over the
 // data (null: a new empty picture). The data's records are walked to count
 // the pen and font records; the walk stops at a length that is negative or

@@ -6,6 +6,7 @@
 
 #include "exec/exechooks.h"
 #include "exec/viaccess.h"
+#include "graphics/image.h"
 #include "loader/loader.h"
 #include "objects/dispatch.h"
 #include "objects/parts.h"
@@ -18,16 +19,11 @@
 #include "types/typedesc.h"
 #include "types/typeheap.h"
 #include "vilib/vilib.h"
+#include "windows/textrec.h"
 
 namespace objsupport_defaults {
 
 void iSetCursor(int32, UHandle) {}
-MgErr iCallPiccCallback(int32, int32, void *) { return mgErrNotEnabled; }
-MgErr iImageToImage(int32, int32 *copy) {
-    if (copy) *copy = 0;
-    return mgErrNotEnabled;
-}
-UHandle tGetText(UHandle) { return nullptr; }
 
 }  // namespace objsupport_defaults
 
@@ -63,7 +59,6 @@ struct LabelRec {
 static_assert(offsetof(LabelRec, text) == 36);
 
 // The image kind of a cursor.
-constexpr int32 kImageKindCursor = 11;
 
 Rect Bounds(ObjHeap heap, int32 object) {
     const StoredRect &b = ObjAt(heap, object)->bounds;
@@ -145,7 +140,7 @@ MgErr PreloadQBCursor(int32 n) {
     if (n < 0 || n >= kQBCursorCount) return mgErrArg;
     if (gCursorTable[n]) return mgNoErr;
     int32 image = 0;
-    const MgErr err = gEngineHooks.iGet(gEngineHooks.appResFile(), kImageKindCursor, n + kQBCursorRsrcBase, &image, 0);
+    const MgErr err = IGet(gEngineHooks.appResFile(), kImageCursor, n + kQBCursorRsrcBase, &image, 0);
     if (err) return err;
     gCursorTable[n] = image;
     return mgNoErr;
@@ -242,7 +237,7 @@ int32 ShrinkWrapCluster(ObjHeap heap, int32 cluster, int32 margin) {
 void LabelToPStr(ObjHeap heap, int32 label, PStr out) {
     out[0] = 0;
     UHandle record = ObjAt<LabelRec>(heap, label)->text.get();
-    UHandle text = record ? gObjSupportServices.tGetText(record) : nullptr;
+    UHandle text = record ? reinterpret_cast<UHandle>(TGetText(reinterpret_cast<TH>(record))) : nullptr;
     if (!text || AZGetHandleSize(text) < 4) return;
     const int32 length = *reinterpret_cast<const int32 *>(*text);
     const int32 room = AZGetHandleSize(text) - 4;
@@ -371,15 +366,16 @@ int32 GetBuiltInImage(int32 n) {
     int32 image = ImageAt(table, index);
     if (image && InternalImageHasData(image, 0)) {
         int32 copy = 0;
-        if (gObjSupportServices.iImageToImage(image, &copy) == mgNoErr && copy) image = copy;
+        if (IImageToImage(image, &copy) == mgNoErr && copy) image = copy;
     }
     return int32(uint32(image & 0xFFFF) | (uint32(-adjusted) << 16));
 }
 
 int32 InternalImageHasData(int32 image, int32 word) {
     if (!image) return 0;
-    PiccParams params{word, 0};
-    return gObjSupportServices.iCallPiccCallback(image, kPiccMsgHasData, &params) == mgNoErr && params.result ? 1 : 0;
+    PiccParams params{};
+    params.version = uint32(word);
+    return ICallPiccCallback(image, kPiccHasData, &params) == mgNoErr && params.result ? 1 : 0;
 }
 
 // ---- Referenced VIs ----

@@ -13,34 +13,17 @@
 #include "platform/manager.h"
 #include "platform/objheap.h"
 
-// What these routines ask of the image and text managers, which are not
-// built yet; whoever builds them registers their routines at start-up.
+// What these routines ask of the window layer's cursor setting, which is
+// not built yet; whoever builds it registers its routine at start-up.
 // Members:
 //   iSetCursor(cursor, window): makes the cursor (an image id, or -1 and
 //     other numbers outside the cursor table as they are) the window's.
 //     Default: nothing.
-//   iCallPiccCallback(image, message, params): sends a message to a
-//     picture-callback image. Default: mgErrNotEnabled (no such image).
-//   iImageToImage(image, copy): a private copy of an image. Default:
-//     mgErrNotEnabled, *copy 0.
-//   tGetText(textRecord): the text handle (int32 length, bytes) of a text
-//     record. Default: null (no text).
-#define QB_OBJ_SUPPORT_SERVICES(X)                                   \
-    X(void, iSetCursor, (int32 cursor, UHandle window))              \
-    X(MgErr, iCallPiccCallback, (int32 image, int32 message, void *params)) \
-    X(MgErr, iImageToImage, (int32 image, int32 *copy))              \
-    X(UHandle, tGetText, (UHandle textRecord))
+#define QB_OBJ_SUPPORT_SERVICES(X) \
+    X(void, iSetCursor, (int32 cursor, UHandle window))
 
 QB_HOOK_STRUCT(ObjSupportServices, QB_OBJ_SUPPORT_SERVICES);
 QB_HOOK_DECLARE(ObjSupportServices, ObjSupport);
-
-// The parameter record of a picture-callback message: the word passed in
-// and the callback's result.
-struct PiccParams {
-    int32 word;
-    int32 result;
-};
-constexpr int32 kPiccMsgHasData = 10;
 
 // ---- Cursors and timing ----
 

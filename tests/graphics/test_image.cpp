@@ -187,7 +187,7 @@ uintptr_t gPiccRefcon = 0;
 int32 RectPicc(int32 message, uintptr_t *storage, PiccParams *p) {
     gPiccCalls++;
     gPiccRefcon = storage[0];
-    if (message == kPiccGetRect) *p->target.rect = Rect{1, 2, int16(3 + storage[0]), 4};
+    if (message == kPiccDefaultBounds) *p->rect = Rect{1, 2, int16(3 + storage[0]), 4};
     return 0;
 }
 
@@ -671,7 +671,7 @@ TEST_F(Images, APictureOnTheCallersDataLeavesItToTheCaller) {
 }
 
 int32 RefconPicc(int32 message, uintptr_t *storage, PiccParams *p) {
-    if (message == kPiccGetRect) *p->target.rect = Rect{0, 0, int16(storage[0]), int16(storage[1])};
+    if (message == kPiccDefaultBounds) *p->rect = Rect{0, 0, int16(storage[0]), int16(storage[1])};
     return 0;
 }
 
@@ -713,6 +713,30 @@ TEST_F(Images, IImageToImageCopiesPicturesAndCallbacks) {
     EXPECT_TRUE(AssertsIn("image2", [&] { EXPECT_EQ(IImageToImage(window, &out), mgErrArg); }));
     EXPECT_EQ(out, 0);
     EXPECT_EQ(UsedEntries(), used);
+}
+
+// Messages reach a callback's procedure with its own words; the procedure's
+// own answer is not passed on, and anything but a callback is refused.
+int32 HasDataPicc(int32 message, uintptr_t *storage, PiccParams *p) {
+    if (message == kPiccHasData) p->result = int32(storage[0]) + int32(p->version);
+    return 7;
+}
+
+TEST_F(Images, ICallPiccCallbackReachesOnlyCallbacks) {
+    ImageID picc = 0, window = 0;
+    ASSERT_EQ(ICreatePicc(HasDataPicc, 40, &picc), mgNoErr);
+    PiccParams params{};
+    params.version = 2;
+    EXPECT_EQ(ICallPiccCallback(picc | 0x30000, kPiccHasData, &params), mgNoErr);
+    EXPECT_EQ(params.result, 42);
+
+    ASSERT_EQ(ICreateWindowImage(&window, nullptr), mgNoErr);
+    params.result = 0;
+    EXPECT_EQ(ICallPiccCallback(window, kPiccHasData, &params), mgErrNotSupported);
+    EXPECT_EQ(ICallPiccCallback(0, kPiccHasData, &params), mgErrNotSupported);
+    EXPECT_EQ(params.result, 0);
+    IRelease(window);
+    IRelease(picc);
 }
 
 // ---- Storing ----

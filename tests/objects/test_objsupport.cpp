@@ -1,10 +1,11 @@
 // Tests of the object support routines: trimming, the shared timer on the
-// stepped clock, cursors through the image hooks, the kinds' name lists and
+// stepped clock, cursors loaded as images, the kinds' name lists and
 // printable names (every object gets one), built-in image numbers, the
 // has-data message, referenced VIs and the re-sizing of aggregates.
 #include <functional>
 
 #include "exec/exechooks.h"
+#include "graphics/image.h"
 #include "loader/heapload.h"
 #include "objects/objsupport.h"
 #include "objects/parts.h"
@@ -70,44 +71,54 @@ TEST(ObjTiming, EnoughTimeElapsedAtMostOncePerInterval) {
 
 // ---- Cursors ----
 
-std::vector<std::pair<int32, int32>> gImageLoads;  // (kind, id)
 std::vector<int32> gCursorsSet;
-MgErr gLoadError = mgNoErr;
-MgErr RecordIGet(uint32, int32 kind, int32 id, int32 *image, int32) {
-    gImageLoads.push_back({kind, id});
-    *image = gLoadError ? 0 : 500 + id;
-    return gLoadError;
-}
 void RecordSetCursor(int32 cursor, UHandle) { gCursorsSet.push_back(cursor); }
 
+// The support tests' resource file, also standing for the application's.
+RsrcFileRefnum gSupportFile = kNoRsrcFile;
+struct SupportFile {
+    EngineHooks saved;
+    SupportFile() {
+        PathGuard path(std::string(QB_NAMES_RSRC));
+        EXPECT_EQ(ROpenFile(path, kRsrcOpenReadOnly, &gSupportFile, nullptr, nullptr), mgNoErr);
+        EngineHooks hooks = {};
+        hooks.appResFile = [] { return uint32(gSupportFile); };
+        saved = EngineSetHooks(hooks);
+        IInit(350);
+    }
+    ~SupportFile() {
+        IFinish();
+        EngineRestoreHooks(saved);
+        EXPECT_EQ(RCloseFile(gSupportFile), mgNoErr);
+    }
+};
+
 TEST(ObjCursors, LoadedOnceFromTheirResourcesAndSet) {
-    EngineHooks hooks = {};
-    hooks.iGet = RecordIGet;
-    const EngineHooks savedEngine = EngineSetHooks(hooks);
+    SupportFile file;
     ObjSupportServices services = {};
     services.iSetCursor = RecordSetCursor;
     const ObjSupportServices savedSupport = ObjSupportSetHooks(services);
     memset(gCursorTable, 0, sizeof gCursorTable);
 
-    gLoadError = mgErrRsrcNotFound;
-    EXPECT_EQ(PreloadQBCursor(3), mgErrRsrcNotFound);
-    SetQBCursor(3, nullptr);
+    EXPECT_EQ(PreloadQBCursor(4), mgErrRsrcNotFound) << "cursor 4 is resource 24, which is missing";
+    SetQBCursor(4, nullptr);
     EXPECT_TRUE(gCursorsSet.empty()) << "a cursor that fails to load changes nothing";
-    gLoadError = mgNoErr;
     SetQBCursor(3, nullptr);
+    const int32 cursor3 = gCursorTable[3];
+    ASSERT_NE(cursor3, 0);
+    EXPECT_EQ(IGetType(cursor3), kImageCursor);
     SetQBCursor(3, nullptr);
+    EXPECT_EQ(gCursorTable[3], cursor3) << "loaded once";
     SetQBCursor(-1, nullptr);
     SetQBCursor(67, nullptr);
     EXPECT_EQ(PreloadQBCursor(66), mgNoErr);
+    EXPECT_EQ(IGetType(gCursorTable[66]), kImageCursor);
     EXPECT_EQ(PreloadQBCursor(67), mgErrArg);
-    const std::vector<std::pair<int32, int32>> loads = {{11, 23}, {11, 23}, {11, 23}, {11, 86}};
-    EXPECT_EQ(gImageLoads, loads) << "kind 11, resource n + 20, until it loads once";
-    const std::vector<int32> set = {523, 523, -1, 67};
+    const std::vector<int32> set = {cursor3, cursor3, -1, 67};
     EXPECT_EQ(gCursorsSet, set);
 
     memset(gCursorTable, 0, sizeof gCursorTable);
     ObjSupportRestoreHooks(savedSupport);
-    EngineRestoreHooks(savedEngine);
 }
 
 // ---- Names ----
@@ -147,13 +158,8 @@ TEST(ObjNames, KindListsAndPrintableNames) {
 // With the name lists in the application resource file: a kind's own name
 // first; an empty one, or none, gives the class-index list's name; an empty
 // entry there gives the class's registry name.
-RsrcFileRefnum gNamesFile = kNoRsrcFile;
 TEST(ObjNames, PrintableNamesFromTheNameLists) {
-    PathGuard path(std::string(QB_NAMES_RSRC));
-    ASSERT_EQ(ROpenFile(path, kRsrcOpenReadOnly, &gNamesFile, nullptr, nullptr), mgNoErr);
-    EngineHooks hooks = {};
-    hooks.appResFile = [] { return uint32(gNamesFile); };
-    const EngineHooks saved = EngineSetHooks(hooks);
+    SupportFile file;
     PanelBuild p;
     const int32 graph = p.New(kClassGraph), table = p.New(kClassTable), num = p.New(kClassNumeric),
                 boolean = p.New(kClassBoolean), cosm = p.New(kClassCosmetic);
@@ -168,28 +174,24 @@ TEST(ObjNames, PrintableNamesFromTheNameLists) {
         PrintableName(p.heap, n.object, name);
         EXPECT_EQ(Str(name), n.name);
     }
-    EngineRestoreHooks(saved);
-    EXPECT_EQ(RCloseFile(gNamesFile), mgNoErr);
 }
 
 // ---- Built-in images ----
 
-std::vector<int32> gHasDataAsked;
-MgErr AnswerHasData(int32 image, int32 message, void *params) {
-    gHasDataAsked.push_back(image);
-    EXPECT_EQ(message, kPiccMsgHasData);
-    static_cast<PiccParams *>(params)->result = image == 77 ? 1 : 0;
-    return image == 78 ? mgErrArg : mgNoErr;
-}
-MgErr CopyImage(int32 image, int32 *copy) {
-    *copy = image + 1000;
-    return mgNoErr;
+// A built-in graphic whose refcon says whether it holds data.
+int32 HasDataPicc(int32 message, uintptr_t *storage, PiccParams *p) {
+    if (message == kPiccHasData) p->result = int32(storage[0]);
+    return 0;
 }
 
-// A table of image ids first + 0, first + 1, ...
-UHandle ImageTable(int32 first, int32 count) {
+// A table of count new built-in graphics without data, their ids in order.
+UHandle ImageTable(int32 count) {
     UHandle h = AZNewHandle(4 * count);
-    for (int32 i = 0; i < count; i++) reinterpret_cast<int32 *>(*h)[i] = first + i;
+    for (int32 i = 0; i < count; i++) {
+        ImageID id = 0;
+        EXPECT_EQ(ICreatePicc(HasDataPicc, 0, &id), mgNoErr);
+        reinterpret_cast<int32 *>(*h)[i] = id;
+    }
     return h;
 }
 
@@ -198,27 +200,26 @@ TEST(ObjBuiltInImages, NumbersAndReferences) {
     EXPECT_EQ(GetBuiltInImage(20), int32(uint32(-20) << 16)) << "no image before the tables exist";
     EXPECT_EQ(IndexFPImagesTable(383), 0);
 
-    gFPPICCTable = ImageTable(100, 375);
-    gFPGlyphTable = ImageTable(600, 94);
-    gFPIconTable = ImageTable(60, 29);
-    ObjSupportServices services = {};
-    services.iCallPiccCallback = AnswerHasData;
-    services.iImageToImage = CopyImage;
-    const ObjSupportServices saved = ObjSupportSetHooks(services);
+    // Made in order after a fresh start: panel graphics are images 1-375,
+    // glyphs 376-469, icons 470-498.
+    IInit(350);
+    gFPPICCTable = ImageTable(375);
+    gFPGlyphTable = ImageTable(94);
+    gFPIconTable = ImageTable(29);
 
-    EXPECT_EQ(IndexFPImagesTable(9), 100);
-    EXPECT_EQ(IndexFPImagesTable(383), 474) << "the last panel graphic";
-    EXPECT_EQ(IndexFPImagesTable(2004), 604);
-    EXPECT_EQ(IndexFPImagesTable(7028), 88);
+    EXPECT_EQ(IndexFPImagesTable(9), 1);
+    EXPECT_EQ(IndexFPImagesTable(383), 375) << "the last panel graphic";
+    EXPECT_EQ(IndexFPImagesTable(2004), 380);
+    EXPECT_EQ(IndexFPImagesTable(7028), 498);
     // A number that names no built-in image gives no reference at all.
     const struct {
         int32 n, image, adjusted;
     } cases[] = {
-        {5, 604, 2004},     // numbers below 9 are glyphs
-        {383, 474, 383},
-        {9, 100, 9},
-        {2093, 693, 2093},
-        {7000, 60, 7000},
+        {5, 380, 2004},     // numbers below 9 are glyphs
+        {383, 375, 383},
+        {9, 1, 9},
+        {2093, 469, 2093},
+        {7000, 470, 7000},
         {1500, 0, 0},       // moved to 8500, beyond the icons
         {500, 0, 0},
         {-3, 0, 0},         // glyph 1996 does not exist
@@ -229,17 +230,27 @@ TEST(ObjBuiltInImages, NumbersAndReferences) {
         EXPECT_EQ(reports.find("Failure"), std::string::npos) << "numbers from a panel never assert: " << c.n;
         EXPECT_EQ(ref, int32(uint32(c.image) | (uint32(-c.adjusted) << 16))) << c.n;
     }
-    // A picture that holds data is copied; a failed message means no data.
-    reinterpret_cast<int32 *>(*gFPPICCTable)[1] = 77;
-    reinterpret_cast<int32 *>(*gFPPICCTable)[2] = 78;
-    EXPECT_EQ(GetBuiltInImage(10) & 0xFFFF, 1077);
-    EXPECT_EQ(GetBuiltInImage(11) & 0xFFFF, 78);
-    EXPECT_EQ(InternalImageHasData(77, 5), 1);
+    // A graphic that holds data is copied; one without data, or an image
+    // that is no picture callback, is used as it is.
+    ImageID withData = 0, without = 0, window = 0;
+    ASSERT_EQ(ICreatePicc(HasDataPicc, 1, &withData), mgNoErr);
+    ASSERT_EQ(ICreatePicc(HasDataPicc, 0, &without), mgNoErr);
+    ASSERT_EQ(ICreateWindowImage(&window, nullptr), mgNoErr);
+    reinterpret_cast<int32 *>(*gFPPICCTable)[1] = withData;
+    reinterpret_cast<int32 *>(*gFPPICCTable)[2] = without;
+    reinterpret_cast<int32 *>(*gFPPICCTable)[3] = window;
+    const int32 copy = GetBuiltInImage(10) & 0xFFFF;
+    EXPECT_NE(copy, withData);
+    EXPECT_EQ(IGetType(copy), kImagePicc);
+    EXPECT_EQ(GetBuiltInImage(11) & 0xFFFF, without);
+    EXPECT_EQ(GetBuiltInImage(12) & 0xFFFF, window);
+    EXPECT_EQ(InternalImageHasData(withData, 5), 1);
+    EXPECT_EQ(InternalImageHasData(without, 5), 0);
     EXPECT_EQ(InternalImageHasData(0, 5), 0);
     EXPECT_TRUE(AssertionsOf([] { EXPECT_EQ(IndexFPImagesTable(500), 0); }).find("Failure") != std::string::npos)
         << "a program's own bad number is a broken invariant";
 
-    ObjSupportRestoreHooks(saved);
+    IFinish();
     for (UHandle *t : {&gFPPICCTable, &gFPGlyphTable, &gFPIconTable}) {
         AZDisposeHandle(*t);
         *t = nullptr;

@@ -1,6 +1,6 @@
-# Name lists for the printable-name tests: a kind list with a name, one
-# whose name is empty, and the class-index list with names for some
-# classes only.
+# Resources of the support-routine tests: name lists for the printable names (a
+# kind list with a name, one whose name is empty, the class-index list with
+# names for some classes only) and cursors.
 resource 'STR#' 3500 strings {
     "Waveform Chart"
 }
@@ -100,4 +100,15 @@ resource 'STR#' 11120 strings {
     ""
     ""
     "Table Control"                # 92
+}
+# Two of the program's cursors (cursor n is resource n + 20); 24 is missing.
+resource 'CURS' 23 record {
+    hex "0000000000000000000000000000000000000000000000000000000000000000"
+    hex "0000000000000000000000000000000000000000000000000000000000000000"
+    hex "00000000"
+}
+resource 'CURS' 86 record {
+    hex "0000000000000000000000000000000000000000000000000000000000000000"
+    hex "0000000000000000000000000000000000000000000000000000000000000000"
+    hex "00000000"
 }
