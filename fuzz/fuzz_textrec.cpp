@@ -172,6 +172,10 @@ void Check(TH t) {
 
 // After an edit the table equals a full layout of the same record.
 void CheckRelayout(TH t) {
+    // A scroll may leave the destination where no layout puts it: only a
+    // relayout that ran is compared for it.
+    TextLinesHandle before = TLinesOf(t);
+    bool relaid = !before || ((*before)->h.flags & kTextLinesStale);
     Recalc(t);
     Check(t);
     TextLinesHandle have = TLinesOf(t);
@@ -193,7 +197,8 @@ void CheckRelayout(TH t) {
     // The wrapping kinds lay out again only about the edit: their
     // destination must come out as a full layout's.
     int32 kind = TKind((**t).mode);
-    if ((kind == kTextKindCharWrap || kind == kTextKindWordWrap) && !styled && !DEqualRect32(&(**full).dest, &(**t).dest))
+    if ((kind == kTextKindCharWrap || kind == kTextKindWordWrap) && relaid && !styled &&
+        !DEqualRect32(&(**full).dest, &(**t).dest))
         Fail("relayout destination");
     TDispose(full);
 }
