@@ -148,7 +148,7 @@ struct Layout {
     bool right;       // right justification
     bool password;
     bool hex;
-    FontId font;      // the single font of a text with fewer than two runs
+    FontId font;      // the single font of a text with fewer than two runs, or of one font
     bool single;
     int32 fixedW;     // the fast path's character width; 0 proportional
     int16 fontAscent, fontHeight;
@@ -169,6 +169,16 @@ struct Layout {
         hex = !password && (mode & kTextHex) != 0;
         single = r.runCount < 2;
         font = r.runCount == 1 ? r.runs[0].font : r.style.font;
+        // Runs that differ only in colour lay out as one font, so that a
+        // colour change never moves a line break.
+        if (!single) {
+            bool same = r.style.font == r.runs[0].font;
+            for (int32 i = 1; same && i < r.runCount; ++i) same = r.runs[i].font == r.runs[0].font;
+            if (same) {
+                single = true;
+                font = r.runs[0].font;
+            }
+        }
         const FontEntry *e = TFontEntry(font);
         fixedW = single && e && !gUseNativeFontSizing ? e->fixedWidth : 0;
         TXFontMetrics(font, &fontAscent, &fontHeight);
