@@ -393,12 +393,16 @@ struct Layout {
             return l;
         }
         // The largest count, in steps of two bytes, whose display fits.
+        // Each byte's digits (and the space after every second) add to the
+        // width, so the count grows pair by pair without measuring again.
         int32 n = rest < 2 ? rest : 2;
-        if (Width(start, n) > W) n = 1;
+        int64 w = MeasureStretch(t, start, n, nullptr, nullptr, 0);
+        if (w > W) n = 1;
         else
             while (n < rest) {
                 int32 more = n + 2 <= rest ? n + 2 : rest;
-                if (Width(start, more) > W) break;
+                w += MeasureStretch(t, start + n, more - n, nullptr, nullptr, n);
+                if (w > W) break;
                 n = more;
             }
         *next = start + n;
