@@ -593,6 +593,22 @@ bool LayoutChange(TH t) {
     // before the last: a deletion at the end reaches one line further back.
     int32 back = L.hex ? 3 : 2;
     int32 k = i - back > 0 ? i - back : 0;
+    // A word wrapped at words but too long for a line is split over lines:
+    // when the change's line continues such a word, the word begins on an
+    // earlier line and may now move back onto the line before that one.
+    if (L.kind == kTextKindWordWrap && !L.hex && !L.password) {
+        int32 c = i - 1;
+        constexpr uint8 kEndsWord = kClassLineEnd | kClassBlank | kClassBreakAfter;
+        // (A line that starts at a blank kept its blanks: it begins no word.
+        // Where the change itself begins the line, its old first byte is
+        // gone: it may have been inside the word.)
+        while (c > 0 && c <= k + 1 && old[c].start > 0 && old[c].start <= L.len &&
+               !(kCharClass[L.p[old[c].start - 1]] & kEndsWord) &&
+               (old[c].start >= cs || !(kCharClass[L.p[old[c].start]] & (kClassLineEnd | kClassBlank)))) {
+            --c;
+            if (c - 1 < k) k = c - 1 > 0 ? c - 1 : 0;
+        }
+    }
     // The first line starts at 0 even when its stored start lies past
     // leading blanks that belong to no line.
     int32 from = k == 0 ? 0 : old[k].start;
