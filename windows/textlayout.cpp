@@ -235,35 +235,58 @@ struct Layout {
         return n;
     }
 
-    // The end of the word that begins at b; with the width table its width
-    // into *w as the scan goes.
-    int32 ScanWord(int32 b, int64 *w) const {
+    // The end of the word that begins at b, and its width (proportional) into
+    // *w. The scan also stops once the word is past budget (pixels, or
+    // columns in the fixed path): it cannot fit then, and where it ends does
+    // not matter, so that a long word split over many lines is not scanned
+    // whole for each of them.
+    int32 ScanWord(int32 b, int64 budget, int64 *w) const {
+        *w = 0;
         if (b >= len || TIsLineEnd(p[b])) return b;
-        int32 e = b + 1, n = 1;
-        if (password && !fixedW) {
-            while (e < len && n < maxChars && !TIsLineEnd(p[e])) ++e, ++n;
-            return e;
-        }
+        bool lineEndsOnly = password && !fixedW;
+        int32 e = b, n = 0;
+        int64 sum = 0;
+        // One character at a time, the stop characters included.
+        auto step = [&](int32 at) -> bool {
+            uint8 k = kCharClass[p[at]];
+            if (at > b && (k & kClassLineEnd)) return false;
+            if (!lineEndsOnly && at > b && (k & kClassBlank)) return false;
+            return true;
+        };
+        auto stopsAfter = [&](int32 at) {
+            return !lineEndsOnly && at > b && (kCharClass[p[at]] & kClassBreakAfter);
+        };
         if (widths) {
-            int64 sum = widths[p[b]];
-            while (e < len && n < maxChars) {
-                uint8 c = p[e];
-                uint8 k = kCharClass[c];
-                if (k & (kClassLineEnd | kClassBlank)) break;
-                sum += widths[c];
+            while (e < len && n < maxChars && step(e)) {
+                sum += widths[p[e]];
+                bool last = stopsAfter(e);
                 ++e, ++n;
-                if (k & kClassBreakAfter) break;
+                if (last || sum > budget) break;
             }
             *w = sum;
             return e;
         }
-        while (e < len && n < maxChars) {
-            uint8 c = p[e];
-            uint8 k = kCharClass[c];
-            if (k & (kClassLineEnd | kClassBlank)) break;
-            ++e, ++n;
-            if (k & kClassBreakAfter) break;
+        if (fixedW) {
+            while (e < len && n < maxChars && step(e)) {
+                bool last = stopsAfter(e);
+                ++e, ++n;
+                if (last || n > budget) break;
+            }
+            return e;
         }
+        // Measured a piece at a time.
+        while (e < len && n < maxChars) {
+            int32 from = e;
+            bool last = false;
+            while (e < len && n < maxChars && e - from < 64 && step(e)) {
+                last = stopsAfter(e);
+                ++e, ++n;
+                if (last) break;
+            }
+            sum += Width(from, e - from);
+            if (e == from || last || sum > budget || e >= len || n >= maxChars || !step(e)) break;
+        }
+        *w = sum;
         return e;
     }
 
@@ -321,14 +344,10 @@ struct Layout {
                 return Make(lineStart, b, (moved || fixedW) ? -1 : width + blankW);
             }
             int64 wordW = 0;
-            int32 e = ScanWord(b, &wordW);
+            int32 e = ScanWord(b, fixedW ? limit - cols - blankCols : W - width - blankW, &wordW);
             bool fits;
-            if (fixedW) {
-                fits = cols + blankCols + (e - b) <= limit;
-            } else {
-                if (!widths) wordW = Width(b, e - b);
-                fits = width + blankW + wordW <= W;
-            }
+            if (fixedW) fits = cols + blankCols + (e - b) <= limit;
+            else fits = width + blankW + wordW <= W;
             if (fits) {
                 width += blankW + wordW;
                 cols += blankCols + (e - b);
