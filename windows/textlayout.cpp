@@ -191,6 +191,14 @@ struct Layout {
         if (maxChars < 1) maxChars = 1;
     }
 
+    // Hexadecimal digits and the space share one width in the single font.
+    bool EvenHex() const {
+        const FontEntry *e = TFontEntry(font);
+        return single && e && !gUseNativeFontSizing && (e->fixedWidth || (e->flags & kFontDigitsEven));
+    }
+    // The lines are counted in columns of one width.
+    bool OneWidth() const { return hex ? EvenHex() : fixedW != 0; }
+
     int32 Width(int32 start, int32 n) const {
         if (n <= 0) return 0;
         if (widths) {
@@ -393,7 +401,7 @@ struct Layout {
     TextLine HexLine(int32 start, int32 *next) const {
         int32 rest = len - start;
         const FontEntry *e = TFontEntry(font);
-        bool even = single && e && !gUseNativeFontSizing && (e->fixedWidth || (e->flags & kFontDigitsEven));
+        bool even = EvenHex();
         if (even) {
             int32 cw = MeasureBytes(reinterpret_cast<const uint8 *>(" "), 1, font, 0, 0);
             if (cw < 1) cw = 1;
@@ -720,10 +728,17 @@ extern "C" TH Recalc(TH t) {
     l = TLinesOf(t);
     TextLinesHeader hd = (*l)->h;
     int32 kind = TKind((*t)->mode);
+    // An edit that changes whether the text is counted in columns of one
+    // width (a run of another font coming or going) moves lines anywhere.
+    bool oneWidth = Layout(t).OneWidth();
+    bool samePath = ((hd.flags & kTextLinesOneWidth) != 0) == oneWidth;
     bool incremental = !fresh && (kind == kTextKindCharWrap || kind == kTextKindWordWrap) && hd.changeStart >= 0 &&
-                       !(hd.changeStart == 0 && hd.changeLength >= TTextLen(t)) && hd.count > 0;
+                       !(hd.changeStart == 0 && hd.changeLength >= TTextLen(t)) && hd.count > 0 && samePath;
     bool done = incremental ? LayoutChange(t) : LayoutAll(t);
     if (done) {
+        l = TLinesOf(t);
+        if (oneWidth) (*l)->h.flags |= kTextLinesOneWidth;
+        else (*l)->h.flags &= ~kTextLinesOneWidth;
         l = TLinesOf(t);
         (*l)->h.flags &= ~kTextLinesStale;
         (*l)->h.changeStart = 0;
