@@ -258,6 +258,10 @@ int16 I16(const uint8_t *b) { return int16(uint16(b[0] << 8 | b[1])); }
 // One step of the script on the record.
 void Step(TH t, const uint8_t *g) {
     int32 len = TTextLen(t);
+    // Pastes of the record's own text double it: past a few thousand bytes
+    // (or runs) steps that add are skipped, so that one input stays short.
+    bool full = len > 4000 || (**t).runCount > 200;
+    if (full && (g[0] % 8 == 3 || g[0] % 8 == 5 || g[0] % 8 == 6)) return;
     switch (g[0] % 8) {
     case 0: {  // the offset under a point, and the point of that offset
         Point pt{I16(g + 1), I16(g + 3)};
