@@ -265,11 +265,16 @@ struct Layout {
             return !lineEndsOnly && at > b && (kCharClass[p[at]] & kClassBreakAfter);
         };
         if (widths) {
-            while (e < len && n < maxChars && step(e)) {
-                sum += widths[p[e]];
-                bool last = stopsAfter(e);
+            // The hot loop of wrapping: one class look-up and one width a byte.
+            sum = widths[p[b]];
+            e = b + 1, n = 1;
+            while (e < len && n < maxChars && sum <= budget) {
+                uint8 c = p[e];
+                uint8 k = kCharClass[c];
+                if (k & (kClassLineEnd | kClassBlank)) break;
+                sum += widths[c];
                 ++e, ++n;
-                if (last || sum > budget) break;
+                if (k & kClassBreakAfter) break;
             }
             *w = sum;
             return e;
