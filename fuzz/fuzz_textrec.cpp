@@ -19,8 +19,11 @@
 #include "platform/bigendian.h"
 #include "platform/mgconfig.h"
 #include "windows/fontstash.h"
+#include "windows/textedit.h"
+#include "windows/textedit_internal.h"
 #include "windows/textint.h"
 #include "windows/textrec.h"
+#include "windows/textruns.h"
 
 namespace {
 
@@ -169,6 +172,10 @@ void Check(TH t) {
 
 // After an edit the table equals a full layout of the same record.
 void CheckRelayout(TH t) {
+    // A scroll may leave the destination where no layout puts it: only a
+    // relayout that ran is compared for it.
+    TextLinesHandle before = TLinesOf(t);
+    bool relaid = !before || ((*before)->h.flags & kTextLinesStale);
     Recalc(t);
     Check(t);
     TextLinesHandle have = TLinesOf(t);
@@ -190,48 +197,24 @@ void CheckRelayout(TH t) {
     // The wrapping kinds lay out again only about the edit: their
     // destination must come out as a full layout's.
     int32 kind = TKind((**t).mode);
-    if ((kind == kTextKindCharWrap || kind == kTextKindWordWrap) && !styled && !DEqualRect32(&(**full).dest, &(**t).dest))
+    if ((kind == kTextKindCharWrap || kind == kTextKindWordWrap) && relaid && !styled &&
+        !DEqualRect32(&(**full).dest, &(**t).dest))
         Fail("relayout destination");
     TDispose(full);
 }
 
-// Replaces [at, at + removed) by bytes as an edit does: the text, the runs
-// moved along (merged where they meet, dropped past the end), the selection
-// and the change mark.
-void Edit(TH t, int32 at, int32 removed, const std::string &bytes) {
-    int32 len = TTextLen(t);
-    if (at < 0 || at > len) return;
-    if (removed > len - at) removed = len - at;
-    std::string s(reinterpret_cast<const char *>(len ? TTextBytes(t) : nullptr), size_t(len));
-    s.replace(size_t(at), size_t(removed), bytes);
-    if (TReplaceTextOnly(t, s.data(), int32(s.size())) != mgNoErr) return;
-    int32 added = int32(bytes.size());
-    int32 newLen = int32(s.size());
-    TextRec &r = **t;
-    int32 kept = 0;
-    for (int32 i = 0; i < r.runCount; ++i) {
-        TextRun run = r.runs[i];
-        if (run.start >= at + removed) run.start += added - removed;
-        else if (run.start > at) run.start = at + added;
-        if (run.start >= newLen && i > 0) {
-            TDisposeFont(run.font);
-            continue;
-        }
-        if (kept > 0 && r.runs[kept - 1].start >= run.start) {
-            TDisposeFont(r.runs[kept - 1].font);
-            --kept;
-        }
-        r.runs[kept++] = run;
-    }
-    if (kept > 0 && newLen == 0) {
-        for (int32 i = 0; i < kept; ++i) TDisposeFont(r.runs[i].font);
-        kept = 0;
-    }
-    // Bytes typed before the first run take its style.
-    if (kept > 0) r.runs[0].start = 0;
-    r.runCount = kept;
-    r.selStart = r.selEnd = at + added;
-    TXMarkChange(t, at, removed, added);
+// After an edit the runs are normal: no two neighbours of one style.
+void CheckNormal(TH t) {
+    const TextRec &r = **t;
+    for (int32 i = 1; i < r.runCount; ++i)
+        if (TXSameStyle(r.runs[i - 1], r.runs[i])) Fail("neighbouring runs of one style");
+    if (TTextLen(t) == 0 && r.runCount) Fail("runs on an empty text");
+}
+
+// A clip record of text in the application font.
+TH Clip(const char *text, int32 len) {
+    Rect view{0, 0, 20, 200};
+    return TNew(&view, kTextKindLineEnds, text, len, 0, 0, kDColorNone);
 }
 
 // The font table: map numbers 0-2 the three fonts, 3 an empty slot.
@@ -275,7 +258,11 @@ int16 I16(const uint8_t *b) { return int16(uint16(b[0] << 8 | b[1])); }
 // One step of the script on the record.
 void Step(TH t, const uint8_t *g) {
     int32 len = TTextLen(t);
-    switch (g[0] % 6) {
+    // Pastes of the record's own text double it: past a few thousand bytes
+    // (or runs) steps that add are skipped, so that one input stays short.
+    bool full = len > 4000 || (**t).runCount > 200;
+    if (full && (g[0] % 8 == 3 || g[0] % 8 == 5 || g[0] % 8 == 6)) return;
+    switch (g[0] % 8) {
     case 0: {  // the offset under a point, and the point of that offset
         Point pt{I16(g + 1), I16(g + 3)};
         int32 off = TXGetOffset(t, &pt, g[0] & 0x7);
@@ -303,14 +290,56 @@ void Step(TH t, const uint8_t *g) {
         ScrollToPoint(t, &pt);
         break;
     }
-    case 3: {  // typing a few bytes
-        std::string bytes(reinterpret_cast<const char *>(g + 2), size_t(1 + g[1] % 3));
-        Edit(t, len ? int32(uint16(I16(g + 3))) % (len + 1) : 0, 0, bytes);
+    case 3: {  // typing a few bytes at a caret or over a selection
+        int32 at = len ? int32(uint16(I16(g + 3))) % (len + 1) : 0;
+        TSelectText(t, at, at + (g[0] & 0x40 ? g[1] % 4 : 0));
+        TInsert(t, reinterpret_cast<const char *>(g + 1), 1 + g[2] % 3);
+        CheckNormal(t);
         CheckRelayout(t);
         break;
     }
-    case 4: {  // deleting
-        Edit(t, len ? int32(uint16(I16(g + 3))) % (len + 1) : 0, g[1] % 8, "");
+    case 4: {  // deleting a selection, now and then into a clip record
+        int32 at = len ? int32(uint16(I16(g + 3))) % (len + 1) : 0;
+        TSelectText(t, at, at + g[1] % 8);
+        TH clip = (g[0] & 0x40) ? Clip("", 0) : nullptr;
+        TCut(t, clip, 0);
+        if (clip) TDispose(clip);
+        CheckNormal(t);
+        CheckRelayout(t);
+        break;
+    }
+    case 5: {  // a style or colour change of a selection
+        int32 at = len ? int32(uint16(I16(g + 3))) % (len + 1) : 0;
+        TSelectText(t, at, at + g[1] % 16);
+        if (g[0] & 0x40) {
+            DColor colour = g[2] & 3;
+            TSetColors(t, &colour, nullptr, 0);
+        } else {
+            // Whole fonts only: the fixed fonts cannot be derived into others.
+            TSetFont(t, g[2] % 3, kFontModAll, 0);
+        }
+        CheckNormal(t);
+        CheckRelayout(t);
+        break;
+    }
+    case 6: {  // pasting text (hexadecimal digits into a hexadecimal display), or a copy of the record's own
+        int32 at = len ? int32(uint16(I16(g + 3))) % (len + 1) : 0;
+        TH clip = nullptr;
+        if (g[0] & 0x40) {
+            clip = Clip("", 0);
+            TSelectText(t, at / 2, at);
+            if (clip) TCopy(t, clip);
+        } else {
+            static const char *texts[] = {"4 1 a", "0aff", "zz", "12\n34 ", "A"};
+            const char *text = texts[g[1] % 5];
+            clip = Clip(text, int32(strlen(text)));
+        }
+        TSelectText(t, at, at + g[2] % 3);
+        if (clip) {
+            TPaste(clip, t, 0);
+            TDispose(clip);
+        }
+        CheckNormal(t);
         CheckRelayout(t);
         break;
     }
@@ -329,6 +358,7 @@ void Step(TH t, const uint8_t *g) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzStartUp(PlatformLevel::complete);
     MakeFonts();
+    TXInstallEditServices();
     gMGSystemSizeSettings.vScrollWidth = 16;
     gMGSystemSizeSettings.hScrollHeight = 15;
     return 0;
@@ -358,6 +388,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (t) Fail("a failed load left a record");
     } else {
         Check(t);
+        // The edits keep runs normal; stored runs are made so first.
+        TXNormalizeRuns(t);
+        Check(t);
+        CheckNormal(t);
         Script script{data + 3 + n, size - 3 - n};
         static const int32 variants[] = {0, 0x10, 0x20, 0x20000, 0x40000, 0x40020, 0x1014, 0x3000};
         int32 base = (**t).mode & ~int32(0x6303f);

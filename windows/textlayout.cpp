@@ -148,7 +148,7 @@ struct Layout {
     bool right;       // right justification
     bool password;
     bool hex;
-    FontId font;      // the single font of a text with fewer than two runs
+    FontId font;      // the single font of a text with fewer than two runs, or of one font
     bool single;
     int32 fixedW;     // the fast path's character width; 0 proportional
     int16 fontAscent, fontHeight;
@@ -169,6 +169,16 @@ struct Layout {
         hex = !password && (mode & kTextHex) != 0;
         single = r.runCount < 2;
         font = r.runCount == 1 ? r.runs[0].font : r.style.font;
+        // Runs that differ only in colour lay out as one font, so that a
+        // colour change never moves a line break.
+        if (!single) {
+            bool same = r.style.font == r.runs[0].font;
+            for (int32 i = 1; same && i < r.runCount; ++i) same = r.runs[i].font == r.runs[0].font;
+            if (same) {
+                single = true;
+                font = r.runs[0].font;
+            }
+        }
         const FontEntry *e = TFontEntry(font);
         fixedW = single && e && !gUseNativeFontSizing ? e->fixedWidth : 0;
         TXFontMetrics(font, &fontAscent, &fontHeight);
@@ -180,6 +190,14 @@ struct Layout {
         maxChars = r.view.right - r.view.left;
         if (maxChars < 1) maxChars = 1;
     }
+
+    // Hexadecimal digits and the space share one width in the single font.
+    bool EvenHex() const {
+        const FontEntry *e = TFontEntry(font);
+        return single && e && !gUseNativeFontSizing && (e->fixedWidth || (e->flags & kFontDigitsEven));
+    }
+    // The lines are counted in columns of one width.
+    bool OneWidth() const { return hex ? EvenHex() : fixedW != 0; }
 
     int32 Width(int32 start, int32 n) const {
         if (n <= 0) return 0;
@@ -225,18 +243,32 @@ struct Layout {
         return n;
     }
 
-    // The end of the word that begins at b; with the width table its width
-    // into *w as the scan goes.
-    int32 ScanWord(int32 b, int64 *w) const {
+    // The end of the word that begins at b, and its width (proportional) into
+    // *w. The scan also stops once the word is past budget (pixels, or
+    // columns in the fixed path): it cannot fit then, and where it ends does
+    // not matter, so that a long word split over many lines is not scanned
+    // whole for each of them.
+    int32 ScanWord(int32 b, int64 budget, int64 *w) const {
+        *w = 0;
         if (b >= len || TIsLineEnd(p[b])) return b;
-        int32 e = b + 1, n = 1;
-        if (password && !fixedW) {
-            while (e < len && n < maxChars && !TIsLineEnd(p[e])) ++e, ++n;
-            return e;
-        }
+        bool lineEndsOnly = password && !fixedW;
+        int32 e = b, n = 0;
+        int64 sum = 0;
+        // One character at a time, the stop characters included.
+        auto step = [&](int32 at) -> bool {
+            uint8 k = kCharClass[p[at]];
+            if (at > b && (k & kClassLineEnd)) return false;
+            if (!lineEndsOnly && at > b && (k & kClassBlank)) return false;
+            return true;
+        };
+        auto stopsAfter = [&](int32 at) {
+            return !lineEndsOnly && at > b && (kCharClass[p[at]] & kClassBreakAfter);
+        };
         if (widths) {
-            int64 sum = widths[p[b]];
-            while (e < len && n < maxChars) {
+            // The hot loop of wrapping: one class look-up and one width a byte.
+            sum = widths[p[b]];
+            e = b + 1, n = 1;
+            while (e < len && n < maxChars && sum <= budget) {
                 uint8 c = p[e];
                 uint8 k = kCharClass[c];
                 if (k & (kClassLineEnd | kClassBlank)) break;
@@ -247,13 +279,27 @@ struct Layout {
             *w = sum;
             return e;
         }
-        while (e < len && n < maxChars) {
-            uint8 c = p[e];
-            uint8 k = kCharClass[c];
-            if (k & (kClassLineEnd | kClassBlank)) break;
-            ++e, ++n;
-            if (k & kClassBreakAfter) break;
+        if (fixedW) {
+            while (e < len && n < maxChars && step(e)) {
+                bool last = stopsAfter(e);
+                ++e, ++n;
+                if (last || n > budget) break;
+            }
+            return e;
         }
+        // Measured a piece at a time.
+        while (e < len && n < maxChars) {
+            int32 from = e;
+            bool last = false;
+            while (e < len && n < maxChars && e - from < 64 && step(e)) {
+                last = stopsAfter(e);
+                ++e, ++n;
+                if (last) break;
+            }
+            sum += Width(from, e - from);
+            if (e == from || last || sum > budget || e >= len || n >= maxChars || !step(e)) break;
+        }
+        *w = sum;
         return e;
     }
 
@@ -311,14 +357,10 @@ struct Layout {
                 return Make(lineStart, b, (moved || fixedW) ? -1 : width + blankW);
             }
             int64 wordW = 0;
-            int32 e = ScanWord(b, &wordW);
+            int32 e = ScanWord(b, fixedW ? limit - cols - blankCols : W - width - blankW, &wordW);
             bool fits;
-            if (fixedW) {
-                fits = cols + blankCols + (e - b) <= limit;
-            } else {
-                if (!widths) wordW = Width(b, e - b);
-                fits = width + blankW + wordW <= W;
-            }
+            if (fixedW) fits = cols + blankCols + (e - b) <= limit;
+            else fits = width + blankW + wordW <= W;
             if (fits) {
                 width += blankW + wordW;
                 cols += blankCols + (e - b);
@@ -364,7 +406,7 @@ struct Layout {
     TextLine HexLine(int32 start, int32 *next) const {
         int32 rest = len - start;
         const FontEntry *e = TFontEntry(font);
-        bool even = single && e && !gUseNativeFontSizing && (e->fixedWidth || (e->flags & kFontDigitsEven));
+        bool even = EvenHex();
         if (even) {
             int32 cw = MeasureBytes(reinterpret_cast<const uint8 *>(" "), 1, font, 0, 0);
             if (cw < 1) cw = 1;
@@ -383,12 +425,16 @@ struct Layout {
             return l;
         }
         // The largest count, in steps of two bytes, whose display fits.
+        // Each byte's digits (and the space after every second) add to the
+        // width, so the count grows pair by pair without measuring again.
         int32 n = rest < 2 ? rest : 2;
-        if (Width(start, n) > W) n = 1;
+        int64 w = MeasureStretch(t, start, n, nullptr, nullptr, 0);
+        if (w > W) n = 1;
         else
             while (n < rest) {
                 int32 more = n + 2 <= rest ? n + 2 : rest;
-                if (Width(start, more) > W) break;
+                w += MeasureStretch(t, start + n, more - n, nullptr, nullptr, n);
+                if (w > W) break;
                 n = more;
             }
         *next = start + n;
@@ -579,6 +625,22 @@ bool LayoutChange(TH t) {
     // before the last: a deletion at the end reaches one line further back.
     int32 back = L.hex ? 3 : 2;
     int32 k = i - back > 0 ? i - back : 0;
+    // A word wrapped at words but too long for a line is split over lines:
+    // when the change's line continues such a word, the word begins on an
+    // earlier line and may now move back onto the line before that one.
+    if (L.kind == kTextKindWordWrap && !L.hex && !L.password) {
+        int32 c = i - 1;
+        constexpr uint8 kEndsWord = kClassLineEnd | kClassBlank | kClassBreakAfter;
+        // (A line that starts at a blank kept its blanks: it begins no word.
+        // Where the change itself begins the line, its old first byte is
+        // gone: it may have been inside the word.)
+        while (c > 0 && c <= k + 1 && old[c].start > 0 && old[c].start <= L.len &&
+               !(kCharClass[L.p[old[c].start - 1]] & kEndsWord) &&
+               (old[c].start >= cs || !(kCharClass[L.p[old[c].start]] & (kClassLineEnd | kClassBlank)))) {
+            --c;
+            if (c - 1 < k) k = c - 1 > 0 ? c - 1 : 0;
+        }
+    }
     // The first line starts at 0 even when its stored start lies past
     // leading blanks that belong to no line.
     int32 from = k == 0 ? 0 : old[k].start;
@@ -671,10 +733,17 @@ extern "C" TH Recalc(TH t) {
     l = TLinesOf(t);
     TextLinesHeader hd = (*l)->h;
     int32 kind = TKind((*t)->mode);
+    // An edit that changes whether the text is counted in columns of one
+    // width (a run of another font coming or going) moves lines anywhere.
+    bool oneWidth = Layout(t).OneWidth();
+    bool samePath = ((hd.flags & kTextLinesOneWidth) != 0) == oneWidth;
     bool incremental = !fresh && (kind == kTextKindCharWrap || kind == kTextKindWordWrap) && hd.changeStart >= 0 &&
-                       !(hd.changeStart == 0 && hd.changeLength >= TTextLen(t)) && hd.count > 0;
+                       !(hd.changeStart == 0 && hd.changeLength >= TTextLen(t)) && hd.count > 0 && samePath;
     bool done = incremental ? LayoutChange(t) : LayoutAll(t);
     if (done) {
+        l = TLinesOf(t);
+        if (oneWidth) (*l)->h.flags |= kTextLinesOneWidth;
+        else (*l)->h.flags &= ~kTextLinesOneWidth;
         l = TLinesOf(t);
         (*l)->h.flags &= ~kTextLinesStale;
         (*l)->h.changeStart = 0;

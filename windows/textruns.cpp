@@ -126,6 +126,8 @@ void SetSelectionFont(TH t, FontId font, int32 flags) {
     }
     if (oldTyping) TDisposeFont(oldTyping);
     TXNormalizeRuns(t);
+    // Without runs the typing font is the whole text's: all of it is laid out again.
+    if ((*t)->runCount == 0 && (*t)->style.font != typing) TXMarkChange(t, -1, 0, 0);
 }
 
 // The clip's text becomes its hexadecimal display form, run by run.
@@ -282,7 +284,11 @@ extern "C" void TXDeleteSelection(TH t) {
 extern "C" MgErr TXInsert(TH t, const char *bytes, int32 n, int32 applyStyle) {
     if (n < 0 || (n > 0 && !bytes)) return mgErrArg;
     std::string copy(bytes ? bytes : "", size_t(n));  // bytes may lie in the record's own text
-    if ((*t)->selStart < (*t)->selEnd) TXDeleteSelection(t);
+    if ((*t)->selStart < (*t)->selEnd) {
+        TXDeleteSelection(t);
+        // Runs that began inside the deleted stretch now share its start.
+        TXNormalizeRuns(t);
+    }
     const int32 len = TTextLen(t);
     const int32 at = std::clamp((*t)->selStart, 0, len);
     (*t)->selStart = (*t)->selEnd = at;

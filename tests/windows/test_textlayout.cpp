@@ -221,6 +221,26 @@ TEST_F(Layouts, LinesWithRunsTakeTheirTallestFont) {
     EXPECT_EQ((**t).dest.bottom - (**t).dest.top, 41);
 }
 
+TEST_F(Layouts, ColourRunsDoNotMoveLineBreaks) {
+    // Right-justified monospaced text keeps blanks at line starts; hexadecimal
+    // display takes one more byte on its last line: both as without runs.
+    struct Case {
+        std::string text;
+        int32 mode;
+        int16 width;
+    } cases[] = {{"  aaaa bbbb cccc dddd eeee", 0x14, 60}, {"ABCDE", 0x40004, 72}};
+    for (const Case &c : cases) {
+        TH t = Make(c.text, c.mode, Rect{0, 0, 100, c.width}, mono_);
+        std::vector<int32> plain = Starts(t);
+        ASSERT_EQ(DSSetHandleSize(reinterpret_cast<UHandle>(t), kTextRecHead + 2 * 12), mgNoErr);
+        (**t).runCount = 2;
+        (**t).runs[0] = TextRun{0, TModifyFont(mono_, nullptr, 0, 0, 0, 0), 0};
+        (**t).runs[1] = TextRun{3, TModifyFont(mono_, nullptr, 0, 0, 0, 0), 0xff0000};
+        TRecalc(t);
+        EXPECT_EQ(Starts(t), plain) << c.text;
+    }
+}
+
 // ---- Points and offsets ----
 
 TEST_F(Layouts, PointsOfOffsetsAndSoftBreaks) {
