@@ -202,8 +202,8 @@ enum ImageGC : int32 {
 
 // What the image manager asks of the layers above it. Every member is set.
 #define QB_IMAGE_HOOKS(X)                                                           \
-    /* Frees a text record a picture owns (opcode 19). Default: nothing, */         \
-    /* since there are no text records without the text manager. */                  \
+    /* Frees a text record a picture owns (opcode 19). Default: nothing; */         \
+    /* the window layer registers its text records' disposal. */                      \
     X(void, disposeText, (UHandle text))                                             \
     /* The hidden top-level X window, 0 while none. Default: 0. */                   \
     X(unsigned long, topLevel, ())

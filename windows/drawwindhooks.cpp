@@ -3,6 +3,7 @@
 
 #include "graphics/drawwind.h"
 #include "graphics/image.h"
+#include "windows/textrec.h"
 #include "windows/windupdate.h"
 #include "windows/wind.h"
 #include "windows/windgeom.h"
@@ -54,5 +55,6 @@ extern "C" void WInstallDrawHooks(void) {
     DSetWindowHooks(hooks);
     ImageHooks images{};
     images.topLevel = [] { return gTopLevel; };
+    images.disposeText = [](UHandle text) { TDispose(reinterpret_cast<TH>(text)); };
     ISetImageHooks(images);
 }

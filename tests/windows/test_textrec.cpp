@@ -6,7 +6,9 @@
 #include "tests/platform/platformtest.h"
 #include "tests/windows/texttest.h"
 
+#include "graphics/image.h"
 #include "graphics/recorddraw.h"
+#include "windows/drawwindhooks.h"
 #include "platform/qberrors.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -61,6 +63,36 @@ TEST_F(TextRecs, NewSetsRectanglesAndScrollBarsByKindAndJustification) {
         TGetRect(t, &outer, nullptr);
         if (!c.hidden && (c.mode & 0xf) != 3) EXPECT_TRUE(DEqualRect(&outer, &c.outer));  // kind 3 takes the text's size
     }
+}
+
+// A picture that owns a text record (its record 19) disposes of it with
+// itself, through the window layer's registration with the image manager.
+UHandle gDisposedText = nullptr;
+TEST_F(TextRecs, APictureDisposesOfTheTextRecordItOwns) {
+    const DWindowHooks savedWindows = gDWindowHooks;
+    const ImageHooks savedImages = gImageHooks;
+    IInit(350);
+    WInstallDrawHooks();
+    Rect view{0, 0, 20, 50};
+    TH t = TNew(&view, 0, "abc", 3, app_, 0, 0xffffff);
+    ASSERT_NE(t, nullptr);
+    const uint32 word = uint32(uintptr_t(t));
+    UHandle data = DSNewHandle(4 + 6 + 4);
+    uint8 *p = reinterpret_cast<uint8 *>(*data) + 4;
+    const uint8 record[10] = {0, 19, 0, 0, 0, 4, uint8(word >> 24), uint8(word >> 16), uint8(word >> 8), uint8(word)};
+    memcpy(p, record, sizeof record);
+    const Rect frame{0, 0, 10, 10};
+    ImageID pict = 0;
+    ASSERT_EQ(ICreatePict(nullptr, &frame, 8, data, 0, &pict), mgNoErr);
+    ASSERT_EQ(IPictOwnNested(pict, word), mgNoErr);
+    MMWatchDispose(reinterpret_cast<UHandle>(t));
+    MMSetDisposeWatcher([](UHandle h) { gDisposedText = h; });
+    EXPECT_EQ(IRelease(pict), mgNoErr);
+    MMSetDisposeWatcher(nullptr);
+    EXPECT_EQ(gDisposedText, reinterpret_cast<UHandle>(t));
+    IFinish();
+    IRestoreImageHooks(savedImages);
+    DRestoreWindowHooks(savedWindows);
 }
 
 TEST_F(TextRecs, AHiddenRecordIsNeitherLaidOutNorHit) {
