@@ -326,6 +326,18 @@ void PrintableName(ObjHeap heap, int32 object, PStr out) {
     CopyPStr(reinterpret_cast<const uint8 *>(name ? name : ""), name ? int32(strlen(name)) : 0, out);
 }
 
+// ---- Data and display ----
+
+int32 UpdateSNum(ObjHeap heap, int32 numeric, const void *newValue, const void *previous) {
+    if (!newValue || !FindPart(heap, numeric, kPartNumText, 0)) return 0;
+    const int32 root = (*heap)->root;
+    const int32 installed = ObjAt<ObjHeapHdrExtension>(heap, root)->installedTextObj;
+    ObjAt<ObjHeapHdrExtension>(heap, root)->installedTextObj = 0;
+    const int32 reply = oDisplayVal(heap, numeric, previous, newValue);
+    ObjAt<ObjHeapHdrExtension>(heap, root)->installedTextObj = installed;
+    return reply;
+}
+
 // ---- Built-in images ----
 
 int32 IndexFPImagesTable(int32 n) {

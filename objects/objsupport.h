@@ -132,6 +132,13 @@ int32 GetObjResID(ObjHeap heap, int32 object);
 // class's registry name.
 void PrintableName(ObjHeap heap, int32 object, PStr out);
 
+// Shows a new value in a numeric through its DisplayVal method, with the
+// panel's installed text object cleared for the call (so that its text is
+// rewritten even while it holds the text edit) and restored after.
+// Returns: the method's reply; 0 for a null new value or a numeric without
+// its text display (part 10).
+int32 UpdateSNum(ObjHeap heap, int32 numeric, const void *newValue, const void *previous);
+
 // The image id of a built-in image number (0 for 0); 0 while the built-in
 // images do not exist. A number that names no built-in image is a broken
 // invariant (debug line "index %ld", assertion, 0).

@@ -1,7 +1,8 @@
 // Builds small panel heaps for the tests of parts, paths, support routines
 // and ownership: objects of any class with their head fields, parts lists
-// and aggregate words, named by offset. Shared by tests/objects and
-// tests/controls.
+// and aggregate words, named by offset. The heap moves at every allocation
+// while one is built, so that a pointer into it kept across one shows up
+// under the sanitizers. Shared by tests/objects and tests/controls.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 class PanelBuild {
 public:
     PanelBuild() {
+        ObjHeapSetMoveOnAlloc(true);
         heap = NewObjHeap(2000, kPanelHeapKind, int32(sizeof(ObjHeapHdrExtension)), kClassObjHeapHdrExt);
         EXPECT_NE(heap, nullptr);
         root = New(kClassFrontPanel);
@@ -25,6 +27,7 @@ public:
     }
     ~PanelBuild() {
         if (heap) DisposeObjHeap(heap);
+        ObjHeapSetMoveOnAlloc(false);
     }
     PanelBuild(const PanelBuild &) = delete;
     PanelBuild &operator=(const PanelBuild &) = delete;

@@ -12,7 +12,7 @@
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
 
-QB_PLATFORM_TESTS(memory);
+QB_PLATFORM_TESTS(files);
 
 namespace {
 
@@ -142,6 +142,34 @@ TEST(ObjNames, KindListsAndPrintableNames) {
         PrintableName(p.heap, n.object, name);
         EXPECT_EQ(Str(name), n.name);
     }
+}
+
+// With the name lists in the application resource file: a kind's own name
+// first; an empty one, or none, gives the class-index list's name; an empty
+// entry there gives the class's registry name.
+RsrcFileRefnum gNamesFile = kNoRsrcFile;
+TEST(ObjNames, PrintableNamesFromTheNameLists) {
+    PathGuard path(std::string(QB_NAMES_RSRC));
+    ASSERT_EQ(ROpenFile(path, kRsrcOpenReadOnly, &gNamesFile, nullptr, nullptr), mgNoErr);
+    EngineHooks hooks = {};
+    hooks.appResFile = [] { return uint32(gNamesFile); };
+    const EngineHooks saved = EngineSetHooks(hooks);
+    PanelBuild p;
+    const int32 graph = p.New(kClassGraph), table = p.New(kClassTable), num = p.New(kClassNumeric),
+                boolean = p.New(kClassBoolean), cosm = p.New(kClassCosmetic);
+    *reinterpret_cast<be16 *>(reinterpret_cast<uint8 *>(*p.heap) + graph + 98) = int16(200);
+    const struct {
+        int32 object;
+        const char *name;
+    } names[] = {{graph, "Waveform Chart"}, {table, "Table Control"}, {num, "Digital Numeric"},
+                 {boolean, "Boolean"}, {cosm, "Cosmetic"}, {p.root, "Front Panel"}};
+    uint8 name[256];
+    for (const auto &n : names) {
+        PrintableName(p.heap, n.object, name);
+        EXPECT_EQ(Str(name), n.name);
+    }
+    EngineRestoreHooks(saved);
+    EXPECT_EQ(RCloseFile(gNamesFile), mgNoErr);
 }
 
 // ---- Built-in images ----
@@ -357,6 +385,34 @@ TEST(ObjGeometry, ArrayAroundItsGridOfCells) {
     set16(44, 4);
     EXPECT_EQ(SizeArrayToDDO(a.p.heap, a.object), 1) << "one more row";
     EXPECT_EQ(gFillerCalls, (std::vector<int32>{a.object, a.frame, a.object, a.object}));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Data and display ----
+
+int32 gInstalledDuringCall = -1;
+int32 RecordInstalled(ObjHeap heap, int32) {
+    gInstalledDuringCall = ObjAt<ObjHeapHdrExtension>(heap, (*heap)->root)->installedTextObj;
+    return 0x20000;
+}
+
+TEST(ObjDisplay, UpdateSNumRewritesTheTextEvenWhileItIsEdited) {
+    PanelBuild p;
+    const int32 num = p.New(kClassNumeric);
+    const double value = 2.5;
+    EXPECT_EQ(UpdateSNum(p.heap, num, &value, nullptr), 0) << "no text display";
+    const int32 text = p.Part(num, kClassLabel, kPartNumText);
+    p.RootExt()->installedTextObj = text;
+    EXPECT_EQ(UpdateSNum(p.heap, num, nullptr, nullptr), 0) << "no new value";
+    // The numeric's display method is not built: its slot's filler answers.
+    ReserveErrorMethod(RecordInstalled);
+    EXPECT_EQ(UpdateSNum(p.heap, num, &value, nullptr), 0x20000);
+    ReleaseErrorMethod();
+    EXPECT_EQ(gInstalledDuringCall, 0);
+    EXPECT_EQ(int32(p.RootExt()->installedTextObj), text);
 }
 
 }  // namespace
