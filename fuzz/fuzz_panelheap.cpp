@@ -30,8 +30,11 @@ void Fail(const char *what, int32 object) {
     abort();
 }
 
-// The index of part in its owner's parts list; 0 when it is not listed.
+// The index of part in its owner's parts list; 0 when it is not listed or
+// the owner keeps no parts list (a data controller).
 int32 PartIndex(ObjHeap heap, int32 owner, int32 part) {
+    const uint32 group = DPDescriptor(ObjDpID(heap, owner))->group;
+    if (group != kDPGroupDDO && group != kDPGroupPanel) return 0;
     const int32 list = ObjAt(heap, owner)->parts;
     if (!list) return 0;
     const ObjListRec *l = ObjAt<ObjListRec>(heap, list);
