@@ -5,9 +5,9 @@
 // text record takes its resource id and loads nothing.
 #include "objects/objmethods.h"
 
-#include "exec/exechooks.h"
 #include "exec/panelrecords.h"
 #include "exec/viaccess.h"
+#include "graphics/image.h"
 #include "loader/heapload.h"
 #include "objects/fpobject.h"
 #include "platform/qberrors.h"
@@ -90,7 +90,7 @@ void DisposeSlot(beHandleSlot &slot) {
 void ReleaseImage(ObjHeap heap, int32 object, int32 at) {
     const int32 image = Word(heap, object, at);
     Word(heap, object, at) = 0;
-    if (image) gEngineHooks.iRelease(image);
+    if (image) IRelease(image);
 }
 
 // ---- Data offsets ----
