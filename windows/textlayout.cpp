@@ -405,7 +405,6 @@ struct Layout {
     // One line of hexadecimal display in the wrapping kinds.
     TextLine HexLine(int32 start, int32 *next) const {
         int32 rest = len - start;
-        const FontEntry *e = TFontEntry(font);
         bool even = EvenHex();
         if (even) {
             int32 cw = MeasureBytes(reinterpret_cast<const uint8 *>(" "), 1, font, 0, 0);
