@@ -294,21 +294,6 @@ namespace {
 
 // ---- Aggregate geometry ----
 
-// The invalidations and re-sizes asked for: those methods are not built,
-// so their slots hold the error filler, whose hook records the objects.
-std::vector<int32> gFillerCalls;
-int32 RecordFiller(ObjHeap, int32 object) {
-    gFillerCalls.push_back(object);
-    return 0;
-}
-struct RecordFillerCalls {
-    RecordFillerCalls() {
-        gFillerCalls.clear();
-        ReserveErrorMethod(RecordFiller);
-    }
-    ~RecordFillerCalls() { ReleaseErrorMethod(); }
-};
-
 // An aggregate with its frame and, 2 pixels inside on the top and 3 on the
 // left, its content area.
 struct Aggregate {
