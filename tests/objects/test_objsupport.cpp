@@ -17,14 +17,6 @@ QB_PLATFORM_TESTS(files);
 
 namespace {
 
-// What failed assertions reported while op ran, letting them return.
-std::string AssertionsOf(const std::function<void()> &op) {
-    ContinueAfterAssert keepGoing;
-    testing::internal::CaptureStderr();
-    op();
-    return testing::internal::GetCapturedStderr();
-}
-
 std::string Str(ConstPStr s) { return std::string(reinterpret_cast<const char *>(s + 1), s[0]); }
 void SetPStr(PStr s, const std::string &text) {
     s[0] = uint8(text.size());
