@@ -83,23 +83,15 @@ Cosmetics &TheCosmetics() {
     return c;
 }
 
-void GetRectProject(benchmark::State &state) {
+// kCalls calls of getRect on the cosmetics in turn: the project's dispatch
+// (oGetRect) or the method called directly.
+template <int32 (*getRect)(ObjHeap, int32, Rect *, int32)>
+void GetRectCalls(benchmark::State &state) {
     Cosmetics &c = TheCosmetics();
     Rect r{};
     for (auto _ : state) {
         int32 sum = 0;
-        for (int32 i = 0; i < kCalls; i++) sum += oGetRect(c.heap, c.objects[i & 15], &r, 0);
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(r);
-    }
-}
-
-void GetRectReference(benchmark::State &state) {
-    Cosmetics &c = TheCosmetics();
-    Rect r{};
-    for (auto _ : state) {
-        int32 sum = 0;
-        for (int32 i = 0; i < kCalls; i++) sum += CosmOGetRectMethod(c.heap, c.objects[i & 15], &r, 0);
+        for (int32 i = 0; i < kCalls; i++) sum += getRect(c.heap, c.objects[i & 15], &r, 0);
         benchmark::DoNotOptimize(sum);
         benchmark::DoNotOptimize(r);
     }
@@ -122,7 +114,7 @@ void PanelCheckReference(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(GetRectProject)->Name("getrect/project")->Unit(benchmark::kMillisecond);
-BENCHMARK(GetRectReference)->Name("getrect/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(GetRectCalls<oGetRect>)->Name("getrect/project")->Unit(benchmark::kMillisecond);
+BENCHMARK(GetRectCalls<CosmOGetRectMethod>)->Name("getrect/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(PanelCheckProject)->Name("panelcheck/project")->Unit(benchmark::kMicrosecond);
 BENCHMARK(PanelCheckReference)->Name("panelcheck/reference")->Unit(benchmark::kMicrosecond);

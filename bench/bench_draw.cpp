@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/benchstart.h"
+#include "bench/benchdisplay.h"
 #include "graphics/pens.h"
 #include "graphics/drawport.h"
 #include "graphics/image.h"
@@ -41,27 +41,11 @@ unsigned long gPixels[kColours];
 Pixmap gPixmap = 0;
 GC gReferenceGC = nullptr;
 
-// The program's palette, allocated as the application start-up does.
-void AllocatePalette() {
-    const std::string name = QB_APP_RESOURCE_FILE;
-    FPath path = nullptr;
-    RsrcFileRefnum app = kNoRsrcFile;
-    UHandle colors = nullptr, palette = nullptr;
-    if (FTextToPath(name.data(), int32(name.size()), &path) != mgNoErr) abort();
-    const MgErr opened = ROpenFile(path, kRsrcOpenReadOnly, &app, nullptr, nullptr);
-    FDisposePath(path);
-    if (opened != mgNoErr) abort();
-    if (RGet(app, FourCC("CLR#"), 1001, &colors) != mgNoErr || RGet(app, FourCC("PALT"), 1001, &palette) != mgNoErr)
-        abort();
-    if (DSetAppColors(colors, palette, nullptr) != 0 || DLoadColorTables(app) != mgNoErr) abort();
-    RCloseFile(app);
-}
-
 void Setup() {
     static std::once_flag once;
     std::call_once(once, [] {
         StartWindows();
-        AllocatePalette();
+        AllocateAppPalette(QB_APP_RESOURCE_FILE);
 
         const int screen = XDefaultScreen(gDisplay);
         const Rect bounds = {0, 0, kHeight, kWidth};

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/benchstart.h"
+#include "bench/benchdisplay.h"
 #include "graphics/drawport.h"
 #include "platform/qberrors.h"
 #include "platform/qbpath.h"
@@ -36,23 +36,6 @@ Pixmap gTarget = 0;              // where the reference uploads go
 ImageID gRead = 0;               // a pixmap image of the 24-bit pixels: what is read back
 Pixmap gReadPixmap = 0;          // its X pixmap
 
-// The program's palette, allocated as the application start-up does.
-void AllocatePalette() {
-    const std::string name = QB_APP_RESOURCE_FILE;
-    FPath path = nullptr;
-    RsrcFileRefnum app = kNoRsrcFile;
-    UHandle colors = nullptr, palette = nullptr;
-    if (FTextToPath(name.data(), int32(name.size()), &path) != mgNoErr) abort();
-    const MgErr opened = ROpenFile(path, kRsrcOpenReadOnly, &app, nullptr, nullptr);
-    FDisposePath(path);
-    if (opened != mgNoErr) abort();
-    if (RGet(app, FourCC("CLR#"), 1001, &colors) != mgNoErr || RGet(app, FourCC("PALT"), 1001, &palette) != mgNoErr)
-        abort();
-    if (DSetAppColors(colors, palette, nullptr) != 0 || DLoadColorTables(app) != mgNoErr) abort();
-    MapXColorsToDColorIndex();
-    RCloseFile(app);
-}
-
 // An image of the server's own format holding the pixels.
 XImage *ServerImage(const std::vector<uint32> &pixels) {
     const int screen = XDefaultScreen(gDisplay);
@@ -71,7 +54,8 @@ void Setup() {
     std::call_once(once, [] {
         StartWindows();
         if (XDefaultDepth(gDisplay, XDefaultScreen(gDisplay)) != 24) abort();
-        AllocatePalette();
+        AllocateAppPalette(QB_APP_RESOURCE_FILE);
+        MapXColorsToDColorIndex();
 
         // Bands of a few hundred colours: runs of equal pixels as drawings have.
         gIndexes.resize(size_t(kSide) * kSide);

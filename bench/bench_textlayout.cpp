@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/benchstart.h"
+#include "bench/benchdisplay.h"
 #include "platform/mgconfig.h"
 #include "platform/qbmemory.h"
 #include "windows/fontmgr.h"
@@ -28,18 +28,6 @@ namespace {
 
 constexpr int32 kLines = 10000;
 constexpr int16 kViewWidth = 400;
-
-FontId EnsureFonts() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        EnsurePlatform(PlatformLevel::support);
-        if (WOpenDisplay(0, nullptr) != 0) abort();
-        TInstallFontHooks();
-        if (TXInitFonts() != mgNoErr) abort();
-        if (!(TFontEntry(gMGConfigSettings.appFont)->flags & kFontWidthTable)) abort();
-    });
-    return gMGConfigSettings.appFont;
-}
 
 // 10,000 paragraphs of words, 20 to 120 characters each.
 const std::string &Text() {

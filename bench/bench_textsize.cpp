@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "bench/benchstart.h"
+#include "bench/benchdisplay.h"
 #include "platform/mgconfig.h"
 #include "windows/fontmgr.h"
 #include "windows/wstartup.h"
@@ -19,19 +19,6 @@
 namespace {
 
 constexpr int32 kChars = 1000;
-
-// The application font, started once on the display of $DISPLAY.
-FontId EnsureFonts() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        EnsurePlatform(PlatformLevel::support);
-        if (WOpenDisplay(0, nullptr) != 0) abort();
-        TInstallFontHooks();
-        if (TXInitFonts() != mgNoErr) abort();
-        if (!(TFontEntry(gMGConfigSettings.appFont)->flags & kFontWidthTable)) abort();
-    });
-    return gMGConfigSettings.appFont;
-}
 
 // Printable text with a tab now and then, as a label or a string control
 // holds it.

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fuzz/fuzzsupport.h"
-#include "platform/bigendian.h"
+#include "fuzz/rsrcimage.h"
 #include "platform/mgconfig.h"
 #include "windows/fontstash.h"
 #include "windows/textedit.h"
@@ -27,16 +27,9 @@
 
 namespace {
 
-typedef std::vector<uint8> Bytes;
-
-void Put16(Bytes &b, int32 v) {
-    b.push_back(uint8(v >> 8));
-    b.push_back(uint8(v));
-}
-void Put32(Bytes &b, int32 v) {
-    Put16(b, v >> 16);
-    Put16(b, v);
-}
+using rsrcimage::Bytes;
+using rsrcimage::Put16;
+using rsrcimage::Put32;
 
 // Fixed metrics without a server: the font table is made here with the
 // three fonts the stored records name, measured from their width tables
@@ -82,56 +75,9 @@ void MakeFonts() {
 }
 
 // A resource file image holding the stored record as 'TRec' 100 and the font
-// table as 'FTAB' 128: header, the two items, then the map.
+// table as 'FTAB' 128.
 UHandle Image(const Bytes &record, const Bytes &table) {
-    Bytes data;
-    Put32(data, int32(record.size()));
-    data.insert(data.end(), record.begin(), record.end());
-    int32 tableAt = int32(data.size());
-    Put32(data, int32(table.size()));
-    data.insert(data.end(), table.begin(), table.end());
-    const int32 refsAt = int32(sizeof(be32) + 2 * sizeof(RsrcTypeEntry));
-    const int32 mapLength = kRsrcMapHeaderSize + refsAt + 2 * int32(sizeof(RsrcRefEntry));
-    const int32 mapOffset = kRsrcHeaderSize + int32(data.size());
-    UHandle image = AZNewHClr(mapOffset + mapLength);
-    if (!image) return nullptr;
-    uint8 *p = *image;
-    RsrcFileHeader header = {};
-    header.magic = kRsrcMagic;
-    header.lineEnd = kRsrcLineEnd;
-    header.version = kRsrcVersion;
-    header.type = FourCC("QBVI");
-    header.creator = FourCC("QBRT");
-    header.mapOffset = uint32(mapOffset);
-    header.mapLength = uint32(mapLength);
-    header.dataOffset = uint32(kRsrcHeaderSize);
-    header.dataLength = uint32(data.size());
-    memcpy(p, &header, sizeof header);
-    memcpy(p + kRsrcHeaderSize, data.data(), data.size());
-    uint8 *map = p + mapOffset;
-    RsrcMap m = {};
-    m.header = header;
-    m.typeListOffset = kRsrcMapHeaderSize;
-    memcpy(map, &m, sizeof m);
-    uint8 *types = map + kRsrcMapHeaderSize;
-    be32 typesMinus1 = 1;
-    memcpy(types, &typesMinus1, sizeof typesMinus1);
-    const uint32 kinds[2] = {kTextRecType, kFontTableType};
-    const int32 ids[2] = {100, kFontTableId};
-    const int32 offsets[2] = {0, tableAt};
-    for (int32 i = 0; i < 2; ++i) {
-        RsrcTypeEntry type = {};
-        type.type = kinds[i];
-        type.countMinus1 = 0;
-        type.refListOffset = refsAt + i * int32(sizeof(RsrcRefEntry));
-        memcpy(types + sizeof(be32) + i * sizeof(RsrcTypeEntry), &type, sizeof type);
-        RsrcRefEntry ref = {};
-        ref.id = ids[i];
-        ref.nameOffset = kRsrcNoName;
-        ref.dataOffset = uint32(offsets[i]);
-        memcpy(types + refsAt + i * int32(sizeof(RsrcRefEntry)), &ref, sizeof ref);
-    }
-    return image;
+    return rsrcimage::BuildRsrcImage({{{kTextRecType, 100}, record}, {{kFontTableType, kFontTableId}, table}});
 }
 
 void Fail(const char *what) {

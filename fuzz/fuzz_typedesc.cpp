@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz/fuzzsupport.h"
-#include "platform/bigendian.h"
+#include "fuzz/rsrcimage.h"
 #include "platform/objheap.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -97,45 +97,7 @@ void WalkDescriptor(const std::vector<uint8> &bytes) {
 
 // A resource file image holding one 'DTHP' resource of the given bytes.
 UHandle ResourceFileImage(const uint8 *body, size_t n) {
-    const int32 dataLength = int32(sizeof(be32) + n);
-    const int32 mapOffset = kRsrcHeaderSize + dataLength;
-    const int32 mapLength = kRsrcMapHeaderSize + int32(sizeof(be32) + sizeof(RsrcTypeEntry) + sizeof(RsrcRefEntry));
-    UHandle image = AZNewHClr(mapOffset + mapLength);
-    if (!image) return nullptr;
-    uint8 *p = *image;
-    RsrcFileHeader header = {};
-    header.magic = kRsrcMagic;
-    header.lineEnd = kRsrcLineEnd;
-    header.version = kRsrcVersion;
-    header.type = FourCC("QBVI");
-    header.creator = FourCC("QBRT");
-    header.mapOffset = uint32(mapOffset);
-    header.mapLength = uint32(mapLength);
-    header.dataOffset = uint32(kRsrcHeaderSize);
-    header.dataLength = uint32(dataLength);
-    memcpy(p, &header, sizeof header);
-    be32 length = int32(n);
-    memcpy(p + kRsrcHeaderSize, &length, sizeof length);
-    if (n) memcpy(p + kRsrcHeaderSize + sizeof length, body, n);
-
-    uint8 *map = p + mapOffset;
-    RsrcMap m = {};
-    m.header = header;
-    m.typeListOffset = kRsrcMapHeaderSize;
-    m.nameListOffset = 0;
-    memcpy(map, &m, sizeof m);
-    be32 typesMinus1 = 0;
-    memcpy(map + kRsrcMapHeaderSize, &typesMinus1, sizeof typesMinus1);
-    RsrcTypeEntry type = {};
-    type.type = kTypeHeapKind;
-    type.countMinus1 = 0;
-    type.refListOffset = int32(sizeof(be32) + sizeof(RsrcTypeEntry));
-    memcpy(map + kRsrcMapHeaderSize + sizeof(be32), &type, sizeof type);
-    RsrcRefEntry ref = {};
-    ref.id = kDTHPResourceID;
-    ref.nameOffset = kRsrcNoName;
-    memcpy(map + kRsrcMapHeaderSize + sizeof(be32) + sizeof type, &ref, sizeof ref);
-    return image;
+    return rsrcimage::BuildRsrcImage({{{kTypeHeapKind, kDTHPResourceID}, rsrcimage::Bytes(body, body + n)}});
 }
 
 int32 CurrentTypeList() {

@@ -182,7 +182,7 @@ MgErr ReleaseNested(const ImageEntry &e) {
     std::vector<Nested> found;
     PictWalk(data, [&](int16 opcode, const uint8 *payload, int32 length) {
         if ((opcode != kPictOpTextObject && opcode != kPictOpImage) || length < 4) return true;
-        uint32 word = ReadBE32(payload);
+        uint32 word = LoadNum<ube32>(payload);
         auto it = std::find(owned.begin(), owned.end(), word);
         if (it == owned.end()) return true;
         owned.erase(it);
@@ -295,7 +295,7 @@ namespace {
 void PrintRecordRect(UHandle record, Rect *r) {
     if (!record || AZGetHandleSize(record) < kPrintRecordPageRect + 8) return;
     const uint8 *p = *record + kPrintRecordPageRect;
-    *r = Rect{int16(ReadBE16(p)), int16(ReadBE16(p + 2)), int16(ReadBE16(p + 4)), int16(ReadBE16(p + 6))};
+    *r = Rect{LoadNum<be16>(p), LoadNum<be16>(p + 2), LoadNum<be16>(p + 4), LoadNum<be16>(p + 6)};
 }
 
 }  // namespace

@@ -91,7 +91,7 @@ bool LongEnough(int32 kind, UHandle h) {
         case kImagePicture: return size >= kDSIMHeaderSize;
         case kImagePixmap: {
             if (size < 4) return false;
-            const int32 height = int16(ReadBE16(*h)), width = int16(ReadBE16(*h + 2));
+            const int32 height = LoadNum<be16>(*h), width = LoadNum<be16>(*h + 2);
             if (height < 0 || width < 0) return false;
             const int64 rowBytes = (int64(width) + 15) / 16 * 2;
             return rowBytes * height <= int64(size) - 4;
@@ -104,7 +104,7 @@ bool LongEnough(int32 kind, UHandle h) {
 // stream behind its byte count, and the picture info from the header.
 MgErr ConvertDSIM(ImageID id, UHandle rsrc) {
     const int32 s = AZGetHandleSize(rsrc);
-    const bool old = s > kDSIMOldHeaderSize - 1 && ReadBE32(*rsrc + 14) == 0;
+    const bool old = s > kDSIMOldHeaderSize - 1 && int32(LoadNum<be32>(*rsrc + 14)) == 0;
     const int32 header = old ? kDSIMOldHeaderSize : kDSIMHeaderSize;
     UHandle info = AZNewHClr(int32(sizeof(PictInfo)));
     if (!info) return mgErrImageMemory;
@@ -114,7 +114,7 @@ MgErr ConvertDSIM(ImageID id, UHandle rsrc) {
         return mgErrImageMemory;
     }
     memcpy(*data + 4, *rsrc + header, size_t(s - header));
-    WriteBE32(*data, uint32(s - header));
+    StoreNum(*data, ube32(uint32(s - header)));
     const DSIMHeader &h = *reinterpret_cast<const DSIMHeader *>(*rsrc);
     PictInfo *pi = reinterpret_cast<PictInfo *>(*info);
     pi->frame = Rect{h.top, h.left, h.bottom, h.right};
@@ -176,7 +176,7 @@ MgErr Convert(int32 kind, UHandle h, LoadMode mode, ImageID *out) {
         }
         PixmapInfo *pi = reinterpret_cast<PixmapInfo *>(*info);
         pi->bmap = h;
-        pi->rect = Rect{0, 0, int16(ReadBE16(*h)), int16(ReadBE16(*h + 2))};
+        pi->rect = Rect{0, 0, LoadNum<be16>(*h), LoadNum<be16>(*h + 2)};
         pi->depth = 1;
     } else if (kind == kImageCursor) {
         word2 = IMakeXCursor(*h);
@@ -523,8 +523,8 @@ extern "C" MgErr ICreatePict(WindHandle window, const Rect *frame, int32 depth, 
                          int(int16(remaining - kPictRecordHeader)));
                 break;
             }
-            int16 opcode = int16(ReadBE16(p));
-            int32 length = int32(ReadBE32(p + 2));
+            int16 opcode = LoadNum<be16>(p);
+            int32 length = int32(LoadNum<be32>(p + 2));
             if (length < 0 || length > remaining - kPictRecordHeader) {
                 DBPrintf("ICreatePict: pictDataSize<0...  opcode=%d dataSize=%d(+6)\t pictSize=%d", int(opcode),
                          int(int16(length)), int(int16(int64(remaining) - kPictRecordHeader - length)));
@@ -534,7 +534,7 @@ extern "C" MgErr ICreatePict(WindHandle window, const Rect *frame, int32 depth, 
             p += kPictRecordHeader + length;
             remaining -= kPictRecordHeader + length;
         }
-        WriteBE32(*data, uint32(size - 4));
+        StoreNum(*data, ube32(uint32(size - 4)));
     } else {
         data = AZNewHClr(4);
         if (!data) {
@@ -712,12 +712,12 @@ extern "C" void IGetQBPictBits(ImageID id, UHandle out) {
         // The bits record: pixel-data length, bounds, depth, colours, colour
         // count and table; every field has to lie inside the record.
         if (size < 24) return false;
-        const int32 n = int16(ReadBE16(payload + 22));
+        const int32 n = LoadNum<be16>(payload + 22);
         const int32 start = n ? 26 + (n + 1) * 8 : 24;
-        const int32 len = int32(ReadBE32(payload));
-        const int32 top = int16(ReadBE16(payload + 4)), left = int16(ReadBE16(payload + 6));
-        const int32 bottom = int16(ReadBE16(payload + 8)), right = int16(ReadBE16(payload + 10));
-        const int32 depth = int16(ReadBE16(payload + 12));
+        const int32 len = int32(LoadNum<be32>(payload));
+        const int32 top = LoadNum<be16>(payload + 4), left = LoadNum<be16>(payload + 6);
+        const int32 bottom = LoadNum<be16>(payload + 8), right = LoadNum<be16>(payload + 10);
+        const int32 depth = LoadNum<be16>(payload + 12);
         const int64 h = int64(bottom) - top, w = int64(right) - left;
         if (n < 0 || len < 0 || start > size || len > size - start || h < 0 || w < 0 || depth < 1 || depth > 32)
             return false;

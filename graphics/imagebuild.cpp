@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/numeric.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -21,17 +22,6 @@ namespace {
 struct RGB16 {
     uint16 red, green, blue;
 };
-
-inline void Put16(uint8 *p, uint32 v) {
-    p[0] = uint8(v >> 8);
-    p[1] = uint8(v);
-}
-inline void Put32(uint8 *p, uint32 v) {
-    p[0] = uint8(v >> 24);
-    p[1] = uint8(v >> 16);
-    p[2] = uint8(v >> 8);
-    p[3] = uint8(v);
-}
 
 bool SideOK(int64 v) { return v >= 1 && v <= 32767; }
 
@@ -61,29 +51,29 @@ MgErr MakeBitsPicture(ImageID *out, int32 width, int32 height, int32 depth, DCol
         return mgErrMemFull;
     }
     uint8 *p = *data;
-    Put32(p, uint32(total - 4));
+    StoreNum(p, ube32(uint32(total - 4)));
     uint8 *r = p + 4;
-    Put16(r, uint32(kPictOpBits));
-    Put32(r + 2, uint32(payload));
-    Put32(r + kBitsRecordDataLength, uint32(pixelBytes));
-    Put16(r + kBitsRecordBounds, 0);
-    Put16(r + kBitsRecordBounds + 2, 0);
-    Put16(r + kBitsRecordBounds + 4, uint32(height));
-    Put16(r + kBitsRecordBounds + 6, uint32(width));
-    Put16(r + kBitsRecordDepth, uint32(depth));
-    Put32(r + kBitsRecordFore, uint32(fore));
-    Put32(r + kBitsRecordBack, uint32(back));
-    Put16(r + kBitsRecordCount, uint32(entries ? entries - 1 : 0));
+    StoreNum(r, ube16(uint16(kPictOpBits)));
+    StoreNum(r + 2, ube32(uint32(payload)));
+    StoreNum(r + kBitsRecordDataLength, ube32(uint32(pixelBytes)));
+    StoreNum(r + kBitsRecordBounds, ube16(uint16(0)));
+    StoreNum(r + kBitsRecordBounds + 2, ube16(uint16(0)));
+    StoreNum(r + kBitsRecordBounds + 4, ube16(uint16(height)));
+    StoreNum(r + kBitsRecordBounds + 6, ube16(uint16(width)));
+    StoreNum(r + kBitsRecordDepth, ube16(uint16(depth)));
+    StoreNum(r + kBitsRecordFore, ube32(uint32(fore)));
+    StoreNum(r + kBitsRecordBack, ube32(uint32(back)));
+    StoreNum(r + kBitsRecordCount, ube16(uint16(entries ? entries - 1 : 0)));
     uint8 *pixels = r + kBitsRecordPixelsNoTable;
     if (entries) {
-        Put16(r + kBitsRecordTableFlags, 0);
+        StoreNum(r + kBitsRecordTableFlags, ube16(uint16(0)));
         uint8 *t = r + kBitsRecordTable;
         for (int32 i = 0; i < entries; i++, t += 8) {
             const RGB16 &c = table[i < count ? i : count - 1];
-            Put16(t, 0);
-            Put16(t + 2, c.red);
-            Put16(t + 4, c.green);
-            Put16(t + 6, c.blue);
+            StoreNum(t, ube16(uint16(0)));
+            StoreNum(t + 2, ube16(uint16(c.red)));
+            StoreNum(t + 4, ube16(uint16(c.green)));
+            StoreNum(t + 6, ube16(uint16(c.blue)));
         }
         pixels = t;
     }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "platform/numeric.h"
 #include "platform/qbdebug.h"
 
 #include "graphics/colormap.h"
@@ -43,18 +44,10 @@ inline uint32 To555(DColor c) {
     return uint32((Red(c) >> 3) << 10 | (Green(c) >> 3) << 5 | (Blue(c) >> 3));
 }
 
-inline void Store16(uint8 *p, uint32 v) {
-    p[0] = uint8(v >> 8);
-    p[1] = uint8(v);
-}
 inline void Store24(uint8 *p, uint32 v) {
     p[0] = uint8(v >> 16);
     p[1] = uint8(v >> 8);
     p[2] = uint8(v);
-}
-inline void Store32(uint8 *p, uint32 v) {
-    const uint32 be = __builtin_bswap32(v);
-    memcpy(p, &be, 4);
 }
 
 int32 DefaultScreenDepth() {
@@ -215,9 +208,9 @@ struct RowConverter {
     void Put(uint8 *out, uint32 v) const {
         switch (bytesPerPixel) {
         case 1: *out = uint8(v); break;
-        case 2: Store16(out, v); break;
+        case 2: StoreNum(out, ube16(uint16(v))); break;
         case 3: Store24(out, v); break;
-        default: Store32(out, v); break;
+        default: StoreNum(out, ube32(uint32(v))); break;
         }
     }
 
@@ -231,7 +224,7 @@ struct RowConverter {
         }
         if (srcDepth == 4 || srcDepth == 8) {
             if (srcDepth == 8 && bpp == 4 && !cols) {
-                for (int32 i = 0; i < width; i++) Store32(dst + 4 * i, map[src[i]]);
+                for (int32 i = 0; i < width; i++) StoreNum(dst + 4 * i, ube32(uint32(map[src[i]])));
                 return;
             }
             for (int32 i = 0; i < width; i++) {
@@ -719,9 +712,9 @@ inline void PutColour(uint8 *row, int32 x, int32 depth, DColor c) {
     case 1:
     case 4:
     case 8: PutPacked(row, x, depth, uint32(DColorToMIndex(c, depth))); break;
-    case 16: Store16(row + 2 * x, To555(c)); break;
+    case 16: StoreNum(row + 2 * x, ube16(uint16(To555(c)))); break;
     case 24: Store24(row + 3 * x, uint32(c)); break;
-    case 32: Store32(row + 4 * x, uint32(c) & 0xFFFFFF); break;
+    case 32: StoreNum(row + 4 * x, ube32(uint32(c) & 0xFFFFFF)); break;
     }
 }
 
@@ -960,9 +953,9 @@ int32 IPutPixmapBits(unsigned long pixmap, const Rect &pixRect, int32 pixDepth, 
                 const uint8 *c = form.get() + formRow * y + 3 * x;
                 const unsigned long pixel = masks.red.Put(c[0]) | masks.green.Put(c[1]) | masks.blue.Put(c[2]);
                 uint8 *o = up.get() + upRow * y + int64(n) * x;
-                if (n == 2) Store16(o, uint32(pixel));
+                if (n == 2) StoreNum(o, ube16(uint16(pixel)));
                 else if (n == 3) Store24(o, uint32(pixel));
-                else Store32(o, uint32(pixel));
+                else StoreNum(o, ube32(uint32(pixel)));
             }
         }
     }

@@ -1,22 +1,13 @@
-// What the image manager's sources share: big-endian reads of picture data
-// and resources, the bounded walk over a picture's records, and the freeing
-// of data handles by their owner. Internal to graphics/image*.cpp.
+// What the image manager's sources share: the bounded walk over a picture's
+// records, and the freeing of data handles by their owner. Internal to graphics/image*.cpp.
 #pragma once
 
+#include "platform/bigendian.h"
 #include "platform/manager.h"
+#include "platform/numeric.h"
 
 #include "graphics/image.h"
 
-inline uint16 ReadBE16(const uint8 *p) { return uint16(p[0] << 8 | p[1]); }
-inline uint32 ReadBE32(const uint8 *p) {
-    return uint32(p[0]) << 24 | uint32(p[1]) << 16 | uint32(p[2]) << 8 | uint32(p[3]);
-}
-inline void WriteBE32(uint8 *p, uint32 v) {
-    p[0] = uint8(v >> 24);
-    p[1] = uint8(v >> 16);
-    p[2] = uint8(v >> 8);
-    p[3] = uint8(v);
-}
 
 // The size of a handle of either zone.
 int32 IHandleSize(UHandle h);
@@ -38,8 +29,8 @@ int32 PictWalk(UHandle data, Visit visit) {
     int32 at = 0;
     while (end - at >= kPictRecordHeader) {
         const uint8 *p = *data + 4 + at;
-        int16 opcode = int16(ReadBE16(p));
-        int32 length = int32(ReadBE32(p + 2));
+        int16 opcode = LoadNum<be16>(p);
+        int32 length = int32(LoadNum<be32>(p + 2));
         if (length < 0 || length > end - at - kPictRecordHeader) break;
         at += kPictRecordHeader + length;
         if (!visit(opcode, p + kPictRecordHeader, length)) break;

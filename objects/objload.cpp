@@ -352,96 +352,89 @@ int32 LoadWith(ObjHeap heap, int32 object) {
 
 MgErr CosmPieces(ObjHeap heap, int32 object, const StoredPieces &) { return CosmLoad(heap, object); }
 MgErr LabelPieces(ObjHeap heap, int32 object, const StoredPieces &) { return LabelLoad(heap, object); }
-MgErr MultiCosmPieces(ObjHeap heap, int32 object, const StoredPieces &) {
-    return MultiCosmLoad(heap, object, kMultiCosmEntry);
-}
-MgErr BigMultiCosmPieces(ObjHeap heap, int32 object, const StoredPieces &) {
-    return MultiCosmLoad(heap, object, kBigMultiCosmEntry);
-}
 MgErr FPDCOPieces(ObjHeap heap, int32 object, const StoredPieces &) { return FPDCOLoad(heap, object); }
 MgErr SupCPieces(ObjHeap heap, int32 object, const StoredPieces &) { return FPRootLoad(heap, object); }
 MgErr ScalePieces(ObjHeap heap, int32 object, const StoredPieces &) {
     return FixValue(heap, object, kScaleValueAt, kScaleTypeAt);
 }
 
+// A load method of a cosmetic or label: scans its stored image word, then
+// loads as LoadWith does.
+template <MgErr (*Load)(ObjHeap, int32, const StoredPieces &), bool kList>
+int32 LoadWithImage(ObjHeap heap, int32 object) {
+    ScanStoredImage(heap, object, Word(heap, object, kCosmImageAt));
+    return LoadWith<Load, false, kList>(heap, object);
+}
+
+// The load and unload of a multi-frame cosmetic whose frames are kEntry bytes.
+template <int32 kEntry>
+MgErr MultiCosmPieces(ObjHeap heap, int32 object, const StoredPieces &) {
+    return MultiCosmLoad(heap, object, kEntry);
+}
+template <int32 kEntry>
+int32 LoadMultiCosm(ObjHeap heap, int32 object) {
+    ScanMultiImages(heap, object, kEntry);
+    return LoadWith<MultiCosmPieces<kEntry>, false, false>(heap, object);
+}
+template <int32 kEntry>
+void UnloadMultiCosm(ObjHeap heap, int32 object) {
+    MultiCosmUnload(heap, object, kEntry);
+}
+
+// The unload of a data display object that also holds the image at kImageAt.
+template <int32 kImageAt>
+void UnloadDDOWithImage(ObjHeap heap, int32 object) {
+    DDOUnload(heap, object);
+    ReleaseImage(heap, object, kImageAt);
+}
+
+// An unload method: frees the pieces with Unload, which cannot fail.
+template <void (*Unload)(ObjHeap, int32)>
+int32 UnloadWith(ObjHeap heap, int32 object) {
+    Unload(heap, object);
+    return 0;
+}
+
 }  // namespace
 
-int32 CosmOLoadMethod(ObjHeap heap, int32 object) {
-    ScanStoredImage(heap, object, Word(heap, object, kCosmImageAt));
-    return LoadWith<CosmPieces, false, false>(heap, object);
-}
-int32 CosmOUnloadMethod(ObjHeap heap, int32 object) {
-    CosmUnload(heap, object);
-    return 0;
-}
-int32 LabelOLoadMethod(ObjHeap heap, int32 object) {
-    ScanStoredImage(heap, object, Word(heap, object, kCosmImageAt));
-    return LoadWith<LabelPieces, false, false>(heap, object);
-}
-int32 LabelOUnloadMethod(ObjHeap heap, int32 object) {
-    LabelUnload(heap, object);
-    return 0;
-}
-int32 MultiCosmOLoadMethod(ObjHeap heap, int32 object) {
-    ScanMultiImages(heap, object, kMultiCosmEntry);
-    return LoadWith<MultiCosmPieces, false, false>(heap, object);
-}
+int32 CosmOLoadMethod(ObjHeap heap, int32 object) { return LoadWithImage<CosmPieces, false>(heap, object); }
+int32 CosmOUnloadMethod(ObjHeap heap, int32 object) { return UnloadWith<CosmUnload>(heap, object); }
+int32 LabelOLoadMethod(ObjHeap heap, int32 object) { return LoadWithImage<LabelPieces, false>(heap, object); }
+int32 LabelOUnloadMethod(ObjHeap heap, int32 object) { return UnloadWith<LabelUnload>(heap, object); }
+int32 MultiCosmOLoadMethod(ObjHeap heap, int32 object) { return LoadMultiCosm<kMultiCosmEntry>(heap, object); }
 int32 MultiCosmOUnloadMethod(ObjHeap heap, int32 object) {
-    MultiCosmUnload(heap, object, kMultiCosmEntry);
-    return 0;
+    return UnloadWith<UnloadMultiCosm<kMultiCosmEntry>>(heap, object);
 }
-int32 BigMultiCosmOLoadMethod(ObjHeap heap, int32 object) {
-    ScanMultiImages(heap, object, kBigMultiCosmEntry);
-    return LoadWith<BigMultiCosmPieces, false, false>(heap, object);
-}
+int32 BigMultiCosmOLoadMethod(ObjHeap heap, int32 object) { return LoadMultiCosm<kBigMultiCosmEntry>(heap, object); }
 int32 BigMultiCosmOUnloadMethod(ObjHeap heap, int32 object) {
-    MultiCosmUnload(heap, object, kBigMultiCosmEntry);
-    return 0;
+    return UnloadWith<UnloadMultiCosm<kBigMultiCosmEntry>>(heap, object);
 }
-int32 MultiLabelOLoadMethod(ObjHeap heap, int32 object) {
-    ScanStoredImage(heap, object, Word(heap, object, kCosmImageAt));
-    return LoadWith<MultiLabelLoad, false, true>(heap, object);
-}
-int32 MultiLabelOUnloadMethod(ObjHeap heap, int32 object) {
-    MultiLabelUnload(heap, object);
-    return 0;
-}
+int32 MultiLabelOLoadMethod(ObjHeap heap, int32 object) { return LoadWithImage<MultiLabelLoad, true>(heap, object); }
+int32 MultiLabelOUnloadMethod(ObjHeap heap, int32 object) { return UnloadWith<MultiLabelUnload>(heap, object); }
 int32 FPDCOOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<FPDCOPieces, false, false>(heap, object); }
 int32 SupCOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<SupCPieces, false, false>(heap, object); }
 int32 SupCOUnloadMethod(ObjHeap heap, int32 object) { return FPRootUnload(heap, object); }
 int32 DDOOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<DDOLoad, true, false>(heap, object); }
-int32 DDOOUnloadMethod(ObjHeap heap, int32 object) {
-    DDOUnload(heap, object);
-    return 0;
-}
+int32 DDOOUnloadMethod(ObjHeap heap, int32 object) { return UnloadWith<DDOUnload>(heap, object); }
 int32 StdNumOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<StdNumLoad, true, false>(heap, object); }
 int32 StdRingOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<RingLoad, true, false>(heap, object); }
 int32 StdSlideOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<SlideLoad, true, false>(heap, object); }
 int32 StdSlideOUnloadMethod(ObjHeap heap, int32 object) {
-    DDOUnload(heap, object);
-    ReleaseImage(heap, object, kSlideImageAt);
-    return 0;
+    return UnloadWith<UnloadDDOWithImage<kSlideImageAt>>(heap, object);
 }
 int32 IndArrOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<ArrayLoad, true, false>(heap, object); }
 int32 StdTableOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<TableLoad, true, false>(heap, object); }
-int32 StdTableOUnloadMethod(ObjHeap heap, int32 object) {
-    TableUnload(heap, object);
-    return 0;
-}
+int32 StdTableOUnloadMethod(ObjHeap heap, int32 object) { return UnloadWith<TableUnload>(heap, object); }
 int32 StdListboxOLoadMethod(ObjHeap heap, int32 object) {
     return LoadWith<ListboxLoad, true, false>(heap, object);
 }
 int32 StdGraphOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<GraphLoad, true, false>(heap, object); }
 int32 StdGraphOUnloadMethod(ObjHeap heap, int32 object) {
-    DDOUnload(heap, object);
-    ReleaseImage(heap, object, kGraphImageAt);
-    return 0;
+    return UnloadWith<UnloadDDOWithImage<kGraphImageAt>>(heap, object);
 }
 int32 StdPictOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<PictLoad, true, false>(heap, object); }
 int32 StdPictOUnloadMethod(ObjHeap heap, int32 object) {
-    DDOUnload(heap, object);
-    ReleaseImage(heap, object, kPictImageAt);
-    return 0;
+    return UnloadWith<UnloadDDOWithImage<kPictImageAt>>(heap, object);
 }
 int32 ScaleOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<ScalePieces, false, false>(heap, object); }
 int32 NoPieceOLoadMethod(ObjHeap, int32) { return 0; }

@@ -59,17 +59,10 @@ int32 BigMultiCosmOGetRectMethod(ObjHeap heap, int32 object, Rect *r, int32 kind
 
 // ---- Which class holds which ----
 
-constexpr DPProc<kSlotLoad> ObjLoadMethodOf(DpID id) {
+// The classes whose panel objects hold only a data display object's pieces:
+// they load and unload with the DDO methods.
+constexpr bool IsPlainDDOClass(DpID id) {
     switch (id) {
-        case kClassCosmetic: return CosmOLoadMethod;
-        case kClassLabel:
-        case kClassSelLabel: return LabelOLoadMethod;
-        case kClassMultiCosmetic: return MultiCosmOLoadMethod;
-        case kClassBigMultiCosmetic: return BigMultiCosmOLoadMethod;
-        case kClassMultiLabel:
-        case kClassBigMultiLabel: return MultiLabelOLoadMethod;
-        case kClassFPDCO: return FPDCOOLoadMethod;
-        case kClassFrontPanel: return SupCOLoadMethod;
         case kClassDDO:
         case kClassBoolean:
         case kClassString:
@@ -80,7 +73,23 @@ constexpr DPProc<kSlotLoad> ObjLoadMethodOf(DpID id) {
         case kClassTypeDef:
         case kClassTag:
         case kClassOleVariant:
-        case kClassContainer: return DDOOLoadMethod;
+        case kClassContainer: return true;
+        default: return false;
+    }
+}
+
+constexpr DPProc<kSlotLoad> ObjLoadMethodOf(DpID id) {
+    if (IsPlainDDOClass(id)) return DDOOLoadMethod;
+    switch (id) {
+        case kClassCosmetic: return CosmOLoadMethod;
+        case kClassLabel:
+        case kClassSelLabel: return LabelOLoadMethod;
+        case kClassMultiCosmetic: return MultiCosmOLoadMethod;
+        case kClassBigMultiCosmetic: return BigMultiCosmOLoadMethod;
+        case kClassMultiLabel:
+        case kClassBigMultiLabel: return MultiLabelOLoadMethod;
+        case kClassFPDCO: return FPDCOOLoadMethod;
+        case kClassFrontPanel: return SupCOLoadMethod;
         case kClassNumeric:
         case kClassColorBox:
         case kClassColorRamp: return StdNumOLoadMethod;
@@ -100,6 +109,7 @@ constexpr DPProc<kSlotLoad> ObjLoadMethodOf(DpID id) {
 }
 
 constexpr DPProc<kSlotUnload> ObjUnloadMethodOf(DpID id) {
+    if (IsPlainDDOClass(id)) return DDOOUnloadMethod;
     switch (id) {
         case kClassCosmetic: return CosmOUnloadMethod;
         case kClassLabel:
@@ -109,17 +119,6 @@ constexpr DPProc<kSlotUnload> ObjUnloadMethodOf(DpID id) {
         case kClassMultiLabel:
         case kClassBigMultiLabel: return MultiLabelOUnloadMethod;
         case kClassFrontPanel: return SupCOUnloadMethod;
-        case kClassDDO:
-        case kClassBoolean:
-        case kClassString:
-        case kClassCluster:
-        case kClassRefNum:
-        case kClassPath:
-        case kClassUserItem:
-        case kClassTypeDef:
-        case kClassTag:
-        case kClassOleVariant:
-        case kClassContainer:
         case kClassNumeric:
         case kClassColorBox:
         case kClassColorRamp:

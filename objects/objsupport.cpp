@@ -72,6 +72,15 @@ void KeepFrameMargin(const Rect &frame, const Rect &content, Rect *r) {
     DInsetRect(r, -(content.left - frame.left), -(content.top - frame.top));
 }
 
+// Finds the frame and content parts of an aggregate that sizes its frame
+// around what it holds (inner: its element, inner object or object list).
+// Returns false when inner, the frame or the content is 0.
+bool FrameParts(ObjHeap heap, int32 owner, int32 inner, int32 *frame, int32 *content) {
+    *frame = FindPart(heap, owner, kPartFrame, 0);
+    *content = FindPart(heap, owner, kPartContent, 0);
+    return inner && *frame && *content;
+}
+
 // Gives the frame the bounds r unless it has them, with the owner invalidated
 // around the change and laid out again around its frame. 1 when it changed.
 int32 ResizeFrame(ObjHeap heap, int32 owner, int32 frame, const Rect &r) {
@@ -167,9 +176,8 @@ int32 EnoughTimeElapsed(uint32 start, uint32 interval) {
 
 int32 SizeArrayToDDO(ObjHeap heap, int32 array) {
     const int32 element = ObjAt<ArrayRec>(heap, array)->element;
-    const int32 frame = FindPart(heap, array, kPartFrame, 0);
-    const int32 content = FindPart(heap, array, kPartContent, 0);
-    if (!element || !frame || !content) return 0;
+    int32 frame = 0, content = 0;
+    if (!FrameParts(heap, array, element, &frame, &content)) return 0;
     Rect cell = Bounds(heap, element);
     if (Flags(heap, array) & kArrayCellMargin) DInsetRect(&cell, -1, -1);
     const int32 height = RectHeight(&cell), width = RectWidth(&cell);
@@ -184,9 +192,8 @@ int32 SizeArrayToDDO(ObjHeap heap, int32 array) {
 
 int32 SizeRefNumToDDO(ObjHeap heap, int32 refnum) {
     const int32 inner = ObjAt<RefNumRec>(heap, refnum)->inner;
-    const int32 frame = FindPart(heap, refnum, kPartFrame, 0);
-    const int32 content = FindPart(heap, refnum, kPartContent, 0);
-    if (!inner || !frame || !content) return 0;
+    int32 frame = 0, content = 0;
+    if (!FrameParts(heap, refnum, inner, &frame, &content)) return 0;
     Rect r = Bounds(heap, inner);
     const Rect area = Bounds(heap, content);
     if (DEqualRect(&r, &area)) {
@@ -198,10 +205,9 @@ int32 SizeRefNumToDDO(ObjHeap heap, int32 refnum) {
 }
 
 int32 ShrinkWrapCluster(ObjHeap heap, int32 cluster, int32 margin) {
-    const int32 frame = FindPart(heap, cluster, kPartFrame, 0);
-    const int32 content = FindPart(heap, cluster, kPartContent, 0);
     const int32 list = ObjAt<ClusterRec>(heap, cluster)->objects;
-    if (!frame || !content || !list) return 0;
+    int32 frame = 0, content = 0;
+    if (!FrameParts(heap, cluster, list, &frame, &content)) return 0;
     Rect r = {};
     bool any = false;
     const int32 n = ObjAt<ObjListRec>(heap, list)->count;

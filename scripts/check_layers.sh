@@ -132,7 +132,9 @@ BEGIN {
         else if (fixture == "tools") level = rank[tools_vi_layer]
         else { fail(file, line, "includes " quoted ", outside a folder tests/<layer> or tests/tools"); continue }
         if (level > limit) fail(file, line, "includes the test fixture " quoted ", above " what)
-      } else if (first == may_own)
+      } else if (first == "fuzz" && own_tests)
+        ;  # the builders of inputs that tests share with the fuzz targets
+      else if (first == may_own)
         ;
       else
         fail(file, line, what " may not include " quoted " of " first "/")

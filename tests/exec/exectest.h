@@ -198,13 +198,7 @@ struct TestDataSpace {
 
 // ---- Failed assertions ----
 
-// Runs op with failed assertions returning; gives what they reported.
-inline std::string AssertionsOf(const std::function<void()> &op) {
-    ContinueAfterAssert keepGoing;
-    ::testing::internal::CaptureStderr();
-    op();
-    return ::testing::internal::GetCapturedStderr();
-}
+// Whether a failed assertion reported while op ran (AssertionsOf).
 inline bool Asserts(const std::function<void()> &op) {
     return AssertionsOf(op).find("Failure") != std::string::npos;
 }

@@ -40,16 +40,6 @@ bool AssertsIn(const char *source, const std::function<void()> &op) {
     return AssertionsOf(op).find(std::string("\"") + source + "\" line") != std::string::npos;
 }
 
-std::string DebugLinesOf(const std::function<void()> &op) {
-    const int32 saved = gDebugging;
-    gDebugging = 1;
-    ::testing::internal::CaptureStderr();
-    op();
-    const std::string text = ::testing::internal::GetCapturedStderr();
-    gDebugging = saved;
-    return text;
-}
-
 std::vector<uint8> BytesOf(UHandle h) {
     int32 n = IsAZHandle(h) ? AZGetHandleSize(h) : DSGetHandleSize(h);
     return std::vector<uint8>(*h, *h + n);

@@ -44,17 +44,6 @@ bool AssertsInDrawmgr(const std::function<void()> &op) {
     return AssertionsOf(op).find("\"drawmgr\" line") != std::string::npos;
 }
 
-// The debug lines an operation writes.
-std::string DebugLinesOf(const std::function<void()> &op) {
-    const int32 saved = gDebugging;
-    gDebugging = 1;
-    ::testing::internal::CaptureStderr();
-    op();
-    const std::string text = ::testing::internal::GetCapturedStderr();
-    gDebugging = saved;
-    return text;
-}
-
 // The pattern bit of a local pixel: rows and columns repeat every 8 pixels
 // from local (0, 0).
 bool PatternBit(const uint8 *pattern, int32 h, int32 v) {

@@ -38,7 +38,7 @@ cases=(
   'source in an unknown folder|scripts/gen.c:1: source in folder scripts/|scripts/gen.c|int x;'
   'source in the resources|resources/r.h:1: source in folder resources/|resources/r.h|#pragma once'
   'unchecked source kind|exec/a.cxx:1: source of kind .cxx|exec/a.cxx|#include "loader/load.h"'
-  'clean tree||tests/exec/clumps/count.c|#include "clump.h"\n#include "clumpinit.h" @@ tests/loader/t.cpp|#include "loader/load.h"\n#include "exec/engine.h"\n#include "tests/exec/exectest.h"\n#include <gtest/gtest.h> @@ tests/loader/vi.cpp|#include "top_offsets.h" @@ loader/load.cpp|# include "loader/load.h"\n#include "platform/base.h" // lower\n#include <vector> @@ bench/b.cpp|#include "loader/load.h"\n#include "bench/b.h" @@ exec/notes.txt|#include "loader/load.h"'
+  'clean tree||tests/exec/clumps/count.c|#include "clump.h"\n#include "clumpinit.h" @@ tests/loader/t.cpp|#include "loader/load.h"\n#include "exec/engine.h"\n#include "tests/exec/exectest.h"\n#include "fuzz/inputs.h"\n#include <gtest/gtest.h> @@ tests/loader/vi.cpp|#include "top_offsets.h" @@ loader/load.cpp|# include "loader/load.h"\n#include "platform/base.h" // lower\n#include <vector> @@ bench/b.cpp|#include "loader/load.h"\n#include "bench/b.h" @@ exec/notes.txt|#include "loader/load.h"'
 )
 
 # A tree with the list, the check and the given "path|text" sources.

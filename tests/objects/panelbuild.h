@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <vector>
 
+#include "loader/heapload.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "platform/objheap.h"
@@ -74,4 +76,20 @@ public:
 
     ObjHeap heap = nullptr;
     int32 root = 0;
+};
+
+// The invalidations and re-sizes a routine asks for: the methods are not
+// built, so their slots hold the error filler, whose hook (while a
+// RecordFillerCalls lives) records the objects it is called for.
+inline std::vector<int32> gFillerCalls;
+inline int32 RecordFiller(ObjHeap, int32 object) {
+    gFillerCalls.push_back(object);
+    return 0;
+}
+struct RecordFillerCalls {
+    RecordFillerCalls() {
+        gFillerCalls.clear();
+        ReserveErrorMethod(RecordFiller);
+    }
+    ~RecordFillerCalls() { ReleaseErrorMethod(); }
 };

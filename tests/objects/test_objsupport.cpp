@@ -17,14 +17,6 @@ QB_PLATFORM_TESTS(files);
 
 namespace {
 
-// What failed assertions reported while op ran, letting them return.
-std::string AssertionsOf(const std::function<void()> &op) {
-    ContinueAfterAssert keepGoing;
-    testing::internal::CaptureStderr();
-    op();
-    return testing::internal::GetCapturedStderr();
-}
-
 std::string Str(ConstPStr s) { return std::string(reinterpret_cast<const char *>(s + 1), s[0]); }
 void SetPStr(PStr s, const std::string &text) {
     s[0] = uint8(text.size());
@@ -293,21 +285,6 @@ TEST(ObjReferencedVI, ResolvedAndUnresolved) {
 namespace {
 
 // ---- Aggregate geometry ----
-
-// The invalidations and re-sizes asked for: those methods are not built,
-// so their slots hold the error filler, whose hook records the objects.
-std::vector<int32> gFillerCalls;
-int32 RecordFiller(ObjHeap, int32 object) {
-    gFillerCalls.push_back(object);
-    return 0;
-}
-struct RecordFillerCalls {
-    RecordFillerCalls() {
-        gFillerCalls.clear();
-        ReserveErrorMethod(RecordFiller);
-    }
-    ~RecordFillerCalls() { ReleaseErrorMethod(); }
-};
 
 // An aggregate with its frame and, 2 pixels inside on the top and 3 on the
 // left, its content area.

@@ -81,22 +81,6 @@ TEST(PartVisibility, PartIdsOfTheGenericCode) {
 
 namespace {
 
-// The invalidations and re-sizes a routine asks for: the methods are not
-// built, so their slots hold the error filler, whose hook records the
-// objects it is called for.
-std::vector<int32> gFillerCalls;
-int32 RecordFiller(ObjHeap, int32 object) {
-    gFillerCalls.push_back(object);
-    return 0;
-}
-struct RecordFillerCalls {
-    RecordFillerCalls() {
-        gFillerCalls.clear();
-        ReserveErrorMethod(RecordFiller);
-    }
-    ~RecordFillerCalls() { ReleaseErrorMethod(); }
-};
-
 TEST(PartVisibility, ShowAndHideInvalidateWhatChanges) {
     PanelBuild p;
     const int32 num = p.New(kClassNumeric);

@@ -1,7 +1,8 @@
 // Shared by the platform tests: starts the managers a test program needs
 // through the program's own start-up, lets failed assertions return for one
-// scope, guards paths and environment variables, and runs an operation with
-// each of its file-system calls failing in turn.
+// scope and collects what they or the debug lines reported, guards paths and
+// environment variables, and runs an operation with each of its file-system
+// calls failing in turn.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "platform/qbconfig.h"
@@ -58,6 +60,25 @@ struct ContinueAfterAssert {
     ContinueAfterAssert() { gDBContinue = 1; }
     ~ContinueAfterAssert() { gDBContinue = saved; }
 };
+
+// Runs op with failed assertions returning; gives what they reported.
+inline std::string AssertionsOf(const std::function<void()> &op) {
+    ContinueAfterAssert keepGoing;
+    ::testing::internal::CaptureStderr();
+    op();
+    return ::testing::internal::GetCapturedStderr();
+}
+
+// Runs op with debugging on; gives the debug lines it wrote.
+inline std::string DebugLinesOf(const std::function<void()> &op) {
+    const int32 saved = gDebugging;
+    gDebugging = 1;
+    ::testing::internal::CaptureStderr();
+    op();
+    const std::string text = ::testing::internal::GetCapturedStderr();
+    gDebugging = saved;
+    return text;
+}
 
 // Owns a path handle for one scope; made from a path or parsed from text.
 struct PathGuard {

@@ -65,6 +65,15 @@ protected:
         XDisplayTest::TearDown();
     }
 
+    // Opens a connection of the fixture's own to the 24-bit screen, which
+    // reads pixels back; the program keeps its display. Fails as OpenScreen.
+    ::testing::AssertionResult OpenPixelReader() {
+        Display *program = gDisplay;
+        ::testing::AssertionResult opened = OpenScreen(0, kScreen24);
+        gDisplay = program;
+        return opened;
+    }
+
     // Makes a window of the style at the global content rectangle, shown,
     // with the recording event procedure; with focus set, the X input focus
     // and the pointer go to it and the loop serves what that brings.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/rsrcimage.h"
 #include "platform/mgconfig.h"
 #include "platform/qbhooks.h"
 #include "platform/qbstring.h"
@@ -25,7 +26,9 @@ QB_PLATFORM_TESTS(complete);
 
 namespace {
 
-typedef std::vector<uint8> Bytes;
+using rsrcimage::Bytes;
+using rsrcimage::Put16;
+using rsrcimage::Put32;
 
 std::string Str(ConstPStr p) { return std::string(reinterpret_cast<const char *>(p + 1), p[0]); }
 
@@ -34,15 +37,6 @@ struct P {
     explicit P(const std::string &text) { CToPStr(text.c_str(), s); }
     operator ConstPStr() const { return s; }
 };
-
-void Put16(Bytes &b, int32 v) {
-    b.push_back(uint8(v >> 8));
-    b.push_back(uint8(v));
-}
-void Put32(Bytes &b, int32 v) {
-    Put16(b, v >> 16);
-    Put16(b, v);
-}
 
 // One entry of a font table to write; metrics are written when the table
 // has them.

@@ -14,12 +14,13 @@
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/graphics/xporttest.h"
+#include "tests/windows/textfixture.h"
 
 QB_PLATFORM_TESTS(occurrences);
 
 namespace {
 
-class TextHilite : public XPortTest {
+class TextHilite : public XPortTest, protected TextRecords {
 protected:
     void SetUp() override {
         XPortTest::SetUp();
@@ -28,17 +29,13 @@ protected:
         started_ = true;
     }
     void TearDown() override {
-        for (TH t : made_) TDispose(t);
+        DisposeRecords();
         if (started_) TFinishText();
         XPortTest::TearDown();
     }
     TH Make(const std::string &text, DColor colour, DColor background) {
         Rect view = {4, 4, 60, 92};
-        TH t = TNew(&view, kTextKindLineEnds | kTextEditBlink, text.data(), int32(text.size()), gMonoFont, colour,
-                    background);
-        EXPECT_NE(t, nullptr);
-        if (t) made_.push_back(t);
-        return t;
+        return MakeRecord(view, kTextKindLineEnds | kTextEditBlink, text, gMonoFont, colour, background);
     }
     // One character per pixel of the view: '#' black, '.' white, '?' other.
     std::vector<std::string> Picture(const Rect &area) {
@@ -65,7 +62,6 @@ protected:
     }
 
     bool started_ = false;
-    std::vector<TH> made_;
 };
 
 TEST_F(TextHilite, TheFontsComeFromTheDisplay) {

@@ -44,8 +44,7 @@ protected:
         LaterStandInReset();
     }
     void TearDown() override {
-        for (TH t : made_) TDispose(t);
-        made_.clear();
+        DisposeRecords();
         TDisposeFont(bold_);
         TDisposeFont(italic_);
         gXDoor = savedDoor_;
@@ -484,8 +483,7 @@ TEST_F(Runs, FontReferencesAreReturnedWhenRecordsGo) {
         TCut(t, clip, 0);
         ExpectInvariants(t);
         ExpectInvariants(clip);
-        for (TH r : made_) TDispose(r);
-        made_.clear();
+        DisposeRecords();
     }
     EXPECT_EQ(RefCount(mono_), monoRefs);
     EXPECT_EQ(RefCount(bold_), boldRefs);

@@ -14,6 +14,7 @@
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/windows/looptest.h"
+#include "tests/windows/textfixture.h"
 
 namespace {
 
@@ -23,14 +24,11 @@ uint32 SteppedClock() { return gClock; }
 constexpr Rect kWindowRect = {100, 100, 200, 300};
 constexpr Rect kView = {20, 20, 40, 180};
 
-class TextWindow : public LoopTest {
+class TextWindow : public LoopTest, protected TextRecords {
 protected:
     void SetUp() override {
         LoopTest::SetUp();
-        // A connection of the fixture's own reads pixels back.
-        Display *program = gDisplay;
-        ASSERT_TRUE(OpenScreen(0, kScreen24));
-        gDisplay = program;
+        ASSERT_TRUE(OpenPixelReader());
         ASSERT_EQ(TInitText(), mgNoErr);
         started_ = true;
         w_ = MakeWindow(kWStyleDocWindow, kWindowRect, false);
@@ -43,7 +41,7 @@ protected:
         if (w_) {
             WPortSave port;
             WSetup(w_, &port);
-            for (TH t : made_) TDispose(t);
+            DisposeRecords();
             WRestore(&port);
         }
         made_.clear();
@@ -53,18 +51,12 @@ protected:
     }
 
     TH Make(const std::string &text, int32 mode, DColor background) {
-        TH t = TNew(&kView, mode, text.data(), int32(text.size()), gMonoFont, 0x000000, background);
-        EXPECT_NE(t, nullptr);
-        if (t) made_.push_back(t);
-        return t;
+        return MakeRecord(kView, mode, text, gMonoFont, 0x000000, background);
     }
     // Moves the clock on and runs one pass of the main loop.
     void Step(uint32 ms) {
         gClock += ms;
-        Occurrence now = AllocOccur();
-        ASSERT_NE(now, 0u);
-        ASSERT_EQ(OccurAtTime(now, MilliSecs() - 0x40000000u), mgNoErr);
-        DeallocOccur(now);
+        FireDueTimers();
         WMainLoop(0);
     }
     uint32_t Pixel(int32 h, int32 v) {
@@ -73,7 +65,6 @@ protected:
     }
 
     WindHandle w_ = nullptr;
-    std::vector<TH> made_;
     bool started_ = false;
     MilliSecsSource savedClock_ = nullptr;
 };

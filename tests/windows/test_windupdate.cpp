@@ -67,11 +67,7 @@ class WindUpdate : public LoopTest {
 protected:
     void SetUp() override {
         LoopTest::SetUp();
-        // A connection of the fixture's own reads pixels back; the program
-        // keeps its display.
-        Display *program = gDisplay;
-        ASSERT_TRUE(OpenScreen(0, kScreen24));
-        gDisplay = program;
+        ASSERT_TRUE(OpenPixelReader());
         gDrawn.clear();
         gDuringDraw = nullptr;
     }

@@ -28,6 +28,7 @@
 #include "windows/wstartup.h"
 
 #include "tests/windows/fontfake.h"
+#include "tests/windows/textfixture.h"
 
 namespace edittest {
 
@@ -43,7 +44,7 @@ inline std::ostream &operator<<(std::ostream &os, const Hilite &h) {
     return os << "{" << h.top << ", " << h.left << ", " << h.bottom << ", " << h.right << "}";
 }
 
-class EditTest : public ::testing::Test {
+class EditTest : public ::testing::Test, protected TextRecords {
 protected:
     void SetUp() override {
         savedPlatform_ = gPlatformHooks;
@@ -64,8 +65,7 @@ protected:
         recorder_ = std::make_unique<DrawRecorder>();
     }
     void TearDown() override {
-        for (TH t : made_) TDispose(t);
-        made_.clear();
+        DisposeRecords();
         recorder_.reset();
         TFinishText();
         fake_.reset();
@@ -79,14 +79,7 @@ protected:
 
     // A record in the monospaced font, black on white, freed at the end.
     TH Make(const std::string &text, int32 mode, Rect view = Rect{10, 20, 60, 220}, DColor bg = 0xFFFFFF) {
-        TH t = TNew(&view, mode, text.data(), int32(text.size()), mono_, 0x000000, bg);
-        EXPECT_NE(t, nullptr);
-        if (t) made_.push_back(t);
-        return t;
-    }
-    TH Keep(TH t) {
-        if (t) made_.push_back(t);
-        return t;
+        return MakeRecord(view, mode, text, mono_, 0x000000, bg);
     }
 
     // Moves the clock on, lets the timers see it and runs the occurrence
@@ -99,12 +92,7 @@ protected:
     // handlers wait for the occurrence pass.
     void ServeTimers(uint32 ms) {
         gClock += ms;
-        // A time long passed goes first in the timer list and is served
-        // during the call, with every other timed occurrence that is due.
-        Occurrence now = AllocOccur();
-        ASSERT_NE(now, 0u);
-        ASSERT_EQ(OccurAtTime(now, MilliSecs() - 0x40000000u), mgNoErr);
-        DeallocOccur(now);
+        FireDueTimers();
     }
 
     // The highlight rectangles drawn since the last call, oldest first.
@@ -122,15 +110,6 @@ protected:
         return n;
     }
 
-    std::string Text(TH t) {
-        LStrHandle h = TGetText(t);
-        return std::string(reinterpret_cast<const char *>((*h)->str), size_t((*h)->cnt));
-    }
-    int32 RefCount(FontId f) {
-        FontEntry *e = TFontEntry(f);
-        return e ? e->refCount : -1;
-    }
-
     std::unique_ptr<FontFake> fake_;
     std::unique_ptr<DrawRecorder> recorder_;
     PlatformHooks savedPlatform_;
@@ -138,7 +117,6 @@ protected:
     MGSystemSizeSettings savedSizes_;
     MilliSecsSource savedClock_ = nullptr;
     FontId mono_ = -1;
-    std::vector<TH> made_;
 };
 
 }  // namespace edittest

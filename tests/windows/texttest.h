@@ -24,6 +24,7 @@
 #include "windows/wstartup.h"
 
 #include "tests/windows/fontfake.h"
+#include "tests/windows/textfixture.h"
 #include "tests/windows/textimage.h"
 
 namespace texttest {
@@ -103,7 +104,7 @@ struct StoredText {
 
 // The font manager on the fake server for one test, with the records the
 // test makes freed at its end.
-class TextTest : public ::testing::Test {
+class TextTest : public ::testing::Test, protected TextRecords {
 protected:
     void SetUp() override {
         saved_ = gPlatformHooks;
@@ -119,8 +120,7 @@ protected:
         savedEdit_ = gTextEditServices;
     }
     void TearDown() override {
-        for (TH t : made_) TDispose(t);
-        made_.clear();
+        DisposeRecords();
         TextEditRestoreHooks(savedEdit_);
         gTextMeasure = TTextSize;
         gMGSystemSizeSettings = savedSizes_;
@@ -133,14 +133,7 @@ protected:
     // A record freed at the end of the test.
     TH Make(const std::string &text, int32 mode, Rect view = Rect{0, 0, 100, 100}, FontId font = -2,
             DColor colour = 0) {
-        TH t = TNew(&view, mode, text.data(), int32(text.size()), font == -2 ? app_ : font, colour, 0xffffff);
-        EXPECT_NE(t, nullptr);
-        if (t) made_.push_back(t);
-        return t;
-    }
-    TH Keep(TH t) {
-        if (t) made_.push_back(t);
-        return t;
+        return MakeRecord(view, mode, text, font == -2 ? app_ : font, colour, 0xffffff);
     }
     void Forget(TH t) {
         for (auto it = made_.begin(); it != made_.end(); ++it)
@@ -148,14 +141,6 @@ protected:
                 made_.erase(it);
                 return;
             }
-    }
-    int32 RefCount(FontId f) {
-        FontEntry *e = TFontEntry(f);
-        return e ? e->refCount : -1;
-    }
-    std::string Text(TH t) {
-        LStrHandle h = TGetText(t);
-        return std::string(reinterpret_cast<const char *>((*h)->str), size_t((*h)->cnt));
     }
     std::vector<TextLine> Lines(TH t) {
         Recalc(t);
@@ -182,7 +167,6 @@ protected:
     MGSystemSizeSettings savedSizes_;
     TextEditServices savedEdit_;
     FontId app_ = -1, mono_ = -1;
-    std::vector<TH> made_;
 };
 
 }  // namespace texttest

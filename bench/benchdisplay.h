@@ -1,0 +1,50 @@
+// Shared by the benchmarks that run on the window layer's X display: the
+// application font started once, and the program's palette allocated as the
+// application start-up does.
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "bench/benchstart.h"
+#include "graphics/colormap.h"
+#include "graphics/color.h"
+#include "platform/mgconfig.h"
+#include "platform/qberrors.h"
+#include "platform/qbpath.h"
+#include "platform/qbrsrc.h"
+#include "windows/fontmgr.h"
+#include "windows/wstartup.h"
+
+// Starts the platform, opens the display of $DISPLAY and the font manager on
+// it, once. Returns the application font; aborts the benchmark program when
+// a step fails or the font has no width table.
+inline FontId EnsureFonts() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        EnsurePlatform(PlatformLevel::support);
+        if (WOpenDisplay(0, nullptr) != 0) abort();
+        TInstallFontHooks();
+        if (TXInitFonts() != mgNoErr) abort();
+        if (!(TFontEntry(gMGConfigSettings.appFont)->flags & kFontWidthTable)) abort();
+    });
+    return gMGConfigSettings.appFont;
+}
+
+// Allocates the program's palette from the colours ('CLR#') and palette
+// ('PALT') 1001 and the colour tables of the application resource file at
+// path; aborts the benchmark program when one cannot be read or allocated.
+inline void AllocateAppPalette(const char *path) {
+    FPath file = nullptr;
+    RsrcFileRefnum app = kNoRsrcFile;
+    UHandle colors = nullptr, palette = nullptr;
+    if (FTextToPath(path, int32(strlen(path)), &file) != mgNoErr) abort();
+    const MgErr opened = ROpenFile(file, kRsrcOpenReadOnly, &app, nullptr, nullptr);
+    FDisposePath(file);
+    if (opened != mgNoErr) abort();
+    if (RGet(app, FourCC("CLR#"), 1001, &colors) != mgNoErr || RGet(app, FourCC("PALT"), 1001, &palette) != mgNoErr)
+        abort();
+    if (DSetAppColors(colors, palette, nullptr) != 0 || DLoadColorTables(app) != mgNoErr) abort();
+    RCloseFile(app);
+}
