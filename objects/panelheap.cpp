@@ -64,8 +64,8 @@ struct ClassTable {
 
 // The walk's tables, kept between checks so that a check allocates only
 // when a heap is larger than any before. For every 4-byte offset of the
-// heap: the kind of the live object that starts there (0 when none does;
-// all 0 between checks) and, at object starts only, the number of owners
+// heap: the kind of the live object that starts there (0 when none does)
+// and, at object starts only, the number of owners
 // above the object up to the panel root (-1 not known yet). And the live
 // objects' offsets in address order, the first gObjectCount of gObjects.
 std::vector<uint8> gKindAt;
@@ -76,23 +76,24 @@ size_t gObjectCount;
 constexpr int32 kTooDeep = kObjMaxOwnerDepth + 1;
 static_assert(kTooDeep < INT8_MAX);
 
-// Clears the kinds the last walk entered, so that gKindAt is all 0 again.
-struct KindsCleared {
-    ~KindsCleared() {
-        for (size_t i = 0; i < gObjectCount; i++) gKindAt[size_t(gObjects[i]) >> 2] = 0;
-        gObjectCount = 0;
-    }
+// What one pass over the blocks finds before any reference is followed:
+// the first object, in address order, of a class a loaded panel cannot
+// hold (alien) or smaller than its class (small), and whether an object
+// that is neither is malformed in itself (a List whose count does not fit,
+// frames past a multi-frame cosmetic).
+struct Collected {
+    int32 alien = 0, small = 0;
+    bool malformed = false;
 };
 
 // One pass over the heap's blocks, each checked to lie inside the heap as
 // ValidateObjHeap checks it: the live objects' offsets in gObjects, their
-// kinds in gKindAt. The first object, in address order, of a class a loaded
-// panel cannot hold (*alien) or smaller than its class (*small), else 0.
+// kinds in gKindAt, and what *found says.
 // Returns: mgNoErr; mgErrBadHeap for a header or block outside the heap;
 // mgErrMemFull.
-MgErr Collect(ObjHeap heap, int32 *alien, int32 *small) {
+MgErr Collect(ObjHeap heap, Collected *found) {
     static const ClassTable classes;
-    *alien = *small = 0;
+    gObjectCount = 0;
     const int64 handleSize = AZGetHandleSize(reinterpret_cast<UHandle>(heap));
     if (handleSize < kObjHeapHdrSize) return mgErrBadHeap;
     const uint8 *base = reinterpret_cast<const uint8 *>(*heap);
@@ -100,71 +101,69 @@ MgErr Collect(ObjHeap heap, int32 *alien, int32 *small) {
     if (first < kObjHeapHdrSize || (first & 3) || end < first || (end & 3) || end != handleSize)
         return mgErrBadHeap;
     try {
-        if (gKindAt.size() < size_t(end >> 2)) {
-            gKindAt.resize(size_t(end >> 2), 0);
-            gDepthAt.resize(size_t(end >> 2));
-        }
+        gKindAt.assign(size_t(end >> 2), 0);
+        if (gDepthAt.size() < gKindAt.size()) gDepthAt.resize(gKindAt.size());
         if (gObjects.empty()) gObjects.resize(256);
     } catch (const std::bad_alloc &) {
         return mgErrMemFull;
     }
     // Plain pointers and locals in the loop: its byte stores could otherwise
-    // change any table's bounds as far as the compiler knows. gObjectCount
-    // follows every entry, so that the kinds are cleared however this ends.
+    // change any table's bounds as far as the compiler knows.
     uint8 *kindAt = gKindAt.data();
     int8 *depthAt = gDepthAt.data();
     int32 *objects = gObjects.data();
     size_t n = 0, room = gObjects.size();
-    int32 firstAlien = 0, firstSmall = 0;
-    MgErr err = mgNoErr;
+    int32 alien = 0, small = 0;
+    bool malformed = false;
     for (int64 b = first; b < end;) {
         const int32 word = *reinterpret_cast<const be32 *>(base + b);
         const int64 s = word & kObjBlockSizeMask;
-        if (s < 4 || b + s > end) {
-            err = mgErrBadHeap;
-            break;
-        }
+        if (s < 4 || b + s > end) return mgErrBadHeap;
         if (!(word & kObjBlockFree)) {
             const int32 usable = int32(s) - kObjHeaderSize - ((word & kObjBlockPadded) ? 2 : 0);
-            if (usable < 0) {
-                err = mgErrBadHeap;
-                break;
-            }
+            if (usable < 0) return mgErrBadHeap;
             const int32 offset = int32(b) + kObjHeaderSize;
             const DpID id = reinterpret_cast<const ObjHeader *>(base + b)->dpID;
             uint8 kind = kKindOther;
-            if (uint32(id) <= uint32(kMaxBuiltInClass)) {
-                const ClassTable::Entry &c = classes.of[id];
+            if (uint32(id) > uint32(kMaxBuiltInClass)) {
+                if (!alien && !small) alien = offset;
+            } else if (const ClassTable::Entry &c = classes.of[id]; !c.loadable) {
+                if (!alien && !small) alien = offset;
+            } else if (usable < c.minSize) {
+                if (!alien && !small) small = offset;
+            } else {
+                // Reads inside the object, which is as large as its class.
                 kind = c.kind;
-                if (!firstAlien && !firstSmall) {
-                    if (!c.loadable)
-                        firstAlien = offset;
-                    else if (usable < c.minSize)
-                        firstSmall = offset;
+                const uint8 *at = base + offset;
+                if (kind == kKindList) {
+                    const int32 count = *reinterpret_cast<const be32 *>(at);
+                    malformed |= count < 0 || int64(count) * 4 + kObjListHeaderSize > usable;
+                } else if (id == kClassMultiCosmetic || id == kClassBigMultiCosmetic) {
+                    const int32 entry = id == kClassMultiCosmetic ? 4 : 20;
+                    const int32 frames = int16(uint32(int32(*reinterpret_cast<const be32 *>(at + 36))) >> 16);
+                    malformed |= frames < 0 || 40 + int64(frames) * entry > usable;
                 }
-            } else if (!firstAlien && !firstSmall) {
-                firstAlien = offset;
             }
             if (n == room) {
                 try {
                     gObjects.resize(2 * room);
                 } catch (const std::bad_alloc &) {
-                    err = mgErrMemFull;
-                    break;
+                    return mgErrMemFull;
                 }
                 objects = gObjects.data();
                 room = gObjects.size();
             }
-            objects[n] = offset;
-            gObjectCount = ++n;
+            objects[n++] = offset;
             kindAt[uint32(offset) >> 2] = kind;
             depthAt[uint32(offset) >> 2] = -1;
         }
         b += s;
     }
-    *alien = firstAlien;
-    *small = firstSmall;
-    return err;
+    gObjectCount = n;
+    found->alien = alien;
+    found->small = small;
+    found->malformed = malformed;
+    return mgNoErr;
 }
 
 // The walk over one heap's objects, found by offset. Nothing allocates in
@@ -272,8 +271,9 @@ int32 PanelCheck::Depth(int32 object, int32 root) {
 }
 
 bool PanelCheck::CheckObject(int32 object, int32 root) {
+    // Lists and multi-frame cosmetics were checked in themselves as
+    // collected.
     const uint8 kind = fKindAt[uint32(object) >> 2];
-    if (kind == kKindList) return CountFits(object);
     if (!(kind & kKindHead)) return true;
     const int32 owner = Word(object, offsetof(FPObject, owner));
     if (kind == kKindPanel) {
@@ -289,16 +289,8 @@ bool PanelCheck::CheckObject(int32 object, int32 root) {
         if (!Names(ddo, true, kKindDDO)) return false;
         return ddo == 0 || Word(ddo, offsetof(FPObject, owner)) == object;
     }
-    if (kind == kKindCosmetic) {
-        // The word of the parts list holds the image; multi-frame cosmetics
-        // keep a frame count that must fit.
-        if (id == kClassMultiCosmetic || id == kClassBigMultiCosmetic) {
-            const int32 entry = id == kClassMultiCosmetic ? 4 : 20;
-            const int32 n = int16(uint32(Word(object, 36)) >> 16);
-            if (n < 0 || 40 + int64(n) * entry > UsableOf(object)) return false;
-        }
-        return true;
-    }
+    // A cosmetic's word of the parts list holds its image.
+    if (kind == kKindCosmetic) return true;
     if (!ListOf(Word(object, offsetof(FPObject, parts)), false, kKindCosmetic | kKindDDO, -1, object)) return false;
     if (id == kClassFrontPanel) {
         return ListOf(Word(object, offsetof(FrontPanelObj, elements)), false, kKindDCO) &&
@@ -385,11 +377,10 @@ extern "C" int32 ObjClassMinSize(DpID id) {
 
 extern "C" MgErr CheckPanelHeap(ObjHeap heap) {
     if (!heap) return mgErrArg;
-    const KindsCleared cleared;
-    int32 alien = 0, small = 0;
-    if (const MgErr err = Collect(heap, &alien, &small)) return err;
+    Collected found;
+    if (const MgErr err = Collect(heap, &found)) return err;
     // Classes and sizes first: every later read stays inside its object.
-    if (alien) return MgErr(ErrorMethod(heap, alien));
-    if (small) return mgErrBadHeap;
+    if (found.alien) return MgErr(ErrorMethod(heap, found.alien));
+    if (found.small || found.malformed) return mgErrBadHeap;
     return PanelCheck(heap).Run(heap);
 }
