@@ -65,9 +65,10 @@ struct ClassTable {
 // The walk's tables, kept between checks so that a check allocates only
 // when a heap is larger than any before. For every 4-byte offset of the
 // heap: the kind of the live object that starts there (0 when none does)
-// and, at object starts only, the number of owners
-// above the object up to the panel root (-1 not known yet). And the live
-// objects' offsets in address order, the first gObjectCount of gObjects.
+// and, at object starts only, the number of owners above the object up to
+// the panel root (-1 not known yet). And the offsets of the live objects
+// with a head (owner and parts), which the second pass visits, in address
+// order: the first gObjectCount of gObjects.
 std::vector<uint8> gKindAt;
 std::vector<int8> gDepthAt;
 std::vector<int32> gObjects;
@@ -87,8 +88,8 @@ struct Collected {
 };
 
 // One pass over the heap's blocks, each checked to lie inside the heap as
-// ValidateObjHeap checks it: the live objects' offsets in gObjects, their
-// kinds in gKindAt, and what *found says.
+// ValidateObjHeap checks it: the offsets of the objects with a head in
+// gObjects, every live object's kind in gKindAt, and what *found says.
 // Returns: mgNoErr; mgErrBadHeap for a header or block outside the heap;
 // mgErrMemFull.
 MgErr Collect(ObjHeap heap, Collected *found) {
@@ -144,6 +145,12 @@ MgErr Collect(ObjHeap heap, Collected *found) {
                     malformed |= frames < 0 || 40 + int64(frames) * entry > usable;
                 }
             }
+            kindAt[uint32(offset) >> 2] = kind;
+            depthAt[uint32(offset) >> 2] = -1;
+            if (!(kind & kKindHead)) {
+                b += s;
+                continue;
+            }
             if (n == room) {
                 try {
                     gObjects.resize(2 * room);
@@ -154,8 +161,6 @@ MgErr Collect(ObjHeap heap, Collected *found) {
                 room = gObjects.size();
             }
             objects[n++] = offset;
-            kindAt[uint32(offset) >> 2] = kind;
-            depthAt[uint32(offset) >> 2] = -1;
         }
         b += s;
     }
@@ -271,10 +276,9 @@ int32 PanelCheck::Depth(int32 object, int32 root) {
 }
 
 bool PanelCheck::CheckObject(int32 object, int32 root) {
-    // Lists and multi-frame cosmetics were checked in themselves as
-    // collected.
+    // Only objects with a head come here; Lists and multi-frame cosmetics
+    // were checked in themselves as collected.
     const uint8 kind = fKindAt[uint32(object) >> 2];
-    if (!(kind & kKindHead)) return true;
     const int32 owner = Word(object, offsetof(FPObject, owner));
     if (kind == kKindPanel) {
         if (object != root || owner != 0) return false;
