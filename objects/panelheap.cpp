@@ -25,210 +25,303 @@ ObjHeader *HeaderOf(ObjHeap heap, int32 object) {
 
 // ---- The check walk ----
 
-struct LiveObject {
-    int32 offset;
-    DpID id;
-    int32 size;     // usable bytes
-    uint32 group;   // the class's group
+// The groups the walk tells apart, as bits so that a set of them is a mask.
+enum : uint8 {
+    kKindList = 1,
+    kKindCosmetic = 2,
+    kKindDDO = 4,
+    kKindPanel = 8,
+    kKindDCO = 16,
+    kKindOther = 32,
+    kKindHead = kKindCosmetic | kKindDDO | kKindPanel | kKindDCO,   // objects with an owner and parts
+    kKindAny = 0x3f,
+};
+
+uint8 KindOf(uint32 group) {
+    switch (group) {
+        case kDPGroupList: return kKindList;
+        case kDPGroupCosmetic: return kKindCosmetic;
+        case kDPGroupDDO: return kKindDDO;
+        case kDPGroupPanel: return kKindPanel;
+        case kDPGroupDCO: return kKindDCO;
+        default: return kKindOther;
+    }
+}
+
+// What the walk needs of every built-in class, made once from the
+// registry's facts: it reads this per object.
+struct ClassTable {
+    struct Entry {
+        int32 minSize;
+        uint8 kind;
+        bool loadable;
+    } of[kNumDPClasses];
+    ClassTable() {
+        for (int32 id = 0; id < kNumDPClasses; id++)
+            of[id] = {gDPClassFacts[id].instanceSize, KindOf(gDPClassFacts[id].group), gDPClassFacts[id].loadable};
+    }
 };
 
 // The walk's tables, kept between checks so that a check allocates only
-// when a heap is larger than any before: the live objects in address order,
-// and for every 4-byte offset of the heap the index + 1 of the object that
-// starts there (0 for none).
-std::vector<LiveObject> gObjects;
-std::vector<int32> gIndexAt;
-bool gCollectLost;
-// The first object, in address order, of a class a loaded panel cannot
-// hold (gFirstAlien) or smaller than its class (gFirstSmall); 0 for none.
-int32 gFirstAlien, gFirstSmall;
+// when a heap is larger than any before. For every 4-byte offset of the
+// heap: the kind of the live object that starts there (0 when none does)
+// and, at object starts only, the number of owners above the object up to
+// the panel root (-1 not known yet). And the offsets of the live objects
+// with a head (owner and parts), which the second pass visits, in address
+// order: the first gObjectCount of gObjects.
+std::vector<uint8> gKindAt;
+std::vector<int8> gDepthAt;
+std::vector<int32> gObjects;
+size_t gObjectCount;
 
-void Collect(ObjHeap heap, int32 offset, int32 sizeWord) {
-    const int32 usable = (sizeWord & kObjBlockSizeMask) - kObjHeaderSize - ((sizeWord & kObjBlockPadded) ? 2 : 0);
-    const DpID id = HeaderOf(heap, offset)->dpID;
-    const DPClassFacts &facts = DPFacts(id);
-    if (!facts.loadable || uint32(id) > uint32(kMaxBuiltInClass)) {
-        if (!gFirstAlien && !gFirstSmall) gFirstAlien = offset;
-    } else if (usable < facts.instanceSize) {
-        if (!gFirstAlien && !gFirstSmall) gFirstSmall = offset;
-    }
-    try {
-        gObjects.push_back({offset, id, usable, facts.group});
-    } catch (const std::bad_alloc &) {
-        gCollectLost = true;
-    }
-}
+constexpr int32 kTooDeep = kObjMaxOwnerDepth + 1;
+static_assert(kTooDeep < INT8_MAX);
 
-bool HasHead(uint32 group) {
-    return group == kDPGroupCosmetic || group == kDPGroupDDO || group == kDPGroupPanel || group == kDPGroupDCO;
-}
-
-// The walk over one heap's objects, found by offset.
-class PanelCheck {
-public:
-    explicit PanelCheck(ObjHeap heap) : fHeap(heap) {}
-
-    // The live object at offset; null when none starts there.
-    const LiveObject *Find(int32 offset) const {
-        if (offset <= 0 || (offset & 3) || size_t(offset >> 2) >= gIndexAt.size()) return nullptr;
-        const int32 i = gIndexAt[size_t(offset >> 2)];
-        return i ? &gObjects[size_t(i - 1)] : nullptr;
-    }
-
-    // Whether offset is 0 (when allowed) or a live object of one of the
-    // groups (0 in the set: any).
-    bool Names(int32 offset, bool zeroAllowed, std::initializer_list<uint32> groups) const {
-        if (offset == 0) return zeroAllowed;
-        const LiveObject *o = Find(offset);
-        if (!o) return false;
-        for (uint32 g : groups)
-            if (g == 0 || o->group == g) return true;
-        return false;
-    }
-
-    int32 Word(const LiveObject &o, int32 at) const {
-        return *reinterpret_cast<const be32 *>(reinterpret_cast<const uint8 *>(*fHeap) + o.offset + at);
-    }
-
-    // A List: 0 or a live List whose count fits its block (and maxCount);
-    // each entry 0 (when allowed) or a live object of the groups; with
-    // owner, each entry names it back as its owner.
-    bool ListOf(int32 list, bool zeroEntries, std::initializer_list<uint32> groups, int32 maxCount = -1,
-                int32 owner = 0) const {
-        if (list == 0) return true;
-        const LiveObject *l = Find(list);
-        if (!l || l->group != kDPGroupList) return false;
-        const int32 count = Word(*l, 0);
-        if (count < 0 || int64(count) * 4 + kObjListHeaderSize > l->size) return false;
-        if (maxCount >= 0 && count > maxCount) return false;
-        for (int32 i = 0; i < count; i++) {
-            const int32 entry = Word(*l, kObjListHeaderSize + 4 * i);
-            if (!Names(entry, zeroEntries, groups)) return false;
-            if (owner && Word(*Find(entry), offsetof(FPObject, owner)) != owner) return false;
-        }
-        return true;
-    }
-
-    MgErr Run();
-
-private:
-    bool CheckObject(const LiveObject &o, int32 root);
-    int32 Depth(size_t i, int32 root);
-
-    ObjHeap fHeap;
-    // The number of owners above each object up to the panel root; -1 not
-    // known yet, kTooDeep when the chain is broken, loops or is too long.
-    std::vector<int32> fDepth;
-    static constexpr int32 kTooDeep = kObjMaxOwnerDepth + 1;
+// What one pass over the blocks finds before any reference is followed:
+// the first object, in address order, of a class a loaded panel cannot
+// hold (alien) or smaller than its class (small), and whether an object
+// that is neither is malformed in itself (a List whose count does not fit,
+// frames past a multi-frame cosmetic).
+struct Collected {
+    int32 alien = 0, small = 0;
+    bool malformed = false;
 };
 
-// The depth of object i, from its owner's; a chain longer than a path can
-// name, one that loops or one that leaves the objects with a head is too
-// deep.
-int32 PanelCheck::Depth(size_t i, int32 root) {
-    if (fDepth[i] >= 0) return fDepth[i];
-    // Climb until an object of known depth, at most kTooDeep steps.
-    size_t chain[kTooDeep + 1];
-    int32 n = 0, base = kTooDeep;
-    size_t at = i;
-    while (true) {
-        if (fDepth[at] >= 0) {
-            base = fDepth[at];
-            break;
-        }
-        if (gObjects[at].offset == root) {
-            base = fDepth[at] = 0;
-            break;
-        }
-        if (n == kTooDeep) break;
-        chain[n++] = at;
-        const LiveObject *owner = Find(Word(gObjects[at], offsetof(FPObject, owner)));
-        if (!owner || !HasHead(owner->group)) break;
-        at = size_t(owner - gObjects.data());
-    }
-    for (int32 k = n - 1; k >= 0; k--) {
-        base = base >= kTooDeep ? kTooDeep : base + 1;
-        fDepth[chain[k]] = std::min(base, kTooDeep);
-    }
-    return fDepth[i];
-}
-
-bool PanelCheck::CheckObject(const LiveObject &o, int32 root) {
-    switch (o.group) {
-        case kDPGroupList: {
-            const int32 count = Word(o, 0);
-            return count >= 0 && int64(count) * 4 + kObjListHeaderSize <= o.size;
-        }
-        case kDPGroupCosmetic:
-        case kDPGroupDDO:
-        case kDPGroupPanel:
-        case kDPGroupDCO: break;
-        default: return true;
-    }
-    const int32 owner = Word(o, offsetof(FPObject, owner));
-    if (o.group == kDPGroupPanel) {
-        if (o.offset != root || owner != 0) return false;
-    } else {
-        const bool ownerOK = o.group == kDPGroupDCO
-                                 ? Names(owner, false, {kDPGroupPanel, kDPGroupDDO})
-                                 : Names(owner, false, {kDPGroupPanel, kDPGroupDDO, kDPGroupDCO});
-        if (!ownerOK || Depth(size_t(&o - gObjects.data()), root) > kObjMaxOwnerDepth) return false;
-    }
-    if (o.group == kDPGroupDCO) {
-        if (o.id != kClassFPDCO) return true;
-        const int32 ddo = Word(o, offsetof(FPDCORec, ddo));
-        if (!Names(ddo, true, {kDPGroupDDO})) return false;
-        return ddo == 0 || Word(*Find(ddo), offsetof(FPObject, owner)) == o.offset;
-    }
-    if (o.group == kDPGroupCosmetic) {
-        // The word of the parts list holds the image; multi-frame cosmetics
-        // keep a frame count that must fit.
-        if (o.id == kClassMultiCosmetic || o.id == kClassBigMultiCosmetic) {
-            const int32 entry = o.id == kClassMultiCosmetic ? 4 : 20;
-            const int32 n = int16(uint32(Word(o, 36)) >> 16);
-            if (n < 0 || 40 + int64(n) * entry > o.size) return false;
-        }
-        return true;
-    }
-    if (!ListOf(Word(o, offsetof(FPObject, parts)), false, {kDPGroupCosmetic, kDPGroupDDO}, -1, o.offset))
-        return false;
-    if (o.id == kClassFrontPanel) {
-        return ListOf(Word(o, offsetof(FrontPanelObj, elements)), false, {kDPGroupDCO}) &&
-               ListOf(Word(o, offsetof(FrontPanelObj, objects)), false,
-                      {kDPGroupDCO, kDPGroupCosmetic, kDPGroupDDO}) &&
-               ListOf(Word(o, offsetof(FrontPanelObj, hotKeys)), true, {kDPGroupDDO}, kHotKeySlots);
-    }
-    if (o.id == kClassCluster)
-        return ListOf(Word(o, offsetof(ClusterRec, elements)), false, {kDPGroupDDO}) &&
-               ListOf(Word(o, offsetof(ClusterRec, objects)), false, {kDPGroupDDO, kDPGroupCosmetic});
-    if (o.id == kClassArray) return Names(Word(o, offsetof(ArrayRec, element)), true, {kDPGroupDDO});
-    if (o.id == kClassRefNum) return Names(Word(o, offsetof(RefNumRec, inner)), true, {kDPGroupDDO});
-    return true;
-}
-
-MgErr PanelCheck::Run() {
-    // Classes and sizes first (as collected): every later read stays
-    // inside its object.
-    if (gFirstAlien) return MgErr(ErrorMethod(fHeap, gFirstAlien));
-    if (gFirstSmall) return mgErrBadHeap;
-    const LiveObject *rootRec = Find((*fHeap)->root);
-    if (!rootRec || rootRec->id != kClassObjHeapHdrExt) return mgErrBadHeap;
-    const int32 top = Word(*rootRec, offsetof(ObjHeapHdrExtension, topObject));
-    const LiveObject *root = Find(top);
-    if (!root || root->id != kClassFrontPanel) return mgErrBadHeap;
-    if (!ListOf(Word(*rootRec, offsetof(ObjHeapHdrExtension, selection)), false, {0}) ||
-        !ListOf(Word(*rootRec, offsetof(ObjHeapHdrExtension, blinkList)), false,
-                {kDPGroupCosmetic, kDPGroupDDO, kDPGroupDCO}))
+// One pass over the heap's blocks, each checked to lie inside the heap as
+// ValidateObjHeap checks it: the offsets of the objects with a head in
+// gObjects, every live object's kind in gKindAt, and what *found says.
+// Returns: mgNoErr; mgErrBadHeap for a header or block outside the heap;
+// mgErrMemFull.
+MgErr Collect(ObjHeap heap, Collected *found) {
+    static const ClassTable classes;
+    gObjectCount = 0;
+    const int64 handleSize = AZGetHandleSize(reinterpret_cast<UHandle>(heap));
+    if (handleSize < kObjHeapHdrSize) return mgErrBadHeap;
+    const uint8 *base = reinterpret_cast<const uint8 *>(*heap);
+    const int64 first = (*heap)->firstBlock, end = int64((*heap)->lastByte) + 1;
+    if (first < kObjHeapHdrSize || (first & 3) || end < first || (end & 3) || end != handleSize)
         return mgErrBadHeap;
-    const int32 shown = Word(*rootRec, offsetof(ObjHeapHdrExtension, showHiddenObj));
-    if (shown && (!Find(shown) || !HasHead(Find(shown)->group))) return mgErrBadHeap;
     try {
-        fDepth.assign(gObjects.size(), -1);
+        gKindAt.assign(size_t(end >> 2), 0);
+        if (gDepthAt.size() < gKindAt.size()) gDepthAt.resize(gKindAt.size());
+        if (gObjects.empty()) gObjects.resize(256);
     } catch (const std::bad_alloc &) {
         return mgErrMemFull;
     }
-    for (const LiveObject &o : gObjects)
-        if (!CheckObject(o, top)) return mgErrBadHeap;
+    // Plain pointers and locals in the loop: its byte stores could otherwise
+    // change any table's bounds as far as the compiler knows.
+    uint8 *kindAt = gKindAt.data();
+    int8 *depthAt = gDepthAt.data();
+    int32 *objects = gObjects.data();
+    size_t n = 0, room = gObjects.size();
+    int32 alien = 0, small = 0;
+    bool malformed = false;
+    for (int64 b = first; b < end;) {
+        const int32 word = *reinterpret_cast<const be32 *>(base + b);
+        const int64 s = word & kObjBlockSizeMask;
+        if (s < 4 || b + s > end) return mgErrBadHeap;
+        if (!(word & kObjBlockFree)) {
+            const int32 usable = int32(s) - kObjHeaderSize - ((word & kObjBlockPadded) ? 2 : 0);
+            if (usable < 0) return mgErrBadHeap;
+            const int32 offset = int32(b) + kObjHeaderSize;
+            const DpID id = reinterpret_cast<const ObjHeader *>(base + b)->dpID;
+            uint8 kind = kKindOther;
+            if (uint32(id) > uint32(kMaxBuiltInClass)) {
+                if (!alien && !small) alien = offset;
+            } else if (const ClassTable::Entry &c = classes.of[id]; !c.loadable) {
+                if (!alien && !small) alien = offset;
+            } else if (usable < c.minSize) {
+                if (!alien && !small) small = offset;
+            } else {
+                // Reads inside the object, which is as large as its class.
+                kind = c.kind;
+                const uint8 *at = base + offset;
+                if (kind == kKindList) {
+                    const int32 count = *reinterpret_cast<const be32 *>(at);
+                    malformed |= count < 0 || int64(count) * 4 + kObjListHeaderSize > usable;
+                } else if (id == kClassMultiCosmetic || id == kClassBigMultiCosmetic) {
+                    const int32 entry = id == kClassMultiCosmetic ? 4 : 20;
+                    const int32 frames = int16(uint32(int32(*reinterpret_cast<const be32 *>(at + 36))) >> 16);
+                    malformed |= frames < 0 || 40 + int64(frames) * entry > usable;
+                }
+            }
+            kindAt[uint32(offset) >> 2] = kind;
+            depthAt[uint32(offset) >> 2] = -1;
+            if (!(kind & kKindHead)) {
+                b += s;
+                continue;
+            }
+            if (n == room) {
+                try {
+                    gObjects.resize(2 * room);
+                } catch (const std::bad_alloc &) {
+                    return mgErrMemFull;
+                }
+                objects = gObjects.data();
+                room = gObjects.size();
+            }
+            objects[n++] = offset;
+        }
+        b += s;
+    }
+    gObjectCount = n;
+    found->alien = alien;
+    found->small = small;
+    found->malformed = malformed;
+    return mgNoErr;
+}
+
+// The walk over one heap's objects, found by offset. Nothing allocates in
+// the heap while it runs, so its bytes stay where they are.
+class PanelCheck {
+public:
+    explicit PanelCheck(ObjHeap heap)
+        : fBase(reinterpret_cast<const uint8 *>(*heap)), fKindAt(gKindAt.data()), fDepthAt(gDepthAt.data()),
+          fSlots(uint32(int64((*heap)->lastByte) + 1) >> 2) {}
+
+    // The kind of the live object at offset; 0 when none starts there.
+    uint8 KindAt(int32 offset) const {
+        if (offset <= 0 || (offset & 3) || (uint32(offset) >> 2) >= fSlots) return 0;
+        return fKindAt[uint32(offset) >> 2];
+    }
+
+    // Whether offset is 0 (when allowed) or a live object of one of the
+    // kinds.
+    bool Names(int32 offset, bool zeroAllowed, uint8 kinds) const {
+        if (offset == 0) return zeroAllowed;
+        return KindAt(offset) & kinds;
+    }
+
+    int32 Word(int32 object, int32 at) const { return *reinterpret_cast<const be32 *>(fBase + object + at); }
+    DpID ClassOf(int32 object) const {
+        return reinterpret_cast<const ObjHeader *>(fBase + object - kObjHeaderSize)->dpID;
+    }
+    int32 UsableOf(int32 object) const {
+        const int32 word = reinterpret_cast<const ObjHeader *>(fBase + object - kObjHeaderSize)->size;
+        return (word & kObjBlockSizeMask) - kObjHeaderSize - ((word & kObjBlockPadded) ? 2 : 0);
+    }
+
+    // Whether the count of the List at list fits its block.
+    bool CountFits(int32 list) const {
+        const int32 count = Word(list, 0);
+        return count >= 0 && int64(count) * 4 + kObjListHeaderSize <= UsableOf(list);
+    }
+
+    // A List: 0 or a live List whose count fits its block (and maxCount);
+    // each entry 0 (when allowed) or a live object of the kinds; with
+    // owner, each entry names it back as its owner.
+    bool ListOf(int32 list, bool zeroEntries, uint8 kinds, int32 maxCount = -1, int32 owner = 0) const {
+        if (list == 0) return true;
+        if (KindAt(list) != kKindList || !CountFits(list)) return false;
+        const int32 count = Word(list, 0);
+        if (maxCount >= 0 && count > maxCount) return false;
+        for (int32 i = 0; i < count; i++) {
+            const int32 entry = Word(list, kObjListHeaderSize + 4 * i);
+            if (!Names(entry, zeroEntries, kinds)) return false;
+            if (owner && Word(entry, offsetof(FPObject, owner)) != owner) return false;
+        }
+        return true;
+    }
+
+    MgErr Run(ObjHeap heap);
+
+private:
+    bool CheckObject(int32 object, int32 root);
+    int32 Depth(int32 object, int32 root);
+
+    const uint8 *fBase;
+    const uint8 *fKindAt;
+    int8 *fDepthAt;
+    uint32 fSlots;
+};
+
+// The number of owners above the object up to the panel root, each object's
+// found once from its owner's; a chain longer than a path can name, one
+// that loops or one that leaves the objects with a head is kTooDeep.
+int32 PanelCheck::Depth(int32 object, int32 root) {
+    int8 &known = fDepthAt[uint32(object) >> 2];
+    if (known >= 0) return known;
+    // Mostly the owner's depth is known already, or the owner is the root.
+    const int32 owner = Word(object, offsetof(FPObject, owner));
+    if (object != root && (KindAt(owner) & kKindHead)) {
+        int8 &above = fDepthAt[uint32(owner) >> 2];
+        if (above < 0 && owner == root) above = 0;
+        if (above >= 0) return known = int8(std::min(above + 1, kTooDeep));
+    }
+    // Climb until an object of known depth, at most kTooDeep steps.
+    int8 *chain[kTooDeep + 1];
+    int32 n = 0, base = kTooDeep;
+    int32 at = object;
+    while (true) {
+        int8 &depth = fDepthAt[uint32(at) >> 2];
+        if (depth >= 0) {
+            base = depth;
+            break;
+        }
+        if (at == root) {
+            base = depth = 0;
+            break;
+        }
+        if (n == kTooDeep) break;
+        chain[n++] = &depth;
+        const int32 owner = Word(at, offsetof(FPObject, owner));
+        if (!(KindAt(owner) & kKindHead)) break;
+        at = owner;
+    }
+    for (int32 k = n - 1; k >= 0; k--) {
+        base = std::min(base + 1, kTooDeep);
+        *chain[k] = int8(base);
+    }
+    return known;
+}
+
+bool PanelCheck::CheckObject(int32 object, int32 root) {
+    // Only objects with a head come here; Lists and multi-frame cosmetics
+    // were checked in themselves as collected.
+    const uint8 kind = fKindAt[uint32(object) >> 2];
+    const int32 owner = Word(object, offsetof(FPObject, owner));
+    if (kind == kKindPanel) {
+        if (object != root || owner != 0) return false;
+    } else {
+        const uint8 owners = kind == kKindDCO ? kKindPanel | kKindDDO : kKindPanel | kKindDDO | kKindDCO;
+        if (!Names(owner, false, owners) || Depth(object, root) > kObjMaxOwnerDepth) return false;
+    }
+    const DpID id = ClassOf(object);
+    if (kind == kKindDCO) {
+        if (id != kClassFPDCO) return true;
+        const int32 ddo = Word(object, offsetof(FPDCORec, ddo));
+        if (!Names(ddo, true, kKindDDO)) return false;
+        return ddo == 0 || Word(ddo, offsetof(FPObject, owner)) == object;
+    }
+    // A cosmetic's word of the parts list holds its image.
+    if (kind == kKindCosmetic) return true;
+    if (!ListOf(Word(object, offsetof(FPObject, parts)), false, kKindCosmetic | kKindDDO, -1, object)) return false;
+    if (id == kClassFrontPanel) {
+        return ListOf(Word(object, offsetof(FrontPanelObj, elements)), false, kKindDCO) &&
+               ListOf(Word(object, offsetof(FrontPanelObj, objects)), false, kKindDCO | kKindCosmetic | kKindDDO) &&
+               ListOf(Word(object, offsetof(FrontPanelObj, hotKeys)), true, kKindDDO, kHotKeySlots);
+    }
+    if (id == kClassCluster)
+        return ListOf(Word(object, offsetof(ClusterRec, elements)), false, kKindDDO) &&
+               ListOf(Word(object, offsetof(ClusterRec, objects)), false, kKindDDO | kKindCosmetic);
+    if (id == kClassArray) return Names(Word(object, offsetof(ArrayRec, element)), true, kKindDDO);
+    if (id == kClassRefNum) return Names(Word(object, offsetof(RefNumRec, inner)), true, kKindDDO);
+    return true;
+}
+
+MgErr PanelCheck::Run(ObjHeap heap) {
+    const int32 rootRec = (*heap)->root;
+    if (!KindAt(rootRec) || ClassOf(rootRec) != kClassObjHeapHdrExt) return mgErrBadHeap;
+    const int32 top = Word(rootRec, offsetof(ObjHeapHdrExtension, topObject));
+    if (!KindAt(top) || ClassOf(top) != kClassFrontPanel) return mgErrBadHeap;
+    if (!ListOf(Word(rootRec, offsetof(ObjHeapHdrExtension, selection)), false, kKindAny) ||
+        !ListOf(Word(rootRec, offsetof(ObjHeapHdrExtension, blinkList)), false,
+                kKindCosmetic | kKindDDO | kKindDCO))
+        return mgErrBadHeap;
+    if (!Names(Word(rootRec, offsetof(ObjHeapHdrExtension, showHiddenObj)), true, kKindHead)) return mgErrBadHeap;
+    const int32 *objects = gObjects.data();
+    for (size_t i = 0; i < gObjectCount; i++)
+        if (!CheckObject(objects[i], top)) return mgErrBadHeap;
     return mgNoErr;
 }
 
@@ -288,16 +381,10 @@ extern "C" int32 ObjClassMinSize(DpID id) {
 
 extern "C" MgErr CheckPanelHeap(ObjHeap heap) {
     if (!heap) return mgErrArg;
-    gObjects.clear();
-    gCollectLost = false;
-    gFirstAlien = gFirstSmall = 0;
-    if (BroadcastCall(heap, Collect)) return mgErrBadHeap;
-    if (gCollectLost) return mgErrMemFull;
-    try {
-        gIndexAt.assign(size_t(int32((*heap)->lastByte)) / 4 + 1, 0);
-    } catch (const std::bad_alloc &) {
-        return mgErrMemFull;
-    }
-    for (size_t i = 0; i < gObjects.size(); i++) gIndexAt[size_t(gObjects[i].offset >> 2)] = int32(i + 1);
-    return PanelCheck(heap).Run();
+    Collected found;
+    if (const MgErr err = Collect(heap, &found)) return err;
+    // Classes and sizes first: every later read stays inside its object.
+    if (found.alien) return MgErr(ErrorMethod(heap, found.alien));
+    if (found.small || found.malformed) return mgErrBadHeap;
+    return PanelCheck(heap).Run(heap);
 }
