@@ -745,7 +745,9 @@ protected:
     void TearDown() override {
         IFinish();
         IInit(350);
-        if (out_) EXPECT_EQ(RCloseFile(out_), mgNoErr);
+        if (out_) {
+            EXPECT_EQ(RCloseFile(out_), mgNoErr);
+        }
         unlink((dir_ + "/out.rsrc").c_str());
         rmdir(dir_.c_str());
         Images::TearDown();

@@ -119,7 +119,9 @@ TEST_F(AppEvents, EveryUserEventReachesItsService) {
         int32 calls = c.service ? ServiceCallCount(c.service) : 0;
         for (const std::string &m : gManagerCalls) calls += c.service && m == c.service;
         EXPECT_EQ(calls, c.service ? 1 : 0);
-        if (!c.service) EXPECT_TRUE(gManagerCalls.empty());
+        if (!c.service) {
+            EXPECT_TRUE(gManagerCalls.empty());
+        }
     }
     EXPECT_EQ(gDestroyedRef, 77);
     EXPECT_EQ(gServerSubCode, 24);
@@ -220,7 +222,9 @@ TEST_F(AppEvents, PostedRequestsRunWhileTheirOwnerIsAlive) {
         if (c.viGone) TestSetInsert(t.vi);
         stamp = 3;
         EXPECT_EQ(gRequestRuns.load(), c.runs ? 1 : 0);
-        if (c.runs) EXPECT_EQ(gRequestThread, std::this_thread::get_id());
+        if (c.runs) {
+            EXPECT_EQ(gRequestThread, std::this_thread::get_id());
+        }
         EXPECT_EQ(gFired, c.fires ? 1 : 0);
         EXPECT_EQ(AZCheckHandle(h) == mgNoErr, !c.disposed);
         if (!c.disposed) AZDisposeHandle(h);

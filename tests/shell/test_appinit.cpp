@@ -190,7 +190,9 @@ TEST_F(AppInitTest, ATemporaryFolderThatRefusesTheFilesEndsTheStartUp) {
         gFileSys.open = kDefaultFileSys.open;
         gFileSys.mkdir = kDefaultFileSys.mkdir;
         EXPECT_NE(err, mgNoErr);
-        if (c.err == ENOSPC) EXPECT_EQ(err, mgErrDiskFull);
+        if (c.err == ENOSPC) {
+            EXPECT_EQ(err, mgErrDiskFull);
+        }
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
         EXPECT_EQ(std::find(apptest::gSteps.begin(), apptest::gSteps.end(), "!CreateTmpResFiles") -
                       apptest::gSteps.begin() < int(apptest::gSteps.size()),
@@ -282,7 +284,9 @@ TEST_F(AppInitTest, TheDiskSpaceCheck) {
             EXPECT_NE(text.find(c.message), std::string::npos) << text;
         else
             EXPECT_EQ(text.find("disk space"), std::string::npos) << text;
-        if (c.message && c.result) EXPECT_NE(text.find(folder.tmp), std::string::npos) << text;
+        if (c.message && c.result) {
+            EXPECT_NE(text.find(folder.tmp), std::string::npos) << text;
+        }
         EXPECT_EQ(FolderEntries(folder.tmp), std::vector<std::string>{});
     }
     // A volume that cannot be asked: its error, with the third message.

@@ -175,7 +175,9 @@ TEST(TDCheckDSType, TheDataSpaceTypeAloneMayBeLong) {
         Bytes t = LongDSType(c.total, 64, c.sizeWord);
         EXPECT_EQ(CheckDSTypeExact(t), mgNoErr);
         // As any other descriptor, it would be refused.
-        if (c.total > kTDMaxSize || c.sizeWord >= 0) EXPECT_EQ(CheckExact(t), mgErrArg);
+        if (c.total > kTDMaxSize || c.sizeWord >= 0) {
+            EXPECT_EQ(CheckExact(t), mgErrArg);
+        }
         // A size word of 0xFFFF needs the type to fill its bytes; another
         // word lets bytes follow.
         Bytes longer(t);

@@ -129,7 +129,9 @@ TEST_F(Edit, DeactivationRemovesOrKeepsTheHighlight) {
         SCOPED_TRACE(c.name);
         TH t = Make("abcdef", c.mode);
         TSelectText(t, c.start, c.end);
-        if (c.mode & kTextKeepHilite) EXPECT_TRUE((*t)->state & kTextStateHilited);  // drawn with the text
+        if (c.mode & kTextKeepHilite) {  // drawn with the text
+            EXPECT_TRUE((*t)->state & kTextStateHilited);
+        }
         TActivate(t, 0);
         EXPECT_TRUE((*t)->state & kTextStateHilited);
         Hilites();

@@ -130,7 +130,9 @@ TEST_F(Layouts, HexadecimalDisplay) {
         int32 end = i + 1 < pl.size() ? pl[i + 1].start : int32(bytes.size());
         int32 n = end - pl[i].start;
         EXPECT_LE(pl[i].width, 80);
-        if (i + 1 < pl.size()) EXPECT_EQ(n % 2, 0);
+        if (i + 1 < pl.size()) {
+            EXPECT_EQ(n % 2, 0);
+        }
         int32 len = n;
         UPtr shown = TXSpecialString(0x40000, bytes.data() + pl[i].start, &len, app_);
         EXPECT_EQ(pl[i].width, W(std::string(reinterpret_cast<char *>(shown), size_t(len))));

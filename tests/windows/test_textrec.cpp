@@ -61,7 +61,9 @@ TEST_F(TextRecs, NewSetsRectanglesAndScrollBarsByKindAndJustification) {
         EXPECT_EQ((r.state & kTextStateHidden) != 0, c.hidden);
         Rect outer;
         TGetRect(t, &outer, nullptr);
-        if (!c.hidden && (c.mode & 0xf) != 3) EXPECT_TRUE(DEqualRect(&outer, &c.outer));  // kind 3 takes the text's size
+        if (!c.hidden && (c.mode & 0xf) != 3) {  // kind 3 takes the text's size
+            EXPECT_TRUE(DEqualRect(&outer, &c.outer));
+        }
     }
 }
 

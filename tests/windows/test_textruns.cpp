@@ -66,7 +66,9 @@ protected:
     void ExpectInvariants(TH t) {
         const int32 len = TTextLen(t);
         const TextRec *r = *t;
-        if (len == 0) EXPECT_EQ(r->runCount, 0);
+        if (len == 0) {
+            EXPECT_EQ(r->runCount, 0);
+        }
         if (r->runCount == 0) return;
         EXPECT_EQ(r->runs[0].start, 0);
         for (int32 i = 0; i < r->runCount; i++) {
@@ -77,7 +79,9 @@ protected:
                 EXPECT_FALSE(TXSameStyle(r->runs[i], r->runs[i - 1])) << "run " << i;
             }
         }
-        if (r->runCount == 1) EXPECT_FALSE(TXSameStyle(r->runs[0], r->style));
+        if (r->runCount == 1) {
+            EXPECT_FALSE(TXSameStyle(r->runs[0], r->style));
+        }
         EXPECT_EQ(DSGetHandleSize(reinterpret_cast<UHandle>(t)),
                   kTextRecHead + r->runCount * int32(sizeof(TextRun)));
     }

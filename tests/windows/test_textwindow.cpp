@@ -122,7 +122,9 @@ TEST_F(TextWindow, DeactivationInvalidatesTransparentRecords) {
         WRestore(&port);
         Rect bounds;
         EXPECT_EQ(WGetInvalBounds(w_, &bounds), c.invalid);
-        if (c.invalid) EXPECT_TRUE(DEqualRect(&bounds, &kView));
+        if (c.invalid) {
+            EXPECT_TRUE(DEqualRect(&bounds, &kView));
+        }
     }
 }
 
