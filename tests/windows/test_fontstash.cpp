@@ -20,6 +20,7 @@
 #include "tests/platform/platformtest.h"
 #include "windows/wstartup.h"
 
+#include "tests/windows/fakefontmanager.h"
 #include "tests/windows/fontfake.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -113,23 +114,16 @@ TestFile WithTable(const Bytes &table) { return TestFile({{{kFontTableType, kFon
 class StoredFonts : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved_ = gPlatformHooks;
-        TInstallFontHooks();
-        fake_ = std::make_unique<FontFake>(FakeHarnessFonts(), 75);
-        XForgetScreenDPI();
-        ASSERT_EQ(TXInitFonts(), mgNoErr);
+        ASSERT_EQ(fonts_.Start(), mgNoErr);
         app_ = gMGConfigSettings.appFont;
         live_[0] = gMGConfigSettings.appFont;
         live_[1] = gMGConfigSettings.systemFont;
         live_[2] = gMGConfigSettings.dialogFont;
     }
     void TearDown() override {
-        TDisposeFontMap();
-        TXFinishFonts();
-        EXPECT_EQ(fake_->liveFonts(), 0);
-        fake_.reset();
-        XForgetScreenDPI();
-        PlatformRestoreHooks(saved_);
+        fonts_.FinishFonts();
+        EXPECT_EQ(fonts_.fake->liveFonts(), 0);
+        fonts_.Stop();
     }
     int32 RefCount(FontId f) {
         FontEntry *e = TFontEntry(f);
@@ -159,8 +153,7 @@ protected:
         return {Describe(live_[0], true), Describe(live_[1], true), Describe(live_[2], true)};
     }
 
-    std::unique_ptr<FontFake> fake_;
-    PlatformHooks saved_;
+    FakeFontManager fonts_;
     FontId app_ = -1;
     FontId live_[3] = {-1, -1, -1};
 };

@@ -23,6 +23,7 @@
 #include "windows/textrec.h"
 #include "windows/wstartup.h"
 
+#include "tests/windows/fakefontmanager.h"
 #include "tests/windows/fontfake.h"
 #include "tests/windows/textfixture.h"
 #include "tests/windows/textimage.h"
@@ -107,11 +108,7 @@ struct StoredText {
 class TextTest : public ::testing::Test, protected TextRecords {
 protected:
     void SetUp() override {
-        saved_ = gPlatformHooks;
-        TInstallFontHooks();
-        fake_ = std::make_unique<FontFake>(FakeHarnessFonts(), 75);
-        XForgetScreenDPI();
-        ASSERT_EQ(TXInitFonts(), mgNoErr);
+        ASSERT_EQ(fonts_.Start(), mgNoErr);
         app_ = gMGConfigSettings.appFont;
         mono_ = gMonoFont;
         savedSizes_ = gMGSystemSizeSettings;
@@ -124,11 +121,8 @@ protected:
         TextEditRestoreHooks(savedEdit_);
         gTextMeasure = TTextSize;
         gMGSystemSizeSettings = savedSizes_;
-        TDisposeFontMap();
-        TXFinishFonts();
-        fake_.reset();
-        XForgetScreenDPI();
-        PlatformRestoreHooks(saved_);
+        fonts_.FinishFonts();
+        fonts_.Stop();
     }
     // A record freed at the end of the test.
     TH Make(const std::string &text, int32 mode, Rect view = Rect{0, 0, 100, 100}, FontId font = -2,
@@ -162,8 +156,7 @@ protected:
         TXMarkChange(t, at, removed, int32(bytes.size()));
     }
 
-    std::unique_ptr<FontFake> fake_;
-    PlatformHooks saved_;
+    FakeFontManager fonts_;
     MGSystemSizeSettings savedSizes_;
     TextEditServices savedEdit_;
     FontId app_ = -1, mono_ = -1;
