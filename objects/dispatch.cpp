@@ -346,8 +346,8 @@ extern "C" int32 oNoOpMethod(void) { return 0; }
 extern "C" int32 InheritsFrom(ObjHeap heap, int32 object, DpID c) {
     DpID k = ObjDpID(heap, object);
     if (k == c) return 1;
-    // Parents always have lower indices than the tree's depth allows loops;
-    // the walk is bounded by the registry's size all the same.
+    // The class tree has no loops; the walk is bounded by the registry's
+    // size all the same.
     for (int32 steps = 0; steps < kNumDPClasses; steps++) {
         const DefProcRec *d = DPDescriptor(k);
         k = d->parent;

@@ -196,23 +196,14 @@ public:
     DpID ClassOf(int32 object) const {
         return reinterpret_cast<const ObjHeader *>(fBase + object - kObjHeaderSize)->dpID;
     }
-    int32 UsableOf(int32 object) const {
-        const int32 word = reinterpret_cast<const ObjHeader *>(fBase + object - kObjHeaderSize)->size;
-        return (word & kObjBlockSizeMask) - kObjHeaderSize - ((word & kObjBlockPadded) ? 2 : 0);
-    }
 
-    // Whether the count of the List at list fits its block.
-    bool CountFits(int32 list) const {
-        const int32 count = Word(list, 0);
-        return count >= 0 && int64(count) * 4 + kObjListHeaderSize <= UsableOf(list);
-    }
-
-    // A List: 0 or a live List whose count fits its block (and maxCount);
-    // each entry 0 (when allowed) or a live object of the kinds; with
-    // owner, each entry names it back as its owner.
+    // A List: 0 or a live List (whose count the collecting pass found to
+    // fit its block) with no more than maxCount entries; each entry 0 (when
+    // allowed) or a live object of the kinds; with owner, each entry names
+    // it back as its owner.
     bool ListOf(int32 list, bool zeroEntries, uint8 kinds, int32 maxCount = -1, int32 owner = 0) const {
         if (list == 0) return true;
-        if (KindAt(list) != kKindList || !CountFits(list)) return false;
+        if (KindAt(list) != kKindList) return false;
         const int32 count = Word(list, 0);
         if (maxCount >= 0 && count > maxCount) return false;
         for (int32 i = 0; i < count; i++) {
