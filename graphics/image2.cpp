@@ -572,8 +572,7 @@ Pixmap NewXPixmap(Drawable drawable, int32 width, int32 height, int32 depth) {
     Pixmap pixmap = 0;
     if (depth == 1) {
         // A cleared bitmap in rows of whole 16-bit words.
-        const int64 rowBytes = (int64(width) + 15) / 16 * 2;
-        const int64 bytes = rowBytes * height;
+        const int64 bytes = IConvRowBytes(1, width) * height;
         if (bytes > INT32_MAX) return 0;
         std::vector<uint8> bits;
         try {

@@ -133,20 +133,33 @@ void ReleaseUploadGC(Display *display, const UploadContext &u, bool failed) {
 
 // ---- Index maps and the scaling maps ----
 
+// The X pixel of a palette index; the first entry's for one out of range.
+inline uint32 XPixelOfIndex(DColorIndex i) {
+    return i >= 0 && i < gNumXColors ? uint32(gXColorTable[i]) : uint32(gXColorTable[0]);
+}
+
+// Stores an X pixel value of bytes bytes, most significant first.
+inline void StorePixel(uint8 *out, int32 bytes, uint32 v) {
+    switch (bytes) {
+    case 1: *out = uint8(v); break;
+    case 2: StoreNum(out, ube16(uint16(v))); break;
+    case 3: Store24(out, v); break;
+    default: StoreNum(out, ube32(v)); break;
+    }
+}
+
 // The X pixel of each source index (4- or 8-bit) for a port of the depth.
 void BuildIndexMap(uint32 *map, int32 srcDepth, int32 portDepth, const DBitsColor *table, int32 count) {
     const uint32 none = uint32(gXColorTable[0]);
     for (int i = 0; i < 256; i++) map[i] = none;
     const int32 n = srcDepth == 4 ? 16 : 256;
-    auto pixelOfIndex = [](DColorIndex i) {
-        return i >= 0 && i < gNumXColors ? uint32(gXColorTable[i]) : uint32(gXColorTable[0]);
-    };
     if (table) {
         if (count > n) count = n;
-        for (int32 i = 0; i < count; i++) {
-            const DColor c = DColor((table[i].red >> 8) << 16 | (table[i].green >> 8) << 8 | (table[i].blue >> 8));
-            map[i] = portDepth >= 24 ? uint32(DColorToXColor(c)) : pixelOfIndex(DColorToIndex(c, 8, nullptr));
-        }
+        DColor colours[256];
+        ConvertMacCTToDColor(table, count, colours);
+        for (int32 i = 0; i < count; i++)
+            map[i] = portDepth >= 24 ? uint32(DColorToXColor(colours[i]))
+                                     : XPixelOfIndex(DColorToIndex(colours[i], 8, nullptr));
         return;
     }
     for (int32 i = 0; i < n; i++) {
@@ -156,9 +169,9 @@ void BuildIndexMap(uint32 *map, int32 srcDepth, int32 portDepth, const DBitsColo
             // gXColorTable holds the 8-bit palette's pixels: a 4-bit system
             // index is mapped by its colour into that palette, not into the
             // smaller palette of depth 4.
-            map[i] = pixelOfIndex(DColorToIndex(MIndexToDColor(i, 4), 8, nullptr));
+            map[i] = XPixelOfIndex(DColorToIndex(MIndexToDColor(i, 4), 8, nullptr));
         } else {
-            map[i] = pixelOfIndex(MIndexToIndex(i, srcDepth));
+            map[i] = XPixelOfIndex(MIndexToIndex(i, srcDepth));
         }
     }
 }
@@ -200,19 +213,9 @@ struct RowConverter {
     bool bgr;             // 24-bit ports whose visual keeps blue high
 
     // The X pixel of a colour at ports below 24 bits: through the palette.
-    static uint32 PaletteXPixel(DColor c) {
-        const DColorIndex i = DColorToIndex(c, 8, nullptr);
-        return i >= 0 && i < gNumXColors ? uint32(gXColorTable[i]) : uint32(gXColorTable[0]);
-    }
+    static uint32 PaletteXPixel(DColor c) { return XPixelOfIndex(DColorToIndex(c, 8, nullptr)); }
 
-    void Put(uint8 *out, uint32 v) const {
-        switch (bytesPerPixel) {
-        case 1: *out = uint8(v); break;
-        case 2: StoreNum(out, ube16(uint16(v))); break;
-        case 3: Store24(out, v); break;
-        default: StoreNum(out, ube32(uint32(v))); break;
-        }
-    }
+    void Put(uint8 *out, uint32 v) const { StorePixel(out, bytesPerPixel, v); }
 
     void Row(const uint8 *src, uint8 *dst, int32 width, const int32 *cols) const {
         const int32 bpp = bytesPerPixel;
@@ -866,7 +869,7 @@ int32 IGetPixmapBits(unsigned long pixmap, const Rect &pixRect, int32 pixDepth, 
     if (!Inside(want, pixRect)) return 1;
     const int32 w = want.right - want.left, h = want.bottom - want.top;
     int64 rb = *rowBytes;
-    if (rb == 0) rb = d == 32 ? 4 * int64(w) : d == 24 ? 3 * int64(w) : d == 16 ? 2 * int64(w) : (int64(w) * d + 15) / 16 * 2;
+    if (rb == 0) rb = IConvRowBytes(d, w);
     int64 sz = *size ? int64(*size) : rb * h;
     if (rb < 0 || sz < 0 || sz > INT32_MAX || rb > INT32_MAX) return 1;
     *depth = d, *r = want, *rowBytes = int32(rb), *size = int32(sz);
@@ -952,10 +955,7 @@ int32 IPutPixmapBits(unsigned long pixmap, const Rect &pixRect, int32 pixDepth, 
             for (int32 x = 0; x < w; x++) {
                 const uint8 *c = form.get() + formRow * y + 3 * x;
                 const unsigned long pixel = masks.red.Put(c[0]) | masks.green.Put(c[1]) | masks.blue.Put(c[2]);
-                uint8 *o = up.get() + upRow * y + int64(n) * x;
-                if (n == 2) StoreNum(o, ube16(uint16(pixel)));
-                else if (n == 3) Store24(o, uint32(pixel));
-                else StoreNum(o, ube32(uint32(pixel)));
+                StorePixel(up.get() + upRow * y + int64(n) * x, n, uint32(pixel));
             }
         }
     }

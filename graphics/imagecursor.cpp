@@ -3,6 +3,8 @@
 // arrow.
 #include "graphics/imageconv.h"
 
+#include "platform/bigendian.h"
+#include "platform/numeric.h"
 #include "platform/qbdebug.h"
 
 #include "graphics/colormap.h"
@@ -65,7 +67,7 @@ unsigned long IMakeXCursor(const uint8 *curs) {
         }
         if (gc) gXDoor.XCopyArea(gDisplay, image, mask, gc, 0, 0, 16, 16, 0, 0);
         // The server refuses a hot spot outside the cursor.
-        const int32 v = int16(curs[64] << 8 | curs[65]), h = int16(curs[66] << 8 | curs[67]);
+        const int32 v = LoadNum<be16>(curs + 64), h = LoadNum<be16>(curs + 66);
         cursor = gXDoor.XCreatePixmapCursor(gDisplay, image, mask, &fore, &back, unsigned(Clamp15(h)),
                                             unsigned(Clamp15(v)));
     }
