@@ -116,13 +116,6 @@ FPath NewPathFromText(const char *text) {
     return p;
 }
 
-CPStrHandle CopyStrList(CPStrHandle from) {
-    if (!from) return nullptr;
-    UHandle h = reinterpret_cast<UHandle>(from);
-    if (AZHandToHand(&h) != mgNoErr) return nullptr;
-    return reinterpret_cast<CPStrHandle>(h);
-}
-
 // ---- The steps ----
 
 MgErr CopySettingsDefaults() {
@@ -384,15 +377,12 @@ void StoreTileUpDownOnly() {
         CfgRemove(cfgTypeBool, "tileUpDown"_ps);
 }
 
-void ReadBool(const char *key, int32 *out) {
-    int32 v = *out;
-    if (CfgGetDefault(cfgTypeBool, KeyText(key).p, &v) == mgNoErr) *out = v;
-}
-
 void ReadInt(int32 type, const char *key, int32 *out) {
     int32 v = *out;
     if (CfgGetDefault(type, KeyText(key).p, &v) == mgNoErr) *out = v;
 }
+
+void ReadBool(const char *key, int32 *out) { ReadInt(cfgTypeBool, key, out); }
 
 MgErr ReadManagerSettings() {
     MGConfigSettings &m = gMGConfigSettings;
@@ -740,23 +730,24 @@ extern "C" MgErr CheckTmpDiskSpace(FPath folder) {
         int32 product = int32(uint32(kb) * 1024u);
         return product < 0 ? float64(product) + 4294967296.0 : float64(product);
     };
-    if (freeBytes < threshold(s.abortMin)) {
-        AppString(kDiskSpaceStrings, 1,
-                  "There is less than %ldK of disk space available on volume %z.  Quarbit cannot run "
-                  "until you make more disk space available.",
-                  format);
-        SNPrintfp(text, int32(sizeof text), format, long(s.abortMin), folder);
+    // Alerts with the string item (its fallback) and the limit in K.
+    auto alertLimit = [&](int32 item, const char *fallback, int32 kb) {
+        AppString(kDiskSpaceStrings, item, fallback, format);
+        SNPrintfp(text, int32(sizeof text), format, long(kb), folder);
         AlertText(text);
+    };
+    if (freeBytes < threshold(s.abortMin)) {
+        alertLimit(1,
+                   "There is less than %ldK of disk space available on volume %z.  Quarbit cannot run "
+                   "until you make more disk space available.",
+                   s.abortMin);
         return mgErrDiskFull;
     }
-    if (freeBytes < threshold(s.warnMin)) {
-        AppString(kDiskSpaceStrings, 2,
-                  "There is less than %ldK of disk space available on volume %z.  Quarbit can run, but "
-                  "we recommend that you make more disk space available.",
-                  format);
-        SNPrintfp(text, int32(sizeof text), format, long(s.warnMin), folder);
-        AlertText(text);
-    }
+    if (freeBytes < threshold(s.warnMin))
+        alertLimit(2,
+                   "There is less than %ldK of disk space available on volume %z.  Quarbit can run, but "
+                   "we recommend that you make more disk space available.",
+                   s.warnMin);
     return mgNoErr;
 }
 
@@ -999,13 +990,10 @@ extern "C" void ReadAppPreferences(void) {
 
     // The access lists: the settings get their own copies of the defaults,
     // which the preferences replace.
-    CPStrHandle tcpDefault = s.tcpEnabled ? LocalHostAccessList() : NewStrList(nullptr);
     if (s.tcpAccess) AZDisposeHandle(reinterpret_cast<UHandle>(s.tcpAccess));
-    s.tcpAccess = CopyStrList(tcpDefault);
-    QB_ASSERT(s.tcpAccess);
+    s.tcpAccess = s.tcpEnabled ? LocalHostAccessList() : NewStrList(nullptr);
     ReadStrList("server.tcp.access", &s.tcpAccess);
     gAppManagers.specifyTcpAccess(s.tcpEnabled ? s.tcpAccess : nullptr);
-    if (tcpDefault) AZDisposeHandle(reinterpret_cast<UHandle>(tcpDefault));
     if (s.viAccess) AZDisposeHandle(reinterpret_cast<UHandle>(s.viAccess));
     s.viAccess = NewStrList("+*");
     ReadStrList("server.vi.access", &s.viAccess);

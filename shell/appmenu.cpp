@@ -126,9 +126,15 @@ void Quit() {
     gQuitByProgram.store(0, std::memory_order_relaxed);
 }
 
-void OpenCommand() {
+// Whether the plug-in VI of the command ran and answered that it did the
+// work itself.
+bool PlugInHandled(int32 plugIn) {
     int32 answer = 1;
-    if (gAppMenuServices.invokePlugInVI(kPlugInOpen, nullptr, 1, 0, &answer) == mgNoErr && answer == 0) return;
+    return gAppMenuServices.invokePlugInVI(plugIn, nullptr, 1, 0, &answer) == mgNoErr && answer == 0;
+}
+
+void OpenCommand() {
+    if (PlugInHandled(kPlugInOpen)) return;
     // The VI opened takes the window style of a VI opened to run.
     const int32 saved = gLoaderShellServices.setRunTimeWindowStyle(1);
     OpenInstrument(nullptr, nullptr, kOpenFromMenu);
@@ -180,13 +186,9 @@ void HelpCommand(int32 menu, int32 item, int32 command) {
         case kHelpCmdVIHelp:
             gAppMenuServices.callVIMenuHelp();
             break;
-        case kHelpCmdAbout: {
-            int32 answer = 1;
-            if (gAppMenuServices.invokePlugInVI(kPlugInAbout, nullptr, 1, 0, &answer) == mgNoErr && answer == 0)
-                break;
-            gAppMenuServices.showAboutBox();
+        case kHelpCmdAbout:
+            if (!PlugInHandled(kPlugInAbout)) gAppMenuServices.showAboutBox();
             break;
-        }
         default:
             gAppMenuServices.openFromMenuItem(nullptr, menu, item, 0);
             break;

@@ -67,6 +67,14 @@ bool RecentKind(FPath path, uint32 *kind) {
     }
 }
 
+// Drops the entry at index, moving the later ones up.
+void RemoveRecentEntry(RecentList *list, int32 index) {
+    FDisposePath(list->entries[index].path);
+    for (int32 i = index + 1; i < list->count; i++) list->entries[i - 1] = list->entries[i];
+    list->count--;
+    list->entries[list->count] = RecentEntry{};
+}
+
 int32 AddRecentPath(RecentList *list, FPath path) {
     if (FDepth(path) < 1) return 0;
     for (int32 i = 0; i < list->count; i++)
@@ -76,11 +84,7 @@ int32 AddRecentPath(RecentList *list, FPath path) {
     FPath copy = path;
     if (FPathToPath(&copy) != mgNoErr) return 0;
     // A full list makes room by dropping its oldest entry.
-    if (list->count == kMaxRecentPaths) {
-        FDisposePath(list->entries[0].path);
-        for (int32 i = 1; i < kMaxRecentPaths; i++) list->entries[i - 1] = list->entries[i];
-        list->count--;
-    }
+    if (list->count == kMaxRecentPaths) RemoveRecentEntry(list, 0);
     list->entries[list->count++] = {copy, kind};
     return 1;
 }
@@ -151,10 +155,7 @@ extern "C" int32 FDAddRecentPath(FPath path) { return AddRecentPath(gRecentInUse
 extern "C" int32 FDRemoveRecentPath(int32 index) {
     RecentList *list = gRecentInUse;
     if (index < 0 || index >= list->count) return 0;
-    FDisposePath(list->entries[index].path);
-    for (int32 i = index + 1; i < list->count; i++) list->entries[i - 1] = list->entries[i];
-    list->count--;
-    list->entries[list->count] = RecentEntry{};
+    RemoveRecentEntry(list, index);
     return 1;
 }
 
