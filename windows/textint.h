@@ -24,6 +24,16 @@ inline int32 TKind(int32 mode) {
 }
 inline bool TIsLineEnd(uint8 c) { return c == '\n' || c == '\r'; }
 inline bool TIsBlankChar(uint8 c) { return c == ' ' || c == '\t'; }
+// The index of the run that holds offset (0 without runs).
+inline int32 TXRunAt(const TextRec &r, int32 offset) {
+    int32 lo = 0, hi = r.runCount - 1;
+    while (lo < hi) {
+        int32 mid = (lo + hi + 1) / 2;
+        if (r.runs[mid].start <= offset) lo = mid;
+        else hi = mid - 1;
+    }
+    return lo;
+}
 inline int32 TPin(int64 v, int64 lo, int64 hi) { return int32(v < lo ? lo : v > hi ? hi : v); }
 
 // The font of the style in force at offset (the typing style's when the

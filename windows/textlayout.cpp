@@ -80,17 +80,6 @@ int32 MeasureBytes(const uint8 *p, int32 n, FontId font, int32 mode, int32 phase
     return TPin(sum, INT32_MIN, INT32_MAX);
 }
 
-// The index of the run that holds offset (0 without runs).
-int32 RunAt(const TextRec &r, int32 offset) {
-    int32 lo = 0, hi = r.runCount - 1;
-    while (lo < hi) {
-        int32 mid = (lo + hi + 1) / 2;
-        if (r.runs[mid].start <= offset) lo = mid;
-        else hi = mid - 1;
-    }
-    return lo;
-}
-
 struct Metrics {
     int32 ascent = 0;
     int32 below = 0;  // descent + leading
@@ -120,7 +109,7 @@ int32 MeasureStretch(TH t, int32 start, int32 len, int16 *ascent, int16 *height,
     }
     Metrics m;
     int64 width = 0;
-    int32 i = RunAt(r, start);
+    int32 i = TXRunAt(r, start);
     int32 at = start, end = start + len;
     do {
         int32 next = i + 1 < r.runCount ? r.runs[i + 1].start : total;
@@ -733,17 +722,22 @@ extern "C" TH Recalc(TH t) {
     TextLinesHeader hd = (*l)->h;
     int32 kind = TKind((*t)->mode);
     // An edit that changes whether the text is counted in columns of one
-    // width (a run of another font coming or going) moves lines anywhere.
-    bool oneWidth = Layout(t).OneWidth();
-    bool samePath = ((hd.flags & kTextLinesOneWidth) != 0) == oneWidth;
+    // width (a run of another font coming or going) moves lines anywhere;
+    // one that leaves a text of several fonts measured in one font would keep
+    // the typing font in the height of a line it did not reach.
+    const Layout probe(t);
+    bool oneWidth = probe.OneWidth();
+    bool oneFont = probe.single;
+    bool samePath = ((hd.flags & kTextLinesOneWidth) != 0) == oneWidth &&
+                    !(oneFont && !(hd.flags & kTextLinesOneFont));
     bool incremental = !fresh && (kind == kTextKindCharWrap || kind == kTextKindWordWrap) && hd.changeStart >= 0 &&
                        !(hd.changeStart == 0 && hd.changeLength >= TTextLen(t)) && hd.count > 0 && samePath;
     bool done = incremental ? LayoutChange(t) : LayoutAll(t);
     if (done) {
         l = TLinesOf(t);
+        (*l)->h.flags &= ~(kTextLinesOneWidth | kTextLinesOneFont);
         if (oneWidth) (*l)->h.flags |= kTextLinesOneWidth;
-        else (*l)->h.flags &= ~kTextLinesOneWidth;
-        l = TLinesOf(t);
+        if (oneFont) (*l)->h.flags |= kTextLinesOneFont;
         (*l)->h.flags &= ~kTextLinesStale;
         (*l)->h.changeStart = 0;
         (*l)->h.changeLength = 0;

@@ -134,14 +134,7 @@ QB_HOOK_DEFINE(TextEditServices, TextEdit, QB_TEXT_EDIT_SERVICES, textedit_defau
 
 FontId TXFontAt(TH t, int32 offset) {
     TextRec &r = TRecOf(t);
-    if (r.runCount <= 0) return r.style.font;
-    int32 lo = 0, hi = r.runCount - 1;
-    while (lo < hi) {
-        int32 mid = (lo + hi + 1) / 2;
-        if (r.runs[mid].start <= offset) lo = mid;
-        else hi = mid - 1;
-    }
-    return r.runs[lo].font;
+    return r.runCount <= 0 ? r.style.font : r.runs[TXRunAt(r, offset)].font;
 }
 
 void TXFontMetrics(FontId font, int16 *ascent, int16 *height) {

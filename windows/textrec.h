@@ -98,7 +98,7 @@ constexpr int32 kTextNarrowBarSize = 8;
 // destination's top plus the heights of lines 0 ... i-1.
 struct TextLinesHeader {
     int32 count;
-    int32 flags;           // kTextLinesStale, kTextLinesOneWidth
+    int32 flags;           // kTextLinesStale, kTextLinesOneWidth, kTextLinesOneFont
     int32 changeStart;     // start of the changed stretch; -1 everything
     int32 changeLength;    // its length in the new text
     int32 delta;           // new minus old length over the stretch
@@ -127,6 +127,9 @@ constexpr int32 kTextLinesStale = 1;
 // single monospaced font, or hexadecimal digits of one width), which treats
 // blanks and the last hexadecimal line apart from measured text.
 constexpr int32 kTextLinesOneWidth = 0x100;
+// The layout's own: the lines were measured in one font; lines of several
+// fonts also count the typing font on the selection's line.
+constexpr int32 kTextLinesOneFont = 0x200;
 constexpr int16 kTextNoGoalColumn = 0x7fff;
 constexpr int32 kTextLinesStep = 128;       // the table grows by this many lines
 constexpr int32 kTextMaxLineWidth = 32767;  // wider lines are stored at this width

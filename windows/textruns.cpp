@@ -187,7 +187,6 @@ extern "C" bool TXSameStyle(const TextRun &a, const TextRun &b) {
 
 extern "C" void TXNormalizeRuns(TH t) {
     const int32 len = TTextLen(t);
-    const int32 runsBefore = (*t)->runCount;
     if (len == 0) {
         ReleaseRuns(t);
         return;
@@ -217,11 +216,6 @@ extern "C" void TXNormalizeRuns(TH t) {
         if (TXSameStyle((*t)->runs[0], (*t)->style)) RemoveRunAt(t, 0);
         else (*t)->runs[0].start = 0;
     }
-    // A text left with one style measures every line in its one font, where
-    // styled lines also counted the typing font on the line of the selection:
-    // lines the edit did not reach would keep such heights, so all are laid
-    // out again.
-    if (runsBefore >= 2 && (*t)->runCount <= 1) TRecalc(t);
     Reserve(t, (*t)->runCount);
 }
 
