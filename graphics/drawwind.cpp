@@ -34,6 +34,17 @@ void setClipToVisible(WindHandle window) {
     gPort.clipRect = r;
 }
 
+void limitClip(const Rect *rect, DClipSave *save) {
+    *save = DClipSave{gPort.clipRect, 1};
+    Rect limited = *rect;
+    DSectRect(&gPort.clipRect, rect, &limited);
+    DSetClipRect(&limited);
+}
+void restoreClip(const DClipSave *save) {
+    const Rect r = save->rect;
+    DSetClipRect(save->flag ? &r : nullptr);
+}
+
 }  // namespace dwindow_defaults
 
 QB_HOOK_DEFINE_NAMED(DWindowHooks, DSetWindowHooks, DRestoreWindowHooks, DDefaultWindowHooks,

@@ -15,6 +15,13 @@ struct WindRec;
 typedef WindRec **WindHandle;
 struct _XRegion;
 
+// A clip kept by the limitClip hook for restoreClip: the rectangle and
+// whether one was in force (1) or there was none (0).
+struct DClipSave {
+    Rect rect;
+    int32 flag;
+};
+
 // Every member is always set: the defaults stand in until the window layer
 // registers. None is called with a null window unless it says so.
 #define QB_DWINDOW_HOOKS(X)                                                                \
@@ -48,7 +55,14 @@ struct _XRegion;
     /* Makes the window's visible-rect region the clip of the port, whose */               \
     /* target is the window image of this window. Default: the port's clip */              \
     /* rectangle becomes the visibleRect answer. */                                        \
-    X(void, setClipToVisible, (WindHandle window))
+    X(void, setClipToVisible, (WindHandle window))                                         \
+    /* Narrows the port's clip by *rect (the current window's clip rectangle */           \
+    /* on the window image), keeping the clip in force in *save. Default: */              \
+    /* the port's clip rectangle cut by *rect goes to DSetClipRect. */                     \
+    X(void, limitClip, (const Rect *rect, DClipSave *save))                                \
+    /* Puts back a clip kept by limitClip. Default: DSetClipRect of the kept */            \
+    /* rectangle (null when none was in force). */                                         \
+    X(void, restoreClip, (const DClipSave *save))
 
 QB_HOOK_STRUCT(DWindowHooks, QB_DWINDOW_HOOKS);
 

@@ -107,6 +107,7 @@ void IFinish() {
     gNImages = 0;
     gFreeHead = 0;
     IConvFinish();
+    IDrawFinish();
     for (struct _XGC *&gc : gImageGCs) {
         if (gc && gDisplay) gXDoor.XFreeGC(gDisplay, gc);
         gc = nullptr;

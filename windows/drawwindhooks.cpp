@@ -37,6 +37,17 @@ void SetClipToVisible(WindHandle window) {
     if ((*window)->visRgn) WSetClipRgn((*window)->visRgn);
 }
 
+// Drawing keeps a clip in its own record; the window layer's is the same.
+void LimitClip(const Rect *rect, DClipSave *save) {
+    WClipSave kept{};
+    WLimitClip(rect, &kept);
+    *save = DClipSave{kept.rect, kept.flag};
+}
+void RestoreClip(const DClipSave *save) {
+    const WClipSave kept{save->rect, save->flag};
+    WRestoreClip(&kept);
+}
+
 }  // namespace
 
 extern "C" void WInstallDrawHooks(void) {
@@ -52,6 +63,8 @@ extern "C" void WInstallDrawHooks(void) {
     hooks.visibleRect = VisibleRect;
     hooks.clipRgns = ClipRgns;
     hooks.setClipToVisible = SetClipToVisible;
+    hooks.limitClip = LimitClip;
+    hooks.restoreClip = RestoreClip;
     DSetWindowHooks(hooks);
     ImageHooks images{};
     images.topLevel = [] { return gTopLevel; };
