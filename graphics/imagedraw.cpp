@@ -371,10 +371,8 @@ extern "C" void ICopyImage(unsigned long pixmap, const Rect *source, const Rect 
     else
         gXDoor.XCopyArea(gDisplay, pixmap, gPort.drawable, gc, sl, st, width, height, dl, dt);
 
-    if (mask) {
-        gXDoor.XSetClipMask(gDisplay, gc, None);
-        gXDoor.XSetClipOrigin(gDisplay, gc, 0, 0);
-    }
+    // The context keeps its clip: every copy sets its own first, and the
+    // server keeps a freed clip mask for as long as the context holds it.
     if (clipped) gXDoor.XFreePixmap(gDisplay, clipped);
 }
 
