@@ -34,6 +34,13 @@ void setClipToVisible(WindHandle window) {
     gPort.clipRect = r;
 }
 
+int32 cursor(WindHandle) { return 0; }
+void setCursor(WindHandle, int32) {}
+WindHandle activeDocWind() { return nullptr; }
+WindHandle realWind(WindHandle window) {
+    return window == reinterpret_cast<WindHandle>(intptr_t(-1)) ? gCurWind : window;
+}
+
 }  // namespace dwindow_defaults
 
 QB_HOOK_DEFINE_NAMED(DWindowHooks, DSetWindowHooks, DRestoreWindowHooks, DDefaultWindowHooks,

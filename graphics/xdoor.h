@@ -142,7 +142,8 @@
     X(XInitImage)           \
     X(XCreatePixmapCursor)  \
     X(XCreateFontCursor)    \
-    X(XFreeCursor)
+    X(XFreeCursor)          \
+    X(XDefineCursor)
 
 #define QB_XDOOR_MEMBER(name) decltype(&::name) name;
 // Every entry is Xlib's own routine by default.

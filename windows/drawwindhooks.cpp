@@ -36,6 +36,8 @@ void SetClipToVisible(WindHandle window) {
     if (!(*window)->visRgn) WRebuildVisRgn(window);
     if ((*window)->visRgn) WSetClipRgn((*window)->visRgn);
 }
+int32 CursorOf(WindHandle window) { return (*window)->cursor; }
+void SetCursor(WindHandle window, int32 cursor) { (*window)->cursor = cursor; }
 
 }  // namespace
 
@@ -52,6 +54,10 @@ extern "C" void WInstallDrawHooks(void) {
     hooks.visibleRect = VisibleRect;
     hooks.clipRgns = ClipRgns;
     hooks.setClipToVisible = SetClipToVisible;
+    hooks.cursor = CursorOf;
+    hooks.setCursor = SetCursor;
+    hooks.activeDocWind = WActiveDocWind;
+    hooks.realWind = WRealWind;
     DSetWindowHooks(hooks);
     ImageHooks images{};
     images.topLevel = [] { return gTopLevel; };

@@ -61,6 +61,7 @@ const DWindowHooks kFakeHooks = {
     [](WindHandle w, Rect *r) { *r = Fake(w).visRect; },
     [](WindHandle, struct _XRegion **draw, struct _XRegion **clip) { *draw = *clip = nullptr; },
     nullptr,  // the default clips the port to the visible rectangle
+    nullptr, nullptr, nullptr, nullptr,  // cursors: the defaults
 };
 
 // What a drawing operation asserted, by the source that reported it.
