@@ -44,6 +44,12 @@ void restoreClip(const DClipSave *save) {
     const Rect r = save->rect;
     DSetClipRect(save->flag ? &r : nullptr);
 }
+int32 cursor(WindHandle) { return 0; }
+void setCursor(WindHandle, int32) {}
+WindHandle activeDocWind() { return nullptr; }
+WindHandle realWind(WindHandle window) {
+    return window == reinterpret_cast<WindHandle>(intptr_t(-1)) ? gCurWind : window;
+}
 
 }  // namespace dwindow_defaults
 

@@ -62,7 +62,18 @@ struct DClipSave {
     X(void, limitClip, (const Rect *rect, DClipSave *save))                                \
     /* Puts back a clip kept by limitClip. Default: DSetClipRect of the kept */            \
     /* rectangle (null when none was in force). */                                         \
-    X(void, restoreClip, (const DClipSave *save))
+    X(void, restoreClip, (const DClipSave *save))                                          \
+    /* The cursor the window shows: an image id, -1 the standard arrow. */                 \
+    /* Default: 0. */                                                                      \
+    X(int32, cursor, (WindHandle window))                                                  \
+    /* Stores the window's cursor (X is not told). Default: nothing. */                    \
+    X(void, setCursor, (WindHandle window, int32 cursor))                                  \
+    /* The active document window; null for none. Default: null. */                       \
+    X(WindHandle, activeDocWind, (void))                                                   \
+    /* The window a window argument stands for (the current window for -1); */             \
+    /* null for none, reported. May be called with null. Default: the */                   \
+    /* argument, gCurWind for -1. */                                                       \
+    X(WindHandle, realWind, (WindHandle window))
 
 QB_HOOK_STRUCT(DWindowHooks, QB_DWINDOW_HOOKS);
 

@@ -337,6 +337,20 @@ MgErr IPictOwnNested(ImageID picture, uint32 word);
 // its rows need), a picture without one, or another kind leaves it alone.
 void IGetQBPictBits(ImageID id, UHandle out);
 
+// ---- Cursors ----
+
+// The window argument of ISetCursor that stands for the active document
+// window.
+const WindHandle kIActiveDocWindow = reinterpret_cast<WindHandle>(intptr_t(-2));
+
+// Shows the cursor (a cursor image, or -1 for the standard arrow) in the
+// window (kIActiveDocWindow: the active document window, nothing when there
+// is none; -1 the current window). A cursor the window shows already makes
+// no X request; otherwise it becomes the window's and its X window, when it
+// has one, gets its X cursor. A bad id is an internal error (nothing
+// changes); a null window is reported by the window layer.
+void ISetCursor(ImageID id, WindHandle window);
+
 // ---- The port ----
 
 // Makes the image and window the current port (gCurWind the window), (0,

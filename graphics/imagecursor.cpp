@@ -1,6 +1,6 @@
 // Cursors: the X cursor made from a 'CURS' record when the image manager
-// loads a cursor image, and the X cursor of a cursor image or the standard
-// arrow.
+// loads a cursor image, the X cursor of a cursor image or the standard
+// arrow, and the cursor a window shows.
 #include "graphics/imageconv.h"
 
 #include "platform/bigendian.h"
@@ -8,6 +8,7 @@
 #include "platform/qbdebug.h"
 
 #include "graphics/colormap.h"
+#include "graphics/drawwind.h"
 #include "graphics/image.h"
 #include "graphics/xerror.h"
 
@@ -106,4 +107,20 @@ unsigned long IGetHostCursor(ImageID id) {
         return 0;
     }
     return e->word[1];
+}
+
+void ISetCursor(ImageID id, WindHandle window) {
+    if (window == kIActiveDocWindow) {
+        window = gDWindowHooks.activeDocWind();
+        if (!window) return;
+    }
+    window = gDWindowHooks.realWind(window);
+    if (!window) return;
+    if (id != -1 && !ICheckImage(id, kDBSource, __LINE__)) return;
+    if (gDWindowHooks.cursor(window) == id) return;
+    gDWindowHooks.setCursor(window, id);
+    const unsigned long xWindow = gDWindowHooks.xWindow(window);
+    if (!xWindow || !gDisplay) return;
+    gXDoor.XDefineCursor(gDisplay, xWindow, IGetHostCursor(id));
+    gXDoor.XFlush(gDisplay);
 }

@@ -144,7 +144,8 @@
     X(XCreateFontCursor)    \
     X(XFreeCursor)          \
     X(XCopyPlane)           \
-    X(XSetClipOrigin)
+    X(XSetClipOrigin)       \
+    X(XDefineCursor)
 
 #define QB_XDOOR_MEMBER(name) decltype(&::name) name;
 // Every entry is Xlib's own routine by default.

@@ -21,14 +21,6 @@
 #include "vilib/vilib.h"
 #include "windows/textrec.h"
 
-namespace objsupport_defaults {
-
-void iSetCursor(int32, UHandle) {}
-
-}  // namespace objsupport_defaults
-
-QB_HOOK_DEFINE(ObjSupportServices, ObjSupport, QB_OBJ_SUPPORT_SERVICES, objsupport_defaults)
-
 namespace {
 
 constexpr const char kDBSource[] = "objsupport";
@@ -158,10 +150,10 @@ MgErr PreloadQBCursor(int32 n) {
 void SetQBCursor(int32 n, UHandle window) {
     if (n >= 0 && n < kQBCursorCount) {
         if (PreloadQBCursor(n) != mgNoErr) return;
-        gObjSupportServices.iSetCursor(gCursorTable[n], window);
+        ISetCursor(gCursorTable[n], reinterpret_cast<WindHandle>(window));
         return;
     }
-    gObjSupportServices.iSetCursor(n, window);
+    ISetCursor(n, reinterpret_cast<WindHandle>(window));
 }
 
 int32 EnoughTimeElapsed(uint32 start, uint32 interval) {

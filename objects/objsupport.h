@@ -9,21 +9,8 @@
 
 #include "objects/fpobject.h"
 #include "platform/bigendian.h"
-#include "platform/hooktable.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
-
-// What these routines ask of the window layer's cursor setting, which is
-// not built yet; whoever builds it registers its routine at start-up.
-// Members:
-//   iSetCursor(cursor, window): makes the cursor (an image id, or -1 and
-//     other numbers outside the cursor table as they are) the window's.
-//     Default: nothing.
-#define QB_OBJ_SUPPORT_SERVICES(X) \
-    X(void, iSetCursor, (int32 cursor, UHandle window))
-
-QB_HOOK_STRUCT(ObjSupportServices, QB_OBJ_SUPPORT_SERVICES);
-QB_HOOK_DECLARE(ObjSupportServices, ObjSupport);
 
 // ---- Cursors and timing ----
 
@@ -73,8 +60,8 @@ extern UHandle gFPPICCTable, gFPGlyphTable, gFPIconTable;
 // Returns: 0 when the cursor is in the table; mgErrArg for n outside
 // 0..66; the image load's error (the entry then unchanged).
 MgErr PreloadQBCursor(int32 n);
-// Sets the window's cursor: cursors 0..66 through the table (nothing when
-// the load fails), any other number as it is.
+// Shows the cursor in the window (ISetCursor): cursors 0..66 through the
+// table (nothing when the load fails), any other number as it is.
 void SetQBCursor(int32 n, UHandle window);
 // 1 when the millisecond clock is more than interval beyond the remembered
 // time, which then becomes now; 0 otherwise. A non-zero start first

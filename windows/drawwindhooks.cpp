@@ -36,6 +36,8 @@ void SetClipToVisible(WindHandle window) {
     if (!(*window)->visRgn) WRebuildVisRgn(window);
     if ((*window)->visRgn) WSetClipRgn((*window)->visRgn);
 }
+int32 CursorOf(WindHandle window) { return (*window)->cursor; }
+void SetCursor(WindHandle window, int32 cursor) { (*window)->cursor = cursor; }
 
 // Drawing keeps a clip in its own record; the window layer's is the same.
 void LimitClip(const Rect *rect, DClipSave *save) {
@@ -65,6 +67,10 @@ extern "C" void WInstallDrawHooks(void) {
     hooks.setClipToVisible = SetClipToVisible;
     hooks.limitClip = LimitClip;
     hooks.restoreClip = RestoreClip;
+    hooks.cursor = CursorOf;
+    hooks.setCursor = SetCursor;
+    hooks.activeDocWind = WActiveDocWind;
+    hooks.realWind = WRealWind;
     DSetWindowHooks(hooks);
     ImageHooks images{};
     images.topLevel = [] { return gTopLevel; };

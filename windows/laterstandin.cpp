@@ -1,7 +1,6 @@
-// Stand-ins for tracking, the root cursor, the idle filter, the timers of a
-// dying window, the menu bar's redraw, the selection and its text, and the
-// graphics-expose queue: the state their callers rely on, and a count of
-// every call.
+// Stand-ins for tracking, the menu bar's redraw, the selection and its
+// text, and the graphics-expose queue: the state their callers rely on, and
+// a count of every call.
 #include "windows/laterstandin.h"
 
 #include <cstring>
@@ -33,42 +32,12 @@ constexpr int32 kExposeRingSize = 100;
 Point gExposeRing[kExposeRingSize];
 int32 gExposeHead = 0, gExposeTail = 0;
 
-bool PointInRect(Point p, const Rect &r) {
-    return p.v >= r.top && p.v < r.bottom && p.h >= r.left && p.h < r.right;
-}
-
 }  // namespace
 
 extern "C" void WEndTrack(void) {
     gCalls.endTrack++;
     gTrackLevel.store(0);
 }
-
-extern "C" int32 WSetRootCursor(int32 cursor) {
-    gCalls.setRootCursor++;
-    if (cursor != 0 && cursor != -1 && cursor != -2) cursor = int32(int16(cursor & 0xffff));
-    int32 previous = gWM.rootCursor;
-    gWM.rootCursor = cursor;
-    return previous;
-}
-
-extern "C" void WSetIdleRgn(WindHandle window, const Rect *region, int32 flag) {
-    gCalls.setIdleRgn++;
-    window = WRealWind(window);
-    if (!window) return;
-    (*window)->idleRgn = region ? *region : Rect{0, 0, 0, 0};
-    (*window)->idleFlag = flag;
-}
-
-extern "C" int32 WIdleRgnLetsThrough(WindHandle window, Point local) {
-    if (window == kWindCurrent || window == kWindApp) window = WRealWind(window);
-    if (!window) return 1;
-    const WindRec &w = **window;
-    bool inside = PointInRect(local, w.idleRgn);
-    return inside == (w.idleFlag != 0);
-}
-
-extern "C" void WKillWindTimers(WindHandle /*window*/) { gCalls.killWindTimers++; }
 
 extern "C" intptr_t MUpdateBar(intptr_t value) {
     gCalls.updateBar++;

@@ -1,8 +1,7 @@
 // Stand-ins for the window services that are not built yet but that the main
-// loop, the window records and geometry already call: tracking and the root
-// cursor, the idle (mouse-move) filter, window timers of a dying window, the
-// menu bar's redraw, the selection with the text it offers to other
-// programs, and the graphics-expose queue of scrolls.
+// loop, the window records and geometry already call: tracking, the menu
+// bar's redraw, the selection with the text it offers to other programs,
+// and the graphics-expose queue of scrolls.
 // Each keeps the little state its callers rely on and counts its calls, so
 // that tests can see the steps taken. User-interface thread only.
 #pragma once
@@ -17,9 +16,6 @@ union _XEvent;
 // How often each stand-in was called since the last LaterStandInReset.
 struct LaterStandInCalls {
     int32 endTrack;           // WEndTrack
-    int32 setRootCursor;      // WSetRootCursor
-    int32 setIdleRgn;         // WSetIdleRgn
-    int32 killWindTimers;     // WKillWindTimers
     int32 updateBar;          // MUpdateBar
     int32 selectionClear;     // WSelectionClear
     int32 selectionRequest;   // WAnswerSelectionRequest
@@ -32,25 +28,6 @@ extern "C" {
 // Tracking: ends the tracking loop when one runs (gTrackLevel back to 0).
 // Every main loop calls it on entry.
 void WEndTrack(void);
-
-// The cursor over every window: stores it in gWM.rootCursor (values other
-// than 0, -1 and -2 keep only their low 16 bits) and returns the previous
-// one. 0 gives every window its own cursor back. No X cursor is set yet.
-int32 WSetRootCursor(int32 cursor);
-
-// The idle filter of pointer moves: the window's idle region becomes the
-// rectangle (null or empty: an empty region) and its idle flag flag. A move
-// at local point P is delivered only when (P lies in the idle region) equals
-// the idle flag; a new window has an empty region and flag 0, so every move
-// is delivered.
-void WSetIdleRgn(WindHandle window, const Rect *region, int32 flag);
-// Whether a move at the local point passes the window's idle filter; true
-// for a null window.
-int32 WIdleRgnLetsThrough(WindHandle window, Point local);
-
-// Kills every timer of the window (the window record is being freed). The
-// window timers are not built: nothing is ever pending, the call is counted.
-void WKillWindTimers(WindHandle window);
 
 // The menu bar's redraw: set when the bar must be drawn again; MUpdateBar
 // clears it and returns its argument. The main loop calls MUpdateBar

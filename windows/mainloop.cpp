@@ -18,6 +18,7 @@
 #include "platform/qbmemory.h"
 #include "windows/eventq.h"
 #include "windows/laterstandin.h"
+#include "windows/widle.h"
 #include "windows/windupdate.h"
 #include "windows/wind.h"
 #include "windows/windgeom.h"

@@ -15,10 +15,11 @@
 #include "platform/qbmemory.h"
 #include "platform/qbstring.h"
 #include "windows/dragdrop.h"
-#include "windows/laterstandin.h"
+#include "windows/widle.h"
 #include "windows/windupdate.h"
 #include "windows/wstartup.h"
 #include "windows/windgeom.h"
+#include "windows/wtimers.h"
 // Xlib last: its macros must not reach the project's headers.
 #include "graphics/colormap.h"
 #include "graphics/xdoor.h"
@@ -311,6 +312,7 @@ extern "C" int32 WWindowManagerProc(WEvent *event, intptr_t /*refCon*/) {
         }
     }
     WKillWindTimers(window);
+    WDisposeIdleRgn(window);
     // Nothing may keep naming the freed record.
     if (gWM.focus == window) gWM.focus = nullptr;
     if (gAppWind == window) gAppWind = nullptr;

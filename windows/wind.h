@@ -75,9 +75,10 @@ struct WindRec {
     // the local rectangle, cut by the clip rectangle while the clip flag is
     // set. It becomes the port's clip whenever the window becomes the port.
     WXRegion visRgn;
-    // The idle region is kept as its bounding rectangle (empty and its flag
-    // 0 at creation: every move is delivered).
-    Rect idleRgn;
+    // The idle region (local coordinates; null for an empty one) and the
+    // idle flag: a move at P is delivered when (P in the region) equals the
+    // flag. Empty and 0 at creation: every move is delivered.
+    WXRegion idleRgn;
     int32 idleFlag;
     Point globalPos;       // screen position of the content's top-left
     int32 ownImage;        // an image of the window's own as drawing target; 0 none

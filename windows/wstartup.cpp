@@ -22,7 +22,7 @@
 #include "windows/wstartup.h"
 #include "windows/windupdate.h"
 #include "windows/wind.h"
-#include "windows/windstandin.h"
+#include "windows/wtimers.h"
 // Xlib last: its macros must not reach the project's headers.
 #include "graphics/colormap.h"
 

@@ -1,8 +1,8 @@
 // Image entries made for the tests of the drawable tables, the port and the
 // window layer: a pixmap image around a given X pixmap (a fake number, or a
 // pixmap of the test's own, which the image then owns and frees when it is
-// released with a display open), and a print record holding a page
-// rectangle.
+// released with a display open), a cursor image around an X cursor, and a
+// print record holding a page rectangle.
 #pragma once
 
 #include "graphics/image.h"
@@ -26,6 +26,25 @@ inline ImageID TestPixmapImage(const Rect &r, int32 depth, unsigned long pixmap)
     e->kind = kImagePixmap;
     e->word[0] = reinterpret_cast<uintptr_t>(info);
     e->word[1] = pixmap;
+    return id;
+}
+
+// A cursor image over the X cursor, which the image then owns, with a
+// cleared 68-byte 'CURS' record as its data; 0 when the table or memory
+// runs out.
+inline ImageID TestCursorImage(unsigned long cursor) {
+    const ImageID id = AllocateImage();
+    if (!id) return 0;
+    UHandle data = AZNewHClr(68);
+    if (!data) {
+        DeallocateImage(id);
+        return 0;
+    }
+    ImageEntry *e = IEntry(id);
+    e->flags = kImageOwnsData;
+    e->kind = kImageCursor;
+    e->word[0] = reinterpret_cast<uintptr_t>(data);
+    e->word[1] = cursor;
     return id;
 }
 

@@ -63,6 +63,7 @@ const DWindowHooks kFakeHooks = {
     nullptr,  // the default clips the port to the visible rectangle
     nullptr,  // the defaults limit and restore the port's clip rectangle
     nullptr,
+    nullptr, nullptr, nullptr, nullptr,  // cursors: the defaults
 };
 
 // What a drawing operation asserted, by the source that reported it.

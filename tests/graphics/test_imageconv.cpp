@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/qberrors.h"
+#include "tests/graphics/imagetest.h"
 #include "tests/platform/platformtest.h"
 #include "tests/graphics/xtest.h"
 
@@ -954,14 +955,8 @@ TEST_F(ConvTest, CursorsShowTheirBlackPixels) {
     EXPECT_EQ(gHotY, 3u);
 
     // A cursor image gives its cursor; -1 the arrow, made once.
-    const ImageID id = AllocateImage();
+    const ImageID id = TestCursorImage(cursor);
     ASSERT_NE(id, 0);
-    UHandle data = AZNewHClr(68);
-    ASSERT_NE(data, nullptr);
-    ImageEntry *e = IEntry(id);
-    e->flags = kImageOwnsData, e->kind = kImageCursor;
-    e->word[0] = reinterpret_cast<uintptr_t>(data);
-    e->word[1] = cursor;
     EXPECT_EQ(IGetHostCursor(id), cursor);
     const unsigned long arrow = IGetHostCursor(-1);
     EXPECT_NE(arrow, 0u);

@@ -2,9 +2,9 @@
 // on a screen of tests/withx.sh (24, 16 or 8 bits, or a one-bit pixmap of a
 // black-and-white display) with the program's palette allocated and the
 // drawing manager started, a stand-in window for the port, raw fills and
-// pixel reads in local coordinates, and a count of every X door call by
-// entry. Include it after the project's headers and after
-// "tests/graphics/xtest.h"; it brings in Xlib.
+// pixel reads in local coordinates, and (tests/graphics/xdoorcount.h) a
+// count of every X door call by entry. Include it after the project's
+// headers and after "tests/graphics/xtest.h"; it brings in Xlib.
 #pragma once
 
 #include <array>
@@ -21,48 +21,8 @@
 #include "tests/platform/platformtest.h"
 #include "tests/graphics/xtest.h"
 #include "tests/graphics/colormaptest.h"
+#include "tests/graphics/xdoorcount.h"
 #include "graphics/xdoor.h"
-
-// ---- Counting X calls ----
-
-// Every entry of the X door, by name.
-enum XDoorEntry : int {
-#define QB_XDOOR_ENTRY(name) kXDoor_##name,
-    QB_XDOOR_CALLS(QB_XDOOR_ENTRY)
-#undef QB_XDOOR_ENTRY
-        kXDoorEntries
-};
-
-inline std::array<int, kXDoorEntries> gXDoorCounts;
-inline XDoorTable gXDoorUncounted;
-
-template <int Entry, auto Member, typename F>
-struct XDoorCounted;
-template <int Entry, auto Member, typename R, typename... A>
-struct XDoorCounted<Entry, Member, R (*)(A...)> {
-    static R Call(A... a) {
-        gXDoorCounts[Entry]++;
-        return (gXDoorUncounted.*Member)(a...);
-    }
-};
-
-// From now on every door call is counted, then passed to the entry in force
-// now. XDoorReset (the X fixture's tear-down) ends the counting.
-inline void CountXDoorCalls() {
-    gXDoorUncounted = gXDoor;
-    gXDoorCounts.fill(0);
-#define QB_XDOOR_COUNT(name) \
-    gXDoor.name = XDoorCounted<kXDoor_##name, &XDoorTable::name, decltype(XDoorTable::name)>::Call;
-    QB_XDOOR_CALLS(QB_XDOOR_COUNT)
-#undef QB_XDOOR_COUNT
-}
-inline void ClearXDoorCounts() { gXDoorCounts.fill(0); }
-inline int XDoorCalls(XDoorEntry entry) { return gXDoorCounts[entry]; }
-inline int XDoorCallsInAll() {
-    int n = 0;
-    for (int c : gXDoorCounts) n += c;
-    return n;
-}
 
 // ---- A stand-in window ----
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "exec/exechooks.h"
+#include "graphics/drawwind.h"
 #include "graphics/image.h"
 #include "loader/heapload.h"
 #include "objects/objsupport.h"
@@ -63,8 +64,19 @@ TEST(ObjTiming, EnoughTimeElapsedAtMostOncePerInterval) {
 
 // ---- Cursors ----
 
+// The window the cursors go to, as drawing's window hooks see it: the
+// cursor it shows, and every cursor stored in it.
+int32 gShown = 0;
 std::vector<int32> gCursorsSet;
-void RecordSetCursor(int32 cursor, UHandle) { gCursorsSet.push_back(cursor); }
+DWindowHooks CursorWindowHooks() {
+    DWindowHooks h{};
+    h.cursor = [](WindHandle) { return gShown; };
+    h.setCursor = [](WindHandle, int32 cursor) {
+        gShown = cursor;
+        gCursorsSet.push_back(cursor);
+    };
+    return h;
+}
 
 // The support tests' resource file, also standing for the application's.
 RsrcFileRefnum gSupportFile = kNoRsrcFile;
@@ -85,32 +97,35 @@ struct SupportFile {
     }
 };
 
-TEST(ObjCursors, LoadedOnceFromTheirResourcesAndSet) {
+TEST(ObjCursors, LoadedOnceFromTheirResourcesAndShown) {
     SupportFile file;
-    ObjSupportServices services = {};
-    services.iSetCursor = RecordSetCursor;
-    const ObjSupportServices savedSupport = ObjSupportSetHooks(services);
+    const DWindowHooks savedHooks = DSetWindowHooks(CursorWindowHooks());
     memset(gCursorTable, 0, sizeof gCursorTable);
+    gShown = 0;
+    gCursorsSet.clear();
+    WindRec *record = nullptr;
+    UHandle window = reinterpret_cast<UHandle>(&record);
 
     EXPECT_EQ(PreloadQBCursor(4), mgErrRsrcNotFound) << "cursor 4 is resource 24, which is missing";
-    SetQBCursor(4, nullptr);
+    SetQBCursor(4, window);
     EXPECT_TRUE(gCursorsSet.empty()) << "a cursor that fails to load changes nothing";
-    SetQBCursor(3, nullptr);
+    SetQBCursor(3, window);
     const int32 cursor3 = gCursorTable[3];
     ASSERT_NE(cursor3, 0);
     EXPECT_EQ(IGetType(cursor3), kImageCursor);
-    SetQBCursor(3, nullptr);
+    SetQBCursor(-1, window);
+    SetQBCursor(3, window);
     EXPECT_EQ(gCursorTable[3], cursor3) << "loaded once";
-    SetQBCursor(-1, nullptr);
-    SetQBCursor(67, nullptr);
+    SetQBCursor(3, window);  // shown already: nothing to do
+    EXPECT_NE(AssertionsOf([&] { SetQBCursor(67, window); }), "") << "67 is no image";
     EXPECT_EQ(PreloadQBCursor(66), mgNoErr);
     EXPECT_EQ(IGetType(gCursorTable[66]), kImageCursor);
     EXPECT_EQ(PreloadQBCursor(67), mgErrArg);
-    const std::vector<int32> set = {cursor3, cursor3, -1, 67};
+    const std::vector<int32> set = {cursor3, -1, cursor3};
     EXPECT_EQ(gCursorsSet, set);
 
     memset(gCursorTable, 0, sizeof gCursorTable);
-    ObjSupportRestoreHooks(savedSupport);
+    DRestoreWindowHooks(savedHooks);
 }
 
 // ---- Names ----

@@ -16,32 +16,10 @@
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/windows/looptest.h"
+#include "tests/graphics/xdoorcount.h"
 #include "graphics/xdoor.h"
 
 namespace {
-
-// Every entry of the X door counted, then passed to the entry in force when
-// counting began.
-int gXCalls = 0;
-XDoorTable gUncounted;
-
-template <auto Member, typename F>
-struct Counted;
-template <auto Member, typename R, typename... A>
-struct Counted<Member, R (*)(A...)> {
-    static R Call(A... a) {
-        gXCalls++;
-        return (gUncounted.*Member)(a...);
-    }
-};
-
-void CountXCalls() {
-    gUncounted = gXDoor;
-    gXCalls = 0;
-#define QB_COUNT_CALL(name) gXDoor.name = Counted<&XDoorTable::name, decltype(XDoorTable::name)>::Call;
-    QB_XDOOR_CALLS(QB_COUNT_CALL)
-#undef QB_COUNT_CALL
-}
 
 class DrawWindows : public LoopTest {
 protected:
@@ -76,12 +54,12 @@ TEST_F(DrawWindows, AHiddenWindowDrawsNothingAndHasDepthZero) {
     WindHandle w = PortOn(0, false);
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(gQBDrawable, &gQBHiddenDrawableFuncTab);
-    CountXCalls();
+    CountXDoorCalls();
     EXPECT_EQ(DGetDepth(), 0);
     EXPECT_EQ(DIsBW(), 0);
     EXPECT_EQ(DIsBitmap(), 0);
     DrawEverything(image_);
-    EXPECT_EQ(gXCalls, 0);
+    EXPECT_EQ(XDoorCallsInAll(), 0);
 }
 
 TEST_F(DrawWindows, StyleOutsideTheListDrawsThroughTheHostTableEvenHidden) {
@@ -93,9 +71,9 @@ TEST_F(DrawWindows, StyleOutsideTheListDrawsThroughTheHostTableEvenHidden) {
     EXPECT_EQ(DGetDepth(), WGetDepth(w));
     EXPECT_EQ(DGetDepth(), 24);
     EXPECT_EQ(DIsBitmap(), 0);
-    CountXCalls();
+    CountXDoorCalls();
     DFlush();
-    EXPECT_EQ(gXCalls, 1);
+    EXPECT_EQ(XDoorCallsInAll(), 1);
 }
 
 TEST_F(DrawWindows, AShownWindowsPortIsItsXWindow) {
@@ -112,9 +90,9 @@ TEST_F(DrawWindows, AShownWindowsPortIsItsXWindow) {
     EXPECT_EQ(gPort.unlisted, 0);
     EXPECT_EQ(DGetDepth(), 24);
     EXPECT_EQ(DIsBitmap(), 1);
-    CountXCalls();
+    CountXDoorCalls();
     DFlush();
-    EXPECT_EQ(gXCalls, 1);
+    EXPECT_EQ(XDoorCallsInAll(), 1);
 
     // Hiding puts the port aside and back: from then on the window draws
     // nothing, and showing it again draws.

@@ -1,5 +1,4 @@
-// The stand-ins of the later window services, on a window record made by the
-// test (no server needed): the idle filter, the root cursor, the
+// The stand-ins of the later window services (no server needed): the
 // graphics-expose ring and the menu-bar and selection flags.
 #include "windows/laterstandin.h"
 
@@ -9,9 +8,8 @@
 
 namespace {
 
-// A window record of the test's own, without an X window: its handle is the
-// address of a pointer to the record, as an AZ handle is. The window
-// manager's state and the stand-ins' counts are put back afterwards.
+// The window manager's state and the stand-ins' counts are put back
+// afterwards.
 class LaterStandIn : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -23,46 +21,8 @@ protected:
         gWM = savedWM_;
         LaterStandInReset();
     }
-    WindHandle W(int) { return &master_; }
-    WindRec rec_{};
-    WindRec *master_ = &rec_;
     WMState savedWM_;
 };
-
-TEST_F(LaterStandIn, TheIdleFilterLetsMovesThroughByRegionAndFlag) {
-    WindHandle w = W(0);
-    Rect content{0, 0, 100, 200};
-    struct Case {
-        const Rect *region;
-        int32 flag;
-        Point where;
-        int32 through;
-    } cases[] = {
-        {nullptr, 0, {50, 50}, 1},     // a new window: every move
-        {nullptr, 1, {50, 50}, 0},
-        {&content, 1, {50, 50}, 1},   // inside, flag 1
-        {&content, 1, {150, 50}, 0},  // outside, flag 1
-        {&content, 0, {50, 50}, 0},
-        {&content, 0, {100, 0}, 1},   // the bottom edge is outside
-    };
-    for (const Case &c : cases) {
-        WSetIdleRgn(w, c.region, c.flag);
-        EXPECT_EQ(WIdleRgnLetsThrough(w, c.where), c.through)
-            << (c.region ? "content" : "empty") << " flag " << c.flag << " at " << c.where.v << ","
-            << c.where.h;
-    }
-    EXPECT_EQ(WIdleRgnLetsThrough(nullptr, Point{0, 0}), 1);
-    EXPECT_EQ(LaterStandInCallsNow()->setIdleRgn, 6);
-}
-
-TEST_F(LaterStandIn, TheRootCursorKeepsItsLowSixteenBits) {
-    EXPECT_EQ(WSetRootCursor(-1), 0);
-    EXPECT_EQ(gWM.rootCursor, -1);
-    EXPECT_EQ(WSetRootCursor(0x12345), -1);
-    EXPECT_EQ(gWM.rootCursor, 0x2345);
-    EXPECT_EQ(WSetRootCursor(0), 0x2345);
-    EXPECT_EQ(LaterStandInCallsNow()->setRootCursor, 3);
-}
 
 TEST_F(LaterStandIn, TheGraphicsExposeRingSumsLaterScrolls) {
     Point sum{7, 7};

@@ -15,6 +15,7 @@
 #include "tests/platform/platformtest.h"
 #include "windows/eventq.h"
 #include "windows/laterstandin.h"
+#include "windows/widle.h"
 #include "windows/windupdate.h"
 #include "windows/wind.h"
 #include "windows/windgeom.h"
@@ -309,8 +310,7 @@ TEST_F(MainLoop, EventAvailTakesHeldBackMotionOffTheXQueue) {
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(WEventAvail(), 0);
     // An empty idle region with the flag set holds back every move.
-    Rect none = {0, 0, 0, 0};
-    WSetIdleRgn(w, &none, 1);
+    WSetIdleRgn(w, nullptr, 1);
     for (int i = 1; i <= 5; i++) MovePointer(120 + i, 130 + i);
     XSync(gDisplay, False);
     ASSERT_GT(XEventsQueued(gDisplay, QueuedAlready), 0);

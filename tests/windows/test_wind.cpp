@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "exec/virecbits.h"
+#include "graphics/region.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -25,6 +26,7 @@
 #include "windows/eventq.h"
 #include "windows/laterstandin.h"
 #include "windows/mainloop.h"
+#include "windows/widle.h"
 #include "windows/windupdate.h"
 #include "windows/wstartup.h"
 #include "windows/windgeom.h"
@@ -385,7 +387,6 @@ TEST_F(Wind, DisposalWaitsForTheRootLoop) {
     gNestingLevel.store(1);
     EXPECT_EQ(ServeQueue(), 1);
     EXPECT_NE(AZCheckHandle(w), mgNoErr);
-    EXPECT_EQ(LaterStandInCallsNow()->killWindTimers, 1);
     XSync(gDisplay, False);
     XWindowAttributes a;
     XErrorTrap trap(gDisplay);
@@ -552,7 +553,9 @@ TEST_F(Wind, DispatchMovesTheFocusAndFiltersMoves) {
 
     // A move is delivered unless the idle rule holds it back.
     Rect idle{0, 0, 50, 50};
-    WSetIdleRgn(b, &idle, 1);
+    DRgn idleRgn = DRectRgn(&idle);
+    WSetIdleRgn(b, idleRgn, 1);
+    DDestroyRgn(idleRgn);
     hb.events.clear();
     WEvent inside{weMouseMove, reinterpret_cast<intptr_t>(b), WEventPointWord(10, 10), 0, 0, 0, 0,
                   {0, 0, 0}};

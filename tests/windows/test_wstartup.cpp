@@ -24,7 +24,7 @@
 #include "tests/platform/platformtest.h"
 #include "windows/eventq.h"
 #include "windows/wind.h"
-#include "windows/windstandin.h"
+#include "windows/wtimers.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "windows/wstartup_x.h"
