@@ -388,7 +388,7 @@ extern "C" void HostDrawImage(ImageID id, const Rect *source, const Rect *dest, 
     }
     const DColor fore = DGetColor(colours->fore, colours->bwFore);
     const DColor back = DGetColor(colours->back, colours->bwBack);
-    Rect src;
+    Rect src = {0, 0, 0, 0};
     if (source) src = *source;
     else IGetRect(id, &src);
     if (DEmptyRect(&src) || DEmptyRect(dest)) return;
