@@ -26,7 +26,7 @@ ISaveOriginRec gSaveOrigin = {nullptr, {0, 0}};
 
 namespace {
 
-static const char kDBSource[] = "imageport";
+static const char kDBSource[] = "image";
 
 // The shared pixmap of double-buffered drawing (0 until first made), the
 // port its IOpen saved, and the nesting of IDrawOffscreen.

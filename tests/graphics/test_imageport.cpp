@@ -33,7 +33,7 @@ constexpr DColor kBlue = 0x0000FF;
 constexpr DColor kWhite = 0xFFFFFF;
 
 bool AssertsInPort(const std::function<void()> &op) {
-    return AssertionsOf(op).find("\"imageport\" line") != std::string::npos;
+    return AssertionsOf(op).find("\"image\" line") != std::string::npos;
 }
 
 // ---- A recorder of our own ----
