@@ -1,6 +1,6 @@
 // Drawing's table of window hooks and its defaults, which treat every window
-// as unknown: hidden, style 0, no X window, at the screen's depth; and the
-// port's window.
+// as unknown: hidden, style 0, no X window, at the screen's depth, no image
+// of its own, the port's clip rectangle as its clip; and the port's window.
 #include "graphics/drawwind.h"
 
 #include "graphics/drawport.h"
@@ -49,6 +49,19 @@ void setCursor(WindHandle, int32) {}
 WindHandle activeDocWind() { return nullptr; }
 WindHandle realWind(WindHandle window) {
     return window == reinterpret_cast<WindHandle>(intptr_t(-1)) ? gCurWind : window;
+}
+
+int32 ownImage(WindHandle) { return 0; }
+void setOwnImage(WindHandle, int32) {}
+struct _XRegion *updateRgn(WindHandle) { return nullptr; }
+// Without the window layer only the port's own clip rectangle exists.
+void setClipRect(const Rect *rect, WClipSave *save) {
+    if (!gPort.image) {
+        if (save) *save = WClipSave{Rect{0, 0, 0, 0}, 0};
+        return;
+    }
+    if (save) *save = WClipSave{gPort.clipRect, 1};
+    DSetClipRect(rect);
 }
 
 }  // namespace dwindow_defaults

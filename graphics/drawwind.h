@@ -15,12 +15,15 @@ struct WindRec;
 typedef WindRec **WindHandle;
 struct _XRegion;
 
-// A clip kept by the limitClip hook for restoreClip: the rectangle and
-// whether one was in force (1) or there was none (0).
-struct DClipSave {
+// A clip saved by the window layer's WSetClipRect or WLimitClip (and the
+// clip hooks below) for WRestoreClip: the rectangle and whether it was in
+// force (1) or there was none (0).
+struct WClipSave {
     Rect rect;
     int32 flag;
 };
+// Drawing's name for the same record, kept by the limitClip hook.
+using DClipSave = WClipSave;
 
 // Every member is always set: the defaults stand in until the window layer
 // registers. None is called with a null window unless it says so.
@@ -73,7 +76,20 @@ struct DClipSave {
     /* The window a window argument stands for (the current window for -1); */             \
     /* null for none, reported. May be called with null. Default: the */                   \
     /* argument, gCurWind for -1. */                                                       \
-    X(WindHandle, realWind, (WindHandle window))
+    X(WindHandle, realWind, (WindHandle window))                                           \
+    /* The image opened on the window as its drawing target, 0 for none. */                \
+    /* Default: 0. */                                                                      \
+    X(int32, ownImage, (WindHandle window))                                                \
+    /* Makes id (0: none) the image opened on the window. Default: nothing. */             \
+    X(void, setOwnImage, (WindHandle window, int32 id))                                    \
+    /* The window's update region in X window coordinates while an update */               \
+    /* is being delivered, else null. Default: null. */                                    \
+    X(struct _XRegion *, updateRgn, (WindHandle window))                                   \
+    /* The clip rectangle of the current port becomes *rect (null: none), */               \
+    /* the old one going to *save when given. Default: the port's clip */                  \
+    /* rectangle (null: the image's rectangle), saved with flag 1; without */              \
+    /* a port nothing changes and *save gets flag 0. */                                    \
+    X(void, setClipRect, (const Rect *rect, WClipSave *save))
 
 QB_HOOK_STRUCT(DWindowHooks, QB_DWINDOW_HOOKS);
 

@@ -27,6 +27,14 @@ bool ILongEnough(int32 kind, UHandle h);
 // the purge's scan position); IFinish calls it.
 void IDrawFinish();
 
+// Releases the nested objects of a picture's records that the picture owns,
+// each once: text records (opcode 19) and images flagged as owned copies
+// (opcode 20). Returns mgNoErr.
+MgErr IReleaseNested(const ImageEntry &e);
+// Forgets the port's own images (the shared double-buffer pixmap, the
+// pictures open), whose entries the table is about to free: IFinish.
+void IPortForget();
+
 // Calls visit(opcode, payload, payload length) for each record of the
 // picture data (an int32 byte count, then the records) in order, until visit
 // returns false or a record's length is negative or runs past the handle.

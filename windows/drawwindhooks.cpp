@@ -71,6 +71,10 @@ extern "C" void WInstallDrawHooks(void) {
     hooks.setCursor = SetCursor;
     hooks.activeDocWind = WActiveDocWind;
     hooks.realWind = WRealWind;
+    hooks.ownImage = [](WindHandle window) { return (*window)->ownImage; };
+    hooks.setOwnImage = [](WindHandle window, int32 id) { (*window)->ownImage = id; };
+    hooks.updateRgn = [](WindHandle window) { return (*window)->xUpdateRgn; };
+    hooks.setClipRect = WSetClipRect;
     DSetWindowHooks(hooks);
     ImageHooks images{};
     images.topLevel = [] { return gTopLevel; };

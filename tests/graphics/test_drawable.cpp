@@ -64,6 +64,8 @@ const DWindowHooks kFakeHooks = {
     nullptr,  // the defaults limit and restore the port's clip rectangle
     nullptr,
     nullptr, nullptr, nullptr, nullptr,  // cursors: the defaults
+    // The defaults of the own image, the update region and the clip rectangle.
+    nullptr, nullptr, nullptr, nullptr,
 };
 
 // What a drawing operation asserted, by the source that reported it.
