@@ -1,6 +1,6 @@
 // Drawing's table of window hooks and its defaults, which treat every window
-// as unknown: hidden, style 0, no X window, at the screen's depth; and the
-// port's window.
+// as unknown: hidden, style 0, no X window, at the screen's depth, no image
+// of its own, the port's clip rectangle as its clip; and the port's window.
 #include "graphics/drawwind.h"
 
 #include "graphics/drawport.h"
@@ -32,6 +32,30 @@ void setClipToVisible(WindHandle window) {
     Rect r = {0, 0, 0, 0};
     gDWindowHooks.visibleRect(window, &r);
     gPort.clipRect = r;
+}
+
+int32 ownImage(WindHandle) { return 0; }
+void setOwnImage(WindHandle, int32) {}
+struct _XRegion *updateRgn(WindHandle) { return nullptr; }
+// Without the window layer only the port's own clip rectangle exists.
+void setClipRect(const Rect *rect, WClipSave *save) {
+    if (!gPort.image) {
+        if (save) *save = WClipSave{Rect{0, 0, 0, 0}, 0};
+        return;
+    }
+    if (save) *save = WClipSave{gPort.clipRect, 1};
+    DSetClipRect(rect);
+}
+void limitClip(const Rect *rect, WClipSave *save) {
+    if (!rect) return;
+    Rect limited = *rect;
+    DSectRect(&gPort.clipRect, rect, &limited);
+    gDWindowHooks.setClipRect(&limited, save);
+}
+void restoreClip(const WClipSave *save) {
+    if (!save) return;
+    const WClipSave saved = *save;
+    gDWindowHooks.setClipRect(saved.flag ? &saved.rect : nullptr, nullptr);
 }
 
 }  // namespace dwindow_defaults

@@ -15,6 +15,14 @@ struct WindRec;
 typedef WindRec **WindHandle;
 struct _XRegion;
 
+// A clip saved by the window layer's WSetClipRect or WLimitClip (and the
+// clip hooks below) for WRestoreClip: the rectangle and whether it was in
+// force (1) or there was none (0).
+struct WClipSave {
+    Rect rect;
+    int32 flag;
+};
+
 // Every member is always set: the defaults stand in until the window layer
 // registers. None is called with a null window unless it says so.
 #define QB_DWINDOW_HOOKS(X)                                                                \
@@ -48,7 +56,26 @@ struct _XRegion;
     /* Makes the window's visible-rect region the clip of the port, whose */               \
     /* target is the window image of this window. Default: the port's clip */              \
     /* rectangle becomes the visibleRect answer. */                                        \
-    X(void, setClipToVisible, (WindHandle window))
+    X(void, setClipToVisible, (WindHandle window))                                        \
+    /* The image opened on the window as its drawing target, 0 for none. */                \
+    /* Default: 0. */                                                                      \
+    X(int32, ownImage, (WindHandle window))                                                \
+    /* Makes id (0: none) the image opened on the window. Default: nothing. */             \
+    X(void, setOwnImage, (WindHandle window, int32 id))                                    \
+    /* The window's update region in X window coordinates while an update */               \
+    /* is being delivered, else null. Default: null. */                                    \
+    X(struct _XRegion *, updateRgn, (WindHandle window))                                   \
+    /* The clip rectangle of the current port becomes *rect (null: none), */               \
+    /* the old one going to *save when given. Default: the port's clip */                  \
+    /* rectangle (null: the image's rectangle), saved with flag 1; without */              \
+    /* a port nothing changes and *save gets flag 0. */                                    \
+    X(void, setClipRect, (const Rect *rect, WClipSave *save))                              \
+    /* Narrows the current port's clip by *rect, the old clip going to */                  \
+    /* *save. Default: setClipRect of the port's clip rectangle cut by *rect. */           \
+    X(void, limitClip, (const Rect *rect, WClipSave *save))                                \
+    /* Puts back a clip saved by setClipRect or limitClip. Default: */                     \
+    /* setClipRect of the saved rectangle, or of none for flag 0. */                       \
+    X(void, restoreClip, (const WClipSave *save))
 
 QB_HOOK_STRUCT(DWindowHooks, QB_DWINDOW_HOOKS);
 

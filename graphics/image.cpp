@@ -1,7 +1,6 @@
-// The image table: allocation and release of entries, the queries of kind,
-// depth and rectangle, and the port, which the drawable tables and the
-// window layer set through ISetGPort. Loading and creating images is in
-// image2.cpp.
+// The image table: allocation and release of entries and the queries of
+// kind, depth and rectangle. Loading and creating images is in image2.cpp,
+// the port and off-screen drawing in imageport.cpp.
 #include <algorithm>
 #include <vector>
 
@@ -52,7 +51,6 @@ int32 gNImages = 0;
 int32 gCurIconsCached = 0;
 DColor gCursorColors[4] = {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF};
 struct _XGC *gImageGCs[kImageGCCount] = {};
-ISaveOriginRec gSaveOrigin = {nullptr, {0, 0}};
 
 // ---- Handles of either zone ----
 
@@ -106,6 +104,7 @@ void IFinish() {
     gImageTable = nullptr;
     gNImages = 0;
     gFreeHead = 0;
+    IPortForget();
     IConvFinish();
     for (struct _XGC *&gc : gImageGCs) {
         if (gc && gDisplay) gXDoor.XFreeGC(gDisplay, gc);
@@ -168,10 +167,9 @@ std::vector<uint32> OwnedWords(const ImageEntry &e) {
     return owned;
 }
 
-// Releases the nested objects of a picture's records that the picture owns,
-// each once: text records (opcode 19) and images flagged as owned copies
-// (opcode 20).
-MgErr ReleaseNested(const ImageEntry &e) {
+}  // namespace
+
+MgErr IReleaseNested(const ImageEntry &e) {
     std::vector<uint32> owned = OwnedWords(e);
     UHandle data = reinterpret_cast<UHandle>(e.word[0]);
     if (owned.empty() || !data) return mgNoErr;
@@ -199,6 +197,8 @@ MgErr ReleaseNested(const ImageEntry &e) {
     }
     return mgNoErr;
 }
+
+namespace {
 
 void FreeXPixmap(uintptr_t pixmap) {
     if (pixmap && gDisplay) gXDoor.XFreePixmap(gDisplay, Pixmap(pixmap));
@@ -244,10 +244,10 @@ extern "C" MgErr IRelease(ImageID id) {
         case kImagePicture: {
             UHandle data = reinterpret_cast<UHandle>(e.word[0]);
             if (e.flags & kImagePictOwnedCopy) {
-                ReleaseNested(e);
+                IReleaseNested(e);
                 IDisposeAnyHandle(data);
             } else if (!(e.flags & kImagePictCallerData)) {
-                ReleaseNested(e);
+                IReleaseNested(e);
                 IFreeData(e.flags, data);
             }
             if (UHandle info = reinterpret_cast<UHandle>(e.word[1])) AZDisposeHandle(info);
@@ -385,78 +385,4 @@ void ISetWindowImageWindow(ImageID id, WindHandle window) {
         return;
     }
     e->word[0] = reinterpret_cast<uintptr_t>(window);
-}
-
-// ---- The port ----
-
-extern "C" void ISetGPort(ImageID id, WindHandle window) {
-    if ((id == 0) != (window == nullptr)) {
-        DBAssert(kDBSource, __LINE__, "a port needs both an image and a window");
-        return;
-    }
-    if (gCurWind) {
-        DSetQBDrawable(0);
-        gPort.drawable = 0;
-        gCurWind = nullptr;
-        gPort.image = 0;
-        gPort.recording = gPort.unlisted = gPort.bw = 0;
-        gPort.originH = gPort.originV = 0;
-        gPort.depth = 0;
-    }
-    if (!id) return;
-    if (!ICheckImage(id, kDBSource, __LINE__)) return;
-    const ImageEntry entry = *IEntry(id);
-
-    gCurWind = window;
-    gPort.depth = IGetDepth(id);
-    gPort.bw = gPort.depth == 1 || gCfgUseBWColors ? 1 : 0;
-    gPort.image = id;
-    DSetQBDrawable(id);
-    switch (entry.kind) {
-        case kImagePixmap: {
-            // Window coordinates address the pixmap: its rectangle's top-left
-            // is pixel (0, 0).
-            gPort.drawable = entry.word[1];
-            const Rect rect = reinterpret_cast<PixmapInfo *>(*reinterpret_cast<UHandle>(entry.word[0]))->rect;
-            Point origin = {rect.top, rect.left};
-            gDWindowHooks.setOrigin(window, origin);
-            DSetOrigin(&origin);
-            break;
-        }
-        case kImagePicture:
-            gPort.recording = 1;
-            break;
-        case kImageWindow:
-            gPort.unlisted = gDWindowHooks.style(window) == kDStyleOutsideList ? 1 : 0;
-            gPort.drawable = gDWindowHooks.xWindow(window);
-            // A dying window's record no longer says where it draws.
-            if (!gDWindowHooks.dying(window)) {
-                Point origin;
-                gDWindowHooks.origin(window, &origin);
-                DSetOrigin(&origin);
-            }
-            break;
-        default:
-            break;
-    }
-    ISetGPortClipping();
-    // The next selection installs its X state for the new port.
-    DInvalPen(0);
-}
-
-extern "C" void IGetGPort(ImageID *id, WindHandle *window) {
-    if (id) *id = gPort.image;
-    if (window) *window = gCurWind;
-}
-
-extern "C" void ISetGPortClipping(void) {
-    if (!gPort.image || !gCurWind) return;
-    if (IGetType(gPort.image) == kImageWindow) {
-        // The window layer keeps the window's clip in its own regions.
-        gDWindowHooks.setClipToVisible(gCurWind);
-        return;
-    }
-    Rect r = {0, 0, 0, 0};
-    IGetRect(gPort.image, &r);
-    DSetClipRect(&r);
 }

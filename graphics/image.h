@@ -357,6 +357,61 @@ struct ISaveOriginRec {
     Point origin;
 };
 extern ISaveOriginRec gSaveOrigin;
+
+// What IOpen saves of the port for its IClose; the caller owns it.
+struct IPortSave {
+    unsigned long drawable;
+    int32 originH, originV;
+    ImageID image;
+    int16 depth;
+    int16 bw;
+    WClipSave clip;  // the port's clip, cleared while the image is open
+};
+
+// Makes the image (a pixmap, a recorded picture or a PostScript page) the
+// target of the current window's drawing until the matching IClose: the
+// port goes into *save and its clip is lifted; the image becomes the
+// window's own image (the window layer's port switch keeps it). A pixmap's
+// rectangle becomes the window's local coordinates: its top-left is the
+// origin and pixel (0, 0), and the window's update, clip and draw regions
+// move with it. A picture is emptied first (its nested objects released)
+// and records until IClose. A PostScript page starts a page (PSOpen).
+// Opened on a window-image port, gSaveOrigin keeps the window and its
+// origin. No current window or port image, a bad id, an image of another
+// kind or a picture recording already are internal errors (nothing done).
+void IOpen(ImageID id, IPortSave *save);
+// Ends what IOpen(id, save) began: the window's origin and regions go back
+// (pixmap), the picture's pen and font dictionary becomes its count, the
+// page ends (PSClose); the saved port, its black-and-white flag and clip
+// come back, and the window's own image is the saved image (0 when that is
+// a window image, which also clears gSaveOrigin). A bad id, no current
+// window or an image of another kind are internal errors.
+void IClose(ImageID id, IPortSave *save);
+// Starts double-buffered drawing of r (local coordinates) in the current
+// window: at the outermost level the one shared pixmap is fitted to r at the
+// window's depth (made on first use) and opened on the window; at every
+// level the clip is limited to r, the old one going to *save.
+// Returns: mgNoErr; at the outermost level the error of getting the pixmap
+// (mgErrImageMemory, mgErrMemFull, mgErrNullWindow), drawing then going to
+// the window itself and the memory-full report of it dropped. Informative
+// only: the caller goes on either way.
+MgErr IDrawOffscreen(const Rect *r, WClipSave *save);
+// Ends the matching IDrawOffscreen: restores the clip from *save; when this
+// ends the outermost level the shared pixmap is closed and, with copy
+// non-zero, drawn onto the window at its rectangle. The pixmap is kept for
+// the next use. More ends than starts is an internal error.
+void ICopyOffscreen(const WClipSave *save, int32 copy);
+// Makes the pixmap image cover *r (creator coordinates) at depth (0: the
+// window's depth, -1: the pixmap's own) with a new empty X pixmap, unless
+// its rectangle and depth are those already and it has its X pixmap (then
+// nothing happens at all). With keep non-zero the pixels of the part of the
+// old rectangle that lies inside *r are carried over.
+// Returns: mgNoErr; mgErrArg for a bad id or another kind; mgErrNullWindow
+// for a null window; mgErrImageMemory when no X pixmap could be made (the
+// image then has none) or kept pixels could not be read or written back;
+// mgErrMemFull when there was no memory to keep them. The image is adapted
+// in the last two cases.
+MgErr IAdaptToWind(ImageID id, WindHandle window, const Rect *r, int32 depth, int32 keep);
 }
 
 // The window a window image stands for (through *window) and whether id is

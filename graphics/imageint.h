@@ -26,6 +26,14 @@ void IFreeData(int16 flags, UHandle h);
 // error).
 MgErr ISendPicc(ImageID id, int32 message, PiccParams *params, int32 *answer);
 
+// Releases the nested objects of a picture's records that the picture owns,
+// each once: text records (opcode 19) and images flagged as owned copies
+// (opcode 20). Returns mgNoErr.
+MgErr IReleaseNested(const ImageEntry &e);
+// Forgets the port's own images (the shared double-buffer pixmap, the
+// pictures open), whose entries the table is about to free: IFinish.
+void IPortForget();
+
 // Calls visit(opcode, payload, payload length) for each record of the
 // picture data (an int32 byte count, then the records) in order, until visit
 // returns false or a record's length is negative or runs past the handle.

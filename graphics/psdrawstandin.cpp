@@ -1,7 +1,9 @@
-// Stand-in for the PostScript drawable table until the PostScript page
-// writer exists: a PostScript page can be made the port, and drawing onto it
-// writes nothing and answers 0. Replaced whole by the PostScript writer.
+// Stand-in for the PostScript drawable table and page routines until the
+// PostScript page writer exists: a PostScript page can be opened and made the
+// port, and starting, drawing onto and ending it writes nothing and answers
+// 0. Replaced whole by the PostScript writer.
 #include "graphics/drawport.h"
+#include "graphics/psdraw.h"
 
 namespace {
 
@@ -20,3 +22,6 @@ constexpr QBDrawableProcs kPSProcs = {
 }  // namespace
 
 QBDrawable gQBPSDrawableFuncTab = {kPSProcs, 0, {0, 0}, {}};
+
+extern "C" void PSOpen(int32) {}
+extern "C" void PSClose(int32) {}

@@ -52,6 +52,12 @@ extern "C" void WInstallDrawHooks(void) {
     hooks.visibleRect = VisibleRect;
     hooks.clipRgns = ClipRgns;
     hooks.setClipToVisible = SetClipToVisible;
+    hooks.ownImage = [](WindHandle window) { return (*window)->ownImage; };
+    hooks.setOwnImage = [](WindHandle window, int32 id) { (*window)->ownImage = id; };
+    hooks.updateRgn = [](WindHandle window) { return (*window)->xUpdateRgn; };
+    hooks.setClipRect = WSetClipRect;
+    hooks.limitClip = WLimitClip;
+    hooks.restoreClip = WRestoreClip;
     DSetWindowHooks(hooks);
     ImageHooks images{};
     images.topLevel = [] { return gTopLevel; };

@@ -22,13 +22,6 @@ struct WPortSave {
     WindHandle previous;
 };
 
-// A clip saved by WSetClipRect or WLimitClip for WRestoreClip: the rectangle
-// and whether it was in force (1) or there was none (0).
-struct WClipSave {
-    Rect rect;
-    int32 flag;
-};
-
 extern "C" {
 // Set by the main loop around a background slice at root level: a WRestore
 // that brings the set-up depth back to 0 then leaves the port on its window
