@@ -8,7 +8,9 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 
+#include "graphics/drawport.h"
 #include "graphics/image.h"
+#include "graphics/imageconv.h"
 #include "graphics/imageint.h"
 
 namespace {
@@ -39,6 +41,60 @@ int32 ScaleToIcon(int32 n, int32 side) {
 }
 
 int16 Pin16(int32 n) { return int16(n < -32768 ? -32768 : n > 32767 ? 32767 : n); }
+
+constexpr DColor kBlack = 0x000000;
+constexpr DColor kWhite = 0xFFFFFF;
+
+// The one-bit rows of IIsSolid's passes (1 = black, rows of whole 16-bit
+// words, most significant byte first) and the temporary pixmap they are
+// drawn in; everything not handed out is freed on return.
+struct SolidPasses {
+    ImageID pixmap = 0;
+    UHandle white = nullptr;  // the image over white
+    UHandle black = nullptr;  // the image over black
+    ~SolidPasses() {
+        if (white) AZDisposeHandle(white);
+        if (black) AZDisposeHandle(black);
+        if (pixmap) IRelease(pixmap);
+    }
+};
+
+uint16 WordAt(const uint8 *p) { return uint16((p[0] << 8) | p[1]); }
+void SetWord(uint8 *p, uint16 w) {
+    p[0] = uint8(w >> 8);
+    p[1] = uint8(w);
+}
+
+// Sets the bits past the width in each row's last word, so that padding
+// reads as covered. A width of whole words has none.
+void FillPadding(uint8 *rows, int32 width, int32 height, int32 rowBytes) {
+    if (width % 16 == 0) return;
+    const uint16 pad = uint16(0xFFFF >> (width % 16));
+    for (int32 v = 0; v < height; v++) {
+        uint8 *word = rows + int64(v) * rowBytes + (width / 16) * 2;
+        SetWord(word, WordAt(word) | pad);
+    }
+}
+
+// Draws the image at r over ground into the pixmap and reads the pixmap
+// back into rows.
+MgErr DrawPass(ImageID id, const Rect &r, const DColorBlock *colours, ImageID pixmap, DColor ground,
+               int32 rowBytes, int32 size, UHandle rows) {
+    IPortSave save{};
+    IOpen(pixmap, &save);
+    DSelectNormPen(ground, ground);
+    DPaintRect(&r);
+    IDraw(id, nullptr, &r, colours);
+    IClose(pixmap, &save);
+    int32 depth = 1;
+    Rect area = r;
+    return IGetHostBits(pixmap, 0, &depth, &area, &rowBytes, &size, *rows, nullptr) ? mgErrArg : mgNoErr;
+}
+
+MgErr IsSolidFailed(MgErr err) {
+    DBPrintf("IIsSolid ERROR!!!!!!!!!!:%ld", int32(err));
+    return err;
+}
 
 }  // namespace
 
@@ -139,5 +195,97 @@ extern "C" MgErr IGetIconRect(ImageID id, const Rect *drawnAt, Rect *out) {
         right += drawnAt->left;
     }
     *out = Rect{Pin16(top), Pin16(left), Pin16(bottom), Pin16(right)};
+    return mgNoErr;
+}
+
+extern "C" MgErr IIsSolid(ImageID id, const Rect *r, const DColorBlock *colours, UHandle *mask, int32 *solid) {
+    *solid = 0;
+    if (mask) *mask = nullptr;
+    if (!gCurWind) {
+        DBAssert(kDBSource, __LINE__, "IIsSolid without a current window");
+        return IsSolidFailed(mgErrArg);
+    }
+    if (!(id & 0xFFFF) || DEmptyRect(r)) return mgNoErr;
+    if (!ICheckImage(id, kDBSource, __LINE__)) return IsSolidFailed(mgErrArg);
+    const int16 kind = IEntry(id)->kind;
+    if (kind == kImagePicc) {
+        // Only a rectangle that its procedure paints opaquely is solid
+        // without drawing it.
+        int32 opaque = 0;
+        if (IGetShape(id, &opaque, colours) != kPiccShapeRect) opaque = 0;
+        if (opaque) {
+            *solid = opaque;
+            return mgNoErr;
+        }
+        if (!mask) return mgNoErr;
+    } else if (!mask && colours->fore == kDColorNone && colours->back == kDColorNone) {
+        return mgNoErr;
+    }
+    *solid = 1;
+    if (kind == kImagePixmap) return mgNoErr;
+
+    SolidPasses passes;
+    if (MgErr err = ICreatePixmap(gCurWind, r, 1, &passes.pixmap)) {
+        *solid = 0;
+        return IsSolidFailed(err);
+    }
+    const int32 width = RectWidth(r), height = RectHeight(r);
+    int32 depth = 1, rowBytes = 0, size = 0;
+    Rect area = *r;
+    if (IGetHostBits(passes.pixmap, 0, &depth, &area, &rowBytes, &size, nullptr, nullptr)) {
+        *solid = 0;
+        return IsSolidFailed(mgErrArg);
+    }
+    if (int64(rowBytes) * height != size) {
+        DBAssert(kDBSource, __LINE__, "the rows of a one-bit pixmap do not make its size");
+        *solid = 0;
+        return IsSolidFailed(mgErrArg);
+    }
+    const int32 words = size / 2;
+
+    // Over white: every pixel black means the image covered all of r.
+    passes.white = AZNewHandle(size);
+    if (!passes.white) {
+        *solid = 0;
+        return IsSolidFailed(mgErrMemFull);
+    }
+    if (MgErr err = DrawPass(id, *r, colours, passes.pixmap, kWhite, rowBytes, size, passes.white)) {
+        *solid = 0;
+        return IsSolidFailed(err);
+    }
+    uint8 *w = *passes.white;
+    FillPadding(w, width, height, rowBytes);
+    for (int32 i = 0; i < words; i++)
+        if (WordAt(w + 2 * i) != 0xFFFF) {
+            *solid = 0;
+            break;
+        }
+
+    if (!*solid) {
+        // Over black: a pixel the image left white there covered it too. A
+        // pixel that followed the ground in both passes is uncovered.
+        passes.black = AZNewHandle(size);
+        if (!passes.black) return IsSolidFailed(mgErrMemFull);
+        if (MgErr err = DrawPass(id, *r, colours, passes.pixmap, kBlack, rowBytes, size, passes.black))
+            return IsSolidFailed(err);
+        w = *passes.white;
+        const uint8 *k = *passes.black;
+        FillPadding(*passes.black, width, height, rowBytes);
+        *solid = 1;
+        for (int32 i = 0; i < words; i++) {
+            const uint16 white = WordAt(w + 2 * i);
+            if (white == 0xFFFF) continue;
+            const uint16 covered = uint16(white | uint16(~WordAt(k + 2 * i)));
+            SetWord(w + 2 * i, covered);
+            if (covered != 0xFFFF) {
+                *solid = 0;
+                if (!mask) break;
+            }
+        }
+    }
+    if (mask && !*solid) {
+        *mask = passes.white;
+        passes.white = nullptr;
+    }
     return mgNoErr;
 }

@@ -277,4 +277,74 @@ TEST_F(ImageHits, ControlPointsGoThroughMessages13And14WithTheProceduresAnswer) 
     EXPECT_EQ(gCalls.size(), 2u);
 }
 
+// ---- Solid without drawing ----
+
+TEST_F(ImageHits, SomeImagesAreSolidOrNotWithoutDrawing) {
+    static int dummyWindow;
+    gCurWind = reinterpret_cast<WindHandle>(&dummyWindow);
+    const ImageID pixmap = TestPixmapImage(Rect{0, 0, 10, 10}, 24, 0);
+    const DColorBlock colours = {0x000000, 0xFFFFFF, 0, 0xFFFFFF};
+    const DColorBlock none = {kDColorNone, kDColorNone, 0, 0xFFFFFF};
+    const Rect r = {0, 0, 20, 20}, empty = {5, 5, 5, 30};
+    UHandle junk = reinterpret_cast<UHandle>(uintptr_t(8));
+    struct Case {
+        const char *what;
+        ImageID id;
+        const Rect *r;
+        const DColorBlock *colours;
+        PiccScript script;
+        bool askMask;
+        int32 solid;
+    };
+    PiccScript opaqueRect{}, opaqueOval{};
+    opaqueRect.result = 1;
+    opaqueOval.result = 1;
+    opaqueOval.shape = kPiccShapeOval;
+    const Case cases[] = {
+        {"id 0", 0, &r, &colours, {}, true, 0},
+        {"an empty rectangle", family_, &empty, &colours, {}, true, 0},
+        {"a pixmap", pixmap, &r, &none, {}, true, 1},
+        {"a rectangle its procedure paints", picc_, &r, &colours, opaqueRect, true, 1},
+        {"an oval", picc_, &r, &colours, opaqueOval, false, 0},
+        {"a callback that does not paint its rectangle", picc_, &r, &colours, {}, false, 0},
+        {"no colours", family_, &r, &none, {}, false, 0},
+    };
+    for (const Case &c : cases) {
+        gScript = c.script;
+        int32 solid = -1;
+        UHandle mask = junk;
+        EXPECT_EQ(IIsSolid(c.id, c.r, c.colours, c.askMask ? &mask : nullptr, &solid), mgNoErr) << c.what;
+        EXPECT_EQ(solid, c.solid) << c.what;
+        if (c.askMask) {
+            EXPECT_EQ(mask, nullptr) << c.what;
+        }
+    }
+    // The callbacks were asked their shape in the given colours.
+    ASSERT_EQ(gCalls.size(), 3u);
+    EXPECT_EQ(gCalls[0].message, kPiccGetShape);
+    EXPECT_EQ(gCalls[0].params.fillColor, 0xFFFFFF);
+    gCurWind = nullptr;
+}
+
+TEST_F(ImageHits, SolidityThatNeedsDrawingFailsWithoutADisplay) {
+    static int dummyWindow;
+    gCurWind = reinterpret_cast<WindHandle>(&dummyWindow);
+    const DColorBlock colours = {0, 0xFFFFFF, 0, 0xFFFFFF};
+    const Rect r = {0, 0, 20, 20};
+    UHandle mask = reinterpret_cast<UHandle>(uintptr_t(8));
+    int32 solid = -1;
+    EXPECT_EQ(IIsSolid(family_, &r, &colours, &mask, &solid), mgErrImageMemory);
+    EXPECT_EQ(solid, 0);
+    EXPECT_EQ(mask, nullptr);
+    // The temporary pixmap's entry is not left behind.
+    for (ImageID id = 1; id <= gNImages; id++) {
+        if (IIsImage(id)) {
+            EXPECT_NE(IGetType(id), kImagePixmap) << id;
+        }
+    }
+    gCurWind = nullptr;
+    EXPECT_TRUE(AssertsIn("imagehit", [&] { EXPECT_EQ(IIsSolid(family_, &r, &colours, &mask, &solid), mgErrArg); }));
+    EXPECT_EQ(solid, 0);
+}
+
 }  // namespace
