@@ -34,6 +34,17 @@ void setClipToVisible(WindHandle window) {
     gPort.clipRect = r;
 }
 
+void limitClip(const Rect *rect, DClipSave *save) {
+    *save = DClipSave{gPort.clipRect, 1};
+    Rect limited = *rect;
+    DSectRect(&gPort.clipRect, rect, &limited);
+    DSetClipRect(&limited);
+}
+void restoreClip(const DClipSave *save) {
+    const Rect r = save->rect;
+    DSetClipRect(save->flag ? &r : nullptr);
+}
+
 int32 ownImage(WindHandle) { return 0; }
 void setOwnImage(WindHandle, int32) {}
 struct _XRegion *updateRgn(WindHandle) { return nullptr; }
@@ -45,17 +56,6 @@ void setClipRect(const Rect *rect, WClipSave *save) {
     }
     if (save) *save = WClipSave{gPort.clipRect, 1};
     DSetClipRect(rect);
-}
-void limitClip(const Rect *rect, WClipSave *save) {
-    if (!rect) return;
-    Rect limited = *rect;
-    DSectRect(&gPort.clipRect, rect, &limited);
-    gDWindowHooks.setClipRect(&limited, save);
-}
-void restoreClip(const WClipSave *save) {
-    if (!save) return;
-    const WClipSave saved = *save;
-    gDWindowHooks.setClipRect(saved.flag ? &saved.rect : nullptr, nullptr);
 }
 
 }  // namespace dwindow_defaults

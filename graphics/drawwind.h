@@ -22,6 +22,8 @@ struct WClipSave {
     Rect rect;
     int32 flag;
 };
+// Drawing's name for the same record, kept by the limitClip hook.
+using DClipSave = WClipSave;
 
 // Every member is always set: the defaults stand in until the window layer
 // registers. None is called with a null window unless it says so.
@@ -56,7 +58,14 @@ struct WClipSave {
     /* Makes the window's visible-rect region the clip of the port, whose */               \
     /* target is the window image of this window. Default: the port's clip */              \
     /* rectangle becomes the visibleRect answer. */                                        \
-    X(void, setClipToVisible, (WindHandle window))                                        \
+    X(void, setClipToVisible, (WindHandle window))                                         \
+    /* Narrows the port's clip by *rect (the current window's clip rectangle */           \
+    /* on the window image), keeping the clip in force in *save. Default: */              \
+    /* the port's clip rectangle cut by *rect goes to DSetClipRect. */                     \
+    X(void, limitClip, (const Rect *rect, DClipSave *save))                                \
+    /* Puts back a clip kept by limitClip. Default: DSetClipRect of the kept */            \
+    /* rectangle (null when none was in force). */                                         \
+    X(void, restoreClip, (const DClipSave *save))                                          \
     /* The image opened on the window as its drawing target, 0 for none. */                \
     /* Default: 0. */                                                                      \
     X(int32, ownImage, (WindHandle window))                                                \
@@ -69,13 +78,7 @@ struct WClipSave {
     /* the old one going to *save when given. Default: the port's clip */                  \
     /* rectangle (null: the image's rectangle), saved with flag 1; without */              \
     /* a port nothing changes and *save gets flag 0. */                                    \
-    X(void, setClipRect, (const Rect *rect, WClipSave *save))                              \
-    /* Narrows the current port's clip by *rect, the old clip going to */                  \
-    /* *save. Default: setClipRect of the port's clip rectangle cut by *rect. */           \
-    X(void, limitClip, (const Rect *rect, WClipSave *save))                                \
-    /* Puts back a clip saved by setClipRect or limitClip. Default: */                     \
-    /* setClipRect of the saved rectangle, or of none for flag 0. */                       \
-    X(void, restoreClip, (const WClipSave *save))
+    X(void, setClipRect, (const Rect *rect, WClipSave *save))
 
 QB_HOOK_STRUCT(DWindowHooks, QB_DWINDOW_HOOKS);
 

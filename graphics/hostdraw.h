@@ -6,6 +6,7 @@
 #pragma once
 
 #include "graphics/drawport.h"
+#include "graphics/imagedraw.h"
 
 extern "C" {
 // The port image's depth (IGetDepth). No port image is an internal error
@@ -46,8 +47,7 @@ void HostGrayOutRect(const Rect *r, DColor colour);
 void HostHiliteRect(const Rect *r, DColorBlock *colours);
 // Clipping.
 void HostSetClipRect(const Rect *r);
-// Images, pixels and text.
-void HostDrawImage(ImageID id, const Rect *source, const Rect *dest, DColorBlock *colours);
+// Images (HostDrawImage: graphics/imagedraw.h), pixels and text.
 void HostDrawBits(const DBitsRec *bits, const DBitsColor *table, const void *pixels);
 void QBHostDrawable_DrawTextBox(const Rect *box, int32 flags, const char *text, int32 len, FontId font,
                                 DColorBlock *colours);

@@ -106,6 +106,7 @@ void IFinish() {
     gFreeHead = 0;
     IPortForget();
     IConvFinish();
+    IDrawFinish();
     for (struct _XGC *&gc : gImageGCs) {
         if (gc && gDisplay) gXDoor.XFreeGC(gDisplay, gc);
         gc = nullptr;

@@ -80,26 +80,6 @@ MgErr LookUp(RsrcFileRefnum file, uint32 type, int32 id, ConstPStr name, UHandle
     return name ? RGetNamed(file, type, name, h) : RGet(file, type, id, h);
 }
 
-// Whether a resource is long enough for its kind: icons by their size, a
-// 'BMAP' by its rows, a 'CURS' by its 68 bytes, a 'DSIM' by its header.
-bool LongEnough(int32 kind, UHandle h) {
-    const int32 size = AZGetHandleSize(h);
-    switch (kind) {
-        case kImageIcl4: return size >= kIcl4DataSize;
-        case kImageIcl8: return size >= kIcl8DataSize;
-        case kImageCursor: return size >= kCursDataSize;
-        case kImagePicture: return size >= kDSIMHeaderSize;
-        case kImagePixmap: {
-            if (size < 4) return false;
-            const int32 height = LoadNum<be16>(*h), width = LoadNum<be16>(*h + 2);
-            if (height < 0 || width < 0) return false;
-            const int64 rowBytes = (int64(width) + 15) / 16 * 2;
-            return rowBytes * height <= int64(size) - 4;
-        }
-        default: return true;
-    }
-}
-
 // The 'DSIM' conversion: a new picture data handle holding the record
 // stream behind its byte count, and the picture info from the header.
 MgErr ConvertDSIM(ImageID id, UHandle rsrc) {
@@ -369,7 +349,7 @@ MgErr LoadOne(RsrcFileRefnum file, int32 kind, int32 id, ConstPStr name, int32 d
         GiveBack(h);
         return mgErrImageNotFound;
     }
-    if (!LongEnough(kind, h)) {
+    if (!ILongEnough(kind, h)) {
         GiveBack(h);
         return mgErrArg;
     }
@@ -377,6 +357,26 @@ MgErr LoadOne(RsrcFileRefnum file, int32 kind, int32 id, ConstPStr name, int32 d
 }
 
 }  // namespace
+
+bool ILongEnough(int32 kind, UHandle h) {
+    const int32 size = IHandleSize(h);
+    switch (kind) {
+        case kImageICON:
+        case kImageICNMask: return size >= kIconDataSize;
+        case kImageIcl4: return size >= kIcl4DataSize;
+        case kImageIcl8: return size >= kIcl8DataSize;
+        case kImageCursor: return size >= kCursDataSize;
+        case kImagePicture: return size >= kDSIMHeaderSize;
+        case kImagePixmap: {
+            if (size < 4) return false;
+            const int32 height = LoadNum<be16>(*h), width = LoadNum<be16>(*h + 2);
+            if (height < 0 || width < 0) return false;
+            const int64 rowBytes = (int64(width) + 15) / 16 * 2;
+            return rowBytes * height <= int64(size) - 4;
+        }
+        default: return true;
+    }
+}
 
 // ---- Getting and storing ----
 

@@ -26,6 +26,16 @@ void IFreeData(int16 flags, UHandle h);
 // error).
 MgErr ISendPicc(ImageID id, int32 message, PiccParams *params, int32 *answer);
 
+// Whether a resource body (or an image's data of that form) is long enough
+// for the kind: icons and masks by their size, a 'BMAP' by the rows its
+// size header asks for, a 'CURS' by its 68 bytes, a 'DSIM' by its header.
+// Other kinds: true.
+bool ILongEnough(int32 kind, UHandle h);
+
+// Frees what drawing images keeps (the copy contexts' remembered colours,
+// the purge's scan position); IFinish calls it.
+void IDrawFinish();
+
 // Releases the nested objects of a picture's records that the picture owns,
 // each once: text records (opcode 19) and images flagged as owned copies
 // (opcode 20). Returns mgNoErr.

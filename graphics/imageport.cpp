@@ -239,8 +239,8 @@ extern "C" void IClose(ImageID id, IPortSave *save) {
 // ---- Double buffering ----
 
 extern "C" MgErr IDrawOffscreen(const Rect *r, WClipSave *save) {
-    if (!r) {
-        DBAssert(kDBSource, __LINE__, "drawing off screen needs a rectangle");
+    if (!r || !save) {
+        DBAssert(kDBSource, __LINE__, "drawing off screen needs a rectangle and a save record");
         return mgErrArg;
     }
     MgErr err = mgNoErr;
@@ -265,7 +265,7 @@ extern "C" void ICopyOffscreen(const WClipSave *save, int32 copy) {
         DBAssert(kDBSource, __LINE__, "off-screen drawing ended more often than begun");
         return;
     }
-    gDWindowHooks.restoreClip(save);
+    if (save) gDWindowHooks.restoreClip(save);
     if (--gDepth > 0 || !gOffscreen) return;
     IClose(gOffscreen, &gOffscreenSave);
     if (!copy) return;

@@ -142,7 +142,9 @@
     X(XInitImage)           \
     X(XCreatePixmapCursor)  \
     X(XCreateFontCursor)    \
-    X(XFreeCursor)
+    X(XFreeCursor)          \
+    X(XCopyPlane)           \
+    X(XSetClipOrigin)
 
 #define QB_XDOOR_MEMBER(name) decltype(&::name) name;
 // Every entry is Xlib's own routine by default.

@@ -37,6 +37,17 @@ void SetClipToVisible(WindHandle window) {
     if ((*window)->visRgn) WSetClipRgn((*window)->visRgn);
 }
 
+// Drawing keeps a clip in its own record; the window layer's is the same.
+void LimitClip(const Rect *rect, DClipSave *save) {
+    WClipSave kept{};
+    WLimitClip(rect, &kept);
+    *save = DClipSave{kept.rect, kept.flag};
+}
+void RestoreClip(const DClipSave *save) {
+    const WClipSave kept{save->rect, save->flag};
+    WRestoreClip(&kept);
+}
+
 }  // namespace
 
 extern "C" void WInstallDrawHooks(void) {
@@ -52,12 +63,12 @@ extern "C" void WInstallDrawHooks(void) {
     hooks.visibleRect = VisibleRect;
     hooks.clipRgns = ClipRgns;
     hooks.setClipToVisible = SetClipToVisible;
+    hooks.limitClip = LimitClip;
+    hooks.restoreClip = RestoreClip;
     hooks.ownImage = [](WindHandle window) { return (*window)->ownImage; };
     hooks.setOwnImage = [](WindHandle window, int32 id) { (*window)->ownImage = id; };
     hooks.updateRgn = [](WindHandle window) { return (*window)->xUpdateRgn; };
     hooks.setClipRect = WSetClipRect;
-    hooks.limitClip = WLimitClip;
-    hooks.restoreClip = WRestoreClip;
     DSetWindowHooks(hooks);
     ImageHooks images{};
     images.topLevel = [] { return gTopLevel; };

@@ -61,8 +61,10 @@ const DWindowHooks kFakeHooks = {
     [](WindHandle w, Rect *r) { *r = Fake(w).visRect; },
     [](WindHandle, struct _XRegion **draw, struct _XRegion **clip) { *draw = *clip = nullptr; },
     nullptr,  // the default clips the port to the visible rectangle
-    // The defaults of the own image, the update region and the clip.
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,  // the defaults limit and restore the port's clip rectangle
+    nullptr,
+    // The defaults of the own image, the update region and the clip rectangle.
+    nullptr, nullptr, nullptr, nullptr,
 };
 
 // What a drawing operation asserted, by the source that reported it.
