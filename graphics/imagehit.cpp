@@ -11,6 +11,7 @@
 #include "graphics/drawport.h"
 #include "graphics/image.h"
 #include "graphics/imageconv.h"
+#include "graphics/imagedraw.h"
 #include "graphics/imageint.h"
 
 namespace {
@@ -25,7 +26,7 @@ const uint8 *FamilyMaskRows(const ImageEntry &family) {
     const ImageEntry &m = *IEntry(mask);
     if (m.kind != kImageICNMask) return nullptr;
     UHandle data = reinterpret_cast<UHandle>(m.word[0]);
-    if (!data || !*data || IHandleSize(data) < kIconDataSize) return nullptr;
+    if (!data || !*data || !ILongEnough(kImageICNMask, data)) return nullptr;
     return *data;
 }
 
@@ -123,6 +124,21 @@ extern "C" int32 ISetPoints(ImageID id, const Rect *points, Rect *bounds) {
     int32 answer = 0;
     if (MgErr err = ISendPicc(id, kPiccSetPoints, &params, &answer)) return err;
     return answer;
+}
+
+extern "C" MgErr IGetFillColor(ImageID id, DColorBlock *colours) {
+    if (!ICheckImage(id, kDBSource, __LINE__)) return mgErrArg;
+    const DColor back = DGetColor(colours->back, colours->bwBack);
+    if (IEntry(id)->kind != kImagePicc) {
+        colours->back = back;
+        return mgNoErr;
+    }
+    PiccParams params{};
+    params.frameColor = DGetColor(colours->fore, colours->bwFore);
+    params.fillColor = back;
+    ISendPicc(id, kPiccFillColor, &params, nullptr);
+    colours->back = params.fillColor;
+    return mgNoErr;
 }
 
 extern "C" int32 IPtInImage(Point *pt, ImageID id, const Rect *r) {
