@@ -1,7 +1,8 @@
 // The default picture-callback procedure: its answer to each message, alone
-// and through the image manager's queries (bounds, hit tests, shape, fill
-// colour, the calls it refuses), and the pixels it draws on pixmap ports of
-// 24, 16, 8 and 1 bits.
+// and through the image manager's queries (bounds, hit tests, shape, the
+// calls it refuses), the pixels it draws on pixmap ports of 24, 16, 8 and 1
+// bits (called directly and through IDraw), and what the solidity test and
+// the fill colour make of it.
 #include <cstring>
 #include <functional>
 #include <string>
@@ -17,6 +18,7 @@
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/graphics/xporttest.h"
+#include "platform/qbmemory.h"
 
 QB_PLATFORM_TESTS(files);
 
@@ -208,6 +210,62 @@ TEST_P(PiccDefaultPixels, ItPaintsTheBackgroundAndFramesInTheForeground) {
         EXPECT_EQ(p.frameColor, c.frame) << c.what;
         EXPECT_EQ(p.fillColor, c.fill) << c.what;
     }
+}
+
+TEST_P(PiccDefaultPixels, IDrawPassesAMissingColourOnForItToChoose) {
+    ASSERT_TRUE(Start(GetParam()));
+    const bool bw = GetParam().oneBit;
+    ImageID picc = 0;
+    ASSERT_EQ(ICreatePicc(PiccDefaultProc, 0, &picc), mgNoErr);
+    Rect target = {10, 20, 30, 50};
+    // No background: the procedure paints it black (on a black-and-white
+    // port the foreground is the block's black-and-white one).
+    FillRaw(Rect{0, 0, kHeight, kWidth}, kWhite);
+    const DColorBlock noBack = {kRed, kDColorNone, kWhite, kBlack};
+    IDraw(picc, nullptr, &target, &noBack);
+    EXPECT_EQ(At(25, 20), Reading(kBlack));
+    EXPECT_EQ(At(20, 10), Reading(bw ? kWhite : kRed));
+    // No foreground: the frame is white.
+    FillRaw(Rect{0, 0, kHeight, kWidth}, kBlack);
+    const DColorBlock noFore = {kDColorNone, kBlue, kBlack, kBlack};
+    IDraw(picc, nullptr, &target, &noFore);
+    EXPECT_EQ(At(25, 20), Reading(bw ? kBlack : kBlue));
+    EXPECT_EQ(At(20, 10), Reading(kWhite));
+    EXPECT_EQ(At(19, 10), Reading(kBlack));
+}
+
+TEST_P(PiccDefaultPixels, ItIsSolidOnlyWhenDrawnAndItsFillIsTheChosenBackground) {
+    ASSERT_TRUE(Start(GetParam()));
+    const bool bw = GetParam().oneBit;
+    ImageID picc = 0;
+    ASSERT_EQ(ICreatePicc(PiccDefaultProc, 0, &picc), mgNoErr);
+    const Rect r = {5, 5, 25, 45};
+    const DColorBlock colours = {kRed, kBlue, kBlack, kWhite};
+    // It does not claim to cover its rectangle, so without a mask it is not
+    // solid; drawn, it paints every pixel.
+    int32 solid = -1;
+    EXPECT_EQ(IIsSolid(picc, &r, &colours, nullptr, &solid), mgNoErr);
+    EXPECT_EQ(solid, 0);
+    UHandle mask = reinterpret_cast<UHandle>(uintptr_t(8));
+    EXPECT_EQ(IIsSolid(picc, &r, &colours, &mask, &solid), mgNoErr);
+    EXPECT_EQ(solid, 1);
+    EXPECT_EQ(mask, nullptr);
+    // Both colours missing: nothing is drawn, nothing covered.
+    const DColorBlock none = {kDColorNone, kDColorNone, kBlack, kWhite};
+    EXPECT_EQ(IIsSolid(picc, &r, &none, &mask, &solid), mgNoErr);
+    EXPECT_EQ(solid, 0);
+    ASSERT_NE(mask, nullptr);
+    const int32 size = AZGetHandleSize(mask);
+    EXPECT_EQ(size, 20 * 6);
+    int32 set = 0;
+    for (int32 i = 0; i < size; i++)
+        for (int b = 0; b < 8; b++) set += ((*mask)[i] >> b) & 1;
+    EXPECT_EQ(set, 20 * 8) << "only the padding of each row";
+    AZDisposeHandle(mask);
+    // Its fill colour is the background chosen for the port.
+    DColorBlock fill = colours;
+    EXPECT_EQ(IGetFillColor(picc, &fill), mgNoErr);
+    EXPECT_EQ(fill.back, bw ? kWhite : kBlue);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PiccDefaultPixels, ::testing::ValuesIn(kXPortScreens), ScreenParamName);
