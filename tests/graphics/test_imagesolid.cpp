@@ -24,7 +24,7 @@ constexpr DColor kWhite = 0xFFFFFF;
 constexpr DColor kRed = 0xFF0000;
 constexpr DColor kBlue = 0x0000FF;
 
-// A picture callback that paints gPaint (local rectangles) in its
+// A picture callback 32 x 32 that paints gPaint (local rectangles) in its
 // foreground, after its whole rectangle in its background when it has one,
 // and answers its shape from gShape and gOpaque; kPiccFillColor answers
 // gFillAnswer unless it is kDColorNone. What it is sent goes to gSent.
@@ -43,6 +43,9 @@ int32 PaintingPicc(int32 message, uintptr_t *, PiccParams *p) {
             }
             DSelectNormPen(p->frameColor, p->frameColor);
             for (const Rect &r : gPaint) DPaintRect(&r);
+            break;
+        case kPiccDefaultBounds:
+            *p->rect = Rect{0, 0, 32, 32};
             break;
         case kPiccGetShape:
             p->shape = gShape;
