@@ -427,9 +427,11 @@ TEST_F(WindUpdate, AnImageOfTheWindowsOwnClipsByThePortsRectangle) {
     Rect pixRect{0, 0, 60, 80};
     const ImageID pixmap = TestPixmapImage(pixRect, 24, 0);
     ASSERT_NE(pixmap, 0);
-    (*w)->ownImage = pixmap;
     WPortSave port;
     WSetup(w, &port);
+    IPortSave opened;
+    IOpen(pixmap, &opened);
+    EXPECT_EQ((*w)->ownImage, pixmap);
     EXPECT_EQ(gPort.image, pixmap);
     EXPECT_TRUE(RectIs(gPort.clipRect, pixRect));
     Rect limit{50, 70, 100, 100};
@@ -447,8 +449,10 @@ TEST_F(WindUpdate, AnImageOfTheWindowsOwnClipsByThePortsRectangle) {
     EXPECT_EQ(WNeedsDraw(&any), 1);
     WRestoreClip(&saved);
     EXPECT_TRUE(RectIs(gPort.clipRect, pixRect));
+    IClose(pixmap, &opened);
+    EXPECT_EQ((*w)->ownImage, 0);
+    EXPECT_EQ(gPort.image, gWindowImage);
     WRestore(&port);
-    (*w)->ownImage = 0;
     IRelease(pixmap);
 }
 
@@ -557,14 +561,25 @@ TEST_F(WindUpdate, TheOriginMovesLocalCoordinatesNotTheXWindow) {
 TEST_F(WindUpdate, AnImageOpenedOnTheWindowKeepsInvalidationsAtTheSavedOrigin) {
     WindHandle w = Make();
     ASSERT_NE(w, nullptr);
-    // An image took the window's drawing over at origin (0, 0) and moved the
-    // window's origin to its own rectangle.
-    gSaveOrigin = ISaveOriginRec{w, Point{0, 0}};
-    WSetOriginInternal(w, Point{300, 400}, 0);
+    // An image takes the window's drawing over at origin (0, 0) and moves
+    // the window's origin to its own rectangle.
+    const ImageID pixmap = TestPixmapImage(Rect{300, 400, 360, 480}, 24, 0);
+    ASSERT_NE(pixmap, 0);
+    WPortSave port;
+    WSetup(w, &port);
+    IPortSave opened;
+    IOpen(pixmap, &opened);
+    EXPECT_EQ(gSaveOrigin.window, w);
+    EXPECT_TRUE(RectIs((*w)->localRect, Rect{300, 400, 400, 600}));
     Rect r{10, 20, 30, 40};
     WInvalRect(w, &r);
     EXPECT_TRUE(RectIs(RegionBox((*w)->xInvalRgn), r));
-    gSaveOrigin.window = nullptr;
+    IClose(pixmap, &opened);
+    WRestore(&port);
+    IRelease(pixmap);
+    EXPECT_EQ(gSaveOrigin.window, nullptr);
+    // Without an image the window's own origin counts.
+    WSetOriginInternal(w, Point{300, 400}, 0);
     Rect moved{310, 420, 320, 430};
     WInvalRect(w, &moved);
     EXPECT_TRUE(RectIs(RegionBox((*w)->xInvalRgn), Rect{10, 20, 30, 40}));
