@@ -2,15 +2,20 @@
 // file, every resource of it loaded as an image of every kind in both
 // ownership modes (by id and by name); each picture read back as bits,
 // copied, and made again over its own data with a nested image of its own
-// appended; every image released and the table checked empty. No display is
-// open, so the X door is never reached: the loaders that make X objects make
-// none. Built with libFuzzer under clang, and replayed over the corpus
+// appended; every image drawn into a pixmap port, whole, in part and at
+// several offsets, on the X door's fake (no server); every image released and
+// the table checked empty. Built with libFuzzer under clang, and replayed over the corpus
 // (made by the resource compiler from test_image.r and smaller sources) by
 // fuzz_replay.cpp.
 #include <vector>
 
 #include "fuzz/fuzzsupport.h"
+#include "graphics/drawport.h"
 #include "graphics/image.h"
+#include "graphics/imagedraw.h"
+#include "graphics/pens.h"
+// Xlib last: its macros must not reach the project's headers.
+#include "fuzz/fakexdoor.h"
 
 namespace {
 
@@ -71,6 +76,31 @@ void UsePicture(ImageID id) {
     RemakeWithNested(id);
 }
 
+// The window the pixmap port stands in: drawing's default window hooks never
+// look into it.
+int gPortWindow;
+
+// Draws the image into a pixmap port: whole, a part of it, and at two
+// offsets; in colours and on a black-and-white alternative only.
+void DrawEverywhere(ImageID image) {
+    WindHandle window = reinterpret_cast<WindHandle>(&gPortWindow);
+    const Rect bounds = {0, 0, 48, 48};
+    ImageID port = 0;
+    if (ICreatePixmap(window, &bounds, 0, &port) != mgNoErr) return;
+    ISetGPort(port, window);
+    const DColorBlock colours[] = {{0xFF0000, 0x0000FF, 0x000000, 0xFFFFFF},
+                                   {kDColorNone, 0x00FF00, 0x000000, 0xFFFFFF}};
+    const Rect dest = {4, 4, 36, 36}, part = {2, 3, 20, 30};
+    const int16 dh[] = {0, 9}, dv[] = {5, -3};
+    for (const DColorBlock &c : colours) {
+        IDraw(image, nullptr, &dest, &c);
+        IDraw(image, &part, &dest, &c);
+        IPolyDraw(image, nullptr, &dest, &c, 2, dh, dv);
+    }
+    ISetGPort(0, nullptr);
+    IRelease(port);
+}
+
 void LoadEverything(RsrcFileRefnum ref) {
     int32 nTypes = 0;
     RCountTypes(ref, &nTypes);
@@ -99,6 +129,7 @@ void LoadEverything(RsrcFileRefnum ref) {
                 Rect r = {};
                 IGetRect(image, &r);
                 IGetDepth(image);
+                DrawEverywhere(image);
             }
             for (ImageID image : made) IRelease(image);
         }
@@ -109,6 +140,8 @@ void LoadEverything(RsrcFileRefnum ref) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzStartUp(PlatformLevel::resources);
+    InstallFakeXDoor();
+    DInitDraw();
     return 0;
 }
 

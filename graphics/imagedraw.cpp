@@ -234,7 +234,10 @@ void CopyFromWindow(ImageID id, Rect source, Rect dest) {
     if (!gc) return;
     gXDoor.XSetClipMask(gDisplay, gc, None);
     const unsigned width = unsigned(source.right - source.left), height = unsigned(source.bottom - source.top);
-    if (gPort.depth == 1)
+    // A deeper window gives a 1-bit port its first plane; a window of the
+    // port's depth gives its pixels as they are, whatever colours the
+    // context holds.
+    if (gPort.depth == 1 && gDWindowHooks.depth(window) != 1)
         gXDoor.XCopyPlane(gDisplay, from, gPort.drawable, gc, source.left, source.top, width, height, dest.left,
                           dest.top, 1);
     else
@@ -368,10 +371,8 @@ extern "C" void ICopyImage(unsigned long pixmap, const Rect *source, const Rect 
     else
         gXDoor.XCopyArea(gDisplay, pixmap, gPort.drawable, gc, sl, st, width, height, dl, dt);
 
-    if (mask) {
-        gXDoor.XSetClipMask(gDisplay, gc, None);
-        gXDoor.XSetClipOrigin(gDisplay, gc, 0, 0);
-    }
+    // The context keeps its clip: every copy sets its own first, and the
+    // server keeps a freed clip mask for as long as the context holds it.
     if (clipped) gXDoor.XFreePixmap(gDisplay, clipped);
 }
 
