@@ -210,7 +210,7 @@ extern "C" MgErr IGetIconRect(ImageID id, const Rect *drawnAt, Rect *out) {
         left += drawnAt->left;
         right += drawnAt->left;
     }
-    *out = Rect{Pin16(top), Pin16(left), Pin16(bottom), Pin16(right)};
+    DSetRect(out, left, top, right, bottom);
     return mgNoErr;
 }
 

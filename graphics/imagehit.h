@@ -61,8 +61,8 @@ int32 IPtInImage(Point *pt, ImageID id, const Rect *r);
 // Returns: mgNoErr (nothing written when out is null); mgErrGeneric for any
 // other kind of image (or an id naming none).
 MgErr IGetIconRect(ImageID id, const Rect *drawnAt, Rect *out);
-// Whether the image drawn at r in colours paints every pixel of r: *solid
-// 1 when it does. A picture callback that answers a rectangle painted
+// Whether the image drawn at r in colours (not null) paints every pixel of
+// r: *solid 1 when it does. A picture callback that answers a rectangle painted
 // opaquely is solid at once, a pixmap is always solid; other images are
 // drawn into a one-bit pixmap of r over white and, when that leaves any
 // pixel white, over black. With mask (not null), an image that is not solid
