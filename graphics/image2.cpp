@@ -489,14 +489,19 @@ extern "C" MgErr ICreatePicc(PiccProc proc, int32 refcon, ImageID *out) {
     return mgNoErr;
 }
 
-extern "C" MgErr ICallPiccCallback(ImageID id, int32 message, PiccParams *params) {
+MgErr ISendPicc(ImageID id, int32 message, PiccParams *params, int32 *answer) {
     // Id 0 is the answer of a built-in graphic that could not be made: it is
     // refused before any check.
     if (!(id & 0xFFFF) || !ICheckImage(id, kDBSource, __LINE__)) return mgErrNotSupported;
     ImageEntry *e = IEntry(id);
     if (e->kind != kImagePicc) return mgErrNotSupported;
-    reinterpret_cast<PiccProc>(e->word[0])(message, &e->word[1], params);
+    const int32 got = reinterpret_cast<PiccProc>(e->word[0])(message, &e->word[1], params);
+    if (answer) *answer = got;
     return mgNoErr;
+}
+
+extern "C" MgErr ICallPiccCallback(ImageID id, int32 message, PiccParams *params) {
+    return ISendPicc(id, message, params, nullptr);
 }
 
 extern "C" MgErr ICreatePict(WindHandle window, const Rect *frame, int32 depth, UHandle data, int32 flags,

@@ -1,5 +1,6 @@
 // What the image manager's sources share: the bounded walk over a picture's
-// records, and the freeing of data handles by their owner. Internal to graphics/image*.cpp.
+// records, the freeing of data handles by their owner, and the call of a
+// picture callback's procedure. Internal to graphics/image*.cpp.
 #pragma once
 
 #include "platform/bigendian.h"
@@ -16,6 +17,14 @@ void IDisposeAnyHandle(UHandle h);
 // Frees an entry's data handle: its own (kImageOwnsData) disposed by its
 // zone, else given back to the resource manager. Nothing for null.
 void IFreeData(int16 flags, UHandle h);
+
+// Calls a picture-callback image's procedure with the message, the address
+// of its own words and params; only the low 16 bits of the id count.
+// Returns: mgNoErr with the procedure's own answer in *answer (unless
+// null); mgErrNotSupported, nothing called, when the id is 0 or names an
+// image of another kind (an id that names no image is also an internal
+// error).
+MgErr ISendPicc(ImageID id, int32 message, PiccParams *params, int32 *answer);
 
 // Whether a resource body (or an image's data of that form) is long enough
 // for the kind: icons and masks by their size, a 'BMAP' by the rows its
