@@ -531,8 +531,8 @@ TEST_F(Drawable, ABlackAndWhiteDisplayMakesEveryPortBlackAndWhite) {
 }
 
 TEST_F(Drawable, APortNeedsBothAnImageAndAWindow) {
-    EXPECT_TRUE(AssertsIn("imageport", [this] { ISetGPort(pixmap_, nullptr); }));
-    EXPECT_TRUE(AssertsIn("imageport", [this] { ISetGPort(0, Handle(window_)); }));
+    EXPECT_TRUE(AssertsIn("image", [this] { ISetGPort(pixmap_, nullptr); }));
+    EXPECT_TRUE(AssertsIn("image", [this] { ISetGPort(0, Handle(window_)); }));
     EXPECT_EQ(gPort.image, 0);
     EXPECT_EQ(gQBDrawable, nullptr);
 }
