@@ -1,4 +1,4 @@
-// Stand-ins for tracking, the root cursor, the idle filter, the timers of a
+// Stand-ins for the root cursor, the idle filter, the timers of a
 // dying window, the menu bar's redraw, the selection and its text, and the
 // graphics-expose queue: the state their callers rely on, and a count of
 // every call.
@@ -38,11 +38,6 @@ bool PointInRect(Point p, const Rect &r) {
 }
 
 }  // namespace
-
-extern "C" void WEndTrack(void) {
-    gCalls.endTrack++;
-    gTrackLevel.store(0);
-}
 
 extern "C" int32 WSetRootCursor(int32 cursor) {
     gCalls.setRootCursor++;

@@ -1,6 +1,5 @@
 // Stand-ins for the window services that are not built yet but that the main
-// loop, the window records and geometry already call: tracking and the root
-// cursor, the idle (mouse-move) filter, window timers of a dying window, the
+// loop, the window records and geometry already call: the root cursor, the idle (mouse-move) filter, window timers of a dying window, the
 // menu bar's redraw, the selection with the text it offers to other
 // programs, and the graphics-expose queue of scrolls.
 // Each keeps the little state its callers rely on and counts its calls, so
@@ -16,7 +15,6 @@ union _XEvent;
 
 // How often each stand-in was called since the last LaterStandInReset.
 struct LaterStandInCalls {
-    int32 endTrack;           // WEndTrack
     int32 setRootCursor;      // WSetRootCursor
     int32 setIdleRgn;         // WSetIdleRgn
     int32 killWindTimers;     // WKillWindTimers
@@ -29,10 +27,6 @@ struct LaterStandInCalls {
 };
 
 extern "C" {
-// Tracking: ends the tracking loop when one runs (gTrackLevel back to 0).
-// Every main loop calls it on entry.
-void WEndTrack(void);
-
 // The cursor over every window: stores it in gWM.rootCursor (values other
 // than 0, -1 and -2 keep only their low 16 bits) and returns the previous
 // one. 0 gives every window its own cursor back. No X cursor is set yet.
