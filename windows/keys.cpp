@@ -7,6 +7,7 @@
 #include "platform/mgconfig.h"
 #include "platform/qbdebug.h"
 #include "platform/qbsupport.h"
+#include "graphics/drawwind.h"
 #include "windows/windgeom.h"
 // Xlib last: its macros must not reach the project's headers.
 #include "windows/keys_x.h"
@@ -69,6 +70,21 @@ void SetPoints(WEvent *out, WindHandle window, Point local) {
     out->where = WEventPointWord(local.v, local.h);
     out->global = WEventPointWord(global.v, global.h);
     gLastGlobalPos = global;
+}
+
+// The button a pointer state holds down (3 before 2 before 1); 0 for none.
+int32 ButtonOfState(uint32 state) {
+    return (state & Button3Mask) ? 3 : (state & Button2Mask) ? 2 : (state & Button1Mask) ? 1 : 0;
+}
+
+// Whether the window is still one of the program's: the application window
+// or a member of the window list.
+bool Listed(WindHandle window) {
+    if (!window) return false;
+    if (window == gAppWind) return true;
+    for (WindHandle w = WFirstSubWindow(0); w; w = WNextSubWindow(w))
+        if (w == window) return true;
+    return false;
 }
 
 }  // namespace
@@ -231,7 +247,7 @@ extern "C" bool WTranslateMouse(const XEvent *event, WEvent *out) {
         time = uint32(m.time);
         x = m.x;
         y = m.y;
-        button = (state & Button3Mask) ? 3 : (state & Button2Mask) ? 2 : (state & Button1Mask) ? 1 : 0;
+        button = ButtonOfState(state);
     } else {
         const XButtonEvent &b = event->xbutton;
         state = b.state;
@@ -262,4 +278,44 @@ extern "C" bool WTranslateMouse(const XEvent *event, WEvent *out) {
     SetPoints(out, window, local);
     gLastMouse = *out;
     return true;
+}
+
+extern "C" bool WTranslateKeyRelease(const XKeyEvent *key, WEvent *out) {
+    if (!key || !out) return false;
+    WindHandle window = WHostWindToWind(key->window);
+    if (!window) return false;
+    gLastMouse.window = reinterpret_cast<intptr_t>(window);
+    gLastMouse.modifiers = intptr_t(WTranslateModifiers(key->state, 0) & ~WKeyModifierBit(key->keycode));
+    *out = gLastMouse;
+    out->what = weMouseIdle;
+    return true;
+}
+
+extern "C" bool WTranslateCrossing(const XCrossingEvent *crossing, WEvent *out) {
+    if (!crossing || !out || crossing->mode != NotifyNormal) return false;
+    if (crossing->type != EnterNotify && crossing->type != LeaveNotify) return false;
+    WindHandle window = WHostWindToWind(crossing->window);
+    if (!window) return false;
+    *out = WEvent{};
+    out->what = crossing->type == EnterNotify ? weMouseMove : weMouseLeave;
+    out->window = reinterpret_cast<intptr_t>(window);
+    out->modifiers = intptr_t(WTranslateModifiers(crossing->state, ButtonOfState(crossing->state)));
+    SetPoints(out, window, LocalPoint(window, crossing->x, crossing->y));
+    return true;
+}
+
+extern "C" void WLastMouseIdle(WEvent *out) {
+    if (!out) return;
+    *out = gLastMouse;
+    out->what = weMouseIdle;
+    WindHandle window = reinterpret_cast<WindHandle>(out->window);
+    // The event may be older than its window: a window that has gone is
+    // never looked into.
+    if (!Listed(window)) window = gCurWind;
+    out->window = reinterpret_cast<intptr_t>(window);
+    Point global = {WEventPointV(out->global), WEventPointH(out->global)};
+    Point local = global;
+    if (window) WGlobalToLocal(window, &local);
+    out->where = WEventPointWord(local.v, local.h);
+    gLastGlobalPos = global;
 }

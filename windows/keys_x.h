@@ -1,6 +1,6 @@
-// The X side of key and mouse translation: X key, button and motion events
-// become weKey, mouse and idle events of the program's windows. The main loop
-// and the tracking loop use it. Include after the project's own headers (see
+// The X side of key and mouse translation: X key, button, motion and
+// crossing events become weKey, mouse and idle events of the program's
+// windows. The main loop and the tracking loop use it. Include after the project's own headers (see
 // graphics/xdoor.h).
 #pragma once
 
@@ -30,6 +30,26 @@ void WTranslateKey(const XKeyEvent *key, WindHandle target, WEvent *out);
 // Side effects: the event becomes the last mouse event and sets the last
 // global position.
 bool WTranslateMouse(const XEvent *event, WEvent *out);
+
+// A key release of one of the program's windows: the last mouse event takes
+// that window and the modifiers of the key state without the released key's
+// own modifier bit, and *out becomes a copy of it as weMouseIdle.
+// Returns: false (nothing changed) for an unknown window.
+bool WTranslateKeyRelease(const XKeyEvent *key, WEvent *out);
+
+// An EnterNotify or LeaveNotify of normal mode (not caused by a grab) for one
+// of the program's windows becomes weMouseMove (enter) or weMouseLeave
+// (leave) at the crossing point, with the modifiers of its state.
+// Returns: false (nothing filled) for another mode, type or window.
+// Side effects: the last global position is updated.
+bool WTranslateCrossing(const XCrossingEvent *crossing, WEvent *out);
+
+// *out becomes the last mouse event as weMouseIdle, its local point
+// recomputed from its global point for its window. A window that has left
+// the window list meanwhile is replaced by the current window (the global
+// point then stands for the local one when there is none).
+// Side effects: the last global position is updated.
+void WLastMouseIdle(WEvent *out);
 
 // The modifier bit of a key code by the row of the X modifier map that holds
 // it (Shift 0x2, Lock 0x4, Control 0x10, Mod1 0x21); 0 for other keys. The

@@ -1,6 +1,6 @@
-// Stand-ins for tracking, the menu bar's redraw, the selection and its
-// text, and the graphics-expose queue: the state their callers rely on, and
-// a count of every call.
+// Stand-ins for the menu bar's redraw, the selection and its text, and the
+// graphics-expose queue: the state their callers rely on, and a count of
+// every call.
 #include "windows/laterstandin.h"
 
 #include <cstring>
@@ -33,11 +33,6 @@ Point gExposeRing[kExposeRingSize];
 int32 gExposeHead = 0, gExposeTail = 0;
 
 }  // namespace
-
-extern "C" void WEndTrack(void) {
-    gCalls.endTrack++;
-    gTrackLevel.store(0);
-}
 
 extern "C" intptr_t MUpdateBar(intptr_t value) {
     gCalls.updateBar++;

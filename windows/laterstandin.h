@@ -1,7 +1,7 @@
 // Stand-ins for the window services that are not built yet but that the main
-// loop, the window records and geometry already call: tracking, the menu
-// bar's redraw, the selection with the text it offers to other programs,
-// and the graphics-expose queue of scrolls.
+// loop, the window records and geometry already call: the menu bar's
+// redraw, the selection with the text it offers to other programs, and the
+// graphics-expose queue of scrolls.
 // Each keeps the little state its callers rely on and counts its calls, so
 // that tests can see the steps taken. User-interface thread only.
 #pragma once
@@ -15,7 +15,6 @@ union _XEvent;
 
 // How often each stand-in was called since the last LaterStandInReset.
 struct LaterStandInCalls {
-    int32 endTrack;           // WEndTrack
     int32 updateBar;          // MUpdateBar
     int32 selectionClear;     // WSelectionClear
     int32 selectionRequest;   // WAnswerSelectionRequest
@@ -25,9 +24,6 @@ struct LaterStandInCalls {
 };
 
 extern "C" {
-// Tracking: ends the tracking loop when one runs (gTrackLevel back to 0).
-// Every main loop calls it on entry.
-void WEndTrack(void);
 
 // The menu bar's redraw: set when the bar must be drawn again; MUpdateBar
 // clears it and returns its argument. The main loop calls MUpdateBar

@@ -23,8 +23,10 @@
 #include "windows/wind.h"
 #include "windows/windgeom.h"
 #include "windows/wstartup.h"
+#include "windows/wtrack.h"
 // Xlib last: its macros must not reach the project's headers.
 #include "windows/keys_x.h"
+#include "windows/mainloop_x.h"
 
 int32 gProxyRootLoop = 0;
 std::atomic<uint32> gLastKeyOrMouseTime{0};
@@ -69,11 +71,11 @@ void DrainWakePipe() {
     }
 }
 
-// Sleeps up to ms milliseconds, waking at once for input on the X connection
-// or a posted event. The user-interface countdown word of gAA reads 0 while
-// it sleeps, as in WSleep, and gets its value back afterwards unless another
-// thread stored a new one meanwhile.
-void IdleSleep(int32 ms) {
+}  // namespace
+
+// The countdown word gets its value back afterwards unless another thread
+// stored a new one meanwhile.
+void WIdleWait(int32 ms) {
     if (ms <= 0) return;
     MakeWakePipe();
     AsyncActionBlock *aa = gAA.load(std::memory_order_acquire);
@@ -95,6 +97,10 @@ void IdleSleep(int32 ms) {
     }
 }
 
+void WNoteInputTime(Time time) { gLastKeyOrMouseTime.store(uint32(time), std::memory_order_relaxed); }
+
+namespace {
+
 WindHandle ModalWindow() {
     WindHandle modal = nullptr;
     return WModalWindExist(&modal) ? modal : nullptr;
@@ -103,8 +109,6 @@ WindHandle ModalWindow() {
 bool OutsideModal(WindHandle modal, unsigned long xWindow) {
     return modal && *modal && (*modal)->xWindow != xWindow;
 }
-
-void NoteTime(Time time) { gLastKeyOrMouseTime.store(uint32(time), std::memory_order_relaxed); }
 
 const char *OnOff(int32 flag) { return flag ? "on" : "off"; }
 
@@ -133,7 +137,7 @@ bool DebugKey(const XKeyEvent &key, const WEvent &event) {
 }
 
 void HandleKeyPress(const XKeyEvent &key) {
-    NoteTime(key.time);
+    WNoteInputTime(key.time);
     WindHandle target;
     WindHandle modal = ModalWindow();
     if (OutsideModal(modal, key.window)) {
@@ -153,16 +157,10 @@ void HandleKeyPress(const XKeyEvent &key) {
 // A key release tells the window the modifiers without the released key, at
 // the place of the last mouse event.
 void HandleKeyRelease(const XKeyEvent &key) {
-    NoteTime(key.time);
+    WNoteInputTime(key.time);
     if (OutsideModal(ModalWindow(), key.window)) return;
-    WindHandle window = WHostWindToWind(key.window);
-    if (!window) return;
-    WEvent *last = WLastMouseEvent();
-    last->window = reinterpret_cast<intptr_t>(window);
-    last->modifiers = intptr_t(WTranslateModifiers(key.state, 0) & ~WKeyModifierBit(key.keycode));
-    WEvent event = *last;
-    event.what = weMouseIdle;
-    WDispatchEvent(&event);
+    WEvent event;
+    if (WTranslateKeyRelease(&key, &event)) WDispatchEvent(&event);
 }
 
 void TranslateAndDispatchMouse(const XEvent &xe) {
@@ -230,7 +228,7 @@ void DispatchXEvent(XEvent &xe) {
             HandleKeyRelease(xe.xkey);
             break;
         case ButtonPress: {
-            NoteTime(xe.xbutton.time);
+            WNoteInputTime(xe.xbutton.time);
             WindHandle modal = ModalWindow();
             if (OutsideModal(modal, xe.xbutton.window)) {
                 WBeep();
@@ -241,11 +239,11 @@ void DispatchXEvent(XEvent &xe) {
             break;
         }
         case ButtonRelease:
-            NoteTime(xe.xbutton.time);
+            WNoteInputTime(xe.xbutton.time);
             TranslateAndDispatchMouse(xe);
             break;
         case MotionNotify:
-            NoteTime(xe.xmotion.time);
+            WNoteInputTime(xe.xmotion.time);
             if (OutsideModal(ModalWindow(), xe.xmotion.window)) break;
             TranslateAndDispatchMouse(xe);
             break;
@@ -260,16 +258,32 @@ void DispatchXEvent(XEvent &xe) {
             if (WindHandle window = WHostWindToWind(xe.xfocus.window))
                 DoTWindActivate(window, xe.type == FocusIn ? 1 : 0);
             break;
+        case ClientMessage:
+            HandleClientMessage(xe.xclient);
+            break;
+        default:
+            WServeWindowXEvent(xe, nullptr);
+            break;
+    }
+}
+
+}  // namespace
+
+bool WServeWindowXEvent(XEvent &xe, WindHandle *exposed) {
+    WindHandle invalidated = nullptr;
+    switch (xe.type) {
         case Expose: {
             const XExposeEvent &e = xe.xexpose;
-            InvalidateExposed(WHostWindToWind(e.window), e.x, e.y, e.width, e.height, Point{0, 0});
+            invalidated = WHostWindToWind(e.window);
+            InvalidateExposed(invalidated, e.x, e.y, e.width, e.height, Point{0, 0});
             break;
         }
         case GraphicsExpose: {
             const XGraphicsExposeEvent &e = xe.xgraphicsexpose;
             Point offset = {0, 0};
             if (!XDeqGraphicsExpose(&offset, e.count == 0 ? 1 : 0)) offset = Point{0, 0};
-            InvalidateExposed(WHostWindToWind(e.drawable), e.x, e.y, e.width, e.height, offset);
+            invalidated = WHostWindToWind(e.drawable);
+            InvalidateExposed(invalidated, e.x, e.y, e.width, e.height, offset);
             break;
         }
         case NoExpose:
@@ -290,16 +304,17 @@ void DispatchXEvent(XEvent &xe) {
         case SelectionRequest:
             WAnswerSelectionRequest(&xe);
             break;
-        case ClientMessage:
-            HandleClientMessage(xe.xclient);
-            break;
         case MappingNotify:
             HandleMapping(xe.xmapping);
             break;
         default:
-            break;
+            return false;
     }
+    if (exposed) *exposed = invalidated;
+    return true;
 }
+
+namespace {
 
 // One slice of background execution; returns its urgency.
 int32 BackgroundSlice() {
@@ -331,8 +346,8 @@ extern "C" int32 WMainLoop(int32 flag, intptr_t /*ignored*/) {
             if (gXEventPrint && xe.type != MotionNotify) DBPrintf("eventType=%d", xe.type);
             DispatchXEvent(xe);
         } else if (WUpdateInvalid() == 0) {
-            if (urgency == 0) IdleSleep(kIdleSleep);
-            else if (urgency == 1 && !gAccurateTimer) IdleSleep(kBusySleep);
+            if (urgency == 0) WIdleWait(kIdleSleep);
+            else if (urgency == 1 && !gAccurateTimer) WIdleWait(kBusySleep);
         }
         if (gWQuitFlag.load(std::memory_order_relaxed)) break;
 
@@ -411,6 +426,8 @@ extern "C" void WFakeSuspend(int32 token) {
         return;
     }
     if (token) {
+        // A running tracking loop hears the suspension as its end.
+        WRequestTrackEnd();
         gSavedSuspended = gWM.suspended;
         gWM.suspended = 1;
     } else {

@@ -64,8 +64,9 @@ bool WIsAtRootLevel(void);
 // Side effects: runs ChkOccurrences; takes the held-back motion events off
 // the X queue.
 int32 WEventAvail(void);
-// With a non-zero token saves the suspended flag of gWM and sets it to 1;
-// with 0 puts the saved value back. Passing the token already in force is an
+// With a non-zero token saves the suspended flag of gWM and sets it to 1,
+// and a running tracking loop is asked to end; with 0 puts the saved value
+// back. Passing the token already in force is an
 // internal error (assertion).
 void WFakeSuspend(int32 token);
 // Nothing to do on this system: each returns its argument.

@@ -57,11 +57,9 @@ TEST_F(LaterStandIn, MenuBarAndSelectionFlags) {
     gSelectionControl = 1;
     WSelectionClear();
     EXPECT_EQ(gSelectionControl, 0);
-    WEndTrack();
     const LaterStandInCalls *calls = LaterStandInCallsNow();
     EXPECT_EQ(calls->updateBar, 1);
     EXPECT_EQ(calls->selectionClear, 1);
-    EXPECT_EQ(calls->endTrack, 1);
 }
 
 }  // namespace

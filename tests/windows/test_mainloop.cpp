@@ -79,6 +79,7 @@ TEST_F(MainLoop, AOnePassLoopTakesOneEventAndLeavesTheNextLoopFree) {
     PostUser(2);
     gMemCompactNow = 1;
     gMenuBarStale = 1;
+    gTrackLevel = 1;  // a loop's entry ends tracking
     EXPECT_EQ(WMainLoop(0), 0);
     EXPECT_EQ(UserCodes(), std::vector<int32>({1}));
     EXPECT_EQ(gNestingLevel.load(), 0);
@@ -87,7 +88,7 @@ TEST_F(MainLoop, AOnePassLoopTakesOneEventAndLeavesTheNextLoopFree) {
     EXPECT_EQ(gMemCompactNow.load(), 0);
     EXPECT_EQ(LaterStandInCallsNow()->updateBar, 1);
     EXPECT_EQ(gMenuBarStale, 0);
-    EXPECT_GE(LaterStandInCallsNow()->endTrack, 1);
+    EXPECT_EQ(gTrackLevel.load(), 0);
     // The next one-pass loop runs too.
     WMainLoop(0);
     EXPECT_EQ(UserCodes(), std::vector<int32>({1, 2}));

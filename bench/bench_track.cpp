@@ -1,0 +1,107 @@
+// Cost of a pointer motion made with XTEST until WGetTrackEvent returns it
+// as weMouseMove, against the same motion read from a bare connection with
+// XNextEvent, in the same run. Runs under a private X server.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "bench/benchstart.h"
+#include "platform/qberrors.h"
+#include "windows/eventq.h"
+#include "windows/wind.h"
+#include "windows/wstartup.h"
+#include "windows/wtrack.h"
+
+#include "graphics/xdoor.h"
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+Display *gInput = nullptr;  // the XTEST connection
+Display *gBare = nullptr;   // the reference's own connection
+Window gBareWindow = 0;
+WindHandle gWindow = nullptr;
+
+void Setup() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        StartWindows();
+        gAppInitialized = 1;
+        WEvent e;
+        while (WGetAppEvent(&e)) {
+        }
+        Rect r = {100, 100, 300, 300};
+        gWindow = WCreate(kWStyleDocWindow, "Track"_ps, nullptr, &r, 0, 1, 0);
+        gInput = XOpenDisplay(nullptr);
+        gBare = XOpenDisplay(nullptr);
+        if (!gWindow || !(*gWindow)->xWindow || !gInput || !gBare) abort();
+        gBareWindow = XCreateSimpleWindow(gBare, DefaultRootWindow(gBare), 400, 100, 200, 200, 1, 0, 0);
+        XSelectInput(gBare, gBareWindow, PointerMotionMask);
+        XMapWindow(gBare, gBareWindow);
+        XSync(gBare, False);
+    });
+}
+
+// The root position of a point inside the X window.
+void RootOf(Display *display, Window window, int x, int y, int *rootX, int *rootY) {
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, rootX, rootY, &child);
+}
+
+// Moves the pointer into the window and lets every connection take what
+// that brought; gives the root position of the window's point (20, 20).
+void PointInto(Display *display, Window window, int *x, int *y) {
+    RootOf(display, window, 20, 20, x, y);
+    XTestFakeMotionEvent(gInput, DefaultScreen(gInput), *x, *y, CurrentTime);
+    XSync(gInput, False);
+    XSync(gBare, False);
+    while (XPending(gBare)) {
+        XEvent e;
+        XNextEvent(gBare, &e);
+    }
+    XSync(gDisplay, False);
+    while (XPending(gDisplay)) {
+        XEvent e;
+        XNextEvent(gDisplay, &e);
+    }
+}
+
+// Moves the pointer one pixel, back and forth, so that every move is one.
+void Move(int x, int y, int i) {
+    XTestFakeMotionEvent(gInput, DefaultScreen(gInput), x + (i & 1), y, CurrentTime);
+    XFlush(gInput);
+}
+
+void BM_TrackProject(benchmark::State &state) {
+    Setup();
+    int x = 0, y = 0;
+    PointInto(gDisplay, (*gWindow)->xWindow, &x, &y);
+    WStartTrack();
+    int i = 0;
+    for (auto _ : state) {
+        Move(x, y, ++i);
+        WEvent e{};
+        do WGetTrackEvent(&e, -1);
+        while (e.what != weMouseMove);
+    }
+    WEndTrack();
+}
+
+void BM_TrackReference(benchmark::State &state) {
+    Setup();
+    int x = 0, y = 0;
+    PointInto(gBare, gBareWindow, &x, &y);
+    int i = 0;
+    for (auto _ : state) {
+        Move(x, y, ++i);
+        XEvent e;
+        do XNextEvent(gBare, &e);
+        while (e.type != MotionNotify);
+    }
+}
+
+BENCHMARK(BM_TrackProject)->Name("track/project");
+BENCHMARK(BM_TrackReference)->Name("track/reference");
+
+}  // namespace
