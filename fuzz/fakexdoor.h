@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <set>
+#include <type_traits>
 
 #include "graphics/xdoor.h"
 
@@ -24,7 +25,9 @@ template <auto Member, typename F>
 struct Nothing;
 template <auto Member, typename R, typename... A>
 struct Nothing<Member, R (*)(A...)> {
-    static R Call(A...) { return R{}; }
+    static R Call(A...) {
+        if constexpr (!std::is_void_v<R>) return R{};
+    }
 };
 
 inline Pixmap NewId() { return gNextId++; }
