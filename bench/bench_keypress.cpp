@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <mutex>
 
 #include "bench/benchstart.h"
 #include "platform/qberrors.h"
@@ -14,8 +13,7 @@
 #include "windows/wind.h"
 #include "windows/wstartup.h"
 
-#include "graphics/xdoor.h"
-#include <X11/extensions/XTest.h>
+#include "bench/benchinput.h"
 
 namespace {
 
@@ -33,25 +31,12 @@ int32 CountKeys(WEvent *event, intptr_t) {
 }
 
 void Setup() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        StartWindows();
-        gAppInitialized = 1;
-        WEvent e;
-        while (WGetAppEvent(&e)) {
-        }
-        Rect r = {100, 100, 300, 300};
-        gWindow = WCreate(kWStyleDocWindow, "Keys"_ps, CountKeys, &r, 0, 1, 0);
-        gInput = XOpenDisplay(nullptr);
-        gBare = XOpenDisplay(nullptr);
-        if (!gWindow || !(*gWindow)->xWindow || !gInput || !gBare) abort();
-        gBareWindow = XCreateSimpleWindow(gBare, DefaultRootWindow(gBare), 400, 100, 200, 200, 1, 0, 0);
-        XSelectInput(gBare, gBareWindow, KeyPressMask | KeyReleaseMask);
-        XMapWindow(gBare, gBareWindow);
-        XSync(gBare, False);
-        gKey = XKeysymToKeycode(gInput, XK_a);
-        if (!gKey) abort();
-    });
+    const BenchInput &in = OpenBenchInput("Keys"_ps, CountKeys, KeyPressMask | KeyReleaseMask);
+    gInput = in.input;
+    gBare = in.bare;
+    gBareWindow = in.bareWindow;
+    gWindow = in.window;
+    if (!gKey && !(gKey = XKeysymToKeycode(gInput, XK_a))) abort();
 }
 
 // Gives the window the X input focus and the pointer, and lets every
@@ -59,12 +44,7 @@ void Setup() {
 void FocusOn(Window window, int x, int y) {
     XSetInputFocus(gInput, window, RevertToPointerRoot, CurrentTime);
     XTestFakeMotionEvent(gInput, DefaultScreen(gInput), x, y, CurrentTime);
-    XSync(gInput, False);
-    XSync(gBare, False);
-    while (XPending(gBare)) {
-        XEvent e;
-        XNextEvent(gBare, &e);
-    }
+    DrainBareInput(gInput, gBare);
     XSync(gDisplay, False);
     while (XPending(gDisplay)) WMainLoop(0);
 }

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <mutex>
 
 #include "bench/benchstart.h"
 #include "platform/qberrors.h"
@@ -13,8 +12,7 @@
 #include "windows/wstartup.h"
 #include "windows/wtrack.h"
 
-#include "graphics/xdoor.h"
-#include <X11/extensions/XTest.h>
+#include "bench/benchinput.h"
 
 namespace {
 
@@ -24,23 +22,11 @@ Window gBareWindow = 0;
 WindHandle gWindow = nullptr;
 
 void Setup() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        StartWindows();
-        gAppInitialized = 1;
-        WEvent e;
-        while (WGetAppEvent(&e)) {
-        }
-        Rect r = {100, 100, 300, 300};
-        gWindow = WCreate(kWStyleDocWindow, "Track"_ps, nullptr, &r, 0, 1, 0);
-        gInput = XOpenDisplay(nullptr);
-        gBare = XOpenDisplay(nullptr);
-        if (!gWindow || !(*gWindow)->xWindow || !gInput || !gBare) abort();
-        gBareWindow = XCreateSimpleWindow(gBare, DefaultRootWindow(gBare), 400, 100, 200, 200, 1, 0, 0);
-        XSelectInput(gBare, gBareWindow, PointerMotionMask);
-        XMapWindow(gBare, gBareWindow);
-        XSync(gBare, False);
-    });
+    const BenchInput &in = OpenBenchInput("Track"_ps, nullptr, PointerMotionMask);
+    gInput = in.input;
+    gBare = in.bare;
+    gBareWindow = in.bareWindow;
+    gWindow = in.window;
 }
 
 // The root position of a point inside the X window.
@@ -54,12 +40,7 @@ void RootOf(Display *display, Window window, int x, int y, int *rootX, int *root
 void PointInto(Display *display, Window window, int *x, int *y) {
     RootOf(display, window, 20, 20, x, y);
     XTestFakeMotionEvent(gInput, DefaultScreen(gInput), *x, *y, CurrentTime);
-    XSync(gInput, False);
-    XSync(gBare, False);
-    while (XPending(gBare)) {
-        XEvent e;
-        XNextEvent(gBare, &e);
-    }
+    DrainBareInput(gInput, gBare);
     XSync(gDisplay, False);
     while (XPending(gDisplay)) {
         XEvent e;
