@@ -18,16 +18,10 @@
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/graphics/xporttest.h"
+#include "tests/platform/recttest.h"
 #include "platform/qbmemory.h"
 
 QB_PLATFORM_TESTS(files);
-
-static bool operator==(const Rect &a, const Rect &b) {
-    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
-}
-static void PrintTo(const Rect &r, std::ostream *os) {
-    *os << "{" << r.top << ", " << r.left << ", " << r.bottom << ", " << r.right << "}";
-}
 
 namespace {
 
@@ -35,10 +29,6 @@ constexpr DColor kBlack = 0x000000;
 constexpr DColor kWhite = 0xFFFFFF;
 constexpr DColor kRed = 0xFF0000;
 constexpr DColor kBlue = 0x0000FF;
-
-bool AssertsIn(const char *source, const std::function<void()> &op) {
-    return AssertionsOf(op).find(std::string("\"") + source + "\" line") != std::string::npos;
-}
 
 // A parameter block with every field set to something a message would
 // visibly change.

@@ -19,14 +19,10 @@
 #include "platform/qberrors.h"
 #include "tests/exec/exectest.h"
 #include "tests/graphics/drawtest.h"
+#include "tests/platform/recttest.h"
 
 // Pens live in handles.
 QB_PLATFORM_TESTS(memory);
-
-static bool operator==(const Rect &a, const Rect &b) { return DEqualRect(&a, &b); }
-static void PrintTo(const Rect &r, std::ostream *os) {
-    *os << "{" << r.top << ", " << r.left << ", " << r.bottom << ", " << r.right << "}";
-}
 
 namespace {
 
@@ -69,10 +65,6 @@ const DWindowHooks kFakeHooks = {
 };
 
 // What a drawing operation asserted, by the source that reported it.
-bool AssertsIn(const char *source, const std::function<void()> &op) {
-    return AssertionsOf(op).find(std::string("\"") + source + "\" line") != std::string::npos;
-}
-
 constexpr Rect kPixmapRect = {50, 100, 150, 260};
 constexpr DColorBlock kColours = {0x112233, 0x445566, 0x000000, 0xFFFFFF};
 

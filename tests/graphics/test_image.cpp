@@ -23,22 +23,12 @@
 #include "platform/qbrsrc.h"
 #include "tests/exec/exectest.h"
 #include "tests/graphics/imagetest.h"
+#include "tests/platform/recttest.h"
 
 // Resource files are opened from paths.
 QB_PLATFORM_TESTS(complete);
 
-static bool operator==(const Rect &a, const Rect &b) {
-    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
-}
-static void PrintTo(const Rect &r, std::ostream *os) {
-    *os << "{" << r.top << ", " << r.left << ", " << r.bottom << ", " << r.right << "}";
-}
-
 namespace {
-
-bool AssertsIn(const char *source, const std::function<void()> &op) {
-    return AssertionsOf(op).find(std::string("\"") + source + "\" line") != std::string::npos;
-}
 
 std::vector<uint8> BytesOf(UHandle h) {
     int32 n = IsAZHandle(h) ? AZGetHandleSize(h) : DSGetHandleSize(h);

@@ -17,21 +17,11 @@
 #include "platform/qbmemory.h"
 #include "tests/exec/exectest.h"
 #include "tests/graphics/imagetest.h"
+#include "tests/platform/recttest.h"
 
 QB_PLATFORM_TESTS(memory);
 
-static bool operator==(const Rect &a, const Rect &b) {
-    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
-}
-static void PrintTo(const Rect &r, std::ostream *os) {
-    *os << "{" << r.top << ", " << r.left << ", " << r.bottom << ", " << r.right << "}";
-}
-
 namespace {
-
-bool AssertsIn(const char *source, const std::function<void()> &op) {
-    return AssertionsOf(op).find(std::string("\"") + source + "\" line") != std::string::npos;
-}
 
 // A picture callback that records what it is sent and answers from a
 // script: result and shape for every message, the points of 13, the

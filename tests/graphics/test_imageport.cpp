@@ -32,10 +32,6 @@ constexpr DColor kRed = 0xFF0000;
 constexpr DColor kBlue = 0x0000FF;
 constexpr DColor kWhite = 0xFFFFFF;
 
-bool AssertsInPort(const std::function<void()> &op) {
-    return AssertionsOf(op).find("\"image\" line") != std::string::npos;
-}
-
 // ---- A recorder of our own ----
 
 // Appends each operation to the port's picture as a record of its opcode
@@ -218,22 +214,22 @@ TEST_F(ImagePort, OpeningTheWrongImageOrWithoutAPortIsAnInternalError) {
     const PortState before = Port();
     IPortSave save{};
     for (ImageID id : {window, sub, ImageID(999)}) {
-        EXPECT_TRUE(AssertsInPort([&] { IOpen(id, &save); })) << id;
+        EXPECT_TRUE(AssertsIn("image", [&] { IOpen(id, &save); })) << id;
         EXPECT_TRUE(Port() == before) << id;
-        EXPECT_TRUE(AssertsInPort([&] { IClose(id, &save); })) << id;
+        EXPECT_TRUE(AssertsIn("image", [&] { IClose(id, &save); })) << id;
         EXPECT_TRUE(Port() == before) << id;
     }
     // A picture that records already.
     IOpen(picture, &save);
     const PortState recording = Port();
     IPortSave again{};
-    EXPECT_TRUE(AssertsInPort([&] { IOpen(picture, &again); }));
+    EXPECT_TRUE(AssertsIn("image", [&] { IOpen(picture, &again); }));
     EXPECT_TRUE(Port() == recording);
     IClose(picture, &save);
     EXPECT_TRUE(Port() == before);
     // No port at all.
     ISetGPort(0, nullptr);
-    EXPECT_TRUE(AssertsInPort([&] { IOpen(picture, &save); }));
+    EXPECT_TRUE(AssertsIn("image", [&] { IOpen(picture, &save); }));
     EXPECT_EQ(gPort.image, 0);
 }
 

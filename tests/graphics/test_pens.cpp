@@ -40,10 +40,6 @@ PenState StateOf(DColor fore, DColor back, const uint8 *pattern = gDBlackPat, in
     return s;
 }
 
-bool AssertsInDrawmgr(const std::function<void()> &op) {
-    return AssertionsOf(op).find("\"drawmgr\" line") != std::string::npos;
-}
-
 // The pattern bit of a local pixel: rows and columns repeat every 8 pixels
 // from local (0, 0).
 bool PatternBit(const uint8 *pattern, int32 h, int32 v) {
@@ -577,7 +573,7 @@ TEST_F(PenCalls, PenNumbersThatDoNotExist) {
         EXPECT_EQ(DGetPenState(n, kPenAll, &s), mgErrPenNotExist) << n;
         EXPECT_EQ(DSetPenState(n, kPenAll, &s), mgErrPenNotExist) << n;
         EXPECT_EQ(DNewPen(n, 0, nullptr), 0) << n;
-        EXPECT_TRUE(AssertsInDrawmgr([&] { DSelectPen(n, kBlack, kWhite); })) << n;
+        EXPECT_TRUE(AssertsIn("drawmgr", [&] { DSelectPen(n, kBlack, kWhite); })) << n;
     }
     // Pen 1's state is read but never set; -2 is the selected pen.
     EXPECT_EQ(DSetPenState(kNormPen, kPenFore, &s), mgErrPenNotExist);
@@ -587,8 +583,8 @@ TEST_F(PenCalls, PenNumbersThatDoNotExist) {
     // No port window: selection is an internal error and draws nothing.
     ISetGPort(0, nullptr);
     CountXDoorCalls();
-    EXPECT_TRUE(AssertsInDrawmgr([&] { HostSelectNormPen(kBlue, kBlack); }));
-    EXPECT_TRUE(AssertsInDrawmgr([&] { HostSelectPen(gGrayOutPen, kBlack, kWhite); }));
+    EXPECT_TRUE(AssertsIn("drawmgr", [&] { HostSelectNormPen(kBlue, kBlack); }));
+    EXPECT_TRUE(AssertsIn("drawmgr", [&] { HostSelectPen(gGrayOutPen, kBlack, kWhite); }));
     EXPECT_EQ(XDoorCallsInAll(), 0);
 }
 

@@ -23,13 +23,9 @@
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/graphics/xporttest.h"
+#include "tests/platform/recttest.h"
 
 QB_PLATFORM_TESTS(files);
-
-static bool operator==(const Rect &a, const Rect &b) { return DEqualRect(&a, &b); }
-static void PrintTo(const Rect &r, std::ostream *os) {
-    *os << "{" << r.top << ", " << r.left << ", " << r.bottom << ", " << r.right << "}";
-}
 
 namespace {
 
@@ -55,10 +51,6 @@ bool Holds(DRgn rgn, int16 h, int16 v) {
 }
 
 // Whether the operation asserted in the region manager's source.
-bool AssertsInDrawmgr(const std::function<void()> &op) {
-    return AssertionsOf(op).find("\"drawmgr\" line") != std::string::npos;
-}
-
 // ---- Regions alone ----
 
 class Regions : public ::testing::Test {
@@ -132,7 +124,7 @@ TEST_F(Regions, CombiningTwoOverlappingSquares) {
     }
     // A copy ignores b, even a null one, and leaves a alone.
     OwnedRgn a = RectRgn(1, 2, 3, 4), d = RectRgn(20, 20, 40, 40);
-    EXPECT_FALSE(AssertsInDrawmgr([&] { DCombineRgn(d.get(), a.get(), nullptr, kDRgnCopy); }));
+    EXPECT_FALSE(AssertsIn("drawmgr", [&] { DCombineRgn(d.get(), a.get(), nullptr, kDRgnCopy); }));
     EXPECT_EQ(Bounds(d.get()), (Rect{1, 2, 3, 4}));
     DOffsetRgn(d.get(), 5, 5);
     EXPECT_EQ(Bounds(a.get()), (Rect{1, 2, 3, 4}));
@@ -165,7 +157,7 @@ TEST_F(Regions, RectanglesAndPointsInARegion) {
     // A null region answers 0 and is no internal error for these two.
     Rect r = {0, 0, 40, 40};
     Point p = {15, 15};
-    EXPECT_FALSE(AssertsInDrawmgr([&] {
+    EXPECT_FALSE(AssertsIn("drawmgr", [&] {
         EXPECT_EQ(DRectInRgn(&r, nullptr), 0);
         EXPECT_EQ(DPtInRgn(&p, nullptr), 0);
     }));
@@ -228,7 +220,7 @@ TEST_F(Regions, ANullRegionIsAnInternalError) {
         {"DFrameRgn", [&] { DFrameRgn(nullptr); }},
         {"DPaintRgn", [&] { DPaintRgn(nullptr); }},
     };
-    for (const auto &[what, op] : ops) EXPECT_TRUE(AssertsInDrawmgr(op)) << what;
+    for (const auto &[what, op] : ops) EXPECT_TRUE(AssertsIn("drawmgr", op)) << what;
     EXPECT_EQ(out, (Rect{1, 2, 3, 4}));
     EXPECT_EQ(Bounds(rgn.get()), r);
 }
@@ -362,7 +354,7 @@ TEST_F(PortClip, AWindowPortClipsToItsDrawRegionThenItsClipRegion) {
 }
 
 TEST_F(PortClip, NoPortIsAnInternalError) {
-    EXPECT_TRUE(AssertsInDrawmgr([&] { SetClipRegion(nullptr, gc_); }));
+    EXPECT_TRUE(AssertsIn("drawmgr", [&] { SetClipRegion(nullptr, gc_); }));
     EXPECT_TRUE(gInstalled.empty());
 }
 

@@ -35,10 +35,6 @@ constexpr DColor kWhite = 0xFFFFFF;
 constexpr DColor kRed = 0xFF0000;
 constexpr DColor kBlue = 0x0000FF;
 
-bool AssertsInDrawmgr(const std::function<void()> &op) {
-    return AssertionsOf(op).find("\"drawmgr\" line") != std::string::npos;
-}
-
 // Which pixels of an area a drawing changed: one string per row, '#' for a
 // pixel of the ink and '.' for any other.
 using Mask = std::vector<std::string>;
@@ -205,7 +201,7 @@ TEST_P(Shapes, FramedAndPaintedRectanglesWithThePenWidthInset) {
     gBoxCalls.clear();
     const Rect empty = {10, 10, 10, 30}, reversed = {20, 30, 10, 10};
     DFrameRect(&empty);
-    EXPECT_TRUE(AssertsInDrawmgr([&] { DPaintRect(&reversed); }));
+    EXPECT_TRUE(AssertsIn("drawmgr", [&] { DPaintRect(&reversed); }));
     EXPECT_TRUE(gBoxCalls.empty());
 }
 
@@ -562,10 +558,10 @@ TEST_P(Shapes, PointMarkersPlotEachBitOfTheBrush) {
     EXPECT_EQ(HostPenPosition(), (Point{2, 1}));
 
     // No brush or no bounds: an internal error; the pen still moves.
-    EXPECT_TRUE(AssertsInDrawmgr([&] { DPolyPatt(nullptr, 3, hs, vs, &bounds); }));
+    EXPECT_TRUE(AssertsIn("drawmgr", [&] { DPolyPatt(nullptr, 3, hs, vs, &bounds); }));
     EXPECT_EQ(HostPenPosition(), (Point{40, 50}));
     DMoveTo(1, 2);
-    EXPECT_TRUE(AssertsInDrawmgr([&] { DPolyPatt(plus, 2, hs, vs, nullptr); }));
+    EXPECT_TRUE(AssertsIn("drawmgr", [&] { DPolyPatt(plus, 2, hs, vs, nullptr); }));
     EXPECT_EQ(HostPenPosition(), (Point{20, 30}));
     EXPECT_EQ(DrawingCalls(), 0);
 }

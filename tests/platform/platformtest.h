@@ -69,6 +69,12 @@ inline std::string AssertionsOf(const std::function<void()> &op) {
     return ::testing::internal::GetCapturedStderr();
 }
 
+// Whether op, run with failed assertions returning, reported one from the
+// named source file ("drawmgr", "image" ...).
+inline bool AssertsIn(const char *source, const std::function<void()> &op) {
+    return AssertionsOf(op).find(std::string("\"") + source + "\" line") != std::string::npos;
+}
+
 // Runs op with debugging on; gives the debug lines it wrote.
 inline std::string DebugLinesOf(const std::function<void()> &op) {
     const int32 saved = gDebugging;

@@ -55,10 +55,6 @@ Rect RegionBox(WXRegion region) {
     return Rect{box.y, box.x, int16(box.y + box.height), int16(box.x + box.width)};
 }
 
-bool AssertsInUpdate(const std::function<void()> &op) {
-    return AssertionsOf(op).find("\"windupdate\" line") != std::string::npos;
-}
-
 constexpr Rect kWindowRect = {100, 100, 200, 300};  // global: 100 high, 200 wide
 
 // The whole start-up, and windows of the test's own with the recording draw
@@ -490,20 +486,20 @@ TEST_F(WindUpdate, TheInternalErrorsAreAssertions) {
     ASSERT_TRUE(a && b);
     Rect r{0, 0, 10, 10};
     WClipSave save;
-    EXPECT_TRUE(AssertsInUpdate([&] { WLimitClip(&r, &save); }));  // no current window
-    EXPECT_TRUE(AssertsInUpdate([] { WSetClipRgn(nullptr); }));
+    EXPECT_TRUE(AssertsIn("windupdate", [&] { WLimitClip(&r, &save); }));  // no current window
+    EXPECT_TRUE(AssertsIn("windupdate", [] { WSetClipRgn(nullptr); }));
     // WNeedsDraw without a current window is the fatal "Window is null.".
     EXPECT_NE(AssertionsOf([&] { EXPECT_EQ(WNeedsDraw(&r), 0); }).find("Error #26"), std::string::npos);
 
     WPortSave port;
     WSetup(a, &port);
-    EXPECT_TRUE(AssertsInUpdate([] { WLimitClip(nullptr, nullptr); }));
+    EXPECT_TRUE(AssertsIn("windupdate", [] { WLimitClip(nullptr, nullptr); }));
     WRestore(&port);
 
     // An update region left over from an earlier update.
     WInvalRect(a, nullptr);
     (*a)->xUpdateRgn = XCreateRegion();
-    EXPECT_TRUE(AssertsInUpdate([&] { WUpdate(a); }));
+    EXPECT_TRUE(AssertsIn("windupdate", [&] { WUpdate(a); }));
     EXPECT_TRUE(gDrawn.empty());
     XDestroyRegion((*a)->xUpdateRgn);
     (*a)->xUpdateRgn = nullptr;
@@ -512,12 +508,12 @@ TEST_F(WindUpdate, TheInternalErrorsAreAssertions) {
     // A restore at root level with a saved window: the port stays lazy.
     WPortSave saved{b};
     WSetup(a, &port);
-    EXPECT_TRUE(AssertsInUpdate([&] { WRestore(&saved); }));
+    EXPECT_TRUE(AssertsIn("windupdate", [&] { WRestore(&saved); }));
     EXPECT_EQ(WLazyWind(), a);
     EXPECT_EQ(gCurWind, a);
     // A lazy window that is no longer the current window.
     WSwitchPort(b);
-    EXPECT_TRUE(AssertsInUpdate([] { WGiveUpLazyPort(); }));
+    EXPECT_TRUE(AssertsIn("windupdate", [] { WGiveUpLazyPort(); }));
     EXPECT_EQ(gCurWind, nullptr);
     gWBackgroundAtRoot = 0;
 }
