@@ -25,11 +25,6 @@ QB_PLATFORM_TESTS(files);
 
 namespace {
 
-constexpr DColor kBlack = 0x000000;
-constexpr DColor kWhite = 0xFFFFFF;
-constexpr DColor kRed = 0xFF0000;
-constexpr DColor kBlue = 0x0000FF;
-
 // A parameter block with every field set to something a message would
 // visibly change.
 struct Block {

@@ -31,10 +31,6 @@ QB_PLATFORM_TESTS(files);
 
 namespace {
 
-constexpr DColor kBlack = 0x000000;
-constexpr DColor kWhite = 0xFFFFFF;
-constexpr DColor kRed = 0xFF0000;
-constexpr DColor kGreen = 0x00FF00;
 constexpr DColorBlock kBlackOnWhite = {kBlack, kWhite, kBlack, kWhite};
 
 // Resources of test_image.r.

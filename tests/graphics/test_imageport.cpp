@@ -28,10 +28,6 @@ QB_PLATFORM_TESTS(files);
 
 namespace {
 
-constexpr DColor kRed = 0xFF0000;
-constexpr DColor kBlue = 0x0000FF;
-constexpr DColor kWhite = 0xFFFFFF;
-
 // ---- A recorder of our own ----
 
 // Appends each operation to the port's picture as a record of its opcode

@@ -19,11 +19,6 @@ QB_PLATFORM_TESTS(files);
 
 namespace {
 
-constexpr DColor kBlack = 0x000000;
-constexpr DColor kWhite = 0xFFFFFF;
-constexpr DColor kRed = 0xFF0000;
-constexpr DColor kBlue = 0x0000FF;
-
 // A picture callback 32 x 32 that paints gPaint (local rectangles) in its
 // foreground, after its whole rectangle in its background when it has one,
 // and answers its shape from gShape and gOpaque; kPiccFillColor answers

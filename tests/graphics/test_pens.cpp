@@ -26,11 +26,6 @@ QB_PLATFORM_TESTS(files);
 
 namespace {
 
-constexpr DColor kRed = 0xFF0000;
-constexpr DColor kBlue = 0x0000FF;
-constexpr DColor kBlack = 0x000000;
-constexpr DColor kWhite = 0xFFFFFF;
-
 PenState StateOf(DColor fore, DColor back, const uint8 *pattern = gDBlackPat, int16 mode = kDModeCopy) {
     PenState s{};
     s.fore = fore;

@@ -30,11 +30,6 @@ static bool operator==(Point a, Point b) { return a.h == b.h && a.v == b.v; }
 
 namespace {
 
-constexpr DColor kBlack = 0x000000;
-constexpr DColor kWhite = 0xFFFFFF;
-constexpr DColor kRed = 0xFF0000;
-constexpr DColor kBlue = 0x0000FF;
-
 // Which pixels of an area a drawing changed: one string per row, '#' for a
 // pixel of the ink and '.' for any other.
 using Mask = std::vector<std::string>;

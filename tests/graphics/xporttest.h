@@ -24,6 +24,13 @@
 #include "tests/graphics/xdoorcount.h"
 #include "graphics/xdoor.h"
 
+// The colours the port tests draw in.
+inline constexpr DColor kBlack = 0x000000;
+inline constexpr DColor kWhite = 0xFFFFFF;
+inline constexpr DColor kRed = 0xFF0000;
+inline constexpr DColor kGreen = 0x00FF00;
+inline constexpr DColor kBlue = 0x0000FF;
+
 // ---- A stand-in window ----
 
 // A window as drawing's window hooks see it.
