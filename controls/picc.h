@@ -1,6 +1,6 @@
 // The built-in panel graphics: the table of the 375 graphics (procedure and
 // style word), the picture record each image carries, the bits of the style
-// word, the two base procedures and the 62 graphic procedures. Used by the
+// word, the two base procedures and the graphic procedures. Used by the
 // start-up that makes the built-in images, the cosmetic images of panels
 // and the tests.
 #pragma once
@@ -12,6 +12,8 @@
 #include "platform/qbmemory.h"
 
 #include "graphics/image.h"
+
+#include "objects/objsupport.h"
 
 // ---- The style word ----
 
@@ -77,7 +79,7 @@ static_assert(offsetof(PiccStored, startV) == 4 && offsetof(PiccStored, endH) ==
 constexpr int32 kPiccStoredSize = 12;
 
 // Replaces the whole record, style word too, by the stored data in the AZ
-// or DS handle data.
+// handle data.
 // Returns: true; false (record untouched) for a null handle or data that is
 // not exactly 12 bytes.
 bool PiccRecLoad(UHandle data, PiccRec *rec);
@@ -87,9 +89,7 @@ UHandle PiccRecSave(const PiccRec *rec);
 
 // ---- The table ----
 
-constexpr int32 kPiccFirstBuiltIn = 9;
-constexpr int32 kPiccLastBuiltIn = 383;
-constexpr int32 kPiccBuiltInCount = kPiccLastBuiltIn - kPiccFirstBuiltIn + 1;
+constexpr int32 kPiccBuiltInCount = kFPPiccLast - kFPPiccFirst + 1;
 
 // An entry of the table: the graphic's procedure and its style word, which
 // becomes its image's refcon.
@@ -99,7 +99,7 @@ struct FPGraphicPicc {
 };
 
 extern "C" {
-// The built-in graphics in number order: entry i is graphic i + 9.
+// The built-in graphics in number order: entry i is graphic i + kFPPiccFirst.
 extern const FPGraphicPicc gFPGraphicPiccs[kPiccBuiltInCount];
 
 // ---- The procedures ----
@@ -115,7 +115,7 @@ extern const FPGraphicPicc gFPGraphicPiccs[kPiccBuiltInCount];
 int32 PiccRectBase(int32 message, uintptr_t *storage, PiccParams *params);
 int32 PiccOvalBase(int32 message, uintptr_t *storage, PiccParams *params);
 
-// The 62 graphics.
+// The graphics, each drawing one kind of shape.
 #define QB_PICC_PROCS(X)                                                                       \
     X(PiccRect) X(PiccThinRect) X(PiccRectFrame) X(PiccOval) X(PiccOvalFrame) X(PiccHalfOval)   \
     X(PiccRndRect) X(PiccOblong) X(PiccThickRectFrame) X(PiccThickOvalFrame) X(PiccDlgRadio)    \
