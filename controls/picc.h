@@ -15,12 +15,13 @@
 
 #include "objects/objsupport.h"
 
+#include "controls/piccgeom.h"
+
 // ---- The style word ----
 
 constexpr uint32 kPiccVariantMask = 0x000000FF;  // bevel width, double frame, state, glyph, line width
 constexpr uint32 kPiccColorStyleMask = 0x00000F00;  // the style on colour displays
 constexpr uint32 kPiccBWStyleMask = 0x0000F000;     // the style on black-and-white displays
-constexpr uint32 kPiccOrientMask = 0x000F0000;
 constexpr uint32 kPiccOutline = 0x00100000;  // a black frame outside the bevel
 constexpr uint32 kPiccShaded = 0x00200000;   // a gradient on colour displays of 8 bits or more
 // What the renderers receive: both style nibbles, outline and shaded.
@@ -33,17 +34,11 @@ constexpr uint32 kPiccLowered = 0x200;
 constexpr uint32 kPiccFlat = 0x400;
 constexpr uint32 kPiccSolid = 0x800;
 
-// Orientations.
-constexpr uint32 kPiccLeft = 0x10000;
-constexpr uint32 kPiccRight = 0x20000;
-constexpr uint32 kPiccUp = 0x40000;
-constexpr uint32 kPiccDown = 0x80000;
-constexpr uint32 kPiccHorizontal = 0x30000;
-constexpr uint32 kPiccVertical = 0xC0000;
+// The orientation bits (kPiccOrientLeft ...) are named in controls/piccgeom.h.
 
 constexpr uint32 PiccStyle(uint32 word) { return word & kPiccStyleMask; }
 constexpr int32 PiccVariant(uint32 word) { return int32(word & kPiccVariantMask); }
-constexpr uint32 PiccOrientation(uint32 word) { return word & kPiccOrientMask; }
+constexpr int32 PiccOrientation(uint32 word) { return int32(word) & kPiccOrientMask; }
 // The style nibble that applies on a drawable that is (bw) or is not black
 // and white, moved to the colour nibble's position (kPiccRaised ...).
 constexpr uint32 PiccNibble(uint32 word, bool bw) {
