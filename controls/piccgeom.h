@@ -107,42 +107,46 @@ void DrawPolys(int32 n, const int32 *counts, const Point *polys);
 // the symbol turns, the orientation: the side its actuator, branch, inlet or
 // outlet faces) and returns 1; 0 for an empty r, with a debug line such as
 // "MakeValvePoly empty rect" (parts is then emptied).
-//  Valve: two triangles meeting at the centre of the lower two thirds (the
-//    body, across the flow), a stem from the body's centre to the actuator,
-//    and the actuator in the upper third facing the orientation: for
-//    kValveGate a bar (rectangle), for kValveRound an oval. Rectangles: the
-//    stem, then the bar; ovals: the actuator of a round valve.
+//  Valve: the body as two triangles meeting at the centre of the part away
+//    from the orientation, a stem (rectangle) from there towards the
+//    orientation's edge, and at that edge the actuator: for kValveGate a bar
+//    (rectangle), for kValveRound an oval.
 int32 MakeValvePoly(const Rect *r, int32 orientation, int32 kind, SymbolParts *parts);
-//  Tee: the run (a band across the whole of r through its middle, half of
-//    its thickness), the branch (a band from the run to the orientation's
-//    edge), a flange (rectangle) at each of the three ends, and the junction
-//    as the square where branch and run meet.
+//  Tee: the run's two arms (rectangles from the side edges to the
+//    junction, in the half away from the orientation), the branch (a
+//    rectangle from the junction to the orientation's edge) and the junction
+//    (a 4-point polygon where branch and run meet).
 int32 MakeTeePoly(const Rect *r, int32 orientation, SymbolParts *parts);
 //  Pipe: a band along the orientation (0xC0000 bits: vertical) of half the
 //    rectangle's thickness, with a flange at each end: three rectangles.
 int32 MakePipePoly(const Rect *r, int32 orientation, SymbolParts *parts);
-//  Elbow: two bands, one from the orientation's edge and one from the next
-//    edge clockwise, meeting at the centre; the outer bend as a triangle
-//    across their corner; an oval at the joint.
+//  Elbow: two bands (rectangles) meeting at the centre, one from the
+//    orientation's edge and one to the edge beside it (up: top and right;
+//    down: bottom and right; left: left and bottom; right: right and
+//    bottom); an oval at the joint and the outer bend as a triangle.
 int32 MakeElbowPoly(const Rect *r, int32 orientation, SymbolParts *parts);
-//  Pump: a round casing (oval) in r's largest centred square, an outlet
-//    (rectangle) from the casing's top to the orientation's edge (0x10000
-//    left, otherwise right) and a base (triangle) under the casing.
+//  Pump: a casing (oval) over most of r, an outlet (rectangle) from the
+//    casing's top to the orientation's edge (0x10000 left, otherwise right)
+//    and a base (triangle) under the casing.
 int32 MakePumpPoly(const Rect *r, int32 orientation, SymbolParts *parts);
-//  Motor: a body (rectangle) in the middle half across, two end caps
-//    (ovals) at its ends, and two feet (triangles) under it.
+//  Motor: a body (rectangle) over the middle, an end cap (oval) at each
+//    end and two feet (triangles) under it.
 int32 MakeMotorPoly(const Rect *r, SymbolParts *parts);
-//  Hopper: a bin (rectangle) over the upper half, the funnel below as two
-//    side triangles and a middle rectangle down to the outlet.
+//  Hopper: a bin (rectangle) over the upper half and the funnel below as
+//    two triangles meeting at the bottom middle.
 int32 MakeHopperPoly(const Rect *r, SymbolParts *parts);
 //  Bin: a lid (rectangle) across the top eighth, a body (rectangle) over the
 //    middle, and the bottom's two halves as 6-point polygons.
 int32 MakeBinPoly(const Rect *r, SymbolParts *parts);
-// An open tank's outline in 8 points: walls from the top edge down to a
-// bottom whose corners are cut by an eighth of the smaller side. Returns 8;
+// An open tank's outline in 8 points: r (right and bottom minus 1) with
+// each corner cut by an eighth of the smaller side, at least 1. Returns 8;
 // 0 for an empty r ("MakeOpenTankPoly empty rect").
 int32 MakeOpenTankPoly(const Rect *r, Point pts[8]);
 
 // Whether the pixel lies in any part.
 bool SymbolPartsHit(const Point *pt, const SymbolParts *parts);
+
+// True, after the debug line "<who> empty rect", when r is null or empty:
+// how the builders and renderers refuse a rectangle.
+bool RefuseEmptyRect(const Rect *r, const char *who);
 }
