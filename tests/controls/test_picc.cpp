@@ -27,7 +27,7 @@ constexpr DColor kBlue = 0x0000FF;
 
 // The runs of built-in numbers that share a procedure, each with the style
 // words of its numbers in order.
-struct Run {
+struct PiccRun {
     int32 first, last;
     PiccProc proc;
     std::vector<uint32> words;
@@ -48,7 +48,7 @@ std::vector<uint32> Concat(std::vector<uint32> a, const std::vector<uint32> &b) 
     return a;
 }
 
-const std::vector<Run> kRuns = {
+const std::vector<PiccRun> kRuns = {
     {9, 20, PiccRect, kTwelve},
     {21, 32, PiccOval, kTwelve},
     {33, 35, PiccRectFrame, {0x200, 0x100, 0x400}},
@@ -144,7 +144,7 @@ const std::vector<Run> kRuns = {
 
 TEST(PiccTable, EveryBuiltInNumberHasItsProcedureAndStyleWord) {
     int32 next = kFPPiccFirst;
-    for (const Run &run : kRuns) {
+    for (const PiccRun &run : kRuns) {
         ASSERT_EQ(run.first, next) << "the runs cover every number once";
         ASSERT_EQ(size_t(run.last - run.first + 1), run.words.size()) << run.first;
         for (int32 n = run.first; n <= run.last; n++) {
