@@ -56,7 +56,10 @@ int32 Simple(int32 message, uintptr_t *storage, PiccParams *p) {
     return base(message, storage, p);
 }
 
-bool IsBW() { return DIsBW() != 0; }
+// Whether the black-and-white style nibble applies. Hit tests may come
+// while no drawable is current (nothing is drawn then): they go by the
+// colour nibble.
+bool IsBW() { return gQBDrawable && DIsBW() != 0; }
 
 // ---- Renderer calls ----
 
@@ -151,7 +154,7 @@ void DrawFramedMenuBarBox(uint32, const PiccParams *p) {
 
 // ---- Hit tests of their own ----
 
-bool Solid(uint32 word) { return PiccNibble(word, IsBW()) == kPiccSolid; }
+bool Solid(uint32 word) { return PiccNibble(word, IsBW()) & kPiccSolid; }
 
 // In outer but not in outer inset by inset (MyInsetRect), for a rectangle
 // or an oval.
