@@ -15,6 +15,7 @@
 #include "tests/exec/exectest.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/recttest.h"
+#include "tests/controls/picctest.h"
 
 QB_PLATFORM_TESTS(files);
 
@@ -158,36 +159,6 @@ TEST(PiccTable, EveryBuiltInNumberHasItsProcedureAndStyleWord) {
 }
 
 // ---- Sending messages ----
-
-// A parameter block with every field set to something a message would
-// visibly change.
-struct Block {
-    Rect rect = {10, 20, 30, 40};
-    Rect other = {0, 0, 5, 5};
-    PiccParams p{};
-    Block() {
-        p.rect = &rect;
-        p.otherRect = &other;
-        p.frameColor = kRed;
-        p.fillColor = kBlue;
-        p.pt = Point{15, 25};
-        p.result = 77;
-        p.version = 3;
-        p.shape = 88;
-        p.pts = Rect{1, 2, 3, 4};
-    }
-};
-
-// The entry words of an image: the record, with the style word as refcon.
-struct Storage {
-    uintptr_t words[3] = {};
-    explicit Storage(uint32 style) { PiccRecOf(words)->style = style; }
-};
-
-int32 Send(PiccProc proc, uint32 style, int32 message, Block &b) {
-    Storage s(style);
-    return proc(message, s.words, &b.p);
-}
 
 // The procedures built here (the process symbols and the line have their
 // own tests), each with a style word of the table.
