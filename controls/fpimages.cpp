@@ -16,6 +16,7 @@
 #include "windows/wglyphs.h"
 
 #include "controls/listboxstandin.h"
+#include "controls/picc.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ MgErr ReadGlyphRects(RsrcFileRefnum file, const Rect &sheet, Rect *out) {
                             r.top >= sheet.top && r.top <= r.bottom && r.bottom <= sheet.bottom;
         // A sub-image holds at most 127 pixels each way.
         if (!inside || r.right - r.left > 127 || r.bottom - r.top > 127) {
-            DBPrintf("glyph rectangle %ld outside the sheet", i);
+            DBPrintf("bad glyph rectangle %ld", i);
             err = mgErrArg;
         }
         out[i] = r;
@@ -101,6 +102,21 @@ MgErr MakeGlyphTable(RsrcFileRefnum file) {
     return mgNoErr;
 }
 
+// One picture-callback image per built-in graphic, in number order, into
+// gFPPICCTable; one that cannot be made leaves 0.
+// Returns: mgNoErr; mgErrMemFull when the table cannot be made.
+MgErr MakePiccTable() {
+    UHandle table = AZNewHClr(int32(sizeof(int32)) * kPiccBuiltInCount);
+    if (!table) return mgErrMemFull;
+    for (int32 i = 0; i < kPiccBuiltInCount; i++) {
+        ImageID id = 0;
+        ICreatePicc(gFPGraphicPiccs[i].proc, int32(gFPGraphicPiccs[i].style), &id);
+        Ids(table)[i] = id;
+    }
+    gFPPICCTable = table;
+    return mgNoErr;
+}
+
 // The icon families 140..168 into gFPIconTable; a missing one leaves 0.
 // Returns: mgNoErr; mgErrMemFull when the table cannot be made.
 MgErr MakeIconTable(RsrcFileRefnum file) {
@@ -129,7 +145,9 @@ MgErr InitFPImages(void) {
     gScrollArrows[kScrollArrowUp] = Glyph(kFPGlyphScrollUp);
     gScrollArrows[kScrollArrowDown] = Glyph(kFPGlyphScrollDown);
     MSetMenuCheck(Glyph(kFPGlyphCheckMark));
-    if (MgErr err = MakeIconTable(file)) {
+    MgErr err = MakePiccTable();
+    if (!err) err = MakeIconTable(file);
+    if (err) {
         UnInitFPImages();
         return err;
     }

@@ -1,7 +1,7 @@
 // The built-in panel images made at start-up: the tables from the program's
 // own resources (each glyph its rectangle of the sheet, every inked pixel of
-// the sheet inside a glyph, the icons, the arrows and the check mark, the
-// numbers that reach them) and their release; glyph sheets and rectangle
+// the sheet inside a glyph, the built-in graphics, the icons, the arrows and
+// the check mark, the numbers that reach them) and their release; glyph sheets and rectangle
 // lists that are damaged, and a missing icon family, on resource files
 // built for the test.
 #include <cstring>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls/fpimages.h"
+#include "controls/picc.h"
 #include "exec/exechooks.h"
 #include "graphics/image.h"
 #include "objects/objsupport.h"
@@ -36,7 +37,7 @@ RsrcFileRefnum gAppFile = kNoRsrcFile;
 class FPImages : public ::testing::Test {
 protected:
     void SetUp() override {
-        IInit(64);
+        IInit(600);
         EngineHooks hooks{};
         hooks.appResFile = [] { return uint32(gAppFile); };
         fSaved = EngineSetHooks(hooks);
@@ -109,6 +110,21 @@ TEST_F(FPImages, TablesFromTheProgramsResources) {
             for (const Rect &r : rects) inGlyph = inGlyph || (v >= r.top && v < r.bottom && h >= r.left && h < r.right);
             EXPECT_TRUE(inGlyph) << "pixel (" << h << ", " << v << ")";
         }
+
+    // One picture-callback image per built-in graphic, holding its
+    // procedure and style word, the instance points zero.
+    const std::vector<int32> piccs = TableIds(gFPPICCTable);
+    ASSERT_EQ(piccs.size(), size_t(kPiccBuiltInCount));
+    for (int32 i = 0; i < kPiccBuiltInCount; i++) {
+        SCOPED_TRACE(kFPPiccFirst + i);
+        ASSERT_EQ(IGetType(piccs[size_t(i)]), kImagePicc);
+        const ImageEntry &e = *IEntry(piccs[size_t(i)]);
+        EXPECT_EQ(e.word[0], reinterpret_cast<uintptr_t>(gFPGraphicPiccs[i].proc));
+        const PiccRec &rec = *PiccRecOf(const_cast<uintptr_t *>(&e.word[1]));
+        EXPECT_EQ(rec.style, gFPGraphicPiccs[i].style);
+        EXPECT_EQ(rec.startV | rec.startH | rec.endV | rec.endH, 0);
+        EXPECT_EQ(IndexFPImagesTable(kFPPiccFirst + i), piccs[size_t(i)]);
+    }
 
     const std::vector<int32> icons = TableIds(gFPIconTable);
     ASSERT_EQ(icons.size(), size_t(kFPIconCount));

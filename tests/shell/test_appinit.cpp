@@ -432,6 +432,7 @@ TEST_F(AppInitTest, StartUpSetsTheGlobals) {
                   EXPECT_NE(gPlotPen, 0);
                   EXPECT_NE(gSelPen[7], 0);
                   // The built-in images, and the window layer's glyphs from them.
+                  EXPECT_NE(IndexFPImagesTable(383), 0);
                   EXPECT_NE(IndexFPImagesTable(2093), 0);
                   EXPECT_NE(IndexFPImagesTable(7028), 0);
                   EXPECT_EQ(gScrollArrows[kScrollArrowUp], IndexFPImagesTable(2049));
