@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "controls/fpimages.h"
 #include "exec/execsys.h"
 #include "exec/virecord.h"
 #include "graphics/colormap.h"
@@ -494,17 +495,22 @@ void DestroyAppPens() {
     }
 }
 
+void FinishMenusPens() {
+    UnInitFPImages();
+    DestroyAppPens();
+    gAppManagers.cleanUpRTMenu();
+}
+
+// A glyph sheet that cannot be used fails the step, which then undoes its
+// menus and pens.
 MgErr InitMenusPensImages() {
     LaunchMessage("Version %p - Init menus");
     gAppManagers.initAppMenus();
     InitAppPens();
-    gAppManagers.initFPImages();
-    return MgErr(OHInit());
-}
-
-void FinishMenusPens() {
-    DestroyAppPens();
-    gAppManagers.cleanUpRTMenu();
+    MgErr err = InitFPImages();
+    if (!err) err = MgErr(OHInit());
+    if (err) FinishMenusPens();
+    return err;
 }
 
 MgErr InitFontsAndGlobals() {

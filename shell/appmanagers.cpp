@@ -18,7 +18,6 @@ MgErr initAutomation() { return mgNoErr; }
 void unInitAutomation() {}
 MgErr initHelp() { return mgNoErr; }
 void closeHelpFiles() {}
-MgErr initFPImages() { return mgNoErr; }
 MgErr initAppServer() { return mgNoErr; }
 void specifyTcpAccess(CPStrHandle) {}
 void specifyViAccess(CPStrHandle) {}

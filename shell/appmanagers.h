@@ -1,7 +1,7 @@
 // The application-level managers that start-up, shut-down and the
 // application event procedure call but that are not built yet: the launch
-// window, menus, automation, help, panel images, the VI server, printing,
-// GPIB, VISA, and the dialogs and alerts. Each member has a default that
+// window, menus, automation, help, the VI server, printing, GPIB, VISA, and
+// the dialogs and alerts. Each member has a default that
 // succeeds as the manager would with nothing to do; each manager registers
 // its own routines over these when it is built. Alerts and dialogs answer as
 // an unattended run would: the message goes to standard error and the
@@ -23,7 +23,6 @@
 //   initMenuManager(), initAppMenus(), cleanUpRTMenu(): menus.
 //   initAutomation(), unInitAutomation(): automation refnums.
 //   initHelp(), closeHelpFiles(): the help files and the help viewer.
-//   initFPImages(): the built-in panel images.
 //   initAppServer(): the VI server; a failure ends start-up.
 //   specifyTcpAccess(list), specifyViAccess(list): the access lists (null:
 //     none).
@@ -52,7 +51,6 @@
     X(void, unInitAutomation, (void))                             \
     X(MgErr, initHelp, (void))                                    \
     X(void, closeHelpFiles, (void))                               \
-    X(MgErr, initFPImages, (void))                                \
     X(MgErr, initAppServer, (void))                               \
     X(void, specifyTcpAccess, (CPStrHandle list))                 \
     X(void, specifyViAccess, (CPStrHandle list))                  \

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "loader/loader.h"
+#include "objects/objsupport.h"
+#include "windows/wglyphs.h"
 #include "loader/searchpath.h"
 #include "platform/mgconfig.h"
 #include "loader/vifind.h"
@@ -429,6 +431,12 @@ TEST_F(AppInitTest, StartUpSetsTheGlobals) {
                   EXPECT_NE(gClosedWindow, nullptr);
                   EXPECT_NE(gPlotPen, 0);
                   EXPECT_NE(gSelPen[7], 0);
+                  // The built-in images, and the window layer's glyphs from them.
+                  EXPECT_NE(IndexFPImagesTable(383), 0);
+                  EXPECT_NE(IndexFPImagesTable(2093), 0);
+                  EXPECT_NE(IndexFPImagesTable(7028), 0);
+                  EXPECT_EQ(gScrollArrows[kScrollArrowUp], IndexFPImagesTable(2049));
+                  EXPECT_EQ(gMenuCheckMark, IndexFPImagesTable(2019));
                   EXPECT_EQ(gAppInitialized.load(), 1);
                   EXPECT_EQ(std::string(reinterpret_cast<const char *>(gNotAPathStr + 1), gNotAPathStr[0]),
                             "<Not A Path>");
@@ -440,6 +448,39 @@ TEST_F(AppInitTest, StartUpSetsTheGlobals) {
     EXPECT_EQ(gAppVersHand, nullptr);
     EXPECT_EQ(gClosedWindow, nullptr);
     EXPECT_EQ(gState[kAppStateResFile], 0);
+    EXPECT_EQ(gFPGlyphTable, nullptr);
+    EXPECT_EQ(gFPIconTable, nullptr);
+    EXPECT_EQ(gScrollArrows[kScrollArrowUp], 0);
+    EXPECT_EQ(gMenuCheckMark, 0);
+}
+
+// A glyph sheet whose rectangle list is damaged fails the menu step, which
+// undoes its own pens; the steps before it are undone as usual.
+TEST_F(AppInitTest, ADamagedGlyphSheetFailsTheMenuStep) {
+    AppFolder folder;
+    ASSERT_EQ(RunApp(folder, {}, [&] {
+                  PathGuard path(folder.exe);
+                  RsrcFileRefnum ref = kNoRsrcFile;
+                  ASSERT_EQ(ROpenFile(path, kRsrcOpenReadWrite, &ref, nullptr, nullptr), mgNoErr);
+                  UHandle h = nullptr;
+                  ASSERT_EQ(RGet(ref, FourCC("nrct"), 129, &h), mgNoErr);
+                  (*h)[1] = 93;
+                  EXPECT_EQ(RChanged(h), mgNoErr);
+                  EXPECT_EQ(RUpdateFile(ref), mgNoErr);
+                  EXPECT_EQ(RCloseFile(ref), mgNoErr);
+              }),
+              mgNoErr);
+    const int32 files = OpenFileCount();
+    EXPECT_EQ(RunApp(folder), mgErrArg);
+    const std::vector<std::string> steps = AppSteps();
+    EXPECT_NE(std::find(steps.begin(), steps.end(), "!InitAppMenus"), steps.end());
+    EXPECT_EQ(std::find(steps.begin(), steps.end(), "InitFonts"), steps.end());
+    EXPECT_EQ(AppInitStepsRun(), 0);
+    EXPECT_EQ(gPlotPen, 0);
+    EXPECT_EQ(gSelPen[7], 0);
+    EXPECT_EQ(gFPGlyphTable, nullptr);
+    EXPECT_EQ(FolderEntries(folder.tmp), std::vector<std::string>{});
+    EXPECT_EQ(OpenFileCount(), files);
 }
 
 }  // namespace

@@ -151,6 +151,28 @@ TEST(QbrcBodies, RecordFields) {
     EXPECT_TRUE(empty.resources[0].data.empty());
 }
 
+TEST(QbrcBodies, RowsOfPixels) {
+    ParsedFile f = CompileAndParse(
+        "resource 'BMAP' 1 record {\n"
+        "    int16 2 16\n"
+        "    bits \"#.......  ......##\" \"........########\"\n"
+        "    legend \".\" 0 \"#\" 255\n"
+        "    pixels \"#..#\"\n"
+        "    legend \"r\" 35 \".\" 7\n"   // a later legend adds and replaces
+        "    pixels \"r . #\"\n"
+        "}\n");
+    ASSERT_EQ(f.resources.size(), 1u);
+    const uint8 expected[] = {0, 2, 0, 16, 0x80, 0x03, 0x00, 0xFF, 255, 0, 0, 255, 35, 7, 255};
+    EXPECT_EQ(f.resources[0].data, std::vector<uint8>(expected, expected + sizeof expected));
+
+    // The legend is the record's own.
+    std::vector<uint8> image;
+    EXPECT_EQ(Compile("resource 'icl8' 1 record { legend \"#\" 1 }\n"
+                      "resource 'icl8' 2 record { pixels \"#\" }\n",
+                      &image),
+              "t.r:2: pixel '#' is not in the legend");
+}
+
 TEST(QbrcBodies, IncludedFilesAreRelativeToTheSource) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
@@ -341,10 +363,12 @@ TEST(QbrcErrors, FaultsNameTheFileAndLine) {
         {"resource 'STR#' 1 strings { \"a\" 5 }", "t.r:1: expected a text in double quotes or '}', found 5"},
         {"resource 'REC ' 1 record\n{ int64 5 }", "t.r:2: unknown field \"int64\""},
         {"resource 'REC ' 1 record { 5 }",
-         "t.r:1: expected a field (int8, int16, int32, uint8, uint16, uint32, fourcc, pstring, hex) or '}', found 5"},
+         "t.r:1: expected a field (int8, int16, int32, uint8, uint16, uint32, fourcc, pstring, hex, bits, legend, "
+         "pixels) or '}', found 5"},
         {"resource 'REC ' 1 record { int16 }", "t.r:1: expected a number after \"int16\", found '}'"},
         {"resource 'REC ' 1 record { int16 1\n", "t.r:2: expected a field (int8, int16, int32, uint8, uint16, uint32, "
-                                                  "fourcc, pstring, hex) or '}', found the end of the file"},
+                                                  "fourcc, pstring, hex, bits, legend, pixels) or '}', found the end "
+                                                  "of the file"},
         {"resource 'REC ' 1 record { int8 128 }", "t.r:1: 128 does not fit in int8 (-128 to 127)"},
         {"resource 'REC ' 1 record { int8 -129 }", "t.r:1: -129 does not fit in int8 (-128 to 127)"},
         {"resource 'REC ' 1 record { uint8 -1 }", "t.r:1: -1 does not fit in uint8 (0 to 255)"},
@@ -362,6 +386,19 @@ TEST(QbrcErrors, FaultsNameTheFileAndLine) {
         {"resource 'REC ' 1 record { hex \"abc\" }", "t.r:1: hex bytes are pairs of hexadecimal digits: \"abc\""},
         {"resource 'REC ' 1 record { hex \"a b\" }", "t.r:1: hex bytes are pairs of hexadecimal digits: \"a b\""},
         {"resource 'REC ' 1 record { hex \"zz\" }", "t.r:1: hex bytes are pairs of hexadecimal digits: \"zz\""},
+        {"resource 'REC ' 1 record { bits \"#.x\" }", "t.r:1: bits rows hold only '#' and '.': \"#.x\""},
+        {"resource 'REC ' 1 record { bits \"#......\" }", "t.r:1: a bits row of 7 pixels does not fill whole bytes"},
+        {"resource 'REC ' 1 record { bits 5 }", "t.r:1: expected a text in double quotes after \"bits\", found 5"},
+        {"resource 'REC ' 1 record { legend }",
+         "t.r:1: expected a character in double quotes after \"legend\", found '}'"},
+        {"resource 'REC ' 1 record { legend \"ab\" 1 }",
+         "t.r:1: a legend names one character other than a blank, not \"ab\""},
+        {"resource 'REC ' 1 record { legend \" \" 1 }",
+         "t.r:1: a legend names one character other than a blank, not \" \""},
+        {"resource 'REC ' 1 record { legend \"a\" \"b\" }",
+         "t.r:1: expected the byte of the legend's character, found \"b\""},
+        {"resource 'REC ' 1 record { legend \"a\" 256 }", "t.r:1: 256 does not fit in a pixel byte (0 to 255)"},
+        {"resource 'REC ' 1 record { legend \"a\" 1 pixels \"ab\" }", "t.r:1: pixel 'b' is not in the legend"},
         {"resource 'STR ' 1 string \"a\"\nresource 'STR ' 1 string \"b\"",
          "t.r:2: resource 'STR ' 1 is already defined at t.r:1"},
     };

@@ -23,6 +23,7 @@
 #include "windows/textrec.h"
 #include "windows/wstartup.h"
 
+#include "tests/platform/memrsrcfile.h"
 #include "tests/windows/fakefontmanager.h"
 #include "tests/windows/fontfake.h"
 #include "tests/windows/textfixture.h"
@@ -30,29 +31,7 @@
 
 namespace texttest {
 
-// A resource file image in memory holding the given resources, opened
-// read-only; closed at the end of its scope.
-class MemRsrcFile {
-public:
-    explicit MemRsrcFile(const RsrcList &rsrcs) {
-        UHandle image = BuildRsrcImage(rsrcs);
-        MgErr err = image ? ROpenFileRefnum(nullptr, kRsrcOpenReadOnly, &ref_, nullptr, nullptr, image) : mgErrMemFull;
-        EXPECT_EQ(err, mgNoErr) << "the resource image does not open";
-        if (image && err) {
-            AZDisposeHandle(image);
-            ref_ = kNoRsrcFile;
-        }
-    }
-    ~MemRsrcFile() {
-        if (ref_ != kNoRsrcFile) RCloseFile(ref_);
-    }
-    MemRsrcFile(const MemRsrcFile &) = delete;
-    MemRsrcFile &operator=(const MemRsrcFile &) = delete;
-    operator RsrcFileRefnum() const { return ref_; }
-
-private:
-    RsrcFileRefnum ref_ = kNoRsrcFile;
-};
+using rsrcimage::MemRsrcFile;
 
 // A stored text record: head, runs, then (unless noText) the text.
 struct StoredText {

@@ -43,6 +43,13 @@
 //   pstring "<text>"...                 a length byte and the bytes
 //   hex "<digits>"...                   bytes as pairs of hexadecimal digits;
 //                                       blanks between pairs are ignored
+//   bits "<row>"...                     a row of 1-bit pixels each: '#' set,
+//                                       '.' clear, first pixel in the high
+//                                       bit; whole bytes; blanks ignored
+//   legend "<c>" <byte>...              the byte that character c stands for
+//                                       in later pixels rows of the record
+//   pixels "<row>"...                   a row of pixels each, one byte per
+//                                       character through the legend
 //
 // Texts are in double quotes and may not span lines. The escapes \\ \" \'
 // \n \r \t and \xHH (two hexadecimal digits) stand for single bytes; any

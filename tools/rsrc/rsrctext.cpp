@@ -330,26 +330,38 @@ private:
     }
 
     // record { field ... }: fields of big-endian numbers, codes, Pascal
-    // strings and hexadecimal bytes, back to back without padding.
+    // strings, hexadecimal bytes and rows of pixels, back to back without
+    // padding. A legend holds from where it is given to the record's end.
     bool ParseRecord(std::vector<uint8> *out) {
         if (!Lex() || !Expect(kOpen, "'{' after \"record\"") || !Lex()) return false;
+        int legend[256];
+        for (int &b : legend) b = -1;
         while (fTok.kind != kClose) {
             if (fTok.kind != kWord)
                 return Fail(fTok.line, "expected a field (int8, int16, int32, uint8, uint16, uint32, fourcc, "
-                                       "pstring, hex) or '}', found " + Describe(fTok));
+                                       "pstring, hex, bits, legend, pixels) or '}', found " + Describe(fTok));
             std::string field = fTok.text;
             int line = fTok.line;
+            if (field == "legend") {
+                if (!ParseLegend(legend)) return false;
+                continue;
+            }
             const IntField *intField = nullptr;
             for (const IntField &f : kIntFields)
                 if (field == f.word) intField = &f;
             TokenKind operand = intField ? kNumber : kText;
             if (field == "fourcc") operand = kCode;
-            if (!intField && field != "fourcc" && field != "pstring" && field != "hex")
+            if (!intField && field != "fourcc" && field != "pstring" && field != "hex" && field != "bits" &&
+                field != "pixels")
                 return Fail(line, "unknown field \"" + field + "\"");
             if (!Lex()) return false;
             int count = 0;
             for (; fTok.kind == operand; count++) {
-                if (intField) {
+                if (field == "bits") {
+                    if (!AppendBits(out)) return false;
+                } else if (field == "pixels") {
+                    if (!AppendPixels(out, legend)) return false;
+                } else if (intField) {
                     int64 v;
                     if (!Value(intField->lo, intField->hi, field, &v)) return false;
                     AppendBigEndian(out, uint64(v), intField->width);
@@ -372,6 +384,57 @@ private:
             }
         }
         return Lex();
+    }
+
+    // legend "<c>" <byte> ...: the byte that each character of later pixels
+    // rows stands for.
+    bool ParseLegend(int *legend) {
+        int line = fTok.line;
+        if (!Lex()) return false;
+        int count = 0;
+        for (; fTok.kind == kText; count++) {
+            if (fTok.text.size() != 1 || fTok.text[0] == ' ' || fTok.text[0] == '\t')
+                return Fail(fTok.line, "a legend names one character other than a blank, not " + fTok.spelling);
+            const uint8 c = uint8(fTok.text[0]);
+            if (!Lex() || !Expect(kNumber, "the byte of the legend's character")) return false;
+            int64 v;
+            if (!Value(0, 255, "a pixel byte", &v)) return false;
+            legend[c] = int(v);
+            if (!Lex()) return false;
+        }
+        if (count == 0)
+            return Fail(line, "expected a character in double quotes after \"legend\", found " + Describe(fTok));
+        return true;
+    }
+
+    // One row of 1-bit pixels, '#' set and '.' clear, first pixel in the
+    // high bit; blanks are ignored. The row fills whole bytes.
+    bool AppendBits(std::vector<uint8> *out) {
+        uint8 byte = 0;
+        int n = 0;
+        for (char c : fTok.text) {
+            if (c == ' ' || c == '\t') continue;
+            if (c != '#' && c != '.') return Fail(fTok.line, "bits rows hold only '#' and '.': " + fTok.spelling);
+            byte = uint8(byte << 1 | (c == '#'));
+            if (++n % 8 == 0) {
+                out->push_back(byte);
+                byte = 0;
+            }
+        }
+        if (n % 8)
+            return Fail(fTok.line, "a bits row of " + std::to_string(n) + " pixels does not fill whole bytes");
+        return true;
+    }
+
+    // One row of pixels, a byte each through the legend; blanks are ignored.
+    bool AppendPixels(std::vector<uint8> *out, const int *legend) {
+        for (char c : fTok.text) {
+            if (c == ' ' || c == '\t') continue;
+            const int b = legend[uint8(c)];
+            if (b < 0) return Fail(fTok.line, std::string("pixel '") + c + "' is not in the legend");
+            out->push_back(uint8(b));
+        }
+        return true;
     }
 
     // Pairs of hexadecimal digits, blanks allowed between the pairs.
