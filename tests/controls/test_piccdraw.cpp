@@ -17,6 +17,7 @@
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
+#include "tests/controls/picctest.h"
 #include "tests/exec/exectest.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
@@ -33,13 +34,12 @@ const Rect kTarget = {10, 20, 42, 52};
 
 // Sends the draw message straight to the procedure with the style word.
 void Draw(PiccProc proc, uint32 style, DColor frame, DColor fill, Rect r = kTarget) {
-    uintptr_t words[3] = {};
-    PiccRecOf(words)->style = style;
+    Storage s(style);
     PiccParams p{};
     p.rect = &r;
     p.frameColor = frame;
     p.fillColor = fill;
-    proc(kPiccDraw, words, &p);
+    proc(kPiccDraw, s.words, &p);
 }
 
 // The colour a pixel must read, or kUntouched for the background.
