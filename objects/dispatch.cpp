@@ -210,6 +210,8 @@ constexpr DPProc<S> OwnMethod(DpID id) {
         return ObjOverlapMethodOf(id);
     else if constexpr (S == kSlotInvalidate)
         return ObjInvalidateMethodOf(id);
+    else if constexpr (S == kSlotDrawSelection)
+        return ObjDrawSelectionMethodOf(id);
     else
         return nullptr;
 }

@@ -2,6 +2,7 @@
 // object's area to its panel window's invalid region in one of three scopes
 // (0 the whole object, 1 the parts that show data, 2 the highlight ring),
 // and the rectangle routines every invalidation of the panel layer uses.
+#include "objects/bounds.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/objmethods.h"

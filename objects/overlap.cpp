@@ -7,6 +7,7 @@
 
 #include "graphics/color.h"
 #include "graphics/region.h"
+#include "objects/bounds.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/objmethods.h"
@@ -437,6 +438,8 @@ int32 StdSlideOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rec
     // Every part again: the moving parts over the whole range they sweep,
     // each then overlapped exactly when the housing is; what lies behind
     // the first of them counts.
+    int32 lo, hi;
+    SlideScaleRange(heap, object, &lo, &hi);
     bool behindDynamic = false;
     for (int32 i = 0; i < ListCount(heap, ObjPartsList(heap, object)); i++) {
         const int32 part = ListEntry(heap, ObjPartsList(heap, object), i);
@@ -448,12 +451,11 @@ int32 StdSlideOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rec
         }
         behindDynamic = true;
         if (!Hidden(heap, part)) {
-            Rect sweep;
             if (id == kPartFill && !clipped) {
-                SlideFillSweepRect(heap, object, part, &sweep);
+                const Rect sweep = SlideFillSweepRect(heap, object, part, lo, hi);
                 CosmOverlapSolid(heap, part, &sweep, rgn, clip, mask, true);
             } else if (id == kPartThumb) {
-                SlideThumbSweepRect(heap, object, part, &sweep);
+                const Rect sweep = SlideThumbSweepRect(heap, object, part, lo, hi);
                 CosmOverlapColors(heap, part, &sweep, rgn, clip, mask);
             } else if (id == kPartScale || id == kPartSlideExtra) {
                 oOverlap(heap, part, region, clip, mask);
@@ -466,64 +468,4 @@ int32 StdSlideOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rec
     if (housingWasMasked && !(ObjAt(heap, housing)->flags & uint32(mask)))
         ObjAt(heap, object)->flags = ObjAt(heap, object)->flags | kSlideBackgroundStale;
     return result;
-}
-
-// ---- The dynamic area of slides ----
-
-namespace {
-
-// The scale's pixel range of a slide, smaller end first.
-void ScaleRange(ObjHeap heap, int32 slide, int32 *lo, int32 *hi) {
-    int32 start = 0, end = 0;
-    gOverlapHooks.scaleLimits(heap, slide, &start, &end);
-    *lo = start < end ? start : end;
-    *hi = start < end ? end : start;
-}
-
-bool IsKnob(ObjHeap heap, int32 slide) { return ObjDpID(heap, slide) == kClassKnob; }
-bool IsHorizontal(ObjHeap heap, int32 slide) { return ObjAt(heap, slide)->flags & kSlideHorizontal; }
-
-}  // namespace
-
-extern "C" void SlideThumbSweepRect(ObjHeap heap, int32 slide, int32 thumb, Rect *out) {
-    oGetRect(heap, thumb, out, 0);
-    if (IsKnob(heap, slide)) return;
-    int32 lo, hi;
-    ScaleRange(heap, slide, &lo, &hi);
-    if (IsHorizontal(heap, slide)) {
-        const int32 e = (out->right - out->left + 1) >> 1;
-        DSetRect(out, lo - e, out->top, hi + e, out->bottom);
-    } else {
-        const int32 e = (out->bottom - out->top + 1) >> 1;
-        DSetRect(out, out->left, lo - e, out->right, hi + e);
-    }
-}
-
-extern "C" void SlideFillSweepRect(ObjHeap heap, int32 slide, int32 fill, Rect *out) {
-    oGetRect(heap, fill, out, 0);
-    if (IsKnob(heap, slide)) return;
-    int32 lo, hi;
-    ScaleRange(heap, slide, &lo, &hi);
-    if (IsHorizontal(heap, slide))
-        DSetRect(out, lo, out->top, hi, out->bottom);
-    else
-        DSetRect(out, out->left, lo, out->right, hi);
-}
-
-extern "C" void SlideDynamicRect(ObjHeap heap, int32 slide, Rect *out) {
-    *out = Rect{0, 0, 0, 0};
-    if (IsKnob(heap, slide)) return;
-    for (int32 i = 0; i < ListCount(heap, ObjPartsList(heap, slide)); i++) {
-        const int32 part = ListEntry(heap, ObjPartsList(heap, slide), i);
-        if (Hidden(heap, part)) continue;
-        Rect r;
-        const int32 id = ObjAt(heap, part)->partID;
-        if (id == kPartThumb)
-            SlideThumbSweepRect(heap, slide, part, &r);
-        else if (id == kPartFill)
-            SlideFillSweepRect(heap, slide, part, &r);
-        else
-            continue;
-        DUnionRect(&r, out);
-    }
 }

@@ -18,7 +18,6 @@
 // (objects/fpobject.h).
 constexpr uint32 kFPRootTransparentNew = 0x800000;  // panel root: a colour became transparent
 constexpr uint32 kSlideBackgroundStale = 0x400000;  // slides and knobs: saved background image stale
-constexpr uint32 kSlideHorizontal = 0x200000;       // slides: runs left to right
 
 // The areas of a VI window that the idle region covers beside the panel's
 // objects.
@@ -50,11 +49,6 @@ enum VIWindowArea : int32 {
     /* 1 when the Boolean shows the platform's own button images. */                          \
     /* Default: 0. */                                                                          \
     X(int32, platformSpecificBool, (ObjHeap heap, int32 boolean))                              \
-    /* The pixel start and end of a slide's or knob's scale. Default: the */                  \
-    /* stored bounds of its scale part (part 17), else of the control, */                     \
-    /* along its axis: left and right when horizontal, bottom and top */                      \
-    /* otherwise. */                                                                           \
-    X(void, scaleLimits, (ObjHeap heap, int32 control, int32 *start, int32 *end))              \
     /* The tick-and-marker rectangle of a scale. Default: its stored bounds. */               \
     X(void, scaleTickRect, (ObjHeap heap, int32 scale, Rect *out))                             \
     /* The housing of a slide or knob (part 8, 0 when none) into *housing; */                 \
@@ -92,14 +86,4 @@ DRgn GetSupCIdleRgn(ObjHeap heap, int32 root);
 // unloaded, or its window closes).
 void DisposeSupCIdleRgn(ObjHeap heap, int32 root);
 
-// The area a slide's fills and thumbs can take for any value: the union of
-// the sweep rectangles of its visible thumbs (part 23) and fills (part 31).
-// Empty for a knob.
-void SlideDynamicRect(ObjHeap heap, int32 slide, Rect *out);
-// The sweep rectangle of a thumb and of a fill of a slide: its bounds with
-// the coordinates along the slide's axis replaced by the scale's pixel
-// range, widened for a thumb by half its extent along the axis. A knob's
-// parts keep their bounds.
-void SlideThumbSweepRect(ObjHeap heap, int32 slide, int32 thumb, Rect *out);
-void SlideFillSweepRect(ObjHeap heap, int32 slide, int32 fill, Rect *out);
 }

@@ -39,18 +39,6 @@ int32 viAreaBounds(WindHandle, int32, Rect *) { return 0; }
 int32 defaultButton(ObjHeap) { return 0; }
 int32 platformSpecificBool(ObjHeap, int32) { return 0; }
 
-void scaleLimits(ObjHeap heap, int32 control, int32 *start, int32 *end) {
-    const int32 scale = FindPart(heap, control, kPartScale, 0);
-    const Rect r = FromStoredRect(ObjAt(heap, scale ? scale : control)->bounds);
-    if (ObjAt(heap, control)->flags & kSlideHorizontal) {
-        *start = r.left;
-        *end = r.right;
-    } else {
-        *start = r.bottom;
-        *end = r.top;
-    }
-}
-
 void scaleTickRect(ObjHeap heap, int32 scale, Rect *out) { *out = FromStoredRect(ObjAt(heap, scale)->bounds); }
 
 int32 clipToHousing(ObjHeap heap, int32 slide, int32 *housing) {
