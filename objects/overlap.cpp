@@ -114,10 +114,14 @@ bool BoolImageTransparent(ObjHeap heap, int32 image) {
 }
 
 // The members of a cluster or panel root that meet clip, front to back,
-// get oOverlap with clip.
+// get oOverlap with clip. A cluster's members are its own: an entry that
+// names another object (a damaged panel, where it could name the cluster's
+// owner) is passed over, so that the walk only ever goes down.
 void OverlapMembers(ObjHeap heap, int32 object, DRgn region, const Rect *clip, int32 mask) {
+    const bool ownOnly = ObjDpID(heap, object) != kClassFrontPanel;
     for (int32 i = 0; i < ListCount(heap, ObjAt<ClusterRec>(heap, object)->objects); i++) {
         const int32 member = ListEntry(heap, ObjAt<ClusterRec>(heap, object)->objects, i);
+        if (ownOnly && ObjAt(heap, member)->owner != object) continue;
         Rect r;
         oGetRect(heap, member, &r, 0);
         if (DSectRect(&r, clip, nullptr)) oOverlap(heap, member, region, clip, mask);
@@ -347,7 +351,9 @@ int32 StdClustOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rec
 
 int32 IndArrOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask) {
     if (Hidden(heap, object)) return 0;
-    if (const int32 element = ObjAt<ArrayRec>(heap, object)->element) {
+    // The element display is the array's own (see OverlapMembers).
+    const int32 element = ObjAt<ArrayRec>(heap, object)->element;
+    if (element && ObjAt(heap, element)->owner == object) {
         if (DRgn own = DRectRgn(nullptr)) {
             oOverlap(heap, element, own, &kWholePlane, mask);
             DDestroyRgn(own);

@@ -126,6 +126,29 @@ TEST_F(Overlap, GroupersAskTheirPartsAndNeedTheirOwnRectangleCovered) {
     EXPECT_FALSE(Over(apart)) << "nothing covers its own rectangle";
 }
 
+// A cluster's members are computed within its content area; an entry of
+// its object list that is not its own (here the cluster itself, as a
+// damaged panel may hold) is passed over.
+TEST_F(Overlap, ClusterMembersInsideTheContentArea) {
+    const int32 front = Object(kClassCosmetic, R(0, 0, 20, 20));
+    const int32 cluster = Object(kClassCluster, R(10, 10, 100, 100));
+    const int32 member = b.New(kClassCosmetic);
+    b.SetOwner(member, cluster);
+    b.SetBounds(member, 15, 15, 30, 30);
+    SetColors(b.heap, member, kRed, kRed);
+    const int32 outside = b.New(kClassCosmetic);
+    b.SetOwner(outside, cluster);
+    b.SetBounds(outside, 5, 200, 10, 210);
+    b.SetFlags(outside, kOver);
+    Part(cluster, kClassCosmetic, kPartContent, R(12, 12, 98, 98));
+    ObjAt<ClusterRec>(b.heap, cluster)->objects = b.List({member, cluster, outside});
+    Top({front, cluster});
+    Compute(b.heap);
+    EXPECT_TRUE(Over(member));
+    EXPECT_TRUE(Over(outside)) << "outside the content area: not visited";
+    EXPECT_TRUE(Over(cluster)) << "its content area lies under the front object";
+}
+
 // The plot area of a graph and the cell area of a table may be transparent
 // without making their owner overlapped; their colours come back.
 TEST_F(Overlap, TransparentPlotAndCellAreasDoNotCount) {
