@@ -183,20 +183,13 @@ void SetTextOverlap(ObjHeap heap, int32 label, int32 mask, int32 on) {
     if (want != mode) TSetMode(t, want, 0);
 }
 
-void UnionRectRgn(DRgn region, const Rect *r) {
-    DRgn one = DRectRgn(r);
-    if (!one) return;
-    DCombineRgn(region, region, one, kDRgnUnion);
-    DDestroyRgn(one);
-}
-
 int32 OverlapRectTest(const Rect *r, const Rect *clip, DRgn region, bool add) {
     if (!region) return 0;
     Rect s = *r;
     if (clip && !DSectRect(r, clip, &s)) return 0;
     if (!clip && DEmptyRect(&s)) return 0;
     const int32 in = DRectInRgn(&s, region);
-    if (add) UnionRectRgn(region, &s);
+    if (add) DUnionRectRgn(region, &s);
     return in;
 }
 
@@ -272,7 +265,7 @@ int32 SupCOOverlapMethod(ObjHeap heap, int32 root, void *, const Rect *, int32) 
     if (window && idle) {
         for (int32 area = 0; area < kVIAreaCount; area++) {
             Rect r;
-            if (gOverlapHooks.viAreaBounds(window, area, &r)) UnionRectRgn(idle, &r);
+            if (gOverlapHooks.viAreaBounds(window, area, &r)) DUnionRectRgn(idle, &r);
         }
         gOverlapHooks.setIdleRgn(window, idle);
     }

@@ -81,8 +81,6 @@ void SetObjMask(ObjHeap heap, int32 object, uint32 mask, int32 on);
 // Sets or clears mask on a label (nothing for 0) and makes its text record
 // redraw through invalidation (on) or in place.
 void SetTextOverlap(ObjHeap heap, int32 label, int32 mask, int32 on);
-// Unites r into region.
-void UnionRectRgn(DRgn region, const Rect *r);
 // Whether r, cut by clip (null: not cut), meets region: 0 for no region
 // or an empty cut. With add the cut is united into region afterwards.
 int32 OverlapRectTest(const Rect *r, const Rect *clip, DRgn region, bool add);
