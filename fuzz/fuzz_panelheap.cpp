@@ -4,8 +4,9 @@
 // that loads passes the check of a stored panel again and is walked: every
 // object's class, ancestry, bounds and printable name, its parts found by id
 // and index, its ownership, and the path from the panel root down to it,
-// written into the path buffer, before the VI is closed and purged. Seeds are VI files made by qbvi from
-// the panel tests' texts. Built with libFuzzer under clang, replayed over
+// written into the path buffer; then the panel's overlap and every
+// object's invalidation in each scope, before the VI is closed and purged.
+// Seeds are VI files made by qbvi from the panel tests' texts. Built with libFuzzer under clang, replayed over
 // the corpus by fuzz_replay.cpp.
 #include <vector>
 
@@ -14,10 +15,13 @@
 #include "fuzz/fuzzviload.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
+#include "objects/overlap.h"
 #include "objects/objpath.h"
 #include "objects/objsupport.h"
 #include "objects/panelheap.h"
 #include "objects/parts.h"
+#include "graphics/region.h"
+#include "platform/qbmemory.h"
 
 namespace {
 
@@ -65,6 +69,32 @@ void WritePath(ObjHeap heap, int32 top, int32 object) {
     if (!seg) Fail("a path the buffer cannot hold", object);
 }
 
+// Overlap and invalidation: the panel's overlap computed twice (the second
+// time over the idle region of the first), then every object that has an
+// Invalidate method invalidated in each scope, with a stand-in window (in
+// place of the panel's own, if open) whose invalidations go nowhere.
+void OverlapAndInvalidate(ObjHeap heap, int32 top) {
+    DInitRegions();
+    ObjAt(heap, top)->flags = ObjAt(heap, top)->flags | kFPObjRedoOverlap;
+    (void)GetSupCIdleRgn(heap, top);
+    ObjAt(heap, top)->flags = ObjAt(heap, top)->flags | kFPObjRedoOverlap;
+    (void)GetSupCIdleRgn(heap, top);
+    UHandle window = AZNewHClr(4);
+    if (!window) return;
+    UHandle open = PanelHdrExt(reinterpret_cast<UHandle>(heap))->window.get();
+    PanelHdrExt(reinterpret_cast<UHandle>(heap))->window = window;
+    OverlapHooks hooks{};
+    hooks.invalRect = [](WindHandle, const Rect *) {};
+    const OverlapHooks saved = OverlapSetHooks(hooks);
+    for (int32 object : gObjects) {
+        if (DPSlotHolds(ObjDpID(heap, object), kSlotInvalidate) != kDPRoleMethod) continue;
+        for (int32 scope = 0; scope <= 2; scope++) oInvalidate(heap, object, scope);
+    }
+    OverlapRestoreHooks(saved);
+    PanelHdrExt(reinterpret_cast<UHandle>(heap))->window = open;
+    AZDisposeHandle(window);
+}
+
 // Walks a loaded panel: what the check let through must be safe to use.
 void WalkPanel(UHandle vi) {
     UHandle panel = VIGetPanelHeap(vi);
@@ -110,6 +140,7 @@ void WalkPanel(UHandle vi) {
             (void)FindPart(heap, object, part->partID, part->partOrd);
         }
     }
+    OverlapAndInvalidate(heap, top);
 }
 
 }  // namespace

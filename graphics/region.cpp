@@ -117,6 +117,10 @@ extern "C" void DSetRectRgn(DRgn rgn, const Rect *r) {
     UniteRect(rgn, r);
 }
 
+extern "C" void DUnionRectRgn(DRgn rgn, const Rect *r) {
+    if (Present(rgn, __LINE__)) UniteRect(rgn, r);
+}
+
 extern "C" void DDestroyRgn(DRgn rgn) {
     if (Present(rgn, __LINE__)) gXDoor.XDestroyRegion(rgn);
 }

@@ -72,6 +72,8 @@ void DGetRegionBounds(DRgn rgn, Rect *out);
 // null), kDRgnDiff (a minus b), kDRgnUnion, any other op exclusive or. dst
 // may be a or b.
 void DCombineRgn(DRgn dst, DRgn a, DRgn b, int32 op);
+// Unites r (null or empty: nothing) into rgn, without a region of its own.
+void DUnionRectRgn(DRgn rgn, const Rect *r);
 // Moves rgn by dh, dv.
 void DOffsetRgn(DRgn rgn, int32 dh, int32 dv);
 // Shrinks rgn by dh on its left and right and by dv on its top and bottom;

@@ -42,8 +42,6 @@ constexpr int32 kBigFrameForeAt = 8, kBigFrameBackAt = 12, kBigFrameImageAt = 16
 // A knob's needle length in pixels: the first word after the slide's.
 constexpr int32 kKnobNeedleAt = 60;
 
-// Flags of the classes read here.
-constexpr uint32 kSlideHorizontal = 0x200000;
 // The owning VI's execution flag under which the show-hidden object's
 // owner reports (and draws) its hidden members.
 constexpr uint32 kVIExecShowHidden = 0x400000;
@@ -276,37 +274,6 @@ bool IsCosmetic(ObjHeap heap, int32 object) { return InheritsFrom(heap, object, 
 bool IsKnob(ObjHeap heap, int32 object) { return ObjDpID(heap, object) == kClassKnob; }
 bool IsHorizontal(ObjHeap heap, int32 slide) { return (ObjAt(heap, slide)->flags & kSlideHorizontal) != 0; }
 
-// A thumb's rectangle stretched along the slide's axis over lo..hi, by half
-// its own extent beyond each end.
-Rect SlideThumbSweepRect(ObjHeap heap, int32 slide, int32 thumb, int32 lo, int32 hi) {
-    Rect r = RectOf(heap, thumb, kObjRectBounds);
-    if (IsKnob(heap, slide)) return r;
-    if (IsHorizontal(heap, slide)) {
-        const int32 e = (r.right - r.left + 1) >> 1;
-        r.left = int16(lo - e);
-        r.right = int16(hi + e);
-    } else {
-        const int32 e = (r.bottom - r.top + 1) >> 1;
-        r.top = int16(lo - e);
-        r.bottom = int16(hi + e);
-    }
-    return r;
-}
-
-// A fill's rectangle stretched along the slide's axis over lo..hi.
-Rect SlideFillSweepRect(ObjHeap heap, int32 slide, int32 fill, int32 lo, int32 hi) {
-    Rect r = RectOf(heap, fill, kObjRectBounds);
-    if (IsKnob(heap, slide)) return r;
-    if (IsHorizontal(heap, slide)) {
-        r.left = int16(lo);
-        r.right = int16(hi);
-    } else {
-        r.top = int16(lo);
-        r.bottom = int16(hi);
-    }
-    return r;
-}
-
 }  // namespace
 
 // ---- The services of the layers above ----
@@ -447,12 +414,51 @@ int32 AnnexOGetRectMethod(ObjHeap, int32, Rect *r, int32) {
 
 // ---- Slides ----
 
+// ---- The swept area of slides ----
+
+extern "C" void SlideScaleRange(ObjHeap heap, int32 slide, int32 *lo, int32 *hi) {
+    int32 start = 0, end = 0;
+    (void)gBoundsServices.getLScaleLimits(heap, slide, nullptr, nullptr, &start, &end);
+    *lo = std::min(start, end);
+    *hi = std::max(start, end);
+}
+
+// A thumb's rectangle stretched along the slide's axis over lo..hi, by half
+// its own extent beyond each end.
+extern "C" Rect SlideThumbSweepRect(ObjHeap heap, int32 slide, int32 thumb, int32 lo, int32 hi) {
+    Rect r = RectOf(heap, thumb, kObjRectBounds);
+    if (IsKnob(heap, slide)) return r;
+    if (IsHorizontal(heap, slide)) {
+        const int32 e = (r.right - r.left + 1) >> 1;
+        r.left = int16(lo - e);
+        r.right = int16(hi + e);
+    } else {
+        const int32 e = (r.bottom - r.top + 1) >> 1;
+        r.top = int16(lo - e);
+        r.bottom = int16(hi + e);
+    }
+    return r;
+}
+
+// A fill's rectangle stretched along the slide's axis over lo..hi.
+extern "C" Rect SlideFillSweepRect(ObjHeap heap, int32 slide, int32 fill, int32 lo, int32 hi) {
+    Rect r = RectOf(heap, fill, kObjRectBounds);
+    if (IsKnob(heap, slide)) return r;
+    if (IsHorizontal(heap, slide)) {
+        r.left = int16(lo);
+        r.right = int16(hi);
+    } else {
+        r.top = int16(lo);
+        r.bottom = int16(hi);
+    }
+    return r;
+}
+
 extern "C" void SlideDynamicRect(ObjHeap heap, int32 slide, Rect *r) {
     *r = Rect{0, 0, 0, 0};
     if (IsKnob(heap, slide)) return;
-    int32 start = 0, end = 0;
-    (void)gBoundsServices.getLScaleLimits(heap, slide, nullptr, nullptr, &start, &end);
-    const int32 lo = std::min(start, end), hi = std::max(start, end);
+    int32 lo, hi;
+    SlideScaleRange(heap, slide, &lo, &hi);
     ForEachEntry(heap, ObjAt(heap, slide)->parts, [&](int32 part) {
         if (IsHiddenObj(heap, part)) return;
         const int32 id = PartIDOf(heap, part);

@@ -41,7 +41,19 @@ enum ObjRectKind : int32 {
 QB_HOOK_STRUCT(BoundsServices, QB_BOUNDS_SERVICES);
 QB_HOOK_DECLARE(BoundsServices, Bounds);
 
+// Slides and knobs: the flag of a slide that runs horizontally (left to
+// right); otherwise it runs vertically.
+constexpr uint32 kSlideHorizontal = 0x200000;
+
 extern "C" {
+// The pixel range of a slide's scale (getLScaleLimits), smaller end first.
+void SlideScaleRange(ObjHeap heap, int32 slide, int32 *lo, int32 *hi);
+// The area a thumb (part 23) and a fill (part 31) of a slide can sweep for
+// any value: the part's rectangle with its coordinates along the slide's
+// axis replaced by lo..hi (a thumb's widened by half its own extent beyond
+// each end). A knob's parts keep their rectangles.
+Rect SlideThumbSweepRect(ObjHeap heap, int32 slide, int32 thumb, int32 lo, int32 hi);
+Rect SlideFillSweepRect(ObjHeap heap, int32 slide, int32 fill, int32 lo, int32 hi);
 // The area that the fills (part 31) and thumbs (part 23) of a slide can
 // occupy for any value, into *r: each visible thumb's and fill's rectangle
 // stretched along the slide's axis over the scale's pixel range (a thumb by

@@ -206,6 +206,10 @@ constexpr DPProc<S> OwnMethod(DpID id) {
         return ObjUnloadMethodOf(id);
     else if constexpr (S == kSlotGetRect)
         return ObjGetRectMethodOf(id);
+    else if constexpr (S == kSlotOverlap)
+        return ObjOverlapMethodOf(id);
+    else if constexpr (S == kSlotInvalidate)
+        return ObjInvalidateMethodOf(id);
     else if constexpr (S == kSlotDrawSelection)
         return ObjDrawSelectionMethodOf(id);
     else

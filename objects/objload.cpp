@@ -10,6 +10,7 @@
 #include "graphics/image.h"
 #include "loader/heapload.h"
 #include "objects/fpobject.h"
+#include "objects/overlap.h"
 #include "platform/qberrors.h"
 #include "platform/qbdebug.h"
 #include "platform/qbmemory.h"
@@ -413,7 +414,12 @@ int32 MultiLabelOLoadMethod(ObjHeap heap, int32 object) { return LoadWithImage<M
 int32 MultiLabelOUnloadMethod(ObjHeap heap, int32 object) { return UnloadWith<MultiLabelUnload>(heap, object); }
 int32 FPDCOOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<FPDCOPieces, false, false>(heap, object); }
 int32 SupCOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<SupCPieces, false, false>(heap, object); }
-int32 SupCOUnloadMethod(ObjHeap heap, int32 object) { return FPRootUnload(heap, object); }
+int32 SupCOUnloadMethod(ObjHeap heap, int32 object) {
+    // The idle region is a region kept through a handle: destroyed here,
+    // where regions are known.
+    DisposeSupCIdleRgn(heap, object);
+    return FPRootUnload(heap, object);
+}
 int32 DDOOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<DDOLoad, true, false>(heap, object); }
 int32 DDOOUnloadMethod(ObjHeap heap, int32 object) { return UnloadWith<DDOUnload>(heap, object); }
 int32 StdNumOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<StdNumLoad, true, false>(heap, object); }

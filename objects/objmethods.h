@@ -243,3 +243,120 @@ constexpr DPProc<kSlotDrawSelection> ObjDrawSelectionMethodOf(DpID id) {
         default: return nullptr;
     }
 }
+
+// ---- Overlap (slot 21) and Invalidate (slot 22) ----
+//
+// Overlap (region, clip, mask): marks with mask (always kFPObjOverlapped)
+// each object and part that something already in region covers within
+// clip, or that is not opaque, and adds the visible leaves to region.
+// Returns non-zero when the object or one of its parts is overlapped. The
+// panel root's method ignores its arguments, recomputes the whole panel
+// and its idle region, and returns 0. Invalidate (scope 0 the whole object,
+// 1 the parts that show data, 2 the highlight ring) returns 0.
+int32 SupCOOverlapMethod(ObjHeap heap, int32 root, void *region, const Rect *clip, int32 mask);
+int32 CosmOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask);
+int32 MultiCosmOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask);
+int32 BigMultiCosmOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask);
+int32 LabelOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask);
+int32 ScaleOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask);
+int32 FPDCOOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask);
+int32 GrouperOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask);
+int32 StdClustOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask);
+int32 IndArrOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask);
+int32 StdTableOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask);
+int32 StdGraphOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask);
+int32 StdSlideOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask);
+int32 StdBoolOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask);
+int32 StdRingOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask);
+
+int32 DDOOInvalidateMethod(ObjHeap heap, int32 object, int32 scope);
+int32 GrouperOInvalidateMethod(ObjHeap heap, int32 object, int32 scope);
+int32 StdNumOInvalidateMethod(ObjHeap heap, int32 object, int32 scope);
+int32 StdStringOInvalidateMethod(ObjHeap heap, int32 object, int32 scope);
+int32 StdListboxOInvalidateMethod(ObjHeap heap, int32 object, int32 scope);
+int32 CosmOInvalidateMethod(ObjHeap heap, int32 object, int32 scope);
+int32 ScaleOInvalidateMethod(ObjHeap heap, int32 object, int32 scope);
+int32 StdSlideOInvalidateMethod(ObjHeap heap, int32 object, int32 scope);
+int32 StdBoolOInvalidateMethod(ObjHeap heap, int32 object, int32 scope);
+int32 FPDCOOInvalidateMethod(ObjHeap heap, int32 object, int32 scope);
+int32 ListOInvalidateMethod(ObjHeap heap, int32 list, int32 scope);
+int32 CrossListOInvalidateMethod(ObjHeap heap, int32 list, int32 scope);
+
+constexpr DPProc<kSlotOverlap> ObjOverlapMethodOf(DpID id) {
+    switch (id) {
+        case kClassCosmetic: return CosmOOverlapMethod;
+        case kClassMultiCosmetic: return MultiCosmOOverlapMethod;
+        case kClassBigMultiCosmetic: return BigMultiCosmOOverlapMethod;
+        case kClassLabel:
+        case kClassMultiLabel:
+        case kClassBigMultiLabel:
+        case kClassSelLabel: return LabelOOverlapMethod;
+        case kClassScale: return ScaleOOverlapMethod;
+        case kClassFPDCO: return FPDCOOOverlapMethod;
+        case kClassFrontPanel: return SupCOOverlapMethod;
+        case kClassGrouper:
+        case kClassDDO:
+        case kClassNumeric:
+        case kClassString:
+        case kClassRefNum:
+        case kClassColorBox:
+        case kClassPath:
+        case kClassPicture:
+        case kClassUserItem:
+        case kClassTypeDef:
+        case kClassColorRamp:
+        case kClassListbox:
+        case kClassTag:
+        case kClassOleVariant:
+        case kClassContainer: return GrouperOOverlapMethod;
+        case kClassCluster: return StdClustOOverlapMethod;
+        case kClassArray: return IndArrOOverlapMethod;
+        case kClassTable: return StdTableOOverlapMethod;
+        case kClassGraph: return StdGraphOOverlapMethod;
+        case kClassSlide:
+        case kClassKnob: return StdSlideOOverlapMethod;
+        case kClassBoolean: return StdBoolOOverlapMethod;
+        case kClassRing: return StdRingOOverlapMethod;
+        default: return nullptr;
+    }
+}
+
+constexpr DPProc<kSlotInvalidate> ObjInvalidateMethodOf(DpID id) {
+    switch (id) {
+        case kClassCosmetic:
+        case kClassLabel:
+        case kClassMultiCosmetic:
+        case kClassBigMultiCosmetic:
+        case kClassMultiLabel:
+        case kClassBigMultiLabel:
+        case kClassSelLabel: return CosmOInvalidateMethod;
+        case kClassScale: return ScaleOInvalidateMethod;
+        case kClassDDO:
+        case kClassArray:
+        case kClassCluster:
+        case kClassRefNum:
+        case kClassPath:
+        case kClassTable:
+        case kClassGraph:
+        case kClassPicture:
+        case kClassUserItem:
+        case kClassTypeDef:
+        case kClassOleVariant:
+        case kClassContainer: return DDOOInvalidateMethod;
+        case kClassGrouper: return GrouperOInvalidateMethod;
+        case kClassNumeric:
+        case kClassColorBox:
+        case kClassRing:
+        case kClassColorRamp: return StdNumOInvalidateMethod;
+        case kClassString:
+        case kClassTag: return StdStringOInvalidateMethod;
+        case kClassListbox: return StdListboxOInvalidateMethod;
+        case kClassSlide:
+        case kClassKnob: return StdSlideOInvalidateMethod;
+        case kClassBoolean: return StdBoolOInvalidateMethod;
+        case kClassFPDCO: return FPDCOOInvalidateMethod;
+        case kClassList: return ListOInvalidateMethod;
+        case kClassCrossList: return CrossListOInvalidateMethod;
+        default: return nullptr;
+    }
+}

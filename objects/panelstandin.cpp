@@ -4,6 +4,7 @@
 #include "exec/panelhooks.h"
 #include "exec/panelrecords.h"
 #include "exec/viaccess.h"
+#include "objects/overlap.h"
 #include "platform/qbmemory.h"
 
 namespace {
@@ -42,10 +43,5 @@ void CloseVIWindow(UHandle panel, int32) {
     PanelHdrExt(panel)->window = nullptr;
     AZDisposeHandle(window);
     if (DataSpace *ds = DS(HeapToDS(panel))) ds->panelWindowOpen = 0;
-    if (FrontPanelObj *root = FPRootObj(panel)) {
-        if (UHandle rgn = root->idleHelpRgn.get()) {
-            root->idleHelpRgn = nullptr;
-            AZDisposeHandle(rgn);
-        }
-    }
+    if (FPRootObj(panel)) DisposeSupCIdleRgn(reinterpret_cast<ObjHeap>(panel), PanelHdrExt(panel)->topObject);
 }

@@ -17,7 +17,7 @@ extern "C" {
 int32 OpenFrontPanel(UHandle vi);
 // Closes the panel's stand-in window: the selection and the text edit end
 // (gPanelServices.emptySelection, emptyText), the window handle and the
-// Front Panel object's idle-help region are freed and the shown data
+// Front Panel object's idle region are freed and the shown data
 // space's window status goes off. A panel without a window is left alone.
 void CloseVIWindow(UHandle panel, int32 unused);
 }

@@ -13,10 +13,13 @@
 #include "loader/heapload.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
+#include "objects/overlap.h"
 #include "platform/objheap.h"
 #include "platform/qberrors.h"
+#include "platform/qbmemory.h"
 #include "types/objlist.h"
 #include "types/storedrecords.h"
+#include "tests/platform/recttest.h"
 
 class PanelBuild {
 public:
@@ -78,9 +81,9 @@ public:
     int32 root = 0;
 };
 
-// The invalidations and re-sizes a routine asks for: the methods are not
-// built, so their slots hold the error filler, whose hook (while a
-// RecordFillerCalls lives) records the objects it is called for.
+// The calls of methods that are not built yet (re-sizes): their slots hold
+// the error filler, whose hook (while a RecordFillerCalls lives) records the
+// objects it is called for.
 inline std::vector<int32> gFillerCalls;
 inline int32 RecordFiller(ObjHeap, int32 object) {
     gFillerCalls.push_back(object);
@@ -92,4 +95,31 @@ struct RecordFillerCalls {
         ReserveErrorMethod(RecordFiller);
     }
     ~RecordFillerCalls() { ReleaseErrorMethod(); }
+};
+
+// The rectangles invalidated in a built panel's window, in order: while one
+// lives the panel has a stand-in window showing visible, and the window
+// layer's invalidation (gOverlapHooks.invalRect) is recorded.
+inline std::vector<Rect> gInvalidRects;
+struct RecordInvalidations {
+    explicit RecordInvalidations(PanelBuild &built, Rect visible = Rect{-32767, -32767, 32767, 32767})
+        : p(built) {
+        gInvalidRects.clear();
+        window = AZNewHClr(4);
+        p.RootExt()->window = window;
+        p.RootExt()->visRect = StoredRect{visible.top, visible.left, visible.bottom, visible.right};
+        OverlapHooks hooks{};
+        hooks.invalRect = [](WindHandle, const Rect *r) { gInvalidRects.push_back(*r); };
+        saved = OverlapSetHooks(hooks);
+    }
+    ~RecordInvalidations() {
+        OverlapRestoreHooks(saved);
+        p.RootExt()->window = nullptr;
+        AZDisposeHandle(window);
+    }
+    RecordInvalidations(const RecordInvalidations &) = delete;
+    RecordInvalidations &operator=(const RecordInvalidations &) = delete;
+    PanelBuild &p;
+    UHandle window = nullptr;
+    OverlapHooks saved{};
 };

@@ -327,13 +327,16 @@ TEST(ObjGeometry, RefnumAroundItsInnerDisplay) {
     ObjAt<RefNumRec>(r.p.heap, r.object)->inner = inner;
     r.p.SetBounds(inner, 102, 103, 198, 197);
     RecordFillerCalls record;
+    RecordInvalidations invalid(r.p);
+    const Rect frame = r.p.Bounds(r.frame), content = r.p.Bounds(r.content);
     EXPECT_EQ(SizeRefNumToDDO(r.p.heap, r.object), 0) << "it fills the content area";
-    EXPECT_EQ(gFillerCalls, std::vector<int32>{r.object}) << "only invalidated";
-    gFillerCalls.clear();
+    EXPECT_TRUE(gFillerCalls.empty());
+    EXPECT_EQ(gInvalidRects, std::vector<Rect>{content}) << "only its data invalidated";
+    gInvalidRects.clear();
     r.p.SetBounds(inner, 110, 110, 130, 150);
     EXPECT_EQ(SizeRefNumToDDO(r.p.heap, r.object), 1);
-    EXPECT_EQ(gFillerCalls, (std::vector<int32>{r.object, r.frame, r.object, r.object}))
-        << "invalidate, size the frame, lay out around it, invalidate";
+    EXPECT_EQ(gFillerCalls, (std::vector<int32>{r.frame, r.object})) << "size the frame, lay out around it";
+    EXPECT_EQ(gInvalidRects, (std::vector<Rect>{frame, content, frame, content})) << "invalidated before and after";
 }
 
 TEST(ObjGeometry, ClusterShrinkWrapsOnlyWhereItsFlagsAllow) {
@@ -346,13 +349,16 @@ TEST(ObjGeometry, ClusterShrinkWrapsOnlyWhereItsFlagsAllow) {
     c.p.SetFlags(hidden, kFPObjHidden);
     ObjAt<ClusterRec>(c.p.heap, c.object)->objects = c.p.List({a, b, hidden});
     RecordFillerCalls record;
+    RecordInvalidations invalid(c.p);
     EXPECT_EQ(ShrinkWrapCluster(c.p.heap, c.object, 4), 0) << "without its flags the frame never changes";
     EXPECT_TRUE(gFillerCalls.empty());
+    EXPECT_TRUE(gInvalidRects.empty());
     // Width and height: the visible elements' union (120,110)-(160,150),
     // grown by the margin and by the content area's offsets (3, 2).
     c.p.SetFlags(c.object, 0x200000 | 0x400000);
     EXPECT_EQ(ShrinkWrapCluster(c.p.heap, c.object, 4), 1);
-    EXPECT_EQ(gFillerCalls, (std::vector<int32>{c.object, c.frame, c.object, c.object}));
+    EXPECT_EQ(gFillerCalls, (std::vector<int32>{c.frame, c.object}));
+    EXPECT_EQ(gInvalidRects.size(), 4u) << "its frame and content area, before and after";
     // The methods are not built: the frame is set here to what was asked,
     // and a second wrap finds nothing to change.
     c.SetFrame(120 - 4 - 2, 110 - 4 - 3, 160 + 4 + 2, 150 + 4 + 3);
@@ -379,6 +385,7 @@ TEST(ObjGeometry, ArrayAroundItsGridOfCells) {
     set16(50, 2);
     a.SetFrame(100 - 2, 50 - 3, 180 + 2, 200 + 3);
     RecordFillerCalls record;
+    RecordInvalidations invalid(a.p);
     EXPECT_EQ(SizeArrayToDDO(a.p.heap, a.object), 0) << "the frame fits the grid already";
     EXPECT_TRUE(gFillerCalls.empty());
     // With cells one pixel larger on every side: 22 x 32 from (97, 45).
@@ -387,7 +394,8 @@ TEST(ObjGeometry, ArrayAroundItsGridOfCells) {
     EXPECT_EQ(SizeArrayToDDO(a.p.heap, a.object), 0);
     set16(44, 4);
     EXPECT_EQ(SizeArrayToDDO(a.p.heap, a.object), 1) << "one more row";
-    EXPECT_EQ(gFillerCalls, (std::vector<int32>{a.object, a.frame, a.object, a.object}));
+    EXPECT_EQ(gFillerCalls, (std::vector<int32>{a.frame, a.object}));
+    EXPECT_EQ(gInvalidRects.size(), 4u) << "its frame and content area, before and after";
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+// Internal to overlap and invalidation (objects/overlap.cpp,
+// objects/invalidate.cpp, objects/overlaphooks.cpp): the words of the
+// cosmetic records they read, the region test, the grouper rule and the
+// small walks they share.
+#pragma once
+
+#include <cstddef>
+
+#include "exec/panelrecords.h"
+#include "graphics/color.h"
+#include "graphics/drawport.h"
+#include "objects/fpobject.h"
+#include "objects/overlap.h"
+#include "platform/bigendian.h"
+
+// A cosmetic (class 9) and the classes below it: the head (whose parts
+// word holds the image reference), then its colours.
+struct CosmeticRec {
+    FPObject head;
+    be32 fore;                 // kDColorNone: none
+    be32 back;
+};
+static_assert(sizeof(CosmeticRec) == 36 && offsetof(CosmeticRec, fore) == 28);
+
+// A label (class 10 and below): a cosmetic with its text record.
+struct LabelRec {
+    CosmeticRec cosm;
+    beHandleSlot text;         // the text record, null when none
+};
+static_assert(sizeof(LabelRec) == 40 && offsetof(LabelRec, text) == 36);
+
+// Multi-frame cosmetics: the frame count and the current frame, then the
+// frames (image references; big multi-frame cosmetics: BigMultiFrame).
+struct MultiCosmRec {
+    CosmeticRec cosm;
+    be16 count;
+    be16 current;
+};
+static_assert(sizeof(MultiCosmRec) == 40);
+struct BigMultiFrame {
+    StoredRect bounds;
+    be32 fore;
+    be32 back;
+    be32 image;
+};
+static_assert(sizeof(BigMultiFrame) == 20);
+
+struct CosmColors {
+    DColor fore;
+    DColor back;
+};
+
+inline Rect FromStoredRect(const StoredRect &s) { return Rect{s.top, s.left, s.bottom, s.right}; }
+
+// The panel's window, null while it has none.
+inline WindHandle PanelWindowOf(ObjHeap heap) {
+    return reinterpret_cast<WindHandle>(PanelWindow(reinterpret_cast<UHandle>(heap)));
+}
+
+// The count of a List and its entry i, read afresh each time.
+int32 ListCount(ObjHeap heap, int32 list);
+int32 ListEntry(ObjHeap heap, int32 list, int32 i);
+
+// Whether the object is a cosmetic (class 9 or below it).
+bool IsCosmetic(ObjHeap heap, int32 object);
+CosmColors GetCosmColors(ObjHeap heap, int32 object);
+void SetCosmColors(ObjHeap heap, int32 object, CosmColors colors);
+// The frames of a big multi-frame cosmetic that lie inside its block, and
+// the colours of frame i of them.
+int32 BigMultiFrameCount(ObjHeap heap, int32 object);
+CosmColors BigMultiFrameColors(ObjHeap heap, int32 object, int32 i);
+inline BigMultiFrame *BigMultiFrameAt(ObjHeap heap, int32 object, int32 i) {
+    return reinterpret_cast<BigMultiFrame *>(reinterpret_cast<uint8 *>(ObjAt(heap, object)) + sizeof(MultiCosmRec) +
+                                             size_t(i) * sizeof(BigMultiFrame));
+}
+// A label's text record; null for none, or for an object that is no label.
+TH LabelText(ObjHeap heap, int32 label);
+
+// Sets (on) or clears mask in the object's flags.
+void SetObjMask(ObjHeap heap, int32 object, uint32 mask, int32 on);
+// Sets or clears mask on a label (nothing for 0) and makes its text record
+// redraw through invalidation (on) or in place.
+void SetTextOverlap(ObjHeap heap, int32 label, int32 mask, int32 on);
+// Whether r, cut by clip (null: not cut), meets region: 0 for no region
+// or an empty cut. With add the cut is united into region afterwards.
+int32 OverlapRectTest(const Rect *r, const Rect *clip, DRgn region, bool add);
+// The grouper rule: the OR of the parts' oOverlap (leaving out the parts
+// of id skip when it is not 0); mask set on the object when that and its own
+// rectangle's test (without adding) are both non-zero. Returns the OR.
+int32 GrouperOverlapParts(ObjHeap heap, int32 object, DRgn region, const Rect *clip, int32 mask, int32 skip);
