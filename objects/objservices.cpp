@@ -5,6 +5,7 @@
 #include "exec/exechooks.h"
 #include "exec/objhooks.h"
 #include "exec/panelhooks.h"
+#include "objects/cosmimage.h"
 #include "objects/dispatch.h"
 #include "objects/objmethods.h"
 #include "objects/objpath.h"
@@ -16,6 +17,7 @@
 void ObjPermAlloc(void) {
     (void)InitObjMsg(kNumDPClasses);
     InitObjPathBuf();
+    InitCustomPicts();
 }
 
 void ObjInstallEngineServices(void) {
@@ -31,6 +33,7 @@ void ObjInstallEngineServices(void) {
     objects.checkPanelHeap = CheckPanelHeap;
     objects.findPart = FindPart;
     objects.setReferencedVI = SetReferencedVISite;
+    objects.clearCustomImageIDs = [](ObjHeap) { ClearCustomImageIDs(); };
     ObjSetHooks(objects);
     PanelServices panels{};
     panels.openFrontPanel = OpenFrontPanel;
