@@ -206,6 +206,8 @@ constexpr DPProc<S> OwnMethod(DpID id) {
         return ObjUnloadMethodOf(id);
     else if constexpr (S == kSlotGetRect)
         return ObjGetRectMethodOf(id);
+    else if constexpr (S == kSlotDrawSelection)
+        return ObjDrawSelectionMethodOf(id);
     else
         return nullptr;
 }

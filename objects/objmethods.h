@@ -2,8 +2,9 @@
 // which class holds each in its slot, read by the registry (dispatch.cpp)
 // when it builds its descriptors. The load and unload methods fetch a
 // stored object's pieces from the panel's resource file and fix its data
-// offsets (objload.cpp); the cosmetics' GetRect methods report their stored
-// bounds (objrect.cpp).
+// offsets (objload.cpp); the GetRect methods report an object's rectangles
+// (bounds.cpp); the DrawSelection methods frame a control's selection
+// rectangle (selection.cpp).
 #pragma once
 
 #include "exec/panelrecords.h"
@@ -54,8 +55,38 @@ int32 NoPieceOLoadMethod(ObjHeap heap, int32 object);
 void ObjForgetPieces(ObjHeap heap, int32 object);
 
 // ---- GetRect (slot 23) ----
+//
+// Each fills *r with the object's rectangle of the kind (ObjRectKind,
+// objects/bounds.h) and returns 0.
+int32 GrouperOGetRectMethod(ObjHeap heap, int32 object, Rect *r, int32 kind);
+int32 DDOOGetRectMethod(ObjHeap heap, int32 object, Rect *r, int32 kind);
+int32 StdBoolOGetRectMethod(ObjHeap heap, int32 object, Rect *r, int32 kind);
+int32 StdKnobOGetRectMethod(ObjHeap heap, int32 object, Rect *r, int32 kind);
+int32 StdRampOGetRectMethod(ObjHeap heap, int32 object, Rect *r, int32 kind);
+int32 StdClustOGetRectMethod(ObjHeap heap, int32 object, Rect *r, int32 kind);
+int32 SupCOGetRectMethod(ObjHeap heap, int32 object, Rect *r, int32 kind);
+int32 FPDCOOGetRectMethod(ObjHeap heap, int32 object, Rect *r, int32 kind);
 int32 CosmOGetRectMethod(ObjHeap heap, int32 object, Rect *r, int32 kind);
 int32 BigMultiCosmOGetRectMethod(ObjHeap heap, int32 object, Rect *r, int32 kind);
+int32 ScaleOGetRectMethod(ObjHeap heap, int32 object, Rect *r, int32 kind);
+int32 AnnexOGetRectMethod(ObjHeap heap, int32 object, Rect *r, int32 kind);
+
+// ---- DrawSelection (slot 30) ----
+//
+// With flags bit 0x10 a control frames its selection rectangle (kind 3),
+// moved by *where (v, h), with the current pen; without it, and for the
+// classes that draw no selection, nothing. Each returns 0.
+int32 DDOODrawSelectionMethod(ObjHeap heap, int32 object, const Point *where, int32 flags);
+int32 StdBoolODrawSelectionMethod(ObjHeap heap, int32 object, const Point *where, int32 flags);
+int32 StdNumODrawSelectionMethod(ObjHeap heap, int32 object, const Point *where, int32 flags);
+int32 StdStringODrawSelectionMethod(ObjHeap heap, int32 object, const Point *where, int32 flags);
+int32 StdGraphODrawSelectionMethod(ObjHeap heap, int32 object, const Point *where, int32 flags);
+int32 StdListboxODrawSelectionMethod(ObjHeap heap, int32 object, const Point *where, int32 flags);
+int32 FPDCOODrawSelectionMethod(ObjHeap heap, int32 object, const Point *where, int32 flags);
+int32 CosmODrawSelectionMethod(ObjHeap heap, int32 object, const Point *where, int32 flags);
+int32 ScaleODrawSelectionMethod(ObjHeap heap, int32 object, const Point *where, int32 flags);
+int32 GrouperODrawSelectionMethod(ObjHeap heap, int32 object, const Point *where, int32 flags);
+int32 ConPaneODrawSelectionMethod(ObjHeap heap, int32 object, const Point *where, int32 flags);
 
 // ---- Which class holds which ----
 
@@ -143,6 +174,72 @@ constexpr DPProc<kSlotGetRect> ObjGetRectMethodOf(DpID id) {
         case kClassBigMultiLabel:
         case kClassSelLabel: return CosmOGetRectMethod;
         case kClassBigMultiCosmetic: return BigMultiCosmOGetRectMethod;
+        case kClassFPDCO: return FPDCOOGetRectMethod;
+        case kClassFrontPanel: return SupCOGetRectMethod;
+        case kClassBoolean: return StdBoolOGetRectMethod;
+        case kClassKnob: return StdKnobOGetRectMethod;
+        case kClassColorRamp: return StdRampOGetRectMethod;
+        case kClassCluster: return StdClustOGetRectMethod;
+        case kClassScale: return ScaleOGetRectMethod;
+        case kClassAnnex: return AnnexOGetRectMethod;
+        case kClassGrouper: return GrouperOGetRectMethod;
+        case kClassDDO:
+        case kClassNumeric:
+        case kClassString:
+        case kClassArray:
+        case kClassRefNum:
+        case kClassColorBox:
+        case kClassRing:
+        case kClassSlide:
+        case kClassPath:
+        case kClassTable:
+        case kClassGraph:
+        case kClassPicture:
+        case kClassUserItem:
+        case kClassTypeDef:
+        case kClassListbox:
+        case kClassTag:
+        case kClassOleVariant:
+        case kClassContainer: return DDOOGetRectMethod;
+        default: return nullptr;
+    }
+}
+
+constexpr DPProc<kSlotDrawSelection> ObjDrawSelectionMethodOf(DpID id) {
+    switch (id) {
+        case kClassDDO:
+        case kClassArray:
+        case kClassCluster:
+        case kClassRefNum:
+        case kClassPath:
+        case kClassTable:
+        case kClassPicture:
+        case kClassUserItem:
+        case kClassTypeDef:
+        case kClassOleVariant:
+        case kClassContainer: return DDOODrawSelectionMethod;
+        case kClassBoolean: return StdBoolODrawSelectionMethod;
+        case kClassNumeric:
+        case kClassColorBox:
+        case kClassRing:
+        case kClassSlide:
+        case kClassKnob:
+        case kClassColorRamp: return StdNumODrawSelectionMethod;
+        case kClassString:
+        case kClassTag: return StdStringODrawSelectionMethod;
+        case kClassGraph: return StdGraphODrawSelectionMethod;
+        case kClassListbox: return StdListboxODrawSelectionMethod;
+        case kClassFPDCO: return FPDCOODrawSelectionMethod;
+        case kClassCosmetic:
+        case kClassLabel:
+        case kClassMultiCosmetic:
+        case kClassBigMultiCosmetic:
+        case kClassMultiLabel:
+        case kClassBigMultiLabel:
+        case kClassSelLabel: return CosmODrawSelectionMethod;
+        case kClassScale: return ScaleODrawSelectionMethod;
+        case kClassGrouper: return GrouperODrawSelectionMethod;
+        case kClassConPane: return ConPaneODrawSelectionMethod;
         default: return nullptr;
     }
 }

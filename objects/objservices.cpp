@@ -13,6 +13,13 @@
 #include "objects/panelheap.h"
 #include "objects/panelstandin.h"
 #include "objects/parts.h"
+#include "objects/selection.h"
+
+namespace {
+
+void EmptyPanelSelection(UHandle panel) { EmptySelection(reinterpret_cast<ObjHeap>(panel)); }
+
+}  // namespace
 
 void ObjPermAlloc(void) {
     (void)InitObjMsg(kNumDPClasses);
@@ -38,6 +45,8 @@ void ObjInstallEngineServices(void) {
     PanelServices panels{};
     panels.openFrontPanel = OpenFrontPanel;
     panels.closeVIWindow = CloseVIWindow;
+    panels.fpEmptySelection = EmptyPanelSelection;
+    panels.emptySelection = EmptyPanelSelection;
     PanelSetHooks(panels);
     EngineHooks engine{};
     engine.appPermAlloc = ObjPermAlloc;

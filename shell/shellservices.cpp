@@ -1,16 +1,18 @@
 // The application shell's services for the layers below: the program's
 // version, which assertion reports print; the engine's user events, posted on
 // the application event queue; the library and temporary folders for the
-// platform; and the restart of the window cascade when the last VI leaves
-// memory.
+// platform; the restart of the window cascade when the last VI leaves
+// memory; and the closed window as the port of panels without a window.
 #include "shell/shellservices.h"
 
 #include "exec/exechooks.h"
 #include "exec/shellhooks.h"
 #include "graphics/image.h"
+#include "objects/bounds.h"
 #include "platform/qbdebug.h"
 #include "platform/qbfile.h"
 #include "platform/qbhooks.h"
+#include "shell/appinit.h"
 #include "shell/filenames.h"
 #include "shell/folders.h"
 #include "shell/loaderstandin.h"
@@ -36,6 +38,8 @@ MgErr EngineIGet(uint32 rsrcFile, int32 kind, int32 id, int32 *image, int32 deta
     return IGet(rsrcFile, kind, id, image, detach);
 }
 void EngineIRelease(int32 image) { IRelease(image); }
+// The port of panels without a window of their own.
+WindHandle ClosedWindow() { return gClosedWindow; }
 
 }  // namespace
 
@@ -51,6 +55,9 @@ void ShellInstallEngineHooks() {
     ShellServices services{};
     services.testSetEmptied = RestartWindowCascade;
     ShellSetHooks(services);
+    BoundsServices bounds{};
+    bounds.closedWindow = ClosedWindow;
+    BoundsSetHooks(bounds);
     ShellInstallLoaderStandIns();
     ShellInstallLoaderFolders();
 }

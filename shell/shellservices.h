@@ -32,7 +32,8 @@ void ShellInstallPlatformServices();
 // Registers PostUserEvent, the file-name check, the run-time menu file check
 // and the image stand-in as the engine's hooks, the restart of the window
 // cascade (shell/windplace.h) as the engine's news that the test set became
-// empty, and the load stand-ins (ShellInstallLoaderStandIns) and the special
+// empty, the closed window (gClosedWindow) as the port of the panel
+// objects' image questions, and the load stand-ins (ShellInstallLoaderStandIns) and the special
 // folders (ShellInstallLoaderFolders) as the loader's shell services; the
 // program calls it before the engine starts.
 void ShellInstallEngineHooks();
