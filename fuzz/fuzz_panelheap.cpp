@@ -4,7 +4,10 @@
 // that loads passes the check of a stored panel again and is walked: every
 // object's class, ancestry, bounds and printable name, its parts found by id
 // and index, its ownership, and the path from the panel root down to it,
-// written into the path buffer, before the VI is closed and purged. Seeds are VI files made by qbvi from
+// written into the path buffer, before the VI is closed and purged. The
+// panels' images load from the input's 'DSIM' and 'PICC' resources against
+// three built-in graphics of the target's own, and each loaded image word is
+// copied and given back. Seeds are VI files made by qbvi from
 // the panel tests' texts. Built with libFuzzer under clang, replayed over
 // the corpus by fuzz_replay.cpp.
 #include <vector>
@@ -12,6 +15,8 @@
 #include "controls/ownership.h"
 #include "exec/viaccess.h"
 #include "fuzz/fuzzviload.h"
+#include "graphics/image.h"
+#include "objects/cosmimage.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/objpath.h"
@@ -65,6 +70,38 @@ void WritePath(ObjHeap heap, int32 top, int32 object) {
     if (!seg) Fail("a path the buffer cannot hold", object);
 }
 
+// ---- Images ----
+
+// The built-in graphics 9, 10 and 11: without data, with data stored in
+// every file, with data stored only in files of version 0. Their stored
+// data must be what the load let through.
+int32 FuzzPicc(int32 message, uintptr_t *storage, PiccParams *p) {
+    const int32 kind = int32(storage[0]);
+    if (message == kPiccHasData) p->result = kind == 1 || (kind == 2 && p->version == 0);
+    if (message == kPiccLoadData && (!p->data || AZGetHandleSize(p->data) != kStoredPiccSize))
+        Fail("'PICC' data not of 12 bytes", 0);
+    return 0;
+}
+
+void SetUpImages() {
+    if (!gImageTable) IInit(64);
+    gFPPICCTable = AZNewHandle(3 * 4);
+    for (int32 i = 0; i < 3; i++) {
+        ImageID id = 0;
+        FuzzRequire(ICreatePicc(FuzzPicc, i, &id), "a built-in graphic");
+        reinterpret_cast<int32 *>(*gFPPICCTable)[i] = id;
+    }
+}
+
+// A cosmetic's loaded image word is a sound in-memory word: it copies and
+// gives the copy back.
+void WalkImage(ObjHeap heap, int32 object) {
+    int32 word = ObjAt(heap, object)->parts;
+    if (!word) return;
+    if (ImageRefHigh(word) == 0) Fail("a bare image id", object);
+    if (QBCopyImage(&word) == mgNoErr) QBDisposeImage(word);
+}
+
 // Walks a loaded panel: what the check let through must be safe to use.
 void WalkPanel(UHandle vi) {
     UHandle panel = VIGetPanelHeap(vi);
@@ -83,6 +120,7 @@ void WalkPanel(UHandle vi) {
             Rect r{};
             (void)oGetRect(heap, object, &r, 0);
         }
+        if (group == kDPGroupCosmetic) WalkImage(heap, object);
         if (group != kDPGroupCosmetic && group != kDPGroupDDO && group != kDPGroupDCO) continue;
         uint8 name[256];
         PrintableName(heap, object, name);
@@ -109,6 +147,7 @@ void WalkPanel(UHandle vi) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzzvi::SetUp();
+    SetUpImages();
     return 0;
 }
 
