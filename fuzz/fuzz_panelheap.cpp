@@ -120,6 +120,13 @@ void WalkPanel(UHandle vi) {
             Rect r{};
             (void)oGetRect(heap, object, &r, 0);
         }
+        // Every object's rectangles of the four kinds.
+        if (DPSlotHolds(id, kSlotGetRect) == kDPRoleMethod) {
+            for (int32 kind = 0; kind < 4; kind++) {
+                Rect r{};
+                (void)oGetRect(heap, object, &r, kind);
+            }
+        }
         if (group == kDPGroupCosmetic) WalkImage(heap, object);
         if (group != kDPGroupCosmetic && group != kDPGroupDDO && group != kDPGroupDCO) continue;
         uint8 name[256];

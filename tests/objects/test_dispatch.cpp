@@ -407,7 +407,8 @@ TEST(UpperLayerMethods, SlotsOfThisLayerOrFillersAreRefusedWhole) {
         EXPECT_EQ(DPRegisterMethods(r, 2), mgErrArg);
         EXPECT_EQ(DPSlotHolds(kClassBoolean, kSlotMouse), kDPRoleError) << "nothing taken";
     }
-    EXPECT_TRUE(DPUpperLayerSlot(kClassScale, kSlotGetRect));
+    EXPECT_TRUE(DPUpperLayerSlot(kClassScale, kSlotSize));
+    EXPECT_FALSE(DPUpperLayerSlot(kClassScale, kSlotGetRect)) << "this layer's";
     EXPECT_TRUE(DPUpperLayerSlot(kClassGraph, kSlotAllocDef));
     EXPECT_FALSE(DPUpperLayerSlot(kClassGraph, kSlotLoad));
     EXPECT_FALSE(DPUpperLayerSlot(kClassNumeric, kSlotGetRect));
