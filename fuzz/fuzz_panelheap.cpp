@@ -6,13 +6,18 @@
 // and index, its ownership, and the path from the panel root down to it,
 // written into the path buffer; then the panel's overlap and every
 // object's invalidation in each scope, before the VI is closed and purged.
-// Seeds are VI files made by qbvi from the panel tests' texts. Built with libFuzzer under clang, replayed over
+// The panels' images load from the input's 'DSIM' and 'PICC' resources
+// against three built-in graphics of the target's own, and each loaded image
+// word is copied and given back. Seeds are VI files made by qbvi from the
+// panel tests' texts. Built with libFuzzer under clang, replayed over
 // the corpus by fuzz_replay.cpp.
 #include <vector>
 
 #include "controls/ownership.h"
 #include "exec/viaccess.h"
 #include "fuzz/fuzzviload.h"
+#include "graphics/image.h"
+#include "objects/cosmimage.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/overlap.h"
@@ -95,6 +100,38 @@ void OverlapAndInvalidate(ObjHeap heap, int32 top) {
     AZDisposeHandle(window);
 }
 
+// ---- Images ----
+
+// The built-in graphics 9, 10 and 11: without data, with data stored in
+// every file, with data stored only in files of version 0. Their stored
+// data must be what the load let through.
+int32 FuzzPicc(int32 message, uintptr_t *storage, PiccParams *p) {
+    const int32 kind = int32(storage[0]);
+    if (message == kPiccHasData) p->result = kind == 1 || (kind == 2 && p->version == 0);
+    if (message == kPiccLoadData && (!p->data || AZGetHandleSize(p->data) != kStoredPiccSize))
+        Fail("'PICC' data not of 12 bytes", 0);
+    return 0;
+}
+
+void SetUpImages() {
+    if (!gImageTable) IInit(64);
+    gFPPICCTable = AZNewHandle(3 * 4);
+    for (int32 i = 0; i < 3; i++) {
+        ImageID id = 0;
+        FuzzRequire(ICreatePicc(FuzzPicc, i, &id), "a built-in graphic");
+        reinterpret_cast<int32 *>(*gFPPICCTable)[i] = id;
+    }
+}
+
+// A cosmetic's loaded image word is a sound in-memory word: it copies and
+// gives the copy back.
+void WalkImage(ObjHeap heap, int32 object) {
+    int32 word = ObjAt(heap, object)->parts;
+    if (!word) return;
+    if (ImageRefHigh(word) == 0) Fail("a bare image id", object);
+    if (QBCopyImage(&word) == mgNoErr) QBDisposeImage(word);
+}
+
 // Walks a loaded panel: what the check let through must be safe to use.
 void WalkPanel(UHandle vi) {
     UHandle panel = VIGetPanelHeap(vi);
@@ -120,6 +157,7 @@ void WalkPanel(UHandle vi) {
                 (void)oGetRect(heap, object, &r, kind);
             }
         }
+        if (group == kDPGroupCosmetic) WalkImage(heap, object);
         if (group != kDPGroupCosmetic && group != kDPGroupDDO && group != kDPGroupDCO) continue;
         uint8 name[256];
         PrintableName(heap, object, name);
@@ -147,6 +185,7 @@ void WalkPanel(UHandle vi) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzzvi::SetUp();
+    SetUpImages();
     return 0;
 }
 

@@ -1,14 +1,15 @@
 // The load and unload methods of the panel classes (slots 12 and 13), which
 // the heap loader calls for each object of a panel it reads, and the
-// forgetting of the pieces of an object whose load does not run. Images and
-// text records are not built: a stored image word loads no image and a
-// text record takes its resource id and loads nothing.
+// forgetting of the pieces of an object whose load does not run. Text
+// records are not built: a text record takes its resource id and loads
+// nothing.
 #include "objects/objmethods.h"
 
 #include "exec/panelrecords.h"
 #include "exec/viaccess.h"
 #include "graphics/image.h"
 #include "loader/heapload.h"
+#include "objects/cosmimage.h"
 #include "objects/fpobject.h"
 #include "objects/overlap.h"
 #include "platform/qberrors.h"
@@ -23,14 +24,17 @@ namespace {
 constexpr int32 kObjFlagsAt = 0;
 constexpr int32 kObjPartIDAt = 8;
 constexpr int32 kObjOwnerAt = 4;
+constexpr int32 kObjBoundsAt = 16;
 // A cosmetic's image reference; a label's text record; a multi-label's
 // string-list word; a multi-cosmetic's int16 image count, then its image
-// references (4 bytes each; big multi-cosmetics use 20-byte frames with the
-// reference in their last word).
+// references (4 bytes each; big multi-cosmetics use 20-byte frames, their
+// bounds first and the reference in their last word), after the int16
+// number of the frame on show.
 constexpr int32 kCosmImageAt = 24;
 constexpr int32 kLabelTextAt = 36;
 constexpr int32 kMultiLabelListAt = 44;
 constexpr int32 kMultiCosmCountAt = 36;
+constexpr int32 kMultiCosmCurrentAt = 38;
 constexpr int32 kMultiCosmImagesAt = 40;
 constexpr int32 kMultiCosmEntry = 4;
 constexpr int32 kBigMultiCosmEntry = 20;
@@ -54,17 +58,15 @@ constexpr int32 kGraphKindAt = 98;    // int16
 constexpr int32 kPictImageAt = 40;
 constexpr int32 kScaleValueAt = 28, kScaleTypeAt = 32;
 
-// Built-in image numbers a stored word may carry in its high half that
-// name no built-in image.
-constexpr int32 kBuiltInUnknownFirst = 1000, kBuiltInUnknownLast = 1999;
-
 // What a stored object's piece words say before its load method runs:
-// whether it has a description and a string list. The words are cleared
+// whether it has a description and a string list, and its image word. The
+// words are cleared
 // first, so that a load method that fails leaves each word 0 or a piece it
 // loaded, and the unload of the object frees nothing else.
 struct StoredPieces {
     bool description = false;
     bool list = false;
+    int32 image = 0;
 };
 
 // ---- Words of an object ----
@@ -107,27 +109,33 @@ MgErr FixValue(ObjHeap heap, int32 object, int32 valueAt, int32 typeAt) {
 
 // ---- Cosmetics and labels ----
 
-// What a stored image word asks for: built-in images are not built and
-// answer no image; a custom image takes the next resource id, under which
-// its image would be stored. A built-in number that names no built-in
-// image, or a word with a zero high half, gets a debug line and no image.
-void ScanStoredImage(ObjHeap heap, int32 object, int32 word) {
-    if (word == 0) return;
-    const int32 high = int32(int16(uint32(word) >> 16));
-    if (high > 0) {
-        (void)GetRsrcCounter();
-        return;
-    }
-    const int32 number = -high;
-    if (high == 0 || (number >= kBuiltInUnknownFirst && number <= kBuiltInUnknownLast))
-        DBPrintf("QBLoadImage: no image for word %lx of object %lx in heap %lx", uint32(word), object,
-                 uint32(uintptr_t(heap)));
+// The version of the VI file being loaded, which says what stored data the
+// built-in graphics have.
+int32 FileVersion(ObjHeap heap) {
+    UHandle vi = RootVI(heap);
+    return vi ? int32(VIGetVersion(vi)) : 0;
 }
 
-// The image manager is not built: an image reference loads no image.
-MgErr LoadImage(ObjHeap heap, int32 object, int32 at) {
+// Loads the stored image word `stored` into the word at `at`, with the
+// rectangle at boundsAt (which the image may set). A failure leaves the
+// word 0.
+MgErr LoadImage(ObjHeap heap, int32 object, int32 at, int32 boundsAt, int32 stored) {
     Word(heap, object, at) = 0;
-    return mgNoErr;
+    StoredRect *b = reinterpret_cast<StoredRect *>(Obj(heap, object) + boundsAt);
+    Rect r{b->top, b->left, b->bottom, b->right};
+    int32 word = stored;
+    const MgErr err = QBLoadImage(RootFile(heap), &word, &r, FileVersion(heap));
+    // The heap does not move while images load, but is read afresh anyway.
+    Word(heap, object, at) = word;
+    *reinterpret_cast<StoredRect *>(Obj(heap, object) + boundsAt) = StoredRect{r.top, r.left, r.bottom, r.right};
+    return err;
+}
+
+// Gives back the image of the word at `at` and clears the word.
+void DisposeImage(ObjHeap heap, int32 object, int32 at) {
+    const int32 word = Word(heap, object, at);
+    Word(heap, object, at) = 0;
+    QBDisposeImage(word);
 }
 
 // The text manager is not built: a text record takes its resource id and
@@ -138,11 +146,13 @@ MgErr LoadText(ObjHeap heap, int32 object) {
     return mgNoErr;
 }
 
-MgErr CosmLoad(ObjHeap heap, int32 object) { return LoadImage(heap, object, kCosmImageAt); }
-void CosmUnload(ObjHeap heap, int32 object) { ReleaseImage(heap, object, kCosmImageAt); }
+MgErr CosmLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
+    return LoadImage(heap, object, kCosmImageAt, kObjBoundsAt, p.image);
+}
+void CosmUnload(ObjHeap heap, int32 object) { DisposeImage(heap, object, kCosmImageAt); }
 
-MgErr LabelLoad(ObjHeap heap, int32 object) {
-    (void)CosmLoad(heap, object);
+MgErr LabelLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
+    if (MgErr err = CosmLoad(heap, object, p)) return err;
     if (Word(heap, object, kObjOwnerAt) == 0) return mgErrArg;  // a label belongs to an owner
     return LoadText(heap, object);
 }
@@ -164,22 +174,43 @@ bool ImageEntries(ObjHeap heap, int32 object, int32 entrySize, int32 *count) {
     return true;
 }
 
+// The image word of frame i of a multi-frame cosmetic.
+int32 FrameImageAt(int32 i, int32 entrySize) { return kMultiCosmImagesAt + i * entrySize + entrySize - 4; }
+
+// Loads the frames' images in order; a big multi-cosmetic's frame gives its
+// own bounds, a multi-cosmetic's images share the object's. The head's word
+// becomes a copy of the word of the frame on show (it holds no image of its
+// own). A failure clears the frames not loaded, so that the unload gives
+// back only what was loaded.
 MgErr MultiCosmLoad(ObjHeap heap, int32 object, int32 entrySize) {
+    Word(heap, object, kCosmImageAt) = 0;
     int32 n = 0;
-    if (!ImageEntries(heap, object, entrySize, &n)) return mgErrArg;
-    for (int32 i = 0; i < n; i++)
-        if (MgErr err = LoadImage(heap, object, kMultiCosmImagesAt + i * entrySize + entrySize - 4)) return err;
+    if (!ImageEntries(heap, object, entrySize, &n)) {
+        Half(heap, object, kMultiCosmCountAt) = 0;
+        return mgErrArg;
+    }
+    for (int32 i = 0; i < n; i++) {
+        const int32 at = FrameImageAt(i, entrySize);
+        const int32 boundsAt = entrySize == kBigMultiCosmEntry ? kMultiCosmImagesAt + i * entrySize : kObjBoundsAt;
+        if (MgErr err = LoadImage(heap, object, at, boundsAt, Word(heap, object, at))) {
+            for (int32 j = i + 1; j < n; j++) Word(heap, object, FrameImageAt(j, entrySize)) = 0;
+            return err;
+        }
+    }
+    const int32 current = Half(heap, object, kMultiCosmCurrentAt);
+    if (current >= 0 && current < n) Word(heap, object, kCosmImageAt) = Word(heap, object, FrameImageAt(current, entrySize));
     return mgNoErr;
 }
 
 void MultiCosmUnload(ObjHeap heap, int32 object, int32 entrySize) {
+    Word(heap, object, kCosmImageAt) = 0;
     int32 n = 0;
     if (!ImageEntries(heap, object, entrySize, &n)) return;
-    for (int32 i = 0; i < n; i++) ReleaseImage(heap, object, kMultiCosmImagesAt + i * entrySize + entrySize - 4);
+    for (int32 i = 0; i < n; i++) DisposeImage(heap, object, FrameImageAt(i, entrySize));
 }
 
 MgErr MultiLabelLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
-    MgErr err = CosmLoad(heap, object);
+    MgErr err = CosmLoad(heap, object, p);
     if (p.list) {
         UHandle list = nullptr;
         MgErr listErr = LoadHandle(RootFile(heap), kRsrcKindCPST, &list);
@@ -326,56 +357,42 @@ MgErr FPDCOLoad(ObjHeap heap, int32 object) {
 }
 
 // The stored words a load reads before the object forgets its pieces.
-StoredPieces ReadPieces(ObjHeap heap, int32 object, bool description, bool list) {
+StoredPieces ReadPieces(ObjHeap heap, int32 object, bool description, bool list, bool image) {
     StoredPieces p;
     p.description = description && Word(heap, object, kDDODescriptionAt) != 0;
     p.list = list && Word(heap, object, kMultiLabelListAt) != 0;
+    p.image = image ? int32(Word(heap, object, kCosmImageAt)) : 0;
     return p;
-}
-
-// Scans the image words of a multi-frame cosmetic (entrySize bytes a frame).
-void ScanMultiImages(ObjHeap heap, int32 object, int32 entrySize) {
-    int32 n = 0;
-    if (!ImageEntries(heap, object, entrySize, &n)) return;
-    for (int32 i = 0; i < n; i++)
-        ScanStoredImage(heap, object, Word(heap, object, kMultiCosmImagesAt + i * entrySize + entrySize - 4));
 }
 
 // A load method: reads the stored words it needs, forgets every piece word
 // (so that a failure leaves each word 0 or a piece it loaded, and the
 // unload after an aborted load frees nothing else), then loads.
-template <MgErr (*Load)(ObjHeap, int32, const StoredPieces &), bool kDescription, bool kList>
+template <MgErr (*Load)(ObjHeap, int32, const StoredPieces &), bool kDescription, bool kList, bool kImage = false>
 int32 LoadWith(ObjHeap heap, int32 object) {
-    const StoredPieces p = ReadPieces(heap, object, kDescription, kList);
+    const StoredPieces p = ReadPieces(heap, object, kDescription, kList, kImage);
     ObjForgetPieces(heap, object);
     return Load(heap, object, p);
 }
 
-MgErr CosmPieces(ObjHeap heap, int32 object, const StoredPieces &) { return CosmLoad(heap, object); }
-MgErr LabelPieces(ObjHeap heap, int32 object, const StoredPieces &) { return LabelLoad(heap, object); }
 MgErr FPDCOPieces(ObjHeap heap, int32 object, const StoredPieces &) { return FPDCOLoad(heap, object); }
 MgErr SupCPieces(ObjHeap heap, int32 object, const StoredPieces &) { return FPRootLoad(heap, object); }
 MgErr ScalePieces(ObjHeap heap, int32 object, const StoredPieces &) {
     return FixValue(heap, object, kScaleValueAt, kScaleTypeAt);
 }
 
-// A load method of a cosmetic or label: scans its stored image word, then
-// loads as LoadWith does.
+// A load method of a cosmetic or label: loads as LoadWith does, with its
+// stored image word.
 template <MgErr (*Load)(ObjHeap, int32, const StoredPieces &), bool kList>
 int32 LoadWithImage(ObjHeap heap, int32 object) {
-    ScanStoredImage(heap, object, Word(heap, object, kCosmImageAt));
-    return LoadWith<Load, false, kList>(heap, object);
+    return LoadWith<Load, false, kList, true>(heap, object);
 }
 
-// The load and unload of a multi-frame cosmetic whose frames are kEntry bytes.
-template <int32 kEntry>
-MgErr MultiCosmPieces(ObjHeap heap, int32 object, const StoredPieces &) {
-    return MultiCosmLoad(heap, object, kEntry);
-}
+// The load and unload of a multi-frame cosmetic whose frames are kEntry
+// bytes: its only pieces are its frames' images.
 template <int32 kEntry>
 int32 LoadMultiCosm(ObjHeap heap, int32 object) {
-    ScanMultiImages(heap, object, kEntry);
-    return LoadWith<MultiCosmPieces<kEntry>, false, false>(heap, object);
+    return MultiCosmLoad(heap, object, kEntry);
 }
 template <int32 kEntry>
 void UnloadMultiCosm(ObjHeap heap, int32 object) {
@@ -398,9 +415,9 @@ int32 UnloadWith(ObjHeap heap, int32 object) {
 
 }  // namespace
 
-int32 CosmOLoadMethod(ObjHeap heap, int32 object) { return LoadWithImage<CosmPieces, false>(heap, object); }
+int32 CosmOLoadMethod(ObjHeap heap, int32 object) { return LoadWithImage<CosmLoad, false>(heap, object); }
 int32 CosmOUnloadMethod(ObjHeap heap, int32 object) { return UnloadWith<CosmUnload>(heap, object); }
-int32 LabelOLoadMethod(ObjHeap heap, int32 object) { return LoadWithImage<LabelPieces, false>(heap, object); }
+int32 LabelOLoadMethod(ObjHeap heap, int32 object) { return LoadWithImage<LabelLoad, false>(heap, object); }
 int32 LabelOUnloadMethod(ObjHeap heap, int32 object) { return UnloadWith<LabelUnload>(heap, object); }
 int32 MultiCosmOLoadMethod(ObjHeap heap, int32 object) { return LoadMultiCosm<kMultiCosmEntry>(heap, object); }
 int32 MultiCosmOUnloadMethod(ObjHeap heap, int32 object) {
@@ -461,7 +478,8 @@ void ObjForgetPieces(ObjHeap heap, int32 object) {
         const int32 entrySize = load == MultiCosmOLoadMethod ? kMultiCosmEntry : kBigMultiCosmEntry;
         int32 n = 0;
         if (!ImageEntries(heap, object, entrySize, &n)) Half(heap, object, kMultiCosmCountAt) = 0;
-        for (int32 i = 0; i < n; i++) Word(heap, object, kMultiCosmImagesAt + i * entrySize + entrySize - 4) = 0;
+        for (int32 i = 0; i < n; i++) Word(heap, object, FrameImageAt(i, entrySize)) = 0;
+        Word(heap, object, kCosmImageAt) = 0;
     } else if (load == SupCOLoadMethod) {
         FPRootForget(heap, object);
     } else if (load == DDOOLoadMethod || load == StdNumOLoadMethod || load == StdRingOLoadMethod ||

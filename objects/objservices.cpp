@@ -5,6 +5,7 @@
 #include "exec/exechooks.h"
 #include "exec/objhooks.h"
 #include "exec/panelhooks.h"
+#include "objects/cosmimage.h"
 #include "objects/dispatch.h"
 #include "objects/objmethods.h"
 #include "objects/objpath.h"
@@ -23,6 +24,7 @@ void EmptyPanelSelection(UHandle panel) { EmptySelection(reinterpret_cast<ObjHea
 void ObjPermAlloc(void) {
     (void)InitObjMsg(kNumDPClasses);
     InitObjPathBuf();
+    InitCustomPicts();
 }
 
 void ObjInstallEngineServices(void) {
@@ -38,6 +40,7 @@ void ObjInstallEngineServices(void) {
     objects.checkPanelHeap = CheckPanelHeap;
     objects.findPart = FindPart;
     objects.setReferencedVI = SetReferencedVISite;
+    objects.clearCustomImageIDs = [](ObjHeap) { ClearCustomImageIDs(); };
     ObjSetHooks(objects);
     PanelServices panels{};
     panels.openFrontPanel = OpenFrontPanel;

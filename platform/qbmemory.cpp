@@ -91,15 +91,18 @@ UHandle gMemFullStrings = nullptr;
 // The allocation-failure injector. gInjectMask is 0 while disarmed, so an
 // allocation pays one relaxed load; armed, every counted allocation of a zone
 // in the mask takes one from gInjectCountdown and the one that takes it to 0
-// fails, then disarms the injector.
+// fails, as do the next gInjectRun - 1; the last of them disarms the
+// injector.
 std::atomic<int32> gInjectMask{0};
 std::atomic<int32> gInjectCountdown{0};
+std::atomic<int32> gInjectRun{1};
 std::atomic<bool> gInjectHappened{false};
 
 bool TakeInjectedFailure(int32 zoneBit) {
     if (!(gInjectMask.load(std::memory_order_acquire) & zoneBit)) return false;
-    if (gInjectCountdown.fetch_sub(1, std::memory_order_acq_rel) != 1) return false;
-    gInjectMask.store(0, std::memory_order_relaxed);
+    const int32 left = gInjectCountdown.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left > 0) return false;
+    if (-left >= gInjectRun.load(std::memory_order_relaxed) - 1) gInjectMask.store(0, std::memory_order_relaxed);
     gInjectHappened.store(true, std::memory_order_release);
     return true;
 }
@@ -1138,12 +1141,15 @@ extern "C" void ReportHandleSlotOverflow(uintptr_t value) {
 // ---------------------------------------------------------------------------
 // Allocation-failure injection (a test seam).
 
-extern "C" void MMInjectAllocFailure(int32 zoneMask, int32 nth) {
+extern "C" void MMInjectAllocFailure(int32 zoneMask, int32 nth) { MMInjectAllocFailures(zoneMask, nth, 1); }
+
+extern "C" void MMInjectAllocFailures(int32 zoneMask, int32 nth, int32 count) {
     gInjectMask.store(0, std::memory_order_release);
     gInjectHappened.store(false, std::memory_order_relaxed);
     zoneMask &= kMMZoneAZ | kMMZoneDS;
-    if (nth <= 0 || !zoneMask) return;
+    if (nth <= 0 || count <= 0 || !zoneMask) return;
     gInjectCountdown.store(nth, std::memory_order_relaxed);
+    gInjectRun.store(count, std::memory_order_relaxed);
     gInjectMask.store(zoneMask, std::memory_order_release);
 }
 

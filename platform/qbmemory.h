@@ -218,6 +218,9 @@ enum : int32 { kMMZoneAZ = 1, kMMZoneDS = 2 };
 // (new handles and pointers, growing resizes, copies) and makes the nth one fail as
 // memory full, recorded like a real failure; the later ones succeed. nth <= 0 disarms.
 void MMInjectAllocFailure(int32 zoneMask, int32 nth);
+// The same with count failures in a row from the nth on (for callers that
+// retry a failed allocation with smaller requests).
+void MMInjectAllocFailures(int32 zoneMask, int32 nth, int32 count);
 // True once the armed failure has happened (stays true until the next MMInjectAllocFailure).
 bool MMInjectedAllocFailureHappened(void);
 }

@@ -19,6 +19,8 @@
 #include "loader/loaderuihooks.h"
 #include "loader/loadhooks.h"
 #include "loader/searchpath.h"
+#include "graphics/image.h"
+#include "objects/cosmimage.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/objservices.h"
@@ -146,10 +148,64 @@ TEST_F(HeapLoad, EachPanelLoadsOrFailsWithItsLoadErrorLeavingNothing) {
 }
 
 // Panels whose owners, lists or object words do not hold together are load
-// errors before any of their methods runs; the deepest panel a path can
-// name and a built-in image number without an image still load.
+// errors before any of their methods runs, and a built-in image number
+// without an image fails its object's load; the deepest panel a path can
+// name still loads.
 TEST_F(HeapLoad, MalformedPanelsAreLoadErrorsLeavingNothing) {
     LoadEachVariant(this, QB_PANELCHECK_VARIANTS, 15);
+}
+
+// ---- Images ----
+
+// The image manager for one test, and the custom image table as start-up
+// makes it.
+struct ImageManager {
+    ImageManager() {
+        IInit(64);
+        InitCustomPicts();
+    }
+    ~ImageManager() { IFinish(); }
+};
+
+// Image words a damaged panel may hold fail the load, giving back the images
+// the objects before them took.
+TEST_F(HeapLoad, DamagedImageWordsAreLoadErrorsLeavingNothing) {
+    ImageManager images;
+    LoadEachVariant(this, QB_IMAGES_VARIANTS, 5);
+    EXPECT_EQ(gNumCustomPicts, 0);
+}
+
+// The objects of one panel naming resource 31 share its image under one
+// entry; the multi-frame decoration shows a copy of its current frame's
+// word; the panel's unload gives the images back.
+TEST_F(HeapLoad, CosmeticsShareTheirCustomImages) {
+    ImageManager images;
+    UHandle vi = LoadVI(VIFile("images_whole"), VIName("images_whole"));
+    ASSERT_NE(vi, nullptr);
+    ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
+    UHandle panel = VIGetPanelHeap(vi);
+    std::vector<int32> all = LiveObjects(panel);
+    ASSERT_EQ(all.size(), 5u);
+    const int32 cos = all[2], lab = all[3], mc = all[4];
+    const int32 shared = Word(panel, cos, 24);
+    EXPECT_EQ(uint32(shared) >> 16, 1u);
+    EXPECT_EQ(IGetType(shared), kImagePicture);
+    EXPECT_EQ(Word(panel, lab, 24), shared);
+    EXPECT_EQ(Word(panel, mc, 40), shared);
+    const int32 second = Word(panel, mc, 44);
+    EXPECT_EQ(uint32(second) >> 16, 1u);
+    EXPECT_NE(second, shared);
+    EXPECT_EQ(Word(panel, mc, 24), second) << "the frame on show";
+    ASSERT_EQ(gNumCustomPicts, 2);
+    const CustomPict *table = reinterpret_cast<const CustomPict *>(*gCustomPicts);
+    EXPECT_EQ(table[0].useCount, 3);
+    EXPECT_EQ(table[1].useCount, 1);
+    EXPECT_EQ(ServiceCallCount("ClearCustomImageIDs"), 1);
+    EXPECT_EQ(table[0].rsrcID, 31) << "the ids are forgotten before the next load, not after";
+    PurgeAll();
+    EXPECT_EQ(gNumCustomPicts, 0);
+    EXPECT_FALSE(IIsImage(shared));
+    EXPECT_FALSE(IIsImage(second));
 }
 
 // The MgErr of each kind of failure: the resource manager's, a malformed

@@ -1113,6 +1113,17 @@ TEST_P(ZoneTest, InjectedFailureHitsTheArmedZonesOnly) {
     }
 }
 
+// A run of failures: the nth allocation and the count - 1 after it.
+TEST_F(Memory, InjectedFailuresRunFromTheNth) {
+    UHandle a = AZNewHandle(4);
+    ASSERT_NE(a, nullptr);
+    MMInjectAllocFailures(kMMZoneAZ, 2, 3);
+    const MgErr expected[] = {mgNoErr, mgErrMemFull, mgErrMemFull, mgErrMemFull, mgNoErr};
+    for (int32 i = 0; i < 5; i++) EXPECT_EQ(AZSetHandleSize(a, 8 + 4 * i), expected[i]) << i;
+    EXPECT_TRUE(MMInjectedAllocFailureHappened());
+    EXPECT_EQ(AZDisposeHandle(a), mgNoErr);
+}
+
 TEST_F(Memory, InjectedFailureIsTheNthAllocation) {
     MMInjectAllocFailure(kMMZoneAZ | kMMZoneDS, 3);
     EXPECT_FALSE(MMInjectedAllocFailureHappened());

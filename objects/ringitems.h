@@ -1,0 +1,94 @@
+// Ring items and pictures: inserting, removing, clearing and copying the
+// items of a ring (class 87), keeping its texts part, its pictures part and
+// its item values in step, and the re-sizing of the pictures part that adds
+// or removes a picture record. Used by the init, copy, doit and property
+// methods of rings.
+#pragma once
+
+#include <cstddef>
+
+#include "objects/fpobject.h"
+#include "platform/manager.h"
+#include "platform/objheap.h"
+#include "platform/qbrect.h"
+
+// A picture record of a ring's pictures part (a BigMultiCosmetic), as the
+// object holds it.
+struct RingPictRec {
+    StoredRect bounds;
+    ube32 color1;
+    ube32 color2;
+    be32 image;                // an image reference (the pictures part owns it)
+};
+static_assert(sizeof(RingPictRec) == 20 && alignof(RingPictRec) == 1);
+
+// The pictures part: the head (whose image word is a copy of the word of
+// the picture on show), two colour words, the picture count, the picture on
+// show, then count records.
+struct RingPictsRec {
+    FPObject head;
+    ube32 color1;
+    ube32 color2;
+    be16 count;
+    be16 current;
+};
+static_assert(sizeof(RingPictsRec) == 40 && alignof(RingPictsRec) == 1);
+static_assert(offsetof(RingPictsRec, count) == 36 && offsetof(RingPictsRec, current) == 38);
+
+// The ring's data-space offset of its item-value table (a native 1-D
+// uint32 array handle); bit 0x1 of an item's word disables the item.
+constexpr int32 kRingItemTableAt = 60;
+constexpr uint32 kRingItemDisabled = 0x1;
+
+extern "C" {
+// The address of the ring's item-table handle slot (a native 4-byte handle)
+// in its VI's data space; null without private data.
+UPtr GetRingData(ObjHeap heap, int32 ring);
+// Inserts (insert non-zero) a 0 entry at index pinned to 0..n, or deletes
+// the entry at index pinned to 0..n-1, of the ring's n item values.
+// Returns: the index used; -1 without an item table, for a table of no
+// entry to delete, or when the table cannot change size.
+int32 RingItemAddDelete(ObjHeap heap, int32 ring, int32 index, int32 insert);
+
+// Inserts an item at index (negative: 0; beyond the end: appended): text
+// (null: the empty string) into the texts part, a picture record (pict, or
+// null for an empty one centred on the ring's content area) into the
+// pictures part, and a value entry, with kRingItemDisabled when disabled.
+// A ring with neither texts nor pictures is a broken invariant.
+// Returns: 0; the text list's memory error; 2 when the pictures part cannot
+// grow (the texts then as they were) or the value table cannot grow.
+int32 StdRingInsertItem(ObjHeap heap, int32 ring, ConstPStr text, const RingPictRec *pict, int32 index,
+                        int32 disabled);
+// Removes the item at index (negative: 0; beyond the end: the last) from
+// the texts, the pictures (releasing its image) and the values.
+// Returns: 0; 2 when the smaller pictures part cannot be made (nothing
+// removed).
+int32 StdRingRemoveItem(ObjHeap heap, int32 ring, int32 index);
+// Removes every item. Returns: 0; the text list's memory error (nothing
+// else removed); 2 when a picture or a value cannot be removed.
+int32 StdRingClearItems(ObjHeap heap, int32 ring);
+// Replaces the destination's items by copies of the source's: texts when
+// both rings have texts, pictures (each copy holding its image too) when
+// both have pictures; nothing (0) when neither. The source's texts and
+// pictures counts must agree (a broken invariant otherwise).
+// Returns: 0; the first error of clearing or inserting.
+int32 StdRingCopyAllItems(ObjHeap srcHeap, int32 srcRing, ObjHeap dstHeap, int32 dstRing);
+
+// Re-makes the pictures part *part of ring 20 bytes larger with a new
+// record at index (appended when at or beyond the count) copied from its
+// neighbour, without image and on show, centred on the ring's content area
+// (part 28, which must exist); the ring's parts list names the new object.
+// Returns: 0; 2 when the larger object cannot be made (*part and the ring
+// then unchanged). The heap may move.
+int32 AddPict(ObjHeap heap, int32 ring, int32 *part, int32 index);
+// Re-makes *part 20 bytes smaller without record index (below the count),
+// releasing its image; the picture on show stays unless it was past the
+// new last one, which then is on show.
+// Returns: CalcImmDraw of the new part (1 or 0); 2 when the smaller object
+// cannot be made (*part and the ring then unchanged). The heap may move.
+int32 RemovePict(ObjHeap heap, int32 ring, int32 *part, int32 index);
+// Centres picture record index of part on pt: a record with an image moves
+// its bounds (telling the image), one without becomes the empty rectangle
+// at pt. The picture on show gives the part its bounds.
+void SetPictRect(ObjHeap heap, int32 part, int32 index, const Point *pt);
+}
