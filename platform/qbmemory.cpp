@@ -43,6 +43,11 @@ static_assert(sizeof(BlockHeader) == 16);
 constexpr int32 kHeaderSize = sizeof(BlockHeader);
 // The largest handle size whose block size (size + header) is still an int32.
 constexpr int32 kMaxHandleSize = INT32_MAX - kHeaderSize;
+// The bytes of a data block for size bytes of data. An empty handle's block
+// keeps one spare byte, so that its master pointer (the address just past
+// the header) still points into the block: otherwise the leak checker finds
+// no pointer to the block and reports a live empty handle as leaked.
+inline size_t BlockBytes(int64 size) { return size_t(size) + kHeaderSize + (size == 0 ? 1 : 0); }
 
 // The master-pointer region: one reservation below 4 GiB so that every handle
 // fits in 32 bits. Pages are committed as blocks are carved out of it.
@@ -102,7 +107,11 @@ bool TakeInjectedFailure(int32 zoneBit) {
     if (!(gInjectMask.load(std::memory_order_acquire) & zoneBit)) return false;
     const int32 left = gInjectCountdown.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left > 0) return false;
-    if (-left >= gInjectRun.load(std::memory_order_relaxed) - 1) gInjectMask.store(0, std::memory_order_relaxed);
+    // Threads that raced past the end of the run before it was disarmed
+    // allocate normally: exactly the run fails.
+    const int32 run = gInjectRun.load(std::memory_order_relaxed);
+    if (-left >= run) return false;
+    if (-left == run - 1) gInjectMask.store(0, std::memory_order_relaxed);
     gInjectHappened.store(true, std::memory_order_release);
     return true;
 }
@@ -501,7 +510,7 @@ __attribute__((noinline)) UHandle NewHandleSlow(MemZone *zone, int32 size, bool 
     }
     UPtr *mp = TakeMaster(zone);
     if (!mp) return nullptr;
-    auto *hdr = static_cast<BlockHeader *>(malloc(size_t(size) + kHeaderSize));
+    auto *hdr = static_cast<BlockHeader *>(malloc(BlockBytes(size)));
     if (!hdr) {
         ReturnMaster(zone, mp);
         MMSetMemFullInfo(size, 0);
@@ -520,7 +529,7 @@ inline UHandle NewHandle(MemZone *zone, int32 size, bool clear) {
     if (__builtin_expect(uint32(size) <= uint32(kMaxHandleSize) && c.count.load(std::memory_order_relaxed) > 0 &&
                              (gInjectMask.load(std::memory_order_relaxed) | gMemoryDebugger.load(std::memory_order_relaxed)) == 0,
                          1)) {
-        auto *hdr = static_cast<BlockHeader *>(malloc(size_t(size) + kHeaderSize));
+        auto *hdr = static_cast<BlockHeader *>(malloc(BlockBytes(size)));
         if (!hdr) {
             MMSetMemFullInfo(size, 0);
             return nullptr;
@@ -566,7 +575,7 @@ MgErr ResizeBlock(MemZone *zone, UHandle h, int64 size, bool clear) {
         MMSetMemFullInfo(int32(size) + kHeaderSize, 0);
         return mgErrMemFull;
     }
-    auto *moved = static_cast<BlockHeader *>(realloc(hdr, size_t(size) + kHeaderSize));
+    auto *moved = static_cast<BlockHeader *>(realloc(hdr, BlockBytes(size)));
     if (!moved) {
         MMSetMemFullInfo(int32(size) + kHeaderSize, 0);
         return mgErrMemFull;
