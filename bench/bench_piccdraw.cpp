@@ -32,29 +32,12 @@ Pixmap gPort = 0;  // the port's X pixmap
 GC gReferenceGC = nullptr;
 unsigned long gFramePixel = 0, gFillPixel = 0;
 
-// Where draw i goes: anywhere in the port.
-Rect Where(int32 i) {
-    const int16 h = int16((i * 37) % (kWidth - 32)), v = int16((i * 53) % (kHeight - 32));
-    return Rect{v, h, int16(v + 32), int16(h + 32)};
-}
+Rect Where(int32 i) { return SpreadRect(i, kWidth, kHeight); }
 
 void Setup() {
     static std::once_flag once;
     std::call_once(once, [] {
-        StartWindows();
-        const int screen = XDefaultScreen(gDisplay);
-        if (XDefaultDepth(gDisplay, screen) != 24) abort();
-        AllocateAppPalette(QB_APP_RESOURCE_FILE);
-
-        const Rect bounds = {0, 0, kHeight, kWidth};
-        ImageID image = 0;
-        if (ICreatePixmap(nullptr, &bounds, 24, &image) != mgNoErr) abort();
-        gPort = Pixmap(IEntry(image)->word[1]);
-        const Rect windowRect = {100, 100, 200, 200};
-        WindHandle window = WCreate(kWStyleDocWindow, "Drawing"_ps, nullptr, &windowRect, 0, 0, 0);
-        if (!window) abort();
-        ISetGPort(image, window);
-        if (gQBDrawable != &gQBHostDrawableFuncTab) abort();
+        gPort = Pixmap(OpenPixmapPort(QB_APP_RESOURCE_FILE, kWidth, kHeight));
         if (ICreatePicc(PiccRect, int32(kFlatRect), &gRect) != mgNoErr) abort();
 
         XGCValues v{};

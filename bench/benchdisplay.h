@@ -10,11 +10,15 @@
 #include "bench/benchstart.h"
 #include "graphics/colormap.h"
 #include "graphics/color.h"
+#include "graphics/drawport.h"
+#include "graphics/drawwind.h"
+#include "graphics/image.h"
 #include "platform/mgconfig.h"
 #include "platform/qberrors.h"
 #include "platform/qbpath.h"
 #include "platform/qbrsrc.h"
 #include "windows/fontmgr.h"
+#include "windows/wind.h"
 #include "windows/wstartup.h"
 
 // Starts the platform, opens the display of $DISPLAY and the font manager on
@@ -47,4 +51,30 @@ inline void AllocateAppPalette(const char *path) {
         abort();
     if (DSetAppColors(colors, palette, nullptr) != 0 || DLoadColorTables(app) != mgNoErr) abort();
     RCloseFile(app);
+}
+
+// The drawing benchmarks' port: the window layer started, the program's
+// palette allocated from the application resource file at path, and a
+// 24-bit pixmap of width x height the current port (on a hidden window).
+// Returns the pixmap's X id; aborts the benchmark program when the default
+// screen is not 24 bits deep or a step fails.
+inline unsigned long OpenPixmapPort(const char *path, int16 width, int16 height) {
+    StartWindows();
+    if (gDWindowHooks.depth(nullptr) != 24) abort();
+    AllocateAppPalette(path);
+    const Rect bounds = {0, 0, height, width};
+    ImageID image = 0;
+    if (ICreatePixmap(nullptr, &bounds, 24, &image) != mgNoErr) abort();
+    const Rect windowRect = {100, 100, 200, 200};
+    WindHandle window = WCreate(kWStyleDocWindow, "Drawing"_ps, nullptr, &windowRect, 0, 0, 0);
+    if (!window) abort();
+    ISetGPort(image, window);
+    if (gQBDrawable != &gQBHostDrawableFuncTab) abort();
+    return IEntry(image)->word[1];
+}
+
+// Where draw i of a 32 x 32 image goes: spread over a port of width x height.
+inline Rect SpreadRect(int32 i, int16 width, int16 height) {
+    const int16 h = int16((i * 37) % (width - 32)), v = int16((i * 53) % (height - 32));
+    return Rect{v, h, int16(v + 32), int16(h + 32)};
 }
