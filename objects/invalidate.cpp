@@ -177,7 +177,12 @@ int32 FPDCOOInvalidateMethod(ObjHeap heap, int32 object, int32 scope) {
 }
 
 int32 ListOInvalidateMethod(ObjHeap heap, int32 list, int32 scope) {
-    for (int32 i = 0; i < ListCount(heap, list); i++) oInvalidate(heap, ListEntry(heap, list, i), scope);
+    for (int32 i = 0; i < ListCount(heap, list); i++) {
+        const int32 entry = ListEntry(heap, list, i);
+        // A stored list may name an object of a class that is never
+        // invalidated: it has nothing on show to invalidate.
+        if (DPSlotHolds(ObjDpID(heap, entry), kSlotInvalidate) == kDPRoleMethod) oInvalidate(heap, entry, scope);
+    }
     return 0;
 }
 
