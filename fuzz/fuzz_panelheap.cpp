@@ -76,7 +76,7 @@ void WritePath(ObjHeap heap, int32 top, int32 object) {
 
 // Overlap and invalidation: the panel's overlap computed twice (the second
 // time over the idle region of the first), then every object that has an
-// Invalidate method invalidated in each scope, with a stand-in window (in
+// Invalidate method (Lists through their holders) invalidated in each scope, with a stand-in window (in
 // place of the panel's own, if open) whose invalidations go nowhere.
 void OverlapAndInvalidate(ObjHeap heap, int32 top) {
     DInitRegions();
@@ -93,6 +93,9 @@ void OverlapAndInvalidate(ObjHeap heap, int32 top) {
     const OverlapHooks saved = OverlapSetHooks(hooks);
     for (int32 object : gObjects) {
         if (DPSlotHolds(ObjDpID(heap, object), kSlotInvalidate) != kDPRoleMethod) continue;
+        // A List is invalidated through the object that holds it, whose
+        // lists the load checked; a List no object holds is never reached.
+        if (DPDescriptor(ObjDpID(heap, object))->group == kDPGroupList) continue;
         for (int32 scope = 0; scope <= 2; scope++) oInvalidate(heap, object, scope);
     }
     OverlapRestoreHooks(saved);
