@@ -26,19 +26,8 @@ constexpr const char *kDBSource = "bounds";
 
 // ---- Words of the classes ----
 
-// A cosmetic: its image reference in the head's parts word, then its
-// foreground and background colours.
-constexpr int32 kCosmImageAt = 24;
-constexpr int32 kCosmForeAt = 28;
-constexpr int32 kCosmBackAt = 32;
-// A multi-frame cosmetic: int16 frame count, then (MultiCosmetic) one
-// image reference per frame, or (BigMultiCosmetic, after an int16 current
-// frame) 20-byte frames {rectangle, foreground, background, image}.
-constexpr int32 kFrameCountAt = 36;
-constexpr int32 kFramesAt = 40;
-constexpr int32 kMultiFrameSize = 4;
-constexpr int32 kBigFrameSize = 20;
-constexpr int32 kBigFrameForeAt = 8, kBigFrameBackAt = 12, kBigFrameImageAt = 16;
+// Cosmetics and multi-frame cosmetics: their words in objects/fpobject.h.
+
 // A knob's needle length in pixels: the first word after the slide's.
 constexpr int32 kKnobNeedleAt = 60;
 
@@ -145,12 +134,12 @@ DColorBlock ColourKey(DColor fore, DColor back) {
 // run past it is cut to what is there).
 int32 FrameCount(ObjHeap heap, int32 object, int32 frameSize) {
     const int32 size = GetObjSize(heap, object);
-    if (size < kFrameCountAt + 2) return 0;
-    const int32 n = HalfAt(heap, object, kFrameCountAt);
-    return n > 0 ? std::min(n, (size - kFramesAt) / frameSize) : 0;
+    if (size < kMultiCosmCountAt + 2) return 0;
+    const int32 n = HalfAt(heap, object, kMultiCosmCountAt);
+    return n > 0 ? std::min(n, (size - kMultiCosmFramesAt) / frameSize) : 0;
 }
 
-int32 BigFrameAt(int32 i) { return kFramesAt + i * kBigFrameSize; }
+int32 BigFrameAt(int32 i) { return kMultiCosmFramesAt + i * kBigFrameSize; }
 
 Rect BigFrameRect(ObjHeap heap, int32 object, int32 i) {
     return FromStored(*reinterpret_cast<const StoredRect *>(Bytes(heap, object) + BigFrameAt(i)));
@@ -246,7 +235,7 @@ int32 MultiCosmImmDraw(ObjHeap heap, int32 part) {
     const Rect bounds = StoredBounds(heap, part);
     const DColorBlock key = ColourKey(UWordAt(heap, part, kCosmForeAt), UWordAt(heap, part, kCosmBackAt));
     return FramesInterchangeable(heap, n, [&](int32 i, ImageID *image, Rect *r, DColorBlock *k) {
-        *image = ImageID(UWordAt(heap, part, kFramesAt + i * kMultiFrameSize) & 0xFFFF);
+        *image = ImageID(UWordAt(heap, part, kMultiCosmFramesAt + i * kMultiFrameSize) & 0xFFFF);
         *r = bounds;
         *k = key;
     });

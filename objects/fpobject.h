@@ -2,7 +2,8 @@
 // ('FPHP'): the common head of every front-panel object (FPObject) with the
 // flag bits all classes share, the class records whose words name other
 // objects (lists, controllers, data display objects, clusters, the panel
-// root), and the depth of an object path. The heap's root record is
+// root), the cosmetic records, the class words that several routines read,
+// and the depth of an object path. The heap's root record is
 // ObjHeapHdrExtension (types/storedrecords.h) and the panel root's record is
 // FrontPanelObj (exec/panelrecords.h), both checked here against the head.
 // Every panel-object routine and the layers above name their fields here.
@@ -63,6 +64,60 @@ struct ObjListRec {
 };
 constexpr int32 kObjListHeaderSize = 4;
 
+// ---- Cosmetics ----
+
+// A cosmetic (class 9) and the classes below it: the head, whose parts word
+// holds the image reference, then its colours.
+struct CosmeticRec {
+    FPObject head;
+    be32 fore;                 // kDColorNone: none
+    be32 back;
+};
+static_assert(sizeof(CosmeticRec) == 36 && offsetof(CosmeticRec, fore) == 28);
+
+// A label (class 10 and below): a cosmetic with its text record.
+struct LabelRec {
+    CosmeticRec cosm;
+    beHandleSlot text;         // the text record, null when none
+};
+static_assert(sizeof(LabelRec) == 40 && offsetof(LabelRec, text) == 36);
+
+// Multi-frame cosmetics (classes 11 and 12): the frame count and the frame
+// on show, then the frames: one image reference each (MultiCosmetic), or a
+// BigMultiFrame each (BigMultiCosmetic, and a ring's pictures part).
+struct MultiCosmRec {
+    CosmeticRec cosm;
+    be16 count;
+    be16 current;
+};
+static_assert(sizeof(MultiCosmRec) == 40);
+struct BigMultiFrame {
+    StoredRect bounds;
+    be32 fore;
+    be32 back;
+    be32 image;                // an image reference
+};
+static_assert(sizeof(BigMultiFrame) == 20 && alignof(BigMultiFrame) == 1);
+
+// The same words as byte offsets, for the routines that reach a stored
+// object's words by offset (the loader, the bounds, the heap check).
+constexpr int32 kCosmImageAt = int32(offsetof(FPObject, parts));
+constexpr int32 kCosmForeAt = int32(offsetof(CosmeticRec, fore));
+constexpr int32 kCosmBackAt = int32(offsetof(CosmeticRec, back));
+constexpr int32 kLabelTextAt = int32(offsetof(LabelRec, text));
+constexpr int32 kMultiCosmCountAt = int32(offsetof(MultiCosmRec, count));      // int16
+constexpr int32 kMultiCosmCurrentAt = int32(offsetof(MultiCosmRec, current));  // int16
+constexpr int32 kMultiCosmFramesAt = int32(sizeof(MultiCosmRec));
+constexpr int32 kMultiFrameSize = 4;
+constexpr int32 kBigFrameSize = int32(sizeof(BigMultiFrame));
+constexpr int32 kBigFrameForeAt = int32(offsetof(BigMultiFrame, fore));
+constexpr int32 kBigFrameBackAt = int32(offsetof(BigMultiFrame, back));
+constexpr int32 kBigFrameImageAt = int32(offsetof(BigMultiFrame, image));
+
+// A multi-label (class 13 and below): its string list (a native handle; in a
+// stored heap non-zero means one is stored).
+constexpr int32 kMultiLabelListAt = 44;
+
 // ---- Data controllers ----
 
 // A data controller (class 17): a smaller head of its own.
@@ -121,6 +176,12 @@ struct RefNumRec {
     be32 inner;
 };
 static_assert(offsetof(RefNumRec, inner) == 40);
+
+// A Ring (class 87): the data-space offset of its item-value table.
+constexpr int32 kRingItemTableAt = 60;
+
+// A Graph/Chart: its kind word (int16).
+constexpr int32 kGraphKindAt = 98;
 
 // ---- The panel root ----
 

@@ -5,6 +5,8 @@
 // nothing.
 #include "objects/objmethods.h"
 
+#include <cstddef>
+
 #include "exec/panelrecords.h"
 #include "exec/viaccess.h"
 #include "graphics/image.h"
@@ -21,32 +23,24 @@ namespace {
 
 // Words of stored objects that the load and unload methods touch (byte
 // offsets, big-endian).
-constexpr int32 kObjFlagsAt = 0;
-constexpr int32 kObjPartIDAt = 8;
-constexpr int32 kObjOwnerAt = 4;
-constexpr int32 kObjBoundsAt = 16;
-// A cosmetic's image reference; a label's text record; a multi-label's
-// string-list word; a multi-cosmetic's int16 image count, then its image
-// references (4 bytes each; big multi-cosmetics use 20-byte frames, their
-// bounds first and the reference in their last word), after the int16
-// number of the frame on show.
-constexpr int32 kCosmImageAt = 24;
-constexpr int32 kLabelTextAt = 36;
-constexpr int32 kMultiLabelListAt = 44;
-constexpr int32 kMultiCosmCountAt = 36;
-constexpr int32 kMultiCosmCurrentAt = 38;
-constexpr int32 kMultiCosmImagesAt = 40;
-constexpr int32 kMultiCosmEntry = 4;
-constexpr int32 kBigMultiCosmEntry = 20;
+constexpr int32 kObjFlagsAt = int32(offsetof(FPObject, flags));
+constexpr int32 kObjPartIDAt = int32(offsetof(FPObject, partID));
+constexpr int32 kObjOwnerAt = int32(offsetof(FPObject, owner));
+constexpr int32 kObjBoundsAt = int32(offsetof(FPObject, bounds));
+// Cosmetics, labels, multi-labels and multi-cosmetics: their words in
+// objects/fpobject.h. A multi-cosmetic's frames hold the image reference in
+// their last word (a big multi-cosmetic's frame its bounds first).
+
 // A data display object's description.
-constexpr int32 kDDODescriptionAt = 28;
+constexpr int32 kDDODescriptionAt = int32(offsetof(DDORec, description));
 // The value and type offsets (data-space offset, offset of the descriptor
 // in the data-space type map) of each data class, and their other words.
 constexpr int32 kFPDCOFlagsAt = 0;    // int16
-constexpr int32 kFPDCOValueAt = 24, kFPDCOTypeAt = 28;
+constexpr int32 kFPDCOValueAt = int32(offsetof(FPDCORec, dataOffset));
+constexpr int32 kFPDCOTypeAt = int32(offsetof(FPDCORec, tdOffset));
 constexpr int32 kNumValueAt = 44, kNumTypeAt = 48;
 constexpr int32 kSlideImageAt = 52;
-constexpr int32 kRingItemsValueAt = 60, kRingItemsTypeAt = 64;
+constexpr int32 kRingItemTableTypeAt = 64;
 constexpr int32 kArrayValueAt = 52, kArrayTypeAt = 56;
 constexpr int32 kTableValueAt = 40, kTableTypeAt = 44, kTableFontsAt = 48;
 constexpr int32 kListboxValueAt = 40, kListboxTypeAt = 44;
@@ -54,7 +48,6 @@ constexpr int32 kGraphValueAt = 44, kGraphTypeAt = 48;
 constexpr int32 kGraphThirdValueAt = 52, kGraphThirdTypeAt = 56;
 constexpr int32 kGraphImageAt = 60;
 constexpr int32 kGraphSecondTypeAt = 68, kGraphSecondValueAt = 76;
-constexpr int32 kGraphKindAt = 98;    // int16
 constexpr int32 kPictImageAt = 40;
 constexpr int32 kScaleValueAt = 28, kScaleTypeAt = 32;
 
@@ -169,13 +162,13 @@ void LabelUnload(ObjHeap heap, int32 object) {
 // run past the object.
 bool ImageEntries(ObjHeap heap, int32 object, int32 entrySize, int32 *count) {
     const int32 n = Half(heap, object, kMultiCosmCountAt);
-    if (n < 0 || int64(kMultiCosmImagesAt) + int64(n) * entrySize > GetObjSize(heap, object)) return false;
+    if (n < 0 || int64(kMultiCosmFramesAt) + int64(n) * entrySize > GetObjSize(heap, object)) return false;
     *count = n;
     return true;
 }
 
 // The image word of frame i of a multi-frame cosmetic.
-int32 FrameImageAt(int32 i, int32 entrySize) { return kMultiCosmImagesAt + i * entrySize + entrySize - 4; }
+int32 FrameImageAt(int32 i, int32 entrySize) { return kMultiCosmFramesAt + i * entrySize + entrySize - 4; }
 
 // Loads the frames' images in order; a big multi-cosmetic's frame gives its
 // own bounds, a multi-cosmetic's images share the object's. The head's word
@@ -191,7 +184,7 @@ MgErr MultiCosmLoad(ObjHeap heap, int32 object, int32 entrySize) {
     }
     for (int32 i = 0; i < n; i++) {
         const int32 at = FrameImageAt(i, entrySize);
-        const int32 boundsAt = entrySize == kBigMultiCosmEntry ? kMultiCosmImagesAt + i * entrySize : kObjBoundsAt;
+        const int32 boundsAt = entrySize == kBigFrameSize ? kMultiCosmFramesAt + i * entrySize : kObjBoundsAt;
         if (MgErr err = LoadImage(heap, object, at, boundsAt, Word(heap, object, at))) {
             for (int32 j = i + 1; j < n; j++) Word(heap, object, FrameImageAt(j, entrySize)) = 0;
             return err;
@@ -278,7 +271,7 @@ MgErr StdNumLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
 MgErr RingLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
     if (MgErr err = StdNumLoad(heap, object, p)) return err;
     UWord(heap, object, kObjFlagsAt) = UWord(heap, object, kObjFlagsAt) & ~uint32(0x80000);
-    return FixValue(heap, object, kRingItemsValueAt, kRingItemsTypeAt);
+    return FixValue(heap, object, kRingItemTableAt, kRingItemTableTypeAt);
 }
 
 MgErr SlideLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
@@ -419,13 +412,13 @@ int32 CosmOLoadMethod(ObjHeap heap, int32 object) { return LoadWithImage<CosmLoa
 int32 CosmOUnloadMethod(ObjHeap heap, int32 object) { return UnloadWith<CosmUnload>(heap, object); }
 int32 LabelOLoadMethod(ObjHeap heap, int32 object) { return LoadWithImage<LabelLoad, false>(heap, object); }
 int32 LabelOUnloadMethod(ObjHeap heap, int32 object) { return UnloadWith<LabelUnload>(heap, object); }
-int32 MultiCosmOLoadMethod(ObjHeap heap, int32 object) { return LoadMultiCosm<kMultiCosmEntry>(heap, object); }
+int32 MultiCosmOLoadMethod(ObjHeap heap, int32 object) { return LoadMultiCosm<kMultiFrameSize>(heap, object); }
 int32 MultiCosmOUnloadMethod(ObjHeap heap, int32 object) {
-    return UnloadWith<UnloadMultiCosm<kMultiCosmEntry>>(heap, object);
+    return UnloadWith<UnloadMultiCosm<kMultiFrameSize>>(heap, object);
 }
-int32 BigMultiCosmOLoadMethod(ObjHeap heap, int32 object) { return LoadMultiCosm<kBigMultiCosmEntry>(heap, object); }
+int32 BigMultiCosmOLoadMethod(ObjHeap heap, int32 object) { return LoadMultiCosm<kBigFrameSize>(heap, object); }
 int32 BigMultiCosmOUnloadMethod(ObjHeap heap, int32 object) {
-    return UnloadWith<UnloadMultiCosm<kBigMultiCosmEntry>>(heap, object);
+    return UnloadWith<UnloadMultiCosm<kBigFrameSize>>(heap, object);
 }
 int32 MultiLabelOLoadMethod(ObjHeap heap, int32 object) { return LoadWithImage<MultiLabelLoad, true>(heap, object); }
 int32 MultiLabelOUnloadMethod(ObjHeap heap, int32 object) { return UnloadWith<MultiLabelUnload>(heap, object); }
@@ -475,7 +468,7 @@ void ObjForgetPieces(ObjHeap heap, int32 object) {
         Word(heap, object, kLabelTextAt) = 0;
         Word(heap, object, kMultiLabelListAt) = 0;
     } else if (load == MultiCosmOLoadMethod || load == BigMultiCosmOLoadMethod) {
-        const int32 entrySize = load == MultiCosmOLoadMethod ? kMultiCosmEntry : kBigMultiCosmEntry;
+        const int32 entrySize = load == MultiCosmOLoadMethod ? kMultiFrameSize : kBigFrameSize;
         int32 n = 0;
         if (!ImageEntries(heap, object, entrySize, &n)) Half(heap, object, kMultiCosmCountAt) = 0;
         for (int32 i = 0; i < n; i++) Word(heap, object, FrameImageAt(i, entrySize)) = 0;

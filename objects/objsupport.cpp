@@ -39,17 +39,6 @@ constexpr uint32 kArrayCellMargin = 0x40000;     // cells one pixel larger than 
 constexpr uint32 kClusterWrapWidth = 0x200000;   // shrink-wrapping may change the width
 constexpr uint32 kClusterWrapHeight = 0x400000;  // ... and the height
 
-// A Graph/Chart's kind word.
-constexpr int32 kGraphKindAt = 98;
-
-// A Label (class 10): the cosmetic's words, then its text record (run time).
-struct LabelRec {
-    FPObject head;
-    be32 cosmetic[2];
-    beHandleSlot text;
-};
-static_assert(offsetof(LabelRec, text) == 36);
-
 // The image kind of a cursor.
 
 Rect Bounds(ObjHeap heap, int32 object) {

@@ -1,7 +1,7 @@
 // Internal to overlap and invalidation (objects/overlap.cpp,
-// objects/invalidate.cpp, objects/overlaphooks.cpp): the words of the
-// cosmetic records they read, the region test, the grouper rule and the
-// small walks they share.
+// objects/invalidate.cpp, objects/overlaphooks.cpp): the cosmetic colours
+// they read and write, the region test, the grouper rule and the small walks
+// they share.
 #pragma once
 
 #include <cstddef>
@@ -12,38 +12,6 @@
 #include "objects/fpobject.h"
 #include "objects/overlap.h"
 #include "platform/bigendian.h"
-
-// A cosmetic (class 9) and the classes below it: the head (whose parts
-// word holds the image reference), then its colours.
-struct CosmeticRec {
-    FPObject head;
-    be32 fore;                 // kDColorNone: none
-    be32 back;
-};
-static_assert(sizeof(CosmeticRec) == 36 && offsetof(CosmeticRec, fore) == 28);
-
-// A label (class 10 and below): a cosmetic with its text record.
-struct LabelRec {
-    CosmeticRec cosm;
-    beHandleSlot text;         // the text record, null when none
-};
-static_assert(sizeof(LabelRec) == 40 && offsetof(LabelRec, text) == 36);
-
-// Multi-frame cosmetics: the frame count and the current frame, then the
-// frames (image references; big multi-frame cosmetics: BigMultiFrame).
-struct MultiCosmRec {
-    CosmeticRec cosm;
-    be16 count;
-    be16 current;
-};
-static_assert(sizeof(MultiCosmRec) == 40);
-struct BigMultiFrame {
-    StoredRect bounds;
-    be32 fore;
-    be32 back;
-    be32 image;
-};
-static_assert(sizeof(BigMultiFrame) == 20);
 
 struct CosmColors {
     DColor fore;

@@ -140,9 +140,10 @@ MgErr Collect(ObjHeap heap, Collected *found) {
                     const int32 count = *reinterpret_cast<const be32 *>(at);
                     malformed |= count < 0 || int64(count) * 4 + kObjListHeaderSize > usable;
                 } else if (id == kClassMultiCosmetic || id == kClassBigMultiCosmetic) {
-                    const int32 entry = id == kClassMultiCosmetic ? 4 : 20;
-                    const int32 frames = int16(uint32(int32(*reinterpret_cast<const be32 *>(at + 36))) >> 16);
-                    malformed |= frames < 0 || 40 + int64(frames) * entry > usable;
+                    const int32 entry = id == kClassMultiCosmetic ? kMultiFrameSize : kBigFrameSize;
+                    const int32 frames =
+                        int16(uint32(int32(*reinterpret_cast<const be32 *>(at + kMultiCosmCountAt))) >> 16);
+                    malformed |= frames < 0 || kMultiCosmFramesAt + int64(frames) * entry > usable;
                 }
             }
             kindAt[uint32(offset) >> 2] = kind;

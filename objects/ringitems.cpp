@@ -19,18 +19,15 @@
 namespace {
 
 constexpr const char kDBSource[] = "ringitems";
-constexpr int32 kRecSize = int32(sizeof(RingPictRec));
-constexpr int32 kRecsAt = int32(sizeof(RingPictsRec));
-// A multi-label's string list.
-constexpr int32 kTextListAt = 44;
 
-RingPictsRec *Picts(ObjHeap heap, int32 part) { return ObjAt<RingPictsRec>(heap, part); }
-RingPictRec *Rec(ObjHeap heap, int32 part, int32 i) {
-    return reinterpret_cast<RingPictRec *>(reinterpret_cast<uint8 *>(Picts(heap, part)) + kRecsAt + i * kRecSize);
+MultiCosmRec *Picts(ObjHeap heap, int32 part) { return ObjAt<MultiCosmRec>(heap, part); }
+BigMultiFrame *Rec(ObjHeap heap, int32 part, int32 i) {
+    return reinterpret_cast<BigMultiFrame *>(reinterpret_cast<uint8 *>(Picts(heap, part)) + kMultiCosmFramesAt +
+                                             i * kBigFrameSize);
 }
 
 CPStrHandle TextList(ObjHeap heap, int32 texts) {
-    return reinterpret_cast<CPStrHandle>(ObjAt<beHandleSlot>(heap, texts + kTextListAt)->get());
+    return reinterpret_cast<CPStrHandle>(ObjAt<beHandleSlot>(heap, texts + kMultiLabelListAt)->get());
 }
 // The number of strings of a list (its native int32 count).
 int32 TextCount(CPStrHandle list) {
@@ -75,9 +72,9 @@ void Dispose(ObjHeap heap, int32 part) {
 
 // The head's word: a copy of the word of the picture on show.
 void ShowCurrent(ObjHeap heap, int32 part) {
-    RingPictsRec *p = Picts(heap, part);
+    MultiCosmRec *p = Picts(heap, part);
     const int32 current = p->current;
-    p->head.parts = current >= 0 && current < p->count ? int32(Rec(heap, part, current)->image) : 0;
+    p->cosm.head.parts = current >= 0 && current < p->count ? int32(Rec(heap, part, current)->image) : 0;
 }
 
 Rect ToRect(const StoredRect &b) { return Rect{b.top, b.left, b.bottom, b.right}; }
@@ -119,7 +116,7 @@ int32 RingItemAddDelete(ObjHeap heap, int32 ring, int32 index, int32 insert) {
 // ---- Pictures ----
 
 void SetPictRect(ObjHeap heap, int32 part, int32 index, const Point *pt) {
-    RingPictRec *rec = Rec(heap, part, index);
+    BigMultiFrame *rec = Rec(heap, part, index);
     Rect r = ToRect(rec->bounds);
     if (const int32 image = rec->image) {
         Point centre{};
@@ -130,13 +127,13 @@ void SetPictRect(ObjHeap heap, int32 part, int32 index, const Point *pt) {
         r = Rect{pt->v, pt->h, pt->v, pt->h};
     }
     Rec(heap, part, index)->bounds = ToStored(r);
-    if (Picts(heap, part)->current == index) Picts(heap, part)->head.bounds = ToStored(r);
+    if (Picts(heap, part)->current == index) Picts(heap, part)->cosm.head.bounds = ToStored(r);
 }
 
 int32 AddPict(ObjHeap heap, int32 ring, int32 *part, int32 index) {
     const int32 old = *part;
     const int32 size = GetObjSize(heap, old);
-    const int32 made = Remake(heap, ring, old, size + kRecSize);
+    const int32 made = Remake(heap, ring, old, size + kBigFrameSize);
     if (!made) return 2;
     memcpy(Picts(heap, made), Picts(heap, old), size_t(size));
     Dispose(heap, old);
@@ -144,21 +141,21 @@ int32 AddPict(ObjHeap heap, int32 ring, int32 *part, int32 index) {
 
     const int32 c = Picts(heap, made)->count;
     const int32 k = index < 0 ? 0 : index < c ? index : c;
-    memmove(Rec(heap, made, k + 1), Rec(heap, made, k), size_t(c - k) * kRecSize);
+    memmove(Rec(heap, made, k + 1), Rec(heap, made, k), size_t(c - k) * kBigFrameSize);
     if (k < c) {
         *Rec(heap, made, k) = *Rec(heap, made, k + 1);
     } else if (c > 0) {
         *Rec(heap, made, k) = *Rec(heap, made, c - 1);
     } else {
-        RingPictRec first{};
-        first.color1 = Picts(heap, made)->color1;
-        first.color2 = Picts(heap, made)->color2;
+        BigMultiFrame first{};
+        first.fore = Picts(heap, made)->cosm.fore;
+        first.back = Picts(heap, made)->cosm.back;
         *Rec(heap, made, k) = first;
     }
     Rec(heap, made, k)->image = 0;
     Picts(heap, made)->count = int16(c + 1);
     Picts(heap, made)->current = int16(k);
-    Picts(heap, made)->head.parts = 0;
+    Picts(heap, made)->cosm.head.parts = 0;
 
     const int32 content = FindPart(heap, ring, kPartContent, 0);
     if (!content) {
@@ -180,9 +177,9 @@ int32 RemovePict(ObjHeap heap, int32 ring, int32 *part, int32 index) {
         return 0;
     }
     const int32 size = GetObjSize(heap, old);
-    const int32 made = Remake(heap, ring, old, size - kRecSize);
+    const int32 made = Remake(heap, ring, old, size - kBigFrameSize);
     if (!made) return 2;
-    const int32 before = kRecsAt + index * kRecSize, after = before + kRecSize;
+    const int32 before = kMultiCosmFramesAt + index * kBigFrameSize, after = before + kBigFrameSize;
     uint8 *from = reinterpret_cast<uint8 *>(Picts(heap, old));
     uint8 *to = reinterpret_cast<uint8 *>(Picts(heap, made));
     memcpy(to, from, size_t(before));
@@ -192,7 +189,7 @@ int32 RemovePict(ObjHeap heap, int32 ring, int32 *part, int32 index) {
     *part = made;
 
     const int32 n = c - 1;
-    RingPictsRec *p = Picts(heap, made);
+    MultiCosmRec *p = Picts(heap, made);
     p->count = int16(n);
     // The picture on show stays on show; one past the new end gives way to
     // the last (none: 0).
@@ -204,7 +201,7 @@ int32 RemovePict(ObjHeap heap, int32 ring, int32 *part, int32 index) {
 
 // ---- Items ----
 
-int32 StdRingInsertItem(ObjHeap heap, int32 ring, ConstPStr text, const RingPictRec *pict, int32 index,
+int32 StdRingInsertItem(ObjHeap heap, int32 ring, ConstPStr text, const BigMultiFrame *pict, int32 index,
                         int32 disabled) {
     if (index < 0) index = 0;
     const int32 texts = FindPart(heap, ring, kPartRingTexts, 0);
@@ -299,7 +296,7 @@ int32 StdRingCopyAllItems(ObjHeap srcHeap, int32 srcRing, ObjHeap dstHeap, int32
     for (int32 i = 0; i < n; i++) {
         uint8 text[256] = {0};
         if (texts && i < nTexts) PStrCpy(text, CPStrIndex(list, i));
-        RingPictRec rec{};
+        BigMultiFrame rec{};
         int32 dstPicts = 0, had = 0;
         if (picts) {
             // The copy holds the image too.

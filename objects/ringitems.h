@@ -12,32 +12,11 @@
 #include "platform/objheap.h"
 #include "platform/qbrect.h"
 
-// A picture record of a ring's pictures part (a BigMultiCosmetic), as the
-// object holds it.
-struct RingPictRec {
-    StoredRect bounds;
-    ube32 color1;
-    ube32 color2;
-    be32 image;                // an image reference (the pictures part owns it)
-};
-static_assert(sizeof(RingPictRec) == 20 && alignof(RingPictRec) == 1);
-
-// The pictures part: the head (whose image word is a copy of the word of
-// the picture on show), two colour words, the picture count, the picture on
-// show, then count records.
-struct RingPictsRec {
-    FPObject head;
-    ube32 color1;
-    ube32 color2;
-    be16 count;
-    be16 current;
-};
-static_assert(sizeof(RingPictsRec) == 40 && alignof(RingPictsRec) == 1);
-static_assert(offsetof(RingPictsRec, count) == 36 && offsetof(RingPictsRec, current) == 38);
-
-// The ring's data-space offset of its item-value table (a native 1-D
-// uint32 array handle); bit 0x1 of an item's word disables the item.
-constexpr int32 kRingItemTableAt = 60;
+// A ring's pictures part is a BigMultiCosmetic (objects/fpobject.h): its
+// image word is a copy of the word of the picture on show, and each picture
+// record is a BigMultiFrame whose image the pictures part owns. The ring's
+// item-value table (a native 1-D uint32 array handle) lies at the data-space
+// offset kRingItemTableAt; bit 0x1 of an item's word disables the item.
 constexpr uint32 kRingItemDisabled = 0x1;
 
 extern "C" {
@@ -57,7 +36,7 @@ int32 RingItemAddDelete(ObjHeap heap, int32 ring, int32 index, int32 insert);
 // A ring with neither texts nor pictures is a broken invariant.
 // Returns: 0; the text list's memory error; 2 when the pictures part cannot
 // grow (the texts then as they were) or the value table cannot grow.
-int32 StdRingInsertItem(ObjHeap heap, int32 ring, ConstPStr text, const RingPictRec *pict, int32 index,
+int32 StdRingInsertItem(ObjHeap heap, int32 ring, ConstPStr text, const BigMultiFrame *pict, int32 index,
                         int32 disabled);
 // Removes the item at index (negative: 0; beyond the end: the last) from
 // the texts, the pictures (releasing its image) and the values.

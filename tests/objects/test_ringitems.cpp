@@ -40,8 +40,8 @@ struct Ring {
         }
         if (withPicts) {
             picts = b.Part(ring, kClassBigMultiCosmetic, kPartRingPicts);
-            ObjAt<RingPictsRec>(b.heap, picts)->color1 = 0x112233;
-            ObjAt<RingPictsRec>(b.heap, picts)->color2 = 0x445566;
+            ObjAt<MultiCosmRec>(b.heap, picts)->cosm.fore = 0x112233;
+            ObjAt<MultiCosmRec>(b.heap, picts)->cosm.back = 0x445566;
         }
         const int32 content = b.Part(ring, kClassCosmetic, kPartContent);
         b.SetBounds(content, 0, 0, 40, 100);
@@ -80,8 +80,8 @@ struct Ring {
         const uint32 *w = reinterpret_cast<const uint32 *>(*values + 4);
         return std::vector<uint32>(w, w + n);
     }
-    RingPictsRec &P() { return *ObjAt<RingPictsRec>(b.heap, Picts()); }
-    RingPictRec &Rec(int32 i) { return reinterpret_cast<RingPictRec *>(&P() + 1)[i]; }
+    MultiCosmRec &P() { return *ObjAt<MultiCosmRec>(b.heap, Picts()); }
+    BigMultiFrame &Rec(int32 i) { return reinterpret_cast<BigMultiFrame *>(&P() + 1)[i]; }
     Rect RecBounds(int32 i) {
         const StoredRect &s = Rec(i).bounds;
         return Rect{s.top, s.left, s.bottom, s.right};
@@ -90,7 +90,7 @@ struct Ring {
     void Fill(int32 n) {
         for (int32 i = 0; i < n; i++) {
             const uint8 text[2] = {1, uint8('a' + i)};
-            RingPictRec rec{};
+            BigMultiFrame rec{};
             rec.bounds = StoredRect{int16(i + 1), 0, 10, 10};
             ASSERT_EQ(StdRingInsertItem(b.heap, ring, texts ? text : nullptr, picts ? &rec : nullptr, i, i == 1), 0);
         }
@@ -124,9 +124,9 @@ TEST(RingItems, InsertKeepsTextsPicturesAndValuesInStep) {
     ASSERT_EQ(r.P().count, 4);
     EXPECT_EQ(r.P().current, 3);
     EXPECT_EQ(r.RecBounds(3), (Rect{20, 50, 20, 50}));
-    EXPECT_EQ(r.P().head.bounds.top, 20);
+    EXPECT_EQ(r.P().cosm.head.bounds.top, 20);
     EXPECT_EQ(r.Rec(3).image, 0);
-    EXPECT_EQ(r.Rec(3).color1, r.Rec(2).color1) << "copied from the last record";
+    EXPECT_EQ(r.Rec(3).fore, r.Rec(2).fore) << "copied from the last record";
 
     // In the middle, with a negative index counting as 0.
     const uint8 z[2] = {1, 'z'};
@@ -139,8 +139,8 @@ TEST(RingItems, InsertKeepsTextsPicturesAndValuesInStep) {
 TEST(RingItems, TheFirstPictureTakesThePartsColours) {
     Ring r(false, true);
     EXPECT_EQ(StdRingInsertItem(r.b.heap, r.ring, nullptr, nullptr, 0, 0), 0);
-    EXPECT_EQ(r.Rec(0).color1, 0x112233u);
-    EXPECT_EQ(r.Rec(0).color2, 0x445566u);
+    EXPECT_EQ(r.Rec(0).fore, 0x112233);
+    EXPECT_EQ(r.Rec(0).back, 0x445566);
     EXPECT_EQ(r.Values(), (Words{0}));
 }
 
@@ -175,11 +175,11 @@ TEST(RingItems, PicturesHoldTheirImages) {
         ASSERT_EQ(ICreateWindowImage(&id, nullptr), mgNoErr);
         int32 word = id;
         ASSERT_EQ(QBAddImage(&word, 9), mgNoErr);
-        RingPictRec rec{};
+        BigMultiFrame rec{};
         rec.bounds = StoredRect{0, 0, 10, 10};
         rec.image = word;
         ASSERT_EQ(StdRingInsertItem(from.b.heap, from.ring, nullptr, &rec, 0, 0), 0);
-        EXPECT_EQ(from.P().head.parts, 0) << "the part shows its picture once redrawn";
+        EXPECT_EQ(from.P().cosm.head.parts, 0) << "the part shows its picture once redrawn";
 
         EXPECT_EQ(StdRingCopyAllItems(from.b.heap, from.ring, to.b.heap, to.ring), 0);
         ASSERT_EQ(to.P().count, 1);
