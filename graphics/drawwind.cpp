@@ -64,6 +64,9 @@ void setClipRect(const Rect *rect, WClipSave *save) {
     DSetClipRect(rect);
 }
 
+// Without the window layer nothing is ever redrawn.
+void invalRect(WindHandle, const Rect *) {}
+
 }  // namespace dwindow_defaults
 
 QB_HOOK_DEFINE_NAMED(DWindowHooks, DSetWindowHooks, DRestoreWindowHooks, DDefaultWindowHooks,

@@ -89,7 +89,10 @@ using DClipSave = WClipSave;
     /* the old one going to *save when given. Default: the port's clip */                  \
     /* rectangle (null: the image's rectangle), saved with flag 1; without */              \
     /* a port nothing changes and *save gets flag 0. */                                    \
-    X(void, setClipRect, (const Rect *rect, WClipSave *save))
+    X(void, setClipRect, (const Rect *rect, WClipSave *save))                              \
+    /* Adds *rect (local coordinates) to the window's invalid area, to be */               \
+    /* redrawn by its next update. Default: nothing. */                                    \
+    X(void, invalRect, (WindHandle window, const Rect *rect))
 
 QB_HOOK_STRUCT(DWindowHooks, QB_DWINDOW_HOOKS);
 

@@ -2,8 +2,9 @@
 // operations (those given a colour block hand on their own copy of it), and
 // the host operations that answer about the port and flush the display.
 // Pens are selected in hostpen.cpp, lines and shapes drawn in hostshape.cpp.
-// The image slot's operation is in imagedraw.cpp; those of bits, text and
-// scrolling draw nothing yet; each has its place here.
+// The image slot's operation is in imagedraw.cpp, scrolling in
+// hostscroll.cpp; those of bits and text draw nothing yet; each has its place
+// here.
 #include "graphics/hostdraw.h"
 
 #include "platform/qbdebug.h"
@@ -146,7 +147,3 @@ extern "C" void HostSetClipRect(const Rect *) {
 extern "C" void HostDrawBits(const DBitsRec *, const DBitsColor *, const void *) {}
 extern "C" void QBHostDrawable_DrawTextBox(const Rect *, int32, const char *, int32, FontId, DColorBlock *) {}
 extern "C" void QBHostDrawable_DrawText(TH) {}
-
-// ---- Scrolling ----
-
-extern "C" void HostScrollRect(const Rect *, int32, int32, int32, DColor, DColor) {}

@@ -52,6 +52,14 @@ void HostDrawBits(const DBitsRec *bits, const DBitsColor *table, const void *pix
 void QBHostDrawable_DrawTextBox(const Rect *box, int32 flags, const char *text, int32 len, FontId font,
                                 DColorBlock *colours);
 void QBHostDrawable_DrawText(TH text);
-// Scrolling.
+// Scrolling: moves the pixels of r by dh (positive: right) and dv (positive:
+// down). What stays inside r is copied within the port's X drawable with the
+// scroll GC and the port's clip, and the offset queued for the expose events
+// that follow (exposequeue.h); a port without an X drawable (a recorded
+// picture) copies and queues nothing. The uncovered strips are invalidated in
+// the current window when invalidate is set (no current window is an internal
+// error) and painted with the normal pen in fill (bwFill on black-and-white
+// ports) unless fill is kDColorNone, the pen selection kept. A move of at
+// least r's width or height copies nothing and treats all of r as uncovered.
 void HostScrollRect(const Rect *r, int32 dh, int32 dv, int32 invalidate, DColor fill, DColor bwFill);
 }

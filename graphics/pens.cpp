@@ -10,6 +10,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 
+#include "graphics/exposequeue.h"
 #include "graphics/hostshape.h"
 #include "graphics/region.h"
 // Xlib last: its macros must not reach the project's headers.
@@ -330,6 +331,7 @@ extern "C" void DInitDraw(void) {
 }
 
 extern "C" void DFinishDraw(void) {
+    XResetGraphicsExpose();
     FreeSharedGC(&gDInvertGC);
     FreeSharedGC(&gDScrollGC);
     FreeSharedGC(&gDDirectGC);

@@ -128,7 +128,8 @@ extern DColor gWhiteHint;
 // Without a display the pens are made without GCs and nothing reaches X.
 void DInitDraw(void);
 // Shut-down: frees the shared and cached GCs, the pens' GCs, the point
-// buffer, the shared empty region and the pen table.
+// buffer, the shared empty region and the pen table, and forgets the
+// offsets of scrolls still waiting for their expose events.
 void DFinishDraw(void);
 
 // Forgets the selected pen (gThePen = 0) so that the next selection installs

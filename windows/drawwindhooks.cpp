@@ -75,6 +75,7 @@ extern "C" void WInstallDrawHooks(void) {
     hooks.setOwnImage = [](WindHandle window, int32 id) { (*window)->ownImage = id; };
     hooks.updateRgn = [](WindHandle window) { return (*window)->xUpdateRgn; };
     hooks.setClipRect = WSetClipRect;
+    hooks.invalRect = WInvalRect;
     DSetWindowHooks(hooks);
     ImageHooks images{};
     images.topLevel = [] { return gTopLevel; };

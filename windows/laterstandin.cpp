@@ -1,12 +1,10 @@
-// Stand-ins for the menu bar's redraw, the selection and its text, and the
-// graphics-expose queue: the state their callers rely on, and a count of
-// every call.
+// Stand-ins for the menu bar's redraw and the selection and its text: the
+// state their callers rely on, and a count of every call.
 #include "windows/laterstandin.h"
 
 #include <cstring>
 #include <string>
 
-#include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbstring.h"
@@ -25,12 +23,6 @@ LaterStandInCalls gCalls{};
 // The clipboard's text, line ends as line feeds; held or not.
 std::string gClipText;
 bool gClipHeld = false;
-
-// The graphics-expose ring: 100 slots, the entries in use are head + 1 up
-// to tail (modulo the size), the oldest at head + 1; empty when head = tail.
-constexpr int32 kExposeRingSize = 100;
-Point gExposeRing[kExposeRingSize];
-int32 gExposeHead = 0, gExposeTail = 0;
 
 }  // namespace
 
@@ -94,39 +86,10 @@ extern "C" MgErr TGetClipboard(UHandle text) {
     return err;
 }
 
-extern "C" bool XEnqGraphicsExpose(Point offset) {
-    int32 next = (gExposeTail + 1) % kExposeRingSize;
-    if (next == gExposeHead) return false;
-    gExposeRing[next] = offset;
-    gExposeTail = next;
-    return true;
-}
-
-extern "C" int32 XDeqGraphicsExpose(Point *sum, int32 remove) {
-    gCalls.deqGraphicsExpose++;
-    if (gExposeHead == gExposeTail) {
-        DBPrintf("queue already empty");
-        return 0;
-    }
-    int32 oldest = (gExposeHead + 1) % kExposeRingSize;
-    if (sum) {
-        Point total{0, 0};
-        for (int32 i = oldest; i != gExposeTail;) {
-            i = (i + 1) % kExposeRingSize;
-            total.v = int16(total.v + gExposeRing[i].v);
-            total.h = int16(total.h + gExposeRing[i].h);
-        }
-        *sum = total;
-    }
-    if (remove) gExposeHead = oldest;
-    return 1;
-}
-
 extern "C" const LaterStandInCalls *LaterStandInCallsNow(void) { return &gCalls; }
 
 extern "C" void LaterStandInReset(void) {
     gCalls = LaterStandInCalls{};
-    gExposeHead = gExposeTail = 0;
     gMenuBarStale = 0;
     gSelectionControl = 0;
     gClipText.clear();

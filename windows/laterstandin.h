@@ -1,7 +1,6 @@
 // Stand-ins for the window services that are not built yet but that the main
 // loop, the window records and geometry already call: the menu bar's
-// redraw, the selection with the text it offers to other programs, and the
-// graphics-expose queue of scrolls.
+// redraw and the selection with the text it offers to other programs.
 // Each keeps the little state its callers rely on and counts its calls, so
 // that tests can see the steps taken. User-interface thread only.
 #pragma once
@@ -18,7 +17,6 @@ struct LaterStandInCalls {
     int32 updateBar;          // MUpdateBar
     int32 selectionClear;     // WSelectionClear
     int32 selectionRequest;   // WAnswerSelectionRequest
-    int32 deqGraphicsExpose;  // XDeqGraphicsExpose
     int32 setClipboard;       // TSetClipboard
     int32 getClipboard;       // TGetClipboard
 };
@@ -49,18 +47,8 @@ void WAnswerSelectionRequest(const union _XEvent *request);
 MgErr TSetClipboard(LStrHandle text);
 MgErr TGetClipboard(UHandle text);
 
-// The graphics-expose queue: a ring of the offsets {v, h} of scrolls whose
-// GraphicsExpose or NoExpose events are still outstanding (at most 99).
-// XEnqGraphicsExpose queues one (a scroll does; false when the ring is full).
-// XDeqGraphicsExpose takes the oldest: 0 when the ring is empty, else 1,
-// with *sum (when sum is given) the sum of the offsets of every scroll queued
-// after it, and the oldest removed when remove is non-zero.
-bool XEnqGraphicsExpose(Point offset);
-int32 XDeqGraphicsExpose(Point *sum, int32 remove);
-
 // The calls counted so far; LaterStandInReset zeroes the counts, empties
-// the graphics-expose ring and the clipboard's text and clears
-// gMenuBarStale and gSelectionControl.
+// the clipboard's text and clears gMenuBarStale and gSelectionControl.
 const LaterStandInCalls *LaterStandInCallsNow(void);
 void LaterStandInReset(void);
 }

@@ -16,6 +16,7 @@
 #include "platform/occur.h"
 #include "platform/qbdebug.h"
 #include "platform/qbmemory.h"
+#include "graphics/exposequeue.h"
 #include "windows/eventq.h"
 #include "windows/laterstandin.h"
 #include "windows/widle.h"
@@ -280,6 +281,9 @@ bool WServeWindowXEvent(XEvent &xe, WindHandle *exposed) {
         }
         case GraphicsExpose: {
             const XGraphicsExposeEvent &e = xe.xgraphicsexpose;
+            // X reports the area where it was at the time of the copy: the
+            // scrolls queued since have moved it on. The series' last event
+            // ends its scroll.
             Point offset = {0, 0};
             if (!XDeqGraphicsExpose(&offset, e.count == 0 ? 1 : 0)) offset = Point{0, 0};
             invalidated = WHostWindToWind(e.drawable);
