@@ -42,27 +42,26 @@ struct FakeWindow {
 FakeWindow &Fake(WindHandle w) { return *reinterpret_cast<FakeWindow *>(w); }
 WindHandle Handle(FakeWindow &w) { return reinterpret_cast<WindHandle>(&w); }
 
-const DWindowHooks kFakeHooks = {
-    [](WindHandle w) { return Fake(w).style; },
-    [](WindHandle w) { return Fake(w).visible; },
-    [](WindHandle w) { return w ? Fake(w).depth : 16; },
-    [](WindHandle w, Rect *r) { *r = Fake(w).bounds; },
-    [](WindHandle w) { return Fake(w).xWindow; },
-    [](WindHandle w) { return Fake(w).dying; },
-    [](WindHandle w, Point *p) { *p = Fake(w).origin; },
-    [](WindHandle w, Point p) {
+// The fake's window hooks; the members left null keep drawing's defaults
+// (the clip to the visible rectangle, the clip limit, cursors, the own
+// image, the update region, the clip rectangle, invalidation).
+DWindowHooks FakeHooks() {
+    DWindowHooks h{};
+    h.style = [](WindHandle w) { return Fake(w).style; };
+    h.visible = [](WindHandle w) { return Fake(w).visible; };
+    h.depth = [](WindHandle w) { return w ? Fake(w).depth : 16; };
+    h.bounds = [](WindHandle w, Rect *r) { *r = Fake(w).bounds; };
+    h.xWindow = [](WindHandle w) { return Fake(w).xWindow; };
+    h.dying = [](WindHandle w) { return Fake(w).dying; };
+    h.origin = [](WindHandle w, Point *p) { *p = Fake(w).origin; };
+    h.setOrigin = [](WindHandle w, Point p) {
         Fake(w).origin = p;
         Fake(w).originsSet.push_back(p);
-    },
-    [](WindHandle w, Rect *r) { *r = Fake(w).visRect; },
-    [](WindHandle, struct _XRegion **draw, struct _XRegion **clip) { *draw = *clip = nullptr; },
-    nullptr,  // the default clips the port to the visible rectangle
-    nullptr,  // the defaults limit and restore the port's clip rectangle
-    nullptr,
-    nullptr, nullptr, nullptr, nullptr,  // cursors: the defaults
-    // The defaults of the own image, the update region and the clip rectangle.
-    nullptr, nullptr, nullptr, nullptr,
-};
+    };
+    h.visibleRect = [](WindHandle w, Rect *r) { *r = Fake(w).visRect; };
+    h.clipRgns = [](WindHandle, struct _XRegion **draw, struct _XRegion **clip) { *draw = *clip = nullptr; };
+    return h;
+}
 
 // What a drawing operation asserted, by the source that reported it.
 constexpr Rect kPixmapRect = {50, 100, 150, 260};
@@ -71,7 +70,7 @@ constexpr DColorBlock kColours = {0x112233, 0x445566, 0x000000, 0xFFFFFF};
 class Drawable : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedHooks_ = DSetWindowHooks(kFakeHooks);
+        savedHooks_ = DSetWindowHooks(FakeHooks());
         IInit(20);
         ASSERT_EQ(ICreateWindowImage(&windowImage_, Handle(window_)), mgNoErr);
         pixmap_ = TestPixmapImage(kPixmapRect, 8, 0x777);
