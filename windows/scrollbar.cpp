@@ -78,11 +78,22 @@ int16 ThumbStart(const SBarLayout &l, int32 vertical, int64 value, int64 range) 
     return int16(AxisStart(l.shaft, vertical) + (shaftLength - thumbLength) * value / range);
 }
 
-// Insets across the bar: horizontally for a vertical bar.
-Rect InsetAcross(Rect r, int32 vertical) {
-    DInsetRect(&r, vertical ? 1 : 0, vertical ? 0 : 1);
+// A rectangle with a negative size made empty where it starts: the drawing
+// operations take reversed rectangles for a fault of their caller.
+Rect Unreversed(Rect r) {
+    r.right = std::max(r.right, r.left);
+    r.bottom = std::max(r.bottom, r.top);
     return r;
 }
+
+// Inset, but never reversed.
+Rect Inset(Rect r, int32 dh, int32 dv) {
+    DInsetRect(&r, dh, dv);
+    return Unreversed(r);
+}
+
+// Insets across the bar: horizontally for a vertical bar.
+Rect InsetAcross(const Rect &r, int32 vertical) { return Inset(r, vertical ? 1 : 0, vertical ? 0 : 1); }
 
 ImageID FirstGlyph(int32 vertical) { return gScrollArrows[vertical ? kScrollArrowUp : kScrollArrowLeft]; }
 ImageID SecondGlyph(int32 vertical) { return gScrollArrows[vertical ? kScrollArrowDown : kScrollArrowRight]; }
@@ -121,8 +132,8 @@ void DrawRaised(const Rect *r, const SBarColours &c, ImageID glyph) {
 }
 
 // An arrow box of a laid-out bar drawn pressed or raised, inside its frame.
-void DrawArrow(Rect box, const SBarColours &c, ImageID glyph, bool pressed) {
-    DInsetRect(&box, 1, 1);
+void DrawArrow(const Rect &arrow, const SBarColours &c, ImageID glyph, bool pressed) {
+    const Rect box = Inset(arrow, 1, 1);
     if (pressed)
         SBDrawButton(&box, c.dark, c.light, gWhiteHint, glyph, c.glyph, c.button);
     else
@@ -306,10 +317,11 @@ extern "C" int32 DrawSBar(const Rect *rect, int32 value, int32 visible, int32 to
     SBarLayout l{};
     SBLayout(rect, n.value, n.visible, n.total, vertical, &l);
     if (c.bar != kDColorNone) {
+        const Rect whole = Unreversed(*rect);
         DSelectNormPen(c.bar, gWhiteHint);
-        DPaintRect(rect);
+        DPaintRect(&whole);
         DSelectNormPen(0x000000, gBlackHint);
-        DFrameRect(rect);
+        DFrameRect(&whole);
         DFrameRect(&l.first);
         DFrameRect(&l.second);
     }
@@ -334,9 +346,7 @@ extern "C" void UpdateSBar(const Rect *rect, int32 value, int32 visible, int32 t
     if (!now.active) {
         // Was active: the buttons lose their bevels and glyphs, the shaft
         // its pattern and thumb.
-        Rect first = l.first, second = l.second;
-        DInsetRect(&first, 1, 1);
-        DInsetRect(&second, 1, 1);
+        const Rect first = Inset(l.first, 1, 1), second = Inset(l.second, 1, 1);
         DPaintRect(&first);
         DPaintRect(&second);
         const Rect shaft = InsetAcross(l.shaft, vertical);
