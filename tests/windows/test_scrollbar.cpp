@@ -21,6 +21,7 @@
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/graphics/xporttest.h"
+#include "tests/windows/sbartest.h"
 
 QB_PLATFORM_TESTS(occurrences);
 
@@ -87,16 +88,6 @@ TEST(SBarLayoutTable, BoxesFollowTheSizeAndTheNumbers) {
 
 // ---- A pixmap port with arrow glyphs ----
 
-// The arrow glyphs: 7 x 4 blocks in the glyph colour.
-int32 BlockGlyph(int32 message, uintptr_t *, PiccParams *p) {
-    if (message == kPiccDefaultBounds) *p->rect = Rect{0, 0, 4, 7};
-    if (message == kPiccDraw) {
-        DSelectNormPen(p->frameColor, p->frameColor);
-        DPaintRect(p->rect);
-    }
-    return 0;
-}
-
 constexpr DColor kGlyph = 0xFF0000;
 constexpr DColor kBar = 0xB3B3B3;
 
@@ -109,14 +100,11 @@ protected:
         ASSERT_TRUE(Start(s));
         ASSERT_EQ(TInitText(), mgNoErr);
         started_ = true;
-        for (ImageID &arrow : gScrollArrows) ASSERT_EQ(ICreatePicc(BlockGlyph, 0, &arrow), mgNoErr);
+        ASSERT_EQ(MakeTestArrows(), mgNoErr);
     }
     void TearDown() override {
         DRecordRestoreHooks(DRecordDefaultHooks());
-        for (ImageID &arrow : gScrollArrows) {
-            if (arrow) IRelease(arrow);
-            arrow = 0;
-        }
+        ReleaseTestArrows();
         if (started_) TFinishText();
         XPortTest::TearDown();
     }
