@@ -3,7 +3,9 @@
 // reach it going on to the active document window.
 #include "windows/tipstrip.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/mgconfig.h"
@@ -78,6 +80,10 @@ protected:
         WGetBounds(TipStripWindow(), &r);
         return r;
     }
+    static int Width() {
+        const Rect r = Bounds();
+        return RectWidth(&r);
+    }
     static Point Centre(const Rect &r) {
         Point p;
         RectCentroid(&r, &p);
@@ -89,8 +95,50 @@ protected:
         Settle();
         return result;
     }
+    // The tip window's pixels, row by row, as 0xRRGGBB.
+    std::vector<uint32_t> TipPixels() {
+        XSync(gDisplay, False);
+        const Rect r = Bounds();
+        return Pixels((*TipStripWindow())->xWindow, 0, 0, unsigned(Width()), unsigned(RectHeight(&r)));
+    }
+    // The leftmost and rightmost columns holding a black pixel; {-1, -1}
+    // when none does. Every other pixel must be the tip colour.
+    std::pair<int, int> InkColumns() {
+        const std::vector<uint32_t> pixels = TipPixels();
+        const int width = Width();
+        std::pair<int, int> ink{-1, -1};
+        for (size_t i = 0; i < pixels.size(); i++) {
+            const int column = int(i) % width;
+            if (pixels[i] == 0x000000) {
+                if (ink.first < 0 || column < ink.first) ink.first = column;
+                ink.second = std::max(ink.second, column);
+            } else {
+                EXPECT_EQ(pixels[i], 0xFFFF80u) << "pixel " << i;
+            }
+        }
+        return ink;
+    }
     bool started_ = false;
 };
+
+TEST_F(TipStrip, DrawsTheTextCentredInBlackOnThePaleTipColour) {
+    ASSERT_TRUE(OpenPixelReader());
+    ASSERT_EQ(Show("MMMM", Rect{400, 400, 420, 600}), 0);
+    const int width = Width();
+    const std::pair<int, int> ink = InkColumns();
+    ASSERT_GE(ink.first, 0) << "the text is drawn";
+    EXPECT_NEAR(ink.first, width - 1 - ink.second, 1) << "centred";
+
+    // A narrower text leaves no trace of the wider one: its ink is as narrow
+    // as its own, in the middle of the window kept at the old size.
+    ChangeTipText("i"_ps);
+    Settle();
+    EXPECT_EQ(Width(), width);
+    const std::pair<int, int> narrow = InkColumns();
+    ASSERT_GE(narrow.first, 0);
+    EXPECT_LE(narrow.second - narrow.first + 1, TipSize("i").h - 4);
+    EXPECT_NEAR(narrow.first, width - 1 - narrow.second, 1) << "centred";
+}
 
 TEST_F(TipStrip, ShowsAFloatingWindowOfTheTextsSizeBesideTheObject) {
     const Rect object = {1000, 600, 1015, 700};
