@@ -2,9 +2,8 @@
 // operations (those given a colour block hand on their own copy of it), and
 // the host operations that answer about the port and flush the display.
 // Pens are selected in hostpen.cpp, lines and shapes drawn in hostshape.cpp.
-// The image slot's operation is in imagedraw.cpp, scrolling in
-// hostscroll.cpp; those of bits and text draw nothing yet; each has its place
-// here.
+// The image slot's operation is in imagedraw.cpp, the text slots' in
+// drawtext.cpp, scrolling in hostscroll.cpp; that of bits draws nothing yet.
 #include "graphics/hostdraw.h"
 
 #include "platform/qbdebug.h"
@@ -142,8 +141,6 @@ extern "C" void HostSetClipRect(const Rect *) {
     }
 }
 
-// ---- Images, pixels and text ----
+// ---- Images and pixels ----
 
 extern "C" void HostDrawBits(const DBitsRec *, const DBitsColor *, const void *) {}
-extern "C" void QBHostDrawable_DrawTextBox(const Rect *, int32, const char *, int32, FontId, DColorBlock *) {}
-extern "C" void QBHostDrawable_DrawText(TH) {}

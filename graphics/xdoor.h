@@ -145,7 +145,9 @@
     X(XFreeCursor)          \
     X(XCopyPlane)           \
     X(XSetClipOrigin)       \
-    X(XDefineCursor)
+    X(XDefineCursor)        \
+    X(XDrawString)          \
+    X(XDrawImageString)
 
 #define QB_XDOOR_MEMBER(name) decltype(&::name) name;
 // Every entry is Xlib's own routine by default.

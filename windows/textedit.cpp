@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "graphics/drawtext.h"
 #include "graphics/drawwind.h"
 #include "graphics/pens.h"
 #include "platform/occur.h"
@@ -13,6 +14,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbtime.h"
 #include "windows/fontmgr.h"
+#include "windows/textdraw.h"
 #include "windows/textedit_internal.h"
 #include "windows/textint.h"
 #include "windows/textruns.h"
@@ -126,21 +128,13 @@ void HideForFocusLoss(TH t) {
     }
 }
 
-// Weighted brightness of a colour, 0 ... 255.
-int32 Brightness(DColor c) {
-    int32 r = (c >> 16) & 0xff, g = (c >> 8) & 0xff, b = c & 0xff;
-    return (r * 30 + g * 59 + b * 11) / 100;
-}
-
 // The colours the highlight inverts between: the text colour (transparent
 // counts as white) and the background (transparent counts as white behind
 // dark text, else black), with the black-and-white hints.
 DColorBlock HiliteColours(TH t) {
     DColor text = (*t)->style.colour;
     if (text == kDColorNone) text = 0xFFFFFF;
-    DColor back = (*t)->background;
-    if (back == kDColorNone) back = Brightness(text) <= 126 ? 0xFFFFFF : 0x000000;
-    return DColorBlock{text, back, gBlackHint, gWhiteHint};
+    return DColorBlock{text, TXSolidBackground(text, (*t)->background), gBlackHint, gWhiteHint};
 }
 
 // Inverts the rectangle clipped to the view.
@@ -299,10 +293,12 @@ extern "C" MgErr TInitText(void) {
     gBlink = BlinkRec{nullptr, nullptr, occ, handler, 0, 0};
     gDrag = DragCaret{nullptr, nullptr, -1, 0};
     TXInstallEditServices();
+    TXInstallTextDrawing();
     return mgNoErr;
 }
 
 extern "C" void TFinishText(void) {
+    DTextRestoreHooks(DTextDefaultHooks());
     TXFinishFonts();
     gBlink.text = nullptr;
     gBlink.window = nullptr;

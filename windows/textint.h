@@ -34,6 +34,15 @@ inline int32 TXRunAt(const TextRec &r, int32 offset) {
     }
     return lo;
 }
+// The background drawn where a record's background is transparent but must
+// be solid (an active record, the highlight): white behind dark text, black
+// behind light text; transparent text counts as white.
+inline DColor TXSolidBackground(DColor text, DColor background) {
+    if (background != kDColorNone) return background;
+    if (text == kDColorNone) text = 0xFFFFFF;
+    int32 r = (text >> 16) & 0xff, g = (text >> 8) & 0xff, b = text & 0xff;
+    return (r * 30 + g * 59 + b * 11) / 100 <= 126 ? 0xFFFFFF : 0x000000;
+}
 inline int32 TPin(int64 v, int64 lo, int64 hi) { return int32(v < lo ? lo : v > hi ? hi : v); }
 
 // The font of the style in force at offset (the typing style's when the

@@ -73,6 +73,7 @@ enum : int32 {
     kTextKindLineEnds = 2,         // broken at line ends only
     kTextKindSized = 3,            // the view sized to the text
     kTextKindWordWrap = 4,         // wrapped at word boundaries
+    kTextKindBox = 8,              // a box's one line, one pixel from its left edge
     kTextJustMask = 0x30,
     kTextJustRight = 0x10,
     kTextJustCenter = 0x20,

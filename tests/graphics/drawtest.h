@@ -34,7 +34,10 @@ inline void DrawEverything(ImageID image) {
     IDraw(image, nullptr, &r, &colours);
     DDrawBits(&bits, nullptr, nullptr);
     TBox(&r, 0, "x", 1, 0, &colours);
-    TDraw(nullptr);
+    // A record handle that nothing reads while the text manager is not
+    // started (a null record is an internal error).
+    static TextRec *noRecord = nullptr;
+    TDraw(&noRecord);
     DHiliteRect(&r, &colours, 0);
     DScrollRect(&r, 1, 0, 0, kDColorNone, kDColorNone);
     DFlush();
