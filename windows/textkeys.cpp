@@ -11,6 +11,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbsupport.h"
 #include "windows/keys.h"
+#include "windows/scrollbar.h"
 #include "windows/textedit.h"
 #include "windows/textedit_internal.h"
 #include "windows/textint.h"
@@ -253,9 +254,44 @@ void WordAround(TH t, int32 c, int32 fallback, int32 *start, int32 *end) {
     *end = e;
 }
 
-// Tracks a click in one of the record's scroll bars.
-// Returns: kTTrackVScroll or kTTrackHScroll.
-int32 TrackScrollBar(TH, Point, bool vertical) {
+// The bar of the record's view on the side asked for, and the numbers it
+// shows: the scroll position, the view's extent and the text's.
+void BarOf(TH t, bool vertical, Rect *bar, int32 *value, int32 *visible, int32 *total) {
+    const TextRec &r = **t;
+    const Rect &v = r.view;
+    if (vertical) {
+        *bar = Rect{v.top, v.right, v.bottom, int16(TPin(int64(v.right) + TXVBarWidth(t), -32768, 32767))};
+        *value = TPin(int64(v.top) - r.dest.top, INT32_MIN, INT32_MAX);
+        *visible = v.bottom - v.top;
+        *total = TPin(int64(r.dest.bottom) - r.dest.top, INT32_MIN, INT32_MAX);
+    } else {
+        *bar = Rect{v.bottom, v.left, int16(TPin(int64(v.bottom) + TXHBarHeight(t), -32768, 32767)), v.right};
+        // Unscrolled, the text starts one pixel inside the view: positions
+        // count from there, as the scrolling does.
+        *value = TPin(int64(v.left) - r.dest.left + 1, INT32_MIN, INT32_MAX);
+        *visible = v.right - v.left;
+        *total = TPin(int64(r.dest.right) - r.dest.left + 1, INT32_MIN, INT32_MAX);
+    }
+}
+
+// Tracks a click at pt in one of the record's scroll bars until the button
+// is released, scrolling the text by each part the bar reports; the bar
+// draws its own thumb. Returns: kTTrackVScroll or kTTrackHScroll.
+int32 TrackScrollBar(TH t, Point pt, bool vertical) {
+    for (;;) {
+        Recalc(t);
+        Rect bar;
+        int32 value, visible, total;
+        BarOf(t, vertical, &bar, &value, &visible, &total);
+        int32 part = TrackSBar(&bar, pt, value, visible, total, nullptr, nullptr, vertical);
+        if (part == kSBarDone) break;
+        if (part != kSBarTracking) TXDoScroll(t, part, 1, 0);
+    }
+    if (((*t)->mode & kTextInvalOnDeactivate) && !((*t)->state & kTextStateActive)) {
+        Rect outer;
+        TXOuterRect(t, &outer);
+        WInvalRect(kWindCurrent, &outer);
+    }
     return vertical ? kTTrackVScroll : kTTrackHScroll;
 }
 
