@@ -205,6 +205,10 @@ extern "C" void WTranslateKey(const XKeyEvent *key, WindHandle target, WEvent *o
     KeySym keysym = 0;
     int n = gXDoor.XLookupString(&copy, text, sizeof text, &keysym, nullptr);
     out->ch = n > 0 ? uint8(text[0]) : 0;
+    // The characters are Latin-1 bytes: under a multi-byte locale the looked-up
+    // text of a key sym in 0xA0-0xFF is two bytes, so the key sym itself
+    // gives the byte.
+    if (keysym >= 0xa0 && keysym <= 0xff) out->ch = uint8(keysym);
 
     if (WIsModifierKeysym(keysym)) {
         out->modifiers |= intptr_t(WKeyModifierBit(key->keycode));

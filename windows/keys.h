@@ -31,6 +31,8 @@ enum WVirtualKey : int16 {
     vkF2, vkF3, vkF4, vkF5, vkF6, vkF7, vkF8, vkF9, vkF10, vkF11,
     vkF12 = 26,
     vkAscii = 27,  // a plain character in the char word
+    vk2ByteChar = 28,  // a two-byte character: low byte first in the char word
+    vk4ByteChar = 29,  // the same for a wider character's first two bytes
     vkCut = 30,
     vkCopy = 31,
     vkPaste = 32,

@@ -200,6 +200,36 @@ extern "C" void TXToggleHilite(TH t) {
     (*t)->state ^= kTextStateHilited;
 }
 
+namespace {
+
+// The state bits of the soft-break ends for a selection from anchor to
+// moving (see TXChangeSelection).
+int32 EndBits(int32 state, int32 anchor, int32 moving) {
+    if (anchor == moving)
+        return (state & ~kTextStateAnchorNext) | ((state & kTextStateCaretNext) ? kTextStateAnchorNext : 0);
+    if (moving < anchor) return (state | kTextStateCaretNext) & ~kTextStateAnchorNext;
+    return (state | kTextStateAnchorNext) & ~kTextStateCaretNext;
+}
+
+void SetAnchorSide(TH t, int32 anchor, int32 moving) {
+    if (TextLinesHandle lines = reinterpret_cast<TextLinesHandle>((*t)->lines.get()))
+        (*lines)->h.anchorSide = moving < anchor ? 1 : 0;
+}
+
+}  // namespace
+
+extern "C" void TXSetSelectionEnds(TH t, int32 anchor, int32 moving) {
+    if (!t) return;
+    int32 len = TTextLen(t);
+    anchor = std::clamp(anchor, 0, len);
+    moving = std::clamp(moving, 0, len);
+    Recalc(t);
+    SetAnchorSide(t, anchor, moving);
+    (*t)->state = EndBits((*t)->state, anchor, moving);
+    (*t)->selStart = std::min(anchor, moving);
+    (*t)->selEnd = std::max(anchor, moving);
+}
+
 extern "C" void TXChangeSelection(TH t, int32 anchor, int32 moving) {
     if (!t) return;
     int32 len = TTextLen(t);
@@ -207,19 +237,11 @@ extern "C" void TXChangeSelection(TH t, int32 anchor, int32 moving) {
     moving = std::clamp(moving, 0, len);
     Recalc(t);
     TextRec *r = *t;
-    if (TextLinesHandle lines = reinterpret_cast<TextLinesHandle>(r->lines.get()))
-        (*lines)->h.anchorSide = moving < anchor ? 1 : 0;
+    SetAnchorSide(t, anchor, moving);
     const int32 oldStart = r->selStart, oldEnd = r->selEnd;
     const int32 oldState = r->state;
     const int32 start = std::min(anchor, moving), end = std::max(anchor, moving);
-    int32 state = r->state;
-    if (start == end) {
-        state = (state & ~kTextStateAnchorNext) | ((state & kTextStateCaretNext) ? kTextStateAnchorNext : 0);
-    } else if (moving < anchor) {
-        state = (state | kTextStateCaretNext) & ~kTextStateAnchorNext;
-    } else {
-        state = (state | kTextStateAnchorNext) & ~kTextStateCaretNext;
-    }
+    const int32 state = EndBits(r->state, anchor, moving);
     r->state = state;
     const bool oldEmpty = oldStart >= oldEnd, newEmpty = start == end;
     const bool sameCaret =

@@ -31,6 +31,9 @@ void TXHiliteRange(TH t, int32 start, int32 end);
 // changed by inverting only what differs when the old and the new range
 // share an end.
 void TXChangeSelection(TH t, int32 anchor, int32 moving);
+// The same change of the selection, its anchor side and its soft-break bits
+// without drawing anything (the caller sees to the highlight).
+void TXSetSelectionEnds(TH t, int32 anchor, int32 moving);
 
 // ---- Edits and font runs ----
 

@@ -55,3 +55,6 @@ void TXRedraw(TH t);
 // The width of [start, start + len) whose first byte lies phase bytes after
 // its line's start (hexadecimal display groups bytes from the line start).
 int32 TXStretchWidth(TH t, int32 start, int32 len, int32 phase);
+// DoTScroll, with the scroll bars drawn after a redraw only when
+// drawScrollBars is set (a bar being tracked draws its own thumb).
+void TXDoScroll(TH t, int32 part, int32 redraw, int32 drawScrollBars);

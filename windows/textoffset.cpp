@@ -272,7 +272,7 @@ extern "C" int32 TScrollToOffset(TH t, int32 offset, int32 redraw) {
     return 1;
 }
 
-extern "C" void DoTScroll(TH t, int32 part, int32 redraw) {
+void TXDoScroll(TH t, int32 part, int32 redraw, int32 drawScrollBars) {
     QB_ASSERT(t);
     Recalc(t);
     const TextRec &r = TRecOf(t);
@@ -321,10 +321,12 @@ extern "C" void DoTScroll(TH t, int32 part, int32 redraw) {
     if (dv == 0 && dh == 0) return;
     UpdateCurrentWindowFirst();
     int32 d[2] = {TPin(dv, INT32_MIN, INT32_MAX), TPin(dh, INT32_MIN, INT32_MAX)};
-    if (redraw) TXScroll(t, d, 1);
+    if (redraw) TXScroll(t, d, drawScrollBars);
     else MoveDest(t, d[0], d[1]);
     if (dh) TXForgetGoal(t);
 }
+
+extern "C" void DoTScroll(TH t, int32 part, int32 redraw) { TXDoScroll(t, part, redraw, 1); }
 
 extern "C" void TScroll(TH t, int32 part) { DoTScroll(t, part, 1); }
 

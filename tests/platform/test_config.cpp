@@ -3,6 +3,7 @@
 // format of the rewrite, the backup copy and rewrites that fail.
 #include "tests/platform/platformtest.h"
 #include "tests/platform/allocfail.h"
+#include "tests/platform/scopedlocale.h"
 #include "platform/qbconfig.h"
 
 #include <gtest/gtest.h>
@@ -577,30 +578,6 @@ TEST_F(ConfigTest, IncludesNestAndEndWithTheirFiles) {
     EXPECT_EQ(CfgGetDefault(cfgTypeInt, "stray"_ps, &v), mgErrCfgTokenNotFound);
 }
 
-namespace {
-
-// Sets a locale category for the life of the object when the named locale
-// exists; found() tells whether it did.
-class ScopedLocale {
-public:
-    ScopedLocale(int category, std::initializer_list<const char *> names) : category_(category) {
-        saved_ = setlocale(category, nullptr);
-        for (const char *n : names) {
-            if (setlocale(category, n)) {
-                found_ = n;
-                return;
-            }
-        }
-    }
-    ~ScopedLocale() { setlocale(category_, saved_.c_str()); }
-    const std::string &found() const { return found_; }
-
-private:
-    int category_;
-    std::string saved_, found_;
-};
-
-}  // namespace
 
 // Opened again later in the run, when the program has taken a UTF-8
 // character locale and a comma as its decimal point, the store reads its

@@ -16,6 +16,7 @@
 #include "windows/wstartup.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
+#include "tests/platform/scopedlocale.h"
 #include "tests/windows/looptest.h"
 #include "windows/keys_x.h"
 
@@ -255,6 +256,45 @@ TEST_F(KeyInput, SunKeyCodesComeFirst) {
     keys = Type(27);
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_NE(WEventVKey(keys[0]), vkUp);
+}
+
+// Xlib looks key syms up in the character set of the locale a connection was
+// opened under: under UTF-8 the section sign is the two bytes C2 A7. The
+// translation still gives the one Latin-1 byte, and ASCII keys stay as they
+// were, Control letters included.
+TEST_F(KeyInput, LatinOneKeysGiveTheirByteUnderAUtf8Locale) {
+    ASSERT_NE(window_, nullptr);
+    const KeyCode section = CodeFor(XK_section), eacute = CodeFor(XK_eacute), a = CodeFor(XK_a);
+    ASSERT_NE(section, 0);
+    ASSERT_NE(eacute, 0);
+    ScopedLocale utf8(LC_CTYPE, {"C.UTF-8", "C.utf8", "en_US.UTF-8", "en_US.utf8"});
+    if (utf8.found().empty()) GTEST_SKIP() << "no UTF-8 locale";
+    Display *other = XOpenDisplay(DisplayString(gDisplay));
+    ASSERT_NE(other, nullptr);
+    struct Case {
+        KeyCode code;
+        unsigned state;
+        intptr_t ch;
+    } cases[] = {{section, 0, 0xA7}, {eacute, 0, 0xE9}, {a, 0, 'a'}, {a, ControlMask, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "key code " << int(c.code) << " state " << c.state);
+        XKeyEvent key{};
+        key.type = KeyPress;
+        key.display = other;
+        key.keycode = c.code;
+        key.state = c.state;
+        char text[8];
+        KeySym sym = 0;
+        int n = XLookupString(&key, text, sizeof text, &sym, nullptr);
+        if (c.ch == 0xA7) {
+            EXPECT_EQ(n, 2) << "the connection does not look keys up in UTF-8";
+        }
+        WEvent out{};
+        WTranslateKey(&key, window_, &out);
+        EXPECT_EQ(WEventVKey(out), vkAscii);
+        EXPECT_EQ(out.ch, c.ch);
+    }
+    XCloseDisplay(other);
 }
 
 // The Sun keypad needs the Mod3 state, which no key of the test keyboard

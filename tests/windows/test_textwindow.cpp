@@ -1,7 +1,8 @@
 // The text-edit engine in a real window after the whole platform start-up:
 // the caret blinking in the window it was installed in, served by the main
-// loop's occurrence pass on a stepped clock, and the invalidation that
-// deactivation leaves for transparent records.
+// loop's occurrence pass on a stepped clock, the invalidation that
+// deactivation leaves for transparent records, and selections made with
+// XTEST clicks, double clicks and drags.
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "windows/fontmgr.h"
 #include "windows/textedit.h"
 #include "windows/textedit_internal.h"
+#include "windows/textkeys.h"
+#include "windows/keys.h"
 #include "windows/textrec.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
@@ -125,6 +128,62 @@ TEST_F(TextWindow, DeactivationInvalidatesTransparentRecords) {
         if (c.invalid) {
             EXPECT_TRUE(DEqualRect(&bounds, &kView));
         }
+    }
+}
+
+// Clicks and drags made with XTEST: the main loop counts the clicks, the
+// press's modifiers choose the tracking flags as a string control does, and
+// TTrack follows the drag already queued until the button's release.
+TEST_F(TextWindow, ClicksDoubleClicksAndWordDragsSelect) {
+    struct Case {
+        const char *name;
+        bool twice;            // a double click
+        int32 press, to;       // offsets under the pointer
+        int32 start, end;
+    } cases[] = {
+        {"a drag selects the characters passed", false, 2, 9, 2, 9},
+        {"a double click selects the word", true, 8, 8, 6, 10},
+        {"a double click dragged takes whole words", true, 8, 13, 6, 16},
+        {"a double click dragged backward", true, 13, 2, 0, 16},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WPortSave port;
+        WSetup(w_, &port);
+        TH t = Make("alpha beta gamma", kTextEditBlink | kTextKindLineEnds, 0xFFFFFF);
+        auto pointOf = [t](int32 offset) {
+            Point32 p = TXGetPoint(t, offset, 0, nullptr);
+            return Point{int16(p.v - 2), int16(p.h + 1)};
+        };
+        const Point press = pointOf(c.press), to = pointOf(c.to);
+        WRestore(&port);
+
+        WResetClicks();
+        MovePointerTo(w_, press.v, press.h);
+        Settle();
+        PressButton(1);
+        if (c.twice) {
+            ReleaseButton(1);
+            PressButton(1);
+        }
+        const size_t downs = c.twice ? 2 : 1;
+        ASSERT_TRUE(Serve([&] { return Seen(weMouseDown, w_).size() == downs; }));
+        const WEvent down = Seen(weMouseDown, w_).back();
+        EXPECT_EQ(uint32(down.modifiers) & kWModTripleClick, c.twice ? uint32(kWModDoubleClick) : 0u);
+        MovePointerTo(w_, to.v, to.h);
+        ReleaseButton(1);
+        XSync(gDisplay, False);
+
+        Point where{WEventPointV(down.where), WEventPointH(down.where)};
+        WSetup(w_, &port);
+        EXPECT_EQ(TTrack(t, &where, int32(uint32(down.modifiers) & (kWModShift | kWModDoubleClick))), kTTrackSelected);
+        WRestore(&port);
+        EXPECT_EQ(std::make_pair((*t)->selStart, (*t)->selEnd), std::make_pair(c.start, c.end));
+        EXPECT_EQ(gTrackLevel, 0);
+        WSetup(w_, &port);
+        TDeactivate(t, 0);
+        WRestore(&port);
+        Settle();
     }
 }
 
