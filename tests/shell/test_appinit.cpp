@@ -358,8 +358,11 @@ TEST_F(AppInitTest, PreferencesFillTheSettings) {
              EXPECT_EQ(gQBConfigSettings.blinkSpeed, 1000);
              EXPECT_EQ(gMGConfigSettings.timeSeparator, ':');
          }},
-        {"*blinkSpeed: 250\n*server.vi.access: \"+a:-b\"\n*panel.background: #102030\n",
+        {"*blinkSpeed: 250\n*server.vi.access: \"+a:-b\"\n*panel.background: #102030\n"
+         "*scrollbar.foreground: #405060\n*scrollbar.background: #708090\n",
          [] {
+             EXPECT_EQ(gMGConfigSettings.scrollbarForeground, 0x405060);
+             EXPECT_EQ(gMGConfigSettings.scrollbarBackground, 0x708090);
              EXPECT_EQ(gQBConfigSettings.blinkSpeed, 250);
              EXPECT_EQ(FirstEntry(gQBConfigSettings.viAccess), "+a");
              EXPECT_EQ(gQBConfigSettings.panelBackground, 0x102030);

@@ -19,49 +19,17 @@
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/windows/looptest.h"
+#include "tests/windows/trackclock.h"
 #include "windows/keys_x.h"
 
 namespace {
-
-// The test clock and the background hooks: each slice moves the clock on by
-// gStep, notes its flag and answers gUrgency.
-std::atomic<uint32> gClock{1000};
-int32 gStep = 0, gUrgency = 0, gSlices = 0, gSliceFlag = -1;
-uint32 TestClock() { return gClock.load(); }
-int32 Slice(int32 flag) {
-    gSlices++;
-    gSliceFlag = flag;
-    gClock += uint32(gStep);
-    return gUrgency;
-}
-int32 Ask() { return gUrgency; }
 
 // Long enough for X input to arrive; a failing test gets an idle event in
 // place of hanging.
 constexpr int32 kInputWait = 5000;
 
-class Tracking : public LoopTest {
+class Tracking : public TrackClockTest {
 protected:
-    void SetUp() override {
-        LoopTest::SetUp();
-        savedHooks_ = WSetMainLoopHooks(WMainLoopHooks{Slice, Ask});
-        gStep = gUrgency = gSlices = 0;
-        gSliceFlag = -1;
-    }
-    void TearDown() override {
-        WEndTrack();
-        WSwitchPort(nullptr);
-        if (clockSet_) SetMilliSecsSource(savedClock_);
-        WRestoreMainLoopHooks(savedHooks_);
-        LoopTest::TearDown();
-    }
-    // Times come from the test clock, moved on by step at each slice.
-    void UseTestClock(int32 step, int32 urgency) {
-        if (!clockSet_) savedClock_ = SetMilliSecsSource(TestClock);
-        clockSet_ = true;
-        gStep = step;
-        gUrgency = urgency;
-    }
     static WEvent Next(int32 timeout = kInputWait) {
         WEvent e{};
         WGetTrackEvent(&e, timeout);
@@ -70,11 +38,6 @@ protected:
     static Point Where(const WEvent &e) { return Point{WEventPointV(e.where), WEventPointH(e.where)}; }
     static Point Global(const WEvent &e) { return Point{WEventPointV(e.global), WEventPointH(e.global)}; }
     WindHandle TestWindow() { return MakeWindow(kWStyleDocWindow, Rect{100, 100, 300, 400}); }
-
-private:
-    WMainLoopHooks savedHooks_{};
-    MilliSecsSource savedClock_ = nullptr;
-    bool clockSet_ = false;
 };
 
 #define EXPECT_POINT(p, v_, h_)   \
