@@ -12,6 +12,7 @@
 #include "graphics/drawrecord.h"
 #include "graphics/region.h"
 #include "graphics/xdoor.h"
+#include "graphics/pens_internal.h"
 
 namespace {
 
@@ -134,7 +135,11 @@ extern "C" void HostSetClipRect(const Rect *) {
         case kImagePixmap:
         case kImagePICT:
         case kImageWEMF:
-            if (DXGC gc = DThePenGC()) SetClipRegion(gDisplay, gc);
+            if (DXGC gc = DThePenGC()) {
+                SetClipRegion(gDisplay, gc);
+                // A GC stamped with an earlier clip may be this one.
+                DClipStampsStale();
+            }
             break;
         default:
             break;

@@ -360,6 +360,8 @@ extern "C" void DFinishDraw(void) {
 
 // ---- Pens ----
 
+void DClipStampsStale() { gClipSerial++; }
+
 extern "C" int32 DInvalPen(int32 x) {
     gThePen = 0;
     gClipSerial++;

@@ -68,6 +68,10 @@ void DBuildPenGC(int32 n);
 // port's clip already is left alone, and the stamp is brought up to date.
 // Returns: mgNoErr; mgErrPenNotExist when n is not a pen in use.
 MgErr DActivatePen(int32 n, DClipStamp *stamp = nullptr);
+// Makes every clip stamp stale, without forgetting the selected pen: for a
+// clip given to the selected pen's GC directly, after which a GC stamped
+// with an earlier clip rectangle must not be trusted to hold it.
+void DClipStampsStale();
 // Makes the shared GC anew on the port's drawable with the function and
 // pixels (line width 0, solid, even-odd). Null without a display.
 GC DMakeSharedGC(DSharedGC *shared, int function, unsigned long fore, unsigned long back);

@@ -15,6 +15,7 @@
 #include "graphics/drawtext.h"
 #include "graphics/pens.h"
 #include "windows/fontmgr.h"
+#include "windows/scrollbar.h"
 #include "windows/textedit_internal.h"
 #include "windows/textint.h"
 #include "windows/windupdate.h"
@@ -59,14 +60,11 @@ void PaintIn(const Rect &r, const Rect &within, DColor colour, DColor bwColour) 
     DPaintRect(&cut);
 }
 
-// The pen selection and the clip in force when drawing began, put back at the
-// end.
-class DrawingScope {
+// The clip in force before a narrower one, put back at the end of the scope.
+class ClipScope {
 public:
-    DrawingScope() { DStorePen(pen_); }
-    ~DrawingScope() {
+    ~ClipScope() {
         if (clipped_) WRestoreClip(&clip_);
-        DRestorePen(pen_);
     }
     void Clip(const Rect &r) {
         if (clipped_) return;
@@ -75,10 +73,22 @@ public:
     }
 
 private:
-    int32 pen_[2] = {0, 0};
     WClipSave clip_{};
     bool clipped_ = false;
 };
+
+// The pen selection in force when drawing began, put back at the end.
+class PenScope {
+public:
+    PenScope() { DStorePen(pen_); }
+    ~PenScope() { DRestorePen(pen_); }
+
+private:
+    int32 pen_[2] = {0, 0};
+};
+
+// Both: the clip is put back before the pen is selected again.
+struct DrawingScope : PenScope, ClipScope {};
 
 // Selects the text pen in the colours with the block's black-and-white pair,
 // the pattern (gDBlackPat for solid glyphs) and the font's X font. Returns:
@@ -106,24 +116,42 @@ int32 CharWidth(char c, FontId font) {
     return size[1];
 }
 
-// Draws n bytes with the left edge of the first at local h on the baseline:
-// their cells too when withCells. Characters entirely outside [lo, hi) are
-// left out so that the X coordinates stay small.
+// The cells that a drawing covered: [left, right) horizontally.
+struct Span {
+    int64 left = 0, right = 0;
+};
+
+// Where n bytes with the left edge of the first at local h are drawn:
+// characters entirely outside [lo, hi) by more than a margin are left out so
+// that the X coordinates stay small. *first and *shown get the bytes drawn.
+// Returns: the span of their cells.
+Span PlaceBytes(int32 h, const char *s, int32 n, FontId font, int32 lo, int32 hi, int32 *first, int32 *shown) {
+    int16 size[2];
+    TTextSize(s, n, font, size);
+    int64 x = h, end = int64(h) + size[1];
+    *first = 0;
+    *shown = n;
+    if (x >= int64(lo) - kDrawMargin && end <= int64(hi) + kDrawMargin) return Span{x, end};
+    int32 i = 0;
+    while (i < n && x < int64(lo) - kDrawMargin) x += CharWidth(s[i++], font);
+    end = x;
+    int32 k = 0;
+    while (i + k < n && end < int64(hi) + kDrawMargin) end += CharWidth(s[i + k++], font);
+    *first = i;
+    *shown = k;
+    return Span{x, end};
+}
+
+// Draws n bytes with the left edge of the first at local h on the baseline
+// (placed by PlaceBytes): their cells too when withCells.
 void DrawBytes(GC gc, int32 h, int32 baseline, const char *s, int32 n, bool withCells, FontId font, int32 lo,
                int32 hi) {
-    int64 x = h;
-    while (n > 0 && x < int64(lo) - kDrawMargin) {
-        x += CharWidth(*s, font);
-        ++s;
-        --n;
-    }
-    int64 end = x;
-    int32 shown = 0;
-    while (shown < n && end < int64(hi) + kDrawMargin) end += CharWidth(s[shown++], font);
+    int32 first = 0, shown = 0;
+    const Span span = PlaceBytes(h, s, n, font, lo, hi, &first, &shown);
     if (shown <= 0) return;
-    const int xx = int(x - gPort.originH), yy = int(int64(baseline) - gPort.originV);
-    if (withCells) gXDoor.XDrawImageString(gDisplay, gPort.drawable, gc, xx, yy, s, shown);
-    else gXDoor.XDrawString(gDisplay, gPort.drawable, gc, xx, yy, s, shown);
+    const int xx = int(span.left - gPort.originH), yy = int(int64(baseline) - gPort.originV);
+    if (withCells) gXDoor.XDrawImageString(gDisplay, gPort.drawable, gc, xx, yy, s + first, shown);
+    else gXDoor.XDrawString(gDisplay, gPort.drawable, gc, xx, yy, s + first, shown);
 }
 
 // A horizontal rule of the pen, one pixel high, from local h1 to h2
@@ -288,7 +316,123 @@ struct LineDrawing {
     bool glyphsOnly;    // a transparent inactive record: no background at all
     DColorBlock hints;
     std::vector<char> shown;
+    // The lines' backgrounds, painted together before any glyph (X
+    // coordinates).
+    std::vector<XRectangle> backgrounds;
 };
+
+// One line in view.
+struct LinePlace {
+    TextLine line;
+    int32 start, end;  // its bytes
+    int64 top;
+    Rect rect;         // the view's width over the line's height, pinned to the view
+    int64 x;           // where its first piece starts
+};
+
+LinePlace PlaceLine(const LineDrawing &d, int32 n, int64 top) {
+    TextLinesHandle lines = TLinesOf(d.t);
+    const int32 count = (*lines)->h.count;
+    const int32 total = TTextLen(d.t);
+    LinePlace p;
+    p.line = (*lines)->line[n];
+    p.start = std::clamp(p.line.start, 0, total);
+    p.end = n + 1 < count ? std::clamp((*lines)->line[n + 1].start, p.start, total) : total;
+    p.top = top;
+    const Rect &view = d.view;
+    p.rect = RectOf(std::max<int64>(top, view.top), view.left, std::min<int64>(top + p.line.height, view.bottom),
+                    view.right);
+    p.x = d.destLeft;
+    if ((d.mode & kTextJustMask) == kTextJustRight) p.x = d.destRight - p.line.width;
+    else if ((d.mode & kTextJustMask) == kTextJustCenter)
+        p.x = d.destLeft + (d.destRight - d.destLeft - p.line.trimmedWidth) / 2;
+    return p;
+}
+
+// A piece of a line: the bytes of one run, their drawn form in d.shown.
+struct Piece {
+    int32 end;       // where the next piece starts
+    bool last;
+    int32 width;     // the X width it advances by
+    int32 shownLen;  // the bytes of d.shown drawn
+    TextRun run;
+};
+
+Piece ShapePiece(LineDrawing &d, const LinePlace &place, int32 at) {
+    const TextRec &r = TRecOf(d.t);
+    const int32 runIndex = r.runCount > 0 ? TXRunAt(r, at) : -1;
+    Piece piece;
+    piece.run = runIndex >= 0 ? r.runs[runIndex] : r.style;
+    if (!TFontValid(piece.run.font)) piece.run.font = gMGConfigSettings.appFont;
+    int32 end = runIndex >= 0 && runIndex + 1 < r.runCount ? r.runs[runIndex + 1].start : place.end;
+    end = std::clamp(end, at, place.end);
+    if (end == at) end = place.end;
+    piece.end = end;
+    piece.last = end >= place.end;
+    const int32 phase = at - place.start;
+    // The line end that closes a piece is neither drawn nor measured
+    // (hexadecimal display shows it as digits).
+    const bool hex = (d.mode & kTextHex) && !(d.mode & kTextPassword);
+    const uint8 *p = TTextBytes(d.t);
+    int32 drawEnd = end;
+    if (!hex)
+        while (drawEnd > at && TIsLineEnd(p[drawEnd - 1])) --drawEnd;
+    piece.width = TXStretchWidth(d.t, at, drawEnd - at, phase);
+    DisplayForm(d.mode, p + at, drawEnd - at, phase, &d.shown);
+    piece.shownLen = int32(d.shown.size());
+    // Trailing blanks of the line are left to the painted background.
+    if (piece.last)
+        while (piece.shownLen > 0 && TIsBlankChar(uint8(d.shown[size_t(piece.shownLen - 1)]))) --piece.shownLen;
+    return piece;
+}
+
+// Adds the part of r between left and right to the backgrounds.
+void AddBackground(LineDrawing &d, const Rect &r, int64 left, int64 right) {
+    left = std::max<int64>(left, r.left);
+    right = std::min<int64>(right, r.right);
+    if (left >= right || r.top >= r.bottom) return;
+    d.backgrounds.push_back(XRectangle{short(left - gPort.originH), short(int64(r.top) - gPort.originV),
+                                       static_cast<unsigned short>(right - left),
+                                       static_cast<unsigned short>(r.bottom - r.top)});
+}
+
+// The background of a line: its rectangle, less the cells that its glyphs
+// paint themselves when a line of one plain font is drawn with them, whose
+// cells then fill the line's height exactly.
+void LineBackground(LineDrawing &d, int32 n, int64 top) {
+    const LinePlace place = PlaceLine(d, n, top);
+    const TextRec &r = TRecOf(d.t);
+    const FontId font = r.runCount == 1 ? r.runs[0].font : r.style.font;
+    const FontEntry *fe = TFontValid(font) ? DrawingFont(font) : nullptr;
+    const DColor colour = r.runCount == 1 ? r.runs[0].colour : r.style.colour;
+    const XFontStruct *xf = XFontOf(fe);
+    const bool cellsFill = r.runCount <= 1 && xf && colour != kDColorNone && !(fe->style & kFontStyleTextMask) &&
+                           place.line.ascent == xf->ascent && place.line.height == xf->ascent + xf->descent;
+    if (!cellsFill) {
+        AddBackground(d, place.rect, place.rect.left, place.rect.right);
+        return;
+    }
+    const Piece piece = ShapePiece(d, place, place.start);
+    int32 first = 0, shown = 0;
+    const Span cells = PlaceBytes(int32(TPin(place.x, INT32_MIN, INT32_MAX)), d.shown.data(), piece.shownLen, font,
+                                  d.view.left, d.view.right, &first, &shown);
+    if (shown <= 0) {
+        AddBackground(d, place.rect, place.rect.left, place.rect.right);
+        return;
+    }
+    AddBackground(d, place.rect, place.rect.left, cells.left);
+    AddBackground(d, place.rect, cells.right, place.rect.right);
+}
+
+// Paints the backgrounds gathered, in one request.
+void PaintBackgrounds(LineDrawing &d) {
+    if (d.backgrounds.empty()) return;
+    DSelectNormPen(d.back, d.hints.bwBack);
+    GC gc = reinterpret_cast<GC>(DThePenGC());
+    if (!gTransparent && gc && gDisplay && gPort.drawable)
+        gXDoor.XFillRectangles(gDisplay, gPort.drawable, gc, d.backgrounds.data(), int(d.backgrounds.size()));
+    d.backgrounds.clear();
+}
 
 // Whether a font of the runs over [start, end) has one of the style bits.
 bool AnyRunStyle(const TextRec &r, int32 start, int32 end, int32 bits) {
@@ -303,81 +447,41 @@ bool AnyRunStyle(const TextRec &r, int32 start, int32 end, int32 bits) {
     return false;
 }
 
+// Draws the glyphs, underlines and strike-outs of a line whose background
+// is painted.
 void DrawLine(LineDrawing &d, int32 n, int64 top) {
-    TH t = d.t;
-    TextLinesHandle lines = TLinesOf(t);
-    const int32 count = (*lines)->h.count;
-    const TextLine line = (*lines)->line[n];
-    const int32 total = TTextLen(t);
-    const int32 start = std::clamp(line.start, 0, total);
-    const int32 end = n + 1 < count ? std::clamp((*lines)->line[n + 1].start, start, total) : total;
+    const LinePlace place = PlaceLine(d, n, top);
     const Rect &view = d.view;
+    int64 x = place.x;
+    const bool pinned = top < view.top || top + place.line.height > view.bottom;
+    const bool clip = pinned || place.line.width > view.right - view.left || x < view.left ||
+                      x + place.line.width > view.right ||
+                      AnyRunStyle(TRecOf(d.t), place.start, place.end, kFontStyleItalic | kFontStyleUnderline);
+    ClipScope scope;
+    if (clip) scope.Clip(place.rect);
 
-    const int64 bottom = top + line.height;
-    const Rect lineRect = RectOf(std::max<int64>(top, view.top), view.left, std::min<int64>(bottom, view.bottom),
-                                 view.right);
-    int64 x = d.destLeft;
-    switch (d.mode & kTextJustMask) {
-    case kTextJustRight:
-        x = d.destRight - line.width;
-        break;
-    case kTextJustCenter:
-        x = d.destLeft + (d.destRight - d.destLeft - line.trimmedWidth) / 2;
-        break;
-    default:
-        break;
-    }
-    const bool pinned = top < view.top || bottom > view.bottom;
-    const bool clip = pinned || line.width > view.right - view.left || x < view.left ||
-                      x + line.width > view.right ||
-                      AnyRunStyle(TRecOf(t), start, end, kFontStyleItalic | kFontStyleUnderline);
-
-    DrawingScope scope;
-    if (clip) scope.Clip(lineRect);
-    if (!d.glyphsOnly) PaintIn(lineRect, lineRect, d.back, d.hints.bwBack);
-
-    const bool hex = (d.mode & kTextHex) && !(d.mode & kTextPassword);
-    const int64 baseline = top + line.ascent;
-    int32 at = start;
+    const int64 baseline = top + place.line.ascent;
+    int32 at = place.start;
     do {
-        const TextRec &r = TRecOf(t);
-        int32 runIndex = r.runCount > 0 ? TXRunAt(r, at) : -1;
-        const TextRun run = runIndex >= 0 ? r.runs[runIndex] : r.style;
-        int32 pieceEnd = runIndex >= 0 && runIndex + 1 < r.runCount ? r.runs[runIndex + 1].start : end;
-        pieceEnd = std::clamp(pieceEnd, at, end);
-        if (pieceEnd == at) pieceEnd = end;
-        const bool last = pieceEnd >= end;
-        const int32 phase = at - start;
-        // The line end that closes a piece is neither drawn nor measured
-        // (hexadecimal display shows it as digits).
-        int32 drawEnd = pieceEnd;
-        const uint8 *p = TTextBytes(t);
-        if (!hex)
-            while (drawEnd > at && TIsLineEnd(p[drawEnd - 1])) --drawEnd;
-        const int32 width = TXStretchWidth(t, at, drawEnd - at, phase);
-        DisplayForm(d.mode, p + at, drawEnd - at, phase, &d.shown);
-        int32 shownLen = int32(d.shown.size());
-        if (last)
-            while (shownLen > 0 && TIsBlankChar(uint8(d.shown[size_t(shownLen - 1)]))) --shownLen;
-
-        const FontId font = TFontValid(run.font) ? run.font : gMGConfigSettings.appFont;
-        const FontEntry *fe = DrawingFont(font);
-        if (fe && run.colour != kDColorNone) {
-            GC gc = SelectTextPen(run.colour, d.glyphsOnly ? 0xFFFFFF : d.back, d.hints, gDBlackPat, fe);
+        const Piece piece = ShapePiece(d, place, at);
+        const FontEntry *fe = DrawingFont(piece.run.font);
+        if (fe && piece.run.colour != kDColorNone) {
+            GC gc = SelectTextPen(piece.run.colour, d.glyphsOnly ? 0xFFFFFF : d.back, d.hints, gDBlackPat, fe);
             if (gc) {
-                if (shownLen > 0)
+                if (piece.shownLen > 0)
                     DrawBytes(gc, int32(TPin(x, INT32_MIN, INT32_MAX)), int32(TPin(baseline, INT32_MIN, INT32_MAX)),
-                              d.shown.data(), shownLen, !d.glyphsOnly, font, view.left, view.right);
-                const int64 ruleEnd = last ? std::min<int64>(x + width - 2, view.right) : x + width - 2;
+                              d.shown.data(), piece.shownLen, !d.glyphsOnly, piece.run.font, view.left, view.right);
+                const int64 ruleEnd = x + piece.width - 2;
+                const int64 pinnedEnd = piece.last ? std::min<int64>(ruleEnd, view.right) : ruleEnd;
                 if (fe->style & kFontStyleUnderline)
-                    DrawRule(gc, x, ruleEnd, top + fe->ascent + fe->leading + 1, view.left, view.right);
+                    DrawRule(gc, x, pinnedEnd, top + fe->ascent + fe->leading + 1, view.left, view.right);
                 if (fe->style & kFontStyleStrike)
-                    DrawRule(gc, x, ruleEnd, top + line.height / 2, view.left, view.right);
+                    DrawRule(gc, x, pinnedEnd, top + place.line.height / 2, view.left, view.right);
             }
         }
-        x += width;
-        at = pieceEnd;
-    } while (at < end && x <= view.right);
+        x += piece.width;
+        at = piece.end;
+    } while (at < place.end && x <= view.right);
 }
 
 }  // namespace
@@ -420,16 +524,37 @@ extern "C" void TXDrawText(TH t) {
         return;
     }
 
-    LineDrawing d{t, view, r.dest.left, r.dest.right, r.mode, r.background, false, hints, {}};
+    LineDrawing d{t, view, r.dest.left, r.dest.right, r.mode, r.background, false, hints, {}, {}};
     if (d.back == kDColorNone) {
         if (active) d.back = TXSolidBackground(r.style.colour, kDColorNone);
         else d.glyphsOnly = true;
     }
-    int64 top = r.dest.top;
-    for (int32 n = 0; n < count && top < view.bottom; ++n) {
-        const int32 height = (*TLinesOf(t))->line[n].height;
-        if (top + height > view.top) DrawLine(d, n, top);
-        top += height;
+    // The lines in view: from the first whose bottom passes the view's top
+    // to the last whose top is above its bottom.
+    int32 first = 0;
+    int64 firstTop = r.dest.top;
+    for (; first < count; ++first) {
+        const int32 height = (*TLinesOf(t))->line[first].height;
+        if (firstTop + height > view.top || firstTop >= view.bottom) break;
+        firstTop += height;
+    }
+    int32 end = first;
+    int64 top = firstTop;
+    for (; end < count && top < view.bottom; ++end) top += (*TLinesOf(t))->line[end].height;
+
+    PenScope pen;
+    // Every background before any glyph: the lines share one colour.
+    if (!d.glyphsOnly) {
+        int64 lineTop = firstTop;
+        for (int32 n = first; n < end; ++n) {
+            LineBackground(d, n, lineTop);
+            lineTop += (*TLinesOf(t))->line[n].height;
+        }
+        PaintBackgrounds(d);
+    }
+    for (int64 lineTop = firstTop; first < end; ++first) {
+        DrawLine(d, first, lineTop);
+        lineTop += (*TLinesOf(t))->line[first].height;
     }
     if (top < view.bottom && (active || r.background != kDColorNone)) {
         const DColor back = TXSolidBackground(r.style.colour, r.background);
@@ -444,7 +569,24 @@ extern "C" void TXDrawText(TH t) {
 }
 
 extern "C" void DrawScroll(TH t) {
-    (void)t;
+    if (!t) return;
+    const TextRec &r = TRecOf(t);
+    if ((r.state & kTextStateHidden) || !(r.mode & (kTextVScroll | kTextHScroll))) return;
+    const bool scaled = (r.state & kTextStateScaled) != 0;
+    const Rect view = r.view;
+    const Rect32 dest = r.dest;
+    if (r.mode & kTextVScroll) {
+        const int32 width = scaled ? r.selStart : TXVBarWidth(t);
+        const Rect bar = RectOf(view.top, view.right, view.bottom, int64(view.right) + width);
+        DrawSBar(&bar, TPin(int64(view.top) - dest.top, INT32_MIN, INT32_MAX), view.bottom - view.top,
+                 TPin(int64(dest.bottom) - dest.top, INT32_MIN, INT32_MAX), nullptr, nullptr, 1);
+    }
+    if (r.mode & kTextHScroll) {
+        const int32 height = scaled ? r.selEnd : TXHBarHeight(t);
+        const Rect bar = RectOf(view.bottom, view.left, int64(view.bottom) + height, view.right);
+        DrawSBar(&bar, TPin(int64(view.left) - dest.left, INT32_MIN, INT32_MAX), view.right - view.left,
+                 TPin(int64(dest.right) - dest.left, INT32_MIN, INT32_MAX), nullptr, nullptr, 0);
+    }
 }
 
 extern "C" void TXInstallTextDrawing(void) {
@@ -452,4 +594,7 @@ extern "C" void TXInstallTextDrawing(void) {
     hooks.drawTextBox = TXDrawTextBox;
     hooks.drawText = TXDrawText;
     DTextSetHooks(hooks);
+    TextEditServices services{};
+    services.drawScrollBars = DrawScroll;
+    TextEditSetHooks(services);
 }

@@ -321,6 +321,9 @@ extern "C" MgErr TInitText(void) {
 
 extern "C" void TFinishText(void) {
     DTextRestoreHooks(DTextDefaultHooks());
+    TextEditServices bars{};
+    bars.drawScrollBars = TextEditDefaultHooks().drawScrollBars;
+    TextEditSetHooks(bars);
     TXFinishFonts();
     gBlink.text = nullptr;
     gBlink.window = nullptr;

@@ -9,8 +9,10 @@
 #include "graphics/drawrecord.h"
 #include "graphics/drawtext.h"
 #include "graphics/pens.h"
+#include "platform/mgconfig.h"
 #include "platform/qberrors.h"
 #include "windows/fontmgr.h"
+#include "windows/scrollbar.h"
 #include "windows/textdraw.h"
 #include "windows/textedit.h"
 #include "windows/textedit_internal.h"
@@ -19,6 +21,7 @@
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/graphics/xporttest.h"
+#include "tests/windows/sbartest.h"
 #include "tests/windows/textfixture.h"
 
 QB_PLATFORM_TESTS(occurrences);
@@ -252,6 +255,51 @@ TEST_P(TextDraw, TwoColouredRunsKeepTheirColours) {
     EXPECT_EQ(InkOf(second, kBlack).count, 0);
 }
 
+// An opaque record drawn by lines leaves nothing of what was under its view:
+// beside the glyphs' cells, after short lines, under trailing blanks and
+// below the last line, scrolled or not.
+TEST_P(TextDraw, AnOpaqueRecordCoversItsView) {
+    const Rect view = {6, 4, 60, 92};
+    TH t = Record("HHHH   \nH\n\nHHHHHHHHHHHHHHHHHHHH", kTextKindLineEnds, view, kBlue);
+    Recalc(t);
+    for (int32 dh : {0, -7}) {
+        SCOPED_TRACE(dh);
+        (*t)->dest.left += dh;
+        (*t)->dest.right += dh;
+        std::vector<std::vector<uint32_t>> pictures;
+        for (DColor under : {kBlack, kRed, kWhite}) {
+            FillRaw(kPort, under);
+            TDraw(t);
+            pictures.push_back(Read(view));
+            EXPECT_TRUE(All(Rect{0, 0, view.top, kPort.right}, under));
+        }
+        EXPECT_EQ(pictures[0], pictures[1]);
+        EXPECT_EQ(pictures[0], pictures[2]);
+        EXPECT_GT(InkOf(view, OneBit() ? kWhite : kBlue).count, 0);
+    }
+}
+
+// A chiselled box draws as TBox does; the hints are black on white, white on
+// black while black-and-white text is inverted.
+TEST_P(TextDraw, AChiselledBoxAndTheHints) {
+    DColorBlock colours = {kRed, kWhite, 0x123456, 0x654321};
+    EXPECT_EQ(GetHints(&colours), &colours);
+    EXPECT_EQ(colours.bwFore, gBlackHint);
+    EXPECT_EQ(colours.bwBack, gWhiteHint);
+    gInvertBWText = 1;
+    GetHints(&colours);
+    gInvertBWText = 0;
+    EXPECT_EQ(colours.bwFore, gWhiteHint);
+    EXPECT_EQ(colours.bwBack, gBlackHint);
+    GetHints(&colours);
+    TBox(&kBox, kTextJustRight, "Hello", 5, gMonoFont, &colours);
+    const std::vector<uint32_t> box = Read(kBox);
+    FillRaw(kPort, kWhite);
+    TChiselBox(&kBox, kTextJustRight, "Hello", 5, gMonoFont, &colours);
+    EXPECT_EQ(Read(kBox), box);
+    EXPECT_FALSE(All(kBox, kWhite));
+}
+
 // An active record whose highlight is shown keeps it across a redraw.
 TEST_P(TextDraw, TheHighlightIsKeptByARedraw) {
     const Rect view = {10, 4, 40, 92};
@@ -272,6 +320,46 @@ TEST_P(TextDraw, TheHighlightIsKeptByARedraw) {
     EXPECT_TRUE((*t)->state & kTextStateHilited);
     EXPECT_EQ(InkOf(selected, kBlack).count, inverted);
     (*t)->state &= ~(kTextStateActive | kTextStateHilited);
+}
+
+// The bars right of and below the view show where the view lies in the
+// destination; a hidden record draws none.
+TEST_P(TextDraw, ScrollBarsShowTheViewInTheDestination) {
+    const MGSystemSizeSettings sizes = gMGSystemSizeSettings;
+    gMGSystemSizeSettings.vScrollWidth = 16;
+    gMGSystemSizeSettings.hScrollHeight = 15;
+    ASSERT_EQ(MakeTestArrows(), mgNoErr);
+    const Rect outer = {4, 4, 60, 92};
+    TH t = Record("one\ntwo\nthree\nfour\nfive\nsix\nseven\neight\nnine", kTextKindLineEnds | kTextVScroll | kTextHScroll,
+                  outer);
+    Recalc(t);
+    const int32 lineHeight = (*TLinesOf(t))->line[0].height;
+    (*t)->dest.top -= 2 * lineHeight;
+    (*t)->dest.bottom -= 2 * lineHeight;
+    (*t)->dest.left -= 3;
+    (*t)->dest.right -= 3;
+    TDraw(t);
+    const Rect view = (*t)->view;
+    const Rect32 dest = (*t)->dest;
+    const Rect vbar = {view.top, view.right, view.bottom, outer.right};
+    const Rect hbar = {view.bottom, view.left, outer.bottom, view.right};
+    ASSERT_EQ(vbar.right - vbar.left, 16);
+    ASSERT_EQ(hbar.bottom - hbar.top, 15);
+    const std::vector<uint32_t> drawnV = Read(vbar), drawnH = Read(hbar);
+    FillRaw(kPort, kWhite);
+    DrawSBar(&vbar, 2 * lineHeight, view.bottom - view.top, dest.bottom - dest.top, nullptr, nullptr, 1);
+    DrawSBar(&hbar, view.left - dest.left, view.right - view.left, dest.right - dest.left, nullptr, nullptr, 0);
+    EXPECT_EQ(Read(vbar), drawnV);
+    EXPECT_EQ(Read(hbar), drawnH);
+    EXPECT_FALSE(All(vbar, kWhite));
+
+    FillRaw(kPort, kWhite);
+    (*t)->state |= kTextStateHidden;
+    DrawScroll(t);
+    EXPECT_TRUE(All(kPort, kWhite));
+    (*t)->state &= ~kTextStateHidden;
+    ReleaseTestArrows();
+    gMGSystemSizeSettings = sizes;
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, TextDraw, ::testing::ValuesIn(kXPortScreens), ScreenParamName);
