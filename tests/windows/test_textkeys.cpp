@@ -8,7 +8,7 @@
 #include "windows/keys.h"
 #include "windows/textkeys.h"
 
-#include "graphics/xdoor.h"
+#include "tests/windows/quietdoor.h"
 
 using namespace edittest;
 
@@ -18,9 +18,6 @@ namespace {
 
 constexpr int32 kEditable = kTextEditBlink | kTextKindLineEnds;
 
-int gBells = 0;
-int CountBell(Display *, int) { return ++gBells; }
-int NoFlush(Display *) { return 0; }
 
 // A key of a sequence: the virtual key, its character and whether Shift is
 // held.
@@ -36,13 +33,8 @@ class Keys : public EditTest {
 protected:
     void SetUp() override {
         EditTest::SetUp();
-        savedDoor_ = gXDoor;
-        gXDoor.XBell = CountBell;
-        gXDoor.XFlush = NoFlush;
-        gBells = 0;
     }
     void TearDown() override {
-        gXDoor = savedDoor_;
         EditTest::TearDown();
     }
     void Press(TH t, const std::vector<K> &keys) {
@@ -51,7 +43,7 @@ protected:
     static std::pair<int32, int32> Sel(TH t) { return {(*t)->selStart, (*t)->selEnd}; }
     static int32 Side(TH t) { return (*TLinesOf(t))->h.anchorSide; }
 
-    XDoorTable savedDoor_;
+    QuietXDoor quiet_;
 };
 
 TEST_F(Keys, SequencesMoveSelectDeleteAndType) {

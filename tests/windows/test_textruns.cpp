@@ -7,6 +7,8 @@
 
 #include "windows/laterstandin.h"
 
+#include "tests/windows/quietdoor.h"
+
 using namespace edittest;
 
 QB_PLATFORM_TESTS(occurrences);
@@ -27,18 +29,11 @@ std::ostream &operator<<(std::ostream &os, const R &r) {
     return os << "{" << r.start << ", 0x" << std::hex << r.colour << std::dec << ", font " << r.font << "}";
 }
 
-int gBells = 0;
-int CountBell(Display *, int) { return ++gBells; }
-int NoFlush(Display *) { return 0; }
 
 class Runs : public EditTest {
 protected:
     void SetUp() override {
         EditTest::SetUp();
-        savedDoor_ = gXDoor;
-        gXDoor.XBell = CountBell;
-        gXDoor.XFlush = NoFlush;
-        gBells = 0;
         bold_ = TModifyFont(mono_, nullptr, 0, 0, kFontWeightBold, kFontModWeight);
         italic_ = TModifyFont(mono_, nullptr, 0, kFontStyleItalic, 0, kFontModStyle);
         LaterStandInReset();
@@ -47,7 +42,6 @@ protected:
         DisposeRecords();
         TDisposeFont(bold_);
         TDisposeFont(italic_);
-        gXDoor = savedDoor_;
         LaterStandInReset();
         EditTest::TearDown();
     }
@@ -96,7 +90,7 @@ protected:
         return t;
     }
 
-    XDoorTable savedDoor_;
+    QuietXDoor quiet_;
     FontId bold_ = -1, italic_ = -1;
 };
 
