@@ -584,8 +584,10 @@ extern "C" void DrawScroll(TH t) {
     if (r.mode & kTextHScroll) {
         const int32 height = scaled ? r.selEnd : TXHBarHeight(t);
         const Rect bar = RectOf(view.bottom, view.left, int64(view.bottom) + height, view.right);
-        DrawSBar(&bar, TPin(int64(view.left) - dest.left, INT32_MIN, INT32_MAX), view.right - view.left,
-                 TPin(int64(dest.right) - dest.left, INT32_MIN, INT32_MAX), nullptr, nullptr, 0);
+        // Unscrolled, the text starts one pixel inside the view: the bar
+        // counts from there, as the scrolling and the bar's tracking do.
+        DrawSBar(&bar, TPin(int64(view.left) - dest.left + 1, INT32_MIN, INT32_MAX), view.right - view.left,
+                 TPin(int64(dest.right) - dest.left + 1, INT32_MIN, INT32_MAX), nullptr, nullptr, 0);
     }
 }
 
