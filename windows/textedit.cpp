@@ -355,7 +355,9 @@ extern "C" void TDeactivate(TH t, int32 redraw) {
         Uninstall(t);
     }
     (*t)->state &= ~kTextStateActive;
-    if (redraw && !((*t)->state & kTextStateHidden) &&
+    // With no window current (a record left active while no window is the
+    // port) nothing of it is on show to invalidate.
+    if (redraw && gCurWind && !((*t)->state & kTextStateHidden) &&
         ((*t)->background == kDColorNone || ((*t)->mode & kTextInvalOnDeactivate))) {
         Rect outer;
         TXOuterRect(t, &outer);

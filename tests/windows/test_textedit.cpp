@@ -437,3 +437,16 @@ TEST_F(Edit, InsertReplacesTheSelectionWithoutDrawing) {
 }
 
 }  // namespace
+
+// A record left active while no window is the port (one disposed after its
+// window went) has nothing on show to invalidate: its disposal is quiet.
+TEST_F(Edit, AnActiveRecordDisposedWithNoWindowCurrentInvalidatesNothing) {
+    WindHandle saved = gCurWind;
+    gCurWind = nullptr;
+    Rect view = {10, 20, 60, 220};
+    TH t = TNew(&view, kEditable, "abc", 3, mono_, 0x000000, kDColorNone);
+    ASSERT_NE(t, nullptr);
+    TActivate(t, 0);
+    EXPECT_EQ(AssertionsOf([t] { TDispose(t); }), "");
+    gCurWind = saved;
+}
