@@ -1,14 +1,17 @@
 // Fuzz target for text records: stored records from the input loaded through
 // TLoad with a fixed font table, laid out in every kind, justification and
 // display on fixed font metrics of the target's own (no server), asked for
-// offsets and points at arbitrary places, scrolled and edited, with the
-// record's invariants checked after each step and every relayout after an
-// edit compared with a full layout; then disposed.
+// offsets and points at arbitrary places, scrolled and edited, given keys
+// (moves with and without Shift, deletion, typing, hexadecimal entry) and
+// clicks and drags, with the record's invariants checked after each step,
+// every relayout after an edit compared with a full layout and every state
+// after a key or a drag drawn into the recording drawable; then disposed.
 //
 // Input: byte 0 options (bit 0 the conversion check, bit 1 a shared text),
 // bytes 1-2 the stored record's length n (big-endian), n bytes of the record
 // ('TRec' 100), then the script: groups of five bytes, each a probe, a
-// scroll or an edit.
+// scroll, an edit, a key or a click.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,11 +20,14 @@
 
 #include "fuzz/fuzzsupport.h"
 #include "fuzz/rsrcimage.h"
+#include "graphics/recorddraw.h"
 #include "platform/mgconfig.h"
 #include "windows/fontstash.h"
 #include "windows/textedit.h"
 #include "windows/textedit_internal.h"
 #include "windows/textint.h"
+#include "windows/keys.h"
+#include "windows/textkeys.h"
 #include "windows/textrec.h"
 #include "windows/textruns.h"
 
@@ -157,6 +163,12 @@ void CheckNormal(TH t) {
     if (TTextLen(t) == 0 && r.runCount) Fail("runs on an empty text");
 }
 
+// Draws the record into the recording drawable and forgets the calls.
+void Draw(TH t) {
+    TDraw(t);
+    RecordDrawClear();
+}
+
 // A clip record of text in the application font.
 TH Clip(const char *text, int32 len) {
     Rect view{0, 0, 20, 200};
@@ -207,8 +219,9 @@ void Step(TH t, const uint8_t *g) {
     // Pastes of the record's own text double it: past a few thousand bytes
     // (or runs) steps that add are skipped, so that one input stays short.
     bool full = len > 4000 || (**t).runCount > 200;
-    if (full && (g[0] % 8 == 3 || g[0] % 8 == 5 || g[0] % 8 == 6)) return;
-    switch (g[0] % 8) {
+    const int32 op = g[0] % 10;
+    if (full && (op == 3 || op == 5 || op == 6 || op == 8)) return;
+    switch (op) {
     case 0: {  // the offset under a point, and the point of that offset
         Point pt{I16(g + 1), I16(g + 3)};
         int32 off = TXGetOffset(t, &pt, g[0] & 0x7);
@@ -289,6 +302,44 @@ void Step(TH t, const uint8_t *g) {
         CheckRelayout(t);
         break;
     }
+    case 8: {  // a key, with Shift now and then; hexadecimal digits often
+        static const int32 vkeys[] = {vkClear, vkUp,     vkDown,      vkLeft,      vkRight,  vkDelete, vkHome,
+                                      vkEnd,   vkPageUp, vkPageDown,  vkAscii,     vkAscii,  vkAscii,  vk2ByteChar,
+                                      vk4ByteChar, vkEnter};
+        static const char digits[] = "0123456789abcdefAFg-";
+        int32 vkey = vkeys[g[1] % 16];
+        int32 ch = g[2] | g[3] << 8;
+        if (g[4] & 1) ch = uint8(digits[(g[4] >> 1) % 20]);
+        else if (g[4] & 2) ch = (g[4] & 4) ? 8 : 127;
+        if (g[4] & 0x80) TActivate(t, 0);
+        TKey(t, vkey, ch, (g[0] & 0x40) ? uint32(kWModShift) : 0u, g[0] & 0x80);
+        CheckNormal(t);
+        CheckRelayout(t);
+        Draw(t);
+        break;
+    }
+    case 9: {  // a click (double, Shift, everything) and a drag to a second point
+        // Inside the record mostly, and selectable: the bars track through
+        // the display's tracking loop, which is not here.
+        if (!((**t).mode & kTextEditMask)) TSetMode(t, (**t).mode | kTextEditBlink, 0);
+        Rect outer;
+        TGetRect(t, &outer, nullptr);
+        int32 height = std::max(1, outer.bottom - outer.top + 4), width = std::max(1, outer.right - outer.left + 4);
+        Point press{int16(outer.top - 2 + I16(g + 1) % height), int16(outer.left - 2 + g[3] * 7 % width)};
+        if (TIdle(t, &press) == kTIdleVScroll || TIdle(t, &press) == kTIdleHScroll) break;
+        static const int32 flags[] = {0, kTTrackExtend, kTTrackWords, kTTrackAll};
+        if (TTrackSetup(t, &press, flags[g[4] % 4]) == kTTrackContinue) {
+            WEvent ev{};
+            ev.what = weMouseMove;
+            ev.where = WEventPointWord(int16(press.v + int8_t(g[4])), int16(press.h + int8_t(g[0]) * 4));
+            TTrackOneEvent(t, nullptr, &ev);
+            ev.what = weMouseUp;
+            TTrackOneEvent(t, nullptr, &ev);
+        }
+        Check(t);
+        Draw(t);
+        break;
+    }
     default: {  // the selection, and a whole new text now and then
         TSelectText(t, I16(g + 1), I16(g + 3));
         if ((g[0] & 0xc0) == 0xc0) TReplaceText(t, reinterpret_cast<const char *>(g + 1), 4);
@@ -305,6 +356,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzStartUp(PlatformLevel::complete);
     MakeFonts();
     TXInstallEditServices();
+    RecordDrawBegin(0);
     gMGSystemSizeSettings.vScrollWidth = 16;
     gMGSystemSizeSettings.hScrollHeight = 15;
     return 0;

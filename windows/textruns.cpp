@@ -186,6 +186,16 @@ extern "C" bool TXSameStyle(const TextRun &a, const TextRun &b) {
 // ---- Runs through edits ----
 
 extern "C" void TXNormalizeRuns(TH t) {
+    // A text with runs counts the typing font in the height of the
+    // selection's line; one left without runs is measured in its one font,
+    // so every line is laid out again.
+    struct Unstyled {
+        TH t;
+        bool had;
+        ~Unstyled() {
+            if (had && (*t)->runCount == 0) TXMarkChange(t, -1, 0, 0);
+        }
+    } unstyled{t, (*t)->runCount > 0};
     const int32 len = TTextLen(t);
     if (len == 0) {
         ReleaseRuns(t);
