@@ -11,6 +11,7 @@
 #include "platform/manager.h"
 #include "platform/qbmemory.h"
 
+#include "graphics/drawport.h"
 #include "graphics/image.h"
 
 #include "objects/objsupport.h"
@@ -35,6 +36,11 @@ constexpr uint32 kPiccFlat = 0x400;
 constexpr uint32 kPiccSolid = 0x800;
 
 // The orientation bits (kPiccOrientLeft ...) are named in controls/piccgeom.h.
+
+// Whether the black-and-white style nibble applies on the current drawable.
+// Hit tests may come while no drawable is current (nothing is drawn then):
+// they go by the colour nibble.
+inline bool PiccBW() { return gQBDrawable && DIsBW() != 0; }
 
 constexpr uint32 PiccStyle(uint32 word) { return word & kPiccStyleMask; }
 constexpr int32 PiccVariant(uint32 word) { return int32(word & kPiccVariantMask); }

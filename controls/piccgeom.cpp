@@ -14,8 +14,6 @@ namespace {
 
 static const char kDBSource[] = "piccgeom";
 
-int16 Clamp16(int64 x) { return int16(std::clamp<int64>(x, -32768, 32767)); }
-
 int64 Cross(const Point &a, const Point &b, const Point &p) {
     return int64(b.h - a.h) * (p.v - a.v) - int64(b.v - a.v) * (p.h - a.h);
 }
@@ -182,8 +180,8 @@ void MyInsetRect(Rect *r, int32 n) {
 }
 
 void InsetRBOfRect(Rect *r, int32 dh, int32 dv) {
-    r->right = Clamp16(int64(r->right) - dh);
-    r->bottom = Clamp16(int64(r->bottom) - dv);
+    r->right = Pin16(int64(r->right) - dh);
+    r->bottom = Pin16(int64(r->bottom) - dv);
     QB_ASSERT(!DEmptyRect(r));
 }
 
@@ -195,7 +193,7 @@ int32 MakeLinePolys(int32, Point start, Point end, int32 width, uint32, Point *p
     const int32 before = (width - 1) / 2, after = width - 1 - before;
     const bool horizontal = std::abs(end.h - start.h) >= std::abs(end.v - start.v);
     auto shifted = [&](Point p, int32 d) {
-        return horizontal ? Point{Clamp16(int64(p.v) + d), p.h} : Point{p.v, Clamp16(int64(p.h) + d)};
+        return horizontal ? Point{Pin16(int64(p.v) + d), p.h} : Point{p.v, Pin16(int64(p.h) + d)};
     };
     polys[0] = shifted(start, -before);
     polys[1] = shifted(end, -before);
@@ -209,7 +207,7 @@ void BoundingRectOfPolys(Rect *r, int32 n, const Point *polys, const int32 *coun
     for (int32 i = 0, k = 0; i < n; k += counts[i++]) {
         for (int32 j = 0; j < counts[i]; j++) {
             const Point &p = polys[k + j];
-            const Rect pixel = {p.v, p.h, Clamp16(int64(p.v) + 1), Clamp16(int64(p.h) + 1)};
+            const Rect pixel = {p.v, p.h, Pin16(int64(p.v) + 1), Pin16(int64(p.h) + 1)};
             DUnionRect(&pixel, r);
         }
     }

@@ -17,8 +17,6 @@ namespace {
 // Stored panels older than this keep no points for their lines.
 constexpr uint32 kFirstVersionWithLinePoints = 0x04502046;
 
-int16 Clamp16(int64 x) { return int16(std::clamp<int64>(x, -32768, 32767)); }
-
 struct Line {
     Point start, end;
 };
@@ -43,8 +41,8 @@ Band BandOf(const Line &l, int32 forDrawing, int32 width, uint32 word) {
     Band b{};
     b.n = MakeLinePolys(forDrawing, l.start, l.end, width, word, b.polys, b.counts);
     DPt2Rect(&l.start, &l.end, &b.bounds);
-    b.bounds.bottom = Clamp16(int64(b.bounds.bottom) + 1);
-    b.bounds.right = Clamp16(int64(b.bounds.right) + 1);
+    b.bounds.bottom = Pin16(int64(b.bounds.bottom) + 1);
+    b.bounds.right = Pin16(int64(b.bounds.right) + 1);
     BoundingRectOfPolys(&b.bounds, b.n, b.polys, b.counts);
     return b;
 }
@@ -70,10 +68,10 @@ Line Follow(Line l, const Rect &now, const Rect &old) {
     const int32 dTop = now.top - old.top, dBottom = now.bottom - old.bottom;
     const int32 dLeft = now.left - old.left, dRight = now.right - old.right;
     const bool startAbove = l.start.v < l.end.v, startLeft = l.start.h < l.end.h;
-    l.start.v = Clamp16(int64(l.start.v) + (startAbove ? dTop : dBottom));
-    l.end.v = Clamp16(int64(l.end.v) + (startAbove ? dBottom : dTop));
-    l.start.h = Clamp16(int64(l.start.h) + (startLeft ? dLeft : dRight));
-    l.end.h = Clamp16(int64(l.end.h) + (startLeft ? dRight : dLeft));
+    l.start.v = Pin16(int64(l.start.v) + (startAbove ? dTop : dBottom));
+    l.end.v = Pin16(int64(l.end.v) + (startAbove ? dBottom : dTop));
+    l.start.h = Pin16(int64(l.start.h) + (startLeft ? dLeft : dRight));
+    l.end.h = Pin16(int64(l.end.h) + (startLeft ? dRight : dLeft));
     return l;
 }
 

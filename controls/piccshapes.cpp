@@ -56,10 +56,6 @@ int32 Simple(int32 message, uintptr_t *storage, PiccParams *p) {
     return base(message, storage, p);
 }
 
-// Whether the black-and-white style nibble applies. Hit tests may come
-// while no drawable is current (nothing is drawn then): they go by the
-// colour nibble.
-bool IsBW() { return gQBDrawable && DIsBW() != 0; }
 
 // ---- Renderer calls ----
 
@@ -154,7 +150,7 @@ void DrawFramedMenuBarBox(uint32, const PiccParams *p) {
 
 // ---- Hit tests of their own ----
 
-bool Solid(uint32 word) { return PiccNibble(word, IsBW()) & kPiccSolid; }
+bool Solid(uint32 word) { return PiccNibble(word, PiccBW()) & kPiccSolid; }
 
 // In outer but not in outer inset by inset (MyInsetRect), for a rectangle
 // or an oval.
@@ -183,7 +179,7 @@ Rect HalfOvalFull(const Rect *r, int32 orientation) {
 // The lighting bit of a triangle: lowered when lit is false.
 uint32 TriLighting(bool raised) {
     const uint32 bit = raised ? kPiccRaised : kPiccLowered;
-    return IsBW() ? bit << 4 : bit;
+    return PiccBW() ? bit << 4 : bit;
 }
 
 // A triangle graphic: Make builds its corners; lowered says, from the
@@ -216,7 +212,7 @@ int32 PiccRect(int32 message, uintptr_t *storage, PiccParams *p) {
         case kPiccDraw: {
             const int32 orientation = PiccOrientation(word);
             const bool shaded = word & kPiccShaded;
-            if (shaded && !IsBW() && DGetDepth() >= 8) {
+            if (shaded && !PiccBW() && DGetDepth() >= 8) {
                 DrawShadedRect(p->rect, p->frameColor, p->fillColor, PiccStyle(word), PiccVariant(word),
                                orientation);
             } else {
@@ -379,7 +375,7 @@ int32 PiccKnob(int32 message, uintptr_t *storage, PiccParams *p) {
 
 int32 PiccRefNum(int32 message, uintptr_t *storage, PiccParams *p) {
     const uint32 word = PiccRecOf(storage)->style;
-    const uint32 nibble = PiccNibble(word, IsBW());
+    const uint32 nibble = PiccNibble(word, PiccBW());
     switch (message) {
         case kPiccDraw:
             // Flat and solid refnums show a document; raised and lowered
@@ -414,7 +410,7 @@ int32 PiccGlyphButton(int32 message, uintptr_t *storage, PiccParams *p) {
     if (message != kPiccDraw) return PiccRectBase(message, storage, p);
     const uint32 word = PiccRecOf(storage)->style;
     const Rect *r = p->rect;
-    DrawRect(r, IsBW() ? p->frameColor : p->fillColor, p->fillColor, PiccStyle(word), 1, 0);
+    DrawRect(r, PiccBW() ? p->frameColor : p->fillColor, p->fillColor, PiccStyle(word), 1, 0);
     if (p->frameColor == kDColorNone || DEmptyRect(r)) return 0;
     const ImageID glyph = IndexFPImagesTable(kGlyphButtonFirst + PiccVariant(word));
     if (!glyph) return 0;
@@ -449,7 +445,7 @@ int32 PiccSideRect(int32 message, uintptr_t *storage, PiccParams *p) {
     const int32 c = (RectWidth(&r) >> 2) + 1;
     if (PiccOrientation(word) == kPiccOrientLeft) r.right = int16(r.right - c);
     else r.left = int16(r.left + c);
-    DrawRect(&r, p->frameColor, IsBW() ? p->fillColor : p->frameColor, 0x4200, 1, kPiccOrientVertical);
+    DrawRect(&r, p->frameColor, PiccBW() ? p->fillColor : p->frameColor, 0x4200, 1, kPiccOrientVertical);
     return 0;
 }
 

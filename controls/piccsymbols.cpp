@@ -17,10 +17,8 @@
 
 namespace {
 
-bool IsBW() { return DIsBW() != 0; }
-
 // Whether the applicable style nibble has the style bit (kPiccFlat ...).
-bool Has(uint32 word, uint32 style) { return (PiccNibble(word, IsBW()) & style) != 0; }
+bool Has(uint32 word, uint32 style) { return (PiccNibble(word, PiccBW()) & style) != 0; }
 
 // Selects the normal pen for filling or framing; false when the colour is
 // none and nothing is to be painted.

@@ -199,14 +199,6 @@ MgErr IReleaseNested(const ImageEntry &e) {
     return mgNoErr;
 }
 
-namespace {
-
-void FreeXPixmap(uintptr_t pixmap) {
-    if (pixmap && gDisplay) gXDoor.XFreePixmap(gDisplay, Pixmap(pixmap));
-}
-
-}  // namespace
-
 extern "C" MgErr IRelease(ImageID id) {
     if (!ICheckImage(id, kDBSource, __LINE__)) return mgErrArg;
     id &= 0xFFFF;
@@ -217,10 +209,7 @@ extern "C" MgErr IRelease(ImageID id) {
         case kImageIcl4:
         case kImageIcl8:
         case kImageICNMask:
-            if (e.word[1]) {
-                FreeXPixmap(e.word[1]);
-                gCurIconsCached--;
-            }
+            IDropIconCache(IEntry(id));
             IFreeData(e.flags, reinterpret_cast<UHandle>(e.word[0]));
             break;
         case kImageFamily: {
@@ -234,7 +223,7 @@ extern "C" MgErr IRelease(ImageID id) {
             break;
         }
         case kImagePixmap: {
-            FreeXPixmap(e.word[1]);
+            FreeHostData(e.word[1]);
             UHandle info = reinterpret_cast<UHandle>(e.word[0]);
             if (info) {
                 IFreeData(e.flags, reinterpret_cast<PixmapInfo *>(*info)->bmap);

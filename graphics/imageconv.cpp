@@ -684,6 +684,13 @@ void FreeHostData(unsigned long pixmap) {
     if (pixmap && gDisplay) gXDoor.XFreePixmap(gDisplay, pixmap);
 }
 
+void IDropIconCache(ImageEntry *e) {
+    if (!e->word[1]) return;
+    FreeHostData(e->word[1]);
+    e->word[1] = 0;
+    gCurIconsCached--;
+}
+
 void IConvFinish() {
     for (ImageGC k : {kImageGCBitmap, kImageGCConvert, kImageGCCursor}) {
         if (gImageGCs[k] && gDisplay) gXDoor.XFreeGC(gDisplay, reinterpret_cast<GC>(gImageGCs[k]));

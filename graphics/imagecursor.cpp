@@ -8,6 +8,7 @@
 #include "platform/qbdebug.h"
 
 #include "graphics/colormap.h"
+#include "graphics/colormap_internal.h"
 #include "graphics/drawwind.h"
 #include "graphics/image.h"
 #include "graphics/xerror.h"
@@ -25,16 +26,9 @@ constexpr unsigned kXCLeftPtr = 68;
 // The colour an X cursor is shown in: the pixel the colour is drawn with,
 // as the colormap shows it.
 XColor CursorColour(DColor c) {
-    XColor x{};
+    XColor x = DXColorOf(c & 0xFFFFFF);
     x.pixel = DColorToXColor(c & 0xFFFFFF);
-    x.flags = DoRed | DoGreen | DoBlue;
-    if (gColormap) {
-        gXDoor.XQueryColor(gDisplay, gColormap, &x);
-    } else {
-        x.red = uint16(((c >> 16) & 0xFF) * 257);
-        x.green = uint16(((c >> 8) & 0xFF) * 257);
-        x.blue = uint16((c & 0xFF) * 257);
-    }
+    if (gColormap) gXDoor.XQueryColor(gDisplay, gColormap, &x);
     return x;
 }
 

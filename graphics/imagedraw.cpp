@@ -164,9 +164,7 @@ void PurgeIconCaches() {
         for (; gScanPosition <= gNImages; gScanPosition++) {
             ImageEntry *e = IEntry(gScanPosition);
             if (!IsIconKind(e->kind) || !e->word[1]) continue;
-            FreeHostData(e->word[1]);
-            e->word[1] = 0;
-            gCurIconsCached--;
+            IDropIconCache(e);
             if (++freed == kIconCachePurge) return;
         }
         gScanPosition = 1;
@@ -425,7 +423,6 @@ extern "C" void HostDrawImage(ImageID id, const Rect *source, const Rect *dest, 
             return;
     }
     int32 depth = 0;
-    if (mask && !ILockHostPixelCache(mask, nullptr, nullptr)) return;
     if (const unsigned long pixmap = ILockHostPixelCache(drawn, &src, &depth)) {
         Rect x = *dest;
         DOffsetRect(&x, -gPort.originH, -gPort.originV);
@@ -479,7 +476,6 @@ extern "C" void IPolyDraw(ImageID id, const Rect *source, const Rect *dest, cons
     const DColor fore = DGetColor(colours->fore, colours->bwFore);
     const DColor back = DGetColor(colours->back, colours->bwBack);
     int32 depth = 0;
-    if (mask && !ILockHostPixelCache(mask, nullptr, nullptr)) return;
     if (const unsigned long pixmap = ILockHostPixelCache(drawn, &src, &depth)) {
         Rect x = *dest;
         DOffsetRect(&x, -gPort.originH, -gPort.originV);

@@ -41,8 +41,6 @@ int32 ScaleToIcon(int32 n, int32 side) {
     return q;
 }
 
-int16 Pin16(int32 n) { return int16(n < -32768 ? -32768 : n > 32767 ? 32767 : n); }
-
 constexpr DColor kBlack = 0x000000;
 constexpr DColor kWhite = 0xFFFFFF;
 

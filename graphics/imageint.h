@@ -32,6 +32,10 @@ MgErr ISendPicc(ImageID id, int32 message, PiccParams *params, int32 *answer);
 // Other kinds: true.
 bool ILongEnough(int32 kind, UHandle h);
 
+// Frees the X pixmap cached for an icon of kinds 1-4 (none: nothing), clears
+// it from the entry and counts it out of gCurIconsCached.
+void IDropIconCache(ImageEntry *e);
+
 // Frees what drawing images keeps (the copy contexts' remembered colours,
 // the purge's scan position); IFinish calls it.
 void IDrawFinish();

@@ -35,11 +35,6 @@ constexpr int32 kKnobNeedleAt = 60;
 // owner reports (and draws) its hidden members.
 constexpr uint32 kVIExecShowHidden = 0x400000;
 
-// Parts named here besides those of objects/parts.h.
-constexpr int32 kPartHousing = 8;
-constexpr int32 kPartBoolText = 22;
-constexpr int32 kPartRampLow = 8012, kPartRampHigh = 8013;
-
 const uint8 *Bytes(ObjHeap heap, int32 object) { return reinterpret_cast<const uint8 *>(*heap) + object; }
 int32 WordAt(ObjHeap heap, int32 object, int32 at) { return *reinterpret_cast<const be32 *>(Bytes(heap, object) + at); }
 uint32 UWordAt(ObjHeap heap, int32 object, int32 at) {

@@ -18,16 +18,6 @@
 
 namespace {
 
-// Part ids the overlap rules single out.
-enum : int32 {
-    kPartHousing = 8,
-    kPartBoolImage = 21,
-    kPartBoolText = 22,
-    kPartScaleMarkers = 27,
-    kPartLegend = 32,
-    kPartSlideExtra = 44,
-};
-
 // The grey that stands in for a transparent plot or cell area while its
 // owner's overlap is computed, so that transparency there does not count.
 constexpr DColor kStandInGrey = 0xB3B3B3;

@@ -12,8 +12,6 @@
 
 namespace {
 
-enum : int32 { kPartHousing = 8 };
-
 // Whether window is a window of the window list: a panel whose window is
 // a stand-in keeps a handle there that the window layer must not be given.
 bool IsListedWindow(WindHandle window) {

@@ -13,22 +13,30 @@
 // free part.
 enum PartID : int32 {
     kPartNone = 0,
+    kPartHousing = 8,           // housing of a slide or knob
     kPartFrame = 9,             // frame (housing) of an aggregate around its content area
     kPartNumText = 10,          // text display of a numeric
     kPartRingTexts = 12,        // the texts of a ring
     kPartRingPicts = 14,        // the pictures of a ring
     kPartLabel = 16,
     kPartScale = 17,            // the scale of a slide or knob
+    kPartBoolImage = 21,        // the image of a Boolean
+    kPartBoolText = 22,         // the text of a Boolean
     kPartThumb = 23,            // thumb (needle) of a slide or knob, one per value
+    kPartScaleMarkers = 27,     // the marker list of a scale
     kPartContent = 28,          // content area of an aggregate, inside its frame
     kPartIndexFrame = 30,       // frame around an array's index displays
     kPartFill = 31,             // fill of a slide, one per value it fills from
+    kPartLegend = 32,           // the legend of a graph
+    kPartSlideExtra = 44,       // the extra part of a slide
     kPartUnlisted = 66,         // a part the part-id-0 lookup skips
     kPartRingShownText = 81,    // the text of a text ring shown in the control
     kPartDigDisplay = 8001,     // digital display of a slide or knob, one per value
     kPartIndexDisplay = 8002,   // index display of an array, one per dimension
     kPartTypeDefInner = 8010,   // the control inside a type definition
     kPartRampMarkers = 8009,    // marker list of a colour ramp
+    kPartRampLow = 8012,        // low end of a colour ramp
+    kPartRampHigh = 8013,       // high end of a colour ramp
 };
 
 // A part index that asks for the part of the id with the greatest partOrd.

@@ -178,17 +178,15 @@ MgErr ParseColor(const char *t, int32 len, int32 *out) {
     return mgNoErr;
 }
 
-int16 PinInt16(int64 v) { return int16(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v); }
-
 MgErr ParseRect(const char *t, Rect *out) {
     int x = 0, y = 0;
     unsigned int w = 0, h = 0;
     int mask = XParseGeometry(t, &x, &y, &w, &h);
     if ((mask & (WidthValue | HeightValue)) != (WidthValue | HeightValue)) return mgErrCfgParse;
-    out->top = PinInt16(y);
-    out->left = PinInt16(x);
-    out->bottom = PinInt16(int64(y) + int64(h));
-    out->right = PinInt16(int64(x) + int64(w));
+    out->top = Pin16(y);
+    out->left = Pin16(x);
+    out->bottom = Pin16(int64(y) + int64(h));
+    out->right = Pin16(int64(x) + int64(w));
     return mgNoErr;
 }
 

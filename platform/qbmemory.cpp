@@ -866,10 +866,9 @@ extern "C" MgErr AZSetHandleSize(UHandle h, int32 size) {
 extern "C" MgErr AZMoveHandle(UHandle h) {
     if (!ValidOrReport(&gAZ, h, "AZMoveHandle", __LINE__)) return mgErrZone;
     BlockHeader *hdr = HeaderOf(h);
-    const size_t bytes = size_t(hdr->size) + kHeaderSize;
-    auto *moved = static_cast<BlockHeader *>(malloc(bytes));
+    auto *moved = static_cast<BlockHeader *>(malloc(BlockBytes(hdr->size)));
     if (!moved) return mgErrMemFull;
-    memcpy(moved, hdr, bytes);
+    memcpy(moved, hdr, size_t(hdr->size) + kHeaderSize);
     free(hdr);
     StoreMaster(h, reinterpret_cast<UPtr>(moved + 1));
     return mgNoErr;

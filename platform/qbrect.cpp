@@ -11,7 +11,6 @@
 
 namespace {
 
-int16 Pin16(int64 x) { return int16(std::clamp<int64>(x, INT16_MIN, INT16_MAX)); }
 int32 Pin32(int64 x) { return int32(std::clamp<int64>(x, INT32_MIN, INT32_MAX)); }
 
 // Mapped coordinates stay well inside 16 bits.

@@ -29,6 +29,9 @@ struct Rect32 {
     int32 right;
 };
 
+// v pinned to the range of a coordinate (int16).
+inline int16 Pin16(int64 v) { return v < INT16_MIN ? int16(INT16_MIN) : v > INT16_MAX ? int16(INT16_MAX) : int16(v); }
+
 extern "C" {
 // Setting and measuring. Note the argument order of DSetRect: left, top,
 // right, bottom. Each returns its first argument.

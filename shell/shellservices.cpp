@@ -33,10 +33,7 @@ void ShellInstallPlatformServices() {
 
 namespace {
 
-// The image manager's routines in the form the VI libraries call them.
-MgErr EngineIGet(uint32 rsrcFile, int32 kind, int32 id, int32 *image, int32 detach) {
-    return IGet(rsrcFile, kind, id, image, detach);
-}
+// The image manager's release in the form the VI libraries call it.
 void EngineIRelease(int32 image) { IRelease(image); }
 // The port of panels without a window of their own.
 WindHandle ClosedWindow() { return gClosedWindow; }
@@ -48,7 +45,7 @@ void ShellInstallEngineHooks() {
     hooks.postUserEvent = PostUserEvent;
     hooks.fdCheckName = FDCheckName;
     hooks.isRTMFile = IsRTMFile;
-    hooks.iGet = EngineIGet;
+    hooks.iGet = IGet;
     hooks.iAdd = IAdd;
     hooks.iRelease = EngineIRelease;
     EngineSetHooks(hooks);

@@ -30,7 +30,7 @@ intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,
 // the program calls it before the platform starts.
 void ShellInstallPlatformServices();
 // Registers PostUserEvent, the file-name check, the run-time menu file check
-// and the image stand-in as the engine's hooks, the restart of the window
+// and the image manager as the engine's hooks, the restart of the window
 // cascade (shell/windplace.h) as the engine's news that the test set became
 // empty, the closed window (gClosedWindow) as the port of the panel
 // objects' image questions, and the load stand-ins (ShellInstallLoaderStandIns) and the special

@@ -39,17 +39,6 @@ void SetClipToVisible(WindHandle window) {
 int32 CursorOf(WindHandle window) { return (*window)->cursor; }
 void SetCursor(WindHandle window, int32 cursor) { (*window)->cursor = cursor; }
 
-// Drawing keeps a clip in its own record; the window layer's is the same.
-void LimitClip(const Rect *rect, DClipSave *save) {
-    WClipSave kept{};
-    WLimitClip(rect, &kept);
-    *save = DClipSave{kept.rect, kept.flag};
-}
-void RestoreClip(const DClipSave *save) {
-    const WClipSave kept{save->rect, save->flag};
-    WRestoreClip(&kept);
-}
-
 }  // namespace
 
 extern "C" void WInstallDrawHooks(void) {
@@ -65,8 +54,8 @@ extern "C" void WInstallDrawHooks(void) {
     hooks.visibleRect = VisibleRect;
     hooks.clipRgns = ClipRgns;
     hooks.setClipToVisible = SetClipToVisible;
-    hooks.limitClip = LimitClip;
-    hooks.restoreClip = RestoreClip;
+    hooks.limitClip = WLimitClip;
+    hooks.restoreClip = WRestoreClip;
     hooks.cursor = CursorOf;
     hooks.setCursor = SetCursor;
     hooks.activeDocWind = WActiveDocWind;

@@ -43,7 +43,6 @@ const FontEntry *DrawingFont(FontId font) {
 
 XFontStruct *XFontOf(const FontEntry *e) { return e ? static_cast<XFontStruct *>(e->xfont) : nullptr; }
 
-bool Empty(const Rect &r) { return r.left >= r.right || r.top >= r.bottom; }
 
 Rect RectOf(int64 top, int64 left, int64 bottom, int64 right) {
     return Rect{int16(TPin(top, INT16_MIN, INT16_MAX)), int16(TPin(left, INT16_MIN, INT16_MAX)),
@@ -55,7 +54,7 @@ Rect RectOf(int64 top, int64 left, int64 bottom, int64 right) {
 void PaintIn(const Rect &r, const Rect &within, DColor colour, DColor bwColour) {
     if (colour == kDColorNone) return;
     Rect cut;
-    if (!DSectRect(&r, &within, &cut) || Empty(cut)) return;
+    if (!DSectRect(&r, &within, &cut) || DEmptyRect(&cut)) return;
     DSelectNormPen(colour, bwColour);
     DPaintRect(&cut);
 }
@@ -440,7 +439,8 @@ bool AnyRunStyle(const TextRec &r, int32 start, int32 end, int32 bits) {
         const FontEntry *e = DrawingFont(r.style.font);
         return e && (e->style & bits);
     }
-    for (int32 i = TXRunAt(r, start); i < r.runCount && (i == TXRunAt(r, start) || r.runs[i].start < end); ++i) {
+    const int32 first = TXRunAt(r, start);
+    for (int32 i = first; i < r.runCount && (i == first || r.runs[i].start < end); ++i) {
         const FontEntry *e = DrawingFont(r.runs[i].font);
         if (e && (e->style & bits)) return true;
     }
@@ -503,7 +503,7 @@ extern "C" void TXDrawText(TH t) {
     DColorBlock hints{};
     GetHints(&hints);
     if (r.state & kTextStateHidden) {
-        if (!Empty(view)) PaintIn(view, view, r.background, hints.bwBack);
+        if (!DEmptyRect(&view)) PaintIn(view, view, r.background, hints.bwBack);
         return;
     }
     const int32 kind = r.mode & kTextKindMask;
@@ -568,26 +568,38 @@ extern "C" void TXDrawText(TH t) {
     DrawScroll(t);
 }
 
+extern "C" void TXScrollBarOf(TH t, int32 vertical, int32 thickness, Rect *bar, int32 *value, int32 *visible,
+                              int32 *total) {
+    const TextRec &r = TRecOf(t);
+    const Rect view = r.view;
+    const Rect32 dest = r.dest;
+    if (vertical) {
+        *bar = RectOf(view.top, view.right, view.bottom, int64(view.right) + thickness);
+        *value = TPin(int64(view.top) - dest.top, INT32_MIN, INT32_MAX);
+        *visible = view.bottom - view.top;
+        *total = TPin(int64(dest.bottom) - dest.top, INT32_MIN, INT32_MAX);
+    } else {
+        *bar = RectOf(view.bottom, view.left, int64(view.bottom) + thickness, view.right);
+        *value = TPin(int64(view.left) - dest.left + 1, INT32_MIN, INT32_MAX);
+        *visible = view.right - view.left;
+        *total = TPin(int64(dest.right) - dest.left + 1, INT32_MIN, INT32_MAX);
+    }
+}
+
 extern "C" void DrawScroll(TH t) {
     if (!t) return;
     const TextRec &r = TRecOf(t);
     if ((r.state & kTextStateHidden) || !(r.mode & (kTextVScroll | kTextHScroll))) return;
     const bool scaled = (r.state & kTextStateScaled) != 0;
-    const Rect view = r.view;
-    const Rect32 dest = r.dest;
+    Rect bar;
+    int32 value, visible, total;
     if (r.mode & kTextVScroll) {
-        const int32 width = scaled ? r.selStart : TXVBarWidth(t);
-        const Rect bar = RectOf(view.top, view.right, view.bottom, int64(view.right) + width);
-        DrawSBar(&bar, TPin(int64(view.top) - dest.top, INT32_MIN, INT32_MAX), view.bottom - view.top,
-                 TPin(int64(dest.bottom) - dest.top, INT32_MIN, INT32_MAX), nullptr, nullptr, 1);
+        TXScrollBarOf(t, 1, scaled ? r.selStart : TXVBarWidth(t), &bar, &value, &visible, &total);
+        DrawSBar(&bar, value, visible, total, nullptr, nullptr, 1);
     }
     if (r.mode & kTextHScroll) {
-        const int32 height = scaled ? r.selEnd : TXHBarHeight(t);
-        const Rect bar = RectOf(view.bottom, view.left, int64(view.bottom) + height, view.right);
-        // Unscrolled, the text starts one pixel inside the view: the bar
-        // counts from there, as the scrolling and the bar's tracking do.
-        DrawSBar(&bar, TPin(int64(view.left) - dest.left + 1, INT32_MIN, INT32_MAX), view.right - view.left,
-                 TPin(int64(dest.right) - dest.left + 1, INT32_MIN, INT32_MAX), nullptr, nullptr, 0);
+        TXScrollBarOf(t, 0, scaled ? r.selEnd : TXHBarHeight(t), &bar, &value, &visible, &total);
+        DrawSBar(&bar, value, visible, total, nullptr, nullptr, 0);
     }
 }
 

@@ -22,6 +22,12 @@ void TChiselBox(const Rect *box, int32 flags, const char *text, int32 len, FontI
 // Draws the record's scroll bars: nothing for a hidden record or one without
 // bars.
 void DrawScroll(TH t);
+// The scroll bar of a text record (vertical non-zero: the one at its right,
+// else the one below it) of the given thickness: its rectangle and the
+// numbers it shows, the vertical in the destination's pixels, the horizontal
+// counted from the text's start one pixel inside the view, as the record's
+// scrolling counts them.
+void TXScrollBarOf(TH t, int32 vertical, int32 thickness, Rect *bar, int32 *value, int32 *visible, int32 *total);
 
 // The host table's text drawing (registered by TXInstallTextDrawing). Box
 // kinds 0 and 8 draw the string directly; other kinds through a temporary

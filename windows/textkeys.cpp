@@ -12,6 +12,7 @@
 #include "platform/qbsupport.h"
 #include "windows/keys.h"
 #include "windows/scrollbar.h"
+#include "windows/textdraw.h"
 #include "windows/textedit.h"
 #include "windows/textedit_internal.h"
 #include "windows/textint.h"
@@ -254,26 +255,6 @@ void WordAround(TH t, int32 c, int32 fallback, int32 *start, int32 *end) {
     *end = e;
 }
 
-// The bar of the record's view on the side asked for, and the numbers it
-// shows: the scroll position, the view's extent and the text's.
-void BarOf(TH t, bool vertical, Rect *bar, int32 *value, int32 *visible, int32 *total) {
-    const TextRec &r = **t;
-    const Rect &v = r.view;
-    if (vertical) {
-        *bar = Rect{v.top, v.right, v.bottom, int16(TPin(int64(v.right) + TXVBarWidth(t), -32768, 32767))};
-        *value = TPin(int64(v.top) - r.dest.top, INT32_MIN, INT32_MAX);
-        *visible = v.bottom - v.top;
-        *total = TPin(int64(r.dest.bottom) - r.dest.top, INT32_MIN, INT32_MAX);
-    } else {
-        *bar = Rect{v.bottom, v.left, int16(TPin(int64(v.bottom) + TXHBarHeight(t), -32768, 32767)), v.right};
-        // Unscrolled, the text starts one pixel inside the view: positions
-        // count from there, as the scrolling does.
-        *value = TPin(int64(v.left) - r.dest.left + 1, INT32_MIN, INT32_MAX);
-        *visible = v.right - v.left;
-        *total = TPin(int64(r.dest.right) - r.dest.left + 1, INT32_MIN, INT32_MAX);
-    }
-}
-
 // Tracks a click at pt in one of the record's scroll bars until the button
 // is released, scrolling the text by each part the bar reports; the bar
 // draws its own thumb. Returns: kTTrackVScroll or kTTrackHScroll.
@@ -282,7 +263,7 @@ int32 TrackScrollBar(TH t, Point pt, bool vertical) {
         Recalc(t);
         Rect bar;
         int32 value, visible, total;
-        BarOf(t, vertical, &bar, &value, &visible, &total);
+        TXScrollBarOf(t, vertical, vertical ? TXVBarWidth(t) : TXHBarHeight(t), &bar, &value, &visible, &total);
         int32 part = TrackSBar(&bar, pt, value, visible, total, nullptr, nullptr, vertical);
         if (part == kSBarDone) break;
         if (part != kSBarTracking) TXDoScroll(t, part, 1, 0);
@@ -293,11 +274,6 @@ int32 TrackScrollBar(TH t, Point pt, bool vertical) {
         WInvalRect(kWindCurrent, &outer);
     }
     return vertical ? kTTrackVScroll : kTTrackHScroll;
-}
-
-// Whether a point lies in the rectangle.
-bool Inside(const Point &pt, const Rect &r) {
-    return pt.v >= r.top && pt.v < r.bottom && pt.h >= r.left && pt.h < r.right;
 }
 
 }  // namespace
@@ -347,7 +323,7 @@ extern "C" TH TKey(TH t, int32 vkey, int32 character, uint32 modifiers, int32 re
     }
     case vkPageUp:
     case vkPageDown:
-        DoTScroll(t, vkey == vkPageUp ? 6 : 7, 1);
+        DoTScroll(t, vkey == vkPageUp ? kSBarPageUp : kSBarPageDown, 1);
         break;
     case vkAscii:
         edited = Type(t, bytes, 1, hexPending, redraw);
@@ -387,7 +363,7 @@ extern "C" int32 TTrackSetup(TH t, Point *pt, int32 flags) {
     if (!t || !pt || ((*t)->state & kTextStateHidden)) return kTTrackOutside;
     Rect outer;
     TXOuterRect(t, &outer);
-    if (!Inside(*pt, outer)) return kTTrackOutside;
+    if (!DPtInRect(pt, &outer)) return kTTrackOutside;
     const int32 part = TIdle(t, pt);
     if (part == kTIdleVScroll || part == kTIdleHScroll) return TrackScrollBar(t, *pt, part == kTIdleVScroll);
     const int32 edit = (*t)->mode & kTextEditMask;

@@ -32,17 +32,6 @@ struct TipState {
 };
 TipState gTip;
 
-void CopyText(ConstPStr text) {
-    const int32 len = PStrLen(text);
-    gTip.text[0] = uint8(len);
-    if (len) std::memcpy(gTip.text + 1, PStrBuf(text), size_t(len));
-}
-
-bool SameText(ConstPStr text) {
-    const int32 len = PStrLen(text);
-    return len == gTip.text[0] && (len == 0 || std::memcmp(gTip.text + 1, PStrBuf(text), size_t(len)) == 0);
-}
-
 // The size the present text needs: {height, width}.
 void MeasureText(int16 size[2]) {
     TTextSize(reinterpret_cast<const char *>(gTip.text + 1), gTip.text[0], gMGConfigSettings.appFont, size);
@@ -114,7 +103,7 @@ extern "C" WindHandle TipStripWindow(void) { return gTip.window; }
 extern "C" int32 ShowTipStrip(ConstPStr text, const Rect *objectRect) {
     HideTipStrip();
     gTip.shown = 1;
-    CopyText(text);
+    PStrCpy(gTip.text, text);
     int16 size[2];
     MeasureText(size);
     gTip.height = size[0];
@@ -133,8 +122,8 @@ extern "C" int32 ShowTipStrip(ConstPStr text, const Rect *objectRect) {
 }
 
 extern "C" int32 ChangeTipText(ConstPStr text) {
-    if (!gTip.shown || SameText(text)) return 0;
-    CopyText(text);
+    if (!gTip.shown || PStrEqual(gTip.text, text)) return 0;
+    PStrCpy(gTip.text, text);
     // A tip whose window could not be made keeps only its text.
     if (!gTip.window) return 0;
     int16 size[2];
