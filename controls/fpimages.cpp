@@ -61,7 +61,7 @@ MgErr ReadGlyphRects(RsrcFileRefnum file, const Rect &sheet, Rect *out) {
     }
     for (int32 i = 0; !err && i < kFPGlyphCount; i++) {
         const StoredRect &s = reinterpret_cast<const StoredRect *>(*h + sizeof(FPRectListHeader))[i];
-        const Rect r{s.top, s.left, s.bottom, s.right};
+        const Rect r = FromStoredRect(s);
         const bool inside = r.left >= sheet.left && r.left <= r.right && r.right <= sheet.right &&
                             r.top >= sheet.top && r.top <= r.bottom && r.bottom <= sheet.bottom;
         // A sub-image holds at most 127 pixels each way.

@@ -45,10 +45,6 @@ UHandle CallerOf(DataSpace *ds) {
 
 bool InUse(DataSpace *ds) { return LoadRelaxed(ds->inUse) != 0; }
 
-Rect FromStored(const StoredRect &r) {
-    return Rect{int16(r.top), int16(r.left), int16(r.bottom), int16(r.right)};
-}
-
 // The class id of a live object of the heap; 0 when offset names none.
 int32 ObjectClass(ObjHeap heap, int32 object) {
     const ObjHeapHdr *hdr = *heap;
@@ -151,7 +147,7 @@ int32 GetObjHiliteRect(UHandle panelHeap, int32 object, Rect *rect, int32 *exact
     int32 isExact = 1;
     switch (ObjectClass(heap, object)) {
     case kClassFrontPanel:
-        if (ObjHeapHdrExtension *ext = PanelHdrExt(panelHeap)) r = FromStored(ext->visRect);
+        if (ObjHeapHdrExtension *ext = PanelHdrExt(panelHeap)) r = FromStoredRect(ext->visRect);
         break;
     case kClassArray:
     case kClassCluster:

@@ -42,9 +42,7 @@ uint32 UWordAt(ObjHeap heap, int32 object, int32 at) {
 }
 int32 HalfAt(ObjHeap heap, int32 object, int32 at) { return *reinterpret_cast<const be16 *>(Bytes(heap, object) + at); }
 
-Rect FromStored(const StoredRect &s) { return Rect{s.top, s.left, s.bottom, s.right}; }
-Rect StoredBounds(ObjHeap heap, int32 object) { return FromStored(ObjAt(heap, object)->bounds); }
-bool IsHiddenObj(ObjHeap heap, int32 object) { return (ObjAt(heap, object)->flags & kFPObjHidden) != 0; }
+Rect StoredBounds(ObjHeap heap, int32 object) { return FromStoredRect(ObjAt(heap, object)->bounds); }
 int32 PartIDOf(ObjHeap heap, int32 object) { return ObjAt(heap, object)->partID; }
 
 // The object's rectangle of the kind, through its class; a class without a
@@ -62,7 +60,7 @@ Rect RectOf(ObjHeap heap, int32 object, int32 kind) {
 template <typename F>
 void ForEachEntry(ObjHeap heap, int32 list, F fn) {
     if (!list) return;
-    for (int32 i = 0; i < ObjAt<ObjListRec>(heap, list)->count; i++) fn(int32(ObjAt<ObjListRec>(heap, list)->entries[i]));
+    for (int32 i = 0; i < ListCount(heap, list); i++) fn(ListEntry(heap, list, i));
 }
 
 void Unite(const Rect &a, Rect *into) { DUnionRect(&a, into); }
@@ -137,7 +135,7 @@ int32 FrameCount(ObjHeap heap, int32 object, int32 frameSize) {
 int32 BigFrameAt(int32 i) { return kMultiCosmFramesAt + i * kBigFrameSize; }
 
 Rect BigFrameRect(ObjHeap heap, int32 object, int32 i) {
-    return FromStored(*reinterpret_cast<const StoredRect *>(Bytes(heap, object) + BigFrameAt(i)));
+    return FromStoredRect(*reinterpret_cast<const StoredRect *>(Bytes(heap, object) + BigFrameAt(i)));
 }
 
 // The colour key of one frame of a big multi-frame cosmetic.
@@ -298,7 +296,7 @@ int32 StdBoolOGetRectMethod(ObjHeap heap, int32 object, Rect *r, int32 kind) {
     *r = DDORect(heap, object, kind);
     if (kind != kObjRectSelection) return 0;
     const int32 text = FindPart(heap, object, kPartBoolText, 0);
-    if (text && !IsHiddenObj(heap, text)) {
+    if (text && !ObjHidden(heap, text)) {
         Rect t = RectOf(heap, text, kObjRectBounds);
         DInsetRect(&t, -1, -1);
         Unite(t, r);
@@ -339,7 +337,7 @@ int32 SupCOGetRectMethod(ObjHeap heap, int32 object, Rect *r, int32) {
         if (!all) {
             int32 shown = member;
             if (ObjDpID(heap, member) == kClassFPDCO) shown = ObjAt<FPDCORec>(heap, member)->ddo;
-            if (!shown || IsHiddenObj(heap, shown)) return;
+            if (!shown || ObjHidden(heap, shown)) return;
         }
         Unite(RectOf(heap, member, kObjRectBounds), &u);
     });
@@ -444,7 +442,7 @@ extern "C" void SlideDynamicRect(ObjHeap heap, int32 slide, Rect *r) {
     int32 lo, hi;
     SlideScaleRange(heap, slide, &lo, &hi);
     ForEachEntry(heap, ObjAt(heap, slide)->parts, [&](int32 part) {
-        if (IsHiddenObj(heap, part)) return;
+        if (ObjHidden(heap, part)) return;
         const int32 id = PartIDOf(heap, part);
         if (id == kPartThumb)
             Unite(SlideThumbSweepRect(heap, slide, part, lo, hi), r);

@@ -221,3 +221,11 @@ template <typename T = FPObject>
 inline T *ObjAt(ObjHeap heap, int32 object) {
     return reinterpret_cast<T *>(reinterpret_cast<uint8 *>(*heap) + object);
 }
+
+// Whether the object is hidden (flag kFPObjHidden).
+inline bool ObjHidden(ObjHeap heap, int32 object) { return (ObjAt(heap, object)->flags & kFPObjHidden) != 0; }
+
+// The count of a List (0 for list 0) and its entry i, read afresh each time
+// (the heap may move between reads).
+inline int32 ListCount(ObjHeap heap, int32 list) { return list ? int32(ObjAt<ObjListRec>(heap, list)->count) : 0; }
+inline int32 ListEntry(ObjHeap heap, int32 list, int32 i) { return ObjAt<ObjListRec>(heap, list)->entries[i]; }

@@ -120,7 +120,7 @@ MgErr LoadImage(ObjHeap heap, int32 object, int32 at, int32 boundsAt, int32 stor
     const MgErr err = QBLoadImage(RootFile(heap), &word, &r, FileVersion(heap));
     // The heap does not move while images load, but is read afresh anyway.
     Word(heap, object, at) = word;
-    *reinterpret_cast<StoredRect *>(Obj(heap, object) + boundsAt) = StoredRect{r.top, r.left, r.bottom, r.right};
+    *reinterpret_cast<StoredRect *>(Obj(heap, object) + boundsAt) = ToStoredRect(r);
     return err;
 }
 

@@ -42,8 +42,7 @@ constexpr uint32 kClusterWrapHeight = 0x400000;  // ... and the height
 // The image kind of a cursor.
 
 Rect Bounds(ObjHeap heap, int32 object) {
-    const StoredRect &b = ObjAt(heap, object)->bounds;
-    return Rect{b.top, b.left, b.bottom, b.right};
+    return FromStoredRect(ObjAt(heap, object)->bounds);
 }
 
 uint32 Flags(ObjHeap heap, int32 object) { return ObjAt(heap, object)->flags; }
@@ -191,9 +190,9 @@ int32 ShrinkWrapCluster(ObjHeap heap, int32 cluster, int32 margin) {
     if (!FrameParts(heap, cluster, list, &frame, &content)) return 0;
     Rect r = {};
     bool any = false;
-    const int32 n = ObjAt<ObjListRec>(heap, list)->count;
+    const int32 n = ListCount(heap, list);
     for (int32 i = 0; i < n; i++) {
-        const int32 element = ObjAt<ObjListRec>(heap, list)->entries[i];
+        const int32 element = ListEntry(heap, list, i);
         if (Flags(heap, element) & kFPObjHidden) continue;
         const Rect b = Bounds(heap, element);
         if (any) {

@@ -25,8 +25,6 @@ constexpr DColor kStandInGrey = 0xB3B3B3;
 // The clip of an array element's own computation: every rectangle counts.
 constexpr Rect kWholePlane = {-32767, -32767, 32767, 32767};
 
-bool Hidden(ObjHeap heap, int32 object) { return ObjAt(heap, object)->flags & kFPObjHidden; }
-
 int32 Test(ObjHeap heap, int32 object, DRgn region, const Rect *clip, bool add) {
     Rect r;
     oGetRect(heap, object, &r, 0);
@@ -126,9 +124,6 @@ bool IsDynamicSlidePart(int32 id) {
 
 // ---- Shared with the invalidation ----
 
-int32 ListCount(ObjHeap heap, int32 list) { return list ? int32(ObjAt<ObjListRec>(heap, list)->count) : 0; }
-int32 ListEntry(ObjHeap heap, int32 list, int32 i) { return ObjAt<ObjListRec>(heap, list)->entries[i]; }
-
 bool IsCosmetic(ObjHeap heap, int32 object) { return object && InheritsFrom(heap, object, kClassCosmetic); }
 
 CosmColors GetCosmColors(ObjHeap heap, int32 object) {
@@ -184,7 +179,7 @@ int32 OverlapRectTest(const Rect *r, const Rect *clip, DRgn region, bool add) {
 }
 
 int32 GrouperOverlapParts(ObjHeap heap, int32 object, DRgn region, const Rect *clip, int32 mask, int32 skip) {
-    if (Hidden(heap, object)) return 0;
+    if (ObjHidden(heap, object)) return 0;
     const int32 own = Test(heap, object, region, clip, false);
     int32 result = 0;
     for (int32 i = 0; i < ListCount(heap, ObjPartsList(heap, object)); i++) {
@@ -263,14 +258,14 @@ int32 SupCOOverlapMethod(ObjHeap heap, int32 root, void *, const Rect *, int32) 
 }
 
 int32 CosmOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask) {
-    if (Hidden(heap, object)) return 0;
+    if (ObjHidden(heap, object)) return 0;
     Rect r;
     oGetRect(heap, object, &r, 0);
     return CosmOverlapColors(heap, object, &r, static_cast<DRgn>(region), clip, mask);
 }
 
 int32 MultiCosmOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask) {
-    if (Hidden(heap, object)) return 0;
+    if (ObjHidden(heap, object)) return 0;
     Rect r;
     oGetRect(heap, object, &r, 0);
     return CosmOverlapSolid(heap, object, &r, static_cast<DRgn>(region), clip, mask, true);
@@ -282,7 +277,7 @@ int32 BigMultiCosmOOverlapMethod(ObjHeap heap, int32 object, void *region, const
 }
 
 int32 LabelOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask) {
-    if (Hidden(heap, object)) return 0;
+    if (ObjHidden(heap, object)) return 0;
     int32 v = Test(heap, object, static_cast<DRgn>(region), clip, true);
     if (!v) v = GetCosmColors(heap, object).back == kDColorNone || TextBackNone(heap, object);
     if (bool(ObjAt(heap, object)->flags & uint32(mask)) != bool(v)) SetTextOverlap(heap, object, mask, v);
@@ -290,7 +285,7 @@ int32 LabelOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *
 }
 
 int32 ScaleOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask) {
-    if (Hidden(heap, object)) return 0;
+    if (ObjHidden(heap, object)) return 0;
     const int32 markers = FindPart(heap, object, kPartScaleMarkers, 0);
     int32 v = Test(heap, object, static_cast<DRgn>(region), clip, true);
     if (!v) v = TextBackNone(heap, markers);
@@ -309,7 +304,7 @@ int32 GrouperOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect
 }
 
 int32 StdClustOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask) {
-    if (Hidden(heap, object)) return 0;
+    if (ObjHidden(heap, object)) return 0;
     DRgn rgn = static_cast<DRgn>(region);
     int32 result = 0;
     if (ListCount(heap, ObjPartsList(heap, object)) == 0) {
@@ -333,7 +328,7 @@ int32 StdClustOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rec
 }
 
 int32 IndArrOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask) {
-    if (Hidden(heap, object)) return 0;
+    if (ObjHidden(heap, object)) return 0;
     // The element display is the array's own (see OverlapMembers).
     const int32 element = ObjAt<ArrayRec>(heap, object)->element;
     if (element && ObjAt(heap, element)->owner == object) {
@@ -346,7 +341,7 @@ int32 IndArrOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect 
 }
 
 int32 StdTableOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask) {
-    if (Hidden(heap, object)) return 0;
+    if (ObjHidden(heap, object)) return 0;
     int32 result;
     {
         AreaStandIn cells(heap, object, true, false);
@@ -358,7 +353,7 @@ int32 StdTableOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rec
 }
 
 int32 StdGraphOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask) {
-    if (Hidden(heap, object)) return 0;
+    if (ObjHidden(heap, object)) return 0;
     int32 result;
     {
         AreaStandIn plot(heap, object, true, true);
@@ -374,7 +369,7 @@ int32 StdBoolOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect
     DRgn rgn = static_cast<DRgn>(region);
     const int32 text = FindPart(heap, object, kPartBoolText, 0);
     const int32 image = FindPart(heap, object, kPartBoolImage, 0);
-    if (!text || !image || Hidden(heap, object)) return GrouperOverlapParts(heap, object, rgn, clip, mask, 0);
+    if (!text || !image || ObjHidden(heap, object)) return GrouperOverlapParts(heap, object, rgn, clip, mask, 0);
     Rect textRect, imageRect;
     oGetRect(heap, text, &textRect, 0);
     oGetRect(heap, image, &imageRect, 0);
@@ -391,17 +386,17 @@ int32 StdRingOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect
     DRgn rgn = static_cast<DRgn>(region);
     const int32 pict = FindPart(heap, object, kPartRingPicts, 0);
     const int32 display = FindPart(heap, object, kPartContent, 0);
-    if (!pict || !display || Hidden(heap, object)) return GrouperOverlapParts(heap, object, rgn, clip, mask, 0);
+    if (!pict || !display || ObjHidden(heap, object)) return GrouperOverlapParts(heap, object, rgn, clip, mask, 0);
     Rect d, p;
     oGetRect(heap, display, &d, 0);
     DInsetRect(&d, 1, 1);
     oGetRect(heap, pict, &p, 0);
-    if (!Hidden(heap, pict)) CosmOverlapSolid(heap, pict, DRectInRect(&p, &d) ? &p : &d, rgn, clip, mask, false);
+    if (!ObjHidden(heap, pict)) CosmOverlapSolid(heap, pict, DRectInRect(&p, &d) ? &p : &d, rgn, clip, mask, false);
     return GrouperOverlapParts(heap, object, rgn, clip, mask, kPartRingPicts);
 }
 
 int32 StdSlideOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rect *clip, int32 mask) {
-    if (Hidden(heap, object)) return 0;
+    if (ObjHidden(heap, object)) return 0;
     DRgn rgn = static_cast<DRgn>(region);
     int32 housing = 0;
     const bool clipped = gOverlapHooks.clipToHousing(heap, object, &housing) != 0;
@@ -439,7 +434,7 @@ int32 StdSlideOOverlapMethod(ObjHeap heap, int32 object, void *region, const Rec
             continue;
         }
         behindDynamic = true;
-        if (!Hidden(heap, part)) {
+        if (!ObjHidden(heap, part)) {
             if (id == kPartFill && !clipped) {
                 const Rect sweep = SlideFillSweepRect(heap, object, part, lo, hi);
                 CosmOverlapSolid(heap, part, &sweep, rgn, clip, mask, true);

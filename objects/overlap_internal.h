@@ -18,16 +18,11 @@ struct CosmColors {
     DColor back;
 };
 
-inline Rect FromStoredRect(const StoredRect &s) { return Rect{s.top, s.left, s.bottom, s.right}; }
 
 // The panel's window, null while it has none.
 inline WindHandle PanelWindowOf(ObjHeap heap) {
     return reinterpret_cast<WindHandle>(PanelWindow(reinterpret_cast<UHandle>(heap)));
 }
-
-// The count of a List and its entry i, read afresh each time.
-int32 ListCount(ObjHeap heap, int32 list);
-int32 ListEntry(ObjHeap heap, int32 list, int32 i);
 
 // Whether the object is a cosmetic (class 9 or below it).
 bool IsCosmetic(ObjHeap heap, int32 object);

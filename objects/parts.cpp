@@ -5,13 +5,6 @@
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 
-namespace {
-
-// The count of a parts list and its entry i, read afresh each time.
-int32 ListCount(ObjHeap heap, int32 list) { return list ? int32(ObjAt<ObjListRec>(heap, list)->count) : 0; }
-int32 ListEntry(ObjHeap heap, int32 list, int32 i) { return ObjAt<ObjListRec>(heap, list)->entries[i]; }
-
-}  // namespace
 
 int32 ObjPartsList(ObjHeap heap, int32 object) { return ObjAt(heap, object)->parts; }
 

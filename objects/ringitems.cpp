@@ -77,8 +77,6 @@ void ShowCurrent(ObjHeap heap, int32 part) {
     p->cosm.head.parts = current >= 0 && current < p->count ? int32(Rec(heap, part, current)->image) : 0;
 }
 
-Rect ToRect(const StoredRect &b) { return Rect{b.top, b.left, b.bottom, b.right}; }
-StoredRect ToStored(const Rect &r) { return StoredRect{r.top, r.left, r.bottom, r.right}; }
 
 }  // namespace
 
@@ -117,7 +115,7 @@ int32 RingItemAddDelete(ObjHeap heap, int32 ring, int32 index, int32 insert) {
 
 void SetPictRect(ObjHeap heap, int32 part, int32 index, const Point *pt) {
     BigMultiFrame *rec = Rec(heap, part, index);
-    Rect r = ToRect(rec->bounds);
+    Rect r = FromStoredRect(rec->bounds);
     if (const int32 image = rec->image) {
         Point centre{};
         RectCentroid(&r, &centre);
@@ -126,8 +124,8 @@ void SetPictRect(ObjHeap heap, int32 part, int32 index, const Point *pt) {
     } else {
         r = Rect{pt->v, pt->h, pt->v, pt->h};
     }
-    Rec(heap, part, index)->bounds = ToStored(r);
-    if (Picts(heap, part)->current == index) Picts(heap, part)->cosm.head.bounds = ToStored(r);
+    Rec(heap, part, index)->bounds = ToStoredRect(r);
+    if (Picts(heap, part)->current == index) Picts(heap, part)->cosm.head.bounds = ToStoredRect(r);
 }
 
 int32 AddPict(ObjHeap heap, int32 ring, int32 *part, int32 index) {
@@ -162,7 +160,7 @@ int32 AddPict(ObjHeap heap, int32 ring, int32 *part, int32 index) {
         DBAssert(kDBSource, __LINE__, "a ring without content area");
         return 0;
     }
-    const Rect area = ToRect(ObjAt(heap, content)->bounds);
+    const Rect area = FromStoredRect(ObjAt(heap, content)->bounds);
     Point centre{};
     RectCentroid(&area, &centre);
     SetPictRect(heap, made, k, &centre);

@@ -8,6 +8,7 @@
 
 #include "platform/bigendian.h"
 #include "platform/manager.h"
+#include "platform/qbrect.h"
 
 // A rectangle as stored: top, left, bottom, right.
 struct StoredRect {
@@ -17,6 +18,10 @@ struct StoredRect {
     be16 right;
 };
 static_assert(sizeof(StoredRect) == 8 && alignof(StoredRect) == 1);
+
+// A stored rectangle in memory, and back.
+inline Rect FromStoredRect(const StoredRect &s) { return Rect{s.top, s.left, s.bottom, s.right}; }
+inline StoredRect ToStoredRect(const Rect &r) { return StoredRect{r.top, r.left, r.bottom, r.right}; }
 
 // The VI record, 452 big-endian bytes. Handles are 4-byte slots; the two
 // words that hold records which are not handles (the run-time menu record and
