@@ -83,10 +83,6 @@ void Draw(const PiccRec *rec, const PiccParams *p) {
     // The owner may have stretched the graphic beyond the band's own bounds.
     if (!DEqualRect(&b.bounds, p->rect)) ScalePolys(b.n, b.polys, b.counts, &b.bounds, p->rect, &l.start, &l.end);
     DSelectNormPen(p->frameColor, gBlackHint);
-    if (width == 1) {
-        DMoveTo(l.start.h, l.start.v);
-        DLineTo(l.end.h, l.end.v);
-    }
     DrawPolys(b.n, b.counts, b.polys);
 }
 

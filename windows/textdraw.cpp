@@ -612,3 +612,10 @@ extern "C" void TXInstallTextDrawing(void) {
     services.drawScrollBars = DrawScroll;
     TextEditSetHooks(services);
 }
+
+extern "C" void TXRemoveTextDrawing(void) {
+    DTextRestoreHooks(DTextDefaultHooks());
+    TextEditServices services{};
+    services.drawScrollBars = TextEditDefaultHooks().drawScrollBars;
+    TextEditSetHooks(services);
+}

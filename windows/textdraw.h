@@ -35,6 +35,8 @@ void TXScrollBarOf(TH t, int32 vertical, int32 thickness, Rect *bar, int32 *valu
 void TXDrawTextBox(const Rect *box, int32 flags, const char *text, int32 len, FontId font, DColorBlock *c);
 void TXDrawText(TH t);
 // Registers the two routines above as the host table's text drawing
-// (graphics/drawtext.h).
+// (graphics/drawtext.h) and DrawScroll as the text records' scroll bars;
+// TXRemoveTextDrawing puts drawing's and the text services' defaults back.
 void TXInstallTextDrawing(void);
+void TXRemoveTextDrawing(void);
 }

@@ -320,10 +320,7 @@ extern "C" MgErr TInitText(void) {
 }
 
 extern "C" void TFinishText(void) {
-    DTextRestoreHooks(DTextDefaultHooks());
-    TextEditServices bars{};
-    bars.drawScrollBars = TextEditDefaultHooks().drawScrollBars;
-    TextEditSetHooks(bars);
+    TXRemoveTextDrawing();
     TXFinishFonts();
     gBlink.text = nullptr;
     gBlink.window = nullptr;
