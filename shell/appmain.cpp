@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "controls/ctlservices.h"
 #include "exec/callchain.h"
 #include "exec/cleanup.h"
 #include "exec/dataspace.h"
@@ -492,6 +493,7 @@ void AppInstallServices(const char *appFileName) {
     WInstallEngineHooks();
     WInstallLoaderHooks();
     ObjInstallEngineServices();
+    CtlInstallServices();
     ShellInstallEngineHooks();
     AppInstallStandIns();
     AppInstallMain();

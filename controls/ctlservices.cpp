@@ -1,0 +1,22 @@
+// The controls layer's registration: every family's method table into the
+// class registry, and the layer's services over the lower layers' hooks.
+#include "controls/ctlservices.h"
+
+#include "controls/ctlmethods.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+
+namespace {
+
+constexpr const char *kDBSource = "ctlservices";
+
+}  // namespace
+
+void CtlInstallServices(void) {
+    const CtlMethodTable tables[] = {
+        {nullptr, 0},
+    };
+    for (const CtlMethodTable &t : tables)
+        if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
+            DBAssert(kDBSource, __LINE__, "a control method names a slot the class tree does not give it");
+}
