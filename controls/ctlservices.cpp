@@ -3,6 +3,7 @@
 #include "controls/ctlservices.h"
 
 #include "controls/ctlmethods.h"
+#include "controls/rangecheck.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 
@@ -19,4 +20,5 @@ void CtlInstallServices(void) {
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
             DBAssert(kDBSource, __LINE__, "a control method names a slot the class tree does not give it");
+    CtlInstallRangeServices();
 }
