@@ -4,6 +4,7 @@
 
 #include "controls/ctlmethods.h"
 #include "controls/paneldraw.h"
+#include "controls/rangecheck.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 
@@ -21,4 +22,5 @@ void CtlInstallServices(void) {
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
             DBAssert(kDBSource, __LINE__, "a control method names a slot the class tree does not give it");
+    CtlInstallRangeServices();
 }
