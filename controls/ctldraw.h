@@ -6,17 +6,11 @@
 #pragma once
 
 #include "controls/ctlmethods.h"
+#include "controls/paneldraw.h"
 #include "graphics/drawport.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
 #include "platform/qbrect.h"
-
-// The draw modes the alarm drawing tells apart.
-enum CtlDrawMode : int32 {
-    kDrawBlink = 1,            // blink phase: alarm parts in the blink colours
-    kDrawBlinkNormal = 2,      // normal phase of a blinking control
-    kDrawNormal = 4,
-};
 
 // The full-draw flag of the alarm routines: 1 from a Draw method (every
 // part), 0 from a blink phase (only the parts of the class's alarm list).

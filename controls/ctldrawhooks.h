@@ -1,5 +1,5 @@
 // What the drawing of controls asks of subsystems that are not built yet:
-// blinking, mouse tracking, slide thumbs, units, colour ramps, the colour
+// blinking, slide thumbs, units, colour ramps, the colour
 // menu's symbol, label re-fitting, scales and range checking. Each member
 // has a default that answers as that subsystem does when it has nothing to
 // do; the subsystem registers its own when it is built, and tests script
@@ -16,9 +16,6 @@
     /* The blink phase to draw the control in (1 blink, 2 normal colours, */                     \
     /* or the mode as given). Default: the mode as given. */                                      \
     X(int32, findHowToDraw, (ObjHeap heap, int32 object, int32 mode))                             \
-    /* The object the mouse is tracking in the heap (0 none) and its */                          \
-    /* tracking state into *state. Default: none, state 0. */                                     \
-    X(int32, currentTrack, (ObjHeap heap, int32 *state))                                          \
     /* Places the slide's thumbs and fills for value. Default: nothing. */                       \
     X(void, slideMoveThumbs, (ObjHeap heap, int32 slide, const void *oldValue, const void *value, int32 flags)) \
     /* The look (frame) of a thumb: 0 for the active thumb, 1 the others. */                     \
