@@ -4,6 +4,7 @@
 
 #include "controls/ctldraw.h"
 #include "controls/ctlmethods.h"
+#include "controls/paneldraw.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 
@@ -16,6 +17,7 @@ constexpr const char *kDBSource = "ctlservices";
 void CtlInstallServices(void) {
     const CtlMethodTable tables[] = {
         {nullptr, 0},
+        PanelDrawMethods(),
         CtlDrawMethods(),
     };
     for (const CtlMethodTable &t : tables)
