@@ -212,6 +212,10 @@ constexpr DPProc<S> OwnMethod(DpID id) {
         return ObjInvalidateMethodOf(id);
     else if constexpr (S == kSlotDrawSelection)
         return ObjDrawSelectionMethodOf(id);
+    else if constexpr (S == kSlotSize)
+        return ObjSizeMethodOf(id);
+    else if constexpr (S == kSlotMove)
+        return ObjMoveMethodOf(id);
     else
         return nullptr;
 }
