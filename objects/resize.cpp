@@ -321,8 +321,8 @@ int32 GrouperOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32) {
             if (!member || member == object) continue;
             Rect m = RectOf(heap, member, kObjRectMainPart);
             if (!DEmptyRect(&B)) {
-                auto mapH = [&](int32 x) { return Pin16(int64(std::trunc((x - B.left) * RectWidth(&N) / bw + N.left))); };
-                auto mapV = [&](int32 y) { return Pin16(int64(std::trunc((y - B.top) * RectHeight(&N) / bh + N.top))); };
+                auto mapH = [&](int32 x) { return Pin16(int64(std::trunc(float64(x - B.left) * RectWidth(&N) / bw + N.left))); };
+                auto mapV = [&](int32 y) { return Pin16(int64(std::trunc(float64(y - B.top) * RectHeight(&N) / bh + N.top))); };
                 m = Rect{mapV(m.top), mapH(m.left), mapV(m.bottom), mapH(m.right)};
             }
             if (int32 err = oSize(heap, member, &m, kPartNone)) return err;

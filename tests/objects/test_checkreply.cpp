@@ -131,9 +131,9 @@ TEST(CheckReply, TheControllerReportsChangesAndKeepsItsRangeState) {
     }
 }
 
-// Changed bounds re-size the owner around the part (the size methods are
-// fillers here, whose calls are recorded); it is invalidated before and
-// after when it must be redrawn with the part.
+// Changed bounds re-size the owner around the part: its bounds become those
+// of its parts again (they start elsewhere for each case); it is invalidated
+// before and after when it must be redrawn with the part.
 TEST(CheckReply, ChangedBoundsResizeTheOwner) {
     PanelBuild p;
     RecordServices services;
@@ -141,11 +141,12 @@ TEST(CheckReply, ChangedBoundsResizeTheOwner) {
     p.SetOwner(num, p.root);
     p.SetBounds(num, 10, 10, 30, 90);
     const int32 text = p.Part(num, kClassLabel, kPartNumText);
+    p.SetBounds(text, 12, 12, 28, 60);
     const int32 boolean = p.New(kClassBoolean);
     p.SetOwner(boolean, p.root);
     p.SetBounds(boolean, 40, 10, 60, 40);
     const int32 boolText = p.Part(boolean, kClassLabel, kPartBoolText, 0, kPartBoolImage);
-    RecordFillerCalls fillers;
+    p.SetBounds(boolText, 42, 12, 58, 38);
     RecordInvalidations invalid(p);
     struct Case {
         const char *name;
@@ -174,10 +175,11 @@ TEST(CheckReply, ChangedBoundsResizeTheOwner) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         c.setUp();
-        gFillerCalls.clear();
+        const Rect away = {0, 0, 1, 1};
+        p.SetBounds(c.owner, away.top, away.left, away.bottom, away.right);
         gInvalidRects.clear();
         EXPECT_EQ(DDOCheckReply(p.heap, c.owner, c.part, c.partID, c.reply), c.reply);
-        EXPECT_EQ(gFillerCalls, c.resized ? std::vector<int32>{c.owner} : std::vector<int32>{});
+        EXPECT_EQ(p.Bounds(c.owner) != away, c.resized);
         EXPECT_EQ(!gInvalidRects.empty(), c.redrawn);
     }
 }
@@ -212,12 +214,12 @@ TEST(CheckReply, ARefnumFitsItselfToItsInnerObject) {
     p.SetOwner(inner, refnum);
     ObjAt<RefNumRec>(p.heap, refnum)->inner = inner;
     p.SetBounds(inner, 110, 110, 130, 150);
-    RecordFillerCalls fillers;
     RecordInvalidations invalid(p);
+    const Rect frameBefore = p.Bounds(frame);
     EXPECT_EQ(RefNumCheckReply(p.heap, refnum, inner, 0x8), 0x8);
-    EXPECT_TRUE(gFillerCalls.empty()) << "no bounds change";
+    EXPECT_EQ(p.Bounds(frame), frameBefore) << "no bounds change";
     EXPECT_EQ(RefNumCheckReply(p.heap, refnum, inner, 0x88), 0x88);
-    EXPECT_FALSE(gFillerCalls.empty()) << "laid out around the inner object";
+    EXPECT_NE(p.Bounds(frame), frameBefore) << "laid out around the inner object";
 }
 
 }  // namespace
