@@ -3,6 +3,7 @@
 #include "controls/ctlservices.h"
 
 #include "controls/ctlmethods.h"
+#include "controls/displayval.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 
@@ -15,6 +16,7 @@ constexpr const char *kDBSource = "ctlservices";
 void CtlInstallServices(void) {
     const CtlMethodTable tables[] = {
         {nullptr, 0},
+        CtlDisplayValMethods(),
     };
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
