@@ -2,6 +2,7 @@
 // class registry, and the layer's services over the lower layers' hooks.
 #include "controls/ctlservices.h"
 
+#include "controls/ctldraw.h"
 #include "controls/ctlmethods.h"
 #include "controls/displayval.h"
 #include "platform/qbdebug.h"
@@ -16,9 +17,11 @@ constexpr const char *kDBSource = "ctlservices";
 void CtlInstallServices(void) {
     const CtlMethodTable tables[] = {
         {nullptr, 0},
+        CtlDrawMethods(),
         CtlDisplayValMethods(),
     };
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
             DBAssert(kDBSource, __LINE__, "a control method names a slot the class tree does not give it");
+    CtlDrawInstallHooks();
 }
