@@ -5,6 +5,7 @@
 #include "controls/ctldraw.h"
 #include "controls/ctlmethods.h"
 #include "controls/displayval.h"
+#include "controls/paneldraw.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 
@@ -17,6 +18,7 @@ constexpr const char *kDBSource = "ctlservices";
 void CtlInstallServices(void) {
     const CtlMethodTable tables[] = {
         {nullptr, 0},
+        PanelDrawMethods(),
         CtlDrawMethods(),
         CtlDisplayValMethods(),
     };

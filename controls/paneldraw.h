@@ -6,6 +6,7 @@
 // clipboard picture start at the panel root's oDraw.
 #pragma once
 
+#include "controls/ctlmethods.h"
 #include "platform/hooktable.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
@@ -97,3 +98,6 @@ int32 IsLabelFrameImage(int32 imageRef);
 // The blink colours in force (blinkColors).
 void DrawBlinkColors(uint32 *fg, uint32 *bg);
 }
+
+// The Draw methods above for the class registry (CtlInstallServices).
+CtlMethodTable PanelDrawMethods(void);
