@@ -2,7 +2,10 @@
 // class registry, and the layer's services over the lower layers' hooks.
 #include "controls/ctlservices.h"
 
+#include "controls/ctldraw.h"
 #include "controls/ctlmethods.h"
+#include "controls/displayval.h"
+#include "controls/paneldraw.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 
@@ -15,8 +18,12 @@ constexpr const char *kDBSource = "ctlservices";
 void CtlInstallServices(void) {
     const CtlMethodTable tables[] = {
         {nullptr, 0},
+        PanelDrawMethods(),
+        CtlDrawMethods(),
+        CtlDisplayValMethods(),
     };
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
             DBAssert(kDBSource, __LINE__, "a control method names a slot the class tree does not give it");
+    CtlDrawInstallHooks();
 }

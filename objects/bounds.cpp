@@ -510,3 +510,5 @@ extern "C" int32 CalcImmDrawMaybe(ObjHeap heap, int32 owner, int32 part) {
     ObjAt(heap, part)->flags = ObjAt(heap, part)->flags | kFPObjSolid;
     return 1;
 }
+
+extern "C" int32 OwnerShowsHidden(ObjHeap heap, int32 owner) { return ShowsHidden(heap, owner) ? 1 : 0; }

@@ -78,4 +78,8 @@ int32 CalcImmDraw(ObjHeap heap, int32 part);
 // none, its needle is shorter than half its width and its image is an oval.
 // Every other part: 1. A part among those that is not a cosmetic: 0.
 int32 CalcImmDrawMaybe(ObjHeap heap, int32 owner, int32 part);
+// 1 when the owning VI shows hidden objects (execution flag 0x400000) and
+// the heap root's show-hidden object has owner (the panel root or a cluster)
+// as its owner; then owner draws and reports its hidden members. Else 0.
+int32 OwnerShowsHidden(ObjHeap heap, int32 owner);
 }

@@ -1,8 +1,7 @@
 // The load and unload methods of the panel classes (slots 12 and 13), which
 // the heap loader calls for each object of a panel it reads, and the
-// forgetting of the pieces of an object whose load does not run. Text
-// records are not built: a text record takes its resource id and loads
-// nothing.
+// forgetting of the pieces of an object whose load does not run. A label's
+// text record comes from the panel's 'TRec' resource of its counter id.
 #include "objects/objmethods.h"
 
 #include <cstddef>
@@ -14,10 +13,14 @@
 #include "objects/cosmimage.h"
 #include "objects/fpobject.h"
 #include "objects/overlap.h"
+#include "objects/parts.h"
 #include "platform/qberrors.h"
 #include "platform/qbdebug.h"
+#include "platform/mgconfig.h"
 #include "platform/qbmemory.h"
 #include "types/storedrecords.h"
+#include "windows/textedit.h"
+#include "windows/textrec.h"
 
 namespace {
 
@@ -59,6 +62,7 @@ constexpr int32 kScaleValueAt = 28, kScaleTypeAt = 32;
 struct StoredPieces {
     bool description = false;
     bool list = false;
+    bool text = false;
     int32 image = 0;
 };
 
@@ -131,12 +135,39 @@ void DisposeImage(ObjHeap heap, int32 object, int32 at) {
     QBDisposeImage(word);
 }
 
-// The text manager is not built: a text record takes its resource id and
-// loads nothing.
-MgErr LoadText(ObjHeap heap, int32 object) {
-    (void)GetRsrcCounter();
-    Word(heap, object, kLabelTextAt) = 0;
+// Whether a label's stored text keeps its fonts as stored: the numerics'
+// text displays (10, 11) and the labels (16) re-lay out their texts when the
+// machine's fonts differ. (A graph cursor's name text is a label of part 16
+// too; graph cursors are not built, so none is one yet.)
+bool KeepsStoredFonts(int32 partID) { return partID == 10 || partID == 11 || partID == 16; }
+
+// Loads a label's text record, when its stored text word says it has one,
+// from the panel's file under the next counter id. A missing or damaged
+// text is the load's error and leaves the word 0.
+MgErr LoadText(ObjHeap heap, int32 object, bool stored) {
+    Slot(heap, object, kLabelTextAt) = nullptr;
+    if (!stored) return mgNoErr;
+    const int32 partID = Half(heap, object, kObjPartIDAt);
+    TH text = nullptr;
+    const MgErr err = TLoad(RootFile(heap), nullptr, GetRsrcCounter(), &text, KeepsStoredFonts(partID) ? 0 : 1);
+    if (err) return err;
+    if (partID == kPartRingShownText) {
+        // The text a ring shows in its control draws in the menu bar's
+        // colour on what lies behind it.
+        const DColor fore = DColor(gMGConfigSettings.menubarForeground), back = kDColorNone;
+        TSetColors(text, &fore, &back, 0);
+    }
+    Slot(heap, object, kLabelTextAt) = reinterpret_cast<UHandle>(text);
     return mgNoErr;
+}
+
+// Gives back a label's text record and clears its word.
+void DisposeText(ObjHeap heap, int32 object) {
+    TH text = reinterpret_cast<TH>(Slot(heap, object, kLabelTextAt).get());
+    Slot(heap, object, kLabelTextAt) = nullptr;
+    if (!text) return;
+    TDeactivate(text, 0);
+    TDispose(text);
 }
 
 MgErr CosmLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
@@ -147,14 +178,14 @@ void CosmUnload(ObjHeap heap, int32 object) { DisposeImage(heap, object, kCosmIm
 MgErr LabelLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
     if (MgErr err = CosmLoad(heap, object, p)) return err;
     if (Word(heap, object, kObjOwnerAt) == 0) return mgErrArg;  // a label belongs to an owner
-    return LoadText(heap, object);
+    return LoadText(heap, object, p.text);
 }
 
 void LabelUnload(ObjHeap heap, int32 object) {
     CosmUnload(heap, object);
     ObjHeapHdrExtension *root = Root(heap);
     if (root && root->installedTextObj == object) root->installedTextObj = 0;
-    Word(heap, object, kLabelTextAt) = 0;
+    DisposeText(heap, object);
 }
 
 // The image entries of a multi-cosmetic: count at kMultiCosmCountAt, then
@@ -215,7 +246,7 @@ MgErr MultiLabelLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
         Slot(heap, object, kMultiLabelListAt) = list;
         if (!err) err = listErr;
     }
-    if (!err) err = LoadText(heap, object);
+    if (!err) err = LoadText(heap, object, p.text);
     return err;
 }
 
@@ -350,10 +381,11 @@ MgErr FPDCOLoad(ObjHeap heap, int32 object) {
 }
 
 // The stored words a load reads before the object forgets its pieces.
-StoredPieces ReadPieces(ObjHeap heap, int32 object, bool description, bool list, bool image) {
+StoredPieces ReadPieces(ObjHeap heap, int32 object, bool description, bool list, bool image, bool text) {
     StoredPieces p;
     p.description = description && Word(heap, object, kDDODescriptionAt) != 0;
     p.list = list && Word(heap, object, kMultiLabelListAt) != 0;
+    p.text = text && Word(heap, object, kLabelTextAt) != 0;
     p.image = image ? int32(Word(heap, object, kCosmImageAt)) : 0;
     return p;
 }
@@ -361,9 +393,10 @@ StoredPieces ReadPieces(ObjHeap heap, int32 object, bool description, bool list,
 // A load method: reads the stored words it needs, forgets every piece word
 // (so that a failure leaves each word 0 or a piece it loaded, and the
 // unload after an aborted load frees nothing else), then loads.
-template <MgErr (*Load)(ObjHeap, int32, const StoredPieces &), bool kDescription, bool kList, bool kImage = false>
+template <MgErr (*Load)(ObjHeap, int32, const StoredPieces &), bool kDescription, bool kList, bool kImage = false,
+          bool kText = false>
 int32 LoadWith(ObjHeap heap, int32 object) {
-    const StoredPieces p = ReadPieces(heap, object, kDescription, kList, kImage);
+    const StoredPieces p = ReadPieces(heap, object, kDescription, kList, kImage, kText);
     ObjForgetPieces(heap, object);
     return Load(heap, object, p);
 }
@@ -375,10 +408,10 @@ MgErr ScalePieces(ObjHeap heap, int32 object, const StoredPieces &) {
 }
 
 // A load method of a cosmetic or label: loads as LoadWith does, with its
-// stored image word.
-template <MgErr (*Load)(ObjHeap, int32, const StoredPieces &), bool kList>
+// stored image word (and a label's stored text word).
+template <MgErr (*Load)(ObjHeap, int32, const StoredPieces &), bool kList, bool kText>
 int32 LoadWithImage(ObjHeap heap, int32 object) {
-    return LoadWith<Load, false, kList, true>(heap, object);
+    return LoadWith<Load, false, kList, true, kText>(heap, object);
 }
 
 // The load and unload of a multi-frame cosmetic whose frames are kEntry
@@ -408,9 +441,9 @@ int32 UnloadWith(ObjHeap heap, int32 object) {
 
 }  // namespace
 
-int32 CosmOLoadMethod(ObjHeap heap, int32 object) { return LoadWithImage<CosmLoad, false>(heap, object); }
+int32 CosmOLoadMethod(ObjHeap heap, int32 object) { return LoadWithImage<CosmLoad, false, false>(heap, object); }
 int32 CosmOUnloadMethod(ObjHeap heap, int32 object) { return UnloadWith<CosmUnload>(heap, object); }
-int32 LabelOLoadMethod(ObjHeap heap, int32 object) { return LoadWithImage<LabelLoad, false>(heap, object); }
+int32 LabelOLoadMethod(ObjHeap heap, int32 object) { return LoadWithImage<LabelLoad, false, true>(heap, object); }
 int32 LabelOUnloadMethod(ObjHeap heap, int32 object) { return UnloadWith<LabelUnload>(heap, object); }
 int32 MultiCosmOLoadMethod(ObjHeap heap, int32 object) { return LoadMultiCosm<kMultiFrameSize>(heap, object); }
 int32 MultiCosmOUnloadMethod(ObjHeap heap, int32 object) {
@@ -420,7 +453,7 @@ int32 BigMultiCosmOLoadMethod(ObjHeap heap, int32 object) { return LoadMultiCosm
 int32 BigMultiCosmOUnloadMethod(ObjHeap heap, int32 object) {
     return UnloadWith<UnloadMultiCosm<kBigFrameSize>>(heap, object);
 }
-int32 MultiLabelOLoadMethod(ObjHeap heap, int32 object) { return LoadWithImage<MultiLabelLoad, true>(heap, object); }
+int32 MultiLabelOLoadMethod(ObjHeap heap, int32 object) { return LoadWithImage<MultiLabelLoad, true, true>(heap, object); }
 int32 MultiLabelOUnloadMethod(ObjHeap heap, int32 object) { return UnloadWith<MultiLabelUnload>(heap, object); }
 int32 FPDCOOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<FPDCOPieces, false, false>(heap, object); }
 int32 SupCOLoadMethod(ObjHeap heap, int32 object) { return LoadWith<SupCPieces, false, false>(heap, object); }

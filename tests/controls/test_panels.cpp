@@ -58,6 +58,7 @@ TEST_F(Panels, ControlsAnswerPartsOwnershipAndNames) {
     const int32 root = ObjAt<ObjHeapHdrExtension>(heap, (*heap)->root)->topObject;
     const Controls c = ControlsOf(heap);
     const char *names[] = {"Numeric", "Numeric", "Boolean", "String"};
+    const char *labels[] = {"Level", "Reading", "On", "Note"};
     for (int32 i = 0; i < 4; i++) {
         SCOPED_TRACE(names[i]);
         const int32 ctl = c.ctl[i];
@@ -75,7 +76,7 @@ TEST_F(Panels, ControlsAnswerPartsOwnershipAndNames) {
         PrintableName(heap, ctl, name);
         EXPECT_EQ(Str(name), names[i]);
         EXPECT_EQ(GetObjResID(heap, ctl), 0);
-        EXPECT_EQ(DDOName(heap, c.dco[i])[0], 0) << "labels load no text yet";
+        EXPECT_EQ(Str(DDOName(heap, c.dco[i])), labels[i]) << "the label's text record loaded from the file";
     }
     // The numerics' text displays: the topmost free part, and the second
     // numeric's label is hidden.

@@ -382,6 +382,43 @@ head label parts 0
     EXPECT_EQ(BE32(panel, empty), 0u);
 }
 
+// A label's text: its text word set, its record under the label's first
+// counter id (or the id given) and the fonts in the font table in order of
+// first use.
+TEST(QbviFile, LabelTextsAndTheirFontTable) {
+    qbvi::Output out = MustBuild(R"vi(name "Panel.vi"
+panel
+object fp 76 size 76 top
+object a 10 rsrc 20 size 40
+object b 10 rsrc 30 size 40
+object c 13 size 48
+head a bounds 10 20 30 40
+text a "Level"
+text b "On" font "Courier" 12
+text c "" id 77 font "Courier" 12
+)vi");
+    VIFile vi(out.file);
+    Bytes panel = vi.Get(kPanelHeapKind, 0);
+    uint32 fp = BE32(panel, BE32(panel, 8));
+    uint32 a = fp + 76 + 12, b = a + 40 + 12, c = b + 40 + 12;
+    for (uint32 o : {a, b, c}) EXPECT_EQ(BE32(panel, o + 36), 1u) << "the text word says there is a text";
+    const Bytes ra = vi.Get(FourCC("TRec"), 21), rb = vi.Get(FourCC("TRec"), 31), rc = vi.Get(FourCC("TRec"), 77);
+    ASSERT_EQ(ra.size(), 72u + 4 + 5);
+    EXPECT_EQ(Bytes(ra.begin() + 12, ra.begin() + 20), Hex("000A 0014 001E 0028")) << "the view is the bounds";
+    EXPECT_EQ(BE32(ra, 40), 0x1000000u) << "no background";
+    EXPECT_EQ(BE32(ra, 64), 0u) << "font number 0";
+    EXPECT_EQ(BE32(rb, 64), 1u);
+    EXPECT_EQ(BE32(rc, 64), 1u) << "one entry per font";
+    EXPECT_EQ(Bytes(ra.begin() + 72, ra.end()), Hex("0000 0005 'Level'"));
+    EXPECT_EQ(rc.size(), 76u);
+    const Bytes table = vi.Get(FourCC("FTAB"), 128);
+    ASSERT_EQ(table.size(), 8u + 2 * 16 + 10 + 8);
+    EXPECT_EQ(BE16(table, 6), 2);
+    EXPECT_EQ(BE16(table, 8 + 4), 10);
+    EXPECT_EQ(BE16(table, 24 + 4), 12);
+    EXPECT_EQ(Bytes(table.begin() + BE32(table, 24), table.begin() + BE32(table, 24) + 8), Hex("07 'Courier'"));
+}
+
 // What the kind and the part statements change besides the parts.
 TEST(QbviFile, KindsAndOptionalParts) {
     {
@@ -511,6 +548,10 @@ TEST(QbviFile, FaultsAreNamedWithTheirLine) {
         {"name \"a\"\npanel\nobject o 80 size 40\nhead o owner p\n", ":4: no object p"},
         {"name \"a\"\npanel\nlist l o\n", ":3: no object o"},
         {"name \"a\"\npanel\nobject o 80 size 40\nlist o\n", ":4: object o is already defined"},
+        {"name \"a\"\npanel\nobject l 10 size 40\ntext l \"x\"\n", ":4: object l has no rsrc base: give the id"},
+        {"name \"a\"\npanel\nobject l 9 rsrc 3 size 36\ntext l \"x\"\n", ":4: object l has no text word"},
+        {"name \"a\"\npanel\ntext l \"x\"\n", ":3: no object l"},
+        {"name \"a\"\npanel\nobject l 10 rsrc 3 size 40\ntext l \"x\" font \"\" 10\n", ":4: a font name has 1"},
         {"name \"a\"\npatch 'QBIN' 0 { int32 1 } 2\n", ":2: nothing may follow a body on its line"},
         {"name \"a\"\n\npatch 'QBIN' 0 { bogus 1 }\n", ":3: "},
         {"name \"a\"\ncode \"missing.code\"\n", ":2: /nowhere/missing.code: No such file or directory"},

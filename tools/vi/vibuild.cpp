@@ -96,6 +96,20 @@ struct ScopedPath {
     }
 };
 
+// The text word of a label object, and the stored forms of a text record
+// and of a VI's font table as the text layer reads them (the tool sits below
+// that layer): the record's resource type, the table's type and id, its
+// flag for 16-byte entries with metrics, its header and entry sizes, the
+// one-line mode and the colour that is none.
+constexpr int32 kTextWordAt = 36;
+constexpr uint32 kTextRecType = FourCC("TRec");
+constexpr uint32 kFontTableType = FourCC("FTAB");
+constexpr int32 kFontTableId = 128;
+constexpr uint32 kFontTableMetrics = 0x10000;
+constexpr uint32 kFontTableHeaderSize = 8, kFontTableEntrySize = 16;
+constexpr uint32 kTextKindOneLine = 0;
+constexpr uint32 kDColorNone = 0x1000000;
+
 class Builder {
 public:
     Builder(VIDesc *desc, Output *out) : fDesc(*desc), fOut(out) {}
@@ -350,6 +364,77 @@ private:
         return true;
     }
 
+    // ---- Text records ----
+
+    // The text records of the text statements, and the font table their
+    // font numbers index: one entry per font, in order of first use.
+    bool AddTexts() {
+        if (fDesc.texts.empty()) return true;
+        std::vector<std::pair<std::string, int32>> fonts;
+        for (const LabelText &t : fDesc.texts) {
+            const PanelObject *o = FindObject(t.object);
+            if (!o) return Fail(t.where, "no object " + t.object);
+            if (o->offset + kTextWordAt + 4 > int32(fPanel.size()) || ObjectSize(*o) < kTextWordAt + 4)
+                return Fail(t.where, "object " + t.object + " has no text word");
+            const int32 id = t.id ? t.id : o->rsrcBase + 1;
+            if (!t.id && !o->rsrcBase) return Fail(t.where, "object " + t.object + " has no rsrc base: give the id");
+            auto f = std::find(fonts.begin(), fonts.end(), std::make_pair(t.font, t.size));
+            const int32 font = int32(f - fonts.begin());
+            if (f == fonts.end()) fonts.emplace_back(t.font, t.size);
+            // The text word says the object has a text record.
+            fPanel[size_t(o->offset + kTextWordAt + 3)] = 1;
+            Add(kTextRecType, id, TextRecord(*o, t.text, font));
+        }
+        Bytes table;
+        PutBE32(&table, kFontTableMetrics);
+        PutBE16(&table, 0);
+        PutBE16(&table, uint32(fonts.size()));
+        uint32 nameAt = kFontTableHeaderSize + uint32(fonts.size()) * kFontTableEntrySize;
+        Bytes names;
+        for (const auto &[name, size] : fonts) {
+            PutBE32(&table, nameAt + uint32(names.size()));
+            PutBE16(&table, uint32(size));
+            for (int i = 0; i < 5; i++) PutBE16(&table, 0);  // plain, normal weight, no metrics known
+            names.push_back(uint8(name.size()));
+            names.insert(names.end(), name.begin(), name.end());
+        }
+        table.insert(table.end(), names.begin(), names.end());
+        Add(kFontTableType, kFontTableId, table);
+        return true;
+    }
+
+    int32 ObjectSize(const PanelObject &o) const {
+        return o.size >= 0 ? o.size : int32(o.bytes.size());
+    }
+
+    // A stored text record: one line in the object's bounds (as the panel
+    // heap holds them), black in font number font on no background, no
+    // runs, then the text.
+    Bytes TextRecord(const PanelObject &o, const std::string &text, int32 font) const {
+        auto half = [&](int32 at) {
+            return int16(uint16((uint32(fPanel[size_t(o.offset + at)]) << 8) | fPanel[size_t(o.offset + at + 1)]));
+        };
+        const int16 top = half(16), left = half(18), bottom = half(20), right = half(22);
+        Bytes b;
+        PutBE32(&b, 0);                  // state
+        PutBE32(&b, kTextKindOneLine);   // mode
+        PutBE32(&b, 0);                  // the text follows the runs
+        for (int16 v : {top, left, bottom, right}) PutBE16(&b, uint32(uint16(v)));
+        for (int16 v : {top, int16(left + 1), bottom, int16(right + 1)}) PutBE32(&b, uint32(int32(v)));
+        PutBE32(&b, 0);                  // line table
+        PutBE32(&b, kDColorNone);        // background
+        PutBE32(&b, 0);                  // selection start
+        PutBE32(&b, 0);                  // selection end
+        PutBE32(&b, 0);
+        PutBE32(&b, 0);                  // runs
+        PutBE32(&b, 0);
+        PutBE32(&b, uint32(font));       // typing style: font number, colour
+        PutBE32(&b, 0);
+        PutBE32(&b, uint32(text.size()));
+        b.insert(b.end(), text.begin(), text.end());
+        return b;
+    }
+
     // The type heap: the descriptors, each once, and the VI's type list.
     bool BuildTypeHeap(Bytes *image) {
         ScopedHeap h(kTypeHeapKind);
@@ -497,6 +582,7 @@ private:
             if (!BuildTypeHeap(&image)) return false;
             Add(kTypeHeapKind, id, image);
         }
+        if (!AddTexts()) return false;
         if (fDesc.panel) {
             Add(kPanelHeapKind, id, fPanel);
             Bytes li;

@@ -73,6 +73,17 @@ struct ObjectWord {
     std::string where;              // "file:line" of its statement
 };
 
+// The text record of a label object: its 'TRec' resource (id: the object's
+// resource-id base + 1 unless given) in one font of the file's 'FTAB' 128.
+struct LabelText {
+    std::string object;
+    std::string text;
+    int32 id = 0;                   // 0: the object's base + 1
+    std::string font = "Helvetica";
+    int32 size = 10;
+    std::string where;              // "file:line" of its statement
+};
+
 // A switch that changes the finished resources.
 struct Switch {
     enum Kind { kOmit, kTruncate, kPatch } kind = kOmit;
@@ -129,6 +140,7 @@ struct VIDesc {
     bool panel = false;
     std::vector<PanelObject> objects;
     std::vector<ObjectWord> objectWords;
+    std::vector<LabelText> texts;
 
     std::vector<Switch> switches;
     std::vector<qbrc::Resource> extra;     // the text's own resources

@@ -88,6 +88,14 @@
 //                          partid <n> (+8), partord <n> (+10), master <n>
 //                          (+12), attach <n> (+14), bounds <top> <left>
 //                          <bottom> <right> (+16), parts <object>|0 (+24)
+//   text <object> "<text>" [id <n>] [font "<name>" <size>]
+//                          the object's text record (a label's): its text
+//                          word (+36) becomes 1 and the file gets the record
+//                          as 'TRec' <n> (default: the object's rsrc base
+//                          + 1, the id its load takes first), one line in
+//                          the object's bounds, black on no background, in
+//                          the font given (Helvetica 10), which goes into
+//                          the file's font table 'FTAB' 128
 //   list <name> [<object>...]
 //                          a List object (class 7): the count and the named
 //                          objects' heap offsets, its size a multiple of 16
@@ -398,7 +406,8 @@ private:
             {"datalog", &Reader::ReadDatalog},   {"type", &Reader::ReadType},
             {"panel", &Reader::ReadPanel},       {"object", &Reader::ReadObject},
             {"objword", &Reader::ReadObjectWord}, {"head", &Reader::ReadHead},
-            {"list", &Reader::ReadList},         {"word", &Reader::ReadWord},
+            {"list", &Reader::ReadList},         {"text", &Reader::ReadLabelText},
+            {"word", &Reader::ReadWord},
             {"half", &Reader::ReadHalf},         {"omit", &Reader::ReadOmit},
             {"truncate", &Reader::ReadTruncate}, {"patch", &Reader::ReadPatch},
         };
@@ -669,6 +678,27 @@ private:
             return true;
         }
         return Fail("unknown head field \"" + field + "\"");
+    }
+    bool ReadLabelText() {
+        LabelText t;
+        t.where = Where();
+        if (!Word(&t.object) || !Text(&t.text)) return false;
+        while (!AtEnd()) {
+            std::string option;
+            if (!Word(&option)) return false;
+            if (option == "id") {
+                if (!Int32(&t.id)) return false;
+            } else if (option == "font") {
+                int64 size;
+                if (!Text(&t.font) || !Number(1, INT16_MAX, &size)) return false;
+                if (t.font.empty() || t.font.size() > 255) return Fail("a font name has 1 to 255 bytes");
+                t.size = int32(size);
+            } else {
+                return Fail("unknown text option \"" + option + "\"");
+            }
+        }
+        fDesc->texts.push_back(t);
+        return true;
     }
     bool ReadList() {
         PanelObject o;

@@ -1,0 +1,440 @@
+// The Draw methods of the panel root, data controllers, groupers, data
+// display objects, clusters and arrays, with the services the drawing asks of
+// other subsystems. Window updates, printing and the clipboard picture reach
+// them through oDraw on the panel root; the controls' own Draw methods end in
+// DDOODrawMethod. Cosmetics and labels are in paneldrawcosm.cpp.
+#include "controls/paneldraw.h"
+
+#include "controls/drawglobals.h"
+#include "controls/ownership.h"
+#include "controls/paneldrawint.h"
+#include "exec/panelrecords.h"
+#include "exec/viaccess.h"
+#include "graphics/drawport.h"
+#include "graphics/pens.h"
+#include "objects/bounds.h"
+#include "objects/dispatch.h"
+#include "objects/fpobject.h"
+#include "objects/parts.h"
+#include "platform/qbdebug.h"
+#include "platform/qbmemory.h"
+#include "types/dataspace.h"
+#include "types/typedesc.h"
+#include "types/typeheap.h"
+#include "windows/textrec.h"
+#include "windows/windupdate.h"
+
+namespace {
+
+constexpr const char *kDBSource = "panldraw";
+
+// The owning VI's execution flag of edit mode.
+constexpr uint32 kVIExecEditMode = 0x80000;
+
+}  // namespace
+
+// ---- Services' defaults ----
+
+namespace paneldrawdefaults {
+
+void blinkColors(uint32 *fg, uint32 *bg) {
+    *fg = 0xFFFF00;
+    *bg = 0xFF0000;
+}
+void heapDocRect(ObjHeap heap, Rect *r) {
+    const ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
+    *r = ext ? FromStoredRect(ext->visRect) : Rect{0, 0, 0, 0};
+}
+int32 getSetCurrentTrack(int32) { return 0; }
+int32 getSetCurrentTrackState(int32) { return 0; }
+int32 moveWithoutBackup(ObjHeap heap, int32 object, const Point *delta) { return oMove(heap, object, delta); }
+intptr_t inArrSelection(ObjHeap, int32, UHandle) { return 0; }
+void drawArraySel(intptr_t, const Rect *) {}
+
+}  // namespace paneldrawdefaults
+
+QB_HOOK_DEFINE(PanelDrawServices, PanelDraw, QB_PANEL_DRAW_SERVICES, paneldrawdefaults)
+
+namespace {
+
+Rect BoundsOf(ObjHeap heap, int32 object) { return FromStoredRect(ObjAt(heap, object)->bounds); }
+
+bool NeedsDraw(ObjHeap heap, int32 object) {
+    const Rect r = BoundsOf(heap, object);
+    return WNeedsDraw(&r) != 0;
+}
+
+// Calls fn(part) for each visible part of the object from the last (backmost)
+// to the first. The parts list is read afresh at every step: a part's draw
+// may allocate in the heap.
+template <typename F>
+void ForPartsBackToFront(ObjHeap heap, int32 object, F fn) {
+    const int32 list = ObjAt(heap, object)->parts;
+    for (int32 i = ListCount(heap, list) - 1; i >= 0; i--) {
+        const int32 part = ListEntry(heap, ObjAt(heap, object)->parts, i);
+        if (!ObjHidden(heap, part)) fn(part);
+    }
+}
+
+// The panel colour of the heap's panel root (kDColorNone without a root).
+DColor PanelColour(ObjHeap heap) {
+    const FrontPanelObj *root = FPRootObj(reinterpret_cast<UHandle>(heap));
+    return root ? DColor(root->panelColor) : kDColorNone;
+}
+
+// Draws an entry of an object list (the panel's or a cluster's); in
+// show-hidden mode the object that carries the hidden bit is drawn with the
+// bit cleared and gets back its flags word as it was.
+void DrawListEntry(ObjHeap heap, int32 entry, const void *value, int32 word, int32 mode, bool showHidden,
+                   bool wholeFlags) {
+    int32 carrier = entry;
+    if (ObjDpID(heap, entry) == kClassFPDCO) carrier = ObjAt<FPDCORec>(heap, entry)->ddo;
+    const uint32 before = ObjAt(heap, carrier)->flags;
+    if (!(before & kFPObjHidden)) {
+        oDraw(heap, entry, value, word, mode);
+        return;
+    }
+    if (!showHidden) return;
+    ObjAt(heap, carrier)->flags = before & ~kFPObjHidden;
+    oDraw(heap, entry, value, word, mode);
+    if (wholeFlags)
+        ObjAt(heap, carrier)->flags = before;
+    else
+        ObjAt(heap, carrier)->flags = ObjAt(heap, carrier)->flags | kFPObjHidden;
+}
+
+// ---- Arrays ----
+
+// The words of an Array after its element object.
+struct ArrayDrawRec {
+    ArrayRec array;
+    be16 lastRow;
+    be16 lastColumn;
+    be16 row;
+    be16 column;
+    be32 privateData;
+};
+static_assert(offsetof(ArrayDrawRec, lastRow) == 44 && offsetof(ArrayDrawRec, privateData) == 52);
+constexpr uint32 kArrayCellsFramed = 0x40000;
+constexpr uint32 kArraySelectionShown = 0x20000;
+
+// The element descriptor of an array descriptor.
+ConstTDPtr ArrayElementTD(ConstTDPtr td) {
+    const int32 dims = *reinterpret_cast<const be16 *>(td + 4);
+    return td + 6 + 4 * dims;
+}
+
+// The array's default element value in its private data, or null.
+const void *DefaultElement(ObjHeap heap, int32 array) {
+    const int32 offset = ObjAt<ArrayDrawRec>(heap, array)->privateData;
+    if (!offset) return nullptr;
+    UPtr priv = PrivateDataPtr(reinterpret_cast<UHandle>(heap), offset);
+    if (!priv) {
+        DBAssert(kDBSource, __LINE__, "array with private data but no data space");
+        return nullptr;
+    }
+    ConstTDPtr td = TDPtrFromID(heap, ObjAt<DDORec>(heap, array)->typeID);
+    if (!td) return nullptr;
+    td = SkipTypeDefPtr(td);
+    // The default lies 12 bytes into the private data, aligned as the
+    // element: the alignment is taken relative to the data space, whose
+    // offsets the rule is written for.
+    const int32 at = AlignDatum(ArrayElementTD(td), offset + 12);
+    return priv + (at - offset);
+}
+
+// The first-shown index of dimension d from the array's index record, or
+// null when there is none to show.
+const void *IndexRecordEntry(ObjHeap heap, int32 array, int32 d) {
+    const int32 offset = ObjAt<ArrayDrawRec>(heap, array)->privateData;
+    if (!offset) return nullptr;
+    UPtr priv = PrivateDataPtr(reinterpret_cast<UHandle>(heap), offset);
+    if (!priv) return nullptr;
+    uint32 slot;
+    memcpy(&slot, priv, sizeof slot);
+    UHandle index = HandleSlot::SlotValueToHandle(slot);
+    if (!index) {
+        DBAssert(kDBSource, __LINE__, "array without an index record");
+        return nullptr;
+    }
+    const int32 dims = DSGetHandleSize(index) / 4 - 1;
+    if (d < 0 || d >= dims) return nullptr;
+    return *index + 4 * (d + 1);
+}
+
+Rect CellRect(ObjHeap heap, int32 element, bool framed) {
+    Rect r = BoundsOf(heap, element);
+    if (framed) DInsetRect(&r, -1, -1);
+    return r;
+}
+
+// The grid walk of the array draw: every visible cell, the element object's
+// own cell last.
+void DrawArrayCells(ObjHeap heap, int32 array, const void *value) {
+    const int32 element = ObjAt<ArrayRec>(heap, array)->element;
+    const bool framed = (ObjAt(heap, array)->flags & kArrayCellsFramed) != 0;
+    const Rect start = CellRect(heap, element, framed);
+    const int32 width = RectWidth(&start), height = RectHeight(&start);
+    const int32 lastRow = ObjAt<ArrayDrawRec>(heap, array)->lastRow;
+    const int32 lastColumn = ObjAt<ArrayDrawRec>(heap, array)->lastColumn;
+    const int32 n = (lastColumn + 1) * (lastRow + 1);
+    if (n <= 0) return;
+
+    UHandle dataSpace = HeapToDS(reinterpret_cast<UHandle>(heap));
+    UHandle arrayData = nullptr;
+    if (value) {
+        uint32 slot;
+        memcpy(&slot, value, sizeof slot);
+        arrayData = HandleSlot::SlotValueToHandle(slot);
+    }
+
+    const int32 savedTabSel = gDrawTabSel;
+    gDrawTabSel = 0;
+    const int32 savedTrack = gPanelDrawServices.getSetCurrentTrack(0);
+    const int32 savedState = gPanelDrawServices.getSetCurrentTrackState(0);
+
+    bool remembered = false;
+    int32 rememberedRow = 0, rememberedColumn = 0;
+    Rect cell = start;
+    for (int32 i = 1; i <= n; i++) {
+        ArrayDrawRec *a = ObjAt<ArrayDrawRec>(heap, array);
+        int32 row = a->row, column = a->column + 1;
+        Point delta{0, int16(width)};
+        if (column > lastColumn) {
+            column = 0;
+            delta.h = int16(-lastColumn * width);
+            row++;
+            delta.v = int16(height);
+            if (row > lastRow) {
+                row = 0;
+                delta.v = int16(-lastRow * height);
+            }
+        }
+        a->row = int16(row);
+        a->column = int16(column);
+        gPanelDrawServices.moveWithoutBackup(heap, element, &delta);
+        cell = CellRect(heap, element, framed);
+
+        const void *cellValue = value && arrayData ? PDEltDataPtr(heap, array, arrayData) : nullptr;
+        const bool hasElement = cellValue != nullptr;
+        if (!hasElement) cellValue = DefaultElement(heap, array);
+
+        if (i == n) {
+            gPanelDrawServices.getSetCurrentTrack(savedTrack);
+            gPanelDrawServices.getSetCurrentTrackState(savedState);
+            gDrawTabSel = savedTabSel;
+        }
+        oDraw(heap, element, cellValue, 0, kDrawNormal);
+
+        const ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
+        if (!remembered && ext && ext->stashedText.get()) {
+            remembered = true;
+            rememberedRow = ObjAt<ArrayDrawRec>(heap, array)->row;
+            rememberedColumn = ObjAt<ArrayDrawRec>(heap, array)->column;
+        }
+        if (!hasElement) {
+            const int32 content = FindPart(heap, array, kPartContent, 0);
+            DColor bg = content ? DColor(ObjAt<CosmeticRec>(heap, content)->back) : kDColorNone;
+            if (bg == kDColorNone) bg = 0xB3B3B3;
+            DGrayOutRect(&cell, bg);
+        }
+        if (ObjAt(heap, array)->flags & kArraySelectionShown) {
+            if (intptr_t sel = gPanelDrawServices.inArrSelection(heap, array, dataSpace)) {
+                DSelectNormPen(0xFF, gBlackHint);
+                gPanelDrawServices.drawArraySel(sel, &cell);
+            }
+        }
+    }
+
+    // Keep the text being edited over the cell it belongs to.
+    ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
+    TH stashed = ext ? reinterpret_cast<TH>(ext->stashedText.get()) : nullptr;
+    if (!stashed || !remembered) return;
+    const int32 installed = ext->installedTextObj;
+    const bool inside = installed && (installed == element || installed == array ||
+                                      IsObjectOwner(heap, element, installed) ||
+                                      IsObjectOwner(heap, array, installed));
+    if (!inside) return;
+    const ArrayDrawRec *a = ObjAt<ArrayDrawRec>(heap, array);
+    const Point shift{int16((a->row - rememberedRow) * height), int16((a->column - rememberedColumn) * width)};
+    Rect view;
+    TGetRect(stashed, &view, nullptr);
+    DOffsetRect(&view, shift.h, shift.v);
+    if (DSectRect(&view, &cell, nullptr)) TOffsetRect(stashed, shift);
+}
+
+}  // namespace
+
+// ---- The panel root and the structural classes ----
+
+extern "C" int32 SupCODrawMethod(ObjHeap heap, int32 root, const void *, int32, int32) {
+    if (ObjAt(heap, root)->flags & kFPObjRedoOverlap) oOverlap(heap, root, nullptr, nullptr, 0);
+    DSelectNormPen(PanelColour(heap), gWhiteHint);
+    if (gDrawingPICT != 1) {
+        Rect r{0, 0, 0, 0};
+        if (gDrawingPICT == 2) {
+            gPanelDrawServices.heapDocRect(heap, &r);
+        } else if (const ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap))) {
+            r = FromStoredRect(ext->visRect);
+        }
+        DPaintRect(&r);
+    }
+    UHandle ds = ObjAt<FrontPanelObj>(heap, root)->dataSpace.get();
+    if (!ds) {
+        DBAssert(kDBSource, __LINE__, "panel root without a data space");
+        return 0;
+    }
+    const bool showHidden = OwnerShowsHidden(heap, root) != 0;
+    const int32 objects = ObjAt<FrontPanelObj>(heap, root)->objects;
+    for (int32 i = ListCount(heap, objects) - 1; i >= 0; i--) {
+        const int32 list = ObjAt<FrontPanelObj>(heap, root)->objects;
+        if (i >= ListCount(heap, list)) continue;
+        const int32 entry = ListEntry(heap, list, i);
+        // Drawing may move the data space: its address is taken per entry.
+        UHandle dsNow = ObjAt<FrontPanelObj>(heap, root)->dataSpace.get();
+        DrawListEntry(heap, entry, dsNow ? *dsNow : nullptr, list, kDrawNormal, showHidden, false);
+    }
+    return 0;
+}
+
+extern "C" int32 FPDCOODrawMethod(ObjHeap heap, int32 dco, const void *base, int32 word, int32) {
+    const FPDCORec *d = ObjAt<FPDCORec>(heap, dco);
+    const int32 ddo = d->ddo;
+    if (!ddo || ObjHidden(heap, ddo)) return 0;
+    const void *value = nullptr;
+    if (base) {
+        ConstTDPtr td = TDPtrFromID(heap, d->dco.typeID);
+        const int32 offset = d->dataOffset;
+        if (td) value = static_cast<const uint8 *>(base) + AlignDatum(td, offset + 12);
+    }
+    oDraw(heap, ddo, value, word, kDrawNormal);
+    return 0;
+}
+
+extern "C" int32 GrouperODrawMethod(ObjHeap heap, int32 grouper, const void *value, int32, int32 mode) {
+    if (ObjHidden(heap, grouper)) return 0;
+    ForPartsBackToFront(heap, grouper, [&](int32 part) {
+        const DpID id = ObjDpID(heap, part);
+        const uint32 group = DPDescriptor(id)->group;
+        const void *data = nullptr;
+        if (id == kClassFPDCO || id == kClassGrouper || group == kDPGroupCosmetic) {
+            data = value;
+        } else if (group == kDPGroupDDO) {
+            data = oDataPtr(heap, ObjAt(heap, grouper)->owner, part, 3, nullptr);
+        } else {
+            DBAssert(kDBSource, __LINE__, "a grouper's part of a class it cannot hold");
+        }
+        oDraw(heap, part, data, 0, mode);
+    });
+    return 0;
+}
+
+extern "C" int32 DDOODrawMethod(ObjHeap heap, int32 ddo, const void *, int32, int32 mode) {
+    if (ObjHidden(heap, ddo) || !gDrawTabSel) return 0;
+    if (ObjDpID(heap, ddo) == kClassDDO)
+        ForPartsBackToFront(heap, ddo, [&](int32 part) { oDraw(heap, part, nullptr, 0, mode); });
+    const ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
+    if (ext && ext->installedTextObj == ddo) {
+        bool frame = (ObjAt(heap, ddo)->flags & kFPObjFocusShown) != 0;
+        if (!frame && ext->dialogID) {
+            UHandle vi = ext->vi.get();
+            frame = !vi || !(VIGetExecFlags(vi) & kVIExecEditMode);
+        }
+        if (frame) {
+            DSelectNormPen(0, gBlackHint);
+            const Point origin{0, 0};
+            oDrawSelection(heap, ddo, &origin, 16);
+        }
+    }
+    if (ObjAt(heap, ddo)->flags & kFPObjGreyed) {
+        DColor veil = PanelColour(heap);
+        if (veil == kDColorNone) veil = 0xFFFFFF;
+        const Rect r = BoundsOf(heap, ddo);
+        DGrayOutRect(&r, veil);
+    }
+    return 0;
+}
+
+extern "C" int32 StdClustODrawMethod(ObjHeap heap, int32 cluster, const void *value, int32 word, int32 mode) {
+    const bool showHidden = OwnerShowsHidden(heap, cluster) != 0;
+    if (!showHidden && !NeedsDraw(heap, cluster)) return 0;
+    ForPartsBackToFront(heap, cluster, [&](int32 part) {
+        const int32 partID = ObjAt(heap, part)->partID;
+        if (partID > 8000) {
+            oDraw(heap, part, value, 0, mode);
+        } else if (partID == kPartRangeIndicator) {
+            const int16 state = int16(PDRngCheck(heap, cluster, value));
+            oDraw(heap, part, &state, 0, kDrawNormal);
+        } else {
+            oDraw(heap, part, nullptr, 0, kDrawNormal);
+        }
+        if (partID != kPartContent) return;
+        WClipSave saved{};
+        if (!showHidden) {
+            const Rect content = BoundsOf(heap, part);
+            WLimitClip(&content, &saved);
+        }
+        const int32 objects = ObjAt<ClusterRec>(heap, cluster)->objects;
+        for (int32 i = ListCount(heap, objects) - 1; i >= 0; i--) {
+            const int32 list = ObjAt<ClusterRec>(heap, cluster)->objects;
+            if (i >= ListCount(heap, list)) continue;
+            const int32 element = ListEntry(heap, list, i);
+            const void *data = value ? PDClustEltDataPtr(heap, cluster, element, value) : nullptr;
+            DrawListEntry(heap, element, data, list, mode, showHidden, true);
+        }
+        if (!showHidden) WRestoreClip(&saved);
+    });
+    return DDOODrawMethod(heap, cluster, value, word, mode);
+}
+
+extern "C" int32 IndArrODrawMethod(ObjHeap heap, int32 array, const void *value, int32 word, int32 mode) {
+    if (!NeedsDraw(heap, array)) return 0;
+    UHandle dataSpace = HeapToDS(reinterpret_cast<UHandle>(heap));
+    ForPartsBackToFront(heap, array, [&](int32 part) {
+        const FPObject *p = ObjAt(heap, part);
+        const int32 partID = p->partID;
+        if (partID == kPartRangeIndicator) {
+            const int16 state = int16(PDRngCheck(heap, array, value));
+            oDraw(heap, part, &state, 0, kDrawNormal);
+        } else if (partID == kPartIndexDisplay) {
+            const void *index = dataSpace ? IndexRecordEntry(heap, array, p->partOrd) : nullptr;
+            oDraw(heap, part, index, 0, kDrawNormal);
+        } else {
+            oDraw(heap, part, nullptr, 0, kDrawNormal);
+        }
+        if (partID != kPartContent) return;
+        const int32 element = ObjAt<ArrayRec>(heap, array)->element;
+        if (element && !ObjHidden(heap, element)) DrawArrayCells(heap, array, value);
+    });
+    return DDOODrawMethod(heap, array, value, word, mode);
+}
+
+extern "C" void CheckDrawMode(ObjHeap heap, int32 *mode) {
+    if ((*heap)->kind == kPanelHeapKind || *mode == kDrawPlain) {
+        if (*mode != kDrawBlinkPhase && *mode != kDrawBlinkNormal && *mode != kDrawNormal && *mode != kDrawPlain)
+            DBAssert(kDBSource, __LINE__, "invalid draw mode");
+        return;
+    }
+    *mode = kDrawNormal;
+}
+
+extern "C" void DrawBlinkColors(uint32 *fg, uint32 *bg) { gPanelDrawServices.blinkColors(fg, bg); }
+
+CtlMethodTable PanelDrawMethods(void) {
+    static const DPMethodEntry kEntries[] = {
+        DPEntry<kSlotDraw>(kClassFrontPanel, SupCODrawMethod),
+        DPEntry<kSlotDraw>(kClassFPDCO, FPDCOODrawMethod),
+        DPEntry<kSlotDraw>(kClassGrouper, GrouperODrawMethod),
+        DPEntry<kSlotDraw>(kClassDDO, DDOODrawMethod),
+        DPEntry<kSlotDraw>(kClassCluster, StdClustODrawMethod),
+        DPEntry<kSlotDraw>(kClassArray, IndArrODrawMethod),
+        DPEntry<kSlotDraw>(kClassCosmetic, CosmODrawMethod),
+        DPEntry<kSlotDraw>(kClassMultiCosmetic, MultiCosmODrawMethod),
+        DPEntry<kSlotDraw>(kClassBigMultiCosmetic, BigMultiCosmODrawMethod),
+        DPEntry<kSlotDraw>(kClassLabel, LabelODrawMethod),
+        DPEntry<kSlotDraw>(kClassSelLabel, LabelODrawMethod),
+        DPEntry<kSlotDraw>(kClassMultiLabel, MultiLabelODrawMethod),
+        DPEntry<kSlotDraw>(kClassBigMultiLabel, MultiLabelODrawMethod),
+    };
+    return CtlMethodTable{kEntries, int32(sizeof kEntries / sizeof kEntries[0])};
+}
