@@ -26,6 +26,7 @@
 #include "objects/objservices.h"
 #include "objects/parts.h"
 #include "platform/qberrors.h"
+#include "platform/qbstring.h"
 #include "types/dataspace.h"
 #include "windows/textrec.h"
 #include "windows/winservices.h"
@@ -223,6 +224,14 @@ TEST_F(RoadPanel, PanelHeapBecomesObjectsWithImagesAndTexts) {
     const int32 button = FindPart(heap_, ctl_[2], kPartBoolImage, 0);
     ASSERT_NE(button, 0);
     EXPECT_EQ(int32(ObjAt<MultiCosmRec>(heap_, button)->count), 2);
+    // The Boolean's item list is a native counted list.
+    const int32 boolText = FindPart(heap_, ctl_[2], kPartBoolText, 0);
+    ASSERT_NE(boolText, 0);
+    CPStrHandle items = reinterpret_cast<CPStrHandle>(ObjAt<beHandleSlot>(heap_, boolText + kMultiLabelListAt)->get());
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ((*items)->cnt, 2);
+    EXPECT_EQ(PStrText(CPStrIndex(items, 0)), "OFF");
+    EXPECT_EQ(PStrText(CPStrIndex(items, 1)), "ON");
     // Every label and text part has its stored text.
     struct TextCase {
         int32 control, part;
