@@ -553,9 +553,7 @@ extern "C" int32 DrawBoolText(ObjHeap heap, int32 text, int32 button, const void
         }
     }
     int32 reply = 0;
-    const UHandle items = reinterpret_cast<const HandleSlot *>(
-                              reinterpret_cast<const uint8 *>(*heap) + text + kMultiLabelListAt)
-                              ->get();
+    const UHandle items = ObjAt<beHandleSlot>(heap, text + kMultiLabelListAt)->get();
     const bool oneText = items && *items && reinterpret_cast<const CPStr *>(*items)->cnt == 1;
     if (draw || oneText)
         oDraw(heap, text, frame, 0, mode);

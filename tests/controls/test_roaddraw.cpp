@@ -11,6 +11,7 @@
 
 #include "controls/ctlservices.h"
 #include "controls/fpimages.h"
+#include "exec/dcotransfer.h"
 #include "exec/exechooks.h"
 #include "exec/panelrecords.h"
 #include "exec/viaccess.h"
@@ -28,6 +29,9 @@
 #include "platform/qberrors.h"
 #include "platform/qbstring.h"
 #include "types/dataspace.h"
+#include "types/typedesc.h"
+#include "types/typeheap.h"
+#include "windows/textedit.h"
 #include "windows/textrec.h"
 #include "windows/winservices.h"
 #include "tests/loader/enginetest.h"
@@ -92,7 +96,7 @@ const RoadScreen kRoadScreens[] = {
     {"bits16", 1, kScreen16},
     {"bits8", 2, kScreen8},
 };
-void PrintTo(const RoadScreen &s, std::ostream *os) { *os << s.name; }
+[[maybe_unused]] void PrintTo(const RoadScreen &s, std::ostream *os) { *os << s.name; }
 
 // The whole start-up on one screen, the program's colours, the engine with
 // the loader, the built-in images, and the road VI loaded with its panel,
@@ -113,6 +117,8 @@ protected:
         char *argv[] = {program, pref, none, nullptr};
         ASSERT_EQ(LoaderStartUp(3, argv, nullptr, nullptr), mgNoErr);
         engine_ = true;
+        ASSERT_EQ(TInitText(), mgNoErr);
+        text_ = true;
         ASSERT_EQ(InitFPImages(), mgNoErr);
         ASSERT_EQ(LoadVIFile(QB_ROAD_VI, "road.vi", &vi_), kLoadFoundAsRecorded);
         ASSERT_EQ(LoadFPHeap(vi_), mgNoErr) << "load error " << gQBLoadErrorCode;
@@ -128,6 +134,7 @@ protected:
     }
     void TearDown() override {
         gShown = nullptr;
+        if (heap_) PanelHdrExt(reinterpret_cast<UHandle>(heap_))->window = nullptr;
         if (window_) WDestroy(window_);
         window_ = nullptr;
         if (engine_) {
@@ -135,6 +142,8 @@ protected:
             engine_ = false;
         }
         UnInitFPImages();
+        if (text_) TFinishText();
+        text_ = false;
         EngineRestoreHooks(savedHooks_);
         if (colours_.app != kNoRsrcFile) colours_.Release();
         gRoadAppFile = kNoRsrcFile;
@@ -157,11 +166,13 @@ protected:
         Settle();
     }
 
-    // The value of control i in the VI's data space.
+    // The value of control i in the VI's data space, after its transfer
+    // record, where the panel's draw reads it.
     template <typename T>
     T &Value(int32 i) {
-        UHandle ds = VIGetOwnDS(vi_);
-        const int32 offset = ObjAt<FPDCORec>(heap_, dco_[i])->dataOffset;
+        UHandle ds = ObjAt<FrontPanelObj>(heap_, root_)->dataSpace.get();
+        const FPDCORec *d = ObjAt<FPDCORec>(heap_, dco_[i]);
+        const int32 offset = AlignDatum(TDPtrFromID(heap_, d->dco.typeID), d->dataOffset + kDCOTransferHeadSize);
         return *reinterpret_cast<T *>(*ds + offset);
     }
 
@@ -205,7 +216,7 @@ protected:
 
     AppColorResources colours_;
     EngineHooks savedHooks_{};
-    bool engine_ = false;
+    bool engine_ = false, text_ = false;
     UHandle vi_ = nullptr;
     ObjHeap heap_ = nullptr;
     int32 root_ = 0;
@@ -250,5 +261,128 @@ TEST_F(RoadPanel, PanelHeapBecomesObjectsWithImagesAndTexts) {
         EXPECT_EQ(std::string(reinterpret_cast<const char *>((*s)->str), size_t((*s)->cnt)), c.text);
     }
 }
+
+
+// The part of the panel a recorded call draws: an image by its rectangle, a
+// text by its record; "" for calls that draw nothing of a part.
+std::string Drawn(ObjHeap heap, const std::vector<std::pair<std::string, int32>> &parts, const DrawCall &c) {
+    for (const auto &[name, part] : parts) {
+        const FPObject *o = ObjAt(heap, part);
+        if (c.op == kQBDDrawImage && c.args.size() >= 9 && c.args[5] == o->bounds.top && c.args[6] == o->bounds.left &&
+            c.args[7] == o->bounds.bottom && c.args[8] == o->bounds.right)
+            return name;
+        if (c.op == kQBDDrawText && !c.args.empty() &&
+            c.args[0] == int64(reinterpret_cast<intptr_t>(ObjAt<LabelRec>(heap, part)->text.get())))
+            return name;
+    }
+    return "";
+}
+
+// The root paints the panel colour over the visible rectangle, then draws
+// the controls from the back of the panel's object list to its front, each
+// control its parts from the back of its list to its front; the control
+// holding the keyboard focus gets its frame after its parts.
+TEST_F(RoadPanel, RootDrawsBackgroundThenBackToFrontOnTheRecordingDrawable) {
+    ASSERT_NO_FATAL_FAILURE(Show());
+    const std::vector<std::pair<std::string, int32>> parts = {
+        {"levelhousing", FindPart(heap_, ctl_[0], kPartHousing, 0)},
+        {"leveltext", FindPart(heap_, ctl_[0], kPartNumText, 0)},
+        {"levellabel", FindPart(heap_, ctl_[0], kPartLabel, 0)},
+        {"readinghousing", FindPart(heap_, ctl_[1], kPartHousing, 0)},
+        {"readingtext", FindPart(heap_, ctl_[1], kPartNumText, 0)},
+        {"readinglabel", FindPart(heap_, ctl_[1], kPartLabel, 0)},
+        {"onbutton", FindPart(heap_, ctl_[2], kPartBoolImage, 0)},
+        {"ontext", FindPart(heap_, ctl_[2], kPartBoolText, 0)},
+        {"onlabel", FindPart(heap_, ctl_[2], kPartLabel, 0)},
+        {"notetext", FindPart(heap_, ctl_[3], 11, 0)},
+        {"notelabel", FindPart(heap_, ctl_[3], kPartLabel, 0)},
+    };
+    // The numeric control holds the keyboard focus with its highlight shown.
+    PanelHdrExt(reinterpret_cast<UHandle>(heap_))->installedTextObj = ctl_[0];
+    ObjAt(heap_, ctl_[0])->flags = ObjAt(heap_, ctl_[0])->flags | kFPObjFocusShown;
+    std::vector<DrawCall> calls;
+    {
+        WPortSave save{};
+        WSetup(window_, &save);
+        DrawRecorder rec;
+        oDraw(heap_, root_, nullptr, 0, 4);
+        calls = rec.Calls();
+        WRestore(&save);
+    }
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0].op, kQBDSelectNormPen);
+    EXPECT_EQ(calls[0].args.at(0), int64(kPanelColour));
+    EXPECT_EQ(calls[1].op, kQBDPaintRect);
+    EXPECT_EQ(calls[1].args, (std::vector<int64>{0, 0, 200, 200}));
+    std::vector<std::string> order;
+    size_t lastPart = 0;
+    for (size_t i = 2; i < calls.size(); i++) {
+        const std::string name = Drawn(heap_, parts, calls[i]);
+        if (name.empty()) continue;
+        order.push_back(name);
+        lastPart = i;
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"notetext", "notelabel", "onbutton", "ontext", "onlabel",
+                                               "readinghousing", "readingtext", "readinglabel", "levelhousing",
+                                               "leveltext", "levellabel"}));
+    // The focus frame follows the last part.
+    bool framed = false;
+    for (size_t i = lastPart + 1; i < calls.size(); i++)
+        framed = framed || calls[i].op == kQBDFrameRect || calls[i].op == kQBDPaintRect ||
+                 calls[i].op == kQBDPolyLine || calls[i].op == kQBDLine || calls[i].op == kQBDLineTo;
+    EXPECT_TRUE(framed) << "no focus frame after the parts";
+}
+
+// ---- On the screens ----
+
+class RoadScreens : public RoadPanel, public ::testing::WithParamInterface<RoadScreen> {
+protected:
+    StartOn StartScreen() const override { return {GetParam().screen, GetParam().spec}; }
+};
+
+// Through the window's update: the panel colour, the housings framed and
+// filled, the digits of the numerics right-justified in their housings, the
+// string on white, and the Boolean's button in the colour of its value.
+TEST_P(RoadScreens, WindowUpdateShowsThePanel) {
+    ASSERT_NO_FATAL_FAILURE(Show());
+    ASSERT_NE(Reading(kButtonTrue), Reading(kButtonFalse));
+    EXPECT_EQ(At(190, 5), Reading(kPanelColour));
+    EXPECT_EQ(At(150, 100), Reading(kPanelColour));
+    for (const Rect &housing : {kLevelHousing, kReadingHousing}) {
+        EXPECT_EQ(At(housing.left, housing.top), Reading(kHousingFrame));
+        EXPECT_EQ(At(housing.right - 1, housing.bottom - 1), Reading(kHousingFrame));
+        EXPECT_EQ(At(housing.left + 8, housing.top + 12), Reading(kHousingFill));
+    }
+    // "3.25" and "12.50": black digits at the right of the displays, the
+    // longer text reaching further left.
+    const Rect level = Ink(kLevelDigits, kText), reading = Ink(kReadingDigits, kText);
+    ASSERT_FALSE(DEmptyRect(&level));
+    ASSERT_FALSE(DEmptyRect(&reading));
+    EXPECT_GE(level.right, kLevelDigits.right - 6);
+    EXPECT_GE(reading.right, kReadingDigits.right - 6);
+    EXPECT_GT(level.left, kLevelDigits.left + 20);
+    EXPECT_LT(reading.left, level.left);
+    // The string's text on white.
+    EXPECT_EQ(At(kNoteText.right - 3, kNoteText.bottom - 3), Reading(0xFFFFFF));
+    const Rect note = Ink(kNoteText, kText);
+    EXPECT_FALSE(DEmptyRect(&note));
+    // The Boolean is true: its button green, its white text on it.
+    EXPECT_EQ(At(kButton.left + 2, kButton.top + 2), Reading(kButtonTrue));
+    const Rect onText = Ink(kButtonText, 0xFFFFFF);
+    EXPECT_FALSE(DEmptyRect(&onText));
+    // False shows the other frame.
+    Value<uint8>(2) = 0;
+    Redraw();
+    EXPECT_EQ(At(kButton.left + 2, kButton.top + 2), Reading(kButtonFalse));
+    EXPECT_EQ(At(kButton.left, kButton.top), Reading(0x000000));
+    // A new value redraws the digits.
+    Value<double>(1) = 8888.88;
+    Redraw();
+    const Rect wider = Ink(kReadingDigits, kText);
+    EXPECT_LT(wider.left, reading.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, RoadScreens, ::testing::ValuesIn(kRoadScreens),
+                         [](const ::testing::TestParamInfo<RoadScreen> &info) { return std::string(info.param.name); });
 
 }  // namespace
