@@ -4,6 +4,7 @@
 
 #include "controls/ctldraw.h"
 #include "controls/ctlmethods.h"
+#include "controls/displayval.h"
 #include "controls/paneldraw.h"
 #include "controls/rangecheck.h"
 #include "platform/qbdebug.h"
@@ -19,6 +20,7 @@ void CtlInstallServices(void) {
     const CtlMethodTable tables[] = {
         PanelDrawMethods(),
         CtlDrawMethods(),
+        CtlDisplayValMethods(),
     };
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
