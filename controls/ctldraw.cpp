@@ -12,6 +12,7 @@
 #include "controls/drawglobals.h"
 #include "controls/paneldraw.h"
 #include "exec/viaccess.h"
+#include "exec/virecbits.h"
 #include "graphics/color.h"
 #include "graphics/pens.h"
 #include "platform/qberrors.h"
@@ -41,8 +42,6 @@ namespace {
 constexpr const char *kDBSource = "panldraw";
 constexpr DColor kDefaultGrey = 0xB3B3B3;
 constexpr int32 kNumTextMax = 1024;
-// The VI's execution flag of edit mode.
-constexpr uint32 kVIExecEditMode = 0x80000;
 
 // A long string of a formatted number or a rendered path, on the stack.
 struct TextBuf {
@@ -94,7 +93,7 @@ void FormatValue(ObjHeap heap, int32 control, const void *value, int32 code, int
     if (out->cnt < 0 || out->cnt >= kNumTextMax) out->cnt = 0;
 }
 
-int32 FmtCodeOf(ObjHeap heap, int32 control) { return ReadBE16At(heap, control, kNumFmtCodeAt); }
+int32 FmtCodeOf(ObjHeap heap, int32 control) { return int16(ObjField<be16>(heap, control, kNumFmtCodeAt)); }
 
 // The value text for a ring's or colour ramp's digital display: without
 // data the int32 0 in decimal.
@@ -185,7 +184,7 @@ extern "C" int32 IfPartInAlarmList(ObjHeap heap, int32 object, int32 partID) {
         case kClassColorRamp: return partID == kPartNumText || partID == kPartColour;
         case kClassString:
         case kClassTag:
-        case kClassPath: return partID == kPartTextPart;
+        case kClassPath: return partID == kPartText;
         case kClassRing: return partID == kPartNumText || partID == kPartRingPicts || partID == kPartRingTexts;
         case kClassSlide:
         case kClassKnob: return partID == kPartDigDisplay || partID == kPartThumb || partID == kPartFill;
@@ -199,7 +198,7 @@ extern "C" int32 IfPartInAlarmList(ObjHeap heap, int32 object, int32 partID) {
 }
 
 extern "C" int32 IfSlidePartBlinks(ObjHeap heap, int32 slide, int32 part) {
-    return int32(ObjAt(heap, part)->partOrd) == ReadBE32At(heap, slide, kSlideActiveThumbAt) ? 1 : 0;
+    return int32(ObjAt(heap, part)->partOrd) == int32(ObjField<be32>(heap, slide, kSlideActiveThumbAt)) ? 1 : 0;
 }
 
 namespace {
@@ -247,7 +246,7 @@ extern "C" int32 StdNumAlarmDraw(ObjHeap heap, int32 object, const void *value, 
             const int32 fmt = FmtCodeOf(heap, object);
             const int16 frame = int16(fmt >= numFmtUDecimal && fmt <= numFmtBinary ? fmt - numFmtUDecimal : 0);
             DrawAlarmPart(heap, object, &frame, part, id, mode, fullDraw);
-        } else if (id == kPartRange) {
+        } else if (id == kPartRangeIndicator) {
             const int16 state = CtlRangeState(heap, object, value);
             DrawAlarmPart(heap, object, &state, part, id, mode, fullDraw);
         } else if (id == kPartColour) {
@@ -276,11 +275,25 @@ extern "C" int32 StdNumAlarmDraw(ObjHeap heap, int32 object, const void *value, 
     return 0;
 }
 
+namespace {
+
+// The Draw rule of the controls drawn part by part through their alarm
+// routine: the mode check (checked), every part in the phase the mode gives,
+// then the data display object's own drawing in ddoMode (kDrawAsGiven: the
+// caller's mode). The caller has tested the bounds.
+constexpr int32 kDrawAsGiven = -1;
+void DrawThroughAlarm(ObjHeap heap, int32 object, const void *value, int32 word, int32 mode,
+                      int32 (*alarm)(ObjHeap, int32, const void *, int32, int32), bool checked, int32 ddoMode) {
+    if (checked) CheckDrawMode(heap, &mode);
+    alarm(heap, object, value, gCtlDrawHooks.findHowToDraw(heap, object, mode), kAlarmFullDraw);
+    DDOODrawMethod(heap, object, value, word, ddoMode == kDrawAsGiven ? mode : ddoMode);
+}
+
+}  // namespace
+
 extern "C" int32 StdNumODrawMethod(ObjHeap heap, int32 object, const void *value, int32 word, int32 mode) {
     if (!NeedsDraw(heap, object)) return 0;
-    CheckDrawMode(heap, &mode);
-    StdNumAlarmDraw(heap, object, value, gCtlDrawHooks.findHowToDraw(heap, object, mode), kAlarmFullDraw);
-    DDOODrawMethod(heap, object, value, word, mode);
+    DrawThroughAlarm(heap, object, value, word, mode, StdNumAlarmDraw, true, kDrawAsGiven);
     return 0;
 }
 
@@ -308,9 +321,7 @@ extern "C" int32 StdRampAlarmDraw(ObjHeap heap, int32 object, const void *value,
 
 extern "C" int32 StdRampODrawMethod(ObjHeap heap, int32 object, const void *value, int32 word, int32 mode) {
     if (!NeedsDraw(heap, object)) return 0;
-    CheckDrawMode(heap, &mode);
-    StdRampAlarmDraw(heap, object, value, gCtlDrawHooks.findHowToDraw(heap, object, mode), kAlarmFullDraw);
-    DDOODrawMethod(heap, object, value, word, kDrawNormal);
+    DrawThroughAlarm(heap, object, value, word, mode, StdRampAlarmDraw, true, kDrawNormal);
     return 0;
 }
 
@@ -373,7 +384,7 @@ extern "C" int32 StdRingAlarmDraw(ObjHeap heap, int32 object, const void *value,
             TextBuf text;
             RingRampText(heap, object, value, &text);
             DrawAlarmPart(heap, object, text.AsLStr(), part, id, mode, fullDraw);
-        } else if (id == kPartRange) {
+        } else if (id == kPartRangeIndicator) {
             const int16 state = CtlRangeState(heap, object, value);
             DrawAlarmPart(heap, object, &state, part, id, mode, fullDraw);
         } else if (id == kPartContent) {
@@ -402,8 +413,7 @@ extern "C" int32 StdRingAlarmDraw(ObjHeap heap, int32 object, const void *value,
 
 extern "C" int32 StdRingODrawMethod(ObjHeap heap, int32 object, const void *value, int32 word, int32 mode) {
     if (!NeedsDraw(heap, object)) return 0;
-    StdRingAlarmDraw(heap, object, value, gCtlDrawHooks.findHowToDraw(heap, object, mode), kAlarmFullDraw);
-    DDOODrawMethod(heap, object, value, word, mode);
+    DrawThroughAlarm(heap, object, value, word, mode, StdRingAlarmDraw, false, kDrawAsGiven);
     return 0;
 }
 
@@ -411,7 +421,7 @@ extern "C" int32 StdRingODrawMethod(ObjHeap heap, int32 object, const void *valu
 
 extern "C" int32 StdStringAlarmDraw(ObjHeap heap, int32 object, const void *value, int32 mode, int32 fullDraw) {
     WalkPartsBackToFront(heap, object, [&](int32 part, int32 id) {
-        if (id == kPartTextPart) {
+        if (id == kPartText) {
             TextBuf scratch;
             DrawAlarmPart(heap, object, StringOf(value, &scratch), part, id, mode, fullDraw);
         } else if (id == kPartBrowse) {
@@ -426,16 +436,14 @@ extern "C" int32 StdStringAlarmDraw(ObjHeap heap, int32 object, const void *valu
 
 extern "C" int32 StdStringODrawMethod(ObjHeap heap, int32 object, const void *value, int32 word, int32 mode) {
     if (!NeedsDraw(heap, object)) return 0;
-    CheckDrawMode(heap, &mode);
-    StdStringAlarmDraw(heap, object, value, gCtlDrawHooks.findHowToDraw(heap, object, mode), kAlarmFullDraw);
-    DDOODrawMethod(heap, object, value, word, mode);
+    DrawThroughAlarm(heap, object, value, word, mode, StdStringAlarmDraw, true, kDrawAsGiven);
     return 0;
 }
 
 extern "C" int32 StdTagODrawMethod(ObjHeap heap, int32 object, const void *value, int32 word, int32 mode) {
     if (!NeedsDraw(heap, object)) return 0;
     StdStringODrawMethod(heap, object, value, word, mode);
-    const int32 text = FindPart(heap, object, kPartTextPart, 0);
+    const int32 text = FindPart(heap, object, kPartText, 0);
     const int32 popUp = FindPart(heap, object, kPartTagPopUp, 0);
     auto greyOut = [&](int32 part) {
         const DColor back = PartBack(heap, part);
@@ -476,15 +484,15 @@ extern "C" int32 StdPathTxtImmDraw(ObjHeap heap, int32 path, int32 textPart, con
 
     int32 reply = 0;
     if (draw) {
-        DrawAlarmPart(heap, path, text.AsLStr(), textPart, kPartTextPart, mode, fullDraw);
-    } else if (!(ObjAt(heap, textPart)->flags & kLabelFitsText)) {
+        DrawAlarmPart(heap, path, text.AsLStr(), textPart, kPartText, mode, fullDraw);
+    } else if (!(ObjAt(heap, textPart)->flags & kLabelWidthFollowsText)) {
         reply = oDisplayVal(heap, textPart, nullptr, text.AsLStr());
     } else {
         reply = gCtlDrawHooks.labelUpdate(heap, textPart, reinterpret_cast<const uint8 *>(text.bytes), text.cnt);
         if (reply & 0x80) {
             oInvalidate(heap, path, 0);
             const Rect r = ObjBounds(heap, textPart);
-            oSize(heap, path, &r, kPartTextPart);
+            oSize(heap, path, &r, kPartText);
             oInvalidate(heap, path, 0);
         }
     }
@@ -493,7 +501,7 @@ extern "C" int32 StdPathTxtImmDraw(ObjHeap heap, int32 path, int32 textPart, con
 
 extern "C" int32 StdPathAlarmDraw(ObjHeap heap, int32 object, const void *value, int32 mode, int32 fullDraw) {
     WalkPartsBackToFront(heap, object, [&](int32 part, int32 id) {
-        if (id == kPartTextPart) {
+        if (id == kPartText) {
             StdPathTxtImmDraw(heap, object, part, value, 1, mode, fullDraw);
         } else if (id == kPartBrowse) {
             const int32 dir = int32(ObjAt(heap, object)->flags & kStringDirBit);
@@ -517,9 +525,7 @@ extern "C" int32 StdPathAlarmDraw(ObjHeap heap, int32 object, const void *value,
 
 extern "C" int32 StdPathODrawMethod(ObjHeap heap, int32 object, const void *value, int32 word, int32 mode) {
     if (!NeedsDraw(heap, object)) return 0;
-    CheckDrawMode(heap, &mode);
-    StdPathAlarmDraw(heap, object, value, gCtlDrawHooks.findHowToDraw(heap, object, mode), kAlarmFullDraw);
-    DDOODrawMethod(heap, object, value, word, mode);
+    DrawThroughAlarm(heap, object, value, word, mode, StdPathAlarmDraw, true, kDrawAsGiven);
     return 0;
 }
 
@@ -583,7 +589,7 @@ extern "C" int32 StdBoolAlarmDraw(ObjHeap heap, int32 object, const void *value,
         frame = int16(on ? 1 : 0);
     int32 button = 0;
     WalkPartsBackToFront(heap, object, [&](int32 part, int32 id) {
-        if (id == kPartRange) {
+        if (id == kPartRangeIndicator) {
             const int16 rs = CtlRangeState(heap, object, value);
             DrawAlarmPart(heap, object, &rs, part, id, mode, fullDraw);
         } else if (id == kPartBoolImage) {
@@ -627,11 +633,7 @@ void DrawDefaultButtonRing(ObjHeap heap, int32 boolean) {
 }  // namespace
 
 extern "C" int32 StdBoolODrawMethod(ObjHeap heap, int32 object, const void *value, int32 word, int32 mode) {
-    if (NeedsDraw(heap, object)) {
-        CheckDrawMode(heap, &mode);
-        StdBoolAlarmDraw(heap, object, value, gCtlDrawHooks.findHowToDraw(heap, object, mode), kAlarmFullDraw);
-        DDOODrawMethod(heap, object, value, word, kDrawNormal);
-    }
+    if (NeedsDraw(heap, object)) DrawThroughAlarm(heap, object, value, word, mode, StdBoolAlarmDraw, true, kDrawNormal);
     DrawDefaultButtonRing(heap, object);
     return 0;
 }

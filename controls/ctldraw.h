@@ -112,7 +112,3 @@ void SlideDrawPart(ObjHeap heap, int32 slide, int32 part, const void *value, con
 // lies behind the scale and the scale's tick rectangle inside the housing.
 int32 ClipToHousing(ObjHeap heap, int32 slide, int32 *housing, Rect *r);
 }
-
-// Registers ClipToHousing over the panel-object layer's hook; called by
-// CtlInstallServices.
-void CtlDrawInstallHooks(void);

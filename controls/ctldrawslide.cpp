@@ -30,7 +30,7 @@ namespace {
 
 constexpr const char *kDBSource = "panldraw";
 
-ImageID BackImage(ObjHeap heap, int32 slide) { return ImageID(ReadBE32At(heap, slide, kSlideBackImageAt)); }
+ImageID BackImage(ObjHeap heap, int32 slide) { return ImageID(int32(ObjField<be32>(heap, slide, kSlideImageAt))); }
 
 void SetStale(ObjHeap heap, int32 slide, bool stale) {
     FPObject *o = ObjAt(heap, slide);
@@ -49,24 +49,10 @@ bool MatchesFirst(int32 id, int32 first) {
 }  // namespace
 
 extern "C" int32 ClipToHousing(ObjHeap heap, int32 slide, int32 *housing, Rect *r) {
-    *housing = FindPart(heap, slide, kPartHousing, 0);
+    // The rule is the panel-object layer's, which its overlap code asks too.
+    const int32 clipped = gOverlapHooks.clipToHousing(heap, slide, housing);
     if (r) *r = *housing ? ObjBounds(heap, *housing) : Rect{0, 0, 0, 0};
-    if (!*housing) return 0;
-    const int32 scale = FindPart(heap, slide, kPartScale, 0);
-    if (!scale) return 0;
-    // The parts list runs front to back: the housing must come after the scale.
-    int32 housingAt = -1, scaleAt = -1;
-    const int32 list = ObjPartsList(heap, slide);
-    for (int32 i = 0; i < ListCount(heap, list); i++) {
-        const int32 part = ListEntry(heap, list, i);
-        if (part == *housing) housingAt = i;
-        if (part == scale) scaleAt = i;
-    }
-    if (housingAt < scaleAt) return 0;
-    Rect ticks;
-    gOverlapHooks.scaleTickRect(heap, scale, &ticks);
-    const Rect h = ObjBounds(heap, *housing);
-    return DRectInRect(&ticks, &h) ? 1 : 0;
+    return clipped;
 }
 
 extern "C" void SlideDrawPart(ObjHeap heap, int32 slide, int32 part, const void *value, const Rect *clip,
@@ -87,7 +73,7 @@ extern "C" void SlideDrawPart(ObjHeap heap, int32 slide, int32 part, const void 
             data = gCtlDrawHooks.scalePtr(heap, part);
             clipped = true;
             break;
-        case kPartRange:
+        case kPartRangeIndicator:
             small = CtlRangeState(heap, slide, value);
             data = &small;
             break;
@@ -138,7 +124,7 @@ extern "C" int32 SlideImmDraw(ObjHeap heap, int32 slide, const void *value, int3
             DBAssert(kDBSource, __LINE__, "SlideImmDraw: no background copy");
             copy = 0;
         }
-        WriteBE32At(heap, slide, kSlideBackImageAt, int32(copy));
+        ObjField<be32>(heap, slide, kSlideImageAt) = int32(copy);
         refresh = copy != 0;
     }
 
@@ -171,7 +157,7 @@ extern "C" int32 StdSlideODrawMethod(ObjHeap heap, int32 object, const void *val
     SlideImmDraw(heap, object, value, 0, gCtlDrawHooks.findHowToDraw(heap, object, mode), kAlarmFullDraw);
     DDOODrawMethod(heap, object, value, word, mode);
     // A hidden digital display with the focus: the slide shows the frame.
-    const int32 display = FindPart(heap, object, kPartDigDisplay, ReadBE32At(heap, object, kSlideActiveThumbAt));
+    const int32 display = FindPart(heap, object, kPartDigDisplay, int32(ObjField<be32>(heap, object, kSlideActiveThumbAt)));
     ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
     if (display && ext && int32(ext->installedTextObj) == display && ObjHidden(heap, display) && gDrawTabSel) {
         DSelectNormPen(0, gBlackHint);
@@ -181,14 +167,3 @@ extern "C" int32 StdSlideODrawMethod(ObjHeap heap, int32 object, const void *val
     return 0;
 }
 
-namespace {
-
-int32 ClipToHousingHook(ObjHeap heap, int32 slide, int32 *housing) { return ClipToHousing(heap, slide, housing, nullptr); }
-
-}  // namespace
-
-void CtlDrawInstallHooks(void) {
-    OverlapHooks hooks{};
-    hooks.clipToHousing = ClipToHousingHook;
-    OverlapSetHooks(hooks);
-}

@@ -26,5 +26,4 @@ void CtlInstallServices(void) {
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
             DBAssert(kDBSource, __LINE__, "a control method names a slot the class tree does not give it");
     CtlInstallRangeServices();
-    CtlDrawInstallHooks();
 }

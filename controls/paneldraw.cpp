@@ -3,13 +3,14 @@
 // other subsystems. Window updates, printing and the clipboard picture reach
 // them through oDraw on the panel root; the controls' own Draw methods end in
 // DDOODrawMethod. Cosmetics and labels are in paneldrawcosm.cpp.
-#include "controls/paneldraw.h"
-
 #include "controls/drawglobals.h"
 #include "controls/ownership.h"
-#include "controls/paneldrawint.h"
+#include "controls/paneldraw.h"
+#include "controls/rangecheck.h"
+
 #include "exec/panelrecords.h"
 #include "exec/viaccess.h"
+#include "exec/virecbits.h"
 #include "graphics/drawport.h"
 #include "graphics/pens.h"
 #include "objects/bounds.h"
@@ -28,9 +29,6 @@
 namespace {
 
 constexpr const char *kDBSource = "panldraw";
-
-// The owning VI's execution flag of edit mode.
-constexpr uint32 kVIExecEditMode = 0x80000;
 
 }  // namespace
 
@@ -58,10 +56,9 @@ QB_HOOK_DEFINE(PanelDrawServices, PanelDraw, QB_PANEL_DRAW_SERVICES, paneldrawde
 
 namespace {
 
-Rect BoundsOf(ObjHeap heap, int32 object) { return FromStoredRect(ObjAt(heap, object)->bounds); }
 
 bool NeedsDraw(ObjHeap heap, int32 object) {
-    const Rect r = BoundsOf(heap, object);
+    const Rect r = ObjBounds(heap, object);
     return WNeedsDraw(&r) != 0;
 }
 
@@ -164,7 +161,7 @@ const void *IndexRecordEntry(ObjHeap heap, int32 array, int32 d) {
 }
 
 Rect CellRect(ObjHeap heap, int32 element, bool framed) {
-    Rect r = BoundsOf(heap, element);
+    Rect r = ObjBounds(heap, element);
     if (framed) DInsetRect(&r, -1, -1);
     return r;
 }
@@ -350,7 +347,7 @@ extern "C" int32 DDOODrawMethod(ObjHeap heap, int32 ddo, const void *, int32, in
     if (ObjAt(heap, ddo)->flags & kFPObjGreyed) {
         DColor veil = PanelColour(heap);
         if (veil == kDColorNone) veil = 0xFFFFFF;
-        const Rect r = BoundsOf(heap, ddo);
+        const Rect r = ObjBounds(heap, ddo);
         DGrayOutRect(&r, veil);
     }
     return 0;
@@ -364,7 +361,7 @@ extern "C" int32 StdClustODrawMethod(ObjHeap heap, int32 cluster, const void *va
         if (partID > 8000) {
             oDraw(heap, part, value, 0, mode);
         } else if (partID == kPartRangeIndicator) {
-            const int16 state = int16(PDRngCheck(heap, cluster, value));
+            const int16 state = int16(DDORngCheck(heap, cluster, value));
             oDraw(heap, part, &state, 0, kDrawNormal);
         } else {
             oDraw(heap, part, nullptr, 0, kDrawNormal);
@@ -372,7 +369,7 @@ extern "C" int32 StdClustODrawMethod(ObjHeap heap, int32 cluster, const void *va
         if (partID != kPartContent) return;
         WClipSave saved{};
         if (!showHidden) {
-            const Rect content = BoundsOf(heap, part);
+            const Rect content = ObjBounds(heap, part);
             WLimitClip(&content, &saved);
         }
         const int32 objects = ObjAt<ClusterRec>(heap, cluster)->objects;
@@ -397,7 +394,7 @@ extern "C" int32 IndArrODrawMethod(ObjHeap heap, int32 array, const void *value,
         const FPObject *p = ObjAt(heap, part);
         const int32 partID = p->partID;
         if (partID == kPartRangeIndicator) {
-            const int16 state = int16(PDRngCheck(heap, array, value));
+            const int16 state = int16(DDORngCheck(heap, array, value));
             oDraw(heap, part, &state, 0, kDrawNormal);
         } else if (partID == kPartIndexDisplay) {
             const void *index = dataSpace ? IndexRecordEntry(heap, array, p->partOrd) : nullptr;

@@ -88,6 +88,9 @@ constexpr uint32 kVIExecPrintAtCompletion = 0x8000;
 constexpr uint32 kVIExecPanelNeeded = 0x10000;
 constexpr uint32 kVIExecModifyOnIdle = 0x40000;      // going idle sets kVIExecDocModified
 constexpr uint32 kVIExecKeepContinuous = 0x80000;    // going bad does not stop a continuous run
+// The panel layers read the same bit as the VI's edit mode: its panel
+// shows no key-focus frame of a dialog and no default-button ring.
+constexpr uint32 kVIExecEditMode = kVIExecKeepContinuous;
 constexpr uint32 kVIExecCodeNotStarted = 0x200000;   // loaded without starting its code (no code, or a repaired header)
 constexpr uint32 kVIExecNotReservableMode = 0x400000;
 // Set when the VI is loaded and when it is closed without being disposed of;

@@ -22,12 +22,9 @@ static_assert(kFPDCODataOffsetAt == int32(offsetof(FPDCORec, dataOffset)));
 
 namespace {
 
-// Words of the classes read here: a scale's private data-space offset, a
-// tag's own value word, an array control's private data-space offset and
-// the row and column (int16) of its element display within the shown block.
-constexpr int32 kScalePrivateAt = 28;
-// The part of a tag that shows the tag's own value.
-constexpr int32 kPartTagText = 11;
+// Words of the classes read here: a tag's own value word, an array
+// control's private data-space offset and the row and column (int16) of
+// its element display within the shown block.
 constexpr int32 kTagValueAt = 40;
 constexpr int32 kArrayRowAt = 48, kArrayColumnAt = 50, kArrayPrivateAt = 52;
 
@@ -168,7 +165,7 @@ void *StdSlideODataPtrMethod(ObjHeap heap, int32 object, int32 part, int32 which
 }
 
 void *StdTagODataPtrMethod(ObjHeap heap, int32 object, int32 part, int32 which, UHandle *out) {
-    if (PartIDOf(heap, part) != kPartTagText) return DDOODataPtrMethod(heap, object, 0, which, out);
+    if (PartIDOf(heap, part) != kPartText) return DDOODataPtrMethod(heap, object, 0, which, out);
     return Answer(reinterpret_cast<UHandle>(heap), object + kTagValueAt, out);
 }
 

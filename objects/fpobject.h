@@ -223,6 +223,16 @@ inline T *ObjAt(ObjHeap heap, int32 object) {
     return reinterpret_cast<T *>(reinterpret_cast<uint8 *>(*heap) + object);
 }
 
+// The field of type T at byte offset at of the object, read afresh.
+template <typename T>
+inline T &ObjField(ObjHeap heap, int32 object, int32 at) {
+    return *ObjAt<T>(heap, object + at);
+}
+
+// The object's bounds, and setting them.
+inline Rect ObjBounds(ObjHeap heap, int32 object) { return FromStoredRect(ObjAt(heap, object)->bounds); }
+inline void SetObjBounds(ObjHeap heap, int32 object, const Rect &r) { ObjAt(heap, object)->bounds = ToStoredRect(r); }
+
 // Whether the object is hidden (flag kFPObjHidden).
 inline bool ObjHidden(ObjHeap heap, int32 object) { return (ObjAt(heap, object)->flags & kFPObjHidden) != 0; }
 
@@ -233,11 +243,15 @@ inline int32 ListEntry(ObjHeap heap, int32 list, int32 i) { return ObjAt<ObjList
 
 // ---- Words that move, re-size and the drawing code share ----
 
+// Numerics (class 80 and below): the display format code (int16), the
+// first word after the data display words.
+constexpr int32 kNumFmtCodeAt = int32(sizeof(DDORec));
 // Slides and knobs (class 88 and below): the saved background image (an
 // image id, 0 none); flag kSlideBackgroundStale (objects/overlap.h) marks it
-// out of date. A knob's needle length in pixels (int32) follows the slide's
-// words.
+// out of date; the index of the active thumb (int32). A knob's needle length
+// in pixels (int32) follows the slide's words.
 constexpr int32 kSlideImageAt = 52;
+constexpr int32 kSlideActiveThumbAt = 56;
 constexpr int32 kKnobNeedleAt = 60;
 // A Graph/Chart: the saved plot image (an image id, 0 none), and the flag
 // that marks it out of date.

@@ -33,27 +33,22 @@ constexpr int32 kScalePixStartAt = 78;
 constexpr int32 kScalePixEndAt = 80;
 constexpr int32 kScaleGeometryEnd = 82;
 
-uint8 *Bytes(ObjHeap heap, int32 object) { return reinterpret_cast<uint8 *>(*heap) + object; }
-be32 &Word(ObjHeap heap, int32 object, int32 at) { return *reinterpret_cast<be32 *>(Bytes(heap, object) + at); }
-StoredRect &RectAt(ObjHeap heap, int32 object, int32 at) {
-    return *reinterpret_cast<StoredRect *>(Bytes(heap, object) + at);
-}
 
 void SetFlag(ObjHeap heap, int32 object, uint32 flag) { ObjAt(heap, object)->flags = ObjAt(heap, object)->flags | flag; }
 
 // Moves the stored rectangle at `at` by the delta.
 void OffsetStored(ObjHeap heap, int32 object, int32 at, const Point *delta) {
-    Rect r = FromStoredRect(RectAt(heap, object, at));
+    Rect r = FromStoredRect(ObjField<StoredRect>(heap, object, at));
     DOffsetRect(&r, delta->h, delta->v);
-    RectAt(heap, object, at) = ToStoredRect(r);
+    ObjField<StoredRect>(heap, object, at) = ToStoredRect(r);
 }
 
 // Moves the stored rectangle at `at` by the delta, telling the image of
 // word (message 5) the new and the old rectangle.
 void OffsetStoredCosm(ObjHeap heap, int32 object, int32 at, int32 word, const Point *delta) {
-    Rect r = FromStoredRect(RectAt(heap, object, at));
+    Rect r = FromStoredRect(ObjField<StoredRect>(heap, object, at));
     OffsetCosm(&r, word, delta);
-    RectAt(heap, object, at) = ToStoredRect(r);
+    ObjField<StoredRect>(heap, object, at) = ToStoredRect(r);
 }
 
 // Moves the object (0: none) by its own copy of the delta.
@@ -77,9 +72,9 @@ int32 MoveEntries(ObjHeap heap, int32 list, int32 skip, const Point *delta) {
 // Releases the image whose id the word at `at` holds and clears the word;
 // true when there was one.
 bool ReleaseImageAt(ObjHeap heap, int32 object, int32 at) {
-    const int32 image = Word(heap, object, at);
+    const int32 image = ObjField<be32>(heap, object, at);
     if (!image) return false;
-    Word(heap, object, at) = 0;
+    ObjField<be32>(heap, object, at) = 0;
     IRelease(image);
     return true;
 }
@@ -96,7 +91,7 @@ int32 GrouperMove(ObjHeap heap, int32 object, const Point *delta) {
 // The int16 fields of a scale's pixel geometry; null (reported) when the
 // scale has no private data or it is too short to hold them.
 int16 *ScaleGeometry(ObjHeap heap, int32 scale) {
-    const int32 offset = Word(heap, scale, kScalePrivateAt);
+    const int32 offset = ObjField<be32>(heap, scale, kScalePrivateAt);
     UHandle ds = gDSHost.heapToDS(reinterpret_cast<UHandle>(heap));
     UPtr data = PrivateDataPtr(reinterpret_cast<UHandle>(heap), offset);
     if (!data || DSGetHandleSize(ds) - offset < kScaleGeometryEnd) {
@@ -130,7 +125,7 @@ int32 MultiCosmOMoveMethod(ObjHeap heap, int32 object, const Point *delta) {
     const int32 n = ObjRecordCount(heap, object, kMultiCosmCountAt, kMultiCosmFramesAt, kMultiFrameSize);
     const int32 current = ObjAt<MultiCosmRec>(heap, object)->current;
     for (int32 i = 0; i < n; i++) {
-        const int32 word = Word(heap, object, kMultiCosmFramesAt + i * kMultiFrameSize);
+        const int32 word = ObjField<be32>(heap, object, kMultiCosmFramesAt + i * kMultiFrameSize);
         if (i == current || !word) continue;
         Rect copy = old;
         OffsetCosm(&copy, word, delta);
@@ -148,7 +143,7 @@ int32 BigMultiCosmOMoveMethod(ObjHeap heap, int32 object, const Point *delta) {
         if (i == current)
             OffsetStored(heap, object, at, delta);
         else if (!onlyCurrent)
-            OffsetStoredCosm(heap, object, at, Word(heap, object, at + kBigFrameImageAt), delta);
+            OffsetStoredCosm(heap, object, at, ObjField<be32>(heap, object, at + kBigFrameImageAt), delta);
     }
     if (onlyCurrent) ObjAt(heap, object)->flags = (ObjAt(heap, object)->flags & ~kFPObjSolid) | kFPObjOverlapped;
     return 0;
@@ -231,7 +226,7 @@ int32 StdPictOMoveMethod(ObjHeap heap, int32 object, const Point *delta) {
 
 int32 StdListboxOMoveMethod(ObjHeap heap, int32 object, const Point *delta) {
     if (int32 err = GrouperMove(heap, object, delta)) return err;
-    const int32 label = Word(heap, object, kListboxTextPartAt);
+    const int32 label = ObjField<be32>(heap, object, kListboxTextPartAt);
     return label == object ? 0 : MoveOne(heap, label, delta);
 }
 

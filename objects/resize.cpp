@@ -24,21 +24,6 @@ namespace {
 
 constexpr const char *kDBSource = "resize";
 
-// Part ids the control classes' rules name: the text display of strings,
-// paths and refnums; a numeric's colour part; a listbox's list; the two
-// marks a Boolean places beside its button.
-constexpr int32 kPartTextDisplay = 11;
-constexpr int32 kPartNumColour = 41;
-constexpr int32 kPartListboxList = 26;
-constexpr int32 kPartBoolMark1 = 63;
-constexpr int32 kPartBoolMark2 = 64;
-
-uint8 *Bytes(ObjHeap heap, int32 object) { return reinterpret_cast<uint8 *>(*heap) + object; }
-be32 &Word(ObjHeap heap, int32 object, int32 at) { return *reinterpret_cast<be32 *>(Bytes(heap, object) + at); }
-be16 &Half(ObjHeap heap, int32 object, int32 at) { return *reinterpret_cast<be16 *>(Bytes(heap, object) + at); }
-
-Rect Bounds(ObjHeap heap, int32 object) { return FromStoredRect(ObjAt(heap, object)->bounds); }
-void SetBounds(ObjHeap heap, int32 object, const Rect &r) { ObjAt(heap, object)->bounds = ToStoredRect(r); }
 void SetFlag(ObjHeap heap, int32 object, uint32 flag) { ObjAt(heap, object)->flags = ObjAt(heap, object)->flags | flag; }
 
 Rect RectOf(ObjHeap heap, int32 object, int32 kind) {
@@ -99,8 +84,8 @@ struct RelayoutDepth {
 
 // Releases the image whose id the word at `at` holds and clears the word.
 void ReleaseImageAt(ObjHeap heap, int32 object, int32 at) {
-    const int32 image = Word(heap, object, at);
-    Word(heap, object, at) = 0;
+    const int32 image = ObjField<be32>(heap, object, at);
+    ObjField<be32>(heap, object, at) = 0;
     if (image) IRelease(image);
 }
 
@@ -271,7 +256,7 @@ int32 ReattachPart(ObjHeap heap, int32 owner, int32 part) {
 // ---- Data display objects and groupers ----
 
 int32 DDOOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID) {
-    const Rect B = Bounds(heap, object);
+    const Rect B = ObjBounds(heap, object);
     if (r) {
         const int32 main = FindPart(heap, object, kPartNone, 0);
         if (!main) {
@@ -304,13 +289,13 @@ int32 DDOOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID) {
     }
     Rect bounds;
     if (int32 err = PartsBoundsRect(heap, object, &bounds)) return err;
-    SetBounds(heap, object, bounds);
+    SetObjBounds(heap, object, bounds);
     gOldPartRect = B;
     return 0;
 }
 
 int32 GrouperOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32) {
-    const Rect B = Bounds(heap, object);
+    const Rect B = ObjBounds(heap, object);
     if (r) {
         const Rect N = *r;
         HeapInvalRect(heap, &N);
@@ -330,7 +315,7 @@ int32 GrouperOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32) {
     }
     Rect bounds;
     if (int32 err = PartsBoundsRect(heap, object, &bounds)) return err;
-    SetBounds(heap, object, bounds);
+    SetObjBounds(heap, object, bounds);
     gOldPartRect = B;
     return 0;
 }
@@ -338,13 +323,13 @@ int32 GrouperOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32) {
 // ---- Control classes ----
 
 int32 StdNumOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID) {
-    if (partID == kPartNumText || partID == kPartRingTexts || partID == kPartNumColour)
+    if (partID == kPartNumText || partID == kPartRingTexts || partID == kPartColour)
         partID = ResizeMainForPart(heap, object, partID);
     return DDOOSizeMethod(heap, object, r, partID);
 }
 
 int32 StdRefNumOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID) {
-    if (partID == kPartTextDisplay) partID = ResizeMainForPart(heap, object, partID);
+    if (partID == kPartText) partID = ResizeMainForPart(heap, object, partID);
     return DDOOSizeMethod(heap, object, r, partID);
 }
 
@@ -372,7 +357,7 @@ int32 StdPictOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID
 }
 
 int32 IndArrOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID) {
-    const Rect B = Bounds(heap, object);
+    const Rect B = ObjBounds(heap, object);
     const int32 element = ObjAt<ArrayRec>(heap, object)->element;
     if (r && element && element != object) {
         const Point delta{int16(r->top - B.top), int16(r->left - B.left)};
@@ -384,13 +369,13 @@ int32 IndArrOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID)
 }
 
 int32 StdListboxOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID) {
-    const Rect B = Bounds(heap, object);
+    const Rect B = ObjBounds(heap, object);
     if (int32 err = DDOOSizeMethod(heap, object, r, ResizeMainForPart(heap, object, partID))) return err;
-    const int32 rowHeight = Half(heap, object, kListboxRowHeightAt);
+    const int32 rowHeight = ObjField<be16>(heap, object, kListboxRowHeightAt);
     const int32 list = FindPart(heap, object, kPartListboxList, 0);
     if (rowHeight != 0 && list) {
         const Rect l = RectOf(heap, list, kObjRectLayout);
-        Half(heap, object, kListboxNumRowsAt) = Pin16(RectHeight(&l) / rowHeight);
+        ObjField<be16>(heap, object, kListboxNumRowsAt) = Pin16(RectHeight(&l) / rowHeight);
         gGeomServices.listboxSizeLabelToList(heap, object);
         gGeomServices.listboxValidateTopItem(heap, object);
     }
@@ -401,16 +386,16 @@ int32 StdListboxOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 par
 int32 StdRingOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID) {
     if (int32 err = StdNumOSizeMethod(heap, object, r, partID)) return err;
     if (FindPart(heap, object, kPartRingPicts, kPartOrdHighest))
-        SetBounds(heap, object, VisiblePartsUnion(heap, object, kPartRingPicts, 0));
+        SetObjBounds(heap, object, VisiblePartsUnion(heap, object, kPartRingPicts, 0));
     return 0;
 }
 
 int32 StdSlideOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID) {
     if (int32 err = StdNumOSizeMethod(heap, object, r, partID)) return err;
-    Rect bounds = Bounds(heap, object), sweep;
+    Rect bounds = ObjBounds(heap, object), sweep;
     SlideDynamicRect(heap, object, &sweep);
     DUnionRect(&sweep, &bounds);
-    SetBounds(heap, object, bounds);
+    SetObjBounds(heap, object, bounds);
     ReleaseImageAt(heap, object, kSlideImageAt);
     SetFlag(heap, object, kSlideBackgroundStale);
     return 0;
@@ -424,9 +409,9 @@ int32 StdKnobOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID
         const int32 needle = FindPart(heap, object, kPartThumb, 0);
         if (needle && ObjAt(heap, needle)->masterPart == partID && RectHeight(&O) > 0 &&
             GetObjSize(heap, object) >= kKnobNeedleAt + 4) {
-            const float64 length = int32(Word(heap, object, kKnobNeedleAt));
+            const float64 length = int32(ObjField<be32>(heap, object, kKnobNeedleAt));
             const float64 scaled = std::trunc(length * (float64(RectHeight(&N)) / RectHeight(&O)) + 0.5);
-            Word(heap, object, kKnobNeedleAt) = int32(std::fmax(-2147483648.0, std::fmin(scaled, 2147483647.0)));
+            ObjField<be32>(heap, object, kKnobNeedleAt) = int32(std::fmax(-2147483648.0, std::fmin(scaled, 2147483647.0)));
         }
         const int32 scale = FindPart(heap, object, kPartScale, 0);
         if (scale && ObjAt(heap, scale)->masterPart == partID) (void)gGeomServices.fitRoundScaleToRect(heap, scale, &O, &N);
@@ -435,7 +420,7 @@ int32 StdKnobOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID
     if (int32 err = DDOOSizeMethod(heap, object, r, partID)) return err;
     int32 housing = 0;
     if (gOverlapHooks.clipToHousing(heap, object, &housing))
-        SetBounds(heap, object, VisiblePartsUnion(heap, object, kPartThumb, kPartScale));
+        SetObjBounds(heap, object, VisiblePartsUnion(heap, object, kPartThumb, kPartScale));
     ReleaseImageAt(heap, object, kSlideImageAt);
     SetFlag(heap, object, kSlideBackgroundStale);
     return 0;
@@ -485,7 +470,7 @@ int32 StdBoolOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID
     const int32 button = FindPart(heap, object, kPartBoolImage, 0);
     if (!button || !IsCentredPart(heap, mark1) || !IsCentredPart(heap, mark2))
         return DDOOSizeMethod(heap, object, r, partID);
-    const Rect B = Bounds(heap, object);
+    const Rect B = ObjBounds(heap, object);
     if (int32 err = DDOOSizeMethod(heap, object, r, partID)) return err;
     const Rect b = RectOf(heap, button, kObjRectLayout);
     const int32 quarter = RectHeight(&b) / 4;
@@ -495,7 +480,7 @@ int32 StdBoolOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID
     // bounds take them in, so that they still enclose every visible part.
     Rect bounds;
     if (int32 err = PartsBoundsRect(heap, object, &bounds)) return err;
-    SetBounds(heap, object, bounds);
+    SetObjBounds(heap, object, bounds);
     gOldPartRect = B;
     return result;
 }

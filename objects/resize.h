@@ -33,9 +33,6 @@ enum AnchorFlags : int32 {
                                 // are chosen from where the part lies
 };
 
-// The part id of a control's range indicator, which the bounds enclose with
-// a margin of 2 pixels.
-constexpr int32 kPartRangeIndicator = 20;
 
 // What re-sizing asks of the layers above. Every member is always set.
 //   listboxSizeLabelToList(heap, listbox): lays the listbox's text part over

@@ -29,17 +29,6 @@ constexpr const char *kDBSource = "resize";
 // The text that measures an empty label: one character of the font.
 constexpr char kMeasureText[] = "v";
 
-// The scale-related labels, which a label re-size never re-attaches.
-constexpr int32 kPartXScale = 18, kPartYScale = 19, kPartColourScale = 68;
-
-uint8 *Bytes(ObjHeap heap, int32 object) { return reinterpret_cast<uint8 *>(*heap) + object; }
-int32 WordAt(ObjHeap heap, int32 object, int32 at) { return *reinterpret_cast<const be32 *>(Bytes(heap, object) + at); }
-StoredRect &RectAt(ObjHeap heap, int32 object, int32 at) {
-    return *reinterpret_cast<StoredRect *>(Bytes(heap, object) + at);
-}
-
-Rect Bounds(ObjHeap heap, int32 object) { return FromStoredRect(ObjAt(heap, object)->bounds); }
-void SetBounds(ObjHeap heap, int32 object, const Rect &r) { ObjAt(heap, object)->bounds = ToStoredRect(r); }
 
 // Sends message 5 to the image of word: the rectangle changed from old to
 // *r, which the image may adjust. Nothing for word 0.
@@ -127,7 +116,7 @@ int32 FitLabelToText(ObjHeap heap, int32 label, bool multi, bool keepCentre, Poi
     const uint32 flags = ObjAt(heap, label)->flags;
     if (!t || !(flags & (kLabelWidthFollowsText | kLabelHeightFollowsText))) return 0;
     Rect V = ViewOf(t);
-    const Rect insets = EdgeDiff(V, Bounds(heap, label));
+    const Rect insets = EdgeDiff(V, ObjBounds(heap, label));
     const FPObject *head = ObjAt(heap, label);
     if (!multi && head->masterPart && (head->attachment & kAnchorCentred) == kAnchorCentred) {
         keepCentre = true;
@@ -167,7 +156,7 @@ int32 FitLabelToText(ObjHeap heap, int32 label, bool multi, bool keepCentre, Poi
         DOffsetRect(&V, centre.h - now.h, centre.v - now.v);
     }
     TSetRect(t, &V);
-    SetBounds(heap, label, EdgeDiff(V, insets));
+    SetObjBounds(heap, label, EdgeDiff(V, insets));
     const int32 partID = ObjAt(heap, label)->partID, owner = ObjAt(heap, label)->owner;
     const bool scaleLabel =
         partID == kPartScale || partID == kPartXScale || partID == kPartYScale || partID == kPartColourScale;
@@ -181,58 +170,58 @@ int32 FitLabelToText(ObjHeap heap, int32 label, bool multi, bool keepCentre, Poi
 
 int32 CosmOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32) {
     if (r) {
-        const Rect old = Bounds(heap, object);
+        const Rect old = ObjBounds(heap, object);
         gOldPartRect = old;
         Rect nr = *r;
         TellImage(ObjAt(heap, object)->parts, &nr, old);
-        SetBounds(heap, object, nr);
+        SetObjBounds(heap, object, nr);
     }
     ObjAt(heap, object)->flags = ObjAt(heap, object)->flags | kFPObjMoved;
     return 0;
 }
 
 int32 MultiCosmOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID) {
-    const Rect old = Bounds(heap, object);
+    const Rect old = ObjBounds(heap, object);
     (void)CosmOSizeMethod(heap, object, r, partID);
     if (!r) return 0;
     const int32 n = ObjRecordCount(heap, object, kMultiCosmCountAt, kMultiCosmFramesAt, kMultiFrameSize);
     const int32 current = ObjAt<MultiCosmRec>(heap, object)->current;
     for (int32 i = 0; i < n; i++) {
-        const int32 word = WordAt(heap, object, kMultiCosmFramesAt + i * kMultiFrameSize);
+        const int32 word = int32(ObjField<be32>(heap, object, kMultiCosmFramesAt + i * kMultiFrameSize));
         if (i == current || !word) continue;
         Rect copy = *r;
         TellImage(word, &copy, old);
-        Rect bounds = Bounds(heap, object);
+        Rect bounds = ObjBounds(heap, object);
         DUnionRect(&copy, &bounds);
-        SetBounds(heap, object, bounds);
+        SetObjBounds(heap, object, bounds);
     }
     return 0;
 }
 
 int32 BigMultiCosmOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID) {
-    const Rect old = Bounds(heap, object);
+    const Rect old = ObjBounds(heap, object);
     (void)CosmOSizeMethod(heap, object, r, partID);
     const int32 n = ObjRecordCount(heap, object, kMultiCosmCountAt, kMultiCosmFramesAt, kBigFrameSize);
     const int32 current = ObjAt<MultiCosmRec>(heap, object)->current;
     auto frameAt = [](int32 i) { return kMultiCosmFramesAt + i * kBigFrameSize; };
     if (!r) {
-        if (current >= 0 && current < n) RectAt(heap, object, frameAt(current)) = ObjAt(heap, object)->bounds;
+        if (current >= 0 && current < n) ObjField<StoredRect>(heap, object, frameAt(current)) = ObjAt(heap, object)->bounds;
         return 0;
     }
     if (ObjAt(heap, object)->flags & kBigMultiCosmSizeCurrent) {
-        if (current >= 0 && current < n) RectAt(heap, object, frameAt(current)) = ToStoredRect(*r);
+        if (current >= 0 && current < n) ObjField<StoredRect>(heap, object, frameAt(current)) = ToStoredRect(*r);
         ObjAt(heap, object)->flags = (ObjAt(heap, object)->flags & ~kFPObjSolid) | kFPObjOverlapped;
         return 0;
     }
     for (int32 i = 0; i < n; i++) {
-        const Rect was = FromStoredRect(RectAt(heap, object, frameAt(i)));
+        const Rect was = FromStoredRect(ObjField<StoredRect>(heap, object, frameAt(i)));
         Rect f = was;
         ScaleRect(&old, r, &f);
         if (f.bottom <= f.top) f.bottom = Pin16(f.top + 1);
         if (f.right <= f.left) f.right = Pin16(f.left + 1);
-        const int32 word = WordAt(heap, object, frameAt(i) + kBigFrameImageAt);
+        const int32 word = int32(ObjField<be32>(heap, object, frameAt(i) + kBigFrameImageAt));
         if (i != current) TellImage(word, &f, was);
-        RectAt(heap, object, frameAt(i)) = ToStoredRect(f);
+        ObjField<StoredRect>(heap, object, frameAt(i)) = ToStoredRect(f);
     }
     return 0;
 }
@@ -240,7 +229,7 @@ int32 BigMultiCosmOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 p
 // ---- Labels ----
 
 void LabelSetBounds(ObjHeap heap, int32 label, const Rect *r) {
-    const Rect bounds = Bounds(heap, label);
+    const Rect bounds = ObjBounds(heap, label);
     gOldPartRect = bounds;
     TH t = LabelText(heap, label);
     if (r) {
@@ -248,7 +237,7 @@ void LabelSetBounds(ObjHeap heap, int32 label, const Rect *r) {
             const Rect view = EdgeSum(*r, EdgeDiff(ViewOf(t), bounds));
             TSetRect(t, &view);
         }
-        SetBounds(heap, label, *r);
+        SetObjBounds(heap, label, *r);
         return;
     }
     if (!t) return;
@@ -272,7 +261,7 @@ void LabelSetBounds(ObjHeap heap, int32 label, const Rect *r) {
         }
     }
     if (DEqualRect(&v, &view)) return;
-    SetBounds(heap, label, EdgeDiff(v, insets));
+    SetObjBounds(heap, label, EdgeDiff(v, insets));
     TSetRect(t, &v);
 }
 
@@ -285,7 +274,7 @@ int32 LabelOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32) {
 int32 MultiLabelOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID) {
     if (uint32((*heap)->kind) != kPanelHeapKind) return LabelOSizeMethod(heap, object, r, partID);
     const bool keepCentre = (ObjAt(heap, object)->attachment & kAnchorCentred) == kAnchorCentred;
-    const Point centre = Centre(Bounds(heap, object));
+    const Point centre = Centre(ObjBounds(heap, object));
     LabelSetBounds(heap, object, r);
     if (r) return 0;
     return FitLabelToText(heap, object, true, keepCentre, centre);
@@ -293,17 +282,17 @@ int32 MultiLabelOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 par
 
 int32 BigMultiLabelOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID) {
     if (!r) return MultiLabelOSizeMethod(heap, object, r, partID);
-    const Rect old = Bounds(heap, object);
+    const Rect old = ObjBounds(heap, object);
     gOldPartRect = old;
     const int32 n =
         ObjRecordCount(heap, object, kBigMultiLabelCountAt, kBigMultiLabelLinesAt, kBigMultiLabelLineSize);
     for (int32 i = 0; i < n; i++) {
         const int32 at = kBigMultiLabelLinesAt + i * kBigMultiLabelLineSize;
-        Rect line = FromStoredRect(RectAt(heap, object, at));
+        Rect line = FromStoredRect(ObjField<StoredRect>(heap, object, at));
         ScaleRect(&old, r, &line);
-        RectAt(heap, object, at) = ToStoredRect(line);
+        ObjField<StoredRect>(heap, object, at) = ToStoredRect(line);
     }
-    SetBounds(heap, object, *r);
+    SetObjBounds(heap, object, *r);
     if (TH t = LabelText(heap, object)) TSetRect(t, r);
     return 0;
 }

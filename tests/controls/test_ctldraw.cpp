@@ -624,10 +624,6 @@ TEST_F(CtlDraw, ASlideIsClippedToAHousingThatHoldsItsScaleBehindIt) {
     EXPECT_EQ(ClipToHousing(p.heap, bare, &housing, &r), 0);
     EXPECT_EQ(housing, 0);
     EXPECT_EQ(r, (Rect{0, 0, 0, 0}));
-    // The panel layer's hook answers the same once the controls registered.
-    CtlDrawInstallHooks();
-    EXPECT_EQ(gOverlapHooks.clipToHousing(p.heap, slide, &housing), 0);
-    OverlapRestoreHooks(OverlapDefaultHooks());
 }
 
 }  // namespace
