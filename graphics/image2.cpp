@@ -271,8 +271,9 @@ struct MaskFill {
 
 // Makes the mask of a family without one: opaque except the background
 // connected to the border. Returns the new kind-4 image, 0 when memory or
-// the table runs out.
-ImageID ComputeMask(const ImageEntry &family) {
+// the table runs out. The family is named by id: making the mask's entry
+// may move the table.
+ImageID ComputeMask(ImageID family) {
     const ImageID id = AllocateImage();
     if (!id) return 0;
     UHandle mask = AZNewHandle(kIconDataSize);
@@ -283,7 +284,7 @@ ImageID ComputeMask(const ImageEntry &family) {
     memset(*mask, 0xFF, kIconDataSize);
     MaskFill fill;
     auto data = [&](int word) -> const uint8 * {
-        ImageID member = ImageID(family.word[word]);
+        ImageID member = ImageID(IEntry(family)->word[word]);
         return member ? *reinterpret_cast<UHandle>(IEntry(member)->word[0]) : nullptr;
     };
     fill.icon = data(0);
@@ -325,7 +326,7 @@ MgErr LoadFamily(RsrcFileRefnum file, int32 id, ConstPStr name, int32 detach, Im
     for (int i = 0; i < 3; i++) IEntry(family)->word[i] = words[i];
     ImageID mask = 0;
     LoadOne(file, kImageICNMask, id, name, detach, true, &mask);
-    if (!mask && words[0]) mask = ComputeMask(*IEntry(family));
+    if (!mask && words[0]) mask = ComputeMask(family);
     IEntry(family)->word[3] = uintptr_t(mask);
     *out = family;
     return mgNoErr;
