@@ -14,6 +14,7 @@
 #include "graphics/drawport.h"
 #include "graphics/pens.h"
 #include "objects/bounds.h"
+#include "objects/dataptr.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/parts.h"
@@ -216,7 +217,7 @@ void DrawArrayCells(ObjHeap heap, int32 array, const void *value) {
         gPanelDrawServices.moveWithoutBackup(heap, element, &delta);
         cell = CellRect(heap, element, framed);
 
-        const void *cellValue = value && arrayData ? PDEltDataPtr(heap, array, arrayData) : nullptr;
+        const void *cellValue = value && arrayData ? EltDataPtr(heap, array, value, 0) : nullptr;
         const bool hasElement = cellValue != nullptr;
         if (!hasElement) cellValue = DefaultElement(heap, array);
 
@@ -387,7 +388,9 @@ extern "C" int32 StdClustODrawMethod(ObjHeap heap, int32 cluster, const void *va
             const int32 list = ObjAt<ClusterRec>(heap, cluster)->objects;
             if (i >= ListCount(heap, list)) continue;
             const int32 element = ListEntry(heap, list, i);
-            const void *data = value ? PDClustEltDataPtr(heap, cluster, element, value) : nullptr;
+            const void *data =
+                value ? ClustEltDataPtr(heap, cluster, element, static_cast<UPtr>(const_cast<void *>(value)), nullptr)
+                      : nullptr;
             DrawListEntry(heap, element, data, list, mode, showHidden, true);
         }
         if (!showHidden) WRestoreClip(&saved);
