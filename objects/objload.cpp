@@ -5,6 +5,7 @@
 #include "objects/objmethods.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "exec/panelrecords.h"
 #include "exec/viaccess.h"
@@ -233,11 +234,35 @@ void MultiCosmUnload(ObjHeap heap, int32 object, int32 entrySize) {
     for (int32 i = 0; i < n; i++) DisposeImage(heap, object, FrameImageAt(i, entrySize));
 }
 
+// Turns a multi-label's stored item list (a big-endian int32 count, then
+// the Pascal strings) into the native counted list the string routines read.
+// Returns false, the list untouched, when the strings do not fill what the
+// count says they are.
+bool ItemListToNative(UHandle list) {
+    const int32 size = AZGetHandleSize(list);
+    if (size < 4) return false;
+    const int32 count = *reinterpret_cast<const be32 *>(*list);
+    if (count < 0) return false;
+    int64 at = 4;
+    for (int32 i = 0; i < count; i++) {
+        if (at >= size) return false;
+        at += 1 + int64((*list)[at]);
+    }
+    if (at > size) return false;
+    memcpy(*list, &count, sizeof count);
+    return true;
+}
+
 MgErr MultiLabelLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
     MgErr err = CosmLoad(heap, object, p);
     if (p.list) {
         UHandle list = nullptr;
         MgErr listErr = LoadHandle(RootFile(heap), kRsrcKindCPST, &list);
+        if (list && !ItemListToNative(list)) {
+            AZDisposeHandle(list);
+            list = nullptr;
+            listErr = mgErrArg;
+        }
         // After a failed image the list is not kept.
         if (err && list) {
             AZDisposeHandle(list);

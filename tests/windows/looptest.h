@@ -1,8 +1,8 @@
 // Shared by the tests of the main loop and of key and mouse translation: the
-// whole platform start-up on screen 0 of the test server for each test, the
-// application counted as started, windows whose event procedure records what
-// reaches it, a pump that serves X input through one-pass main loops, and a
-// window manager's close request.
+// whole platform start-up on a screen of the test server (screen 0 unless the
+// fixture names another) for each test, the application counted as started,
+// windows whose event procedure records what reaches it, a pump that serves
+// X input through one-pass main loops, and a window manager's close request.
 // Include it in place of tests/windows/xtest.h, after the project's headers.
 #pragma once
 
@@ -38,7 +38,7 @@ class LoopTest : public XDisplayTest {
 protected:
     void SetUp() override {
         XDisplayTest::SetUp();
-        std::string screen = ScreenName(0);
+        std::string screen = ScreenName(StartScreen().screen);
         args_ = {"quarbit", "-pref", "", "-display", screen};
         for (auto &a : args_) argv_.push_back(a.data());
         argv_.push_back(nullptr);
@@ -65,11 +65,20 @@ protected:
         XDisplayTest::TearDown();
     }
 
-    // Opens a connection of the fixture's own to the 24-bit screen, which
+    // The screen the program starts on, and what it must be: the 24-bit
+    // screen unless a fixture says otherwise.
+    struct StartOn {
+        int screen;
+        XScreenSpec spec;
+    };
+    virtual StartOn StartScreen() const { return {0, kScreen24}; }
+
+    // Opens a connection of the fixture's own to the program's screen, which
     // reads pixels back; the program keeps its display. Fails as OpenScreen.
     ::testing::AssertionResult OpenPixelReader() {
         Display *program = gDisplay;
-        ::testing::AssertionResult opened = OpenScreen(0, kScreen24);
+        const StartOn on = StartScreen();
+        ::testing::AssertionResult opened = OpenScreen(on.screen, on.spec);
         gDisplay = program;
         return opened;
     }

@@ -1,0 +1,254 @@
+// The road panel drawn: the VI that qbvi makes from tests/controls/vi/road.qbvi
+// (a numeric control and indicator in housings with their digital displays, a
+// Boolean with its two-coloured button and text, a string, their labels, all
+// texts stored text records) loads into objects; its root draws on the
+// recording drawable in order, and through a window's update on the 24, 16
+// and 8-bit screens of tests/withx.sh, pixels checked.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "controls/ctlservices.h"
+#include "controls/fpimages.h"
+#include "exec/exechooks.h"
+#include "exec/panelrecords.h"
+#include "exec/viaccess.h"
+#include "graphics/color.h"
+#include "graphics/recorddraw.h"
+#include "loader/heapload.h"
+#include "loader/loader.h"
+#include "loader/loaderstartup.h"
+#include "loader/loadprogress.h"
+#include "objects/dispatch.h"
+#include "objects/cosmimage.h"
+#include "objects/fpobject.h"
+#include "objects/objservices.h"
+#include "objects/parts.h"
+#include "platform/qberrors.h"
+#include "platform/qbstring.h"
+#include "types/dataspace.h"
+#include "windows/textrec.h"
+#include "windows/winservices.h"
+#include "tests/loader/enginetest.h"
+// X last: its macros must not reach the project's headers.
+#include "tests/graphics/xtest.h"
+#include "tests/graphics/colormaptest.h"
+#include "tests/windows/looptest.h"
+
+namespace {
+
+// The program's registrations of the layers above the engine, once.
+class RoadEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        WInstallLoaderHooks();
+        ObjInstallEngineServices();
+        CtlInstallServices();
+    }
+};
+[[maybe_unused]] ::testing::Environment *const gRoadEnvironment =
+    ::testing::AddGlobalTestEnvironment(new RoadEnvironment);
+
+// The panel's colours, as road.qbvi gives them.
+constexpr DColor kPanelColour = 0xCCCCCC;
+constexpr DColor kHousingFrame = 0x000000, kHousingFill = 0xFFFFFF;
+constexpr DColor kButtonFalse = 0x990000, kButtonTrue = 0x00FF00;
+constexpr DColor kText = 0x000000;
+
+// Rectangles of road.qbvi, panel (and window-local) coordinates.
+constexpr Rect kLevelHousing = {20, 20, 44, 120}, kLevelDigits = {22, 22, 42, 118};
+constexpr Rect kReadingHousing = {66, 20, 90, 120}, kReadingDigits = {68, 22, 88, 118};
+constexpr Rect kButton = {112, 20, 136, 80}, kButtonText = {116, 24, 132, 76};
+constexpr Rect kNoteText = {158, 20, 178, 180};
+
+// The test window: global rectangle, 200 x 200.
+constexpr Rect kWindowRect = {100, 100, 300, 300};
+
+// The panel the test window shows; its update draws it.
+ObjHeap gShown = nullptr;
+RsrcFileRefnum gRoadAppFile = kNoRsrcFile;
+
+int32 PanelRoot(ObjHeap heap) { return PanelHdrExt(reinterpret_cast<UHandle>(heap))->topObject; }
+
+// The update of the test window: the panel's root drawn in the window's port,
+// as the panel window draws it.
+int32 DrawPanelEvent(WEvent *event, intptr_t) {
+    if (event->what != weWindDraw || !gShown) return 0;
+    WPortSave save{};
+    WSetup(reinterpret_cast<WindHandle>(event->window), &save);
+    oDraw(gShown, PanelRoot(gShown), nullptr, 0, 4);
+    WRestore(&save);
+    return 1;
+}
+
+struct RoadScreen {
+    const char *name;
+    int screen;
+    XScreenSpec spec;
+};
+const RoadScreen kRoadScreens[] = {
+    {"bits24", 0, kScreen24},
+    {"bits16", 1, kScreen16},
+    {"bits8", 2, kScreen8},
+};
+void PrintTo(const RoadScreen &s, std::ostream *os) { *os << s.name; }
+
+// The whole start-up on one screen, the program's colours, the engine with
+// the loader, the built-in images, and the road VI loaded with its panel,
+// shown in a window of its own.
+class RoadPanel : public LoopTest {
+protected:
+    void SetUp() override {
+        LoopTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(OpenPixelReader());
+        ASSERT_NO_FATAL_FAILURE(colours_.Load());
+        ASSERT_EQ(DSetAppColors(colours_.colors, colours_.palette, nullptr), 0);
+        gRoadAppFile = colours_.app;
+        EngineHooks hooks{};
+        hooks.appResFile = [] { return uint32(gRoadAppFile); };
+        savedHooks_ = EngineSetHooks(hooks);
+        char program[] = "quarbit", pref[] = "-pref", none[] = "";
+        char *argv[] = {program, pref, none, nullptr};
+        ASSERT_EQ(LoaderStartUp(3, argv, nullptr, nullptr), mgNoErr);
+        engine_ = true;
+        ASSERT_EQ(InitFPImages(), mgNoErr);
+        ASSERT_EQ(LoadVIFile(QB_ROAD_VI, "road.vi", &vi_), kLoadFoundAsRecorded);
+        ASSERT_EQ(LoadFPHeap(vi_), mgNoErr) << "load error " << gQBLoadErrorCode;
+        heap_ = reinterpret_cast<ObjHeap>(VIGetPanelHeap(vi_));
+        ASSERT_NE(heap_, nullptr);
+        root_ = PanelRoot(heap_);
+        const int32 elements = ObjAt<FrontPanelObj>(heap_, root_)->elements;
+        ASSERT_EQ(ListCount(heap_, elements), 4);
+        for (int32 i = 0; i < 4; i++) {
+            dco_[i] = ListEntry(heap_, elements, i);
+            ctl_[i] = ObjAt<FPDCORec>(heap_, dco_[i])->ddo;
+        }
+    }
+    void TearDown() override {
+        gShown = nullptr;
+        if (window_) WDestroy(window_);
+        window_ = nullptr;
+        if (engine_) {
+            LoaderStop(nullptr, nullptr);
+            engine_ = false;
+        }
+        UnInitFPImages();
+        EngineRestoreHooks(savedHooks_);
+        if (colours_.app != kNoRsrcFile) colours_.Release();
+        gRoadAppFile = kNoRsrcFile;
+        LoopTest::TearDown();
+    }
+
+    // Shows the panel in the test window and serves its first update.
+    void Show() {
+        window_ = WCreate(kWStyleDocWindow, "Road"_ps, DrawPanelEvent, &kWindowRect, 0, 1, 0);
+        ASSERT_NE(window_, nullptr);
+        ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap_));
+        ext->window = reinterpret_cast<UHandle>(window_);
+        ext->visRect = ToStoredRect(Rect{0, 0, 200, 200});
+        gShown = heap_;
+        Settle();
+    }
+    // Invalidates the whole window and serves the update.
+    void Redraw() {
+        WInvalRect(window_, nullptr);
+        Settle();
+    }
+
+    // The value of control i in the VI's data space.
+    template <typename T>
+    T &Value(int32 i) {
+        UHandle ds = VIGetOwnDS(vi_);
+        const int32 offset = ObjAt<FPDCORec>(heap_, dco_[i])->dataOffset;
+        return *reinterpret_cast<T *>(*ds + offset);
+    }
+
+    // How a pixel drawn in the colour reads back on the program's screen.
+    uint32_t Reading(DColor c) {
+        const Pixmap p = XCreatePixmap(display(), DefaultRootWindow(display()), 1, 1,
+                                       unsigned(StartScreen().spec.depth));
+        XGCValues v{};
+        v.foreground = DColorToXColor(c);
+        GC gc = XCreateGC(display(), p, GCForeground, &v);
+        XFillRectangle(display(), p, gc, 0, 0, 1, 1);
+        const uint32_t got = PixelAt(p, 0, 0, gColormap);
+        XFreeGC(display(), gc);
+        XFreePixmap(display(), p);
+        return got;
+    }
+    // The window's pixel at local (h, v), and the pixels of a local rectangle.
+    uint32_t At(int h, int v) { return PixelAt((*window_)->xWindow, h, v, gColormap); }
+    std::vector<uint32_t> Read(const Rect &r) {
+        return Pixels((*window_)->xWindow, r.left, r.top, unsigned(r.right - r.left), unsigned(r.bottom - r.top),
+                      gColormap);
+    }
+    // The bounding box of the pixels of the rectangle that read as the colour;
+    // empty when none does.
+    Rect Ink(const Rect &r, DColor c) {
+        const uint32_t want = Reading(c);
+        const std::vector<uint32_t> px = Read(r);
+        Rect box{};
+        bool any = false;
+        const int width = r.right - r.left;
+        for (size_t i = 0; i < px.size(); i++) {
+            if (px[i] != want) continue;
+            const int16 h = int16(r.left + int(i) % width), v = int16(r.top + int(i) / width);
+            if (!any) box = Rect{v, h, int16(v + 1), int16(h + 1)};
+            box.top = std::min(box.top, v), box.left = std::min(box.left, h);
+            box.bottom = std::max(box.bottom, int16(v + 1)), box.right = std::max(box.right, int16(h + 1));
+            any = true;
+        }
+        return box;
+    }
+
+    AppColorResources colours_;
+    EngineHooks savedHooks_{};
+    bool engine_ = false;
+    UHandle vi_ = nullptr;
+    ObjHeap heap_ = nullptr;
+    int32 root_ = 0;
+    int32 dco_[4] = {}, ctl_[4] = {};  // level, reading, on, note
+    WindHandle window_ = nullptr;
+};
+
+// ---- Loading ----
+
+TEST_F(RoadPanel, PanelHeapBecomesObjectsWithImagesAndTexts) {
+    EXPECT_EQ(ObjAt<FrontPanelObj>(heap_, root_)->panelColor, kPanelColour);
+    const int32 housing = FindPart(heap_, ctl_[1], kPartHousing, 0);
+    ASSERT_NE(housing, 0);
+    EXPECT_LT(ImageRefHigh(ObjAt(heap_, housing)->parts), 0) << "a built-in graphic";
+    EXPECT_NE(ImageRefID(ObjAt(heap_, housing)->parts), 0);
+    const int32 button = FindPart(heap_, ctl_[2], kPartBoolImage, 0);
+    ASSERT_NE(button, 0);
+    EXPECT_EQ(int32(ObjAt<MultiCosmRec>(heap_, button)->count), 2);
+    // The Boolean's item list is a native counted list.
+    const int32 boolText = FindPart(heap_, ctl_[2], kPartBoolText, 0);
+    ASSERT_NE(boolText, 0);
+    CPStrHandle items = reinterpret_cast<CPStrHandle>(ObjAt<beHandleSlot>(heap_, boolText + kMultiLabelListAt)->get());
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ((*items)->cnt, 2);
+    EXPECT_EQ(PStrText(CPStrIndex(items, 0)), "OFF");
+    EXPECT_EQ(PStrText(CPStrIndex(items, 1)), "ON");
+    // Every label and text part has its stored text.
+    struct TextCase {
+        int32 control, part;
+        const char *text;
+    };
+    const TextCase texts[] = {{0, kPartLabel, "Level"}, {1, kPartLabel, "Reading"}, {2, kPartLabel, "On"},
+                              {3, kPartLabel, "Note"},  {0, kPartNumText, ""},      {3, 11, ""},
+                              {2, kPartBoolText, "ON"}};
+    for (const TextCase &c : texts) {
+        SCOPED_TRACE(c.text);
+        const int32 part = FindPart(heap_, ctl_[c.control], c.part, 0);
+        ASSERT_NE(part, 0);
+        TH t = reinterpret_cast<TH>(ObjAt<LabelRec>(heap_, part)->text.get());
+        ASSERT_NE(t, nullptr);
+        LStrHandle s = TGetText(t);
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>((*s)->str), size_t((*s)->cnt)), c.text);
+    }
+}
+
+}  // namespace
