@@ -11,6 +11,7 @@
 #include "controls/ctldrawhooks.h"
 #include "controls/drawglobals.h"
 #include "controls/paneldraw.h"
+#include "exec/viaccess.h"
 #include "graphics/color.h"
 #include "graphics/pens.h"
 #include "platform/qberrors.h"
@@ -40,6 +41,8 @@ namespace {
 constexpr const char *kDBSource = "panldraw";
 constexpr DColor kDefaultGrey = 0xB3B3B3;
 constexpr int32 kNumTextMax = 1024;
+// The VI's execution flag of edit mode.
+constexpr uint32 kVIExecEditMode = 0x80000;
 
 // A long string of a formatted number or a rendered path, on the stack.
 struct TextBuf {
@@ -553,8 +556,10 @@ extern "C" int32 DrawBoolText(ObjHeap heap, int32 text, int32 button, const void
         }
     }
     int32 reply = 0;
-    const UHandle items = ObjAt<beHandleSlot>(heap, text + kMultiLabelListAt)->get();
-    const bool oneText = items && *items && reinterpret_cast<const CPStr *>(*items)->cnt == 1;
+    UHandle items = nullptr;
+    if (InheritsFrom(heap, text, kClassMultiLabel)) items = ObjAt<beHandleSlot>(heap, text + kMultiLabelListAt)->get();
+    const bool oneText = items && *items && AZGetHandleSize(items) >= int32(sizeof(int32)) &&
+                         reinterpret_cast<const CPStr *>(*items)->cnt == 1;
     if (draw || oneText)
         oDraw(heap, text, frame, 0, mode);
     else
@@ -604,7 +609,8 @@ void DrawDefaultButtonRing(ObjHeap heap, int32 boolean) {
     const WindHandle window = reinterpret_cast<WindHandle>(ext->window.get());
     if (!window || WGetFocus() != window) return;
     if (gOverlapHooks.defaultButton(heap) != boolean) return;
-    // A run-time panel is never in edit mode.
+    const UHandle vi = ext->vi.get();
+    if (vi && (VIGetExecFlags(vi) & kVIExecEditMode)) return;
     if (!gOverlapHooks.platformSpecificBool(heap, boolean) && !(uint16(int16(ext->panelFlags)) & 0x100)) return;
     const int32 installed = ext->installedTextObj;
     if (installed && InheritsFrom(heap, installed, kClassBoolean)) return;

@@ -6,6 +6,7 @@
 #include "controls/ctlmethods.h"
 #include "controls/displayval.h"
 #include "controls/paneldraw.h"
+#include "controls/rangecheck.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 
@@ -26,4 +27,5 @@ void CtlInstallServices(void) {
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
             DBAssert(kDBSource, __LINE__, "a control method names a slot the class tree does not give it");
     CtlDrawInstallHooks();
+    CtlInstallRangeServices();
 }

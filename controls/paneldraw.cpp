@@ -4,6 +4,7 @@
 // them through oDraw on the panel root; the controls' own Draw methods end in
 // DDOODrawMethod. Cosmetics and labels are in paneldrawcosm.cpp.
 #include "controls/paneldraw.h"
+#include "controls/displayval.h"
 
 #include "controls/drawglobals.h"
 #include "controls/ownership.h"
@@ -13,6 +14,7 @@
 #include "graphics/drawport.h"
 #include "graphics/pens.h"
 #include "objects/bounds.h"
+#include "objects/dataptr.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/parts.h"
@@ -215,7 +217,7 @@ void DrawArrayCells(ObjHeap heap, int32 array, const void *value) {
         gPanelDrawServices.moveWithoutBackup(heap, element, &delta);
         cell = CellRect(heap, element, framed);
 
-        const void *cellValue = value && arrayData ? PDEltDataPtr(heap, array, arrayData) : nullptr;
+        const void *cellValue = value && arrayData ? EltDataPtr(heap, array, value, 0) : nullptr;
         const bool hasElement = cellValue != nullptr;
         if (!hasElement) cellValue = DefaultElement(heap, array);
 
@@ -307,7 +309,14 @@ extern "C" int32 FPDCOODrawMethod(ObjHeap heap, int32 dco, const void *base, int
         const int32 offset = d->dataOffset;
         if (td) value = static_cast<const uint8 *>(base) + AlignDatum(td, offset + 12);
     }
-    oDraw(heap, ddo, value, word, kDrawNormal);
+    // Execution threads may be writing the value: draw a copy read under
+    // the controller's transfer lock.
+    DCOValueSnapshot snapshot(heap, dco, value);
+    if (value && !snapshot.Data()) {
+        oInvalidate(heap, ddo, 0);
+        return 0;
+    }
+    oDraw(heap, ddo, snapshot.Data(), word, kDrawNormal);
     return 0;
 }
 
@@ -379,7 +388,9 @@ extern "C" int32 StdClustODrawMethod(ObjHeap heap, int32 cluster, const void *va
             const int32 list = ObjAt<ClusterRec>(heap, cluster)->objects;
             if (i >= ListCount(heap, list)) continue;
             const int32 element = ListEntry(heap, list, i);
-            const void *data = value ? PDClustEltDataPtr(heap, cluster, element, value) : nullptr;
+            const void *data =
+                value ? ClustEltDataPtr(heap, cluster, element, static_cast<UPtr>(const_cast<void *>(value)), nullptr)
+                      : nullptr;
             DrawListEntry(heap, element, data, list, mode, showHidden, true);
         }
         if (!showHidden) WRestoreClip(&saved);

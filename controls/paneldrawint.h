@@ -13,12 +13,6 @@ typedef TextRec **TH;
 // The range indicator of a control or aggregate.
 constexpr int32 kPartRangeIndicator = 20;
 
-// The address of a cluster element's value inside the cluster's value; null
-// for an object that is not one of the cluster's elements.
-const void *PDClustEltDataPtr(ObjHeap heap, int32 cluster, int32 element, const void *value);
-// The address of the element that the array's element object shows at its
-// current row and column; null beyond the array's data. Stand-in: null.
-const void *PDEltDataPtr(ObjHeap heap, int32 array, UHandle data);
 // The range state of the value (1 out of range). Stand-in: always in range.
 int32 PDRngCheck(ObjHeap heap, int32 control, const void *value);
 // Loads the text into the record, expanding backslash codes. Stand-in: the

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "loader/heapload.h"
+#include "objects/dataptr.h"
 #include "objects/objmethods.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -212,6 +213,10 @@ constexpr DPProc<S> OwnMethod(DpID id) {
         return ObjInvalidateMethodOf(id);
     else if constexpr (S == kSlotDrawSelection)
         return ObjDrawSelectionMethodOf(id);
+    else if constexpr (S == kSlotDataPtr)
+        return ObjDataPtrMethodOf(id);
+    else if constexpr (S == kSlotGetDataType)
+        return ObjGetDataTypeMethodOf(id);
     else
         return nullptr;
 }

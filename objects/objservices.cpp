@@ -6,6 +6,7 @@
 #include "exec/objhooks.h"
 #include "exec/panelhooks.h"
 #include "objects/cosmimage.h"
+#include "objects/dataptr.h"
 #include "objects/dispatch.h"
 #include "objects/objmethods.h"
 #include "objects/objpath.h"
@@ -48,6 +49,7 @@ void ObjInstallEngineServices(void) {
     panels.fpEmptySelection = EmptyPanelSelection;
     panels.emptySelection = EmptyPanelSelection;
     PanelSetHooks(panels);
+    ObjInstallDSHost();
     EngineHooks engine{};
     engine.appPermAlloc = ObjPermAlloc;
     EngineSetHooks(engine);

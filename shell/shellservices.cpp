@@ -5,6 +5,7 @@
 // memory; and the closed window as the port of panels without a window.
 #include "shell/shellservices.h"
 
+#include "controls/paneldraw.h"
 #include "exec/exechooks.h"
 #include "exec/shellhooks.h"
 #include "graphics/image.h"
@@ -37,6 +38,11 @@ namespace {
 void EngineIRelease(int32 image) { IRelease(image); }
 // The port of panels without a window of their own.
 WindHandle ClosedWindow() { return gClosedWindow; }
+// The blink colours of the preferences in force.
+void BlinkColors(uint32 *fg, uint32 *bg) {
+    *fg = uint32(gQBConfigSettings.blinkFG);
+    *bg = uint32(gQBConfigSettings.blinkBG);
+}
 
 }  // namespace
 
@@ -55,6 +61,9 @@ void ShellInstallEngineHooks() {
     BoundsServices bounds{};
     bounds.closedWindow = ClosedWindow;
     BoundsSetHooks(bounds);
+    PanelDrawServices draw{};
+    draw.blinkColors = BlinkColors;
+    PanelDrawSetHooks(draw);
     ShellInstallLoaderStandIns();
     ShellInstallLoaderFolders();
 }

@@ -1,0 +1,248 @@
+// The type-ID accessors and the data-pointer methods of the panel classes:
+// each part asks its owner for its value, and the chain ends at the
+// front-panel data controller, which knows the control's entry in the data
+// space the panel shows. Also the addresses of cluster and array elements
+// and the type layer's owner and data-pointer services.
+#include "objects/dataptr.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "exec/panelrecords.h"
+#include "exec/panelvalues.h"
+#include "objects/fpobject.h"
+#include "objects/parts.h"
+#include "platform/numeric.h"
+#include "platform/qbmemory.h"
+#include "types/dataspace.h"
+#include "types/objlist.h"
+
+static_assert(kDCOTypeIDAt == int32(offsetof(DCORec, typeID)));
+static_assert(kFPDCODataOffsetAt == int32(offsetof(FPDCORec, dataOffset)));
+
+namespace {
+
+// Words of the classes read here: a scale's private data-space offset, a
+// tag's own value word, an array control's private data-space offset and
+// the row and column (int16) of its element display within the shown block.
+constexpr int32 kScalePrivateAt = 28;
+// The part of a tag that shows the tag's own value.
+constexpr int32 kPartTagText = 11;
+constexpr int32 kTagValueAt = 40;
+constexpr int32 kArrayRowAt = 48, kArrayColumnAt = 50, kArrayPrivateAt = 52;
+
+int32 Owner(ObjHeap heap, int32 object) { return ObjAt(heap, object)->owner; }
+int32 PartIDOf(ObjHeap heap, int32 part) { return part ? int32(ObjAt(heap, part)->partID) : 0; }
+int32 Word(ObjHeap heap, int32 object, int32 at) {
+    return *reinterpret_cast<const be32 *>(*reinterpret_cast<UHandle>(heap) + object + at);
+}
+ConstTDPtr DDOType(ObjHeap heap, int32 object) { return PanelTypeTD(heap, ObjAt<DDORec>(heap, object)->typeID); }
+
+void *NoData(UHandle *out) {
+    if (out) *out = nullptr;
+    return nullptr;
+}
+
+// The value at offset in h: its address, or with an out slot h stored there
+// and the offset returned.
+void *Answer(UHandle h, int32 offset, UHandle *out) {
+    if (out) {
+        *out = h;
+        return reinterpret_cast<void *>(intptr_t(offset));
+    }
+    return *h + offset;
+}
+
+// The address a method's answer v names (v itself, or an offset in *out).
+UPtr AddressOf(void *v, UHandle *out) {
+    return out ? **out + reinterpret_cast<intptr_t>(v) : static_cast<UPtr>(v);
+}
+// The answer for the address inner inside the value answered as v.
+void *Inner(void *v, UHandle *out, UPtr inner) {
+    if (!out) return inner;
+    return reinterpret_cast<void *>(reinterpret_cast<intptr_t>(v) + (inner - AddressOf(v, out)));
+}
+
+// A scale's private data (the scale is the asking part); null when it has
+// none.
+void *ScalePrivate(ObjHeap heap, int32 scale) {
+    if (GetObjSize(heap, scale) < kScalePrivateAt + 4) return nullptr;
+    return PrivateDataPtr(reinterpret_cast<UHandle>(heap), Word(heap, scale, kScalePrivateAt));
+}
+
+// The 16-bit words the Boolean's text and the ring's items read.
+int16 gBoolWord;
+uint16 gRingWord;
+
+// ---- The type layer's services ----
+
+int32 HostOwner(ObjHeap heap, int32 object) { return object ? Owner(heap, object) : 0; }
+UPtr HostDataPtr(ObjHeap heap, int32 object, int32 part, int32 which, UHandle *out) {
+    if (!object) return static_cast<UPtr>(NoData(out));
+    return static_cast<UPtr>(oDataPtr(heap, object, part, which, out));
+}
+
+}  // namespace
+
+int32 DCOOGetDataTypeMethod(ObjHeap heap, int32 object) { return ObjAt<DCORec>(heap, object)->typeID; }
+int32 DDOOGetDataTypeMethod(ObjHeap heap, int32 object) { return ObjAt<DDORec>(heap, object)->typeID; }
+
+void *FPDCOODataPtrMethod(ObjHeap heap, int32 object, int32, int32 which, UHandle *out) {
+    UHandle ds = HeapToDS(reinterpret_cast<UHandle>(heap));
+    ConstTDPtr td = PanelTypeTD(heap, ObjAt<DCORec>(heap, object)->typeID);
+    if (!ds || !*ds || !td || ObjAt<FPDCORec>(heap, object)->dataOffset <= 0) return NoData(out);
+    const int32 size = DataSize(td);
+    int64_t offset = FPDCOOpValueUpdate(heap, object, td);
+    if (which == 1) offset += size;
+    if (offset <= 0 || offset + size > DSGetHandleSize(ds)) return NoData(out);
+    return Answer(ds, int32(offset), out);
+}
+
+void *DDOODataPtrMethod(ObjHeap heap, int32 object, int32, int32 which, UHandle *out) {
+    const int32 owner = Owner(heap, object);
+    if (!owner) return NoData(out);
+    return oDataPtr(heap, owner, object, which, out);
+}
+
+void *GrouperODataPtrMethod(ObjHeap heap, int32 object, int32 part, int32 which, UHandle *out) {
+    const int32 owner = Owner(heap, object);
+    if (!owner) return NoData(out);
+    return oDataPtr(heap, owner, part, which, out);
+}
+
+void *StdNumODataPtrMethod(ObjHeap heap, int32 object, int32 part, int32 which, UHandle *out) {
+    if (part == 0 || PartIDOf(heap, part) == kPartDigDisplay) return DDOODataPtrMethod(heap, object, 0, which, out);
+    return NoData(out);
+}
+
+void *StdBoolODataPtrMethod(ObjHeap heap, int32 object, int32 part, int32 which, UHandle *out) {
+    if (part == 0) return DDOODataPtrMethod(heap, object, 0, which, out);
+    if (PartIDOf(heap, part) != kPartBoolText || out) return NoData(out);
+    const uint8 *v = static_cast<const uint8 *>(DDOODataPtrMethod(heap, object, 0, which, nullptr));
+    if (!v) return nullptr;
+    ConstTDPtr td = DDOType(heap, object);
+    // A two-byte Boolean's stored first byte is its high byte.
+    if (td && TDTypeCode(SkipTypeDefPtr(td)) == tdBooleanOld) {
+        uint16 w;
+        memcpy(&w, v, sizeof w);
+        gBoolWord = int16(w >> 8);
+    } else {
+        gBoolWord = *v;
+    }
+    return &gBoolWord;
+}
+
+void *StdRingODataPtrMethod(ObjHeap heap, int32 object, int32 part, int32 which, UHandle *out) {
+    const int32 partID = PartIDOf(heap, part);
+    if (partID != kPartRingTexts && partID != kPartRingPicts) return StdNumODataPtrMethod(heap, object, part, which, out);
+    if (out) return NoData(out);
+    const void *v = DDOODataPtrMethod(heap, object, 0, which, nullptr);
+    ConstTDPtr td = DDOType(heap, object);
+    if (!v || !td) return nullptr;
+    const int32 code = TDTypeCode(SkipTypeDefPtr(td));
+    // Numbers, enumerations and numbers with units convert; their low
+    // nibble is the number's representation.
+    if (code < tdInt8 || code > tdUnitComplexExt || (code & 0x0f) == 0 || (code & 0x0f) == 0x0f) return nullptr;
+    ConvertNum(code & 0x0f, v, tdUInt16, &gRingWord);
+    return &gRingWord;
+}
+
+void *StdRampODataPtrMethod(ObjHeap heap, int32 object, int32 part, int32 which, UHandle *out) {
+    if (PartIDOf(heap, part) == kPartScale) return out ? NoData(out) : ScalePrivate(heap, part);
+    return StdNumODataPtrMethod(heap, object, part, which, out);
+}
+
+void *StdSlideODataPtrMethod(ObjHeap heap, int32 object, int32 part, int32 which, UHandle *out) {
+    if (part == 0) return DDOODataPtrMethod(heap, object, 0, which, out);
+    const int32 partID = PartIDOf(heap, part);
+    if (partID == kPartScale) return out ? NoData(out) : ScalePrivate(heap, part);
+    if (partID != kPartDigDisplay && partID != kPartThumb && partID != kPartFill) return NoData(out);
+    void *v = DDOODataPtrMethod(heap, object, 0, which, out);
+    ConstTDPtr td = DDOType(heap, object);
+    if (!v || !td) return v;
+    if (TDTypeCode(SkipTypeDefPtr(td)) != tdCluster) return v;
+    // A slide of several thumbs: the value of the part's thumb.
+    UPtr element = IndexClustPtr(&td, AddressOf(v, out), ObjAt(heap, part)->partOrd);
+    if (!element) return NoData(out);
+    return Inner(v, out, element);
+}
+
+void *StdTagODataPtrMethod(ObjHeap heap, int32 object, int32 part, int32 which, UHandle *out) {
+    if (PartIDOf(heap, part) != kPartTagText) return DDOODataPtrMethod(heap, object, 0, which, out);
+    return Answer(reinterpret_cast<UHandle>(heap), object + kTagValueAt, out);
+}
+
+void *StdClustODataPtrMethod(ObjHeap heap, int32 object, int32 part, int32 which, UHandle *out) {
+    void *v = DDOODataPtrMethod(heap, object, 0, which, out);
+    if (!v) return NoData(out);
+    UPtr element = ClustEltDataPtr(heap, object, part, AddressOf(v, out), nullptr);
+    return element ? Inner(v, out, element) : v;
+}
+
+void *StdRefNumODataPtrMethod(ObjHeap heap, int32 object, int32 part, int32 which, UHandle *out) {
+    if (part != 0) return NoData(out);
+    return DDOODataPtrMethod(heap, object, 0, which, out);
+}
+
+extern "C" UPtr ClustEltDataPtr(ObjHeap heap, int32 cluster, int32 element, UPtr data, ConstTDPtr *outTD) {
+    if (!data || !element) return nullptr;
+    const int32 elements = ObjAt<ClusterRec>(heap, cluster)->elements;
+    const int32 index = elements ? ObjListSearch(heap, elements, element) : -1;
+    ConstTDPtr td = DDOType(heap, cluster);
+    if (index < 0 || !td) return nullptr;
+    UPtr at = IndexClustPtr(&td, data, index);
+    if (at && outTD) *outTD = td;
+    return at;
+}
+
+extern "C" UPtr EltDataPtr(ObjHeap heap, int32 array, const void *handleAddr, int32) {
+    if (!handleAddr) return nullptr;
+    ConstTDPtr td = DDOType(heap, array);
+    if (!td) return nullptr;
+    td = SkipTypeDefPtr(td);
+    if (TDTypeCode(td) != tdArray) return nullptr;
+    const int32 dims = TDReadI16(td, 4);
+    ConstTDPtr elt = td + 6 + 4 * dims;
+    const int32 e = DataSize(elt);
+    // The private entry: the handle of the first shown index of each
+    // dimension leads it.
+    const UPtr priv = PrivateDataPtr(reinterpret_cast<UHandle>(heap), Word(heap, array, kArrayPrivateAt));
+    uint32 firstSlot = 0, arraySlot = 0;
+    if (!priv || dims < 1) return nullptr;
+    memcpy(&firstSlot, priv, sizeof firstSlot);
+    memcpy(&arraySlot, handleAddr, sizeof arraySlot);
+    UHandle first = HandleSlot::SlotValueToHandle(firstSlot), h = HandleSlot::SlotValueToHandle(arraySlot);
+    const int32 dataStart = AlignDatum(elt, 4 * dims);
+    if (!first || !*first || !h || !*h || DSGetHandleSize(first) < 4 + 4 * dims || DSGetHandleSize(h) < dataStart)
+        return nullptr;
+    const int16 row = *reinterpret_cast<const be16 *>(*reinterpret_cast<UHandle>(heap) + array + kArrayRowAt);
+    const int16 column = *reinterpret_cast<const be16 *>(*reinterpret_cast<UHandle>(heap) + array + kArrayColumnAt);
+    int64_t byteOffset = 0, stride = e;
+    for (int32 d = dims - 1; d >= 0; d--) {
+        int32 shownAt = 0;
+        if (dims == 1)
+            shownAt = row != 0 ? row : column;
+        else if (d == dims - 1)
+            shownAt = column;
+        else if (d == dims - 2)
+            shownAt = row;
+        int32 firstShown, size;
+        memcpy(&firstShown, *first + 4 + 4 * d, sizeof firstShown);
+        memcpy(&size, *h + 4 * d, sizeof size);
+        const int64_t index = int64_t(firstShown) + shownAt;
+        // Growing the array to reach the element is not built.
+        if (index < 0 || index >= size) return nullptr;
+        byteOffset += index * stride;
+        stride *= size;
+        if (byteOffset > INT32_MAX || stride > INT32_MAX) return nullptr;
+    }
+    if (dataStart + byteOffset + e > DSGetHandleSize(h)) return nullptr;
+    return *h + dataStart + byteOffset;
+}
+
+void ObjInstallDSHost(void) {
+    DSHost host{};
+    host.objOwner = HostOwner;
+    host.oDataPtr = HostDataPtr;
+    DSSetHost(host);
+}

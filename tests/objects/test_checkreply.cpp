@@ -1,0 +1,223 @@
+// The owners' post-processing of their parts' replies: a zero reply touches
+// nothing but an array with a redraw pending; value changes show range
+// status and report to the VI; changed bounds re-size the owner, redrawn
+// when its parts follow; the panel's overlap is marked for recomputation.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exec/panelvalues.h"
+#include "objects/checkreply.h"
+#include "objects/parts.h"
+#include "tests/objects/panelbuild.h"
+#include "tests/platform/platformtest.h"
+
+QB_PLATFORM_TESTS(memory);
+
+namespace {
+
+// The range-display and window services, recorded.
+std::vector<std::string> gAsked;
+struct RecordServices {
+    RecordServices() {
+        gAsked.clear();
+        CheckReplyHooks hooks{};
+        hooks.supCRngDisplay = [](ObjHeap, int32, int32, int32 reply) {
+            gAsked.push_back("SupCRngDisplay");
+            return reply | 0x1000;
+        };
+        hooks.aggieRngDisplay = [](ObjHeap, int32, const void *, int32 reply) {
+            gAsked.push_back("AggieRngDisplay");
+            return reply | 0x1000;
+        };
+        hooks.invalVIBounds = [](ObjHeap) { gAsked.push_back("InvalVIBounds"); };
+        saved = CheckReplySetHooks(hooks);
+        FPDCOOpValueChangesClear();
+    }
+    ~RecordServices() { CheckReplyRestoreHooks(saved); }
+    CheckReplyHooks saved{};
+};
+
+uint32 DCOStatus(PanelBuild &p, int32 dco) { return uint16(*reinterpret_cast<const be16 *>(ObjAt<uint8>(p.heap, dco))); }
+void SetDCOStatus(PanelBuild &p, int32 dco, uint32 s) { *reinterpret_cast<be16 *>(ObjAt<uint8>(p.heap, dco)) = int16(s); }
+void SetStatus(PanelBuild &p, int32 object, uint32 s) { ObjAt<DDORec>(p.heap, object)->status = s; }
+
+TEST(CheckReply, ValueChangesShowRangesAndReachTheVI) {
+    PanelBuild p;
+    RecordServices services;
+    const int32 dco = p.New(kClassFPDCO), cluster = p.New(kClassCluster), array = p.New(kClassArray);
+    struct Case {
+        const char *name;
+        uint32 status;       // the controller's or aggregate's status
+        int32 reply;
+        int32 answer;
+        std::vector<std::string> asked;
+    };
+    // The panel root: range display only for a range-checked controller's
+    // value change; changed bounds or copied objects mark the overlap.
+    const Case root[] = {
+        {"nothing", 0x100, 0, 0, {}},
+        {"value changed, checked", 0x100, 0x8, 0x1008, {"SupCRngDisplay"}},
+        {"value set, checked", 0x104, 0x2, 0x1002, {"SupCRngDisplay"}},
+        {"value changed, mode 0x300", 0x300, 0x8, 0x8, {}},
+        {"value changed, unchecked", 0, 0x8, 0x8, {}},
+        {"bounds changed", 0, 0x80, 0x80, {"InvalVIBounds"}},
+        {"objects copied", 0, 0x400, 0x400, {"InvalVIBounds"}},
+    };
+    for (const Case &c : root) {
+        SCOPED_TRACE(c.name);
+        gAsked.clear();
+        p.SetFlags(p.root, 0);
+        SetDCOStatus(p, dco, c.status);
+        EXPECT_EQ(SupCCheckReply(p.heap, p.root, dco, c.reply), c.answer);
+        EXPECT_EQ(gAsked, c.asked);
+        EXPECT_EQ(p.Flags(p.root) & kFPObjRedoOverlap, c.reply & 0x480 ? kFPObjRedoOverlap : 0u);
+    }
+    gAsked.clear();
+    EXPECT_EQ(SupCCheckReply(p.heap, p.root, cluster, 0x8), 0x8) << "only a controller's range is shown";
+    EXPECT_EQ(SupCCheckReply(p.heap, p.root, 0, 0x8), 0x8);
+    EXPECT_TRUE(gAsked.empty());
+
+    // The aggregates: a cluster element's 0x80 arrives as 0x10000 and shows
+    // no range.
+    const Case aggregates[] = {
+        {"nothing", 0x100, 0, 0, {}},
+        {"value changed, checked", 0x100, 0x8, 0x1008, {"AggieRngDisplay"}},
+        {"value changed, unchecked", 0x0, 0x8, 0x8, {}},
+        {"element bounds", 0x100, 0x10000, 0x10000, {}},
+    };
+    for (int32 object : {cluster, array}) {
+        for (const Case &c : aggregates) {
+            SCOPED_TRACE(std::string(c.name) + (object == array ? " (array)" : " (cluster)"));
+            gAsked.clear();
+            SetStatus(p, object, c.status);
+            const int32 answer = object == array ? IndArrCheckReply(p.heap, object, 0, c.reply)
+                                                 : StdClustCheckReply(p.heap, object, 0, c.reply);
+            EXPECT_EQ(answer, c.answer);
+            EXPECT_EQ(gAsked, c.asked);
+        }
+    }
+}
+
+TEST(CheckReply, TheControllerReportsChangesAndKeepsItsRangeState) {
+    PanelBuild p;
+    RecordServices services;
+    const int32 dco = p.New(kClassFPDCO);
+    struct Case {
+        const char *name;
+        uint32 status;
+        int32 reply;
+        uint32 statusAfter;
+        int32 reported;
+    } cases[] = {
+        {"nothing", 0x104, 0, 0x104, 0},
+        {"value set only", 0x104, 0x2, 0x104, 0},
+        {"back in range", 0x104, 0x8, 0x100, 1},
+        {"out of range", 0x100, 0x1008, 0x104, 1},
+        {"unchecked keeps its state", 0x008, 0x1008, 0x008, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FPDCOOpValueChangesClear();
+        SetDCOStatus(p, dco, c.status);
+        EXPECT_EQ(FPDCOCheckReply(p.heap, dco, 0, c.reply), c.reply);
+        EXPECT_EQ(DCOStatus(p, dco), c.statusAfter);
+        const FPValueChangeRecord r = FPDCOOpValueChanges();
+        EXPECT_EQ(r.count, c.reported);
+        if (c.reported) {
+            EXPECT_EQ(r.panel, p.heap);
+            EXPECT_EQ(r.dco, dco);
+        }
+    }
+}
+
+// Changed bounds re-size the owner around the part (the size methods are
+// fillers here, whose calls are recorded); it is invalidated before and
+// after when it must be redrawn with the part.
+TEST(CheckReply, ChangedBoundsResizeTheOwner) {
+    PanelBuild p;
+    RecordServices services;
+    const int32 num = p.New(kClassNumeric);
+    p.SetOwner(num, p.root);
+    p.SetBounds(num, 10, 10, 30, 90);
+    const int32 text = p.Part(num, kClassLabel, kPartNumText);
+    const int32 boolean = p.New(kClassBoolean);
+    p.SetOwner(boolean, p.root);
+    p.SetBounds(boolean, 40, 10, 60, 40);
+    const int32 boolText = p.Part(boolean, kClassLabel, kPartBoolText, 0, kPartBoolImage);
+    RecordFillerCalls fillers;
+    RecordInvalidations invalid(p);
+    struct Case {
+        const char *name;
+        int32 owner, part, partID, reply;
+        std::function<void()> setUp;
+        bool resized, redrawn;
+    } cases[] = {
+        {"nothing", num, text, kPartNumText, 0, [] {}, false, false},
+        {"no bounds change", num, text, kPartNumText, 0x8, [] {}, false, false},
+        {"a free part", num, text, kPartNumText, 0x80, [] {}, true, false},
+        {"an unknown part id still re-sizes", num, text, 8016, 0x80, [] {}, true, false},
+        {"a part others follow", num, text, kPartNumText, 0x80,
+         [&] { ObjAt(p.heap, p.Part(num, kClassLabel, kPartLabel, 0, kPartNumText)); }, true, true},
+        {"a range-checked owner", boolean, boolText, kPartBoolText, 0x80, [&] { SetStatus(p, boolean, 0x100); },
+         true, true},
+        {"a Boolean's text following its image", boolean, boolText, kPartBoolText, 0x80,
+         [&] {
+             SetStatus(p, boolean, 0);
+             ObjAt(p.heap, boolText)->attachment = 15;
+             p.SetFlags(boolText, 0x10);
+         },
+         true, true},
+        {"the same text without its flag", boolean, boolText, kPartBoolText, 0x80, [&] { p.SetFlags(boolText, 0); },
+         true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.setUp();
+        gFillerCalls.clear();
+        gInvalidRects.clear();
+        EXPECT_EQ(DDOCheckReply(p.heap, c.owner, c.part, c.partID, c.reply), c.reply);
+        EXPECT_EQ(gFillerCalls, c.resized ? std::vector<int32>{c.owner} : std::vector<int32>{});
+        EXPECT_EQ(!gInvalidRects.empty(), c.redrawn);
+    }
+}
+
+TEST(CheckReply, AnArrayWithARedrawPendingRedrawsEvenOnAZeroReply) {
+    PanelBuild p;
+    RecordServices services;
+    const int32 array = p.New(kClassArray);
+    p.SetOwner(array, p.root);
+    p.SetBounds(array, 10, 10, 50, 50);
+    p.SetBounds(p.Part(array, kClassLabel, kPartFrame), 10, 10, 50, 50);
+    RecordInvalidations invalid(p);
+    EXPECT_EQ(IndArrCheckReply(p.heap, array, 0, 0), 0);
+    EXPECT_TRUE(gInvalidRects.empty());
+    p.SetFlags(array, 0x10000);
+    EXPECT_EQ(IndArrCheckReply(p.heap, array, 0, 0), 0x8);
+    EXPECT_EQ(p.Flags(array) & 0x10000, 0u);
+    EXPECT_FALSE(gInvalidRects.empty());
+    EXPECT_EQ(StdClustCheckReply(p.heap, array, 0, 0), 0);
+}
+
+TEST(CheckReply, ARefnumFitsItselfToItsInnerObject) {
+    PanelBuild p;
+    RecordServices services;
+    const int32 refnum = p.New(kClassRefNum);
+    p.SetOwner(refnum, p.root);
+    p.SetBounds(refnum, 100, 100, 200, 200);
+    const int32 frame = p.Part(refnum, kClassLabel, kPartFrame), content = p.Part(refnum, kClassLabel, kPartContent);
+    p.SetBounds(frame, 100, 100, 200, 200);
+    p.SetBounds(content, 102, 102, 198, 198);
+    const int32 inner = p.New(kClassString);
+    p.SetOwner(inner, refnum);
+    ObjAt<RefNumRec>(p.heap, refnum)->inner = inner;
+    p.SetBounds(inner, 110, 110, 130, 150);
+    RecordFillerCalls fillers;
+    RecordInvalidations invalid(p);
+    EXPECT_EQ(RefNumCheckReply(p.heap, refnum, inner, 0x8), 0x8);
+    EXPECT_TRUE(gFillerCalls.empty()) << "no bounds change";
+    EXPECT_EQ(RefNumCheckReply(p.heap, refnum, inner, 0x88), 0x88);
+    EXPECT_FALSE(gFillerCalls.empty()) << "laid out around the inner object";
+}
+
+}  // namespace
