@@ -18,6 +18,7 @@
 #include "graphics/imagedraw.h"
 #include "objects/bounds.h"
 #include "objects/fpobject.h"
+#include "objects/overlap.h"
 #include "objects/parts.h"
 #include "platform/occur.h"
 #include "platform/qbdebug.h"
@@ -89,10 +90,7 @@ Rect DVBounds(ObjHeap heap, int32 object) {
     return Rect{b.top, b.left, b.bottom, b.right};
 }
 
-void DVInvalRect(ObjHeap heap, const Rect *r) {
-    WindHandle w = reinterpret_cast<WindHandle>(RootExt(heap)->window.get());
-    if (w) WInvalRect(w, r);
-}
+void DVInvalRect(ObjHeap heap, const Rect *r) { HeapInvalRect(heap, r); }
 
 // ---- The closed window ----
 
@@ -101,7 +99,8 @@ WindHandle DisplayClosedWindow(void) {
     if (!gOwnClosedWindow) {
         static const uint8 kTitle[] = {6, 'C', 'l', 'o', 's', 'e', 'd'};
         Rect empty{0, 0, 0, 0};
-        gOwnClosedWindow = WCreate(kWStyleDocWindow, kTitle, nullptr, &empty, 0, 0, 0);
+        // Outside the window list: no X window, never shown or updated.
+        gOwnClosedWindow = WCreate(kWStyleOutsideList, kTitle, nullptr, &empty, 0, 0, 0);
     }
     return gOwnClosedWindow;
 }
@@ -118,7 +117,9 @@ void *DCOOperandPtr(ObjHeap heap, int32 dco, DCOTransferRec **rec) {
     const int32 offset = ObjAt<FPDCORec>(heap, dco)->dataOffset;
     UHandle ds = HeapToDS(reinterpret_cast<UHandle>(heap));
     if (!ds || offset <= 0) return nullptr;
-    ConstTDPtr td = DVType(heap, dco);
+    // The controller's own type word: a controller is no display object.
+    const TypeID id = ObjAt<DCORec>(heap, dco)->typeID;
+    ConstTDPtr td = id ? TDPtrFromID(heap, id) : nullptr;
     if (!td) return nullptr;
     const int32 valueAt = AlignDatum(td, offset + kDCOTransferHeadSize);
     const int64_t end = int64_t(valueAt) + DataSize(td);

@@ -3,6 +3,7 @@
 // other subsystems. Window updates, printing and the clipboard picture reach
 // them through oDraw on the panel root; the controls' own Draw methods end in
 // DDOODrawMethod. Cosmetics and labels are in paneldrawcosm.cpp.
+#include "controls/displayval.h"
 #include "controls/drawglobals.h"
 #include "controls/ownership.h"
 #include "controls/paneldraw.h"
@@ -305,7 +306,14 @@ extern "C" int32 FPDCOODrawMethod(ObjHeap heap, int32 dco, const void *base, int
         const int32 offset = d->dataOffset;
         if (td) value = static_cast<const uint8 *>(base) + AlignDatum(td, offset + 12);
     }
-    oDraw(heap, ddo, value, word, kDrawNormal);
+    // Execution threads may be writing the value: draw a copy read under
+    // the controller's transfer lock.
+    DCOValueSnapshot snapshot(heap, dco, value);
+    if (value && !snapshot.Data()) {
+        oInvalidate(heap, ddo, 0);
+        return 0;
+    }
+    oDraw(heap, ddo, snapshot.Data(), word, kDrawNormal);
     return 0;
 }
 

@@ -3,13 +3,15 @@
 // Boolean with its two-coloured button and text, a string, their labels, all
 // texts stored text records) loads into objects; its root draws on the
 // recording drawable in order, and through a window's update on the 24, 16
-// and 8-bit screens of tests/withx.sh, pixels checked.
+// and 8-bit screens of tests/withx.sh, pixels checked; values from outside
+// show in place or, on an overlapped display, at the next update.
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "controls/ctlservices.h"
+#include "controls/displayval.h"
 #include "controls/fpimages.h"
 #include "exec/dcotransfer.h"
 #include "exec/exechooks.h"
@@ -34,6 +36,7 @@
 #include "windows/textedit.h"
 #include "windows/textrec.h"
 #include "windows/winservices.h"
+#include "windows/windupdate.h"
 #include "tests/loader/enginetest.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
@@ -380,6 +383,63 @@ TEST_P(RoadScreens, WindowUpdateShowsThePanel) {
     Redraw();
     const Rect wider = Ink(kReadingDigits, kText);
     EXPECT_LT(wider.left, reading.left);
+}
+
+// A value written from outside and announced with UpdateDCODisplay: drawn in
+// place at once, no update needed; on an overlapped display nothing is drawn
+// until the window's update, which then shows the new digits.
+TEST_P(RoadScreens, ValuesFromOutsideShowInPlaceOrAtTheUpdate) {
+    ASSERT_NO_FATAL_FAILURE(Show());
+    Rect pending{};
+    const Rect shown = Ink(kReadingDigits, kText);
+    ASSERT_FALSE(DEmptyRect(&shown));
+
+    // In place: "8888.88" reaches further left than "12.50" did.
+    double old = Value<double>(1);
+    Value<double>(1) = 8888.88;
+    EXPECT_EQ(UpdateDCODisplay(heap_, dco_[1], &old, &Value<double>(1)), 0);
+    XSync(display(), False);
+    EXPECT_FALSE(WGetInvalBounds(window_, &pending)) << "the display invalidated";
+    const Rect wide = Ink(kReadingDigits, kText);
+    EXPECT_LT(wide.left, shown.left);
+    EXPECT_GE(wide.right, kReadingDigits.right - 6);
+
+    // Overlapped: the screen keeps the old digits until the update.
+    const int32 digits = FindPart(heap_, ctl_[1], kPartNumText, 0);
+    ASSERT_NE(digits, 0);
+    ObjAt(heap_, digits)->flags = ObjAt(heap_, digits)->flags | kFPObjOverlapped;
+    const std::vector<uint32_t> before = Read(kReadingDigits);
+    old = Value<double>(1);
+    Value<double>(1) = 1.5;
+    EXPECT_EQ(UpdateDCODisplay(heap_, dco_[1], &old, &Value<double>(1)), 0);
+    XSync(display(), False);
+    EXPECT_EQ(Read(kReadingDigits), before) << "drawn before the update";
+    ASSERT_TRUE(WGetInvalBounds(window_, &pending));
+    Rect covered{};
+    EXPECT_TRUE(DSectRect(&pending, &kReadingDigits, &covered));
+    Settle();
+    const Rect narrow = Ink(kReadingDigits, kText);
+    ASSERT_FALSE(DEmptyRect(&narrow));
+    EXPECT_GT(narrow.left, wide.left) << "\"1.50\" is shorter than \"8888.88\"";
+    EXPECT_GE(narrow.right, kReadingDigits.right - 6);
+
+    // The Boolean turned false and true again, each drawn in place: the
+    // button in the value's colour with its white text on it.
+    struct BoolCase {
+        uint8 value;
+        DColor button;
+    };
+    for (const BoolCase c : {BoolCase{0, kButtonFalse}, BoolCase{1, kButtonTrue}}) {
+        SCOPED_TRACE(int(c.value));
+        const uint8 was = Value<uint8>(2);
+        Value<uint8>(2) = c.value;
+        EXPECT_EQ(UpdateDCODisplay(heap_, dco_[2], &was, &Value<uint8>(2)), 0);
+        XSync(display(), False);
+        EXPECT_FALSE(WGetInvalBounds(window_, &pending));
+        EXPECT_EQ(At(kButton.left + 2, kButton.top + 2), Reading(c.button));
+        const Rect text = Ink(kButtonText, 0xFFFFFF);
+        EXPECT_FALSE(DEmptyRect(&text));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, RoadScreens, ::testing::ValuesIn(kRoadScreens),
