@@ -558,8 +558,7 @@ extern "C" int32 DrawBoolText(ObjHeap heap, int32 text, int32 button, const void
     int32 reply = 0;
     UHandle items = nullptr;
     if (InheritsFrom(heap, text, kClassMultiLabel))
-        items = reinterpret_cast<const HandleSlot *>(reinterpret_cast<const uint8 *>(*heap) + text + kMultiLabelListAt)
-                    ->get();
+        items = ObjAt<beHandleSlot>(heap, text + kMultiLabelListAt)->get();
     const bool oneText = items && *items && AZGetHandleSize(items) >= int32(sizeof(int32)) &&
                          reinterpret_cast<const CPStr *>(*items)->cnt == 1;
     if (draw || oneText)

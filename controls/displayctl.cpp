@@ -12,6 +12,7 @@
 #include "controls/displayval_internal.h"
 #include "controls/drawglobals.h"
 #include "controls/paneldraw.h"
+#include "controls/rangecheck.h"
 #include "graphics/drawport.h"
 #include "objects/objsupport.h"
 #include "objects/parts.h"
@@ -55,7 +56,7 @@ bool Skeleton(ObjHeap heap, int32 ctl, const void *oldValue, const void *newValu
     const bool greyed = DVGreyed(heap, ctl);
     if (RangeCheckOn(heap, ctl) && !(DVStatus(heap, ctl) & kStatusRangeShown)) {
         DisplayToGrayedDDOGuard grey(greyed ? 1 : gDisplayToGrayedDDO);
-        *reply = DVRngDisplay(heap, ctl, newValue);
+        *reply = DDORngDisplay(heap, ctl, newValue);
     }
     if (oldValue) {
         ConstTDPtr td = DVType(heap, ctl);
@@ -106,12 +107,13 @@ int32 RefitAroundText(ObjHeap heap, int32 ctl, int32 textPart, int32 partID) {
 
 DColor CosmBack(ObjHeap heap, int32 part) { return DColor(uint32(ObjAt<CosmeticRec>(heap, part)->back)); }
 
-// The text of a string handle, clamped to the bytes the handle holds, as an
-// LStr the label display can read.
+// The text of a string handle (slot: its 4-byte handle slot, as typed data
+// holds it), clamped to the bytes the handle holds, as an LStr the label
+// display can read.
 class StringValue {
 public:
     explicit StringValue(const void *slot) {
-        UHandle h = slot ? *static_cast<UHandle const *>(slot) : nullptr;
+        UHandle h = slot ? static_cast<const HandleSlot *>(slot)->get() : nullptr;
         if (!h || !*h) return;
         const int32 size = DSGetHandleSize(h);
         int32 cnt = 0;
@@ -131,19 +133,6 @@ private:
 };
 
 }  // namespace
-
-// ---- Range display (checks are always in range until range checking is built) ----
-
-int32 DVRngDisplay(ObjHeap heap, int32 control, const void *) {
-    DVSetStatusBits(heap, control, kStatusRangeState, false);
-    return 0;
-}
-int32 DVAggieRngDisplay(ObjHeap, int32, const void *, int32 reply) { return reply; }
-int32 DVTypeDefRngDisplay(ObjHeap, int32, int32) { return 0; }
-int32 DVRngStatusChange(uint32 before, uint32 now) {
-    const bool was = (before & kStatusRangeState) == 4, is = (now & kStatusRangeState) == 4;
-    return was == is ? 2 : (is ? 1 : 0);
-}
 
 // ---- Numerics, rings, colour boxes, slides, colour ramps ----
 
@@ -316,8 +305,10 @@ int32 StdTagODisplayValMethod(ObjHeap heap, int32 tag, const void *oldValue, con
 int32 StdPathODisplayValMethod(ObjHeap heap, int32 path, const void *oldValue, const void *newValue) {
     if (NoValue(newValue)) return 0;
     if (ObjHidden(heap, path)) return 0;
-    const FPath now = *static_cast<const FPath *>(newValue);
-    const FPath before = oldValue ? *static_cast<const FPath *>(oldValue) : nullptr;
+    // Paths travel as 4-byte handle slots.
+    auto pathOf = [](const void *v) { return reinterpret_cast<FPath>(static_cast<const HandleSlot *>(v)->get()); };
+    const FPath now = pathOf(newValue);
+    const FPath before = oldValue ? pathOf(oldValue) : nullptr;
     const int32 text = FindPart(heap, path, kPartStringText, 0);
     int32 reply = 0;
     const bool nowValid = now && FIsAPath(now);
@@ -349,7 +340,7 @@ int32 StdBoolODisplayValMethod(ObjHeap heap, int32 boolean, const void *oldValue
     int32 reply = 0;
     if (RangeCheckOn(heap, boolean) && !(DVStatus(heap, boolean) & kStatusRangeShown)) {
         DisplayToGrayedDDOGuard grey(DVGreyed(heap, boolean) ? 1 : gDisplayToGrayedDDO);
-        reply = DVRngDisplay(heap, boolean, newValue);
+        reply = DDORngDisplay(heap, boolean, newValue);
     }
     auto frameOf = [&](const void *v) -> int16 {
         const bool on = *static_cast<const uint8 *>(v) != 0;
@@ -414,7 +405,7 @@ int32 TypeDefODisplayValMethod(ObjHeap heap, int32 def, const void *oldValue, co
             DVSetStatusBits(heap, inner, kStatusRangeShown, (DVStatus(heap, def) & kStatusRangeShown) != 0);
             reply = oDisplayVal(heap, inner, oldValue, newValue);
             DVSetStatusBits(heap, inner, kStatusRangeShown, false);
-            if (!(DVStatus(heap, def) & kStatusRangeShown)) reply |= DVTypeDefRngDisplay(heap, def, inner);
+            if (!(DVStatus(heap, def) & kStatusRangeShown)) reply |= TypeDefRngDisplay(heap, def, inner);
         } else {
             reply = oDisplayVal(heap, inner, oldValue, newValue);
         }
@@ -475,7 +466,7 @@ int32 StdClustODisplayValMethod(ObjHeap heap, int32 cluster, const void *oldValu
     }
     WRestoreClip(&clip);
     if (reply & kReplyBoundsChanged) ShrinkWrapCluster(heap, cluster, 0);
-    if (RangeCheckOn(heap, cluster)) reply = DVAggieRngDisplay(heap, cluster, newValue, reply);
+    if (RangeCheckOn(heap, cluster)) reply = AggieRngDisplay(heap, cluster, newValue, reply);
     return reply;
 }
 
@@ -489,7 +480,7 @@ int32 IndArrODisplayValMethod(ObjHeap heap, int32 array, const void *, const voi
     // until then every cell is repainted by the next update.
     oInvalidate(heap, content, kInvalData);
     int32 reply = kReplyInvalidated;
-    if (RangeCheckOn(heap, array)) reply = DVAggieRngDisplay(heap, array, newValue, reply);
+    if (RangeCheckOn(heap, array)) reply = AggieRngDisplay(heap, array, newValue, reply);
     return reply;
 }
 

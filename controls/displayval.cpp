@@ -11,6 +11,7 @@
 #include "controls/displayval_internal.h"
 #include "controls/drawglobals.h"
 #include "controls/paneldraw.h"
+#include "controls/rangecheck.h"
 #include "exec/dcotransfer.h"
 #include "exec/panelrecords.h"
 #include "exec/viaccess.h"
@@ -269,7 +270,7 @@ int32 FPDCOODisplayValMethod(ObjHeap heap, int32 dco, const void *oldValue, cons
             const uint32 word = rec->execOnlyFlags;
             const uint32 now = (status & ~kStatusRangeState) | (word & kStatusRangeState);
             ObjAt<DCORec>(heap, dco)->flags = now;
-            if (DVRngStatusChange(status, now) == 2) DVSetStatusBits(heap, ddo, kStatusRangeShown, true);
+            if (RngStatusChange(status, now) == kRngUnchanged) DVSetStatusBits(heap, ddo, kStatusRangeShown, true);
         }
     }
     const int32 reply = oDisplayVal(heap, ddo, oldValue, newValue);

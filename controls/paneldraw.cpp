@@ -9,6 +9,7 @@
 #include "controls/drawglobals.h"
 #include "controls/ownership.h"
 #include "controls/paneldrawint.h"
+#include "controls/rangecheck.h"
 #include "exec/panelrecords.h"
 #include "exec/viaccess.h"
 #include "graphics/drawport.h"
@@ -372,7 +373,7 @@ extern "C" int32 StdClustODrawMethod(ObjHeap heap, int32 cluster, const void *va
         if (partID > 8000) {
             oDraw(heap, part, value, 0, mode);
         } else if (partID == kPartRangeIndicator) {
-            const int16 state = int16(PDRngCheck(heap, cluster, value));
+            const int16 state = int16(DDORngCheck(heap, cluster, value));
             oDraw(heap, part, &state, 0, kDrawNormal);
         } else {
             oDraw(heap, part, nullptr, 0, kDrawNormal);
@@ -405,7 +406,7 @@ extern "C" int32 IndArrODrawMethod(ObjHeap heap, int32 array, const void *value,
         const FPObject *p = ObjAt(heap, part);
         const int32 partID = p->partID;
         if (partID == kPartRangeIndicator) {
-            const int16 state = int16(PDRngCheck(heap, array, value));
+            const int16 state = int16(DDORngCheck(heap, array, value));
             oDraw(heap, part, &state, 0, kDrawNormal);
         } else if (partID == kPartIndexDisplay) {
             const void *index = dataSpace ? IndexRecordEntry(heap, array, p->partOrd) : nullptr;

@@ -2,6 +2,7 @@
 // big multi-frame cosmetics, labels and multi-labels, with the draw-mode
 // check, the text loading of multi-labels and the label-frame test. Used
 // through the class tables and by the controls that draw their parts.
+#include "controls/displayval.h"
 #include "controls/drawglobals.h"
 #include "controls/paneldraw.h"
 #include "controls/paneldrawint.h"
@@ -20,9 +21,6 @@
 namespace {
 
 constexpr const char *kDBSource = "panldraw";
-
-// A label that shows its text's backslash codes.
-constexpr uint32 kLabelShowsCodes = 0x1000000;
 
 // A multi-label's current item, before its list word.
 constexpr int32 kMultiLabelCurrentAt = 40;
@@ -66,7 +64,7 @@ int32 PinnedIndex(const void *value, int32 count) {
 // Loads a long string into the label's text record, through the
 // backslash-code expansion when the label shows codes.
 MgErr LoadLabelText(ObjHeap heap, int32 label, TH t, const LStr *text) {
-    if (ObjAt(heap, label)->flags & kLabelShowsCodes) return PDExpandSlashCodes(text, t);
+    if (ObjAt(heap, label)->flags & kLabelShowsCodes) return ExpandSlashCodes(text, t);
     return TReplaceText(t, reinterpret_cast<const char *>(text->str), text->cnt < 0 ? 0 : text->cnt);
 }
 
@@ -200,7 +198,7 @@ extern "C" MgErr MLabelReplaceText(ObjHeap heap, int32 label, int32 item) {
     alignas(LStr) uint8 buffer[sizeof(int32) + 256];
     LStr *l = reinterpret_cast<LStr *>(buffer);
     PToLStr(text, l);
-    return PDExpandSlashCodes(l, t);
+    return ExpandSlashCodes(l, t);
 }
 
 extern "C" int32 MultiLabelODrawMethod(ObjHeap heap, int32 label, const void *value, int32 word, int32 mode) {

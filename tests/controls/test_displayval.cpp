@@ -25,11 +25,6 @@ QB_PLATFORM_TESTS(complete);
 
 namespace {
 
-std::string Text(TH t) {
-    LStrHandle h = TGetText(t);
-    return std::string(reinterpret_cast<const char *>((*h)->str), size_t((*h)->cnt));
-}
-
 std::vector<uint8> LStrBytes(const std::string &s) {
     std::vector<uint8> b(4 + s.size());
     const int32 n = int32(s.size());
@@ -144,15 +139,15 @@ protected:
     std::string drawn;
     TH Record() { return reinterpret_cast<TH>(ObjAt<LabelRec>(p.heap, text)->text.get()); }
     static constexpr int32 kOwnLength = INT32_MIN;
-    // A string handle of the text; count, when given, is stored instead of
+    // The slot of a string handle of the text, as typed data holds it; count, when given, is stored instead of
     // the text's length.
-    UHandle String(const std::string &s, int32 count = kOwnLength) {
+    HandleSlot String(const std::string &s, int32 count = kOwnLength) {
         UHandle h = DSNewHClr(int32(4 + s.size()));
         const int32 n = count == kOwnLength ? int32(s.size()) : count;
         std::memcpy(*h, &n, 4);
         std::memcpy(*h + 4, s.data(), s.size());
         strings_.push_back(h);
-        return h;
+        return HandleSlot(h);
     }
 
     PanelBuild p;
@@ -166,7 +161,7 @@ private:
 
 TEST_F(StringDisplayTest, ClosedPanelIsSkippedUnlessKeptUpToDate) {
     DrawRecorder rec;
-    UHandle a = String("first");
+    HandleSlot a = String("first");
     EXPECT_EQ(UpdateDCODisplay(p.heap, dco, nullptr, &a), 0);
     EXPECT_EQ(Text(Record()), "") << "nobody needs the closed panel";
     p.SetFlags(p.root, kFPRootKeepUpToDate);
@@ -178,7 +173,7 @@ TEST_F(StringDisplayTest, ClosedPanelIsSkippedUnlessKeptUpToDate) {
 TEST_F(StringDisplayTest, ShowsInPlaceAndSkipsARepeatedValue) {
     DrawRecorder rec;
     p.SetFlags(p.root, kFPRootKeepUpToDate);
-    UHandle a = String("level 3"), b = String("level 3");
+    HandleSlot a = String("level 3"), b = String("level 3");
     {
         EXPECT_EQ(Update(nullptr, &a), 0);
         EXPECT_NE(drawn.find("DrawText"), std::string::npos) << drawn;
@@ -200,7 +195,7 @@ TEST_F(StringDisplayTest, OverlappedTextIsInvalidatedAndEndsTheTimeSlice) {
     OpenWindow();
     p.SetFlags(text, kFPObjOverlapped);
     gAA.load()->uiCountdown.store(5);
-    UHandle a = String("13.5");
+    HandleSlot a = String("13.5");
     EXPECT_EQ(Update(nullptr, &a), 0);
     EXPECT_EQ(Text(Record()), "13.5");
     ASSERT_FALSE(gInvalidRects.empty());
@@ -217,11 +212,11 @@ TEST_F(StringDisplayTest, AStringShorterThanItsCountShowsWhatItHolds) {
         const char *shown;
     } cases[] = {{1000, "abc"}, {-5, ""}, {2, "ab"}};
     for (const Case &c : cases) {
-        UHandle h = String("abc", c.count);
+        HandleSlot h = String("abc", c.count);
         EXPECT_EQ(Update(nullptr, &h), 0);
         EXPECT_EQ(Text(Record()), c.shown) << c.count;
     }
-    UHandle none = nullptr;
+    HandleSlot none = HandleSlot(nullptr);
     EXPECT_EQ(Update(nullptr, &none), 0);
     EXPECT_EQ(Text(Record()), "");
 }
@@ -233,7 +228,7 @@ TEST_F(StringDisplayTest, ADisplayOutOfMemoryInvalidatesAndAnswersTheError) {
     p.SetFlags(p.root, kFPRootKeepUpToDate);
     const DPMethodEntry e = DPEntry<kSlotDisplayVal>(kClassString, OutOfMemoryDisplay);
     ASSERT_EQ(DPRegisterMethods(&e, 1), mgNoErr);
-    UHandle a = String("x");
+    HandleSlot a = String("x");
     EXPECT_EQ(Update(nullptr, &a), mgErrMemFull);
     EXPECT_EQ(WSetupDepth(), 0);
 }
@@ -241,7 +236,7 @@ TEST_F(StringDisplayTest, ADisplayOutOfMemoryInvalidatesAndAnswersTheError) {
 TEST_F(StringDisplayTest, AHiddenStringOrAnEditedLabelKeepsItsText) {
     DrawRecorder rec;
     p.SetFlags(p.root, kFPRootKeepUpToDate);
-    UHandle a = String("new");
+    HandleSlot a = String("new");
     p.SetFlags(str, kFPObjHidden);
     EXPECT_EQ(Update(nullptr, &a), 0);
     EXPECT_EQ(Text(Record()), "");
