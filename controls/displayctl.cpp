@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "controls/arraycells.h"
 #include "controls/ctldraw.h"
 #include "controls/ctldrawhooks.h"
 #include "controls/displayval.h"
@@ -13,7 +14,10 @@
 #include "controls/drawglobals.h"
 #include "controls/paneldraw.h"
 #include "controls/rangecheck.h"
+#include "exec/panelrecords.h"
 #include "graphics/drawport.h"
+#include "graphics/pens.h"
+#include "objects/dataptr.h"
 #include "objects/objsupport.h"
 #include "objects/parts.h"
 #include "platform/numeric.h"
@@ -38,6 +42,9 @@ constexpr DColor kGreyVeil = 0xB3B3B3;
 
 // The numeric display-format code, the first word after the DDO words.
 constexpr int32 kNumFmtCodeAt = int32(sizeof(DDORec));
+
+// The array's private-data offset.
+constexpr int32 kArrayPrivateAt = 52;
 
 bool NoValue(const void *value) {
     if (value) return false;
@@ -470,16 +477,70 @@ int32 StdClustODisplayValMethod(ObjHeap heap, int32 cluster, const void *oldValu
     return reply;
 }
 
-int32 IndArrODisplayValMethod(ObjHeap heap, int32 array, const void *, const void *newValue) {
+int32 IndArrODisplayValMethod(ObjHeap heap, int32 array, const void *oldValue, const void *newValue) {
     if (NoValue(newValue)) return 0;
     if (ObjHidden(heap, array)) return 0;
+    DisplayToGrayedDDOGuard grey(DVGreyed(heap, array) ? 1 : gDisplayToGrayedDDO);
     const int32 content = FindPart(heap, array, kPartContent, 0);
     if (!content) return 0;
-    if (!ObjAt<ArrayRec>(heap, array)->element) return 0;
-    // The cell walk comes with the array's element selection and text stash;
-    // until then every cell is repainted by the next update.
-    oInvalidate(heap, content, kInvalData);
-    int32 reply = kReplyInvalidated;
+    if (DVOverlapped(heap, content)) {
+        oInvalidate(heap, content, kInvalData);
+        return kReplyInvalidated;
+    }
+    const int32 element = ObjAt<ArrayRec>(heap, array)->element;
+    if (!element) return 0;
+    UHandle ds = HeapToDS(reinterpret_cast<UHandle>(heap));
+    if (!ds || !ObjAt<be32>(heap, array + kArrayPrivateAt)) {
+        DBAssert(kDBSource, __LINE__, "an array without its data space or private data");
+        return 0;
+    }
+    InArrayGuard inArray(1);
+    const uint32 shown = DVStatus(heap, array) & kStatusRangeShown;
+    const bool framed = (ObjAt(heap, array)->flags & kArrayCellsFramed) != 0;
+    const bool selectionShown = (ObjAt(heap, array)->flags & kArrayShowsSelection) != 0;
+    const DColor bg = ArrayCellBackground(heap, array);
+    const void *defaultElement = ArrayDefaultElement(heap, array);
+    int32 reply = 0;
+    ArrayWalkCells(heap, array, true, [&](const Rect &cell) {
+        DVSetStatusBits(heap, element, kStatusRangeShown, shown != 0);
+        const void *now = EltDataPtr(heap, array, newValue, 0);
+        const void *before = oldValue ? EltDataPtr(heap, array, oldValue, 0) : nullptr;
+        if ((now != nullptr) != (before != nullptr)) {
+            // The cell gained or lost its element.
+            if (bg == kDColorNone || gDisplayToGrayedDDO) {
+                oInvalidate(heap, element, kInvalWhole);
+                reply |= kReplyInvalidated;
+            } else {
+                DSelectNormPen(bg, gWhiteHint);
+                DPaintRect(&cell);
+                if (!ObjHidden(heap, element)) oDraw(heap, element, now ? now : defaultElement, 0, kDrawNormal);
+                if (!now) DGrayOutRect(&cell, bg);
+            }
+        } else if (gDisplayToGrayedDDO) {
+            oInvalidate(heap, element, kInvalData);
+            reply |= kReplyInvalidated;
+        } else if (!oldValue || now) {
+            const void *value = now ? now : defaultElement;
+            if (selectionShown && !gPanelDrawServices.inArrSelection(heap, array, ds)) {
+                if (!framed) {
+                    if (!ObjHidden(heap, element)) oDraw(heap, element, value, 0, kDrawNormal);
+                } else if (bg == kDColorNone) {
+                    DVInvalRect(heap, &cell);
+                } else {
+                    DSelectNormPen(bg, gWhiteHint);
+                    DFrameRect(&cell);
+                }
+            }
+            if (value) reply |= oDisplayVal(heap, element, before, value);
+            if (!now) DGrayOutRect(&cell, bg == kDColorNone ? kGreyVeil : bg);
+        }
+        DVSetStatusBits(heap, element, kStatusRangeShown, false);
+        if (selectionShown)
+            if (intptr_t sel = gPanelDrawServices.inArrSelection(heap, array, ds)) {
+                DSelectNormPen(0xFF, gBlackHint);
+                gPanelDrawServices.drawArraySel(sel, &cell);
+            }
+    });
     if (RangeCheckOn(heap, array)) reply = AggieRngDisplay(heap, array, newValue, reply);
     return reply;
 }
