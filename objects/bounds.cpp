@@ -28,9 +28,6 @@ constexpr const char *kDBSource = "bounds";
 
 // Cosmetics and multi-frame cosmetics: their words in objects/fpobject.h.
 
-// A knob's needle length in pixels: the first word after the slide's.
-constexpr int32 kKnobNeedleAt = 60;
-
 // The owning VI's execution flag under which the show-hidden object's
 // owner reports (and draws) its hidden members.
 constexpr uint32 kVIExecShowHidden = 0x400000;
@@ -40,7 +37,6 @@ int32 WordAt(ObjHeap heap, int32 object, int32 at) { return *reinterpret_cast<co
 uint32 UWordAt(ObjHeap heap, int32 object, int32 at) {
     return *reinterpret_cast<const ube32 *>(Bytes(heap, object) + at);
 }
-int32 HalfAt(ObjHeap heap, int32 object, int32 at) { return *reinterpret_cast<const be16 *>(Bytes(heap, object) + at); }
 
 Rect StoredBounds(ObjHeap heap, int32 object) { return FromStoredRect(ObjAt(heap, object)->bounds); }
 int32 PartIDOf(ObjHeap heap, int32 object) { return ObjAt(heap, object)->partID; }
@@ -126,10 +122,7 @@ DColorBlock ColourKey(DColor fore, DColor back) {
 // The frames a multi-frame cosmetic holds in its block (a count that would
 // run past it is cut to what is there).
 int32 FrameCount(ObjHeap heap, int32 object, int32 frameSize) {
-    const int32 size = GetObjSize(heap, object);
-    if (size < kMultiCosmCountAt + 2) return 0;
-    const int32 n = HalfAt(heap, object, kMultiCosmCountAt);
-    return n > 0 ? std::min(n, (size - kMultiCosmFramesAt) / frameSize) : 0;
+    return ObjRecordCount(heap, object, kMultiCosmCountAt, kMultiCosmFramesAt, frameSize);
 }
 
 int32 BigFrameAt(int32 i) { return kMultiCosmFramesAt + i * kBigFrameSize; }

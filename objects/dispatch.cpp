@@ -217,6 +217,10 @@ constexpr DPProc<S> OwnMethod(DpID id) {
         return ObjDataPtrMethodOf(id);
     else if constexpr (S == kSlotGetDataType)
         return ObjGetDataTypeMethodOf(id);
+    else if constexpr (S == kSlotSize)
+        return ObjSizeMethodOf(id);
+    else if constexpr (S == kSlotMove)
+        return ObjMoveMethodOf(id);
     else
         return nullptr;
 }

@@ -14,6 +14,7 @@
 #include "exec/panelrecords.h"
 #include "platform/bigendian.h"
 #include "platform/manager.h"
+#include "platform/objheap.h"
 #include "types/storedrecords.h"
 
 // ---- The object head ----
@@ -229,3 +230,54 @@ inline bool ObjHidden(ObjHeap heap, int32 object) { return (ObjAt(heap, object)-
 // (the heap may move between reads).
 inline int32 ListCount(ObjHeap heap, int32 list) { return list ? int32(ObjAt<ObjListRec>(heap, list)->count) : 0; }
 inline int32 ListEntry(ObjHeap heap, int32 list, int32 i) { return ObjAt<ObjListRec>(heap, list)->entries[i]; }
+
+// ---- Words that move, re-size and the drawing code share ----
+
+// Slides and knobs (class 88 and below): the saved background image (an
+// image id, 0 none); flag kSlideBackgroundStale (objects/overlap.h) marks it
+// out of date. A knob's needle length in pixels (int32) follows the slide's
+// words.
+constexpr int32 kSlideImageAt = 52;
+constexpr int32 kKnobNeedleAt = 60;
+// A Graph/Chart: the saved plot image (an image id, 0 none), and the flag
+// that marks it out of date.
+constexpr int32 kGraphImageAt = 60;
+constexpr uint32 kGraphPlotImageStale = 0x100000;
+// A Picture: its cached image (an image id, 0 none).
+constexpr int32 kPictImageAt = 40;
+// A Scale: the data-space offset of its private data (the scale record) and
+// the rectangle its ticks and labels cover. Flags: a round scale; a
+// horizontal linear scale (else vertical).
+constexpr int32 kScalePrivateAt = 28;
+constexpr int32 kScaleLabelBoundsAt = 36;
+constexpr uint32 kScaleRound = 0x10000;
+constexpr uint32 kScaleHorizontal = 0x200000;
+// A Listbox: its text part (a Label laid over the list, not in the parts
+// list), the row height and the number of visible rows (int16 each).
+constexpr int32 kListboxTextPartAt = 48;
+constexpr int32 kListboxRowHeightAt = 56;
+constexpr int32 kListboxNumRowsAt = 58;
+// A BigMultiLabel: the int16 count of its line records, then the records,
+// each a StoredRect followed by two colours.
+constexpr int32 kBigMultiLabelCountAt = 48;
+constexpr int32 kBigMultiLabelLinesAt = 50;
+constexpr int32 kBigMultiLabelLineSize = 16;
+// Labels: the width, and the height, follow the text.
+constexpr uint32 kLabelWidthFollowsText = 0x20000;
+constexpr uint32 kLabelHeightFollowsText = 0x40000;
+// Big multi-frame cosmetics: a move shifts only the frame on show
+// (kBigMultiCosmMoveCurrent); a re-size changes only that frame
+// (kBigMultiCosmSizeCurrent).
+constexpr uint32 kBigMultiCosmMoveCurrent = 0x10000;
+constexpr uint32 kBigMultiCosmSizeCurrent = 0x20000;
+
+// The number of records of entrySize bytes a counted list at countAt (an
+// int16 count, the records from firstAt) holds, cut to what lies inside the
+// object; 0 for a negative count.
+inline int32 ObjRecordCount(ObjHeap heap, int32 object, int32 countAt, int32 firstAt, int32 entrySize) {
+    const int32 size = GetObjSize(heap, object);
+    if (size < countAt + 2) return 0;
+    const int32 n = *reinterpret_cast<const be16 *>(reinterpret_cast<const uint8 *>(*heap) + object + countAt);
+    if (n <= 0 || size < firstAt) return 0;
+    return n < (size - firstAt) / entrySize ? n : (size - firstAt) / entrySize;
+}

@@ -43,16 +43,13 @@ constexpr int32 kFPDCOFlagsAt = 0;    // int16
 constexpr int32 kFPDCOValueAt = int32(offsetof(FPDCORec, dataOffset));
 constexpr int32 kFPDCOTypeAt = int32(offsetof(FPDCORec, tdOffset));
 constexpr int32 kNumValueAt = 44, kNumTypeAt = 48;
-constexpr int32 kSlideImageAt = 52;
 constexpr int32 kRingItemTableTypeAt = 64;
 constexpr int32 kArrayValueAt = 52, kArrayTypeAt = 56;
 constexpr int32 kTableValueAt = 40, kTableTypeAt = 44, kTableFontsAt = 48;
 constexpr int32 kListboxValueAt = 40, kListboxTypeAt = 44;
 constexpr int32 kGraphValueAt = 44, kGraphTypeAt = 48;
 constexpr int32 kGraphThirdValueAt = 52, kGraphThirdTypeAt = 56;
-constexpr int32 kGraphImageAt = 60;
 constexpr int32 kGraphSecondTypeAt = 68, kGraphSecondValueAt = 76;
-constexpr int32 kPictImageAt = 40;
 constexpr int32 kScaleValueAt = 28, kScaleTypeAt = 32;
 
 // What a stored object's piece words say before its load method runs:

@@ -4,7 +4,8 @@
 // stored object's pieces from the panel's resource file and fix its data
 // offsets (objload.cpp); the GetRect methods report an object's rectangles
 // (bounds.cpp); the DrawSelection methods frame a control's selection
-// rectangle (selection.cpp).
+// rectangle (selection.cpp); the Move and Size methods shift and re-size
+// objects (move.cpp, resize.cpp, resizecosm.cpp).
 #pragma once
 
 #include "exec/panelrecords.h"
@@ -357,6 +358,128 @@ constexpr DPProc<kSlotInvalidate> ObjInvalidateMethodOf(DpID id) {
         case kClassFPDCO: return FPDCOOInvalidateMethod;
         case kClassList: return ListOInvalidateMethod;
         case kClassCrossList: return CrossListOInvalidateMethod;
+        default: return nullptr;
+    }
+}
+
+// ---- Size (slot 25) and Move (slot 26) ----
+//
+// Size (rectangle or null, part id): with a rectangle the object takes it;
+// without one it lays itself out again around its part of the id (whose
+// old rectangle is in gOldPartRect), or with part id 0 around its own
+// content. Move shifts the object with everything drawn as part of it by
+// the delta (v, h). Both change coordinates only, leave the object's old
+// bounds in gOldPartRect (objects/move.h) and return 0, or the first
+// nonzero result of a part or member, which stops them where they are.
+int32 CosmOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID);
+int32 MultiCosmOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID);
+int32 BigMultiCosmOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID);
+int32 LabelOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID);
+int32 MultiLabelOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID);
+int32 BigMultiLabelOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID);
+int32 DDOOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID);
+int32 GrouperOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID);
+int32 StdNumOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID);
+int32 StdRefNumOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID);
+int32 StdStringOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID);
+int32 StdPathOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID);
+int32 StdContOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID);
+int32 StdPictOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID);
+int32 IndArrOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID);
+int32 StdListboxOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID);
+int32 StdRingOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID);
+int32 StdSlideOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID);
+int32 StdKnobOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID);
+int32 StdBoolOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID);
+
+int32 CosmOMoveMethod(ObjHeap heap, int32 object, const Point *delta);
+int32 MultiCosmOMoveMethod(ObjHeap heap, int32 object, const Point *delta);
+int32 BigMultiCosmOMoveMethod(ObjHeap heap, int32 object, const Point *delta);
+int32 LabelOMoveMethod(ObjHeap heap, int32 object, const Point *delta);
+int32 BigMultiLabelOMoveMethod(ObjHeap heap, int32 object, const Point *delta);
+int32 ScaleOMoveMethod(ObjHeap heap, int32 object, const Point *delta);
+int32 GrouperOMoveMethod(ObjHeap heap, int32 object, const Point *delta);
+int32 StdContOMoveMethod(ObjHeap heap, int32 object, const Point *delta);
+int32 StdClustOMoveMethod(ObjHeap heap, int32 object, const Point *delta);
+int32 IndArrOMoveMethod(ObjHeap heap, int32 object, const Point *delta);
+int32 StdRefNumOMoveMethod(ObjHeap heap, int32 object, const Point *delta);
+int32 StdSlideOMoveMethod(ObjHeap heap, int32 object, const Point *delta);
+int32 StdGraphOMoveMethod(ObjHeap heap, int32 object, const Point *delta);
+int32 StdPictOMoveMethod(ObjHeap heap, int32 object, const Point *delta);
+int32 StdListboxOMoveMethod(ObjHeap heap, int32 object, const Point *delta);
+int32 FPDCOOMoveMethod(ObjHeap heap, int32 object, const Point *delta);
+
+// The Size methods of the scale and the graph are the upper layers'.
+constexpr DPProc<kSlotSize> ObjSizeMethodOf(DpID id) {
+    switch (id) {
+        case kClassCosmetic: return CosmOSizeMethod;
+        case kClassMultiCosmetic: return MultiCosmOSizeMethod;
+        case kClassBigMultiCosmetic: return BigMultiCosmOSizeMethod;
+        case kClassLabel:
+        case kClassSelLabel: return LabelOSizeMethod;
+        case kClassMultiLabel: return MultiLabelOSizeMethod;
+        case kClassBigMultiLabel: return BigMultiLabelOSizeMethod;
+        case kClassNumeric:
+        case kClassColorBox:
+        case kClassColorRamp: return StdNumOSizeMethod;
+        case kClassRefNum: return StdRefNumOSizeMethod;
+        case kClassString:
+        case kClassTag: return StdStringOSizeMethod;
+        case kClassPath: return StdPathOSizeMethod;
+        case kClassContainer: return StdContOSizeMethod;
+        case kClassPicture: return StdPictOSizeMethod;
+        case kClassArray: return IndArrOSizeMethod;
+        case kClassListbox: return StdListboxOSizeMethod;
+        case kClassRing: return StdRingOSizeMethod;
+        case kClassSlide: return StdSlideOSizeMethod;
+        case kClassKnob: return StdKnobOSizeMethod;
+        case kClassBoolean: return StdBoolOSizeMethod;
+        case kClassUserItem:
+        case kClassTypeDef:
+        case kClassOleVariant:
+        case kClassCluster:
+        case kClassTable:
+        case kClassDDO: return DDOOSizeMethod;
+        case kClassGrouper: return GrouperOSizeMethod;
+        default: return nullptr;
+    }
+}
+
+constexpr DPProc<kSlotMove> ObjMoveMethodOf(DpID id) {
+    switch (id) {
+        case kClassCosmetic: return CosmOMoveMethod;
+        case kClassMultiCosmetic: return MultiCosmOMoveMethod;
+        case kClassBigMultiCosmetic: return BigMultiCosmOMoveMethod;
+        case kClassLabel:
+        case kClassMultiLabel:
+        case kClassSelLabel: return LabelOMoveMethod;
+        case kClassBigMultiLabel: return BigMultiLabelOMoveMethod;
+        case kClassScale: return ScaleOMoveMethod;
+        case kClassGrouper:
+        case kClassDDO:
+        case kClassBoolean:
+        case kClassNumeric:
+        case kClassString:
+        case kClassColorBox:
+        case kClassRing:
+        case kClassPath:
+        case kClassTable:
+        case kClassUserItem:
+        case kClassTypeDef:
+        case kClassColorRamp:
+        case kClassTag:
+        case kClassOleVariant: return GrouperOMoveMethod;
+        case kClassContainer: return StdContOMoveMethod;
+        case kClassCluster:
+        case kClassFrontPanel: return StdClustOMoveMethod;
+        case kClassArray: return IndArrOMoveMethod;
+        case kClassRefNum: return StdRefNumOMoveMethod;
+        case kClassSlide:
+        case kClassKnob: return StdSlideOMoveMethod;
+        case kClassGraph: return StdGraphOMoveMethod;
+        case kClassPicture: return StdPictOMoveMethod;
+        case kClassListbox: return StdListboxOMoveMethod;
+        case kClassFPDCO: return FPDCOOMoveMethod;
         default: return nullptr;
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controls/ctlservices.h"
+#include "graphs/graphservices.h"
 #include "exec/callchain.h"
 #include "exec/cleanup.h"
 #include "exec/dataspace.h"
@@ -494,6 +495,7 @@ void AppInstallServices(const char *appFileName) {
     WInstallLoaderHooks();
     ObjInstallEngineServices();
     CtlInstallServices();
+    GraphInstallServices();
     ShellInstallEngineHooks();
     AppInstallStandIns();
     AppInstallMain();

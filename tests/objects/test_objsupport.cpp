@@ -302,14 +302,15 @@ namespace {
 // ---- Aggregate geometry ----
 
 // An aggregate with its frame and, 2 pixels inside on the top and 3 on the
-// left, its content area.
+// left, its content area, which stretches with the frame.
 struct Aggregate {
     PanelBuild p;
     int32 object, frame, content;
     explicit Aggregate(DpID id) {
         object = p.New(id);
         frame = p.Part(object, kClassCosmetic, kPartFrame);
-        content = p.Part(object, kClassCosmetic, kPartContent);
+        content = p.Part(object, kClassCosmetic, kPartContent, 0, kPartFrame);
+        ObjAt(p.heap, content)->attachment = 0xf0;
         SetFrame(100, 100, 200, 200);
     }
     // The frame's bounds, with the content area inside as a layout keeps it.
@@ -335,8 +336,15 @@ TEST(ObjGeometry, RefnumAroundItsInnerDisplay) {
     gInvalidRects.clear();
     r.p.SetBounds(inner, 110, 110, 130, 150);
     EXPECT_EQ(SizeRefNumToDDO(r.p.heap, r.object), 1);
-    EXPECT_EQ(gFillerCalls, (std::vector<int32>{r.frame, r.object})) << "size the frame, lay out around it";
-    EXPECT_EQ(gInvalidRects, (std::vector<Rect>{frame, content, frame, content})) << "invalidated before and after";
+    EXPECT_TRUE(gFillerCalls.empty());
+    const Rect newFrame{105, 105, 135, 155}, newContent{107, 108, 133, 152};
+    EXPECT_EQ(r.p.Bounds(r.frame), newFrame) << "5 pixels around the inner display";
+    EXPECT_EQ(r.p.Bounds(r.content), newContent) << "the content area follows its frame";
+    EXPECT_EQ(r.p.Bounds(r.object), newFrame) << "laid out around its frame";
+    // After the re-size the parts carry the moved flag: invalidated with 4
+    // pixels more to the right and below.
+    EXPECT_EQ(gInvalidRects, (std::vector<Rect>{frame, content, {105, 105, 139, 159}, {107, 108, 137, 156}}))
+        << "invalidated before and after";
 }
 
 TEST(ObjGeometry, ClusterShrinkWrapsOnlyWhereItsFlagsAllow) {
@@ -357,13 +365,12 @@ TEST(ObjGeometry, ClusterShrinkWrapsOnlyWhereItsFlagsAllow) {
     // grown by the margin and by the content area's offsets (3, 2).
     c.p.SetFlags(c.object, 0x200000 | 0x400000);
     EXPECT_EQ(ShrinkWrapCluster(c.p.heap, c.object, 4), 1);
-    EXPECT_EQ(gFillerCalls, (std::vector<int32>{c.frame, c.object}));
+    EXPECT_TRUE(gFillerCalls.empty());
     EXPECT_EQ(gInvalidRects.size(), 4u) << "its frame and content area, before and after";
-    // The methods are not built: the frame is set here to what was asked,
-    // and a second wrap finds nothing to change.
-    c.SetFrame(120 - 4 - 2, 110 - 4 - 3, 160 + 4 + 2, 150 + 4 + 3);
-    gFillerCalls.clear();
-    EXPECT_EQ(ShrinkWrapCluster(c.p.heap, c.object, 4), 0);
+    const Rect wrapped{120 - 4 - 2, 110 - 4 - 3, 160 + 4 + 2, 150 + 4 + 3};
+    EXPECT_EQ(c.p.Bounds(c.frame), wrapped);
+    EXPECT_EQ(c.p.Bounds(c.object), wrapped);
+    EXPECT_EQ(ShrinkWrapCluster(c.p.heap, c.object, 4), 0) << "a second wrap finds nothing to change";
     c.p.SetFlags(c.object, 0x200000);
     c.SetFrame(0, 110 - 4 - 3, 500, 150 + 4 + 3);
     EXPECT_EQ(ShrinkWrapCluster(c.p.heap, c.object, 4), 0) << "only the width may change: the height is kept";
@@ -394,7 +401,10 @@ TEST(ObjGeometry, ArrayAroundItsGridOfCells) {
     EXPECT_EQ(SizeArrayToDDO(a.p.heap, a.object), 0);
     set16(44, 4);
     EXPECT_EQ(SizeArrayToDDO(a.p.heap, a.object), 1) << "one more row";
-    EXPECT_EQ(gFillerCalls, (std::vector<int32>{a.frame, a.object}));
+    EXPECT_TRUE(gFillerCalls.empty());
+    const Rect grid{97 - 2, 45 - 3, 97 + 5 * 22 + 2, 45 + 5 * 32 + 3};
+    EXPECT_EQ(a.p.Bounds(a.frame), grid);
+    EXPECT_EQ(a.p.Bounds(a.object), grid);
     EXPECT_EQ(gInvalidRects.size(), 4u) << "its frame and content area, before and after";
 }
 

@@ -1,0 +1,101 @@
+// What the move and re-size tests share: picture-callback images that
+// record the bounds changes they are told of (message 5), objects' words
+// read and written by offset, and a data space for a scale's private data.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "exec/panelrecords.h"
+#include "graphics/image.h"
+#include "objects/fpobject.h"
+#include "platform/qbmemory.h"
+#include "types/dataspace.h"
+#include "tests/objects/panelbuild.h"
+
+// One message 5 an image heard: which image (its refcon), the new and the
+// old rectangle.
+struct BoundsTold {
+    int32 refcon;
+    Rect now, old;
+};
+inline std::vector<BoundsTold> gBoundsTold;
+// How much a recording image widens every rectangle it is told of (its
+// adjustment of the new rectangle).
+inline int32 gImageWidens = 0;
+
+inline int32 RecordingPicc(int32 message, uintptr_t *storage, PiccParams *params) {
+    if (message == kPiccBoundsChanged) {
+        gBoundsTold.push_back({int32(storage[0]), *params->rect, *params->otherRect});
+        params->rect->right = int16(params->rect->right + gImageWidens);
+    }
+    return 0;
+}
+
+// The image manager with recording images made on demand, all released at
+// the end.
+struct RecordingImages {
+    RecordingImages() {
+        IInit(64);
+        gBoundsTold.clear();
+        gImageWidens = 0;
+    }
+    ~RecordingImages() {
+        for (ImageID id : made)
+            if (IIsImage(id)) IRelease(id);
+    }
+    // A new image whose calls carry refcon.
+    ImageID Make(int32 refcon) {
+        ImageID id = 0;
+        EXPECT_EQ(ICreatePicc(RecordingPicc, refcon, &id), mgNoErr);
+        made.push_back(id);
+        return id;
+    }
+    std::vector<int32> ToldRefcons() const {
+        std::vector<int32> out;
+        for (const BoundsTold &b : gBoundsTold) out.push_back(b.refcon);
+        return out;
+    }
+    std::vector<ImageID> made;
+};
+
+// Words of an object by byte offset.
+inline void SetWord(PanelBuild &p, int32 object, int32 at, int32 v) { *ObjAt<be32>(p.heap, object + at) = v; }
+inline int32 Word(PanelBuild &p, int32 object, int32 at) { return *ObjAt<be32>(p.heap, object + at); }
+inline void SetHalf(PanelBuild &p, int32 object, int32 at, int32 v) { *ObjAt<be16>(p.heap, object + at) = int16(v); }
+inline int32 Half(PanelBuild &p, int32 object, int32 at) { return *ObjAt<be16>(p.heap, object + at); }
+inline void SetRectAt(PanelBuild &p, int32 object, int32 at, Rect r) { *ObjAt<StoredRect>(p.heap, object + at) = ToStoredRect(r); }
+inline Rect RectAt(PanelBuild &p, int32 object, int32 at) { return FromStoredRect(*ObjAt<StoredRect>(p.heap, object + at)); }
+inline void SetAttachment(PanelBuild &p, int32 part, int32 flags) { ObjAt(p.heap, part)->attachment = int16(flags); }
+
+// A data space for the built panel, reached through the panel root as the
+// data-space host finds it; the scale's private data at kScaleDataAt.
+struct PanelDataSpace {
+    static constexpr int32 kScaleDataAt = 600;
+    // The pixel geometry of a scale's private data: centre v, h, radius,
+    // pixel start and end (int16 each, from byte 72 of the record).
+    static constexpr int32 kCentreAt = 72, kPixStartAt = 78, kPixEndAt = 80;
+    explicit PanelDataSpace(PanelBuild &built) : p(built) {
+        ds = DSNewHClr(1024);
+        ObjAt<FrontPanelObj>(p.heap, p.root)->dataSpace = ds;
+        DSHost host{};
+        host.heapToDS = HeapToDS;
+        saved = DSSetHost(host);
+    }
+    ~PanelDataSpace() {
+        DSRestoreHost(saved);
+        ObjAt<FrontPanelObj>(p.heap, p.root)->dataSpace = nullptr;
+        DSDisposeHandle(ds);
+    }
+    int16 Get(int32 field) {
+        int16 v;
+        memcpy(&v, *ds + kScaleDataAt + field, 2);
+        return v;
+    }
+    void Set(int32 field, int16 v) { memcpy(*ds + kScaleDataAt + field, &v, 2); }
+    PanelBuild &p;
+    UHandle ds = nullptr;
+    DSHost saved{};
+};
