@@ -14,6 +14,7 @@
 #include "controls/rangecheck.h"
 #include "exec/dcotransfer.h"
 #include "exec/panelrecords.h"
+#include "exec/panelvalues.h"
 #include "exec/viaccess.h"
 #include "graphics/drawport.h"
 #include "graphics/imagedraw.h"
@@ -118,9 +119,11 @@ void *DCOOperandPtr(ObjHeap heap, int32 dco, DCOTransferRec **rec) {
     const int32 offset = ObjAt<FPDCORec>(heap, dco)->dataOffset;
     UHandle ds = HeapToDS(reinterpret_cast<UHandle>(heap));
     if (!ds || offset <= 0) return nullptr;
-    ConstTDPtr td = DVType(heap, dco);
+    // The controller's own type (its DCO words, not a display object's).
+    const TypeID id = ObjAt<DCORec>(heap, dco)->typeID;
+    ConstTDPtr td = id ? TDPtrFromID(heap, id) : nullptr;
     if (!td) return nullptr;
-    const int32 valueAt = AlignDatum(td, offset + kDCOTransferHeadSize);
+    const int32 valueAt = FPDCOOpValueUpdate(heap, dco, td);
     const int64_t end = int64_t(valueAt) + DataSize(td);
     if (end > DSGetHandleSize(ds)) return nullptr;
     if (rec) *rec = reinterpret_cast<DCOTransferRec *>(*ds + offset);

@@ -145,7 +145,6 @@ TEST(CheckReply, ChangedBoundsResizeTheOwner) {
     p.SetOwner(boolean, p.root);
     p.SetBounds(boolean, 40, 10, 60, 40);
     const int32 boolText = p.Part(boolean, kClassLabel, kPartBoolText, 0, kPartBoolImage);
-    RecordFillerCalls fillers;
     RecordInvalidations invalid(p);
     struct Case {
         const char *name;
@@ -171,13 +170,16 @@ TEST(CheckReply, ChangedBoundsResizeTheOwner) {
         {"the same text without its flag", boolean, boolText, kPartBoolText, 0x80, [&] { p.SetFlags(boolText, 0); },
          true, false},
     };
+    // A re-size lays the owner out around its parts again: bounds that fit
+    // none of them change.
+    const Rect unfit{1, 2, 3, 4};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         c.setUp();
-        gFillerCalls.clear();
+        p.SetBounds(c.owner, unfit.top, unfit.left, unfit.bottom, unfit.right);
         gInvalidRects.clear();
         EXPECT_EQ(DDOCheckReply(p.heap, c.owner, c.part, c.partID, c.reply), c.reply);
-        EXPECT_EQ(gFillerCalls, c.resized ? std::vector<int32>{c.owner} : std::vector<int32>{});
+        EXPECT_EQ(p.Bounds(c.owner) != unfit, c.resized);
         EXPECT_EQ(!gInvalidRects.empty(), c.redrawn);
     }
 }
@@ -212,12 +214,13 @@ TEST(CheckReply, ARefnumFitsItselfToItsInnerObject) {
     p.SetOwner(inner, refnum);
     ObjAt<RefNumRec>(p.heap, refnum)->inner = inner;
     p.SetBounds(inner, 110, 110, 130, 150);
-    RecordFillerCalls fillers;
     RecordInvalidations invalid(p);
+    const Rect before = p.Bounds(inner);
     EXPECT_EQ(RefNumCheckReply(p.heap, refnum, inner, 0x8), 0x8);
-    EXPECT_TRUE(gFillerCalls.empty()) << "no bounds change";
+    EXPECT_EQ(p.Bounds(refnum), (Rect{100, 100, 200, 200})) << "no bounds change";
     EXPECT_EQ(RefNumCheckReply(p.heap, refnum, inner, 0x88), 0x88);
-    EXPECT_FALSE(gFillerCalls.empty()) << "laid out around the inner object";
+    EXPECT_NE(p.Bounds(refnum), (Rect{100, 100, 200, 200})) << "laid out around the inner object";
+    EXPECT_EQ(p.Bounds(inner), before);
 }
 
 }  // namespace
