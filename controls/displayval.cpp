@@ -84,7 +84,7 @@ void DVSetStatusBits(ObjHeap heap, int32 ddo, uint32 bits, bool on) {
 
 ConstTDPtr DVType(ObjHeap heap, int32 ddo) {
     const TypeID id = ObjAt<DDORec>(heap, ddo)->typeID;
-    return id ? TDPtrFromID(heap, id) : nullptr;
+    return PanelTypeTD(heap, id);
 }
 
 Rect DVBounds(ObjHeap heap, int32 object) {
@@ -121,7 +121,7 @@ void *DCOOperandPtr(ObjHeap heap, int32 dco, DCOTransferRec **rec) {
     if (!ds || offset <= 0) return nullptr;
     // The controller's own type (its DCO words, not a display object's).
     const TypeID id = ObjAt<DCORec>(heap, dco)->typeID;
-    ConstTDPtr td = id ? TDPtrFromID(heap, id) : nullptr;
+    ConstTDPtr td = PanelTypeTD(heap, id);
     if (!td) return nullptr;
     const int32 valueAt = FPDCOOpValueUpdate(heap, dco, td);
     const int64_t end = int64_t(valueAt) + DataSize(td);
@@ -133,7 +133,7 @@ void *DCOOperandPtr(ObjHeap heap, int32 dco, DCOTransferRec **rec) {
 DCOValueSnapshot::DCOValueSnapshot(ObjHeap heap, int32 dco, const void *value) {
     if (!value) return;
     const TypeID id = ObjAt<DCORec>(heap, dco)->typeID;
-    td_ = id ? TDPtrFromID(heap, id) : nullptr;
+    td_ = PanelTypeTD(heap, id);
     if (!td_) {
         // Nothing to copy by: the value is shown as it lies.
         data_ = const_cast<uint8 *>(static_cast<const uint8 *>(value));

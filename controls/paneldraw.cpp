@@ -13,6 +13,7 @@
 #include "controls/paneldrawint.h"
 #include "controls/rangecheck.h"
 #include "exec/panelrecords.h"
+#include "exec/panelvalues.h"
 #include "exec/viaccess.h"
 #include "graphics/drawport.h"
 #include "graphics/pens.h"
@@ -136,7 +137,7 @@ const void *DefaultElement(ObjHeap heap, int32 array) {
         DBAssert(kDBSource, __LINE__, "array with private data but no data space");
         return nullptr;
     }
-    ConstTDPtr td = TDPtrFromID(heap, ObjAt<DDORec>(heap, array)->typeID);
+    ConstTDPtr td = PanelTypeTD(heap, ObjAt<DDORec>(heap, array)->typeID);
     if (!td) return nullptr;
     td = SkipTypeDefPtr(td);
     // The default lies 12 bytes into the private data, aligned as the
@@ -325,7 +326,7 @@ extern "C" int32 FPDCOODrawMethod(ObjHeap heap, int32 dco, const void *base, int
     if (!ddo || ObjHidden(heap, ddo)) return 0;
     const void *value = nullptr;
     if (base) {
-        ConstTDPtr td = TDPtrFromID(heap, d->dco.typeID);
+        ConstTDPtr td = PanelTypeTD(heap, d->dco.typeID);
         const int32 offset = d->dataOffset;
         if (td) value = static_cast<const uint8 *>(base) + AlignDatum(td, offset + 12);
     }
