@@ -272,7 +272,9 @@ struct MaskFill {
 // Makes the mask of a family without one: opaque except the background
 // connected to the border. Returns the new kind-4 image, 0 when memory or
 // the table runs out.
-ImageID ComputeMask(const ImageEntry &family) {
+ImageID ComputeMask(const ImageEntry &entry) {
+    // Allocating an image may move the table entry refers into: keep a copy.
+    const ImageEntry family = entry;
     const ImageID id = AllocateImage();
     if (!id) return 0;
     UHandle mask = AZNewHandle(kIconDataSize);
