@@ -11,6 +11,7 @@
 #include "controls/ctldrawhooks.h"
 #include "controls/drawglobals.h"
 #include "controls/paneldraw.h"
+#include "exec/panelvalues.h"
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
 #include "graphics/color.h"
@@ -141,7 +142,7 @@ const LStr *StringOf(const void *value, TextBuf *scratch) {
 
 // Whether a Boolean value of the control's type is true.
 bool BoolTrue(ObjHeap heap, int32 control, const void *value) {
-    const ConstTDPtr td = TDPtrFromID(heap, ObjAt<DDORec>(heap, control)->typeID);
+    const ConstTDPtr td = PanelTypeTD(heap, ObjAt<DDORec>(heap, control)->typeID);
     if (td && TDTypeCode(td) == tdBooleanOld) {
         uint16 v;
         std::memcpy(&v, value, sizeof v);
@@ -161,7 +162,7 @@ bool IsPanelHeap(ObjHeap heap) { return uint32((*heap)->kind) == kPanelHeapKind;
 // ---- Shared readings ----
 
 int32 CtlNumCode(ObjHeap heap, int32 control) {
-    const ConstTDPtr td = TDPtrFromID(heap, ObjAt<DDORec>(heap, control)->typeID);
+    const ConstTDPtr td = PanelTypeTD(heap, ObjAt<DDORec>(heap, control)->typeID);
     if (!td) return 0;
     int32 code = TDTypeCode(td);
     if (code >= 0x10 && code <= 0x1F) code -= 0x10;

@@ -42,7 +42,7 @@
     /* 1 for a non-empty name. */                                                                 \
     X(int32, isValidTag, (const void *lstr))                                                      \
     /* The range state of value (null: none) for the control, 1 out of */                        \
-    /* range. Default: 0, in range. */                                                            \
+    /* range. Default: DDORngCheck. */                                                            \
     X(int32, rngCheck, (ObjHeap heap, int32 control, const void *value))
 
 QB_HOOK_STRUCT(CtlDrawHooks, QB_CTLDRAW_HOOKS);

@@ -10,6 +10,7 @@
 #include "controls/ctldrawhooks.h"
 #include "controls/drawglobals.h"
 #include "controls/paneldraw.h"
+#include "exec/panelvalues.h"
 #include "graphics/color.h"
 #include "graphics/pens.h"
 #include "platform/qberrors.h"
@@ -84,7 +85,7 @@ extern "C" void SlideDrawPart(ObjHeap heap, int32 slide, int32 part, const void 
             break;
         case kPartDigDisplay:
             if (value) {
-                ConstTDPtr td = TDPtrFromID(heap, ObjAt<DDORec>(heap, slide)->typeID);
+                ConstTDPtr td = PanelTypeTD(heap, ObjAt<DDORec>(heap, slide)->typeID);
                 const UPtr element =
                     td ? IndexClustPtr(&td, const_cast<UPtr>(static_cast<const uint8 *>(value)),
                                        ObjAt(heap, part)->partOrd)

@@ -6,13 +6,18 @@
 #include <cstring>
 #include <vector>
 
+#include "controls/arraycells.h"
 #include "controls/ctldraw.h"
 #include "controls/ctldrawhooks.h"
 #include "controls/displayval.h"
 #include "controls/displayval_internal.h"
 #include "controls/drawglobals.h"
 #include "controls/paneldraw.h"
+#include "controls/rangecheck.h"
+#include "exec/panelrecords.h"
 #include "graphics/drawport.h"
+#include "graphics/pens.h"
+#include "objects/dataptr.h"
 #include "objects/objsupport.h"
 #include "objects/parts.h"
 #include "platform/numeric.h"
@@ -38,6 +43,9 @@ constexpr DColor kGreyVeil = 0xB3B3B3;
 // The numeric display-format code, the first word after the DDO words.
 constexpr int32 kNumFmtCodeAt = int32(sizeof(DDORec));
 
+// The array's private-data offset.
+constexpr int32 kArrayPrivateAt = 52;
+
 bool NoValue(const void *value) {
     if (value) return false;
     DBAssert(kDBSource, __LINE__, "no value to display");
@@ -55,7 +63,7 @@ bool Skeleton(ObjHeap heap, int32 ctl, const void *oldValue, const void *newValu
     const bool greyed = DVGreyed(heap, ctl);
     if (RangeCheckOn(heap, ctl) && !(DVStatus(heap, ctl) & kStatusRangeShown)) {
         DisplayToGrayedDDOGuard grey(greyed ? 1 : gDisplayToGrayedDDO);
-        *reply = DVRngDisplay(heap, ctl, newValue);
+        *reply = DDORngDisplay(heap, ctl, newValue);
     }
     if (oldValue) {
         ConstTDPtr td = DVType(heap, ctl);
@@ -106,12 +114,13 @@ int32 RefitAroundText(ObjHeap heap, int32 ctl, int32 textPart, int32 partID) {
 
 DColor CosmBack(ObjHeap heap, int32 part) { return DColor(uint32(ObjAt<CosmeticRec>(heap, part)->back)); }
 
-// The text of a string handle, clamped to the bytes the handle holds, as an
-// LStr the label display can read.
+// The text of a string handle (slot: its 4-byte handle slot, as typed data
+// holds it), clamped to the bytes the handle holds, as an LStr the label
+// display can read.
 class StringValue {
 public:
     explicit StringValue(const void *slot) {
-        UHandle h = slot ? *static_cast<UHandle const *>(slot) : nullptr;
+        UHandle h = slot ? static_cast<const HandleSlot *>(slot)->get() : nullptr;
         if (!h || !*h) return;
         const int32 size = DSGetHandleSize(h);
         int32 cnt = 0;
@@ -131,19 +140,6 @@ private:
 };
 
 }  // namespace
-
-// ---- Range display (checks are always in range until range checking is built) ----
-
-int32 DVRngDisplay(ObjHeap heap, int32 control, const void *) {
-    DVSetStatusBits(heap, control, kStatusRangeState, false);
-    return 0;
-}
-int32 DVAggieRngDisplay(ObjHeap, int32, const void *, int32 reply) { return reply; }
-int32 DVTypeDefRngDisplay(ObjHeap, int32, int32) { return 0; }
-int32 DVRngStatusChange(uint32 before, uint32 now) {
-    const bool was = (before & kStatusRangeState) == 4, is = (now & kStatusRangeState) == 4;
-    return was == is ? 2 : (is ? 1 : 0);
-}
 
 // ---- Numerics, rings, colour boxes, slides, colour ramps ----
 
@@ -316,8 +312,10 @@ int32 StdTagODisplayValMethod(ObjHeap heap, int32 tag, const void *oldValue, con
 int32 StdPathODisplayValMethod(ObjHeap heap, int32 path, const void *oldValue, const void *newValue) {
     if (NoValue(newValue)) return 0;
     if (ObjHidden(heap, path)) return 0;
-    const FPath now = *static_cast<const FPath *>(newValue);
-    const FPath before = oldValue ? *static_cast<const FPath *>(oldValue) : nullptr;
+    // Paths travel as 4-byte handle slots.
+    auto pathOf = [](const void *v) { return reinterpret_cast<FPath>(static_cast<const HandleSlot *>(v)->get()); };
+    const FPath now = pathOf(newValue);
+    const FPath before = oldValue ? pathOf(oldValue) : nullptr;
     const int32 text = FindPart(heap, path, kPartStringText, 0);
     int32 reply = 0;
     const bool nowValid = now && FIsAPath(now);
@@ -349,7 +347,7 @@ int32 StdBoolODisplayValMethod(ObjHeap heap, int32 boolean, const void *oldValue
     int32 reply = 0;
     if (RangeCheckOn(heap, boolean) && !(DVStatus(heap, boolean) & kStatusRangeShown)) {
         DisplayToGrayedDDOGuard grey(DVGreyed(heap, boolean) ? 1 : gDisplayToGrayedDDO);
-        reply = DVRngDisplay(heap, boolean, newValue);
+        reply = DDORngDisplay(heap, boolean, newValue);
     }
     auto frameOf = [&](const void *v) -> int16 {
         const bool on = *static_cast<const uint8 *>(v) != 0;
@@ -414,7 +412,7 @@ int32 TypeDefODisplayValMethod(ObjHeap heap, int32 def, const void *oldValue, co
             DVSetStatusBits(heap, inner, kStatusRangeShown, (DVStatus(heap, def) & kStatusRangeShown) != 0);
             reply = oDisplayVal(heap, inner, oldValue, newValue);
             DVSetStatusBits(heap, inner, kStatusRangeShown, false);
-            if (!(DVStatus(heap, def) & kStatusRangeShown)) reply |= DVTypeDefRngDisplay(heap, def, inner);
+            if (!(DVStatus(heap, def) & kStatusRangeShown)) reply |= TypeDefRngDisplay(heap, def, inner);
         } else {
             reply = oDisplayVal(heap, inner, oldValue, newValue);
         }
@@ -475,21 +473,75 @@ int32 StdClustODisplayValMethod(ObjHeap heap, int32 cluster, const void *oldValu
     }
     WRestoreClip(&clip);
     if (reply & kReplyBoundsChanged) ShrinkWrapCluster(heap, cluster, 0);
-    if (RangeCheckOn(heap, cluster)) reply = DVAggieRngDisplay(heap, cluster, newValue, reply);
+    if (RangeCheckOn(heap, cluster)) reply = AggieRngDisplay(heap, cluster, newValue, reply);
     return reply;
 }
 
-int32 IndArrODisplayValMethod(ObjHeap heap, int32 array, const void *, const void *newValue) {
+int32 IndArrODisplayValMethod(ObjHeap heap, int32 array, const void *oldValue, const void *newValue) {
     if (NoValue(newValue)) return 0;
     if (ObjHidden(heap, array)) return 0;
+    DisplayToGrayedDDOGuard grey(DVGreyed(heap, array) ? 1 : gDisplayToGrayedDDO);
     const int32 content = FindPart(heap, array, kPartContent, 0);
     if (!content) return 0;
-    if (!ObjAt<ArrayRec>(heap, array)->element) return 0;
-    // The cell walk comes with the array's element selection and text stash;
-    // until then every cell is repainted by the next update.
-    oInvalidate(heap, content, kInvalData);
-    int32 reply = kReplyInvalidated;
-    if (RangeCheckOn(heap, array)) reply = DVAggieRngDisplay(heap, array, newValue, reply);
+    if (DVOverlapped(heap, content)) {
+        oInvalidate(heap, content, kInvalData);
+        return kReplyInvalidated;
+    }
+    const int32 element = ObjAt<ArrayRec>(heap, array)->element;
+    if (!element) return 0;
+    UHandle ds = HeapToDS(reinterpret_cast<UHandle>(heap));
+    if (!ds || !ObjAt<be32>(heap, array + kArrayPrivateAt)) {
+        DBAssert(kDBSource, __LINE__, "an array without its data space or private data");
+        return 0;
+    }
+    InArrayGuard inArray(1);
+    const uint32 shown = DVStatus(heap, array) & kStatusRangeShown;
+    const bool framed = (ObjAt(heap, array)->flags & kArrayCellsFramed) != 0;
+    const bool selectionShown = (ObjAt(heap, array)->flags & kArrayShowsSelection) != 0;
+    const DColor bg = ArrayCellBackground(heap, array);
+    const void *defaultElement = ArrayDefaultElement(heap, array);
+    int32 reply = 0;
+    ArrayWalkCells(heap, array, true, [&](const Rect &cell) {
+        DVSetStatusBits(heap, element, kStatusRangeShown, shown != 0);
+        const void *now = EltDataPtr(heap, array, newValue, 0);
+        const void *before = oldValue ? EltDataPtr(heap, array, oldValue, 0) : nullptr;
+        if ((now != nullptr) != (before != nullptr)) {
+            // The cell gained or lost its element.
+            if (bg == kDColorNone || gDisplayToGrayedDDO) {
+                oInvalidate(heap, element, kInvalWhole);
+                reply |= kReplyInvalidated;
+            } else {
+                DSelectNormPen(bg, gWhiteHint);
+                DPaintRect(&cell);
+                if (!ObjHidden(heap, element)) oDraw(heap, element, now ? now : defaultElement, 0, kDrawNormal);
+                if (!now) DGrayOutRect(&cell, bg);
+            }
+        } else if (gDisplayToGrayedDDO) {
+            oInvalidate(heap, element, kInvalData);
+            reply |= kReplyInvalidated;
+        } else if (!oldValue || now) {
+            const void *value = now ? now : defaultElement;
+            if (selectionShown && !gPanelDrawServices.inArrSelection(heap, array, ds)) {
+                if (!framed) {
+                    if (!ObjHidden(heap, element)) oDraw(heap, element, value, 0, kDrawNormal);
+                } else if (bg == kDColorNone) {
+                    DVInvalRect(heap, &cell);
+                } else {
+                    DSelectNormPen(bg, gWhiteHint);
+                    DFrameRect(&cell);
+                }
+            }
+            if (value) reply |= oDisplayVal(heap, element, before, value);
+            if (!now) DGrayOutRect(&cell, bg == kDColorNone ? kGreyVeil : bg);
+        }
+        DVSetStatusBits(heap, element, kStatusRangeShown, false);
+        if (selectionShown)
+            if (intptr_t sel = gPanelDrawServices.inArrSelection(heap, array, ds)) {
+                DSelectNormPen(0xFF, gBlackHint);
+                gPanelDrawServices.drawArraySel(sel, &cell);
+            }
+    });
+    if (RangeCheckOn(heap, array)) reply = AggieRngDisplay(heap, array, newValue, reply);
     return reply;
 }
 

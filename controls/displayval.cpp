@@ -11,8 +11,10 @@
 #include "controls/displayval_internal.h"
 #include "controls/drawglobals.h"
 #include "controls/paneldraw.h"
+#include "controls/rangecheck.h"
 #include "exec/dcotransfer.h"
 #include "exec/panelrecords.h"
+#include "exec/panelvalues.h"
 #include "exec/viaccess.h"
 #include "graphics/drawport.h"
 #include "graphics/imagedraw.h"
@@ -82,7 +84,7 @@ void DVSetStatusBits(ObjHeap heap, int32 ddo, uint32 bits, bool on) {
 
 ConstTDPtr DVType(ObjHeap heap, int32 ddo) {
     const TypeID id = ObjAt<DDORec>(heap, ddo)->typeID;
-    return id ? TDPtrFromID(heap, id) : nullptr;
+    return PanelTypeTD(heap, id);
 }
 
 Rect DVBounds(ObjHeap heap, int32 object) {
@@ -117,11 +119,11 @@ void *DCOOperandPtr(ObjHeap heap, int32 dco, DCOTransferRec **rec) {
     const int32 offset = ObjAt<FPDCORec>(heap, dco)->dataOffset;
     UHandle ds = HeapToDS(reinterpret_cast<UHandle>(heap));
     if (!ds || offset <= 0) return nullptr;
-    // The controller's own type word: a controller is no display object.
+    // The controller's own type (its DCO words, not a display object's).
     const TypeID id = ObjAt<DCORec>(heap, dco)->typeID;
-    ConstTDPtr td = id ? TDPtrFromID(heap, id) : nullptr;
+    ConstTDPtr td = PanelTypeTD(heap, id);
     if (!td) return nullptr;
-    const int32 valueAt = AlignDatum(td, offset + kDCOTransferHeadSize);
+    const int32 valueAt = FPDCOOpValueUpdate(heap, dco, td);
     const int64_t end = int64_t(valueAt) + DataSize(td);
     if (end > DSGetHandleSize(ds)) return nullptr;
     if (rec) *rec = reinterpret_cast<DCOTransferRec *>(*ds + offset);
@@ -131,7 +133,7 @@ void *DCOOperandPtr(ObjHeap heap, int32 dco, DCOTransferRec **rec) {
 DCOValueSnapshot::DCOValueSnapshot(ObjHeap heap, int32 dco, const void *value) {
     if (!value) return;
     const TypeID id = ObjAt<DCORec>(heap, dco)->typeID;
-    td_ = id ? TDPtrFromID(heap, id) : nullptr;
+    td_ = PanelTypeTD(heap, id);
     if (!td_) {
         // Nothing to copy by: the value is shown as it lies.
         data_ = const_cast<uint8 *>(static_cast<const uint8 *>(value));
@@ -271,7 +273,7 @@ int32 FPDCOODisplayValMethod(ObjHeap heap, int32 dco, const void *oldValue, cons
             const uint32 word = rec->execOnlyFlags;
             const uint32 now = (status & ~kStatusRangeState) | (word & kStatusRangeState);
             ObjAt<DCORec>(heap, dco)->flags = now;
-            if (DVRngStatusChange(status, now) == 2) DVSetStatusBits(heap, ddo, kStatusRangeShown, true);
+            if (RngStatusChange(status, now) == kRngUnchanged) DVSetStatusBits(heap, ddo, kStatusRangeShown, true);
         }
     }
     const int32 reply = oDisplayVal(heap, ddo, oldValue, newValue);

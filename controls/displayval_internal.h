@@ -1,6 +1,5 @@
 // Internal to the value display (displayval.cpp, displayctl.cpp): the
-// invalidation scopes, the object words both files read, and the range
-// display the controls ask for.
+// invalidation scopes and the object words both files read.
 #pragma once
 
 #include "objects/dispatch.h"
@@ -24,12 +23,3 @@ Rect DVBounds(ObjHeap heap, int32 object);
 // Adds r to the invalid region of the panel's window (none: nothing).
 void DVInvalRect(ObjHeap heap, const Rect *r);
 
-// The range display: the range state of value checked and shown; answers
-// 0x1000 when out of range.
-int32 DVRngDisplay(ObjHeap heap, int32 control, const void *value);
-// An aggregate's range display folded into reply.
-int32 DVAggieRngDisplay(ObjHeap heap, int32 aggregate, const void *value, int32 reply);
-// A type definition's inner control's range display.
-int32 DVTypeDefRngDisplay(ObjHeap heap, int32 typeDef, int32 inner);
-// 1 became out of range, 0 came back, 2 unchanged.
-int32 DVRngStatusChange(uint32 before, uint32 now);

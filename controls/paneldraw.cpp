@@ -3,13 +3,15 @@
 // other subsystems. Window updates, printing and the clipboard picture reach
 // them through oDraw on the panel root; the controls' own Draw methods end in
 // DDOODrawMethod. Cosmetics and labels are in paneldrawcosm.cpp.
+#include "controls/paneldraw.h"
+
+#include "controls/arraycells.h"
 #include "controls/displayval.h"
 #include "controls/drawglobals.h"
 #include "controls/ownership.h"
-#include "controls/paneldraw.h"
 #include "controls/rangecheck.h"
-
 #include "exec/panelrecords.h"
+#include "exec/panelvalues.h"
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
 #include "graphics/drawport.h"
@@ -114,8 +116,6 @@ struct ArrayDrawRec {
     be32 privateData;
 };
 static_assert(offsetof(ArrayDrawRec, lastRow) == 44 && offsetof(ArrayDrawRec, privateData) == 52);
-constexpr uint32 kArrayCellsFramed = 0x40000;
-constexpr uint32 kArraySelectionShown = 0x20000;
 
 // The element descriptor of an array descriptor.
 ConstTDPtr ArrayElementTD(ConstTDPtr td) {
@@ -132,7 +132,7 @@ const void *DefaultElement(ObjHeap heap, int32 array) {
         DBAssert(kDBSource, __LINE__, "array with private data but no data space");
         return nullptr;
     }
-    ConstTDPtr td = TDPtrFromID(heap, ObjAt<DDORec>(heap, array)->typeID);
+    ConstTDPtr td = PanelTypeTD(heap, ObjAt<DDORec>(heap, array)->typeID);
     if (!td) return nullptr;
     td = SkipTypeDefPtr(td);
     // The default lies 12 bytes into the private data, aligned as the
@@ -167,10 +167,49 @@ Rect CellRect(ObjHeap heap, int32 element, bool framed) {
     return r;
 }
 
-// The grid walk of the array draw: every visible cell, the element object's
-// own cell last.
+// The array draw's cells: the element drawn with the cell's element value
+// (the default past the array's end, greyed), then the selection mark.
 void DrawArrayCells(ObjHeap heap, int32 array, const void *value) {
     const int32 element = ObjAt<ArrayRec>(heap, array)->element;
+    UHandle dataSpace = HeapToDS(reinterpret_cast<UHandle>(heap));
+    UHandle arrayData = nullptr;
+    if (value) {
+        uint32 slot;
+        memcpy(&slot, value, sizeof slot);
+        arrayData = HandleSlot::SlotValueToHandle(slot);
+    }
+    ArrayWalkCells(heap, array, false, [&](const Rect &cell) {
+        const void *cellValue = value && arrayData ? EltDataPtr(heap, array, value, 0) : nullptr;
+        const bool hasElement = cellValue != nullptr;
+        if (!hasElement) cellValue = ArrayDefaultElement(heap, array);
+        oDraw(heap, element, cellValue, 0, kDrawNormal);
+        if (!hasElement) {
+            const DColor bg = ArrayCellBackground(heap, array);
+            DGrayOutRect(&cell, bg == kDColorNone ? DColor(0xB3B3B3) : bg);
+        }
+        if (ObjAt(heap, array)->flags & kArrayShowsSelection) {
+            if (intptr_t sel = gPanelDrawServices.inArrSelection(heap, array, dataSpace)) {
+                DSelectNormPen(0xFF, gBlackHint);
+                gPanelDrawServices.drawArraySel(sel, &cell);
+            }
+        }
+    });
+}
+
+}  // namespace
+
+// ---- The cells of an array ----
+
+const void *ArrayDefaultElement(ObjHeap heap, int32 array) { return DefaultElement(heap, array); }
+
+DColor ArrayCellBackground(ObjHeap heap, int32 array) {
+    const int32 content = FindPart(heap, array, kPartContent, 0);
+    return content ? DColor(ObjAt<CosmeticRec>(heap, content)->back) : kDColorNone;
+}
+
+void ArrayWalkCells(ObjHeap heap, int32 array, bool display, const std::function<void(const Rect &cell)> &visit) {
+    const int32 element = ObjAt<ArrayRec>(heap, array)->element;
+    if (!element) return;
     const bool framed = (ObjAt(heap, array)->flags & kArrayCellsFramed) != 0;
     const Rect start = CellRect(heap, element, framed);
     const int32 width = RectWidth(&start), height = RectHeight(&start);
@@ -179,14 +218,8 @@ void DrawArrayCells(ObjHeap heap, int32 array, const void *value) {
     const int32 n = (lastColumn + 1) * (lastRow + 1);
     if (n <= 0) return;
 
-    UHandle dataSpace = HeapToDS(reinterpret_cast<UHandle>(heap));
-    UHandle arrayData = nullptr;
-    if (value) {
-        uint32 slot;
-        memcpy(&slot, value, sizeof slot);
-        arrayData = HandleSlot::SlotValueToHandle(slot);
-    }
-
+    // Only the element's own cell, drawn last, may show the focus frame or
+    // the pressed look.
     const int32 savedTabSel = gDrawTabSel;
     gDrawTabSel = 0;
     const int32 savedTrack = gPanelDrawServices.getSetCurrentTrack(0);
@@ -213,35 +246,17 @@ void DrawArrayCells(ObjHeap heap, int32 array, const void *value) {
         a->column = int16(column);
         gPanelDrawServices.moveWithoutBackup(heap, element, &delta);
         cell = CellRect(heap, element, framed);
-
-        const void *cellValue = value && arrayData ? EltDataPtr(heap, array, value, 0) : nullptr;
-        const bool hasElement = cellValue != nullptr;
-        if (!hasElement) cellValue = DefaultElement(heap, array);
-
         if (i == n) {
             gPanelDrawServices.getSetCurrentTrack(savedTrack);
             gPanelDrawServices.getSetCurrentTrackState(savedState);
             gDrawTabSel = savedTabSel;
         }
-        oDraw(heap, element, cellValue, 0, kDrawNormal);
-
+        visit(cell);
         const ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
         if (!remembered && ext && ext->stashedText.get()) {
             remembered = true;
             rememberedRow = ObjAt<ArrayDrawRec>(heap, array)->row;
             rememberedColumn = ObjAt<ArrayDrawRec>(heap, array)->column;
-        }
-        if (!hasElement) {
-            const int32 content = FindPart(heap, array, kPartContent, 0);
-            DColor bg = content ? DColor(ObjAt<CosmeticRec>(heap, content)->back) : kDColorNone;
-            if (bg == kDColorNone) bg = 0xB3B3B3;
-            DGrayOutRect(&cell, bg);
-        }
-        if (ObjAt(heap, array)->flags & kArraySelectionShown) {
-            if (intptr_t sel = gPanelDrawServices.inArrSelection(heap, array, dataSpace)) {
-                DSelectNormPen(0xFF, gBlackHint);
-                gPanelDrawServices.drawArraySel(sel, &cell);
-            }
         }
     }
 
@@ -249,20 +264,24 @@ void DrawArrayCells(ObjHeap heap, int32 array, const void *value) {
     ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
     TH stashed = ext ? reinterpret_cast<TH>(ext->stashedText.get()) : nullptr;
     if (!stashed || !remembered) return;
-    const int32 installed = ext->installedTextObj;
-    const bool inside = installed && (installed == element || installed == array ||
-                                      IsObjectOwner(heap, element, installed) ||
-                                      IsObjectOwner(heap, array, installed));
-    if (!inside) return;
+    if (!display) {
+        const int32 installed = ext->installedTextObj;
+        const bool inside = installed && (installed == element || installed == array ||
+                                          IsObjectOwner(heap, element, installed) ||
+                                          IsObjectOwner(heap, array, installed));
+        if (!inside) return;
+    }
     const ArrayDrawRec *a = ObjAt<ArrayDrawRec>(heap, array);
     const Point shift{int16((a->row - rememberedRow) * height), int16((a->column - rememberedColumn) * width)};
     Rect view;
     TGetRect(stashed, &view, nullptr);
     DOffsetRect(&view, shift.h, shift.v);
-    if (DSectRect(&view, &cell, nullptr)) TOffsetRect(stashed, shift);
+    if (!DSectRect(&view, &cell, nullptr)) return;
+    TOffsetRect(stashed, shift);
+    // A display puts the text edit back at once: no panel draw follows.
+    if (display) gDisplayServices.restoreHeapText(heap, element);
 }
 
-}  // namespace
 
 // ---- The panel root and the structural classes ----
 
@@ -302,7 +321,7 @@ extern "C" int32 FPDCOODrawMethod(ObjHeap heap, int32 dco, const void *base, int
     if (!ddo || ObjHidden(heap, ddo)) return 0;
     const void *value = nullptr;
     if (base) {
-        ConstTDPtr td = TDPtrFromID(heap, d->dco.typeID);
+        ConstTDPtr td = PanelTypeTD(heap, d->dco.typeID);
         const int32 offset = d->dataOffset;
         if (td) value = static_cast<const uint8 *>(base) + AlignDatum(td, offset + 12);
     }

@@ -8,11 +8,16 @@
 // object's invalidation in each scope, before the VI is closed and purged.
 // The panels' images load from the input's 'DSIM' and 'PICC' resources
 // against three built-in graphics of the target's own, and each loaded image
-// word is copied and given back. Seeds are VI files made by qbvi from the
+// word is copied and given back. Each loaded panel then draws from its root
+// into the recording drawable, and every data controller of the panel is
+// sent its own value through UpdateDCODisplay (the panel kept up to date
+// while closed, so through the closed window). Seeds are VI files made by qbvi from the
 // panel tests' texts. Built with libFuzzer under clang, replayed over
 // the corpus by fuzz_replay.cpp.
 #include <vector>
 
+#include "controls/ctlservices.h"
+#include "controls/displayval.h"
 #include "controls/ownership.h"
 #include "exec/viaccess.h"
 #include "fuzz/fuzzviload.h"
@@ -25,7 +30,10 @@
 #include "objects/objsupport.h"
 #include "objects/panelheap.h"
 #include "objects/parts.h"
+#include "graphics/recorddraw.h"
 #include "graphics/region.h"
+#include "windows/wind.h"
+#include "windows/windupdate.h"
 #include "platform/qbmemory.h"
 
 namespace {
@@ -135,6 +143,50 @@ void WalkImage(ObjHeap heap, int32 object) {
     if (QBCopyImage(&word) == mgNoErr) QBDisposeImage(word);
 }
 
+// ---- Drawing and value display ----
+
+// The root of a panel with a data space draws the whole panel into the
+// recording drawable; then every data controller shows its own value, read
+// from the VI's data space.
+void DrawAndDisplay(ObjHeap heap, int32 top) {
+    // Only a panel whose VI shows a data space is drawn, and only when
+    // every class in it draws and displays itself (pictures, graphs and
+    // tables come later).
+    if (!HeapToDS(reinterpret_cast<UHandle>(heap))) return;
+    for (int32 object : gObjects) {
+        const DpID id = ObjDpID(heap, object);
+        const uint32 group = DPDescriptor(id)->group;
+        if (group != kDPGroupCosmetic && group != kDPGroupDDO) continue;
+        if (DPSlotHolds(id, kSlotDraw) == kDPRoleError || DPSlotHolds(id, kSlotDisplayVal) == kDPRoleError) return;
+    }
+    WindHandle closed = DisplayClosedWindow();
+    if (!closed) return;
+    UHandle open = PanelHdrExt(reinterpret_cast<UHandle>(heap))->window.get();
+    PanelHdrExt(reinterpret_cast<UHandle>(heap))->window = nullptr;
+    const uint32 flags = ObjAt(heap, top)->flags;
+    {
+        WPortSave port{};
+        WSetup(closed, &port);
+        {
+            DrawRecorder rec;
+            oDraw(heap, top, nullptr, 0, 4);
+        }
+        WRestore(&port);
+    }
+    ObjAt(heap, top)->flags = flags | kFPRootKeepUpToDate;
+    const int32 elements = ObjAt<FrontPanelObj>(heap, top)->elements;
+    for (int32 i = 0; elements && i < ObjAt<ObjListRec>(heap, elements)->count; i++) {
+        const int32 dco = ObjAt<ObjListRec>(heap, elements)->entries[i];
+        if (ObjDpID(heap, dco) != kClassFPDCO) continue;
+        const void *value = DCOOperandPtr(heap, dco, nullptr);
+        if (!value) continue;
+        DrawRecorder rec;
+        (void)UpdateDCODisplay(heap, dco, nullptr, value);
+    }
+    ObjAt(heap, top)->flags = ObjAt(heap, top)->flags & ~kFPRootKeepUpToDate;
+    PanelHdrExt(reinterpret_cast<UHandle>(heap))->window = open;
+}
+
 // Walks a loaded panel: what the check let through must be safe to use.
 void WalkPanel(UHandle vi) {
     UHandle panel = VIGetPanelHeap(vi);
@@ -182,6 +234,7 @@ void WalkPanel(UHandle vi) {
         }
     }
     OverlapAndInvalidate(heap, top);
+    DrawAndDisplay(heap, top);
 }
 
 }  // namespace
@@ -189,6 +242,7 @@ void WalkPanel(UHandle vi) {
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzzvi::SetUp();
     SetUpImages();
+    CtlInstallServices();
     return 0;
 }
 

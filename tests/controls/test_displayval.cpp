@@ -1,12 +1,21 @@
 // Tests of the value display: backslash codes, UpdateDCODisplay on open and
 // closed panels (in-place text, repeated values, overlap, memory failure,
-// strings shorter than their count) and the transfer records' mutexes.
+// strings shorter than their count), the transfer records' mutexes, and
+// controls on a typed data space (ring clamping, colour boxes, Boolean
+// frames, non-finite numbers, arrays, clusters, a string rewritten by an
+// execution thread).
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <set>
 #include <vector>
 
 #include "controls/ctlservices.h"
@@ -16,6 +25,9 @@
 #include "graphics/recorddraw.h"
 #include "graphics/xdoor.h"
 #include "platform/occur.h"
+#include "controls/drawglobals.h"
+#include "controls/paneldraw.h"
+#include "tests/controls/typedpanel.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
 #include "tests/windows/texttest.h"
@@ -24,11 +36,6 @@
 QB_PLATFORM_TESTS(complete);
 
 namespace {
-
-std::string Text(TH t) {
-    LStrHandle h = TGetText(t);
-    return std::string(reinterpret_cast<const char *>((*h)->str), size_t((*h)->cnt));
-}
 
 std::vector<uint8> LStrBytes(const std::string &s) {
     std::vector<uint8> b(4 + s.size());
@@ -144,15 +151,15 @@ protected:
     std::string drawn;
     TH Record() { return reinterpret_cast<TH>(ObjAt<LabelRec>(p.heap, text)->text.get()); }
     static constexpr int32 kOwnLength = INT32_MIN;
-    // A string handle of the text; count, when given, is stored instead of
+    // The slot of a string handle of the text, as typed data holds it; count, when given, is stored instead of
     // the text's length.
-    UHandle String(const std::string &s, int32 count = kOwnLength) {
+    HandleSlot String(const std::string &s, int32 count = kOwnLength) {
         UHandle h = DSNewHClr(int32(4 + s.size()));
         const int32 n = count == kOwnLength ? int32(s.size()) : count;
         std::memcpy(*h, &n, 4);
         std::memcpy(*h + 4, s.data(), s.size());
         strings_.push_back(h);
-        return h;
+        return HandleSlot(h);
     }
 
     PanelBuild p;
@@ -166,7 +173,7 @@ private:
 
 TEST_F(StringDisplayTest, ClosedPanelIsSkippedUnlessKeptUpToDate) {
     DrawRecorder rec;
-    UHandle a = String("first");
+    HandleSlot a = String("first");
     EXPECT_EQ(UpdateDCODisplay(p.heap, dco, nullptr, &a), 0);
     EXPECT_EQ(Text(Record()), "") << "nobody needs the closed panel";
     p.SetFlags(p.root, kFPRootKeepUpToDate);
@@ -178,7 +185,7 @@ TEST_F(StringDisplayTest, ClosedPanelIsSkippedUnlessKeptUpToDate) {
 TEST_F(StringDisplayTest, ShowsInPlaceAndSkipsARepeatedValue) {
     DrawRecorder rec;
     p.SetFlags(p.root, kFPRootKeepUpToDate);
-    UHandle a = String("level 3"), b = String("level 3");
+    HandleSlot a = String("level 3"), b = String("level 3");
     {
         EXPECT_EQ(Update(nullptr, &a), 0);
         EXPECT_NE(drawn.find("DrawText"), std::string::npos) << drawn;
@@ -200,7 +207,7 @@ TEST_F(StringDisplayTest, OverlappedTextIsInvalidatedAndEndsTheTimeSlice) {
     OpenWindow();
     p.SetFlags(text, kFPObjOverlapped);
     gAA.load()->uiCountdown.store(5);
-    UHandle a = String("13.5");
+    HandleSlot a = String("13.5");
     EXPECT_EQ(Update(nullptr, &a), 0);
     EXPECT_EQ(Text(Record()), "13.5");
     ASSERT_FALSE(gInvalidRects.empty());
@@ -217,11 +224,11 @@ TEST_F(StringDisplayTest, AStringShorterThanItsCountShowsWhatItHolds) {
         const char *shown;
     } cases[] = {{1000, "abc"}, {-5, ""}, {2, "ab"}};
     for (const Case &c : cases) {
-        UHandle h = String("abc", c.count);
+        HandleSlot h = String("abc", c.count);
         EXPECT_EQ(Update(nullptr, &h), 0);
         EXPECT_EQ(Text(Record()), c.shown) << c.count;
     }
-    UHandle none = nullptr;
+    HandleSlot none = HandleSlot(nullptr);
     EXPECT_EQ(Update(nullptr, &none), 0);
     EXPECT_EQ(Text(Record()), "");
 }
@@ -229,19 +236,20 @@ TEST_F(StringDisplayTest, AStringShorterThanItsCountShowsWhatItHolds) {
 int32 OutOfMemoryDisplay(ObjHeap, int32, const void *, const void *) { return kReplyMemFull; }
 
 TEST_F(StringDisplayTest, ADisplayOutOfMemoryInvalidatesAndAnswersTheError) {
-    DrawRecorder rec;
-    p.SetFlags(p.root, kFPRootKeepUpToDate);
+    OpenWindow();
     const DPMethodEntry e = DPEntry<kSlotDisplayVal>(kClassString, OutOfMemoryDisplay);
     ASSERT_EQ(DPRegisterMethods(&e, 1), mgNoErr);
-    UHandle a = String("x");
+    HandleSlot a = String("x");
     EXPECT_EQ(Update(nullptr, &a), mgErrMemFull);
     EXPECT_EQ(WSetupDepth(), 0);
+    // The control may show part of the old value: the next update repaints it whole.
+    EXPECT_NE(std::find(gInvalidRects.begin(), gInvalidRects.end(), Rect{12, 12, 28, 108}), gInvalidRects.end());
 }
 
 TEST_F(StringDisplayTest, AHiddenStringOrAnEditedLabelKeepsItsText) {
     DrawRecorder rec;
     p.SetFlags(p.root, kFPRootKeepUpToDate);
-    UHandle a = String("new");
+    HandleSlot a = String("new");
     p.SetFlags(str, kFPObjHidden);
     EXPECT_EQ(Update(nullptr, &a), 0);
     EXPECT_EQ(Text(Record()), "");
@@ -275,6 +283,252 @@ TEST(DCOTransfer, MutexIsMadeOnlyThreadedAndForgottenOnDisposal) {
     EXPECT_EQ(DCOTransferMutex(id), nullptr) << "a stale id names no mutex";
     { DCOTransferGuard lock(&rec); }  // locks nothing, and does not fail
     gThreadedApp = saved;
+}
+
+// ---- Controls on a typed data space ----
+
+// The panel root's tracking answers for the pressed look.
+int32 gTrackObject = 0, gTrackState = 0;
+int32 TrackObject(int32 o) {
+    const int32 was = gTrackObject;
+    if (o >= 0) gTrackObject = o;
+    return was;
+}
+int32 TrackState(int32 s) {
+    const int32 was = gTrackState;
+    if (s >= 0) gTrackState = s;
+    return was;
+}
+
+// A closed panel kept up to date whose controls hold typed values in a data
+// space; values reach them through UpdateDCODisplay, drawing into the
+// recording drawable, invalidations recorded.
+class TypedDisplayTest : public texttest::TextTest {
+protected:
+    void SetUp() override {
+        texttest::TextTest::SetUp();
+        CtlInstallServices();
+        t = std::make_unique<TypedPanel>(p, app_);
+        p.SetFlags(p.root, kFPRootKeepUpToDate);
+        OverlapHooks hooks{};
+        hooks.invalRect = [](WindHandle, const Rect *r) { gInvalidRects.push_back(*r); };
+        savedOverlap_ = OverlapSetHooks(hooks);
+        gInvalidRects.clear();
+        savedDraw_ = gPanelDrawServices;
+        gDisplay_ = gDisplay;
+        gDisplay = nullptr;
+    }
+    void TearDown() override {
+        DisplayDisposeClosedWindow();
+        gDisplay = gDisplay_;
+        PanelDrawRestoreHooks(savedDraw_);
+        OverlapRestoreHooks(savedOverlap_);
+        t.reset();
+        DPForgetRegisteredMethods();
+        texttest::TextTest::TearDown();
+    }
+    // Shows the controller's own value; what was drawn goes to drawn.
+    int32 Show(const TypedPanel::Control &c, const void *oldValue = nullptr) {
+        DrawRecorder rec;
+        const int32 err = UpdateDCODisplay(p.heap, c.dco, oldValue, t->Operand(c));
+        calls = rec.Calls();
+        return err;
+    }
+    std::vector<std::vector<int64>> Calls(const char *name) const {
+        std::vector<std::vector<int64>> out;
+        for (const DrawCall &c : calls)
+            if (std::string(QBDrawableSlotName(c.op)) == name) out.push_back(c.args);
+        return out;
+    }
+    int32 Part(const TypedPanel::Control &c, int32 id) { return FindPart(p.heap, c.ddo, id, 0); }
+
+    PanelBuild p;
+    std::unique_ptr<TypedPanel> t;
+    std::vector<DrawCall> calls;
+
+private:
+    OverlapHooks savedOverlap_{};
+    PanelDrawServices savedDraw_{};
+    Display *gDisplay_ = nullptr;
+};
+
+// The ring's index: a signed value below 0 shows the first item; an unsigned
+// or floating value outside 0..65535 shows the last.
+TEST_F(TypedDisplayTest, ARingClampsValuesOutsideItsItems) {
+    const std::vector<std::string> items{"zero", "one", "two", "three"};
+    const Rect r{10, 10, 30, 110};
+    TypedPanel::Control i16 = t->Ring("i16", items, r), u32 = t->Ring("u32", items, r);
+    TypedPanel::Control dbl = t->Ring("dbl", items, r), i32 = t->Ring("i32", items, r);
+    t->Set(i16, int16(-3));
+    t->Set(u32, uint32(70000));
+    t->Set(dbl, -3.0);
+    t->Set(i32, int32(2));
+    struct Case {
+        TypedPanel::Control ring;
+        const char *shown;
+    } cases[] = {{i16, "zero"}, {u32, "three"}, {dbl, "three"}, {i32, "two"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(Show(c.ring), 0);
+        EXPECT_EQ(t->TextOf(Part(c.ring, kPartRingTexts)), c.shown);
+    }
+    // A ring whose stored item list is empty shows nothing and does not fail.
+    TypedPanel::Control empty = t->Ring("u16", {}, r);
+    t->Set(empty, uint16(1));
+    EXPECT_EQ(Show(empty), 0);
+    EXPECT_EQ(t->TextOf(Part(empty, kPartRingTexts)), "");
+}
+
+TEST_F(TypedDisplayTest, AColourBoxShowsTransparentOnlyWithPermission) {
+    TypedPanel::Control box = t->ColorBox(Rect{10, 10, 30, 30});
+    const int32 part = Part(box, 41);
+    t->Set(box, uint32(0x1000000));
+    EXPECT_EQ(Show(box), 0);
+    EXPECT_EQ(uint32(ObjAt<CosmeticRec>(p.heap, part)->fore), 0u) << "without permission: black";
+    p.SetFlags(box.ddo, kColorBoxTransparentOK);
+    EXPECT_EQ(Show(box), 0);
+    EXPECT_EQ(uint32(ObjAt<CosmeticRec>(p.heap, part)->fore), kTransparentColor);
+    // White under the transparent symbol.
+    const auto paints = Calls("PaintRect");
+    ASSERT_FALSE(paints.empty());
+    EXPECT_EQ(paints.front(), (std::vector<int64>{10, 10, 30, 30}));
+    EXPECT_FALSE(Calls("LineTo").empty());
+}
+
+// The button's frame: 0 false, 1 true; 2 true and 3 false while the mouse
+// holds a Boolean that shows the pressed look.
+TEST_F(TypedDisplayTest, ABooleanHeldByTheMouseShowsItsPressedFrames) {
+    TypedPanel::Control b = t->Boolean(Rect{10, 10, 30, 50});
+    const int32 button = Part(b, kPartBoolImage);
+    PanelDrawServices s{};
+    s.getSetCurrentTrack = TrackObject;
+    s.getSetCurrentTrackState = TrackState;
+    PanelDrawSetHooks(s);
+    struct Case {
+        bool pressedLook, tracked;
+        uint8 value;
+        int32 frame;
+    } cases[] = {
+        {false, false, 0, 0}, {false, false, 1, 1}, {true, false, 1, 1},
+        {false, true, 1, 1},  {true, true, 1, 2},   {true, true, 0, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pressedLook << c.tracked << int(c.value));
+        p.SetFlags(b.ddo, c.pressedLook ? kBoolPressedLook : 0);
+        gTrackObject = c.tracked ? b.ddo : 0;
+        gTrackState = c.tracked ? 1 : 0;
+        t->Set(b, c.value);
+        EXPECT_EQ(Show(b), 0);
+        EXPECT_EQ(int32(ObjAt<MultiCosmRec>(p.heap, button)->current), c.frame);
+    }
+    gTrackObject = gTrackState = 0;
+}
+
+TEST_F(TypedDisplayTest, NonFiniteNumbersShowTheirText) {
+    TypedPanel::Control n = t->Numeric("dbl", Rect{10, 10, 30, 110});
+    struct Case {
+        double v;
+        const char *text;
+    } cases[] = {{std::numeric_limits<double>::quiet_NaN(), "NaN"},
+                 {std::numeric_limits<double>::infinity(), "Inf"},
+                 {-std::numeric_limits<double>::infinity(), "-Inf"}};
+    for (const Case &c : cases) {
+        t->Set(n, c.v);
+        EXPECT_EQ(Show(n), 0);
+        EXPECT_EQ(t->TextOf(Part(n, kPartNumText)), c.text);
+    }
+    // A value equal byte for byte to the previous one draws nothing.
+    const double same = std::numeric_limits<double>::quiet_NaN();
+    t->Set(n, same);
+    EXPECT_EQ(Show(n, &same), 0);
+    EXPECT_TRUE(calls.empty());
+}
+
+// An array of one element in a row of three cells greys the two cells past
+// its end; grown to three elements, those cells are repainted in the
+// content's colour with their elements and no veil.
+TEST_F(TypedDisplayTest, AnArrayShorterThanItsCellsGreysTheRestAndRedrawsThemWhenItGrows) {
+    const DColor bg = 0xEEEEEE;
+    TypedPanel::ArrayControl a = t->Array("[]dbl", "dbl", Rect{10, 10, 30, 130}, 1, 3, 20, 40, bg);
+    const Rect start = p.Bounds(a.element);
+    TypedPanel::SetDoubles(t->Operand(a), {1.5});
+    EXPECT_EQ(Show(a), 0);
+    EXPECT_EQ(Calls("GrayOutRect"), (std::vector<std::vector<int64>>{{10, 50, 30, 90, int64(bg)},
+                                                                     {10, 90, 30, 130, int64(bg)}}));
+    EXPECT_EQ(p.Bounds(a.element), start) << "the element ends in its own cell";
+
+    HandleSlot before(nullptr);
+    TypedPanel::SetDoubles(&before, {1.5});
+    TypedPanel::SetDoubles(t->Operand(a), {1.5, 2.5, 3.5});
+    EXPECT_EQ(Show(a, &before), 0);
+    EXPECT_TRUE(Calls("GrayOutRect").empty());
+    EXPECT_EQ(Calls("PaintRect"),
+              (std::vector<std::vector<int64>>{{10, 50, 30, 90}, {10, 90, 30, 130}}));
+    EXPECT_EQ(p.Bounds(a.element), start);
+    EXPECT_EQ(gInArray, 0);
+    DSDisposeHandle(before.get());
+}
+
+TEST_F(TypedDisplayTest, AClusterShowsEachElementAtItsOffset) {
+    TypedPanel::ClusterControl c = t->Cluster({"i16", "dbl", "i32"}, Rect{10, 10, 70, 110}, 20);
+    UPtr v = t->Operand(c);
+    const int16 a = 7;
+    const double b = 3.0;
+    const int32 d = -12;
+    Bytes td = TD("{i16, dbl, i32}");
+    ConstTDPtr e = td.data() + 6;
+    int32 at = 0;
+    for (const void *x : {static_cast<const void *>(&a), static_cast<const void *>(&b), static_cast<const void *>(&d)}) {
+        at = AlignDatum(e, at);
+        std::memcpy(v + at, x, size_t(DataSize(e)));
+        at += DataSize(e);
+        e = NextTDPtr(e);
+    }
+    EXPECT_EQ(Show(c), 0);
+    EXPECT_EQ(t->TextOf(c.texts[0]), "7");
+    EXPECT_EQ(t->TextOf(c.texts[2]), "-12");
+    EXPECT_EQ(t->TextOf(c.texts[1]).substr(0, 1), "3") << t->TextOf(c.texts[1]);
+}
+
+// An execution thread rewrites a string indicator under its transfer
+// record's mutex, resizing the string's handle, while the user-interface
+// thread shows it: every text shown is one that was written.
+TEST_F(TypedDisplayTest, AStringRewrittenByAnExecutionThreadShowsOnlyWrittenTexts) {
+    const int32 savedThreaded = gThreadedApp;
+    gThreadedApp = 1;
+    TypedPanel::Control s = t->String(Rect{10, 10, 30, 300});
+    ASSERT_EQ(InitDisposeDCOOpDataFlags(t->Transfer(s), 1), mgNoErr);
+    ASSERT_NE(t->Transfer(s)->opRights, 0u);
+    const std::vector<std::string> texts{"", "a", "level 42 reached", std::string(300, 'x'), "x y z"};
+    const std::set<std::string> written(texts.begin(), texts.end());
+    UPtr slot = t->Operand(s);
+    DCOTransferRec *rec = t->Transfer(s);
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (size_t i = 0; !stop.load(std::memory_order_relaxed); i++) {
+            DCOTransferGuard lock(rec);
+            TypedPanel::SetString(slot, texts[i % texts.size()]);
+        }
+    });
+    const int32 text = Part(s, 11);
+    int32 bad = 0;
+    for (int32 i = 0; i < 10000; i++) {
+        DrawRecorder drawing;
+        ASSERT_EQ(UpdateDCODisplay(p.heap, s.dco, nullptr, slot), 0);
+        if (!written.count(t->TextOf(text))) bad++;
+    }
+    stop = true;
+    writer.join();
+    EXPECT_EQ(bad, 0);
+    // The last text written is the one shown next.
+    {
+        DrawRecorder drawing;
+        ASSERT_EQ(UpdateDCODisplay(p.heap, s.dco, nullptr, slot), 0);
+    }
+    UHandle last = reinterpret_cast<HandleSlot *>(slot)->get();
+    EXPECT_EQ(t->TextOf(text), std::string(reinterpret_cast<const char *>(*last + 4), size_t(*reinterpret_cast<int32 *>(*last))));
+    EXPECT_EQ(InitDisposeDCOOpDataFlags(rec, 0), mgNoErr);
+    gThreadedApp = savedThreaded;
 }
 
 }  // namespace

@@ -131,9 +131,9 @@ TEST(CheckReply, TheControllerReportsChangesAndKeepsItsRangeState) {
     }
 }
 
-// Changed bounds re-size the owner around the part: its bounds become those
-// of its parts again (they start elsewhere for each case); it is invalidated
-// before and after when it must be redrawn with the part.
+// Changed bounds re-size the owner around the part (the size methods are
+// fillers here, whose calls are recorded); it is invalidated before and
+// after when it must be redrawn with the part.
 TEST(CheckReply, ChangedBoundsResizeTheOwner) {
     PanelBuild p;
     RecordServices services;
@@ -141,12 +141,10 @@ TEST(CheckReply, ChangedBoundsResizeTheOwner) {
     p.SetOwner(num, p.root);
     p.SetBounds(num, 10, 10, 30, 90);
     const int32 text = p.Part(num, kClassLabel, kPartNumText);
-    p.SetBounds(text, 12, 12, 28, 60);
     const int32 boolean = p.New(kClassBoolean);
     p.SetOwner(boolean, p.root);
     p.SetBounds(boolean, 40, 10, 60, 40);
     const int32 boolText = p.Part(boolean, kClassLabel, kPartBoolText, 0, kPartBoolImage);
-    p.SetBounds(boolText, 42, 12, 58, 38);
     RecordInvalidations invalid(p);
     struct Case {
         const char *name;
@@ -172,14 +170,16 @@ TEST(CheckReply, ChangedBoundsResizeTheOwner) {
         {"the same text without its flag", boolean, boolText, kPartBoolText, 0x80, [&] { p.SetFlags(boolText, 0); },
          true, false},
     };
+    // A re-size lays the owner out around its parts again: bounds that fit
+    // none of them change.
+    const Rect unfit{1, 2, 3, 4};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         c.setUp();
-        const Rect away = {0, 0, 1, 1};
-        p.SetBounds(c.owner, away.top, away.left, away.bottom, away.right);
+        p.SetBounds(c.owner, unfit.top, unfit.left, unfit.bottom, unfit.right);
         gInvalidRects.clear();
         EXPECT_EQ(DDOCheckReply(p.heap, c.owner, c.part, c.partID, c.reply), c.reply);
-        EXPECT_EQ(p.Bounds(c.owner) != away, c.resized);
+        EXPECT_EQ(p.Bounds(c.owner) != unfit, c.resized);
         EXPECT_EQ(!gInvalidRects.empty(), c.redrawn);
     }
 }
@@ -215,11 +215,12 @@ TEST(CheckReply, ARefnumFitsItselfToItsInnerObject) {
     ObjAt<RefNumRec>(p.heap, refnum)->inner = inner;
     p.SetBounds(inner, 110, 110, 130, 150);
     RecordInvalidations invalid(p);
-    const Rect frameBefore = p.Bounds(frame);
+    const Rect before = p.Bounds(inner);
     EXPECT_EQ(RefNumCheckReply(p.heap, refnum, inner, 0x8), 0x8);
-    EXPECT_EQ(p.Bounds(frame), frameBefore) << "no bounds change";
+    EXPECT_EQ(p.Bounds(refnum), (Rect{100, 100, 200, 200})) << "no bounds change";
     EXPECT_EQ(RefNumCheckReply(p.heap, refnum, inner, 0x88), 0x88);
-    EXPECT_NE(p.Bounds(frame), frameBefore) << "laid out around the inner object";
+    EXPECT_NE(p.Bounds(refnum), (Rect{100, 100, 200, 200})) << "laid out around the inner object";
+    EXPECT_EQ(p.Bounds(inner), before);
 }
 
 }  // namespace
