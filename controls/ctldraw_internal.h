@@ -3,13 +3,12 @@
 // values and parts that both files make.
 #pragma once
 
+#include "controls/displayval.h"
 #include "objects/fpobject.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
 #include "platform/qbrect.h"
 
-// A Boolean's pressed look while the mouse tracks it.
-constexpr uint32 kBoolPressedLook = 0x40000;
 // A string's or path's direction bit, handed to its part 43.
 constexpr uint32 kStringDirBit = 0x1;
 

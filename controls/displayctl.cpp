@@ -32,19 +32,7 @@ namespace {
 
 constexpr const char *kDBSource = "panldisp";
 
-// Part ids named only here.
-constexpr int32 kPartStringText = 11;
-constexpr int32 kPartColor = 41;
-constexpr int32 kPartPathBrowse = 43;
-constexpr int32 kPartRangeIndicator = 20;
-
 constexpr DColor kGreyVeil = 0xB3B3B3;
-
-// The numeric display-format code, the first word after the DDO words.
-constexpr int32 kNumFmtCodeAt = int32(sizeof(DDORec));
-
-// The array's private-data offset.
-constexpr int32 kArrayPrivateAt = 52;
 
 bool NoValue(const void *value) {
     if (value) return false;
@@ -201,13 +189,13 @@ int32 StdRingODisplayValMethod(ObjHeap heap, int32 ring, const void *oldValue, c
     }
     if (const int32 text = FindPart(heap, ring, kPartRingTexts, 0)) {
         int32 r = oDisplayVal(heap, text, nullptr, &index);
-        if (ObjAt(heap, text)->flags & kPartSizesToText) r |= RefitAroundText(heap, ring, text, kPartRingTexts);
+        if (ObjAt(heap, text)->flags & kLabelWidthFollowsText) r |= RefitAroundText(heap, ring, text, kPartRingTexts);
         reply |= r;
         if (!(reply & kReplyInvalidated)) RingGrayOutItem(heap, ring, text, index);
     }
     if (const int32 digits = FindPart(heap, ring, kPartNumText, 0)) {
         reply |= ShowNumText(heap, ring, digits, newValue, true, false);
-        if (ObjAt(heap, digits)->flags & kPartSizesToText) reply |= RefitAroundText(heap, ring, digits, kPartNumText);
+        if (ObjAt(heap, digits)->flags & kLabelWidthFollowsText) reply |= RefitAroundText(heap, ring, digits, kPartNumText);
     }
     return reply;
 }
@@ -227,7 +215,7 @@ int32 StdColorNumODisplayValMethod(ObjHeap heap, int32 box, const void *oldValue
     const uint32 colour = colourOf(newValue);
     if (ObjHidden(heap, box)) return 0;
     if (oldValue && colourOf(oldValue) == colour) return 0;
-    const int32 part = FindPart(heap, box, kPartColor, 0);
+    const int32 part = FindPart(heap, box, kPartColour, 0);
     if (!part) return 0;
     CosmeticRec *c = ObjAt<CosmeticRec>(heap, part);
     c->fore = colour;
@@ -262,7 +250,7 @@ int32 StdRampODisplayValMethod(ObjHeap heap, int32 ramp, const void *oldValue, c
     ConstTDPtr td = DVType(heap, ramp);
     double value = 0;
     if (td) ConvertNum(TDTypeCode(td) & 0x0F, newValue, numFloat64, &value);
-    if (const int32 part = FindPart(heap, ramp, kPartColor, 0)) {
+    if (const int32 part = FindPart(heap, ramp, kPartColour, 0)) {
         const DColor colour = gCtlDrawHooks.colorForRamp(heap, ramp, part, value);
         if (gInArray || colour != CosmBack(heap, part)) {
             ObjAt<CosmeticRec>(heap, part)->back = colour;
@@ -288,7 +276,7 @@ int32 StdStringODisplayValMethod(ObjHeap heap, int32 str, const void *oldValue, 
     if (ObjHidden(heap, str)) return 0;
     StringValue now(newValue);
     if (oldValue && StringValue(oldValue) == now) return 0;
-    const int32 text = FindPart(heap, str, kPartStringText, 0);
+    const int32 text = FindPart(heap, str, kPartText, 0);
     if (!text) return 0;
     DisplayToGrayedDDOGuard grey(DVGreyed(heap, str) ? 1 : gDisplayToGrayedDDO);
     return oDisplayVal(heap, text, nullptr, now.Get());
@@ -299,7 +287,7 @@ int32 StdTagODisplayValMethod(ObjHeap heap, int32 tag, const void *oldValue, con
     if (!newValue || ObjHidden(heap, tag)) return reply;
     StringValue now(newValue);
     if (oldValue && StringValue(oldValue) == now) return reply;
-    const int32 text = FindPart(heap, tag, kPartStringText, 0);
+    const int32 text = FindPart(heap, tag, kPartText, 0);
     if (text && !gCtlDrawHooks.isValidTag(now.Get())) {
         Rect r = DVBounds(heap, text);
         DInsetRect(&r, 1, 1);
@@ -316,7 +304,7 @@ int32 StdPathODisplayValMethod(ObjHeap heap, int32 path, const void *oldValue, c
     auto pathOf = [](const void *v) { return reinterpret_cast<FPath>(static_cast<const HandleSlot *>(v)->get()); };
     const FPath now = pathOf(newValue);
     const FPath before = oldValue ? pathOf(oldValue) : nullptr;
-    const int32 text = FindPart(heap, path, kPartStringText, 0);
+    const int32 text = FindPart(heap, path, kPartText, 0);
     int32 reply = 0;
     const bool nowValid = now && FIsAPath(now);
     if (!oldValue || nowValid != (before && FIsAPath(before))) {
@@ -325,7 +313,7 @@ int32 StdPathODisplayValMethod(ObjHeap heap, int32 path, const void *oldValue, c
             t->flags = nowValid ? (t->flags & ~kTextNotEditable) : (t->flags | kTextNotEditable);
         }
         if (nowValid)
-            if (const int32 browse = FindPart(heap, path, kPartPathBrowse, 0)) {
+            if (const int32 browse = FindPart(heap, path, kPartBrowse, 0)) {
                 oInvalidate(heap, browse, kInvalData);
                 reply |= kReplyInvalidated;
             }
@@ -490,7 +478,7 @@ int32 IndArrODisplayValMethod(ObjHeap heap, int32 array, const void *oldValue, c
     const int32 element = ObjAt<ArrayRec>(heap, array)->element;
     if (!element) return 0;
     UHandle ds = HeapToDS(reinterpret_cast<UHandle>(heap));
-    if (!ds || !ObjAt<be32>(heap, array + kArrayPrivateAt)) {
+    if (!ds || !ObjAt<ArrayRec>(heap, array)->privateData) {
         DBAssert(kDBSource, __LINE__, "an array without its data space or private data");
         return 0;
     }

@@ -24,10 +24,8 @@ constexpr int32 kReplyInvalidated = 0x20000;
 // Class flag bits the displays read (the head's flags word).
 constexpr uint32 kLabelShowsCodes = 0x1000000;     // labels: show backslash codes
 constexpr uint32 kLabelBeingEdited = 0x20000000;   // labels: the text is the installed text edit
-constexpr uint32 kPartSizesToText = 0x20000;       // text parts: size themselves to their text
 constexpr uint32 kColorBoxTransparentOK = 0x100000;
 constexpr uint32 kBoolPressedLook = 0x40000;
-constexpr uint32 kArrayCellsFramed = 0x40000;
 constexpr uint32 kArrayShowsSelection = 0x20000;
 constexpr uint32 kTextNotEditable = 0x400;
 constexpr uint32 kPictSmoothUpdates = 0x10000;

@@ -106,17 +106,6 @@ void DrawListEntry(ObjHeap heap, int32 entry, const void *value, int32 word, int
 
 // ---- Arrays ----
 
-// The words of an Array after its element object.
-struct ArrayDrawRec {
-    ArrayRec array;
-    be16 lastRow;
-    be16 lastColumn;
-    be16 row;
-    be16 column;
-    be32 privateData;
-};
-static_assert(offsetof(ArrayDrawRec, lastRow) == 44 && offsetof(ArrayDrawRec, privateData) == 52);
-
 // The element descriptor of an array descriptor.
 ConstTDPtr ArrayElementTD(ConstTDPtr td) {
     const int32 dims = *reinterpret_cast<const be16 *>(td + 4);
@@ -125,7 +114,7 @@ ConstTDPtr ArrayElementTD(ConstTDPtr td) {
 
 // The array's default element value in its private data, or null.
 const void *DefaultElement(ObjHeap heap, int32 array) {
-    const int32 offset = ObjAt<ArrayDrawRec>(heap, array)->privateData;
+    const int32 offset = ObjAt<ArrayRec>(heap, array)->privateData;
     if (!offset) return nullptr;
     UPtr priv = PrivateDataPtr(reinterpret_cast<UHandle>(heap), offset);
     if (!priv) {
@@ -145,7 +134,7 @@ const void *DefaultElement(ObjHeap heap, int32 array) {
 // The first-shown index of dimension d from the array's index record, or
 // null when there is none to show.
 const void *IndexRecordEntry(ObjHeap heap, int32 array, int32 d) {
-    const int32 offset = ObjAt<ArrayDrawRec>(heap, array)->privateData;
+    const int32 offset = ObjAt<ArrayRec>(heap, array)->privateData;
     if (!offset) return nullptr;
     UPtr priv = PrivateDataPtr(reinterpret_cast<UHandle>(heap), offset);
     if (!priv) return nullptr;
@@ -213,8 +202,8 @@ void ArrayWalkCells(ObjHeap heap, int32 array, bool display, const std::function
     const bool framed = (ObjAt(heap, array)->flags & kArrayCellsFramed) != 0;
     const Rect start = CellRect(heap, element, framed);
     const int32 width = RectWidth(&start), height = RectHeight(&start);
-    const int32 lastRow = ObjAt<ArrayDrawRec>(heap, array)->lastRow;
-    const int32 lastColumn = ObjAt<ArrayDrawRec>(heap, array)->lastColumn;
+    const int32 lastRow = ObjAt<ArrayRec>(heap, array)->lastRow;
+    const int32 lastColumn = ObjAt<ArrayRec>(heap, array)->lastColumn;
     const int32 n = (lastColumn + 1) * (lastRow + 1);
     if (n <= 0) return;
 
@@ -229,7 +218,7 @@ void ArrayWalkCells(ObjHeap heap, int32 array, bool display, const std::function
     int32 rememberedRow = 0, rememberedColumn = 0;
     Rect cell = start;
     for (int32 i = 1; i <= n; i++) {
-        ArrayDrawRec *a = ObjAt<ArrayDrawRec>(heap, array);
+        ArrayRec *a = ObjAt<ArrayRec>(heap, array);
         int32 row = a->row, column = a->column + 1;
         Point delta{0, int16(width)};
         if (column > lastColumn) {
@@ -255,8 +244,8 @@ void ArrayWalkCells(ObjHeap heap, int32 array, bool display, const std::function
         const ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
         if (!remembered && ext && ext->stashedText.get()) {
             remembered = true;
-            rememberedRow = ObjAt<ArrayDrawRec>(heap, array)->row;
-            rememberedColumn = ObjAt<ArrayDrawRec>(heap, array)->column;
+            rememberedRow = ObjAt<ArrayRec>(heap, array)->row;
+            rememberedColumn = ObjAt<ArrayRec>(heap, array)->column;
         }
     }
 
@@ -271,7 +260,7 @@ void ArrayWalkCells(ObjHeap heap, int32 array, bool display, const std::function
                                           IsObjectOwner(heap, array, installed));
         if (!inside) return;
     }
-    const ArrayDrawRec *a = ObjAt<ArrayDrawRec>(heap, array);
+    const ArrayRec *a = ObjAt<ArrayRec>(heap, array);
     const Point shift{int16((a->row - rememberedRow) * height), int16((a->column - rememberedColumn) * width)};
     Rect view;
     TGetRect(stashed, &view, nullptr);

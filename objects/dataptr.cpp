@@ -22,11 +22,10 @@ static_assert(kFPDCODataOffsetAt == int32(offsetof(FPDCORec, dataOffset)));
 
 namespace {
 
-// Words of the classes read here: a tag's own value word, an array
-// control's private data-space offset and the row and column (int16) of
-// its element display within the shown block.
+// The words of a tag: its own value word.
 constexpr int32 kTagValueAt = 40;
-constexpr int32 kArrayRowAt = 48, kArrayColumnAt = 50, kArrayPrivateAt = 52;
+constexpr int32 kArrayRowAt = int32(offsetof(ArrayRec, row)), kArrayColumnAt = int32(offsetof(ArrayRec, column)),
+                kArrayPrivateAt = int32(offsetof(ArrayRec, privateData));
 
 int32 Owner(ObjHeap heap, int32 object) { return ObjAt(heap, object)->owner; }
 int32 PartIDOf(ObjHeap heap, int32 part) { return part ? int32(ObjAt(heap, part)->partID) : 0; }

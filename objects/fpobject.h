@@ -167,11 +167,23 @@ static_assert(offsetof(ClusterRec, elements) == 40 && offsetof(ClusterRec, objec
 
 // An Array (class 82) and a RefNum (class 85): the data display object
 // inside them (the element display; the inner display) follows the DDO words.
+// An Array then keeps the last visible row and column indexes (rows and
+// columns shown minus 1), the row and column of the cell its element display
+// stands in, and the data-space offset of its private data (the index record
+// handle, then the default element).
 struct ArrayRec {
     DDORec ddo;
     be32 element;
+    be16 lastRow;
+    be16 lastColumn;
+    be16 row;
+    be16 column;
+    be32 privateData;
 };
-static_assert(offsetof(ArrayRec, element) == 40);
+static_assert(offsetof(ArrayRec, element) == 40 && offsetof(ArrayRec, lastRow) == 44);
+static_assert(offsetof(ArrayRec, row) == 48 && offsetof(ArrayRec, privateData) == 52);
+// An Array's cells are framed: each one pixel larger than the element display.
+constexpr uint32 kArrayCellsFramed = 0x40000;
 struct RefNumRec {
     DDORec ddo;
     be32 inner;

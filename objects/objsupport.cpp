@@ -25,17 +25,6 @@ namespace {
 
 constexpr const char kDBSource[] = "objsupport";
 
-// The words of an Array (class 82) that place its element display in its
-// grid of cells.
-struct ArrayCellsRec {
-    ArrayRec array;
-    be16 lastRow;              // last visible row index
-    be16 lastColumn;           // last visible column index
-    be16 row;                  // the cell the element display stands in
-    be16 column;
-};
-static_assert(offsetof(ArrayCellsRec, lastRow) == 44 && offsetof(ArrayCellsRec, column) == 50);
-constexpr uint32 kArrayCellMargin = 0x40000;     // cells one pixel larger than the element display
 constexpr uint32 kClusterWrapWidth = 0x200000;   // shrink-wrapping may change the width
 constexpr uint32 kClusterWrapHeight = 0x400000;  // ... and the height
 
@@ -159,9 +148,9 @@ int32 SizeArrayToDDO(ObjHeap heap, int32 array) {
     int32 frame = 0, content = 0;
     if (!FrameParts(heap, array, element, &frame, &content)) return 0;
     Rect cell = Bounds(heap, element);
-    if (Flags(heap, array) & kArrayCellMargin) DInsetRect(&cell, -1, -1);
+    if (Flags(heap, array) & kArrayCellsFramed) DInsetRect(&cell, -1, -1);
     const int32 height = RectHeight(&cell), width = RectWidth(&cell);
-    const ArrayCellsRec *a = ObjAt<ArrayCellsRec>(heap, array);
+    const ArrayRec *a = ObjAt<ArrayRec>(heap, array);
     Rect grid = cell;
     DOffsetRect(&grid, -a->column * width, -a->row * height);
     grid.bottom = int16(grid.top + (a->lastRow + 1) * height);
