@@ -34,12 +34,6 @@ constexpr const char *kDBSource = "panldisp";
 
 constexpr DColor kGreyVeil = 0xB3B3B3;
 
-bool NoValue(const void *value) {
-    if (value) return false;
-    DBAssert(kDBSource, __LINE__, "no value to display");
-    return true;
-}
-
 bool RangeCheckOn(ObjHeap heap, int32 ctl) { return (DVStatus(heap, ctl) & kStatusRangeMask) == kStatusRangeCheck; }
 
 // The first steps every control display shares. Returns true when the
@@ -92,9 +86,9 @@ int32 ShowNumText(ObjHeap heap, int32 ctl, int32 textPart, const void *value, bo
 // Re-lays out the control around a text part that sizes itself to its text.
 int32 RefitAroundText(ObjHeap heap, int32 ctl, int32 textPart, int32 partID) {
     oInvalidate(heap, ctl, kInvalWhole);
-    Rect r = DVBounds(heap, textPart);
+    Rect r = ObjBounds(heap, textPart);
     oSize(heap, textPart, &r, 0);
-    r = DVBounds(heap, ctl);
+    r = ObjBounds(heap, ctl);
     oSize(heap, ctl, &r, partID);
     oInvalidate(heap, ctl, kInvalWhole);
     return kReplyInvalidated | kReplyBoundsChanged;
@@ -132,7 +126,7 @@ private:
 // ---- Numerics, rings, colour boxes, slides, colour ramps ----
 
 int32 StdNumODisplayValMethod(ObjHeap heap, int32 ctl, const void *oldValue, const void *newValue) {
-    if (NoValue(newValue)) return 0;
+    if (DVNoValue(newValue)) return 0;
     int32 reply;
     if (Skeleton(heap, ctl, oldValue, newValue, false, &reply)) return reply;
     if (const int32 text = FindPart(heap, ctl, kPartNumText, 0)) {
@@ -143,7 +137,7 @@ int32 StdNumODisplayValMethod(ObjHeap heap, int32 ctl, const void *oldValue, con
 }
 
 int32 StdRingODisplayValMethod(ObjHeap heap, int32 ring, const void *oldValue, const void *newValue) {
-    if (NoValue(newValue)) return 0;
+    if (DVNoValue(newValue)) return 0;
     int32 reply;
     if (Skeleton(heap, ring, oldValue, newValue, false, &reply)) return reply;
     if (DVGreyed(heap, ring) || gDisplayToGrayedDDO) {
@@ -156,7 +150,7 @@ int32 StdRingODisplayValMethod(ObjHeap heap, int32 ring, const void *oldValue, c
         if (!display) {
             oInvalidate(heap, pict, kInvalWhole);
         } else if (!DVOverlapped(heap, pict)) {
-            Rect inset = DVBounds(heap, display);
+            Rect inset = ObjBounds(heap, display);
             DInsetRect(&inset, 1, 1);
             WClipSave clip{};
             WLimitClip(&inset, &clip);
@@ -170,7 +164,7 @@ int32 StdRingODisplayValMethod(ObjHeap heap, int32 ring, const void *oldValue, c
             if (!(r & kReplyInvalidated)) RingGrayOutItem(heap, ring, pict, index);
             WRestoreClip(&clip);
         } else if (DVOverlapped(heap, display)) {
-            Rect pr = DVBounds(heap, pict), dr = DVBounds(heap, display), both;
+            Rect pr = ObjBounds(heap, pict), dr = ObjBounds(heap, display), both;
             if (DSectRect(&pr, &dr, &both) && DEqualRect(&both, &pr))
                 DVInvalRect(heap, &pr);
             else
@@ -178,7 +172,7 @@ int32 StdRingODisplayValMethod(ObjHeap heap, int32 ring, const void *oldValue, c
             reply |= kReplyInvalidated;
         } else {
             oDraw(heap, display, nullptr, 0, kDrawNormal);
-            Rect inset = DVBounds(heap, display);
+            Rect inset = ObjBounds(heap, display);
             DInsetRect(&inset, 1, 1);
             WClipSave clip{};
             WLimitClip(&inset, &clip);
@@ -201,7 +195,7 @@ int32 StdRingODisplayValMethod(ObjHeap heap, int32 ring, const void *oldValue, c
 }
 
 int32 StdColorNumODisplayValMethod(ObjHeap heap, int32 box, const void *oldValue, const void *newValue) {
-    if (NoValue(newValue)) return 0;
+    if (DVNoValue(newValue)) return 0;
     ConstTDPtr td = DVType(heap, box);
     if (!td) return 0;
     const int32 code = TDTypeCode(td) & ~0x10;
@@ -225,7 +219,7 @@ int32 StdColorNumODisplayValMethod(ObjHeap heap, int32 box, const void *oldValue
         return kReplyInvalidated;
     }
     if (colour == kTransparentColor) {
-        Rect r = DVBounds(heap, part);
+        Rect r = ObjBounds(heap, part);
         DSelectNormPen(0xFFFFFF, 0xFFFFFF);
         DPaintRect(&r);
         gCtlDrawHooks.drawClear(&r, 1);
@@ -236,7 +230,7 @@ int32 StdColorNumODisplayValMethod(ObjHeap heap, int32 box, const void *oldValue
 }
 
 int32 StdSlideODisplayValMethod(ObjHeap heap, int32 slide, const void *oldValue, const void *newValue) {
-    if (NoValue(newValue)) return 0;
+    if (DVNoValue(newValue)) return 0;
     int32 reply;
     if (ObjHidden(heap, slide)) return 0;
     if (Skeleton(heap, slide, oldValue, newValue, true, &reply)) return reply;
@@ -244,7 +238,7 @@ int32 StdSlideODisplayValMethod(ObjHeap heap, int32 slide, const void *oldValue,
 }
 
 int32 StdRampODisplayValMethod(ObjHeap heap, int32 ramp, const void *oldValue, const void *newValue) {
-    if (NoValue(newValue)) return 0;
+    if (DVNoValue(newValue)) return 0;
     int32 reply;
     if (Skeleton(heap, ramp, oldValue, newValue, false, &reply)) return reply;
     ConstTDPtr td = DVType(heap, ramp);
@@ -272,7 +266,7 @@ int32 StdRampODisplayValMethod(ObjHeap heap, int32 ramp, const void *oldValue, c
 // ---- Strings, tags, paths ----
 
 int32 StdStringODisplayValMethod(ObjHeap heap, int32 str, const void *oldValue, const void *newValue) {
-    if (NoValue(newValue)) return 0;
+    if (DVNoValue(newValue)) return 0;
     if (ObjHidden(heap, str)) return 0;
     StringValue now(newValue);
     if (oldValue && StringValue(oldValue) == now) return 0;
@@ -289,7 +283,7 @@ int32 StdTagODisplayValMethod(ObjHeap heap, int32 tag, const void *oldValue, con
     if (oldValue && StringValue(oldValue) == now) return reply;
     const int32 text = FindPart(heap, tag, kPartText, 0);
     if (text && !gCtlDrawHooks.isValidTag(now.Get())) {
-        Rect r = DVBounds(heap, text);
+        Rect r = ObjBounds(heap, text);
         DInsetRect(&r, 1, 1);
         const DColor back = CosmBack(heap, text);
         DGrayOutRect(&r, back == kDColorNone ? kGreyVeil : back);
@@ -298,7 +292,7 @@ int32 StdTagODisplayValMethod(ObjHeap heap, int32 tag, const void *oldValue, con
 }
 
 int32 StdPathODisplayValMethod(ObjHeap heap, int32 path, const void *oldValue, const void *newValue) {
-    if (NoValue(newValue)) return 0;
+    if (DVNoValue(newValue)) return 0;
     if (ObjHidden(heap, path)) return 0;
     // Paths travel as 4-byte handle slots.
     auto pathOf = [](const void *v) { return reinterpret_cast<FPath>(static_cast<const HandleSlot *>(v)->get()); };
@@ -330,7 +324,7 @@ int32 StdPathODisplayValMethod(ObjHeap heap, int32 path, const void *oldValue, c
 // ---- Booleans ----
 
 int32 StdBoolODisplayValMethod(ObjHeap heap, int32 boolean, const void *oldValue, const void *newValue) {
-    if (NoValue(newValue)) return 0;
+    if (DVNoValue(newValue)) return 0;
     if (ObjHidden(heap, boolean)) return 0;
     int32 reply = 0;
     if (RangeCheckOn(heap, boolean) && !(DVStatus(heap, boolean) & kStatusRangeShown)) {
@@ -360,7 +354,7 @@ int32 StdBoolODisplayValMethod(ObjHeap heap, int32 boolean, const void *oldValue
 // ---- Pictures ----
 
 int32 StdPictODisplayValMethod(ObjHeap heap, int32 pict, const void *, const void *newValue) {
-    if (NoValue(newValue)) return 0;
+    if (DVNoValue(newValue)) return 0;
     if (ObjHidden(heap, pict)) return 0;
     const uint32 flags = ObjAt(heap, pict)->flags;
     const bool greyed = DVGreyed(heap, pict) || gDisplayToGrayedDDO;
@@ -406,7 +400,7 @@ int32 TypeDefODisplayValMethod(ObjHeap heap, int32 def, const void *oldValue, co
         }
     }
     if (ObjAt(heap, def)->flags & (0x2 | 0x10000)) {
-        Rect r = DVBounds(heap, def);
+        Rect r = ObjBounds(heap, def);
         if (DVOverlapped(heap, def)) {
             DVInvalRect(heap, &r);
             reply |= kReplyInvalidated;
@@ -425,7 +419,7 @@ int32 UserItemODisplayValMethod(ObjHeap, int32, const void *, const void *) {
 // ---- Aggregates ----
 
 int32 StdClustODisplayValMethod(ObjHeap heap, int32 cluster, const void *oldValue, const void *newValue) {
-    if (NoValue(newValue)) return 0;
+    if (DVNoValue(newValue)) return 0;
     if (ObjHidden(heap, cluster)) return 0;
     ConstTDPtr td = DVType(heap, cluster);
     if (!td) return 0;
@@ -433,7 +427,7 @@ int32 StdClustODisplayValMethod(ObjHeap heap, int32 cluster, const void *oldValu
     if (oldValue && std::memcmp(oldValue, newValue, size_t(size)) == 0) return 0;
     const int32 content = FindPart(heap, cluster, kPartContent, 0);
     if (!content) return 0;
-    Rect clipRect = DVBounds(heap, content);
+    Rect clipRect = ObjBounds(heap, content);
     WClipSave clip{};
     WLimitClip(&clipRect, &clip);
     int32 reply = 0;
@@ -466,7 +460,7 @@ int32 StdClustODisplayValMethod(ObjHeap heap, int32 cluster, const void *oldValu
 }
 
 int32 IndArrODisplayValMethod(ObjHeap heap, int32 array, const void *oldValue, const void *newValue) {
-    if (NoValue(newValue)) return 0;
+    if (DVNoValue(newValue)) return 0;
     if (ObjHidden(heap, array)) return 0;
     DisplayToGrayedDDOGuard grey(DVGreyed(heap, array) ? 1 : gDisplayToGrayedDDO);
     const int32 content = FindPart(heap, array, kPartContent, 0);

@@ -87,9 +87,10 @@ ConstTDPtr DVType(ObjHeap heap, int32 ddo) {
     return PanelTypeTD(heap, id);
 }
 
-Rect DVBounds(ObjHeap heap, int32 object) {
-    const StoredRect &b = ObjAt(heap, object)->bounds;
-    return Rect{b.top, b.left, b.bottom, b.right};
+bool DVNoValue(const void *value) {
+    if (value) return false;
+    DBAssert(kDBSource, __LINE__, "no value to display");
+    return true;
 }
 
 void DVInvalRect(ObjHeap heap, const Rect *r) { HeapInvalRect(heap, r); }
@@ -297,7 +298,7 @@ void DrawCosmImage(ObjHeap heap, int32 object) {
     const CosmeticRec *c = ObjAt<CosmeticRec>(heap, object);
     const int32 image = int32(c->head.parts);
     if (!image) return;
-    Rect r = DVBounds(heap, object);
+    Rect r = ObjBounds(heap, object);
     DColorBlock colours{DColor(uint32(c->fore)), DColor(uint32(c->back)), 0x000000, 0xFFFFFF};
     IDraw(image, nullptr, &r, &colours);
 }
@@ -305,10 +306,7 @@ void DrawCosmImage(ObjHeap heap, int32 object) {
 }  // namespace
 
 int32 MultiCosmODisplayValMethod(ObjHeap heap, int32 object, const void *, const void *newValue) {
-    if (!newValue) {
-        DBAssert(kDBSource, __LINE__, "no value to display");
-        return 0;
-    }
+    if (DVNoValue(newValue)) return 0;
     if (ObjHidden(heap, object)) return 0;
     const int32 count = MC(heap, object)->count;
     if (count <= 0) return 0;
@@ -334,10 +332,7 @@ int32 MultiCosmODisplayValMethod(ObjHeap heap, int32 object, const void *, const
 }
 
 int32 BigMultiCosmODisplayValMethod(ObjHeap heap, int32 object, const void *, const void *newValue) {
-    if (!newValue) {
-        DBAssert(kDBSource, __LINE__, "no value to display");
-        return 0;
-    }
+    if (DVNoValue(newValue)) return 0;
     if (ObjHidden(heap, object)) return 0;
     const int32 count = MC(heap, object)->count;
     if (count <= 0) return 0;
@@ -390,10 +385,7 @@ bool LabelBeingEdited(ObjHeap heap, int32 label) {
 }  // namespace
 
 int32 LabelODisplayValMethod(ObjHeap heap, int32 label, const void *, const void *newValue) {
-    if (!newValue) {
-        DBAssert(kDBSource, __LINE__, "no value to display");
-        return 0;
-    }
+    if (DVNoValue(newValue)) return 0;
     if (ObjHidden(heap, label)) return 0;
     TH t = LabelText(heap, label);
     if (!t) return 0;
@@ -418,10 +410,7 @@ int32 LabelODisplayValMethod(ObjHeap heap, int32 label, const void *, const void
 }
 
 int32 MultiLabelODisplayValMethod(ObjHeap heap, int32 label, const void *, const void *newValue) {
-    if (!newValue) {
-        DBAssert(kDBSource, __LINE__, "no value to display");
-        return 0;
-    }
+    if (DVNoValue(newValue)) return 0;
     const bool edited = LabelBeingEdited(heap, label);
     if (edited && !gSetFromDLG) {
         DBPrintf("can't displayVal to HeapTextObj");

@@ -19,7 +19,8 @@ uint32 DVStatus(ObjHeap heap, int32 ddo);
 void DVSetStatusBits(ObjHeap heap, int32 ddo, uint32 bits, bool on);
 // The control's data type; null when it has none.
 ConstTDPtr DVType(ObjHeap heap, int32 ddo);
-Rect DVBounds(ObjHeap heap, int32 object);
+// True, with an internal error reported, when a display is given no value.
+bool DVNoValue(const void *value);
 // Adds r to the invalid region of the panel's window (none: nothing).
 void DVInvalRect(ObjHeap heap, const Rect *r);
 

@@ -70,6 +70,22 @@ inline void SetRectAt(PanelBuild &p, int32 object, int32 at, Rect r) { *ObjAt<St
 inline Rect RectAt(PanelBuild &p, int32 object, int32 at) { return FromStoredRect(*ObjAt<StoredRect>(p.heap, object + at)); }
 inline void SetAttachment(PanelBuild &p, int32 part, int32 flags) { ObjAt(p.heap, part)->attachment = int16(flags); }
 
+// The frames of a big multi-frame cosmetic of two: frame 0 (0,0,10,10) with
+// image 7, frame 1 (0,0,20,20) without image and on show; the object is
+// solid, with the flags given, over frame 1.
+constexpr int32 kBigFrame0 = kMultiCosmFramesAt, kBigFrame1 = kMultiCosmFramesAt + kBigFrameSize;
+inline int32 NewTwoFrameBigCosmetic(PanelBuild &p, RecordingImages &images, uint32 flags) {
+    const int32 cosm = p.New(kClassBigMultiCosmetic, kMultiCosmFramesAt + 2 * kBigFrameSize);
+    SetHalf(p, cosm, kMultiCosmCountAt, 2);
+    SetHalf(p, cosm, kMultiCosmCurrentAt, 1);
+    SetRectAt(p, cosm, kBigFrame0, Rect{0, 0, 10, 10});
+    SetRectAt(p, cosm, kBigFrame1, Rect{0, 0, 20, 20});
+    SetWord(p, cosm, kBigFrame0 + kBigFrameImageAt, images.Make(7));
+    p.SetBounds(cosm, 0, 0, 20, 20);
+    p.SetFlags(cosm, kFPObjSolid | flags);
+    return cosm;
+}
+
 // A data space for the built panel, reached through the panel root as the
 // data-space host finds it; the scale's private data at kScaleDataAt.
 struct PanelDataSpace {

@@ -292,15 +292,8 @@ TEST(CosmeticSize, ABigMultiFrameCosmeticScalesItsFramesOrOnlyTheOneOnShow) {
         SCOPED_TRACE(onlyCurrent);
         RecordingImages images;
         PanelBuild p;
-        const int32 cosm = p.New(kClassBigMultiCosmetic, kMultiCosmFramesAt + 2 * kBigFrameSize);
-        SetHalf(p, cosm, kMultiCosmCountAt, 2);
-        SetHalf(p, cosm, kMultiCosmCurrentAt, 1);
-        const int32 frame0 = kMultiCosmFramesAt, frame1 = kMultiCosmFramesAt + kBigFrameSize;
-        SetRectAt(p, cosm, frame0, Rect{0, 0, 10, 10});
-        SetRectAt(p, cosm, frame1, Rect{0, 0, 20, 20});
-        SetWord(p, cosm, frame0 + kBigFrameImageAt, images.Make(7));
-        p.SetBounds(cosm, 0, 0, 20, 20);
-        p.SetFlags(cosm, kFPObjSolid | (onlyCurrent ? kBigMultiCosmSizeCurrent : 0));
+        const int32 cosm = NewTwoFrameBigCosmetic(p, images, onlyCurrent ? kBigMultiCosmSizeCurrent : 0);
+        const int32 frame0 = kBigFrame0, frame1 = kBigFrame1;
         const Rect r{0, 0, 40, 5};
         EXPECT_EQ(oSize(p.heap, cosm, &r, kPartNone), 0);
         if (onlyCurrent) {
