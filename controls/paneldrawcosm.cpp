@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr const char *kDBSource = "panldraw";
-
 // A multi-label's current item, before its list word.
 constexpr int32 kMultiLabelCurrentAt = 40;
 
