@@ -5,6 +5,7 @@
 #include "controls/ctldraw.h"
 #include "controls/ctlmethods.h"
 #include "controls/displayval.h"
+#include "controls/drawstandin.h"
 #include "controls/paneldraw.h"
 #include "controls/rangecheck.h"
 #include "platform/qbdebug.h"
@@ -21,6 +22,7 @@ void CtlInstallServices(void) {
         PanelDrawMethods(),
         CtlDrawMethods(),
         CtlDisplayValMethods(),
+        DrawStandInMethods(),
     };
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)

@@ -22,19 +22,20 @@
 #include "exec/viaccess.h"
 #include "fuzz/fuzzviload.h"
 #include "graphics/image.h"
+#include "graphics/recorddraw.h"
+#include "graphics/region.h"
+#include "graphs/graphservices.h"
 #include "objects/cosmimage.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
-#include "objects/overlap.h"
 #include "objects/objpath.h"
 #include "objects/objsupport.h"
+#include "objects/overlap.h"
 #include "objects/panelheap.h"
 #include "objects/parts.h"
-#include "graphics/recorddraw.h"
-#include "graphics/region.h"
+#include "platform/qbmemory.h"
 #include "windows/wind.h"
 #include "windows/windupdate.h"
-#include "platform/qbmemory.h"
 
 namespace {
 
@@ -149,16 +150,8 @@ void WalkImage(ObjHeap heap, int32 object) {
 // recording drawable; then every data controller shows its own value, read
 // from the VI's data space.
 void DrawAndDisplay(ObjHeap heap, int32 top) {
-    // Only a panel whose VI shows a data space is drawn, and only when
-    // every class in it draws and displays itself (pictures, graphs and
-    // tables come later).
+    // Only a panel whose VI shows a data space is drawn.
     if (!HeapToDS(reinterpret_cast<UHandle>(heap))) return;
-    for (int32 object : gObjects) {
-        const DpID id = ObjDpID(heap, object);
-        const uint32 group = DPDescriptor(id)->group;
-        if (group != kDPGroupCosmetic && group != kDPGroupDDO) continue;
-        if (DPSlotHolds(id, kSlotDraw) == kDPRoleError || DPSlotHolds(id, kSlotDisplayVal) == kDPRoleError) return;
-    }
     WindHandle closed = DisplayClosedWindow();
     if (!closed) return;
     UHandle open = PanelHdrExt(reinterpret_cast<UHandle>(heap))->window.get();
@@ -243,6 +236,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzzvi::SetUp();
     SetUpImages();
     CtlInstallServices();
+    GraphInstallServices();
     return 0;
 }
 

@@ -1,8 +1,11 @@
-// The Size methods of scales and graphs until their own layout exists: the
-// object moves to the rectangle it is given, keeping its size, and a
-// re-layout without a rectangle changes nothing. Registered by
-// GraphInstallServices.
+// The methods of scales and graphs until their own layout and drawing
+// exist: Size moves the object to the rectangle it is given, keeping its
+// size, and a re-layout without a rectangle changes nothing; Draw draws its
+// parts and DisplayVal leaves a value to the next update (the controls
+// layer's stand-ins). Registered by GraphInstallServices.
 #include "graphs/graphservices.h"
+
+#include "controls/drawstandin.h"
 
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
@@ -28,6 +31,9 @@ void GraphInstallServices(void) {
     const DPMethodEntry methods[] = {
         DPEntry<kSlotSize>(kClassScale, MoveToRectSizeMethod),
         DPEntry<kSlotSize>(kClassGraph, MoveToRectSizeMethod),
+        DPEntry<kSlotDraw>(kClassScale, StandInODrawMethod),
+        DPEntry<kSlotDraw>(kClassGraph, StandInODrawMethod),
+        DPEntry<kSlotDisplayVal>(kClassGraph, StandInODisplayValMethod),
     };
     if (DPRegisterMethods(methods, int32(sizeof methods / sizeof methods[0])) != mgNoErr)
         DBAssert(kDBSource, __LINE__, "a graph method names a slot the class tree does not give it");

@@ -1,0 +1,46 @@
+// Stand-ins of the Draw and DisplayVal methods of the classes whose own
+// drawing comes later (controls/drawstandin.h).
+#include "controls/drawstandin.h"
+
+#include "controls/displayval.h"
+#include "controls/paneldraw.h"
+#include "objects/dispatch.h"
+#include "objects/fpobject.h"
+#include "objects/parts.h"
+#include "windows/windupdate.h"
+
+int32 StandInODrawMethod(ObjHeap heap, int32 object, const void *value, int32 word, int32 mode) {
+    const Rect bounds = ObjBounds(heap, object);
+    if (ObjHidden(heap, object) || !WNeedsDraw(&bounds)) return 0;
+    // The list is read afresh at every step: drawing may move the heap.
+    for (int32 i = ListCount(heap, ObjPartsList(heap, object)) - 1; i >= 0; i--) {
+        const int32 list = ObjPartsList(heap, object);
+        if (i >= ListCount(heap, list)) continue;
+        const int32 part = ListEntry(heap, list, i);
+        if (!ObjHidden(heap, part)) oDraw(heap, part, nullptr, 0, kDrawNormal);
+    }
+    if (InheritsFrom(heap, object, kClassDDO)) DDOODrawMethod(heap, object, value, word, mode);
+    return 0;
+}
+
+int32 StandInODisplayValMethod(ObjHeap heap, int32 object, const void *, const void *) {
+    if (ObjHidden(heap, object)) return 0;
+    oInvalidate(heap, object, 1);
+    return kReplyInvalidated;
+}
+
+CtlMethodTable DrawStandInMethods(void) {
+    static const DPMethodEntry kMethods[] = {
+        DPEntry<kSlotDraw>(kClassPicture, StandInODrawMethod),
+        DPEntry<kSlotDraw>(kClassRefNum, StandInODrawMethod),
+        DPEntry<kSlotDraw>(kClassUserItem, StandInODrawMethod),
+        DPEntry<kSlotDraw>(kClassTypeDef, StandInODrawMethod),
+        DPEntry<kSlotDraw>(kClassOleVariant, StandInODrawMethod),
+        DPEntry<kSlotDraw>(kClassContainer, StandInODrawMethod),
+        DPEntry<kSlotDraw>(kClassTable, StandInODrawMethod),
+        DPEntry<kSlotDraw>(kClassListbox, StandInODrawMethod),
+        DPEntry<kSlotDisplayVal>(kClassTable, StandInODisplayValMethod),
+        DPEntry<kSlotDisplayVal>(kClassListbox, StandInODisplayValMethod),
+    };
+    return {kMethods, int32(sizeof kMethods / sizeof kMethods[0])};
+}
