@@ -9,6 +9,7 @@
 
 #include "controls/ctldraw_internal.h"
 #include "controls/ctldrawhooks.h"
+#include "controls/ctlvalues.h"
 #include "controls/drawglobals.h"
 #include "controls/paneldraw.h"
 #include "exec/panelvalues.h"
@@ -21,6 +22,7 @@
 #include "graphics/imagehit.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
+#include "objects/objsupport.h"
 #include "objects/overlap.h"
 #include "objects/parts.h"
 #include "objects/ringitems.h"
@@ -42,74 +44,22 @@ namespace {
 
 constexpr const char *kDBSource = "panldraw";
 constexpr DColor kDefaultGrey = 0xB3B3B3;
-constexpr int32 kNumTextMax = 1024;
 
-// A long string of a formatted number or a rendered path, on the stack.
-struct TextBuf {
-    int32 cnt = 0;
-    char bytes[kNumTextMax];
-    const LStr *AsLStr() const { return reinterpret_cast<const LStr *>(this); }
-};
-static_assert(offsetof(TextBuf, bytes) == offsetof(LStr, str));
-
-bool NeedsDraw(ObjHeap heap, int32 object) {
-    const Rect r = ObjBounds(heap, object);
-    return WNeedsDraw(&r) != 0;
-}
-
-// Calls visit(part, partID) for each visible part from the last to the
-// first. The list is read afresh each time: drawing may move the heap.
+// Calls visit(part, partID) for each visible part from the back to the front.
 template <typename Visit>
 void WalkPartsBackToFront(ObjHeap heap, int32 object, Visit visit) {
-    const int32 list = ObjPartsList(heap, object);
-    for (int32 i = ListCount(heap, list) - 1; i >= 0; i--) {
-        if (i >= ListCount(heap, list)) continue;
-        const int32 part = ListEntry(heap, list, i);
-        if (ObjHidden(heap, part)) continue;
-        visit(part, int32(ObjAt(heap, part)->partID));
-    }
+    ForVisiblePartsBackToFront(heap, object, [&](int32 part) { visit(part, int32(ObjAt(heap, part)->partID)); });
 }
-
-// Whether the display format can be given to the number formatter; a code
-// from a damaged file shows nothing rather than tripping the formatter.
-bool FormattableFmt(int32 fmt) {
-    return (fmt >= numFmtFixedMin && fmt <= numFmtBinary) || (fmt >= numFmtEngMin && fmt <= numFmtEngMax) ||
-           (fmt >= numFmtRelTimeMin && fmt <= numFmtRelTimeMax) ||
-           (fmt >= numFmtTimeStampMin && fmt <= numFmtTimeStampMax);
-}
-
-// The digital-display text of a number: value of base code `code` (null or
-// a code of 0: nothing to show) in format fmt, converted to the control's
-// units when it has some.
-void FormatValue(ObjHeap heap, int32 control, const void *value, int32 code, int32 fmt, TextBuf *out) {
-    out->cnt = 0;
-    if (!code || !FormattableFmt(fmt)) return;
-    double converted;
-    if (value && code < tdComplex64 && gCtlDrawHooks.unitConversion(heap, control, value, &converted)) {
-        value = &converted;
-        code = tdFloat64;
-    }
-    uint8 zero[32] = {};
-    out->cnt = NumToText(value ? value : zero, code, fmt, out->bytes, kNumTextMax);
-    if (out->cnt < 0 || out->cnt >= kNumTextMax) out->cnt = 0;
-}
-
-int32 FmtCodeOf(ObjHeap heap, int32 control) { return int16(ObjField<be16>(heap, control, kNumFmtCodeAt)); }
 
 // The value text for a ring's or colour ramp's digital display: without
 // data the int32 0 in decimal.
-void RingRampText(ObjHeap heap, int32 control, const void *value, TextBuf *out) {
+void RingRampText(ObjHeap heap, int32 control, const void *value, CtlText *out) {
     if (value)
-        FormatValue(heap, control, value, CtlNumCode(heap, control), FmtCodeOf(heap, control), out);
+        CtlFormatValue(heap, control, value, CtlNumCode(heap, control), CtlFmtCode(heap, control), true, out);
     else {
         const int32 zero = 0;
-        FormatValue(heap, control, &zero, tdInt32, 0, out);
+        CtlFormatValue(heap, control, &zero, tdInt32, 0, true, out);
     }
-}
-
-DColor PanelColour(ObjHeap heap) {
-    FrontPanelObj *root = FPRootObj(reinterpret_cast<UHandle>(heap));
-    return root ? DColor(uint32(root->panelColor)) : kDColorNone;
 }
 
 DColor PartBack(ObjHeap heap, int32 part) { return DColor(uint32(ObjAt<CosmeticRec>(heap, part)->back)); }
@@ -119,25 +69,6 @@ void GreyOutPart(ObjHeap heap, int32 part, DColor colour) {
     Rect r = ObjBounds(heap, part);
     DInsetRect(&r, 1, 1);
     if (!DEmptyRect(&r)) DGrayOutRect(&r, colour);
-}
-
-// The long string a string control's value holds: the handle in the value's
-// 4-byte slot, cut to the bytes the handle really has. Null for no value
-// or no handle.
-const LStr *StringOf(const void *value, TextBuf *scratch) {
-    if (!value) return nullptr;
-    const UHandle h = static_cast<const HandleSlot *>(value)->get();
-    if (!h || !*h) return nullptr;
-    const int32 size = DSGetHandleSize(h);
-    if (size < int32(sizeof(int32))) return nullptr;
-    const LStr *s = reinterpret_cast<const LStr *>(*h);
-    if (s->cnt >= 0 && s->cnt <= size - int32(sizeof(int32))) return s;
-    // A count past the handle's end: show what is there.
-    int32 n = size - int32(sizeof(int32));
-    if (n > kNumTextMax) n = kNumTextMax;
-    scratch->cnt = s->cnt < 0 ? 0 : n;
-    std::memcpy(scratch->bytes, s->str, size_t(scratch->cnt));
-    return scratch->AsLStr();
 }
 
 // Whether a Boolean value of the control's type is true.
@@ -151,23 +82,11 @@ bool BoolTrue(ObjHeap heap, int32 control, const void *value) {
     return *static_cast<const uint8 *>(value) != 0;
 }
 
-TH LabelText(ObjHeap heap, int32 label) {
-    return reinterpret_cast<TH>(ObjAt<LabelRec>(heap, label)->text.get());
-}
-
 bool IsPanelHeap(ObjHeap heap) { return uint32((*heap)->kind) == kPanelHeapKind; }
 
 }  // namespace
 
 // ---- Shared readings ----
-
-int32 CtlNumCode(ObjHeap heap, int32 control) {
-    const ConstTDPtr td = PanelTypeTD(heap, ObjAt<DDORec>(heap, control)->typeID);
-    if (!td) return 0;
-    int32 code = TDTypeCode(td);
-    if (code >= 0x10 && code <= 0x1F) code -= 0x10;
-    return code >= tdInt8 && code <= tdComplexExt ? code : 0;
-}
 
 int16 CtlPressedLook(int32 part) { return gPanelDrawServices.getSetCurrentTrack(-1) == part && part ? 1 : 0; }
 
@@ -240,11 +159,11 @@ extern "C" int32 StdNumAlarmDraw(ObjHeap heap, int32 object, const void *value, 
             const int16 look = CtlPressedLook(part);
             DrawAlarmPart(heap, object, &look, part, id, mode, fullDraw);
         } else if (id == kPartNumText) {
-            TextBuf text;
-            FormatValue(heap, object, value, CtlNumCode(heap, object), FmtCodeOf(heap, object), &text);
+            CtlText text;
+            CtlFormatValue(heap, object, value, CtlNumCode(heap, object), CtlFmtCode(heap, object), true, &text);
             DrawAlarmPart(heap, object, text.AsLStr(), part, id, mode, fullDraw);
         } else if (id == kPartRadix) {
-            const int32 fmt = FmtCodeOf(heap, object);
+            const int32 fmt = CtlFmtCode(heap, object);
             const int16 frame = int16(fmt >= numFmtUDecimal && fmt <= numFmtBinary ? fmt - numFmtUDecimal : 0);
             DrawAlarmPart(heap, object, &frame, part, id, mode, fullDraw);
         } else if (id == kPartRangeIndicator) {
@@ -293,7 +212,7 @@ void DrawThroughAlarm(ObjHeap heap, int32 object, const void *value, int32 word,
 }  // namespace
 
 extern "C" int32 StdNumODrawMethod(ObjHeap heap, int32 object, const void *value, int32 word, int32 mode) {
-    if (!NeedsDraw(heap, object)) return 0;
+    if (!ObjNeedsDraw(heap, object)) return 0;
     DrawThroughAlarm(heap, object, value, word, mode, StdNumAlarmDraw, true, kDrawAsGiven);
     return 0;
 }
@@ -303,11 +222,11 @@ extern "C" int32 StdNumODrawMethod(ObjHeap heap, int32 object, const void *value
 extern "C" int32 StdRampAlarmDraw(ObjHeap heap, int32 object, const void *value, int32 mode, int32 fullDraw) {
     WalkPartsBackToFront(heap, object, [&](int32 part, int32 id) {
         if (id == kPartNumText) {
-            TextBuf text;
+            CtlText text;
             RingRampText(heap, object, value, &text);
             DrawAlarmPart(heap, object, text.AsLStr(), part, id, mode, fullDraw);
         } else if (id == kPartColour) {
-            if (!NeedsDraw(heap, part)) return;
+            if (!ObjNeedsDraw(heap, part)) return;
             const int32 code = CtlNumCode(heap, object);
             const double v = value && code && code < tdComplex64 ? NumToDouble(code, value) : 0.0;
             const DColor c = gCtlDrawHooks.colorForRamp(heap, object, part, v);
@@ -321,7 +240,7 @@ extern "C" int32 StdRampAlarmDraw(ObjHeap heap, int32 object, const void *value,
 }
 
 extern "C" int32 StdRampODrawMethod(ObjHeap heap, int32 object, const void *value, int32 word, int32 mode) {
-    if (!NeedsDraw(heap, object)) return 0;
+    if (!ObjNeedsDraw(heap, object)) return 0;
     DrawThroughAlarm(heap, object, value, word, mode, StdRampAlarmDraw, true, kDrawNormal);
     return 0;
 }
@@ -382,7 +301,7 @@ extern "C" int32 StdRingAlarmDraw(ObjHeap heap, int32 object, const void *value,
             const int16 look = CtlPressedLook(part);
             DrawAlarmPart(heap, object, &look, part, id, mode, fullDraw);
         } else if (id == kPartNumText) {
-            TextBuf text;
+            CtlText text;
             RingRampText(heap, object, value, &text);
             DrawAlarmPart(heap, object, text.AsLStr(), part, id, mode, fullDraw);
         } else if (id == kPartRangeIndicator) {
@@ -413,7 +332,7 @@ extern "C" int32 StdRingAlarmDraw(ObjHeap heap, int32 object, const void *value,
 }
 
 extern "C" int32 StdRingODrawMethod(ObjHeap heap, int32 object, const void *value, int32 word, int32 mode) {
-    if (!NeedsDraw(heap, object)) return 0;
+    if (!ObjNeedsDraw(heap, object)) return 0;
     DrawThroughAlarm(heap, object, value, word, mode, StdRingAlarmDraw, false, kDrawAsGiven);
     return 0;
 }
@@ -423,8 +342,8 @@ extern "C" int32 StdRingODrawMethod(ObjHeap heap, int32 object, const void *valu
 extern "C" int32 StdStringAlarmDraw(ObjHeap heap, int32 object, const void *value, int32 mode, int32 fullDraw) {
     WalkPartsBackToFront(heap, object, [&](int32 part, int32 id) {
         if (id == kPartText) {
-            TextBuf scratch;
-            DrawAlarmPart(heap, object, StringOf(value, &scratch), part, id, mode, fullDraw);
+            CtlText scratch;
+            DrawAlarmPart(heap, object, CtlStringOf(value, &scratch), part, id, mode, fullDraw);
         } else if (id == kPartBrowse) {
             const int32 dir = int32(ObjAt(heap, object)->flags & kStringDirBit);
             DrawAlarmPart(heap, object, &dir, part, id, mode, fullDraw);
@@ -436,13 +355,13 @@ extern "C" int32 StdStringAlarmDraw(ObjHeap heap, int32 object, const void *valu
 }
 
 extern "C" int32 StdStringODrawMethod(ObjHeap heap, int32 object, const void *value, int32 word, int32 mode) {
-    if (!NeedsDraw(heap, object)) return 0;
+    if (!ObjNeedsDraw(heap, object)) return 0;
     DrawThroughAlarm(heap, object, value, word, mode, StdStringAlarmDraw, true, kDrawAsGiven);
     return 0;
 }
 
 extern "C" int32 StdTagODrawMethod(ObjHeap heap, int32 object, const void *value, int32 word, int32 mode) {
-    if (!NeedsDraw(heap, object)) return 0;
+    if (!ObjNeedsDraw(heap, object)) return 0;
     StdStringODrawMethod(heap, object, value, word, mode);
     const int32 text = FindPart(heap, object, kPartText, 0);
     const int32 popUp = FindPart(heap, object, kPartTagPopUp, 0);
@@ -452,8 +371,8 @@ extern "C" int32 StdTagODrawMethod(ObjHeap heap, int32 object, const void *value
     };
     if (popUp && !ObjHidden(heap, popUp) && text && gCtlDrawHooks.sLabOwnerNumItems(heap, text) == 0) greyOut(popUp);
     if (text && !ObjHidden(heap, text)) {
-        TextBuf scratch;
-        const LStr *name = StringOf(value, &scratch);
+        CtlText scratch;
+        const LStr *name = CtlStringOf(value, &scratch);
         if (!value) {
             const TH t = LabelText(heap, text);
             const LStrHandle s = t ? TGetText(t) : nullptr;
@@ -474,11 +393,11 @@ extern "C" int32 StdPathTxtImmDraw(ObjHeap heap, int32 path, int32 textPart, con
     LStrHandle s = nullptr;
     const MgErr err = p ? FPathToAZString(p, &s) : mgErrMemFull;
     if (empty) FDisposePath(empty);
-    TextBuf text;
+    CtlText text;
     if (err != mgNoErr || !s || !*s) {
-        text.cnt = SNPrintf(text.bytes, kNumTextMax, "?%ld", long(err));
+        text.cnt = SNPrintf(text.bytes, kCtlTextMax, "?%ld", long(err));
     } else {
-        text.cnt = (*s)->cnt < 0 ? 0 : (*s)->cnt < kNumTextMax ? (*s)->cnt : kNumTextMax;
+        text.cnt = (*s)->cnt < 0 ? 0 : (*s)->cnt < kCtlTextMax ? (*s)->cnt : kCtlTextMax;
         std::memcpy(text.bytes, (*s)->str, size_t(text.cnt));
     }
     if (s) AZDisposeHandle(reinterpret_cast<UHandle>(s));
@@ -525,7 +444,7 @@ extern "C" int32 StdPathAlarmDraw(ObjHeap heap, int32 object, const void *value,
 }
 
 extern "C" int32 StdPathODrawMethod(ObjHeap heap, int32 object, const void *value, int32 word, int32 mode) {
-    if (!NeedsDraw(heap, object)) return 0;
+    if (!ObjNeedsDraw(heap, object)) return 0;
     DrawThroughAlarm(heap, object, value, word, mode, StdPathAlarmDraw, true, kDrawAsGiven);
     return 0;
 }
@@ -634,7 +553,7 @@ void DrawDefaultButtonRing(ObjHeap heap, int32 boolean) {
 }  // namespace
 
 extern "C" int32 StdBoolODrawMethod(ObjHeap heap, int32 object, const void *value, int32 word, int32 mode) {
-    if (NeedsDraw(heap, object)) DrawThroughAlarm(heap, object, value, word, mode, StdBoolAlarmDraw, true, kDrawNormal);
+    if (ObjNeedsDraw(heap, object)) DrawThroughAlarm(heap, object, value, word, mode, StdBoolAlarmDraw, true, kDrawNormal);
     DrawDefaultButtonRing(heap, object);
     return 0;
 }

@@ -13,10 +13,6 @@
 constexpr uint32 kStringDirBit = 0x1;
 
 
-// The numeric base code (1..14) of the control's type: the low byte of its
-// type code without the unit and enumeration bit 0x10; 0 when the type is
-// missing or not a number.
-int32 CtlNumCode(ObjHeap heap, int32 control);
 // The pressed look of an increment button or arrow: 1 while the mouse
 // tracks it, else 0.
 int16 CtlPressedLook(int32 part);

@@ -9,6 +9,7 @@
 #include "controls/arraycells.h"
 #include "controls/ctldraw.h"
 #include "controls/ctldrawhooks.h"
+#include "controls/ctlvalues.h"
 #include "controls/displayval.h"
 #include "controls/displayval_internal.h"
 #include "controls/drawglobals.h"
@@ -59,28 +60,12 @@ bool Skeleton(ObjHeap heap, int32 ctl, const void *oldValue, const void *newValu
     return false;
 }
 
-// A long string in a 1024-byte buffer, as the digital displays take it.
-struct NumText {
-    int32 cnt;
-    char str[1024];
-};
-
 // Shows the numeric value in the control's digital display part (10).
 // Returns the part's reply; 0 without the part.
-int32 ShowNumText(ObjHeap heap, int32 ctl, int32 textPart, const void *value, bool ringCode, bool units) {
-    ConstTDPtr td = DVType(heap, ctl);
-    if (!td) return 0;
-    int32 code = TDTypeCode(td);
-    if (ringCode) code &= ~0x10;
-    const int16 fmt = *ObjAt<be16>(heap, ctl + kNumFmtCodeAt);
-    NumText text{};
-    double converted = 0;
-    if (units && gCtlDrawHooks.unitConversion(heap, ctl, value, &converted)) {
-        text.cnt = NumToText(&converted, numFloat64, fmt, text.str, int32(sizeof text.str));
-    } else {
-        text.cnt = NumToText(value, code & 0xFF, fmt, text.str, int32(sizeof text.str));
-    }
-    return oDisplayVal(heap, textPart, nullptr, &text);
+int32 ShowNumText(ObjHeap heap, int32 ctl, int32 textPart, const void *value, bool units) {
+    CtlText text;
+    CtlFormatValue(heap, ctl, value, CtlNumCode(heap, ctl), CtlFmtCode(heap, ctl), units, &text);
+    return oDisplayVal(heap, textPart, nullptr, text.AsLStr());
 }
 
 // Re-lays out the control around a text part that sizes itself to its text.
@@ -96,29 +81,24 @@ int32 RefitAroundText(ObjHeap heap, int32 ctl, int32 textPart, int32 partID) {
 
 DColor CosmBack(ObjHeap heap, int32 part) { return DColor(uint32(ObjAt<CosmeticRec>(heap, part)->back)); }
 
-// The text of a string handle (slot: its 4-byte handle slot, as typed data
-// holds it), clamped to the bytes the handle holds, as an LStr the label
-// display can read.
+// The text of a string value (its 4-byte handle slot), as CtlStringOf reads
+// it (no live handle: the empty text), kept as an LStr the label display can
+// read and compared byte for byte.
 class StringValue {
 public:
     explicit StringValue(const void *slot) {
-        UHandle h = slot ? static_cast<const HandleSlot *>(slot)->get() : nullptr;
-        if (!h || !*h) return;
-        const int32 size = DSGetHandleSize(h);
-        int32 cnt = 0;
-        if (size >= 4) std::memcpy(&cnt, *h, sizeof cnt);
-        const int32 room = size >= 4 ? size - 4 : 0;
-        if (cnt < 0) cnt = 0;
-        if (cnt > room) cnt = room;
+        CtlText scratch;
+        const LStr *s = CtlStringOf(slot, &scratch);
+        const int32 cnt = s ? s->cnt : 0;
         buf_.resize(size_t(cnt) + 4);
         std::memcpy(buf_.data(), &cnt, 4);
-        if (cnt) std::memcpy(buf_.data() + 4, *h + 4, size_t(cnt));
+        if (cnt) std::memcpy(buf_.data() + 4, s->str, size_t(cnt));
     }
     const LStr *Get() const { return reinterpret_cast<const LStr *>(buf_.data()); }
     bool operator==(const StringValue &o) const { return buf_ == o.buf_; }
 
 private:
-    std::vector<uint8> buf_ = std::vector<uint8>(4, 0);
+    std::vector<uint8> buf_;
 };
 
 }  // namespace
@@ -131,7 +111,7 @@ int32 StdNumODisplayValMethod(ObjHeap heap, int32 ctl, const void *oldValue, con
     if (Skeleton(heap, ctl, oldValue, newValue, false, &reply)) return reply;
     if (const int32 text = FindPart(heap, ctl, kPartNumText, 0)) {
         DisplayToGrayedDDOGuard grey(DVGreyed(heap, ctl) ? 1 : gDisplayToGrayedDDO);
-        reply |= ShowNumText(heap, ctl, text, newValue, false, true);
+        reply |= ShowNumText(heap, ctl, text, newValue, true);
     }
     return reply;
 }
@@ -188,7 +168,7 @@ int32 StdRingODisplayValMethod(ObjHeap heap, int32 ring, const void *oldValue, c
         if (!(reply & kReplyInvalidated)) RingGrayOutItem(heap, ring, text, index);
     }
     if (const int32 digits = FindPart(heap, ring, kPartNumText, 0)) {
-        reply |= ShowNumText(heap, ring, digits, newValue, true, false);
+        reply |= ShowNumText(heap, ring, digits, newValue, false);
         if (ObjAt(heap, digits)->flags & kLabelWidthFollowsText) reply |= RefitAroundText(heap, ring, digits, kPartNumText);
     }
     return reply;
@@ -258,7 +238,7 @@ int32 StdRampODisplayValMethod(ObjHeap heap, int32 ramp, const void *oldValue, c
     }
     if (const int32 digits = FindPart(heap, ramp, kPartNumText, 0)) {
         DisplayToGrayedDDOGuard grey(DVGreyed(heap, ramp) ? 1 : gDisplayToGrayedDDO);
-        reply |= ShowNumText(heap, ramp, digits, newValue, true, true);
+        reply |= ShowNumText(heap, ramp, digits, newValue, true);
     }
     return reply;
 }

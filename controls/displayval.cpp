@@ -19,7 +19,9 @@
 #include "graphics/drawport.h"
 #include "graphics/imagedraw.h"
 #include "objects/bounds.h"
+#include "objects/dataptr.h"
 #include "objects/fpobject.h"
+#include "objects/objsupport.h"
 #include "objects/overlap.h"
 #include "objects/parts.h"
 #include "platform/occur.h"
@@ -117,24 +119,22 @@ void DisplayDisposeClosedWindow(void) {
 
 void *DCOOperandPtr(ObjHeap heap, int32 dco, DCOTransferRec **rec) {
     if (rec) *rec = nullptr;
-    const int32 offset = ObjAt<FPDCORec>(heap, dco)->dataOffset;
-    UHandle ds = HeapToDS(reinterpret_cast<UHandle>(heap));
-    if (!ds || offset <= 0) return nullptr;
-    // The controller's own type (its DCO words, not a display object's).
-    const TypeID id = ObjAt<DCORec>(heap, dco)->typeID;
-    ConstTDPtr td = PanelTypeTD(heap, id);
-    if (!td) return nullptr;
-    const int32 valueAt = FPDCOOpValueUpdate(heap, dco, td);
-    const int64_t end = int64_t(valueAt) + DataSize(td);
-    if (end > DSGetHandleSize(ds)) return nullptr;
-    if (rec) *rec = reinterpret_cast<DCOTransferRec *>(*ds + offset);
-    return *ds + valueAt;
+    // Only a front-panel data controller has a value area; any other object
+    // a stored element list names has none.
+    if (ObjDpID(heap, dco) != kClassFPDCO) return nullptr;
+    void *value = FPDCOODataPtrMethod(heap, dco, 0, 0, nullptr);
+    if (value && rec)
+        *rec = reinterpret_cast<DCOTransferRec *>(*HeapToDS(reinterpret_cast<UHandle>(heap)) +
+                                                  ObjAt<FPDCORec>(heap, dco)->dataOffset);
+    return value;
 }
 
-DCOValueSnapshot::DCOValueSnapshot(ObjHeap heap, int32 dco, const void *value) {
+DCOValueSnapshot::DCOValueSnapshot(ObjHeap heap, int32 dco, const void *value)
+    : DCOValueSnapshot(heap, dco, value, nullptr) {}
+
+DCOValueSnapshot::DCOValueSnapshot(ObjHeap heap, int32 dco, const void *value, ConstTDPtr td) {
     if (!value) return;
-    const TypeID id = ObjAt<DCORec>(heap, dco)->typeID;
-    td_ = PanelTypeTD(heap, id);
+    td_ = td ? td : PanelTypeTD(heap, ObjAt<DCORec>(heap, dco)->typeID);
     if (!td_) {
         // Nothing to copy by: the value is shown as it lies.
         data_ = const_cast<uint8 *>(static_cast<const uint8 *>(value));
@@ -148,16 +148,14 @@ DCOValueSnapshot::DCOValueSnapshot(ObjHeap heap, int32 dco, const void *value) {
         return;
     }
     std::memset(data_, 0, size_t(size_));
+    // Execution threads write the controller's area under its transfer
+    // lock: the copy is made under it (a controller without an area has no
+    // lock to take).
     DCOTransferRec *rec = nullptr;
-    const void *operand = DCOOperandPtr(heap, dco, &rec);
-    // Only a value that lies in the controller's own area is written by
-    // execution threads; anything else (a paste, a server value) is the
-    // caller's and needs no lock.
+    (void)DCOOperandPtr(heap, dco, &rec);
     MgErr err;
-    if (operand && rec) {
+    {
         DCOTransferGuard lock(rec);
-        err = CopyData(td_, value, data_);
-    } else {
         err = CopyData(td_, value, data_);
     }
     if (err) {
@@ -270,8 +268,12 @@ int32 FPDCOODisplayValMethod(ObjHeap heap, int32 dco, const void *oldValue, cons
         DCOTransferRec *rec = nullptr;
         if (DCOOperandPtr(heap, dco, &rec) && rec) {
             // The third word of the area holds the range state the execution
-            // side's check wrote.
-            const uint32 word = rec->execOnlyFlags;
+            // side's check wrote, under the transfer lock.
+            uint32 word;
+            {
+                DCOTransferGuard lock(rec);
+                word = rec->execOnlyFlags;
+            }
             const uint32 now = (status & ~kStatusRangeState) | (word & kStatusRangeState);
             ObjAt<DCORec>(heap, dco)->flags = now;
             if (RngStatusChange(status, now) == kRngUnchanged) DVSetStatusBits(heap, ddo, kStatusRangeShown, true);
@@ -372,7 +374,6 @@ int32 BigMultiCosmODisplayValMethod(ObjHeap heap, int32 object, const void *, co
 
 namespace {
 
-TH LabelText(ObjHeap heap, int32 label) { return reinterpret_cast<TH>(ObjAt<LabelRec>(heap, label)->text.get()); }
 
 // Whether the label's text record is the installed text edit.
 bool LabelBeingEdited(ObjHeap heap, int32 label) {

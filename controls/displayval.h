@@ -12,6 +12,7 @@
 #include "platform/manager.h"
 #include "platform/objheap.h"
 #include "platform/qbrect.h"
+#include "types/typedesc.h"
 #include "windows/wind.h"
 #include "windows/textrec.h"
 
@@ -140,6 +141,10 @@ public:
     // Copies value, a value of the controller's type (typically its operand
     // in the data space; null gives a null snapshot).
     DCOValueSnapshot(ObjHeap heap, int32 dco, const void *value);
+    // Copies value, a value of type td (a part of the controller's value,
+    // such as a grouped control's), under the same lock; with td null, as
+    // above.
+    DCOValueSnapshot(ObjHeap heap, int32 dco, const void *value, ConstTDPtr td);
     ~DCOValueSnapshot();
     DCOValueSnapshot(const DCOValueSnapshot &) = delete;
     DCOValueSnapshot &operator=(const DCOValueSnapshot &) = delete;

@@ -12,13 +12,7 @@
 int32 StandInODrawMethod(ObjHeap heap, int32 object, const void *value, int32 word, int32 mode) {
     const Rect bounds = ObjBounds(heap, object);
     if (ObjHidden(heap, object) || !WNeedsDraw(&bounds)) return 0;
-    // The list is read afresh at every step: drawing may move the heap.
-    for (int32 i = ListCount(heap, ObjPartsList(heap, object)) - 1; i >= 0; i--) {
-        const int32 list = ObjPartsList(heap, object);
-        if (i >= ListCount(heap, list)) continue;
-        const int32 part = ListEntry(heap, list, i);
-        if (!ObjHidden(heap, part)) oDraw(heap, part, nullptr, 0, kDrawNormal);
-    }
+    ForVisiblePartsBackToFront(heap, object, [&](int32 part) { oDraw(heap, part, nullptr, 0, kDrawNormal); });
     if (InheritsFrom(heap, object, kClassDDO)) DDOODrawMethod(heap, object, value, word, mode);
     return 0;
 }

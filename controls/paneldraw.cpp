@@ -20,8 +20,10 @@
 #include "objects/dataptr.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
+#include "objects/objsupport.h"
 #include "objects/parts.h"
 #include "platform/qbdebug.h"
+#include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "types/dataspace.h"
 #include "types/typedesc.h"
@@ -59,30 +61,6 @@ QB_HOOK_DEFINE(PanelDrawServices, PanelDraw, QB_PANEL_DRAW_SERVICES, paneldrawde
 
 namespace {
 
-
-bool NeedsDraw(ObjHeap heap, int32 object) {
-    const Rect r = ObjBounds(heap, object);
-    return WNeedsDraw(&r) != 0;
-}
-
-// Calls fn(part) for each visible part of the object from the last (backmost)
-// to the first. The parts list is read afresh at every step: a part's draw
-// may allocate in the heap.
-template <typename F>
-void ForPartsBackToFront(ObjHeap heap, int32 object, F fn) {
-    const int32 list = ObjAt(heap, object)->parts;
-    for (int32 i = ListCount(heap, list) - 1; i >= 0; i--) {
-        const int32 part = ListEntry(heap, ObjAt(heap, object)->parts, i);
-        if (!ObjHidden(heap, part)) fn(part);
-    }
-}
-
-// The panel colour of the heap's panel root (kDColorNone without a root).
-DColor PanelColour(ObjHeap heap) {
-    const FrontPanelObj *root = FPRootObj(reinterpret_cast<UHandle>(heap));
-    return root ? DColor(root->panelColor) : kDColorNone;
-}
-
 // Draws an entry of an object list (the panel's or a cluster's); in
 // show-hidden mode the object that carries the hidden bit is drawn with the
 // bit cleared and gets back its flags word as it was.
@@ -116,8 +94,7 @@ ConstTDPtr ArrayElementTD(ConstTDPtr td) {
 const void *DefaultElement(ObjHeap heap, int32 array) {
     const int32 offset = ObjAt<ArrayRec>(heap, array)->privateData;
     if (!offset) return nullptr;
-    UPtr priv = PrivateDataPtr(reinterpret_cast<UHandle>(heap), offset);
-    if (!priv) {
+    if (!PrivateDataPtr(reinterpret_cast<UHandle>(heap), offset)) {
         DBAssert(kDBSource, __LINE__, "array with private data but no data space");
         return nullptr;
     }
@@ -126,9 +103,10 @@ const void *DefaultElement(ObjHeap heap, int32 array) {
     td = SkipTypeDefPtr(td);
     // The default lies 12 bytes into the private data, aligned as the
     // element: the alignment is taken relative to the data space, whose
-    // offsets the rule is written for.
-    const int32 at = AlignDatum(ArrayElementTD(td), offset + 12);
-    return priv + (at - offset);
+    // offsets the rule is written for. Null when it runs past the data space.
+    const ConstTDPtr elt = ArrayElementTD(td);
+    const int32 at = AlignDatum(elt, offset + 12);
+    return PrivateDataSpan(reinterpret_cast<UHandle>(heap), at, DataSize(elt));
 }
 
 // The first-shown index of dimension d from the array's index record, or
@@ -136,12 +114,12 @@ const void *DefaultElement(ObjHeap heap, int32 array) {
 const void *IndexRecordEntry(ObjHeap heap, int32 array, int32 d) {
     const int32 offset = ObjAt<ArrayRec>(heap, array)->privateData;
     if (!offset) return nullptr;
-    UPtr priv = PrivateDataPtr(reinterpret_cast<UHandle>(heap), offset);
+    UPtr priv = PrivateDataSpan(reinterpret_cast<UHandle>(heap), offset, 4);
     if (!priv) return nullptr;
     uint32 slot;
     memcpy(&slot, priv, sizeof slot);
     UHandle index = HandleSlot::SlotValueToHandle(slot);
-    if (!index) {
+    if (!index || DSCheckHandle(index) != mgNoErr) {
         DBAssert(kDBSource, __LINE__, "array without an index record");
         return nullptr;
     }
@@ -308,12 +286,9 @@ extern "C" int32 FPDCOODrawMethod(ObjHeap heap, int32 dco, const void *base, int
     const FPDCORec *d = ObjAt<FPDCORec>(heap, dco);
     const int32 ddo = d->ddo;
     if (!ddo || ObjHidden(heap, ddo)) return 0;
-    const void *value = nullptr;
-    if (base) {
-        ConstTDPtr td = PanelTypeTD(heap, d->dco.typeID);
-        const int32 offset = d->dataOffset;
-        if (td) value = static_cast<const uint8 *>(base) + AlignDatum(td, offset + 12);
-    }
+    // The root hands down the data space's base: the controller's value is
+    // its operand there.
+    const void *value = base ? DCOOperandPtr(heap, dco, nullptr) : nullptr;
     // Execution threads may be writing the value: draw a copy read under
     // the controller's transfer lock.
     DCOValueSnapshot snapshot(heap, dco, value);
@@ -325,20 +300,39 @@ extern "C" int32 FPDCOODrawMethod(ObjHeap heap, int32 dco, const void *base, int
     return 0;
 }
 
+namespace {
+
+// The data controller above object (its nearest owner of that class); 0 for
+// none.
+int32 EnclosingDCO(ObjHeap heap, int32 object) {
+    for (int32 o = ObjAt(heap, object)->owner, depth = 0; o && depth < kObjMaxOwnerDepth; o = ObjAt(heap, o)->owner, depth++)
+        if (ObjDpID(heap, o) == kClassFPDCO) return o;
+    return 0;
+}
+
+}  // namespace
+
 extern "C" int32 GrouperODrawMethod(ObjHeap heap, int32 grouper, const void *value, int32, int32 mode) {
     if (ObjHidden(heap, grouper)) return 0;
-    ForPartsBackToFront(heap, grouper, [&](int32 part) {
+    ForVisiblePartsBackToFront(heap, grouper, [&](int32 part) {
         const DpID id = ObjDpID(heap, part);
         const uint32 group = DPDescriptor(id)->group;
-        const void *data = nullptr;
         if (id == kClassFPDCO || id == kClassGrouper || group == kDPGroupCosmetic) {
-            data = value;
+            oDraw(heap, part, value, 0, mode);
         } else if (group == kDPGroupDDO) {
-            data = oDataPtr(heap, ObjAt(heap, grouper)->owner, part, 3, nullptr);
+            // The value lies in the data space execution threads write: the
+            // part draws a copy read under its controller's transfer lock.
+            const void *live = oDataPtr(heap, ObjAt(heap, grouper)->owner, part, 0, nullptr);
+            DCOValueSnapshot snapshot(heap, EnclosingDCO(heap, grouper), live,
+                                      PanelTypeTD(heap, ObjAt<DDORec>(heap, part)->typeID));
+            if (live && !snapshot.Data())
+                oInvalidate(heap, part, 0);
+            else
+                oDraw(heap, part, snapshot.Data(), 0, mode);
         } else {
             DBAssert(kDBSource, __LINE__, "a grouper's part of a class it cannot hold");
+            oDraw(heap, part, nullptr, 0, mode);
         }
-        oDraw(heap, part, data, 0, mode);
     });
     return 0;
 }
@@ -346,7 +340,7 @@ extern "C" int32 GrouperODrawMethod(ObjHeap heap, int32 grouper, const void *val
 extern "C" int32 DDOODrawMethod(ObjHeap heap, int32 ddo, const void *, int32, int32 mode) {
     if (ObjHidden(heap, ddo) || !gDrawTabSel) return 0;
     if (ObjDpID(heap, ddo) == kClassDDO)
-        ForPartsBackToFront(heap, ddo, [&](int32 part) { oDraw(heap, part, nullptr, 0, mode); });
+        ForVisiblePartsBackToFront(heap, ddo, [&](int32 part) { oDraw(heap, part, nullptr, 0, mode); });
     const ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
     if (ext && ext->installedTextObj == ddo) {
         bool frame = (ObjAt(heap, ddo)->flags & kFPObjFocusShown) != 0;
@@ -371,8 +365,8 @@ extern "C" int32 DDOODrawMethod(ObjHeap heap, int32 ddo, const void *, int32, in
 
 extern "C" int32 StdClustODrawMethod(ObjHeap heap, int32 cluster, const void *value, int32 word, int32 mode) {
     const bool showHidden = OwnerShowsHidden(heap, cluster) != 0;
-    if (!showHidden && !NeedsDraw(heap, cluster)) return 0;
-    ForPartsBackToFront(heap, cluster, [&](int32 part) {
+    if (!showHidden && !ObjNeedsDraw(heap, cluster)) return 0;
+    ForVisiblePartsBackToFront(heap, cluster, [&](int32 part) {
         const int32 partID = ObjAt(heap, part)->partID;
         if (partID > 8000) {
             oDraw(heap, part, value, 0, mode);
@@ -404,9 +398,9 @@ extern "C" int32 StdClustODrawMethod(ObjHeap heap, int32 cluster, const void *va
 }
 
 extern "C" int32 IndArrODrawMethod(ObjHeap heap, int32 array, const void *value, int32 word, int32 mode) {
-    if (!NeedsDraw(heap, array)) return 0;
+    if (!ObjNeedsDraw(heap, array)) return 0;
     UHandle dataSpace = HeapToDS(reinterpret_cast<UHandle>(heap));
-    ForPartsBackToFront(heap, array, [&](int32 part) {
+    ForVisiblePartsBackToFront(heap, array, [&](int32 part) {
         const FPObject *p = ObjAt(heap, part);
         const int32 partID = p->partID;
         if (partID == kPartRangeIndicator) {

@@ -22,12 +22,6 @@ namespace {
 // A multi-label's current item, before its list word.
 constexpr int32 kMultiLabelCurrentAt = 40;
 
-bool NeedsDraw(ObjHeap heap, int32 object) {
-    const Rect r = FromStoredRect(ObjAt(heap, object)->bounds);
-    return WNeedsDraw(&r) != 0;
-}
-
-TH LabelText(ObjHeap heap, int32 label) { return reinterpret_cast<TH>(ObjAt<LabelRec>(heap, label)->text.get()); }
 void SetLabelText(ObjHeap heap, int32 label, TH t) { ObjAt<LabelRec>(heap, label)->text = reinterpret_cast<UHandle>(t); }
 
 ObjHeapHdrExtension *Ext(ObjHeap heap) { return PanelHdrExt(reinterpret_cast<UHandle>(heap)); }
@@ -96,7 +90,7 @@ extern "C" int32 IsLabelFrameImage(int32 imageRef) {
 
 extern "C" int32 CosmODrawMethod(ObjHeap heap, int32 cosm, const void *, int32, int32 mode) {
     CheckDrawMode(heap, &mode);
-    if (!NeedsDraw(heap, cosm)) return 0;
+    if (!ObjNeedsDraw(heap, cosm)) return 0;
     const CosmeticRec *c = ObjAt<CosmeticRec>(heap, cosm);
     const ImageID image = ImageID(uint32(c->head.parts) & 0xFFFF);
     if (!image) return 0;
@@ -114,7 +108,7 @@ extern "C" int32 CosmODrawMethod(ObjHeap heap, int32 cosm, const void *, int32, 
 
 extern "C" int32 MultiCosmODrawMethod(ObjHeap heap, int32 cosm, const void *value, int32 word, int32 mode) {
     CheckDrawMode(heap, &mode);
-    if (!NeedsDraw(heap, cosm)) return 0;
+    if (!ObjNeedsDraw(heap, cosm)) return 0;
     MultiCosmRec *m = ObjAt<MultiCosmRec>(heap, cosm);
     m->cosm.head.flags = m->cosm.head.flags & ~kFPObjRedoOverlap;
     if (value && m->count > 0) {
@@ -141,14 +135,14 @@ extern "C" int32 BigMultiCosmODrawMethod(ObjHeap heap, int32 cosm, const void *v
         m->cosm.fore = f->fore;
         m->cosm.back = f->back;
     }
-    if (!NeedsDraw(heap, cosm)) return 0;
+    if (!ObjNeedsDraw(heap, cosm)) return 0;
     ObjAt(heap, cosm)->flags = ObjAt(heap, cosm)->flags & ~kFPObjRedoOverlap;
     return CosmODrawMethod(heap, cosm, nullptr, word, mode);
 }
 
 extern "C" int32 LabelODrawMethod(ObjHeap heap, int32 label, const void *value, int32 word, int32 mode) {
     CheckDrawMode(heap, &mode);
-    if (!NeedsDraw(heap, label)) return 0;
+    if (!ObjNeedsDraw(heap, label)) return 0;
     const bool holdsInstalled = HoldsInstalledText(heap, label);
     int32 effective = mode;
     if (holdsInstalled && (mode == kDrawBlinkPhase || mode == kDrawBlinkNormal)) effective = kDrawNormal;
@@ -200,7 +194,7 @@ extern "C" MgErr MLabelReplaceText(ObjHeap heap, int32 label, int32 item) {
 
 extern "C" int32 MultiLabelODrawMethod(ObjHeap heap, int32 label, const void *value, int32 word, int32 mode) {
     CheckDrawMode(heap, &mode);
-    if (!NeedsDraw(heap, label)) return 0;
+    if (!ObjNeedsDraw(heap, label)) return 0;
     if (HoldsInstalledText(heap, label) && !Ext(heap)->stashedText.get() && StashInstalledText(heap, label))
         ObjAt(heap, label)->flags = ObjAt(heap, label)->flags | kFPObjRedoOverlap;
     if (value) {

@@ -13,6 +13,7 @@
 #include "objects/fpobject.h"
 #include "objects/parts.h"
 #include "platform/numeric.h"
+#include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "types/dataspace.h"
 #include "types/objlist.h"
@@ -24,8 +25,7 @@ namespace {
 
 // The words of a tag: its own value word.
 constexpr int32 kTagValueAt = 40;
-constexpr int32 kArrayRowAt = int32(offsetof(ArrayRec, row)), kArrayColumnAt = int32(offsetof(ArrayRec, column)),
-                kArrayPrivateAt = int32(offsetof(ArrayRec, privateData));
+constexpr int32 kArrayPrivateAt = int32(offsetof(ArrayRec, privateData));
 
 int32 Owner(ObjHeap heap, int32 object) { return ObjAt(heap, object)->owner; }
 int32 PartIDOf(ObjHeap heap, int32 part) { return part ? int32(ObjAt(heap, part)->partID) : 0; }
@@ -62,8 +62,7 @@ void *Inner(void *v, UHandle *out, UPtr inner) {
 // A scale's private data (the scale is the asking part); null when it has
 // none.
 void *ScalePrivate(ObjHeap heap, int32 scale) {
-    if (GetObjSize(heap, scale) < kScalePrivateAt + 4) return nullptr;
-    return PrivateDataPtr(reinterpret_cast<UHandle>(heap), Word(heap, scale, kScalePrivateAt));
+    return PrivateDataSpan(reinterpret_cast<UHandle>(heap), Word(heap, scale, kScalePrivateAt), kScaleDataReadSize);
 }
 
 // The 16-bit words the Boolean's text and the ring's items read.
@@ -202,17 +201,18 @@ extern "C" UPtr EltDataPtr(ObjHeap heap, int32 array, const void *handleAddr, in
     const int32 e = DataSize(elt);
     // The private entry: the handle of the first shown index of each
     // dimension leads it.
-    const UPtr priv = PrivateDataPtr(reinterpret_cast<UHandle>(heap), Word(heap, array, kArrayPrivateAt));
+    const UPtr priv = PrivateDataSpan(reinterpret_cast<UHandle>(heap), Word(heap, array, kArrayPrivateAt), 4);
     uint32 firstSlot = 0, arraySlot = 0;
     if (!priv || dims < 1) return nullptr;
     memcpy(&firstSlot, priv, sizeof firstSlot);
     memcpy(&arraySlot, handleAddr, sizeof arraySlot);
     UHandle first = HandleSlot::SlotValueToHandle(firstSlot), h = HandleSlot::SlotValueToHandle(arraySlot);
     const int32 dataStart = AlignDatum(elt, 4 * dims);
-    if (!first || !*first || !h || !*h || DSGetHandleSize(first) < 4 + 4 * dims || DSGetHandleSize(h) < dataStart)
+    // Either word may come from a data space laid out by another type.
+    if (!first || DSCheckHandle(first) != mgNoErr || !*first || !h || DSCheckHandle(h) != mgNoErr || !*h ||
+        DSGetHandleSize(first) < 4 + 4 * dims || DSGetHandleSize(h) < dataStart)
         return nullptr;
-    const int16 row = *reinterpret_cast<const be16 *>(*reinterpret_cast<UHandle>(heap) + array + kArrayRowAt);
-    const int16 column = *reinterpret_cast<const be16 *>(*reinterpret_cast<UHandle>(heap) + array + kArrayColumnAt);
+    const int16 row = ObjAt<ArrayRec>(heap, array)->row, column = ObjAt<ArrayRec>(heap, array)->column;
     int64_t byteOffset = 0, stride = e;
     for (int32 d = dims - 1; d >= 0; d--) {
         int32 shownAt = 0;

@@ -275,6 +275,9 @@ constexpr int32 kPictImageAt = 40;
 // the rectangle its ticks and labels cover. Flags: a round scale; a
 // horizontal linear scale (else vertical).
 constexpr int32 kScalePrivateAt = 28;
+// The bytes of a scale's private data (its scale record) that the panel
+// layers read: the nine float64 fields, then the int16 pixel geometry.
+constexpr int32 kScaleDataReadSize = 82;
 constexpr int32 kScaleLabelBoundsAt = 36;
 constexpr uint32 kScaleRound = 0x10000;
 constexpr uint32 kScaleHorizontal = 0x200000;

@@ -31,7 +31,6 @@ constexpr const char *kDBSource = "move";
 constexpr int32 kScaleCentreAt = 72;
 constexpr int32 kScalePixStartAt = 78;
 constexpr int32 kScalePixEndAt = 80;
-constexpr int32 kScaleGeometryEnd = 82;
 
 
 void SetFlag(ObjHeap heap, int32 object, uint32 flag) { ObjAt(heap, object)->flags = ObjAt(heap, object)->flags | flag; }
@@ -91,10 +90,9 @@ int32 GrouperMove(ObjHeap heap, int32 object, const Point *delta) {
 // The int16 fields of a scale's pixel geometry; null (reported) when the
 // scale has no private data or it is too short to hold them.
 int16 *ScaleGeometry(ObjHeap heap, int32 scale) {
-    const int32 offset = ObjField<be32>(heap, scale, kScalePrivateAt);
-    UHandle ds = gDSHost.heapToDS(reinterpret_cast<UHandle>(heap));
-    UPtr data = PrivateDataPtr(reinterpret_cast<UHandle>(heap), offset);
-    if (!data || DSGetHandleSize(ds) - offset < kScaleGeometryEnd) {
+    UPtr data = PrivateDataSpan(reinterpret_cast<UHandle>(heap), ObjField<be32>(heap, scale, kScalePrivateAt),
+                                kScaleDataReadSize);
+    if (!data) {
         DBAssert(kDBSource, __LINE__, "a scale without private data");
         return nullptr;
     }

@@ -11,6 +11,7 @@
 #include "objects/dispatch.h"
 #include "objects/parts.h"
 #include "platform/qbdebug.h"
+#include "windows/windupdate.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbrect.h"
@@ -406,4 +407,21 @@ MgErr VerifyVIRsrcModDate(UHandle vi) {
         return err;
     }
     return date != VIRsrcModDate(vi) ? kErrVIModifiedOnDisk : mgNoErr;
+}
+
+// ---- Drawing ----
+
+bool ObjNeedsDraw(ObjHeap heap, int32 object) {
+    const Rect r = ObjBounds(heap, object);
+    return WNeedsDraw(&r) != 0;
+}
+
+DColor PanelColour(ObjHeap heap) {
+    const FrontPanelObj *root = FPRootObj(reinterpret_cast<UHandle>(heap));
+    return root ? DColor(uint32(root->panelColor)) : kDColorNone;
+}
+
+TH LabelText(ObjHeap heap, int32 label) {
+    if (!label || !InheritsFrom(heap, label, kClassLabel)) return nullptr;
+    return reinterpret_cast<TH>(ObjAt<LabelRec>(heap, label)->text.get());
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "graphics/drawport.h"
 #include "objects/fpobject.h"
 #include "platform/bigendian.h"
 #include "platform/manager.h"
@@ -42,6 +43,19 @@ constexpr uint32 kTypeDefUnresolved = 0x100000;    // flags: the defining VI is 
 
 // "VI has been modified on disk since it was last loaded or saved."
 constexpr MgErr kErrVIModifiedOnDisk = 1017;
+
+// ---- Drawing ----
+
+extern "C" {
+// Whether the object's bounds must be drawn in the current update
+// (WNeedsDraw).
+bool ObjNeedsDraw(ObjHeap heap, int32 object);
+// The panel colour of the heap's panel root; kDColorNone without a root.
+DColor PanelColour(ObjHeap heap);
+// The text record of a label (class Label and below); null for none or an
+// object of another class.
+TH LabelText(ObjHeap heap, int32 label);
+}
 
 // ---- Names ----
 

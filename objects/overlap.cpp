@@ -3,6 +3,7 @@
 // panel's idle region, and the idle region kept by the panel root. Invalidation
 // lives in objects/invalidate.cpp, the hooks' defaults in
 // objects/overlaphooks.cpp.
+#include "objects/objsupport.h"
 #include "objects/overlap.h"
 
 #include "graphics/color.h"
@@ -146,11 +147,6 @@ int32 BigMultiFrameCount(ObjHeap heap, int32 object) {
 CosmColors BigMultiFrameColors(ObjHeap heap, int32 object, int32 i) {
     const BigMultiFrame *f = BigMultiFrameAt(heap, object, i);
     return CosmColors{f->fore, f->back};
-}
-
-TH LabelText(ObjHeap heap, int32 label) {
-    if (!label || !InheritsFrom(heap, label, kClassLabel)) return nullptr;
-    return reinterpret_cast<TH>(ObjAt<LabelRec>(heap, label)->text.get());
 }
 
 void SetObjMask(ObjHeap heap, int32 object, uint32 mask, int32 on) {

@@ -36,8 +36,6 @@ inline BigMultiFrame *BigMultiFrameAt(ObjHeap heap, int32 object, int32 i) {
     return reinterpret_cast<BigMultiFrame *>(reinterpret_cast<uint8 *>(ObjAt(heap, object)) + sizeof(MultiCosmRec) +
                                              size_t(i) * sizeof(BigMultiFrame));
 }
-// A label's text record; null for none, or for an object that is no label.
-TH LabelText(ObjHeap heap, int32 label);
 
 // Sets (on) or clears mask in the object's flags.
 void SetObjMask(ObjHeap heap, int32 object, uint32 mask, int32 on);

@@ -5,6 +5,7 @@
 // class's methods and by the support routines.
 #pragma once
 
+#include "objects/fpobject.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
 
@@ -78,4 +79,18 @@ int32 IsHidden(ObjHeap heap, int32 object, int32 partID);
 int32 IsSlavedTo(ObjHeap heap, int32 object, int32 partID);
 // The parts list of an object (the head's parts word); 0 when none.
 int32 ObjPartsList(ObjHeap heap, int32 object);
+}
+
+// Calls visit(part) for each part of the object that is not hidden, from the
+// last in its parts list (the backmost) to the first. The list and its count
+// are read afresh at every step: a visit may move the heap or change the
+// list.
+template <typename Visit>
+void ForVisiblePartsBackToFront(ObjHeap heap, int32 object, Visit visit) {
+    for (int32 i = ListCount(heap, ObjPartsList(heap, object)) - 1; i >= 0; i--) {
+        const int32 list = ObjPartsList(heap, object);
+        if (i >= ListCount(heap, list)) continue;
+        const int32 part = ListEntry(heap, list, i);
+        if (!ObjHidden(heap, part)) visit(part);
+    }
 }

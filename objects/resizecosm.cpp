@@ -2,6 +2,7 @@
 // their images (picture-callback message 5), multi-frame cosmetics their
 // frames; labels take a rectangle, or fit themselves to their text (or to
 // the widest of their items) and keep their place by their anchor.
+#include "objects/objsupport.h"
 #include "objects/resize.h"
 
 #include <cstring>
@@ -41,7 +42,6 @@ void TellImage(int32 word, Rect *r, const Rect &old) {
     (void)ICallPiccCallback(word, kPiccBoundsChanged, &params);
 }
 
-TH LabelText(ObjHeap heap, int32 label) { return reinterpret_cast<TH>(ObjAt<LabelRec>(heap, label)->text.get()); }
 
 Rect ViewOf(TH t) {
     Rect v;

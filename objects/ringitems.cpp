@@ -84,10 +84,8 @@ void ShowCurrent(ObjHeap heap, int32 part) {
 
 UPtr GetRingData(ObjHeap heap, int32 ring) {
     const int32 offset = *reinterpret_cast<const be32 *>(reinterpret_cast<const uint8 *>(*heap) + ring + kRingItemTableAt);
-    UPtr p = PrivateDataPtr(reinterpret_cast<UHandle>(heap), offset);
     // The slot must lie inside the data space with its 4 bytes.
-    if (p && PrivateDataPtr(reinterpret_cast<UHandle>(heap), offset + 3) == nullptr) return nullptr;
-    return p;
+    return PrivateDataSpan(reinterpret_cast<UHandle>(heap), offset, 4);
 }
 
 int32 RingItemAddDelete(ObjHeap heap, int32 ring, int32 index, int32 insert) {

@@ -256,10 +256,12 @@ UHandle BuildDefaultsFromDS(UHandle dsh) {
     return flat;
 }
 
-UPtr PrivateDataPtr(UHandle heap, int32 offset) {
-    if (offset == 0 || !heap) return nullptr;
+UPtr PrivateDataPtr(UHandle heap, int32 offset) { return PrivateDataSpan(heap, offset, 1); }
+
+UPtr PrivateDataSpan(UHandle heap, int32 offset, int32 length) {
+    if (offset == 0 || !heap || length < 0) return nullptr;
     UHandle dsh = gDSHost.heapToDS(heap);
-    if (!dsh || !*dsh || offset < 0 || offset >= DSGetHandleSize(dsh)) return nullptr;
+    if (!dsh || !*dsh || offset < 0 || int64_t(offset) + length > DSGetHandleSize(dsh)) return nullptr;
     return *dsh + offset;
 }
 

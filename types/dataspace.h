@@ -91,6 +91,9 @@ UHandle BuildDefaultsFromDS(UHandle dsh);
 // the panel heap; null for offset 0, no data space, or an offset outside it.
 // Valid until the data space is next resized.
 UPtr PrivateDataPtr(UHandle heap, int32 offset);
+// PrivateDataPtr of length bytes: null also when they do not all lie inside
+// the data space (offsets and lengths come from files).
+UPtr PrivateDataSpan(UHandle heap, int32 offset, int32 length);
 // The address of the newest value of plot in the chart object's history
 // (value: the chart's value, or null to ask the chart's owner); null when
 // the object is no chart, has no history, or the plot is outside a 2-D
