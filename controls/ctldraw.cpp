@@ -12,6 +12,7 @@
 #include "controls/ctlvalues.h"
 #include "controls/drawglobals.h"
 #include "controls/paneldraw.h"
+#include "controls/rangecheck.h"
 #include "exec/panelvalues.h"
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
@@ -91,7 +92,7 @@ bool IsPanelHeap(ObjHeap heap) { return uint32((*heap)->kind) == kPanelHeapKind;
 int16 CtlPressedLook(int32 part) { return gPanelDrawServices.getSetCurrentTrack(-1) == part && part ? 1 : 0; }
 
 int16 CtlRangeState(ObjHeap heap, int32 control, const void *value) {
-    return int16(gCtlDrawHooks.rngCheck(heap, control, value));
+    return int16(DDORngCheck(heap, control, value));
 }
 
 // ---- The alarm rule ----
@@ -142,8 +143,6 @@ extern "C" int32 DrawAlarmPart(ObjHeap heap, int32 object, const void *data, int
     return 1;
 }
 
-// Used by the slide: the alarm rule with the blink membership decided by
-// the caller.
 int32 DrawPartByRule(ObjHeap heap, int32 part, const void *data, bool inList, int32 mode, int32 fullDraw) {
     const int32 m = ModeByRule(inList, mode, fullDraw);
     if (!m) return 0;

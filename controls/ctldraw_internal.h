@@ -18,3 +18,7 @@ constexpr uint32 kStringDirBit = 0x1;
 int16 CtlPressedLook(int32 part);
 // The range state the control's range indicator shows for value.
 int16 CtlRangeState(ObjHeap heap, int32 control, const void *value);
+// The alarm rule for one part with the blink membership decided by the
+// caller (the slide's thumbs blink only for the active one). Returns 1 when
+// the part was drawn.
+int32 DrawPartByRule(ObjHeap heap, int32 part, const void *data, bool inList, int32 mode, int32 fullDraw);

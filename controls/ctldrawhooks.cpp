@@ -7,7 +7,6 @@
 
 #include "controls/ctldraw.h"
 #include "controls/ctldraw_internal.h"
-#include "controls/rangecheck.h"
 #include "graphics/color.h"
 #include "graphics/pens.h"
 #include "platform/qberrors.h"
@@ -42,7 +41,6 @@ int32 labelUpdate(ObjHeap heap, int32 label, const uint8 *text, int32 length) {
 const void *scalePtr(ObjHeap, int32) { return nullptr; }
 int32 sLabOwnerNumItems(ObjHeap, int32) { return 0; }
 int32 isValidTag(const void *lstr) { return lstr && static_cast<const LStr *>(lstr)->cnt > 0 ? 1 : 0; }
-int32 rngCheck(ObjHeap heap, int32 control, const void *value) { return DDORngCheck(heap, control, value); }
 
 }  // namespace ctldraw_defaults
 

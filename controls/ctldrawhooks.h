@@ -40,10 +40,7 @@
     X(int32, sLabOwnerNumItems, (ObjHeap heap, int32 part))                                       \
     /* 1 when the long string (null: empty) is a valid tag name. Default: */                     \
     /* 1 for a non-empty name. */                                                                 \
-    X(int32, isValidTag, (const void *lstr))                                                      \
-    /* The range state of value (null: none) for the control, 1 out of */                        \
-    /* range. Default: DDORngCheck. */                                                            \
-    X(int32, rngCheck, (ObjHeap heap, int32 control, const void *value))
+    X(int32, isValidTag, (const void *lstr))
 
 QB_HOOK_STRUCT(CtlDrawHooks, QB_CTLDRAW_HOOKS);
 QB_HOOK_DECLARE(CtlDrawHooks, CtlDraw);

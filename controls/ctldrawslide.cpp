@@ -24,9 +24,6 @@
 #include "types/typeheap.h"
 #include "windows/windupdate.h"
 
-// The alarm rule with the caller's blink membership (ctldraw.cpp).
-int32 DrawPartByRule(ObjHeap heap, int32 part, const void *data, bool inList, int32 mode, int32 fullDraw);
-
 namespace {
 
 constexpr const char *kDBSource = "panldraw";

@@ -35,7 +35,7 @@ constexpr const char *kDBSource = "panldisp";
 
 constexpr DColor kGreyVeil = 0xB3B3B3;
 
-bool RangeCheckOn(ObjHeap heap, int32 ctl) { return (DVStatus(heap, ctl) & kStatusRangeMask) == kStatusRangeCheck; }
+bool RangeCheckOn(ObjHeap heap, int32 ctl) { return ::RangeCheckOn(DVStatus(heap, ctl)); }
 
 // The first steps every control display shares. Returns true when the
 // display ends there, with *reply its answer.

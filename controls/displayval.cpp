@@ -264,7 +264,7 @@ int32 FPDCOODisplayValMethod(ObjHeap heap, int32 dco, const void *oldValue, cons
     DVSetStatusBits(heap, ddo, kStatusRangeShown, false);
     DCORec *d = ObjAt<DCORec>(heap, dco);
     const uint32 status = d->flags;
-    if ((status & kStatusRangeMask) == kStatusRangeCheck) {
+    if (RangeCheckOn(status)) {
         DCOTransferRec *rec = nullptr;
         if (DCOOperandPtr(heap, dco, &rec) && rec) {
             // The third word of the area holds the range state the execution
@@ -274,7 +274,7 @@ int32 FPDCOODisplayValMethod(ObjHeap heap, int32 dco, const void *oldValue, cons
                 DCOTransferGuard lock(rec);
                 word = rec->execOnlyFlags;
             }
-            const uint32 now = (status & ~kStatusRangeState) | (word & kStatusRangeState);
+            const uint32 now = (status & ~kRangeStateMask) | (word & kRangeStateMask);
             ObjAt<DCORec>(heap, dco)->flags = now;
             if (RngStatusChange(status, now) == kRngUnchanged) DVSetStatusBits(heap, ddo, kStatusRangeShown, true);
         }
@@ -289,11 +289,6 @@ int32 FPDCOODisplayValMethod(ObjHeap heap, int32 dco, const void *oldValue, cons
 namespace {
 
 MultiCosmRec *MC(ObjHeap heap, int32 object) { return ObjAt<MultiCosmRec>(heap, object); }
-int32 FrameIndex(const void *value) {
-    uint16 v;
-    std::memcpy(&v, value, sizeof v);
-    return v;
-}
 uint8 *FramesOf(ObjHeap heap, int32 object) { return reinterpret_cast<uint8 *>(MC(heap, object)) + kMultiCosmFramesAt; }
 
 void DrawCosmImage(ObjHeap heap, int32 object) {
@@ -310,9 +305,9 @@ void DrawCosmImage(ObjHeap heap, int32 object) {
 int32 MultiCosmODisplayValMethod(ObjHeap heap, int32 object, const void *, const void *newValue) {
     if (DVNoValue(newValue)) return 0;
     if (ObjHidden(heap, object)) return 0;
-    const int32 count = MC(heap, object)->count;
+    const int32 count = CosmFrameCount(heap, object, kMultiFrameSize);
     if (count <= 0) return 0;
-    const int32 frame = Pin(FrameIndex(newValue), 0, count - 1);
+    const int32 frame = PinnedIndex(newValue, count);
     const int32 image = int32(*reinterpret_cast<const be32 *>(FramesOf(heap, object) + frame * kMultiFrameSize));
     FPObject *h = ObjAt(heap, object);
     if (!gInArray && !(h->flags & kFPObjRedoOverlap)) {
@@ -336,9 +331,9 @@ int32 MultiCosmODisplayValMethod(ObjHeap heap, int32 object, const void *, const
 int32 BigMultiCosmODisplayValMethod(ObjHeap heap, int32 object, const void *, const void *newValue) {
     if (DVNoValue(newValue)) return 0;
     if (ObjHidden(heap, object)) return 0;
-    const int32 count = MC(heap, object)->count;
+    const int32 count = CosmFrameCount(heap, object, kBigFrameSize);
     if (count <= 0) return 0;
-    const int32 frame = Pin(FrameIndex(newValue), 0, count - 1);
+    const int32 frame = PinnedIndex(newValue, count);
     BigMultiFrame f;
     std::memcpy(&f, FramesOf(heap, object) + frame * kBigFrameSize, sizeof f);
     CosmeticRec *c = ObjAt<CosmeticRec>(heap, object);
@@ -425,8 +420,8 @@ int32 MultiLabelODisplayValMethod(ObjHeap heap, int32 label, const void *, const
         // A list without texts comes from a damaged file: nothing to show.
         return 0;
     }
-    const int32 item = Pin(FrameIndex(newValue), 0, count - 1);
-    be32 *current = ObjAt<be32>(heap, label + int32(sizeof(LabelRec)));
+    const int32 item = PinnedIndex(newValue, count);
+    be32 *current = ObjAt<be32>(heap, label + kMultiLabelCurrentAt);
     FPObject *h = ObjAt(heap, label);
     if (!gInArray && item == int32(*current) && !(h->flags & kFPObjRedoOverlap)) return 0;
     h->flags = h->flags & ~kFPObjRedoOverlap;

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "controls/ctlmethods.h"
+#include "objects/checkreply.h"
 #include "platform/hooktable.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
@@ -18,8 +19,6 @@
 
 // The reply bits of a display.
 constexpr int32 kReplyMemFull = 0x10;
-constexpr int32 kReplyBoundsChanged = 0x80;
-constexpr int32 kReplyOutOfRange = 0x1000;
 constexpr int32 kReplyInvalidated = 0x20000;
 
 // Class flag bits the displays read (the head's flags word).
@@ -37,9 +36,6 @@ constexpr uint32 kFPRootKeepUpToDate = 0x1000000;
 constexpr uint32 kFPRootClipNarrowed = 0x200000;
 
 // The status word of data display objects and data controllers.
-constexpr uint32 kStatusRangeCheck = 0x100;
-constexpr uint32 kStatusRangeMask = 0x300;
-constexpr uint32 kStatusRangeState = 0x0c;
 constexpr uint32 kStatusRangeShown = 0x2000;      // the range display is up to date for this display
 
 // The colour that stands for "transparent" in a colour box's value.

@@ -101,3 +101,11 @@ void DrawBlinkColors(uint32 *fg, uint32 *bg);
 
 // The Draw methods above for the class registry (CtlInstallServices).
 CtlMethodTable PanelDrawMethods(void);
+
+// An index passed as data to a multi-frame cosmetic or a multi-label: an
+// int16 read as unsigned (so -1 selects the last), pinned to count (> 0)
+// items.
+int32 PinnedIndex(const void *value, int32 count);
+// The frames of a multi-frame cosmetic (frameSize: kMultiFrameSize, or
+// kBigFrameSize for a big one), cut to those that lie inside the object.
+int32 CosmFrameCount(ObjHeap heap, int32 cosm, int32 frameSize);

@@ -19,8 +19,6 @@
 
 namespace {
 
-// A multi-label's current item, before its list word.
-constexpr int32 kMultiLabelCurrentAt = 40;
 
 void SetLabelText(ObjHeap heap, int32 label, TH t) { ObjAt<LabelRec>(heap, label)->text = reinterpret_cast<UHandle>(t); }
 
@@ -43,13 +41,6 @@ bool StashInstalledText(ObjHeap heap, int32 label) {
     Ext(heap)->stashedText = reinterpret_cast<UHandle>(installed);
     SetLabelText(heap, label, copy);
     return true;
-}
-
-// An index passed as data: an int16 read as unsigned, pinned to count items.
-int32 PinnedIndex(const void *value, int32 count) {
-    uint16 raw;
-    memcpy(&raw, value, sizeof raw);
-    return Pin(int32(raw), 0, count - 1);
 }
 
 // Loads a long string into the label's text record, through the
@@ -111,8 +102,9 @@ extern "C" int32 MultiCosmODrawMethod(ObjHeap heap, int32 cosm, const void *valu
     if (!ObjNeedsDraw(heap, cosm)) return 0;
     MultiCosmRec *m = ObjAt<MultiCosmRec>(heap, cosm);
     m->cosm.head.flags = m->cosm.head.flags & ~kFPObjRedoOverlap;
-    if (value && m->count > 0) {
-        const int32 frame = PinnedIndex(value, m->count);
+    const int32 count = CosmFrameCount(heap, cosm, kMultiFrameSize);
+    if (value && count > 0) {
+        const int32 frame = PinnedIndex(value, count);
         m->current = int16(frame);
         const be32 *frames = reinterpret_cast<const be32 *>(reinterpret_cast<uint8 *>(m) + kMultiCosmFramesAt);
         m->cosm.head.parts = frames[frame];
@@ -123,8 +115,9 @@ extern "C" int32 MultiCosmODrawMethod(ObjHeap heap, int32 cosm, const void *valu
 extern "C" int32 BigMultiCosmODrawMethod(ObjHeap heap, int32 cosm, const void *value, int32 word, int32 mode) {
     CheckDrawMode(heap, &mode);
     MultiCosmRec *m = ObjAt<MultiCosmRec>(heap, cosm);
-    if (value && m->count > 0) {
-        const int32 frame = PinnedIndex(value, m->count);
+    const int32 count = CosmFrameCount(heap, cosm, kBigFrameSize);
+    if (value && count > 0) {
+        const int32 frame = PinnedIndex(value, count);
         m->current = int16(frame);
         const BigMultiFrame *f = reinterpret_cast<const BigMultiFrame *>(reinterpret_cast<uint8 *>(m) + kMultiCosmFramesAt) + frame;
         // The frame's own colours are kept even in a blink phase: the
@@ -215,4 +208,14 @@ extern "C" int32 MultiLabelODrawMethod(ObjHeap heap, int32 label, const void *va
         }
     }
     return LabelODrawMethod(heap, label, nullptr, word, mode);
+}
+
+int32 PinnedIndex(const void *value, int32 count) {
+    uint16 raw;
+    memcpy(&raw, value, sizeof raw);
+    return Pin(int32(raw), 0, count - 1);
+}
+
+int32 CosmFrameCount(ObjHeap heap, int32 cosm, int32 frameSize) {
+    return ObjRecordCount(heap, cosm, kMultiCosmCountAt, kMultiCosmFramesAt, frameSize);
 }

@@ -2,6 +2,7 @@
 // controller's entry lies, and the count of reported value changes.
 #include "exec/panelvalues.h"
 
+#include "exec/dcotransfer.h"
 #include "platform/bigendian.h"
 #include "types/typeheap.h"
 
@@ -24,7 +25,7 @@ extern "C" int32 FPDCOOpValueUpdate(ObjHeap panel, int32 dco, ConstTDPtr td) {
     const int32 entry = Word(panel, dco, kFPDCODataOffsetAt);
     if (!td) td = PanelTypeTD(panel, Word(panel, dco, kDCOTypeIDAt));
     if (entry <= 0 || !td) return 0;
-    return AlignDatum(td, entry + 12);
+    return AlignDatum(td, entry + kDCOTransferHeadSize);
 }
 
 extern "C" void FPDCOOpValueChange(ObjHeap panel, int32 dco) {

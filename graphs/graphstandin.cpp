@@ -20,7 +20,7 @@ constexpr const char *kDBSource = "graphs";
 // bounds and r; nothing without r. Returns the move's result.
 int32 MoveToRectSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32) {
     if (!r) return 0;
-    const Rect b = FromStoredRect(ObjAt(heap, object)->bounds);
+    const Rect b = ObjBounds(heap, object);
     const Point delta{Pin16(r->top - b.top), Pin16(r->left - b.left)};
     return oMove(heap, object, &delta);
 }

@@ -25,12 +25,11 @@ uint32 Status(ObjHeap heap, int32 object) { return ObjAt<DDORec>(heap, object)->
 uint32 DCOStatus(ObjHeap heap, int32 dco) { return uint16(*reinterpret_cast<const be16 *>(ObjAt<uint8>(heap, dco))); }
 void SetDCOStatus(ObjHeap heap, int32 dco, uint32 s) { *reinterpret_cast<be16 *>(ObjAt<uint8>(heap, dco)) = int16(s); }
 
-bool KnownPartID(int32 partID) { return (partID >= 0 && partID <= 83) || (partID >= 8001 && partID <= 8015); }
 
 // Re-sizes owner around the part, invalidated before and after when it must
 // be redrawn with it.
 int32 ResizeAround(ObjHeap heap, int32 owner, int32 partID, bool redraw, const char *routine, int32 reply) {
-    if (!KnownPartID(partID)) DBPrintf("bad partID in %s -- partID %ld", routine, partID);
+    if (!PartIDValid(partID)) DBPrintf("bad partID in %s -- partID %ld", routine, partID);
     if (redraw) oInvalidate(heap, owner, 0);
     oSize(heap, owner, nullptr, partID);
     if (redraw) oInvalidate(heap, owner, 0);
@@ -86,7 +85,7 @@ int32 ScaleCheckReply(ObjHeap heap, int32 scale, int32, int32 partID, int32 repl
     if (reply == 0 || !(reply & kReplyBoundsChanged)) return reply;
     const bool redraw = partID == kPartScaleMarkers || partID == kScalePart40 || partID == kScalePart45 ||
                         IsSlavedTo(heap, scale, partID);
-    return ResizeAround(heap, scale, partID, redraw, "DDOCheckReply", reply);
+    return ResizeAround(heap, scale, partID, redraw, "ScaleCheckReply", reply);
 }
 
 int32 StdClustCheckReply(ObjHeap heap, int32 cluster, int32, int32 reply) {

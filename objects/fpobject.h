@@ -115,8 +115,10 @@ constexpr int32 kBigFrameForeAt = int32(offsetof(BigMultiFrame, fore));
 constexpr int32 kBigFrameBackAt = int32(offsetof(BigMultiFrame, back));
 constexpr int32 kBigFrameImageAt = int32(offsetof(BigMultiFrame, image));
 
-// A multi-label (class 13 and below): its string list (a native handle; in a
-// stored heap non-zero means one is stored).
+// A multi-label (class 13 and below): the item on show (int32), then its
+// string list (a native handle; in a stored heap non-zero means one is
+// stored).
+constexpr int32 kMultiLabelCurrentAt = 40;
 constexpr int32 kMultiLabelListAt = 44;
 
 // ---- Data controllers ----
@@ -244,6 +246,11 @@ inline T &ObjField(ObjHeap heap, int32 object, int32 at) {
 // The object's bounds, and setting them.
 inline Rect ObjBounds(ObjHeap heap, int32 object) { return FromStoredRect(ObjAt(heap, object)->bounds); }
 inline void SetObjBounds(ObjHeap heap, int32 object, const Rect &r) { ObjAt(heap, object)->bounds = ToStoredRect(r); }
+
+// Sets flag bits of the object's flags word.
+inline void SetObjFlag(ObjHeap heap, int32 object, uint32 flag) {
+    ObjAt(heap, object)->flags = ObjAt(heap, object)->flags | flag;
+}
 
 // Whether the object is hidden (flag kFPObjHidden).
 inline bool ObjHidden(ObjHeap heap, int32 object) { return (ObjAt(heap, object)->flags & kFPObjHidden) != 0; }

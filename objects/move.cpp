@@ -33,7 +33,6 @@ constexpr int32 kScalePixStartAt = 78;
 constexpr int32 kScalePixEndAt = 80;
 
 
-void SetFlag(ObjHeap heap, int32 object, uint32 flag) { ObjAt(heap, object)->flags = ObjAt(heap, object)->flags | flag; }
 
 // Moves the stored rectangle at `at` by the delta.
 void OffsetStored(ObjHeap heap, int32 object, int32 at, const Point *delta) {
@@ -68,21 +67,11 @@ int32 MoveEntries(ObjHeap heap, int32 list, int32 skip, const Point *delta) {
     return 0;
 }
 
-// Releases the image whose id the word at `at` holds and clears the word;
-// true when there was one.
-bool ReleaseImageAt(ObjHeap heap, int32 object, int32 at) {
-    const int32 image = ObjField<be32>(heap, object, at);
-    if (!image) return false;
-    ObjField<be32>(heap, object, at) = 0;
-    IRelease(image);
-    return true;
-}
-
 // The parts, then the bounds: what every grouped object moves.
 int32 GrouperMove(ObjHeap heap, int32 object, const Point *delta) {
-    SetFlag(heap, object, kFPObjMoved);
+    SetObjFlag(heap, object, kFPObjMoved);
     if (int32 err = MoveEntries(heap, ObjPartsList(heap, object), 0, delta)) return err;
-    gOldPartRect = FromStoredRect(ObjAt(heap, object)->bounds);
+    gOldPartRect = ObjBounds(heap, object);
     OffsetStored(heap, object, offsetof(FPObject, bounds), delta);
     return 0;
 }
@@ -109,16 +98,16 @@ void AddTo(int16 *base, int32 at, int32 d) {
 // ---- Cosmetics and labels ----
 
 int32 CosmOMoveMethod(ObjHeap heap, int32 object, const Point *delta) {
-    gOldPartRect = FromStoredRect(ObjAt(heap, object)->bounds);
+    gOldPartRect = ObjBounds(heap, object);
     OffsetStoredCosm(heap, object, offsetof(FPObject, bounds), ObjAt(heap, object)->parts, delta);
-    SetFlag(heap, object, kFPObjMoved);
+    SetObjFlag(heap, object, kFPObjMoved);
     return 0;
 }
 
 // The frame on show shares the head's image word, which the cosmetic move
 // told; every other frame's image hears of the same old and new rectangle.
 int32 MultiCosmOMoveMethod(ObjHeap heap, int32 object, const Point *delta) {
-    const Rect old = FromStoredRect(ObjAt(heap, object)->bounds);
+    const Rect old = ObjBounds(heap, object);
     (void)CosmOMoveMethod(heap, object, delta);
     const int32 n = ObjRecordCount(heap, object, kMultiCosmCountAt, kMultiCosmFramesAt, kMultiFrameSize);
     const int32 current = ObjAt<MultiCosmRec>(heap, object)->current;
@@ -173,10 +162,7 @@ int32 ScaleOMoveMethod(ObjHeap heap, int32 object, const Point *delta) {
             AddTo(g, kScalePixEndAt, d);
         }
     }
-    SetFlag(heap, object, kFPObjMoved);
-    if (int32 err = MoveEntries(heap, ObjPartsList(heap, object), 0, delta)) return err;
-    gOldPartRect = FromStoredRect(ObjAt(heap, object)->bounds);
-    OffsetStored(heap, object, offsetof(FPObject, bounds), delta);
+    if (int32 err = GrouperMove(heap, object, delta)) return err;
     OffsetStored(heap, object, kScaleLabelBoundsAt, delta);
     return 0;
 }
@@ -206,19 +192,19 @@ int32 StdRefNumOMoveMethod(ObjHeap heap, int32 object, const Point *delta) {
 
 int32 StdSlideOMoveMethod(ObjHeap heap, int32 object, const Point *delta) {
     if (int32 err = GrouperMove(heap, object, delta)) return err;
-    if (ReleaseImageAt(heap, object, kSlideImageAt)) SetFlag(heap, object, kSlideBackgroundStale);
+    if (ReleaseObjImage(heap, object, kSlideImageAt)) SetObjFlag(heap, object, kSlideBackgroundStale);
     return 0;
 }
 
 int32 StdGraphOMoveMethod(ObjHeap heap, int32 object, const Point *delta) {
     if (int32 err = GrouperMove(heap, object, delta)) return err;
-    if (ReleaseImageAt(heap, object, kGraphImageAt)) SetFlag(heap, object, kGraphPlotImageStale);
+    if (ReleaseObjImage(heap, object, kGraphImageAt)) SetObjFlag(heap, object, kGraphPlotImageStale);
     return gGeomServices.remapGraphCursors(heap, object);
 }
 
 int32 StdPictOMoveMethod(ObjHeap heap, int32 object, const Point *delta) {
     if (int32 err = GrouperMove(heap, object, delta)) return err;
-    (void)ReleaseImageAt(heap, object, kPictImageAt);
+    (void)ReleaseObjImage(heap, object, kPictImageAt);
     return 0;
 }
 
@@ -231,4 +217,12 @@ int32 StdListboxOMoveMethod(ObjHeap heap, int32 object, const Point *delta) {
 int32 FPDCOOMoveMethod(ObjHeap heap, int32 object, const Point *delta) {
     const int32 ddo = ObjAt<FPDCORec>(heap, object)->ddo;
     return ddo == object ? 0 : MoveOne(heap, ddo, delta);
+}
+
+bool ReleaseObjImage(ObjHeap heap, int32 object, int32 at) {
+    const int32 image = ObjField<be32>(heap, object, at);
+    if (!image) return false;
+    ObjField<be32>(heap, object, at) = 0;
+    IRelease(image);
+    return true;
 }

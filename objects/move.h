@@ -5,6 +5,8 @@
 // copies, property writes and the controls.
 #pragma once
 
+#include "platform/manager.h"
+#include "platform/objheap.h"
 #include "platform/qbrect.h"
 
 extern "C" {
@@ -14,3 +16,8 @@ extern "C" {
 // thread only.
 extern Rect gOldPartRect;
 }
+
+// Releases the image whose id the object's word at `at` holds (a saved
+// background, a plot or picture cache) and clears the word.
+// Returns: true when there was one.
+bool ReleaseObjImage(ObjHeap heap, int32 object, int32 at);

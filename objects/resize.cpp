@@ -24,7 +24,6 @@ namespace {
 
 constexpr const char *kDBSource = "resize";
 
-void SetFlag(ObjHeap heap, int32 object, uint32 flag) { ObjAt(heap, object)->flags = ObjAt(heap, object)->flags | flag; }
 
 Rect RectOf(ObjHeap heap, int32 object, int32 kind) {
     Rect r{0, 0, 0, 0};
@@ -81,13 +80,6 @@ struct RelayoutDepth {
     RelayoutDepth() { gRelayoutDepth++; }
     ~RelayoutDepth() { gRelayoutDepth--; }
 };
-
-// Releases the image whose id the word at `at` holds and clears the word.
-void ReleaseImageAt(ObjHeap heap, int32 object, int32 at) {
-    const int32 image = ObjField<be32>(heap, object, at);
-    ObjField<be32>(heap, object, at) = 0;
-    if (image) IRelease(image);
-}
 
 }  // namespace
 
@@ -197,7 +189,7 @@ int32 ReanchorPartRect(const Rect *oldAnchor, const Rect *newAnchor, const Rect 
 
 int32 MoveOrSizeToRect(ObjHeap heap, int32 part, const Rect *now, const Rect *to, int32 partID) {
     if (RectWidth(now) == RectWidth(to) && RectHeight(now) == RectHeight(to)) {
-        const Point delta{int16(to->top - now->top), int16(to->left - now->left)};
+        const Point delta{Pin16(to->top - now->top), Pin16(to->left - now->left)};
         return oMove(heap, part, &delta);
     }
     return oSize(heap, part, to, partID);
@@ -245,7 +237,7 @@ int32 ReattachPart(ObjHeap heap, int32 owner, int32 part) {
     Rect R;
     int32 moved = 0;
     if (ReanchorPartRect(&O, &N, &P, &R, flags)) {
-        const Point delta{int16(P.top - R.top), int16(P.left - R.left)};
+        const Point delta{Pin16(P.top - R.top), Pin16(P.left - R.left)};
         if (oMove(heap, part, &delta)) DBAssert(kDBSource, __LINE__, "ReattachPart: the part refused to move");
         moved = 1;
     }
@@ -352,7 +344,7 @@ int32 StdPictOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID
     if (partID == kPartContent) partID = ResizeMainForPart(heap, object, partID);
     const int32 err = DDOOSizeMethod(heap, object, r, partID);
     if (err) return err;
-    ReleaseImageAt(heap, object, kPictImageAt);
+    (void)ReleaseObjImage(heap, object, kPictImageAt);
     return 0;
 }
 
@@ -360,7 +352,7 @@ int32 IndArrOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID)
     const Rect B = ObjBounds(heap, object);
     const int32 element = ObjAt<ArrayRec>(heap, object)->element;
     if (r && element && element != object) {
-        const Point delta{int16(r->top - B.top), int16(r->left - B.left)};
+        const Point delta{Pin16(r->top - B.top), Pin16(r->left - B.left)};
         if (int32 err = oMove(heap, element, &delta)) return err;
     }
     const int32 err = DDOOSizeMethod(heap, object, r, partID);
@@ -396,8 +388,8 @@ int32 StdSlideOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partI
     SlideDynamicRect(heap, object, &sweep);
     DUnionRect(&sweep, &bounds);
     SetObjBounds(heap, object, bounds);
-    ReleaseImageAt(heap, object, kSlideImageAt);
-    SetFlag(heap, object, kSlideBackgroundStale);
+    (void)ReleaseObjImage(heap, object, kSlideImageAt);
+    SetObjFlag(heap, object, kSlideBackgroundStale);
     return 0;
 }
 
@@ -421,8 +413,8 @@ int32 StdKnobOSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32 partID
     int32 housing = 0;
     if (gOverlapHooks.clipToHousing(heap, object, &housing))
         SetObjBounds(heap, object, VisiblePartsUnion(heap, object, kPartThumb, kPartScale));
-    ReleaseImageAt(heap, object, kSlideImageAt);
-    SetFlag(heap, object, kSlideBackgroundStale);
+    (void)ReleaseObjImage(heap, object, kSlideImageAt);
+    SetObjFlag(heap, object, kSlideBackgroundStale);
     return 0;
 }
 
