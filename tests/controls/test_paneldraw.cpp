@@ -5,19 +5,29 @@
 #include <string>
 #include <vector>
 
+#include "controls/arraycells.h"
 #include "controls/ctlservices.h"
+#include "controls/displayval.h"
 #include "controls/drawglobals.h"
 #include "controls/paneldraw.h"
 #include "graphics/drawwind.h"
 #include "graphics/image.h"
 #include "graphics/pens.h"
+#include "objects/objsupport.h"
 #include "objects/parts.h"
 #include "graphics/recorddraw.h"
+#include "platform/mgconfig.h"
 #include "platform/qbmemory.h"
+#include "exec/panelvalues.h"
+#include "exec/viaccess.h"
+#include "types/dataspace.h"
 #include "windows/wind.h"
+#include "tests/controls/typedpanel.h"
 #include "tests/exec/exectest.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
+#include "tests/windows/fakefontmanager.h"
+#include "tests/windows/textfixture.h"
 
 QB_PLATFORM_TESTS(memory);
 
@@ -265,3 +275,480 @@ TEST_F(PanelDraw, AnArrayDrawsEveryCellWithItsElementObjectAndPutsItBack) {
 }
 
 }  // namespace
+
+// ---- Show-hidden mode, clusters, groupers, arrays with values, labels ----
+
+namespace {
+
+// What the recording Draw methods saw at each call: the object, the mode,
+// the value's address and its bytes (a data display object's whole value,
+// two bytes of anything else), the object's flags word and the clip.
+struct SeenDraw {
+    int32 object;
+    int32 mode;
+    const void *value;
+    std::vector<uint8> bytes;
+    uint32 flags;
+    Rect clip;
+    template <typename T>
+    T As() const {
+        T v{};
+        EXPECT_GE(bytes.size(), sizeof v);
+        if (bytes.size() >= sizeof v) memcpy(&v, bytes.data(), sizeof v);
+        return v;
+    }
+};
+std::vector<SeenDraw> gSeen;
+
+int32 RecordDraw(ObjHeap heap, int32 object, const void *value, int32, int32 mode) {
+    SeenDraw s{object, mode, value, {}, ObjAt(heap, object)->flags, gPort.clipRect};
+    if (value) {
+        int32 size = 2;
+        if (DPDescriptor(ObjDpID(heap, object))->group == kDPGroupDDO)
+            if (ConstTDPtr td = PanelTypeTD(heap, ObjAt<DDORec>(heap, object)->typeID)) size = DataSize(td);
+        const uint8 *p = static_cast<const uint8 *>(value);
+        s.bytes.assign(p, p + size);
+    }
+    gSeen.push_back(s);
+    return 0;
+}
+
+// The classes' Draw methods become RecordDraw until the test ends.
+void RecordDrawsOf(std::initializer_list<DpID> classes) {
+    std::vector<DPMethodEntry> entries;
+    for (DpID c : classes) entries.push_back(DPEntry<kSlotDraw>(c, RecordDraw));
+    ASSERT_EQ(DPRegisterMethods(entries.data(), int32(entries.size())), mgNoErr);
+    gSeen.clear();
+}
+
+std::vector<int32> SeenObjects() {
+    std::vector<int32> out;
+    for (const SeenDraw &s : gSeen) out.push_back(s.object);
+    return out;
+}
+
+}  // namespace
+
+// A hidden control is drawn only while its owner shows hidden objects (the
+// VI's flag and a show-hidden object that the owner holds), with the bit
+// cleared for the call; afterwards its flags word is as before.
+TEST_F(PanelDraw, HiddenObjectsAreDrawnOnlyInShowHiddenModeAndStayHidden) {
+    TypedPanel t(b);
+    const TypedPanel::Control shown = t.Add(kClassNumeric, "i32", Rect{10, 10, 30, 50});
+    const TypedPanel::Control hidden = t.Add(kClassNumeric, "i32", Rect{40, 10, 60, 50});
+    const int32 hiddenCosm = Cosmetic(kClassCosmetic, Rect{70, 10, 80, 20});
+    const int32 nested = b.New(kClassCosmetic);  // a show-hidden object of some other owner
+    b.SetOwner(nested, shown.ddo);
+    b.SetOwner(hiddenCosm, b.root);
+    const uint32 hiddenFlags = kFPObjHidden | 0x4;
+    b.SetFlags(hidden.ddo, hiddenFlags);
+    b.SetFlags(hiddenCosm, kFPObjHidden);
+    ObjAt<FrontPanelObj>(b.heap, b.root)->objects = b.List({shown.dco, hidden.dco, hiddenCosm});
+    t.Set(hidden, int32(77));
+    RecordDrawsOf({kClassNumeric, kClassCosmetic});
+
+    struct Case {
+        const char *name;
+        uint32 execFlags;
+        int32 showHiddenObj;
+        bool drawsHidden;
+    } cases[] = {
+        {"mode on", 0x400000, hiddenCosm, true},
+        {"no VI flag", 0, hiddenCosm, false},
+        {"no show-hidden object", 0x400000, 0, false},
+        {"the object is not the root's", 0x400000, nested, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VISetExecFlags(b.RootExt()->vi.get(), c.execFlags);
+        b.RootExt()->showHiddenObj = c.showHiddenObj;
+        gSeen.clear();
+        DrawRecorder rec;
+        oDraw(b.heap, b.root, nullptr, 0, kDrawNormal);
+        if (c.drawsHidden) {
+            ASSERT_EQ(SeenObjects(), (std::vector<int32>{hiddenCosm, hidden.ddo, shown.ddo}));
+            EXPECT_EQ(gSeen[0].flags & kFPObjHidden, 0u);
+            EXPECT_EQ(gSeen[1].flags, hiddenFlags & ~kFPObjHidden);
+            EXPECT_EQ(gSeen[1].As<int32>(), 77) << "a shown hidden control gets its value";
+        } else {
+            EXPECT_EQ(SeenObjects(), (std::vector<int32>{shown.ddo}));
+        }
+        EXPECT_EQ(b.Flags(hidden.ddo), hiddenFlags);
+        EXPECT_EQ(b.Flags(hiddenCosm), kFPObjHidden);
+    }
+    b.RootExt()->showHiddenObj = 0;
+}
+
+// A cluster draws its parts back to front in mode 4 (the range indicator
+// with its int16 state), and after its content part its elements back to
+// front in its own mode, each with its own element's data, inside a clip
+// limited to the content part; the clip is put back. In show-hidden mode
+// hidden elements are drawn, the clip is left alone, and an element's whole
+// flags word is put back after its draw.
+TEST_F(PanelDraw, AClusterDrawsItsElementsWithTheirDataInsideItsContent) {
+    TypedPanel t(b);
+    TypedPanel::ClusterControl c = t.Cluster({"i32", "i32", "i32"}, Rect{10, 10, 70, 110}, 20);
+    const int32 content = FindPart(b.heap, c.ddo, kPartContent, 0);
+    b.SetBounds(content, 12, 12, 68, 108);
+    const int32 range = b.Part(c.ddo, kClassMultiCosmetic, kPartRangeIndicator);
+    const int32 frame = b.Part(c.ddo, kClassMultiCosmetic, 1);
+    UPtr v = t.Operand(c);
+    const int32 a = 7, d = 99, e = -12;
+    memcpy(v, &a, 4);
+    memcpy(v + 4, &d, 4);
+    memcpy(v + 8, &e, 4);
+    RecordDrawsOf({kClassNumeric, kClassCosmetic, kClassMultiCosmetic});
+    // A draw that changes a flag of the element it draws, as a multi-label's
+    // reload does.
+    static int32 sChanging = 0;
+    sChanging = c.elements[1];
+    const DPMethodEntry change = DPEntry<kSlotDraw>(
+        kClassNumeric, +[](ObjHeap heap, int32 o, const void *value, int32 w, int32 m) {
+            RecordDraw(heap, o, value, w, m);
+            if (o == sChanging) ObjAt(heap, o)->flags = ObjAt(heap, o)->flags ^ 0x80000;
+            return int32(0);
+        });
+    ASSERT_EQ(DPRegisterMethods(&change, 1), mgNoErr);
+
+    // An image port, whose clip changes reach the drawable.
+    gPort.image = Image();
+    const Rect everything = gPort.clipRect;
+    {
+        DrawRecorder rec;
+        oDraw(b.heap, c.ddo, v, 0, kDrawBlinkNormal);
+        ASSERT_EQ(SeenObjects(), (std::vector<int32>{frame, range, content, c.elements[2], c.elements[1],
+                                                     c.elements[0]}));
+        for (int32 i = 0; i < 3; i++) EXPECT_EQ(gSeen[i].mode, kDrawNormal);
+        EXPECT_EQ(gSeen[0].value, nullptr);
+        EXPECT_EQ(gSeen[1].As<int16>(), 0) << "the range state";
+        EXPECT_EQ(gSeen[3].As<int32>(), -12);
+        EXPECT_EQ(gSeen[4].As<int32>(), 99);
+        EXPECT_EQ(gSeen[5].As<int32>(), 7);
+        for (int32 i = 3; i < 6; i++) {
+            EXPECT_EQ(gSeen[i].mode, kDrawBlinkNormal);
+            EXPECT_EQ(gSeen[i].clip, (Rect{12, 12, 68, 108}));
+        }
+        EXPECT_EQ(Lines(rec.Text(), "SetClipRect"),
+                  (std::vector<std::string>{"SetClipRect 12 12 68 108", "SetClipRect -32000 -32000 32000 32000"}));
+        EXPECT_EQ(gPort.clipRect, everything);
+    }
+
+    // Hidden elements: skipped; in show-hidden mode drawn, the clip not
+    // limited, the flags word as before even though the draw changed it.
+    b.SetFlags(c.elements[1], kFPObjHidden | 0x80000);
+    b.SetFlags(c.elements[2], kFPObjHidden);
+    gSeen.clear();
+    oDraw(b.heap, c.ddo, v, 0, kDrawNormal);
+    EXPECT_EQ(SeenObjects(), (std::vector<int32>{frame, range, content, c.elements[0]}));
+
+    VISetExecFlags(b.RootExt()->vi.get(), 0x400000);
+    b.RootExt()->showHiddenObj = c.elements[2];
+    gSeen.clear();
+    DrawRecorder rec;
+    oDraw(b.heap, c.ddo, v, 0, kDrawNormal);
+    EXPECT_EQ(SeenObjects(), (std::vector<int32>{frame, range, content, c.elements[2], c.elements[1],
+                                                 c.elements[0]}));
+    EXPECT_EQ(gSeen[4].flags, 0x80000u);
+    EXPECT_EQ(Lines(rec.Text(), "SetClipRect"), std::vector<std::string>{});
+    EXPECT_EQ(b.Flags(c.elements[1]), kFPObjHidden | 0x80000);
+    EXPECT_EQ(b.Flags(c.elements[2]), kFPObjHidden);
+    b.RootExt()->showHiddenObj = 0;
+}
+
+// A grouper draws its visible parts back to front: data controllers,
+// cosmetics and groupers with the grouper's own data, data display objects
+// with their value from the grouper's owner.
+TEST_F(PanelDraw, AGrouperGivesEachPartItsData) {
+    TypedPanel t(b);
+    const TypedPanel::Control control = t.Add(kClassNumeric, "i32", Rect{10, 10, 30, 50});
+    t.Set(control, int32(41));
+    TypedPanel::ClusterControl c = t.Cluster({"i32", "i16"}, Rect{40, 10, 80, 110}, 20);
+    const int32 one = 5;
+    const int16 two = 6;
+    memcpy(t.Operand(c), &one, 4);
+    memcpy(t.Operand(c) + 4, &two, 2);
+
+    // At the top of the panel: a controller and cosmetics, one hidden.
+    const int32 top = b.New(kClassGrouper);
+    b.SetOwner(top, b.root);
+    b.SetBounds(top, 0, 0, 100, 200);
+    const int32 decoration = b.Part(top, kClassCosmetic, 0);
+    const int32 hiddenPart = b.Part(top, kClassCosmetic, 0);
+    b.SetFlags(hiddenPart, kFPObjHidden);
+    int32 parts = ObjAt(b.heap, top)->parts;
+    ASSERT_EQ(ObjListInsert(b.heap, &parts, control.dco, 0x7FFFFFFF), mgNoErr);
+    ObjAt(b.heap, top)->parts = parts;
+    // Inside the cluster: its elements, whose values the cluster holds.
+    const int32 inner = b.New(kClassGrouper);
+    b.SetOwner(inner, c.ddo);
+    int32 innerParts = b.List({c.elements[0], c.elements[1]});
+    ObjAt(b.heap, inner)->parts = innerParts;
+
+    RecordDrawsOf({kClassNumeric, kClassCosmetic});
+    const int32 base = 0;
+    oDraw(b.heap, top, &base, 0, kDrawBlinkPhase);
+    ASSERT_EQ(SeenObjects(), (std::vector<int32>{control.ddo, decoration}));
+    EXPECT_EQ(gSeen[0].As<int32>(), 41);
+    EXPECT_EQ(gSeen[1].value, &base);
+    EXPECT_EQ(gSeen[1].mode, kDrawBlinkPhase);
+
+    gSeen.clear();
+    oDraw(b.heap, inner, nullptr, 0, kDrawNormal);
+    ASSERT_EQ(SeenObjects(), (std::vector<int32>{c.elements[1], c.elements[0]}));
+    EXPECT_EQ(gSeen[0].As<int16>(), 6);
+    EXPECT_EQ(gSeen[1].As<int32>(), 5);
+
+    b.SetFlags(inner, kFPObjHidden);
+    gSeen.clear();
+    oDraw(b.heap, inner, nullptr, 0, kDrawNormal);
+    EXPECT_TRUE(gSeen.empty());
+}
+
+// An array of 3 x 2 cells over a 4-element array whose first shown index is
+// 2: the cells that reach past the end show the default element, greyed in
+// the content's colour (0xB3B3B3 when that is none); the others their
+// element.
+TEST_F(PanelDraw, AnArrayWithAValueGreysTheCellsPastItsEnd) {
+    TypedPanel t(b);
+    for (DColor bg : {DColor(0xEEEEEE), kDColorNone}) {
+        SCOPED_TRACE(bg);
+        TypedPanel::ArrayControl a = t.Array("[]dbl", "dbl", Rect{10, 10, 70, 90}, 3, 2, 20, 40, bg);
+        TypedPanel::SetDoubles(t.Operand(a), {1, 2, 3, 4});
+        const double fallback = 9.5;
+        memcpy(const_cast<void *>(ArrayDefaultElement(b.heap, a.ddo)), &fallback, sizeof fallback);
+        UPtr priv = PrivateDataPtr(reinterpret_cast<UHandle>(b.heap), *ObjAt<be32>(b.heap, a.ddo + TypedPanel::kArrayPrivateAt));
+        ASSERT_NE(priv, nullptr);
+        uint32 slot;
+        memcpy(&slot, priv, 4);
+        const int32 firstShown = 2;
+        memcpy(*HandleSlot::SlotValueToHandle(slot) + 4, &firstShown, 4);
+        RecordDrawsOf({kClassNumeric});
+        DrawRecorder rec;
+        oDraw(b.heap, a.ddo, t.Operand(a), 0, kDrawNormal);
+
+        // From the cell after the element's own, row by row; its own last.
+        std::vector<double> shown;
+        for (const SeenDraw &s : gSeen) shown.push_back(s.As<double>());
+        EXPECT_EQ(shown, (std::vector<double>{4, 4, 4, 9.5, 9.5, 3}));
+        const int64 grey = bg == kDColorNone ? 0xB3B3B3 : int64(bg);
+        EXPECT_EQ(Lines(rec.Text(), "GrayOutRect"),
+                  (std::vector<std::string>{"GrayOutRect 50 10 70 50 " + std::to_string(grey),
+                                            "GrayOutRect 50 50 70 90 " + std::to_string(grey)}));
+        EXPECT_EQ(b.Bounds(a.element), (Rect{10, 10, 30, 50}));
+    }
+}
+
+namespace {
+
+// What each text draw showed: the record's text, colours and selection at
+// the call.
+struct SeenText {
+    std::string text;
+    DColor colour, background;
+    int32 selStart, selEnd;
+    bool operator==(const SeenText &) const = default;
+};
+std::vector<SeenText> gTexts;
+void (*gRecordText)(TH) = nullptr;
+void SpyText(TH t) {
+    SeenText s{"", 0, 0, 0, 0};
+    LStrHandle h = TGetText(t);
+    if (h) s.text.assign(reinterpret_cast<const char *>((*h)->str), size_t((*h)->cnt));
+    TGetColors(t, &s.colour, &s.background);
+    TGetSelection(t, &s.selStart, &s.selEnd);
+    gTexts.push_back(s);
+    gRecordText(t);
+}
+
+std::vector<uint8> LongString(const std::string &s) {
+    std::vector<uint8> b(4 + s.size());
+    const int32 n = int32(s.size());
+    memcpy(b.data(), &n, 4);
+    memcpy(b.data() + 4, s.data(), s.size());
+    return b;
+}
+
+}  // namespace
+
+// Panel drawing with text records on the fake font server; the recording
+// drawable's text draws are watched (gTexts).
+class PanelDrawText : public PanelDraw, protected TextRecords {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(fonts_.Start(), mgNoErr);
+        PanelDraw::SetUp();
+        gRecordText = gQBRecordDrawable.procs.drawText;
+        gQBRecordDrawable.procs.drawText = SpyText;
+        gTexts.clear();
+    }
+    void TearDown() override {
+        gQBRecordDrawable.procs.drawText = gRecordText;
+        ObjHeapHdrExtension *ext = b.RootExt();
+        ext->installedTextObj = 0;
+        ext->installedText = nullptr;
+        ext->stashedText = nullptr;
+        DisposeRecords();
+        PanelDraw::TearDown();
+        fonts_.FinishFonts();
+        fonts_.Stop();
+    }
+    // A label (a part with the part id, or a free one for 0) with a text
+    // record of its own, text in colour 0x10 on background.
+    int32 Label(DpID cls, int32 partID, const std::string &text, DColor background = 0xEEEEEE) {
+        const int32 label = partID ? b.Part(b.New(kClassDDO), cls, partID) : b.New(cls);
+        b.SetBounds(label, 10, 10, 30, 110);
+        TH t = MakeRecord(Rect{10, 10, 30, 110}, 0, text, gMGConfigSettings.appFont, 0x10, background);
+        ObjAt<LabelRec>(b.heap, label)->text = reinterpret_cast<UHandle>(t);
+        return label;
+    }
+    TH TextOf(int32 label) { return LabelText(b.heap, label); }
+    // Draws the label in the mode, with a long string as its data unless
+    // data is null.
+    void Draw(int32 label, int32 mode, const char *data = nullptr) {
+        const std::vector<uint8> value = LongString(data ? data : "");
+        gTexts.clear();
+        DrawRecorder rec;
+        oDraw(b.heap, label, data ? value.data() : nullptr, 0, mode);
+    }
+
+    FakeFontManager fonts_;
+};
+
+// A label that is a part takes the text passed with the draw (through the
+// backslash codes when it shows them); a free label never does.
+TEST_F(PanelDrawText, ALabelTakesItsDataOnlyAsAPart) {
+    struct Case {
+        int32 partID;
+        uint32 flags;
+        const char *shown;
+    } cases[] = {{11, 0, "a b"}, {11, kLabelShowsCodes, "a\\sb"}, {0, 0, "old"}, {0, kLabelShowsCodes, "old"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.partID << " " << c.flags);
+        const int32 label = Label(kClassLabel, c.partID, "old");
+        b.SetFlags(label, c.flags);
+        Draw(label, kDrawNormal, "a b");
+        EXPECT_EQ(Text(TextOf(label)), c.shown);
+        ASSERT_EQ(gTexts.size(), 1u);
+        EXPECT_EQ(gTexts[0].text, c.shown);
+    }
+}
+
+// Blink phase: the whole text in "blinkFG" on "blinkBG" (its background only
+// when it has one), nothing when either blink colour is none; the record's
+// own colours and selection stay.
+TEST_F(PanelDrawText, ABlinkingLabelShowsTheBlinkColoursOrNothing) {
+    static uint32 sFG, sBG;
+    PanelDrawServices s{};
+    s.blinkColors = [](uint32 *fg, uint32 *bg) { *fg = sFG; *bg = sBG; };
+    PanelDrawSetHooks(s);
+    struct Case {
+        uint32 fg, bg;
+        DColor background;
+        std::vector<SeenText> drawn;
+    } cases[] = {
+        {0xAA, 0xBB, 0xEEEEEE, {{"blink", 0xAA, 0xBB, 0, 5}}},
+        {0xAA, 0xBB, kDColorNone, {{"blink", 0xAA, kDColorNone, 0, 5}}},
+        {uint32(kDColorNone), 0xBB, 0xEEEEEE, {}},
+        {0xAA, uint32(kDColorNone), 0xEEEEEE, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fg << " " << c.bg << " " << c.background);
+        sFG = c.fg;
+        sBG = c.bg;
+        const int32 label = Label(kClassLabel, 11, "blink", c.background);
+        TSelectText(TextOf(label), 1, 2);
+        Draw(label, kDrawBlinkPhase);
+        EXPECT_EQ(gTexts, c.drawn);
+        DColor colour, background;
+        TGetColors(TextOf(label), &colour, &background);
+        EXPECT_EQ(colour, DColor(0x10));
+        EXPECT_EQ(background, c.background);
+        int32 start, end;
+        TGetSelection(TextOf(label), &start, &end);
+        EXPECT_EQ(std::pair(start, end), std::pair(1, 2));
+        // The normal phase shows its own colours.
+        Draw(label, kDrawBlinkNormal);
+        EXPECT_EQ(gTexts, (std::vector<SeenText>{{"blink", 0x10, c.background, 1, 2}}));
+    }
+}
+
+// The label that holds the text being edited neither blinks nor takes the
+// data of a blink draw; a normal draw moves the edited record aside as the
+// stashed one and draws a duplicate, once, so the data it takes never
+// reaches the record being edited.
+TEST_F(PanelDrawText, TheLabelBeingEditedIsDrawnFromADuplicate) {
+    PanelDrawServices s{};
+    s.blinkColors = [](uint32 *fg, uint32 *bg) { *fg = 0xAA; *bg = 0xBB; };
+    PanelDrawSetHooks(s);
+    for (int32 mode : {kDrawBlinkPhase, kDrawBlinkNormal, kDrawNormal}) {
+        SCOPED_TRACE(mode);
+        const int32 label = Label(kClassLabel, 11, "edited");
+        TH edited = TextOf(label);
+        ObjHeapHdrExtension *ext = b.RootExt();
+        ext->installedTextObj = ObjAt(b.heap, label)->owner;
+        ext->installedText = reinterpret_cast<UHandle>(edited);
+        Draw(label, mode, "data");
+        ASSERT_EQ(gTexts.size(), 1u);
+        EXPECT_EQ(gTexts[0].colour, DColor(0x10)) << "not recoloured";
+        EXPECT_EQ(gTexts[0].text, mode == kDrawNormal ? "data" : "edited");
+        EXPECT_EQ(Text(edited), "edited");
+        EXPECT_EQ(b.RootExt()->stashedText.get(), reinterpret_cast<UHandle>(edited));
+        TH copy = TextOf(label);
+        EXPECT_NE(copy, edited);
+        // Drawn again before the edit is put back: nothing more is stashed.
+        Draw(label, kDrawNormal);
+        EXPECT_EQ(TextOf(label), copy);
+        EXPECT_EQ(b.RootExt()->stashedText.get(), reinterpret_cast<UHandle>(edited));
+        // Put back as the panel's drawer does.
+        TDispose(copy);
+        ObjAt<LabelRec>(b.heap, label)->text = reinterpret_cast<UHandle>(edited);
+        b.RootExt()->stashedText = nullptr;
+    }
+}
+
+// A multi-label shows the item its data selects, pinned to its items (read
+// unsigned); the same item is not reloaded unless 0x80000 asks for it; an
+// empty list keeps the text it has.
+TEST_F(PanelDrawText, AMultiLabelShowsThePinnedItemAndReloadsOnlyWhenAsked) {
+    const int32 label = Label(kClassMultiLabel, 12, "");
+    const uint8 items[] = {3, 0, 0, 0, 4, 'z', 'e', 'r', 'o', 3, 'o', 'n', 'e', 5, 't', 'w', 'o', ' ', '!'};
+    UHandle list = AZNewHandle(int32(sizeof items));
+    memcpy(*list, items, sizeof items);
+    *ObjAt<be32>(b.heap, label + kMultiLabelCurrentAt) = -1;
+    ObjAt<beHandleSlot>(b.heap, label + kMultiLabelListAt)->operator=(list);
+    struct Step {
+        int32 index;       // -2: no data
+        uint32 flags;
+        const char *shown;
+        int32 current;
+    } steps[] = {
+        {1, 0, "one", 1},       {7, 0, "two !", 2},     {0, 0, "zero", 0}, {-1, 0, "two !", 2},
+        {-2, 0, "two !", 2},    {2, 0, "junk", 2},      {2, 0x80000, "two !", 2},
+        {2, kLabelShowsCodes | 0x80000, "two\\s!", 2},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(testing::Message() << s.index << " " << s.flags);
+        if (std::string(s.shown) == "junk") {
+            ASSERT_EQ(TReplaceText(TextOf(label), "junk", 4), mgNoErr);
+        }
+        b.SetFlags(label, s.flags);
+        const int16 index = int16(s.index);
+        gTexts.clear();
+        DrawRecorder rec;
+        oDraw(b.heap, label, s.index == -2 ? nullptr : &index, 0, kDrawNormal);
+        EXPECT_EQ(Text(TextOf(label)), s.shown);
+        EXPECT_EQ(int32(*ObjAt<be32>(b.heap, label + kMultiLabelCurrentAt)), s.current);
+        EXPECT_EQ(b.Flags(label) & 0x80000, 0u);
+        ASSERT_EQ(gTexts.size(), 1u);
+        EXPECT_EQ(gTexts[0].text, s.shown);
+    }
+    // No items: the text stays.
+    ASSERT_EQ(AZSetHandleSize(list, 4), mgNoErr);
+    memset(*list, 0, 4);
+    const int16 index = 1;
+    DrawRecorder rec;
+    oDraw(b.heap, label, &index, 0, kDrawNormal);
+    EXPECT_EQ(Text(TextOf(label)), "two\\s!");
+    ObjAt<beHandleSlot>(b.heap, label + kMultiLabelListAt)->operator=(nullptr);
+    AZDisposeHandle(list);
+}
