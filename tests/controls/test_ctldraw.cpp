@@ -159,7 +159,8 @@ protected:
 
     // A text record for a label part, freed at the end.
     void GiveText(int32 label, DColor colour, DColor background) {
-        ObjAt<LabelRec>(p.heap, label)->text = reinterpret_cast<UHandle>(MakeRecord(p.Bounds(label), 0, "on", 0, colour, background));
+        TH t = MakeRecord(p.Bounds(label), 0, "on", 0, colour, background);
+        ObjAt<LabelRec>(p.heap, label)->text = reinterpret_cast<UHandle>(t);
     }
     UHandle KeepAZ(UHandle h) {
         azs_.push_back(h);

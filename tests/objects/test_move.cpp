@@ -55,7 +55,8 @@ TEST(Move, ContainersMoveWhatTheyHold) {
     };
     for (const Case c : {Case{kClassArray, int32(offsetof(ArrayRec, element))},
                          Case{kClassRefNum, int32(offsetof(RefNumRec, inner))}, Case{kClassListbox, kListboxTextPartAt},
-                         Case{kClassFPDCO, int32(offsetof(FPDCORec, ddo))}, Case{kClassCluster, -1}, Case{kClassFrontPanel, -1}}) {
+                         Case{kClassFPDCO, int32(offsetof(FPDCORec, ddo))}, Case{kClassCluster, -1},
+                         Case{kClassFrontPanel, -1}}) {
         SCOPED_TRACE(c.id);
         PanelBuild p;
         const int32 outer = p.New(c.id);
