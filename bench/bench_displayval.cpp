@@ -135,8 +135,13 @@ void DisplayProject(benchmark::State &state) {
     UpdateDCODisplay(gHeap, gDCO, nullptr, &probe);
     if (InkInText() <= 0) state.SkipWithError("the display drew no text");
     for (auto _ : state) {
-        for (int32 i = 0; i < kUpdates; i++)
-            if (UpdateDCODisplay(gHeap, gDCO, nullptr, &gValues[size_t(i)]) != 0) state.SkipWithError("a display failed");
+        bool failed = false;
+        for (int32 i = 0; i < kUpdates && !failed; i++)
+            failed = UpdateDCODisplay(gHeap, gDCO, nullptr, &gValues[size_t(i)]) != 0;
+        if (failed) {
+            state.SkipWithError("a display failed");
+            break;
+        }
         XSync(gDisplay, False);
     }
 }

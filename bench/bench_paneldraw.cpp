@@ -7,13 +7,15 @@
 // under a private X server.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
+#include <poll.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "bench/benchdisplay.h"
@@ -104,6 +106,23 @@ std::string Text() {
     abort();
 }
 
+// Serves the X connection and the event queue with one-pass main loops until
+// done holds, waiting between passes for the server to send something (at
+// most 10 ms a wait). Returns whether done held within timeoutMs.
+bool ServeUntil(const std::function<bool()> &done, int timeoutMs = 10000) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        XSync(gDisplay, False);
+        WMainLoop(0);
+        if (done()) return true;
+        if (Clock::now() >= deadline) return false;
+        if (XPending(gDisplay)) continue;
+        pollfd p = {XConnectionNumber(gDisplay), POLLIN, 0};
+        poll(&p, 1, 10);
+    }
+}
+
 RsrcFileRefnum gAppFile = kNoRsrcFile;
 
 // The program started on screen 0 with its palette, the engine, the text
@@ -168,17 +187,14 @@ struct Fixture {
         ext->window = reinterpret_cast<UHandle>(window);
         ext->visRect = ToStoredRect(Rect{0, 0, kHeight, kWidth});
         xWindow = (*window)->xWindow;
-        // Served until the window is on the screen and its first update is
-        // done (bounded: about ten seconds).
-        XWindowAttributes shown{};
-        for (int32 pass = 0; pass < 10000; pass++) {
-            XSync(gDisplay, False);
-            WMainLoop(0);
+        // Served until the window is on the screen, nothing waits for its
+        // update and no X event is pending (ten seconds at most).
+        const bool settled = ServeUntil([&] {
+            XWindowAttributes shown{};
             XGetWindowAttributes(gDisplay, xWindow, &shown);
-            if (shown.map_state == IsViewable && !WAnyInvalid() && !XPending(gDisplay)) break;
-            usleep(1000);
-        }
-        if (shown.map_state != IsViewable) Fail("the window was not shown");
+            return shown.map_state == IsViewable && !WAnyInvalid() && !XPending(gDisplay);
+        });
+        if (!settled) Fail("the window was not shown and drawn");
 
         XGCValues v{};
         v.graphics_exposures = False;

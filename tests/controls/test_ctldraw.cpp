@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,12 @@
 #include "objects/parts.h"
 #include "objects/ringitems.h"
 #include "platform/qbpath.h"
+#include "tests/graphics/drawcalls.h"
 #include "tests/graphics/imagetest.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
 #include "tests/types/typestest.h"
+#include "tests/windows/textfixture.h"
 #include "types/dataspace.h"
 #include "types/typeheap.h"
 #include "windows/textdraw.h"
@@ -86,7 +89,7 @@ using Lines = std::vector<std::string>;
 // A panel heap of a VI with a type list, drawn into a pixmap port through
 // the recording drawable, with the controls' and the panel's Draw methods
 // and the recording one for every cosmetic and label class.
-class CtlDraw : public ::testing::Test {
+class CtlDraw : public ::testing::Test, protected TextRecords {
 protected:
     void SetUp() override {
         DisposeDataTypeMgr();
@@ -126,7 +129,7 @@ protected:
         gPort = savedPort_;
         recorder_.reset();
         IFinish();
-        for (TH t : texts_) TDispose(t);
+        DisposeRecords();
         for (UHandle h : azs_) AZDisposeHandle(h);
         for (UHandle h : dss_) DSDisposeHandle(h);
         UnregisterVI(vi_);
@@ -152,14 +155,11 @@ protected:
         return ctl;
     }
     int32 Part(int32 ctl, int32 id) { return FindPart(p.heap, ctl, id, 0); }
-    void SetFmt(int32 ctl, int16 fmt) { *ObjAt<be16>(p.heap, ctl + int32(sizeof(DDORec))) = fmt; }
+    void SetFmt(int32 ctl, int16 fmt) { p.SetHalf(ctl, kNumFmtCodeAt, fmt); }
 
     // A text record for a label part, freed at the end.
     void GiveText(int32 label, DColor colour, DColor background) {
-        const Rect r = p.Bounds(label);
-        TH t = TNew(&r, 0, "on", 2, 0, colour, background);
-        ASSERT_NE(t, nullptr);
-        texts_.push_back(t);
+        TH t = MakeRecord(p.Bounds(label), 0, "on", 0, colour, background);
         ObjAt<LabelRec>(p.heap, label)->text = reinterpret_cast<UHandle>(t);
     }
     UHandle KeepAZ(UHandle h) {
@@ -179,12 +179,7 @@ protected:
         return out;
     }
     // The recorded drawing calls whose slot name starts with name.
-    std::vector<std::vector<int64>> Calls(const char *name) {
-        std::vector<std::vector<int64>> out;
-        for (const DrawCall &c : RecordedDrawCalls())
-            if (std::string(QBDrawableSlotName(c.op)) == name) out.push_back(c.args);
-        return out;
-    }
+    std::vector<std::vector<int64>> Calls(const char *name) { return CallsNamed(RecordedDrawCalls(), name); }
 
     PanelBuild p;
     UHandle vi_ = nullptr;
@@ -194,7 +189,6 @@ protected:
     WindHandle savedWind_ = nullptr;
     int dummyWindow_ = 0;
     CtlDrawHooks savedHooks_{};
-    std::vector<TH> texts_;
     std::vector<UHandle> azs_, dss_;
 };
 
@@ -307,28 +301,14 @@ protected:
         p.SetBounds(Part(ring, kPartContent), 0, 0, 40, 100);
         ObjAt<CosmeticRec>(p.heap, Part(ring, kPartRingTexts))->back = kDColorNone;
         ObjAt<CosmeticRec>(p.heap, Part(ring, kPartRingPicts))->back = 0x00FF00;
-        UHandle table = KeepDS(DSNewHClr(4 + 3 * 4));
-        const int32 words[4] = {3, 0, int32(kRingItemDisabled), 0};
-        std::memcpy(*table, words, sizeof words);
-        UHandle ds = KeepDS(DSNewHClr(32));
-        const uint32 slot = HandleSlot(table).value;
-        std::memcpy(*ds + 16, &slot, 4);
-        ObjAt<FrontPanelObj>(p.heap, p.root)->dataSpace = ds;
-        *ObjAt<be32>(p.heap, ring + kRingItemTableAt) = 16;
-        table_ = table;
-        DSHost host{};
-        host.heapToDS = HeapToDS;
-        savedHost_ = DSSetHost(host);
-        hostSet_ = true;
+        // The panel's data space is the ring's own.
+        space_.reset();
+        space_.emplace(p);
+        table_ = space_->RingItemTable(ring, {0, kRingItemDisabled, 0});
         return ring;
     }
-    void TearDown() override {
-        if (hostSet_) DSRestoreHost(savedHost_);
-        CtlDraw::TearDown();
-    }
+    std::optional<PanelDataSpace> space_;
     UHandle table_ = nullptr;
-    DSHost savedHost_{};
-    bool hostSet_ = false;
 };
 
 TEST_F(RingDraw, ARingVeilsItsDisabledItemOverTextAndPictureInsideItsDisplay) {
@@ -382,8 +362,6 @@ TEST_F(RingDraw, RingValuesOutsideTheItemsGiveTheClampedIndex) {
         StdRingODrawMethod(p.heap, ring, c.bytes.data(), 0, 4);
         EXPECT_EQ(Draws().back(), "12:4 " + std::to_string(c.index));
         EXPECT_EQ(Calls("GrayOutRect").size(), c.veiled ? 2u : 0u);
-        DSRestoreHost(savedHost_);
-        hostSet_ = false;
     }
 }
 
@@ -590,7 +568,7 @@ TEST_F(CtlDraw, ASlideRedrawsFromAPartOnWithThumbLooksAndTheActiveThumbBlinking)
     ObjListRec *list = ObjAt<ObjListRec>(p.heap, ObjPartsList(p.heap, slide));
     for (int32 i = 5; i > 1; i--) list->entries[i] = int32(list->entries[i - 1]);
     list->entries[1] = second;
-    *ObjAt<be32>(p.heap, slide + 56) = 1;   // the active thumb
+    p.SetWord(slide, kSlideActiveThumbAt, 1);
     p.SetFlags(slide, kSlideBackgroundStale);
     const double v = 2.5;
 

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "controls/drawglobals.h"
 #include "controls/paneldraw.h"
 #include "tests/controls/typedpanel.h"
+#include "tests/graphics/drawcalls.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
 #include "tests/windows/texttest.h"
@@ -90,31 +92,19 @@ protected:
     void SetUp() override {
         texttest::TextTest::SetUp();
         CtlInstallServices();
-        dco = p.New(kClassFPDCO);
-        str = p.New(kClassString);
-        ObjAt<FPDCORec>(p.heap, dco)->ddo = str;
-        ObjAt<FPDCORec>(p.heap, dco)->dco.owner = p.root;
-        p.SetOwner(str, dco);
-        p.SetBounds(str, 10, 10, 30, 110);
-        text = p.Part(str, kClassLabel, 11);
-        p.SetBounds(text, 12, 12, 28, 108);
-        Rect view{12, 12, 28, 108};
-        TH t = TNew(&view, 0, "", 0, app_, 0, 0xffffff);
-        ASSERT_NE(t, nullptr);
-        ObjAt<LabelRec>(p.heap, text)->text = reinterpret_cast<UHandle>(t);
-        OverlapHooks hooks{};
-        hooks.invalRect = [](WindHandle, const Rect *r) { gInvalidRects.push_back(*r); };
-        savedOverlap_ = OverlapSetHooks(hooks);
-        gInvalidRects.clear();
+        panel = std::make_unique<TypedPanel>(p, app_);
+        const TypedPanel::Control c = panel->String(Rect{10, 10, 30, 110}, Rect{12, 12, 28, 108});
+        dco = c.dco;
+        str = c.ddo;
+        text = FindPart(p.heap, str, 11, 0);
+        invalid.emplace();
         // The fake font server's display is no X server: the windows are
         // made without X windows.
         NoDisplay quiet;
         ASSERT_NE(DisplayClosedWindow(), nullptr);
     }
     void TearDown() override {
-        OverlapRestoreHooks(savedOverlap_);
-        TDispose(Record());
-        ObjAt<LabelRec>(p.heap, text)->text = nullptr;
+        invalid.reset();
         for (UHandle h : strings_) DSDisposeHandle(h);
         {
             NoDisplay quiet;
@@ -124,6 +114,7 @@ protected:
             }
             DisplayDisposeClosedWindow();
         }
+        panel.reset();
         DPForgetRegisteredMethods();
         texttest::TextTest::TearDown();
     }
@@ -149,7 +140,7 @@ protected:
         return err;
     }
     std::string drawn;
-    TH Record() { return reinterpret_cast<TH>(ObjAt<LabelRec>(p.heap, text)->text.get()); }
+    TH Record() { return panel->Record(text); }
     static constexpr int32 kOwnLength = INT32_MIN;
     // The slot of a string handle of the text, as typed data holds it; count, when given, is stored instead of
     // the text's length.
@@ -163,11 +154,12 @@ protected:
     }
 
     PanelBuild p;
+    std::unique_ptr<TypedPanel> panel;
+    std::optional<RecordInvalRects> invalid;
     int32 dco = 0, str = 0, text = 0;
     WindHandle window = nullptr;
 
 private:
-    OverlapHooks savedOverlap_{};
     std::vector<UHandle> strings_;
 };
 
@@ -310,10 +302,7 @@ protected:
         CtlInstallServices();
         t = std::make_unique<TypedPanel>(p, app_);
         p.SetFlags(p.root, kFPRootKeepUpToDate);
-        OverlapHooks hooks{};
-        hooks.invalRect = [](WindHandle, const Rect *r) { gInvalidRects.push_back(*r); };
-        savedOverlap_ = OverlapSetHooks(hooks);
-        gInvalidRects.clear();
+        invalid.emplace();
         savedDraw_ = gPanelDrawServices;
         gDisplay_ = gDisplay;
         gDisplay = nullptr;
@@ -322,7 +311,7 @@ protected:
         DisplayDisposeClosedWindow();
         gDisplay = gDisplay_;
         PanelDrawRestoreHooks(savedDraw_);
-        OverlapRestoreHooks(savedOverlap_);
+        invalid.reset();
         t.reset();
         DPForgetRegisteredMethods();
         texttest::TextTest::TearDown();
@@ -334,20 +323,15 @@ protected:
         calls = rec.Calls();
         return err;
     }
-    std::vector<std::vector<int64>> Calls(const char *name) const {
-        std::vector<std::vector<int64>> out;
-        for (const DrawCall &c : calls)
-            if (std::string(QBDrawableSlotName(c.op)) == name) out.push_back(c.args);
-        return out;
-    }
+    std::vector<std::vector<int64>> Calls(const char *name) const { return CallsNamed(calls, name); }
     int32 Part(const TypedPanel::Control &c, int32 id) { return FindPart(p.heap, c.ddo, id, 0); }
 
     PanelBuild p;
     std::unique_ptr<TypedPanel> t;
     std::vector<DrawCall> calls;
+    std::optional<RecordInvalRects> invalid;
 
 private:
-    OverlapHooks savedOverlap_{};
     PanelDrawServices savedDraw_{};
     Display *gDisplay_ = nullptr;
 };

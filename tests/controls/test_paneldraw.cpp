@@ -184,7 +184,7 @@ TEST_F(PanelDraw, MultiFrameIndexesArePinnedToTheFrames) {
     ImageID frames[3];
     for (int32 i = 0; i < 3; i++) {
         frames[i] = Image();
-        *ObjAt<be32>(b.heap, m + kMultiCosmFramesAt + 4 * i) = frames[i];
+        b.SetWord(m, kMultiCosmFramesAt + kMultiFrameSize * i, frames[i]);
     }
     for (auto [index, frame] : {std::pair{7, 2}, std::pair{-1, 2}, std::pair{0, 0}, std::pair{1, 1}}) {
         SCOPED_TRACE(index);
@@ -234,7 +234,7 @@ int32 RecordTabSel(ObjHeap, int32, const void *, int32, int32) {
 }
 
 TEST_F(PanelDraw, AnArrayDrawsEveryCellWithItsElementObjectAndPutsItBack) {
-    const int32 array = b.New(kClassArray, 56);
+    const int32 array = b.New(kClassArray, int32(sizeof(ArrayRec)));
     b.SetBounds(array, 0, 0, 100, 100);
     const int32 content = b.Part(array, kClassCosmetic, kPartContent);
     ObjAt<CosmeticRec>(b.heap, content)->back = uint32(kDColorNone);
@@ -242,9 +242,8 @@ TEST_F(PanelDraw, AnArrayDrawsEveryCellWithItsElementObjectAndPutsItBack) {
     b.SetOwner(element, array);
     b.SetBounds(element, 10, 10, 20, 30);
     ObjAt<ArrayRec>(b.heap, array)->element = element;
-    uint8 *words = reinterpret_cast<uint8 *>(ObjAt(b.heap, array)) + 44;
-    reinterpret_cast<be16 *>(words)[0] = 1;  // last visible row
-    reinterpret_cast<be16 *>(words)[1] = 2;  // last visible column
+    ObjAt<ArrayRec>(b.heap, array)->lastRow = 1;
+    ObjAt<ArrayRec>(b.heap, array)->lastColumn = 2;
 
     const DPMethodEntry record = DPEntry<kSlotDraw>(kClassNumeric, RecordTabSel);
     ASSERT_EQ(DPRegisterMethods(&record, 1), mgNoErr);
@@ -269,9 +268,8 @@ TEST_F(PanelDraw, AnArrayDrawsEveryCellWithItsElementObjectAndPutsItBack) {
         "GrayOutRect 20 50 30 70 " + std::to_string(0xB3B3B3), "GrayOutRect 10 10 20 30 " + std::to_string(0xB3B3B3),
     };
     EXPECT_EQ(veils, want);
-    const uint8 *after = reinterpret_cast<const uint8 *>(ObjAt(b.heap, array)) + 44;
-    EXPECT_EQ(int32(reinterpret_cast<const be16 *>(after)[2]), 0);
-    EXPECT_EQ(int32(reinterpret_cast<const be16 *>(after)[3]), 0);
+    EXPECT_EQ(int32(ObjAt<ArrayRec>(b.heap, array)->row), 0);
+    EXPECT_EQ(int32(ObjAt<ArrayRec>(b.heap, array)->column), 0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "exec/dcotransfer.h"
 #include "exec/exechooks.h"
 #include "exec/panelrecords.h"
+#include "exec/panelvalues.h"
 #include "exec/viaccess.h"
 #include "graphics/color.h"
 #include "graphics/recorddraw.h"
@@ -38,6 +39,7 @@
 #include "windows/winservices.h"
 #include "windows/windupdate.h"
 #include "tests/loader/enginetest.h"
+#include "tests/windows/textfixture.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/graphics/colormaptest.h"
@@ -104,7 +106,7 @@ const RoadScreen kRoadScreens[] = {
 // The whole start-up on one screen, the program's colours, the engine with
 // the loader, the built-in images, and the road VI loaded with its panel,
 // shown in a window of its own.
-class RoadPanel : public LoopTest {
+class RoadPanel : public LoopTest, protected TextRecords {
 protected:
     void SetUp() override {
         LoopTest::SetUp();
@@ -169,14 +171,12 @@ protected:
         Settle();
     }
 
-    // The value of control i in the VI's data space, after its transfer
-    // record, where the panel's draw reads it.
+    // The value of control i in the VI's data space, where the panel's draw
+    // reads it.
     template <typename T>
     T &Value(int32 i) {
         UHandle ds = ObjAt<FrontPanelObj>(heap_, root_)->dataSpace.get();
-        const FPDCORec *d = ObjAt<FPDCORec>(heap_, dco_[i]);
-        const int32 offset = AlignDatum(TDPtrFromID(heap_, d->dco.typeID), d->dataOffset + kDCOTransferHeadSize);
-        return *reinterpret_cast<T *>(*ds + offset);
+        return *reinterpret_cast<T *>(*ds + FPDCOOpValueUpdate(heap_, dco_[i], nullptr));
     }
 
     // How a pixel drawn in the colour reads back on the program's screen.
@@ -260,8 +260,7 @@ TEST_F(RoadPanel, PanelHeapBecomesObjectsWithImagesAndTexts) {
         ASSERT_NE(part, 0);
         TH t = reinterpret_cast<TH>(ObjAt<LabelRec>(heap_, part)->text.get());
         ASSERT_NE(t, nullptr);
-        LStrHandle s = TGetText(t);
-        EXPECT_EQ(std::string(reinterpret_cast<const char *>((*s)->str), size_t((*s)->cnt)), c.text);
+        EXPECT_EQ(Text(t), c.text);
     }
 }
 

@@ -24,32 +24,25 @@
 #include "windows/textrec.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/types/typestest.h"
+#include "tests/windows/textfixture.h"
 
-class TypedPanel {
+class TypedPanel : private TextRecords {
 public:
     // The type manager is started afresh; texts use the font.
-    explicit TypedPanel(PanelBuild &built, int32 font = 0) : p(built), font_(font) {
+    explicit TypedPanel(PanelBuild &built, int32 font = 0) : p(built), space_(built), font_(font) {
         DisposeDataTypeMgr();
         EXPECT_EQ(InitDataTypeMgr(), mgNoErr);
         vi_ = AZNewHClr(kVIRecordSize);
         EXPECT_EQ(RegisterVI(vi_), mgNoErr);
         p.RootExt()->vi = vi_;
-        ds_ = DSNewHClr(16);
-        ObjAt<FrontPanelObj>(p.heap, p.root)->dataSpace = ds_;
         ObjAt<FrontPanelObj>(p.heap, p.root)->elements = p.List({});
-        DSHost host{};
-        host.heapToDS = HeapToDS;
-        savedHost_ = DSSetHost(host);
         ObjInstallDSHost();
     }
     ~TypedPanel() {
-        for (const Value &v : values_) DeflateData(v.td.data(), *ds_ + v.at, *ds_ + v.at + DataSize(v.td.data()));
-        for (TH t : texts_) TDispose(t);
+        for (const Value &v : values_)
+            DeflateData(v.td.data(), *space_.ds + v.at, *space_.ds + v.at + DataSize(v.td.data()));
+        DisposeRecords();
         for (UHandle h : lists_) AZDisposeHandle(h);
-        for (UHandle h : dsHandles_) DSDisposeHandle(h);
-        DSRestoreHost(savedHost_);
-        ObjAt<FrontPanelObj>(p.heap, p.root)->dataSpace = nullptr;
-        DSDisposeHandle(ds_);
         p.RootExt()->vi = nullptr;
         UnregisterVI(vi_);
         AZDisposeHandle(vi_);
@@ -89,11 +82,11 @@ public:
         ObjAt<FrontPanelObj>(p.heap, p.root)->elements = list;
 
         Bytes td = TD(type);
-        const int32 area = Grow(kDCOTransferHeadSize, 8);
+        const int32 area = space_.Grow(kDCOTransferHeadSize, 8);
         const int32 operand = AlignDatum(td.data(), area + kDCOTransferHeadSize);
         const int32 size0 = DataSize(td.data());
         const int32 def = AlignDatum(td.data(), operand + size0);
-        Grow(def + size0 - DSGetHandleSize(ds_), 1);
+        space_.Grow(def + size0 - DSGetHandleSize(space_.ds), 1);
         ObjAt<FPDCORec>(p.heap, c.dco)->dataOffset = area;
         Inflate(td, operand);
         Inflate(td, def);
@@ -101,9 +94,9 @@ public:
     }
 
     // The address of the controller's operate value (moves with the data space).
-    UPtr Operand(const Control &c) { return *ds_ + FPDCOOpValueUpdate(p.heap, c.dco, nullptr); }
+    UPtr Operand(const Control &c) { return *space_.ds + FPDCOOpValueUpdate(p.heap, c.dco, nullptr); }
     DCOTransferRec *Transfer(const Control &c) {
-        return reinterpret_cast<DCOTransferRec *>(*ds_ + ObjAt<FPDCORec>(p.heap, c.dco)->dataOffset);
+        return reinterpret_cast<DCOTransferRec *>(*space_.ds + ObjAt<FPDCORec>(p.heap, c.dco)->dataOffset);
     }
     template <typename T>
     void Set(const Control &c, T v) {
@@ -120,17 +113,11 @@ public:
     int32 TextPart(int32 owner, int32 partID, Rect r, DpID cls = kClassLabel) {
         const int32 label = p.Part(owner, cls, partID);
         p.SetBounds(label, r.top, r.left, r.bottom, r.right);
-        TH t = TNew(&r, 0, "", 0, font_, 0, 0xFFFFFF);
-        EXPECT_NE(t, nullptr);
-        texts_.push_back(t);
-        ObjAt<LabelRec>(p.heap, label)->text = reinterpret_cast<UHandle>(t);
+        ObjAt<LabelRec>(p.heap, label)->text = reinterpret_cast<UHandle>(MakeRecord(r, 0, "", font_, 0, 0xFFFFFF));
         return label;
     }
-    std::string TextOf(int32 label) {
-        TH t = reinterpret_cast<TH>(ObjAt<LabelRec>(p.heap, label)->text.get());
-        LStrHandle h = TGetText(t);
-        return std::string(reinterpret_cast<const char *>((*h)->str), size_t((*h)->cnt));
-    }
+    TH Record(int32 label) { return reinterpret_cast<TH>(ObjAt<LabelRec>(p.heap, label)->text.get()); }
+    std::string TextOf(int32 label) { return Text(Record(label)); }
 
     // A numeric of the type with its digital display (part 10).
     Control Numeric(const char *type, Rect r) {
@@ -138,10 +125,11 @@ public:
         TextPart(c.ddo, kPartNumText, r);
         return c;
     }
-    // A string with its text part (11).
-    Control String(Rect r) {
+    // A string at r with its text part (11) at text, by default r.
+    Control String(Rect r) { return String(r, r); }
+    Control String(Rect r, Rect text) {
         Control c = Add(kClassString, "string", r);
-        TextPart(c.ddo, 11, r);
+        TextPart(c.ddo, 11, text);
         return c;
     }
     // A ring of the type whose text part (12) lists the items, with an item
@@ -162,17 +150,10 @@ public:
         }
         lists_.push_back(list);
         ObjAt<beHandleSlot>(p.heap, texts + kMultiLabelListAt)->operator=(list);
-        // The item table (its count, then each item's flags, all enabled)
-        // through a handle slot in the data space.
-        UHandle table = DSNewHClr(4 + 4 * n);
-        std::memcpy(*table, &n, 4);
-        dsHandles_.push_back(table);
-        const int32 tableAt = Grow(4, 4);
-        const HandleSlot tableSlot(table);
-        std::memcpy(*ds_ + tableAt, &tableSlot, 4);
-        *ObjAt<be32>(p.heap, c.ddo + kRingItemTableAt) = tableAt;
-        // No item is current yet.
-        *ObjAt<be32>(p.heap, texts + int32(sizeof(LabelRec))) = -1;
+        // Every item enabled.
+        space_.RingItemTable(c.ddo, std::vector<uint32>(items.size(), 0));
+        // No item is current yet (the word after the label's).
+        p.SetWord(texts, int32(sizeof(LabelRec)), -1);
         return c;
     }
     // A colour box (u32) with its colour part (41).
@@ -185,14 +166,8 @@ public:
     // A Boolean whose button (part 21) has four frames, images 0.
     Control Boolean(Rect r) {
         Control c = Add(kClassBoolean, "bool", r);
-        const int32 button = p.New(kClassMultiCosmetic, kMultiCosmFramesAt + 4 * kMultiFrameSize);
-        FPObject *b = ObjAt(p.heap, button);
-        b->owner = c.ddo;
-        b->partID = int16(kPartBoolImage);
-        int32 list = ObjAt(p.heap, c.ddo)->parts;
-        if (!list) list = p.List({});
-        EXPECT_EQ(ObjListInsert(p.heap, &list, button, 0x7FFFFFFF), mgNoErr);
-        ObjAt(p.heap, c.ddo)->parts = list;
+        const int32 button =
+            p.Part(c.ddo, kClassMultiCosmetic, kPartBoolImage, 0, 0, kMultiCosmFramesAt + 4 * kMultiFrameSize);
         p.SetBounds(button, r.top, r.left, r.bottom, r.right);
         ObjAt<MultiCosmRec>(p.heap, button)->count = 4;
         ObjAt<MultiCosmRec>(p.heap, button)->current = -1;
@@ -209,11 +184,10 @@ public:
         int32 elementText = 0;
         int32 content = 0;
     };
-    static constexpr int32 kArrayLastRowAt = 44, kArrayLastColumnAt = 46, kArrayPrivateAt = 52;
     ArrayControl Array(const char *type, const char *elementType, Rect r, int32 rows, int32 columns, int32 cellH,
                        int32 cellW, DColor bg) {
         ArrayControl a;
-        static_cast<Control &>(a) = Add(kClassArray, type, r, kArrayPrivateAt + 4);
+        static_cast<Control &>(a) = Add(kClassArray, type, r, int32(sizeof(ArrayRec)));
         a.content = p.Part(a.ddo, kClassCosmetic, kPartContent);
         p.SetBounds(a.content, r.top, r.left, r.top + rows * cellH, r.left + columns * cellW);
         ObjAt<CosmeticRec>(p.heap, a.content)->back = bg;
@@ -224,20 +198,19 @@ public:
         p.SetBounds(a.element, cell.top, cell.left, cell.bottom, cell.right);
         a.elementText = TextPart(a.element, kPartNumText, cell);
         ObjAt<ArrayRec>(p.heap, a.ddo)->element = a.element;
-        *ObjAt<be16>(p.heap, a.ddo + kArrayLastRowAt) = int16(rows - 1);
-        *ObjAt<be16>(p.heap, a.ddo + kArrayLastColumnAt) = int16(columns - 1);
+        ObjAt<ArrayRec>(p.heap, a.ddo)->lastRow = int16(rows - 1);
+        ObjAt<ArrayRec>(p.heap, a.ddo)->lastColumn = int16(columns - 1);
         // Private data: the index record's handle slot, then the default
         // element at its alignment from the area + 12.
         Bytes elt = TD(elementType);
-        const int32 priv = Grow(12, 8);
+        const int32 priv = space_.Grow(12, 8);
         const int32 def = AlignDatum(elt.data(), priv + 12);
-        Grow(def + DataSize(elt.data()) - DSGetHandleSize(ds_), 1);
+        space_.Grow(def + DataSize(elt.data()) - DSGetHandleSize(space_.ds), 1);
         Inflate(elt, def);
-        UHandle index = DSNewHClr(8);  // one dimension: a word, then its first shown index
+        UHandle index = space_.Keep(DSNewHClr(8));  // one dimension: a word, then its first shown index
         const HandleSlot slot(index);
-        std::memcpy(*ds_ + priv, &slot, 4);
-        dsHandles_.push_back(index);
-        *ObjAt<be32>(p.heap, a.ddo + kArrayPrivateAt) = priv;
+        std::memcpy(*space_.ds + priv, &slot, 4);
+        ObjAt<ArrayRec>(p.heap, a.ddo)->privateData = priv;
         return a;
     }
     // A cluster of numerics of the element types (its type "{t1, t2, ...}"),
@@ -287,25 +260,14 @@ private:
         Bytes td;
         int32 at;
     };
-    // Appends bytes to the data space at the given alignment; answers
-    // where they start.
-    int32 Grow(int32 bytes, int32 align) {
-        const int32 old = DSGetHandleSize(ds_);
-        const int32 at = (old + align - 1) / align * align;
-        EXPECT_EQ(DSSetHandleSize(ds_, at + bytes), mgNoErr);
-        std::memset(*ds_ + old, 0, size_t(at + bytes - old));
-        return at;
-    }
     void Inflate(const Bytes &td, int32 at) {
-        EXPECT_EQ(InflateDefData(td.data(), *ds_ + at), mgNoErr);
+        EXPECT_EQ(InflateDefData(td.data(), *space_.ds + at), mgNoErr);
         values_.push_back(Value{td, at});
     }
 
+    PanelDataSpace space_;
     int32 font_;
-    UHandle vi_ = nullptr, ds_ = nullptr;
-    DSHost savedHost_{};
+    UHandle vi_ = nullptr;
     std::vector<Value> values_;
-    std::vector<TH> texts_;
     std::vector<UHandle> lists_;
-    std::vector<UHandle> dsHandles_;
 };

@@ -23,9 +23,9 @@ TEST(GraphSize, ScalesAndGraphsMoveToTheirNewRectangle) {
     for (DpID id : {kClassScale, kClassGraph}) {
         SCOPED_TRACE(id);
         PanelBuild p;
-        PanelDataSpace ds(p);
+        ScaleDataSpace ds(p);
         const int32 object = p.New(id);
-        if (id == kClassScale) SetWord(p, object, kScalePrivateAt, PanelDataSpace::kScaleDataAt);
+        if (id == kClassScale) p.SetWord(object, kScalePrivateAt, ScaleDataSpace::kScaleDataAt);
         const int32 part = p.Part(object, kClassCosmetic, kPartLabel);
         p.SetBounds(object, 10, 10, 50, 90);
         p.SetBounds(part, 10, 10, 20, 30);

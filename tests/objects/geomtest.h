@@ -1,6 +1,6 @@
 // What the move and re-size tests share: picture-callback images that
-// record the bounds changes they are told of (message 5), objects' words
-// read and written by offset, and a data space for a scale's private data.
+// record the bounds changes they are told of (message 5), a two-frame big
+// cosmetic, and a data space holding a scale's private data.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -61,57 +61,34 @@ struct RecordingImages {
     std::vector<ImageID> made;
 };
 
-// Words of an object by byte offset.
-inline void SetWord(PanelBuild &p, int32 object, int32 at, int32 v) { *ObjAt<be32>(p.heap, object + at) = v; }
-inline int32 Word(PanelBuild &p, int32 object, int32 at) { return *ObjAt<be32>(p.heap, object + at); }
-inline void SetHalf(PanelBuild &p, int32 object, int32 at, int32 v) { *ObjAt<be16>(p.heap, object + at) = int16(v); }
-inline int32 Half(PanelBuild &p, int32 object, int32 at) { return *ObjAt<be16>(p.heap, object + at); }
-inline void SetRectAt(PanelBuild &p, int32 object, int32 at, Rect r) { *ObjAt<StoredRect>(p.heap, object + at) = ToStoredRect(r); }
-inline Rect RectAt(PanelBuild &p, int32 object, int32 at) { return FromStoredRect(*ObjAt<StoredRect>(p.heap, object + at)); }
-inline void SetAttachment(PanelBuild &p, int32 part, int32 flags) { ObjAt(p.heap, part)->attachment = int16(flags); }
-
 // The frames of a big multi-frame cosmetic of two: frame 0 (0,0,10,10) with
 // image 7, frame 1 (0,0,20,20) without image and on show; the object is
 // solid, with the flags given, over frame 1.
 constexpr int32 kBigFrame0 = kMultiCosmFramesAt, kBigFrame1 = kMultiCosmFramesAt + kBigFrameSize;
 inline int32 NewTwoFrameBigCosmetic(PanelBuild &p, RecordingImages &images, uint32 flags) {
     const int32 cosm = p.New(kClassBigMultiCosmetic, kMultiCosmFramesAt + 2 * kBigFrameSize);
-    SetHalf(p, cosm, kMultiCosmCountAt, 2);
-    SetHalf(p, cosm, kMultiCosmCurrentAt, 1);
-    SetRectAt(p, cosm, kBigFrame0, Rect{0, 0, 10, 10});
-    SetRectAt(p, cosm, kBigFrame1, Rect{0, 0, 20, 20});
-    SetWord(p, cosm, kBigFrame0 + kBigFrameImageAt, images.Make(7));
+    p.SetHalf(cosm, kMultiCosmCountAt, 2);
+    p.SetHalf(cosm, kMultiCosmCurrentAt, 1);
+    p.SetRectAt(cosm, kBigFrame0, Rect{0, 0, 10, 10});
+    p.SetRectAt(cosm, kBigFrame1, Rect{0, 0, 20, 20});
+    p.SetWord(cosm, kBigFrame0 + kBigFrameImageAt, images.Make(7));
     p.SetBounds(cosm, 0, 0, 20, 20);
     p.SetFlags(cosm, kFPObjSolid | flags);
     return cosm;
 }
 
-// A data space for the built panel, reached through the panel root as the
-// data-space host finds it; the scale's private data at kScaleDataAt.
-struct PanelDataSpace {
+// A data space of the built panel with a scale's private data at
+// kScaleDataAt.
+struct ScaleDataSpace : PanelDataSpace {
     static constexpr int32 kScaleDataAt = 600;
     // The pixel geometry of a scale's private data: centre v, h, radius,
     // pixel start and end (int16 each, from byte 72 of the record).
     static constexpr int32 kCentreAt = 72, kPixStartAt = 78, kPixEndAt = 80;
-    explicit PanelDataSpace(PanelBuild &built) : p(built) {
-        ds = DSNewHClr(1024);
-        ObjAt<FrontPanelObj>(p.heap, p.root)->dataSpace = ds;
-        DSHost host{};
-        host.heapToDS = HeapToDS;
-        saved = DSSetHost(host);
-    }
-    ~PanelDataSpace() {
-        DSRestoreHost(saved);
-        ObjAt<FrontPanelObj>(p.heap, p.root)->dataSpace = nullptr;
-        DSDisposeHandle(ds);
-    }
+    explicit ScaleDataSpace(PanelBuild &built) : PanelDataSpace(built, 1024) {}
     int16 Get(int32 field) {
         int16 v;
         memcpy(&v, *ds + kScaleDataAt + field, 2);
         return v;
     }
     void Set(int32 field, int16 v) { memcpy(*ds + kScaleDataAt + field, &v, 2); }
-    PanelBuild &p;
-    UHandle ds = nullptr;
-    DSHost saved{};
 };

@@ -38,8 +38,9 @@ struct RecordServices {
     CheckReplyHooks saved{};
 };
 
-uint32 DCOStatus(PanelBuild &p, int32 dco) { return uint16(*reinterpret_cast<const be16 *>(ObjAt<uint8>(p.heap, dco))); }
-void SetDCOStatus(PanelBuild &p, int32 dco, uint32 s) { *reinterpret_cast<be16 *>(ObjAt<uint8>(p.heap, dco)) = int16(s); }
+// A controller's status: the int16 at the start of its flags word.
+uint32 DCOStatus(PanelBuild &p, int32 dco) { return uint16(p.Half(dco, 0)); }
+void SetDCOStatus(PanelBuild &p, int32 dco, uint32 s) { p.SetHalf(dco, 0, int32(s)); }
 void SetStatus(PanelBuild &p, int32 object, uint32 s) { ObjAt<DDORec>(p.heap, object)->status = s; }
 
 TEST(CheckReply, ValueChangesShowRangesAndReachTheVI) {
@@ -131,55 +132,65 @@ TEST(CheckReply, TheControllerReportsChangesAndKeepsItsRangeState) {
     }
 }
 
-// Changed bounds re-size the owner around the part (the size methods are
-// fillers here, whose calls are recorded); it is invalidated before and
-// after when it must be redrawn with the part.
-TEST(CheckReply, ChangedBoundsResizeTheOwner) {
+// A numeric with its text and a Boolean with its text (following the
+// Boolean's image), both on the panel root.
+struct Owners {
     PanelBuild p;
-    RecordServices services;
-    const int32 num = p.New(kClassNumeric);
-    p.SetOwner(num, p.root);
-    p.SetBounds(num, 10, 10, 30, 90);
-    const int32 text = p.Part(num, kClassLabel, kPartNumText);
-    const int32 boolean = p.New(kClassBoolean);
-    p.SetOwner(boolean, p.root);
-    p.SetBounds(boolean, 40, 10, 60, 40);
-    const int32 boolText = p.Part(boolean, kClassLabel, kPartBoolText, 0, kPartBoolImage);
-    RecordInvalidations invalid(p);
+    int32 num = 0, text = 0, boolean = 0, boolText = 0;
+    Owners() {
+        num = p.New(kClassNumeric);
+        p.SetOwner(num, p.root);
+        p.SetBounds(num, 10, 10, 30, 90);
+        text = p.Part(num, kClassLabel, kPartNumText);
+        boolean = p.New(kClassBoolean);
+        p.SetOwner(boolean, p.root);
+        p.SetBounds(boolean, 40, 10, 60, 40);
+        boolText = p.Part(boolean, kClassLabel, kPartBoolText, 0, kPartBoolImage);
+    }
+};
+
+// Changed bounds re-size the owner around the part; it is invalidated
+// before and after when it must be redrawn with the part. Each case starts
+// from a new pair of owners.
+TEST(CheckReply, ChangedBoundsResizeTheOwner) {
     struct Case {
         const char *name;
-        int32 owner, part, partID, reply;
-        std::function<void()> setUp;
+        bool onBoolean;   // else the numeric
+        int32 partID, reply;
+        std::function<void(Owners &)> setUp;
         bool resized, redrawn;
     } cases[] = {
-        {"nothing", num, text, kPartNumText, 0, [] {}, false, false},
-        {"no bounds change", num, text, kPartNumText, 0x8, [] {}, false, false},
-        {"a free part", num, text, kPartNumText, 0x80, [] {}, true, false},
-        {"an unknown part id still re-sizes", num, text, 8016, 0x80, [] {}, true, false},
-        {"a part others follow", num, text, kPartNumText, 0x80,
-         [&] { ObjAt(p.heap, p.Part(num, kClassLabel, kPartLabel, 0, kPartNumText)); }, true, true},
-        {"a range-checked owner", boolean, boolText, kPartBoolText, 0x80, [&] { SetStatus(p, boolean, 0x100); },
+        {"nothing", false, kPartNumText, 0, [](Owners &) {}, false, false},
+        {"no bounds change", false, kPartNumText, 0x8, [](Owners &) {}, false, false},
+        {"a free part", false, kPartNumText, 0x80, [](Owners &) {}, true, false},
+        {"an unknown part id still re-sizes", false, 8016, 0x80, [](Owners &) {}, true, false},
+        {"a part others follow", false, kPartNumText, 0x80,
+         [](Owners &o) { o.p.Part(o.num, kClassLabel, kPartLabel, 0, kPartNumText); }, true, true},
+        {"a range-checked owner", true, kPartBoolText, 0x80, [](Owners &o) { SetStatus(o.p, o.boolean, 0x100); },
          true, true},
-        {"a Boolean's text following its image", boolean, boolText, kPartBoolText, 0x80,
-         [&] {
-             SetStatus(p, boolean, 0);
-             ObjAt(p.heap, boolText)->attachment = 15;
-             p.SetFlags(boolText, 0x10);
+        {"a Boolean's text following its image", true, kPartBoolText, 0x80,
+         [](Owners &o) {
+             o.p.SetAttachment(o.boolText, 15);
+             o.p.SetFlags(o.boolText, 0x10);
          },
          true, true},
-        {"the same text without its flag", boolean, boolText, kPartBoolText, 0x80, [&] { p.SetFlags(boolText, 0); },
-         true, false},
+        {"the same text without its flag", true, kPartBoolText, 0x80,
+         [](Owners &o) { o.p.SetAttachment(o.boolText, 15); }, true, false},
     };
     // A re-size lays the owner out around its parts again: bounds that fit
     // none of them change.
     const Rect unfit{1, 2, 3, 4};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        c.setUp();
-        p.SetBounds(c.owner, unfit.top, unfit.left, unfit.bottom, unfit.right);
+        Owners o;
+        RecordServices services;
+        RecordInvalidations invalid(o.p);
+        c.setUp(o);
+        const int32 owner = c.onBoolean ? o.boolean : o.num, part = c.onBoolean ? o.boolText : o.text;
+        o.p.SetBounds(owner, unfit.top, unfit.left, unfit.bottom, unfit.right);
         gInvalidRects.clear();
-        EXPECT_EQ(DDOCheckReply(p.heap, c.owner, c.part, c.partID, c.reply), c.reply);
-        EXPECT_EQ(p.Bounds(c.owner) != unfit, c.resized);
+        EXPECT_EQ(DDOCheckReply(o.p.heap, owner, part, c.partID, c.reply), c.reply);
+        EXPECT_EQ(o.p.Bounds(owner) != unfit, c.resized);
         EXPECT_EQ(!gInvalidRects.empty(), c.redrawn);
     }
 }

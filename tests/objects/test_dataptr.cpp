@@ -55,12 +55,14 @@ TEST(DataPtr, ATagsTextReadsTheTagsOwnWord) {
     PanelBuild p;
     const int32 tag = p.New(kClassTag);
     const int32 text = p.Part(tag, kClassLabel, 11);
-    *reinterpret_cast<be32 *>(ObjAt<uint8>(p.heap, tag) + 40) = 0x12345678;
+    // The tag's own word: the first after the data display words.
+    constexpr int32 kTagWordAt = int32(sizeof(DDORec));
+    p.SetWord(tag, kTagWordAt, 0x12345678);
     const void *at = oDataPtr(p.heap, tag, text, 0, nullptr);
     ASSERT_NE(at, nullptr);
     EXPECT_EQ(int32(*static_cast<const be32 *>(at)), 0x12345678);
     UHandle out = nullptr;
-    EXPECT_EQ(reinterpret_cast<intptr_t>(oDataPtr(p.heap, tag, text, 0, &out)), tag + 40);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(oDataPtr(p.heap, tag, text, 0, &out)), tag + kTagWordAt);
     EXPECT_EQ(out, reinterpret_cast<UHandle>(p.heap)) << "the heap and the word's offset survive a move";
 }
 

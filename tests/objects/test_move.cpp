@@ -3,6 +3,7 @@
 // cached images a move makes stale, and stops at the first part that fails.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "objects/dispatch.h"
@@ -52,8 +53,10 @@ TEST(Move, ContainersMoveWhatTheyHold) {
         DpID id;
         int32 at;   // the word naming the held object; -1: the object list
     };
-    for (const Case c : {Case{kClassArray, 40}, Case{kClassRefNum, 40}, Case{kClassListbox, kListboxTextPartAt},
-                         Case{kClassFPDCO, 20}, Case{kClassCluster, -1}, Case{kClassFrontPanel, -1}}) {
+    for (const Case c : {Case{kClassArray, int32(offsetof(ArrayRec, element))},
+                         Case{kClassRefNum, int32(offsetof(RefNumRec, inner))}, Case{kClassListbox, kListboxTextPartAt},
+                         Case{kClassFPDCO, int32(offsetof(FPDCORec, ddo))}, Case{kClassCluster, -1},
+                         Case{kClassFrontPanel, -1}}) {
         SCOPED_TRACE(c.id);
         PanelBuild p;
         const int32 outer = p.New(c.id);
@@ -62,7 +65,7 @@ TEST(Move, ContainersMoveWhatTheyHold) {
         p.SetBounds(held, 0, 0, 10, 10);
         p.SetBounds(part, 0, 0, 10, 10);
         if (c.at >= 0)
-            SetWord(p, outer, c.at, held);
+            p.SetWord(outer, c.at, held);
         else
             ObjAt<ClusterRec>(p.heap, outer)->objects = p.List({held, outer});
         EXPECT_EQ(Move(p, outer, 5, 7), 0);
@@ -105,10 +108,10 @@ TEST(Move, CachedImagesAreReleasedOnceAndMarkedStale) {
         PanelBuild p;
         const int32 object = p.New(c.id);
         const ImageID image = images.Make(1);
-        SetWord(p, object, c.at, image);
+        p.SetWord(object, c.at, image);
         EXPECT_EQ(Move(p, object, 2, 2), 0);
         EXPECT_FALSE(IIsImage(image));
-        EXPECT_EQ(Word(p, object, c.at), 0);
+        EXPECT_EQ(p.Word(object, c.at), 0);
         EXPECT_EQ(p.Flags(object) & c.stale, c.stale);
         // The second move finds no image: nothing released twice, the flag
         // stays.
@@ -143,24 +146,24 @@ TEST(Move, ScalesMoveTheirPixelGeometryAlongTheirAxis) {
                          Case{kScaleRound, 100, 200, 55, 67}}) {
         SCOPED_TRACE(c.flags);
         PanelBuild p;
-        PanelDataSpace ds(p);
+        ScaleDataSpace ds(p);
         const int32 scale = p.New(kClassScale);
         const int32 ticks = p.Part(scale, kClassCosmetic, 40);
         p.SetFlags(scale, c.flags);
-        SetWord(p, scale, kScalePrivateAt, PanelDataSpace::kScaleDataAt);
-        ds.Set(PanelDataSpace::kPixStartAt, 100);
-        ds.Set(PanelDataSpace::kPixEndAt, 200);
-        ds.Set(PanelDataSpace::kCentreAt, 50);
-        ds.Set(PanelDataSpace::kCentreAt + 2, 60);
+        p.SetWord(scale, kScalePrivateAt, ScaleDataSpace::kScaleDataAt);
+        ds.Set(ScaleDataSpace::kPixStartAt, 100);
+        ds.Set(ScaleDataSpace::kPixEndAt, 200);
+        ds.Set(ScaleDataSpace::kCentreAt, 50);
+        ds.Set(ScaleDataSpace::kCentreAt + 2, 60);
         p.SetBounds(scale, 0, 0, 30, 40);
-        SetRectAt(p, scale, kScaleLabelBoundsAt, Rect{1, 2, 3, 4});
+        p.SetRectAt(scale, kScaleLabelBoundsAt, Rect{1, 2, 3, 4});
         EXPECT_EQ(Move(p, scale, 5, 7), 0);
-        EXPECT_EQ(ds.Get(PanelDataSpace::kPixStartAt), c.start);
-        EXPECT_EQ(ds.Get(PanelDataSpace::kPixEndAt), c.end);
-        EXPECT_EQ(ds.Get(PanelDataSpace::kCentreAt), c.cv);
-        EXPECT_EQ(ds.Get(PanelDataSpace::kCentreAt + 2), c.ch);
+        EXPECT_EQ(ds.Get(ScaleDataSpace::kPixStartAt), c.start);
+        EXPECT_EQ(ds.Get(ScaleDataSpace::kPixEndAt), c.end);
+        EXPECT_EQ(ds.Get(ScaleDataSpace::kCentreAt), c.cv);
+        EXPECT_EQ(ds.Get(ScaleDataSpace::kCentreAt + 2), c.ch);
         EXPECT_EQ(p.Bounds(scale), (Rect{5, 7, 35, 47}));
-        EXPECT_EQ(RectAt(p, scale, kScaleLabelBoundsAt), (Rect{6, 9, 8, 11})) << "its tick-and-label rectangle";
+        EXPECT_EQ(p.RectAt(scale, kScaleLabelBoundsAt), (Rect{6, 9, 8, 11})) << "its tick-and-label rectangle";
         EXPECT_EQ(p.Bounds(ticks), (Rect{5, 7, 5, 7}));
         EXPECT_EQ(gOldPartRect, (Rect{0, 0, 30, 40}));
     }
@@ -168,13 +171,13 @@ TEST(Move, ScalesMoveTheirPixelGeometryAlongTheirAxis) {
 
 TEST(Move, AScaleWithoutPrivateDataIsReportedAndStillMoves) {
     PanelBuild p;
-    PanelDataSpace ds(p);
+    ScaleDataSpace ds(p);
     const int32 scale = p.New(kClassScale);
     p.SetBounds(scale, 0, 0, 10, 10);
     EXPECT_TRUE(AssertsIn("move", [&] { EXPECT_EQ(Move(p, scale, 1, 1), 0); }));
     EXPECT_EQ(p.Bounds(scale), (Rect{1, 1, 11, 11}));
     // Private data that runs past the data space counts as none.
-    SetWord(p, scale, kScalePrivateAt, 1024 - 4);
+    p.SetWord(scale, kScalePrivateAt, 1024 - 4);
     EXPECT_TRUE(AssertsIn("move", [&] { EXPECT_EQ(Move(p, scale, 1, 1), 0); }));
 }
 
@@ -186,11 +189,11 @@ TEST(Move, AMultiFrameCosmeticTellsEachOtherFrameThatHasAnImage) {
     PanelBuild p;
     const int32 cosm = p.New(kClassMultiCosmetic, kMultiCosmFramesAt + 3 * kMultiFrameSize);
     const ImageID shown = images.Make(1), third = images.Make(3);
-    SetHalf(p, cosm, kMultiCosmCountAt, 3);
-    SetHalf(p, cosm, kMultiCosmCurrentAt, 0);
-    SetWord(p, cosm, kMultiCosmFramesAt, shown);
-    SetWord(p, cosm, kMultiCosmFramesAt + 8, third);
-    SetWord(p, cosm, kCosmImageAt, shown);
+    p.SetHalf(cosm, kMultiCosmCountAt, 3);
+    p.SetHalf(cosm, kMultiCosmCurrentAt, 0);
+    p.SetWord(cosm, kMultiCosmFramesAt, shown);
+    p.SetWord(cosm, kMultiCosmFramesAt + 8, third);
+    p.SetWord(cosm, kCosmImageAt, shown);
     p.SetBounds(cosm, 10, 10, 20, 30);
     EXPECT_EQ(Move(p, cosm, 1, 2), 0);
     EXPECT_EQ(images.ToldRefcons(), (std::vector<int32>{1, 3}));
@@ -209,14 +212,14 @@ TEST(Move, ABigMultiFrameCosmeticMovesItsFramesOrOnlyTheOneOnShow) {
         const int32 cosm = NewTwoFrameBigCosmetic(p, images, onlyCurrent ? kBigMultiCosmMoveCurrent : 0);
         const int32 frame0 = kBigFrame0, frame1 = kBigFrame1;
         EXPECT_EQ(Move(p, cosm, 3, 4), 0);
-        EXPECT_EQ(RectAt(p, cosm, frame1), (Rect{3, 4, 23, 24}));
+        EXPECT_EQ(p.RectAt(cosm, frame1), (Rect{3, 4, 23, 24}));
         EXPECT_EQ(p.Bounds(cosm), (Rect{3, 4, 23, 24}));
         if (onlyCurrent) {
-            EXPECT_EQ(RectAt(p, cosm, frame0), (Rect{0, 0, 10, 10}));
+            EXPECT_EQ(p.RectAt(cosm, frame0), (Rect{0, 0, 10, 10}));
             EXPECT_TRUE(gBoundsTold.empty());
             EXPECT_EQ(p.Flags(cosm) & (kFPObjSolid | kFPObjOverlapped), kFPObjOverlapped);
         } else {
-            EXPECT_EQ(RectAt(p, cosm, frame0), (Rect{3, 4, 13, 14}));
+            EXPECT_EQ(p.RectAt(cosm, frame0), (Rect{3, 4, 13, 14}));
             EXPECT_EQ(images.ToldRefcons(), std::vector<int32>{7});
             EXPECT_EQ(p.Flags(cosm) & (kFPObjSolid | kFPObjOverlapped), kFPObjSolid) << "stacking unchanged";
         }
@@ -227,12 +230,12 @@ TEST(Move, ABigMultiLabelMovesItsLineRecordsCutToTheObject) {
     PanelBuild p;
     // Room for two line records; the count claims five.
     const int32 label = p.New(kClassBigMultiLabel, kBigMultiLabelLinesAt + 2 * kBigMultiLabelLineSize);
-    SetHalf(p, label, kBigMultiLabelCountAt, 5);
-    SetRectAt(p, label, kBigMultiLabelLinesAt, Rect{0, 0, 5, 5});
-    SetRectAt(p, label, kBigMultiLabelLinesAt + kBigMultiLabelLineSize, Rect{5, 0, 10, 5});
+    p.SetHalf(label, kBigMultiLabelCountAt, 5);
+    p.SetRectAt(label, kBigMultiLabelLinesAt, Rect{0, 0, 5, 5});
+    p.SetRectAt(label, kBigMultiLabelLinesAt + kBigMultiLabelLineSize, Rect{5, 0, 10, 5});
     EXPECT_EQ(Move(p, label, 2, 1), 0);
-    EXPECT_EQ(RectAt(p, label, kBigMultiLabelLinesAt), (Rect{2, 1, 7, 6}));
-    EXPECT_EQ(RectAt(p, label, kBigMultiLabelLinesAt + kBigMultiLabelLineSize), (Rect{7, 1, 12, 6}));
+    EXPECT_EQ(p.RectAt(label, kBigMultiLabelLinesAt), (Rect{2, 1, 7, 6}));
+    EXPECT_EQ(p.RectAt(label, kBigMultiLabelLinesAt + kBigMultiLabelLineSize), (Rect{7, 1, 12, 6}));
     EXPECT_EQ(p.Bounds(label), (Rect{2, 1, 2, 1}));
 }
 

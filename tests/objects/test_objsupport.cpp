@@ -136,7 +136,6 @@ TEST(ObjNames, KindListsAndPrintableNames) {
     const int32 graph = p.New(kClassGraph);
     const int32 num = p.New(kClassNumeric);
     const int32 ring = p.New(kClassRing);
-    auto setKind = [&](int16 kind) { *reinterpret_cast<be16 *>(reinterpret_cast<uint8 *>(*p.heap) + graph + 98) = kind; };
     EXPECT_EQ(GetObjResID(p.heap, table), 3301);
     EXPECT_EQ(GetObjResID(p.heap, num), 0);
     EXPECT_EQ(GetObjResID(p.heap, ring), 0) << "a ring without an enumeration type";
@@ -146,7 +145,7 @@ TEST(ObjNames, KindListsAndPrintableNames) {
     } graphs[] = {{0, 3500}, {-4, 3504}, {2, 3504}, {3, 3510}, {4, 3510}, {5, 3501},
                   {103, 3501}, {104, 3509}, {106, 3509}, {107, 3500}, {300, 3500}};
     for (const auto &g : graphs) {
-        setKind(g.kind);
+        p.SetHalf(graph, kGraphKindAt, g.kind);
         EXPECT_EQ(GetObjResID(p.heap, graph), g.list) << g.kind;
     }
     // No name list is among the resources here: every object is named by
@@ -170,7 +169,7 @@ TEST(ObjNames, PrintableNamesFromTheNameLists) {
     PanelBuild p;
     const int32 graph = p.New(kClassGraph), table = p.New(kClassTable), num = p.New(kClassNumeric),
                 boolean = p.New(kClassBoolean), cosm = p.New(kClassCosmetic);
-    *reinterpret_cast<be16 *>(reinterpret_cast<uint8 *>(*p.heap) + graph + 98) = int16(200);
+    p.SetHalf(graph, kGraphKindAt, 200);
     const struct {
         int32 object;
         const char *name;
@@ -327,16 +326,15 @@ TEST(ObjGeometry, RefnumAroundItsInnerDisplay) {
     r.p.SetOwner(inner, r.object);
     ObjAt<RefNumRec>(r.p.heap, r.object)->inner = inner;
     r.p.SetBounds(inner, 102, 103, 198, 197);
-    RecordFillerCalls record;
     RecordInvalidations invalid(r.p);
     const Rect frame = r.p.Bounds(r.frame), content = r.p.Bounds(r.content);
     EXPECT_EQ(SizeRefNumToDDO(r.p.heap, r.object), 0) << "it fills the content area";
-    EXPECT_TRUE(gFillerCalls.empty());
+    EXPECT_EQ(r.p.Bounds(r.frame), frame);
+    EXPECT_EQ(r.p.Bounds(r.content), content);
     EXPECT_EQ(gInvalidRects, std::vector<Rect>{content}) << "only its data invalidated";
     gInvalidRects.clear();
     r.p.SetBounds(inner, 110, 110, 130, 150);
     EXPECT_EQ(SizeRefNumToDDO(r.p.heap, r.object), 1);
-    EXPECT_TRUE(gFillerCalls.empty());
     const Rect newFrame{105, 105, 135, 155}, newContent{107, 108, 133, 152};
     EXPECT_EQ(r.p.Bounds(r.frame), newFrame) << "5 pixels around the inner display";
     EXPECT_EQ(r.p.Bounds(r.content), newContent) << "the content area follows its frame";
@@ -356,16 +354,14 @@ TEST(ObjGeometry, ClusterShrinkWrapsOnlyWhereItsFlagsAllow) {
     c.p.SetBounds(hidden, 0, 0, 300, 300);
     c.p.SetFlags(hidden, kFPObjHidden);
     ObjAt<ClusterRec>(c.p.heap, c.object)->objects = c.p.List({a, b, hidden});
-    RecordFillerCalls record;
     RecordInvalidations invalid(c.p);
     EXPECT_EQ(ShrinkWrapCluster(c.p.heap, c.object, 4), 0) << "without its flags the frame never changes";
-    EXPECT_TRUE(gFillerCalls.empty());
+    EXPECT_EQ(c.p.Bounds(c.frame), (Rect{100, 100, 200, 200}));
     EXPECT_TRUE(gInvalidRects.empty());
     // Width and height: the visible elements' union (120,110)-(160,150),
     // grown by the margin and by the content area's offsets (3, 2).
     c.p.SetFlags(c.object, 0x200000 | 0x400000);
     EXPECT_EQ(ShrinkWrapCluster(c.p.heap, c.object, 4), 1);
-    EXPECT_TRUE(gFillerCalls.empty());
     EXPECT_EQ(gInvalidRects.size(), 4u) << "its frame and content area, before and after";
     const Rect wrapped{120 - 4 - 2, 110 - 4 - 3, 160 + 4 + 2, 150 + 4 + 3};
     EXPECT_EQ(c.p.Bounds(c.frame), wrapped);
@@ -374,7 +370,7 @@ TEST(ObjGeometry, ClusterShrinkWrapsOnlyWhereItsFlagsAllow) {
     c.p.SetFlags(c.object, 0x200000);
     c.SetFrame(0, 110 - 4 - 3, 500, 150 + 4 + 3);
     EXPECT_EQ(ShrinkWrapCluster(c.p.heap, c.object, 4), 0) << "only the width may change: the height is kept";
-    EXPECT_TRUE(gFillerCalls.empty());
+    EXPECT_EQ(c.p.Bounds(c.frame), (Rect{0, 110 - 4 - 3, 500, 150 + 4 + 3}));
 }
 
 TEST(ObjGeometry, ArrayAroundItsGridOfCells) {
@@ -385,23 +381,21 @@ TEST(ObjGeometry, ArrayAroundItsGridOfCells) {
     // Cells of 20 x 30, the element display in row 1, column 2; rows 0..3
     // and columns 0..4 visible, so the grid is 80 x 150 from (100, 50).
     a.p.SetBounds(element, 120, 110, 140, 140);
-    auto set16 = [&](int32 at, int16 v) { *reinterpret_cast<be16 *>(reinterpret_cast<uint8 *>(*a.p.heap) + a.object + at) = v; };
-    set16(44, 3);
-    set16(46, 4);
-    set16(48, 1);
-    set16(50, 2);
+    ArrayRec *rec = ObjAt<ArrayRec>(a.p.heap, a.object);
+    rec->lastRow = 3;
+    rec->lastColumn = 4;
+    rec->row = 1;
+    rec->column = 2;
     a.SetFrame(100 - 2, 50 - 3, 180 + 2, 200 + 3);
-    RecordFillerCalls record;
     RecordInvalidations invalid(a.p);
     EXPECT_EQ(SizeArrayToDDO(a.p.heap, a.object), 0) << "the frame fits the grid already";
-    EXPECT_TRUE(gFillerCalls.empty());
+    EXPECT_EQ(a.p.Bounds(a.frame), (Rect{100 - 2, 50 - 3, 180 + 2, 200 + 3}));
     // With cells one pixel larger on every side: 22 x 32 from (97, 45).
     a.p.SetFlags(a.object, 0x40000);
     a.SetFrame(97 - 2, 45 - 3, 97 + 4 * 22 + 2, 45 + 5 * 32 + 3);
     EXPECT_EQ(SizeArrayToDDO(a.p.heap, a.object), 0);
-    set16(44, 4);
+    ObjAt<ArrayRec>(a.p.heap, a.object)->lastRow = 4;
     EXPECT_EQ(SizeArrayToDDO(a.p.heap, a.object), 1) << "one more row";
-    EXPECT_TRUE(gFillerCalls.empty());
     const Rect grid{97 - 2, 45 - 3, 97 + 5 * 22 + 2, 45 + 5 * 32 + 3};
     EXPECT_EQ(a.p.Bounds(a.frame), grid);
     EXPECT_EQ(a.p.Bounds(a.object), grid);

@@ -25,6 +25,7 @@
 #include "tests/platform/platformtest.h"
 #include "tests/platform/recttest.h"
 #include "tests/windows/fakefontmanager.h"
+#include "tests/windows/textfixture.h"
 
 QB_PLATFORM_TESTS(memory);
 
@@ -123,8 +124,8 @@ struct Numeric {
         housing = p.Part(num, kClassCosmetic, kPartHousing);
         text = p.Part(num, kClassCosmetic, kPartNumText, 0, kPartHousing);
         label = p.Part(num, kClassCosmetic, kPartLabel, 0, kPartHousing);
-        SetAttachment(p, text, kAnchorEdges);
-        SetAttachment(p, label, kAnchorAuto);
+        p.SetAttachment(text, kAnchorEdges);
+        p.SetAttachment(label, kAnchorAuto);
         p.SetFlags(indicator, kFPObjHidden);
         p.SetBounds(housing, 20, 20, 60, 120);
         p.SetBounds(text, 24, 24, 56, 116);
@@ -163,7 +164,7 @@ TEST(DataDisplayRule, ANewRectangleMovesTheMainPartsEdgesAndTheAttachedPartsFoll
     EXPECT_EQ(n.p.Bounds(n.num), (Rect{18, 18, 94, 142}));
     EXPECT_EQ(gOldPartRect, (Rect{18, 18, 74, 122})) << "the object's own old bounds";
     // With explicit flag 0x4 the label keeps its distance from the top.
-    SetAttachment(n.p, n.label, kAnchorTop);
+    n.p.SetAttachment(n.label, kAnchorTop);
     const Rect again{18, 18, 114, 142};
     EXPECT_EQ(oSize(n.p.heap, n.num, &again, kPartNone), 0);
     EXPECT_EQ(n.p.Bounds(n.label), (Rect{82, 20, 92, 60}));
@@ -178,8 +179,8 @@ TEST(DataDisplayRule, AChainOfAttachedPartsFollowsThroughTheNestedLayout) {
     const int32 a = p.Part(s, kClassCosmetic, kPartHousing);
     const int32 b = p.Part(s, kClassCosmetic, 30, 0, kPartHousing);
     const int32 c = p.Part(s, kClassCosmetic, 31, 0, 30);
-    SetAttachment(p, b, kAnchorRight | kAnchorTop);
-    SetAttachment(p, c, kAnchorLeft | kAnchorTop);
+    p.SetAttachment(b, kAnchorRight | kAnchorTop);
+    p.SetAttachment(c, kAnchorLeft | kAnchorTop);
     p.SetBounds(a, 0, 0, 10, 10);
     p.SetBounds(b, 0, 20, 10, 30);
     p.SetBounds(c, 0, 40, 10, 50);
@@ -192,19 +193,24 @@ TEST(DataDisplayRule, AChainOfAttachedPartsFollowsThroughTheNestedLayout) {
 }
 
 // Stored attachments that loop (30 follows 32, 31 follows 30, 32 follows
-// 31) end: each nesting goes no deeper than the object has parts.
+// 31) end: the nesting goes no deeper than the object has parts.
 TEST(DataDisplayRule, AttachmentsThatLoopEnd) {
     PanelBuild p;
     const int32 s = p.New(kClassString);
     const int32 p30 = p.Part(s, kClassCosmetic, 30, 0, 32);
     const int32 p31 = p.Part(s, kClassCosmetic, 31, 0, 30);
     const int32 p32 = p.Part(s, kClassCosmetic, 32, 0, 31);
-    for (int32 part : {p30, p31, p32}) SetAttachment(p, part, kAnchorLeft | kAnchorTop);
+    for (int32 part : {p30, p31, p32}) p.SetAttachment(part, kAnchorLeft | kAnchorTop);
     gOldPartRect = Rect{0, 0, 10, 10};
     p.SetBounds(p30, 0, 5, 10, 15);
     EXPECT_EQ(oSize(p.heap, s, nullptr, 30), 0);
-    EXPECT_GT(p.Bounds(p31).left, 0);
-    EXPECT_LT(p.Bounds(p32).left, 100) << "moved a bounded number of times";
+    // Each layout carries the next part 5 to the right: around 30 (31
+    // moves), 31 (32 moves), 32 (30 moves) and 30 again (31 moves), then
+    // the nesting stops.
+    EXPECT_EQ(p.Bounds(p30), (Rect{0, 10, 10, 20}));
+    EXPECT_EQ(p.Bounds(p31), (Rect{0, 10, 0, 10}));
+    EXPECT_EQ(p.Bounds(p32), (Rect{0, 5, 0, 5}));
+    EXPECT_EQ(p.Bounds(s), (Rect{0, 10, 10, 20})) << "the union of the parts that are not empty";
 }
 
 TEST(DataDisplayRule, AMissingMainPartIsReported) {
@@ -222,7 +228,7 @@ TEST(DataDisplayRule, APartGluedByAnEdgeMovesItsChangeOntoTheMainPart) {
     const int32 num = p.New(kClassNumeric);
     const int32 housing = p.Part(num, kClassCosmetic, kPartHousing);
     const int32 text = p.Part(num, kClassCosmetic, kPartNumText, 0, kPartHousing);
-    SetAttachment(p, text, kAnchorEdgeRight);
+    p.SetAttachment(text, kAnchorEdgeRight);
     p.SetBounds(housing, 0, 0, 20, 40);
     p.SetBounds(text, 2, 2, 18, 38);
     gOldPartRect = p.Bounds(text);
@@ -240,9 +246,9 @@ TEST(DataDisplayRule, APartGluedByAnEdgeMovesItsChangeOntoTheMainPart) {
     EXPECT_EQ(p.Bounds(housing), (Rect{0, 0, 20, 62}));
     EXPECT_EQ(p.Bounds(text), (Rect{2, 2, 18, 60}));
     // Parts glued by position, or not to the main part, keep their change.
-    SetAttachment(p, text, kAnchorEdgeRight | kAnchorLeft);
+    p.SetAttachment(text, kAnchorEdgeRight | kAnchorLeft);
     EXPECT_EQ(ResizeMainForPart(p.heap, num, kPartNumText), kPartNumText);
-    SetAttachment(p, text, kAnchorEdgeRight);
+    p.SetAttachment(text, kAnchorEdgeRight);
     ObjAt(p.heap, text)->masterPart = kPartLabel;
     EXPECT_EQ(ResizeMainForPart(p.heap, num, kPartNumText), kPartNumText);
 }
@@ -272,10 +278,10 @@ TEST(CosmeticSize, ImagesAreToldAndMayAdjust) {
     PanelBuild p;
     const int32 cosm = p.New(kClassMultiCosmetic, kMultiCosmFramesAt + 2 * kMultiFrameSize);
     const ImageID shown = images.Make(1), other = images.Make(2);
-    SetHalf(p, cosm, kMultiCosmCountAt, 2);
-    SetWord(p, cosm, kMultiCosmFramesAt, shown);
-    SetWord(p, cosm, kMultiCosmFramesAt + 4, other);
-    SetWord(p, cosm, kCosmImageAt, shown);
+    p.SetHalf(cosm, kMultiCosmCountAt, 2);
+    p.SetWord(cosm, kMultiCosmFramesAt, shown);
+    p.SetWord(cosm, kMultiCosmFramesAt + 4, other);
+    p.SetWord(cosm, kCosmImageAt, shown);
     p.SetBounds(cosm, 0, 0, 10, 10);
     gImageWidens = 5;
     const Rect r{0, 0, 20, 20};
@@ -297,12 +303,12 @@ TEST(CosmeticSize, ABigMultiFrameCosmeticScalesItsFramesOrOnlyTheOneOnShow) {
         const Rect r{0, 0, 40, 5};
         EXPECT_EQ(oSize(p.heap, cosm, &r, kPartNone), 0);
         if (onlyCurrent) {
-            EXPECT_EQ(RectAt(p, cosm, frame1), r);
-            EXPECT_EQ(RectAt(p, cosm, frame0), (Rect{0, 0, 10, 10}));
+            EXPECT_EQ(p.RectAt(cosm, frame1), r);
+            EXPECT_EQ(p.RectAt(cosm, frame0), (Rect{0, 0, 10, 10}));
             EXPECT_EQ(p.Flags(cosm) & (kFPObjSolid | kFPObjOverlapped), kFPObjOverlapped);
         } else {
-            EXPECT_EQ(RectAt(p, cosm, frame1), r);
-            EXPECT_EQ(RectAt(p, cosm, frame0), (Rect{0, 0, 30, 1})) << "edges moved as the bounds', at least 1 wide";
+            EXPECT_EQ(p.RectAt(cosm, frame1), r);
+            EXPECT_EQ(p.RectAt(cosm, frame0), (Rect{0, 0, 30, 1})) << "edges moved as the bounds', at least 1 wide";
             ASSERT_EQ(images.ToldRefcons(), std::vector<int32>{7});
             EXPECT_EQ(gBoundsTold[0].old, (Rect{0, 0, 10, 10}));
         }
@@ -314,11 +320,11 @@ TEST(CosmeticSize, ABigMultiFrameCosmeticScalesItsFramesOrOnlyTheOneOnShow) {
 // Labels in the fake font's metrics: the application font is 11 pixels
 // high, "v" 5 pixels wide; a view sized to its text holds the text's width
 // and the pixel before it.
-class LabelSize : public ::testing::Test {
+class LabelSize : public ::testing::Test, protected TextRecords {
 protected:
     void SetUp() override { ASSERT_EQ(fonts_.Start(), mgNoErr); }
     void TearDown() override {
-        for (TH t : made_) TDispose(t);
+        DisposeRecords();
         fonts_.FinishFonts();
         fonts_.Stop();
     }
@@ -329,25 +335,19 @@ protected:
         p_.SetBounds(label, bounds.top, bounds.left, bounds.bottom, bounds.right);
         Rect view = bounds;
         DInsetRect(&view, 3, 2);
-        TH t = TNew(&view, mode, text.data(), int32(text.size()), gMGConfigSettings.appFont, 0, 0xffffff);
-        EXPECT_NE(t, nullptr);
-        made_.push_back(t);
+        TH t = MakeRecord(view, mode, text, gMGConfigSettings.appFont, 0, 0xffffff);
         ObjAt<LabelRec>(p_.heap, label)->text = reinterpret_cast<UHandle>(t);
         return label;
     }
-    TH Text(int32 label) { return reinterpret_cast<TH>(ObjAt<LabelRec>(p_.heap, label)->text.get()); }
+    TH Record(int32 label) { return reinterpret_cast<TH>(ObjAt<LabelRec>(p_.heap, label)->text.get()); }
     Rect View(int32 label) {
         Rect v;
-        TGetRect(Text(label), &v, nullptr);
+        TGetRect(Record(label), &v, nullptr);
         return v;
     }
-    std::string String(int32 label) {
-        LStrHandle h = TGetText(Text(label));
-        return std::string(reinterpret_cast<const char *>((*h)->str), size_t((*h)->cnt));
-    }
+    std::string String(int32 label) { return Text(Record(label)); }
     FakeFontManager fonts_;
     PanelBuild p_;
-    std::vector<TH> made_;
 };
 
 TEST_F(LabelSize, AnEmptyLabelWhoseWidthFollowsItsTextTakesTheWidthOfV) {
@@ -373,9 +373,9 @@ TEST_F(LabelSize, ACentredAttachedLabelKeepsItsCentreOnALongerText) {
     ObjAt(p_.heap, label)->masterPart = kPartHousing;
     ObjAt(p_.heap, label)->owner = owner;
     ObjAt(p_.heap, label)->partID = kPartLabel;
-    SetAttachment(p_, label, kAnchorCentred);
+    p_.SetAttachment(label, kAnchorCentred);
     p_.SetFlags(label, kLabelWidthFollowsText);
-    ASSERT_EQ(TReplaceText(Text(label), "abcdefgh", 8), mgNoErr);
+    ASSERT_EQ(TReplaceText(Record(label), "abcdefgh", 8), mgNoErr);
     const Rect before = View(label);
     EXPECT_EQ(oSize(p_.heap, label, nullptr, kPartNone), 0);
     const Rect after = View(label);
@@ -422,7 +422,7 @@ TEST(ControlSize, ABooleansButtonGrowsAroundItsText) {
         const int32 boolean = p.New(kClassBoolean);
         const int32 button = p.Part(boolean, kClassCosmetic, kPartBoolImage);
         const int32 text = p.Part(boolean, kClassCosmetic, kPartBoolText, 0, kPartBoolImage);
-        SetAttachment(p, text, kAnchorCentred);
+        p.SetAttachment(text, kAnchorCentred);
         p.SetFlags(text, kFPObjSelected);
         p.SetBounds(button, 0, 0, 20, 40);
         gOldPartRect = Rect{5, 5, 15, 35};
@@ -455,7 +455,7 @@ TEST(ControlSize, AKnobsNeedleFollowsItsHousingsHeight) {
     const int32 housing = p.Part(knob, kClassCosmetic, kPartHousing);
     (void)p.Part(knob, kClassCosmetic, kPartThumb, 0, kPartHousing);
     (void)p.Part(knob, kClassScale, kPartScale, 0, kPartHousing);
-    SetWord(p, knob, kKnobNeedleAt, 15);
+    p.SetWord(knob, kKnobNeedleAt, 15);
     static Rect told[2];
     GeomServices hooks{};
     hooks.fitRoundScaleToRect = [](ObjHeap, int32, const Rect *o, const Rect *n) {
@@ -469,7 +469,7 @@ TEST(ControlSize, AKnobsNeedleFollowsItsHousingsHeight) {
     gOldPartRect = Rect{0, 0, 20, 50};
     EXPECT_EQ(oSize(p.heap, knob, nullptr, kPartHousing), 0);
     GeomRestoreHooks(saved);
-    EXPECT_EQ(Word(p, knob, kKnobNeedleAt), 38) << "15 x 2.5, rounded";
+    EXPECT_EQ(p.Word(knob, kKnobNeedleAt), 38) << "15 x 2.5, rounded";
     EXPECT_EQ(told[0], (Rect{0, 0, 20, 50}));
     EXPECT_EQ(told[1], (Rect{0, 0, 50, 50}));
     EXPECT_NE(p.Flags(knob) & kSlideBackgroundStale, 0u);
@@ -481,7 +481,7 @@ TEST(ControlSize, AListboxCountsItsVisibleRows) {
     const int32 listbox = p.New(kClassListbox);
     const int32 list = p.Part(listbox, kClassCosmetic, 26);
     p.SetBounds(list, 0, 0, 100, 80);
-    SetHalf(p, listbox, kListboxRowHeightAt, 16);
+    p.SetHalf(listbox, kListboxRowHeightAt, 16);
     static int32 calls;
     calls = 0;
     GeomServices hooks{};
@@ -489,9 +489,9 @@ TEST(ControlSize, AListboxCountsItsVisibleRows) {
     hooks.listboxValidateTopItem = [](ObjHeap, int32) { calls += 10; };
     const GeomServices saved = GeomSetHooks(hooks);
     EXPECT_EQ(oSize(p.heap, listbox, nullptr, kPartNone), 0);
-    EXPECT_EQ(Half(p, listbox, kListboxNumRowsAt), 6);
+    EXPECT_EQ(p.Half(listbox, kListboxNumRowsAt), 6);
     EXPECT_EQ(calls, 11);
-    SetHalf(p, listbox, kListboxRowHeightAt, 0);
+    p.SetHalf(listbox, kListboxRowHeightAt, 0);
     EXPECT_EQ(oSize(p.heap, listbox, nullptr, kPartNone), 0) << "no row height: nothing counted";
     GeomRestoreHooks(saved);
     EXPECT_EQ(calls, 11);

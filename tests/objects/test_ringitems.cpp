@@ -21,22 +21,19 @@ QB_PLATFORM_TESTS(memory);
 
 namespace {
 
-constexpr int32 kItemTableOffset = 16;
-
 // A ring with the parts asked for (texts 12, pictures 14) and a content
 // area (28) centred on (20, 50), its item values in a data space.
 struct Ring {
     PanelBuild b;
+    PanelDataSpace space{b};
     int32 ring = 0, texts = 0, picts = 0;
-    UHandle ds = nullptr, values = nullptr;
-    DSHost saved{};
+    UHandle values = nullptr;
 
     Ring(bool withTexts, bool withPicts) {
         ring = b.New(kClassRing);
         if (withTexts) {
             texts = b.Part(ring, kClassMultiLabel, kPartRingTexts);
-            UHandle list = AZNewHClr(4);
-            *ObjAt<beHandleSlot>(b.heap, texts + 44) = list;
+            *ObjAt<beHandleSlot>(b.heap, texts + kMultiLabelListAt) = AZNewHClr(4);
         }
         if (withPicts) {
             picts = b.Part(ring, kClassBigMultiCosmetic, kPartRingPicts);
@@ -45,27 +42,16 @@ struct Ring {
         }
         const int32 content = b.Part(ring, kClassCosmetic, kPartContent);
         b.SetBounds(content, 0, 0, 40, 100);
-        ds = DSNewHClr(32);
-        values = DSNewHClr(4);
-        const uint32 slot = uint32(uintptr_t(values));
-        memcpy(*ds + kItemTableOffset, &slot, 4);
-        ObjAt<FrontPanelObj>(b.heap, b.root)->dataSpace = ds;
-        *ObjAt<be32>(b.heap, ring + kRingItemTableAt) = kItemTableOffset;
-        DSHost host{};
-        host.heapToDS = HeapToDS;
-        saved = DSSetHost(host);
+        values = space.RingItemTable(ring, {});
     }
     ~Ring() {
-        DSRestoreHost(saved);
-        if (texts) AZDisposeHandle(ObjAt<beHandleSlot>(b.heap, texts + 44)->get());
-        DSDisposeHandle(values);
-        DSDisposeHandle(ds);
+        if (texts) AZDisposeHandle(ObjAt<beHandleSlot>(b.heap, texts + kMultiLabelListAt)->get());
     }
 
     int32 Picts() { return FindPart(b.heap, ring, kPartRingPicts, 0); }
     std::vector<std::string> Texts() {
         std::vector<std::string> out;
-        CPStrHandle list = reinterpret_cast<CPStrHandle>(ObjAt<beHandleSlot>(b.heap, texts + 44)->get());
+        CPStrHandle list = reinterpret_cast<CPStrHandle>(ObjAt<beHandleSlot>(b.heap, texts + kMultiLabelListAt)->get());
         int32 n = 0;
         memcpy(&n, *list, 4);
         for (int32 i = 0; i < n; i++) {
