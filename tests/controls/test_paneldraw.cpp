@@ -514,7 +514,7 @@ TEST_F(PanelDraw, AnArrayWithAValueGreysTheCellsPastItsEnd) {
         TypedPanel::SetDoubles(t.Operand(a), {1, 2, 3, 4});
         const double fallback = 9.5;
         memcpy(const_cast<void *>(ArrayDefaultElement(b.heap, a.ddo)), &fallback, sizeof fallback);
-        UPtr priv = PrivateDataPtr(reinterpret_cast<UHandle>(b.heap), *ObjAt<be32>(b.heap, a.ddo + TypedPanel::kArrayPrivateAt));
+        UPtr priv = PrivateDataPtr(reinterpret_cast<UHandle>(b.heap), ObjAt<ArrayRec>(b.heap, a.ddo)->privateData);
         ASSERT_NE(priv, nullptr);
         uint32 slot;
         memcpy(&slot, priv, 4);
