@@ -9,10 +9,13 @@
 
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
+#include "tests/platform/platformtest.h"
 #include "windows/laterstandin.h"
 #include "windows/menu.h"
 #include "windows/menukeys.h"
 #include "windows/wind.h"
+
+QB_PLATFORM_TESTS(memory);
 
 namespace {
 
