@@ -9,11 +9,11 @@
 #include "platform/qbmemory.h"
 #include "platform/qbstring.h"
 #include "windows/eventq.h"
+#include "windows/menu.h"
 #include "windows/wstartup.h"
 // Xlib last: its macros must not reach the project's headers.
 #include "graphics/xdoor.h"
 
-int32 gMenuBarStale = 0;
 int32 gSelectionControl = 0;
 
 namespace {
@@ -96,7 +96,7 @@ extern "C" void LaterStandInReset(void) {
     gClipHeld = false;
 }
 
-extern "C" void MWalkMenuBarByKeys(MenuRec ** /*bar*/, const Rect * /*barRect*/, const WEvent * /*event*/,
+extern "C" void MWalkMenuBarByKeys(MenuHandle /*bar*/, const Rect * /*barRect*/, const WEvent * /*event*/,
                                    int32 *menuId, int32 *item, int32 *command) {
     gCalls.menuBarKeyWalk++;
     *menuId = *item = *command = 0;
