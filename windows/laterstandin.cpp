@@ -95,3 +95,9 @@ extern "C" void LaterStandInReset(void) {
     gClipText.clear();
     gClipHeld = false;
 }
+
+extern "C" void MWalkMenuBarByKeys(MenuRec ** /*bar*/, const Rect * /*barRect*/, const WEvent * /*event*/,
+                                   int32 *menuId, int32 *item, int32 *command) {
+    gCalls.menuBarKeyWalk++;
+    *menuId = *item = *command = 0;
+}

@@ -19,6 +19,7 @@ struct LaterStandInCalls {
     int32 selectionRequest;   // WAnswerSelectionRequest
     int32 setClipboard;       // TSetClipboard
     int32 getClipboard;       // TGetClipboard
+    int32 menuBarKeyWalk;     // MWalkMenuBarByKeys
 };
 
 extern "C" {
@@ -46,6 +47,12 @@ void WAnswerSelectionRequest(const union _XEvent *request);
 // mgErrGeneric when no text is held.
 MgErr TSetClipboard(LStrHandle text);
 MgErr TGetClipboard(UHandle text);
+
+// The menu bar's keyboard walk (vkPopupMenuBar): the bar's tracking is
+// not built, so nothing is chosen and menuId, item and command are 0.
+struct MenuRec;
+void MWalkMenuBarByKeys(MenuRec **bar, const Rect *barRect, const WEvent *event, int32 *menuId,
+                        int32 *item, int32 *command);
 
 // The calls counted so far; LaterStandInReset zeroes the counts, empties
 // the clipboard's text and clears gMenuBarStale and gSelectionControl.

@@ -10,9 +10,7 @@
 #include "platform/qbrect.h"
 #include "windows/eventq.h"
 #include "windows/keys.h"
-
-struct MenuRec;
-typedef MenuRec **MenuHandle;
+#include "windows/menu.h"
 
 // The only modifier bits a shortcut keeps: Shift and the menu-command key.
 constexpr int32 kMShortcutModifiers = int32(kWModShift | kWModMk);
