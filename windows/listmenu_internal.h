@@ -8,6 +8,7 @@
 
 #include "graphics/image.h"
 #include "platform/manager.h"
+#include "windows/menu.h"
 
 // One item, followed inline by its variable part: the name and the tag as two
 // Pascal strings back to back (padded to 4 bytes together), then the user
@@ -91,3 +92,24 @@ inline bool LGroupExtent(uint8 *base, int32 count, int32 n, int32 *head, int32 *
     *last = end > count ? count : end;
     return true;
 }
+
+// ---- Over a menu's handle (listmenu.cpp, listmenudraw.cpp) ----
+
+// Item n of a list menu, or null outside 1..count.
+LItemRec *LMenuItem(MenuHandle menu, int32 n);
+// Enabled, the all-disabled flag clear, and no submenu or a submenu with
+// items.
+bool LItemSelectable(MenuHandle menu, const LItemRec *item);
+bool LItemIsSeparator(const LItemRec *item);
+// The line height plus the row spacing.
+int32 LMenuRowHeight(MenuHandle menu);
+// The first visible item and the rows shown; a menu never placed shows
+// every row from item 1.
+void LMenuVisible(MenuHandle menu, int32 *first, int32 *visible);
+// The scroll-bar flag is set and not every item is visible.
+bool LMenuScrollBarVisible(MenuHandle menu);
+// Draws the whole menu into the current port (window draw event).
+void LMenuDraw(MenuHandle menu);
+// Redraws item n's row (highlighted or not) when it is visible; nothing for
+// n 0 or a menu without a window.
+void LMenuDrawRowIfShown(MenuHandle menu, int32 n, bool highlighted);
