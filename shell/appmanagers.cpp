@@ -1,9 +1,11 @@
-// The defaults of the application-level managers not built yet: each
-// succeeds with nothing to do; alerts go to standard error.
+// The defaults of the application-level managers: the menu manager's
+// start-up runs the real one; the others, not built yet, succeed with
+// nothing to do; alerts go to standard error.
 #include "shell/appmanagers.h"
 
 #include "platform/qberrors.h"
 #include "windows/mainloop.h"
+#include "windows/menu.h"
 #include "windows/winservices.h"
 
 namespace appmanagers {
@@ -11,7 +13,10 @@ namespace appmanagers {
 void createLaunchWindow() {}
 void launchMessage(ConstPStr) {}
 void closeLaunchWindow() {}
-MgErr initMenuManager() { return mgNoErr; }
+MgErr initMenuManager() {
+    InitMenuManager();
+    return mgNoErr;
+}
 MgErr initAppMenus() { return mgNoErr; }
 void cleanUpRTMenu() {}
 MgErr initAutomation() { return mgNoErr; }
