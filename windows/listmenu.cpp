@@ -1,0 +1,743 @@
+// List menus: building them (insertion, 'STR#' lists, rebuilding items) and
+// the list-menu procedure's item messages, sizing and the key and pointer
+// steps of tracking. Drawing is in listmenudraw.cpp. Used by the menu bar,
+// the application's and the controls' menus.
+#include "windows/listmenu.h"
+
+#include <cstring>
+
+#include "platform/mgconfig.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "platform/qbsort.h"
+#include "platform/qbstring.h"
+#include "platform/qbtime.h"
+#include "windows/keys.h"
+#include "windows/listmenu_internal.h"
+#include "windows/menukeys.h"
+#include "windows/windgeom.h"
+#include "windows/wstartup.h"
+
+namespace lmenu_defaults {
+int32 launchSubMenu(MenuHandle, const Rect *itemRect, MenuHandle, int32) { return itemRect ? itemRect->left : 0; }
+}  // namespace lmenu_defaults
+QB_HOOK_DEFINE(LMenuHooks, LMenu, QB_LMENU_HOOKS, lmenu_defaults)
+
+namespace {
+
+constexpr char kDBSource[] = "listmenu";
+// Pointer rest before a submenu opens, and between scroll steps.
+constexpr uint32 kSubMenuDelay = 400;
+constexpr uint32 kScrollStepDelay = 50;
+
+const uint8 kSeparatorName[] = {1, '-'};
+
+// When the current item (or scroll zone) of message 22 became current.
+uint32 gTrackSince;
+
+MenuRec *Rec(MenuHandle menu) { return *menu; }
+
+void MarkChanged(MenuHandle menu) {
+    MInvalSize(menu);
+    if (menu == gMenuBar) gMenuBarStale = 1;
+}
+
+// Inserts a ready item after item position, groups not considered. name is
+// stored as given.
+// Returns: 0; 2 out of memory (the menu unchanged).
+int32 InsertRaw(MenuHandle menu, ConstPStr name, ConstPStr tag, int32 marked, const void *data, int32 length,
+                int32 position, int32 command, LItemRec **out) {
+    static const uint8 kEmpty[] = {0};
+    if (!tag) tag = kEmpty;
+    if (!data) length = 0;
+    const int32 strings = LRound4(2 + name[0] + tag[0]);
+    const int32 varSize = strings + LRound4(length);
+    const int32 base = MKindDataOffset(menu);
+    const int32 count = Rec(menu)->itemCount;
+    // A menu without items may end right behind its title, short of the
+    // kind data's boundary: the items start at the boundary all the same.
+    const int32 oldSize = AZGetHandleSize(UHandle(menu)) > base ? AZGetHandleSize(UHandle(menu)) : base;
+    // Appending needs no walk: the items run to the handle's end.
+    const int32 at = base + (position == count ? oldSize - base
+                                               : LItemOffset(MCustMenuBasePtr(menu), count, position + 1));
+    if (AZSetHandleSize(UHandle(menu), oldSize + kLItemFixedSize + varSize) != mgNoErr) return 2;
+    uint8 *p = reinterpret_cast<uint8 *>(*menu) + at;
+    std::memmove(p + kLItemFixedSize + varSize, p, size_t(oldSize - at));
+    std::memset(p, 0, size_t(kLItemFixedSize + varSize));
+    LItemRec *item = reinterpret_cast<LItemRec *>(p);
+    item->command = command;
+    item->underlineWidth = -1;
+    item->varSize = int16(varSize);
+    item->enabled = 1;
+    item->marked = marked ? 1 : 0;
+    item->tagHash = Hash32(tag, true);
+    std::memcpy(LItemName(item), name, size_t(name[0]) + 1);
+    std::memcpy(LItemTag(item), tag, size_t(tag[0]) + 1);
+    if (length) std::memcpy(LItemData(item), data, size_t(length));
+    Rec(menu)->itemCount = count + 1;
+    MarkChanged(menu);
+    if (out) *out = item;
+    return 0;
+}
+
+void DeleteRaw(MenuHandle menu, int32 n) {
+    uint8 *base = MCustMenuBasePtr(menu);
+    const int32 count = Rec(menu)->itemCount;
+    LItemRec *item = LItemAt(base, count, n);
+    if (!item) return;
+    const int32 size = LItemSize(item);
+    const int32 at = int32(reinterpret_cast<uint8 *>(item) - reinterpret_cast<uint8 *>(*menu));
+    const int32 total = AZGetHandleSize(UHandle(menu));
+    uint8 *p = reinterpret_cast<uint8 *>(*menu) + at;
+    std::memmove(p, p + size, size_t(total - at - size));
+    AZSetHandleSize(UHandle(menu), total - size);  // shrinking cannot fail
+    Rec(menu)->itemCount = count - 1;
+    MarkChanged(menu);
+}
+
+// A name without a leading "__", for sorting.
+void SortKey(ConstPStr name, const uint8 **text, int32 *len) {
+    *text = name + 1;
+    *len = name[0];
+    if (*len >= 2 && name[1] == '_' && name[2] == '_') {
+        *text += 2;
+        *len -= 2;
+    }
+}
+
+int32 CompareNames(ConstPStr a, ConstPStr b) {
+    uint8 ka[256], kb[256];
+    const uint8 *t;
+    int32 n;
+    SortKey(a, &t, &n);
+    ka[0] = uint8(n);
+    std::memcpy(ka + 1, t, size_t(n));
+    SortKey(b, &t, &n);
+    kb[0] = uint8(n);
+    std::memcpy(kb + 1, t, size_t(n));
+    return PStrCmp(ka, kb);
+}
+
+// Rebuilds item n with the given name (as stored), tag and data, keeping the
+// rest. The new item goes in before the old one is removed, so a failure
+// leaves the item as it was.
+int32 RebuildItem(MenuHandle menu, int32 n, ConstPStr name, ConstPStr tag, const void *data, int32 length) {
+    LItemRec old = *LItemAt(MCustMenuBasePtr(menu), Rec(menu)->itemCount, n);
+    LItemRec *item = nullptr;
+    int32 err = InsertRaw(menu, name, tag, old.marked, data, length, n - 1, old.command, &item);
+    if (err) return err;
+    item->submenu = old.submenu;
+    item->shortcutChar = old.shortcutChar;
+    item->shortcutMods = old.shortcutMods;
+    item->shortcutVKey = old.shortcutVKey;
+    item->linkMenu = old.linkMenu;
+    item->linkCommand = old.linkCommand;
+    item->group = old.group;
+    DeleteRaw(menu, n + 1);
+    return 0;
+}
+
+// The old item's strings and data, copied out before the handle moves.
+struct ItemCopy {
+    uint8 name[258];  // room for "__" in front of a 255-character name
+    uint8 tag[256];
+    uint8 data[kLItemMaxData];
+    int32 dataLength;
+};
+
+void CopyItem(MenuHandle menu, int32 n, ItemCopy *c) {
+    LItemRec *item = LItemAt(MCustMenuBasePtr(menu), Rec(menu)->itemCount, n);
+    std::memcpy(c->name, LItemName(item), size_t(LItemName(item)[0]) + 1);
+    std::memcpy(c->tag, LItemTag(item), size_t(LItemTag(item)[0]) + 1);
+    c->dataLength = LItemDataSize(item);
+    if (c->dataLength > kLItemMaxData) c->dataLength = kLItemMaxData;
+    std::memcpy(c->data, LItemData(item), size_t(c->dataLength));
+}
+
+// Reads string index (from 1) of a loaded 'STR#' body of size bytes.
+// Returns: the string, or null when index lies beyond the count.
+ConstPStr StrListItem(const uint8 *body, int32 size, int32 index, int32 *offset) {
+    (void)size;
+    int32 count = int16((body[0] << 8) | body[1]);
+    if (index < 1 || index > count) return nullptr;
+    ConstPStr s = body + *offset;
+    *offset += 1 + s[0];
+    return s;
+}
+
+// Checks that every string of a 'STR#' body lies inside it.
+// Returns: mgNoErr; mgErrEOF when one runs past the end.
+MgErr CheckStrList(const uint8 *body, int32 size) {
+    if (size < 2) return mgErrEOF;
+    int32 count = int16((body[0] << 8) | body[1]);
+    int32 offset = 2;
+    for (int32 i = 0; i < count; ++i) {
+        if (offset >= size || offset + 1 + body[offset] > size) return mgErrEOF;
+        offset += 1 + body[offset];
+    }
+    return mgNoErr;
+}
+
+}  // namespace
+
+// ---- Shared with the drawing ----
+
+LItemRec *LMenuItem(MenuHandle menu, int32 n) { return LItemAt(MCustMenuBasePtr(menu), Rec(menu)->itemCount, n); }
+
+bool LItemSelectable(MenuHandle, const LItemRec *item) {
+    if (!item || !item->enabled || MAllDisabled()) return false;
+    MenuHandle sub = MenuHandle(item->submenu.get());
+    return !sub || Rec(sub)->itemCount > 0;
+}
+
+bool LItemIsSeparator(const LItemRec *item) {
+    const uint8 *name = LItemName(item);
+    return name[0] == 1 && name[1] == '-';
+}
+
+int32 LMenuRowHeight(MenuHandle menu) { return Rec(menu)->lineHeight + gMGSystemSizeSettings.menuRowSpacing; }
+
+void LMenuVisible(MenuHandle menu, int32 *first, int32 *visible) {
+    // A menu that was never placed shows every row.
+    *first = Rec(menu)->visibleCount > 0 ? Rec(menu)->firstVisible : 1;
+    *visible = Rec(menu)->visibleCount > 0 ? Rec(menu)->visibleCount : Rec(menu)->itemCount;
+}
+
+bool LMenuScrollBarVisible(MenuHandle menu) {
+    int32 first, visible;
+    LMenuVisible(menu, &first, &visible);
+    return Rec(menu)->hasScrollBar && visible < Rec(menu)->itemCount;
+}
+
+// ---- Building ----
+
+MgErr MCreateLMenu(MenuHandle *menu, ConstPStr title, int32 id) {
+    MgErr err = MCreateBaseMenu(menu, id, title);
+    if (err) return err;
+    Rec(*menu)->proc = LMenuProc;
+    Rec(*menu)->procData = 0;
+    return mgNoErr;
+}
+
+MgErr MAppendListMenu(RsrcFileRefnum ref, int32 strId, MenuHandle menu, int32 first, int32 count) {
+    UHandle list = nullptr;
+    MgErr err = RGet(ref, kRsrcTypeStringList, strId, &list);
+    if (err) return err;
+    const int32 size = AZGetHandleSize(list);
+    if ((err = CheckStrList(*list, size)) != mgNoErr) return err;
+    int32 offset = 2;
+    int32 index = 1;
+    for (; index < first; ++index)
+        if (!StrListItem(*list, size, index, &offset)) break;
+    for (; count != 0; ++index, --count) {
+        ConstPStr s = StrListItem(*list, size, index, &offset);
+        if (!s) break;
+        uint8 text[256], name[256], tag[256];
+        std::memcpy(text, s, size_t(s[0]) + 1);  // the list may move while items go in
+        int32 character;
+        int16 vkey;
+        int32 modifiers;
+        MParseLItem(text, name, tag, &character, &vkey, &modifiers);
+        int32 result = (name[0] == 1 && name[1] == '-')
+                           ? MInsertLSeparator(menu, tag, -1, index - 1)
+                           : MInsertLItem(menu, name, tag, 0, nullptr, 0, -1, index - 1);
+        if (result) return MgErr(result);
+        MSetCmdKey(menu, Rec(menu)->itemCount, character, vkey, modifiers);
+    }
+    MCalcSize(menu);
+    return mgNoErr;
+}
+
+MgErr MLoadListMenu(RsrcFileRefnum ref, int32 strId, int32 menuId, MenuHandle *menu) {
+    *menu = nullptr;
+    uint8 title[256];
+    MgErr err = RGetIndString(ref, title, strId, 1);
+    if (err) return err;
+    // A malformed list builds nothing.
+    UHandle list = nullptr;
+    if ((err = RGet(ref, kRsrcTypeStringList, strId, &list)) != mgNoErr) return err;
+    if ((err = CheckStrList(*list, AZGetHandleSize(list))) != mgNoErr) return err;
+    MenuHandle m = nullptr;
+    if ((err = MCreateLMenu(&m, title, menuId)) != mgNoErr) return err;
+    if ((err = MAppendListMenu(ref, strId, m, 2, -1)) != mgNoErr) {
+        MDispose(m);
+        return err;
+    }
+    *menu = m;
+    return mgNoErr;
+}
+
+int32 MInsertLItem(MenuHandle menu, ConstPStr name, ConstPStr tag, int32 marked, const void *data, int32 length,
+                   int32 position, int32 command) {
+    QB_ASSERT(menu);
+    if (!menu) return 1;
+    QB_ASSERT(length <= kLItemMaxData);
+    if (length > kLItemMaxData || length < 0) return 1;
+    const int32 count = Rec(menu)->itemCount;
+    if (position == -1) position = count;
+    QB_ASSERT(position >= 0 && position <= count);
+    if (position < 0 || position > count) return 1;
+    // Groups are never split.
+    if (position > 0 && position < count) {
+        int32 head, last;
+        if (LGroupExtent(MCustMenuBasePtr(menu), count, position, &head, &last)) position = last;
+    }
+    uint8 stored[256];
+    static const uint8 kEmpty[] = {0};
+    MWhereIsUnderline(name ? name : kEmpty, stored, 0);
+    return InsertRaw(menu, stored, tag, marked, data, length, position, command, nullptr);
+}
+
+int32 MInsertLSeparator(MenuHandle menu, ConstPStr tag, int32 position, int32 command) {
+    int32 err = MInsertLItem(menu, kSeparatorName, tag, 0, nullptr, 0, position, command);
+    if (err) return err;
+    // The separator sits after the (possibly moved) position: find it.
+    const int32 count = Rec(menu)->itemCount;
+    int32 n = position == -1 ? count : position + 1;
+    if (position > 0 && position < count - 1) {
+        int32 head, last;
+        if (LGroupExtent(MCustMenuBasePtr(menu), count, position, &head, &last)) n = last + 1;
+    }
+    LItemRec *item = LMenuItem(menu, n);
+    if (item) item->enabled = 0;
+    return 0;
+}
+
+int32 MInsertSortedLItem(MenuHandle menu, ConstPStr name, ConstPStr tag, int32 marked, const void *data,
+                         int32 length, int32 start, int32 command, int32 count, int32 ascending, int32 *position) {
+    QB_ASSERT(menu);
+    if (!menu) return 1;
+    const int32 items = Rec(menu)->itemCount;
+    if (start == -1) start = items;
+    static const uint8 kEmpty[] = {0};
+    if (!name) name = kEmpty;
+    int32 passed = 0;
+    LItemRec *item = LMenuItem(menu, start + 1);
+    for (; item && passed < count && start + passed < items; ++passed, item = LNextItem(item)) {
+        int32 c = CompareNames(LItemName(item), name);
+        if (c == 0 || (ascending ? c > 0 : c < 0)) break;
+    }
+    if (position) *position = start + passed;
+    return MInsertLItem(menu, name, tag, marked, data, length, start + passed, command);
+}
+
+int32 MChangeLItem(MenuHandle menu, int32 item, ConstPStr name, ConstPStr tag) {
+    if (item == 0) return 0;
+    QB_ASSERT(menu && item >= 1 && item <= Rec(menu)->itemCount);
+    if (!menu || item < 1 || item > Rec(menu)->itemCount) return 1;
+    ItemCopy c;
+    CopyItem(menu, item, &c);
+    uint8 stored[256];
+    if (name) {
+        MWhereIsUnderline(name, stored, 0);
+    } else {
+        // The kept name is stored literally: "__" keeps its characters from
+        // being read as markers.
+        int32 n = c.name[0] > 253 ? 253 : c.name[0];
+        stored[0] = uint8(n + 2);
+        stored[1] = stored[2] = '_';
+        std::memcpy(stored + 3, c.name + 1, size_t(n));
+        uint8 plain[256];
+        MWhereIsUnderline(stored, plain, 0);
+        std::memcpy(stored, plain, size_t(plain[0]) + 1);
+    }
+    return RebuildItem(menu, item, stored, tag ? tag : c.tag, c.data, c.dataLength);
+}
+
+int32 MChangeLData(MenuHandle menu, int32 item, const void *data, int32 length) {
+    if (item == 0) return 0;
+    QB_ASSERT(menu && item >= 1 && item <= Rec(menu)->itemCount);
+    if (!menu || item < 1 || item > Rec(menu)->itemCount) return 1;
+    QB_ASSERT(length <= kLItemMaxData);
+    if (length > kLItemMaxData || length < 0) return 1;
+    ItemCopy c;
+    CopyItem(menu, item, &c);
+    if (data) {
+        std::memcpy(c.data, data, size_t(length));
+        c.dataLength = length;
+    }
+    return RebuildItem(menu, item, c.name, c.tag, c.data, c.dataLength);
+}
+
+void MAppendLSubMenu(MenuHandle menu, int32 item, MenuHandle submenu) {
+    QB_ASSERT(menu && item >= 1 && item <= Rec(menu)->itemCount);
+    LItemRec *it = menu ? LMenuItem(menu, item) : nullptr;
+    if (!it) return;
+    it->submenu = UHandle(submenu);
+    MarkChanged(menu);
+}
+
+void MSetLItemGlyph(MenuHandle menu, int32 item, ImageID image) {
+    QB_ASSERT(menu && item >= 1 && item <= Rec(menu)->itemCount);
+    LItemRec *it = menu ? LMenuItem(menu, item) : nullptr;
+    if (!it) return;
+    it->glyph = image;
+    it->marked = image != 0;
+}
+
+int32 MGetCommandItem(MenuHandle menu, int32 command) {
+    const int32 count = Rec(menu)->itemCount;
+    LItemRec *item = LMenuItem(menu, 1);
+    for (int32 n = 1; n <= count; ++n, item = LNextItem(item))
+        if (item->command == command) return n;
+    return 0;
+}
+
+bool IsListMenu(MenuHandle menu) {
+    QB_ASSERT(menu);
+    return menu && Rec(menu)->proc == LMenuProc;
+}
+
+// ---- The procedure ----
+
+namespace {
+
+void CalcSize(MenuHandle menu) {
+    const FontId font = Rec(menu)->font;
+    const int32 count = Rec(menu)->itemCount;
+    int16 size[2];
+    TTextSize("WW", 2, font, size);
+    const int32 minShortcut = size[1];
+    TTextSize(">", 1, font, size);
+    const int32 arrow = size[1];
+    int32 widest = 0;
+    LItemRec *item = LMenuItem(menu, 1);
+    for (int32 n = 1; n <= count; ++n, item = LNextItem(item)) {
+        const uint8 *name = LItemName(item);
+        TTextSize(reinterpret_cast<const char *>(name + 1), name[0], font, size);
+        const int32 nameWidth = size[1];
+        int32 right = 0;
+        if (item->shortcutVKey) {
+            uint8 text[256];
+            MKeyString('W', item->shortcutVKey, item->shortcutMods, text);
+            TTextSize(reinterpret_cast<const char *>(text + 1), text[0], font, size);
+            right = size[1] < minShortcut ? minShortcut : size[1];
+        } else if (item->submenu.get()) {
+            right = arrow;
+        }
+        if (right) right += 10;
+        item->rightWidth = int16(right);
+        if (nameWidth + right > widest) widest = nameWidth + right;
+    }
+    int32 width = widest + gMenuCheckRect.right + 12;
+    if (LMenuScrollBarVisible(menu)) width += gMGSystemSizeSettings.vScrollWidth;
+    if (width < Rec(menu)->minWidth) width = Rec(menu)->minWidth;
+    const int32 height = count * LMenuRowHeight(menu);
+    Rec(menu)->rect = Rect{0, 0, Pin16(height), Pin16(width)};
+}
+
+// Item n's information record and strings for -111.
+void GetItem(MenuMsg *msg, MenuHandle menu) {
+    LItemRec *item = LMenuItem(menu, int32(msg->w[2]));
+    if (!item) return;
+    if (msg->w[3]) {
+        uint8 *name = reinterpret_cast<uint8 *>(msg->w[3]);
+        std::memcpy(name, LItemName(item), size_t(LItemName(item)[0]) + 1);
+    }
+    const int32 dataSize = LItemDataSize(item);
+    if (msg->w[5]) {
+        int32 n = dataSize < int32(msg->w[4]) ? dataSize : int32(msg->w[4]);
+        if (n < 0) n = 0;
+        std::memcpy(reinterpret_cast<void *>(msg->w[5]), LItemData(item), size_t(n));
+        msg->w[4] = n;
+    } else {
+        msg->w[4] = item->varSize;
+    }
+    if (msg->w[7]) {
+        MenuItemInfo *info = reinterpret_cast<MenuItemInfo *>(msg->w[7]);
+        info->enabled = item->enabled;
+        info->marked = item->marked;
+        info->subMenu = MenuHandle(item->submenu.get());
+        info->command = item->command;
+        info->shortcutChar = item->shortcutChar;
+        info->shortcutMods = item->shortcutMods;
+        info->shortcutVKey = item->shortcutVKey;
+    }
+}
+
+// -108: the first item (depth first through enabled submenus) whose
+// shortcut equals the message's.
+int32 ResolveShortCut(MenuMsg *msg, MenuHandle menu) {
+    const bool enabledOnly = msg->w[9] != 0;
+    if (!enabledOnly && !Rec(menu)->enabled) return 0;
+    const int32 mods = int32(msg->w[5]);
+    const int32 character = int32(msg->w[6]);
+    const int16 vkey = WEventPointV(msg->w[7]);
+    const int32 count = Rec(menu)->itemCount;
+    for (int32 n = 1; n <= count; ++n) {
+        LItemRec *item = LMenuItem(menu, n);
+        if (item->shortcutVKey == vkey && item->shortcutChar == character && item->shortcutMods == mods &&
+            vkey != 0) {
+            const bool ok = item->enabled || !enabledOnly;
+            msg->w[2] = ok ? Rec(menu)->menuID : 0;
+            msg->w[3] = ok ? n : 0;
+            msg->w[4] = ok ? item->command : 0;
+            return 1;
+        }
+        MenuHandle sub = MenuHandle(item->submenu.get());
+        if (sub && (item->enabled || !enabledOnly) && MCallProc(sub, msg)) return 1;
+    }
+    return 0;
+}
+
+// -109: an item of a group takes its whole group with it.
+void DeleteItem(MenuHandle menu, int32 n) {
+    int32 head, last;
+    if (LGroupExtent(MCustMenuBasePtr(menu), Rec(menu)->itemCount, n, &head, &last)) {
+        for (int32 i = head; i <= last; ++i) DeleteRaw(menu, head);
+        return;
+    }
+    DeleteRaw(menu, n);
+}
+
+void SendHilited(MenuHandle menu, int32 item) {
+    WEvent e{};
+    e.what = kMenuMsgItemHilited;
+    e.window = intptr_t(gAppWind);
+    e.where = Rec(menu)->menuID;
+    e.global = item;
+    WSendEvent(&e);
+}
+
+// Moves the highlight from the current item to item (either may be 0).
+void MoveHighlight(MenuHandle menu, int32 from, int32 to) {
+    if (from != to) LMenuDrawRowIfShown(menu, from, false);
+    Rec(menu)->currentItem = to;
+    LMenuDrawRowIfShown(menu, to, true);
+}
+
+// -117: row rect of item n, from the menu's top.
+void ItemBounds(MenuMsg *msg, MenuHandle menu) {
+    Rect r{WEventPointV(msg->w[3]), WEventPointH(msg->w[3]), WEventPointV(msg->w[4]), WEventPointH(msg->w[4])};
+    const int32 row = LMenuRowHeight(menu);
+    const int32 n = int32(msg->w[2]);
+    r.top = Pin16(r.top + (n - 1) * row);
+    r.bottom = Pin16(r.top + row);
+    msg->w[3] = WEventPointWord(r.top, r.left);
+    msg->w[4] = WEventPointWord(r.bottom, r.right);
+}
+
+int32 TrackKey(MenuMsg *msg, MenuHandle menu) {
+    const int32 count = Rec(menu)->itemCount;
+    const int16 vkey = WEventPointV(msg->w[7]);
+    const int32 old = int32(msg->w[3]);
+    int32 current = old;
+    auto openSub = [&](int32 n) {
+        LItemRec *item = LMenuItem(menu, n);
+        if (!item || !item->submenu.get() || !LItemSelectable(menu, item)) return false;
+        Rect r;
+        MGetItemBounds(menu, n, &r);
+        if (Rec(menu)->window) WLocalToGlobalRect(Rec(menu)->window, &r);
+        gLMenuHooks.launchSubMenu(menu, &r, MenuHandle(item->submenu.get()), 0);
+        msg->w[3] = kMenuTrackIntoSubMenu;
+        msg->w[6] = 1;
+        return true;
+    };
+    int32 step = 0;
+    switch (vkey) {
+        case vkEnter: {
+            const int32 n = current == 0 ? 1 : current;
+            if (openSub(n)) return 0;
+            LItemRec *item = LMenuItem(menu, n);
+            if (item && (item->enabled || gIgnoreDisabledStatus) && !MAllDisabled()) {
+                msg->w[2] = Rec(menu)->menuID;
+                msg->w[3] = n;
+            } else if (gMGConfigSettings.hotMenus) {
+                msg->w[3] = kMenuTrackCancel;
+            }
+            return 0;
+        }
+        case vkRight:
+            if (!openSub(current)) msg->w[3] = kMenuTrackNextMenu;
+            return 0;
+        case vkLeft: msg->w[3] = kMenuTrackBack; return 0;
+        case vkUp: step = -1; break;
+        case vkDown: step = 1; break;
+        case vkHome: current = 1; step = 1; break;
+        case vkEnd: current = count; step = -1; break;
+        case vkPageUp: {
+            int32 first, visible;
+            LMenuVisible(menu, &first, &visible);
+            current = current - (visible - 1);
+            if (current < 1) current = 1;
+            step = -1;
+            break;
+        }
+        case vkPageDown: {
+            int32 first, visible;
+            LMenuVisible(menu, &first, &visible);
+            current = current + (visible - 1);
+            if (current > count) current = count;
+            step = 1;
+            break;
+        }
+        case vkAscii:
+            if (msg->w[6] == 27) {
+                msg->w[3] = kMenuTrackCancel;
+            } else {
+                // List menus record no mnemonics.
+                WBeep();
+                msg->w[3] = 0;
+            }
+            return 0;
+        default: return 0;
+    }
+    if (count == 0) return 0;
+    const bool scrollBar = LMenuScrollBarVisible(menu);
+    auto wrap = [&](int32 n) {
+        if (n >= 1 && n <= count) return n;
+        if (scrollBar) return 0;
+        return n < 1 ? count : 1;
+    };
+    // Home, End and the pages land on their item first; the arrows step.
+    int32 n = (vkey == vkUp || vkey == vkDown) ? wrap(current + step) : wrap(current);
+    if (n == 0) n = old;
+    if (!gIgnoreDisabledStatus) {
+        for (int32 tries = 0; tries < count; ++tries) {
+            LItemRec *item = LMenuItem(menu, n);
+            if (item && item->enabled) break;
+            int32 next = wrap(n + step);
+            if (next == 0) {
+                n = old;
+                break;
+            }
+            n = next;
+        }
+    }
+    msg->w[3] = n;
+    if (!MAllDisabled()) MoveHighlight(menu, old, n);
+    return 0;
+}
+
+int32 TrackPointer(MenuMsg *msg, MenuHandle menu) {
+    MenuRec *m = Rec(menu);
+    const Point pt{WEventPointV(msg->w[2]), WEventPointH(msg->w[2])};
+    const int32 count = m->itemCount;
+    const int32 row = LMenuRowHeight(menu);
+    int32 first, visible;
+    LMenuVisible(menu, &first, &visible);
+    const bool keep = msg->w[5] != 0;
+    const int32 old = int32(msg->w[4]);
+    int32 answer = 0;
+    const Rect r = m->rect;
+    if (pt.v >= r.top && pt.v < r.bottom && pt.h >= r.left && pt.h < r.right) {
+        const int32 rowIndex = (pt.v - r.top) / row;
+        answer = first + rowIndex;
+        if (!m->hasScrollBar && rowIndex == 0 && first > 1)
+            answer = kMenuTrackScrollUp;
+        else if (!m->hasScrollBar && rowIndex == visible - 1 && first + visible - 1 < count)
+            answer = kMenuTrackScrollDown;
+        else if (answer < 1 || answer > count)
+            answer = 0;
+    } else if (m->hasScrollBar) {
+        if (pt.v < r.top && first > 1)
+            answer = kMenuTrackScrollUp;
+        else if (pt.v >= r.bottom && first + visible - 1 < count)
+            answer = kMenuTrackScrollDown;
+        if (answer) m->currentItem = 0;
+    }
+    if (keep && m->openSubMenu) {
+        answer = 0;
+        for (int32 n = 1; n <= count; ++n)
+            if (MenuHandle(LMenuItem(menu, n)->submenu.get()) == m->openSubMenu) answer = n;
+    }
+    const uint32 now = MilliSecs();
+    const bool entered = answer != old;
+    if (entered || keep) {
+        LMenuDrawRowIfShown(menu, old > 0 ? old : 0, false);
+        Rec(menu)->currentItem = answer > 0 ? answer : 0;
+        if (answer > 0) {
+            LMenuDrawRowIfShown(menu, answer, true);
+            SendHilited(menu, answer);
+        }
+    }
+    if (entered) gTrackSince = now;
+    msg->w[4] = answer;
+    if (answer > 0) {
+        LItemRec *item = LMenuItem(menu, answer);
+        msg->w[7] = item->enabled;
+        if (item->submenu.get() && LItemSelectable(menu, item)) {
+            msg->w[6] = 1;
+            if (!entered && now - gTrackSince > kSubMenuDelay) {
+                Rect ir;
+                MGetItemBounds(menu, answer, &ir);
+                if (Rec(menu)->window) WLocalToGlobalRect(Rec(menu)->window, &ir);
+                gLMenuHooks.launchSubMenu(menu, &ir, MenuHandle(LMenuItem(menu, answer)->submenu.get()), 0);
+                msg->w[4] = kMenuTrackIntoSubMenu;
+            }
+        }
+    } else if (answer == kMenuTrackScrollUp || answer == kMenuTrackScrollDown) {
+        msg->w[7] = LMenuScrollBarVisible(menu);
+        // All rows are visible while menus are not placed on a screen, so a
+        // scroll step has nothing to move yet; the timing is kept.
+        if (!entered && now - gTrackSince > kScrollStepDelay) gTrackSince = now;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32 LMenuProc(MenuMsg *msg, MenuHandle menu) {
+    if (!msg || !menu) return 0;
+    // The procedure runs with the message's window as the menu's window.
+    WindHandle savedWindow = Rec(menu)->window;
+    if (msg->w[1]) Rec(menu)->window = WindHandle(msg->w[1]);
+    int32 result = 0;
+    const int32 count = Rec(menu)->itemCount;
+    auto item3 = [&]() { return LMenuItem(menu, int32(msg->w[3])); };
+    switch (int32(msg->w[0])) {
+        case kMenuMsgEmpty:
+            AZSetHandleSize(UHandle(menu), MKindDataOffset(menu));
+            Rec(menu)->itemCount = 0;
+            MarkChanged(menu);
+            break;
+        case kMenuMsgCalcSize: CalcSize(menu); break;
+        case kMenuMsgDisableItem:
+        case kMenuMsgEnableItem:
+            if (LItemRec *it = item3()) {
+                it->enabled = msg->w[0] == kMenuMsgEnableItem;
+                if (menu == gMenuBar) gMenuBarStale = 1;
+            }
+            break;
+        case kMenuMsgCheckItem:
+            if (LItemRec *it = item3()) {
+                it->marked = msg->w[5] ? 1 : 0;
+                it->glyph = 0;
+            }
+            break;
+        case kMenuMsgSetCmdKey:
+            if (LItemRec *it = item3()) {
+                it->shortcutMods = int32(msg->w[5]) & kMShortcutModifiers;
+                it->shortcutChar = int32(msg->w[6]);
+                it->shortcutVKey = WEventPointV(msg->w[7]);
+                MInvalSize(menu);
+            }
+            break;
+        case kMenuMsgResolveShortCut: result = ResolveShortCut(msg, menu); break;
+        case kMenuMsgDeleteItem:
+            if (msg->w[3] >= 1 && msg->w[3] <= count) DeleteItem(menu, int32(msg->w[3]));
+            break;
+        case kMenuMsgCharToItem:
+            // List menus record no mnemonics.
+            msg->w[2] = msg->w[3] = 0;
+            break;
+        case kMenuMsgGetItem: GetItem(msg, menu); break;
+        case kMenuMsgDisable: Rec(menu)->enabled = 0; break;
+        case kMenuMsgEnable: Rec(menu)->enabled = 1; break;
+        case kMenuMsgLaunchSubMenu:
+            msg->w[7] = 0;
+            msg->w[8] = 0;
+            break;
+        case kMenuMsgSetItemCommand:
+            if (LItemRec *it = item3()) it->command = int32(msg->w[4]);
+            break;
+        case kMenuMsgGetItemBounds: ItemBounds(msg, menu); break;
+        case kMenuMsgDraw: LMenuDraw(menu); break;
+        case kMenuMsgKey: result = TrackKey(msg, menu); break;
+        case kMenuMsgTrack: result = TrackPointer(msg, menu); break;
+        default: break;
+    }
+    Rec(menu)->window = savedWindow;
+    return result;
+}

@@ -1,0 +1,66 @@
+// List menus: the ordinary text menu, a column of items (name, mark or glyph,
+// shortcut or submenu arrow, separators) stored inline behind the title, built
+// in code or from 'STR#' lists in the item syntax, and the list-menu procedure
+// that sizes, draws and tracks them. Used by the menu bar, the application's
+// and the controls' menus. User-interface thread only.
+#pragma once
+
+#include "platform/hooktable.h"
+#include "platform/qbrsrc.h"
+#include "windows/menu.h"
+
+// Services of the tracker that list menus call. Default: opening a submenu
+// opens nothing and answers the parent item rect's left edge.
+#define QB_LMENU_HOOKS(X)                                                                    \
+    /* Opens submenu beside the parent's item (global itemRect); returns its left edge. */ \
+    X(int32, launchSubMenu, (MenuHandle parent, const Rect *itemRect, MenuHandle submenu, int32 fromBar))
+QB_HOOK_STRUCT(LMenuHooks, QB_LMENU_HOOKS);
+// gLMenuHooks, the hooks in force; LMenuSetHooks registers the non-null
+// members and returns the hooks in force before, for LMenuRestoreHooks.
+QB_HOOK_DECLARE(LMenuHooks, LMenu);
+
+// The list-menu procedure (answers every menu message and the window draw).
+int32 LMenuProc(MenuMsg *msg, MenuHandle menu);
+
+// MCreateBaseMenu, then the list-menu procedure. Returns: its error.
+MgErr MCreateLMenu(MenuHandle *menu, ConstPStr title, int32 id);
+// A menu from 'STR#' strId: string 1 is the title, every further string an
+// item. *menu is cleared first and set only on success.
+// Returns: mgNoErr; the resource reader's error (mgErrRsrcNotFound,
+// mgErrEOF for a list whose strings run past its body) with nothing built;
+// mgErrMemFull.
+MgErr MLoadListMenu(RsrcFileRefnum ref, int32 strId, int32 menuId, MenuHandle *menu);
+// Appends strings first.. of 'STR#' strId (count -1: all) as items in the
+// item syntax, "-" as separators, each with command = its index - 1, then
+// sizes the menu. Returns: mgNoErr; the resource reader's error with nothing
+// appended; 2 when an insertion runs out of memory (the items before stay).
+MgErr MAppendListMenu(RsrcFileRefnum ref, int32 strId, MenuHandle menu, int32 first, int32 count);
+// Inserts an item after item position (0: first, -1: at the end; a position
+// inside a group moves behind the group). name goes through the underline
+// markers (flag 0); a null tag is empty; data (at most 256 bytes) is copied.
+// Returns: 0; 1 for a position outside -1..count; 2 out of memory (the
+// menu unchanged). Side effects: size stale; gMenuBarStale for gMenuBar.
+int32 MInsertLItem(MenuHandle menu, ConstPStr name, ConstPStr tag, int32 marked, const void *data, int32 length,
+                   int32 position, int32 command);
+// Inserts "-" as MInsertLItem does and disables it. Returns: as MInsertLItem.
+int32 MInsertLSeparator(MenuHandle menu, ConstPStr tag, int32 position, int32 command);
+// Inserts among the count items after item start (-1: after the last item)
+// before the first whose name equals name or sorts after it (ascending) or
+// before it (descending); a leading "__" is not compared. *position (when
+// given) receives the position inserted after. Returns: as MInsertLItem.
+int32 MInsertSortedLItem(MenuHandle menu, ConstPStr name, ConstPStr tag, int32 marked, const void *data,
+                         int32 length, int32 start, int32 command, int32 count, int32 ascending, int32 *position);
+// Rebuild item (0 does nothing) with a new name and/or tag (null: kept; a
+// kept name gets "__" in front so its characters are not read as markers),
+// or with new user data. Command, shortcut, mark, links, group and submenu
+// are kept; the item comes back enabled with the standard mark.
+// Returns: 0; the insertion's error (the item unchanged).
+int32 MChangeLItem(MenuHandle menu, int32 item, ConstPStr name, ConstPStr tag);
+int32 MChangeLData(MenuHandle menu, int32 item, const void *data, int32 length);
+// Sets the item's submenu (the menu stays owned by its creator).
+void MAppendLSubMenu(MenuHandle menu, int32 item, MenuHandle submenu);
+// The item's glyph; marked when image is nonzero.
+void MSetLItemGlyph(MenuHandle menu, int32 item, ImageID image);
+// The first item with the command, or 0.
+int32 MGetCommandItem(MenuHandle menu, int32 command);
+bool IsListMenu(MenuHandle menu);

@@ -1,0 +1,141 @@
+// Drawing list menus: the rows (marks and glyphs, names, submenu arrows,
+// shortcut texts, separators, arrow rows), the highlight, dimmed rows and the
+// scroll bar. Used by the list-menu procedure for the window draw event and
+// for the rows that change while tracking.
+#include <cstring>
+
+#include "graphics/color.h"
+#include "graphics/pens.h"
+#include "platform/mgconfig.h"
+#include "platform/qbrect.h"
+#include "windows/listmenu.h"
+#include "windows/listmenu_internal.h"
+#include "windows/menukeys.h"
+#include "windows/scrollbar.h"
+#include "windows/textdraw.h"
+#include "windows/windupdate.h"
+
+namespace {
+
+// Dimmed menu text on displays that can show it.
+constexpr DColor kDimmedGrey = 0xCCCCCC;
+
+MenuRec *Rec(MenuHandle menu) { return *menu; }
+
+// Paints a filled triangle through three points.
+void PaintTriangle(int32 v0, int32 h0, int32 v1, int32 h1, int32 v2, int32 h2) {
+    Point pts[4] = {{Pin16(v0), Pin16(h0)}, {Pin16(v1), Pin16(h1)}, {Pin16(v2), Pin16(h2)}, {Pin16(v0), Pin16(h0)}};
+    DPaintPoly(pts, 3, 0);
+}
+
+// Whether dimmed grey cannot be told from the background on this port.
+bool GreyIndistinct(DColor background) {
+    if (DIsBW()) return true;
+    const int32 depth = DGetDepth();
+    if (depth > 8) return false;
+    return DColorToIndex(background, depth, nullptr) == DColorToIndex(kDimmedGrey, depth, nullptr);
+}
+
+// The right edge of the rows: the scroll bar's strip excluded.
+int32 RowsRight(MenuHandle menu) {
+    int32 right = Rec(menu)->rect.right;
+    if (LMenuScrollBarVisible(menu)) right -= gMGSystemSizeSettings.vScrollWidth;
+    return right;
+}
+
+// Draws row r (0-based from the first visible row), which shows item n.
+void DrawRow(MenuHandle menu, int32 r, int32 n, bool highlighted) {
+    const MenuRec *m = Rec(menu);
+    const int32 rowHeight = LMenuRowHeight(menu);
+    const int32 count = m->itemCount;
+    int32 first, visible;
+    LMenuVisible(menu, &first, &visible);
+    const int32 top = m->rect.top + r * rowHeight;
+    const Rect row{Pin16(top), m->rect.left, Pin16(top + rowHeight), Pin16(RowsRight(menu))};
+    const bool arrows = !LMenuScrollBarVisible(menu);
+    const bool upArrow = arrows && r == 0 && first != 1;
+    const bool downArrow = arrows && r == visible - 1 && first + visible != count + 1;
+    LItemRec *item = (upArrow || downArrow) ? nullptr : LMenuItem(menu, n);
+    const bool separator = item && LItemIsSeparator(item);
+
+    DColorBlock c{DColor(gMGConfigSettings.menuForeground), DColor(gMGConfigSettings.menuBackground),
+                  gMenuColorsFGHint, gMenuColorsBGHint};
+    if (highlighted && item && !separator && (item->enabled || gIgnoreDisabledStatus) && m->enabled)
+        c = DColorBlock{DColor(gMGColorSettings.hiliteText), DColor(gMGColorSettings.hiliteBackground),
+                        gMenuColorsBGHint, gMenuColorsFGHint};
+    const bool dimmed = item && (separator || !m->enabled || !LItemSelectable(menu, item));
+    const bool stipple = dimmed && GreyIndistinct(DColor(gMGConfigSettings.menuBackground));
+    DColor text = c.fore;
+    if (dimmed && !stipple) text = kDimmedGrey;
+    if (dimmed && stipple) text = c.bwFore;
+
+    DSelectNormPen(c.back, c.bwBack);
+    DPaintRect(&row);
+    if (upArrow || downArrow) {
+        DSelectNormPen(c.fore, c.bwFore);
+        const int32 base = upArrow ? top + 10 : top + 4, tip = upArrow ? top + 4 : top + 10;
+        PaintTriangle(base, row.left + 13, tip, row.left + 19, base, row.left + 25);
+        return;
+    }
+    if (!item) return;
+    if (separator) {
+        DSelectNormPen(text, c.bwFore);
+        DMoveTo(row.left, top + rowHeight / 2);
+        DLineTo(row.right - 1, top + rowHeight / 2);
+    } else {
+        const int32 checkRight = gMenuCheckRect.right;
+        const DColorBlock textColours{text, kDColorNone, c.bwFore, kDColorNone};
+        if (item->marked) {
+            const int32 h = gMenuCheckRect.bottom - gMenuCheckRect.top;
+            const int32 cellTop = top + (rowHeight - h) / 2;
+            const Rect cell{Pin16(cellTop), row.left, Pin16(cellTop + h), Pin16(row.left + checkRight)};
+            const ImageID glyph = item->glyph ? item->glyph : gMenuCheckMark;
+            if (glyph)
+                IDraw(glyph, nullptr, &cell, &textColours);
+            else
+                TBox(&cell, 0, "*", 1, m->font, &textColours);
+        }
+        const uint8 *name = LItemName(item);
+        const Rect nameBox{row.top, Pin16(row.left + checkRight), row.bottom, Pin16(row.right - item->rightWidth)};
+        TChiselBox(&nameBox, 0, reinterpret_cast<const char *>(name + 1), name[0], m->font, &textColours);
+        if (item->submenu.get()) {
+            DSelectNormPen(text, c.bwFore);
+            PaintTriangle(top + 2, row.right - 17, top + 7, row.right - 12, top + 12, row.right - 17);
+        } else if (item->shortcutVKey) {
+            uint8 keys[256];
+            MKeyString(item->shortcutChar, item->shortcutVKey, item->shortcutMods, keys);
+            const Rect keyBox{row.top, Pin16(nameBox.right + 5), row.bottom, Pin16(row.right - 5)};
+            TBox(&keyBox, 0, reinterpret_cast<const char *>(keys + 1), keys[0], m->font, &textColours);
+        }
+    }
+    if (stipple) DGrayOutRect(&row, DColor(gMGConfigSettings.menuBackground));
+}
+
+}  // namespace
+
+void LMenuDraw(MenuHandle menu) {
+    if (DEmptyRect(&Rec(menu)->rect)) MCalcSize(menu);
+    const Rect all = Rec(menu)->rect;
+    DSelectNormPen(DColor(gMGConfigSettings.menuBackground), gMenuColorsBGHint);
+    DPaintRect(&all);
+    int32 first, visible;
+    LMenuVisible(menu, &first, &visible);
+    for (int32 r = 0; r < visible; ++r)
+        DrawRow(menu, r, first + r, first + r == Rec(menu)->currentItem);
+    if (LMenuScrollBarVisible(menu)) {
+        Rect bar;
+        MGetScrollRect(menu, &bar);
+        DrawSBar(&bar, first - 1, visible, Rec(menu)->itemCount, nullptr, nullptr, 1);
+    }
+}
+
+void LMenuDrawRowIfShown(MenuHandle menu, int32 n, bool highlighted) {
+    if (n <= 0 || !Rec(menu)->window) return;
+    int32 first, visible;
+    LMenuVisible(menu, &first, &visible);
+    if (n < first || n >= first + visible) return;
+    WPortSave save;
+    WSetup(Rec(menu)->window, &save);
+    DrawRow(menu, n - first, n, highlighted);
+    WRestore(&save);
+}
