@@ -50,7 +50,7 @@ MGColorSettings gMGColorSettings = {
     .scrollArrow = 0x000000,
     .reserved = {},
 };
-MGSystemSizeSettings gMGSystemSizeSettings = {16, 16, 0};
+MGSystemSizeSettings gMGSystemSizeSettings = {16, 16, {16, 16}, 0};
 int32 gDebugKeys = 0;
 
 void MGCopyConfigDefaults(void) { memcpy(&gMGConfigSettings, &gMGConfigDefaults, sizeof gMGConfigSettings); }

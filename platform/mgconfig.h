@@ -54,8 +54,10 @@ static_assert(sizeof(MGColorSettings) == 11 * sizeof(int32), "11 words");
 struct MGSystemSizeSettings {
     int32 vScrollWidth;    // width of a vertical scroll bar
     int32 hScrollHeight;   // height of a horizontal scroll bar
+    int32 reserved[2];     // two further sizes, 16 by default
     int32 menuRowSpacing;  // extra space between menu rows
 };
+static_assert(sizeof(MGSystemSizeSettings) == 5 * sizeof(int32), "5 words");
 
 extern "C" {
 // The settings in force, and the built-in defaults the platform start-up

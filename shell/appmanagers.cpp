@@ -4,6 +4,7 @@
 
 #include "platform/qberrors.h"
 #include "windows/mainloop.h"
+#include "windows/menu.h"
 #include "windows/winservices.h"
 
 namespace appmanagers {
@@ -11,7 +12,10 @@ namespace appmanagers {
 void createLaunchWindow() {}
 void launchMessage(ConstPStr) {}
 void closeLaunchWindow() {}
-MgErr initMenuManager() { return mgNoErr; }
+MgErr initMenuManager() {
+    InitMenuManager();
+    return mgNoErr;
+}
 MgErr initAppMenus() { return mgNoErr; }
 void cleanUpRTMenu() {}
 MgErr initAutomation() { return mgNoErr; }

@@ -9,11 +9,11 @@
 #include "platform/qbmemory.h"
 #include "platform/qbstring.h"
 #include "windows/eventq.h"
+#include "windows/menu.h"
 #include "windows/wstartup.h"
 // Xlib last: its macros must not reach the project's headers.
 #include "graphics/xdoor.h"
 
-int32 gMenuBarStale = 0;
 int32 gSelectionControl = 0;
 
 namespace {

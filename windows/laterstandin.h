@@ -7,6 +7,7 @@
 
 #include "platform/manager.h"
 #include "platform/qbrect.h"
+#include "windows/menu.h"
 #include "windows/wind.h"
 
 // Xlib's event record, named here without bringing in Xlib's macros.
@@ -24,10 +25,9 @@ struct LaterStandInCalls {
 
 extern "C" {
 
-// The menu bar's redraw: set when the bar must be drawn again; MUpdateBar
-// clears it and returns its argument. The main loop calls MUpdateBar
+// The menu bar's redraw: MUpdateBar clears the menu manager's
+// gMenuBarStale and returns its argument. The main loop calls MUpdateBar
 // whenever the flag is set.
-extern int32 gMenuBarStale;
 intptr_t MUpdateBar(intptr_t value);
 
 // The selection: whether the program owns PRIMARY. WSelectionClear clears

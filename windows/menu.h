@@ -229,7 +229,8 @@ int32 MSendInitMenu(WindHandle window);
 void MGetUserInfo(MenuHandle menu, intptr_t *a, intptr_t *b, intptr_t *c, intptr_t *d);
 void MSetUserInfo(MenuHandle menu, const intptr_t *a, const intptr_t *b, const intptr_t *c,
                   const intptr_t *d);
-// The check-mark image; gMenuCheckRect becomes its bounds at the origin.
+// The check-mark image; gMenuCheckRect becomes its bounds at the origin
+// (image 0: the check character, with an empty rect).
 void MSetMenuCheck(ImageID image);
 // While set, every item acts and looks disabled.
 int32 MAllDisabled(void);

@@ -1,14 +1,5 @@
-// The scroll-bar arrows and the menu check mark that the application hands
-// to the window layer's controls.
+// The scroll-bar arrows that the application hands to the window layer's
+// scroll bars (the menu check mark is kept by the menu manager).
 #include "windows/wglyphs.h"
 
 ImageID gScrollArrows[4];
-ImageID gMenuCheckMark;
-Rect gMenuCheckRect;
-
-void MSetMenuCheck(ImageID image) {
-    Rect r{};
-    if (image) IGetRect(image, &r);
-    gMenuCheckMark = image;
-    gMenuCheckRect = Rect{0, 0, int16(r.bottom - r.top), int16(r.right - r.left)};
-}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/qbhooks.h"
 #include "windows/fontmgr.h"
@@ -15,11 +16,14 @@ struct FakeFontManager {
     PlatformHooks saved{};
     std::unique_ptr<FontFake> fake;
 
+    // Starts on the harness fonts and any extra ones.
     // Returns: TXInitFonts' result.
-    MgErr Start() {
+    MgErr Start(const std::vector<FakeFontSpec> &extra = {}) {
         saved = gPlatformHooks;
         TInstallFontHooks();
-        fake = std::make_unique<FontFake>(FakeHarnessFonts(), 75);
+        std::vector<FakeFontSpec> fonts = FakeHarnessFonts();
+        fonts.insert(fonts.end(), extra.begin(), extra.end());
+        fake = std::make_unique<FontFake>(fonts, 75);
         XForgetScreenDPI();
         return TXInitFonts();
     }
