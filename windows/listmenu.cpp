@@ -55,7 +55,9 @@ int32 InsertRaw(MenuHandle menu, ConstPStr name, ConstPStr tag, int32 marked, co
     const int32 varSize = strings + LRound4(length);
     const int32 base = MKindDataOffset(menu);
     const int32 count = Rec(menu)->itemCount;
-    const int32 oldSize = AZGetHandleSize(UHandle(menu));
+    // A menu without items may end right behind its title, short of the
+    // kind data's boundary: the items start at the boundary all the same.
+    const int32 oldSize = AZGetHandleSize(UHandle(menu)) > base ? AZGetHandleSize(UHandle(menu)) : base;
     // Appending needs no walk: the items run to the handle's end.
     const int32 at = base + (position == count ? oldSize - base
                                                : LItemOffset(MCustMenuBasePtr(menu), count, position + 1));
