@@ -147,9 +147,9 @@ void Step(MenuHandle menu, MenuHandle sub, const uint8_t *g) {
         if (count) MDeleteItem(m, ItemOf(m, g[1]));
         break;
     case 6: {  // a new item or a new name, the bytes of the input as text
-        const uint8 name[4] = {3, g[1], g[2], g[3]};
+        const uint8 name[8] = {3, g[1], g[2], g[3], g[3], g[2], g[1], 3};
         if (count && (g[0] & 0x10)) MChangeLItem(m, ItemOf(m, g[1]), name, (g[0] & 0x20) ? name : nullptr);
-        else MInsertLItem(m, name, name, g[3] & 1, name, g[2] % 8, count ? g[1] % (count + 1) : 0, g[2]);
+        else MInsertLItem(m, name, name, g[3] & 1, name, g[2] % 9, count ? g[1] % (count + 1) : 0, g[2]);
         break;
     }
     case 7: {  // what the item messages answer
@@ -172,7 +172,7 @@ void Step(MenuHandle menu, MenuHandle sub, const uint8_t *g) {
         else if (g[3] % 4 == 1) MUngroupLItem(m, ItemOf(m, g[1]));
         else if (g[3] % 4 == 2) MDeleteLItemGroup(m, ItemOf(m, g[1]));
         MCountLItemsWithGroup(m);
-        MGetLItemGroupCount(m, ItemOf(m, g[2]));
+        if ((*m)->itemCount) MGetLItemGroupCount(m, ItemOf(m, g[2]));
         break;
     case 9: {  // tags and links
         MenuHandle other = (g[3] & 1) ? sub : menu;
@@ -186,8 +186,9 @@ void Step(MenuHandle menu, MenuHandle sub, const uint8_t *g) {
         MGetLinkLItem(m, ItemOf(m, g[2]), &found, &item);
         break;
     }
-    case 10: {  // a linked group of copies
-        MenuHandle from = (g[3] & 1) ? sub : menu;
+    case 10: {  // a linked group of copies (never the menu's items into the
+               // submenu, whose copy of the item that owns it would make a loop)
+        MenuHandle from = (g[3] & 1) || m == sub ? sub : menu;
         if ((*from)->itemCount == 0) break;
         const int32 position = (g[3] & 2) ? -1 : g[1] % (count + 1);
         MInsertLItemGroupAndLink(m, (g[3] & 4) ? kHeadName : nullptr, position, g[2] & 7, from,
