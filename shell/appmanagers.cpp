@@ -1,5 +1,6 @@
-// The defaults of the application-level managers not built yet: each
-// succeeds with nothing to do; alerts go to standard error.
+// The defaults of the application-level managers: the menu manager's
+// start-up runs the real one; the others, not built yet, succeed with
+// nothing to do; alerts go to standard error.
 #include "shell/appmanagers.h"
 
 #include "platform/qberrors.h"
