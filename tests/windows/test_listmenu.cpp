@@ -19,7 +19,11 @@
 #include "windows/menukeys.h"
 
 #include "tests/platform/memrsrcfile.h"
+#include "tests/platform/platformtest.h"
 #include "tests/windows/fakefontmanager.h"
+#include "tests/windows/quietdoor.h"
+
+QB_PLATFORM_TESTS(complete);
 
 namespace {
 
@@ -62,7 +66,6 @@ protected:
     void TearDown() override {
         for (MenuHandle m : menus_) MDispose(m);
         SetMilliSecsSource(previousClock_);
-        gDBContinue = 0;
         fonts_.FinishFonts();
         fonts_.Stop();
     }
@@ -147,9 +150,13 @@ TEST_F(ListMenuTest, InsertPositionsAndGroups) {
     MenuHandle m = Make({"A", "B", "C"});
     EXPECT_EQ(MInsertLItem(m, P("first").data(), nullptr, 0, nullptr, 0, 0, 1), 0);
     EXPECT_EQ(MInsertLItem(m, P("last").data(), nullptr, 0, nullptr, 0, -1, 1), 0);
-    gDBContinue = 1;
-    EXPECT_EQ(MInsertLItem(m, P("x").data(), nullptr, 0, nullptr, 0, MCountItems(m) + 1, 1), 1);
-    EXPECT_EQ(MInsertLItem(m, P("x").data(), nullptr, 0, nullptr, 0, -2, 1), 1);
+    for (int32 bad : {MCountItems(m) + 1, -2}) {
+        int32 result = 0;
+        EXPECT_TRUE(AssertsIn("listmenu", [&] {
+            result = MInsertLItem(m, P("x").data(), nullptr, 0, nullptr, 0, bad, 1);
+        }));
+        EXPECT_EQ(result, 1) << bad;
+    }
     EXPECT_EQ(Names(m), (std::vector<std::string>{"first", "A", "B", "C", "last"}));
     // Items 2..4 a group: inserting after its head lands behind it.
     LMenuItem(m, 2)->group = 3;
@@ -184,8 +191,11 @@ TEST_F(ListMenuTest, UserDataUpTo256Bytes) {
     std::vector<uint8> back(300, 0xEE);
     EXPECT_EQ(MGetItemData(m, 2, back.data(), 300), 256);
     EXPECT_TRUE(std::equal(data.begin(), data.begin() + 256, back.begin()));
-    gDBContinue = 1;
-    EXPECT_EQ(MInsertLItem(m, P("too big").data(), nullptr, 0, data.data(), 300, -1, 1), 1);
+    int32 result = 0;
+    EXPECT_TRUE(AssertsIn("listmenu", [&] {
+        result = MInsertLItem(m, P("too big").data(), nullptr, 0, data.data(), 300, -1, 1);
+    }));
+    EXPECT_EQ(result, 1);
     EXPECT_EQ(MCountItems(m), 2);
     // New data on an existing item keeps its name.
     EXPECT_EQ(MChangeLData(m, 1, data.data() + 10, 8), 0);
@@ -222,10 +232,10 @@ TEST_F(ListMenuTest, ChangeKeepsCommandShortcutSubmenuAndGroup) {
     EXPECT_EQ(MGetItemData(m, 2, back, 8), 4);
     EXPECT_EQ(back[3], 4);
     // A kept name is taken literally, markers included.
-    ASSERT_EQ(MChangeLItem(m, 1, P("_Save@x").data(), nullptr), 0);
-    EXPECT_EQ(Name(m, 1), "Save");
+    ASSERT_EQ(MChangeLItem(m, 1, P("__a_b").data(), nullptr), 0);
+    EXPECT_EQ(Name(m, 1), "a_b");
     ASSERT_EQ(MChangeLItem(m, 1, nullptr, P("t").data()), 0);
-    EXPECT_EQ(Name(m, 1), "Save");
+    EXPECT_EQ(Name(m, 1), "a_b");
     EXPECT_EQ(MChangeLItem(m, 0, P("x").data(), nullptr), 0);
 }
 
@@ -248,7 +258,7 @@ TEST_F(ListMenuTest, EmptySubmenuIsNotChoosable) {
     MCallProc(m, &draw);
     bool greyName = false;
     for (const DrawCall &c : rec.Calls())
-        if (c.text == "Has empty" && c.args.size() >= 5 && c.args[4] == 0xCCCCCC) greyName = true;
+        if (c.text == "Has empty" && c.args.size() >= 8 && c.args[7] == 0xCCCCCC) greyName = true;
     EXPECT_TRUE(greyName) << rec.Text();
 }
 
@@ -281,11 +291,14 @@ TEST_F(ListMenuTest, KeyStepTable) {
         {"enter on none chooses 1", {}, 0, vkEnter, 0, 1},
         {"other keys do nothing", {}, 3, vkF1, 0, 3},
     };
+    QuietXDoor door;
     for (const Case &c : cases) {
+        gBells = 0;
         for (int32 i = 1; i <= 20; ++i) MEnableItem(m, i);
         for (int32 d : c.disabled) MDisableItem(m, d);
         MenuMsg out;
         EXPECT_EQ(Key(m, c.current, c.vkey, c.ch, &out), c.want) << c.what;
+        EXPECT_EQ(gBells, c.ch == 'Q' ? 1 : 0) << c.what;
         if (c.vkey == vkEnter) {
             EXPECT_EQ(out.w[2], 200) << c.what;
         }
