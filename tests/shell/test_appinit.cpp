@@ -403,7 +403,7 @@ TEST_F(AppInitTest, MenuKeyStringsComeFromTheApplicationStrings) {
                   uint8 text[256];
                   EXPECT_EQ(gMenuKeyHooks.getApplicationString(kMAppStrShift, text, nullptr), mgNoErr);
                   EXPECT_EQ(std::string(reinterpret_cast<const char *>(text + 1), text[0]), "Shift+");
-                  EXPECT_EQ(gMenuKeyHooks.getApplicationString(kMAppStrKeyNames + vkPageDown, text, nullptr),
+                  EXPECT_EQ(gMenuKeyHooks.getApplicationString(kMAppStrKeyNames + int32(vkPageDown), text, nullptr),
                             mgNoErr);
                   EXPECT_EQ(std::string(reinterpret_cast<const char *>(text + 1), text[0]), "PgDown");
                   MKeyString('s', vkAscii, 0x34, text);

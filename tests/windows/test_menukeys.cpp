@@ -10,7 +10,9 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "tests/platform/platformtest.h"
+#include "tests/windows/fakefontmanager.h"
 #include "windows/laterstandin.h"
+#include "windows/listmenu.h"
 #include "windows/menu.h"
 #include "windows/menukeys.h"
 #include "windows/wind.h"
@@ -429,6 +431,60 @@ TEST_F(MenuKeysTest, MenuKeyWalksTheBarOrResolvesAShortcut) {
     WEvent plain = Key('x', vkAscii, 0);
     EXPECT_EQ(MMenuKey(&plain, menu_, &bar), 0);
     EXPECT_EQ(plain.what, weKey);
+}
+
+// ---- With list menus ----
+
+// A shortcut written in an item text of a submenu is found from the bar: the
+// typed character is upper-cased to match, and a lower-case letter stored
+// as given never matches.
+TEST(MenuKeysListMenus, ItemTextShortcutsResolveFromTheBar) {
+    FakeFontManager fonts;
+    ASSERT_EQ(fonts.Start(), mgNoErr);
+    InitMenuManager();
+    MenuHandle bar = nullptr, file = nullptr;
+    ASSERT_EQ(MCreateLMenu(&bar, P("Bar").data(), 128), mgNoErr);
+    ASSERT_EQ(MCreateLMenu(&file, P("File").data(), 129), mgNoErr);
+    auto add = [](MenuHandle m, const char *text, int32 command) {
+        auto t = P(text);
+        uint8 name[256], tag[256];
+        int32 ch, mods;
+        int16 vkey;
+        MParseLItem(t.data(), name, tag, &ch, &vkey, &mods);
+        EXPECT_EQ(MInsertLItem(m, name, tag, 0, nullptr, 0, -1, command), 0);
+        MSetCmdKey(m, MCountItems(m), ch, vkey, mods);
+    };
+    add(bar, "File:file", 0);
+    MAppendLSubMenu(bar, 1, file);
+    add(file, "New:new:N", 10);
+    add(file, "Open...:open:Shift+o", 11);
+    add(file, "Help:help:vkF1", 12);
+    MSetCmdKey(file, 1, 'n', vkAscii, 0x20);  // lower case: never matches
+
+    auto resolve = [&](int32 ch, int16 vkey, int32 mods, WEvent *e) {
+        *e = WEvent{};
+        e->what = weKey;
+        e->modifiers = mods;
+        e->ch = ch;
+        e->vkey = WEventVKeyWord(vkey);
+        return MResolveShortCut(e, bar, 1);
+    };
+    WEvent e;
+    EXPECT_EQ(resolve('o', vkAscii, 0x23, &e), 1);  // Opt is not part of the match
+    EXPECT_EQ(e.what, weMenuSelect);
+    EXPECT_EQ(e.where, 129);
+    EXPECT_EQ(e.global, 2);
+    EXPECT_EQ(e.modifiers, 11);
+    EXPECT_EQ(resolve(0, vkF1, 0, &e), 1);
+    EXPECT_EQ(e.global, 3);
+    EXPECT_EQ(resolve('o', vkAscii, 0x20, &e), 0);  // Shift missing
+    EXPECT_EQ(resolve('n', vkAscii, 0x20, &e), 0);
+    EXPECT_EQ(resolve('N', vkAscii, 0x20, &e), 0);
+
+    MDispose(file);
+    MDispose(bar);
+    fonts.FinishFonts();
+    fonts.Stop();
 }
 
 }  // namespace
