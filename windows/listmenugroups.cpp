@@ -161,6 +161,17 @@ int32 MGroupLItems(MenuHandle menu, int32 first, int32 count, ConstPStr headName
         const int32 err = MChangeLItem(menu, first, headName, nullptr);
         if (err) return err;
     }
+    // Groups that the new one overlaps are dissolved first: a member left
+    // behind without its head would be a broken group.
+    const int32 end = first + count - 1;
+    for (int32 n = first; n <= end; ++n) {
+        int32 head, last;
+        if (Extent(menu, n, &head, &last)) {
+            MUngroupLItem(menu, head);
+        } else {
+            Item(menu, n)->group = 0;
+        }
+    }
     LItemRec *item = Item(menu, first);
     item->group = count;
     for (int32 i = 1; i < count; ++i) {

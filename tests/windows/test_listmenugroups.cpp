@@ -173,6 +173,18 @@ TEST_F(Groups, GroupingCountsUngroupingAndDeletingGroups) {
     EXPECT_EQ(GroupWords(m), (Ints{0, 3, -1, -2, 0, 0, 0, 3, -1, -2}));
     EXPECT_EQ(MCountLItemsWithGroup(m), 6);
 
+    // A group over part of others dissolves them: no member is left
+    // without its head.
+    MenuHandle o = Numbered(6);
+    ASSERT_EQ(MGroupLItems(o, 3, 3, nullptr), 0);
+    ASSERT_EQ(MGroupLItems(o, 2, 2, nullptr), 0);
+    EXPECT_EQ(GroupWords(o), (Ints{0, 2, -1, 0, 0, 0}));
+    ASSERT_EQ(MGroupLItems(o, 5, 2, nullptr), 0);
+    ASSERT_EQ(MGroupLItems(o, 1, 5, nullptr), 0);
+    EXPECT_EQ(GroupWords(o), (Ints{5, -1, -2, -3, -4, 0}));
+    MUngroupLItem(o, 6);
+    EXPECT_EQ(MCountLItemsWithGroup(o), 2);
+
     // Ungrouping from a member frees the whole group; an ungrouped item is
     // left alone.
     MUngroupLItem(m, 4);
