@@ -81,6 +81,13 @@ int32 InsertRaw(MenuHandle menu, ConstPStr name, ConstPStr tag, int32 marked, co
     return 0;
 }
 
+// The shortcut of -107: only Shift and Mk are kept.
+void SetShortcut(LItemRec *item, int32 character, int16 vkey, int32 modifiers) {
+    item->shortcutMods = modifiers & kMShortcutModifiers;
+    item->shortcutChar = character;
+    item->shortcutVKey = vkey;
+}
+
 void DeleteRaw(MenuHandle menu, int32 n) {
     uint8 *base = MCustMenuBasePtr(menu);
     const int32 count = Rec(menu)->itemCount;
@@ -155,10 +162,9 @@ void CopyItem(MenuHandle menu, int32 n, ItemCopy *c) {
     std::memcpy(c->data, LItemData(item), size_t(c->dataLength));
 }
 
-// Reads string index (from 1) of a loaded 'STR#' body of size bytes.
-// Returns: the string, or null when index lies beyond the count.
-ConstPStr StrListItem(const uint8 *body, int32 size, int32 index, int32 *offset) {
-    (void)size;
+// String index (from 1) of a checked 'STR#' body, which lies at *offset;
+// *offset moves past it. Returns: the string, or null beyond the count.
+ConstPStr StrListItem(const uint8 *body, int32 index, int32 *offset) {
     int32 count = int16((body[0] << 8) | body[1]);
     if (index < 1 || index > count) return nullptr;
     ConstPStr s = body + *offset;
@@ -212,6 +218,42 @@ bool LMenuScrollBarVisible(MenuHandle menu) {
 
 // ---- Building ----
 
+namespace {
+
+// MInsertLItem, giving the new item (valid until the handle next moves).
+int32 InsertItem(MenuHandle menu, ConstPStr name, ConstPStr tag, int32 marked, const void *data, int32 length,
+                 int32 position, int32 command, LItemRec **out) {
+    QB_ASSERT(menu);
+    if (!menu) return 1;
+    QB_ASSERT(length <= kLItemMaxData);
+    if (length > kLItemMaxData || length < 0) return 1;
+    const int32 count = Rec(menu)->itemCount;
+    if (position == -1) position = count;
+    QB_ASSERT(position >= 0 && position <= count);
+    if (position < 0 || position > count) return 1;
+    // Groups are never split.
+    if (position > 0 && position < count) {
+        int32 head, last;
+        if (LGroupExtent(MCustMenuBasePtr(menu), count, position, &head, &last)) position = last;
+    }
+    uint8 stored[256];
+    static const uint8 kEmpty[] = {0};
+    MWhereIsUnderline(name ? name : kEmpty, stored, 0);
+    return InsertRaw(menu, stored, tag, marked, data, length, position, command, out);
+}
+
+int32 InsertSeparator(MenuHandle menu, ConstPStr tag, int32 position, int32 command, LItemRec **out) {
+    LItemRec *item = nullptr;
+    int32 err = InsertItem(menu, kSeparatorName, tag, 0, nullptr, 0, position, command, &item);
+    if (err) return err;
+    item->enabled = 0;
+    if (out) *out = item;
+    return 0;
+}
+
+}  // namespace
+
+
 MgErr MCreateLMenu(MenuHandle *menu, ConstPStr title, int32 id) {
     MgErr err = MCreateBaseMenu(menu, id, title);
     if (err) return err;
@@ -229,21 +271,23 @@ MgErr MAppendListMenu(RsrcFileRefnum ref, int32 strId, MenuHandle menu, int32 fi
     int32 offset = 2;
     int32 index = 1;
     for (; index < first; ++index)
-        if (!StrListItem(*list, size, index, &offset)) break;
+        if (!StrListItem(*list, index, &offset)) break;
     for (; count != 0; ++index, --count) {
-        ConstPStr s = StrListItem(*list, size, index, &offset);
+        ConstPStr s = StrListItem(*list, index, &offset);
         if (!s) break;
-        uint8 text[256], name[256], tag[256];
-        std::memcpy(text, s, size_t(s[0]) + 1);  // the list may move while items go in
+        // The list's handle stays put: only the menu's grows.
+        uint8 name[256], tag[256];
         int32 character;
         int16 vkey;
         int32 modifiers;
-        MParseLItem(text, name, tag, &character, &vkey, &modifiers);
+        MParseLItem(s, name, tag, &character, &vkey, &modifiers);
+        LItemRec *item = nullptr;
         int32 result = (name[0] == 1 && name[1] == '-')
-                           ? MInsertLSeparator(menu, tag, -1, index - 1)
-                           : MInsertLItem(menu, name, tag, 0, nullptr, 0, -1, index - 1);
+                           ? InsertSeparator(menu, tag, -1, index - 1, &item)
+                           : InsertItem(menu, name, tag, 0, nullptr, 0, -1, index - 1, &item);
         if (result) return MgErr(result);
-        MSetCmdKey(menu, Rec(menu)->itemCount, character, vkey, modifiers);
+        // As MSetCmdKey stores it, without walking to the last item again.
+        SetShortcut(item, character, vkey, modifiers);
     }
     MCalcSize(menu);
     return mgNoErr;
@@ -270,38 +314,11 @@ MgErr MLoadListMenu(RsrcFileRefnum ref, int32 strId, int32 menuId, MenuHandle *m
 
 int32 MInsertLItem(MenuHandle menu, ConstPStr name, ConstPStr tag, int32 marked, const void *data, int32 length,
                    int32 position, int32 command) {
-    QB_ASSERT(menu);
-    if (!menu) return 1;
-    QB_ASSERT(length <= kLItemMaxData);
-    if (length > kLItemMaxData || length < 0) return 1;
-    const int32 count = Rec(menu)->itemCount;
-    if (position == -1) position = count;
-    QB_ASSERT(position >= 0 && position <= count);
-    if (position < 0 || position > count) return 1;
-    // Groups are never split.
-    if (position > 0 && position < count) {
-        int32 head, last;
-        if (LGroupExtent(MCustMenuBasePtr(menu), count, position, &head, &last)) position = last;
-    }
-    uint8 stored[256];
-    static const uint8 kEmpty[] = {0};
-    MWhereIsUnderline(name ? name : kEmpty, stored, 0);
-    return InsertRaw(menu, stored, tag, marked, data, length, position, command, nullptr);
+    return InsertItem(menu, name, tag, marked, data, length, position, command, nullptr);
 }
 
 int32 MInsertLSeparator(MenuHandle menu, ConstPStr tag, int32 position, int32 command) {
-    int32 err = MInsertLItem(menu, kSeparatorName, tag, 0, nullptr, 0, position, command);
-    if (err) return err;
-    // The separator sits after the (possibly moved) position: find it.
-    const int32 count = Rec(menu)->itemCount;
-    int32 n = position == -1 ? count : position + 1;
-    if (position > 0 && position < count - 1) {
-        int32 head, last;
-        if (LGroupExtent(MCustMenuBasePtr(menu), count, position, &head, &last)) n = last + 1;
-    }
-    LItemRec *item = LMenuItem(menu, n);
-    if (item) item->enabled = 0;
-    return 0;
+    return InsertSeparator(menu, tag, position, command, nullptr);
 }
 
 int32 MInsertSortedLItem(MenuHandle menu, ConstPStr name, ConstPStr tag, int32 marked, const void *data,
@@ -714,9 +731,7 @@ int32 LMenuProc(MenuMsg *msg, MenuHandle menu) {
             break;
         case kMenuMsgSetCmdKey:
             if (LItemRec *it = item3()) {
-                it->shortcutMods = int32(msg->w[5]) & kMShortcutModifiers;
-                it->shortcutChar = int32(msg->w[6]);
-                it->shortcutVKey = WEventPointV(msg->w[7]);
+                SetShortcut(it, int32(msg->w[6]), WEventPointV(msg->w[7]), int32(msg->w[5]));
                 MInvalSize(menu);
             }
             break;

@@ -19,6 +19,7 @@ QB_HOOK_STRUCT(LMenuHooks, QB_LMENU_HOOKS);
 // members and returns the hooks in force before, for LMenuRestoreHooks.
 QB_HOOK_DECLARE(LMenuHooks, LMenu);
 
+extern "C" {
 // The list-menu procedure (answers every menu message and the window draw).
 int32 LMenuProc(MenuMsg *msg, MenuHandle menu);
 
@@ -64,3 +65,4 @@ void MSetLItemGlyph(MenuHandle menu, int32 item, ImageID image);
 // The first item with the command, or 0.
 int32 MGetCommandItem(MenuHandle menu, int32 command);
 bool IsListMenu(MenuHandle menu);
+}
