@@ -135,9 +135,7 @@ int32 RebuildItem(MenuHandle menu, int32 n, ConstPStr name, ConstPStr tag, const
     int32 err = InsertRaw(menu, name, tag, old.marked, data, length, n - 1, old.command, &item);
     if (err) return err;
     item->submenu = old.submenu;
-    item->shortcutChar = old.shortcutChar;
-    item->shortcutMods = old.shortcutMods;
-    item->shortcutVKey = old.shortcutVKey;
+    LCopyShortcut(item, old);
     item->linkMenu = old.linkMenu;
     item->linkCommand = old.linkCommand;
     item->group = old.group;

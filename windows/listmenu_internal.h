@@ -54,6 +54,12 @@ inline uint8 *LItemData(LItemRec *item) { return LItemName(item) + LItemStringsS
 inline int32 LItemDataSize(const LItemRec *item) { return item->varSize - LItemStringsSize(item); }
 // The whole item's size and the item behind it.
 inline int32 LItemSize(const LItemRec *item) { return kLItemFixedSize + item->varSize; }
+// Copies an item's shortcut (character, modifiers and vkey).
+inline void LCopyShortcut(LItemRec *to, const LItemRec &from) {
+    to->shortcutChar = from.shortcutChar;
+    to->shortcutMods = from.shortcutMods;
+    to->shortcutVKey = from.shortcutVKey;
+}
 inline LItemRec *LNextItem(LItemRec *item) {
     return reinterpret_cast<LItemRec *>(reinterpret_cast<uint8 *>(item) + LItemSize(item));
 }

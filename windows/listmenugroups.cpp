@@ -141,9 +141,7 @@ int32 MCopyLItemAttrs(MenuHandle menu, int32 item, MenuHandle source, int32 sour
     LItemRec *to = Item(menu, item);
     to->marked = attrs.marked;
     to->glyph = attrs.glyph;
-    to->shortcutChar = attrs.shortcutChar;
-    to->shortcutVKey = attrs.shortcutVKey;
-    to->shortcutMods = attrs.shortcutMods;
+    LCopyShortcut(to, attrs);
     to->mnemonic = attrs.mnemonic;
     to->underlineOffset = attrs.underlineOffset;
     to->underlineWidth = attrs.underlineWidth;
