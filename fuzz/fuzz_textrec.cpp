@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fixedfonts.h"
 #include "fuzz/fuzzsupport.h"
 #include "fuzz/rsrcimage.h"
 #include "graphics/recorddraw.h"
@@ -36,49 +37,6 @@ namespace {
 using rsrcimage::Bytes;
 using rsrcimage::Put16;
 using rsrcimage::Put32;
-
-// Fixed metrics without a server: the font table is made here with the
-// three fonts the stored records name, measured from their width tables
-// (or their one width), so that nothing reaches X. Their counts never run
-// out.
-struct FixedFont {
-    const char *name;
-    int16 size, ascent, descent, fixedWidth;
-};
-constexpr FixedFont kFonts[] = {
-    {"0", 10, 8, 3, 0},
-    {"*-Courier", 10, 8, 3, 6},
-    {"*-helvetica", 18, 14, 5, 0},
-};
-
-void MakeFonts() {
-    gFtab = AZNewHClr(8 * int32(sizeof(FontEntry)));
-    if (!gFtab) abort();
-    gFcnt = 3;
-    for (int32 i = 0; i < 3; ++i) {
-        const FixedFont &f = kFonts[i];
-        int32 n = int32(strlen(f.name));
-        UHandle name = AZNewHClr(1 + n + 256);
-        if (!name) abort();
-        (*name)[0] = uint8(n);
-        memcpy(*name + 1, f.name, size_t(n));
-        uint8 *widths = *name + 1 + n;
-        for (int32 c = 0; c < 256; ++c) widths[c] = uint8(f.size / 2 + (c % 7 == 0 ? f.size / 3 : 0) + (c >= 'A' && c <= 'Z'));
-        widths[uint8('\t')] = widths[uint8(' ')];
-        FontEntry &e = reinterpret_cast<FontEntry *>(*gFtab)[i];
-        e.name = name;
-        e.refCount = 1 << 30;
-        e.xfont = nullptr;
-        e.size = f.size;
-        e.ascent = f.ascent;
-        e.descent = f.descent;
-        e.fixedWidth = f.fixedWidth;
-        e.flags = f.fixedWidth ? kFontDigitsEven : kFontWidthTable;
-    }
-    gMGConfigSettings.appFont = 0;
-    gMGConfigSettings.systemFont = 0;
-    gMGConfigSettings.dialogFont = 0;
-}
 
 // A resource file image holding the stored record as 'TRec' 100 and the font
 // table as 'FTAB' 128.
@@ -184,9 +142,9 @@ Bytes FontTable() {
     int32 nameAt = 8 + 12 * 4;
     Bytes names;
     for (int32 i = 0; i < 4; ++i) {
-        const char *name = i < 3 ? kFonts[i].name : nullptr;
+        const char *name = i < 3 ? kFuzzFixedFonts[i].name : nullptr;
         Put32(table, name ? nameAt + int32(names.size()) : 0);
-        Put16(table, i < 3 ? kFonts[i].size : 0);
+        Put16(table, i < 3 ? kFuzzFixedFonts[i].size : 0);
         Put16(table, 0);
         Put16(table, 0);
         Put16(table, 0);
@@ -354,7 +312,7 @@ void Step(TH t, const uint8_t *g) {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzStartUp(PlatformLevel::complete);
-    MakeFonts();
+    FuzzMakeFixedFonts();
     TXInstallEditServices();
     RecordDrawBegin(0);
     gMGSystemSizeSettings.vScrollWidth = 16;

@@ -67,6 +67,9 @@ fuzzers=(
   # Stored panels' fuzzer: VIs whose panels come from the input, loaded
   # through the class registry, walked, closed and purged.
   panelheap
+  # List menus' fuzzer: 'STR#' lists loaded as menus, sized, drawn and given
+  # every message, shortcuts, groups, links and tags on arbitrary items.
+  menu
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.

@@ -43,6 +43,7 @@
 #include "vilib/vilib.h"
 #include "windows/keys.h"
 #include "windows/mainloop.h"
+#include "windows/menukeys.h"
 #include "windows/wind.h"
 #include "windows/winservices.h"
 #include "windows/wrunapp.h"
@@ -479,6 +480,9 @@ void AppInstallMain(void) {
     loader.oneButtonAlert = LoaderOneButtonAlert;
     loader.twoButtonAlert = LoaderTwoButtonAlert;
     LoaderShellSetHooks(loader);
+    MenuKeyHooks menuKeys{};
+    menuKeys.getApplicationString = GetApplicationString;
+    MKeySetHooks(menuKeys);
 }
 
 void AppInstallServices(const char *appFileName) {

@@ -96,7 +96,7 @@ extern "C" void LaterStandInReset(void) {
     gClipHeld = false;
 }
 
-extern "C" void MWalkMenuBarByKeys(MenuRec ** /*bar*/, const Rect * /*barRect*/, const WEvent * /*event*/,
+extern "C" void MWalkMenuBarByKeys(MenuHandle /*bar*/, const Rect * /*barRect*/, const WEvent * /*event*/,
                                    int32 *menuId, int32 *item, int32 *command) {
     gCalls.menuBarKeyWalk++;
     *menuId = *item = *command = 0;

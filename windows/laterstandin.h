@@ -50,8 +50,7 @@ MgErr TGetClipboard(UHandle text);
 
 // The menu bar's keyboard walk (vkPopupMenuBar): the bar's tracking is
 // not built, so nothing is chosen and menuId, item and command are 0.
-struct MenuRec;
-void MWalkMenuBarByKeys(MenuRec **bar, const Rect *barRect, const WEvent *event, int32 *menuId,
+void MWalkMenuBarByKeys(MenuHandle bar, const Rect *barRect, const WEvent *event, int32 *menuId,
                         int32 *item, int32 *command);
 
 // The calls counted so far; LaterStandInReset zeroes the counts, empties

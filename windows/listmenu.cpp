@@ -482,8 +482,11 @@ int32 ResolveShortCut(MenuMsg *msg, MenuHandle menu) {
     const int32 character = int32(msg->w[6]);
     const int16 vkey = WEventPointV(msg->w[7]);
     const int32 count = Rec(menu)->itemCount;
-    for (int32 n = 1; n <= count; ++n) {
-        LItemRec *item = LMenuItem(menu, n);
+    // The items are walked once, by their offset in the handle, which stays
+    // right whatever a submenu's procedure does to memory.
+    int32 at = MKindDataOffset(menu);
+    LItemRec *item = reinterpret_cast<LItemRec *>(reinterpret_cast<uint8 *>(*menu) + at);
+    for (int32 n = 1; n <= count; ++n, at += LItemSize(item), item = LNextItem(item)) {
         if (item->shortcutVKey == vkey && item->shortcutChar == character && item->shortcutMods == mods &&
             vkey != 0) {
             const bool ok = item->enabled || !enabledOnly;
@@ -493,7 +496,10 @@ int32 ResolveShortCut(MenuMsg *msg, MenuHandle menu) {
             return 1;
         }
         MenuHandle sub = MenuHandle(item->submenu.get());
-        if (sub && (item->enabled || !enabledOnly) && MCallProc(sub, msg)) return 1;
+        if (sub && (item->enabled || !enabledOnly)) {
+            if (MCallProc(sub, msg)) return 1;
+            item = reinterpret_cast<LItemRec *>(reinterpret_cast<uint8 *>(*menu) + at);
+        }
     }
     return 0;
 }

@@ -31,6 +31,7 @@
 #include "tests/platform/platformtest.h"
 #include "windows/eventq.h"
 #include "windows/fontstash.h"
+#include "windows/menukeys.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/shell/apptest.h"
@@ -392,6 +393,23 @@ TEST_F(AppInitTest, PreferencesFillTheSettings) {
     text.assign(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("tileUpDown"), std::string::npos) << text;
     AppManagersRestoreHooks(saved);
+}
+
+// The menu key strings come from the application resource file once the
+// shell has registered its strings.
+TEST_F(AppInitTest, MenuKeyStringsComeFromTheApplicationStrings) {
+    AppFolder folder;
+    ASSERT_EQ(RunApp(folder, {}, [] {
+                  uint8 text[256];
+                  EXPECT_EQ(gMenuKeyHooks.getApplicationString(kMAppStrShift, text, nullptr), mgNoErr);
+                  EXPECT_EQ(std::string(reinterpret_cast<const char *>(text + 1), text[0]), "Shift+");
+                  EXPECT_EQ(gMenuKeyHooks.getApplicationString(kMAppStrKeyNames + int32(vkPageDown), text, nullptr),
+                            mgNoErr);
+                  EXPECT_EQ(std::string(reinterpret_cast<const char *>(text + 1), text[0]), "PgDown");
+                  MKeyString('s', vkAscii, 0x34, text);
+                  EXPECT_EQ(std::string(reinterpret_cast<const char *>(text + 1), text[0]), "M+Ctrl+Caps+S");
+              }),
+              mgNoErr);
 }
 
 // The settings records own their handles: a copy lives on after its source

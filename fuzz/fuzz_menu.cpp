@@ -1,0 +1,274 @@
+// Fuzz target for list menus: a 'STR#' from the input loaded as a menu
+// through MLoadListMenu from a resource file in memory, sized, given a copy
+// of itself as a submenu, its names run through MKeyString and
+// MWhereIsUnderline, then a script of messages on arbitrary items (keys,
+// pointer steps, shortcuts, item changes, insertions, deletions, groups,
+// links and tags), with the items' layout checked after each step and the
+// menu drawn into the recording drawable on fixed font metrics.
+//
+// Input: byte 0 options (bit 0 the scroll-bar flag, bit 1 all items
+// disabled, bit 2 disabled items usable, bit 3 a black-and-white display,
+// the rest picks the item that gets the submenu), bytes 1-2 the list's length n
+// (big-endian), n bytes of the 'STR#' body, then the script: groups of four
+// bytes, an operation and three arguments.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "fuzz/fixedfonts.h"
+#include "fuzz/fuzzsupport.h"
+#include "fuzz/rsrcimage.h"
+#include "graphics/recorddraw.h"
+#include "platform/qbtime.h"
+#include "windows/keys.h"
+#include "windows/listmenu.h"
+#include "windows/listmenu_internal.h"
+#include "windows/listmenugroups.h"
+#include "windows/menukeys.h"
+
+namespace {
+
+constexpr int32 kStrId = 128;
+const uint8 kGroupName[] = {1, 'G'};
+const uint8 kHeadName[] = {4, 'H', 'e', 'a', 'd'};
+
+void Fail(const char *what) {
+    fprintf(stderr, "menu invariant broken: %s\n", what);
+    abort();
+}
+
+// The items fill the handle from the kind data on, each within it, with
+// strings that fit their item.
+void Check(MenuHandle m) {
+    const int32 base = MKindDataOffset(m);
+    const int32 size = AZGetHandleSize(reinterpret_cast<UHandle>(m));
+    const int32 count = (*m)->itemCount;
+    if (count < 0) Fail("item count");
+    if (count == 0) return;
+    int32 at = base;
+    for (int32 n = 1; n <= count; ++n) {
+        if (at + kLItemFixedSize > size) Fail("item past the handle");
+        const LItemRec *item = reinterpret_cast<const LItemRec *>(reinterpret_cast<const uint8 *>(*m) + at);
+        if (item->varSize < 4 || (item->varSize & 3) || at + LItemSize(item) > size) Fail("item size");
+        if (2 + LItemName(item)[0] + LItemTag(item)[0] > item->varSize) Fail("strings past the item");
+        if (LItemDataSize(item) < 0 || LItemDataSize(item) > kLItemMaxData) Fail("user data");
+        at += LItemSize(item);
+    }
+    if (at != size) Fail("bytes behind the last item");
+}
+
+// A clock that moves 130 ms at each reading, so that the submenu and
+// scroll delays pass now and then, the same way in every run.
+uint32 gClock;
+uint32 Clock() { return gClock += 130; }
+
+// Every name's key string and underline forms.
+void Names(MenuHandle m) {
+    for (int32 n = 1; n <= (*m)->itemCount; ++n) {
+        const LItemRec *item = LItemAt(MCustMenuBasePtr(m), (*m)->itemCount, n);
+        const LItemRec copy = *item;
+        uint8 name[256], text[256], out[256];
+        memcpy(name, LItemName(item), size_t(LItemName(item)[0]) + 1);
+        MKeyString(copy.shortcutChar, copy.shortcutVKey, copy.shortcutMods, text);
+        for (int32 flag = 0; flag <= 1; ++flag) {
+            const int32 at = MWhereIsUnderline(name, out, flag);
+            if (at < 0 || at > out[0]) Fail("underline position");
+        }
+    }
+}
+
+void Draw(MenuHandle m) {
+    MenuMsg msg = MMakeMsg(kMenuMsgDraw);
+    MCallProc(m, &msg);
+    RecordDrawClear();
+}
+
+struct Script {
+    const uint8_t *p;
+    size_t left;
+    bool More() const { return left >= 4; }
+    const uint8_t *Next() {
+        const uint8_t *g = p;
+        p += 4;
+        left -= 4;
+        return g;
+    }
+};
+
+// An item number of m from a byte: 1..count (count must be positive).
+int32 ItemOf(MenuHandle m, uint8 b) { return 1 + b % (*m)->itemCount; }
+
+void Step(MenuHandle menu, MenuHandle sub, const uint8_t *g) {
+    MenuHandle m = (g[0] & 0x80) ? sub : menu;
+    const int32 count = (*m)->itemCount;
+    switch (g[0] & 0x0f) {
+    case 0: {  // a keyboard step of tracking
+        MenuMsg msg = MMakeMsg(kMenuMsgKey);
+        msg.w[3] = g[1] % (count + 1);
+        msg.w[5] = g[3] & 0x3f;
+        msg.w[6] = g[2];
+        msg.w[7] = WEventVKeyWord(int16(g[3] >> 3));
+        MCallProc(m, &msg);
+        break;
+    }
+    case 1: {  // a pointer step of tracking
+        const Rect r = (*m)->rect;
+        MenuMsg msg = MMakeMsg(kMenuMsgTrack);
+        const int32 span = r.bottom - r.top + 40 > 0 ? r.bottom - r.top + 40 : 1;
+        const int16 v = int16(r.top - 20 + g[1] % span);
+        const int16 h = int16(r.left - 8 + g[2] % 128);
+        msg.w[2] = msg.w[3] = WEventPointWord(v, h);
+        msg.w[4] = g[3] % (count + 1);
+        msg.w[5] = g[3] >> 7;
+        msg.w[7] = 1;
+        MCallProc(m, &msg);
+        break;
+    }
+    case 2: {  // a shortcut
+        WEvent e{};
+        e.what = weKey;
+        e.ch = g[1];
+        e.vkey = WEventVKeyWord(int16(g[2] % 40));
+        e.modifiers = g[3] & 0x3f;
+        MResolveShortCut(&e, menu, g[0] & 0x10);
+        break;
+    }
+    case 3:
+        if (count == 0) break;
+        if (g[3] % 3 == 0) MEnableItem(m, ItemOf(m, g[1]));
+        else if (g[3] % 3 == 1) MDisableItem(m, ItemOf(m, g[1]));
+        else MCheckItem(m, ItemOf(m, g[1]), g[2] & 1);
+        break;
+    case 4:
+        if (count) MSetCmdKey(m, ItemOf(m, g[1]), g[2], int16(g[3] % 40), g[3]);
+        break;
+    case 5:
+        if (count) MDeleteItem(m, ItemOf(m, g[1]));
+        break;
+    case 6: {  // a new item or a new name, the bytes of the input as text
+        const uint8 name[8] = {3, g[1], g[2], g[3], g[3], g[2], g[1], 3};
+        if (count && (g[0] & 0x10)) MChangeLItem(m, ItemOf(m, g[1]), name, (g[0] & 0x20) ? name : nullptr);
+        else MInsertLItem(m, name, name, g[3] & 1, name, g[2] % 9, count ? g[1] % (count + 1) : 0, g[2]);
+        break;
+    }
+    case 7: {  // what the item messages answer
+        if (count == 0) break;
+        uint8 text[256], data[kLItemMaxData];
+        MenuItemInfo info;
+        Rect bounds;
+        const int32 n = ItemOf(m, g[1]);
+        MGetItemName(m, n, text);
+        MGetItemData(m, n, data, g[2]);
+        MGetItemInfo(m, n, &info);
+        MGetItemBounds(m, n, &bounds);
+        MGetLItemTag(m, n, text);
+        MCharToItem(m, g[3]);
+        break;
+    }
+    case 8:  // groups
+        if (count == 0) break;
+        if (g[3] % 4 == 0) MGroupLItems(m, ItemOf(m, g[1]), g[2] % 6, (g[3] & 0x10) ? kGroupName : nullptr);
+        else if (g[3] % 4 == 1) MUngroupLItem(m, ItemOf(m, g[1]));
+        else if (g[3] % 4 == 2) MDeleteLItemGroup(m, ItemOf(m, g[1]));
+        MCountLItemsWithGroup(m);
+        if ((*m)->itemCount) MGetLItemGroupCount(m, ItemOf(m, g[2]));
+        break;
+    case 9: {  // tags and links
+        MenuHandle other = (g[3] & 1) ? sub : menu;
+        if (count == 0 || (*other)->itemCount == 0) break;
+        uint8 tag[256];
+        MGetLItemTag(m, ItemOf(m, g[1]), tag);
+        MenuHandle found = nullptr;
+        int32 item = 0;
+        MFindTaggedLItem(menu, tag, &found, &item, g[3] & 2);
+        MLinkToLItem(m, ItemOf(m, g[1]), other, ItemOf(other, g[2]), g[3] & 4);
+        MGetLinkLItem(m, ItemOf(m, g[2]), &found, &item);
+        break;
+    }
+    case 10: {  // a linked group of copies (never the menu's items into the
+               // submenu, whose copy of the item that owns it would make a loop)
+        MenuHandle from = (g[3] & 1) || m == sub ? sub : menu;
+        if ((*from)->itemCount == 0) break;
+        const int32 position = (g[3] & 2) ? -1 : g[1] % (count + 1);
+        MInsertLItemGroupAndLink(m, (g[3] & 4) ? kHeadName : nullptr, position, g[2] & 7, from,
+                                 ItemOf(from, g[2]), g[3] % 8);
+        break;
+    }
+    case 11: {  // the rows the tracker would show
+        MenuRec &r = **m;
+        r.visibleCount = g[1] % (count + 2);
+        r.firstVisible = int32(g[2] % (count + 5)) - 3;
+        r.currentItem = g[3] % (count + 1);
+        break;
+    }
+    case 12:
+        MCalcSize(m);
+        break;
+    default:
+        Draw(m);
+        break;
+    }
+    Check(menu);
+    Check(sub);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    FuzzStartUp(PlatformLevel::complete);
+    FuzzMakeFixedFonts();
+    gBoldAppFont = 2;
+    InitMenuManager();
+    SetMilliSecsSource(Clock);
+    RecordDrawBegin(0);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size < 3) return 0;
+    const uint8_t options = data[0];
+    size_t n = size_t(data[1]) << 8 | data[2];
+    if (n > size - 3) n = size - 3;
+    UHandle image = rsrcimage::BuildRsrcImage({{{kRsrcTypeStringList, kStrId}, rsrcimage::Bytes(data + 3, data + 3 + n)}});
+    if (!image) return 0;
+    RsrcFileRefnum file = kNoRsrcFile;
+    if (ROpenFileRefnum(nullptr, kRsrcOpenReadOnly, &file, nullptr, nullptr, image) != mgNoErr) {
+        AZDisposeHandle(image);
+        return 0;
+    }
+    gClock = 0;
+    MenuHandle menu = reinterpret_cast<MenuHandle>(1);
+    const MgErr err = MLoadListMenu(file, kStrId, 1, &menu);
+    RCloseFile(file);
+    if (err) {
+        if (menu) Fail("a failed load left a menu");
+        return 0;
+    }
+    Check(menu);
+    MSetHasScrollBar(menu, options & 1);
+    MSetAllDisabled(options & 2);
+    gIgnoreDisabledStatus = (options & 4) ? 1 : 0;
+    if (options & 8) RecordDrawSetAnswers(1, 1, 1);
+    else RecordDrawSetAnswers(24, 0, 0);
+    MCalcSize(menu);
+    // A copy of the menu as the submenu of one of its items, so that
+    // shortcuts, tags and links reach through submenus and across menus.
+    MenuHandle sub = menu;
+    if (MCopyMenu(&sub, 2) != mgNoErr) Fail("copying the menu");
+    if ((*menu)->itemCount) MAppendLSubMenu(menu, ItemOf(menu, options >> 4), sub);
+    Names(menu);
+    Draw(menu);
+
+    Script script{data + 3 + n, size - 3 - n};
+    while (script.More()) Step(menu, sub, script.Next());
+    Names(menu);
+    Names(sub);
+    Draw(menu);
+    Draw(sub);
+    MDispose(menu);
+    MDispose(sub);
+    MSetAllDisabled(0);
+    gIgnoreDisabledStatus = 0;
+    return 0;
+}
