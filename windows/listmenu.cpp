@@ -51,6 +51,11 @@ int32 ItemVarSize(ConstPStr name, ConstPStr tag, int32 length) {
     return LRound4(2 + name[0] + tag[0]) + LRound4(length);
 }
 
+// Out of line, so that short copies of strings go to the C library's copy:
+// for copies it knows to be at most a few hundred bytes the compiler picks
+// string instructions whose start-up costs more than the whole library call.
+[[gnu::noinline]] void CopyBytes(void *to, const void *from, int32 n) { std::memcpy(to, from, size_t(n)); }
+
 // Fills a new item at p, whose varSize bytes were counted by ItemVarSize.
 // The padding behind the strings and the data is cleared word-wise before
 // they are copied in, so no byte of the item is left unset.
@@ -67,11 +72,11 @@ LItemRec *WriteItem(uint8 *p, int32 varSize, ConstPStr name, ConstPStr tag, int3
     uint8 *strings = LItemName(item);
     const int32 stringsSize = LRound4(2 + name[0] + tag[0]);
     std::memset(strings + stringsSize - 4, 0, 4);
-    std::memcpy(strings, name, size_t(name[0]) + 1);
-    std::memcpy(strings + 1 + name[0], tag, size_t(tag[0]) + 1);
+    CopyBytes(strings, name, name[0] + 1);
+    CopyBytes(strings + 1 + name[0], tag, tag[0] + 1);
     if (varSize > stringsSize) {
         std::memset(strings + varSize - 4, 0, 4);
-        std::memcpy(strings + stringsSize, data, size_t(length));
+        CopyBytes(strings + stringsSize, data, length);
     }
     return item;
 }
@@ -490,9 +495,12 @@ public:
     explicit MenuMeasure(FontId font) : font_(font), widths_(TWidthTable(font)) {}
     int32 Width(const uint8 *text, int32 len) {
         if (widths_) {
+            // Pinned as TTextSize pins; the early way out also keeps the
+            // compiler from turning this short sum into a vector gather.
             int32 sum = 0;
-            for (int32 i = 0; i < len; ++i) sum += widths_[text[i]];
-            return sum > INT16_MAX ? INT16_MAX : sum;
+            for (int32 i = 0; i < len; ++i)
+                if ((sum += widths_[text[i]]) > INT16_MAX) return INT16_MAX;
+            return sum;
         }
         int16 size[2];
         TTextSize(reinterpret_cast<const char *>(text), len, font_, size);

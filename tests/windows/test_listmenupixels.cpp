@@ -2,6 +2,7 @@
 // and 8 bits) and on a one-bit pixmap: the current row in the highlight pair,
 // and disabled rows in grey or, where grey cannot be told from the menu
 // background, stippled over it.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include "windows/fontmgr.h"
 #include "windows/listmenu.h"
 #include "windows/listmenu_internal.h"
+#include "windows/keys.h"
 #include "windows/menu.h"
+#include "windows/menukeys.h"
 #include "windows/textedit.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
@@ -72,6 +75,22 @@ protected:
     int32 rowHeight_ = 0;
     bool started_ = false;
 };
+
+// Sizing measures the names as the text drawing measures them, and a
+// shortcut column at least "WW" wide.
+TEST_P(ListMenuPixels, SizedByTheFontsWidths) {
+    int16 name[2], keys[2];
+    TTextSize("Save", 4, (*menu_)->font, name);
+    EXPECT_EQ((*menu_)->rect.right, name[1] + gMenuCheckRect.right + 12);
+    MSetCmdKey(menu_, 3, 'S', vkAscii, kWModMk);
+    MCalcSize(menu_);
+    uint8 text[256];
+    MKeyString('W', vkAscii, kWModMk, text);
+    TTextSize(reinterpret_cast<const char *>(text + 1), text[0], (*menu_)->font, keys);
+    int16 ww[2];
+    TTextSize("WW", 2, (*menu_)->font, ww);
+    EXPECT_EQ((*menu_)->rect.right, name[1] + std::max(keys[1], ww[1]) + 10 + gMenuCheckRect.right + 12);
+}
 
 // The current row is white text on black, glyph for glyph the black text of
 // the plain row; a disabled row on the white background shows the same
