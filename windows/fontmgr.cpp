@@ -234,6 +234,12 @@ extern "C" bool TFontValid(FontId font) {
 
 extern "C" FontEntry *TFontEntry(FontId font) { return TFontValid(font) ? &Entries()[font] : nullptr; }
 
+extern "C" const uint8 *TWidthTable(FontId font) {
+    if (gUseNativeFontSizing || !TFontValid(font)) return nullptr;
+    const FontEntry &e = Entries()[font];
+    return !e.fixedWidth && (e.flags & kFontWidthTable) ? WidthsOf(e) : nullptr;
+}
+
 extern "C" void TInstallFontHooks(void) {
     PlatformHooks hooks{};
     hooks.newFont = HookNewFont;

@@ -166,4 +166,9 @@ FontEntry *TFontEntry(FontId font);
 // Registers the font manager as the platform's font services (new font,
 // font description, next character).
 void TInstallFontHooks(void);
+// The 256 one-byte widths TTextSize sums for the font's texts, for callers
+// that measure many texts in one font; null when TTextSize measures another
+// way (a fixed width, native sizing, no table, an invalid font). Valid until
+// the font table next changes.
+const uint8 *TWidthTable(FontId font);
 }

@@ -13,6 +13,7 @@
 #include "platform/qbsort.h"
 #include "platform/qbstring.h"
 #include "platform/qbtime.h"
+#include "windows/fontmgr.h"
 #include "windows/keys.h"
 #include "windows/listmenu_internal.h"
 #include "windows/menukeys.h"
@@ -43,38 +44,70 @@ void MarkChanged(MenuHandle menu) {
     if (menu == gMenuBar) gMenuBarStale = 1;
 }
 
-// Inserts a ready item after item position, groups not considered. name is
-// stored as given.
-// Returns: 0; 2 out of memory (the menu unchanged).
-int32 InsertRaw(MenuHandle menu, ConstPStr name, ConstPStr tag, int32 marked, const void *data, int32 length,
-                int32 position, int32 command, LItemRec **out) {
-    static const uint8 kEmpty[] = {0};
-    if (!tag) tag = kEmpty;
-    if (!data) length = 0;
-    const int32 strings = LRound4(2 + name[0] + tag[0]);
-    const int32 varSize = strings + LRound4(length);
-    const int32 base = MKindDataOffset(menu);
-    const int32 count = Rec(menu)->itemCount;
-    // A menu without items may end right behind its title, short of the
-    // kind data's boundary: the items start at the boundary all the same.
-    const int32 oldSize = AZGetHandleSize(UHandle(menu)) > base ? AZGetHandleSize(UHandle(menu)) : base;
-    // Appending needs no walk: the items run to the handle's end.
-    const int32 at = base + (position == count ? oldSize - base
-                                               : LItemOffset(MCustMenuBasePtr(menu), count, position + 1));
-    if (AZSetHandleSize(UHandle(menu), oldSize + kLItemFixedSize + varSize) != mgNoErr) return 2;
-    uint8 *p = reinterpret_cast<uint8 *>(*menu) + at;
-    std::memmove(p + kLItemFixedSize + varSize, p, size_t(oldSize - at));
-    std::memset(p, 0, size_t(kLItemFixedSize + varSize));
+const uint8 kEmptyPStr[] = {0};
+
+// Bytes of the strings and data of an item with this name, tag and data.
+int32 ItemVarSize(ConstPStr name, ConstPStr tag, int32 length) {
+    return LRound4(2 + name[0] + tag[0]) + LRound4(length);
+}
+
+// Out of line, so that short copies of strings go to the C library's copy:
+// for copies it knows to be at most a few hundred bytes the compiler picks
+// string instructions whose start-up costs more than the whole library call.
+[[gnu::noinline]] void CopyBytes(void *to, const void *from, int32 n) { std::memcpy(to, from, size_t(n)); }
+
+// Fills a new item at p, whose varSize bytes were counted by ItemVarSize.
+// The padding behind the strings and the data is cleared word-wise before
+// they are copied in, so no byte of the item is left unset.
+LItemRec *WriteItem(uint8 *p, int32 varSize, ConstPStr name, ConstPStr tag, int32 marked, const void *data,
+                    int32 length, int32 command) {
     LItemRec *item = reinterpret_cast<LItemRec *>(p);
+    *item = LItemRec{};
     item->command = command;
     item->underlineWidth = -1;
     item->varSize = int16(varSize);
     item->enabled = 1;
     item->marked = marked ? 1 : 0;
     item->tagHash = Hash32(tag, true);
-    std::memcpy(LItemName(item), name, size_t(name[0]) + 1);
-    std::memcpy(LItemTag(item), tag, size_t(tag[0]) + 1);
-    if (length) std::memcpy(LItemData(item), data, size_t(length));
+    uint8 *strings = LItemName(item);
+    const int32 stringsSize = LRound4(2 + name[0] + tag[0]);
+    std::memset(strings + stringsSize - 4, 0, 4);
+    CopyBytes(strings, name, name[0] + 1);
+    CopyBytes(strings + 1 + name[0], tag, tag[0] + 1);
+    if (varSize > stringsSize) {
+        std::memset(strings + varSize - 4, 0, 4);
+        CopyBytes(strings + stringsSize, data, length);
+    }
+    return item;
+}
+
+// The handle's size, counted from the kind data's boundary at least: a menu
+// without items may end right behind its title, short of the boundary, and
+// the items start at the boundary all the same.
+int32 ItemsEnd(MenuHandle menu) {
+    const int32 base = MKindDataOffset(menu);
+    const int32 size = AZGetHandleSize(UHandle(menu));
+    return size > base ? size : base;
+}
+
+// Inserts a ready item after item position, groups not considered. name is
+// stored as given.
+// Returns: 0; 2 out of memory (the menu unchanged).
+int32 InsertRaw(MenuHandle menu, ConstPStr name, ConstPStr tag, int32 marked, const void *data, int32 length,
+                int32 position, int32 command, LItemRec **out) {
+    if (!tag) tag = kEmptyPStr;
+    if (!data) length = 0;
+    const int32 varSize = ItemVarSize(name, tag, length);
+    const int32 base = MKindDataOffset(menu);
+    const int32 count = Rec(menu)->itemCount;
+    const int32 oldSize = ItemsEnd(menu);
+    // Appending needs no walk: the items run to the handle's end.
+    const int32 at = base + (position == count ? oldSize - base
+                                               : LItemOffset(MCustMenuBasePtr(menu), count, position + 1));
+    if (AZSetHandleSize(UHandle(menu), oldSize + kLItemFixedSize + varSize) != mgNoErr) return 2;
+    uint8 *p = reinterpret_cast<uint8 *>(*menu) + at;
+    std::memmove(p + kLItemFixedSize + varSize, p, size_t(oldSize - at));
+    LItemRec *item = WriteItem(p, varSize, name, tag, marked, data, length, command);
     Rec(menu)->itemCount = count + 1;
     MarkChanged(menu);
     if (out) *out = item;
@@ -235,8 +268,7 @@ int32 InsertItem(MenuHandle menu, ConstPStr name, ConstPStr tag, int32 marked, c
         if (LGroupExtent(MCustMenuBasePtr(menu), count, position, &head, &last)) position = last;
     }
     uint8 stored[256];
-    static const uint8 kEmpty[] = {0};
-    MWhereIsUnderline(name ? name : kEmpty, stored, 0);
+    MWhereIsUnderline(name ? name : kEmptyPStr, stored, 0);
     return InsertRaw(menu, stored, tag, marked, data, length, position, command, out);
 }
 
@@ -260,33 +292,78 @@ MgErr MCreateLMenu(MenuHandle *menu, ConstPStr title, int32 id) {
     return mgNoErr;
 }
 
+namespace {
+
+// Appends strings first.. of a checked 'STR#' body (count -1: all) as
+// MAppendListMenu does, growing the handle once for all of them: each item
+// takes at most its string's length in names, so the room is reserved up
+// front and the rest given back at the end. When that much memory cannot be
+// had, the handle grows item by item as single insertions grow it.
+// Returns: 0; 2 when an item finds no memory (the items before stay).
+int32 AppendStrings(MenuHandle menu, const uint8 *body, int32 first, int32 count) {
+    int32 offset = 2;
+    int32 index = 1;
+    for (; index < first; ++index)
+        if (!StrListItem(body, index, &offset)) break;
+    int64 room = 0;
+    int32 scan = offset;
+    for (int32 i = index, left = count; left != 0; ++i, --left) {
+        ConstPStr s = StrListItem(body, i, &scan);
+        if (!s) break;
+        room += kLItemFixedSize + LRound4(2 + s[0]);
+    }
+    const UHandle h = UHandle(menu);
+    int32 end = ItemsEnd(menu);
+    int32 capacity = AZGetHandleSize(h);
+    if (room > 0 && end + room <= INT32_MAX && AZSetHandleSize(h, end + int32(room)) == mgNoErr)
+        capacity = end + int32(room);
+    int32 result = 0;
+    int32 appended = 0;
+    for (; count != 0; ++index, --count) {
+        ConstPStr s = StrListItem(body, index, &offset);
+        if (!s) break;
+        uint8 parsed[256], name[256], tag[256];
+        int32 character;
+        int16 vkey;
+        int32 modifiers;
+        MParseLItem(s, parsed, tag, &character, &vkey, &modifiers);
+        const bool separator = parsed[0] == 1 && parsed[1] == '-';
+        if (separator)
+            std::memcpy(name, kSeparatorName, sizeof kSeparatorName);
+        else
+            MWhereIsUnderline(parsed, name, 0);
+        const int32 varSize = ItemVarSize(name, tag, 0);
+        const int32 next = end + kLItemFixedSize + varSize;
+        if (next > capacity) {
+            if (AZSetHandleSize(h, next) != mgNoErr) {
+                result = 2;
+                break;
+            }
+            capacity = next;
+        }
+        LItemRec *item = WriteItem(reinterpret_cast<uint8 *>(*menu) + end, varSize, name, tag, 0, nullptr, 0,
+                                   index - 1);
+        if (separator) item->enabled = 0;
+        // As MSetCmdKey stores it.
+        SetShortcut(item, character, vkey, modifiers);
+        end = next;
+        ++Rec(menu)->itemCount;
+        ++appended;
+    }
+    if (capacity > end) AZSetHandleSize(h, end);  // shrinking cannot fail
+    if (appended) MarkChanged(menu);
+    return result;
+}
+
+}  // namespace
+
 MgErr MAppendListMenu(RsrcFileRefnum ref, int32 strId, MenuHandle menu, int32 first, int32 count) {
     UHandle list = nullptr;
     MgErr err = RGet(ref, kRsrcTypeStringList, strId, &list);
     if (err) return err;
-    const int32 size = AZGetHandleSize(list);
-    if ((err = CheckStrList(*list, size)) != mgNoErr) return err;
-    int32 offset = 2;
-    int32 index = 1;
-    for (; index < first; ++index)
-        if (!StrListItem(*list, index, &offset)) break;
-    for (; count != 0; ++index, --count) {
-        ConstPStr s = StrListItem(*list, index, &offset);
-        if (!s) break;
-        // The list's handle stays put: only the menu's grows.
-        uint8 name[256], tag[256];
-        int32 character;
-        int16 vkey;
-        int32 modifiers;
-        MParseLItem(s, name, tag, &character, &vkey, &modifiers);
-        LItemRec *item = nullptr;
-        int32 result = (name[0] == 1 && name[1] == '-')
-                           ? InsertSeparator(menu, tag, -1, index - 1, &item)
-                           : InsertItem(menu, name, tag, 0, nullptr, 0, -1, index - 1, &item);
-        if (result) return MgErr(result);
-        // As MSetCmdKey stores it, without walking to the last item again.
-        SetShortcut(item, character, vkey, modifiers);
-    }
+    if ((err = CheckStrList(*list, AZGetHandleSize(list))) != mgNoErr) return err;
+    // The list's handle stays put: only the menu's grows.
+    if (int32 result = AppendStrings(menu, *list, first, count)) return MgErr(result);
     MCalcSize(menu);
     return mgNoErr;
 }
@@ -302,10 +379,11 @@ MgErr MLoadListMenu(RsrcFileRefnum ref, int32 strId, int32 menuId, MenuHandle *m
     if ((err = CheckStrList(*list, AZGetHandleSize(list))) != mgNoErr) return err;
     MenuHandle m = nullptr;
     if ((err = MCreateLMenu(&m, title, menuId)) != mgNoErr) return err;
-    if ((err = MAppendListMenu(ref, strId, m, 2, -1)) != mgNoErr) {
+    if (int32 result = AppendStrings(m, *list, 2, -1)) {
         MDispose(m);
-        return err;
+        return MgErr(result);
     }
+    MCalcSize(m);
     *menu = m;
     return mgNoErr;
 }
@@ -325,8 +403,7 @@ int32 MInsertSortedLItem(MenuHandle menu, ConstPStr name, ConstPStr tag, int32 m
     if (!menu) return 1;
     const int32 items = Rec(menu)->itemCount;
     if (start == -1) start = items;
-    static const uint8 kEmpty[] = {0};
-    if (!name) name = kEmpty;
+    if (!name) name = kEmptyPStr;
     int32 passed = 0;
     LItemRec *item = LMenuItem(menu, start + 1);
     for (; item && passed < count && start + passed < items; ++passed, item = LNextItem(item)) {
@@ -408,26 +485,59 @@ bool IsListMenu(MenuHandle menu) {
 
 namespace {
 
+// Measures the names and shortcut texts of one menu: through the font's
+// width table where it has one, else through TTextSize; the shortcut text of
+// the last modifiers and key is measured once for a run of items sharing it.
+class MenuMeasure {
+public:
+    explicit MenuMeasure(FontId font) : font_(font), widths_(TWidthTable(font)) {}
+    int32 Width(const uint8 *text, int32 len) {
+        if (widths_) {
+            // Pinned as TTextSize pins; the early way out also keeps the
+            // compiler from turning this short sum into a vector gather.
+            int32 sum = 0;
+            for (int32 i = 0; i < len; ++i)
+                if ((sum += widths_[text[i]]) > INT16_MAX) return INT16_MAX;
+            return sum;
+        }
+        int16 size[2];
+        TTextSize(reinterpret_cast<const char *>(text), len, font_, size);
+        return size[1];
+    }
+    // The width of the shortcut text (with 'W' for a character).
+    int32 ShortcutWidth(int16 vkey, int32 mods) {
+        if (vkey != lastVKey_ || mods != lastMods_) {
+            uint8 text[256];
+            MKeyString('W', vkey, mods, text);
+            lastWidth_ = Width(text + 1, text[0]);
+            lastVKey_ = vkey;
+            lastMods_ = mods;
+        }
+        return lastWidth_;
+    }
+
+private:
+    FontId font_;
+    const uint8 *widths_;
+    int16 lastVKey_ = 0;
+    int32 lastMods_ = 0;
+    int32 lastWidth_ = 0;
+};
+
 void CalcSize(MenuHandle menu) {
-    const FontId font = Rec(menu)->font;
     const int32 count = Rec(menu)->itemCount;
-    int16 size[2];
-    TTextSize("WW", 2, font, size);
-    const int32 minShortcut = size[1];
-    TTextSize(">", 1, font, size);
-    const int32 arrow = size[1];
+    MenuMeasure measure(Rec(menu)->font);
+    const int32 minShortcut = measure.Width(reinterpret_cast<const uint8 *>("WW"), 2);
+    const int32 arrow = measure.Width(reinterpret_cast<const uint8 *>(">"), 1);
     int32 widest = 0;
     LItemRec *item = LMenuItem(menu, 1);
     for (int32 n = 1; n <= count; ++n, item = LNextItem(item)) {
         const uint8 *name = LItemName(item);
-        TTextSize(reinterpret_cast<const char *>(name + 1), name[0], font, size);
-        const int32 nameWidth = size[1];
+        const int32 nameWidth = measure.Width(name + 1, name[0]);
         int32 right = 0;
         if (item->shortcutVKey) {
-            uint8 text[256];
-            MKeyString('W', item->shortcutVKey, item->shortcutMods, text);
-            TTextSize(reinterpret_cast<const char *>(text + 1), text[0], font, size);
-            right = size[1] < minShortcut ? minShortcut : size[1];
+            right = measure.ShortcutWidth(item->shortcutVKey, item->shortcutMods);
+            if (right < minShortcut) right = minShortcut;
         } else if (item->submenu.get()) {
             right = arrow;
         }

@@ -28,11 +28,12 @@ void PaintTriangle(int32 v0, int32 h0, int32 v1, int32 h1, int32 v2, int32 h2) {
     DPaintPoly(pts, 3, 0);
 }
 
-// Whether dimmed grey cannot be told from the background on this port.
+// Whether dimmed grey cannot be told from the background on this port: a
+// black-and-white port, or a background of the grey's palette entry (at any
+// depth: grey text on a grey background is unreadable on true colour too).
 bool GreyIndistinct(DColor background) {
     if (DIsBW()) return true;
     const int32 depth = DGetDepth();
-    if (depth > 8) return false;
     return DColorToIndex(background, depth, nullptr) == DColorToIndex(kDimmedGrey, depth, nullptr);
 }
 

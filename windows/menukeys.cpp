@@ -4,6 +4,8 @@
 // -108 and -110.
 #include "windows/menukeys.h"
 
+#include <cstring>
+
 #include "platform/qbchar.h"
 #include "platform/qberrors.h"
 #include "platform/qbsort.h"
@@ -52,6 +54,13 @@ const MKeyToken *FindToken(const MKeyToken (&table)[N], const TokenKey &key) {
 
 // Characters above one byte are left alone: the case tables cover bytes.
 int32 UpperChar(int32 c) { return c >= 0 && c <= 0xFF ? ToUpper(c) : c; }
+
+// The index of the first c in bytes[from, len), or len.
+int32 FindByte(const uint8 *bytes, int32 from, int32 len, uint8 c) {
+    if (from >= len) return len;
+    const void *at = std::memchr(bytes + from, c, size_t(len - from));
+    return at ? int32(static_cast<const uint8 *>(at) - bytes) : len;
+}
 
 void SetPStr(PStr out, const uint8 *bytes, int32 len) {
     if (!out) return;
@@ -106,13 +115,11 @@ extern "C" void MParseLItem(ConstPStr text, PStr name, PStr tag, int32 *characte
     if (!text) return;
     const uint8 *s = text + 1;
     int32 len = text[0];
-    int32 firstColon = 0;
-    while (firstColon < len && s[firstColon] != ':') firstColon++;
+    int32 firstColon = FindByte(s, 0, len, ':');
     SetPStr(name, s, firstColon);
     if (firstColon >= len) return;
     int32 tagStart = firstColon + 1;
-    int32 secondColon = tagStart;
-    while (secondColon < len && s[secondColon] != ':') secondColon++;
+    int32 secondColon = FindByte(s, tagStart, len, ':');
     SetPStr(tag, s + tagStart, secondColon - tagStart);
     if (secondColon >= len) return;
 
@@ -156,40 +163,38 @@ extern "C" int32 MWhereIsUnderline(ConstPStr name, PStr result, int32 flag) {
     result[0] = 0;
     if (!name) return 0;
     const uint8 *s = name + 1;
-    int32 len = name[0];
-    uint8 out[260];
-    int32 n = 0;
-    int32 where = 0;
-    int32 i = 0;
+    const int32 len = name[0];
     if (len >= 2 && s[0] == '_' && s[1] == '_') {
-        i = 2;
-    } else {
-        for (; i < len; i++) {
-            uint8 c = s[i];
-            if (c != '_' && c != '@') {
-                out[n++] = c;
-                continue;
-            }
-            // The first marker; a marker at the very end marks nothing.
-            if (i + 1 >= len) {
-                i = len;
-                break;
-            }
-            uint8 marked = s[i + 1];
-            i += 2;
-            if (c == '_') {
-                if (flag) where = n + 1;
-                out[n++] = marked;
-            } else if (flag) {
-                out[n++] = '(';
-                where = n + 1;
-                out[n++] = marked;
-                out[n++] = ')';
-            }
-            break;
+        SetPStr(result, s + 2, len - 2);
+        return 0;
+    }
+    // The first marker; the characters before it are kept as they are.
+    const int32 underscore = FindByte(s, 0, len, '_');
+    const int32 marker = FindByte(s, 0, underscore, '@');
+    if (marker >= len) {
+        SetPStr(result, s, len);
+        return 0;
+    }
+    uint8 out[260];
+    std::memcpy(out, s, size_t(marker));
+    int32 n = marker;
+    int32 where = 0;
+    int32 rest = len;  // a marker at the very end marks nothing
+    if (marker + 1 < len) {
+        const uint8 marked = s[marker + 1];
+        rest = marker + 2;
+        if (s[marker] == '_') {
+            if (flag) where = n + 1;
+            out[n++] = marked;
+        } else if (flag) {
+            out[n++] = '(';
+            where = n + 1;
+            out[n++] = marked;
+            out[n++] = ')';
         }
     }
-    for (; i < len; i++) out[n++] = s[i];
+    std::memcpy(out + n, s + rest, size_t(len - rest));
+    n += len - rest;
     // "@x" grows the name by one: a 255-character name would not fit.
     if (n > 255) n = 255;
     if (where > n) where = 0;

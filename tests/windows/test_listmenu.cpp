@@ -11,6 +11,7 @@
 #include "platform/mgconfig.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
+#include "platform/qbmemory.h"
 #include "platform/qbsort.h"
 #include "platform/qbtime.h"
 #include "windows/keys.h"
@@ -144,6 +145,39 @@ TEST_F(ListMenuTest, AMalformedListBuildsNothing) {
     EXPECT_EQ(MLoadListMenu(file, 301, 1, &m), mgErrEOF);
     EXPECT_EQ(m, nullptr);
     EXPECT_EQ(MLoadListMenu(file, 999, 1, &m), mgErrRsrcNotFound);
+}
+
+// Appending when memory runs out: when the room for all items cannot be had
+// at once the handle grows item by item, and an item that finds no memory
+// ends the append with the items before it whole and the handle ending
+// right behind the last of them.
+TEST_F(ListMenuTest, AppendingWhenMemoryRunsOut) {
+    MemRsrcFile file({{{kRsrcTypeStringList, 302}, StrList({"File", "Open...:open:O", "-", "Quit:quit:Q"})}});
+    struct Case {
+        int32 failures;  // growths failing in a row from the first
+        MgErr err;
+        std::vector<std::string> names;
+    } cases[] = {
+        {0, mgNoErr, {"First", "Open...", "-", "Quit"}},
+        {1, mgNoErr, {"First", "Open...", "-", "Quit"}},
+        {2, 2, {"First"}},
+    };
+    for (const Case &c : cases) {
+        MenuHandle m = Make({"First"});
+        if (c.failures) MMInjectAllocFailures(kMMZoneAZ, 1, c.failures);
+        const MgErr err = MAppendListMenu(file, 302, m, 2, -1);
+        EXPECT_EQ(MMInjectedAllocFailureHappened(), c.failures > 0) << c.failures;
+        MMInjectAllocFailure(0, 0);
+        EXPECT_EQ(err, c.err) << c.failures;
+        EXPECT_EQ(Names(m), c.names) << c.failures;
+        const int32 count = MCountItems(m);
+        EXPECT_EQ(MKindDataOffset(m) + LItemOffset(MCustMenuBasePtr(m), count, count + 1),
+                  AZGetHandleSize(UHandle(m)))
+            << c.failures;
+        if (count == 4) {
+            EXPECT_EQ(LMenuItem(m, 4)->shortcutChar, 'Q') << c.failures;
+        }
+    }
 }
 
 TEST_F(ListMenuTest, InsertPositionsAndGroups) {
