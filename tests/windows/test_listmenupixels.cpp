@@ -18,6 +18,7 @@
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/graphics/xporttest.h"
+#include "tests/windows/textport.h"
 
 QB_PLATFORM_TESTS(occurrences);
 
@@ -25,13 +26,10 @@ namespace {
 
 constexpr DColor kGrey = 0xCCCCCC;
 
-class ListMenuPixels : public XPortScreens {
+class ListMenuPixels : public WithTextPort<XPortScreens> {
 protected:
     void SetUp() override {
-        XPortTest::SetUp();
-        ASSERT_TRUE(Start(GetParam()));
-        ASSERT_EQ(TInitText(), mgNoErr);
-        started_ = true;
+        ASSERT_NO_FATAL_FAILURE(StartTextPort(GetParam()));
         InitMenuManager();
         // Three rows with the same name, so their glyphs cover the same pixels:
         // row 1 is current, row 2 disabled, row 3 plain.
@@ -46,8 +44,7 @@ protected:
     }
     void TearDown() override {
         if (menu_) MDispose(menu_);
-        if (started_) TFinishText();
-        XPortTest::TearDown();
+        FinishTextPort();
     }
 
     // The draw event, into the pixmap port.
@@ -73,7 +70,6 @@ protected:
     static constexpr uint8 kName[] = {4, 'S', 'a', 'v', 'e'};
     MenuHandle menu_ = nullptr;
     int32 rowHeight_ = 0;
-    bool started_ = false;
 };
 
 // Sizing measures the names as the text drawing measures them, and a

@@ -23,6 +23,7 @@
 #include "tests/graphics/xporttest.h"
 #include "tests/windows/sbartest.h"
 #include "tests/windows/textfixture.h"
+#include "tests/windows/textport.h"
 
 QB_PLATFORM_TESTS(occurrences);
 
@@ -34,13 +35,10 @@ struct Ink {
     Rect bounds = {INT16_MAX, INT16_MAX, INT16_MIN, INT16_MIN};
 };
 
-class TextDraw : public XPortScreens, protected TextRecords {
+class TextDraw : public WithTextPort<XPortScreens>, protected TextRecords {
 protected:
     void SetUp() override {
-        XPortTest::SetUp();
-        ASSERT_TRUE(Start(GetParam()));
-        ASSERT_EQ(TInitText(), mgNoErr);
-        started_ = true;
+        ASSERT_NO_FATAL_FAILURE(StartTextPort(GetParam()));
         int16 size[2];
         TTextSize("M", 1, gMonoFont, size);
         charW_ = size[1];
@@ -50,8 +48,7 @@ protected:
     void TearDown() override {
         DisposeRecords();
         for (FontId f : fonts_) TDisposeFont(f);
-        if (started_) TFinishText();
-        XPortTest::TearDown();
+        FinishTextPort();
     }
     bool OneBit() const { return GetParam().oneBit; }
 
@@ -83,7 +80,6 @@ protected:
     }
 
     static constexpr Rect kPort = {0, 0, kHeight, kWidth};
-    bool started_ = false;
     int32 charW_ = 0;
     int16 ascent_ = 0, descent_ = 0, leading_ = 0;
     std::vector<FontId> fonts_;

@@ -15,23 +15,20 @@
 #include "tests/graphics/xtest.h"
 #include "tests/graphics/xporttest.h"
 #include "tests/windows/textfixture.h"
+#include "tests/windows/textport.h"
 
 QB_PLATFORM_TESTS(occurrences);
 
 namespace {
 
-class TextHilite : public XPortTest, protected TextRecords {
+class TextHilite : public WithTextPort<XPortTest>, protected TextRecords {
 protected:
     void SetUp() override {
-        XPortTest::SetUp();
-        ASSERT_TRUE(Start(kXPortScreens[0]));
-        ASSERT_EQ(TInitText(), mgNoErr);
-        started_ = true;
+        ASSERT_NO_FATAL_FAILURE(StartTextPort(kXPortScreens[0]));
     }
     void TearDown() override {
         DisposeRecords();
-        if (started_) TFinishText();
-        XPortTest::TearDown();
+        FinishTextPort();
     }
     TH Make(const std::string &text, DColor colour, DColor background) {
         Rect view = {4, 4, 60, 92};
@@ -61,7 +58,6 @@ protected:
         return rows;
     }
 
-    bool started_ = false;
 };
 
 TEST_F(TextHilite, TheFontsComeFromTheDisplay) {
