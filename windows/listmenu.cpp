@@ -424,15 +424,9 @@ int32 MChangeLItem(MenuHandle menu, int32 item, ConstPStr name, ConstPStr tag) {
     if (name) {
         MWhereIsUnderline(name, stored, 0);
     } else {
-        // The kept name is stored literally: "__" keeps its characters from
-        // being read as markers.
-        int32 n = c.name[0] > 253 ? 253 : c.name[0];
-        stored[0] = uint8(n + 2);
-        stored[1] = stored[2] = '_';
-        std::memcpy(stored + 3, c.name + 1, size_t(n));
-        uint8 plain[256];
-        MWhereIsUnderline(stored, plain, 0);
-        std::memcpy(stored, plain, size_t(plain[0]) + 1);
+        // The kept name is stored again exactly as it is: its characters are
+        // never read as markers a second time, and none is lost.
+        std::memcpy(stored, c.name, size_t(c.name[0]) + 1);
     }
     return RebuildItem(menu, item, stored, tag ? tag : c.tag, c.data, c.dataLength);
 }
