@@ -549,7 +549,11 @@ void CalcSize(MenuHandle menu) {
 // Item n's information record and strings for -111.
 void GetItem(MenuMsg *msg, MenuHandle menu) {
     LItemRec *item = LMenuItem(menu, int32(msg->w[2]));
-    if (!item) return;
+    if (!item) {
+        // No such item: nothing was copied.
+        msg->w[4] = 0;
+        return;
+    }
     if (msg->w[3]) {
         uint8 *name = reinterpret_cast<uint8 *>(msg->w[3]);
         std::memcpy(name, LItemName(item), size_t(LItemName(item)[0]) + 1);

@@ -115,7 +115,7 @@ void DrawRow(MenuHandle menu, int32 r, int32 n, bool highlighted) {
 }  // namespace
 
 void LMenuDraw(MenuHandle menu) {
-    if (DEmptyRect(&Rec(menu)->rect)) MCalcSize(menu);
+    MEnsureSize(menu);
     const Rect all = Rec(menu)->rect;
     DSelectNormPen(DColor(gMGConfigSettings.menuBackground), gMenuColorsBGHint);
     DPaintRect(&all);

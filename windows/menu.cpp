@@ -20,7 +20,9 @@ int32 gMenuBarStale = 0;
 int16 gMenuFontHeight = 0;
 int16 gPalMenuFontHeight = 0;
 ImageID gMenuCheckMark = 0;
-Rect gMenuCheckRect = {0, 0, 15, 12};
+// The check-mark cell when no image gives it one.
+constexpr Rect kDefaultCheckRect = {0, 0, 15, 12};
+Rect gMenuCheckRect = kDefaultCheckRect;
 int32 gIgnoreDisabledStatus = 0;
 DColor gMenuColorsFGHint = 0x000000, gMenuColorsBGHint = 0xFFFFFF;
 DColor gMenuBarColorsFGHint = 0x000000, gMenuBarColorsBGHint = 0xFFFFFF;
@@ -143,8 +145,18 @@ extern "C" MgErr MCopyMenu(MenuHandle *menu, int32 id) {
         *menu = nullptr;
         return err;
     }
-    (**menu)->menuID = id;
-    (**menu)->font = FontRef((**menu)->font);
+    MenuRec &copy = ***menu;
+    copy.menuID = id;
+    copy.font = FontRef(copy.font);
+    // The copy is closed: the original's window, open submenu and
+    // highlight stay the original's.
+    copy.window = nullptr;
+    copy.openSubMenu = nullptr;
+    copy.parentItemRect = Rect{0, 0, 0, 0};
+    copy.currentItem = 0;
+    copy.visibleCount = 0;
+    copy.firstVisible = 0;
+    copy.opensLeftward = 0;
     return mgNoErr;
 }
 
@@ -356,9 +368,14 @@ extern "C" void MSetUserInfo(MenuHandle menu, const intptr_t *a, const intptr_t 
 }
 
 extern "C" void MSetMenuCheck(ImageID image) {
-    Rect r{};
-    if (image) IGetRect(image, &r);
     gMenuCheckMark = image;
+    // Without an image the check character keeps its cell.
+    if (!image) {
+        gMenuCheckRect = kDefaultCheckRect;
+        return;
+    }
+    Rect r{};
+    IGetRect(image, &r);
     gMenuCheckRect = Rect{0, 0, int16(r.bottom - r.top), int16(r.right - r.left)};
 }
 

@@ -131,7 +131,8 @@ extern int32 gMenuBarStale;
 extern int16 gMenuFontHeight;
 extern int16 gPalMenuFontHeight;
 // The image drawn as the check mark (0: the check character) and its cell
-// at the origin ((0, 0, 15, 12) until MSetMenuCheck).
+// at the origin ((0, 0, 15, 12) until MSetMenuCheck gives an image, and
+// again when it is given none).
 extern ImageID gMenuCheckMark;
 extern Rect gMenuCheckRect;
 // Nonzero: disabled items may be highlighted and chosen.

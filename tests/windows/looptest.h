@@ -118,6 +118,9 @@ protected:
         XSync(gDisplay, False);
         WMainLoop(0);
         Serve([] { return XPending(gDisplay) == 0 && WEventQSize() == 0 && !WAnyInvalid(); });
+        // What the updates drew is processed by the server before anyone
+        // reads the pixels back (perhaps on another connection).
+        XSync(gDisplay, False);
         SeenEvents().clear();
     }
 

@@ -265,6 +265,9 @@ TEST_F(ListMenuTest, ChangeKeepsCommandShortcutSubmenuAndGroup) {
     uint8 back[8]{};
     EXPECT_EQ(MGetItemData(m, 2, back, 8), 4);
     EXPECT_EQ(back[3], 4);
+    // No such item: nothing copied, nothing claimed.
+    EXPECT_EQ(MGetItemData(m, 0, back, 8), 0);
+    EXPECT_EQ(MGetItemData(m, 99, back, 8), 0);
     // A kept name is taken literally, markers included.
     ASSERT_EQ(MChangeLItem(m, 1, P("__a_b").data(), nullptr), 0);
     EXPECT_EQ(Name(m, 1), "a_b");

@@ -402,6 +402,10 @@ TEST_F(Menus, CopyKeepsTheFontTableConsistent) {
     ASSERT_EQ(AZSetHandleSize(reinterpret_cast<UHandle>(m), MKindDataOffset(m) + 4), mgNoErr);
     memcpy(MCustMenuBasePtr(m), "item", 4);
     ASSERT_EQ(Refs(face), 2);  // ours and the menu's
+    // The original is open, with a submenu and a highlight.
+    (*m)->window = WindHandle(intptr_t(0x1000));
+    (*m)->openSubMenu = m;
+    (*m)->currentItem = 2;
 
     MenuHandle copy = m;
     ASSERT_EQ(MCopyMenu(&copy, 131), mgNoErr);
@@ -414,6 +418,12 @@ TEST_F(Menus, CopyKeepsTheFontTableConsistent) {
     EXPECT_EQ(memcmp(MCustMenuBasePtr(copy), "item", 4), 0);
     EXPECT_EQ(Title(copy), "AB");
     EXPECT_EQ(MCountItems(copy), 2);
+    // The copy is closed.
+    EXPECT_EQ((*copy)->window, nullptr);
+    EXPECT_EQ((*copy)->openSubMenu, nullptr);
+    EXPECT_EQ((*copy)->currentItem, 0);
+    (*m)->window = nullptr;
+    (*m)->openSubMenu = nullptr;
 
     made_.clear();
     MDispose(m);
