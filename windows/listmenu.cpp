@@ -581,7 +581,15 @@ void GetItem(MenuMsg *msg, MenuHandle menu) {
 
 // -108: the first item (depth first through enabled submenus) whose
 // shortcut equals the message's.
+// How deep the shortcut search is in submenus (user-interface thread only).
+int32 gShortCutNesting = 0;
+
 int32 ResolveShortCut(MenuMsg *msg, MenuHandle menu) {
+    if (gShortCutNesting > kLMenuMaxNesting) return 0;
+    struct Nest {
+        Nest() { ++gShortCutNesting; }
+        ~Nest() { --gShortCutNesting; }
+    } nest;
     const bool enabledOnly = msg->w[9] != 0;
     if (!enabledOnly && !Rec(menu)->enabled) return 0;
     const int32 mods = int32(msg->w[5]);

@@ -54,6 +54,11 @@ inline uint8 *LItemData(LItemRec *item) { return LItemName(item) + LItemStringsS
 inline int32 LItemDataSize(const LItemRec *item) { return item->varSize - LItemStringsSize(item); }
 // The whole item's size and the item behind it.
 inline int32 LItemSize(const LItemRec *item) { return kLItemFixedSize + item->varSize; }
+// Submenus nested deeper than this are not searched (shortcuts, tags): a
+// menu that is among its own submenus would otherwise be searched without
+// end.
+constexpr int32 kLMenuMaxNesting = 64;
+
 // Copies an item's shortcut (character, modifiers and vkey).
 inline void LCopyShortcut(LItemRec *to, const LItemRec &from) {
     to->shortcutChar = from.shortcutChar;

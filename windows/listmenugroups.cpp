@@ -56,8 +56,9 @@ void LiteralName(ConstPStr stored, uint8 *out) {
     std::memcpy(out + 3, stored + 1, size_t(kept));
 }
 
-int32 FindTagged(MenuHandle menu, ConstPStr tag, uint32 hash, MenuHandle *foundMenu, int32 *foundItem, int32 deep) {
-    if (!IsListMenu(menu)) return 0;
+int32 FindTagged(MenuHandle menu, ConstPStr tag, uint32 hash, MenuHandle *foundMenu, int32 *foundItem, int32 deep,
+                 int32 nesting = 0) {
+    if (!IsListMenu(menu) || nesting > kLMenuMaxNesting) return 0;
     const int32 count = Count(menu);
     LItemRec *item = LItemAt(MCustMenuBasePtr(menu), count, 1);
     for (int32 n = 1; n <= count; ++n, item = LNextItem(item)) {
@@ -69,7 +70,7 @@ int32 FindTagged(MenuHandle menu, ConstPStr tag, uint32 hash, MenuHandle *foundM
         // The search reads the items only, so the handle cannot move under
         // item while a submenu is searched.
         MenuHandle sub = reinterpret_cast<MenuHandle>(item->submenu.get());
-        if (deep && sub && FindTagged(sub, tag, hash, foundMenu, foundItem, deep)) return 1;
+        if (deep && sub && FindTagged(sub, tag, hash, foundMenu, foundItem, deep, nesting + 1)) return 1;
     }
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "windows/keys.h"
 #include "windows/listmenu.h"
 #include "windows/listmenu_internal.h"
+#include "windows/listmenugroups.h"
 #include "windows/menukeys.h"
 
 #include "tests/platform/memrsrcfile.h"
@@ -415,6 +416,15 @@ TEST_F(ListMenuTest, ShortcutSearchGoesThroughSubmenusInOrder) {
     ASSERT_NE(search('C', 1, &out), 0);
     EXPECT_EQ(out.w[2], 0);
     EXPECT_EQ(out.w[3], 0);
+    // A menu that is among its own submenus ends the search instead of the
+    // stack; a key of the menu itself is still found.
+    MAppendLSubMenu(file, 1, bar);
+    EXPECT_EQ(search('Z', 1, &out), 0);
+    MSetCmdKey(bar, 2, 'E', vkAscii, 0x20);
+    ASSERT_NE(search('E', 1, &out), 0);
+    EXPECT_EQ(out.w[3], 2);
+    uint8 tag[] = {4, 'n', 'o', 'n', 'e'};
+    EXPECT_EQ(MFindTaggedLItem(bar, tag, nullptr, nullptr, 1), 0);
 }
 
 TEST_F(ListMenuTest, DrawsMarksGlyphsSeparatorsArrowsAndShortcuts) {
