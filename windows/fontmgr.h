@@ -172,3 +172,7 @@ void TInstallFontHooks(void);
 // the font table next changes.
 const uint8 *TWidthTable(FontId font);
 }
+
+// The same font with one more reference (TModifyFont changing nothing);
+// release it with TDisposeFont.
+inline FontId TFontAddRef(FontId font) { return TModifyFont(font, nullptr, 0, 0, 0, 0); }

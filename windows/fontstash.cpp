@@ -285,7 +285,7 @@ extern "C" FontId TLoadFontReference(RsrcFileRefnum file, int32 index) {
         DBPrintf("Error in TLoadFontReference !!!!! %ld", index);
         return AppFontRef();
     }
-    return TModifyFont(font, nullptr, 0, 0, 0, 0);
+    return TFontAddRef(font);
 }
 
 extern "C" bool TFontMapElement(int32 index, FontId *font, int32 *flags) {

@@ -45,9 +45,6 @@ int32 FontHeight(FontId font) {
     return ascent + descent;
 }
 
-// The font with one more reference.
-FontId FontRef(FontId font) { return TModifyFont(font, nullptr, 0, 0, 0, 0); }
-
 // Reports a null menu as a broken invariant; true when the caller must stop.
 bool NullMenu(MenuHandle menu, int32 line) {
     if (menu && *menu) return false;
@@ -115,7 +112,7 @@ extern "C" MgErr MCreateBaseMenu(MenuHandle *menu, int32 id, ConstPStr title) {
     MenuRec &m = ***menu;
     m.enabled = 1;
     m.menuID = id;
-    m.font = FontRef(gMGConfigSettings.systemFont);
+    m.font = TFontAddRef(gMGConfigSettings.systemFont);
     m.lineHeight = gMenuFontHeight;
     if (len) memcpy(m.title, title, size_t(len) + 1);
     return mgNoErr;
@@ -147,7 +144,7 @@ extern "C" MgErr MCopyMenu(MenuHandle *menu, int32 id) {
     }
     MenuRec &copy = ***menu;
     copy.menuID = id;
-    copy.font = FontRef(copy.font);
+    copy.font = TFontAddRef(copy.font);
     // The copy is closed: the original's window, open submenu and
     // highlight stay the original's.
     copy.window = nullptr;
@@ -199,7 +196,7 @@ extern "C" void MSetFont(MenuHandle menu, FontId font) {
     // the menu the font it already has cannot free that font in between.
     FontId use = FontHeight(font) > kMenuMaxFontHeight
                      ? TModifyFont(font, nullptr, kMenuFallbackFontSize, 0, 0, kFontModSize)
-                     : FontRef(font);
+                     : TFontAddRef(font);
     TDisposeFont((*menu)->font);
     (*menu)->font = use;
     const int32 height = FontHeight(use);

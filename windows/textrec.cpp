@@ -51,7 +51,7 @@ constexpr int32 kDestLimit = 1 << 24;
 FontId AddFontRef(FontId font) {
     int32 status = gTextStatus;
     bool valid = TFontValid(font);
-    FontId got = TModifyFont(font, nullptr, 0, 0, 0, 0);
+    FontId got = TFontAddRef(font);
     gTextStatus = status | (valid ? 0 : kTextStatusBadFont);
     return got;
 }

@@ -22,9 +22,6 @@ namespace {
 UHandle TextHandle(TH t) { return (*t)->text.get(); }
 uint8 *Bytes(TH t) { return (*TTextOf(t))->str; }
 
-// A new reference on the font (the application font for an invalid one).
-FontId AddRef(FontId f) { return TModifyFont(f, nullptr, 0, 0, 0, 0); }
-
 int32 StyleOf(FontId f) {
     int16 style = 0;
     TGetFontInfo(f, nullptr, nullptr, &style, nullptr);
@@ -95,7 +92,7 @@ void SetSelectionFont(TH t, FontId font, int32 flags) {
     int32 common = 0;
     if (flags & kFontModStyle) common = -1;
     else if ((flags & kFontModStyleAdd) && (flags & kFontModToggle)) common = StyleOf(typing) & StyleOf(font);
-    FontId oldTyping = AddRef(typing);
+    FontId oldTyping = TFontAddRef(typing);
     FontId newTyping = MergeFont(typing, font, flags, common);
     (*t)->style.font = newTyping;
     int32 b, e;
@@ -105,7 +102,7 @@ void SetSelectionFont(TH t, FontId font, int32 flags) {
     const int32 len = TTextLen(t);
     if ((*t)->runCount == 0 && e > b && !(b == 0 && e == len)) {
         DColor colour = (*t)->style.colour;
-        FontId middle = AddRef(newTyping), after = AddRef(oldTyping);
+        FontId middle = TFontAddRef(newTyping), after = TFontAddRef(oldTyping);
         if (ThreeRuns(t, b, e, TextRun{0, oldTyping, colour}, after, TextRun{b, middle, colour})) {
             oldTyping = 0;
         } else {
@@ -238,18 +235,18 @@ extern "C" MgErr TXSplitRuns(TH t, int32 start, int32 end, int32 k, int32 *first
     }
     if (n == 0) {
         TextRun typing = (*t)->style;
-        InsertRunAt(t, 0, TextRun{0, AddRef(typing.font), typing.colour});
+        InsertRunAt(t, 0, TextRun{0, TFontAddRef(typing.font), typing.colour});
     }
     int32 holder = RunHolding(t, start);
     int32 f;
     if (holder < 0) {
         // Bytes inserted before the first run: they get the typing style.
         TextRun typing = (*t)->style;
-        InsertRunAt(t, 0, TextRun{start, AddRef(typing.font), typing.colour});
+        InsertRunAt(t, 0, TextRun{start, TFontAddRef(typing.font), typing.colour});
         f = 0;
     } else if ((*t)->runs[holder].start < start) {
         TextRun dup = (*t)->runs[holder];
-        InsertRunAt(t, holder + 1, TextRun{start, AddRef(dup.font), dup.colour});
+        InsertRunAt(t, holder + 1, TextRun{start, TFontAddRef(dup.font), dup.colour});
         f = holder + 1;
     } else {
         f = holder;
@@ -259,7 +256,7 @@ extern "C" MgErr TXSplitRuns(TH t, int32 start, int32 end, int32 k, int32 *first
         int32 h2 = RunHolding(t, end);
         if ((*t)->runs[h2].start < end) {
             TextRun dup = (*t)->runs[h2];
-            InsertRunAt(t, h2 + 1, TextRun{end, AddRef(dup.font), dup.colour});
+            InsertRunAt(t, h2 + 1, TextRun{end, TFontAddRef(dup.font), dup.colour});
             j = h2 + 1;
         } else {
             j = h2;
@@ -344,7 +341,7 @@ extern "C" void TXSetSelectionColour(TH t, DColor colour) {
     if ((*t)->runCount == 0 && b == 0 && e == len) return;
     if ((*t)->runCount == 0) {
         FontId f = (*t)->style.font;
-        FontId f0 = AddRef(f), f1 = AddRef(f), f2 = AddRef(f);
+        FontId f0 = TFontAddRef(f), f1 = TFontAddRef(f), f2 = TFontAddRef(f);
         if (!ThreeRuns(t, b, e, TextRun{0, f0, old}, f2, TextRun{b, f1, colour})) {
             TDisposeFont(f0);
             TDisposeFont(f1);
@@ -372,7 +369,7 @@ extern "C" void TSetFont(TH t, FontId font, int32 flags, int32 redraw) {
 extern "C" FontId TGetFont(TH t) {
     if (!t) return 0;
     FontId f = (*t)->style.font;
-    return TFontValid(f) ? AddRef(f) : f;
+    return TFontValid(f) ? TFontAddRef(f) : f;
 }
 
 extern "C" int32 TGetNumFonts(TH t) { return t ? (*t)->runCount : 0; }
@@ -412,7 +409,7 @@ extern "C" void TCopy(TH src, TH clip) {
     if (n > 0 && Reserve(clip, n)) {
         for (int32 i = 0; i < n; i++) {
             TextRun run = (*src)->runs[i];
-            (*clip)->runs[i] = TextRun{std::max(run.start - b, 0), AddRef(run.font), run.colour};
+            (*clip)->runs[i] = TextRun{std::max(run.start - b, 0), TFontAddRef(run.font), run.colour};
         }
         (*clip)->runCount = n;
     }
@@ -472,7 +469,7 @@ extern "C" void TPaste(TH clip, TH dest, int32 redraw) {
                         for (int32 i = 0; i < k; i++) {
                             TextRun run = clipRuns > 0 ? (*clip)->runs[i] : (*clip)->style;
                             if (clipRuns == 0) run.start = 0;
-                            (*dest)->runs[last - k + 1 + i] = TextRun{a + run.start, AddRef(run.font), run.colour};
+                            (*dest)->runs[last - k + 1 + i] = TextRun{a + run.start, TFontAddRef(run.font), run.colour};
                         }
                     }
                 }
