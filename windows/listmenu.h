@@ -65,4 +65,25 @@ void MSetLItemGlyph(MenuHandle menu, int32 item, ImageID image);
 // The first item with the command, or 0.
 int32 MGetCommandItem(MenuHandle menu, int32 command);
 bool IsListMenu(MenuHandle menu);
+
+// ---- Placing and scrolling open list menus ----
+
+// Places the menu beside the global anchor before it opens: *rect receives
+// the global rect to open at, and the menu's visible count and first
+// visible item are set (first visible may be 0 or below for an arrow menu
+// placed so that the initial item stays over its anchor). placement is 5
+// for pop-ups and menus dropped from a bar, 8 for submenus of items;
+// initialItem 0 for none. The menu rect's height is cut to the visible rows.
+void PrepScrollingListMenu(MenuHandle menu, const Rect *anchor, int32 placement, const Rect *screen, Rect *rect,
+                           int32 initialItem);
+// Scrolls an open menu so that item is visible; with highlight, moves the
+// highlight from the current item to item.
+// Returns: 1 for a menu with arrow rows whose item is now visible (the
+// caller highlights it); 0 otherwise.
+int32 MScrollToItem(MenuHandle menu, int32 item, int32 highlight);
+// The scroll-bar flag is set and not every item is visible.
+int32 MScrollBarVisible(MenuHandle menu);
+// Runs the menu's scroll bar (scrollRect local to the menu window) while the
+// mouse is held in it, from the press at point (eventCode its event code).
+void DoMenuScrollBarTrack(MenuHandle menu, const Rect *scrollRect, Point point, int32 eventCode);
 }
