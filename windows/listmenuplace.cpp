@@ -326,6 +326,9 @@ extern "C" void PrepScrollingListMenu(MenuHandle menu, const Rect *anchor, int32
     }
     Rec(menu)->firstVisible = p.first;
     Rec(menu)->visibleCount = p.visible;
+    // A screen lower than a row at the end of the coordinates' range cannot
+    // hold the row: the rect stays within the range instead.
+    p.top = std::clamp<int64>(p.top, INT16_MIN, std::max<int64>(INT16_MIN, INT16_MAX - p.rectHeight));
     r.top = int32(p.top);
     r.bottom = int32(p.top + p.rectHeight);
     if (scrollBar && p.visible < count) {
