@@ -238,39 +238,58 @@ TEST_F(MenuWindowTest, SubmenusOpenBesideTheirItemAndStayOnTheScreen) {
     }
 }
 
-TEST_F(MenuWindowTest, RestingOnAnItemOpensItsSubmenuAfterMoreThan400Ms) {
-    MenuHandle sub = MakeMenu(2, 3);
-    MenuHandle root = MakeMenu(1, 4, {}, {{2, sub}});
-    ASSERT_NE(OpenAt(root, 100, 100), nullptr);
-    UseTestClock(0, 0);
-    const Point on = ItemPoint(root, 2);
-    auto rest = [&](int32 current) {
-        WEvent msg{};
-        msg.what = kMenuMsgTrack;
-        msg.window = intptr_t((*root)->window);
-        Point local = on;
-        WGlobalToLocal((*root)->window, &local);
-        msg.where = WEventPointWord(local.v, local.h);
-        msg.global = WEventPointWord(on.v, on.h);
-        WEventWord(msg, 4) = current;
-        WEventWord(msg, 7) = 1;
-        WSendEvent(&msg);
-        return int32(WEventWord(msg, 4));
+TEST_F(MenuWindowTest, RestingOnAnItemOpensItsSubmenuBesideItsRowAfterMoreThan400Ms) {
+    struct Case {
+        const char *what;
+        int32 first, visible, item;  // the rows shown, and the item with the submenu
+    } cases[] = {
+        {"every row shown", 1, 8, 2},
+        {"scrolled down by two rows", 3, 4, 5},
     };
-    EXPECT_EQ(rest(0), 2);
-    gClock += 400;
-    EXPECT_EQ(rest(2), 2);
-    EXPECT_EQ((*root)->openSubMenu, nullptr);
-    gClock += 1;
-    EXPECT_EQ(rest(2), kMenuTrackIntoSubMenu);
-    EXPECT_EQ((*root)->openSubMenu, sub);
-    EXPECT_EQ(gMTrack.lastSubMenu, sub);
-    ASSERT_NE((*sub)->window, nullptr);
-    // Beside the item, overlapping it by 5 pixels.
-    const Rect item = ItemRect(root, 2);
-    EXPECT_EQ(MenuRect(sub).left, item.right - 5 + 1);
-    CloseMenu(root, nullptr);
-    EXPECT_TRUE(NothingLeftOpen());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MenuHandle sub = MakeMenu(2, 3);
+        MenuHandle root = MakeMenu(1, 8, {}, {{c.item, sub}});
+        MEnsureSize(root);
+        (*root)->firstVisible = c.first;
+        (*root)->visibleCount = c.visible;
+        Rect r = (*root)->rect;
+        r.bottom = int16(c.visible * LMenuRowHeight(root));
+        (*root)->rect = r;
+        DOffsetRect(&r, 100, 100);
+        ASSERT_NE(OpenMenu(root, &r), nullptr);
+        UseTestClock(0, 0);
+        const Point on = ItemPoint(root, c.item);
+        auto rest = [&](int32 current) {
+            WEvent msg{};
+            msg.what = kMenuMsgTrack;
+            msg.window = intptr_t((*root)->window);
+            Point local = on;
+            WGlobalToLocal((*root)->window, &local);
+            msg.where = WEventPointWord(local.v, local.h);
+            msg.global = WEventPointWord(on.v, on.h);
+            WEventWord(msg, 4) = current;
+            WEventWord(msg, 7) = 1;
+            WSendEvent(&msg);
+            return int32(WEventWord(msg, 4));
+        };
+        EXPECT_EQ(rest(0), c.item);
+        gClock += 400;
+        EXPECT_EQ(rest(c.item), c.item);
+        EXPECT_EQ((*root)->openSubMenu, nullptr);
+        gClock += 1;
+        EXPECT_EQ(rest(c.item), kMenuTrackIntoSubMenu);
+        EXPECT_EQ((*root)->openSubMenu, sub);
+        EXPECT_EQ(gMTrack.lastSubMenu, sub);
+        ASSERT_NE((*sub)->window, nullptr);
+        // Beside the row shown, overlapping it by 5 pixels.
+        const Rect row = ItemRect(root, c.item);
+        EXPECT_TRUE(DEqualRect(&gMTrack.parentItemRect, &row));
+        EXPECT_EQ(MenuRect(sub).left, row.right - 5 + 1);
+        EXPECT_EQ(MenuRect(sub).top, row.top + 1);
+        CloseMenu(root, nullptr);
+        EXPECT_TRUE(NothingLeftOpen());
+    }
 }
 
 TEST_F(MenuWindowTest, ASecondSubmenuReplacesTheFirstAndAnOpenMenuNeverOpensTwice) {
