@@ -374,3 +374,36 @@ TEST_F(MenuWindowTest, ClicksDropThroughToADocumentWindowOnlyWhenTheyShould) {
 }
 
 }  // namespace
+
+namespace {
+
+// The end of tracking can reach the scroll bar's own loop while the button
+// is held in a menu's scroll bar: the menu's tracking ends with it instead
+// of waiting for events that no longer come.
+TEST_F(MenuTrackTest, AnEndTakenByTheScrollBarEndsTheMenusTracking) {
+    MenuHandle m = MakeMenu(5, 100);
+    MSetHasScrollBar(m, 1);
+    const Rect anchor{200, 200, 220, 300};
+    MovePointer(100, 150);
+    PressButton(1);
+    Settle();
+    auto inScrollBar = [m] {
+        Rect bar{};
+        MGetScrollRect(m, &bar);
+        WLocalToGlobalRect((*m)->window, &bar);
+        return Point{int16(bar.bottom - 30), int16((bar.left + bar.right) / 2)};
+    };
+    PopUpResult r = PopUp(m, anchor, 0, {
+        {"open", IsOpen(m), nullptr},
+        {"release after the first idle", nullptr, Release(), 150},
+        {"to the scroll bar", nullptr, [&] { MovePointer(inScrollBar().h, inScrollBar().v); }, 50},
+        {"press", nullptr, Press(), 50},
+        {"scrolled", [m] { return (*m)->firstVisible > 1; }, [] { WRequestTrackEnd(); }},
+    });
+    ReleaseButton(1);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.item, 0);
+    EXPECT_TRUE(NothingLeftOpen());
+}
+
+}  // namespace
