@@ -5,6 +5,7 @@
 // windows, and clicks handed through to a document window.
 #include "windows/menutrack.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -376,6 +377,46 @@ TEST_F(MenuWindowTest, ClicksDropThroughToADocumentWindowOnlyWhenTheyShould) {
 }  // namespace
 
 namespace {
+
+// A menu with a scroll bar is used with the button up whatever "hotMenus"
+// says, and the preference is back as it was however tracking ends.
+TEST_F(MenuTrackTest, AScrollBarMenuForcesHotModeUntilEveryWayOut) {
+    struct Case {
+        const char *what;
+        std::function<void()> act;  // after the release, with the pointer on item 3
+        bool releaseAfter;          // the button comes up in the menu
+        int32 item;
+    } cases[] = {
+        {"a click on an item", [this] { PressButton(1); }, true, 3},
+        {"a click outside", [this] { MovePointer(900, 700); PressButton(1); }, false, 0},
+        {"Escape", [this] { TypeKey(XK_Escape); }, false, 0},
+        {"the end asked from outside", [] { WRequestTrackEnd(); }, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        gMGConfigSettings.hotMenus = 0;
+        MenuHandle m = MakeMenu(5, 6);
+        MSetHasScrollBar(m, 1);
+        MovePointer(100, 150);
+        PressButton(1);
+        Settle();
+        int32 hotWhileOpen = -1;
+        std::vector<MenuStep> steps = {
+            {"open", IsOpen(m), nullptr},
+            {"released after the first idle", nullptr, Release(), 150},
+            {"still open", IsOpen(m), Both([&] { hotWhileOpen = gMGConfigSettings.hotMenus; }, MoveToItem(m, 3)), 150},
+            {"the way out", nullptr, c.act, 50},
+        };
+        if (c.releaseAfter) steps.push_back({"released on the item", nullptr, Release(), 50});
+        PopUpResult r = PopUp(m, Rect{200, 200, 220, 300}, 0, steps);
+        if (!c.releaseAfter) ReleaseButton(1);
+        EXPECT_EQ(hotWhileOpen, 1);
+        EXPECT_EQ(r.item, c.item);
+        EXPECT_EQ(r.result, c.item ? 1 : 0);
+        EXPECT_EQ(gMGConfigSettings.hotMenus, 0);
+        EXPECT_TRUE(NothingLeftOpen());
+    }
+}
 
 // The end of tracking can reach the scroll bar's own loop while the button
 // is held in a menu's scroll bar: the menu's tracking ends with it instead
