@@ -68,6 +68,13 @@ std::vector<Rect> LayOutTitles(MenuHandle bar, const Rect &rect, int32 top, int3
     return cells;
 }
 
+// The cells of the titles that tracking looks at, in the bar's rect with its
+// bottom line taken away: they start twice the row spacing below its top.
+std::vector<Rect> TrackedCells(MenuHandle bar, const Rect &rect) {
+    return LayOutTitles(bar, rect, rect.top + 2 * gMGSystemSizeSettings.menuRowSpacing, rect.bottom,
+                        kMBarMaxTitles);
+}
+
 // The title under the local point: none outside the bar or without titles;
 // title 1 up to its right edge (so also left of it); else the first title
 // whose right edge is at or beyond the point; none beyond the last.
@@ -170,8 +177,7 @@ public:
         savedWindow_ = Rec(bar)->window;
         Rec(bar)->rect = rect_;
         Rec(bar)->window = window_;
-        cells_ = LayOutTitles(bar, rect_, rect_.top + 2 * gMGSystemSizeSettings.menuRowSpacing, rect_.bottom,
-                              kMBarMaxTitles);
+        cells_ = TrackedCells(bar, rect_);
     }
     ~BarLoop() {
         // The bar keeps no open menu and no window that may go away; its
@@ -468,6 +474,13 @@ extern "C" void MWalkMenuBarByKeys(MenuHandle bar, const Rect *barRect, const WE
         }
     }
     if (end == kWalkMouse) MTrackWMenu(bar, barRect, mouse, menuId, item, command);
+}
+
+extern "C" int32 MBarTitleAt(MenuHandle bar, const Rect *barRect, Point point) {
+    if (!bar || !barRect) return 0;
+    Rect rect = *barRect;
+    rect.bottom = Pin16(rect.bottom - 1);
+    return TitleAt(rect, TrackedCells(bar, rect), point);
 }
 
 extern "C" int32 MBarItemCommand(MenuHandle bar, int32 menuId, int32 item) {
