@@ -9,7 +9,6 @@
 #include "platform/qbmemory.h"
 #include "platform/qbstring.h"
 #include "windows/eventq.h"
-#include "windows/menutrack.h"
 #include "windows/wstartup.h"
 // Xlib last: its macros must not reach the project's headers.
 #include "graphics/xdoor.h"
@@ -87,19 +86,4 @@ extern "C" void LaterStandInReset(void) {
     gSelectionControl = 0;
     gClipText.clear();
     gClipHeld = false;
-}
-
-// The tracker of open menus is not built yet: a menu pulled down from a bar
-// is recorded as the bar's open submenu and tracking it chooses nothing.
-extern "C" int32 MLaunchSubMenu(MenuHandle parent, const Rect *itemRect, MenuHandle submenu, int32 /*fromBar*/) {
-    if (parent) (*parent)->openSubMenu = submenu;
-    return itemRect ? itemRect->left : 0;
-}
-
-extern "C" int32 MDoPopUp(MenuHandle menu, const Rect * /*anchor*/, int32 /*unused*/, int32 *menuId, int32 *item,
-                          int32 /*kind*/, int32 /*initialItem*/, int32 /*unused2*/) {
-    if (menu) (*menu)->openSubMenu = nullptr;
-    if (menuId) *menuId = 0;
-    if (item) *item = 0;
-    return kMPopUpCancel;
 }

@@ -17,13 +17,9 @@
 #include "windows/keys.h"
 #include "windows/listmenu_internal.h"
 #include "windows/menukeys.h"
+#include "windows/menutrack.h"
 #include "windows/windgeom.h"
 #include "windows/wstartup.h"
-
-namespace lmenu_defaults {
-int32 launchSubMenu(MenuHandle, const Rect *itemRect, MenuHandle, int32) { return itemRect ? itemRect->left : 0; }
-}  // namespace lmenu_defaults
-QB_HOOK_DEFINE(LMenuHooks, LMenu, QB_LMENU_HOOKS, lmenu_defaults)
 
 namespace {
 
@@ -637,10 +633,18 @@ void SendHilited(MenuHandle menu, int32 item) {
     WSendEvent(&e);
 }
 
-// Moves the highlight from the current item to item (either may be 0).
+// Moves the highlight from the current item to item (either may be 0),
+// scrolling the menu to show item.
 void MoveHighlight(MenuHandle menu, int32 from, int32 to) {
+    if (Rec(menu)->hasScrollBar) {
+        // Scrolling moves the highlight itself.
+        Rec(menu)->currentItem = from;
+        MScrollToItem(menu, to, 1);
+        return;
+    }
     if (from != to) LMenuDrawRowIfShown(menu, from, false);
     Rec(menu)->currentItem = to;
+    MScrollToItem(menu, to, 0);
     LMenuDrawRowIfShown(menu, to, true);
 }
 
@@ -655,6 +659,19 @@ void ItemBounds(MenuMsg *msg, MenuHandle menu) {
     msg->w[4] = WEventPointWord(r.bottom, r.right);
 }
 
+// Opens item n's submenu beside the item's row as it is shown: the bounds
+// message counts rows from the first item, the row shown is moved by the
+// scrolling.
+void LaunchItemSubMenu(MenuHandle menu, int32 n) {
+    Rect r;
+    MGetItemBounds(menu, n, &r);
+    int32 first, visible;
+    LMenuVisible(menu, &first, &visible);
+    DOffsetRect(&r, 0, -(first - 1) * LMenuRowHeight(menu));
+    if (Rec(menu)->window) WLocalToGlobalRect(Rec(menu)->window, &r);
+    MLaunchSubMenu(menu, &r, MenuHandle(LMenuItem(menu, n)->submenu.get()), 0);
+}
+
 int32 TrackKey(MenuMsg *msg, MenuHandle menu) {
     const int32 count = Rec(menu)->itemCount;
     const int16 vkey = WEventPointV(msg->w[7]);
@@ -663,10 +680,7 @@ int32 TrackKey(MenuMsg *msg, MenuHandle menu) {
     auto openSub = [&](int32 n) {
         LItemRec *item = LMenuItem(menu, n);
         if (!item || !item->submenu.get() || !LItemSelectable(menu, item)) return false;
-        Rect r;
-        MGetItemBounds(menu, n, &r);
-        if (Rec(menu)->window) WLocalToGlobalRect(Rec(menu)->window, &r);
-        gLMenuHooks.launchSubMenu(menu, &r, MenuHandle(item->submenu.get()), 0);
+        LaunchItemSubMenu(menu, n);
         msg->w[3] = kMenuTrackIntoSubMenu;
         msg->w[6] = 1;
         return true;
@@ -765,8 +779,8 @@ int32 TrackPointer(MenuMsg *msg, MenuHandle menu) {
             answer = kMenuTrackScrollUp;
         else if (!m->hasScrollBar && rowIndex == visible - 1 && first + visible - 1 < count)
             answer = kMenuTrackScrollDown;
-        else if (answer < 1 || answer > count)
-            answer = 0;
+        else if (answer < 1 || answer > count || rowIndex >= visible)
+            answer = 0;  // a blank row, or the part of a row below the last shown
     } else if (m->hasScrollBar) {
         if (pt.v < r.top && first > 1)
             answer = kMenuTrackScrollUp;
@@ -797,18 +811,17 @@ int32 TrackPointer(MenuMsg *msg, MenuHandle menu) {
         if (item->submenu.get() && LItemSelectable(menu, item)) {
             msg->w[6] = 1;
             if (!entered && now - gTrackSince > kSubMenuDelay) {
-                Rect ir;
-                MGetItemBounds(menu, answer, &ir);
-                if (Rec(menu)->window) WLocalToGlobalRect(Rec(menu)->window, &ir);
-                gLMenuHooks.launchSubMenu(menu, &ir, MenuHandle(LMenuItem(menu, answer)->submenu.get()), 0);
+                LaunchItemSubMenu(menu, answer);
                 msg->w[4] = kMenuTrackIntoSubMenu;
             }
         }
     } else if (answer == kMenuTrackScrollUp || answer == kMenuTrackScrollDown) {
         msg->w[7] = LMenuScrollBarVisible(menu);
-        // All rows are visible while menus are not placed on a screen, so a
-        // scroll step has nothing to move yet; the timing is kept.
-        if (!entered && now - gTrackSince > kScrollStepDelay) gTrackSince = now;
+        // Resting in the zone scrolls a step at most every 50 ms.
+        if (!entered && now - gTrackSince > kScrollStepDelay) {
+            gTrackSince = now;
+            LMenuScrollStep(menu, answer, pt);
+        }
     }
     return 0;
 }
