@@ -17,13 +17,9 @@
 #include "windows/keys.h"
 #include "windows/listmenu_internal.h"
 #include "windows/menukeys.h"
+#include "windows/menutrack.h"
 #include "windows/windgeom.h"
 #include "windows/wstartup.h"
-
-namespace lmenu_defaults {
-int32 launchSubMenu(MenuHandle, const Rect *itemRect, MenuHandle, int32) { return itemRect ? itemRect->left : 0; }
-}  // namespace lmenu_defaults
-QB_HOOK_DEFINE(LMenuHooks, LMenu, QB_LMENU_HOOKS, lmenu_defaults)
 
 namespace {
 
@@ -657,7 +653,7 @@ int32 TrackKey(MenuMsg *msg, MenuHandle menu) {
         Rect r;
         MGetItemBounds(menu, n, &r);
         if (Rec(menu)->window) WLocalToGlobalRect(Rec(menu)->window, &r);
-        gLMenuHooks.launchSubMenu(menu, &r, MenuHandle(item->submenu.get()), 0);
+        MLaunchSubMenu(menu, &r, MenuHandle(item->submenu.get()), 0);
         msg->w[3] = kMenuTrackIntoSubMenu;
         msg->w[6] = 1;
         return true;
@@ -791,7 +787,7 @@ int32 TrackPointer(MenuMsg *msg, MenuHandle menu) {
                 Rect ir;
                 MGetItemBounds(menu, answer, &ir);
                 if (Rec(menu)->window) WLocalToGlobalRect(Rec(menu)->window, &ir);
-                gLMenuHooks.launchSubMenu(menu, &ir, MenuHandle(LMenuItem(menu, answer)->submenu.get()), 0);
+                MLaunchSubMenu(menu, &ir, MenuHandle(LMenuItem(menu, answer)->submenu.get()), 0);
                 msg->w[4] = kMenuTrackIntoSubMenu;
             }
         }

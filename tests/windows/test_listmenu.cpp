@@ -19,6 +19,7 @@
 #include "windows/listmenu_internal.h"
 #include "windows/listmenugroups.h"
 #include "windows/menukeys.h"
+#include "windows/menutrack.h"
 
 #include "tests/platform/memrsrcfile.h"
 #include "tests/platform/platformtest.h"
@@ -363,26 +364,19 @@ TEST_F(ListMenuTest, PointerHitsAndSubmenuDelay) {
     EXPECT_EQ(Point(m, int16(3 * row), 5, 3), 0);  // bottom edge excluded
     EXPECT_EQ(Point(m, -1, 5, 3), 0);
     // Resting on the submenu item: opened only after more than 400 ms.
-    std::vector<MenuHandle> opened;
-    static std::vector<MenuHandle> *sOpened;
-    sOpened = &opened;
-    LMenuHooks hooks{};
-    hooks.launchSubMenu = [](MenuHandle, const Rect *r, MenuHandle s, int32) -> int32 {
-        sOpened->push_back(s);
-        return r->left;
-    };
-    LMenuHooks saved = LMenuSetHooks(hooks);
     const int16 v = int16(row + 1);
     EXPECT_EQ(Point(m, v, 5, 0, &out), 2);
     EXPECT_EQ(out.w[6], 1);
     gNow += 400;
     EXPECT_EQ(Point(m, v, 5, 2), 2);
-    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ((*m)->openSubMenu, nullptr);
     gNow += 1;
     EXPECT_EQ(Point(m, v, 5, 2), kMenuTrackIntoSubMenu);
-    LMenuRestoreHooks(saved);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], sub);
+    EXPECT_EQ((*m)->openSubMenu, sub);
+    EXPECT_NE((*sub)->window, nullptr);
+    CloseMenu(m, nullptr);
+    EXPECT_EQ((*m)->openSubMenu, nullptr);
+    EXPECT_EQ((*sub)->window, nullptr);
 }
 
 TEST_F(ListMenuTest, ShortcutSearchGoesThroughSubmenusInOrder) {
