@@ -13,7 +13,7 @@
 #include "platform/qbtime.h"
 #include "windows/fontmgr.h"
 #include "windows/keys.h"
-#include "windows/listmenu.h"
+#include "windows/menutrack.h"
 #include "windows/palmenu_internal.h"
 #include "windows/windgeom.h"
 #include "windows/windupdate.h"
@@ -80,7 +80,7 @@ void OpenSubMenu(MenuHandle menu, int32 n) {
     const int32 pitch = PMenuPitch(menu);
     Rect r{cell.top, cell.left, Pin16(cell.top + pitch), Pin16(cell.left + pitch)};
     if (Rec(menu)->window) WLocalToGlobalRect(Rec(menu)->window, &r);
-    gLMenuHooks.launchSubMenu(menu, &r, MenuHandle(PMenuItem(menu, n)->submenu.get()), 0);
+    MLaunchSubMenu(menu, &r, MenuHandle(PMenuItem(menu, n)->submenu.get()), 0);
 }
 
 // An enabled item with a submenu, while the menus are not all disabled.
@@ -277,6 +277,8 @@ void CloseWindow(MenuHandle menu) {
     if (!window) return;
     WHide(window);
     WDestroy(window);
+    // The slot of the open menu must not name a window that is gone.
+    if (gWM.openMenu == intptr_t(window)) gWM.openMenu = 0;
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 #include "platform/qbmemory.h"
 #include "platform/qbtime.h"
 #include "windows/keys.h"
-#include "windows/listmenu.h"
+#include "windows/menutrack.h"
+#include "windows/windgeom.h"
 #include "windows/palmenu.h"
 #include "windows/palmenu_internal.h"
 
@@ -307,33 +308,16 @@ TEST_F(PalMenuTest, ColumnCountBelowOneActsAsOne) {
 
 // ---- The pointer step ----
 
-struct Launch {
-    int32 count = 0;
-    MenuHandle parent = nullptr, submenu = nullptr;
-    Rect rect{};
-};
-Launch gLaunch;
-
 class PalMenuSubTest : public PalMenuTest {
 protected:
     void SetUp() override {
         PalMenuTest::SetUp();
-        gLaunch = Launch{};
-        LMenuHooks hooks{};
-        hooks.launchSubMenu = [](MenuHandle parent, const Rect *r, MenuHandle sub, int32) {
-            ++gLaunch.count;
-            gLaunch.parent = parent;
-            gLaunch.submenu = sub;
-            gLaunch.rect = *r;
-            return int32(r->right);
-        };
-        saved_ = LMenuSetHooks(hooks);
         menu_ = Make(4, 10);
         sub_ = Make(2, 2);
         PMenuItem(menu_, 6)->submenu = UHandle(sub_);
     }
     void TearDown() override {
-        LMenuRestoreHooks(saved_);
+        CloseMenu(menu_, nullptr);
         PalMenuTest::TearDown();
     }
     MenuMsg Track(int32 n, int32 current, int32 keep = 0) {
@@ -341,12 +325,24 @@ protected:
         MCallProc(menu_, &msg);
         return msg;
     }
-    LMenuHooks saved_{};
+    // The submenu is open beside item 6's 35-pixel cell, 20 pixels below
+    // the cell's top.
+    void ExpectOpenBesideItem6() {
+        ASSERT_EQ((*menu_)->openSubMenu, sub_);
+        ASSERT_NE((*sub_)->window, nullptr);
+        Rect cell;
+        MGetItemBounds(menu_, 6, &cell);
+        EXPECT_EQ((*sub_)->parentItemRect, (Rect{cell.top, cell.left, int16(cell.top + 35), int16(cell.left + 35)}));
+        Rect bounds;
+        WGetBounds((*sub_)->window, &bounds);
+        EXPECT_EQ(bounds.top, cell.top + 20 + 1);  // menu windows open 1 pixel down and right
+        EXPECT_GT(bounds.left, cell.left + 35 - 10);
+    }
     MenuHandle menu_ = nullptr, sub_ = nullptr;
 };
 
 // Resting on an item with a submenu for more than 400 ms opens the submenu
-// beside the item's 35-pixel cell; the keep flag never opens it.
+// beside the item's cell; the keep flag never opens it.
 TEST_F(PalMenuSubTest, SubMenuOpensAfterTheDelay) {
     MenuMsg msg = Track(6, 0);
     EXPECT_EQ(msg.w[4], 6);
@@ -356,24 +352,20 @@ TEST_F(PalMenuSubTest, SubMenuOpensAfterTheDelay) {
     gNow += 400;
     msg = Track(6, 6);
     EXPECT_EQ(msg.w[4], 6);
-    EXPECT_EQ(gLaunch.count, 0);
+    EXPECT_EQ((*menu_)->openSubMenu, nullptr);
     gNow += 1;
     msg = Track(6, 6, 1);
     EXPECT_EQ(msg.w[4], 6);
-    EXPECT_EQ(gLaunch.count, 0);
+    EXPECT_EQ((*menu_)->openSubMenu, nullptr);
     msg = Track(6, 6);
     EXPECT_EQ(msg.w[4], kMenuTrackIntoSubMenu);
-    ASSERT_EQ(gLaunch.count, 1);
-    EXPECT_EQ(gLaunch.parent, menu_);
-    EXPECT_EQ(gLaunch.submenu, sub_);
-    Rect cell;
-    MGetItemBounds(menu_, 6, &cell);
-    EXPECT_EQ(gLaunch.rect, (Rect{cell.top, cell.left, int16(cell.top + 35), int16(cell.left + 35)}));
+    ExpectOpenBesideItem6();
 
-    // A submenu open from the menu keeps its owner highlighted.
-    (*menu_)->openSubMenu = sub_;
+    // While the submenu is open its owner stays highlighted under the keep
+    // flag, wherever the pointer is.
     msg = Track(1, 6, 1);
     EXPECT_EQ(msg.w[4], 6);
+    CloseMenu(sub_, menu_);
     (*menu_)->openSubMenu = nullptr;
     msg = Track(1, 6);
     EXPECT_EQ(msg.w[4], 1);
@@ -395,7 +387,7 @@ TEST_F(PalMenuSubTest, DisabledItemsOpenNoSubMenu) {
         EXPECT_EQ(msg.w[7], allDisabled ? 1 : 0);
         MEnableItem(menu_, 6);
     }
-    EXPECT_EQ(gLaunch.count, 0);
+    EXPECT_EQ((*menu_)->openSubMenu, nullptr);
 }
 
 // Enter on an enabled item with a submenu opens it beside the cell.
@@ -405,7 +397,7 @@ TEST_F(PalMenuSubTest, EnterOpensTheSubMenu) {
     EXPECT_EQ(msg.w[3], kMenuTrackIntoSubMenu);
     EXPECT_EQ(msg.w[6], 1);
     EXPECT_EQ(msg.w[2], 0);
-    EXPECT_EQ(gLaunch.count, 1);
+    ExpectOpenBesideItem6();
 }
 
 // ---- Item messages ----
