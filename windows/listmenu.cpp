@@ -624,10 +624,18 @@ void DeleteItem(MenuHandle menu, int32 n) {
     DeleteRaw(menu, n);
 }
 
-// Moves the highlight from the current item to item (either may be 0).
+// Moves the highlight from the current item to item (either may be 0),
+// scrolling the menu to show item.
 void MoveHighlight(MenuHandle menu, int32 from, int32 to) {
+    if (Rec(menu)->hasScrollBar) {
+        // Scrolling moves the highlight itself.
+        Rec(menu)->currentItem = from;
+        MScrollToItem(menu, to, 1);
+        return;
+    }
     if (from != to) LMenuDrawRowIfShown(menu, from, false);
     Rec(menu)->currentItem = to;
+    MScrollToItem(menu, to, 0);
     LMenuDrawRowIfShown(menu, to, true);
 }
 
@@ -752,8 +760,8 @@ int32 TrackPointer(MenuMsg *msg, MenuHandle menu) {
             answer = kMenuTrackScrollUp;
         else if (!m->hasScrollBar && rowIndex == visible - 1 && first + visible - 1 < count)
             answer = kMenuTrackScrollDown;
-        else if (answer < 1 || answer > count)
-            answer = 0;
+        else if (answer < 1 || answer > count || rowIndex >= visible)
+            answer = 0;  // a blank row, or the part of a row below the last shown
     } else if (m->hasScrollBar) {
         if (pt.v < r.top && first > 1)
             answer = kMenuTrackScrollUp;
@@ -793,9 +801,11 @@ int32 TrackPointer(MenuMsg *msg, MenuHandle menu) {
         }
     } else if (answer == kMenuTrackScrollUp || answer == kMenuTrackScrollDown) {
         msg->w[7] = LMenuScrollBarVisible(menu);
-        // All rows are visible while menus are not placed on a screen, so a
-        // scroll step has nothing to move yet; the timing is kept.
-        if (!entered && now - gTrackSince > kScrollStepDelay) gTrackSince = now;
+        // Resting in the zone scrolls a step at most every 50 ms.
+        if (!entered && now - gTrackSince > kScrollStepDelay) {
+            gTrackSince = now;
+            LMenuScrollStep(menu, answer, pt);
+        }
     }
     return 0;
 }

@@ -124,3 +124,26 @@ void LMenuDraw(MenuHandle menu);
 // Redraws item n's row (highlighted or not) when it is visible; nothing for
 // n 0 or a menu without a window.
 void LMenuDrawRowIfShown(MenuHandle menu, int32 n, bool highlighted);
+// The current item's row highlighted, rows fromRow..toRow (0-based from the
+// top row, cut to the visible rows) drawn afresh in the menu's window.
+// Nothing for a menu without a window.
+void LMenuDrawRows(MenuHandle menu, int32 fromRow, int32 toRow);
+// The scroll bar drawn afresh when it is visible; nothing without a window.
+void LMenuDrawScrollBar(MenuHandle menu);
+// Moves the pixels of rows fromRow..toRow up by rows rows (down for a
+// negative count) within those rows; the strip uncovered shows the menu
+// background. Nothing without a window.
+void LMenuMoveRows(MenuHandle menu, int32 fromRow, int32 toRow, int32 rows);
+
+// ---- Placing and scrolling (listmenuplace.cpp) ----
+
+// The arrow rows of a menu without the scroll-bar flag: the top row while
+// items lie above the first visible one (never for blank rows above item 1),
+// the bottom row while items lie below the last visible one.
+bool LMenuUpArrow(MenuHandle menu);
+bool LMenuDownArrow(MenuHandle menu);
+// One scroll step of the pointer resting in a scroll zone (zone
+// kMenuTrackScrollDown or kMenuTrackScrollUp) at the local point pt: one row
+// for arrow menus; beyond a scroll bar's menu edge more rows the farther
+// the pointer is. The current item is not highlighted anew.
+void LMenuScrollStep(MenuHandle menu, int32 zone, Point pt);

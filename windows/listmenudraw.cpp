@@ -2,6 +2,7 @@
 // shortcut texts, separators, arrow rows), the highlight, dimmed rows and the
 // scroll bar. Used by the list-menu procedure for the window draw event and
 // for the rows that change while tracking.
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/color.h"
@@ -48,14 +49,12 @@ int32 RowsRight(MenuHandle menu) {
 void DrawRow(MenuHandle menu, int32 r, int32 n, bool highlighted) {
     const MenuRec *m = Rec(menu);
     const int32 rowHeight = LMenuRowHeight(menu);
-    const int32 count = m->itemCount;
     int32 first, visible;
     LMenuVisible(menu, &first, &visible);
     const int32 top = m->rect.top + r * rowHeight;
     const Rect row{Pin16(top), m->rect.left, Pin16(top + rowHeight), Pin16(RowsRight(menu))};
-    const bool arrows = !LMenuScrollBarVisible(menu);
-    const bool upArrow = arrows && r == 0 && first != 1;
-    const bool downArrow = arrows && r == visible - 1 && first + visible != count + 1;
+    const bool upArrow = r == 0 && LMenuUpArrow(menu);
+    const bool downArrow = r == visible - 1 && LMenuDownArrow(menu);
     LItemRec *item = (upArrow || downArrow) ? nullptr : LMenuItem(menu, n);
     const bool separator = item && LItemIsSeparator(item);
 
@@ -112,6 +111,35 @@ void DrawRow(MenuHandle menu, int32 r, int32 n, bool highlighted) {
     if (stipple) DGrayOutRect(&row, DColor(gMGConfigSettings.menuBackground));
 }
 
+// Rows fromRow..toRow, cut to the visible rows, into the current port.
+void DrawRows(MenuHandle menu, int32 fromRow, int32 toRow) {
+    int32 first, visible;
+    LMenuVisible(menu, &first, &visible);
+    if (fromRow < 0) fromRow = 0;
+    if (toRow > visible - 1) toRow = visible - 1;
+    for (int32 r = fromRow; r <= toRow; ++r)
+        DrawRow(menu, r, first + r, first + r == Rec(menu)->currentItem && first + r > 0);
+}
+
+void DrawScrollBar(MenuHandle menu) {
+    if (!LMenuScrollBarVisible(menu)) return;
+    int32 first, visible;
+    LMenuVisible(menu, &first, &visible);
+    Rect bar;
+    MGetScrollRect(menu, &bar);
+    DrawSBar(&bar, first - 1, visible, Rec(menu)->itemCount, nullptr, nullptr, 1);
+}
+
+// Draws into the menu's window (nothing without one).
+template <typename F>
+void InWindow(MenuHandle menu, F draw) {
+    if (!Rec(menu)->window) return;
+    WPortSave save;
+    WSetup(Rec(menu)->window, &save);
+    draw();
+    WRestore(&save);
+}
+
 }  // namespace
 
 void LMenuDraw(MenuHandle menu) {
@@ -119,24 +147,33 @@ void LMenuDraw(MenuHandle menu) {
     const Rect all = Rec(menu)->rect;
     DSelectNormPen(DColor(gMGConfigSettings.menuBackground), gMenuColorsBGHint);
     DPaintRect(&all);
-    int32 first, visible;
-    LMenuVisible(menu, &first, &visible);
-    for (int32 r = 0; r < visible; ++r)
-        DrawRow(menu, r, first + r, first + r == Rec(menu)->currentItem);
-    if (LMenuScrollBarVisible(menu)) {
-        Rect bar;
-        MGetScrollRect(menu, &bar);
-        DrawSBar(&bar, first - 1, visible, Rec(menu)->itemCount, nullptr, nullptr, 1);
-    }
+    DrawRows(menu, 0, INT32_MAX);
+    DrawScrollBar(menu);
+}
+
+void LMenuDrawRows(MenuHandle menu, int32 fromRow, int32 toRow) {
+    InWindow(menu, [&] { DrawRows(menu, fromRow, toRow); });
+}
+
+void LMenuDrawScrollBar(MenuHandle menu) {
+    InWindow(menu, [&] { DrawScrollBar(menu); });
+}
+
+void LMenuMoveRows(MenuHandle menu, int32 fromRow, int32 toRow, int32 rows) {
+    InWindow(menu, [&] {
+        const int64 rowHeight = LMenuRowHeight(menu);
+        const int64 top = Rec(menu)->rect.top;
+        const Rect area{Pin16(top + fromRow * rowHeight), Rec(menu)->rect.left, Pin16(top + (toRow + 1) * rowHeight),
+                        Pin16(RowsRight(menu))};
+        DScrollRect(&area, 0, int32(std::clamp<int64>(-rows * rowHeight, -INT16_MAX, INT16_MAX)), 0,
+                    DColor(gMGConfigSettings.menuBackground), gMenuColorsBGHint);
+    });
 }
 
 void LMenuDrawRowIfShown(MenuHandle menu, int32 n, bool highlighted) {
-    if (n <= 0 || !Rec(menu)->window) return;
+    if (n <= 0) return;
     int32 first, visible;
     LMenuVisible(menu, &first, &visible);
     if (n < first || n >= first + visible) return;
-    WPortSave save;
-    WSetup(Rec(menu)->window, &save);
-    DrawRow(menu, n - first, n, highlighted);
-    WRestore(&save);
+    InWindow(menu, [&] { DrawRow(menu, n - first, n, highlighted); });
 }
