@@ -19,7 +19,6 @@
 #include "windows/listmenu_internal.h"
 #include "windows/listmenugroups.h"
 #include "windows/menukeys.h"
-#include "windows/menutrack.h"
 
 #include "tests/platform/memrsrcfile.h"
 #include "tests/platform/platformtest.h"
@@ -363,20 +362,14 @@ TEST_F(ListMenuTest, PointerHitsAndSubmenuDelay) {
     EXPECT_EQ(out.w[7], 0);  // disabled
     EXPECT_EQ(Point(m, int16(3 * row), 5, 3), 0);  // bottom edge excluded
     EXPECT_EQ(Point(m, -1, 5, 3), 0);
-    // Resting on the submenu item: opened only after more than 400 ms.
+    // Resting on the submenu item opens nothing for 400 ms (the opening
+    // itself makes a menu window: the window tests of tracking show it).
     const int16 v = int16(row + 1);
     EXPECT_EQ(Point(m, v, 5, 0, &out), 2);
     EXPECT_EQ(out.w[6], 1);
     gNow += 400;
     EXPECT_EQ(Point(m, v, 5, 2), 2);
     EXPECT_EQ((*m)->openSubMenu, nullptr);
-    gNow += 1;
-    EXPECT_EQ(Point(m, v, 5, 2), kMenuTrackIntoSubMenu);
-    EXPECT_EQ((*m)->openSubMenu, sub);
-    EXPECT_NE((*sub)->window, nullptr);
-    CloseMenu(m, nullptr);
-    EXPECT_EQ((*m)->openSubMenu, nullptr);
-    EXPECT_EQ((*sub)->window, nullptr);
 }
 
 TEST_F(ListMenuTest, ShortcutSearchGoesThroughSubmenusInOrder) {
