@@ -280,6 +280,16 @@ protected:
                     int16(global.right - o.h + (*desk_)->localRect.left)};
     }
 
+    // The desk's local point under the screen point, from where its X
+    // window really lies.
+    Point DeskPoint(Point screen) const {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(gDisplay, DefaultRootWindow(gDisplay), (*desk_)->xWindow, screen.h, screen.v, &x, &y,
+                              &child);
+        return Point{int16(y + (*desk_)->localRect.top), int16(x + (*desk_)->localRect.left)};
+    }
+
     // The clock when the script's steps ran, by index (0 for one not run).
     uint32 RanAt(size_t step) const { return step < ranAt_.size() ? ranAt_[step] : 0; }
     // Slices the last run took.
