@@ -10,10 +10,13 @@
 // disabled, bit 2 disabled items usable, bit 3 a black-and-white display,
 // the rest picks the item that gets the submenu), bytes 1-2 the list's length n
 // (big-endian), n bytes of the 'STR#' body, then the script: groups of four
-// bytes, an operation and three arguments. Operation 13 works on a palette
-// menu of its own: bits 4-6 of its first byte pick the step, and step 0
-// (re)builds the menu with a column count from the input (0 and negative
-// counts included).
+// bytes, an operation and three arguments. The placement step takes the
+// four groups behind it as the screen and the anchor (big-endian int16
+// top, left, bottom, right each). Operation 14 works on a palette menu of
+// its own: bits 4-6 of its first byte pick the step, and step 0 (re)builds
+// the menu with a column count from the input (0 and negative counts
+// included).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,7 @@
 #include "fuzz/fuzzsupport.h"
 #include "fuzz/rsrcimage.h"
 #include "graphics/recorddraw.h"
+#include "platform/mgconfig.h"
 #include "platform/qbtime.h"
 #include "windows/keys.h"
 #include "windows/listmenu.h"
@@ -102,10 +106,59 @@ struct Script {
     }
 };
 
+// The script being run, for steps that take more groups.
+Script *gScript;
+
+int16 Int16At(const uint8_t *b) { return int16(uint16(b[0] << 8 | b[1])); }
+
+// A rect from the next two groups (0 when the script has run out).
+Rect NextRect() {
+    uint8_t b[8] = {};
+    for (int32 i = 0; i < 2 && gScript->More(); ++i) memcpy(b + 4 * i, gScript->Next(), 4);
+    return Rect{Int16At(b), Int16At(b + 2), Int16At(b + 4), Int16At(b + 6)};
+}
+
+// Placement on a screen and beside an anchor from the input: the rows shown
+// lie in the menu's range with at least one item among them, the rect lies
+// on a screen at least a row high and holds every row, and scrolling to an
+// item then shows it.
+void Place(MenuHandle m, const uint8_t *g) {
+    const Rect screen = NextRect(), anchor = NextRect();
+    MSetHasScrollBar(m, g[2] & 0x10);
+    gMGConfigSettings.hotMenus = (g[2] & 0x20) ? 1 : 0;
+    const int32 count = (*m)->itemCount;
+    Rect r;
+    PrepScrollingListMenu(m, &anchor, g[2] & 0x0f, &screen, &r, int32(g[1] % (count + 3)) - 1);
+    const MenuRec &rec = **m;
+    const int32 first = rec.firstVisible, visible = rec.visibleCount;
+    const int32 row = LMenuRowHeight(m);
+    const bool scrollBar = rec.hasScrollBar != 0;
+    if (count == 0) {
+        if (visible != 0 || first != 1) Fail("rows of an empty menu");
+        return;
+    }
+    if (visible < 1 || visible > count) Fail("visible count");
+    if (first > count || int64(first) + visible - 1 < 1) Fail("no item row shown");
+    if (scrollBar && (first < 1 || first + visible - 1 > count)) Fail("rows past a scroll-bar menu's items");
+    const int32 height = r.bottom - r.top;
+    if (scrollBar ? height < visible * row : height != visible * row) Fail("rows outside the rect");
+    if (height <= INT16_MAX && rec.rect.bottom - rec.rect.top != height) Fail("menu rect and rect differ");
+    const int32 screenHeight = int32(screen.bottom) - screen.top, screenWidth = int32(screen.right) - screen.left;
+    if (screenHeight >= row && (r.top < screen.top || r.bottom > screen.bottom)) Fail("rect off the screen");
+    if (rec.rect.right - rec.rect.left <= screenWidth - 8 && (r.left < screen.left || r.right > screen.right))
+        Fail("rect beside the screen");
+    const int32 item = int32(g[3] % (count + 3)) - 1;
+    MScrollToItem(m, item, g[3] & 1);
+    const int32 now = (*m)->firstVisible;
+    if (scrollBar && (now < 1 || now > std::max(1, count - visible + 1))) Fail("scrolled past the items");
+    if (item >= 1 && item <= count && visible >= 2 && (item < now || item > now + visible - 1))
+        Fail("the item scrolled to is hidden");
+}
+
 // An item number of m from a byte: 1..count (count must be positive).
 int32 ItemOf(MenuHandle m, uint8 b) { return 1 + b % (*m)->itemCount; }
 
-// A step of the palette menu (operation 13), below.
+// A step of the palette menu (operation 14), below.
 void PaletteStep(const uint8_t *g);
 
 void Step(MenuHandle menu, MenuHandle sub, const uint8_t *g) {
@@ -215,6 +268,9 @@ void Step(MenuHandle menu, MenuHandle sub, const uint8_t *g) {
         MCalcSize(m);
         break;
     case 13:
+        Place(m, g);
+        break;
+    case 14:
         PaletteStep(g);
         break;
     default:
@@ -434,6 +490,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Draw(menu);
 
     Script script{data + 3 + n, size - 3 - n};
+    gScript = &script;
     while (script.More()) Step(menu, sub, script.Next());
     Names(menu);
     Names(sub);
@@ -444,5 +501,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     PaletteDispose();
     MSetAllDisabled(0);
     gIgnoreDisabledStatus = 0;
+    gMGConfigSettings.hotMenus = 0;
     return 0;
 }
