@@ -624,15 +624,6 @@ void DeleteItem(MenuHandle menu, int32 n) {
     DeleteRaw(menu, n);
 }
 
-void SendHilited(MenuHandle menu, int32 item) {
-    WEvent e{};
-    e.what = kMenuMsgItemHilited;
-    e.window = intptr_t(gAppWind);
-    e.where = Rec(menu)->menuID;
-    e.global = item;
-    WSendEvent(&e);
-}
-
 // Moves the highlight from the current item to item (either may be 0),
 // scrolling the menu to show item.
 void MoveHighlight(MenuHandle menu, int32 from, int32 to) {
@@ -800,7 +791,7 @@ int32 TrackPointer(MenuMsg *msg, MenuHandle menu) {
         Rec(menu)->currentItem = answer > 0 ? answer : 0;
         if (answer > 0) {
             LMenuDrawRowIfShown(menu, answer, true);
-            SendHilited(menu, answer);
+            MSendItemHilited(menu, answer);
         }
     }
     if (entered) gTrackSince = now;
