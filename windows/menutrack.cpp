@@ -246,6 +246,8 @@ PopUpTracker::State PopUpTracker::HandleMovement() {
     if (MScrollBarVisible(tracked_)) MGetScrollRect(tracked_, &scroll);
     if ((ev_.what == weMouseDown || ev_.what == wePopupClick) && DPtInRect(&local, &scroll)) {
         DoMenuScrollBarTrack(tracked_, &scroll, local, int32(ev_.what));
+        // The scroll bar's loop may have taken the end of tracking.
+        if (WTrackEndReported()) return EndWithNothing();
         return next;
     }
     const WEvent msg = SendTrack(tracked_, global, m->currentItem, onParentItem);

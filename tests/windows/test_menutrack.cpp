@@ -5,6 +5,7 @@
 // windows, and clicks handed through to a document window.
 #include "windows/menutrack.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -238,39 +239,58 @@ TEST_F(MenuWindowTest, SubmenusOpenBesideTheirItemAndStayOnTheScreen) {
     }
 }
 
-TEST_F(MenuWindowTest, RestingOnAnItemOpensItsSubmenuAfterMoreThan400Ms) {
-    MenuHandle sub = MakeMenu(2, 3);
-    MenuHandle root = MakeMenu(1, 4, {}, {{2, sub}});
-    ASSERT_NE(OpenAt(root, 100, 100), nullptr);
-    UseTestClock(0, 0);
-    const Point on = ItemPoint(root, 2);
-    auto rest = [&](int32 current) {
-        WEvent msg{};
-        msg.what = kMenuMsgTrack;
-        msg.window = intptr_t((*root)->window);
-        Point local = on;
-        WGlobalToLocal((*root)->window, &local);
-        msg.where = WEventPointWord(local.v, local.h);
-        msg.global = WEventPointWord(on.v, on.h);
-        WEventWord(msg, 4) = current;
-        WEventWord(msg, 7) = 1;
-        WSendEvent(&msg);
-        return int32(WEventWord(msg, 4));
+TEST_F(MenuWindowTest, RestingOnAnItemOpensItsSubmenuBesideItsRowAfterMoreThan400Ms) {
+    struct Case {
+        const char *what;
+        int32 first, visible, item;  // the rows shown, and the item with the submenu
+    } cases[] = {
+        {"every row shown", 1, 8, 2},
+        {"scrolled down by two rows", 3, 4, 5},
     };
-    EXPECT_EQ(rest(0), 2);
-    gClock += 400;
-    EXPECT_EQ(rest(2), 2);
-    EXPECT_EQ((*root)->openSubMenu, nullptr);
-    gClock += 1;
-    EXPECT_EQ(rest(2), kMenuTrackIntoSubMenu);
-    EXPECT_EQ((*root)->openSubMenu, sub);
-    EXPECT_EQ(gMTrack.lastSubMenu, sub);
-    ASSERT_NE((*sub)->window, nullptr);
-    // Beside the item, overlapping it by 5 pixels.
-    const Rect item = ItemRect(root, 2);
-    EXPECT_EQ(MenuRect(sub).left, item.right - 5 + 1);
-    CloseMenu(root, nullptr);
-    EXPECT_TRUE(NothingLeftOpen());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MenuHandle sub = MakeMenu(2, 3);
+        MenuHandle root = MakeMenu(1, 8, {}, {{c.item, sub}});
+        MEnsureSize(root);
+        (*root)->firstVisible = c.first;
+        (*root)->visibleCount = c.visible;
+        Rect r = (*root)->rect;
+        r.bottom = int16(c.visible * LMenuRowHeight(root));
+        (*root)->rect = r;
+        DOffsetRect(&r, 100, 100);
+        ASSERT_NE(OpenMenu(root, &r), nullptr);
+        UseTestClock(0, 0);
+        const Point on = ItemPoint(root, c.item);
+        auto rest = [&](int32 current) {
+            WEvent msg{};
+            msg.what = kMenuMsgTrack;
+            msg.window = intptr_t((*root)->window);
+            Point local = on;
+            WGlobalToLocal((*root)->window, &local);
+            msg.where = WEventPointWord(local.v, local.h);
+            msg.global = WEventPointWord(on.v, on.h);
+            WEventWord(msg, 4) = current;
+            WEventWord(msg, 7) = 1;
+            WSendEvent(&msg);
+            return int32(WEventWord(msg, 4));
+        };
+        EXPECT_EQ(rest(0), c.item);
+        gClock += 400;
+        EXPECT_EQ(rest(c.item), c.item);
+        EXPECT_EQ((*root)->openSubMenu, nullptr);
+        gClock += 1;
+        EXPECT_EQ(rest(c.item), kMenuTrackIntoSubMenu);
+        EXPECT_EQ((*root)->openSubMenu, sub);
+        EXPECT_EQ(gMTrack.lastSubMenu, sub);
+        ASSERT_NE((*sub)->window, nullptr);
+        // Beside the row shown, overlapping it by 5 pixels.
+        const Rect row = ItemRect(root, c.item);
+        EXPECT_TRUE(DEqualRect(&gMTrack.parentItemRect, &row));
+        EXPECT_EQ(MenuRect(sub).left, row.right - 5 + 1);
+        EXPECT_EQ(MenuRect(sub).top, row.top + 1);
+        CloseMenu(root, nullptr);
+        EXPECT_TRUE(NothingLeftOpen());
+    }
 }
 
 TEST_F(MenuWindowTest, ASecondSubmenuReplacesTheFirstAndAnOpenMenuNeverOpensTwice) {
@@ -352,6 +372,79 @@ TEST_F(MenuWindowTest, ClicksDropThroughToADocumentWindowOnlyWhenTheyShould) {
     }
     gNestingLevel = savedLevel;
     WDestroy(floating);
+}
+
+}  // namespace
+
+namespace {
+
+// A menu with a scroll bar is used with the button up whatever "hotMenus"
+// says, and the preference is back as it was however tracking ends.
+TEST_F(MenuTrackTest, AScrollBarMenuForcesHotModeUntilEveryWayOut) {
+    struct Case {
+        const char *what;
+        std::function<void()> act;  // after the release, with the pointer on item 3
+        bool releaseAfter;          // the button comes up in the menu
+        int32 item;
+    } cases[] = {
+        {"a click on an item", [this] { PressButton(1); }, true, 3},
+        {"a click outside", [this] { MovePointer(900, 700); PressButton(1); }, false, 0},
+        {"Escape", [this] { TypeKey(XK_Escape); }, false, 0},
+        {"the end asked from outside", [] { WRequestTrackEnd(); }, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        gMGConfigSettings.hotMenus = 0;
+        MenuHandle m = MakeMenu(5, 6);
+        MSetHasScrollBar(m, 1);
+        MovePointer(100, 150);
+        PressButton(1);
+        Settle();
+        int32 hotWhileOpen = -1;
+        std::vector<MenuStep> steps = {
+            {"open", IsOpen(m), nullptr},
+            {"released after the first idle", nullptr, Release(), 150},
+            {"still open", IsOpen(m), Both([&] { hotWhileOpen = gMGConfigSettings.hotMenus; }, MoveToItem(m, 3)), 150},
+            {"the way out", nullptr, c.act, 50},
+        };
+        if (c.releaseAfter) steps.push_back({"released on the item", nullptr, Release(), 50});
+        PopUpResult r = PopUp(m, Rect{200, 200, 220, 300}, 0, steps);
+        if (!c.releaseAfter) ReleaseButton(1);
+        EXPECT_EQ(hotWhileOpen, 1);
+        EXPECT_EQ(r.item, c.item);
+        EXPECT_EQ(r.result, c.item ? 1 : 0);
+        EXPECT_EQ(gMGConfigSettings.hotMenus, 0);
+        EXPECT_TRUE(NothingLeftOpen());
+    }
+}
+
+// The end of tracking can reach the scroll bar's own loop while the button
+// is held in a menu's scroll bar: the menu's tracking ends with it instead
+// of waiting for events that no longer come.
+TEST_F(MenuTrackTest, AnEndTakenByTheScrollBarEndsTheMenusTracking) {
+    MenuHandle m = MakeMenu(5, 100);
+    MSetHasScrollBar(m, 1);
+    const Rect anchor{200, 200, 220, 300};
+    MovePointer(100, 150);
+    PressButton(1);
+    Settle();
+    auto inScrollBar = [m] {
+        Rect bar{};
+        MGetScrollRect(m, &bar);
+        WLocalToGlobalRect((*m)->window, &bar);
+        return Point{int16(bar.bottom - 30), int16((bar.left + bar.right) / 2)};
+    };
+    PopUpResult r = PopUp(m, anchor, 0, {
+        {"open", IsOpen(m), nullptr},
+        {"release after the first idle", nullptr, Release(), 150},
+        {"to the scroll bar", nullptr, [&] { MovePointer(inScrollBar().h, inScrollBar().v); }, 50},
+        {"press", nullptr, Press(), 50},
+        {"scrolled", [m] { return (*m)->firstVisible > 1; }, [] { WRequestTrackEnd(); }},
+    });
+    ReleaseButton(1);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.item, 0);
+    EXPECT_TRUE(NothingLeftOpen());
 }
 
 }  // namespace
