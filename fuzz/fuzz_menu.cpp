@@ -12,7 +12,10 @@
 // (big-endian), n bytes of the 'STR#' body, then the script: groups of four
 // bytes, an operation and three arguments. The placement step takes the
 // four groups behind it as the screen and the anchor (big-endian int16
-// top, left, bottom, right each).
+// top, left, bottom, right each). Operation 14 works on a palette menu of
+// its own: bits 4-6 of its first byte pick the step, and step 0 (re)builds
+// the menu with a column count from the input (0 and negative counts
+// included).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +33,9 @@
 #include "windows/listmenu_internal.h"
 #include "windows/listmenugroups.h"
 #include "windows/menukeys.h"
+#include "windows/palmenu.h"
+#include "windows/palmenu_internal.h"
+#include "tests/graphics/imagetest.h"
 
 namespace {
 
@@ -152,6 +158,9 @@ void Place(MenuHandle m, const uint8_t *g) {
 // An item number of m from a byte: 1..count (count must be positive).
 int32 ItemOf(MenuHandle m, uint8 b) { return 1 + b % (*m)->itemCount; }
 
+// A step of the palette menu (operation 14), below.
+void PaletteStep(const uint8_t *g);
+
 void Step(MenuHandle menu, MenuHandle sub, const uint8_t *g) {
     MenuHandle m = (g[0] & 0x80) ? sub : menu;
     const int32 count = (*m)->itemCount;
@@ -261,12 +270,175 @@ void Step(MenuHandle menu, MenuHandle sub, const uint8_t *g) {
     case 13:
         Place(m, g);
         break;
+    case 14:
+        PaletteStep(g);
+        break;
     default:
         Draw(m);
         break;
     }
     Check(menu);
     Check(sub);
+}
+
+// ---- Palette menus ----
+
+MenuHandle gPalette;
+
+ImageID PaletteIcon() {
+    static const uint8 bits[kIconDataSize] = {0xff, 0x81, 0x81, 0xff};
+    const ImageID icon = TestIconImage(kImageICON, bits);
+    if (!icon) Fail("no icon");
+    return icon;
+}
+
+// The items fill the handle behind the two kind words, each within it.
+void PaletteCheck() {
+    MenuHandle m = gPalette;
+    const int32 size = AZGetHandleSize(reinterpret_cast<UHandle>(m));
+    int32 at = MKindDataOffset(m) + int32(sizeof(PMenuKind));
+    for (int32 n = 1; n <= (*m)->itemCount; ++n) {
+        if (at + kPItemFixedSize > size) Fail("palette item past the handle");
+        const PItemRec *item = reinterpret_cast<const PItemRec *>(reinterpret_cast<const uint8 *>(*m) + at);
+        if (item->varSize < 4 || (item->varSize & 3) || at + PItemSize(item) > size) Fail("palette item size");
+        if (PItemDataSize(item) < 0) Fail("palette name past its item");
+        at += PItemSize(item);
+    }
+    if (at != size) Fail("bytes behind the last palette item");
+}
+
+// The owner's part after a purge: every released icon is put back.
+void PaletteRestoreIcons() {
+    for (int32 n = 1; n <= (*gPalette)->itemCount; ++n)
+        if (PMenuItem(gPalette, n)->image == kPItemPurged) {
+            const ImageID icon = PaletteIcon();
+            PMenuItem(gPalette, n)->image = icon;
+        }
+}
+
+void PaletteDispose() {
+    if (!gPalette) return;
+    for (int32 n = 1; n <= (*gPalette)->itemCount; ++n) {
+        const ImageID image = PMenuItem(gPalette, n)->image;
+        if (image && image != kPItemPurged) IRelease(image);
+    }
+    MDispose(gPalette);
+    gPalette = nullptr;
+}
+
+// An item with a name, an icon, flags and enabling picked by the bytes.
+void PaletteAppend(int32 n, uint8 pattern, uint8 more) {
+    const uint8 name[4] = {3, uint8('A' + n % 26), more, pattern};
+    const bool named = (pattern >> (n % 8)) & 1;
+    const ImageID icon = (n + more) % 3 ? PaletteIcon() : 0;
+    const PItemColors colours{DColor(more) << 8, kPItemMenuColor, 0, 0xFFFFFF};
+    const Rect imageRect{0, 0, int16(more % 40), int16(pattern % 40)};
+    if (MAppendPItem(gPalette, named ? name : nullptr, icon, (more & 1) ? &colours : nullptr,
+                     (more & 2) ? &imageRect : nullptr, (n + pattern) & 3, name, more % 9, n) != mgNoErr)
+        Fail("appending a palette item");
+    if ((n * more) % 5 == 4) MDisableItem(gPalette, -1);
+}
+
+// The item the key and pointer steps answer: one of the items, or for the
+// keys the unchanged current one; 0, or one of the codes of the messages.
+void PaletteAnswer(int32 answer, int32 current, bool key) {
+    const int32 count = (*gPalette)->itemCount;
+    if (answer == kMenuTrackCancel && key) return;
+    if (answer == current && key) return;
+    if (answer < 0 || answer > count) Fail("palette answer out of range");
+    if (answer == 0 && key) Fail("a key step onto no item");
+    if (answer > 0 && PMenuItem(gPalette, answer)->image == 0 && PItemName(PMenuItem(gPalette, answer))[0] == 0)
+        Fail("a palette answer on an empty item");
+}
+
+void PaletteStep(const uint8_t *g) {
+    const int32 op = (g[0] >> 4) & 7;
+    if (op == 0 || !gPalette) {
+        PaletteDispose();
+        const uint8 title[3] = {2, 'P', g[3]};
+        if (MCreatePMenu(&gPalette, title, 3, int8(g[1])) != mgNoErr) Fail("making a palette menu");
+        for (int32 n = 1, count = g[2] % 41; n <= count; ++n) PaletteAppend(n, g[3], g[2]);
+        MCalcSize(gPalette);
+        PaletteCheck();
+        return;
+    }
+    MenuHandle m = gPalette;
+    MEnsureSize(m);
+    const int32 count = (*m)->itemCount;
+    const Rect r = (*m)->rect;
+    switch (op) {
+    case 1: {  // a hit test and a pointer step around the menu
+        const int32 height = r.bottom - r.top + 16, width = r.right - r.left + 16;
+        const Point pt{int16(r.top - 8 + g[1] * height / 256), int16(r.left - 8 + g[2] * width / 256)};
+        const int32 hit = PMenuHitTest(m, pt);
+        PaletteAnswer(hit, -1, false);
+        MenuMsg msg = MMakeMsg(kMenuMsgTrack);
+        msg.w[2] = msg.w[3] = WEventPointWord(pt.v, pt.h);
+        msg.w[4] = g[3] % (count + 1);
+        msg.w[5] = g[3] >> 7;
+        msg.w[7] = 1;
+        MCallProc(m, &msg);
+        if (!(g[3] >> 7) && msg.w[4] != hit) Fail("the pointer step differs from the hit test");
+        PaletteAnswer(int32(msg.w[4]), -1, false);
+        break;
+    }
+    case 2: {  // a key step
+        static const int16 kKeys[] = {vkLeft, vkRight, vkUp, vkDown, vkEnter, vkAscii};
+        MenuMsg msg = MMakeMsg(kMenuMsgKey);
+        const int32 current = g[2] % (count + 3);
+        const int16 vkey = kKeys[g[1] % 6];
+        msg.w[3] = current;
+        msg.w[6] = vkey == vkAscii ? 27 : 0;
+        msg.w[7] = WEventVKeyWord(vkey);
+        MCallProc(m, &msg);
+        PaletteAnswer(int32(msg.w[3]), current, true);
+        if (msg.w[2] && msg.w[2] != 3) Fail("a palette choice with another id");
+        break;
+    }
+    case 3:  // the items
+        if (count && g[3] % 5 == 0) MEnableItem(m, 1 + g[1] % count);
+        else if (count && g[3] % 5 == 1) MDisableItem(m, 1 + g[1] % count);
+        else if (count && g[3] % 5 == 2) MCheckItem(m, 1 + g[1] % count, g[2] & 1);
+        else if (count && g[3] % 5 == 3) {
+            // The icon is the owner's to release.
+            const int32 n = 1 + g[1] % count;
+            if (const ImageID icon = PMenuItem(m, n)->image) IRelease(icon);
+            MDeleteItem(m, n);
+        }
+        else PaletteAppend(count + 1, g[1], g[2]);
+        break;
+    case 4: {  // drawing, the mouse-move and mouse-up events, releasing the icons
+        PMenuPurgeIcons(m);
+        PaletteRestoreIcons();
+        (*m)->currentItem = g[1] % (count + 1);
+        MenuMsg draw = MMakeMsg(kMenuMsgDraw);
+        MCallProc(m, &draw);
+        MenuMsg move = MMakeMsg(weMouseMove);
+        move.w[2] = WEventPointWord(int16(r.top + g[2] % 128), int16(r.left + g[3] % 128));
+        MCallProc(m, &move);
+        MenuMsg up = MMakeMsg(weMouseUp);
+        MCallProc(m, &up);
+        Rect cell;
+        EraseLastPItem(m, g[2] % (count + 2), &cell);
+        RecordDrawClear();
+        break;
+    }
+    case 5: {  // the item's bounds and information
+        Rect bounds;
+        MGetItemBounds(m, g[1] % (count + 2), &bounds);
+        MenuItemInfo info;
+        MGetItemInfo(m, g[1] % (count + 2), &info);
+        uint8 data[16];
+        MGetItemData(m, g[1] % (count + 2), data, int32(sizeof data));
+        break;
+    }
+    default: {  // how many pictures the screen holds
+        const int32 items = MMaxPictMenuItems(Point{0, 0}, int8(g[1]), int32(int8(g[2])) * 64);
+        if (items < 0) Fail("a negative number of pictures");
+        break;
+    }
+    }
+    PaletteCheck();
 }
 
 }  // namespace
@@ -278,6 +450,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     InitMenuManager();
     SetMilliSecsSource(Clock);
     RecordDrawBegin(0);
+    if (!gImageTable) IInit(64);
     return 0;
 }
 
@@ -325,6 +498,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Draw(sub);
     MDispose(menu);
     MDispose(sub);
+    PaletteDispose();
     MSetAllDisabled(0);
     gIgnoreDisabledStatus = 0;
     gMGConfigSettings.hotMenus = 0;

@@ -1,5 +1,5 @@
-// Stand-ins for the menu bar's redraw and the selection and its text: the
-// state their callers rely on, and a count of every call.
+// Stand-ins for the selection and its text: the state their callers rely
+// on, and a count of every call.
 #include "windows/laterstandin.h"
 
 #include <cstring>
@@ -9,7 +9,6 @@
 #include "platform/qbmemory.h"
 #include "platform/qbstring.h"
 #include "windows/eventq.h"
-#include "windows/menu.h"
 #include "windows/wstartup.h"
 // Xlib last: its macros must not reach the project's headers.
 #include "graphics/xdoor.h"
@@ -25,12 +24,6 @@ std::string gClipText;
 bool gClipHeld = false;
 
 }  // namespace
-
-extern "C" intptr_t MUpdateBar(intptr_t value) {
-    gCalls.updateBar++;
-    gMenuBarStale = 0;
-    return value;
-}
 
 extern "C" void WSelectionClear(void) {
     gCalls.selectionClear++;
@@ -90,14 +83,7 @@ extern "C" const LaterStandInCalls *LaterStandInCallsNow(void) { return &gCalls;
 
 extern "C" void LaterStandInReset(void) {
     gCalls = LaterStandInCalls{};
-    gMenuBarStale = 0;
     gSelectionControl = 0;
     gClipText.clear();
     gClipHeld = false;
-}
-
-extern "C" void MWalkMenuBarByKeys(MenuHandle /*bar*/, const Rect * /*barRect*/, const WEvent * /*event*/,
-                                   int32 *menuId, int32 *item, int32 *command) {
-    gCalls.menuBarKeyWalk++;
-    *menuId = *item = *command = 0;
 }

@@ -1,13 +1,12 @@
 // Stand-ins for the window services that are not built yet but that the main
-// loop, the window records and geometry already call: the menu bar's
-// redraw and the selection with the text it offers to other programs.
+// loop, the window records and geometry already call: the selection with the
+// text it offers to other programs.
 // Each keeps the little state its callers rely on and counts its calls, so
 // that tests can see the steps taken. User-interface thread only.
 #pragma once
 
 #include "platform/manager.h"
 #include "platform/qbrect.h"
-#include "windows/menu.h"
 #include "windows/wind.h"
 
 // Xlib's event record, named here without bringing in Xlib's macros.
@@ -15,20 +14,13 @@ union _XEvent;
 
 // How often each stand-in was called since the last LaterStandInReset.
 struct LaterStandInCalls {
-    int32 updateBar;          // MUpdateBar
     int32 selectionClear;     // WSelectionClear
     int32 selectionRequest;   // WAnswerSelectionRequest
     int32 setClipboard;       // TSetClipboard
     int32 getClipboard;       // TGetClipboard
-    int32 menuBarKeyWalk;     // MWalkMenuBarByKeys
 };
 
 extern "C" {
-
-// The menu bar's redraw: MUpdateBar clears the menu manager's
-// gMenuBarStale and returns its argument. The main loop calls MUpdateBar
-// whenever the flag is set.
-intptr_t MUpdateBar(intptr_t value);
 
 // The selection: whether the program owns PRIMARY. WSelectionClear clears
 // it (another client took the selection). WAnswerSelectionRequest answers a
@@ -48,13 +40,8 @@ void WAnswerSelectionRequest(const union _XEvent *request);
 MgErr TSetClipboard(LStrHandle text);
 MgErr TGetClipboard(UHandle text);
 
-// The menu bar's keyboard walk (vkPopupMenuBar): the bar's tracking is
-// not built, so nothing is chosen and menuId, item and command are 0.
-void MWalkMenuBarByKeys(MenuHandle bar, const Rect *barRect, const WEvent *event, int32 *menuId,
-                        int32 *item, int32 *command);
-
 // The calls counted so far; LaterStandInReset zeroes the counts, empties
-// the clipboard's text and clears gMenuBarStale and gSelectionControl.
+// the clipboard's text and clears gSelectionControl.
 const LaterStandInCalls *LaterStandInCallsNow(void);
 void LaterStandInReset(void);
 }

@@ -17,13 +17,9 @@
 #include "windows/keys.h"
 #include "windows/listmenu_internal.h"
 #include "windows/menukeys.h"
+#include "windows/menutrack.h"
 #include "windows/windgeom.h"
 #include "windows/wstartup.h"
-
-namespace lmenu_defaults {
-int32 launchSubMenu(MenuHandle, const Rect *itemRect, MenuHandle, int32) { return itemRect ? itemRect->left : 0; }
-}  // namespace lmenu_defaults
-QB_HOOK_DEFINE(LMenuHooks, LMenu, QB_LMENU_HOOKS, lmenu_defaults)
 
 namespace {
 
@@ -628,15 +624,6 @@ void DeleteItem(MenuHandle menu, int32 n) {
     DeleteRaw(menu, n);
 }
 
-void SendHilited(MenuHandle menu, int32 item) {
-    WEvent e{};
-    e.what = kMenuMsgItemHilited;
-    e.window = intptr_t(gAppWind);
-    e.where = Rec(menu)->menuID;
-    e.global = item;
-    WSendEvent(&e);
-}
-
 // Moves the highlight from the current item to item (either may be 0),
 // scrolling the menu to show item.
 void MoveHighlight(MenuHandle menu, int32 from, int32 to) {
@@ -663,6 +650,19 @@ void ItemBounds(MenuMsg *msg, MenuHandle menu) {
     msg->w[4] = WEventPointWord(r.bottom, r.right);
 }
 
+// Opens item n's submenu beside the item's row as it is shown: the bounds
+// message counts rows from the first item, the row shown is moved by the
+// scrolling.
+void LaunchItemSubMenu(MenuHandle menu, int32 n) {
+    Rect r;
+    MGetItemBounds(menu, n, &r);
+    int32 first, visible;
+    LMenuVisible(menu, &first, &visible);
+    DOffsetRect(&r, 0, -(first - 1) * LMenuRowHeight(menu));
+    if (Rec(menu)->window) WLocalToGlobalRect(Rec(menu)->window, &r);
+    MLaunchSubMenu(menu, &r, MenuHandle(LMenuItem(menu, n)->submenu.get()), 0);
+}
+
 int32 TrackKey(MenuMsg *msg, MenuHandle menu) {
     const int32 count = Rec(menu)->itemCount;
     const int16 vkey = WEventPointV(msg->w[7]);
@@ -671,10 +671,7 @@ int32 TrackKey(MenuMsg *msg, MenuHandle menu) {
     auto openSub = [&](int32 n) {
         LItemRec *item = LMenuItem(menu, n);
         if (!item || !item->submenu.get() || !LItemSelectable(menu, item)) return false;
-        Rect r;
-        MGetItemBounds(menu, n, &r);
-        if (Rec(menu)->window) WLocalToGlobalRect(Rec(menu)->window, &r);
-        gLMenuHooks.launchSubMenu(menu, &r, MenuHandle(item->submenu.get()), 0);
+        LaunchItemSubMenu(menu, n);
         msg->w[3] = kMenuTrackIntoSubMenu;
         msg->w[6] = 1;
         return true;
@@ -794,7 +791,7 @@ int32 TrackPointer(MenuMsg *msg, MenuHandle menu) {
         Rec(menu)->currentItem = answer > 0 ? answer : 0;
         if (answer > 0) {
             LMenuDrawRowIfShown(menu, answer, true);
-            SendHilited(menu, answer);
+            MSendItemHilited(menu, answer);
         }
     }
     if (entered) gTrackSince = now;
@@ -805,10 +802,7 @@ int32 TrackPointer(MenuMsg *msg, MenuHandle menu) {
         if (item->submenu.get() && LItemSelectable(menu, item)) {
             msg->w[6] = 1;
             if (!entered && now - gTrackSince > kSubMenuDelay) {
-                Rect ir;
-                MGetItemBounds(menu, answer, &ir);
-                if (Rec(menu)->window) WLocalToGlobalRect(Rec(menu)->window, &ir);
-                gLMenuHooks.launchSubMenu(menu, &ir, MenuHandle(LMenuItem(menu, answer)->submenu.get()), 0);
+                LaunchItemSubMenu(menu, answer);
                 msg->w[4] = kMenuTrackIntoSubMenu;
             }
         }

@@ -5,19 +5,8 @@
 // and the controls' menus. User-interface thread only.
 #pragma once
 
-#include "platform/hooktable.h"
 #include "platform/qbrsrc.h"
 #include "windows/menu.h"
-
-// Services of the tracker that list menus call. Default: opening a submenu
-// opens nothing and answers the parent item rect's left edge.
-#define QB_LMENU_HOOKS(X)                                                                    \
-    /* Opens submenu beside the parent's item (global itemRect); returns its left edge. */ \
-    X(int32, launchSubMenu, (MenuHandle parent, const Rect *itemRect, MenuHandle submenu, int32 fromBar))
-QB_HOOK_STRUCT(LMenuHooks, QB_LMENU_HOOKS);
-// gLMenuHooks, the hooks in force; LMenuSetHooks registers the non-null
-// members and returns the hooks in force before, for LMenuRestoreHooks.
-QB_HOOK_DECLARE(LMenuHooks, LMenu);
 
 extern "C" {
 // The list-menu procedure (answers every menu message and the window draw).

@@ -119,6 +119,13 @@ int32 LMenuRowHeight(MenuHandle menu);
 void LMenuVisible(MenuHandle menu, int32 *first, int32 *visible);
 // The scroll-bar flag is set and not every item is visible.
 bool LMenuScrollBarVisible(MenuHandle menu);
+// Dimmed menu text (disabled items, menu-bar titles) where it can be seen.
+constexpr DColor kLMenuDimmedGrey = 0xCCCCCC;
+// Whether dimmed grey cannot be told from the background on the current
+// port: a black-and-white port, or a background of the grey's palette entry
+// (at any depth: grey text on a grey background is unreadable on true colour
+// too). Dimmed text is then stippled instead.
+bool LMenuGreyIndistinct(DColor background);
 // Draws the whole menu into the current port (window draw event).
 void LMenuDraw(MenuHandle menu);
 // Redraws item n's row (highlighted or not) when it is visible; nothing for

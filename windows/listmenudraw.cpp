@@ -18,24 +18,12 @@
 
 namespace {
 
-// Dimmed menu text on displays that can show it.
-constexpr DColor kDimmedGrey = 0xCCCCCC;
-
 MenuRec *Rec(MenuHandle menu) { return *menu; }
 
 // Paints a filled triangle through three points.
 void PaintTriangle(int32 v0, int32 h0, int32 v1, int32 h1, int32 v2, int32 h2) {
     Point pts[4] = {{Pin16(v0), Pin16(h0)}, {Pin16(v1), Pin16(h1)}, {Pin16(v2), Pin16(h2)}, {Pin16(v0), Pin16(h0)}};
     DPaintPoly(pts, 3, 0);
-}
-
-// Whether dimmed grey cannot be told from the background on this port: a
-// black-and-white port, or a background of the grey's palette entry (at any
-// depth: grey text on a grey background is unreadable on true colour too).
-bool GreyIndistinct(DColor background) {
-    if (DIsBW()) return true;
-    const int32 depth = DGetDepth();
-    return DColorToIndex(background, depth, nullptr) == DColorToIndex(kDimmedGrey, depth, nullptr);
 }
 
 // The right edge of the rows: the scroll bar's strip excluded.
@@ -64,9 +52,9 @@ void DrawRow(MenuHandle menu, int32 r, int32 n, bool highlighted) {
         c = DColorBlock{DColor(gMGColorSettings.hiliteText), DColor(gMGColorSettings.hiliteBackground),
                         gMenuColorsBGHint, gMenuColorsFGHint};
     const bool dimmed = item && (separator || !m->enabled || !LItemSelectable(menu, item));
-    const bool stipple = dimmed && GreyIndistinct(DColor(gMGConfigSettings.menuBackground));
+    const bool stipple = dimmed && LMenuGreyIndistinct(DColor(gMGConfigSettings.menuBackground));
     DColor text = c.fore;
-    if (dimmed && !stipple) text = kDimmedGrey;
+    if (dimmed && !stipple) text = kLMenuDimmedGrey;
     if (dimmed && stipple) text = c.bwFore;
 
     DSelectNormPen(c.back, c.bwBack);
@@ -141,6 +129,12 @@ void InWindow(MenuHandle menu, F draw) {
 }
 
 }  // namespace
+
+bool LMenuGreyIndistinct(DColor background) {
+    if (DIsBW()) return true;
+    const int32 depth = DGetDepth();
+    return DColorToIndex(background, depth, nullptr) == DColorToIndex(kLMenuDimmedGrey, depth, nullptr);
+}
 
 void LMenuDraw(MenuHandle menu) {
     MEnsureSize(menu);

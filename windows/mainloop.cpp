@@ -19,6 +19,7 @@
 #include "graphics/exposequeue.h"
 #include "windows/eventq.h"
 #include "windows/laterstandin.h"
+#include "windows/menubar.h"
 #include "windows/widle.h"
 #include "windows/windupdate.h"
 #include "windows/wind.h"

@@ -379,3 +379,12 @@ extern "C" void MSetMenuCheck(ImageID image) {
 extern "C" int32 MAllDisabled(void) { return gAllDisabled; }
 
 extern "C" void MSetAllDisabled(int32 flag) { gAllDisabled = flag; }
+
+extern "C" void MSendItemHilited(MenuHandle menu, int32 item) {
+    WEvent e{};
+    e.what = kMenuMsgItemHilited;
+    e.window = intptr_t(gAppWind);
+    e.where = (*menu)->menuID;
+    e.global = item;
+    WSendEvent(&e);
+}

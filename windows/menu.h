@@ -236,4 +236,7 @@ void MSetMenuCheck(ImageID image);
 // While set, every item acts and looks disabled.
 int32 MAllDisabled(void);
 void MSetAllDisabled(int32 flag);
+// Tells gAppWind (-116: the menu's id and the item) that the highlight moved
+// onto item, for the application's idle help.
+void MSendItemHilited(MenuHandle menu, int32 item);
 }

@@ -28,6 +28,12 @@ int32 MTrackWMenu(MenuHandle bar, const Rect *rect, Point point, int32 *menuId, 
 // Results as MTrackWMenu (all three 0 unless menu id and item are nonzero).
 void MWalkMenuBarByKeys(MenuHandle bar, const Rect *barRect, const WEvent *event, int32 *menuId,
                         int32 *item, int32 *command);
+// The title of the bar drawn in barRect (local) under the local point, as
+// tracking finds it: title 1 up to its right edge, else the first title
+// whose right edge is at or beyond the point. Only the first
+// kMBarMaxTitles titles count, and the bar's bottom line belongs to none.
+// Returns: the title's number; 0 for none.
+int32 MBarTitleAt(MenuHandle bar, const Rect *barRect, Point point);
 // The command of item of the menu with the id among the bar's title menus
 // and, depth first, their list submenus; 0 when no such menu is found.
 int32 MBarItemCommand(MenuHandle bar, int32 menuId, int32 item);

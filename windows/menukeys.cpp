@@ -10,7 +10,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbsort.h"
 #include "platform/qbstring.h"
-#include "windows/laterstandin.h"
+#include "windows/menubar.h"
 
 namespace menukeys_defaults {
 

@@ -16,6 +16,9 @@ enum : int32 {
     kPItemRaised = 0x2,   // the cell is drawn as a button
 };
 
+// An item colour word that stands for the menu's own colours.
+constexpr DColor kPItemMenuColor = 0x1000002;
+
 // An item's colours: foreground, background and their hints.
 struct PItemColors {
     DColor fore, back;

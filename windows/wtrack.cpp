@@ -98,6 +98,8 @@ extern "C" void WStartTrack(void) {
 
 extern "C" void WEndTrack(void) { gTrackLevel.store(0, std::memory_order_relaxed); }
 
+extern "C" int32 WTrackEndReported(void) { return gTrackEnd == kTrackEndReported ? 1 : 0; }
+
 extern "C" void WRequestTrackEnd(void) {
     if (gTrackLevel.load(std::memory_order_relaxed) != 0 && gTrackEnd == kTrackRunning)
         gTrackEnd = kTrackEndRequested;

@@ -34,6 +34,11 @@ void WGetTrackEvent(WEvent *event, int32 timeout);
 // returns weTrackEnd. Every WMainLoop calls it on entry.
 void WEndTrack(void);
 
+// Whether the end of tracking was returned by WGetTrackEvent already: a
+// caller whose helper loop took the weTrackEnd (a scroll bar's) must not
+// wait again.
+int32 WTrackEndReported(void);
+
 // Asks a running tracking loop to end: its next WGetTrackEvent returns
 // weTrackEnd. Nothing happens when none runs. WFakeSuspend calls it.
 void WRequestTrackEnd(void);

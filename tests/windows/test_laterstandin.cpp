@@ -1,5 +1,5 @@
 // The stand-ins of the later window services (no server needed): the
-// menu-bar and selection flags.
+// selection flag.
 #include "windows/laterstandin.h"
 
 #include <gtest/gtest.h>
@@ -24,15 +24,11 @@ protected:
     WMState savedWM_;
 };
 
-TEST_F(LaterStandIn, MenuBarAndSelectionFlags) {
-    gMenuBarStale = 1;
-    EXPECT_EQ(MUpdateBar(42), 42);
-    EXPECT_EQ(gMenuBarStale, 0);
+TEST_F(LaterStandIn, SelectionFlag) {
     gSelectionControl = 1;
     WSelectionClear();
     EXPECT_EQ(gSelectionControl, 0);
     const LaterStandInCalls *calls = LaterStandInCallsNow();
-    EXPECT_EQ(calls->updateBar, 1);
     EXPECT_EQ(calls->selectionClear, 1);
 }
 

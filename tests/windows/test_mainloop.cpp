@@ -15,6 +15,7 @@
 #include "tests/platform/platformtest.h"
 #include "windows/eventq.h"
 #include "windows/laterstandin.h"
+#include "windows/menu.h"
 #include "windows/widle.h"
 #include "windows/windupdate.h"
 #include "windows/wind.h"
@@ -86,7 +87,6 @@ TEST_F(MainLoop, AOnePassLoopTakesOneEventAndLeavesTheNextLoopFree) {
     EXPECT_EQ(gSlices.load(), 1);
     EXPECT_EQ(gLastSliceFlag, 0);
     EXPECT_EQ(gMemCompactNow.load(), 0);
-    EXPECT_EQ(LaterStandInCallsNow()->updateBar, 1);
     EXPECT_EQ(gMenuBarStale, 0);
     EXPECT_EQ(gTrackLevel.load(), 0);
     // The next one-pass loop runs too.

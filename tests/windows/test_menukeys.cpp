@@ -11,7 +11,6 @@
 #include "platform/qbmemory.h"
 #include "tests/platform/platformtest.h"
 #include "tests/windows/fakefontmanager.h"
-#include "windows/laterstandin.h"
 #include "windows/listmenu.h"
 #include "windows/menu.h"
 #include "windows/menukeys.h"
@@ -274,7 +273,6 @@ protected:
         gOrder.clear();
         gAnswer = MenuMsg{};
         gFound = 0;
-        LaterStandInReset();
         ASSERT_EQ(MCreateCustomMenu(&menu_, reinterpret_cast<ConstPStr>("\3Bar"), 130, RecordingProc, 0),
                   mgNoErr);
         // A window record that takes events without an X window.
@@ -404,14 +402,14 @@ TEST_F(MenuKeysTest, ResolveShortCutRewritesAMatchAsMenuSelect) {
     EXPECT_EQ(swallowed.modifiers, 0);
 }
 
-// The bar's key walks the bar (nothing chosen yet); any other key is a
-// shortcut searched among enabled items only.
+// The bar's key walks the bar (here without a window to draw it in, so
+// nothing is chosen); any other key is a shortcut searched among enabled
+// items only.
 TEST_F(MenuKeysTest, MenuKeyWalksTheBarOrResolvesAShortcut) {
     const Rect bar{0, 0, 20, 300};
     WEvent walk = Key(0, vkPopupMenuBar, 0x20, window_);
     EXPECT_EQ(MMenuKey(&walk, menu_, &bar), 1);
     EXPECT_EQ(gOrder, (std::vector<intptr_t>{weMenuInit}));
-    EXPECT_EQ(LaterStandInCallsNow()->menuBarKeyWalk, 1);
     EXPECT_EQ(walk.what, weMenuSelect);
     EXPECT_EQ(walk.window, reinterpret_cast<intptr_t>(window_));
     for (int32 i = 2; i <= 7; i++) EXPECT_EQ(WEventWord(walk, i), 0) << i;
@@ -421,7 +419,6 @@ TEST_F(MenuKeysTest, MenuKeyWalksTheBarOrResolvesAShortcut) {
     gAnswer.w[3] = 2;
     WEvent noRect = Key(0, vkPopupMenuBar, 0);
     EXPECT_EQ(MMenuKey(&noRect, menu_, nullptr), 1);
-    EXPECT_EQ(LaterStandInCallsNow()->menuBarKeyWalk, 1);
     ASSERT_EQ(gMessages.size(), 1u);
     EXPECT_EQ(gMessages[0].w[0], kMenuMsgResolveShortCut);
     EXPECT_EQ(gMessages[0].w[9], 1);
