@@ -28,12 +28,6 @@ namespace {
 constexpr int32 kRow = 16;
 constexpr DColor kBackground = 0xFFFFFF, kForeground = 0x000000, kHilite = 0x3366CC;
 
-// The menu window's procedure: draw events go to the menu's procedure.
-int32 MenuWindowProc(WEvent *event, intptr_t refCon) {
-    if (event->what == weWindDraw) LMenuProc(reinterpret_cast<MenuMsg *>(event), MenuHandle(refCon));
-    return 0;
-}
-
 class ListMenuPlace : public TrackClockTest {
 protected:
     void SetUp() override {
@@ -46,8 +40,10 @@ protected:
         gMGColorSettings.hiliteBackground = kHilite;
     }
     void TearDown() override {
-        for (WindHandle w : menuWindows_) WDestroy(w);
-        for (MenuHandle m : menus_) MDispose(m);
+        for (MenuHandle m : menus_) {
+            CloseMenu(m, nullptr);
+            MDispose(m);
+        }
         gMGConfigSettings = savedConfig_;
         gMGColorSettings = savedColours_;
         TrackClockTest::TearDown();
@@ -67,18 +63,15 @@ protected:
         (*m)->lineHeight = kRow - gMGSystemSizeSettings.menuRowSpacing;
         return m;
     }
-    // Places the menu and opens a menu window at the rect, drawn.
-    WindHandle Open(MenuHandle m, const Rect &screen, const Rect &anchor, int32 initial, Rect *at = nullptr) {
+    // Places the menu, opens its window at the rect with current as the
+    // current item, and lets it draw.
+    WindHandle Open(MenuHandle m, const Rect &screen, const Rect &anchor, int32 initial, int32 current = 0) {
         Rect r{};
         PrepScrollingListMenu(m, &anchor, 5, &screen, &r, initial);
-        Rect bounds = r;
-        bounds.top += 1, bounds.bottom += 1, bounds.left += 1, bounds.right += 1;
-        WindHandle w = WCreate(kWStyleMenu, nullptr, MenuWindowProc, &bounds, 0, 1, intptr_t(m));
+        WindHandle w = OpenMenu(m, &r);
         EXPECT_NE(w, nullptr);
         if (!w) return nullptr;
-        menuWindows_.push_back(w);
-        (*m)->window = w;
-        if (at) *at = r;
+        (*m)->currentItem = current;
         Settle();
         return w;
     }
@@ -96,7 +89,6 @@ protected:
     }
 
     std::vector<MenuHandle> menus_;
-    std::vector<WindHandle> menuWindows_;
     MGConfigSettings savedConfig_{};
     MGColorSettings savedColours_{};
 };
@@ -280,8 +272,7 @@ TEST_F(ListMenuPlace, ScrollingAnOpenArrowMenuMovesItsRows) {
     ASSERT_TRUE(OpenPixelReader());
     MenuHandle m = Make(30, false);
     const Rect screen{40, 40, 240, 440}, point{100, 100, 100, 100};
-    (*m)->currentItem = 8;
-    WindHandle w = Open(m, screen, point, 0);
+    WindHandle w = Open(m, screen, point, 0, 8);
     ASSERT_NE(w, nullptr);
     ASSERT_EQ((*m)->visibleCount, 12);
     EXPECT_EQ(RowColour(w, 7), kHilite);
@@ -318,8 +309,7 @@ TEST_F(ListMenuPlace, BlankRowsAboveItemOne) {
     ASSERT_TRUE(OpenPixelReader());
     MenuHandle m = Make(10, false);
     const Rect screen{0, 0, 600, 800}, ring{560, 100, 576, 180};
-    (*m)->currentItem = 1;
-    WindHandle w = Open(m, screen, ring, 7);
+    WindHandle w = Open(m, screen, ring, 7, 1);
     ASSERT_NE(w, nullptr);
     ASSERT_EQ((*m)->firstVisible, -1);
     EXPECT_EQ(ArrowTip(w, 0, true), kBackground);
@@ -339,8 +329,7 @@ TEST_F(ListMenuPlace, ScrollingAnOpenScrollBarMenu) {
     ASSERT_TRUE(OpenPixelReader());
     MenuHandle m = Make(30, true);
     const Rect screen{40, 40, 240, 440}, anchor{100, 100, 116, 160};
-    (*m)->currentItem = 3;
-    WindHandle w = Open(m, screen, anchor, 0);
+    WindHandle w = Open(m, screen, anchor, 0, 3);
     ASSERT_NE(w, nullptr);
     ASSERT_EQ((*m)->visibleCount, 7);
     Rect bar;
@@ -454,8 +443,7 @@ TEST_F(MenuScrollBarTrack, TheThumbDraggedPastTheEndShowsTheLastRows) {
     ASSERT_TRUE(OpenPixelReader());
     MenuHandle m = Make(30, true);
     const Rect screen{40, 40, 240, 440}, anchor{100, 100, 116, 160};
-    (*m)->currentItem = 25;
-    WindHandle w = Open(m, screen, anchor, 0);
+    WindHandle w = Open(m, screen, anchor, 0, 25);
     ASSERT_NE(w, nullptr);
     Rect bar;
     MGetScrollRect(m, &bar);
