@@ -328,7 +328,7 @@ void PaletteDispose() {
 
 // An item with a name, an icon, flags and enabling picked by the bytes.
 void PaletteAppend(int32 n, uint8 pattern, uint8 more) {
-    const uint8 name[4] = {3, uint8('A' + n % 26), more, pattern};
+    const uint8 name[8] = {3, uint8('A' + n % 26), more, pattern, pattern, more, 0, 1};
     const bool named = (pattern >> (n % 8)) & 1;
     const ImageID icon = (n + more) % 3 ? PaletteIcon() : 0;
     const PItemColors colours{DColor(more) << 8, kPItemMenuColor, 0, 0xFFFFFF};
