@@ -33,6 +33,7 @@
 #include "windows/listmenu_internal.h"
 #include "windows/listmenugroups.h"
 #include "windows/menukeys.h"
+#include "windows/menutrack.h"
 #include "windows/palmenu.h"
 #include "windows/palmenu_internal.h"
 #include "tests/graphics/imagetest.h"
@@ -491,11 +492,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     Script script{data + 3 + n, size - 3 - n};
     gScript = &script;
-    while (script.More()) Step(menu, sub, script.Next());
+    while (script.More()) {
+        Step(menu, sub, script.Next());
+        // A submenu opened by a step has a menu window (a record without an
+        // X window here); drawing into it leaves no port behind, so the
+        // recording drawable becomes current again.
+        RecordDrawBegin(0);
+    }
     Names(menu);
     Names(sub);
     Draw(menu);
     Draw(sub);
+    // The menu windows that steps opened go with their menus.
+    CloseMenu(menu, nullptr);
+    CloseMenu(sub, nullptr);
     MDispose(menu);
     MDispose(sub);
     PaletteDispose();

@@ -128,18 +128,21 @@ constexpr DColor kLMenuDimmedGrey = 0xCCCCCC;
 bool LMenuGreyIndistinct(DColor background);
 // Draws the whole menu into the current port (window draw event).
 void LMenuDraw(MenuHandle menu);
+// The menu has a window on the screen to draw into: shown, with its X
+// window (a record that X refused a window has none).
+bool LMenuWindowShown(MenuHandle menu);
 // Redraws item n's row (highlighted or not) when it is visible; nothing for
-// n 0 or a menu without a window.
+// n 0 or a menu without a shown window.
 void LMenuDrawRowIfShown(MenuHandle menu, int32 n, bool highlighted);
 // The current item's row highlighted, rows fromRow..toRow (0-based from the
 // top row, cut to the visible rows) drawn afresh in the menu's window.
-// Nothing for a menu without a window.
+// Nothing for a menu without a shown window (as for the functions below).
 void LMenuDrawRows(MenuHandle menu, int32 fromRow, int32 toRow);
-// The scroll bar drawn afresh when it is visible; nothing without a window.
+// The scroll bar drawn afresh when it is visible.
 void LMenuDrawScrollBar(MenuHandle menu);
 // Moves the pixels of rows fromRow..toRow up by rows rows (down for a
 // negative count) within those rows; the strip uncovered shows the menu
-// background. Nothing without a window.
+// background.
 void LMenuMoveRows(MenuHandle menu, int32 fromRow, int32 toRow, int32 rows);
 
 // ---- Placing and scrolling (listmenuplace.cpp) ----

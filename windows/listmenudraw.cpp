@@ -118,10 +118,20 @@ void DrawScrollBar(MenuHandle menu) {
     DrawSBar(&bar, first - 1, visible, Rec(menu)->itemCount, nullptr, nullptr, 1);
 }
 
-// Draws into the menu's window (nothing without one).
+}  // namespace
+
+bool LMenuWindowShown(MenuHandle menu) {
+    const WindHandle window = Rec(menu)->window;
+    return window && (*window)->xWindow && WIsVisible(window);
+}
+
+namespace {
+
+// Draws into the menu's window while it is on the screen (nothing without
+// one, for a window that is not shown, or a record that X refused a window).
 template <typename F>
 void InWindow(MenuHandle menu, F draw) {
-    if (!Rec(menu)->window) return;
+    if (!LMenuWindowShown(menu)) return;
     WPortSave save;
     WSetup(Rec(menu)->window, &save);
     draw();

@@ -451,7 +451,7 @@ void LMenuScrollStep(MenuHandle menu, int32 zone, Point pt) {
 
 extern "C" void DoMenuScrollBarTrack(MenuHandle menu, const Rect *scrollRect, Point point, int32 eventCode) {
     QB_ASSERT(menu && scrollRect);
-    if (!menu || !scrollRect || !Rec(menu)->window || !LMenuScrollBarVisible(menu)) return;
+    if (!menu || !scrollRect || !LMenuWindowShown(menu) || !LMenuScrollBarVisible(menu)) return;
     const WindHandle window = Rec(menu)->window;
     const int32 timeout = gMGConfigSettings.trackTimeout > 0 ? gMGConfigSettings.trackTimeout : kDefaultTrackTimeout;
     WPortSave save;
