@@ -36,7 +36,6 @@
 #include "windows/menutrack.h"
 #include "windows/palmenu.h"
 #include "windows/palmenu_internal.h"
-#include "tests/graphics/imagetest.h"
 
 namespace {
 
@@ -286,10 +285,12 @@ void Step(MenuHandle menu, MenuHandle sub, const uint8_t *g) {
 
 MenuHandle gPalette;
 
+// The palette's icons draw nothing: the recording drawable only notes them.
+int32 DrawNothing(int32, uintptr_t *, PiccParams *) { return 0; }
+
 ImageID PaletteIcon() {
-    static const uint8 bits[kIconDataSize] = {0xff, 0x81, 0x81, 0xff};
-    const ImageID icon = TestIconImage(kImageICON, bits);
-    if (!icon) Fail("no icon");
+    ImageID icon = 0;
+    if (ICreatePicc(DrawNothing, 0, &icon) != mgNoErr || !icon) Fail("no icon");
     return icon;
 }
 

@@ -64,13 +64,13 @@ void Unhighlight(MenuHandle menu, int32 n) {
 }
 
 // Moves the highlight from item from to item to (either may be 0) and tells
-// the application about an enabled item.
+// the application about an item that may be chosen.
 void MoveHighlight(MenuHandle menu, int32 from, int32 to) {
     Unhighlight(menu, from);
     Rec(menu)->currentItem = to;
     if (to <= 0) return;
     InMenuWindow(menu, [&] { PMenuHighlight(menu, to); });
-    if (PMenuItem(menu, to)->enabled) MSendItemHilited(menu, to);
+    if (PMenuItem(menu, to)->enabled || gIgnoreDisabledStatus) MSendItemHilited(menu, to);
 }
 
 // Opens item n's submenu beside its cell.
