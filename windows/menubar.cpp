@@ -257,6 +257,12 @@ private:
         const int32 answer = MDoPopUp(bar_, &cell, 0, menuId, item, mode == kBarKeys ? kMPopUpBarKeys : kMPopUpBarMouse,
                                       0, 0);
         Rec(bar_)->openSubMenu = nullptr;
+        // The keyboard's way out of a menu is no choice: the loop goes on by
+        // the answer, whatever the tracker left in the results.
+        if (answer == kMPopUpNextTitle || answer == kMPopUpPrevTitle || answer == kMPopUpCancel) {
+            *menuId = -1;
+            *item = 0;
+        }
         if (allDisabled) {
             MSetAllDisabled(0);
             *item = 0;

@@ -21,6 +21,7 @@
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/windows/looptest.h"
+#include "tests/windows/menutracktest.h"
 
 namespace {
 
@@ -32,6 +33,20 @@ std::vector<uint8> P(const std::string &s) {
     p[0] = uint8(s.size());
     std::copy(s.begin(), s.end(), p.begin() + 1);
     return p;
+}
+
+int32 TextWidth(const std::string &s, MenuHandle bar) {
+    int16 size[2];
+    TTextSize(s.data(), int32(s.size()), (*bar)->font, size);
+    return size[1];
+}
+// The right edges of the titles' cells from left, as the bar lays them out:
+// each title's width plus the larger of the width of "W" and 6.
+std::vector<int32> Rights(MenuHandle bar, const std::vector<std::string> &titles, int32 left) {
+    const int32 pad = std::max(TextWidth("W", bar), 6);
+    std::vector<int32> out;
+    for (const std::string &t : titles) out.push_back(left += TextWidth(t, bar) + pad);
+    return out;
 }
 
 // The window's event procedure: weMenuInit answers gInitAnswer and notes
@@ -101,18 +116,6 @@ protected:
         for (size_t i = 0; i < menus.size(); ++i)
             if (menus[i]) MAppendLSubMenu(bar, int32(i) + 1, menus[i]);
         return bar;
-    }
-    int32 TextWidth(const std::string &s, MenuHandle bar) {
-        int16 size[2];
-        TTextSize(s.data(), int32(s.size()), (*bar)->font, size);
-        return size[1];
-    }
-    // The right edges of the titles' cells, as the bar lays them out.
-    std::vector<int32> Rights(MenuHandle bar, const std::vector<std::string> &titles, int32 left) {
-        const int32 pad = std::max(TextWidth("W", bar), 6);
-        std::vector<int32> out;
-        for (const std::string &t : titles) out.push_back(left += TextWidth(t, bar) + pad);
-        return out;
     }
 
     // The window is the port for the scope of one call (the main loop's
@@ -479,6 +482,195 @@ TEST_F(MenuBar, APressInTheBarHandsTheWalkToTheMouse) {
     Walk(bar, rect, 0, &id, &item, &command);
     EXPECT_EQ(id, 0);
     EXPECT_EQ(item, 0);
+}
+
+// ---- Pulling the titles' menus down (with the tracker) ----
+
+// A bar of three titles in the desk's top strip: File (menu 200), Edit
+// (201) and View (202, whose first item is disabled). Item n's command is
+// n - 1.
+class BarTracking : public MenuTrackTest {
+protected:
+    void SetUp() override {
+        MenuTrackTest::SetUp();
+        ASSERT_TRUE(OpenPixelReader());
+        WSetEventProc(desk_, BarWindowProc);
+        gInitAnswer = 1;
+        gInits = 0;
+        file_ = MakeMenu(200, 3);
+        edit_ = MakeMenu(201, 3);
+        view_ = MakeMenu(202, 4, {1});
+        bar_ = MakeMenu(kBarId, titles_, {}, {{1, file_}, {2, edit_}, {3, view_}});
+        (*bar_)->isMenuBar = 1;
+        rights_ = Rights(bar_, titles_, kBar.left);
+    }
+
+    // The desk's local middle of title n's cell.
+    Point Title(int32 n) const {
+        const int32 left = n == 1 ? kBar.left : rights_[size_t(n - 2)];
+        return Point{10, int16((left + rights_[size_t(n - 1)]) / 2)};
+    }
+    // The screen point over the desk's local point, from where its X window
+    // really lies.
+    Point Screen(Point local) const {
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(gDisplay, (*desk_)->xWindow, DefaultRootWindow(gDisplay),
+                              local.h - (*desk_)->localRect.left, local.v - (*desk_)->localRect.top, &x, &y, &child);
+        return Point{int16(y), int16(x)};
+    }
+    std::function<void()> MoveToLocal(Point local) { return MoveTo(Screen(local)); }
+    // Title n is drawn highlighted: near the corner of its cell (clear of
+    // the text, and on the screen though the desk's X window may start a
+    // little left of it) lies the highlight background.
+    std::function<bool()> TitleLit(int32 n, bool lit = true) {
+        return [this, n, lit] {
+            const int32 left = n == 1 ? kBar.left : rights_[size_t(n - 2)];
+            XSync(gDisplay, False);
+            const uint32_t pixel = PixelAt((*desk_)->xWindow, left + 5 - (*desk_)->localRect.left,
+                                           1 - (*desk_)->localRect.top);
+            return (pixel == 0x000000u) == lit;
+        };
+    }
+    static std::function<bool()> All(std::vector<std::function<bool()>> conditions) {
+        return [conditions] {
+            for (const auto &c : conditions)
+                if (!c()) return false;
+            return true;
+        };
+    }
+
+    struct Choice {
+        int32 result = -9, menuId = -9, item = -9, command = -9;
+    };
+    // A press on title n (the window's handler took the press), then
+    // MTrackWMenu while the script plays.
+    Choice Press(int32 n, std::vector<MenuStep> steps) {
+        MovePointer(Screen(Title(n)).h, Screen(Title(n)).v);
+        PressButton(1);
+        Settle();
+        Choice c;
+        Run(std::move(steps), [&] {
+            c.result = MTrackWMenu(bar_, &kBar, Title(n), &c.menuId, &c.item, &c.command);
+        });
+        ReleaseButton(1);
+        return c;
+    }
+    // The bar's key, then the keyboard walk while the script plays.
+    Choice Walk(std::vector<MenuStep> steps) {
+        Choice c;
+        WEvent key{};
+        key.what = weKey;
+        key.window = intptr_t(desk_);
+        key.vkey = WEventVKeyWord(vkPopupMenuBar);
+        Run(std::move(steps), [&] { MWalkMenuBarByKeys(bar_, &kBar, &key, &c.menuId, &c.item, &c.command); });
+        c.result = c.menuId && c.item;
+        return c;
+    }
+
+    static constexpr Rect kBar = {0, 0, 20, 600};
+    const std::vector<std::string> titles_ = {"File", "Edit", "View"};
+    MenuHandle file_ = nullptr, edit_ = nullptr, view_ = nullptr, bar_ = nullptr;
+    std::vector<int32> rights_;
+
+private:
+    void Run(std::vector<MenuStep> steps, const std::function<void()> &body) {
+        WPortSave save{};
+        WSetup(desk_, &save);
+        MDrawWMenu(bar_, &kBar);
+        DFlush();
+        EXPECT_TRUE(RunScript(std::move(steps), body));
+        WRestore(&save);
+    }
+};
+
+// Dragging from title to title closes one menu and opens the next with the
+// button held; the highlight follows the titles; releasing on an item
+// chooses it with its command; released over the bar past the titles or
+// outside everything, nothing is chosen.
+TEST_F(BarTracking, DraggingAcrossTitlesAndReleasing) {
+    Choice c = Press(1, {
+        {"file open, title lit", All({IsOpen(file_), TitleLit(1)}), MoveToLocal(Title(2))},
+        {"edit open instead", All({IsOpen(edit_), IsClosed(file_), TitleLit(2), TitleLit(1, false)}),
+         MoveToItem(edit_, 2)},
+        {"item 2", Highlighted(edit_, 2), Release()},
+    });
+    EXPECT_EQ(c.result, 1);
+    EXPECT_EQ(c.menuId, 201);
+    EXPECT_EQ(c.item, 2);
+    EXPECT_EQ(c.command, 1);
+    EXPECT_TRUE(NothingLeftOpen());
+    EXPECT_TRUE(TitleLit(2, false)());
+
+    c = Press(3, {
+        {"view open", IsOpen(view_), MoveToLocal(Point{10, int16(rights_[2] + 40)})},
+        {"closed past the titles", IsClosed(view_), Release()},
+    });
+    EXPECT_EQ(c.result, 0);
+    EXPECT_EQ(c.menuId, 0);
+    EXPECT_EQ(c.item, 0);
+    EXPECT_EQ(c.command, 0);
+    EXPECT_TRUE(NothingLeftOpen());
+
+    c = Press(1, {
+        {"file open", IsOpen(file_), MoveToLocal(Point{400, 500})},
+        {"away", nullptr, Release(), 100},
+    });
+    EXPECT_EQ(c.result, 0);
+    EXPECT_EQ(c.menuId, 0);
+    EXPECT_TRUE(NothingLeftOpen());
+}
+
+// A disabled title's menu opens with every item disabled, and releasing on
+// one chooses nothing; afterwards items act as before.
+TEST_F(BarTracking, ADisabledTitlesMenuOpensAndChoosesNothing) {
+    MDisableItem(bar_, 2);
+    int32 allDisabledWhileOpen = -1;
+    Choice c = Press(2, {
+        {"edit open", IsOpen(edit_), MoveToItem(edit_, 2)},
+        {"on item 2", nullptr,
+         [&] {
+             allDisabledWhileOpen = MAllDisabled();
+             ReleaseButton(1);
+         },
+         200},
+    });
+    EXPECT_EQ(allDisabledWhileOpen, 1);
+    EXPECT_EQ(MAllDisabled(), 0);
+    EXPECT_EQ(c.result, 0);
+    EXPECT_EQ(c.menuId, 0);
+    EXPECT_EQ(c.item, 0);
+    EXPECT_TRUE(NothingLeftOpen());
+}
+
+// The keyboard walk: the arrows move along the titles, Down opens the
+// current one with its first enabled item current; Left inside a menu goes
+// to the previous title's menu; Escape ends with nothing; Enter chooses.
+TEST_F(BarTracking, TheKeyboardWalkOpensTheTitlesMenus) {
+    Choice c = Walk({
+        {"title 1 lit", TitleLit(1), Type(XK_Right)},
+        {"title 2 lit", All({TitleLit(2), TitleLit(1, false)}), Type(XK_Right)},
+        {"title 3 lit", TitleLit(3), Type(XK_Down)},
+        {"view open on its first enabled item", All({IsOpen(view_), Highlighted(view_, 2)}), Type(XK_Left)},
+        {"edit open instead", All({IsOpen(edit_), IsClosed(view_), Highlighted(edit_, 1), TitleLit(2)}),
+         Type(XK_Escape)},
+    });
+    EXPECT_EQ(c.menuId, 0);
+    EXPECT_EQ(c.item, 0);
+    EXPECT_EQ(c.command, 0);
+    EXPECT_TRUE(NothingLeftOpen());
+    EXPECT_TRUE(TitleLit(2, false)());
+
+    c = Walk({
+        {"title 1 lit", TitleLit(1), Type(XK_Return)},
+        {"file open", Highlighted(file_, 1), Type(XK_Down)},
+        {"item 2", Highlighted(file_, 2), Type(XK_Right)},
+        {"edit open", All({IsOpen(edit_), IsClosed(file_)}), Type(XK_Return)},
+    });
+    EXPECT_EQ(c.menuId, 201);
+    EXPECT_EQ(c.item, 1);
+    EXPECT_EQ(c.command, 0);
+    EXPECT_TRUE(NothingLeftOpen());
 }
 
 }  // namespace
