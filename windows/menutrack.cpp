@@ -335,7 +335,6 @@ int32 PopUpTracker::Run(const Rect *anchor, int32 initialItem, int32 *menuId, in
             if (!anchor) return kMPopUpDone;
             Rect screen, rect;
             WGetScreenRect(Point{anchor->top, anchor->left}, &screen);
-            MEnsureSize(root_);
             PrepScrollingListMenu(root_, anchor, 5, &screen, &rect, initialItem);
             OpenMenu(root_, &rect);
             Track(root_);

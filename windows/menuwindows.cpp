@@ -135,7 +135,6 @@ extern "C" int32 MLaunchSubMenu(MenuHandle parent, const Rect *itemRect, MenuHan
     }
     Rec(parent)->openSubMenu = submenu;
     Rec(submenu)->currentItem = 0;
-    MEnsureSize(submenu);
 
     Rect screen;
     WGetScreenRect(Point{item.top, item.left}, &screen);
