@@ -6,8 +6,6 @@
 // palette menus.
 #include "windows/menutrack.h"
 
-#include <cstring>
-
 #include "platform/mgconfig.h"
 #include "platform/qbdebug.h"
 #include "platform/qbtime.h"
@@ -149,11 +147,7 @@ void PopUpTracker::SendToWindow(MenuHandle menu, WEvent *event) {
     if (Rec(menu)->window) {
         WSendEvent(event);
     } else {
-        MenuMsg msg;
-        static_assert(sizeof msg == sizeof *event);
-        std::memcpy(&msg, event, sizeof msg);
-        MCallProc(menu, &msg);
-        std::memcpy(event, &msg, sizeof msg);
+        MCallProcWithEvent(menu, event);
     }
 }
 

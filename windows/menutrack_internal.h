@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/qbrect.h"
+#include "windows/eventq.h"
 #include "windows/menu.h"
 
 struct MTrackState {
@@ -22,5 +23,9 @@ constexpr int32 kMMaxChain = 64;
 
 // Whether pt lies in r, all four edges included; never in an empty r.
 bool MPtInRectEdges(Point pt, const Rect &r);
+// Hands an event to the menu's procedure as a menu message (a message is
+// the size of an event) and copies the procedure's answers back into the
+// event's words. Returns the procedure's result; 0 without a menu or event.
+int32 MCallProcWithEvent(MenuHandle menu, WEvent *event);
 // Draws the menu's window at once (nothing without one).
 void MRedrawMenuWindow(MenuHandle menu);

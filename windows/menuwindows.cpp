@@ -30,16 +30,9 @@ const uint8 kEmptyTitle[] = {0};
 MenuRec *Rec(MenuHandle menu) { return *menu; }
 
 // The menu window's event procedure: the window's events reach the menu's
-// procedure as menu messages (a message is the size of an event), and what
-// the procedure answers in the words goes back to the sender.
+// procedure as menu messages.
 int32 MenuWindProc(WEvent *event, intptr_t refCon) {
-    MenuHandle menu = reinterpret_cast<MenuHandle>(refCon);
-    if (!menu || !event) return 0;
-    MenuMsg msg;
-    std::memcpy(&msg, event, sizeof msg);
-    const int32 result = MCallProc(menu, &msg);
-    std::memcpy(event, &msg, sizeof msg);
-    return result;
+    return MCallProcWithEvent(reinterpret_cast<MenuHandle>(refCon), event);
 }
 
 bool InMenuRect(MenuHandle menu, Point global) {
@@ -59,6 +52,16 @@ bool IsListedWindow(WindHandle window) {
 }  // namespace
 
 MTrackState gMTrack;
+
+int32 MCallProcWithEvent(MenuHandle menu, WEvent *event) {
+    if (!menu || !event) return 0;
+    MenuMsg msg;
+    static_assert(sizeof msg == sizeof *event);
+    std::memcpy(&msg, event, sizeof msg);
+    const int32 result = MCallProc(menu, &msg);
+    std::memcpy(event, &msg, sizeof msg);
+    return result;
+}
 
 bool MPtInRectEdges(Point pt, const Rect &r) {
     if (DEmptyRect(&r)) return false;
