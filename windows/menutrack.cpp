@@ -345,7 +345,6 @@ int32 PopUpTracker::Run(const Rect *anchor, int32 initialItem, int32 *menuId, in
                 return kMPopUpDone;
             }
             Track(Rec(root_)->openSubMenu);
-            firstMove_ = ::Hot();
             state = kKeyIntoSubMenu;
             break;
         default: DBAssert(kDBSource, __LINE__, "MDoPopUp: unknown kind"); return kMPopUpDone;
