@@ -440,8 +440,10 @@ int32 PopUpTracker::Run(const Rect *anchor, int32 initialItem, int32 *menuId, in
                 }
                 const uint32 now = MilliSecs();
                 if (int32(now - graceDeadline_) > 0) {
-                    const int32 dv = pt.v - graceRef_.v, dh = pt.h - graceRef_.h;
-                    if (dv * dv + dh * dh < kGraceStep * kGraceStep) {
+                    // Points differ by up to 65535 per axis: the squares
+                    // need more than 32 bits.
+                    const int64 dv = int64(pt.v) - graceRef_.v, dh = int64(pt.h) - graceRef_.h;
+                    if (dv * dv + dh * dh < int64(kGraceStep) * kGraceStep) {
                         state = kEnter;
                         break;
                     }
