@@ -71,6 +71,19 @@ private:
     void Track(MenuHandle menu);
     void Wait();
     bool InMenus(Point global) const { return PtInMenus(global, root_) != nullptr; }
+    // The deepest open submenu of the chain: the global rect of the item it
+    // was opened from (empty when no submenu is open), its own global rect
+    // and whether it lies left of its item. The same however it was reached:
+    // by opening it, or by closing the submenus below it.
+    Rect ParentItemRect() const {
+        MenuHandle sub = MDeepestSubMenu(root_);
+        return sub ? Rec(sub)->parentItemRect : Rect{0, 0, 0, 0};
+    }
+    Rect SubMenuRect() const { return MOpenedRect(MDeepestSubMenu(root_)); }
+    bool OpensLeftward() const {
+        MenuHandle sub = MDeepestSubMenu(root_);
+        return sub && Rec(sub)->opensLeftward;
+    }
     bool IsMovement() const;
     void RedrawChain();
     State Handle();
@@ -231,7 +244,7 @@ PopUpTracker::State PopUpTracker::HandleMovement() {
         firstMove_ = false;
         return kHotStart;
     }
-    const bool onParentItem = MPtInRectEdges(global, gMTrack.parentItemRect);
+    const bool onParentItem = MPtInRectEdges(global, ParentItemRect());
     State next = onParentItem ? kOnParentItem : kWait;
     MenuRec *m = Rec(tracked_);
     Point local = global;
@@ -397,18 +410,18 @@ int32 PopUpTracker::Run(const Rect *anchor, int32 initialItem, int32 *menuId, in
                     state = kHandle;
                 } else if (ev_.what == wePopupClick && !InMenus(global)) {
                     state = kCancel;
-                } else if (MPtInRectEdges(global, gMTrack.subMenuRect)) {
+                } else if (MPtInRectEdges(global, SubMenuRect())) {
                     Rec(tracked_)->currentItem = 0;
                     subFlag_ = false;
                     state = kHandle;
-                } else if (!MPtInRectEdges(global, gMTrack.parentItemRect)) {
+                } else if (!MPtInRectEdges(global, ParentItemRect())) {
                     graceStart_ = global;
                     state = kGraceStart;
                 }
                 break;
             }
             case kGraceStart: {
-                const Rect &sub = gMTrack.subMenuRect;
+                const Rect sub = SubMenuRect();
                 const int32 v = graceStart_.v, h = graceStart_.h;
                 grace_ = Rect{0, 0, 0, 0};
                 gMTrack.graceAbove = false;
@@ -416,8 +429,8 @@ int32 PopUpTracker::Run(const Rect *anchor, int32 initialItem, int32 *menuId, in
                     grace_ = Rect{Pin16(v - kGraceMargin), sub.left, sub.top, sub.right};
                     gMTrack.graceAbove = true;
                 } else if (v <= sub.bottom) {
-                    grace_ = gMTrack.opensLeftward ? Rect{sub.top, sub.right, sub.bottom, Pin16(h + kGraceMargin)}
-                                                   : Rect{sub.top, Pin16(h - kGraceMargin), sub.bottom, sub.left};
+                    grace_ = OpensLeftward() ? Rect{sub.top, sub.right, sub.bottom, Pin16(h + kGraceMargin)}
+                                             : Rect{sub.top, Pin16(h - kGraceMargin), sub.bottom, sub.left};
                 }
                 graceDeadline_ = MilliSecs() + kGraceDelay;
                 graceRef_ = graceStart_;
@@ -434,7 +447,7 @@ int32 PopUpTracker::Run(const Rect *anchor, int32 initialItem, int32 *menuId, in
                     break;
                 }
                 const Point pt = GlobalOf(ev_);
-                if (MPtInRectEdges(pt, gMTrack.subMenuRect) || !DPtInRect(&pt, &grace_)) {
+                if (MPtInRectEdges(pt, SubMenuRect()) || !DPtInRect(&pt, &grace_)) {
                     state = kEnter;
                     break;
                 }
@@ -452,7 +465,7 @@ int32 PopUpTracker::Run(const Rect *anchor, int32 initialItem, int32 *menuId, in
                 }
                 if (gMTrack.graceAbove)
                     grace_.top = Pin16(pt.v - kGraceMargin);
-                else if (gMTrack.opensLeftward)
+                else if (OpensLeftward())
                     grace_.right = Pin16(pt.h + kGraceMargin);
                 else
                     grace_.left = Pin16(pt.h - kGraceMargin);

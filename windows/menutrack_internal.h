@@ -1,7 +1,8 @@
 // The tracking state shared by the tracking loop (menutrack.cpp) and the
-// menu windows (menuwindows.cpp): where the most recently opened submenu
-// lies and the item it was opened from. One set for the whole program;
-// tracking is never nested. Tests read it.
+// menu windows (menuwindows.cpp): the most recently opened submenu and where
+// the grace band lies. One set for the whole program; tracking is never
+// nested. Tests read it. Where the open submenu lies and the item it was
+// opened from are read from the menus themselves (MDeepestSubMenu).
 #pragma once
 
 #include "platform/qbrect.h"
@@ -9,10 +10,7 @@
 #include "windows/menu.h"
 
 struct MTrackState {
-    Rect parentItemRect;     // global: the item that opened the latest submenu; empty when none is open
-    Rect subMenuRect;        // global: the latest submenu's rect
-    MenuHandle lastSubMenu;  // the latest submenu, or 0
-    bool opensLeftward;      // the latest submenu lies left of its item
+    MenuHandle lastSubMenu;  // the latest submenu opened, or 0 (also when it could not open)
     bool graceAbove;         // the grace band lies above the submenu
 };
 extern MTrackState gMTrack;
@@ -27,5 +25,12 @@ bool MPtInRectEdges(Point pt, const Rect &r);
 // the size of an event) and copies the procedure's answers back into the
 // event's words. Returns the procedure's result; 0 without a menu or event.
 int32 MCallProcWithEvent(MenuHandle menu, WEvent *event);
+// The deepest menu of the chain of open submenus below root (the submenu
+// opened last that is still open), or 0 when root has none open. Its
+// parentItemRect and opensLeftward say where it was opened from.
+MenuHandle MDeepestSubMenu(MenuHandle root);
+// The global rect an open menu was placed at (as OpenMenu got it); empty
+// without a window.
+Rect MOpenedRect(MenuHandle menu);
 // Draws the menu's window at once (nothing without one).
 void MRedrawMenuWindow(MenuHandle menu);

@@ -111,7 +111,22 @@ extern "C" void CloseMenu(MenuHandle menu, MenuHandle parent) {
         if (gMTrack.lastSubMenu == menu) gMTrack.lastSubMenu = nullptr;
     }
     gWM.openMenu = parent ? intptr_t(Rec(parent)->window) : 0;
-    gMTrack.parentItemRect = Rect{0, 0, 0, 0};
+}
+
+MenuHandle MDeepestSubMenu(MenuHandle root) {
+    MenuHandle deepest = nullptr;
+    // The chain is short; the bound only guards against a cycle.
+    for (int32 depth = 0; root && Rec(root)->openSubMenu && depth < kMMaxChain; ++depth)
+        deepest = root = Rec(root)->openSubMenu;
+    return deepest;
+}
+
+Rect MOpenedRect(MenuHandle menu) {
+    Rect r{0, 0, 0, 0};
+    if (!menu || !Rec(menu)->window) return r;
+    WGetBounds(Rec(menu)->window, &r);
+    DOffsetRect(&r, -1, -1);  // OpenMenu moved the bounds by a pixel
+    return r;
 }
 
 extern "C" MenuHandle PtInMenus(Point global, MenuHandle menu) {
@@ -177,9 +192,6 @@ extern "C" int32 MLaunchSubMenu(MenuHandle parent, const Rect *itemRect, MenuHan
     Rec(submenu)->parentItemRect = item;
     Rec(submenu)->opensLeftward = leftward ? 1 : 0;
     Rec(submenu)->openSubMenu = nullptr;
-    gMTrack.parentItemRect = item;
-    gMTrack.subMenuRect = rect;
-    gMTrack.opensLeftward = leftward;
     gMTrack.lastSubMenu = submenu;
     return rect.left;
 }
