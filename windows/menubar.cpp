@@ -227,6 +227,8 @@ public:
             if (*menuId >= 0) break;
             switch (answer) {
                 case kMPopUpCancel: *menuId = *item = 0; break;
+                // The arrows move along the bar by keyboard only; with the
+                // mouse the same title's menu opens again.
                 case kMPopUpPrevTitle:
                     if (mode == kBarKeys) title = title > 1 ? title - 1 : Titles();
                     break;
@@ -234,10 +236,14 @@ public:
                     if (mode == kBarKeys) title = title < Titles() ? title + 1 : 1;
                     break;
                 default:
-                    if (mode == kBarMouse) {
-                        title = TitleUnder(last);
-                        if (!title) title = WaitForTitle(&last, menuId, item);
-                    }
+                    // The pointer went back into the bar (or, with the
+                    // mouse, off a title without a menu): the title under
+                    // it opens. Over none, the mouse waits for one, and the
+                    // keyboard keeps its title.
+                    if (const int32 under = TitleUnder(last))
+                        title = under;
+                    else if (mode == kBarMouse)
+                        title = WaitForTitle(&last, menuId, item);
                     break;
             }
         }
