@@ -146,6 +146,13 @@ MenuHandle FindMenu(MenuHandle menu, int32 menuId, int32 depth, std::vector<Menu
     return nullptr;
 }
 
+// The title before (step -1) or after (step 1) title n of count, the
+// first and the last one wrapping round to each other.
+int32 NeighbourTitle(int32 n, int32 step, int32 count) {
+    if (step < 0) return n > 1 ? n - 1 : count;
+    return n < count ? n + 1 : 1;
+}
+
 // Starts a wait of the bar's own on tracking events.
 struct BarTracking {
     BarTracking() {
@@ -230,10 +237,10 @@ public:
                 // The arrows move along the bar by keyboard only; with the
                 // mouse the same title's menu opens again.
                 case kMPopUpPrevTitle:
-                    if (mode == kBarKeys) title = title > 1 ? title - 1 : Titles();
+                    if (mode == kBarKeys) title = NeighbourTitle(title, -1, Titles());
                     break;
                 case kMPopUpNextTitle:
-                    if (mode == kBarKeys) title = title < Titles() ? title + 1 : 1;
+                    if (mode == kBarKeys) title = NeighbourTitle(title, 1, Titles());
                     break;
                 default:
                     // The pointer went back into the bar (or, with the
@@ -444,8 +451,8 @@ extern "C" void MWalkMenuBarByKeys(MenuHandle bar, const Rect *barRect, const WE
                     case weKey:
                     case weKeyRepeat:
                         switch (WEventVKey(e)) {
-                            case vkLeft: next = title > 1 ? title - 1 : loop.Titles(); break;
-                            case vkRight: next = title < loop.Titles() ? title + 1 : 1; break;
+                            case vkLeft: next = NeighbourTitle(title, -1, loop.Titles()); break;
+                            case vkRight: next = NeighbourTitle(title, 1, loop.Titles()); break;
                             case vkEnter:
                             case vkUp:
                             case vkDown:
