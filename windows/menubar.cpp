@@ -257,7 +257,8 @@ public:
     }
 
 private:
-    // Opens the title's menu below its cell and tracks it. Returns the
+    // Opens the title's menu below its cell and tracks it; the tracker
+    // closes it and leaves the bar without an open submenu. Returns the
     // tracker's answer; *last becomes the point where the pointer went back
     // into the bar.
     int32 PullDown(int32 mode, int32 title, const Title &t, Point *last, int32 *menuId, int32 *item) {
@@ -269,7 +270,6 @@ private:
         MLaunchSubMenu(bar_, &cell, t.info.subMenu, 1);
         const int32 answer = MDoPopUp(bar_, &cell, 0, menuId, item, mode == kBarKeys ? kMPopUpBarKeys : kMPopUpBarMouse,
                                       0, 0);
-        Rec(bar_)->openSubMenu = nullptr;
         // The keyboard's way out of a menu is no choice: the loop goes on by
         // the answer, whatever the tracker left in the results.
         if (answer == kMPopUpNextTitle || answer == kMPopUpPrevTitle || answer == kMPopUpCancel) {
