@@ -151,7 +151,7 @@ bool PopUpTracker::IsMovement() const {
 
 void PopUpTracker::RedrawChain() {
     MenuHandle m = root_;
-    for (int32 depth = 0; m && depth < kMMaxChain; ++depth, m = Rec(m)->openSubMenu)
+    for (int32 depth = 0; m && depth < kLMenuMaxNesting; ++depth, m = Rec(m)->openSubMenu)
         if (!Rec(m)->isMenuBar) MRedrawMenuWindow(m);
 }
 
@@ -313,7 +313,7 @@ PopUpTracker::State PopUpTracker::FallBack(int32 code) {
     MenuHandle target = root_;
     if (code != kMenuTrackNextMenu) {
         MenuHandle parent = nullptr, deepest = root_;
-        for (int32 depth = 0; Rec(deepest)->openSubMenu && depth < kMMaxChain; ++depth) {
+        for (int32 depth = 0; Rec(deepest)->openSubMenu && depth < kLMenuMaxNesting; ++depth) {
             parent = deepest;
             deepest = Rec(deepest)->openSubMenu;
         }

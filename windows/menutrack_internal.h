@@ -2,11 +2,14 @@
 // menu windows (menuwindows.cpp): the most recently opened submenu and where
 // the grace band lies. One set for the whole program; tracking is never
 // nested. Tests read it. Where the open submenu lies and the item it was
-// opened from are read from the menus themselves (MDeepestSubMenu).
+// opened from are read from the menus themselves (MDeepestSubMenu). Walks
+// of the open chain stop at kLMenuMaxNesting menus, as the searches of
+// submenus do, so that a chain that loops cannot hang them.
 #pragma once
 
 #include "platform/qbrect.h"
 #include "windows/eventq.h"
+#include "windows/listmenu_internal.h"
 #include "windows/menu.h"
 
 struct MTrackState {
@@ -14,10 +17,6 @@ struct MTrackState {
     bool graceAbove;         // the grace band lies above the submenu
 };
 extern MTrackState gMTrack;
-
-// An open chain is never deeper than this; walks stop there so that a
-// chain that loops cannot hang them.
-constexpr int32 kMMaxChain = 64;
 
 // Whether pt lies in r, all four edges included; never in an empty r.
 bool MPtInRectEdges(Point pt, const Rect &r);

@@ -116,7 +116,7 @@ extern "C" void CloseMenu(MenuHandle menu, MenuHandle parent) {
 MenuHandle MDeepestSubMenu(MenuHandle root) {
     MenuHandle deepest = nullptr;
     // The chain is short; the bound only guards against a cycle.
-    for (int32 depth = 0; root && Rec(root)->openSubMenu && depth < kMMaxChain; ++depth)
+    for (int32 depth = 0; root && Rec(root)->openSubMenu && depth < kLMenuMaxNesting; ++depth)
         deepest = root = Rec(root)->openSubMenu;
     return deepest;
 }
@@ -132,7 +132,7 @@ Rect MOpenedRect(MenuHandle menu) {
 extern "C" MenuHandle PtInMenus(Point global, MenuHandle menu) {
     MenuHandle found = nullptr;
     // The chain is short; the bound only guards against a cycle.
-    for (int32 depth = 0; menu && depth < kMMaxChain; ++depth, menu = Rec(menu)->openSubMenu)
+    for (int32 depth = 0; menu && depth < kLMenuMaxNesting; ++depth, menu = Rec(menu)->openSubMenu)
         if (InMenuRect(menu, global) || MPtInRectEdges(global, Rec(menu)->parentItemRect)) found = menu;
     return found;
 }
