@@ -43,7 +43,13 @@ Point GlobalOf(const WEvent &e) { return Point{WEventPointV(e.global), WEventPoi
 
 class PopUpTracker {
 public:
-    PopUpTracker(MenuHandle root, int32 kind) : root_(root), kind_(kind), savedHot_(gMGConfigSettings.hotMenus) {}
+    PopUpTracker(MenuHandle root, int32 kind)
+        : root_(root),
+          kind_(kind),
+          // The bar kinds track a bar whether or not its owner flagged it:
+          // its window is the window the bar lies in, never to be closed.
+          barRoot_(Rec(root)->isMenuBar || kind == kMPopUpBarMouse || kind == kMPopUpBarKeys),
+          savedHot_(gMGConfigSettings.hotMenus) {}
     // "hotMenus" comes back however tracking ends.
     ~PopUpTracker() { gMGConfigSettings.hotMenus = savedHot_; }
 
@@ -103,6 +109,7 @@ private:
 
     MenuHandle root_;
     const int32 kind_;
+    const bool barRoot_;
     const int32 savedHot_;
     MenuHandle tracked_ = nullptr;
     WEvent ev_{};
@@ -152,7 +159,7 @@ bool PopUpTracker::IsMovement() const {
 void PopUpTracker::RedrawChain() {
     MenuHandle m = root_;
     for (int32 depth = 0; m && depth < kLMenuMaxNesting; ++depth, m = Rec(m)->openSubMenu)
-        if (!Rec(m)->isMenuBar) MRedrawMenuWindow(m);
+        if (m != root_ || !barRoot_) MRedrawMenuWindow(m);
 }
 
 void PopUpTracker::SendToWindow(MenuHandle menu, WEvent *event) {
@@ -425,7 +432,7 @@ int32 PopUpTracker::Run(const Rect *anchor, int32 initialItem, int32 *menuId, in
                 const int32 v = graceStart_.v, h = graceStart_.h;
                 grace_ = Rect{0, 0, 0, 0};
                 gMTrack.graceAbove = false;
-                if (v < sub.top && !Rec(root_)->isMenuBar) {
+                if (v < sub.top && !barRoot_) {
                     grace_ = Rect{Pin16(v - kGraceMargin), sub.left, sub.top, sub.right};
                     gMTrack.graceAbove = true;
                 } else if (v <= sub.bottom) {
@@ -558,7 +565,7 @@ int32 PopUpTracker::Run(const Rect *anchor, int32 initialItem, int32 *menuId, in
     }
 
     WEndTrack();
-    MenuHandle chain = Rec(root_)->isMenuBar ? Rec(root_)->openSubMenu : root_;
+    MenuHandle chain = barRoot_ ? Rec(root_)->openSubMenu : root_;
     if (!InMenus(GlobalOf(ev_))) DropThroughCommand(&ev_, cancel_, clickOutside_);
     if (chain != root_) Rec(root_)->openSubMenu = nullptr;
     CloseMenu(chain, nullptr);

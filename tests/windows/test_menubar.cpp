@@ -714,4 +714,21 @@ TEST_F(BarTracking, WithTheMouseTheArrowsOpenTheSameTitleAgain) {
     EXPECT_TRUE(NothingLeftOpen());
 }
 
+// A bar whose owner left its menu-bar flag clear is tracked as a bar all
+// the same: the pulled-down menu closes, and the window the bar lies in
+// (which the bar borrows while it is tracked) stays.
+TEST_F(BarTracking, ABarWithoutItsFlagLeavesItsWindowAlone) {
+    (*bar_)->isMenuBar = 0;
+    const Choice c = Press(1, {
+        {"file open", IsOpen(file_), MoveToItem(file_, 2)},
+        {"item 2", Highlighted(file_, 2), Release()},
+    });
+    EXPECT_EQ(c.menuId, 200);
+    EXPECT_EQ(c.item, 2);
+    EXPECT_TRUE(NothingLeftOpen());
+    bool listed = false;
+    for (WindHandle w = WFirstSubWindow(0); w; w = WNextSubWindow(w)) listed |= w == desk_ && !(*w)->dying;
+    EXPECT_TRUE(listed);
+}
+
 }  // namespace
