@@ -146,6 +146,13 @@ MenuHandle FindMenu(MenuHandle menu, int32 menuId, int32 depth, std::vector<Menu
     return nullptr;
 }
 
+// The title before (step -1) or after (step 1) title n of count, the
+// first and the last one wrapping round to each other.
+int32 NeighbourTitle(int32 n, int32 step, int32 count) {
+    if (step < 0) return n > 1 ? n - 1 : count;
+    return n < count ? n + 1 : 1;
+}
+
 // Starts a wait of the bar's own on tracking events.
 struct BarTracking {
     BarTracking() {
@@ -227,24 +234,31 @@ public:
             if (*menuId >= 0) break;
             switch (answer) {
                 case kMPopUpCancel: *menuId = *item = 0; break;
+                // The arrows move along the bar by keyboard only; with the
+                // mouse the same title's menu opens again.
                 case kMPopUpPrevTitle:
-                    if (mode == kBarKeys) title = title > 1 ? title - 1 : Titles();
+                    if (mode == kBarKeys) title = NeighbourTitle(title, -1, Titles());
                     break;
                 case kMPopUpNextTitle:
-                    if (mode == kBarKeys) title = title < Titles() ? title + 1 : 1;
+                    if (mode == kBarKeys) title = NeighbourTitle(title, 1, Titles());
                     break;
                 default:
-                    if (mode == kBarMouse) {
-                        title = TitleUnder(last);
-                        if (!title) title = WaitForTitle(&last, menuId, item);
-                    }
+                    // The pointer went back into the bar (or, with the
+                    // mouse, off a title without a menu): the title under
+                    // it opens. Over none, the mouse waits for one, and the
+                    // keyboard keeps its title.
+                    if (const int32 under = TitleUnder(last))
+                        title = under;
+                    else if (mode == kBarMouse)
+                        title = WaitForTitle(&last, menuId, item);
                     break;
             }
         }
     }
 
 private:
-    // Opens the title's menu below its cell and tracks it. Returns the
+    // Opens the title's menu below its cell and tracks it; the tracker
+    // closes it and leaves the bar without an open submenu. Returns the
     // tracker's answer; *last becomes the point where the pointer went back
     // into the bar.
     int32 PullDown(int32 mode, int32 title, const Title &t, Point *last, int32 *menuId, int32 *item) {
@@ -256,7 +270,6 @@ private:
         MLaunchSubMenu(bar_, &cell, t.info.subMenu, 1);
         const int32 answer = MDoPopUp(bar_, &cell, 0, menuId, item, mode == kBarKeys ? kMPopUpBarKeys : kMPopUpBarMouse,
                                       0, 0);
-        Rec(bar_)->openSubMenu = nullptr;
         // The keyboard's way out of a menu is no choice: the loop goes on by
         // the answer, whatever the tracker left in the results.
         if (answer == kMPopUpNextTitle || answer == kMPopUpPrevTitle || answer == kMPopUpCancel) {
@@ -438,8 +451,8 @@ extern "C" void MWalkMenuBarByKeys(MenuHandle bar, const Rect *barRect, const WE
                     case weKey:
                     case weKeyRepeat:
                         switch (WEventVKey(e)) {
-                            case vkLeft: next = title > 1 ? title - 1 : loop.Titles(); break;
-                            case vkRight: next = title < loop.Titles() ? title + 1 : 1; break;
+                            case vkLeft: next = NeighbourTitle(title, -1, loop.Titles()); break;
+                            case vkRight: next = NeighbourTitle(title, 1, loop.Titles()); break;
                             case vkEnter:
                             case vkUp:
                             case vkDown:

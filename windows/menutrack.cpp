@@ -6,8 +6,6 @@
 // palette menus.
 #include "windows/menutrack.h"
 
-#include <cstring>
-
 #include "platform/mgconfig.h"
 #include "platform/qbdebug.h"
 #include "platform/qbtime.h"
@@ -45,7 +43,13 @@ Point GlobalOf(const WEvent &e) { return Point{WEventPointV(e.global), WEventPoi
 
 class PopUpTracker {
 public:
-    PopUpTracker(MenuHandle root, int32 kind) : root_(root), kind_(kind), savedHot_(gMGConfigSettings.hotMenus) {}
+    PopUpTracker(MenuHandle root, int32 kind)
+        : root_(root),
+          kind_(kind),
+          // The bar kinds track a bar whether or not its owner flagged it:
+          // its window is the window the bar lies in, never to be closed.
+          barRoot_(Rec(root)->isMenuBar || kind == kMPopUpBarMouse || kind == kMPopUpBarKeys),
+          savedHot_(gMGConfigSettings.hotMenus) {}
     // "hotMenus" comes back however tracking ends.
     ~PopUpTracker() { gMGConfigSettings.hotMenus = savedHot_; }
 
@@ -73,6 +77,19 @@ private:
     void Track(MenuHandle menu);
     void Wait();
     bool InMenus(Point global) const { return PtInMenus(global, root_) != nullptr; }
+    // The deepest open submenu of the chain: the global rect of the item it
+    // was opened from (empty when no submenu is open), its own global rect
+    // and whether it lies left of its item. The same however it was reached:
+    // by opening it, or by closing the submenus below it.
+    Rect ParentItemRect() const {
+        MenuHandle sub = MDeepestSubMenu(root_);
+        return sub ? Rec(sub)->parentItemRect : Rect{0, 0, 0, 0};
+    }
+    Rect SubMenuRect() const { return MOpenedRect(MDeepestSubMenu(root_)); }
+    bool OpensLeftward() const {
+        MenuHandle sub = MDeepestSubMenu(root_);
+        return sub && Rec(sub)->opensLeftward;
+    }
     bool IsMovement() const;
     void RedrawChain();
     State Handle();
@@ -92,6 +109,7 @@ private:
 
     MenuHandle root_;
     const int32 kind_;
+    const bool barRoot_;
     const int32 savedHot_;
     MenuHandle tracked_ = nullptr;
     WEvent ev_{};
@@ -140,8 +158,8 @@ bool PopUpTracker::IsMovement() const {
 
 void PopUpTracker::RedrawChain() {
     MenuHandle m = root_;
-    for (int32 depth = 0; m && depth < kMMaxChain; ++depth, m = Rec(m)->openSubMenu)
-        if (!Rec(m)->isMenuBar) MRedrawMenuWindow(m);
+    for (int32 depth = 0; m && depth < kLMenuMaxNesting; ++depth, m = Rec(m)->openSubMenu)
+        if (m != root_ || !barRoot_) MRedrawMenuWindow(m);
 }
 
 void PopUpTracker::SendToWindow(MenuHandle menu, WEvent *event) {
@@ -149,11 +167,7 @@ void PopUpTracker::SendToWindow(MenuHandle menu, WEvent *event) {
     if (Rec(menu)->window) {
         WSendEvent(event);
     } else {
-        MenuMsg msg;
-        static_assert(sizeof msg == sizeof *event);
-        std::memcpy(&msg, event, sizeof msg);
-        MCallProc(menu, &msg);
-        std::memcpy(event, &msg, sizeof msg);
+        MCallProcWithEvent(menu, event);
     }
 }
 
@@ -237,7 +251,7 @@ PopUpTracker::State PopUpTracker::HandleMovement() {
         firstMove_ = false;
         return kHotStart;
     }
-    const bool onParentItem = MPtInRectEdges(global, gMTrack.parentItemRect);
+    const bool onParentItem = MPtInRectEdges(global, ParentItemRect());
     State next = onParentItem ? kOnParentItem : kWait;
     MenuRec *m = Rec(tracked_);
     Point local = global;
@@ -306,7 +320,7 @@ PopUpTracker::State PopUpTracker::FallBack(int32 code) {
     MenuHandle target = root_;
     if (code != kMenuTrackNextMenu) {
         MenuHandle parent = nullptr, deepest = root_;
-        for (int32 depth = 0; Rec(deepest)->openSubMenu && depth < kMMaxChain; ++depth) {
+        for (int32 depth = 0; Rec(deepest)->openSubMenu && depth < kLMenuMaxNesting; ++depth) {
             parent = deepest;
             deepest = Rec(deepest)->openSubMenu;
         }
@@ -335,7 +349,6 @@ int32 PopUpTracker::Run(const Rect *anchor, int32 initialItem, int32 *menuId, in
             if (!anchor) return kMPopUpDone;
             Rect screen, rect;
             WGetScreenRect(Point{anchor->top, anchor->left}, &screen);
-            MEnsureSize(root_);
             PrepScrollingListMenu(root_, anchor, 5, &screen, &rect, initialItem);
             OpenMenu(root_, &rect);
             Track(root_);
@@ -352,7 +365,6 @@ int32 PopUpTracker::Run(const Rect *anchor, int32 initialItem, int32 *menuId, in
                 return kMPopUpDone;
             }
             Track(Rec(root_)->openSubMenu);
-            firstMove_ = ::Hot();
             state = kKeyIntoSubMenu;
             break;
         default: DBAssert(kDBSource, __LINE__, "MDoPopUp: unknown kind"); return kMPopUpDone;
@@ -405,27 +417,27 @@ int32 PopUpTracker::Run(const Rect *anchor, int32 initialItem, int32 *menuId, in
                     state = kHandle;
                 } else if (ev_.what == wePopupClick && !InMenus(global)) {
                     state = kCancel;
-                } else if (MPtInRectEdges(global, gMTrack.subMenuRect)) {
+                } else if (MPtInRectEdges(global, SubMenuRect())) {
                     Rec(tracked_)->currentItem = 0;
                     subFlag_ = false;
                     state = kHandle;
-                } else if (!MPtInRectEdges(global, gMTrack.parentItemRect)) {
+                } else if (!MPtInRectEdges(global, ParentItemRect())) {
                     graceStart_ = global;
                     state = kGraceStart;
                 }
                 break;
             }
             case kGraceStart: {
-                const Rect &sub = gMTrack.subMenuRect;
+                const Rect sub = SubMenuRect();
                 const int32 v = graceStart_.v, h = graceStart_.h;
                 grace_ = Rect{0, 0, 0, 0};
                 gMTrack.graceAbove = false;
-                if (v < sub.top && !Rec(root_)->isMenuBar) {
+                if (v < sub.top && !barRoot_) {
                     grace_ = Rect{Pin16(v - kGraceMargin), sub.left, sub.top, sub.right};
                     gMTrack.graceAbove = true;
                 } else if (v <= sub.bottom) {
-                    grace_ = gMTrack.opensLeftward ? Rect{sub.top, sub.right, sub.bottom, Pin16(h + kGraceMargin)}
-                                                   : Rect{sub.top, Pin16(h - kGraceMargin), sub.bottom, sub.left};
+                    grace_ = OpensLeftward() ? Rect{sub.top, sub.right, sub.bottom, Pin16(h + kGraceMargin)}
+                                             : Rect{sub.top, Pin16(h - kGraceMargin), sub.bottom, sub.left};
                 }
                 graceDeadline_ = MilliSecs() + kGraceDelay;
                 graceRef_ = graceStart_;
@@ -442,14 +454,16 @@ int32 PopUpTracker::Run(const Rect *anchor, int32 initialItem, int32 *menuId, in
                     break;
                 }
                 const Point pt = GlobalOf(ev_);
-                if (MPtInRectEdges(pt, gMTrack.subMenuRect) || !DPtInRect(&pt, &grace_)) {
+                if (MPtInRectEdges(pt, SubMenuRect()) || !DPtInRect(&pt, &grace_)) {
                     state = kEnter;
                     break;
                 }
                 const uint32 now = MilliSecs();
                 if (int32(now - graceDeadline_) > 0) {
-                    const int32 dv = pt.v - graceRef_.v, dh = pt.h - graceRef_.h;
-                    if (dv * dv + dh * dh < kGraceStep * kGraceStep) {
+                    // Points differ by up to 65535 per axis: the squares
+                    // need more than 32 bits.
+                    const int64 dv = int64(pt.v) - graceRef_.v, dh = int64(pt.h) - graceRef_.h;
+                    if (dv * dv + dh * dh < int64(kGraceStep) * kGraceStep) {
                         state = kEnter;
                         break;
                     }
@@ -458,7 +472,7 @@ int32 PopUpTracker::Run(const Rect *anchor, int32 initialItem, int32 *menuId, in
                 }
                 if (gMTrack.graceAbove)
                     grace_.top = Pin16(pt.v - kGraceMargin);
-                else if (gMTrack.opensLeftward)
+                else if (OpensLeftward())
                     grace_.right = Pin16(pt.h + kGraceMargin);
                 else
                     grace_.left = Pin16(pt.h - kGraceMargin);
@@ -551,7 +565,7 @@ int32 PopUpTracker::Run(const Rect *anchor, int32 initialItem, int32 *menuId, in
     }
 
     WEndTrack();
-    MenuHandle chain = Rec(root_)->isMenuBar ? Rec(root_)->openSubMenu : root_;
+    MenuHandle chain = barRoot_ ? Rec(root_)->openSubMenu : root_;
     if (!InMenus(GlobalOf(ev_))) DropThroughCommand(&ev_, cancel_, clickOutside_);
     if (chain != root_) Rec(root_)->openSubMenu = nullptr;
     CloseMenu(chain, nullptr);

@@ -30,16 +30,9 @@ const uint8 kEmptyTitle[] = {0};
 MenuRec *Rec(MenuHandle menu) { return *menu; }
 
 // The menu window's event procedure: the window's events reach the menu's
-// procedure as menu messages (a message is the size of an event), and what
-// the procedure answers in the words goes back to the sender.
+// procedure as menu messages.
 int32 MenuWindProc(WEvent *event, intptr_t refCon) {
-    MenuHandle menu = reinterpret_cast<MenuHandle>(refCon);
-    if (!menu || !event) return 0;
-    MenuMsg msg;
-    std::memcpy(&msg, event, sizeof msg);
-    const int32 result = MCallProc(menu, &msg);
-    std::memcpy(event, &msg, sizeof msg);
-    return result;
+    return MCallProcWithEvent(reinterpret_cast<MenuHandle>(refCon), event);
 }
 
 bool InMenuRect(MenuHandle menu, Point global) {
@@ -59,6 +52,16 @@ bool IsListedWindow(WindHandle window) {
 }  // namespace
 
 MTrackState gMTrack;
+
+int32 MCallProcWithEvent(MenuHandle menu, WEvent *event) {
+    if (!menu || !event) return 0;
+    MenuMsg msg;
+    static_assert(sizeof msg == sizeof *event);
+    std::memcpy(&msg, event, sizeof msg);
+    const int32 result = MCallProc(menu, &msg);
+    std::memcpy(event, &msg, sizeof msg);
+    return result;
+}
 
 bool MPtInRectEdges(Point pt, const Rect &r) {
     if (DEmptyRect(&r)) return false;
@@ -108,13 +111,28 @@ extern "C" void CloseMenu(MenuHandle menu, MenuHandle parent) {
         if (gMTrack.lastSubMenu == menu) gMTrack.lastSubMenu = nullptr;
     }
     gWM.openMenu = parent ? intptr_t(Rec(parent)->window) : 0;
-    gMTrack.parentItemRect = Rect{0, 0, 0, 0};
+}
+
+MenuHandle MDeepestSubMenu(MenuHandle root) {
+    MenuHandle deepest = nullptr;
+    // The chain is short; the bound only guards against a cycle.
+    for (int32 depth = 0; root && Rec(root)->openSubMenu && depth < kLMenuMaxNesting; ++depth)
+        deepest = root = Rec(root)->openSubMenu;
+    return deepest;
+}
+
+Rect MOpenedRect(MenuHandle menu) {
+    Rect r{0, 0, 0, 0};
+    if (!menu || !Rec(menu)->window) return r;
+    WGetBounds(Rec(menu)->window, &r);
+    DOffsetRect(&r, -1, -1);  // OpenMenu moved the bounds by a pixel
+    return r;
 }
 
 extern "C" MenuHandle PtInMenus(Point global, MenuHandle menu) {
     MenuHandle found = nullptr;
     // The chain is short; the bound only guards against a cycle.
-    for (int32 depth = 0; menu && depth < kMMaxChain; ++depth, menu = Rec(menu)->openSubMenu)
+    for (int32 depth = 0; menu && depth < kLMenuMaxNesting; ++depth, menu = Rec(menu)->openSubMenu)
         if (InMenuRect(menu, global) || MPtInRectEdges(global, Rec(menu)->parentItemRect)) found = menu;
     return found;
 }
@@ -135,7 +153,6 @@ extern "C" int32 MLaunchSubMenu(MenuHandle parent, const Rect *itemRect, MenuHan
     }
     Rec(parent)->openSubMenu = submenu;
     Rec(submenu)->currentItem = 0;
-    MEnsureSize(submenu);
 
     Rect screen;
     WGetScreenRect(Point{item.top, item.left}, &screen);
@@ -175,9 +192,6 @@ extern "C" int32 MLaunchSubMenu(MenuHandle parent, const Rect *itemRect, MenuHan
     Rec(submenu)->parentItemRect = item;
     Rec(submenu)->opensLeftward = leftward ? 1 : 0;
     Rec(submenu)->openSubMenu = nullptr;
-    gMTrack.parentItemRect = item;
-    gMTrack.subMenuRect = rect;
-    gMTrack.opensLeftward = leftward;
     gMTrack.lastSubMenu = submenu;
     return rect.left;
 }

@@ -673,4 +673,62 @@ TEST_F(BarTracking, TheKeyboardWalkOpensTheTitlesMenus) {
     EXPECT_TRUE(NothingLeftOpen());
 }
 
+// With "hotMenus" on, the pointer moved back into the bar while the walk
+// has a menu open opens the menu of the title under it, by keyboard as with
+// the mouse; moved over the bar past the titles, the walk keeps its title.
+TEST_F(BarTracking, ThePointerBackInTheBarDuringTheWalkOpensTheTitleUnderIt) {
+    gMGConfigSettings.hotMenus = 1;
+    MovePointer(900, 700);
+    Choice c = Walk({
+        {"title 1 lit", TitleLit(1), Type(XK_Down)},
+        {"file open", All({IsOpen(file_), Highlighted(file_, 1)}), MoveToLocal(Title(3))},
+        {"view open instead", All({IsOpen(view_), IsClosed(file_), TitleLit(3), TitleLit(1, false)}),
+         MoveToLocal(Point{10, int16(rights_[2] + 40)})},
+        {"past the titles", All({IsOpen(view_), IsClosed(file_), IsClosed(edit_), TitleLit(3)}), Type(XK_Down), 200},
+        {"view's next item", Highlighted(view_, 3), Type(XK_Return)},
+    });
+    EXPECT_EQ(c.menuId, 202);
+    EXPECT_EQ(c.item, 3);
+    EXPECT_EQ(c.command, 2);
+    EXPECT_TRUE(NothingLeftOpen());
+}
+
+// With the mouse, the arrows in a menu pulled down and left open in hot
+// mode do not move along the bar: the same title's menu opens again, and
+// tracking goes on until Escape ends it with nothing.
+TEST_F(BarTracking, WithTheMouseTheArrowsOpenTheSameTitleAgain) {
+    gMGConfigSettings.hotMenus = 1;
+    Choice c = Press(1, {
+        {"file open", IsOpen(file_), Release()},
+        {"open after the release", IsOpen(file_), Type(XK_Down), 200},
+        {"item 1", Highlighted(file_, 1), Type(XK_Right)},
+        {"file open again", All({Highlighted(file_, 0), IsOpen(file_), IsClosed(edit_), TitleLit(1)}),
+         Type(XK_Left)},
+        {"and again", All({Highlighted(file_, 0), IsOpen(file_), IsClosed(view_), TitleLit(1)}), Type(XK_Escape),
+         200},
+    });
+    EXPECT_EQ(c.result, 0);
+    EXPECT_EQ(c.menuId, 0);
+    EXPECT_EQ(c.item, 0);
+    EXPECT_EQ(c.command, 0);
+    EXPECT_TRUE(NothingLeftOpen());
+}
+
+// A bar whose owner left its menu-bar flag clear is tracked as a bar all
+// the same: the pulled-down menu closes, and the window the bar lies in
+// (which the bar borrows while it is tracked) stays.
+TEST_F(BarTracking, ABarWithoutItsFlagLeavesItsWindowAlone) {
+    (*bar_)->isMenuBar = 0;
+    const Choice c = Press(1, {
+        {"file open", IsOpen(file_), MoveToItem(file_, 2)},
+        {"item 2", Highlighted(file_, 2), Release()},
+    });
+    EXPECT_EQ(c.menuId, 200);
+    EXPECT_EQ(c.item, 2);
+    EXPECT_TRUE(NothingLeftOpen());
+    bool listed = false;
+    for (WindHandle w = WFirstSubWindow(0); w; w = WNextSubWindow(w)) listed |= w == desk_ && !(*w)->dying;
+    EXPECT_TRUE(listed);
+}
+
 }  // namespace

@@ -90,7 +90,6 @@ TEST_F(MenuWindowTest, OpeningMakesAMenuWindowOnePixelInAndClosingTakesTheChainA
     ASSERT_NE(sw, nullptr);
     (*root)->openSubMenu = sub;
     (*sub)->parentItemRect = Rect{120, 201, 140, 300};
-    gMTrack.parentItemRect = (*sub)->parentItemRect;
     EXPECT_EQ(Windows().size(), 2u);
 
     // Closing the submenu alone leaves the parent's window as the open one.
@@ -98,7 +97,6 @@ TEST_F(MenuWindowTest, OpeningMakesAMenuWindowOnePixelInAndClosingTakesTheChainA
     (*root)->openSubMenu = nullptr;
     EXPECT_EQ((*sub)->window, nullptr);
     EXPECT_EQ(gWM.openMenu, intptr_t(w));
-    EXPECT_TRUE(DEmptyRect(&gMTrack.parentItemRect));
     EXPECT_TRUE(DEmptyRect(&(*sub)->parentItemRect));
 
     // Closing the root takes its open submenu along.
@@ -166,9 +164,17 @@ TEST_F(MenuWindowTest, APointIsInTheDeepestMenuOfTheChainEdgesIncluded) {
         {"no menu", {int16(rr.top + 2), int16(rr.left + 2)}, nullptr, nullptr},
     };
     for (const Case &c : cases) EXPECT_EQ(PtInMenus(c.pt, c.from), c.expected) << c.what;
+    // The deepest open submenu is the one the tracker reads where the open
+    // submenu lies from, also once the one below it is closed.
+    EXPECT_EQ(MDeepestSubMenu(root), deep);
+    (*sub)->openSubMenu = nullptr;
+    CloseMenu(deep, sub);
+    EXPECT_EQ(MDeepestSubMenu(root), sub);
+    EXPECT_EQ(MDeepestSubMenu(sub), nullptr);
     // A closed menu is found by none of its old pixels.
     (*root)->openSubMenu = nullptr;
     CloseMenu(sub, root);
+    EXPECT_EQ(MDeepestSubMenu(root), nullptr);
     EXPECT_EQ(PtInMenus(Point{int16(sr.top + 2), int16(sr.left + 2)}, root), nullptr);
     EXPECT_EQ(PtInMenus(Point{130, int16(rr.left + 10)}, root), root);
 }
@@ -222,17 +228,16 @@ TEST_F(MenuWindowTest, SubmenusOpenBesideTheirItemAndStayOnTheScreen) {
         }
         EXPECT_EQ(left, want);
         const Rect placed{int16(top), int16(want), int16(top + height), int16(want + width)};
-        EXPECT_TRUE(DEqualRect(&gMTrack.subMenuRect, &placed));
+        const Rect opened = MOpenedRect(sub);
+        EXPECT_TRUE(DEqualRect(&opened, &placed));
         Rect bounds{};
         WGetBounds((*sub)->window, &bounds);
         EXPECT_EQ(bounds.top, top + 1);
         EXPECT_EQ(bounds.left, want + 1);
         EXPECT_EQ((*sub)->opensLeftward != 0, c.leftward);
-        EXPECT_EQ(gMTrack.opensLeftward, c.leftward);
         EXPECT_EQ((*parent)->openSubMenu, sub);
         EXPECT_EQ(gMTrack.lastSubMenu, sub);
         EXPECT_TRUE(DEqualRect(&(*sub)->parentItemRect, &c.item));
-        EXPECT_TRUE(DEqualRect(&gMTrack.parentItemRect, &c.item));
         EXPECT_EQ(gWM.openMenu, intptr_t((*sub)->window));
         (*parent)->openSubMenu = nullptr;
         CloseMenu(sub, parent);
@@ -285,7 +290,7 @@ TEST_F(MenuWindowTest, RestingOnAnItemOpensItsSubmenuBesideItsRowAfterMoreThan40
         ASSERT_NE((*sub)->window, nullptr);
         // Beside the row shown, overlapping it by 5 pixels.
         const Rect row = ItemRect(root, c.item);
-        EXPECT_TRUE(DEqualRect(&gMTrack.parentItemRect, &row));
+        EXPECT_TRUE(DEqualRect(&(*sub)->parentItemRect, &row));
         EXPECT_EQ(MenuRect(sub).left, row.right - 5 + 1);
         EXPECT_EQ(MenuRect(sub).top, row.top + 1);
         CloseMenu(root, nullptr);

@@ -399,6 +399,57 @@ TEST_F(PopUpTracking, EscapeAndLeftGoBackLevelByLevel) {
     }
 }
 
+// A submenu tracked again after the left arrow closed the one below it
+// behaves as when it was just opened: from the item that owns it, the
+// pointer moving steadily toward it across the parent's other rows leaves
+// the owner highlighted (the grace band), and its item is then chosen.
+TEST_F(PopUpTracking, AfterTheLeftArrowTheOwnerItemLeadsIntoItsSubmenu) {
+    MenuHandle third = MakeMenu(262, 3);
+    MenuHandle second = MakeMenu(261, {"Second level", "Two", "Three", "Four", "Five", "Six"}, {}, {{1, third}});
+    MenuHandle m = MakeMenu(260, {"A long first item", "Second item", "Third item", "Fourth item", "Fifth item"}, {},
+                            {{1, second}});
+    gMGConfigSettings.hotMenus = 1;
+    PressAt(Middle(kAnchor));
+    Point from{}, to{};
+    int32 under = 0;
+    std::vector<MenuStep> steps = {
+        {"open", IsOpen(m), Release()},
+        {"released", IsOpen(m), MoveTo(Point{700, 900}), 200},
+        {"off the menus", nullptr, Type(XK_Down), 200},
+        {"first item", Highlighted(m, 1), Type(XK_Right)},
+        {"second open", [&] { return IsOpen(second)() && (*second)->currentItem == 1; }, Type(XK_Right)},
+        {"third open", IsOpen(third), Type(XK_Left)},
+        {"third closed", [&] { return IsClosed(third)() && IsOpen(second)(); },
+         [&] {
+             from = ItemPoint(m, 1);
+             to = ItemPoint(second, 4);
+             to.h = int16(MenuRect(second).left + 6);
+             MovePointer(from.h, from.v);
+         }},
+    };
+    // Eight moves 50 ms apart from the owner item to the submenu's item 4,
+    // over the parent's rows 2 to 4.
+    for (int32 k = 1; k <= 8; ++k)
+        steps.push_back({"move " + std::to_string(k), nullptr,
+                         [&, this, k] {
+                             EXPECT_EQ((*m)->currentItem, 1);
+                             EXPECT_TRUE((*second)->window);
+                             MovePointer(from.h + (to.h - from.h) * k / 8, from.v + (to.v - from.v) * k / 8);
+                         },
+                         50});
+    steps.push_back({"in the submenu", [&] { return (*second)->currentItem > 0; },
+                     Both([&] { under = (*second)->currentItem; },
+                          [this] {
+                              PressButton(1);
+                              ReleaseButton(1);
+                          })});
+    const PopUpResult r = Track(m, kAnchor, 0, std::move(steps));
+    EXPECT_CHOSEN(r, 261, under);
+    EXPECT_GT(under, 0);
+    EXPECT_TRUE(NothingLeftOpen());
+    Drain();
+}
+
 // An initial item beyond the count tracks as the last item: the menu opens
 // with that item over the anchor, and releasing there without moving
 // chooses it.
