@@ -28,9 +28,6 @@ constexpr uint32 kSubMenuDelay = 400;
 constexpr int32 kSubMenuOffset = 20;
 // The smallest cell the grid uses.
 constexpr int32 kMinCellSize = 32;
-// The longest user data an item holds: its name and data sizes share an
-// int16.
-constexpr int32 kPItemMaxData = INT16_MAX - 256;
 
 const uint8 kEmptyPStr[] = {0};
 
@@ -373,9 +370,13 @@ MgErr MAppendPItem(MenuHandle menu, ConstPStr name, ImageID image, const PItemCo
     if (!menu) return mgErrArg;
     if (!name) name = kEmptyPStr;
     if (!data) length = 0;
-    QB_ASSERT(length >= 0 && length <= kPItemMaxData);
-    if (length < 0 || length > kPItemMaxData) return mgErrArg;
+    // The name and the data, each rounded up to 4 bytes, are counted in the
+    // item's int16 size: a larger sum would wrap it and the walk from item to
+    // item would step backwards.
     const int32 nameSize = PRound4(1 + name[0]);
+    const bool fits = length >= 0 && length <= INT16_MAX && nameSize + PRound4(length) <= INT16_MAX;
+    QB_ASSERT(fits);
+    if (!fits) return mgErrArg;
     const int32 varSize = nameSize + PRound4(length);
     const int32 oldSize = AZGetHandleSize(UHandle(menu));
     if (MgErr err = AZSetHandleSize(UHandle(menu), oldSize + kPItemFixedSize + varSize)) return err;

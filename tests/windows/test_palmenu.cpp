@@ -4,6 +4,7 @@
 // picture items a screen holds, and column counts below 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -426,6 +427,42 @@ TEST_F(PalMenuTest, ItemMessages) {
     EXPECT_EQ(MCountItems(m), 0);
     EXPECT_EQ(AZGetHandleSize(UHandle(m)), MKindDataOffset(m) + 4);
     EXPECT_EQ(PMenuKindOf(m)->columns, 3);
+}
+
+// An item's name and data, each rounded up to 4 bytes, are counted in an
+// int16: the longest data that fits beside the name is kept whole and the
+// items behind it are still found; one byte more (rounded to a whole word
+// more) is refused as a broken invariant and leaves the menu unchanged.
+TEST_F(PalMenuTest, DataUpToTheItemSizeLimit) {
+    struct Case {
+        std::string name;
+        int32 longest;
+    } cases[] = {{std::string(255, 'n'), 32508}, {"", 32760}, {"abc", 32760}, {"abcd", 32756}};
+    std::vector<uint8> data(40000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8(i * 7);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.name.size()) + "-character name");
+        MenuHandle m = Make(2, 1);
+        ASSERT_EQ(MAppendPItem(m, P(c.name).data(), Icon(), nullptr, nullptr, 0, data.data(), c.longest, 2),
+                  mgNoErr);
+        ASSERT_EQ(MAppendPItem(m, nullptr, Icon(), nullptr, nullptr, 0, nullptr, 0, 3), mgNoErr);
+        EXPECT_EQ(PItemDataSize(PMenuItem(m, 2)), c.longest);
+        EXPECT_EQ(PMenuItem(m, 3)->command, 3);
+        std::vector<uint8> back(size_t(c.longest));
+        EXPECT_EQ(MGetItemData(m, 2, back.data(), c.longest), c.longest);
+        EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin()));
+
+        const int32 size = AZGetHandleSize(UHandle(m));
+        for (int32 length : {c.longest + 1, -1, INT16_MAX + 1, INT32_MAX}) {
+            SCOPED_TRACE(length);
+            EXPECT_TRUE(AssertsIn("palmenu", [&] {
+                EXPECT_EQ(MAppendPItem(m, P(c.name).data(), 0, nullptr, nullptr, 0, data.data(), length, 4),
+                          mgErrArg);
+            }));
+            EXPECT_EQ(MCountItems(m), 3);
+            EXPECT_EQ(AZGetHandleSize(UHandle(m)), size);
+        }
+    }
 }
 
 // ---- Releasing icons ----
