@@ -650,15 +650,13 @@ void ItemBounds(MenuMsg *msg, MenuHandle menu) {
     msg->w[4] = WEventPointWord(r.bottom, r.right);
 }
 
-// Opens item n's submenu beside the item's row as it is shown: the bounds
-// message counts rows from the first item, the row shown is moved by the
-// scrolling.
+// Opens item n's submenu beside the item's row as it is shown (not where
+// the bounds message counts it from item 1), and beside the scroll bar
+// rather than over it.
 void LaunchItemSubMenu(MenuHandle menu, int32 n) {
     Rect r;
-    MGetItemBounds(menu, n, &r);
-    int32 first, visible;
-    LMenuVisible(menu, &first, &visible);
-    DOffsetRect(&r, 0, -(first - 1) * LMenuRowHeight(menu));
+    LMenuRowRect(menu, n, &r);
+    r.right = Rec(menu)->rect.right;
     if (Rec(menu)->window) WLocalToGlobalRect(Rec(menu)->window, &r);
     MLaunchSubMenu(menu, &r, MenuHandle(LMenuItem(menu, n)->submenu.get()), 0);
 }

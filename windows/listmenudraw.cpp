@@ -33,14 +33,26 @@ int32 RowsRight(MenuHandle menu) {
     return right;
 }
 
+}  // namespace
+
+void LMenuRowRect(MenuHandle menu, int32 n, Rect *row) {
+    int32 first, visible;
+    LMenuVisible(menu, &first, &visible);
+    const int64 top = Rec(menu)->rect.top + (int64(n) - first) * LMenuRowHeight(menu);
+    *row = Rect{Pin16(top), Rec(menu)->rect.left, Pin16(top + LMenuRowHeight(menu)), Pin16(RowsRight(menu))};
+}
+
+namespace {
+
 // Draws row r (0-based from the first visible row), which shows item n.
 void DrawRow(MenuHandle menu, int32 r, int32 n, bool highlighted) {
     const MenuRec *m = Rec(menu);
     const int32 rowHeight = LMenuRowHeight(menu);
     int32 first, visible;
     LMenuVisible(menu, &first, &visible);
-    const int32 top = m->rect.top + r * rowHeight;
-    const Rect row{Pin16(top), m->rect.left, Pin16(top + rowHeight), Pin16(RowsRight(menu))};
+    Rect row;
+    LMenuRowRect(menu, n, &row);
+    const int32 top = row.top;
     const bool upArrow = r == 0 && LMenuUpArrow(menu);
     const bool downArrow = r == visible - 1 && LMenuDownArrow(menu);
     LItemRec *item = (upArrow || downArrow) ? nullptr : LMenuItem(menu, n);

@@ -10,6 +10,7 @@
 #include "platform/mgconfig.h"
 #include "platform/qberrors.h"
 #include "windows/eventq.h"
+#include "windows/keys.h"
 #include "windows/listmenu.h"
 #include "windows/listmenu_internal.h"
 #include "windows/menu.h"
@@ -17,7 +18,9 @@
 #include "windows/scrollbar.h"
 #include "windows/windupdate.h"
 #include "windows/wind.h"
+#include "windows/windgeom.h"
 #include "windows/wtrack.h"
+#include "tests/platform/recttest.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/windows/looptest.h"
@@ -353,6 +356,38 @@ TEST_F(ListMenuPlace, ScrollingAnOpenScrollBarMenu) {
     EXPECT_EQ((*m)->firstVisible, 4);
     EXPECT_EQ(RowColour(w, 1), kHilite);
     EXPECT_EQ(RowColour(w, 6), kBackground);
+}
+
+// A submenu of a long scrolled menu opens beside its item's row as shown,
+// also where the row counted from item 1 lies beyond the coordinates' range
+// (the Right key opens it at once); a scroll bar's menu has it open beside
+// the bar.
+TEST_F(ListMenuPlace, ASubmenuOpensBesideItsRowInALongScrolledMenu) {
+    const Rect screen{0, 0, 600, 800}, anchor{300, 100, 316, 180};
+    constexpr int32 kItem = 2500;
+    ASSERT_GT((kItem - 1) * kRow, INT16_MAX);
+    for (bool scrollBar : {false, true}) {
+        SCOPED_TRACE(scrollBar ? "scroll bar" : "arrow rows");
+        MenuHandle m = Make(3000, scrollBar);
+        MenuHandle sub = Make(3, false);
+        MAppendLSubMenu(m, kItem, sub);
+        WindHandle w = Open(m, screen, anchor, kItem, kItem);
+        ASSERT_NE(w, nullptr);
+        const int32 first = (*m)->firstVisible;
+        ASSERT_GT(first, 1);
+        ASSERT_LT(kItem, first + (*m)->visibleCount);
+        MenuMsg key = MMakeMsg(kMenuMsgKey);
+        key.w[3] = kItem;
+        key.w[7] = WEventVKeyWord(vkRight);
+        MCallProc(m, &key);
+        ASSERT_EQ(key.w[3], kMenuTrackIntoSubMenu);
+        ASSERT_EQ((*m)->openSubMenu, sub);
+        Rect row{int16((kItem - first) * kRow), (*m)->rect.left, int16((kItem + 1 - first) * kRow),
+                 (*m)->rect.right};
+        WLocalToGlobalRect(w, &row);
+        EXPECT_EQ((*sub)->parentItemRect, row);
+        CloseMenu(m, nullptr);
+    }
 }
 
 // Message 22 on the down arrow: one row every time more than 50 ms have
