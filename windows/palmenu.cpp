@@ -269,15 +269,6 @@ void NameUnderPointer(MenuMsg *msg, MenuHandle menu) {
     if (n && PMenuItem(menu, n)->enabled) MSendItemHilited(menu, n);
 }
 
-void CloseWindow(MenuHandle menu) {
-    WindHandle window = Rec(menu)->window;
-    if (!window) return;
-    WHide(window);
-    WDestroy(window);
-    // The slot of the open menu must not name a window that is gone.
-    if (gWM.openMenu == intptr_t(window)) gWM.openMenu = 0;
-}
-
 }  // namespace
 
 // ---- The grid ----
@@ -462,7 +453,9 @@ int32 PMenuProc(MenuMsg *msg, MenuHandle menu) {
         case weMouseUp: Unhighlight(menu, Rec(menu)->currentItem); Rec(menu)->currentItem = 0; break;
         case weMouseMove: NameUnderPointer(msg, menu); break;
         case weCloseRequest:
-            CloseWindow(menu);
+            // The menu's open submenus go with its window, and it is no
+            // longer anybody's open submenu.
+            CloseMenu(menu, nullptr);
             savedWindow = nullptr;
             break;
         default: break;
