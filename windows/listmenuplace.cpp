@@ -9,6 +9,7 @@
 #include "platform/qbrect.h"
 #include "windows/listmenu.h"
 #include "windows/listmenu_internal.h"
+#include "windows/menu_internal.h"
 #include "windows/menutrack.h"
 #include "windows/scrollbar.h"
 #include "windows/windgeom.h"
@@ -451,7 +452,7 @@ void LMenuScrollStep(MenuHandle menu, int32 zone, Point pt) {
 
 extern "C" void DoMenuScrollBarTrack(MenuHandle menu, const Rect *scrollRect, Point point, int32 eventCode) {
     QB_ASSERT(menu && scrollRect);
-    if (!menu || !scrollRect || !LMenuWindowShown(menu) || !LMenuScrollBarVisible(menu)) return;
+    if (!menu || !scrollRect || !MMenuWindowShown(menu) || !LMenuScrollBarVisible(menu)) return;
     const WindHandle window = Rec(menu)->window;
     const int32 timeout = gMGConfigSettings.trackTimeout > 0 ? gMGConfigSettings.trackTimeout : kDefaultTrackTimeout;
     WPortSave save;

@@ -13,6 +13,7 @@
 #include "platform/qbtime.h"
 #include "windows/fontmgr.h"
 #include "windows/keys.h"
+#include "windows/menu_internal.h"
 #include "windows/menutrack.h"
 #include "windows/palmenu_internal.h"
 #include "windows/windgeom.h"
@@ -41,20 +42,9 @@ MenuRec *Rec(MenuHandle menu) { return *menu; }
 
 int32 ItemsStart(MenuHandle menu) { return MKindDataOffset(menu) + int32(sizeof(PMenuKind)); }
 
-// Runs draw with the menu's window as the port; nothing without a window.
-template <typename F>
-void InMenuWindow(MenuHandle menu, F draw) {
-    WindHandle window = Rec(menu)->window;
-    if (!window) return;
-    WPortSave save;
-    WSetup(window, &save);
-    draw();
-    WRestore(&save);
-}
-
 void Unhighlight(MenuHandle menu, int32 n) {
     if (!PMenuItem(menu, n)) return;
-    InMenuWindow(menu, [&] {
+    MDrawInMenuWindow(menu, [&] {
         Rect cell;
         EraseLastPItem(menu, n, &cell);
     });
@@ -66,7 +56,7 @@ void MoveHighlight(MenuHandle menu, int32 from, int32 to) {
     Unhighlight(menu, from);
     Rec(menu)->currentItem = to;
     if (to <= 0) return;
-    InMenuWindow(menu, [&] { PMenuHighlight(menu, to); });
+    MDrawInMenuWindow(menu, [&] { PMenuHighlight(menu, to); });
     if (PMenuItem(menu, to)->enabled || gIgnoreDisabledStatus) MSendItemHilited(menu, to);
 }
 
@@ -265,7 +255,7 @@ void NameUnderPointer(MenuMsg *msg, MenuHandle menu) {
     if (gNamedMenu == menu && n == gNamedItem) return;
     gNamedMenu = menu;
     gNamedItem = n;
-    InMenuWindow(menu, [&] { PMenuShowName(menu, n); });
+    MDrawInMenuWindow(menu, [&] { PMenuShowName(menu, n); });
     if (n && PMenuItem(menu, n)->enabled) MSendItemHilited(menu, n);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qbtime.h"
 #include "windows/keys.h"
+#include "windows/menutrack.h"
 #include "windows/palmenu.h"
 #include "windows/palmenu_internal.h"
 
@@ -372,6 +373,41 @@ TEST_F(PalMenuSubTest, DisabledItemsOpenNoSubMenu) {
         MEnableItem(menu_, 6);
     }
     EXPECT_EQ((*menu_)->openSubMenu, nullptr);
+}
+
+// A menu window without its X window (here, with no display, X never made
+// one) is not drawn into: the key and pointer steps, the name line and the
+// mouse up move the current item and draw nothing.
+TEST_F(PalMenuTest, AWindowWithoutItsXWindowIsNotDrawnInto) {
+    MenuHandle m = Make(4, 10);
+    ASSERT_EQ(MAppendPItem(m, P("named").data(), Icon(), nullptr, nullptr, 0, nullptr, 0, 11), mgNoErr);
+    MCalcSize(m);
+    struct NoDisplay {
+        Display *saved = gDisplay;
+        NoDisplay() { gDisplay = nullptr; }
+        ~NoDisplay() { gDisplay = saved; }
+    } noDisplay;
+    const Rect at{100, 100, 250, 300};
+    ASSERT_NE(OpenMenu(m, &at), nullptr);
+    ASSERT_EQ((*(*m)->window)->xWindow, 0u);
+    DrawRecorder recorder;
+    const std::string reports = AssertionsOf([&] {
+        MenuMsg key = Key(0, vkDown);
+        MCallProc(m, &key);
+        EXPECT_EQ((*m)->currentItem, 1);
+        MenuMsg track = Pointer(CentreOf(m, 6), 1);
+        MCallProc(m, &track);
+        EXPECT_EQ((*m)->currentItem, 6);
+        MenuMsg move = MMakeMsg(weMouseMove);
+        move.w[2] = WEventPointWord(CentreOf(m, 11).v, CentreOf(m, 11).h);
+        MCallProc(m, &move);
+        MenuMsg up = MMakeMsg(weMouseUp);
+        MCallProc(m, &up);
+        EXPECT_EQ((*m)->currentItem, 0);
+    });
+    EXPECT_EQ(reports, "");
+    EXPECT_TRUE(recorder.Calls().empty());
+    CloseMenu(m, nullptr);
 }
 
 // ---- Item messages ----
