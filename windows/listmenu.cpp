@@ -625,9 +625,10 @@ void DeleteItem(MenuHandle menu, int32 n) {
 }
 
 // Moves the highlight from the current item to item (either may be 0),
-// scrolling the menu to show item.
+// scrolling the menu to show an item; no item leaves the view where it is.
 void MoveHighlight(MenuHandle menu, int32 from, int32 to) {
-    if (Rec(menu)->hasScrollBar) {
+    const bool item = to >= 1 && to <= Rec(menu)->itemCount;
+    if (Rec(menu)->hasScrollBar && item) {
         // Scrolling moves the highlight itself.
         Rec(menu)->currentItem = from;
         MScrollToItem(menu, to, 1);
@@ -635,8 +636,14 @@ void MoveHighlight(MenuHandle menu, int32 from, int32 to) {
     }
     if (from != to) LMenuDrawRowIfShown(menu, from, false);
     Rec(menu)->currentItem = to;
+    if (!item) return;
+    int32 firstBefore, firstAfter, visible;
+    LMenuVisible(menu, &firstBefore, &visible);
     MScrollToItem(menu, to, 0);
-    LMenuDrawRowIfShown(menu, to, true);
+    LMenuVisible(menu, &firstAfter, &visible);
+    // A scroll draws the rows that come into view, the new current one
+    // among them, highlighted.
+    if (firstAfter == firstBefore) LMenuDrawRowIfShown(menu, to, true);
 }
 
 // -117: row rect of item n, from the menu's top.
