@@ -230,14 +230,15 @@ void TrackKey(MenuMsg *msg, MenuHandle menu) {
         dRow = 1;
         dColumn = 0;
     }
-    // An empty cell is stepped over in the same direction.
+    // An empty cell, or one beyond the last item, is stepped over in the
+    // same direction.
     int32 n = 0;
     for (int32 tries = 0; tries < rows * columns && !n; ++tries) {
         row = Wrap(row + dRow, rows);
         column = Wrap(column + dColumn, columns);
-        Rect cell;
-        PMenuGridCell(menu, row, column, &cell);
-        n = PMenuHitTest(menu, Point{Pin16((cell.top + cell.bottom) / 2), Pin16((cell.left + cell.right) / 2)});
+        const int32 at = row * columns + column + 1;
+        const PItemRec *item = PMenuItem(menu, at);
+        if (item && !PItemIsEmpty(item)) n = at;
     }
     if (!n) return;
     msg->w[3] = n;
@@ -324,7 +325,7 @@ int32 PMenuHitTest(MenuHandle menu, Point pt) {
     if (column >= columns) return 0;
     const int32 n = row * columns + column + 1;
     const PItemRec *item = PMenuItem(menu, n);
-    if (!item || (item->image == 0 && PItemName(item)[0] == 0)) return 0;
+    if (!item || PItemIsEmpty(item)) return 0;
     return n;
 }
 

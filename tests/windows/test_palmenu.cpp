@@ -257,6 +257,31 @@ TEST_F(PalMenuTest, KeyStepsOverBlankItems) {
     EXPECT_EQ(msg.w[3], 1);
 }
 
+// The keys reach every item of a grid taller than the coordinates' range:
+// one column of 1000 named items (cells 35 pixels apart) reaches past 32767
+// pixels from item 937 on.
+TEST_F(PalMenuTest, KeyStepsReachCellsBeyondTheCoordinatesRange) {
+    MenuHandle m = Make(1, 0);
+    for (int32 n = 1; n <= 1000; ++n)  // item 990 with neither icon nor name
+        ASSERT_EQ(MAppendPItem(m, n == 990 ? nullptr : P("x").data(), 0, nullptr, nullptr, 0, nullptr, 0, n),
+                  mgNoErr);
+    MCalcSize(m);
+    const KeyCase cases[] = {
+        {"down past the range", 980, vkDown, 981},
+        {"down over an empty cell", 989, vkDown, 991},
+        {"down from the last item wraps", 1000, vkDown, 1},
+        {"up from the first item wraps to the last", 1, vkUp, 1000},
+        {"up within the far rows", 999, vkUp, 998},
+    };
+    for (const KeyCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        MenuMsg msg = Key(c.current, c.vkey);
+        MCallProc(m, &msg);
+        EXPECT_EQ(msg.w[3], c.result);
+        EXPECT_EQ((*m)->currentItem, c.result);
+    }
+}
+
 TEST_F(PalMenuTest, EnterChoosesAndEscapeCancels) {
     MenuHandle m = Make(4, 10);
     MDisableItem(m, 3);
