@@ -57,7 +57,7 @@ void MoveHighlight(MenuHandle menu, int32 from, int32 to) {
     Rec(menu)->currentItem = to;
     if (to <= 0) return;
     MDrawInMenuWindow(menu, [&] { PMenuHighlight(menu, to); });
-    if (PMenuItem(menu, to)->enabled || gIgnoreDisabledStatus) MSendItemHilited(menu, to);
+    if (PItemChoosable(PMenuItem(menu, to))) MSendItemHilited(menu, to);
 }
 
 // Opens item n's submenu beside its cell.
@@ -203,7 +203,7 @@ void TrackKey(MenuMsg *msg, MenuHandle menu) {
             OpenSubMenu(menu, old);
             msg->w[3] = kMenuTrackIntoSubMenu;
             msg->w[6] = 1;
-        } else if (item->enabled || gIgnoreDisabledStatus) {
+        } else if (PItemChoosable(item)) {
             msg->w[2] = Rec(menu)->menuID;
         }
         return;
@@ -257,7 +257,8 @@ void NameUnderPointer(MenuMsg *msg, MenuHandle menu) {
     gNamedMenu = menu;
     gNamedItem = n;
     MDrawInMenuWindow(menu, [&] { PMenuShowName(menu, n); });
-    if (n && PMenuItem(menu, n)->enabled) MSendItemHilited(menu, n);
+    // The current item was announced when it was highlighted.
+    if (n && n != Rec(menu)->currentItem && PItemChoosable(PMenuItem(menu, n))) MSendItemHilited(menu, n);
 }
 
 }  // namespace

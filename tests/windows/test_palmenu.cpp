@@ -435,6 +435,52 @@ TEST_F(PalMenuTest, AWindowWithoutItsXWindowIsNotDrawnInto) {
     CloseMenu(m, nullptr);
 }
 
+// The items announced to the application window (-116) by the pointer
+// step and the name line: an item that may be chosen, once when it becomes
+// current and not again for the name under the pointer; under the
+// ignore-disabled flag a disabled one as well.
+std::vector<int32> gAnnounced;
+int32 NoteAnnouncement(WEvent *event, intptr_t) {
+    if (event->what == kMenuMsgItemHilited) gAnnounced.push_back(int32(event->global));
+    return 0;
+}
+
+TEST_F(PalMenuTest, ItemsAreAnnouncedOnceWhenTheyMayBeChosen) {
+    WindRec appRec{};
+    appRec.proc = NoteAnnouncement;
+    WindRec *appPtr = &appRec;
+    const WindHandle savedApp = gAppWind;
+    gAppWind = &appPtr;
+    MenuHandle m = Make(4, 0);
+    for (int32 n = 1; n <= 6; ++n)
+        ASSERT_EQ(MAppendPItem(m, P("item " + std::to_string(n)).data(), Icon(), nullptr, nullptr, 0, nullptr, 0, n),
+                  mgNoErr);
+    MCalcSize(m);
+    MDisableItem(m, 3);
+    auto move = [&](int32 n) {
+        MenuMsg msg = MMakeMsg(weMouseMove);
+        msg.w[2] = WEventPointWord(CentreOf(m, n).v, CentreOf(m, n).h);
+        MCallProc(m, &msg);
+    };
+    struct Case {
+        int32 ignore;
+        std::vector<int32> announced;
+    } cases[] = {{0, {2, 4}}, {1, {2, 3, 4}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ignore);
+        gIgnoreDisabledStatus = c.ignore;
+        (*m)->currentItem = 0;
+        gAnnounced.clear();
+        MenuMsg track = Pointer(CentreOf(m, 2), 0);
+        MCallProc(m, &track);  // item 2 becomes current
+        move(2);               // its name: already announced
+        move(3);               // a disabled item's name
+        move(4);
+        EXPECT_EQ(gAnnounced, c.announced);
+    }
+    gAppWind = savedApp;
+}
+
 // ---- Item messages ----
 
 TEST_F(PalMenuTest, ItemMessages) {
