@@ -477,10 +477,7 @@ extern "C" void DoMenuScrollBarTrack(MenuHandle menu, const Rect *scrollRect, Po
         wanted = std::clamp<int64>(wanted, 1, std::max(1, count - visible + 1));
         if (wanted != first) {
             Rec(menu)->firstVisible = int32(wanted);
-            Rect items = Rec(menu)->rect;
-            items.right = Pin16(int64(items.right) - gMGSystemSizeSettings.vScrollWidth);
-            WInvalRect(window, &items);
-            WUpdate(window);
+            LMenuDrawRows(menu, 0, visible - 1);
         }
         WRestore(&save);
         WEvent e{};
