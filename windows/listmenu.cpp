@@ -16,6 +16,7 @@
 #include "windows/fontmgr.h"
 #include "windows/keys.h"
 #include "windows/listmenu_internal.h"
+#include "windows/menu_internal.h"
 #include "windows/menukeys.h"
 #include "windows/menutrack.h"
 #include "windows/windgeom.h"
@@ -24,8 +25,7 @@
 namespace {
 
 constexpr char kDBSource[] = "listmenu";
-// Pointer rest before a submenu opens, and between scroll steps.
-constexpr uint32 kSubMenuDelay = 400;
+// Pointer rest between scroll steps.
 constexpr uint32 kScrollStepDelay = 50;
 
 const uint8 kSeparatorName[] = {1, '-'};
@@ -806,7 +806,7 @@ int32 TrackPointer(MenuMsg *msg, MenuHandle menu) {
         msg->w[7] = item->enabled;
         if (item->submenu.get() && LItemSelectable(menu, item)) {
             msg->w[6] = 1;
-            if (!entered && now - gTrackSince > kSubMenuDelay) {
+            if (!entered && now - gTrackSince > kMSubMenuDelay) {
                 LaunchItemSubMenu(menu, answer);
                 msg->w[4] = kMenuTrackIntoSubMenu;
             }
@@ -826,9 +826,7 @@ int32 TrackPointer(MenuMsg *msg, MenuHandle menu) {
 
 int32 LMenuProc(MenuMsg *msg, MenuHandle menu) {
     if (!msg || !menu) return 0;
-    // The procedure runs with the message's window as the menu's window.
-    WindHandle savedWindow = Rec(menu)->window;
-    if (msg->w[1]) Rec(menu)->window = WindHandle(msg->w[1]);
+    const MMsgWindowScope window(menu, msg);
     int32 result = 0;
     const int32 count = Rec(menu)->itemCount;
     auto item3 = [&]() { return LMenuItem(menu, int32(msg->w[3])); };
@@ -882,6 +880,5 @@ int32 LMenuProc(MenuMsg *msg, MenuHandle menu) {
         case kMenuMsgTrack: result = TrackPointer(msg, menu); break;
         default: break;
     }
-    Rec(menu)->window = savedWindow;
     return result;
 }

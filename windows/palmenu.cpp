@@ -23,8 +23,6 @@
 namespace {
 
 constexpr char kDBSource[] = "palmenu";
-// Pointer rest on an item before its submenu opens.
-constexpr uint32 kSubMenuDelay = 400;
 // A submenu opens this far below the top of its item's cell.
 constexpr int32 kSubMenuOffset = 20;
 // The smallest cell the grid uses.
@@ -179,7 +177,7 @@ void TrackPointer(MenuMsg *msg, MenuHandle menu) {
     msg->w[7] = item->enabled;
     if (!OpensSubMenu(item)) return;
     msg->w[6] = 1;
-    if (!keep && !entered && now - gTrackSince > kSubMenuDelay) {
+    if (!keep && !entered && now - gTrackSince > kMSubMenuDelay) {
         OpenSubMenu(menu, answer);
         msg->w[4] = kMenuTrackIntoSubMenu;
     }
@@ -409,9 +407,7 @@ int32 MMaxPictMenuItems(Point point, int32 columns, int32 itemHeight) {
 
 int32 PMenuProc(MenuMsg *msg, MenuHandle menu) {
     if (!msg || !menu) return 0;
-    // The procedure runs with the message's window as the menu's window.
-    WindHandle savedWindow = Rec(menu)->window;
-    if (msg->w[1]) Rec(menu)->window = WindHandle(msg->w[1]);
+    const MMsgWindowScope window(menu, msg);
     const int32 code = int32(msg->w[0]);
     if (code >= 0 && code != weMouseMove) gNamedMenu = nullptr;
     auto item3 = [&]() { return PMenuItem(menu, int32(msg->w[3])); };
@@ -448,10 +444,8 @@ int32 PMenuProc(MenuMsg *msg, MenuHandle menu) {
             // The menu's open submenus go with its window, and it is no
             // longer anybody's open submenu.
             CloseMenu(menu, nullptr);
-            savedWindow = nullptr;
             break;
         default: break;
     }
-    Rec(menu)->window = savedWindow;
     return 0;
 }
