@@ -349,7 +349,7 @@ void PaletteAnswer(int32 answer, int32 current, bool key) {
     if (answer == current && key) return;
     if (answer < 0 || answer > count) Fail("palette answer out of range");
     if (answer == 0 && key) Fail("a key step onto no item");
-    if (answer > 0 && PMenuItem(gPalette, answer)->image == 0 && PItemName(PMenuItem(gPalette, answer))[0] == 0)
+    if (answer > 0 && PItemIsEmpty(PMenuItem(gPalette, answer)))
         Fail("a palette answer on an empty item");
 }
 

@@ -16,6 +16,7 @@
 #include "windows/fontmgr.h"
 #include "windows/keys.h"
 #include "windows/listmenu_internal.h"
+#include "windows/menu_internal.h"
 #include "windows/menukeys.h"
 #include "windows/menutrack.h"
 #include "windows/windgeom.h"
@@ -24,8 +25,7 @@
 namespace {
 
 constexpr char kDBSource[] = "listmenu";
-// Pointer rest before a submenu opens, and between scroll steps.
-constexpr uint32 kSubMenuDelay = 400;
+// Pointer rest between scroll steps.
 constexpr uint32 kScrollStepDelay = 50;
 
 const uint8 kSeparatorName[] = {1, '-'};
@@ -625,9 +625,10 @@ void DeleteItem(MenuHandle menu, int32 n) {
 }
 
 // Moves the highlight from the current item to item (either may be 0),
-// scrolling the menu to show item.
+// scrolling the menu to show an item; no item leaves the view where it is.
 void MoveHighlight(MenuHandle menu, int32 from, int32 to) {
-    if (Rec(menu)->hasScrollBar) {
+    const bool item = to >= 1 && to <= Rec(menu)->itemCount;
+    if (Rec(menu)->hasScrollBar && item) {
         // Scrolling moves the highlight itself.
         Rec(menu)->currentItem = from;
         MScrollToItem(menu, to, 1);
@@ -635,8 +636,14 @@ void MoveHighlight(MenuHandle menu, int32 from, int32 to) {
     }
     if (from != to) LMenuDrawRowIfShown(menu, from, false);
     Rec(menu)->currentItem = to;
+    if (!item) return;
+    int32 firstBefore, firstAfter, visible;
+    LMenuVisible(menu, &firstBefore, &visible);
     MScrollToItem(menu, to, 0);
-    LMenuDrawRowIfShown(menu, to, true);
+    LMenuVisible(menu, &firstAfter, &visible);
+    // A scroll draws the rows that come into view, the new current one
+    // among them, highlighted.
+    if (firstAfter == firstBefore) LMenuDrawRowIfShown(menu, to, true);
 }
 
 // -117: row rect of item n, from the menu's top.
@@ -650,15 +657,13 @@ void ItemBounds(MenuMsg *msg, MenuHandle menu) {
     msg->w[4] = WEventPointWord(r.bottom, r.right);
 }
 
-// Opens item n's submenu beside the item's row as it is shown: the bounds
-// message counts rows from the first item, the row shown is moved by the
-// scrolling.
+// Opens item n's submenu beside the item's row as it is shown (not where
+// the bounds message counts it from item 1), and beside the scroll bar
+// rather than over it.
 void LaunchItemSubMenu(MenuHandle menu, int32 n) {
     Rect r;
-    MGetItemBounds(menu, n, &r);
-    int32 first, visible;
-    LMenuVisible(menu, &first, &visible);
-    DOffsetRect(&r, 0, -(first - 1) * LMenuRowHeight(menu));
+    LMenuRowRect(menu, n, &r);
+    r.right = Rec(menu)->rect.right;
     if (Rec(menu)->window) WLocalToGlobalRect(Rec(menu)->window, &r);
     MLaunchSubMenu(menu, &r, MenuHandle(LMenuItem(menu, n)->submenu.get()), 0);
 }
@@ -801,7 +806,7 @@ int32 TrackPointer(MenuMsg *msg, MenuHandle menu) {
         msg->w[7] = item->enabled;
         if (item->submenu.get() && LItemSelectable(menu, item)) {
             msg->w[6] = 1;
-            if (!entered && now - gTrackSince > kSubMenuDelay) {
+            if (!entered && now - gTrackSince > kMSubMenuDelay) {
                 LaunchItemSubMenu(menu, answer);
                 msg->w[4] = kMenuTrackIntoSubMenu;
             }
@@ -821,9 +826,7 @@ int32 TrackPointer(MenuMsg *msg, MenuHandle menu) {
 
 int32 LMenuProc(MenuMsg *msg, MenuHandle menu) {
     if (!msg || !menu) return 0;
-    // The procedure runs with the message's window as the menu's window.
-    WindHandle savedWindow = Rec(menu)->window;
-    if (msg->w[1]) Rec(menu)->window = WindHandle(msg->w[1]);
+    const MMsgWindowScope window(menu, msg);
     int32 result = 0;
     const int32 count = Rec(menu)->itemCount;
     auto item3 = [&]() { return LMenuItem(menu, int32(msg->w[3])); };
@@ -877,6 +880,5 @@ int32 LMenuProc(MenuMsg *msg, MenuHandle menu) {
         case kMenuMsgTrack: result = TrackPointer(msg, menu); break;
         default: break;
     }
-    Rec(menu)->window = savedWindow;
     return result;
 }

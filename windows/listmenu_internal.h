@@ -128,9 +128,11 @@ constexpr DColor kLMenuDimmedGrey = 0xCCCCCC;
 bool LMenuGreyIndistinct(DColor background);
 // Draws the whole menu into the current port (window draw event).
 void LMenuDraw(MenuHandle menu);
-// The menu has a window on the screen to draw into: shown, with its X
-// window (a record that X refused a window has none).
-bool LMenuWindowShown(MenuHandle menu);
+// The local rect of the row that shows item n, counted from the first
+// visible item's row at the top of the menu rect (above or below the rows
+// shown for an item scrolled out of view), as wide as the rows: the scroll
+// bar's strip excluded. Pinned to the coordinates' range.
+void LMenuRowRect(MenuHandle menu, int32 n, Rect *row);
 // Redraws item n's row (highlighted or not) when it is visible; nothing for
 // n 0 or a menu without a shown window.
 void LMenuDrawRowIfShown(MenuHandle menu, int32 n, bool highlighted);

@@ -11,6 +11,7 @@
 #include "platform/qbrect.h"
 #include "windows/listmenu.h"
 #include "windows/listmenu_internal.h"
+#include "windows/menu_internal.h"
 #include "windows/menukeys.h"
 #include "windows/scrollbar.h"
 #include "windows/textdraw.h"
@@ -33,14 +34,26 @@ int32 RowsRight(MenuHandle menu) {
     return right;
 }
 
+}  // namespace
+
+void LMenuRowRect(MenuHandle menu, int32 n, Rect *row) {
+    int32 first, visible;
+    LMenuVisible(menu, &first, &visible);
+    const int64 top = Rec(menu)->rect.top + (int64(n) - first) * LMenuRowHeight(menu);
+    *row = Rect{Pin16(top), Rec(menu)->rect.left, Pin16(top + LMenuRowHeight(menu)), Pin16(RowsRight(menu))};
+}
+
+namespace {
+
 // Draws row r (0-based from the first visible row), which shows item n.
 void DrawRow(MenuHandle menu, int32 r, int32 n, bool highlighted) {
     const MenuRec *m = Rec(menu);
     const int32 rowHeight = LMenuRowHeight(menu);
     int32 first, visible;
     LMenuVisible(menu, &first, &visible);
-    const int32 top = m->rect.top + r * rowHeight;
-    const Rect row{Pin16(top), m->rect.left, Pin16(top + rowHeight), Pin16(RowsRight(menu))};
+    Rect row;
+    LMenuRowRect(menu, n, &row);
+    const int32 top = row.top;
     const bool upArrow = r == 0 && LMenuUpArrow(menu);
     const bool downArrow = r == visible - 1 && LMenuDownArrow(menu);
     LItemRec *item = (upArrow || downArrow) ? nullptr : LMenuItem(menu, n);
@@ -120,26 +133,6 @@ void DrawScrollBar(MenuHandle menu) {
 
 }  // namespace
 
-bool LMenuWindowShown(MenuHandle menu) {
-    const WindHandle window = Rec(menu)->window;
-    return window && (*window)->xWindow && WIsVisible(window);
-}
-
-namespace {
-
-// Draws into the menu's window while it is on the screen (nothing without
-// one, for a window that is not shown, or a record that X refused a window).
-template <typename F>
-void InWindow(MenuHandle menu, F draw) {
-    if (!LMenuWindowShown(menu)) return;
-    WPortSave save;
-    WSetup(Rec(menu)->window, &save);
-    draw();
-    WRestore(&save);
-}
-
-}  // namespace
-
 bool LMenuGreyIndistinct(DColor background) {
     if (DIsBW()) return true;
     const int32 depth = DGetDepth();
@@ -156,15 +149,15 @@ void LMenuDraw(MenuHandle menu) {
 }
 
 void LMenuDrawRows(MenuHandle menu, int32 fromRow, int32 toRow) {
-    InWindow(menu, [&] { DrawRows(menu, fromRow, toRow); });
+    MDrawInMenuWindow(menu, [&] { DrawRows(menu, fromRow, toRow); });
 }
 
 void LMenuDrawScrollBar(MenuHandle menu) {
-    InWindow(menu, [&] { DrawScrollBar(menu); });
+    MDrawInMenuWindow(menu, [&] { DrawScrollBar(menu); });
 }
 
 void LMenuMoveRows(MenuHandle menu, int32 fromRow, int32 toRow, int32 rows) {
-    InWindow(menu, [&] {
+    MDrawInMenuWindow(menu, [&] {
         const int64 rowHeight = LMenuRowHeight(menu);
         const int64 top = Rec(menu)->rect.top;
         const Rect area{Pin16(top + fromRow * rowHeight), Rec(menu)->rect.left, Pin16(top + (toRow + 1) * rowHeight),
@@ -179,5 +172,5 @@ void LMenuDrawRowIfShown(MenuHandle menu, int32 n, bool highlighted) {
     int32 first, visible;
     LMenuVisible(menu, &first, &visible);
     if (n < first || n >= first + visible) return;
-    InWindow(menu, [&] { DrawRow(menu, n - first, n, highlighted); });
+    MDrawInMenuWindow(menu, [&] { DrawRow(menu, n - first, n, highlighted); });
 }

@@ -9,6 +9,7 @@
 #include "platform/qbrect.h"
 #include "windows/listmenu.h"
 #include "windows/listmenu_internal.h"
+#include "windows/menu_internal.h"
 #include "windows/menutrack.h"
 #include "windows/scrollbar.h"
 #include "windows/windgeom.h"
@@ -451,7 +452,7 @@ void LMenuScrollStep(MenuHandle menu, int32 zone, Point pt) {
 
 extern "C" void DoMenuScrollBarTrack(MenuHandle menu, const Rect *scrollRect, Point point, int32 eventCode) {
     QB_ASSERT(menu && scrollRect);
-    if (!menu || !scrollRect || !LMenuWindowShown(menu) || !LMenuScrollBarVisible(menu)) return;
+    if (!menu || !scrollRect || !MMenuWindowShown(menu) || !LMenuScrollBarVisible(menu)) return;
     const WindHandle window = Rec(menu)->window;
     const int32 timeout = gMGConfigSettings.trackTimeout > 0 ? gMGConfigSettings.trackTimeout : kDefaultTrackTimeout;
     WPortSave save;
@@ -476,10 +477,7 @@ extern "C" void DoMenuScrollBarTrack(MenuHandle menu, const Rect *scrollRect, Po
         wanted = std::clamp<int64>(wanted, 1, std::max(1, count - visible + 1));
         if (wanted != first) {
             Rec(menu)->firstVisible = int32(wanted);
-            Rect items = Rec(menu)->rect;
-            items.right = Pin16(int64(items.right) - gMGSystemSizeSettings.vScrollWidth);
-            WInvalRect(window, &items);
-            WUpdate(window);
+            LMenuDrawRows(menu, 0, visible - 1);
         }
         WRestore(&save);
         WEvent e{};

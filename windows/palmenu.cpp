@@ -13,6 +13,7 @@
 #include "platform/qbtime.h"
 #include "windows/fontmgr.h"
 #include "windows/keys.h"
+#include "windows/menu_internal.h"
 #include "windows/menutrack.h"
 #include "windows/palmenu_internal.h"
 #include "windows/windgeom.h"
@@ -22,15 +23,10 @@
 namespace {
 
 constexpr char kDBSource[] = "palmenu";
-// Pointer rest on an item before its submenu opens.
-constexpr uint32 kSubMenuDelay = 400;
 // A submenu opens this far below the top of its item's cell.
 constexpr int32 kSubMenuOffset = 20;
 // The smallest cell the grid uses.
 constexpr int32 kMinCellSize = 32;
-// The longest user data an item holds: its name and data sizes share an
-// int16.
-constexpr int32 kPItemMaxData = INT16_MAX - 256;
 
 const uint8 kEmptyPStr[] = {0};
 
@@ -44,20 +40,9 @@ MenuRec *Rec(MenuHandle menu) { return *menu; }
 
 int32 ItemsStart(MenuHandle menu) { return MKindDataOffset(menu) + int32(sizeof(PMenuKind)); }
 
-// Runs draw with the menu's window as the port; nothing without a window.
-template <typename F>
-void InMenuWindow(MenuHandle menu, F draw) {
-    WindHandle window = Rec(menu)->window;
-    if (!window) return;
-    WPortSave save;
-    WSetup(window, &save);
-    draw();
-    WRestore(&save);
-}
-
 void Unhighlight(MenuHandle menu, int32 n) {
     if (!PMenuItem(menu, n)) return;
-    InMenuWindow(menu, [&] {
+    MDrawInMenuWindow(menu, [&] {
         Rect cell;
         EraseLastPItem(menu, n, &cell);
     });
@@ -69,8 +54,8 @@ void MoveHighlight(MenuHandle menu, int32 from, int32 to) {
     Unhighlight(menu, from);
     Rec(menu)->currentItem = to;
     if (to <= 0) return;
-    InMenuWindow(menu, [&] { PMenuHighlight(menu, to); });
-    if (PMenuItem(menu, to)->enabled || gIgnoreDisabledStatus) MSendItemHilited(menu, to);
+    MDrawInMenuWindow(menu, [&] { PMenuHighlight(menu, to); });
+    if (PItemChoosable(PMenuItem(menu, to))) MSendItemHilited(menu, to);
 }
 
 // Opens item n's submenu beside its cell.
@@ -192,7 +177,7 @@ void TrackPointer(MenuMsg *msg, MenuHandle menu) {
     msg->w[7] = item->enabled;
     if (!OpensSubMenu(item)) return;
     msg->w[6] = 1;
-    if (!keep && !entered && now - gTrackSince > kSubMenuDelay) {
+    if (!keep && !entered && now - gTrackSince > kMSubMenuDelay) {
         OpenSubMenu(menu, answer);
         msg->w[4] = kMenuTrackIntoSubMenu;
     }
@@ -216,7 +201,7 @@ void TrackKey(MenuMsg *msg, MenuHandle menu) {
             OpenSubMenu(menu, old);
             msg->w[3] = kMenuTrackIntoSubMenu;
             msg->w[6] = 1;
-        } else if (item->enabled || gIgnoreDisabledStatus) {
+        } else if (PItemChoosable(item)) {
             msg->w[2] = Rec(menu)->menuID;
         }
         return;
@@ -243,14 +228,15 @@ void TrackKey(MenuMsg *msg, MenuHandle menu) {
         dRow = 1;
         dColumn = 0;
     }
-    // An empty cell is stepped over in the same direction.
+    // An empty cell, or one beyond the last item, is stepped over in the
+    // same direction.
     int32 n = 0;
     for (int32 tries = 0; tries < rows * columns && !n; ++tries) {
         row = Wrap(row + dRow, rows);
         column = Wrap(column + dColumn, columns);
-        Rect cell;
-        PMenuGridCell(menu, row, column, &cell);
-        n = PMenuHitTest(menu, Point{Pin16((cell.top + cell.bottom) / 2), Pin16((cell.left + cell.right) / 2)});
+        const int32 at = row * columns + column + 1;
+        const PItemRec *item = PMenuItem(menu, at);
+        if (item && !PItemIsEmpty(item)) n = at;
     }
     if (!n) return;
     msg->w[3] = n;
@@ -268,17 +254,9 @@ void NameUnderPointer(MenuMsg *msg, MenuHandle menu) {
     if (gNamedMenu == menu && n == gNamedItem) return;
     gNamedMenu = menu;
     gNamedItem = n;
-    InMenuWindow(menu, [&] { PMenuShowName(menu, n); });
-    if (n && PMenuItem(menu, n)->enabled) MSendItemHilited(menu, n);
-}
-
-void CloseWindow(MenuHandle menu) {
-    WindHandle window = Rec(menu)->window;
-    if (!window) return;
-    WHide(window);
-    WDestroy(window);
-    // The slot of the open menu must not name a window that is gone.
-    if (gWM.openMenu == intptr_t(window)) gWM.openMenu = 0;
+    MDrawInMenuWindow(menu, [&] { PMenuShowName(menu, n); });
+    // The current item was announced when it was highlighted.
+    if (n && n != Rec(menu)->currentItem && PItemChoosable(PMenuItem(menu, n))) MSendItemHilited(menu, n);
 }
 
 }  // namespace
@@ -346,7 +324,7 @@ int32 PMenuHitTest(MenuHandle menu, Point pt) {
     if (column >= columns) return 0;
     const int32 n = row * columns + column + 1;
     const PItemRec *item = PMenuItem(menu, n);
-    if (!item || (item->image == 0 && PItemName(item)[0] == 0)) return 0;
+    if (!item || PItemIsEmpty(item)) return 0;
     return n;
 }
 
@@ -373,9 +351,13 @@ MgErr MAppendPItem(MenuHandle menu, ConstPStr name, ImageID image, const PItemCo
     if (!menu) return mgErrArg;
     if (!name) name = kEmptyPStr;
     if (!data) length = 0;
-    QB_ASSERT(length >= 0 && length <= kPItemMaxData);
-    if (length < 0 || length > kPItemMaxData) return mgErrArg;
+    // The name and the data, each rounded up to 4 bytes, are counted in the
+    // item's int16 size: a larger sum would wrap it and the walk from item to
+    // item would step backwards.
     const int32 nameSize = PRound4(1 + name[0]);
+    const bool fits = length >= 0 && length <= INT16_MAX && nameSize + PRound4(length) <= INT16_MAX;
+    QB_ASSERT(fits);
+    if (!fits) return mgErrArg;
     const int32 varSize = nameSize + PRound4(length);
     const int32 oldSize = AZGetHandleSize(UHandle(menu));
     if (MgErr err = AZSetHandleSize(UHandle(menu), oldSize + kPItemFixedSize + varSize)) return err;
@@ -425,9 +407,7 @@ int32 MMaxPictMenuItems(Point point, int32 columns, int32 itemHeight) {
 
 int32 PMenuProc(MenuMsg *msg, MenuHandle menu) {
     if (!msg || !menu) return 0;
-    // The procedure runs with the message's window as the menu's window.
-    WindHandle savedWindow = Rec(menu)->window;
-    if (msg->w[1]) Rec(menu)->window = WindHandle(msg->w[1]);
+    const MMsgWindowScope window(menu, msg);
     const int32 code = int32(msg->w[0]);
     if (code >= 0 && code != weMouseMove) gNamedMenu = nullptr;
     auto item3 = [&]() { return PMenuItem(menu, int32(msg->w[3])); };
@@ -461,11 +441,11 @@ int32 PMenuProc(MenuMsg *msg, MenuHandle menu) {
         case weMouseUp: Unhighlight(menu, Rec(menu)->currentItem); Rec(menu)->currentItem = 0; break;
         case weMouseMove: NameUnderPointer(msg, menu); break;
         case weCloseRequest:
-            CloseWindow(menu);
-            savedWindow = nullptr;
+            // The menu's open submenus go with its window, and it is no
+            // longer anybody's open submenu.
+            CloseMenu(menu, nullptr);
             break;
         default: break;
     }
-    Rec(menu)->window = savedWindow;
     return 0;
 }

@@ -33,8 +33,10 @@ int32 PMenuProc(MenuMsg *msg, MenuHandle menu);
 MgErr MCreatePMenu(MenuHandle *menu, ConstPStr title, int32 id, int32 columns);
 // Appends an item: colours null for the menu's colours, imageRect null for
 // an empty rect (the icon fills its cell), data copied. Enabled, no
-// submenu, size stale. Returns: mgNoErr; the memory manager's error (the
-// menu unchanged).
+// submenu, size stale. Returns: mgNoErr; mgErrArg (a broken invariant) for
+// a negative length or a name and data that, each rounded up to 4 bytes,
+// pass 32767 bytes; the memory manager's error (the menu unchanged either
+// way).
 MgErr MAppendPItem(MenuHandle menu, ConstPStr name, ImageID image, const PItemColors *colors,
                    const Rect *imageRect, int32 flags, const void *data, int32 length, int32 command);
 // Releases every item's icon (image neither 0 nor -1) of a menu that is not

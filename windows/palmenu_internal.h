@@ -46,6 +46,12 @@ inline int32 PItemSize(const PItemRec *item) { return kPItemFixedSize + item->va
 inline PItemRec *PNextItem(PItemRec *item) {
     return reinterpret_cast<PItemRec *>(reinterpret_cast<uint8 *>(item) + PItemSize(item));
 }
+// An item with neither icon nor name: its cell is passed over by the hit
+// tests and the keys.
+inline bool PItemIsEmpty(const PItemRec *item) { return item->image == 0 && PItemName(item)[0] == 0; }
+// An item that may be highlighted as chosen, announced to the application
+// and chosen: an enabled one, or any while gIgnoreDisabledStatus is set.
+inline bool PItemChoosable(const PItemRec *item) { return item->enabled || gIgnoreDisabledStatus; }
 // A raised item and one with a submenu are drawn as buttons.
 inline bool PItemIsButton(const PItemRec *item) {
     return (item->flags & kPItemRaised) || item->submenu.get() != nullptr;

@@ -132,7 +132,7 @@ void PMenuHighlight(MenuHandle menu, int32 n) {
     const PItemRec *item = PMenuItem(menu, n);
     if (!item) return;
     PMenuShowName(menu, n);
-    if (!item->enabled && !gIgnoreDisabledStatus) return;
+    if (!PItemChoosable(item)) return;
     Rect cell;
     PMenuCell(menu, n, &cell);
     Bevel(cell, false);

@@ -10,6 +10,7 @@
 #include "platform/mgconfig.h"
 #include "platform/qberrors.h"
 #include "windows/eventq.h"
+#include "windows/keys.h"
 #include "windows/listmenu.h"
 #include "windows/listmenu_internal.h"
 #include "windows/menu.h"
@@ -17,7 +18,9 @@
 #include "windows/scrollbar.h"
 #include "windows/windupdate.h"
 #include "windows/wind.h"
+#include "windows/windgeom.h"
 #include "windows/wtrack.h"
+#include "tests/platform/recttest.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/windows/looptest.h"
@@ -265,6 +268,87 @@ TEST_F(ListMenuPlace, ScrollToItemTable) {
     }
 }
 
+// A key that finds no item to move to in a scroll-bar menu with nothing
+// highlighted (Up from outside the items) leaves the view where it is.
+TEST_F(ListMenuPlace, AKeyOntoNoItemKeepsAScrollBarMenusView) {
+    const Rect screen{0, 0, 600, 800}, anchor{20, 100, 36, 180};
+    MenuHandle m = Make(100, true);
+    Rect r{};
+    PrepScrollingListMenu(m, &anchor, 5, &screen, &r, 50);
+    ASSERT_EQ((*m)->firstVisible, 50);
+    (*m)->currentItem = 0;
+    MenuMsg key = MMakeMsg(kMenuMsgKey);
+    key.w[7] = WEventVKeyWord(vkUp);
+    MCallProc(m, &key);
+    EXPECT_EQ(key.w[3], 0);
+    EXPECT_EQ((*m)->currentItem, 0);
+    EXPECT_EQ((*m)->firstVisible, 50);
+}
+
+// Counts the host table's fills of a given row in the highlight colour.
+Rect gCountedRow;
+int32 gRowPaints;
+DColor gPenColour;
+void (*gHostPaintRect)(const Rect *);
+void (*gHostSelectNormPen)(DColor, DColor);
+void CountRowPaints(const Rect *r) {
+    if (r && DEqualRect(r, &gCountedRow) && gPenColour == kHilite) ++gRowPaints;
+    gHostPaintRect(r);
+}
+void NotePen(DColor colour, DColor bwColour) {
+    gPenColour = colour;
+    gHostSelectNormPen(colour, bwColour);
+}
+
+// The arrow keys in an open arrow menu draw the new current row highlighted
+// once, whether the menu scrolls to show it or not.
+TEST_F(ListMenuPlace, AnArrowKeyDrawsTheNewCurrentRowOnce) {
+    ASSERT_TRUE(OpenPixelReader());
+    struct Case {
+        const char *name;
+        int32 from;
+        int16 vkey;
+        int32 to, first, row;
+    } cases[] = {
+        {"down within the view", 5, vkDown, 6, 1, 5},
+        {"down onto the down arrow's row scrolls one row", 11, vkDown, 12, 2, 10},
+        {"up onto the up arrow's row scrolls one row", 3, vkUp, 2, 1, 1},
+        {"down from the last item wraps to the top", 30, vkDown, 1, 1, 0},
+    };
+    const Rect screen{40, 40, 240, 440}, point{100, 100, 100, 100};
+    gHostPaintRect = gQBHostDrawableFuncTab.procs.paintRect;
+    gHostSelectNormPen = gQBHostDrawableFuncTab.procs.selectNormPen;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuHandle m = Make(30, false);
+        WindHandle w = Open(m, screen, point, 0);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ((*m)->visibleCount, 12);
+        MScrollToItem(m, c.from, 0);
+        (*m)->currentItem = c.from;
+        LMenuDrawRows(m, 0, 11);
+        gCountedRow = Rect{int16(c.row * kRow), (*m)->rect.left, int16((c.row + 1) * kRow), (*m)->rect.right};
+        MenuMsg key = MMakeMsg(kMenuMsgKey);
+        key.w[3] = c.from;
+        key.w[7] = WEventVKeyWord(c.vkey);
+        gRowPaints = 0;
+        gQBHostDrawableFuncTab.procs.paintRect = CountRowPaints;
+        gQBHostDrawableFuncTab.procs.selectNormPen = NotePen;
+        MCallProc(m, &key);
+        gQBHostDrawableFuncTab.procs.paintRect = gHostPaintRect;
+        gQBHostDrawableFuncTab.procs.selectNormPen = gHostSelectNormPen;
+        EXPECT_EQ(key.w[3], c.to);
+        EXPECT_EQ((*m)->firstVisible, c.first);
+        Rect row;
+        LMenuRowRect(m, c.to, &row);
+        EXPECT_EQ(row, gCountedRow);
+        EXPECT_EQ(gRowPaints, 1);
+        Flush();
+        EXPECT_EQ(RowColour(w, c.row), kHilite);
+        CloseMenu(m, nullptr);
+    }
+}
+
 // An open arrow menu: the rows move with their pixels (the highlighted row
 // with them), the arrows come and go, and the highlight is left to the
 // caller.
@@ -353,6 +437,38 @@ TEST_F(ListMenuPlace, ScrollingAnOpenScrollBarMenu) {
     EXPECT_EQ((*m)->firstVisible, 4);
     EXPECT_EQ(RowColour(w, 1), kHilite);
     EXPECT_EQ(RowColour(w, 6), kBackground);
+}
+
+// A submenu of a long scrolled menu opens beside its item's row as shown,
+// also where the row counted from item 1 lies beyond the coordinates' range
+// (the Right key opens it at once); a scroll bar's menu has it open beside
+// the bar.
+TEST_F(ListMenuPlace, ASubmenuOpensBesideItsRowInALongScrolledMenu) {
+    const Rect screen{0, 0, 600, 800}, anchor{300, 100, 316, 180};
+    constexpr int32 kItem = 2500;
+    ASSERT_GT((kItem - 1) * kRow, INT16_MAX);
+    for (bool scrollBar : {false, true}) {
+        SCOPED_TRACE(scrollBar ? "scroll bar" : "arrow rows");
+        MenuHandle m = Make(3000, scrollBar);
+        MenuHandle sub = Make(3, false);
+        MAppendLSubMenu(m, kItem, sub);
+        WindHandle w = Open(m, screen, anchor, kItem, kItem);
+        ASSERT_NE(w, nullptr);
+        const int32 first = (*m)->firstVisible;
+        ASSERT_GT(first, 1);
+        ASSERT_LT(kItem, first + (*m)->visibleCount);
+        MenuMsg key = MMakeMsg(kMenuMsgKey);
+        key.w[3] = kItem;
+        key.w[7] = WEventVKeyWord(vkRight);
+        MCallProc(m, &key);
+        ASSERT_EQ(key.w[3], kMenuTrackIntoSubMenu);
+        ASSERT_EQ((*m)->openSubMenu, sub);
+        Rect row{int16((kItem - first) * kRow), (*m)->rect.left, int16((kItem + 1 - first) * kRow),
+                 (*m)->rect.right};
+        WLocalToGlobalRect(w, &row);
+        EXPECT_EQ((*sub)->parentItemRect, row);
+        CloseMenu(m, nullptr);
+    }
 }
 
 // Message 22 on the down arrow: one row every time more than 50 ms have

@@ -15,6 +15,7 @@
 #include "platform/mgconfig.h"
 #include "platform/qbmemory.h"
 #include "platform/qbstring.h"
+#include "windows/menu_internal.h"
 #include "tests/platform/platformtest.h"
 #include "tests/windows/fakefontmanager.h"
 #include "tests/windows/fontfake.h"
@@ -449,6 +450,45 @@ TEST_F(Menus, UserWordsAndAllDisabled) {
     MSetAllDisabled(1);
     EXPECT_EQ(MAllDisabled(), 1);
     MSetAllDisabled(0);
+}
+
+}  // namespace
+
+namespace {
+
+// A procedure's answer runs with the message's window lent to the menu
+// record: the menu's own comes back afterwards, and a procedure that closed
+// the menu's own window leaves the record without one.
+TEST_F(Menus, AMessagesWindowIsLentForTheAnswer) {
+    MenuHandle m = Custom(3);
+    WindRec ownRec{}, otherRec{};
+    WindRec *ownPtr = &ownRec, *otherPtr = &otherRec;
+    const WindHandle own = &ownPtr, other = &otherPtr;
+    struct Case {
+        const char *what;
+        WindHandle before, sent;
+        bool closes;
+        WindHandle during, after;
+    } cases[] = {
+        {"no window in the message", own, nullptr, false, own, own},
+        {"another window lent", own, other, false, other, own},
+        {"a window lent to a menu without one", nullptr, other, false, other, nullptr},
+        {"its own window closed", own, own, true, own, nullptr},
+        {"its own window closed, named by no message", own, nullptr, true, own, nullptr},
+        {"a lent window closed", own, other, true, other, own},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        (*m)->window = c.before;
+        MenuMsg msg = Msg(kMenuMsgDraw, {{1, intptr_t(c.sent)}});
+        {
+            const MMsgWindowScope lent(m, &msg);
+            EXPECT_EQ((*m)->window, c.during);
+            if (c.closes) (*m)->window = nullptr;
+        }
+        EXPECT_EQ((*m)->window, c.after);
+    }
+    (*m)->window = nullptr;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // picture items a screen holds, and column counts below 1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qbtime.h"
 #include "windows/keys.h"
+#include "windows/menutrack.h"
 #include "windows/palmenu.h"
 #include "windows/palmenu_internal.h"
 
@@ -255,6 +257,31 @@ TEST_F(PalMenuTest, KeyStepsOverBlankItems) {
     EXPECT_EQ(msg.w[3], 1);
 }
 
+// The keys reach every item of a grid taller than the coordinates' range:
+// one column of 1000 named items (cells 35 pixels apart) reaches past 32767
+// pixels from item 937 on.
+TEST_F(PalMenuTest, KeyStepsReachCellsBeyondTheCoordinatesRange) {
+    MenuHandle m = Make(1, 0);
+    for (int32 n = 1; n <= 1000; ++n)  // item 990 with neither icon nor name
+        ASSERT_EQ(MAppendPItem(m, n == 990 ? nullptr : P("x").data(), 0, nullptr, nullptr, 0, nullptr, 0, n),
+                  mgNoErr);
+    MCalcSize(m);
+    const KeyCase cases[] = {
+        {"down past the range", 980, vkDown, 981},
+        {"down over an empty cell", 989, vkDown, 991},
+        {"down from the last item wraps", 1000, vkDown, 1},
+        {"up from the first item wraps to the last", 1, vkUp, 1000},
+        {"up within the far rows", 999, vkUp, 998},
+    };
+    for (const KeyCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        MenuMsg msg = Key(c.current, c.vkey);
+        MCallProc(m, &msg);
+        EXPECT_EQ(msg.w[3], c.result);
+        EXPECT_EQ((*m)->currentItem, c.result);
+    }
+}
+
 TEST_F(PalMenuTest, EnterChoosesAndEscapeCancels) {
     MenuHandle m = Make(4, 10);
     MDisableItem(m, 3);
@@ -373,6 +400,87 @@ TEST_F(PalMenuSubTest, DisabledItemsOpenNoSubMenu) {
     EXPECT_EQ((*menu_)->openSubMenu, nullptr);
 }
 
+// A menu window without its X window (here, with no display, X never made
+// one) is not drawn into: the key and pointer steps, the name line and the
+// mouse up move the current item and draw nothing.
+TEST_F(PalMenuTest, AWindowWithoutItsXWindowIsNotDrawnInto) {
+    MenuHandle m = Make(4, 10);
+    ASSERT_EQ(MAppendPItem(m, P("named").data(), Icon(), nullptr, nullptr, 0, nullptr, 0, 11), mgNoErr);
+    MCalcSize(m);
+    struct NoDisplay {
+        Display *saved = gDisplay;
+        NoDisplay() { gDisplay = nullptr; }
+        ~NoDisplay() { gDisplay = saved; }
+    } noDisplay;
+    const Rect at{100, 100, 250, 300};
+    ASSERT_NE(OpenMenu(m, &at), nullptr);
+    ASSERT_EQ((*(*m)->window)->xWindow, 0u);
+    DrawRecorder recorder;
+    const std::string reports = AssertionsOf([&] {
+        MenuMsg key = Key(0, vkDown);
+        MCallProc(m, &key);
+        EXPECT_EQ((*m)->currentItem, 1);
+        MenuMsg track = Pointer(CentreOf(m, 6), 1);
+        MCallProc(m, &track);
+        EXPECT_EQ((*m)->currentItem, 6);
+        MenuMsg move = MMakeMsg(weMouseMove);
+        move.w[2] = WEventPointWord(CentreOf(m, 11).v, CentreOf(m, 11).h);
+        MCallProc(m, &move);
+        MenuMsg up = MMakeMsg(weMouseUp);
+        MCallProc(m, &up);
+        EXPECT_EQ((*m)->currentItem, 0);
+    });
+    EXPECT_EQ(reports, "");
+    EXPECT_TRUE(recorder.Calls().empty());
+    CloseMenu(m, nullptr);
+}
+
+// The items announced to the application window (-116) by the pointer
+// step and the name line: an item that may be chosen, once when it becomes
+// current and not again for the name under the pointer; under the
+// ignore-disabled flag a disabled one as well.
+std::vector<int32> gAnnounced;
+int32 NoteAnnouncement(WEvent *event, intptr_t) {
+    if (event->what == kMenuMsgItemHilited) gAnnounced.push_back(int32(event->global));
+    return 0;
+}
+
+TEST_F(PalMenuTest, ItemsAreAnnouncedOnceWhenTheyMayBeChosen) {
+    WindRec appRec{};
+    appRec.proc = NoteAnnouncement;
+    WindRec *appPtr = &appRec;
+    const WindHandle savedApp = gAppWind;
+    gAppWind = &appPtr;
+    MenuHandle m = Make(4, 0);
+    for (int32 n = 1; n <= 6; ++n)
+        ASSERT_EQ(MAppendPItem(m, P("item " + std::to_string(n)).data(), Icon(), nullptr, nullptr, 0, nullptr, 0, n),
+                  mgNoErr);
+    MCalcSize(m);
+    MDisableItem(m, 3);
+    auto move = [&](int32 n) {
+        MenuMsg msg = MMakeMsg(weMouseMove);
+        msg.w[2] = WEventPointWord(CentreOf(m, n).v, CentreOf(m, n).h);
+        MCallProc(m, &msg);
+    };
+    struct Case {
+        int32 ignore;
+        std::vector<int32> announced;
+    } cases[] = {{0, {2, 4}}, {1, {2, 3, 4}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ignore);
+        gIgnoreDisabledStatus = c.ignore;
+        (*m)->currentItem = 0;
+        gAnnounced.clear();
+        MenuMsg track = Pointer(CentreOf(m, 2), 0);
+        MCallProc(m, &track);  // item 2 becomes current
+        move(2);               // its name: already announced
+        move(3);               // a disabled item's name
+        move(4);
+        EXPECT_EQ(gAnnounced, c.announced);
+    }
+    gAppWind = savedApp;
+}
+
 // ---- Item messages ----
 
 TEST_F(PalMenuTest, ItemMessages) {
@@ -426,6 +534,42 @@ TEST_F(PalMenuTest, ItemMessages) {
     EXPECT_EQ(MCountItems(m), 0);
     EXPECT_EQ(AZGetHandleSize(UHandle(m)), MKindDataOffset(m) + 4);
     EXPECT_EQ(PMenuKindOf(m)->columns, 3);
+}
+
+// An item's name and data, each rounded up to 4 bytes, are counted in an
+// int16: the longest data that fits beside the name is kept whole and the
+// items behind it are still found; one byte more (rounded to a whole word
+// more) is refused as a broken invariant and leaves the menu unchanged.
+TEST_F(PalMenuTest, DataUpToTheItemSizeLimit) {
+    struct Case {
+        std::string name;
+        int32 longest;
+    } cases[] = {{std::string(255, 'n'), 32508}, {"", 32760}, {"abc", 32760}, {"abcd", 32756}};
+    std::vector<uint8> data(40000);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8(i * 7);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.name.size()) + "-character name");
+        MenuHandle m = Make(2, 1);
+        ASSERT_EQ(MAppendPItem(m, P(c.name).data(), Icon(), nullptr, nullptr, 0, data.data(), c.longest, 2),
+                  mgNoErr);
+        ASSERT_EQ(MAppendPItem(m, nullptr, Icon(), nullptr, nullptr, 0, nullptr, 0, 3), mgNoErr);
+        EXPECT_EQ(PItemDataSize(PMenuItem(m, 2)), c.longest);
+        EXPECT_EQ(PMenuItem(m, 3)->command, 3);
+        std::vector<uint8> back(size_t(c.longest));
+        EXPECT_EQ(MGetItemData(m, 2, back.data(), c.longest), c.longest);
+        EXPECT_TRUE(std::equal(back.begin(), back.end(), data.begin()));
+
+        const int32 size = AZGetHandleSize(UHandle(m));
+        for (int32 length : {c.longest + 1, -1, INT16_MAX + 1, INT32_MAX}) {
+            SCOPED_TRACE(length);
+            EXPECT_TRUE(AssertsIn("palmenu", [&] {
+                EXPECT_EQ(MAppendPItem(m, P(c.name).data(), 0, nullptr, nullptr, 0, data.data(), length, 4),
+                          mgErrArg);
+            }));
+            EXPECT_EQ(MCountItems(m), 3);
+            EXPECT_EQ(AZGetHandleSize(UHandle(m)), size);
+        }
+    }
 }
 
 // ---- Releasing icons ----

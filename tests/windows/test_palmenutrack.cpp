@@ -131,4 +131,18 @@ TEST_F(PalMenuTracking, KeysWalkTheGridAndEscapeClosesLevelByLevel) {
     EXPECT_TRUE(PaletteClosed());
 }
 
+// A close request to the palette's window closes the palette as the
+// tracker would: its open submenu's window goes with it and neither menu
+// records the other any more.
+TEST_F(PalMenuTracking, ACloseRequestClosesThePaletteWithItsSubmenu) {
+    ASSERT_NE(OpenMenu(pal_, &kAnchor), nullptr);
+    const Rect cell = Cell(6);
+    MLaunchSubMenu(pal_, &cell, sub_, 0);
+    ASSERT_NE((*sub_)->window, nullptr);
+    ASSERT_EQ((*pal_)->openSubMenu, sub_);
+    WRequestClose((*pal_)->window);
+    EXPECT_TRUE(PaletteClosed());
+    EXPECT_EQ((*sub_)->parentItemRect, (Rect{0, 0, 0, 0}));
+}
+
 }  // namespace
