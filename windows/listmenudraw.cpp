@@ -33,10 +33,12 @@ int32 RowsRight(MenuHandle menu) {
     return right;
 }
 
-// Draws row r (0-based from the first visible row), which shows item n.
-// onBackground: the menu's background is painted under the row already, so
-// a row in the plain colours leaves it as it is.
-void DrawRow(MenuHandle menu, int32 r, int32 n, bool highlighted, bool onBackground = false) {
+// Draws row r (0-based from the first visible row), which shows item n
+// (found, when null, by walking the items). onBackground: the menu's
+// background is painted under the row already, so a row in the plain
+// colours leaves it as it is.
+void DrawRow(MenuHandle menu, int32 r, int32 n, bool highlighted, bool onBackground = false,
+             LItemRec *itemN = nullptr) {
     const MenuRec *m = Rec(menu);
     const int32 rowHeight = LMenuRowHeight(menu);
     int32 first, visible;
@@ -45,7 +47,7 @@ void DrawRow(MenuHandle menu, int32 r, int32 n, bool highlighted, bool onBackgro
     const Rect row{Pin16(top), m->rect.left, Pin16(top + rowHeight), Pin16(RowsRight(menu))};
     const bool upArrow = r == 0 && LMenuUpArrow(menu);
     const bool downArrow = r == visible - 1 && LMenuDownArrow(menu);
-    LItemRec *item = (upArrow || downArrow) ? nullptr : LMenuItem(menu, n);
+    LItemRec *item = (upArrow || downArrow) ? nullptr : itemN ? itemN : LMenuItem(menu, n);
     const bool separator = item && LItemIsSeparator(item);
 
     DColorBlock c{DColor(gMGConfigSettings.menuForeground), DColor(gMGConfigSettings.menuBackground),
@@ -111,8 +113,14 @@ void DrawRows(MenuHandle menu, int32 fromRow, int32 toRow, bool onBackground = f
     LMenuVisible(menu, &first, &visible);
     if (fromRow < 0) fromRow = 0;
     if (toRow > visible - 1) toRow = visible - 1;
-    for (int32 r = fromRow; r <= toRow; ++r)
-        DrawRow(menu, r, first + r, first + r == Rec(menu)->currentItem && first + r > 0, onBackground);
+    // The items one after the other, not each walked to from the first.
+    const int32 count = Rec(menu)->itemCount;
+    LItemRec *item = fromRow <= toRow ? LMenuItem(menu, first + fromRow) : nullptr;
+    for (int32 r = fromRow; r <= toRow; ++r) {
+        const int32 n = first + r;
+        DrawRow(menu, r, n, n == Rec(menu)->currentItem && n > 0, onBackground, item);
+        item = item && n < count ? LNextItem(item) : nullptr;
+    }
 }
 
 void DrawScrollBar(MenuHandle menu) {
