@@ -57,11 +57,15 @@ MenuHandle Menu() {
 }
 
 // Serves what came meanwhile, as the main loop would between two menus: the
-// X events of the windows opened and closed and the application events (a
-// closed window's disposal).
+// X events of the windows opened and closed (the document window exposed
+// again) and the application events (a closed window's disposal). Returns
+// with the server done with all of it, so that none of this work is timed.
 void ServeQueued() {
-    XSync(gDisplay, False);
-    while (XPending(gDisplay) > 0 || WEventQSize() > 0) WMainLoop(0);
+    for (;;) {
+        XSync(gDisplay, False);
+        if (XPending(gDisplay) == 0 && WEventQSize() == 0) return;
+        while (XPending(gDisplay) > 0 || WEventQSize() > 0) WMainLoop(0);
+    }
 }
 
 // ---- Opening ----
@@ -95,12 +99,17 @@ void BM_OpenReference(benchmark::State &state) {
     const int row = xf->ascent + xf->descent;
     MEnsureSize(m);
     const unsigned width = unsigned((*m)->rect.right), height = unsigned(row * kItems);
+    // The same kind of window as a menu's: override-redirect, so no window
+    // manager comes between, and save-under, which every menu window asks
+    // for. It draws right after mapping, awaiting nothing: the server takes
+    // the requests in order.
     XSetWindowAttributes a{};
     a.override_redirect = True;
+    a.save_under = True;
     a.background_pixel = WhitePixel(d, DefaultScreen(d));
     for (auto _ : state) {
         Window w = XCreateWindow(d, DefaultRootWindow(d), 100, 100, width, height, 0, CopyFromParent, InputOutput,
-                                 CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+                                 CopyFromParent, CWOverrideRedirect | CWSaveUnder | CWBackPixel, &a);
         XMapWindow(d, w);
         GC gc = XCreateGC(d, w, 0, nullptr);
         XSetFont(d, gc, xf->fid);
@@ -110,7 +119,7 @@ void BM_OpenReference(benchmark::State &state) {
         state.PauseTiming();
         XFreeGC(d, gc);
         XDestroyWindow(d, w);
-        XSync(d, False);
+        ServeQueued();
         state.ResumeTiming();
     }
 }

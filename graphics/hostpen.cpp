@@ -209,6 +209,6 @@ extern "C" void HostSelectPen(int32 n, DColor bwFore, DColor bwBack) {
     }
     if (changed || !pen->gc || pen->gcDepth != gPort.depth) DBuildPenGC(n);
     if (n != gThePen || (pen->flags & kPenFlagRedo)) {
-        if (DActivatePen(n) != mgNoErr) DBAssert(kDBSource, __LINE__, "cannot activate the pen");
+        if (DActivatePen(n, DPenClipStamp(n)) != mgNoErr) DBAssert(kDBSource, __LINE__, "cannot activate the pen");
     }
 }

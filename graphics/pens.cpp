@@ -5,6 +5,7 @@
 #include "graphics/pens.h"
 
 #include <cstring>
+#include <vector>
 
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -46,6 +47,14 @@ DSharedGC gDScrollGC;
 DSharedGC gDDirectGC;
 
 namespace {
+
+// The clip installed on each pen's own GC (pens 2 on; pen 1 borrows GCs that
+// carry their own), by pen number; an empty stamp for a GC made since.
+std::vector<DClipStamp> gPenClips;
+
+void ForgetPenClip(int32 n) {
+    if (n >= 0 && size_t(n) < gPenClips.size()) gPenClips[size_t(n)] = DClipStamp{};
+}
 
 static const char kDBSource[] = "drawmgr";
 
@@ -200,6 +209,7 @@ void DBuildPenGC(int32 n) {
     }
     if (pen.gc) gXDoor.XFreeGC(gDisplay, reinterpret_cast<GC>(pen.gc));
     pen.gc = reinterpret_cast<DXGC>(gXDoor.XCreateGC(gDisplay, DPortXDrawable(), mask, &v));
+    ForgetPenClip(n);
     if (stipple) gXDoor.XFreePixmap(gDisplay, stipple);
     // A new GC has its stipple origin at (0, 0).
     pen.stippleX = pen.stippleY = 0;
@@ -314,6 +324,7 @@ extern "C" void DInitDraw(void) {
     }
     for (DGCCacheEntry &e : gDGCCache) e = DGCCacheEntry{};
     gDGCsHeld = 0;
+    gPenClips.clear();
     DInitRegions();
 
     const PenState def = DefaultPenState();
@@ -349,6 +360,7 @@ extern "C" void DFinishDraw(void) {
         }
         AZDisposeHandle(gPenTable);
     }
+    gPenClips.clear();
     HostFreePointBuffer();
     DFinishRegions();
     gPenTable = nullptr;
@@ -361,6 +373,12 @@ extern "C" void DFinishDraw(void) {
 // ---- Pens ----
 
 void DClipStampsStale() { gClipSerial++; }
+
+DClipStamp *DPenClipStamp(int32 n) {
+    if (n <= kNormPen || n > gNPens) return nullptr;
+    if (gPenClips.size() <= size_t(n)) gPenClips.resize(size_t(gNPens) + 1);
+    return &gPenClips[size_t(n)];
+}
 
 extern "C" int32 DInvalPen(int32 x) {
     gThePen = 0;
@@ -426,6 +444,7 @@ extern "C" void DDestroyPen(int32 n) {
     pen->flags &= int16(~(kPenFlagInUse | kPenFlagBWSubst));
     if (pen->gc && gDisplay) gXDoor.XFreeGC(gDisplay, reinterpret_cast<GC>(pen->gc));
     pen->gc = nullptr;
+    ForgetPenClip(n);
     if (gThePen == n) gThePen = 0;
 }
 

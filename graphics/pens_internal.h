@@ -64,14 +64,19 @@ unsigned long DMakeStipple(const uint8 *pattern);
 void DBuildPenGC(int32 n);
 // The common tail of both selections: pen n becomes gThePen with its stipple
 // origin fixed to local coordinates and the port's clip installed. With a
-// stamp (the normal pen's borrowed GCs), a GC whose stamp shows it holds the
-// port's clip already is left alone, and the stamp is brought up to date.
+// stamp (the normal pen's borrowed GCs, another pen's own GC), a GC whose
+// stamp shows it holds the port's clip already is left alone, and the stamp
+// is brought up to date.
 // Returns: mgNoErr; mgErrPenNotExist when n is not a pen in use.
 MgErr DActivatePen(int32 n, DClipStamp *stamp = nullptr);
 // Makes every clip stamp stale, without forgetting the selected pen: for a
 // clip given to the selected pen's GC directly, after which a GC stamped
 // with an earlier clip rectangle must not be trusted to hold it.
 void DClipStampsStale();
+// The stamp of the clip on the own GC of pen n (2 or more); null for the
+// normal pen or a number past the table. Emptied whenever the pen's GC is
+// made anew or freed.
+DClipStamp *DPenClipStamp(int32 n);
 // Makes the shared GC anew on the port's drawable with the function and
 // pixels (line width 0, solid, even-odd). Null without a display.
 GC DMakeSharedGC(DSharedGC *shared, int function, unsigned long fore, unsigned long back);

@@ -40,8 +40,9 @@ XErrorTrap::XErrorTrap(Display *display) : display_(display), outer_(nullptr) {
 }
 
 XErrorTrap::~XErrorTrap() {
-    // Every error of the scope's requests arrives before the trap closes.
-    if (display_) gXDoor.XSync(display_, False);
+    // Every error of the scope's requests arrives before the trap closes;
+    // after a Sync with no request since, they all have already.
+    if (display_ && !(synced_ && gXDoor.XNextRequest(display_) == syncedAt_)) gXDoor.XSync(display_, False);
     std::lock_guard<std::mutex> hold(gTrapLock);
     // Traps close in the reverse order of opening; unlink wherever it is so
     // that a misuse cannot leave a dangling trap in the chain.
@@ -54,7 +55,11 @@ XErrorTrap::~XErrorTrap() {
 }
 
 int XErrorTrap::Sync() {
-    if (display_) gXDoor.XSync(display_, False);
+    if (display_) {
+        gXDoor.XSync(display_, False);
+        synced_ = true;
+        syncedAt_ = gXDoor.XNextRequest(display_);
+    }
     return error();
 }
 

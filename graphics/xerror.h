@@ -12,7 +12,8 @@ typedef int (*XErrorProc)(Display *display, XErrorEvent *error);
 
 // Catches the X errors of every request made on the display from its
 // construction until its end. At its end it waits for the server to answer
-// those requests (XSync), so no error of them arrives later. Traps nest: an
+// those requests (XSync) unless a Sync already has and no request came
+// since, so no error of them arrives later. Traps nest: an
 // error goes to the innermost trap that was open when its request was made.
 // For the user-interface thread, which alone talks to X.
 class XErrorTrap {
@@ -38,6 +39,8 @@ private:
     XErrorEvent first_{};
     int count_ = 0;
     XErrorTrap *outer_;
+    bool synced_ = false;       // Sync has run ...
+    unsigned long syncedAt_ = 0;  // ... and the next request's serial was this then
 };
 
 // The routine installed as Xlib's error handler: an error goes to the

@@ -45,8 +45,12 @@ void LMenuRowRect(MenuHandle menu, int32 n, Rect *row) {
 
 namespace {
 
-// Draws row r (0-based from the first visible row), which shows item n.
-void DrawRow(MenuHandle menu, int32 r, int32 n, bool highlighted) {
+// Draws row r (0-based from the first visible row), which shows item n
+// (found, when null, by walking the items). onBackground: the menu's
+// background is painted under the row already, so a row in the plain
+// colours leaves it as it is.
+void DrawRow(MenuHandle menu, int32 r, int32 n, bool highlighted, bool onBackground = false,
+             LItemRec *itemN = nullptr) {
     const MenuRec *m = Rec(menu);
     const int32 rowHeight = LMenuRowHeight(menu);
     int32 first, visible;
@@ -56,7 +60,7 @@ void DrawRow(MenuHandle menu, int32 r, int32 n, bool highlighted) {
     const int32 top = row.top;
     const bool upArrow = r == 0 && LMenuUpArrow(menu);
     const bool downArrow = r == visible - 1 && LMenuDownArrow(menu);
-    LItemRec *item = (upArrow || downArrow) ? nullptr : LMenuItem(menu, n);
+    LItemRec *item = (upArrow || downArrow) ? nullptr : itemN ? itemN : LMenuItem(menu, n);
     const bool separator = item && LItemIsSeparator(item);
 
     DColorBlock c{DColor(gMGConfigSettings.menuForeground), DColor(gMGConfigSettings.menuBackground),
@@ -70,8 +74,11 @@ void DrawRow(MenuHandle menu, int32 r, int32 n, bool highlighted) {
     if (dimmed && !stipple) text = kLMenuDimmedGrey;
     if (dimmed && stipple) text = c.bwFore;
 
-    DSelectNormPen(c.back, c.bwBack);
-    DPaintRect(&row);
+    const bool plain = c.back == DColor(gMGConfigSettings.menuBackground) && c.bwBack == gMenuColorsBGHint;
+    if (!(onBackground && plain)) {
+        DSelectNormPen(c.back, c.bwBack);
+        DPaintRect(&row);
+    }
     if (upArrow || downArrow) {
         DSelectNormPen(c.fore, c.bwFore);
         const int32 base = upArrow ? top + 10 : top + 4, tip = upArrow ? top + 4 : top + 10;
@@ -112,14 +119,21 @@ void DrawRow(MenuHandle menu, int32 r, int32 n, bool highlighted) {
     if (stipple) DGrayOutRect(&row, DColor(gMGConfigSettings.menuBackground));
 }
 
-// Rows fromRow..toRow, cut to the visible rows, into the current port.
-void DrawRows(MenuHandle menu, int32 fromRow, int32 toRow) {
+// Rows fromRow..toRow, cut to the visible rows, into the current port (see
+// DrawRow for onBackground).
+void DrawRows(MenuHandle menu, int32 fromRow, int32 toRow, bool onBackground = false) {
     int32 first, visible;
     LMenuVisible(menu, &first, &visible);
     if (fromRow < 0) fromRow = 0;
     if (toRow > visible - 1) toRow = visible - 1;
-    for (int32 r = fromRow; r <= toRow; ++r)
-        DrawRow(menu, r, first + r, first + r == Rec(menu)->currentItem && first + r > 0);
+    // The items one after the other, not each walked to from the first.
+    const int32 count = Rec(menu)->itemCount;
+    LItemRec *item = fromRow <= toRow ? LMenuItem(menu, first + fromRow) : nullptr;
+    for (int32 r = fromRow; r <= toRow; ++r) {
+        const int32 n = first + r;
+        DrawRow(menu, r, n, n == Rec(menu)->currentItem && n > 0, onBackground, item);
+        item = item && n < count ? LNextItem(item) : nullptr;
+    }
 }
 
 void DrawScrollBar(MenuHandle menu) {
@@ -144,7 +158,7 @@ void LMenuDraw(MenuHandle menu) {
     const Rect all = Rec(menu)->rect;
     DSelectNormPen(DColor(gMGConfigSettings.menuBackground), gMenuColorsBGHint);
     DPaintRect(&all);
-    DrawRows(menu, 0, INT32_MAX);
+    DrawRows(menu, 0, INT32_MAX, true);
     DrawScrollBar(menu);
 }
 

@@ -75,11 +75,17 @@ Rect GlobalBounds(const WindRec &w) {
     return r;
 }
 
+// The X window that WCreate mapped while making it, until its WShow; 0 when
+// none is.
+unsigned long gMappedAtCreation = 0;
+
 // Waits for the first Expose of the X window and consumes it: looks, then
-// waits on the connection up to 30 ms at a time, within 4.5 s in all.
-void WaitForExpose(Window xWindow) {
+// waits on the connection up to 30 ms at a time, within 4.5 s in all. With
+// lookOnly, only looks: for a window whose map the server has answered
+// already, every Expose of that map is in the queue (or taken) by then.
+void WaitForExpose(Window xWindow, bool lookOnly) {
     XEvent event;
-    if (gXDoor.XCheckTypedWindowEvent(gDisplay, xWindow, Expose, &event)) return;
+    if (gXDoor.XCheckTypedWindowEvent(gDisplay, xWindow, Expose, &event) || lookOnly) return;
     int fd = gXDoor.XConnectionNumber(gDisplay);
     auto start = std::chrono::steady_clock::now();
     for (;;) {
@@ -125,7 +131,12 @@ extern "C" WindHandle WRealWind(WindHandle window) {
     return window;
 }
 
-extern "C" unsigned long XNewWindow(const Rect *rect, ConstPStr title, int32 style) {
+namespace {
+
+// XNewWindow's work. With mapNow, a window that no window manager handles is
+// mapped as well, before the one round trip that checks the server made it:
+// nothing comes between its map and its being on the screen.
+unsigned long MakeXWindow(const Rect *rect, ConstPStr title, int32 style, bool mapNow) {
     if (!gDisplay || !rect) return 0;
     char name[256];
     TitleText(title, name);
@@ -165,19 +176,20 @@ extern "C" unsigned long XNewWindow(const Rect *rect, ConstPStr title, int32 sty
         xWindow = gXDoor.XCreateWindow(gDisplay, gXDoor.XRootWindow(gDisplay, screen), x, y, w, h, 1,
                                        gXVisualInfo.depth, InputOutput, gXVisualInfo.visual, mask,
                                        &attributes);
+        if (xWindow) {
+            gXDoor.XStoreName(gDisplay, xWindow, name);
+            gXDoor.XSetIconName(gDisplay, xWindow, name);
+            if (!(style & kWStyleTopLevel)) {
+                if (gTopLevel) gXDoor.XSetTransientForHint(gDisplay, xWindow, gTopLevel);
+                if (mapNow) gXDoor.XMapWindow(gDisplay, xWindow);
+            }
+        }
         if (xWindow && trap.Sync() != Success) {
             gXDoor.XDestroyWindow(gDisplay, xWindow);
             xWindow = 0;
         }
     }
-    if (!xWindow) return 0;
-    gXDoor.XStoreName(gDisplay, xWindow, name);
-    gXDoor.XSetIconName(gDisplay, xWindow, name);
-
-    if (!(style & kWStyleTopLevel)) {
-        if (gTopLevel) gXDoor.XSetTransientForHint(gDisplay, xWindow, gTopLevel);
-        return xWindow;
-    }
+    if (!xWindow || !(style & kWStyleTopLevel)) return xWindow;
     XWMHints hints{};
     hints.flags = InputHint | StateHint;
     hints.input = True;
@@ -219,6 +231,12 @@ extern "C" unsigned long XNewWindow(const Rect *rect, ConstPStr title, int32 sty
     return xWindow;
 }
 
+}  // namespace
+
+extern "C" unsigned long XNewWindow(const Rect *rect, ConstPStr title, int32 style) {
+    return MakeXWindow(rect, title, style, false);
+}
+
 extern "C" void XDisposeTopLevel(void) {
     if (gTopLevel && gDisplay) gXDoor.XDestroyWindow(gDisplay, gTopLevel);
     gTopLevel = 0;
@@ -246,7 +264,11 @@ extern "C" WindHandle WCreate(int32 style, ConstPStr title, WEventProc proc, con
     if (DEmptyRect(&r)) r = Rect{0, 0, 5, 5};
     if (!IsOutsideList(style)) {
         (*window)->globalPos = Point{r.top, r.left};
-        unsigned long xWindow = XNewWindow(&r, title, style);
+        // A window shown at once that no window manager handles is mapped
+        // with its making, sparing WShow a second round trip.
+        const bool mapNow = show && !(style & kWStyleTopLevel);
+        unsigned long xWindow = MakeXWindow(&r, title, style, mapNow);
+        if (mapNow) gMappedAtCreation = xWindow;
         WindRec &w = **window;
         w.xWindow = xWindow;
         w.localRect = Rect{0, 0, int16(RectHeight(&r)), int16(RectWidth(&r))};
@@ -265,6 +287,7 @@ extern "C" WindHandle WCreate(int32 style, ConstPStr title, WEventProc proc, con
         w.maxSize = Point{kWMaxSize, kWMaxSize};
     }
     if (show) WShow(window);
+    gMappedAtCreation = 0;
     return window;
 }
 
@@ -398,11 +421,16 @@ extern "C" void WShow(WindHandle window) {
     if (wasPort) WSetup(nullptr, &save);
     unsigned long xWindow = (*window)->xWindow;
     if (xWindow && gDisplay) {
-        gXDoor.XMapWindow(gDisplay, xWindow);
-        gXDoor.XSync(gDisplay, False);
+        // Mapped and answered already when WCreate made it.
+        const bool mapped = xWindow == gMappedAtCreation;
+        gMappedAtCreation = 0;
+        if (!mapped) {
+            gXDoor.XMapWindow(gDisplay, xWindow);
+            gXDoor.XSync(gDisplay, False);
+        }
         Rect screen, bounds = GlobalBounds(**window), common;
         WGetScreenRect(Point{0, 0}, &screen);
-        if (DSectRect(&bounds, &screen, &common)) WaitForExpose(xWindow);
+        if (DSectRect(&bounds, &screen, &common)) WaitForExpose(xWindow, mapped);
     }
     Rect all = (*window)->localRect;
     WInvalRect(window, &all);

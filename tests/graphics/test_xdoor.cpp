@@ -248,6 +248,35 @@ TEST_F(XErrorTrapTest, TrapEndWaitsForTheServer) {
     EXPECT_TRUE(gUntrapped.empty());
 }
 
+int gSyncs = 0;
+int CountingSync(Display *display, Bool discard) {
+    ++gSyncs;
+    return XSync(display, discard);
+}
+
+TEST_F(XErrorTrapTest, EndWaitsOnlyForRequestsMadeSinceTheLastSync) {
+    gXDoor.XSync = CountingSync;
+    gSyncs = 0;
+    {
+        // Answered by the Sync already: the end asks the server nothing more.
+        XErrorTrap trap(display());
+        BadWindowRequest(kNoWindow1);
+        EXPECT_EQ(trap.Sync(), BadWindow);
+    }
+    EXPECT_EQ(gSyncs, 1);
+    gSyncs = 0;
+    {
+        // A request after the Sync: the end still waits for its error.
+        XErrorTrap trap(display());
+        EXPECT_EQ(trap.Sync(), Success);
+        BadWindowRequest(kNoWindow2);
+    }
+    EXPECT_EQ(gSyncs, 2);
+    XDoorReset();
+    XSync(display(), False);
+    EXPECT_TRUE(gUntrapped.empty());
+}
+
 TEST_F(XErrorTrapTest, KeepsTheFirstOfSeveralErrors) {
     XErrorTrap trap(display());
     EXPECT_EQ(trap.error(), Success);

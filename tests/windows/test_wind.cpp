@@ -347,6 +347,57 @@ TEST_F(Wind, ShowingWaitsForTheExposeOnlyOnTheScreen) {
     ServeQueue();
 }
 
+// A window shown at once that no window manager handles is mapped with its
+// making: one round trip in all, and it is on the screen with its first
+// Expose taken and its whole content invalid, as WShow leaves any window.
+// A server refusing it leaves a record without an X window, as ever.
+TEST_F(Wind, ShownAtCreationWithoutAWindowManagerInOneRoundTrip) {
+    static int syncs;
+    gXDoor.XSync = [](Display *d, Bool discard) {
+        syncs++;
+        return kDefaultXDoor.XSync(d, discard);
+    };
+    for (int32 style : {int32(kWStyleMenu), int32(kWStyleTipStrip), 0, int32(kWStyleDocWindow)}) {
+        SCOPED_TRACE(style);
+        Heard heard;
+        syncs = 0;
+        WindHandle w = Make(style, &heard, Rect{50, 50, 100, 150}, 1);
+        ASSERT_NE(w, nullptr);
+        if (!(style & kWStyleTopLevel)) {
+            EXPECT_EQ(syncs, 1);
+        }
+        const std::vector<intptr_t> whats = heard.Whats();
+        ASSERT_GE(whats.size(), 2u);
+        EXPECT_EQ(whats[0], weWindCreate);
+        EXPECT_EQ(whats[1], weWindShow);
+        EXPECT_EQ((*w)->visible, 1);
+        XWindowAttributes a;
+        ASSERT_TRUE(XGetWindowAttributes(gDisplay, (*w)->xWindow, &a));
+        EXPECT_EQ(a.map_state, IsViewable);
+        XEvent expose;
+        EXPECT_FALSE(XCheckTypedWindowEvent(gDisplay, (*w)->xWindow, Expose, &expose));
+        Rect inval;
+        ASSERT_TRUE(WGetInvalBounds(w, &inval));
+        EXPECT_TRUE(DEqualRect(&inval, &(*w)->localRect));
+        WDestroy(w);
+        ServeQueue();
+    }
+
+    // A depth the server has no visual for: refused.
+    gXDoor.XCreateWindow = [](Display *d, Window parent, int x, int y, unsigned w, unsigned h, unsigned b, int,
+                              unsigned cls, Visual *v, unsigned long mask, XSetWindowAttributes *a) {
+        return kDefaultXDoor.XCreateWindow(d, parent, x, y, w, h, b, 7, cls, v, mask, a);
+    };
+    Heard heard;
+    WindHandle refused = Make(kWStyleMenu, &heard, Rect{50, 50, 100, 150}, 1);
+    XDoorReset();
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ((*refused)->xWindow, 0u);
+    EXPECT_EQ((*refused)->visible, 1);
+    WDestroy(refused);
+    ServeQueue();
+}
+
 TEST_F(Wind, EventHandlersCannotBeShown) {
     ContinueAfterAssert keepGoing;
     Heard heard;
