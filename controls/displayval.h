@@ -17,10 +17,6 @@
 #include "windows/wind.h"
 #include "windows/textrec.h"
 
-// The reply bits of a display.
-constexpr int32 kReplyMemFull = 0x10;
-constexpr int32 kReplyInvalidated = 0x20000;
-
 // Class flag bits the displays read (the head's flags word).
 constexpr uint32 kLabelShowsCodes = 0x1000000;     // labels: show backslash codes
 constexpr uint32 kLabelBeingEdited = 0x20000000;   // labels: the text is the installed text edit
