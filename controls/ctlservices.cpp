@@ -8,6 +8,7 @@
 #include "controls/drawstandin.h"
 #include "controls/paneldraw.h"
 #include "controls/rangecheck.h"
+#include "controls/structmouse.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 
@@ -23,9 +24,11 @@ void CtlInstallServices(void) {
         CtlDrawMethods(),
         CtlDisplayValMethods(),
         DrawStandInMethods(),
+        StructMouseMethods(),
     };
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
             DBAssert(kDBSource, __LINE__, "a control method names a slot the class tree does not give it");
     CtlInstallRangeServices();
+    StructMouseInstallServices();
 }
