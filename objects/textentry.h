@@ -20,9 +20,6 @@
 
 // ---- Names ----
 
-// The heap header's flag: a text is being edited in the panel.
-constexpr uint32 kObjHeapTextEditing = 0x80000;
-
 // Flag bits of a part that owns a text record (a part whose width follows
 // its text, kLabelWidthFollowsText, takes its keys through labelUpdate).
 constexpr uint32 kTextPartClickEdits = 0x100000;   // a click starts text entry in the label
@@ -33,7 +30,7 @@ constexpr uint32 kTextPartChanged = 0x20000000;    // the text changed since it 
 // ---- What the keyboard code asks of the layers above ----
 
 // Members, with the defaults that hold until those layers register theirs:
-//   setTextObjMode(heap, on): sets or clears kObjHeapTextEditing and redraws
+//   setTextObjMode(heap, on): sets or clears the heap flag kHeapFlagTextEditing and redraws
 //     the enter-text button of the VI window. Default: the flag only.
 //   dlgPreKeyFilter(heap, path, rec): non-zero when a dialog took the key
 //     (rec's event area). Default: 0.
