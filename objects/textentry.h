@@ -20,9 +20,6 @@
 
 // ---- Names ----
 
-// The heap header's flag: a text is being edited in the panel.
-constexpr uint32 kObjHeapTextEditing = 0x80000;
-
 // Flag bits of a part that owns a text record (a part whose width follows
 // its text, kLabelWidthFollowsText, takes its keys through labelUpdate).
 constexpr uint32 kTextPartClickEdits = 0x100000;   // a click starts text entry in the label
@@ -33,7 +30,7 @@ constexpr uint32 kTextPartChanged = 0x20000000;    // the text changed since it 
 // ---- What the keyboard code asks of the layers above ----
 
 // Members, with the defaults that hold until those layers register theirs:
-//   setTextObjMode(heap, on): sets or clears kObjHeapTextEditing and redraws
+//   setTextObjMode(heap, on): sets or clears the heap flag kHeapFlagTextEditing and redraws
 //     the enter-text button of the VI window. Default: the flag only.
 //   dlgPreKeyFilter(heap, path, rec): non-zero when a dialog took the key
 //     (rec's event area). Default: 0.
@@ -115,7 +112,9 @@ int32 LabelHandleTextEvent(ObjHeap heap, int32 part, ActionRec *rec, int32 reply
 // Pastes rec's text record into t at rec's selection (when given): with
 // keepFont the pasted characters take t's font, else they keep theirs.
 // Draws t when asked.
-void PasteText(ActionRec *rec, TH t, int32 draw, int32 keepFont);
+// Returns: 1; 0 when the text would grow beyond a text's limit or memory
+// is short (a beep; t unchanged), or without t or rec's text record.
+int32 PasteText(ActionRec *rec, TH t, int32 draw, int32 keepFont);
 
 // The action-15 helper of a control with a text part (part, or the
 // control's part of id partID): the focus arriving (keys 38, 39, 42, 43) or
