@@ -166,6 +166,7 @@ constexpr uint32 kRunFlagPanelUpdateMask =
 // ---- Heap header flags (ObjHeapHdr.flags, the owner's bits) of panel heaps
 // and of the other heaps of a VI ----
 constexpr uint32 kHeapFlagLoading = 0x10000;           // set when read, cleared when the load succeeded
+constexpr uint32 kHeapFlagTextEditing = 0x80000;       // a text of the panel is being edited
 // A panel being resized: a heap read with it is refused, and laying its texts
 // out again is a broken invariant.
 constexpr uint32 kHeapFlagTextsResizing = 0x2000000;
