@@ -2,6 +2,7 @@
 // class registry, and the layer's services over the lower layers' hooks.
 #include "controls/ctlservices.h"
 
+#include "controls/cosmmouse.h"
 #include "controls/ctldraw.h"
 #include "controls/ctlmethods.h"
 #include "controls/displayval.h"
@@ -23,6 +24,7 @@ void CtlInstallServices(void) {
         CtlDrawMethods(),
         CtlDisplayValMethods(),
         DrawStandInMethods(),
+        CosmMouseMethods(),
     };
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
