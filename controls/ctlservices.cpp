@@ -2,6 +2,7 @@
 // class registry, and the layer's services over the lower layers' hooks.
 #include "controls/ctlservices.h"
 
+#include "controls/cosmmouse.h"
 #include "controls/ctldraw.h"
 #include "controls/ctlmethods.h"
 #include "controls/displayval.h"
@@ -25,6 +26,7 @@ void CtlInstallServices(void) {
         CtlDisplayValMethods(),
         DrawStandInMethods(),
         StructMouseMethods(),
+        CosmMouseMethods(),
     };
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
