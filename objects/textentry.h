@@ -7,6 +7,7 @@
 // and numerics, the panel root, and the clipboard code.
 #pragma once
 
+#include "objects/actionrec.h"
 #include "objects/dispatch.h"
 #include "objects/objpath.h"
 #include "platform/hooktable.h"
@@ -22,41 +23,12 @@
 // The heap header's flag: a text is being edited in the panel.
 constexpr uint32 kObjHeapTextEditing = 0x80000;
 
-// Flag bits of a part that owns a text record.
-constexpr uint32 kTextPartResizes = 0x20000;       // keys go through labelUpdate (re-fits the part)
+// Flag bits of a part that owns a text record (a part whose width follows
+// its text, kLabelWidthFollowsText, takes its keys through labelUpdate).
 constexpr uint32 kTextPartClickEdits = 0x100000;   // a click starts text entry in the label
 constexpr uint32 kTextPartReturnEnds = 0x200000;   // a typed line feed ends the entry like Enter
 constexpr uint32 kTextPartReportsEach = 0x400000;  // every change is reported at once (reply 0x40)
 constexpr uint32 kTextPartChanged = 0x20000000;    // the text changed since it was installed
-
-// Virtual keys of the panel code beyond the keyboard's (windows/keys.h).
-enum : int32 {
-    kVKeyRestore = 33,     // give the installed record back after a redraw
-    kVKeyFinish = 34,      // end the entry: the object must let go
-    kVKeyTab = 38,         // focus to the next control
-    kVKeyBackTab = 39,     // focus to the previous control
-    kVKeyEnterAgg = 40,    // Down with the navigation modifier: into an aggregate
-    kVKeyLeaveAgg = 41,    // Up with the navigation modifier: out of an aggregate
-    kVKeyHotKeyFocus = 42, // the focus given by a hot key
-    kVKeyClickFocus = 43,  // the focus given by a click
-};
-
-// Modifier bit of an Enter that the program generates (EnterText): it does
-// not count as Return.
-constexpr uint32 kModProgramEnter = 0x400;
-
-// The reply bits the keyboard code reads and sets.
-constexpr int32 kReplyKeepGoing = 0x1;       // the edit stays installed
-constexpr int32 kReplyStop = 0x10;           // out of memory
-constexpr int32 kReplyTextChanged = 0x40;
-constexpr int32 kReplyNewBounds = 0x80;
-constexpr int32 kReplyCopiedObjects = 0x400;
-constexpr int32 kReplyNextFocus = 0x800;
-constexpr int32 kReplyLeaveAggregate = 0x100000;
-
-// Action codes sent here.
-constexpr int32 kActionText = 15;            // key, text entry, selection, focus
-constexpr int32 kActionClipboard = 45;       // event area word 0: 4 cut, 5 copy, 6 paste
 
 // ---- What the keyboard code asks of the layers above ----
 
@@ -73,10 +45,11 @@ constexpr int32 kActionClipboard = 45;       // event area word 0: 4 cut, 5 copy
 //     none. Default: 0.
 //   trackable(heap, object): 1 when the user may operate the object.
 //     Default: 1 unless the object is an indicator (flag 0x1).
-//   labelUpdate(heap, label, text, length, key, modifiers): changes the
-//     label's text (a key for a negative length; TRecalc for no text) and
-//     re-fits the label. Returns reply bits (0x10, 0x80). Default: the text
-//     record changed as asked, never re-fitted.
+//   labelUpdate(heap, label, text, length, key, character, modifiers):
+//     changes the label's text (the key with the character for a negative
+//     length; TRecalc for no text) and re-fits the label. Returns reply bits
+//     (0x10, 0x80). Default: the text record changed as asked, never
+//     re-fitted.
 //   invalHiliteForDDO(heap, object): redraws the focus highlight. Default:
 //     oInvalidate mode 2.
 //   makePathToDDO(heap, object): writes the object's path from gLastPathSeg;
@@ -92,8 +65,8 @@ constexpr int32 kActionClipboard = 45;       // event area word 0: 4 cut, 5 copy
     X(int32, dlgGetHotKey, (ObjHeap heap, int32 slot))                                      \
     X(int32, filterHotKeys, (ObjHeap heap, ActionRec * rec))                                \
     X(int32, trackable, (ObjHeap heap, int32 object))                                       \
-    X(int32, labelUpdate,                                                                   \
-      (ObjHeap heap, int32 label, const char *text, int32 length, int32 key, uint32 modifiers)) \
+    X(int32, labelUpdate, (ObjHeap heap, int32 label, const char *text, int32 length, int32 key, \
+                           int32 character, uint32 modifiers))                              \
     X(void, invalHiliteForDDO, (ObjHeap heap, int32 object))                                \
     X(int32, makePathToDDO, (ObjHeap heap, int32 object))                                   \
     X(int32, inArray, (ObjHeap heap, int32 object))                                         \
