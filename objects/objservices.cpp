@@ -15,6 +15,7 @@
 #include "objects/panelstandin.h"
 #include "objects/parts.h"
 #include "objects/selection.h"
+#include "objects/transact.h"
 
 namespace {
 
@@ -53,4 +54,5 @@ void ObjInstallEngineServices(void) {
     EngineHooks engine{};
     engine.appPermAlloc = ObjPermAlloc;
     EngineSetHooks(engine);
+    TransactInstallHooks();
 }
