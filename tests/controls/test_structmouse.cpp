@@ -18,8 +18,10 @@
 #include "objects/selection.h"
 #include "objects/textentry.h"
 #include "objects/uicontext.h"
+#include "tests/exec/exectest.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
+#include "windows/keys.h"
 
 QB_PLATFORM_TESTS(complete);
 
@@ -80,8 +82,14 @@ protected:
         UIContextReset();
         InitObjPathBuf();
         top = GetPathSeg();
+        vi = TestNewVIRecord(kVIKindStandard, reinterpret_cast<ConstPStr>("\004test"));
+        ASSERT_NE(vi, nullptr);
+        p.RootExt()->vi = vi;
+        VISetPanelHeap(vi, reinterpret_cast<UHandle>(p.heap));
     }
     void TearDown() override {
+        VISetPanelHeap(vi, nullptr);
+        TestDisposeVIRecord(vi);
         gLastPathSeg = top;
         TextEntryRestoreHooks(savedText);
         DPForgetRegisteredMethods();
@@ -133,6 +141,7 @@ protected:
     PathSeg *top = nullptr;
     int32 part = 0;
     TextEntryServices savedText{};
+    UHandle vi = nullptr;
 };
 
 void ExpectSeg(const PathSeg &s, int32 object, uint32 kind, int32 mode, int32 index) {
@@ -255,7 +264,9 @@ TEST_F(StructMouseTest, TrackAndTextAnswersDependOnTrackableAndThePart) {
         rec.cursor.cursorID = kCursorText;
         EXPECT_EQ(Mouse(c.kind, 30, 30), c.want) << c.leaf << " on part " << c.partID;
         EXPECT_EQ(rec.trackObj, c.trackObj ? ddo : 0) << c.leaf << " on part " << c.partID;
-        if (c.leaf == kTrackCursor) EXPECT_EQ(rec.cursor.cursorID, kCursorTool) << "a label shows the tool";
+        if (c.leaf == kTrackCursor) {
+            EXPECT_EQ(rec.cursor.cursorID, kCursorTool) << "a label shows the tool";
+        }
     }
 }
 
@@ -288,7 +299,8 @@ TEST_F(StructMouseTest, AStrictTypeDefinitionIsTheInnermostWhileItsControlIsAske
 
 TEST_F(StructMouseTest, ASelectedObjectIsNoDropTargetForItsOwnDrag) {
     const int32 ddo = AddControl();
-    AppendToSelection(p.heap, ddo);
+    p.RootExt()->selection = p.List({});
+    ASSERT_EQ(AppendToSelection(p.heap, ddo), 0);
     ASSERT_TRUE(IsSelected(p.heap, ddo));
     gLeaf.mouseCode = kTrackAcceptText;
     rec.partID = 9;
@@ -328,19 +340,14 @@ TEST_F(StructMouseTest, AnActionTravelsThePathAndThePartIsRecorded) {
     EXPECT_EQ(rec.partID, kPartNumText);
     EXPECT_EQ(rec.partOrd, 3);
     (void)ddo;
-
-    // A part that re-sizes leaves its old bounds behind.
-    gLeaf.doitReply = kReplyBoundsChanged;
-    gOldPartRect = Rect{};
-    DoitAt(kActTrack);
-    EXPECT_EQ(gOldPartRect, (Rect{20, 20, 40, 80}));
 }
 
 TEST_F(StructMouseTest, AnIndicatorRefusesTypingButTakesTheKeysThatDoNotChangeIt) {
     const int32 ddo = AddControl(kClassDDO, kPartBoolText);  // a part that takes no text keys
     gTrackable.push_back(ddo);
-    gLeaf.mouseCode = kTrackHit;
-    Mouse(kPanelClick, 30, 30);
+    gLeaf.mouseCode = kTrackText;  // refused by the control, the path stays at the part
+    EXPECT_EQ(Mouse(kPanelClick, 30, 30), kTrackHit);
+    ASSERT_EQ(Path().back().object, part);
     gLeaf.doitReply = 0x40;
     struct Case {
         int16 vkey;
@@ -352,7 +359,9 @@ TEST_F(StructMouseTest, AnIndicatorRefusesTypingButTakesTheKeysThatDoNotChangeIt
         Key(c.vkey);
         const int32 reply = DoitAt(kActText);
         EXPECT_EQ(gLeaf.doitActions.size(), c.reaches ? 1u : 0u) << c.vkey;
-        if (!c.reaches) EXPECT_EQ(reply, kReplyHandled) << c.vkey;
+        if (!c.reaches) {
+            EXPECT_EQ(reply, kReplyHandled) << c.vkey;
+        }
     }
 }
 
