@@ -8,6 +8,8 @@
 #include "controls/drawstandin.h"
 #include "controls/paneldraw.h"
 #include "controls/rangecheck.h"
+#include "controls/ownership.h"
+#include "objects/textentry.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 
@@ -28,4 +30,7 @@ void CtlInstallServices(void) {
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
             DBAssert(kDBSource, __LINE__, "a control method names a slot the class tree does not give it");
     CtlInstallRangeServices();
+    TextEntryServices text{};
+    text.inArray = InArray;
+    TextEntrySetHooks(text);
 }
