@@ -7,6 +7,8 @@
 #include "controls/ctlmethods.h"
 #include "controls/displayval.h"
 #include "controls/drawstandin.h"
+#include "controls/numeric.h"
+#include "controls/operate.h"
 #include "controls/paneldraw.h"
 #include "controls/rangecheck.h"
 #include "controls/structmouse.h"
@@ -29,6 +31,7 @@ void CtlInstallServices(void) {
         DrawStandInMethods(),
         StructMouseMethods(),
         CosmMouseMethods(),
+        NumericMethods(),
     };
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
@@ -38,4 +41,6 @@ void CtlInstallServices(void) {
     TextEntryServices text{};
     text.inArray = InArray;
     TextEntrySetHooks(text);
+    CtlInstallOperateServices();
+    CtlInstallNumericServices();
 }
