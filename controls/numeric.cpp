@@ -185,7 +185,8 @@ int32 CommitNumText(ObjHeap heap, int32 numeric, int32 reply, int32 b, int32 fmt
     UPtr value = static_cast<UPtr>(oDataPtr(heap, numeric, 0, 0, nullptr));
     if (!value) return kReplyMemFull;
     const int32 repr = b & ~0x10;
-    const TH t = LabelText(heap, FindPart(heap, numeric, kPartNumText, 0));
+    const int32 part = FindPart(heap, numeric, kPartNumText, 0);
+    const TH t = part ? LabelText(heap, part) : nullptr;
     LStrHandle text = t ? TGetText(t) : nullptr;
     alignas(16) uint8 parsed[32] = {};
     bool ok = false;
@@ -490,8 +491,13 @@ int32 StdStringSetData(ObjHeap heap, int32 string, int32 textPart, TH text, int3
             oInvalidate(heap, string, 1);
             WUpdate(w);
             oSize(heap, string, nullptr, kPartText);
-        } else {
+        } else if (WindHandle closed = DisplayClosedWindow()) {
+            // A closed panel's string follows its value in the never-shown
+            // window, as every display of a closed panel does.
+            WPortSave port{};
+            WSetup(closed, &port);
             DisplayValWithoutBackup(heap, string, nullptr, oDataPtr(heap, string, 0, 0, nullptr));
+            WRestore(&port);
         }
     }
     return (reply & ~kReplyTextChanged) | kReplyValueChanged;
