@@ -27,8 +27,12 @@
 
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/allocfail.h"
+#include "tests/platform/platformtest.h"
 #include "tests/windows/fakefontmanager.h"
 #include "tests/windows/textfixture.h"
+#include "tests/windows/quietdoor.h"
+
+QB_PLATFORM_TESTS(memory);
 
 namespace {
 
@@ -210,6 +214,7 @@ protected:
         return dcos;
     }
 
+    QuietXDoor quiet_;
     FakeFontManager fonts_;
     PanelBuild p_;
     UHandle vi_ = nullptr;
@@ -302,6 +307,7 @@ TEST_F(TextEntryTest, APasswordsTextIsNeitherCutNorCopied) {
         EXPECT_EQ(String(label), "secret");
         EXPECT_FALSE(p_.Flags(label) & kTextPartChanged);
     }
+    EXPECT_EQ(gBells, 2);
     // The same text shown plainly is copied and cut.
     const int32 plain = Label("shown");
     InstallByClick(plain);
@@ -348,6 +354,7 @@ TEST_F(TextEntryTest, APasteThatCannotFitIsRefusedAndTheSelectionStays) {
     ASSERT_TRUE(fail.Disarm());
     MMClearMemFullInfo();
     EXPECT_EQ(reply, kReplyHandled);
+    EXPECT_EQ(gBells, 1);
     EXPECT_EQ(String(label), "keep me");
     EXPECT_EQ(Selection(label), (std::pair<int32, int32>{0, 4}));
     EXPECT_FALSE(p_.Flags(label) & kTextPartChanged);
@@ -471,7 +478,7 @@ TEST_F(TextEntryTest, TabMovesTheFocusOnSkippingControlsThatRefuseIt) {
         gReplies.assign(16, kReplyHandled);
         PathScope path;
         PutPathSeg(path.seg(), p_.root, kDPGroupPanel, kPathElement, c.from);
-        ActionRec rec = KeyRecord(c.shift ? kVKeyShiftTab : kVKeyTab, 0, c.shift ? kWModShift : 0);
+        ActionRec rec = KeyRecord(c.shift ? kVKeyShiftTab : kVKeyTab, 0, c.shift ? uint32(kWModShift) : 0u);
         EXPECT_EQ(ChooseNewKbdFocus(p_.heap, 0, path.seg(), &rec), c.reply);
         ASSERT_EQ(gCalls.size(), c.offered.size());
         for (size_t k = 0; k < c.offered.size(); k++) {
@@ -533,7 +540,7 @@ TEST_F(TextEntryTest, WithoutATextEditAKeyGoesToThePanelRootWithItsTabIndex) {
     };
     const int32 cosmetic = p_.New(kClassCosmetic);
     for (Case &c : cases) {
-        SCOPED_TRACE(ActionVKey(ActionRec{.event = c.event}));
+        SCOPED_TRACE(WEventVKey(c.event));
         p_.RootExt()->selection = c.selection ? p_.List({cosmetic}) : 0;
         gCalls.clear();
         gReplies = {kReplyHandled};
@@ -558,6 +565,7 @@ TEST_F(TextEntryTest, KeysThatWouldEditSelectedObjectsBeepUnlessAHotKeyMatched) 
         EXPECT_EQ(DoKey(&e, p_.heap), 0);
     }
     EXPECT_TRUE(gCalls.empty());
+    EXPECT_EQ(gBells, 7);
     gHotKey = cosmetic;
     gReplies = {kReplyHandled};
     WEvent e = KeyEvent(vkDelete);
@@ -669,9 +677,11 @@ TEST_F(TextEntryTest, EnterTextAndEmptyTextSendTheirKeysToTheInstalledObject) {
 
     const int32 label = Label("abc");
     InstallByClick(label);
-    p_.RootExt()->dialogID = 1;  // a dialog: Enter keeps the edit
+    const std::vector<PathSeg> path = {{p_.root, kDPGroupPanel, kPathObjList, 0}, {label, kDPGroupCosmetic, kPathSelf, 0}, {}};
+    gReplies = {kReplyHandled};  // the object keeps the edit, as in a dialog
     EXPECT_EQ(EnterText(p_.heap), 0);
     ASSERT_EQ(gCalls.size(), 1u);
+    EXPECT_TRUE(SamePath(gCalls[0].path, path));
     EXPECT_EQ(ActionVKey(gCalls[0].rec), vkEnter);
     EXPECT_EQ(uint32(gCalls[0].rec.event.modifiers), kWModMadeEnter);
     EXPECT_EQ(gCalls[0].rec.textObj, label);
@@ -679,10 +689,16 @@ TEST_F(TextEntryTest, EnterTextAndEmptyTextSendTheirKeysToTheInstalledObject) {
 
     EXPECT_EQ(EmptyText(p_.heap), 0);
     ASSERT_EQ(gCalls.size(), 2u);
+    EXPECT_TRUE(SamePath(gCalls[1].path, path));
     EXPECT_EQ(ActionVKey(gCalls[1].rec), kVKeyFinish);
     EXPECT_EQ(p_.RootExt()->installedTextObj, 0);
     EXPECT_FALSE(HeapFlags() & kHeapFlagTextEditing);
     EXPECT_EQ(gPostDoits.size(), 2u);
+
+    // Enter that the object answers without 0x1 ends the edit too.
+    InstallByClick(label);
+    EXPECT_EQ(EnterText(p_.heap), 0);
+    EXPECT_EQ(p_.RootExt()->installedTextObj, 0);
 }
 
 TEST_F(TextEntryTest, InstallingAnotherObjectEndsTheFirstsEdit) {
@@ -697,10 +713,13 @@ TEST_F(TextEntryTest, InstallingAnotherObjectEndsTheFirstsEdit) {
         EXPECT_EQ(InstallTextObj(p_.heap, second, 1, Record(second)), mgNoErr);
     }
     ASSERT_EQ(gCalls.size(), 1u);
-    EXPECT_EQ(gCalls[0].object, first);
+    ASSERT_EQ(gCalls[0].path.size(), 3u);
+    EXPECT_EQ(gCalls[0].path[1].object, first);
     EXPECT_EQ(ActionVKey(gCalls[0].rec), kVKeyFinish);
     EXPECT_EQ(p_.RootExt()->installedTextObj, second);
+    EXPECT_TRUE(HeapFlags() & kHeapFlagTextEditing);
     const PathSeg *stored = reinterpret_cast<const PathSeg *>(*p_.RootExt()->installedTextPath.get());
+    EXPECT_EQ(stored[0].index, 1);
     EXPECT_EQ(stored[1].object, second);
     EXPECT_EQ(stored[2].kind, 0u);
 }
