@@ -2,12 +2,14 @@
 // class registry, and the layer's services over the lower layers' hooks.
 #include "controls/ctlservices.h"
 
+#include "controls/cosmmouse.h"
 #include "controls/ctldraw.h"
 #include "controls/ctlmethods.h"
 #include "controls/displayval.h"
 #include "controls/drawstandin.h"
 #include "controls/paneldraw.h"
 #include "controls/rangecheck.h"
+#include "controls/structmouse.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 
@@ -23,9 +25,12 @@ void CtlInstallServices(void) {
         CtlDrawMethods(),
         CtlDisplayValMethods(),
         DrawStandInMethods(),
+        StructMouseMethods(),
+        CosmMouseMethods(),
     };
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
             DBAssert(kDBSource, __LINE__, "a control method names a slot the class tree does not give it");
     CtlInstallRangeServices();
+    StructMouseInstallServices();
 }

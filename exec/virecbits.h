@@ -93,6 +93,9 @@ constexpr uint32 kVIExecKeepContinuous = 0x80000;    // going bad does not stop 
 constexpr uint32 kVIExecEditMode = kVIExecKeepContinuous;
 constexpr uint32 kVIExecCodeNotStarted = 0x200000;   // loaded without starting its code (no code, or a repaired header)
 constexpr uint32 kVIExecNotReservableMode = 0x400000;
+// The texts of numeric and string displays cannot be edited through their
+// labels.
+constexpr uint32 kVIExecDisplayTextsLocked = 0x4000000;
 // Set when the VI is loaded and when it is closed without being disposed of;
 // a close disposes of the panel heap only while it is set.
 constexpr uint32 kVIExecHeapDisposable = 0x800000;

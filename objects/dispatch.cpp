@@ -221,6 +221,8 @@ constexpr DPProc<S> OwnMethod(DpID id) {
         return ObjSizeMethodOf(id);
     else if constexpr (S == kSlotMove)
         return ObjMoveMethodOf(id);
+    else if constexpr (S == kSlotPopUp)
+        return ObjPopUpMethodOf(id);
     else
         return nullptr;
 }

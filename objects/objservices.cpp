@@ -15,10 +15,13 @@
 #include "objects/panelstandin.h"
 #include "objects/parts.h"
 #include "objects/selection.h"
+#include "objects/textentry.h"
 
 namespace {
 
 void EmptyPanelSelection(UHandle panel) { EmptySelection(reinterpret_cast<ObjHeap>(panel)); }
+int32 EnterPanelText(UHandle panel) { return EnterText(reinterpret_cast<ObjHeap>(panel)); }
+void EmptyPanelText(UHandle panel) { (void)EmptyText(reinterpret_cast<ObjHeap>(panel)); }
 
 }  // namespace
 
@@ -48,6 +51,8 @@ void ObjInstallEngineServices(void) {
     panels.closeVIWindow = CloseVIWindow;
     panels.fpEmptySelection = EmptyPanelSelection;
     panels.emptySelection = EmptyPanelSelection;
+    panels.enterText = EnterPanelText;
+    panels.emptyText = EmptyPanelText;
     PanelSetHooks(panels);
     ObjInstallDSHost();
     EngineHooks engine{};

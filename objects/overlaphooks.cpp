@@ -10,18 +10,12 @@
 #include "windows/widle.h"
 #include "windows/windupdate.h"
 
-namespace {
-
-// Whether window is a window of the window list: a panel whose window is
-// a stand-in keeps a handle there that the window layer must not be given.
-bool IsListedWindow(WindHandle window) {
+extern "C" bool IsListedWindow(WindHandle window) {
     if (!window) return false;
     for (WindHandle w = WFirstSubWindow(0); w; w = WNextSubWindow(w))
         if (w == window) return true;
     return false;
 }
-
-}  // namespace
 
 namespace overlap_defaults {
 

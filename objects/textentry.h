@@ -112,7 +112,9 @@ int32 LabelHandleTextEvent(ObjHeap heap, int32 part, ActionRec *rec, int32 reply
 // Pastes rec's text record into t at rec's selection (when given): with
 // keepFont the pasted characters take t's font, else they keep theirs.
 // Draws t when asked.
-void PasteText(ActionRec *rec, TH t, int32 draw, int32 keepFont);
+// Returns: 1; 0 when the text would grow beyond a text's limit or memory
+// is short (a beep; t unchanged), or without t or rec's text record.
+int32 PasteText(ActionRec *rec, TH t, int32 draw, int32 keepFont);
 
 // The action-15 helper of a control with a text part (part, or the
 // control's part of id partID): the focus arriving (keys 38, 39, 42, 43) or
