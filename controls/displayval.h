@@ -77,8 +77,6 @@ extern "C" {
 // Side effects: a display that invalidated ends the user-interface time
 // slice; a display that changed bounds recomputes the panel's bounds.
 int32 UpdateDCODisplay(ObjHeap heap, int32 dco, const void *oldValue, const void *newValue);
-// The display of a value without an undo backup: oDisplayVal.
-int32 DisplayValWithoutBackup(ObjHeap heap, int32 object, const void *oldValue, const void *newValue);
 
 // Writes text (an LStr) into the text record with every special byte as its
 // backslash code, moving the selection with the text it was on.

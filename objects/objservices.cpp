@@ -16,6 +16,7 @@
 #include "objects/parts.h"
 #include "objects/selection.h"
 #include "objects/textentry.h"
+#include "objects/transact.h"
 
 namespace {
 
@@ -58,4 +59,5 @@ void ObjInstallEngineServices(void) {
     EngineHooks engine{};
     engine.appPermAlloc = ObjPermAlloc;
     EngineSetHooks(engine);
+    TransactInstallHooks();
 }

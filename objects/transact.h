@@ -21,22 +21,10 @@
 
 // ---- Names ----
 
-// Action codes this code sends or treats itself.
-enum : int32 {
-    kXactNewObject = 3,         // a new object on the panel (the panel root: NewObjPopup)
-    kXactPopUp = 4,             // carry out the chosen pop-up item
-    kXactColor = 6,             // colour change
-    kXactValueMenu = 22,        // a value chosen from a control's own menu
-    kXactNone = 50,             // reaches no method at a panel; reply 0
-    kXactImportVIStrings = 53,  // VI form: import a VI-strings file
-    kXactVINothing = 54,        // VI form: nothing
-    kXactGetInfo = 56,          // VI form: the Get Info dialog
-};
-
 // The parameter block of the VI-form actions: three arguments and a result.
-// kXactImportVIStrings: ImportVIStrings (vi, args[0..2]) stores its answer
-// in result. kXactGetInfo: VIGetInfoBox (vi, args[1]) stores its answer in
-// args[0].
+// kActImportStrings: ImportVIStrings (vi, args[0..2]) stores its answer in
+// result. kActGetInfo: VIGetInfoBox (vi, args[1]) stores its answer in
+// args[0] (objects/actionrec.h names the actions).
 struct VIActionBlock {
     intptr_t args[3];
     intptr_t result;
@@ -112,15 +100,15 @@ WEvent *DoMouse(WEvent *event, ObjHeap heap);
 // naming the panel root itself), with the heap's VI marked as inside a
 // transaction. A transaction started inside another is allowed only while
 // nesting is permitted (SuppressXaction); leaving a nested one keeps the
-// outer mark. Action kXactNone reaches no method.
-// Returns: the DoitReply bits of the action (0 for kXactNone).
+// outer mark. Action kActNoOp reaches no method.
+// Returns: the DoitReply bits of the action (0 for kActNoOp).
 // Side effects: ending the outermost transaction clears the VI's
 // end-of-transaction execution flag.
 int32 DoTransaction(ObjHeap heap, PathSeg *seg, int32 action, ActionRec *rec);
 // The same as DoTransaction (there is no undo to continue).
 int32 ContinueTransaction(ObjHeap heap, PathSeg *seg, int32 action, ActionRec *rec);
-// The VI-form actions (kXactImportVIStrings, kXactVINothing,
-// kXactGetInfo) as a transaction of vi.
+// The VI-form actions (kActImportStrings, kActVINothing, kActGetInfo) as a
+// transaction of vi.
 // Returns: 0x10 when the import failed, else 0.
 int32 DoVITransaction(UHandle vi, int32 action, VIActionBlock *block);
 int32 ContinueVITransaction(UHandle vi, int32 action, VIActionBlock *block);
