@@ -1,10 +1,13 @@
-// The road panel drawn: the VI that qbvi makes from tests/controls/vi/road.qbvi
-// (a numeric control and indicator in housings with their digital displays, a
-// Boolean with its two-coloured button and text, a string, their labels, all
-// texts stored text records) loads into objects; its root draws on the
-// recording drawable in order, and through a window's update on the 24, 16
-// and 8-bit screens of tests/withx.sh, pixels checked; values from outside
-// show in place or, on an overlapped display, at the next update.
+// The road panel drawn and typed into: the VI that qbvi makes from
+// tests/controls/vi/road.qbvi (a numeric control and indicator in housings
+// with their digital displays, a Boolean with its two-coloured button and
+// text, a string, their labels, all texts stored text records) loads into
+// objects; its root draws on the recording drawable in order, and through a
+// window's update on the 24, 16 and 8-bit screens of tests/withx.sh, pixels
+// checked; values from outside show in place or, on an overlapped display,
+// at the next update. A click and typed digits made with XTEST reach the
+// numeric control through the window's event procedure and show its new
+// value.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -29,6 +32,8 @@
 #include "objects/fpobject.h"
 #include "objects/objservices.h"
 #include "objects/parts.h"
+#include "objects/textentry.h"
+#include "objects/transact.h"
 #include "platform/qberrors.h"
 #include "platform/qbstring.h"
 #include "types/dataspace.h"
@@ -75,15 +80,32 @@ RsrcFileRefnum gRoadAppFile = kNoRsrcFile;
 
 int32 PanelRoot(ObjHeap heap) { return PanelHdrExt(reinterpret_cast<UHandle>(heap))->topObject; }
 
-// The update of the test window: the panel's root drawn in the window's port,
-// as the panel window draws it.
-int32 DrawPanelEvent(WEvent *event, intptr_t) {
-    if (event->what != weWindDraw || !gShown) return 0;
-    WPortSave save{};
-    WSetup(reinterpret_cast<WindHandle>(event->window), &save);
-    oDraw(gShown, PanelRoot(gShown), nullptr, 0, 4);
-    WRestore(&save);
-    return 1;
+// The event procedure of the test window, as the panel window's will be:
+// its update draws the panel's root in the window's port; mouse downs,
+// moves, idles and pop-up clicks go to the panel's mouse entry, keys to its
+// key entry.
+int32 PanelEvent(WEvent *event, intptr_t) {
+    if (!gShown) return 0;
+    switch (event->what) {
+        case weWindDraw: {
+            WPortSave save{};
+            WSetup(reinterpret_cast<WindHandle>(event->window), &save);
+            oDraw(gShown, PanelRoot(gShown), nullptr, 0, 4);
+            WRestore(&save);
+            return 1;
+        }
+        case weMouseDown:
+        case weMouseMove:
+        case weMouseIdle:
+        case wePopupClick:
+            DoMouse(event, gShown);
+            return 1;
+        case weKey:
+        case weKeyRepeat:
+            return DoKey(event, gShown);
+        default:
+            return 0;
+    }
 }
 
 struct RoadScreen {
@@ -144,13 +166,19 @@ protected:
 
     // Shows the panel in the test window and serves its first update.
     void Show() {
-        window_ = WCreate(kWStyleDocWindow, "Road"_ps, DrawPanelEvent, &kWindowRect, 0, 1, 0);
+        window_ = WCreate(kWStyleDocWindow, "Road"_ps, PanelEvent, &kWindowRect, 0, 1, 0);
         ASSERT_NE(window_, nullptr);
         ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
         ext->window = reinterpret_cast<UHandle>(window_);
         ext->visRect = ToStoredRect(Rect{0, 0, 200, 200});
         gShown = heap;
         Settle();
+    }
+    // Puts the pointer at the window-local point (v, h), on whichever screen
+    // the window is: XTEST's own motion stays on the first screen.
+    void PointAt(int v, int h) {
+        XWarpPointer(display(), None, (*window_)->xWindow, 0, 0, 0, 0, h, v);
+        XSync(display(), False);
     }
     // Invalidates the whole window and serves the update.
     void Redraw() {
@@ -287,6 +315,9 @@ TEST_F(RoadPanel, RootDrawsBackgroundThenBackToFrontOnTheRecordingDrawable) {
         calls = rec.Calls();
         WRestore(&save);
     }
+    // The focus was set for the draw alone: no text edit was installed
+    // through the keyboard code, whose end would need its path.
+    PanelHdrExt(reinterpret_cast<UHandle>(heap))->installedTextObj = 0;
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[0].op, kQBDSelectNormPen);
     EXPECT_EQ(calls[0].args.at(0), int64(kPanelColour));
@@ -415,6 +446,41 @@ TEST_P(RoadScreens, ValuesFromOutsideShowInPlaceOrAtTheUpdate) {
         const Rect text = Ink(kButtonText, 0xFFFFFF);
         EXPECT_FALSE(DEmptyRect(&text));
     }
+}
+
+// Through the window's event procedure: an XTEST click (the pointer put
+// there first) into the numeric control's digits installs its text edit; with the old digits selected,
+// 4, 2 and Return typed with XTEST make 42 its value, and after a click on
+// the bare panel commits the entry the window shows "42.00", reaching
+// further left than "3.25" did, at the right of the display.
+TEST_P(RoadScreens, ClickAndDigitsThroughTheWindowShowTheNewValue) {
+    ASSERT_NO_FATAL_FAILURE(Show());
+    XSetInputFocus(display(), (*window_)->xWindow, RevertToPointerRoot, CurrentTime);
+    Settle();
+    const Rect before = Ink(kLevelDigits, kText);
+    ASSERT_FALSE(DEmptyRect(&before));
+
+    PointAt((kLevelDigits.top + kLevelDigits.bottom) / 2, (kLevelDigits.left + kLevelDigits.right) / 2);
+    Click(1);
+    ASSERT_TRUE(Serve([&] { return int32(Ext()->installedTextObj) == ctl[kRoadLevel]; })) << "no text edit";
+    Settle();
+    TSelectText(reinterpret_cast<TH>(Ext()->installedText.get()), 0, 0x7fffffff);
+    TypeKey(XK_4);
+    TypeKey(XK_2);
+    TypeKey(XK_Return);
+    ASSERT_TRUE(Serve([&] { return Value<double>(kRoadLevel) == 42.0; })) << "value " << Value<double>(kRoadLevel);
+
+    PointAt(190, 190);
+    Click(1);
+    ASSERT_TRUE(Serve([&] { return Ext()->installedTextObj == 0; })) << "the entry was not committed";
+    Settle();
+    const int32 digits = FindPart(heap, ctl[kRoadLevel], kPartNumText, 0);
+    EXPECT_EQ(Text(reinterpret_cast<TH>(ObjAt<LabelRec>(heap, digits)->text.get())), "42.00");
+    const Rect after = Ink(kLevelDigits, kText);
+    ASSERT_FALSE(DEmptyRect(&after));
+    EXPECT_LT(after.left, before.left);
+    EXPECT_GE(after.right, kLevelDigits.right - 6);
+    EXPECT_EQ(At(kLevelHousing.left + 8, kLevelHousing.top + 12), Reading(kHousingFill)) << "the housing stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, RoadScreens, ::testing::ValuesIn(kRoadScreens),
