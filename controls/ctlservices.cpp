@@ -7,6 +7,8 @@
 #include "controls/ctlmethods.h"
 #include "controls/displayval.h"
 #include "controls/drawstandin.h"
+#include "controls/numeric.h"
+#include "controls/operate.h"
 #include "controls/paneldraw.h"
 #include "controls/rangecheck.h"
 #include "controls/structmouse.h"
@@ -27,10 +29,13 @@ void CtlInstallServices(void) {
         DrawStandInMethods(),
         StructMouseMethods(),
         CosmMouseMethods(),
+        NumericMethods(),
     };
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
             DBAssert(kDBSource, __LINE__, "a control method names a slot the class tree does not give it");
     CtlInstallRangeServices();
     StructMouseInstallServices();
+    CtlInstallOperateServices();
+    CtlInstallNumericServices();
 }
