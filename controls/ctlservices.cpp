@@ -2,12 +2,18 @@
 // class registry, and the layer's services over the lower layers' hooks.
 #include "controls/ctlservices.h"
 
+#include "controls/cosmmouse.h"
 #include "controls/ctldraw.h"
 #include "controls/ctlmethods.h"
 #include "controls/displayval.h"
 #include "controls/drawstandin.h"
+#include "controls/numeric.h"
+#include "controls/operate.h"
 #include "controls/paneldraw.h"
 #include "controls/rangecheck.h"
+#include "controls/structmouse.h"
+#include "controls/ownership.h"
+#include "objects/textentry.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 
@@ -23,9 +29,18 @@ void CtlInstallServices(void) {
         CtlDrawMethods(),
         CtlDisplayValMethods(),
         DrawStandInMethods(),
+        StructMouseMethods(),
+        CosmMouseMethods(),
+        NumericMethods(),
     };
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
             DBAssert(kDBSource, __LINE__, "a control method names a slot the class tree does not give it");
     CtlInstallRangeServices();
+    StructMouseInstallServices();
+    TextEntryServices text{};
+    text.inArray = InArray;
+    TextEntrySetHooks(text);
+    CtlInstallOperateServices();
+    CtlInstallNumericServices();
 }

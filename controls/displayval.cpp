@@ -24,6 +24,7 @@
 #include "objects/objsupport.h"
 #include "objects/overlap.h"
 #include "objects/parts.h"
+#include "objects/transact.h"
 #include "platform/occur.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -38,7 +39,6 @@
 namespace {
 
 int32 objectBlinking(ObjHeap, int32) { return 0; }
-void restoreHeapText(ObjHeap, int32) {}
 void invalVIBounds(UHandle) {}
 int32 flushDrawing(void) { return 1; }
 int32 pictDrawData(ObjHeap heap, int32 picture, int32) {
@@ -177,10 +177,6 @@ void DCOValueSnapshot::Release() {
 DCOValueSnapshot::~DCOValueSnapshot() { Release(); }
 
 // ---- UpdateDCODisplay ----
-
-int32 DisplayValWithoutBackup(ObjHeap heap, int32 object, const void *oldValue, const void *newValue) {
-    return oDisplayVal(heap, object, oldValue, newValue);
-}
 
 int32 UpdateDCODisplay(ObjHeap heap, int32 dco, const void *oldValue, const void *newValue) {
     if (!heap || !dco) return 0;

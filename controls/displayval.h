@@ -17,10 +17,6 @@
 #include "windows/wind.h"
 #include "windows/textrec.h"
 
-// The reply bits of a display.
-constexpr int32 kReplyMemFull = 0x10;
-constexpr int32 kReplyInvalidated = 0x20000;
-
 // Class flag bits the displays read (the head's flags word).
 constexpr uint32 kLabelShowsCodes = 0x1000000;     // labels: show backslash codes
 constexpr uint32 kLabelBeingEdited = 0x20000000;   // labels: the text is the installed text edit
@@ -44,8 +40,6 @@ constexpr uint32 kTransparentColor = 0x1000000;
 // What the value display asks of subsystems that are not built yet, with
 // defaults that answer as those do when they have nothing to do:
 //   objectBlinking(heap, object): 1 when the object blinks now. Default 0.
-//   restoreHeapText(heap, object): re-installs the stashed text edit in the
-//     object. Default: nothing.
 //   invalVIBounds(vi): recomputes the panel's document bounds. Default:
 //     nothing.
 //   flushDrawing(): 1 when drawing is pushed to the screen after every
@@ -58,7 +52,6 @@ constexpr uint32 kTransparentColor = 0x1000000;
 //     invalidated, answering 0x20000.
 #define QB_DISPLAY_SERVICES(X)                                                              \
     X(int32, objectBlinking, (ObjHeap heap, int32 object))                                  \
-    X(void, restoreHeapText, (ObjHeap heap, int32 object))                                  \
     X(void, invalVIBounds, (UHandle vi))                                                    \
     X(int32, flushDrawing, (void))                                                          \
     X(int32, pictDrawData, (ObjHeap heap, int32 picture, int32 mode))                       \
@@ -81,8 +74,6 @@ extern "C" {
 // Side effects: a display that invalidated ends the user-interface time
 // slice; a display that changed bounds recomputes the panel's bounds.
 int32 UpdateDCODisplay(ObjHeap heap, int32 dco, const void *oldValue, const void *newValue);
-// The display of a value without an undo backup: oDisplayVal.
-int32 DisplayValWithoutBackup(ObjHeap heap, int32 object, const void *oldValue, const void *newValue);
 
 // Writes text (an LStr) into the text record with every special byte as its
 // backslash code, moving the selection with the text it was on.

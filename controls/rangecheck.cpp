@@ -35,6 +35,8 @@ int32 DDORngDisplay(ObjHeap heap, int32 control, const void *value) {
 
 void DigDispRngCheck(ObjHeap heap, int32 numeric) { ClearRangeState(heap, numeric); }
 
+void SupCRngCheck(ObjHeap, int32, int32) {}
+
 int32 SupCRngDisplay(ObjHeap, int32, int32, int32 reply) { return reply; }
 
 int32 AggieRngDisplay(ObjHeap, int32, const void *, int32 reply) { return reply; }

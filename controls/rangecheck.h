@@ -35,6 +35,10 @@ int32 SupCRngDisplay(ObjHeap heap, int32 root, int32 controller, int32 reply);
 int32 AggieRngDisplay(ObjHeap heap, int32 aggregate, const void *value, int32 reply);
 int32 TypeDefRngDisplay(ObjHeap heap, int32 typeDef, int32 inner);
 
+// Re-checks the range of every control of the panel (after its values were
+// reset; mode 1). Stand-in: nothing is out of range, nothing changes.
+void SupCRngCheck(ObjHeap heap, int32 root, int32 mode);
+
 // Registers SupCRngDisplay and AggieRngDisplay over the panel-object
 // layer's hooks (called by CtlInstallServices).
 void CtlInstallRangeServices(void);

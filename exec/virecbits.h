@@ -54,6 +54,9 @@ constexpr uint32 kVIFlagBadCustomCtlRef = 0x400000;
 // duration of a text re-layout on a VI without it, and clears it again.
 constexpr uint32 kVIFlagLoaderMark = 0x2000000;
 constexpr uint32 kVIFlagLoading = 0x4000000;         // a load in progress; cleared on reading and when the load ends
+// The same bit marks a VI inside a panel transaction (objects/transact.h),
+// so that a transaction started while one is under way is caught.
+constexpr uint32 kVIFlagInTransaction = kVIFlagLoading;
 
 // The VI's own reasons for not running; with a bad subVI; with a subVI that
 // runs at top level.
@@ -93,12 +96,17 @@ constexpr uint32 kVIExecKeepContinuous = 0x80000;    // going bad does not stop 
 constexpr uint32 kVIExecEditMode = kVIExecKeepContinuous;
 constexpr uint32 kVIExecCodeNotStarted = 0x200000;   // loaded without starting its code (no code, or a repaired header)
 constexpr uint32 kVIExecNotReservableMode = 0x400000;
+// The texts of numeric and string displays cannot be edited through their
+// labels.
+constexpr uint32 kVIExecDisplayTextsLocked = 0x4000000;
 // Set when the VI is loaded and when it is closed without being disposed of;
 // a close disposes of the panel heap only while it is set.
 constexpr uint32 kVIExecHeapDisposable = 0x800000;
 // Cleared on every VI the loader reads; while set, the loader loads the panel
 // with the VI and a close keeps it.
 constexpr uint32 kVIExecTransientPanel = 0x20000000;
+// Cleared when the outermost panel transaction of the VI ends.
+constexpr uint32 kVIExecClearedByTransaction = 0x10000000;
 
 // Set at creation on VIs of kinds 1, 2, 4, 6 and 7.
 constexpr uint32 kVIExecNewVIMask = kVIExecNewPanel | kVIExecDocModified;
@@ -121,6 +129,11 @@ constexpr uint32 kVILoadUnpublished = 0x10;          // disposed of with its pub
 constexpr uint32 kVILoadCallerTypeOK = 0x100;        // cleared when a subVI's type or recursion is wrong
 constexpr uint32 kVILoadKeepHeapForRef = 0x400;      // a VI reference keeps the panel heap
 constexpr uint32 kVILoadWriteProtected = 0x2000;     // the VI file is read-only
+// The load-flags word is also the VI's transaction word: nested panel
+// transactions allowed (SuppressXaction), and a state of the VI in which
+// they may be allowed without a transaction under way.
+constexpr uint32 kVILoadNestingAllowed = 0x40;
+constexpr uint32 kVILoadNestingPossible = 0x1;
 // Cleared when the record is read (0x1 and 0x40).
 constexpr uint32 kVILoadClearedOnRead = 0x1 | 0x40;
 // Cleared when the read record is reset: kVILoadUnpublished,
@@ -166,6 +179,7 @@ constexpr uint32 kRunFlagPanelUpdateMask =
 // ---- Heap header flags (ObjHeapHdr.flags, the owner's bits) of panel heaps
 // and of the other heaps of a VI ----
 constexpr uint32 kHeapFlagLoading = 0x10000;           // set when read, cleared when the load succeeded
+constexpr uint32 kHeapFlagTextEditing = 0x80000;       // a text of the panel is being edited
 // A panel being resized: a heap read with it is refused, and laying its texts
 // out again is a broken invariant.
 constexpr uint32 kHeapFlagTextsResizing = 0x2000000;

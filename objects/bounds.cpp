@@ -139,15 +139,6 @@ DColorBlock BigMultiCosmFrameColors(ObjHeap heap, int32 object, int32 i) {
 
 // ---- The port of image questions ----
 
-// The panel's window when it is one of the window list's; null otherwise.
-WindHandle ListedPanelWindow(ObjHeap heap) {
-    UHandle w = PanelWindow(reinterpret_cast<UHandle>(heap));
-    if (!w) return nullptr;
-    for (WindHandle at = WFirstSubWindow(0); at; at = WNextSubWindow(at))
-        if (reinterpret_cast<UHandle>(at) == w) return at;
-    return nullptr;
-}
-
 // Makes the panel's window (the closed window when it has none) the
 // current port for the image questions; false when there is neither.
 bool SetUpPort(ObjHeap heap, WPortSave *save) {
@@ -252,6 +243,14 @@ bool IsHorizontal(ObjHeap heap, int32 slide) { return (ObjAt(heap, slide)->flags
 }  // namespace
 
 // ---- The services of the layers above ----
+
+WindHandle ListedPanelWindow(ObjHeap heap) {
+    UHandle w = PanelWindow(reinterpret_cast<UHandle>(heap));
+    if (!w) return nullptr;
+    for (WindHandle at = WFirstSubWindow(0); at; at = WNextSubWindow(at))
+        if (reinterpret_cast<UHandle>(at) == w) return at;
+    return nullptr;
+}
 
 namespace bounds_defaults {
 

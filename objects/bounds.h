@@ -46,6 +46,10 @@ QB_HOOK_DECLARE(BoundsServices, Bounds);
 constexpr uint32 kSlideHorizontal = 0x200000;
 
 extern "C" {
+// The panel's window when it is one of the window list's; null otherwise (a
+// panel without a window, or with a stand-in handle the window layer must
+// not be given).
+WindHandle ListedPanelWindow(ObjHeap heap);
 // The pixel range of a slide's scale (getLScaleLimits), smaller end first.
 void SlideScaleRange(ObjHeap heap, int32 slide, int32 *lo, int32 *hi);
 // The area a thumb (part 23) and a fill (part 31) of a slide can sweep for

@@ -6,15 +6,9 @@
 // EditSelection and PopUp methods of the owners.
 #pragma once
 
+#include "objects/actionrec.h"
 #include "objects/dispatch.h"
 #include "platform/hooktable.h"
-
-// Reply bits read here.
-constexpr int32 kReplyValueSet = 0x2;
-constexpr int32 kReplyValueChanged = 0x8;
-constexpr int32 kReplyBoundsChanged = 0x80;
-constexpr int32 kReplyObjectsCopied = 0x400;
-constexpr int32 kReplyOutOfRange = 0x1000;
 
 // Range status bits of a data display object's and a controller's status
 // word: the checking mode (0x100 on) and the range state (4 out of range).

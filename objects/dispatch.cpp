@@ -221,6 +221,8 @@ constexpr DPProc<S> OwnMethod(DpID id) {
         return ObjSizeMethodOf(id);
     else if constexpr (S == kSlotMove)
         return ObjMoveMethodOf(id);
+    else if constexpr (S == kSlotPopUp)
+        return ObjPopUpMethodOf(id);
     else
         return nullptr;
 }
@@ -348,7 +350,7 @@ extern "C" int32 oPrPage(ObjHeap heap, int32 object, const void *initData, int32
     return DefProcDispatch<kSlotInit>(heap, object, initData, scriptID);
 }
 
-extern "C" int32 oPrDFLayout(ObjHeap heap, int32 object, WEvent *event, PathSeg *seg, ActionRec *rec) {
+extern "C" int32 oPrDFLayout(ObjHeap heap, int32 object, PanelEvent *event, PathSeg *seg, ActionRec *rec) {
     return DefProcDispatch<kSlotMouse>(heap, object, event, seg, rec);
 }
 

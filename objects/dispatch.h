@@ -19,7 +19,7 @@
 struct PathSeg;
 struct ActionRec;
 struct AttrParams;
-struct WEvent;
+struct PanelEvent;
 
 // ---- Class indices ----
 
@@ -150,7 +150,7 @@ constexpr int32 kDPGenericSlotCount = int32(sizeof kDPGenericSlots / sizeof kDPG
     X(kSlotInit, init, oInit, int32, (ObjHeap heap, int32 object, const void *initData, int32 scriptID),  \
       (heap, object, initData, scriptID))                                                                      \
     X(kSlotMouse, mouse, oMouse, int32,                                                                  \
-      (ObjHeap heap, int32 object, WEvent *event, PathSeg *seg, ActionRec *rec), (heap, object, event, seg, rec)) \
+      (ObjHeap heap, int32 object, PanelEvent *event, PathSeg *seg, ActionRec *rec), (heap, object, event, seg, rec)) \
     X(kSlotDoit, doit, oDoit, int32, (ObjHeap heap, int32 object, PathSeg *seg, int32 action, ActionRec *rec), \
       (heap, object, seg, action, rec))                                                                        \
     X(kSlotAttribute, attribute, oAttribute, int32,                                                      \
@@ -331,7 +331,7 @@ QB_DP_SLOTS(QB_DP_ENTRY_DECL_)
 #undef QB_DP_ENTRY_DECL_
 // The print lists' names of slots 5 and 7.
 int32 oPrPage(ObjHeap heap, int32 object, const void *initData, int32 scriptID);
-int32 oPrDFLayout(ObjHeap heap, int32 object, WEvent *event, PathSeg *seg, ActionRec *rec);
+int32 oPrDFLayout(ObjHeap heap, int32 object, PanelEvent *event, PathSeg *seg, ActionRec *rec);
 
 // The no-op filler: returns 0 and ignores its arguments. (The error filler
 // is ErrorMethod, loader/heapload.h, with its hook.)

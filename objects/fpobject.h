@@ -38,6 +38,7 @@ static_assert(offsetof(FPObject, attachment) == 14 && offsetof(FPObject, bounds)
 static_assert(offsetof(FPObject, parts) == 24);
 
 // Flag bits of the head's flags word that every class shares.
+constexpr uint32 kFPObjIndicator = 0x1;        // an indicator (a cosmetic: not trackable)
 constexpr uint32 kFPObjSolid = 0x2;            // can be redrawn in place
 constexpr uint32 kFPObjOverlapped = 0x4;       // redrawn only through invalidation
 constexpr uint32 kFPObjHidden = 0x8;

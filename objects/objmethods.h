@@ -483,3 +483,11 @@ constexpr DPProc<kSlotMove> ObjMoveMethodOf(DpID id) {
         default: return nullptr;
     }
 }
+
+// ---- PopUp (slot 44) ----
+//
+// Until the object pop-up menus exist, every class's pop-up method offers
+// nothing: it adds no item while a menu is built (so that a pop-up click
+// only beeps) and carries none out. Returns 0.
+int32 PopUpStandInMethod(ObjHeap heap, int32 object, void *popUpState);
+constexpr DPProc<kSlotPopUp> ObjPopUpMethodOf(DpID) { return PopUpStandInMethod; }

@@ -52,3 +52,23 @@ int32 PathSegRoom(const PathSeg *seg);
 // Nothing to fix: returns at once.
 void AutoDisposePathFixup(ObjHeap heap);
 }
+
+// A new path for the scope's lifetime: pushed on construction (GetPathSeg,
+// its first segment an end mark) and popped at the end (gLastPathSeg put
+// back). ok() is false when the buffer had no room for another path; the
+// scope then writes nothing and seg() is null.
+class PathScope {
+public:
+    PathScope() : saved_(GetPathSeg()), ok_(gLastPathSeg && gLastPathSeg != saved_) {
+        if (ok_) *gLastPathSeg = PathSeg{};
+    }
+    ~PathScope() { gLastPathSeg = saved_; }
+    PathScope(const PathScope &) = delete;
+    PathScope &operator=(const PathScope &) = delete;
+    bool ok() const { return ok_; }
+    PathSeg *seg() const { return ok_ ? gLastPathSeg : nullptr; }
+
+private:
+    PathSeg *saved_;
+    bool ok_;
+};

@@ -15,10 +15,14 @@
 #include "objects/panelstandin.h"
 #include "objects/parts.h"
 #include "objects/selection.h"
+#include "objects/textentry.h"
+#include "objects/transact.h"
 
 namespace {
 
 void EmptyPanelSelection(UHandle panel) { EmptySelection(reinterpret_cast<ObjHeap>(panel)); }
+int32 EnterPanelText(UHandle panel) { return EnterText(reinterpret_cast<ObjHeap>(panel)); }
+void EmptyPanelText(UHandle panel) { (void)EmptyText(reinterpret_cast<ObjHeap>(panel)); }
 
 }  // namespace
 
@@ -48,9 +52,12 @@ void ObjInstallEngineServices(void) {
     panels.closeVIWindow = CloseVIWindow;
     panels.fpEmptySelection = EmptyPanelSelection;
     panels.emptySelection = EmptyPanelSelection;
+    panels.enterText = EnterPanelText;
+    panels.emptyText = EmptyPanelText;
     PanelSetHooks(panels);
     ObjInstallDSHost();
     EngineHooks engine{};
     engine.appPermAlloc = ObjPermAlloc;
     EngineSetHooks(engine);
+    TransactInstallHooks();
 }

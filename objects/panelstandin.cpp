@@ -1,9 +1,11 @@
-// The stand-in panel window in the header's window slot.
+// The stand-in panel window in the header's window slot, and the pop-up
+// method that offers nothing until object pop-up menus exist.
 #include "objects/panelstandin.h"
 
 #include "exec/panelhooks.h"
 #include "exec/panelrecords.h"
 #include "exec/viaccess.h"
+#include "objects/objmethods.h"
 #include "objects/overlap.h"
 #include "platform/qbmemory.h"
 
@@ -45,3 +47,5 @@ void CloseVIWindow(UHandle panel, int32) {
     if (DataSpace *ds = DS(HeapToDS(panel))) ds->panelWindowOpen = 0;
     if (FPRootObj(panel)) DisposeSupCIdleRgn(reinterpret_cast<ObjHeap>(panel), PanelHdrExt(panel)->topObject);
 }
+
+int32 PopUpStandInMethod(ObjHeap, int32, void *) { return 0; }

@@ -42,6 +42,7 @@ enum PartID : int32 {
     kPartColour = 41,           // colour part of colour boxes and colour ramps
     kPartBrowse = 43,           // browse button of paths (and part 43 of strings)
     kPartSlideExtra = 44,       // the extra part of a slide
+    kPartUnitLabel = 65,        // the unit label of a numeric
     kPartBoolMark1 = 63,        // the two marks a Boolean places beside its button
     kPartBoolMark2 = 64,
     kPartUnlisted = 66,         // a part the part-id-0 lookup skips

@@ -33,8 +33,6 @@ int32 gDataLogCount = 0, gDataPrintCount = 0, gRunOnlyErrsCount = 0;
 
 void SetSystemBusy(int32 busy) { gState[kAppStateBusy] = busy ? 1 : 0; }
 
-int32 StillBusy(int32 state) { return state; }
-
 }  // namespace
 
 void ErrDialog(MgErr code, ConstPStr message) {
@@ -130,6 +128,5 @@ EngineHooks AppInstallStandIns() {
     hooks.dlgShow = DlgShow;
     hooks.dlgBoxStep = DlgBoxStep;
     hooks.dlgUnload = DlgUnload;
-    hooks.stillBusy = StillBusy;
     return EngineSetHooks(hooks);
 }

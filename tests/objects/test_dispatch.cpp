@@ -372,7 +372,7 @@ TEST(ClassLookup, InitObjMsgReservesOneEntryAClass) {
 // ---- The upper layers' methods ----
 
 int32 gMouseCalls;
-int32 BooleanMouse(ObjHeap, int32, WEvent *, PathSeg *, ActionRec *) { return ++gMouseCalls; }
+int32 BooleanMouse(ObjHeap, int32, PanelEvent *, PathSeg *, ActionRec *) { return ++gMouseCalls; }
 int32 ScaleDraw(ObjHeap, int32, const void *, int32, int32 mode) { return 1000 + mode; }
 
 TEST(UpperLayerMethods, OneRegistrationFillsTheSlotsUntilForgotten) {

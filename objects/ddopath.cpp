@@ -1,0 +1,104 @@
+// The object path of a panel object from its owner chain (MakePathToDDO).
+#include "objects/ddopath.h"
+
+#include "objects/dispatch.h"
+#include "objects/fpobject.h"
+#include "objects/parts.h"
+#include "platform/qbdebug.h"
+#include "types/typeheap.h"
+
+namespace {
+
+constexpr const char kDBSource[] = "ddopath";
+
+uint32 ObjGroup(ObjHeap heap, int32 object) { return DPDescriptor(ObjDpID(heap, object))->group; }
+
+// The position of entry in a List; -1 when it is not there.
+int32 ListPosition(ObjHeap heap, int32 list, int32 entry) {
+    const int32 n = ListCount(heap, list);
+    for (int32 i = 0; i < n; i++)
+        if (ListEntry(heap, list, i) == entry) return i;
+    return -1;
+}
+
+// Writes the segment by which owner names child at seg. Returns the next
+// segment, or null when child cannot be named or the segment does not fit.
+PathSeg *OwnerSeg(ObjHeap heap, int32 top, int32 owner, int32 child, PathSeg *seg) {
+    if (owner == top) {
+        const int32 at = ListPosition(heap, ObjAt<SupCRec>(heap, top)->objects, child);
+        return at < 0 ? nullptr : PutPathSeg(seg, top, kDPGroupPanel, kPathObjList, at);
+    }
+    if (ObjGroup(heap, owner) == kDPGroupDCO) return PutPathSeg(seg, owner, kDPGroupDCO, kPathPart, 0);
+    const int32 at = ListPosition(heap, ObjPartsList(heap, owner), child);
+    if (at >= 0) return PutPathSeg(seg, owner, kDPGroupDDO, kPathPart, at);
+    switch (ObjDpID(heap, owner)) {
+        case kClassArray: {
+            const ArrayRec *a = ObjAt<ArrayRec>(heap, owner);
+            const int32 cell = int32((uint32(uint16(int16(a->row))) << 16) | uint16(int16(a->column)));
+            return PutPathSeg(seg, owner, kDPGroupDDO, kPathElement, cell);
+        }
+        case kClassCluster: {
+            const int32 pos = ListPosition(heap, ObjAt<ClusterRec>(heap, owner)->objects, child);
+            return pos < 0 ? nullptr : PutPathSeg(seg, owner, kDPGroupDDO, kPathObjList, pos);
+        }
+        case kClassRefNum: return PutPathSeg(seg, owner, kDPGroupDDO, kPathObjList, 0);
+        case kClassGraph: return PutPathSeg(seg, owner, kDPGroupDDO, kPathSelf, 0);
+        case kClassListbox: return PutPathSeg(seg, owner, kDPGroupDDO, kPathListbox, 0);
+        default: break;
+    }
+    DBPrintf("MakePathToDDO: %lx does not own %lx", long(owner), long(child));
+    return nullptr;
+}
+
+}  // namespace
+
+namespace ddopath_defaults {
+
+int32 scaleMarker(ObjHeap, int32) { return -1; }
+
+}  // namespace ddopath_defaults
+
+QB_HOOK_DEFINE(DDOPathServices, DDOPath, QB_DDO_PATH_SERVICES, ddopath_defaults)
+
+int32 MakePathToDDO(ObjHeap heap, int32 object, int32 *hidden, int32 *greyed) {
+    const uint32 group = ObjGroup(heap, object);
+    if (group != kDPGroupDDO && group != kDPGroupCosmetic && group != kDPGroupPanel) return 0;
+    if (uint32((*heap)->kind) != kPanelHeapKind) {
+        DBAssert(kDBSource, __LINE__, "MakePathToDDO: not a panel heap");
+        return 0;
+    }
+    const ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
+    const int32 top = ext ? int32(ext->topObject) : 0;
+    PathSeg *seg = gLastPathSeg;
+    if (!seg || !top) {
+        DBAssert(kDBSource, __LINE__, "MakePathToDDO: no path top or no panel root");
+        return 0;
+    }
+    uint32 flags = ObjAt(heap, object)->flags;
+
+    // The owner chain, innermost first; no longer than the path could be,
+    // which also stops an owner loop.
+    const int32 room = PathSegRoom(seg);
+    int32 chain[kObjPathBufSegs];
+    int32 depth = 0;
+    for (int32 o = object; o != top;) {
+        const int32 owner = ObjAt(heap, o)->owner;
+        if (!owner || depth + 2 >= room) return 0;
+        chain[depth++] = owner;
+        if (owner != top) flags |= ObjAt(heap, owner)->flags;
+        o = owner;
+    }
+    if (hidden) *hidden = (flags & kFPObjHidden) != 0;
+    if (greyed) *greyed = (flags & kFPObjGreyed) != 0;
+
+    // Outermost owner first; each owner names the object below it.
+    for (int32 i = depth - 1; i >= 0; i--) {
+        seg = OwnerSeg(heap, top, chain[i], i ? chain[i - 1] : object, seg);
+        if (!seg) return 0;
+    }
+    const int32 partID = int16(ObjAt(heap, object)->partID);
+    const uint32 kind = partID == kPartLegend ? 0xffffffffu : group;
+    int32 index = 0;
+    if (partID == kPartScaleMarkers && depth) index = gDDOPathServices.scaleMarker(heap, chain[0]);
+    return PutPathSeg(seg, object, kind, kPathSelf, index) ? 1 : 0;
+}

@@ -1,0 +1,32 @@
+// The object path of a panel object, built from its owner chain: how the
+// keyboard, property access, paste, dialogs and the loader name an object
+// before they send it an action. Used by the panel root's hot keys, the text
+// entry, the property nodes and the layers above.
+#pragma once
+
+#include "objects/objpath.h"
+#include "platform/hooktable.h"
+#include "platform/manager.h"
+#include "platform/objheap.h"
+
+// A path segment mode only a listbox's owner segment uses.
+constexpr int32 kPathListbox = 4;
+
+// What the path asks of the layers above:
+//   scaleMarker(heap, scale): the scale's marker selector, the index of the
+//     segment of its marker part. Default: -1 (no marker selected).
+#define QB_DDO_PATH_SERVICES(X) X(int32, scaleMarker, (ObjHeap heap, int32 scale))
+
+QB_HOOK_STRUCT(DDOPathServices, QB_DDO_PATH_SERVICES);
+QB_HOOK_DECLARE(DDOPathServices, DDOPath);
+
+extern "C" {
+// Writes the path of object (a cosmetic, a data display object or the
+// panel root), from the panel root down, at gLastPathSeg.
+// Returns: 1 when the path was built; 0 when the object is of another group,
+// an owner does not list it, or the path does not fit in the path buffer
+// (the buffer then holds an unfinished path, which the caller drops).
+// Side effects: *hidden and *greyed (each may be null) become 1 when the
+// object or one of its owners is hidden, greyed.
+int32 MakePathToDDO(ObjHeap heap, int32 object, int32 *hidden, int32 *greyed);
+}

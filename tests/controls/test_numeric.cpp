@@ -1,0 +1,404 @@
+// Tests of numerics and strings operated: the keys and formats a numeric
+// takes, the hot-key slots, the radix menu's marks, the re-fit of labels,
+// the string text stored into the string's value (decoded, and kept when it
+// cannot grow), and typed numbers taken into a numeric's value.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/ctlservices.h"
+#include "controls/displayval.h"
+#include "controls/numeric.h"
+#include "controls/operate.h"
+#include "exec/exechooks.h"
+#include "graphics/recorddraw.h"
+#include "graphics/xdoor.h"
+#include "exec/viaccess.h"
+#include "exec/virecbits.h"
+#include "objects/parts.h"
+#include "objects/textentry.h"
+#include "platform/qbrsrc.h"
+#include "windows/keys.h"
+#include "tests/controls/typedpanel.h"
+#include "tests/objects/panelbuild.h"
+#include "tests/platform/platformtest.h"
+#include "tests/windows/texttest.h"
+
+QB_PLATFORM_TESTS(complete);
+
+namespace {
+
+// An action record holding a key event.
+ActionRec KeyRec(int32 vkey, int32 ch = 0, uint32 mods = 0, int32 what = weKey) {
+    ActionRec rec;
+    rec.event.what = what;
+    rec.event.ch = ch;
+    rec.event.modifiers = mods;
+    rec.event.vkey = WEventVKeyWord(int16(vkey));
+    return rec;
+}
+
+// ---- Filters ----
+
+class NumKeyFilterTest : public texttest::TextTest {};
+
+TEST_F(NumKeyFilterTest, KeysByFormatAndRepresentation) {
+    const char dp = gDecimalPt;
+    struct Case {
+        const char *what;
+        int32 type, fmt, vkey, ch;
+        uint32 mods;
+        int32 accepted;
+    } cases[] = {
+        {"hex F", numInt32, kNumFmtHex, vkAscii, 'F', 0, 1},
+        {"hex minus", numInt32, kNumFmtHex, vkAscii, '-', 0, 1},
+        {"hex point", numInt32, kNumFmtHex, vkAscii, dp, 0, 0},
+        {"hex Z", numInt32, kNumFmtHex, vkAscii, 'Z', 0, 0},
+        {"octal 8", numInt32, kNumFmtOctal, vkAscii, '8', 0, 0},
+        {"binary 1", numUInt8, kNumFmtBinary, vkAscii, '1', 0, 1},
+        {"binary 2", numUInt8, kNumFmtBinary, vkAscii, '2', 0, 0},
+        {"unsigned minus", numUInt16, kNumFmtDecimal2, vkAscii, '-', 0, 0},
+        {"unsigned E", numUInt16, kNumFmtDecimal2, vkAscii, 'E', 0, 1},
+        {"signed minus", numInt16, kNumFmtDecimal, vkAscii, '-', 0, 1},
+        {"signed point", numInt16, kNumFmtDecimal, vkAscii, dp, 0, 1},
+        {"integer i", numInt16, kNumFmtDecimal, vkAscii, 'i', 0, 0},
+        {"float inf", numFloat64, kNumFmtNone, vkAscii, 'n', 0, 1},
+        {"float r", numFloat64, kNumFmtNone, vkAscii, 'r', 0, 0},
+        {"complex r", numComplex128, kNumFmtNone, vkAscii, 'r', 0, 1},
+        {"unit float (0x1a)", 0x1a, kNumFmtNone, vkAscii, 'A', 0, 1},
+        {"no number type", 0x50, kNumFmtNone, vkAscii, '-', 0, 1},
+        {"relative time colon", numFloat64, 210, vkAscii, ':', 0, 1},
+        {"relative time letter x", numFloat64, 210, vkAscii, 'x', 0, 0},
+        {"absolute time anything", numFloat64, 600, vkAscii, 'x', 0, 1},
+        {"backspace", numInt32, kNumFmtHex, vkAscii, 8, 0, 1},
+        {"delete char", numInt32, kNumFmtDecimal, vkAscii, 127, 0, 1},
+        {"line feed is Enter", numInt32, kNumFmtDecimal, vkAscii, '\n', 0, 1},
+        {"shifted Enter is a line feed", numInt32, kNumFmtDecimal, vkEnter, 0, kWModShift, 0},
+        {"arrow", numInt32, kNumFmtDecimal, vkLeft, 0, 0, 1},
+        {"Finish", numInt32, kNumFmtDecimal, kVKeyFinish, 0, 0, 1},
+        {"Restore", numInt32, kNumFmtDecimal, kVKeyRestore, 0, 0, 1},
+        {"F1", numInt32, kNumFmtDecimal, vkF1, 0, 0, 0},
+        {"Insert", numInt32, kNumFmtDecimal, vkInsert, 0, 0, 0},
+        {"Page Up", numInt32, kNumFmtDecimal, vkPageUp, 0, 0, 0},
+        {"two-byte character", numInt32, kNumFmtDecimal, vk2ByteChar, '1', 0, 0},
+        {"Tab code", numInt32, kNumFmtDecimal, kVKeyTab, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ActionRec rec = KeyRec(c.vkey, c.ch, c.mods);
+        EXPECT_EQ(FilterNumEditText(&rec, c.type, c.fmt), c.accepted);
+    }
+    // Only key and key-repeat events are filtered.
+    ActionRec repeat = KeyRec(vkAscii, '5', 0, weKeyRepeat);
+    EXPECT_EQ(FilterNumEditText(&repeat, numInt32, kNumFmtDecimal), 1);
+    ActionRec click = KeyRec(vkAscii, '5', 0, weMouseDown);
+    EXPECT_EQ(FilterNumEditText(&click, numInt32, kNumFmtDecimal), 0);
+}
+
+TEST_F(NumKeyFilterTest, PasteTakesOnlyTextsWhoseEveryCharacterFits) {
+    struct Case {
+        std::string text;
+        int32 type, fmt, accepted;
+    } cases[] = {
+        {"12 34", numInt32, kNumFmtDecimal, 1},
+        {"12a", numInt32, kNumFmtDecimal, 0},
+        {"-1", numUInt32, kNumFmtDecimal2, 0},
+        {"ff", numUInt32, kNumFmtHex, 1},
+        {"", numInt32, kNumFmtDecimal, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        ActionRec rec = KeyRec(vkPaste);
+        rec.text = Make(c.text, 0);
+        EXPECT_EQ(FilterNumEditText(&rec, c.type, c.fmt), c.accepted);
+    }
+}
+
+TEST(NumFormatFilter, RadixFormatsOnlyForIntegers) {
+    struct Case {
+        int32 type, fmt, accepted;
+    } cases[] = {
+        {numInt32, kNumFmtHex, 1},      {numUInt8, kNumFmtBinary, 1}, {0x15, kNumFmtOctal, 1},  // an enumeration
+        {numFloat64, kNumFmtHex, 0},    {numComplex64, 64, 0},        {0x1a, kNumFmtDecimal, 0},
+        {0x50, kNumFmtHex, 0},          {numFloat64, kNumFmtNone, 1}, {numFloat64, 63, 1},
+        {numFloat64, 69, 1},            {0, 200, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " fmt " << c.fmt);
+        EXPECT_EQ(FilterFmt(c.type, c.fmt), c.accepted);
+    }
+}
+
+TEST(NumFormatFilter, FillStyleOfAFillPart) {
+    EXPECT_EQ(WhichFillItem(0), 1);
+    EXPECT_EQ(WhichFillItem(kFillStyle2), 2);
+    EXPECT_EQ(WhichFillItem(kFillStyle3 | 0x1), 3);
+    EXPECT_EQ(WhichFillItem(kFillStyle4), 4);
+    EXPECT_EQ(WhichFillItem(kFPObjHidden | kFillStyle3), 5);
+}
+
+// ---- Hot keys ----
+
+TEST(HotKeys, SlotOfEachKey) {
+    struct Case {
+        const char *what;
+        int32 vkey, ch;
+        uint32 mods;
+        bool boolEdit;
+        int32 slot;
+    } cases[] = {
+        {"Return", vkEnter, 0, 0, false, kHotKeyReturn},
+        {"program Enter", vkEnter, 0, kWModMadeEnter, false, -1},
+        {"typed line feed", vkAscii, '\n', 0, false, kHotKeyReturn},
+        {"typed carriage return", vkAscii, '\r', 0, false, kHotKeyReturn},
+        {"Return while a Boolean edits", vkEnter, 0, 0, true, -1},
+        {"Escape", vkAscii, 27, 0, false, kHotKeyEscape},
+        {"letter", vkAscii, 'a', 0, false, -1},
+        {"Home", vkHome, 0, 0, false, 2},
+        {"End", vkEnd, 0, 0, false, 3},
+        {"Page Up", vkPageUp, 0, 0, false, 4},
+        {"Page Down", vkPageDown, 0, 0, false, 5},
+        {"Clear", vkClear, 0, 0, false, 6},
+        {"F1", vkF1, 0, 0, false, 7},
+        {"F12", vkF12, 0, 0, false, 18},
+        {"Shift-F1", vkF1, 0, kWModShift, false, 19},
+        {"Shift-F12", vkF12, 0, kWModShift, false, 30},
+        {"Mk-F1", vkF1, 0, kWModMk, false, 31},
+        {"Mk-F12", vkF12, 0, kWModMk, false, 42},
+        {"Mk-Shift-F12", vkF12, 0, kWModMk | kWModShift, false, 54},
+        {"Help", vkHelp, 0, 0, false, -1},
+        {"arrow", vkUp, 0, 0, false, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ActionRec rec = KeyRec(c.vkey, c.ch, c.mods);
+        EXPECT_EQ(HotKeySlot(&rec, c.boolEdit), c.slot);
+    }
+    ActionRec click = KeyRec(vkF1, 0, 0, weMouseDown);
+    EXPECT_EQ(HotKeySlot(&click, false), -1);
+}
+
+class HotKeyPanelTest : public texttest::TextTest {
+protected:
+    void SetUp() override {
+        texttest::TextTest::SetUp();
+        CtlInstallServices();
+        t = std::make_unique<TypedPanel>(p, app_);
+        num = t->Numeric("i32", Rect{10, 10, 30, 110});
+        boolean = t->Boolean(Rect{40, 10, 60, 60});
+        // Slots 0 (Return) and 42 (Mk-F12) bound to the numeric; the list
+        // covers only slots 0..42.
+        std::vector<int32> slots(43, 0);
+        slots[kHotKeyReturn] = num.ddo;
+        slots[42] = num.ddo;
+        int32 list = p.List({});
+        for (int32 s : slots) ASSERT_EQ(ObjListInsert(p.heap, &list, s, 0x7FFFFFFF), mgNoErr);
+        ObjAt<FrontPanelObj>(p.heap, p.root)->hotKeys = list;
+    }
+    void TearDown() override {
+        t.reset();
+        DPForgetRegisteredMethods();
+        texttest::TextTest::TearDown();
+    }
+    UHandle VI() { return p.RootExt()->vi.get(); }
+    PanelBuild p;
+    std::unique_ptr<TypedPanel> t;
+    TypedPanel::Control num, boolean;
+};
+
+TEST_F(HotKeyPanelTest, KeysOfAPanelInOperateModeOnly) {
+    ActionRec ret = KeyRec(vkEnter), f12 = KeyRec(vkF12, 0, kWModMk), shiftF12 = KeyRec(vkF12, 0, kWModShift);
+    ActionRec beyond = KeyRec(vkF12, 0, kWModMk | kWModShift);
+    EXPECT_EQ(FilterHotKeys(p.heap, &ret), num.ddo);
+    EXPECT_EQ(FilterHotKeys(p.heap, &f12), num.ddo);
+    EXPECT_EQ(FilterHotKeys(p.heap, &shiftF12), 0);  // a free slot
+    EXPECT_EQ(FilterHotKeys(p.heap, &beyond), 0);    // past the list's end
+    // Return goes to a Boolean that holds the text edit instead.
+    p.RootExt()->installedTextObj = boolean.ddo;
+    EXPECT_EQ(FilterHotKeys(p.heap, &ret), 0);
+    EXPECT_EQ(FilterHotKeys(p.heap, &f12), num.ddo);
+    p.RootExt()->installedTextObj = 0;
+    // Not in edit mode, not in the clipboard VI.
+    VISetExecFlags(VI(), kVIExecEditMode);
+    EXPECT_EQ(FilterHotKeys(p.heap, &ret), 0);
+    VISetExecFlags(VI(), 0);
+    VIRec(VI())->kind = kVIKindClipboard;
+    EXPECT_EQ(FilterHotKeys(p.heap, &ret), 0);
+    VIRec(VI())->kind = kVIKindStandard;
+    EXPECT_EQ(FilterHotKeys(p.heap, &ret), num.ddo);
+    // The keyboard asks through its service.
+    EXPECT_EQ(gTextEntryServices.filterHotKeys(p.heap, &ret), num.ddo);
+}
+
+// ---- A panel of numerics and strings ----
+
+RsrcFileRefnum gAppFile = kNoRsrcFile;
+
+class NumericPanelTest : public texttest::TextTest {
+protected:
+    void SetUp() override {
+        texttest::TextTest::SetUp();
+        CtlInstallServices();
+        t = std::make_unique<TypedPanel>(p, app_);
+        EngineHooks hooks{};
+        hooks.appResFile = [] { return uint32(gAppFile); };
+        savedEngine_ = EngineSetHooks(hooks);
+        // The fake font server's display is no X server: a closed panel's
+        // window is made without an X window.
+        savedDisplay_ = gDisplay;
+        gDisplay = nullptr;
+    }
+    void TearDown() override {
+        DisplayDisposeClosedWindow();
+        gDisplay = savedDisplay_;
+        EngineRestoreHooks(savedEngine_);
+        t.reset();
+        DPForgetRegisteredMethods();
+        texttest::TextTest::TearDown();
+    }
+    void SetFormat(int32 numeric, int32 fmt) { ObjField<be16>(p.heap, numeric, kNumFmtCodeAt) = int16(fmt); }
+    std::string StringValue(const TypedPanel::Control &c) {
+        UHandle h = reinterpret_cast<HandleSlot *>(t->Operand(c))->get();
+        if (!h) return "";
+        int32 n;
+        std::memcpy(&n, *h, 4);
+        return std::string(reinterpret_cast<const char *>(*h + 4), size_t(n));
+    }
+
+    PanelBuild p;
+    std::unique_ptr<TypedPanel> t;
+
+private:
+    EngineHooks savedEngine_{};
+    Display *savedDisplay_ = nullptr;
+};
+
+TEST_F(NumericPanelTest, RadixMenuMarksTheFormatAndEnablesRadixesForIntegersOnly) {
+    PathGuard path{std::string(QB_APP_RESOURCE_FILE)};
+    ASSERT_EQ(ROpenFile(path, kRsrcOpenReadOnly, &gAppFile, nullptr, nullptr), mgNoErr);
+    MenuHandle menu = RadixMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(MCountItems(menu), 4);
+    TypedPanel::Control i32 = t->Numeric("i32", Rect{10, 10, 30, 110});
+    TypedPanel::Control dbl = t->Numeric("dbl", Rect{40, 10, 60, 110});
+    auto marks = [&] {
+        std::string s;
+        for (int32 item = 1; item <= 4; item++) {
+            MenuItemInfo info{};
+            MGetItemInfo(menu, item, &info);
+            s += info.marked ? (info.enabled ? 'X' : 'x') : (info.enabled ? '.' : '-');
+        }
+        return s;
+    };
+    struct Case {
+        int32 numeric, fmt, checked;
+        const char *marks;
+    } cases[] = {
+        {i32.ddo, kNumFmtDecimal, kRadixItemDecimal, "X..."},
+        {i32.ddo, kNumFmtDecimal2, kRadixItemDecimal, "X..."},
+        {i32.ddo, kNumFmtHex, kRadixItemHex, ".X.."},
+        {i32.ddo, kNumFmtBinary, kRadixItemBinary, "...X"},
+        {i32.ddo, 3, 0, "...."},
+        {dbl.ddo, kNumFmtNone, kRadixItemDecimal, "X---"},
+        {dbl.ddo, 3, 0, ".---"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.numeric << " fmt " << c.fmt);
+        SetFormat(c.numeric, c.fmt);
+        EXPECT_EQ(BuildRadixMenu(p.heap, c.numeric), c.checked);
+        EXPECT_EQ(marks(), c.marks);
+    }
+    EXPECT_EQ(RCloseFile(gAppFile), mgNoErr);
+    gAppFile = kNoRsrcFile;
+}
+
+TEST_F(NumericPanelTest, LabelUpdateReFitsOnlyLabelsThatFollowTheirText) {
+    TypedPanel::Control num = t->Numeric("i32", Rect{10, 10, 30, 110});
+    const int32 slide = p.New(kClassSlide);
+    const Rect r{0, 0, 20, 60};
+    const int32 numLabel = t->TextPart(num.ddo, kPartLabel, r);
+    const int32 slideLabel = t->TextPart(slide, kPartLabel, r);
+    struct Case {
+        const char *what;
+        int32 label;
+        uint32 flags;
+        int32 length, key;
+        int32 reply;
+    } cases[] = {
+        {"width follows", numLabel, kLabelWidthFollowsText, 3, 0, kReplyBoundsChanged},
+        {"height follows, plain numeric", numLabel, kLabelHeightFollowsText, 3, 0, 0},
+        {"height follows, slide", slideLabel, kLabelHeightFollowsText, 3, 0, kReplyBoundsChanged},
+        {"fixed", numLabel, 0, 3, 0, 0},
+        {"left arrow never", numLabel, kLabelWidthFollowsText, -1, vkLeft, 0},
+        {"copy never", numLabel, kLabelWidthFollowsText, -1, vkCopy, 0},
+        {"typed key", numLabel, kLabelWidthFollowsText, -1, vkAscii, kReplyBoundsChanged},
+        {"layout again", numLabel, kLabelWidthFollowsText, 0, 0, kReplyBoundsChanged},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        p.SetFlags(c.label, c.flags);
+        ASSERT_EQ(TReplaceText(t->Record(c.label), "ab", 2), mgNoErr);
+        TSelectText(t->Record(c.label), 1, 1);
+        const char *text = c.length > 0 ? "xyz" : nullptr;
+        EXPECT_EQ(LabelUpdate(p.heap, c.label, text, c.length, c.key, 'q', 0), c.reply);
+        if (c.length > 0) {
+            EXPECT_EQ(t->TextOf(c.label), "xyz");
+        }
+        if (c.key == vkLeft) {
+            int32 s = -1, e = -1;
+            TGetSelection(t->Record(c.label), &s, &e);
+            EXPECT_EQ(s, 0);
+            EXPECT_EQ(t->TextOf(c.label), "ab");
+        }
+        if (c.key == vkAscii) {
+            EXPECT_EQ(t->TextOf(c.label), "aqb");
+        }
+    }
+    // A label that shows backslash codes gets the codes of its text.
+    p.SetFlags(numLabel, kLabelShowsCodes);
+    EXPECT_EQ(LabelUpdate(p.heap, numLabel, "a\tb", 3, 0, 0, 0), 0);
+    EXPECT_EQ(t->TextOf(numLabel), "a\\tb");
+    // No temporary copy: nothing changes.
+    MMInjectAllocFailure(kMMZoneDS, 1);
+    EXPECT_EQ(LabelUpdate(p.heap, numLabel, "zz", 2, 0, 0, 0), kReplyMemFull);
+    MMInjectAllocFailure(kMMZoneDS, 0);
+    EXPECT_EQ(t->TextOf(numLabel), "a\\tb");
+}
+
+TEST_F(NumericPanelTest, StringDataTakesTheTextDecodedAndKeepsTheOldStringWhenItCannotGrow) {
+    TypedPanel::Control s = t->String(Rect{10, 10, 30, 110});
+    const int32 text = FindPart(p.heap, s.ddo, kPartText, 0);
+    TypedPanel::SetString(t->Operand(s), "old");
+    TH edited = t->Record(text);
+    DrawRecorder drawing;  // the closed panel draws in its never-shown window
+
+    ASSERT_EQ(TReplaceText(edited, "plain", 5), mgNoErr);
+    EXPECT_EQ(StdStringSetData(p.heap, s.ddo, text, edited, kReplyTextChanged | kReplyHandled),
+              kReplyValueChanged | kReplyHandled);
+    EXPECT_EQ(StringValue(s), "plain");
+
+    // Backslash codes: a letter, a tab code and a letter are three characters.
+    p.SetFlags(text, kLabelShowsCodes);
+    ASSERT_EQ(TReplaceText(edited, "a\\tb", 4), mgNoErr);
+    EXPECT_EQ(StdStringSetData(p.heap, s.ddo, text, edited, kReplyTextChanged), kReplyValueChanged);
+    EXPECT_EQ(StringValue(s), "a\tb");
+    p.SetFlags(text, 0);
+
+    // The string cannot grow: it keeps its text and the reply says so.
+    const std::string longer(4000, 'x');
+    ASSERT_EQ(TReplaceText(edited, longer.data(), int32(longer.size())), mgNoErr);
+    MMInjectAllocFailure(kMMZoneDS, 1);
+    const int32 reply = StdStringSetData(p.heap, s.ddo, text, edited, kReplyTextChanged);
+    MMInjectAllocFailure(kMMZoneDS, 0);
+    EXPECT_TRUE(reply & kReplyMemFull);
+    EXPECT_FALSE(reply & kReplyValueChanged);
+    EXPECT_EQ(StringValue(s), "a\tb");
+
+    // Without a text nothing changes.
+    EXPECT_EQ(StdStringSetData(p.heap, s.ddo, text, nullptr, kReplyTextChanged), kReplyTextChanged);
+}
+
+}  // namespace
