@@ -185,7 +185,8 @@ int32 CommitNumText(ObjHeap heap, int32 numeric, int32 reply, int32 b, int32 fmt
     UPtr value = static_cast<UPtr>(oDataPtr(heap, numeric, 0, 0, nullptr));
     if (!value) return kReplyMemFull;
     const int32 repr = b & ~0x10;
-    const TH t = LabelText(heap, FindPart(heap, numeric, kPartNumText, 0));
+    const int32 part = FindPart(heap, numeric, kPartNumText, 0);
+    const TH t = part ? LabelText(heap, part) : nullptr;
     LStrHandle text = t ? TGetText(t) : nullptr;
     alignas(16) uint8 parsed[32] = {};
     bool ok = false;
@@ -252,12 +253,9 @@ int32 ArrowStep(ObjHeap heap, int32 numeric, PathSeg *seg, ActionRec *rec, int32
     return reply;
 }
 
-// The text part of a string; a string without one is a broken invariant.
-int32 StringText(ObjHeap heap, int32 string) {
-    const int32 text = FindPart(heap, string, kPartText, 0);
-    if (!text) DBAssert(kDBSource, __LINE__, "a string without its text part");
-    return text;
-}
+// The text part of a string; 0 when a stored panel gave it none, which
+// every caller answers by leaving the text alone.
+int32 StringText(ObjHeap heap, int32 string) { return FindPart(heap, string, kPartText, 0); }
 
 // A string's text that grew too low for its vertical scroll bar loses it.
 void DropLowScrollBar(ObjHeap heap, int32 text) {
@@ -490,8 +488,13 @@ int32 StdStringSetData(ObjHeap heap, int32 string, int32 textPart, TH text, int3
             oInvalidate(heap, string, 1);
             WUpdate(w);
             oSize(heap, string, nullptr, kPartText);
-        } else {
+        } else if (WindHandle closed = DisplayClosedWindow()) {
+            // A closed panel's string follows its value in the never-shown
+            // window, as every display of a closed panel does.
+            WPortSave port{};
+            WSetup(closed, &port);
             DisplayValWithoutBackup(heap, string, nullptr, oDataPtr(heap, string, 0, 0, nullptr));
+            WRestore(&port);
         }
     }
     return (reply & ~kReplyTextChanged) | kReplyValueChanged;

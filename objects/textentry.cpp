@@ -26,9 +26,6 @@ namespace {
 
 constexpr const char kDBSource[] = "textentry";
 
-// The VI flag that marks a transaction under way.
-constexpr uint32 kVIFlagInTransaction = 0x4000000;
-
 // The clipboard sub-codes of action 45, from the Cut key on.
 constexpr int32 kClipboardCut = 4;
 

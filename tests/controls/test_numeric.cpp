@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "controls/ctlservices.h"
+#include "controls/displayval.h"
 #include "controls/numeric.h"
 #include "controls/operate.h"
 #include "exec/exechooks.h"
+#include "graphics/recorddraw.h"
+#include "graphics/xdoor.h"
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
 #include "objects/parts.h"
@@ -243,8 +246,14 @@ protected:
         EngineHooks hooks{};
         hooks.appResFile = [] { return uint32(gAppFile); };
         savedEngine_ = EngineSetHooks(hooks);
+        // The fake font server's display is no X server: a closed panel's
+        // window is made without an X window.
+        savedDisplay_ = gDisplay;
+        gDisplay = nullptr;
     }
     void TearDown() override {
+        DisplayDisposeClosedWindow();
+        gDisplay = savedDisplay_;
         EngineRestoreHooks(savedEngine_);
         t.reset();
         DPForgetRegisteredMethods();
@@ -264,6 +273,7 @@ protected:
 
 private:
     EngineHooks savedEngine_{};
+    Display *savedDisplay_ = nullptr;
 };
 
 TEST_F(NumericPanelTest, RadixMenuMarksTheFormatAndEnablesRadixesForIntegersOnly) {
@@ -334,14 +344,18 @@ TEST_F(NumericPanelTest, LabelUpdateReFitsOnlyLabelsThatFollowTheirText) {
         TSelectText(t->Record(c.label), 1, 1);
         const char *text = c.length > 0 ? "xyz" : nullptr;
         EXPECT_EQ(LabelUpdate(p.heap, c.label, text, c.length, c.key, 'q', 0), c.reply);
-        if (c.length > 0) EXPECT_EQ(t->TextOf(c.label), "xyz");
+        if (c.length > 0) {
+            EXPECT_EQ(t->TextOf(c.label), "xyz");
+        }
         if (c.key == vkLeft) {
             int32 s = -1, e = -1;
             TGetSelection(t->Record(c.label), &s, &e);
             EXPECT_EQ(s, 0);
             EXPECT_EQ(t->TextOf(c.label), "ab");
         }
-        if (c.key == vkAscii) EXPECT_EQ(t->TextOf(c.label), "aqb");
+        if (c.key == vkAscii) {
+            EXPECT_EQ(t->TextOf(c.label), "aqb");
+        }
     }
     // A label that shows backslash codes gets the codes of its text.
     p.SetFlags(numLabel, kLabelShowsCodes);
@@ -359,6 +373,7 @@ TEST_F(NumericPanelTest, StringDataTakesTheTextDecodedAndKeepsTheOldStringWhenIt
     const int32 text = FindPart(p.heap, s.ddo, kPartText, 0);
     TypedPanel::SetString(t->Operand(s), "old");
     TH edited = t->Record(text);
+    DrawRecorder drawing;  // the closed panel draws in its never-shown window
 
     ASSERT_EQ(TReplaceText(edited, "plain", 5), mgNoErr);
     EXPECT_EQ(StdStringSetData(p.heap, s.ddo, text, edited, kReplyTextChanged | kReplyHandled),
