@@ -311,6 +311,8 @@ TEST_F(RoadPanel, RootDrawsBackgroundThenBackToFrontOnTheRecordingDrawable) {
         calls = rec.Calls();
         WRestore(&save);
     }
+    // The focus was only set for the drawing: no text edit stays installed.
+    PanelHdrExt(reinterpret_cast<UHandle>(heap_))->installedTextObj = 0;
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[0].op, kQBDSelectNormPen);
     EXPECT_EQ(calls[0].args.at(0), int64(kPanelColour));
