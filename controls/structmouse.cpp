@@ -2,7 +2,6 @@
 // and data display objects; the part tables of text entry and tracking.
 #include "controls/structmouse.h"
 
-
 #include "controls/rangecheck.h"
 #include "exec/dataspace.h"
 #include "exec/panelrecords.h"
