@@ -95,10 +95,12 @@ bool InsideTransaction(ObjHeap heap) {
 }
 
 // Copies the installed object's stored path to the new path at to.
-// Returns: false when none is stored or it does not fit with its end mark.
+// Returns: false when none is stored (or an empty one) or it does not fit
+// with its end mark.
 bool CopyInstalledPath(ObjHeap heap, PathSeg *to) {
     UHandle h = TextExt(heap)->installedTextPath.get();
-    if (!h || !to) return false;
+    if (!h || !to || AZGetHandleSize(h) < int32(sizeof(PathSeg)) || reinterpret_cast<const PathSeg *>(*h)->kind == 0)
+        return false;
     const int32 stored = AZGetHandleSize(h) / int32(sizeof(PathSeg));
     const int32 room = PathSegRoom(to);
     const PathSeg *from = reinterpret_cast<const PathSeg *>(*h);
