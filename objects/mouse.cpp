@@ -12,6 +12,7 @@
 #include "objects/objpath.h"
 #include "objects/selection.h"
 #include "objects/textentry.h"
+#include "objects/track.h"
 #include "objects/transact.h"
 #include "objects/transact_internal.h"
 #include "objects/uicontext.h"
