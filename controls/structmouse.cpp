@@ -2,8 +2,6 @@
 // and data display objects; the part tables of text entry and tracking.
 #include "controls/structmouse.h"
 
-#include <cstring>
-
 #include "controls/rangecheck.h"
 #include "exec/dataspace.h"
 #include "exec/panelrecords.h"
@@ -126,20 +124,6 @@ bool SegNames(const PathSeg *seg, int32 object, uint32 kind) {
     if ((seg->object == 0 || seg->object == object) && seg->kind == kind) return true;
     DBAssert(kDBSource, __LINE__, "a path segment names another object");
     return false;
-}
-
-// Copies the installed text edit's stored path over the path from seg.
-void CopyInstalledPath(ObjHeap heap, PathSeg *seg) {
-    const UHandle path = Ext(heap)->installedTextPath.get();
-    if (!path || !*path) return;
-    int32 n = AZGetHandleSize(path) / int32(sizeof(PathSeg));
-    const int32 room = PathSegRoom(seg);
-    if (n > room) n = room;
-    if (n <= 0) return;
-    memmove(seg, *path, size_t(n) * sizeof(PathSeg));
-    seg[n - 1].kind = 0;
-    for (int32 i = 0; i < n - 1; i++)
-        if (seg[i].kind == 0) return;
 }
 
 // Tab, Shift-Tab and a focus click at the panel root: the element at the
@@ -364,7 +348,7 @@ int32 SupCODoitMethod(ObjHeap heap, int32 root, PathSeg *seg, int32 action, Acti
         reply = oDoit(heap, child, seg + 1, action, rec);
         if (!(reply & kReplyMemFull)) {
             if (hot && reply == 0 && InstalledTextObj(heap)) {
-                CopyInstalledPath(heap, seg);
+                (void)CopyInstalledTextPath(heap, seg);
                 reply = kReplyHandled;
             }
             reply = SupCCheckReply(heap, root, child, reply);
