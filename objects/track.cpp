@@ -46,7 +46,9 @@ extern "C" void DoTrack(ObjHeap heap, ActionRec *rec) {
     while (reply & kReplyHandled) {
         gTextEntryServices.dlgPostDoitFilter(heap, path, reply, rec, kActTrack);
         RedrawPanel(heap);
-        if (rec->event.what == weTrackEnd) break;
+        // A step whose own loop took the end of tracking (a scroll bar's)
+        // leaves nothing to wait for.
+        if (rec->event.what == weTrackEnd || WTrackEndReported()) break;
         WGetTrackEvent(&rec->event, gMGConfigSettings.trackTimeout);
         reply = ContinueTransaction(heap, path, kActTrack, rec);
     }

@@ -41,12 +41,19 @@ std::vector<Step> gSteps;
 std::vector<int32> gReplies;          // answered in turn; then gLastReply
 int32 gLastReply = 0;
 int32 gEndTrackingAt = -1;            // the step at which tracking is asked to end
+int32 gOwnLoopAt = -1;                // the step that takes the end of tracking itself
 std::vector<std::pair<int32, int32>> gHeard;  // the dialog filter's (reply, action)
 
 int32 ScriptedRootDoit(ObjHeap heap, int32, PathSeg *, int32 action, ActionRec *rec) {
     gSteps.push_back(Step{action, rec->event.what, ActionVKey(*rec)});
     if (action == kActTrack && gSteps.size() == 1) GetSetCurrentTrack(heap, rec->trackObj, nullptr, nullptr, 1);
     if (int32(gSteps.size()) - 1 == gEndTrackingAt) WRequestTrackEnd();
+    if (int32(gSteps.size()) - 1 == gOwnLoopAt) {
+        // A loop of the step's own (a scroll bar's) runs until tracking ends.
+        WRequestTrackEnd();
+        WEvent e{};
+        WGetTrackEvent(&e, 0);
+    }
     if (gReplies.empty()) return gLastReply;
     const int32 r = gReplies.front();
     gReplies.erase(gReplies.begin());
@@ -62,6 +69,7 @@ protected:
         gHeard.clear();
         gLastReply = 0;
         gEndTrackingAt = -1;
+        gOwnLoopAt = -1;
         InitObjPathBuf();
         UIContextReset();
         pb_ = std::make_unique<PanelBuild>();
@@ -166,6 +174,16 @@ TEST_F(TrackTest, TrackingStopsWhenItEnds) {
     ASSERT_EQ(gSteps.size(), 4u);
     EXPECT_EQ(gSteps.back().what, weTrackEnd);
     EXPECT_EQ(CurrentTrackHeap(), nullptr);
+    EXPECT_EQ(gTrackLevel.load(), 0);
+}
+
+// A step whose own loop took the end of tracking is the last: nothing is
+// waited for after it.
+TEST_F(TrackTest, AStepThatTookTheEndOfTrackingIsTheLast) {
+    gLastReply = kReplyHandled;
+    gOwnLoopAt = 1;
+    Track(cosm_);
+    EXPECT_EQ(gSteps.size(), 2u);
     EXPECT_EQ(gTrackLevel.load(), 0);
 }
 
