@@ -17,7 +17,7 @@
 // for the others they are cleared. Afterwards a stashed text record is
 // moved with the cell it was shown in: for a draw only when the installed
 // text object is the array, its element or inside either; for a display
-// always, and the text edit is then re-installed (restoreHeapText).
+// always, and the text edit is then re-installed (RestoreHeapText).
 // Nothing without an element object or cells.
 void ArrayWalkCells(ObjHeap heap, int32 array, bool display, const std::function<void(const Rect &cell)> &visit);
 // The array's default element value in its private data; null without

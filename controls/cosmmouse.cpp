@@ -11,6 +11,7 @@
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
 #include "graphics/imagehit.h"
+#include "objects/bounds.h"
 #include "objects/fpobject.h"
 #include "objects/objsupport.h"
 #include "objects/overlap.h"
@@ -26,13 +27,12 @@
 #include "windows/keys.h"
 #include "windows/menu.h"
 #include "windows/textedit.h"
+#include "windows/windupdate.h"
 
 namespace {
 
 constexpr const char *kDBSource = "cosmmouse";
 
-// The key code of a paste handed to a text.
-constexpr int16 kVKeyPasteText = 32;
 // What a ring's text adds to its reply when Shift-Enter opens a new item:
 // handled, value changed, text changed, value display refreshed.
 constexpr int32 kReplyNewRingItem = kReplyHandled | kReplyValueChanged | kReplyTextChanged | kReplyRedisplay;
@@ -198,7 +198,7 @@ int32 LabelDropText(ObjHeap heap, int32 label, PathSeg *seg, ActionRec *rec) {
     ActionRec paste = *rec;
     paste.event = WEvent{};
     paste.event.what = weKey;
-    paste.event.vkey = WEventVKeyWord(kVKeyPasteText);
+    paste.event.vkey = WEventVKeyWord(vkPaste);
     paste.partID = 0;
     paste.partOrd = 0;
     paste.textObj = label;
@@ -207,7 +207,12 @@ int32 LabelDropText(ObjHeap heap, int32 label, PathSeg *seg, ActionRec *rec) {
     const int32 reply = LabelHandleTextEvent(heap, label, &paste, 0);
     if (TH now = LabelText(heap, label)) {
         TSelectText(now, at, at + length);
-        TActivate(now, 1);
+        if (WindHandle window = ListedPanelWindow(heap)) {
+            WPortSave save;
+            WSetup(window, &save);
+            TActivate(now, 1);
+            WRestore(&save);
+        }
     }
     TDispose(dropped);
     AZDisposeHandle(reinterpret_cast<UHandle>(text));
@@ -283,7 +288,7 @@ void LabelAcceptDragText(ObjHeap heap, int32 label, PathSeg *seg, ActionRec *rec
     if (!PutPathSeg(seg, label, kDPGroupCosmetic, kPathSelf, 0)) return;
     *code = kTrackAcceptText;
     const Point pt = rec->where;
-    TInstallDragCaret(t, &pt, reinterpret_cast<WindHandle>(PanelWindow(reinterpret_cast<UHandle>(heap))));
+    TInstallDragCaret(t, &pt, ListedPanelWindow(heap));
     drag->socket = label;
 }
 

@@ -12,6 +12,8 @@
 #include "controls/paneldraw.h"
 #include "controls/rangecheck.h"
 #include "controls/structmouse.h"
+#include "controls/ownership.h"
+#include "objects/textentry.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 
@@ -36,6 +38,9 @@ void CtlInstallServices(void) {
             DBAssert(kDBSource, __LINE__, "a control method names a slot the class tree does not give it");
     CtlInstallRangeServices();
     StructMouseInstallServices();
+    TextEntryServices text{};
+    text.inArray = InArray;
+    TextEntrySetHooks(text);
     CtlInstallOperateServices();
     CtlInstallNumericServices();
 }

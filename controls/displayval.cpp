@@ -39,7 +39,6 @@
 namespace {
 
 int32 objectBlinking(ObjHeap, int32) { return 0; }
-void restoreHeapText(ObjHeap, int32) {}
 void invalVIBounds(UHandle) {}
 int32 flushDrawing(void) { return 1; }
 int32 pictDrawData(ObjHeap heap, int32 picture, int32) {

@@ -40,8 +40,6 @@ constexpr uint32 kTransparentColor = 0x1000000;
 // What the value display asks of subsystems that are not built yet, with
 // defaults that answer as those do when they have nothing to do:
 //   objectBlinking(heap, object): 1 when the object blinks now. Default 0.
-//   restoreHeapText(heap, object): re-installs the stashed text edit in the
-//     object. Default: nothing.
 //   invalVIBounds(vi): recomputes the panel's document bounds. Default:
 //     nothing.
 //   flushDrawing(): 1 when drawing is pushed to the screen after every
@@ -54,7 +52,6 @@ constexpr uint32 kTransparentColor = 0x1000000;
 //     invalidated, answering 0x20000.
 #define QB_DISPLAY_SERVICES(X)                                                              \
     X(int32, objectBlinking, (ObjHeap heap, int32 object))                                  \
-    X(void, restoreHeapText, (ObjHeap heap, int32 object))                                  \
     X(void, invalVIBounds, (UHandle vi))                                                    \
     X(int32, flushDrawing, (void))                                                          \
     X(int32, pictDrawData, (ObjHeap heap, int32 picture, int32 mode))                       \

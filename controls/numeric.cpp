@@ -253,12 +253,9 @@ int32 ArrowStep(ObjHeap heap, int32 numeric, PathSeg *seg, ActionRec *rec, int32
     return reply;
 }
 
-// The text part of a string; a string without one is a broken invariant.
-int32 StringText(ObjHeap heap, int32 string) {
-    const int32 text = FindPart(heap, string, kPartText, 0);
-    if (!text) DBAssert(kDBSource, __LINE__, "a string without its text part");
-    return text;
-}
+// The text part of a string; 0 when a stored panel gave it none, which
+// every caller answers by leaving the text alone.
+int32 StringText(ObjHeap heap, int32 string) { return FindPart(heap, string, kPartText, 0); }
 
 // A string's text that grew too low for its vertical scroll bar loses it.
 void DropLowScrollBar(ObjHeap heap, int32 text) {

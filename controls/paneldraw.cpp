@@ -22,6 +22,7 @@
 #include "objects/fpobject.h"
 #include "objects/objsupport.h"
 #include "objects/parts.h"
+#include "objects/textentry.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -246,7 +247,7 @@ void ArrayWalkCells(ObjHeap heap, int32 array, bool display, const std::function
     if (!DSectRect(&view, &cell, nullptr)) return;
     TOffsetRect(stashed, shift);
     // A display puts the text edit back at once: no panel draw follows.
-    if (display) gDisplayServices.restoreHeapText(heap, element);
+    if (display) RestoreHeapText(heap, element);
 }
 
 

@@ -2,8 +2,6 @@
 // and data display objects; the part tables of text entry and tracking.
 #include "controls/structmouse.h"
 
-#include <cstring>
-
 #include "controls/rangecheck.h"
 #include "exec/dataspace.h"
 #include "exec/panelrecords.h"
@@ -91,7 +89,7 @@ void StorePartOf(ObjHeap heap, int32 part, ActionRec *rec) {
 // The pop-up items of object: the record names it as a control's menu.
 int32 DDOPopUp(ObjHeap heap, int32 object, ActionRec *rec) {
     rec->popUp.kind = kDPGroupDDO;
-    gStructMouseServices.objPopUp(heap, object, rec);
+    oPopUp(heap, object, rec);
     return kTrackPopUp;
 }
 
@@ -126,20 +124,6 @@ bool SegNames(const PathSeg *seg, int32 object, uint32 kind) {
     if ((seg->object == 0 || seg->object == object) && seg->kind == kind) return true;
     DBAssert(kDBSource, __LINE__, "a path segment names another object");
     return false;
-}
-
-// Copies the installed text edit's stored path over the path from seg.
-void CopyInstalledPath(ObjHeap heap, PathSeg *seg) {
-    const UHandle path = Ext(heap)->installedTextPath.get();
-    if (!path || !*path) return;
-    int32 n = AZGetHandleSize(path) / int32(sizeof(PathSeg));
-    const int32 room = PathSegRoom(seg);
-    if (n > room) n = room;
-    if (n <= 0) return;
-    memmove(seg, *path, size_t(n) * sizeof(PathSeg));
-    seg[n - 1].kind = 0;
-    for (int32 i = 0; i < n - 1; i++)
-        if (seg[i].kind == 0) return;
 }
 
 // Tab, Shift-Tab and a focus click at the panel root: the element at the
@@ -279,7 +263,6 @@ int32 DDOWriteProperty(ObjHeap heap, int32 object, ActionRec *rec) {
 
 namespace structmouse_defaults {
 
-int32 objPopUp(ObjHeap, int32, ActionRec *) { return 0; }
 int32 dropObjects(ObjHeap, int32, ActionRec *) { return 0; }
 int32 copySelection(ObjHeap, int32) { return 0; }
 int32 pasteSelection(ObjHeap) { return 0; }
@@ -365,7 +348,7 @@ int32 SupCODoitMethod(ObjHeap heap, int32 root, PathSeg *seg, int32 action, Acti
         reply = oDoit(heap, child, seg + 1, action, rec);
         if (!(reply & kReplyMemFull)) {
             if (hot && reply == 0 && InstalledTextObj(heap)) {
-                CopyInstalledPath(heap, seg);
+                (void)CopyInstalledTextPath(heap, seg);
                 reply = kReplyHandled;
             }
             reply = SupCCheckReply(heap, root, child, reply);
@@ -393,7 +376,7 @@ int32 FPDCOOMouseMethod(ObjHeap heap, int32 dco, PanelEvent *ev, PathSeg *seg, A
     const int32 ddo = ObjAt<FPDCORec>(heap, dco)->ddo;
     if (!next || !ddo) return 0;
     const int32 code = oMouse(heap, ddo, ev, next, rec);
-    if (code == kTrackPopUp && rec->popUp.kind == kDPGroupDDO) gStructMouseServices.objPopUp(heap, dco, rec);
+    if (code == kTrackPopUp && rec->popUp.kind == kDPGroupDDO) oPopUp(heap, dco, rec);
     return code;
 }
 
@@ -403,7 +386,7 @@ int32 FPDCOODoitMethod(ObjHeap heap, int32 dco, PathSeg *seg, int32 action, Acti
     int32 reply = oDoit(heap, ddo, seg + 1, action, rec);
     if (reply & kReplyMemFull) return reply;
     if (reply == 0 && action == kActPopUp && rec->popUp.kind == kDPGroupDDO)
-        reply = gStructMouseServices.objPopUp(heap, dco, rec);
+        reply = oPopUp(heap, dco, rec);
     return reply ? FPDCOCheckReply(heap, dco, ddo, reply) : 0;
 }
 
@@ -443,7 +426,7 @@ int32 GrouperODoitMethod(ObjHeap heap, int32 object, PathSeg *seg, int32 action,
     if (!SegNames(seg, object, kDPGroupDDO)) return 0;
     if (seg->mode == kPathSelf) {
         if (action != kActPopUp) return 0;
-        return DDOCheckReply(heap, object, 0, rec->partID, gStructMouseServices.objPopUp(heap, object, rec));
+        return DDOCheckReply(heap, object, 0, rec->partID, oPopUp(heap, object, rec));
     }
     if (seg->mode != kPathPart) return 0;
     const int32 part = PartAt(heap, object, seg->index);
@@ -546,7 +529,7 @@ int32 DDOODoitMethod(ObjHeap heap, int32 object, PathSeg *seg, int32 action, Act
     if (seg->mode != kPathSelf) return 0;
     int32 reply = 0;
     if (action == kActPopUp)
-        reply = gStructMouseServices.objPopUp(heap, object, rec);
+        reply = oPopUp(heap, object, rec);
     else if (action == kActText && ActionIsKey(*rec))
         reply = DDOKey(heap, object, rec);
     else if (action == kActWriteProperty)

@@ -16,9 +16,6 @@
 
 // What these methods ask of code not built yet, with the defaults that
 // hold until it registers its own:
-//   objPopUp(heap, object, rec): builds the object's pop-up items into rec
-//     or carries out the chosen one; reply bits. Default: 0, no items (a
-//     pop-up click then finds an empty menu and beeps).
 //   dropObjects(heap, root, rec): the panel root's drop of dragged objects
 //     (action 12 without an accepting object). Default: 0, nothing dropped.
 //   copySelection(heap, subCode), pasteSelection(heap): the clipboard
@@ -28,7 +25,6 @@
 //   fullKbdCtl(): 1 when every control, not only text controls, takes the
 //     keyboard focus in dialogs. Default: 0.
 #define QB_STRUCT_MOUSE_SERVICES(X)                                  \
-    X(int32, objPopUp, (ObjHeap heap, int32 object, ActionRec * rec)) \
     X(int32, dropObjects, (ObjHeap heap, int32 root, ActionRec * rec)) \
     X(int32, copySelection, (ObjHeap heap, int32 subCode))           \
     X(int32, pasteSelection, (ObjHeap heap))                         \

@@ -33,7 +33,13 @@
 #include "objects/overlap.h"
 #include "objects/panelheap.h"
 #include "objects/parts.h"
+#include "objects/textentry.h"
+#include "objects/transact.h"
 #include "platform/qbmemory.h"
+#include "platform/qbtime.h"
+#include "windows/keys.h"
+#include "windows/mainloop.h"
+#include "windows/wtrack.h"
 #include "windows/wind.h"
 #include "windows/windupdate.h"
 
@@ -180,6 +186,84 @@ void DrawAndDisplay(ObjHeap heap, int32 top) {
     PanelHdrExt(reinterpret_cast<UHandle>(heap))->window = open;
 }
 
+// ---- Operated ----
+
+// A clock that moves only when the tracking loop idles: every background
+// slice of a tracking loop moves it past the tracking step and asks the
+// loop to end, as if the mouse button went up at once.
+uint32 gClock = 100000;
+uint32 FuzzClock() { return gClock; }
+int32 ReleaseButton(int32) {
+    gClock += 1000;
+    WRequestTrackEnd();
+    return 2;
+}
+
+WEvent MouseAt(int32 what, int32 v, int32 h) {
+    WEvent e{};
+    e.what = what;
+    e.where = WEventPointWord(int16(v), int16(h));
+    e.modifiers = kWModButton1;
+    return e;
+}
+int32 KeyTo(ObjHeap heap, int16 vkey, int32 ch, uint32 modifiers = 0) {
+    WEvent e{};
+    e.what = weKey;
+    e.ch = ch;
+    e.vkey = WEventVKeyWord(vkey);
+    e.modifiers = modifiers;
+    return DoKey(&e, heap);
+}
+
+// Cursor queries and clicks over every object, then keys to every control
+// that takes the focus; the edit left installed is ended. As for the value
+// display, only a panel whose VI shows a data space is operated, kept up to
+// date through the closed window, into the recording drawable; and only a
+// panel root with its object list, which the root's hit test requires.
+void Operate(ObjHeap heap, int32 top) {
+    if (!HeapToDS(reinterpret_cast<UHandle>(heap)) || !DisplayClosedWindow()) return;
+    if (!ObjAt<FrontPanelObj>(heap, top)->objects) return;
+    UHandle open = PanelHdrExt(reinterpret_cast<UHandle>(heap))->window.get();
+    PanelHdrExt(reinterpret_cast<UHandle>(heap))->window = nullptr;
+    const uint32 flags = ObjAt(heap, top)->flags;
+    ObjAt(heap, top)->flags = flags | kFPRootKeepUpToDate;
+    DrawRecorder rec;
+    WMainLoopHooks loop{};
+    loop.background = ReleaseButton;
+    const WMainLoopHooks savedLoop = WSetMainLoopHooks(loop);
+    const MilliSecsSource savedClock = SetMilliSecsSource(FuzzClock);
+    for (int32 object : gObjects) {
+        const uint32 group = DPDescriptor(ObjDpID(heap, object))->group;
+        if (group != kDPGroupCosmetic && group != kDPGroupDDO && group != kDPGroupDCO) continue;
+        const StoredRect b = ObjAt(heap, object)->bounds;
+        const int32 points[2][2] = {{(b.top + b.bottom) / 2, (b.left + b.right) / 2}, {b.top, b.left}};
+        for (const auto &p : points) {
+            for (int32 what : {int32(weMouseMove), int32(weMouseDown), int32(wePopupClick)}) {
+                WEvent e = MouseAt(what, p[0], p[1]);
+                if (DoMouse(&e, heap) != &e) Fail("DoMouse answered another event", object);
+            }
+        }
+    }
+    EmptyText(heap);
+    const int32 controls = ListCount(heap, ObjAt<FrontPanelObj>(heap, top)->elements);
+    for (int32 i = 0; i <= controls; i++) {
+        KeyTo(heap, vkAscii, '\t');
+        if (!PanelHdrExt(reinterpret_cast<UHandle>(heap))->installedTextObj) continue;
+        for (int32 ch : {int32('1'), int32('.'), int32('e'), int32('-'), int32('x'), int32(' '), int32(10)}) KeyTo(heap, vkAscii, ch);
+        for (int16 vkey : {vkLeft, vkRight, vkUp, vkDown, vkHome, vkEnd, vkDelete}) KeyTo(heap, vkey, 0);
+        KeyTo(heap, vkAscii, 8);
+        KeyTo(heap, vkAscii, 127);
+        for (int16 vkey : {vkCopy, vkCut, vkPaste, vkEnter}) KeyTo(heap, vkey, 0);
+    }
+    KeyTo(heap, vkAscii, '\t', kWModShift);
+    EmptyText(heap);
+    if (PanelHdrExt(reinterpret_cast<UHandle>(heap))->installedTextObj) Fail("a text edit left installed", top);
+    SetMilliSecsSource(savedClock);
+    WRestoreMainLoopHooks(savedLoop);
+    ObjAt(heap, top)->flags = ObjAt(heap, top)->flags & ~kFPRootKeepUpToDate;
+    PanelHdrExt(reinterpret_cast<UHandle>(heap))->window = open;
+}
+
 // Walks a loaded panel: what the check let through must be safe to use.
 void WalkPanel(UHandle vi) {
     UHandle panel = VIGetPanelHeap(vi);
@@ -228,6 +312,7 @@ void WalkPanel(UHandle vi) {
     }
     OverlapAndInvalidate(heap, top);
     DrawAndDisplay(heap, top);
+    Operate(heap, top);
 }
 
 }  // namespace

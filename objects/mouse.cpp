@@ -12,6 +12,7 @@
 #include "objects/objpath.h"
 #include "objects/selection.h"
 #include "objects/textentry.h"
+#include "objects/track.h"
 #include "objects/transact.h"
 #include "objects/transact_internal.h"
 #include "objects/uicontext.h"
@@ -257,7 +258,7 @@ WEvent *DoMouse(WEvent *event, ObjHeap heap) {
     if (vi && vi == gClipVI) {
         rec.cursor.region = nullptr;
         rec.cursor.cursorID = kCursorText;
-        WGetRect(HeapWindow(heap), &rec.cursor.rect);
+        if (WindHandle window = HeapWindow(heap)) WGetRect(window, &rec.cursor.rect);
         rec.popUp.item = -1;
         rec.popUp.menuID = 0;
         rec.popUp.phase = 0;

@@ -85,8 +85,5 @@ DRgn GetSupCIdleRgn(ObjHeap heap, int32 root);
 // Destroys the panel root's idle region and forgets it (the root is being
 // unloaded, or its window closes).
 void DisposeSupCIdleRgn(ObjHeap heap, int32 root);
-// Whether window is a window of the window list: a panel whose window is
-// a stand-in keeps a handle there that the window layer must not be given.
-bool IsListedWindow(WindHandle window);
 
 }

@@ -10,12 +10,18 @@
 #include "windows/widle.h"
 #include "windows/windupdate.h"
 
-extern "C" bool IsListedWindow(WindHandle window) {
+namespace {
+
+// Whether window is a window of the window list: a panel whose window is
+// a stand-in keeps a handle there that the window layer must not be given.
+bool IsListedWindow(WindHandle window) {
     if (!window) return false;
     for (WindHandle w = WFirstSubWindow(0); w; w = WNextSubWindow(w))
         if (w == window) return true;
     return false;
 }
+
+}  // namespace
 
 namespace overlap_defaults {
 

@@ -26,9 +26,6 @@ namespace {
 
 constexpr const char kDBSource[] = "textentry";
 
-// The VI flag that marks a transaction under way.
-constexpr uint32 kVIFlagInTransaction = 0x4000000;
-
 // The clipboard sub-codes of action 45, from the Cut key on.
 constexpr int32 kClipboardCut = 4;
 
@@ -90,26 +87,25 @@ void ClearInstalledText(ObjHeap heap) {
     RedrawDefaultButtonFor(heap, object);
 }
 
-namespace {
-
-bool InsideTransaction(ObjHeap heap) {
-    UHandle vi = TextVI(heap);
-    return vi && (VIGetFlags(vi) & kVIFlagInTransaction) != 0;
-}
-
-// Copies the installed object's stored path to the new path at to.
-// Returns: false when none is stored or it does not fit with its end mark.
-bool CopyInstalledPath(ObjHeap heap, PathSeg *to) {
-    UHandle h = TextExt(heap)->installedTextPath.get();
-    if (!h || !to) return false;
+int32 CopyInstalledTextPath(ObjHeap heap, PathSeg *to) {
+    UHandle h = heap && TextExt(heap) ? TextExt(heap)->installedTextPath.get() : nullptr;
+    if (!h || !to || AZGetHandleSize(h) < int32(sizeof(PathSeg)) || reinterpret_cast<const PathSeg *>(*h)->kind == 0)
+        return 0;
     const int32 stored = AZGetHandleSize(h) / int32(sizeof(PathSeg));
     const int32 room = PathSegRoom(to);
     const PathSeg *from = reinterpret_cast<const PathSeg *>(*h);
     for (int32 i = 0; i < stored && i < room; i++) {
         to[i] = from[i];
-        if (from[i].kind == 0) return true;
+        if (from[i].kind == 0) return 1;
     }
-    return false;
+    return 0;
+}
+
+namespace {
+
+bool InsideTransaction(ObjHeap heap) {
+    UHandle vi = TextVI(heap);
+    return vi && (VIGetFlags(vi) & kVIFlagInTransaction) != 0;
 }
 
 // A key record for the installed text edit: the program's own key.
@@ -139,7 +135,7 @@ void SendKeyToInstalled(ObjHeap heap, int16 vkey, uint32 modifiers, bool finish)
     ActionRec rec = InstalledKeyRecord(heap, vkey, modifiers);
     {
         PathScope path;
-        if (path.ok() && CopyInstalledPath(heap, path.seg())) {
+        if (path.ok() && CopyInstalledTextPath(heap, path.seg())) {
             const int32 reply = InsideTransaction(heap)
                                     ? oDoit(heap, TextRoot(heap), path.seg(), kActText, &rec)
                                     : DoTransaction(heap, path.seg(), kActText, &rec);
@@ -187,7 +183,7 @@ bool EditsSelection(const ActionRec &rec) {
 // false when a dialog keeps its edit after a hot key.
 int32 KeyToInstalledText(ObjHeap heap, ActionRec *rec, int32 hotKey, bool *staleBounds) {
     PathScope path;
-    if (!path.ok() || !CopyInstalledPath(heap, path.seg())) {
+    if (!path.ok() || !CopyInstalledTextPath(heap, path.seg())) {
         DBAssert(kDBSource, __LINE__, "no path to the installed text object");
         return 0;
     }
@@ -335,7 +331,7 @@ void RestoreHeapText(ObjHeap heap, int32 object) {
     ActionRec rec = InstalledKeyRecord(heap, kVKeyRestore, 0);
     {
         PathScope path;
-        if (path.ok() && CopyInstalledPath(heap, path.seg())) {
+        if (path.ok() && CopyInstalledTextPath(heap, path.seg())) {
             PathSeg *seg = path.seg();
             if (object) {
                 // The segment naming the object, else the last one.

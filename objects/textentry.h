@@ -139,6 +139,12 @@ int32 NewTextObj(ObjHeap heap, int32 owner, int32 object, PathSeg *path, ActionR
 // it has none).
 TH SelectLabelText(ObjHeap heap, int32 label, int32 start, int32 end);
 
+// Copies the installed text object's stored path (end mark included) over
+// the path buffer from to.
+// Returns: 1; 0 when no path is stored or it does not fit (to then holds a
+// part of it).
+int32 CopyInstalledTextPath(ObjHeap heap, PathSeg *to);
+
 // Gives the installed text edit back the record stashed while its label was
 // redrawn (key 33 to the object, or to the whole installed path without
 // one). Nothing unless both an installed object and a stash exist.

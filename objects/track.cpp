@@ -9,9 +9,9 @@
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
 #include "graphics/region.h"
+#include "objects/bounds.h"
 #include "objects/objpath.h"
 #include "objects/objsupport.h"
-#include "objects/overlap.h"
 #include "objects/textentry.h"
 #include "objects/transact.h"
 #include "platform/mgconfig.h"
@@ -25,13 +25,6 @@ namespace {
 constexpr const char *kDBSource = "track";
 // The standard arrow of SetQBCursor.
 constexpr int32 kArrowCursor = -1;
-
-// The panel's window when it is a window of the window list; null for none
-// and for a stand-in.
-WindHandle ListedPanelWindow(ObjHeap heap) {
-    WindHandle w = reinterpret_cast<WindHandle>(PanelWindow(reinterpret_cast<UHandle>(heap)));
-    return IsListedWindow(w) ? w : nullptr;
-}
 
 void RedrawPanel(ObjHeap heap) {
     if (WindHandle w = ListedPanelWindow(heap)) WUpdate(w);
@@ -53,7 +46,9 @@ extern "C" void DoTrack(ObjHeap heap, ActionRec *rec) {
     while (reply & kReplyHandled) {
         gTextEntryServices.dlgPostDoitFilter(heap, path, reply, rec, kActTrack);
         RedrawPanel(heap);
-        if (rec->event.what == weTrackEnd) break;
+        // A step whose own loop took the end of tracking (a scroll bar's)
+        // leaves nothing to wait for.
+        if (rec->event.what == weTrackEnd || WTrackEndReported()) break;
         WGetTrackEvent(&rec->event, gMGConfigSettings.trackTimeout);
         reply = ContinueTransaction(heap, path, kActTrack, rec);
     }

@@ -20,11 +20,3 @@ inline UHandle HeapVI(ObjHeap heap) {
     const ObjHeapHdrExtension *ext = XactRootExt(heap);
     return ext ? ext->vi.get() : nullptr;
 }
-
-struct ActionRec;
-extern "C" {
-// The tracking loop of tracking code 14 and the idle cursor of code 2 (the
-// layer's tracking code).
-int32 DoTrack(ObjHeap heap, ActionRec *rec);
-int32 DoIdle(ObjHeap heap, ActionRec *rec);
-}

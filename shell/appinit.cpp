@@ -21,6 +21,7 @@
 #include "loader/loaderstartup.h"
 #include "loader/searchpath.h"
 #include "objects/panelheap.h"
+#include "objects/transact.h"
 #include "platform/mgconfig.h"
 #include "platform/qbconfig.h"
 #include "platform/qbdebug.h"
@@ -498,6 +499,7 @@ void DestroyAppPens() {
 void FinishMenusPens() {
     UnInitFPImages();
     DestroyAppPens();
+    InitDisposeCurrentTrack(0, 0);
     gAppManagers.cleanUpRTMenu();
 }
 
@@ -508,6 +510,9 @@ MgErr InitMenusPensImages() {
     gAppManagers.initAppMenus();
     InitAppPens();
     MgErr err = InitFPImages();
+    // The Boolean being pressed is read by execution threads: its lock
+    // exists only when they run on threads of their own.
+    if (!err) err = InitDisposeCurrentTrack(gThreadedApp, 1);
     if (!err) err = MgErr(OHInit());
     if (err) FinishMenusPens();
     return err;

@@ -1,10 +1,13 @@
-// The road panel drawn: the VI that qbvi makes from tests/controls/vi/road.qbvi
-// (a numeric control and indicator in housings with their digital displays, a
-// Boolean with its two-coloured button and text, a string, their labels, all
-// texts stored text records) loads into objects; its root draws on the
-// recording drawable in order, and through a window's update on the 24, 16
-// and 8-bit screens of tests/withx.sh, pixels checked; values from outside
-// show in place or, on an overlapped display, at the next update.
+// The road panel drawn and typed into: the VI that qbvi makes from
+// tests/controls/vi/road.qbvi (a numeric control and indicator in housings
+// with their digital displays, a Boolean with its two-coloured button and
+// text, a string, their labels, all texts stored text records) loads into
+// objects; its root draws on the recording drawable in order, and through a
+// window's update on the 24, 16 and 8-bit screens of tests/withx.sh, pixels
+// checked; values from outside show in place or, on an overlapped display,
+// at the next update. A click and typed digits made with XTEST reach the
+// numeric control through the window's event procedure and show its new
+// value.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -29,6 +32,8 @@
 #include "objects/fpobject.h"
 #include "objects/objservices.h"
 #include "objects/parts.h"
+#include "objects/textentry.h"
+#include "objects/transact.h"
 #include "platform/qberrors.h"
 #include "platform/qbstring.h"
 #include "types/dataspace.h"
@@ -38,6 +43,7 @@
 #include "windows/textrec.h"
 #include "windows/winservices.h"
 #include "windows/windupdate.h"
+#include "tests/controls/roadvi.h"
 #include "tests/loader/enginetest.h"
 #include "tests/windows/textfixture.h"
 // X last: its macros must not reach the project's headers.
@@ -65,12 +71,6 @@ constexpr DColor kHousingFrame = 0x000000, kHousingFill = 0xFFFFFF;
 constexpr DColor kButtonFalse = 0x990000, kButtonTrue = 0x00FF00;
 constexpr DColor kText = 0x000000;
 
-// Rectangles of road.qbvi, panel (and window-local) coordinates.
-constexpr Rect kLevelHousing = {20, 20, 44, 120}, kLevelDigits = {22, 22, 42, 118};
-constexpr Rect kReadingHousing = {66, 20, 90, 120}, kReadingDigits = {68, 22, 88, 118};
-constexpr Rect kButton = {112, 20, 136, 80}, kButtonText = {116, 24, 132, 76};
-constexpr Rect kNoteText = {158, 20, 178, 180};
-
 // The test window: global rectangle, 200 x 200.
 constexpr Rect kWindowRect = {100, 100, 300, 300};
 
@@ -80,15 +80,32 @@ RsrcFileRefnum gRoadAppFile = kNoRsrcFile;
 
 int32 PanelRoot(ObjHeap heap) { return PanelHdrExt(reinterpret_cast<UHandle>(heap))->topObject; }
 
-// The update of the test window: the panel's root drawn in the window's port,
-// as the panel window draws it.
-int32 DrawPanelEvent(WEvent *event, intptr_t) {
-    if (event->what != weWindDraw || !gShown) return 0;
-    WPortSave save{};
-    WSetup(reinterpret_cast<WindHandle>(event->window), &save);
-    oDraw(gShown, PanelRoot(gShown), nullptr, 0, 4);
-    WRestore(&save);
-    return 1;
+// The event procedure of the test window, as the panel window's will be:
+// its update draws the panel's root in the window's port; mouse downs,
+// moves, idles and pop-up clicks go to the panel's mouse entry, keys to its
+// key entry.
+int32 PanelEvent(WEvent *event, intptr_t) {
+    if (!gShown) return 0;
+    switch (event->what) {
+        case weWindDraw: {
+            WPortSave save{};
+            WSetup(reinterpret_cast<WindHandle>(event->window), &save);
+            oDraw(gShown, PanelRoot(gShown), nullptr, 0, 4);
+            WRestore(&save);
+            return 1;
+        }
+        case weMouseDown:
+        case weMouseMove:
+        case weMouseIdle:
+        case wePopupClick:
+            DoMouse(event, gShown);
+            return 1;
+        case weKey:
+        case weKeyRepeat:
+            return DoKey(event, gShown);
+        default:
+            return 0;
+    }
 }
 
 struct RoadScreen {
@@ -106,7 +123,7 @@ const RoadScreen kRoadScreens[] = {
 // The whole start-up on one screen, the program's colours, the engine with
 // the loader, the built-in images, and the road VI loaded with its panel,
 // shown in a window of its own.
-class RoadPanel : public LoopTest, protected TextRecords {
+class RoadPanel : public LoopTest, protected TextRecords, protected RoadVI {
 protected:
     void SetUp() override {
         LoopTest::SetUp();
@@ -127,19 +144,11 @@ protected:
         ASSERT_EQ(InitFPImages(), mgNoErr);
         ASSERT_EQ(LoadVIFile(QB_ROAD_VI, "road.vi", &vi_), kLoadFoundAsRecorded);
         ASSERT_EQ(LoadFPHeap(vi_), mgNoErr) << "load error " << gQBLoadErrorCode;
-        heap_ = reinterpret_cast<ObjHeap>(VIGetPanelHeap(vi_));
-        ASSERT_NE(heap_, nullptr);
-        root_ = PanelRoot(heap_);
-        const int32 elements = ObjAt<FrontPanelObj>(heap_, root_)->elements;
-        ASSERT_EQ(ListCount(heap_, elements), 4);
-        for (int32 i = 0; i < 4; i++) {
-            dco_[i] = ListEntry(heap_, elements, i);
-            ctl_[i] = ObjAt<FPDCORec>(heap_, dco_[i])->ddo;
-        }
+        ASSERT_NO_FATAL_FAILURE(Take(vi_));
     }
     void TearDown() override {
         gShown = nullptr;
-        if (heap_) PanelHdrExt(reinterpret_cast<UHandle>(heap_))->window = nullptr;
+        if (heap) PanelHdrExt(reinterpret_cast<UHandle>(heap))->window = nullptr;
         if (window_) WDestroy(window_);
         window_ = nullptr;
         if (engine_) {
@@ -157,26 +166,24 @@ protected:
 
     // Shows the panel in the test window and serves its first update.
     void Show() {
-        window_ = WCreate(kWStyleDocWindow, "Road"_ps, DrawPanelEvent, &kWindowRect, 0, 1, 0);
+        window_ = WCreate(kWStyleDocWindow, "Road"_ps, PanelEvent, &kWindowRect, 0, 1, 0);
         ASSERT_NE(window_, nullptr);
-        ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap_));
+        ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
         ext->window = reinterpret_cast<UHandle>(window_);
         ext->visRect = ToStoredRect(Rect{0, 0, 200, 200});
-        gShown = heap_;
+        gShown = heap;
         Settle();
+    }
+    // Puts the pointer at the window-local point (v, h), on whichever screen
+    // the window is: XTEST's own motion stays on the first screen.
+    void PointAt(int v, int h) {
+        XWarpPointer(display(), None, (*window_)->xWindow, 0, 0, 0, 0, h, v);
+        XSync(display(), False);
     }
     // Invalidates the whole window and serves the update.
     void Redraw() {
         WInvalRect(window_, nullptr);
         Settle();
-    }
-
-    // The value of control i in the VI's data space, where the panel's draw
-    // reads it.
-    template <typename T>
-    T &Value(int32 i) {
-        UHandle ds = ObjAt<FrontPanelObj>(heap_, root_)->dataSpace.get();
-        return *reinterpret_cast<T *>(*ds + FPDCOOpValueUpdate(heap_, dco_[i], nullptr));
     }
 
     // How a pixel drawn in the colour reads back on the program's screen.
@@ -221,27 +228,24 @@ protected:
     EngineHooks savedHooks_{};
     bool engine_ = false, text_ = false;
     UHandle vi_ = nullptr;
-    ObjHeap heap_ = nullptr;
-    int32 root_ = 0;
-    int32 dco_[4] = {}, ctl_[4] = {};  // level, reading, on, note
     WindHandle window_ = nullptr;
 };
 
 // ---- Loading ----
 
 TEST_F(RoadPanel, PanelHeapBecomesObjectsWithImagesAndTexts) {
-    EXPECT_EQ(ObjAt<FrontPanelObj>(heap_, root_)->panelColor, kPanelColour);
-    const int32 housing = FindPart(heap_, ctl_[1], kPartHousing, 0);
+    EXPECT_EQ(ObjAt<FrontPanelObj>(heap, root)->panelColor, kPanelColour);
+    const int32 housing = FindPart(heap, ctl[1], kPartHousing, 0);
     ASSERT_NE(housing, 0);
-    EXPECT_LT(ImageRefHigh(ObjAt(heap_, housing)->parts), 0) << "a built-in graphic";
-    EXPECT_NE(ImageRefID(ObjAt(heap_, housing)->parts), 0);
-    const int32 button = FindPart(heap_, ctl_[2], kPartBoolImage, 0);
+    EXPECT_LT(ImageRefHigh(ObjAt(heap, housing)->parts), 0) << "a built-in graphic";
+    EXPECT_NE(ImageRefID(ObjAt(heap, housing)->parts), 0);
+    const int32 button = FindPart(heap, ctl[2], kPartBoolImage, 0);
     ASSERT_NE(button, 0);
-    EXPECT_EQ(int32(ObjAt<MultiCosmRec>(heap_, button)->count), 2);
+    EXPECT_EQ(int32(ObjAt<MultiCosmRec>(heap, button)->count), 2);
     // The Boolean's item list is a native counted list.
-    const int32 boolText = FindPart(heap_, ctl_[2], kPartBoolText, 0);
+    const int32 boolText = FindPart(heap, ctl[2], kPartBoolText, 0);
     ASSERT_NE(boolText, 0);
-    CPStrHandle items = reinterpret_cast<CPStrHandle>(ObjAt<beHandleSlot>(heap_, boolText + kMultiLabelListAt)->get());
+    CPStrHandle items = reinterpret_cast<CPStrHandle>(ObjAt<beHandleSlot>(heap, boolText + kMultiLabelListAt)->get());
     ASSERT_NE(items, nullptr);
     EXPECT_EQ((*items)->cnt, 2);
     EXPECT_EQ(PStrText(CPStrIndex(items, 0)), "OFF");
@@ -256,9 +260,9 @@ TEST_F(RoadPanel, PanelHeapBecomesObjectsWithImagesAndTexts) {
                               {2, kPartBoolText, "ON"}};
     for (const TextCase &c : texts) {
         SCOPED_TRACE(c.text);
-        const int32 part = FindPart(heap_, ctl_[c.control], c.part, 0);
+        const int32 part = FindPart(heap, ctl[c.control], c.part, 0);
         ASSERT_NE(part, 0);
-        TH t = reinterpret_cast<TH>(ObjAt<LabelRec>(heap_, part)->text.get());
+        TH t = reinterpret_cast<TH>(ObjAt<LabelRec>(heap, part)->text.get());
         ASSERT_NE(t, nullptr);
         EXPECT_EQ(Text(t), c.text);
     }
@@ -287,30 +291,33 @@ std::string Drawn(ObjHeap heap, const std::vector<std::pair<std::string, int32>>
 TEST_F(RoadPanel, RootDrawsBackgroundThenBackToFrontOnTheRecordingDrawable) {
     ASSERT_NO_FATAL_FAILURE(Show());
     const std::vector<std::pair<std::string, int32>> parts = {
-        {"levelhousing", FindPart(heap_, ctl_[0], kPartHousing, 0)},
-        {"leveltext", FindPart(heap_, ctl_[0], kPartNumText, 0)},
-        {"levellabel", FindPart(heap_, ctl_[0], kPartLabel, 0)},
-        {"readinghousing", FindPart(heap_, ctl_[1], kPartHousing, 0)},
-        {"readingtext", FindPart(heap_, ctl_[1], kPartNumText, 0)},
-        {"readinglabel", FindPart(heap_, ctl_[1], kPartLabel, 0)},
-        {"onbutton", FindPart(heap_, ctl_[2], kPartBoolImage, 0)},
-        {"ontext", FindPart(heap_, ctl_[2], kPartBoolText, 0)},
-        {"onlabel", FindPart(heap_, ctl_[2], kPartLabel, 0)},
-        {"notetext", FindPart(heap_, ctl_[3], 11, 0)},
-        {"notelabel", FindPart(heap_, ctl_[3], kPartLabel, 0)},
+        {"levelhousing", FindPart(heap, ctl[0], kPartHousing, 0)},
+        {"leveltext", FindPart(heap, ctl[0], kPartNumText, 0)},
+        {"levellabel", FindPart(heap, ctl[0], kPartLabel, 0)},
+        {"readinghousing", FindPart(heap, ctl[1], kPartHousing, 0)},
+        {"readingtext", FindPart(heap, ctl[1], kPartNumText, 0)},
+        {"readinglabel", FindPart(heap, ctl[1], kPartLabel, 0)},
+        {"onbutton", FindPart(heap, ctl[2], kPartBoolImage, 0)},
+        {"ontext", FindPart(heap, ctl[2], kPartBoolText, 0)},
+        {"onlabel", FindPart(heap, ctl[2], kPartLabel, 0)},
+        {"notetext", FindPart(heap, ctl[3], 11, 0)},
+        {"notelabel", FindPart(heap, ctl[3], kPartLabel, 0)},
     };
     // The numeric control holds the keyboard focus with its highlight shown.
-    PanelHdrExt(reinterpret_cast<UHandle>(heap_))->installedTextObj = ctl_[0];
-    ObjAt(heap_, ctl_[0])->flags = ObjAt(heap_, ctl_[0])->flags | kFPObjFocusShown;
+    PanelHdrExt(reinterpret_cast<UHandle>(heap))->installedTextObj = ctl[0];
+    ObjAt(heap, ctl[0])->flags = ObjAt(heap, ctl[0])->flags | kFPObjFocusShown;
     std::vector<DrawCall> calls;
     {
         WPortSave save{};
         WSetup(window_, &save);
         DrawRecorder rec;
-        oDraw(heap_, root_, nullptr, 0, 4);
+        oDraw(heap, root, nullptr, 0, 4);
         calls = rec.Calls();
         WRestore(&save);
     }
+    // The focus was set for the draw alone: no text edit was installed
+    // through the keyboard code, whose end would need its path.
+    PanelHdrExt(reinterpret_cast<UHandle>(heap))->installedTextObj = 0;
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls[0].op, kQBDSelectNormPen);
     EXPECT_EQ(calls[0].args.at(0), int64(kPanelColour));
@@ -319,7 +326,7 @@ TEST_F(RoadPanel, RootDrawsBackgroundThenBackToFrontOnTheRecordingDrawable) {
     std::vector<std::string> order;
     size_t lastPart = 0;
     for (size_t i = 2; i < calls.size(); i++) {
-        const std::string name = Drawn(heap_, parts, calls[i]);
+        const std::string name = Drawn(heap, parts, calls[i]);
         if (name.empty()) continue;
         order.push_back(name);
         lastPart = i;
@@ -396,7 +403,7 @@ TEST_P(RoadScreens, ValuesFromOutsideShowInPlaceOrAtTheUpdate) {
     // In place: "8888.88" reaches further left than "12.50" did.
     double old = Value<double>(1);
     Value<double>(1) = 8888.88;
-    EXPECT_EQ(UpdateDCODisplay(heap_, dco_[1], &old, &Value<double>(1)), 0);
+    EXPECT_EQ(UpdateDCODisplay(heap, dco[1], &old, &Value<double>(1)), 0);
     XSync(display(), False);
     EXPECT_FALSE(WGetInvalBounds(window_, &pending)) << "the display invalidated";
     const Rect wide = Ink(kReadingDigits, kText);
@@ -404,13 +411,13 @@ TEST_P(RoadScreens, ValuesFromOutsideShowInPlaceOrAtTheUpdate) {
     EXPECT_GE(wide.right, kReadingDigits.right - 6);
 
     // Overlapped: the screen keeps the old digits until the update.
-    const int32 digits = FindPart(heap_, ctl_[1], kPartNumText, 0);
+    const int32 digits = FindPart(heap, ctl[1], kPartNumText, 0);
     ASSERT_NE(digits, 0);
-    ObjAt(heap_, digits)->flags = ObjAt(heap_, digits)->flags | kFPObjOverlapped;
+    ObjAt(heap, digits)->flags = ObjAt(heap, digits)->flags | kFPObjOverlapped;
     const std::vector<uint32_t> before = Read(kReadingDigits);
     old = Value<double>(1);
     Value<double>(1) = 1.5;
-    EXPECT_EQ(UpdateDCODisplay(heap_, dco_[1], &old, &Value<double>(1)), 0);
+    EXPECT_EQ(UpdateDCODisplay(heap, dco[1], &old, &Value<double>(1)), 0);
     XSync(display(), False);
     EXPECT_EQ(Read(kReadingDigits), before) << "drawn before the update";
     ASSERT_TRUE(WGetInvalBounds(window_, &pending));
@@ -432,13 +439,48 @@ TEST_P(RoadScreens, ValuesFromOutsideShowInPlaceOrAtTheUpdate) {
         SCOPED_TRACE(int(c.value));
         const uint8 was = Value<uint8>(2);
         Value<uint8>(2) = c.value;
-        EXPECT_EQ(UpdateDCODisplay(heap_, dco_[2], &was, &Value<uint8>(2)), 0);
+        EXPECT_EQ(UpdateDCODisplay(heap, dco[2], &was, &Value<uint8>(2)), 0);
         XSync(display(), False);
         EXPECT_FALSE(WGetInvalBounds(window_, &pending));
         EXPECT_EQ(At(kButton.left + 2, kButton.top + 2), Reading(c.button));
         const Rect text = Ink(kButtonText, 0xFFFFFF);
         EXPECT_FALSE(DEmptyRect(&text));
     }
+}
+
+// Through the window's event procedure: an XTEST click (the pointer put
+// there first) into the numeric control's digits installs its text edit; with the old digits selected,
+// 4, 2 and Return typed with XTEST make 42 its value, and after a click on
+// the bare panel commits the entry the window shows "42.00", reaching
+// further left than "3.25" did, at the right of the display.
+TEST_P(RoadScreens, ClickAndDigitsThroughTheWindowShowTheNewValue) {
+    ASSERT_NO_FATAL_FAILURE(Show());
+    XSetInputFocus(display(), (*window_)->xWindow, RevertToPointerRoot, CurrentTime);
+    Settle();
+    const Rect before = Ink(kLevelDigits, kText);
+    ASSERT_FALSE(DEmptyRect(&before));
+
+    PointAt((kLevelDigits.top + kLevelDigits.bottom) / 2, (kLevelDigits.left + kLevelDigits.right) / 2);
+    Click(1);
+    ASSERT_TRUE(Serve([&] { return int32(Ext()->installedTextObj) == ctl[kRoadLevel]; })) << "no text edit";
+    Settle();
+    TSelectText(reinterpret_cast<TH>(Ext()->installedText.get()), 0, 0x7fffffff);
+    TypeKey(XK_4);
+    TypeKey(XK_2);
+    TypeKey(XK_Return);
+    ASSERT_TRUE(Serve([&] { return Value<double>(kRoadLevel) == 42.0; })) << "value " << Value<double>(kRoadLevel);
+
+    PointAt(190, 190);
+    Click(1);
+    ASSERT_TRUE(Serve([&] { return Ext()->installedTextObj == 0; })) << "the entry was not committed";
+    Settle();
+    const int32 digits = FindPart(heap, ctl[kRoadLevel], kPartNumText, 0);
+    EXPECT_EQ(Text(reinterpret_cast<TH>(ObjAt<LabelRec>(heap, digits)->text.get())), "42.00");
+    const Rect after = Ink(kLevelDigits, kText);
+    ASSERT_FALSE(DEmptyRect(&after));
+    EXPECT_LT(after.left, before.left);
+    EXPECT_GE(after.right, kLevelDigits.right - 6);
+    EXPECT_EQ(At(kLevelHousing.left + 8, kLevelHousing.top + 12), Reading(kHousingFill)) << "the housing stays";
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, RoadScreens, ::testing::ValuesIn(kRoadScreens),

@@ -1,0 +1,341 @@
+// The road panel operated without a display: the VI that qbvi makes from
+// tests/controls/vi/road.qbvi loads with its panel on the fake font server's
+// metrics, shown in a window that has no X window, and takes synthetic
+// window events through the panel's mouse entry (DoMouse) and key entry
+// (DoKey) as the VI window's event procedure hands them on. A click into the
+// numeric control's digits installs its text edit; typed digits and Enter
+// change its value in the data space through a transaction and show it; the
+// indicator's digits take the click and the Copy key but no typing; Tab
+// moves the focus between the controls.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/ctlservices.h"
+#include "controls/structmouse.h"
+#include "exec/exechooks.h"
+#include "exec/panelvalues.h"
+#include "exec/viaccess.h"
+#include "exec/virecbits.h"
+#include "exec/virecord.h"
+#include "controls/fpimages.h"
+#include "graphics/image.h"
+#include "graphics/pens.h"
+#include "graphics/recorddraw.h"
+#include "loader/heapload.h"
+#include "loader/loadprogress.h"
+#include "objects/actionrec.h"
+#include "objects/fpobject.h"
+#include "objects/objpath.h"
+#include "objects/objservices.h"
+#include "objects/parts.h"
+#include "objects/textentry.h"
+#include "objects/transact.h"
+#include "objects/uicontext.h"
+#include "platform/qbtime.h"
+#include "windows/keys.h"
+#include "windows/mainloop.h"
+#include "windows/textedit.h"
+#include "windows/textkeys.h"
+#include "windows/winservices.h"
+#include "windows/wstartup.h"
+#include "windows/wtrack.h"
+#include "tests/controls/roadvi.h"
+#include "tests/loader/enginetest.h"
+#include "tests/windows/fontfake.h"
+#include "tests/windows/textfixture.h"
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment *const gRoadFlowEnvironment =
+    ::testing::AddGlobalTestEnvironment(new AppFileEnvironment(QB_APP_RESOURCE_FILE));
+
+uint32 gClock = 100000;
+uint32 SteppedClock() { return gClock; }
+
+// The tracking loop's background slice: the mouse button goes up at once.
+// The clock moves past the tracking step, so that the loop hands out the
+// mouse's idle event, and the loop's end is asked for, so that the next
+// track event is its end.
+int32 ReleaseButton(int32) {
+    gClock += 1000;
+    WRequestTrackEnd();
+    return 2;
+}
+
+// The fake font server's display has no X server: windows are made, and the
+// panel's entries run, while it is hidden, so that the tracking loop reads
+// no X connection.
+struct NoDisplay {
+    Display *saved = gDisplay;
+    NoDisplay() { gDisplay = nullptr; }
+    ~NoDisplay() { gDisplay = saved; }
+};
+
+class RoadFlow : public ::testing::Test, protected TextRecords, protected RoadVI {
+protected:
+    static void SetUpTestSuite() {
+        WInstallLoaderHooks();
+        ObjInstallEngineServices();
+        CtlInstallServices();
+    }
+
+    void SetUp() override {
+        savedPlatform_ = gPlatformHooks;
+        savedEdit_ = gTextEditServices;
+        TInstallFontHooks();
+        DInitDraw();
+        ASSERT_EQ(TInitText(), mgNoErr);
+        text_ = true;
+        fake_ = std::make_unique<FontFake>(FakeHarnessFonts(), 75);
+        XForgetScreenDPI();
+        ASSERT_EQ(TXInitFonts(), mgNoErr);
+        gClock = 100000;
+        savedClock_ = SetMilliSecsSource(SteppedClock);
+        recorder_ = std::make_unique<DrawRecorder>();
+        IInit(600);
+        images_ = true;
+        ASSERT_EQ(InitFPImages(), mgNoErr);
+        ASSERT_EQ(LoadVIFile(QB_ROAD_VI, "road.vi", &vi_), kLoadFoundAsRecorded);
+        ASSERT_EQ(LoadFPHeap(vi_), mgNoErr) << "load error " << gQBLoadErrorCode;
+        ASSERT_NO_FATAL_FAILURE(Take(vi_));
+        {
+            NoDisplay quiet;
+            const Rect r{0, 0, 200, 200};
+            window_ = WCreate(kWStyleOutsideList, nullptr, nullptr, &r, 0, 0, 0);
+        }
+        ASSERT_NE(window_, nullptr);
+        Ext()->window = reinterpret_cast<UHandle>(window_);
+        Ext()->visRect = ToStoredRect(Rect{0, 0, 200, 200});
+        WMainLoopHooks loop{};
+        loop.background = ReleaseButton;
+        savedLoop_ = WSetMainLoopHooks(loop);
+        FPDCOOpValueChangesClear();
+    }
+    void TearDown() override {
+        WRestoreMainLoopHooks(savedLoop_);
+        if (heap) {
+            EmptyText(heap);
+            Ext()->window = nullptr;
+        }
+        if (window_) {
+            NoDisplay quiet;
+            WDestroy(window_);
+        }
+        window_ = nullptr;
+        PurgeTestSet(0);
+        gQBLoadErrorCode = 0;
+        UnInitFPImages();
+        if (images_) IFinish();
+        images_ = false;
+        DisposeRecords();
+        recorder_.reset();
+        if (text_) TFinishText();
+        fake_.reset();
+        XForgetScreenDPI();
+        DFinishDraw();
+        SetMilliSecsSource(savedClock_);
+        TextEditRestoreHooks(savedEdit_);
+        PlatformRestoreHooks(savedPlatform_);
+    }
+
+    // ---- Events as the VI window's event procedure receives them ----
+
+    WEvent Mouse(int32 what, Point p, uint32 modifiers = 0) {
+        WEvent e{};
+        e.what = what;
+        e.window = reinterpret_cast<intptr_t>(window_);
+        e.where = WEventPointWord(p.v, p.h);
+        e.global = WEventPointWord(int16(p.v + 100), int16(p.h + 100));
+        e.modifiers = intptr_t(modifiers | kWModButton1);
+        return e;
+    }
+    WEvent Key(int16 vkey, int32 ch = 0, uint32 modifiers = 0) {
+        WEvent e{};
+        e.what = weKey;
+        e.window = reinterpret_cast<intptr_t>(window_);
+        e.modifiers = intptr_t(modifiers);
+        e.ch = ch;
+        e.vkey = WEventVKeyWord(vkey);
+        return e;
+    }
+    // A mouse down at p through the panel's mouse entry.
+    void Click(Point p) {
+        WEvent e = Mouse(weMouseDown, p);
+        NoDisplay quiet;
+        EXPECT_EQ(DoMouse(&e, heap), &e);
+    }
+    // Each character typed as a plain key; answers DoKey's answers.
+    std::string Type(const std::string &chars) {
+        std::string used;
+        for (char c : chars) {
+            WEvent e = Key(vkAscii, uint8(c));
+            NoDisplay quiet;
+            used += char('0' + DoKey(&e, heap));
+        }
+        return used;
+    }
+    int32 Press(int16 vkey, uint32 modifiers = 0) {
+        WEvent e = Key(vkey, 0, modifiers);
+        NoDisplay quiet;
+        return DoKey(&e, heap);
+    }
+
+    static Point Centre(const Rect &r) { return Point{int16((r.top + r.bottom) / 2), int16((r.left + r.right) / 2)}; }
+
+    // The installed text path, end segment excluded.
+    std::vector<PathSeg> InstalledPath() {
+        std::vector<PathSeg> path;
+        UHandle h = Ext()->installedTextPath.get();
+        if (!h) return path;
+        const PathSeg *s = reinterpret_cast<const PathSeg *>(*h);
+        const size_t n = size_t(AZGetHandleSize(h)) / sizeof(PathSeg);
+        for (size_t i = 0; i < n && s[i].kind != 0; i++) path.push_back(s[i]);
+        return path;
+    }
+    // The text of control i's digits (or string text).
+    std::string Shown(int32 i, int32 partID) {
+        const int32 part = FindPart(heap, ctl[i], partID, 0);
+        EXPECT_NE(part, 0);
+        return part ? Text(reinterpret_cast<TH>(ObjAt<LabelRec>(heap, part)->text.get())) : "";
+    }
+    bool InTransaction() { return (VIGetFlags(vi_) & kVIFlagInTransaction) != 0; }
+
+    std::unique_ptr<FontFake> fake_;
+    std::unique_ptr<DrawRecorder> recorder_;
+    PlatformHooks savedPlatform_{};
+    TextEditServices savedEdit_{};
+    MilliSecsSource savedClock_ = nullptr;
+    WMainLoopHooks savedLoop_{};
+    bool text_ = false, images_ = false;
+    UHandle vi_ = nullptr;
+    WindHandle window_ = nullptr;
+};
+
+// A click into the numeric control's digits installs its text edit (the
+// control, its text record, the path from the panel root down to it); 4, 2
+// and Enter change the value in the data space through one transaction,
+// reported to the engine, and the digits show it.
+TEST_F(RoadFlow, ClickAndDigitsChangeTheValueThroughATransaction) {
+    ASSERT_DOUBLE_EQ(Value<double>(kRoadLevel), 3.25);
+    Click(Centre(kLevelDigits));
+    EXPECT_EQ(int32(Ext()->installedTextObj), ctl[kRoadLevel]);
+    const int32 digits = FindPart(heap, ctl[kRoadLevel], kPartNumText, 0);
+    EXPECT_EQ(Ext()->installedText.get(), ObjAt<LabelRec>(heap, digits)->text.get());
+    const std::vector<PathSeg> path = InstalledPath();
+    ASSERT_GE(path.size(), 3u);
+    EXPECT_EQ(path.front().object, root);
+    EXPECT_EQ(path.back().object, ctl[kRoadLevel]);
+    EXPECT_EQ(path.back().mode, kPathSelf);
+    EXPECT_FALSE(InTransaction());
+
+    // The click selected where it fell: select all, so the digits replace
+    // the old text.
+    TSelectText(reinterpret_cast<TH>(Ext()->installedText.get()), 0, kSelAll);
+    EXPECT_EQ(Type("42"), "11");
+    EXPECT_DOUBLE_EQ(Value<double>(kRoadLevel), 3.25) << "the value waits for Enter";
+    EXPECT_EQ(FPDCOOpValueChanges().count, 0);
+    EXPECT_EQ(Press(vkEnter), 1);
+    EXPECT_DOUBLE_EQ(Value<double>(kRoadLevel), 42.0);
+    EXPECT_EQ(Shown(kRoadLevel, kPartNumText), "42.00");
+    const FPValueChangeRecord changes = FPDCOOpValueChanges();
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(changes.dco, dco[kRoadLevel]);
+    EXPECT_FALSE(InTransaction());
+    EXPECT_EQ(VIGetExecFlags(vi_) & kVIExecClearedByTransaction, 0u);
+    // Outside a dialog Enter ends the entry.
+    EXPECT_EQ(int32(Ext()->installedTextObj), 0);
+}
+
+// A typed text that is no number leaves the value as it was.
+TEST_F(RoadFlow, TextThatIsNoNumberLeavesTheValue) {
+    Click(Centre(kLevelDigits));
+    TSelectText(reinterpret_cast<TH>(Ext()->installedText.get()), 0, kSelAll);
+    Type("x-");
+    Press(vkEnter);
+    EXPECT_DOUBLE_EQ(Value<double>(kRoadLevel), 3.25);
+}
+
+// The clipboard commands the panel root was sent, with the installed text
+// object at the time.
+struct ClipCommand {
+    int32 subCode, installed;
+};
+std::vector<ClipCommand> gClipCommands;
+int32 RecordCopy(ObjHeap heap, int32 subCode) {
+    gClipCommands.push_back({subCode, int32(PanelHdrExt(reinterpret_cast<UHandle>(heap))->installedTextObj)});
+    return 0;
+}
+
+// The indicator's digits take a click, but a typed character changes
+// neither its text nor its value; Copy is used, as the panel's clipboard
+// command with its text edit installed.
+TEST_F(RoadFlow, IndicatorRefusesTypingButCopies) {
+    StructMouseServices clip{};
+    clip.copySelection = RecordCopy;
+    const StructMouseServices saved = StructMouseSetHooks(clip);
+    gClipCommands.clear();
+    const std::string before = Shown(kRoadReading, kPartNumText);
+    Click(Centre(kReadingDigits));
+    EXPECT_EQ(int32(Ext()->installedTextObj), ctl[kRoadReading]);
+    TSelectText(reinterpret_cast<TH>(Ext()->installedText.get()), 0, kSelAll);
+    Type("7");
+    EXPECT_EQ(Press(vkCopy), 1);
+    ASSERT_EQ(gClipCommands.size(), 1u);
+    EXPECT_EQ(gClipCommands[0].subCode, 5);
+    EXPECT_EQ(gClipCommands[0].installed, ctl[kRoadReading]);
+    Press(vkEnter);
+    EXPECT_EQ(Shown(kRoadReading, kPartNumText), before);
+    EXPECT_DOUBLE_EQ(Value<double>(kRoadReading), 12.5);
+    EXPECT_EQ(FPDCOOpValueChanges().count, 0);
+    StructMouseRestoreHooks(saved);
+}
+
+// A click elsewhere commits the typed number as Enter would.
+TEST_F(RoadFlow, ClickElsewhereCommitsTheEntry) {
+    Click(Centre(kLevelDigits));
+    TSelectText(reinterpret_cast<TH>(Ext()->installedText.get()), 0, kSelAll);
+    Type("7");
+    Click(Point{190, 190});
+    EXPECT_DOUBLE_EQ(Value<double>(kRoadLevel), 7.0);
+    EXPECT_EQ(int32(Ext()->installedTextObj), 0);
+}
+
+// The string takes typed text into its data when the entry ends.
+TEST_F(RoadFlow, StringTakesText) {
+    Click(Centre(kNoteText));
+    EXPECT_EQ(int32(Ext()->installedTextObj), ctl[kRoadNote]);
+    TSelectText(reinterpret_cast<TH>(Ext()->installedText.get()), 0, kSelAll);
+    Type("road");
+    Click(Point{190, 190});
+    LStrHandle s = reinterpret_cast<LStrHandle>(Value<HandleSlot>(kRoadNote).get());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>((*s)->str), size_t((*s)->cnt)), "road");
+}
+
+// Tab gives the focus to each control in element order, skipping the
+// indicator, which refuses it, and wraps from the last to the first;
+// Shift-Tab goes back. Each focused control shows its highlight.
+TEST_F(RoadFlow, TabMovesTheFocusPastTheIndicator) {
+    struct Step {
+        uint32 modifiers;
+        int32 focus;
+    };
+    const Step steps[] = {{0, kRoadLevel}, {0, kRoadOn},          {0, kRoadNote},
+                          {0, kRoadLevel}, {kWModShift, kRoadNote}, {kWModShift, kRoadOn}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.focus);
+        WEvent e = Key(vkAscii, '\t', step.modifiers);
+        int32 used = 0;
+        {
+            NoDisplay quiet;
+            used = DoKey(&e, heap);
+        }
+        EXPECT_EQ(used, 1);
+        EXPECT_EQ(int32(Ext()->installedTextObj), ctl[step.focus]);
+        for (int32 i = 0; i < 4; i++)
+            EXPECT_EQ((ObjAt(heap, ctl[i])->flags & kFPObjFocusShown) != 0, i == step.focus) << "control " << i;
+    }
+}
+
+}  // namespace
