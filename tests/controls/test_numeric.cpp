@@ -592,4 +592,36 @@ TEST_F(NumericFlowTest, EnterInADialogCommitsAndSelectsTheWholeTextForMoreTyping
     p.RootExt()->dialogID = 0;
 }
 
+
+TEST_F(NumericFlowTest, HoldingAnArrowStepsOnceAtThePressAndAgainWhileHeld) {
+    struct Steps {
+        std::vector<int32> states;
+        std::vector<bool> fromArgs;
+    };
+    static Steps steps;
+    steps = Steps{};
+    NumericServices hooks{};
+    hooks.incDecUpdateSNum = [](ObjHeap, int32, ActionRec *rec, const void *value, int32) {
+        steps.states.push_back(rec->inc.state);
+        steps.fromArgs.push_back(value == nullptr);
+        return 0;
+    };
+    const NumericServices saved = NumericSetHooks(hooks);
+    // The up arrow (part 2) beside the digits, inside the numeric.
+    const int32 up = p.Part(num.ddo, kClassCosmetic, kPartIncFirst);
+    p.SetBounds(up, 10, 112, 20, 122);
+    p.SetBounds(num.ddo, 10, 10, 30, 130);
+    Click(15, 115);
+    ASSERT_FALSE(steps.states.empty()) << "the press steps once";
+    EXPECT_EQ(steps.states[0], 1);
+    EXPECT_TRUE(steps.fromArgs[0]) << "the first step starts from the prepared arguments";
+    EXPECT_GE(steps.states.size(), 2u) << "the held button steps again";
+    for (size_t i = 1; i < steps.states.size(); i++) {
+        EXPECT_EQ(steps.states[i], 3) << "held: the repeating state";
+        EXPECT_FALSE(steps.fromArgs[i]);
+    }
+    EXPECT_EQ(Value(), 7);
+    NumericRestoreHooks(saved);
+}
+
 }  // namespace
