@@ -74,12 +74,7 @@ int16 RadixIndicatorValue(int32 fmt) { return int16(fmt - kNumFmtDecimal2 > 0 ? 
 
 ObjHeapHdrExtension *Ext(ObjHeap heap) { return PanelHdrExt(reinterpret_cast<UHandle>(heap)); }
 
-uint32 ExecFlags(ObjHeap heap) {
-    const ObjHeapHdrExtension *ext = Ext(heap);
-    const UHandle vi = ext ? ext->vi.get() : nullptr;
-    return vi ? VIGetExecFlags(vi) : 0;
-}
-bool EditMode(ObjHeap heap) { return (ExecFlags(heap) & kVIExecEditMode) != 0; }
+bool EditMode(ObjHeap heap) { return (PanelVIExecFlags(heap) & kVIExecEditMode) != 0; }
 bool IsDialog(ObjHeap heap) {
     const ObjHeapHdrExtension *ext = Ext(heap);
     return ext && ext->dialogID != 0;
@@ -578,7 +573,7 @@ int32 FilterHotKeys(ObjHeap heap, ActionRec *rec) {
     if (uint32((*heap)->kind) != kPanelHeapKind || !ActionIsKey(*rec)) return 0;
     const ObjHeapHdrExtension *ext = Ext(heap);
     const UHandle vi = ext ? ext->vi.get() : nullptr;
-    if (!vi || (VIGetExecFlags(vi) & kVIExecEditMode) || VIGetKind(vi) == kVIKindClipboard) return 0;
+    if (!vi || EditMode(heap) || VIGetKind(vi) == kVIKindClipboard) return 0;
     const int32 installed = InstalledObj(heap);
     const int32 slot = HotKeySlot(rec, installed && InheritsFrom(heap, installed, kClassBoolean));
     const FrontPanelObj *root = FPRootObj(reinterpret_cast<UHandle>(heap));

@@ -19,9 +19,14 @@
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
 #include "objects/parts.h"
+#include "objects/transact.h"
+#include "controls/ctlvalues.h"
 #include "objects/textentry.h"
 #include "platform/qbrsrc.h"
 #include "windows/keys.h"
+#include "windows/mainloop.h"
+#include "windows/wtrack.h"
+#include "platform/qbtime.h"
 #include "tests/controls/typedpanel.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
@@ -399,6 +404,224 @@ TEST_F(NumericPanelTest, StringDataTakesTheTextDecodedAndKeepsTheOldStringWhenIt
 
     // Without a text nothing changes.
     EXPECT_EQ(StdStringSetData(p.heap, s.ddo, text, nullptr, kReplyTextChanged), kReplyTextChanged);
+}
+
+// ---- Operated through the panel's mouse and key entries ----
+
+uint32 gClock = 100000;
+uint32 SteppedClock() { return gClock; }
+
+// The tracking loop's background slice: the button goes up at once (the
+// clock passes the tracking step and the loop's end is asked for).
+int32 ReleaseButton(int32) {
+    gClock += 1000;
+    WRequestTrackEnd();
+    return 2;
+}
+
+// A numeric (i32, with its text part) and a string on a panel in operate
+// mode, clicked and typed into through DoMouse and DoKey.
+class NumericFlowTest : public NumericPanelTest {
+protected:
+    void SetUp() override {
+        NumericPanelTest::SetUp();
+        savedClock_ = SetMilliSecsSource(SteppedClock);
+        WMainLoopHooks loop{};
+        loop.background = ReleaseButton;
+        savedLoop_ = WSetMainLoopHooks(loop);
+        num = t->Numeric("i32", Rect{10, 10, 30, 110});
+        str = t->String(Rect{40, 10, 60, 110});
+        numText = FindPart(p.heap, num.ddo, kPartNumText, 0);
+        strText = FindPart(p.heap, str.ddo, kPartText, 0);
+        // Both texts are editable, with a blinking caret.
+        TSetMode(t->Record(numText), kTextEditBlink, 0);
+        TSetMode(t->Record(strText), kTextEditBlink, 0);
+        ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({num.dco, str.dco});
+        VISetPanelHeap(p.RootExt()->vi.get(), reinterpret_cast<UHandle>(p.heap));
+        SetFormat(num.ddo, kNumFmtDecimal);
+        t->Set<int32>(num, 7);
+        ASSERT_EQ(TReplaceText(t->Record(numText), "7", 1), mgNoErr);
+        FPDCOOpValueChangesClear();
+    }
+    void TearDown() override {
+        if (p.RootExt()->installedTextObj) EmptyText(p.heap);
+        VISetPanelHeap(p.RootExt()->vi.get(), nullptr);
+        WRestoreMainLoopHooks(savedLoop_);
+        SetMilliSecsSource(savedClock_);
+        NumericPanelTest::TearDown();
+    }
+    void Click(int16 v, int16 h) {
+        WEvent e{};
+        e.what = weMouseDown;
+        e.where = WEventPointWord(v, h);
+        DoMouse(&e, p.heap);
+    }
+    int32 Key(int32 vkey, int32 ch = 0, uint32 mods = 0) {
+        WEvent e{};
+        e.what = weKey;
+        e.vkey = WEventVKeyWord(int16(vkey));
+        e.ch = ch;
+        e.modifiers = mods;
+        return DoKey(&e, p.heap);
+    }
+    void Type(const std::string &s) {
+        for (char c : s) Key(vkAscii, uint8(c));
+    }
+    int32 Value() {
+        int32 v;
+        std::memcpy(&v, t->Operand(num), 4);
+        return v;
+    }
+
+    DrawRecorder drawing;
+    TypedPanel::Control num, str;
+    int32 numText = 0, strText = 0;
+
+private:
+    WMainLoopHooks savedLoop_{};
+    MilliSecsSource savedClock_ = nullptr;
+};
+
+TEST_F(NumericFlowTest, TypedDigitsBecomeTheValueThroughTheText) {
+    Click(20, 50);
+    EXPECT_EQ(p.RootExt()->installedTextObj, num.ddo);
+    struct Case {
+        std::string typed;
+        int32 value;
+        std::string shown;
+    } cases[] = {
+        {"42", 42, "42"},
+        {"4.6", 5, "5"},    // an integer's text read as a float64 and rounded
+        {"--", 5, "5"},     // parses as nothing: the value stays and shows again
+        {"x9", 9, "9"},     // a letter an integer does not take is refused
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        FPDCOOpValueChangesClear();
+        Click(20, 50);
+        ASSERT_EQ(p.RootExt()->installedTextObj, num.ddo);
+        TSelectText(t->Record(numText), 0, kSelAll);
+        Type(c.typed);
+        EXPECT_EQ(Key(vkEnter), 1);
+        EXPECT_EQ(p.RootExt()->installedTextObj, 0) << "Enter ends the entry outside dialogs";
+        EXPECT_EQ(Value(), c.value);
+        EXPECT_EQ(t->TextOf(numText), c.shown);
+        EXPECT_EQ(FPDCOOpValueChanges().count, 1) << "a committed text reports a value change";
+    }
+}
+
+TEST_F(NumericFlowTest, ArrowKeysStepThroughTheIncrementServices) {
+    struct Step {
+        int32 calls = 0;
+        int32 state = 0;
+    };
+    static Step step;
+    step = Step{};
+    NumericServices hooks{};
+    hooks.incDecUpdateSNum = [](ObjHeap, int32, ActionRec *rec, const void *, int32) {
+        step.calls++;
+        step.state = rec->inc.state;
+        return 0;
+    };
+    const NumericServices saved = NumericSetHooks(hooks);
+    Click(20, 50);
+    EXPECT_EQ(Key(vkUp), 1);
+    EXPECT_EQ(step.calls, 1);
+    EXPECT_EQ(step.state, 1);
+    EXPECT_EQ(Key(vkDown), 1);
+    EXPECT_EQ(step.state, 2);
+    EXPECT_EQ(Value(), 7) << "the stand-in steps leave the value";
+    EXPECT_EQ(p.RootExt()->installedTextObj, num.ddo) << "the entry goes on";
+    // An indicator does not step.
+    EmptyText(p.heap);
+    p.SetFlags(num.ddo, kFPObjIndicator);
+    Click(20, 50);
+    Key(vkUp);
+    EXPECT_EQ(step.calls, 2);
+    NumericRestoreHooks(saved);
+}
+
+TEST_F(NumericFlowTest, ARadixChoiceChangesTheFormatAndShowsTheValueAgain) {
+    t->Set<int32>(num, 255);
+    const int32 radix = p.Part(num.ddo, kClassMultiLabel, kPartRadix);
+    (void)radix;
+    ActionRec rec;
+    rec.valueMenu.subCode = kValueMenuRadix;
+    rec.valueMenu.value = kNumFmtHex;
+    PathSeg *saved = GetPathSeg();
+    PathSeg *seg = PutPathSeg(gLastPathSeg, p.root, kDPGroupPanel, kPathElement, 0);
+    seg = PutPathSeg(seg, num.dco, kDPGroupDCO, kPathPart, 0);
+    PutPathSeg(seg, num.ddo, kDPGroupDDO, kPathSelf, 0);
+    const int32 reply = DoTransaction(p.heap, gLastPathSeg, kActValueMenu, &rec);
+    gLastPathSeg = saved;
+    EXPECT_EQ(reply & (kReplyRedrawObject | kReplyBoundsChanged), kReplyRedrawObject | kReplyBoundsChanged);
+    EXPECT_EQ(CtlFmtCode(p.heap, num.ddo), kNumFmtHex);
+    EXPECT_EQ(t->TextOf(numText), "FF");
+    EXPECT_EQ(Value(), 255);
+}
+
+TEST_F(NumericFlowTest, AStringTakesItsTextWhenTheEntryEnds) {
+    TypedPanel::SetString(t->Operand(str), "");
+    Click(50, 50);
+    ASSERT_EQ(p.RootExt()->installedTextObj, str.ddo);
+    Type("road");
+    EXPECT_EQ(StringValue(str), "") << "nothing is stored while typing";
+    Key(kVKeyFinish);
+    EXPECT_EQ(p.RootExt()->installedTextObj, 0);
+    EXPECT_EQ(StringValue(str), "road");
+    EXPECT_EQ(FPDCOOpValueChanges().count, 1);
+}
+
+
+TEST_F(NumericFlowTest, EnterInADialogCommitsAndSelectsTheWholeTextForMoreTyping) {
+    p.RootExt()->dialogID = 1;
+    Click(20, 50);
+    ASSERT_EQ(p.RootExt()->installedTextObj, num.ddo);
+    TSelectText(t->Record(numText), 0, kSelAll);
+    Type("12");
+    Key(vkEnter);
+    EXPECT_EQ(Value(), 12);
+    EXPECT_EQ(p.RootExt()->installedTextObj, num.ddo) << "the entry goes on in a dialog";
+    int32 s = -1, e = -1;
+    TGetSelection(t->Record(numText), &s, &e);
+    EXPECT_EQ(s, 0);
+    EXPECT_EQ(e, 2);
+    Type("3");
+    Key(vkAscii, '\n');  // a typed line feed is Enter
+    EXPECT_EQ(Value(), 3);
+    p.RootExt()->dialogID = 0;
+}
+
+
+TEST_F(NumericFlowTest, HoldingAnArrowStepsOnceAtThePressAndAgainWhileHeld) {
+    struct Steps {
+        std::vector<int32> states;
+        std::vector<bool> fromArgs;
+    };
+    static Steps steps;
+    steps = Steps{};
+    NumericServices hooks{};
+    hooks.incDecUpdateSNum = [](ObjHeap, int32, ActionRec *rec, const void *value, int32) {
+        steps.states.push_back(rec->inc.state);
+        steps.fromArgs.push_back(value == nullptr);
+        return 0;
+    };
+    const NumericServices saved = NumericSetHooks(hooks);
+    // The up arrow (part 2) beside the digits, inside the numeric.
+    const int32 up = p.Part(num.ddo, kClassCosmetic, kPartIncFirst);
+    p.SetBounds(up, 10, 112, 20, 122);
+    p.SetBounds(num.ddo, 10, 10, 30, 130);
+    Click(15, 115);
+    ASSERT_FALSE(steps.states.empty()) << "the press steps once";
+    EXPECT_EQ(steps.states[0], 1);
+    EXPECT_TRUE(steps.fromArgs[0]) << "the first step starts from the prepared arguments";
+    EXPECT_GE(steps.states.size(), 2u) << "the held button steps again";
+    for (size_t i = 1; i < steps.states.size(); i++) {
+        EXPECT_EQ(steps.states[i], 3) << "held: the repeating state";
+        EXPECT_FALSE(steps.fromArgs[i]);
+    }
+    EXPECT_EQ(Value(), 7);
+    NumericRestoreHooks(saved);
 }
 
 }  // namespace
