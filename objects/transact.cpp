@@ -270,9 +270,9 @@ int32 StillBusy(int32 busy) {
 void InitBkUpState(ObjHeap heap) {
     ObjHeapHdrExtension *ext = heap ? PanelHdrExt(reinterpret_cast<UHandle>(heap)) : nullptr;
     if (!ext) return;
+    // The backup words come from the file as it was stored: a panel saved
+    // with stale values in them is loaded all the same, the words cleared.
     ext->undoState = 0;
-    if (ext->backupHeap != 0) DBAssert(kDBSource, __LINE__, "a loaded panel with a backup heap");
-    if (ext->backupTable != 0) DBAssert(kDBSource, __LINE__, "a loaded panel with a backup table");
     ext->backupHeap = 0;
     ext->backupTable = 0;
 }

@@ -498,8 +498,13 @@ TEST(PleaseWait, TheEngineAndLoaderHooksComeFromHere) {
     EXPECT_EQ(gObjectServices.initBkUpState, InitBkUpState);
     PanelBuild p;
     p.RootExt()->undoState = 9;
+    // A panel stored with stale backup words loads all the same.
+    p.RootExt()->backupHeap = 0x1234;
+    p.RootExt()->backupTable = 0x5678;
     gObjectServices.initBkUpState(p.heap);
     EXPECT_EQ(p.RootExt()->undoState, 0);
+    EXPECT_EQ(p.RootExt()->backupHeap, 0);
+    EXPECT_EQ(p.RootExt()->backupTable, 0);
     EngineRestoreHooks(engine);
     ObjRestoreHooks(objects);
 }
