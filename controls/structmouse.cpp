@@ -71,6 +71,13 @@ bool DragFromHere(const ActionRec *rec) { return (rec->drag.kinds & kDragKindsIn
 bool PointIn(const PanelEvent *ev, const Rect &r) {
     return ev->where.v >= r.top && ev->where.v < r.bottom && ev->where.h >= r.left && ev->where.h < r.right;
 }
+// Whether a data display object leaves the point alone: hidden, or the
+// point outside its bounds. Every control's Mouse method starts from
+// DDOOMouseMethod, which then answers 0 and writes nothing.
+bool DDOMisses(ObjHeap heap, int32 ddo, const PanelEvent *ev) {
+    const FPObject *o = ObjAt(heap, ddo);
+    return (o->flags & kFPObjHidden) || !PointIn(ev, FromStoredRect(o->bounds));
+}
 bool IsLabelOrCaption(int32 partID) { return partID == kPartLabel || partID == kPartCaption; }
 // A control of a probe-like VI (kind 1) owned by a controller: its label and
 // caption take text in operate mode.
@@ -287,10 +294,20 @@ int32 SupCOMouseMethod(ObjHeap heap, int32 root, PanelEvent *ev, PathSeg *seg, A
     PathSeg *next = PutPathSeg(seg, root, kDPGroupPanel, kPathObjList, 0);
     if (!next) return 0;
     gLastPictMouse.valid = 0;
+    // A controller whose control misses the point answers 0 and leaves the
+    // path alone (FPDCOOMouseMethod), so it is passed over without the call;
+    // most points of a panel miss most of its controls.
+    const bool plainControllers = DPDescriptor(kClassFPDCO)->slots.mouse == FPDCOOMouseMethod;
     int32 code = kTrackMiss;
-    for (int32 i = 0; i < ListCount(heap, ObjAt<SupCRec>(heap, root)->objects) && code == kTrackMiss; i++) {
+    for (int32 i = 0, list = objects; i < ListCount(heap, list) && code == kTrackMiss; i++) {
+        const int32 object = ListEntry(heap, list, i);
+        if (plainControllers && ObjDpID(heap, object) == kClassFPDCO) {
+            const int32 ddo = ObjAt<FPDCORec>(heap, object)->ddo;
+            if (!ddo || DDOMisses(heap, ddo, ev)) continue;
+        }
         seg->index = i;
-        code = oMouse(heap, ListEntry(heap, ObjAt<SupCRec>(heap, root)->objects, i), ev, next, rec);
+        code = oMouse(heap, object, ev, next, rec);
+        list = ObjAt<SupCRec>(heap, root)->objects;
     }
     if (code == kTrackMiss) {
         PutPathSeg(seg, root, kDPGroupPanel, kPathSelf, 0);
@@ -372,9 +389,10 @@ int32 SupCODoitMethod(ObjHeap heap, int32 root, PathSeg *seg, int32 action, Acti
 // ---- Front-panel data controller ----
 
 int32 FPDCOOMouseMethod(ObjHeap heap, int32 dco, PanelEvent *ev, PathSeg *seg, ActionRec *rec) {
-    PathSeg *next = PutPathSeg(seg, dco, kDPGroupDCO, kPathPart, 0);
     const int32 ddo = ObjAt<FPDCORec>(heap, dco)->ddo;
-    if (!next || !ddo) return 0;
+    if (!ddo || DDOMisses(heap, ddo, ev)) return kTrackMiss;
+    PathSeg *next = PutPathSeg(seg, dco, kDPGroupDCO, kPathPart, 0);
+    if (!next) return kTrackMiss;
     const int32 code = oMouse(heap, ddo, ev, next, rec);
     if (code == kTrackPopUp && rec->popUp.kind == kDPGroupDDO) oPopUp(heap, dco, rec);
     return code;
@@ -440,7 +458,7 @@ int32 GrouperODoitMethod(ObjHeap heap, int32 object, PathSeg *seg, int32 action,
 // ---- DataDisplayObject ----
 
 int32 DDOOMouseMethod(ObjHeap heap, int32 object, PanelEvent *ev, PathSeg *seg, ActionRec *rec) {
-    if (ObjHidden(heap, object) || !PointIn(ev, ObjBounds(heap, object))) return kTrackMiss;
+    if (DDOMisses(heap, object, ev)) return kTrackMiss;
     const bool edit = EditMode(heap);
     const bool disabled = (Flags(heap, object) & kFPObjDisabledAny) != 0;
     if (!edit && disabled && !PanelIsCursorQuery(ev->kind)) {

@@ -209,6 +209,29 @@ TEST_F(StructMouseTest, HiddenControlsAndPointsOutsideAreMissed) {
     EXPECT_TRUE(gLeaf.mouseCalls.empty());
 }
 
+TEST_F(StructMouseTest, AControllerWhoseControlMissesLeavesThePathAlone) {
+    const int32 front = AddControl();
+    const int32 back = AddControl();
+    const int32 dco = ObjAt(p.heap, front)->owner;
+    PanelEvent ev{kPanelClick, Point{200, 200}, 0};
+    PathSeg *s = gLastPathSeg;
+    s[0] = PathSeg{1, kDPGroupPanel, kPathObjList, 7};
+    s[1] = PathSeg{2, kDPGroupDDO, kPathPart, 3};
+    EXPECT_EQ(oMouse(p.heap, dco, &ev, s, &rec), kTrackMiss);
+    ExpectSeg(s[0], 1, kDPGroupPanel, kPathObjList, 7);
+    ExpectSeg(s[1], 2, kDPGroupDDO, kPathPart, 3);
+
+    // A hidden control in front of the point is passed over; the one
+    // behind it is hit and named by its place in the panel's list.
+    p.SetFlags(front, kFPObjHidden);
+    gLeaf.mouseCode = kTrackText;
+    EXPECT_EQ(Mouse(kPanelClick, 30, 30), kTrackText);
+    const auto path = Path();
+    ASSERT_EQ(path.size(), 4u);
+    ExpectSeg(path[0], p.root, kDPGroupPanel, kPathObjList, 1);
+    ExpectSeg(path[2], back, kDPGroupDDO, kPathPart, 0);
+}
+
 TEST_F(StructMouseTest, PopUpRequestsYieldTheControlsMenuUnlessItHasNone) {
     const int32 ddo = AddControl();
     gLeaf.mouseCode = kTrackHit;
