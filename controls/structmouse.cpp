@@ -120,12 +120,6 @@ int32 PartAt(ObjHeap heap, int32 object, int32 index) {
     return ListEntry(heap, list, index);
 }
 
-bool SegNames(const PathSeg *seg, int32 object, uint32 kind) {
-    if ((seg->object == 0 || seg->object == object) && seg->kind == kind) return true;
-    DBAssert(kDBSource, __LINE__, "a path segment names another object");
-    return false;
-}
-
 // Tab, Shift-Tab and a focus click at the panel root: the element at the
 // record's tab index takes the focus.
 int32 RootTab(ObjHeap heap, int32 root, PathSeg *seg, ActionRec *rec) {
@@ -316,7 +310,7 @@ int32 SupCOMouseMethod(ObjHeap heap, int32 root, PanelEvent *ev, PathSeg *seg, A
 }
 
 int32 SupCODoitMethod(ObjHeap heap, int32 root, PathSeg *seg, int32 action, ActionRec *rec) {
-    if (!SegNames(seg, root, kDPGroupPanel)) return 0;
+    if (!SegNamesObject(seg, root, kDPGroupPanel)) return 0;
     int32 hot = 0;
     if (action == kActText && (hot = gTextEntryServices.filterHotKeys(heap, rec)) != 0) {
         rec->event.vkey = WEventVKeyWord(kVKeyHotKeyFocus);
@@ -381,7 +375,7 @@ int32 FPDCOOMouseMethod(ObjHeap heap, int32 dco, PanelEvent *ev, PathSeg *seg, A
 }
 
 int32 FPDCOODoitMethod(ObjHeap heap, int32 dco, PathSeg *seg, int32 action, ActionRec *rec) {
-    if (!SegNames(seg, dco, kDPGroupDCO)) return 0;
+    if (!SegNamesObject(seg, dco, kDPGroupDCO)) return 0;
     const int32 ddo = ObjAt<FPDCORec>(heap, dco)->ddo;
     int32 reply = oDoit(heap, ddo, seg + 1, action, rec);
     if (reply & kReplyMemFull) return reply;
@@ -423,7 +417,7 @@ int32 GrouperOMouseMethod(ObjHeap heap, int32 object, PanelEvent *ev, PathSeg *s
 }
 
 int32 GrouperODoitMethod(ObjHeap heap, int32 object, PathSeg *seg, int32 action, ActionRec *rec) {
-    if (!SegNames(seg, object, kDPGroupDDO)) return 0;
+    if (!SegNamesObject(seg, object, kDPGroupDDO)) return 0;
     if (seg->mode == kPathSelf) {
         if (action != kActPopUp) return 0;
         return DDOCheckReply(heap, object, 0, rec->partID, oPopUp(heap, object, rec));
@@ -506,7 +500,7 @@ int32 DDOOMouseMethod(ObjHeap heap, int32 object, PanelEvent *ev, PathSeg *seg, 
 }
 
 int32 DDOODoitMethod(ObjHeap heap, int32 object, PathSeg *seg, int32 action, ActionRec *rec) {
-    if (!SegNames(seg, object, kDPGroupDDO)) return 0;
+    if (!SegNamesObject(seg, object, kDPGroupDDO)) return 0;
     if (seg->mode == kPathPart) {
         const int32 part = PartAt(heap, object, seg->index);
         if (!part) return 0;

@@ -450,7 +450,7 @@ TEST_F(StructMouseTest, BrokenPathsAndUnknownActionsAreReported) {
     EXPECT_TRUE(AssertsIn("structmouse", [&] { reply = DoitAt(kActTrack); }));
     EXPECT_EQ(reply, 0);
     PutPathSeg(gLastPathSeg, p.root, kDPGroupDDO, kPathSelf, 0);
-    EXPECT_TRUE(AssertsIn("structmouse", [&] { reply = DoitAt(kActTrack); }));
+    EXPECT_TRUE(AssertsIn("objpath", [&] { reply = DoitAt(kActTrack); }));
 }
 
 // ---- Tables ----
