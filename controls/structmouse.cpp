@@ -515,7 +515,9 @@ int32 DDOODoitMethod(ObjHeap heap, int32 object, PathSeg *seg, int32 action, Act
         StorePartOf(heap, part, rec);
         if (reply & kReplyMemFull) return reply;
         const int32 checked = DDOCheckReply(heap, object, part, rec->partID, reply);
-        if (checked & kReplyVIModified)
+        // Only a colour change fills the record's colour view; after other
+        // actions it would paint the control with whatever it holds.
+        if (action == kActColor && (checked & kReplyVIModified))
             oColorChg(heap, object, rec->partID, rec->partOrd, uint32(rec->color.fore), uint32(rec->color.back),
                       int32(rec->color.flags));
         return checked;

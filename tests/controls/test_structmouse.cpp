@@ -10,6 +10,7 @@
 
 #include "controls/ctlservices.h"
 #include "controls/structmouse.h"
+#include "loader/heapload.h"
 #include "objects/actionrec.h"
 #include "objects/ddopath.h"
 #include "objects/objpath.h"
@@ -340,6 +341,37 @@ TEST_F(StructMouseTest, AnActionTravelsThePathAndThePartIsRecorded) {
     EXPECT_EQ(rec.partID, kPartNumText);
     EXPECT_EQ(rec.partOrd, 3);
     (void)ddo;
+}
+
+// The controls have no colour-change method yet: the call lands in the
+// class tables' error filler, whose hook records the objects it was asked
+// for.
+std::vector<int32> gFillerCalls;
+int32 RecordFillerCall(ObjHeap, int32 object) {
+    gFillerCalls.push_back(object);
+    return 0;
+}
+
+// A part's reply that marks the VI modified makes the control take the
+// record's colours again only when the action was a colour change: after
+// any other action the record's colour view holds nothing of the user's.
+TEST_F(StructMouseTest, OnlyAColourChangeReappliesTheRecordsColours) {
+    ASSERT_EQ(DPSlotHolds(kClassDDO, kSlotColorChg), kDPRoleError);
+    const int32 ddo = AddControl(kClassDDO, kPartNumText);
+    gLeaf.mouseCode = kTrackText;
+    Mouse(kPanelClick, 30, 30);
+    ASSERT_EQ(Path().back().object, part);
+    gLeaf.doitReply = kReplyVIModified | kReplyHandled;
+    rec.color.flags = kColorApply;
+    rec.color.fore = 0x112233;
+    ReserveErrorMethod(RecordFillerCall);
+    for (const int32 action : {kActTrack, kActText, kActPopUp, kActColor}) {
+        gFillerCalls.clear();
+        Key(vkAscii);
+        DoitAt(action);
+        EXPECT_EQ(gFillerCalls, action == kActColor ? std::vector<int32>{ddo} : std::vector<int32>{}) << action;
+    }
+    ReleaseErrorMethod();
 }
 
 TEST_F(StructMouseTest, AnIndicatorRefusesTypingButTakesTheKeysThatDoNotChangeIt) {
