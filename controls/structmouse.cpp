@@ -313,13 +313,15 @@ int32 SupCODoitMethod(ObjHeap heap, int32 root, PathSeg *seg, int32 action, Acti
     if (!SegNamesObject(seg, root, kDPGroupPanel)) return 0;
     int32 hot = 0;
     if (action == kActText && (hot = gTextEntryServices.filterHotKeys(heap, rec)) != 0) {
-        rec->event.vkey = WEventVKeyWord(kVKeyHotKeyFocus);
-        rec->selStart = 0;
-        rec->selEnd = kSelAll;
-        if (!MakePathToDDO(heap, hot, nullptr, nullptr)) {
+        // The control's path replaces the key's own from this segment on,
+        // where the routing below reads it.
+        if (!MakePathToDDO(heap, hot, seg, nullptr, nullptr)) {
             DBAssert(kDBSource, __LINE__, "no path to the control of a hot key");
             return 0;
         }
+        rec->event.vkey = WEventVKeyWord(kVKeyHotKeyFocus);
+        rec->selStart = 0;
+        rec->selEnd = kSelAll;
     }
     int32 reply = 0;
     int32 child = 0;
@@ -604,7 +606,7 @@ bool ClassBelow(DpID id, DpID ancestor) {
     return false;
 }
 
-int32 MakePathHook(ObjHeap heap, int32 object) { return MakePathToDDO(heap, object, nullptr, nullptr); }
+int32 MakePathHook(ObjHeap heap, int32 object) { return MakePathToDDO(heap, object, gLastPathSeg, nullptr, nullptr); }
 
 }  // namespace
 

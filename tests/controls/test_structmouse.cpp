@@ -424,6 +424,53 @@ TEST_F(StructMouseTest, FocusKeysAtTheControlItself) {
     EXPECT_EQ(DoitAt(kActText), 0);
 }
 
+// A hot key at the panel root goes to its control along the path built
+// from the root's own segment, also where that segment is not the first of
+// the innermost path; when no path to the control can be built, the key is
+// reported and the record is left as it was.
+int32 gHotKeyControl = 0;
+TEST_F(StructMouseTest, AHotKeyRoutesAlongThePathBuiltAtTheRootsSegment) {
+    const int32 ddo = AddControl();
+    const int32 dco = ObjAt(p.heap, ddo)->owner;
+    gTrackable.push_back(ddo);  // it refuses the focus: only the routing shows
+    TextEntryServices hooks{};
+    hooks.trackable = ScriptedTrackable;
+    hooks.filterHotKeys = [](ObjHeap, ActionRec *) { return gHotKeyControl; };
+    TextEntrySetHooks(hooks);
+    // The innermost path starts with a segment of some outer level; the
+    // panel root's segment follows it.
+    const PathSeg outer{7, FourCC("OUTR"), kPathPart, 0};
+    PathSeg *rootSeg = PutPathSeg(gLastPathSeg, outer.object, outer.kind, outer.mode, outer.index);
+    ASSERT_NE(rootSeg, nullptr);
+    PutPathSeg(rootSeg, p.root, kDPGroupPanel, kPathSelf, 0);
+
+    gHotKeyControl = ddo;
+    Key(vkF1);
+    EXPECT_EQ(oDoit(p.heap, p.root, rootSeg, kActText, &rec), 0);
+    ExpectSeg(gLastPathSeg[0], outer.object, outer.kind, outer.mode, outer.index);
+    ExpectSeg(rootSeg[0], p.root, kDPGroupPanel, kPathObjList, 0);
+    ExpectSeg(rootSeg[1], dco, kDPGroupDCO, kPathPart, 0);
+    ExpectSeg(rootSeg[2], ddo, kDPGroupDDO, kPathSelf, 0);
+    EXPECT_EQ(rootSeg[3].kind, 0u);
+    EXPECT_EQ(ActionVKey(rec), kVKeyHotKeyFocus);
+    EXPECT_EQ(rec.selEnd, kSelAll);
+
+    // A control that no owner lists has no path.
+    const int32 lone = p.New(kClassDDO);
+    p.SetOwner(lone, ddo);
+    gHotKeyControl = lone;
+    Key(vkF1);
+    rec.selStart = 3;
+    rec.selEnd = 5;
+    PutPathSeg(rootSeg, p.root, kDPGroupPanel, kPathSelf, 0);
+    int32 reply = -1;
+    EXPECT_TRUE(AssertsIn("structmouse", [&] { reply = oDoit(p.heap, p.root, rootSeg, kActText, &rec); }));
+    EXPECT_EQ(reply, 0);
+    EXPECT_EQ(ActionVKey(rec), vkF1);
+    EXPECT_EQ(rec.selStart, 3);
+    EXPECT_EQ(rec.selEnd, 5);
+}
+
 TEST_F(StructMouseTest, TabAtThePanelRoot) {
     PutPathSeg(gLastPathSeg, p.root, kDPGroupPanel, kPathSelf, 0);
     Key(kVKeyTab);
@@ -523,7 +570,7 @@ TEST_F(StructMouseTest, TheFocusHighlightAndTheCornerPixelAreInvalidated) {
 TEST_F(StructMouseTest, ThePathOfAnObjectFollowsItsOwners) {
     const int32 ddo = AddControl();
     const int32 dco = ObjAt(p.heap, ddo)->owner;
-    ASSERT_EQ(MakePathToDDO(p.heap, part, nullptr, nullptr), 1);
+    ASSERT_EQ(MakePathToDDO(p.heap, part, gLastPathSeg, nullptr, nullptr), 1);
     auto path = Path();
     ASSERT_EQ(path.size(), 4u);
     ExpectSeg(path[0], p.root, kDPGroupPanel, kPathObjList, 0);
@@ -531,7 +578,7 @@ TEST_F(StructMouseTest, ThePathOfAnObjectFollowsItsOwners) {
     ExpectSeg(path[2], ddo, kDPGroupDDO, kPathPart, 0);
     ExpectSeg(path[3], part, kDPGroupCosmetic, kPathSelf, 0);
 
-    ASSERT_EQ(MakePathToDDO(p.heap, p.root, nullptr, nullptr), 1);
+    ASSERT_EQ(MakePathToDDO(p.heap, p.root, gLastPathSeg, nullptr, nullptr), 1);
     path = Path();
     ASSERT_EQ(path.size(), 1u);
     ExpectSeg(path[0], p.root, kDPGroupPanel, kPathSelf, 0);
@@ -539,18 +586,18 @@ TEST_F(StructMouseTest, ThePathOfAnObjectFollowsItsOwners) {
     // Hidden and greyed come from the object and every owner.
     p.SetFlags(ddo, kFPObjGreyed);
     int32 hidden = -1, greyed = -1;
-    ASSERT_EQ(MakePathToDDO(p.heap, part, &hidden, &greyed), 1);
+    ASSERT_EQ(MakePathToDDO(p.heap, part, gLastPathSeg, &hidden, &greyed), 1);
     EXPECT_EQ(hidden, 0);
     EXPECT_EQ(greyed, 1);
     p.SetFlags(part, kFPObjHidden);
-    ASSERT_EQ(MakePathToDDO(p.heap, part, &hidden, &greyed), 1);
+    ASSERT_EQ(MakePathToDDO(p.heap, part, gLastPathSeg, &hidden, &greyed), 1);
     EXPECT_EQ(hidden, 1);
 
     // A legend names itself with kind -1; a controller is no path target.
     ObjAt(p.heap, part)->partID = int16(kPartLegend);
-    ASSERT_EQ(MakePathToDDO(p.heap, part, nullptr, nullptr), 1);
+    ASSERT_EQ(MakePathToDDO(p.heap, part, gLastPathSeg, nullptr, nullptr), 1);
     EXPECT_EQ(Path().back().kind, 0xffffffffu);
-    EXPECT_EQ(MakePathToDDO(p.heap, dco, nullptr, nullptr), 0);
+    EXPECT_EQ(MakePathToDDO(p.heap, dco, gLastPathSeg, nullptr, nullptr), 0);
 }
 
 TEST_F(StructMouseTest, ElementsOfAggregatesAreNamedByTheirOwnersClass) {
@@ -579,7 +626,7 @@ TEST_F(StructMouseTest, ElementsOfAggregatesAreNamedByTheirOwnersClass) {
             p.SetHalf(agg, int32(offsetof(ArrayRec, row)), 2);
             p.SetHalf(agg, int32(offsetof(ArrayRec, column)), 5);
         }
-        ASSERT_EQ(MakePathToDDO(p.heap, element, nullptr, nullptr), 1) << c.owner;
+        ASSERT_EQ(MakePathToDDO(p.heap, element, gLastPathSeg, nullptr, nullptr), 1) << c.owner;
         const auto path = Path();
         ASSERT_EQ(path.size(), 4u);
         ExpectSeg(path[2], agg, kDPGroupDDO, c.mode, c.index);
@@ -588,7 +635,7 @@ TEST_F(StructMouseTest, ElementsOfAggregatesAreNamedByTheirOwnersClass) {
     // An owner of another class cannot name an element that is not its part.
     const int32 lone = p.New(kClassDDO);
     p.SetOwner(lone, AddControl());
-    EXPECT_EQ(MakePathToDDO(p.heap, lone, nullptr, nullptr), 0);
+    EXPECT_EQ(MakePathToDDO(p.heap, lone, gLastPathSeg, nullptr, nullptr), 0);
 }
 
 TEST_F(StructMouseTest, APathThatDoesNotFitTheBufferIsRefused) {
@@ -605,8 +652,8 @@ TEST_F(StructMouseTest, APathThatDoesNotFitTheBufferIsRefused) {
     }
     const int32 room = PathSegRoom(gLastPathSeg);
     ASSERT_GT(room, 2);
-    EXPECT_EQ(MakePathToDDO(p.heap, deepest, nullptr, nullptr), 0);
-    EXPECT_EQ(MakePathToDDO(p.heap, part, nullptr, nullptr), 1) << "a short path still fits";
+    EXPECT_EQ(MakePathToDDO(p.heap, deepest, gLastPathSeg, nullptr, nullptr), 0);
+    EXPECT_EQ(MakePathToDDO(p.heap, part, gLastPathSeg, nullptr, nullptr), 1) << "a short path still fits";
 }
 
 }  // namespace
