@@ -597,15 +597,6 @@ const DPMethodEntry kStructMouseEntries[] = {
     DPEntry<kSlotDoit>(kClassOleVariant, DDOODoitMethod),
 };
 
-// Whether class id lies below ancestor in the class tree.
-bool ClassBelow(DpID id, DpID ancestor) {
-    for (int32 c = id, guard = 0; c > 0 && guard < kNumDPClasses; guard++) {
-        if (c == ancestor) return true;
-        c = DPDescriptor(c)->parent;
-    }
-    return false;
-}
-
 int32 MakePathHook(ObjHeap heap, int32 object) { return MakePathToDDO(heap, object, gLastPathSeg, nullptr, nullptr); }
 
 }  // namespace
@@ -617,9 +608,9 @@ CtlMethodTable StructMouseMethods(void) {
 void StructMouseInstallServices(void) {
     for (DpID id = 1; id < kNumDPClasses; id++) {
         DpID base = 0;
-        if (ClassBelow(id, kClassDDO))
+        if (ClassInheritsFrom(id, kClassDDO))
             base = kClassDDO;
-        else if (ClassBelow(id, kClassGrouper))
+        else if (ClassInheritsFrom(id, kClassGrouper))
             base = kClassGrouper;
         if (!base || id == base) continue;
         if (DPSlotHolds(id, kSlotMouse) == kDPRoleError && DPSlotRoleOf(id, kSlotMouse) == kDPRoleMethod) {
