@@ -129,12 +129,10 @@ int32 RootTab(ObjHeap heap, int32 root, PathSeg *seg, ActionRec *rec) {
     const int32 n = ListCount(heap, elements);
     if (!n) return 0;
     const int32 index = rec->tabIndex >= n ? n - 1 : rec->tabIndex < 0 ? 0 : rec->tabIndex;
-    const int32 element = ListEntry(heap, elements, index);
-    const int32 ddo = ObjAt<FPDCORec>(heap, element)->ddo;
-    PathSeg *next = PutPathSeg(seg, root, kDPGroupPanel, kPathElement, index);
-    PathSeg *last = next ? PutPathSeg(next, element, kDPGroupDCO, kPathPart, 0) : nullptr;
-    if (!last || !PutPathSeg(last, ddo, kDPGroupDDO, kPathSelf, 0)) return 0;
-    int32 reply = oDoit(heap, element, next, kActText, rec);
+    seg->object = root;
+    PathSeg *next = PathToElement(heap, root, seg, index);
+    if (!next) return 0;
+    int32 reply = oDoit(heap, ListEntry(heap, elements, index), next, kActText, rec);
     if (reply & kReplyMoveFocus) reply = ChooseNewKbdFocus(heap, 0, seg, rec) & ~kReplyMoveFocus;
     return reply;
 }
