@@ -160,8 +160,8 @@ int32 MultiLabelTakeText(ObjHeap heap, int32 label, ActionRec *rec, int32 reply)
 }
 
 // The drop of text on a label (action 12): the dropped text is pasted at
-// the drop caret and selected.
-int32 LabelDropText(ObjHeap heap, int32 label, PathSeg *seg, ActionRec *rec) {
+// the drop caret and selected. A drop that gives no text does nothing.
+int32 LabelDropText(ObjHeap heap, int32 label, ActionRec *rec) {
     TH t = LabelText(heap, label);
     DragDesc *drag = &rec->drop.drag;
     if (!drag->socket || !t) {
@@ -169,7 +169,7 @@ int32 LabelDropText(ObjHeap heap, int32 label, PathSeg *seg, ActionRec *rec) {
         if (t) InvalLabelText(heap, t);
         return 0;
     }
-    if (!gDragTextServices.canProvideText(drag, 0)) return CosmODoitMethod(heap, label, seg, kActDrop, rec);
+    if (!gDragTextServices.canProvideText(drag, 0)) return 0;
     int32 at = TGetDragCaretOffset();
     if (at < 0) {
         int32 end;
@@ -338,7 +338,7 @@ int32 LabelODoitMethod(ObjHeap heap, int32 label, PathSeg *seg, int32 action, Ac
         if (t) InvalLabelText(heap, t);
         return 0;
     }
-    if (action == kActDrop) return LabelDropText(heap, label, seg, rec);
+    if (action == kActDrop) return LabelDropText(heap, label, rec);
     const int32 reply = CosmODoitMethod(heap, label, seg, action, rec);
     if (action == kActText && !ObjHidden(heap, label) && !(reply & kReplyMemFull))
         return LabelHandleTextEvent(heap, label, rec, reply);
