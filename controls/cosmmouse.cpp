@@ -66,14 +66,12 @@ bool CosmHit(ObjHeap heap, int32 object, Point pt) {
     return DPtInRect(&pt, &grown);
 }
 
-// Whether seg names the object itself at the end of the path, in its
-// group; a broken invariant otherwise (reported).
-bool SegNamesSelf(PathSeg *seg, int32 object, const char *who) {
-    if (seg && (seg->object == 0 || seg->object == object) && seg->kind == kDPGroupCosmetic &&
-        seg->mode == kPathSelf && seg[1].kind == 0)
-        return true;
-    DBPrintf("%s: segment does not name %lx", who, long(object));
-    DBAssert(kDBSource, __LINE__, who);
+// Whether seg names the cosmetic itself and ends the path there; a broken
+// invariant otherwise (reported).
+bool SegNamesSelf(const PathSeg *seg, int32 object) {
+    if (!SegNamesObject(seg, object, kDPGroupCosmetic)) return false;
+    if (seg->mode == kPathSelf && seg[1].kind == 0) return true;
+    DBAssert(kDBSource, __LINE__, "a cosmetic's segment does not end the path");
     return false;
 }
 
@@ -162,8 +160,8 @@ int32 MultiLabelTakeText(ObjHeap heap, int32 label, ActionRec *rec, int32 reply)
 }
 
 // The drop of text on a label (action 12): the dropped text is pasted at
-// the drop caret and selected.
-int32 LabelDropText(ObjHeap heap, int32 label, PathSeg *seg, ActionRec *rec) {
+// the drop caret and selected. A drop that gives no text does nothing.
+int32 LabelDropText(ObjHeap heap, int32 label, ActionRec *rec) {
     TH t = LabelText(heap, label);
     DragDesc *drag = &rec->drop.drag;
     if (!drag->socket || !t) {
@@ -171,7 +169,7 @@ int32 LabelDropText(ObjHeap heap, int32 label, PathSeg *seg, ActionRec *rec) {
         if (t) InvalLabelText(heap, t);
         return 0;
     }
-    if (!gDragTextServices.canProvideText(drag, 0)) return CosmODoitMethod(heap, label, seg, kActDrop, rec);
+    if (!gDragTextServices.canProvideText(drag, 0)) return 0;
     int32 at = TGetDragCaretOffset();
     if (at < 0) {
         int32 end;
@@ -266,7 +264,7 @@ int32 CosmOMouseMethod(ObjHeap heap, int32 object, PanelEvent *event, PathSeg *s
 }
 
 int32 CosmODoitMethod(ObjHeap heap, int32 object, PathSeg *seg, int32 action, ActionRec *rec) {
-    if (!SegNamesSelf(seg, object, "CosmODoitMethod")) return 0;
+    if (!SegNamesSelf(seg, object)) return 0;
     switch (action) {
         case kActPopUp: return HasFlag(heap, object, kFPObjNoPopUp) ? 0 : oPopUp(heap, object, rec);
         case kActColor:
@@ -327,7 +325,7 @@ int32 LabelOMouseMethod(ObjHeap heap, int32 label, PanelEvent *event, PathSeg *s
 }
 
 int32 LabelODoitMethod(ObjHeap heap, int32 label, PathSeg *seg, int32 action, ActionRec *rec) {
-    if (!SegNamesSelf(seg, label, "LabelODoitMethod")) return 0;
+    if (!SegNamesSelf(seg, label)) return 0;
     TH t = LabelText(heap, label);
     if (action == kActDragOver) {
         const Rect bounds = ObjBounds(heap, label);
@@ -340,7 +338,7 @@ int32 LabelODoitMethod(ObjHeap heap, int32 label, PathSeg *seg, int32 action, Ac
         if (t) InvalLabelText(heap, t);
         return 0;
     }
-    if (action == kActDrop) return LabelDropText(heap, label, seg, rec);
+    if (action == kActDrop) return LabelDropText(heap, label, rec);
     const int32 reply = CosmODoitMethod(heap, label, seg, action, rec);
     if (action == kActText && !ObjHidden(heap, label) && !(reply & kReplyMemFull))
         return LabelHandleTextEvent(heap, label, rec, reply);
@@ -378,11 +376,9 @@ int32 MultiLabelODoitMethod(ObjHeap heap, int32 label, PathSeg *seg, int32 actio
 
 int32 ConPaneOMouseMethod(ObjHeap, int32, PanelEvent *, PathSeg *, ActionRec *) { return kTrackMiss; }
 
+// The pane does nothing; a segment of another object or group is reported.
 int32 ConPaneODoitMethod(ObjHeap, int32 object, PathSeg *seg, int32, ActionRec *) {
-    if (!seg || (seg->object != 0 && seg->object != object) || seg->kind != uint32(kClassConPane)) {
-        DBPrintf("ConPaneODoitMethod: segment does not name %lx", long(object));
-        DBAssert(kDBSource, __LINE__, "ConPaneODoitMethod");
-    }
+    (void)SegNamesObject(seg, object, kDPGroupGeneric);
     return 0;
 }
 

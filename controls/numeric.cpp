@@ -177,8 +177,7 @@ int32 NumericKey(ObjHeap heap, int32 numeric, ActionRec *rec, int32 reply, int32
 // also as a float64; a text that does not parse leaves the value. Then the
 // value is shown again (the old one, after a failed parse).
 int32 CommitNumText(ObjHeap heap, int32 numeric, int32 reply, int32 b, int32 fmt) {
-    UPtr value = static_cast<UPtr>(oDataPtr(heap, numeric, 0, 0, nullptr));
-    if (!value) return kReplyMemFull;
+    if (!oDataPtr(heap, numeric, 0, 0, nullptr)) return kReplyMemFull;
     const int32 repr = b & ~0x10;
     const int32 part = FindPart(heap, numeric, kPartNumText, 0);
     const TH t = part ? LabelText(heap, part) : nullptr;
@@ -197,11 +196,15 @@ int32 CommitNumText(ObjHeap heap, int32 numeric, int32 reply, int32 b, int32 fmt
     }
     if (ok) {
         gNumericServices.unitToBase(heap, numeric, parsed, repr);
+        // The unit conversion may grow the data space and move the value:
+        // its address is taken only now.
+        UPtr value = static_cast<UPtr>(oDataPtr(heap, numeric, 0, 0, nullptr));
+        if (!value) return kReplyMemFull;
         std::memcpy(value, parsed, size_t(NumSize(repr)));
     }
     DigDispRngCheck(heap, numeric);
     // The value may have moved with the data space meanwhile.
-    value = static_cast<UPtr>(oDataPtr(heap, numeric, 0, 0, nullptr));
+    const UPtr value = static_cast<UPtr>(oDataPtr(heap, numeric, 0, 0, nullptr));
     const int32 shown = value ? UpdateSNum(heap, numeric, value, nullptr) : 0;
     return ((reply | shown) & ~kReplyTextChanged) | kReplyValueChanged;
 }

@@ -127,12 +127,6 @@ int32 PartAt(ObjHeap heap, int32 object, int32 index) {
     return ListEntry(heap, list, index);
 }
 
-bool SegNames(const PathSeg *seg, int32 object, uint32 kind) {
-    if ((seg->object == 0 || seg->object == object) && seg->kind == kind) return true;
-    DBAssert(kDBSource, __LINE__, "a path segment names another object");
-    return false;
-}
-
 // Tab, Shift-Tab and a focus click at the panel root: the element at the
 // record's tab index takes the focus.
 int32 RootTab(ObjHeap heap, int32 root, PathSeg *seg, ActionRec *rec) {
@@ -142,12 +136,10 @@ int32 RootTab(ObjHeap heap, int32 root, PathSeg *seg, ActionRec *rec) {
     const int32 n = ListCount(heap, elements);
     if (!n) return 0;
     const int32 index = rec->tabIndex >= n ? n - 1 : rec->tabIndex < 0 ? 0 : rec->tabIndex;
-    const int32 element = ListEntry(heap, elements, index);
-    const int32 ddo = ObjAt<FPDCORec>(heap, element)->ddo;
-    PathSeg *next = PutPathSeg(seg, root, kDPGroupPanel, kPathElement, index);
-    PathSeg *last = next ? PutPathSeg(next, element, kDPGroupDCO, kPathPart, 0) : nullptr;
-    if (!last || !PutPathSeg(last, ddo, kDPGroupDDO, kPathSelf, 0)) return 0;
-    int32 reply = oDoit(heap, element, next, kActText, rec);
+    seg->object = root;
+    PathSeg *next = PathToElement(heap, root, seg, index);
+    if (!next) return 0;
+    int32 reply = oDoit(heap, ListEntry(heap, elements, index), next, kActText, rec);
     if (reply & kReplyMoveFocus) reply = ChooseNewKbdFocus(heap, 0, seg, rec) & ~kReplyMoveFocus;
     return reply;
 }
@@ -333,16 +325,18 @@ int32 SupCOMouseMethod(ObjHeap heap, int32 root, PanelEvent *ev, PathSeg *seg, A
 }
 
 int32 SupCODoitMethod(ObjHeap heap, int32 root, PathSeg *seg, int32 action, ActionRec *rec) {
-    if (!SegNames(seg, root, kDPGroupPanel)) return 0;
+    if (!SegNamesObject(seg, root, kDPGroupPanel)) return 0;
     int32 hot = 0;
     if (action == kActText && (hot = gTextEntryServices.filterHotKeys(heap, rec)) != 0) {
-        rec->event.vkey = WEventVKeyWord(kVKeyHotKeyFocus);
-        rec->selStart = 0;
-        rec->selEnd = kSelAll;
-        if (!MakePathToDDO(heap, hot, nullptr, nullptr)) {
+        // The control's path replaces the key's own from this segment on,
+        // where the routing below reads it.
+        if (!MakePathToDDO(heap, hot, seg, nullptr, nullptr)) {
             DBAssert(kDBSource, __LINE__, "no path to the control of a hot key");
             return 0;
         }
+        rec->event.vkey = WEventVKeyWord(kVKeyHotKeyFocus);
+        rec->selStart = 0;
+        rec->selEnd = kSelAll;
     }
     int32 reply = 0;
     int32 child = 0;
@@ -399,7 +393,7 @@ int32 FPDCOOMouseMethod(ObjHeap heap, int32 dco, PanelEvent *ev, PathSeg *seg, A
 }
 
 int32 FPDCOODoitMethod(ObjHeap heap, int32 dco, PathSeg *seg, int32 action, ActionRec *rec) {
-    if (!SegNames(seg, dco, kDPGroupDCO)) return 0;
+    if (!SegNamesObject(seg, dco, kDPGroupDCO)) return 0;
     const int32 ddo = ObjAt<FPDCORec>(heap, dco)->ddo;
     int32 reply = oDoit(heap, ddo, seg + 1, action, rec);
     if (reply & kReplyMemFull) return reply;
@@ -441,7 +435,7 @@ int32 GrouperOMouseMethod(ObjHeap heap, int32 object, PanelEvent *ev, PathSeg *s
 }
 
 int32 GrouperODoitMethod(ObjHeap heap, int32 object, PathSeg *seg, int32 action, ActionRec *rec) {
-    if (!SegNames(seg, object, kDPGroupDDO)) return 0;
+    if (!SegNamesObject(seg, object, kDPGroupDDO)) return 0;
     if (seg->mode == kPathSelf) {
         if (action != kActPopUp) return 0;
         return DDOCheckReply(heap, object, 0, rec->partID, oPopUp(heap, object, rec));
@@ -524,7 +518,7 @@ int32 DDOOMouseMethod(ObjHeap heap, int32 object, PanelEvent *ev, PathSeg *seg, 
 }
 
 int32 DDOODoitMethod(ObjHeap heap, int32 object, PathSeg *seg, int32 action, ActionRec *rec) {
-    if (!SegNames(seg, object, kDPGroupDDO)) return 0;
+    if (!SegNamesObject(seg, object, kDPGroupDDO)) return 0;
     if (seg->mode == kPathPart) {
         const int32 part = PartAt(heap, object, seg->index);
         if (!part) return 0;
@@ -539,7 +533,9 @@ int32 DDOODoitMethod(ObjHeap heap, int32 object, PathSeg *seg, int32 action, Act
         StorePartOf(heap, part, rec);
         if (reply & kReplyMemFull) return reply;
         const int32 checked = DDOCheckReply(heap, object, part, rec->partID, reply);
-        if (checked & kReplyVIModified)
+        // Only a colour change fills the record's colour view; after other
+        // actions it would paint the control with whatever it holds.
+        if (action == kActColor && (checked & kReplyVIModified))
             oColorChg(heap, object, rec->partID, rec->partOrd, uint32(rec->color.fore), uint32(rec->color.back),
                       int32(rec->color.flags));
         return checked;
@@ -617,16 +613,7 @@ const DPMethodEntry kStructMouseEntries[] = {
     DPEntry<kSlotDoit>(kClassOleVariant, DDOODoitMethod),
 };
 
-// Whether class id lies below ancestor in the class tree.
-bool ClassBelow(DpID id, DpID ancestor) {
-    for (int32 c = id, guard = 0; c > 0 && guard < kNumDPClasses; guard++) {
-        if (c == ancestor) return true;
-        c = DPDescriptor(c)->parent;
-    }
-    return false;
-}
-
-int32 MakePathHook(ObjHeap heap, int32 object) { return MakePathToDDO(heap, object, nullptr, nullptr); }
+int32 MakePathHook(ObjHeap heap, int32 object) { return MakePathToDDO(heap, object, gLastPathSeg, nullptr, nullptr); }
 
 }  // namespace
 
@@ -637,9 +624,9 @@ CtlMethodTable StructMouseMethods(void) {
 void StructMouseInstallServices(void) {
     for (DpID id = 1; id < kNumDPClasses; id++) {
         DpID base = 0;
-        if (ClassBelow(id, kClassDDO))
+        if (ClassInheritsFrom(id, kClassDDO))
             base = kClassDDO;
-        else if (ClassBelow(id, kClassGrouper))
+        else if (ClassInheritsFrom(id, kClassGrouper))
             base = kClassGrouper;
         if (!base || id == base) continue;
         if (DPSlotHolds(id, kSlotMouse) == kDPRoleError && DPSlotRoleOf(id, kSlotMouse) == kDPRoleMethod) {

@@ -60,7 +60,7 @@ int32 scaleMarker(ObjHeap, int32) { return -1; }
 
 QB_HOOK_DEFINE(DDOPathServices, DDOPath, QB_DDO_PATH_SERVICES, ddopath_defaults)
 
-int32 MakePathToDDO(ObjHeap heap, int32 object, int32 *hidden, int32 *greyed) {
+int32 MakePathToDDO(ObjHeap heap, int32 object, PathSeg *to, int32 *hidden, int32 *greyed) {
     const uint32 group = ObjGroup(heap, object);
     if (group != kDPGroupDDO && group != kDPGroupCosmetic && group != kDPGroupPanel) return 0;
     if (uint32((*heap)->kind) != kPanelHeapKind) {
@@ -69,7 +69,7 @@ int32 MakePathToDDO(ObjHeap heap, int32 object, int32 *hidden, int32 *greyed) {
     }
     const ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
     const int32 top = ext ? int32(ext->topObject) : 0;
-    PathSeg *seg = gLastPathSeg;
+    PathSeg *seg = to;
     if (!seg || !top) {
         DBAssert(kDBSource, __LINE__, "MakePathToDDO: no path top or no panel root");
         return 0;

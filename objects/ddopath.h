@@ -22,11 +22,13 @@ QB_HOOK_DECLARE(DDOPathServices, DDOPath);
 
 extern "C" {
 // Writes the path of object (a cosmetic, a data display object or the
-// panel root), from the panel root down, at gLastPathSeg.
+// panel root), from the panel root down, at to (a segment of the path
+// buffer: the caller's own path, usually gLastPathSeg).
 // Returns: 1 when the path was built; 0 when the object is of another group,
-// an owner does not list it, or the path does not fit in the path buffer
-// (the buffer then holds an unfinished path, which the caller drops).
+// an owner does not list it, to is null, or the path does not fit in the
+// path buffer (the buffer then holds an unfinished path, which the caller
+// drops).
 // Side effects: *hidden and *greyed (each may be null) become 1 when the
 // object or one of its owners is hidden, greyed.
-int32 MakePathToDDO(ObjHeap heap, int32 object, int32 *hidden, int32 *greyed);
+int32 MakePathToDDO(ObjHeap heap, int32 object, PathSeg *to, int32 *hidden, int32 *greyed);
 }

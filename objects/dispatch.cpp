@@ -361,7 +361,11 @@ extern "C" int32 oNoOpMethod(void) { return 0; }
 // ---- Lookup ----
 
 extern "C" int32 InheritsFrom(ObjHeap heap, int32 object, DpID c) {
-    DpID k = ObjDpID(heap, object);
+    return ClassInheritsFrom(ObjDpID(heap, object), c);
+}
+
+extern "C" int32 ClassInheritsFrom(DpID id, DpID c) {
+    DpID k = id;
     if (k == c) return 1;
     // The class tree has no loops; the walk is bounded by the registry's
     // size all the same.

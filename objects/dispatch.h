@@ -339,6 +339,9 @@ int32 oNoOpMethod(void);
 
 // 1 when the object's class is c or has c as an ancestor, else 0.
 int32 InheritsFrom(ObjHeap heap, int32 object, DpID c);
+// InheritsFrom of a class index: 1 when id is c or has c as an ancestor,
+// else 0 (an index outside the registry is BadProc's, which has none).
+int32 ClassInheritsFrom(DpID id, DpID c);
 // The registry index of the class named by the Pascal string name; 0 when
 // none (also for "BadProc").
 DpID DPFindID(ConstPStr name);

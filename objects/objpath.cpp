@@ -51,3 +51,11 @@ PathSeg *PutPathSeg(PathSeg *seg, int32 object, uint32 kind, int32 mode, int32 i
 }
 
 void AutoDisposePathFixup(ObjHeap) {}
+
+bool SegNamesObject(const PathSeg *seg, int32 object, uint32 group) {
+    if (seg && (seg->object == 0 || seg->object == object) && seg->kind == group) return true;
+    DBPrintf("path segment %lx/%08lx does not name %lx of group %08lx", seg ? long(seg->object) : 0L,
+             seg ? (unsigned long)seg->kind : 0UL, long(object), (unsigned long)group);
+    DBAssert(kDBSource, __LINE__, "a path segment names another object");
+    return false;
+}

@@ -53,6 +53,13 @@ int32 PathSegRoom(const PathSeg *seg);
 void AutoDisposePathFixup(ObjHeap heap);
 }
 
+// Whether seg names object in group (a segment's kind holds the group code;
+// its object word may be 0, naming whatever object the path reached): what
+// every Doit method checks of the segment it is handed. A null seg, another
+// object or another group is a broken invariant (assertion) and answers
+// false.
+bool SegNamesObject(const PathSeg *seg, int32 object, uint32 group);
+
 // A new path for the scope's lifetime: pushed on construction (GetPathSeg,
 // its first segment an end mark) and popped at the end (gLastPathSeg put
 // back). ok() is false when the buffer had no room for another path; the

@@ -385,6 +385,14 @@ int32 ElementIndexFromObjectList(ObjHeap heap, int32 aggregate, PathSeg *seg) {
 
 // Writes the path below seg to element i and sends it action 15.
 int32 OfferFocus(ObjHeap heap, int32 aggregate, PathSeg *seg, int32 i, ActionRec *rec) {
+    PathSeg *first = PathToElement(heap, aggregate, seg, i);
+    if (!first) return 0;
+    return oDoit(heap, ListEntry(heap, ObjAt<ClusterRec>(heap, aggregate)->elements, i), first, kActText, rec);
+}
+
+}  // namespace
+
+PathSeg *PathToElement(ObjHeap heap, int32 aggregate, PathSeg *seg, int32 i) {
     const int32 element = ListEntry(heap, ObjAt<ClusterRec>(heap, aggregate)->elements, i);
     seg->mode = kPathElement;
     seg->index = i;
@@ -395,11 +403,8 @@ int32 OfferFocus(ObjHeap heap, int32 aggregate, PathSeg *seg, int32 i, ActionRec
     } else {
         next = PutPathSeg(next, element, kDPGroupDDO, kPathSelf, 0);
     }
-    if (!next) return 0;
-    return oDoit(heap, element, seg + 1, kActText, rec);
+    return next ? seg + 1 : nullptr;
 }
-
-}  // namespace
 
 int32 ChooseNewKbdFocus(ObjHeap heap, int32 aggregate, PathSeg *seg, ActionRec *rec) {
     const int16 vkey = ActionVKey(*rec);

@@ -129,6 +129,15 @@ int32 DoLabelTabbing(ObjHeap heap, int32 control, int32 part, int32 partID, Acti
 // or the focus came by hot key or click.
 int32 ChooseNewKbdFocus(ObjHeap heap, int32 aggregate, PathSeg *seg, ActionRec *rec);
 
+// Writes the path from seg, which names aggregate (a cluster, or the panel
+// root), down to the aggregate's element i, as the focus moves name it:
+// seg's mode and index select the element; below it the element itself
+// (mode 2), or for an element of the panel root its controller and then
+// the controller's control (mode 2).
+// Returns: the element's segment (seg + 1), where its Doit starts; null
+// when the path does not fit in the path buffer.
+PathSeg *PathToElement(ObjHeap heap, int32 aggregate, PathSeg *seg, int32 i);
+
 // Lets a new cosmetic lay itself out; when it is a label that takes text by
 // a click, writes its two-segment path at path and turns rec into a mouse
 // down selecting all. Returns: 129 (0x80 | 0x1) then, else 0.

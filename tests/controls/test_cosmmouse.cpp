@@ -305,6 +305,37 @@ TEST_F(CosmMouseTest, TheConnectorPaneIsNeverHit) {
         EXPECT_EQ(Mouse(pane, kind, Point{50, 50}, rec), kTrackMiss);
 }
 
+// A Doit that reaches the connector pane through its own segment (its
+// group, generic) does nothing and reports nothing; a segment naming
+// another object or group is reported.
+TEST_F(CosmMouseTest, TheConnectorPaneTakesADoitThroughItsOwnSegment) {
+    const int32 pane = p.New(kClassConPane);
+    struct Case {
+        int32 object;
+        uint32 group;
+        bool reported;
+    } cases[] = {
+        {pane, kDPGroupGeneric, false},
+        {0, kDPGroupGeneric, false},
+        {pane + 4, kDPGroupGeneric, true},
+        {pane, kDPGroupCosmetic, true},
+    };
+    for (const Case &c : cases) {
+        PathScope scope;
+        ASSERT_TRUE(scope.ok());
+        PutPathSeg(scope.seg(), c.object, c.group, kPathSelf, 0);
+        for (int32 action : {kActPopUp, kActText, kActDrop}) {
+            ActionRec rec;
+            int32 reply = -1;
+            // Any failed assertion, wherever it comes from.
+            const std::string failed =
+                AssertionsOf([&] { reply = oDoit(p.heap, pane, scope.seg(), action, &rec); });
+            EXPECT_EQ(failed.find("\" line") != std::string::npos, c.reported) << c.object << " " << action;
+            EXPECT_EQ(reply, 0);
+        }
+    }
+}
+
 // Drag services that take one text item, "abc" (or fail to give it), into
 // a label whose text needs no installing.
 struct FakeDrag {

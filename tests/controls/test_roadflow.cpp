@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controls/ctlservices.h"
+#include "controls/numeric.h"
 #include "controls/structmouse.h"
 #include "exec/exechooks.h"
 #include "exec/panelvalues.h"
@@ -32,6 +33,7 @@
 #include "objects/textentry.h"
 #include "objects/transact.h"
 #include "objects/uicontext.h"
+#include "platform/qbmemory.h"
 #include "platform/qbtime.h"
 #include "windows/keys.h"
 #include "windows/mainloop.h"
@@ -245,6 +247,38 @@ TEST_F(RoadFlow, ClickAndDigitsChangeTheValueThroughATransaction) {
     EXPECT_EQ(VIGetExecFlags(vi_) & kVIExecClearedByTransaction, 0u);
     // Outside a dialog Enter ends the entry.
     EXPECT_EQ(int32(Ext()->installedTextObj), 0);
+}
+
+// A unit conversion that grows the data space far past what the allocator
+// keeps in place, so that it moves, and shrinks it back: as a conversion
+// that allocates may move the value the typed number is written into.
+UHandle gMovingSpace = nullptr;
+bool gSpaceMoved = false;
+int32 MovingUnitToBase(ObjHeap, int32, void *, int32) {
+    const UPtr before = *gMovingSpace;
+    const int32 size = DSGetHandleSize(gMovingSpace);
+    EXPECT_EQ(DSSetHandleSize(gMovingSpace, size + (64 << 20)), mgNoErr);
+    EXPECT_EQ(DSSetHandleSize(gMovingSpace, size), mgNoErr);
+    gSpaceMoved = *gMovingSpace != before;
+    return 0;
+}
+
+// The typed number lands in the value where it is after the unit
+// conversion moved the data space.
+TEST_F(RoadFlow, TheTypedNumberIsWrittenWhereTheValueIsAfterTheUnitConversion) {
+    gMovingSpace = ObjAt<FrontPanelObj>(heap, root)->dataSpace.get();
+    gSpaceMoved = false;
+    NumericServices moving{};
+    moving.unitToBase = MovingUnitToBase;
+    const NumericServices saved = NumericSetHooks(moving);
+    Click(Centre(kLevelDigits));
+    TSelectText(reinterpret_cast<TH>(Ext()->installedText.get()), 0, kSelAll);
+    Type("42");
+    Press(vkEnter);
+    NumericRestoreHooks(saved);
+    ASSERT_TRUE(gSpaceMoved);
+    EXPECT_DOUBLE_EQ(Value<double>(kRoadLevel), 42.0);
+    EXPECT_EQ(Shown(kRoadLevel, kPartNumText), "42.00");
 }
 
 // A typed text that is no number leaves the value as it was.

@@ -10,6 +10,7 @@
 
 #include "controls/ctlservices.h"
 #include "controls/structmouse.h"
+#include "loader/heapload.h"
 #include "objects/actionrec.h"
 #include "objects/ddopath.h"
 #include "objects/objpath.h"
@@ -365,6 +366,37 @@ TEST_F(StructMouseTest, AnActionTravelsThePathAndThePartIsRecorded) {
     (void)ddo;
 }
 
+// The controls have no colour-change method yet: the call lands in the
+// class tables' error filler, whose hook records the objects it was asked
+// for.
+std::vector<int32> gFillerCalls;
+int32 RecordFillerCall(ObjHeap, int32 object) {
+    gFillerCalls.push_back(object);
+    return 0;
+}
+
+// A part's reply that marks the VI modified makes the control take the
+// record's colours again only when the action was a colour change: after
+// any other action the record's colour view holds nothing of the user's.
+TEST_F(StructMouseTest, OnlyAColourChangeReappliesTheRecordsColours) {
+    ASSERT_EQ(DPSlotHolds(kClassDDO, kSlotColorChg), kDPRoleError);
+    const int32 ddo = AddControl(kClassDDO, kPartNumText);
+    gLeaf.mouseCode = kTrackText;
+    Mouse(kPanelClick, 30, 30);
+    ASSERT_EQ(Path().back().object, part);
+    gLeaf.doitReply = kReplyVIModified | kReplyHandled;
+    rec.color.flags = kColorApply;
+    rec.color.fore = 0x112233;
+    ReserveErrorMethod(RecordFillerCall);
+    for (const int32 action : {kActTrack, kActText, kActPopUp, kActColor}) {
+        gFillerCalls.clear();
+        Key(vkAscii);
+        DoitAt(action);
+        EXPECT_EQ(gFillerCalls, action == kActColor ? std::vector<int32>{ddo} : std::vector<int32>{}) << action;
+    }
+    ReleaseErrorMethod();
+}
+
 TEST_F(StructMouseTest, AnIndicatorRefusesTypingButTakesTheKeysThatDoNotChangeIt) {
     const int32 ddo = AddControl(kClassDDO, kPartBoolText);  // a part that takes no text keys
     gTrackable.push_back(ddo);
@@ -413,6 +445,53 @@ TEST_F(StructMouseTest, FocusKeysAtTheControlItself) {
     EXPECT_EQ(DoitAt(kActText), kReplyHandled);
     p.RootExt()->dialogID = 0;
     EXPECT_EQ(DoitAt(kActText), 0);
+}
+
+// A hot key at the panel root goes to its control along the path built
+// from the root's own segment, also where that segment is not the first of
+// the innermost path; when no path to the control can be built, the key is
+// reported and the record is left as it was.
+int32 gHotKeyControl = 0;
+TEST_F(StructMouseTest, AHotKeyRoutesAlongThePathBuiltAtTheRootsSegment) {
+    const int32 ddo = AddControl();
+    const int32 dco = ObjAt(p.heap, ddo)->owner;
+    gTrackable.push_back(ddo);  // it refuses the focus: only the routing shows
+    TextEntryServices hooks{};
+    hooks.trackable = ScriptedTrackable;
+    hooks.filterHotKeys = [](ObjHeap, ActionRec *) { return gHotKeyControl; };
+    TextEntrySetHooks(hooks);
+    // The innermost path starts with a segment of some outer level; the
+    // panel root's segment follows it.
+    const PathSeg outer{7, FourCC("OUTR"), kPathPart, 0};
+    PathSeg *rootSeg = PutPathSeg(gLastPathSeg, outer.object, outer.kind, outer.mode, outer.index);
+    ASSERT_NE(rootSeg, nullptr);
+    PutPathSeg(rootSeg, p.root, kDPGroupPanel, kPathSelf, 0);
+
+    gHotKeyControl = ddo;
+    Key(vkF1);
+    EXPECT_EQ(oDoit(p.heap, p.root, rootSeg, kActText, &rec), 0);
+    ExpectSeg(gLastPathSeg[0], outer.object, outer.kind, outer.mode, outer.index);
+    ExpectSeg(rootSeg[0], p.root, kDPGroupPanel, kPathObjList, 0);
+    ExpectSeg(rootSeg[1], dco, kDPGroupDCO, kPathPart, 0);
+    ExpectSeg(rootSeg[2], ddo, kDPGroupDDO, kPathSelf, 0);
+    EXPECT_EQ(rootSeg[3].kind, 0u);
+    EXPECT_EQ(ActionVKey(rec), kVKeyHotKeyFocus);
+    EXPECT_EQ(rec.selEnd, kSelAll);
+
+    // A control that no owner lists has no path.
+    const int32 lone = p.New(kClassDDO);
+    p.SetOwner(lone, ddo);
+    gHotKeyControl = lone;
+    Key(vkF1);
+    rec.selStart = 3;
+    rec.selEnd = 5;
+    PutPathSeg(rootSeg, p.root, kDPGroupPanel, kPathSelf, 0);
+    int32 reply = -1;
+    EXPECT_TRUE(AssertsIn("structmouse", [&] { reply = oDoit(p.heap, p.root, rootSeg, kActText, &rec); }));
+    EXPECT_EQ(reply, 0);
+    EXPECT_EQ(ActionVKey(rec), vkF1);
+    EXPECT_EQ(rec.selStart, 3);
+    EXPECT_EQ(rec.selEnd, 5);
 }
 
 TEST_F(StructMouseTest, TabAtThePanelRoot) {
@@ -473,7 +552,7 @@ TEST_F(StructMouseTest, BrokenPathsAndUnknownActionsAreReported) {
     EXPECT_TRUE(AssertsIn("structmouse", [&] { reply = DoitAt(kActTrack); }));
     EXPECT_EQ(reply, 0);
     PutPathSeg(gLastPathSeg, p.root, kDPGroupDDO, kPathSelf, 0);
-    EXPECT_TRUE(AssertsIn("structmouse", [&] { reply = DoitAt(kActTrack); }));
+    EXPECT_TRUE(AssertsIn("objpath", [&] { reply = DoitAt(kActTrack); }));
 }
 
 // ---- Tables ----
@@ -514,7 +593,7 @@ TEST_F(StructMouseTest, TheFocusHighlightAndTheCornerPixelAreInvalidated) {
 TEST_F(StructMouseTest, ThePathOfAnObjectFollowsItsOwners) {
     const int32 ddo = AddControl();
     const int32 dco = ObjAt(p.heap, ddo)->owner;
-    ASSERT_EQ(MakePathToDDO(p.heap, part, nullptr, nullptr), 1);
+    ASSERT_EQ(MakePathToDDO(p.heap, part, gLastPathSeg, nullptr, nullptr), 1);
     auto path = Path();
     ASSERT_EQ(path.size(), 4u);
     ExpectSeg(path[0], p.root, kDPGroupPanel, kPathObjList, 0);
@@ -522,7 +601,7 @@ TEST_F(StructMouseTest, ThePathOfAnObjectFollowsItsOwners) {
     ExpectSeg(path[2], ddo, kDPGroupDDO, kPathPart, 0);
     ExpectSeg(path[3], part, kDPGroupCosmetic, kPathSelf, 0);
 
-    ASSERT_EQ(MakePathToDDO(p.heap, p.root, nullptr, nullptr), 1);
+    ASSERT_EQ(MakePathToDDO(p.heap, p.root, gLastPathSeg, nullptr, nullptr), 1);
     path = Path();
     ASSERT_EQ(path.size(), 1u);
     ExpectSeg(path[0], p.root, kDPGroupPanel, kPathSelf, 0);
@@ -530,18 +609,18 @@ TEST_F(StructMouseTest, ThePathOfAnObjectFollowsItsOwners) {
     // Hidden and greyed come from the object and every owner.
     p.SetFlags(ddo, kFPObjGreyed);
     int32 hidden = -1, greyed = -1;
-    ASSERT_EQ(MakePathToDDO(p.heap, part, &hidden, &greyed), 1);
+    ASSERT_EQ(MakePathToDDO(p.heap, part, gLastPathSeg, &hidden, &greyed), 1);
     EXPECT_EQ(hidden, 0);
     EXPECT_EQ(greyed, 1);
     p.SetFlags(part, kFPObjHidden);
-    ASSERT_EQ(MakePathToDDO(p.heap, part, &hidden, &greyed), 1);
+    ASSERT_EQ(MakePathToDDO(p.heap, part, gLastPathSeg, &hidden, &greyed), 1);
     EXPECT_EQ(hidden, 1);
 
     // A legend names itself with kind -1; a controller is no path target.
     ObjAt(p.heap, part)->partID = int16(kPartLegend);
-    ASSERT_EQ(MakePathToDDO(p.heap, part, nullptr, nullptr), 1);
+    ASSERT_EQ(MakePathToDDO(p.heap, part, gLastPathSeg, nullptr, nullptr), 1);
     EXPECT_EQ(Path().back().kind, 0xffffffffu);
-    EXPECT_EQ(MakePathToDDO(p.heap, dco, nullptr, nullptr), 0);
+    EXPECT_EQ(MakePathToDDO(p.heap, dco, gLastPathSeg, nullptr, nullptr), 0);
 }
 
 TEST_F(StructMouseTest, ElementsOfAggregatesAreNamedByTheirOwnersClass) {
@@ -570,7 +649,7 @@ TEST_F(StructMouseTest, ElementsOfAggregatesAreNamedByTheirOwnersClass) {
             p.SetHalf(agg, int32(offsetof(ArrayRec, row)), 2);
             p.SetHalf(agg, int32(offsetof(ArrayRec, column)), 5);
         }
-        ASSERT_EQ(MakePathToDDO(p.heap, element, nullptr, nullptr), 1) << c.owner;
+        ASSERT_EQ(MakePathToDDO(p.heap, element, gLastPathSeg, nullptr, nullptr), 1) << c.owner;
         const auto path = Path();
         ASSERT_EQ(path.size(), 4u);
         ExpectSeg(path[2], agg, kDPGroupDDO, c.mode, c.index);
@@ -579,7 +658,7 @@ TEST_F(StructMouseTest, ElementsOfAggregatesAreNamedByTheirOwnersClass) {
     // An owner of another class cannot name an element that is not its part.
     const int32 lone = p.New(kClassDDO);
     p.SetOwner(lone, AddControl());
-    EXPECT_EQ(MakePathToDDO(p.heap, lone, nullptr, nullptr), 0);
+    EXPECT_EQ(MakePathToDDO(p.heap, lone, gLastPathSeg, nullptr, nullptr), 0);
 }
 
 TEST_F(StructMouseTest, APathThatDoesNotFitTheBufferIsRefused) {
@@ -596,8 +675,8 @@ TEST_F(StructMouseTest, APathThatDoesNotFitTheBufferIsRefused) {
     }
     const int32 room = PathSegRoom(gLastPathSeg);
     ASSERT_GT(room, 2);
-    EXPECT_EQ(MakePathToDDO(p.heap, deepest, nullptr, nullptr), 0);
-    EXPECT_EQ(MakePathToDDO(p.heap, part, nullptr, nullptr), 1) << "a short path still fits";
+    EXPECT_EQ(MakePathToDDO(p.heap, deepest, gLastPathSeg, nullptr, nullptr), 0);
+    EXPECT_EQ(MakePathToDDO(p.heap, part, gLastPathSeg, nullptr, nullptr), 1) << "a short path still fits";
 }
 
 }  // namespace

@@ -349,7 +349,13 @@ TEST(ClassLookup, InheritsFromWalksTheParents) {
         {root, kClassGrouper, 1}, {root, kClassNumeric, 0},     {label, kClassCosmetic, 1},
         {label, kClassDDO, 0},
     };
-    for (const auto &c : cases) EXPECT_EQ(InheritsFrom(o.heap, c.object, c.c), c.answer) << c.c;
+    for (const auto &c : cases) {
+        EXPECT_EQ(InheritsFrom(o.heap, c.object, c.c), c.answer) << c.c;
+        EXPECT_EQ(ClassInheritsFrom(ObjDpID(o.heap, c.object), c.c), c.answer) << c.c;
+    }
+    // An index outside the registry is BadProc's, which has no parent.
+    EXPECT_EQ(ClassInheritsFrom(kNumDPClasses + 5, kClassDDO), 0);
+    EXPECT_EQ(ClassInheritsFrom(-1, kClassGrouper), 0);
 }
 
 TEST(ClassLookup, DPFindIDTakesTheFirstClassOfTheName) {

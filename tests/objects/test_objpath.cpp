@@ -97,4 +97,31 @@ TEST_F(ObjPath, TheWriterRefusesSegmentsPastTheBuffer) {
     EXPECT_EQ(PathSegRoom(&outside), 0);
 }
 
+// A segment names an object by its group code (never its class number);
+// object word 0 names whatever object the path reached. Anything else is a
+// broken invariant, reported.
+TEST_F(ObjPath, ASegmentNamesItsObjectByGroup) {
+    const uint32 generic = FourCC("GNRC"), ddo = FourCC("DDO ");
+    struct Case {
+        const char *what;
+        PathSeg seg;
+        bool names;
+    } cases[] = {
+        {"own object and group", {40, generic, kPathSelf, 0}, true},
+        {"object word 0", {0, generic, kPathSelf, 0}, true},
+        {"another object", {44, generic, kPathSelf, 0}, false},
+        {"another group", {40, ddo, kPathSelf, 0}, false},
+        {"the class number as kind", {40, 127, kPathSelf, 0}, false},
+    };
+    for (const Case &c : cases) {
+        bool named = !c.names;
+        const bool reported = AssertsIn("objpath", [&] { named = SegNamesObject(&c.seg, 40, generic); });
+        EXPECT_EQ(named, c.names) << c.what;
+        EXPECT_EQ(reported, !c.names) << c.what;
+    }
+    bool named = true;
+    EXPECT_TRUE(AssertsIn("objpath", [&] { named = SegNamesObject(nullptr, 40, generic); }));
+    EXPECT_FALSE(named);
+}
+
 }  // namespace

@@ -512,6 +512,34 @@ TEST_F(TextEntryTest, AFocusNamedThroughTheObjectListIsFoundInTheElementList) {
     EXPECT_EQ(path.seg()->mode, kPathElement);
 }
 
+// The path to an element: below the panel root through the element's
+// controller to its control, below a cluster to the element itself; none
+// where the buffer has no room for it.
+TEST_F(TextEntryTest, ThePathToAnElementDependsOnItsAggregate) {
+    const std::vector<int32> dcos = Elements(2);
+    PathScope path;
+    ASSERT_TRUE(path.ok());
+    PutPathSeg(path.seg(), p_.root, kDPGroupPanel, kPathSelf, 0);
+    EXPECT_EQ(PathToElement(p_.heap, p_.root, path.seg(), 1), path.seg() + 1);
+    EXPECT_TRUE(SamePath(PathFrom(path.seg()), {{p_.root, kDPGroupPanel, kPathElement, 1},
+                                      {dcos[1], kDPGroupDCO, kPathPart, 0},
+                                      {ObjAt<FPDCORec>(p_.heap, dcos[1])->ddo, kDPGroupDDO, kPathSelf, 0},
+                                      {}}));
+
+    const int32 cluster = p_.New(kClassCluster);
+    const int32 a = p_.New(kClassNumeric), b = p_.New(kClassNumeric);
+    ObjAt<ClusterRec>(p_.heap, cluster)->elements = p_.List({a, b});
+    PutPathSeg(path.seg(), cluster, kDPGroupDDO, kPathSelf, 0);
+    EXPECT_EQ(PathToElement(p_.heap, cluster, path.seg(), 1), path.seg() + 1);
+    EXPECT_TRUE(SamePath(PathFrom(path.seg()),
+                         {{cluster, kDPGroupDDO, kPathElement, 1}, {b, kDPGroupDDO, kPathSelf, 0}, {}}));
+
+    // At the buffer's last segment nothing fits below.
+    PathSeg *last = path.seg() + PathSegRoom(path.seg()) - 1;
+    *last = PathSeg{cluster, kDPGroupDDO, kPathSelf, 0};
+    EXPECT_EQ(PathToElement(p_.heap, cluster, last, 0), nullptr);
+}
+
 TEST_F(TextEntryTest, AFocusGivenByAHotKeyOrAClickIsNotMoved) {
     Elements(2);
     for (int16 vkey : {kVKeyHotKeyFocus, kVKeyClickFocus}) {
