@@ -278,11 +278,9 @@ int32 gIgnoreTab = 0;
 // ---- Panel root ----
 
 int32 SupCOMouseMethod(ObjHeap heap, int32 root, PanelEvent *ev, PathSeg *seg, ActionRec *rec) {
+    // A root stored without its object list is a panel with no objects: the
+    // click or query lands on the panel itself.
     const int32 objects = ObjAt<SupCRec>(heap, root)->objects;
-    if (!objects) {
-        DBAssert(kDBSource, __LINE__, "a panel root without its object list");
-        return 0;
-    }
     PathSeg *next = PutPathSeg(seg, root, kDPGroupPanel, kPathObjList, 0);
     if (!next) return 0;
     gLastPictMouse.valid = 0;
@@ -291,7 +289,7 @@ int32 SupCOMouseMethod(ObjHeap heap, int32 root, PanelEvent *ev, PathSeg *seg, A
     // most points of a panel miss most of its controls.
     const bool plainControllers = DPDescriptor(kClassFPDCO)->slots.mouse == FPDCOOMouseMethod;
     int32 code = kTrackMiss;
-    for (int32 i = 0, list = objects; i < ListCount(heap, list) && code == kTrackMiss; i++) {
+    for (int32 i = 0, list = objects; list && i < ListCount(heap, list) && code == kTrackMiss; i++) {
         const int32 object = ListEntry(heap, list, i);
         if (plainControllers && ObjDpID(heap, object) == kClassFPDCO) {
             const int32 ddo = ObjAt<FPDCORec>(heap, object)->ddo;
@@ -395,6 +393,9 @@ int32 FPDCOOMouseMethod(ObjHeap heap, int32 dco, PanelEvent *ev, PathSeg *seg, A
 int32 FPDCOODoitMethod(ObjHeap heap, int32 dco, PathSeg *seg, int32 action, ActionRec *rec) {
     if (!SegNamesObject(seg, dco, kDPGroupDCO)) return 0;
     const int32 ddo = ObjAt<FPDCORec>(heap, dco)->ddo;
+    // A controller stored without its control has nothing to carry the
+    // action out (its hit test passes it over as well).
+    if (!ddo) return 0;
     int32 reply = oDoit(heap, ddo, seg + 1, action, rec);
     if (reply & kReplyMemFull) return reply;
     if (reply == 0 && action == kActPopUp && rec->popUp.kind == kDPGroupDDO)

@@ -218,11 +218,13 @@ int32 KeyTo(ObjHeap heap, int16 vkey, int32 ch, uint32 modifiers = 0) {
 // Cursor queries and clicks over every object, then keys to every control
 // that takes the focus; the edit left installed is ended. As for the value
 // display, only a panel whose VI shows a data space is operated, kept up to
-// date through the closed window, into the recording drawable; and only a
-// panel root with its object list, which the root's hit test requires.
+// date through the closed window, into the recording drawable.
 void Operate(ObjHeap heap, int32 top) {
-    if (!HeapToDS(reinterpret_cast<UHandle>(heap)) || !DisplayClosedWindow()) return;
-    if (!ObjAt<FrontPanelObj>(heap, top)->objects) return;
+    WindHandle closed = DisplayClosedWindow();
+    if (!HeapToDS(reinterpret_cast<UHandle>(heap)) || !closed) return;
+    // The window's event procedure runs with its window as the port.
+    WPortSave port{};
+    WSetup(closed, &port);
     UHandle open = PanelHdrExt(reinterpret_cast<UHandle>(heap))->window.get();
     PanelHdrExt(reinterpret_cast<UHandle>(heap))->window = nullptr;
     const uint32 flags = ObjAt(heap, top)->flags;
@@ -260,6 +262,7 @@ void Operate(ObjHeap heap, int32 top) {
     if (PanelHdrExt(reinterpret_cast<UHandle>(heap))->installedTextObj) Fail("a text edit left installed", top);
     SetMilliSecsSource(savedClock);
     WRestoreMainLoopHooks(savedLoop);
+    WRestore(&port);
     ObjAt(heap, top)->flags = ObjAt(heap, top)->flags & ~kFPRootKeepUpToDate;
     PanelHdrExt(reinterpret_cast<UHandle>(heap))->window = open;
 }
