@@ -169,7 +169,10 @@ int32 TextEntry(ObjHeap heap, PathSeg *path, ActionRec &rec) {
     ext = XactRootExt(heap);
     if (ext->installedTextObj && ext->installedTextObj != rec.textObj && TIdle(rec.text, &pt) == kTIdleEditText)
         EmptyText(heap);
-    const int32 setup = TTrackSetup(rec.text, &pt, int32(rec.event.modifiers));
+    // The text follows the pointer in the panel's window; a panel without
+    // one (kept up to date while closed) takes the click as complete.
+    const int32 setup =
+        HeapWindow(heap) ? TTrackSetup(rec.text, &pt, int32(rec.event.modifiers)) : int32(kTTrackSelected);
     if (setup == kTTrackContinue)
         rec.textTrack |= kTextTrackGoesOn;
     else if (setup != kTTrackSelected)
