@@ -2,8 +2,6 @@
 // text-event handler of labels, captions and the text parts of strings and
 // numerics, pasting into a text, and the Tab protocol of controls with a
 // text part.
-#include <algorithm>
-
 #include "exec/runstate.h"
 #include "objects/move.h"
 #include "objects/objsupport.h"
@@ -13,7 +11,6 @@
 #include "graphics/color.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
-#include "platform/qbmemory.h"
 #include "windows/keys.h"
 #include "windows/textedit.h"
 #include "windows/textkeys.h"
@@ -30,9 +27,6 @@ constexpr int32 kModControlText = int32(0x80000100u);
 constexpr int32 kModLabelText = int32(0x80000004u);
 constexpr int32 kPartCaption = 82;
 constexpr int32 kPartText25 = 25;
-
-// The longest text a record may hold (the text layer's own limit).
-constexpr int64 kTextMaxBytes = 0x7ffffff0;
 
 // Focus-frame flags of oDrawSelection.
 constexpr int32 kDrawFocusFrame = 16;
@@ -58,21 +52,6 @@ bool IsPassword(TH t) { return (TGetMode(t) & kTextPassword) != 0; }
 // The navigation keys, which move the caret without changing the text.
 bool IsNavigationKey(int32 vkey) {
     return (vkey >= vkUp && vkey <= vkRight) || (vkey >= vkHome && vkey <= vkPageDown);
-}
-
-// Room for the text after pasting clip over t's selection, made before the
-// paste so that one that cannot fit leaves t as it was.
-bool ReserveForPaste(TH t, TH clip) {
-    LStrHandle text = TGetText(t);
-    LStrHandle pasted = TGetText(clip);
-    if (!text) return false;
-    int32 start = 0, end = 0;
-    TGetSelection(t, &start, &end);
-    const int64 length = (*text)->cnt;
-    const int64 after = length - (std::max(start, end) - std::min(start, end)) + (pasted ? (*pasted)->cnt : 0);
-    if (after > kTextMaxBytes) return false;
-    if (after <= length) return true;
-    return AZSetHandleSize(reinterpret_cast<UHandle>(text), int32(sizeof(int32) + after)) == mgNoErr;
 }
 
 // Enter and Finish: the entry ends outside dialogs (and Finish always).
@@ -215,16 +194,19 @@ int32 PasteText(ActionRec *rec, TH t, int32 draw, int32 keepFont) {
         return 0;
     }
     if (rec->selStart != -1 && rec->selEnd != -1) TSelectText(t, rec->selStart, rec->selEnd);
-    if (!ReserveForPaste(t, clip)) {
-        WBeep();
-        return 0;
-    }
+    // A paste that cannot fit is refused with a beep (a hexadecimal display
+    // has rung the bell for characters it cannot take); t stays as it was.
     if (!keepFont) {
-        TPaste(clip, t, draw);
-        return 1;
+        const MgErr err = TPaste(clip, t, draw);
+        if (err == mgErrMemFull) WBeep();
+        return err == mgNoErr;
     }
     const FontId font = TGetFont(t);
-    TPaste(clip, t, 0);
+    if (const MgErr err = TPaste(clip, t, 0); err != mgNoErr) {
+        if (err == mgErrMemFull) WBeep();
+        TDisposeFont(font);
+        return 0;
+    }
     int32 start = 0, end = 0;
     TGetSelection(t, &start, &end);
     LStrHandle pasted = TGetText(clip);
