@@ -120,14 +120,8 @@ int32 DrawHookLabelUpdate(ObjHeap heap, int32 label, const uint8 *text, int32 le
 
 }  // namespace
 
-uint32 PanelVIExecFlags(ObjHeap heap) {
-    const ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
-    const UHandle vi = ext ? ext->vi.get() : nullptr;
-    return vi ? VIGetExecFlags(vi) : 0;
-}
-
 int32 Trackable(ObjHeap heap, int32 object) {
-    if (PanelVIExecFlags(heap) & kVIExecRetrieveMode) return IndTrackPart(ObjAt(heap, object)->partID);
+    if (HeapExecFlags(heap) & kVIExecRetrieveMode) return IndTrackPart(ObjAt(heap, object)->partID);
     return (ObjAt(heap, object)->flags & kFPObjIndicator) ? 0 : 1;
 }
 

@@ -65,9 +65,6 @@ int32 LabelUpdate(ObjHeap heap, int32 label, const char *text, int32 length, int
                   uint32 modifiers);
 }
 
-// The execution flags of the VI that owns the panel heap; 0 without one.
-uint32 PanelVIExecFlags(ObjHeap heap);
-
 // Registers Trackable and LabelUpdate with the panel keyboard's services
 // (called by CtlInstallServices).
 void CtlInstallOperateServices(void);

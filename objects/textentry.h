@@ -113,7 +113,9 @@ int32 LabelHandleTextEvent(ObjHeap heap, int32 part, ActionRec *rec, int32 reply
 // keepFont the pasted characters take t's font, else they keep theirs.
 // Draws t when asked.
 // Returns: 1; 0 when the text would grow beyond a text's limit or memory
-// is short (a beep; t unchanged), or without t or rec's text record.
+// is short (a beep), when a hexadecimal display refuses the clip's
+// characters (TPaste's bell), or without t or rec's text record; t's text
+// is then unchanged.
 int32 PasteText(ActionRec *rec, TH t, int32 draw, int32 keepFont);
 
 // The action-15 helper of a control with a text part (part, or the

@@ -2,8 +2,6 @@
 // text-event handler of labels, captions and the text parts of strings and
 // numerics, pasting into a text, and the Tab protocol of controls with a
 // text part.
-#include <algorithm>
-
 #include "exec/runstate.h"
 #include "objects/move.h"
 #include "objects/objsupport.h"
@@ -13,7 +11,6 @@
 #include "graphics/color.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
-#include "platform/qbmemory.h"
 #include "windows/keys.h"
 #include "windows/textedit.h"
 #include "windows/textkeys.h"
@@ -30,9 +27,6 @@ constexpr int32 kModControlText = int32(0x80000100u);
 constexpr int32 kModLabelText = int32(0x80000004u);
 constexpr int32 kPartCaption = 82;
 constexpr int32 kPartText25 = 25;
-
-// The longest text a record may hold (the text layer's own limit).
-constexpr int64 kTextMaxBytes = 0x7ffffff0;
 
 // Focus-frame flags of oDrawSelection.
 constexpr int32 kDrawFocusFrame = 16;
@@ -60,34 +54,19 @@ bool IsNavigationKey(int32 vkey) {
     return (vkey >= vkUp && vkey <= vkRight) || (vkey >= vkHome && vkey <= vkPageDown);
 }
 
-// Room for the text after pasting clip over t's selection, made before the
-// paste so that one that cannot fit leaves t as it was.
-bool ReserveForPaste(TH t, TH clip) {
-    LStrHandle text = TGetText(t);
-    LStrHandle pasted = TGetText(clip);
-    if (!text) return false;
-    int32 start = 0, end = 0;
-    TGetSelection(t, &start, &end);
-    const int64 length = (*text)->cnt;
-    const int64 after = length - (std::max(start, end) - std::min(start, end)) + (pasted ? (*pasted)->cnt : 0);
-    if (after > kTextMaxBytes) return false;
-    if (after <= length) return true;
-    return AZSetHandleSize(reinterpret_cast<UHandle>(text), int32(sizeof(int32) + after)) == mgNoErr;
-}
-
 // Enter and Finish: the entry ends outside dialogs (and Finish always).
 int32 EndEntry(ObjHeap heap, int32 part, TH t, int32 vkey, int32 r, const TextWindowPort &port) {
-    const bool dialog = TextDialogPanel(heap);
-    const bool edit = TextEditMode(heap);
+    const bool dialog = IsDialogPanel(heap);
+    const bool edit = PanelEditMode(heap);
     if (vkey == kVKeyFinish || !dialog || edit) r &= ~kReplyHandled;
     if ((vkey == kVKeyFinish || !dialog || edit) && port.open()) TDeactivate(t, 1);
     if (TakeChanged(heap, part)) r |= kReplyTextChanged;
     if (r & kReplyTextChanged) {
         const int32 id = ObjAt(heap, part)->partID;
         if (id == kPartNone || id == kPartText25 || id == kPartCaption)
-            VIDocMod(TextVI(heap), 0, kModControlText);
+            VIDocMod(HeapVI(heap), 0, kModControlText);
         else if (id == kPartLabel)
-            VIDocMod(TextVI(heap), 0, kModLabelText);
+            VIDocMod(HeapVI(heap), 0, kModLabelText);
         if (Flags(heap, part) & kLabelWidthFollowsText) {
             gOldPartRect = ObjBounds(heap, part);
             r |= kReplyBoundsChanged;
@@ -115,7 +94,7 @@ int32 ApplyKey(ObjHeap heap, int32 part, TH t, const ActionRec &rec, int32 vkey,
     const int32 owner = ObjAt(heap, part)->owner;
     if (port.open() && !(owner && ObjHidden(heap, owner))) TDraw(t);
     const int32 id = ObjAt(heap, part)->partID;
-    if (TextPanelHeap(heap) && (id == kPartLabel || id == kPartNone)) r &= ~kReplyBoundsChanged;
+    if (IsPanelHeap(heap) && (id == kPartLabel || id == kPartNone)) r &= ~kReplyBoundsChanged;
     return r;
 }
 
@@ -150,7 +129,7 @@ int32 HandleKey(ObjHeap heap, int32 part, TH t, ActionRec *rec, int32 r, const T
             SetObjFlag(heap, part, kTextPartChanged);
             return r;
         case kVKeyRestore: {
-            ObjHeapHdrExtension *ext = TextExt(heap);
+            ObjHeapHdrExtension *ext = PanelExt(heap);
             TH stashed = reinterpret_cast<TH>(ext->stashedText.get());
             if (!stashed || stashed == t) return r;
             ext->stashedText = nullptr;
@@ -189,7 +168,7 @@ int32 LabelHandleTextEvent(ObjHeap heap, int32 part, ActionRec *rec, int32 reply
         r = HandleKey(heap, part, t, rec, r, port);
         t = LabelText(heap, part);
     } else if (what == weMouseDown) {
-        const int32 mode = TextPanelHeap(heap) ? 1 : (TextEditMode(heap) ? 1 : 0);
+        const int32 mode = IsPanelHeap(heap) ? 1 : (PanelEditMode(heap) ? 1 : 0);
         if (InstallTextObj(heap, part, mode, t) == mgNoErr) {
             TSelectText(t, rec->selStart, rec->selEnd);
             if (port.open()) TActivate(t, 1);
@@ -215,16 +194,19 @@ int32 PasteText(ActionRec *rec, TH t, int32 draw, int32 keepFont) {
         return 0;
     }
     if (rec->selStart != -1 && rec->selEnd != -1) TSelectText(t, rec->selStart, rec->selEnd);
-    if (!ReserveForPaste(t, clip)) {
-        WBeep();
-        return 0;
-    }
+    // A paste that cannot fit is refused with a beep (a hexadecimal display
+    // has rung the bell for characters it cannot take); t stays as it was.
     if (!keepFont) {
-        TPaste(clip, t, draw);
-        return 1;
+        const MgErr err = TPaste(clip, t, draw);
+        if (err == mgErrMemFull) WBeep();
+        return err == mgNoErr;
     }
     const FontId font = TGetFont(t);
-    TPaste(clip, t, 0);
+    if (const MgErr err = TPaste(clip, t, 0); err != mgNoErr) {
+        if (err == mgErrMemFull) WBeep();
+        TDisposeFont(font);
+        return 0;
+    }
     int32 start = 0, end = 0;
     TGetSelection(t, &start, &end);
     LStrHandle pasted = TGetText(clip);
@@ -257,7 +239,7 @@ int32 DoLabelTabbing(ObjHeap heap, int32 control, int32 part, int32 partID, Acti
     }
     const intptr_t what = rec->event.what;
     if (what == weKey || what == weKeyRepeat) {
-        if (TextExt(heap)->installedTextObj != control)
+        if (PanelExt(heap)->installedTextObj != control)
             DBAssert(kDBSource, __LINE__, "a key for a control that does not hold the text edit");
         if (vkey == kVKeyTab || vkey == kVKeyShiftTab || focusGiven) {
             // The focus arrives.
@@ -265,7 +247,7 @@ int32 DoLabelTabbing(ObjHeap heap, int32 control, int32 part, int32 partID, Acti
             gTextEntryServices.setTextObjMode(heap, 1);
             reply |= kReplyHandled;
             if (t && port.open()) TActivate(t, 1);
-            TextExt(heap)->installedText = reinterpret_cast<UHandle>(t);
+            PanelExt(heap)->installedText = reinterpret_cast<UHandle>(t);
             rec->text = t;
             rec->partID = ObjAt(heap, p)->partID;
         } else if (gTextEntryServices.trackable(heap, control) || IndicatorTakes(vkey)) {
@@ -279,7 +261,7 @@ int32 DoLabelTabbing(ObjHeap heap, int32 control, int32 part, int32 partID, Acti
         } else {
             reply &= ~kReplyHandled;
         }
-        if (TextDialogPanel(heap) && !TextEditMode(heap) && port.open()) {
+        if (IsDialogPanel(heap) && !PanelEditMode(heap) && port.open()) {
             DSelectNormPen(gBlackHint, gBlackHint);
             const Point origin{0, 0};
             (void)oDrawSelection(heap, control, &origin, kDrawFocusFrame);

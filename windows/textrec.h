@@ -134,6 +134,7 @@ constexpr int32 kTextLinesOneFont = 0x200;
 constexpr int16 kTextNoGoalColumn = 0x7fff;
 constexpr int32 kTextLinesStep = 128;       // the table grows by this many lines
 constexpr int32 kTextMaxLineWidth = 32767;  // wider lines are stored at this width
+constexpr int32 kTextMaxBytes = 0x7ffffff0;  // the longest text a record holds
 
 // A point of a laid-out text in 32 bits.
 struct Point32 {

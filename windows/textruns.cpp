@@ -268,7 +268,11 @@ extern "C" MgErr TXSplitRuns(TH t, int32 start, int32 end, int32 k, int32 *first
     return mgNoErr;
 }
 
-extern "C" void TXDeleteSelection(TH t) {
+namespace {
+
+// Deletes the selection; keepRoom leaves the text handle its size, for a
+// paste that made room for its bytes before and inserts them next.
+void RemoveSelection(TH t, bool keepRoom) {
     int32 b, e;
     PinnedSelection(t, &b, &e);
     e = std::max(b, e);
@@ -277,7 +281,7 @@ extern "C" void TXDeleteSelection(TH t) {
         uint8 *bytes = Bytes(t);
         std::memmove(bytes + b, bytes + e, size_t(len - e));
         reinterpret_cast<LStr *>(*TextHandle(t))->cnt = len - gone;
-        AZSetHandleSize(TextHandle(t), int32(sizeof(int32)) + len - gone);
+        if (!keepRoom) AZSetHandleSize(TextHandle(t), int32(sizeof(int32)) + len - gone);
         TXMarkChange(t, b, gone, 0);
         TextRec *r = *t;
         for (int32 i = 0; i < r->runCount; i++) {
@@ -287,6 +291,34 @@ extern "C" void TXDeleteSelection(TH t) {
     }
     (*t)->selStart = (*t)->selEnd = b;
 }
+
+// The bytes that the hexadecimal digits of text make (first digit high), an
+// odd last digit a byte of its own (*pending true); blanks between digits
+// are skipped. Returns: false for any other character.
+bool PackHexDigits(const std::string &text, std::string *packed, bool *pending) {
+    int32 high = -1;
+    for (char ch : text) {
+        const uint8 c = uint8(ch);
+        const int32 d = HexDigit(c);
+        if (d < 0) {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+            return false;
+        }
+        if (high < 0) {
+            high = d;
+        } else {
+            *packed += char(high << 4 | d);
+            high = -1;
+        }
+    }
+    if (high >= 0) *packed += char(high);
+    *pending = high >= 0;
+    return true;
+}
+
+}  // namespace
+
+extern "C" void TXDeleteSelection(TH t) { RemoveSelection(t, false); }
 
 extern "C" MgErr TXInsert(TH t, const char *bytes, int32 n, int32 applyStyle) {
     if (n < 0 || (n > 0 && !bytes)) return mgErrArg;
@@ -300,7 +332,7 @@ extern "C" MgErr TXInsert(TH t, const char *bytes, int32 n, int32 applyStyle) {
     const int32 at = std::clamp((*t)->selStart, 0, len);
     (*t)->selStart = (*t)->selEnd = at;
     if (n == 0) return mgNoErr;
-    if (int64(len) + n > 0x7ffffff0 || AZSetHandleSize(TextHandle(t), int32(sizeof(int32)) + len + n) != mgNoErr)
+    if (int64(len) + n > kTextMaxBytes || AZSetHandleSize(TextHandle(t), int32(sizeof(int32)) + len + n) != mgNoErr)
         return mgErrMemFull;
     uint8 *p = Bytes(t);
     std::memmove(p + at + n, p + at, size_t(len - at));
@@ -420,57 +452,56 @@ extern "C" void TCopy(TH src, TH clip) {
     if ((*src)->mode & kTextHex) ClipToHex(clip);
 }
 
-extern "C" void TPaste(TH clip, TH dest, int32 redraw) {
-    if (!dest) return;
-    TXDeleteSelection(dest);
-    TXForgetGoal(dest);
-    (*dest)->state &= ~kTextStateWordDrag;
+extern "C" MgErr TPaste(TH clip, TH dest, int32 redraw) {
+    if (!dest) return mgErrArg;
+    std::string bytes;
+    bool hexPending = false;
     if (clip) {
-        const int32 clipLen = TTextLen(clip);
-        std::string bytes(reinterpret_cast<const char *>(Bytes(clip)), size_t(clipLen));
+        bytes.assign(reinterpret_cast<const char *>(Bytes(clip)), size_t(TTextLen(clip)));
         if ((*dest)->mode & kTextHex) {
             std::string packed;
-            int32 pending = -1;
-            bool valid = true;
-            for (char ch : bytes) {
-                uint8 c = uint8(ch);
-                int32 d = HexDigit(c);
-                if (d < 0) {
-                    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
-                    valid = false;
-                    break;
-                }
-                if (pending < 0) {
-                    pending = d;
-                } else {
-                    packed += char(pending << 4 | d);
-                    pending = -1;
-                }
-            }
-            if (!valid) {
+            if (!PackHexDigits(bytes, &packed, &hexPending)) {
                 WBeep();
-            } else {
-                if (pending >= 0) packed += char(pending);
-                if (TXInsert(dest, packed.data(), int32(packed.size()), 0) == mgNoErr && pending >= 0)
-                    (*dest)->state |= kTextStateHexPending;
-                else
-                    (*dest)->state &= ~kTextStateHexPending;
+                return mgErrArg;
             }
-        } else if (clipLen > 0) {
-            const int32 a = (*dest)->selStart;
-            if (TXInsert(dest, bytes.data(), clipLen, 0) == mgNoErr) {
-                const int32 clipRuns = (*clip)->runCount;
-                const TextRun clipStyle = clipRuns == 1 ? (*clip)->runs[0] : (*clip)->style;
-                if (clipRuns > 1 || !TXSameStyle(clipStyle, (*dest)->style)) {
-                    TXNormalizeRuns(dest);
-                    const int32 k = std::max(clipRuns, 1);
-                    int32 first, last;
-                    if (TXSplitRuns(dest, a, a + clipLen, k, &first, &last) == mgNoErr) {
-                        for (int32 i = 0; i < k; i++) {
-                            TextRun run = clipRuns > 0 ? (*clip)->runs[i] : (*clip)->style;
-                            if (clipRuns == 0) run.start = 0;
-                            (*dest)->runs[last - k + 1 + i] = TextRun{a + run.start, TFontAddRef(run.font), run.colour};
-                        }
+            bytes = std::move(packed);
+        }
+    }
+    // Room for the text after the paste is made while the selection is still
+    // there, so that a paste that cannot fit leaves dest as it was.
+    const int32 n = int32(bytes.size());
+    {
+        int32 b, e;
+        PinnedSelection(dest, &b, &e);
+        const int32 len = TTextLen(dest);
+        const int64 after = int64(len) - (std::max(b, e) - b) + n;
+        if (after > kTextMaxBytes) return mgErrMemFull;
+        if (after > len && AZSetHandleSize(TextHandle(dest), int32(sizeof(int32) + after)) != mgNoErr)
+            return mgErrMemFull;
+    }
+    RemoveSelection(dest, n > 0);
+    TXForgetGoal(dest);
+    (*dest)->state &= ~kTextStateWordDrag;
+    MgErr err = mgNoErr;
+    if (clip && ((*dest)->mode & kTextHex)) {
+        if ((err = TXInsert(dest, bytes.data(), n, 0)) == mgNoErr && hexPending)
+            (*dest)->state |= kTextStateHexPending;
+        else
+            (*dest)->state &= ~kTextStateHexPending;
+    } else if (clip && n > 0) {
+        const int32 a = (*dest)->selStart;
+        if ((err = TXInsert(dest, bytes.data(), n, 0)) == mgNoErr) {
+            const int32 clipRuns = (*clip)->runCount;
+            const TextRun clipStyle = clipRuns == 1 ? (*clip)->runs[0] : (*clip)->style;
+            if (clipRuns > 1 || !TXSameStyle(clipStyle, (*dest)->style)) {
+                TXNormalizeRuns(dest);
+                const int32 k = std::max(clipRuns, 1);
+                int32 first, last;
+                if (TXSplitRuns(dest, a, a + n, k, &first, &last) == mgNoErr) {
+                    for (int32 i = 0; i < k; i++) {
+                        TextRun run = clipRuns > 0 ? (*clip)->runs[i] : (*clip)->style;
+                        if (clipRuns == 0) run.start = 0;
+                        (*dest)->runs[last - k + 1 + i] = TextRun{a + run.start, TFontAddRef(run.font), run.colour};
                     }
                 }
             }
@@ -484,6 +515,7 @@ extern "C" void TPaste(TH clip, TH dest, int32 redraw) {
         Recalc(dest);
         if (TXBlinkingText() == dest) TXRestartBlink(kTextBlinkRestart);
     }
+    return err;
 }
 
 // ---- The system's clipboard ----

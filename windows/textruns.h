@@ -31,9 +31,13 @@ void TGetIthFontRun(TH t, int32 n, FontId *font, DColor *colour, int32 *start, i
 void TCopy(TH src, TH clip);
 // Replaces dest's selection by the clip record's text and runs (only the
 // hexadecimal digits of the clip, paired into bytes, into a hexadecimal
-// display; any other character there rings the bell and inserts nothing).
-// The caret follows the pasted bytes; redraws when laid out and asked.
-void TPaste(TH clip, TH dest, int32 redraw);
+// display; any other character there rings the bell). Without a clip record
+// the selection is deleted. The caret follows the pasted bytes; redraws when
+// laid out and asked.
+// Returns: mgNoErr; mgErrArg without dest, or for a hexadecimal display
+// offered other characters; mgErrMemFull when the text would grow beyond
+// kTextMaxBytes or memory is short. A refused paste leaves dest as it was.
+MgErr TPaste(TH clip, TH dest, int32 redraw);
 
 // Offers the clip record's text, as plain text, on the system's clipboard
 // (TSetClipboard).

@@ -7,6 +7,7 @@
 
 #include "windows/laterstandin.h"
 
+#include "tests/platform/allocfail.h"
 #include "tests/windows/quietdoor.h"
 
 using namespace edittest;
@@ -461,6 +462,64 @@ TEST_F(Runs, HexadecimalAndPasswordDisplaysThroughClipRecords) {
         EXPECT_EQ((*dest)->selStart, int32(c.inserted.size()));
         ExpectInvariants(dest);
     }
+}
+
+// A paste that cannot be completed leaves the destination as it was: under
+// every failing allocation the paste either happens (its text at least, the
+// runs may stay plain) or changes nothing, whether it grows, keeps or shrinks
+// the text. A hexadecimal display offered other characters keeps its
+// selection too.
+TEST_F(Runs, ARefusedPasteLeavesTheTextItsRunsAndItsSelection) {
+    TH src = Striped();
+    TSelectText(src, 1, 5);
+    TH clip = Make("", 0);
+    TCopy(src, clip);  // "bcde", black, red, black
+    Rect view = {10, 20, 60, 220};
+    struct Case {
+        int32 start, end;
+        const char *text;
+    } cases[] = {{3, 3, "abcbcdedef"}, {1, 2, "abcdecdef"}, {1, 5, "abcdef"}, {0, 6, "bcde"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        ExpectAllocFailuresHandled(
+            "TPaste",
+            [&](AllocFailureRun &step) {
+                TH dest = TNew(&view, kTextEditBlink, "abcdef", 6, mono_, kBlack, 0xFFFFFF);
+                TSelectText(dest, 2, 4);
+                DColor blue = kBlue;
+                TSetColors(dest, &blue, nullptr, 0);
+                TSelectText(dest, c.start, c.end);
+                const std::vector<R> runs = RunsOf(dest);
+                step.Arm();
+                const MgErr err = TPaste(clip, dest, 0);
+                step.Disarm();
+                if (err == mgNoErr) {
+                    EXPECT_EQ(Text(dest), c.text);
+                    EXPECT_EQ((*dest)->selStart, c.start + 4);
+                } else {
+                    EXPECT_EQ(Text(dest), "abcdef");
+                    EXPECT_EQ(RunsOf(dest), runs);
+                    EXPECT_EQ((*dest)->selStart, c.start);
+                    EXPECT_EQ((*dest)->selEnd, c.end);
+                }
+                EXPECT_EQ(AZGetHandleSize(reinterpret_cast<UHandle>(TGetText(dest))),
+                          int32(sizeof(int32)) + TTextLen(dest));
+                ExpectInvariants(dest);
+                TDispose(dest);
+                return err;
+            },
+            mgErrMemFull, OnAllocFailure::mayRecover);
+    }
+
+    TH hex = Keep(TNew(&view, kTextHex | kTextKindWordWrap | kTextEditBlink, "AB", 2, mono_, kBlack, 0xFFFFFF));
+    TSelectText(hex, 0, 2);
+    gBells = 0;
+    EXPECT_EQ(TPaste(Make("4g", 0), hex, 0), mgErrArg);
+    EXPECT_EQ(gBells, 1);
+    EXPECT_EQ(Text(hex), "AB");
+    EXPECT_EQ((*hex)->selStart, 0);
+    EXPECT_EQ((*hex)->selEnd, 2);
+    EXPECT_EQ(TPaste(clip, nullptr, 0), mgErrArg);
 }
 
 TEST_F(Runs, FontReferencesAreReturnedWhenRecordsGo) {
