@@ -550,21 +550,8 @@ void GetItem(MenuMsg *msg, MenuHandle menu) {
         msg->w[4] = 0;
         return;
     }
-    if (msg->w[3]) {
-        uint8 *name = reinterpret_cast<uint8 *>(msg->w[3]);
-        std::memcpy(name, LItemName(item), size_t(LItemName(item)[0]) + 1);
-    }
-    const int32 dataSize = LItemDataSize(item);
-    if (msg->w[5]) {
-        int32 n = dataSize < int32(msg->w[4]) ? dataSize : int32(msg->w[4]);
-        if (n < 0) n = 0;
-        std::memcpy(reinterpret_cast<void *>(msg->w[5]), LItemData(item), size_t(n));
-        msg->w[4] = n;
-    } else {
-        msg->w[4] = item->varSize;
-    }
-    if (msg->w[7]) {
-        MenuItemInfo *info = reinterpret_cast<MenuItemInfo *>(msg->w[7]);
+    if (MenuItemInfo *info =
+            MAnswerItemQuery(msg, LItemName(item), LItemData(item), LItemDataSize(item), item->varSize)) {
         info->enabled = item->enabled;
         info->marked = item->marked;
         info->subMenu = MenuHandle(item->submenu.get());

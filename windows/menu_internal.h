@@ -4,6 +4,8 @@
 // a submenu opens. User-interface thread only.
 #pragma once
 
+#include <cstring>
+
 #include "windows/menu.h"
 #include "windows/windupdate.h"
 
@@ -51,3 +53,22 @@ private:
     WindHandle own_;
     WindHandle lent_ = nullptr;
 };
+
+// The strings of an item query (-111) that every kind answers alike: the
+// name into the buffer of word 3, and into the buffer of word 5 at most
+// word 4 bytes of the data (word 4 then the bytes copied; without a buffer,
+// varSize). Returns the information record of word 7, or null, for the
+// kind to fill.
+inline MenuItemInfo *MAnswerItemQuery(MenuMsg *msg, const uint8 *name, const uint8 *data, int32 dataSize,
+                                      int32 varSize) {
+    if (msg->w[3]) std::memcpy(reinterpret_cast<uint8 *>(msg->w[3]), name, size_t(name[0]) + 1);
+    if (msg->w[5]) {
+        int32 n = dataSize < int32(msg->w[4]) ? dataSize : int32(msg->w[4]);
+        if (n < 0) n = 0;
+        std::memcpy(reinterpret_cast<void *>(msg->w[5]), data, size_t(n));
+        msg->w[4] = n;
+    } else {
+        msg->w[4] = varSize;
+    }
+    return reinterpret_cast<MenuItemInfo *>(msg->w[7]);
+}

@@ -107,17 +107,8 @@ void GetItem(MenuMsg *msg, MenuHandle menu) {
         msg->w[4] = 0;
         return;
     }
-    if (msg->w[3]) std::memcpy(reinterpret_cast<uint8 *>(msg->w[3]), PItemName(item), size_t(PItemName(item)[0]) + 1);
-    if (msg->w[5]) {
-        int32 n = PItemDataSize(item) < int32(msg->w[4]) ? PItemDataSize(item) : int32(msg->w[4]);
-        if (n < 0) n = 0;
-        std::memcpy(reinterpret_cast<void *>(msg->w[5]), PItemData(item), size_t(n));
-        msg->w[4] = n;
-    } else {
-        msg->w[4] = item->varSize;
-    }
-    if (msg->w[7]) {
-        MenuItemInfo *info = reinterpret_cast<MenuItemInfo *>(msg->w[7]);
+    if (MenuItemInfo *info = MAnswerItemQuery(msg, PItemName(item), PItemData(item), PItemDataSize(item),
+                                              item->varSize)) {
         info->enabled = item->enabled;
         info->marked = item->flags;
         info->subMenu = MenuHandle(item->submenu.get());
