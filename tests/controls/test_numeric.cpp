@@ -27,6 +27,7 @@
 #include "windows/mainloop.h"
 #include "windows/wtrack.h"
 #include "platform/qbtime.h"
+#include "tests/controls/steppedtrack.h"
 #include "tests/controls/typedpanel.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
@@ -407,17 +408,6 @@ TEST_F(NumericPanelTest, StringDataTakesTheTextDecodedAndKeepsTheOldStringWhenIt
 }
 
 // ---- Operated through the panel's mouse and key entries ----
-
-uint32 gClock = 100000;
-uint32 SteppedClock() { return gClock; }
-
-// The tracking loop's background slice: the button goes up at once (the
-// clock passes the tracking step and the loop's end is asked for).
-int32 ReleaseButton(int32) {
-    gClock += 1000;
-    WRequestTrackEnd();
-    return 2;
-}
 
 // A numeric (i32, with its text part) and a string on a panel in operate
 // mode, clicked and typed into through DoMouse and DoKey.

@@ -42,6 +42,7 @@
 #include "windows/winservices.h"
 #include "windows/wstartup.h"
 #include "windows/wtrack.h"
+#include "tests/controls/steppedtrack.h"
 #include "tests/controls/roadvi.h"
 #include "tests/loader/enginetest.h"
 #include "tests/windows/fontfake.h"
@@ -51,19 +52,6 @@ namespace {
 
 [[maybe_unused]] ::testing::Environment *const gRoadFlowEnvironment =
     ::testing::AddGlobalTestEnvironment(new AppFileEnvironment(QB_APP_RESOURCE_FILE));
-
-uint32 gClock = 100000;
-uint32 SteppedClock() { return gClock; }
-
-// The tracking loop's background slice: the mouse button goes up at once.
-// The clock moves past the tracking step, so that the loop hands out the
-// mouse's idle event, and the loop's end is asked for, so that the next
-// track event is its end.
-int32 ReleaseButton(int32) {
-    gClock += 1000;
-    WRequestTrackEnd();
-    return 2;
-}
 
 // The fake font server's display has no X server: windows are made, and the
 // panel's entries run, while it is hidden, so that the tracking loop reads
