@@ -39,17 +39,8 @@ constexpr int32 kReplyNewRingItem = kReplyHandled | kReplyValueChanged | kReplyT
 // A cosmetic without an image is hit this far outside its bounds.
 constexpr int32 kCosmHitSlop = 3;
 
-ObjHeapHdrExtension *Ext(ObjHeap heap) { return PanelHdrExt(reinterpret_cast<UHandle>(heap)); }
-
-UHandle HeapVI(ObjHeap heap) {
-    const ObjHeapHdrExtension *ext = Ext(heap);
-    return ext ? ext->vi.get() : nullptr;
-}
-
-uint32 HeapExecFlags(ObjHeap heap) {
-    UHandle vi = HeapVI(heap);
-    return vi ? VIGetExecFlags(vi) : 0;
-}
+// This file's name for the root record (exec/panelrecords.h).
+constexpr auto &Ext = PanelExt;
 
 bool HasFlag(ObjHeap heap, int32 object, uint32 flag) { return (ObjAt(heap, object)->flags & flag) != 0; }
 

@@ -83,8 +83,6 @@ bool BoolTrue(ObjHeap heap, int32 control, const void *value) {
     return *static_cast<const uint8 *>(value) != 0;
 }
 
-bool IsPanelHeap(ObjHeap heap) { return uint32((*heap)->kind) == kPanelHeapKind; }
-
 }  // namespace
 
 // ---- Shared readings ----

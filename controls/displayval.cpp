@@ -63,9 +63,8 @@ constexpr const char *kDBSource = "panldisp";
 // The layer's own closed window, until the shell registers its own.
 WindHandle gOwnClosedWindow = nullptr;
 
-// The heap's root record and the panel root.
+// The heap's root record.
 ObjHeapHdrExtension *RootExt(ObjHeap heap) { return ObjAt<ObjHeapHdrExtension>(heap, (*heap)->root); }
-int32 PanelRoot(ObjHeap heap) { return RootExt(heap)->topObject; }
 
 bool SameLStr(const LStr *a, const LStr *b) {
     return a->cnt == b->cnt && (a->cnt <= 0 || std::memcmp(a->str, b->str, size_t(a->cnt)) == 0);

@@ -18,6 +18,7 @@
 #include "exec/virecbits.h"
 #include "graphics/color.h"
 #include "graphics/drawport.h"
+#include "objects/bounds.h"
 #include "objects/checkreply.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
@@ -72,26 +73,13 @@ constexpr const char *kDBSource = "numeric";
 // hexadecimal, 2 octal, 3 binary.
 int16 RadixIndicatorValue(int32 fmt) { return int16(fmt - kNumFmtDecimal2 > 0 ? fmt - kNumFmtDecimal2 : 0); }
 
-ObjHeapHdrExtension *Ext(ObjHeap heap) { return PanelHdrExt(reinterpret_cast<UHandle>(heap)); }
-
-uint32 ExecFlags(ObjHeap heap) {
-    const ObjHeapHdrExtension *ext = Ext(heap);
-    const UHandle vi = ext ? ext->vi.get() : nullptr;
-    return vi ? VIGetExecFlags(vi) : 0;
-}
-bool EditMode(ObjHeap heap) { return (ExecFlags(heap) & kVIExecEditMode) != 0; }
-bool IsDialog(ObjHeap heap) {
-    const ObjHeapHdrExtension *ext = Ext(heap);
-    return ext && ext->dialogID != 0;
-}
-int32 InstalledObj(ObjHeap heap) {
-    const ObjHeapHdrExtension *ext = Ext(heap);
-    return ext ? int32(ext->installedTextObj) : 0;
-}
-WindHandle PanelWind(ObjHeap heap) {
-    const ObjHeapHdrExtension *ext = Ext(heap);
-    return ext ? reinterpret_cast<WindHandle>(ext->window.get()) : nullptr;
-}
+// This file's names for the root-record readers (exec/panelrecords.h,
+// objects/bounds.h).
+constexpr auto &Ext = PanelExt;
+constexpr auto &EditMode = PanelEditMode;
+constexpr auto &IsDialog = IsDialogPanel;
+constexpr auto &InstalledObj = InstalledTextObj;
+constexpr auto &PanelWind = PanelWindowOf;
 
 // The control's representation: the low byte of its type code, the first
 // element's for a cluster (a slide of several thumbs); 0 without a type.

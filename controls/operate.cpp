@@ -90,12 +90,6 @@ bool PasteAccepted(const ActionRec *rec, int32 typeWord, int32 fmt) {
     return true;
 }
 
-uint32 PanelExecFlags(ObjHeap heap) {
-    const ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
-    const UHandle vi = ext ? ext->vi.get() : nullptr;
-    return vi ? VIGetExecFlags(vi) : 0;
-}
-
 // The keys after which a label never re-sizes: the caret moves and Copy.
 bool KeyKeepsSize(int32 key) { return (key >= vkUp && key <= vkRight) || key == vkCopy; }
 
@@ -127,7 +121,7 @@ int32 DrawHookLabelUpdate(ObjHeap heap, int32 label, const uint8 *text, int32 le
 }  // namespace
 
 int32 Trackable(ObjHeap heap, int32 object) {
-    if (PanelExecFlags(heap) & kVIExecRetrieveMode) return IndTrackPart(ObjAt(heap, object)->partID);
+    if (HeapExecFlags(heap) & kVIExecRetrieveMode) return IndTrackPart(ObjAt(heap, object)->partID);
     return (ObjAt(heap, object)->flags & kFPObjIndicator) ? 0 : 1;
 }
 

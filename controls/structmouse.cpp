@@ -45,24 +45,11 @@ constexpr int32 kDocModDefaults = 0x24000000;
 constexpr int32 kMemFullMessage = 0;
 constexpr int32 kMemFullFlags = 7;
 
-ObjHeapHdrExtension *Ext(ObjHeap heap) { return PanelHdrExt(reinterpret_cast<UHandle>(heap)); }
-UHandle HeapVI(ObjHeap heap) {
-    const ObjHeapHdrExtension *ext = Ext(heap);
-    return ext ? ext->vi.get() : nullptr;
-}
-bool IsPanel(ObjHeap heap) { return uint32((*heap)->kind) == kPanelHeapKind; }
-bool EditMode(ObjHeap heap) {
-    const UHandle vi = HeapVI(heap);
-    return vi && (VIGetExecFlags(vi) & kVIExecEditMode);
-}
-bool IsDialog(ObjHeap heap) {
-    const ObjHeapHdrExtension *ext = Ext(heap);
-    return ext && ext->dialogID != 0;
-}
-int32 InstalledTextObj(ObjHeap heap) {
-    const ObjHeapHdrExtension *ext = Ext(heap);
-    return ext ? int32(ext->installedTextObj) : 0;
-}
+// This file's names for the root-record readers (exec/panelrecords.h).
+constexpr auto &Ext = PanelExt;
+constexpr auto &IsPanel = IsPanelHeap;
+constexpr auto &EditMode = PanelEditMode;
+constexpr auto &IsDialog = IsDialogPanel;
 uint32 Flags(ObjHeap heap, int32 object) { return ObjAt(heap, object)->flags; }
 int32 PartIDOf(ObjHeap heap, int32 object) { return int16(ObjAt(heap, object)->partID); }
 int32 PartOrdOf(ObjHeap heap, int32 object) { return int16(ObjAt(heap, object)->partOrd); }

@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "exec/execrecords.h"
+#include "exec/viaccess.h"
 #include "exec/virecbits.h"
 #include "platform/bigendian.h"
 #include "platform/manager.h"
@@ -87,4 +88,38 @@ int32 FPHasIndRangeErr(UHandle panel);
 MgErr FPRootLoad(ObjHeap heap, int32 object);
 int32 FPRootUnload(ObjHeap heap, int32 object);
 void FPRootForget(ObjHeap heap, int32 object);
+}
+
+// The root-record words that the panel layers read of a heap, one set for
+// all of them. A null heap, or one without a root record, gives null, 0 or
+// false.
+inline ObjHeapHdrExtension *PanelExt(ObjHeap heap) { return PanelHdrExt(reinterpret_cast<UHandle>(heap)); }
+// The panel root (the root record's top object).
+inline int32 PanelRoot(ObjHeap heap) {
+    const ObjHeapHdrExtension *ext = PanelExt(heap);
+    return ext ? int32(ext->topObject) : 0;
+}
+// The VI that owns the heap.
+inline UHandle HeapVI(ObjHeap heap) {
+    const ObjHeapHdrExtension *ext = PanelExt(heap);
+    return ext ? ext->vi.get() : nullptr;
+}
+// The owner VI's execution flags (kVIExec... bits).
+inline uint32 HeapExecFlags(ObjHeap heap) {
+    const UHandle vi = HeapVI(heap);
+    return vi ? VIGetExecFlags(vi) : 0;
+}
+// Whether the owner VI is in edit mode.
+inline bool PanelEditMode(ObjHeap heap) { return (HeapExecFlags(heap) & kVIExecEditMode) != 0; }
+// Whether the heap is a panel heap (kind 'FPHP').
+inline bool IsPanelHeap(ObjHeap heap) { return heap && uint32((*heap)->kind) == kPanelHeapKind; }
+// Whether the panel is a dialog's (a dialog id in the root record).
+inline bool IsDialogPanel(ObjHeap heap) {
+    const ObjHeapHdrExtension *ext = PanelExt(heap);
+    return ext && ext->dialogID != 0;
+}
+// The object whose text edit is installed; 0 when none.
+inline int32 InstalledTextObj(ObjHeap heap) {
+    const ObjHeapHdrExtension *ext = PanelExt(heap);
+    return ext ? int32(ext->installedTextObj) : 0;
 }

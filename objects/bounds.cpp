@@ -252,6 +252,10 @@ WindHandle ListedPanelWindow(ObjHeap heap) {
     return nullptr;
 }
 
+void RedrawPanel(ObjHeap heap) {
+    if (WindHandle w = ListedPanelWindow(heap)) WUpdate(w);
+}
+
 namespace bounds_defaults {
 
 WindHandle closedWindow(void) { return nullptr; }

@@ -7,6 +7,7 @@
 // controls' property handlers.
 #pragma once
 
+#include "exec/panelrecords.h"
 #include "platform/hooktable.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
@@ -45,11 +46,19 @@ QB_HOOK_DECLARE(BoundsServices, Bounds);
 // right); otherwise it runs vertically.
 constexpr uint32 kSlideHorizontal = 0x200000;
 
+// The panel's window (the root record's window slot), null while it has none.
+inline WindHandle PanelWindowOf(ObjHeap heap) {
+    return reinterpret_cast<WindHandle>(PanelWindow(reinterpret_cast<UHandle>(heap)));
+}
+
 extern "C" {
 // The panel's window when it is one of the window list's; null otherwise (a
 // panel without a window, or with a stand-in handle the window layer must
 // not be given).
 WindHandle ListedPanelWindow(ObjHeap heap);
+// Draws now what is invalid in the panel's listed window (WUpdate); nothing
+// for a panel without one.
+void RedrawPanel(ObjHeap heap);
 // The pixel range of a slide's scale (getLScaleLimits), smaller end first.
 void SlideScaleRange(ObjHeap heap, int32 slide, int32 *lo, int32 *hi);
 // The area a thumb (part 23) and a fill (part 31) of a slide can sweep for

@@ -1,6 +1,7 @@
 // The object path of a panel object from its owner chain (MakePathToDDO).
 #include "objects/ddopath.h"
 
+#include "exec/panelrecords.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/parts.h"
@@ -63,12 +64,11 @@ QB_HOOK_DEFINE(DDOPathServices, DDOPath, QB_DDO_PATH_SERVICES, ddopath_defaults)
 int32 MakePathToDDO(ObjHeap heap, int32 object, int32 *hidden, int32 *greyed) {
     const uint32 group = ObjGroup(heap, object);
     if (group != kDPGroupDDO && group != kDPGroupCosmetic && group != kDPGroupPanel) return 0;
-    if (uint32((*heap)->kind) != kPanelHeapKind) {
+    if (!IsPanelHeap(heap)) {
         DBAssert(kDBSource, __LINE__, "MakePathToDDO: not a panel heap");
         return 0;
     }
-    const ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
-    const int32 top = ext ? int32(ext->topObject) : 0;
+    const int32 top = PanelRoot(heap);
     PathSeg *seg = gLastPathSeg;
     if (!seg || !top) {
         DBAssert(kDBSource, __LINE__, "MakePathToDDO: no path top or no panel root");

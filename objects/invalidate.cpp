@@ -2,6 +2,7 @@
 // object's area to its panel window's invalid region in one of three scopes
 // (0 the whole object, 1 the parts that show data, 2 the highlight ring),
 // and the rectangle routines every invalidation of the panel layer uses.
+#include "exec/panelrecords.h"
 #include "objects/bounds.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
@@ -87,8 +88,6 @@ void InvalCosm(ObjHeap heap, int32 object, int32 scope, const Rect *dataRect) {
     }
     gOverlapHooks.invalRect(PanelWindowOf(heap), &r);
 }
-
-bool IsPanelHeap(ObjHeap heap) { return uint32((*heap)->kind) == kPanelHeapKind; }
 
 }  // namespace
 

@@ -4,17 +4,18 @@
 // tracking, a value menu), each change through transactions.
 #include <cstring>
 
+#include "exec/panelrecords.h"
 #include "exec/virecbits.h"
 #include "exec/viaccess.h"
 #include "exec/virecord.h"
 #include "objects/actionrec.h"
+#include "objects/bounds.h"
 #include "objects/checkreply.h"
 #include "objects/objpath.h"
 #include "objects/selection.h"
 #include "objects/textentry.h"
 #include "objects/track.h"
 #include "objects/transact.h"
-#include "objects/transact_internal.h"
 #include "objects/uicontext.h"
 #include "platform/mgconfig.h"
 #include "platform/qbdebug.h"
@@ -58,21 +59,12 @@ private:
     PanelEvent saved_;
 };
 
-WindHandle HeapWindow(ObjHeap heap) {
-    const ObjHeapHdrExtension *ext = XactRootExt(heap);
-    return ext ? reinterpret_cast<WindHandle>(ext->window.get()) : nullptr;
-}
-
-void UpdateWindow(ObjHeap heap) {
-    if (WindHandle window = HeapWindow(heap)) WUpdate(window);
-}
-
 void PostDoit(ObjHeap heap, PathSeg *path, int32 reply, ActionRec *rec, int32 action) {
     gTextEntryServices.dlgPostDoitFilter(heap, path, reply, rec, action);
 }
 
 void CheckNoStash(ObjHeap heap) {
-    const ObjHeapHdrExtension *ext = XactRootExt(heap);
+    const ObjHeapHdrExtension *ext = PanelExt(heap);
     if (ext && ext->stashedText.get()) DBAssert(kDBSource, __LINE__, "a stashed text edit left over");
 }
 
@@ -163,10 +155,8 @@ int32 TextEntry(ObjHeap heap, PathSeg *path, ActionRec &rec) {
     Point pt = ActionEventPoint(rec);
     DPinRect(&pt, &view, nullptr);
     rec.event.where = WEventPointWord(pt.v, pt.h);
-    const ObjHeapHdrExtension *ext = XactRootExt(heap);
-    UHandle vi = HeapVI(heap);
-    if (vi && (VIGetExecFlags(vi) & kVIExecRetrieveMode) && !ext->installedTextObj) EmptyText(heap);
-    ext = XactRootExt(heap);
+    if ((HeapExecFlags(heap) & kVIExecRetrieveMode) && !InstalledTextObj(heap)) EmptyText(heap);
+    const ObjHeapHdrExtension *ext = PanelExt(heap);
     if (ext->installedTextObj && ext->installedTextObj != rec.textObj && TIdle(rec.text, &pt) == kTIdleEditText)
         EmptyText(heap);
     const int32 setup = TTrackSetup(rec.text, &pt, int32(rec.event.modifiers));
@@ -182,9 +172,9 @@ int32 TextEntry(ObjHeap heap, PathSeg *path, ActionRec &rec) {
         WStartTrack();
         while ((reply & kReplyHandled) && (rec.textTrack & kTextTrackGoesOn)) {
             PostDoit(heap, path, reply, &rec, kActText);
-            UpdateWindow(heap);
+            RedrawPanel(heap);
             WGetTrackEvent(&rec.event, timeout);
-            ext = XactRootExt(heap);
+            ext = PanelExt(heap);
             if (rec.event.what == weTrackEnd || ext->installedTextObj != rec.textObj) {
                 reply &= ~kReplyHandled;
                 break;
@@ -194,7 +184,7 @@ int32 TextEntry(ObjHeap heap, PathSeg *path, ActionRec &rec) {
         WEndTrack();
     }
     PostDoit(heap, path, reply, &rec, kActText);
-    UpdateWindow(heap);
+    RedrawPanel(heap);
     return reply;
 }
 
@@ -258,7 +248,7 @@ WEvent *DoMouse(WEvent *event, ObjHeap heap) {
     if (vi && vi == gClipVI) {
         rec.cursor.region = nullptr;
         rec.cursor.cursorID = kCursorText;
-        if (WindHandle window = HeapWindow(heap)) WGetRect(window, &rec.cursor.rect);
+        if (WindHandle window = PanelWindowOf(heap)) WGetRect(window, &rec.cursor.rect);
         rec.popUp.item = -1;
         rec.popUp.menuID = 0;
         rec.popUp.phase = 0;
@@ -272,8 +262,8 @@ WEvent *DoMouse(WEvent *event, ObjHeap heap) {
         rec.popUp.thirdMenu = gTransactServices.objMenu(kMenuObjThird);
         rec.popUp.level = 0;
         rec.popUp.inner = 0;
-        const ObjHeapHdrExtension *ext = XactRootExt(heap);
-        if (uint32((*heap)->kind) == kPanelHeapKind && (ext->panelFlags & kPanelNoPopUp)) {
+        const ObjHeapHdrExtension *ext = PanelExt(heap);
+        if (IsPanelHeap(heap) && (ext->panelFlags & kPanelNoPopUp)) {
             gEvent.kind = kPanelCursor;
         } else {
             rec.popUp.phase = kPopUpBuildOperate;

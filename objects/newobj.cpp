@@ -5,16 +5,17 @@
 #include <cstddef>
 #include <cstring>
 
+#include "exec/panelrecords.h"
 #include "exec/runstate.h"
 #include "exec/virecord.h"
 #include "objects/actionrec.h"
+#include "objects/bounds.h"
 #include "objects/checkreply.h"
 #include "objects/fpobject.h"
 #include "objects/objpath.h"
 #include "objects/parts.h"
 #include "objects/textentry.h"
 #include "objects/transact.h"
-#include "objects/transact_internal.h"
 #include "platform/qbmemory.h"
 #include "windows/keys.h"
 #include "windows/textrec.h"
@@ -33,7 +34,7 @@ int32 SendAction(ObjHeap heap, PathSeg *seg, int32 action, ActionRec *rec, int32
 // object's stored path one index on where it names a later sibling of the
 // label at the same level.
 void ShiftInstalledPath(ObjHeap heap, const PathSeg *current) {
-    ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
+    ObjHeapHdrExtension *ext = PanelExt(heap);
     UHandle stored = ext ? ext->installedTextPath.get() : nullptr;
     if (!ext || !ext->installedTextObj || !stored || !current) return;
     const int32 n = AZGetHandleSize(stored) / int32(sizeof(PathSeg));
@@ -76,9 +77,7 @@ int32 DoNewLabel(ObjHeap heap, ActionRec *block, LStrHandle text, int32 throughX
         return 0;
     }
     ShiftInstalledPath(heap, path);
-    ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
-    WindHandle window = reinterpret_cast<WindHandle>(ext->window.get());
-    if (window && !clip) {
+    if (PanelWindowOf(heap) && !clip) {
         block->textObj = 0;
         reply = SendAction(heap, path, kActText, block, throughXact);
         if (reply & kReplyMemFull) {
@@ -104,9 +103,7 @@ int32 DoNewLabel(ObjHeap heap, ActionRec *block, LStrHandle text, int32 throughX
         block->text = nullptr;
         TDispose(t);
     }
-    ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
-    window = reinterpret_cast<WindHandle>(ext->window.get());
-    if (window) WUpdate(window);
+    RedrawPanel(heap);
     gCheckReplyHooks.invalVIBounds(heap);
     return reply;
 }

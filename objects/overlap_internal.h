@@ -9,6 +9,7 @@
 #include "exec/panelrecords.h"
 #include "graphics/color.h"
 #include "graphics/drawport.h"
+#include "objects/bounds.h"
 #include "objects/fpobject.h"
 #include "objects/overlap.h"
 #include "platform/bigendian.h"
@@ -17,12 +18,6 @@ struct CosmColors {
     DColor fore;
     DColor back;
 };
-
-
-// The panel's window, null while it has none.
-inline WindHandle PanelWindowOf(ObjHeap heap) {
-    return reinterpret_cast<WindHandle>(PanelWindow(reinterpret_cast<UHandle>(heap)));
-}
 
 // Whether the object is a cosmetic (class 9 or below it).
 bool IsCosmetic(ObjHeap heap, int32 object);

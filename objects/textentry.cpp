@@ -73,13 +73,13 @@ int32 gKeyWasForContainer = 0;
 // ---- Shared with the part handling ----
 
 void RedrawDefaultButtonFor(ObjHeap heap, int32 object) {
-    if (!object || !TextPanelHeap(heap) || ObjDpID(heap, object) != kClassBoolean) return;
+    if (!object || !IsPanelHeap(heap) || ObjDpID(heap, object) != kClassBoolean) return;
     const int32 button = gTextEntryServices.dlgGetHotKey(heap, 0);
     if (button && ObjDpID(heap, button) == kClassBoolean) gTextEntryServices.invalHiliteForDDO(heap, button);
 }
 
 void ClearInstalledText(ObjHeap heap) {
-    ObjHeapHdrExtension *ext = TextExt(heap);
+    ObjHeapHdrExtension *ext = PanelExt(heap);
     const int32 object = ext->installedTextObj;
     ext->installedTextObj = 0;
     ext->installedText = nullptr;
@@ -88,7 +88,7 @@ void ClearInstalledText(ObjHeap heap) {
 }
 
 int32 CopyInstalledTextPath(ObjHeap heap, PathSeg *to) {
-    UHandle h = heap && TextExt(heap) ? TextExt(heap)->installedTextPath.get() : nullptr;
+    UHandle h = heap && PanelExt(heap) ? PanelExt(heap)->installedTextPath.get() : nullptr;
     if (!h || !to || AZGetHandleSize(h) < int32(sizeof(PathSeg)) || reinterpret_cast<const PathSeg *>(*h)->kind == 0)
         return 0;
     const int32 stored = AZGetHandleSize(h) / int32(sizeof(PathSeg));
@@ -104,14 +104,14 @@ int32 CopyInstalledTextPath(ObjHeap heap, PathSeg *to) {
 namespace {
 
 bool InsideTransaction(ObjHeap heap) {
-    UHandle vi = TextVI(heap);
+    UHandle vi = HeapVI(heap);
     return vi && (VIGetFlags(vi) & kVIFlagInTransaction) != 0;
 }
 
 // A key record for the installed text edit: the program's own key.
 ActionRec InstalledKeyRecord(ObjHeap heap, int16 vkey, uint32 modifiers) {
     ActionRec rec{};
-    rec.textObj = TextExt(heap)->installedTextObj;
+    rec.textObj = PanelExt(heap)->installedTextObj;
     rec.event.what = weKey;
     rec.event.modifiers = intptr_t(modifiers);
     rec.event.vkey = WEventVKeyWord(vkey);
@@ -129,7 +129,7 @@ void SendKeyToInstalled(ObjHeap heap, int16 vkey, uint32 modifiers, bool finish)
     WClipSave clip{};
     if (window) {
         WSetup(window, &port);
-        const Rect visible = FromStoredRect(TextExt(heap)->visRect);
+        const Rect visible = FromStoredRect(PanelExt(heap)->visRect);
         WSetClipRect(&visible, &clip);
     }
     ActionRec rec = InstalledKeyRecord(heap, vkey, modifiers);
@@ -137,7 +137,7 @@ void SendKeyToInstalled(ObjHeap heap, int16 vkey, uint32 modifiers, bool finish)
         PathScope path;
         if (path.ok() && CopyInstalledTextPath(heap, path.seg())) {
             const int32 reply = InsideTransaction(heap)
-                                    ? oDoit(heap, TextRoot(heap), path.seg(), kActText, &rec)
+                                    ? oDoit(heap, PanelRoot(heap), path.seg(), kActText, &rec)
                                     : DoTransaction(heap, path.seg(), kActText, &rec);
             if (finish && (reply & kReplyHandled))
                 DBAssert(kDBSource, __LINE__, "the text object kept the edit after Finish");
@@ -188,18 +188,18 @@ int32 KeyToInstalledText(ObjHeap heap, ActionRec *rec, int32 hotKey, bool *stale
         return 0;
     }
     if (gTextEntryServices.dlgPreKeyFilter(heap, path.seg(), rec)) return 0;
-    const int32 object = TextExt(heap)->installedTextObj;
-    UHandle text = TextExt(heap)->installedText.get();
+    const int32 object = PanelExt(heap)->installedTextObj;
+    UHandle text = PanelExt(heap)->installedText.get();
     int32 reply = DoTransaction(heap, path.seg(), kActText, rec);
     const bool ended = !(reply & kReplyHandled);
     if (ended) ClearInstalledText(heap);
     gTextEntryServices.dlgPostDoitFilter(heap, path.seg(), reply, rec, kActText);
     // A dialog's hot key that reached a control which did not take the
     // focus leaves the edit where it was.
-    if (ended && reply && hotKey && ActionVKey(*rec) == kVKeyHotKeyFocus && TextDialogPanel(heap) &&
-        !TextEditMode(heap)) {
-        TextExt(heap)->installedTextObj = object;
-        TextExt(heap)->installedText = text;
+    if (ended && reply && hotKey && ActionVKey(*rec) == kVKeyHotKeyFocus && IsDialogPanel(heap) &&
+        !PanelEditMode(heap)) {
+        PanelExt(heap)->installedTextObj = object;
+        PanelExt(heap)->installedText = text;
         reply = kReplyHandled;
         *staleBounds = false;
     }
@@ -210,7 +210,7 @@ int32 KeyToInstalledText(ObjHeap heap, ActionRec *rec, int32 hotKey, bool *stale
 int32 KeyToPanelRoot(ObjHeap heap, ActionRec *rec, bool selected) {
     PathScope path;
     if (!path.ok()) return 0;
-    PutPathSeg(path.seg(), TextRoot(heap), kDPGroupPanel, kPathSelf, 0);
+    PutPathSeg(path.seg(), PanelRoot(heap), kDPGroupPanel, kPathSelf, 0);
     rec->tabIndex = selected ? kTabSelection : ((rec->event.modifiers & kWModShift) ? kTabLast : 0);
     rec->selStart = 0;
     rec->selEnd = kSelAll;
@@ -226,8 +226,8 @@ int32 KeyToPanelRoot(ObjHeap heap, ActionRec *rec, bool selected) {
 
 int32 DoKey(WEvent *event, ObjHeap heap) {
     gKeyWasForContainer = 0;
-    ObjHeapHdrExtension *ext = heap ? TextExt(heap) : nullptr;
-    if (!event || !ext || !TextRoot(heap)) return 0;
+    ObjHeapHdrExtension *ext = heap ? PanelExt(heap) : nullptr;
+    if (!event || !ext || !PanelRoot(heap)) return 0;
     const bool key = event->what == weKey || event->what == weKeyRepeat;
     if (key) TranslateNavigationKey(event);
     ActionRec rec{};
@@ -268,16 +268,16 @@ int32 DoKey(WEvent *event, ObjHeap heap) {
 // ---- The installed text edit ----
 
 int32 EnterText(ObjHeap heap) {
-    if (!heap || !TextExt(heap) || !TextExt(heap)->installedTextObj) return 0;
+    if (!heap || !PanelExt(heap) || !PanelExt(heap)->installedTextObj) return 0;
     SendKeyToInstalled(heap, vkEnter, kWModMadeEnter, false);
     return 0;
 }
 
 int32 EmptyText(ObjHeap heap) {
-    ObjHeapHdrExtension *ext = heap ? TextExt(heap) : nullptr;
+    ObjHeapHdrExtension *ext = heap ? PanelExt(heap) : nullptr;
     if (!ext) return 0;
     if (ext->installedTextObj) {
-        if (TextExecFlags(heap) & kVIExecNotReservableMode)
+        if (HeapExecFlags(heap) & kVIExecNotReservableMode)
             DBAssert(kDBSource, __LINE__, "a text edit ended in a state that allows none");
         SendKeyToInstalled(heap, kVKeyFinish, 0, true);
     }
@@ -285,11 +285,11 @@ int32 EmptyText(ObjHeap heap) {
 }
 
 MgErr InstallTextObj(ObjHeap heap, int32 object, int32 mode, TH text) {
-    if (!heap || !TextExt(heap) || !object) {
+    if (!heap || !PanelExt(heap) || !object) {
         DBAssert(kDBSource, __LINE__, "no text object to install");
         return mgErrArg;
     }
-    const int32 previous = TextExt(heap)->installedTextObj;
+    const int32 previous = PanelExt(heap)->installedTextObj;
     if (previous && previous != object) EmptyText(heap);
     // The path from gLastPathSeg through its end mark.
     const int32 room = PathSegRoom(gLastPathSeg);
@@ -299,22 +299,22 @@ MgErr InstallTextObj(ObjHeap heap, int32 object, int32 mode, TH text) {
         DBAssert(kDBSource, __LINE__, "no object path for the text object");
         return mgErrArg;
     }
-    ObjHeapHdrExtension *ext = TextExt(heap);
+    ObjHeapHdrExtension *ext = PanelExt(heap);
     ext->installedTextObj = object;
     ext->installedText = reinterpret_cast<UHandle>(text);
     gTextEntryServices.setTextObjMode(heap, mode);
     const int32 size = (n + 1) * int32(sizeof(PathSeg));
-    UHandle h = TextExt(heap)->installedTextPath.get();
+    UHandle h = PanelExt(heap)->installedTextPath.get();
     MgErr err = mgNoErr;
     if (h) {
         err = AZSetHandleSize(h, size);
     } else if ((h = AZNewHandle(size)) != nullptr) {
-        TextExt(heap)->installedTextPath = h;
+        PanelExt(heap)->installedTextPath = h;
     } else {
         err = mgErrMemFull;
     }
     if (err) {
-        ext = TextExt(heap);
+        ext = PanelExt(heap);
         ext->installedTextObj = 0;
         ext->installedText = nullptr;
         if (mode) gTextEntryServices.setTextObjMode(heap, 0);
@@ -326,7 +326,7 @@ MgErr InstallTextObj(ObjHeap heap, int32 object, int32 mode, TH text) {
 }
 
 void RestoreHeapText(ObjHeap heap, int32 object) {
-    ObjHeapHdrExtension *ext = heap ? TextExt(heap) : nullptr;
+    ObjHeapHdrExtension *ext = heap ? PanelExt(heap) : nullptr;
     if (!ext || !ext->installedTextObj || !ext->stashedText.get()) return;
     ActionRec rec = InstalledKeyRecord(heap, kVKeyRestore, 0);
     {
@@ -338,11 +338,11 @@ void RestoreHeapText(ObjHeap heap, int32 object) {
                 while (seg->kind != 0 && seg->object != object && seg[1].kind != 0) seg++;
                 (void)oDoit(heap, seg->object ? seg->object : object, seg, kActText, &rec);
             } else {
-                (void)oDoit(heap, TextRoot(heap), seg, kActText, &rec);
+                (void)oDoit(heap, PanelRoot(heap), seg, kActText, &rec);
             }
         }
     }
-    ext = TextExt(heap);
+    ext = PanelExt(heap);
     if (ext->stashedText.get()) {
         DBPrintf("Heap Stash Text isn't null");
         DBAssert(kDBSource, __LINE__, "stashed text left after Restore");
@@ -389,7 +389,7 @@ int32 OfferFocus(ObjHeap heap, int32 aggregate, PathSeg *seg, int32 i, ActionRec
     seg->mode = kPathElement;
     seg->index = i;
     PathSeg *next = seg + 1;
-    if (aggregate == TextRoot(heap)) {
+    if (aggregate == PanelRoot(heap)) {
         next = PutPathSeg(next, element, kDPGroupDCO, kPathPart, 0);
         next = next ? PutPathSeg(next, ObjAt<FPDCORec>(heap, element)->ddo, kDPGroupDDO, kPathSelf, 0) : nullptr;
     } else {
@@ -404,7 +404,7 @@ int32 OfferFocus(ObjHeap heap, int32 aggregate, PathSeg *seg, int32 i, ActionRec
 int32 ChooseNewKbdFocus(ObjHeap heap, int32 aggregate, PathSeg *seg, ActionRec *rec) {
     const int16 vkey = ActionVKey(*rec);
     if (vkey == kVKeyHotKeyFocus || vkey == kVKeyClickFocus) return 0;
-    const int32 agg = aggregate ? aggregate : TextRoot(heap);
+    const int32 agg = aggregate ? aggregate : PanelRoot(heap);
     if (!agg || !seg) return 0;
     int32 index;
     if (seg->mode == kPathElement) {
@@ -440,7 +440,7 @@ int32 ChooseNewKbdFocus(ObjHeap heap, int32 aggregate, PathSeg *seg, ActionRec *
 
 int32 NewTextObj(ObjHeap heap, int32 owner, int32 object, PathSeg *path, ActionRec *rec) {
     if (DPDescriptor(ObjDpID(heap, object))->group != kDPGroupCosmetic) return 0;
-    if (owner != TextRoot(heap) && !InheritsFrom(heap, owner, kClassCluster)) {
+    if (owner != PanelRoot(heap) && !InheritsFrom(heap, owner, kClassCluster)) {
         DBAssert(kDBSource, __LINE__, "a new text object's owner is no cluster");
         return 0;
     }
@@ -458,7 +458,7 @@ int32 NewTextObj(ObjHeap heap, int32 owner, int32 object, PathSeg *path, ActionR
     rec->event.what = weMouseDown;
     rec->selStart = 0;
     rec->selEnd = kSelAll;
-    const uint32 ownerKind = owner == TextRoot(heap) ? kDPGroupPanel : kDPGroupDDO;
+    const uint32 ownerKind = owner == PanelRoot(heap) ? kDPGroupPanel : kDPGroupDDO;
     PathSeg *next = PutPathSeg(path, owner, ownerKind, kPathObjList, position);
     if (!next || !PutPathSeg(next, object, kDPGroupCosmetic, kPathSelf, 0)) return 0;
     return kReplyBoundsChanged | kReplyHandled;
@@ -474,7 +474,7 @@ TH SelectLabelText(ObjHeap heap, int32 label, int32 start, int32 end) {
             rec.selEnd = end;
             const bool clickEdits = (ObjAt(heap, label)->flags & kTextPartClickEdits) != 0;
             SetObjFlag(heap, label, kTextPartClickEdits);
-            (void)oDoit(heap, TextRoot(heap), path.seg(), kActText, &rec);
+            (void)oDoit(heap, PanelRoot(heap), path.seg(), kActText, &rec);
             if (!clickEdits) ObjAt(heap, label)->flags = ObjAt(heap, label)->flags & ~kTextPartClickEdits;
         }
     }
@@ -489,11 +489,11 @@ TH SelectLabelText(ObjHeap heap, int32 label, int32 start, int32 end) {
 
 int32 PasteTextFromClipboard(ObjHeap heap, LStrHandle text, Point pt) {
     PathScope path;
-    if (!path.ok() || !TextRoot(heap)) {
+    if (!path.ok() || !PanelRoot(heap)) {
         if (text) AZDisposeHandle(reinterpret_cast<UHandle>(text));
         return 0;
     }
-    PutPathSeg(path.seg(), TextRoot(heap), kDPGroupPanel, kPathSelf, 0);
+    PutPathSeg(path.seg(), PanelRoot(heap), kDPGroupPanel, kPathSelf, 0);
     ActionRec rec{};
     rec.where = pt;
     return DoNewLabel(heap, &rec, text, 1, 0);

@@ -1,6 +1,5 @@
 // Internal to the panel keyboard (objects/textentry.cpp, objects/textpart.cpp):
-// the root-record words and VI states both read, the port of a panel's open
-// window, and the end of an installed edit.
+// the port of a panel's open window and the end of an installed edit.
 #pragma once
 
 #include "exec/panelrecords.h"
@@ -11,26 +10,6 @@
 #include "objects/textentry.h"
 #include "types/typeheap.h"
 #include "windows/windupdate.h"
-
-inline ObjHeapHdrExtension *TextExt(ObjHeap heap) { return PanelHdrExt(reinterpret_cast<UHandle>(heap)); }
-inline int32 TextRoot(ObjHeap heap) {
-    const ObjHeapHdrExtension *ext = TextExt(heap);
-    return ext ? int32(ext->topObject) : 0;
-}
-inline UHandle TextVI(ObjHeap heap) {
-    const ObjHeapHdrExtension *ext = TextExt(heap);
-    return ext ? ext->vi.get() : nullptr;
-}
-inline uint32 TextExecFlags(ObjHeap heap) {
-    UHandle vi = TextVI(heap);
-    return vi ? VIGetExecFlags(vi) : 0;
-}
-inline bool TextPanelHeap(ObjHeap heap) { return uint32((*heap)->kind) == kPanelHeapKind; }
-inline bool TextDialogPanel(ObjHeap heap) {
-    const ObjHeapHdrExtension *ext = TextExt(heap);
-    return ext && ext->dialogID != 0;
-}
-inline bool TextEditMode(ObjHeap heap) { return (TextExecFlags(heap) & kVIExecEditMode) != 0; }
 
 // The panel's open window as the current port for the scope; nothing when
 // the panel has none.

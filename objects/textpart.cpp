@@ -56,17 +56,17 @@ bool IsNavigationKey(int32 vkey) {
 
 // Enter and Finish: the entry ends outside dialogs (and Finish always).
 int32 EndEntry(ObjHeap heap, int32 part, TH t, int32 vkey, int32 r, const TextWindowPort &port) {
-    const bool dialog = TextDialogPanel(heap);
-    const bool edit = TextEditMode(heap);
+    const bool dialog = IsDialogPanel(heap);
+    const bool edit = PanelEditMode(heap);
     if (vkey == kVKeyFinish || !dialog || edit) r &= ~kReplyHandled;
     if ((vkey == kVKeyFinish || !dialog || edit) && port.open()) TDeactivate(t, 1);
     if (TakeChanged(heap, part)) r |= kReplyTextChanged;
     if (r & kReplyTextChanged) {
         const int32 id = ObjAt(heap, part)->partID;
         if (id == kPartNone || id == kPartText25 || id == kPartCaption)
-            VIDocMod(TextVI(heap), 0, kModControlText);
+            VIDocMod(HeapVI(heap), 0, kModControlText);
         else if (id == kPartLabel)
-            VIDocMod(TextVI(heap), 0, kModLabelText);
+            VIDocMod(HeapVI(heap), 0, kModLabelText);
         if (Flags(heap, part) & kLabelWidthFollowsText) {
             gOldPartRect = ObjBounds(heap, part);
             r |= kReplyBoundsChanged;
@@ -94,7 +94,7 @@ int32 ApplyKey(ObjHeap heap, int32 part, TH t, const ActionRec &rec, int32 vkey,
     const int32 owner = ObjAt(heap, part)->owner;
     if (port.open() && !(owner && ObjHidden(heap, owner))) TDraw(t);
     const int32 id = ObjAt(heap, part)->partID;
-    if (TextPanelHeap(heap) && (id == kPartLabel || id == kPartNone)) r &= ~kReplyBoundsChanged;
+    if (IsPanelHeap(heap) && (id == kPartLabel || id == kPartNone)) r &= ~kReplyBoundsChanged;
     return r;
 }
 
@@ -129,7 +129,7 @@ int32 HandleKey(ObjHeap heap, int32 part, TH t, ActionRec *rec, int32 r, const T
             SetObjFlag(heap, part, kTextPartChanged);
             return r;
         case kVKeyRestore: {
-            ObjHeapHdrExtension *ext = TextExt(heap);
+            ObjHeapHdrExtension *ext = PanelExt(heap);
             TH stashed = reinterpret_cast<TH>(ext->stashedText.get());
             if (!stashed || stashed == t) return r;
             ext->stashedText = nullptr;
@@ -168,7 +168,7 @@ int32 LabelHandleTextEvent(ObjHeap heap, int32 part, ActionRec *rec, int32 reply
         r = HandleKey(heap, part, t, rec, r, port);
         t = LabelText(heap, part);
     } else if (what == weMouseDown) {
-        const int32 mode = TextPanelHeap(heap) ? 1 : (TextEditMode(heap) ? 1 : 0);
+        const int32 mode = IsPanelHeap(heap) ? 1 : (PanelEditMode(heap) ? 1 : 0);
         if (InstallTextObj(heap, part, mode, t) == mgNoErr) {
             TSelectText(t, rec->selStart, rec->selEnd);
             if (port.open()) TActivate(t, 1);
@@ -239,7 +239,7 @@ int32 DoLabelTabbing(ObjHeap heap, int32 control, int32 part, int32 partID, Acti
     }
     const intptr_t what = rec->event.what;
     if (what == weKey || what == weKeyRepeat) {
-        if (TextExt(heap)->installedTextObj != control)
+        if (PanelExt(heap)->installedTextObj != control)
             DBAssert(kDBSource, __LINE__, "a key for a control that does not hold the text edit");
         if (vkey == kVKeyTab || vkey == kVKeyShiftTab || focusGiven) {
             // The focus arrives.
@@ -247,7 +247,7 @@ int32 DoLabelTabbing(ObjHeap heap, int32 control, int32 part, int32 partID, Acti
             gTextEntryServices.setTextObjMode(heap, 1);
             reply |= kReplyHandled;
             if (t && port.open()) TActivate(t, 1);
-            TextExt(heap)->installedText = reinterpret_cast<UHandle>(t);
+            PanelExt(heap)->installedText = reinterpret_cast<UHandle>(t);
             rec->text = t;
             rec->partID = ObjAt(heap, p)->partID;
         } else if (gTextEntryServices.trackable(heap, control) || IndicatorTakes(vkey)) {
@@ -261,7 +261,7 @@ int32 DoLabelTabbing(ObjHeap heap, int32 control, int32 part, int32 partID, Acti
         } else {
             reply &= ~kReplyHandled;
         }
-        if (TextDialogPanel(heap) && !TextEditMode(heap) && port.open()) {
+        if (IsDialogPanel(heap) && !PanelEditMode(heap) && port.open()) {
             DSelectNormPen(gBlackHint, gBlackHint);
             const Point origin{0, 0};
             (void)oDrawSelection(heap, control, &origin, kDrawFocusFrame);

@@ -26,10 +26,6 @@ constexpr const char *kDBSource = "track";
 // The standard arrow of SetQBCursor.
 constexpr int32 kArrowCursor = -1;
 
-void RedrawPanel(ObjHeap heap) {
-    if (WindHandle w = ListedPanelWindow(heap)) WUpdate(w);
-}
-
 }  // namespace
 
 extern "C" void DoTrack(ObjHeap heap, ActionRec *rec) {
@@ -38,8 +34,7 @@ extern "C" void DoTrack(ObjHeap heap, ActionRec *rec) {
         DBAssert(kDBSource, __LINE__, "DoTrack: no track object");
         return;
     }
-    const ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
-    if (ext && ext->installedTextObj && int32(ext->installedTextObj) != rec->trackObj) EnterText(heap);
+    if (const int32 installed = InstalledTextObj(heap); installed && installed != rec->trackObj) EnterText(heap);
     PathSeg *path = gLastPathSeg;
     WStartTrack();
     int32 reply = DoTransaction(heap, path, kActTrack, rec);
@@ -61,7 +56,7 @@ extern "C" void DoTrack(ObjHeap heap, ActionRec *rec) {
 
 extern "C" void DoIdle(ObjHeap heap, ActionRec *rec) {
     WindHandle window = ListedPanelWindow(heap);
-    const ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
+    const ObjHeapHdrExtension *ext = PanelExt(heap);
     if (window && ext) {
         if (rec->cursor.region) {
             WSetIdleRgn(window, rec->cursor.region, 1);
@@ -80,9 +75,9 @@ extern "C" void DoIdle(ObjHeap heap, ActionRec *rec) {
     if (!window) return;
     // A dialog outside edit mode shows the arrow where its part asked for no
     // cursor of its own.
-    UHandle vi = ext ? ext->vi.get() : nullptr;
+    UHandle vi = HeapVI(heap);
     const bool dialog = vi && VIGetKind(vi) == kVIKindDialog;
-    const bool editMode = vi && (VIGetExecFlags(vi) & kVIExecEditMode);
+    const bool editMode = PanelEditMode(heap);
     const int32 cursor = rec->cursor.cursorID;
     SetQBCursor(!dialog || cursor != kCursorTool || editMode ? cursor : kArrowCursor,
                 reinterpret_cast<UHandle>(window));

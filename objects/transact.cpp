@@ -10,7 +10,6 @@
 #include "exec/virecord.h"
 #include "objects/actionrec.h"
 #include "objects/objsupport.h"
-#include "objects/transact_internal.h"
 #include "objects/uicontext.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"

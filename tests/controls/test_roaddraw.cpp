@@ -78,8 +78,6 @@ constexpr Rect kWindowRect = {100, 100, 300, 300};
 ObjHeap gShown = nullptr;
 RsrcFileRefnum gRoadAppFile = kNoRsrcFile;
 
-int32 PanelRoot(ObjHeap heap) { return PanelHdrExt(reinterpret_cast<UHandle>(heap))->topObject; }
-
 // The event procedure of the test window, as the panel window's will be:
 // its update draws the panel's root in the window's port; mouse downs,
 // moves, idles and pop-up clicks go to the panel's mouse entry, keys to its
