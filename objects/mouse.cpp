@@ -242,12 +242,10 @@ WEvent *DoMouse(WEvent *event, ObjHeap heap) {
 
     UHandle vi = HeapVI(heap);
     if (vi && vi == gClipVI) {
-        rec.cursor.region = nullptr;
+        // The clipboard's panel shows the text cursor over its whole window.
+        StartCursorQuery(rec, pt);
         rec.cursor.cursorID = kCursorText;
         if (WindHandle window = PanelWindowOf(heap)) WGetRect(window, &rec.cursor.rect);
-        rec.popUp.item = -1;
-        rec.popUp.menuID = 0;
-        rec.popUp.phase = 0;
         DoIdle(heap, &rec);
         return event;
     }
