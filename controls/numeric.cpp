@@ -76,7 +76,6 @@ int16 RadixIndicatorValue(int32 fmt) { return int16(fmt - kNumFmtDecimal2 > 0 ? 
 // This file's names for the root-record readers (exec/panelrecords.h,
 // objects/bounds.h).
 constexpr auto &Ext = PanelExt;
-constexpr auto &ExecFlags = HeapExecFlags;
 constexpr auto &EditMode = PanelEditMode;
 constexpr auto &IsDialog = IsDialogPanel;
 constexpr auto &InstalledObj = InstalledTextObj;

@@ -17,7 +17,6 @@
 #include "objects/track.h"
 #include "objects/transact.h"
 #include "objects/uicontext.h"
-#include "platform/mgconfig.h"
 #include "platform/qbdebug.h"
 #include "types/typeheap.h"
 #include "windows/menu.h"
@@ -43,8 +42,6 @@ constexpr int32 kMenuObjThird = 82;
 // The root record's panel flag that turns pop-up requests into cursor
 // queries.
 constexpr uint16 kPanelNoPopUp = 0x80;
-// The wait for the next tracking event when "trackTimeout" gives none.
-constexpr int32 kDefaultTrackTimeout = 100;
 
 // Keeps gEvent for the call and puts it back afterwards, so that DoMouse
 // may nest.
@@ -170,8 +167,7 @@ int32 TextEntry(ObjHeap heap, PathSeg *path, ActionRec &rec) {
     TGetSelection(rec.text, &rec.selStart, &rec.selEnd);
     int32 reply = DoTransaction(heap, path, kActText, &rec);
     if (rec.textTrack & kTextTrackGoesOn) {
-        const int32 timeout =
-            gMGConfigSettings.trackTimeout > 0 ? gMGConfigSettings.trackTimeout : kDefaultTrackTimeout;
+        const int32 timeout = TrackTimeout();
         WStartTrack();
         while ((reply & kReplyHandled) && (rec.textTrack & kTextTrackGoesOn)) {
             PostDoit(heap, path, reply, &rec, kActText);
@@ -249,12 +245,10 @@ WEvent *DoMouse(WEvent *event, ObjHeap heap) {
 
     UHandle vi = HeapVI(heap);
     if (vi && vi == gClipVI) {
-        rec.cursor.region = nullptr;
+        // The clipboard's panel shows the text cursor over its whole window.
+        StartCursorQuery(rec, pt);
         rec.cursor.cursorID = kCursorText;
         if (WindHandle window = PanelWindowOf(heap)) WGetRect(window, &rec.cursor.rect);
-        rec.popUp.item = -1;
-        rec.popUp.menuID = 0;
-        rec.popUp.phase = 0;
         DoIdle(heap, &rec);
         return event;
     }

@@ -24,12 +24,6 @@
 
 namespace {
 
-// An action sent as a transaction, or with throughXact 0 to the panel root's
-// oDoit directly.
-int32 SendAction(ObjHeap heap, PathSeg *seg, int32 action, ActionRec *rec, int32 throughXact) {
-    return throughXact ? DoTransaction(heap, seg, action, rec) : oDoit(heap, PanelRoot(heap), seg, action, rec);
-}
-
 // After a new label was added to the path's owner, moves the installed text
 // object's stored path one index on where it names a later sibling of the
 // label at the same level.
@@ -71,7 +65,7 @@ int32 DoNewLabel(ObjHeap heap, ActionRec *block, LStrHandle text, int32 throughX
     n.kind = kDPGroupCosmetic;
     n.defer = 0;
     PathSeg *path = gLastPathSeg;
-    int32 reply = SendAction(heap, path, kActNewObject, block, throughXact);
+    int32 reply = SendPanelAction(heap, path, kActNewObject, block, throughXact);
     if (!(reply & kReplyHandled)) {
         if (text) AZDisposeHandle(reinterpret_cast<UHandle>(text));
         return 0;
@@ -79,7 +73,7 @@ int32 DoNewLabel(ObjHeap heap, ActionRec *block, LStrHandle text, int32 throughX
     ShiftInstalledPath(heap, path);
     if (PanelWindowOf(heap) && !clip) {
         block->textObj = 0;
-        reply = SendAction(heap, path, kActText, block, throughXact);
+        reply = SendPanelAction(heap, path, kActText, block, throughXact);
         if (reply & kReplyMemFull) {
             if (text) AZDisposeHandle(reinterpret_cast<UHandle>(text));
             return reply;
@@ -99,7 +93,7 @@ int32 DoNewLabel(ObjHeap heap, ActionRec *block, LStrHandle text, int32 throughX
         AZDisposeHandle(reinterpret_cast<UHandle>(text));
         if (!t) return reply | kReplyMemFull;
         block->text = t;
-        reply = SendAction(heap, path, kActText, block, throughXact);
+        reply = SendPanelAction(heap, path, kActText, block, throughXact);
         block->text = nullptr;
         TDispose(t);
     }

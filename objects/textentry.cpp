@@ -103,11 +103,6 @@ int32 CopyInstalledTextPath(ObjHeap heap, PathSeg *to) {
 
 namespace {
 
-bool InsideTransaction(ObjHeap heap) {
-    UHandle vi = HeapVI(heap);
-    return vi && (VIGetFlags(vi) & kVIFlagInTransaction) != 0;
-}
-
 // A key record for the installed text edit: the program's own key.
 ActionRec InstalledKeyRecord(ObjHeap heap, int16 vkey, uint32 modifiers) {
     ActionRec rec{};
@@ -136,9 +131,7 @@ void SendKeyToInstalled(ObjHeap heap, int16 vkey, uint32 modifiers, bool finish)
     {
         PathScope path;
         if (path.ok() && CopyInstalledTextPath(heap, path.seg())) {
-            const int32 reply = InsideTransaction(heap)
-                                    ? oDoit(heap, PanelRoot(heap), path.seg(), kActText, &rec)
-                                    : DoTransaction(heap, path.seg(), kActText, &rec);
+            const int32 reply = SendPanelAction(heap, path.seg(), kActText, &rec, !VIInTransaction(HeapVI(heap)));
             if (finish && (reply & kReplyHandled))
                 DBAssert(kDBSource, __LINE__, "the text object kept the edit after Finish");
             if (finish || !(reply & kReplyHandled)) ClearInstalledText(heap);

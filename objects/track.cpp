@@ -14,7 +14,6 @@
 #include "objects/objsupport.h"
 #include "objects/textentry.h"
 #include "objects/transact.h"
-#include "platform/mgconfig.h"
 #include "platform/qbdebug.h"
 #include "windows/widle.h"
 #include "windows/windupdate.h"
@@ -44,7 +43,7 @@ extern "C" void DoTrack(ObjHeap heap, ActionRec *rec) {
         // A step whose own loop took the end of tracking (a scroll bar's)
         // leaves nothing to wait for.
         if (rec->event.what == weTrackEnd || WTrackEndReported()) break;
-        WGetTrackEvent(&rec->event, gMGConfigSettings.trackTimeout);
+        WGetTrackEvent(&rec->event, TrackTimeout());
         reply = ContinueTransaction(heap, path, kActTrack, rec);
     }
     GetSetCurrentTrack(nullptr, 0, nullptr, nullptr, 1);

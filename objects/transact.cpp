@@ -57,9 +57,8 @@ uint64_t PackTrack(ObjHeap heap, int32 object) {
     return (uint64_t(uint32(uintptr_t(heap))) << 32) | uint32(object);
 }
 
-// The transaction word (the VI's load flags) and the VI's flags.
+// The transaction word (the VI's load flags).
 bool NestingAllowed(UHandle vi) { return (VIGetLoadFlags(vi) & kVILoadNestingAllowed) != 0; }
-bool InTransaction(UHandle vi) { return (VIGetFlags(vi) & kVIFlagInTransaction) != 0; }
 
 // The VI-form actions.
 int32 VIAction(UHandle vi, int32 action, VIActionBlock *block) {
@@ -94,7 +93,7 @@ int32 TransactionCore(UHandle vi, ObjHeap heap, PathSeg *seg, int32 action, Acti
         PutPathSeg(path.seg(), PanelRoot(heap), kDPGroupPanel, kPathSelf, 0);
         return TransactionCore(vi, heap, path.seg(), action, rec, block);
     }
-    const bool nested = InTransaction(vi) || NestingAllowed(vi);
+    const bool nested = VIInTransaction(vi) || NestingAllowed(vi);
     if (nested) {
         if (!NestingAllowed(vi)) DBAssert(kDBSource, __LINE__, "nested transaction without permission");
     } else {
@@ -145,7 +144,7 @@ int32 ContinueVITransaction(UHandle vi, int32 action, VIActionBlock *block) {
 int32 SuppressXaction(UHandle vi) {
     if (NestingAllowed(vi)) return 0;
     VISetLoadFlags(vi, VIGetLoadFlags(vi) | kVILoadNestingAllowed);
-    if (!InTransaction(vi) && !(VIGetLoadFlags(vi) & kVILoadNestingPossible))
+    if (!VIInTransaction(vi) && !(VIGetLoadFlags(vi) & kVILoadNestingPossible))
         DBAssert(kDBSource, __LINE__, "nesting allowed outside a transaction");
     return 1;
 }
@@ -154,6 +153,12 @@ int32 DontSuppressXaction(UHandle vi) {
     if (!NestingAllowed(vi)) return 0;
     VISetLoadFlags(vi, VIGetLoadFlags(vi) & ~kVILoadNestingAllowed);
     return 1;
+}
+
+int32 VIInTransaction(UHandle vi) { return vi && (VIGetFlags(vi) & kVIFlagInTransaction) ? 1 : 0; }
+
+int32 SendPanelAction(ObjHeap heap, PathSeg *seg, int32 action, ActionRec *rec, int32 throughXact) {
+    return throughXact ? DoTransaction(heap, seg, action, rec) : oDoit(heap, PanelRoot(heap), seg, action, rec);
 }
 
 // ---- Calls without backup ----

@@ -117,6 +117,13 @@ int32 ContinueVITransaction(UHandle vi, int32 action, VIActionBlock *block);
 int32 SuppressXaction(UHandle vi);
 // Withdraws the permission. Returns: 1 when there was one, else 0.
 int32 DontSuppressXaction(UHandle vi);
+// Whether vi is inside a transaction: 1 or 0 (0 for null).
+int32 VIInTransaction(UHandle vi);
+// Sends action with rec along seg to the panel root's oDoit: as a
+// transaction (DoTransaction) when throughXact, else directly, as a caller
+// already inside one does.
+// Returns: the DoitReply bits of the action.
+int32 SendPanelAction(ObjHeap heap, PathSeg *seg, int32 action, ActionRec *rec, int32 throughXact);
 
 // ---- Calls without backup: the method called directly, its result
 // returned ----

@@ -24,8 +24,6 @@ constexpr char kDBSource[] = "listmenuplace";
 constexpr int32 kEdgeMargin = 4;
 // A pop-up's anchor with this many rows or fewer below it opens the menu above.
 constexpr int32 kFewRowsBelow = 5;
-// The wait for the scroll bar's next event when "trackTimeout" gives none.
-constexpr int32 kDefaultTrackTimeout = 100;
 
 MenuRec *Rec(MenuHandle menu) { return *menu; }
 
@@ -454,7 +452,7 @@ extern "C" void DoMenuScrollBarTrack(MenuHandle menu, const Rect *scrollRect, Po
     QB_ASSERT(menu && scrollRect);
     if (!menu || !scrollRect || !MMenuWindowShown(menu) || !LMenuScrollBarVisible(menu)) return;
     const WindHandle window = Rec(menu)->window;
-    const int32 timeout = gMGConfigSettings.trackTimeout > 0 ? gMGConfigSettings.trackTimeout : kDefaultTrackTimeout;
+    const int32 timeout = TrackTimeout();
     WPortSave save;
     for (;;) {
         WSetup(window, &save);

@@ -377,7 +377,7 @@ extern "C" int32 TrackSBar(const Rect *rect, Point point, int32 value, int32 vis
         WStartTrack();
     } else {
         WEvent e{};
-        WGetTrackEvent(&e, gMGConfigSettings.trackTimeout);
+        WGetTrackEvent(&e, TrackTimeout());
         code = int32(e.what);
         point = Point{WEventPointV(e.where), WEventPointH(e.where)};
     }

@@ -5,6 +5,7 @@
 #include "windows/wtrack.h"
 
 #include "graphics/drawwind.h"
+#include "platform/mgconfig.h"
 #include "platform/qbdebug.h"
 #include "platform/qbtime.h"
 #include "windows/eventq.h"
@@ -19,6 +20,9 @@
 namespace {
 
 constexpr const char *kDBSource = "track";
+
+// The tracking step when the "trackTimeout" setting gives none.
+constexpr int32 kDefaultTrackTimeout = 100;
 
 // The waits between passes by urgency (milliseconds).
 constexpr int32 kIdleWait = 20;
@@ -94,6 +98,11 @@ extern "C" void WStartTrack(void) {
     }
     gTrackLevel.store(1, std::memory_order_relaxed);
     gTrackEnd = kTrackRunning;
+}
+
+extern "C" int32 TrackTimeout(void) {
+    const int32 timeout = gMGConfigSettings.trackTimeout;
+    return timeout > 0 ? timeout : kDefaultTrackTimeout;
 }
 
 extern "C" void WEndTrack(void) { gTrackLevel.store(0, std::memory_order_relaxed); }

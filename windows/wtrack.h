@@ -30,6 +30,12 @@ void WStartTrack(void);
 // (assertion; weTrackEnd again when it returns).
 void WGetTrackEvent(WEvent *event, int32 timeout);
 
+// The wait of every tracking step and the auto-repeat period, in
+// milliseconds: the "trackTimeout" setting, or 100 when it is 0 or negative
+// (a wait of 0 would spin and -1 would wait for ever, so held arrows would
+// never repeat).
+int32 TrackTimeout(void);
+
 // Ends tracking: gTrackLevel back to 0, so that the next WGetTrackEvent
 // returns weTrackEnd. Every WMainLoop calls it on entry.
 void WEndTrack(void);

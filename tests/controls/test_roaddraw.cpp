@@ -402,7 +402,7 @@ TEST_P(RoadScreens, ValuesFromOutsideShowInPlaceOrAtTheUpdate) {
     double old = Value<double>(1);
     Value<double>(1) = 8888.88;
     EXPECT_EQ(UpdateDCODisplay(heap, dco[1], &old, &Value<double>(1)), 0);
-    XSync(display(), False);
+    XSync(gDisplay, False);  // what the program drew reaches the server
     EXPECT_FALSE(WGetInvalBounds(window_, &pending)) << "the display invalidated";
     const Rect wide = Ink(kReadingDigits, kText);
     EXPECT_LT(wide.left, shown.left);
@@ -416,7 +416,7 @@ TEST_P(RoadScreens, ValuesFromOutsideShowInPlaceOrAtTheUpdate) {
     old = Value<double>(1);
     Value<double>(1) = 1.5;
     EXPECT_EQ(UpdateDCODisplay(heap, dco[1], &old, &Value<double>(1)), 0);
-    XSync(display(), False);
+    XSync(gDisplay, False);  // what the program drew reaches the server
     EXPECT_EQ(Read(kReadingDigits), before) << "drawn before the update";
     ASSERT_TRUE(WGetInvalBounds(window_, &pending));
     Rect covered{};
@@ -438,7 +438,7 @@ TEST_P(RoadScreens, ValuesFromOutsideShowInPlaceOrAtTheUpdate) {
         const uint8 was = Value<uint8>(2);
         Value<uint8>(2) = c.value;
         EXPECT_EQ(UpdateDCODisplay(heap, dco[2], &was, &Value<uint8>(2)), 0);
-        XSync(display(), False);
+        XSync(gDisplay, False);  // what the program drew reaches the server
         EXPECT_FALSE(WGetInvalBounds(window_, &pending));
         EXPECT_EQ(At(kButton.left + 2, kButton.top + 2), Reading(c.button));
         const Rect text = Ink(kButtonText, 0xFFFFFF);

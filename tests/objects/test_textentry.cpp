@@ -727,6 +727,18 @@ TEST_F(TextEntryTest, EnterTextAndEmptyTextSendTheirKeysToTheInstalledObject) {
     InstallByClick(label);
     EXPECT_EQ(EnterText(p_.heap), 0);
     EXPECT_EQ(p_.RootExt()->installedTextObj, 0);
+
+    // Committed from inside a transaction (a Doit of the same VI), the key
+    // goes to the object directly: no nested transaction, the outer mark
+    // stays.
+    InstallByClick(label);
+    gCalls.clear();
+    VISetFlags(vi_, VIGetFlags(vi_) | kVIFlagInTransaction);
+    EXPECT_EQ(AssertionsOf([&] { EnterText(p_.heap); }), "");
+    ASSERT_EQ(gCalls.size(), 1u);
+    EXPECT_EQ(ActionVKey(gCalls[0].rec), vkEnter);
+    EXPECT_TRUE(VIGetFlags(vi_) & kVIFlagInTransaction);
+    VISetFlags(vi_, VIGetFlags(vi_) & ~kVIFlagInTransaction);
 }
 
 TEST_F(TextEntryTest, InstallingAnotherObjectEndsTheFirstsEdit) {

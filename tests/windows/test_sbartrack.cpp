@@ -126,29 +126,38 @@ TEST_F(SBarTracking, TheThumbIsDraggedPastBothEnds) {
 }
 
 // An arrow held down comes back each time the time-out passes on the clock,
-// the caller scrolling meanwhile.
+// the caller scrolling meanwhile; a "trackTimeout" of 0 or less repeats at
+// the default 100 ms instead of spinning or never repeating.
 TEST_F(SBarTracking, AHeldArrowRepeatsEveryTrackTimeout) {
     const Rect r = {10, 10, 190, 26};
-    gMGConfigSettings.trackTimeout = 50;
-    Draw(r, 0, 1);
-    MovePointerTo(window_, 185, 18);
-    Settle();
-    UseTestClock(10, 2);
-    PressButton(1);
-    int32 value = 0;
-    EXPECT_EQ(Track(r, Point{185, 18}, value, 1), kSBarDownArrow);
-    EXPECT_EQ(Track(r, Point{185, 18}, value, 1), kSBarDownArrow);  // the press itself
-    for (int i = 0; i < 4; i++) {
-        SCOPED_TRACE(i);
-        value += 10;
-        const uint32 before = gClock.load();
+    struct Case {
+        int32 setting;
+        uint32 period;
+    } cases[] = {{50, 50}, {0, 100}, {-1, 100}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.setting);
+        gMGConfigSettings.trackTimeout = c.setting;
+        EXPECT_EQ(TrackTimeout(), int32(c.period));
+        Draw(r, 0, 1);
+        MovePointerTo(window_, 185, 18);
+        Settle();
+        UseTestClock(10, 2);
+        PressButton(1);
+        int32 value = 0;
         EXPECT_EQ(Track(r, Point{185, 18}, value, 1), kSBarDownArrow);
-        const uint32 waited = gClock.load() - before;
-        EXPECT_GT(waited, 50u);
-        EXPECT_LE(waited, 60u);
+        EXPECT_EQ(Track(r, Point{185, 18}, value, 1), kSBarDownArrow);  // the press itself
+        for (int i = 0; i < 4; i++) {
+            SCOPED_TRACE(i);
+            value += 10;
+            const uint32 before = gClock.load();
+            EXPECT_EQ(Track(r, Point{185, 18}, value, 1), kSBarDownArrow);
+            const uint32 waited = gClock.load() - before;
+            EXPECT_GT(waited, c.period);
+            EXPECT_LE(waited, c.period + 10);
+        }
+        ReleaseButton(1);
+        EXPECT_EQ(Track(r, Point{185, 18}, value, 1), kSBarDone);
     }
-    ReleaseButton(1);
-    EXPECT_EQ(Track(r, Point{185, 18}, value, 1), kSBarDone);
 }
 
 }  // namespace
