@@ -269,11 +269,9 @@ int32 EnterText(ObjHeap heap) {
 int32 EmptyText(ObjHeap heap) {
     ObjHeapHdrExtension *ext = heap ? PanelExt(heap) : nullptr;
     if (!ext) return 0;
-    if (ext->installedTextObj) {
-        if (HeapExecFlags(heap) & kVIExecNotReservableMode)
-            DBAssert(kDBSource, __LINE__, "a text edit ended in a state that allows none");
-        SendKeyToInstalled(heap, kVKeyFinish, 0, true);
-    }
+    // The edit is ended whatever state the VI is in: a VI loaded in a
+    // state that allows no edit may still hold one its stored panel named.
+    if (ext->installedTextObj) SendKeyToInstalled(heap, kVKeyFinish, 0, true);
     return 0;
 }
 
