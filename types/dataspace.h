@@ -18,6 +18,17 @@ struct DSLayout {
     int32 headerSize;      // bytes of the data-space header
     int32 sizeWordOffset;  // the header's int32 data size
     int32 typeMapOffset;   // the header's native UHandle of the data-space type
+    // The header's int32 count of front-panel data items and int32 offset of
+    // their table; a header block kept in the defaults stores these two
+    // words (big-endian, in this order) and nothing else. 0: not registered.
+    int32 dcoCountOffset = 0;
+    int32 dcoTableOffsetOffset = 0;
+    // The header's own queue element's native pointer to its data space,
+    // which tells whether the block has moved since it was initialised, and
+    // the two int32 words that compiled code keeps about the block's
+    // address, cleared when it moves. 0: not registered.
+    int32 ownQEDataSpaceOffset = 0;
+    int32 codeAddressWordsOffset = 0;
 };
 
 // What these routines need of the engine and the panel layers above: the VI

@@ -1,0 +1,18 @@
+// Laying out a panel object's entries in its VI's data space at run time:
+// DoAllocDef opens the data-space builder on the VI that owns the heap,
+// sends the object its AllocDef method (slot 55), which appends what the
+// object and its parts need (types/dscompile.h) and keeps the offsets in the
+// object, and closes the builder. User-interface thread only.
+#pragma once
+
+#include "platform/manager.h"
+#include "platform/objheap.h"
+
+extern "C" {
+// Returns: 0; 2 when the builder failed (memory short or a descriptor that
+// could not be built): the caller abandons the object. When the data space
+// block moved, the VI's code is told (CodeDisposeMsg, then CodeInitMsg when
+// it has an init procedure) so that it points into the new block; a VI that
+// is running fails an internal check then.
+int32 DoAllocDef(ObjHeap heap, int32 object);
+}
