@@ -28,7 +28,7 @@ void closeFrontPanel(UHandle vi, int32 mode) {
 }
 
 void fixVIModeOnOpen(UHandle) {}
-void processUpdateQueue(UHandle, UHandle, int32) {}
+constexpr auto processUpdateQueue = ProcessUpdateQueue;
 void closeVIWindow(UHandle, int32) {}
 void setHeapMenu(UHandle) {}
 void clearVIRetrieve(UHandle) {}
