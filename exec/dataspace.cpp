@@ -10,6 +10,7 @@
 #include "exec/execloop.h"
 #include "exec/execsys.h"
 #include "exec/runcontrol.h"
+#include "exec/transfer.h"
 #include "exec/viaccess.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -168,19 +169,6 @@ int32 NormalVIErrorStopProc(DataSpace *ds, int32 code, int32 source, intptr_t ob
 // ---- Messages ----
 
 namespace {
-
-// One row of the front-panel item (DCO) table that compiled code lays out in
-// its data space; the words after these belong to the code.
-struct DCORow {
-    int32 number;
-    int32 transferOffset;  // of the item's transfer record, from the header
-    int32 typeOffset;      // of the item's type descriptor in the type map
-    int32 dataLength;
-    int32 flat;            // 1: no handles, copied bytewise
-    int32 valueOffset;
-    int32 codeWords[3];
-};
-static_assert(sizeof(DCORow) == 36);
 
 // VIs saved by the versions that need it lost the no-shrink flag of their
 // non-flat front-panel items, whose data must not be shrunk after a call:

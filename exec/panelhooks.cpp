@@ -2,6 +2,7 @@
 // with no window, nothing selected and nothing to draw.
 #include "exec/panelhooks.h"
 
+#include "exec/transfer.h"
 #include "exec/viaccess.h"
 #include "exec/virecord.h"
 
@@ -27,7 +28,7 @@ void closeFrontPanel(UHandle vi, int32 mode) {
 }
 
 void fixVIModeOnOpen(UHandle) {}
-void processUpdateQueue(UHandle, UHandle, int32) {}
+constexpr auto processUpdateQueue = ProcessUpdateQueue;
 void closeVIWindow(UHandle, int32) {}
 void setHeapMenu(UHandle) {}
 void clearVIRetrieve(UHandle) {}

@@ -18,6 +18,7 @@
 #include "loader/reentrant.h"
 #include "exec/runcontrol.h"
 #include "exec/runstate.h"
+#include "exec/transfer.h"
 #include "exec/virecord.h"
 #include "loader/vititle.h"
 #include "platform/qbdebug.h"
@@ -78,6 +79,10 @@ bool BuildDataSpace(LoaderRun &run) {
     DataSpace *ds = reinterpret_cast<DataSpace *>(*dsh);
     ds->headerRepaired = run.headerRepaired ? 1 : 0;
     if (int32(VIGetVersion(run.vi)) < int32(kDCOCountVersion)) ds->nDCOs = 0;
+    // The DCO table comes from the file: a table that points outside the
+    // data or its types refuses the load (the undo disposes of the data
+    // space) before any transfer can index through it.
+    if (CheckDCOTable(dsh) != mgNoErr) return LoaderFail(run, kLoadErrDefaults);
     return true;
 }
 
