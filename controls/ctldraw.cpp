@@ -13,7 +13,7 @@
 #include "controls/drawglobals.h"
 #include "controls/paneldraw.h"
 #include "controls/rangecheck.h"
-#include "exec/panelvalues.h"
+#include "exec/transfer.h"
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
 #include "graphics/color.h"

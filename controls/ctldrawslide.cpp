@@ -10,7 +10,7 @@
 #include "controls/ctldrawhooks.h"
 #include "controls/drawglobals.h"
 #include "controls/paneldraw.h"
-#include "exec/panelvalues.h"
+#include "exec/transfer.h"
 #include "graphics/color.h"
 #include "graphics/pens.h"
 #include "platform/qberrors.h"

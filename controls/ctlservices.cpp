@@ -13,6 +13,7 @@
 #include "controls/rangecheck.h"
 #include "controls/structmouse.h"
 #include "controls/ownership.h"
+#include "exec/transfer.h"
 #include "objects/textentry.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -20,6 +21,12 @@
 namespace {
 
 constexpr const char *kDBSource = "ctlservices";
+
+// A value the engine's transfers hand over for a DCO, shown in its control.
+MgErr ShowDCOValue(ObjHeap panel, int32 dco, const void *oldValue, const void *newValue) {
+    const int32 controller = DCOObject(panel, dco);
+    return controller ? MgErr(UpdateDCODisplay(panel, controller, oldValue, newValue)) : mgNoErr;
+}
 
 }  // namespace
 
@@ -43,4 +50,7 @@ void CtlInstallServices(void) {
     TextEntrySetHooks(text);
     CtlInstallOperateServices();
     CtlInstallNumericServices();
+    TransferServices transfers{};
+    transfers.updateDCODisplay = ShowDCOValue;
+    TransferSetHooks(transfers);
 }

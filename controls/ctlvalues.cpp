@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "controls/ctldrawhooks.h"
-#include "exec/panelvalues.h"
+#include "exec/transfer.h"
 #include "objects/fpobject.h"
 #include "platform/numtext.h"
 #include "platform/qberrors.h"

@@ -14,7 +14,7 @@
 #include "controls/rangecheck.h"
 #include "exec/dcotransfer.h"
 #include "exec/panelrecords.h"
-#include "exec/panelvalues.h"
+#include "exec/transfer.h"
 #include "exec/viaccess.h"
 #include "graphics/drawport.h"
 #include "graphics/imagedraw.h"

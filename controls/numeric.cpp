@@ -13,7 +13,7 @@
 #include "controls/structmouse.h"
 #include "exec/exechooks.h"
 #include "exec/panelrecords.h"
-#include "exec/panelvalues.h"
+#include "exec/transfer.h"
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
 #include "graphics/color.h"

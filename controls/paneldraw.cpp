@@ -11,7 +11,7 @@
 #include "controls/ownership.h"
 #include "controls/rangecheck.h"
 #include "exec/panelrecords.h"
-#include "exec/panelvalues.h"
+#include "exec/transfer.h"
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
 #include "graphics/drawport.h"

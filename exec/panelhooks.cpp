@@ -11,13 +11,13 @@ namespace panel_defaults {
 void fpEndTextEdit(UHandle) {}
 void fpEmptySelection(UHandle) {}
 void heapApplyWindowStyle(UHandle) {}
-void fpHeapOpValueUpdate(UHandle) {}
+void fpHeapOpValueUpdate(UHandle panel) { FPHeapOpValueUpdate(panel); }
 void fpCopyControlValues(UHandle) {}
-void fpDCOFixDSDisplayFlags(UHandle, UHandle) {}
+void fpDCOFixDSDisplayFlags(UHandle dsh, UHandle panel) { FPDSFixDisplayFlags(dsh, panel); }
 void panelStartBlink(UHandle) {}
 void resetBlinkFp(UHandle) {}
 void panelUpdateWindow(UHandle) {}
-void recoverExtraData(DataSpace *) {}
+void recoverExtraData(DataSpace *ds) { RecoverExtraData(ds); }
 int32 openFrontPanel(UHandle) { return 0; }
 
 void closeFrontPanel(UHandle vi, int32 mode) {

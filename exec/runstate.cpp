@@ -13,6 +13,7 @@
 #include "exec/panelrecords.h"
 #include "exec/runcontrol.h"
 #include "exec/shellhooks.h"
+#include "exec/transfer.h"
 #include "exec/virecord.h"
 #include "platform/qbdebug.h"
 
@@ -178,6 +179,9 @@ void SetVIRunning(UHandle vi) {
 void SetVISuspended(UHandle vi) {
     SetState(vi, kVIStateSuspended);
     RedrawStateButtons(vi);
+    // The values of controls that the diagram also writes are read again
+    // when the run resumes.
+    MarkControlIndicatorsChanged(vi);
 }
 
 void SetVIRetrying(UHandle vi) {

@@ -29,7 +29,8 @@ void SetVIActive(UHandle vi);
 void SetVIIdle(UHandle vi);
 // state := state OR 8 when any data space of the VI is in use.
 void SetVIRunning(UHandle vi);
-// state := 7.
+// state := 7; every controller that is both a control and an indicator
+// target gets transfer flag 0x2 (MarkControlIndicatorsChanged).
 void SetVISuspended(UHandle vi);
 void SetVIRetrying(UHandle vi);
 void SetVIResuming(UHandle vi);

@@ -69,6 +69,11 @@ struct ProtectedStripChartRec {
 };
 static_assert(sizeof(ProtectedStripChartRec) == 32);
 
+// Words of a front-panel data controller that the panel's side reads (the
+// panel-object layer checks them against its record).
+constexpr int32 kDCOTypeIDAt = 12;        // int32 type ID of the control's data
+constexpr int32 kFPDCODataOffsetAt = 24;  // int32 data-space offset of its area
+
 // What the transfers need of the panel layers above. Defaults answer as a
 // panel layer that draws nothing: a value shown is taken, no Boolean is
 // held, properties do not exist.
@@ -152,6 +157,10 @@ void RefreshDCOFromTransfer(DataSpace *ds, int32 dco, UHandle panel);
 
 // ---- The panel's side ----
 
+// The descriptor of a type ID of the VI that owns the panel; null for an ID
+// the VI does not use (a stored object may name any number).
+ConstTDPtr PanelTypeTD(ObjHeap panel, int32 typeID);
+
 // FPDCOOpValueUpdate of every controller of the panel.
 void FPHeapOpValueUpdate(UHandle panel);
 // The byte offset, in the data space the panel shows, of the controller's
@@ -160,15 +169,24 @@ void FPHeapOpValueUpdate(UHandle panel);
 // first and the control invalidated. Returns 0 when the controller has no
 // entry or no type.
 int32 FPDCOOpValueUpdate(ObjHeap panel, int32 object, ConstTDPtr td);
-// The user changed the controller's value (VIs of kinds other than 0).
+// The user changed the controller's value (VIs of kinds other than 0):
+// CoreFPDCOOpValueChange of its DCO in the data space the panel shows.
 void FPDCOOpValueChange(ObjHeap panel, int32 object);
+// Threaded: WriteDCOTransferData of the operand toward the diagram (kind
+// 1); unthreaded: transfer flag 0x2 set.
 void CoreFPDCOOpValueChange(DataSpace *ds, int32 dco);
-// The refresh flags (0x10, 0x20) of one DCO of dsh from the panel showing it.
+// The refresh flags (0x10, 0x20) of one DCO of a threaded dsh, under the
+// record's mutex, from the panel showing it: the root's flag 0x1000000 or
+// the VI's flag 0x8000 give 0x20, a hidden controller (0x8) 0x10, anything
+// else (no panel, a panel showing another data space) neither.
 void FPDCOFixDSDisplayFlags(UHandle dsh, UHandle panel, int32 dco);
 // The same for every DCO of dsh.
 void FPDSFixDisplayFlags(UHandle dsh, UHandle panel);
+// The same for one controller of the panel's shown data space.
 void AdjustDSDisplayFlags(ObjHeap panel, int32 object);
-// Shrinks the extra slots of the non-flat DCOs.
+// Shrinks slot 2 of every non-flat DCO (its type's tdNoShrinkMask lifted
+// meanwhile, and set afterwards); a slot that gave memory back sets the
+// DCO's transfer flag 0x2.
 void RecoverExtraData(DataSpace *ds);
 // Marks every DCO whose controller is both a control and an indicator
 // target (controller flags 0x10001) as changed for the diagram.
@@ -177,15 +195,30 @@ void MarkControlIndicatorsChanged(UHandle vi);
 // ---- Strip charts ----
 
 // offset: the data-space offset of the chart's history record; the
-// protected record follows it. See the definitions.
+// protected record follows it. elementSize and elementOffset describe the
+// history buffer's elements. Both records must lie inside the data space
+// behind its header (mgErrArg otherwise, nothing touched).
+// Threaded, create: the record's mutex and a transfer buffer shaped as the
+// chart's (a record already made is kept); create 0: both freed. Unthreaded:
+// the record is cleared. Returns: mgNoErr; mgErrArg; mgErrMemFull (no record
+// made).
 MgErr InitDisposeProtectedStripChartRec(int32 offset, DataSpace *ds, int32 elementSize, int32 elementOffset,
                                         int32 create);
+// Appends count values (1-D) or the rows of a 2-D array handle (options as
+// SpectroAccum's) to the chart: threaded, to the transfer history under the
+// record's mutex (its buffer made the chart buffer's capacity first);
+// unthreaded, to the chart's history. No points: nothing.
+// Returns: mgNoErr; mgErrArg for records or buffers that do not fit;
+// mgErrMemFull; the accumulator's error.
 MgErr WriteVectStripChartHistoryData(int32 elementSize, int32 elementOffset, int32 offset, int32 unused,
                                      const void *data, int32 count, DataSpace *ds);
 MgErr Write2DStripChartHistoryData(int32 elementSize, int32 elementOffset, int32 offset, int32 unused,
                                    UHandle data, const void *options, DataSpace *ds);
 // Moves the points the diagram handed over into the chart object's history
-// (user-interface thread).
+// on the user-interface thread (threaded data spaces): at most the chart's
+// capacity of the newest ones, the rest counted in its total; the transfer
+// counts are then 0. Nothing off that thread or for a record or buffer
+// that does not fit.
 void GetTransferHistory(ObjHeap panel, int32 chart);
 
 // ---- Property nodes ----

@@ -2,7 +2,7 @@
 // the range-display and window services they ask of the layers above.
 #include "objects/checkreply.h"
 
-#include "exec/panelvalues.h"
+#include "exec/transfer.h"
 #include "objects/fpobject.h"
 #include "objects/objsupport.h"
 #include "objects/parts.h"

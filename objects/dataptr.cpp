@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "exec/panelrecords.h"
-#include "exec/panelvalues.h"
+#include "exec/transfer.h"
 #include "objects/fpobject.h"
 #include "objects/parts.h"
 #include "platform/numeric.h"

@@ -5,6 +5,7 @@
 #include "exec/exechooks.h"
 #include "exec/objhooks.h"
 #include "exec/panelhooks.h"
+#include "exec/transfer.h"
 #include "objects/cosmimage.h"
 #include "objects/dataptr.h"
 #include "objects/dispatch.h"
@@ -23,6 +24,25 @@ namespace {
 void EmptyPanelSelection(UHandle panel) { EmptySelection(reinterpret_cast<ObjHeap>(panel)); }
 int32 EnterPanelText(UHandle panel) { return EnterText(reinterpret_cast<ObjHeap>(panel)); }
 void EmptyPanelText(UHandle panel) { (void)EmptyText(reinterpret_cast<ObjHeap>(panel)); }
+
+// The control a DCO's controller drives; 0 when the panel has none.
+int32 DCOControl(ObjHeap panel, int32 dco) {
+    const int32 controller = DCOObject(panel, dco);
+    return controller ? int32(ObjAt<FPDCORec>(panel, controller)->ddo) : 0;
+}
+
+void InvalDCOControl(ObjHeap panel, int32 dco) {
+    if (const int32 control = DCOControl(panel, dco)) oInvalidate(panel, control, 0);
+}
+
+// A probe shows a value: its control's frame loses the greyed look.
+void ClearProbeFrame(ObjHeap panel, int32 dco) {
+    const int32 control = DCOControl(panel, dco);
+    const int32 frame = control ? FindPart(panel, control, kPartFrame, 0) : 0;
+    if (!frame) return;
+    ObjAt(panel, frame)->flags = ObjAt(panel, frame)->flags & ~kFPObjGreyed;
+    oInvalidate(panel, frame, 0);
+}
 
 }  // namespace
 
@@ -60,4 +80,9 @@ void ObjInstallEngineServices(void) {
     engine.appPermAlloc = ObjPermAlloc;
     EngineSetHooks(engine);
     TransactInstallHooks();
+    TransferServices transfers{};
+    transfers.isBoolTracking = IsBoolTracking;
+    transfers.invalObject = InvalDCOControl;
+    transfers.clearProbeFrame = ClearProbeFrame;
+    TransferSetHooks(transfers);
 }

@@ -13,6 +13,7 @@
 #include "platform/qbmemory.h"
 #include "types/datamgr.h"
 #include "types/flatten.h"
+#include "types/flatten_internal.h"
 #include "types/tdcheck.h"
 #include "types/typeheap.h"
 
@@ -82,6 +83,19 @@ TDPtr CheckedDSType(UHandle tdh) {
     ConstTDPtr first = td + 6;
     if (TDTypeCode(first) != tdFixedBlock || TDReadI32(first, 4) != layout.headerSize) return nullptr;
     return td;
+}
+
+// The header block's stored default: the DCO count and the table's offset,
+// two big-endian int32 for the layout's registered header words. Stored
+// only when the type flags the header block (element 1) as kept in the
+// defaults.
+constexpr int32 kHeaderDefaultSize = 8;
+
+bool HeaderBlockFlagged(ConstTDPtr dsType) { return IsFlagged(dsType + 6, tdDefaultInDFDSFlag); }
+
+bool HeaderWordsRegistered(const DSLayout &layout) {
+    return layout.dcoCountOffset > 0 && layout.dcoTableOffsetOffset > 0 &&
+           layout.dcoCountOffset + 4 <= layout.headerSize && layout.dcoTableOffsetOffset + 4 <= layout.headerSize;
 }
 
 UPtr ObjectAddress(ObjHeap heap, int32 object) {
@@ -187,6 +201,8 @@ UHandle BuildDataSpaceFromType(UHandle dsType, UHandle defaults, int32 options) 
     if (!td) return nullptr;
     int32 size = DataSize(td);
     if (size < layout.headerSize || size >= kArrayByteLimit) return nullptr;
+    const bool headerDefault = HeaderBlockFlagged(td);
+    if (headerDefault && !HeaderWordsRegistered(layout)) return nullptr;
     if (NeedsShrinking(td))
         td[2] &= uint8(~(tdNoShrinkMask >> 8));
     else
@@ -200,8 +216,18 @@ UHandle BuildDataSpaceFromType(UHandle dsType, UHandle defaults, int32 options) 
     int32 end = 0;
     // A flagged element gets its default first, so that whatever UnFlatten
     // leaves on failure is a value DeflateData can free.
+    ConstTDPtr header = td + 6;
     auto readFlagged = [&](ConstTDPtr e, int32 offset) {
         if (left < 0 || !defaults) return false;
+        if (e == header) {
+            // Exactly the two words; the rest of the header is the engine's.
+            if (left < kHeaderDefaultSize) return false;
+            StoreI32(*dsh + layout.dcoCountOffset, flatten_detail::LoadBE32(*defaults + pos));
+            StoreI32(*dsh + layout.dcoTableOffsetOffset, flatten_detail::LoadBE32(*defaults + pos + 4));
+            pos += kHeaderDefaultSize;
+            left -= kHeaderDefaultSize;
+            return true;
+        }
         if (InflateDefData(e, *dsh + offset) != mgNoErr) return false;
         int32 taken = UnFlatten(defaults, pos, e, *dsh + offset, left, options);
         if (taken < 0 || taken > left) return false;
@@ -234,11 +260,13 @@ UHandle BuildDefaultsFromDS(UHandle dsh) {
     memcpy(&tdh, *dsh + layout.typeMapOffset, sizeof tdh);
     ConstTDPtr td = CheckedDSType(tdh);
     if (!td || DSGetHandleSize(dsh) < DataSize(td)) return nullptr;
+    ConstTDPtr header = td + 6;
+    if (HeaderBlockFlagged(td) && !HeaderWordsRegistered(layout)) return nullptr;
 
     int64_t total = 0;
     int32 end = 0;
     auto sizeFlagged = [&](ConstTDPtr e, int32 offset) {
-        total += FlatSize(e, *dsh + offset);
+        total += e == header ? kHeaderDefaultSize : FlatSize(e, *dsh + offset);
         return total < INT32_MAX;
     };
     auto skip = [](ConstTDPtr, int32) { return true; };
@@ -248,6 +276,12 @@ UHandle BuildDefaultsFromDS(UHandle dsh) {
     if (!flat) return nullptr;
     UPtr out = *flat;
     auto writeFlagged = [&](ConstTDPtr e, int32 offset) {
+        if (e == header) {
+            flatten_detail::StoreBE32(out, LoadI32(*dsh + layout.dcoCountOffset));
+            flatten_detail::StoreBE32(out + 4, LoadI32(*dsh + layout.dcoTableOffsetOffset));
+            out += kHeaderDefaultSize;
+            return true;
+        }
         out = FlattenData(out, e, *dsh + offset);
         return true;
     };

@@ -82,19 +82,26 @@ extern "C" {
 // element that holds handles given its default. Sets tdNoShrinkMask on the
 // type exactly when every handle-holding element outside flagged elements
 // is flagged tdDefaultInDFDSFlag or tdNoShrinkMask. Header words: the data
-// size (the end of the last element) and the type handle.
+// size (the end of the last element) and the type handle. A flagged header
+// block stores exactly two big-endian int32 in the defaults, the DCO count
+// and the DCO table's offset, which go to the layout's dcoCountOffset and
+// dcoTableOffsetOffset words (unchecked here: the loader checks the table).
 // Returns: the new DS handle; null when the VI has no type, the type is not
 // a well-formed cluster (TDCheckDSType: it may pass the size of other
 // descriptors) whose first element is the header block, its data size
-// reaches 2^30 bytes, memory is full, or a flagged element's default cannot
-// be read (too few bytes, malformed); nothing is then left allocated.
+// reaches 2^30 bytes, memory is full, a flagged element's default cannot
+// be read (too few bytes, malformed), or the header block is flagged while
+// the layout registers no DCO words; nothing is then left allocated.
 UHandle BuildVIDataSpace(UHandle vi, UHandle defaults, int32 options);
 // BuildVIDataSpace with the data-space type given as its DS handle.
 UHandle BuildDataSpaceFromType(UHandle dsType, UHandle defaults, int32 options);
 // Flattens the values of the flagged elements of the VI's data space, in
-// the order BuildVIDataSpace reads them.
+// the order BuildVIDataSpace reads them (a flagged header block: its DCO
+// count and table offset words), so that a data space built from them, a
+// clone's, has the same DCO table.
 // Returns: a new AZ handle (empty when nothing is flagged); null when the VI
-// has no data space or type, or memory is full.
+// has no data space or type, memory is full, or the header block is flagged
+// while the layout registers no DCO words.
 UHandle BuildDefaults(UHandle vi);
 // BuildDefaults of a data space whose type is in its header.
 UHandle BuildDefaultsFromDS(UHandle dsh);

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "exec/panelrecords.h"
-#include "exec/panelvalues.h"
+#include "exec/transfer.h"
 #include "exec/viaccess.h"
 #include "objects/fpobject.h"
 #include "platform/qbrect.h"

@@ -18,7 +18,7 @@
 #include "graphics/recorddraw.h"
 #include "platform/mgconfig.h"
 #include "platform/qbmemory.h"
-#include "exec/panelvalues.h"
+#include "exec/transfer.h"
 #include "exec/viaccess.h"
 #include "types/dataspace.h"
 #include "windows/wind.h"

@@ -19,7 +19,7 @@
 #include "exec/dcotransfer.h"
 #include "exec/exechooks.h"
 #include "exec/panelrecords.h"
-#include "exec/panelvalues.h"
+#include "exec/transfer.h"
 #include "exec/viaccess.h"
 #include "graphics/color.h"
 #include "graphics/recorddraw.h"

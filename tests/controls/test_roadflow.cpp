@@ -15,7 +15,7 @@
 #include "controls/numeric.h"
 #include "controls/structmouse.h"
 #include "exec/exechooks.h"
-#include "exec/panelvalues.h"
+#include "exec/transfer.h"
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
 #include "exec/virecord.h"

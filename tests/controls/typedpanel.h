@@ -14,7 +14,7 @@
 
 #include "exec/dcotransfer.h"
 #include "exec/panelrecords.h"
-#include "exec/panelvalues.h"
+#include "exec/transfer.h"
 #include "objects/dataptr.h"
 #include "objects/parts.h"
 #include "platform/numeric.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "exec/panelvalues.h"
+#include "exec/transfer.h"
 #include "objects/checkreply.h"
 #include "objects/parts.h"
 #include "tests/objects/panelbuild.h"

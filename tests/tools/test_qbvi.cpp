@@ -13,6 +13,10 @@
 #include "tests/platform/platformtest.h"
 #include "tests/tools/tooltest.h"
 #include "tools/vi/qbvi.h"
+#include "types/dataspace.h"
+#include "types/datamgr.h"
+#include "types/dscompile.h"
+#include "types/tdtable.h"
 #include "types/typeheap.h"
 
 using namespace tooltest;
@@ -269,6 +273,143 @@ TEST(QbviFile, FieldValuesFlattenByTheirType) {
         VIFile vi(out.file);
         EXPECT_EQ(vi.Get(kRsrcKindDFDS, 0), Hex(c.flat));
     }
+}
+
+// dco statements: each makes the control area of its value type (the
+// default slot, and with a value the operand, kept in the defaults); the
+// DCO table follows every field with its rows as its default and the header
+// block keeps the count and the table's offset. A data space built from the
+// file's type and defaults holds the table, the values where the offsets
+// header says, and fieldtype names an area's descriptor for a controller.
+TEST(QbviFile, DcoStatementsMakeControlAreasAndTheDCOTable) {
+    qbvi::Output out = MustBuild(R"vi(name "Dco.vi"
+headerblock 64
+field a "i32" = 5
+dco x "dbl" = 2.5
+dco s "string"
+dco b "bool" = true
+field after "u8"
+panel
+object c 18 size 36
+objword c 28 fieldtype x
+objword c 24 fieldtype a
+)vi");
+    VIFile vi(out.file);
+    const Bytes dstm = vi.Get(kRsrcKindDSTM, 0);
+    ASSERT_GT(dstm.size(), 14u);
+    EXPECT_EQ(dstm[8] & (tdDefaultInDFDSFlag >> 8), tdDefaultInDFDSFlag >> 8) << "the header block is flagged";
+    EXPECT_EQ(Macro(out.offsets, "QBVI_DCO_COUNT"), 3);
+
+    // The data space of the file, in a layout of the test's own.
+    DSLayout layout{64, 8, 16};
+    layout.dcoCountOffset = 24;
+    layout.dcoTableOffsetOffset = 28;
+    const DSLayout savedLayout = DSSetLayout(layout);
+    const int16 savedLimit = gCompile.alignLimit;
+    gCompile.alignLimit = 8;
+    UHandle type = DSNewHandle(int32(dstm.size()));
+    ASSERT_NE(type, nullptr);
+    memcpy(*type, dstm.data(), dstm.size());
+    const Bytes dfds = vi.Get(kRsrcKindDFDS, 0);
+    UHandle defaults = nullptr;
+    ASSERT_EQ(AZPtrToHand(dfds.data(), &defaults, int32(dfds.size())), mgNoErr);
+    UHandle dsh = BuildDataSpaceFromType(type, defaults, 0);
+    AZDisposeHandle(defaults);
+    ASSERT_NE(dsh, nullptr);
+    const uint8 *ds = *dsh;
+    auto i32At = [&](int32 at) {
+        int32 v;
+        memcpy(&v, ds + at, sizeof v);
+        return v;
+    };
+    EXPECT_EQ(i32At(24), 3);
+    const int32 table = i32At(28);
+    EXPECT_EQ(table, (Macro(out.offsets, "QBVI_after") + 1 + 3) / 4 * 4) << "the table follows every field";
+    EXPECT_EQ(i32At(Macro(out.offsets, "QBVI_a")), 5);
+
+    struct Row {
+        const char *name;
+        uint8 code;
+        int32 length, flat;
+    } rows[] = {{"x", tdFloat64, 8, 1}, {"s", tdString, 4, 0}, {"b", tdBoolean, 1, 1}};
+    for (int32 n = 0; n < 3; n++) {
+        const Row &r = rows[n];
+        SCOPED_TRACE(r.name);
+        const std::string name = std::string("QBVI_") + r.name;
+        const int32 record = Macro(out.offsets, name), value = Macro(out.offsets, name + "_value");
+        EXPECT_EQ(Macro(out.offsets, name + "_dco"), n);
+        EXPECT_EQ(Macro(out.offsets, name + "_length"), r.length);
+        EXPECT_EQ(value, record + 12 + (r.length == 8 ? 4 : 0)) << "the operand follows the transfer head, aligned";
+        const int32 *row = reinterpret_cast<const int32 *>(ds + table + 36 * n);
+        EXPECT_EQ(row[0], n);
+        EXPECT_EQ(row[1], record);
+        EXPECT_EQ(row[3], r.length);
+        EXPECT_EQ(row[4], r.flat);
+        EXPECT_EQ(row[5], value);
+        EXPECT_EQ(row[6] | row[7] | row[8], 0);
+        ASSERT_GT(int32(dstm.size()), row[2] + 4);
+        EXPECT_EQ(dstm[size_t(row[2]) + 3], r.code) << "the row names the operand's descriptor";
+        EXPECT_EQ(DataSize(dstm.data() + row[2]), r.length);
+    }
+    // The operand and default slots: the value given, else the type's default.
+    double x = 0, xDefault = 0;
+    memcpy(&x, ds + Macro(out.offsets, "QBVI_x_value"), sizeof x);
+    memcpy(&xDefault, ds + Macro(out.offsets, "QBVI_x_value") + 8, sizeof xDefault);
+    EXPECT_EQ(x, 2.5);
+    EXPECT_EQ(xDefault, 2.5);
+    EXPECT_EQ(ds[Macro(out.offsets, "QBVI_b_value")], 1);
+    EXPECT_EQ(ds[Macro(out.offsets, "QBVI_b_value") + 1], 1);
+    EXPECT_NE(i32At(Macro(out.offsets, "QBVI_s_value") + 4), 0) << "the default string exists";
+
+    // The areas are the type layer's control areas of the value types, the
+    // operand flagged only where a value is given.
+    const Bytes panel = vi.Get(kPanelHeapKind, 0);
+    // The controller: the object of class 18 (the word before it) whose word
+    // 24 names a's descriptor, right behind the 8-byte header block's.
+    uint32 controller = 0;
+    for (uint32 at = 4; at + 32 <= panel.size() && !controller; at += 4)
+        if (BE32(panel, at - 4) == 18u && BE32(panel, at + 24) == 14u) controller = at;
+    ASSERT_NE(controller, 0u);
+    for (const char *name : {"x", "s"}) {
+        SCOPED_TRACE(name);
+        const std::string notation = name[0] == 'x' ? "dbl" : "string";
+        Bytes valueTD(64);
+        const int32 n = TDBuildFromNotation(notation.c_str(), valueTD.data(), int32(valueTD.size()));
+        ASSERT_GT(n, 0);
+        UHandle area = MakeDSAreaClusterTD(valueTD.data());
+        ASSERT_NE(area, nullptr);
+        Bytes expected(*area, *area + AZGetHandleSize(area));
+        AZDisposeHandle(area);
+        if (name[0] == 'x') expected[size_t(NthTDPtr(expected.data(), 1) - expected.data()) + 2] |= tdDefaultInDFDSFlag >> 8;
+        const int32 at = Macro(out.offsets, std::string("QBVI_") + name);
+        // The area's descriptor: the element whose data lies at the record.
+        int32 offset = 0;
+        size_t found = 0;
+        for (int32 i = 0; i < TDReadI16(dstm.data(), 4); i++) {
+            ConstTDPtr e = NthTDPtr(dstm.data(), i);
+            offset = AlignDatum(e, offset);
+            if (offset == at && i > 0) found = size_t(e - dstm.data());
+            offset += DataSize(e);
+        }
+        ASSERT_NE(found, 0u);
+        EXPECT_EQ(Bytes(dstm.begin() + long(found), dstm.begin() + long(found + expected.size())), expected);
+        if (name[0] == 'x') {
+            EXPECT_EQ(BE32(panel, controller + 28), uint32(found)) << "fieldtype names it";
+        }
+    }
+    ConstTDPtr td = *type;
+    DeflateData(td, *dsh, *dsh + DSGetHandleSize(dsh));
+    DSDisposeHandle(dsh);
+    DSDisposeHandle(type);
+    gCompile.alignLimit = savedLimit;
+    DSSetLayout(savedLayout);
+
+    // Without dco statements: no table, the header block unflagged.
+    qbvi::Output plain = MustBuild("name \"p\"\nfield a \"i32\"\n");
+    VIFile plainVI(plain.file);
+    EXPECT_EQ(plainVI.Get(kRsrcKindDSTM, 0)[8], 0);
+    EXPECT_EQ(plainVI.Get(kRsrcKindDFDS, 0), Bytes());
+    EXPECT_EQ(Macro(plain.offsets, "QBVI_DCO_COUNT"), 0);
 }
 
 // The panel heap and the type heap are sound object heaps holding the
@@ -534,6 +675,11 @@ TEST(QbviFile, FaultsAreNamedWithTheirLine) {
         {"name \"a\"\nfield whole \"i32\"\n", ":2: a field's name is a C identifier other than whole"},
         {"name \"a\"\nfield c \"connpane(0)\"\n", ":2: the fields do not make a data-space type"},
         {"name \"a\"\nnodataspace\nfield x \"i32\"\n", ":3: a field needs a data space"},
+        {"name \"a\"\nnodataspace\ndco x \"i32\"\n", ":3: a field needs a data space"},
+        {"name \"a\"\ndco x \"i32\"\nfield x_value \"i32\"\n", ":3: QBVI_x_value is defined twice"},
+        {"name \"a\"\nfield DCO_COUNT \"i32\"\n", ":2: QBVI_DCO_COUNT is defined twice"},
+        {"name \"a\"\ndco x \"i32\" = \"s\"\n", ":2: a text is the value of a string or path only"},
+        {"name \"a\"\npanel\nobject o 18 size 36\nobjword o 28 fieldtype y\n", ":4: no field y"},
         {"name \"a\"\nfield x \"i32\" =\n", ":2: expected a value, found the end of the line"},
         {"name \"a\"\nref ds 'QBSB' \"code\" site nothing\n", ":2: no field nothing"},
         {"name \"a\"\nref vi 'QBIN' \"s\" site count\n", ":2: the sites of a vi reference are whole or numbers"},

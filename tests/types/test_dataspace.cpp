@@ -312,6 +312,77 @@ TEST_F(DataSpaceTest, LongTypesAreRefusedWhereTheirLengthDisagrees) {
     }
 }
 
+// ---- The header block's stored default ----
+
+// The header words of the DCO count and table offset in the tests' layout.
+constexpr int32 kDCOCountWord = 24;
+constexpr int32 kDCOTableWord = 28;
+
+// A data-space type of the header block, flagged as kept in the defaults
+// when asked, and a flagged int32.
+Bytes HeaderDefaultType(bool flagHeader) {
+    Bytes td = {0, 18, 0, tdCluster, 0, 2, 0, 8, 0, tdFixedBlock, 0, 0, 0, kHeader, 0, 4, uint8(tdDefaultInDFDSFlag >> 8), tdInt32};
+    if (flagHeader) td[8] = uint8(tdDefaultInDFDSFlag >> 8);
+    return td;
+}
+
+// The header block's stored default is the DCO count and table offset:
+// they land in the registered header words, come back from the live data
+// space in the same place of the stream, and so a data space rebuilt from
+// those defaults (a clone's) keeps the table. Too few bytes, or no words
+// registered, refuse the type.
+TEST_F(DataSpaceTest, TheHeaderBlocksDefaultIsTheDCOCountAndTableOffset) {
+    DSLayout layout{kHeader, kSizeWord, kTypeWord};
+    layout.dcoCountOffset = kDCOCountWord;
+    layout.dcoTableOffsetOffset = kDCOTableWord;
+    DSSetLayout(layout);
+    UHandle type = TypeInHandle(HeaderDefaultType(true));
+    fHandles.push_back(type);
+    const Bytes stored = {0, 0, 0, 3, 0, 0, 0, 0x40, 0xFF, 0xFF, 0xFF, 0xF9};
+    UHandle flat = BytesInAZHandle(stored);
+    UHandle dsh = BuildDataSpaceFromType(type, flat, 0);
+    AZDisposeHandle(flat);
+    ASSERT_NE(dsh, nullptr);
+    EXPECT_EQ(LoadI32(*dsh + kDCOCountWord), 3);
+    EXPECT_EQ(LoadI32(*dsh + kDCOTableWord), 0x40);
+    EXPECT_EQ(LoadI32(*dsh + kHeader), -7);
+
+    UHandle rebuilt = BuildDefaultsFromDS(dsh);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(HandleBytes(rebuilt), stored);
+    UHandle clone = BuildDataSpaceFromType(type, rebuilt, 0);
+    AZDisposeHandle(rebuilt);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(LoadI32(*clone + kDCOCountWord), 3);
+    EXPECT_EQ(LoadI32(*clone + kDCOTableWord), 0x40);
+    DisposeDataSpace(clone);
+
+    // An unflagged header block stores nothing and leaves the words 0.
+    UHandle plainType = TypeInHandle(HeaderDefaultType(false));
+    fHandles.push_back(plainType);
+    UHandle plainFlat = BytesInAZHandle(Bytes(stored.begin() + 8, stored.end()));
+    UHandle plain = BuildDataSpaceFromType(plainType, plainFlat, 0);
+    AZDisposeHandle(plainFlat);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(LoadI32(*plain + kDCOCountWord), 0);
+    EXPECT_EQ(LoadI32(*plain + kHeader), -7);
+    DisposeDataSpace(plain);
+
+    for (size_t n : {size_t(0), size_t(4), size_t(7)}) {
+        UHandle h = BytesInAZHandle(Bytes(stored.begin(), stored.begin() + long(n)));
+        EXPECT_EQ(BuildDataSpaceFromType(type, h, 0), nullptr) << n << " bytes";
+        AZDisposeHandle(h);
+    }
+
+    // Without the engine's DCO words the flagged header has nowhere to go.
+    DSSetLayout(DSLayout{kHeader, kSizeWord, kTypeWord});
+    UHandle again = BytesInAZHandle(stored);
+    EXPECT_EQ(BuildDataSpaceFromType(type, again, 0), nullptr);
+    AZDisposeHandle(again);
+    EXPECT_EQ(BuildDefaultsFromDS(dsh), nullptr);
+    DisposeDataSpace(dsh);
+}
+
 TEST_F(DataSpaceTest, PrivateDataPtrAddsTheOffsetInsideTheDataSpace) {
     UHandle dsh = Build(2, 2);
     ASSERT_NE(dsh, nullptr);

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "clump.h"
+#include "exec/transfer.h"
 #include "exec/virecbits.h"
 #include "platform/objheap.h"
 #include "platform/qberrors.h"
@@ -17,6 +18,7 @@
 #include "tools/vi/qbvi.h"
 #include "tools/vi/videsc.h"
 #include "types/datamgr.h"
+#include "types/dscompile.h"
 #include "types/flatten.h"
 #include "types/objlist.h"
 #include "types/storedrecords.h"
@@ -35,6 +37,8 @@ constexpr uint32 kCreator = FourCC("QRBT");
 constexpr uint32 kNoSite = 0xFFFFFFFFu;
 constexpr int32 kDatalogRecordSize = 28;
 constexpr int32 kIconRows = 32;
+// The int32 words of a DCO table row.
+constexpr int32 kDCORowWords = int32(sizeof(DCORow) / sizeof(int32));
 
 constexpr auto kEmptyConnector = QB_TD_NOTATION("connpane(0)");
 // The datalog record type of a standard VI that gives none: a record of an
@@ -146,9 +150,13 @@ private:
 
     // ---- Data space ----
 
-    // The data-space type: a cluster of the header block and the fields,
-    // those with a value flagged as kept in the defaults; and each field's
-    // offset by the layout rule of the type layer.
+    // The data-space type: a cluster of the header block, the fields and,
+    // when the text has dco statements, the DCO table. A field with a value
+    // is flagged as kept in the defaults; a dco's area keeps its default
+    // slot there, and its operand too when it has a value; the table keeps
+    // its rows and the header block the DCO count and the table's offset.
+    // Each field's offset and descriptor offset by the layout rule of the
+    // type layer.
     bool LayOutDataSpace() {
         if (!fDesc.dataSpace) {
             if (!fDesc.fields.empty()) return Fail(fDesc.fields[0].where, "a field needs a data space");
@@ -156,37 +164,145 @@ private:
         }
         if (fDesc.headerBlock < 0) fDesc.headerBlock = QB_DS_HEADER_SIZE;
         std::string where = fDesc.fields.empty() ? fDesc.path : fDesc.fields[0].where;
-        if (fDesc.fields.size() + 1 > 32767) return Fail(where, "too many fields");
+        int32 dcoCount = 0;
+        for (Field &f : fDesc.fields) {
+            if (!f.dco) continue;
+            if (!MakeDSArea(&f)) return false;
+            f.dcoNumber = dcoCount++;
+        }
+        if (!CheckMacroNames()) return false;
+        const bool hasTable = dcoCount > 0;
+        Bytes table;
+        if (hasTable && !DCOTableType(dcoCount, &table))
+            return Fail(where, "too many dco statements for one DCO table");
+        const size_t elements = fDesc.fields.size() + 1 + (hasTable ? 1 : 0);
+        if (elements > 32767) return Fail(where, "too many fields");
         Bytes &t = fDSType;
         PutBE16(&t, 0);
         PutBE16(&t, tdCluster);
-        PutBE16(&t, uint32(fDesc.fields.size() + 1));
+        PutBE16(&t, uint32(elements));
         PutBE16(&t, 8);
-        PutBE16(&t, tdFixedBlock);
+        PutBE16(&t, (hasTable ? uint32(tdDefaultInDFDSFlag) : 0u) | uint32(tdFixedBlock));
         PutBE32(&t, uint32(fDesc.headerBlock));
-        for (const Field &f : fDesc.fields) {
+        for (Field &f : fDesc.fields) {
             size_t at = t.size();
+            f.tdOffset = int32(at);
             t.insert(t.end(), f.td.begin(), f.td.end());
-            if (f.value.kind != ValueText::kNone) t[at + 2] |= uint8(tdDefaultInDFDSFlag >> 8);
+            if (f.value.kind != ValueText::kNone && !f.dco) t[at + 2] |= uint8(tdDefaultInDFDSFlag >> 8);
         }
+        t.insert(t.end(), table.begin(), table.end());
         // The data-space type alone may pass the largest descriptor: at most
         // 32767 fields of at most 32767 bytes each.
         SetDSTypeSize(t.data(), int32(t.size()));
         if (TDCheckDSType(t.data(), int32(t.size())) != mgNoErr)
             return Fail(where, "the fields do not make a data-space type (a field of a type that holds no data?)");
-        int32 offset = 0;
-        for (int32 i = 0; i <= int32(fDesc.fields.size()); i++) {
+        int32 offset = 0, tableOffset = 0;
+        for (int32 i = 0; i < int32(elements); i++) {
             ConstTDPtr e = NthTDPtr(t.data(), i);
             offset = AlignDatum(e, offset);
-            if (i > 0) fDesc.fields[size_t(i - 1)].offset = offset;
+            if (i > 0 && size_t(i) <= fDesc.fields.size()) {
+                Field &f = fDesc.fields[size_t(i - 1)];
+                f.offset = offset;
+                if (f.dco) LocateOperand(&f, e);
+            } else if (i > 0) {
+                tableOffset = offset;
+            }
             offset += DataSize(e);
         }
-        for (const Field &f : fDesc.fields)
-            if (f.value.kind != ValueText::kNone && !FlattenValue(f, &fDefaults)) return false;
+        if (hasTable) {
+            PutBE32(&fDefaults, uint32(dcoCount));
+            PutBE32(&fDefaults, uint32(tableOffset));
+        }
+        for (const Field &f : fDesc.fields) {
+            if (f.dco) {
+                Field value = f;
+                value.td = f.valueTD;
+                if (f.value.kind != ValueText::kNone && !FlattenValue(value, &fDefaults)) return false;
+                if (!FlattenValue(value, &fDefaults)) return false;
+            } else if (f.value.kind != ValueText::kNone && !FlattenValue(f, &fDefaults)) {
+                return false;
+            }
+        }
+        if (hasTable) AppendDCORows();
         return true;
     }
 
-    // Appends the flattened value the text gives for the field.
+    // A dco's field type: the control's data-space area of its value type.
+    bool MakeDSArea(Field *f) {
+        UHandle area = MakeDSAreaClusterTD(f->valueTD.data());
+        if (!area) return Fail(f->where, "the value type makes no control area (out of memory or too large)");
+        f->td.assign(*area, *area + AZGetHandleSize(area));
+        AZDisposeHandle(area);
+        if (f->value.kind != ValueText::kNone) {
+            // The operand, element 2 of the area, keeps the value too.
+            size_t opd = size_t(NthTDPtr(f->td.data(), 1) - f->td.data());
+            f->td[opd + 2] |= uint8(tdDefaultInDFDSFlag >> 8);
+        }
+        return true;
+    }
+
+    // The operand of a dco laid out at its field's offset: its offset, its
+    // data length and its descriptor's offset in the data-space type.
+    void LocateOperand(Field *f, ConstTDPtr area) {
+        int32 offset = f->offset;
+        ConstTDPtr e = area + 6;
+        offset = AlignDatum(e, offset) + DataSize(e);
+        e = NextTDPtr(e);
+        f->valueOffset = AlignDatum(e, offset);
+        f->dataLength = DataSize(e);
+        fOperandTDOffsets.push_back(f->tdOffset + int32(e - area));
+    }
+
+    // The DCO table's type: a cluster of count rows, each a cluster of the
+    // row's nine int32.
+    static bool DCOTableType(int32 count, Bytes *out) {
+        constexpr int32 kRowTDSize = 6 + kDCORowWords * 4;
+        if (6 + int64(count) * kRowTDSize > kTDMaxSize) return false;
+        PutBE16(out, uint32(6 + count * kRowTDSize));
+        PutBE16(out, uint32(tdDefaultInDFDSFlag) | tdCluster);
+        PutBE16(out, uint32(count));
+        for (int32 i = 0; i < count; i++) {
+            PutBE16(out, uint32(kRowTDSize));
+            PutBE16(out, tdCluster);
+            PutBE16(out, uint32(kDCORowWords));
+            for (int32 w = 0; w < kDCORowWords; w++) {
+                PutBE16(out, 4);
+                PutBE16(out, tdInt32);
+            }
+        }
+        return true;
+    }
+
+    // The table's rows as its flattened default: number, transfer record,
+    // the operand's descriptor, data length, flat, the operand, and the
+    // words that belong to compiled code.
+    void AppendDCORows() {
+        size_t k = 0;
+        for (const Field &f : fDesc.fields) {
+            if (!f.dco) continue;
+            const uint32 row[kDCORowWords] = {uint32(f.dcoNumber), uint32(f.offset), uint32(fOperandTDOffsets[k++]),
+                                             uint32(f.dataLength), DataShape(f.valueTD.data()) == 0 ? 1u : 0u,
+                                             uint32(f.valueOffset), 0, 0, 0};
+            for (uint32 w : row) PutBE32(&fDefaults, w);
+        }
+    }
+
+    // Every name the offsets header defines is defined once.
+    bool CheckMacroNames() {
+        std::map<std::string, const Field *> names;
+        for (const char *reserved : {"HEADER_SIZE", "DCO_COUNT", "OFFSETS"}) names[reserved] = nullptr;
+        for (const Field &f : fDesc.fields) {
+            std::vector<std::string> mine = {f.name};
+            if (f.dco)
+                for (const char *suffix : {"_value", "_dco", "_length"}) mine.push_back(f.name + suffix);
+            for (const std::string &n : mine)
+                if (!names.emplace(n, &f).second) return Fail(f.where, "QBVI_" + n + " is defined twice");
+        }
+        return true;
+    }
+
+    // Appends the flattened value the text gives for the field (none: the
+    // type's default).
     bool FlattenValue(const Field &f, Bytes *out) {
         ConstTDPtr td = f.td.data();
         if (f.value.kind == ValueText::kBytes) {
@@ -204,7 +320,8 @@ private:
         int32 size = DataSize(td);
         std::vector<uint64> storage(size_t(size) / 8 + 1);
         UPtr p = reinterpret_cast<UPtr>(storage.data());
-        bool ok = InflateDefData(td, p) == mgNoErr ? SetValue(f, p) : Fail(f.where, "out of memory");
+        bool ok = InflateDefData(td, p) == mgNoErr ? f.value.kind == ValueText::kNone || SetValue(f, p)
+                                                   : Fail(f.where, "out of memory");
         if (ok) {
             UHandle flat = Flatten(nullptr, td, p, 0);
             if (flat) {
@@ -347,6 +464,10 @@ private:
                 const Field *f = FindField(w.target);
                 if (!f) return Fail(w.where, "no field " + w.target);
                 value = f->offset;
+            } else if (w.kind == ObjectWord::kFieldType) {
+                const Field *f = FindField(w.target);
+                if (!f) return Fail(w.where, "no field " + w.target);
+                value = f->tdOffset;
             } else if (w.kind == ObjectWord::kObject) {
                 const PanelObject *t = FindObject(w.target);
                 if (!t) return Fail(w.where, "no object " + w.target);
@@ -710,7 +831,16 @@ private:
             h += "#error \"the VI's header block is not the data-space header of clump.h\"\n";
             h += "#endif\n";
         }
-        for (const Field &f : fDesc.fields) h += "#define QBVI_" + f.name + " " + std::to_string(f.offset) + "\n";
+        int32 dcoCount = 0;
+        for (const Field &f : fDesc.fields) {
+            h += "#define QBVI_" + f.name + " " + std::to_string(f.offset) + "\n";
+            if (!f.dco) continue;
+            dcoCount++;
+            h += "#define QBVI_" + f.name + "_value " + std::to_string(f.valueOffset) + "\n";
+            h += "#define QBVI_" + f.name + "_dco " + std::to_string(f.dcoNumber) + "\n";
+            h += "#define QBVI_" + f.name + "_length " + std::to_string(f.dataLength) + "\n";
+        }
+        if (fDesc.dataSpace) h += "#define QBVI_DCO_COUNT " + std::to_string(dcoCount) + "\n";
         h += "#endif\n";
     }
 
@@ -719,6 +849,7 @@ private:
     std::string fError;
     std::vector<qbrc::Resource> fResources;
     Bytes fDSType, fDefaults, fPanel;
+    std::vector<int32> fOperandTDOffsets;  // of each dco, in order
 };
 
 }  // namespace

@@ -23,10 +23,20 @@ struct ValueText {
 // One element of the data space after the header block.
 struct Field {
     std::string name;
-    std::vector<uint8> td;  // its type descriptor
+    std::vector<uint8> td;  // its type descriptor (a dco's: filled by the builder)
     ValueText value;        // kNone: not in the flattened defaults
     std::string where;              // "file:line" of its statement
     int32 offset = 0;       // filled by the builder
+    int32 tdOffset = 0;     // of its descriptor in the data-space type; filled by the builder
+    // A front-panel data item: the field is the control's data-space area
+    // (its transfer record and five value slots) of the value type; a value
+    // given goes into both the operand and the default slot. Filled by the
+    // builder: its DCO number, the operand's offset and its data length.
+    bool dco = false;
+    std::vector<uint8> valueTD;
+    int32 dcoNumber = -1;
+    int32 valueOffset = 0;
+    int32 dataLength = 0;
 };
 
 // One call site of a reference: a field or panel object named, the whole
@@ -67,7 +77,8 @@ struct ObjectWord {
     std::string object;
     int32 at = 0;
     int32 width = 4;                // 4 or 2 bytes
-    enum Kind { kNumber, kField, kObject } kind = kNumber;
+    // kFieldType: the offset of a field's descriptor in the data-space type.
+    enum Kind { kNumber, kField, kObject, kFieldType } kind = kNumber;
     int32 number = 0;
     std::string target;
     std::string where;              // "file:line" of its statement

@@ -44,6 +44,28 @@
 //                          text form) or a body of the flattened bytes.
 //                          The name is a C identifier; the offsets header
 //                          defines QBVI_<name> as the field's offset.
+//   dco <name> "<type>" [= <value>]
+//                          a front-panel data item: a field whose type is
+//                          the control's data-space area of the value type
+//                          (its transfer record, then the operand, default,
+//                          extra, transfer and old-value slots); the default
+//                          slot is kept in 'DFDS' (the type's default, or
+//                          the value), and with a value the operand too, so
+//                          that a VI without code shows it. DCO n is the
+//                          n-th dco statement (and, on the panel, the
+//                          controller at position n of the root's element
+//                          list). The text's dco statements make the DCO
+//                          table: one more field after all others, its rows
+//                          {number, transfer record, operand descriptor's
+//                          offset in the data-space type, data length, flat
+//                          (no handles), operand, three zero words} kept in
+//                          'DFDS', and the header block flagged as kept
+//                          there with its two words, the DCO count and the
+//                          table's offset. The offsets header defines
+//                          QBVI_<name> (the transfer record), QBVI_<name>_value
+//                          (the operand), QBVI_<name>_dco (its number),
+//                          QBVI_<name>_length (its data length) and, for
+//                          every VI with a data space, QBVI_DCO_COUNT.
 //   headerblock <n>        the size of the header block that leads the
 //                          data-space type (the data-space header's size)
 //   nodataspace            no 'DSTM', 'DFDS' or 'LIds'
@@ -78,10 +100,13 @@
 //                          base kept in its header word, whether the heap
 //                          root names it as the top object, its size
 //                          (default: that of its bytes) and its first bytes
-//   objword <object> <offset> <n> | field <name> | object <name>
+//   objword <object> <offset> <n> | field <name> | fieldtype <name> |
+//           object <name>
 //                          the big-endian int32 at that byte of an object:
-//                          a number, a field's data-space offset or an
-//                          object's heap offset
+//                          a number, a field's data-space offset, the
+//                          offset of a field's descriptor in the data-space
+//                          type (a controller's area descriptor, word 28)
+//                          or an object's heap offset
 //   head <object> <field> <value>...
 //                          a field of the head every panel object starts
 //                          with: flags <n> (+0), owner <object>|0 (+4),
@@ -399,7 +424,8 @@ private:
             {"execflags", &Reader::ReadExecFlags}, {"priority", &Reader::ReadPriority},
             {"prefsystem", &Reader::ReadPrefSystem}, {"state", &Reader::ReadState},
             {"vers4", &Reader::ReadVers4},       {"connector", &Reader::ReadConnector},
-            {"field", &Reader::ReadField},       {"headerblock", &Reader::ReadHeaderBlock},
+            {"field", &Reader::ReadField},       {"dco", &Reader::ReadDco},
+            {"headerblock", &Reader::ReadHeaderBlock},
             {"nodataspace", &Reader::ReadNoDataSpace}, {"code", &Reader::ReadCode},
             {"ref", &Reader::ReadRef},           {"description", &Reader::ReadDescription},
             {"title", &Reader::ReadTitle},       {"icon", &Reader::ReadIcon},
@@ -453,10 +479,16 @@ private:
     }
     bool ReadConnector() { return Type(&fDesc->connector); }
 
-    bool ReadField() {
+    bool ReadField() { return FieldStatement(false); }
+    bool ReadDco() { return FieldStatement(true); }
+
+    // A field, or a dco: a field whose type the builder makes from the value
+    // type.
+    bool FieldStatement(bool dco) {
         Field f;
         f.where = Where();
-        if (!Word(&f.name) || !Type(&f.td)) return false;
+        f.dco = dco;
+        if (!Word(&f.name) || !Type(dco ? &f.valueTD : &f.td)) return false;
         if (!IsCIdentifier(f.name) || f.name == "whole") return Fail("a field's name is a C identifier other than whole");
         for (const Field &g : fDesc->fields)
             if (g.name == f.name) return Fail("field " + f.name + " is already defined");
@@ -627,8 +659,9 @@ private:
         ObjectWord w;
         w.where = Where();
         if (!Word(&w.object) || !Count(&w.at)) return false;
-        if (PeekWord("field") || PeekWord("object")) {
-            w.kind = fTokens[fNext++].text == "field" ? ObjectWord::kField : ObjectWord::kObject;
+        if (PeekWord("field") || PeekWord("object") || PeekWord("fieldtype")) {
+            const std::string &how = fTokens[fNext++].text;
+            w.kind = how == "field" ? ObjectWord::kField : how == "object" ? ObjectWord::kObject : ObjectWord::kFieldType;
             if (!Word(&w.target)) return false;
         } else if (!Int32(&w.number)) {
             return false;
