@@ -14,6 +14,7 @@
 #include "exec/virecord.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
+#include "tests/exec/dcotest.h"
 #include "tests/exec/exectest.h"
 #include "types/datamgr.h"
 #include "types/lists.h"
@@ -75,11 +76,12 @@ void SetText(void *slot, const std::string &text) {
     memcpy(reinterpret_cast<LStr *>(*h)->str, text.data(), text.size());
 }
 
-// A data space with a DCO table of three rows and their transfer records,
+// A data space with a DCO table of three DCOs and their transfer records,
 // threaded (an update queue, one mutex per record) or not, showing a
 // stand-in panel whose window is open.
 struct TransferDS {
     TestDataSpace t{kVIKindStandard, 1, 1024};
+    TestDCOs dcos{t.dsh};
     int32 panelWord = 0;
     TransferServices savedHooks;
     EventRecorder events;
@@ -97,27 +99,14 @@ struct TransferDS {
 
         UHandle typeMap = DSNewHandle(int32(sizeof kTypeMap));
         memcpy(*typeMap, kTypeMap, sizeof kTypeMap);
+        ds()->typeMap = typeMap;
+        for (int32 i = 0; i < 3; i++)
+            dcos.Add(reinterpret_cast<ConstTDPtr>(kTypeMap + kTypeAt[i]), kTypeAt[i], i != kText);
         DataSpace *d = ds();
-        d->typeMap = typeMap;
         d->procs.dcoCopy = TypedCopy;
         d->panelHeap = reinterpret_cast<UHandle>(&panelWord);
         d->panelWindowOpen = 1;
         d->threadedApp = threaded ? 1 : 0;
-        const int32 header = int32(sizeof(DataSpace));
-        d->nDCOs = 3;
-        d->dcoTableOffset = header;
-        int32 at = header + 3 * int32(sizeof(DCORow));
-        for (int32 i = 0; i < 3; i++) {
-            DCORow &r = Row(i);
-            ConstTDPtr td = reinterpret_cast<ConstTDPtr>(*typeMap + kTypeAt[i]);
-            r.number = i;
-            r.transferOffset = (at + 7) & ~7;
-            r.typeOffset = kTypeAt[i];
-            r.dataLength = DataSize(td);
-            r.flat = i == kText ? 0 : 1;
-            r.valueOffset = AlignDatum(td, r.transferOffset + kDCOTransferHeadSize);
-            at = r.valueOffset + 5 * r.dataLength;
-        }
         const int32 saved = gThreadedApp;
         gThreadedApp = threaded ? 1 : 0;
         for (int32 i = 0; i < 3; i++) InitDisposeDCOOpDataFlags(Rec(i), 1);
@@ -134,15 +123,9 @@ struct TransferDS {
     }
 
     DataSpace *ds() const { return t.ds(); }
-    DCORow &Row(int32 dco) const {
-        return *reinterpret_cast<DCORow *>(*t.dsh + ds()->dcoTableOffset + dco * int32(sizeof(DCORow)));
-    }
-    DCOTransferRec *Rec(int32 dco) const {
-        return reinterpret_cast<DCOTransferRec *>(*t.dsh + Row(dco).transferOffset);
-    }
-    uint8 *Value(int32 dco, int32 slot) const {
-        return *t.dsh + Row(dco).valueOffset + slot * Row(dco).dataLength;
-    }
+    DCORow &Row(int32 dco) const { return dcos.Row(dco); }
+    DCOTransferRec *Rec(int32 dco) const { return dcos.Rec(dco); }
+    uint8 *Value(int32 dco, int32 slot) const { return dcos.Value(dco, slot); }
     double Num(int32 slot) const {
         double v;
         memcpy(&v, Value(kNum, slot), 8);
