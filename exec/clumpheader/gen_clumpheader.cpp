@@ -16,6 +16,7 @@
 #include "exec/execsys.h"
 #include "exec/runcontrol.h"
 #include "exec/subvi.h"
+#include "exec/transfer.h"
 #include "exec/unitaccess.h"
 
 namespace {
@@ -74,7 +75,12 @@ namespace {
     X(void, OpenSubWindow, (UHandle vi))                                     \
     X(int32_t, UnitAccess, (UnitAccessRec * rec, QE * qe, int32_t op))       \
     X(UnitAccessRec *, AllocStdUnitAccessRec, (int32_t system))              \
-    X(void, DisposeUnitAccessRec, (UnitAccessRec * rec))
+    X(void, DisposeUnitAccessRec, (UnitAccessRec * rec))                   \
+    X(int32_t, WriteDCOTransferData, (DataSpace * ds, int32_t dco, DCOTransferRec * rec, void *operand, \
+                                      const void *value, int32_t length, int32_t flat, int32_t kind))   \
+    X(int32_t, ReadDCOTransferData, (DataSpace * ds, int32_t dco, DCOTransferRec * rec, void *operand,  \
+                                     void *destination, int32_t length, int32_t flat, int32_t kind))  \
+    X(int32_t, InitDisposeDCOOpDataFlags, (DCOTransferRec * rec, int32_t create))
 
 #define QB_CHECK_ROUTINE(ret, name, params)                                  \
     static_assert(std::is_same_v<decltype(&name), ret(*) params>,           \
@@ -195,6 +201,12 @@ int main(int argc, char **argv) {
     printf("#define QB_UNIT_SENT_HOME %d\n", kUnitSentHome);
     printf("#define QB_UNIT_GO_ON %d\n", kUnitGoOn);
     puts("");
+    puts("/* Kinds of the front-panel data transfers. */");
+    printf("#define QB_DCO_TO_DISPLAY %d\n", int(kDCOToDisplay));
+    printf("#define QB_DCO_TO_DIAGRAM %d\n", int(kDCOToDiagram));
+    printf("#define QB_DCO_UNCONDITIONAL %d\n", int(kDCOUnconditional));
+    printf("#define QB_DCO_TO_DISPLAY_IF_SHOWN %d\n", int(kDCOToDisplayIfShown));
+    puts("");
     puts("/* Record sizes and field offsets in bytes. */");
     printf("#define QB_DS_HEADER_SIZE %zu\n", sizeof(DataSpace));
     printf("#define QB_QE_SIZE %zu\n", sizeof(QE));
@@ -219,6 +231,7 @@ int main(int argc, char **argv) {
     puts("typedef struct DataSpace DataSpace;");
     puts("typedef struct VIEntry VIEntry;");
     puts("typedef struct UnitAccessRec UnitAccessRec;");
+    puts("typedef struct DCOTransferRec DCOTransferRec;");
     puts("typedef uintptr_t QBCodeAddr;");
     puts("typedef uint8_t **UHandle;");
     puts("");

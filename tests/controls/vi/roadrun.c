@@ -1,0 +1,70 @@
+/* Code of the road VI (road.qbvi) for the panel-values tests, made into a
+ * code block by the clump-code tool. Each run, on an engine thread, either
+ * reflects the numeric control into the indicator and the Boolean (mode 0:
+ * the control's value, when the user changed it, into seen; twice seen into
+ * the indicator; whether seen passed 10 into the Boolean) or writes the
+ * values 1 .. count into the indicator (mode 1). The transfer records get
+ * their mutexes at the init message and lose them at disposal. */
+#include "clump.h"
+#include "road_offsets.h"
+
+typedef int32_t (*InitProc)(DataSpace *ds);
+typedef void (*DisposeProc)(DataSpace *ds);
+
+#define QBVI_REC(ds, name) ((DCOTransferRec *)((char *)(ds) + QBVI_##name))
+#define QBVI_OPERAND(ds, name) ((void *)((char *)(ds) + QBVI_##name##_value))
+
+static void MakeOrFreeMutexes(DataSpace *ds, int32_t create) {
+    InitDisposeDCOOpDataFlags(QBVI_REC(ds, level), create);
+    InitDisposeDCOOpDataFlags(QBVI_REC(ds, reading), create);
+    InitDisposeDCOOpDataFlags(QBVI_REC(ds, on), create);
+    InitDisposeDCOOpDataFlags(QBVI_REC(ds, note), create);
+}
+
+static int32_t InitData(DataSpace *ds) {
+    MakeOrFreeMutexes(ds, 1);
+    return 0;
+}
+
+static void DisposeData(DataSpace *ds) { MakeOrFreeMutexes(ds, 0); }
+
+static void WriteReading(DataSpace *ds, double value) {
+    WriteDCOTransferData(ds, QBVI_reading_dco, QBVI_REC(ds, reading), QBVI_OPERAND(ds, reading), &value,
+                         QBVI_reading_length, 1, QB_DCO_TO_DISPLAY);
+}
+
+static QBCodeAddr Finish(QE *qe) {
+    DataSpace *ds = qbDS;
+    QBStoreRelaxed(QB_FIELD(QE *, ds, QB_DS_entry + QB_VIENTRY_owner), (QE *)0);
+    QBStoreRelaxed(QB_FIELD(int16_t, ds, QB_DS_inUse), (int16_t)0);
+    QB_FIELD(int32_t, qe, QB_QE_runPhase) = 4;
+    return QB_FIELD(QBCodeAddr, ds, QBVI_skid);
+}
+
+/* The code entry, called by the C routine at the start of a run. */
+QBCodeAddr Start(QE *qe) {
+    DataSpace *ds = qbDS;
+    QBStoreRelaxed(QB_FIELD(QE *, ds, QB_DS_entry + QB_VIENTRY_owner), &QB_FIELD(QE, ds, QB_DS_ownQE));
+    QBStoreRelaxed(QB_FIELD(int16_t, ds, QB_DS_inUse), (int16_t)1);
+    if (QB_FIELD(int32_t, ds, QBVI_mode) == 0) {
+        ReadDCOTransferData(ds, QBVI_level_dco, QBVI_REC(ds, level), QBVI_OPERAND(ds, level),
+                            &QB_FIELD(double, ds, QBVI_seen), QBVI_level_length, 1, QB_DCO_TO_DISPLAY);
+        double seen = QB_FIELD(double, ds, QBVI_seen);
+        uint8_t passed = seen > 10;
+        WriteReading(ds, 2 * seen);
+        WriteDCOTransferData(ds, QBVI_on_dco, QBVI_REC(ds, on), QBVI_OPERAND(ds, on), &passed, QBVI_on_length, 1,
+                             QB_DCO_TO_DISPLAY);
+    } else {
+        int32_t n = QB_FIELD(int32_t, ds, QBVI_count);
+        for (int32_t i = 1; i <= n; i++) WriteReading(ds, (double)i);
+    }
+    return Finish(qe);
+}
+
+void QBInitCodePtrs(DataSpace *ds) {
+    VINormalInitCProcsHelper(ds, 0);
+    QB_FIELD(InitProc, ds, QB_DS_PROCS_init) = &InitData;
+    QB_FIELD(DisposeProc, ds, QB_DS_PROCS_dispose) = &DisposeData;
+    QB_FIELD(QBCodeAddr, ds, QBVI_skid) = QB_FIELD(QBCodeAddr, ds, QB_DS_PROCS_codeEntry);
+    QB_FIELD(QBCodeAddr, ds, QB_DS_PROCS_codeEntry) = (QBCodeAddr)&Start;
+}
