@@ -21,6 +21,7 @@
 #include "platform/qbmemory.h"
 #include "tests/exec/dcotest.h"
 #include "tests/exec/exectest.h"
+#include "tests/types/datatest.h"
 #include "tests/types/typestest.h"
 #include "types/datamgr.h"
 
@@ -280,6 +281,7 @@ TEST(TransferPanel, ASuspendedVIMarksControlsThatAreIndicatorTargets) {
 }
 
 TEST(TransferPanel, ThePropertyNodeWalksItsCodesThroughTheValueCluster) {
+    ScopedAlignLimit align(8);
     PanelDCOs f(true);
     // The block as compiled code lays it out: the codes run on past the
     // record's first one.
