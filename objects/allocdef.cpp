@@ -33,19 +33,10 @@ constexpr const char *kDBSource = "allocdef";
 // reserved, running.
 constexpr int32 kVIStatesInUse = 0xE;
 
-// Entry words of the classes: the data offset, then the offset of the
-// entry's descriptor in the data-space type.
+// A controller's area: its data offset, then the offset of its descriptor
+// in the data-space type.
 constexpr int32 kFPDCOEntryAt = int32(offsetof(FPDCORec, dataOffset));
 constexpr int32 kFPDCOEntryTDAt = int32(offsetof(FPDCORec, tdOffset));
-constexpr int32 kNumEntryAt = 44;
-constexpr int32 kNumEntryTDAt = 48;
-constexpr int32 kRingEntryAt = kRingItemTableAt;
-constexpr int32 kRingEntryTDAt = kRingItemTableAt + 4;
-constexpr int32 kScaleEntryAt = kScalePrivateAt;
-constexpr int32 kScaleEntryTDAt = kScalePrivateAt + 4;
-constexpr int32 kArrayEntryAt = int32(offsetof(ArrayRec, privateData));
-constexpr int32 kArrayEntryTDAt = kArrayEntryAt + 4;
-static_assert(kNumEntryTDAt + 4 <= 52 && kArrayEntryTDAt + 4 <= 60);
 
 // The built-in entry types: a scale's record, a ring's item values.
 constexpr int32 kScaleEntryType = 92;
@@ -180,7 +171,7 @@ int32 TypeDefOAllocDefMethod(ObjHeap heap, int32 typeDef) {
 }
 
 int32 IndArrOAllocDefMethod(ObjHeap heap, int32 array) {
-    if (NeedsEntry(heap, array, kArrayEntryAt)) {
+    if (NeedsEntry(heap, array, kArrayValueAt)) {
         const ConstTDPtr td = TypeTD(heap, ObjAt<DDORec>(heap, array)->typeID);
         UHandle built = nullptr;
         int32 bytes = 0;
@@ -190,7 +181,7 @@ int32 IndArrOAllocDefMethod(ObjHeap heap, int32 array) {
             bytes = DataSize(element) + kArrayEntryHeadBytes;
             built = MakeIndArrDefClusterTD(element, dims);
         }
-        AppendBuiltEntry(heap, array, built, kEntryInDefaults, kArrayEntryAt, kArrayEntryTDAt, bytes);
+        AppendBuiltEntry(heap, array, built, kEntryInDefaults, kArrayValueAt, kArrayTypeAt, bytes);
     }
     AllocDefParts(heap, array);
     if (const int32 element = ObjAt<ArrayRec>(heap, array)->element) oAllocDef(heap, element);
@@ -203,10 +194,10 @@ int32 IndArrOAllocDefMethod(ObjHeap heap, int32 array) {
 int32 StdNumOAllocDefMethod(ObjHeap heap, int32 numeric) {
     const int32 partID = ObjAt(heap, numeric)->partID;
     const bool ownData = IsPanelHeap(heap) && (partID == 0 || partID == kPartTypeDefInner);
-    if (ownData && NeedsEntry(heap, numeric, kNumEntryAt)) {
+    if (ownData && NeedsEntry(heap, numeric, kNumValueAt)) {
         const ConstTDPtr td = TypeTD(heap, ObjAt<DDORec>(heap, numeric)->typeID);
-        AppendBuiltEntry(heap, numeric, td ? MakeMinMaxIncClusterTD(td) : nullptr, kEntryInDefaults, kNumEntryAt,
-                         kNumEntryTDAt, 0);
+        AppendBuiltEntry(heap, numeric, td ? MakeMinMaxIncClusterTD(td) : nullptr, kEntryInDefaults, kNumValueAt,
+                         kNumTypeAt, 0);
     }
     AllocDefParts(heap, numeric);
     return 0;
@@ -214,14 +205,14 @@ int32 StdNumOAllocDefMethod(ObjHeap heap, int32 numeric) {
 
 int32 StdRingOAllocDefMethod(ObjHeap heap, int32 ring) {
     StdNumOAllocDefMethod(heap, ring);
-    const int32 offset = AppendEntry(heap, ring, gTDTable[kRingEntryType], kEntryInDefaults, kRingEntryAt,
-                                     kRingEntryTDAt, kRingEntryBytes);
+    const int32 offset = AppendEntry(heap, ring, gTDTable[kRingEntryType], kEntryInDefaults, kRingItemTableAt,
+                                     kRingItemTableTypeAt, kRingEntryBytes);
     if (offset) SizeRingItems(heap, ring, offset);
     return 0;
 }
 
 int32 ScaleOAllocDefMethod(ObjHeap heap, int32 scale) {
-    AppendEntry(heap, scale, gTDTable[kScaleEntryType], kEntryInDefaults, kScaleEntryAt, kScaleEntryTDAt,
+    AppendEntry(heap, scale, gTDTable[kScaleEntryType], kEntryInDefaults, kScaleValueAt, kScaleTypeAt,
                 kScaleEntryBytes);
     return 0;
 }

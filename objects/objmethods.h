@@ -5,7 +5,8 @@
 // offsets (objload.cpp); the GetRect methods report an object's rectangles
 // (bounds.cpp); the DrawSelection methods frame a control's selection
 // rectangle (selection.cpp); the Move and Size methods shift and re-size
-// objects (move.cpp, resize.cpp, resizecosm.cpp).
+// objects (move.cpp, resize.cpp, resizecosm.cpp); the AllocDef methods
+// append an object's data-space entries (allocdef.cpp).
 #pragma once
 
 #include "exec/panelrecords.h"

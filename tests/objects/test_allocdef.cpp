@@ -3,6 +3,7 @@
 // values, a scale's record, an array's private data), their offsets in the
 // objects and their descriptors in the data-space type, the method sent on
 // into aggregates, a growth that fails, and a data space whose block moves.
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,12 +29,9 @@ namespace {
 constexpr int32 kExtra = 512;
 constexpr int32 kHeader = int32(sizeof(DataSpace));
 
-// Entry words of the classes (data offset, then descriptor offset).
-constexpr int32 kDCOArea = 24, kDCOAreaTD = 28;
-constexpr int32 kNumLimits = 44, kNumLimitsTD = 48;
-constexpr int32 kRingItems = 60, kRingItemsTD = 64;
-constexpr int32 kScaleRecord = 28, kScaleRecordTD = 32;
-constexpr int32 kArrayPrivate = 52, kArrayPrivateTD = 56;
+// A controller's area: its data offset and its descriptor's offset.
+constexpr int32 kDCOArea = int32(offsetof(FPDCORec, dataOffset));
+constexpr int32 kDCOAreaTD = int32(offsetof(FPDCORec, tdOffset));
 
 // A panel built in memory whose heap belongs to a VI with its own data space
 // (the header and kExtra bytes) and its data-space type (the header block and
@@ -150,12 +148,12 @@ TEST(AllocDef, AControllerGetsItsAreaAndItsNumericItsLimits) {
         EXPECT_FALSE(InDefaults(areaTD));
         EXPECT_EQ(v.Word(c.dco, kDCOAreaTD), typeEnd) << "right behind the type's first elements";
 
-        const int32 limits = v.Word(c.ddo, kNumLimits);
-        ConstTDPtr limitsTD = v.TDAt(v.Word(c.ddo, kNumLimitsTD));
+        const int32 limits = v.Word(c.ddo, kNumValueAt);
+        ConstTDPtr limitsTD = v.TDAt(v.Word(c.ddo, kNumTypeAt));
         EXPECT_GE(limits, area + DataSize(areaTD)) << "after the area";
         EXPECT_EQ(TDSize(limitsTD), 18);
         EXPECT_TRUE(InDefaults(limitsTD));
-        EXPECT_EQ(v.Word(c.ddo, kNumLimitsTD), v.Word(c.dco, kDCOAreaTD) + k.areaTDSize);
+        EXPECT_EQ(v.Word(c.ddo, kNumTypeAt), v.Word(c.dco, kDCOAreaTD) + k.areaTDSize);
         EXPECT_EQ(v.DataEnd(), limits + DataSize(limitsTD));
     }
 }
@@ -164,13 +162,13 @@ TEST(AllocDef, ASecondRunAppendsNothing) {
     AllocDefVI v;
     const int32 numeric = v.Display(kClassNumeric, "dbl");
     ASSERT_EQ(DoAllocDef(v.p.heap, numeric), 0);
-    const int32 elements = v.Elements(), end = v.DataEnd(), limits = v.Word(numeric, kNumLimits);
+    const int32 elements = v.Elements(), end = v.DataEnd(), limits = v.Word(numeric, kNumValueAt);
     EXPECT_EQ(elements, 3);
     EXPECT_NE(limits, 0);
     ASSERT_EQ(DoAllocDef(v.p.heap, numeric), 0);
     EXPECT_EQ(v.Elements(), elements);
     EXPECT_EQ(v.DataEnd(), end);
-    EXPECT_EQ(v.Word(numeric, kNumLimits), limits);
+    EXPECT_EQ(v.Word(numeric, kNumValueAt), limits);
     v.ExpectClosedConsistently();
 }
 
@@ -193,11 +191,11 @@ TEST(AllocDef, ARingGetsOneClearedItemValuePerItem) {
         if (k.pictures >= 0) v.RingPictures(c.ddo, k.pictures);
         ASSERT_EQ(DoAllocDef(v.p.heap, c.dco), 0);
         v.ExpectClosedConsistently();
-        EXPECT_NE(v.Word(c.ddo, kNumLimits), 0) << "a ring is a numeric first";
+        EXPECT_NE(v.Word(c.ddo, kNumValueAt), 0) << "a ring is a numeric first";
 
-        const int32 at = v.Word(c.ddo, kRingItems);
-        ASSERT_GT(at, v.Word(c.ddo, kNumLimits));
-        ConstTDPtr td = v.TDAt(v.Word(c.ddo, kRingItemsTD));
+        const int32 at = v.Word(c.ddo, kRingItemTableAt);
+        ASSERT_GT(at, v.Word(c.ddo, kNumValueAt));
+        ConstTDPtr td = v.TDAt(v.Word(c.ddo, kRingItemTableTypeAt));
         ASSERT_EQ(TDSize(td), TDSize(gTDTable[99]));
         EXPECT_EQ(std::memcmp(td + 4, gTDTable[99] + 4, size_t(TDSize(td) - 4)), 0);
         EXPECT_TRUE(InDefaults(td));
@@ -238,7 +236,7 @@ TEST(AllocDef, NumericsThatArePartsOrOutsideAPanelGetNoLimits) {
         const int32 result = DoAllocDef(v.p.heap, numeric);
         (*v.p.heap)->kind = kind;
         EXPECT_EQ(result, 0);
-        EXPECT_EQ(v.Word(numeric, kNumLimits) != 0, k.limits);
+        EXPECT_EQ(v.Word(numeric, kNumValueAt) != 0, k.limits);
         EXPECT_EQ(v.Elements(), elements + (k.limits ? 1 : 0));
         v.ExpectClosedConsistently();
     }
@@ -265,7 +263,7 @@ TEST(AllocDef, AggregatesSendTheMethodToTheControlsInside) {
              const int32 s = v.Display(kClassString, "string");
              for (int32 e : {a, s, b}) v.p.SetOwner(e, c.ddo);
              ObjAt<ClusterRec>(v.p.heap, c.ddo)->elements = v.p.List({a, s, b});
-             return std::vector<Expect>{{a, kNumLimits, true}, {b, kNumLimits, true}};
+             return std::vector<Expect>{{a, kNumValueAt, true}, {b, kNumValueAt, true}};
          }, "{i32, string, dbl}", kClassCluster},
         {"an array's parts and element", [](AllocDefVI &v, const AllocDefVI::Control &c) {
              const int32 index = v.Display(kClassNumeric, "i32", c.ddo, kPartIndexDisplay);
@@ -273,24 +271,24 @@ TEST(AllocDef, AggregatesSendTheMethodToTheControlsInside) {
              v.p.SetOwner(element, c.ddo);
              ObjAt<ArrayRec>(v.p.heap, c.ddo)->element = element;
              return std::vector<Expect>{
-                 {c.ddo, kArrayPrivate, true}, {index, kNumLimits, false}, {element, kNumLimits, true}};
+                 {c.ddo, kArrayValueAt, true}, {index, kNumValueAt, false}, {element, kNumValueAt, true}};
          }, "[]i32", kClassArray},
         {"a type definition's inside", [](AllocDefVI &v, const AllocDefVI::Control &c) {
              const int32 other = v.Display(kClassNumeric, "i32", c.ddo, kPartDigDisplay);
              const int32 inner = v.Display(kClassNumeric, "i32", c.ddo, kPartTypeDefInner);
-             return std::vector<Expect>{{inner, kNumLimits, true}, {other, kNumLimits, false}};
+             return std::vector<Expect>{{inner, kNumValueAt, true}, {other, kNumValueAt, false}};
          }, "i32", kClassTypeDef},
         {"a refnum's inner control", [](AllocDefVI &v, const AllocDefVI::Control &c) {
              const int32 inner = v.Display(kClassNumeric, "u32");
              v.p.SetOwner(inner, c.ddo);
              ObjAt<RefNumRec>(v.p.heap, c.ddo)->inner = inner;
-             return std::vector<Expect>{{inner, kNumLimits, true}};
+             return std::vector<Expect>{{inner, kNumValueAt, true}};
          }, "refnum(0)", kClassRefNum},
         {"a slide's scale", [](AllocDefVI &v, const AllocDefVI::Control &c) {
              const int32 scale = v.p.Part(c.ddo, kClassScale, kPartScale);
              const int32 digits = v.Display(kClassNumeric, "dbl", c.ddo, kPartDigDisplay);
              return std::vector<Expect>{
-                 {c.ddo, kNumLimits, true}, {scale, kScaleRecord, true}, {digits, kNumLimits, false}};
+                 {c.ddo, kNumValueAt, true}, {scale, kScaleValueAt, true}, {digits, kNumValueAt, false}};
          }, "dbl", kClassSlide},
     };
     for (const Case &k : cases) {
@@ -318,15 +316,15 @@ TEST(AllocDef, EntriesOfArraysAndScalesHaveTheirDescriptors) {
     ASSERT_EQ(DoAllocDef(v.p.heap, array.dco), 0);
     ASSERT_EQ(DoAllocDef(v.p.heap, slide.dco), 0);
 
-    ConstTDPtr priv = v.TDAt(v.Word(array.ddo, kArrayPrivateTD));
+    ConstTDPtr priv = v.TDAt(v.Word(array.ddo, kArrayTypeAt));
     EXPECT_EQ(TDSize(priv), 4 + 48) << "the element and three vectors of two int32";
     EXPECT_EQ(TDReadI16(priv, 4), 4);
     EXPECT_TRUE(InDefaults(priv));
     EXPECT_GE(DataSize(priv), 8 + 12);
-    ConstTDPtr record = v.TDAt(v.Word(scale, kScaleRecordTD));
+    ConstTDPtr record = v.TDAt(v.Word(scale, kScaleTypeAt));
     ASSERT_EQ(TDSize(record), TDSize(gTDTable[92]));
     EXPECT_EQ(std::memcmp(record + 4, gTDTable[92] + 4, size_t(TDSize(record) - 4)), 0);
-    EXPECT_GE(v.DataEnd() - v.Word(scale, kScaleRecord), 96);
+    EXPECT_GE(v.DataEnd() - v.Word(scale, kScaleValueAt), 96);
     v.ExpectClosedConsistently();
 }
 
@@ -338,7 +336,7 @@ TEST(AllocDef, APanelRootOrAPanelWithoutItsVIHasNoEntriesToMake) {
     v.p.RootExt()->vi = nullptr;
     EXPECT_TRUE(AssertsIn("allocdef", [&] { EXPECT_EQ(DoAllocDef(v.p.heap, numeric), kDSCompileGrowFailed); }));
     v.p.RootExt()->vi = v.vi;
-    EXPECT_EQ(v.Word(numeric, kNumLimits), 0);
+    EXPECT_EQ(v.Word(numeric, kNumValueAt), 0);
 }
 
 // ---- Failures ----
@@ -359,7 +357,7 @@ TEST(AllocDef, AGrowthThatFailsMidwayGivesOffsetsAndTwo) {
         if (run.Disarm()) {
             EXPECT_EQ(result, kDSCompileGrowFailed);
             for (int32 at : {kDCOArea}) EXPECT_NE(v.Word(ring.dco, at), 0) << "offsets still given";
-            for (int32 at : {kNumLimits, kRingItems}) EXPECT_NE(v.Word(ring.ddo, at), 0) << "offsets still given";
+            for (int32 at : {kNumValueAt, kRingItemTableAt}) EXPECT_NE(v.Word(ring.ddo, at), 0) << "offsets still given";
             if (v.DataEnd() > end) midway = true;
         } else {
             EXPECT_EQ(result, 0);
