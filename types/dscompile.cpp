@@ -232,9 +232,9 @@ int32 CreateDSEntry(ConstTDPtr td, int32 *tdOffset, int32 flag) {
 }
 
 int32 CreateDSEntry_Old(UHandle tdh, int32 tdOffset, int32 *outTDOffset, int32 flag) {
-    const int32 size = tdh && *tdh ? DSGetHandleSize(tdh) : 0;
-    if (tdOffset < 0 || tdOffset + 4 > size || tdOffset + TDSize(*tdh + tdOffset) > size) {
-        QB_ASSERT(!"CreateDSEntry_Old: no descriptor at the offset");
+    // The descriptor handle may be of either zone.
+    if (!tdh || !*tdh || tdOffset < 0) {
+        QB_ASSERT(!"CreateDSEntry_Old: no descriptor");
         return 0;
     }
     return CreateDSEntry(*tdh + tdOffset, outTDOffset, flag);

@@ -39,11 +39,14 @@ int32 CreateDSEntry_Old(UHandle tdh, int32 tdOffset, int32 *outTDOffset, int32 f
 // Closes the builder: the header's size word and the type's size word and
 // element count written, both handles trimmed to their exact sizes; when
 // the data space block has moved since it was initialised, the header's
-// words that compiled code keeps about its address are cleared. Closing a
-// closed builder fails an internal check.
+// words that compiled code keeps about its address are cleared. After a
+// failed growth (kDSCompileGrowFailed) both keep only the entries made
+// completely before it, so that neither claims an entry without its
+// descriptor or its data. Closing a closed builder fails an internal check.
 void ClearDSGlobals(void);
-// Whether the VI's data space block lies elsewhere than where its header's
-// own queue element says it was initialised. False for no data space.
+// Whether the data space block dsh lies elsewhere than where its header's
+// own queue element says it was initialised. False for no data space, and
+// when no address was recorded (never initialised: nothing points into it).
 bool DSBlockMoved(UHandle dsh);
 
 // The cluster descriptors of entries, each a new AZ handle the caller
