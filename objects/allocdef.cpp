@@ -109,6 +109,7 @@ void AllocDefParts(ObjHeap heap, int32 object) { AllocDefList(heap, object, int3
 // strings, else 1.
 int32 RingItemCount(ObjHeap heap, int32 ring) {
     if (const int32 picts = FindPart(heap, ring, kPartRingPicts, 0)) {
+        if (GetObjSize(heap, picts) < kMultiCosmCountAt + 2) return 0;
         const int32 n = ObjField<be16>(heap, picts, kMultiCosmCountAt);
         return n > 0 ? n : 0;
     }
