@@ -404,3 +404,55 @@ void InitQETable(DataSpace *ds, QE **table, int32 count) {
         qe->clumpNumber = n;
     }
 }
+
+// ---- A moved block ----
+
+namespace {
+
+// The pointers of a block that moved from old to now (size bytes): one that
+// pointed into the old block is moved by the same distance.
+struct Relocation {
+    uintptr_t old, now, size;
+    template <typename T>
+    void Move(T *&p) const {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+        if (at >= old && at - old < size) p = reinterpret_cast<T *>(now + (at - old));
+    }
+    // Whether a record of n bytes at p lies inside the new block.
+    bool Inside(const void *p, uintptr_t n) const {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+        return at >= now && at - now <= size && size - (at - now) >= n;
+    }
+    void MoveQE(QE &qe) const {
+        Move(qe.ds);
+        Move(qe.clumpNext);
+        Move(qe.runFlags);
+    }
+    // The elements chained behind first that lie in the block; the walk
+    // ends at the first one outside it and cannot loop longer than the
+    // block holds elements.
+    void MoveChain(QE *first) const {
+        uintptr_t steps = size / sizeof(QE) + 1;
+        for (QE *qe = first; qe && steps-- && Inside(qe, sizeof(QE)); qe = qe->clumpNext) MoveQE(*qe);
+    }
+};
+
+}  // namespace
+
+void DSHeaderRelocated(UHandle dsh) {
+    DataSpace *ds = Header(dsh);
+    if (!ds) return;
+    const uintptr_t old = reinterpret_cast<uintptr_t>(ds->ownQE.ds);
+    const uintptr_t now = reinterpret_cast<uintptr_t>(ds);
+    if (!old || old == now) return;
+    const Relocation r{old, now, uintptr_t(DSGetHandleSize(dsh))};
+    ds->self = dsh;
+    r.MoveQE(ds->ownQE);
+    r.MoveQE(ds->entry.entryQE);
+    r.Move(ds->runFlags);
+    r.Move(ds->clumpQEs);
+    if (ds->clumpQEs && ds->nClumpQEs > 0 && r.Inside(ds->clumpQEs, uintptr_t(ds->nClumpQEs) * sizeof(QE *)))
+        for (int32 i = 0; i < ds->nClumpQEs; i++) r.Move(ds->clumpQEs[i]);
+    r.MoveChain(ds->ownQE.clumpNext);
+    r.MoveChain(ds->entry.entryQE.clumpNext);
+}

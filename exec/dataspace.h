@@ -45,4 +45,10 @@ void InitQETable(DataSpace *ds, QE **table, int32 count);
 // where a VI record keeps its data-space type and data space, and which
 // data space a panel heap shows (types/dataspace.h). Run at start-up.
 void ExecInstallDSHost(void);
+// After the data space's block has moved (it grew while the VI was idle):
+// points the header's pointers into its own block (the own and the entry
+// queue element, the clump chains and the clump table, the run-flags
+// pointers) into the new block, where the own queue element's data-space
+// pointer names the old one. Nothing when the block has not moved.
+void DSHeaderRelocated(UHandle dsh);
 }

@@ -223,6 +223,8 @@ constexpr DPProc<S> OwnMethod(DpID id) {
         return ObjMoveMethodOf(id);
     else if constexpr (S == kSlotPopUp)
         return ObjPopUpMethodOf(id);
+    else if constexpr (S == kSlotAllocDef)
+        return ObjAllocDefMethodOf(id);
     else
         return nullptr;
 }

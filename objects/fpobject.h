@@ -199,6 +199,24 @@ constexpr int32 kRingItemTableAt = 60;
 // A Graph/Chart: its kind word (int16).
 constexpr int32 kGraphKindAt = 98;
 
+// ---- Data-space entries ----
+
+// The value and type offsets of the entries the display classes keep in
+// their VI's data space: the entry's data-space offset, then the offset of
+// its descriptor in the data-space type; 0 while it has none. A numeric's
+// limits and increment; a ring's item values (at kRingItemTableAt); an
+// array's private data; a table's and a listbox's; a graph's private data,
+// its second entry and a chart's history; a scale's record.
+constexpr int32 kNumValueAt = 44, kNumTypeAt = 48;
+constexpr int32 kRingItemTableTypeAt = kRingItemTableAt + 4;
+constexpr int32 kArrayValueAt = int32(offsetof(ArrayRec, privateData)), kArrayTypeAt = kArrayValueAt + 4;
+constexpr int32 kTableValueAt = 40, kTableTypeAt = 44;
+constexpr int32 kListboxValueAt = 40, kListboxTypeAt = 44;
+constexpr int32 kGraphValueAt = 44, kGraphTypeAt = 48;
+constexpr int32 kGraphThirdValueAt = 52, kGraphThirdTypeAt = 56;
+constexpr int32 kGraphSecondTypeAt = 68, kGraphSecondValueAt = 76;
+constexpr int32 kScaleValueAt = 28, kScaleTypeAt = 32;
+
 // ---- The panel root ----
 
 // The panel root (class 76, "Front Panel") is a Cluster with the panel's
@@ -282,7 +300,7 @@ constexpr int32 kPictImageAt = 40;
 // A Scale: the data-space offset of its private data (the scale record) and
 // the rectangle its ticks and labels cover. Flags: a round scale; a
 // horizontal linear scale (else vertical).
-constexpr int32 kScalePrivateAt = 28;
+constexpr int32 kScalePrivateAt = kScaleValueAt;
 // The bytes of a scale's private data (its scale record) that the panel
 // layers read: the nine float64 fields, then the int16 pixel geometry.
 constexpr int32 kScaleDataReadSize = 82;

@@ -37,20 +37,12 @@ constexpr int32 kObjBoundsAt = int32(offsetof(FPObject, bounds));
 
 // A data display object's description.
 constexpr int32 kDDODescriptionAt = int32(offsetof(DDORec, description));
-// The value and type offsets (data-space offset, offset of the descriptor
-// in the data-space type map) of each data class, and their other words.
+// The controller's value and type offsets (the other classes' are in
+// objects/fpobject.h), and the words beside them.
 constexpr int32 kFPDCOFlagsAt = 0;    // int16
 constexpr int32 kFPDCOValueAt = int32(offsetof(FPDCORec, dataOffset));
 constexpr int32 kFPDCOTypeAt = int32(offsetof(FPDCORec, tdOffset));
-constexpr int32 kNumValueAt = 44, kNumTypeAt = 48;
-constexpr int32 kRingItemTableTypeAt = 64;
-constexpr int32 kArrayValueAt = 52, kArrayTypeAt = 56;
-constexpr int32 kTableValueAt = 40, kTableTypeAt = 44, kTableFontsAt = 48;
-constexpr int32 kListboxValueAt = 40, kListboxTypeAt = 44;
-constexpr int32 kGraphValueAt = 44, kGraphTypeAt = 48;
-constexpr int32 kGraphThirdValueAt = 52, kGraphThirdTypeAt = 56;
-constexpr int32 kGraphSecondTypeAt = 68, kGraphSecondValueAt = 76;
-constexpr int32 kScaleValueAt = 28, kScaleTypeAt = 32;
+constexpr int32 kTableFontsAt = 48;
 
 // What a stored object's piece words say before its load method runs:
 // whether it has a description and a string list, and its image word. The

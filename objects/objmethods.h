@@ -5,7 +5,8 @@
 // offsets (objload.cpp); the GetRect methods report an object's rectangles
 // (bounds.cpp); the DrawSelection methods frame a control's selection
 // rectangle (selection.cpp); the Move and Size methods shift and re-size
-// objects (move.cpp, resize.cpp, resizecosm.cpp).
+// objects (move.cpp, resize.cpp, resizecosm.cpp); the AllocDef methods
+// append an object's data-space entries (allocdef.cpp).
 #pragma once
 
 #include "exec/panelrecords.h"
@@ -491,3 +492,41 @@ constexpr DPProc<kSlotMove> ObjMoveMethodOf(DpID id) {
 // only beeps) and carries none out. Returns 0.
 int32 PopUpStandInMethod(ObjHeap heap, int32 object, void *popUpState);
 constexpr DPProc<kSlotPopUp> ObjPopUpMethodOf(DpID) { return PopUpStandInMethod; }
+
+// ---- AllocDef (slot 55) ----
+//
+// Each appends the data-space entries the object needs and that it does
+// not have yet (objects/allocdef.cpp), stores their offsets in the object,
+// and sends the method on to the objects inside it; run between the
+// builder's opening and closing (DoAllocDef). Each returns 0. The panel
+// root has none to append: its method fails an internal check.
+int32 SupCOAllocDefMethod(ObjHeap heap, int32 root);
+int32 FPDCOOAllocDefMethod(ObjHeap heap, int32 dco);
+int32 StdClustOAllocDefMethod(ObjHeap heap, int32 cluster);
+int32 StdRefNumOAllocDefMethod(ObjHeap heap, int32 refnum);
+int32 TypeDefOAllocDefMethod(ObjHeap heap, int32 typeDef);
+int32 IndArrOAllocDefMethod(ObjHeap heap, int32 array);
+int32 StdNumOAllocDefMethod(ObjHeap heap, int32 numeric);
+int32 StdRingOAllocDefMethod(ObjHeap heap, int32 ring);
+int32 ScaleOAllocDefMethod(ObjHeap heap, int32 scale);
+
+// Tables, listboxes and graphs get theirs with their own controls; until
+// then their slot keeps the class table's filler.
+constexpr DPProc<kSlotAllocDef> ObjAllocDefMethodOf(DpID id) {
+    switch (id) {
+        case kClassFrontPanel: return SupCOAllocDefMethod;
+        case kClassFPDCO: return FPDCOOAllocDefMethod;
+        case kClassCluster: return StdClustOAllocDefMethod;
+        case kClassRefNum: return StdRefNumOAllocDefMethod;
+        case kClassTypeDef: return TypeDefOAllocDefMethod;
+        case kClassArray: return IndArrOAllocDefMethod;
+        case kClassNumeric:
+        case kClassColorBox:
+        case kClassSlide:
+        case kClassKnob:
+        case kClassColorRamp: return StdNumOAllocDefMethod;
+        case kClassRing: return StdRingOAllocDefMethod;
+        case kClassScale: return ScaleOAllocDefMethod;
+        default: return nullptr;
+    }
+}
