@@ -357,6 +357,9 @@ void ISetCursor(ImageID id, WindHandle window);
 // null) clearing it; one given without the other is an internal error.
 // Fills gPort from the image by kind, selects the drawable table
 // (DSetQBDrawable), re-applies the clipping and invalidates the pen.
+// Clearing a port that has an image selects the table of no target; a port
+// that is a window alone (made without an image) selected no table, and
+// clearing it leaves the table in force.
 void ISetGPort(ImageID id, WindHandle window);
 // The current port's image and window; either out may be null.
 void IGetGPort(ImageID *id, WindHandle *window);

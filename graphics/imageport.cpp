@@ -103,7 +103,12 @@ extern "C" void ISetGPort(ImageID id, WindHandle window) {
         return;
     }
     if (gCurWind) {
-        DSetQBDrawable(0);
+        // Only a port with an image selected a drawing table. A window made
+        // the port alone (there is no window image to draw it through) left
+        // the table in force as it was, and leaving it does too: drawing
+        // without a display goes where its caller sent it however the port
+        // moves between such windows, nested set-ups of one included.
+        if (gPort.image) DSetQBDrawable(0);
         gPort.drawable = 0;
         gCurWind = nullptr;
         gPort.image = 0;

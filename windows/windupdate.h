@@ -30,7 +30,9 @@ extern "C" {
 extern int32 gWBackgroundAtRoot;
 // The shared window image through which a window without an image of its own
 // is drawn: made by the platform start-up, 0 while there is none. While it
-// is 0 a window still becomes the current window, without a drawing port.
+// is 0 a window still becomes the current window, without a drawing port:
+// switching between such windows, or to none, keeps the drawing table in
+// force.
 extern ImageID gWindowImage;
 
 // ---- The port ----

@@ -26,6 +26,7 @@
 #include "windows/keys.h"
 #include "windows/mainloop.h"
 #include "windows/wtrack.h"
+#include "windows/windupdate.h"
 #include "platform/qbtime.h"
 #include "tests/controls/steppedtrack.h"
 #include "tests/controls/typedpanel.h"
@@ -569,6 +570,26 @@ TEST_F(NumericFlowTest, AStringTakesItsTextWhenTheEntryEnds) {
     EXPECT_EQ(StringValue(str), "road");
     EXPECT_TRUE(Reported(str));
     EXPECT_FALSE(Reported(num));
+}
+
+// The closed panel's window is already the port, as its event procedure has
+// it, when the commit shows the decoded value again through that window: the
+// drawing stays in the recording drawable.
+TEST_F(NumericFlowTest, AStringShowingCodesCommittedWithTheClosedWindowAsThePortIsShownAgain) {
+    p.SetFlags(strText, p.Flags(strText) | kLabelShowsCodes);
+    TypedPanel::SetString(t->Operand(str), "");
+    WPortSave port{};
+    WSetup(DisplayClosedWindow(), &port);
+    Click(50, 50);
+    ASSERT_EQ(p.RootExt()->installedTextObj, str.ddo);
+    Type("a\\tb");
+    RecordDrawClear();
+    Key(vkEnter);
+    WRestore(&port);
+    EXPECT_EQ(p.RootExt()->installedTextObj, 0);
+    EXPECT_EQ(StringValue(str), "a\tb");
+    EXPECT_EQ(t->TextOf(strText), "a\\tb");
+    EXPECT_NE(drawing.Text().find("DrawText"), std::string::npos) << drawing.Text();
 }
 
 
