@@ -19,6 +19,7 @@
 #include "exec/panelrecords.h"
 #include "exec/runcontrol.h"
 #include "exec/runstate.h"
+#include "exec/transfer.h"
 #include "exec/serverhooks.h"
 #include "exec/shellhooks.h"
 #include "platform/qbdebug.h"
@@ -38,7 +39,8 @@ namespace {
 constexpr int32 kPanelHeapInitialSize = 2000;
 constexpr int32 kPanelScratchSize = 256;
 constexpr int32 kIconFamilyKind = 5;
-constexpr int32 kUpdateQueueEntrySize = 16;
+// The queue's entries are native records holding a data-space handle.
+constexpr int32 kUpdateQueueEntrySize = int32(sizeof(UpdateQueueEntry));
 constexpr int32 kUpdateQueueCapacity = 8;
 
 // The type-record index of a VI whose types are not registered (yet): its

@@ -4,6 +4,9 @@
 // by the flattened defaults. A data space built from them must rebuild defaults that build
 // the same data space again, byte for byte of their flattened form, and
 // count its handles without harm; a refused input leaves nothing allocated.
+// The same type then describes an engine data space whose data are the
+// defaults' bytes, led by the DCO count and table offset: a table that the
+// check accepts takes a few transfers on each flat DCO, threaded and not.
 // Built with libFuzzer under clang, and replayed over the corpus by
 // fuzz_replay.cpp.
 #include <cstdio>
@@ -11,6 +14,8 @@
 #include <cstring>
 #include <vector>
 
+#include "exec/execrecords.h"
+#include "exec/transfer.h"
 #include "fuzz/fuzzsupport.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -43,6 +48,44 @@ void Dispose(UHandle dsh) {
 }
 
 std::vector<uint8> Bytes(UHandle h) { return std::vector<uint8>(*h, *h + AZGetHandleSize(h)); }
+
+// An engine data space over the type: the header, then the defaults' bytes
+// as data, the DCO count and table offset their first two words. Flat DCOs
+// of an accepted table are written, read and refreshed (no panel, no code:
+// non-flat ones, copied by the code, are left alone).
+void DCOTransfers(UHandle type, const uint8 *data, int32 size) {
+    constexpr int32 kEngineHeader = int32(sizeof(DataSpace));
+    if (size < 8) return;
+    UHandle dsh = DSNewHClr(kEngineHeader + size);
+    if (!dsh) abort();
+    memcpy(*dsh + kEngineHeader, data, size_t(size));
+    DataSpace *ds = reinterpret_cast<DataSpace *>(*dsh);
+    ds->self = dsh;
+    ds->typeMap = type;
+    ds->panelUpdate = 1;
+    ds->nDCOs = LoadI32(data);
+    ds->dcoTableOffset = LoadI32(data + 4);
+    if (CheckDCOTable(dsh) == mgNoErr) {
+        std::vector<uint8> value, out;
+        for (int32 dco = 0; dco < ds->nDCOs && dco < 8; dco++) {
+            const DCORow *row = DCOTableRow(ds, dco);
+            if (!row || !row->flat) continue;
+            auto *rec = reinterpret_cast<DCOTransferRec *>(*dsh + row->transferOffset);
+            uint8 *operand = *dsh + row->valueOffset;
+            value.assign(size_t(row->dataLength), uint8(dco + 1));
+            out.assign(size_t(row->dataLength), 0);
+            for (int32 threaded = 0; threaded < 2; threaded++) {
+                ds->threadedApp = threaded;
+                for (int32 kind = kDCOToDisplay; kind <= kDCOToDisplayIfShown; kind++) {
+                    WriteDCOTransferData(ds, dco, rec, operand, value.data(), row->dataLength, 1, kind);
+                    ReadDCOTransferData(ds, dco, rec, operand, out.data(), row->dataLength, 1, kind);
+                }
+                RefreshDCOFromTransfer(ds, dco, nullptr);
+            }
+        }
+    }
+    DSDisposeHandle(dsh);
+}
 
 }  // namespace
 
@@ -85,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         Dispose(dsh);
     }
+    DCOTransfers(type, data + tdSize, int32(size - size_t(tdSize)));
     DSDisposeHandle(type);
     AZDisposeHandle(defaults);
     return 0;

@@ -49,4 +49,12 @@ struct RoadVI {
         UHandle ds = ObjAt<FrontPanelObj>(heap, root)->dataSpace.get();
         return *reinterpret_cast<T *>(*ds + FPDCOOpValueUpdate(heap, dco[i], nullptr));
     }
+    // The transfer record of control i (the head of its area).
+    DCOTransferRec &Transfer(int32 i) {
+        UHandle ds = ObjAt<FrontPanelObj>(heap, root)->dataSpace.get();
+        return *reinterpret_cast<DCOTransferRec *>(*ds + int32(ObjAt<FPDCORec>(heap, dco[i])->dataOffset));
+    }
+    // Whether a value the user gave control i waits for the diagram
+    // (transfer flag 0x2).
+    bool Changed(int32 i) { return (Transfer(i).flags & kDCOTransferOperandUnread) != 0; }
 };

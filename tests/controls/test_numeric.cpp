@@ -431,7 +431,7 @@ protected:
         SetFormat(num.ddo, kNumFmtDecimal);
         t->Set<int32>(num, 7);
         ASSERT_EQ(TReplaceText(t->Record(numText), "7", 1), mgNoErr);
-        FPDCOOpValueChangesClear();
+        ClearTransfers();
     }
     void TearDown() override {
         if (p.RootExt()->installedTextObj) EmptyText(p.heap);
@@ -457,6 +457,13 @@ protected:
     void Type(const std::string &s) {
         for (char c : s) Key(vkAscii, uint8(c));
     }
+    // The transfer flags of both controls start clear; a committed value
+    // marks its control's record for the diagram (transfer flag 0x2).
+    void ClearTransfers() {
+        t->Transfer(num)->flags = 0;
+        t->Transfer(str)->flags = 0;
+    }
+    bool Reported(const TypedPanel::Control &c) { return (t->Transfer(c)->flags & kDCOTransferOperandUnread) != 0; }
     int32 Value() {
         int32 v;
         std::memcpy(&v, t->Operand(num), 4);
@@ -487,7 +494,7 @@ TEST_F(NumericFlowTest, TypedDigitsBecomeTheValueThroughTheText) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.typed);
-        FPDCOOpValueChangesClear();
+        ClearTransfers();
         Click(20, 50);
         ASSERT_EQ(p.RootExt()->installedTextObj, num.ddo);
         TSelectText(t->Record(numText), 0, kSelAll);
@@ -496,7 +503,8 @@ TEST_F(NumericFlowTest, TypedDigitsBecomeTheValueThroughTheText) {
         EXPECT_EQ(p.RootExt()->installedTextObj, 0) << "Enter ends the entry outside dialogs";
         EXPECT_EQ(Value(), c.value);
         EXPECT_EQ(t->TextOf(numText), c.shown);
-        EXPECT_EQ(FPDCOOpValueChanges().count, 1) << "a committed text reports a value change";
+        EXPECT_TRUE(Reported(num)) << "a committed text reports a value change";
+        EXPECT_FALSE(Reported(str));
     }
 }
 
@@ -559,7 +567,8 @@ TEST_F(NumericFlowTest, AStringTakesItsTextWhenTheEntryEnds) {
     Key(kVKeyFinish);
     EXPECT_EQ(p.RootExt()->installedTextObj, 0);
     EXPECT_EQ(StringValue(str), "road");
-    EXPECT_EQ(FPDCOOpValueChanges().count, 1);
+    EXPECT_TRUE(Reported(str));
+    EXPECT_FALSE(Reported(num));
 }
 
 

@@ -100,7 +100,7 @@ protected:
         WMainLoopHooks loop{};
         loop.background = ReleaseButton;
         savedLoop_ = WSetMainLoopHooks(loop);
-        FPDCOOpValueChangesClear();
+        for (int32 i = 0; i < 4; i++) Transfer(i).flags = 0;
     }
     void TearDown() override {
         WRestoreMainLoopHooks(savedLoop_);
@@ -224,13 +224,12 @@ TEST_F(RoadFlow, ClickAndDigitsChangeTheValueThroughATransaction) {
     TSelectText(reinterpret_cast<TH>(Ext()->installedText.get()), 0, kSelAll);
     EXPECT_EQ(Type("42"), "11");
     EXPECT_DOUBLE_EQ(Value<double>(kRoadLevel), 3.25) << "the value waits for Enter";
-    EXPECT_EQ(FPDCOOpValueChanges().count, 0);
+    EXPECT_FALSE(Changed(kRoadLevel));
     EXPECT_EQ(Press(vkEnter), 1);
     EXPECT_DOUBLE_EQ(Value<double>(kRoadLevel), 42.0);
     EXPECT_EQ(Shown(kRoadLevel, kPartNumText), "42.00");
-    const FPValueChangeRecord changes = FPDCOOpValueChanges();
-    EXPECT_EQ(changes.count, 1);
-    EXPECT_EQ(changes.dco, dco[kRoadLevel]);
+    EXPECT_TRUE(Changed(kRoadLevel)) << "the value waits for the diagram";
+    EXPECT_FALSE(Changed(kRoadReading));
     EXPECT_FALSE(InTransaction());
     EXPECT_EQ(VIGetExecFlags(vi_) & kVIExecClearedByTransaction, 0u);
     // Outside a dialog Enter ends the entry.
@@ -309,7 +308,7 @@ TEST_F(RoadFlow, IndicatorRefusesTypingButCopies) {
     Press(vkEnter);
     EXPECT_EQ(Shown(kRoadReading, kPartNumText), before);
     EXPECT_DOUBLE_EQ(Value<double>(kRoadReading), 12.5);
-    EXPECT_EQ(FPDCOOpValueChanges().count, 0);
+    EXPECT_FALSE(Changed(kRoadReading));
     StructMouseRestoreHooks(saved);
 }
 

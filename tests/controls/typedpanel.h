@@ -1,7 +1,9 @@
 // A PanelBuild panel whose controls hold typed values in a VI's data space,
-// laid out as the panel transfers lay them out: each controller's area is
-// the 12-byte transfer head, the operate value at AlignDatum(type, area +
-// 12) and the default value behind it. Makes numerics, rings, strings,
+// laid out as the panel transfers lay them out: a data-space header with a
+// DCO table, and each controller's area the 12-byte transfer head, the
+// operate value at AlignDatum(type, area + 12) and the other four slots
+// behind it (the default value inflated). The VI is a standard one, so the
+// values the user changes reach the transfer records. Makes numerics, rings, strings,
 // Booleans, colour boxes, arrays and clusters with the parts their displays
 // reach, text parts with text records. Used by the value-display tests.
 #pragma once
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "types/dataspace.h"
 #include "types/typeheap.h"
 #include "windows/textrec.h"
+#include "tests/exec/dcotest.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/types/typestest.h"
 #include "tests/windows/textfixture.h"
@@ -29,11 +33,18 @@
 class TypedPanel : private TextRecords {
 public:
     // The type manager is started afresh; texts use the font.
-    explicit TypedPanel(PanelBuild &built, int32 font = 0) : p(built), space_(built), font_(font) {
+    explicit TypedPanel(PanelBuild &built, int32 font = 0)
+        : p(built), space_(built, int32(sizeof(DataSpace))), font_(font) {
         DisposeDataTypeMgr();
         EXPECT_EQ(InitDataTypeMgr(), mgNoErr);
         vi_ = AZNewHClr(kVIRecordSize);
+        VIRec(vi_)->kind = kVIKindStandard;
         EXPECT_EQ(RegisterVI(vi_), mgNoErr);
+        DataSpace *d = reinterpret_cast<DataSpace *>(*space_.ds);
+        d->self = space_.ds;
+        d->viRecord = vi_;
+        d->magic = kMagicDATA;
+        dcos_.emplace(space_.ds);
         p.RootExt()->vi = vi_;
         ObjAt<FrontPanelObj>(p.heap, p.root)->elements = p.List({});
         ObjInstallDSHost();
@@ -82,14 +93,10 @@ public:
         ObjAt<FrontPanelObj>(p.heap, p.root)->elements = list;
 
         Bytes td = TD(type);
-        const int32 area = space_.Grow(kDCOTransferHeadSize, 8);
-        const int32 operand = AlignDatum(td.data(), area + kDCOTransferHeadSize);
-        const int32 size0 = DataSize(td.data());
-        const int32 def = AlignDatum(td.data(), operand + size0);
-        space_.Grow(def + size0 - DSGetHandleSize(space_.ds), 1);
-        ObjAt<FPDCORec>(p.heap, c.dco)->dataOffset = area;
-        Inflate(td, operand);
-        Inflate(td, def);
+        const int32 n = dcos_->Add(td.data(), 0, DataShape(td.data()) == 0);
+        ObjAt<FPDCORec>(p.heap, c.dco)->dataOffset = dcos_->Row(n).transferOffset;
+        Inflate(td, int32(dcos_->Value(n, 0) - *space_.ds));
+        Inflate(td, int32(dcos_->Value(n, 1) - *space_.ds));
         return c;
     }
 
@@ -266,6 +273,7 @@ private:
     }
 
     PanelDataSpace space_;
+    std::optional<TestDCOs> dcos_;
     int32 font_;
     UHandle vi_ = nullptr;
     std::vector<Value> values_;

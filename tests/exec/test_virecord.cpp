@@ -16,6 +16,7 @@
 #include "exec/execsys.h"
 #include "exec/linker.h"
 #include "exec/runstate.h"
+#include "exec/transfer.h"
 #include "exec/virecord.h"
 #include "platform/qbmemory_internal.h"
 #include "tests/exec/virecordtest.h"
@@ -531,7 +532,7 @@ TEST(CloseVIHeap, ANullHeapIsABrokenInvariant) {
 
 // ---- Update queues, InExec ----
 
-TEST(UpdateQueues, HoldAListOfSixteenByteEntries) {
+TEST(UpdateQueues, HoldAListOfQueueEntries) {
     int32 before = Allocated();
     UpdateQueue *q = NewUpdateQueue(8);
     ASSERT_NE(q, nullptr);
@@ -539,7 +540,7 @@ TEST(UpdateQueues, HoldAListOfSixteenByteEntries) {
     EXPECT_EQ(q->posted, 0);
     GenericList list = reinterpret_cast<GenericList>(q->list);
     EXPECT_EQ((*list)->capacity, 8);
-    EXPECT_EQ((*list)->eltSize, 16);
+    EXPECT_EQ((*list)->eltSize, int32(sizeof(UpdateQueueEntry)));
     EXPECT_EQ((*list)->count, 0);
     DisposeUpdateQueue(q);
     DisposeUpdateQueue(nullptr);

@@ -9,6 +9,8 @@
 #include "exec/transfer.h"
 #include "objects/checkreply.h"
 #include "objects/parts.h"
+#include "tests/exec/dcotest.h"
+#include "tests/exec/exectest.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
 
@@ -32,7 +34,6 @@ struct RecordServices {
         };
         hooks.invalVIBounds = [](ObjHeap) { gAsked.push_back("InvalVIBounds"); };
         saved = CheckReplySetHooks(hooks);
-        FPDCOOpValueChangesClear();
     }
     ~RecordServices() { CheckReplyRestoreHooks(saved); }
     CheckReplyHooks saved{};
@@ -104,6 +105,16 @@ TEST(CheckReply, TheControllerReportsChangesAndKeepsItsRangeState) {
     PanelBuild p;
     RecordServices services;
     const int32 dco = p.New(kClassFPDCO);
+    // The controller is DCO 0 of a standard VI's data space, which the panel
+    // shows: a reported change marks its transfer record for the diagram.
+    TestDataSpace space;
+    TestDCOs dcos(space.dsh);
+    static const uint8 kInt32TD[] = {0, 4, 0, tdInt32};
+    const int32 n = dcos.Add(kInt32TD, 0, true);
+    p.RootExt()->vi = space.vi;
+    ObjAt<FrontPanelObj>(p.heap, p.root)->dataSpace = space.dsh;
+    ObjAt<FrontPanelObj>(p.heap, p.root)->elements = p.List({dco});
+    ObjAt<FPDCORec>(p.heap, dco)->dataOffset = dcos.Row(n).transferOffset;
     struct Case {
         const char *name;
         uint32 status;
@@ -119,17 +130,19 @@ TEST(CheckReply, TheControllerReportsChangesAndKeepsItsRangeState) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        FPDCOOpValueChangesClear();
+        dcos.Rec(n)->flags = 0;
         SetDCOStatus(p, dco, c.status);
         EXPECT_EQ(FPDCOCheckReply(p.heap, dco, 0, c.reply), c.reply);
         EXPECT_EQ(DCOStatus(p, dco), c.statusAfter);
-        const FPValueChangeRecord r = FPDCOOpValueChanges();
-        EXPECT_EQ(r.count, c.reported);
-        if (c.reported) {
-            EXPECT_EQ(r.panel, p.heap);
-            EXPECT_EQ(r.dco, dco);
-        }
+        EXPECT_EQ(dcos.Rec(n)->flags, c.reported ? kDCOTransferOperandUnread : 0u);
     }
+    // A dialog's values stay with its panel.
+    VIRec(space.vi)->kind = kVIKindDialog;
+    dcos.Rec(n)->flags = 0;
+    FPDCOCheckReply(p.heap, dco, 0, 0x8);
+    EXPECT_EQ(dcos.Rec(n)->flags, 0u);
+    p.RootExt()->vi = nullptr;
+    ObjAt<FrontPanelObj>(p.heap, p.root)->dataSpace = nullptr;
 }
 
 // A numeric with its text and a Boolean with its text (following the

@@ -12,6 +12,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qbrsrc.h"
 #include "tests/types/datatest.h"
+#include "tests/types/dshosttest.h"
 #include "types/dataspace.h"
 #include "types/datamgr.h"
 
@@ -19,29 +20,8 @@ QB_DATA_TESTS();
 
 namespace {
 
-// The tests' own header layout: 64 bytes, the data size at 8, the type at 16.
-constexpr int32 kHeader = 64;
-constexpr int32 kSizeWord = 8;
-constexpr int32 kTypeWord = 16;
 constexpr uint32 kDSTM = FourCC("DSTM");
 constexpr uint32 kDFDS = FourCC("DFDS");
-
-// A stand-in VI record and panel heap: AZ handles holding the handles the
-// host procedures hand out.
-struct FakeVI {
-    UHandle dsType;
-    UHandle ds;
-};
-UHandle FakeDSType(UHandle vi) { return reinterpret_cast<FakeVI *>(*vi)->dsType; }
-UHandle FakeDS(UHandle vi) { return reinterpret_cast<FakeVI *>(*vi)->ds; }
-UHandle FakeHeapToDS(UHandle heap) { return *reinterpret_cast<UHandle *>(*heap); }
-
-UHandle TypeInHandle(const Bytes &td) {
-    UHandle h = DSNewHandle(int32(td.size()));
-    EXPECT_NE(h, nullptr);
-    if (h && !td.empty()) memcpy(*h, td.data(), td.size());
-    return h;
-}
 
 UHandle BytesInAZHandle(const Bytes &bytes) {
     UHandle h = nullptr;
@@ -49,46 +29,17 @@ UHandle BytesInAZHandle(const Bytes &bytes) {
     return h;
 }
 
-Bytes HandleBytes(UHandle h) {
-    int32 n = AZGetHandleSize(h);
-    return Bytes(*h, *h + n);
-}
-
-// The value of type T stored at p, at any alignment.
-template <typename T>
-T LoadAs(const uint8 *p) {
-    T v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
-
-UHandle TypeOf(UHandle dsh) { return LoadAs<UHandle>(*dsh + kTypeWord); }
-
-// The data space of a built type, freed with everything it owns.
-void DisposeDataSpace(UHandle dsh) {
-    if (!dsh) return;
-    ConstTDPtr td = *TypeOf(dsh);
-    DeflateData(td, *dsh, *dsh + DSGetHandleSize(dsh));
-    DSDisposeHandle(dsh);
-}
-
-class DataSpaceTest : public ::testing::Test {
+class DataSpaceTest : public DSHostTest {
 protected:
     void SetUp() override {
-        fSavedLayout = DSSetLayout(DSLayout{kHeader, kSizeWord, kTypeWord});
-        DSHost host = {};
-        host.viDSType = FakeDSType;
-        host.viDataSpace = FakeDS;
-        host.heapToDS = FakeHeapToDS;
-        fSaved = DSSetHost(host);
+        DSHostTest::SetUp();
         PathGuard path(std::string(QB_DATASPACE_RSRC));
         ASSERT_EQ(ROpenFile(path, kRsrcOpenReadOnly, &fRsrc, nullptr, nullptr), mgNoErr);
     }
     void TearDown() override {
         for (UHandle h : fHandles) DSDisposeHandle(h);
         if (fRsrc) RCloseFile(fRsrc);
-        DSRestoreHost(fSaved);
-        DSSetLayout(fSavedLayout);
+        DSHostTest::TearDown();
     }
 
     Bytes Resource(uint32 type, int32 id) {
@@ -114,8 +65,6 @@ protected:
 
     RsrcFileRefnum fRsrc = kNoRsrcFile;
     std::vector<UHandle> fHandles;
-    DSHost fSaved{};
-    DSLayout fSavedLayout{};
 };
 
 TEST_F(DataSpaceTest, HeaderOnlyBuildsTheHeaderAndEmptyDefaults) {
