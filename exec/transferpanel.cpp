@@ -51,6 +51,23 @@ uint32 FlagsOf(const DCOTransferRec *rec) {
     return rec->flags;
 }
 
+// Threaded: a value the diagram wrote that the display has not shown yet
+// becomes the operand the controller's control draws, and the control is
+// invalidated. The controller's area must be its DCO's transfer record.
+void ReadPendingValue(ObjHeap panel, int32 object, int32 entry) {
+    DataSpace *ds = HeaderOf(HeapToDS(reinterpret_cast<UHandle>(panel)));
+    if (!ds || !ds->threadedApp) return;
+    const int32 dco = DCONumber(panel, object);
+    if (dco < 0 || dco >= ds->nDCOs) return;
+    const DCORow *row = DCOTableRow(ds, dco);
+    if (!row || row->transferOffset != entry) return;
+    DCOTransferRec *rec = RowRecord(ds, row);
+    if (!(FlagsOf(rec) & kDCOTransferSlotUnshown)) return;
+    UPtr operand = RowOperand(ds, row);
+    ReadDCOTransferData(ds, dco, rec, operand, operand, row->dataLength, row->flat, kDCOToDiagram);
+    gTransferServices.invalObject(panel, dco);
+}
+
 }  // namespace
 
 extern "C" ConstTDPtr PanelTypeTD(ObjHeap panel, int32 typeID) {
@@ -69,23 +86,10 @@ extern "C" void FPHeapOpValueUpdate(UHandle panel) {
 
 extern "C" int32 FPDCOOpValueUpdate(ObjHeap panel, int32 object, ConstTDPtr td) {
     const int32 entry = ObjWord(panel, object, kFPDCODataOffsetAt);
+    if (entry <= 0) return 0;
+    ReadPendingValue(panel, object, entry);
     if (!td) td = PanelTypeTD(panel, ObjWord(panel, object, kDCOTypeIDAt));
-    if (entry <= 0 || !td) return 0;
-    const int32 offset = AlignDatum(td, entry + kDCOTransferHeadSize);
-    DataSpace *ds = HeaderOf(HeapToDS(reinterpret_cast<UHandle>(panel)));
-    if (!ds || !ds->threadedApp) return offset;
-    // A value the diagram wrote that the display has not shown yet becomes
-    // the operand the control draws.
-    const int32 dco = DCONumber(panel, object);
-    if (dco < 0 || dco >= ds->nDCOs) return offset;
-    const DCORow *row = DCOTableRow(ds, dco);
-    if (!row || row->transferOffset != entry) return offset;
-    DCOTransferRec *rec = RowRecord(ds, row);
-    if (!(FlagsOf(rec) & kDCOTransferSlotUnshown)) return offset;
-    UPtr operand = RowOperand(ds, row);
-    ReadDCOTransferData(ds, dco, rec, operand, operand, row->dataLength, row->flat, kDCOToDiagram);
-    gTransferServices.invalObject(panel, dco);
-    return offset;
+    return td ? AlignDatum(td, entry + kDCOTransferHeadSize) : 0;
 }
 
 extern "C" void FPDCOOpValueChange(ObjHeap panel, int32 object) {
