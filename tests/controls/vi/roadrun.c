@@ -2,9 +2,10 @@
  * code block by the clump-code tool. Each run, on an engine thread, either
  * reflects the numeric control into the indicator and the Boolean (mode 0:
  * the control's value, when the user changed it, into seen; twice seen into
- * the indicator; whether seen passed 10 into the Boolean) or writes the
+ * the indicator; whether seen passed 100 into the Boolean) or writes the
  * values 1 .. count into the indicator (mode 1). The transfer records get
- * their mutexes at the init message and lose them at disposal. */
+ * their mutexes, and the flat ones their transfer slots, at the init message
+ * and lose the mutexes at disposal. */
 #include "clump.h"
 #include "road_offsets.h"
 
@@ -21,8 +22,17 @@ static void MakeOrFreeMutexes(DataSpace *ds, int32_t create) {
     InitDisposeDCOOpDataFlags(QBVI_REC(ds, note), create);
 }
 
+/* The transfer slot (slot 3) of a flat DCO of type T starts as its operand,
+ * so that a first write of another value shows and one of the same value
+ * does not. */
+#define QBVI_START_TRANSFER(ds, T, name) \
+    (QB_FIELD(T, ds, QBVI_##name##_value + 3 * QBVI_##name##_length) = QB_FIELD(T, ds, QBVI_##name##_value))
+
 static int32_t InitData(DataSpace *ds) {
     MakeOrFreeMutexes(ds, 1);
+    QBVI_START_TRANSFER(ds, double, level);
+    QBVI_START_TRANSFER(ds, double, reading);
+    QBVI_START_TRANSFER(ds, uint8_t, on);
     return 0;
 }
 
@@ -50,7 +60,7 @@ QBCodeAddr Start(QE *qe) {
         ReadDCOTransferData(ds, QBVI_level_dco, QBVI_REC(ds, level), QBVI_OPERAND(ds, level),
                             &QB_FIELD(double, ds, QBVI_seen), QBVI_level_length, 1, QB_DCO_TO_DISPLAY);
         double seen = QB_FIELD(double, ds, QBVI_seen);
-        uint8_t passed = seen > 10;
+        uint8_t passed = seen > 100;
         WriteReading(ds, 2 * seen);
         WriteDCOTransferData(ds, QBVI_on_dco, QBVI_REC(ds, on), QBVI_OPERAND(ds, on), &passed, QBVI_on_length, 1,
                              QB_DCO_TO_DISPLAY);
