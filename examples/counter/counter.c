@@ -43,9 +43,7 @@ static QBCodeAddr Finish(QE *qe) {
     int aborted = Aborting(qe);
     DBPrintf(aborted ? "Counter.vi: aborted after %ld passes" : "Counter.vi: stopped after %ld passes",
              QB_FIELD(int32_t, ds, QBVI_count));
-    QBStoreRelaxed(QB_FIELD(QE *, ds, QB_DS_entry + QB_VIENTRY_owner), (QE *)0);
-    QBStoreRelaxed(QB_FIELD(int16_t, ds, QB_DS_inUse), (int16_t)0);
-    QB_FIELD(int32_t, qe, QB_QE_runPhase) = 4;
+    QBLeaveOwnEntry(ds, qe);
     if (!aborted) QBShutDown();
     return QB_FIELD(QBCodeAddr, ds, QBVI_skid);
 }
@@ -87,8 +85,7 @@ QBCodeAddr Pass(QE *qe) {
 /* The code entry, called by the C routine at the start of a run. */
 QBCodeAddr Start(QE *qe) {
     DataSpace *ds = qbDS;
-    QBStoreRelaxed(QB_FIELD(QE *, ds, QB_DS_entry + QB_VIENTRY_owner), &QB_FIELD(QE, ds, QB_DS_ownQE));
-    QBStoreRelaxed(QB_FIELD(int16_t, ds, QB_DS_inUse), (int16_t)1);
+    QBTakeOwnEntry(ds);
     QB_FIELD(int32_t, ds, QBVI_count) = 0;
     if (!SquareDS(ds)) {
         DBPrintf("Counter.vi: Square.vi is not linked");

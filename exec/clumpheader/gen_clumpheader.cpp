@@ -274,6 +274,21 @@ int main(int argc, char **argv) {
     puts("    return (QE *)((char *)ds + QB_DS_entry + QB_VIENTRY_entryQE);");
     puts("}");
     puts("");
+    puts("/* A top-level run is its own caller: it takes its VI's entry with the data");
+    puts(" * space's own element as the owner, and marks the entry in use. */");
+    puts("static inline void QBTakeOwnEntry(DataSpace *ds) {");
+    puts("    QBStoreRelaxed(QB_FIELD(QE *, ds, QB_DS_entry + QB_VIENTRY_owner), &QB_FIELD(QE, ds, QB_DS_ownQE));");
+    puts("    QBStoreRelaxed(QB_FIELD(int16_t, ds, QB_DS_inUse), (int16_t)1);");
+    puts("}");
+    puts("");
+    puts("/* Ends a top-level run: leaves the VI's entry and sets qe to the last phase");
+    puts(" * of the C routine, which the code then returns to. */");
+    puts("static inline void QBLeaveOwnEntry(DataSpace *ds, QE *qe) {");
+    puts("    QBStoreRelaxed(QB_FIELD(QE *, ds, QB_DS_entry + QB_VIENTRY_owner), (QE *)0);");
+    puts("    QBStoreRelaxed(QB_FIELD(int16_t, ds, QB_DS_inUse), (int16_t)0);");
+    puts("    QB_FIELD(int32_t, qe, QB_QE_runPhase) = 4;");
+    puts("}");
+    puts("");
     puts("/* Run-time routines, each called through its slot of the block. */");
 #define QB_PRINT_ROUTINE(ret, name, params) puts(Prototype(#ret, #name, #params).c_str());
     QB_CLUMP_ROUTINES(QB_PRINT_ROUTINE)

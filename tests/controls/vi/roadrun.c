@@ -45,17 +45,14 @@ static void WriteReading(DataSpace *ds, double value) {
 
 static QBCodeAddr Finish(QE *qe) {
     DataSpace *ds = qbDS;
-    QBStoreRelaxed(QB_FIELD(QE *, ds, QB_DS_entry + QB_VIENTRY_owner), (QE *)0);
-    QBStoreRelaxed(QB_FIELD(int16_t, ds, QB_DS_inUse), (int16_t)0);
-    QB_FIELD(int32_t, qe, QB_QE_runPhase) = 4;
+    QBLeaveOwnEntry(ds, qe);
     return QB_FIELD(QBCodeAddr, ds, QBVI_skid);
 }
 
 /* The code entry, called by the C routine at the start of a run. */
 QBCodeAddr Start(QE *qe) {
     DataSpace *ds = qbDS;
-    QBStoreRelaxed(QB_FIELD(QE *, ds, QB_DS_entry + QB_VIENTRY_owner), &QB_FIELD(QE, ds, QB_DS_ownQE));
-    QBStoreRelaxed(QB_FIELD(int16_t, ds, QB_DS_inUse), (int16_t)1);
+    QBTakeOwnEntry(ds);
     if (QB_FIELD(int32_t, ds, QBVI_mode) == 0) {
         ReadDCOTransferData(ds, QBVI_level_dco, QBVI_REC(ds, level), QBVI_OPERAND(ds, level),
                             &QB_FIELD(double, ds, QBVI_seen), QBVI_level_length, 1, QB_DCO_TO_DISPLAY);

@@ -26,9 +26,7 @@ static QBCodeAddr Finish(QE *qe, int counted) {
     else
         QBStoreRelaxed(QB_FIELD(int32_t, ds, W_ABORTS), QB_FIELD(int32_t, ds, W_ABORTS) + 1);
     /* Leave the entry lock and end through the C routine's last phase. */
-    QBStoreRelaxed(QB_FIELD(QE *, ds, QB_DS_entry + QB_VIENTRY_owner), (QE *)0);
-    QBStoreRelaxed(QB_FIELD(int16_t, ds, QB_DS_inUse), (int16_t)0);
-    QB_FIELD(int32_t, qe, QB_QE_runPhase) = 4;
+    QBLeaveOwnEntry(ds, qe);
     return QB_FIELD(QBCodeAddr, ds, W_SKIDOODLE);
 }
 
@@ -67,8 +65,7 @@ QBCodeAddr Start(QE *qe) {
     }
     QBStoreRelaxed(QB_FIELD(int32_t, ds, W_STARTS), QB_FIELD(int32_t, ds, W_STARTS) + 1);
     QB_FIELD(int32_t, ds, W_COUNT) = 0;
-    QBStoreRelaxed(QB_FIELD(QE *, ds, QB_DS_entry + QB_VIENTRY_owner), &QB_FIELD(QE, ds, QB_DS_ownQE));
-    QBStoreRelaxed(QB_FIELD(int16_t, ds, QB_DS_inUse), (int16_t)1);
+    QBTakeOwnEntry(ds);
     return Body(qe);
 }
 

@@ -18,9 +18,7 @@ typedef QBCodeAddr (*CodeEntry)(QE *qe);
 
 static QBCodeAddr Finish(QE *qe) {
     DataSpace *ds = qbDS;
-    QBStoreRelaxed(QB_FIELD(QE *, ds, QB_DS_entry + QB_VIENTRY_owner), (QE *)0);
-    QBStoreRelaxed(QB_FIELD(int16_t, ds, QB_DS_inUse), (int16_t)0);
-    QB_FIELD(int32_t, qe, QB_QE_runPhase) = 4;
+    QBLeaveOwnEntry(ds, qe);
     return QB_FIELD(QBCodeAddr, ds, QBVI_skid);
 }
 
@@ -56,8 +54,7 @@ QBCodeAddr CallDouble(QE *qe) {
 /* The code entry, called by the C routine at the start of a run. */
 QBCodeAddr Start(QE *qe) {
     DataSpace *ds = qbDS;
-    QBStoreRelaxed(QB_FIELD(QE *, ds, QB_DS_entry + QB_VIENTRY_owner), &QB_FIELD(QE, ds, QB_DS_ownQE));
-    QBStoreRelaxed(QB_FIELD(int16_t, ds, QB_DS_inUse), (int16_t)1);
+    QBTakeOwnEntry(ds);
     if (!QBCallSiteDS(ds, QBVI_doubleDS) || !QBCallSiteDS(ds, QBVI_offsetDS)) {
         QB_FIELD(int32_t, ds, QBVI_result) = -1;
         return Finish(qe);
