@@ -102,11 +102,11 @@ const void *DefaultElement(ObjHeap heap, int32 array) {
     ConstTDPtr td = PanelTypeTD(heap, ObjAt<DDORec>(heap, array)->typeID);
     if (!td) return nullptr;
     td = SkipTypeDefPtr(td);
-    // The default lies 12 bytes into the private data, aligned as the
+    // The default lies behind the private data's head, aligned as the
     // element: the alignment is taken relative to the data space, whose
     // offsets the rule is written for. Null when it runs past the data space.
     const ConstTDPtr elt = ArrayElementTD(td);
-    const int32 at = AlignDatum(elt, offset + 12);
+    const int32 at = AlignDatum(elt, offset + kArrayEntryHeadBytes);
     return PrivateDataSpan(reinterpret_cast<UHandle>(heap), at, DataSize(elt));
 }
 

@@ -20,6 +20,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qbstring.h"
 #include "types/storedrecords.h"
+#include "types/tdcompare.h"
 #include "types/typedesc.h"
 #include "types/typeheap.h"
 
@@ -476,8 +477,9 @@ int32 DCODataOffset(UHandle vi, int32 typeOffset, int32 storedOffset) {
     return TDToDSOffset(VIGetDSTypeMap(vi), typeOffset);
 }
 
-MgErr DCOCheckedDataOffset(UHandle vi, int32 typeOffset, int32 storedOffset, int32 *offset) {
+MgErr DCOCheckedEntry(UHandle vi, int32 typeOffset, int32 storedOffset, int32 *offset, ConstTDPtr *entryTD) {
     *offset = 0;
+    *entryTD = nullptr;
     UHandle dsh = vi ? VIGetOwnDS(vi) : nullptr;
     ConstTDPtr td = nullptr;
     int32 computed = 0;
@@ -487,5 +489,40 @@ MgErr DCOCheckedDataOffset(UHandle vi, int32 typeOffset, int32 storedOffset, int
     const int64 end = std::min<int64>(ds->size, DSGetHandleSize(dsh));
     if (value < int32(sizeof(DataSpace)) || value + int64(DataSize(td)) > end) return mgErrArg;
     *offset = value;
+    *entryTD = td;
     return mgNoErr;
+}
+
+MgErr DCOCheckedDataOffset(UHandle vi, int32 typeOffset, int32 storedOffset, int32 *offset) {
+    ConstTDPtr td = nullptr;
+    return DCOCheckedEntry(vi, typeOffset, storedOffset, offset, &td);
+}
+
+bool SameValueLayout(ConstTDPtr a, ConstTDPtr b) {
+    if (!a || !b) return false;
+    try {
+        std::vector<uint8> bareA(size_t(RemoveTypeNames(a, nullptr))), bareB(size_t(RemoveTypeNames(b, nullptr)));
+        RemoveTypeNames(a, bareA.data());
+        RemoveTypeNames(b, bareB.data());
+        return CompareTD(bareA.data(), bareB.data()) == 0;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+bool EntryHoldsValueAt(ConstTDPtr entryTD, int32 entryOffset, int32 valueOffset, ConstTDPtr valueTD) {
+    if (!entryTD || !valueTD) return false;
+    ConstTDPtr cluster = SkipTypeDefPtr(entryTD);
+    if (TDTypeCode(cluster) != tdCluster) return false;
+    const int64 wanted = int64(valueOffset) - entryOffset;
+    const int32 n = TDReadI16(cluster, 4);
+    ConstTDPtr e = cluster + 6;
+    // Elements lie as the type lays them out from the entry's start; an
+    // empty element may share its offset with the next one.
+    for (int32 i = 0, at = 0; i < n && at <= wanted; i++, e = NextTDPtr(e)) {
+        at = AlignDatum(e, at);
+        if (at == wanted && SameValueLayout(e, valueTD)) return true;
+        at += DataSize(e);
+    }
+    return false;
 }

@@ -10,6 +10,7 @@
 #include "platform/objheap.h"
 #include "platform/qberrors.h"
 #include "platform/qbrsrc.h"
+#include "types/typedesc.h"
 
 // The error hook of the error method: answers the failed method call.
 typedef int32 (*ObjErrorHook)(ObjHeap heap, int32 object);
@@ -66,6 +67,19 @@ int32 DCODataOffset(UHandle vi, int32 typeOffset, int32 storedOffset);
 // vi's data space, past its header.
 // Returns: mgNoErr and *offset; mgErrArg when it does not (*offset then 0).
 MgErr DCOCheckedDataOffset(UHandle vi, int32 typeOffset, int32 storedOffset, int32 *offset);
+// DCOCheckedDataOffset that also gives the entry's descriptor in vi's
+// data-space type map (*entryTD, valid while the map stays put; null on
+// failure).
+// Returns: mgNoErr; mgErrArg as DCOCheckedDataOffset.
+MgErr DCOCheckedEntry(UHandle vi, int32 typeOffset, int32 storedOffset, int32 *offset, ConstTDPtr *entryTD);
+// Whether values of the two types lie alike in memory: equal once both have
+// lost their labels and their enumerations and units became plain numbers.
+// False for a null side (or when memory for the bare forms is lacking).
+bool SameValueLayout(ConstTDPtr a, ConstTDPtr b);
+// Whether the data-space entry of type entryTD at entryOffset is a cluster
+// with an element of valueTD's layout (SameValueLayout) lying at
+// valueOffset, the elements laid out from the entry's start.
+bool EntryHoldsValueAt(ConstTDPtr entryTD, int32 entryOffset, int32 valueOffset, ConstTDPtr valueTD);
 
 // The error filler of the object classes' method tables, which answers for a
 // class without the method asked for, and the one hook that gives its

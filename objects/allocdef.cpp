@@ -38,14 +38,11 @@ constexpr int32 kVIStatesInUse = 0xE;
 constexpr int32 kFPDCOEntryAt = int32(offsetof(FPDCORec, dataOffset));
 constexpr int32 kFPDCOEntryTDAt = int32(offsetof(FPDCORec, tdOffset));
 
-// The built-in entry types: a scale's record, a ring's item values.
+// The built-in entry type of a scale's record (a ring's: objects/fpobject.h).
 constexpr int32 kScaleEntryType = 92;
-constexpr int32 kRingEntryType = 99;
 // Bytes that must follow each entry's offset in the data space.
 constexpr int32 kScaleEntryBytes = 96;
 constexpr int32 kRingEntryBytes = 4;
-// An array's private data holds its element after a 12-byte head.
-constexpr int32 kArrayEntryHeadBytes = 12;
 // CreateDSEntry's flag: the entry's default lives in the flattened defaults.
 constexpr int32 kEntryInDefaults = 1;
 

@@ -216,6 +216,12 @@ constexpr int32 kGraphValueAt = 44, kGraphTypeAt = 48;
 constexpr int32 kGraphThirdValueAt = 52, kGraphThirdTypeAt = 56;
 constexpr int32 kGraphSecondTypeAt = 68, kGraphSecondValueAt = 76;
 constexpr int32 kScaleValueAt = 28, kScaleTypeAt = 32;
+// The built-in descriptor (gTDTable index) of a ring's item-value entry,
+// whose first word is the native handle of the 1-D uint32 table.
+constexpr int32 kRingEntryType = 99;
+// An array's private data holds its default element after a 12-byte head
+// (the index record's handle and two more), aligned as the element.
+constexpr int32 kArrayEntryHeadBytes = 12;
 
 // ---- The panel root ----
 

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "exec/dcotransfer.h"
 #include "exec/panelrecords.h"
+#include "exec/transfer.h"
 #include "exec/viaccess.h"
 #include "graphics/image.h"
 #include "loader/heapload.h"
@@ -20,6 +22,8 @@
 #include "platform/mgconfig.h"
 #include "platform/qbmemory.h"
 #include "types/storedrecords.h"
+#include "types/tdtable.h"
+#include "types/typedesc.h"
 #include "windows/textedit.h"
 #include "windows/textrec.h"
 
@@ -42,6 +46,8 @@ constexpr int32 kDDODescriptionAt = int32(offsetof(DDORec, description));
 constexpr int32 kFPDCOFlagsAt = 0;    // int16
 constexpr int32 kFPDCOValueAt = int32(offsetof(FPDCORec, dataOffset));
 constexpr int32 kFPDCOTypeAt = int32(offsetof(FPDCORec, tdOffset));
+constexpr int32 kFPDCOTypeIDAt = int32(offsetof(DCORec, typeID));
+constexpr int32 kDDOTypeIDAt = int32(offsetof(DDORec, typeID));
 constexpr int32 kTableFontsAt = 48;
 
 // What a stored object's piece words say before its load method runs:
@@ -85,13 +91,36 @@ void ReleaseImage(ObjHeap heap, int32 object, int32 at) {
 
 // ---- Data offsets ----
 
-// Fixes the value offset at valueAt from the type offset at typeAt.
-MgErr FixValue(ObjHeap heap, int32 object, int32 valueAt, int32 typeAt) {
+// What the readers of a data-space entry take it to hold: the whole entry
+// of type `whole`, or a value of type `value` at AlignDatum(value, entry +
+// head) inside it (a cluster). A null type asks nothing.
+struct EntryRule {
+    ConstTDPtr whole = nullptr;
+    ConstTDPtr value = nullptr;
+    int32 head = 0;
+};
+
+// Fixes the value offset at valueAt from the type offset at typeAt, the
+// entry holding what the rule asks (a damaged entry would hand its readers
+// words of another type, handles among them, and is refused).
+MgErr FixValue(ObjHeap heap, int32 object, int32 valueAt, int32 typeAt, const EntryRule &rule = {}) {
     int32 offset = 0;
-    MgErr err = DCOCheckedDataOffset(RootVI(heap), Word(heap, object, typeAt), Word(heap, object, valueAt), &offset);
+    ConstTDPtr entry = nullptr;
+    MgErr err = DCOCheckedEntry(RootVI(heap), Word(heap, object, typeAt), Word(heap, object, valueAt), &offset, &entry);
     if (err) return err;
+    if (rule.whole && !SameValueLayout(entry, rule.whole)) return mgErrArg;
+    if (rule.value && !EntryHoldsValueAt(entry, offset, AlignDatum(rule.value, offset + rule.head), rule.value))
+        return mgErrArg;
     Word(heap, object, valueAt) = offset;
     return mgNoErr;
+}
+
+// The descriptor that a stored type-ID word names (null for 0: no type).
+// False for another ID that the VI does not use: a later ID could take
+// that number and give the object a type no load checked.
+bool StoredType(ObjHeap heap, int32 id, ConstTDPtr *td) {
+    *td = id != 0 ? PanelTypeTD(heap, id) : nullptr;
+    return id == 0 || *td != nullptr;
 }
 
 // ---- Cosmetics and labels ----
@@ -297,9 +326,10 @@ void DDOUnload(ObjHeap heap, int32 object) { DisposeSlot(Slot(heap, object, kDDO
 
 // A numeric-like value: a type offset fixes the value offset; a value
 // offset without one is cleared.
-MgErr NumValueLoad(ObjHeap heap, int32 object, int32 valueAt, int32 typeAt, const char *routine) {
+MgErr NumValueLoad(ObjHeap heap, int32 object, int32 valueAt, int32 typeAt, const char *routine,
+                   const EntryRule &rule = {}) {
     if (Word(heap, object, typeAt) != 0) {
-        if (MgErr err = FixValue(heap, object, valueAt, typeAt)) return err;
+        if (MgErr err = FixValue(heap, object, valueAt, typeAt, rule)) return err;
     } else if (const int32 stored = Word(heap, object, valueAt)) {
         DBPrintf("%s: clear dsOffset: h=0x%lx, c=0x%lx, dsOffset=%ld, partID=%ld", routine,
                  uint32(uintptr_t(heap)), object, stored, int32(Half(heap, object, kObjPartIDAt)));
@@ -316,7 +346,10 @@ MgErr StdNumLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
 MgErr RingLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
     if (MgErr err = StdNumLoad(heap, object, p)) return err;
     UWord(heap, object, kObjFlagsAt) = UWord(heap, object, kObjFlagsAt) & ~uint32(0x80000);
-    return FixValue(heap, object, kRingItemTableAt, kRingItemTableTypeAt);
+    // The entry's first word is taken for the item table's handle.
+    EntryRule rule;
+    rule.whole = gTDTable[kRingEntryType];
+    return FixValue(heap, object, kRingItemTableAt, kRingItemTableTypeAt, rule);
 }
 
 MgErr SlideLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
@@ -326,8 +359,21 @@ MgErr SlideLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
     return mgNoErr;
 }
 
+// An array's private entry: its default element, which the array shows
+// past its end, must be of the element type of the array's type.
 MgErr ArrayLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
-    if (MgErr err = NumValueLoad(heap, object, kArrayValueAt, kArrayTypeAt, "IndArrOLoadMethod")) return err;
+    EntryRule rule;
+    if (Word(heap, object, kArrayTypeAt) != 0) {
+        ConstTDPtr td = nullptr;
+        if (!StoredType(heap, Word(heap, object, kDDOTypeIDAt), &td)) return mgErrArg;
+        if (td) {
+            td = SkipTypeDefPtr(td);
+            if (TDTypeCode(td) != tdArray) return mgErrArg;
+            rule.value = td + 6 + 4 * TDReadI16(td, 4);
+            rule.head = kArrayEntryHeadBytes;
+        }
+    }
+    if (MgErr err = NumValueLoad(heap, object, kArrayValueAt, kArrayTypeAt, "IndArrOLoadMethod", rule)) return err;
     return DDOLoad(heap, object, p);
 }
 
@@ -389,9 +435,15 @@ MgErr PictLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
 
 // ---- The panel's structural objects ----
 
+// A controller's area must hold its control's value as the operand, just
+// behind the transfer head (the full area's "opd", the fourth element of an
+// area of three words and the value).
 MgErr FPDCOLoad(ObjHeap heap, int32 object) {
     Half(heap, object, kFPDCOFlagsAt) = int16(Half(heap, object, kFPDCOFlagsAt) & ~0x4);
-    return FixValue(heap, object, kFPDCOValueAt, kFPDCOTypeAt);
+    EntryRule rule;
+    if (!StoredType(heap, Word(heap, object, kFPDCOTypeIDAt), &rule.value)) return mgErrArg;
+    rule.head = kDCOTransferHeadSize;
+    return FixValue(heap, object, kFPDCOValueAt, kFPDCOTypeAt, rule);
 }
 
 // The stored words a load reads before the object forgets its pieces.

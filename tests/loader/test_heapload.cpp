@@ -1,7 +1,7 @@
 // Tests of the heap loader on VI files that qbvi makes from
 // tests/loader/heapload/panel.qbvi, with the engine's own object services:
 // a changed or vanished file, a VI without a file, the data offsets of panel
-// objects, the resource counter, and the error method with its one hook.
+// objects and the values their entries must hold, the resource counter, and the error method with its one hook.
 // The object walk through the panel classes' methods is tested with the
 // panel-object stand-ins (tests/objects/test_objstandin.cpp).
 #include <sys/time.h>
@@ -14,10 +14,12 @@
 #include "loader/loader.h"
 #include "loader/loadprogress.h"
 #include "loader/searchpath.h"
+#include "types/dscompile.h"
 #include "tests/exec/exectest.h"
 #include "tests/loader/enginetest.h"
 #include "tests/loader/heaploadtest.h"
 #include "tests/loader/loadtest.h"
+#include "tests/types/typestest.h"
 #include "tests/vilib/vilibtest.h"
 
 namespace {
@@ -129,6 +131,46 @@ TEST_F(HeapLoad, DataOffsetsComeFromTheTypeMapOrTheCode) {
 }
 
 // LoadHandle takes the next counter id and detaches what it gets.
+// A control's value must lie in its entry where its readers take it: an
+// element of the entry's cluster at that offset, laid out from the entry's
+// start, with the value's layout (labels, enumerations and units aside).
+TEST_F(HeapLoad, AnEntryHoldsAValueOnlyAsAnElementOfItsLayoutWhereItIsRead) {
+    ASSERT_EQ(gCompile.alignLimit, 8) << "doubles are 8-aligned";
+    const Bytes dbl = TD("dbl"), str = TD("string"), path = TD("path"), labelled = TD("enum16(\"a\", \"b\") \"mode\"");
+    UHandle dblArea = MakeDSAreaClusterTD(dbl.data()), strArea = MakeDSAreaClusterTD(str.data());
+    UHandle enumArea = MakeDSAreaClusterTD(labelled.data());
+    ASSERT_TRUE(dblArea && strArea && enumArea);
+    const Bytes threeWords = TD("{u32, u32, u32, dbl}"), fiveWords = TD("{u32, u32, u32, u32, u32, dbl}");
+    const Bytes shortArea = TD("{u32, u32, u32}");
+    // An entry at 64 (8-aligned) or 68 (the stored offset of a VI with
+    // code need not be): its operand is read at AlignDatum(value, entry + 12).
+    const struct {
+        const char *what;
+        ConstTDPtr entry, value;
+        int32 entryAt;
+        bool holds;
+    } cases[] = {
+        {"full area", *dblArea, dbl.data(), 64, true},
+        {"full area of strings", *strArea, str.data(), 64, true},
+        {"labelled enumeration from its bare slot", *enumArea, labelled.data(), 64, true},
+        {"three words and the value", threeWords.data(), dbl.data(), 64, true},
+        {"a path read from a double's area", *dblArea, path.data(), 64, false},
+        {"a word where the operand is read", fiveWords.data(), dbl.data(), 64, false},
+        {"no element there", shortArea.data(), dbl.data(), 64, false},
+        {"no cluster", dbl.data(), dbl.data(), 64, false},
+        {"a double read across the padding", threeWords.data(), dbl.data(), 68, false},
+        {"a handle needs no more than its word's alignment", *strArea, str.data(), 68, true},
+    };
+    for (const auto &c : cases) {
+        const int32 operand = AlignDatum(c.value, c.entryAt + 12);
+        EXPECT_EQ(EntryHoldsValueAt(c.entry, c.entryAt, operand, c.value), c.holds) << c.what;
+    }
+    EXPECT_FALSE(SameValueLayout(dbl.data(), nullptr));
+    AZDisposeHandle(dblArea);
+    AZDisposeHandle(strArea);
+    AZDisposeHandle(enumArea);
+}
+
 TEST_F(HeapLoad, LoadHandleTakesTheNextResourceID) {
     PathGuard path(VIFile("whole"));
     RsrcFileRefnum file = kNoRsrcFile;
