@@ -184,9 +184,9 @@ void FPDCOFixDSDisplayFlags(UHandle dsh, UHandle panel, int32 dco);
 void FPDSFixDisplayFlags(UHandle dsh, UHandle panel);
 // The same for one controller of the panel's shown data space.
 void AdjustDSDisplayFlags(ObjHeap panel, int32 object);
-// Shrinks slot 2 of every non-flat DCO (its type's tdNoShrinkMask lifted
-// meanwhile, and set afterwards); a slot that gave memory back sets the
-// DCO's transfer flag 0x2.
+// Shrinks slot 2 of every non-flat DCO, its type's tdNoShrinkMask ignored
+// (ForceShrinkData; the type map is not written); a slot that gave memory
+// back sets the DCO's transfer flag 0x2.
 void RecoverExtraData(DataSpace *ds);
 // Marks every DCO whose controller is both a control and an indicator
 // target (controller flags 0x10001) as changed for the diagram.

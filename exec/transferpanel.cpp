@@ -154,14 +154,12 @@ extern "C" void RecoverExtraData(DataSpace *ds) {
         const DCORow *row = DCOTableRow(ds, dco);
         if (!row || row->flat) continue;
         // The type's no-shrink flag keeps the value whole after a subVI call;
-        // it is lifted for the one slot whose spare memory goes back now.
-        TDPtr td = *ds->typeMap + row->typeOffset;
-        td[2] = uint8(td[2] & ~(tdNoShrinkMask >> 8));
+        // the shrink of this one slot ignores it (the shared type map is
+        // never written: other threads read it).
+        ConstTDPtr td = *ds->typeMap + row->typeOffset;
         UPtr extra = RowOperand(ds, row) + 2 * int64_t(row->dataLength);
-        if (ShrinkData(td, extra, extra + row->dataLength) != 0)
+        if (ForceShrinkData(td, extra, extra + row->dataLength) != 0)
             SetDCOOpDataFlags(RowRecord(ds, row), kDCOTransferOperandUnread, 1);
-        td = *ds->typeMap + row->typeOffset;
-        td[2] = uint8(td[2] | (tdNoShrinkMask >> 8));
     }
 }
 

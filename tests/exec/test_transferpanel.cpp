@@ -262,6 +262,12 @@ TEST(TransferPanel, RecoveringExtraDataShrinksAStringsExtraSlot) {
     f.Flags(kText) = 0;
     RecoverExtraData(f.ds());
     EXPECT_EQ(f.Flags(kText), 0u);
+    // The shared type map is only read: a type without the flag stays so.
+    TDPtr text = *f.ds()->typeMap + f.dcos.Row(kText).typeOffset;
+    text[2] = uint8(text[2] & ~(tdNoShrinkMask >> 8));
+    const int32 clear = TDFlagByte(text);
+    RecoverExtraData(f.ds());
+    EXPECT_EQ(TDFlagByte(f.TypeOf(kText)), clear);
 }
 
 TEST(TransferPanel, ASuspendedVIMarksControlsThatAreIndicatorTargets) {
