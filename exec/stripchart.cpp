@@ -7,6 +7,10 @@
 // offset. A chart object keeps its history record's data offset at byte 52
 // and its history type's ID at byte 40. Unthreaded, the writers accumulate
 // straight into the chart's history and the record stays cleared.
+// Threaded, only the user-interface thread touches the chart: the writers
+// keep to the transfer ring (shaped after the chart's buffer when made, and
+// again at each move), and the move takes the ring out under the record's
+// mutex and accumulates into the chart after releasing it.
 #include "exec/transfer.h"
 
 #include <cstddef>
@@ -17,6 +21,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "types/chartaccum.h"
+#include "types/datamgr.h"
 
 namespace {
 
@@ -50,11 +55,15 @@ struct ChartRecords {
         std::memcpy(&id, Bytes() + kHistoryBytes + kMutexAt, sizeof id);
         return id;
     }
+    void ReadChart() { std::memcpy(&chart, Bytes(), sizeof chart); }
+    void ReadTransfer() { std::memcpy(&transfer, Bytes() + kHistoryBytes, sizeof transfer); }
     void Read() {
-        std::memcpy(&chart, Bytes(), sizeof chart);
-        std::memcpy(&transfer, Bytes() + kHistoryBytes, sizeof transfer);
+        ReadChart();
+        ReadTransfer();
     }
-    void StoreChart() const { std::memcpy(Bytes(), &chart, sizeof chart); }
+    // The counts: accumulating never changes the buffer's slot, which a
+    // writer making its first ring may read meanwhile.
+    void StoreChart() const { std::memcpy(Bytes(), &chart, offsetof(ChartHistory, buffer)); }
     // Everything but the mutex's id.
     void StoreTransfer() const {
         std::memcpy(Bytes() + kHistoryBytes + kAfterMutex, reinterpret_cast<const uint8 *>(&transfer) + kAfterMutex,
@@ -94,11 +103,15 @@ bool ShapeOf(uint32 slot, int32 dims, int32 elementSize, int32 elementOffset, Bu
     UHandle h = HandleSlot::SlotValueToHandle(slot);
     if (!h || !*h || elementSize < 1 || elementOffset < 4 * dims) return false;
     const int64_t size = DSGetHandleSize(h);
-    if (size < 4 * dims) return false;
+    if (size < 4 * dims || elementOffset > size) return false;
     int32 words[2] = {0, 1};
     std::memcpy(words, *h, size_t(4 * dims));
     if (words[0] < 0 || words[1] < 0) return false;
-    if (int64_t(elementOffset) + int64_t(words[0]) * words[1] * elementSize > size) return false;
+    // Rows of no length yet (a two-dimensional chart never written) hold
+    // nothing; otherwise every slot the capacity names lies in the handle.
+    const int64_t slotBytes = int64_t(words[1]) * elementSize;
+    if (words[0] > 0 && slotBytes > 0 && ChartHistoryUsable(h, elementOffset, slotBytes, nullptr) != words[0])
+        return false;
     shape->h = h;
     shape->capacity = words[0];
     shape->rowLength = words[1];
@@ -126,36 +139,30 @@ MgErr MatchTransferBuffer(ProtectedStripChartRec &rec, UHandle chartBuffer) {
 
 bool Threaded(const DataSpace *ds) { return ds->threadedApp != 0; }
 
-// Puts the chart's indices back into range before points are added, as the
-// accumulators do for a hostile stored history.
-void ResetHostile(ChartHistory &h, int32 capacity) {
-    if (capacity < 1 || h.valid < 0 || h.valid > capacity || h.writeIndex < 0 || h.writeIndex >= capacity) {
-        h.valid = 0;
-        h.writeIndex = 0;
-    }
-}
-
 // The writers' common part: checks, then accumulate(history) into the chart
-// (unthreaded) or, under the record's mutex, into the transfer history kept
-// at the chart buffer's capacity.
+// (unthreaded) or, under the record's mutex, into the transfer history. A
+// writer reads the chart only to make a ring it does not have yet.
 template <typename Accumulate>
 MgErr WriteHistory(DataSpace *ds, int32 offset, int32 dims, int32 elementSize, int32 elementOffset,
                    Accumulate accumulate) {
     ChartRecords r;
     if (!r.Place(ds, offset)) return mgErrArg;
-    const DCOTransferRec lockRec{0, Threaded(ds) ? r.MutexID() : 0, 0};
-    DCOTransferGuard lock(&lockRec);
-    r.Read();
-    BufferShape chart;
-    if (!ShapeOf(r.chart.buffer, dims, elementSize, elementOffset, &chart)) return mgErrArg;
     if (!Threaded(ds)) {
+        r.ReadChart();
+        BufferShape chart;
+        if (!ShapeOf(r.chart.buffer, dims, elementSize, elementOffset, &chart)) return mgErrArg;
         const MgErr err = accumulate(r.chart);
         r.StoreChart();
         return err;
     }
+    const DCOTransferRec lockRec{0, r.MutexID(), 0};
+    DCOTransferGuard lock(&lockRec);
+    r.ReadTransfer();
     BufferShape transfer;
-    if (!ShapeOf(r.transfer.buffer, dims, elementSize, elementOffset, &transfer) ||
-        transfer.capacity != chart.capacity) {
+    if (!ShapeOf(r.transfer.buffer, dims, elementSize, elementOffset, &transfer)) {
+        std::memcpy(&r.chart.buffer, r.Bytes() + offsetof(ChartHistory, buffer), sizeof r.chart.buffer);
+        BufferShape chart;
+        if (!ShapeOf(r.chart.buffer, dims, elementSize, elementOffset, &chart)) return mgErrArg;
         if (MatchTransferBuffer(r.transfer, chart.h) != mgNoErr) {
             r.StoreTransfer();
             return mgErrMemFull;
@@ -293,43 +300,58 @@ extern "C" void GetTransferHistory(ObjHeap panel, int32 chart) {
 
     ChartRecords r;
     if (!r.Place(ds, offset)) return;
-    const DCOTransferRec lockRec{0, r.MutexID(), 0};
-    DCOTransferGuard lock(&lockRec);
-    r.Read();
-    ProtectedStripChartRec &t = r.transfer;
+    // Under the mutex the ring is taken out whole, a fresh empty one put in
+    // its place (the chart's capacity when that changed), and the counts
+    // zeroed; the chart is then written with the mutex released.
+    ProtectedStripChartRec t;
     BufferShape from, to;
-    const bool usable = ShapeOf(t.buffer, dims, t.elementSize, t.elementOffset, &from) && from.capacity >= 1 &&
-                        ShapeOf(r.chart.buffer, dims, t.elementSize, t.elementOffset, &to) && to.capacity >= 1 &&
-                        t.valid >= 0 && t.valid <= from.capacity && t.writeIndex >= 0 &&
-                        t.writeIndex < from.capacity;
-    if (usable && t.valid > 0) {
-        const int32 n = t.valid < to.capacity ? t.valid : to.capacity;
-        // Points written beyond what the transfer kept are counted; when the
-        // chart's whole ring is rewritten its write index first moves on by
-        // them, so that the newest point ends just before it as if every
-        // point had been written to the chart.
-        const int64_t surplus = int64_t(t.total) - n > 0 ? int64_t(t.total) - n : 0;
-        ChartHistory &c = r.chart;
-        ResetHostile(c, to.capacity);
-        const bool sameRows = dims == 1 || from.rowLength == to.rowLength;
-        auto skip = [&]() {
-            c.total = int32(uint32(c.total) + uint32(surplus));
-            if (n == to.capacity) c.writeIndex = int32((c.writeIndex + surplus) % to.capacity);
-        };
-        if (sameRows) skip();
-        if (MoveRows(panel, chart, c, t, from, dims, n) == mgNoErr && !sameRows && surplus > 0) {
-            // The row length changed: the chart started afresh with these
-            // rows; they go in again behind the skipped ones.
-            c.total = 0;
-            c.valid = 0;
-            c.writeIndex = 0;
-            skip();
-            MoveRows(panel, chart, c, t, from, dims, n);
+    {
+        const DCOTransferRec lockRec{0, r.MutexID(), 0};
+        DCOTransferGuard lock(&lockRec);
+        r.Read();
+        t = r.transfer;
+        const bool usable = ShapeOf(t.buffer, dims, t.elementSize, t.elementOffset, &from) && from.capacity >= 1 &&
+                            ShapeOf(r.chart.buffer, dims, t.elementSize, t.elementOffset, &to) &&
+                            to.capacity >= 1 && t.valid >= 0 && t.valid <= from.capacity && t.writeIndex >= 0 &&
+                            t.writeIndex < from.capacity;
+        ProtectedStripChartRec &ring = r.transfer;
+        if (usable && t.valid > 0) {
+            ring.buffer = 0;
+            if (MatchTransferBuffer(ring, from.capacity == to.capacity ? from.h : to.h) != mgNoErr)
+                return;  // nothing changed: the points wait for the next move
+        } else {
+            t.valid = 0;
         }
-        r.StoreChart();
+        ring.total = 0;
+        ring.valid = 0;
+        ring.writeIndex = 0;
+        r.StoreTransfer();
     }
-    t.total = 0;
-    t.valid = 0;
-    t.writeIndex = 0;
-    r.StoreTransfer();
+    if (t.valid <= 0) return;
+
+    const int32 n = t.valid < to.capacity ? t.valid : to.capacity;
+    // Points written beyond what the transfer kept are counted; when the
+    // chart's whole ring is rewritten its write index first moves on by
+    // them, so that the newest point ends just before it as if every point
+    // had been written to the chart.
+    const int64_t surplus = int64_t(t.total) - n > 0 ? int64_t(t.total) - n : 0;
+    ChartHistory &c = r.chart;
+    ChartHistoryUsable(to.h, t.elementOffset, int64_t(to.rowLength) * t.elementSize, &c);
+    const bool sameRows = dims == 1 || from.rowLength == to.rowLength;
+    if (sameRows) {
+        c.total = int32(uint32(c.total) + uint32(surplus));
+        if (n == to.capacity) c.writeIndex = int32((c.writeIndex + surplus) % to.capacity);
+    }
+    if (MoveRows(panel, chart, c, t, from, dims, n) == mgNoErr && !sameRows && surplus > 0) {
+        // The row length changed: the chart started afresh with these rows
+        // from its first slot on; the skipped rows move them on.
+        c.total = int32(uint32(c.total) + uint32(surplus));
+        if (n == to.capacity) {
+            const int32 shift = int32(surplus % to.capacity);
+            RotateArray(shift, to.capacity, *to.h + t.elementOffset, int32(int64_t(from.rowLength) * t.elementSize));
+            c.writeIndex = shift;
+        }
+    }
+    r.StoreChart();
+    DSDisposeHandle(from.h);
 }

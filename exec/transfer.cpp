@@ -164,8 +164,11 @@ inline bool WantsRefresh(const DataSpace *ds, uint32 flags) {
 }
 
 // After a write: shown at once on the user-interface thread when the
-// options ask for it; else, when the diagram put a new value in the
-// transfer slot (queue), a refresh is queued if one is wanted.
+// options ask for it; else, when the write made the transfer slot unshown
+// (queue: flag 0x4 went from clear to set under the record's mutex), a
+// refresh is queued if one is wanted. While the slot stays unshown the
+// refresh already asked for shows the latest value (RefreshDCOFromTransfer
+// clears the flag under the same mutex), so further writes queue nothing.
 void RequestRefresh(DataSpace *ds, int32 dco, const DCOTransferRec *rec, uint32 flags, bool queue) {
     if ((rec->execOnlyFlags & kDCOOptionRefreshAtOnce) && ds->panelHeap && gTransferServices.onUIThread()) {
         RefreshDCOFromTransfer(ds, dco, ds->panelHeap);
@@ -185,9 +188,10 @@ extern "C" int32 WriteDCOTransferData(DataSpace *ds, int32 dco, DCOTransferRec *
     if (Threaded(ds)) {
         if (!applies && kind != kDCOUnconditional) return mgNoErr;
         bool copied = false;
-        uint32 flags;
+        uint32 before, flags;
         {
             DCOTransferGuard guard(rec);
+            before = rec->flags;
             uint8 *txd = Slot(operand, length, 3);
             if (!flat) {
                 err = CodeDCOCopyMsg(ds->self, dco, const_cast<void *>(value), txd);
@@ -208,7 +212,8 @@ extern "C" int32 WriteDCOTransferData(DataSpace *ds, int32 dco, DCOTransferRec *
             }
             flags = rec->flags;
         }
-        RequestRefresh(ds, dco, rec, flags, copied && kind != kDCOToDiagram);
+        const bool nowUnshown = !(before & kDCOTransferSlotUnshown) && (flags & kDCOTransferSlotUnshown);
+        RequestRefresh(ds, dco, rec, flags, copied && kind != kDCOToDiagram && nowUnshown);
         return err;
     }
     const bool differ = value != operand;
@@ -327,15 +332,16 @@ extern "C" int32 WriteFlatHandleTransferData(DataSpace *ds, int32 dco, DCOTransf
                                              UHandle *destination, UHandle value) {
     if (!destination) return mgErrArg;
     uint32 flags;
-    bool straight;
+    bool straight, nowUnshown;
     {
         DCOTransferGuard guard(rec);
         straight = FlatGoesStraight(ds, rec->flags);
         if (MgErr err = CopyHandleBytes(value, destination)) return err;
+        nowUnshown = !(rec->flags & kDCOTransferSlotUnshown);
         rec->flags |= kDCOTransferOperandUnread | kDCOTransferSlotUnshown;
         flags = rec->flags;
     }
-    if (!straight) RequestRefresh(ds, dco, rec, flags, true);
+    if (!straight) RequestRefresh(ds, dco, rec, flags, nowUnshown);
     return mgNoErr;
 }
 
@@ -376,18 +382,29 @@ bool IsVIDataSpace(UHandle vi, UHandle dsh) {
     return false;
 }
 
-// Takes the front entry under the queue's lock; a missing list is made.
-// *count, when not null, receives the number of entries before the take.
+// Takes the front entry under the queue's lock. *count, when not null,
+// receives the number of entries before the take.
 bool TakeEntry(UpdateQueue *q, UpdateQueueEntry *entry, int32 *count) {
     ThMutexGuard lock(q->rights);
     GenericList list = reinterpret_cast<GenericList>(q->list);
-    if (!list) {
-        q->list = reinterpret_cast<UHandle>(GenericListNew(8, int32(sizeof(UpdateQueueEntry))));
-        if (count) *count = 0;
-        return false;
-    }
     if (count) *count = GenericListNElts(list, int32(sizeof(UpdateQueueEntry)));
     return GenericListDelete(list, entry, int32(sizeof(UpdateQueueEntry)), 0) != 0;
+}
+
+// Whether a refresh of the same DCO of the same data space waits in the
+// list (called under the queue's lock). The panel may show a pending value
+// while drawing (FPDCOOpValueUpdate), which lets the next write queue again
+// although the first refresh has not run: one waiting refresh is enough.
+bool RefreshWaits(GenericList list, const UpdateQueueEntry &entry) {
+    constexpr int32 kSize = int32(sizeof(UpdateQueueEntry));
+    const int32 n = GenericListNElts(list, kSize);
+    for (int32 i = 0; i < n; i++) {
+        UpdateQueueEntry e;
+        if (GenericListRetrieveElt(list, &e, kSize, i) && e.op == kUQRefresh && e.dsh == entry.dsh &&
+            e.dco == entry.dco)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -403,19 +420,32 @@ extern "C" MgErr QueueUpdate(DataSpace *ds, int32 dco, int32 clump, int32 op) {
     {
         ThMutexGuard lock(q->rights);
         GenericList list = reinterpret_cast<GenericList>(q->list);
-        err = list ? GenericListInsert(list, &entry, int32(sizeof entry), 16, INT32_MAX) : mgErrMemFull;
+        if (!list) err = mgErrMemFull;
+        // Every entry in the list has its drain event pending already.
+        else if (op == kUQRefresh && RefreshWaits(list, entry)) return mgNoErr;
+        else err = GenericListInsert(list, &entry, int32(sizeof entry), 16, INT32_MAX);
     }
     if (err) return err;
-    if (std::atomic_ref<int32>(q->posted).exchange(1) == 0)
-        gEngineHooks.postUserEvent(kRootWindow, kUEvtUpdateQueueDrain, reinterpret_cast<intptr_t>(ds->self),
+    // The event names the queue's owner, the VI's own data space, whichever
+    // data space wrote: a clone may be disposed of (and its events dropped)
+    // before the drain, which would leave the posted flag set for good.
+    if (std::atomic_ref<int32>(q->posted).exchange(1) == 0) {
+        UHandle owner = ds->viRecord ? VIGetOwnDS(ds->viRecord) : nullptr;
+        if (!owner) owner = ds->self;
+        gEngineHooks.postUserEvent(kRootWindow, kUEvtUpdateQueueDrain, reinterpret_cast<intptr_t>(owner),
                                    reinterpret_cast<intptr_t>(ds->viRecord), 0, 0, 0, 0, 0);
+    }
     return mgNoErr;
 }
 
 extern "C" void ProcessUpdateQueue(UHandle dsh, UHandle vi, int32 fromEvent) {
+    // The event names the VI's own data space, whose disposal drops the
+    // event with the queue; a data space no longer the VI's is not looked at.
     if (!IsVIDataSpace(vi, dsh)) return;
     auto *q = static_cast<UpdateQueue *>(reinterpret_cast<DataSpace *>(*dsh)->updateQueue);
     if (!q) return;
+    // Cleared before anything is taken, so that a write racing with this
+    // drain posts the next event.
     if (fromEvent) std::atomic_ref<int32>(q->posted).store(0);
     int32 count = 0;
     UpdateQueueEntry entry;

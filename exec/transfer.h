@@ -145,8 +145,11 @@ int32 ReadFlatHandleTransferData(DCOTransferRec *rec, UHandle source, UHandle *d
 // ---- The update queue ----
 
 // Queues op for the DCO (op 2) or the clump (op 3) of the data space and
-// posts one user event 12 per batch. Unthreaded (no queue) only op 3 does
-// anything: the clump goes back on its run queue at once.
+// posts one user event 12 per batch, naming the VI's own data space (the
+// queue's owner, also for a clone's entries). A refresh of the same DCO of
+// the same data space already waiting is not queued again. Unthreaded (no
+// queue) only op 3 does anything: the clump goes back on its run queue at
+// once.
 // Returns: mgNoErr; mgErrMemFull when the queue's list is missing or full.
 MgErr QueueUpdate(DataSpace *ds, int32 dco, int32 clump, int32 op);
 // Drains the queue of the VI's data space dsh (its own or a clone's) on the
@@ -184,9 +187,9 @@ void FPDCOFixDSDisplayFlags(UHandle dsh, UHandle panel, int32 dco);
 void FPDSFixDisplayFlags(UHandle dsh, UHandle panel);
 // The same for one controller of the panel's shown data space.
 void AdjustDSDisplayFlags(ObjHeap panel, int32 object);
-// Shrinks slot 2 of every non-flat DCO (its type's tdNoShrinkMask lifted
-// meanwhile, and set afterwards); a slot that gave memory back sets the
-// DCO's transfer flag 0x2.
+// Shrinks slot 2 of every non-flat DCO, its type's tdNoShrinkMask ignored
+// (ForceShrinkData; the type map is not written); a slot that gave memory
+// back sets the DCO's transfer flag 0x2.
 void RecoverExtraData(DataSpace *ds);
 // Marks every DCO whose controller is both a control and an indicator
 // target (controller flags 0x10001) as changed for the diagram.
@@ -206,8 +209,8 @@ MgErr InitDisposeProtectedStripChartRec(int32 offset, DataSpace *ds, int32 eleme
                                         int32 create);
 // Appends count values (1-D) or the rows of a 2-D array handle (options as
 // SpectroAccum's) to the chart: threaded, to the transfer history under the
-// record's mutex (its buffer made the chart buffer's capacity first);
-// unthreaded, to the chart's history. No points: nothing.
+// record's mutex (its ring made after the chart's buffer when it has none
+// that fits); unthreaded, to the chart's history. No points: nothing.
 // Returns: mgNoErr; mgErrArg for records or buffers that do not fit;
 // mgErrMemFull; the accumulator's error.
 MgErr WriteVectStripChartHistoryData(int32 elementSize, int32 elementOffset, int32 offset, int32 unused,
@@ -216,8 +219,10 @@ MgErr Write2DStripChartHistoryData(int32 elementSize, int32 elementOffset, int32
                                    UHandle data, const void *options, DataSpace *ds);
 // Moves the points the diagram handed over into the chart object's history
 // on the user-interface thread (threaded data spaces): at most the chart's
-// capacity of the newest ones, the rest counted in its total; the transfer
-// counts are then 0. Nothing off that thread or for a record or buffer
+// capacity of the newest ones, the rest counted in its total. The ring is
+// taken out under the record's mutex and replaced by an empty one (of the
+// chart's capacity), the transfer counts then 0; the chart is written after
+// the mutex is released. Nothing off that thread or for a record or buffer
 // that does not fit.
 void GetTransferHistory(ObjHeap panel, int32 chart);
 

@@ -6,13 +6,17 @@
 // user-interface thread.
 #include "exec/transfer.h"
 
+#include <algorithm>
+
 #include "exec/panelrecords.h"
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
 #include "platform/bigendian.h"
 #include "platform/qbdebug.h"
+#include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "types/datamgr.h"
+#include "types/tdcheck.h"
 #include "types/typeheap.h"
 
 namespace {
@@ -54,10 +58,11 @@ uint32 FlagsOf(const DCOTransferRec *rec) {
 // Threaded: a value the diagram wrote that the display has not shown yet
 // becomes the operand the controller's control draws, and the control is
 // invalidated. The controller's area must be its DCO's transfer record.
-void ReadPendingValue(ObjHeap panel, int32 object, int32 entry) {
+// dco: the controller's DCO number when the caller knows it, else -1.
+void ReadPendingValue(ObjHeap panel, int32 object, int32 dco, int32 entry) {
     DataSpace *ds = HeaderOf(HeapToDS(reinterpret_cast<UHandle>(panel)));
     if (!ds || !ds->threadedApp) return;
-    const int32 dco = DCONumber(panel, object);
+    if (dco < 0) dco = DCONumber(panel, object);
     if (dco < 0 || dco >= ds->nDCOs) return;
     const DCORow *row = DCOTableRow(ds, dco);
     if (!row || row->transferOffset != entry) return;
@@ -66,6 +71,15 @@ void ReadPendingValue(ObjHeap panel, int32 object, int32 entry) {
     UPtr operand = RowOperand(ds, row);
     ReadDCOTransferData(ds, dco, rec, operand, operand, row->dataLength, row->flat, kDCOToDiagram);
     gTransferServices.invalObject(panel, dco);
+}
+
+// FPDCOOpValueUpdate with the controller's DCO number, when known (else -1).
+int32 OpValueUpdate(ObjHeap panel, int32 object, int32 dco, ConstTDPtr td) {
+    const int32 entry = ObjWord(panel, object, kFPDCODataOffsetAt);
+    if (entry <= 0) return 0;
+    ReadPendingValue(panel, object, dco, entry);
+    if (!td) td = PanelTypeTD(panel, ObjWord(panel, object, kDCOTypeIDAt));
+    return td ? AlignDatum(td, entry + kDCOTransferHeadSize) : 0;
 }
 
 }  // namespace
@@ -80,16 +94,12 @@ extern "C" void FPHeapOpValueUpdate(UHandle panel) {
     for (int32 n = 0;; n++) {
         const int32 object = DCOObject(heap, n);
         if (!object) break;
-        FPDCOOpValueUpdate(heap, object, nullptr);
+        OpValueUpdate(heap, object, n, nullptr);
     }
 }
 
 extern "C" int32 FPDCOOpValueUpdate(ObjHeap panel, int32 object, ConstTDPtr td) {
-    const int32 entry = ObjWord(panel, object, kFPDCODataOffsetAt);
-    if (entry <= 0) return 0;
-    ReadPendingValue(panel, object, entry);
-    if (!td) td = PanelTypeTD(panel, ObjWord(panel, object, kDCOTypeIDAt));
-    return td ? AlignDatum(td, entry + kDCOTransferHeadSize) : 0;
+    return OpValueUpdate(panel, object, -1, td);
 }
 
 extern "C" void FPDCOOpValueChange(ObjHeap panel, int32 object) {
@@ -154,14 +164,12 @@ extern "C" void RecoverExtraData(DataSpace *ds) {
         const DCORow *row = DCOTableRow(ds, dco);
         if (!row || row->flat) continue;
         // The type's no-shrink flag keeps the value whole after a subVI call;
-        // it is lifted for the one slot whose spare memory goes back now.
-        TDPtr td = *ds->typeMap + row->typeOffset;
-        td[2] = uint8(td[2] & ~(tdNoShrinkMask >> 8));
+        // the shrink of this one slot ignores it (the shared type map is
+        // never written: other threads read it).
+        ConstTDPtr td = *ds->typeMap + row->typeOffset;
         UPtr extra = RowOperand(ds, row) + 2 * int64_t(row->dataLength);
-        if (ShrinkData(td, extra, extra + row->dataLength) != 0)
+        if (ForceShrinkData(td, extra, extra + row->dataLength) != 0)
             SetDCOOpDataFlags(RowRecord(ds, row), kDCOTransferOperandUnread, 1);
-        td = *ds->typeMap + row->typeOffset;
-        td[2] = uint8(td[2] | (tdNoShrinkMask >> 8));
     }
 }
 
@@ -180,10 +188,11 @@ extern "C" void MarkControlIndicatorsChanged(UHandle vi) {
 
 // ---- Property nodes ----
 
-// The block's type offset names the cluster descriptor of the values (its
-// six-byte head, then one element per code): the first element's descriptor
-// lies 6 bytes further. The data pointer is that cluster's value, so each
-// element starts at its AlignDatum offset behind the one before.
+// The block's type offset names the cluster descriptor of the values, one
+// element per code; the data pointer is that cluster's value. Both come
+// from compiled code: the cluster is checked before it is walked, the codes
+// are bounded by its element count, and each element's data lies inside the
+// cluster's value.
 extern "C" int32 AttributeNodeTransfer(AttrNodeArgs *args, QE *qe) {
     if (!gTransferServices.onUIThread()) {
         DBAssert(kDBSource, __LINE__, "AttributeNodeTransfer on the user-interface thread");
@@ -197,26 +206,31 @@ extern "C" int32 AttributeNodeTransfer(AttrNodeArgs *args, QE *qe) {
     if (dsh) ProcessUpdateQueue(dsh, HeapVI(heap), 0);
 
     const UHandle typeMap = args->typeMap;
-    const int64_t count = args->count;
-    int64_t typeOffset = int64_t(args->typeOffset) + 6;
+    if (!typeMap || !*typeMap) return 1;
+    const int64_t mapSize = DSGetHandleSize(typeMap);
+    const int64_t clusterAt = args->typeOffset;
+    if (clusterAt < 0 || clusterAt >= mapSize) return 1;
+    ConstTDPtr cluster = *typeMap + clusterAt;
+    if (TDCheck(cluster, int32(mapSize - clusterAt)) != mgNoErr || TDTypeCode(cluster) != tdCluster) return 1;
+    const int64_t clusterSize = DataSize(cluster);
+    const int64_t count = std::min<int64_t>(args->count, TDReadI16(cluster, 4));
     const int32 *codes = &args->codes[0];
-    int32 dataOffset = 0;
-    for (int64_t i = 0; i < count; i++) {
-        // Descriptors come from the compiled code's type map: each must lie
-        // inside it before it is read.
-        if (!typeMap || !*typeMap || typeOffset < 0 || typeOffset + 4 > DSGetHandleSize(typeMap)) break;
-        ConstTDPtr td = *typeMap + typeOffset;
-        const int32 size = TDSize(td);
-        if (size < 4 || typeOffset + size > DSGetHandleSize(typeMap)) break;
-        dataOffset = AlignDatum(td, dataOffset);
+    int64_t dataOffset = 0;
+    for (int32 i = 0; i < count; i++) {
+        // Offsets, not addresses: the property access may move the type map.
+        const int32 eltAt = NthTD(typeMap, int32(clusterAt), i);
+        if (eltAt < 0) break;
+        ConstTDPtr td = *typeMap + eltAt;
+        dataOffset = AlignDatum(td, int32(dataOffset));
+        const int64_t size = DataSize(td);
+        if (dataOffset + size > clusterSize) break;
         const int32 code = codes[i];
         const int32 write = code < 0 ? 1 : 0;
         const int32 attribute = int32(uint32(code) & 0x7FFFFFFFu);
-        gTransferServices.doDDOAttrCall(heap, int32(args->object), typeMap, int32(typeOffset), write,
-                                        i == count - 1 ? 1 : 0, attribute, static_cast<uint8 *>(args->data) + dataOffset);
-        td = *typeMap + typeOffset;
-        dataOffset += DataSize(td);
-        typeOffset += size;
+        // An access that fails leaves the others to run.
+        gTransferServices.doDDOAttrCall(heap, int32(args->object), typeMap, eltAt, write, i == count - 1 ? 1 : 0,
+                                        attribute, static_cast<uint8 *>(args->data) + dataOffset);
+        dataOffset += size;
     }
     return 1;
 }

@@ -193,4 +193,9 @@ MgErr SpectroAccum(int32 elementSize, int32 elementOffset, ObjHeap heap, int32 g
     return mgNoErr;
 }
 
+int32 ChartHistoryUsable(UHandle buffer, int32 elementOffset, int64 slotBytes, ChartHistory *history) {
+    ChartHistory none{};
+    return UsableCapacity(buffer, elementOffset, slotBytes, history ? history : &none);
+}
+
 }  // extern "C"

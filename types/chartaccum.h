@@ -44,4 +44,10 @@ int32 VectorAccum(int32 elementSize, int32 elementOffset, const void *values, in
 // Returns: 0; mgErrMemFull when the buffer cannot be resized; a scale error.
 MgErr SpectroAccum(int32 elementSize, int32 elementOffset, ObjHeap heap, int32 graph, UHandle source,
                    ChartHistory *history, const void *options);
+// The number of slots (values, or rows) of slotBytes each that a history
+// buffer may be written in: its capacity (first size word) when the handle
+// holds that many slots from elementOffset (at least 4) on, else 0. When
+// history is not null, its write index and valid count are reset to 0
+// unless they name a slot and a count of slots of that capacity.
+int32 ChartHistoryUsable(UHandle buffer, int32 elementOffset, int64 slotBytes, ChartHistory *history);
 }

@@ -69,6 +69,12 @@ int32 DeflateArrayData(ConstTDPtr elt, int32 n, UHandle h);
 // type is flagged tdNoShrinkMask or tdDefaultInDFDSFlag. Returns the bytes
 // released.
 int32 ShrinkData(ConstTDPtr td, UPtr start, UPtr end);
+// ShrinkData that ignores the value's own tdNoShrinkMask (the flag that keeps
+// a value whole between calls), for a copy whose spare memory may go back
+// all the same; its elements keep their flags, and a value flagged
+// tdDefaultInDFDSFlag is still left alone. The descriptor is only read.
+// Returns the bytes released.
+int32 ForceShrinkData(ConstTDPtr td, UPtr start, UPtr end);
 // The same three with the descriptor at byte offset tdOffset of tdh.
 MgErr InflateDefData_Old(UHandle tdh, int32 tdOffset, UPtr p);
 int32 DeflateData_Old(UHandle tdh, int32 tdOffset, UPtr start, UPtr end);

@@ -325,9 +325,12 @@ int64 Deflate(ConstTDPtr td, UPtr start, UPtr end, bool dispose) {
 
 // ---- Shrinking ----
 
-int64 Shrink(ConstTDPtr td, UPtr start, UPtr end) {
+// lift: the outermost descriptor's tdNoShrinkMask is ignored (ForceShrinkData).
+int64 Shrink(ConstTDPtr td, UPtr start, UPtr end, bool lift = false) {
     for (;;) {
-        if (start >= end || (TDFlagByte(td) & kNoShrinkFlags) != 0) return 0;
+        const uint8 keep = lift ? uint8(kNoShrinkFlags & ~uint8(tdNoShrinkMask >> 8)) : kNoShrinkFlags;
+        lift = false;
+        if (start >= end || (TDFlagByte(td) & keep) != 0) return 0;
         uint8 code = TDTypeCode(td);
         switch (code) {
         case tdString:
@@ -417,6 +420,10 @@ extern "C" int32 DeflateArrayData(ConstTDPtr elt, int32 n, UHandle h) {
 }
 
 extern "C" int32 ShrinkData(ConstTDPtr td, UPtr start, UPtr end) { return ClampReport(Shrink(td, start, end)); }
+
+extern "C" int32 ForceShrinkData(ConstTDPtr td, UPtr start, UPtr end) {
+    return ClampReport(Shrink(td, start, end, true));
+}
 
 extern "C" MgErr InflateDefData_Old(UHandle tdh, int32 tdOffset, UPtr p) {
     if (!tdh) return mgErrArg;

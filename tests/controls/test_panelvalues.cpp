@@ -6,6 +6,7 @@
 // recording drawable; a value typed into the numeric control reaches the
 // code; under a run of 10,000 writes at most one event 12 is pending and the
 // last value is shown.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -16,8 +17,10 @@
 #include "exec/exechooks.h"
 #include "exec/runcontrol.h"
 #include "exec/transfer.h"
+#include "exec/virecord.h"
 #include "tests/controls/roadflow.h"
 #include "tests/exec/exectest.h"
+#include "types/lists.h"
 // The road VI's data-space offsets, written by qbvi.
 #include "road_offsets.h"
 
@@ -139,6 +142,7 @@ protected:
             }
             if (e.code == kUEvtUpdateQueueDrain) {
                 NoDisplay quiet;
+                NoteQueued();
                 ProcessUpdateQueue(reinterpret_cast<UHandle>(e.a1), reinterpret_cast<UHandle>(e.a2), 1);
             } else if (e.code == kUEvtDone) {
                 DoneService(reinterpret_cast<UHandle>(e.a1));
@@ -159,6 +163,13 @@ protected:
             ProcessUpdateQueue(reinterpret_cast<UHandle>(e.a1), reinterpret_cast<UHandle>(e.a2), 1);
         }
         return true;
+    }
+    // Notes the entries waiting in the VI's update queue (under its lock).
+    void NoteQueued() {
+        auto *q = static_cast<UpdateQueue *>(Header()->updateQueue);
+        ThMutexGuard lock(q->rights);
+        mostQueued_ = std::max(mostQueued_,
+                               GenericListNElts(reinterpret_cast<GenericList>(q->list), int32(sizeof(UpdateQueueEntry))));
     }
     // Runs the VI once in mode and serves it to its end.
     void Run(int32 mode, int32 count = 0) {
@@ -183,6 +194,7 @@ protected:
     EngineHooks savedHooks_{};
     bool hooked_ = false;
     UHandle dsh_ = nullptr;
+    int32 mostQueued_ = 0;  // the most entries a drain found waiting
 };
 
 // The VI as qbvi made it: its table names the four controls' areas, which
@@ -239,13 +251,16 @@ TEST_F(PanelValues, ATypedValueReachesTheCodeAndItsIndicatorsTheirDisplays) {
 }
 
 // 10,000 values written on an engine thread while this thread drains:
-// never more than one drain event pending, and the last value shown.
+// never more than one drain event pending, no more than one refresh per
+// item waiting (a write to a slot not yet shown queues nothing), and the
+// last value shown.
 TEST_F(PanelValues, ARunOfWritesUnderLoadShowsTheLastValue) {
     constexpr int32 kWrites = 10000;
     ASSERT_NO_FATAL_FAILURE(Run(kModeWriteRun, kWrites));
     EXPECT_GE(gDrainsPosted, 1);
     EXPECT_LE(gDrainsPosted, kWrites);
     EXPECT_EQ(gMostDrainsPending, 1);
+    EXPECT_LE(mostQueued_, QBVI_DCO_COUNT);
     EXPECT_TRUE(gDrainFromEngineThread);
     EXPECT_DOUBLE_EQ(ReadingOperand(), double(kWrites));
     EXPECT_EQ(Shown(kRoadReading, kPartNumText), "10000.00");

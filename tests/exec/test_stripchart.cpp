@@ -185,6 +185,38 @@ TEST(StripChart, ARowLengthChangeReachesTheChartWithTheMove) {
     EXPECT_TRUE(SameChart(threaded, direct));
 }
 
+// The move takes the ring out whole and hands the writers a fresh one, of
+// the chart's capacity when that changed meanwhile (a history length set):
+// the chart gets the newest points that fit it.
+TEST(StripChart, TheMoveGivesTheWritersAFreshRingShapedAfterTheChart) {
+    ScopedAlignLimit align(8);
+    Chart c(true, 1, 10);
+    ASSERT_EQ(c.Write(1, 5), mgNoErr);
+    const uint32 ring = c.Transfer().buffer;
+    // The chart's buffer now holds 4 points.
+    UHandle buffer = c.Buffer();
+    ASSERT_EQ(DSSetHandleSize(buffer, 4 + 4 * kEltSize), mgNoErr);
+    StoreI32(*buffer, 4);
+    c.capacity = 4;
+    c.Move();
+    EXPECT_EQ(c.History().total, 5);
+    EXPECT_EQ(c.History().valid, 4);
+    EXPECT_EQ(c.History().writeIndex, 1);
+    EXPECT_EQ(c.Points(), (std::vector<int32>{5, 2, 3, 4}));
+    const ProtectedStripChartRec after = c.Transfer();
+    EXPECT_NE(after.buffer, ring);
+    UHandle fresh = HandleSlot::SlotValueToHandle(after.buffer);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(LoadI32(*fresh), 4);
+    EXPECT_EQ(DSGetHandleSize(fresh), DSGetHandleSize(buffer));
+    EXPECT_EQ(after.capacity, 4);
+    // Writes after the move go to the fresh ring.
+    ASSERT_EQ(c.Write(6, 2), mgNoErr);
+    c.Move();
+    EXPECT_EQ(c.History().total, 7);
+    EXPECT_EQ(c.Points(), (std::vector<int32>{5, 6, 7, 4}));
+}
+
 TEST(StripChart, TheProtectedRecordIsMadeAndFreedOnlyWhenThreaded) {
     ScopedAlignLimit align(8);
     {
@@ -231,12 +263,17 @@ TEST(StripChart, RecordsAndBuffersThatDoNotFitAreRefused) {
         EXPECT_EQ(WriteVectStripChartHistoryData(kEltSize, 4, offset, 0, &value, 1, c.t.ds()), mgErrArg);
         EXPECT_EQ(InitDisposeProtectedStripChartRec(offset, c.t.ds(), kEltSize, 4, 1), mgErrArg);
     }
-    // A buffer whose capacity word promises more than it holds, and element
-    // words that reach past it.
+    // A chart buffer whose capacity word promises more than it holds: the
+    // writer keeps to its own ring, and the move drops the points without
+    // touching the chart.
     int32 *capacityWord = reinterpret_cast<int32 *>(*c.Buffer());
     *capacityWord = 1000;
-    EXPECT_EQ(WriteVectStripChartHistoryData(kEltSize, 4, kHistoryAt, 0, &value, 1, c.t.ds()), mgErrArg);
+    EXPECT_EQ(WriteVectStripChartHistoryData(kEltSize, 4, kHistoryAt, 0, &value, 1, c.t.ds()), mgNoErr);
+    c.Move();
+    EXPECT_EQ(c.History().total, 0);
+    EXPECT_EQ(c.Transfer().total, 0);
     *capacityWord = 8;
+    // Element words that reach past the ring and the chart's buffer.
     EXPECT_EQ(WriteVectStripChartHistoryData(kEltSize, 4 + 64, kHistoryAt, 0, &value, 1, c.t.ds()), mgErrArg);
     EXPECT_EQ(WriteVectStripChartHistoryData(0, 4, kHistoryAt, 0, &value, 1, c.t.ds()), mgErrArg);
     EXPECT_EQ(c.Transfer().total, 0) << "nothing accumulated";

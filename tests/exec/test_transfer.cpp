@@ -173,7 +173,10 @@ const WriteCase kWrites[] = {
     {"unconditional", true, kDCOUnconditional, 0, 0, false, 0x6, true, 1, 0},
     {"unchanged indicator", true, kDCOToDisplay, 1, 0, true, 0, false, 0, 0},
     {"unchanged unconditional", true, kDCOUnconditional, 0, 0, true, 0x2, false, 0, 0},
-    {"unchanged but not yet shown", true, kDCOToDisplay, 1, 0x4, true, 0x4, true, 1, 0},
+    // A slot not yet shown has its refresh queued already: the newer value
+    // joins it.
+    {"unchanged but not yet shown", true, kDCOToDisplay, 1, 0x4, true, 0x4, true, 0, 0},
+    {"changed but not yet shown", true, kDCOUnconditional, 0, 0x4, false, 0x6, true, 0, 0},
     {"unthreaded indicator", false, kDCOToDisplay, 1, 0, false, 0, true, 0, 1},
     {"unthreaded indicator, updates off", false, kDCOToDisplay, 0, 0, false, 0, false, 0, 1},
     {"unthreaded control", false, kDCOToDiagram, 0, 0, false, 0x2, true, 0, 1},
@@ -267,18 +270,33 @@ TEST(Transfer, ReadsGiveTheTransferSlotOnlyWhenTheFlagsSaySo) {
 
 // ---- The update queue ----
 
-TEST(UpdateQueue, TwoEqualWritesQueueOneRefreshAndOneEventIsPending) {
+TEST(UpdateQueue, WritesBeforeTheRefreshQueueOneRefreshThatShowsTheLast) {
     TransferDS f(true);
     f.ds()->panelUpdate = 1;
     f.WriteNum(3.0, kDCOToDisplay);
     f.WriteNum(4.0, kDCOToDisplay);
+    f.WriteNum(4.0, kDCOToDisplay);
+    EXPECT_EQ(f.Queued(), 1);
+    EXPECT_EQ(f.Events(), 1);
+    // A draw that shows the pending value (as the panel's operand lookup
+    // does) lets the next write queue again: the refresh waiting serves it.
+    double shown = 0;
+    ReadDCOTransferData(f.ds(), kNum, f.Rec(kNum), f.Value(kNum, 0), &shown, 8, 1, kDCOToDiagram);
+    EXPECT_EQ(shown, 4.0);
+    f.WriteNum(4.5, kDCOToDisplay);
+    EXPECT_EQ(f.Queued(), 1);
+    f.WriteNum(4.0, kDCOToDisplay);
+    // Another DCO's refresh joins the pending event.
+    uint8 on = 1;
+    WriteDCOTransferData(f.ds(), kBool, f.Rec(kBool), f.Value(kBool, 0), &on, 1, 1, kDCOToDisplay);
     EXPECT_EQ(f.Queued(), 2);
-    EXPECT_EQ(f.Events(), 1);  // the second entry joins the pending event
+    EXPECT_EQ(f.Events(), 1);
     f.Drain();
     EXPECT_EQ(f.Queued(), 0);
     ASSERT_EQ(gShown.size(), 2u);
-    EXPECT_EQ(gShown[1].newNum, 4.0);
+    EXPECT_EQ(gShown[0].newNum, 4.0);
     EXPECT_EQ(f.Num(0), 4.0);
+    EXPECT_EQ(f.Value(kBool, 0)[0], 1);
     EXPECT_EQ(f.Rec(kNum)->flags & kDCOTransferSlotUnshown, 0u);
     // Shown; the same value again is no news.
     f.WriteNum(4.0, kDCOToDisplay);
@@ -330,15 +348,69 @@ TEST(UpdateQueue, DrainOfADataSpaceThatIsNotTheVIsDoesNothing) {
     EXPECT_TRUE(gShown.empty());
 }
 
-TEST(UpdateQueue, MissingListIsReportedToTheWriterAndMadeByTheReader) {
+TEST(UpdateQueue, MissingListIsReportedToTheWriter) {
     TransferDS f(true);
-    GenericListDispose(reinterpret_cast<GenericList>(f.Queue()->list));
+    UHandle list = f.Queue()->list;
     f.Queue()->list = nullptr;
     EXPECT_EQ(QueueUpdate(f.ds(), kNum, 0, kUQRefresh), mgErrMemFull);
     EXPECT_EQ(f.Events(), 0);
-    f.Drain();
-    ASSERT_NE(f.Queue()->list, nullptr);
+    f.Queue()->list = list;
     EXPECT_EQ(QueueUpdate(f.ds(), kNum, 0, kUQRefresh), mgNoErr);
+}
+
+// Events of a disposed data space are dropped (the window layer's filter,
+// played here on the recorded events).
+void DropRecordedEvents(int32 (*match)(intptr_t, int32, const intptr_t *), intptr_t arg) {
+    std::erase_if(gPosted, [&](const PostedEvent &e) { return match(arg, e.code, e.a) != 0; });
+}
+
+// A clone shares its VI's queue. Its write posts the event in the name of
+// the own data space, so that disposing of the clone before the drain loses
+// neither the event nor the later refreshes; the clone's entry is then a
+// no-op.
+TEST(UpdateQueue, AWriteOfACloneDisposedBeforeTheDrainLeavesTheQueueWorking) {
+    TransferDS f(true);
+    f.ds()->panelUpdate = 1;
+    EngineHooks hooks{};
+    hooks.postUserEvent = RecordEvent;
+    hooks.filterUserEvents = DropRecordedEvents;
+    const EngineHooks saved = EngineSetHooks(hooks);
+    // The clone: a copy of the own data space, chained behind it.
+    const int32 size = DSGetHandleSize(f.t.dsh);
+    UHandle clone = DSNewHandle(size);
+    ASSERT_NE(clone, nullptr);
+    memcpy(*clone, *f.t.dsh, size_t(size));
+    reinterpret_cast<DataSpace *>(*clone)->self = clone;
+    f.ds()->nextClone = clone;
+    auto *cloneDS = reinterpret_cast<DataSpace *>(*clone);
+    auto *cloneRec = reinterpret_cast<DCOTransferRec *>(*clone + f.Row(kNum).transferOffset);
+    double v = 3.0;
+    ASSERT_EQ(WriteDCOTransferData(cloneDS, kNum, cloneRec, *clone + f.Row(kNum).valueOffset, &v, 8, 1,
+                                   kDCOToDisplay),
+              mgNoErr);
+    ASSERT_EQ(gPosted.size(), 1u);
+    EXPECT_EQ(gPosted[0].a[0], reinterpret_cast<intptr_t>(f.t.dsh));
+    // The clone goes before the event is served.
+    f.ds()->nextClone = nullptr;
+    DropDSHeaderEvents(clone);
+    DSDisposeHandle(clone);
+    ASSERT_EQ(gPosted.size(), 1u) << "the event does not name the clone";
+    auto serve = [&] {
+        std::vector<PostedEvent> events;
+        events.swap(gPosted);
+        for (const PostedEvent &e : events)
+            ProcessUpdateQueue(reinterpret_cast<UHandle>(e.a[0]), reinterpret_cast<UHandle>(e.a[1]), 1);
+    };
+    EXPECT_NE(DebugLinesOf(serve).find("kUQNoop!!!"), std::string::npos);
+    EXPECT_TRUE(gShown.empty());
+    // The own data space writes again: a new event, and its refresh drawn.
+    f.WriteNum(5.0, kDCOToDisplay);
+    ASSERT_EQ(gPosted.size(), 1u);
+    serve();
+    ASSERT_EQ(gShown.size(), 1u);
+    EXPECT_EQ(gShown[0].newNum, 5.0);
+    EXPECT_EQ(f.Queued(), 0);
+    EngineRestoreHooks(saved);
 }
 
 TEST(UpdateQueue, RequeuedClumpRunsAfterTheDisplaysQueuedBeforeIt) {

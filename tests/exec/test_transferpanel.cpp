@@ -44,6 +44,7 @@ struct AttrCall {
 };
 std::vector<AttrCall> gAttrCalls;
 int32 gOnUI = 1;
+MgErr gAttrAnswer = mgNoErr;
 
 // The code's DCO copy: the typed value of the DCO's type.
 int32 TypedCopy(DataSpace *ds, int32 dco, void *from, void *to) {
@@ -71,7 +72,7 @@ struct PanelDCOs {
         hooks.doDDOAttrCall = [](ObjHeap, int32 object, UHandle, int32 typeOffset, int32 write, int32 last,
                                  int32 attribute, void *data) -> MgErr {
             gAttrCalls.push_back({object, typeOffset, write, last, attribute, data});
-            return mgNoErr;
+            return gAttrAnswer;
         };
         saved = TransferSetHooks(hooks);
 
@@ -262,6 +263,12 @@ TEST(TransferPanel, RecoveringExtraDataShrinksAStringsExtraSlot) {
     f.Flags(kText) = 0;
     RecoverExtraData(f.ds());
     EXPECT_EQ(f.Flags(kText), 0u);
+    // The shared type map is only read: a type without the flag stays so.
+    TDPtr text = *f.ds()->typeMap + f.dcos.Row(kText).typeOffset;
+    text[2] = uint8(text[2] & ~(tdNoShrinkMask >> 8));
+    const int32 clear = TDFlagByte(text);
+    RecoverExtraData(f.ds());
+    EXPECT_EQ(TDFlagByte(f.TypeOf(kText)), clear);
 }
 
 TEST(TransferPanel, ASuspendedVIMarksControlsThatAreIndicatorTargets) {
@@ -324,11 +331,26 @@ TEST(TransferPanel, ThePropertyNodeWalksItsCodesThroughTheValueCluster) {
         EXPECT_EQ(gAttrCalls[size_t(i)].attribute, want[i].attribute);
         EXPECT_EQ(gAttrCalls[size_t(i)].data, want[i].data);
     }
-    // Codes whose descriptors would lie past the type map stop the walk.
+    // The codes are bounded by the cluster's elements; a failed access
+    // leaves the others to run.
     gAttrCalls.clear();
-    args.typeOffset = DSGetHandleSize(f.ds()->typeMap) - 8;
+    gAttrAnswer = mgErrNotSupported;
+    args.count = 1000;
     AttributeNodeTransfer(&args, nullptr);
-    EXPECT_TRUE(gAttrCalls.empty());
+    gAttrAnswer = mgNoErr;
+    ASSERT_EQ(gAttrCalls.size(), 3u);
+    EXPECT_EQ(gAttrCalls[2].data, values + 16);
+    EXPECT_EQ(gAttrCalls[2].last, 1);
+    args.count = 3;
+    // A type offset that names no whole cluster inside the type map runs
+    // nothing: past its end, inside a descriptor, a scalar.
+    for (intptr_t at : {intptr_t(DSGetHandleSize(f.ds()->typeMap) - 8), intptr_t(f.attrAt + 2), intptr_t(0),
+                        intptr_t(-6), intptr_t(1) << 40}) {
+        gAttrCalls.clear();
+        args.typeOffset = at;
+        AttributeNodeTransfer(&args, nullptr);
+        EXPECT_TRUE(gAttrCalls.empty()) << at;
+    }
     // Off the user-interface thread it is a broken invariant, and nothing runs.
     gOnUI = 0;
     args.typeOffset = f.attrAt;

@@ -365,6 +365,28 @@ TEST(ShrinkData, FlaggedValuesAreLeftAlone) {
     }
 }
 
+TEST(ShrinkData, ForcedShrinkIgnoresOnlyTheValuesOwnNoShrinkFlag) {
+    {
+        // Its own flag is ignored, an element's is kept; the descriptor is
+        // not written.
+        DataValue v("flag(0x1000){string, flag(0x1000) string}");
+        SetString(v.elt(0), "drop");
+        SetString(v.elt(1), "keep");
+        const Bytes before(v.td(), v.td() + TDSize(v.td()));
+        EXPECT_EQ(ForceShrinkData(v.td(), v.p(), v.end()), 4);
+        EXPECT_EQ(GetString(v.elt(0)), "");
+        EXPECT_EQ(GetString(v.elt(1)), "keep");
+        EXPECT_EQ(Bytes(v.td(), v.td() + TDSize(v.td())), before);
+    }
+    {
+        // A stored default stays whole.
+        DataValue v("flag(0x2000) string");
+        SetString(v.p(), "keep");
+        EXPECT_EQ(ForceShrinkData(v.td(), v.p(), v.end()), 0);
+        EXPECT_EQ(GetString(v.p()), "keep");
+    }
+}
+
 TEST(ShrinkData, ArraysOfStrings) {
     {
         // A variable first dimension frees the elements and cuts the handle.
