@@ -13,6 +13,7 @@
 #include "platform/qbmemory.h"
 #include "types/datamgr.h"
 #include "types/dataspace.h"
+#include "types/tdcheck.h"
 #include "types/tdtable.h"
 
 static const char kDBSource[] = "dscompile";
@@ -62,6 +63,12 @@ bool Reserve(UHandle h, int32 *capacity, int64 needed) {
     if (grown == 0 || DSSetHSzClr(h, grown) != mgNoErr) return false;
     *capacity = grown;
     return true;
+}
+
+// The size of a handle of either zone; -1 for no handle in use.
+int32 AnyHandleSize(UHandle h) {
+    if (IsAZHandle(h)) return AZGetHandleSize(h);
+    return DSCheckHandle(h) == mgNoErr ? DSGetHandleSize(h) : -1;
 }
 
 // Whether the address p lies inside the block of h (h may be null).
@@ -232,9 +239,11 @@ int32 CreateDSEntry(ConstTDPtr td, int32 *tdOffset, int32 flag) {
 }
 
 int32 CreateDSEntry_Old(UHandle tdh, int32 tdOffset, int32 *outTDOffset, int32 flag) {
-    // The descriptor handle may be of either zone.
-    if (!tdh || !*tdh || tdOffset < 0) {
-        QB_ASSERT(!"CreateDSEntry_Old: no descriptor");
+    // Compiled code names the descriptor by handle and offset: it must be
+    // one well-formed descriptor lying wholly inside the handle.
+    const int32 size = tdh && *tdh ? AnyHandleSize(tdh) : -1;
+    if (tdOffset < 0 || int64(tdOffset) + 4 > size || TDCheck(*tdh + tdOffset, size - tdOffset) != mgNoErr) {
+        QB_ASSERT(!"CreateDSEntry_Old: no descriptor at the offset");
         return 0;
     }
     return CreateDSEntry(*tdh + tdOffset, outTDOffset, flag);

@@ -34,7 +34,9 @@ void SetUpDSGlobals(UHandle vi);
 // there sets kDSCompileGrowFailed too.
 // Returns: the entry's data offset (always at least the header size).
 int32 CreateDSEntry(ConstTDPtr td, int32 *tdOffset, int32 flag);
-// CreateDSEntry of the descriptor at byte tdOffset of the handle tdh.
+// CreateDSEntry of the descriptor at byte tdOffset of the handle tdh (of
+// either zone). A descriptor that does not lie wholly inside the handle, or
+// is not well formed (TDCheck), fails an internal check: 0, nothing appended.
 int32 CreateDSEntry_Old(UHandle tdh, int32 tdOffset, int32 *outTDOffset, int32 flag);
 // Closes the builder: the header's size word and the type's size word and
 // element count written, both handles trimmed to their exact sizes; when

@@ -387,6 +387,44 @@ TEST_F(DSCompileTest, ClosingClearsTheCodeWordsOnlyWhenTheBlockMoved) {
     EXPECT_FALSE(DSBlockMoved(nullptr));
 }
 
+// Compiled code names a descriptor by handle and offset: one that does not
+// lie wholly inside the handle, or is not well formed, appends nothing.
+TEST_F(DSCompileTest, AnOldStyleEntryOutsideItsHandleIsRefused) {
+    MakeVI("{block(64)}");
+    TDInHandle good("[]dbl");  // 14 bytes at offset 2 of a 16-byte handle
+    struct Case {
+        int32 offset;
+        const char *what;
+    } cases[] = {
+        {-2, "a negative offset"},
+        {16, "the offset at the handle's end"},
+        {14, "a size word with no code behind it"},
+        {1000000, "an offset far past the handle"},
+        {4, "a size word running past the handle"},
+        {0, "bytes that are no descriptor"},
+    };
+    SetUpDSGlobals(fVI);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int32 at = -7;
+        EXPECT_TRUE(AssertsIn("dscompile", [&] { EXPECT_EQ(CreateDSEntry_Old(good.h, c.offset, &at, 0), 0); }));
+        EXPECT_EQ(at, -7);
+        EXPECT_EQ(gCompile.nElements, 1);
+        EXPECT_EQ(gCompile.dataEnd, kHeader);
+    }
+    // A descriptor that ends exactly at the handle's end is taken, from
+    // either zone.
+    EXPECT_EQ(CreateDSEntry_Old(good.h, good.offset, nullptr, 0), kHeader);
+    UHandle az = nullptr;
+    ASSERT_EQ(AZPtrToHand(good.td(), &az, TDSize(good.td())), mgNoErr);
+    EXPECT_EQ(CreateDSEntry_Old(az, 0, nullptr, 0), kHeader + 4);
+    AZDisposeHandle(az);
+    EXPECT_TRUE(AssertsIn("dscompile", [&] { EXPECT_EQ(CreateDSEntry_Old(nullptr, 0, nullptr, 0), 0); }));
+    ClearDSGlobals();
+    EXPECT_EQ(TypeCount(), 3);
+    EXPECT_EQ(TDCheckDSType(*fType, DSGetHandleSize(fType)), mgNoErr);
+}
+
 TEST_F(DSCompileTest, MisuseFailsInternalChecks) {
     MakeVI("{block(64)}");
     EXPECT_TRUE(AssertsIn("dscompile", [] { ClearDSGlobals(); }));
