@@ -5,6 +5,7 @@
 // thread only.
 #include "types/dscompile.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -205,6 +206,14 @@ int32 CreateDSEntry(ConstTDPtr td, int32 *tdOffset, int32 flag) {
     if (tdOffset) *tdOffset = oldTypeEnd;
     const int32 dataOffset = AlignDatum(td, gCompile.dataEnd);
     const int32 dataSize = DataSize(td);
+    // The type's element count is an int16, and neither handle may pass the
+    // array byte limit: counting on (as offsets only, after a failed growth)
+    // would wrap the count or the ends.
+    if (gCompile.nElements >= INT16_MAX || int64(dataOffset) + dataSize >= kArrayByteLimit ||
+        int64(oldTypeEnd) + tdSize >= kArrayByteLimit) {
+        gCompile.flags |= kDSCompileGrowFailed;
+        return dataOffset;
+    }
     gCompile.dataEnd = dataOffset + dataSize;
     gCompile.typeEnd = oldTypeEnd + tdSize;
     gCompile.lastElement = oldTypeEnd;

@@ -358,6 +358,50 @@ TEST_F(DSCompileTest, GrowthFailingMidwayGivesOffsetsAndKeepsWhatWasMade) {
     }
 }
 
+// The type's element count is an int16 and the data end stays below the
+// array byte limit: at either limit the builder stops, its counters kept.
+TEST_F(DSCompileTest, TheElementCountAndTheDataEndStopAtTheirLimits) {
+    // Raw: the entries are flat, and disposing of a data space walks its
+    // type element by element.
+    MakeRawVI(CheckedTD("{block(64)}"));
+    SetUpDSGlobals(fVI);
+    const Bytes i32 = CheckedTD("i32");
+    while (gCompile.nElements < INT16_MAX && !gCompile.flags) CreateDSEntry(i32.data(), nullptr, 0);
+    ASSERT_EQ(gCompile.flags, 0);
+    const int32 dataEnd = gCompile.dataEnd, typeEnd = gCompile.typeEnd;
+    int32 at = -1;
+    EXPECT_EQ(CreateDSEntry(i32.data(), &at, 0), dataEnd);
+    EXPECT_EQ(at, typeEnd);
+    EXPECT_EQ(gCompile.flags, kDSCompileGrowFailed);
+    EXPECT_EQ(gCompile.nElements, INT16_MAX);
+    EXPECT_EQ(gCompile.dataEnd, dataEnd);
+    EXPECT_EQ(gCompile.typeEnd, typeEnd);
+    ClearDSGlobals();
+    EXPECT_EQ(TypeCount(), INT16_MAX);
+    EXPECT_EQ(DataSizeWord(), dataEnd);
+    EXPECT_EQ(TDCheckDSType(*fType, DSGetHandleSize(fType)), mgNoErr);
+    FreeVI();
+
+    // After a failed growth, entries get offsets only, up to the limit.
+    MakeVI("{block(64)}");
+    SetUpDSGlobals(fVI);
+    MMInjectAllocFailure(kMMZoneDS, 1);
+    Append("block(4000)", 0);
+    MMInjectAllocFailure(0, 0);
+    ASSERT_EQ(gCompile.flags, kDSCompileGrowFailed);
+    const Bytes half = CheckedTD("block(536870912)");
+    const int32 first = CreateDSEntry(half.data(), nullptr, 0);
+    EXPECT_EQ(first, kHeader + 4000);
+    const int32 end = gCompile.dataEnd, count = gCompile.nElements;
+    EXPECT_EQ(end, first + 536870912);
+    EXPECT_EQ(CreateDSEntry(half.data(), nullptr, 0), end);
+    EXPECT_EQ(gCompile.dataEnd, end);
+    EXPECT_EQ(gCompile.nElements, count);
+    ClearDSGlobals();
+    EXPECT_EQ(DataSizeWord(), kHeader);
+    EXPECT_EQ(TypeCount(), 1);
+}
+
 TEST_F(DSCompileTest, ClosingClearsTheCodeWordsOnlyWhenTheBlockMoved) {
     int32 marker = 0;
     struct Case {
