@@ -221,6 +221,11 @@ int32 ScaleOAllocDefMethod(ObjHeap heap, int32 scale) {
 // ---- DoAllocDef ----
 
 extern "C" int32 DoAllocDef(ObjHeap heap, int32 object) {
+    // One builder at a time: closing it here would end an outer caller's.
+    if (gCompile.open) {
+        DBAssert(kDBSource, __LINE__, "DoAllocDef: the data-space builder is open");
+        return kDSCompileGrowFailed;
+    }
     const UHandle vi = HeapVI(heap);
     const UHandle dsh = vi ? VIGetOwnDS(vi) : nullptr;
     if (!dsh || !VIGetDSTypeMap(vi)) {

@@ -339,6 +339,21 @@ TEST(AllocDef, APanelRootOrAPanelWithoutItsVIHasNoEntriesToMake) {
     EXPECT_EQ(v.Word(numeric, kNumValueAt), 0);
 }
 
+TEST(AllocDef, ABuilderAlreadyOpenIsLeftToItsCaller) {
+    AllocDefVI v;
+    const int32 numeric = v.Display(kClassNumeric, "i32");
+    SetUpDSGlobals(v.vi);
+    ASSERT_TRUE(gCompile.open);
+    const int32 elements = gCompile.nElements, end = gCompile.dataEnd;
+    EXPECT_TRUE(AssertsIn("allocdef", [&] { EXPECT_EQ(DoAllocDef(v.p.heap, numeric), kDSCompileGrowFailed); }));
+    EXPECT_TRUE(gCompile.open);
+    EXPECT_EQ(gCompile.nElements, elements);
+    EXPECT_EQ(gCompile.dataEnd, end);
+    EXPECT_EQ(v.Word(numeric, kNumValueAt), 0);
+    ClearDSGlobals();
+    v.ExpectClosedConsistently();
+}
+
 // ---- Failures ----
 
 TEST(AllocDef, AGrowthThatFailsMidwayGivesOffsetsAndTwo) {
