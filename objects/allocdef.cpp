@@ -15,6 +15,7 @@
 #include "objects/fpobject.h"
 #include "objects/objmethods.h"
 #include "objects/parts.h"
+#include "objects/ringitems.h"
 #include "platform/numeric.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -106,20 +107,13 @@ void AllocDefList(ObjHeap heap, int32 owner, int32 listAt) {
 void AllocDefParts(ObjHeap heap, int32 object) { AllocDefList(heap, object, int32(offsetof(FPObject, parts))); }
 
 // The number of items of a ring: its pictures when it has them, else its
-// strings, else 1.
+// strings, else 1; either count cut to what its part holds.
 int32 RingItemCount(ObjHeap heap, int32 ring) {
-    if (const int32 picts = FindPart(heap, ring, kPartRingPicts, 0)) {
-        if (GetObjSize(heap, picts) < kMultiCosmCountAt + 2) return 0;
-        const int32 n = ObjField<be16>(heap, picts, kMultiCosmCountAt);
-        return n > 0 ? n : 0;
-    }
+    if (const int32 picts = FindPart(heap, ring, kPartRingPicts, 0))
+        return ObjRecordCount(heap, picts, kMultiCosmCountAt, kMultiCosmFramesAt, kBigFrameSize);
     if (const int32 texts = FindPart(heap, ring, kPartRingTexts, 0)) {
         const UHandle list = ObjField<beHandleSlot>(heap, texts, kMultiLabelListAt).get();
-        if (list && AZGetHandleSize(list) >= int32(sizeof(int32))) {
-            int32 n = 0;
-            std::memcpy(&n, *list, sizeof n);
-            return n > 0 ? n : 0;
-        }
+        if (list) return RingTextCount(reinterpret_cast<CPStrHandle>(list));
     }
     return 1;
 }
