@@ -146,13 +146,11 @@ private:
 
 constexpr int32 kUInt32Labelled = int32(tdLabelFlag) | tdUInt32;
 
-// One of the five value slots of a DS area: t without labels, kept from
-// shrinking, labelled with a three-letter name.
-void AppendValueSlot(TDWriter &image, ConstTDPtr t, int32 bareSize, const char *name, uint16 extraFlags) {
+// One of the five value slots of a DS area: the bare type (its labels
+// removed), kept from shrinking, labelled with a three-letter name.
+void AppendValueSlot(TDWriter &image, const std::vector<uint8> &bare, const char *name, uint16 extraFlags) {
     const int32 at = image.Size();
-    std::vector<uint8> bare(static_cast<size_t>(bareSize));
-    RemoveTypeNames(t, bare.data());
-    image.Append(bare.data(), bareSize);
+    image.Append(bare.data(), int32(bare.size()));
     SetFlag(image.At(at), tdLabelFlag | tdNoShrinkMask | extraFlags, true);
     image.Label(name);
     image.End(at);
@@ -272,8 +270,8 @@ void ClearDSGlobals(void) {
         QB_ASSERT(!"ClearDSGlobals: the builder is not open");
         return;
     }
-    // After a failed growth the handles keep what was made completely.
-    if (!(gCompile.flags & kDSCompileGrowFailed)) Commit();
+    // Each entry made completely was committed: after a failed growth the
+    // handles keep only those.
     const Committed made = gCommitted;
     const DSLayout &layout = gDSLayout;
     UHandle ds = gCompile.dataSpace, type = gCompile.dsType;
@@ -296,7 +294,10 @@ void ClearDSGlobals(void) {
 
 UHandle MakeDSAreaClusterTD(ConstTDPtr t) {
     if (!t) return nullptr;
-    const int32 bareSize = RemoveTypeNames(t, nullptr);
+    // Removing names never lengthens a descriptor.
+    std::vector<uint8> bare(static_cast<size_t>(TDSize(t)));
+    bare.resize(static_cast<size_t>(RemoveTypeNames(t, bare.data())));
+    const int32 bareSize = int32(bare.size());
     ConstPStr label = TDName(t);
     const int32 len = label ? 1 + label[0] : 0;
     const int32 expected = 5 * bareSize + len + (len & 1) + 78;
@@ -316,11 +317,11 @@ UHandle MakeDSAreaClusterTD(ConstTDPtr t) {
     image.Label("udf");
     image.End(head);
     QB_ASSERT(image.Size() - head == 52 && DataSize(image.At(head)) == 12);
-    AppendValueSlot(image, t, bareSize, "opd", 0);
-    AppendValueSlot(image, t, bareSize, "dfd", tdDefaultInDFDSFlag);
-    AppendValueSlot(image, t, bareSize, "exd", 0);
-    AppendValueSlot(image, t, bareSize, "txd", 0);
-    AppendValueSlot(image, t, bareSize, "old", 0);
+    AppendValueSlot(image, bare, "opd", 0);
+    AppendValueSlot(image, bare, "dfd", tdDefaultInDFDSFlag);
+    AppendValueSlot(image, bare, "exd", 0);
+    AppendValueSlot(image, bare, "txd", 0);
+    AppendValueSlot(image, bare, "old", 0);
     if (label) image.Label(label);
     image.End(outer);
     QB_ASSERT(image.Size() == expected);
