@@ -62,7 +62,7 @@ void *Inner(void *v, UHandle *out, UPtr inner) {
 // A scale's private data (the scale is the asking part); null when it has
 // none.
 void *ScalePrivate(ObjHeap heap, int32 scale) {
-    return PrivateDataSpan(reinterpret_cast<UHandle>(heap), Word(heap, scale, kScalePrivateAt), kScaleDataReadSize);
+    return PrivateDataSpan(reinterpret_cast<UHandle>(heap), Word(heap, scale, kScaleValueAt), kScaleDataReadSize);
 }
 
 // The 16-bit words the Boolean's text and the ring's items read.
