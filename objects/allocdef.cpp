@@ -172,7 +172,7 @@ int32 IndArrOAllocDefMethod(ObjHeap heap, int32 array) {
         int32 bytes = 0;
         if (td && TDTypeCode(td) == tdArray) {
             const int32 dims = TDReadI16(td, 4);
-            const ConstTDPtr element = td + 6 + 4 * dims;
+            const ConstTDPtr element = ArrayElement(td);
             bytes = DataSize(element) + kArrayEntryHeadBytes;
             built = MakeIndArrDefClusterTD(element, dims);
         }

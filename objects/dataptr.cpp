@@ -197,7 +197,7 @@ extern "C" UPtr EltDataPtr(ObjHeap heap, int32 array, const void *handleAddr, in
     td = SkipTypeDefPtr(td);
     if (TDTypeCode(td) != tdArray) return nullptr;
     const int32 dims = TDReadI16(td, 4);
-    ConstTDPtr elt = td + 6 + 4 * dims;
+    ConstTDPtr elt = ArrayElement(td);
     const int32 e = DataSize(elt);
     // The private entry: the handle of the first shown index of each
     // dimension leads it.

@@ -370,7 +370,7 @@ UHandle MakeTableDefClusterTD(ConstTDPtr table) {
     if (!table) return nullptr;
     ConstTDPtr array = SkipTypeDefPtr(table);
     if (TDTypeCode(array) != tdArray) return nullptr;
-    ConstTDPtr element = array + 6 + 4 * TDReadI16(array, 4);
+    ConstTDPtr element = ArrayElement(array);
     ConstTDPtr record = gTDTable[47];
     QB_ASSERT(DataSize(record) == 60);
     const int32 recordSize = TDSize(record), eltSize = TDSize(element);
