@@ -34,7 +34,7 @@ Bytes Descriptor(const char *text) {
 // Makes the array handle in slot hold count elements of elemSize bytes,
 // filled with a pattern, for one dimension.
 void FillArray(ConstTDPtr arrayTD, void *slot, int32 count, int32 seed) {
-    ConstTDPtr elt = arrayTD + 6 + 4 * TDReadI16(arrayTD, 4);
+    ConstTDPtr elt = ArrayElement(arrayTD);
     if (SetArraySizeFromTDPtr(elt, 1, slot, count) != mgNoErr) abort();
     UHandle h = LoadHandleSlot(slot);
     StoreI32(*h, count);

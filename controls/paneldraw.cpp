@@ -85,12 +85,6 @@ void DrawListEntry(ObjHeap heap, int32 entry, const void *value, int32 word, int
 
 // ---- Arrays ----
 
-// The element descriptor of an array descriptor.
-ConstTDPtr ArrayElementTD(ConstTDPtr td) {
-    const int32 dims = *reinterpret_cast<const be16 *>(td + 4);
-    return td + 6 + 4 * dims;
-}
-
 // The array's default element value in its private data, or null.
 const void *DefaultElement(ObjHeap heap, int32 array) {
     const int32 offset = ObjAt<ArrayRec>(heap, array)->privateData;
@@ -105,7 +99,7 @@ const void *DefaultElement(ObjHeap heap, int32 array) {
     // The default lies behind the private data's head, aligned as the
     // element: the alignment is taken relative to the data space, whose
     // offsets the rule is written for. Null when it runs past the data space.
-    const ConstTDPtr elt = ArrayElementTD(td);
+    const ConstTDPtr elt = ArrayElement(td);
     const int32 at = AlignDatum(elt, offset + kArrayEntryHeadBytes);
     return PrivateDataSpan(reinterpret_cast<UHandle>(heap), at, DataSize(elt));
 }

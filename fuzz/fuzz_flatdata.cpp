@@ -45,7 +45,7 @@ int64 DefaultBytes(ConstTDPtr td) {
     case tdArray: {
         int32 capacityClass = BoundedOrFixedArrayType(td);
         int64 count = capacityClass == -1 ? 0 : int64(capacityClass & 0x7FFFFFFF);
-        ConstTDPtr elt = td + 6 + 4 * TDReadI16(td, 4);
+        ConstTDPtr elt = ArrayElement(td);
         return 64 + count * (DataSize(elt) + DefaultBytes(elt));
     }
     case tdCluster:
@@ -80,7 +80,7 @@ bool KeepsBytes(ConstTDPtr td, int32 options) {
     case tdStringKind37:
         return TDReadI32(td, 4) == -1;
     case tdArray:
-        return BoundedOrFixedArrayType(td) == -1 && KeepsBytes(td + 6 + 4 * TDReadI16(td, 4), options);
+        return BoundedOrFixedArrayType(td) == -1 && KeepsBytes(ArrayElement(td), options);
     case tdCluster:
     case tdUnion: {
         int32 count = TDReadI16(td, 4);

@@ -77,7 +77,7 @@ inline int64 FuzzDefaultStorage(ConstTDPtr td, int depth = 0) {
             int32 code = TDReadI32(td, 6 + 4 * i);
             count = FuzzTimes(count, code == kTDSizeVariable ? 1 : int64(code & 0x7FFFFFFF), kCap);
         }
-        ConstTDPtr elt = td + 6 + 4 * n;
+        ConstTDPtr elt = ArrayElement(td);
         return FuzzTimes(count, DataSize(elt) + FuzzDefaultStorage(elt, depth + 1), kCap);
     }
     case tdCluster:

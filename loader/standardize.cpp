@@ -55,7 +55,7 @@ extern "C" int32 TDStandardizeMutate(TDPtr td, int32 mode) {
     switch (TDTypeCode(td)) {
         case tdArray:
         case tdSubArray:
-            return TDStandardizeMutate(td + 6 + 4 * TDReadI16(td, 4), mode);
+            return TDStandardizeMutate(ArrayElement(td), mode);
         case tdCluster:
         case tdUnion:
         case tdConnPane:

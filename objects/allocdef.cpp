@@ -15,6 +15,7 @@
 #include "objects/fpobject.h"
 #include "objects/objmethods.h"
 #include "objects/parts.h"
+#include "objects/ringitems.h"
 #include "platform/numeric.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -103,20 +104,13 @@ void AllocDefList(ObjHeap heap, int32 owner, int32 listAt) {
 void AllocDefParts(ObjHeap heap, int32 object) { AllocDefList(heap, object, int32(offsetof(FPObject, parts))); }
 
 // The number of items of a ring: its pictures when it has them, else its
-// strings, else 1.
+// strings, else 1; either count cut to what its part holds.
 int32 RingItemCount(ObjHeap heap, int32 ring) {
-    if (const int32 picts = FindPart(heap, ring, kPartRingPicts, 0)) {
-        if (GetObjSize(heap, picts) < kMultiCosmCountAt + 2) return 0;
-        const int32 n = ObjField<be16>(heap, picts, kMultiCosmCountAt);
-        return n > 0 ? n : 0;
-    }
+    if (const int32 picts = FindPart(heap, ring, kPartRingPicts, 0))
+        return ObjRecordCount(heap, picts, kMultiCosmCountAt, kMultiCosmFramesAt, kBigFrameSize);
     if (const int32 texts = FindPart(heap, ring, kPartRingTexts, 0)) {
         const UHandle list = ObjField<beHandleSlot>(heap, texts, kMultiLabelListAt).get();
-        if (list && AZGetHandleSize(list) >= int32(sizeof(int32))) {
-            int32 n = 0;
-            std::memcpy(&n, *list, sizeof n);
-            return n > 0 ? n : 0;
-        }
+        if (list) return RingTextCount(reinterpret_cast<CPStrHandle>(list));
     }
     return 1;
 }
@@ -175,7 +169,7 @@ int32 IndArrOAllocDefMethod(ObjHeap heap, int32 array) {
         int32 bytes = 0;
         if (td && TDTypeCode(td) == tdArray) {
             const int32 dims = TDReadI16(td, 4);
-            const ConstTDPtr element = td + 6 + 4 * dims;
+            const ConstTDPtr element = ArrayElement(td);
             bytes = DataSize(element) + kArrayEntryHeadBytes;
             built = MakeIndArrDefClusterTD(element, dims);
         }
@@ -218,6 +212,11 @@ int32 ScaleOAllocDefMethod(ObjHeap heap, int32 scale) {
 // ---- DoAllocDef ----
 
 extern "C" int32 DoAllocDef(ObjHeap heap, int32 object) {
+    // One builder at a time: closing it here would end an outer caller's.
+    if (gCompile.open) {
+        DBAssert(kDBSource, __LINE__, "DoAllocDef: the data-space builder is open");
+        return kDSCompileGrowFailed;
+    }
     const UHandle vi = HeapVI(heap);
     const UHandle dsh = vi ? VIGetOwnDS(vi) : nullptr;
     if (!dsh || !VIGetDSTypeMap(vi)) {

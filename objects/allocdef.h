@@ -13,6 +13,8 @@ extern "C" {
 // could not be built): the caller abandons the object. When the data space
 // block moved, the VI's code is told (CodeDisposeMsg, then CodeInitMsg when
 // it has an init procedure) so that it points into the new block; a VI that
-// is running fails an internal check then.
+// is running fails an internal check then. Called while the builder is
+// already open, it fails an internal check and returns 2, the builder left
+// as it was.
 int32 DoAllocDef(ObjHeap heap, int32 object);
 }

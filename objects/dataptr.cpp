@@ -62,7 +62,7 @@ void *Inner(void *v, UHandle *out, UPtr inner) {
 // A scale's private data (the scale is the asking part); null when it has
 // none.
 void *ScalePrivate(ObjHeap heap, int32 scale) {
-    return PrivateDataSpan(reinterpret_cast<UHandle>(heap), Word(heap, scale, kScalePrivateAt), kScaleDataReadSize);
+    return PrivateDataSpan(reinterpret_cast<UHandle>(heap), Word(heap, scale, kScaleValueAt), kScaleDataReadSize);
 }
 
 // The 16-bit words the Boolean's text and the ring's items read.
@@ -197,7 +197,7 @@ extern "C" UPtr EltDataPtr(ObjHeap heap, int32 array, const void *handleAddr, in
     td = SkipTypeDefPtr(td);
     if (TDTypeCode(td) != tdArray) return nullptr;
     const int32 dims = TDReadI16(td, 4);
-    ConstTDPtr elt = td + 6 + 4 * dims;
+    ConstTDPtr elt = ArrayElement(td);
     const int32 e = DataSize(elt);
     // The private entry: the handle of the first shown index of each
     // dimension leads it.

@@ -303,12 +303,11 @@ constexpr int32 kGraphImageAt = 60;
 constexpr uint32 kGraphPlotImageStale = 0x100000;
 // A Picture: its cached image (an image id, 0 none).
 constexpr int32 kPictImageAt = 40;
-// A Scale: the data-space offset of its private data (the scale record) and
-// the rectangle its ticks and labels cover. Flags: a round scale; a
-// horizontal linear scale (else vertical).
-constexpr int32 kScalePrivateAt = kScaleValueAt;
-// The bytes of a scale's private data (its scale record) that the panel
-// layers read: the nine float64 fields, then the int16 pixel geometry.
+// A Scale: the bytes of its private data (the scale record, at the
+// data-space offset kScaleValueAt) that the panel layers read: the nine
+// float64 fields, then the int16 pixel geometry. The rectangle its ticks and
+// labels cover. Flags: a round scale; a horizontal linear scale (else
+// vertical).
 constexpr int32 kScaleDataReadSize = 82;
 constexpr int32 kScaleLabelBoundsAt = 36;
 constexpr uint32 kScaleRound = 0x10000;

@@ -79,7 +79,7 @@ int32 GrouperMove(ObjHeap heap, int32 object, const Point *delta) {
 // The int16 fields of a scale's pixel geometry; null (reported) when the
 // scale has no private data or it is too short to hold them.
 int16 *ScaleGeometry(ObjHeap heap, int32 scale) {
-    UPtr data = PrivateDataSpan(reinterpret_cast<UHandle>(heap), ObjField<be32>(heap, scale, kScalePrivateAt),
+    UPtr data = PrivateDataSpan(reinterpret_cast<UHandle>(heap), ObjField<be32>(heap, scale, kScaleValueAt),
                                 kScaleDataReadSize);
     if (!data) {
         DBAssert(kDBSource, __LINE__, "a scale without private data");

@@ -29,13 +29,6 @@ BigMultiFrame *Rec(ObjHeap heap, int32 part, int32 i) {
 CPStrHandle TextList(ObjHeap heap, int32 texts) {
     return reinterpret_cast<CPStrHandle>(ObjAt<beHandleSlot>(heap, texts + kMultiLabelListAt)->get());
 }
-// The number of strings of a list (its native int32 count).
-int32 TextCount(CPStrHandle list) {
-    int32 n = 0;
-    memcpy(&n, *list, sizeof n);
-    return n;
-}
-
 // The item table's handle and its entry count; false without one (or one
 // too short for its count).
 bool ItemTable(ObjHeap heap, int32 ring, UHandle *h, int32 *n) {
@@ -77,8 +70,19 @@ void ShowCurrent(ObjHeap heap, int32 part) {
     p->cosm.head.parts = current >= 0 && current < p->count ? int32(Rec(heap, part, current)->image) : 0;
 }
 
-
 }  // namespace
+
+int32 RingTextCount(CPStrHandle list) {
+    if (!list || !*list) return 0;
+    const int32 size = AZGetHandleSize(reinterpret_cast<UHandle>(list));
+    if (size < int32(sizeof(int32))) return 0;
+    int32 n = 0;
+    memcpy(&n, *list, sizeof n);
+    const uint8 *bytes = reinterpret_cast<const uint8 *>(*list);
+    int32 i = 0;
+    for (int64 at = sizeof(int32); i < n && at < size && at + 1 + bytes[at] <= size; i++) at += 1 + bytes[at];
+    return i;
+}
 
 // ---- The item-value table ----
 
@@ -211,7 +215,7 @@ int32 StdRingInsertItem(ObjHeap heap, int32 ring, ConstPStr text, const BigMulti
         static const uint8 kEmpty[1] = {0};
         CPStrHandle list = TextList(heap, texts);
         if (MgErr err = CPStrInsert(list, text ? text : kEmpty, index)) return err;
-        at = index < TextCount(list) - 1 ? index : TextCount(list) - 1;
+        at = index < RingTextCount(list) - 1 ? index : RingTextCount(list) - 1;
     }
     if (picts) {
         if (AddPict(heap, ring, &picts, index) != 0) {
@@ -245,7 +249,7 @@ int32 StdRingRemoveItem(ObjHeap heap, int32 ring, int32 index) {
     }
     if (texts) {
         CPStrHandle list = TextList(heap, texts);
-        if (list && TextCount(list) > 0) CPStrRemove(list, index);
+        if (list && RingTextCount(list) > 0) CPStrRemove(list, index);
     }
     if (GetRingData(heap, ring)) (void)RingItemAddDelete(heap, ring, index, 0);
     return 0;
@@ -284,7 +288,7 @@ int32 StdRingCopyAllItems(ObjHeap srcHeap, int32 srcRing, ObjHeap dstHeap, int32
     const bool picts = srcPicts && FindPart(dstHeap, dstRing, kPartRingPicts, 0);
     if (!texts && !picts) return 0;
     CPStrHandle list = srcTexts ? TextList(srcHeap, srcTexts) : nullptr;
-    const int32 nTexts = list ? TextCount(list) : 0;
+    const int32 nTexts = list ? RingTextCount(list) : 0;
     const int32 nPicts = srcPicts ? int32(Picts(srcHeap, srcPicts)->count) : 0;
     if (srcTexts && srcPicts && nTexts != nPicts)
         DBAssert(kDBSource, __LINE__, "a ring whose texts and pictures differ in number");

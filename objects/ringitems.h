@@ -11,6 +11,7 @@
 #include "platform/manager.h"
 #include "platform/objheap.h"
 #include "platform/qbrect.h"
+#include "platform/qbstring.h"
 
 // A ring's pictures part is a BigMultiCosmetic (objects/fpobject.h): its
 // image word is a copy of the word of the picture on show, and each picture
@@ -20,6 +21,10 @@
 constexpr uint32 kRingItemDisabled = 0x1;
 
 extern "C" {
+// The number of strings of a ring's text list (a CPStr list): its count,
+// cut to the strings that lie wholly inside the handle; 0 for no list or a
+// negative count.
+int32 RingTextCount(CPStrHandle list);
 // The address of the ring's item-table handle slot (a native 4-byte handle)
 // in its VI's data space; null without private data.
 UPtr GetRingData(ObjHeap heap, int32 ring);

@@ -78,15 +78,26 @@ void Advance(ChartHistory *history, int32 n, int32 capacity) {
     history->valid = int32(std::min<int64>(int64(history->valid) + n, capacity));
 }
 
+// The capacity of a two-dimensional buffer (of at least 8 bytes) when its
+// rows of the current length lie inside the handle; else 0.
+int64 FittingCapacity(UHandle buffer, int32 offset, int32 elementSize) {
+    const int64 capacity = LoadWord(*buffer), oldRowBytes = int64(LoadWord(*buffer + 4)) * elementSize;
+    const int64 room = int64(DSGetHandleSize(buffer)) - offset;
+    if (capacity < 0 || oldRowBytes < 0 || room < 0) return 0;
+    return oldRowBytes == 0 || capacity <= room / oldRowBytes ? capacity : 0;
+}
+
 // Gives a two-dimensional history rows of length bytes: the buffer resized
 // for its capacity of them, the history emptied and, with a heap, the
-// chart told and its scale fitted.
+// chart told and its scale fitted. A capacity that the buffer does not hold
+// at its old row length is taken as 0.
 MgErr ChangeRowLength(UHandle buffer, int32 offset, int32 length, int32 elementSize, ObjHeap heap,
                       int32 graph, ChartHistory *history) {
-    const int64 capacity = std::max(LoadWord(*buffer), 0);
+    const int64 capacity = FittingCapacity(buffer, offset, elementSize);
     const int64 rowBytes = int64(length) * elementSize;
     if (capacity > (kArrayByteLimit - 1 - offset) / rowBytes) return mgErrMemFull;
     if (DSSetHandleSize(buffer, int32(offset + capacity * rowBytes)) != mgNoErr) return mgErrMemFull;
+    StoreWord(*buffer, int32(capacity));
     StoreWord(*buffer + 4, length);
     history->total = history->valid = history->writeIndex = 0;
     if (!heap) return mgNoErr;

@@ -39,8 +39,10 @@ int32 VectorAccum(int32 elementSize, int32 elementOffset, const void *values, in
 // Appends the rows (or, with the columns bit of options, the columns) of
 // the two-dimensional array handle source to a two-dimensional history. A
 // row length other than the buffer's first resizes the buffer and resets
-// the history; with a heap, the graph's word 64 is cleared, its flag
-// 0x100000 set and its x scale refitted (ChartAccumServices).
+// the history (a capacity word that the buffer does not hold at its old row
+// length counts as 0: the buffer then keeps no row); with a heap, the
+// graph's word 64 is cleared, its flag 0x100000 set and its x scale
+// refitted (ChartAccumServices).
 // Returns: 0; mgErrMemFull when the buffer cannot be resized; a scale error.
 MgErr SpectroAccum(int32 elementSize, int32 elementOffset, ObjHeap heap, int32 graph, UHandle source,
                    ChartHistory *history, const void *options);

@@ -10,9 +10,8 @@
 
 namespace datamgr_detail {
 
-// The element descriptor, the dimension count and the size code of
-// dimension i of an array or sub-array descriptor.
-inline ConstTDPtr ArrayElement(ConstTDPtr td) { return td + 6 + 4 * TDReadI16(td, 4); }
+// The dimension count and the size code of dimension i of an array or
+// sub-array descriptor.
 inline int32 ArrayDims(ConstTDPtr td) { return TDReadI16(td, 4); }
 inline int32 DimSizeCode(ConstTDPtr td, int32 i) { return TDReadI32(td, 6 + 4 * i); }
 

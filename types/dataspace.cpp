@@ -132,7 +132,7 @@ int32 CountHandles(ConstTDPtr td, const uint8 *value, int32 *count) {
         return 0;
     case tdArray: {
         int32 dims = TDReadI16(td, 4);
-        ConstTDPtr elt = td + 6 + 4 * dims;
+        ConstTDPtr elt = ArrayElement(td);
         *count = 1;
         if (DataShape(elt) == 0) return 0;
         UHandle h = value ? LoadHandleSlot(value) : nullptr;
@@ -315,7 +315,7 @@ UPtr ChartNewestValuePtr(ConstTDPtr td, const ChartHistory *history, UPtr value,
     uint8 code = TDTypeCode(td);
     if (code == tdArray || code == tdSubArray) {
         int32 dims = TDReadI16(td, 4);
-        ConstTDPtr elt = td + 6 + 4 * dims;
+        ConstTDPtr elt = ArrayElement(td);
         UHandle buffer = HandleSlot::SlotValueToHandle(history->buffer);
         if (!buffer || !*buffer || dims < 1) return nullptr;
         const int32 *sizes = reinterpret_cast<const int32 *>(*buffer);

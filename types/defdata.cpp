@@ -19,7 +19,6 @@ constexpr uint8 kNoShrinkFlags = uint8((tdNoShrinkMask | tdDefaultInDFDSFlag) >>
 
 int32 DimCount(ConstTDPtr arrayTD) { return TDReadI16(arrayTD, 4); }
 int32 DimSizeCode(ConstTDPtr arrayTD, int32 i) { return TDReadI32(arrayTD, 6 + 4 * i); }
-ConstTDPtr ArrayElement(ConstTDPtr arrayTD) { return arrayTD + 6 + 4 * DimCount(arrayTD); }
 
 // The size a dimension has in the default value: a fixed one its size, any
 // other 0.

@@ -5,6 +5,7 @@
 // thread only.
 #include "types/dscompile.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/qbmemory.h"
 #include "types/datamgr.h"
 #include "types/dataspace.h"
+#include "types/tdcheck.h"
 #include "types/tdtable.h"
 
 static const char kDBSource[] = "dscompile";
@@ -62,6 +64,12 @@ bool Reserve(UHandle h, int32 *capacity, int64 needed) {
     if (grown == 0 || DSSetHSzClr(h, grown) != mgNoErr) return false;
     *capacity = grown;
     return true;
+}
+
+// The size of a handle of either zone; -1 for no handle in use.
+int32 AnyHandleSize(UHandle h) {
+    if (IsAZHandle(h)) return AZGetHandleSize(h);
+    return DSCheckHandle(h) == mgNoErr ? DSGetHandleSize(h) : -1;
 }
 
 // Whether the address p lies inside the block of h (h may be null).
@@ -138,13 +146,11 @@ private:
 
 constexpr int32 kUInt32Labelled = int32(tdLabelFlag) | tdUInt32;
 
-// One of the five value slots of a DS area: t without labels, kept from
-// shrinking, labelled with a three-letter name.
-void AppendValueSlot(TDWriter &image, ConstTDPtr t, int32 bareSize, const char *name, uint16 extraFlags) {
+// One of the five value slots of a DS area: the bare type (its labels
+// removed), kept from shrinking, labelled with a three-letter name.
+void AppendValueSlot(TDWriter &image, const std::vector<uint8> &bare, const char *name, uint16 extraFlags) {
     const int32 at = image.Size();
-    std::vector<uint8> bare(static_cast<size_t>(bareSize));
-    RemoveTypeNames(t, bare.data());
-    image.Append(bare.data(), bareSize);
+    image.Append(bare.data(), int32(bare.size()));
     SetFlag(image.At(at), tdLabelFlag | tdNoShrinkMask | extraFlags, true);
     image.Label(name);
     image.End(at);
@@ -198,6 +204,14 @@ int32 CreateDSEntry(ConstTDPtr td, int32 *tdOffset, int32 flag) {
     if (tdOffset) *tdOffset = oldTypeEnd;
     const int32 dataOffset = AlignDatum(td, gCompile.dataEnd);
     const int32 dataSize = DataSize(td);
+    // The type's element count is an int16, and neither handle may pass the
+    // array byte limit: counting on (as offsets only, after a failed growth)
+    // would wrap the count or the ends.
+    if (gCompile.nElements >= INT16_MAX || int64(dataOffset) + dataSize >= kArrayByteLimit ||
+        int64(oldTypeEnd) + tdSize >= kArrayByteLimit) {
+        gCompile.flags |= kDSCompileGrowFailed;
+        return dataOffset;
+    }
     gCompile.dataEnd = dataOffset + dataSize;
     gCompile.typeEnd = oldTypeEnd + tdSize;
     gCompile.lastElement = oldTypeEnd;
@@ -232,9 +246,11 @@ int32 CreateDSEntry(ConstTDPtr td, int32 *tdOffset, int32 flag) {
 }
 
 int32 CreateDSEntry_Old(UHandle tdh, int32 tdOffset, int32 *outTDOffset, int32 flag) {
-    // The descriptor handle may be of either zone.
-    if (!tdh || !*tdh || tdOffset < 0) {
-        QB_ASSERT(!"CreateDSEntry_Old: no descriptor");
+    // Compiled code names the descriptor by handle and offset: it must be
+    // one well-formed descriptor lying wholly inside the handle.
+    const int32 size = tdh && *tdh ? AnyHandleSize(tdh) : -1;
+    if (tdOffset < 0 || int64(tdOffset) + 4 > size || TDCheck(*tdh + tdOffset, size - tdOffset) != mgNoErr) {
+        QB_ASSERT(!"CreateDSEntry_Old: no descriptor at the offset");
         return 0;
     }
     return CreateDSEntry(*tdh + tdOffset, outTDOffset, flag);
@@ -254,8 +270,8 @@ void ClearDSGlobals(void) {
         QB_ASSERT(!"ClearDSGlobals: the builder is not open");
         return;
     }
-    // After a failed growth the handles keep what was made completely.
-    if (!(gCompile.flags & kDSCompileGrowFailed)) Commit();
+    // Each entry made completely was committed: after a failed growth the
+    // handles keep only those.
     const Committed made = gCommitted;
     const DSLayout &layout = gDSLayout;
     UHandle ds = gCompile.dataSpace, type = gCompile.dsType;
@@ -278,7 +294,10 @@ void ClearDSGlobals(void) {
 
 UHandle MakeDSAreaClusterTD(ConstTDPtr t) {
     if (!t) return nullptr;
-    const int32 bareSize = RemoveTypeNames(t, nullptr);
+    // Removing names never lengthens a descriptor.
+    std::vector<uint8> bare(static_cast<size_t>(TDSize(t)));
+    bare.resize(static_cast<size_t>(RemoveTypeNames(t, bare.data())));
+    const int32 bareSize = int32(bare.size());
     ConstPStr label = TDName(t);
     const int32 len = label ? 1 + label[0] : 0;
     const int32 expected = 5 * bareSize + len + (len & 1) + 78;
@@ -298,11 +317,11 @@ UHandle MakeDSAreaClusterTD(ConstTDPtr t) {
     image.Label("udf");
     image.End(head);
     QB_ASSERT(image.Size() - head == 52 && DataSize(image.At(head)) == 12);
-    AppendValueSlot(image, t, bareSize, "opd", 0);
-    AppendValueSlot(image, t, bareSize, "dfd", tdDefaultInDFDSFlag);
-    AppendValueSlot(image, t, bareSize, "exd", 0);
-    AppendValueSlot(image, t, bareSize, "txd", 0);
-    AppendValueSlot(image, t, bareSize, "old", 0);
+    AppendValueSlot(image, bare, "opd", 0);
+    AppendValueSlot(image, bare, "dfd", tdDefaultInDFDSFlag);
+    AppendValueSlot(image, bare, "exd", 0);
+    AppendValueSlot(image, bare, "txd", 0);
+    AppendValueSlot(image, bare, "old", 0);
     if (label) image.Label(label);
     image.End(outer);
     QB_ASSERT(image.Size() == expected);
@@ -351,7 +370,7 @@ UHandle MakeTableDefClusterTD(ConstTDPtr table) {
     if (!table) return nullptr;
     ConstTDPtr array = SkipTypeDefPtr(table);
     if (TDTypeCode(array) != tdArray) return nullptr;
-    ConstTDPtr element = array + 6 + 4 * TDReadI16(array, 4);
+    ConstTDPtr element = ArrayElement(array);
     ConstTDPtr record = gTDTable[47];
     QB_ASSERT(DataSize(record) == 60);
     const int32 recordSize = TDSize(record), eltSize = TDSize(element);

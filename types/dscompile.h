@@ -31,10 +31,14 @@ void SetUpDSGlobals(UHandle vi);
 // grow in steps (kDSCompileGrowStep); a growth that fails sets
 // kDSCompileGrowFailed, after which entries get offsets and nothing is
 // copied. The new entry's data is its default (InflateDefData); a failure
-// there sets kDSCompileGrowFailed too.
+// there sets kDSCompileGrowFailed too. An entry that would make the type's
+// element count pass INT16_MAX, or either end reach kArrayByteLimit, sets
+// kDSCompileGrowFailed and leaves the counters as they were.
 // Returns: the entry's data offset (always at least the header size).
 int32 CreateDSEntry(ConstTDPtr td, int32 *tdOffset, int32 flag);
-// CreateDSEntry of the descriptor at byte tdOffset of the handle tdh.
+// CreateDSEntry of the descriptor at byte tdOffset of the handle tdh (of
+// either zone). A descriptor that does not lie wholly inside the handle, or
+// is not well formed (TDCheck), fails an internal check: 0, nothing appended.
 int32 CreateDSEntry_Old(UHandle tdh, int32 tdOffset, int32 *outTDOffset, int32 flag);
 // Closes the builder: the header's size word and the type's size word and
 // element count written, both handles trimmed to their exact sizes; when

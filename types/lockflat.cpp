@@ -132,7 +132,7 @@ MgErr LockValue(ConstTDPtr td, const uint8 *value, UPtr copy, ListRun &run);
 
 MgErr LockArray(ConstTDPtr td, const uint8 *value, UPtr copy, ListRun &run) {
     int32 dims = TDReadI16(td, 4);
-    ConstTDPtr elt = td + 6 + 4 * dims;
+    ConstTDPtr elt = ArrayElement(td);
     UHandle h = LoadHandleSlot(value);
     int32 n = ArrayCount(h, dims);
     if (run.dry) {
@@ -258,7 +258,7 @@ UHandle CheckedArrayCopy(UHandle block, UHandle h, int32 n, int64 minSize) {
 
 void UnlockArray(ConstTDPtr td, UPtr value, UPtr copy, ListRun &run) {
     int32 dims = TDReadI16(td, 4);
-    ConstTDPtr elt = td + 6 + 4 * dims;
+    ConstTDPtr elt = ArrayElement(td);
     UHandle h = LoadHandleSlot(value);
     int32 n = ArrayCount(h, dims);
     int32 index;

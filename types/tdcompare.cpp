@@ -184,7 +184,7 @@ int32 Compare(ConstTDPtr l, ConstTDPtr r, CompareMode mode) {
         if (ln != rn) result |= tdCmpDimensions;
         int16 common = ln < rn ? ln : rn;
         for (int32 i = 0; i < common; i++) result |= CompareSizeCodes(TDReadI32(l, 6 + 4 * i), TDReadI32(r, 6 + 4 * i));
-        return result | Compare(l + 6 + 4 * ln, r + 6 + 4 * rn, mode);
+        return result | Compare(ArrayElement(l), ArrayElement(r), mode);
     }
     case tdCluster:
     case tdUnion: {

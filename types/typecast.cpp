@@ -50,7 +50,6 @@ ByteClass ClassOf(ConstTDPtr td) {
     }
 }
 
-ConstTDPtr ArrayElementOf(ConstTDPtr td) { return SkipTypeDefPtr(td + 6 + 4 * TDReadI16(td, 4)); }
 int32 ArrayDimsOf(ConstTDPtr td) { return TDReadI16(td, 4); }
 
 // The number of bytes every value of td flattens to, or 0 when the values
@@ -122,7 +121,7 @@ MgErr PlanDestination(ConstTDPtr td, int32 options, DestPlan *plan) {
     if (code == tdArray) {
         if (ArrayDimsOf(td) != 1 || BoundedOrFixedArrayType(td) != kTDSizeVariable) return mgErrArg;
         plan->array = true;
-        plan->elt = ArrayElementOf(td);
+        plan->elt = SkipTypeDefPtr(ArrayElement(td));
         td = plan->elt;
         if (TDTypeCode(td) == tdBooleanOld) {  // packed words in memory
             plan->cls = ByteClass::raw;
@@ -205,7 +204,7 @@ MgErr SourceBytes(ConstTDPtr td, const uint8 *src, int32 options, ByteString *st
     uint8 code = TDTypeCode(td);
     if (code == tdSubArray || code == tdConnPane) return mgErrArg;
     if (code == tdArray) {
-        ConstTDPtr elt = ArrayElementOf(td);
+        ConstTDPtr elt = SkipTypeDefPtr(ArrayElement(td));
         int32 dims = ArrayDimsOf(td);
         if (dims < 1) return mgErrArg;
         UHandle h = LoadHandleSlot(src);

@@ -56,9 +56,6 @@ bool IsArrayCode(uint8 code) { return code == tdArray || code == tdSubArray; }
 
 int16 RefnumKind(ConstTDPtr td) { return TDReadI16(td, 4); }
 
-// The element descriptor of an array or sub-array.
-ConstTDPtr ArrayElement(ConstTDPtr td) { return td + 6 + 4 * TDReadI16(td, 4); }
-
 // The first element of a cluster or union, or the first terminal of a
 // connector pane.
 ConstTDPtr FirstElement(ConstTDPtr td) {

@@ -232,3 +232,7 @@ inline int16 TDReadI16(ConstTDPtr td, int32 offset) {
 inline int32 TDReadI32(ConstTDPtr td, int32 offset) {
     return *reinterpret_cast<const be32 *>(td + offset);
 }
+// The element descriptor of an array or sub-array descriptor: behind its
+// dimension count and one size code per dimension.
+inline ConstTDPtr ArrayElement(ConstTDPtr td) { return td + 6 + 4 * TDReadI16(td, 4); }
+inline TDPtr ArrayElement(TDPtr td) { return td + 6 + 4 * TDReadI16(td, 4); }

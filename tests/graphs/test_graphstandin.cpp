@@ -25,7 +25,7 @@ TEST(GraphSize, ScalesAndGraphsMoveToTheirNewRectangle) {
         PanelBuild p;
         ScaleDataSpace ds(p);
         const int32 object = p.New(id);
-        if (id == kClassScale) p.SetWord(object, kScalePrivateAt, ScaleDataSpace::kScaleDataAt);
+        if (id == kClassScale) p.SetWord(object, kScaleValueAt, ScaleDataSpace::kScaleDataAt);
         const int32 part = p.Part(object, kClassCosmetic, kPartLabel);
         p.SetBounds(object, 10, 10, 50, 90);
         p.SetBounds(part, 10, 10, 20, 30);

@@ -88,20 +88,23 @@ public:
         ObjAt<FrontPanelObj>(p.heap, p.root)->elements = list;
         return c;
     }
-    // Gives a ring its texts (part 12) with n strings.
-    void RingTexts(int32 ring, int32 n) {
+    // Gives a ring its texts (part 12) with n strings, its count word
+    // claiming count of them (n when negative).
+    void RingTexts(int32 ring, int32 n, int32 count = -1) {
         const int32 texts = p.Part(ring, kClassMultiLabel, kPartRingTexts);
         UHandle list = AZNewHClr(4 + 2 * n);
-        std::memcpy(*list, &n, 4);
+        if (count < 0) count = n;
+        std::memcpy(*list, &count, 4);
         for (int32 i = 0; i < n; i++) (*list)[4 + 2 * i] = 1, (*list)[5 + 2 * i] = uint8('a' + i);
         lists.push_back(list);
         ObjField<beHandleSlot>(p.heap, texts, kMultiLabelListAt) = list;
     }
-    // Gives a ring its pictures (part 14), n frames.
-    void RingPictures(int32 ring, int32 n) {
+    // Gives a ring its pictures (part 14), n frames, its count word
+    // claiming count of them (n when negative).
+    void RingPictures(int32 ring, int32 n, int32 count = -1) {
         const int32 picts =
             p.Part(ring, kClassBigMultiCosmetic, kPartRingPicts, 0, 0, kMultiCosmFramesAt + n * kBigFrameSize);
-        ObjAt<MultiCosmRec>(p.heap, picts)->count = int16(n);
+        ObjAt<MultiCosmRec>(p.heap, picts)->count = int16(count < 0 ? n : count);
     }
 
     // The data-space type's element count, the header's data size word.
@@ -176,19 +179,24 @@ TEST(AllocDef, ARingGetsOneClearedItemValuePerItem) {
     struct Case {
         const char *what;
         int32 strings, pictures, items;
+        int32 stringCount = -1, pictureCount = -1;  // what the count words claim
     } cases[] = {
         {"three strings", 3, -1, 3},
         {"neither part", -1, -1, 1},
         {"one string", 1, -1, 1},
         {"pictures before strings", 3, 2, 2},
         {"no strings", 0, -1, 0},
+        // Count words that claim more than their part holds.
+        {"a string count past the list", 3, -1, 3, 1000000},
+        {"a picture count past the frames", 3, 2, 2, -1, 30000},
+        {"a negative picture count", 3, 2, 0, -1, 0x8000},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
         AllocDefVI v;
         const AllocDefVI::Control c = v.Controller(kClassRing, "u16");
-        if (k.strings >= 0) v.RingTexts(c.ddo, k.strings);
-        if (k.pictures >= 0) v.RingPictures(c.ddo, k.pictures);
+        if (k.strings >= 0) v.RingTexts(c.ddo, k.strings, k.stringCount);
+        if (k.pictures >= 0) v.RingPictures(c.ddo, k.pictures, k.pictureCount);
         ASSERT_EQ(DoAllocDef(v.p.heap, c.dco), 0);
         v.ExpectClosedConsistently();
         EXPECT_NE(v.Word(c.ddo, kNumValueAt), 0) << "a ring is a numeric first";
@@ -337,6 +345,21 @@ TEST(AllocDef, APanelRootOrAPanelWithoutItsVIHasNoEntriesToMake) {
     EXPECT_TRUE(AssertsIn("allocdef", [&] { EXPECT_EQ(DoAllocDef(v.p.heap, numeric), kDSCompileGrowFailed); }));
     v.p.RootExt()->vi = v.vi;
     EXPECT_EQ(v.Word(numeric, kNumValueAt), 0);
+}
+
+TEST(AllocDef, ABuilderAlreadyOpenIsLeftToItsCaller) {
+    AllocDefVI v;
+    const int32 numeric = v.Display(kClassNumeric, "i32");
+    SetUpDSGlobals(v.vi);
+    ASSERT_TRUE(gCompile.open);
+    const int32 elements = gCompile.nElements, end = gCompile.dataEnd;
+    EXPECT_TRUE(AssertsIn("allocdef", [&] { EXPECT_EQ(DoAllocDef(v.p.heap, numeric), kDSCompileGrowFailed); }));
+    EXPECT_TRUE(gCompile.open);
+    EXPECT_EQ(gCompile.nElements, elements);
+    EXPECT_EQ(gCompile.dataEnd, end);
+    EXPECT_EQ(v.Word(numeric, kNumValueAt), 0);
+    ClearDSGlobals();
+    v.ExpectClosedConsistently();
 }
 
 // ---- Failures ----

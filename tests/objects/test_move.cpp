@@ -150,7 +150,7 @@ TEST(Move, ScalesMoveTheirPixelGeometryAlongTheirAxis) {
         const int32 scale = p.New(kClassScale);
         const int32 ticks = p.Part(scale, kClassCosmetic, 40);
         p.SetFlags(scale, c.flags);
-        p.SetWord(scale, kScalePrivateAt, ScaleDataSpace::kScaleDataAt);
+        p.SetWord(scale, kScaleValueAt, ScaleDataSpace::kScaleDataAt);
         ds.Set(ScaleDataSpace::kPixStartAt, 100);
         ds.Set(ScaleDataSpace::kPixEndAt, 200);
         ds.Set(ScaleDataSpace::kCentreAt, 50);
@@ -177,7 +177,7 @@ TEST(Move, AScaleWithoutPrivateDataIsReportedAndStillMoves) {
     EXPECT_TRUE(AssertsIn("move", [&] { EXPECT_EQ(Move(p, scale, 1, 1), 0); }));
     EXPECT_EQ(p.Bounds(scale), (Rect{1, 1, 11, 11}));
     // Private data that runs past the data space counts as none.
-    p.SetWord(scale, kScalePrivateAt, 1024 - 4);
+    p.SetWord(scale, kScaleValueAt, 1024 - 4);
     EXPECT_TRUE(AssertsIn("move", [&] { EXPECT_EQ(Move(p, scale, 1, 1), 0); }));
 }
 

@@ -74,8 +74,7 @@ struct TDInHandle {
 
 // The element descriptor of an array or sub-array descriptor.
 inline ConstTDPtr ArrayEltTD(ConstTDPtr arrayTD) {
-    ConstTDPtr a = SkipTypeDefPtr(arrayTD);
-    return a + 6 + 4 * TDReadI16(a, 4);
+    return ArrayElement(SkipTypeDefPtr(arrayTD));
 }
 inline int32 ArrayDimCount(ConstTDPtr arrayTD) { return TDReadI16(SkipTypeDefPtr(arrayTD), 4); }
 // The byte offset of the first element inside an array handle.

@@ -209,6 +209,42 @@ TEST(SpectroAccum, HostileHistoriesAndNoCapacityKeepTheBufferSafe) {
     }
 }
 
+// A new row length resizes the buffer for its capacity: a capacity word
+// that the buffer does not hold at its old row length is taken as 0.
+TEST(SpectroAccum, ARowLengthChangeTrustsOnlyACapacityTheBufferHolds) {
+    struct Case {
+        const char *what;
+        int32 capacityWord, lengthWord;
+        int32 capacity;  // what the buffer keeps after the change
+    } cases[] = {
+        {"a capacity the buffer holds", 3, 2, 3},
+        {"a smaller one", 2, 2, 2},
+        {"a capacity past the buffer", 1000, 2, 0},
+        {"the largest capacity", INT_MAX, 2, 0},
+        {"a negative capacity", -3, 2, 0},
+        {"an old row length past the buffer", 3, 1000, 0},
+        {"a negative old row length", 3, -2, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        History hist("[,]i32", {3, 2}, 5, 2, 1);
+        StoreI32(*hist.handle(), c.capacityWord);
+        StoreI32(*hist.handle() + 4, c.lengthWord);
+        Source src(1, 3);
+        EXPECT_EQ(SpectroAccum(4, hist.offset(), nullptr, 0, src.handle(), &hist.h, nullptr), mgNoErr);
+        EXPECT_EQ(hist.dims(), (std::vector<int32>{c.capacity, 3}));
+        EXPECT_EQ(DSGetHandleSize(hist.handle()), hist.offset() + c.capacity * 3 * 4);
+        EXPECT_EQ(hist.h.total, 1);
+        EXPECT_EQ(hist.h.valid, c.capacity ? 1 : 0);
+        EXPECT_EQ(hist.h.writeIndex, c.capacity ? 1 : 0);
+        if (c.capacity) {
+            std::vector<int32> first = hist.values();
+            first.resize(3);
+            EXPECT_EQ(first, (std::vector<int32>{0, 1, 2}));
+        }
+    }
+}
+
 // What the row-length change asked of the graph layer.
 struct FitRecord {
     int32 calls = 0;

@@ -358,6 +358,50 @@ TEST_F(DSCompileTest, GrowthFailingMidwayGivesOffsetsAndKeepsWhatWasMade) {
     }
 }
 
+// The type's element count is an int16 and the data end stays below the
+// array byte limit: at either limit the builder stops, its counters kept.
+TEST_F(DSCompileTest, TheElementCountAndTheDataEndStopAtTheirLimits) {
+    // Raw: the entries are flat, and disposing of a data space walks its
+    // type element by element.
+    MakeRawVI(CheckedTD("{block(64)}"));
+    SetUpDSGlobals(fVI);
+    const Bytes i32 = CheckedTD("i32");
+    while (gCompile.nElements < INT16_MAX && !gCompile.flags) CreateDSEntry(i32.data(), nullptr, 0);
+    ASSERT_EQ(gCompile.flags, 0);
+    const int32 dataEnd = gCompile.dataEnd, typeEnd = gCompile.typeEnd;
+    int32 at = -1;
+    EXPECT_EQ(CreateDSEntry(i32.data(), &at, 0), dataEnd);
+    EXPECT_EQ(at, typeEnd);
+    EXPECT_EQ(gCompile.flags, kDSCompileGrowFailed);
+    EXPECT_EQ(gCompile.nElements, INT16_MAX);
+    EXPECT_EQ(gCompile.dataEnd, dataEnd);
+    EXPECT_EQ(gCompile.typeEnd, typeEnd);
+    ClearDSGlobals();
+    EXPECT_EQ(TypeCount(), INT16_MAX);
+    EXPECT_EQ(DataSizeWord(), dataEnd);
+    EXPECT_EQ(TDCheckDSType(*fType, DSGetHandleSize(fType)), mgNoErr);
+    FreeVI();
+
+    // After a failed growth, entries get offsets only, up to the limit.
+    MakeVI("{block(64)}");
+    SetUpDSGlobals(fVI);
+    MMInjectAllocFailure(kMMZoneDS, 1);
+    Append("block(4000)", 0);
+    MMInjectAllocFailure(0, 0);
+    ASSERT_EQ(gCompile.flags, kDSCompileGrowFailed);
+    const Bytes half = CheckedTD("block(536870912)");
+    const int32 first = CreateDSEntry(half.data(), nullptr, 0);
+    EXPECT_EQ(first, kHeader + 4000);
+    const int32 end = gCompile.dataEnd, count = gCompile.nElements;
+    EXPECT_EQ(end, first + 536870912);
+    EXPECT_EQ(CreateDSEntry(half.data(), nullptr, 0), end);
+    EXPECT_EQ(gCompile.dataEnd, end);
+    EXPECT_EQ(gCompile.nElements, count);
+    ClearDSGlobals();
+    EXPECT_EQ(DataSizeWord(), kHeader);
+    EXPECT_EQ(TypeCount(), 1);
+}
+
 TEST_F(DSCompileTest, ClosingClearsTheCodeWordsOnlyWhenTheBlockMoved) {
     int32 marker = 0;
     struct Case {
@@ -385,6 +429,44 @@ TEST_F(DSCompileTest, ClosingClearsTheCodeWordsOnlyWhenTheBlockMoved) {
         FreeVI();
     }
     EXPECT_FALSE(DSBlockMoved(nullptr));
+}
+
+// Compiled code names a descriptor by handle and offset: one that does not
+// lie wholly inside the handle, or is not well formed, appends nothing.
+TEST_F(DSCompileTest, AnOldStyleEntryOutsideItsHandleIsRefused) {
+    MakeVI("{block(64)}");
+    TDInHandle good("[]dbl");  // 14 bytes at offset 2 of a 16-byte handle
+    struct Case {
+        int32 offset;
+        const char *what;
+    } cases[] = {
+        {-2, "a negative offset"},
+        {16, "the offset at the handle's end"},
+        {14, "a size word with no code behind it"},
+        {1000000, "an offset far past the handle"},
+        {4, "a size word running past the handle"},
+        {0, "bytes that are no descriptor"},
+    };
+    SetUpDSGlobals(fVI);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        int32 at = -7;
+        EXPECT_TRUE(AssertsIn("dscompile", [&] { EXPECT_EQ(CreateDSEntry_Old(good.h, c.offset, &at, 0), 0); }));
+        EXPECT_EQ(at, -7);
+        EXPECT_EQ(gCompile.nElements, 1);
+        EXPECT_EQ(gCompile.dataEnd, kHeader);
+    }
+    // A descriptor that ends exactly at the handle's end is taken, from
+    // either zone.
+    EXPECT_EQ(CreateDSEntry_Old(good.h, good.offset, nullptr, 0), kHeader);
+    UHandle az = nullptr;
+    ASSERT_EQ(AZPtrToHand(good.td(), &az, TDSize(good.td())), mgNoErr);
+    EXPECT_EQ(CreateDSEntry_Old(az, 0, nullptr, 0), kHeader + 4);
+    AZDisposeHandle(az);
+    EXPECT_TRUE(AssertsIn("dscompile", [&] { EXPECT_EQ(CreateDSEntry_Old(nullptr, 0, nullptr, 0), 0); }));
+    ClearDSGlobals();
+    EXPECT_EQ(TypeCount(), 3);
+    EXPECT_EQ(TDCheckDSType(*fType, DSGetHandleSize(fType)), mgNoErr);
 }
 
 TEST_F(DSCompileTest, MisuseFailsInternalChecks) {

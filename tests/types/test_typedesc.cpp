@@ -314,7 +314,7 @@ void NameEveryDescriptor(ConstTDPtr td, int32 *named) {
         int32 n = TDReadI16(td, 4);
         for (int32 i = 0; i < n; i++) NameEveryDescriptor(NthTDPtr(td, i), named);
     } else if (code == tdArray || code == tdSubArray) {
-        NameEveryDescriptor(td + 6 + 4 * TDReadI16(td, 4), named);
+        NameEveryDescriptor(ArrayElement(td), named);
     } else if (code == tdRefnum && TDReadI16(td, 4) == refKindRecordType) {
         NameEveryDescriptor(td + 6, named);
     }
