@@ -85,6 +85,8 @@ struct TransferDS {
     int32 panelWord = 0;
     TransferServices savedHooks;
     EventRecorder events;
+    int32 recordAt[3] = {};
+    int32 textAt = 0;
 
     explicit TransferDS(bool threaded) {
         gShown.clear();
@@ -109,14 +111,23 @@ struct TransferDS {
         d->threadedApp = threaded ? 1 : 0;
         const int32 saved = gThreadedApp;
         gThreadedApp = threaded ? 1 : 0;
-        for (int32 i = 0; i < 3; i++) InitDisposeDCOOpDataFlags(Rec(i), 1);
+        for (int32 i = 0; i < 3; i++) {
+            recordAt[i] = Row(i).transferOffset;
+            InitDisposeDCOOpDataFlags(Rec(i), 1);
+        }
+        textAt = Row(kText).valueOffset;
         if (threaded) d->updateQueue = NewUpdateQueue(8);
         gThreadedApp = saved;
     }
+    // Teardown goes by the places the DCOs were given, not by the table,
+    // which a test may have spoiled.
     ~TransferDS() {
-        for (int32 i = 0; i < 3; i++) InitDisposeDCOOpDataFlags(Rec(i), 0);
+        for (int32 at : recordAt) InitDisposeDCOOpDataFlags(reinterpret_cast<DCOTransferRec *>(*t.dsh + at), 0);
         ConstTDPtr text = reinterpret_cast<ConstTDPtr>(*ds()->typeMap + kTypeAt[kText]);
-        for (int32 k = 0; k < 5; k++) DeflateData(text, Value(kText, k), Value(kText, k) + 4);
+        for (int32 k = 0; k < 5; k++) {
+            UPtr slot = *t.dsh + textAt + k * 4;
+            DeflateData(text, slot, slot + 4);
+        }
         if (ds()->updateQueue) DisposeUpdateQueue(static_cast<UpdateQueue *>(ds()->updateQueue));
         DSDisposeHandle(ds()->typeMap);
         TransferRestoreHooks(savedHooks);
@@ -365,12 +376,13 @@ TEST(UpdateQueue, RequeuedClumpRunsAfterTheDisplaysQueuedBeforeIt) {
     DeQUnprotected(preq.mainQ);
     // Unthreaded, the clump goes back at once; a clump number outside the
     // data space's is refused.
+    void *const queue = f.ds()->updateQueue;
     f.ds()->updateQueue = nullptr;
     EXPECT_EQ(QueueUpdate(f.ds(), 0, 1, kUQRequeueClump), mgNoErr);
     EXPECT_EQ(preq.mainQ->head, clumps[1]);
     DeQUnprotected(preq.mainQ);
     EXPECT_TRUE(Asserts([&] { QueueUpdate(f.ds(), 0, 2, kUQRequeueClump); }));
-    f.ds()->updateQueue = f.Queue();
+    f.ds()->updateQueue = queue;
     f.ds()->clumpQEs = nullptr;
     f.ds()->nClumpQEs = 0;
     DisposePrEQ(&preq);
