@@ -457,9 +457,24 @@ const BadTable kBadTables[] = {
     {"negative count", [](TransferDS &f) { f.ds()->nDCOs = -1; }},
     {"table inside the header", [](TransferDS &f) { f.ds()->dcoTableOffset = 8; }},
     {"table past the data", [](TransferDS &f) { f.ds()->nDCOs = 1000; }},
+    {"table not 4-aligned",
+     [](TransferDS &f) {
+         // The rows moved whole, so that only their alignment is wrong.
+         uint8 *table = *f.t.dsh + f.ds()->dcoTableOffset;
+         memmove(table + 2, table, 3 * sizeof(DCORow));
+         f.ds()->dcoTableOffset += 2;
+     }},
     {"row number", [](TransferDS &f) { f.Row(1).number = 2; }},
     {"record inside the header", [](TransferDS &f) { f.Row(0).transferOffset = 100; }},
-    {"record past the data", [](TransferDS &f) { f.Row(0).transferOffset = DSGetHandleSize(f.t.dsh) - 4; }},
+    {"record not 4-aligned",
+     [](TransferDS &f) {
+         // The operand follows the record as it should: only the record is off.
+         DCORow &row = f.Row(0);
+         row.transferOffset += 2;
+         row.valueOffset = AlignDatum(reinterpret_cast<ConstTDPtr>(kTypeMap + kTypeAt[kNum]),
+                                     row.transferOffset + kDCOTransferHeadSize);
+     }},
+    {"record past the data", [](TransferDS &f) { f.Row(0).transferOffset = (DSGetHandleSize(f.t.dsh) - 4) & ~3; }},
     {"type offset negative", [](TransferDS &f) { f.Row(2).typeOffset = -4; }},
     {"type offset past the map", [](TransferDS &f) { f.Row(2).typeOffset = 400; }},
     {"type offset inside a descriptor", [](TransferDS &f) { f.Row(1).typeOffset = 6; }},
@@ -469,7 +484,9 @@ const BadTable kBadTables[] = {
     {"value not after the record", [](TransferDS &f) { f.Row(0).valueOffset += 8; }},
     {"last slot past the data",
      [](TransferDS &f) {
-         const int32 end = DSGetHandleSize(f.t.dsh);
+         // Aligned as the record and operand must be, the fifth slot's
+         // last bytes lie past the data.
+         const int32 end = DSGetHandleSize(f.t.dsh) & ~7;
          f.Row(0).transferOffset = end - 12 - 4 * 8;
          f.Row(0).valueOffset = end - 4 * 8;
      }},
