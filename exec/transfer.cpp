@@ -107,7 +107,11 @@ extern "C" MgErr CheckDCOTable(UHandle dsh) {
     constexpr int64_t kHeader = int64_t(sizeof(DataSpace));
     const int64_t dsSize = DSGetHandleSize(dsh);
     const int64_t table = ds->dcoTableOffset;
-    if (n < 0 || table < kHeader || table + n * int64_t(sizeof(DCORow)) > dsSize) return mgErrArg;
+    // The rows and the transfer records are read as native records: their
+    // offsets must keep them aligned.
+    constexpr int64_t kRowAlign = alignof(DCORow), kRecAlign = alignof(DCOTransferRec);
+    if (n < 0 || table < kHeader || table % kRowAlign != 0 || table + n * int64_t(sizeof(DCORow)) > dsSize)
+        return mgErrArg;
     UHandle typeMap = ds->typeMap;
     if (!typeMap || !*typeMap) return mgErrArg;
     const int64_t tmSize = DSGetHandleSize(typeMap);
@@ -116,7 +120,7 @@ extern "C" MgErr CheckDCOTable(UHandle dsh) {
         memcpy(&row, *dsh + table + i * int64_t(sizeof(DCORow)), sizeof row);
         if (row.number != int32(i) || (row.flat != 0 && row.flat != 1)) return mgErrArg;
         const int64_t rec = row.transferOffset;
-        if (rec < kHeader || rec + kDCOTransferHeadSize > dsSize) return mgErrArg;
+        if (rec < kHeader || rec % kRecAlign != 0 || rec + kDCOTransferHeadSize > dsSize) return mgErrArg;
         if (row.typeOffset < 0 || int64_t(row.typeOffset) >= tmSize) return mgErrArg;
         ConstTDPtr td = reinterpret_cast<ConstTDPtr>(*typeMap + row.typeOffset);
         if (TDCheck(td, int32(tmSize - row.typeOffset)) != mgNoErr) return mgErrArg;

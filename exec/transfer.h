@@ -107,10 +107,11 @@ extern "C" {
 // whose number differs fails an assertion and gives null.
 const DCORow *DCOTableRow(const DataSpace *ds, int32 dco);
 // Checks the table a loaded data space brings (count, offset, every row)
-// against the data space and its type map: each transfer record, value and
-// its five slots inside the data, each type offset naming a well-formed
-// descriptor of the row's data length, a flat row's type holding no handles.
-// Returns: mgNoErr (also for no table); mgArgErr for a bad table.
+// against the data space and its type map: the table and each transfer
+// record at a multiple of 4, each record, value and its five slots inside
+// the data, each type offset naming a well-formed descriptor of the row's
+// data length, a flat row's type holding no handles.
+// Returns: mgNoErr (also for no table); mgErrArg for a bad table.
 MgErr CheckDCOTable(UHandle dsh);
 // The controller of DCO dco on the panel (the root's element n); 0 when the
 // panel has no such element.

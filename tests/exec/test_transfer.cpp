@@ -85,6 +85,8 @@ struct TransferDS {
     int32 panelWord = 0;
     TransferServices savedHooks;
     EventRecorder events;
+    int32 recordAt[3] = {};
+    int32 textAt = 0;
 
     explicit TransferDS(bool threaded) {
         gShown.clear();
@@ -109,14 +111,23 @@ struct TransferDS {
         d->threadedApp = threaded ? 1 : 0;
         const int32 saved = gThreadedApp;
         gThreadedApp = threaded ? 1 : 0;
-        for (int32 i = 0; i < 3; i++) InitDisposeDCOOpDataFlags(Rec(i), 1);
+        for (int32 i = 0; i < 3; i++) {
+            recordAt[i] = Row(i).transferOffset;
+            InitDisposeDCOOpDataFlags(Rec(i), 1);
+        }
+        textAt = Row(kText).valueOffset;
         if (threaded) d->updateQueue = NewUpdateQueue(8);
         gThreadedApp = saved;
     }
+    // Teardown goes by the places the DCOs were given, not by the table,
+    // which a test may have spoiled.
     ~TransferDS() {
-        for (int32 i = 0; i < 3; i++) InitDisposeDCOOpDataFlags(Rec(i), 0);
+        for (int32 at : recordAt) InitDisposeDCOOpDataFlags(reinterpret_cast<DCOTransferRec *>(*t.dsh + at), 0);
         ConstTDPtr text = reinterpret_cast<ConstTDPtr>(*ds()->typeMap + kTypeAt[kText]);
-        for (int32 k = 0; k < 5; k++) DeflateData(text, Value(kText, k), Value(kText, k) + 4);
+        for (int32 k = 0; k < 5; k++) {
+            UPtr slot = *t.dsh + textAt + k * 4;
+            DeflateData(text, slot, slot + 4);
+        }
         if (ds()->updateQueue) DisposeUpdateQueue(static_cast<UpdateQueue *>(ds()->updateQueue));
         DSDisposeHandle(ds()->typeMap);
         TransferRestoreHooks(savedHooks);
@@ -437,12 +448,13 @@ TEST(UpdateQueue, RequeuedClumpRunsAfterTheDisplaysQueuedBeforeIt) {
     DeQUnprotected(preq.mainQ);
     // Unthreaded, the clump goes back at once; a clump number outside the
     // data space's is refused.
+    void *const queue = f.ds()->updateQueue;
     f.ds()->updateQueue = nullptr;
     EXPECT_EQ(QueueUpdate(f.ds(), 0, 1, kUQRequeueClump), mgNoErr);
     EXPECT_EQ(preq.mainQ->head, clumps[1]);
     DeQUnprotected(preq.mainQ);
     EXPECT_TRUE(Asserts([&] { QueueUpdate(f.ds(), 0, 2, kUQRequeueClump); }));
-    f.ds()->updateQueue = f.Queue();
+    f.ds()->updateQueue = queue;
     f.ds()->clumpQEs = nullptr;
     f.ds()->nClumpQEs = 0;
     DisposePrEQ(&preq);
@@ -517,9 +529,24 @@ const BadTable kBadTables[] = {
     {"negative count", [](TransferDS &f) { f.ds()->nDCOs = -1; }},
     {"table inside the header", [](TransferDS &f) { f.ds()->dcoTableOffset = 8; }},
     {"table past the data", [](TransferDS &f) { f.ds()->nDCOs = 1000; }},
+    {"table not 4-aligned",
+     [](TransferDS &f) {
+         // The rows moved whole, so that only their alignment is wrong.
+         uint8 *table = *f.t.dsh + f.ds()->dcoTableOffset;
+         memmove(table + 2, table, 3 * sizeof(DCORow));
+         f.ds()->dcoTableOffset += 2;
+     }},
     {"row number", [](TransferDS &f) { f.Row(1).number = 2; }},
     {"record inside the header", [](TransferDS &f) { f.Row(0).transferOffset = 100; }},
-    {"record past the data", [](TransferDS &f) { f.Row(0).transferOffset = DSGetHandleSize(f.t.dsh) - 4; }},
+    {"record not 4-aligned",
+     [](TransferDS &f) {
+         // The operand follows the record as it should: only the record is off.
+         DCORow &row = f.Row(0);
+         row.transferOffset += 2;
+         row.valueOffset = AlignDatum(reinterpret_cast<ConstTDPtr>(kTypeMap + kTypeAt[kNum]),
+                                     row.transferOffset + kDCOTransferHeadSize);
+     }},
+    {"record past the data", [](TransferDS &f) { f.Row(0).transferOffset = (DSGetHandleSize(f.t.dsh) - 4) & ~3; }},
     {"type offset negative", [](TransferDS &f) { f.Row(2).typeOffset = -4; }},
     {"type offset past the map", [](TransferDS &f) { f.Row(2).typeOffset = 400; }},
     {"type offset inside a descriptor", [](TransferDS &f) { f.Row(1).typeOffset = 6; }},
@@ -529,7 +556,9 @@ const BadTable kBadTables[] = {
     {"value not after the record", [](TransferDS &f) { f.Row(0).valueOffset += 8; }},
     {"last slot past the data",
      [](TransferDS &f) {
-         const int32 end = DSGetHandleSize(f.t.dsh);
+         // Aligned as the record and operand must be, the fifth slot's
+         // last bytes lie past the data.
+         const int32 end = DSGetHandleSize(f.t.dsh) & ~7;
          f.Row(0).transferOffset = end - 12 - 4 * 8;
          f.Row(0).valueOffset = end - 4 * 8;
      }},
