@@ -10,6 +10,7 @@
 #include "exec/panelrecords.h"
 #include "loader/heapload.h"
 #include "objects/fpobject.h"
+#include "objects/parts.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -172,6 +173,78 @@ MgErr Collect(ObjHeap heap, Collected *found) {
     return mgNoErr;
 }
 
+// What a control hands the part of a role when it draws or shows its value,
+// and so what the part's class must take: kHandsText an LStr (any cosmetic:
+// a label shows it, the others ignore it or read its first two bytes);
+// kHandsIndex a small number, a look, state, frame or item (any cosmetic but
+// a plain or selectable label, which would read it as a text); kHandsItems
+// an item index to a ring's texts, whose item list the ring keeps (a
+// multi-label); kHandsFrames an item index to a ring's pictures, whose frames
+// the ring keeps (a multi-frame cosmetic); kHandsColour colours written into
+// the part's cosmetic record (any cosmetic); kHandsValue the control's own
+// typed value (a data display object).
+enum Handed : uint8 {
+    kHandsNothing,
+    kHandsText,
+    kHandsIndex,
+    kHandsItems,
+    kHandsFrames,
+    kHandsColour,
+    kHandsValue,
+};
+
+Handed HandedTo(DpID owner, int32 partID) {
+    const bool incDec = partID >= kPartIncFirst && partID <= kPartIncLast;
+    switch (owner) {
+        case kClassNumeric:
+        case kClassColorBox:
+            if (incDec || partID == kPartRadix || partID == kPartRangeIndicator) return kHandsIndex;
+            if (partID == kPartNumText) return kHandsText;
+            return partID == kPartColour ? kHandsColour : kHandsNothing;
+        case kClassRing:
+            if (incDec || partID == kPartRangeIndicator) return kHandsIndex;
+            if (partID == kPartNumText) return kHandsText;
+            if (partID == kPartRingTexts) return kHandsItems;
+            return partID == kPartRingPicts ? kHandsFrames : kHandsNothing;
+        case kClassColorRamp:
+            if (partID == kPartNumText) return kHandsText;
+            return partID == kPartColour ? kHandsColour : kHandsNothing;
+        case kClassString:
+        case kClassTag:
+        case kClassPath:
+            if (partID == kPartText) return kHandsText;
+            return partID == kPartBrowse ? kHandsIndex : kHandsNothing;
+        case kClassBoolean:
+            return partID == kPartRangeIndicator || partID == kPartBoolImage || partID == kPartBoolText
+                       ? kHandsIndex
+                       : kHandsNothing;
+        case kClassSlide:
+        case kClassKnob:
+            if (partID == kPartSlideArrowLo || partID == kPartSlideArrowHi || partID == kPartRangeIndicator ||
+                partID == kPartThumb)
+                return kHandsIndex;
+            return partID == kPartDigDisplay ? kHandsValue : kHandsNothing;
+        case kClassArray:
+        case kClassCluster: return partID == kPartRangeIndicator ? kHandsIndex : kHandsNothing;
+        case kClassTypeDef: return partID == kPartTypeDefInner ? kHandsValue : kHandsNothing;
+        default: return kHandsNothing;
+    }
+}
+
+// Whether a part of the class and kind takes what its owner hands it.
+bool Takes(Handed handed, DpID part, uint8 kind) {
+    switch (handed) {
+        case kHandsNothing: return true;
+        case kHandsText:
+        case kHandsColour: return kind == kKindCosmetic;
+        case kHandsIndex: return kind == kKindCosmetic && part != kClassLabel && part != kClassSelLabel;
+        case kHandsItems: return part == kClassMultiLabel || part == kClassBigMultiLabel;
+        case kHandsFrames: return part == kClassMultiCosmetic || part == kClassBigMultiCosmetic;
+        case kHandsValue: return kind == kKindDDO;
+    }
+    return false;
+}
+
 // The walk over one heap's objects, found by offset. Nothing allocates in
 // the heap while it runs, so its bytes stay where they are.
 class PanelCheck {
@@ -194,6 +267,7 @@ public:
     }
 
     int32 Word(int32 object, int32 at) const { return *reinterpret_cast<const be32 *>(fBase + object + at); }
+    int32 Half(int32 object, int32 at) const { return *reinterpret_cast<const be16 *>(fBase + object + at); }
     DpID ClassOf(int32 object) const {
         return reinterpret_cast<const ObjHeader *>(fBase + object - kObjHeaderSize)->dpID;
     }
@@ -219,6 +293,7 @@ public:
 
 private:
     bool CheckObject(int32 object, int32 root);
+    bool PartsTakeWhatTheyAreHanded(int32 object, DpID id) const;
     int32 Depth(int32 object, int32 root);
 
     const uint8 *fBase;
@@ -288,6 +363,7 @@ bool PanelCheck::CheckObject(int32 object, int32 root) {
     // A cosmetic's word of the parts list holds its image.
     if (kind == kKindCosmetic) return true;
     if (!ListOf(Word(object, offsetof(FPObject, parts)), false, kKindCosmetic | kKindDDO, -1, object)) return false;
+    if (!PartsTakeWhatTheyAreHanded(object, id)) return false;
     if (id == kClassFrontPanel) {
         return ListOf(Word(object, offsetof(FrontPanelObj, elements)), false, kKindDCO) &&
                ListOf(Word(object, offsetof(FrontPanelObj, objects)), false, kKindDCO | kKindCosmetic | kKindDDO) &&
@@ -298,6 +374,20 @@ bool PanelCheck::CheckObject(int32 object, int32 root) {
                ListOf(Word(object, offsetof(ClusterRec, objects)), false, kKindDDO | kKindCosmetic);
     if (id == kClassArray) return Names(Word(object, offsetof(ArrayRec, element)), true, kKindDDO);
     if (id == kClassRefNum) return Names(Word(object, offsetof(RefNumRec, inner)), true, kKindDDO);
+    return true;
+}
+
+// Whether every part of the object (whose parts list is checked) is of a
+// class that takes what the object hands a part of its role.
+bool PanelCheck::PartsTakeWhatTheyAreHanded(int32 object, DpID id) const {
+    const int32 list = Word(object, offsetof(FPObject, parts));
+    if (!list) return true;
+    const int32 count = Word(list, 0);
+    for (int32 i = 0; i < count; i++) {
+        const int32 part = Word(list, kObjListHeaderSize + 4 * i);
+        const Handed handed = HandedTo(id, Half(part, offsetof(FPObject, partID)));
+        if (!Takes(handed, ClassOf(part), KindAt(part))) return false;
+    }
     return true;
 }
 

@@ -43,7 +43,11 @@ int32 OHInit(void);
 // list, hot-key list and every object word a class keeps names a live
 // object of the right group (0 where none is allowed); every List's count
 // fits its block; each object's owners form a chain up to the panel root no
-// longer than kObjMaxOwnerDepth, and each part names its owner back.
+// longer than kObjMaxOwnerDepth, and each part names its owner back; and
+// each part that a control hands a text, an index, colours or its value when
+// it draws or shows it is of a class that takes that (a string's text a
+// cosmetic, a ring's texts a multi-label, a type definition's inner
+// control a data display object, and so on).
 // Returns: mgNoErr; mgErrBadHeap for a malformed heap; mgErrMemFull; for a
 // class a loaded panel cannot hold, ErrorMethod's answer (the load's hook
 // makes it error 74 with load error 26).

@@ -10,6 +10,7 @@
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/panelheap.h"
+#include "objects/parts.h"
 #include "platform/qbmemory.h"
 #include "tests/exec/exectest.h"
 
@@ -264,6 +265,62 @@ TEST_F(MovingHeaps, EachDamageMakesThePanelMalformed) {
         ASSERT_EQ(CheckPanelHeap(p.heap), mgNoErr);
         c.damage(p);
         EXPECT_EQ(CheckPanelHeap(p.heap), mgErrBadHeap);
+    }
+}
+
+// A part a control hands a text, an index, colours or its own value when it
+// draws or shows it must be of a class that takes it; a part of another role
+// may be of any class.
+TEST_F(MovingHeaps, APartTakesWhatItsControlHandsIt) {
+    const struct {
+        const char *control;
+        int32 partID;
+        const char *part;
+        bool loads;
+    } cases[] = {
+        {"String", kPartText, "Label", true},
+        {"String", kPartText, "SelLabel", true},
+        {"String", kPartText, "Path", false},
+        {"Tag", kPartText, "Numeric", false},
+        {"Path", kPartText, "String", false},
+        {"Path", kPartBrowse, "Label", false},
+        {"Path", kPartBrowse, "MultiCosmetic", true},
+        {"Numeric", kPartNumText, "Label", true},
+        {"Numeric", kPartNumText, "Numeric", false},
+        {"Numeric", kPartRangeIndicator, "Label", false},
+        {"Numeric", kPartIncFirst, "Cosmetic", true},
+        {"Color Box", kPartColour, "Cosmetic", true},
+        {"Color Ramp", kPartColour, "Boolean", false},
+        {"Ring", kPartRingTexts, "MultiLabel", true},
+        {"Ring", kPartRingTexts, "Label", false},
+        {"Ring", kPartRingPicts, "BigMultiCosmetic", true},
+        {"Ring", kPartRingPicts, "Cosmetic", false},
+        {"Boolean", kPartBoolImage, "BigMultiCosmetic", true},
+        {"Boolean", kPartBoolText, "MultiLabel", true},
+        {"Boolean", kPartBoolText, "Label", false},
+        {"Boolean", kPartBoolImage, "String", false},
+        {"Slide", kPartThumb, "SelLabel", false},
+        {"Knob", kPartDigDisplay, "Numeric", true},
+        {"Knob", kPartDigDisplay, "Label", false},
+        {"Cluster", kPartRangeIndicator, "Label", false},
+        {"Type Definition", kPartTypeDefInner, "Numeric", true},
+        {"Type Definition", kPartTypeDefInner, "Label", false},
+        {"String", kPartLabel, "Label", true},
+        {"Graph/Chart", kPartText, "Numeric", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " part " + std::to_string(c.partID) + " a " + c.part);
+        Panel p;
+        const int32 control = p.Make(c.control);
+        const int32 part = p.Make(c.part);
+        ASSERT_NE(control, 0);
+        ASSERT_NE(part, 0);
+        const int32 parts = p.List({part});
+        W(p.heap, control, offsetof(FPObject, owner)) = p.dco;
+        W(p.heap, control, offsetof(FPObject, parts)) = parts;
+        W(p.heap, part, offsetof(FPObject, owner)) = control;
+        ObjAt(p.heap, part)->partID = int16(c.partID);
+        EXPECT_EQ(CheckPanelHeap(p.heap), c.loads ? mgNoErr : mgErrBadHeap);
     }
 }
 
