@@ -23,6 +23,7 @@
 #include "objects/cosmimage.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
+#include "objects/objloadhooks.h"
 #include "objects/objservices.h"
 #include "objects/panelheap.h"
 #include "platform/mgconfig.h"
@@ -43,6 +44,7 @@ namespace {
 constexpr int32 kFPDCOValueAt = int32(offsetof(FPDCORec, dataOffset));
 constexpr int32 kNumValueAt = 44;
 constexpr int32 kDDODescriptionAt = int32(offsetof(DDORec, description));
+constexpr int32 kTableFontsAt = 48;
 
 // The engine started once, with the application resource file open.
 [[maybe_unused]] ::testing::Environment *const gHeapLoadEnvironment =
@@ -75,6 +77,9 @@ int32 Word(UHandle panel, int32 object, int32 at) {
 }
 int32 HeaderWord(UHandle panel, int32 object) {
     return reinterpret_cast<const ObjHeader *>(*panel + object - kObjHeaderSize)->scratch;
+}
+UHandle SlotAt(UHandle panel, int32 object, int32 at) {
+    return reinterpret_cast<const beHandleSlot *>(*panel + object + at)->get();
 }
 uint32 HeapFlags(UHandle panel) { return reinterpret_cast<ObjHeap>(panel)[0][0].flags; }
 int32 FieldOffset(UHandle vi, int32 typeOffset) { return TDToDSOffset(VIGetDSTypeMap(vi), typeOffset); }
@@ -139,6 +144,9 @@ void LoadEachVariant(HeapLoad *t, const char *list, size_t atLeast) {
         EXPECT_FALSE(ErrorMethodReserved());
         gQBLoadErrorCode = 0;
         PurgeAll();
+        // The font map that texts were loaded through stays for the next
+        // file's texts.
+        TDisposeFontMap();
         EXPECT_EQ(Allocated(), before);
     }
 }
@@ -528,6 +536,66 @@ TEST_F(PanelFonts, APanelWhoseFontsDifferFromTheMachinesHasItsTextsLaidOutAgain)
         gQBLoadErrorCode = 0;
         PurgeAll();
     }
+}
+
+// A table asks for its description ('STRG' one above its base) and then its
+// font list ('HOBJ' two above); each stored font word becomes a live font
+// with a reference of its own (the application font: the file has no font
+// table), which the table gives back when its panel goes.
+TEST_F(PanelFonts, ATablesFontsAreLiveWhileItsPanelIs) {
+    UHandle vi = LoadVI(VIFile("table_loads"), VIName("table_loads"));
+    ASSERT_NE(vi, nullptr);
+    ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
+    UHandle panel = VIGetPanelHeap(vi);
+    const int32 table = LiveObjects(panel).back();
+    UHandle description = SlotAt(panel, table, kDDODescriptionAt);
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(AZGetHandleSize(description), 4);
+    UHandle fonts = SlotAt(panel, table, kTableFontsAt);
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_EQ(AZGetHandleSize(fonts), 12);
+    const be32 *words = reinterpret_cast<const be32 *>(*fonts);
+    const FontId app = gMGConfigSettings.appFont;
+    EXPECT_EQ(words[0], 2);
+    EXPECT_EQ(words[1], app);
+    EXPECT_EQ(words[2], app);
+    auto refs = [](FontId f) { return reinterpret_cast<const FontEntry *>(*gFtab)[f].refCount; };
+    const int32 held = refs(app);
+    PurgeAll();
+    EXPECT_EQ(refs(app), held - 2);
+}
+
+// A multi-label asks for its item list ('CPST' one above its base) and then
+// its text record (two above), and its text becomes the list's current item.
+TEST_F(HeapLoad, AMultiLabelShowsItsListsCurrentItem) {
+    ObjLoadHooks hooks{};
+    static std::vector<int32> sItems;
+    sItems.clear();
+    hooks.mLabelReplaceText = [](ObjHeap heap, int32 label, int32 item) -> MgErr {
+        sItems.push_back(item);
+        EXPECT_NE(SlotAt(reinterpret_cast<UHandle>(heap), label, kLabelTextAt), nullptr) << "the text first";
+        return mgNoErr;
+    };
+    const ObjLoadHooks saved = ObjLoadSetHooks(hooks);
+    UHandle vi = LoadVI(VIFile("multilabel_loads"), VIName("multilabel_loads"));
+    ASSERT_NE(vi, nullptr);
+    ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
+    UHandle panel = VIGetPanelHeap(vi);
+    const int32 label = LiveObjects(panel).back();
+    UHandle list = SlotAt(panel, label, kMultiLabelListAt);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(reinterpret_cast<const CPStr *>(*list)->cnt, 2) << "a native counted list";
+    EXPECT_EQ(sItems, std::vector<int32>{1});
+    // A replacement that runs out of memory fails the label's load.
+    PurgeAll();
+    hooks.mLabelReplaceText = [](ObjHeap, int32, int32) { return MgErr(mgErrMemFull); };
+    ObjLoadSetHooks(hooks);
+    vi = LoadVI(VIFile("multilabel_loads"), VIName("multilabel_loads"));
+    ASSERT_NE(vi, nullptr);
+    EXPECT_EQ(LoadFPHeap(vi), mgErrMemFull);
+    EXPECT_EQ(VIGetPanelHeap(vi), nullptr);
+    ObjLoadRestoreHooks(saved);
+    TDisposeFontMap();
 }
 
 // ---- Through the loader ----
