@@ -22,8 +22,10 @@
 #include "graphics/image.h"
 #include "objects/cosmimage.h"
 #include "objects/dispatch.h"
+#include "objects/actionrec.h"
 #include "objects/fpobject.h"
 #include "objects/objloadhooks.h"
+#include "objects/objpath.h"
 #include "objects/objservices.h"
 #include "objects/panelheap.h"
 #include "platform/mgconfig.h"
@@ -394,6 +396,58 @@ TEST_F(HeapLoad, DifferingFontsHaveTheTextsLaidOutAgain) {
     EXPECT_EQ(UpdateTextIfNeeded(panel), 0);
     EXPECT_EQ(ServiceCallCount("oDoit"), 3) << "nothing to lay out: no action";
     ObjRestoreHooks(saved);
+}
+
+// The engine's and the loader's actions reach a panel object along its path
+// (the root's own, one segment) with a cleared record, the path given back
+// after; an edit action that the root has no edit walk to hand on to does
+// nothing, so that a re-layout leaves the panel as it is.
+TEST_F(HeapLoad, ActionsReachThePanelRootAlongItsPath) {
+    UHandle vi = LoadVI(VIFile("whole"), VIName("whole"));
+    ASSERT_NE(vi, nullptr);
+    ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
+    UHandle panel = VIGetPanelHeap(vi);
+    ObjHeap heap = reinterpret_cast<ObjHeap>(panel);
+    const int32 root = PanelHdrExt(panel)->topObject;
+    struct Seen {
+        int32 calls = 0, action = 0, object = 0;
+        PathSeg seg{}, next{};
+        bool cleared = false;
+    };
+    static Seen sSeen;
+    sSeen = {};
+    const DPMethodEntry doit = DPEntry<kSlotDoit>(
+        kClassFrontPanel, [](ObjHeap, int32 object, PathSeg *seg, int32 action, ActionRec *rec) -> int32 {
+            sSeen.calls++;
+            sSeen.object = object;
+            sSeen.action = action;
+            sSeen.seg = seg[0];
+            sSeen.next = seg[1];
+            sSeen.cleared = rec->partID == 0 && rec->tabIndex == 0 && rec->event.what == 0;
+            return 0x80;
+        });
+    ASSERT_EQ(DPRegisterMethods(&doit, 1), mgNoErr);
+    PathSeg *const before = gLastPathSeg;
+
+    EXPECT_EQ(gObjectServices.oDoit(heap, root, kActResetDefaults, nullptr), 0x80);
+    EXPECT_EQ(sSeen.calls, 1);
+    EXPECT_EQ(sSeen.object, root);
+    EXPECT_EQ(sSeen.action, kActResetDefaults);
+    EXPECT_EQ(sSeen.seg.object, root);
+    EXPECT_EQ(sSeen.seg.kind, kDPGroupPanel);
+    EXPECT_EQ(sSeen.seg.mode, kPathSelf);
+    EXPECT_EQ(sSeen.next.kind, 0u) << "the path ends there";
+    EXPECT_TRUE(sSeen.cleared);
+    EXPECT_EQ(gLastPathSeg, before);
+
+    for (int32 edit : {kActEditResize, kActEdit55}) EXPECT_EQ(gObjectServices.oDoit(heap, root, edit, nullptr), 0);
+    reinterpret_cast<ObjHeap>(panel)[0][0].flags |= kHeapFlagTextsNeedLayout;
+    EXPECT_EQ(UpdateTextIfNeeded(panel), 0);
+    EXPECT_EQ(HeapFlags(panel) & kHeapFlagTextsNeedLayout, 0u);
+    EXPECT_EQ(sSeen.calls, 1) << "no edit action reached the root";
+    EXPECT_EQ(gLastPathSeg, before);
+    DPForgetRegisteredMethods();
+    EXPECT_EQ(gObjectServices.oDoit(heap, root, kActResetDefaults, nullptr), 0) << "no Doit method: nothing";
 }
 
 TEST_F(HeapLoad, AFontTableThatCannotBeReadFailsThePanel) {
