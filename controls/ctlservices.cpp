@@ -12,6 +12,7 @@
 #include "controls/paneldraw.h"
 #include "controls/rangecheck.h"
 #include "controls/structmouse.h"
+#include "controls/tagctl.h"
 #include "controls/ownership.h"
 #include "exec/transfer.h"
 #include "objects/textentry.h"
@@ -53,4 +54,5 @@ void CtlInstallServices(void) {
     TransferServices transfers{};
     transfers.updateDCODisplay = ShowDCOValue;
     TransferSetHooks(transfers);
+    CtlInstallTagServices();
 }
