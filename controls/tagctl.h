@@ -16,8 +16,8 @@ int32 IsValidTag(ObjHeap heap, int32 control, int32 part);
 // 1 when the long string (null: empty) is not blank and names a tag.
 int32 TagNameIsValid(const LStr *name);
 // Invalidates every Tag control of every panel that has a window: the array
-// that shows one as its element, else its pop-up and text parts. On another
-// thread than the user-interface thread the redraw is handed to it.
+// that shows one as its element, else its pop-up and text parts. It touches
+// windows: the caller is on the user-interface thread.
 void RedrawTagControls(void);
 }
 
