@@ -2,11 +2,13 @@
 // come (gCtlDrawHooks): no blinking, no thumb placing, values shown without
 // units, the ramp colour part's own colour, the transparent symbol as a
 // crossed white box, labels that keep their size, scales that draw what
-// they hold, tags offering nothing, the range check of the controls layer.
+// they hold, tags offering nothing and named by the tag list, the range
+// check of the controls layer.
 #include "controls/ctldrawhooks.h"
 
 #include "controls/ctldraw.h"
 #include "controls/ctldraw_internal.h"
+#include "controls/tagctl.h"
 #include "graphics/color.h"
 #include "graphics/pens.h"
 #include "platform/qberrors.h"
@@ -40,7 +42,7 @@ int32 labelUpdate(ObjHeap heap, int32 label, const uint8 *text, int32 length) {
 
 const void *scalePtr(ObjHeap, int32) { return nullptr; }
 int32 sLabOwnerNumItems(ObjHeap, int32) { return 0; }
-int32 isValidTag(const void *lstr) { return lstr && static_cast<const LStr *>(lstr)->cnt > 0 ? 1 : 0; }
+int32 isValidTag(const void *lstr) { return TagNameIsValid(static_cast<const LStr *>(lstr)); }
 
 }  // namespace ctldraw_defaults
 

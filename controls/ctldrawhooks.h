@@ -39,7 +39,7 @@
     /* The number of items a tag's text part offers. Default: 0. */                              \
     X(int32, sLabOwnerNumItems, (ObjHeap heap, int32 part))                                       \
     /* 1 when the long string (null: empty) is a valid tag name. Default: */                     \
-    /* 1 for a non-empty name. */                                                                 \
+    /* TagNameIsValid (not blank and in the tag list). */                                         \
     X(int32, isValidTag, (const void *lstr))
 
 QB_HOOK_STRUCT(CtlDrawHooks, QB_CTLDRAW_HOOKS);

@@ -12,6 +12,7 @@
 #include "controls/paneldraw.h"
 #include "controls/rangecheck.h"
 #include "controls/structmouse.h"
+#include "controls/tagctl.h"
 #include "controls/ownership.h"
 #include "exec/transfer.h"
 #include "objects/objloadhooks.h"
@@ -57,4 +58,5 @@ void CtlInstallServices(void) {
     ObjLoadHooks load{};
     load.mLabelReplaceText = MLabelReplaceText;
     ObjLoadSetHooks(load);
+    CtlInstallTagServices();
 }

@@ -629,6 +629,11 @@ void ObjForgetPieces(ObjHeap heap, int32 object) {
         Word(heap, object, kGraphImageAt) = 0;
     } else if (load == StdPictOLoadMethod) {
         Word(heap, object, kDDODescriptionAt) = 0;
-        Word(heap, object, kPictImageAt) = 0;
+        Word(heap, object, kPictImageAt) = 0;    } else if (load == StdTagOLoadMethod) {
+        // The owner record's list and callback words name nothing until the
+        // load gives them the tag list.
+        Word(heap, object, kDDODescriptionAt) = 0;
+        Word(heap, object, int32(offsetof(TagRec, owner.userData))) = 0;
+        Word(heap, object, int32(offsetof(TagRec, owner.itemProc))) = 0;
     }
 }

@@ -11,6 +11,7 @@
 
 #include "exec/panelrecords.h"
 #include "objects/dispatch.h"
+#include "objects/tagowner.h"
 
 // ---- Load (slot 12) and unload (slot 13) ----
 //
@@ -104,7 +105,6 @@ constexpr bool IsPlainDDOClass(DpID id) {
         case kClassPath:
         case kClassUserItem:
         case kClassTypeDef:
-        case kClassTag:
         case kClassOleVariant:
         case kClassContainer: return true;
         default: return false;
@@ -137,6 +137,7 @@ constexpr DPProc<kSlotLoad> ObjLoadMethodOf(DpID id) {
         case kClassScale: return ScaleOLoadMethod;
         case kClassAnnex:
         case kClassWizardData: return NoPieceOLoadMethod;
+        case kClassTag: return StdTagOLoadMethod;
         default: return nullptr;
     }
 }
@@ -163,6 +164,7 @@ constexpr DPProc<kSlotUnload> ObjUnloadMethodOf(DpID id) {
         case kClassTable: return StdTableOUnloadMethod;
         case kClassGraph: return StdGraphOUnloadMethod;
         case kClassPicture: return StdPictOUnloadMethod;
+        case kClassTag: return DDOOUnloadMethod;
         default: return nullptr;
     }
 }

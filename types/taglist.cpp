@@ -159,7 +159,7 @@ extern "C" int32 StringInTagList(LStrHandle s) {
     return 0;
 }
 
-extern "C" int32 GetTagDataProc(void *, void *, UHandle list, const uint8 **text, int32 *glyph, int32 index) {
+extern "C" int32 GetTagDataProc(ObjHeap, int32, UHandle list, const uint8 **text, int32 *glyph, int32 index) {
     if (text) *text = nullptr;
     if (glyph) *glyph = 0;
     if (!list) return 0;

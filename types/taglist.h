@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/manager.h"
+#include "platform/objheap.h"
 #include "platform/qbthread.h"
 
 // One entry of a tag list: the name as a handle of an LStr (an AZ handle in
@@ -47,13 +48,12 @@ MgErr InstallTagList(UHandle list);
 // case; else 0.
 int32 StringInTagList(LStrHandle s);
 // The item-data callback of Tag controls, reading list (the global list that
-// the control keeps). index < 0: returns the number of tags. index at or
+// the control keeps); the heap and the control are not read. index < 0: returns the number of tags. index at or
 // above the count, or a null list: *text and *glyph 0, returns 0. Otherwise
 // *text is the address of a copy of the entry's name, *glyph kTagMarkGlyph
 // for a flagged entry, else 0, and it returns the name's length.
 // The copy is taken under the tag-list mutex, so a list installed meanwhile
 // from another thread does no harm; it belongs to the calling thread and stays
 // valid until that thread's next call. text and glyph may be null.
-int32 GetTagDataProc(void *unused1, void *unused2, UHandle list, const uint8 **text, int32 *glyph,
-                     int32 index);
+int32 GetTagDataProc(ObjHeap heap, int32 control, UHandle list, const uint8 **text, int32 *glyph, int32 index);
 }

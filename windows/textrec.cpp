@@ -405,7 +405,10 @@ extern "C" int32 TIsBlank(TH t) {
     QB_ASSERT(t);
     gTextStatus = 0;
     int32 n = TTextLen(t);
-    const uint8 *p = n ? TTextBytes(t) : nullptr;
+    return TIsBlankText(n ? TTextBytes(t) : nullptr, n);
+}
+
+extern "C" int32 TIsBlankText(const uint8 *p, int32 n) {
     for (int32 i = 0; i < n; ++i) {
         uint8 c = p[i];
         if (c != ' ' && c != '\b' && c != '\f' && c != '\n' && c != '\r' && c != '\t') return 0;

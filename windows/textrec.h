@@ -208,6 +208,8 @@ LStrHandle TGetText(TH t);
 // True when every byte is a space, backspace, form feed, line feed, return
 // or tab (an empty text included).
 int32 TIsBlank(TH t);
+// The same test on length bytes at text (null with length 0: blank).
+int32 TIsBlankText(const uint8 *text, int32 length);
 // Marks the whole layout out of date.
 void TRecalc(TH t);
 // Replaces the whole text: one style left (the first run's), the selection

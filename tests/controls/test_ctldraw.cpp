@@ -6,6 +6,7 @@
 // themselves draw through a recording Draw method.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -18,6 +19,7 @@
 #include "controls/ctldrawhooks.h"
 #include "controls/ownership.h"
 #include "controls/paneldraw.h"
+#include "controls/tagctl.h"
 #include "exec/panelrecords.h"
 #include "graphics/drawwind.h"
 #include "graphics/recorddraw.h"
@@ -31,6 +33,7 @@
 #include "tests/graphics/imagetest.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
+#include "tests/types/taglisttest.h"
 #include "tests/types/typestest.h"
 #include "tests/windows/textfixture.h"
 #include "types/dataspace.h"
@@ -426,6 +429,36 @@ TEST_F(CtlDraw, ATagGreysItsPopUpWithoutItemsAndItsTextWhenNotATagName) {
     CtlDrawSetHooks(tags);
     StdTagODrawMethod(p.heap, tag, &v, 0, 4);
     EXPECT_TRUE(Calls("GrayOutRect").empty());
+}
+
+// The text part of a Tag names a tag when it is not blank and equals a name
+// of the tag list, in any case; the draw greys out the text of one that
+// does not, on the list as installed.
+TEST_F(CtlDraw, ATagsTextIsValidWhenTheTagListHoldsIt) {
+    ASSERT_EQ(InitTags(), mgNoErr);
+    ASSERT_EQ(Install({{"abc"}, {"Pump 2"}}), mgNoErr);
+    const int32 tag = Control(kClassTag, "string", {{kTextPart, kClassLabel}, {79, kClassCosmetic}});
+    const int32 text = Part(tag, kTextPart);
+    const struct {
+        const char *text;
+        int32 valid;
+    } cases[] = {{"ABC", 1}, {"pump 2", 1}, {"AB", 0}, {"abcd", 0}, {"   ", 0}, {"", 0}, {" abc", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        TH t = MakeRecord(p.Bounds(text), 0, c.text, 0, 0, 0xFFFFFF);
+        ObjAt<LabelRec>(p.heap, text)->text = reinterpret_cast<UHandle>(t);
+        EXPECT_EQ(IsValidTag(p.heap, tag, 0), c.valid);
+        EXPECT_EQ(IsValidTag(p.heap, tag, text), c.valid);
+        RecordDrawClear();
+        StdTagODrawMethod(p.heap, tag, nullptr, 0, 4);
+        const auto greyed = Calls("GrayOutRect");
+        EXPECT_EQ(std::count_if(greyed.begin(), greyed.end(), [](const std::vector<int64> &g) { return g[0] == 1; }),
+                  c.valid ? 0 : 1) << "the text part greyed out";
+    }
+    ObjAt<LabelRec>(p.heap, text)->text = nullptr;
+    EXPECT_EQ(IsValidTag(p.heap, tag, 0), 0) << "no text record";
+    EXPECT_EQ(InstallTagList(nullptr), mgNoErr);
+    UnInitTags();
 }
 
 TEST_F(CtlDraw, APathStrokesItsBrowseButtonWithoutAPathAndShowsWhyItCannotRender) {

@@ -14,6 +14,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qbmemory_internal.h"
 #include "tests/platform/platformtest.h"
+#include "tests/types/taglisttest.h"
 #include "types/taglist.h"
 #include "types/typeshooks.h"
 #include "types/typesstartup.h"
@@ -22,55 +23,13 @@ QB_PLATFORM_TESTS(support);
 
 namespace {
 
-struct Tag {
-    std::string name;
-    uint8 flag = 0;
-};
 
-// A list as compiled code hands it over: a DS handle of {count, entries}
-// whose names are LStr DS handles. Freed with FreeList.
-UHandle MakeList(const std::vector<Tag> &tags) {
-    UHandle list = DSNewHClr(kTagListHeaderSize + int32(tags.size() * sizeof(TagEntry)));
-    EXPECT_NE(list, nullptr);
-    int32 n = int32(tags.size());
-    memcpy(*list, &n, sizeof n);
-    for (int32 k = 0; k < n; k++) {
-        const std::string &s = tags[size_t(k)].name;
-        UHandle name = DSNewHandle(int32(sizeof(int32) + s.size()));
-        EXPECT_NE(name, nullptr);
-        reinterpret_cast<LStr *>(*name)->cnt = int32(s.size());
-        memcpy(reinterpret_cast<LStr *>(*name)->str, s.data(), s.size());
-        TagEntry *e = reinterpret_cast<TagEntry *>(*list + kTagListHeaderSize) + k;
-        e->name = name;
-        e->flag = tags[size_t(k)].flag;
-    }
-    return list;
-}
-
-void FreeList(UHandle list) {
-    int32 n;
-    memcpy(&n, *list, sizeof n);
-    for (int32 k = 0; k < n; k++) {
-        TagEntry *e = reinterpret_cast<TagEntry *>(*list + kTagListHeaderSize) + k;
-        if (UHandle name = e->name) DSDisposeHandle(name);
-    }
-    DSDisposeHandle(list);
-}
-
-// Installs tags and frees the list given.
-MgErr Install(const std::vector<Tag> &tags) {
-    UHandle list = MakeList(tags);
-    MgErr err = InstallTagList(list);
-    FreeList(list);
-    return err;
-}
-
-int32 TagCount() { return GetTagDataProc(nullptr, nullptr, gTagList, nullptr, nullptr, -1); }
+int32 TagCount() { return GetTagDataProc(nullptr, 0, gTagList, nullptr, nullptr, -1); }
 
 // Entry index through the callback: its name, or "<none>".
 std::string TagName(int32 index, int32 *glyph = nullptr) {
     const uint8 *text = nullptr;
-    int32 len = GetTagDataProc(nullptr, nullptr, gTagList, &text, glyph, index);
+    int32 len = GetTagDataProc(nullptr, 0, gTagList, &text, glyph, index);
     return text ? std::string(reinterpret_cast<const char *>(text), size_t(len)) : "<none>";
 }
 
@@ -170,20 +129,20 @@ TEST_F(TagListTest, TheItemDataCallbackGivesCountNamesAndMarks) {
     ASSERT_EQ(Install(kThree), mgNoErr);
     const uint8 *text = reinterpret_cast<const uint8 *>(1);
     int32 glyph = -1;
-    EXPECT_EQ(GetTagDataProc(nullptr, nullptr, gTagList, &text, &glyph, -1), 3);
-    EXPECT_EQ(GetTagDataProc(nullptr, nullptr, gTagList, &text, &glyph, 3), 0);
+    EXPECT_EQ(GetTagDataProc(nullptr, 0, gTagList, &text, &glyph, -1), 3);
+    EXPECT_EQ(GetTagDataProc(nullptr, 0, gTagList, &text, &glyph, 3), 0);
     EXPECT_EQ(text, nullptr);
     EXPECT_EQ(glyph, 0);
     EXPECT_EQ(TagName(1, &glyph), "yy");
     EXPECT_EQ(glyph, kTagMarkGlyph);
     EXPECT_EQ(TagName(2, &glyph), "zzz");
     EXPECT_EQ(glyph, 0);
-    EXPECT_EQ(GetTagDataProc(nullptr, nullptr, nullptr, &text, &glyph, 0), 0);
+    EXPECT_EQ(GetTagDataProc(nullptr, 0, nullptr, &text, &glyph, 0), 0);
     EXPECT_EQ(text, nullptr);
 
     // The text handed out is the caller's copy: a list installed meanwhile
     // leaves it as it was, until the caller's next call.
-    ASSERT_EQ(GetTagDataProc(nullptr, nullptr, gTagList, &text, &glyph, 2), 3);
+    ASSERT_EQ(GetTagDataProc(nullptr, 0, gTagList, &text, &glyph, 2), 3);
     ASSERT_EQ(Install({{"a much longer name than before"}}), mgNoErr);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(text), 3), "zzz");
 }
@@ -287,7 +246,7 @@ TEST_F(TagListTest, NamesReadWhileAnotherThreadInstallsAreWhole) {
     for (int32 i = 0; read < kReads || installs.load() < kInstalls; i++) {
         const uint8 *text = nullptr;
         int32 glyph = 0;
-        int32 len = GetTagDataProc(nullptr, nullptr, gTagList, &text, &glyph, i % 5);
+        int32 len = GetTagDataProc(nullptr, 0, gTagList, &text, &glyph, i % 5);
         if (!text) continue;
         std::string name(reinterpret_cast<const char *>(text), size_t(len));
         bool isKnown = false;
