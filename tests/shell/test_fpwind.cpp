@@ -164,7 +164,7 @@ TEST_F(FrontPanelWindows, APanelWithASavedRectangleOpensWhereItWas) {
     } cases[] = {
         {{100, 200, 300, 500}, 150, 250, true},
         {{-32000, -32000, -31800, -31700}, 120, 300, true},
-        {{-32000, -32000, -31800, -31700}, 32000, 32000, false},
+        {{-32000, -32000, -31800, -31700}, 32700, 32700, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.saved.top) + " at " + std::to_string(c.posV));
@@ -192,6 +192,10 @@ TEST_F(FrontPanelWindows, APanelWithASavedRectangleOpensWhereItWas) {
         } else {
             EXPECT_TRUE(DPtInRect(&corner, &desktop)) << "kept on the screen, not wrapped";
         }
+        Rect global;
+        WGetBounds(window, &global);
+        EXPECT_EQ(RectWidth(&global), RectWidth(&wind)) << "the size kept";
+        EXPECT_EQ(RectHeight(&global), RectHeight(&wind));
         EXPECT_EQ(FromStoredRect(vi.Ext()->visRect).top, c.saved.top);
         EXPECT_EQ(FromStoredRect(vi.Ext()->visRect).left, c.saved.left);
         EXPECT_EQ(gWindowCascade.placed, 0) << "no cascade position taken";
@@ -219,20 +223,22 @@ TEST_F(FrontPanelWindows, ClosingTheWindowLeavesThePanel) {
     EXPECT_EQ(VIGetPanelHeap(vi.t.vi), vi.panel);
 }
 
+// A custom control's window gets no title of the VI's (the window layer
+// names an untitled window itself).
 TEST_F(FrontPanelWindows, TheWindowIsTitledByTheVIsKind) {
     const struct {
         int32 kind;
-        const char *title;
+        bool titled;
     } cases[] = {
-        {kVIKindStandard, "test"},
-        {kVIKindGlobal, "test"},
-        {kVIKindCustomControl, ""},
+        {kVIKindStandard, true},
+        {kVIKindGlobal, true},
+        {kVIKindCustomControl, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
         PanelVI vi(c.kind);
         ASSERT_EQ(OpenFrontPanel(vi.t.vi), 1);
-        EXPECT_EQ(WindowTitle(WindowOf(vi.panel)), c.title);
+        EXPECT_EQ(WindowTitle(WindowOf(vi.panel)) == "test", c.titled);
     }
 }
 
