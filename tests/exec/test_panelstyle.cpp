@@ -162,8 +162,7 @@ TEST(DatalogModes, ToggleCompletionFlags) {
 
 // top (logs) calls mid (reserved, logs) calls leaf (logs); top also calls
 // other (logs) and quiet (does not log). Every VI that logs and is not
-// reserved is checked, and a reserved one's
-// subVIs are not reached through it.
+// reserved is checked; a reserved one's subVIs are not reached through it.
 TEST(DatalogModes, LogPathsCheckedDownTheHierarchy) {
     static std::vector<UHandle> checked;
     static UHandle refuse = nullptr;
