@@ -391,7 +391,8 @@ extern "C" void ResetQBCursor(ObjHeap heap, const Point *where, int32 modifiers)
     const UHandle w = reinterpret_cast<UHandle>(window);
     if (!where) {
         const bool arrow = KindOf(heap) == kVIKindDialog && !PanelEditMode(heap);
-        SetQBCursor(arrow ? -1 : gLaterPartServices.getTool(), w);
+        const int32 cursor = arrow ? -1 : gLaterPartServices.getTool();
+        if (window) SetQBCursor(cursor, w);
         return;
     }
     const Point pt = *where;
@@ -408,9 +409,8 @@ extern "C" void ResetQBCursor(ObjHeap heap, const Point *where, int32 modifiers)
     const bool fixed = InArea(heap, CalcVIMenuBounds, pt, &r) || InArea(heap, CalcVIHSBarBounds, pt, &r) ||
                        InArea(heap, CalcVIVSBarBounds, pt, &r) || InArea(heap, CalcVIGrowCnrBounds, pt, &r);
     const bool state = !fixed && InArea(heap, CalcVIStateBounds, pt, &r);
-    if (!fixed && !state) return;
+    if ((!fixed && !state) || !window) return;
     SetQBCursor(-1, w);
-    if (!window) return;
     if (state) r = Rect{pt.v, pt.h, int16(pt.v + 1), int16(pt.h + 1)};
     DRgn region = DRectRgn(&r);
     WSetIdleRgn(window, region, 0);
@@ -506,7 +506,8 @@ void InvalVIBoundsOfVI(UHandle vi) {
     if (UHandle panel = vi ? VIGetPanelHeap(vi) : nullptr) InvalVIBounds(reinterpret_cast<ObjHeap>(panel));
 }
 int32 AreaOfWindow(WindHandle window, int32 area, Rect *out) {
-    ObjHeap heap = window ? reinterpret_cast<ObjHeap>((*window)->refCon) : nullptr;
+    // Only a VI window's reference value is a panel heap.
+    ObjHeap heap = window && (*window)->proc == VIWinProc ? reinterpret_cast<ObjHeap>((*window)->refCon) : nullptr;
     if (!heap || !PanelExt(heap) || reinterpret_cast<WindHandle>(PanelExt(heap)->window.get()) != window) {
         *out = Rect{0, 0, 0, 0};
         return 0;
