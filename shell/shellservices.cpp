@@ -15,6 +15,7 @@
 #include "platform/qbfile.h"
 #include "platform/qbhooks.h"
 #include "shell/appinit.h"
+#include "shell/datalogmodes.h"
 #include "shell/filenames.h"
 #include "shell/folders.h"
 #include "shell/fpwind.h"
@@ -73,6 +74,7 @@ void ShellInstallEngineHooks() {
     FPWindInstallServices();
     ShellInstallVIWindow();
     ShellInstallPanelStyle();
+    ShellInstallDatalogModes();
 }
 
 extern "C" intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,
