@@ -67,26 +67,29 @@ TEST_F(Tags, TheLoadGivesATagTheListAndTheIdOfItsCallback) {
     p.SetWord(tag, int32(offsetof(TagRec, owner.itemProc)), 0x7777);
     p.SetWord(tag, int32(offsetof(TagRec, owner.flags)), int32(kSLabOwnerTypeAhead));
 
+    // The panel heap moves on every allocation here: the record is read
+    // through the heap each time, never kept.
     ASSERT_EQ(oLoad(p.heap, tag), 0);
-    const TagRec *rec = ObjAt<TagRec>(p.heap, tag);
-    EXPECT_EQ(rec->owner.userData.get(), gTagList);
-    EXPECT_EQ(uint32(rec->owner.flags), kSLabOwnerTypeAhead) << "the saved options stay";
-    const SelLabelItemProc proc = SLabItemProcOf(rec->owner.itemProc);
+    const auto list = ObjAt<TagRec>(p.heap, tag)->owner.userData.get();
+    const uint32 procId = ObjAt<TagRec>(p.heap, tag)->owner.itemProc;
+    EXPECT_EQ(list, gTagList);
+    EXPECT_EQ(uint32(ObjAt<TagRec>(p.heap, tag)->owner.flags), kSLabOwnerTypeAhead) << "the saved options stay";
+    const SelLabelItemProc proc = SLabItemProcOf(procId);
     ASSERT_EQ(proc, GetTagDataProc);
 
     // The control offers the list's names through the callback.
     ASSERT_EQ(Install({{"pump"}, {"valve", 1}}), mgNoErr);
     const uint8 *text = nullptr;
     int32 glyph = -1;
-    EXPECT_EQ(proc(p.heap, tag, rec->owner.userData.get(), nullptr, nullptr, -1), 2);
-    EXPECT_EQ(proc(p.heap, tag, rec->owner.userData.get(), &text, &glyph, 1), 5);
+    EXPECT_EQ(proc(p.heap, tag, list, nullptr, nullptr, -1), 2);
+    EXPECT_EQ(proc(p.heap, tag, list, &text, &glyph, 1), 5);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(text), 5), "valve");
     EXPECT_EQ(glyph, kTagMarkGlyph);
 
     // Another Tag gets the same id; unloading keeps it.
     const int32 other = NewTag(p, 40);
     ASSERT_EQ(oLoad(p.heap, other), 0);
-    EXPECT_EQ(uint32(ObjAt<TagRec>(p.heap, other)->owner.itemProc), uint32(rec->owner.itemProc));
+    EXPECT_EQ(uint32(ObjAt<TagRec>(p.heap, other)->owner.itemProc), procId);
     EXPECT_EQ(oUnload(p.heap, other), 0);
     EXPECT_EQ(SLabItemProcOf(ObjAt<TagRec>(p.heap, tag)->owner.itemProc), GetTagDataProc);
 }
