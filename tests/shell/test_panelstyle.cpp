@@ -16,6 +16,7 @@
 #include "shell/viwind.h"
 #include "shell/windplace.h"
 #include "shell/windplace_internal.h"
+#include "windows/listmenu.h"
 #include "windows/windgeom.h"
 #include "windows/wstartup.h"
 #include "tests/exec/exectest.h"
@@ -163,10 +164,15 @@ TEST_F(PanelStyleWindows, FillAndCentreWhileRunning) {
 // The menu bars the panels take, by VI kind and state; a run-time bar only
 // while a standard VI runs and has one.
 TEST_F(PanelStyleWindows, MenuBarsByKindAndState) {
+    // Empty bars made by the menu manager: the VI window draws the one it
+    // takes.
     static MenuHandle bars[3] = {};
     static MenuHandle runBar = nullptr;
-    for (auto &b : bars) b = reinterpret_cast<MenuHandle>(AZNewHClr(8));
-    runBar = reinterpret_cast<MenuHandle>(AZNewHClr(8));
+    int32 id = 100;
+    for (MenuHandle *b : {&bars[0], &bars[1], &bars[2], &runBar}) {
+        ASSERT_EQ(MCreateLMenu(b, nullptr, id++), mgNoErr);
+        (**b)->isMenuBar = 1;
+    }
     LaterPartServices later{};
     later.defaultMenuBar = [](int32 which) { return which >= 0 && which < 3 ? bars[which] : nullptr; };
     static bool hasRunBar = false;
@@ -223,8 +229,8 @@ TEST_F(PanelStyleWindows, MenuBarsByKindAndState) {
     CloseVIWindow(vi.panel, 0);
 
     LaterPartsRestoreHooks(saved);
-    for (auto &b : bars) AZDisposeHandle(reinterpret_cast<UHandle>(b));
-    AZDisposeHandle(reinterpret_cast<UHandle>(runBar));
+    for (MenuHandle b : bars) MDispose(b);
+    MDispose(runBar);
 }
 
 }  // namespace
