@@ -309,6 +309,9 @@ void WindCreate(const WEvent *event, ObjHeap heap) {
     ObjHeapHdrExtension *ext = PanelExt(heap);
     if (!ext || !window) return;
     ext->window = reinterpret_cast<UHandle>(window);
+    // A saved panel rectangle is kept: the opener places the window around
+    // it. A panel without one takes what the new window shows.
+    if (const Rect saved = VIPanelRect(heap); !DEmptyRect(&saved)) return;
     Rect windowRect{}, panel{};
     WGetRect(window, &windowRect);
     CalcVIPanelBoundsFromWinRect(window, VILayoutOf(heap).style, &windowRect, &panel);
