@@ -6,7 +6,6 @@
 #include "objects/textentry.h"
 #include "platform/qberrors.h"
 #include "shell/appsettings.h"
-#include "shell/loaderstandin.h"
 
 namespace laterpartsdefaults {
 
@@ -35,9 +34,6 @@ int32 isMenuBarLocked(UHandle) { return 0; }
 int32 rtmHandleMenuSelection(UHandle, int32, int32) { return 0; }
 MgErr checkDatalogPath(UHandle, int32, int32, int32) { return mgErrCancelled; }
 void showAboutBox() {}
-void showHelp(int32) {}
-constexpr auto installLoadProgress = InstallLoadProgressProc;
-constexpr auto uninstallLoadProgress = UninstallLoadProgressProc;
 int32 dlgFilterVIEvents(WEvent *, ObjHeap) { return 0; }
 int32 dlgGetHotKey(ObjHeap, int32) { return 0; }
 void dlgInvalHotCtl(ObjHeap, int32) {}
