@@ -38,6 +38,15 @@
 #include "windows/wstartup.h"
 #include "windows/wtrack.h"
 
+extern "C" void VIDrawPaletteStrip(const Rect &area) {
+    if (DEmptyRect(&area)) return;
+    DSelectNormPen(DColor(gQBConfigSettings.execPaletteBackground), DColor(0xFFFFFF));
+    DPaintRect(&area);
+    const Rect line{int16(area.bottom - 1), area.left, area.bottom, area.right};
+    DSelectNormPen(0, 0);
+    DPaintRect(&line);
+}
+
 namespace {
 
 static const char kDBSource[] = "viwind";
@@ -161,9 +170,7 @@ void DrawBar(ObjHeap heap, const Rect &bar, bool active, int32 vertical) {
         return;
     }
     const Rect P = VIPanelRect(heap);
-    Rect D{};
-    HeapDocRect(heap, &D);
-    DUnionRect(&P, &D);
+    const Rect D = VIDocUnitedWithPanel(heap);
     if (vertical) DrawSBar(&bar, P.top - D.top, P.bottom - P.top, D.bottom - D.top, nullptr, nullptr, 1);
     else DrawSBar(&bar, P.left - D.left, P.right - P.left, D.right - D.left, nullptr, nullptr, 0);
 }
@@ -183,11 +190,7 @@ void DrawFixedAreas(ObjHeap heap, WindHandle window) {
     if (CalcVIMenuBounds(heap, &r) && WNeedsDraw(&r)) {
         MenuHandle bar = HeapMenuBar(heap);
         if (!gUseWindowMenus) {
-            DSelectNormPen(DColor(gQBConfigSettings.execPaletteBackground), DColor(0xFFFFFF));
-            DPaintRect(&r);
-            const Rect line{int16(r.bottom - 1), r.left, r.bottom, r.right};
-            DSelectNormPen(0, 0);
-            DPaintRect(&line);
+            VIDrawPaletteStrip(r);
         } else if (bar) {
             MDrawWMenu(bar, &r);
         }

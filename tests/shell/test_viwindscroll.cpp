@@ -102,11 +102,9 @@ protected:
     }
     // The bar's parts for the panel as it is now.
     SBarLayout Parts(int32 vertical) {
-        Rect bar{}, D{};
+        Rect bar{};
         (vertical ? CalcVIVSBarBounds : CalcVIHSBarBounds)(p_->heap, &bar);
-        const Rect P = VIPanelRect(p_->heap);
-        HeapDocRect(p_->heap, &D);
-        DUnionRect(&P, &D);
+        const Rect P = VIPanelRect(p_->heap), D = VIDocUnitedWithPanel(p_->heap);
         SBarLayout l{};
         if (vertical) SBLayout(&bar, P.top - D.top, RectHeight(&P), RectHeight(&D), 1, &l);
         else SBLayout(&bar, P.left - D.left, RectWidth(&P), RectWidth(&D), 0, &l);
