@@ -362,10 +362,16 @@ extern "C" void ScrollPanel(ObjHeap heap, int32 dh, int32 dv) {
     const VILayoutParams p = VILayoutOf(heap);
     // The move is cut so that the window rectangle around the moved panel
     // stays inside the coordinate range: amounts come from peers and stored
-    // panels may lie near the limits.
+    // panels may lie near the limits. A window already past a limit is not
+    // pulled back: the bounds always admit 0, so an axis nobody asked to
+    // move stays put.
     const Rect32 W = VIWindFromPanel(p, p.panel);
-    const int64 h = std::clamp<int64>(dh, int64(INT16_MIN) - W.left, int64(INT16_MAX) - W.right);
-    const int64 v = std::clamp<int64>(dv, int64(INT16_MIN) - W.top, int64(INT16_MAX) - W.bottom);
+    const auto cut = [](int32 amount, int32 low, int32 high) {
+        return std::clamp<int64>(amount, std::min<int64>(0, int64(INT16_MIN) - low),
+                                 std::max<int64>(0, int64(INT16_MAX) - high));
+    };
+    const int64 h = cut(dh, W.left, W.right);
+    const int64 v = cut(dv, W.top, W.bottom);
     Rect32 moved = p.panel;
     DOffsetRect32(&moved, int32(h), int32(v));
     const Rect panel = VIPinRect(moved);
