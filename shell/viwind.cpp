@@ -269,11 +269,9 @@ void Resize(ObjHeap heap, WindHandle window) {
 }
 
 void Move(ObjHeap heap, WindHandle window) {
-    int32 kind = 0, style = 0;
-    HeapStyleInfo(reinterpret_cast<UHandle>(heap), &kind, &style);
     Rect windowRect{}, panel{};
     WGetRect(window, &windowRect);
-    CalcVIPanelBoundsFromWinRect(nullptr, kind, &windowRect, &panel);
+    CalcVIPanelBoundsFromWinRect(nullptr, VILayoutOf(heap).style, &windowRect, &panel);
     Point corner{panel.top, panel.left};
     WLocalToGlobal(window, &corner);
     if (ObjHeapHdrExtension *ext = PanelExt(heap)) {
