@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "controls/paneldraw.h"
-#include "exec/panelstyle.h"
 #include "exec/shellhooks.h"
 #include "exec/virecord.h"
 #include "graphics/drawport.h"
