@@ -3,6 +3,9 @@
 // unbinding of a log file and the deletion marks of retrieval.
 #include "exec/datalogmode.h"
 
+#include <unordered_set>
+#include <vector>
+
 #include "exec/execrecords.h"
 #include "exec/panelhooks.h"
 #include "exec/runstate.h"
@@ -10,11 +13,8 @@
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
 #include "exec/virecord.h"
-#include "platform/qbdebug.h"
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
-
-static const char kDBSource[] = "datalogmode";
 
 namespace {
 
@@ -25,9 +25,6 @@ constexpr int16 kCompletionPrint = 2;
 // What VIDocMod is told when a completion mode or the log path changes.
 constexpr int32 kDocModCompletion = 0x10000100;
 constexpr int32 kDocModLogPath = 0x10001000;
-
-// Deepest walk down a hierarchy; deeper is a cycle the linker let in.
-constexpr int32 kMaxHierarchyDepth = 256;
 
 void ToggleCompletion(UHandle vi, uint32 execBit, int16 dsFlag) {
     VISetExecFlags(vi, VIGetExecFlags(vi) ^ execBit);
@@ -43,18 +40,26 @@ void ReportChange(UHandle vi, int32 mask) {
 
 bool Reserved(UHandle vi) { return (VIGetStateWord(vi) & kVIStateBitReserved) != 0; }
 
-int32 PrepareAt(UHandle vi, int32 interactive, int32 depth) {
-    if (depth > kMaxHierarchyDepth) {
-        DBAssert(kDBSource, __LINE__, "a VI hierarchy without cycles");
-        return 1;
-    }
+// Depth first from vi, each VI once however many callers share it (a
+// cycle the linker let in ends too): every VI that logs at completion and
+// is not reserved has its log path prepared. A reserved subVI is not
+// entered. 1 when any path was refused.
+int32 PrepareHierarchy(UHandle vi, int32 interactive) {
     int32 result = 0;
-    if ((VIGetExecFlags(vi) & kVIExecLogAtCompletion) && !Reserved(vi) &&
-        gShellServices.prepareLogPath(vi, interactive) != 0)
-        result = 1;
-    for (int32 i = 0; i < VISubVICount(vi); i++) {
-        UHandle sub = VISubVIAt(vi, i);
-        if (!Reserved(sub)) result |= PrepareAt(sub, interactive, depth + 1);
+    std::vector<UHandle> todo{vi};
+    std::unordered_set<UHandle> seen;
+    while (!todo.empty()) {
+        UHandle at = todo.back();
+        todo.pop_back();
+        if (!seen.insert(at).second) continue;
+        if ((VIGetExecFlags(at) & kVIExecLogAtCompletion) && !Reserved(at) &&
+            gShellServices.prepareLogPath(at, interactive) != 0)
+            result = 1;
+        // Pushed last to first, so the first subVI's branch is walked first.
+        for (int32 i = VISubVICount(at) - 1; i >= 0; i--) {
+            UHandle sub = VISubVIAt(at, i);
+            if (!Reserved(sub) && !seen.count(sub)) todo.push_back(sub);
+        }
     }
     return result;
 }
@@ -73,7 +78,7 @@ void ToggleVIPrinting(UHandle vi) {
 }
 
 int32 PrepareAllLogPathsForRun(UHandle vi, int32 interactive) {
-    return vi ? PrepareAt(vi, interactive, 0) : 0;
+    return vi ? PrepareHierarchy(vi, interactive) : 0;
 }
 
 void UnbindLogFile(UHandle vi) {

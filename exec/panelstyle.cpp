@@ -17,22 +17,23 @@ constexpr int32 kEditLayoutKind = 31;
 constexpr int32 kEditWindowStyle = 60;
 constexpr int32 kProbeWindowStyle = 14;
 
-// The run states that show a panel in its run-time look: active, reserved or
-// running as a subVI (every state but bad and plain idle).
-constexpr uint32 kRunLookStates = kVIStateBitActive | kVIStateBitReserved | kVIStateBitRunning;
-
 // Whether a standard VI's panel shows its run-time look.
 bool ShowsRunTimeLook(UHandle panelHeap, UHandle vi) {
     if (!IsPanelHeap(reinterpret_cast<ObjHeap>(panelHeap))) return false;
-    const uint32 state = VIGetStateWord(vi) & kVIStateMask;
-    if (state & kRunLookStates) return true;
+    if (VIInRunLookState(vi)) return true;
     if (const FrontPanelObj *root = FPRootObj(panelHeap); root && (root->flags & kFPRootRunStyle))
         return true;
-    if (state == kVIStateBad) return false;
+    if ((VIGetStateWord(vi) & kVIStateMask) == kVIStateBad) return false;
     return gFakeRTWinStyle == 2 || (gFakeRTWinStyle == 1 && (VIGetFlags(vi) & kVIFlagRunWhenOpened));
 }
 
 }  // namespace
+
+int32 VIInRunLookState(UHandle vi) {
+    // Every state but bad and plain idle.
+    constexpr uint32 kRunLookStates = kVIStateBitActive | kVIStateBitReserved | kVIStateBitRunning;
+    return (VIGetStateWord(vi) & kRunLookStates) ? 1 : 0;
+}
 
 void HeapStyleInfo(UHandle panelHeap, int32 *kindOut, int32 *styleOut) {
     int32 kind = kEditLayoutKind, style = kEditWindowStyle;

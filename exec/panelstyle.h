@@ -12,6 +12,11 @@ extern "C" {
 // 2 a VI opened to run, 0 none. The loader sets it around opening a panel.
 extern int32 gFakeRTWinStyle;
 
+// 1 when the VI (not null) is active, reserved or running as a subVI, the
+// states in which a standard VI's panel shows its run-time look and its
+// run-time menu bar; 0 when bad or idle.
+int32 VIInRunLookState(UHandle vi);
+
 // The layout kind (VIWindowStyle bits) and window style (WindStyle) of the
 // panel. A standard VI's panel that is active, reserved or running, or not
 // bad while gFakeRTWinStyle asks for it or while its root has the run-style

@@ -93,7 +93,6 @@ extern "C" int32 OpenFrontPanel(UHandle vi) {
             SetDataSpaceWindowStatus(panel, 0);
             return 0;
         }
-        PanelHdrExt(panel)->window = reinterpret_cast<UHandle>(made);
         SetDataSpaceWindowStatus(panel, 1);
     }
     if (dsh) {
@@ -136,13 +135,10 @@ extern "C" WindHandle OpenIWindow(UHandle vi, UHandle panel, int32 show, int32, 
     PlaceOnScreen(style, &rect);
     WindHandle window = WCreate(style, title, VIWinProc, &rect, 0, 0, reinterpret_cast<intptr_t>(panel));
     if (!window) return nullptr;
-    // The style is applied to the header's window.
-    PanelHdrExt(panel)->window = reinterpret_cast<UHandle>(window);
+    // The window's creation event put it in the header and gave a new panel
+    // the rectangle the window shows; applying the style places the window
+    // around the panel rectangle and stores the one it then shows.
     WSetOrigin(window, origin);
-    Rect wind, shown;
-    WGetRect(window, &wind);
-    CalcVIPanelBoundsFromWinRect(window, kind, &wind, &shown);
-    PanelHdrExt(panel)->visRect = ToStoredRect(shown);
     HeapUpdateWindowStyle(panel);
     if (show) WShow(window);
     return window;

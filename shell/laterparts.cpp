@@ -2,21 +2,14 @@
 // as the issue that builds it is not there (see shell/laterparts.h).
 #include "shell/laterparts.h"
 
-#include "graphics/drawport.h"
 #include "objects/textentry.h"
 #include "platform/qberrors.h"
-#include "shell/appsettings.h"
-#include "shell/loaderstandin.h"
+#include "shell/viwind_internal.h"
 
 namespace laterpartsdefaults {
 
 void drawStatePanel(ObjHeap, const Rect *area) {
-    if (!area || DEmptyRect(area)) return;
-    DSelectNormPen(DColor(gQBConfigSettings.execPaletteBackground), DColor(0xFFFFFF));
-    DPaintRect(area);
-    const Rect line{int16(area->bottom - 1), area->left, area->bottom, area->right};
-    DSelectNormPen(0, 0);
-    DPaintRect(&line);
+    if (area) VIDrawPaletteStrip(*area);
 }
 void trackStatePanel(ObjHeap, Point, int32) {}
 void statePanelIdle(ObjHeap, Point, int32) {}
@@ -35,9 +28,6 @@ int32 isMenuBarLocked(UHandle) { return 0; }
 int32 rtmHandleMenuSelection(UHandle, int32, int32) { return 0; }
 MgErr checkDatalogPath(UHandle, int32, int32, int32) { return mgErrCancelled; }
 void showAboutBox() {}
-void showHelp(int32) {}
-constexpr auto installLoadProgress = InstallLoadProgressProc;
-constexpr auto uninstallLoadProgress = UninstallLoadProgressProc;
 int32 dlgFilterVIEvents(WEvent *, ObjHeap) { return 0; }
 int32 dlgGetHotKey(ObjHeap, int32) { return 0; }
 void dlgInvalHotCtl(ObjHeap, int32) {}

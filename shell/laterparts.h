@@ -1,9 +1,9 @@
 // The shell's services that are not built yet, one table with a row each:
 // the state panel, the VI window's menu commands, menu updating and keys,
-// the run-time menu bar and its selections, datalogging, the about box,
-// help, the load progress dialog and the dialog manager. The VI window, the panel styles and
-// the datalog modes call them; each later piece of the shell registers its
-// own rows over these defaults. User-interface thread only.
+// the run-time menu bar and its selections, datalogging, the about box
+// and the dialog manager. The VI window, the panel styles and the datalog
+// modes call them; each later piece of the shell registers its own rows
+// over these defaults. User-interface thread only.
 #pragma once
 
 #include "platform/hooktable.h"
@@ -48,13 +48,6 @@
     X(MgErr, checkDatalogPath, (UHandle vi, int32 force, int32 mustExist, int32 mayAsk))              \
     /* The about box; nothing. */                                                                     \
     X(void, showAboutBox, (void))                                                                     \
-    /* The help window: shown (show non-zero) or hidden; nothing. */                                  \
-    X(void, showHelp, (int32 show))                                                                   \
-    /* The load progress dialog of a top-level load: install gives false */                           \
-    /* when one is installed already. Default: the progress procedure */                              \
-    /* without its dialog (shell/loaderstandin.h). */                                                 \
-    X(bool, installLoadProgress, (void))                                                              \
-    X(void, uninstallLoadProgress, (bool installed))                                                  \
     /* Dialog manager: the dialog filter sees a panel window's events */                              \
     /* first, a non-zero verdict ends them (default 0); the control bound */                          \
     /* to a hot-key slot (0); the redraw of a default button's frame. */                              \

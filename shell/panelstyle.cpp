@@ -21,8 +21,6 @@ namespace {
 // Which default menu bar a panel takes (LaterPartServices::defaultMenuBar).
 enum : int32 { kDefaultBarDialog = 0, kDefaultBarOther = 1, kDefaultBarStandard = 2 };
 
-constexpr uint32 kRunLookStates = kVIStateBitActive | kVIStateBitReserved | kVIStateBitRunning;
-
 Rect32 ToRect32(const Rect &r) {
     Rect32 out{};
     RectToRect32(&r, &out);
@@ -132,7 +130,7 @@ extern "C" void SetHeapMenu(UHandle panelHeap) {
     const int32 viKind = VIGetKind(vi);
     MenuHandle bar = nullptr;
     if (viKind == kVIKindStandard && IsPanelHeap(reinterpret_cast<ObjHeap>(panelHeap)) &&
-        (VIGetStateWord(vi) & kRunLookStates))
+        VIInRunLookState(vi))
         bar = gLaterPartServices.rtmMenuBar(vi);
     if (!bar) {
         const FrontPanelObj *root = FPRootObj(panelHeap);

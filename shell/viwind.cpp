@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "controls/paneldraw.h"
-#include "exec/panelstyle.h"
 #include "exec/shellhooks.h"
 #include "exec/virecord.h"
 #include "graphics/drawport.h"
@@ -37,6 +36,15 @@
 #include "windows/windupdate.h"
 #include "windows/wstartup.h"
 #include "windows/wtrack.h"
+
+extern "C" void VIDrawPaletteStrip(const Rect &area) {
+    if (DEmptyRect(&area)) return;
+    DSelectNormPen(DColor(gQBConfigSettings.execPaletteBackground), DColor(0xFFFFFF));
+    DPaintRect(&area);
+    const Rect line{int16(area.bottom - 1), area.left, area.bottom, area.right};
+    DSelectNormPen(0, 0);
+    DPaintRect(&line);
+}
 
 namespace {
 
@@ -161,9 +169,7 @@ void DrawBar(ObjHeap heap, const Rect &bar, bool active, int32 vertical) {
         return;
     }
     const Rect P = VIPanelRect(heap);
-    Rect D{};
-    HeapDocRect(heap, &D);
-    DUnionRect(&P, &D);
+    const Rect D = VIDocUnitedWithPanel(heap);
     if (vertical) DrawSBar(&bar, P.top - D.top, P.bottom - P.top, D.bottom - D.top, nullptr, nullptr, 1);
     else DrawSBar(&bar, P.left - D.left, P.right - P.left, D.right - D.left, nullptr, nullptr, 0);
 }
@@ -183,11 +189,7 @@ void DrawFixedAreas(ObjHeap heap, WindHandle window) {
     if (CalcVIMenuBounds(heap, &r) && WNeedsDraw(&r)) {
         MenuHandle bar = HeapMenuBar(heap);
         if (!gUseWindowMenus) {
-            DSelectNormPen(DColor(gQBConfigSettings.execPaletteBackground), DColor(0xFFFFFF));
-            DPaintRect(&r);
-            const Rect line{int16(r.bottom - 1), r.left, r.bottom, r.right};
-            DSelectNormPen(0, 0);
-            DPaintRect(&line);
+            VIDrawPaletteStrip(r);
         } else if (bar) {
             MDrawWMenu(bar, &r);
         }
@@ -266,11 +268,9 @@ void Resize(ObjHeap heap, WindHandle window) {
 }
 
 void Move(ObjHeap heap, WindHandle window) {
-    int32 kind = 0, style = 0;
-    HeapStyleInfo(reinterpret_cast<UHandle>(heap), &kind, &style);
     Rect windowRect{}, panel{};
     WGetRect(window, &windowRect);
-    CalcVIPanelBoundsFromWinRect(nullptr, kind, &windowRect, &panel);
+    CalcVIPanelBoundsFromWinRect(nullptr, VILayoutOf(heap).style, &windowRect, &panel);
     Point corner{panel.top, panel.left};
     WLocalToGlobal(window, &corner);
     if (ObjHeapHdrExtension *ext = PanelExt(heap)) {
@@ -309,6 +309,9 @@ void WindCreate(const WEvent *event, ObjHeap heap) {
     ObjHeapHdrExtension *ext = PanelExt(heap);
     if (!ext || !window) return;
     ext->window = reinterpret_cast<UHandle>(window);
+    // A saved panel rectangle is kept: the opener places the window around
+    // it. A panel without one takes what the new window shows.
+    if (const Rect saved = VIPanelRect(heap); !DEmptyRect(&saved)) return;
     Rect windowRect{}, panel{};
     WGetRect(window, &windowRect);
     CalcVIPanelBoundsFromWinRect(window, VILayoutOf(heap).style, &windowRect, &panel);
@@ -356,10 +359,16 @@ extern "C" void ScrollPanel(ObjHeap heap, int32 dh, int32 dv) {
     const VILayoutParams p = VILayoutOf(heap);
     // The move is cut so that the window rectangle around the moved panel
     // stays inside the coordinate range: amounts come from peers and stored
-    // panels may lie near the limits.
+    // panels may lie near the limits. A window already past a limit is not
+    // pulled back: the bounds always admit 0, so an axis nobody asked to
+    // move stays put.
     const Rect32 W = VIWindFromPanel(p, p.panel);
-    const int64 h = std::clamp<int64>(dh, int64(INT16_MIN) - W.left, int64(INT16_MAX) - W.right);
-    const int64 v = std::clamp<int64>(dv, int64(INT16_MIN) - W.top, int64(INT16_MAX) - W.bottom);
+    const auto cut = [](int32 amount, int32 low, int32 high) {
+        return std::clamp<int64>(amount, std::min<int64>(0, int64(INT16_MIN) - low),
+                                 std::max<int64>(0, int64(INT16_MAX) - high));
+    };
+    const int64 h = cut(dh, W.left, W.right);
+    const int64 v = cut(dv, W.top, W.bottom);
     Rect32 moved = p.panel;
     DOffsetRect32(&moved, int32(h), int32(v));
     const Rect panel = VIPinRect(moved);

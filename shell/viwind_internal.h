@@ -47,9 +47,15 @@ Rect32 VIWindFromPanel(const VILayoutParams &p, const Rect32 &panel);
 Rect32 VIPanelFromWind(const VILayoutParams &p, const Rect32 &wind);
 // A 32-bit rectangle pinned into the int16 range.
 Rect VIPinRect(const Rect32 &r);
-// The heap's panel rectangle and its document rectangle united with it.
+// The heap's panel rectangle, and its document rectangle united with it
+// (HeapDocRect: a stale document rectangle is computed afresh).
 Rect VIPanelRect(ObjHeap heap);
+Rect VIDocUnitedWithPanel(ObjHeap heap);
 void VISetPanelRect(ObjHeap heap, const Rect &panel);
+// A strip of the window in the palette's background colour with a separator
+// line along its bottom row: the state panel and an in-window menu line
+// while menu bars are not drawn there. Nothing for an empty area.
+void VIDrawPaletteStrip(const Rect &area);
 }
 
 // The calls the VI window makes into other pieces; tests record them.

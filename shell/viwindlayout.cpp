@@ -150,6 +150,14 @@ extern "C" Rect VIPanelRect(ObjHeap heap) {
     return ext ? FromStoredRect(ext->visRect) : Rect{0, 0, 0, 0};
 }
 
+extern "C" Rect VIDocUnitedWithPanel(ObjHeap heap) {
+    const Rect P = VIPanelRect(heap);
+    Rect D{};
+    HeapDocRect(heap, &D);
+    DUnionRect(&P, &D);
+    return D;
+}
+
 extern "C" void VISetPanelRect(ObjHeap heap, const Rect &panel) {
     if (ObjHeapHdrExtension *ext = PanelExt(heap)) ext->visRect = ToStoredRect(panel);
 }

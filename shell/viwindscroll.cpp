@@ -27,13 +27,6 @@ BarNumbers Numbers(const Rect &P, const Rect &D, int32 vertical) {
     if (vertical) return BarNumbers{P.top - D.top, P.bottom - P.top, D.bottom - D.top};
     return BarNumbers{P.left - D.left, P.right - P.left, D.right - D.left};
 }
-Rect DocUnitedWithPanel(ObjHeap heap) {
-    const Rect P = VIPanelRect(heap);
-    Rect D{};
-    HeapDocRect(heap, &D);
-    DUnionRect(&P, &D);
-    return D;
-}
 
 // The scroll amount of one tracker result, in *dh or *dv.
 void Amount(int32 code, const BarNumbers &n, int32 *dh, int32 *dv) {
@@ -66,7 +59,7 @@ extern "C" void TrackVIScrollBar(ObjHeap heap, Point where, int32 vertical) {
     WindHandle window = ListedPanelWindow(heap);
     if (!window || !PanelExt(heap)) return;
     Rect P = VIPanelRect(heap);
-    const Rect D = DocUnitedWithPanel(heap);
+    const Rect D = VIDocUnitedWithPanel(heap);
     Rect windowRect{};
     WGetRect(window, &windowRect);
     WSetClipRect(&windowRect, nullptr);
@@ -122,7 +115,7 @@ extern "C" void TrackVIScrollBar(ObjHeap heap, Point where, int32 vertical) {
     if (gQBConfigSettings.showTipStrings) gVIWindCalls.hideTipStrip();
     WSetOrigin(window, origin);
     WSetClipRect(&windowRect, nullptr);
-    const Rect after = DocUnitedWithPanel(heap);
+    const Rect after = VIDocUnitedWithPanel(heap);
     const int32 oldTotal = vertical ? D.bottom - D.top : D.right - D.left;
     const int32 newTotal = vertical ? after.bottom - after.top : after.right - after.left;
     if (oldTotal != newTotal) {

@@ -195,6 +195,28 @@ TEST(DatalogModes, LogPathsCheckedDownTheHierarchy) {
     refuse = nullptr;
 }
 
+// top calls left and right, which both call shared; shared calls top back.
+// Each VI is checked once, in the order of a walk down the first branch.
+TEST(DatalogModes, SharedSubVIsAndCyclesAreCheckedOnce) {
+    static std::vector<UHandle> checked;
+    ShellServices hooks{};
+    hooks.prepareLogPath = [](UHandle vi, int32) {
+        checked.push_back(vi);
+        return int32(0);
+    };
+    ShellScope scope(hooks);
+    TestDataSpace top, left, right, shared;
+    ASSERT_EQ(TestAddSubVI(top.vi, left.vi), mgNoErr);
+    ASSERT_EQ(TestAddSubVI(top.vi, right.vi), mgNoErr);
+    ASSERT_EQ(TestAddSubVI(left.vi, shared.vi), mgNoErr);
+    ASSERT_EQ(TestAddSubVI(right.vi, shared.vi), mgNoErr);
+    ASSERT_EQ(TestAddSubVI(shared.vi, top.vi), mgNoErr);
+    for (UHandle vi : {top.vi, left.vi, right.vi, shared.vi}) VISetExecFlags(vi, kVIExecLogAtCompletion);
+    checked.clear();
+    EXPECT_EQ(PrepareAllLogPathsForRun(top.vi, 1), 0);
+    EXPECT_EQ(checked, (std::vector<UHandle>{top.vi, left.vi, shared.vi, right.vi}));
+}
+
 // Unbinding makes the log path not-a-path, reports it and recounts; the
 // deletion marks say whether a purge is due.
 TEST(DatalogModes, UnbindAndDeletionMarks) {

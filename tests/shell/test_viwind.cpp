@@ -224,6 +224,11 @@ TEST_F(VIWindTest, ScrollPanelStaysInsideTheCoordinateRange) {
         {"past the low end", {-32700, -32700, -32600, -32600}, -100000, INT_MIN, {-32733, -32768, -32633, -32668}},
         {"the largest amounts", {0, 0, 100, 100}, INT_MAX, INT_MAX, {32652, 32652, 32752, 32752}},
         {"nothing to do", {5, 5, 10, 10}, 0, 0, {5, 5, 10, 10}},
+        // The window around these panels already reaches past a limit (its
+        // vertical bar, its top rows): the other axis is not moved.
+        {"down beside the right limit", {0, 32700, 100, 32760}, 0, 10, {10, 32700, 110, 32760}},
+        {"right below the top limit", {-32760, 0, -32700, 100}, 10, 0, {-32760, 10, -32700, 110}},
+        {"further out beside the right limit", {0, 32700, 100, 32760}, 5, 0, {0, 32700, 100, 32760}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

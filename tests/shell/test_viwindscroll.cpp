@@ -1,7 +1,9 @@
 // Scrolling a VI window by its scroll bars on screen 0, with the track
 // events scripted and the millisecond clock stepped by the script: an arrow
 // pressed 10 pixels from the start, an arrow held down, pages and thumb
-// drags, each checked against the panel rectangle and the window origin.
+// drags, each checked against the panel rectangle and the window origin;
+// and a window move, which notes where the panel is on the screen and
+// leaves its layout alone.
 #include <deque>
 #include <memory>
 
@@ -102,11 +104,9 @@ protected:
     }
     // The bar's parts for the panel as it is now.
     SBarLayout Parts(int32 vertical) {
-        Rect bar{}, D{};
+        Rect bar{};
         (vertical ? CalcVIVSBarBounds : CalcVIHSBarBounds)(p_->heap, &bar);
-        const Rect P = VIPanelRect(p_->heap);
-        HeapDocRect(p_->heap, &D);
-        DUnionRect(&P, &D);
+        const Rect P = VIPanelRect(p_->heap), D = VIDocUnitedWithPanel(p_->heap);
         SBarLayout l{};
         if (vertical) SBLayout(&bar, P.top - D.top, RectHeight(&P), RectHeight(&D), 1, &l);
         else SBLayout(&bar, P.left - D.left, RectWidth(&P), RectWidth(&D), 0, &l);
@@ -221,6 +221,20 @@ TEST_F(VIWindScroll, ThumbDragsFollowThePointerWithinTheDocument) {
     Then(weMouseUp, Point{int16(back.v - 5000), back.h}, gClock + 610);
     Track(back, 1);
     EXPECT_EQ(VIPanelRect(p_->heap).top, D.top);
+}
+
+TEST_F(VIWindScroll, AMoveNotesThePanelsScreenCornerAndKeepsItsLayout) {
+    // The layout the window was made with, not the one the VI's state would
+    // give now (an idle standard VI's edit look has every fixed area).
+    p_->RootExt()->windowPos[0] = p_->RootExt()->windowPos[1] = 0;
+    WEvent moved{};
+    moved.what = weWindMove;
+    moved.window = reinterpret_cast<intptr_t>(window_);
+    VIWinProc(&moved, reinterpret_cast<intptr_t>(p_->heap));
+    EXPECT_EQ(p_->RootExt()->panelFlags, kVIStyleHScroll | kVIStyleVScroll);
+    EXPECT_EQ(p_->RootExt()->windowPos[0], 100);
+    EXPECT_EQ(p_->RootExt()->windowPos[1], 100);
+    EXPECT_EQ(VIPanelRect(p_->heap), panel_);
 }
 
 }  // namespace
