@@ -368,11 +368,17 @@ TEST_F(HeapLoad, DifferingFontsHaveTheTextsLaidOutAgain) {
         return mgNoErr;
     };
     LoaderUISetHooks(fonts);
-    // The root's reply to the re-layout, recorded as the stand-in's.
+    // The root's reply to the re-layout, recorded as the stand-in's, and
+    // whether the panel was marked as resizing meanwhile; sReenter starts the
+    // re-layout again from inside, which the mark refuses.
     static int32 sReply = 0;
+    static bool sResizing = false, sReenter = false, sReentered = false;
     ObjectServices replies{};
-    replies.oDoit = [](ObjHeap, int32, int32, void *) {
+    replies.oDoit = [](ObjHeap heap, int32, int32, void *) {
         RecordServiceCall("oDoit");
+        sResizing = ((*heap)->flags & kHeapFlagTextsResizing) != 0;
+        if (sReenter)
+            sReentered = Asserts([&] { EXPECT_EQ(UpdateTextIfNeeded(reinterpret_cast<UHandle>(heap)), 0); });
         return sReply;
     };
     const ObjectServices saved = ObjSetHooks(replies);
@@ -395,13 +401,31 @@ TEST_F(HeapLoad, DifferingFontsHaveTheTextsLaidOutAgain) {
     EXPECT_EQ(HeapFlags(panel) & kHeapFlagTextsNeedLayout, 0u);
     EXPECT_EQ(UpdateTextIfNeeded(panel), 0);
     EXPECT_EQ(ServiceCallCount("oDoit"), 3) << "nothing to lay out: no action";
+    EXPECT_TRUE(sResizing);
+    EXPECT_EQ(HeapFlags(panel) & kHeapFlagTextsResizing, 0u) << "the mark goes with the re-layout";
+
+    // A root with no re-layout to carry out leaves the texts marked, and the
+    // panel stays usable.
+    reinterpret_cast<ObjHeap>(panel)[0][0].flags |= kHeapFlagTextsNeedLayout;
+    sReply = kDoitNotDone;
+    EXPECT_EQ(UpdateTextIfNeeded(panel), 0);
+    EXPECT_NE(HeapFlags(panel) & kHeapFlagTextsNeedLayout, 0u);
+
+    // A re-layout started while one runs is refused.
+    sReply = 0;
+    sReenter = true;
+    EXPECT_EQ(UpdateTextIfNeeded(panel), 0);
+    sReenter = false;
+    EXPECT_TRUE(sReentered);
+    EXPECT_EQ(ServiceCallCount("oDoit"), 5) << "the inner call sends nothing";
+    EXPECT_EQ(HeapFlags(panel) & (kHeapFlagTextsNeedLayout | kHeapFlagTextsResizing), 0u);
     ObjRestoreHooks(saved);
 }
 
 // The engine's and the loader's actions reach a panel object along its path
 // (the root's own, one segment) with a cleared record, the path given back
-// after; an edit action that the root has no edit walk to hand on to does
-// nothing, so that a re-layout leaves the panel as it is.
+// after; an object without a Doit method does nothing and says so, so that
+// a re-layout leaves the panel marked.
 TEST_F(HeapLoad, ActionsReachThePanelRootAlongItsPath) {
     UHandle vi = LoadVI(VIFile("whole"), VIName("whole"));
     ASSERT_NE(vi, nullptr);
@@ -440,14 +464,13 @@ TEST_F(HeapLoad, ActionsReachThePanelRootAlongItsPath) {
     EXPECT_TRUE(sSeen.cleared);
     EXPECT_EQ(gLastPathSeg, before);
 
-    for (int32 edit : {kActEditResize, kActEdit55}) EXPECT_EQ(gObjectServices.oDoit(heap, root, edit, nullptr), 0);
+    DPForgetRegisteredMethods();
+    EXPECT_EQ(gObjectServices.oDoit(heap, root, kActResetDefaults, nullptr), kReplyNotDone) << "no Doit method";
     reinterpret_cast<ObjHeap>(panel)[0][0].flags |= kHeapFlagTextsNeedLayout;
     EXPECT_EQ(UpdateTextIfNeeded(panel), 0);
-    EXPECT_EQ(HeapFlags(panel) & kHeapFlagTextsNeedLayout, 0u);
-    EXPECT_EQ(sSeen.calls, 1) << "no edit action reached the root";
+    EXPECT_NE(HeapFlags(panel) & kHeapFlagTextsNeedLayout, 0u) << "nothing laid out";
+    EXPECT_EQ(sSeen.calls, 1);
     EXPECT_EQ(gLastPathSeg, before);
-    DPForgetRegisteredMethods();
-    EXPECT_EQ(gObjectServices.oDoit(heap, root, kActResetDefaults, nullptr), 0) << "no Doit method: nothing";
 }
 
 TEST_F(HeapLoad, AFontTableThatCannotBeReadFailsThePanel) {
