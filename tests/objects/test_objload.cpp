@@ -218,23 +218,28 @@ TEST_F(HeapLoad, CosmeticsShareTheirCustomImages) {
     EXPECT_FALSE(IIsImage(second));
 }
 
-// A label whose image cannot be had keeps its image word 0 and the objects
-// after it load; the images taken are given back with the panel.
+// A label whose image is missing keeps its image word 0 and the objects
+// after it load; the images taken are given back with the panel. A label
+// whose image word is broken fails the load like any other object.
 TEST_F(HeapLoad, ALabelLoadsWithoutTheImageItCannotHave) {
     ImageManager images;
-    for (const char *variant : {"images_missing", "images_builtin_outside"}) {
-        SCOPED_TRACE(variant);
-        UHandle vi = LoadVI(VIFile(variant), VIName(variant));
-        ASSERT_NE(vi, nullptr);
-        ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
-        UHandle panel = VIGetPanelHeap(vi);
-        std::vector<int32> all = LiveObjects(panel);
-        ASSERT_EQ(all.size(), 5u);
-        EXPECT_EQ(Word(panel, all[3], 24), 0) << "the label";
-        EXPECT_NE(Word(panel, all[4], 24), 0) << "the frame on show after it";
-        PurgeAll();
-        EXPECT_EQ(gNumCustomPicts, 0);
-    }
+    UHandle vi = LoadVI(VIFile("images_missing"), VIName("images_missing"));
+    ASSERT_NE(vi, nullptr);
+    ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
+    UHandle panel = VIGetPanelHeap(vi);
+    std::vector<int32> all = LiveObjects(panel);
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(Word(panel, all[3], 24), 0) << "the label";
+    EXPECT_NE(Word(panel, all[4], 24), 0) << "the frame on show after it";
+    PurgeAll();
+    EXPECT_EQ(gNumCustomPicts, 0);
+
+    vi = LoadVI(VIFile("images_builtin_outside"), VIName("images_builtin_outside"));
+    ASSERT_NE(vi, nullptr);
+    EXPECT_EQ(LoadFPHeap(vi), mgErrArg);
+    EXPECT_EQ(VIGetPanelHeap(vi), nullptr);
+    PurgeAll();
+    EXPECT_EQ(gNumCustomPicts, 0);
 }
 
 // The MgErr of each kind of failure: the resource manager's, a malformed
@@ -673,6 +678,48 @@ TEST_F(HeapLoad, AMultiLabelShowsItsListsCurrentItem) {
     EXPECT_EQ(VIGetPanelHeap(vi), nullptr);
     ObjLoadRestoreHooks(saved);
     TDisposeFontMap();
+}
+
+// Unloading a panel while a label's text is being edited ends the edit,
+// whether the text is installed under the label's owning control or as the
+// label itself: the panel is left naming no text record that is gone. An
+// edit of another text goes on.
+TEST_F(HeapLoad, UnloadingAPanelEndsTheEditOfALabelsText) {
+    enum Installed { kUnderTheControl, kAsTheLabel, kAnotherText };
+    for (Installed installed : {kUnderTheControl, kAsTheLabel, kAnotherText}) {
+        SCOPED_TRACE(installed);
+        UHandle vi = LoadVI(VIFile("label_of_numeric_loads"), VIName("label_of_numeric_loads"));
+        ASSERT_NE(vi, nullptr);
+        ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
+        UHandle panel = VIGetPanelHeap(vi);
+        ObjHeap heap = reinterpret_cast<ObjHeap>(panel);
+        const std::vector<int32> all = LiveObjects(panel);
+        ASSERT_EQ(all.size(), 7u);
+        const int32 num = all[3], label = all.back();
+        UHandle text = SlotAt(panel, label, kLabelTextAt);
+        ASSERT_NE(text, nullptr);
+        UHandle other = AZNewHandle(4);
+        ObjHeapHdrExtension *ext = PanelHdrExt(panel);
+        ext->installedTextObj = installed == kAsTheLabel ? label : num;
+        ext->installedText = installed == kAnotherText ? other : text;
+        (*heap)->flags |= kHeapFlagTextEditing;
+
+        BroadcastMsg(heap, gObjectServices.oUnload);
+        ext = PanelHdrExt(panel);
+        if (installed == kAnotherText) {
+            EXPECT_EQ(int32(ext->installedTextObj), num);
+            EXPECT_EQ(ext->installedText.get(), other);
+            EXPECT_NE(HeapFlags(panel) & kHeapFlagTextEditing, 0u);
+            ext->installedTextObj = 0;
+            ext->installedText = nullptr;
+        } else {
+            EXPECT_EQ(int32(ext->installedTextObj), 0);
+            EXPECT_EQ(ext->installedText.get(), nullptr);
+            EXPECT_EQ(HeapFlags(panel) & kHeapFlagTextEditing, 0u);
+        }
+        AZDisposeHandle(other);
+        PurgeAll();
+    }
 }
 
 // ---- Through the loader ----
