@@ -165,7 +165,12 @@ int32 RootAction(ObjHeap heap, int32 root, PathSeg *seg, int32 action, ActionRec
         case kActEdit26:
         case kActEdit32:
         case kActEdit55:
-        case kActEdit60: reply = oEditSelection(heap, root, action, rec); break;
+        case kActEdit60:
+            // A panel whose class has no edit walk leaves the selection as
+            // it is and says so.
+            if (DPSlotHolds(ObjDpID(heap, root), kSlotEditSelection) != kDPRoleMethod) return kReplyNotDone;
+            reply = oEditSelection(heap, root, action, rec);
+            break;
         case kActResetDefaults: reply = RootDefaults(heap, root, 0); break;
         case kActMakeDefaults: reply = RootDefaults(heap, root, 1); break;
         case kActClipboard:

@@ -28,15 +28,14 @@ void InvalidateTag(ObjHeap heap, int32 object, int32) {
 
 extern "C" int32 TagNameIsValid(const LStr *name) {
     if (!name || TIsBlankText(name->str, name->cnt < 0 ? 0 : name->cnt)) return 0;
-    LStr *p = const_cast<LStr *>(name);
-    return StringInTagList(&p);
+    return LStrInTagList(name);
 }
 
 extern "C" int32 IsValidTag(ObjHeap heap, int32 control, int32 part) {
     if (part == 0) part = FindPart(heap, control, kPartText, 0);
     const TH text = part ? LabelText(heap, part) : nullptr;
-    if (!text || TIsBlank(text)) return 0;
-    return StringInTagList(TGetText(text));
+    const LStrHandle name = text ? TGetText(text) : nullptr;
+    return name ? TagNameIsValid(*name) : 0;
 }
 
 extern "C" void RedrawTagControls(void) {

@@ -105,7 +105,7 @@ void objForgetPieces(ObjHeap heap, int32 object) {
 
 MgErr checkPanelHeap(ObjHeap) { return mgNoErr; }
 
-int32 oDoit(ObjHeap, int32, int32, void *) { return 0; }
+int32 oDoit(ObjHeap, int32, int32, void *) { return kDoitNotDone; }
 
 void initBkUpState(ObjHeap heap) {
     if (ObjHeapHdrExtension *root = PanelHdrExt(reinterpret_cast<UHandle>(heap))) {

@@ -45,11 +45,16 @@
 //   oDoit(heap, object, action, params): sends action to the object along
 //     its object path (pushed for the call) with params as the action
 //     record, a cleared one when params is null; returns its reply bits
-//     (0x10: the action could not complete). Default 0.
+//     (0x10: the action could not complete; kDoitNotDone: no method of the
+//     object carries the action out, nothing was done). Default
+//     kDoitNotDone.
 //   initBkUpState(heap): resets the heap's undo state (default: the root's
 //     undo words cleared). clearCustomImageIDs(heap), updateBlinkTimeRec(heap):
 //     forget the custom images' resource ids; register the panel's blinking
 //     objects with the blink timer.
+// The oDoit answer of an object that has no method for the action.
+constexpr int32 kDoitNotDone = 0x20000000;
+
 #define QB_OBJECT_SERVICES(X)                                                       \
     X(int32, dpFindID, (const char *className))                                     \
     X(int32, newVIObject, (ObjHeap heap, const char *className, uint32 objType))    \

@@ -186,6 +186,10 @@ constexpr uint32 kHeapFlagTextsResizing = 0x2000000;
 constexpr uint32 kHeapFlagClearedOnRead = 0x4000000;   // cleared when the heap is read
 constexpr uint32 kHeapFlagDisposing = 0x8000000;       // being disposed of after it was linked or published
 constexpr uint32 kHeapFlagTextsNeedLayout = 0x40000000;  // the fonts differ from those it was saved with
+// The bits a heap read from a file loses: a stored panel may carry the mark
+// of a re-layout under way when it was saved, and no re-layout runs on a
+// heap just read.
+constexpr uint32 kHeapFlagsClearedOnRead = kHeapFlagClearedOnRead | kHeapFlagTextsResizing;
 
 // ---- The panel root's flags word (the Front Panel object, top of a panel heap) ----
 constexpr uint32 kFPRootNoRunMenu = 0x10;           // the panel takes the default menu bar

@@ -123,10 +123,11 @@ bool NoneOrObjectOf(const std::vector<LiveObject> &objects, int32 offset, DpID i
 
 // Checks a heap image of kind beyond what ValidateObjHeap checks: a panel
 // heap's root is a header extension whose top object, selection and blink
-// list are objects of their classes; every object's class can live in a loaded heap (else the error method
-// answers) and the object is large enough for its class's methods. Objects
-// whose load method will not run forget their pieces. The root's VI word
-// is set, so that the error method names the VI.
+// list are objects of their classes; every object's class can live in a
+// loaded heap (else the error method answers) and the object is large
+// enough for its class's methods. Objects whose load method will not run
+// forget their pieces. The root's VI word is set, so that the error method
+// names the VI.
 // Returns: mgNoErr; mgErrBadHeap for a malformed heap; mgErrMemFull; the
 // error method's answer for a class this program lacks.
 MgErr CheckHeapImage(ObjHeap heap, uint32 kind, UHandle vi) {
@@ -276,9 +277,7 @@ MgErr LoadVIHeap(UHandle vi, uint32 kind, int32 id, RsrcFileRefnum rsrcFile, int
         if (err == mgErrRsrcNotFound) err = mgNoErr;
         if (err) break;
         if (textStatus) (*heap)->flags |= kHeapFlagTextsNeedLayout;
-        // A stored panel may carry the mark of a re-layout under way when it
-        // was saved; no re-layout runs on a heap just read.
-        (*heap)->flags = ((*heap)->flags | kHeapFlagLoading) & ~(kHeapFlagClearedOnRead | kHeapFlagTextsResizing);
+        (*heap)->flags = ((*heap)->flags | kHeapFlagLoading) & ~kHeapFlagsClearedOnRead;
         if (kind == kPanelHeapKind) VISetPanelHeap(vi, reinterpret_cast<UHandle>(heap));
 
         ObjHeapHdrExtension *root = PanelHdrExt(reinterpret_cast<UHandle>(heap));
@@ -416,10 +415,19 @@ int32 UpdateTextIfNeeded(UHandle panel) {
     gPanelServices.emptySelection(panel);
     int32 result = 0;
     // The object layer names the root by its path and hands it a cleared
-    // action record.
+    // action record. The resizing mark keeps a re-layout from starting again
+    // while this one runs; the heap may move meanwhile, so its flags are
+    // read afresh afterwards.
     const int32 top = root->topObject;
-    const int32 reply = top ? gObjectServices.oDoit(heap, top, kResizeAfterTextChange, nullptr) : 0;
-    if (reply & kDoitReplyKeepLayout)
+    (*heap)->flags |= kHeapFlagTextsResizing;
+    const int32 reply = top ? gObjectServices.oDoit(heap, top, kResizeAfterTextChange, nullptr) : kDoitNotDone;
+    (*heap)->flags &= ~kHeapFlagTextsResizing;
+    // A root with no re-layout to carry out (no panel class has the edit
+    // walk yet) leaves the texts as they were measured: the mark stays, so
+    // that a later call lays them out, and the panel loads all the same.
+    if (reply & kDoitNotDone)
+        result = 0;
+    else if (reply & kDoitReplyKeepLayout)
         result = 2;
     else
         (*heap)->flags &= ~kHeapFlagTextsNeedLayout;

@@ -42,8 +42,10 @@ MgErr LoadFPHeap(UHandle vi);
 // when no file can be found (the VI is untouched).
 MgErr LoadQBHeap(UHandle vi, uint32 kind, int32 errorBase);
 // Re-lays out the panel's texts when the machine's fonts differ from those
-// it was saved with (heap flag 0x40000000). Returns: 0; 2 when the panel
-// asks for its texts to stay marked for re-layout.
+// it was saved with (heap flag 0x40000000), the panel marked as resizing
+// (0x2000000) meanwhile. Returns: 0, the mark cleared, or left set when the
+// panel root has no re-layout to carry out; 2 when the panel asks for its
+// texts to stay marked for re-layout.
 int32 UpdateTextIfNeeded(UHandle panel);
 // The running resource-id counter of panel pieces: the object walk sets it
 // to each object's base (SetRsrcCounter), and each GetRsrcCounter returns

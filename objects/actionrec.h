@@ -102,6 +102,9 @@ constexpr int32 kReplyInvalidated = 0x20000;    // the redraw was left to the wi
 constexpr int32 kReplyLeaveAggregate = 0x100000;// the focus leaves the aggregate (with 0x800)
 constexpr int32 kReplySelLabelValue = 0x8000000;// a selection label's menu changed the value
 constexpr int32 kReplyWalkError = 0x10000000;   // error: stop the walk
+// No method's reply: the object has no method to carry the action out, so
+// nothing was done (equal to the engine's kDoitNotDone).
+constexpr int32 kReplyNotDone = 0x20000000;
 // A walk over parts stops on any of these.
 constexpr int32 kReplyStopWalk = kReplyWalkError | kReplyMemFull;
 // No property write may answer any of these.

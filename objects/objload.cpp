@@ -19,6 +19,7 @@
 #include "objects/overlap.h"
 #include "objects/parts.h"
 #include "objects/textentry.h"
+#include "objects/textentry_internal.h"
 #include "platform/qberrors.h"
 #include "platform/qbdebug.h"
 #include "platform/mgconfig.h"
@@ -206,22 +207,27 @@ MgErr CosmLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
 }
 void CosmUnload(ObjHeap heap, int32 object) { DisposeImage(heap, object, kCosmImageAt); }
 
-// A label whose image cannot be had still shows its text: the image word
-// stays 0.
+// Whether an image load failed only because the image is not there: its
+// resource is missing, or no image kind can be made of it.
+bool ImageNotAvailable(MgErr err) { return err == mgErrRsrcNotFound || err == mgErrImageNotFound; }
+
+// A label whose image is not available still shows its text: the image word
+// stays 0. A broken image word or a lack of memory fails the load.
 MgErr LabelLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
-    (void)CosmLoad(heap, object, p);
+    if (const MgErr err = CosmLoad(heap, object, p); err && !ImageNotAvailable(err)) return err;
     if (Word(heap, object, kObjOwnerAt) == 0) return mgErrArg;  // a label belongs to an owner
     return LoadText(heap, object, p.text);
 }
 
-// A label whose text is the one being edited ends the panel's text mode.
+// A label whose text is the one being edited (installed as the label's own
+// or under its owning control) ends the panel's text edit before the record
+// goes.
 void LabelUnload(ObjHeap heap, int32 object) {
     CosmUnload(heap, object);
-    ObjHeapHdrExtension *root = Root(heap);
-    if (root && root->installedTextObj == object) {
-        root->installedTextObj = 0;
-        gTextEntryServices.setTextObjMode(heap, 0);
-    }
+    const ObjHeapHdrExtension *root = Root(heap);
+    const UHandle text = Slot(heap, object, kLabelTextAt).get();
+    if (root && (root->installedTextObj == object || (text && root->installedText.get() == text)))
+        ClearInstalledText(heap);
     DisposeText(heap, object);
 }
 
@@ -629,7 +635,8 @@ void ObjForgetPieces(ObjHeap heap, int32 object) {
         Word(heap, object, kGraphImageAt) = 0;
     } else if (load == StdPictOLoadMethod) {
         Word(heap, object, kDDODescriptionAt) = 0;
-        Word(heap, object, kPictImageAt) = 0;    } else if (load == StdTagOLoadMethod) {
+        Word(heap, object, kPictImageAt) = 0;
+    } else if (load == StdTagOLoadMethod) {
         // The owner record's list and callback words name nothing until the
         // load gives them the tag list.
         Word(heap, object, kDDODescriptionAt) = 0;

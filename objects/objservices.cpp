@@ -20,6 +20,8 @@
 #include "objects/textentry.h"
 #include "objects/transact.h"
 
+static_assert(kReplyNotDone == kDoitNotDone, "the engine and the objects read one not-done answer");
+
 namespace {
 
 void EmptyPanelSelection(UHandle panel) { EmptySelection(reinterpret_cast<ObjHeap>(panel)); }
@@ -45,30 +47,15 @@ void ClearProbeFrame(ObjHeap panel, int32 dco) {
     oInvalidate(panel, frame, 0);
 }
 
-// Whether the panel root hands action on to the edit walk (oEditSelection).
-bool IsEditAction(int32 action) {
-    switch (action) {
-        case kActEditResize:
-        case kActEdit24:
-        case kActEdit25:
-        case kActEdit26:
-        case kActEdit32:
-        case kActEdit55:
-        case kActEdit60: return true;
-        default: return false;
-    }
-}
-
 // An action the engine or the loader sends to a panel object (the loader's
 // re-layout after a font change and its word that the panel is loaded go to
 // the panel root): the object's path is pushed for the call and the action
-// record is params, or a cleared one. An action the object's class has no
-// method to carry out (the edit walk is not built yet) does nothing and
-// answers 0; a path that does not fit answers 0x10.
+// record is params, or a cleared one. An object whose class has no Doit
+// method does nothing and answers kReplyNotDone; a path that does not fit
+// answers 0x10.
 int32 SendObjectAction(ObjHeap heap, int32 object, int32 action, void *params) {
     const DpID id = ObjDpID(heap, object);
-    if (DPSlotHolds(id, kSlotDoit) != kDPRoleMethod) return 0;
-    if (IsEditAction(action) && DPSlotHolds(id, kSlotEditSelection) != kDPRoleMethod) return 0;
+    if (DPSlotHolds(id, kSlotDoit) != kDPRoleMethod) return kReplyNotDone;
     PathScope path;
     if (!path.ok() || !MakePathToDDO(heap, object, path.seg(), nullptr, nullptr)) return kReplyMemFull;
     ActionRec cleared{};

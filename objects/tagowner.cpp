@@ -1,67 +1,40 @@
-// The registry of selection-label item callbacks (a cookie jar whose payload
-// is the callback, so that an owner record keeps a 32-bit id) and the Tag
-// control's load method.
+// The table of selection-label item callbacks (an owner record keeps a
+// callback's index as its 32-bit id) and the Tag control's load method.
 #include "objects/tagowner.h"
 
-#include <mutex>
-#include <new>
-#include <vector>
+#include <cstddef>
+#include <iterator>
 
 #include "objects/objmethods.h"
-#include "platform/cookie.h"
 #include "platform/qberrors.h"
 #include "types/taglist.h"
 
 namespace {
 
-// The jar is made on first use and lives as long as the program; its own
-// lock guards lookups, this one the making of the jar and of new ids.
-std::mutex gItemProcLock;
-MagicCookieJar gItemProcJar = nullptr;
-// Every callback registered, with its id: one id a callback.
-struct Registered {
-    SelLabelItemProc proc;
-    MagicCookie id;
-};
-std::vector<Registered> gRegistered;
+// Every item callback an owner record may name; its index is its id, and
+// index 0 stands for none.
+constexpr SelLabelItemProc kItemProcs[] = {nullptr, GetTagDataProc};
 
 }  // namespace
 
 extern "C" uint32 SLabItemProcID(SelLabelItemProc proc) {
-    if (!proc) return kNotACookie;
-    std::lock_guard<std::mutex> guard(gItemProcLock);
-    for (const Registered &r : gRegistered)
-        if (r.proc == proc) return r.id;
-    if (!gItemProcJar) gItemProcJar = MCNewBigJar(int32(sizeof(SelLabelItemProc)));
-    if (!gItemProcJar) return kNotACookie;
-    const MagicCookie id = MCNewCookie(gItemProcJar, &proc);
-    if (id == kNotACookie) return kNotACookie;
-    try {
-        gRegistered.push_back({proc, id});
-    } catch (const std::bad_alloc &) {
-        MCDisposeCookie(gItemProcJar, id, nullptr);
-        return kNotACookie;
-    }
-    return id;
+    if (!proc) return 0;
+    for (uint32 id = 1; id < std::size(kItemProcs); id++)
+        if (kItemProcs[id] == proc) return id;
+    return 0;
 }
 
-extern "C" SelLabelItemProc SLabItemProcOf(uint32 id) {
-    MagicCookieJar jar;
-    {
-        std::lock_guard<std::mutex> guard(gItemProcLock);
-        jar = gItemProcJar;
-    }
-    SelLabelItemProc proc = nullptr;
-    if (!jar || MCGetCookieInfo(jar, id, &proc) != mgNoErr) return nullptr;
-    return proc;
-}
+extern "C" SelLabelItemProc SLabItemProcOf(uint32 id) { return id < std::size(kItemProcs) ? kItemProcs[id] : nullptr; }
 
 extern "C" int32 StdTagOLoadMethod(ObjHeap heap, int32 object) {
-    if (int32 err = DDOOLoadMethod(heap, object)) return err;
-    const uint32 id = SLabItemProcID(GetTagDataProc);
-    if (id == kNotACookie) return mgErrMemFull;
+    // The file's list and callback words name nothing here: they are
+    // cleared first, so that a failed load keeps neither.
     TagRec *tag = reinterpret_cast<TagRec *>(*reinterpret_cast<UHandle>(heap) + object);
+    tag->owner.userData = nullptr;
+    tag->owner.itemProc = 0;
+    if (int32 err = DDOOLoadMethod(heap, object)) return err;
+    tag = reinterpret_cast<TagRec *>(*reinterpret_cast<UHandle>(heap) + object);
     tag->owner.userData = gTagList;
-    tag->owner.itemProc = id;
+    tag->owner.itemProc = SLabItemProcID(GetTagDataProc);
     return mgNoErr;
 }

@@ -49,16 +49,15 @@ static_assert(offsetof(TagRec, owner) == 40 && offsetof(TagRec, owner.userData) 
               offsetof(TagRec, owner.itemProc) == 48);
 
 extern "C" {
-// The id under which proc is registered, registering it the first time (ids
-// live as long as the program; the same proc always gets the same id).
-// 0 when the registry cannot take it (memory full).
+// The id of proc in the fixed table of item callbacks; 0 for null and for a
+// callback the table does not hold.
 uint32 SLabItemProcID(SelLabelItemProc proc);
-// The callback an id names; null for 0 and for an id no callback holds.
+// The callback an id names; null for 0 and for an id outside the table.
 SelLabelItemProc SLabItemProcOf(uint32 id);
 
-// The Tag's load method: the data display object's load, then the control
-// keeps the global tag list (gTagList) and the id of GetTagDataProc in its
-// owner record. Returns: mgNoErr; the description's error; mgErrMemFull
-// when the callback cannot be registered.
+// The Tag's load method: clears the owner record's list and callback words,
+// runs the data display object's load, then the control keeps the global
+// tag list (gTagList) and the id of GetTagDataProc in its owner record.
+// Returns: mgNoErr; the description's error (the two words then 0).
 int32 StdTagOLoadMethod(ObjHeap heap, int32 object);
 }

@@ -1,5 +1,6 @@
-// Internal to the panel keyboard (objects/textentry.cpp, objects/textpart.cpp):
-// the port of a panel's open window and the end of an installed edit.
+// Internal to the panel keyboard (objects/textentry.cpp, objects/textpart.cpp)
+// and the label unload (objects/objload.cpp): the port of a panel's open
+// window and the end of an installed edit.
 #pragma once
 
 #include "exec/panelrecords.h"

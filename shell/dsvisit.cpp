@@ -12,6 +12,7 @@
 #include "platform/qbdebug.h"
 #include "platform/qbmemory.h"
 #include "types/datamgr.h"
+#include "types/typedesc.h"
 
 namespace {
 
@@ -25,10 +26,6 @@ bool IsHandleKind(uint8 code) {
 bool Fits(UPtr p, UPtr end, int32 n) {
     return uintptr_t(p) < uintptr_t(end) && uintptr_t(end) - uintptr_t(p) >= uintptr_t(n);
 }
-
-// Where the descriptor a named type wraps lies, from the named type's start:
-// behind its definition word and its padded name.
-int32 NamedTypeInner(ConstTDPtr td) { return 8 + ((int32(td[8]) + 2) & ~1); }
 
 // The elements of the array whose handle is h: each visited with the end of
 // its own bytes, bounded by the handle's block. Returns their visits.
@@ -109,7 +106,7 @@ extern "C" int32 DSVisitProc(DSVisitProcPtr proc, int32 post, void *user, UHandl
             return DSVisitProc(proc, post, user, tdh, caseOff, start, Fits(start, end, size) ? start + size : end);
         }
         case tdTypeDef: {
-            const int32 innerOff = off + NamedTypeInner(td);
+            const int32 innerOff = int32(SkipTypeDefPtr(td) - *tdh);
             const int32 size = DataSize(*tdh + innerOff);
             return DSVisitProc(proc, post, user, tdh, innerOff, start, Fits(start, end, size) ? start + size : end);
         }
@@ -170,7 +167,7 @@ extern "C" int32 WireKindTD(ConstTDPtr td) {
             }
             return 0x351;
         }
-        case tdTypeDef: return WireKindTD(td + NamedTypeInner(td));
+        case tdTypeDef: return WireKindTD(SkipTypeDefPtr(td));
         default: return 0x100;
     }
 }

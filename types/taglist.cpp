@@ -144,11 +144,13 @@ extern "C" MgErr InstallTagList(UHandle list) {
     return err;
 }
 
-extern "C" int32 StringInTagList(LStrHandle s) {
+extern "C" int32 StringInTagList(LStrHandle s) { return LStrInTagList(s ? *s : nullptr); }
+
+extern "C" int32 LStrInTagList(const LStr *s) {
     ThMutexGuard guard(gTagListMutex);
     if (!gTagList) return 0;
-    int32 len = s && *s ? (*s)->cnt : 0;
-    const char *text = s && *s ? reinterpret_cast<const char *>((*s)->str) : "";
+    const int32 len = s ? s->cnt : 0;
+    const char *text = s ? reinterpret_cast<const char *>(s->str) : "";
     int32 n = Count(gTagList);
     for (int32 k = 0; k < n; k++) {
         UHandle name = Entry(gTagList, k)->name;

@@ -47,6 +47,8 @@ MgErr InstallTagList(UHandle list);
 // 1 when the LStr in s (null: the empty string) equals a tag name, ignoring
 // case; else 0.
 int32 StringInTagList(LStrHandle s);
+// The same for the long string at s (null: the empty string).
+int32 LStrInTagList(const LStr *s);
 // The item-data callback of Tag controls, reading list (the global list that
 // the control keeps); the heap and the control are not read. index < 0: returns the number of tags. index at or
 // above the count, or a null list: *text and *glyph 0, returns 0. Otherwise

@@ -104,6 +104,18 @@ TEST_F(Tags, AStoredTagWhoseLoadDoesNotRunKeepsNoListOrCallback) {
     EXPECT_EQ(p.Word(tag, int32(offsetof(TagRec, owner.itemProc))), 0);
 }
 
+TEST_F(Tags, ATagWhoseLoadFailsKeepsNoListOrCallback) {
+    PanelBuild p;
+    const int32 tag = NewTag(p, 0);
+    p.SetWord(tag, int32(offsetof(TagRec, owner.userData)), 0x1234);
+    p.SetWord(tag, int32(offsetof(TagRec, owner.itemProc)), 1);
+    // A description the panel's file does not hold.
+    p.SetWord(tag, int32(offsetof(DDORec, description)), 1);
+    EXPECT_NE(oLoad(p.heap, tag), 0);
+    EXPECT_EQ(p.Word(tag, int32(offsetof(TagRec, owner.userData))), 0);
+    EXPECT_EQ(p.Word(tag, int32(offsetof(TagRec, owner.itemProc))), 0);
+}
+
 TEST_F(Tags, IdsThatNameNoCallbackGiveNone) {
     const uint32 id = SLabItemProcID(GetTagDataProc);
     ASSERT_NE(id, 0u);

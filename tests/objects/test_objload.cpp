@@ -218,23 +218,28 @@ TEST_F(HeapLoad, CosmeticsShareTheirCustomImages) {
     EXPECT_FALSE(IIsImage(second));
 }
 
-// A label whose image cannot be had keeps its image word 0 and the objects
-// after it load; the images taken are given back with the panel.
+// A label whose image is missing keeps its image word 0 and the objects
+// after it load; the images taken are given back with the panel. A label
+// whose image word is broken fails the load like any other object.
 TEST_F(HeapLoad, ALabelLoadsWithoutTheImageItCannotHave) {
     ImageManager images;
-    for (const char *variant : {"images_missing", "images_builtin_outside"}) {
-        SCOPED_TRACE(variant);
-        UHandle vi = LoadVI(VIFile(variant), VIName(variant));
-        ASSERT_NE(vi, nullptr);
-        ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
-        UHandle panel = VIGetPanelHeap(vi);
-        std::vector<int32> all = LiveObjects(panel);
-        ASSERT_EQ(all.size(), 5u);
-        EXPECT_EQ(Word(panel, all[3], 24), 0) << "the label";
-        EXPECT_NE(Word(panel, all[4], 24), 0) << "the frame on show after it";
-        PurgeAll();
-        EXPECT_EQ(gNumCustomPicts, 0);
-    }
+    UHandle vi = LoadVI(VIFile("images_missing"), VIName("images_missing"));
+    ASSERT_NE(vi, nullptr);
+    ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
+    UHandle panel = VIGetPanelHeap(vi);
+    std::vector<int32> all = LiveObjects(panel);
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(Word(panel, all[3], 24), 0) << "the label";
+    EXPECT_NE(Word(panel, all[4], 24), 0) << "the frame on show after it";
+    PurgeAll();
+    EXPECT_EQ(gNumCustomPicts, 0);
+
+    vi = LoadVI(VIFile("images_builtin_outside"), VIName("images_builtin_outside"));
+    ASSERT_NE(vi, nullptr);
+    EXPECT_EQ(LoadFPHeap(vi), mgErrArg);
+    EXPECT_EQ(VIGetPanelHeap(vi), nullptr);
+    PurgeAll();
+    EXPECT_EQ(gNumCustomPicts, 0);
 }
 
 // The MgErr of each kind of failure: the resource manager's, a malformed
@@ -368,11 +373,17 @@ TEST_F(HeapLoad, DifferingFontsHaveTheTextsLaidOutAgain) {
         return mgNoErr;
     };
     LoaderUISetHooks(fonts);
-    // The root's reply to the re-layout, recorded as the stand-in's.
+    // The root's reply to the re-layout, recorded as the stand-in's, and
+    // whether the panel was marked as resizing meanwhile; sReenter starts the
+    // re-layout again from inside, which the mark refuses.
     static int32 sReply = 0;
+    static bool sResizing = false, sReenter = false, sReentered = false;
     ObjectServices replies{};
-    replies.oDoit = [](ObjHeap, int32, int32, void *) {
+    replies.oDoit = [](ObjHeap heap, int32, int32, void *) {
         RecordServiceCall("oDoit");
+        sResizing = ((*heap)->flags & kHeapFlagTextsResizing) != 0;
+        if (sReenter)
+            sReentered = Asserts([&] { EXPECT_EQ(UpdateTextIfNeeded(reinterpret_cast<UHandle>(heap)), 0); });
         return sReply;
     };
     const ObjectServices saved = ObjSetHooks(replies);
@@ -395,13 +406,31 @@ TEST_F(HeapLoad, DifferingFontsHaveTheTextsLaidOutAgain) {
     EXPECT_EQ(HeapFlags(panel) & kHeapFlagTextsNeedLayout, 0u);
     EXPECT_EQ(UpdateTextIfNeeded(panel), 0);
     EXPECT_EQ(ServiceCallCount("oDoit"), 3) << "nothing to lay out: no action";
+    EXPECT_TRUE(sResizing);
+    EXPECT_EQ(HeapFlags(panel) & kHeapFlagTextsResizing, 0u) << "the mark goes with the re-layout";
+
+    // A root with no re-layout to carry out leaves the texts marked, and the
+    // panel stays usable.
+    reinterpret_cast<ObjHeap>(panel)[0][0].flags |= kHeapFlagTextsNeedLayout;
+    sReply = kDoitNotDone;
+    EXPECT_EQ(UpdateTextIfNeeded(panel), 0);
+    EXPECT_NE(HeapFlags(panel) & kHeapFlagTextsNeedLayout, 0u);
+
+    // A re-layout started while one runs is refused.
+    sReply = 0;
+    sReenter = true;
+    EXPECT_EQ(UpdateTextIfNeeded(panel), 0);
+    sReenter = false;
+    EXPECT_TRUE(sReentered);
+    EXPECT_EQ(ServiceCallCount("oDoit"), 5) << "the inner call sends nothing";
+    EXPECT_EQ(HeapFlags(panel) & (kHeapFlagTextsNeedLayout | kHeapFlagTextsResizing), 0u);
     ObjRestoreHooks(saved);
 }
 
 // The engine's and the loader's actions reach a panel object along its path
 // (the root's own, one segment) with a cleared record, the path given back
-// after; an edit action that the root has no edit walk to hand on to does
-// nothing, so that a re-layout leaves the panel as it is.
+// after; an object without a Doit method does nothing and says so, so that
+// a re-layout leaves the panel marked.
 TEST_F(HeapLoad, ActionsReachThePanelRootAlongItsPath) {
     UHandle vi = LoadVI(VIFile("whole"), VIName("whole"));
     ASSERT_NE(vi, nullptr);
@@ -440,14 +469,13 @@ TEST_F(HeapLoad, ActionsReachThePanelRootAlongItsPath) {
     EXPECT_TRUE(sSeen.cleared);
     EXPECT_EQ(gLastPathSeg, before);
 
-    for (int32 edit : {kActEditResize, kActEdit55}) EXPECT_EQ(gObjectServices.oDoit(heap, root, edit, nullptr), 0);
+    DPForgetRegisteredMethods();
+    EXPECT_EQ(gObjectServices.oDoit(heap, root, kActResetDefaults, nullptr), kReplyNotDone) << "no Doit method";
     reinterpret_cast<ObjHeap>(panel)[0][0].flags |= kHeapFlagTextsNeedLayout;
     EXPECT_EQ(UpdateTextIfNeeded(panel), 0);
-    EXPECT_EQ(HeapFlags(panel) & kHeapFlagTextsNeedLayout, 0u);
-    EXPECT_EQ(sSeen.calls, 1) << "no edit action reached the root";
+    EXPECT_NE(HeapFlags(panel) & kHeapFlagTextsNeedLayout, 0u) << "nothing laid out";
+    EXPECT_EQ(sSeen.calls, 1);
     EXPECT_EQ(gLastPathSeg, before);
-    DPForgetRegisteredMethods();
-    EXPECT_EQ(gObjectServices.oDoit(heap, root, kActResetDefaults, nullptr), 0) << "no Doit method: nothing";
 }
 
 TEST_F(HeapLoad, AFontTableThatCannotBeReadFailsThePanel) {
@@ -650,6 +678,48 @@ TEST_F(HeapLoad, AMultiLabelShowsItsListsCurrentItem) {
     EXPECT_EQ(VIGetPanelHeap(vi), nullptr);
     ObjLoadRestoreHooks(saved);
     TDisposeFontMap();
+}
+
+// Unloading a panel while a label's text is being edited ends the edit,
+// whether the text is installed under the label's owning control or as the
+// label itself: the panel is left naming no text record that is gone. An
+// edit of another text goes on.
+TEST_F(HeapLoad, UnloadingAPanelEndsTheEditOfALabelsText) {
+    enum Installed { kUnderTheControl, kAsTheLabel, kAnotherText };
+    for (Installed installed : {kUnderTheControl, kAsTheLabel, kAnotherText}) {
+        SCOPED_TRACE(installed);
+        UHandle vi = LoadVI(VIFile("label_of_numeric_loads"), VIName("label_of_numeric_loads"));
+        ASSERT_NE(vi, nullptr);
+        ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
+        UHandle panel = VIGetPanelHeap(vi);
+        ObjHeap heap = reinterpret_cast<ObjHeap>(panel);
+        const std::vector<int32> all = LiveObjects(panel);
+        ASSERT_EQ(all.size(), 7u);
+        const int32 num = all[3], label = all.back();
+        UHandle text = SlotAt(panel, label, kLabelTextAt);
+        ASSERT_NE(text, nullptr);
+        UHandle other = AZNewHandle(4);
+        ObjHeapHdrExtension *ext = PanelHdrExt(panel);
+        ext->installedTextObj = installed == kAsTheLabel ? label : num;
+        ext->installedText = installed == kAnotherText ? other : text;
+        (*heap)->flags |= kHeapFlagTextEditing;
+
+        BroadcastMsg(heap, gObjectServices.oUnload);
+        ext = PanelHdrExt(panel);
+        if (installed == kAnotherText) {
+            EXPECT_EQ(int32(ext->installedTextObj), num);
+            EXPECT_EQ(ext->installedText.get(), other);
+            EXPECT_NE(HeapFlags(panel) & kHeapFlagTextEditing, 0u);
+            ext->installedTextObj = 0;
+            ext->installedText = nullptr;
+        } else {
+            EXPECT_EQ(int32(ext->installedTextObj), 0);
+            EXPECT_EQ(ext->installedText.get(), nullptr);
+            EXPECT_EQ(HeapFlags(panel) & kHeapFlagTextEditing, 0u);
+        }
+        AZDisposeHandle(other);
+        PurgeAll();
+    }
 }
 
 // ---- Through the loader ----
