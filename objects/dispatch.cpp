@@ -523,3 +523,5 @@ void DPForgetRegisteredMethods(void) {
         gRegistered[i] = false;
     }
 }
+
+int32 PopUpStandInMethod(ObjHeap, int32, void *) { return 0; }

@@ -13,7 +13,6 @@
 #include "objects/objpath.h"
 #include "objects/objsupport.h"
 #include "objects/panelheap.h"
-#include "objects/panelstandin.h"
 #include "objects/parts.h"
 #include "objects/selection.h"
 #include "objects/textentry.h"
@@ -68,8 +67,6 @@ void ObjInstallEngineServices(void) {
     objects.clearCustomImageIDs = [](ObjHeap) { ClearCustomImageIDs(); };
     ObjSetHooks(objects);
     PanelServices panels{};
-    panels.openFrontPanel = OpenFrontPanel;
-    panels.closeVIWindow = CloseVIWindow;
     panels.fpEmptySelection = EmptyPanelSelection;
     panels.emptySelection = EmptyPanelSelection;
     panels.enterText = EnterPanelText;

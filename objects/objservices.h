@@ -1,8 +1,8 @@
 // The panel-object layer's registration with the layers below it: the class
 // registry, the objects' load and unload methods, the panel-heap check and
 // object creation as the engine's object services (exec/objhooks.h), the
-// panel stand-ins (objects/panelstandin.h) as its panel services, and the
-// layer's permanent start-up allocations. The program registers them before
+// selection and text edit of a panel as its panel services, and the layer's
+// permanent start-up allocations. The program registers them before
 // the engine starts (AppInstallServices); tests and fuzz targets do too.
 #pragma once
 

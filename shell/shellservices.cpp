@@ -2,7 +2,8 @@
 // version, which assertion reports print; the engine's user events, posted on
 // the application event queue; the library and temporary folders for the
 // platform; the restart of the window cascade when the last VI leaves
-// memory; and the closed window as the port of panels without a window.
+// memory; the closed window as the port of panels without a window; and the
+// panels' windows as the engine's panel services.
 #include "shell/shellservices.h"
 
 #include "controls/paneldraw.h"
@@ -16,6 +17,7 @@
 #include "shell/appinit.h"
 #include "shell/filenames.h"
 #include "shell/folders.h"
+#include "shell/fpwind.h"
 #include "shell/loaderstandin.h"
 #include "shell/rtmfile.h"
 #include "shell/windplace.h"
@@ -66,6 +68,7 @@ void ShellInstallEngineHooks() {
     PanelDrawSetHooks(draw);
     ShellInstallLoaderStandIns();
     ShellInstallLoaderFolders();
+    FPWindInstallServices();
 }
 
 extern "C" intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,

@@ -34,6 +34,7 @@ void ShellInstallPlatformServices();
 // cascade (shell/windplace.h) as the engine's news that the test set became
 // empty, the closed window (gClosedWindow) as the port of the panel
 // objects' image questions, and the load stand-ins (ShellInstallLoaderStandIns) and the special
-// folders (ShellInstallLoaderFolders) as the loader's shell services; the
-// program calls it before the engine starts.
+// folders (ShellInstallLoaderFolders) as the loader's shell services, and the
+// panel windows (FPWindInstallServices); the program calls it before the
+// engine starts.
 void ShellInstallEngineHooks();
