@@ -1,0 +1,60 @@
+// The shell's services that are not built yet, one table with a row each:
+// the state panel, the VI window's menu commands, menu updating and keys,
+// the run-time menu bar and its selections, datalogging, the about box,
+// help and the load progress dialog. The VI window, the panel styles and
+// the datalog modes call them; each later piece of the shell registers its
+// own rows over these defaults. User-interface thread only.
+#pragma once
+
+#include "platform/hooktable.h"
+#include "platform/manager.h"
+#include "platform/objheap.h"
+#include "platform/qbrect.h"
+#include "windows/eventq.h"
+#include "windows/menu.h"
+
+#define QB_LATER_PART_SERVICES(X)                                                                     \
+    /* State panel. draw: paints the panel's background in the */                                    \
+    /* "execPalette.background" colour and its separator line along the */                            \
+    /* bottom row. track: takes a click at where; ignored. idle: the */                               \
+    /* mouse rests over it; nothing. showTip, hideTip: its tip strip; */                              \
+    /* nothing. tool: the current tool; 0, the operate tool. */                                       \
+    X(void, drawStatePanel, (ObjHeap heap, const Rect *area))                                         \
+    X(void, trackStatePanel, (ObjHeap heap, Point where, int32 modifiers))                            \
+    X(void, statePanelIdle, (ObjHeap heap, Point where, int32 modifiers))                             \
+    X(void, showStateTipStrip, (ObjHeap heap))                                                        \
+    X(void, hideStateTipStrip, (ObjHeap heap))                                                        \
+    X(int32, getTool, (void))                                                                         \
+    /* VI-window menus: a menu choice in a panel's window; 1 when handled, */                         \
+    /* 0 declined (default). Menu updating before a menu shows; its result */                         \
+    /* goes back to the window's sender; default 0. */                                                \
+    X(int32, doVIMenuCommand, (ObjHeap heap, int32 menu, int32 item, int32 command))                  \
+    X(int32, viUpdateMenus, (ObjHeap heap))                                                           \
+    /* VI-window keys. enterKeyRule may rewrite a key event before the */                             \
+    /* window sees it (default: nothing). viKey handles a key or key */                               \
+    /* repeat; non-zero is the window's answer. Default: the key goes to */                           \
+    /* the panel (DoKey) and the answer is 0. */                                                      \
+    X(void, enterKeyRule, (WEvent *event, ObjHeap heap))                                              \
+    X(int32, viKey, (WEvent *event, ObjHeap heap))                                                    \
+    /* Run-time menu bar: the VI's own bar while it runs (null: none, the */                          \
+    /* default); whether the VI keeps its bar locked (0); a selection in */                           \
+    /* it, 1 when handled (0). */                                                                     \
+    X(MenuHandle, rtmMenuBar, (UHandle vi))                                                           \
+    X(int32, isMenuBarLocked, (UHandle vi))                                                           \
+    X(int32, rtmHandleMenuSelection, (UHandle vi, int32 menu, int32 item))                            \
+    /* Datalogging: makes sure the VI has a usable log file, asking the */                            \
+    /* user when mayAsk is set. Default: no log file is chosen, */                                    \
+    /* mgErrCancelled. */                                                                             \
+    X(MgErr, checkDatalogPath, (UHandle vi, int32 force, int32 mustExist, int32 mayAsk))              \
+    /* The about box; nothing. */                                                                     \
+    X(void, showAboutBox, (void))                                                                     \
+    /* The help window: shown (show non-zero) or hidden; nothing. */                                  \
+    X(void, showHelp, (int32 show))                                                                   \
+    /* The load progress dialog of a top-level load: install gives false */                           \
+    /* when one is installed already. Default: the progress procedure */                              \
+    /* without its dialog (shell/loaderstandin.h). */                                                 \
+    X(bool, installLoadProgress, (void))                                                              \
+    X(void, uninstallLoadProgress, (bool installed))
+
+QB_HOOK_STRUCT(LaterPartServices, QB_LATER_PART_SERVICES);
+QB_HOOK_DECLARE(LaterPartServices, LaterParts);
