@@ -39,6 +39,7 @@ void emptyText(UHandle) {}
 void emptySelection(UHandle) {}
 void emptyClipVI(void) {}
 void setClipVIFromExt(int32) {}
+void clustRngCondChg(UHandle) {}
 
 }  // namespace panel_defaults
 

@@ -39,6 +39,8 @@
 //     was installed. emptyText, emptySelection: end text editing, empty the
 //     selection of a panel being closed or cleared.
 //   emptyClipVI, setClipVIFromExt(flag): the clipboard VI's data.
+//   clustRngCondChg(panel): evaluates the range conditions of the panel's
+//     clusters again.
 // Defaults, but where said: nothing to do.
 #define QB_PANEL_SERVICES(X)                                                  \
     X(void, fpEndTextEdit, (UHandle panel))                                   \
@@ -64,7 +66,8 @@
     X(void, emptyText, (UHandle panel))                                       \
     X(void, emptySelection, (UHandle panel))                                  \
     X(void, emptyClipVI, (void))                                              \
-    X(void, setClipVIFromExt, (int32 flag))
+    X(void, setClipVIFromExt, (int32 flag))                                   \
+    X(void, clustRngCondChg, (UHandle panel))
 
 QB_HOOK_STRUCT(PanelServices, QB_PANEL_SERVICES);
 QB_HOOK_DECLARE(PanelServices, Panel);

@@ -16,6 +16,7 @@
 #include "exec/runcontrol.h"
 #include "exec/viaccess.h"
 #include "exec/runstate.h"
+#include "exec/datalogmode.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"

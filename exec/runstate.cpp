@@ -151,7 +151,8 @@ void SetVIIdle(UHandle vi) {
     SetState(vi, (old & (kVIStateMask & ~kVIStateBitActive)) | kVIStateBitIdle);
     if (VIGetExecFlags(vi) & kVIExecModifyOnIdle) SetExecBits(vi, kVIExecDocModified, true);
     UHandle panel = Panel(vi);
-    if ((VIGetExecFlags(vi) & kVIExecHeapDisposable) || VIGetReserveCount(vi) > 0) {
+    if (gShellServices.isLocked(vi) || (VIGetExecFlags(vi) & kVIExecHeapDisposable) ||
+        VIGetReserveCount(vi) > 0) {
         if (panel) gPanelServices.heapApplyWindowStyle(panel);
     }
     SetExecBits(vi, kVIExecRunContinuously, false);
@@ -168,6 +169,7 @@ void SetVIIdle(UHandle vi) {
     if (VIRec(vi)->rtMenuInfoID != 0u)
         gEngineHooks.postUserEvent(kRootWindow, kUEvtRTMenuCleared, reinterpret_cast<intptr_t>(vi),
                                    0, 0, 0, 0, 0, 0);
+    if (IsStandard(vi) && gShellServices.logFileOpen(vi)) gShellServices.closeLogFile(vi);
     RedrawStateButtons(vi);
 }
 
@@ -310,5 +312,3 @@ void VIDocMod(UHandle vi, intptr_t h, int32 mask) {
     DBPrintf("Doc Mod in RT!!!!! vi %lx  h %lx  modMask %lx", uint32(uintptr_t(vi)),
              uint32(uintptr_t(h)), mask);
 }
-
-int32 PrepareAllLogPathsForRun(UHandle, int32) { return 0; }

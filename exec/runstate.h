@@ -21,11 +21,13 @@ extern "C" {
 // the window style, and sends every panel object the reserve message 1.
 void SetVIActive(UHandle vi);
 // Shrinks the own data space's transfer buffers; state := (state AND 0xD)
-// OR 1; clears run continuously. From states 2, 6 and 14 also calls the
+// OR 1; clears run continuously. A locked VI (the shell's isLocked), one
+// whose heap is disposable or one still reserved gets its window style
+// again. From states 2, 6 and 14 also calls the
 // clean-up procedures of the own data space, resets the panel's blinking and
 // marks the system idle when no VI in memory is still active. Sends every
 // panel object the reserve message 0; posts user event 27 when the VI has a
-// run-time menu record.
+// run-time menu record. A standard VI's open log file is closed.
 void SetVIIdle(UHandle vi);
 // state := state OR 8 when any data space of the VI is in use.
 void SetVIRunning(UHandle vi);
@@ -84,8 +86,4 @@ void VIDocMod(UHandle vi, intptr_t h, int32 mask);
 // gPanelServices.updateStateButton; nothing when the panel has no window.
 void UpdateVIStateButton(UHandle vi, int32 button, int32 style);
 void UpdateFPStateButton(UHandle panelHeap, int32 button, int32 style);
-
-// Checks the log paths of a run that logs at completion. Returns 0 (the
-// datalog is not built yet: every path is taken as good).
-int32 PrepareAllLogPathsForRun(UHandle vi, int32 interactive);
 }

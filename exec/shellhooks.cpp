@@ -2,7 +2,9 @@
 // run-time menus, no datalog; a print record is only its handle.
 #include "exec/shellhooks.h"
 
+#include "exec/datalogmode.h"
 #include "exec/viaccess.h"
+#include "exec/virecbits.h"
 #include "platform/qbmemory.h"
 
 namespace shell_defaults {
@@ -24,9 +26,15 @@ void calcVIIconBounds(UHandle, Rect *bounds) {
     if (bounds) *bounds = Rect{};
 }
 
-void unbindLogFile(UHandle) {}
+constexpr auto unbindLogFile = UnbindLogFile;
 
 void testSetEmptied() {}
+
+int32 isLocked(UHandle vi) { return (VIGetFlags(vi) & kVIFlagLoaded) ? 2 : 0; }
+int32 logFileOpen(UHandle) { return 0; }
+void closeLogFile(UHandle) {}
+void updateNumLogs(UHandle) {}
+int32 prepareLogPath(UHandle, int32) { return 0; }
 
 }  // namespace shell_defaults
 

@@ -22,8 +22,17 @@
 //   calcVIIconBounds(panel, bounds): the VI icon's rectangle in the panel's
 //     state area. Default: an empty rectangle.
 //   unbindLogFile(vi): forgets the VI's log file after a datalog error.
+//     Default: UnbindLogFile (exec/datalogmode.h).
 //   testSetEmptied(): the last VI left memory: the cascade of new windows
 //     starts again at its first position.
+//   isLocked(vi): 2 for an internal VI (kVIFlagLoaded), 1 for one the user
+//     may not change, else 0. Default: 2 for an internal VI, else 0.
+//   logFileOpen(vi): whether the VI's log file is open. Default: 0.
+//   closeLogFile(vi): closes the VI's log file.
+//   updateNumLogs(vi): recounts the records of the VI's log file.
+//   prepareLogPath(vi, interactive): makes sure a VI that logs at
+//     completion has a usable log path, alerting (interactive) when it has
+//     none; 0 when it has one, else 1. Default: 0.
 // Defaults, but where said: nothing to do.
 #define QB_SHELL_SERVICES(X)                                 \
     X(void, clearHelp, (void *unused, int32 flag))           \
@@ -33,7 +42,12 @@
     X(void, initRTMInfo, (UHandle vi))                       \
     X(void, calcVIIconBounds, (UHandle panel, Rect * bounds)) \
     X(void, unbindLogFile, (UHandle vi))                     \
-    X(void, testSetEmptied, (void))
+    X(void, testSetEmptied, (void))                          \
+    X(int32, isLocked, (UHandle vi))                         \
+    X(int32, logFileOpen, (UHandle vi))                      \
+    X(void, closeLogFile, (UHandle vi))                      \
+    X(void, updateNumLogs, (UHandle vi))                     \
+    X(int32, prepareLogPath, (UHandle vi, int32 interactive))
 
 QB_HOOK_STRUCT(ShellServices, QB_SHELL_SERVICES);
 QB_HOOK_DECLARE(ShellServices, Shell);

@@ -136,6 +136,8 @@ extern "C" WindHandle OpenIWindow(UHandle vi, UHandle panel, int32 show, int32, 
     PlaceOnScreen(style, &rect);
     WindHandle window = WCreate(style, title, VIWinProc, &rect, 0, 0, reinterpret_cast<intptr_t>(panel));
     if (!window) return nullptr;
+    // The style is applied to the header's window.
+    PanelHdrExt(panel)->window = reinterpret_cast<UHandle>(window);
     WSetOrigin(window, origin);
     Rect wind, shown;
     WGetRect(window, &wind);

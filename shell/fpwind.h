@@ -27,8 +27,8 @@ int16 ZoomOpenFrontPanel(int32 unused, UHandle vi);
 // and position, else at the cascade's next position (which becomes the saved
 // position); kept on screen, titled (standard panels), its origin and saved
 // panel rectangle set, the panel's style applied; shown when show is
-// non-zero. The launch window closes first. The header's window slot is
-// left to the caller. Returns: the window; null when it cannot be made.
+// non-zero. The launch window closes first; the header's window slot takes
+// the window. Returns: the window; null when it cannot be made.
 WindHandle OpenIWindow(UHandle vi, UHandle panel, int32 show, int32 unused1, int32 unused2, int32 unused3);
 // Closes the VI's panel window (CloseVIWindow), then the panel heap when
 // nothing keeps it (CloseVIHeap with mode). Nothing without a panel heap.
