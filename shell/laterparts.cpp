@@ -38,6 +38,9 @@ void showAboutBox() {}
 void showHelp(int32) {}
 constexpr auto installLoadProgress = InstallLoadProgressProc;
 constexpr auto uninstallLoadProgress = UninstallLoadProgressProc;
+int32 dlgFilterVIEvents(WEvent *, ObjHeap) { return 0; }
+int32 dlgGetHotKey(ObjHeap, int32) { return 0; }
+void dlgInvalHotCtl(ObjHeap, int32) {}
 
 }  // namespace laterpartsdefaults
 

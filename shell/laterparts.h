@@ -1,7 +1,7 @@
 // The shell's services that are not built yet, one table with a row each:
 // the state panel, the VI window's menu commands, menu updating and keys,
 // the run-time menu bar and its selections, datalogging, the about box,
-// help and the load progress dialog. The VI window, the panel styles and
+// help, the load progress dialog and the dialog manager. The VI window, the panel styles and
 // the datalog modes call them; each later piece of the shell registers its
 // own rows over these defaults. User-interface thread only.
 #pragma once
@@ -54,7 +54,13 @@
     /* when one is installed already. Default: the progress procedure */                              \
     /* without its dialog (shell/loaderstandin.h). */                                                 \
     X(bool, installLoadProgress, (void))                                                              \
-    X(void, uninstallLoadProgress, (bool installed))
+    X(void, uninstallLoadProgress, (bool installed))                                                  \
+    /* Dialog manager: the dialog filter sees a panel window's events */                              \
+    /* first, a non-zero verdict ends them (default 0); the control bound */                          \
+    /* to a hot-key slot (0); the redraw of a default button's frame. */                              \
+    X(int32, dlgFilterVIEvents, (WEvent * event, ObjHeap heap))                                       \
+    X(int32, dlgGetHotKey, (ObjHeap heap, int32 slot))                                                \
+    X(void, dlgInvalHotCtl, (ObjHeap heap, int32 control))
 
 QB_HOOK_STRUCT(LaterPartServices, QB_LATER_PART_SERVICES);
 QB_HOOK_DECLARE(LaterPartServices, LaterParts);

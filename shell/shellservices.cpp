@@ -20,6 +20,7 @@
 #include "shell/fpwind.h"
 #include "shell/loaderstandin.h"
 #include "shell/rtmfile.h"
+#include "shell/viwind.h"
 #include "shell/windplace.h"
 #include "windows/winservices.h"
 
@@ -69,6 +70,7 @@ void ShellInstallEngineHooks() {
     ShellInstallLoaderStandIns();
     ShellInstallLoaderFolders();
     FPWindInstallServices();
+    ShellInstallVIWindow();
 }
 
 extern "C" intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,

@@ -88,3 +88,8 @@ int32 VIWinProc(WEvent *event, intptr_t refCon);
 // Returns: the close's error; mgNoErr for other heaps.
 MgErr VIClose(ObjHeap heap, int32 closeData);
 }
+
+// Registers the VI window's document rectangle, bounds invalidation, area
+// rectangles and icon rectangle as the services the panel layers ask for.
+// ShellInstallEngineHooks calls it.
+void ShellInstallVIWindow();

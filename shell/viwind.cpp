@@ -1,0 +1,539 @@
+// The VI window's event procedure and what it does for each event: drawing
+// the panel and the fixed areas around it, mouse clicks and pop-up clicks,
+// the cursor and idle region, focus, resize, move, program scrolling and
+// the close of a VI. The pieces of the shell not built yet answer through
+// shell/laterparts.h.
+#include <algorithm>
+
+#include "controls/paneldraw.h"
+#include "exec/panelstyle.h"
+#include "exec/shellhooks.h"
+#include "exec/virecord.h"
+#include "graphics/drawport.h"
+#include "graphics/region.h"
+#include "objects/bounds.h"
+#include "objects/checkreply.h"
+#include "objects/objsupport.h"
+#include "objects/overlap.h"
+#include "objects/textentry.h"
+#include "objects/transact.h"
+#include "controls/displayval.h"
+#include "platform/mgconfig.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "shell/appinit.h"
+#include "shell/appmain.h"
+#include "shell/appmenu.h"
+#include "shell/appsettings.h"
+#include "shell/laterparts.h"
+#include "shell/panelstyle.h"
+#include "shell/viwind_internal.h"
+#include "windows/menubar.h"
+#include "windows/menukeys.h"
+#include "windows/scrollbar.h"
+#include "windows/tipstrip.h"
+#include "windows/widle.h"
+#include "windows/windgeom.h"
+#include "windows/windupdate.h"
+#include "windows/wstartup.h"
+#include "windows/wtrack.h"
+
+namespace {
+
+static const char kDBSource[] = "viwind";
+
+Point EventPoint(intptr_t word) { return Point{WEventPointV(word), WEventPointH(word)}; }
+int32 KindOf(ObjHeap heap) {
+    const UHandle vi = HeapVI(heap);
+    return vi ? VIGetKind(vi) : -1;
+}
+uint32 HeapFlags(ObjHeap heap) { return uint32((*heap)->flags); }
+void SetHeapFlag(ObjHeap heap, uint32 bit, bool on) {
+    const uint32 f = HeapFlags(heap);
+    (*heap)->flags = on ? f | bit : f & ~bit;
+}
+MenuHandle HeapMenuBar(ObjHeap heap) {
+    const ObjHeapHdrExtension *ext = PanelExt(heap);
+    return ext ? reinterpret_cast<MenuHandle>(ext->menuBar.get()) : nullptr;
+}
+bool InArea(ObjHeap heap, int32 (*calc)(ObjHeap, Rect *), Point pt, Rect *r) {
+    return calc(heap, r) && DPtInRect(&pt, r);
+}
+bool InIconArea(ObjHeap heap, Point pt, Rect *area) {
+    Rect image{};
+    return CalcVIIconBounds(heap, area, &image) && DPtInRect(&pt, area);
+}
+bool InPanelOrIcon(ObjHeap heap, Point pt) {
+    const Rect panel = VIPanelRect(heap);
+    Rect area{};
+    return DPtInRect(&pt, &panel) || InIconArea(heap, pt, &area);
+}
+// The menu bar's rectangle where menu bars are tracked in the window.
+bool TrackedMenuRect(ObjHeap heap, Point pt, Rect *r) {
+    return gUseWindowMenus && InArea(heap, CalcVIMenuBounds, pt, r);
+}
+void ClipToPanel(ObjHeap heap) {
+    const Rect panel = VIPanelRect(heap);
+    WSetClipRect(&panel, nullptr);
+}
+
+// ---- Menus ----
+
+// The command chain of a menu choice: the VI window's commands, the
+// application's, and (when rtm) the run-time menu's selections, each only
+// when the one before declined.
+void MenuChain(ObjHeap heap, int32 menu, int32 item, int32 command, bool rtm) {
+    if (gLaterPartServices.doVIMenuCommand(heap, menu, item, command)) return;
+    if (gVIWindCalls.menuCommand(menu, item, command)) return;
+    if (rtm) gLaterPartServices.rtmHandleMenuSelection(HeapVI(heap), menu, item);
+}
+
+// Tracks the window's menu bar from a press at pt and runs the choice; with
+// tracking the heap's tracking bit is set meanwhile, with rtm the run-time
+// menu is asked last.
+void TrackMenuBar(const WEvent *event, ObjHeap heap, Point pt, const Rect &bar, bool tracking, bool rtm) {
+    if (tracking) SetHeapFlag(heap, kHeapFlagTracking, true);
+    WClipSave save{};
+    WSetClipRect(&bar, &save);
+    int32 menu = 0, item = 0, command = 0;
+    MTrackWMenu(HeapMenuBar(heap), &bar, pt, &menu, &item, &command);
+    WRestoreClip(&save);
+    if (tracking) SetHeapFlag(heap, kHeapFlagTracking, false);
+    if (menu) {
+        WEvent select = *event;
+        select.what = weMenuSelect;
+        select.where = menu;
+        select.global = item;
+        select.modifiers = command;
+        if (gLaterPartServices.dlgFilterVIEvents(&select, heap)) return;
+    }
+    MenuChain(heap, menu, item, command, rtm);
+}
+
+// ---- Mouse ----
+
+void TrackFixedArea(ObjHeap heap, Point pt, int32 modifiers, int32 area) {
+    SetHeapFlag(heap, kHeapFlagTracking, true);
+    if (area == kVIAreaState) {
+        Rect window{};
+        if (WindHandle w = ListedPanelWindow(heap)) WGetRect(w, &window);
+        WSetClipRect(&window, nullptr);
+        gLaterPartServices.trackStatePanel(heap, pt, modifiers);
+    } else {
+        gVIWindCalls.trackScrollBar(heap, pt, area == kVIAreaVScrollBar ? 1 : 0);
+    }
+    ClipToPanel(heap);
+    SetHeapFlag(heap, kHeapFlagTracking, false);
+}
+
+void MouseDownUp(WEvent *event, ObjHeap heap) {
+    const Point pt = EventPoint(event->where);
+    Rect r{};
+    if (InPanelOrIcon(heap, pt)) {
+        gVIWindCalls.doMouse(event, heap);
+    } else if (event->what == weMouseDown) {
+        const int32 modifiers = int32(event->modifiers);
+        if (TrackedMenuRect(heap, pt, &r)) TrackMenuBar(event, heap, pt, r, true, true);
+        else if (InArea(heap, CalcVIStateBounds, pt, &r)) TrackFixedArea(heap, pt, modifiers, kVIAreaState);
+        else if (InArea(heap, CalcVIHSBarBounds, pt, &r)) TrackFixedArea(heap, pt, modifiers, kVIAreaHScrollBar);
+        else if (InArea(heap, CalcVIVSBarBounds, pt, &r)) TrackFixedArea(heap, pt, modifiers, kVIAreaVScrollBar);
+    }
+    if (event->what == weMouseUp) WEatEventForChild(0);
+}
+
+void PopupClick(WEvent *event, ObjHeap heap) {
+    const Point pt = EventPoint(event->where);
+    Rect r{};
+    if (KindOf(heap) == kVIKindDialog) gVIWindCalls.doMouse(event, heap);
+    else if (TrackedMenuRect(heap, pt, &r)) TrackMenuBar(event, heap, pt, r, false, false);
+    else if (InPanelOrIcon(heap, pt)) gVIWindCalls.doMouse(event, heap);
+    else gVIWindCalls.beep();
+}
+
+// ---- Drawing ----
+
+void DrawBar(ObjHeap heap, const Rect &bar, bool active, int32 vertical) {
+    if (!active) {
+        DSelectNormPen(DColor(gMGConfigSettings.scrollbarBackground), DColor(0xFFFFFF));
+        DPaintRect(&bar);
+        DSelectNormPen(0, 0);
+        DFrameRect(&bar);
+        return;
+    }
+    const Rect P = VIPanelRect(heap);
+    Rect D{};
+    HeapDocRect(heap, &D);
+    DUnionRect(&P, &D);
+    if (vertical) DrawSBar(&bar, P.top - D.top, P.bottom - P.top, D.bottom - D.top, nullptr, nullptr, 1);
+    else DrawSBar(&bar, P.left - D.left, P.right - P.left, D.right - D.left, nullptr, nullptr, 0);
+}
+
+void DrawFixedAreas(ObjHeap heap, WindHandle window) {
+    const bool active = WIsActive(window) != 0;
+    Rect r{}, image{};
+    if (CalcVIIconBounds(heap, &r, &image) && WNeedsDraw(&r)) {
+        const UHandle vi = HeapVI(heap);
+        const ImageID icon = vi ? ImageID(int32(VIRec(vi)->icon)) : 0;
+        if (icon && IIsImage(icon)) {
+            const DColorBlock colours{0, 0xFFFFFF, 0, 0xFFFFFF};
+            IDraw(icon, nullptr, &image, &colours);
+        }
+    }
+    if (CalcVIStateBounds(heap, &r) && WNeedsDraw(&r)) gLaterPartServices.drawStatePanel(heap, &r);
+    if (CalcVIMenuBounds(heap, &r) && WNeedsDraw(&r)) {
+        MenuHandle bar = HeapMenuBar(heap);
+        if (!gUseWindowMenus) {
+            DSelectNormPen(DColor(gQBConfigSettings.execPaletteBackground), DColor(0xFFFFFF));
+            DPaintRect(&r);
+            const Rect line{int16(r.bottom - 1), r.left, r.bottom, r.right};
+            DSelectNormPen(0, 0);
+            DPaintRect(&line);
+        } else if (bar) {
+            MDrawWMenu(bar, &r);
+        }
+    }
+    if (CalcVITypeBannerBounds(heap, &r) && WNeedsDraw(&r)) {
+        const DColorBlock colours{DColor(gMGConfigSettings.menuForeground), DColor(gMGConfigSettings.menuBackground),
+                                  0, DColor(0xFFFFFF)};
+        TBox(&r, 32, reinterpret_cast<const char *>(gTypeBanner + 1), gTypeBanner[0], gMGConfigSettings.systemFont,
+             &colours);
+        DSelectNormPen(0, 0);
+        DFrameRect(&r);
+    }
+    if (CalcVIHSBarBounds(heap, &r) && WNeedsDraw(&r)) DrawBar(heap, r, active, 0);
+    if (CalcVIVSBarBounds(heap, &r) && WNeedsDraw(&r)) DrawBar(heap, r, active, 1);
+    if (CalcVIGrowCnrBounds(heap, &r) && WNeedsDraw(&r)) WDrawGrowIcon(&r);
+}
+
+void Draw(const WEvent *event, ObjHeap heap) {
+    WindHandle window = ListedPanelWindow(heap);
+    if (!window) return;
+    Rect windowRect{};
+    WGetRect(window, &windowRect);
+    const Rect P = VIPanelRect(heap);
+    WClipSave outer{};
+    const bool tracking = (HeapFlags(heap) & kHeapFlagTracking) != 0;
+    if (tracking) WSetClipRect(&P, &outer);
+    if (PanelExt(heap)->stashedText.get()) {
+        QB_ASSERT(!"text stash empty at redraw");
+        PanelExt(heap)->stashedText = nullptr;
+    }
+    const Point from = EventPoint(event->where), to = EventPoint(event->global);
+    const Rect asked{from.v, from.h, to.v, to.h};
+    Rect u = asked;
+    DUnionRect(&P, &u);
+    const bool active = WIsActive(window) != 0;
+    const bool stale = (HeapFlags(heap) & kHeapFlagDocStale) != 0;
+    if (!DEqualRect(&u, &P) || (active && stale)) {
+        if (active && stale) {
+            Rect d{};
+            HeapDocRect(heap, &d);
+        }
+        WSetClipRect(&windowRect, nullptr);
+        DrawFixedAreas(heap, window);
+        WSetClipRect(&P, nullptr);
+    }
+    if (WNeedsDraw(&P)) {
+        Rect part{};
+        DSectRect(&asked, &P, &part);
+        WClipSave off{};
+        const bool offscreen = gQBConfigSettings.offscreenUpdates != 0;
+        if (offscreen) IDrawOffscreen(&part, &off);
+        DrawWithoutBackup(heap, 0, nullptr, 0, 0);
+        if (offscreen) ICopyOffscreen(&off, 1);
+        RestoreHeapText(heap, InstalledTextObj(heap));
+    }
+    if (tracking) WRestoreClip(&outer);
+}
+
+// ---- Window events ----
+
+void Resize(ObjHeap heap, WindHandle window) {
+    InvalIdleRgn(heap);
+    InvalVIIcon(heap);
+    InvalVIFrame(heap);
+    Rect windowRect{}, panel{};
+    WGetRect(window, &windowRect);
+    CalcVIPanelBoundsFromWinRect(window, VILayoutOf(heap).style, &windowRect, &panel);
+    VISetPanelRect(heap, panel);
+    WPortSave save{};
+    WSetup(window, &save);
+    WSetClipRect(&panel, nullptr);
+    WRestore(&save);
+    InvalVIIcon(heap);
+    InvalVIFrame(heap);
+    InvalVIBounds(heap);
+}
+
+void Move(ObjHeap heap, WindHandle window) {
+    int32 kind = 0, style = 0;
+    HeapStyleInfo(reinterpret_cast<UHandle>(heap), &kind, &style);
+    Rect windowRect{}, panel{};
+    WGetRect(window, &windowRect);
+    CalcVIPanelBoundsFromWinRect(nullptr, kind, &windowRect, &panel);
+    Point corner{panel.top, panel.left};
+    WLocalToGlobal(window, &corner);
+    if (ObjHeapHdrExtension *ext = PanelExt(heap)) {
+        ext->windowPos[0] = corner.v;
+        ext->windowPos[1] = corner.h;
+    }
+}
+
+void Focus(const WEvent *event, ObjHeap heap, WindHandle window) {
+    const Rect P = VIPanelRect(heap);
+    WClipSave save{};
+    WSetClipRect(&P, &save);
+    int32 defaultButton = 0;
+    if (IsPanelHeap(heap) && !PanelEditMode(heap)) defaultButton = gLaterPartServices.dlgGetHotKey(heap, 0);
+    if (event->what == weSetFocus) {
+        const int32 kind = KindOf(heap);
+        if (kind >= kVIKindStandard && kind <= kVIKindCustomControl) gVIWindCalls.sendInitMenu(window);
+        ResetQBCursor(heap, nullptr, 0);
+    } else {
+        SetQBCursor(-1, reinterpret_cast<UHandle>(window));
+        gVIWindCalls.emptyText(heap);
+    }
+    if (defaultButton) gLaterPartServices.dlgInvalHotCtl(heap, defaultButton);
+    WRestoreClip(&save);
+}
+
+void Timer(const WEvent *event, ObjHeap heap) {
+    const intptr_t id = event->where;
+    if (id == kVITimerShowTip) gLaterPartServices.showStateTipStrip(heap);
+    else if (id == kVITimerHideTip) gLaterPartServices.hideStateTipStrip(heap);
+    else DBPrintf("a timer %lx went off for %lx", int32(id), int32(reinterpret_cast<intptr_t>(heap)));
+}
+
+void WindCreate(const WEvent *event, ObjHeap heap) {
+    WindHandle window = reinterpret_cast<WindHandle>(event->window);
+    ObjHeapHdrExtension *ext = PanelExt(heap);
+    if (!ext || !window) return;
+    ext->window = reinterpret_cast<UHandle>(window);
+    Rect windowRect{}, panel{};
+    WGetRect(window, &windowRect);
+    CalcVIPanelBoundsFromWinRect(window, VILayoutOf(heap).style, &windowRect, &panel);
+    VISetPanelRect(heap, panel);
+}
+
+// The menu bar's shortcuts, before the dispatch. Returns the dialog
+// filter's verdict on a key that became a menu choice; 0 otherwise.
+int32 MenuKeys(WEvent *event, ObjHeap heap) {
+    MenuHandle bar = HeapMenuBar(heap);
+    if (!bar || gLaterPartServices.isMenuBarLocked(HeapVI(heap))) return 0;
+    Rect r{};
+    const bool useRect = gUseWindowMenus && (VILayoutOf(heap).style & kVIStyleMenu) && CalcVIMenuBounds(heap, &r);
+    if (!MMenuKey(event, bar, useRect ? &r : nullptr) || event->what != weMenuSelect) return 0;
+    return gLaterPartServices.dlgFilterVIEvents(event, heap);
+}
+
+// ---- Defaults of the calls table ----
+
+}  // namespace
+
+namespace viwindcalls {
+
+constexpr auto doMouse = DoMouse;
+constexpr auto getTrackEvent = WGetTrackEvent;
+int32 closeInstrument(UHandle vi, int32 closeData) { return CloseInstrument(vi, closeData, 0, 0); }
+void purgeTestSet() { PurgeTestSet(0); }
+constexpr auto checkEmptyTestSet = CheckEmptyTestSet;
+constexpr auto updateWindowStyle = HeapUpdateWindowStyle;
+constexpr auto menuCommand = QBMenuCommand;
+constexpr auto sendInitMenu = MSendInitMenu;
+constexpr auto emptyText = EmptyText;
+constexpr auto trackScrollBar = TrackVIScrollBar;
+constexpr auto hideTipStrip = HideTipStrip;
+constexpr auto beep = WBeep;
+
+}  // namespace viwindcalls
+
+QB_HOOK_DEFINE(VIWindCalls, VIWindCalls, QB_VIWIND_CALLS, viwindcalls)
+
+// ---- Program scrolling ----
+
+extern "C" void ScrollPanel(ObjHeap heap, int32 dh, int32 dv) {
+    if ((dh == 0 && dv == 0) || !PanelExt(heap)) return;
+    const VILayoutParams p = VILayoutOf(heap);
+    // The move is cut so that the window rectangle around the moved panel
+    // stays inside the coordinate range: amounts come from peers and stored
+    // panels may lie near the limits.
+    const Rect32 W = VIWindFromPanel(p, p.panel);
+    const int64 h = std::clamp<int64>(dh, int64(INT16_MIN) - W.left, int64(INT16_MAX) - W.right);
+    const int64 v = std::clamp<int64>(dv, int64(INT16_MIN) - W.top, int64(INT16_MAX) - W.bottom);
+    Rect32 moved = p.panel;
+    DOffsetRect32(&moved, int32(h), int32(v));
+    const Rect panel = VIPinRect(moved);
+    VISetPanelRect(heap, panel);
+    WindHandle window = ListedPanelWindow(heap);
+    if (window) {
+        Rect windowRect{};
+        CalcVIWindBoundsFromPanel(p.style, &panel, &windowRect);
+        WSetOrigin(window, Point{windowRect.top, windowRect.left});
+    }
+    InvalIdleRgn(heap);
+    InvalVIFrame(heap);
+    InvalVIBounds(heap);
+    if (window) {
+        WInvalRect(window, &panel);
+        WPortSave save{};
+        WSetup(window, &save);
+        WSetClipRect(&panel, nullptr);
+        WRestore(&save);
+    }
+}
+
+// ---- Cursor ----
+
+extern "C" void ResetQBCursor(ObjHeap heap, const Point *where, int32 modifiers) {
+    const UHandle vi = HeapVI(heap);
+    if (!PanelExt(heap) || (vi && vi == gClipVI)) return;
+    WindHandle window = ListedPanelWindow(heap);
+    const UHandle w = reinterpret_cast<UHandle>(window);
+    if (!where) {
+        const bool arrow = KindOf(heap) == kVIKindDialog && !PanelEditMode(heap);
+        SetQBCursor(arrow ? -1 : gLaterPartServices.getTool(), w);
+        return;
+    }
+    const Point pt = *where;
+    if (InPanelOrIcon(heap, pt)) {
+        WEvent idle{};
+        idle.what = weMouseIdle;
+        idle.window = reinterpret_cast<intptr_t>(window);
+        idle.where = WEventPointWord(pt.v, pt.h);
+        idle.modifiers = modifiers;
+        gVIWindCalls.doMouse(&idle, heap);
+        return;
+    }
+    Rect r{};
+    const bool fixed = InArea(heap, CalcVIMenuBounds, pt, &r) || InArea(heap, CalcVIHSBarBounds, pt, &r) ||
+                       InArea(heap, CalcVIVSBarBounds, pt, &r) || InArea(heap, CalcVIGrowCnrBounds, pt, &r);
+    const bool state = !fixed && InArea(heap, CalcVIStateBounds, pt, &r);
+    if (!fixed && !state) return;
+    SetQBCursor(-1, w);
+    if (!window) return;
+    if (state) r = Rect{pt.v, pt.h, int16(pt.v + 1), int16(pt.h + 1)};
+    DRgn region = DRectRgn(&r);
+    WSetIdleRgn(window, region, 0);
+    if (region) DDestroyRgn(region);
+}
+
+// ---- Close ----
+
+extern "C" MgErr VIClose(ObjHeap heap, int32 closeData) {
+    const UHandle vi = HeapVI(heap);
+    if (vi && vi == gClipVI) {
+        if (WindHandle window = ListedPanelWindow(heap)) WHide(window);
+        return mgNoErr;
+    }
+    if (!IsPanelHeap(heap) || !vi) return mgNoErr;
+    if (const int32 err = gVIWindCalls.closeInstrument(vi, closeData)) return MgErr(err);
+    gVIWindCalls.purgeTestSet();
+    gVIWindCalls.checkEmptyTestSet();
+    return mgNoErr;
+}
+
+// ---- The event procedure ----
+
+extern "C" int32 VIWinProc(WEvent *event, intptr_t refCon) {
+    ObjHeap heap = reinterpret_cast<ObjHeap>(refCon);
+    if (!event || !PanelExt(heap)) return 0;
+    if (const int32 verdict = gLaterPartServices.dlgFilterVIEvents(event, heap)) return verdict;
+    gLaterPartServices.enterKeyRule(event, heap);
+    if (const int32 verdict = MenuKeys(event, heap)) return verdict;
+    WindHandle window = ListedPanelWindow(heap);
+    const int32 kind = KindOf(heap);
+    switch (int32(event->what)) {
+        case weMouseDown:
+        case weMouseUp: MouseDownUp(event, heap); break;
+        case weMouseMove:
+        case weMouseIdle: {
+            const Point pt = EventPoint(event->where);
+            ResetQBCursor(heap, &pt, int32(event->modifiers));
+            Rect r{};
+            if (InArea(heap, CalcVIStateBounds, pt, &r))
+                gLaterPartServices.statePanelIdle(heap, pt, int32(event->modifiers));
+            break;
+        }
+        case weKey:
+        case weKeyRepeat: return gLaterPartServices.viKey(event, heap);
+        case weWindActivate:
+        case weWindDeactivate:
+            InvalVIFrame(heap);
+            ResetQBCursor(heap, nullptr, 0);
+            break;
+        case weWindSize:
+            if (window) Resize(heap, window);
+            break;
+        case weWindMove:
+            if (window) Move(heap, window);
+            break;
+        case weWindDraw: Draw(event, heap); break;
+        case weCloseRequest:
+            if (kind != kVIKindDialog) VIClose(heap, int32(event->where));
+            break;
+        case wePopupClick: PopupClick(event, heap); break;
+        case weMenuSelect:
+            if (kind >= kVIKindDialog && kind <= kVIKindCustomControl)
+                MenuChain(heap, int32(event->where), int32(event->global), int32(event->modifiers), true);
+            break;
+        case kVIEvAboutBox: gLaterPartServices.showAboutBox(); break;
+        case weTimer: Timer(event, heap); break;
+        case weKillFocus:
+        case weSetFocus:
+            if (window) Focus(event, heap, window);
+            break;
+        case weMouseLeave: gVIWindCalls.hideTipStrip(); break;
+        case kVIEvStyleChange: gVIWindCalls.updateWindowStyle(reinterpret_cast<UHandle>(heap)); break;
+        case weWindCreate: WindCreate(event, heap); break;
+        case weMenuInit: return gLaterPartServices.viUpdateMenus(heap);
+        case kVIEvMenuInitBar: {
+            const int32 result = gLaterPartServices.viUpdateMenus(heap);
+            MSetMenuBar(HeapMenuBar(heap));
+            return result;
+        }
+        case kVIEvMenuBarNone: MSetMenuBar(nullptr); break;
+        default: break;
+    }
+    return 0;
+}
+
+// ---- Registration ----
+
+namespace {
+
+void DocRectHook(ObjHeap heap, Rect *r) { HeapDocRect(heap, r); }
+void InvalVIBoundsOfVI(UHandle vi) {
+    if (UHandle panel = vi ? VIGetPanelHeap(vi) : nullptr) InvalVIBounds(reinterpret_cast<ObjHeap>(panel));
+}
+int32 AreaOfWindow(WindHandle window, int32 area, Rect *out) {
+    ObjHeap heap = window ? reinterpret_cast<ObjHeap>((*window)->refCon) : nullptr;
+    if (!heap || !PanelExt(heap) || reinterpret_cast<WindHandle>(PanelExt(heap)->window.get()) != window) {
+        *out = Rect{0, 0, 0, 0};
+        return 0;
+    }
+    return VIAreaBounds(VILayoutOf(heap), area, out, nullptr);
+}
+void IconOfPanel(UHandle panel, Rect *bounds) {
+    Rect area{};
+    CalcVIIconBounds(reinterpret_cast<ObjHeap>(panel), &area, bounds);
+}
+
+}  // namespace
+
+void ShellInstallVIWindow() {
+    PanelDrawServices draw{};
+    draw.heapDocRect = DocRectHook;
+    PanelDrawSetHooks(draw);
+    CheckReplyHooks reply{};
+    reply.invalVIBounds = InvalVIBounds;
+    CheckReplySetHooks(reply);
+    DisplayServices display{};
+    display.invalVIBounds = InvalVIBoundsOfVI;
+    DisplaySetHooks(display);
+    OverlapHooks overlap{};
+    overlap.viAreaBounds = AreaOfWindow;
+    OverlapSetHooks(overlap);
+    ShellServices shell{};
+    shell.calcVIIconBounds = IconOfPanel;
+    ShellSetHooks(shell);
+}
