@@ -14,6 +14,7 @@
 #include "controls/structmouse.h"
 #include "controls/ownership.h"
 #include "exec/transfer.h"
+#include "objects/objloadhooks.h"
 #include "objects/textentry.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -53,4 +54,7 @@ void CtlInstallServices(void) {
     TransferServices transfers{};
     transfers.updateDCODisplay = ShowDCOValue;
     TransferSetHooks(transfers);
+    ObjLoadHooks load{};
+    load.mLabelReplaceText = MLabelReplaceText;
+    ObjLoadSetHooks(load);
 }

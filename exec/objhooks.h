@@ -42,8 +42,10 @@
 //   checkPanelHeap(heap): checks a panel heap read from a file after the
 //     loader's own checks, before any of its methods runs. Returns mgNoErr or
 //     the error that fails the load (default: mgNoErr).
-//   oDoit(heap, object, action, params): sends action to the object;
-//     returns its reply (default 0).
+//   oDoit(heap, object, action, params): sends action to the object along
+//     its object path (pushed for the call) with params as the action
+//     record, a cleared one when params is null; returns its reply bits
+//     (0x10: the action could not complete). Default 0.
 //   initBkUpState(heap): resets the heap's undo state (default: the root's
 //     undo words cleared). clearCustomImageIDs(heap), updateBlinkTimeRec(heap):
 //     forget the custom images' resource ids; register the panel's blinking

@@ -123,8 +123,7 @@ bool NoneOrObjectOf(const std::vector<LiveObject> &objects, int32 offset, DpID i
 
 // Checks a heap image of kind beyond what ValidateObjHeap checks: a panel
 // heap's root is a header extension whose top object, selection and blink
-// list are objects of their classes, and it is not marked as being resized;
-// every object's class can live in a loaded heap (else the error method
+// list are objects of their classes; every object's class can live in a loaded heap (else the error method
 // answers) and the object is large enough for its class's methods. Objects
 // whose load method will not run forget their pieces. The root's VI word
 // is set, so that the error method names the VI.
@@ -141,7 +140,6 @@ MgErr CheckHeapImage(ObjHeap heap, uint32 kind, UHandle vi) {
     if (gLiveObjectsLost) return mgErrMemFull;
     const int32 root = (*heap)->root;
     if (kind == kPanelHeapKind) {
-        if ((*heap)->flags & kHeapFlagTextsResizing) return mgErrBadHeap;
         if (!root || !NoneOrObjectOf(objects, root, kClassObjHeapHdrExt) ||
             GetObjSize(heap, root) < kObjHeapHdrExtSize)
             return mgErrBadHeap;
@@ -278,7 +276,9 @@ MgErr LoadVIHeap(UHandle vi, uint32 kind, int32 id, RsrcFileRefnum rsrcFile, int
         if (err == mgErrRsrcNotFound) err = mgNoErr;
         if (err) break;
         if (textStatus) (*heap)->flags |= kHeapFlagTextsNeedLayout;
-        (*heap)->flags = ((*heap)->flags | kHeapFlagLoading) & ~kHeapFlagClearedOnRead;
+        // A stored panel may carry the mark of a re-layout under way when it
+        // was saved; no re-layout runs on a heap just read.
+        (*heap)->flags = ((*heap)->flags | kHeapFlagLoading) & ~(kHeapFlagClearedOnRead | kHeapFlagTextsResizing);
         if (kind == kPanelHeapKind) VISetPanelHeap(vi, reinterpret_cast<UHandle>(heap));
 
         ObjHeapHdrExtension *root = PanelHdrExt(reinterpret_cast<UHandle>(heap));
@@ -415,9 +415,10 @@ int32 UpdateTextIfNeeded(UHandle panel) {
     VISetFlags(vi, viFlags | kVIFlagLoaderMark);
     gPanelServices.emptySelection(panel);
     int32 result = 0;
-    uint8 params[64] = {};
+    // The object layer names the root by its path and hands it a cleared
+    // action record.
     const int32 top = root->topObject;
-    const int32 reply = top ? gObjectServices.oDoit(heap, top, kResizeAfterTextChange, params) : 0;
+    const int32 reply = top ? gObjectServices.oDoit(heap, top, kResizeAfterTextChange, nullptr) : 0;
     if (reply & kDoitReplyKeepLayout)
         result = 2;
     else

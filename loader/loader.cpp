@@ -233,9 +233,8 @@ bool StartCode(LoaderRun &run) {
     return true;
 }
 
-// Tells the panel's root object that its panel is loaded. Object paths
-// belong to the panel objects, which are not built: the root is sent the
-// action directly.
+// Tells the panel's root object that its panel is loaded (the object layer
+// sends the action along the root's path).
 void TellPanelLoaded(UHandle panel) {
     const ObjHeapHdrExtension *hdr = PanelHdrExt(panel);
     const int32 root = hdr ? int32(hdr->topObject) : 0;

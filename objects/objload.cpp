@@ -3,6 +3,7 @@
 // forgetting of the pieces of an object whose load does not run. A label's
 // text record comes from the panel's 'TRec' resource of its counter id.
 #include "objects/objmethods.h"
+#include "objects/objloadhooks.h"
 
 #include <cstddef>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "objects/fpobject.h"
 #include "objects/overlap.h"
 #include "objects/parts.h"
+#include "objects/textentry.h"
 #include "platform/qberrors.h"
 #include "platform/qbdebug.h"
 #include "platform/mgconfig.h"
@@ -24,8 +26,18 @@
 #include "types/storedrecords.h"
 #include "types/tdtable.h"
 #include "types/typedesc.h"
+#include "windows/fontmgr.h"
+#include "windows/fontstash.h"
 #include "windows/textedit.h"
 #include "windows/textrec.h"
+
+namespace obj_load_defaults {
+
+MgErr mLabelReplaceText(ObjHeap, int32, int32) { return mgNoErr; }
+
+}  // namespace obj_load_defaults
+
+QB_HOOK_DEFINE(ObjLoadHooks, ObjLoad, QB_OBJ_LOAD_HOOKS, obj_load_defaults)
 
 namespace {
 
@@ -194,16 +206,22 @@ MgErr CosmLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
 }
 void CosmUnload(ObjHeap heap, int32 object) { DisposeImage(heap, object, kCosmImageAt); }
 
+// A label whose image cannot be had still shows its text: the image word
+// stays 0.
 MgErr LabelLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
-    if (MgErr err = CosmLoad(heap, object, p)) return err;
+    (void)CosmLoad(heap, object, p);
     if (Word(heap, object, kObjOwnerAt) == 0) return mgErrArg;  // a label belongs to an owner
     return LoadText(heap, object, p.text);
 }
 
+// A label whose text is the one being edited ends the panel's text mode.
 void LabelUnload(ObjHeap heap, int32 object) {
     CosmUnload(heap, object);
     ObjHeapHdrExtension *root = Root(heap);
-    if (root && root->installedTextObj == object) root->installedTextObj = 0;
+    if (root && root->installedTextObj == object) {
+        root->installedTextObj = 0;
+        gTextEntryServices.setTextObjMode(heap, 0);
+    }
     DisposeText(heap, object);
 }
 
@@ -290,6 +308,9 @@ MgErr MultiLabelLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
         if (!err) err = listErr;
     }
     if (!err) err = LoadText(heap, object, p.text);
+    // The text shows the list's current item.
+    if (!err && Slot(heap, object, kMultiLabelListAt).get())
+        err = gObjLoadHooks.mLabelReplaceText(heap, object, Word(heap, object, kMultiLabelCurrentAt));
     return err;
 }
 
@@ -377,28 +398,48 @@ MgErr ArrayLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
     return DDOLoad(heap, object, p);
 }
 
-// The table's font list: int32 count (1 or more), then count font words.
-// The text manager is not built: the words stay as stored.
+// The count of a table's font list (a big-endian int32, then that many
+// font words); 0 when the list is too short for its count or the count is
+// below 1.
+int32 TableFontCount(UHandle fonts) {
+    const int32 size = AZGetHandleSize(fonts);
+    const int32 count = size >= 4 ? int32(*reinterpret_cast<const be32 *>(*fonts)) : 0;
+    return count < 1 || int64(count) * 4 > int64(size) - 4 ? 0 : count;
+}
+
+be32 *TableFontWords(UHandle fonts) { return reinterpret_cast<be32 *>(*fonts + 4); }
+
+// The table's font list: each stored font word (an element of the panel's
+// font map) becomes a live font with a reference of its own. A list that
+// does not hold its count is the load's error and is not kept.
 MgErr TableLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
     if (MgErr err = FixValue(heap, object, kTableValueAt, kTableTypeAt)) return err;
     (void)DDOLoad(heap, object, p);
     UHandle fonts = nullptr;
     MgErr err = LoadHandle(RootFile(heap), kRsrcKindHOBJ, &fonts);
     if (fonts) {
-        const int32 size = AZGetHandleSize(fonts);
-        const int32 count = size >= 4 ? int32(*reinterpret_cast<const be32 *>(*fonts)) : 0;
-        if (count < 1 || int64(count) * 4 > size - 4) {
+        const int32 count = TableFontCount(fonts);
+        if (count == 0) {
             AZDisposeHandle(fonts);
             fonts = nullptr;
             err = mgErrArg;
+        }
+        for (int32 i = 0; i < count; i++) {
+            const int32 stored = TableFontWords(fonts)[i];
+            TableFontWords(fonts)[i] = TLoadFontReference(RootFile(heap), stored);
         }
     }
     Slot(heap, object, kTableFontsAt) = fonts;
     return err;
 }
 
+// The font list's fonts are released with it.
 void TableUnload(ObjHeap heap, int32 object) {
     DDOUnload(heap, object);
+    if (UHandle fonts = Slot(heap, object, kTableFontsAt).get()) {
+        const int32 count = TableFontCount(fonts);
+        for (int32 i = 0; i < count; i++) TDisposeFont(TableFontWords(fonts)[i]);
+    }
     DisposeSlot(Slot(heap, object, kTableFontsAt));
 }
 

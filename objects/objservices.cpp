@@ -6,8 +6,10 @@
 #include "exec/objhooks.h"
 #include "exec/panelhooks.h"
 #include "exec/transfer.h"
+#include "objects/actionrec.h"
 #include "objects/cosmimage.h"
 #include "objects/dataptr.h"
+#include "objects/ddopath.h"
 #include "objects/dispatch.h"
 #include "objects/objmethods.h"
 #include "objects/objpath.h"
@@ -43,6 +45,37 @@ void ClearProbeFrame(ObjHeap panel, int32 dco) {
     oInvalidate(panel, frame, 0);
 }
 
+// Whether the panel root hands action on to the edit walk (oEditSelection).
+bool IsEditAction(int32 action) {
+    switch (action) {
+        case kActEditResize:
+        case kActEdit24:
+        case kActEdit25:
+        case kActEdit26:
+        case kActEdit32:
+        case kActEdit55:
+        case kActEdit60: return true;
+        default: return false;
+    }
+}
+
+// An action the engine or the loader sends to a panel object (the loader's
+// re-layout after a font change and its word that the panel is loaded go to
+// the panel root): the object's path is pushed for the call and the action
+// record is params, or a cleared one. An action the object's class has no
+// method to carry out (the edit walk is not built yet) does nothing and
+// answers 0; a path that does not fit answers 0x10.
+int32 SendObjectAction(ObjHeap heap, int32 object, int32 action, void *params) {
+    const DpID id = ObjDpID(heap, object);
+    if (DPSlotHolds(id, kSlotDoit) != kDPRoleMethod) return 0;
+    if (IsEditAction(action) && DPSlotHolds(id, kSlotEditSelection) != kDPRoleMethod) return 0;
+    PathScope path;
+    if (!path.ok() || !MakePathToDDO(heap, object, path.seg(), nullptr, nullptr)) return kReplyMemFull;
+    ActionRec cleared{};
+    ActionRec *rec = params ? static_cast<ActionRec *>(params) : &cleared;
+    return oDoit(heap, object, path.seg(), action, rec);
+}
+
 }  // namespace
 
 void ObjPermAlloc(void) {
@@ -65,6 +98,7 @@ void ObjInstallEngineServices(void) {
     objects.findPart = FindPart;
     objects.setReferencedVI = SetReferencedVISite;
     objects.clearCustomImageIDs = [](ObjHeap) { ClearCustomImageIDs(); };
+    objects.oDoit = SendObjectAction;
     ObjSetHooks(objects);
     PanelServices panels{};
     panels.fpEmptySelection = EmptyPanelSelection;

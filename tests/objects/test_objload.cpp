@@ -208,6 +208,25 @@ TEST_F(HeapLoad, CosmeticsShareTheirCustomImages) {
     EXPECT_FALSE(IIsImage(second));
 }
 
+// A label whose image cannot be had keeps its image word 0 and the objects
+// after it load; the images taken are given back with the panel.
+TEST_F(HeapLoad, ALabelLoadsWithoutTheImageItCannotHave) {
+    ImageManager images;
+    for (const char *variant : {"images_missing", "images_builtin_outside"}) {
+        SCOPED_TRACE(variant);
+        UHandle vi = LoadVI(VIFile(variant), VIName(variant));
+        ASSERT_NE(vi, nullptr);
+        ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
+        UHandle panel = VIGetPanelHeap(vi);
+        std::vector<int32> all = LiveObjects(panel);
+        ASSERT_EQ(all.size(), 5u);
+        EXPECT_EQ(Word(panel, all[3], 24), 0) << "the label";
+        EXPECT_NE(Word(panel, all[4], 24), 0) << "the frame on show after it";
+        PurgeAll();
+        EXPECT_EQ(gNumCustomPicts, 0);
+    }
+}
+
 // The MgErr of each kind of failure: the resource manager's, a malformed
 // heap's or link information's, a class this program lacks, the failing
 // load method's.
@@ -217,7 +236,7 @@ TEST_F(HeapLoad, FailuresAnswerTheirManagerError) {
         MgErr err;
     } cases[] = {
         {"fphp_omitted", mgErrRsrcNotFound},     {"lifp_omitted", mgErrRsrcNotFound},
-        {"fphp_truncated", mgErrBadHeap},        {"fphp_resizing", mgErrBadHeap},
+        {"fphp_truncated", mgErrBadHeap},
         {"lifp_version", mgErrArg},              {"fphp_type_offset_past_map", mgErrArg},
         {"class_unknown", 74},                   {"description_omitted", mgErrRsrcNotFound},
     };
@@ -278,6 +297,15 @@ TEST_F(HeapLoad, EveryObjectLoadsItsPiecesAndFixesItsOffsets) {
     // The object of base 0 loaded nothing and kept its stored value offset.
     EXPECT_EQ(Word(panel, o.plain, kDDODescriptionAt), 0);
     EXPECT_EQ(Word(panel, o.plain, kNumValueAt), 99);
+}
+
+// A panel saved while its texts were being re-laid out loads without that
+// mark: no re-layout runs on a heap just read.
+TEST_F(HeapLoad, AStoredReLayoutMarkIsClearedWhenRead) {
+    UHandle vi = LoadVI(VIFile("fphp_resizing"), VIName("fphp_resizing"));
+    ASSERT_NE(vi, nullptr);
+    ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
+    EXPECT_EQ(HeapFlags(VIGetPanelHeap(vi)) & kHeapFlagTextsResizing, 0u);
 }
 
 // A load method that fails stops the walk: the objects already loaded are
