@@ -134,6 +134,7 @@ inline void RecordEngineCalls() {
     RecordCallsOf<&PanelServices::emptySelection>("EmptySelection");
     RecordCallsOf<&PanelServices::emptyClipVI>("EmptyClipVI");
     RecordCallsOf<&PanelServices::setClipVIFromExt>("SetClipVIFromExt");
+    RecordCallsOf<&PanelServices::clustRngCondChg>("ClustRngCondChg");
 
     RecordCallsOf<&ObjectServices::dpFindID>("DPFindID");
     RecordCallsOf<&ObjectServices::newVIObject>("NewVIObject");
@@ -162,6 +163,8 @@ inline void RecordEngineCalls() {
     RecordCallsOf<&ShellServices::calcVIIconBounds>("CalcVIIconBounds");
     RecordCallsOf<&ShellServices::unbindLogFile>("UnbindLogFile");
     RecordCallsOf<&ShellServices::testSetEmptied>("TestSetEmptied");
+    RecordCallsOf<&ShellServices::closeLogFile>("CloseLogFile");
+    RecordCallsOf<&ShellServices::updateNumLogs>("UpdateNumLogs");
 
     RecordCallsOf<&ServerServices::viHasReferences>("VIHasReferences");
     RecordCallsOf<&ServerServices::disposeVIRefList>("DisposeVIRefList");
