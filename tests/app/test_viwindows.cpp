@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "tests/graphics/xtest.h"
-#include "tests/app/wmclose.h"
+#include "tools/wmdelete/wmclose.h"
 
 extern char **environ;
 
