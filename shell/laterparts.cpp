@@ -41,6 +41,7 @@ constexpr auto uninstallLoadProgress = UninstallLoadProgressProc;
 int32 dlgFilterVIEvents(WEvent *, ObjHeap) { return 0; }
 int32 dlgGetHotKey(ObjHeap, int32) { return 0; }
 void dlgInvalHotCtl(ObjHeap, int32) {}
+MenuHandle defaultMenuBar(int32) { return nullptr; }
 
 }  // namespace laterpartsdefaults
 

@@ -60,7 +60,11 @@
     /* to a hot-key slot (0); the redraw of a default button's frame. */                              \
     X(int32, dlgFilterVIEvents, (WEvent * event, ObjHeap heap))                                       \
     X(int32, dlgGetHotKey, (ObjHeap heap, int32 slot))                                                \
-    X(void, dlgInvalHotCtl, (ObjHeap heap, int32 control))
+    X(void, dlgInvalHotCtl, (ObjHeap heap, int32 control))                                           \
+    /* The program's default menu bars: which 0 dialogs, 1 other VI kinds */                          \
+    /* and panels that take no run-time bar, 2 standard VIs. Default: */                              \
+    /* null, no bar (the program's menus are not made yet). */                                        \
+    X(MenuHandle, defaultMenuBar, (int32 which))
 
 QB_HOOK_STRUCT(LaterPartServices, QB_LATER_PART_SERVICES);
 QB_HOOK_DECLARE(LaterPartServices, LaterParts);

@@ -3,6 +3,7 @@
 // window style, and their registration with the loader.
 #include "shell/loaderstandin.h"
 
+#include "exec/panelstyle.h"
 #include "exec/virecbits.h"
 #include "loader/loadhooks.h"
 #include "loader/loadprogress.h"
@@ -13,7 +14,6 @@ namespace {
 
 // The count of VIs reported loading during the current top-level load.
 int32 gLoaded = 0;
-int32 gRunTimeWindowStyle = 0;
 
 int32 LoadProgressStandIn(int32 what, ConstPStr name, FPath path, uint32, void *) {
     if (what == kProgressLoading && (name || path)) gLoaded++;
@@ -41,12 +41,12 @@ UHandle PLoadInfo(RsrcFileRefnum rsrcFile, int32 id, uint32) {
 }
 
 int32 SetRunTimeWindowStyle(int32 style) {
-    const int32 before = gRunTimeWindowStyle;
-    gRunTimeWindowStyle = style;
+    const int32 before = gFakeRTWinStyle;
+    gFakeRTWinStyle = style;
     return before;
 }
 
-int32 RunTimeWindowStyle(void) { return gRunTimeWindowStyle; }
+int32 RunTimeWindowStyle(void) { return gFakeRTWinStyle; }
 
 void ShellInstallLoaderStandIns() {
     LoaderShellServices services{};

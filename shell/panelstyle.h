@@ -22,4 +22,7 @@ void SetHeapMenu(UHandle panelHeap);
 // Invalidates the menu-bar area of the panel's window (sending the
 // init-menu message first when the window is active).
 void InvalidateMenuBar(UHandle panelHeap);
+// Registers HeapUpdateWindowStyle and SetHeapMenu as the engine's panel
+// services heapApplyWindowStyle and setHeapMenu.
+void ShellInstallPanelStyle(void);
 }

@@ -19,6 +19,7 @@
 #include "shell/folders.h"
 #include "shell/fpwind.h"
 #include "shell/loaderstandin.h"
+#include "shell/panelstyle.h"
 #include "shell/rtmfile.h"
 #include "shell/viwind.h"
 #include "shell/windplace.h"
@@ -71,6 +72,7 @@ void ShellInstallEngineHooks() {
     ShellInstallLoaderFolders();
     FPWindInstallServices();
     ShellInstallVIWindow();
+    ShellInstallPanelStyle();
 }
 
 extern "C" intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,

@@ -128,7 +128,8 @@ TEST_F(FrontPanelWindows, ZoomOpensOnlyVIsInMemoryAndFixesTheModeBeforeAWindowOp
 }
 
 // Panels without a saved rectangle take the cascade's positions one after
-// the other; each position becomes the panel's saved window position.
+// the other; once the style is applied, the panel's saved window position
+// is where its panel rectangle lies on the screen.
 TEST_F(FrontPanelWindows, NewPanelsGoDownTheCascade) {
     PanelVI vis[3];
     for (int i = 0; i < 3; i++) {
@@ -136,8 +137,9 @@ TEST_F(FrontPanelWindows, NewPanelsGoDownTheCascade) {
         ASSERT_EQ(OpenFrontPanel(vis[i].t.vi), 1);
         const WindowCascade &c = gWindowCascade;
         const int16 top = int16(c.area.top + i * c.stepV), left = int16(c.area.left + i * c.stepH);
-        EXPECT_EQ(vis[i].Ext()->windowPos[0], top);
-        EXPECT_EQ(vis[i].Ext()->windowPos[1], left);
+        const Rect panelRect = FromStoredRect(vis[i].Ext()->visRect);
+        EXPECT_EQ(vis[i].Ext()->windowPos[0], top + panelRect.top);
+        EXPECT_EQ(vis[i].Ext()->windowPos[1], left + panelRect.left);
         Point origin;
         WGetOrigin(WindowOf(vis[i].panel), &origin);
         EXPECT_EQ(origin.v, 0);

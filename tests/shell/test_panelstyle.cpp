@@ -1,0 +1,230 @@
+// A panel's window following its VI's state on the test server: the style
+// and layout kind applied when a run starts and ends, the panel kept where
+// it is on the screen, filling the desktop and centring; and the menu bar a
+// panel takes by VI kind and run state.
+#include "shell/panelstyle.h"
+
+#include "controls/ctlservices.h"
+#include "exec/panelhooks.h"
+#include "exec/panelrecords.h"
+#include "exec/panelstyle.h"
+#include "exec/runstate.h"
+#include "loader/loadhooks.h"
+#include "objects/objservices.h"
+#include "shell/fpwind.h"
+#include "shell/laterparts.h"
+#include "shell/viwind.h"
+#include "shell/windplace.h"
+#include "shell/windplace_internal.h"
+#include "windows/windgeom.h"
+#include "windows/wstartup.h"
+#include "tests/exec/exectest.h"
+#include "tests/vilib/vilibtest.h"
+// X last: its macros must not reach the project's headers.
+#include "tests/graphics/xtest.h"
+#include "tests/windows/looptest.h"
+
+namespace {
+
+WindHandle WindowOf(UHandle panel) { return reinterpret_cast<WindHandle>(PanelWindow(panel)); }
+
+// A standard VI read from a file, with a panel heap and data space; its
+// window is closed before the VI goes.
+struct PanelVI {
+    TestDataSpace t;
+    UHandle panel;
+    explicit PanelVI(int32 kind = kVIKindStandard) : t(kind) {
+        panel = TestNewPanelHeap(t.vi);
+        VISetFlags(t.vi, kVIFlagLoaded);
+    }
+    ~PanelVI() { CloseVIWindow(panel, 0); }
+    PanelVI(const PanelVI &) = delete;
+    PanelVI &operator=(const PanelVI &) = delete;
+    ObjHeapHdrExtension *Ext() const { return PanelHdrExt(panel); }
+    Point PanelOnScreen() const {
+        Point p{Ext()->windowPos[0], Ext()->windowPos[1]};
+        return p;
+    }
+    Rect Shown() const { return FromStoredRect(Ext()->visRect); }
+};
+
+// The whole start-up on screen 0 with the shell's panel windows and styles
+// registered.
+class PanelStyleWindows : public LoopTest {
+protected:
+    static void SetUpTestSuite() {
+        ObjInstallEngineServices();
+        CtlInstallServices();
+    }
+    void SetUp() override {
+        LoopTest::SetUp();
+        savedPanels_ = gPanelServices;
+        savedLoader_ = gLoaderShellServices;
+        FPWindInstallServices();
+        ShellInstallPanelStyle();
+        gWindowCascade = kInitialWindowCascade;
+    }
+    void TearDown() override {
+        PanelRestoreHooks(savedPanels_);
+        LoaderShellRestoreHooks(savedLoader_);
+        gWindowCascade = kInitialWindowCascade;
+        LoopTest::TearDown();
+    }
+
+private:
+    PanelServices savedPanels_{};
+    LoaderShellServices savedLoader_{};
+};
+
+// A run shows the VI's run-time look (here the state panel alone in a
+// window that cannot be resized) and its end the edit look again; the panel
+// stays where it is on the screen and keeps its size, the window changes
+// around it.
+TEST_F(PanelStyleWindows, ARunChangesTheWindowAroundThePanel) {
+    PanelVI vi;
+    VIRec(vi.t.vi)->windowKind = kVIStyleState;
+    vi.Ext()->panelStyle = kWStyleDocWindow;
+    ASSERT_EQ(OpenFrontPanel(vi.t.vi), 1);
+    WindHandle window = WindowOf(vi.panel);
+    EXPECT_EQ(WGetStyle(window), 60);
+    EXPECT_EQ(vi.Ext()->panelFlags, 31);
+    const Point where = vi.PanelOnScreen();
+    const Rect shown = vi.Shown();
+    Rect before{};
+    WGetBounds(window, &before);
+
+    SetVIActive(vi.t.vi);
+    window = WindowOf(vi.panel);
+    EXPECT_EQ(WGetStyle(window), kWStyleDocWindow);
+    EXPECT_EQ(vi.Ext()->panelFlags, kVIStyleState);
+    EXPECT_EQ(vi.PanelOnScreen().v, where.v);
+    EXPECT_EQ(vi.PanelOnScreen().h, where.h);
+    EXPECT_EQ(vi.Shown().bottom - vi.Shown().top, shown.bottom - shown.top);
+    EXPECT_EQ(vi.Shown().right - vi.Shown().left, shown.right - shown.left);
+    Rect running{};
+    WGetBounds(window, &running);
+    EXPECT_LT(running.right - running.left, before.right - before.left) << "no vertical scroll bar";
+    EXPECT_LT(running.bottom - running.top, before.bottom - before.top) << "no menu bar, no scroll bar";
+    Rect local{};
+    WGetRect(window, &local);
+    Point origin{};
+    WGetOrigin(window, &origin);
+    EXPECT_EQ(origin.v, vi.Shown().top - 22) << "the state panel above the panel";
+
+    SetVIIdle(vi.t.vi);
+    window = WindowOf(vi.panel);
+    EXPECT_EQ(WGetStyle(window), 60);
+    EXPECT_EQ(vi.Ext()->panelFlags, 31);
+    Rect after{};
+    WGetBounds(window, &after);
+    EXPECT_TRUE(DEqualRect(&after, &before));
+    EXPECT_EQ(vi.PanelOnScreen().v, where.v);
+    EXPECT_EQ(vi.PanelOnScreen().h, where.h);
+}
+
+TEST_F(PanelStyleWindows, FillAndCentreWhileRunning) {
+    Rect screen{}, desk{}, frame{};
+    WGetScreenRect(Point{0, 0}, &screen);
+    WGetDesktopRect(Point{0, 0}, &desk);
+    WGetShellRect(kWStyleDocWindow, &frame);
+    const struct {
+        const char *name;
+        int32 kind;
+    } cases[] = {{"fill", kVIStyleFill | kVIStyleHScroll | kVIStyleVScroll}, {"centre", kVIStyleCentre}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelVI vi;
+        VIRec(vi.t.vi)->windowKind = int16(c.kind);
+        vi.Ext()->panelStyle = kWStyleDocWindow;
+        ASSERT_EQ(OpenFrontPanel(vi.t.vi), 1);
+        const Rect idle = vi.Shown();
+        VISetStateWord(vi.t.vi, kVIStateActive);
+        HeapUpdateWindowStyle(vi.panel);
+        Rect bounds{};
+        WGetBounds(WindowOf(vi.panel), &bounds);
+        if (c.kind & kVIStyleFill) {
+            EXPECT_EQ(bounds.top, desk.top + frame.top);
+            EXPECT_EQ(bounds.left, desk.left + frame.left);
+            EXPECT_EQ(bounds.bottom, desk.bottom - frame.bottom);
+            EXPECT_EQ(bounds.right, desk.right - frame.right);
+            EXPECT_GT(vi.Shown().right - vi.Shown().left, idle.right - idle.left) << "the panel takes the room";
+        } else {
+            EXPECT_LE(std::abs((bounds.left + bounds.right) - (screen.left + screen.right)), 1);
+            EXPECT_LE(std::abs((bounds.top + bounds.bottom) - (screen.top + screen.bottom)), 1);
+            EXPECT_EQ(vi.Shown().right - vi.Shown().left, idle.right - idle.left);
+        }
+        Point corner{vi.Shown().top, vi.Shown().left};
+        WLocalToGlobal(WindowOf(vi.panel), &corner);
+        EXPECT_EQ(vi.PanelOnScreen().v, corner.v) << "the panel's place is kept";
+        EXPECT_EQ(vi.PanelOnScreen().h, corner.h);
+    }
+}
+
+// The menu bars the panels take, by VI kind and state; a run-time bar only
+// while a standard VI runs and has one.
+TEST_F(PanelStyleWindows, MenuBarsByKindAndState) {
+    static MenuHandle bars[3] = {};
+    static MenuHandle runBar = nullptr;
+    for (auto &b : bars) b = reinterpret_cast<MenuHandle>(AZNewHClr(8));
+    runBar = reinterpret_cast<MenuHandle>(AZNewHClr(8));
+    LaterPartServices later{};
+    later.defaultMenuBar = [](int32 which) { return which >= 0 && which < 3 ? bars[which] : nullptr; };
+    static bool hasRunBar = false;
+    later.rtmMenuBar = [](UHandle) { return hasRunBar ? runBar : nullptr; };
+    const LaterPartServices saved = LaterPartsSetHooks(later);
+    const struct {
+        const char *name;
+        int32 kind;
+        uint32 state;
+        uint32 rootFlags;
+        bool runBar;
+        MenuHandle want;
+    } cases[] = {
+        {"standard, idle", kVIKindStandard, 1, 0, true, bars[2]},
+        {"standard, running with its bar", kVIKindStandard, 2, 0, true, runBar},
+        {"standard, reserved with its bar", kVIKindStandard, 5, 0, true, runBar},
+        {"standard, running without a bar", kVIKindStandard, 2, 0, false, bars[2]},
+        {"standard, no run-time bar wanted", kVIKindStandard, 1, kFPRootNoRunMenu, false, bars[1]},
+        {"dialog", kVIKindDialog, 2, 0, true, bars[0]},
+        {"global", kVIKindGlobal, 2, 0, true, bars[1]},
+        {"probe", kVIKindProbe, 1, 0, false, bars[1]},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PanelVI vi(c.kind);
+        VISetStateWord(vi.t.vi, c.state);
+        FPRootObj(vi.panel)->flags = c.rootFlags;
+        hasRunBar = c.runBar;
+        SetHeapMenu(vi.panel);
+        EXPECT_EQ(reinterpret_cast<MenuHandle>(vi.Ext()->menuBar.get()), c.want);
+        vi.Ext()->menuBar = nullptr;
+    }
+
+    // With a window: a change invalidates the bar's area, no change nothing.
+    PanelVI vi;
+    hasRunBar = false;
+    ASSERT_EQ(OpenFrontPanel(vi.t.vi), 1);
+    WindHandle window = WindowOf(vi.panel);
+    EXPECT_EQ(reinterpret_cast<MenuHandle>(vi.Ext()->menuBar.get()), bars[2]);
+    WUpdate(window);
+    Rect inval{};
+    EXPECT_FALSE(WGetInvalBounds(window, &inval));
+    SetHeapMenu(vi.panel);
+    EXPECT_FALSE(WGetInvalBounds(window, &inval)) << "the same bar";
+    hasRunBar = true;
+    VISetStateWord(vi.t.vi, kVIStateActive);
+    SetHeapMenu(vi.panel);
+    EXPECT_EQ(reinterpret_cast<MenuHandle>(vi.Ext()->menuBar.get()), runBar);
+    Rect bar{};
+    ASSERT_EQ(CalcVIMenuBounds(reinterpret_cast<ObjHeap>(vi.panel), &bar), 1);
+    ASSERT_TRUE(WGetInvalBounds(window, &inval));
+    EXPECT_TRUE(DEqualRect(&inval, &bar));
+    vi.Ext()->menuBar = nullptr;
+    CloseVIWindow(vi.panel, 0);
+
+    LaterPartsRestoreHooks(saved);
+    for (auto &b : bars) AZDisposeHandle(reinterpret_cast<UHandle>(b));
+    AZDisposeHandle(reinterpret_cast<UHandle>(runBar));
+}
+
+}  // namespace
