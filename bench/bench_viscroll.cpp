@@ -56,6 +56,13 @@ struct Fixture : PanelFixture {
         white = DColorToXColor(0xFFFFFF);
         grey = DColorToXColor(0xCCCCCC);
         XSync(gDisplay, False);
+        // A step down and one back up must move the panel by the arrow
+        // step: else the benchmark would time nothing.
+        Step(0);
+        const Rect moved = VIPanelRect(heap);
+        Step(1);
+        const Rect back = VIPanelRect(heap);
+        if (moved.top != panel.top + kVIArrowStep || back.top != panel.top) Fail("the arrows do not scroll the panel");
     }
 
     // One arrow step: down on even steps, back up on odd ones, through the
@@ -63,7 +70,12 @@ struct Fixture : PanelFixture {
     void Step(int32 i) {
         const Point arrow = i % 2 == 0 ? Point{int16(vbar.bottom - 8), int16(vbar.left + 8)}
                                        : Point{int16(vbar.top + 8), int16(vbar.left + 8)};
+        // As a click reaches the window's event procedure: drawing goes to
+        // the window.
+        WPortSave save{};
+        WSetup(window, &save);
         TrackVIScrollBar(heap, arrow, 1);
+        WRestore(&save);
         while (WAnyInvalid()) WMainLoop(0);
         XSync(gDisplay, False);
     }

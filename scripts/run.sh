@@ -5,12 +5,15 @@
 # it with them (-display NAME, -pref FILE, documents). Without a display in
 # DISPLAY the run takes place on a private X server (tests/withx.sh): once
 # the VI has counted a few passes a picture of the screen goes to
-# build/screen.png, showing the panel with its last values, and the VI
-# window is closed as a window manager closes it, which ends the program.
+# build/screen.png, showing the panel with its last values, and the
+# program's window is closed as a window manager closes it, which aborts the
+# VI and ends the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_TESTS=OFF >/dev/null
+# The tests are configured (not built) for wmdelete, which closes a window
+# as a window manager does.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_TESTS=ON >/dev/null
 if (($#)); then
   cmake --build build/release --target quarbit
   exec build/release/app/quarbit "$@"
@@ -22,8 +25,8 @@ if [[ -n ${DISPLAY:-} ]]; then
 fi
 echo "run.sh: no display in DISPLAY: the sample runs on a private X server; its screen goes to build/screen.png"
 # The program runs in the background, its lines copied to the terminal; the
-# picture is taken after its tenth pass, then its VI window is closed. The
-# status is the program's.
+# picture is taken after its tenth pass, then the program's window is
+# closed. The status is the program's.
 exec tests/withx.sh bash -c '
   out=$(mktemp) || exit 1
   trap "rm -f \"\$out\"" EXIT
@@ -35,7 +38,7 @@ exec tests/withx.sh bash -c '
     sleep 0.1
   done
   xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >build/screen.png || echo "run.sh: no picture of the screen" >&2
-  build/release/tools/wmdelete "$DISPLAY" Counter.vi 5000 || echo "run.sh: the VI window had closed" >&2
+  build/release/tests/app/wmdelete "$DISPLAY" Quarbit 5000 || echo "run.sh: the program had ended" >&2
   wait "$pid"
   status=$?
   cat "$out"

@@ -12,7 +12,7 @@
 
 #include <X11/Xlib.h>
 
-#include "tools/wmdelete/wmclose.h"
+#include "tests/app/wmclose.h"
 
 int main(int argc, char **argv) {
     if (argc < 3) {
