@@ -122,19 +122,32 @@ inline bool ServeUntil(const std::function<bool()> &done, int timeoutMs = 10000)
     }
 }
 
+// Serves until the window is on the screen, nothing waits for its update
+// and no X event is pending (ten seconds at most); fails otherwise.
+inline void Settle(Window xWindow) {
+    const bool settled = ServeUntil([&] {
+        XWindowAttributes shown{};
+        XGetWindowAttributes(gDisplay, xWindow, &shown);
+        return shown.map_state == IsViewable && !WAnyInvalid() && !XPending(gDisplay);
+    });
+    if (!settled) Fail("the window was not shown and drawn");
+}
+
 inline RsrcFileRefnum gAppFile = kNoRsrcFile;
 
 // The program started on screen 0 with its palette, the engine, the text
 // records and the built-in images; the VI made, loaded with its panel, and
-// shown in a window whose first update has been served.
+// (unless makeWindow is false: the benchmark opens its own) shown in a
+// window whose first update has been served.
 struct PanelFixture {
+    UHandle vi = nullptr;
     ObjHeap heap = nullptr;
     int32 objects = 0;
     int32 dco[kNumerics] = {};
     WindHandle window = nullptr;
     Window xWindow = 0;
 
-    PanelFixture() {
+    explicit PanelFixture(bool makeWindow = true) {
         StartWindows();
         if (gDWindowHooks.depth(nullptr) != 24) Fail("screen 0 is not 24 bits deep");
         AllocateAppPalette(QB_APP_RESOURCE_FILE);
@@ -165,7 +178,6 @@ struct PanelFixture {
             Fail("the VI file could not be written");
         FPath path = nullptr;
         if (FTextToPath(file.data(), int32(file.size()), &path) != mgNoErr) Fail("no path");
-        UHandle vi = nullptr;
         if (!GetInstHandle("Panel.vi"_ps, path, &vi, 0)) Fail("the VI did not load");
         FDisposePath(path);
         std::error_code ec;
@@ -177,6 +189,7 @@ struct PanelFixture {
         objects = ObjAt<FrontPanelObj>(heap, ext->topObject)->objects;
         if (ListCount(heap, objects) != kNumerics) Fail("the panel does not hold every numeric");
         for (int32 i = 0; i < kNumerics; i++) dco[i] = ListEntry(heap, objects, i);
+        if (!makeWindow) return;
 
         const Rect where = {100, 100, int16(100 + kHeight), int16(100 + kWidth)};
         window = WCreate(kWStyleDocWindow, "Panel"_ps, nullptr, &where, 0, 1, 0);
@@ -184,14 +197,7 @@ struct PanelFixture {
         ext->window = reinterpret_cast<UHandle>(window);
         ext->visRect = ToStoredRect(Rect{0, 0, kHeight, kWidth});
         xWindow = (*window)->xWindow;
-        // Served until the window is on the screen, nothing waits for its
-        // update and no X event is pending (ten seconds at most).
-        const bool settled = ServeUntil([&] {
-            XWindowAttributes shown{};
-            XGetWindowAttributes(gDisplay, xWindow, &shown);
-            return shown.map_state == IsViewable && !WAnyInvalid() && !XPending(gDisplay);
-        });
-        if (!settled) Fail("the window was not shown and drawn");
+        Settle(xWindow);
     }
 };
 

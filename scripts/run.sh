@@ -1,27 +1,45 @@
 #!/usr/bin/env bash
-# Builds and runs the sample application (examples/counter), whose run is
-# reported by debug lines; with arguments, builds the program and runs it
-# with them (-display NAME, -pref FILE, documents). Without a display in
-# DISPLAY the run takes place on a private X server (tests/withx.sh), and a
-# picture of its screen is written to build/screen.png when the run ends.
+# Builds and runs the sample application (examples/counter): its front panel
+# opens in a VI window and its indicators count while it runs; its run is
+# also reported by debug lines. With arguments, builds the program and runs
+# it with them (-display NAME, -pref FILE, documents). Without a display in
+# DISPLAY the run takes place on a private X server (tests/withx.sh): once
+# the VI has counted a few passes a picture of the screen goes to
+# build/screen.png, showing the panel with its last values, and the
+# program's window is closed as a window manager closes it, which aborts the
+# VI and ends the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_TESTS=OFF >/dev/null
+# The tests are configured (not built) for wmdelete, which closes a window
+# as a window manager does.
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_TESTS=ON >/dev/null
 if (($#)); then
   cmake --build build/release --target quarbit
   exec build/release/app/quarbit "$@"
 fi
-cmake --build build/release --target qb_sample
+cmake --build build/release --target qb_sample wmdelete
 run=(build/release/examples/counter -pref examples/counter/counter.pref)
 if [[ -n ${DISPLAY:-} ]]; then
   exec "${run[@]}"
 fi
 echo "run.sh: no display in DISPLAY: the sample runs on a private X server; its screen goes to build/screen.png"
-# The picture is taken on the private server once the program has ended,
-# whatever its status, which is the run's.
+# The program runs in the background, its lines copied to the terminal; the
+# picture is taken after its tenth pass, then the program's window is
+# closed. The status is the program's.
 exec tests/withx.sh bash -c '
-  "$@"
-  status=$?
+  out=$(mktemp) || exit 1
+  trap "rm -f \"\$out\"" EXIT
+  "$@" >"$out" 2>&1 &
+  pid=$!
+  for _ in $(seq 600); do
+    grep -q "^Counter.vi: pass 10," "$out" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
   xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >build/screen.png || echo "run.sh: no picture of the screen" >&2
+  build/release/tests/app/wmdelete "$DISPLAY" Quarbit 5000 || echo "run.sh: the program had ended" >&2
+  wait "$pid"
+  status=$?
+  cat "$out"
   exit $status' run "${run[@]}"

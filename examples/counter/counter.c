@@ -1,29 +1,61 @@
 /* Code of Counter.vi (counter.qbvi), made into a code block by the
  * clump-code tool. The code entry takes the VI's own entry lock (a top-level
  * run is its own caller) and runs the loop: each pass counts, hands the
- * count to Square.vi under that VI's entry lock, writes the answer, reports
- * the pass as a debug line and pauses by yielding until its wake-up tick.
- * At the stop Boolean or after the set number of passes the run ends
- * through the C routine, which posts its end, and asks the application to
- * quit; an abort (the quit aborts running VIs) ends it at its next step. */
+ * count to Square.vi under that VI's entry lock, writes the count and the
+ * answer to the panel's indicators, reads the Stop button, reports the pass
+ * as a debug line and pauses by yielding until its wake-up tick. At Stop or
+ * after the set number of passes the run ends through the C routine, which
+ * posts its end, and a run that ended by itself asks the application to
+ * quit; an abort (the quit aborts running VIs) ends it at its next step.
+ * The panel's transfer records get their mutexes, and their transfer slots
+ * their first values, at the init message and lose the mutexes at
+ * disposal. */
 #include "clump.h"
 #include "counter_offsets.h"
-/* The offsets headers share one include guard. */
+/* The offsets headers share one include guard and the DCO count's name;
+ * Square.vi has no panel data. */
 #undef QBVI_OFFSETS
+#undef QBVI_DCO_COUNT
 #include "square_offsets.h"
 
 typedef QBCodeAddr (*CodeEntry)(QE *qe);
 typedef int32_t (*InitProc)(DataSpace *ds);
+typedef void (*DisposeProc)(DataSpace *ds);
 
 /* Run-time routines this code calls beyond those of clump.h. */
 int32_t DBPrintf(const char *fmt, ...);
 uint32_t MilliSecs(void);
 void QBShutDown(void);
 
-/* The init message: the data needs nothing beyond its defaults. */
+#define QBVI_REC(ds, name) ((DCOTransferRec *)((char *)(ds) + QBVI_##name))
+#define QBVI_OPERAND(ds, name) ((void *)((char *)(ds) + QBVI_##name##_value))
+
+static void MakeOrFreeMutexes(DataSpace *ds, int32_t create) {
+    InitDisposeDCOOpDataFlags(QBVI_REC(ds, count), create);
+    InitDisposeDCOOpDataFlags(QBVI_REC(ds, value), create);
+    InitDisposeDCOOpDataFlags(QBVI_REC(ds, stop), create);
+}
+
+/* The transfer slot (slot 3) of a flat DCO of type T starts as its operand,
+ * so that a first write of another value shows and one of the same value
+ * does not. */
+#define QBVI_START_TRANSFER(ds, T, name) \
+    (QB_FIELD(T, ds, QBVI_##name##_value + 3 * QBVI_##name##_length) = QB_FIELD(T, ds, QBVI_##name##_value))
+
+/* The init message: the panel's transfer records are made ready. */
 static int32_t InitData(DataSpace *ds) {
-    (void)ds;
+    MakeOrFreeMutexes(ds, 1);
+    QBVI_START_TRANSFER(ds, int32_t, count);
+    QBVI_START_TRANSFER(ds, int32_t, value);
+    QBVI_START_TRANSFER(ds, uint8_t, stop);
     return 0;
+}
+
+static void DisposeData(DataSpace *ds) { MakeOrFreeMutexes(ds, 0); }
+
+/* Writes an int32 to an indicator of the panel. */
+static void Show(DataSpace *ds, int32_t dco, DCOTransferRec *rec, void *operand, int32_t value) {
+    WriteDCOTransferData(ds, dco, rec, operand, &value, (int32_t)sizeof value, 1, QB_DCO_TO_DISPLAY);
 }
 
 /* Square.vi's data space, whose handle the linker stored in the call site. */
@@ -42,7 +74,7 @@ static QBCodeAddr Finish(QE *qe) {
     DataSpace *ds = qbDS;
     int aborted = Aborting(qe);
     DBPrintf(aborted ? "Counter.vi: aborted after %ld passes" : "Counter.vi: stopped after %ld passes",
-             QB_FIELD(int32_t, ds, QBVI_count));
+             QB_FIELD(int32_t, ds, QBVI_done));
     QBLeaveOwnEntry(ds, qe);
     if (!aborted) QBShutDown();
     return QB_FIELD(QBCodeAddr, ds, QBVI_skid);
@@ -57,13 +89,19 @@ QBCodeAddr Pause(QE *qe) {
     return Pass(qe);
 }
 
-/* Square.vi has answered: the indicators take the pass's values. */
+/* Square.vi has answered: the indicators take the pass's values and the
+ * loop reads Stop (its value when the user changed it). */
 QBCodeAddr AfterSquare(QE *qe) {
     DataSpace *ds = qbDS;
-    int32_t count = QB_FIELD(int32_t, ds, QBVI_count);
-    QB_FIELD(int32_t, ds, QBVI_value) = QB_FIELD(int32_t, SquareDS(ds), QBVI_sqOut);
-    DBPrintf("Counter.vi: pass %ld, value %ld", count, QB_FIELD(int32_t, ds, QBVI_value));
-    if (Aborting(qe) || QB_FIELD(uint8_t, ds, QBVI_stop) || count >= QB_FIELD(int32_t, ds, QBVI_passes))
+    int32_t count = QB_FIELD(int32_t, ds, QBVI_done);
+    int32_t answer = QB_FIELD(int32_t, SquareDS(ds), QBVI_sqOut);
+    QB_FIELD(int32_t, ds, QBVI_answer) = answer;
+    Show(ds, QBVI_count_dco, QBVI_REC(ds, count), QBVI_OPERAND(ds, count), count);
+    Show(ds, QBVI_value_dco, QBVI_REC(ds, value), QBVI_OPERAND(ds, value), answer);
+    ReadDCOTransferData(ds, QBVI_stop_dco, QBVI_REC(ds, stop), QBVI_OPERAND(ds, stop),
+                        &QB_FIELD(uint8_t, ds, QBVI_stopped), QBVI_stop_length, 1, QB_DCO_TO_DISPLAY);
+    DBPrintf("Counter.vi: pass %ld, value %ld", count, answer);
+    if (Aborting(qe) || QB_FIELD(uint8_t, ds, QBVI_stopped) || count >= QB_FIELD(int32_t, ds, QBVI_passes))
         return Finish(qe);
     QB_FIELD(uint32_t, ds, QBVI_wakeAt) = MilliSecs() + (uint32_t)QB_FIELD(int32_t, ds, QBVI_pause);
     return Pause(qe);
@@ -75,7 +113,7 @@ QBCodeAddr AfterSquare(QE *qe) {
 QBCodeAddr Pass(QE *qe) {
     DataSpace *ds = qbDS;
     DataSpace *sub = SquareDS(ds);
-    int32_t count = ++QB_FIELD(int32_t, ds, QBVI_count);
+    int32_t count = ++QB_FIELD(int32_t, ds, QBVI_done);
     QB_FIELD(int32_t, sub, QBVI_sqIn) = count;
     QB_FIELD(QBCodeAddr, qe, QB_QE_resume) = (QBCodeAddr)&AfterSquare;
     if (!VIEntrance(qe, (VIEntry *)((char *)sub + QB_DS_entry))) return 0;
@@ -86,7 +124,8 @@ QBCodeAddr Pass(QE *qe) {
 QBCodeAddr Start(QE *qe) {
     DataSpace *ds = qbDS;
     QBTakeOwnEntry(ds);
-    QB_FIELD(int32_t, ds, QBVI_count) = 0;
+    QB_FIELD(int32_t, ds, QBVI_done) = 0;
+    QB_FIELD(uint8_t, ds, QBVI_stopped) = 0;
     if (!SquareDS(ds)) {
         DBPrintf("Counter.vi: Square.vi is not linked");
         return Finish(qe);
@@ -99,6 +138,7 @@ QBCodeAddr Start(QE *qe) {
 void QBInitCodePtrs(DataSpace *ds) {
     VINormalInitCProcsHelper(ds, 0);
     QB_FIELD(InitProc, ds, QB_DS_PROCS_init) = &InitData;
+    QB_FIELD(DisposeProc, ds, QB_DS_PROCS_dispose) = &DisposeData;
     QB_FIELD(QBCodeAddr, ds, QBVI_skid) = QB_FIELD(QBCodeAddr, ds, QB_DS_PROCS_codeEntry);
     QB_FIELD(QBCodeAddr, ds, QB_DS_PROCS_codeEntry) = (QBCodeAddr)&Start;
 }

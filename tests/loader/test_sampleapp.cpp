@@ -2,8 +2,9 @@
 // for the application: Counter.vi, opened by path with Square.vi beside it as
 // the launch opens it, starts running at once and runs its loop on the
 // engine's threads to its set number of passes, each pass calling
-// Square.vi, then asks the application to quit; its stop Boolean ends the
-// loop at the next pass.
+// Square.vi and writing the count and the answer to its indicators, then asks
+// the application to quit; a change of its Stop Boolean, as the panel hands
+// it to the diagram, ends the loop at the next pass.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -12,9 +13,11 @@
 #include <mutex>
 #include <string>
 
+#include "exec/dcotransfer.h"
 #include "exec/runcontrol.h"
 #include "exec/runstate.h"
 #include "exec/subvi.h"
+#include "exec/transfer.h"
 #include "loader/loader.h"
 #include "loader/searchpath.h"
 #include "platform/qbdebug.h"
@@ -37,7 +40,10 @@ constexpr int32 kMilliSecsSlot = 96;
 constexpr int32 kDBPrintfSlot = 447;
 constexpr int32 kVIEntranceSlot = 768;
 constexpr int32 kVIExitSlot = 771;
+constexpr int32 kWriteDCOTransferDataSlot = 776;
 constexpr int32 kQBShutDownSlot = 1052;
+constexpr int32 kInitDisposeDCOOpDataFlagsSlot = 1627;
+constexpr int32 kReadDCOTransferDataSlot = 1629;
 
 std::mutex gLock;
 std::condition_variable gPosted;
@@ -80,6 +86,9 @@ protected:
         fTable.Set(kMilliSecsSlot, MilliSecs);
         fTable.procs[size_t(kDBPrintfSlot)] = reinterpret_cast<QBRTProc>(&DBPrintf);
         fTable.Set(kQBShutDownSlot, ShutDown);
+        fTable.Set(kWriteDCOTransferDataSlot, WriteDCOTransferData);
+        fTable.Set(kReadDCOTransferDataSlot, ReadDCOTransferData);
+        fTable.Set(kInitDisposeDCOOpDataFlagsSlot, InitDisposeDCOOpDataFlags);
         EngineHooks hooks{};
         hooks.postUserEvent = Post;
         fSavedHooks = EngineSetHooks(hooks);
@@ -87,13 +96,15 @@ protected:
         gShutDowns = 0;
         PathGuard topvi("/<topvi>/*");
         ASSERT_EQ(SetVISearchPath(&topvi.p, 1), mgNoErr);
-        for (const char *name : {"Counter.vi", "Square.vi"})
-            std::filesystem::copy_file(std::string(QB_SAMPLE_VIS) + "/" + name, fDir / name);
+        // Counter.vi as built for the application, its panel reduced to
+        // the root (the controls' layers are not here).
+        std::filesystem::copy_file(QB_SAMPLE_COUNTER_NO_PANEL, fDir / "Counter.vi");
+        std::filesystem::copy_file(std::string(QB_SAMPLE_VIS) + "/Square.vi", fDir / "Square.vi");
         FPath path = nullptr;
         std::string text = fDir / "Counter.vi";
         ASSERT_EQ(FTextToPath(text.data(), int32(text.size()), &path), mgNoErr);
         // Marked to run when opened: the open starts the run.
-        ASSERT_EQ(OpenInstrument(path, &fTop, 0), 0);
+        ASSERT_EQ(OpenInstrument(path, &fTop, 0), 0) << "load error " << gQBLoadErrorCode;
         ASSERT_NE(fTop, nullptr);
         fDS = VIGetOwnDS(fTop);
         ASSERT_NE(fDS, nullptr);
@@ -118,19 +129,24 @@ TEST_F(SampleApp, LoopRunsItsPassesThenAsksToQuit) {
     ASSERT_GT(passes, 1);
     ASSERT_TRUE(ServeDone());
     EXPECT_EQ(VIExecState(fTop), kVIStateIdle);
-    EXPECT_EQ(Field<int32>(fDS, QBVI_count), passes);
-    EXPECT_EQ(Field<int32>(fDS, QBVI_value), passes * passes) << "the last pass's answer of Square.vi";
+    EXPECT_EQ(Field<int32>(fDS, QBVI_done), passes);
+    EXPECT_EQ(Field<int32>(fDS, QBVI_answer), passes * passes) << "the last pass's answer of Square.vi";
+    // The indicators' transfer slots hold the last values written.
+    EXPECT_EQ(Field<int32>(fDS, QBVI_count_value + 3 * QBVI_count_length), passes);
+    EXPECT_EQ(Field<int32>(fDS, QBVI_value_value + 3 * QBVI_value_length), passes * passes);
     EXPECT_EQ(gShutDowns.load(), 1);
 }
 
 TEST_F(SampleApp, StopBooleanEndsTheLoopAtTheNextPass) {
-    // The first pass may have run already; the loop pauses after each.
-    __atomic_store_n(&Field<uint8>(fDS, QBVI_stop), uint8(1), __ATOMIC_RELAXED);
+    // The first pass may have run already; the loop pauses after each. The
+    // user's change: the operand set and handed toward the diagram.
+    Field<uint8>(fDS, QBVI_stop_value) = 1;
+    CoreFPDCOOpValueChange(reinterpret_cast<DataSpace *>(*fDS), QBVI_stop_dco);
     ASSERT_TRUE(ServeDone());
-    const int32 count = Field<int32>(fDS, QBVI_count);
+    const int32 count = Field<int32>(fDS, QBVI_done);
     EXPECT_GE(count, 1);
     EXPECT_LT(count, Field<int32>(fDS, QBVI_passes));
-    EXPECT_EQ(Field<int32>(fDS, QBVI_value), count * count);
+    EXPECT_EQ(Field<int32>(fDS, QBVI_answer), count * count);
     EXPECT_EQ(gShutDowns.load(), 1);
 }
 

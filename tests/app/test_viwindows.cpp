@@ -1,0 +1,411 @@
+// The program's VI windows watched from outside, as a user and a window
+// manager see them: the program runs as a child process on a screen of the
+// test server, its windows are found by their titles, read back as pixels,
+// clicked through XTEST and closed with WM_DELETE_WINDOW. Window.vi (a
+// numeric control, an indicator and a Boolean on a panel larger than its
+// window) at 24, 16 and 8 bits; Broken.vi, whose subVI is missing; and the
+// sample application, built to run long enough to be watched and stopped.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/graphics/xtest.h"
+#include "tests/app/wmclose.h"
+
+extern char **environ;
+
+namespace {
+
+// The panel colour and the colours of the controls on the test panels.
+constexpr uint32_t kPanelColour = 0xCCCCCC, kWhite = 0xFFFFFF, kBlack = 0x000000;
+constexpr uint32_t kFalseRed = 0x990000;
+
+// Whether two colours read back match, each channel within what the
+// program's palette on a 16-bit or 8-bit screen may round it by.
+bool Near(uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16}) {
+        const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+        if (d < -20 || d > 20) return false;
+    }
+    return true;
+}
+
+// A rectangle of a window's pixels read back, with what the tests look for.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    // The bounding box of the pixels near colour, within the band
+    // [x0, x1) x [y0, y1) (whole picture by default): false when there are none.
+    bool Find(uint32_t colour, int *left, int *top, int *right, int *bottom, int x0 = 0, int y0 = 0, int x1 = -1,
+              int y1 = -1) const {
+        if (x1 < 0) x1 = width;
+        if (y1 < 0) y1 = height;
+        *left = x1, *top = y1, *right = -1, *bottom = -1;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++)
+                if (Near(At(x, y), colour)) {
+                    *left = std::min(*left, x), *right = std::max(*right, x + 1);
+                    *top = std::min(*top, y), *bottom = std::max(*bottom, y + 1);
+                }
+        return *right >= 0;
+    }
+    int Count(uint32_t colour) const {
+        return int(std::count_if(pixels.begin(), pixels.end(), [&](uint32_t p) { return Near(p, colour); }));
+    }
+};
+
+// A white rectangle of a picture (a housing's fill).
+struct Box {
+    int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The program as a child process with its output in a file; killed when the
+// test leaves it running.
+class Child {
+public:
+    Child(const std::vector<std::string> &args, const std::string &output) : output_(output) {
+        std::vector<char *> argv;
+        std::vector<std::string> copy = args;
+        for (auto &a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child() {
+        if (pid_ && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Started() const { return pid_ != 0; }
+    // Whether the program has ended; its wait status in *status.
+    bool Exited(int *status = nullptr) {
+        if (!exited_ && pid_ && waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+        if (status) *status = status_;
+        return exited_;
+    }
+    std::string Output() const {
+        std::ifstream in(output_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    pid_t pid_ = 0;
+    int status_ = 0;
+    bool exited_ = false;
+    std::string output_;
+};
+
+class VIWindowTest : public XDisplayTest {
+protected:
+    void SetUp() override {
+        XDisplayTest::SetUp();
+        char dir[] = "/tmp/qbviwindXXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+        std::ofstream prefs(dir_ + "/prefs");
+        prefs << "*tmpdir: " << dir_ << "\n*debugging: True\n";
+    }
+    void TearDown() override {
+        child_.reset();
+        const std::string cmd = "rm -rf '" + dir_ + "'";
+        EXPECT_EQ(system(cmd.c_str()), 0);
+        XDisplayTest::TearDown();
+    }
+
+    // Starts program on the test's screen with the arguments given.
+    void Start(const std::string &program, std::vector<std::string> documents = {}) {
+        std::vector<std::string> args = {program, "-pref", dir_ + "/prefs", "-display", ScreenName(screen())};
+        args.insert(args.end(), documents.begin(), documents.end());
+        child_ = std::make_unique<Child>(args, dir_ + "/out");
+        ASSERT_TRUE(child_->Started());
+    }
+
+    // Waits until done() holds, looking at least every 10 ms: the program's
+    // changes send the test's connection nothing. The connection's events
+    // are taken as they come.
+    bool WaitFor(const std::function<bool()> &done, int timeoutMs = 5000) {
+        return PumpUntil(
+            done,
+            [this] {
+                while (XPending(display())) {
+                    XEvent e;
+                    XNextEvent(display(), &e);
+                }
+            },
+            timeoutMs);
+    }
+
+    // Waits for a top-level window whose title starts with title.
+    Window WaitForWindow(const std::string &title) {
+        Window w = 0;
+        WaitFor([&] { return (w = wmclose::FindNamed(display(), title.c_str(), true)) != 0 || child_->Exited(); },
+                  30000);
+        return w;
+    }
+    // Waits until the window is mapped and the program has drawn its panel
+    // colour at (x, y) of it.
+    bool WaitShown(Window w, int x, int y) {
+        return WaitFor(
+            [&] {
+                XWindowAttributes a{};
+                return XGetWindowAttributes(display(), w, &a) && a.map_state == IsViewable &&
+                       Near(PixelAt(w, x, y), kPanelColour);
+            },
+            30000);
+    }
+    XWindowAttributes Attributes(Window w) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(display(), w, &a);
+        return a;
+    }
+    // Where the window's top-left lies on the screen.
+    void RootPosition(Window w, int *x, int *y) {
+        Window child = 0;
+        XTranslateCoordinates(display(), w, DefaultRootWindow(display()), 0, 0, x, y, &child);
+    }
+    Picture Take(Window w) {
+        const XWindowAttributes a = Attributes(w);
+        Picture p;
+        p.width = a.width, p.height = a.height;
+        p.pixels = Pixels(w, 0, 0, unsigned(a.width), unsigned(a.height));
+        return p;
+    }
+    void ClickAt(Window w, int x, int y) {
+        int rx = 0, ry = 0;
+        RootPosition(w, &rx, &ry);
+        MovePointer(rx + x, ry + y);
+        Click(1);
+    }
+    // Waits for the program's end; true when it ended with status 0.
+    bool EndsWithStatus0(int timeoutMs = 30000) {
+        int status = 0;
+        const bool ended = WaitFor([&] { return child_->Exited(&status); }, timeoutMs);
+        return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    std::string dir_;
+    std::unique_ptr<Child> child_;
+};
+
+// The white housings of a picture, top to bottom: below the fixed areas at
+// the window's top (from the first row in the panel colour at the middle),
+// rows of white at least minWidth wide with a black frame at their left
+// (unless scrolled past the window's edge), grouped into boxes.
+std::vector<Box> Housings(const Picture &p, int minWidth = 60) {
+    std::vector<Box> boxes;
+    int y0 = 0;
+    while (y0 < p.height && !Near(p.At(p.width / 2, y0), kPanelColour)) y0++;
+    for (int y = y0; y < p.height; y++) {
+        int run = 0, left = 0;
+        for (int x = 0; x <= p.width; x++) {
+            if (x < p.width && Near(p.At(x, y), kWhite)) {
+                if (!run) left = x;
+                run++;
+                continue;
+            }
+            if (run >= minWidth && (left == 0 || Near(p.At(left - 1, y), kBlack))) {
+                auto same = std::find_if(boxes.begin(), boxes.end(),
+                                         [&](const Box &b) { return b.left == left && b.bottom == y; });
+                if (same != boxes.end())
+                    same->bottom = y + 1;
+                else
+                    boxes.push_back(Box{left, y, left + run, y + 1});
+            }
+            run = 0;
+        }
+    }
+    return boxes;
+}
+
+// ---- Window.vi at each depth ----
+
+struct ScreenCase {
+    int screen;
+    XScreenSpec spec;
+};
+
+class WindowVI : public VIWindowTest, public ::testing::WithParamInterface<ScreenCase> {
+protected:
+    // Starts the program with Window.vi on the screen and waits for its
+    // window: cascaded (the first position of the cascade, right of the
+    // desktop's free margin), titled with the VI's name, its panel mostly
+    // in the panel colour with both housings white inside black frames
+    // and the Boolean out of sight. Returns the window (0 on a failure).
+    Window OpenWindowVI(int screen, const XScreenSpec &spec) {
+        if (!OpenScreen(screen, spec)) return 0;
+        Start(QB_PROGRAM, {QB_WINDOW_VI});
+        const Window w = WaitForWindow("Window.vi");
+        if (!w || !WaitShown(w, 200, 200)) {
+            ADD_FAILURE() << "no Window.vi window shown\n" << child_->Output();
+            return 0;
+        }
+        int x = 0, y = 0;
+        RootPosition(w, &x, &y);
+        EXPECT_GE(x, 130);
+        EXPECT_LT(x, 200);
+        EXPECT_LT(y, 60);
+        const Picture p = Take(w);
+        EXPECT_GT(p.Count(kPanelColour), p.width * p.height / 2);
+        const std::vector<Box> housings = Housings(p);
+        EXPECT_EQ(housings.size(), 2u);
+        for (const Box &h : housings) EXPECT_EQ(h.right - h.left, 98);
+        EXPECT_EQ(p.Count(kFalseRed), 0);
+        return w;
+    }
+};
+
+// At each depth the window opens as OpenWindowVI checks, and
+// WM_DELETE_WINDOW closes the VI: with nothing left open the program ends
+// with status 0.
+TEST_P(WindowVI, OpensAndCloses) {
+    const Window w = OpenWindowVI(GetParam().screen, GetParam().spec);
+    ASSERT_NE(w, 0u);
+    wmclose::SendDeleteWindow(display(), w);
+    EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowVI,
+                         ::testing::Values(ScreenCase{0, kScreen24}, ScreenCase{1, kScreen16},
+                                           ScreenCase{2, kScreen8}),
+                         [](const ::testing::TestParamInfo<ScreenCase> &info) {
+                             return std::to_string(info.param.spec.depth) + "bits";
+                         });
+
+// The panel is larger than the window, so both scroll bars show; a click on
+// the panel activates the window, whose bars then show their arrows and
+// thumbs; a click on the vertical bar's lower arrow scrolls the panel up,
+// one on the horizontal bar's right arrow left; a resize keeps the bars at
+// the window's edges; WM_DELETE_WINDOW then ends the program.
+TEST_F(WindowVI, ScrollsByItsArrowsAndResizes) {
+    const Window w = OpenWindowVI(0, kScreen24);
+    ASSERT_NE(w, 0u);
+    const Picture p = Take(w);
+    const int right = p.width - 8, bottom = p.height - 8;
+    const uint32_t panel = p.At(p.width / 2, p.height / 2);
+    EXPECT_NE(p.At(right, p.height / 2), panel);
+    EXPECT_NE(p.At(p.width / 2, bottom), panel);
+
+    const std::vector<uint32_t> inactiveBar = Pixels(w, right, 0, 1, unsigned(p.height));
+    ClickAt(w, p.width / 2, p.height / 2);
+    EXPECT_TRUE(WaitFor([&] { return Pixels(w, right, 0, 1, unsigned(p.height)) != inactiveBar; }));
+    // The indicator's housing (the lower one) is followed: its bottom edge
+    // moves up after the lower arrow (above the grow corner), then its
+    // right edge left after the right arrow (left of the grow corner).
+    const std::vector<Box> housings = Housings(p);
+    ASSERT_FALSE(housings.empty());
+    const Box before = housings.back();
+    ClickAt(w, right, p.height - 16 - 8);
+    ASSERT_TRUE(WaitFor([&] {
+        std::vector<Box> now = Housings(Take(w));
+        return !now.empty() && now.back().bottom < before.bottom;
+    }));
+    ClickAt(w, p.width - 16 - 8, bottom);
+    ASSERT_TRUE(WaitFor([&] {
+        std::vector<Box> now = Housings(Take(w));
+        return !now.empty() && now.back().right < before.right;
+    }));
+
+    // Resized as a window manager would: the bars follow the new edges.
+    XResizeWindow(display(), w, unsigned(p.width + 60), unsigned(p.height + 40));
+    ASSERT_TRUE(WaitFor([&] {
+        const XWindowAttributes a = Attributes(w);
+        return a.width == p.width + 60 && a.height == p.height + 40 &&
+               PixelAt(w, a.width - 8, a.height / 2) != panel && PixelAt(w, p.width - 8, p.height / 2) == panel;
+    }));
+
+    wmclose::SendDeleteWindow(display(), w);
+    EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
+}
+
+// ---- A VI whose subVI is missing ----
+
+// The load goes on without the subVI, as an unattended load answers the
+// question for it: the VI opens, broken, in its window; closing the window
+// ends the program.
+TEST_F(VIWindowTest, MissingSubVIOpensBroken) {
+    ASSERT_TRUE(OpenScreen(0, kScreen24));
+    Start(QB_PROGRAM, {QB_BROKEN_VI});
+    const Window w = WaitForWindow("Broken.vi");
+    ASSERT_NE(w, 0u) << child_->Output();
+    ASSERT_TRUE(WaitShown(w, 100, 100)) << child_->Output();
+    wmclose::SendDeleteWindow(display(), w);
+    EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
+}
+
+// ---- The sample application ----
+
+class SampleApp : public VIWindowTest {
+protected:
+    // Starts the long-running sample and waits for its panel with both
+    // housings; the first picture of it in *first.
+    Window OpenSample(Picture *first) {
+        if (!OpenScreen(0, kScreen24)) return 0;
+        Start(QB_LONG_SAMPLE);
+        const Window w = WaitForWindow("Counter.vi");
+        if (!w || !WaitFor([&] { return Housings(Take(w)).size() == 2; }, 30000)) {
+            ADD_FAILURE() << "no Counter.vi panel shown\n" << child_->Output();
+            return 0;
+        }
+        *first = Take(w);
+        return w;
+    }
+};
+
+// The sample launches with its panel: two pictures taken while it runs
+// differ inside the count's housing (the upper one); closing the program's
+// window as a window manager does aborts the run and ends the program with
+// status 0.
+TEST_F(SampleApp, CountsWhileItRuns) {
+    Picture first;
+    const Window w = OpenSample(&first);
+    ASSERT_NE(w, 0u);
+    const Box count = Housings(first)[0];
+    auto differsInCount = [&](const Picture &a, const Picture &b) {
+        for (int y = count.top; y < count.bottom; y++)
+            for (int x = count.left; x < count.right; x++)
+                if (a.At(x, y) != b.At(x, y)) return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor([&] { return differsInCount(first, Take(w)); }, 10000));
+    EXPECT_FALSE(child_->Exited());
+    const Window program = wmclose::FindNamed(display(), "Quarbit");
+    ASSERT_NE(program, 0u);
+    wmclose::SendDeleteWindow(display(), program);
+    EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
+    EXPECT_NE(child_->Output().find("Counter.vi: aborted after"), std::string::npos) << child_->Output();
+}
+
+// A click on Stop ends the run, which then asks the program to quit. Not
+// run yet: a click on the Boolean does not change its value in a running
+// VI's window so far, and the loop never reads a new Stop.
+TEST_F(SampleApp, DISABLED_StopsAtAClickOnStop) {
+    Picture first;
+    const Window w = OpenSample(&first);
+    ASSERT_NE(w, 0u);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(first.Find(kFalseRed, &left, &top, &right, &bottom));
+    ClickAt(w, (left + right) / 2, (top + bottom) / 2);
+    EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
+    EXPECT_NE(child_->Output().find("Counter.vi: stopped after"), std::string::npos) << child_->Output();
+}
+
+}  // namespace
