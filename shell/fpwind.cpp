@@ -125,6 +125,14 @@ extern "C" WindHandle OpenIWindow(UHandle vi, UHandle panel, int32 show, int32, 
         ext = PanelHdrExt(panel);
         ext->windowPos[0] = rect.top;
         ext->windowPos[1] = rect.left;
+        // A panel never shown starts at its document's top-left: the window
+        // takes the cascade rectangle, and its origin puts the rows above
+        // the panel (menu bar, state panel) in front of the document instead
+        // of over its first rows.
+        const Rect atZero{0, 0, 0, 0};
+        Rect around{};
+        CalcVIWindBoundsFromPanel(kind, &atZero, &around);
+        origin = Point{around.top, around.left};
     } else {
         CalcVIWindBoundsFromPanel(kind, &saved, &rect);
         origin = Point{rect.top, rect.left};
@@ -135,10 +143,14 @@ extern "C" WindHandle OpenIWindow(UHandle vi, UHandle panel, int32 show, int32, 
     PlaceOnScreen(style, &rect);
     WindHandle window = WCreate(style, title, VIWinProc, &rect, 0, 0, reinterpret_cast<intptr_t>(panel));
     if (!window) return nullptr;
-    // The window's creation event put it in the header and gave a new panel
-    // the rectangle the window shows; applying the style places the window
-    // around the panel rectangle and stores the one it then shows.
+    // The window's creation event put it in the header. With its origin
+    // set, the panel rectangle is the part of the window the fixed areas
+    // leave; applying the style then places the window around it.
     WSetOrigin(window, origin);
+    Rect local{}, shown{};
+    WGetRect(window, &local);
+    CalcVIPanelBoundsFromWinRect(window, kind, &local, &shown);
+    PanelHdrExt(panel)->visRect = ToStoredRect(shown);
     HeapUpdateWindowStyle(panel);
     if (show) WShow(window);
     return window;

@@ -265,9 +265,18 @@ protected:
         EXPECT_LT(y, 60);
         const Picture p = Take(w);
         EXPECT_GT(p.Count(kPanelColour), p.width * p.height / 2);
+        // Both housings whole: the panel's first rows lie below the menu
+        // bar and state panel, not under them.
         const std::vector<Box> housings = Housings(p);
         EXPECT_EQ(housings.size(), 2u);
-        for (const Box &h : housings) EXPECT_EQ(h.right - h.left, 98);
+        for (const Box &h : housings) {
+            EXPECT_EQ(h.right - h.left, 98);
+            EXPECT_EQ(h.bottom - h.top, 22);
+            EXPECT_TRUE(h.top > 0 && Near(p.At(h.left, h.top - 1), kBlack)) << "frame row above at " << h.top;
+        }
+        if (housings.size() == 2u) {
+            EXPECT_EQ(housings[1].top - housings[0].top, 40);
+        }
         EXPECT_EQ(p.Count(kFalseRed), 0);
         return w;
     }
@@ -294,7 +303,10 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowVI,
 // the panel activates the window, whose bars then show their arrows and
 // thumbs; a click on the vertical bar's lower arrow scrolls the panel up,
 // one on the horizontal bar's right arrow left; a resize keeps the bars at
-// the window's edges; WM_DELETE_WINDOW then ends the program.
+// the window's edges; WM_DELETE_WINDOW then ends the program. At 24 bits
+// only: at 16 and 8 bits the palette without "moreColors" gives the panel's
+// grey and the inactive bars' grey one colour, and the clicks there have
+// not been seen to scroll yet.
 TEST_F(WindowVI, ScrollsByItsArrowsAndResizes) {
     const Window w = OpenWindowVI(0, kScreen24);
     ASSERT_NE(w, 0u);

@@ -128,7 +128,9 @@ TEST_F(FrontPanelWindows, ZoomOpensOnlyVIsInMemoryAndFixesTheModeBeforeAWindowOp
 }
 
 // Panels without a saved rectangle take the cascade's positions one after
-// the other; once the style is applied, the panel's saved window position
+// the other and show their document from its top-left: the window's origin
+// puts the rows above the panel in front of it, so none of the panel lies
+// under them. Once the style is applied, the panel's saved window position
 // is where its panel rectangle lies on the screen.
 TEST_F(FrontPanelWindows, NewPanelsGoDownTheCascade) {
     PanelVI vis[3];
@@ -137,20 +139,26 @@ TEST_F(FrontPanelWindows, NewPanelsGoDownTheCascade) {
         ASSERT_EQ(OpenFrontPanel(vis[i].t.vi), 1);
         const WindowCascade &c = gWindowCascade;
         const int16 top = int16(c.area.top + i * c.stepV), left = int16(c.area.left + i * c.stepH);
-        const Rect panelRect = FromStoredRect(vis[i].Ext()->visRect);
-        EXPECT_EQ(vis[i].Ext()->windowPos[0], top + panelRect.top);
-        EXPECT_EQ(vis[i].Ext()->windowPos[1], left + panelRect.left);
+        int32 kind = 0;
+        HeapStyleInfo(vis[i].panel, &kind, nullptr);
+        const Rect atZero{0, 0, 0, 0};
+        Rect around;
+        CalcVIWindBoundsFromPanel(kind, &atZero, &around);
+        ASSERT_LT(around.top, 0) << "the edit look has rows above the panel";
         Point origin;
         WGetOrigin(WindowOf(vis[i].panel), &origin);
-        EXPECT_EQ(origin.v, 0);
-        EXPECT_EQ(origin.h, 0);
+        EXPECT_EQ(origin.v, around.top);
+        EXPECT_EQ(origin.h, around.left);
         Rect global;
         WGetBounds(WindowOf(vis[i].panel), &global);
         EXPECT_EQ(global.top, top);
         EXPECT_EQ(global.left, left);
-        Rect shown = FromStoredRect(vis[i].Ext()->visRect);
+        const Rect shown = FromStoredRect(vis[i].Ext()->visRect);
         EXPECT_FALSE(DEmptyRect(&shown)) << "the panel rectangle is worked out from the window";
+        EXPECT_EQ(shown.top, 0);
         EXPECT_EQ(shown.left, 0);
+        EXPECT_EQ(vis[i].Ext()->windowPos[0], top - around.top);
+        EXPECT_EQ(vis[i].Ext()->windowPos[1], left - around.left);
     }
     EXPECT_EQ(gWindowCascade.placed, 3);
 }
