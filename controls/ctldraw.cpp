@@ -72,10 +72,15 @@ void GreyOutPart(ObjHeap heap, int32 part, DColor colour) {
     if (!DEmptyRect(&r)) DGrayOutRect(&r, colour);
 }
 
-// Whether a Boolean value of the control's type is true.
-bool BoolTrue(ObjHeap heap, int32 control, const void *value) {
+}  // namespace
+
+int32 CtlBoolValueSize(ObjHeap heap, int32 control) {
     const ConstTDPtr td = PanelTypeTD(heap, ObjAt<DDORec>(heap, control)->typeID);
-    if (td && TDTypeCode(td) == tdBooleanOld) {
+    return td && TDTypeCode(td) == tdBooleanOld ? 2 : 1;
+}
+
+bool CtlBoolTrue(ObjHeap heap, int32 control, const void *value) {
+    if (CtlBoolValueSize(heap, control) == 2) {
         uint16 v;
         std::memcpy(&v, value, sizeof v);
         return (v & 0x8000) != 0;
@@ -83,7 +88,14 @@ bool BoolTrue(ObjHeap heap, int32 control, const void *value) {
     return *static_cast<const uint8 *>(value) != 0;
 }
 
-}  // namespace
+void CtlBoolStore(ObjHeap heap, int32 control, void *value, bool on) {
+    if (CtlBoolValueSize(heap, control) == 2) {
+        const uint16 v = on ? 0x8000 : 0;
+        std::memcpy(value, &v, sizeof v);
+    } else {
+        *static_cast<uint8 *>(value) = on ? 1 : 0;
+    }
+}
 
 // ---- Shared readings ----
 
@@ -498,7 +510,7 @@ extern "C" int32 DrawBoolText(ObjHeap heap, int32 text, int32 button, const void
 extern "C" int32 StdBoolAlarmDraw(ObjHeap heap, int32 object, const void *value, int32 mode, int32 fullDraw) {
     const int32 tracked = gPanelDrawServices.getSetCurrentTrack(-1);
     const int32 state = gPanelDrawServices.getSetCurrentTrackState(-1);
-    const bool on = value && BoolTrue(heap, object, value);
+    const bool on = value && CtlBoolTrue(heap, object, value);
     int16 frame;
     if ((ObjAt(heap, object)->flags & kBoolPressedLook) && tracked == object && state)
         frame = int16(!value || on ? 2 : 3);

@@ -91,6 +91,14 @@ int32 StdPathTxtImmDraw(ObjHeap heap, int32 path, int32 textPart, const void *pa
 
 // ---- Booleans ----
 
+// The bytes of a Boolean control's value: 2 for the old two-byte Boolean
+// type (true in bit 0x8000), else 1 (true when non-zero).
+int32 CtlBoolValueSize(ObjHeap heap, int32 control);
+// Whether the Boolean value at value, of the control's type, is true.
+bool CtlBoolTrue(ObjHeap heap, int32 control, const void *value);
+// Stores on as a value of the control's type at value.
+void CtlBoolStore(ObjHeap heap, int32 control, void *value, bool on);
+
 // Draws (draw set, or a multi-label of one text) or displays in place the
 // Boolean's text part with frame index *frame, in black or white instead of
 // its own colour when that would vanish on the button.

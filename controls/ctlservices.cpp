@@ -2,6 +2,7 @@
 // class registry, and the layer's services over the lower layers' hooks.
 #include "controls/ctlservices.h"
 
+#include "controls/boolmouse.h"
 #include "controls/cosmmouse.h"
 #include "controls/ctldraw.h"
 #include "controls/ctlmethods.h"
@@ -41,6 +42,7 @@ void CtlInstallServices(void) {
         StructMouseMethods(),
         CosmMouseMethods(),
         NumericMethods(),
+        BoolMouseMethods(),
     };
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)

@@ -406,10 +406,9 @@ TEST_F(SampleApp, CountsWhileItRuns) {
     EXPECT_NE(child_->Output().find("Counter.vi: aborted after"), std::string::npos) << child_->Output();
 }
 
-// A click on Stop ends the run, which then asks the program to quit. Not
-// run yet: a click on the Boolean does not change its value in a running
-// VI's window so far, and the loop never reads a new Stop.
-TEST_F(SampleApp, DISABLED_StopsAtAClickOnStop) {
+// A click on Stop ends the run, which then asks the program to quit: the
+// Boolean toggles at the press and the loop reads the new Stop.
+TEST_F(SampleApp, StopsAtAClickOnStop) {
     Picture first;
     const Window w = OpenSample(&first);
     ASSERT_NE(w, 0u);

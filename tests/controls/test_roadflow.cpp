@@ -2,7 +2,8 @@
 // click into the numeric control's digits installs its text edit; typed
 // digits and Enter change its value in the data space through a transaction
 // and show it; the indicator's digits take the click and the Copy key but no
-// typing; Tab moves the focus between the controls.
+// typing; Tab moves the focus between the controls; the Boolean follows
+// the mouse by its mechanical action and takes its keys.
 #include "controls/numeric.h"
 #include "controls/structmouse.h"
 #include "exec/transfer.h"
@@ -179,6 +180,77 @@ TEST_F(RoadFlow, TabMovesTheFocusPastTheIndicator) {
         EXPECT_EQ(int32(Ext()->installedTextObj), ctl[step.focus]);
         for (int32 i = 0; i < 4; i++)
             EXPECT_EQ((ObjAt(heap, ctl[i])->flags & kFPObjFocusShown) != 0, i == step.focus) << "control " << i;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The Boolean operated by the mouse under each mechanical action: a press
+// on its button, the tracking loop's idle steps and the end of tracking
+// (the button goes up where the loop no longer follows it).
+struct BoolActionCase {
+    const char *name;
+    uint32 flags;
+    bool toggled;  // the value at the end differs from the start
+    bool changed;  // the change was reported to the engine
+};
+
+class RoadBoolean : public RoadFlow, public ::testing::WithParamInterface<BoolActionCase> {};
+
+TEST_P(RoadBoolean, APressOperatesItByItsMechanicalAction) {
+    const BoolActionCase &c = GetParam();
+    ObjAt(heap, ctl[kRoadOn])->flags |= c.flags;
+    const uint8 before = Value<uint8>(kRoadOn);
+    Click(Centre(kButton));
+    EXPECT_EQ(Value<uint8>(kRoadOn) != before, c.toggled);
+    EXPECT_EQ(Changed(kRoadOn), c.changed);
+    EXPECT_FALSE(Changed(kRoadLevel));
+    EXPECT_FALSE(InTransaction());
+    EXPECT_EQ(IsBoolTracking(heap, ctl[kRoadOn]), 0) << "the track ends with the click";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, RoadBoolean,
+    ::testing::Values(BoolActionCase{"AtThePress", 0, true, true},
+                      BoolActionCase{"WhileHeld", 0x10000, false, true},
+                      BoolActionCase{"AtThePressKept", 0x30000, true, true},
+                      BoolActionCase{"ReleaseOutsideKeeps", 0x40000, false, false}),
+    [](const ::testing::TestParamInfo<BoolActionCase> &info) { return std::string(info.param.name); });
+
+// A click on the Boolean's text operates it as one on its button.
+TEST_F(RoadFlow, AClickOnTheBooleanTextToggles) {
+    const uint8 before = Value<uint8>(kRoadOn);
+    Click(Centre(kButtonText));
+    EXPECT_NE(Value<uint8>(kRoadOn), before);
+    EXPECT_TRUE(Changed(kRoadOn));
+}
+
+// Keys sent to the Boolean with the focus: toggles and settings, each
+// against the value it starts from.
+TEST_F(RoadFlow, KeysToggleOrSetTheBoolean) {
+    struct KeyCase {
+        int16 vkey;
+        int32 ch;
+        uint32 modifiers;
+        uint8 from, to;
+    };
+    const KeyCase cases[] = {
+        {vkAscii, ' ', 0, 0, 1},  {vkAscii, '\r', 0, 1, 0}, {vkAscii, 't', 0, 0, 1}, {vkAscii, 't', 0, 1, 1},
+        {vkAscii, '1', 0, 0, 1},  {vkAscii, 'f', 0, 1, 0},  {vkAscii, '-', 0, 0, 0}, {vkAscii, 'x', 0, 0, 0},
+        {vkEnter, 0, 0, 1, 0},    {vkEnter, 0, kWModRight, 0, 0},
+    };
+    for (const KeyCase &k : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << k.vkey << " char " << k.ch << " from " << int(k.from));
+        Value<uint8>(kRoadOn) = k.from;
+        Transfer(kRoadOn).flags = 0;
+        ActionRec rec;
+        rec.event = Key(k.vkey, k.ch, k.modifiers);
+        PathSeg path[2] = {PathSeg{ctl[kRoadOn], kDPGroupDDO, kPathSelf, 0}, PathSeg{}};
+        const int32 reply = oDoit(heap, ctl[kRoadOn], path, kActText, &rec);
+        EXPECT_EQ(Value<uint8>(kRoadOn), k.to);
+        EXPECT_EQ((reply & kReplyValueChanged) != 0, k.from != k.to);
     }
 }
 
