@@ -15,6 +15,7 @@
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
 #include "graphics/drawport.h"
+#include "graphics/drawwind.h"
 #include "graphics/pens.h"
 #include "objects/bounds.h"
 #include "objects/dataptr.h"
@@ -281,6 +282,11 @@ extern "C" int32 FPDCOODrawMethod(ObjHeap heap, int32 dco, const void *base, int
     const FPDCORec *d = ObjAt<FPDCORec>(heap, dco);
     const int32 ddo = d->ddo;
     if (!ddo || ObjHidden(heap, ddo)) return 0;
+    // A display outside what is being drawn in a window draws nothing: its
+    // value is neither fetched nor copied (an update that uncovers a strip
+    // would otherwise read every controller's value). A display that shows
+    // its hidden parts decides for itself.
+    if (gCurWind && !OwnerShowsHidden(heap, ddo) && !ObjNeedsDraw(heap, ddo)) return 0;
     // The root hands down the data space's base: the controller's value is
     // its operand there.
     const void *value = base ? DCOOperandPtr(heap, dco, nullptr) : nullptr;

@@ -421,8 +421,10 @@ void ICopyOffscreen(const WClipSave *save, int32 copy);
 // Makes the pixmap image cover *r (creator coordinates) at depth (0: the
 // window's depth, -1: the pixmap's own) with a new empty X pixmap, unless
 // its rectangle and depth are those already and it has its X pixmap (then
-// nothing happens at all). With keep non-zero the pixels of the part of the
-// old rectangle that lies inside *r are carried over.
+// nothing happens at all). With keep zero an X pixmap of the same size and
+// depth is kept and only the rectangle changes. With keep non-zero the
+// pixels of the part of the old rectangle that lies inside *r are carried
+// over.
 // Returns: mgNoErr; mgErrArg for a bad id or another kind; mgErrNullWindow
 // for a null window; mgErrImageMemory when no X pixmap could be made (the
 // image then has none) or kept pixels could not be read or written back;

@@ -290,6 +290,15 @@ extern "C" MgErr IAdaptToWind(ImageID id, WindHandle window, const Rect *r, int3
     else if (depth == -1) depth = old.depth;
     const unsigned long oldPixmap = IEntry(id)->word[1];
     if (oldPixmap && depth == old.depth && DEqualRect(r, &old.rect)) return mgNoErr;
+    const int32 width = int32(r->right) - r->left, height = int32(r->bottom) - r->top;
+    // Without pixels to keep, a pixmap of the same size and depth serves as
+    // well as a new one (whose pixels are undefined too): only the rectangle
+    // moves. Strips uncovered by scrolling ask for that again and again.
+    if (!keep && oldPixmap && depth == old.depth && width == RectWidth(&old.rect) &&
+        height == RectHeight(&old.rect)) {
+        InfoOf(id).rect = *r;
+        return mgNoErr;
+    }
 
     // The pixels of the old rectangle that lie inside the new one, read at
     // the new depth while the old pixmap is still the image's.
@@ -311,7 +320,6 @@ extern "C" MgErr IAdaptToWind(ImageID id, WindHandle window, const Rect *r, int3
 
     FreeHostData(oldPixmap);
     IEntry(id)->word[1] = 0;
-    const int32 width = int32(r->right) - r->left, height = int32(r->bottom) - r->top;
     const unsigned long pixmap = CreateXHostData(nullptr, width, height, width, height, depth, nullptr, 0);
     if (!pixmap) return mgErrImageMemory;
     IEntry(id)->word[1] = pixmap;

@@ -3,7 +3,8 @@
 // again, their dictionary turned into a count, their nested copies
 // released), the port given back as it was, PostScript pages, the kinds and
 // states that are internal errors, and IAdaptToWind's errors, its silence
-// when nothing changes and the pixels it keeps, on each screen.
+// when nothing changes, the pixmap it keeps for a moved rectangle of the
+// same size and the pixels it keeps, on each screen.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -296,6 +297,28 @@ TEST_P(AdaptScreens, NothingHappensWhenTheRectangleAndDepthAreThoseAlready) {
     EXPECT_EQ(XDoorCallsInAll(), 0);
     EXPECT_EQ(PixmapOf(image), p);
     EXPECT_EQ(PixelAt(p, 6, 6, gColormap), Reading(kRed));
+}
+
+// Without pixels to keep, a rectangle of the same size elsewhere moves the
+// image over its X pixmap without asking the server for anything; another
+// size or depth gets a new pixmap.
+TEST_P(AdaptScreens, SameSizeWithoutKeepingMovesTheRectangleOverTheSamePixmap) {
+    ASSERT_TRUE(StartOn(GetParam()));
+    const Rect r = {0, 0, 30, 40}, moved = {-200, 70, -170, 110}, wider = {0, 0, 30, 41};
+    const ImageID image = Painted(r);
+    ASSERT_NE(image, 0);
+    const Pixmap p = PixmapOf(image);
+    CountXDoorCalls();
+    EXPECT_EQ(IAdaptToWind(image, Handle(), &moved, 0, 0), mgNoErr);
+    EXPECT_EQ(XDoorCallsInAll(), 0);
+    EXPECT_EQ(PixmapOf(image), p);
+    Rect now = RectOf(image);
+    EXPECT_TRUE(DEqualRect(&now, &moved));
+    EXPECT_EQ(IAdaptToWind(image, Handle(), &wider, 0, 0), mgNoErr);
+    EXPECT_NE(PixmapOf(image), 0u);
+    now = RectOf(image);
+    EXPECT_TRUE(DEqualRect(&now, &wider));
+    EXPECT_EQ(IGetDepth(image), depth_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, AdaptScreens, ::testing::ValuesIn(kXPortScreens), ScreenParamName);
