@@ -22,10 +22,7 @@ struct Fixture : PanelFixture {
     unsigned long black = 0, white = 0;
 
     Fixture() {
-        XGCValues v{};
-        v.graphics_exposures = False;
-        v.font = XLoadFont(gDisplay, "fixed");
-        gc = XCreateGC(gDisplay, xWindow, GCGraphicsExposures | GCFont, &v);
+        gc = NewReferenceGC(xWindow);
         black = DColorToXColor(0x000000);
         white = DColorToXColor(0xFFFFFF);
         XSync(gDisplay, False);

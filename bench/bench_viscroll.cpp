@@ -48,10 +48,7 @@ struct Fixture : PanelFixture {
         VIWindCalls calls = gVIWindCalls;
         calls.getTrackEvent = ButtonUp;
         VIWindCallsSetHooks(calls);
-        XGCValues v{};
-        v.graphics_exposures = False;
-        v.font = XLoadFont(gDisplay, "fixed");
-        gc = XCreateGC(gDisplay, xWindow, GCGraphicsExposures | GCFont, &v);
+        gc = NewReferenceGC(xWindow);
         black = DColorToXColor(0x000000);
         white = DColorToXColor(0xFFFFFF);
         grey = DColorToXColor(0xCCCCCC);

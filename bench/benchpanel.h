@@ -133,6 +133,15 @@ inline void Settle(Window xWindow) {
     if (!settled) Fail("the window was not shown and drawn");
 }
 
+// The references' graphics context on the window: the "fixed" font, no
+// exposure events from copies.
+inline GC NewReferenceGC(Window xWindow) {
+    XGCValues v{};
+    v.graphics_exposures = False;
+    v.font = XLoadFont(gDisplay, "fixed");
+    return XCreateGC(gDisplay, xWindow, GCGraphicsExposures | GCFont, &v);
+}
+
 inline RsrcFileRefnum gAppFile = kNoRsrcFile;
 
 // The program started on screen 0 with its palette, the engine, the text

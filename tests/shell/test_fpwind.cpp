@@ -18,11 +18,7 @@
 #include "shell/windplace_internal.h"
 #include "windows/windgeom.h"
 #include "windows/windupdate.h"
-#include "tests/exec/exectest.h"
-#include "tests/vilib/vilibtest.h"
-// X last: its macros must not reach the project's headers.
-#include "tests/graphics/xtest.h"
-#include "tests/windows/looptest.h"
+#include "tests/shell/panelwindtest.h"
 
 namespace {
 
@@ -35,48 +31,20 @@ std::string WindowTitle(WindHandle window) {
     return PStrText(title);
 }
 
-WindHandle WindowOf(UHandle panel) { return reinterpret_cast<WindHandle>(PanelWindow(panel)); }
-
-// A VI of the kind with a panel heap and data space; its window is closed
-// before the VI goes.
-struct PanelVI {
-    TestDataSpace t;
-    UHandle panel;
-    explicit PanelVI(int32 kind = kVIKindStandard) : t(kind) { panel = TestNewPanelHeap(t.vi); }
-    ~PanelVI() { CloseVIWindow(panel, 0); }
-    PanelVI(const PanelVI &) = delete;
-    PanelVI &operator=(const PanelVI &) = delete;
-    ObjHeapHdrExtension *Ext() const { return PanelHdrExt(panel); }
-};
-
 // The whole start-up on screen 0, the panel layers' services and the
 // shell's panel windows registered, the value updates and open-mode hooks
 // counted, and the cascade as the program starts it.
-class FrontPanelWindows : public LoopTest {
+class FrontPanelWindows : public PanelWindowTest {
 protected:
     static void SetUpTestSuite() { ObjInstallEngineServices(); }
     void SetUp() override {
-        LoopTest::SetUp();
-        savedPanels_ = gPanelServices;
-        savedLoader_ = gLoaderShellServices;
-        FPWindInstallServices();
+        PanelWindowTest::SetUp();
         PanelServices counted{};
         counted.fpHeapOpValueUpdate = [](UHandle) { gValueUpdates++; };
         counted.fixVIModeOnOpen = [](UHandle) { gModeFixes++; };
         PanelSetHooks(counted);
         gValueUpdates = gModeFixes = 0;
-        gWindowCascade = kInitialWindowCascade;
     }
-    void TearDown() override {
-        PanelRestoreHooks(savedPanels_);
-        LoaderShellRestoreHooks(savedLoader_);
-        gWindowCascade = kInitialWindowCascade;
-        LoopTest::TearDown();
-    }
-
-private:
-    PanelServices savedPanels_{};
-    LoaderShellServices savedLoader_{};
 };
 
 TEST_F(FrontPanelWindows, OpeningAnOpenPanelBringsItToTheFrontAndRefreshesItsValues) {

@@ -19,62 +19,22 @@
 #include "windows/listmenu.h"
 #include "windows/windgeom.h"
 #include "windows/wstartup.h"
-#include "tests/exec/exectest.h"
-#include "tests/vilib/vilibtest.h"
-// X last: its macros must not reach the project's headers.
-#include "tests/graphics/xtest.h"
-#include "tests/windows/looptest.h"
+#include "tests/shell/panelwindtest.h"
 
 namespace {
 
-WindHandle WindowOf(UHandle panel) { return reinterpret_cast<WindHandle>(PanelWindow(panel)); }
-
-// A standard VI read from a file, with a panel heap and data space; its
-// window is closed before the VI goes.
-struct PanelVI {
-    TestDataSpace t;
-    UHandle panel;
-    explicit PanelVI(int32 kind = kVIKindStandard) : t(kind) {
-        panel = TestNewPanelHeap(t.vi);
-        VISetFlags(t.vi, kVIFlagLoaded);
-    }
-    ~PanelVI() { CloseVIWindow(panel, 0); }
-    PanelVI(const PanelVI &) = delete;
-    PanelVI &operator=(const PanelVI &) = delete;
-    ObjHeapHdrExtension *Ext() const { return PanelHdrExt(panel); }
-    Point PanelOnScreen() const {
-        Point p{Ext()->windowPos[0], Ext()->windowPos[1]};
-        return p;
-    }
-    Rect Shown() const { return FromStoredRect(Ext()->visRect); }
-};
-
 // The whole start-up on screen 0 with the shell's panel windows and styles
 // registered.
-class PanelStyleWindows : public LoopTest {
+class PanelStyleWindows : public PanelWindowTest {
 protected:
     static void SetUpTestSuite() {
         ObjInstallEngineServices();
         CtlInstallServices();
     }
     void SetUp() override {
-        LoopTest::SetUp();
-        savedPanels_ = gPanelServices;
-        savedLoader_ = gLoaderShellServices;
-        FPWindInstallServices();
+        PanelWindowTest::SetUp();
         ShellInstallPanelStyle();
-        gWindowCascade = kInitialWindowCascade;
     }
-    void TearDown() override {
-        PanelRestoreHooks(savedPanels_);
-        LoaderShellRestoreHooks(savedLoader_);
-        gWindowCascade = kInitialWindowCascade;
-        LoopTest::TearDown();
-    }
-
-private:
-    PanelServices savedPanels_{};
-    LoaderShellServices savedLoader_{};
 };
 
 // A run shows the VI's run-time look (here the state panel alone in a
@@ -82,7 +42,7 @@ private:
 // stays where it is on the screen and keeps its size, the window changes
 // around it.
 TEST_F(PanelStyleWindows, ARunChangesTheWindowAroundThePanel) {
-    PanelVI vi;
+    PanelVI vi(kVIKindStandard, true);
     VIRec(vi.t.vi)->windowKind = kVIStyleState;
     vi.Ext()->panelStyle = kWStyleDocWindow;
     ASSERT_EQ(OpenFrontPanel(vi.t.vi), 1);
@@ -134,7 +94,7 @@ TEST_F(PanelStyleWindows, FillAndCentreWhileRunning) {
     } cases[] = {{"fill", kVIStyleFill | kVIStyleHScroll | kVIStyleVScroll}, {"centre", kVIStyleCentre}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        PanelVI vi;
+        PanelVI vi(kVIKindStandard, true);
         VIRec(vi.t.vi)->windowKind = int16(c.kind);
         vi.Ext()->panelStyle = kWStyleDocWindow;
         ASSERT_EQ(OpenFrontPanel(vi.t.vi), 1);
@@ -197,7 +157,7 @@ TEST_F(PanelStyleWindows, MenuBarsByKindAndState) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        PanelVI vi(c.kind);
+        PanelVI vi(c.kind, true);
         VISetStateWord(vi.t.vi, c.state);
         FPRootObj(vi.panel)->flags = c.rootFlags;
         hasRunBar = c.runBar;
@@ -207,7 +167,7 @@ TEST_F(PanelStyleWindows, MenuBarsByKindAndState) {
     }
 
     // With a window: a change invalidates the bar's area, no change nothing.
-    PanelVI vi;
+    PanelVI vi(kVIKindStandard, true);
     hasRunBar = false;
     ASSERT_EQ(OpenFrontPanel(vi.t.vi), 1);
     WindHandle window = WindowOf(vi.panel);
