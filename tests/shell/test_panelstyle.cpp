@@ -20,6 +20,9 @@
 #include "windows/windgeom.h"
 #include "windows/wstartup.h"
 #include "tests/shell/panelwindtest.h"
+// The display fixture, included here too: the build runs a test program
+// whose source names it under its own X server.
+#include "tests/graphics/xtest.h"
 
 namespace {
 
