@@ -32,6 +32,12 @@ int32 dlgFilterVIEvents(WEvent *, ObjHeap) { return 0; }
 int32 dlgGetHotKey(ObjHeap, int32) { return 0; }
 void dlgInvalHotCtl(ObjHeap, int32) {}
 MenuHandle defaultMenuBar(int32) { return nullptr; }
+MgErr openLogFile(UHandle) { return mgErrFileNotFound; }
+int32 logRecordCount(UHandle) { return 0; }
+void purgeData(UHandle) {}
+void retrieveRun(UHandle) {}
+uint32 makeRecordDisplay(UHandle, UHandle) { return 0; }
+void removeRecordDisplay(UHandle, uint32) {}
 
 }  // namespace laterpartsdefaults
 

@@ -57,7 +57,21 @@
     /* The program's default menu bars: which 0 dialogs, 1 other VI kinds */                          \
     /* and panels that take no run-time bar, 2 standard VIs. Default: */                              \
     /* null, no bar (the program's menus are not made yet). */                                        \
-    X(MenuHandle, defaultMenuBar, (int32 which))
+    X(MenuHandle, defaultMenuBar, (int32 which))                                                     \
+    /* Datalog retrieval. openLogFile: opens the VI's log file for */                                 \
+    /* reading; default mgErrFileNotFound (no log file can be opened). */                             \
+    /* logRecordCount: the records in the open log file (0). purgeData: */                            \
+    /* deletes the records marked for deletion; nothing. retrieveRun: */                              \
+    /* shows the current record on the panel; nothing. */                                             \
+    /* makeRecordDisplay: makes and activates the record-number display */                            \
+    /* of the panel, returning its text record's id (0: none); */                                     \
+    /* removeRecordDisplay removes it; nothing. */                                                    \
+    X(MgErr, openLogFile, (UHandle vi))                                                               \
+    X(int32, logRecordCount, (UHandle vi))                                                            \
+    X(void, purgeData, (UHandle vi))                                                                  \
+    X(void, retrieveRun, (UHandle vi))                                                                \
+    X(uint32, makeRecordDisplay, (UHandle vi, UHandle panel))                                         \
+    X(void, removeRecordDisplay, (UHandle vi, uint32 textID))
 
 QB_HOOK_STRUCT(LaterPartServices, QB_LATER_PART_SERVICES);
 QB_HOOK_DECLARE(LaterPartServices, LaterParts);

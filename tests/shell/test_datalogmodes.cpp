@@ -116,3 +116,174 @@ TEST_F(LogPaths, TheStandInChoosesNoLogFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Retrieval over a datalog stand-in whose log file holds gRecords records
+// (opening fails with gOpenErr), counting what it is asked to do.
+int32 gRecords = 0;
+MgErr gOpenErr = mgNoErr;
+int32 gPurges = 0, gShown = 0, gDisplays = 0, gCloses = 0;
+bool gConfirm = true;
+
+class Retrieval : public LogPaths {
+protected:
+    void SetUp() override {
+        LogPaths::SetUp();
+        gRecords = 0;
+        gOpenErr = mgNoErr;
+        gPurges = gShown = gDisplays = gCloses = 0;
+        LaterPartServices later{};
+        later.openLogFile = [](UHandle) { return gOpenErr; };
+        later.logRecordCount = [](UHandle) { return gRecords; };
+        later.purgeData = [](UHandle) { gPurges++; };
+        later.retrieveRun = [](UHandle) { gShown++; };
+        later.makeRecordDisplay = [](UHandle, UHandle) {
+            gDisplays++;
+            return uint32(77);
+        };
+        later.removeRecordDisplay = [](UHandle, uint32 id) {
+            EXPECT_EQ(id, 77u);
+            gDisplays--;
+        };
+        LaterPartsSetHooks(later);
+        ShellServices shell{};
+        shell.closeLogFile = [](UHandle) { gCloses++; };
+        ShellSetHooks(shell);
+        LoaderShellServices alerts{};
+        alerts.twoButtonAlert = [](int32, const void *message, ConstPStr, ConstPStr, int32, int32, int32) {
+            gAlerts.push_back(PStrText(static_cast<ConstPStr>(message)));
+            return gConfirm;
+        };
+        LoaderShellSetHooks(alerts);
+    }
+};
+
+// A logging VI with a panel and a retrieve record.
+struct RetrievableVI : LoggingVI {
+    UHandle retrieve = AZNewHClr(int32(sizeof(VIRetrieveRecord)));
+    UHandle caller = nullptr;
+    TestDataSpace up;
+    RetrievableVI() : LoggingVI("/tmp/a.log") {
+        VIRec(t.vi)->retrieveRec = retrieve;
+        EXPECT_NE(TestNewPanelHeap(t.vi), nullptr);
+        PanelHdrExt(VIGetPanelHeap(t.vi))->panelFlags = 0x1B;
+        EXPECT_EQ(TestAddSubVI(up.vi, t.vi), mgNoErr);
+    }
+    ~RetrievableVI() {
+        if (VIGetExecFlags(t.vi) & kVIExecRetrieveMode) ClearVIRetrieve(t.vi);
+        VIRec(t.vi)->retrieveRec = nullptr;
+        AZDisposeHandle(retrieve);
+    }
+    VIRetrieveRecord *rec() { return reinterpret_cast<VIRetrieveRecord *>(*retrieve); }
+    UHandle marks() { return rec()->deleteMarks.get(); }
+};
+
+TEST_F(Retrieval, RefusedWithAnAlertWhenNoLogFileOpensOrItIsEmpty) {
+    const struct {
+        const char *name;
+        MgErr open;
+        int32 records;
+        int32 closes;
+    } cases[] = {
+        {"stand-in: no log file", mgErrFileNotFound, 0, 0},
+        {"wrong type", mgErrDatalogType, 0, 0},
+        {"no records", mgNoErr, 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RetrievableVI vi;
+        gOpenErr = c.open;
+        gRecords = c.records;
+        gAlerts.clear();
+        gCloses = 0;
+        SetVIRetrieve(vi.t.vi);
+        EXPECT_EQ(gAlerts.size(), 1u);
+        EXPECT_EQ(VIGetExecFlags(vi.t.vi) & kVIExecRetrieveMode, 0u);
+        EXPECT_EQ(vi.marks(), nullptr);
+        EXPECT_EQ(gCloses, c.closes);
+        EXPECT_EQ(gDisplays, 0);
+        EXPECT_EQ(PanelHdrExt(VIGetPanelHeap(vi.t.vi))->panelFlags, 0x1B);
+    }
+    // With the datalogging stand-in itself.
+    LaterPartsRestoreHooks(savedLater_);
+    RetrievableVI vi;
+    gAlerts.clear();
+    SetVIRetrieve(vi.t.vi);
+    EXPECT_EQ(gAlerts.size(), 1u);
+    EXPECT_EQ(VIGetExecFlags(vi.t.vi) & kVIExecRetrieveMode, 0u);
+}
+
+TEST_F(Retrieval, EntersAndLeavesRetrieveMode) {
+    RetrievableVI vi;
+    gRecords = 3;
+    SetVIRetrieve(vi.t.vi);
+    EXPECT_TRUE(gAlerts.empty());
+    EXPECT_NE(VIGetExecFlags(vi.t.vi) & kVIExecRetrieveMode, 0u);
+    EXPECT_EQ(PanelHdrExt(VIGetPanelHeap(vi.t.vi))->panelFlags, 8);
+    ASSERT_NE(vi.marks(), nullptr);
+    EXPECT_EQ(AZGetHandleSize(vi.marks()), 3);
+    EXPECT_EQ(AnyRunsToDelete(vi.t.vi), 0);
+    EXPECT_EQ(vi.rec()->textID, 77u);
+    EXPECT_EQ(gDisplays, 1);
+    EXPECT_EQ(gShown, 1);
+    EXPECT_NE(VIGetFlags(vi.up.vi) & kVIFlagNotReservable, 0u) << "the caller cannot reserve it";
+    SetVIRetrieve(vi.t.vi);
+    EXPECT_EQ(gDisplays, 1) << "entering twice does nothing";
+
+    ClearVIRetrieve(vi.t.vi);
+    EXPECT_TRUE(gAlerts.empty()) << "nothing marked, nothing asked";
+    EXPECT_EQ(gPurges, 0);
+    EXPECT_EQ(VIGetExecFlags(vi.t.vi) & kVIExecRetrieveMode, 0u);
+    EXPECT_EQ(PanelHdrExt(VIGetPanelHeap(vi.t.vi))->panelFlags, 0x1B);
+    EXPECT_EQ(vi.marks(), nullptr);
+    EXPECT_EQ(gDisplays, 0);
+    EXPECT_EQ(gCloses, 1);
+    EXPECT_EQ(VIGetFlags(vi.up.vi) & kVIFlagNotReservable, 0u);
+}
+
+TEST_F(Retrieval, LeavingAsksBeforePurgingMarkedRecords) {
+    for (bool confirm : {true, false}) {
+        SCOPED_TRACE(confirm);
+        RetrievableVI vi;
+        gRecords = 2;
+        gPurges = 0;
+        gAlerts.clear();
+        gConfirm = confirm;
+        SetVIRetrieve(vi.t.vi);
+        (*vi.marks())[1] = 1;
+        EXPECT_EQ(AnyRunsToDelete(vi.t.vi), 1);
+        gPanelServices.clearVIRetrieve(vi.t.vi);
+        EXPECT_EQ(gAlerts.size(), 1u);
+        EXPECT_EQ(gPurges, confirm ? 1 : 0);
+        EXPECT_EQ(VIGetExecFlags(vi.t.vi) & kVIExecRetrieveMode, 0u);
+    }
+    gConfirm = true;
+}
+
+TEST_F(Retrieval, TheShownRecordIsPinned) {
+    RetrievableVI vi;
+    gRecords = 4;
+    SetVIRetrieve(vi.t.vi);
+    const struct {
+        int32 n, want;
+    } cases[] = {{2, 2}, {-5, 0}, {4, 3}, {0x7FFFFFFF, 3}, {int32(0x80000000), 0}};
+    for (const auto &c : cases) {
+        RefreshRetrievePanel(vi.t.vi, c.n);
+        EXPECT_EQ(int32(vi.rec()->current), c.want) << c.n;
+    }
+}
+
+TEST_F(Retrieval, BindingKeepsTheOldPathOnAFailedCheck) {
+    RetrievableVI vi;
+    auto logPath = [&] { return reinterpret_cast<VIDatalogRecord *>(*vi.log)->logPath.get(); };
+    UHandle before = logPath();
+    CheckAnswers(mgErrCancelled);
+    const std::string lines = DebugLinesOf([&] { BindLogFile(vi.t.vi); });
+    EXPECT_NE(lines.find("cannot be used"), std::string::npos);
+    EXPECT_EQ(logPath(), before);
+    EXPECT_TRUE(FIsAPath(reinterpret_cast<FPath>(logPath())));
+    EXPECT_TRUE(gAlerts.empty());
+}
+
+}  // namespace
