@@ -69,13 +69,31 @@ VIRetrieveRecord *RetrieveRec(UHandle vi) {
 
 bool InRetrieveMode(UHandle vi) { return (VIGetExecFlags(vi) & kVIExecRetrieveMode) != 0; }
 
-// An alert of the given strings: item `item`, whose format takes the VI's
-// name and the text of item `detail`.
-void AlertWithDetail(int32 id, int32 item, int32 detail, UHandle vi) {
+// The texts of the alerts below, standing in when the program's resources
+// lack them.
+const char *AlertText(int32 id, int32 item) {
+    if (id == kDatalogRetrieveStringsID) {
+        switch (item) {
+            case kCannotRetrieveItem: return "Cannot enter interactive retrieval mode.  %p";
+            case kCannotRebindItem: return "Exiting interactive retrieval mode.  %p";
+            case kCannotOpenItem: return "The VI's log file could not be opened.";
+            case kNoRecordsItem: return "The VI's log file has no records.";
+            case kWrongTypeItem: return "The data in the VI's log file is incompatible with the VI's front panel.";
+            default: return "";
+        }
+    }
+    if (id == kDatalogLoggingStringsID && item == kLogBindFailedItem)
+        return "The chosen log file could not be opened; the previous one is kept.";
+    return "";
+}
+
+// An alert of the given strings: item `item`, whose format takes the text
+// of item `detail`.
+void AlertWithDetail(int32 id, int32 item, int32 detail) {
     uint8 format[256], text[256], message[256];
-    AppIndString(id, detail, "", text);
-    AppIndString(id, item, "Cannot retrieve the data of VI \"%p\".  %p", format);
-    PPrintfp(message, format, VIGetName(vi), text);
+    AppIndString(id, detail, AlertText(id, detail), text);
+    AppIndString(id, item, AlertText(id, item), format);
+    PPrintfp(message, format, text);
     OneButtonAlert(kAlertPStr, message, nullptr, kAlertCentre, kAlertCentre);
 }
 
@@ -106,13 +124,12 @@ bool RenewDeleteMarks(UHandle vi, int32 count) {
 int32 OpenForRetrieval(UHandle vi, int32 item) {
     const MgErr err = gLaterPartServices.openLogFile(vi);
     if (err != mgNoErr) {
-        AlertWithDetail(kDatalogRetrieveStringsID, item, err == mgErrDatalogType ? kWrongTypeItem : kCannotOpenItem,
-                        vi);
+        AlertWithDetail(kDatalogRetrieveStringsID, item, err == mgErrDatalogType ? kWrongTypeItem : kCannotOpenItem);
         return -1;
     }
     const int32 count = RefreshRecordCount(vi);
     if (count <= 0) {
-        AlertWithDetail(kDatalogRetrieveStringsID, item, kNoRecordsItem, vi);
+        AlertWithDetail(kDatalogRetrieveStringsID, item, kNoRecordsItem);
         gShellServices.closeLogFile(vi);
         return -1;
     }
@@ -150,10 +167,10 @@ extern "C" void ClearVIRetrieve(UHandle vi) {
     if (!vi || !InRetrieveMode(vi)) return;
     if (AnyRunsToDelete(vi)) {
         uint8 message[256], yes[256], no[256];
-        AppIndString(kDatalogRetrieveStringsID, kDeleteMarkedItem, "Delete the records marked for deletion?",
-                     message);
-        AppIndString(kConfirmButtonsID, 2, "Delete", yes);
-        AppIndString(kConfirmButtonsID, 1, "Don't Delete", no);
+        AppIndString(kDatalogRetrieveStringsID, kDeleteMarkedItem,
+                     "Delete the records marked for deletion from the VI's log file?", message);
+        AppIndString(kConfirmButtonsID, 2, "Yes", yes);
+        AppIndString(kConfirmButtonsID, 1, "No", no);
         if (TwoButtonAlert(kAlertPStr, message, yes, no, 1, kAlertCentre, kAlertCentre))
             gLaterPartServices.purgeData(vi);
     }
@@ -202,7 +219,7 @@ extern "C" void BindLogFile(UHandle vi) {
     const int32 current = int32(RetrieveRec(vi)->current);
     MgErr err = gLaterPartServices.openLogFile(vi);
     if (err != mgNoErr) {
-        AlertWithDetail(kDatalogLoggingStringsID, kLogBindFailedItem, kLogFileIsItem, vi);
+        AlertWithDetail(kDatalogLoggingStringsID, kLogBindFailedItem, kLogFileIsItem);
         if (old) {
             log = DatalogRec(vi);
             FPath now = reinterpret_cast<FPath>(log->logPath.get());
@@ -217,7 +234,7 @@ extern "C" void BindLogFile(UHandle vi) {
     if (old) FDisposePath(old);
     const int32 count = RefreshRecordCount(vi);
     if (count <= 0 || !RenewDeleteMarks(vi, count)) {
-        AlertWithDetail(kDatalogRetrieveStringsID, kCannotRebindItem, kNoRecordsItem, vi);
+        AlertWithDetail(kDatalogRetrieveStringsID, kCannotRebindItem, kNoRecordsItem);
         ClearVIRetrieve(vi);
         return;
     }

@@ -185,10 +185,14 @@ TEST_F(Retrieval, RefusedWithAnAlertWhenNoLogFileOpensOrItIsEmpty) {
         MgErr open;
         int32 records;
         int32 closes;
+        const char *alert;
     } cases[] = {
-        {"stand-in: no log file", mgErrFileNotFound, 0, 0},
-        {"wrong type", mgErrDatalogType, 0, 0},
-        {"no records", mgNoErr, 0, 1},
+        {"stand-in: no log file", mgErrFileNotFound, 0, 0,
+         "Cannot enter interactive retrieval mode.  The VI's log file could not be opened."},
+        {"wrong type", mgErrDatalogType, 0, 0,
+         "Cannot enter interactive retrieval mode.  The data in the VI's log file is incompatible with the VI's "
+         "front panel."},
+        {"no records", mgNoErr, 0, 1, "Cannot enter interactive retrieval mode.  The VI's log file has no records."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,7 +202,8 @@ TEST_F(Retrieval, RefusedWithAnAlertWhenNoLogFileOpensOrItIsEmpty) {
         gAlerts.clear();
         gCloses = 0;
         SetVIRetrieve(vi.t.vi);
-        EXPECT_EQ(gAlerts.size(), 1u);
+        ASSERT_EQ(gAlerts.size(), 1u);
+        EXPECT_EQ(gAlerts[0], c.alert);
         EXPECT_EQ(VIGetExecFlags(vi.t.vi) & kVIExecRetrieveMode, 0u);
         EXPECT_EQ(vi.marks(), nullptr);
         EXPECT_EQ(gCloses, c.closes);
