@@ -27,27 +27,19 @@ int32_t DBPrintf(const char *fmt, ...);
 uint32_t MilliSecs(void);
 void QBShutDown(void);
 
-#define QBVI_REC(ds, name) ((DCOTransferRec *)((char *)(ds) + QBVI_##name))
-#define QBVI_OPERAND(ds, name) ((void *)((char *)(ds) + QBVI_##name##_value))
 
 static void MakeOrFreeMutexes(DataSpace *ds, int32_t create) {
-    InitDisposeDCOOpDataFlags(QBVI_REC(ds, count), create);
-    InitDisposeDCOOpDataFlags(QBVI_REC(ds, value), create);
-    InitDisposeDCOOpDataFlags(QBVI_REC(ds, stop), create);
+    InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, count), create);
+    InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, value), create);
+    InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, stop), create);
 }
-
-/* The transfer slot (slot 3) of a flat DCO of type T starts as its operand,
- * so that a first write of another value shows and one of the same value
- * does not. */
-#define QBVI_START_TRANSFER(ds, T, name) \
-    (QB_FIELD(T, ds, QBVI_##name##_value + 3 * QBVI_##name##_length) = QB_FIELD(T, ds, QBVI_##name##_value))
 
 /* The init message: the panel's transfer records are made ready. */
 static int32_t InitData(DataSpace *ds) {
     MakeOrFreeMutexes(ds, 1);
-    QBVI_START_TRANSFER(ds, int32_t, count);
-    QBVI_START_TRANSFER(ds, int32_t, value);
-    QBVI_START_TRANSFER(ds, uint8_t, stop);
+    QB_DCO_START_TRANSFER(ds, int32_t, count);
+    QB_DCO_START_TRANSFER(ds, int32_t, value);
+    QB_DCO_START_TRANSFER(ds, uint8_t, stop);
     return 0;
 }
 
@@ -96,9 +88,9 @@ QBCodeAddr AfterSquare(QE *qe) {
     int32_t count = QB_FIELD(int32_t, ds, QBVI_done);
     int32_t answer = QB_FIELD(int32_t, SquareDS(ds), QBVI_sqOut);
     QB_FIELD(int32_t, ds, QBVI_answer) = answer;
-    Show(ds, QBVI_count_dco, QBVI_REC(ds, count), QBVI_OPERAND(ds, count), count);
-    Show(ds, QBVI_value_dco, QBVI_REC(ds, value), QBVI_OPERAND(ds, value), answer);
-    ReadDCOTransferData(ds, QBVI_stop_dco, QBVI_REC(ds, stop), QBVI_OPERAND(ds, stop),
+    Show(ds, QBVI_count_dco, QB_DCO_REC(ds, count), QB_DCO_OPERAND(ds, count), count);
+    Show(ds, QBVI_value_dco, QB_DCO_REC(ds, value), QB_DCO_OPERAND(ds, value), answer);
+    ReadDCOTransferData(ds, QBVI_stop_dco, QB_DCO_REC(ds, stop), QB_DCO_OPERAND(ds, stop),
                         &QB_FIELD(uint8_t, ds, QBVI_stopped), QBVI_stop_length, 1, QB_DCO_TO_DISPLAY);
     DBPrintf("Counter.vi: pass %ld, value %ld", count, answer);
     if (Aborting(qe) || QB_FIELD(uint8_t, ds, QBVI_stopped) || count >= QB_FIELD(int32_t, ds, QBVI_passes))

@@ -289,6 +289,16 @@ int main(int argc, char **argv) {
     puts("    QB_FIELD(int32_t, qe, QB_QE_runPhase) = 4;");
     puts("}");
     puts("");
+    puts("/* A front-panel item's transfer record and operand in ds, by the names a VI's");
+    puts(" * offsets header defines for it (QBVI_<name>, QBVI_<name>_value). */");
+    puts("#define QB_DCO_REC(ds, name) ((DCOTransferRec *)((char *)(ds) + QBVI_##name))");
+    puts("#define QB_DCO_OPERAND(ds, name) ((void *)((char *)(ds) + QBVI_##name##_value))");
+    puts("/* Starts the transfer slot (slot 3) of a flat item of type T as its operand,");
+    puts(" * so that a first write of another value shows and one of the same value");
+    puts(" * does not. */");
+    puts("#define QB_DCO_START_TRANSFER(ds, T, name) \\");
+    puts("    (QB_FIELD(T, ds, QBVI_##name##_value + 3 * QBVI_##name##_length) = QB_FIELD(T, ds, QBVI_##name##_value))");
+    puts("");
     puts("/* Run-time routines, each called through its slot of the block. */");
 #define QB_PRINT_ROUTINE(ret, name, params) puts(Prototype(#ret, #name, #params).c_str());
     QB_CLUMP_ROUTINES(QB_PRINT_ROUTINE)

@@ -12,34 +12,26 @@
 typedef int32_t (*InitProc)(DataSpace *ds);
 typedef void (*DisposeProc)(DataSpace *ds);
 
-#define QBVI_REC(ds, name) ((DCOTransferRec *)((char *)(ds) + QBVI_##name))
-#define QBVI_OPERAND(ds, name) ((void *)((char *)(ds) + QBVI_##name##_value))
 
 static void MakeOrFreeMutexes(DataSpace *ds, int32_t create) {
-    InitDisposeDCOOpDataFlags(QBVI_REC(ds, level), create);
-    InitDisposeDCOOpDataFlags(QBVI_REC(ds, reading), create);
-    InitDisposeDCOOpDataFlags(QBVI_REC(ds, on), create);
-    InitDisposeDCOOpDataFlags(QBVI_REC(ds, note), create);
+    InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, level), create);
+    InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, reading), create);
+    InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, on), create);
+    InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, note), create);
 }
-
-/* The transfer slot (slot 3) of a flat DCO of type T starts as its operand,
- * so that a first write of another value shows and one of the same value
- * does not. */
-#define QBVI_START_TRANSFER(ds, T, name) \
-    (QB_FIELD(T, ds, QBVI_##name##_value + 3 * QBVI_##name##_length) = QB_FIELD(T, ds, QBVI_##name##_value))
 
 static int32_t InitData(DataSpace *ds) {
     MakeOrFreeMutexes(ds, 1);
-    QBVI_START_TRANSFER(ds, double, level);
-    QBVI_START_TRANSFER(ds, double, reading);
-    QBVI_START_TRANSFER(ds, uint8_t, on);
+    QB_DCO_START_TRANSFER(ds, double, level);
+    QB_DCO_START_TRANSFER(ds, double, reading);
+    QB_DCO_START_TRANSFER(ds, uint8_t, on);
     return 0;
 }
 
 static void DisposeData(DataSpace *ds) { MakeOrFreeMutexes(ds, 0); }
 
 static void WriteReading(DataSpace *ds, double value) {
-    WriteDCOTransferData(ds, QBVI_reading_dco, QBVI_REC(ds, reading), QBVI_OPERAND(ds, reading), &value,
+    WriteDCOTransferData(ds, QBVI_reading_dco, QB_DCO_REC(ds, reading), QB_DCO_OPERAND(ds, reading), &value,
                          QBVI_reading_length, 1, QB_DCO_TO_DISPLAY);
 }
 
@@ -54,12 +46,12 @@ QBCodeAddr Start(QE *qe) {
     DataSpace *ds = qbDS;
     QBTakeOwnEntry(ds);
     if (QB_FIELD(int32_t, ds, QBVI_mode) == 0) {
-        ReadDCOTransferData(ds, QBVI_level_dco, QBVI_REC(ds, level), QBVI_OPERAND(ds, level),
+        ReadDCOTransferData(ds, QBVI_level_dco, QB_DCO_REC(ds, level), QB_DCO_OPERAND(ds, level),
                             &QB_FIELD(double, ds, QBVI_seen), QBVI_level_length, 1, QB_DCO_TO_DISPLAY);
         double seen = QB_FIELD(double, ds, QBVI_seen);
         uint8_t passed = seen > 100;
         WriteReading(ds, 2 * seen);
-        WriteDCOTransferData(ds, QBVI_on_dco, QBVI_REC(ds, on), QBVI_OPERAND(ds, on), &passed, QBVI_on_length, 1,
+        WriteDCOTransferData(ds, QBVI_on_dco, QB_DCO_REC(ds, on), QB_DCO_OPERAND(ds, on), &passed, QBVI_on_length, 1,
                              QB_DCO_TO_DISPLAY);
     } else {
         int32_t n = QB_FIELD(int32_t, ds, QBVI_count);
