@@ -27,7 +27,6 @@ int32_t DBPrintf(const char *fmt, ...);
 uint32_t MilliSecs(void);
 void QBShutDown(void);
 
-
 static void MakeOrFreeMutexes(DataSpace *ds, int32_t create) {
     InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, count), create);
     InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, value), create);

@@ -12,7 +12,6 @@
 typedef int32_t (*InitProc)(DataSpace *ds);
 typedef void (*DisposeProc)(DataSpace *ds);
 
-
 static void MakeOrFreeMutexes(DataSpace *ds, int32_t create) {
     InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, level), create);
     InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, reading), create);
