@@ -256,6 +256,9 @@ int32 SupCODisplayValMethod(ObjHeap heap, int32 root, const void *, const void *
 int32 FPDCOODisplayValMethod(ObjHeap heap, int32 dco, const void *oldValue, const void *newValue) {
     const int32 ddo = ObjAt<FPDCORec>(heap, dco)->ddo;
     if (!ddo) return 0;
+    // A display of a class that cannot show a value yet (its value display
+    // is built with its class) keeps what it shows.
+    if (DPSlotHolds(ObjDpID(heap, ddo), kSlotDisplayVal) != kDPRoleMethod) return 0;
     DVSetStatusBits(heap, ddo, kStatusRangeShown, false);
     DCORec *d = ObjAt<DCORec>(heap, dco);
     const uint32 status = d->flags;
