@@ -19,16 +19,18 @@ namespace {
 // Nearest integral value, ties to even: floor(x + 0.5), and where x lies
 // exactly half-way the even one of the two neighbours. The sum is rounded to
 // the working precision before the floor, so 0.49999999999999994 gives 1.
+// x is half-way only when r - 0.5 gives x back: |r - x| alone also rounds to
+// 0.5 for that value, which lies below the half.
 float64 RoundD(float64 x) {
     const float64 r = floor(x + 0.5);
-    if (fabs(r - x) != 0.5) return r;
+    if (fabs(r - x) != 0.5 || r - 0.5 != x) return r;
     return floor(r * 0.5) * 2;
 }
 
 floatExt RoundX(floatExt x) {
     const floatExt half = floatExt(0.5);
     const floatExt r = floorf128(x + half);
-    if (fabsf128(r - x) != half) return r;
+    if (fabsf128(r - x) != half || r - half != x) return r;
     return floorf128(r / 2) * 2;
 }
 
