@@ -13,6 +13,7 @@
 #include "platform/qbchar.h"
 #include "runtime/numprims.h"
 #include "tests/platform/platformtest.h"
+#include "tests/runtime/realtest.h"
 #include "tests/runtime/rtslot.h"
 
 // The special values (DNegInfinity, DNaN, ...) are set at start-up.
@@ -56,12 +57,8 @@ cmplx128 CallD(const char *word, cmplx128 a, cmplx128 b) {
     return r;
 }
 
-// Equal values with equal signs of zero, or both NaN.
-template <typename T>
-bool Same(T got, T want) {
-    if (want != want) return got != got;
-    return got == want && std::signbit(double(got)) == std::signbit(double(want));
-}
+using realtest::Same;
+// Both parts the same bits, or both NaN.
 template <typename C>
 bool SameC(const C &got, const C &want) {
     return Same(got.re, want.re) && Same(got.im, want.im);
@@ -449,65 +446,58 @@ TEST(ComplexS, ArithmeticInFloat32) {
 // Extended values in a data space are only 8-aligned: every shape of X
 // routine reads and writes them there, with the results of aligned calls.
 TEST(ComplexX, OperandsAtEightAlignedAddresses) {
-    alignas(16) unsigned char space[8 + 4 * sizeof(cmplxExt)];
-    unsigned char *base = space + 8;
-    auto bytes = [&](int i) { return base + i * sizeof(cmplxExt); };
-    auto at = [&](int i) { return reinterpret_cast<cmplxExt *>(bytes(i)); };
+    // Complex values take two cells each: complex value i starts at cell 2i.
+    realtest::Cells<8> cells;
+    auto at = [&](int32 i) { return cells.at<cmplxExt>(2 * i); };
+    auto get = [&](int32 i) { return cells.get<cmplxExt>(2 * i); };
     const cmplxExt z{floatExt(0.6), floatExt(-0.8)}, w{floatExt(-1.5), floatExt(0.25)};
     for (const char *word : kUnaryWords) {
         auto f = RTSlot<UnaryX>(Name(word, 'X').c_str());
-        cmplxExt want, got;
+        cmplxExt want;
         f(&z, &want);
-        memcpy(bytes(0), &z, sizeof z);
+        cells.set(0, z);
         f(at(0), at(1));
-        memcpy(&got, bytes(1), sizeof got);
-        EXPECT_TRUE(SameC(got, want)) << Name(word, 'X');
+        EXPECT_TRUE(SameC(get(1), want)) << Name(word, 'X');
     }
     for (const char *word : kBinaryWords) {
         auto f = RTSlot<BinaryX>(Name(word, 'X').c_str());
-        cmplxExt want, got;
+        cmplxExt want;
         f(&z, &w, &want);
-        memcpy(bytes(0), &z, sizeof z);
-        memcpy(bytes(1), &w, sizeof w);
+        cells.set(0, z);
+        cells.set(2, w);
         f(at(0), at(1), at(2));
-        memcpy(&got, bytes(2), sizeof got);
-        EXPECT_TRUE(SameC(got, want)) << Name(word, 'X');
+        EXPECT_TRUE(SameC(get(2), want)) << Name(word, 'X');
     }
-    memcpy(bytes(0), &z, sizeof z);
-    memcpy(bytes(1), &w, sizeof w);
+    cells.set(0, z);
+    cells.set(2, w);
     RTSlot<void(const cmplxExt *, cmplxExt *, cmplxExt *)>("RTcSinCosX")(at(0), at(2), at(3));
-    cmplxExt s, c, want;
-    memcpy(&s, bytes(2), sizeof s);
-    memcpy(&c, bytes(3), sizeof c);
+    cmplxExt want;
     RTSlot<UnaryX>("RTcSinX")(&z, &want);
-    EXPECT_TRUE(SameC(s, want));
+    EXPECT_TRUE(SameC(get(2), want));
     RTSlot<UnaryX>("RTcCosX")(&z, &want);
-    EXPECT_TRUE(SameC(c, want));
+    EXPECT_TRUE(SameC(get(3), want));
 
+    cells.set(2, w);
     int32 n = 3;
-    RTSlot<void(const cmplxExt *, const int32 *, cmplxExt *)>("RTciScaleX")(at(0), &n, at(2));
-    memcpy(&s, bytes(2), sizeof s);
-    EXPECT_TRUE(SameC(s, cmplxExt{z.re * 8, z.im * 8}));
+    RTSlot<void(const cmplxExt *, const int32 *, cmplxExt *)>("RTciScaleX")(at(0), &n, at(3));
+    EXPECT_TRUE(SameC(get(3), cmplxExt{z.re * 8, z.im * 8}));
     EXPECT_EQ(RTSlot<int32(const cmplxExt *, const cmplxExt *)>("RTcEQX")(at(0), at(0)), 1);
     EXPECT_EQ(RTSlot<int32(const cmplxExt *, const cmplxExt *)>("RTcNEX")(at(0), at(1)), 1);
     EXPECT_EQ(RTSlot<int32(const cmplxExt *)>("RTcNE0X")(at(0)), 1);
     EXPECT_EQ(RTSlot<int32(const cmplxExt *)>("RTcEQ0X")(at(0)), 0);
     EXPECT_EQ(RTSlot<int32(const cmplxExt *)>("RTcIsNanX")(at(0)), 0);
 
-    // Reals at 8-aligned addresses: the magnitude, splitting and joining.
-    unsigned char *realBytes = bytes(2), *realBytes2 = bytes(2) + sizeof(floatExt);
-    floatExt *reals = reinterpret_cast<floatExt *>(realBytes), *reals2 = reinterpret_cast<floatExt *>(realBytes2);
-    RTSlot<void(const cmplxExt *, floatExt *)>("RTcAbsX")(at(0), reals);
-    EXPECT_TRUE(Same(LoadExt(realBytes), sqrtf128(z.re * z.re + z.im * z.im)));
-    RTSlot<void(const cmplxExt *, floatExt *, floatExt *)>("RTcfCToReImX")(at(0), reals, reals2);
-    EXPECT_TRUE(Same(LoadExt(realBytes), z.re) && Same(LoadExt(realBytes2), z.im));
-    RTSlot<void(const floatExt *, const floatExt *, cmplxExt *)>("RTfcReImToCX")(reals, reals2, at(3));
-    memcpy(&s, bytes(3), sizeof s);
-    EXPECT_TRUE(SameC(s, z));
-    RTSlot<void(const cmplxExt *, floatExt *, floatExt *)>("RTcfCToRThX")(at(0), reals, reals2);
-    RTSlot<void(const floatExt *, const floatExt *, cmplxExt *)>("RTfcRThToCX")(reals, reals2, at(3));
-    memcpy(&s, bytes(3), sizeof s);
-    EXPECT_LT(fabsf128(s.re - z.re) + fabsf128(s.im - z.im), floatExt(1e-30));
+    // Reals in cells 4 and 5: the magnitude, splitting and joining.
+    RTSlot<void(const cmplxExt *, floatExt *)>("RTcAbsX")(at(0), cells.at(4));
+    EXPECT_TRUE(Same(cells.get(4), sqrtf128(z.re * z.re + z.im * z.im)));
+    RTSlot<void(const cmplxExt *, floatExt *, floatExt *)>("RTcfCToReImX")(at(0), cells.at(4), cells.at(5));
+    EXPECT_TRUE(Same(cells.get(4), z.re) && Same(cells.get(5), z.im));
+    RTSlot<void(const floatExt *, const floatExt *, cmplxExt *)>("RTfcReImToCX")(cells.at(4), cells.at(5), at(3));
+    EXPECT_TRUE(SameC(get(3), z));
+    RTSlot<void(const cmplxExt *, floatExt *, floatExt *)>("RTcfCToRThX")(at(0), cells.at(4), cells.at(5));
+    RTSlot<void(const floatExt *, const floatExt *, cmplxExt *)>("RTfcRThToCX")(cells.at(4), cells.at(5), at(3));
+    cmplxExt back = get(3);
+    EXPECT_LT(fabsf128(back.re - z.re) + fabsf128(back.im - z.im), floatExt(1e-30));
 }
 
 // Extended forms run in binary128 throughout, except that the powers of 10
