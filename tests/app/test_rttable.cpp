@@ -4,12 +4,13 @@
 // only absent slots and routines nobody has hold the absent stand-in, which
 // asserts; code patched against the table reaches the routines, and a clump
 // gets the C library's binary64 and the program's binary128 results through
-// the math slots.
+// the math slots, and the numeric primitives' results through theirs.
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -201,6 +202,41 @@ bool SameBits(floatExt a, const uint8 *b) { return memcmp(&a, b, sizeof a) == 0;
 
 bool NoEvent() { return false; }
 
+// Runs the clump of the code block at path once under the engine, through
+// the installed run-time routine table: its data space has dataSize bytes
+// behind the header, the clump's element at their start; fill writes the
+// data before the run and check reads it after.
+void RunClumpOnTable(const char *path, int32 dataSize, const std::function<void(uint8 *)> &fill,
+                     const std::function<void(const uint8 *)> &check) {
+    const QBRTProc *savedTable = gAppRTTable;
+    ShellInstallRTTable();
+    EngineHooks hooks{};
+    hooks.eventAvail = NoEvent;
+    EngineHooks savedHooks = EngineSetHooks(hooks);
+    UHandle code = ReadClumpCode(path);
+    ScopedPreferences prefs("*ESys.StdNParallel: 0\n");
+    const MgErr err = code ? InitExec() : mgNoErr;
+    EXPECT_EQ(err, mgNoErr);
+    if (code && !err) {
+        TestDataSpace t(kVIKindStandard, 1, dataSize);
+        uint8 *data = *t.dsh + sizeof(DataSpace);
+        t.AddClump(0);
+        fill(data);
+        EXPECT_EQ(InitCode(code, t.dsh), mgNoErr);
+        EXPECT_EQ(VIGetFlags(t.vi) & kVIFlagNotExecutable, 0u) << "the patch list failed";
+        if (!(VIGetFlags(t.vi) & kVIFlagNotExecutable)) {
+            CodeInitCodePtrsMsg(t.dsh);
+            EnqPrEQ(gESysRQs[0], reinterpret_cast<QE *>(data));
+            EXPECT_EQ(Exec(&gEC[0]), 0);
+            check(*t.dsh + sizeof(DataSpace));
+        }
+        FinishExec();
+    }
+    DisposeClumpCode(code);
+    EngineRestoreHooks(savedHooks);
+    gAppRTTable = savedTable;
+}
+
 }  // namespace
 
 // A clump made by the clump-code tool calls sin, floor and aint, and the
@@ -209,14 +245,6 @@ bool NoEvent() { return false; }
 // routines and of its binary128 ones (not of its 80-bit long double
 // routines of the same names).
 TEST(RTTable, ClumpCallsMathRoutinesThroughTheirSlots) {
-    const QBRTProc *savedTable = gAppRTTable;
-    ShellInstallRTTable();
-    EngineHooks hooks{};
-    hooks.eventAvail = NoEvent;
-    EngineHooks savedHooks = EngineSetHooks(hooks);
-    UHandle code = ReadClumpCode(QB_MATHSLOTS_CODE);
-    ASSERT_NE(code, nullptr);
-
     const floatExt tiny = ldexpExt(EOne, -100);  // beyond a double's precision
     const floatExt huge = ldexpExt(EOne, 16000);  // beyond a double's range
     struct { float64 x; floatExt a, b; } cases[kMathCases] = {
@@ -233,23 +261,17 @@ TEST(RTTable, ClumpCallsMathRoutinesThroughTheirSlots) {
         {__builtin_nan(""), __builtin_inff128(), EOne},
         {0x1p52 + 0.5, -floatExt(2.5) - tiny, floatExt(0.5)},
     };
-    {
-        ScopedPreferences prefs("*ESys.StdNParallel: 0\n");
-        ASSERT_EQ(InitExec(), mgNoErr);
-        TestDataSpace t(kVIKindStandard, 1, int32(sizeof(MathClumpData)));
-        MathClumpData *d = reinterpret_cast<MathClumpData *>(*t.dsh + sizeof(DataSpace));
-        t.AddClump(offsetof(MathClumpData, clump));
+    auto fill = [&cases](uint8 *data) {
+        MathClumpData *d = reinterpret_cast<MathClumpData *>(data);
         d->count = kMathCases;
         for (int32 i = 0; i < kMathCases; i++) {
             d->cases[i].x = cases[i].x;
             StoreExt(d->cases[i].a, cases[i].a);
             StoreExt(d->cases[i].b, cases[i].b);
         }
-        ASSERT_EQ(InitCode(code, t.dsh), mgNoErr);
-        ASSERT_EQ(VIGetFlags(t.vi) & kVIFlagNotExecutable, 0u) << "the patch list failed";
-        CodeInitCodePtrsMsg(t.dsh);
-        EnqPrEQ(gESysRQs[0], &d->clump);
-        EXPECT_EQ(Exec(&gEC[0]), 0);
+    };
+    auto check = [&cases](const uint8 *data) {
+        const MathClumpData *d = reinterpret_cast<const MathClumpData *>(data);
         for (int32 i = 0; i < kMathCases; i++) {
             const MathCase &got = d->cases[i];
             const float64 x = cases[i].x;
@@ -262,9 +284,80 @@ TEST(RTTable, ClumpCallsMathRoutinesThroughTheirSlots) {
             EXPECT_TRUE(SameBits(remainderf128(a, b), got.remainderl));
             EXPECT_TRUE(SameBits(truncf128(a), got.aintl));
         }
-        FinishExec();
-    }
-    DisposeClumpCode(code);
-    EngineRestoreHooks(savedHooks);
-    gAppRTTable = savedTable;
+    };
+    RunClumpOnTable(QB_MATHSLOTS_CODE, int32(sizeof(MathClumpData)), fill, check);
+}
+
+namespace {
+
+// One case of tests/app/clumps/numslots.c: two double operands and what the
+// numeric primitives gave for them, two extended operands and their quotient.
+struct NumCase {
+    float64 a, b, add, quotient, remainder, max, min;
+    int32 lt, spare;
+    uint8 xa[16], xb[16], xdiv[16];
+};
+static_assert(sizeof(NumCase) == 112 && offsetof(NumCase, lt) == 56 && offsetof(NumCase, xa) == 64 &&
+              offsetof(NumCase, xdiv) == 96);
+
+constexpr int32 kNumCases = 5;
+
+struct NumClumpData {
+    QE clump;
+    QE *table[2];
+    int32 count;
+    int32 spare;
+    NumCase cases[kNumCases];
+};
+static_assert(offsetof(NumClumpData, cases) == sizeof(QE) + 24);
+
+// Both NaN, or the same bits.
+bool SameOrNaN(float64 got, float64 want) { return got != got ? want != want : SameBits(got, want); }
+
+}  // namespace
+
+// A clump calls numeric primitives through their patch slots with operands
+// and results in its data space (the extended ones 8-aligned): sums,
+// quotient and remainder, maximum and minimum, a comparison and an extended
+// quotient, signed zeros and NaNs included.
+TEST(RTTable, ClumpCallsNumericPrimitivesThroughTheirSlots) {
+    const float64 inf = __builtin_inf(), nan = __builtin_nan("");
+    const struct {
+        float64 a, b, add, quotient, remainder, max, min;
+        int32 lt;
+        floatExt xa, xb, xdiv;
+    } cases[kNumCases] = {
+        {7.5, 2, 9.5, 3, 1.5, 7.5, 2, 0, EOne, floatExt(3),
+         ExtFromBits(0x3FFD555555555555ull, 0x5555555555555555ull)},
+        {-7, 2, -5, -4, 1, 2, -7, 1, floatExt(2), floatExt(3),
+         ExtFromBits(0x3FFE555555555555ull, 0x5555555555555555ull)},
+        {1, nan, nan, nan, nan, nan, nan, 0, ExtFromBits(0, 1), floatExt(2), EZero},
+        {1, 0, 1, inf, nan, 1, 0, 0, EOne, -EZero, -__builtin_inff128()},
+        {-0.0, 0.0, 0.0, nan, nan, -0.0, -0.0, 0, -floatExt(6), floatExt(4), -floatExt(1.5)},
+    };
+    auto fill = [&cases](uint8 *data) {
+        NumClumpData *d = reinterpret_cast<NumClumpData *>(data);
+        d->count = kNumCases;
+        for (int32 i = 0; i < kNumCases; i++) {
+            d->cases[i].a = cases[i].a;
+            d->cases[i].b = cases[i].b;
+            StoreExt(d->cases[i].xa, cases[i].xa);
+            StoreExt(d->cases[i].xb, cases[i].xb);
+        }
+    };
+    auto check = [&cases](const uint8 *data) {
+        const NumClumpData *d = reinterpret_cast<const NumClumpData *>(data);
+        for (int32 i = 0; i < kNumCases; i++) {
+            const NumCase &got = d->cases[i];
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(SameOrNaN(got.add, cases[i].add)) << got.add;
+            EXPECT_TRUE(SameOrNaN(got.quotient, cases[i].quotient)) << got.quotient;
+            EXPECT_TRUE(SameOrNaN(got.remainder, cases[i].remainder)) << got.remainder;
+            EXPECT_TRUE(SameOrNaN(got.max, cases[i].max)) << got.max;
+            EXPECT_TRUE(SameOrNaN(got.min, cases[i].min)) << got.min;
+            EXPECT_EQ(got.lt, cases[i].lt);
+            EXPECT_TRUE(SameBits(cases[i].xdiv, got.xdiv));
+        }
+    };
+    RunClumpOnTable(QB_NUMSLOTS_CODE, int32(sizeof(NumClumpData)), fill, check);
 }

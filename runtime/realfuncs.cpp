@@ -1,0 +1,354 @@
+// The real functions of one operand that compiled code calls through the
+// run-time routine table: rounding, roots, logarithms and exponentials,
+// trigonometric and hyperbolic functions and their inverses, sinc, the split
+// into mantissa and exponent, and sine with cosine, in S, D and X.
+#include <cmath>
+
+#include "platform/extended.h"
+#include "platform/numeric.h"
+#include "platform/qbchar.h"
+#include "platform/qbsupport.h"
+#include "runtime/numprims.h"
+
+// Unless a routine says otherwise, its float32 form widens the operand to
+// float64, computes the float64 form and rounds the result once; only Abs,
+// Neg, Recip, Inc, Dec and Sign work in float32.
+
+namespace {
+
+// Nearest integral value, ties to even: floor(x + 0.5), and where x lies
+// exactly half-way the even one of the two neighbours. The sum is rounded to
+// the working precision before the floor, so 0.49999999999999994 gives 1.
+// x is half-way only when r - 0.5 gives x back: |r - x| alone also rounds to
+// 0.5 for that value, which lies below the half.
+float64 RoundD(float64 x) {
+    const float64 r = floor(x + 0.5);
+    if (fabs(r - x) != 0.5 || r - 0.5 != x) return r;
+    return floor(r * 0.5) * 2;
+}
+
+floatExt RoundX(floatExt x) {
+    const floatExt half = floatExt(0.5);
+    const floatExt r = floorf128(x + half);
+    if (fabsf128(r - x) != half || r - half != x) return r;
+    return floorf128(r / 2) * 2;
+}
+
+// The logarithm of a zero or negative operand is made here, not left to the
+// math library.
+float64 LognD(float64 x) {
+    if (x == 0) return DNegInfinity;
+    if (x < 0) return DNaN;
+    return log(x);
+}
+
+// ln(1 + x) in binary128; away from the ends the rounding error of 1 + x is
+// cancelled by scaling with x / ((1 + x) - 1).
+floatExt Lognp1X(floatExt x) {
+    const floatExt u = x + EOne;
+    if (u == EOne) return x;
+    if (x > floatExt(0.75) || x < floatExt(-0.75)) return logf128(u);
+    return logf128(u) * x / (u - EOne);
+}
+
+float64 SignD(float64 x) {
+    if (std::isnan(x)) return DNaN;
+    if (x == 0) return 0.0;
+    return x > 0 ? 1.0 : -1.0;
+}
+
+// The inverse hyperbolic functions from their logarithmic forms. Each takes
+// the inner term (x*x + 1, x*x - 1 or (1 + x) / (1 - x)) already computed, so
+// that the float32 forms can compute it in float32.
+float64 AsinhD(float64 x, float64 squarePlus1) {
+    if (x >= 0) return log(x + sqrt(squarePlus1));
+    return -log(-x + sqrt(squarePlus1));
+}
+
+floatExt AsinhX(floatExt x) {
+    const floatExt squarePlus1 = x * x + EOne;
+    if (x >= 0) return logf128(x + sqrtf128(squarePlus1));
+    return -logf128(-x + sqrtf128(squarePlus1));
+}
+
+float64 SincD(float64 x) { return x == 0 ? 1.0 : sin(x) / x; }
+
+floatExt SincX(floatExt x) { return x == 0 ? EOne : sinf128(x) / x; }
+
+// x = mantissa * 2^exponent with 1 <= |mantissa| < 2, from frexp's m in
+// [0.5, 1) and e of x converted to float64; doubled(m) makes the mantissa in
+// the operand type. Zeros, infinities and NaNs pass through as the mantissa.
+template <typename T>
+void SplitMantExp(T x, int32 code, T infinity, T (*doubled)(float64), T &mantissa, T &exponent) {
+    if (x == 0) {
+        mantissa = x;
+        exponent = x;
+    } else if (int32 kind = ClassifyFloatNumber(&x, code); kind != floatFinite) {
+        mantissa = x;
+        exponent = kind == floatNaN ? x : infinity;
+    } else {
+        int ex = 0;
+        const float64 m = frexp(float64(x), &ex);
+        mantissa = doubled(m);
+        exponent = m == 0 ? T(0) : T(ex - 1);
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+void RTfAbsS(const float32 *x, float32 *result) { *result = std::fabs(*x); }
+void RTfAbsD(const float64 *x, float64 *result) { *result = fabs(*x); }
+void RTfAbsX(const floatExt *x, floatExt *result) { StoreExt(result, fabsf128(LoadExt(x))); }
+
+void RTfRoundS(const float32 *x, float32 *result) { *result = float32(RoundD(float64(*x))); }
+void RTfRoundD(const float64 *x, float64 *result) { *result = RoundD(*x); }
+void RTfRoundX(const floatExt *x, floatExt *result) { StoreExt(result, RoundX(LoadExt(x))); }
+
+void RTfNegS(const float32 *x, float32 *result) { *result = -*x; }
+void RTfNegD(const float64 *x, float64 *result) { *result = -*x; }
+void RTfNegX(const floatExt *x, floatExt *result) { StoreExt(result, -LoadExt(x)); }
+
+void RTfSqrtS(const float32 *x, float32 *result) { *result = float32(sqrt(float64(*x))); }
+void RTfSqrtD(const float64 *x, float64 *result) { *result = sqrt(*x); }
+void RTfSqrtX(const floatExt *x, floatExt *result) { StoreExt(result, sqrtf128(LoadExt(x))); }
+
+void RTfLognS(const float32 *x, float32 *result) { *result = float32(LognD(float64(*x))); }
+void RTfLognD(const float64 *x, float64 *result) { *result = LognD(*x); }
+void RTfLognX(const floatExt *x, floatExt *result) { StoreExt(result, logf128(LoadExt(x))); }
+
+void RTfLog10S(const float32 *x, float32 *result) { *result = float32(log10(float64(*x))); }
+void RTfLog10D(const float64 *x, float64 *result) { *result = log10(*x); }
+void RTfLog10X(const floatExt *x, floatExt *result) { StoreExt(result, log10f128(LoadExt(x))); }
+
+// Two natural logarithms and one division.
+void RTfLog2S(const float32 *x, float32 *result) {
+    *result = float32(log(float64(*x)) / log(2.0));
+}
+void RTfLog2D(const float64 *x, float64 *result) { *result = log(*x) / log(2.0); }
+void RTfLog2X(const floatExt *x, floatExt *result) {
+    StoreExt(result, logf128(LoadExt(x)) / logf128(floatExt(2)));
+}
+
+void RTfLognp1S(const float32 *x, float32 *result) { *result = float32(log1p(float64(*x))); }
+void RTfLognp1D(const float64 *x, float64 *result) { *result = log1p(*x); }
+void RTfLognp1X(const floatExt *x, floatExt *result) { StoreExt(result, Lognp1X(LoadExt(x))); }
+
+void RTfExpS(const float32 *x, float32 *result) { *result = float32(exp(float64(*x))); }
+void RTfExpD(const float64 *x, float64 *result) { *result = exp(*x); }
+void RTfExpX(const floatExt *x, floatExt *result) { StoreExt(result, expf128(LoadExt(x))); }
+
+// exp(x) + (-1), with no separate path for small x.
+void RTfExpm1S(const float32 *x, float32 *result) {
+    *result = float32(exp(float64(*x)) + (-1.0));
+}
+void RTfExpm1D(const float64 *x, float64 *result) { *result = exp(*x) + (-1.0); }
+void RTfExpm1X(const floatExt *x, floatExt *result) {
+    StoreExt(result, expf128(LoadExt(x)) + (-EOne));
+}
+
+void RTfPow10S(const float32 *x, float32 *result) { *result = float32(pow(10.0, float64(*x))); }
+void RTfPow10D(const float64 *x, float64 *result) { *result = pow(10.0, *x); }
+void RTfPow10X(const floatExt *x, floatExt *result) {
+    StoreExt(result, powf128(floatExt(10), LoadExt(x)));
+}
+
+void RTfPow2S(const float32 *x, float32 *result) { *result = float32(pow(2.0, float64(*x))); }
+void RTfPow2D(const float64 *x, float64 *result) { *result = pow(2.0, *x); }
+void RTfPow2X(const floatExt *x, floatExt *result) {
+    StoreExt(result, powf128(floatExt(2), LoadExt(x)));
+}
+
+void RTfRecipS(const float32 *x, float32 *result) { *result = 1.0f / *x; }
+void RTfRecipD(const float64 *x, float64 *result) { *result = 1.0 / *x; }
+void RTfRecipX(const floatExt *x, floatExt *result) { StoreExt(result, EOne / LoadExt(x)); }
+
+void RTfCeilS(const float32 *x, float32 *result) { *result = float32(ceil(float64(*x))); }
+void RTfCeilD(const float64 *x, float64 *result) { *result = ceil(*x); }
+void RTfCeilX(const floatExt *x, floatExt *result) { StoreExt(result, ceilf128(LoadExt(x))); }
+
+void RTfFloorS(const float32 *x, float32 *result) { *result = float32(floor(float64(*x))); }
+void RTfFloorD(const float64 *x, float64 *result) { *result = floor(*x); }
+void RTfFloorX(const floatExt *x, floatExt *result) { StoreExt(result, floorf128(LoadExt(x))); }
+
+void RTfIncS(const float32 *x, float32 *result) { *result = *x + 1.0f; }
+void RTfIncD(const float64 *x, float64 *result) { *result = *x + 1.0; }
+void RTfIncX(const floatExt *x, floatExt *result) { StoreExt(result, LoadExt(x) + EOne); }
+
+void RTfDecS(const float32 *x, float32 *result) { *result = *x - 1.0f; }
+void RTfDecD(const float64 *x, float64 *result) { *result = *x - 1.0; }
+void RTfDecX(const floatExt *x, floatExt *result) { StoreExt(result, LoadExt(x) - EOne); }
+
+// -1, 0 or 1; both zeros give +0 and a NaN gives the NaN constant.
+void RTfSignS(const float32 *x, float32 *result) {
+    const float32 v = *x;
+    if (std::isnan(v)) {
+        *result = float32(DNaN);
+    } else if (v == 0) {
+        *result = 0.0f;
+    } else {
+        *result = v > 0 ? 1.0f : -1.0f;
+    }
+}
+void RTfSignD(const float64 *x, float64 *result) { *result = SignD(*x); }
+void RTfSignX(const floatExt *x, floatExt *result) {
+    const floatExt v = LoadExt(x);
+    floatExt sign;
+    if (ClassifyFloatNumber(&v, 11) == floatNaN) {
+        sign = ENaN;
+    } else if (v == 0) {
+        sign = EZero;
+    } else {
+        sign = v > 0 ? EOne : -EOne;
+    }
+    StoreExt(result, sign);
+}
+
+void RTfSinS(const float32 *x, float32 *result) { *result = float32(sin(float64(*x))); }
+void RTfSinD(const float64 *x, float64 *result) { *result = sin(*x); }
+void RTfSinX(const floatExt *x, floatExt *result) { StoreExt(result, sinf128(LoadExt(x))); }
+
+void RTfCosS(const float32 *x, float32 *result) { *result = float32(cos(float64(*x))); }
+void RTfCosD(const float64 *x, float64 *result) { *result = cos(*x); }
+void RTfCosX(const floatExt *x, floatExt *result) { StoreExt(result, cosf128(LoadExt(x))); }
+
+void RTfTanS(const float32 *x, float32 *result) { *result = float32(tan(float64(*x))); }
+void RTfTanD(const float64 *x, float64 *result) { *result = tan(*x); }
+void RTfTanX(const floatExt *x, floatExt *result) { StoreExt(result, tanf128(LoadExt(x))); }
+
+// The reciprocal functions: one division after the function, so a zero
+// denominator gives an infinity.
+void RTfSecS(const float32 *x, float32 *result) { *result = float32(1.0 / cos(float64(*x))); }
+void RTfSecD(const float64 *x, float64 *result) { *result = 1.0 / cos(*x); }
+void RTfSecX(const floatExt *x, floatExt *result) {
+    StoreExt(result, EOne / cosf128(LoadExt(x)));
+}
+
+void RTfCscS(const float32 *x, float32 *result) { *result = float32(1.0 / sin(float64(*x))); }
+void RTfCscD(const float64 *x, float64 *result) { *result = 1.0 / sin(*x); }
+void RTfCscX(const floatExt *x, floatExt *result) {
+    StoreExt(result, EOne / sinf128(LoadExt(x)));
+}
+
+void RTfCotS(const float32 *x, float32 *result) { *result = float32(1.0 / tan(float64(*x))); }
+void RTfCotD(const float64 *x, float64 *result) { *result = 1.0 / tan(*x); }
+void RTfCotX(const floatExt *x, floatExt *result) {
+    StoreExt(result, EOne / tanf128(LoadExt(x)));
+}
+
+void RTfAsinS(const float32 *x, float32 *result) { *result = float32(asin(float64(*x))); }
+void RTfAsinD(const float64 *x, float64 *result) { *result = asin(*x); }
+void RTfAsinX(const floatExt *x, floatExt *result) { StoreExt(result, asinf128(LoadExt(x))); }
+
+void RTfAcosS(const float32 *x, float32 *result) { *result = float32(acos(float64(*x))); }
+void RTfAcosD(const float64 *x, float64 *result) { *result = acos(*x); }
+void RTfAcosX(const floatExt *x, floatExt *result) { StoreExt(result, acosf128(LoadExt(x))); }
+
+void RTfAtanS(const float32 *x, float32 *result) { *result = float32(atan(float64(*x))); }
+void RTfAtanD(const float64 *x, float64 *result) { *result = atan(*x); }
+void RTfAtanX(const floatExt *x, floatExt *result) { StoreExt(result, atanf128(LoadExt(x))); }
+
+void RTfSinhS(const float32 *x, float32 *result) { *result = float32(sinh(float64(*x))); }
+void RTfSinhD(const float64 *x, float64 *result) { *result = sinh(*x); }
+void RTfSinhX(const floatExt *x, floatExt *result) { StoreExt(result, sinhf128(LoadExt(x))); }
+
+void RTfCoshS(const float32 *x, float32 *result) { *result = float32(cosh(float64(*x))); }
+void RTfCoshD(const float64 *x, float64 *result) { *result = cosh(*x); }
+void RTfCoshX(const floatExt *x, floatExt *result) { StoreExt(result, coshf128(LoadExt(x))); }
+
+void RTfTanhS(const float32 *x, float32 *result) { *result = float32(tanh(float64(*x))); }
+void RTfTanhD(const float64 *x, float64 *result) { *result = tanh(*x); }
+void RTfTanhX(const floatExt *x, floatExt *result) { StoreExt(result, tanhf128(LoadExt(x))); }
+
+// x >= 0: ln(x + sqrt(x*x + 1)); otherwise (negative or NaN) the same of -x,
+// negated.
+void RTfAsinhS(const float32 *x, float32 *result) {
+    const float32 v = *x;
+    const float32 squarePlus1 = v * v + 1.0f;
+    *result = float32(AsinhD(float64(v), float64(squarePlus1)));
+}
+void RTfAsinhD(const float64 *x, float64 *result) {
+    const float64 v = *x;
+    *result = AsinhD(v, v * v + 1.0);
+}
+void RTfAsinhX(const floatExt *x, floatExt *result) { StoreExt(result, AsinhX(LoadExt(x))); }
+
+// ln(x + sqrt(x*x - 1)), with no domain test: x < 1 gives NaN.
+void RTfAcoshS(const float32 *x, float32 *result) {
+    const float32 v = *x;
+    const float32 squareMinus1 = v * v - 1.0f;
+    *result = float32(log(float64(v) + sqrt(float64(squareMinus1))));
+}
+void RTfAcoshD(const float64 *x, float64 *result) {
+    const float64 v = *x;
+    *result = log(v + sqrt(v * v - 1.0));
+}
+void RTfAcoshX(const floatExt *x, floatExt *result) {
+    const floatExt v = LoadExt(x);
+    StoreExt(result, logf128(v + sqrtf128(v * v - EOne)));
+}
+
+// 0.5 * ln((1 + x) / (1 - x)): x = 1 gives +inf, x = -1 gives -inf.
+void RTfAtanhS(const float32 *x, float32 *result) {
+    const float32 v = *x;
+    const float32 ratio = (1.0f + v) / (1.0f - v);
+    *result = float32(0.5 * log(float64(ratio)));
+}
+void RTfAtanhD(const float64 *x, float64 *result) {
+    const float64 v = *x;
+    *result = 0.5 * log((1.0 + v) / (1.0 - v));
+}
+void RTfAtanhX(const floatExt *x, floatExt *result) {
+    const floatExt v = LoadExt(x);
+    StoreExt(result, logf128((EOne + v) / (EOne - v)) / 2);
+}
+
+// sin(x) / x, exactly 1 at either zero.
+void RTfSincS(const float32 *x, float32 *result) { *result = float32(SincD(float64(*x))); }
+void RTfSincD(const float64 *x, float64 *result) { *result = SincD(*x); }
+void RTfSincX(const floatExt *x, floatExt *result) { StoreExt(result, SincX(LoadExt(x))); }
+
+// x = mantissa * 2^exponent with 1 <= |mantissa| < 2. A zero gives itself
+// for both; an infinity gives itself and +inf, a NaN itself for both. Either
+// result pointer may be null. The float32 form rounds frexp's fraction to
+// float32 before doubling it; the extended form splits x converted to
+// float64, so its mantissa has float64 precision and range.
+void RTfGetMantExpS(const float32 *x, float32 *mantissa, float32 *exponent) {
+    float32 m, e;
+    SplitMantExp<float32>(*x, 9, float32(DInfinity), [](float64 f) { return 2 * float32(f); }, m, e);
+    if (mantissa) *mantissa = m;
+    if (exponent) *exponent = e;
+}
+void RTfGetMantExpD(const float64 *x, float64 *mantissa, float64 *exponent) {
+    float64 m, e;
+    SplitMantExp<float64>(*x, 10, DInfinity, [](float64 f) { return 2 * f; }, m, e);
+    if (mantissa) *mantissa = m;
+    if (exponent) *exponent = e;
+}
+void RTfGetMantExpX(const floatExt *x, floatExt *mantissa, floatExt *exponent) {
+    floatExt m, e;
+    SplitMantExp<floatExt>(LoadExt(x), 11, EInfinity, [](float64 f) { return 2 * floatExt(f); }, m, e);
+    if (mantissa) StoreExt(mantissa, m);
+    if (exponent) StoreExt(exponent, e);
+}
+
+// The Sin and Cos results of the same precision; x is read before either
+// result is written, and either result pointer may be null.
+void RTfSinCosS(const float32 *x, float32 *sine, float32 *cosine) {
+    const float32 v = *x;
+    if (sine) RTfSinS(&v, sine);
+    if (cosine) RTfCosS(&v, cosine);
+}
+void RTfSinCosD(const float64 *x, float64 *sine, float64 *cosine) {
+    const float64 v = *x;
+    if (sine) RTfSinD(&v, sine);
+    if (cosine) RTfCosD(&v, cosine);
+}
+void RTfSinCosX(const floatExt *x, floatExt *sine, floatExt *cosine) {
+    const floatExt v = LoadExt(x);
+    if (sine) RTfSinX(&v, sine);
+    if (cosine) RTfCosX(&v, cosine);
+}
+
+}  // extern "C"
