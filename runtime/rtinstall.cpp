@@ -3,6 +3,7 @@
 
 #include "runtime/fileio.h"
 #include "runtime/omid.h"
+#include "runtime/units.h"
 #include "types/typeshooks.h"
 
 void RTInstallTypesHooks(void) {
@@ -10,5 +11,7 @@ void RTInstallTypesHooks(void) {
     hooks.omIdCmp = OMIdCmp;
     hooks.omIdStandardize = OMIdStandardize;
     hooks.checkEnoughBytesLeft = CheckEnoughBytesLeft;
+    hooks.initUnitManager = InitUnitManager;
+    hooks.disposeUnitManager = DisposeUnitManager;
     TypesSetHooks(hooks);
 }

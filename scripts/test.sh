@@ -70,6 +70,9 @@ fuzzers=(
   # List menus' fuzzer: 'STR#' lists loaded as menus, sized, drawn and given
   # every message, shortcuts, groups, links and tags on arbitrary items.
   menu
+  # The unit manager's fuzzer: unit text in both modes, matched and written
+  # back, unit descriptors' terms written, and text read as numbers at any offset.
+  units
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.

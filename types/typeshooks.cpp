@@ -9,6 +9,7 @@
 #include "platform/bigendian.h"
 #include "platform/qberrors.h"
 #include "types/objlist.h"
+#include "types/typedesc.h"
 
 namespace {
 
@@ -50,6 +51,16 @@ MgErr omIdStandardize(uint8 *, int32) { return mgNoErr; }
 MgErr checkEnoughBytesLeft(File, int32) { return mgNoErr; }
 
 void redrawTagControls() {}
+
+// rad, sr, s, m, kg, A, K, mol, cd; no value aligns to more than 8 bytes in
+// a data space.
+MgErr initUnitManager() {
+    gTotalUnitBases = 9;
+    gCompile.alignLimit = 8;
+    return mgNoErr;
+}
+
+void disposeUnitManager() {}
 
 }  // namespace types_defaults
 

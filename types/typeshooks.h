@@ -6,8 +6,9 @@
 // the check of the bytes left in a file that the reader of flattened data
 // makes, which the run-time library above registers at start-up, and the
 // redraw of Tag controls when the tag list changes, which the panel layers
-// register. The defaults work on their own, so the type layer and its tests
-// run without them.
+// register, and the unit manager's start-up, which the run-time library
+// registers. The defaults work on their own, so the type layer and its
+// tests run without them.
 #pragma once
 
 #include "platform/hooktable.h"
@@ -61,7 +62,15 @@
     /* Redraws every Tag control of every front panel that has a window, */              \
     /* after a tag list was installed (called without the tag-list mutex). */            \
     /* Default: nothing (no panel is shown without the panel layers). */                 \
-    X(void, redrawTagControls, (void))
+    X(void, redrawTagControls, (void))                                                   \
+    /* Starts the unit manager, which InitTypes runs before the type heap: */            \
+    /* it sets gTotalUnitBases and the data-space builder's alignment limit. */          \
+    /* Returns mgNoErr or its error. Default: the settings of the built-in */            \
+    /* unit table (9 base units, limit 8) without the units themselves. */               \
+    X(MgErr, initUnitManager, (void))                                                    \
+    /* Releases what initUnitManager made (FinishTypes then puts both */                 \
+    /* settings back to 0). Default: nothing. */                                         \
+    X(void, disposeUnitManager, (void))
 
 QB_HOOK_STRUCT(TypesHooks, QB_TYPES_HOOKS);
 
