@@ -255,6 +255,20 @@ TEST_F(Interp, PointsLieWhereTheTypeSystemPutsThem) {
     }
 }
 
+// Plain numbers start after the count where the type system puts an array's
+// first element, under any alignment limit.
+TEST_F(Interp, PlainNumbersLieWhereTheTypeSystemPutsThem) {
+    for (int16 limitValue : {0, 1, 2, 3, 4, 5, 6, 8, 12, 16}) {
+        ScopedAlignLimit limit(limitValue);
+        for (int32 code : kEveryCode) {
+            SCOPED_TRACE(std::string(kNotation[code]) + " limit " + std::to_string(limitValue));
+            TestArray a(code, {10, 20, 30});
+            EXPECT_EQ(Interpolate(a.types(), a.h, 1.5), 25);
+            EXPECT_EQ(Threshold(a.types(), a.h, 0, 25), 1.5);
+        }
+    }
+}
+
 // Nothing to read gives NaN from both routines: no array, no elements, or
 // more elements than the handle holds.
 TEST_F(Interp, EmptyOrIllFittingArraysGiveNaN) {
