@@ -1,6 +1,8 @@
 // Shared by the tests of the numeric primitives: a routine of the run-time
 // routine table found by its name in the slot list and called through its
-// slot, the way compiled code calls it.
+// slot of the engine's table, the way compiled code calls it. The tests link
+// the generated table, installed as the engine's before they run
+// (tests/app/rtslot_install.cpp).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/rttable.h"
+#include "exec/codeblock.h"
 
 namespace rtslot {
 
@@ -36,8 +38,8 @@ inline const std::map<std::string, int32> &Slots() {
 }  // namespace rtslot
 
 // The routine in the slot of name, typed as compiled code calls it; null
-// (and a test failure) when the list has no such name or the slot holds the
-// stand-in for absent routines.
+// (and a test failure) when the list has no such name or no table is
+// installed. An absent routine's slot holds the stand-in, which asserts.
 template <typename F>
 F *RTSlot(const char *name) {
     const auto &slots = rtslot::Slots();
@@ -46,10 +48,9 @@ F *RTSlot(const char *name) {
         ADD_FAILURE() << name << " has no slot";
         return nullptr;
     }
-    QBRTProc proc = QBRTTable[it->second];
-    if (proc == reinterpret_cast<QBRTProc>(NonExistingQBRTError)) {
-        ADD_FAILURE() << name << " is absent from the routine table";
+    if (!gAppRTTable) {
+        ADD_FAILURE() << "no run-time routine table is installed";
         return nullptr;
     }
-    return reinterpret_cast<F *>(proc);
+    return reinterpret_cast<F *>(gAppRTTable[it->second]);
 }
