@@ -81,8 +81,10 @@ int32 UnitCvtFactor(const char *text, float64 *offset, float64 *factor, ConstTDP
 // Converts the value at src of numeric code (the unit flag 0x10 ignored) to
 // base units when toBase is non-zero ((x + offset) * factor), else from
 // them (y / factor - offset), and stores it at dst as the same code. Complex
-// codes convert both parts; codes other than float64 are computed in float64
-// (complex float64 for complex codes) through ConvertNum. src and dst may be
+// codes convert both parts; the other real codes (float32, extended, int8 ..
+// uint32) are computed in float64 (complex float64 for complex codes) through
+// ConvertNum. numNone, int64, uint64 and every code outside 1..14 (flag
+// dropped) have no value to convert: dst is not written. src and dst may be
 // the same; any alignment.
 void UnitConv2(const void *src, int32 toBase, void *dst, int32 code, float64 offset, float64 factor);
 // Writes the text form of a descriptor's unit content (be16 term count, then

@@ -75,19 +75,24 @@ extern "C" int32 TDToBetterUnitString(const uint8 *content, char *buf) {
 extern "C" void UnitConv2(const void *src, int32 toBase, void *dst, int32 code, float64 offset, float64 factor) {
     auto convert = [&](float64 x) { return toBase ? (x + offset) * factor : x / factor - offset; };
     code &= ~0x10;
+    // Only the types ConvertNum takes to and from float64 have a value to
+    // convert: none, the 64-bit integers and codes beyond the complex ones
+    // leave the destination as it is.
+    const bool convertible = code >= numInt8 && code <= numComplexExt && code != numInt64 && code != numUInt64;
+    if (!convertible) return;
     if (code == numFloat64) {
-        float64 x;
+        float64 x = 0;
         memcpy(&x, src, sizeof x);
         x = convert(x);
         memcpy(dst, &x, sizeof x);
     } else if (NumClass(code) == numClassComplex) {
-        cmplx128 z;
+        cmplx128 z{};
         ConvertNum(code, src, numComplex128, &z);
         z.re = convert(z.re);
         z.im = convert(z.im);
         ConvertNum(numComplex128, &z, code, dst);
     } else {
-        float64 x;
+        float64 x = 0;
         ConvertNum(code, src, numFloat64, &x);
         x = convert(x);
         ConvertNum(numFloat64, &x, code, dst);
