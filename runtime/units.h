@@ -8,10 +8,9 @@
 #include "platform/objheap.h"
 #include "types/typedesc.h"
 
-// The base units of the unit table (rad, sr, s, m, kg, A, K, mol, cd) and the
-// placeholders $1..$9 that text may name: every base word a parsed record can
-// hold, so a record has room for each of them once.
-constexpr int32 kUnitBaseCount = 9;
+// The base units of the unit table (kUnitBaseCount, types/typedesc.h) and
+// the placeholders $1..$9 that text may name: every base word a parsed record
+// can hold, so a record has room for each of them once.
 constexpr int32 kUnitMaxPlaceholder = 9;
 constexpr int32 kUnitMaxTerms = kUnitBaseCount + kUnitMaxPlaceholder;
 
@@ -52,8 +51,8 @@ enum UnitParseError : int32 {
 };
 
 extern "C" {
-// Starts the unit manager: counts the base units of the table into
-// gTotalUnitBases, sets the data-space builder's alignment limit to 8,
+// Starts the unit manager: sets gTotalUnitBases to kUnitBaseCount and the
+// data-space builder's alignment limit to kDataSpaceAlignLimit,
 // allocates the record block (the scratch record, then one record per
 // derived unit) and parses every definition.
 // Returns: mgNoErr; mgErrMemFull when the block cannot be allocated (after
