@@ -412,6 +412,11 @@ TEST(Units, WritesTheTermsOfADescriptor) {
     };
     for (const TextCase &c : cases) EXPECT_EQ(UnitString(Content(c.terms)), c.text);
     EXPECT_EQ(UnitString(Content({{m, 1}}, -4)), "") << "a negative count has no terms";
+    // Before start-up has counted the base units they are named all the same.
+    const int32 bases = gTotalUnitBases;
+    gTotalUnitBases = 0;
+    EXPECT_EQ(UnitString(Content({{s, -2}, {BaseWord(kg, 11), 1}})), "s^-2 Mg");
+    gTotalUnitBases = bases;
 }
 
 // A kilogram with a prefix is written as grams with the prefix three powers
