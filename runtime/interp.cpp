@@ -117,7 +117,7 @@ template <int32 kCode>
 const uint8 *OpenPlain(RawArray raw) {
     const int32 limit = gCompile.alignLimit, part = Number<kCode>::kPartSize;
     const int32 align = limit < 2 ? 1 : part < limit ? part : limit;
-    const int32 first = (align & (align - 1)) == 0 ? (4 + align - 1) & -align : (4 + align - 1) / align * align;
+    const int32 first = (4 + align - 1) / align * align;
     if (first + int64(raw.count) * Number<kCode>::kSize > raw.size) return nullptr;
     return raw.data + first;
 }
@@ -171,16 +171,12 @@ struct Threshold {
         constexpr int32 kStride = Number<kCode>::kSize;
         const uint8 *first = OpenPlain<kCode>(raw);
         if (!first) return DNaN;
-        const uint8 *p = first + int64(start) * kStride, *end = first + int64(raw.count) * kStride;
-        float64 y = Y::Read(p);
+        float64 y = Y::Read(first + int64(start) * kStride);
         if (t <= y) return start;
-        for (p += kStride; p != end; p += kStride) {
+        for (int32 i = start + 1; i < raw.count; i++) {
             const float64 yPrev = y;
-            y = Y::Read(p);
-            if (t <= y) {
-                const int32 i = int32((p - first) / kStride);
-                return float64(i - 1) + (t - yPrev) / (y - yPrev);
-            }
+            y = Y::Read(first + int64(i) * kStride);
+            if (t <= y) return float64(i - 1) + (t - yPrev) / (y - yPrev);
         }
         return float64(raw.count - 1);
     }
