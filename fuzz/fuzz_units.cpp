@@ -2,9 +2,11 @@
 // first byte picks what the rest is: unit text parsed as user text or as a
 // definition, each parse checked and its record written back as text and
 // parsed again; unit text matched against a unit descriptor built from the
-// input; the terms of unit content of any count written as text; or a long
-// string read as a number from any offset. Built with libFuzzer under clang,
-// and replayed over the corpus by fuzz_replay.cpp.
+// input; the terms of unit content of any count written as text; a long
+// string read as a number from any offset; or a value of any numeric code,
+// valid or not, converted to and from base units. Built with libFuzzer under
+// clang, and replayed over the corpus by fuzz_replay.cpp.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +27,7 @@ namespace {
 // Longer texts and contents teach nothing the short ones do not.
 constexpr size_t kMaxInput = 1 << 14;
 
-enum Op { opParseUser, opParseDefinition, opCvtFactor, opUnitString, opStrToNum, opCount };
+enum Op { opParseUser, opParseDefinition, opCvtFactor, opUnitString, opStrToNum, opConvert, opCount };
 
 void Require(bool ok) {
     if (!ok) abort();
@@ -181,6 +183,30 @@ void ReadNumber(const uint8_t *data, size_t size) {
     DSDisposeHandle(h);
 }
 
+// A value of the input's code (any int32) and bytes, converted to base
+// units and back by an offset and factor of the input. A code without a
+// value to convert leaves the destination as it was; no code reads or
+// writes beyond the largest value.
+void ConvertValue(const uint8_t *data, size_t size) {
+    constexpr size_t kHead = sizeof(int32) + 2 * sizeof(float64);
+    if (size < kHead) return;
+    int32 code;
+    float64 offset, factor;
+    memcpy(&code, data, sizeof code);
+    memcpy(&offset, data + 4, sizeof offset);
+    memcpy(&factor, data + 12, sizeof factor);
+    uint8 value[sizeof(cmplxExt)] = {};
+    memcpy(value, data + kHead, std::min(size - kHead, sizeof value));
+    uint8 dst[sizeof(cmplxExt)];
+    memset(dst, 0xA5, sizeof dst);
+    UnitConv2(value, 1, dst, code, offset, factor);
+    UnitConv2(dst, 0, dst, code, offset, factor);
+    const int32 c = code & ~0x10;
+    const bool convertible = c >= numInt8 && c <= numComplexExt && c != numInt64 && c != numUInt64;
+    const size_t written = convertible ? size_t(NumSize(c)) : 0;
+    for (size_t i = written; i < sizeof dst; i++) Require(dst[i] == 0xA5);
+}
+
 }  // namespace
 
 // The platform up to its support routines, through the program's start-up,
@@ -201,6 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     case opCvtFactor: MatchText(body, n); break;
     case opUnitString: WriteTerms(body, n); break;
     case opStrToNum: ReadNumber(body, n); break;
+    case opConvert: ConvertValue(body, n); break;
     }
     return 0;
 }

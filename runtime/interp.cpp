@@ -108,6 +108,10 @@ bool OpenPoints(RawArray raw, int32 types, PointsView *view) {
     return true;
 }
 
+// The offset of the first element behind an array's int32 count under an
+// alignment of align bytes.
+constexpr int32 AfterCount(int32 align) { return (4 + align - 1) / align * align; }
+
 // The first plain number of type kCode, laid out as the type system lays out
 // an array of it; null when the elements do not fit the handle. The offset is
 // AlignDatum's for a number after the count, without its descriptor walk,
@@ -115,9 +119,11 @@ bool OpenPoints(RawArray raw, int32 types, PointsView *view) {
 // the size of its part, limited by the alignment limit (none below 2).
 template <int32 kCode>
 const uint8 *OpenPlain(RawArray raw) {
-    const int32 limit = gCompile.alignLimit, part = Number<kCode>::kPartSize;
-    const int32 align = limit < 2 ? 1 : part < limit ? part : limit;
-    const int32 first = (align & (align - 1)) == 0 ? (4 + align - 1) & -align : (4 + align - 1) / align * align;
+    constexpr int32 kPart = Number<kCode>::kPartSize;
+    const int32 limit = gCompile.alignLimit;
+    // A limit of the part's size or more, the usual case, aligns to the part
+    // itself: an offset known when compiling.
+    const int32 first = limit >= kPart ? AfterCount(kPart) : AfterCount(limit < 2 ? 1 : limit);
     if (first + int64(raw.count) * Number<kCode>::kSize > raw.size) return nullptr;
     return raw.data + first;
 }
@@ -171,16 +177,12 @@ struct Threshold {
         constexpr int32 kStride = Number<kCode>::kSize;
         const uint8 *first = OpenPlain<kCode>(raw);
         if (!first) return DNaN;
-        const uint8 *p = first + int64(start) * kStride, *end = first + int64(raw.count) * kStride;
-        float64 y = Y::Read(p);
+        float64 y = Y::Read(first + int64(start) * kStride);
         if (t <= y) return start;
-        for (p += kStride; p != end; p += kStride) {
+        for (int32 i = start + 1; i < raw.count; i++) {
             const float64 yPrev = y;
-            y = Y::Read(p);
-            if (t <= y) {
-                const int32 i = int32((p - first) / kStride);
-                return float64(i - 1) + (t - yPrev) / (y - yPrev);
-            }
+            y = Y::Read(first + int64(i) * kStride);
+            if (t <= y) return float64(i - 1) + (t - yPrev) / (y - yPrev);
         }
         return float64(raw.count - 1);
     }

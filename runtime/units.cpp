@@ -4,9 +4,11 @@
 // UnitCvtFactor for the format and scan engines on any thread).
 #include "runtime/units.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "platform/qbchar.h"
 #include "platform/qbdebug.h"
@@ -18,10 +20,9 @@ namespace {
 
 const char kDBSource[] = "units";
 
-// No value aligns to more than 8 bytes in a data space.
-constexpr int16 kDataSpaceAlignLimit = 8;
-// Exponent digits beyond this only have to stay too large for 16 bits.
-constexpr int32 kExponentCap = 1000000;
+// Placeholder and exponent digits beyond this only have to stay too large
+// for their range.
+constexpr int32 kDigitsCap = 1000000;
 
 // The record block: the scratch record, then one record per derived row in
 // table order. Null before start-up.
@@ -48,6 +49,16 @@ void ClearRecord(UnitRec *rec) {
 }
 
 bool FitsExponent(int32 e) { return e >= INT16_MIN && e <= INT16_MAX; }
+
+// Reads the decimal digits at *cursor (none gives 0) and moves it behind
+// them. Returns their value, capped at kDigitsCap.
+int32 ReadCappedDigits(const char **cursor) {
+    const char *p = *cursor;
+    int32 n = 0;
+    for (; IsDigit(*p); p++) n = std::min(n * 10 + (*p - '0'), kDigitsCap);
+    *cursor = p;
+    return n;
+}
 
 // Whether a number starts at p: a digit, a decimal point before a digit, or
 // the word pi standing alone.
@@ -128,8 +139,7 @@ int32 LookUpName(const char **cursor, int32 *row, int32 *placeholder) {
     if (!*p) return unitErrUnitMissing;
     if (*p == '$') {
         const char *q = p + 1;
-        int32 n = 0;
-        for (; IsDigit(*q); q++) n = n * 10 + (*q - '0') > kExponentCap ? kExponentCap : n * 10 + (*q - '0');
+        const int32 n = ReadCappedDigits(&q);
         if (q == p + 1 || n < 1 || n > kUnitMaxPlaceholder) return unitErrBadPlaceholder;
         *placeholder = n;
         *cursor = q;
@@ -186,8 +196,7 @@ int32 ReadExponent(const char **cursor, int32 *exponent) {
         *cursor = p;
         return unitErrExponentMissing;
     }
-    int32 n = 0;
-    for (; IsDigit(*digits); digits++) n = n * 10 + (*digits - '0') > kExponentCap ? kExponentCap : n * 10 + (*digits - '0');
+    const int32 n = ReadCappedDigits(&digits);
     *exponent = negative ? -n : n;
     *cursor = digits;
     return 0;
@@ -245,7 +254,12 @@ bool TermsEqual(const UnitRec *rec, const uint8 *content) {
     return true;
 }
 
-bool IsUnitDescriptor(ConstTDPtr td) { return TDTypeCode(td) >= tdUnitFloat32 && TDTypeCode(td) <= tdUnitComplexExt; }
+// Whether td is a number with a unit: of class 4 (real with a unit) or 5
+// (complex with a unit) in the type layer's numeric classes.
+bool IsUnitDescriptor(ConstTDPtr td) {
+    const uint8 code = TDTypeCode(td);
+    return code < std::size(gQBNumClass) && gQBNumClass[code] >= 4;
+}
 
 }  // namespace
 
@@ -324,9 +338,7 @@ extern "C" int32 UnitParseText(const char **cursor, UnitRec *rec, int32 mode) {
 
 extern "C" MgErr InitUnitManager(void) {
     DisposeUnitManager();
-    int32 bases = 0;
-    while (bases < gUnitTableRows && !gUnitTable[bases].definition) bases++;
-    gTotalUnitBases = bases;
+    gTotalUnitBases = kUnitBaseCount;
     gCompile.alignLimit = kDataSpaceAlignLimit;
     const int32 derived = gUnitTableRows - kUnitBaseCount;
     gUnitRecords = reinterpret_cast<UnitRec *>(DSNewPClr(int32(sizeof(UnitRec)) * (1 + derived)));

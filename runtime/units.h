@@ -8,10 +8,9 @@
 #include "platform/objheap.h"
 #include "types/typedesc.h"
 
-// The base units of the unit table (rad, sr, s, m, kg, A, K, mol, cd) and the
-// placeholders $1..$9 that text may name: every base word a parsed record can
-// hold, so a record has room for each of them once.
-constexpr int32 kUnitBaseCount = 9;
+// The base units of the unit table (kUnitBaseCount, types/typedesc.h) and
+// the placeholders $1..$9 that text may name: every base word a parsed record
+// can hold, so a record has room for each of them once.
 constexpr int32 kUnitMaxPlaceholder = 9;
 constexpr int32 kUnitMaxTerms = kUnitBaseCount + kUnitMaxPlaceholder;
 
@@ -52,8 +51,8 @@ enum UnitParseError : int32 {
 };
 
 extern "C" {
-// Starts the unit manager: counts the base units of the table into
-// gTotalUnitBases, sets the data-space builder's alignment limit to 8,
+// Starts the unit manager: sets gTotalUnitBases to kUnitBaseCount and the
+// data-space builder's alignment limit to kDataSpaceAlignLimit,
 // allocates the record block (the scratch record, then one record per
 // derived unit) and parses every definition.
 // Returns: mgNoErr; mgErrMemFull when the block cannot be allocated (after
@@ -81,8 +80,10 @@ int32 UnitCvtFactor(const char *text, float64 *offset, float64 *factor, ConstTDP
 // Converts the value at src of numeric code (the unit flag 0x10 ignored) to
 // base units when toBase is non-zero ((x + offset) * factor), else from
 // them (y / factor - offset), and stores it at dst as the same code. Complex
-// codes convert both parts; codes other than float64 are computed in float64
-// (complex float64 for complex codes) through ConvertNum. src and dst may be
+// codes convert both parts; the other real codes (float32, extended, int8 ..
+// uint32) are computed in float64 (complex float64 for complex codes) through
+// ConvertNum. numNone, int64, uint64 and every code outside 1..14 (flag
+// dropped) have no value to convert: dst is not written. src and dst may be
 // the same; any alignment.
 void UnitConv2(const void *src, int32 toBase, void *dst, int32 code, float64 offset, float64 factor);
 // Writes the text form of a descriptor's unit content (be16 term count, then

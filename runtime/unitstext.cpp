@@ -11,12 +11,18 @@
 
 namespace {
 
-// Kilograms with a prefix are written as grams: the prefix that names the
-// same mass in grams, for each prefix of a kilogram term (0: plain grams;
-// -1: kept on the kilogram, which grams cannot name without a prefix of
-// their own beyond the table).
-constexpr int8 kGramPrefix[kUnitPrefixCount] = {-1, 2, 3, 4, 5, 6, 0, 9, 10, -1, -1, 12, 13, 14, 15, 16, -1};
 constexpr const char kGram[] = "g";
+
+// Kilograms with a prefix are written as grams: the index of the prefix that
+// names the same mass in grams, three powers of ten above the kilogram's
+// (0: plain grams), or -1 when the table has none and the term stays on the
+// kilogram.
+int32 GramPrefix(int32 prefix) {
+    const int32 power = gUnitPrefixes[prefix].power + 3;
+    for (int32 i = 0; i < kUnitPrefixCount; i++)
+        if (gUnitPrefixes[i].power == power) return i;
+    return -1;
+}
 
 // Writes one term into out (room for 32 bytes); returns its length.
 int32 FormatTerm(int32 base, int32 exponent, char *out) {
@@ -26,13 +32,12 @@ int32 FormatTerm(int32 base, int32 exponent, char *out) {
     } else {
         const int32 index = base & 0x3FF;
         const int32 prefix = (base >> 10) & 0x1F;
-        if (prefix > kUnitMaxPrefix || index >= gTotalUnitBases || index >= kUnitBaseCount) {
+        if (prefix > kUnitMaxPrefix || index >= kUnitBaseCount) {
             n = snprintf(out, 32, "??");
-        } else if (index == kUnitKilogram && prefix != 0 && kGramPrefix[prefix] >= 0) {
-            n = snprintf(out, 32, "%s%s", gUnitPrefixes[kGramPrefix[prefix]].text, kGram);
+        } else if (const int32 gram = index == kUnitKilogram && prefix != 0 ? GramPrefix(prefix) : -1; gram >= 0) {
+            n = snprintf(out, 32, "%s%s", gUnitPrefixes[gram].text, kGram);
         } else {
-            const char *abbreviation = gUnitTable[index].abbreviation;
-            n = snprintf(out, 32, "%s%s", gUnitPrefixes[prefix].text, abbreviation ? abbreviation : "?");
+            n = snprintf(out, 32, "%s%s", gUnitPrefixes[prefix].text, gUnitTable[index].abbreviation);
         }
     }
     if (exponent != 1) n += snprintf(out + n, size_t(32 - n), "^%d", int(exponent));
@@ -75,19 +80,24 @@ extern "C" int32 TDToBetterUnitString(const uint8 *content, char *buf) {
 extern "C" void UnitConv2(const void *src, int32 toBase, void *dst, int32 code, float64 offset, float64 factor) {
     auto convert = [&](float64 x) { return toBase ? (x + offset) * factor : x / factor - offset; };
     code &= ~0x10;
+    // Only the types ConvertNum takes to and from float64 have a value to
+    // convert: none, the 64-bit integers and codes beyond the complex ones
+    // leave the destination as it is.
+    const bool convertible = code >= numInt8 && code <= numComplexExt && code != numInt64 && code != numUInt64;
+    if (!convertible) return;
     if (code == numFloat64) {
-        float64 x;
+        float64 x = 0;
         memcpy(&x, src, sizeof x);
         x = convert(x);
         memcpy(dst, &x, sizeof x);
     } else if (NumClass(code) == numClassComplex) {
-        cmplx128 z;
+        cmplx128 z{};
         ConvertNum(code, src, numComplex128, &z);
         z.re = convert(z.re);
         z.im = convert(z.im);
         ConvertNum(numComplex128, &z, code, dst);
     } else {
-        float64 x;
+        float64 x = 0;
         ConvertNum(code, src, numFloat64, &x);
         x = convert(x);
         ConvertNum(numFloat64, &x, code, dst);

@@ -13,7 +13,7 @@ constexpr int16 kDSCompileGrowFailed = 2;   // a handle could not grow: offsets 
 constexpr int16 kDSCompileNoTD = 4;         // an entry's descriptor could not be built
 constexpr int16 kDSCompileCodeGenError = 8; // set by the code-generation error reporter
 // The builder's alignment limit while closed and when it opens.
-constexpr int16 kDSCompileAlignLimit = 8;
+constexpr int16 kDSCompileAlignLimit = kDataSpaceAlignLimit;
 // The step beyond the needed size by which both handles grow.
 constexpr int32 kDSCompileGrowStep = 2048;
 

@@ -122,12 +122,18 @@ struct DSCompileRec {
     int16 flags;
 };
 
+// No value aligns to more than this in a data space: the builder's
+// alignment limit once the unit manager has started.
+constexpr int16 kDataSpaceAlignLimit = 8;
+// The base units of the unit table: rad, sr, s, m, kg, A, K, mol, cd.
+constexpr int32 kUnitBaseCount = 9;
+
 extern "C" {
 // The data-space builder; its alignment limit is 0 (no alignment) until the
-// unit manager's start-up sets it to 8.
+// unit manager's start-up sets it to kDataSpaceAlignLimit.
 extern DSCompileRec gCompile;
 // The number of base units of the unit table, set by the unit manager's
-// start-up (9); 0 before.
+// start-up (kUnitBaseCount); 0 before.
 extern int32 gTotalUnitBases;
 
 // Numeric tables indexed by a type code 0..31: the class (0 signed integer,

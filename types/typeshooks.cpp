@@ -52,11 +52,9 @@ MgErr checkEnoughBytesLeft(File, int32) { return mgNoErr; }
 
 void redrawTagControls() {}
 
-// rad, sr, s, m, kg, A, K, mol, cd; no value aligns to more than 8 bytes in
-// a data space.
 MgErr initUnitManager() {
-    gTotalUnitBases = 9;
-    gCompile.alignLimit = 8;
+    gTotalUnitBases = kUnitBaseCount;
+    gCompile.alignLimit = kDataSpaceAlignLimit;
     return mgNoErr;
 }
 

@@ -346,6 +346,44 @@ TEST(Units, UnitConv2ComputesInEachCode) {
     EXPECT_EQ(i32, 2) << "1.5 rounds to even";
 }
 
+// The integer codes that ConvertNum converts work in both directions; the
+// codes without a value to convert (none, the 64-bit integers, 15 and codes
+// beyond the low bits, flagged or not) leave the destination as it was and
+// report nothing, which would abort the test.
+TEST(Units, UnitConv2LeavesCodesWithoutAValueAlone) {
+    struct IntCase {
+        int32 code;
+        int64 in, toBase;
+    };
+    const IntCase ints[] = {
+        {numInt8, -3, -8}, {numInt16, 300, 1204}, {numUInt8, 9, 40}, {numUInt16, 1000, 4004}, {numUInt32, 7, 32},
+    };
+    for (const IntCase &c : ints) {
+        SCOPED_TRACE(c.code);
+        uint8 value[8] = {};
+        ConvertNum(numInt64, &c.in, c.code, value);
+        UnitConv2(value, 1, value, c.code | 0x10, 1, 4);
+        int64 out = 0;
+        ConvertNum(c.code, value, numInt64, &out);
+        EXPECT_EQ(out, c.toBase);
+        UnitConv2(value, 0, value, c.code, 1, 4);
+        ConvertNum(c.code, value, numInt64, &out);
+        EXPECT_EQ(out, c.in);
+    }
+
+    const int32 untouched[] = {numNone, numInt64, numUInt64, 15, numInt64 | 0x10, numUInt64 | 0x10, 0x1F,
+                               0x2A,    0x4D,     0x10A,     -1, int32(0x8000000A)};
+    for (int32 code : untouched) {
+        SCOPED_TRACE(code);
+        const int64 src = 5;
+        uint8 dst[32];
+        memset(dst, 0xA5, sizeof dst);
+        UnitConv2(&src, 1, dst, code, 1, 4);
+        UnitConv2(&src, 0, dst, code, 1, 4);
+        for (uint8 b : dst) ASSERT_EQ(b, 0xA5);
+    }
+}
+
 struct TextCase {
     std::vector<std::pair<int, int>> terms;
     const char *text;
@@ -374,6 +412,11 @@ TEST(Units, WritesTheTermsOfADescriptor) {
     };
     for (const TextCase &c : cases) EXPECT_EQ(UnitString(Content(c.terms)), c.text);
     EXPECT_EQ(UnitString(Content({{m, 1}}, -4)), "") << "a negative count has no terms";
+    // Before start-up has counted the base units they are named all the same.
+    const int32 bases = gTotalUnitBases;
+    gTotalUnitBases = 0;
+    EXPECT_EQ(UnitString(Content({{s, -2}, {BaseWord(kg, 11), 1}})), "s^-2 Mg");
+    gTotalUnitBases = bases;
 }
 
 // A kilogram with a prefix is written as grams with the prefix three powers
