@@ -94,6 +94,29 @@ void SplitMantExp(T x, int32 code, T infinity, T (*doubled)(float64), T &mantiss
     }
 }
 
+// A finite, non-zero extended value that converts to a float64 infinity or
+// zero.
+bool OutsideFloat64(floatExt x) {
+    if (x == 0 || x != x || fabsf128(x) == EInfinity) return false;
+    const float64 d = float64(x);
+    return d == 0 || std::isinf(d);
+}
+
+// The split of such a value by the binary128 frexp. Its fraction, rounded to
+// float64 precision, may round up to 1: that is 2^(e) exactly, so the
+// mantissa is then 1 and the exponent e.
+void SplitWideX(floatExt x, floatExt &mantissa, floatExt &exponent) {
+    int ex = 0;
+    const floatExt fraction = floatExt(float64(frexpf128(x, &ex)));
+    if (fabsf128(fraction) == EOne) {
+        mantissa = fraction;
+        exponent = floatExt(ex);
+    } else {
+        mantissa = 2 * fraction;
+        exponent = floatExt(ex - 1);
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -313,7 +336,10 @@ void RTfSincX(const floatExt *x, floatExt *result) { StoreExt(result, SincX(Load
 // for both; an infinity gives itself and +inf, a NaN itself for both. Either
 // result pointer may be null. The float32 form rounds frexp's fraction to
 // float32 before doubling it; the extended form splits x converted to
-// float64, so its mantissa has float64 precision and range.
+// float64, so its mantissa has float64 precision. An extended value that
+// float64 cannot hold (beyond its largest value, or so small that it
+// converts to 0) is split in binary128 instead, its mantissa then rounded
+// to float64 precision.
 void RTfGetMantExpS(const float32 *x, float32 *mantissa, float32 *exponent) {
     float32 m, e;
     SplitMantExp<float32>(*x, 9, float32(DInfinity), [](float64 f) { return 2 * float32(f); }, m, e);
@@ -327,8 +353,13 @@ void RTfGetMantExpD(const float64 *x, float64 *mantissa, float64 *exponent) {
     if (exponent) *exponent = e;
 }
 void RTfGetMantExpX(const floatExt *x, floatExt *mantissa, floatExt *exponent) {
+    const floatExt v = LoadExt(x);
     floatExt m, e;
-    SplitMantExp<floatExt>(LoadExt(x), 11, EInfinity, [](float64 f) { return 2 * floatExt(f); }, m, e);
+    if (OutsideFloat64(v)) {
+        SplitWideX(v, m, e);
+    } else {
+        SplitMantExp<floatExt>(v, numFloatExt, EInfinity, [](float64 f) { return 2 * floatExt(f); }, m, e);
+    }
     if (mantissa) StoreExt(mantissa, m);
     if (exponent) StoreExt(exponent, e);
 }

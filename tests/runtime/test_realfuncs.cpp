@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/extended.h"
@@ -409,23 +410,50 @@ TEST(GetMantExp, NullAndAliasedResults) {
     EXPECT_EQ(slots.Get(1), floatExt(1.125));
 }
 
-// The extended split goes through float64: its mantissa keeps float64
-// precision, and a value below the float64 range splits as zero.
+// The extended split goes through float64 wherever float64 holds the value:
+// its mantissa keeps float64 precision. Values beyond the float64 range, or
+// below its smallest subnormal, split in full range with a mantissa of
+// float64 precision.
 TEST(GetMantExp, ExtendedSplitsThroughFloat64) {
     ExtSlots slots;
     auto *split = RTSlot<MantExp<floatExt>>("RTfGetMantExpX");
-    slots.Put(0, ExtFromBits(0x4001000000000000ull, 1ull << 12));  // 4 * (1 + 2^-100)
-    split(slots.At(0), slots.At(1), slots.At(2));
-    EXPECT_EQ(slots.Get(1), 1);
-    EXPECT_EQ(slots.Get(2), 2);
-    slots.Put(0, ldexpf128(1, -1200));
-    split(slots.At(0), slots.At(1), slots.At(2));
-    EXPECT_EQ(slots.Get(1), 0);
-    EXPECT_EQ(slots.Get(2), 0);
-    slots.Put(0, -EInfinity);
-    split(slots.At(0), slots.At(1), slots.At(2));
-    EXPECT_TRUE(Same(slots.Get(1), ENegInfinity));
-    EXPECT_TRUE(Same(slots.Get(2), EInfinity));
+    auto splitAt = [&](floatExt x) {
+        slots.Put(0, x);
+        slots.Put(1, 9);
+        slots.Put(2, 9);
+        split(slots.At(0), slots.At(1), slots.At(2));
+        return std::pair(slots.Get(1), slots.Get(2));
+    };
+    const floatExt big = powf128(10, 400), tiny = powf128(10, -400);
+    const floatExt ulp = ldexpf128(1, -52);
+    const struct {
+        const char *name;
+        floatExt x, mantissa, exponent;
+    } cases[] = {
+        {"4 (1 + 2^-100)", ExtFromBits(0x4001000000000000ull, 1ull << 12), 1, 2},
+        {"largest float64", floatExt(std::numeric_limits<float64>::max()), 2 - ulp, 1023},
+        {"smallest subnormal", floatExt(0x1p-1074), 1, -1074},
+        {"2^-1200", ldexpf128(1, -1200), 1, -1200},
+        {"-3 2^5000", ldexpf128(-3, 5000), -1.5, 5001},
+        {"1e400", big, floatExt(float64(ldexpf128(big, -1328))), 1328},
+        {"-1e400", -big, -floatExt(float64(ldexpf128(big, -1328))), 1328},
+        {"1e-400", tiny, floatExt(float64(ldexpf128(tiny, 1329))), -1329},
+        // A fraction that rounds up to 1 at float64 precision moves to the
+        // next exponent rather than giving a mantissa of 2.
+        {"(2 - 2^-80) 2^3000", ldexpf128(2 - ldexpf128(1, -80), 3000), 1, 3001},
+        {"-(2 - 2^-80) 2^-3000", -ldexpf128(2 - ldexpf128(1, -80), -3000), -1, -2999},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [m, e] = splitAt(c.x);
+        EXPECT_TRUE(Same(m, c.mantissa)) << Show(m) << " vs " << Show(c.mantissa);
+        EXPECT_TRUE(Same(e, c.exponent)) << Show(e);
+        EXPECT_TRUE(fabsf128(m) >= 1 && fabsf128(m) < 2);
+        EXPECT_LE(fabsf128(ldexpf128(m, int(e)) - c.x), fabsf128(c.x) * ldexpf128(1, -53));
+    }
+    const auto [m, e] = splitAt(-EInfinity);
+    EXPECT_TRUE(Same(m, ENegInfinity));
+    EXPECT_TRUE(Same(e, EInfinity));
 }
 
 template <typename T>
