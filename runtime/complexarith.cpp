@@ -107,27 +107,27 @@ int32 NE(const Cx<T> &a, const Cx<T> &b) {
 
 // The two fields of p to the non-null results.
 template <typename T>
-void Split(const Cx<T> &p, void *first, void *second) {
-    if (first) Store(first, p.re);
-    if (second) Store(second, p.im);
+void Split(const Cx<T> &p, T *first, T *second) {
+    if (first) RealStore(first, p.re);
+    if (second) RealStore(second, p.im);
 }
 
 template <typename T>
-void CToRTh(const void *z, void *first, void *second) {
-    Split<T>(RToP<T>(Load<Cx<T>>(z)), first, second);
+void CToRTh(const Cx<T> *z, T *first, T *second) {
+    Split<T>(RToP<T>(LoadNum<Cx<T>>(z)), first, second);
 }
 template <typename T>
-void CToReIm(const void *z, void *first, void *second) {
-    Split<T>(Load<Cx<T>>(z), first, second);
+void CToReIm(const Cx<T> *z, T *first, T *second) {
+    Split<T>(LoadNum<Cx<T>>(z), first, second);
 }
 template <typename T>
-void RThToC(const void *first, const void *second, void *result) {
-    Store(result, Cx<T>{Load<T>(first), Load<T>(second)});
-    Store(result, PToR<T>(Load<Cx<T>>(result)));
+void RThToC(const T *first, const T *second, Cx<T> *result) {
+    StoreNum(result, Cx<T>{RealLoad(first), RealLoad(second)});
+    StoreNum(result, PToR<T>(LoadNum<Cx<T>>(result)));
 }
 template <typename T>
-void ReImToC(const void *first, const void *second, void *result) {
-    Store(result, Cx<T>{Load<T>(first), Load<T>(second)});
+void ReImToC(const T *first, const T *second, Cx<T> *result) {
+    StoreNum(result, Cx<T>{RealLoad(first), RealLoad(second)});
 }
 
 }  // namespace
@@ -153,19 +153,19 @@ QB_CPLX_BINARY(Div, cplx::Div)
 // letter P, complex type C and real type T.
 #define QB_CPLX_OTHERS(P, C, T)                                                             \
     extern "C" void RTcAbs##P(const C *z, T *result) {                                     \
-        cplx::Store(result, cplx::Abs<T>(cplx::Load<C>(z)));                               \
+        StoreNum(result, cplx::Abs<T>(LoadNum<C>(z)));                               \
     }                                                                                       \
     extern "C" void RTciScale##P(const C *z, const int32 *n, C *result) {                  \
-        cplx::Store(result, cplx::IScale<T>(cplx::Load<C>(z), *n));                        \
+        StoreNum(result, cplx::IScale<T>(LoadNum<C>(z), *n));                        \
     }                                                                                       \
-    extern "C" int32 RTcIsNan##P(const C *z) { return cplx::IsNan<T>(cplx::Load<C>(z)); }  \
-    extern "C" int32 RTcEQ0##P(const C *z) { return cplx::EQ0<T>(cplx::Load<C>(z)); }      \
-    extern "C" int32 RTcNE0##P(const C *z) { return cplx::NE0<T>(cplx::Load<C>(z)); }      \
+    extern "C" int32 RTcIsNan##P(const C *z) { return cplx::IsNan<T>(LoadNum<C>(z)); }  \
+    extern "C" int32 RTcEQ0##P(const C *z) { return cplx::EQ0<T>(LoadNum<C>(z)); }      \
+    extern "C" int32 RTcNE0##P(const C *z) { return cplx::NE0<T>(LoadNum<C>(z)); }      \
     extern "C" int32 RTcEQ##P(const C *a, const C *b) {                                    \
-        return cplx::EQ<T>(cplx::Load<C>(a), cplx::Load<C>(b));                            \
+        return cplx::EQ<T>(LoadNum<C>(a), LoadNum<C>(b));                            \
     }                                                                                       \
     extern "C" int32 RTcNE##P(const C *a, const C *b) {                                    \
-        return cplx::NE<T>(cplx::Load<C>(a), cplx::Load<C>(b));                            \
+        return cplx::NE<T>(LoadNum<C>(a), LoadNum<C>(b));                            \
     }                                                                                       \
     extern "C" void RTcfCToRTh##P(const C *z, T *first, T *second) {                       \
         cplx::CToRTh<T>(z, first, second);                                                 \

@@ -3,7 +3,9 @@
 // precision chains, the type its math library runs in), loads and stores of
 // possibly 8-aligned values, and the routines the others are built from:
 // polar conversion, product, quotient, reciprocal, logarithm, square root and
-// exponential.
+// exponential. Complex values are copied in and out with LoadNum/StoreNum
+// (an extended one in a data space is only 8-aligned), real parts with
+// RealLoad/RealStore.
 #pragma once
 
 #include <math.h>
@@ -12,8 +14,10 @@
 #include <type_traits>
 
 #include "platform/extended.h"
+#include "platform/numeric.h"
 #include "platform/qbchar.h"
 #include "runtime/numprims.h"
+#include "runtime/realval.h"
 
 namespace cplx {
 
@@ -60,20 +64,6 @@ using Wk = typename Prec<T>::W;
 
 template <typename T>
 constexpr bool kIsExt = std::is_same_v<T, floatExt>;
-
-// Values are copied in and out through untyped pointers: an extended value
-// in a data space is only 8-aligned, and a copy through a typed pointer would
-// let the compiler assume its type's alignment.
-template <typename V>
-inline V Load(const void *p) {
-    V v;
-    memcpy(&v, p, sizeof v);
-    return v;
-}
-template <typename V>
-inline void Store(void *p, const V &v) {
-    memcpy(p, &v, sizeof v);
-}
 
 // A real routine of one operand applied to a value.
 template <typename T>
@@ -192,25 +182,25 @@ inline cmplx64 Narrow(const cmplx128 &z) { return {float32(z.re), float32(z.im)}
 // the template cplx::Fn; every operand is loaded before the result is stored.
 #define QB_CPLX_UNARY(Name, Fn)                                                  \
     extern "C" void RTc##Name##S(const cmplx64 *z, cmplx64 *result) {            \
-        cplx::Store(result, Fn<float32>(cplx::Load<cmplx64>(z)));               \
+        StoreNum(result, Fn<float32>(LoadNum<cmplx64>(z)));               \
     }                                                                            \
     extern "C" void RTc##Name##D(const cmplx128 *z, cmplx128 *result) {          \
-        cplx::Store(result, Fn<float64>(cplx::Load<cmplx128>(z)));              \
+        StoreNum(result, Fn<float64>(LoadNum<cmplx128>(z)));              \
     }                                                                            \
     extern "C" void RTc##Name##X(const cmplxExt *z, cmplxExt *result) {          \
-        cplx::Store(result, Fn<floatExt>(cplx::Load<cmplxExt>(z)));             \
+        StoreNum(result, Fn<floatExt>(LoadNum<cmplxExt>(z)));             \
     }
 
 // The same for shape (const C *a, const C *b, C *result).
 #define QB_CPLX_BINARY(Name, Fn)                                                          \
     extern "C" void RTc##Name##S(const cmplx64 *a, const cmplx64 *b, cmplx64 *result) {    \
-        cplx::Store(result, Fn<float32>(cplx::Load<cmplx64>(a), cplx::Load<cmplx64>(b))); \
+        StoreNum(result, Fn<float32>(LoadNum<cmplx64>(a), LoadNum<cmplx64>(b))); \
     }                                                                                     \
     extern "C" void RTc##Name##D(const cmplx128 *a, const cmplx128 *b, cmplx128 *result) { \
-        cplx::Store(result,                                                               \
-                    Fn<float64>(cplx::Load<cmplx128>(a), cplx::Load<cmplx128>(b)));       \
+        StoreNum(result,                                                               \
+                    Fn<float64>(LoadNum<cmplx128>(a), LoadNum<cmplx128>(b)));       \
     }                                                                                     \
     extern "C" void RTc##Name##X(const cmplxExt *a, const cmplxExt *b, cmplxExt *result) { \
-        cplx::Store(result,                                                               \
-                    Fn<floatExt>(cplx::Load<cmplxExt>(a), cplx::Load<cmplxExt>(b)));      \
+        StoreNum(result,                                                               \
+                    Fn<floatExt>(LoadNum<cmplxExt>(a), LoadNum<cmplxExt>(b)));      \
     }

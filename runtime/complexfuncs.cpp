@@ -223,10 +223,10 @@ Cx<T> Atan2(const Cx<T> &a, const Cx<T> &b) {
 }
 
 template <typename T>
-void SinCos(const void *z, void *sine, void *cosine) {
-    Cx<T> v = Load<Cx<T>>(z);
-    if (sine) Store(sine, Sin<T>(v));
-    if (cosine) Store(cosine, Cos<T>(v));
+void SinCos(const Cx<T> *z, Cx<T> *sine, Cx<T> *cosine) {
+    const Cx<T> v = LoadNum<Cx<T>>(z);
+    if (sine) StoreNum(sine, Sin<T>(v));
+    if (cosine) StoreNum(cosine, Cos<T>(v));
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 
 // Unless a routine says otherwise, its float32 form widens the operand to
 // float64, computes the float64 form and rounds the result once; only Abs,
-// Neg, Recip, Inc, Dec and Sign work in float32.
+// Neg, Recip, Inc and Dec work in float32, and the inverse hyperbolic
+// functions compute their inner term in float32.
 
 namespace {
 
@@ -51,10 +52,17 @@ floatExt Lognp1X(floatExt x) {
     return logf128(u) * x / (u - EOne);
 }
 
+// -1, 0 or 1; both zeros give +0 and a NaN gives the NaN constant.
 float64 SignD(float64 x) {
     if (std::isnan(x)) return DNaN;
     if (x == 0) return 0.0;
     return x > 0 ? 1.0 : -1.0;
+}
+
+floatExt SignX(floatExt x) {
+    if (x != x) return ENaN;
+    if (x == 0) return EZero;
+    return x > 0 ? EOne : -EOne;
 }
 
 // The inverse hyperbolic functions from their logarithmic forms. Each takes
@@ -94,7 +102,48 @@ void SplitMantExp(T x, int32 code, T infinity, T (*doubled)(float64), T &mantiss
     }
 }
 
+// A finite, non-zero extended value that converts to a float64 infinity or
+// zero.
+bool OutsideFloat64(floatExt x) {
+    if (x == 0 || x != x || fabsf128(x) == EInfinity) return false;
+    const float64 d = float64(x);
+    return d == 0 || std::isinf(d);
+}
+
+// The split of such a value by the binary128 frexp. Its fraction, rounded to
+// float64 precision, may round up to 1: that is 2^(e) exactly, so the
+// mantissa is then 1 and the exponent e.
+void SplitWideX(floatExt x, floatExt &mantissa, floatExt &exponent) {
+    int ex = 0;
+    const floatExt fraction = floatExt(float64(frexpf128(x, &ex)));
+    if (fabsf128(fraction) == EOne) {
+        mantissa = fraction;
+        exponent = floatExt(ex);
+    } else {
+        mantissa = 2 * fraction;
+        exponent = floatExt(ex - 1);
+    }
+}
+
 }  // namespace
+
+// The three precisions of a function of one operand of the common shape:
+// the float64 form evaluates exprD and the extended form exprX, each an
+// expression of v, the loaded operand; the float32 form widens its operand
+// to float64, evaluates exprD and rounds the result once.
+#define QB_REAL_FUNC(name, exprD, exprX)                                       \
+    void RTf##name##S(const float32 *x, float32 *result) {                     \
+        const float64 v = float64(*x);                                         \
+        *result = float32(exprD);                                              \
+    }                                                                          \
+    void RTf##name##D(const float64 *x, float64 *result) {                     \
+        const float64 v = *x;                                                  \
+        *result = (exprD);                                                     \
+    }                                                                          \
+    void RTf##name##X(const floatExt *x, floatExt *result) {                   \
+        const floatExt v = LoadExt(x);                                         \
+        StoreExt(result, (exprX));                                             \
+    }
 
 extern "C" {
 
@@ -102,75 +151,30 @@ void RTfAbsS(const float32 *x, float32 *result) { *result = std::fabs(*x); }
 void RTfAbsD(const float64 *x, float64 *result) { *result = fabs(*x); }
 void RTfAbsX(const floatExt *x, floatExt *result) { StoreExt(result, fabsf128(LoadExt(x))); }
 
-void RTfRoundS(const float32 *x, float32 *result) { *result = float32(RoundD(float64(*x))); }
-void RTfRoundD(const float64 *x, float64 *result) { *result = RoundD(*x); }
-void RTfRoundX(const floatExt *x, floatExt *result) { StoreExt(result, RoundX(LoadExt(x))); }
+QB_REAL_FUNC(Round, RoundD(v), RoundX(v))
 
 void RTfNegS(const float32 *x, float32 *result) { *result = -*x; }
 void RTfNegD(const float64 *x, float64 *result) { *result = -*x; }
 void RTfNegX(const floatExt *x, floatExt *result) { StoreExt(result, -LoadExt(x)); }
 
-void RTfSqrtS(const float32 *x, float32 *result) { *result = float32(sqrt(float64(*x))); }
-void RTfSqrtD(const float64 *x, float64 *result) { *result = sqrt(*x); }
-void RTfSqrtX(const floatExt *x, floatExt *result) { StoreExt(result, sqrtf128(LoadExt(x))); }
-
-void RTfLognS(const float32 *x, float32 *result) { *result = float32(LognD(float64(*x))); }
-void RTfLognD(const float64 *x, float64 *result) { *result = LognD(*x); }
-void RTfLognX(const floatExt *x, floatExt *result) { StoreExt(result, logf128(LoadExt(x))); }
-
-void RTfLog10S(const float32 *x, float32 *result) { *result = float32(log10(float64(*x))); }
-void RTfLog10D(const float64 *x, float64 *result) { *result = log10(*x); }
-void RTfLog10X(const floatExt *x, floatExt *result) { StoreExt(result, log10f128(LoadExt(x))); }
-
+QB_REAL_FUNC(Sqrt, sqrt(v), sqrtf128(v))
+QB_REAL_FUNC(Logn, LognD(v), logf128(v))
+QB_REAL_FUNC(Log10, log10(v), log10f128(v))
 // Two natural logarithms and one division.
-void RTfLog2S(const float32 *x, float32 *result) {
-    *result = float32(log(float64(*x)) / log(2.0));
-}
-void RTfLog2D(const float64 *x, float64 *result) { *result = log(*x) / log(2.0); }
-void RTfLog2X(const floatExt *x, floatExt *result) {
-    StoreExt(result, logf128(LoadExt(x)) / logf128(floatExt(2)));
-}
-
-void RTfLognp1S(const float32 *x, float32 *result) { *result = float32(log1p(float64(*x))); }
-void RTfLognp1D(const float64 *x, float64 *result) { *result = log1p(*x); }
-void RTfLognp1X(const floatExt *x, floatExt *result) { StoreExt(result, Lognp1X(LoadExt(x))); }
-
-void RTfExpS(const float32 *x, float32 *result) { *result = float32(exp(float64(*x))); }
-void RTfExpD(const float64 *x, float64 *result) { *result = exp(*x); }
-void RTfExpX(const floatExt *x, floatExt *result) { StoreExt(result, expf128(LoadExt(x))); }
-
+QB_REAL_FUNC(Log2, log(v) / log(2.0), logf128(v) / logf128(floatExt(2)))
+QB_REAL_FUNC(Lognp1, log1p(v), Lognp1X(v))
+QB_REAL_FUNC(Exp, exp(v), expf128(v))
 // exp(x) + (-1), with no separate path for small x.
-void RTfExpm1S(const float32 *x, float32 *result) {
-    *result = float32(exp(float64(*x)) + (-1.0));
-}
-void RTfExpm1D(const float64 *x, float64 *result) { *result = exp(*x) + (-1.0); }
-void RTfExpm1X(const floatExt *x, floatExt *result) {
-    StoreExt(result, expf128(LoadExt(x)) + (-EOne));
-}
-
-void RTfPow10S(const float32 *x, float32 *result) { *result = float32(pow(10.0, float64(*x))); }
-void RTfPow10D(const float64 *x, float64 *result) { *result = pow(10.0, *x); }
-void RTfPow10X(const floatExt *x, floatExt *result) {
-    StoreExt(result, powf128(floatExt(10), LoadExt(x)));
-}
-
-void RTfPow2S(const float32 *x, float32 *result) { *result = float32(pow(2.0, float64(*x))); }
-void RTfPow2D(const float64 *x, float64 *result) { *result = pow(2.0, *x); }
-void RTfPow2X(const floatExt *x, floatExt *result) {
-    StoreExt(result, powf128(floatExt(2), LoadExt(x)));
-}
+QB_REAL_FUNC(Expm1, exp(v) + (-1.0), expf128(v) + (-EOne))
+QB_REAL_FUNC(Pow10, pow(10.0, v), powf128(floatExt(10), v))
+QB_REAL_FUNC(Pow2, pow(2.0, v), powf128(floatExt(2), v))
 
 void RTfRecipS(const float32 *x, float32 *result) { *result = 1.0f / *x; }
 void RTfRecipD(const float64 *x, float64 *result) { *result = 1.0 / *x; }
 void RTfRecipX(const floatExt *x, floatExt *result) { StoreExt(result, EOne / LoadExt(x)); }
 
-void RTfCeilS(const float32 *x, float32 *result) { *result = float32(ceil(float64(*x))); }
-void RTfCeilD(const float64 *x, float64 *result) { *result = ceil(*x); }
-void RTfCeilX(const floatExt *x, floatExt *result) { StoreExt(result, ceilf128(LoadExt(x))); }
-
-void RTfFloorS(const float32 *x, float32 *result) { *result = float32(floor(float64(*x))); }
-void RTfFloorD(const float64 *x, float64 *result) { *result = floor(*x); }
-void RTfFloorX(const floatExt *x, floatExt *result) { StoreExt(result, floorf128(LoadExt(x))); }
+QB_REAL_FUNC(Ceil, ceil(v), ceilf128(v))
+QB_REAL_FUNC(Floor, floor(v), floorf128(v))
 
 void RTfIncS(const float32 *x, float32 *result) { *result = *x + 1.0f; }
 void RTfIncD(const float64 *x, float64 *result) { *result = *x + 1.0; }
@@ -180,86 +184,22 @@ void RTfDecS(const float32 *x, float32 *result) { *result = *x - 1.0f; }
 void RTfDecD(const float64 *x, float64 *result) { *result = *x - 1.0; }
 void RTfDecX(const floatExt *x, floatExt *result) { StoreExt(result, LoadExt(x) - EOne); }
 
-// -1, 0 or 1; both zeros give +0 and a NaN gives the NaN constant.
-void RTfSignS(const float32 *x, float32 *result) {
-    const float32 v = *x;
-    if (std::isnan(v)) {
-        *result = float32(DNaN);
-    } else if (v == 0) {
-        *result = 0.0f;
-    } else {
-        *result = v > 0 ? 1.0f : -1.0f;
-    }
-}
-void RTfSignD(const float64 *x, float64 *result) { *result = SignD(*x); }
-void RTfSignX(const floatExt *x, floatExt *result) {
-    const floatExt v = LoadExt(x);
-    floatExt sign;
-    if (ClassifyFloatNumber(&v, 11) == floatNaN) {
-        sign = ENaN;
-    } else if (v == 0) {
-        sign = EZero;
-    } else {
-        sign = v > 0 ? EOne : -EOne;
-    }
-    StoreExt(result, sign);
-}
+QB_REAL_FUNC(Sign, SignD(v), SignX(v))
 
-void RTfSinS(const float32 *x, float32 *result) { *result = float32(sin(float64(*x))); }
-void RTfSinD(const float64 *x, float64 *result) { *result = sin(*x); }
-void RTfSinX(const floatExt *x, floatExt *result) { StoreExt(result, sinf128(LoadExt(x))); }
-
-void RTfCosS(const float32 *x, float32 *result) { *result = float32(cos(float64(*x))); }
-void RTfCosD(const float64 *x, float64 *result) { *result = cos(*x); }
-void RTfCosX(const floatExt *x, floatExt *result) { StoreExt(result, cosf128(LoadExt(x))); }
-
-void RTfTanS(const float32 *x, float32 *result) { *result = float32(tan(float64(*x))); }
-void RTfTanD(const float64 *x, float64 *result) { *result = tan(*x); }
-void RTfTanX(const floatExt *x, floatExt *result) { StoreExt(result, tanf128(LoadExt(x))); }
-
+QB_REAL_FUNC(Sin, sin(v), sinf128(v))
+QB_REAL_FUNC(Cos, cos(v), cosf128(v))
+QB_REAL_FUNC(Tan, tan(v), tanf128(v))
 // The reciprocal functions: one division after the function, so a zero
 // denominator gives an infinity.
-void RTfSecS(const float32 *x, float32 *result) { *result = float32(1.0 / cos(float64(*x))); }
-void RTfSecD(const float64 *x, float64 *result) { *result = 1.0 / cos(*x); }
-void RTfSecX(const floatExt *x, floatExt *result) {
-    StoreExt(result, EOne / cosf128(LoadExt(x)));
-}
-
-void RTfCscS(const float32 *x, float32 *result) { *result = float32(1.0 / sin(float64(*x))); }
-void RTfCscD(const float64 *x, float64 *result) { *result = 1.0 / sin(*x); }
-void RTfCscX(const floatExt *x, floatExt *result) {
-    StoreExt(result, EOne / sinf128(LoadExt(x)));
-}
-
-void RTfCotS(const float32 *x, float32 *result) { *result = float32(1.0 / tan(float64(*x))); }
-void RTfCotD(const float64 *x, float64 *result) { *result = 1.0 / tan(*x); }
-void RTfCotX(const floatExt *x, floatExt *result) {
-    StoreExt(result, EOne / tanf128(LoadExt(x)));
-}
-
-void RTfAsinS(const float32 *x, float32 *result) { *result = float32(asin(float64(*x))); }
-void RTfAsinD(const float64 *x, float64 *result) { *result = asin(*x); }
-void RTfAsinX(const floatExt *x, floatExt *result) { StoreExt(result, asinf128(LoadExt(x))); }
-
-void RTfAcosS(const float32 *x, float32 *result) { *result = float32(acos(float64(*x))); }
-void RTfAcosD(const float64 *x, float64 *result) { *result = acos(*x); }
-void RTfAcosX(const floatExt *x, floatExt *result) { StoreExt(result, acosf128(LoadExt(x))); }
-
-void RTfAtanS(const float32 *x, float32 *result) { *result = float32(atan(float64(*x))); }
-void RTfAtanD(const float64 *x, float64 *result) { *result = atan(*x); }
-void RTfAtanX(const floatExt *x, floatExt *result) { StoreExt(result, atanf128(LoadExt(x))); }
-
-void RTfSinhS(const float32 *x, float32 *result) { *result = float32(sinh(float64(*x))); }
-void RTfSinhD(const float64 *x, float64 *result) { *result = sinh(*x); }
-void RTfSinhX(const floatExt *x, floatExt *result) { StoreExt(result, sinhf128(LoadExt(x))); }
-
-void RTfCoshS(const float32 *x, float32 *result) { *result = float32(cosh(float64(*x))); }
-void RTfCoshD(const float64 *x, float64 *result) { *result = cosh(*x); }
-void RTfCoshX(const floatExt *x, floatExt *result) { StoreExt(result, coshf128(LoadExt(x))); }
-
-void RTfTanhS(const float32 *x, float32 *result) { *result = float32(tanh(float64(*x))); }
-void RTfTanhD(const float64 *x, float64 *result) { *result = tanh(*x); }
-void RTfTanhX(const floatExt *x, floatExt *result) { StoreExt(result, tanhf128(LoadExt(x))); }
+QB_REAL_FUNC(Sec, 1.0 / cos(v), EOne / cosf128(v))
+QB_REAL_FUNC(Csc, 1.0 / sin(v), EOne / sinf128(v))
+QB_REAL_FUNC(Cot, 1.0 / tan(v), EOne / tanf128(v))
+QB_REAL_FUNC(Asin, asin(v), asinf128(v))
+QB_REAL_FUNC(Acos, acos(v), acosf128(v))
+QB_REAL_FUNC(Atan, atan(v), atanf128(v))
+QB_REAL_FUNC(Sinh, sinh(v), sinhf128(v))
+QB_REAL_FUNC(Cosh, cosh(v), coshf128(v))
+QB_REAL_FUNC(Tanh, tanh(v), tanhf128(v))
 
 // x >= 0: ln(x + sqrt(x*x + 1)); otherwise (negative or NaN) the same of -x,
 // negated.
@@ -305,30 +245,37 @@ void RTfAtanhX(const floatExt *x, floatExt *result) {
 }
 
 // sin(x) / x, exactly 1 at either zero.
-void RTfSincS(const float32 *x, float32 *result) { *result = float32(SincD(float64(*x))); }
-void RTfSincD(const float64 *x, float64 *result) { *result = SincD(*x); }
-void RTfSincX(const floatExt *x, floatExt *result) { StoreExt(result, SincX(LoadExt(x))); }
+QB_REAL_FUNC(Sinc, SincD(v), SincX(v))
 
 // x = mantissa * 2^exponent with 1 <= |mantissa| < 2. A zero gives itself
 // for both; an infinity gives itself and +inf, a NaN itself for both. Either
 // result pointer may be null. The float32 form rounds frexp's fraction to
 // float32 before doubling it; the extended form splits x converted to
-// float64, so its mantissa has float64 precision and range.
+// float64, so its mantissa has float64 precision. An extended value that
+// float64 cannot hold (beyond its largest value, or so small that it
+// converts to 0) is split in binary128 instead, its mantissa then rounded
+// to float64 precision.
 void RTfGetMantExpS(const float32 *x, float32 *mantissa, float32 *exponent) {
     float32 m, e;
-    SplitMantExp<float32>(*x, 9, float32(DInfinity), [](float64 f) { return 2 * float32(f); }, m, e);
+    SplitMantExp<float32>(*x, numFloat32, float32(DInfinity), [](float64 f) { return 2 * float32(f); }, m,
+                          e);
     if (mantissa) *mantissa = m;
     if (exponent) *exponent = e;
 }
 void RTfGetMantExpD(const float64 *x, float64 *mantissa, float64 *exponent) {
     float64 m, e;
-    SplitMantExp<float64>(*x, 10, DInfinity, [](float64 f) { return 2 * f; }, m, e);
+    SplitMantExp<float64>(*x, numFloat64, DInfinity, [](float64 f) { return 2 * f; }, m, e);
     if (mantissa) *mantissa = m;
     if (exponent) *exponent = e;
 }
 void RTfGetMantExpX(const floatExt *x, floatExt *mantissa, floatExt *exponent) {
+    const floatExt v = LoadExt(x);
     floatExt m, e;
-    SplitMantExp<floatExt>(LoadExt(x), 11, EInfinity, [](float64 f) { return 2 * floatExt(f); }, m, e);
+    if (OutsideFloat64(v)) {
+        SplitWideX(v, m, e);
+    } else {
+        SplitMantExp<floatExt>(v, numFloatExt, EInfinity, [](float64 f) { return 2 * floatExt(f); }, m, e);
+    }
     if (mantissa) StoreExt(mantissa, m);
     if (exponent) StoreExt(exponent, e);
 }
@@ -352,3 +299,5 @@ void RTfSinCosX(const floatExt *x, floatExt *sine, floatExt *cosine) {
 }
 
 }  // extern "C"
+
+#undef QB_REAL_FUNC

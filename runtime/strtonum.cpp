@@ -30,29 +30,31 @@ extern "C" int32 RTStrToNum(LStrHandle text, int32 offset, int32 format, int32 t
     const uint8 *start = inside && length > 0 ? (*text)->str + offset : &kNothing;
     const int32 available = inside ? length - offset : 0;
     const uint8 *cursor = start;
+    // The integer parsers answer an int32 that holds the bits of a uint32
+    // when the destination is unsigned, so that value is converted from
+    // numUInt32 then (a 64-bit destination must not see it sign-extended).
+    // The decimal parser is chosen by the same test; NumClass reads only the
+    // low four bits, so low bytes past 30 take the signed parser.
+    const int32 low = typeCode & 0xFF;
+    const bool unsignedType = low >= 1 && low <= 30 && NumClass(typeCode) == numClassUnsigned;
     int32 value;
     switch (format) {
         case strToNumFloat:
             SciStrToNum(&cursor, available, typeCode, result, gDecimalPt);
-            break;
-        case strToNumDecimal: {
-            const int32 low = typeCode & 0xFF;
-            const bool unsignedType = low >= 1 && low <= 30 && NumClass(typeCode) == numClassUnsigned;
+            return offset + int32(cursor - start);
+        case strToNumDecimal:
             value = unsignedType ? UDecStrToNum(&cursor, available, typeCode)
                                  : DecStrToNum(&cursor, available, typeCode);
-            ConvertNum(numInt32, &value, typeCode, result);
             break;
-        }
         case strToNumHex:
             value = HexStrToNum(&cursor, available, typeCode);
-            ConvertNum(numInt32, &value, typeCode, result);
             break;
         case strToNumOctal:
             value = OctStrToNum(&cursor, available, typeCode);
-            ConvertNum(numInt32, &value, typeCode, result);
             break;
         default:
             return offset;
     }
+    ConvertNum(unsignedType ? numUInt32 : numInt32, &value, typeCode, result);
     return offset + int32(cursor - start);
 }

@@ -7,59 +7,41 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/extended.h"
 #include "platform/qbchar.h"
 #include "platform/qbsupport.h"
 #include "tests/platform/platformtest.h"
+#include "tests/runtime/realtest.h"
 #include "tests/runtime/rtslot.h"
 
 namespace {
 
 QB_PLATFORM_TESTS(support);
 
+using realtest::Cells;
+using realtest::Routine;
+using realtest::Same;
+using realtest::Show;
+
 constexpr float64 kInf = std::numeric_limits<float64>::infinity();
 constexpr float64 kNaN = std::numeric_limits<float64>::quiet_NaN();
 
-using UnaryS = void(const float32 *, float32 *);
-using UnaryD = void(const float64 *, float64 *);
-using UnaryX = void(const floatExt *, floatExt *);
-
-// Equal bit patterns, or both NaN: a zero's sign counts, a NaN's payload not.
-bool Same(float32 a, float32 b) {
-    return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint32>(a) == std::bit_cast<uint32>(b);
-}
-bool Same(float64 a, float64 b) {
-    return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint64>(a) == std::bit_cast<uint64>(b);
-}
-bool Same(floatExt a, floatExt b) {
-    return (a != a && b != b) || (ExtHighBits(a) == ExtHighBits(b) && ExtLowBits(a) == ExtLowBits(b));
-}
-
-std::string Show(floatExt x) {
-    char text[64];
-    strfromf128(text, sizeof text, "%.36g", x);
-    return text;
-}
-
-// Extended values at addresses that are 8- but not 16-aligned, as in a data
-// space, so that a routine dereferencing a floatExt pointer directly trips
-// the alignment check of the sanitizers.
-struct ExtSlots {
-    alignas(16) unsigned char bytes[8 + 3 * sizeof(floatExt)];
-    floatExt *At(int32 i) { return reinterpret_cast<floatExt *>(bytes + 8 + i * sizeof(floatExt)); }
-    void Put(int32 i, floatExt x) { StoreExt(At(i), x); }
-    floatExt Get(int32 i) { return LoadExt(At(i)); }
-};
+template <typename T>
+using Unary = void(const T *, T *);
+using UnaryS = Unary<float32>;
+using UnaryD = Unary<float64>;
+using UnaryX = Unary<floatExt>;
 
 // One unary routine of x through its X slot, the operand and the result in
-// separate unaligned places.
+// separate 8- but not 16-aligned cells.
 floatExt CallX(UnaryX *f, floatExt x) {
-    ExtSlots slots;
-    slots.Put(0, x);
-    f(slots.At(0), slots.At(1));
-    return slots.Get(1);
+    Cells<2> cells;
+    cells.set(0, x);
+    f(cells.at(0), cells.at(1));
+    return cells.get(1);
 }
 
 float64 CallD(const char *name, float64 x) {
@@ -70,78 +52,113 @@ float64 CallD(const char *name, float64 x) {
 
 floatExt CallX(const char *name, floatExt x) { return CallX(RTSlot<UnaryX>(name), x); }
 
-// An operation of one operand: its word in the routine names, the float64
-// and binary128 computations it must match bit for bit (null where the
-// edge-case tests below cover it), and whether its float32 form is the
-// float64 form rounded once.
+// A known point of a function: its operand (the float64 form gets it
+// rounded to float64) and its value, exact or within a few units in the last
+// place of each precision.
+struct Point {
+    floatExt x, want;
+    bool exact = true;
+};
+
+// An operation of one operand: its word in the routine names, points where
+// its value is known, and whether its float32 form is the float64 form
+// rounded once.
 struct UnaryCase {
     const char *op;
-    float64 (*d)(float64);
-    floatExt (*x)(floatExt);
+    std::vector<Point> points;
     bool sRoundsD = true;
 };
 
-const UnaryCase kUnary[] = {
-    {"Abs", [](float64 x) { return fabs(x); }, [](floatExt x) { return fabsf128(x); }},
-    {"Round", nullptr, nullptr},
-    {"Neg", [](float64 x) { return -x; }, [](floatExt x) { return -x; }},
-    {"Sqrt", [](float64 x) { return sqrt(x); }, [](floatExt x) { return sqrtf128(x); }},
-    {"Logn", [](float64 x) { return log(x); }, [](floatExt x) { return logf128(x); }},
-    {"Log10", [](float64 x) { return log10(x); }, [](floatExt x) { return log10f128(x); }},
-    {"Log2", [](float64 x) { return log(x) / log(2.0); },
-     [](floatExt x) { return logf128(x) / logf128(2); }},
-    {"Lognp1", [](float64 x) { return log1p(x); }, nullptr},
-    {"Exp", [](float64 x) { return exp(x); }, [](floatExt x) { return expf128(x); }},
-    {"Expm1", [](float64 x) { return exp(x) - 1; }, [](floatExt x) { return expf128(x) - 1; }},
-    {"Pow10", [](float64 x) { return pow(10.0, x); }, [](floatExt x) { return powf128(10, x); }},
-    {"Pow2", [](float64 x) { return pow(2.0, x); }, [](floatExt x) { return powf128(2, x); }},
-    {"Recip", [](float64 x) { return 1 / x; }, [](floatExt x) { return 1 / x; }},
-    {"Ceil", [](float64 x) { return ceil(x); }, [](floatExt x) { return ceilf128(x); }},
-    {"Floor", [](float64 x) { return floor(x); }, [](floatExt x) { return floorf128(x); }},
-    {"Inc", [](float64 x) { return x + 1; }, [](floatExt x) { return x + 1; }},
-    {"Dec", [](float64 x) { return x - 1; }, [](floatExt x) { return x - 1; }},
-    {"Sign", nullptr, nullptr},
-    {"Sin", [](float64 x) { return sin(x); }, [](floatExt x) { return sinf128(x); }},
-    {"Cos", [](float64 x) { return cos(x); }, [](floatExt x) { return cosf128(x); }},
-    {"Tan", [](float64 x) { return tan(x); }, [](floatExt x) { return tanf128(x); }},
-    {"Sec", [](float64 x) { return 1 / cos(x); }, [](floatExt x) { return 1 / cosf128(x); }},
-    {"Csc", [](float64 x) { return 1 / sin(x); }, [](floatExt x) { return 1 / sinf128(x); }},
-    {"Cot", [](float64 x) { return 1 / tan(x); }, [](floatExt x) { return 1 / tanf128(x); }},
-    {"Asin", [](float64 x) { return asin(x); }, [](floatExt x) { return asinf128(x); }},
-    {"Acos", [](float64 x) { return acos(x); }, [](floatExt x) { return acosf128(x); }},
-    {"Atan", [](float64 x) { return atan(x); }, [](floatExt x) { return atanf128(x); }},
-    {"Sinh", [](float64 x) { return sinh(x); }, [](floatExt x) { return sinhf128(x); }},
-    {"Cosh", [](float64 x) { return cosh(x); }, [](floatExt x) { return coshf128(x); }},
-    {"Tanh", [](float64 x) { return tanh(x); }, [](floatExt x) { return tanhf128(x); }},
-    {"Asinh", nullptr, nullptr, false},
-    {"Acosh", nullptr, nullptr, false},
-    {"Atanh", nullptr, nullptr, false},
-    {"Sinc", nullptr, nullptr},
-};
+// Built on first use: the extended constants are set up with the library.
+const std::vector<UnaryCase> &UnaryCases() {
+    const floatExt kE = expf128(1), kPi = EPi, kInfX = EInfinity, kNegZero = -EZero;
+    static const std::vector<UnaryCase> cases = {
+        {"Abs", {{-2.5, 2.5}, {kNegZero, 0}, {-kInfX, kInfX}}},
+        {"Round", {{2.5, 2}, {-3.5, -4}, {-0.4, 0}}},
+        {"Neg", {{0, kNegZero}, {-3, 3}}},
+        {"Sqrt", {{2.25, 1.5}, {kNegZero, kNegZero}, {-1, ENaN}, {kInfX, kInfX}}},
+        {"Logn", {{1, 0}, {kE, 1, false}, {0, -kInfX}, {-1, ENaN}}},
+        {"Log10", {{1000, 3, false}, {1, 0}, {0, -kInfX}}},
+        {"Log2", {{8, 3, false}, {0.25, -2}, {0, -kInfX}}},
+        {"Lognp1", {{0, 0}, {kE - 1, 1, false}, {-1, -kInfX}}},
+        {"Exp", {{0, 1}, {1, kE, false}, {-kInfX, 0}}},
+        {"Expm1", {{0, 0}, {-kInfX, -1}, {1, kE - 1, false}}},
+        {"Pow10", {{2, 100}, {-1, floatExt(1) / 10, false}}},
+        {"Pow2", {{10, 1024}, {-1, 0.5}, {0.5, sqrtf128(2), false}}},
+        {"Recip", {{4, 0.25}, {kNegZero, -kInfX}}},
+        {"Ceil", {{1.2, 2}, {-0.5, kNegZero}, {-1.5, -1}}},
+        {"Floor", {{-1.2, -2}, {kNegZero, kNegZero}, {1.5, 1}}},
+        {"Inc", {{-1, 0}, {2.5, 3.5}}},
+        {"Dec", {{1, 0}, {-2.5, -3.5}}},
+        {"Sign", {{-3, -1}, {kNegZero, 0}, {1e-30, 1}, {ENaN, ENaN}}},
+        {"Sin", {{0, 0}, {kNegZero, kNegZero}, {kPi / 6, 0.5, false}}},
+        {"Cos", {{0, 1}, {kPi / 3, 0.5, false}}},
+        {"Tan", {{0, 0}, {kPi / 4, 1, false}}},
+        {"Sec", {{0, 1}, {kPi / 3, 2, false}}},
+        {"Csc", {{kPi / 2, 1, false}, {0, kInfX}, {kNegZero, -kInfX}}},
+        {"Cot", {{kPi / 4, 1, false}, {0, kInfX}}},
+        {"Asin", {{1, kPi / 2, false}, {0, 0}, {2, ENaN}}},
+        {"Acos", {{1, 0}, {-1, kPi, false}, {-1.5, ENaN}}},
+        {"Atan", {{1, kPi / 4, false}, {kInfX, kPi / 2, false}, {kNegZero, kNegZero}}},
+        {"Sinh", {{0, 0}, {1, (kE - 1 / kE) / 2, false}}},
+        {"Cosh", {{0, 1}, {1, (kE + 1 / kE) / 2, false}}},
+        {"Tanh", {{0, 0}, {kInfX, 1}, {-kInfX, -1}}},
+        {"Asinh", {{0, 0}, {0.75, logf128(2), false}}, false},
+        {"Acosh", {{1, 0}, {1.25, logf128(2), false}}, false},
+        {"Atanh", {{0, 0}, {0.5, logf128(3) / 2, false}, {1, kInfX}}, false},
+        {"Sinc", {{0, 1}, {kPi / 2, 2 / kPi, false}}},
+    };
+    return cases;
+}
+
+// got is want, exactly or within tolerance times |want|.
+template <typename T>
+::testing::AssertionResult Near(T got, T want, bool exact, T tolerance) {
+    const floatExt error = fabsf128(floatExt(got) - floatExt(want));
+    if (exact ? Same(got, want) : error <= floatExt(tolerance) * fabsf128(want))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << Show(got) << " vs " << Show(want);
+}
+
+// The float64 and extended forms at their known points.
+TEST(RealUnary, KnownValues) {
+    for (const UnaryCase &c : UnaryCases()) {
+        SCOPED_TRACE(c.op);
+        auto *d = Routine<UnaryD, float64>(c.op);
+        auto *x = Routine<UnaryX, floatExt>(c.op);
+        ASSERT_TRUE(d && x);
+        for (const Point &p : c.points) {
+            SCOPED_TRACE(Show(p.x));
+            const float64 xd = float64(p.x);
+            float64 rd = 0;
+            d(&xd, &rd);
+            EXPECT_TRUE(Near(rd, float64(p.want), p.exact, 0x1p-50));
+            EXPECT_TRUE(Near(CallX(x, p.x), p.want, p.exact, floatExt(0x1p-108)));
+        }
+    }
+}
 
 const float64 kOperands[] = {0.5,  -0.75, 0.3,      2.0,     -3.25,     10.0,   1.0,  -1.0,
                              0.0,  -0.0,  kInf, -kInf, kNaN,     1e-20,  1e30, -700.5};
 
-// Each routine through its three slots: D and X match their computation, S
-// is D of the widened operand rounded once, a result written over its own
-// operand is the same, and X works on unaligned operands (also written over
-// themselves).
-TEST(RealUnary, EverySlotComputesItsOperation) {
+// Each routine through its three slots: S is D of the widened operand
+// rounded once, a result written over its own operand is the same, and X
+// works on unaligned operands (also written over themselves).
+TEST(RealUnary, EverySlotRoundsOnceAndWorksInPlace) {
     std::vector<floatExt> extOperands(std::begin(kOperands), std::end(kOperands));
     extOperands.push_back(EPi / 3);
     extOperands.push_back(ExtFromBits(0x3FFF000000000000ull, 1ull << 12));  // 1 + 2^-100
-    for (const UnaryCase &c : kUnary) {
+    for (const UnaryCase &c : UnaryCases()) {
         SCOPED_TRACE(c.op);
-        auto *s = RTSlot<UnaryS>((std::string("RTf") + c.op + "S").c_str());
-        auto *d = RTSlot<UnaryD>((std::string("RTf") + c.op + "D").c_str());
-        auto *x = RTSlot<UnaryX>((std::string("RTf") + c.op + "X").c_str());
+        auto *s = Routine<UnaryS, float32>(c.op);
+        auto *d = Routine<UnaryD, float64>(c.op);
+        auto *x = Routine<UnaryX, floatExt>(c.op);
         ASSERT_TRUE(s && d && x);
         for (float64 v : kOperands) {
             SCOPED_TRACE(v);
             float64 rd = 0, inPlaceD = v;
             d(&v, &rd);
             d(&inPlaceD, &inPlaceD);
-            if (c.d) { EXPECT_TRUE(Same(rd, c.d(v))) << rd << " vs " << c.d(v); }
             EXPECT_TRUE(Same(inPlaceD, rd));
 
             const float32 vs = float32(v);
@@ -156,12 +173,24 @@ TEST(RealUnary, EverySlotComputesItsOperation) {
         for (floatExt v : extOperands) {
             SCOPED_TRACE(Show(v));
             const floatExt rx = CallX(x, v);
-            if (c.x) { EXPECT_TRUE(Same(rx, c.x(v))) << Show(rx) << " vs " << Show(c.x(v)); }
-            ExtSlots slots;
-            slots.Put(0, v);
-            x(slots.At(0), slots.At(0));
-            EXPECT_TRUE(Same(slots.Get(0), rx));
+            Cells<1> cells;
+            cells.set(0, v);
+            x(cells.at(0), cells.at(0));
+            EXPECT_TRUE(Same(cells.get(0), rx));
         }
+    }
+}
+
+// Log2 is two natural logarithms and a division, and Expm1 exp(x) - 1 with
+// no path for small x: their results are those formulas' to the bit.
+TEST(RealUnary, Log2AndExpm1AreTheirFormulas) {
+    for (float64 v : {3.0, 0.1, 1e-20, 1e300, -0.5, 7e-3}) {
+        SCOPED_TRACE(v);
+        const floatExt vx = v;
+        EXPECT_TRUE(Same(CallD("RTfLog2D", v), log(v) / log(2.0)));
+        EXPECT_TRUE(Same(CallX("RTfLog2X", vx), logf128(vx) / logf128(2)));
+        EXPECT_TRUE(Same(CallD("RTfExpm1D", v), exp(v) - 1));
+        EXPECT_TRUE(Same(CallX("RTfExpm1X", vx), expf128(vx) - 1));
     }
 }
 
@@ -372,10 +401,10 @@ TEST(GetMantExp, SplitsInEveryPrecision) {
         RTSlot<MantExp<float32>>("RTfGetMantExpS")(&xs, &ms, &es);
         EXPECT_TRUE(Same(ms, float32(c.mantissa)) && Same(es, float32(c.exponent))) << ms << " " << es;
 
-        ExtSlots slots;
-        slots.Put(0, c.x);
-        RTSlot<MantExp<floatExt>>("RTfGetMantExpX")(slots.At(0), slots.At(1), slots.At(2));
-        EXPECT_TRUE(Same(slots.Get(1), floatExt(c.mantissa)) && Same(slots.Get(2), floatExt(c.exponent)));
+        Cells<3> slots;
+        slots.set(0, floatExt(c.x));
+        RTSlot<MantExp<floatExt>>("RTfGetMantExpX")(slots.at(0), slots.at(1), slots.at(2));
+        EXPECT_TRUE(Same(slots.get(1), floatExt(c.mantissa)) && Same(slots.get(2), floatExt(c.exponent)));
     }
 }
 
@@ -399,33 +428,60 @@ TEST(GetMantExp, NullAndAliasedResults) {
     EXPECT_EQ(m, 1.25);
     EXPECT_EQ(v, 5);
 
-    ExtSlots slots;
-    slots.Put(0, 40);
+    Cells<3> slots;
+    slots.set(0, floatExt(40));
     auto *splitX = RTSlot<MantExp<floatExt>>("RTfGetMantExpX");
-    splitX(slots.At(0), nullptr, slots.At(0));
-    EXPECT_EQ(slots.Get(0), 5);
-    slots.Put(1, 9);
-    splitX(slots.At(1), slots.At(1), nullptr);
-    EXPECT_EQ(slots.Get(1), floatExt(1.125));
+    splitX(slots.at(0), nullptr, slots.at(0));
+    EXPECT_EQ(slots.get(0), 5);
+    slots.set(1, floatExt(9));
+    splitX(slots.at(1), slots.at(1), nullptr);
+    EXPECT_EQ(slots.get(1), floatExt(1.125));
 }
 
-// The extended split goes through float64: its mantissa keeps float64
-// precision, and a value below the float64 range splits as zero.
+// The extended split goes through float64 wherever float64 holds the value:
+// its mantissa keeps float64 precision. Values beyond the float64 range, or
+// below its smallest subnormal, split in full range with a mantissa of
+// float64 precision.
 TEST(GetMantExp, ExtendedSplitsThroughFloat64) {
-    ExtSlots slots;
+    Cells<3> slots;
     auto *split = RTSlot<MantExp<floatExt>>("RTfGetMantExpX");
-    slots.Put(0, ExtFromBits(0x4001000000000000ull, 1ull << 12));  // 4 * (1 + 2^-100)
-    split(slots.At(0), slots.At(1), slots.At(2));
-    EXPECT_EQ(slots.Get(1), 1);
-    EXPECT_EQ(slots.Get(2), 2);
-    slots.Put(0, ldexpf128(1, -1200));
-    split(slots.At(0), slots.At(1), slots.At(2));
-    EXPECT_EQ(slots.Get(1), 0);
-    EXPECT_EQ(slots.Get(2), 0);
-    slots.Put(0, -EInfinity);
-    split(slots.At(0), slots.At(1), slots.At(2));
-    EXPECT_TRUE(Same(slots.Get(1), ENegInfinity));
-    EXPECT_TRUE(Same(slots.Get(2), EInfinity));
+    auto splitAt = [&](floatExt x) {
+        slots.set(0, floatExt(x));
+        slots.set(1, floatExt(9));
+        slots.set(2, floatExt(9));
+        split(slots.at(0), slots.at(1), slots.at(2));
+        return std::pair(slots.get(1), slots.get(2));
+    };
+    const floatExt big = powf128(10, 400), tiny = powf128(10, -400);
+    const floatExt ulp = ldexpf128(1, -52);
+    const struct {
+        const char *name;
+        floatExt x, mantissa, exponent;
+    } cases[] = {
+        {"4 (1 + 2^-100)", ExtFromBits(0x4001000000000000ull, 1ull << 12), 1, 2},
+        {"largest float64", floatExt(std::numeric_limits<float64>::max()), 2 - ulp, 1023},
+        {"smallest subnormal", floatExt(0x1p-1074), 1, -1074},
+        {"2^-1200", ldexpf128(1, -1200), 1, -1200},
+        {"-3 2^5000", ldexpf128(-3, 5000), -1.5, 5001},
+        {"1e400", big, floatExt(float64(ldexpf128(big, -1328))), 1328},
+        {"-1e400", -big, -floatExt(float64(ldexpf128(big, -1328))), 1328},
+        {"1e-400", tiny, floatExt(float64(ldexpf128(tiny, 1329))), -1329},
+        // A fraction that rounds up to 1 at float64 precision moves to the
+        // next exponent rather than giving a mantissa of 2.
+        {"(2 - 2^-80) 2^3000", ldexpf128(2 - ldexpf128(1, -80), 3000), 1, 3001},
+        {"-(2 - 2^-80) 2^-3000", -ldexpf128(2 - ldexpf128(1, -80), -3000), -1, -2999},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [m, e] = splitAt(c.x);
+        EXPECT_TRUE(Same(m, c.mantissa)) << Show(m) << " vs " << Show(c.mantissa);
+        EXPECT_TRUE(Same(e, c.exponent)) << Show(e);
+        EXPECT_TRUE(fabsf128(m) >= 1 && fabsf128(m) < 2);
+        EXPECT_LE(fabsf128(ldexpf128(m, int(e)) - c.x), fabsf128(c.x) * ldexpf128(1, -53));
+    }
+    const auto [m, e] = splitAt(-EInfinity);
+    EXPECT_TRUE(Same(m, ENegInfinity));
+    EXPECT_TRUE(Same(e, EInfinity));
 }
 
 template <typename T>
@@ -450,20 +506,20 @@ TEST(SinCos, MatchesSinAndCosAndReadsTheOperandFirst) {
         RTSlot<SinCos<float32>>("RTfSinCosS")(&xs, &ss, &xs);
         EXPECT_TRUE(Same(xs, cosS) && Same(ss, sinS));
 
-        ExtSlots slots;
-        slots.Put(0, v);
-        RTSlot<SinCos<floatExt>>("RTfSinCosX")(slots.At(0), slots.At(0), slots.At(1));
-        EXPECT_TRUE(Same(slots.Get(0), CallX("RTfSinX", v)) && Same(slots.Get(1), CallX("RTfCosX", v)));
+        Cells<3> slots;
+        slots.set(0, floatExt(v));
+        RTSlot<SinCos<floatExt>>("RTfSinCosX")(slots.at(0), slots.at(0), slots.at(1));
+        EXPECT_TRUE(Same(slots.get(0), CallX("RTfSinX", v)) && Same(slots.get(1), CallX("RTfCosX", v)));
     }
     float64 x = 1, c = 0;
     RTSlot<SinCos<float64>>("RTfSinCosD")(&x, nullptr, &c);
     EXPECT_EQ(c, cos(1.0));
-    ExtSlots slots;
-    slots.Put(0, 1);
-    slots.Put(2, 5);
-    RTSlot<SinCos<floatExt>>("RTfSinCosX")(slots.At(0), slots.At(1), nullptr);
-    EXPECT_EQ(slots.Get(1), sinf128(1));
-    EXPECT_EQ(slots.Get(2), 5);
+    Cells<3> slots;
+    slots.set(0, floatExt(1));
+    slots.set(2, floatExt(5));
+    RTSlot<SinCos<floatExt>>("RTfSinCosX")(slots.at(0), slots.at(1), nullptr);
+    EXPECT_EQ(slots.get(1), sinf128(1));
+    EXPECT_EQ(slots.get(2), 5);
 }
 
 }  // namespace

@@ -71,6 +71,14 @@ TEST(StrToNum, NotationsAndTypes) {
         {"x 70000 y", 1, 64, numInt32, 70000, 7},
         {"4000000000", 0, 64, numUInt32, 4000000000, 10},
         {"-9", 0, 64, numInt64, -9, 2},
+        // An unsigned 64-bit destination receives the parsed 32-bit value
+        // unsigned, never sign-extended.
+        {"4000000000", 0, 64, numUInt64, 4000000000, 10},
+        {"99999999999", 0, 64, numUInt64, 4294967295, 11},
+        {"FFFFFFFF", 0, 66, numUInt64, 4294967295, 8},
+        {"80000000", 0, 66, numUInt64, 2147483648, 8},
+        {"37777777777", 0, 67, numUInt64, 4294967295, 11},
+        {"FFFFFFFF", 0, 66, numUInt32, 4294967295, 8},
         {"zz1Aq", 2, 66, numInt32, 26, 4},
         {"  7f", 0, 66, numUInt8, 127, 4},
         {"777", 0, 67, numUInt16, 511, 3},
