@@ -7,36 +7,27 @@
 namespace cplx {
 namespace {
 
-// ln 10 and ln 2 in the working type; the powers of 10 and 2 scale the angle
+// ln of the base (10 or 2) in the working type; the powers of 10 and 2 scale the angle
 // by the float64 values in every precision.
-template <typename T>
-Wk<T> Ln10() {
+template <typename T, int kBase>
+Wk<T> LnOf() {
     if constexpr (kIsExt<T>) {
-        static const floatExt ln10 = logf128(floatExt(10));
-        return ln10;
+        static const floatExt ln = logf128(floatExt(kBase));
+        return ln;
     } else {
-        return log(10.0);
-    }
-}
-template <typename T>
-Wk<T> Ln2() {
-    if constexpr (kIsExt<T>) {
-        static const floatExt ln2 = logf128(floatExt(2));
-        return ln2;
-    } else {
-        return log(2.0);
+        return log(float64(kBase));
     }
 }
 
 template <typename T>
 Cx<T> Log10(const Cx<T> &z) {
     Cx<T> p = RToP<T>(z);
-    return {Call(Prec<T>::Log10, p.re), T(Wk<T>(p.im) / Ln10<T>())};
+    return {Call(Prec<T>::Log10, p.re), T(Wk<T>(p.im) / LnOf<T, 10>())};
 }
 template <typename T>
 Cx<T> Log2(const Cx<T> &z) {
     Cx<T> p = RToP<T>(z);
-    return {Call(Prec<T>::Log2, p.re), T(Wk<T>(p.im) / Ln2<T>())};
+    return {Call(Prec<T>::Log2, p.re), T(Wk<T>(p.im) / LnOf<T, 2>())};
 }
 template <typename T>
 Cx<T> Lognp1(const Cx<T> &z) {

@@ -17,6 +17,7 @@
 #include "runtime/fileio.h"
 #include "runtime/rtinstall.h"
 #include "tests/platform/platformtest.h"
+#include "tests/types/typestest.h"
 #include "types/datamgr.h"
 #include "types/flatten.h"
 #include "types/tdtable.h"
@@ -62,14 +63,6 @@ MgErr FileRead(void *buf, int32 count, File file) {
     int32 actual = 0;
     MgErr err = FMRead(file, count, &actual, buf);
     return err ? err : actual == count ? mgNoErr : mgErrEOF;
-}
-
-std::vector<uint8> TD(const char *notation) {
-    std::vector<uint8> bytes(256);
-    int32 n = TDBuildFromNotation(notation, bytes.data(), int32(bytes.size()));
-    EXPECT_GT(n, 0) << notation;
-    bytes.resize(n > 0 ? size_t(n) : 0);
-    return bytes;
 }
 
 // Registers the run-time library's hooks for one test and puts the type

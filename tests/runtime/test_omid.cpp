@@ -11,20 +11,12 @@
 #include "runtime/automation.h"
 #include "runtime/omid.h"
 #include "runtime/rtinstall.h"
+#include "tests/types/typestest.h"
 #include "types/tdcompare.h"
 #include "types/tdtable.h"
 #include "types/typeshooks.h"
 
 namespace {
-
-// A descriptor built from the compact notation.
-std::vector<uint8> TD(const char *notation) {
-    std::vector<uint8> bytes(1024);
-    int32 n = TDBuildFromNotation(notation, bytes.data(), int32(bytes.size()));
-    EXPECT_GT(n, 0) << notation;
-    bytes.resize(n > 0 ? size_t(n) : 0);
-    return bytes;
-}
 
 TEST(OMId, LiesBehindTheSizeAndCodeWords) {
     std::vector<uint8> td = TD("refnum(6, name \"Instr\")");

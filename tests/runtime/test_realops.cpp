@@ -185,6 +185,28 @@ TEST(RealBinaryS, EqualsFloat64RoundedOnce) {
 
 // ---- extended: binary128 arithmetic, bit for bit ----
 
+// An extended binary operation, its operands and the result it must give
+// bit for bit.
+struct XCase {
+    const char *op;
+    floatExt a, b, want;
+};
+
+// Runs each case through its slot with the operands at 8-aligned addresses.
+template <size_t N>
+void ExpectBinaryX(const XCase (&cases)[N]) {
+    Cells<3> e;
+    for (const XCase &c : cases) {
+        auto *f = Routine<Binary<floatExt>, floatExt>(c.op);
+        ASSERT_NE(f, nullptr) << c.op;
+        e.set(0, c.a);
+        e.set(1, c.b);
+        f(e.at(0), e.at(1), e.at(2));
+        EXPECT_TRUE(Same(e.get(2), c.want)) << c.op << " " << Bits(c.a) << ", " << Bits(c.b) << " = "
+                                            << Bits(e.get(2)) << ", not " << Bits(c.want);
+    }
+}
+
 TEST(RealBinaryX, FourOperationsBitExact) {
     const floatExt one = EOne;
     const floatExt ulp = ExtFromBits(0x3F8F000000000000ull, 0);   // 2^-112
@@ -195,11 +217,7 @@ TEST(RealBinaryX, FourOperationsBitExact) {
     const floatExt inf = ExtFromBits(0x7FFF000000000000ull, 0);
     const floatExt minSub = ExtFromBits(0, 1);
     const floatExt negZero = ExtFromBits(0x8000000000000000ull, 0);
-    struct Case {
-        const char *op;
-        floatExt a, b, want;
-    };
-    const Case cases[] = {
+    const XCase cases[] = {
         {"Add", one, ulp, onePlusUlp},
         {"Add", one, half, one},  // a tie goes to the even 1
         {"Add", onePlusUlp, half, ExtFromBits(0x3FFF000000000000ull, 2)},  // and to the even 1 + 2^-111
@@ -222,16 +240,7 @@ TEST(RealBinaryX, FourOperationsBitExact) {
         {"Div", EZero, EZero, ENaN},
         {"Div", minSub, 2, EZero},
     };
-    Cells<3> e;
-    for (const Case &c : cases) {
-        auto *f = Routine<Binary<floatExt>, floatExt>(c.op);
-        ASSERT_NE(f, nullptr) << c.op;
-        e.set(0, c.a);
-        e.set(1, c.b);
-        f(e.at(0), e.at(1), e.at(2));
-        EXPECT_TRUE(Same(e.get(2), c.want)) << c.op << " " << Bits(c.a) << ", " << Bits(c.b) << " = "
-                                            << Bits(e.get(2)) << ", not " << Bits(c.want);
-    }
+    ExpectBinaryX(cases);
 }
 
 // Logx, Powx and Atan2 in binary128; Mod and Rem through float64, so their
@@ -239,11 +248,7 @@ TEST(RealBinaryX, FourOperationsBitExact) {
 TEST(RealBinaryX, MathAndFloat64Operations) {
     const floatExt beyond = ExtFromBits(uint64(0x3FFF + 2000) << 48, 0);  // 2^2000
     const floatExt fine = EOne + ExtFromBits(0x3F9B000000000000ull, 0);    // 1 + 2^-100
-    struct Case {
-        const char *op;
-        floatExt a, b, want;
-    };
-    const Case cases[] = {
+    const XCase cases[] = {
         {"Logx", 2, 1, 0},
         {"Logx", 1, 5, EInfinity},
         {"Logx", 1, 1, ENaN},
@@ -262,16 +267,8 @@ TEST(RealBinaryX, MathAndFloat64Operations) {
         {"Rem", fine, 3, EOne},
         {"Rem", 7, EZero, ENaN},
     };
+    ExpectBinaryX(cases);
     Cells<3> e;
-    for (const Case &c : cases) {
-        auto *f = Routine<Binary<floatExt>, floatExt>(c.op);
-        ASSERT_NE(f, nullptr) << c.op;
-        e.set(0, c.a);
-        e.set(1, c.b);
-        f(e.at(0), e.at(1), e.at(2));
-        EXPECT_TRUE(Same(e.get(2), c.want)) << c.op << " " << Bits(c.a) << ", " << Bits(c.b) << " = "
-                                            << Bits(e.get(2)) << ", not " << Bits(c.want);
-    }
     // Two binary128 logarithms: within a few units of the last of 112 bits,
     // where float64 ones would be 4e-16 off.
     const floatExt close = ExtFromBits(0x3F91000000000000ull, 0);  // 2^-110

@@ -20,6 +20,8 @@
 #include "runtime/units.h"
 #include "runtime/units_internal.h"
 #include "tests/platform/platformtest.h"
+#include "tests/types/datatest.h"
+#include "tests/types/typestest.h"
 #include "types/tdtable.h"
 #include "types/typedesc.h"
 #include "types/typeshooks.h"
@@ -27,27 +29,18 @@
 
 namespace {
 
-// The platform up to its support routines, and the unit manager,
-// which the settings it changes are put back after.
-class UnitsEnvironment : public PlatformEnvironment {
+// The type layer's test settings and the unit manager, released after the
+// last test.
+class UnitsEnvironment : public DataTestEnvironment {
 public:
-    UnitsEnvironment() : PlatformEnvironment(PlatformLevel::support) {}
     void SetUp() override {
-        PlatformEnvironment::SetUp();
-        fSavedLimit = gCompile.alignLimit;
-        fSavedBases = gTotalUnitBases;
+        DataTestEnvironment::SetUp();
         ASSERT_EQ(InitUnitManager(), mgNoErr);
     }
     void TearDown() override {
         DisposeUnitManager();
-        gCompile.alignLimit = fSavedLimit;
-        gTotalUnitBases = fSavedBases;
-        PlatformEnvironment::TearDown();
+        DataTestEnvironment::TearDown();
     }
-
-private:
-    int16 fSavedLimit = 0;
-    int32 fSavedBases = 0;
 };
 
 [[maybe_unused]] ::testing::Environment *const gUnitsEnvironment =
@@ -103,14 +96,6 @@ std::string UnitString(const std::vector<uint8> &content, bool better = false) {
     EXPECT_EQ(text[size_t(n)], '\0') << "NUL right behind the measured length";
     text.resize(size_t(n));
     return text;
-}
-
-std::vector<uint8> TD(const char *notation) {
-    std::vector<uint8> bytes(256);
-    int32 n = TDBuildFromNotation(notation, bytes.data(), int32(bytes.size()));
-    EXPECT_GT(n, 0) << notation;
-    bytes.resize(n > 0 ? size_t(n) : 0);
-    return bytes;
 }
 
 int32 BaseWord(int32 index, int32 prefix) { return int32(int16(uint16(index | prefix << 10))); }
