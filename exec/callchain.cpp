@@ -69,6 +69,14 @@ int32 GetCaller(DataSpace *ds, UHandle *outVI, intptr_t *outSecond) {
 
 int32 SafeGetCaller(DataSpace *ds, UHandle *outVI) { return GetCaller(ds, outVI, nullptr); }
 
+DataSpace *SafeGetCallerDS(DataSpace *ds) {
+    if (!ds) return nullptr;
+    ThMutexGuard rights(ds->entry.dsRights);
+    QE *owner = LoadRelaxed(ds->entry.owner);
+    if (!owner || owner == &ds->ownQE) return nullptr;
+    return owner->ds;
+}
+
 UHandle GetTopLevelExecVIDS(UHandle dsh, int32 stopAtRetrying) {
     DataSpace *ds = Header(dsh);
     if (!ds) return nullptr;

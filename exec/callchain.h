@@ -23,6 +23,10 @@ extern "C" {
 // Returns: 1 when called, else 0.
 int32 GetCaller(DataSpace *ds, UHandle *outVI, intptr_t *outSecond);
 int32 SafeGetCaller(DataSpace *ds, UHandle *outVI);
+// The data space whose clump owns ds's entry; null when ds is not called (or
+// null). Holds ds's "dsRights" only: a caller cannot leave while its callee
+// is entered, so the answer stays valid while ds is entered.
+DataSpace *SafeGetCallerDS(DataSpace *ds);
 // The top-level data space that runs dsh: null when dsh is not in use;
 // else the owners of the entry locks are followed up to the top-level run,
 // stopping early, when stopAtRetrying is set, at the first data space whose

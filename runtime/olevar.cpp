@@ -23,3 +23,13 @@ extern "C" MgErr CopyOleVariant(const void *, void *) { return mgErrArg; }
 extern "C" MgErr OleVariantCopyDataConvert(ConstTDPtr, ConstTDPtr, const void *src, void *dst) {
     return CopyOleVariant(src, dst);
 }
+
+extern "C" MgErr ConvertToOLEVariant(ConstTDPtr, const void *, void *) { return mgErrArg; }
+
+extern "C" MgErr OleVariantCreateForAutoCall(ConstTDPtr, const void *, void *) { return mgErrArg; }
+
+extern "C" MgErr ConvertToQBData(const void *, ConstTDPtr, void *) { return mgErrNotSupported; }
+
+extern "C" intptr_t SetUpOLEVariantCleanUp(intptr_t arg) { return arg; }
+
+extern "C" intptr_t ProcessEmptyOptVariantParam(intptr_t arg) { return arg; }

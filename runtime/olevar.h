@@ -29,4 +29,15 @@ int32 OleVariantFlattenData(ConstTDPtr td, const void *p, void *flat);
 MgErr CopyOleVariant(const void *src, void *dst);
 // CopyOleVariant's result.
 MgErr OleVariantCopyDataConvert(ConstTDPtr srcTD, ConstTDPtr dstTD, const void *src, void *dst);
+
+// The conversions of compiled code between variants and other data: no
+// variant is ever made or read. They write nothing.
+// Returns: mgErrArg (1).
+MgErr ConvertToOLEVariant(ConstTDPtr srcTD, const void *src, void *variant);
+MgErr OleVariantCreateForAutoCall(ConstTDPtr srcTD, const void *src, void *variant);
+// Returns: mgErrNotSupported (53).
+MgErr ConvertToQBData(const void *variant, ConstTDPtr dstTD, void *dst);
+// Nothing to clean up or fill in; each returns its argument.
+intptr_t SetUpOLEVariantCleanUp(intptr_t arg);
+intptr_t ProcessEmptyOptVariantParam(intptr_t arg);
 }

@@ -7,6 +7,8 @@
 #include "platform/bigendian.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
+#include "loader/standardize.h"
+#include "platform/qbmemory.h"
 #include "runtime/automation.h"
 #include "types/tdcompare.h"
 
@@ -46,4 +48,32 @@ extern "C" int32 OMIdCmp(const uint8 *left, const uint8 *right) {
     }
 }
 
-extern "C" MgErr OMIdStandardize(uint8 *, int32) { return mgNoErr; }
+extern "C" MgErr OMIdStandardize(uint8 *id, int32 mode) {
+    if (ReadI16(id) == refKindObject && ReadI16(id + 2) == 2) return TDStandardize(id + 4, mode);
+    return mgNoErr;
+}
+
+extern "C" uint8 *OMIdDup(const uint8 *id) {
+    // The id lies at byte 4 of its descriptor: what the size word leaves
+    // after the size and code words is all that may be read.
+    int32 room = TDSize(id - 4) - 4;
+    if (room < 2) return nullptr;
+    int32 size = room;
+    switch (ReadI16(id)) {
+    case refKindObject:
+        size = 6;
+        if (room >= 6 && ReadI16(id + 2) == 2) size = 4 + TDSize(id + 4);
+        break;
+    case refKindClassName6:
+    case refKindClassName7:
+    case refKindClassName10:
+        size = room >= 3 ? 3 + id[2] : room;
+        break;
+    default:
+        break;
+    }
+    if (size > room) size = room;
+    uint8 *copy = AZNewPClr(size);
+    if (copy) memcpy(copy, id, size_t(size));
+    return copy;
+}

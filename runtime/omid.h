@@ -25,8 +25,19 @@ const uint8 *OMGetOMIdFromTDPtr(ConstTDPtr td);
 // every other kind.
 // Side effects: an unknown kind or kind-8 sub-kind prints a debug line.
 int32 OMIdCmp(const uint8 *left, const uint8 *right);
-// Brings an id into its standard form for memory (mode 0) or storing (mode
-// 1). Stored ids are already in this machine's form, so nothing changes.
-// Returns: mgNoErr.
+// Standardises an id for memory (mode 0) or storing (mode 1): the
+// connector-pane descriptor of a VI reference (kind 8, sub-kind 2) goes
+// through TDStandardize with the mode; other ids stay as they are (stored ids
+// are already in this machine's form, so no byte changes).
+// Returns: TDStandardize's result for a VI reference; else mgNoErr.
 MgErr OMIdStandardize(uint8 *id, int32 mode);
+// A copy of id in a new cleared AZ pointer block: for kind 8 the kind and
+// sub-kind words and the connector-pane descriptor of sub-kind 2 (else one
+// more word); for kinds 6, 7 and 10 the kind word and the Pascal string; for
+// any other kind the whole id. id must be a descriptor's own id (as
+// OMGetOMIdFromTDPtr gives it): the copy never reaches past the end that
+// the descriptor's size word gives.
+// Returns: the block; null when memory is short or the descriptor is too
+// small to hold a kind word.
+uint8 *OMIdDup(const uint8 *id);
 }

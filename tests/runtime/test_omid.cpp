@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "loader/standardize.h"
 #include "platform/qberrors.h"
+#include "platform/qbmemory.h"
 #include "runtime/automation.h"
 #include "runtime/omid.h"
 #include "runtime/rtinstall.h"
@@ -83,11 +85,67 @@ TEST(OMId, AutomationTypeComesFromTheFirstNameCharacter) {
     }
 }
 
-TEST(OMId, StandardizingChangesNothing) {
-    std::vector<uint8> td = TD("refnum(8, sub-kind 2, connpane(0, 0, 0){refnum(7, name \"\\x0F\"), dbl})");
-    std::vector<uint8> before = td;
-    for (int32 mode : {0, 1}) EXPECT_EQ(OMIdStandardize(td.data() + 4, mode), mgNoErr);
-    EXPECT_EQ(td, before);
+// A VI reference's connector pane goes through the descriptor walk (an
+// automation refnum in it answers that no automation server exists); no
+// byte of any id changes.
+TEST(OMId, StandardizingWalksOnlyAVIReferencesConnectorPane) {
+    const struct {
+        const char *td;
+        MgErr want;
+    } cases[] = {
+        {"refnum(8, sub-kind 2, connpane(0, 0, 0){refnum(7, name \"\\x0F\"), dbl})", kTDAutomationNotAvailable},
+        {"refnum(8, sub-kind 2, connpane(0, 0, 0){i32, dbl})", mgNoErr},
+        {"refnum(8, sub-kind 1, 0)", mgNoErr},
+        {"refnum(7, name \"\\x0F\")", mgNoErr},
+        {"refnum(6, name \"Instr\")", mgNoErr},
+    };
+    for (const auto &c : cases) {
+        std::vector<uint8> td = TD(c.td);
+        std::vector<uint8> before = td;
+        for (int32 mode : {0, 1}) EXPECT_EQ(OMIdStandardize(td.data() + 4, mode), c.want) << c.td;
+        EXPECT_EQ(td, before) << c.td;
+    }
+}
+
+// A copy holds the id's own bytes and never reaches past the descriptor:
+// ids of kinds without a Pascal string, and length bytes that claim more
+// than the descriptor holds, are bounded by its size word.
+TEST(OMId, DupCopiesWithinTheDescriptor) {
+    const struct {
+        const char *td;
+        int32 size;  // bytes the copy holds, from the id on
+    } cases[] = {
+        {"refnum(6, name \"Instr\")", 2 + 1 + 5},
+        {"refnum(10, name \"\")", 3},
+        {"refnum(7, name \" \")", 4},
+        {"refnum(8, sub-kind 1, 0)", 6},
+        {"refnum(8, sub-kind 2, connpane(0, 0, 0){i32, dbl})", -1},  // the whole id
+        {"refnum(1, {i32, string})", -1},
+        {"refnum(2)", -1},
+    };
+    for (const auto &c : cases) {
+        std::vector<uint8> td = TD(c.td);
+        int32 idSize = int32(td.size()) - 4;
+        int32 size = c.size < 0 ? idSize : c.size;
+        // The descriptor alone in a block of its size, so that a read past it
+        // is seen by the address sanitizer.
+        std::vector<uint8> exact(td.begin(), td.end());
+        uint8 *copy = OMIdDup(exact.data() + 4);
+        ASSERT_NE(copy, nullptr) << c.td;
+        EXPECT_EQ(memcmp(copy, exact.data() + 4, size_t(size)), 0) << c.td;
+        AZDisposePtr(copy);
+    }
+    // A class name whose length byte claims more than the descriptor holds.
+    std::vector<uint8> td = TD("refnum(6, name \"ab\")");
+    td[6] = 200;
+    uint8 *copy = OMIdDup(td.data() + 4);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(memcmp(copy, td.data() + 4, td.size() - 4), 0);
+    AZDisposePtr(copy);
+    // Short of memory.
+    MMInjectAllocFailure(kMMZoneAZ, 1);
+    EXPECT_EQ(OMIdDup(td.data() + 4), nullptr);
+    MMInjectAllocFailure(kMMZoneAZ, 0);
 }
 
 // Descriptor comparison reaches the ids through the type layer's hooks: its
