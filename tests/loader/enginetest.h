@@ -7,13 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "exec/exechooks.h"
 #include "loader/loaderstartup.h"
 #include "exec/linker.h"
+#include "exec/runcontrol.h"
 #include "loader/linkinfo.h"
 #include "loader/loader.h"
 #include "platform/qbrsrc.h"
@@ -111,3 +117,50 @@ inline UHandle PublicObject(const std::string &name, uint32 cls) {
     int32 row = 0;
     return PublicPresent(P(pname), cls, &row) ? reinterpret_cast<UHandle>(LinkRowAt(row)->object) : nullptr;
 }
+
+// The user events a run posts from the engine's threads, kept for the test's
+// thread: RunEvents::Post is the engine's postUserEvent hook, and
+// ServeDone waits for the end of a run (user event kUEvtDone) and serves it.
+struct RunEvents {
+    struct Event {
+        int32 code;
+        intptr_t a1;
+        std::thread::id poster;
+    };
+    static inline std::mutex lock;
+    static inline std::condition_variable posted;
+    static inline std::deque<Event> queue;
+
+    static intptr_t Post(intptr_t window, int32 code, intptr_t a1, intptr_t, intptr_t, intptr_t, intptr_t, int32,
+                         int32) {
+        std::lock_guard<std::mutex> guard(lock);
+        queue.push_back({code, a1, std::this_thread::get_id()});
+        posted.notify_all();
+        return window;
+    }
+    static void Clear() {
+        std::lock_guard<std::mutex> guard(lock);
+        queue.clear();
+    }
+    // Serves the end of a run, posted by a thread of the engine; false at
+    // the deadline.
+    static bool ServeDone(std::chrono::seconds deadline = std::chrono::seconds(20)) {
+        Event e{};
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            auto done = [&] {
+                for (auto at = queue.begin(); at != queue.end(); ++at)
+                    if (at->code == kUEvtDone) {
+                        e = *at;
+                        queue.erase(at);
+                        return true;
+                    }
+                return false;
+            };
+            if (!posted.wait_for(guard, deadline, done)) return false;
+        }
+        EXPECT_NE(e.poster, std::this_thread::get_id()) << "the run ended on an engine thread";
+        DoneService(reinterpret_cast<UHandle>(e.a1));
+        return true;
+    }
+};

@@ -6,12 +6,8 @@
 // runs on the engine's threads to its end while the test's thread plays the
 // user-interface thread; closing and purging then leave nothing behind.
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "exec/execsys.h"
 #include "exec/linker_internal.h"
@@ -63,45 +59,7 @@ struct SubrCallerData {
     uint32 subrDS;
 };
 
-// The user events the run posts from the engine's threads, served on the
-// test's thread.
-struct Event {
-    int32 code;
-    intptr_t a1;
-    std::thread::id poster;
-};
-std::mutex gLock;
-std::condition_variable gEventPosted;
-std::deque<Event> gQueue;
-
-intptr_t Post(intptr_t window, int32 code, intptr_t a1, intptr_t, intptr_t, intptr_t, intptr_t, int32, int32) {
-    std::lock_guard<std::mutex> lock(gLock);
-    gQueue.push_back({code, a1, std::this_thread::get_id()});
-    gEventPosted.notify_all();
-    return window;
-}
-
-// Waits for the end of a run, posted by a thread of the engine, and serves
-// it; false at the deadline.
-bool ServeDone() {
-    Event e{};
-    {
-        std::unique_lock<std::mutex> lock(gLock);
-        auto done = [&] {
-            for (auto at = gQueue.begin(); at != gQueue.end(); ++at)
-                if (at->code == kUEvtDone) {
-                    e = *at;
-                    gQueue.erase(at);
-                    return true;
-                }
-            return false;
-        };
-        if (!gEventPosted.wait_for(lock, kDeadline, done)) return false;
-    }
-    EXPECT_NE(e.poster, std::this_thread::get_id()) << "the run ended on an engine thread";
-    DoneService(reinterpret_cast<UHandle>(e.a1));
-    return true;
-}
+bool ServeDone() { return RunEvents::ServeDone(kDeadline); }
 
 std::string Built(const char *name) { return std::string(QB_LOADRUN_DIR) + "/" + name; }
 
@@ -151,9 +109,9 @@ protected:
         fTable.Set(kSubrVIEntranceSlot, SubrVIEntrance);
         fTable.Set(kSubrVIExitSlot, SubrVIExit);
         EngineHooks hooks{};
-        hooks.postUserEvent = Post;
+        hooks.postUserEvent = RunEvents::Post;
         fSavedHooks = EngineSetHooks(hooks);
-        gQueue.clear();
+        RunEvents::Clear();
         // The top-level VI's folder and everything below it, nothing else.
         PathGuard topvi("/<topvi>/*");
         ASSERT_EQ(SetVISearchPath(&topvi.p, 1), mgNoErr);

@@ -3,11 +3,8 @@
 // left out of the source), with 'STR#' lists of a resource file of the
 // test's own, the text kept when memory is short, and the fixed results of
 // the stand-in entry points. The chain of running VIs is shown on the engine
-// by tests/loader/test_errchain.cpp.
+// by tests/runtime/test_errchain.cpp.
 #include <gtest/gtest.h>
-
-#include <ftw.h>
-#include <stdlib.h>
 
 #include <cstring>
 #include <string>
@@ -18,6 +15,7 @@
 #include "runtime/rtstubs.h"
 #include "tests/platform/platformtest.h"
 #include "tests/runtime/rtslot.h"
+#include "tests/vilib/vilibtest.h"
 
 QB_PLATFORM_TESTS(cookies);
 
@@ -143,10 +141,7 @@ class ErrorClusterLists : public ::testing::Test {
 protected:
     static inline RsrcFileRefnum sRef = kNoRsrcFile;
     void SetUp() override {
-        char tmpl[] = "/tmp/errclustXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        fDir = tmpl;
-        PathGuard p(fDir + "/lists.rsrc");
+        PathGuard p(fDir / "lists.rsrc");
         ASSERT_EQ(RCreateFile(p, 0, FourCC("QRBT"), FourCC("QRSC"), 0600), mgNoErr);
         RsrcFileRefnum ref = kNoRsrcFile;
         ASSERT_EQ(ROpenFile(p, kRsrcOpenReadWrite, &ref, nullptr, nullptr), mgNoErr);
@@ -163,8 +158,6 @@ protected:
         EngineRestoreHooks(fSaved);
         EXPECT_EQ(RCloseFile(sRef), mgNoErr);
         sRef = kNoRsrcFile;
-        nftw(fDir.c_str(), [](const char *p, const struct stat *, int, struct FTW *) { return remove(p); }, 8,
-             FTW_DEPTH | FTW_PHYS);
     }
     static void AddList(RsrcFileRefnum ref, int32 id, const std::vector<std::string> &items) {
         std::string body;
@@ -175,7 +168,7 @@ protected:
         ASSERT_EQ(AZPtrToHand(body.data(), &h, int32(body.size())), mgNoErr);
         ASSERT_EQ(RAdd(h, ref, FourCC("STR#"), id, nullptr), mgNoErr);
     }
-    std::string fDir;
+    ScratchDir fDir;
     EngineHooks fSaved{};
 };
 
