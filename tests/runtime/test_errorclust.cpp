@@ -12,6 +12,7 @@
 #include "exec/exechooks.h"
 #include "platform/qbmemory.h"
 #include "runtime/errorclust_internal.h"
+#include "runtime/olevar.h"
 #include "runtime/rtstubs.h"
 #include "tests/platform/platformtest.h"
 #include "tests/runtime/rtslot.h"
@@ -228,40 +229,36 @@ TEST(CallChain, RefusedOutsideTheEngine) {
     DSDisposeHandle(array);
 }
 
-// The stand-ins of the stub table answer as fixed.
+// The stand-ins of the stub table answer as fixed and write nothing.
 TEST(StubTable, FixedResults) {
-    using NoArgs = intptr_t();
-    using OneArg = intptr_t(intptr_t);
-    using ThreeArgs = intptr_t(intptr_t, intptr_t, intptr_t);
-    const struct {
-        const char *name;
-        intptr_t want;
-    } noArgs[] = {{"CINCopyWizardTemplate", 53}, {"CINGetObjType", 53},   {"CINGetWizardData", 53},
-                  {"CINSetWizardData", 53},      {"CINGetHeapVIPath", 53}};
-    for (const auto &s : noArgs) {
-        auto *f = RTSlot<NoArgs>(s.name);
-        ASSERT_NE(f, nullptr) << s.name;
-        EXPECT_EQ(int32(f()), s.want) << s.name;
+    for (const char *name :
+         {"CINCopyWizardTemplate", "CINGetObjType", "CINGetWizardData", "CINSetWizardData", "CINGetHeapVIPath"}) {
+        auto *f = RTSlot<decltype(CINCopyWizardTemplate)>(name);
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_EQ(f(), mgErrNotSupported) << name;
     }
     for (const char *name : {"SetUpOLEVariantCleanUp", "ProcessEmptyOptVariantParam"}) {
-        auto *f = RTSlot<OneArg>(name);
+        auto *f = RTSlot<decltype(SetUpOLEVariantCleanUp)>(name);
         ASSERT_NE(f, nullptr) << name;
         EXPECT_EQ(f(0x12345678), 0x12345678) << name;
     }
-    uint8 variant[16];
+    uint8 variant[16], data[16];
     memset(variant, 0x5A, sizeof variant);
-    const uint8 td[] = {0, 4, 0, 0x53};
-    const struct {
-        const char *name;
-        int32 want;
-    } conversions[] = {{"ConvertToOLEVariant", 1}, {"OleVariantCreateForAutoCall", 1}, {"ConvertToQBData", 53},
-                       {"CopyOleVariant", 1}};
-    for (const auto &s : conversions) {
-        auto *f = RTSlot<ThreeArgs>(s.name);
-        ASSERT_NE(f, nullptr) << s.name;
-        EXPECT_EQ(int32(f(intptr_t(td), intptr_t(variant), intptr_t(variant))), s.want) << s.name;
+    memset(data, 0xC3, sizeof data);
+    const uint8 td[] = {0, 4, 0, 3};
+    for (const char *name : {"ConvertToOLEVariant", "OleVariantCreateForAutoCall"}) {
+        auto *f = RTSlot<decltype(ConvertToOLEVariant)>(name);
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_EQ(f(td, data, variant), mgErrArg) << name;
     }
+    auto *toData = RTSlot<decltype(ConvertToQBData)>("ConvertToQBData");
+    ASSERT_NE(toData, nullptr);
+    EXPECT_EQ(toData(variant, td, data), mgErrNotSupported);
+    auto *copy = RTSlot<decltype(CopyOleVariant)>("CopyOleVariant");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy(data, variant), mgErrArg);
     for (uint8 b : variant) EXPECT_EQ(b, 0x5A);
+    for (uint8 b : data) EXPECT_EQ(b, 0xC3);
     // Probes show nothing; the routine keeps its name for external code.
     EXPECT_EQ(NodeProbeUpdate(0x2468), 0x2468);
 }
