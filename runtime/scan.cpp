@@ -89,7 +89,7 @@ extern "C" int32 DoScanfNode(void *, LStrHandle format, LStrHandle input, void *
         formatBytes = (*format)->str;
     } else {
         formatLength = MakeDefaultFormat(args, count, defaultFormat);
-        // A value type without a default format does not suit any conversion.
+        // A value type without a default format (named in the error index).
         if (formatLength < 0) return -kFmtErrType;
         formatBytes = defaultFormat;
     }

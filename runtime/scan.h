@@ -14,7 +14,8 @@ extern "C" {
 // scan does not reach is set; a value without one is cleared.
 // Returns: 0; -1 when offset is negative or beyond the input, count is below
 // 1 or args is null; the negated check code (-81 .. -84) for a bad format,
-// before anything is stored; -85 when the scan did not match (args->errIndex
+// before anything is stored (also -81, args->errIndex naming the value, when
+// the format is empty and a value's type has no default format); -85 when the scan did not match (args->errIndex
 // then names the failing value); mgErrMemFull (2) when a copy of the input
 // cannot be had.
 // Side effects: the handle in the slot *rest, when there is one, receives

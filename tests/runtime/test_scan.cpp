@@ -346,6 +346,11 @@ TEST(ScanNode, OffsetsFormatsAndErrors) {
         EXPECT_EQ(scan(nullptr, f.h, in.h, nullptr, 0, nullptr, 1, nullptr, oneArgs.list), c.result) << c.format;
         EXPECT_EQ(Show(*one.ptrs[0]), "4");
     }
+    // An empty format for a value without a default format.
+    Values cluster({"i32", "{i32}"});
+    ArgList clusterArgs(cluster.ptrs);
+    EXPECT_EQ(scan(nullptr, empty.h, in.h, nullptr, 0, nullptr, 2, nullptr, clusterArgs.list), -81);
+    EXPECT_EQ(clusterArgs.list->errIndex, 2);
 }
 
 // The rest and the values may be the input's own handle.
