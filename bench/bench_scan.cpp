@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "benchstart.h"
+#include "bench/benchstart.h"
 #include "platform/qbmemory.h"
 #include "runtime/rtrecords.h"
 #include "runtime/scan.h"
