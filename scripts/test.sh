@@ -73,6 +73,9 @@ fuzzers=(
   # The unit manager's fuzzer: unit text in both modes, matched and written
   # back, unit descriptors' terms written, and text read as numbers at any offset.
   units
+  # The format language's fuzzer: formats checked, values formatted, text
+  # scanned and scanned back, spreadsheet text read into arrays and written back.
+  format
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.

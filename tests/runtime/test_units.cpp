@@ -20,6 +20,7 @@
 #include "runtime/units.h"
 #include "runtime/units_internal.h"
 #include "tests/platform/platformtest.h"
+#include "tests/runtime/unitsenv.h"
 #include "tests/types/datatest.h"
 #include "tests/types/typestest.h"
 #include "types/tdtable.h"
@@ -29,22 +30,7 @@
 
 namespace {
 
-// The type layer's test settings and the unit manager, released after the
-// last test.
-class UnitsEnvironment : public DataTestEnvironment {
-public:
-    void SetUp() override {
-        DataTestEnvironment::SetUp();
-        ASSERT_EQ(InitUnitManager(), mgNoErr);
-    }
-    void TearDown() override {
-        DisposeUnitManager();
-        DataTestEnvironment::TearDown();
-    }
-};
-
-[[maybe_unused]] ::testing::Environment *const gUnitsEnvironment =
-    ::testing::AddGlobalTestEnvironment(new UnitsEnvironment());
+QB_UNITS_TESTS();
 
 using Terms = std::vector<std::pair<int, int>>;
 

@@ -1,0 +1,86 @@
+// The format check: validates a format string against the types of the
+// values of a format or scan node before anything is formatted. Called by
+// compiled code and by the format node.
+#include "runtime/fmtengine.h"
+#include "runtime/fmtlang.h"
+#include "runtime/format.h"
+#include "types/typedesc.h"
+
+namespace {
+
+bool IsNumberOrBoolean(int32 code) { return (code >= 1 && code <= 30) || code == tdBoolean; }
+
+bool IsTextual(int32 code) {
+    return (code >= tdEnumU8 && code <= tdEnumU32) || code == tdBoolean || code == tdString || code == tdPath ||
+           code == tdStringKind37;
+}
+
+}  // namespace
+
+int32 CheckFormatString(void *, LStrHandle format, int32 count, FormatArgList *args, int32 keepGoing) {
+    if (args) args->errIndex = 0;
+    if (count < 0) count = 0;
+    const uint8 *text = format && *format ? (**format).str : nullptr;
+    int32 length = text && (**format).cnt > 0 ? (**format).cnt : 0;
+    int32 found = 0;
+    int32 recorded = 0;
+    // The last byte never starts an element.
+    int32 i = 0;
+    while (i < length - 1) {
+        uint8 c = text[i];
+        if (c == '\\') {
+            i += 2;
+            continue;
+        }
+        if (c != '%') {
+            ++i;
+            continue;
+        }
+        ++i;
+        if (text[i] == '%') {
+            ++i;
+            continue;
+        }
+        char decPt;
+        if (FmtDecPointOverride(text, length, &i, &decPt)) continue;
+        ++found;
+        if (found > count) return kFmtErrTooManyConvs;
+        const uint8 *td = FormatArgAt(args, found - 1)->td;
+        int32 code = td ? td[3] : 0;
+        FmtConversion conv;
+        FmtParseConversion(text, length, i, &conv);
+        i = conv.end;
+        if (conv.hasUnit && !(code >= tdUnitFloat32 && code <= tdUnitComplexExt)) {
+            args->errIndex = found;
+            return kFmtErrType;
+        }
+        uint8 letter = FmtLower(conv.letter);
+        bool known = conv.size != 'h';
+        bool suits = false;
+        if (known && letter == '[') {
+            suits = IsTextual(code);
+        } else if (known && letter == 's') {
+            suits = IsTextual(code);
+        } else if (known && (letter == 'd' || letter == 'u' || letter == 'x' || letter == 'o' ||
+                             letter == 'b' || letter == 'e' || letter == 'f' || letter == 'g')) {
+            suits = IsNumberOrBoolean(code);
+        } else {
+            known = false;
+        }
+        if (!known) {
+            if (!recorded) {
+                recorded = kFmtErrConversion;
+                args->errIndex = found;
+            }
+            if (!keepGoing) return recorded;
+            continue;
+        }
+        if (!suits) {
+            args->errIndex = found;
+            return kFmtErrType;
+        }
+    }
+    if (recorded) return recorded;
+    if (found < count) return kFmtErrTooFewConvs;
+    return 0;
+}
