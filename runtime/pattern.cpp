@@ -140,10 +140,10 @@ extern "C" MgErr MakePattern(int32 length, const uint8 *text, UHandle *pattern) 
         return mgErrArg;
     }
     if (length < 0 || !text) length = 0;
-    if (const void *nul = length ? memchr(text, 0, size_t(length)) : nullptr)
-        length = int32(static_cast<const uint8 *>(nul) - text);
     const int64 size = 2 * int64(length) + 10;
     if (size > INT32_MAX) return mgErrMemFull;
+    if (const void *nul = length ? memchr(text, 0, size_t(length)) : nullptr)
+        length = int32(static_cast<const uint8 *>(nul) - text);
 
     std::vector<uint8> ops;
     ops.reserve(size_t(size));
@@ -392,9 +392,10 @@ bool Matcher::Run(int32 i, int32 p, int32 *end) {
             }
             // A repetition one byte later than one that failed tries only
             // lengths that one tried already.
-            if (op.quant != kPatZeroOrOne && p > 0 && fMemo.Failed(i, p - 1) && Takes(op, fText[p - 1])) break;
             const int32 min = op.quant == kPatOneOrMore ? 1 : 0;
-            const int32 most = Longest(op, p);
+            const bool repeatsFailure =
+                op.quant != kPatZeroOrOne && p > 0 && fMemo.Failed(i, p - 1) && Takes(op, fText[p - 1]);
+            const int32 most = repeatsFailure ? -1 : Longest(op, p);
             if (most < min) {
                 fMemo.Mark(i, p);
                 break;
