@@ -220,19 +220,25 @@ struct CachedFinder {
 // ---- The cache ----------------------------------------------------------------
 
 // The int32 words of the handle in slot when it holds an int32 count equal
-// to `count` and that many words after it; else null.
-const int32 *CachedWords(HandleSlot slot, int32 count) {
+// to `count` and that many words after it, each within 0..limit; else null.
+const int32 *CachedWords(HandleSlot slot, int32 count, int32 limit) {
     UHandle h = slot.get();
     if (!h || !*h || DSGetHandleSize(h) < 4 + 4 * int64(count) || LoadI32(*h) != count) return nullptr;
-    return reinterpret_cast<const int32 *>(*h + 4);
+    const int32 *words = reinterpret_cast<const int32 *>(*h + 4);
+    for (int32 k = 0; k < count; k++)
+        if (words[k] < 0 || words[k] > limit) return nullptr;
+    return words;
 }
 
-// The cache's three handles when they suit lists of these counts.
+// The cache's three handles when they suit lists of these counts: orders of
+// as many indexes as the lists hold, each within its list, and table entries
+// within the orders.
 bool ReadCache(const TokenizerCache *cache, const Lists &lists, CachedFinder *f) {
+    const int32 delimiters = int32(lists.delimiters.size());
     const int32 operators = int32(lists.operators.size());
-    f->delimiterOrder = CachedWords(cache->delimiterOrder, int32(lists.delimiters.size()));
-    f->operatorOrder = CachedWords(cache->operatorOrder, operators);
-    f->table = CachedWords(cache->firstByteTable, kTableEntries);
+    f->delimiterOrder = CachedWords(cache->delimiterOrder, delimiters, delimiters - 1);
+    f->operatorOrder = CachedWords(cache->operatorOrder, operators, operators - 1);
+    f->table = CachedWords(cache->firstByteTable, kTableEntries, std::max(delimiters, operators));
     f->percent = cache->percentOperators;
     return f->delimiterOrder && f->operatorOrder && f->table && f->percent >= 0 && f->percent <= operators;
 }

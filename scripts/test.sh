@@ -73,6 +73,9 @@ fuzzers=(
   # The unit manager's fuzzer: unit text in both modes, matched and written
   # back, unit descriptors' terms written, and text read as numbers at any offset.
   units
+  # Patterns' fuzzer: pattern text compiled and matched, raw opcode strings
+  # matched, and text tokenized with and without a cache (arbitrary caches too).
+  pattern
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.
