@@ -390,12 +390,21 @@ bool Matcher::Run(int32 i, int32 p, int32 *end) {
                 p++;
                 continue;
             }
-            // A repetition one byte later than one that failed tries only
-            // lengths that one tried already.
+            // A repetition of zero or more, or one or more, ends where one
+            // beginning a byte earlier or later ends, bar one length: one
+            // byte later than a failed one it fails; one byte earlier than a
+            // failed one it has only its shortest length left to try.
             const int32 min = op.quant == kPatOneOrMore ? 1 : 0;
-            const bool repeatsFailure =
-                op.quant != kPatZeroOrOne && p > 0 && fMemo.Failed(i, p - 1) && Takes(op, fText[p - 1]);
-            const int32 most = repeatsFailure ? -1 : Longest(op, p);
+            int32 most;
+            if (op.quant == kPatZeroOrOne) {
+                most = Longest(op, p);
+            } else if (p > 0 && fMemo.Failed(i, p - 1) && Takes(op, fText[p - 1])) {
+                most = -1;
+            } else if (p < fLen && fMemo.Failed(i, p + 1)) {
+                most = min == 0 || Takes(op, fText[p]) ? min : -1;
+            } else {
+                most = Longest(op, p);
+            }
             if (most < min) {
                 fMemo.Mark(i, p);
                 break;
