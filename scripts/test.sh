@@ -76,6 +76,9 @@ fuzzers=(
   # The format language's fuzzer: formats checked, values formatted, text
   # scanned and scanned back, spreadsheet text read into arrays and written back.
   format
+  # Patterns' fuzzer: pattern text compiled and matched, raw opcode strings
+  # matched, and text tokenized with and without a cache (arbitrary caches too).
+  pattern
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.
