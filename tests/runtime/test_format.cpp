@@ -449,7 +449,7 @@ TEST(FormatMeasure, NeverBelowWhatIsWritten) {
         {"dbl", bytes(-1.7976931348623157e308)},
         {"dbl", bytes(-4.9e-324)},
         {"dbl", bytes(std::nan(""))},
-        {"dbl", bytes(-INFINITY)},
+        {"dbl", bytes(-std::numeric_limits<double>::infinity())},
         {"sgl", bytes(3.4e38f)},
         {"ext", bytes(huge)},
         {"ext", bytes(-huge)},
