@@ -19,7 +19,7 @@ bool IsTextual(int32 code) {
 
 int32 CheckFormatString(void *, LStrHandle format, int32 count, FormatArgList *args, int32 keepGoing) {
     if (args) args->errIndex = 0;
-    if (count < 0) count = 0;
+    if (count < 0 || !args) count = 0;
     const uint8 *text = format && *format ? (**format).str : nullptr;
     int32 length = text && (**format).cnt > 0 ? (**format).cnt : 0;
     int32 found = 0;

@@ -229,6 +229,10 @@ bool Engine::Conversion(const FmtConversion &conv, FmtValue &value) {
         if (!path || FPathToText(path, &probe) != mgNoErr || probe.cnt <= 0) {
             return Text(conv, 0, nullptr, true);
         }
+        if (!writer_) {
+            int32 n = conv.precision > 0 && probe.cnt > conv.precision ? conv.precision : probe.cnt;
+            return Text(conv, n, nullptr, true);
+        }
         LStrPtr text = reinterpret_cast<LStrPtr>(DSNewPtr(probe.cnt + 4));
         if (!text) return false;
         text->cnt = probe.cnt;

@@ -44,7 +44,8 @@ MgErr FormatText(const uint8 *format, int32 length, const FmtValues &values, For
 // The default format of a list of values ("%d " for integers, "%f " for
 // floating-point and complex numbers, "%s " for enumerations, Booleans,
 // strings and paths, the last blank dropped, at most 255 bytes) into format.
-// Returns: its length; -1 for a value type that has no default format.
+// Returns: its length; -1 for a value type that has no default format
+// (args->errIndex then holds that value's 1-based number).
 int32 MakeDefaultFormat(FormatArgList *args, int32 count, uint8 format[256]);
 
 // Scans the input with the format into the values, starting with the

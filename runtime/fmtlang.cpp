@@ -31,6 +31,12 @@ uint8 FmtBackslash(const uint8 *format, int32 length, int32 *pos) {
 }
 
 bool FmtDecPointOverride(const uint8 *format, int32 length, int32 *pos, char *decPt) {
+    // Most conversions begin with a letter or digit, which no override does;
+    // a plain character must be followed by the ';'.
+    if (*pos >= length) return false;
+    uint8 c = format[*pos];
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return false;
+    if (c != ';' && c != '\\' && (*pos + 1 >= length || format[*pos + 1] != ';')) return false;
     const char *p = AsChars(format) + *pos;
     if (!ScanForFormatDecPoint(&p, AsChars(format) + length, decPt)) return false;
     *pos = int32(p - AsChars(format));

@@ -31,8 +31,10 @@ struct FmtValue {
     // value's unit); null when none.
     const uint8 *unitText = nullptr;
     int32 unitTextLength = 0;
-    alignas(16) uint8 scratch[32] = {};
-    uint8 unitBuf[258] = {};
+    // Work room, filled only when a unit converts the number (left
+    // uninitialised: a value is made for every conversion).
+    alignas(16) uint8 scratch[32];
+    uint8 unitBuf[258];
 
     FmtValue() = default;
     FmtValue(const FmtValue &) = delete;  // num may point into the value itself

@@ -21,10 +21,13 @@
 #include "exec/runcontrol.h"
 #include "platform/qbchar.h"
 #include "platform/qbdebug.h"
+#include "platform/qbmemory.h"
 #include "platform/uconv.h"
 #include "app/rttable.h"
+#include "runtime/rtrecords.h"
 #include "tests/app/tablelists.h"
 #include "tests/exec/exectest.h"
+#include "tests/types/typestest.h"
 
 QB_PLATFORM_TESTS(complete);
 
@@ -360,4 +363,66 @@ TEST(RTTable, ClumpCallsNumericPrimitivesThroughTheirSlots) {
         }
     };
     RunClumpOnTable(QB_NUMSLOTS_CODE, int32(sizeof(NumClumpData)), fill, check);
+}
+
+namespace {
+
+// The data of tests/app/clumps/fmtslots.c.
+struct FmtClumpData {
+    QE clump;
+    QE *table[2];
+    const uint8 *tds[3];
+    HandleSlot format, initial, result;
+    int32 err, concatErr;
+    int32 i;
+    float64 d;
+    HandleSlot s;
+    uint32 spare;
+    uint8 args[offsetof(FormatArgList, arg) + 3 * sizeof(FormatArg)];
+};
+static_assert(offsetof(FmtClumpData, format) == sizeof(QE) + 40 && offsetof(FmtClumpData, d) == sizeof(QE) + 64 &&
+              offsetof(FmtClumpData, args) == sizeof(QE) + 80);
+
+UHandle NewText(const std::string &s) {
+    UHandle h = DSNewHandle(int32(4 + s.size()));
+    EXPECT_NE(h, nullptr);
+    reinterpret_cast<LStrPtr>(*h)->cnt = int32(s.size());
+    memcpy(reinterpret_cast<LStrPtr>(*h)->str, s.data(), s.size());
+    return h;
+}
+
+std::string TextOf(UHandle h) {
+    LStrPtr l = reinterpret_cast<LStrPtr>(*h);
+    return std::string(reinterpret_cast<const char *>(l->str), size_t(l->cnt));
+}
+
+}  // namespace
+
+// A clump lays out a value list in its data space and calls the format node
+// and the single-value format step through their patch slots; the records'
+// layout comes from the generated header, so the clump and the library read
+// the same offsets.
+TEST(RTTable, ClumpFormatsThroughTheFormatSlots) {
+    const Bytes i32 = TD("i32"), dbl = TD("dbl"), str = TD("string");
+    auto fill = [&](uint8 *data) {
+        FmtClumpData *d = reinterpret_cast<FmtClumpData *>(data);
+        d->tds[0] = i32.data();
+        d->tds[1] = dbl.data();
+        d->tds[2] = str.data();
+        d->format = NewText("%d|%.2f|%s|");
+        d->initial = NewText("<");
+        d->result = NewText("");
+        d->s = NewText("str");
+        d->i = 7;
+        d->d = 2.5;
+        d->err = d->concatErr = -1;
+    };
+    auto check = [](const uint8 *data) {
+        const FmtClumpData *d = reinterpret_cast<const FmtClumpData *>(data);
+        EXPECT_EQ(d->err, 0);
+        EXPECT_EQ(d->concatErr, 0);
+        EXPECT_EQ(TextOf(d->result), "<7|2.50|str|2.500000");
+        for (UHandle h : {d->format.get(), d->initial.get(), d->result.get(), d->s.get()}) DSDisposeHandle(h);
+    };
+    RunClumpOnTable(QB_FMTSLOTS_CODE, int32(sizeof(FmtClumpData)), fill, check);
 }
