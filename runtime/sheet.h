@@ -53,7 +53,11 @@ MgErr ArrayToTable(ArrayView *view, const uint8 *arrayType, int32 formatLength,
 // scanned by the element format (null or empty: "%s" for strings, "%g" for
 // numbers); a cell that does not scan gives 0 or the empty string. The
 // array takes the shape of the text: columns of the widest row, pages of
-// three or more dimensions after their header lines.
+// three or more dimensions after their header lines (a header that does not
+// account for the pages read gives way to the counted shape). A
+// one-dimensional array takes the cells of the first line; when its
+// delimiter begins with a line end, the whole text is that line (a line end
+// that closes the text excepted) and its line ends separate cells too.
 // Returns: mgNoErr; mgErrArg when arrayType is no array; mgErrMemFull when
 // the array cannot be had.
 MgErr TableToArray(int32 length, const uint8 *text, int32 formatLength, const uint8 *format,

@@ -12,6 +12,7 @@
 #include "platform/numeric.h"
 #include "platform/qbsupport.h"
 #include "runtime/sheet.h"
+#include "tests/platform/allocfail.h"
 #include "tests/runtime/rtslot.h"
 #include "tests/types/datatest.h"
 
@@ -483,6 +484,53 @@ TEST(TableToArray, RoundTrips) {
         EXPECT_EQ(a.dims(), c.dims) << text;
         EXPECT_EQ(a.values<float64>(), values) << text;
     }
+}
+
+// Memory running out at any allocation gives memory full (the spreadsheet
+// reader may also finish with a cell left empty) and leaves no handle
+// behind; a table read into a larger array of strings frees the strings it
+// drops.
+TEST(Spreadsheet, MemoryFull) {
+    auto *dec = RTSlot<MakeDecStr>("RTMakeDecStr");
+    auto *toTable = RTSlot<ArrayToTableFn>("ArrayToTable");
+    auto *toArray = RTSlot<TableToArrayFn>("TableToArray");
+    ASSERT_TRUE(dec && toTable && toArray);
+    ExpectAllocFailuresHandled("RTMakeDecStr", [&](AllocFailureRun &run) {
+        HandleSlot out{};
+        run.Arm();
+        MgErr err = dec(8, -12345, &out);
+        if (run.Disarm()) {
+            EXPECT_EQ(out.get(), nullptr);
+        }
+        if (out.get()) DSDisposeHandle(out.get());
+        return err;
+    });
+    ExpectAllocFailuresHandled("ArrayToTable", [&](AllocFailureRun &run) {
+        StrArray cells({"one", "two", "three", "four", "five", "six"});
+        View v = Whole(cells.slots.data(), {1, 2, 3}, 4);
+        Bytes td = TD("[,,]string");
+        StrSlot out;
+        run.Arm();
+        MgErr err = toTable(v.view(), td.data(), 0, nullptr, out.p(), 0, nullptr);
+        run.Disarm();
+        EXPECT_EQ(out.text(), err ? "" : "[0, 0, 0]\none\ttwo\tthree\nfour\tfive\tsix\n\n");
+        return err;
+    });
+    const std::string text = "a\tb\nc";
+    ExpectAllocFailuresHandled(
+        "TableToArray",
+        [&](AllocFailureRun &run) {
+            ArraySlot s("[,]string");
+            EXPECT_EQ(ReadTable(s, "1\t2\t3\t4\t5\n6\t7\t8\t9\t10"), mgNoErr);
+            run.Arm();
+            MgErr err = ReadTable(s, text);
+            if (!run.Disarm()) {
+                EXPECT_EQ(s.dims(), (std::vector<int32>{2, 2}));
+                EXPECT_EQ(s.strings(), (std::vector<std::string>{"a", "b", "c", ""}));
+            }
+            return err;
+        },
+        mgErrMemFull, OnAllocFailure::mayRecover);
 }
 
 }  // namespace
