@@ -135,6 +135,18 @@ struct Parsed {
     }
 };
 
+// Whether the format holds a run of more than three digits: a width of
+// thousands of blanks per value or cell makes texts of megabytes, which teach
+// nothing that short ones do not.
+bool HasWideField(const uint8 *format, int32 length) {
+    int32 run = 0;
+    for (int32 i = 0; i < length; i++) {
+        run = format[i] >= '0' && format[i] <= '9' ? run + 1 : 0;
+        if (run > 3) return true;
+    }
+    return false;
+}
+
 bool Parse(const uint8_t *data, size_t size, Parsed *p) {
     if (size < 4) return false;
     p->op = data[0] % opCount;
@@ -152,6 +164,7 @@ bool Parse(const uint8_t *data, size_t size, Parsed *p) {
     at += 2;
     p->formatLength = std::min<int32>(declared, int32(size - at));
     p->format = data + at;
+    if (HasWideField(p->format, p->formatLength)) return false;
     at += size_t(p->formatLength);
     for (int32 k = 0; k < n; k++) {
         size_t take = std::min<size_t>(16, size - at);
