@@ -16,6 +16,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qbrsrc.h"
 #include "runtime/errorclust_internal.h"
+#include "runtime/lstrstore.h"
 #include "runtime/strprims.h"
 #include "types/datamgr.h"
 #include "types/tdtable.h"
@@ -55,47 +56,23 @@ MgErr FillErrorIOClust(ErrorIOClust *clust, int32 status, int32 code, const uint
                        const std::string &chain) {
     clust->status = status ? 1 : 0;
     clust->code = code;
-    if (!source || sourceLength < 0) sourceLength = 0;
-    std::string tail = chain.empty() ? std::string() : kChainIntro + chain;
-    int64 want = int64(sourceLength) + int64(tail.size());
-    auto h = reinterpret_cast<LStrHandle>(clust->source.get());
-    // The source may be the cluster's own text; anything of that block other
-    // than its whole text is copied out before the block changes.
-    std::string held;
-    bool ownText = false;
-    if (h && sourceLength) {
-        const uint8 *base = reinterpret_cast<const uint8 *>(*h);
-        int32 size = DSGetHandleSize(reinterpret_cast<UHandle>(h));
-        if (source >= base && source < base + size) {
-            if (source == (*h)->str) {
-                ownText = true;
-            } else {
-                held.assign(reinterpret_cast<const char *>(source), size_t(sourceLength));
-                source = reinterpret_cast<const uint8 *>(held.data());
-            }
-        }
-    }
-    MgErr err = mgNoErr;
-    int32 length;
-    if (!h) {
-        if (want > INT32_MAX - 4) return mgErrMemFull;
-        h = reinterpret_cast<LStrHandle>(DSNewHandle(int32(want) + 4));
-        if (!h) return mgErrMemFull;
-        clust->source = reinterpret_cast<UHandle>(h);
-        length = int32(want);
-    } else if (want <= INT32_MAX - 4 && DSSetHandleSize(reinterpret_cast<UHandle>(h), int32(want) + 4) == mgNoErr) {
-        length = int32(want);
-    } else {
-        // Short of memory: the start of the new text that fits the handle as
-        // it is, and that length, never new bytes over an old tail.
-        err = mgErrMemFull;
-        int64 room = DSGetHandleSize(reinterpret_cast<UHandle>(h)) - 4;
-        length = int32(room < want ? (room > 0 ? room : 0) : want);
-    }
-    int32 fromSource = sourceLength < length ? sourceLength : length;
-    if (fromSource && !ownText) MoveBlock(source, (*h)->str, fromSource);
-    if (length > fromSource) memcpy((*h)->str + fromSource, tail.data(), size_t(length - fromSource));
-    (*h)->cnt = length;
+    const StrPiece text = PieceOf(source, sourceLength);
+    const std::string tail = chain.empty() ? std::string() : kChainIntro + chain;
+    const StrPiece more = PieceOf(reinterpret_cast<const uint8 *>(tail.data()), int32(tail.size()));
+    MgErr err = SetLStrSlot(&clust->source, text, more);
+    UHandle h = clust->source.get();
+    if (err != mgErrMemFull || !h) return err;
+    // Short of memory: the start of the new text that fits the handle as it
+    // is, and that length, never new bytes over an old tail. The source may
+    // be the handle's own bytes: memmove keeps them whole.
+    const int32 room = DSGetHandleSize(h) - int32(sizeof(int32));
+    if (room < 0) return err;
+    const int64 want = int64(text.n) + more.n;
+    const int32 length = int32(want < room ? want : room);
+    const int32 fromSource = text.n < length ? text.n : length;
+    if (fromSource) memmove(*h + sizeof(int32), text.p, size_t(fromSource));
+    if (length > fromSource) memcpy(*h + sizeof(int32) + fromSource, more.p, size_t(length - fromSource));
+    StoreI32(*h, length);
     return err;
 }
 
@@ -193,13 +170,7 @@ extern "C" MgErr GetCallChain(DataSpace *ds, UHandle array, int32 *count, int32 
     int32 sum = 0;
     for (int32 k = 0; k < n; k++) {
         ConstPStr name = vis[size_t(k)] ? VIGetName(vis[size_t(k)]) : nullptr;
-        uint8 *at = ElementSlot(array, k);
-        uint32 v;
-        memcpy(&v, at, sizeof v);
-        auto element = reinterpret_cast<LStrHandle>(HandleSlot::SlotValueToHandle(v));
-        err = StoreStrBytes(&element, name ? name + 1 : nullptr, name ? name[0] : 0);
-        v = HandleSlot::HandleToSlotValue(reinterpret_cast<UHandle>(element));
-        memcpy(at, &v, sizeof v);
+        err = StoreStrBytes(ElementSlot(array, k), name ? name + 1 : nullptr, name ? name[0] : 0);
         if (err != mgNoErr) return err;
         sum += name ? name[0] : 0;
     }

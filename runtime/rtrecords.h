@@ -27,9 +27,10 @@ struct FormatArgList {
 };
 
 // A one-dimensional array or array subset of string handles: the first
-// element, the element count and the byte stride between elements.
+// element (a 4-byte string handle slot), the element count and the byte
+// stride between elements.
 struct StridedStrList {
-    LStrHandle *first;
+    const void *first;
     int32 count;
     int32 stride;
 };

@@ -4,97 +4,26 @@
 #include "runtime/strprims.h"
 
 #include <cstring>
-#include <vector>
 
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
+#include "runtime/lstrstore.h"
+#include "types/datamgr.h"
 
 namespace {
 
-// The longest string a handle can hold: its length word and bytes within
-// int32.
+// The longest C string taken from a caller's buffer: what a handle can hold.
 constexpr int64 kMaxStrLen = INT32_MAX - int64(sizeof(int32));
 
-// A byte range one piece of a result comes from.
-struct Bytes {
-    const uint8 *p = nullptr;
-    int32 n = 0;
-};
+// The bytes of a string input; a null handle reads as empty.
+StrPiece Of(LStrHandle h) { return LStrPiece(reinterpret_cast<UHandle>(h)); }
 
-int32 Len(LStrHandle h) {
-    if (!h || !*h) return 0;
-    int32 n = (*h)->cnt;
-    return n > 0 ? n : 0;
+// Makes out hold a followed by b (either may lie inside out's own block).
+MgErr SetPieces(LStrHandle out, StrPiece a, StrPiece b) {
+    return SetLStrPieces(reinterpret_cast<UHandle>(out), a, b);
 }
 
-Bytes Of(LStrHandle h) { return {h && *h ? (*h)->str : nullptr, Len(h)}; }
-
-Bytes Range(const uint8 *p, int32 n) { return p && n > 0 ? Bytes{p, n} : Bytes{}; }
-
-// Sets h's length to n, resizing the block only when the length changes.
-MgErr SetLen(LStrHandle h, int32 n) {
-    if ((*h)->cnt != n) {
-        MgErr err = DSSetHandleSize(reinterpret_cast<UHandle>(h), n + int32(sizeof(int32)));
-        if (err != mgNoErr) return err;
-        (*h)->cnt = n;
-    }
-    return mgNoErr;
-}
-
-// Makes out hold a followed by b. Either piece may lie inside out's own
-// block (the usual case: out is also the input): the pieces are then moved
-// before a shrinking resize or after a growing one, and anything more
-// tangled goes through a copy.
-MgErr SetPieces(LStrHandle out, Bytes a, Bytes b) {
-    if (!out || !*out) return mgErrArg;
-    int64 total = int64(a.n) + b.n;
-    if (total > kMaxStrLen) return mgErrMemFull;
-    const uint8 *base = reinterpret_cast<const uint8 *>(*out);
-    int32 size = DSGetHandleSize(reinterpret_cast<UHandle>(out));
-    auto inside = [&](const Bytes &x) { return x.n > 0 && x.p >= base && x.p < base + size; };
-    bool aIn = inside(a), bIn = inside(b);
-    if (!aIn && !bIn) {
-        MgErr err = SetLen(out, int32(total));
-        if (err != mgNoErr) return err;
-        if (a.n) MoveBlock(a.p, (*out)->str, a.n);
-        if (b.n) MoveBlock(b.p, (*out)->str + a.n, b.n);
-        return mgNoErr;
-    }
-    const uint8 *start = (*out)->str;
-    bool aInPlace = !a.n || (aIn && a.p == start);
-    if (!aInPlace && !b.n) {
-        // A range of out itself becomes all of it: move, then shrink.
-        MoveBlock(a.p, (*out)->str, a.n);
-        return SetLen(out, int32(total));
-    }
-    if (aInPlace) {
-        // a already stands where it belongs; b comes from out or elsewhere.
-        int32 bOff = bIn ? int32(b.p - base) : 0;
-        bool shrinking = total < Len(out);
-        if (bIn && shrinking) MoveBlock(b.p, (*out)->str + a.n, b.n);
-        MgErr err = SetLen(out, int32(total));
-        if (err != mgNoErr) return err;
-        if (b.n && !(bIn && shrinking))
-            MoveBlock(bIn ? reinterpret_cast<const uint8 *>(*out) + bOff : b.p, (*out)->str + a.n, b.n);
-        return mgNoErr;
-    }
-    std::vector<uint8> copy(static_cast<size_t>(total));
-    if (a.n) memcpy(copy.data(), a.p, size_t(a.n));
-    if (b.n) memcpy(copy.data() + a.n, b.p, size_t(b.n));
-    MgErr err = SetLen(out, int32(total));
-    if (err != mgNoErr) return err;
-    MoveBlock(copy.data(), (*out)->str, int32(total));
-    return mgNoErr;
-}
-
-// The handle in a 4-byte slot of typed data.
-LStrHandle SlotString(const void *slot) {
-    uint32 v;
-    memcpy(&v, slot, sizeof v);
-    return reinterpret_cast<LStrHandle>(HandleSlot::SlotValueToHandle(v));
-}
-
-bool BeginsWith(Bytes text, Bytes prefix) {
+bool BeginsWith(StrPiece text, StrPiece prefix) {
     return prefix.n <= text.n && (prefix.n == 0 || memcmp(text.p, prefix.p, size_t(prefix.n)) == 0);
 }
 
@@ -125,39 +54,27 @@ int32 HandleBlockSize(UHandle h) { return IsAZHandle(h) ? AZGetHandleSize(h) : D
 
 }  // namespace
 
-MgErr StoreStrBytes(LStrHandle *h, const uint8 *p, int32 len) {
-    if (!h) return mgErrArg;
-    Bytes b = Range(p, len);
-    if (!*h) {
-        if (int64(b.n) > kMaxStrLen) return mgErrMemFull;
-        auto fresh = reinterpret_cast<LStrHandle>(DSNewHandle(b.n + int32(sizeof(int32))));
-        if (!fresh) return mgErrMemFull;
-        if (b.n) MoveBlock(b.p, (*fresh)->str, b.n);
-        (*fresh)->cnt = b.n;
-        *h = fresh;
-        return mgNoErr;
-    }
-    return SetPieces(*h, b, {});
-}
+MgErr StoreStrBytes(void *slot, const uint8 *p, int32 len) { return SetLStrSlot(slot, PieceOf(p, len)); }
 
 extern "C" MgErr SubString(LStrHandle s, int32 offset, int32 length, LStrHandle out) {
-    int32 n = Len(s);
+    const StrPiece all = Of(s);
     if (offset < 0) offset = 0;
-    Bytes piece;
-    if (offset < n && length > 0) piece = {(*s)->str + offset, length < n - offset ? length : n - offset};
+    StrPiece piece;
+    if (offset < all.n && length > 0) piece = {all.p + offset, length < all.n - offset ? length : all.n - offset};
     return SetPieces(out, piece, {});
 }
 
 extern "C" MgErr SplitString(LStrHandle s, int32 offset, LStrHandle search, LStrHandle before,
                              LStrHandle after, int32 *position) {
-    int32 n = Len(s);
+    const StrPiece all = Of(s), key = Of(search);
+    const int32 n = all.n;
     if (offset < 0) offset = 0;
     int32 pos = offset;
-    if (Len(search) > 0) {
+    if (key.n > 0) {
         pos = n;
         if (offset < n) {
-            const void *hit = memchr((*s)->str + offset, (*search)->str[0], size_t(n - offset));
-            if (hit) pos = int32(static_cast<const uint8 *>(hit) - (*s)->str);
+            const void *hit = memchr(all.p + offset, key.p[0], size_t(n - offset));
+            if (hit) pos = int32(static_cast<const uint8 *>(hit) - all.p);
         }
     }
     if (pos >= n) {
@@ -167,30 +84,26 @@ extern "C" MgErr SplitString(LStrHandle s, int32 offset, LStrHandle search, LStr
         *position = pos;
     }
     if (before && before == after) after = nullptr;
+    const StrPiece head = PieceOf(all.p, pos), tail = PieceOf(all.p + pos, n - pos);
     // When an output is s itself, the other one is filled first, while s
     // still holds all of its bytes.
     if (after == s) {
         if (before) {
-            MgErr err = SetPieces(before, Range(n ? (*s)->str : nullptr, pos), {});
+            MgErr err = SetPieces(before, head, {});
             if (err != mgNoErr) return err;
         }
-        return SetPieces(after, Range(n ? (*s)->str + pos : nullptr, n - pos), {});
+        return SetPieces(after, tail, {});
     }
     if (after) {
-        MgErr err = SetPieces(after, Range(n ? (*s)->str + pos : nullptr, n - pos), {});
+        MgErr err = SetPieces(after, tail, {});
         if (err != mgNoErr) return err;
     }
-    return before ? SetPieces(before, Range(n ? (*s)->str : nullptr, pos), {}) : mgNoErr;
+    return before ? SetPieces(before, head, {}) : mgNoErr;
 }
 
 extern "C" MgErr IndexConcat(LStrHandle s, int32 index, UHandle list, LStrHandle out) {
-    Bytes tail;
-    if (list && *list && index >= 0) {
-        int32 count = *reinterpret_cast<const int32 *>(*list);
-        int32 room = (DSGetHandleSize(list) - int32(sizeof(int32))) / int32(sizeof(uint32));
-        if (count > room) count = room;
-        if (index < count) tail = Of(SlotString(*list + sizeof(int32) + size_t(index) * sizeof(uint32)));
-    }
+    StrPiece tail;
+    if (index >= 0 && index < StrArrayCount(list)) tail = LStrPiece(StrArrayElement(list, index));
     return SetPieces(out, Of(s), tail);
 }
 
@@ -201,8 +114,8 @@ extern "C" MgErr SelectConcat(LStrHandle s, int32 select, LStrHandle trueString,
 
 extern "C" MgErr IndexLineConcat(int32 prefixLength, const uint8 *prefix, int32 line, int32 textLength,
                                  const uint8 *text, LStrHandle out) {
-    Bytes found;
-    Bytes all = Range(text, textLength);
+    StrPiece found;
+    const StrPiece all = PieceOf(text, textLength);
     if (line >= 0) {
         int32 at = 0;
         bool exists = true;
@@ -214,20 +127,20 @@ extern "C" MgErr IndexLineConcat(int32 prefixLength, const uint8 *prefix, int32 
             }
             at = end + ((all.p[end] == '\r' && end + 1 < all.n && all.p[end + 1] == '\n') ? 2 : 1);
         }
-        if (exists) found = Range(all.p + at, LineEnd(all.p, at, all.n) - at);
+        if (exists) found = PieceOf(all.p + at, LineEnd(all.p, at, all.n) - at);
     }
-    return SetPieces(out, Range(prefix, prefixLength), found);
+    return SetPieces(out, PieceOf(prefix, prefixLength), found);
 }
 
 extern "C" MgErr IndexStrip(int32 length, const uint8 *text, const StridedStrList *list, int32 *index,
-                            LStrHandle *rest) {
-    Bytes all = Range(text, length);
+                            void *rest) {
+    const StrPiece all = PieceOf(text, length);
     int32 match = -1;
-    Bytes matched;
+    StrPiece matched;
     if (list && list->first) {
-        const uint8 *first = reinterpret_cast<const uint8 *>(list->first);
+        const uint8 *first = static_cast<const uint8 *>(list->first);
         for (int32 k = 0; k < list->count; k++) {
-            Bytes element = Of(SlotString(first + int64(k) * list->stride));
+            StrPiece element = LStrPiece(LoadHandleSlot(first + int64(k) * list->stride));
             if (BeginsWith(all, element)) {
                 match = k;
                 matched = element;
@@ -241,9 +154,9 @@ extern "C" MgErr IndexStrip(int32 length, const uint8 *text, const StridedStrLis
 }
 
 extern "C" MgErr SelectStrip(int32 length, const uint8 *text, int32 trueLength, const uint8 *trueText,
-                             int32 falseLength, const uint8 *falseText, uint8 *selected, LStrHandle *rest) {
-    Bytes all = Range(text, length);
-    Bytes yes = Range(trueText, trueLength), no = Range(falseText, falseLength);
+                             int32 falseLength, const uint8 *falseText, uint8 *selected, void *rest) {
+    const StrPiece all = PieceOf(text, length);
+    const StrPiece yes = PieceOf(trueText, trueLength), no = PieceOf(falseText, falseLength);
     int32 cut = 0;
     uint8 which = 0;
     if (BeginsWith(all, yes)) {
@@ -265,33 +178,35 @@ extern "C" int16 LexClass(int16 c) {
 extern "C" MgErr LStrToXStr(LStrHandle s, void *dest, int32 flags) {
     if (!dest) return mgErrArg;
     bool pascal = flags & kXStrPascal;
-    int32 n = Len(s);
+    const StrPiece all = Of(s);
+    int32 n = all.n;
     if (pascal && n > 255) n = 255;
     uint8 *to;
     if (flags & kXStrDirect) {
         to = static_cast<uint8 *>(dest);
     } else {
-        auto *hp = static_cast<UHandle *>(dest);
-        if (!*hp) {
-            UHandle h = AZNewHandle(n + 1);
+        // dest is the 4-byte slot of an AZ handle.
+        UHandle h = LoadHandleSlot(dest);
+        if (!h) {
+            h = AZNewHandle(n + 1);
             if (!h) return mgErrMemFull;
-            *hp = h;
-        } else if (AZSetHandleSize(*hp, n + 1) != mgNoErr) {
+            StoreHandleSlot(dest, h);
+        } else if (AZSetHandleSize(h, n + 1) != mgNoErr) {
             return mgErrMemFull;
         }
-        to = **hp;
+        to = *h;
     }
     if (pascal) {
         to[0] = uint8(n);
-        if (n) MoveBlock((*s)->str, to + 1, n);
+        if (n) MoveBlock(all.p, to + 1, n);
     } else {
-        if (n) MoveBlock((*s)->str, to, n);
+        if (n) MoveBlock(all.p, to, n);
         to[n] = 0;
     }
     return mgNoErr;
 }
 
-extern "C" MgErr XStrToLStr(const void *source, LStrHandle *out, int32 flags) {
+extern "C" MgErr XStrToLStr(const void *source, void *out, int32 flags) {
     if (!out) return mgErrArg;
     bool pascal = flags & kXStrPascal;
     const uint8 *p = nullptr;
@@ -305,16 +220,16 @@ extern "C" MgErr XStrToLStr(const void *source, LStrHandle *out, int32 flags) {
             limit = HandleBlockSize(h);
         }
     }
-    Bytes text;
+    StrPiece text;
     if (p && limit > 0) {
         if (pascal) {
             int32 n = p[0];
-            text = Range(p + 1, n < limit - 1 ? n : limit - 1);
+            text = PieceOf(p + 1, n < limit - 1 ? n : limit - 1);
         } else if (limit == INT32_MAX) {
-            text = Range(p, int32(strnlen(reinterpret_cast<const char *>(p), size_t(kMaxStrLen))));
+            text = PieceOf(p, int32(strnlen(reinterpret_cast<const char *>(p), size_t(kMaxStrLen))));
         } else {
             const void *nul = memchr(p, 0, size_t(limit));
-            text = Range(p, nul ? int32(static_cast<const uint8 *>(nul) - p) : limit);
+            text = PieceOf(p, nul ? int32(static_cast<const uint8 *>(nul) - p) : limit);
         }
     }
     return StoreStrBytes(out, text.p, text.n);

@@ -59,35 +59,38 @@ MgErr IndexLineConcat(int32 prefixLength, const uint8 *prefix, int32 line, int32
 // Finds the first element of list whose bytes begin text (an empty element
 // begins every text); the list's elements are 4-byte string handle slots
 // `stride` bytes apart from list->first. *index gets its number or -1, and
-// *rest (allocated when null) the text after it, or all of it. index and
-// rest may be null.
-MgErr IndexStrip(int32 length, const uint8 *text, const StridedStrList *list, int32 *index,
-                 LStrHandle *rest);
+// the string in the 4-byte handle slot at rest (made when the slot holds
+// null) the text after it, or all of it. index and rest may be null.
+MgErr IndexStrip(int32 length, const uint8 *text, const StridedStrList *list, int32 *index, void *rest);
 // When text begins with the true text: *selected 1 and that prefix removed;
 // else when it begins with the false text: *selected 0 and that prefix
-// removed; else *selected 0 and nothing removed. *rest (allocated when null)
-// gets what remains. selected and rest may be null.
+// removed; else *selected 0 and nothing removed. The string in the 4-byte
+// handle slot at rest (made when the slot holds null) gets what remains.
+// selected and rest may be null.
 MgErr SelectStrip(int32 length, const uint8 *text, int32 trueLength, const uint8 *trueText,
-                  int32 falseLength, const uint8 *falseText, uint8 *selected, LStrHandle *rest);
+                  int32 falseLength, const uint8 *falseText, uint8 *selected, void *rest);
 // The class of the low byte of c: kLexHighBit .. kLexPunct.
 int16 LexClass(int16 c);
 // Copies s (null: empty) into a Pascal string (kXStrPascal; cut to 255
 // bytes) or a NUL-terminated C string. With kXStrDirect dest is the caller's
-// buffer, large enough; else dest is the address of an AZ handle, allocated
-// when null, else resized to the string's length + 1.
+// buffer, large enough; else dest is the address of a 4-byte slot holding
+// an AZ handle, made when the slot holds null, else resized to the string's
+// length + 1.
 // Returns: mgNoErr; mgErrMemFull when the handle cannot be made or resized
 // (nothing is written); mgErrArg for a null dest.
 MgErr LStrToXStr(LStrHandle s, void *dest, int32 flags);
 // Copies a Pascal string (kXStrPascal) or a C string into the DS string
-// handle *out, allocated when null. With kXStrDirect source is the string's
+// handle in the 4-byte slot at out, made when the slot holds null. With kXStrDirect source is the string's
 // address; else it is a handle (either zone) holding the string, and the
 // walk stays inside its block. A null source gives the empty string.
 // Returns: mgNoErr; mgErrMemFull (the length word left as it was); mgErrArg
 // for a null out.
-MgErr XStrToLStr(const void *source, LStrHandle *out, int32 flags);
+MgErr XStrToLStr(const void *source, void *out, int32 flags);
 }
 
-// Stores len bytes at p into the DS string handle *h: allocated when null,
-// resized when its length differs; the bytes may lie inside *h's block.
-// Returns: mgNoErr; mgErrMemFull (*h's length word as it was).
-MgErr StoreStrBytes(LStrHandle *h, const uint8 *p, int32 len);
+// Stores len bytes at p into the DS string handle in the 4-byte slot at
+// slot: made when the slot holds null, resized when its size differs; the
+// bytes may lie inside that handle's block.
+// Returns: mgNoErr; mgErrArg for a null slot address; mgErrMemFull (the
+// handle's length word as it was, a null slot left null).
+MgErr StoreStrBytes(void *slot, const uint8 *p, int32 len);

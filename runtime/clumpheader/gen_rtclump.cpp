@@ -60,7 +60,7 @@ int main(int argc, char **argv) {
     puts(" *");
     puts(" * FormatArgList: the error index, then one FormatArg {descriptor, data} per");
     puts(" * value (a string or path value is the address of its 4-byte handle slot).");
-    puts(" * StridedStrList: the first string handle, the count and the byte stride.");
+    puts(" * StridedStrList: the first 4-byte string handle slot, the count and the byte stride.");
     puts(" * ArrayView: the first element, then one {count, stride} per dimension. */");
     puts("#ifndef QB_RTCLUMP_H");
     puts("#define QB_RTCLUMP_H");

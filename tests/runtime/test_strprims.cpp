@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,11 @@ using SplitStringFn = MgErr(LStrHandle, int32, LStrHandle, LStrHandle, LStrHandl
 using IndexConcatFn = MgErr(LStrHandle, int32, UHandle, LStrHandle);
 using SelectConcatFn = MgErr(LStrHandle, int32, LStrHandle, LStrHandle, LStrHandle);
 using IndexLineConcatFn = MgErr(int32, const uint8 *, int32, int32, const uint8 *, LStrHandle);
-using IndexStripFn = MgErr(int32, const uint8 *, const StridedStrList *, int32 *, LStrHandle *);
-using SelectStripFn = MgErr(int32, const uint8 *, int32, const uint8 *, int32, const uint8 *, uint8 *,
-                            LStrHandle *);
+using IndexStripFn = MgErr(int32, const uint8 *, const StridedStrList *, int32 *, void *);
+using SelectStripFn = MgErr(int32, const uint8 *, int32, const uint8 *, int32, const uint8 *, uint8 *, void *);
 using LexClassFn = int16(int16);
 using LStrToXStrFn = MgErr(LStrHandle, void *, int32);
-using XStrToLStrFn = MgErr(const void *, LStrHandle *, int32);
+using XStrToLStrFn = MgErr(const void *, void *, int32);
 
 // A DS string handle owned for one scope.
 struct Str {
@@ -256,7 +256,7 @@ TEST(IndexStrip, FirstMatchingElementWinsOverStridedList) {
             uint32 v = HandleSlot::HandleToSlotValue(reinterpret_cast<UHandle>(owned.back()->h));
             memcpy(record.data() + 12 * i, &v, 4);
         }
-        StridedStrList list{reinterpret_cast<LStrHandle *>(record.data()), int32(c.elements.size()), 12};
+        StridedStrList list{record.data(), int32(c.elements.size()), 12};
         int32 index = 99;
         LStrHandle rest = nullptr;  // allocated
         EXPECT_EQ(f(int32(c.text.size()), U(c.text), &list, &index, &rest), mgNoErr);
@@ -272,7 +272,7 @@ TEST(IndexStrip, FirstMatchingElementWinsOverStridedList) {
     // The text is the rest handle's own bytes (stripping in place).
     Str prefix("ab"), rest("abcde");
     uint32 v = HandleSlot::HandleToSlotValue(reinterpret_cast<UHandle>(prefix.h));
-    StridedStrList list{reinterpret_cast<LStrHandle *>(&v), 1, 4};
+    StridedStrList list{&v, 1, 4};
     int32 index = 0;
     EXPECT_EQ(f((*rest.h)->cnt, (*rest.h)->str, &list, &index, &rest.h), mgNoErr);
     EXPECT_EQ(index, 0);
@@ -415,6 +415,99 @@ TEST(StringPrimitives, MemoryFullKeepsTheOldLength) {
     EXPECT_EQ(x2l("abc", &none, kXStrDirect), mgErrMemFull);
     EXPECT_EQ(none, nullptr);
     MMInjectAllocFailure(kMMZoneDS, 0);
+}
+
+// Outputs that compiled code passes by address are 4-byte handle slots inside
+// typed data: the slot's neighbour must neither make a null slot look filled
+// nor be written over.
+TEST(StringPrimitives, SlotOutputsAreFourBytesWide) {
+    auto *istrip = RTSlot<IndexStripFn>("IndexStrip");
+    auto *sstrip = RTSlot<SelectStripFn>("SelectStrip");
+    auto *x2l = RTSlot<XStrToLStrFn>("XStrToLStr");
+    auto *l2x = RTSlot<LStrToXStrFn>("LStrToXStr");
+    ASSERT_TRUE(istrip && sstrip && x2l && l2x);
+    constexpr uint32 kNeighbour = 0xDEADBEEF;
+    const std::string text = "key=value";
+    Str key("key");
+    const uint32 keySlot = HandleSlot::HandleToSlotValue(reinterpret_cast<UHandle>(key.h));
+    const StridedStrList list{&keySlot, 1, 4};
+    Str source("from a string");
+    struct Case {
+        const char *name;
+        std::function<MgErr(void *)> call;
+        const char *want;
+    } cases[] = {
+        {"IndexStrip", [&](void *slot) { return istrip(int32(text.size()), U(text), &list, nullptr, slot); },
+         "=value"},
+        {"SelectStrip",
+         [&](void *slot) { return sstrip(int32(text.size()), U(text), 3, U("key"), 0, nullptr, nullptr, slot); },
+         "=value"},
+        {"XStrToLStr", [&](void *slot) { return x2l("c text", slot, kXStrDirect); }, "c text"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32 record[2] = {0, kNeighbour};  // a null slot, then its neighbour
+        ASSERT_EQ(c.call(&record[0]), mgNoErr);
+        EXPECT_EQ(record[1], kNeighbour);
+        Str made;
+        made.h = reinterpret_cast<LStrHandle>(HandleSlot::SlotValueToHandle(record[0]));
+        ASSERT_NE(made.h, nullptr);
+        EXPECT_EQ(made.text(), c.want);
+        // Again into the handle the slot now holds.
+        ASSERT_EQ(c.call(&record[0]), mgNoErr);
+        EXPECT_EQ(record[1], kNeighbour);
+        EXPECT_EQ(reinterpret_cast<LStrHandle>(HandleSlot::SlotValueToHandle(record[0])), made.h);
+        EXPECT_EQ(made.text(), c.want);
+    }
+    // The AZ handle slot of LStrToXStr.
+    uint32 record[2] = {0, kNeighbour};
+    ASSERT_EQ(l2x(source.h, &record[0], 0), mgNoErr);
+    EXPECT_EQ(record[1], kNeighbour);
+    UHandle az = HandleSlot::SlotValueToHandle(record[0]);
+    ASSERT_NE(az, nullptr);
+    EXPECT_STREQ(reinterpret_cast<char *>(*az), "from a string");
+    ASSERT_EQ(l2x(key.h, &record[0], kXStrPascal), mgNoErr);
+    EXPECT_EQ(record[1], kNeighbour);
+    EXPECT_EQ(HandleSlot::SlotValueToHandle(record[0]), az);
+    EXPECT_EQ(AZGetHandleSize(az), 4);
+    AZDisposeHandle(az);
+}
+
+// A list block too small for its count word, or shorter than its count
+// says, is read only as far as it goes.
+TEST(IndexConcat, ReadsTheListOnlyWithinItsBlock) {
+    auto *f = RTSlot<IndexConcatFn>("IndexConcat");
+    ASSERT_NE(f, nullptr);
+    Str s("s:"), out("x");
+    UHandle tiny = DSNewHandle(2);
+    ASSERT_NE(tiny, nullptr);
+    EXPECT_EQ(f(s.h, 0, tiny, out.h), mgNoErr);
+    EXPECT_EQ(out.text(), "s:");
+    DSDisposeHandle(tiny);
+    StrArray list({"one"});
+    *reinterpret_cast<int32 *>(*list.h) = 1000;
+    EXPECT_EQ(f(s.h, 0, list.h, out.h), mgNoErr);
+    EXPECT_EQ(out.text(), "s:one");
+    EXPECT_EQ(f(s.h, 1, list.h, out.h), mgNoErr);
+    EXPECT_EQ(out.text(), "s:");
+}
+
+// A result is sized by its block, not by its old length word: a handle with
+// room to spare is cut to exactly the new length even when the length word
+// already matches, and a length word beyond the block is never believed.
+TEST(StringPrimitives, ResultsSizedByTheBlock) {
+    auto *sub = RTSlot<SubStringFn>("SubString");
+    auto *sel = RTSlot<SelectConcatFn>("SelectConcat");
+    ASSERT_TRUE(sub && sel);
+    Str s("abcdef"), roomy;
+    roomy.h = reinterpret_cast<LStrHandle>(DSNewHandle(4 + 20));
+    (*roomy.h)->cnt = 3;
+    EXPECT_EQ(sub(s.h, 0, 3, roomy.h), mgNoErr);
+    EXPECT_EQ(roomy.text(), "abc");  // checks the block is 4 + 3
+    Str liar("xy"), out("");
+    (*liar.h)->cnt = 1000;
+    EXPECT_EQ(sel(liar.h, 1, s.h, nullptr, out.h), mgNoErr);
+    EXPECT_EQ(out.text(), "xyabcdef");
 }
 
 }  // namespace
