@@ -14,55 +14,19 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbstring.h"
-#include "runtime/pattern_internal.h"
+#include "runtime/lstrstore.h"
 #include "types/datamgr.h"
 
 namespace {
 
 const char kDBSource[] = "pattern";
 
-// ---- Strings out ----------------------------------------------------------
-
+// True when n bytes at p overlap h's block.
 bool InsideBlock(UHandle h, const uint8 *p, int32 n) {
     if (!h || !*h || !p || n <= 0) return false;
     const uint8 *b = *h;
     return p < b + DSGetHandleSize(h) && b < p + n;
 }
-
-}  // namespace
-
-MgErr PatSetString(LStrHandle h, const uint8 *src, int32 n) {
-    UHandle u = reinterpret_cast<UHandle>(h);
-    if (!u || !*u) return mgErrArg;
-    if (n < 0 || !src) n = 0;
-    std::vector<uint8> copy;
-    if (InsideBlock(u, src, n)) {
-        copy.assign(src, src + n);
-        src = copy.data();
-    }
-    if (DSGetHandleSize(u) != 4 + n && DSSetHandleSize(u, 4 + n) != mgNoErr) {
-        if (DSGetHandleSize(u) < 4) return mgErrMemFull;
-        StoreI32(*u, 0);
-        return mgErrMemFull;
-    }
-    StoreI32(*u, n);
-    if (n) memcpy(*u + 4, src, size_t(n));
-    return mgNoErr;
-}
-
-MgErr PatSetStringSlot(LStrHandle *slot, const uint8 *src, int32 n) {
-    if (!slot) return mgNoErr;
-    UHandle h = LoadHandleSlot(slot);
-    if (!h) {
-        h = DSNewHandle(4);
-        if (!h) return mgErrMemFull;
-        StoreI32(*h, 0);
-        StoreHandleSlot(slot, h);
-    }
-    return PatSetString(reinterpret_cast<LStrHandle>(h), src, n);
-}
-
-namespace {
 
 // ---- Compiling ------------------------------------------------------------
 
@@ -485,14 +449,17 @@ extern "C" MgErr MatchPattern(UHandle pattern, int32 length, const uint8 *text, 
     auto keep = [&err](MgErr e) {
         if (!err) err = e;
     };
+    auto store = [&keep](LStrHandle *slot, const uint8 *p, int32 n) {
+        if (slot) keep(SetLStrSlot(slot, PieceOf(p, n)));
+    };
     if (start < 0) {
-        keep(PatSetStringSlot(before, text, length));
-        keep(PatSetStringSlot(match, text, 0));
-        keep(PatSetStringSlot(after, text, 0));
+        store(before, text, length);
+        store(match, text, 0);
+        store(after, text, 0);
     } else {
-        keep(PatSetStringSlot(before, text, start));
-        keep(PatSetStringSlot(match, text + start, end - start));
-        keep(PatSetStringSlot(after, text + end, length - end));
+        store(before, text, start);
+        store(match, text + start, end - start);
+        store(after, text + end, length - end);
     }
     return err;
 }

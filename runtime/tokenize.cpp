@@ -11,7 +11,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "runtime/pattern.h"
-#include "runtime/pattern_internal.h"
+#include "runtime/lstrstore.h"
 #include "types/datamgr.h"
 
 namespace {
@@ -19,30 +19,15 @@ namespace {
 // The entries of the first-byte table: 256 for operators, 256 for delimiters.
 constexpr int32 kTableEntries = 512;
 
-struct Bytes {
-    const uint8 *p = nullptr;
-    int32 n = 0;
-};
+using Bytes = StrPiece;
 
-// The bytes of the DS string handle h, bounded by its block.
-Bytes StringBytes(UHandle h) {
-    if (!h || !*h) return {};
-    const int32 size = DSGetHandleSize(h);
-    if (size < 4) return {};
-    const int32 n = LoadI32(*h);
-    return Bytes{*h + 4, std::clamp(n, 0, size - 4)};
-}
-
-// The elements of an array of strings (an int32 count, then 4-byte handle
-// slots), as many as the count says and the block holds.
+// The elements of an array of strings, as many as the count says and the
+// block holds.
 std::vector<Bytes> ListStrings(UHandle list) {
     std::vector<Bytes> out;
-    if (!list || !*list) return out;
-    const int32 size = DSGetHandleSize(list);
-    if (size < 4) return out;
-    const int32 count = std::clamp(LoadI32(*list), 0, (size - 4) / 4);
+    const int32 count = StrArrayCount(list);
     out.reserve(size_t(count));
-    for (int32 i = 0; i < count; i++) out.push_back(StringBytes(LoadHandleSlot(*list + 4 + 4 * i)));
+    for (int32 i = 0; i < count; i++) out.push_back(LStrPiece(StrArrayElement(list, i)));
     return out;
 }
 
@@ -366,7 +351,7 @@ Token ReadToken(const Finder &find, const Text &t, int32 offset, bool allowEmpty
 
 extern "C" MgErr TokenizeString(LStrHandle input, UHandle delimiters, UHandle operators, int32 *offset,
                                 int32 allowEmptyTokens, LStrHandle token, int32 *tokenIndex, TokenizerCache *cache) {
-    const Bytes in = StringBytes(reinterpret_cast<UHandle>(input));
+    const Bytes in = LStrPiece(reinterpret_cast<UHandle>(input));
     const Text text{in.p, in.n};
     Lists lists;
     lists.whiteSpace = delimiters == nullptr;
@@ -397,7 +382,10 @@ extern "C" MgErr TokenizeString(LStrHandle input, UHandle delimiters, UHandle op
     if (tok.index == -1 && !tok.length && !allowEmpty) tok.index = -2;
     if (tok.index == -2) tok.next = -1;
     if (token) {
-        const MgErr e = PatSetString(token, text.p + tok.start, tok.length);
+        const UHandle h = reinterpret_cast<UHandle>(token);
+        const MgErr e = SetLStrPieces(h, PieceOf(text.p + tok.start, tok.length));
+        // A token that cannot be sized is left empty, not holding old text.
+        if (e == mgErrMemFull && DSGetHandleSize(h) >= int32(sizeof(int32))) StoreI32(*h, 0);
         if (!err) err = e;
     }
     if (tokenIndex) *tokenIndex = tok.index;

@@ -342,6 +342,14 @@ TEST(MatchPattern, Outputs) {
     MMInjectAllocFailure(kMMZoneDS, 0);
     EXPECT_EQ(fresh, 0u);
     EXPECT_EQ(end, 3);
+    // An existing handle that cannot grow keeps its old text and length.
+    SetString(&slot, "x");
+    MMInjectAllocFailure(kMMZoneDS, 1);
+    EXPECT_EQ(match(p.holder.h, 4, Bytes(text), 0, nullptr, reinterpret_cast<LStrHandle *>(&slot), nullptr, &end),
+              mgErrMemFull);
+    MMInjectAllocFailure(kMMZoneDS, 0);
+    EXPECT_EQ(GetString(&slot), "x");
+    EXPECT_EQ(DSSizeAt(&slot), 5);
     DSDisposeHandle(LoadHandleSlot(&slot));
     DSDisposeHandle(LoadHandleSlot(&after));
 }
