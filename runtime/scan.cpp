@@ -11,6 +11,7 @@
 #include "platform/qbmemory.h"
 #include "runtime/fmtengine.h"
 #include "runtime/format.h"
+#include "runtime/lstrstore.h"
 #include "types/datamgr.h"
 #include "types/typedesc.h"
 
@@ -24,28 +25,8 @@ bool IsStringCode(uint8 code) { return code == tdString || code == tdStringKind3
 // Returns: mgNoErr; mgErrMemFull when the handle cannot be made or sized
 // (it is then unchanged).
 MgErr StoreTail(void *slot, const uint8 *tail, int32 n, bool make) {
-    if (!slot) return mgNoErr;
-    UHandle h = LoadHandleSlot(slot);
-    if (!h) {
-        if (!make) return mgNoErr;
-        h = DSNewHandle(int32(sizeof(int32)) + n);
-        if (!h) return mgErrMemFull;
-        StoreHandleSlot(slot, h);
-    }
-    uint8 *block = *h;
-    int32 size = DSGetHandleSize(h);
-    if (tail >= block && tail < block + size) {
-        // The tail moves to the front of its own handle before it shrinks.
-        LStrPtr s = reinterpret_cast<LStrPtr>(block);
-        memmove(s->str, tail, size_t(n));
-        s->cnt = n;
-        return DSSetHandleSize(h, int32(sizeof(int32)) + n);
-    }
-    if (MgErr err = DSSetHandleSize(h, int32(sizeof(int32)) + n)) return err;
-    LStrPtr s = *reinterpret_cast<LStrHandle>(h);
-    s->cnt = n;
-    if (n > 0) memcpy(s->str, tail, size_t(n));
-    return mgNoErr;
+    if (!slot || (!make && !LoadHandleSlot(slot))) return mgNoErr;
+    return SetLStrSlot(slot, PieceOf(tail, n));
 }
 
 // True when the bytes at p lie in the block of the string handle that the
