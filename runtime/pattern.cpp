@@ -251,12 +251,17 @@ bool ReadProgram(UHandle pattern, Program &prog) {
 
 // The (opcode, position) pairs known to fail, which no later attempt needs to
 // try again: whether the rest of the pattern matches from a position does not
-// depend on where the match began. A bit table while it stays small, else a
-// set of the failures met.
+// depend on where the match began. A set of the failures met; once they are
+// many enough to pay for clearing it, a bit table over every pair (when that
+// stays small). A search that marks few pairs, as each call of a find-all
+// loop over a long text does, never clears a table for the whole text.
 class FailMemo {
 public:
     FailMemo(int32 ops, int32 firstPos, int32 lastPos)
-        : fOps(ops), fFirst(firstPos), fWidth(int64(lastPos) - firstPos + 1) {}
+        : fFirst(firstPos), fWidth(int64(lastPos) - firstPos + 1) {
+        const uint64 bits = uint64(ops) * uint64(fWidth);
+        fTableWords = bits <= kDenseBits ? (bits + 63) / 64 : 0;
+    }
     bool Failed(int32 op, int32 pos) const {
         if (pos < fFirst || !fUsed) return false;
         const uint64 key = Key(op, pos);
@@ -265,23 +270,29 @@ public:
     }
     void Mark(int32 op, int32 pos) {
         if (pos < fFirst) return;
-        if (!fUsed) {
-            fUsed = true;
-            const uint64 bits = uint64(fOps) * uint64(fWidth);
-            fDense = bits <= kDenseBits;
-            if (fDense) fBits.assign(size_t((bits + 63) / 64), 0);
-        }
+        fUsed = true;
         const uint64 key = Key(op, pos);
-        if (fDense) fBits[key >> 6] |= uint64(1) << (key & 63);
-        else fSet.insert(key);
+        if (fDense) {
+            fBits[key >> 6] |= uint64(1) << (key & 63);
+            return;
+        }
+        fSet.insert(key);
+        if (fTableWords && fSet.size() * kWordsPerMark >= fTableWords) {
+            fBits.assign(size_t(fTableWords), 0);
+            for (uint64 k : fSet) fBits[k >> 6] |= uint64(1) << (k & 63);
+            fSet = {};
+            fDense = true;
+        }
     }
 
 private:
     static constexpr uint64 kDenseBits = uint64(1) << 26;
+    // Table words cleared per failure met, at most, when switching.
+    static constexpr uint64 kWordsPerMark = 8;
     uint64 Key(int32 op, int32 pos) const { return uint64(op) * uint64(fWidth) + uint64(pos - fFirst); }
-    int32 fOps;
     int32 fFirst;
     int64 fWidth;
+    uint64 fTableWords;  // the bit table's size; 0 when it would be too big
     bool fUsed = false;
     bool fDense = false;
     std::vector<uint64> fBits;

@@ -4,6 +4,7 @@
 // hostile opcode strings, and tokens read with and without a cache.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -306,6 +307,35 @@ TEST(MatchPattern, HardPatterns) {
 
     const std::string big(1 << 20, 'x');
     EXPECT_EQ(Match(".*y", big).offset, -1);
+}
+
+// A find-all loop over a long text: each call marks a few failures near its
+// offset, and must cost about that, not the length of the text left.
+TEST(MatchPattern, FindAllOverALongTextStaysLinear) {
+    auto *match = RTSlot<MatchFn>("MatchPattern");
+    ASSERT_NE(match, nullptr);
+    // Thirty opcodes after the repetition: a table over the whole text is
+    // big, the few failures per call are not.
+    const std::string tail(30, 'c'), unit = std::string(20, 'x') + "b" + tail;
+    Pattern p("b+" + tail);
+    std::string text;
+    while (text.size() < (1u << 20)) text += unit;
+    const auto begin = std::chrono::steady_clock::now();
+    int32 found = 0, offset = 0, end = 0;
+    uint32 hit = 0;
+    while (match(p.holder.h, int32(text.size()), Bytes(text), offset, nullptr, reinterpret_cast<LStrHandle *>(&hit),
+                 nullptr, &end) == mgNoErr &&
+           end >= 0) {
+        found++;
+        offset = end;
+    }
+    const auto spent = std::chrono::steady_clock::now() - begin;
+    EXPECT_EQ(found, int32(text.size() / unit.size()));
+    EXPECT_EQ(GetString(&hit), "");  // the last call finds none
+    // A bound far above the linear cost (tens of milliseconds), far below
+    // clearing a table of the remaining text on every call.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count(), 1500);
+    DSDisposeHandle(LoadHandleSlot(&hit));
 }
 
 TEST(MatchPattern, Outputs) {
