@@ -4,6 +4,11 @@
 #pragma once
 
 #include "runtime/rtrecords.h"
+#include "types/datamgr.h"
+
+// The longest text the engines write: a string handle, length word included,
+// stays within the array byte limit.
+constexpr int32 kFmtMaxText = kArrayByteLimit - int32(sizeof(int32));
 
 // The format errors; the nodes return them negated.
 constexpr int32 kFmtErrType = 81;          // a conversion does not suit its value's type
@@ -32,13 +37,15 @@ struct FormatOut {
 };
 
 // An upper bound of the number of bytes FormatText writes for the same
-// format and values (the caller sizes its output by it).
+// format and values (the caller sizes its output by it), summed in 64 bits.
+// Returns: the bound; -1 when it passes kFmtMaxText (a field or a total too
+// long for any string), found before anything is allocated.
 int32 FormatMeasure(const uint8 *format, int32 length, const FmtValues &values);
 
 // Writes the text of the format with the values formatted into out, starting
 // with the program's decimal point.
-// Returns: mgNoErr; mgErrMemFull when the handle cannot grow or a path's
-// text cannot be had (out->used then tells how far it got).
+// Returns: mgNoErr; mgErrMemFull when the handle cannot grow (past
+// kFmtMaxText it never does) or a path's text cannot be had (out->used then tells how far it got).
 MgErr FormatText(const uint8 *format, int32 length, const FmtValues &values, FormatOut *out);
 
 // The default format of a list of values ("%d " for integers, "%f " for

@@ -169,7 +169,8 @@ MgErr PutPageHeader(TableWriter &w, const ViewWalk &walk, int32 dims, const uint
 }
 
 // The text bound of the whole table, from the measuring pass of each
-// element plus delimiters, line ends and page headers.
+// element plus delimiters, line ends and page headers; -1 when one element
+// alone would be longer than any string.
 int64 MeasureTable(ArrayView *view, int32 dims, int64 count, ConstTDPtr elt,
                    const ElementFormat &format, int32 delimiterLength, int32 eolLength) {
     int64 columns = ArrayViewDimAt(view, dims - 1)->count;
@@ -185,7 +186,9 @@ int64 MeasureTable(ArrayView *view, int32 dims, int64 count, ConstTDPtr elt,
     values.td = elt;
     do {
         values.value = walk.element();
-        bound += std::max(0, FormatMeasure(format.bytes, format.length, values));
+        int32 n = FormatMeasure(format.bytes, format.length, values);
+        if (n < 0) return -1;
+        bound += n;
     } while (walk.Step() >= 0);
     return bound;
 }
@@ -363,7 +366,8 @@ MgErr ArrayToTable(ArrayView *view, const uint8 *arrayType, int32 formatLength,
     if (count == 0) return w.Finish(w.Reserve(0));
     // The measured bound sizes the text at once; text that outgrows it
     // (a unit that scales a value after measuring) grows it further.
-    MgErr err = w.Reserve(MeasureTable(view, dims, count, elt, fmt, delimiterLength, eolLength));
+    int64 bound = MeasureTable(view, dims, count, elt, fmt, delimiterLength, eolLength);
+    MgErr err = bound < 0 ? mgErrMemFull : w.Reserve(bound);
     int32 columns = ArrayViewDimAt(view, dims - 1)->count;
     ViewWalk walk(view, dims);
     // changed: the outermost dimension whose index moved to this element (the

@@ -425,6 +425,42 @@ TEST(DoPrintfNode, MemoryFullGivesTwoAndAnEmptyResult) {
     EXPECT_EQ(result.text(), "");
 }
 
+// Widths are read up to the largest string; a field or a total past it is
+// refused by the measuring pass, before anything is allocated and without
+// writing a byte of it, by the node and the single-value step alike.
+TEST(DoPrintfNode, WideFieldsAndTheLongestText) {
+    Values seven;
+    seven.I32(7);
+    Printed wide = Printf("%20000000d", seven);
+    ASSERT_EQ(wide.err, 0);
+    ASSERT_EQ(wide.text.size(), 20000000u);
+    EXPECT_EQ(wide.text.find_first_not_of(' '), 19999999u);
+    EXPECT_EQ(wide.text.back(), '7');
+    const char *const tooLong[] = {
+        "%1073741824d",            // one field past the limit
+        "%99999999999999999d",     // digits past any int32
+        "%600000000d%600000000d",  // two fields, each within it
+        "%1073741821s",            // a string field and the length word
+    };
+    for (const char *format : tooLong) {
+        Values v;
+        if (strchr(format, 's')) v.String("x");
+        else v.I32(1);
+        if (strchr(format + 1, '%')) v.I32(2);
+        Printed r = Printf(format, v);
+        EXPECT_EQ(r.err, mgErrMemFull) << format;
+        EXPECT_EQ(r.text.size(), 0u) << format;
+    }
+    // The same width after a prefix that leaves no room for it.
+    Str out("old");
+    std::string prefix(1000, 'p');
+    const uint8 *format = reinterpret_cast<const uint8 *>("%1073741000d");
+    EXPECT_EQ(RTSlot<ConcatFn>("FormatConcat")(int32(prefix.size()), reinterpret_cast<const uint8 *>(prefix.data()),
+                                               seven.TDAt(0), seven.DataAt(0), 12, format, out.h),
+              mgErrMemFull);
+    EXPECT_EQ(out.text(), "");
+}
+
 // The measuring pass bounds what the engine writes, for every pairing of
 // these formats and values, the bound measured on a fresh output so that no
 // room left over hides a short measure.
