@@ -24,7 +24,6 @@ bool IsWhite(uint8 c) { return c == ' ' || c == '\t' || c == '\f' || c == '\r' |
 bool IsBlank(uint8 c) { return c == ' ' || c == '\t'; }
 bool IsFormatSpace(uint8 c) { return c == ' ' || c == '\t' || c == '\f'; }
 
-bool IsStringCode(uint8 code) { return code == tdString || code == tdStringKind37; }
 bool IsEnumCode(uint8 code) { return code >= tdEnumU8 && code <= tdEnumU32; }
 bool IsUnitCode(uint8 code) { return code >= tdUnitFloat32 && code <= tdUnitComplexExt; }
 // The numbers stored in place: plain, and with a unit.
@@ -214,7 +213,7 @@ enum class Outcome {
     stored,       // the value was read and stored
     nothingRead,  // a number conversion found no number
     failed,       // the scan does not match
-    unread,       // the input ran out before a number: the walk ends here
+    unread,       // the input ran out before a number: the scan fails there
 };
 
 // One run of the engine over a format and an input.
@@ -294,8 +293,7 @@ int32 ScanRun::Fail() {
 }
 
 int32 ScanRun::Run() {
-    bool ended = false;  // a conversion was left unread
-    while (!ended && f_ < fmtLen_ && i_ < inLen_) {
+    while (f_ < fmtLen_ && i_ < inLen_) {
         uint8 c = fmt_[f_];
         if (IsFormatSpace(c)) {
             f_++;
@@ -312,7 +310,6 @@ int32 ScanRun::Run() {
             f_ += c == '%' && f_ + 1 < fmtLen_ ? 2 : 1;
             continue;
         }
-        int32 at = f_;
         int32 p = f_ + 1;
         if (FmtDecPointOverride(fmt_, fmtLen_, &p, &decPt_)) {
             f_ = p;
@@ -332,10 +329,9 @@ int32 ScanRun::Run() {
         switch (Convert(conv, v)) {
         case Outcome::stored: break;
         case Outcome::unread:
-            f_ = at;
+            // The input ran out before the number: the value was not reached.
             taken_--;
-            ended = true;
-            break;
+            return Fail();
         case Outcome::nothingRead:
             SetFromDefault(v);
             if (single_) break;
