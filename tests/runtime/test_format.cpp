@@ -402,6 +402,46 @@ TEST(FormatConcat, PrefixInsideTheOutput) {
     ASSERT_EQ(RTSlot<ConcatFn>("FormatConcat")(0, nullptr, v.TDAt(0), v.DataAt(0), 2, (**self.h).str, self.h),
               mgNoErr);
     EXPECT_EQ(self.text(), "42");
+    // The value is the output itself, after its own text as the prefix.
+    for (const char *format : {"%4s", "%-4s.", "%s%s"}) {
+        Str both("ab");
+        uint8 slot[4] = {};
+        StoreHandleSlot(slot, reinterpret_cast<UHandle>(both.h));
+        Bytes td = TD("string");
+        ASSERT_EQ(RTSlot<ConcatFn>("FormatConcat")((**both.h).cnt, (**both.h).str, td.data(), slot,
+                                                   int32(strlen(format)), reinterpret_cast<const uint8 *>(format),
+                                                   both.h),
+                  mgNoErr);
+        const char *want = format[1] == '4' ? "ab  ab" : format[1] == '-' ? "abab  ." : "abab%s";
+        EXPECT_EQ(both.text(), want) << format;
+    }
+}
+
+// A string value may be the very handle the text is written into (compiled
+// code appending a string to itself): its text is what it held before.
+TEST(DoPrintfNode, StringValueThatIsTheResult) {
+    struct Case {
+        const char *format;
+        bool initialIsResult;
+        const char *want;
+    };
+    const Case cases[] = {
+        {"%s-%s", false, "xyzabc-abc"},
+        {"%s|%5s", true, "abcabc|  abc"},
+        {"%-5s|%.2s", true, "abcabc  |ab"},
+    };
+    for (const Case &c : cases) {
+        Str f(c.format), init("xyz"), result("abc");
+        uint8 slot[4] = {};
+        StoreHandleSlot(slot, reinterpret_cast<UHandle>(result.h));
+        Values v;
+        v.Add("string", slot, 4).Add("string", slot, 4);
+        int32 err = RTSlot<PrintfFn>("DoPrintfNode")(nullptr, f.h, c.initialIsResult ? result.h : init.h, result.h,
+                                                     v.count(), v.List());
+        EXPECT_EQ(err, 0) << c.format;
+        EXPECT_EQ(result.text(), c.want) << c.format;
+        EXPECT_EQ(result.size(), 4 + (**result.h).cnt) << c.format;
+    }
 }
 
 TEST(DoPrintfNode, MemoryFullGivesTwoAndAnEmptyResult) {

@@ -373,6 +373,16 @@ TEST(ScanNode, SharedHandles) {
     Str f("x %s");
     EXPECT_EQ(scan(nullptr, f.h, input, nullptr, 0, nullptr, 1, nullptr, tArgs.list), 0);
     EXPECT_EQ(Show(*t.ptrs[0]), "abcdefgh");
+
+    // The string value holds the format: storing it must not rewrite the
+    // format still being read.
+    Values u({"string", "i32"});
+    SetString(u.ptrs[0]->p(), "%s %d");
+    LStrHandle held = reinterpret_cast<LStrHandle>(LoadHandleSlot(u.ptrs[0]->p()));
+    ArgList uArgs(u.ptrs);
+    Str uIn("hello 5");
+    EXPECT_EQ(scan(nullptr, held, uIn.h, nullptr, 0, nullptr, 2, nullptr, uArgs.list), 0);
+    EXPECT_EQ(u.Shown(), (std::vector<std::string>{"hello", "5"}));
 }
 
 TEST(ScanNode, UnitInBraces) {
@@ -472,6 +482,19 @@ TEST(FormatStrip, SharedHandles) {
     EXPECT_EQ(strip(LoadI32(*h), *h + 4, str.td(), nullptr, str.p(), 6, g, &rest), mgNoErr);
     EXPECT_EQ(Show(str), "word");
     EXPECT_EQ(GetString(&rest), " and a much longer tail than the word");
+    DSDisposeHandle(reinterpret_cast<UHandle>(rest));
+
+    // The format is the value's own text: the literal after the conversion
+    // is read from the format as it was, not from the value just stored.
+    SetString(str.p(), "%4sQ");
+    h = LoadHandleSlot(str.p());
+    const std::string text = "abcdQ";
+    rest = nullptr;
+    EXPECT_EQ(strip(int32(text.size()), reinterpret_cast<const uint8 *>(text.data()), str.td(), nullptr, str.p(),
+                    LoadI32(*h), *h + 4, &rest),
+              mgNoErr);
+    EXPECT_EQ(Show(str), "abcd");
+    EXPECT_EQ(GetString(&rest), "");
     DSDisposeHandle(reinterpret_cast<UHandle>(rest));
 }
 
