@@ -19,12 +19,15 @@ constexpr int32 kFmtErrNoMatch = 85;       // the scan did not match
 
 // The values of one engine run: a list of count values (count > 0), or in
 // single-value mode (count 0) one value given by its descriptor and data, of
-// which only the format's first conversion makes use.
+// which only the format's first conversion makes use. memFull (when not
+// null) is set to true by the scanning engine when a value could not be
+// stored, or set to its default, for want of memory.
 struct FmtValues {
     FormatArgList *args = nullptr;
     int32 count = 0;
     const uint8 *td = nullptr;
     void *value = nullptr;
+    bool *memFull = nullptr;
 };
 
 // Where the formatting engine writes: the text goes into the DS string
@@ -58,7 +61,8 @@ int32 MakeDefaultFormat(FormatArgList *args, int32 count, uint8 format[256]);
 // Scans the input with the format into the values, starting with the
 // program's decimal point. defaults: in list mode null or one pointer per
 // value (null: no default); in single-value mode null or the address of the
-// one default pointer. In list mode a failed scan sets args->errIndex.
+// one default pointer. In list mode a failed scan sets args->errIndex; a
+// value that memory ran out for sets *values.memFull.
 // Returns: the number of input bytes left unscanned.
 int32 ScanText(const uint8 *format, int32 length, const uint8 *input, int32 inputLength,
                const FmtValues &values, void *const *defaults);

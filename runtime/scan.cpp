@@ -91,9 +91,11 @@ extern "C" int32 DoScanfNode(void *, LStrHandle format, LStrHandle input, void *
         return mgErrMemFull;
 
     args->errIndex = 0;
+    bool memFull = false;
     FmtValues values;
     values.args = args;
     values.count = count;
+    values.memFull = &memFull;
     int32 left = ScanText(formatBytes.bytes, formatLength, in.bytes ? in.bytes + offset : nullptr,
                           inputLength - offset, values, defaults);
 
@@ -101,6 +103,7 @@ extern "C" int32 DoScanfNode(void *, LStrHandle format, LStrHandle input, void *
     const uint8 *tail = in.bytes ? in.bytes + (inputLength - left) : nullptr;
     StoreTail(rest, tail, left, false);
     if (offsetPastScan) *offsetPastScan = inputLength - left;
+    if (memFull) return mgErrMemFull;
     return args->errIndex ? -kFmtErrNoMatch : 0;
 }
 
@@ -115,11 +118,14 @@ extern "C" MgErr FormatStrip(int32 length, const uint8 *text, const uint8 *td, v
     HeldBytes in(text), formatBytes(format);
     if (!in.CopyIfHeld(InsideStringValue(td, value, text), length)) return mgErrMemFull;
     if (!formatBytes.CopyIfHeld(InsideStringValue(td, value, format), formatLength)) return mgErrMemFull;
+    bool memFull = false;
     FmtValues values;
     values.td = td;
     values.value = value;
+    values.memFull = &memFull;
     void *defaults[1] = {def};
     int32 left = ScanText(formatBytes.bytes, formatLength, in.bytes, length, values, defaults);
     // The rest is often the handle the text came from.
-    return StoreTail(rest, in.bytes ? in.bytes + (length - left) : nullptr, left, true);
+    MgErr err = StoreTail(rest, in.bytes ? in.bytes + (length - left) : nullptr, left, true);
+    return memFull ? mgErrMemFull : err;
 }

@@ -53,17 +53,16 @@ struct ScanValue {
 
 // The value receives its default (a deep copy) or, without one, its type's
 // empty value: an empty string or path, zero, false.
-void SetFromDefault(const ScanValue &v) {
-    if (!v.td || !v.data) return;
-    if (v.def) {
-        if (v.def != v.data) CopyData(v.td, v.def, v.data);
-    } else {
-        ResetToDefaultData(v.td, v.data);
-    }
+// Returns: mgNoErr, or the error of the copy or the reset.
+MgErr SetFromDefault(const ScanValue &v) {
+    if (!v.td || !v.data) return mgNoErr;
+    if (v.def) return v.def != v.data ? CopyData(v.td, v.def, v.data) : mgNoErr;
+    return ResetToDefaultData(v.td, v.data);
 }
 
 // Sets the string in the handle slot to n bytes; a handle that cannot be had
-// or resized is left as it was.
+// or resized (or a string longer than any) is left as it was, and false
+// returned.
 bool StoreString(void *slot, const uint8 *bytes, int32 n) {
     if (n < 0 || n >= kArrayByteLimit) return false;
     UHandle h = LoadHandleSlot(slot);
@@ -81,11 +80,12 @@ bool StoreString(void *slot, const uint8 *bytes, int32 n) {
 }
 
 // Makes the path in the handle slot from n bytes of path text.
-bool StorePath(void *slot, const uint8 *bytes, int32 n) {
+// Returns: mgNoErr; the path maker's error (mgErrMemFull among them).
+MgErr StorePath(void *slot, const uint8 *bytes, int32 n) {
     FPath p = reinterpret_cast<FPath>(LoadHandleSlot(slot));
     MgErr err = FTextToPath(reinterpret_cast<const char *>(bytes), n, &p);
     if (p) StoreHandleSlot(slot, reinterpret_cast<UHandle>(p));
-    return err == mgNoErr;
+    return err;
 }
 
 // The item names of an enumeration descriptor: an int16 count, then Pascal
@@ -234,6 +234,17 @@ public:
 private:
     ScanValue ValueAt(int32 k) const;
     int32 Fail();
+    // Notes a store that ran out of memory; passes ok on.
+    bool Stored(bool ok) {
+        if (!ok && values_.memFull) *values_.memFull = true;
+        return ok;
+    }
+    void Default(const ScanValue &v) { Stored(SetFromDefault(v) != mgErrMemFull); }
+    bool MakePath(void *slot, const uint8 *bytes, int32 n) {
+        MgErr err = StorePath(slot, bytes, n);
+        Stored(err != mgErrMemFull);
+        return err == mgNoErr;
+    }
     int32 Limit(int32 width) const {
         int32 left = inLen_ - i_;
         return width <= 0 || width > left ? left : width;
@@ -281,10 +292,10 @@ ScanValue ScanRun::ValueAt(int32 k) const {
 // left.
 int32 ScanRun::Fail() {
     if (single_) {
-        SetFromDefault(ValueAt(0));
+        Default(ValueAt(0));
         return inLen_;
     }
-    for (int32 k = taken_; k < nValues_; k++) SetFromDefault(ValueAt(k));
+    for (int32 k = taken_; k < nValues_; k++) Default(ValueAt(k));
     int32 index = taken_ + (i_ >= inLen_ ? 1 : 0);
     if (index < 1) index = 1;
     if (index > nValues_) index = nValues_;
@@ -333,18 +344,18 @@ int32 ScanRun::Run() {
             taken_--;
             return Fail();
         case Outcome::nothingRead:
-            SetFromDefault(v);
+            Default(v);
             if (single_) break;
             return Fail();
         case Outcome::failed:
             // A string or path keeps what was stored (the empty text).
-            if (v.td && !IsStringCode(v.td[3]) && v.td[3] != tdPath) SetFromDefault(v);
+            if (v.td && !IsStringCode(v.td[3]) && v.td[3] != tdPath) Default(v);
             return Fail();
         }
     }
     while (f_ < fmtLen_ && IsFormatSpace(fmt_[f_])) f_++;
     if (f_ < fmtLen_) return Fail();
-    if (single_ && taken_ == 0) SetFromDefault(ValueAt(0));
+    if (single_ && taken_ == 0) Default(ValueAt(0));
     return inLen_ - i_;
 }
 
@@ -457,12 +468,12 @@ Outcome ScanRun::ScanStringOrPath(const FmtConversion &conv, const ScanValue &v,
     mark_ = i_;
     if (path) {
         if (n == 0) {
-            if (!v.def) StorePath(v.data, in_ + i_, 0);
+            if (!v.def) MakePath(v.data, in_ + i_, 0);
             return Outcome::failed;
         }
-        if (!StorePath(v.data, in_ + i_, n)) return Outcome::failed;
+        if (!MakePath(v.data, in_ + i_, n)) return Outcome::failed;
     } else {
-        StoreString(v.data, in_ + i_, n);
+        Stored(StoreString(v.data, in_ + i_, n));
         if (n == 0) return Outcome::failed;
     }
     i_ += n;
@@ -485,11 +496,11 @@ Outcome ScanRun::ScanSet(const FmtConversion &conv, const ScanValue &v) {
     uint8 code = v.td[3];
     if (IsStringCode(code)) {
         mark_ = i_;
-        StoreString(v.data, run, n);
+        Stored(StoreString(v.data, run, n));
         if (n == 0) return Outcome::failed;
     } else if (code == tdPath) {
         mark_ = i_;
-        if (!StorePath(v.data, run, n)) return Outcome::failed;
+        if (!MakePath(v.data, run, n)) return Outcome::failed;
     } else if (IsEnumCode(code)) {
         int32 match = -1;
         EnumItems(v.td).ForEach([&](int32 k, const uint8 *name, int32 length) {
