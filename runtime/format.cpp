@@ -10,6 +10,7 @@
 #include "platform/qbmemory.h"
 #include "runtime/fmtengine.h"
 #include "runtime/fmtheld.h"
+#include "runtime/fmtvalue.h"
 #include "types/datamgr.h"
 #include "types/typedesc.h"
 
@@ -28,7 +29,7 @@ void SetEmpty(LStrHandle h) {
 
 // True when the value of type td at data is a string held in the handle h.
 bool IsStringIn(const uint8 *td, const void *data, LStrHandle h) {
-    return td && data && IsStringCode(td[3]) && LoadHandleSlot(data) == AsHandle(h);
+    return data && FmtKindOfTD(td) == fmtKindString && LoadHandleSlot(data) == AsHandle(h);
 }
 
 // True when one of the string values of the run is held in the handle h.
@@ -149,7 +150,7 @@ MgErr FormatConcat(int32 prefixLength, const uint8 *prefix, const uint8 *td, voi
     if (!out) return mgErrArg;
     if (prefixLength < 0 || !prefix) prefixLength = 0;
     if (!format || formatLength <= 0) {
-        bool string = td && IsStringCode(td[3]);
+        bool string = FmtKindOfTD(td) == fmtKindString;
         format = reinterpret_cast<const uint8 *>(string ? "%s" : "%g");
         formatLength = 2;
     }

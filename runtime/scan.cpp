@@ -9,6 +9,7 @@
 #include "platform/qbmemory.h"
 #include "runtime/fmtengine.h"
 #include "runtime/fmtheld.h"
+#include "runtime/fmtvalue.h"
 #include "runtime/format.h"
 #include "types/datamgr.h"
 #include "types/typedesc.h"
@@ -48,7 +49,7 @@ MgErr StoreTail(void *slot, const uint8 *tail, int32 n, bool make) {
 // True when the bytes at p lie in the block of the string handle that the
 // value of type td at data holds: storing that value would move them.
 bool InsideStringValue(const uint8 *td, const void *data, const uint8 *p) {
-    if (!td || !data || !p || !IsStringCode(td[3])) return false;
+    if (!data || !p || FmtKindOfTD(td) != fmtKindString) return false;
     return OffsetInHandle(LoadHandleSlot(data), p) >= 0;
 }
 
@@ -112,7 +113,7 @@ extern "C" MgErr FormatStrip(int32 length, const uint8 *text, const uint8 *td, v
     if (!text || length < 0) length = 0;
     if (!format || formatLength <= 0) {
         static const uint8 kString[] = {'%', 's'}, kNumber[] = {'%', 'g'};
-        format = td && IsStringCode(td[3]) ? kString : kNumber;
+        format = FmtKindOfTD(td) == fmtKindString ? kString : kNumber;
         formatLength = 2;
     }
     HeldBytes in(text), formatBytes(format);

@@ -13,6 +13,7 @@
 #include "platform/qbsupport.h"
 #include "runtime/fmtengine.h"
 #include "runtime/fmtlang.h"
+#include "runtime/fmtvalue.h"
 #include "runtime/units.h"
 #include "types/datamgr.h"
 #include "types/typedesc.h"
@@ -24,12 +25,6 @@ bool IsWhite(uint8 c) { return c == ' ' || c == '\t' || c == '\f' || c == '\r' |
 bool IsBlank(uint8 c) { return c == ' ' || c == '\t'; }
 bool IsFormatSpace(uint8 c) { return c == ' ' || c == '\t' || c == '\f'; }
 
-bool IsEnumCode(uint8 code) { return code >= tdEnumU8 && code <= tdEnumU32; }
-bool IsUnitCode(uint8 code) { return code >= tdUnitFloat32 && code <= tdUnitComplexExt; }
-// The numbers stored in place: plain, and with a unit.
-bool IsPlainNumberCode(uint8 code) {
-    return (code >= tdInt8 && code <= tdComplexExt) || IsUnitCode(code);
-}
 
 // The number format code of an integer conversion letter (folded to lower
 // case), or 0 for every other letter, which reads a floating-point number.
@@ -87,28 +82,6 @@ MgErr StorePath(void *slot, const uint8 *bytes, int32 n) {
     if (p) StoreHandleSlot(slot, reinterpret_cast<UHandle>(p));
     return err;
 }
-
-// The item names of an enumeration descriptor: an int16 count, then Pascal
-// strings. Only names lying wholly inside the descriptor count.
-struct EnumItems {
-    const uint8 *td;
-    int32 size;
-    int32 count = 0;
-
-    explicit EnumItems(const uint8 *enumTD) : td(enumTD), size(TDSize(enumTD)) {
-        if (size < 6) return;
-        int32 declared = TDReadI16(td, 4);
-        for (int32 pos = 6; count < declared && pos < size && pos + 1 + td[pos] <= size;
-             pos += 1 + td[pos])
-            count++;
-    }
-    // Calls f(index, name, length) for each item in order.
-    template <typename F>
-    void ForEach(F f) const {
-        int32 pos = 6;
-        for (int32 k = 0; k < count; k++, pos += 1 + td[pos]) f(k, td + pos + 1, int32(td[pos]));
-    }
-};
 
 void StoreEnum(const uint8 *td, void *data, int64 n) {
     int32 count = EnumItems(td).count;
@@ -349,7 +322,7 @@ int32 ScanRun::Run() {
             return Fail();
         case Outcome::failed:
             // A string or path keeps what was stored (the empty text).
-            if (v.td && !IsStringCode(v.td[3]) && v.td[3] != tdPath) Default(v);
+            if (FmtKindOfTD(v.td) != fmtKindString && FmtKindOfTD(v.td) != fmtKindPath) Default(v);
             return Fail();
         }
     }
@@ -361,14 +334,14 @@ int32 ScanRun::Run() {
 
 Outcome ScanRun::Convert(const FmtConversion &conv, const ScanValue &v) {
     if (!v.td || !v.data || TDSize(v.td) < 4) return Outcome::failed;
-    uint8 code = v.td[3];
-    if (IsStringCode(code) || code == tdPath) {
+    FmtValueKind kind = FmtKindOfTD(v.td);
+    if (kind == fmtKindString || kind == fmtKindPath) {
         if (conv.letter == '[') return ScanSet(conv, v);
-        return ScanStringOrPath(conv, v, code == tdPath);
+        return ScanStringOrPath(conv, v, kind == fmtKindPath);
     }
     if (conv.letter == '[') return ScanSet(conv, v);
-    if (IsEnumCode(code) || code == tdBoolean) return ScanEnumOrBoolean(conv, v, code == tdBoolean);
-    if (IsPlainNumberCode(code)) return ScanNumber(conv, v);
+    if (kind == fmtKindEnum || kind == fmtKindBool) return ScanEnumOrBoolean(conv, v, kind == fmtKindBool);
+    if (kind == fmtKindNumber) return ScanNumber(conv, v);
     return Outcome::failed;
 }
 
@@ -390,7 +363,9 @@ Outcome ScanRun::ScanNumber(const FmtConversion &conv, const ScanValue &v) {
         n = ReadFloat(in_ + i_, lim, t, num, decPt_);
     }
     if (n == 0) return Outcome::nothingRead;
-    if (conv.hasUnit && IsUnitCode(code) && !ConvertFromUnit(fmt_, conv, v.td, t, num))
+    bool unit = false;
+    FmtKindOfCode(code, &unit);
+    if (conv.hasUnit && unit && !ConvertFromUnit(fmt_, conv, v.td, t, num))
         return Outcome::failed;
     memcpy(v.data, num, size_t(NumSize(t)));
     i_ += n;
@@ -493,15 +468,15 @@ int32 ScanRun::SetRun(const FmtConversion &conv) const {
 Outcome ScanRun::ScanSet(const FmtConversion &conv, const ScanValue &v) {
     int32 n = SetRun(conv);
     const uint8 *run = in_ + i_;
-    uint8 code = v.td[3];
-    if (IsStringCode(code)) {
+    FmtValueKind kind = FmtKindOfTD(v.td);
+    if (kind == fmtKindString) {
         mark_ = i_;
         Stored(StoreString(v.data, run, n));
         if (n == 0) return Outcome::failed;
-    } else if (code == tdPath) {
+    } else if (kind == fmtKindPath) {
         mark_ = i_;
         if (!MakePath(v.data, run, n)) return Outcome::failed;
-    } else if (IsEnumCode(code)) {
+    } else if (kind == fmtKindEnum) {
         int32 match = -1;
         EnumItems(v.td).ForEach([&](int32 k, const uint8 *name, int32 length) {
             if (match < 0 && length == n && n > 0 && memcmp(run, name, size_t(n)) == 0) match = k;
@@ -511,13 +486,13 @@ Outcome ScanRun::ScanSet(const FmtConversion &conv, const ScanValue &v) {
         i_ += n;
         mark_ = i_;
         return Outcome::stored;
-    } else if (code == tdBoolean) {
+    } else if (kind == fmtKindBool) {
         mark_ = i_;
         if (!v.def) StoreNum<uint8>(v.data, 0);
         int32 b = BooleanWord(run, n);
         if (b < 0) return Outcome::failed;
         StoreNum<uint8>(v.data, uint8(b));
-    } else if (!IsPlainNumberCode(code)) {
+    } else if (kind != fmtKindNumber) {
         return Outcome::failed;
     }
     // A number under a scan set: the run is consumed, the value left alone.

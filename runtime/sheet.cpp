@@ -12,6 +12,7 @@
 #include "platform/qbsupport.h"
 #include "runtime/fmtengine.h"
 #include "runtime/fmtheld.h"
+#include "runtime/fmtvalue.h"
 #include "runtime/sheet.h"
 #include "types/datamgr.h"
 #include "types/typedesc.h"
@@ -35,7 +36,7 @@ struct ElementFormat {
             length = formatLength;
             return;
         }
-        bytes = IsStringCode(TDTypeCode(elt)) ? kStringFormat : kNumberFormat;
+        bytes = FmtKindOfTD(elt) == fmtKindString ? kStringFormat : kNumberFormat;
         length = 2;
     }
 };
@@ -60,7 +61,7 @@ bool InsideArray(void *slot, ConstTDPtr elt, int32 dims, const void *p) {
     UHandle h = LoadHandleSlot(slot);
     if (!h || !*h || !p) return false;
     if (OffsetInHandle(h, p) >= 0) return true;
-    if (!IsStringCode(TDTypeCode(elt))) return false;
+    if (FmtKindOfTD(elt) != fmtKindString) return false;
     int32 header = AlignDatum(elt, 4 * dims);
     int32 size = DSGetHandleSize(h);
     int64 count = 1;
