@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,8 @@
 #include "runtime/fmtengine.h"
 #include "runtime/format.h"
 #include "runtime/units.h"
+#include "tests/runtime/fmttest.h"
 #include "tests/runtime/rtslot.h"
-#include "tests/types/datatest.h"
 #include "tests/types/typestest.h"
 
 namespace {
@@ -50,21 +51,6 @@ using ConcatFn = MgErr(int32, const uint8 *, const uint8 *, void *, int32, const
 const char *const kVolts = "dbl unit 2^-3 3^2 4^1 5^-1";
 const char *const kMetres = "dbl unit 3^1";
 const char *const kColours = R"(enum16("red", "green", "blue"))";
-
-// A DS string handle holding s, disposed of at the end of the scope.
-struct Str {
-    LStrHandle h;
-    explicit Str(const std::string &s = "") {
-        h = reinterpret_cast<LStrHandle>(DSNewHandle(int32(4 + s.size())));
-        (**h).cnt = int32(s.size());
-        if (!s.empty()) memcpy((**h).str, s.data(), s.size());
-    }
-    ~Str() { DSDisposeHandle(reinterpret_cast<UHandle>(h)); }
-    Str(const Str &) = delete;
-    Str &operator=(const Str &) = delete;
-    std::string text() const { return std::string(reinterpret_cast<const char *>((**h).str), size_t((**h).cnt)); }
-    int32 size() const { return DSGetHandleSize(reinterpret_cast<UHandle>(h)); }
-};
 
 // The values of a node as compiled code hands them over: a FormatArgList of
 // (descriptor, data) pairs, each value's data in a block of its own; a
@@ -102,13 +88,9 @@ public:
     int32 count() const { return int32(tds_.size()); }
     // The list, laid out afresh (the error index 0).
     FormatArgList *List() {
-        list_.assign(offsetof(FormatArgList, arg) + sizeof(FormatArg) * (tds_.size() + 1), 0);
-        FormatArgList *l = reinterpret_cast<FormatArgList *>(list_.data());
-        for (int32 i = 0; i < count(); ++i) {
-            FormatArgAt(l, i)->td = tds_[size_t(i)].data();
-            FormatArgAt(l, i)->data = data_[size_t(i)].data();
-        }
-        return l;
+        list_.emplace(tds_.size());
+        for (size_t i = 0; i < tds_.size(); ++i) list_->Set(i, tds_[i].data(), data_[i].data());
+        return list_->list();
     }
     const uint8 *TDAt(int32 i) const { return tds_[size_t(i)].data(); }
     void *DataAt(int32 i) { return data_[size_t(i)].data(); }
@@ -118,7 +100,7 @@ private:
     std::deque<std::vector<uint8>> data_;  // stable addresses
     std::deque<std::vector<uint8>> strings_;
     std::deque<std::vector<uint8>> paths_;
-    std::vector<uint8> list_;
+    std::optional<ArgList> list_;
 };
 
 struct Printed {
@@ -232,6 +214,14 @@ TEST(DoPrintfNode, EnumerationsBooleansAndStrings) {
         EXPECT_EQ(p.err, 0) << c.format;
         EXPECT_EQ(p.text, c.want) << c.format;
     }
+    // A descriptor cut inside an item name has only the names before the
+    // cut: a number past them takes the last whole one, as scanning does.
+    Bytes cut = TD(kColours);
+    const uint16 item = 1;
+    for (uint8 size : {uint8(13), uint8(6), uint8(2)}) {
+        cut[1] = size;
+        EXPECT_EQ(Concat("", "%s", cut.data(), const_cast<uint16 *>(&item)), size == 13 ? "red" : "") << int(size);
+    }
 }
 
 TEST(DoPrintfNode, Units) {
@@ -302,6 +292,18 @@ TEST(CheckFormatString, CodesAndErrorIndexes) {
         list->errIndex = 99;
         EXPECT_EQ(CheckFormatString(nullptr, f.h, v.count(), list, c.keepGoing), c.code) << c.format;
         EXPECT_EQ(list->errIndex, c.errIndex) << c.format;
+    }
+    // Codes that the engine writes nothing for suit no conversion.
+    for (uint8 code : {uint8(0x0F), uint8(0x14), uint8(0x18), uint8(0x40)}) {
+        const uint8 td[4] = {0, 4, 0, code};
+        uint8 data[16] = {};
+        ArgList args(1);
+        args.Set(0, td, data);
+        for (const char *format : {"%d", "%s"}) {
+            Str f(format);
+            EXPECT_EQ(CheckFormatString(nullptr, f.h, 1, args.list(), 0), kFmtErrType) << format << int(code);
+            EXPECT_EQ(args.list()->errIndex, 1);
+        }
     }
     // No values: an empty or null format is sound.
     Values none;
