@@ -13,10 +13,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "fuzz/fmtargs.h"
 #include "fuzz/fuzzsupport.h"
 #include "platform/qbmemory.h"
+#include "runtime/fmtengine.h"
 #include "runtime/format.h"
 #include "runtime/rtrecords.h"
 #include "runtime/scan.h"
@@ -86,20 +89,6 @@ struct Value {
     }
 };
 
-// A DS string handle held for one input.
-struct Str {
-    LStrHandle h;
-    Str(const uint8 *bytes, size_t n) : h(reinterpret_cast<LStrHandle>(DSNewHandle(int32(4 + n)))) {
-        Require(h != nullptr);
-        (*h)->cnt = int32(n);
-        if (n) memcpy((*h)->str, bytes, n);
-    }
-    ~Str() { DSDisposeHandle(reinterpret_cast<UHandle>(h)); }
-    Str(const Str &) = delete;
-    Str &operator=(const Str &) = delete;
-    int32 length() const { return (*h)->cnt; }
-};
-
 // The input taken apart.
 struct Parsed {
     int32 op = 0;
@@ -111,14 +100,12 @@ struct Parsed {
     int32 formatLength = 0;
     const uint8 *text = nullptr;
     size_t textLength = 0;
-    std::vector<uint64> argBlock;
+    std::optional<ArgList> argList;
 
     FormatArgList *Args() {
-        argBlock.assign((offsetof(FormatArgList, arg) + values.size() * sizeof(FormatArg)) / 8 + 1, 0);
-        auto *list = reinterpret_cast<FormatArgList *>(argBlock.data());
-        for (size_t k = 0; k < values.size(); k++)
-            *FormatArgAt(list, int32(k)) = {values[k]->td.data(), values[k]->data()};
-        return list;
+        argList.emplace(values.size());
+        for (size_t k = 0; k < values.size(); k++) argList->Set(k, values[k]->td.data(), values[k]->data());
+        return argList->list();
     }
     // The defaults by the control byte: none, each value's own address, or
     // values of their own for some.
@@ -135,14 +122,19 @@ struct Parsed {
     }
 };
 
-// Whether the format holds a run of more than three digits: a width of
-// thousands of blanks per value or cell makes texts of megabytes, which teach
-// nothing that short ones do not.
+// Whether the format holds a number from 1,000 up to the longest text: a
+// width of thousands of blanks per value or cell makes texts of megabytes,
+// which teach nothing that short ones do not. Wider fields stay in: the
+// measuring pass refuses them before anything is allocated.
 bool HasWideField(const uint8 *format, int32 length) {
-    int32 run = 0;
-    for (int32 i = 0; i < length; i++) {
-        run = format[i] >= '0' && format[i] <= '9' ? run + 1 : 0;
-        if (run > 3) return true;
+    int64 run = 0;
+    for (int32 i = 0; i <= length; i++) {
+        if (i < length && format[i] >= '0' && format[i] <= '9') {
+            run = std::min<int64>(run * 10 + (format[i] - '0'), int64(1) << 40);
+            continue;
+        }
+        if (run >= 1000 && run <= kFmtMaxText) return true;
+        run = 0;
     }
     return false;
 }

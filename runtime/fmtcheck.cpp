@@ -3,16 +3,18 @@
 // compiled code and by the format node.
 #include "runtime/fmtengine.h"
 #include "runtime/fmtlang.h"
+#include "runtime/fmtvalue.h"
 #include "runtime/format.h"
-#include "types/typedesc.h"
 
 namespace {
 
-bool IsNumberOrBoolean(int32 code) { return (code >= 1 && code <= 30) || code == tdBoolean; }
+// The kinds the numeric letters write: numbers, enumerations by their
+// number, Booleans as 0 or 1.
+bool IsNumeric(FmtValueKind kind) { return kind == fmtKindNumber || kind == fmtKindEnum || kind == fmtKindBool; }
 
-bool IsTextual(int32 code) {
-    return (code >= tdEnumU8 && code <= tdEnumU32) || code == tdBoolean || code == tdString || code == tdPath ||
-           code == tdStringKind37;
+// The kinds "%s" and scan sets write as text.
+bool IsTextual(FmtValueKind kind) {
+    return kind == fmtKindEnum || kind == fmtKindBool || kind == fmtKindString || kind == fmtKindPath;
 }
 
 }  // namespace
@@ -45,12 +47,12 @@ int32 CheckFormatString(void *, LStrHandle format, int32 count, FormatArgList *a
         if (FmtDecPointOverride(text, length, &i, &decPt)) continue;
         ++found;
         if (found > count) return kFmtErrTooManyConvs;
-        const uint8 *td = FormatArgAt(args, found - 1)->td;
-        int32 code = td ? td[3] : 0;
+        bool unit = false;
+        FmtValueKind kind = FmtKindOfTD(FormatArgAt(args, found - 1)->td, &unit);
         FmtConversion conv;
         FmtParseConversion(text, length, i, &conv);
         i = conv.end;
-        if (conv.hasUnit && !(code >= tdUnitFloat32 && code <= tdUnitComplexExt)) {
+        if (conv.hasUnit && !unit) {
             args->errIndex = found;
             return kFmtErrType;
         }
@@ -58,12 +60,12 @@ int32 CheckFormatString(void *, LStrHandle format, int32 count, FormatArgList *a
         bool known = conv.size != 'h';
         bool suits = false;
         if (known && letter == '[') {
-            suits = IsTextual(code);
+            suits = IsTextual(kind);
         } else if (known && letter == 's') {
-            suits = IsTextual(code);
+            suits = IsTextual(kind);
         } else if (known && (letter == 'd' || letter == 'u' || letter == 'x' || letter == 'o' ||
                              letter == 'b' || letter == 'e' || letter == 'f' || letter == 'g')) {
-            suits = IsNumberOrBoolean(code);
+            suits = IsNumeric(kind);
         } else {
             known = false;
         }

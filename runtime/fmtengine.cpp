@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
 
 #include "platform/extended.h"
@@ -29,8 +28,7 @@ namespace {
 // not fit, which here it always does.
 constexpr int32 kNumTextMax = 2 * 5100;
 
-// The largest output, less the length word of the handle it lives in.
-constexpr int64 kMaxText = std::numeric_limits<int32>::max() - 8;
+constexpr int64 kMaxText = kFmtMaxText;
 
 // Where the engine writes: the text bytes of the handle *out->h from
 // out->used on, grown when a piece needs more room than it has.
@@ -143,16 +141,17 @@ public:
     int64 Measured() const { return total_; }
 
 private:
+    // A measuring run stops once its total passes the longest text.
     bool Literal(const void *p, int32 n) {
         if (!writer_) {
             total_ += n;
-            return true;
+            return total_ <= kMaxText;
         }
         return writer_->Put(p, n);
     }
     bool Conversion(const FmtConversion &conv, FmtValue &value);
     bool Number(const FmtConversion &conv, uint8 letter, FmtValue &value);
-    bool Text(const FmtConversion &conv, int32 n, const uint8 *text, bool path);
+    bool Text(const FmtConversion &conv, int32 n, const uint8 *text, bool path, LStrHandle source = nullptr);
     bool Place(const FmtConversion &conv, const char *text, int32 n);
     bool UnitSuffix(const FmtValue &value);
 
@@ -205,6 +204,7 @@ bool Engine::Run() {
         }
         ++used_;
         if (!Conversion(conv, value)) return false;
+        if (!writer_ && total_ > kMaxText) return false;
     }
     return true;
 }
@@ -222,7 +222,7 @@ bool Engine::Conversion(const FmtConversion &conv, FmtValue &value) {
             LStrHandle h = value.string;
             int32 n = h && *h && (**h).cnt > 0 ? (**h).cnt : 0;
             if (conv.precision > 0 && n > conv.precision) n = conv.precision;
-            return Text(conv, n, n ? (**h).str : nullptr, false);
+            return Text(conv, n, nullptr, false, n ? h : nullptr);
         }
         FPath path = value.path;
         LStr probe{-1, {0}};
@@ -352,23 +352,26 @@ bool Engine::Place(const FmtConversion &conv, const char *text, int32 n) {
 }
 
 // A string, path or item name in its field: padded with spaces, a path on
-// the left with zeros when the '0' flag asks; '+' does not apply.
-bool Engine::Text(const FmtConversion &conv, int32 n, const uint8 *text, bool path) {
+// the left with zeros when the '0' flag asks; '+' does not apply. The bytes
+// are text, or the string of the handle source when there is one.
+bool Engine::Text(const FmtConversion &conv, int32 n, const uint8 *text, bool path, LStrHandle source) {
     int32 pad = conv.width > n ? conv.width - n : 0;
     if (!writer_) {
         total_ += int64(n) + pad;
         return true;
     }
-    // text may lie in a handle the output shares a heap with: room first,
-    // so that nothing moves while it is copied.
+    // The source may be the output's own handle, which making room resizes:
+    // its bytes are found after that, and may overlap where they go, so
+    // they move before the padding is laid down.
     if (!writer_->Room(int64(n) + pad)) return false;
+    if (source) text = (**source).str;
     uint8 *p = writer_->At();
     if (conv.left) {
-        if (n) memcpy(p, text, size_t(n));
+        if (n) memmove(p, text, size_t(n));
         memset(p + n, ' ', size_t(pad));
     } else {
+        if (n) memmove(p + pad, text, size_t(n));
         memset(p, path && conv.zero ? '0' : ' ', size_t(pad));
-        if (n) memcpy(p + pad, text, size_t(n));
     }
     writer_->Advance(n + pad);
     return true;
@@ -410,7 +413,7 @@ int32 FormatMeasure(const uint8 *format, int32 length, const FmtValues &values) 
     Engine engine(format, length, values, nullptr);
     engine.Run();
     int64 n = engine.Measured();
-    return n > kMaxText ? int32(kMaxText) : int32(n);
+    return n > kMaxText ? -1 : int32(n);
 }
 
 MgErr FormatText(const uint8 *format, int32 length, const FmtValues &values, FormatOut *out) {

@@ -12,13 +12,13 @@ const char *AsChars(const uint8 *p) { return reinterpret_cast<const char *>(p); 
 
 // Reads decimal digits at format[*pos], saturated at kFmtMaxField.
 int32 ReadDigits(const uint8 *format, int32 length, int32 *pos) {
-    int32 n = 0;
+    int64 n = 0;
     while (*pos < length && format[*pos] >= '0' && format[*pos] <= '9') {
         n = n * 10 + (format[*pos] - '0');
         if (n > kFmtMaxField) n = kFmtMaxField;
         ++*pos;
     }
-    return n;
+    return int32(n);
 }
 
 }  // namespace

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "platform/manager.h"
+#include "types/datamgr.h"
 
-// Widths and precisions are read saturated at this value, so a format's
-// digits can never overflow the sums made from them.
-constexpr int32 kFmtMaxField = 0x00FFFFFF;
+// Widths and precisions are read saturated at the largest string there can
+// be, so a format's digits never overflow the sums made from them, and a
+// width past what a string can hold is still seen as one.
+constexpr int32 kFmtMaxField = kArrayByteLimit;
 
 // One conversion as written after its '%'.
 struct FmtConversion {

@@ -13,8 +13,6 @@ namespace {
 
 const uint8 kZero[32] = {};
 
-int32 Be16(const uint8 *p) { return int32(uint32(p[0]) << 8 | p[1]); }
-
 UHandle SlotHandle(const void *data) {
     return data ? static_cast<const HandleSlot *>(data)->get() : nullptr;
 }
@@ -27,32 +25,22 @@ void FmtValueInit(const uint8 *td, void *data, FmtValue *value) {
     value->code = td ? td[3] : 0;
     int32 code = value->code;
     const void *num = data ? data : kZero;
-    if (code >= tdInt8 && code <= tdComplexExt) {
-        value->kind = fmtKindNumber;
-        value->numType = code;
-        value->num = num;
-    } else if (code >= tdUnitFloat32 && code <= tdUnitComplexExt) {
-        value->kind = fmtKindNumber;
-        value->unit = true;
+    value->kind = FmtKindOfCode(code, &value->unit);
+    switch (value->kind) {
+    case fmtKindNumber:
+    case fmtKindEnum:
+        // A unit or an enumeration sits on the numeric type in the low bits.
         value->numType = code & 0xF;
         value->num = num;
-    } else if (code >= tdEnumU8 && code <= tdEnumU32) {
-        value->kind = fmtKindEnum;
-        value->numType = code & 0xF;
-        value->num = num;
-    } else if (code == tdBoolean) {
-        value->kind = fmtKindBool;
+        break;
+    case fmtKindBool:
         value->boolValue = data && *static_cast<const uint8 *>(data) ? 1 : 0;
         value->numType = numUInt8;
         value->num = &value->boolValue;
-    } else if (code == tdString || code == tdStringKind37) {
-        value->kind = fmtKindString;
-        value->string = reinterpret_cast<LStrHandle>(SlotHandle(data));
-    } else if (code == tdPath) {
-        value->kind = fmtKindPath;
-        value->path = reinterpret_cast<FPath>(SlotHandle(data));
-    } else {
-        value->kind = fmtKindNone;
+        break;
+    case fmtKindString: value->string = reinterpret_cast<LStrHandle>(SlotHandle(data)); break;
+    case fmtKindPath: value->path = reinterpret_cast<FPath>(SlotHandle(data)); break;
+    default: break;
     }
 }
 
@@ -81,11 +69,8 @@ void FmtValueApplyUnit(const uint8 *text, int32 length, FmtValue *value) {
 }
 
 int32 FmtEnumName(const FmtValue &value, const uint8 **name) {
-    const uint8 *td = value.td;
-    int32 size = Be16(td);
-    if (size < 6) return 0;
-    int32 count = Be16(td + 4);
-    if (count <= 0 || count > 0x7FFF) return 0;
+    EnumItems items(value.td);
+    if (items.count <= 0) return 0;
     uint32 number = 0;
     const void *num = value.num;
     switch (value.code) {
@@ -93,26 +78,21 @@ int32 FmtEnumName(const FmtValue &value, const uint8 **name) {
     case tdEnumU16: number = LoadNum<uint16>(num); break;
     default: number = LoadNum<uint32>(num); break;
     }
-    if (number >= uint32(count)) number = uint32(count - 1);
-    int32 pos = 6;
-    for (uint32 k = 0; k < number; ++k) {
-        if (pos >= size) return 0;
-        pos += 1 + td[pos];
-    }
-    if (pos >= size) return 0;
-    int32 n = td[pos];
-    if (pos + 1 + n > size) n = size - pos - 1;
-    *name = td + pos + 1;
-    return n;
+    if (number >= uint32(items.count)) number = uint32(items.count - 1);
+    int32 length = 0;
+    items.ForEach([&](int32 k, const uint8 *text, int32 n) {
+        if (uint32(k) == number) {
+            *name = text;
+            length = n;
+        }
+    });
+    return length;
 }
 
 const char *FmtDefaultConversion(const uint8 *td) {
-    int32 code = td ? td[3] : 0;
-    if ((code >= tdEnumU8 && code <= tdEnumU32) || code == tdBoolean || code == tdString ||
-        code == tdPath || code == tdStringKind37)
-        return "%s ";
-    if (code >= tdInt8 && code <= tdUInt64) return "%d ";
-    if ((code >= tdFloat32 && code <= tdComplexExt) || (code >= tdUnitFloat32 && code <= tdUnitComplexExt))
-        return "%f ";
-    return nullptr;
+    switch (FmtKindOfTD(td)) {
+    case fmtKindNone: return nullptr;
+    case fmtKindNumber: return td[3] <= tdUInt64 ? "%d " : "%f ";
+    default: return "%s ";
+    }
 }

@@ -9,6 +9,9 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "runtime/fmtengine.h"
+#include "runtime/fmtheld.h"
+#include "runtime/fmtvalue.h"
+#include "types/datamgr.h"
 #include "types/typedesc.h"
 
 namespace {
@@ -24,12 +27,19 @@ void SetEmpty(LStrHandle h) {
     (**h).cnt = 0;
 }
 
-// Where p lies in the block of h: its offset, or -1 outside it.
-int64 OffsetInHandle(LStrHandle h, const uint8 *p) {
-    if (!p || !*h) return -1;
-    const uint8 *base = reinterpret_cast<const uint8 *>(*h);
-    int32 size = DSGetHandleSize(AsHandle(h));
-    return p >= base && p < base + size ? p - base : -1;
+// True when the value of type td at data is a string held in the handle h.
+bool IsStringIn(const uint8 *td, const void *data, LStrHandle h) {
+    return data && FmtKindOfTD(td) == fmtKindString && LoadHandleSlot(data) == AsHandle(h);
+}
+
+// True when one of the string values of the run is held in the handle h.
+bool ValuesUse(const FmtValues &values, LStrHandle h) {
+    if (values.count <= 0) return IsStringIn(values.td, values.value, h);
+    for (int32 k = 0; k < values.count; ++k) {
+        FormatArg *arg = FormatArgAt(values.args, k);
+        if (IsStringIn(arg->td, arg->data, h)) return true;
+    }
+    return false;
 }
 
 // Formats into h after its first prefixLength bytes (already in place):
@@ -48,13 +58,54 @@ MgErr FormatAfterPrefix(LStrHandle h, int32 prefixLength, const uint8 *format, i
     return mgNoErr;
 }
 
-// Sizes h for prefixLength bytes and the measured text; the prefix bytes
-// stay in place.
+// Sizes h for prefixLength bytes and the measured text (-1: too long for
+// any string); the prefix bytes stay in place.
 MgErr SizeFor(LStrHandle h, int32 prefixLength, int32 measured) {
+    if (measured < 0) return mgErrMemFull;
     int64 size = int64(prefixLength) + measured + int64(sizeof(int32));
-    if (size > 0x7FFFFFF0) return mgErrMemFull;
+    if (size > kArrayByteLimit) return mgErrMemFull;
     if (DSSetHandleSize(AsHandle(h), int32(size)) != mgNoErr) return mgErrMemFull;
     return mgNoErr;
+}
+
+// Sets out to the prefix (prefixLength bytes at prefix, which may lie in
+// out's own block) and the format's text. A string value held in out itself
+// is read from out while the text is written into a handle of its own,
+// which then goes into out.
+// Returns: mgNoErr; mgErrMemFull (out then empty).
+MgErr FormatWithPrefix(LStrHandle out, int32 prefixLength, const uint8 *prefix, const uint8 *format,
+                       int32 length, const FmtValues &values) {
+    int32 measured = FormatMeasure(format, length, values);
+    LStrHandle target = out;
+    if (ValuesUse(values, out)) {
+        target = reinterpret_cast<LStrHandle>(DSNewHandle(int32(sizeof(int32))));
+        if (!target) {
+            SetEmpty(out);
+            return mgErrMemFull;
+        }
+    }
+    int64 prefixAt = OffsetInHandle(target, prefix);
+    MgErr err = SizeFor(target, prefixLength, measured);
+    if (err == mgNoErr) {
+        const uint8 *from = prefixAt >= 0 ? reinterpret_cast<const uint8 *>(*target) + prefixAt : prefix;
+        if (prefixLength > 0 && from != (**target).str) memmove((**target).str, from, size_t(prefixLength));
+        err = FormatAfterPrefix(target, prefixLength, format, length, values);
+    } else {
+        SetEmpty(target);
+    }
+    if (target != out) {
+        int32 n = LengthOf(target);
+        if (err == mgNoErr && DSSetHandleSize(AsHandle(out), n + int32(sizeof(int32))) != mgNoErr)
+            err = mgErrMemFull;
+        if (err == mgNoErr) {
+            memcpy((**out).str, (**target).str, size_t(n));
+            (**out).cnt = n;
+        } else {
+            SetEmpty(out);
+        }
+        DSDisposeHandle(AsHandle(target));
+    }
+    return err;
 }
 
 }  // namespace
@@ -64,25 +115,19 @@ int32 DoPrintfNode(void *, LStrHandle format, LStrHandle initial, LStrHandle res
     if (!result) return mgErrArg;
     if (count < 0 || !args) count = 0;
     uint8 defaultFormat[256];
-    const uint8 *text;
+    HeldBytes text(nullptr);
     int32 length = LengthOf(format);
-    UPtr copy = nullptr;
     if (length > 0) {
         int32 err = CheckFormatString(nullptr, format, count, args, 0);
         if (err) {
             SetEmpty(result);
             return -err;
         }
-        text = (**format).str;
-        if (format == result) {
-            // The result's resizing would move the format: work from a copy.
-            copy = DSNewPtr(length);
-            if (!copy) {
-                SetEmpty(result);
-                return mgErrMemFull;
-            }
-            memcpy(copy, text, size_t(length));
-            text = copy;
+        // The result's resizing would move a format held in it: work from a copy.
+        text.bytes = (**format).str;
+        if (!text.CopyIfHeld(OffsetInHandle(result, text.bytes) >= 0, length)) {
+            SetEmpty(result);
+            return mgErrMemFull;
         }
     } else {
         length = MakeDefaultFormat(args, count, defaultFormat);
@@ -90,21 +135,14 @@ int32 DoPrintfNode(void *, LStrHandle format, LStrHandle initial, LStrHandle res
             SetEmpty(result);
             return -kFmtErrType;
         }
-        text = defaultFormat;
+        text.bytes = defaultFormat;
     }
     FmtValues values;
     values.args = args;
     values.count = count;
     int32 prefixLength = LengthOf(initial);
-    MgErr err = SizeFor(result, prefixLength, FormatMeasure(text, length, values));
-    if (err == mgNoErr) {
-        if (initial != result && prefixLength > 0) memmove((**result).str, (**initial).str, size_t(prefixLength));
-        err = FormatAfterPrefix(result, prefixLength, text, length, values);
-    } else {
-        SetEmpty(result);
-    }
-    if (copy) DSDisposePtr(copy);
-    return err;
+    return FormatWithPrefix(result, prefixLength, prefixLength > 0 ? (**initial).str : nullptr, text.bytes,
+                            length, values);
 }
 
 MgErr FormatConcat(int32 prefixLength, const uint8 *prefix, const uint8 *td, void *value, int32 formatLength,
@@ -112,35 +150,19 @@ MgErr FormatConcat(int32 prefixLength, const uint8 *prefix, const uint8 *td, voi
     if (!out) return mgErrArg;
     if (prefixLength < 0 || !prefix) prefixLength = 0;
     if (!format || formatLength <= 0) {
-        int32 code = td ? td[3] : 0;
-        bool string = code == tdString || code == tdStringKind37;
+        bool string = FmtKindOfTD(td) == fmtKindString;
         format = reinterpret_cast<const uint8 *>(string ? "%s" : "%g");
         formatLength = 2;
     }
-    // The prefix and the format may lie in out's own block, which moves
-    // when it is resized.
-    int64 prefixAt = OffsetInHandle(out, prefix);
-    UPtr copy = nullptr;
-    if (OffsetInHandle(out, format) >= 0) {
-        copy = DSNewPtr(formatLength);
-        if (!copy) {
-            SetEmpty(out);
-            return mgErrMemFull;
-        }
-        memcpy(copy, format, size_t(formatLength));
-        format = copy;
+    // The format may lie in out's own block, which moves when it is resized
+    // (the prefix is found there again after the resize).
+    HeldBytes text(format);
+    if (!text.CopyIfHeld(OffsetInHandle(out, format) >= 0, formatLength)) {
+        SetEmpty(out);
+        return mgErrMemFull;
     }
     FmtValues values;
     values.td = td;
     values.value = value;
-    MgErr err = SizeFor(out, prefixLength, FormatMeasure(format, formatLength, values));
-    if (err == mgNoErr) {
-        const uint8 *from = prefixAt >= 0 ? reinterpret_cast<const uint8 *>(*out) + prefixAt : prefix;
-        if (prefixLength > 0 && from != (**out).str) memmove((**out).str, from, size_t(prefixLength));
-        err = FormatAfterPrefix(out, prefixLength, format, formatLength, values);
-    } else {
-        SetEmpty(out);
-    }
-    if (copy) DSDisposePtr(copy);
-    return err;
+    return FormatWithPrefix(out, prefixLength, prefix, text.bytes, formatLength, values);
 }

@@ -17,7 +17,8 @@ extern "C" {
 // before anything is stored (also -81, args->errIndex naming the value, when
 // the format is empty and a value's type has no default format); -85 when the scan did not match (args->errIndex
 // then names the failing value); mgErrMemFull (2) when a copy of the input
-// cannot be had.
+// or the format cannot be had, or a value could not be stored for want of
+// memory.
 // Side effects: the handle in the slot *rest, when there is one, receives
 // the unscanned tail of the input; *offsetPastScan (when given) the input
 // length less the tail's.
@@ -28,8 +29,9 @@ int32 DoScanfNode(void *ignored, LStrHandle format, LStrHandle input, void *rest
 // at text by the format (not checked; null or empty: "%s" for a string,
 // else "%g"). Where the scan fails the value takes the default (a copy; null
 // default: the empty value) and nothing counts as scanned.
-// Returns: mgNoErr; mgErrMemFull when the rest string cannot be made or
-// sized (the value is stored all the same).
+// Returns: mgNoErr; mgErrMemFull when the value cannot be stored for want of
+// memory, or the rest string cannot be made or sized (the value is stored
+// all the same).
 // Side effects: the string handle in the slot *rest (made when null)
 // receives the unscanned tail of the text.
 MgErr FormatStrip(int32 length, const uint8 *text, const uint8 *td, void *def, void *value,

@@ -13,6 +13,7 @@
 #include "platform/qbsupport.h"
 #include "runtime/fmtengine.h"
 #include "runtime/fmtlang.h"
+#include "runtime/fmtvalue.h"
 #include "runtime/units.h"
 #include "types/datamgr.h"
 #include "types/typedesc.h"
@@ -24,13 +25,6 @@ bool IsWhite(uint8 c) { return c == ' ' || c == '\t' || c == '\f' || c == '\r' |
 bool IsBlank(uint8 c) { return c == ' ' || c == '\t'; }
 bool IsFormatSpace(uint8 c) { return c == ' ' || c == '\t' || c == '\f'; }
 
-bool IsStringCode(uint8 code) { return code == tdString || code == tdStringKind37; }
-bool IsEnumCode(uint8 code) { return code >= tdEnumU8 && code <= tdEnumU32; }
-bool IsUnitCode(uint8 code) { return code >= tdUnitFloat32 && code <= tdUnitComplexExt; }
-// The numbers stored in place: plain, and with a unit.
-bool IsPlainNumberCode(uint8 code) {
-    return (code >= tdInt8 && code <= tdComplexExt) || IsUnitCode(code);
-}
 
 // The number format code of an integer conversion letter (folded to lower
 // case), or 0 for every other letter, which reads a floating-point number.
@@ -54,17 +48,16 @@ struct ScanValue {
 
 // The value receives its default (a deep copy) or, without one, its type's
 // empty value: an empty string or path, zero, false.
-void SetFromDefault(const ScanValue &v) {
-    if (!v.td || !v.data) return;
-    if (v.def) {
-        if (v.def != v.data) CopyData(v.td, v.def, v.data);
-    } else {
-        ResetToDefaultData(v.td, v.data);
-    }
+// Returns: mgNoErr, or the error of the copy or the reset.
+MgErr SetFromDefault(const ScanValue &v) {
+    if (!v.td || !v.data) return mgNoErr;
+    if (v.def) return v.def != v.data ? CopyData(v.td, v.def, v.data) : mgNoErr;
+    return ResetToDefaultData(v.td, v.data);
 }
 
 // Sets the string in the handle slot to n bytes; a handle that cannot be had
-// or resized is left as it was.
+// or resized (or a string longer than any) is left as it was, and false
+// returned.
 bool StoreString(void *slot, const uint8 *bytes, int32 n) {
     if (n < 0 || n >= kArrayByteLimit) return false;
     UHandle h = LoadHandleSlot(slot);
@@ -82,34 +75,13 @@ bool StoreString(void *slot, const uint8 *bytes, int32 n) {
 }
 
 // Makes the path in the handle slot from n bytes of path text.
-bool StorePath(void *slot, const uint8 *bytes, int32 n) {
+// Returns: mgNoErr; the path maker's error (mgErrMemFull among them).
+MgErr StorePath(void *slot, const uint8 *bytes, int32 n) {
     FPath p = reinterpret_cast<FPath>(LoadHandleSlot(slot));
     MgErr err = FTextToPath(reinterpret_cast<const char *>(bytes), n, &p);
     if (p) StoreHandleSlot(slot, reinterpret_cast<UHandle>(p));
-    return err == mgNoErr;
+    return err;
 }
-
-// The item names of an enumeration descriptor: an int16 count, then Pascal
-// strings. Only names lying wholly inside the descriptor count.
-struct EnumItems {
-    const uint8 *td;
-    int32 size;
-    int32 count = 0;
-
-    explicit EnumItems(const uint8 *enumTD) : td(enumTD), size(TDSize(enumTD)) {
-        if (size < 6) return;
-        int32 declared = TDReadI16(td, 4);
-        for (int32 pos = 6; count < declared && pos < size && pos + 1 + td[pos] <= size;
-             pos += 1 + td[pos])
-            count++;
-    }
-    // Calls f(index, name, length) for each item in order.
-    template <typename F>
-    void ForEach(F f) const {
-        int32 pos = 6;
-        for (int32 k = 0; k < count; k++, pos += 1 + td[pos]) f(k, td + pos + 1, int32(td[pos]));
-    }
-};
 
 void StoreEnum(const uint8 *td, void *data, int64 n) {
     int32 count = EnumItems(td).count;
@@ -214,7 +186,7 @@ enum class Outcome {
     stored,       // the value was read and stored
     nothingRead,  // a number conversion found no number
     failed,       // the scan does not match
-    unread,       // the input ran out before a number: the walk ends here
+    unread,       // the input ran out before a number: the scan fails there
 };
 
 // One run of the engine over a format and an input.
@@ -235,6 +207,17 @@ public:
 private:
     ScanValue ValueAt(int32 k) const;
     int32 Fail();
+    // Notes a store that ran out of memory; passes ok on.
+    bool Stored(bool ok) {
+        if (!ok && values_.memFull) *values_.memFull = true;
+        return ok;
+    }
+    void Default(const ScanValue &v) { Stored(SetFromDefault(v) != mgErrMemFull); }
+    bool MakePath(void *slot, const uint8 *bytes, int32 n) {
+        MgErr err = StorePath(slot, bytes, n);
+        Stored(err != mgErrMemFull);
+        return err == mgNoErr;
+    }
     int32 Limit(int32 width) const {
         int32 left = inLen_ - i_;
         return width <= 0 || width > left ? left : width;
@@ -282,10 +265,10 @@ ScanValue ScanRun::ValueAt(int32 k) const {
 // left.
 int32 ScanRun::Fail() {
     if (single_) {
-        SetFromDefault(ValueAt(0));
+        Default(ValueAt(0));
         return inLen_;
     }
-    for (int32 k = taken_; k < nValues_; k++) SetFromDefault(ValueAt(k));
+    for (int32 k = taken_; k < nValues_; k++) Default(ValueAt(k));
     int32 index = taken_ + (i_ >= inLen_ ? 1 : 0);
     if (index < 1) index = 1;
     if (index > nValues_) index = nValues_;
@@ -294,8 +277,7 @@ int32 ScanRun::Fail() {
 }
 
 int32 ScanRun::Run() {
-    bool ended = false;  // a conversion was left unread
-    while (!ended && f_ < fmtLen_ && i_ < inLen_) {
+    while (f_ < fmtLen_ && i_ < inLen_) {
         uint8 c = fmt_[f_];
         if (IsFormatSpace(c)) {
             f_++;
@@ -312,7 +294,6 @@ int32 ScanRun::Run() {
             f_ += c == '%' && f_ + 1 < fmtLen_ ? 2 : 1;
             continue;
         }
-        int32 at = f_;
         int32 p = f_ + 1;
         if (FmtDecPointOverride(fmt_, fmtLen_, &p, &decPt_)) {
             f_ = p;
@@ -332,36 +313,35 @@ int32 ScanRun::Run() {
         switch (Convert(conv, v)) {
         case Outcome::stored: break;
         case Outcome::unread:
-            f_ = at;
+            // The input ran out before the number: the value was not reached.
             taken_--;
-            ended = true;
-            break;
+            return Fail();
         case Outcome::nothingRead:
-            SetFromDefault(v);
+            Default(v);
             if (single_) break;
             return Fail();
         case Outcome::failed:
             // A string or path keeps what was stored (the empty text).
-            if (v.td && !IsStringCode(v.td[3]) && v.td[3] != tdPath) SetFromDefault(v);
+            if (FmtKindOfTD(v.td) != fmtKindString && FmtKindOfTD(v.td) != fmtKindPath) Default(v);
             return Fail();
         }
     }
     while (f_ < fmtLen_ && IsFormatSpace(fmt_[f_])) f_++;
     if (f_ < fmtLen_) return Fail();
-    if (single_ && taken_ == 0) SetFromDefault(ValueAt(0));
+    if (single_ && taken_ == 0) Default(ValueAt(0));
     return inLen_ - i_;
 }
 
 Outcome ScanRun::Convert(const FmtConversion &conv, const ScanValue &v) {
     if (!v.td || !v.data || TDSize(v.td) < 4) return Outcome::failed;
-    uint8 code = v.td[3];
-    if (IsStringCode(code) || code == tdPath) {
+    FmtValueKind kind = FmtKindOfTD(v.td);
+    if (kind == fmtKindString || kind == fmtKindPath) {
         if (conv.letter == '[') return ScanSet(conv, v);
-        return ScanStringOrPath(conv, v, code == tdPath);
+        return ScanStringOrPath(conv, v, kind == fmtKindPath);
     }
     if (conv.letter == '[') return ScanSet(conv, v);
-    if (IsEnumCode(code) || code == tdBoolean) return ScanEnumOrBoolean(conv, v, code == tdBoolean);
-    if (IsPlainNumberCode(code)) return ScanNumber(conv, v);
+    if (kind == fmtKindEnum || kind == fmtKindBool) return ScanEnumOrBoolean(conv, v, kind == fmtKindBool);
+    if (kind == fmtKindNumber) return ScanNumber(conv, v);
     return Outcome::failed;
 }
 
@@ -383,7 +363,9 @@ Outcome ScanRun::ScanNumber(const FmtConversion &conv, const ScanValue &v) {
         n = ReadFloat(in_ + i_, lim, t, num, decPt_);
     }
     if (n == 0) return Outcome::nothingRead;
-    if (conv.hasUnit && IsUnitCode(code) && !ConvertFromUnit(fmt_, conv, v.td, t, num))
+    bool unit = false;
+    FmtKindOfCode(code, &unit);
+    if (conv.hasUnit && unit && !ConvertFromUnit(fmt_, conv, v.td, t, num))
         return Outcome::failed;
     memcpy(v.data, num, size_t(NumSize(t)));
     i_ += n;
@@ -461,12 +443,12 @@ Outcome ScanRun::ScanStringOrPath(const FmtConversion &conv, const ScanValue &v,
     mark_ = i_;
     if (path) {
         if (n == 0) {
-            if (!v.def) StorePath(v.data, in_ + i_, 0);
+            if (!v.def) MakePath(v.data, in_ + i_, 0);
             return Outcome::failed;
         }
-        if (!StorePath(v.data, in_ + i_, n)) return Outcome::failed;
+        if (!MakePath(v.data, in_ + i_, n)) return Outcome::failed;
     } else {
-        StoreString(v.data, in_ + i_, n);
+        Stored(StoreString(v.data, in_ + i_, n));
         if (n == 0) return Outcome::failed;
     }
     i_ += n;
@@ -486,15 +468,15 @@ int32 ScanRun::SetRun(const FmtConversion &conv) const {
 Outcome ScanRun::ScanSet(const FmtConversion &conv, const ScanValue &v) {
     int32 n = SetRun(conv);
     const uint8 *run = in_ + i_;
-    uint8 code = v.td[3];
-    if (IsStringCode(code)) {
+    FmtValueKind kind = FmtKindOfTD(v.td);
+    if (kind == fmtKindString) {
         mark_ = i_;
-        StoreString(v.data, run, n);
+        Stored(StoreString(v.data, run, n));
         if (n == 0) return Outcome::failed;
-    } else if (code == tdPath) {
+    } else if (kind == fmtKindPath) {
         mark_ = i_;
-        if (!StorePath(v.data, run, n)) return Outcome::failed;
-    } else if (IsEnumCode(code)) {
+        if (!MakePath(v.data, run, n)) return Outcome::failed;
+    } else if (kind == fmtKindEnum) {
         int32 match = -1;
         EnumItems(v.td).ForEach([&](int32 k, const uint8 *name, int32 length) {
             if (match < 0 && length == n && n > 0 && memcmp(run, name, size_t(n)) == 0) match = k;
@@ -504,13 +486,13 @@ Outcome ScanRun::ScanSet(const FmtConversion &conv, const ScanValue &v) {
         i_ += n;
         mark_ = i_;
         return Outcome::stored;
-    } else if (code == tdBoolean) {
+    } else if (kind == fmtKindBool) {
         mark_ = i_;
         if (!v.def) StoreNum<uint8>(v.data, 0);
         int32 b = BooleanWord(run, n);
         if (b < 0) return Outcome::failed;
         StoreNum<uint8>(v.data, uint8(b));
-    } else if (!IsPlainNumberCode(code)) {
+    } else if (kind != fmtKindNumber) {
         return Outcome::failed;
     }
     // A number under a scan set: the run is consumed, the value left alone.

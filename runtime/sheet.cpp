@@ -11,6 +11,8 @@
 #include "platform/qbmemory.h"
 #include "platform/qbsupport.h"
 #include "runtime/fmtengine.h"
+#include "runtime/fmtheld.h"
+#include "runtime/fmtvalue.h"
 #include "runtime/sheet.h"
 #include "types/datamgr.h"
 #include "types/typedesc.h"
@@ -34,9 +36,7 @@ struct ElementFormat {
             length = formatLength;
             return;
         }
-        uint8 code = TDTypeCode(elt);
-        bool string = code == tdString || code == tdStringKind37;
-        bytes = string ? kStringFormat : kNumberFormat;
+        bytes = FmtKindOfTD(elt) == fmtKindString ? kStringFormat : kNumberFormat;
         length = 2;
     }
 };
@@ -52,6 +52,26 @@ bool ReadArrayType(const uint8 *arrayType, bool subArrayToo, int32 *dims, ConstT
     if (*dims < 1) return false;
     *elt = SkipTypeDefPtr(ArrayElement(td));
     return true;
+}
+
+// True when p lies in the array handle of the slot or, for an array of
+// strings, in one of its strings: bytes that resizing the array or storing
+// its elements would move or rewrite.
+bool InsideArray(void *slot, ConstTDPtr elt, int32 dims, const void *p) {
+    UHandle h = LoadHandleSlot(slot);
+    if (!h || !*h || !p) return false;
+    if (OffsetInHandle(h, p) >= 0) return true;
+    if (FmtKindOfTD(elt) != fmtKindString) return false;
+    int32 header = AlignDatum(elt, 4 * dims);
+    int32 size = DSGetHandleSize(h);
+    int64 count = 1;
+    for (int32 d = 0; d < dims && 4 * d + 4 <= size; d++) count *= std::max(0, LoadI32(*h + 4 * d));
+    // Only the elements the block holds.
+    count = std::min<int64>(count, size > header ? (size - header) / int32(sizeof(HandleSlot)) : 0);
+    for (int64 i = 0; i < count; i++) {
+        if (OffsetInHandle(LoadHandleSlot(*h + header + i * int64(sizeof(HandleSlot))), p) >= 0) return true;
+    }
+    return false;
 }
 
 // ---- Writing ----
@@ -169,7 +189,8 @@ MgErr PutPageHeader(TableWriter &w, const ViewWalk &walk, int32 dims, const uint
 }
 
 // The text bound of the whole table, from the measuring pass of each
-// element plus delimiters, line ends and page headers.
+// element plus delimiters, line ends and page headers; -1 when one element
+// alone would be longer than any string.
 int64 MeasureTable(ArrayView *view, int32 dims, int64 count, ConstTDPtr elt,
                    const ElementFormat &format, int32 delimiterLength, int32 eolLength) {
     int64 columns = ArrayViewDimAt(view, dims - 1)->count;
@@ -185,7 +206,9 @@ int64 MeasureTable(ArrayView *view, int32 dims, int64 count, ConstTDPtr elt,
     values.td = elt;
     do {
         values.value = walk.element();
-        bound += std::max(0, FormatMeasure(format.bytes, format.length, values));
+        int32 n = FormatMeasure(format.bytes, format.length, values);
+        if (n < 0) return -1;
+        bound += n;
     } while (walk.Step() >= 0);
     return bound;
 }
@@ -357,13 +380,21 @@ MgErr ArrayToTable(ArrayView *view, const uint8 *arrayType, int32 formatLength,
         eol = (*gEOLChar)->str;
         eolLength = (*gEOLChar)->cnt;
     }
-    ElementFormat fmt(format, formatLength, elt);
+    // A format or delimiter in the output's own block would move as it grows.
+    UHandle written = LoadHandleSlot(out);
+    HeldBytes formatBytes(format), delimiterBytes(delimiter);
+    if (!formatBytes.CopyIfHeld(OffsetInHandle(written, format) >= 0, formatLength) ||
+        !delimiterBytes.CopyIfHeld(OffsetInHandle(written, delimiter) >= 0, delimiterLength))
+        return mgErrMemFull;
+    delimiter = delimiterBytes.bytes;
+    ElementFormat fmt(formatBytes.bytes, formatLength, elt);
 
     TableWriter w(out);
     if (count == 0) return w.Finish(w.Reserve(0));
     // The measured bound sizes the text at once; text that outgrows it
     // (a unit that scales a value after measuring) grows it further.
-    MgErr err = w.Reserve(MeasureTable(view, dims, count, elt, fmt, delimiterLength, eolLength));
+    int64 bound = MeasureTable(view, dims, count, elt, fmt, delimiterLength, eolLength);
+    MgErr err = bound < 0 ? mgErrMemFull : w.Reserve(bound);
     int32 columns = ArrayViewDimAt(view, dims - 1)->count;
     ViewWalk walk(view, dims);
     // changed: the outermost dimension whose index moved to this element (the
@@ -400,6 +431,16 @@ MgErr TableToArray(int32 length, const uint8 *text, int32 formatLength, const ui
         delimiter = &kTab;
         delimiterLength = 1;
     }
+    // The text, the format and the delimiter may lie in the array or in its
+    // strings, which sizing the array and storing its cells move or rewrite.
+    HeldBytes textBytes(text), formatBytes(format), delimiterBytes(delimiter);
+    if (!textBytes.CopyIfHeld(InsideArray(out, elt, dims, text), length) ||
+        !formatBytes.CopyIfHeld(InsideArray(out, elt, dims, format), formatLength) ||
+        !delimiterBytes.CopyIfHeld(InsideArray(out, elt, dims, delimiter), delimiterLength))
+        return mgErrMemFull;
+    text = textBytes.bytes;
+    format = formatBytes.bytes;
+    delimiter = delimiterBytes.bytes;
     TableText t{text, length, delimiter, delimiterLength,
                 dims == 1 && IsLineEnd(delimiter[0])};
     TableShape shape = CountTable(t, dims);
@@ -416,18 +457,20 @@ MgErr TableToArray(int32 length, const uint8 *text, int32 formatLength, const ui
     ElementFormat fmt(format, formatLength, elt);
     FmtValues values;
     values.td = elt;
+    bool memFull = false;
+    values.memFull = &memFull;
     int32 pos = 0;
     int32 element = 0;
-    for (int64 page = 0; page < shape.pages && element < count; page++) {
+    for (int64 page = 0; page < shape.pages && element < count && !memFull; page++) {
         if (dims >= 3) {
             int32 end = t.LineEnd(pos);
             ReadPageHeader(t, pos, end, dims - 2, read.data());
             pos = t.NextLine(end);
         }
-        for (int64 row = 0; row < shape.pageHeight; row++) {
+        for (int64 row = 0; row < shape.pageHeight && !memFull; row++) {
             int32 end = t.LineEnd(pos);
             int32 cell = pos;
-            for (int64 column = 0; column < shape.columns; column++) {
+            for (int64 column = 0; column < shape.columns && !memFull; column++) {
                 int32 cellEnd = end, next = end;
                 if (column < shape.columns - 1) cellEnd = t.NextSeparator(cell, end, &next);
                 values.value = *LoadHandleSlot(out) + header + int64(element) * eltSize;
@@ -445,7 +488,8 @@ MgErr TableToArray(int32 length, const uint8 *text, int32 formatLength, const ui
     SettleSizes(shape, count, dims, read.data(), sizes.data());
     UPtr words = *LoadHandleSlot(out);
     for (int32 d = 0; d < dims; d++) StoreI32(words + 4 * d, sizes[size_t(d)]);
-    return mgNoErr;
+    // A cell that memory ran out for is a failure, not an empty cell.
+    return memFull ? mgErrMemFull : mgNoErr;
 }
 
 }  // extern "C"

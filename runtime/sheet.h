@@ -43,7 +43,8 @@ MgErr RTMakeEngStr(int16 width, int16 precision, uint8 useSystemDecimalPoint, vo
 // behind a header line of its indices ("[1, 0, 0]") and ends it with a
 // blank line. An empty array gives the empty string.
 // Returns: mgNoErr; mgErrArg when arrayType is no array; mgErrMemFull when
-// the view's element count does not fit an int32 or the text cannot be had.
+// the view's element count does not fit an int32, the text cannot be had or
+// would be longer than any string (the string is then empty).
 MgErr ArrayToTable(ArrayView *view, const uint8 *arrayType, int32 formatLength,
                    const uint8 *format, void *out, int32 delimiterLength, const uint8 *delimiter);
 
@@ -59,7 +60,8 @@ MgErr ArrayToTable(ArrayView *view, const uint8 *arrayType, int32 formatLength,
 // delimiter begins with a line end, the whole text is that line (a line end
 // that closes the text excepted) and its line ends separate cells too.
 // Returns: mgNoErr; mgErrArg when arrayType is no array; mgErrMemFull when
-// the array cannot be had.
+// the array, a copy of an input it holds or a string cell cannot be had (the
+// cells from there on are left empty).
 MgErr TableToArray(int32 length, const uint8 *text, int32 formatLength, const uint8 *format,
                    const uint8 *arrayType, void *out, int32 delimiterLength,
                    const uint8 *delimiter);

@@ -24,8 +24,6 @@ namespace {
 
 bool IsNumberCode(uint8 code) { return code >= 1 && code <= 30; }
 bool IsEnumCode(uint8 code) { return code >= tdEnumU8 && code <= tdEnumU32; }
-bool IsStringCode(uint8 code) { return code == tdString || code == tdStringKind33 || code == tdStringKind37; }
-
 
 // The capacity a size code allows: its size for a bounded or fixed code,
 // any length for a variable one.
@@ -394,7 +392,8 @@ MgErr CopyDataConvert(ConstTDPtr srcTD, ConstTDPtr dstTD, const void *srcv, void
     uint8 *dst = static_cast<uint8 *>(dstv);
     uint8 s = TDTypeCode(srcTD), d = TDTypeCode(dstTD);
     if (IsNumberCode(s) && IsNumberCode(d)) return ConvertNumbers(srcTD, dstTD, src, dst);
-    if (IsStringCode(s)) {
+    // Every string layout converts, the 0x33 kind included.
+    if (IsStringLayoutCode(s)) {
         if (d == tdStringView) {
             if (s != tdString) return Incompatible("CopyDataConvert: string kind into a view");
             return MakeStringView(LoadHandleSlot(src), SizeCodeLimit(StringSizeCode(dstTD)), dst);

@@ -7,12 +7,12 @@
 #include "platform/manager.h"
 #include "platform/qbmemory.h"
 #include "types/datamgr.h"
+#include "types/typedesc.h"
 
 namespace datamgr_detail {
 
-// The dimension count and the size code of dimension i of an array or
-// sub-array descriptor.
-inline int32 ArrayDims(ConstTDPtr td) { return TDReadI16(td, 4); }
+// The size code of dimension i of an array or sub-array descriptor (its
+// dimension count is ArrayDims of types/typedesc.h).
 inline int32 DimSizeCode(ConstTDPtr td, int32 i) { return TDReadI32(td, 6 + 4 * i); }
 
 // The size code of a string or path descriptor.

@@ -12,9 +12,8 @@
 
 namespace flatten_detail {
 
-// The dimension count and the size code of dimension i of an array or
-// sub-array descriptor.
-inline int32 ArrayDims(ConstTDPtr td) { return TDReadI16(td, 4); }
+// The size code of dimension i of an array or sub-array descriptor (its
+// dimension count is ArrayDims of types/typedesc.h).
 inline int32 DimSizeCode(ConstTDPtr td, int32 i) { return TDReadI32(td, 6 + 4 * i); }
 
 inline bool OldForm(int32 options) { return (options & kFlatOldForm) != 0; }

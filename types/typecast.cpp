@@ -20,9 +20,6 @@ enum class ByteClass {
     flattened,  // everything else: its flattened form
 };
 
-bool IsStringCode(uint8 code) {
-    return code == tdString || code == tdStringKind33 || code == tdStringKind37;
-}
 bool IsEnumCode(uint8 code) { return code >= tdEnumU8 && code <= tdEnumU32; }
 
 ByteClass ClassOf(ConstTDPtr td) {
@@ -49,8 +46,6 @@ ByteClass ClassOf(ConstTDPtr td) {
         return ByteClass::flattened;
     }
 }
-
-int32 ArrayDimsOf(ConstTDPtr td) { return TDReadI16(td, 4); }
 
 // The number of bytes every value of td flattens to, or 0 when the values
 // of the type differ in flattened size or the type has no flattened form.
@@ -119,7 +114,7 @@ MgErr PlanDestination(ConstTDPtr td, int32 options, DestPlan *plan) {
     plan->td = td;
     uint8 code = TDTypeCode(td);
     if (code == tdArray) {
-        if (ArrayDimsOf(td) != 1 || BoundedOrFixedArrayType(td) != kTDSizeVariable) return mgErrArg;
+        if (ArrayDims(td) != 1 || BoundedOrFixedArrayType(td) != kTDSizeVariable) return mgErrArg;
         plan->array = true;
         plan->elt = SkipTypeDefPtr(ArrayElement(td));
         td = plan->elt;
@@ -205,7 +200,7 @@ MgErr SourceBytes(ConstTDPtr td, const uint8 *src, int32 options, ByteString *st
     if (code == tdSubArray || code == tdConnPane) return mgErrArg;
     if (code == tdArray) {
         ConstTDPtr elt = SkipTypeDefPtr(ArrayElement(td));
-        int32 dims = ArrayDimsOf(td);
+        int32 dims = ArrayDims(td);
         if (dims < 1) return mgErrArg;
         UHandle h = LoadHandleSlot(src);
         // Every element of every dimension, row-major; the size words are
@@ -358,7 +353,8 @@ MgErr TypeCastEngine(ConstTDPtr srcTD, ConstTDPtr dstTD, const void *srcv, void 
     // A string source is its own byte string; a string view's bytes are
     // first copied out of the handle it views.
     ByteString str;
-    if (IsStringCode(srcCode) || srcCode == tdStringView) {
+    // Every string layout, the 0x33 kind included, casts as its bytes.
+    if (IsStringLayoutCode(srcCode) || srcCode == tdStringView) {
         if (srcCode == tdStringView) {
             if (MgErr err = CopySString(src, &str.h)) return err;
             str.owned = true;

@@ -242,3 +242,12 @@ inline int32 TDReadI32(ConstTDPtr td, int32 offset) {
 // dimension count and one size code per dimension.
 inline ConstTDPtr ArrayElement(ConstTDPtr td) { return td + 6 + 4 * TDReadI16(td, 4); }
 inline TDPtr ArrayElement(TDPtr td) { return td + 6 + 4 * TDReadI16(td, 4); }
+// The dimension count of an array or sub-array descriptor.
+inline int32 ArrayDims(ConstTDPtr td) { return TDReadI16(td, 4); }
+
+// The string codes that text routines (formatting, scanning, spreadsheets)
+// take for strings: the plain string and the 0x37 kind.
+inline bool IsStringCode(uint8 code) { return code == tdString || code == tdStringKind37; }
+// Every code with the string layout: IsStringCode's and the 0x33 kind, which
+// the copying and casting routines accept beside them.
+inline bool IsStringLayoutCode(uint8 code) { return IsStringCode(code) || code == tdStringKind33; }

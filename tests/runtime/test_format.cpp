@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,8 @@
 #include "runtime/fmtengine.h"
 #include "runtime/format.h"
 #include "runtime/units.h"
+#include "tests/runtime/fmttest.h"
 #include "tests/runtime/rtslot.h"
-#include "tests/types/datatest.h"
 #include "tests/types/typestest.h"
 
 namespace {
@@ -50,21 +51,6 @@ using ConcatFn = MgErr(int32, const uint8 *, const uint8 *, void *, int32, const
 const char *const kVolts = "dbl unit 2^-3 3^2 4^1 5^-1";
 const char *const kMetres = "dbl unit 3^1";
 const char *const kColours = R"(enum16("red", "green", "blue"))";
-
-// A DS string handle holding s, disposed of at the end of the scope.
-struct Str {
-    LStrHandle h;
-    explicit Str(const std::string &s = "") {
-        h = reinterpret_cast<LStrHandle>(DSNewHandle(int32(4 + s.size())));
-        (**h).cnt = int32(s.size());
-        if (!s.empty()) memcpy((**h).str, s.data(), s.size());
-    }
-    ~Str() { DSDisposeHandle(reinterpret_cast<UHandle>(h)); }
-    Str(const Str &) = delete;
-    Str &operator=(const Str &) = delete;
-    std::string text() const { return std::string(reinterpret_cast<const char *>((**h).str), size_t((**h).cnt)); }
-    int32 size() const { return DSGetHandleSize(reinterpret_cast<UHandle>(h)); }
-};
 
 // The values of a node as compiled code hands them over: a FormatArgList of
 // (descriptor, data) pairs, each value's data in a block of its own; a
@@ -102,13 +88,9 @@ public:
     int32 count() const { return int32(tds_.size()); }
     // The list, laid out afresh (the error index 0).
     FormatArgList *List() {
-        list_.assign(offsetof(FormatArgList, arg) + sizeof(FormatArg) * (tds_.size() + 1), 0);
-        FormatArgList *l = reinterpret_cast<FormatArgList *>(list_.data());
-        for (int32 i = 0; i < count(); ++i) {
-            FormatArgAt(l, i)->td = tds_[size_t(i)].data();
-            FormatArgAt(l, i)->data = data_[size_t(i)].data();
-        }
-        return l;
+        list_.emplace(tds_.size());
+        for (size_t i = 0; i < tds_.size(); ++i) list_->Set(i, tds_[i].data(), data_[i].data());
+        return list_->list();
     }
     const uint8 *TDAt(int32 i) const { return tds_[size_t(i)].data(); }
     void *DataAt(int32 i) { return data_[size_t(i)].data(); }
@@ -118,7 +100,7 @@ private:
     std::deque<std::vector<uint8>> data_;  // stable addresses
     std::deque<std::vector<uint8>> strings_;
     std::deque<std::vector<uint8>> paths_;
-    std::vector<uint8> list_;
+    std::optional<ArgList> list_;
 };
 
 struct Printed {
@@ -232,6 +214,14 @@ TEST(DoPrintfNode, EnumerationsBooleansAndStrings) {
         EXPECT_EQ(p.err, 0) << c.format;
         EXPECT_EQ(p.text, c.want) << c.format;
     }
+    // A descriptor cut inside an item name has only the names before the
+    // cut: a number past them takes the last whole one, as scanning does.
+    Bytes cut = TD(kColours);
+    const uint16 item = 1;
+    for (uint8 size : {uint8(13), uint8(6), uint8(2)}) {
+        cut[1] = size;
+        EXPECT_EQ(Concat("", "%s", cut.data(), const_cast<uint16 *>(&item)), size == 13 ? "red" : "") << int(size);
+    }
 }
 
 TEST(DoPrintfNode, Units) {
@@ -302,6 +292,18 @@ TEST(CheckFormatString, CodesAndErrorIndexes) {
         list->errIndex = 99;
         EXPECT_EQ(CheckFormatString(nullptr, f.h, v.count(), list, c.keepGoing), c.code) << c.format;
         EXPECT_EQ(list->errIndex, c.errIndex) << c.format;
+    }
+    // Codes that the engine writes nothing for suit no conversion.
+    for (uint8 code : {uint8(0x0F), uint8(0x14), uint8(0x18), uint8(0x40)}) {
+        const uint8 td[4] = {0, 4, 0, code};
+        uint8 data[16] = {};
+        ArgList args(1);
+        args.Set(0, td, data);
+        for (const char *format : {"%d", "%s"}) {
+            Str f(format);
+            EXPECT_EQ(CheckFormatString(nullptr, f.h, 1, args.list(), 0), kFmtErrType) << format << int(code);
+            EXPECT_EQ(args.list()->errIndex, 1);
+        }
     }
     // No values: an empty or null format is sound.
     Values none;
@@ -402,6 +404,46 @@ TEST(FormatConcat, PrefixInsideTheOutput) {
     ASSERT_EQ(RTSlot<ConcatFn>("FormatConcat")(0, nullptr, v.TDAt(0), v.DataAt(0), 2, (**self.h).str, self.h),
               mgNoErr);
     EXPECT_EQ(self.text(), "42");
+    // The value is the output itself, after its own text as the prefix.
+    for (const char *format : {"%4s", "%-4s.", "%s%s"}) {
+        Str both("ab");
+        uint8 slot[4] = {};
+        StoreHandleSlot(slot, reinterpret_cast<UHandle>(both.h));
+        Bytes td = TD("string");
+        ASSERT_EQ(RTSlot<ConcatFn>("FormatConcat")((**both.h).cnt, (**both.h).str, td.data(), slot,
+                                                   int32(strlen(format)), reinterpret_cast<const uint8 *>(format),
+                                                   both.h),
+                  mgNoErr);
+        const char *want = format[1] == '4' ? "ab  ab" : format[1] == '-' ? "abab  ." : "abab%s";
+        EXPECT_EQ(both.text(), want) << format;
+    }
+}
+
+// A string value may be the very handle the text is written into (compiled
+// code appending a string to itself): its text is what it held before.
+TEST(DoPrintfNode, StringValueThatIsTheResult) {
+    struct Case {
+        const char *format;
+        bool initialIsResult;
+        const char *want;
+    };
+    const Case cases[] = {
+        {"%s-%s", false, "xyzabc-abc"},
+        {"%s|%5s", true, "abcabc|  abc"},
+        {"%-5s|%.2s", true, "abcabc  |ab"},
+    };
+    for (const Case &c : cases) {
+        Str f(c.format), init("xyz"), result("abc");
+        uint8 slot[4] = {};
+        StoreHandleSlot(slot, reinterpret_cast<UHandle>(result.h));
+        Values v;
+        v.Add("string", slot, 4).Add("string", slot, 4);
+        int32 err = RTSlot<PrintfFn>("DoPrintfNode")(nullptr, f.h, c.initialIsResult ? result.h : init.h, result.h,
+                                                     v.count(), v.List());
+        EXPECT_EQ(err, 0) << c.format;
+        EXPECT_EQ(result.text(), c.want) << c.format;
+        EXPECT_EQ(result.size(), 4 + (**result.h).cnt) << c.format;
+    }
 }
 
 TEST(DoPrintfNode, MemoryFullGivesTwoAndAnEmptyResult) {
@@ -423,6 +465,42 @@ TEST(DoPrintfNode, MemoryFullGivesTwoAndAnEmptyResult) {
     ASSERT_TRUE(failed);
     EXPECT_EQ(err, mgErrMemFull);
     EXPECT_EQ(result.text(), "");
+}
+
+// Widths are read up to the largest string; a field or a total past it is
+// refused by the measuring pass, before anything is allocated and without
+// writing a byte of it, by the node and the single-value step alike.
+TEST(DoPrintfNode, WideFieldsAndTheLongestText) {
+    Values seven;
+    seven.I32(7);
+    Printed wide = Printf("%20000000d", seven);
+    ASSERT_EQ(wide.err, 0);
+    ASSERT_EQ(wide.text.size(), 20000000u);
+    EXPECT_EQ(wide.text.find_first_not_of(' '), 19999999u);
+    EXPECT_EQ(wide.text.back(), '7');
+    const char *const tooLong[] = {
+        "%1073741824d",            // one field past the limit
+        "%99999999999999999d",     // digits past any int32
+        "%600000000d%600000000d",  // two fields, each within it
+        "%1073741821s",            // a string field and the length word
+    };
+    for (const char *format : tooLong) {
+        Values v;
+        if (strchr(format, 's')) v.String("x");
+        else v.I32(1);
+        if (strchr(format + 1, '%')) v.I32(2);
+        Printed r = Printf(format, v);
+        EXPECT_EQ(r.err, mgErrMemFull) << format;
+        EXPECT_EQ(r.text.size(), 0u) << format;
+    }
+    // The same width after a prefix that leaves no room for it.
+    Str out("old");
+    std::string prefix(1000, 'p');
+    const uint8 *format = reinterpret_cast<const uint8 *>("%1073741000d");
+    EXPECT_EQ(RTSlot<ConcatFn>("FormatConcat")(int32(prefix.size()), reinterpret_cast<const uint8 *>(prefix.data()),
+                                               seven.TDAt(0), seven.DataAt(0), 12, format, out.h),
+              mgErrMemFull);
+    EXPECT_EQ(out.text(), "");
 }
 
 // The measuring pass bounds what the engine writes, for every pairing of

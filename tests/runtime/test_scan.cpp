@@ -17,9 +17,9 @@
 #include "platform/numeric.h"
 #include "platform/qbmemory.h"
 #include "runtime/rtrecords.h"
+#include "tests/runtime/fmttest.h"
 #include "tests/runtime/rtslot.h"
 #include "tests/runtime/unitsenv.h"
-#include "tests/types/datatest.h"
 #include "types/typedesc.h"
 
 QB_UNITS_TESTS();
@@ -31,30 +31,6 @@ using ScanNode = int32(void *, LStrHandle, LStrHandle, void *, int32, int32 *, i
 using StripStep = MgErr(int32, const uint8 *, const uint8 *, void *, void *, int32, const uint8 *,
                         void *);
 using PrintNode = int32(void *, LStrHandle, LStrHandle, LStrHandle, int32, FormatArgList *);
-
-// A DS string handle held for one scope.
-struct Str {
-    LStrHandle h = nullptr;
-    explicit Str(const std::string &s) { SetString(&h, s); }
-    ~Str() {
-        if (h) DSDisposeHandle(reinterpret_cast<UHandle>(h));
-    }
-    Str(const Str &) = delete;
-    Str &operator=(const Str &) = delete;
-    std::string text() const { return GetString(&h); }
-};
-
-// The argument record of a node over some values.
-struct ArgList {
-    std::vector<uint64> block;
-    FormatArgList *list;
-    explicit ArgList(const std::vector<DataValue *> &values)
-        : block((offsetof(FormatArgList, arg) + values.size() * sizeof(FormatArg)) / 8 + 1, 0) {
-        list = reinterpret_cast<FormatArgList *>(block.data());
-        for (size_t k = 0; k < values.size(); k++)
-            *FormatArgAt(list, int32(k)) = {values[k]->td(), values[k]->p()};
-    }
-};
 
 // The shortest text that reads back as x.
 std::string Shortest(double x) {
@@ -143,11 +119,11 @@ NodeResult RunScan(const std::string &format, const std::string &input, Values &
     if (!scan) return {};
     Str f(format), in(input), rest("unset");
     ArgList args(values.ptrs);
-    args.list->errIndex = -7;
+    args.list()->errIndex = -7;
     int32 past = -1;
     int32 r = scan(nullptr, f.h, in.h, &rest.h, offset, &past, int32(values.ptrs.size()), defaults,
-                   args.list);
-    return {r, args.list->errIndex, past, rest.text()};
+                   args.list());
+    return {r, args.list()->errIndex, past, rest.text()};
 }
 
 const char *const kEnum = "enum8(\"a\", \"ab\", \"abc\", \"\", \"b\")";
@@ -322,17 +298,17 @@ TEST(ScanNode, OffsetsFormatsAndErrors) {
     Str in("ab 1 2.5 xyz tail"), empty(""), format("%d %f %s");
     int32 past = -1;
     // The offset: negative or beyond the input, or no values, give -1.
-    for (int32 offset : {-1, 18}) EXPECT_EQ(scan(nullptr, format.h, in.h, nullptr, offset, &past, 3, nullptr, args.list), -1);
-    EXPECT_EQ(scan(nullptr, format.h, in.h, nullptr, 0, &past, 0, nullptr, args.list), -1);
+    for (int32 offset : {-1, 18}) EXPECT_EQ(scan(nullptr, format.h, in.h, nullptr, offset, &past, 3, nullptr, args.list()), -1);
+    EXPECT_EQ(scan(nullptr, format.h, in.h, nullptr, 0, &past, 0, nullptr, args.list()), -1);
     // The default format: integers, floating point, strings.
-    EXPECT_EQ(scan(nullptr, empty.h, in.h, nullptr, 3, &past, 3, nullptr, args.list), 0);
+    EXPECT_EQ(scan(nullptr, empty.h, in.h, nullptr, 3, &past, 3, nullptr, args.list()), 0);
     EXPECT_EQ(v.Shown(), (std::vector<std::string>{"1", "2.5", "xyz"}));
     EXPECT_EQ(past, 12);
-    EXPECT_EQ(scan(nullptr, nullptr, in.h, nullptr, 12, &past, 3, nullptr, args.list), -85);
-    EXPECT_EQ(args.list->errIndex, 1);
+    EXPECT_EQ(scan(nullptr, nullptr, in.h, nullptr, 12, &past, 3, nullptr, args.list()), -85);
+    EXPECT_EQ(args.list()->errIndex, 1);
     // A scan at the end of the input: nothing matches.
-    EXPECT_EQ(scan(nullptr, format.h, in.h, nullptr, 17, nullptr, 3, nullptr, args.list), -85);
-    EXPECT_EQ(args.list->errIndex, 1);
+    EXPECT_EQ(scan(nullptr, format.h, in.h, nullptr, 17, nullptr, 3, nullptr, args.list()), -85);
+    EXPECT_EQ(args.list()->errIndex, 1);
 
     // Format errors come before anything is stored.
     Values one({"dbl"}, {"4"});
@@ -343,14 +319,14 @@ TEST(ScanNode, OffsetsFormatsAndErrors) {
     } cases[] = {{"%c", -82}, {"%hd", -82}, {"%d %d", -84}, {"x", -83}, {"%s", -81}};
     for (const Case &c : cases) {
         Str f(c.format);
-        EXPECT_EQ(scan(nullptr, f.h, in.h, nullptr, 0, nullptr, 1, nullptr, oneArgs.list), c.result) << c.format;
+        EXPECT_EQ(scan(nullptr, f.h, in.h, nullptr, 0, nullptr, 1, nullptr, oneArgs.list()), c.result) << c.format;
         EXPECT_EQ(Show(*one.ptrs[0]), "4");
     }
     // An empty format for a value without a default format.
     Values cluster({"i32", "{i32}"});
     ArgList clusterArgs(cluster.ptrs);
-    EXPECT_EQ(scan(nullptr, empty.h, in.h, nullptr, 0, nullptr, 2, nullptr, clusterArgs.list), -81);
-    EXPECT_EQ(clusterArgs.list->errIndex, 2);
+    EXPECT_EQ(scan(nullptr, empty.h, in.h, nullptr, 0, nullptr, 2, nullptr, clusterArgs.list()), -81);
+    EXPECT_EQ(clusterArgs.list()->errIndex, 2);
 }
 
 // The rest and the values may be the input's own handle.
@@ -361,7 +337,7 @@ TEST(ScanNode, SharedHandles) {
     Values v({"i32", "string"});
     ArgList args(v.ptrs);
     int32 past = 0;
-    EXPECT_EQ(scan(nullptr, format.h, in.h, &in.h, 0, &past, 2, nullptr, args.list), 0);
+    EXPECT_EQ(scan(nullptr, format.h, in.h, &in.h, 0, &past, 2, nullptr, args.list()), 0);
     EXPECT_EQ(in.text(), " rest of it");
     EXPECT_EQ(past, 29);
 
@@ -371,8 +347,18 @@ TEST(ScanNode, SharedHandles) {
     LStrHandle input = reinterpret_cast<LStrHandle>(LoadHandleSlot(t.ptrs[0]->p()));
     ArgList tArgs(t.ptrs);
     Str f("x %s");
-    EXPECT_EQ(scan(nullptr, f.h, input, nullptr, 0, nullptr, 1, nullptr, tArgs.list), 0);
+    EXPECT_EQ(scan(nullptr, f.h, input, nullptr, 0, nullptr, 1, nullptr, tArgs.list()), 0);
     EXPECT_EQ(Show(*t.ptrs[0]), "abcdefgh");
+
+    // The string value holds the format: storing it must not rewrite the
+    // format still being read.
+    Values u({"string", "i32"});
+    SetString(u.ptrs[0]->p(), "%s %d");
+    LStrHandle held = reinterpret_cast<LStrHandle>(LoadHandleSlot(u.ptrs[0]->p()));
+    ArgList uArgs(u.ptrs);
+    Str uIn("hello 5");
+    EXPECT_EQ(scan(nullptr, held, uIn.h, nullptr, 0, nullptr, 2, nullptr, uArgs.list()), 0);
+    EXPECT_EQ(u.Shown(), (std::vector<std::string>{"hello", "5"}));
 }
 
 TEST(ScanNode, UnitInBraces) {
@@ -451,6 +437,18 @@ TEST(FormatStrip, OneValue) {
         EXPECT_EQ(r.value, c.value);
         EXPECT_EQ(r.rest, c.rest);
     }
+    // The 0x37 string kind is a string here too: no format reads it whole.
+    Bytes kind37 = TD("string");
+    kind37[3] = tdStringKind37;
+    DataValue s37(kind37);
+    const std::string text = "a b c";
+    LStrHandle rest = nullptr;
+    ASSERT_EQ(RTSlot<StripStep>("FormatStrip")(int32(text.size()), reinterpret_cast<const uint8 *>(text.data()),
+                                               s37.td(), nullptr, s37.p(), 0, nullptr, &rest),
+              mgNoErr);
+    EXPECT_EQ(GetString(s37.p()), "a b c");
+    EXPECT_EQ(GetString(&rest), "");
+    if (rest) DSDisposeHandle(reinterpret_cast<UHandle>(rest));
 }
 
 // Stripping in place: the text is the rest handle's own, or the value's.
@@ -472,6 +470,19 @@ TEST(FormatStrip, SharedHandles) {
     EXPECT_EQ(strip(LoadI32(*h), *h + 4, str.td(), nullptr, str.p(), 6, g, &rest), mgNoErr);
     EXPECT_EQ(Show(str), "word");
     EXPECT_EQ(GetString(&rest), " and a much longer tail than the word");
+    DSDisposeHandle(reinterpret_cast<UHandle>(rest));
+
+    // The format is the value's own text: the literal after the conversion
+    // is read from the format as it was, not from the value just stored.
+    SetString(str.p(), "%4sQ");
+    h = LoadHandleSlot(str.p());
+    const std::string text = "abcdQ";
+    rest = nullptr;
+    EXPECT_EQ(strip(int32(text.size()), reinterpret_cast<const uint8 *>(text.data()), str.td(), nullptr, str.p(),
+                    LoadI32(*h), *h + 4, &rest),
+              mgNoErr);
+    EXPECT_EQ(Show(str), "abcd");
+    EXPECT_EQ(GetString(&rest), "");
     DSDisposeHandle(reinterpret_cast<UHandle>(rest));
 }
 
@@ -506,7 +517,7 @@ TEST(ScanNode, FormattedTextScansBack) {
         ArgList inArgs(in.ptrs);
         Str format(c.format), text("");
         int32 count = int32(c.types.size());
-        ASSERT_EQ(print(nullptr, format.h, nullptr, text.h, count, inArgs.list), 0);
+        ASSERT_EQ(print(nullptr, format.h, nullptr, text.h, count, inArgs.list()), 0);
         SCOPED_TRACE(text.text());
         Values out(c.types);
         NodeResult r = RunScan(c.format, text.text(), out);

@@ -357,6 +357,24 @@ TEST(ArrayToTable, EmptyAndUnrepresentable) {
     EXPECT_EQ(Table(negative.view(), td2, nullptr, nullptr, mgErrMemFull), "");
     Bytes notArray = TD("i32");
     EXPECT_EQ(Table(noColumns.view(), notArray, nullptr, nullptr, mgErrArg), "");
+    // A cell wider than any string is refused before anything is written.
+    View two(&one, {{1, 0}, {2, 0}});
+    EXPECT_EQ(Table(two.view(), td2, "%1073741824d", nullptr, mgErrMemFull), "");
+}
+
+// The format and the delimiter may be the output string's own bytes, which
+// move as the output grows.
+TEST(ArrayToTable, FormatAndDelimiterInTheOutput) {
+    auto *f = RTSlot<ArrayToTableFn>("ArrayToTable");
+    ASSERT_NE(f, nullptr);
+    const int32 values[4] = {1, 22, 333, 4444};
+    Bytes td = TD("[]i32");
+    View v = Whole(values, {4}, 4);
+    StrSlot out;
+    SetString(out.p(), "%5d;");
+    UHandle h = out.slot.get();
+    ASSERT_EQ(f(v.view(), td.data(), 3, *h + 4, out.p(), 1, *h + 7), mgNoErr);
+    EXPECT_EQ(out.text(), "    1;   22;  333; 4444\n");
 }
 
 // A unit that scales each value after measuring makes the text longer than
@@ -445,6 +463,20 @@ TEST(TableToArray, StringsFormatsAndExistingArrays) {
     EXPECT_EQ(s.dims(), (std::vector<int32>{1, 2}));
     EXPECT_EQ(s.strings(), (std::vector<std::string>{"x", "y"}));
 
+    // The text, the format and the delimiter held by the array's own strings,
+    // which reading the table resizes and rewrites.
+    ArraySlot held("[]string");
+    ASSERT_EQ(ReadTable(held, "first cell of the text;%s; ", nullptr, ";"), mgNoErr);
+    ASSERT_EQ(held.strings(), (std::vector<std::string>{"first cell of the text", "%s", " "}));
+    auto *read = RTSlot<TableToArrayFn>("TableToArray");
+    ASSERT_NE(read, nullptr);
+    UHandle text = LoadHandleSlot(ArrayElt(held.td.data(), &held.slot, 0));
+    UHandle format = LoadHandleSlot(ArrayElt(held.td.data(), &held.slot, 1));
+    UHandle delimiter = LoadHandleSlot(ArrayElt(held.td.data(), &held.slot, 2));
+    ASSERT_EQ(read(LoadI32(*text), *text + 4, 2, *format + 4, held.td.data(), &held.slot, 1, *delimiter + 4),
+              mgNoErr);
+    EXPECT_EQ(held.strings(), (std::vector<std::string>{"first", "cell", "of", "the", "text"}));
+
     ArraySlot h("[]u16");
     ASSERT_EQ(ReadTable(h, "ff,10,zz,7FFF", "%x", ","), mgNoErr);
     EXPECT_EQ(h.values<uint16>(), (std::vector<uint16>{0xFF, 0x10, 0, 0x7FFF}));
@@ -486,9 +518,8 @@ TEST(TableToArray, RoundTrips) {
     }
 }
 
-// Memory running out at any allocation gives memory full (the spreadsheet
-// reader may also finish with a cell left empty) and leaves no handle
-// behind; a table read into a larger array of strings frees the strings it
+// Memory running out at any allocation gives memory full (a string cell
+// that cannot be had too) and leaves no handle behind; a table read into a larger array of strings frees the strings it
 // drops.
 TEST(Spreadsheet, MemoryFull) {
     auto *dec = RTSlot<MakeDecStr>("RTMakeDecStr");
@@ -529,8 +560,7 @@ TEST(Spreadsheet, MemoryFull) {
                 EXPECT_EQ(s.strings(), (std::vector<std::string>{"a", "b", "c", ""}));
             }
             return err;
-        },
-        mgErrMemFull, OnAllocFailure::mayRecover);
+        });
 }
 
 }  // namespace
