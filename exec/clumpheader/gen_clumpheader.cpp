@@ -9,6 +9,7 @@
 #include <string>
 #include <type_traits>
 
+#include "exec/clumpheader/genprint.h"
 #include "exec/codeblock.h"
 #include "exec/dataspace.h"
 #include "exec/execloop.h"
@@ -89,20 +90,6 @@ QB_CLUMP_ROUTINES(QB_CHECK_ROUTINE)
 
 void Offset(const char *record, const char *field, size_t offset) {
     printf("#define QB_%s_%s %zu\n", record, field, offset);
-}
-
-// A C prototype from the parameter text as the preprocessor spaced it.
-std::string Prototype(const char *ret, const char *name, const char *params) {
-    std::string p;
-    for (const char *c = params; *c; c++) {
-        if (*c == '*' && c[1] == ' ') {  // "QE * qe" -> "QE *qe"
-            p += '*';
-            c++;
-            continue;
-        }
-        p += *c;
-    }
-    return std::string(ret) + " " + name + p + ";";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "exec/clumpheader/genprint.h"
 #include "runtime/format.h"
 #include "runtime/rtrecords.h"
 
@@ -29,20 +30,6 @@ namespace {
 QB_RT_CLUMP_ROUTINES(QB_CHECK_ROUTINE)
 
 void Define(const char *name, size_t value) { printf("#define %s %zu\n", name, value); }
-
-// A C prototype from the parameter text as the preprocessor spaced it.
-std::string Prototype(const char *ret, const char *name, const char *params) {
-    std::string p;
-    for (const char *c = params; *c; c++) {
-        if (*c == '*' && c[1] == ' ') {
-            p += '*';
-            c++;
-            continue;
-        }
-        p += *c;
-    }
-    return std::string(ret) + " " + name + p + ";";
-}
 
 }  // namespace
 

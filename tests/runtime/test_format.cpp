@@ -24,25 +24,12 @@
 #include "runtime/units.h"
 #include "tests/runtime/fmttest.h"
 #include "tests/runtime/rtslot.h"
+#include "tests/runtime/unitsenv.h"
 #include "tests/types/typestest.h"
 
 namespace {
 
-// The type layer's test settings and the unit manager.
-class FormatEnvironment : public DataTestEnvironment {
-public:
-    void SetUp() override {
-        DataTestEnvironment::SetUp();
-        ASSERT_EQ(InitUnitManager(), mgNoErr);
-    }
-    void TearDown() override {
-        DisposeUnitManager();
-        DataTestEnvironment::TearDown();
-    }
-};
-
-[[maybe_unused]] ::testing::Environment *const gFormatEnvironment =
-    ::testing::AddGlobalTestEnvironment(new FormatEnvironment());
+QB_UNITS_TESTS();
 
 using PrintfFn = int32(void *, LStrHandle, LStrHandle, LStrHandle, int32, FormatArgList *);
 using ConcatFn = MgErr(int32, const uint8 *, const uint8 *, void *, int32, const uint8 *, LStrHandle);
