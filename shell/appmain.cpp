@@ -445,16 +445,6 @@ extern "C" MgErr OpenVILibTopLevel(FPath path, int32 mode) {
     return err;
 }
 
-extern "C" bool IsSafeHandler(PostedEvtHandle h) {
-    if (!h || !*h) return false;
-    const PostedEvt &e = **h;
-    if (e.vi) {
-        if (!OnTestSet(e.vi) || !e.dsPtr || !IsVIDSP(e.vi, *e.dsPtr)) return false;
-    }
-    if (e.stampPtr && *e.stampPtr != e.ownerStamp) return false;
-    return true;
-}
-
 extern "C" void CheckEmptyTestSet(void) {
     if (AnyPanelOpen()) return;
     WPostQuit();

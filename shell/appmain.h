@@ -11,23 +11,9 @@
 #include "platform/manager.h"
 #include "platform/occur.h"
 #include "platform/qbpath.h"
+#include "runtime/posted.h"
 #include "windows/eventq.h"
 
-struct DataSpace;
-
-// A request that another thread has served on the user-interface thread
-// (user events 3 and 5), in a handle: the procedure with its argument, the
-// occurrence fired after it, and what says whether it may still run.
-struct PostedEvt {
-    int32 (*proc)(intptr_t arg);  // null: nothing to run
-    intptr_t arg;
-    Occurrence occurrence;        // 0: none
-    UHandle vi;                   // null: the request names no VI
-    DataSpace *const *dsPtr;      // where the requester keeps its data space
-    int32 ownerStamp;
-    const int32 *stampPtr;        // the owner's current stamp; null: none
-};
-typedef PostedEvt **PostedEvtHandle;
 
 // User-event sub-codes served here besides the engine's (exec/runcontrol.h).
 enum : int32 {
@@ -74,9 +60,6 @@ int32 AppServeEvents(int32 max);
 // could not be opened." (or the template message for an empty library).
 MgErr OpenVILibTopLevel(FPath path, int32 mode);
 
-// Whether a posted request may still run: its VI still in memory with the
-// data space it came from, and its owner's stamp unchanged.
-bool IsSafeHandler(PostedEvtHandle h);
 // Quits when no VI but the clipboard VI has a panel window open.
 void CheckEmptyTestSet(void);
 // Destroys the launch window, when there is one.

@@ -165,7 +165,7 @@ TEST_F(AppEvents, ClosingTheLastVIQuits) {
 std::atomic<int32> gRequestRuns{0};
 std::thread::id gRequestThread;
 int32 gRequestResult = 0;
-int32 Request(intptr_t arg) {
+int32 Request(void *arg) {
     gRequestRuns++;
     gRequestThread = std::this_thread::get_id();
     *reinterpret_cast<int32 *>(arg) += 1;
@@ -208,12 +208,12 @@ TEST_F(AppEvents, PostedRequestsRunWhileTheirOwnerIsAlive) {
         ASSERT_NE(h, nullptr);
         PostedEvt &e = *reinterpret_cast<PostedEvt *>(*h);
         e.proc = Request;
-        e.arg = reinterpret_cast<intptr_t>(&counter);
+        e.arg = &counter;
         e.occurrence = occ;
         e.vi = c.withVI ? t.vi : nullptr;
-        e.dsPtr = &ds;
-        e.ownerStamp = 3;
-        e.stampPtr = &stamp;
+        e.ds = ds;
+        e.checkValue = 3;
+        e.checkWord = &stamp;
         stamp = c.nowStamp;
         if (c.viGone) TestSetRemove(t.vi);
         PostFromThread(c.subCode, reinterpret_cast<intptr_t>(h));

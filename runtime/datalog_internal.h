@@ -1,0 +1,40 @@
+// The datalog file format, for the file routines of the run-time library:
+// the header, flat records at fixed places, and the radix index of 512-byte
+// blocks through which other records are found. Not for other layers.
+#pragma once
+
+#include "runtime/fileref_internal.h"
+#include "types/typedesc.h"
+
+// The header: magic, version, record count, root index block (all
+// big-endian), then the record descriptor.
+constexpr int32 kDatalogHeaderSize = 16;
+// Records per index block, and the index block's size in bytes.
+constexpr int32 kDatalogSlots = 128;
+constexpr int32 kDatalogBlockSize = 512;
+
+// Whether refTD (may be null) makes a refnum a datalog: a refnum descriptor
+// of kind 1 whose record descriptor is defined; *recordTD (may be null)
+// then receives the record descriptor.
+bool DatalogRecordTD(ConstTDPtr refTD, ConstTDPtr *recordTD);
+// The record descriptor of the refnum descriptor at the base and offset,
+// null when it is no datalog descriptor (or base is null).
+ConstTDPtr DatalogRecordTDAt(UHandle tdBase, int32 tdOffset);
+// Reads the record count from the header.
+// Returns: mgNoErr; mgErrFileIO for a header that cannot be read or is not
+// sound.
+MgErr DatalogCount(File fd, int32 *count);
+// Positions the datalog: record base + offset (base 0, the count, or the
+// record index for modes 0, 1, 2), clamped into 0..count (a clamp gives
+// mgErrEOF); the file's mark goes to that record (the end for the count)
+// and the record index becomes it. *posOut (may be null) gets the record
+// index, unchanged on an error.
+// Returns: mgNoErr; mgErrEOF; mgErrFileIO for a header, descriptor or index
+// that does not fit the file; the file manager's error.
+MgErr DatalogSeek(FileRefHandle rec, ConstTDPtr recordTD, int32 mode, int32 offset, int32 *posOut);
+// Appends data (one record, or an array of records when dataTD is an array
+// of the record type) and rewrites the header; the record index becomes the
+// count. *posOut (may be null) gets it.
+// Returns: mgNoErr; mgErrArg when dataTD is neither; mgErrFileIO when the
+// file would pass 2^31 - 1 bytes (nothing written); the file manager's error.
+MgErr DatalogWrite(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, const void *data, int32 *posOut);
