@@ -38,3 +38,8 @@ MgErr DatalogSeek(FileRefHandle rec, ConstTDPtr recordTD, int32 mode, int32 offs
 // Returns: mgNoErr; mgErrArg when dataTD is neither; mgErrFileIO when the
 // file would pass 2^31 - 1 bytes (nothing written); the file manager's error.
 MgErr DatalogWrite(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, const void *data, int32 *posOut);
+// Whether the file at path is a regular file (never a FIFO or device, which
+// could block the opening) that opens read-only with a read lock and holds
+// a datalog of the record type at tdBase and tdOffset; the file is closed
+// again. The filter of the datalog file dialog and of folder listings.
+bool FileIsDatalogOfType(FPath path, UHandle tdBase, int32 tdOffset);

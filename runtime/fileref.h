@@ -37,7 +37,7 @@ extern "C" {
 // Returns: mgNoErr; mgErrMemFull when the jar cannot be made.
 MgErr InitFPMgr(void);
 // Disposes of the jar when there is one (the refnums in it die with it).
-MgErr UnInitFPMgr(void);
+void UnInitFPMgr(void);
 
 // Makes a refnum for an open file: a record holding a copy of path, fd and
 // record index 0.
