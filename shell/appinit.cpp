@@ -33,6 +33,7 @@
 #include "platform/qbnet.h"
 #include "platform/qbprintf.h"
 #include "platform/qbsupport.h"
+#include "runtime/fileref.h"
 #include "shell/appcolors.h"
 #include "shell/appmanagers.h"
 #include "shell/appsettings.h"
@@ -588,6 +589,9 @@ constexpr AppInitStep kSteps[] = {
     {"ReadAppPreferences", ReadPreferences, "FDUnInitRecentPaths", FinishPreferences},
     {"ReadManagerSettings", ReadManagerSettings, nullptr, nullptr},
     {"CreateTmpResFiles", MakeTmpResFiles, "DisposeTmpResFiles", DisposeTmpResFiles},
+    // Before the engine: its shut-down runs the clean-up procedures that
+    // close the files VIs left open, and they still need the refnum jar.
+    {"InitFPMgr", InitFPMgr, "UnInitFPMgr", UnInitFPMgr},
     {"LoaderStartUp", StartEngine, "LoaderStop", StopEngine},
     {"InitAutomation", StartAutomationAndHelp, "UnInitAutomation", StopAutomationAndHelp},
     {"PathTexts", ReadPathTexts, nullptr, nullptr},
