@@ -13,9 +13,16 @@
 #include "platform/qbpath.h"
 #include "platform/qbrsrc.h"
 
-// Alert value type of a Pascal-string message; the centring position.
+// Alert value types of the message: a string handle (the LStrHandle itself
+// is passed) and a Pascal string; the centring position.
+constexpr int32 kAlertLStr = 48;
 constexpr int32 kAlertPStr = 53;
 constexpr int32 kAlertCentre = -32768;
+
+// The file dialog's filter: called with each candidate file's path and the
+// dialog's filterData; non-zero shows the file, 0 hides it. Folders are not
+// filtered.
+typedef int32 (*FileDialogFilterProc)(FPath path, void *filterData);
 
 // The file dialog's answer when the user cancels.
 constexpr MgErr kFileDialogCancelled = 43;
@@ -31,15 +38,17 @@ constexpr int32 kNoYesButtonsID = 14535;
 
 // Members:
 //   oneButtonAlert(valueType, message, button, h, v): a modal alert
-//     (valueType kAlertPStr: message is a Pascal string; a null button text
-//     keeps "OK"); h, v its position (kAlertCentre centres).
+//     (valueType kAlertPStr: message is a Pascal string; kAlertLStr: a
+//     string handle; a null button text keeps "OK"); h, v its position
+//     (kAlertCentre centres).
 //   twoButtonAlert(valueType, message, button1, button2, defaultButton, h, v):
 //     returns true when button 1 was chosen. Default: the default button.
 //   fileDialog(h, v, prompt, path, name, pattern, flags, reserved,
 //     filterProc, filterData, typeFilter): path in the start folder or file,
 //     out the choice; name in the default name, out the chosen one (may be
-//     null). Returns mgNoErr (chosen), kFileDialogCancelled or another
-//     error. Default: kFileDialogCancelled.
+//     null); filterProc a FileDialogFilterProc or null. Returns mgNoErr
+//     (chosen), kFileDialogCancelled or another error. Default:
+//     kFileDialogCancelled.
 //   preferencesDialog(page, folder): opened with a folder to add to the VI
 //     search path.
 //   installLoadProgress(): installs the progress dialog's procedure for a

@@ -33,7 +33,7 @@ resource 'STR#' 701 name "_Datalog logging" strings {
     "Error logging front panel data to VI's log file."                      # 5
     "Select a log file for VI %p"                                           # 6
     "Cannot log front panel of VI with broken run arrow."                   # 7
-    "The datalog \"%z\" must be converted before it can be used."           # 8
+    "The datalog \"%z\" must be converted to the current format.  This will prevent earlier versions of Quarbit from reading it." # 8
     "Its log file is %z."                                                   # 9
     "It has no log file."                                                   # 10
     "The log file path associated with this VI refers to an existing directory, VI library or non-datalog file.  Do you want to use this path anyway?" # 11
