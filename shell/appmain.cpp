@@ -270,21 +270,9 @@ void ServeQueuedUserEvents(int32 subCode) {
     for (WEvent &event : taken.events) AppEventProc(&event, 0);
 }
 
-// The loader's alerts, until the alerts are built: the message goes to
-// standard error and the default button is taken.
-void LoaderOneButtonAlert(int32 valueType, const void *message, ConstPStr, int32, int32) {
-    if (valueType == kAlertPStr && message) gAppManagers.oneButtonAlert(static_cast<ConstPStr>(message));
-}
-
 // The application's menu commands; a run-time menu's selection has no
 // handler yet.
 void MenuCommand(int32 menu, int32 item, int32 command) { QBMenuCommand(menu, item, command); }
-
-bool LoaderTwoButtonAlert(int32 valueType, const void *message, ConstPStr, ConstPStr, int32 defaultButton,
-                          int32, int32) {
-    LoaderOneButtonAlert(valueType, message, nullptr, 0, 0);
-    return defaultButton == 1;
-}
 
 }  // namespace
 
@@ -466,10 +454,6 @@ void AppInstallMain(void) {
     AppMenuServices menus{};
     menus.checkEmptyTestSet = CheckEmptyTestSet;
     AppMenuSetHooks(menus);
-    LoaderShellServices loader{};
-    loader.oneButtonAlert = LoaderOneButtonAlert;
-    loader.twoButtonAlert = LoaderTwoButtonAlert;
-    LoaderShellSetHooks(loader);
     MenuKeyHooks menuKeys{};
     menuKeys.getApplicationString = GetApplicationString;
     MKeySetHooks(menuKeys);

@@ -69,8 +69,8 @@ void CloseLaunchQuitWinds(void);
 // Registers WMain as the window layer's application body (windows/wrunapp.h),
 // the shell's engine hooks that serve the user events and give the
 // application resource file, the application's menu commands
-// (shell/appmenu.h) and the empty-set check, and the loader's alerts on
-// standard error; the program calls it before starting.
+// (shell/appmenu.h) and the empty-set check; the program calls it before
+// starting.
 void AppInstallMain(void);
 // Takes the program's file name (argv[0]; null for none) and registers, in
 // the order the program needs them, every service that the layers up to the

@@ -22,6 +22,7 @@
 #include "shell/loaderstandin.h"
 #include "shell/panelstyle.h"
 #include "shell/rtmfile.h"
+#include "shell/rtstandin.h"
 #include "shell/viwind.h"
 #include "shell/windplace.h"
 #include "windows/winservices.h"
@@ -75,6 +76,7 @@ void ShellInstallEngineHooks() {
     ShellInstallVIWindow();
     ShellInstallPanelStyle();
     ShellInstallDatalogModes();
+    ShellInstallRTStandIns();
 }
 
 extern "C" intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,

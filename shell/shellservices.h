@@ -35,6 +35,7 @@ void ShellInstallPlatformServices();
 // empty, the closed window (gClosedWindow) as the port of the panel
 // objects' image questions, and the load stand-ins (ShellInstallLoaderStandIns) and the special
 // folders (ShellInstallLoaderFolders) as the loader's shell services, and the
-// panel windows (FPWindInstallServices); the program calls it before the
-// engine starts.
+// panel windows (FPWindInstallServices), and the file dialog, alerts,
+// run-time menu refnums and folders of the run-time library's requests
+// (ShellInstallRTStandIns); the program calls it before the engine starts.
 void ShellInstallEngineHooks();

@@ -37,6 +37,9 @@ MgErr AskForVI(int32, int32, ConstPStr, FPath, PStr, ConstPStr, int32, int32, vo
 struct AskGuard {
     LoaderShellServices saved;
     AskGuard() {
+        // The application's own services first, so that they do not
+        // replace this dialog when the run registers them.
+        apptest::InstallServices();
         LoaderShellServices s{};
         s.fileDialog = AskForVI;
         saved = LoaderShellSetHooks(s);

@@ -1,0 +1,202 @@
+// The shell's scripted file dialog, alerts and run-time menu refnums, and
+// the registration of the shell's folders with the run-time library (see
+// shell/rtstandin.h).
+#include "shell/rtstandin.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+
+#include "loader/loadhooks.h"
+#include "platform/qberrors.h"
+#include "runtime/lstrstore.h"
+#include "runtime/rtservices.h"
+#include "shell/appmanagers.h"
+#include "shell/folders.h"
+
+namespace {
+
+struct DialogAnswer {
+    MgErr err;
+    FPath chosen;  // owned; null unless err is mgNoErr
+};
+
+std::deque<DialogAnswer> gDialogAnswers;
+std::deque<int32> gTwoButtonAnswers;
+void (*gWhileShowing)(void *) = nullptr;
+void *gWhileShowingArg = nullptr;
+
+int32 gDialogCount = 0;
+RTFileDialogRecord gLastDialog{};
+int32 gAlertCount = 0;
+RTAlertRecord gLastAlert{};
+
+LiveValueSet gMenuRefs;
+
+void CopyPStr(PStr out, ConstPStr in) {
+    out[0] = 0;
+    if (in) memcpy(out, in, size_t(in[0]) + 1);
+}
+
+// The alert's message as a Pascal string, cut at 255 characters.
+void MessageText(int32 valueType, const void *message, PStr out) {
+    out[0] = 0;
+    if (!message) return;
+    if (valueType == kAlertPStr) {
+        CopyPStr(out, static_cast<ConstPStr>(message));
+    } else if (valueType == kAlertLStr) {
+        StrPiece text = LStrPiece(static_cast<UHandle>(const_cast<void *>(message)));
+        out[0] = uint8(std::min<int32>(text.n, 255));
+        if (out[0]) memcpy(out + 1, text.p, out[0]);
+    }
+}
+
+void RunWhileShowing() {
+    void (*proc)(void *) = gWhileShowing;
+    gWhileShowing = nullptr;
+    if (proc) proc(gWhileShowingArg);
+}
+
+void RecordAlert(int32 buttons, int32 valueType, const void *message, ConstPStr button1, ConstPStr button2,
+                 int32 defaultButton, int32 h, int32 v) {
+    gAlertCount++;
+    RTAlertRecord &r = gLastAlert;
+    r = RTAlertRecord{};
+    r.buttons = buttons;
+    r.valueType = valueType;
+    MessageText(valueType, message, r.message);
+    r.hasButton1 = button1 != nullptr;
+    r.hasButton2 = button2 != nullptr;
+    CopyPStr(r.button1, button1);
+    CopyPStr(r.button2, button2);
+    r.defaultButton = defaultButton;
+    r.h = h;
+    r.v = v;
+}
+
+void ShowAlert(int32 valueType, const void *message, ConstPStr button, int32 h, int32 v) {
+    RecordAlert(1, valueType, message, button, nullptr, 0, h, v);
+    RunWhileShowing();
+    if (message) gAppManagers.oneButtonAlert(gLastAlert.message);
+}
+
+bool ShowTwoButtonAlert(int32 valueType, const void *message, ConstPStr button1, ConstPStr button2,
+                        int32 defaultButton, int32 h, int32 v) {
+    RecordAlert(2, valueType, message, button1, button2, defaultButton, h, v);
+    RunWhileShowing();
+    if (gTwoButtonAnswers.empty()) {
+        if (message) gAppManagers.oneButtonAlert(gLastAlert.message);
+        return defaultButton == 1;
+    }
+    const int32 button = gTwoButtonAnswers.front();
+    gTwoButtonAnswers.pop_front();
+    return button == 1;
+}
+
+MgErr ShowFileDialog(int32 h, int32 v, ConstPStr prompt, FPath path, PStr name, ConstPStr pattern, int32 flags,
+                     int32, void *filterProc, void *filterData, int32 typeFilter) {
+    gDialogCount++;
+    RTFileDialogRecord &r = gLastDialog;
+    if (r.start) FDisposePath(r.start);
+    r = RTFileDialogRecord{};
+    CopyPStr(r.prompt, prompt);
+    CopyPStr(r.name, name);
+    r.hasPattern = pattern != nullptr;
+    CopyPStr(r.pattern, pattern);
+    r.flags = flags;
+    r.h = h;
+    r.v = v;
+    r.typeFilter = typeFilter;
+    r.filterAnswer = -1;
+    if (path) {
+        FPath copy = path;
+        if (FPathToPath(&copy) == mgNoErr) r.start = copy;
+    }
+    RunWhileShowing();
+    if (gDialogAnswers.empty()) return kFileDialogCancelled;
+    DialogAnswer answer = gDialogAnswers.front();
+    gDialogAnswers.pop_front();
+    MgErr err = answer.err;
+    if (!err) {
+        if (filterProc)
+            r.filterAnswer = reinterpret_cast<FileDialogFilterProc>(filterProc)(answer.chosen, filterData);
+        err = path ? FPathCpy(path, answer.chosen) : mgErrArg;
+        if (!err && name) FNamePtr(answer.chosen, name);
+    }
+    if (answer.chosen) FDisposePath(answer.chosen);
+    return err;
+}
+
+}  // namespace
+
+void LiveValueSet::Set(uint32 value, bool live) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto at = std::find(values_.begin(), values_.end(), value);
+    if (live && at == values_.end()) values_.push_back(value);
+    if (!live && at != values_.end()) values_.erase(at);
+}
+
+bool LiveValueSet::Has(uint32 value) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::find(values_.begin(), values_.end(), value) != values_.end();
+}
+
+void LiveValueSet::Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    values_.clear();
+}
+
+extern "C" MgErr RTStandInAnswerFileDialog(MgErr err, FPath chosen) {
+    FPath copy = nullptr;
+    if (!err) {
+        if (!chosen) return mgErrArg;
+        copy = chosen;
+        if (MgErr e = FPathToPath(&copy)) return e;
+    }
+    gDialogAnswers.push_back({err, copy});
+    return mgNoErr;
+}
+
+extern "C" void RTStandInAnswerTwoButton(int32 button) { gTwoButtonAnswers.push_back(button); }
+
+extern "C" void RTStandInWhileShowing(void (*proc)(void *arg), void *arg) {
+    gWhileShowing = proc;
+    gWhileShowingArg = arg;
+}
+
+extern "C" void RTStandInReset(void) {
+    for (DialogAnswer &a : gDialogAnswers)
+        if (a.chosen) FDisposePath(a.chosen);
+    gDialogAnswers.clear();
+    gTwoButtonAnswers.clear();
+    gWhileShowing = nullptr;
+    gWhileShowingArg = nullptr;
+    if (gLastDialog.start) FDisposePath(gLastDialog.start);
+    gLastDialog = RTFileDialogRecord{};
+    gDialogCount = 0;
+    gLastAlert = RTAlertRecord{};
+    gAlertCount = 0;
+    gMenuRefs.Clear();
+}
+
+extern "C" int32 RTStandInFileDialogCount(void) { return gDialogCount; }
+extern "C" const RTFileDialogRecord *RTStandInLastFileDialog(void) { return gDialogCount ? &gLastDialog : nullptr; }
+extern "C" int32 RTStandInAlertCount(void) { return gAlertCount; }
+extern "C" const RTAlertRecord *RTStandInLastAlert(void) { return gAlertCount ? &gLastAlert : nullptr; }
+
+extern "C" bool MenuRefIsARefNum(uint32 value) { return gMenuRefs.Has(value); }
+extern "C" void RTStandInSetMenuRef(uint32 value, bool live) { gMenuRefs.Set(value, live); }
+
+void ShellInstallRTStandIns() {
+    LoaderShellServices loader{};
+    loader.oneButtonAlert = ShowAlert;
+    loader.twoButtonAlert = ShowTwoButtonAlert;
+    loader.fileDialog = ShowFileDialog;
+    LoaderShellSetHooks(loader);
+    RTUpperServices upper{};
+    upper.menuRefIsARefNum = MenuRefIsARefNum;
+    upper.vilibDir = FVILibDir;
+    upper.tmpDir = FTmpDir;
+    upper.defaultDir = FDefaultDir;
+    RTUpperSetHooks(upper);
+}
