@@ -5,6 +5,7 @@
 // shut-down), printing each step; exits with the first non-zero result.
 #include <cstdio>
 
+#include "instruments/visastandin.h"
 #include "server/serverstandin.h"
 #include "shell/appinit.h"
 #include "shell/appmain.h"
@@ -33,6 +34,7 @@ int ExitStatus(MgErr status) {
 int main(int argc, char **argv) {
     AppInstallServices(argc > 0 && argv ? argv[0] : nullptr);
     ServerInstallEngineHooks();
+    InstrInstallRTStandIns();
     ShellInstallRTTable();
     ShellInstallSymTab();
     AppSetStartUpReport(PrintStep, nullptr);

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "exec/exechooks.h"
+#include "server/serverrefs.h"
 
 namespace {
 
@@ -31,4 +32,5 @@ void ServerInstallEngineHooks() {
     hooks.resetPxCaller = ResetPxCaller;
     hooks.pxCallerErrorNotify = PxCallerErrorNotify;
     EngineSetHooks(hooks);
+    ServerInstallRTStandIns();
 }
