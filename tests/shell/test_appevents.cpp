@@ -1,7 +1,8 @@
 // The application event procedure's user events, posted from another thread
 // as the engine posts them and served on the user-interface thread; the
-// posted requests with their occurrences and owner stamps; and idle
-// execution's urgencies.
+// posted requests with their occurrences and owner stamps, and the shell's
+// answers to the run-time library's requests; and idle execution's
+// urgencies.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,13 +19,17 @@
 #include "exec/runstate.h"
 #include "exec/viaccess.h"
 #include "exec/virecord.h"
+#include "loader/loadhooks.h"
 #include "platform/occur.h"
 #include "platform/qbmemory.h"
 #include "platform/qbthread.h"
+#include "runtime/fileref.h"
+#include "runtime/rtrecords.h"
 #include "shell/appinit.h"
 #include "shell/appmain.h"
 #include "shell/appmanagers.h"
 #include "shell/appstandin.h"
+#include "shell/rtstandin.h"
 #include "shell/shellservices.h"
 #include "tests/exec/callrecorder.h"
 #include "tests/exec/exectest.h"
@@ -231,6 +236,119 @@ TEST_F(AppEvents, PostedRequestsRunWhileTheirOwnerIsAlive) {
         DeallocOccurHdlr(oh);
         DeallocOccur(occ);
     }
+}
+
+// Requests of the run-time library posted as user event 3 by an execution
+// thread are answered on the user-interface thread by the shell's dialog
+// and alerts; a request whose VI stopped, before it is served or while its
+// dialog is up, stores nothing and its occurrence never fires.
+TEST_F(AppEvents, RunTimeRequestsAreAnsweredByTheShell) {
+    TestDataSpace t;
+    const std::string chosenText = "/tmp/chosen.dat";
+    struct Case {
+        const char *what;
+        int32 kind;  // kPostFileDialog or kPostTwoButtonAlert
+        bool stopBefore, stopWhileShown;
+        int32 shown;  // dialogs or alerts shown
+        bool fires;
+    } cases[] = {
+        {"file dialog", kPostFileDialog, false, false, 1, true},
+        {"two-button alert", kPostTwoButtonAlert, false, false, 1, true},
+        {"alert of a stopped VI", kPostTwoButtonAlert, true, false, 0, false},
+        {"dialog of a VI stopped meanwhile", kPostFileDialog, false, true, 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RTStandInReset();
+        FPath chosen = nullptr;
+        ASSERT_EQ(FTextToPath(chosenText.data(), int32(chosenText.size()), &chosen), mgNoErr);
+        ASSERT_EQ(RTStandInAnswerFileDialog(mgNoErr, chosen), mgNoErr);
+        FDisposePath(chosen);
+        RTStandInAnswerTwoButton(2);
+        if (c.stopWhileShown) RTStandInWhileShowing([](void *vi) { TestSetRemove(static_cast<UHandle>(vi)); }, t.vi);
+        Occurrence occ = AllocOccur();
+        OccurHdlr oh = AllocOccurHdlr(occ, CountFiring, nullptr);
+        ASSERT_EQ(OnOccurrence(oh, 1), mgNoErr);
+        gFired = 0;
+
+        FileDialogParams dialog{};
+        dialog.err = 77;
+        uint8 answer = 7;
+        TwoButtonAlertParams alert{};
+        alert.answer = &answer;
+        void *params = c.kind == kPostFileDialog ? static_cast<void *>(&dialog) : static_cast<void *>(&alert);
+        PostedEvtHandle h = NewPostedEvtHandle(params, c.kind, occ, nullptr, 0, t.ds());
+        ASSERT_NE(h, nullptr);
+        dialog.handle = alert.handle = h;
+        if (c.stopBefore) TestSetRemove(t.vi);
+        PostFromThread(kUEvtPostedEvt, reinterpret_cast<intptr_t>(h));
+        ServeAll();
+        ChkOccurrences();
+        if (!OnTestSet(t.vi)) TestSetInsert(t.vi);
+
+        EXPECT_EQ(gFired, c.fires ? 1 : 0);
+        if (c.kind == kPostFileDialog) {
+            EXPECT_EQ(RTStandInFileDialogCount(), c.shown);
+            const RTFileDialogRecord *asked = RTStandInLastFileDialog();
+            ASSERT_NE(asked, nullptr);
+            EXPECT_EQ(asked->flags, 0x168 | 0x400);
+            EXPECT_EQ(dialog.err, mgNoErr);
+            ASSERT_NE(dialog.result, nullptr);
+            EXPECT_EQ(FIsAPath(dialog.result), c.fires);
+            if (c.fires) {
+                UHandle text = PathToCString(dialog.result);
+                ASSERT_NE(text, nullptr);
+                EXPECT_EQ(reinterpret_cast<const char *>(*text), chosenText);
+                AZDisposeHandle(text);
+            }
+            FDisposePath(dialog.result);
+        } else {
+            EXPECT_EQ(RTStandInAlertCount(), c.shown);
+            EXPECT_EQ(answer, c.fires ? 0 : 7);
+        }
+        DeallocOccurHdlr(oh);
+        DeallocOccur(occ);
+    }
+    RTStandInReset();
+}
+
+// Unscripted, the shell answers as an unattended run: the alert's message
+// on standard error and its default button; the dialog cancelled.
+TEST_F(AppEvents, UnscriptedRequestsGetTheUnattendedAnswers) {
+    RTStandInReset();
+    static const uint8 kMessage[] = "\x0bTank empty.";
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(TwoButtonAlert(kAlertPStr, kMessage, nullptr, nullptr, 1, kAlertCentre, kAlertCentre));
+    EXPECT_FALSE(TwoButtonAlert(kAlertPStr, kMessage, nullptr, nullptr, 2, kAlertCentre, kAlertCentre));
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("Tank empty."), std::string::npos) << printed;
+    EXPECT_EQ(RTStandInAlertCount(), 2);
+    EXPECT_EQ(RTStandInLastAlert()->defaultButton, 2);
+
+    FPath path = FNotAPath(nullptr);
+    static const uint8 kPrompt[] = "\x05Open:";
+    EXPECT_EQ(FileDialog(kAlertCentre, kAlertCentre, kPrompt, path, nullptr, nullptr, 0x4F, 0, nullptr, nullptr, -1),
+              kFileDialogCancelled);
+    EXPECT_TRUE(FIsAPathOrNotAPath(path) && !FIsAPath(path));
+    EXPECT_EQ(RTStandInFileDialogCount(), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(RTStandInLastFileDialog()->prompt) + 1, 5), "Open:");
+    FDisposePath(path);
+    RTStandInReset();
+}
+
+// The run-time library's refnum test of kind 9 asks the shell, from any
+// thread.
+TEST_F(AppEvents, RunTimeMenuRefnumsAreTheShells) {
+    RTStandInSetMenuRef(0x90001, true);
+    bool live = false, other = true;
+    std::thread([&] {
+        live = FPIsARefnum(0x90001, kRefKindRTMenu, 0);
+        other = FPIsARefnum(0x90002, kRefKindRTMenu, 0);
+    }).join();
+    EXPECT_TRUE(live);
+    EXPECT_FALSE(other);
+    RTStandInReset();
+    EXPECT_FALSE(FPIsARefnum(0x90001, kRefKindRTMenu, 0));
 }
 
 // ---- Idle execution ----
