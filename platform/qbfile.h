@@ -365,6 +365,16 @@ MgErr FCopy(FPath from, FPath to);
 // mgErrDupPath when the destination exists; else the translated error, or the
 // first error of the copy and the removal.
 MgErr FMove(FPath from, FPath to);
+// Makes a new symbolic link at to holding the link text of the link at from:
+// the link itself is copied, never what it points to (the text is kept as it
+// is, so a relative link points relative to its new folder).
+// Returns: mgNoErr; mgErrArg for bad paths, when from is no link or its text
+// does not fit; mgErrDupPath when to names anything; else the translated
+// error.
+MgErr FCopyLink(FPath from, FPath to);
+// True when path names a symbolic link itself (what it points to is not
+// examined); false for a bad path or when nothing is there.
+bool FIsLink(FPath path);
 // Removes what path names itself: a symbolic link (never what it points to),
 // an empty folder, or a file the process may write.
 // Returns: mgNoErr; mgErrArg for a bad path; mgErrFileNotFound when nothing

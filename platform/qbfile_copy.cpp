@@ -115,6 +115,23 @@ extern "C" MgErr FMove(FPath from, FPath to) {
     return FRemove(from);
 }
 
+extern "C" MgErr FCopyLink(FPath from, FPath to) {
+    char src[kFMaxPathText], dst[kFMaxPathText], link[kFMaxPathText];
+    if (AbsPathText(from, src) != mgNoErr || AbsPathText(to, dst) != mgNoErr) return mgErrArg;
+    MgErr err;
+    if (!LinkTarget(src, link, &err)) return mgErrArg;
+    if (err) return err;
+    errno = 0;
+    if (fsys::Symlink(link, dst) != 0) return ErrnoErr();
+    return mgNoErr;
+}
+
+extern "C" bool FIsLink(FPath path) {
+    char text[kFMaxPathText];
+    struct stat st;
+    return AbsPathText(path, text) == mgNoErr && fsys::Lstat(text, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 extern "C" MgErr FRemove(FPath path) {
     char text[kFMaxPathText];
     if (AbsPathText(path, text) != mgNoErr) return mgErrArg;

@@ -19,7 +19,7 @@ const FileSysTable kDefaultFileSys = {
     ::fstat,    ::lstat,    ::fstatat,  ::fchmod,    ::chmod,     ::fchown,    ::chown,
     ::ftruncate, ::fcntl,   ::mmap,     ::munmap,    ::opendir,   ::readdir,   ::closedir,
     ::readlink, ::statvfs,  ::getrandom, ::realpath, ::getcwd,    ::faccessat, ::utimensat,
-    ::futimens, ::getpwnam_r, ::getpwuid_r, ::getgrnam_r, ::getgrgid_r,
+    ::futimens, ::getpwnam_r, ::getpwuid_r, ::getgrnam_r, ::getgrgid_r, ::symlink,
 };
 
 FileSysTable gFileSys = kDefaultFileSys;

@@ -61,6 +61,7 @@ enum FSysCall : int32 {
     kSysGetpwuid,
     kSysGetgrnam,
     kSysGetgrgid,
+    kSysSymlink,
     kSysCallCount
 };
 
@@ -108,6 +109,7 @@ struct FileSysTable {
     int (*getpwuid_r)(uid_t uid, struct passwd *pw, char *buf, size_t size, struct passwd **found);
     int (*getgrnam_r)(const char *name, struct group *gr, char *buf, size_t size, struct group **found);
     int (*getgrgid_r)(gid_t gid, struct group *gr, char *buf, size_t size, struct group **found);
+    int (*symlink)(const char *target, const char *path);
 };
 
 // The table every call goes through, and the C library's table it starts as.
@@ -257,6 +259,9 @@ inline int Getgrnam_r(const char *name, struct group *gr, char *buf, size_t size
 }
 inline int Getgrgid_r(gid_t gid, struct group *gr, char *buf, size_t size, struct group **found) {
     return DatabaseLookup(kSysGetgrgid, gFileSys.getgrgid_r, gid, gr, buf, size, found);
+}
+inline int Symlink(const char *target, const char *path) {
+    return FSysInjectedFault(kSysSymlink) ? -1 : gFileSys.symlink(target, path);
 }
 
 }  // namespace fsys

@@ -9,12 +9,16 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "types/datamgr.h"
+#include "types/tdtable.h"
 
 namespace {
 
 // The longest string a handle can hold: its length word and bytes within
 // int32.
 constexpr int64 kMaxStrLen = INT32_MAX - int64(sizeof(int32));
+
+// The built-in string descriptor, the element type of string arrays.
+constexpr int32 kStringTD = 15;
 
 // Compares addresses as numbers: the pieces may come from anywhere.
 uintptr_t Addr(const void *p) { return reinterpret_cast<uintptr_t>(p); }
@@ -116,5 +120,26 @@ MgErr SetLStrSlot(void *slot, StrPiece a, StrPiece b) {
     if (a.n) memcpy(*fresh + sizeof(int32), a.p, size_t(a.n));
     if (b.n) memcpy(*fresh + sizeof(int32) + a.n, b.p, size_t(b.n));
     StoreHandleSlot(slot, fresh);
+    return mgNoErr;
+}
+
+MgErr StrArrayResize(UHandle list, int32 count) {
+    if (!list) return mgErrArg;
+    HandleSlot slot = list;  // a resize keeps the handle
+    if (MgErr err = SetArraySizeFromTDPtr(gTDTable[kStringTD], 1, &slot, count)) return err;
+    StoreI32(*list, count);
+    return mgNoErr;
+}
+
+MgErr StrArraySet(UHandle list, int32 i, StrPiece text) {
+    return SetLStrSlot(*list + sizeof(int32) + size_t(i) * sizeof(uint32), text);
+}
+
+MgErr LStrToPascal(UHandle s, PStr out) {
+    out[0] = 0;
+    if (s && *s && DSGetHandleSize(s) >= int32(sizeof(int32)) && LoadI32(*s) < 0) return mgErrArg;
+    const StrPiece text = LStrPiece(s);
+    out[0] = uint8(text.n < 255 ? text.n : 255);
+    if (out[0]) memcpy(out + 1, text.p, out[0]);
     return mgNoErr;
 }

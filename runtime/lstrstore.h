@@ -40,3 +40,18 @@ MgErr SetLStrPieces(UHandle h, StrPiece a, StrPiece b = {});
 // Returns: as SetLStrPieces; mgErrArg for a null slot address; mgErrMemFull
 // when a handle cannot be made (the slot then stays null).
 MgErr SetLStrSlot(void *slot, StrPiece a, StrPiece b = {});
+
+// Makes the non-null DS handle list a 1-D array of count string handle slots
+// and stores the count; elements dropped are freed, added ones are null.
+// Returns: mgNoErr; mgErrArg for a null handle; mgErrMemFull (the array is
+// then unchanged).
+MgErr StrArrayResize(UHandle list, int32 count);
+// The store of element i (0 <= i < StrArrayCount(list)) of the string array
+// list: its handle is resized, or made when the slot holds null.
+// Returns: as SetLStrSlot.
+MgErr StrArraySet(UHandle list, int32 i, StrPiece text);
+
+// Copies the DS string handle s into the Pascal buffer out (256 bytes), cut
+// to 255 bytes; a null handle gives the empty string.
+// Returns: mgNoErr; mgErrArg for a negative length (out then empty).
+MgErr LStrToPascal(UHandle s, PStr out);

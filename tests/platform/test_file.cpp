@@ -2092,3 +2092,41 @@ TEST_F(FileTest, AllocationFailuresCopyingSavingAndReplacing) {
 }
 
 }  // namespace
+
+TEST_F(FileTest, LinksAreCopiedAsLinksAndToldFromWhatTheyPointTo) {
+    ASSERT_EQ(mkdir(At("folder").c_str(), 0755), 0);
+    WriteText(At("file"), "y");
+    ASSERT_EQ(symlink(At("folder").c_str(), At("folderlink").c_str()), 0);
+    ASSERT_EQ(symlink("file", At("rel").c_str()), 0);
+    ASSERT_EQ(symlink(At("none").c_str(), At("dangling").c_str()), 0);
+    struct Case {
+        const char *name;
+        bool link;
+    } cases[] = {{"folderlink", true}, {"rel", true}, {"dangling", true},
+                 {"folder", false},    {"file", false}, {"missing", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        PathGuard p(PathAt(c.name)), copy(PathAt(std::string("copy-") + c.name));
+        EXPECT_EQ(FIsLink(p), c.link);
+        if (!c.link) {
+            EXPECT_EQ(FCopyLink(p, copy), mgErrArg);
+            EXPECT_FALSE(Exists(At(std::string("copy-") + c.name)));
+            continue;
+        }
+        ASSERT_EQ(FCopyLink(p, copy), mgNoErr);
+        char a[1024] = {}, b[1024] = {};
+        ASSERT_GT(readlink(At(c.name).c_str(), a, sizeof a - 1), 0);
+        ASSERT_GT(readlink(At(std::string("copy-") + c.name).c_str(), b, sizeof b - 1), 0);
+        EXPECT_STREQ(a, b);
+    }
+    EXPECT_EQ(ReadText(At("file")), "y");
+    PathGuard rel(PathAt("rel")), file(PathAt("file")), fresh(PathAt("fresh")), relative(MakePath("rel"));
+    EXPECT_EQ(FCopyLink(rel, file), mgErrDupPath);
+    EXPECT_FALSE(FIsLink(relative));
+    EXPECT_EQ(FCopyLink(relative, fresh), mgErrArg);
+    // A refused link is the system's error, and nothing is made.
+    FSysFailNth(1, EACCES, kSysSymlink);
+    EXPECT_EQ(FCopyLink(rel, fresh), mgErrFilePerm);
+    FSysDisarm();
+    EXPECT_FALSE(Exists(At("fresh")));
+}

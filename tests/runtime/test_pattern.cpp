@@ -15,6 +15,7 @@
 #include "runtime/pattern.h"
 #include "tests/platform/platformtest.h"
 #include "tests/runtime/rtslot.h"
+#include "tests/runtime/strlist.h"
 #include "tests/types/datatest.h"
 
 QB_PLATFORM_TESTS(support);
@@ -386,21 +387,6 @@ TEST(MatchPattern, Outputs) {
 
 // ---- Tokens -------------------------------------------------------------------
 
-// An array of strings in a DS handle, as compiled code lays it out.
-struct StrList {
-    DSHandle holder;
-    explicit StrList(const std::vector<std::string> &items) {
-        holder.h = DSNewHClr(int32(4 + 4 * items.size()));
-        StoreI32(*holder.h, int32(items.size()));
-        for (size_t i = 0; i < items.size(); i++) SetString(*holder.h + 4 + 4 * i, items[i]);
-    }
-    ~StrList() {
-        if (!holder.h) return;
-        const int32 n = LoadI32(*holder.h);
-        for (int32 i = 0; i < n; i++) DSDisposeHandle(LoadHandleSlot(*holder.h + 4 + 4 * i));
-    }
-};
-
 // A cache in typed data, its handles freed at the end.
 struct Cache {
     TokenizerCache c{};
@@ -506,7 +492,7 @@ const TokenCase kTokenCases[] = {
     {"", {"<ws>"}, {"+"}, true, {{"", -1, -1}}},
 };
 
-UHandle ListOrNull(const std::unique_ptr<StrList> &list) { return list ? list->holder.h : nullptr; }
+UHandle ListOrNull(const std::unique_ptr<StrList> &list) { return list ? list->h : nullptr; }
 
 std::unique_ptr<StrList> MakeList(const std::vector<std::string> &items) {
     if (items.size() == 1 && items[0] == "<ws>") return nullptr;
@@ -525,7 +511,7 @@ TEST(TokenizeString, TokensWithAndWithoutACache) {
         Cache cache;
         EXPECT_EQ(AllTokens(c.text, ListOrNull(delimiters), ListOrNull(operators), c.allowEmpty, &cache.c), c.steps);
         Cache stale;
-        Tokenize("x", other.holder.h, other.holder.h, 0, false, &stale.c);
+        Tokenize("x", other.h, other.h, 0, false, &stale.c);
         EXPECT_EQ(AllTokens(c.text, ListOrNull(delimiters), ListOrNull(operators), c.allowEmpty, &stale.c), c.steps);
     }
 }
@@ -541,14 +527,14 @@ TEST(TokenizeString, Offsets) {
         {3, true, {"", -1, -1}},   {99, true, {"", -1, -1}}, {1, false, {"+", 0, 2}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Tokenize("a+b", nullptr, ops.holder.h, c.offset, c.allowEmpty, nullptr), c.step) << c.offset;
+        EXPECT_EQ(Tokenize("a+b", nullptr, ops.h, c.offset, c.allowEmpty, nullptr), c.step) << c.offset;
 }
 
 TEST(TokenizeString, CacheContents) {
     StrList delimiters({";", ",", ",,", ""});
     StrList operators({"b", "%d", "ab", "a", "%%"});
     Cache cache;
-    Tokenize("a", delimiters.holder.h, operators.holder.h, 0, false, &cache.c);
+    Tokenize("a", delimiters.h, operators.h, 0, false, &cache.c);
     EXPECT_EQ(cache.Words(cache.c.delimiterOrder), (std::vector<int32>{3, 1, 2, 0}));
     EXPECT_EQ(cache.Words(cache.c.operatorOrder), (std::vector<int32>{4, 1, 3, 2, 0}));
     EXPECT_EQ(cache.c.percentOperators, 2);
@@ -567,7 +553,7 @@ TEST(TokenizeString, CacheContents) {
 TEST(TokenizeString, DamagedCachesAreRebuilt) {
     StrList delimiters({",", ";"});
     StrList operators({"+", "%d", "-"});
-    const std::vector<Step> expected = AllTokens("a+1,-b;2", delimiters.holder.h, operators.holder.h, false, nullptr);
+    const std::vector<Step> expected = AllTokens("a+1,-b;2", delimiters.h, operators.h, false, nullptr);
 
     auto damage = [](Cache &cache, int32 how) {
         switch (how) {
@@ -594,9 +580,9 @@ TEST(TokenizeString, DamagedCachesAreRebuilt) {
     };
     for (int32 how = 0; how < 6; how++) {
         Cache cache;
-        Tokenize("a", delimiters.holder.h, operators.holder.h, 0, false, &cache.c);
+        Tokenize("a", delimiters.h, operators.h, 0, false, &cache.c);
         damage(cache, how);
-        EXPECT_EQ(AllTokens("a+1,-b;2", delimiters.holder.h, operators.holder.h, false, &cache.c), expected) << how;
+        EXPECT_EQ(AllTokens("a+1,-b;2", delimiters.h, operators.h, false, &cache.c), expected) << how;
     }
 }
 
@@ -605,13 +591,13 @@ TEST(TokenizeString, HostileLists) {
     DSHandle delimiters(DSNewHClr(12));
     StoreI32(*delimiters.h, 1000);  // two null elements fit
     StrList operators({"+"});
-    StoreI32(*operators.holder.h, 1 << 30);
+    StoreI32(*operators.h, 1 << 30);
     for (bool withCache : {false, true}) {
         Cache cache;
-        EXPECT_EQ(AllTokens("a+b", delimiters.h, operators.holder.h, false, withCache ? &cache.c : nullptr),
+        EXPECT_EQ(AllTokens("a+b", delimiters.h, operators.h, false, withCache ? &cache.c : nullptr),
                   (std::vector<Step>{{"a", -1, 1}, {"+", 0, 2}, {"b", -1, -1}}));
     }
-    StoreI32(*operators.holder.h, 1);
+    StoreI32(*operators.h, 1);
 
     auto *tokenize = RTSlot<TokenizeFn>("TokenizeString");
     ASSERT_NE(tokenize, nullptr);
@@ -644,7 +630,7 @@ TEST(TokenizeString, MemoryFull) {
     SetString(&token, "stale");
     auto call = [&](int32 *index) {
         int32 offset = 1;
-        const MgErr err = tokenize(reinterpret_cast<LStrHandle>(LoadHandleSlot(&input)), nullptr, operators.holder.h,
+        const MgErr err = tokenize(reinterpret_cast<LStrHandle>(LoadHandleSlot(&input)), nullptr, operators.h,
                                    &offset, 0, reinterpret_cast<LStrHandle>(LoadHandleSlot(&token)), index, &cache.c);
         EXPECT_EQ(offset, 2);
         return err;
