@@ -20,7 +20,7 @@ MgErr FileStreamRead(void *buf, int32 count, File file);
 
 // Moves the byte mark of file by position mode (0 start, 1 end, 2 current)
 // and offset; mode 2 with offset 0 does nothing.
-// Returns: mgNoErr; mgErrEOF for a target beyond the end (mark not moved) or
+// Returns: mgNoErr; mgErrEOF for a target beyond the end (mark at the end) or
 // before the start (mark at 0); the file manager's error.
 MgErr FileSeekByMode(File file, int32 mode, int32 offset);
 

@@ -332,9 +332,9 @@ MgErr ReadArray(ArrayRead &a, const int32 *count, ConstTDPtr countTD) {
 
 // The descriptor of the storage FPRead fills.
 ConstTDPtr StorageTD(ConstTDPtr dataTD, ConstTDPtr recordTD, const int32 *count, ConstTDPtr arrayTD) {
+    if (!dataTD && !recordTD) return gTDTable[kStringTDIndex];
     if (count) return arrayTD;
-    if (recordTD) return recordTD;
-    return dataTD ? dataTD : gTDTable[kStringTDIndex];
+    return recordTD ? recordTD : dataTD;
 }
 
 // A datalog read: positioned at a record, then one record or an array of
