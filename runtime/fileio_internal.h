@@ -37,3 +37,9 @@ MgErr FileRefForUse(FRefNum refnum, FileRefHandle *rec);
 // each unit's bytes: native numbers to their flattened form and back. src and
 // dst may be the same, not overlap otherwise.
 void SwapUnitsCopy(void *dst, const void *src, int64 count, int32 unit);
+
+// The byte size of the plain numeric codes whose flattened form is the
+// value's bytes in big-endian order and that take any value (integers,
+// float32 and float64 with or without a unit; not enumerations, which
+// reading clamps); 0 for any other descriptor.
+int32 SwappedNumberSize(ConstTDPtr td);

@@ -23,6 +23,9 @@ namespace {
 constexpr int32 kStringTDIndex = 15;
 // Element counts at or above this many mean "as many as the file holds".
 constexpr int64 kUnlimited = int64(1) << 30;
+// Arrays of plain numbers are read in pieces of this many bytes, each
+// swapped while it is still in the processor's cache.
+constexpr int32 kReadChunk = 256 << 10;
 // Records of an indexed datalog lie contiguously within one leaf at most.
 constexpr int32 kRecordsPerLeaf = kDatalogSlots;
 
@@ -100,11 +103,11 @@ MgErr FillReadAhead(FileRefHandle rec) {
 // Returns: mgNoErr; mgErrEOF when the file ended before an end of line; the
 // file manager's error; mgErrMemFull.
 MgErr ReadLine(FileRefHandle rec, int32 limit, void *slot) {
-    if (LStrResize(slot, 0)) return mgErrMemFull;
     int32 length = 0;
+    MgErr err = mgNoErr;
     while (length < limit) {
         if ((*rec)->ahead.used == (*rec)->ahead.length)
-            if (MgErr err = FillReadAhead(rec)) return err;
+            if ((err = FillReadAhead(rec))) break;
         FileReadAhead &ahead = (*rec)->ahead;
         const uint8 *from = ahead.bytes + ahead.used;
         const int32 avail = std::min(ahead.length - ahead.used, limit - length);
@@ -112,17 +115,18 @@ MgErr ReadLine(FileRefHandle rec, int32 limit, void *slot) {
         const int32 scan = lf ? int32(lf - from) : avail;
         const uint8 *cr = static_cast<const uint8 *>(memchr(from, '\r', size_t(scan)));
         const uint8 *eol = cr ? cr : lf;
-        const int32 take = eol ? int32(eol - from) + 1 : avail;
+        int32 take = eol ? int32(eol - from) + 1 : avail;
+        // A CR ends the line; an LF right after it belongs to the line.
+        const bool crLast = eol == cr && cr && take == avail && length + take < limit;
+        if (eol == cr && cr && take < avail && from[take] == '\n') take++;
         ahead.used += take;
-        if (MgErr err = AppendText(slot, &length, from, take)) return err;
+        if ((err = AppendText(slot, &length, from, take))) return err;
         if (!eol) continue;
-        if (eol == cr && length < limit) {
-            // A CR ends the line; an LF right after it belongs to the line.
-            if ((*rec)->ahead.used == (*rec)->ahead.length) {
-                MgErr err = FillReadAhead(rec);
-                if (err == mgErrEOF) return mgNoErr;
-                if (err) return err;
-            }
+        if (crLast) {
+            // The CR was the last byte read: the next one may be its LF.
+            err = FillReadAhead(rec);
+            if (err == mgErrEOF) return mgNoErr;
+            if (err) return err;
             FileReadAhead &next = (*rec)->ahead;
             if (next.bytes[next.used] == '\n') {
                 next.used++;
@@ -131,7 +135,9 @@ MgErr ReadLine(FileRefHandle rec, int32 limit, void *slot) {
         }
         return mgNoErr;
     }
-    return mgNoErr;
+    // Nothing read leaves an empty string.
+    if (length == 0 && LStrResize(slot, 0)) return mgErrMemFull;
+    return err;
 }
 
 bool IsBooleanCode(ConstTDPtr td) {
@@ -178,6 +184,48 @@ int64 Product(const std::vector<int32> &sizes) {
     return p;
 }
 
+// Sets the dimension words of the array in slot: n - 1 ones and count.
+void SetRunSizes(void *slot, int32 n, int32 count) {
+    UHandle h = LoadHandleSlot(slot);
+    if (!h) return;
+    for (int32 i = 0; i < n - 1; i++) StoreI32(*h + 4 * i, 1);
+    StoreI32(*h + 4 * (n - 1), count);
+}
+
+// Reads into a variable array of plain numbers: the file's bytes go straight
+// into the array, a cache-sized piece at a time, and are swapped in place.
+MgErr ReadNumberArray(ArrayRead &a, int64 wanted, MgErr result, int64 *read) {
+    const int32 unit = SwappedNumberSize(a.elt), offset = AlignDatum(a.elt, 4 * a.n);
+    if (wanted * unit >= kArrayByteLimit) return mgErrMemFull;
+    if (MgErr err = SetArraySizeFromTDPtr(a.elt, a.n, a.slot, int32(wanted))) return err;
+    SetRunSizes(a.slot, a.n, int32(wanted));
+    const int64 bytes = wanted * unit;
+    int64 done = 0;
+    while (done < bytes) {
+        const int32 want = int32(std::min<int64>(kReadChunk, bytes - done));
+        int32 got = 0;
+        UPtr at = *LoadHandleSlot(a.slot) + offset + done;
+        MgErr err = FMRead(a.file(), want, &got, at);
+        SwapUnitsCopy(at, at, got / unit, unit);
+        done += got;
+        if (err == mgErrEOF || got < want) break;
+        if (err) return err;
+    }
+    const int64 k = done / unit;
+    std::vector<int32> sizes = a.counts;
+    if (k < a.wanted) {
+        sizes = ShortSizes(a.counts, k);
+        result = mgErrEOF;
+    }
+    const int64 total = Product(sizes);
+    if (MgErr err = SetArraySizeFromTDPtr(a.elt, a.n, a.slot, int32(total))) return err;
+    UHandle h = LoadHandleSlot(a.slot);
+    if (total > k) ClearMem(*h + offset + k * unit, int32((total - k) * unit));
+    MoveBlock(sizes.data(), *h, 4 * a.n);
+    *read = k;
+    return result;
+}
+
 // Flat elements: one read of all their bytes into a buffer that starts with
 // the dimension words, which is then unflattened into the array.
 MgErr ReadFlatArray(ArrayRead &a, int64 *read) {
@@ -217,6 +265,8 @@ MgErr ReadFlatArray(ArrayRead &a, int64 *read) {
         bytes = bytesFor(wanted);
         result = mgErrEOF;
     }
+    if (!packed && SwappedNumberSize(a.elt) && BoundedOrFixedArrayType(a.arrayTD) == kTDSizeVariable)
+        return ReadNumberArray(a, wanted, result, read);
     if (header + bytes > INT32_MAX - 64) return mgErrMemFull;
     UHandle buf = AZNewHandle(int32(header + bytes));
     if (!buf) return mgErrMemFull;
@@ -247,14 +297,6 @@ MgErr ReadFlatArray(ArrayRead &a, int64 *read) {
     if (taken > size) return mgErrMemFull;
     *read = k;
     return result;
-}
-
-// Sets the dimension words of the array in slot: n - 1 ones and count.
-void SetRunSizes(void *slot, int32 n, int32 count) {
-    UHandle h = LoadHandleSlot(slot);
-    if (!h) return;
-    for (int32 i = 0; i < n - 1; i++) StoreI32(*h + 4 * i, 1);
-    StoreI32(*h + 4 * (n - 1), count);
 }
 
 // Other elements: unflattened one after the other into the array, whose

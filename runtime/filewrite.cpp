@@ -17,22 +17,11 @@
 namespace {
 
 // Flat arrays of plain numbers are written through a buffer of this many
-// bytes at a time rather than flattened whole.
-constexpr int32 kWriteChunk = 1 << 20;
+// bytes at a time rather than flattened whole: small enough to stay in the
+// processor's cache while it is swapped and written.
+constexpr int32 kWriteChunk = 256 << 10;
 
 int32 StringLength(UHandle h) { return h ? LoadI32(*h) : 0; }
-
-// The byte size of plain numeric codes whose flattened form is the value's
-// bytes in big-endian order; 0 for any other code.
-int32 SwappedNumberSize(ConstTDPtr td) {
-    switch (TDTypeCode(SkipTypeDefPtr(td))) {
-        case tdInt8: case tdUInt8: case tdEnumU8: return 1;
-        case tdInt16: case tdUInt16: case tdEnumU16: return 2;
-        case tdInt32: case tdUInt32: case tdEnumU32: case tdFloat32: case tdUnitFloat32: return 4;
-        case tdInt64: case tdUInt64: case tdFloat64: case tdUnitFloat64: return 8;
-        default: return 0;
-    }
-}
 
 // Writes the elements of a flat array of plain numbers (header words left to
 // the caller) in big-endian order, a buffer at a time.

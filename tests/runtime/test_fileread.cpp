@@ -341,6 +341,10 @@ TEST_F(FileRWTest, TypedValuesAndArrays) {
     };
     std::vector<int32> v23;
     for (int32 i = 1; i <= 23; i++) v23.push_back(i);
+    auto join = [](std::vector<int32> a, const std::vector<int32> &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
     std::vector<int32> v25 = v23;
     v25.push_back(0), v25.push_back(0);
     const Case cases[] = {
@@ -349,6 +353,8 @@ TEST_F(FileRWTest, TypedValuesAndArrays) {
         {"a whole array", "[]i32", {3}, be({1, 2, 3, 4}), mgNoErr, {3}, {1, 2, 3}},
         {"10 x 5 from 23 elements", "[,]i32", {10, 5}, be(v23), mgErrEOF, {5, 5}, v25},
         {"10 x 5 from 23 and a half", "[,]i32", {10, 5}, be(v23) + "\1\1", mgErrEOF, {5, 5}, v25},
+        {"10 x 5 clusters from 23", "[,]{i32}", {10, 5}, be(v23) + "\1\1", mgErrEOF, {5, 5}, v25},
+        {"clusters from 23 into 30 x 2", "[,]{i32}", {30, 2}, be(v23), mgErrEOF, {12, 2}, join(v23, {0})},
         {"fewer than a row", "[,]i32", {10, 5}, be({1, 2, 3}), mgErrEOF, {1, 3}, {1, 2, 3}},
         {"a count too large for memory reads what is there", "[,]i32", {40000, 40000}, be({1, 2, 3}), mgErrEOF,
          {1, 3}, {1, 2, 3}},
@@ -382,6 +388,33 @@ TEST_F(FileRWTest, TypedValuesAndArrays) {
         for (int32 i = 0; i < n; i++) values.push_back(LoadI32(*h + 4 * int32(sizes.size()) + 4 * i));
         EXPECT_EQ(values, c.values);
         DSDisposeHandle(h);
+    }
+}
+
+// Arrays of numbers are swapped in pieces: every element, the last ones of
+// a run that does not fill a whole piece included, comes back as written.
+TEST_F(FileRWTest, NumberArraysRoundTrip) {
+    for (const char *type : {"[]dbl", "[]sgl", "[]i16", "[]u8", "[]i64", "[]enum16(\"a\", \"b\")"}) {
+        SCOPED_TRACE(type);
+        FRefNum r = Open("");
+        std::vector<uint8> td = TD(type);
+        ConstTDPtr elt = ArrayElement(td.data());
+        const int32 count = 37, size = DataSize(elt), at = AlignDatum(elt, 4);
+        UHandle out = nullptr, in = nullptr;
+        ASSERT_EQ(SetArraySizeFromTDPtr(elt, 1, &out, count), mgNoErr);
+        StoreI32(*out, count);
+        for (int32 i = 0; i < count * size; i++) (*out)[at + i] = uint8(i * 7 + 1);
+        if (TDTypeCode(elt) == tdEnumU16)
+            for (int32 i = 0; i < count; i++) (*out)[at + 2 * i] = uint8(i % 2), (*out)[at + 2 * i + 1] = 0;
+        EXPECT_EQ(fWrite(r, nullptr, 0, 0, td.data(), &out, nullptr, 0), mgNoErr);
+        EXPECT_EQ(int32(Contents().size()), count * size);
+        const int32 wanted = count + 3;
+        EXPECT_EQ(fRead(r, nullptr, 0, 0, elt, 0, &wanted, 0, nullptr, &in, td.data(), nullptr, 0), mgErrEOF);
+        ASSERT_NE(in, nullptr);
+        EXPECT_EQ(LoadI32(*in), count);
+        EXPECT_EQ(memcmp(*in + at, *out + at, size_t(count * size)), 0);
+        DSDisposeHandle(out);
+        DSDisposeHandle(in);
     }
 }
 
