@@ -182,7 +182,7 @@ MgErr DatalogWrite(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, co
                 pos += taken;
             }
         }
-        int64 end = f.eof + (flatSize - skip);
+        int64 end = int64(f.eof) + (flatSize - skip);
         for (int64 b = before; b < before + n; b += BatchSize(b, before + n - b)) end += NewBlockBytes(b);
         if (end > INT32_MAX) return mgErrFileIO;
         int64 done = 0;

@@ -148,6 +148,7 @@ MgErr CopyRecords(FileRefHandle rec, const Facts &f, ConstTDPtr td, File fd) {
 extern "C" MgErr FPOpen(FPath path, int32 openMode, int32 denyMode, UHandle tdBase, int32 tdOffset,
                         FRefNum *refnum) {
     if (!refnum) return mgErrArg;
+    *refnum = 0;
     FRefNum ref = 0;
     int32 version = 0;
     if (MgErr err = OpenRefnum(path, openMode, denyMode, tdBase, tdOffset, &ref, &version)) return err;
