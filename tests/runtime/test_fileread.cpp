@@ -21,6 +21,7 @@
 #include "runtime/rtinstall.h"
 #include "runtime/rtrecords.h"
 #include "tests/platform/platformtest.h"
+#include "tests/runtime/datalogtest.h"
 #include "tests/runtime/rtslot.h"
 #include "tests/types/typestest.h"
 #include "tests/vilib/vilibtest.h"
@@ -42,7 +43,7 @@ using FPEOFFn = MgErr(FRefNum, UHandle, int32, int32, int32, int32 *);
 using FPLockRangeFn = MgErr(FRefNum, int32, int32, int32, int32);
 
 // The text of the string handle in a 4-byte slot ("<null>" for none).
-std::string SlotText(UHandle h) {
+std::string StrText(UHandle h) {
     if (!h) return "<null>";
     return std::string(reinterpret_cast<const char *>(*h + 4), size_t(LoadI32(*h)));
 }
@@ -148,7 +149,7 @@ TEST_F(FileRWTest, TextReadsByCountAndPosition) {
         StrSlot s;
         int32 pos = -1;
         EXPECT_EQ(Text(r, &s.h, &c.count, 0, &pos, c.convert, c.mode, c.offset), c.err);
-        EXPECT_EQ(SlotText(s.h), c.text);
+        EXPECT_EQ(StrText(s.h), c.text);
         EXPECT_EQ(DSGetHandleSize(s.h), 4 + int32(c.text.size()));
         EXPECT_EQ(pos, c.pos);
     }
@@ -161,10 +162,10 @@ TEST_F(FileRWTest, PositionsOutsideTheFileReadNothing) {
     const int32 count = 2;
     int32 pos = -1;
     EXPECT_EQ(Text(r, &s.h, &count, 0, &pos, 0, 0, 7), mgErrEOF);
-    EXPECT_EQ(SlotText(s.h), "kept");
+    EXPECT_EQ(StrText(s.h), "kept");
     EXPECT_EQ(Text(r, &s.h, &count, 0, &pos, 0, 1, -9), mgErrEOF);
     EXPECT_EQ(pos, 0);
-    EXPECT_EQ(SlotText(s.h), "kept");
+    EXPECT_EQ(StrText(s.h), "kept");
 }
 
 TEST_F(FileRWTest, LineReads) {
@@ -206,7 +207,7 @@ TEST_F(FileRWTest, LineReads) {
             StrSlot s;
             int32 pos = -1;
             EXPECT_EQ(Text(r, &s.h, c.count ? &c.count : nullptr, 1, &pos, c.convert), c.lines[i].err) << i;
-            EXPECT_EQ(SlotText(s.h), c.lines[i].text) << i;
+            EXPECT_EQ(StrText(s.h), c.lines[i].text) << i;
             EXPECT_EQ(pos, c.lines[i].pos) << i;
         }
     }
@@ -225,7 +226,7 @@ TEST_F(FileRWTest, TheReadAheadIsGivenBackBeforeAnythingElse) {
     };
     auto lineRead = [&](FRefNum r) {
         ASSERT_EQ(Text(r, &s.h, nullptr, 1, &pos), mgNoErr);
-        ASSERT_EQ(SlotText(s.h), "first\n");
+        ASSERT_EQ(StrText(s.h), "first\n");
         ASSERT_EQ(pos, after);
     };
     const Step steps[] = {
@@ -233,7 +234,7 @@ TEST_F(FileRWTest, TheReadAheadIsGivenBackBeforeAnythingElse) {
          [&](FRefNum r) {
              const int32 two = 2;
              EXPECT_EQ(Text(r, &s.h, &two, 0, &pos), mgNoErr);
-             EXPECT_EQ(SlotText(s.h), "se");
+             EXPECT_EQ(StrText(s.h), "se");
          }},
         {"a typed read",
          [&](FRefNum r) {
@@ -274,13 +275,13 @@ TEST_F(FileRWTest, TheReadAheadIsGivenBackBeforeAnythingElse) {
         {"the next line read",
          [&](FRefNum r) {
              EXPECT_EQ(Text(r, &s.h, nullptr, 1, &pos), mgNoErr);
-             EXPECT_EQ(SlotText(s.h), "second line\n");
+             EXPECT_EQ(StrText(s.h), "second line\n");
              EXPECT_EQ(pos, 18);
          }},
         {"a line read from a position",
          [&](FRefNum r) {
              EXPECT_EQ(Text(r, &s.h, nullptr, 1, &pos, 0, 0, 2), mgNoErr);
-             EXPECT_EQ(SlotText(s.h), "rst\n");
+             EXPECT_EQ(StrText(s.h), "rst\n");
          }},
     };
     for (const Step &step : steps) {
@@ -454,7 +455,7 @@ TEST_F(FileRWTest, ArraysOfNonFlatElements) {
         EXPECT_EQ(sizes, c.sizes);
         std::vector<std::string> texts;
         for (int32 i = 0; i < NArrayElts(int32(sizes.size()), sizes.data()); i++)
-            texts.push_back(SlotText(LoadHandleSlot(*h + 4 * sizes.size() + 4 * i)));
+            texts.push_back(StrText(LoadHandleSlot(*h + 4 * sizes.size() + 4 * i)));
         EXPECT_EQ(texts, c.texts);
         DeflateData(td.data(), reinterpret_cast<UPtr>(&h), reinterpret_cast<UPtr>(&h) + 4);
     }
@@ -638,7 +639,7 @@ TEST_F(FileRWTest, DeadRefnumsAndBadArguments) {
         s.h = NewString("old");
         int32 pos = -1;
         EXPECT_EQ(Text(c.refnum, &s.h, c.count, 0, &pos, 0, c.mode), mgErrArg);
-        EXPECT_EQ(SlotText(s.h), "");
+        EXPECT_EQ(StrText(s.h), "");
         EXPECT_EQ(pos, 0);
         UHandle text = NewString("x");
         EXPECT_EQ(fWrite(c.refnum, nullptr, c.mode == 0 ? 3 : c.mode, 0, str.data(), &text, &pos, 0), mgErrArg);
@@ -662,7 +663,7 @@ TEST_F(FileRWTest, FailuresOfTheFileSystem) {
         s.h = NewString("old");
         FSysFailNth(1, EIO, kSysRead);
         EXPECT_EQ(Text(r, &s.h, &three), mgErrFileIO);
-        EXPECT_EQ(SlotText(s.h), "");
+        EXPECT_EQ(StrText(s.h), "");
     }
     {
         SCOPED_TRACE("a failing read in the middle of an array");
@@ -682,10 +683,10 @@ TEST_F(FileRWTest, FailuresOfTheFileSystem) {
         StrSlot s;
         FSysFailNth(1, EIO, kSysRead);
         EXPECT_EQ(Text(r, &s.h, nullptr, 1), mgErrFileIO);
-        EXPECT_EQ(SlotText(s.h), "");
+        EXPECT_EQ(StrText(s.h), "");
         FSysDisarm();
         EXPECT_EQ(Text(r, &s.h, nullptr, 1), mgNoErr);
-        EXPECT_EQ(SlotText(s.h), "ab\n");
+        EXPECT_EQ(StrText(s.h), "ab\n");
     }
     {
         SCOPED_TRACE("a failing write reports the position");
@@ -723,7 +724,7 @@ TEST_F(FileRWTest, ReadConvertTakesTheRecordsFields) {
     UHandle h = nullptr;
     int32 pos = -1;
     EXPECT_EQ(fReadConvert(&rec, nullptr, 0, &pos, &h, nullptr, nullptr, 0), mgNoErr);
-    EXPECT_EQ(SlotText(h), "abc");
+    EXPECT_EQ(StrText(h), "abc");
     EXPECT_EQ(pos, 9);
     // The old form of booleans is option bit 22.
     rec.posMode = 2, rec.posOffset = 0, rec.dataTDOffset = int32(2 + str.size());
@@ -734,9 +735,171 @@ TEST_F(FileRWTest, ReadConvertTakesTheRecordsFields) {
     rec.dataTDBase = nullptr, rec.posMode = 0, rec.posOffset = 0;
     const int32 two = 2;
     EXPECT_EQ(fReadConvert(&rec, &two, 0, &pos, &h, nullptr, nullptr, 0), mgNoErr);
-    EXPECT_EQ(SlotText(h), "xx");
+    EXPECT_EQ(StrText(h), "xx");
     DSDisposeHandle(h);
     AZDisposeHandle(tds);
+}
+
+// Datalogs through the same routines: records appended whatever the
+// position, read one by one or as arrays (the index followed across leaves),
+// positioned by record.
+class DatalogRWTest : public FileRWTest {
+protected:
+    FRefNum fLog = 0;
+    TDBlock fTD = TDBlock::Datalog("{i32, string}");
+
+    void SetUp() override {
+        FileRWTest::SetUp();
+        PathGuard p(Name("log"));
+        ASSERT_EQ(FPNewFile(p, denyNeither, nullptr, nullptr, fTD.h, 0, &fLog, 0), mgNoErr);
+    }
+    void TearDown() override {
+        if (fLog) {
+            EXPECT_EQ(FPClose(fLog), mgNoErr);
+        }
+        FileRWTest::TearDown();
+    }
+    // Appends records first..last - 1 ({i, "r<i>"}) one by one.
+    void Append(int32 first, int32 last) {
+        for (int32 i = first; i < last; i++) {
+            ValueStore v(TD("{i32, string}"));
+            StoreI32(v.get(), i);
+            const std::string text = "r" + std::to_string(i);
+            ASSERT_EQ(LStrResize(v.get() + 4, int32(text.size())), mgNoErr);
+            memcpy(*LoadHandleSlot(v.get() + 4) + 4, text.data(), text.size());
+            int32 pos = -1;
+            // The position arguments are not used: records are appended.
+            ASSERT_EQ(fWrite(fLog, fTD.refTD(), 0, 0, fTD.recordTD(), v.get(), &pos, 0), mgNoErr);
+            ASSERT_EQ(pos, i + 1);
+        }
+    }
+    // The record read at mode and offset: "<i>:<text>", or the error.
+    std::string Record(int32 mode, int32 offset, int32 *pos) {
+        ValueStore v(TD("{i32, string}"));
+        MgErr err = fRead(fLog, fTD.refTD(), mode, offset, nullptr, 0, nullptr, 0, pos, v.get(), nullptr, nullptr, 0);
+        if (err) return "error " + std::to_string(err);
+        return std::to_string(LoadI32(v.get())) + ":" + SlotText(v.get() + 4);
+    }
+    // count records as an array from the record at offset: their numbers.
+    std::vector<int32> Records(int32 offset, int32 count, MgErr err, int32 *pos) {
+        Bytes array = TD("[]{i32, string}");
+        UHandle h = nullptr;
+        EXPECT_EQ(fRead(fLog, fTD.refTD(), 0, offset, nullptr, 0, &count, 0, pos, &h, array.data(), nullptr, 0), err);
+        std::vector<int32> numbers;
+        if (!h) return numbers;
+        const int32 n = LoadI32(*h), at = AlignDatum(ArrayElement(array.data()), 4);
+        const int32 size = DataSize(ArrayElement(array.data()));
+        for (int32 i = 0; i < n; i++) {
+            UPtr e = *h + at + i * size;
+            EXPECT_EQ(SlotText(e + 4), "r" + std::to_string(LoadI32(e)));
+            numbers.push_back(LoadI32(e));
+        }
+        DeflateData(array.data(), reinterpret_cast<UPtr>(&h), reinterpret_cast<UPtr>(&h) + 4);
+        return numbers;
+    }
+};
+
+std::vector<int32> Range(int32 first, int32 last) {
+    std::vector<int32> v;
+    for (int32 i = first; i < last; i++) v.push_back(i);
+    return v;
+}
+
+TEST_F(DatalogRWTest, RecordsAreReadThroughTheIndex) {
+    Append(0, 300);
+    int32 pos = -1;
+    // After a write the mark is the count: a read there finds nothing.
+    EXPECT_EQ(Record(2, 0, &pos), "error 4");
+    EXPECT_EQ(pos, 300);
+    struct Case {
+        int32 mode, offset;
+        std::string record;
+        int32 pos;
+    };
+    const Case singles[] = {
+        {0, 0, "0:r0", 1}, {0, 127, "127:r127", 128}, {2, 0, "128:r128", 129}, {1, -1, "299:r299", 300},
+        {0, -3, "error 4", 0}, {1, 1, "error 4", 300}, {0, 200, "200:r200", 201},
+    };
+    for (const Case &c : singles) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.offset);
+        EXPECT_EQ(Record(c.mode, c.offset, &pos), c.record);
+        EXPECT_EQ(pos, c.pos);
+    }
+    EXPECT_EQ(Records(0, 300, mgNoErr, &pos), Range(0, 300));
+    EXPECT_EQ(pos, 300);
+    EXPECT_EQ(Records(120, 20, mgNoErr, &pos), Range(120, 140));
+    EXPECT_EQ(pos, 140);
+    EXPECT_EQ(Records(250, 80, mgErrEOF, &pos), Range(250, 300));
+    EXPECT_EQ(pos, 300);
+
+    // Seeking and the end of file count records.
+    EXPECT_EQ(fSeek(fLog, fTD.h, 0, 0, -3, &pos), mgErrEOF);
+    EXPECT_EQ(pos, 0);
+    EXPECT_EQ(fSeek(fLog, fTD.h, 0, 2, 5, &pos), mgNoErr);
+    EXPECT_EQ(pos, 5);
+    EXPECT_EQ(Record(2, 0, &pos), "5:r5");
+    int32 eof = -1;
+    EXPECT_EQ(fEOF(fLog, fTD.h, 0, 0, 0, &eof), mgNoErr);
+    EXPECT_EQ(eof, 300);
+
+    // Appending again after reading leaves the mark at the new count.
+    Append(300, 302);
+    EXPECT_EQ(Record(0, 301, &pos), "301:r301");
+    EXPECT_EQ(Record(2, 0, &pos), "error 4");
+}
+
+// A failed append leaves the records before it whole and the mark at the
+// record count.
+TEST_F(DatalogRWTest, AFailedWriteReportsTheRecordIndex) {
+    Append(0, 3);
+    ASSERT_EQ(Record(0, 1, nullptr), "1:r1");
+    ValueStore v(TD("{i32, string}"));
+    int32 pos = -1;
+    FSysFailNth(1, EIO, kSysWrite);
+    EXPECT_EQ(fWrite(fLog, fTD.refTD(), 2, 0, fTD.recordTD(), v.get(), &pos, 0), mgErrFileIO);
+    FSysDisarm();
+    EXPECT_EQ(pos, 3);
+    int32 eof = -1;
+    EXPECT_EQ(fEOF(fLog, fTD.h, 0, 0, 0, &eof), mgNoErr);
+    EXPECT_EQ(eof, 3);
+    EXPECT_EQ(Records(0, 3, mgNoErr, &pos), Range(0, 3));
+}
+
+TEST_F(DatalogRWTest, FlatRecordsAsArrays) {
+    TDBlock td = TDBlock::Datalog("dbl");
+    PathGuard p(Name("flat"));
+    FRefNum log = 0;
+    ASSERT_EQ(FPNewFile(p, denyNeither, nullptr, nullptr, td.h, 0, &log, 0), mgNoErr);
+    Bytes array = TD("[]dbl");
+    UHandle h = nullptr;
+    ASSERT_EQ(SetArraySizeFromTDPtr(ArrayElement(array.data()), 1, &h, 200), mgNoErr);
+    StoreI32(*h, 200);
+    const int32 at = AlignDatum(ArrayElement(array.data()), 4);
+    for (int32 i = 0; i < 200; i++) {
+        const float64 v = i;
+        memcpy(*h + at + 8 * i, &v, 8);
+    }
+    int32 pos = -1;
+    EXPECT_EQ(fWrite(log, td.refTD(), 0, 0, array.data(), &h, &pos, 0), mgNoErr);
+    EXPECT_EQ(pos, 200);
+    const int32 wanted = 20;
+    EXPECT_EQ(fRead(log, td.refTD(), 0, 190, nullptr, 0, &wanted, 0, &pos, &h, array.data(), nullptr, 0), mgErrEOF);
+    EXPECT_EQ(pos, 200);
+    ASSERT_EQ(LoadI32(*h), 10);
+    for (int32 i = 0; i < 10; i++) {
+        float64 v = 0;
+        memcpy(&v, *h + at + 8 * i, 8);
+        EXPECT_EQ(v, 190 + i);
+    }
+    float64 one = -1;
+    EXPECT_EQ(fRead(log, td.refTD(), 0, 7, nullptr, 0, nullptr, 0, &pos, &one, nullptr, nullptr, 0), mgNoErr);
+    EXPECT_EQ(one, 7.0);
+    EXPECT_EQ(pos, 8);
+    // An array of elements of another type than the records is refused.
+    Bytes wrong = TD("[]i64");
+    EXPECT_EQ(fRead(log, td.refTD(), 0, 0, nullptr, 0, &wanted, 0, &pos, &h, wrong.data(), nullptr, 0), mgErrArg);
+    DSDisposeHandle(h);
+    EXPECT_EQ(FPClose(log), mgNoErr);
 }
 
 }  // namespace
