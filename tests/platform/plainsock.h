@@ -91,6 +91,15 @@ inline std::string RecvN(int fd, size_t n) {
     return out;
 }
 
+// A connect for the socket door that always reports pending: the real
+// connect runs, so the poll pass finds the connection made (or refused) and
+// the completion path is taken whatever loopback does.
+inline int ConnectReportingPending(int fd, const sockaddr *to, socklen_t len) {
+    int r = connect(fd, to, len);
+    if (r == 0 || errno == EINPROGRESS) errno = EINPROGRESS;
+    return -1;
+}
+
 // Puts the socket door back after a test that changed it.
 struct NetSysGuard {
     ~NetSysGuard() { gNetSys = kDefaultNetSys; }

@@ -307,13 +307,8 @@ TEST_F(TcpCovers, AnAddressThatDoesNotResolveClearsTheRecord) {
     }
 }
 
-// Connects that report pending: forced through the socket door, so that the
-// completion path is taken whatever loopback does.
-int ConnectPending(int fd, const sockaddr *to, socklen_t len) {
-    int r = connect(fd, to, len);
-    if (r == 0 || errno == EINPROGRESS) errno = EINPROGRESS;
-    return -1;
-}
+// A connect that never gets anywhere, and a socket that says it was
+// refused: a pending open that fails, through the socket door.
 int ConnectNever(int, const sockaddr *, socklen_t) {
     errno = EINPROGRESS;
     return -1;
@@ -480,7 +475,7 @@ TEST_F(TcpCovers, TheStopClosesWhatTheRunLeftOpen) {
     NCRefnum closed = 0;
     {
         NetSysGuard door;
-        gNetSys.connect = ConnectPending;
+        gNetSys.connect = ConnectReportingPending;
         Str address("127.0.0.1");
         TCPWaitRec wr = NewWait();
         const int16 local = 0, remote = int16(port);
