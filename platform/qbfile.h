@@ -141,6 +141,14 @@ void FRealPathPrefix(char *text);
 // folder); mgErrFilePerm when the lock is refused; else the translated error.
 // Side effects: *fd is null on failure and the file is as it was.
 MgErr FMOpen(File *fd, FPath path, int32 openMode, int32 denyMode);
+// Opens an existing regular file read-only, never blocking: a FIFO, device
+// or folder is refused before anything could wait on it. Deny modes as for
+// FMOpen (denyReadWrite and denyWriteOnly take a read lock).
+// Returns: mgNoErr and *fd; mgErrArg for a bad path or deny mode;
+// mgErrFileIO for anything but a regular file; mgErrFilePerm when the lock
+// is refused; else the translated error.
+// Side effects: *fd is null on failure.
+MgErr FMOpenRegular(File *fd, FPath path, int32 denyMode);
 // Creates a file that does not exist yet, opened for reading and writing
 // whatever the open mode; the permissions (nine bits, set exactly whatever the
 // creation mask) and the group (Pascal name or decimal number, or null) are

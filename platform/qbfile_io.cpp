@@ -110,6 +110,26 @@ extern "C" MgErr FMOpen(File *fdp, FPath path, int32 openMode, int32 denyMode) {
     return mgNoErr;
 }
 
+// The filters that look into every file of a folder (datalog dialogs and
+// listings) must never wait on a FIFO's writer.
+extern "C" MgErr FMOpenRegular(File *fdp, FPath path, int32 denyMode) {
+    if (!fdp) return mgErrArg;
+    *fdp = nullptr;
+    if (!ValidModes(openReadOnly, denyMode)) return mgErrArg;
+    File f = nullptr;
+    if (MgErr err = OpenRegularForReading(path, &f)) return err;
+    if (denyMode != denyNeither) {
+        errno = 0;
+        if (SetLock(f->fd, F_RDLCK, SEEK_SET, 0, 0) != 0) {
+            MgErr err = ErrnoErr();
+            FMClose(f);
+            return err;
+        }
+    }
+    *fdp = f;
+    return mgNoErr;
+}
+
 // A new file is made exclusively with mode 0600 until its own permissions
 // are set. FCreateAlways in a shared folder puts a new file in the place of
 // what is there, so another user's file or link there is never written

@@ -1062,6 +1062,51 @@ TEST_F(FileTest, ListingRefusesAFifoSwappedInJustBeforeTheOpen) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the swap happened";
 }
 
+TEST_F(FileTest, OpenRegularNeverWaitsAndTakesAReadLock) {
+    WriteText(At("f"), "data");
+    ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(symlink(At("fifo").c_str(), At("fifolink").c_str()), 0);
+    ASSERT_EQ(mkdir(At("sub").c_str(), 0755), 0);
+    const struct {
+        const char *name;
+        MgErr err;
+    } refused[] = {
+        {"fifo", mgErrFileIO}, {"fifolink", mgErrFileIO}, {"sub", mgErrFileIO}, {"missing", mgErrFileNotFound}};
+    for (const auto &c : refused) {
+        PathGuard p(PathAt(c.name));
+        File f = reinterpret_cast<File>(1);
+        auto opening = std::async(std::launch::async, [&] { return FMOpenRegular(&f, p, denyWriteOnly); });
+        if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << c.name << ": the open blocked";
+            while (opening.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+                int fd = open(At("fifo").c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) close(fd);
+            }
+        }
+        EXPECT_EQ(opening.get(), c.err) << c.name;
+        EXPECT_EQ(f, nullptr) << c.name;
+    }
+
+    PathGuard p(PathAt("f"));
+    FileGuard a, b, w;
+    ASSERT_EQ(FMOpenRegular(&a, p, denyWriteOnly), mgNoErr);
+    char buf[8] = {};
+    int32 got = 0;
+    EXPECT_EQ(FMRead(a, 8, &got, buf), mgErrEOF);
+    EXPECT_EQ(std::string(buf, size_t(got)), "data");
+    // Its read lock keeps writers out and lets readers in.
+    EXPECT_EQ(FMOpen(&w, p, openReadWrite, denyWriteOnly), mgErrFilePerm);
+    ASSERT_EQ(FMOpenRegular(&b, p, denyReadWrite), mgNoErr);
+    a.Close();
+    b.Close();
+    // A writer's lock refuses it, unless no lock is asked for.
+    ASSERT_EQ(FMOpen(&w, p, openReadWrite, denyReadWrite), mgNoErr);
+    EXPECT_EQ(FMOpenRegular(&a, p, denyWriteOnly), mgErrFilePerm);
+    EXPECT_EQ(a.f, nullptr);
+    EXPECT_EQ(FMOpenRegular(&a, p, denyNeither), mgNoErr);
+    EXPECT_EQ(FMOpenRegular(&b, p, 3), mgErrArg);
+}
+
 TEST(FileListing, LSortKeepsEntriesWithTheirNames) {
     const char *input[] = {"pear", "Apple", "apple", "fig", "app"};
     CPStrHandle names = reinterpret_cast<CPStrHandle>(AZNewHandle(4));

@@ -1,0 +1,507 @@
+// Tests of the datalog format: the bytes of new flat and non-flat datalogs,
+// the radix index as records are appended one by one and in arrays (new
+// roots, batches, flushes), positioning, the header check of files that are
+// no datalog of the type or are broken, the refusal of writes past an int32
+// offset, and the filter that must never open a FIFO.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "platform/qbfile_sys.h"
+#include "runtime/fileref_internal.h"
+#include "tests/runtime/datalogtest.h"
+#include "tests/vilib/vilibtest.h"
+
+QB_PLATFORM_TESTS(cookies);
+
+namespace {
+
+// A new datalog of the record type in a scratch folder, open as a refnum.
+class NewDatalog : public RefnumJarTest {
+protected:
+    ScratchDir fDir;
+    std::string fName;
+    FRefNum fRef = 0;
+
+    void Create(const TDBlock &td, const std::string &name = "log.dat") {
+        fName = fDir / name;
+        PathGuard p(fName);
+        ASSERT_EQ(FPNewFile(p, denyNeither, nullptr, nullptr, td.h, 0, &fRef, 0), mgNoErr);
+    }
+    void TearDown() override {
+        if (fRef) {
+            EXPECT_EQ(FPClose(fRef), mgNoErr);
+        }
+        RefnumJarTest::TearDown();
+    }
+    FileRefHandle Rec() {
+        FileRefHandle rec = nullptr;
+        EXPECT_EQ(FRefNumRecord(fRef, &rec), mgNoErr);
+        return rec;
+    }
+    MgErr Write(const TDBlock &td, ConstTDPtr dataTD, const void *data, int32 *pos = nullptr) {
+        return DatalogWrite(Rec(), td.recordTD(), dataTD, data, pos);
+    }
+    MgErr WriteString(const TDBlock &td, const std::string &s) {
+        StringValue v(s);
+        return Write(td, td.recordTD(), &v.slot);
+    }
+    // The string record at index.
+    std::string ReadString(const TDBlock &td, int32 index) {
+        int32 pos = -1;
+        EXPECT_EQ(DatalogSeek(Rec(), td.recordTD(), 0, index, &pos), mgNoErr) << index;
+        EXPECT_EQ(pos, index);
+        ValueStore v(Bytes(td.recordTD(), td.recordTD() + TDSize(td.recordTD())));
+        EXPECT_EQ(UnFlattenRead(td.recordTD(), v.get(), ReadFromTestFile, (*Rec())->file, 0), mgNoErr) << index;
+        return SlotText(v.get());
+    }
+};
+
+TEST_F(NewDatalog, FlatRecordsHaveFixedPlacesAndNoIndex) {
+    TDBlock td = TDBlock::Datalog("{i16, bool}");
+    Create(td);
+    const Bytes rec = TD("{i16, bool}");
+    EXPECT_EQ(FileBytes(fName).size(), 16 + rec.size()) << "header and descriptor only";
+    struct {
+        int16 n;
+        uint8 b;
+    } values[] = {{0x0102, 1}, {-2, 0}};
+    for (auto &v : values) {
+        uint8 data[4] = {};
+        memcpy(data, &v.n, 2);
+        data[2] = v.b;
+        ASSERT_EQ(Write(td, td.recordTD(), data), mgNoErr);
+    }
+    Bytes want = {'D', 'T', 'L', 'G', 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0, 0};
+    want.insert(want.end(), rec.begin(), rec.end());
+    want.insert(want.end(), {0x01, 0x02, 0x01, 0xFF, 0xFE, 0x00});
+    EXPECT_EQ(FileBytes(fName), want);
+    int32 count = -1;
+    EXPECT_EQ(DatalogCount((*Rec())->file, &count), mgNoErr);
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(NewDatalog, NonFlatRecordsGoThroughALeafBlock) {
+    TDBlock td = TDBlock::Datalog("string");
+    Create(td);
+    ASSERT_EQ(WriteString(td, "ab"), mgNoErr);
+    ASSERT_EQ(WriteString(td, "c"), mgNoErr);
+    const Bytes rec = TD("string");
+    const int32 leaf = int32(16 + rec.size());
+    Bytes want = {'D', 'T', 'L', 'G', 0, 0, 0, 3, 0, 0, 0, 2};
+    AppendBe32(want, leaf);
+    want.insert(want.end(), rec.begin(), rec.end());
+    want.resize(size_t(leaf) + 512);
+    PutBe32(want, size_t(leaf), leaf + 512);
+    PutBe32(want, size_t(leaf) + 4, leaf + 512 + 6);
+    want.insert(want.end(), {0, 0, 0, 2, 'a', 'b', 0, 0, 0, 1, 'c'});
+    EXPECT_EQ(FileBytes(fName), want);
+    EXPECT_EQ((*Rec())->recordIndex, 2) << "the record index is the count after a write";
+}
+
+// fsync calls counted through the file-system table.
+int gFsyncs = 0;
+int CountingFsync(int fd) {
+    gFsyncs++;
+    return kDefaultFileSys.fsync(fd);
+}
+struct FsyncCounter {
+    FsyncCounter() {
+        gFsyncs = 0;
+        gFileSys.fsync = CountingFsync;
+    }
+    ~FsyncCounter() { gFileSys.fsync = kDefaultFileSys.fsync; }
+};
+
+TEST_F(NewDatalog, ThreeHundredRecordsOneByOne) {
+    TDBlock td = TDBlock::Datalog("string");
+    Create(td);
+    const int32 leaf0 = int32(16 + TD("string").size());
+    std::vector<int32> flushedAt;
+    std::vector<int32> roots;
+    {
+        FsyncCounter counter;
+        for (int32 i = 0; i < 300; i++) {
+            int before = gFsyncs;
+            int32 pos = -1;
+            StringValue v(std::to_string(i));
+            ASSERT_EQ(Write(td, td.recordTD(), &v.slot, &pos), mgNoErr) << i;
+            EXPECT_EQ(pos, i + 1);
+            if (gFsyncs != before) flushedAt.push_back(i + 1);
+            roots.push_back(Be32At(FileBytes(fName), 12));
+        }
+    }
+    EXPECT_EQ(flushedAt, (std::vector<int32>{1, 129, 257}));
+    // The first leaf is the root up to record 128; then a root of level 1
+    // holds the leaves in its first slots.
+    EXPECT_EQ(roots[0], leaf0);
+    EXPECT_EQ(roots[127], leaf0);
+    EXPECT_NE(roots[128], leaf0);
+    EXPECT_EQ(roots[299], roots[128]);
+    const Bytes file = FileBytes(fName);
+    const size_t root = size_t(roots[128]);
+    EXPECT_EQ(Be32At(file, root), leaf0);
+    const int32 leaf1 = Be32At(file, root + 4), leaf2 = Be32At(file, root + 8);
+    EXPECT_EQ(leaf1, roots[128] + 512) << "the new leaf follows the new root";
+    EXPECT_GT(leaf2, leaf1);
+    EXPECT_EQ(Be32At(file, root + 12), 0);
+    EXPECT_EQ(Be32At(file, size_t(leaf2) + 4 * (299 - 256)), int32(file.size()) - 4 - 3) << "record 299's offset";
+
+    for (int32 i : {0, 1, 127, 128, 129, 255, 256, 299, 5}) EXPECT_EQ(ReadString(td, i), std::to_string(i));
+}
+
+TEST_F(NewDatalog, SeekClampsAndTheEndGoesToTheEndOfTheFile) {
+    TDBlock td = TDBlock::Datalog("string");
+    Create(td);
+    for (int32 i = 0; i < 5; i++) ASSERT_EQ(WriteString(td, std::to_string(i)), mgNoErr);
+    struct Case {
+        int32 mode, offset;
+        MgErr err;
+        int32 pos;
+    } cases[] = {
+        {0, -3, mgErrEOF, 0}, {0, 2, mgNoErr, 2}, {2, 1, mgNoErr, 3}, {1, -1, mgNoErr, 4},
+        {1, 0, mgNoErr, 5},   {2, 4, mgErrEOF, 5}, {1, -9, mgErrEOF, 0}, {0, INT32_MAX, mgErrEOF, 5},
+        {3, 0, mgErrArg, 5},
+    };
+    for (const Case &c : cases) {
+        int32 pos = -1;
+        EXPECT_EQ(DatalogSeek(Rec(), td.recordTD(), c.mode, c.offset, &pos), c.err) << c.mode << " " << c.offset;
+        EXPECT_EQ(pos, c.pos) << c.mode << " " << c.offset;
+        EXPECT_EQ((*Rec())->recordIndex, c.pos);
+    }
+    int32 mark = 0, size = 0;
+    ASSERT_EQ(FMTell((*Rec())->file, &mark), mgNoErr);
+    ASSERT_EQ(FGetEOF((*Rec())->file, &size), mgNoErr);
+    EXPECT_EQ(mark, size) << "record 5 of 5 is the end of the file";
+}
+
+// The header's counts as the writes through the file-system table rewrite
+// it: one rewrite per batch.
+std::vector<int32> gHeaderCounts;
+ssize_t RecordingWrite(int fd, const void *buf, size_t n) {
+    if (n == 16 && memcmp(buf, "DTLG", 4) == 0) gHeaderCounts.push_back(Be32At(Bytes((const uint8 *)buf, (const uint8 *)buf + 16), 8));
+    return kDefaultFileSys.write(fd, buf, n);
+}
+
+TEST_F(NewDatalog, AnArrayOfRecordsIsWrittenInBatchesOfOneLeaf) {
+    TDBlock td = TDBlock::Datalog("string");
+    Create(td);
+    const Bytes arrayTD = TD("[]string");
+    auto writeArray = [&](int32 first, int32 n) {
+        uint32 slot = 0;
+        ASSERT_EQ(SetArraySizeFromTDPtr(td.recordTD(), 1, &slot, n), mgNoErr);
+        UHandle h = LoadHandleSlot(&slot);
+        StoreI32(*h, n);
+        for (int32 i = 0; i < n; i++) {
+            UHandle s = nullptr;
+            std::string text = std::to_string(first + i);
+            ASSERT_EQ(LStrResize(&s, int32(text.size())), mgNoErr);
+            memcpy((*reinterpret_cast<LStrHandle>(s))->str, text.data(), text.size());
+            StoreHandleSlot(*h + 4 + 4 * i, s);
+        }
+        int32 pos = -1;
+        EXPECT_EQ(Write(td, arrayTD.data(), &slot, &pos), mgNoErr);
+        EXPECT_EQ(pos, first + n);
+        DeflateData(arrayTD.data(), reinterpret_cast<UPtr>(&slot), reinterpret_cast<UPtr>(&slot) + 4);
+    };
+    gHeaderCounts.clear();
+    gFileSys.write = RecordingWrite;
+    writeArray(0, 100);
+    writeArray(100, 200);
+    writeArray(300, 0);
+    gFileSys.write = kDefaultFileSys.write;
+    EXPECT_EQ(gHeaderCounts, (std::vector<int32>{100, 128, 256, 300})) << "100, then 28, 128 and 44";
+    for (int32 i : {0, 99, 100, 127, 128, 255, 256, 299}) EXPECT_EQ(ReadString(td, i), std::to_string(i));
+
+    // Neither a record nor an array of records.
+    int32 n = 3;
+    uint32 empty = 0;
+    EXPECT_EQ(Write(td, TD("i32").data(), &n), mgErrArg);
+    EXPECT_EQ(Write(td, TD("[]i32").data(), &empty), mgErrArg);
+    EXPECT_EQ(Be32At(FileBytes(fName), 8), 300);
+}
+
+// A sparse file brings a datalog near the largest int32 offset: the write
+// that would pass it is refused before anything is written.
+TEST_F(NewDatalog, WritesPastTheLargestOffsetAreRefused) {
+    for (const char *record : {"string", "{i32, i32}"}) {
+        SCOPED_TRACE(record);
+        TDBlock td = TDBlock::Datalog(record);
+        Create(td, std::string("big") + record[0]);
+        int32 pair[2] = {1, 2};
+        StringValue s("0123456789");
+        const void *data = record[0] == 's' ? static_cast<const void *>(&s.slot) : pair;
+        ASSERT_EQ(Write(td, td.recordTD(), data), mgNoErr);
+        File fd = (*Rec())->file;
+        Bytes header = FileBytes(fName);
+        if (record[0] == '{') {
+            // Enough records to reach within 12 bytes of the limit.
+            const int32 start = int32(header.size()) - 8, count = (INT32_MAX - start) / 8 - 1;
+            Bytes h(header.begin(), header.begin() + 16);
+            PutBe32(h, 8, count);
+            ASSERT_EQ(FMSeek(fd, 0, fStart), mgNoErr);
+            ASSERT_EQ(FMWrite(fd, 16, nullptr, h.data()), mgNoErr);
+            ASSERT_EQ(FSetEOF(fd, start + count * 8), mgNoErr);
+            ASSERT_EQ(Write(td, td.recordTD(), data), mgNoErr) << "the last record that fits";
+        } else {
+            ASSERT_EQ(FSetEOF(fd, INT32_MAX - 10), mgNoErr);  // 14 bytes do not fit
+        }
+        int32 sizeBefore = 0, countBefore = 0;
+        ASSERT_EQ(FGetEOF(fd, &sizeBefore), mgNoErr);
+        ASSERT_EQ(DatalogCount(fd, &countBefore), mgNoErr);
+        EXPECT_EQ(Write(td, td.recordTD(), data), mgErrFileIO);
+        int32 sizeAfter = 0, countAfter = 0;
+        ASSERT_EQ(FGetEOF(fd, &sizeAfter), mgNoErr);
+        ASSERT_EQ(DatalogCount(fd, &countAfter), mgNoErr);
+        EXPECT_EQ(sizeAfter, sizeBefore);
+        EXPECT_EQ(countAfter, countBefore);
+        EXPECT_EQ(FPClose(fRef), mgNoErr);
+        fRef = 0;
+        unlink(fName.c_str());
+    }
+}
+
+// A datalog whose header or index was damaged after it was opened: the
+// routines report a file error and never read outside the file.
+TEST_F(NewDatalog, DamageFoundLaterIsAFileError) {
+    TDBlock td = TDBlock::Datalog("string");
+    Create(td);
+    for (int32 i = 0; i < 3; i++) ASSERT_EQ(WriteString(td, std::to_string(i)), mgNoErr);
+    const Bytes good = FileBytes(fName);
+    const int32 leaf = Be32At(good, 12);
+    File fd = (*Rec())->file;
+    auto patch = [&](int32 at, int32 value) {
+        be32 v = value;
+        ASSERT_EQ(FMSeek(fd, at, fStart), mgNoErr);
+        ASSERT_EQ(FMWrite(fd, 4, nullptr, &v), mgNoErr);
+    };
+    struct Case {
+        const char *what;
+        int32 at, value;
+        MgErr seek, write;
+    } cases[] = {
+        {"root outside the file", 12, int32(good.size()), mgErrFileIO, mgErrFileIO},
+        {"root inside the header", 12, 4, mgErrFileIO, mgErrFileIO},
+        {"negative count", 8, -1, mgErrFileIO, mgErrFileIO},
+        {"count without root", 12, 0, mgErrFileIO, mgErrFileIO},
+        {"record offset past the end", leaf + 4, int32(good.size()) + 100, mgErrFileIO, mgNoErr},
+        {"record offset in the header", leaf + 4, 3, mgErrFileIO, mgNoErr},
+        {"wrong magic", 0, 0x44544C48, mgErrFileIO, mgErrFileIO},
+        {"version 4", 4, 4, mgErrFileIO, mgErrFileIO},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PutFileBytes(fName, good);
+        patch(c.at, c.value);
+        int32 pos = -1;
+        (*Rec())->recordIndex = 0;
+        EXPECT_EQ(DatalogSeek(Rec(), td.recordTD(), 0, 1, &pos), c.seek);
+        EXPECT_EQ(pos, 0) << "the record index stays";
+        EXPECT_EQ(WriteString(td, "x"), c.write);
+    }
+    PutFileBytes(fName, good);
+    patch(12, 0);
+    int32 count = 7;
+    EXPECT_EQ(DatalogCount(fd, &count), mgNoErr) << "the count alone is still readable";
+    EXPECT_EQ(count, 3);
+    patch(0, 0);
+    EXPECT_EQ(DatalogCount(fd, &count), mgErrFileIO);
+    EXPECT_EQ(count, 0);
+}
+
+// The header check: which files are datalogs of which type.
+class HeaderCheck : public RefnumJarTest {
+protected:
+    ScratchDir fDir;
+    std::string Put(const std::string &name, const Bytes &bytes) {
+        PutFileBytes(fDir / name, bytes);
+        return fDir / name;
+    }
+};
+
+TEST_F(HeaderCheck, OpeningWithAndWithoutARecordType) {
+    const Bytes rec = TD("{i32, string}");
+    const Bytes flat = TD("{i32, dbl}");
+    Bytes v3 = HandMadeDatalog(3, rec, {{0, 0, 0, 1, 0, 0, 0, 1, 'a'}}, false);
+    Bytes v1 = v3, v4 = v3;
+    PutBe32(v1, 4, 1);
+    PutBe32(v4, 4, 4);
+    Bytes shortFile(v3.begin(), v3.begin() + 19);
+    Bytes flatShort = HandMadeDatalog(3, flat, {Bytes(12, 0), Bytes(12, 0)}, true);
+    flatShort.pop_back();
+    Bytes badTD = v3;
+    PutBe32(badTD, 16, 0x00060050);  // a cluster of 6 bytes whose count word is missing
+    Bytes voidTD = HandMadeDatalog(3, TD("void"), {}, false);
+    Bytes rootPast = v3;
+    PutBe32(rootPast, 12, int32(v3.size()) - 100);
+    TDBlock want = TDBlock::Datalog("{i32, string}");
+    TDBlock other = TDBlock::Datalog("{i32, string, bool}");
+    TDBlock named = TDBlock::Datalog("{i32 \"n\", string}");
+    TDBlock stream(TD("refnum(1, void)"));
+    struct Case {
+        const char *what;
+        Bytes bytes;
+        const TDBlock *td;
+        MgErr err;
+    } cases[] = {
+        {"version 3", v3, &want, mgNoErr},
+        {"labels do not count", v3, &named, mgNoErr},
+        {"another record type", v3, &other, kNotADatalogErr},
+        {"version 1", v1, &want, kNotADatalogErr},
+        {"version 4", v4, &want, kNotADatalogErr},
+        {"19 bytes", shortFile, &want, kNotADatalogErr},
+        {"empty", {}, &want, kNotADatalogErr},
+        {"flat records missing", flatShort, &want, kNotADatalogErr},
+        {"malformed descriptor", badTD, &want, kNotADatalogErr},
+        {"undefined record type", voidTD, &want, kNotADatalogErr},
+        {"root past the end", rootPast, &want, kNotADatalogErr},
+        {"byte stream of a datalog", v3, &stream, mgNoErr},
+        {"byte stream of a version 1 file", v1, &stream, mgNoErr},
+        {"no descriptor at all", v3, nullptr, mgNoErr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PathGuard p(Put("f", c.bytes));
+        FRefNum ref = 12345;
+        EXPECT_EQ(FPOpen(p, openReadOnly, denyNeither, c.td ? c.td->h : nullptr, 0, &ref), c.err);
+        if (c.err) {
+            EXPECT_EQ(ref, 0u);
+            continue;
+        }
+        ASSERT_TRUE(FIsARefNum(ref));
+        File fd = nullptr;
+        ASSERT_EQ(FRefNumToFD(ref, &fd), mgNoErr);
+        int32 mark = -1;
+        EXPECT_EQ(FMTell(fd, &mark), mgNoErr);
+        EXPECT_EQ(mark, 0) << "the header check keeps the mark";
+        EXPECT_EQ(FPClose(ref), mgNoErr);
+    }
+
+    // The header check itself, without an expected type: 71 for datalogs.
+    PathGuard p(Put("f", v3));
+    File fd = nullptr;
+    ASSERT_EQ(FMOpen(&fd, p, openReadOnly, denyNeither), mgNoErr);
+    int32 notADatalog = -1, version = -1;
+    EXPECT_EQ(FPReadDatalogHeader(fd, &notADatalog, nullptr, 0, &version), kNotADatalogErr);
+    EXPECT_EQ(notADatalog, 0);
+    EXPECT_EQ(version, 3);
+    FMClose(fd);
+    PathGuard q(Put("g", v4));
+    ASSERT_EQ(FMOpen(&fd, q, openReadOnly, denyNeither), mgNoErr);
+    EXPECT_EQ(FPReadDatalogHeader(fd, &notADatalog, nullptr, 0, &version), mgNoErr);
+    EXPECT_EQ(notADatalog, 1);
+    EXPECT_EQ(version, 0);
+    FMClose(fd);
+}
+
+TEST_F(HeaderCheck, OpenModesDenyLocksAndArguments) {
+    TDBlock td = TDBlock::Datalog("string");
+    PathGuard p(Put("f", HandMadeDatalog(3, TD("string"), {}, false)));
+    PathGuard missing(fDir / "missing");
+    FRefNum a = 0, b = 0;
+    ASSERT_EQ(FPOpen(p, openReadWrite, denyReadWrite, td.h, 0, &a), mgNoErr);
+    EXPECT_EQ(FPOpen(p, openReadOnly, denyWriteOnly, td.h, 0, &b), mgErrFilePerm);
+    EXPECT_EQ(FPOpen(p, openReadOnly, denyNeither, td.h, 0, &b), mgNoErr);
+    EXPECT_EQ(FPClose(b), mgNoErr);
+    EXPECT_EQ(FPClose(a), mgNoErr);
+    EXPECT_EQ(FPClose(a), mgErrArg) << "a dead refnum";
+    EXPECT_EQ(FPFlush(a), mgErrArg);
+    const struct {
+        FPath path;
+        int32 open, deny;
+        MgErr err;
+    } cases[] = {
+        {p, 4, 0, mgErrArg}, {p, -1, 0, mgErrArg}, {p, 0, 3, mgErrArg},
+        {nullptr, 0, 0, mgErrArg}, {missing, 0, 0, mgErrFileNotFound}, {missing, 3, 0, mgErrFileNotFound},
+    };
+    for (const auto &c : cases) {
+        FRefNum ref = 99;
+        EXPECT_EQ(FPOpen(c.path, c.open, c.deny, td.h, 0, &ref), c.err) << c.open << " " << c.deny;
+        EXPECT_EQ(ref, 0u);
+    }
+}
+
+TEST_F(HeaderCheck, NewFilesAndReplacing) {
+    TDBlock td = TDBlock::Datalog("{i32, dbl}");
+    PathGuard p(Put("old", {'k', 'e', 'e', 'p'}));
+    FRefNum ref = 7;
+    EXPECT_EQ(FPNewFile(p, denyNeither, nullptr, nullptr, td.h, 0, &ref, 0), mgErrDupPath);
+    EXPECT_EQ(ref, 0u);
+    EXPECT_EQ(FileBytes(fDir / "old"), (Bytes{'k', 'e', 'e', 'p'}));
+    ASSERT_EQ(FPNewFile(p, denyReadWrite, nullptr, nullptr, td.h, 0, &ref, 1), mgNoErr);
+    EXPECT_EQ(FileBytes(fDir / "old").size(), 16 + TD("{i32, dbl}").size());
+    FRefNum other = 0;
+    EXPECT_EQ(FPOpen(p, openReadOnly, denyWriteOnly, td.h, 0, &other), mgErrFilePerm) << "its write lock";
+    EXPECT_EQ(FPClose(ref), mgNoErr);
+
+    // Permissions as given, or 0666 less the creation mask; a byte stream
+    // stays empty.
+    const int16 perms = 0640;
+    PathGuard q(fDir / "new");
+    ASSERT_EQ(FPNewFile(q, denyNeither, nullptr, &perms, nullptr, 0, &ref, 0), mgNoErr);
+    struct stat st;
+    ASSERT_EQ(stat((fDir / "new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(FPClose(ref), mgNoErr);
+    PathGuard r(fDir / "default");
+    ASSERT_EQ(FPNewFile(r, denyNeither, nullptr, nullptr, nullptr, 0, &ref, 0), mgNoErr);
+    ASSERT_EQ(stat((fDir / "default").c_str(), &st), 0);
+    EXPECT_EQ(int32(st.st_mode & 0777), FGetDefPerm(0666));
+    EXPECT_EQ(FPClose(ref), mgNoErr);
+    EXPECT_EQ(FPNewFile(r, 3, nullptr, nullptr, nullptr, 0, &ref, 1), mgErrArg);
+    EXPECT_EQ(FPNewFile(nullptr, 0, nullptr, nullptr, nullptr, 0, &ref, 1), mgErrArg);
+}
+
+TEST_F(HeaderCheck, TheFilterOpensRegularFilesOnlyAndKeepsOtherLocks) {
+    TDBlock td = TDBlock::Datalog("{i32, string}");
+    const std::string log = Put("log", HandMadeDatalog(3, TD("{i32, string}"), {}, false));
+    const std::string other = Put("other", HandMadeDatalog(3, TD("string"), {}, false));
+    const std::string text = Put("text", {'h', 'i'});
+    const std::string fifo = fDir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct {
+        std::string path;
+        bool is;
+    } cases[] = {{log, true}, {other, false}, {text, false}, {fifo, false}, {fDir.path, false}};
+    for (const auto &c : cases) {
+        PathGuard p(c.path);
+        auto filter = std::async(std::launch::async, [&] { return FileIsDatalogOfType(p, td.h, 0); });
+        if (filter.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << c.path << ": the filter blocked";
+            while (filter.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+                int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) close(fd);
+            }
+        }
+        EXPECT_EQ(filter.get(), c.is) << c.path;
+    }
+    PathGuard p(log);
+    EXPECT_FALSE(FileIsDatalogOfType(p, nullptr, 0)) << "no type";
+    TDBlock stream(TD("refnum(1, void)"));
+    EXPECT_FALSE(FileIsDatalogOfType(p, stream.h, 0));
+
+    // A file a refnum holds with a write lock is refused, and the refnum's
+    // lock survives the filter's open and close.
+    FRefNum ref = 0;
+    ASSERT_EQ(FPOpen(p, openReadWrite, denyReadWrite, td.h, 0, &ref), mgNoErr);
+    EXPECT_FALSE(FileIsDatalogOfType(p, td.h, 0));
+    FRefNum second = 0;
+    EXPECT_EQ(FPOpen(p, openReadOnly, denyWriteOnly, td.h, 0, &second), mgErrFilePerm);
+    EXPECT_EQ(FPClose(ref), mgNoErr);
+    // A read-only refnum shares its read lock with the filter, and keeps it.
+    ASSERT_EQ(FPOpen(p, openReadOnly, denyWriteOnly, td.h, 0, &ref), mgNoErr);
+    EXPECT_TRUE(FileIsDatalogOfType(p, td.h, 0));
+    EXPECT_EQ(FPOpen(p, openReadWrite, denyWriteOnly, td.h, 0, &second), mgErrFilePerm);
+    EXPECT_EQ(FPClose(ref), mgNoErr);
+}
+
+}  // namespace
