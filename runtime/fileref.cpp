@@ -99,11 +99,20 @@ MgErr FRefNumRecord(FRefNum refnum, FileRefHandle *rec) {
     return mgNoErr;
 }
 
+MgErr FRefNumDropReadAhead(FileRefHandle rec) {
+    FileReadAhead &ahead = (*rec)->ahead;
+    if (ahead.length == 0) return mgNoErr;
+    const int32 unread = ahead.length - ahead.used, mark = ahead.base + ahead.used;
+    ahead.length = ahead.used = 0;
+    return unread > 0 ? FMSeek((*rec)->file, mark, fStart) : mgNoErr;
+}
+
 MgErr FRefNumSetFile(FRefNum refnum, File fd) {
     FileRefHandle rec = nullptr;
     if (MgErr err = FRefNumRecord(refnum, &rec)) return err;
     (*rec)->file = fd;
     (*rec)->recordIndex = 0;
+    (*rec)->ahead.length = (*rec)->ahead.used = 0;
     return mgNoErr;
 }
 
@@ -114,6 +123,10 @@ extern "C" MgErr FRefNumToFD(FRefNum refnum, File *fd) {
     *fd = nullptr;
     FileRefHandle rec = nullptr;
     if (MgErr err = FRefNumRecord(refnum, &rec)) return err;
+    // Whoever takes the file works at its own mark; a mark that cannot be
+    // put back (the file was cut short meanwhile) must not keep the file from
+    // being closed.
+    FRefNumDropReadAhead(rec);
     *fd = (*rec)->file;
     return mgNoErr;
 }
