@@ -5,20 +5,11 @@
 // waits must bring the clump back, and the stop of the run must close what
 // it left open.
 #include <cstddef>
-#include <filesystem>
 #include <string>
 
-#include "exec/runcontrol.h"
-#include "exec/viaccess.h"
-#include "exec/virecord.h"
-#include "loader/searchpath.h"
-#include "platform/occur.h"
 #include "platform/qbnet.h"
 #include "runtime/rtrecords.h"
-#include "tests/loader/enginetest.h"
-#include "tests/platform/plainsock.h"
-#include "tests/types/datatest.h"
-#include "tests/vilib/vilibtest.h"
+#include "tests/runtime/tcpvitest.h"
 #include "serve_offsets.h"
 
 namespace {
@@ -26,58 +17,18 @@ namespace {
 [[maybe_unused]] ::testing::Environment *const gEngineEnvironment =
     ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
 
-template <typename T>
-T Field(UHandle dsh, int32 offset) {
-    return __atomic_load_n(reinterpret_cast<T *>(*dsh + offset), __ATOMIC_RELAXED);
-}
-
-// Checks occurrences, as the main loop does, until done() or the time runs
-// out.
-bool ServeUntil(const std::function<bool()> &done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPlainWaitMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        ChkOccurrences();
-        std::this_thread::yield();
-    }
-    return true;
-}
-
-// A port that nothing listens on just now.
-int FreePort() {
-    PlainListener probe("0.0.0.0");
-    return probe.port;
-}
-
-// The VI of the text name from the folder of the made VIs, copied into dir
-// and opened; null on failure.
-UHandle OpenVI(const ScratchDir &dir, const std::string &name, const std::string &file) {
-    std::filesystem::copy_file(std::string(QB_TCPVIS_DIR) + "/" + name + ".vi", dir / file);
-    const std::string text = dir / file;
-    FPath path = nullptr;  // the VI keeps it
-    EXPECT_EQ(FTextToPath(text.data(), int32(text.size()), &path), mgNoErr);
-    UHandle vi = nullptr;
-    EXPECT_EQ(OpenInstrument(path, &vi, 0), 0);
-    return vi;
-}
-
 // The wait on the listener is pending until the peer connects, which it does
 // only once the clump says so; the open of its own connection is made to
 // report pending through the socket door. Both completions put the clump
 // back on its run queue. The clump then echoes the peer's four bytes with
 // their length and closes the peer's connection; its listener and its own
 // connection stay open until the run stops.
-TEST(TcpClumps, PendingWaitsResumeTheClumpAndTheStopClosesWhatItLeftOpen) {
-    EngineHooks hooks{};
-    hooks.postUserEvent = RunEvents::Post;
-    EngineHooks saved = EngineSetHooks(hooks);
-    RunEvents::Clear();
+TEST(TcpServe, PendingWaitsResumeTheClumpAndTheStopClosesWhatItLeftOpen) {
     NetSysGuard door;
     gNetSys.connect = ConnectReportingPending;
-    ScratchDir dir;
-    UHandle vi = OpenVI(dir, "serve", "Serve.vi");
-    ASSERT_NE(vi, nullptr);
-    UHandle dsh = VIGetOwnDS(vi);
+    TcpVI run("serve", "Serve.vi");
+    ASSERT_NE(run.vi, nullptr);
+    UHandle dsh = run.dsh();
     const int port = FreePort();
     *reinterpret_cast<int16 *>(*dsh + QBVI_port) = int16(port);
     if (!LoadHandleSlot(*dsh + QBVI_peerAddr)) SetString(*dsh + QBVI_peerAddr, "");
@@ -114,10 +65,6 @@ TEST(TcpClumps, PendingWaitsResumeTheClumpAndTheStopClosesWhatItLeftOpen) {
     EXPECT_EQ(GetString(*dsh + QBVI_message), "ping");
     EXPECT_EQ(RecvN(peer, 9), std::string("\0\0\0\4ping", 8)) << "the echo, then the close";
     close(peer);
-
-    CloseInstrument(vi, 0, 0, 0);
-    PurgeTestSet(0);
-    EngineRestoreHooks(saved);
 }
 
 }  // namespace
