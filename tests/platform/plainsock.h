@@ -1,6 +1,7 @@
 // Shared by the tests of the network manager and of the run-time TCP nodes:
 // the other end of a loopback connection as plain blocking sockets with
-// time limits, and a guard that puts the socket door back.
+// time limits, a guard that puts the socket door back, and a wait that
+// serves the network manager's completions as the main loop does.
 #pragma once
 
 #include <arpa/inet.h>
@@ -12,9 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 
+#include "platform/occur.h"
 #include "platform/qbnet_sys.h"
 
 // How long a plain socket waits for its peer.
@@ -104,3 +109,15 @@ inline int ConnectReportingPending(int fd, const sockaddr *to, socklen_t len) {
 struct NetSysGuard {
     ~NetSysGuard() { gNetSys = kDefaultNetSys; }
 };
+
+// Checks occurrences, as the main loop does, until done() or the time runs
+// out: SIGIO's poll of the network manager runs only there.
+inline bool ServeUntil(const std::function<bool()> &done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPlainWaitMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        ChkOccurrences();
+        std::this_thread::yield();
+    }
+    return true;
+}

@@ -1,20 +1,15 @@
 // Shared by the tests that run the VIs of tests/runtime/tcpvis on the
 // engine (their folder of made VIs is QB_TCPVIS_DIR): the test's thread as
 // the user-interface thread for one run, the VI opened from a scratch copy,
-// its data-space fields read while it runs, and waits that check occurrences
-// as the main loop does.
+// and its data-space fields read while it runs.
 #pragma once
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "exec/runcontrol.h"
 #include "exec/viaccess.h"
 #include "exec/virecord.h"
-#include "platform/occur.h"
 #include "tests/loader/enginetest.h"
 #include "tests/platform/plainsock.h"
 #include "tests/types/datatest.h"
@@ -24,18 +19,6 @@
 template <typename T>
 T Field(UHandle dsh, int32 offset) {
     return __atomic_load_n(reinterpret_cast<T *>(*dsh + offset), __ATOMIC_RELAXED);
-}
-
-// Checks occurrences, as the main loop does, until done() or the time runs
-// out.
-inline bool ServeUntil(const std::function<bool()> &done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPlainWaitMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        ChkOccurrences();
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 // A port that nothing listens on just now.

@@ -30,17 +30,6 @@ namespace {
 // The error word of a record whose operation has not ended.
 constexpr MgErr kNotYet = -1;
 
-// Checks occurrences on this thread until done() or the time runs out.
-bool ServeUntil(const std::function<bool()> &done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPlainWaitMs);
-    for (;;) {
-        ChkOccurrences();
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::yield();
-    }
-}
-
 // The result of an operation: at once, or from its completion.
 MgErr Outcome(MgErr err, const TCPWaitRec &wr) {
     if (err != mgErrNetInProgress) return err;
