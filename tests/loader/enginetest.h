@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -22,6 +23,7 @@
 #include "exec/runcontrol.h"
 #include "loader/linkinfo.h"
 #include "loader/loader.h"
+#include "platform/occur.h"
 #include "platform/qbrsrc.h"
 #include "tests/loader/loadshelltest.h"
 #include "tests/vilib/vilibtest.h"
@@ -143,8 +145,11 @@ struct RunEvents {
         queue.clear();
     }
     // Serves the end of a run, posted by a thread of the engine; false at
-    // the deadline.
-    static bool ServeDone(std::chrono::seconds deadline = std::chrono::seconds(20)) {
+    // the deadline. With checkOccurrences, the wait checks occurrences every
+    // millisecond, as the main loop does between events: what signal
+    // handlers fire (the network manager's SIGIO) is served only there.
+    static bool ServeDone(std::chrono::seconds deadline = std::chrono::seconds(20),
+                          bool checkOccurrences = false) {
         Event e{};
         {
             std::unique_lock<std::mutex> guard(lock);
@@ -157,7 +162,16 @@ struct RunEvents {
                     }
                 return false;
             };
-            if (!posted.wait_for(guard, deadline, done)) return false;
+            const auto end = std::chrono::steady_clock::now() + deadline;
+            for (;;) {
+                const auto slice = checkOccurrences ? std::chrono::steady_clock::now() + std::chrono::milliseconds(1)
+                                                    : end;
+                if (posted.wait_until(guard, std::min(slice, end), done)) break;
+                if (std::chrono::steady_clock::now() >= end) return false;
+                guard.unlock();
+                ChkOccurrences();
+                guard.lock();
+            }
         }
         EXPECT_NE(e.poster, std::this_thread::get_id()) << "the run ended on an engine thread";
         DoneService(reinterpret_cast<UHandle>(e.a1));

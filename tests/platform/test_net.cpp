@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "tests/platform/allocfail.h"
+#include "tests/platform/plainsock.h"
 #include "tests/platform/platformtest.h"
 #include "platform/occur.h"
 #include "platform/qbdevice.h"
@@ -104,74 +105,10 @@ bool ServeCount(Recorder &r, size_t n, int ms = kWaitMs) {
 
 // ---- Plain blocking sockets for the other end ----
 
-void SetTimeouts(int fd) {
-    timeval tv{5, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-}
-
-int PortOf(int fd) {
-    sockaddr_in sa{};
-    socklen_t len = sizeof sa;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&sa), &len);
-    return ntohs(sa.sin_port);
-}
-
 int NetPortOf(NCRefnum ref) {
     int32 fd = -1;
     EXPECT_EQ(NCGetRawNetObject(ref, &fd), mgNoErr);
     return PortOf(fd);
-}
-
-struct PlainListener {
-    int fd = -1;
-    int port = 0;
-    explicit PlainListener(const char *dotted = "127.0.0.1") {
-        fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = inet_addr(dotted);
-        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0);
-        EXPECT_EQ(listen(fd, 8), 0);
-        port = PortOf(fd);
-    }
-    ~PlainListener() { close(fd); }
-    int Accept() {
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, kWaitMs) != 1) return -1;
-        int s = accept(fd, nullptr, nullptr);
-        if (s >= 0) SetTimeouts(s);
-        return s;
-    }
-};
-
-int PlainConnect(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(uint16(port));
-    // Set after the connect: a connect with a time-out is not restarted
-    // after a signal (the manager's SIGIO).
-    EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa), 0) << strerror(errno);
-    SetTimeouts(fd);
-    return fd;
-}
-
-void SendAll(int fd, const std::string &s) {
-    EXPECT_EQ(send(fd, s.data(), s.size(), MSG_NOSIGNAL), ssize_t(s.size()));
-}
-
-std::string RecvN(int fd, size_t n) {
-    std::string out(n, '\0');
-    size_t got = 0;
-    while (got < n) {
-        ssize_t r = recv(fd, out.data() + got, n - got, 0);
-        if (r <= 0) break;
-        got += size_t(r);
-    }
-    out.resize(got);
-    return out;
 }
 
 // Waits until the connection's socket holds at least n unread bytes.
@@ -219,11 +156,6 @@ std::string ReadNow(NCRefnum conn, int32 n, MgErr expected = mgNoErr) {
     buf.resize(size_t(count));
     return buf;
 }
-
-// Puts the socket door back after a test that changed it.
-struct NetSysGuard {
-    ~NetSysGuard() { gNetSys = kDefaultNetSys; }
-};
 
 // ---- Socket errors ----
 

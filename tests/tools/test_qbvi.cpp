@@ -183,6 +183,9 @@ TEST(QbviFile, EveryResourceHoldsTheBytesTheTextAsks) {
                      "  0008 2032 FFFFFFFF  000E 2050 0002 0004 0002 0004 0005");
     PutBE32(&dstm, 10, uint32(header));
     EXPECT_EQ(vi.Get(kRsrcKindDSTM, 128), dstm);
+    // Each field's descriptor, where compiled code finds it in the type map.
+    for (const auto &[field, at] : {std::pair<const char *, int32>{"count", 14}, {"label", 18}, {"pair", 38}})
+        EXPECT_EQ(Macro(out.offsets, std::string("QBVI_") + field + "_td"), at) << field;
     EXPECT_EQ(vi.Get(kRsrcKindDFDS, 128),
               Hex("00000005  00000002 'hi'  'PTH0' 0000000F 0001 0002 04'logs' 05'a.txt'  FFFE 07"));
 
@@ -678,6 +681,7 @@ TEST(QbviFile, FaultsAreNamedWithTheirLine) {
         {"name \"a\"\nnodataspace\ndco x \"i32\"\n", ":3: a field needs a data space"},
         {"name \"a\"\ndco x \"i32\"\nfield x_value \"i32\"\n", ":3: QBVI_x_value is defined twice"},
         {"name \"a\"\nfield DCO_COUNT \"i32\"\n", ":2: QBVI_DCO_COUNT is defined twice"},
+        {"name \"a\"\nfield x \"i32\"\nfield x_td \"i32\"\n", ":3: QBVI_x_td is defined twice"},
         {"name \"a\"\ndco x \"i32\" = \"s\"\n", ":2: a text is the value of a string or path only"},
         {"name \"a\"\npanel\nobject o 18 size 36\nobjword o 28 fieldtype y\n", ":4: no field y"},
         {"name \"a\"\nfield x \"i32\" =\n", ":2: expected a value, found the end of the line"},

@@ -292,7 +292,7 @@ private:
         std::map<std::string, const Field *> names;
         for (const char *reserved : {"HEADER_SIZE", "DCO_COUNT", "OFFSETS"}) names[reserved] = nullptr;
         for (const Field &f : fDesc.fields) {
-            std::vector<std::string> mine = {f.name};
+            std::vector<std::string> mine = {f.name, f.name + "_td"};
             if (f.dco)
                 for (const char *suffix : {"_value", "_dco", "_length"}) mine.push_back(f.name + suffix);
             for (const std::string &n : mine)
@@ -822,7 +822,8 @@ private:
         h = "/* Data-space offsets of the VI \"" + CommentSafe(fDesc.name) + "\", written by qbvi from " +
             CommentSafe(fDesc.path) + "; do not edit.\n";
         h += " * Include it after clump.h: QBVI_<field> is the byte offset of each field\n";
-        h += " * from the start of the data space. */\n";
+        h += " * from the start of the data space, QBVI_<field>_td that of its type\n";
+        h += " * descriptor in the data-space type (the data space's type map). */\n";
         h += "#ifndef QBVI_OFFSETS\n";
         h += "#define QBVI_OFFSETS\n";
         if (fDesc.dataSpace) {
@@ -834,6 +835,7 @@ private:
         int32 dcoCount = 0;
         for (const Field &f : fDesc.fields) {
             h += "#define QBVI_" + f.name + " " + std::to_string(f.offset) + "\n";
+            h += "#define QBVI_" + f.name + "_td " + std::to_string(f.tdOffset) + "\n";
             if (!f.dco) continue;
             dcoCount++;
             h += "#define QBVI_" + f.name + "_value " + std::to_string(f.valueOffset) + "\n";

@@ -43,7 +43,9 @@
 //                          (booleans), a text (strings, and paths in their
 //                          text form) or a body of the flattened bytes.
 //                          The name is a C identifier; the offsets header
-//                          defines QBVI_<name> as the field's offset.
+//                          defines QBVI_<name> as the field's offset and
+//                          QBVI_<name>_td as that of its descriptor in the
+//                          data-space type.
 //   dco <name> "<type>" [= <value>]
 //                          a front-panel data item: a field whose type is
 //                          the control's data-space area of the value type

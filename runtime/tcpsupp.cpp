@@ -1,0 +1,295 @@
+// The TCP nodes' covers of the network manager and their completion
+// procedures: each cover starts one operation for compiled code, and a
+// pending one ends in the completion, which fills the node's wait record and
+// puts the suspended clump back on its run queue. Connections and listeners
+// made here are registered to be closed when the caller's top-level VI stops.
+#include "runtime/tcpsupp.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "exec/cleanup.h"
+#include "exec/execsys.h"
+#include "platform/bigendian.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "runtime/lstrstore.h"
+
+static const char kDBSource[] = "tcpsupp";
+
+namespace {
+
+// ---- Closing what a VI made ----
+
+void CloseAtStop(intptr_t refnum) { NCClose(NCRefnum(refnum)); }
+
+// Registers the refnum to be closed when the calling clump's top-level VI
+// stops. A second registration for the same VI is refused, harmlessly.
+void RegisterClose(NCRefnum refnum) { RTSetCleanupProc(CloseAtStop, intptr_t(refnum), kCleanupOnStop); }
+
+// Removes the registration of the refnum. Removal names no VI, so any
+// thread may do it.
+void UnregisterClose(NCRefnum refnum) { RTSetCleanupProc(CloseAtStop, intptr_t(refnum), kCleanupRemove); }
+
+// ---- Resuming the clump ----
+
+// Puts the clump that waits on the record back on its run queue.
+void Resume(TCPWaitRec *wr) {
+    if (QE *qe = wr->qe) {
+        wr->qe = nullptr;
+        EnQRunQ(qe);
+    }
+}
+
+// ---- Opens still being issued ----
+
+// An open that reports pending still writes its outputs and registers the
+// connection afterwards, and its completion may come on another thread
+// before it has done so. While the cover is at work its record is listed
+// here; a completion that finds it listed only marks it done and leaves the
+// resumption to the cover, so the clump never runs before its outputs are
+// written.
+struct IssuingOpen {
+    TCPWaitRec *wr;
+    bool completed;
+    IssuingOpen *next;
+};
+
+std::mutex gIssuingLock;
+IssuingOpen *gIssuing = nullptr;
+
+void ListIssuing(IssuingOpen *entry) {
+    std::lock_guard<std::mutex> lock(gIssuingLock);
+    entry->next = gIssuing;
+    gIssuing = entry;
+}
+
+// Takes the entry off the list; true when its completion came meanwhile.
+bool UnlistIssuing(IssuingOpen *entry) {
+    std::lock_guard<std::mutex> lock(gIssuingLock);
+    for (IssuingOpen **at = &gIssuing; *at; at = &(*at)->next)
+        if (*at == entry) {
+            *at = entry->next;
+            break;
+        }
+    return entry->completed;
+}
+
+// Marks the record's open done when its cover is still at work; false when
+// it is not listed.
+bool MarkIssuingDone(TCPWaitRec *wr) {
+    std::lock_guard<std::mutex> lock(gIssuingLock);
+    for (IssuingOpen *e = gIssuing; e; e = e->next)
+        if (e->wr == wr) {
+            e->completed = true;
+            return true;
+        }
+    return false;
+}
+
+// ---- Completions ----
+
+void OpenDone(NCCompletion *c, NCRefnum refnum) {
+    auto *wr = static_cast<TCPWaitRec *>(c->userData);
+    QB_ASSERT(c->kind == kNCConnectDone && wr);
+    if (c->kind != kNCConnectDone || !wr) return;
+    // A failed connect closes its refnum: nothing is left to close at stop.
+    if (c->error) UnregisterClose(refnum);
+    wr->err = c->error;
+    if (MarkIssuingDone(wr)) return;
+    Resume(wr);
+}
+
+// The outputs of a wait on a listener: the connection, the peer's port and
+// the peer's address as text (a host name when the record asks for one and
+// the look-up works, else dotted numbers), or 0, 0 and an empty text after
+// an error.
+void FillListenOutputs(TCPWaitRec *wr, MgErr err, const NCAddress &peer) {
+    if (auto *connection = static_cast<int32 *>(wr->io)) *connection = int32(wr->connection);
+    if (wr->remotePort) *wr->remotePort = err ? int16(0) : peer.port;
+    UHandle text = reinterpret_cast<UHandle>(wr->remoteAddress);
+    if (!text) return;
+    uint8 name[256] = {};
+    if (!err && NCIPToStr2(peer.address, name, wr->hostName ? 0 : 1) == mgNoErr)
+        SetLStrPieces(text, PieceOf(name + 1, name[0]));
+    else
+        SetLStrPieces(text, {});
+}
+
+void AcceptDone(NCCompletion *c, NCRefnum) {
+    auto *wr = static_cast<TCPWaitRec *>(c->userData);
+    QB_ASSERT(c->kind == kNCAcceptDone && wr);
+    if (c->kind != kNCAcceptDone || !wr) return;
+    wr->err = c->error;
+    wr->connection = c->accept.refnum;
+    FillListenOutputs(wr, c->error, c->accept.peer);
+    Resume(wr);
+}
+
+// Gives the string handle exactly n bytes (n no more than it holds). A
+// block that cannot shrink keeps its size; the length word is right anyway.
+void CutString(LStrHandle h, int32 n, const char *who) {
+    if (MgErr err = DSSetHandleSize(reinterpret_cast<UHandle>(h), int32(sizeof(int32)) + n))
+        DBPrintf("%s:error (%d) on resizing handle!!!", who, err);
+    (*h)->cnt = n;
+}
+
+void ReadDone(NCCompletion *c, NCRefnum) {
+    auto *wr = static_cast<TCPWaitRec *>(c->userData);
+    QB_ASSERT(c->kind == kNCReadDone && wr);
+    if (c->kind != kNCReadDone || !wr) return;
+    wr->err = c->error;
+    if (c->io.done != c->io.wanted) CutString(static_cast<LStrHandle>(wr->io), c->io.done, "TCPReadDone");
+    Resume(wr);
+}
+
+void WriteEnd(NCCompletion *c) {
+    auto *wr = static_cast<TCPWaitRec *>(c->userData);
+    if (auto *count = static_cast<int32 *>(wr->io)) *count = c->io.done;
+    wr->err = c->error;
+    Resume(wr);
+}
+
+void WriteDone(NCCompletion *c, NCRefnum) {
+    QB_ASSERT(c->kind == kNCWriteDone && c->userData);
+    if (c->kind != kNCWriteDone || !c->userData) return;
+    WriteEnd(c);
+}
+
+// The end of a write from a buffer of the cover's own (the length-prefixed
+// form): the buffer goes once the network manager is done with it.
+void WriteDoneOwned(NCCompletion *c, NCRefnum) {
+    QB_ASSERT(c->kind == kNCWriteDone && c->userData);
+    if (c->kind != kNCWriteDone) return;
+    AZDisposePtr(static_cast<UPtr>(c->io.buffer));
+    if (c->userData) WriteEnd(c);
+}
+
+}  // namespace
+
+// ---- The covers ----
+
+extern "C" MgErr TCPOpenConCover(TCPWaitRec *wr, int32 timeout, const int16 *localPort,
+                                 const int16 *remotePort, NCRefnum *connection, LStrHandle address) {
+    // The name goes to the resolver as a Pascal string; a longer one names
+    // no host.
+    StrPiece name = LStrPiece(reinterpret_cast<UHandle>(address));
+    uint8 pname[256] = {};
+    int32 ip = 0;
+    MgErr err = name.n > 255 ? mgErrNetBadAddress : mgNoErr;
+    if (!err) {
+        pname[0] = uint8(name.n);
+        if (name.n) memcpy(pname + 1, name.p, size_t(name.n));
+        err = NCStrToIP2(pname, &ip);
+    }
+    if (err) {
+        wr->qe = nullptr;
+        wr->connection = 0;
+        if (connection) *connection = 0;
+        return err;
+    }
+    const NCAddress local{0, 0, localPort ? *localPort : int16(0), 0};
+    const NCAddress remote{0, ip, remotePort ? *remotePort : int16(0), 0};
+    IssuingOpen issuing{wr, false, nullptr};
+    ListIssuing(&issuing);
+    NCRefnum made = 0;
+    err = NCConnect2(&local, &remote, OpenDone, wr, timeout, &made);
+    wr->connection = made;
+    if (connection) *connection = made;
+    // A pending open is registered at once: a VI stopped before the clump
+    // comes back still closes it.
+    if (err == mgNoErr || err == mgErrNetInProgress) RegisterClose(made);
+    if (UnlistIssuing(&issuing) && err == mgErrNetInProgress) {
+        // The completion came while the cover was at work: the open is
+        // over, and the clump goes on without waiting.
+        err = wr->err;
+        if (err) UnregisterClose(made);
+    }
+    if (err != mgErrNetInProgress) wr->qe = nullptr;
+    return err;
+}
+
+extern "C" MgErr TCPCreateListenCover(const int16 *port, NCRefnum *listener) {
+    QB_ASSERT(listener);
+    if (!listener) return mgErrArg;
+    const NCAddress any{0, 0, port ? *port : int16(0), 0};
+    MgErr err = NCCreateListener2(&any, listener);
+    if (!err) RegisterClose(*listener);
+    return err;
+}
+
+extern "C" MgErr TCPWaitListenCover(TCPWaitRec *wr) {
+    const int32 timeout = wr->timeout ? *wr->timeout : -1;
+    NCAddress peer{};
+    MgErr err = NCWaitOnListen(wr->listener, timeout, AcceptDone, wr, &wr->connection, &peer);
+    if (err == mgErrNetInProgress) return err;
+    wr->err = err;
+    wr->qe = nullptr;
+    FillListenOutputs(wr, err, peer);
+    if (!err) RegisterClose(wr->connection);
+    return err;
+}
+
+extern "C" MgErr TCPFinishWait(TCPWaitRec *wr) {
+    if (wr->err == mgNoErr) RegisterClose(wr->connection);
+    return mgNoErr;
+}
+
+extern "C" MgErr TCPReadCover(NCRefnum connection, int32 count, int32 timeout, TCPWaitRec *wr,
+                              int32 mode) {
+    if (count < 0) return mgErrArg;
+    if (count == 0) return mgNoErr;
+    if (count > INT32_MAX - int32(sizeof(int32))) return mgErrMemFull;
+    auto h = static_cast<LStrHandle>(wr->io);
+    if (!h) {
+        if (!(h = reinterpret_cast<LStrHandle>(DSNewHandle(int32(sizeof(int32)) + count)))) return mgErrMemFull;
+        wr->io = h;
+    } else if (MgErr err = DSSetHandleSize(reinterpret_cast<UHandle>(h), int32(sizeof(int32)) + count)) {
+        return err;
+    }
+    (*h)->cnt = count;
+    wr->connection = connection;
+    int32 got = count;
+    MgErr err = NCRead2(connection, (*h)->str, &got, timeout, ReadDone, wr, mode);
+    // Once pending, the record and the string belong to the completion.
+    if (err == mgErrNetInProgress) return err;
+    if (got < count) CutString(h, got, "TCPReadCover");
+    wr->qe = nullptr;
+    return err;
+}
+
+extern "C" MgErr TCPWriteCover(NCRefnum connection, LStrHandle data, int32 timeout, TCPWaitRec *wr,
+                               int32 mode) {
+    const StrPiece text = LStrPiece(reinterpret_cast<UHandle>(data));
+    const void *bytes = text.p;
+    int32 n = text.n;
+    NCCompletionProc done = WriteDone;
+    if (mode == 1) {
+        // The length goes first, big-endian, from a buffer of the cover's
+        // own that lives until the write is over.
+        if (n > INT32_MAX - int32(sizeof(int32))) return mgErrMemFull;
+        UPtr framed = AZNewPtr(int32(sizeof(int32)) + n);
+        if (!framed) return mgErrMemFull;
+        const be32 length = n;
+        memcpy(framed, length.bytes(), sizeof(int32));
+        if (n) memcpy(framed + sizeof(int32), text.p, size_t(n));
+        bytes = framed;
+        n += int32(sizeof(int32));
+        done = WriteDoneOwned;
+    }
+    int32 spare = 0;
+    int32 *count = wr->io ? static_cast<int32 *>(wr->io) : &spare;
+    *count = n;
+    wr->connection = connection;
+    MgErr err = NCWrite2(connection, bytes, count, timeout, done, wr);
+    if (err == mgErrNetInProgress) return err;
+    if (done == WriteDoneOwned) AZDisposePtr(static_cast<UPtr>(const_cast<void *>(bytes)));
+    wr->qe = nullptr;
+    return err;
+}
+
+extern "C" MgErr TCPCloseConCover(NCRefnum connection) {
+    UnregisterClose(connection);
+    return NCClose(connection);
+}
