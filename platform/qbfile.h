@@ -185,6 +185,10 @@ MgErr FMClose(File fd);
 // Returns: mgNoErr; mgErrEOF at the end of the file; mgErrFileIO on an error.
 // Side effects: *actual (may be null) receives the bytes read in every case.
 MgErr FMRead(File fd, int32 count, int32 *actual, void *buf);
+// Reads as FMRead does, from offset, without moving the position (one
+// system call where the bytes are there).
+// Returns: as FMRead; mgErrArg for a negative offset.
+MgErr FMReadAt(File fd, int32 offset, int32 count, int32 *actual, void *buf);
 // Writes count bytes, going on after a short write until all are written or
 // the system refuses more.
 // Returns: mgNoErr; mgErrFileIO when not all bytes could be written (a full

@@ -233,6 +233,28 @@ extern "C" MgErr FMRead(File f, int32 count, int32 *actual, void *buf) {
     return err;
 }
 
+extern "C" MgErr FMReadAt(File f, int32 offset, int32 count, int32 *actual, void *buf) {
+    if (actual) *actual = 0;
+    if (!f || offset < 0 || count < 0 || (count > 0 && !buf)) return mgErrArg;
+    int32 done = 0;
+    MgErr err = mgNoErr;
+    while (done < count) {
+        ssize_t got = fsys::Pread(f->fd, static_cast<char *>(buf) + done, size_t(count - done), off_t(offset) + done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            err = mgErrFileIO;
+            break;
+        }
+        if (got == 0) {
+            err = mgErrEOF;
+            break;
+        }
+        done += int32(got);
+    }
+    if (actual) *actual = done;
+    return err;
+}
+
 extern "C" MgErr FMWrite(File f, int32 count, int32 *actual, const void *data) {
     if (actual) *actual = 0;
     if (!f || count < 0 || (count > 0 && !data)) return mgErrArg;

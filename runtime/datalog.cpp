@@ -17,9 +17,9 @@
 namespace datalog {
 
 MgErr ReadAt(File fd, int32 offset, int32 n, void *buf) {
-    if (offset < 0 || FMSeek(fd, offset, fStart) != mgNoErr) return mgErrFileIO;
+    if (offset < 0) return mgErrFileIO;
     int32 actual = 0;
-    MgErr err = FMRead(fd, n, &actual, buf);
+    MgErr err = FMReadAt(fd, offset, n, &actual, buf);
     if (err == mgErrEOF || (!err && actual != n)) return mgErrFileIO;
     return err;
 }
@@ -145,11 +145,8 @@ ConstTDPtr DatalogRecordTDAt(UHandle tdBase, int32 tdOffset) {
 
 MgErr DatalogCount(File fd, int32 *count) {
     *count = 0;
-    int32 mark = 0;
-    if (MgErr err = FMTell(fd, &mark)) return err;
     Facts f;
     MgErr err = LoadFacts(fd, &f);
-    FMSeek(fd, mark, fStart);
     if (!err) *count = f.count;
     return err;
 }
@@ -191,11 +188,12 @@ bool FileIsDatalogOfType(FPath path, UHandle tdBase, int32 tdOffset) {
 }
 
 extern "C" MgErr FPReadDatalogHeader(File fd, int32 *notADatalog, UHandle tdBase, int32 tdOffset, int32 *version) {
-    int32 flag = 1, mark = 0, stored = 0;
-    MgErr err = FMTell(fd, &mark);
+    // Positioned reads only: the file's mark stays where it was.
+    int32 flag = 1, stored = 0;
+    MgErr err = mgNoErr;
     UHandle td = nullptr;
     Facts f;
-    if (!err && LoadFacts(fd, &f) == mgNoErr) {
+    if (LoadFacts(fd, &f) == mgNoErr) {
         bool defined = false;
         err = StoredRecordTD(fd, f, &td, &defined);
         if (!err && defined && CheckCount(f, *td) == mgNoErr) {
@@ -211,7 +209,6 @@ extern "C" MgErr FPReadDatalogHeader(File fd, int32 *notADatalog, UHandle tdBase
             err = flag == 0 ? kNotADatalogErr : mgNoErr;
     }
     if (td) AZDisposeHandle(td);
-    FMSeek(fd, mark, fStart);
     if (notADatalog) *notADatalog = flag;
     if (version) *version = stored;
     return err;

@@ -33,7 +33,7 @@ struct Facts {
     int32 eof = 0;
 };
 
-// Reads n bytes at offset (the mark moves behind them).
+// Reads n bytes at offset (the mark stays).
 // Returns: mgNoErr; mgErrFileIO when they are not all there or cannot be
 // read.
 MgErr ReadAt(File fd, int32 offset, int32 n, void *buf);

@@ -79,6 +79,9 @@ fuzzers=(
   # Patterns' fuzzer: pattern text compiled and matched, raw opcode strings
   # matched, and text tokenized with and without a cache (arbitrary caches too).
   pattern
+  # Datalogs' fuzzer: files opened with and without their record type, old
+  # ones converted, positioned, read, appended to and read back.
+  datalog
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.

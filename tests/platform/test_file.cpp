@@ -1107,6 +1107,29 @@ TEST_F(FileTest, OpenRegularNeverWaitsAndTakesAReadLock) {
     EXPECT_EQ(FMOpenRegular(&b, p, 3), mgErrArg);
 }
 
+TEST_F(FileTest, ReadAtKeepsThePosition) {
+    WriteText(At("f"), "0123456789");
+    PathGuard p(PathAt("f"));
+    FileGuard f;
+    ASSERT_EQ(FMOpen(&f, p, openReadOnly, denyNeither), mgNoErr);
+    ASSERT_EQ(FMSeek(f, 2, fStart), mgNoErr);
+    char buf[8] = {};
+    int32 got = -1;
+    EXPECT_EQ(FMReadAt(f, 6, 3, &got, buf), mgNoErr);
+    EXPECT_EQ(std::string(buf, size_t(got)), "678");
+    EXPECT_EQ(FMReadAt(f, 8, 5, &got, buf), mgErrEOF);
+    EXPECT_EQ(std::string(buf, size_t(got)), "89");
+    EXPECT_EQ(FMReadAt(f, 20, 1, &got, buf), mgErrEOF);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(FMReadAt(f, -1, 1, &got, buf), mgErrArg);
+    int32 pos = -1;
+    EXPECT_EQ(FMTell(f, &pos), mgNoErr);
+    EXPECT_EQ(pos, 2);
+    FSysFailNth(1, EIO, kSysPread);
+    EXPECT_EQ(FMReadAt(f, 0, 1, &got, buf), mgErrFileIO);
+    FSysDisarm();
+}
+
 TEST(FileListing, LSortKeepsEntriesWithTheirNames) {
     const char *input[] = {"pear", "Apple", "apple", "fig", "app"};
     CPStrHandle names = reinterpret_cast<CPStrHandle>(AZNewHandle(4));

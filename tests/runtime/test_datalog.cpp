@@ -414,6 +414,15 @@ TEST_F(HeaderCheck, OpenModesDenyLocksAndArguments) {
     EXPECT_EQ(FPClose(a), mgNoErr);
     EXPECT_EQ(FPClose(a), mgErrArg) << "a dead refnum";
     EXPECT_EQ(FPFlush(a), mgErrArg);
+    // A close that fails has released the file all the same: the refnum
+    // goes with it, and the lock is gone.
+    ASSERT_EQ(FPOpen(p, openReadWrite, denyReadWrite, td.h, 0, &a), mgNoErr);
+    FSysFailNth(1, EIO, kSysClose);
+    EXPECT_EQ(FPClose(a), mgErrFileIO);
+    FSysDisarm();
+    EXPECT_FALSE(FIsARefNum(a));
+    ASSERT_EQ(FPOpen(p, openReadWrite, denyReadWrite, td.h, 0, &a), mgNoErr);
+    EXPECT_EQ(FPClose(a), mgNoErr);
     const struct {
         FPath path;
         int32 open, deny;
