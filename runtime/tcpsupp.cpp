@@ -236,8 +236,11 @@ extern "C" MgErr TCPFinishWait(TCPWaitRec *wr) {
     return mgNoErr;
 }
 
-extern "C" MgErr TCPReadCover(NCRefnum connection, int32 count, int32 timeout, TCPWaitRec *wr,
-                              int32 mode) {
+namespace {
+
+// Starts the read of TCPReadCover; mgErrNetInProgress leaves the record and
+// the string to the completion.
+MgErr StartRead(NCRefnum connection, int32 count, int32 timeout, TCPWaitRec *wr, int32 mode) {
     if (count < 0) return mgErrArg;
     if (count == 0) return mgNoErr;
     if (count > INT32_MAX - int32(sizeof(int32))) return mgErrMemFull;
@@ -252,15 +255,12 @@ extern "C" MgErr TCPReadCover(NCRefnum connection, int32 count, int32 timeout, T
     wr->connection = connection;
     int32 got = count;
     MgErr err = NCRead2(connection, (*h)->str, &got, timeout, ReadDone, wr, mode);
-    // Once pending, the record and the string belong to the completion.
-    if (err == mgErrNetInProgress) return err;
-    if (got < count) CutString(h, got, "TCPReadCover");
-    wr->qe = nullptr;
+    if (err != mgErrNetInProgress && got < count) CutString(h, got, "TCPReadCover");
     return err;
 }
 
-extern "C" MgErr TCPWriteCover(NCRefnum connection, LStrHandle data, int32 timeout, TCPWaitRec *wr,
-                               int32 mode) {
+// Starts the write of TCPWriteCover, as StartRead.
+MgErr StartWrite(NCRefnum connection, LStrHandle data, int32 timeout, TCPWaitRec *wr, int32 mode) {
     const StrPiece text = LStrPiece(reinterpret_cast<UHandle>(data));
     const void *bytes = text.p;
     int32 n = text.n;
@@ -283,10 +283,28 @@ extern "C" MgErr TCPWriteCover(NCRefnum connection, LStrHandle data, int32 timeo
     *count = n;
     wr->connection = connection;
     MgErr err = NCWrite2(connection, bytes, count, timeout, done, wr);
-    if (err == mgErrNetInProgress) return err;
-    if (done == WriteDoneOwned) AZDisposePtr(static_cast<UPtr>(const_cast<void *>(bytes)));
-    wr->qe = nullptr;
+    if (err != mgErrNetInProgress && done == WriteDoneOwned)
+        AZDisposePtr(static_cast<UPtr>(const_cast<void *>(bytes)));
     return err;
+}
+
+// The one way out of a read or write cover: once pending, the record
+// belongs to the completion; any other end leaves no clump waiting on it.
+MgErr EndTransfer(TCPWaitRec *wr, MgErr err) {
+    if (err != mgErrNetInProgress) wr->qe = nullptr;
+    return err;
+}
+
+}  // namespace
+
+extern "C" MgErr TCPReadCover(NCRefnum connection, int32 count, int32 timeout, TCPWaitRec *wr,
+                              int32 mode) {
+    return EndTransfer(wr, StartRead(connection, count, timeout, wr, mode));
+}
+
+extern "C" MgErr TCPWriteCover(NCRefnum connection, LStrHandle data, int32 timeout, TCPWaitRec *wr,
+                               int32 mode) {
+    return EndTransfer(wr, StartWrite(connection, data, timeout, wr, mode));
 }
 
 extern "C" MgErr TCPCloseConCover(NCRefnum connection) {

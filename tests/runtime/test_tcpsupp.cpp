@@ -19,6 +19,7 @@
 #include "exec/execsys.h"
 #include "platform/occur.h"
 #include "platform/qberrors.h"
+#include "platform/qbmemory.h"
 #include "tests/exec/exectest.h"
 #include "tests/platform/plainsock.h"
 #include "tests/types/datatest.h"
@@ -123,17 +124,42 @@ protected:
 
 // ---- Reads ----
 
-// A count of 0 returns at once: the invalid refnum would be an error from
-// the network manager. A negative count is a bad argument.
-TEST_F(TcpCovers, ReadOfNothingOrLessNeverReachesTheNetworkManager) {
+// Reads and writes that end before reaching the network manager leave no
+// clump waiting on the record: a count of 0 (at once, the string untouched;
+// the invalid refnum would be an error from the network manager), a
+// negative count, and memory that runs out for the string or the framed
+// copy.
+TEST_F(TcpCovers, TransfersEndingBeforeTheNetworkManagerClearTheWaitingClump) {
     Str s("kept");
-    TCPWaitRec wr = NewWait();
-    wr.io = s.h();
-    EXPECT_EQ(TCPReadCover(0x7777, 0, -1, &wr, kNCReadStandard), mgNoErr);
-    EXPECT_EQ(TCPReadCover(0x7777, -1, -1, &wr, kNCReadStandard), mgErrArg);
-    EXPECT_EQ(s.text(), "kept");
-    EXPECT_EQ(wr.err, kNotYet);
-    EXPECT_EQ(wr.connection, 0u);
+    int32 count = -1;
+    const struct {
+        const char *what;
+        int32 zones;  // allocations made to fail, or 0
+        bool read;
+        std::function<MgErr(TCPWaitRec *)> call;
+        MgErr err;
+    } cases[] = {
+        {"read of 0", 0, true, [&](TCPWaitRec *wr) { return TCPReadCover(0x7777, 0, -1, wr, kNCReadStandard); }, mgNoErr},
+        {"read of -1", 0, true, [&](TCPWaitRec *wr) { return TCPReadCover(0x7777, -1, -1, wr, kNCReadStandard); },
+         mgErrArg},
+        {"read short of memory", kMMZoneDS, true,
+         [&](TCPWaitRec *wr) { return TCPReadCover(0x7777, 100, -1, wr, kNCReadStandard); }, mgErrMemFull},
+        {"framed write short of memory", kMMZoneAZ, false, [&](TCPWaitRec *wr) { return TCPWriteCover(0x7777, s.h(), -1, wr, 1); },
+         mgErrMemFull},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCPWaitRec wr = NewWait();
+        wr.qe = &fTop->ds()->ownQE;
+        wr.io = c.read ? static_cast<void *>(s.h()) : &count;
+        if (c.zones) MMInjectAllocFailure(c.zones, 1);
+        EXPECT_EQ(c.call(&wr), c.err);
+        MMInjectAllocFailure(c.zones, 0);
+        EXPECT_EQ(wr.qe, nullptr);
+        EXPECT_EQ(wr.err, kNotYet);
+        EXPECT_EQ(wr.connection, 0u);
+        EXPECT_EQ(s.text(), "kept");
+    }
 }
 
 // 100 bytes wanted, 40 come and the peer closes: the string holds the 40,
