@@ -4,7 +4,6 @@
 // conversion question). The procedures run on the user-interface thread.
 #include "runtime/posted.h"
 
-#include <cstring>
 #include <type_traits>
 
 #include "exec/exechooks.h"
@@ -59,14 +58,9 @@ int32 ProcOfKind(int32 kind, int32 (**proc)(void *)) {
     return 1;
 }
 
-// The string handle's text as a Pascal string of at most 255 characters;
-// empty for a null handle.
-void ToPStr(LStrHandle s, PStr out) {
-    StrPiece piece = LStrPiece(reinterpret_cast<UHandle>(s));
-    const int32 n = piece.n > 255 ? 255 : piece.n;
-    out[0] = uint8(n);
-    if (n) memcpy(out + 1, piece.p, size_t(n));
-}
+// A request's text as a Pascal string of at most 255 characters; a null
+// handle or a negative length gives the empty text.
+void ToPStr(LStrHandle s, PStr out) { (void)LStrToPascal(reinterpret_cast<UHandle>(s), out); }
 
 // The place of the datalog descriptor the filter compares files with.
 struct DatalogFilterData {
