@@ -7,6 +7,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbfile.h"
 #include "platform/qbmemory.h"
+#include "platform/qbpath.h"
 #include "platform/qbstring.h"
 #include "runtime/datalog_internal.h"
 #include "runtime/fileops.h"
@@ -14,21 +15,6 @@
 #include "vilib/vilib.h"
 
 namespace {
-
-// Owns a path handle for one scope.
-struct OwnedPath {
-    FPath p = nullptr;
-    OwnedPath() = default;
-    // A copy of path; null when it cannot be made.
-    explicit OwnedPath(FPath path) : p(path) {
-        if (FPathToPath(&p) != mgNoErr) p = nullptr;
-    }
-    ~OwnedPath() {
-        if (p) FDisposePath(p);
-    }
-    OwnedPath(const OwnedPath &) = delete;
-    OwnedPath &operator=(const OwnedPath &) = delete;
-};
 
 // The names and entry flags of a folder or a VI library, sorted by name.
 class Listing {
@@ -84,9 +70,7 @@ bool IsPrefix(FPath a, FPath b) {
 MgErr IsInside(FPath folder, FPath target, bool *inside) {
     *inside = IsPrefix(folder, target);
     if (*inside) return mgNoErr;
-    OwnedPath realFolder, realTarget;
-    realFolder.p = FResolvePath(nullptr, folder);
-    realTarget.p = FResolvePath(nullptr, target);
+    OwnedPath realFolder(FResolvePath(nullptr, folder)), realTarget(FResolvePath(nullptr, target));
     if (!realFolder.p || !realTarget.p) return mgErrMemFull;
     *inside = IsPrefix(realFolder.p, realTarget.p);
     return mgNoErr;
@@ -175,7 +159,7 @@ MgErr Destination(FPath source, FPath target, OwnedPath &dest) {
         return FGetInfo(dest.p, &info) == mgNoErr ? mgErrDupPath : mgNoErr;
     }
     if (err != mgErrFileNotFound) return err;
-    OwnedPath parent(dest.p);
+    OwnedPath parent = OwnedPath::Copy(dest.p);
     if (!parent.p) return mgErrMemFull;
     if ((err = FDirName(dest.p, parent.p)) != mgNoErr) return err;
     if ((err = FGetInfo(parent.p, &info)) != mgNoErr) return err;
@@ -202,7 +186,7 @@ MgErr MoveOrCopy(FPath source, FPath target, bool copy, OwnedPath &used) {
     bool inside = false;
     if (MgErr err = IsInside(source, used.p, &inside)) return err;
     if (inside) return mgErrArg;
-    OwnedPath from(source), to(used.p);
+    OwnedPath from = OwnedPath::Copy(source), to = OwnedPath::Copy(used.p);
     if (!from.p || !to.p) return mgErrMemFull;
     if (MgErr err = CopyTree(from.p, to.p)) return err;
     return copy ? mgNoErr : Delete(from.p, true);
@@ -278,7 +262,7 @@ MgErr FPCopy(FPath source, FPath target, FPath finalPath) { return MoveOrCopyInt
 
 MgErr FPDelete(FPath path) {
     if (!FIsAPath(path)) return mgErrArg;
-    OwnedPath work(path);
+    OwnedPath work = OwnedPath::Copy(path);
     if (!work.p) return mgErrMemFull;
     return Delete(work.p, false);
 }

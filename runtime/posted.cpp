@@ -14,6 +14,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbfile.h"
 #include "platform/qbmemory.h"
+#include "platform/qbpath.h"
 #include "platform/qbprintf.h"
 #include "platform/qbrsrc.h"
 #include "runtime/datalog_internal.h"
@@ -90,12 +91,9 @@ uint8 ChosenExists(FPath path) {
     if (FExists(path)) return 1;
     uint8 name[256];
     if (FNamePtr(path, name) != mgNoErr) return 0;
-    FPath folder = FNotAPath(nullptr);
-    if (!folder) return 0;
-    uint8 exists = 0;
-    if (FDirName(path, folder) == mgNoErr && FileInArchive(folder, name, nullptr) == mgNoErr) exists = 1;
-    FDisposePath(folder);
-    return exists;
+    OwnedPath folder(FNotAPath(nullptr));
+    if (!folder.p) return 0;
+    return FDirName(path, folder.p) == mgNoErr && FileInArchive(folder.p, name, nullptr) == mgNoErr ? 1 : 0;
 }
 
 // The dialog itself, from the request's inputs, with the private start
