@@ -142,7 +142,8 @@ MgErr Delete(FPath path, bool recursive) {
 // Where a move or copy of source to target puts it: target itself, or
 // inside target when that is a folder, into *dest (a copy).
 // Returns: mgNoErr; mgErrDupPath when that exists; mgErrArg when the folder
-// meant to hold it is no folder; the file manager's error.
+// meant to hold it exists and is no folder (whatever the system says of
+// target itself); the file manager's error.
 MgErr Destination(FPath source, FPath target, OwnedPath &dest) {
     dest.p = target;
     if (FPathToPath(&dest.p) != mgNoErr) {
@@ -158,12 +159,15 @@ MgErr Destination(FPath source, FPath target, OwnedPath &dest) {
         if ((err = FAppendName(dest.p, name)) != mgNoErr) return err;
         return FGetInfo(dest.p, &info) == mgNoErr ? mgErrDupPath : mgNoErr;
     }
-    if (err != mgErrFileNotFound) return err;
+    // Target cannot be looked at: the folder meant to hold it decides. A
+    // file there makes the system's answer for target "not a folder".
     OwnedPath parent = OwnedPath::Copy(dest.p);
     if (!parent.p) return mgErrMemFull;
-    if ((err = FDirName(dest.p, parent.p)) != mgNoErr) return err;
-    if ((err = FGetInfo(parent.p, &info)) != mgNoErr) return err;
-    return info.folder ? mgNoErr : mgErrArg;
+    MgErr parentErr = FDirName(dest.p, parent.p);
+    if (!parentErr) parentErr = FGetInfo(parent.p, &info);
+    if (!parentErr && !info.folder) return mgErrArg;
+    if (err != mgErrFileNotFound) return err;
+    return parentErr;
 }
 
 // Moves (copy false) or copies source to target; *used receives the path
