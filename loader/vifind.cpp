@@ -12,6 +12,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbfile.h"
 #include "platform/qbmemory.h"
+#include "platform/qbpath.h"
 #include "platform/qbprintf.h"
 #include "platform/qbsort.h"
 #include "platform/qbstring.h"
@@ -39,17 +40,6 @@ constexpr uint32 kDecisionWaitMs = 2000;
 constexpr int32 kNoDecisionYet = 1;
 
 const uint8 kStar[] = "\001*";
-
-// A path handle owned for one scope.
-struct OwnedPath {
-    FPath p = nullptr;
-    explicit OwnedPath(FPath path) : p(path) {}
-    ~OwnedPath() {
-        if (p) FDisposePath(p);
-    }
-    OwnedPath(const OwnedPath &) = delete;
-    OwnedPath &operator=(const OwnedPath &) = delete;
-};
 
 // A folder listing (names and DirEntryInfo records) owned for one scope.
 struct Listing {

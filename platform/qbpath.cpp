@@ -429,3 +429,8 @@ extern "C" int32 FPathCmpLexical(FPath a, FPath b) {
     }
     return ca - cb;
 }
+
+OwnedPath OwnedPath::Copy(FPath src) {
+    FPath copy = src;
+    return OwnedPath(FPathToPath(&copy) == mgNoErr ? copy : nullptr);
+}

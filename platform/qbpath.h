@@ -216,3 +216,19 @@ int32 FPathCmp(FPath a, FPath b);
 // positive number.
 int32 FPathCmpLexical(FPath a, FPath b);
 }
+
+// A path handle owned for one scope and disposed at its end; null is
+// allowed. The guard takes the handle it is given.
+struct OwnedPath {
+    FPath p = nullptr;
+    OwnedPath() = default;
+    explicit OwnedPath(FPath path) : p(path) {}
+    ~OwnedPath() {
+        if (p) FDisposePath(p);
+    }
+    OwnedPath(const OwnedPath &) = delete;
+    OwnedPath &operator=(const OwnedPath &) = delete;
+    // A guard of a copy of the path or not-a-path src; it holds null when
+    // src is neither or memory fails.
+    static OwnedPath Copy(FPath src);
+};

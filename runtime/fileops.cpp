@@ -9,6 +9,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbfile.h"
 #include "platform/qbmemory.h"
+#include "platform/qbpath.h"
 #include "platform/qbsupport.h"
 #include "platform/qbtime.h"
 #include "runtime/lstrstore.h"
@@ -163,13 +164,15 @@ MgErr FPVolumeInfo(FPath path, float64 *total, float64 *used, float64 *freeBytes
 
 MgErr FPBuildPath(FPath base, UHandle name, ConstTDPtr nameTD, FPath out) {
     if (!out) return mgErrArg;
-    FPath joined = FEmptyPath(nullptr);
+    OwnedPath joined(FEmptyPath(nullptr));
+    OwnedPath fromText;  // the name's path when the name is a string
     FPath rel = nullptr;
-    MgErr err = joined ? mgNoErr : mgErrMemFull;
-    if (!err && base) err = FIsAPath(base) ? FPathCpy(joined, base) : mgErrArg;
+    MgErr err = joined.p ? mgNoErr : mgErrMemFull;
+    if (!err && base) err = FIsAPath(base) ? FPathCpy(joined.p, base) : mgErrArg;
     const uint8 code = nameTD ? TDTypeCode(nameTD) : 0;
     if (!err && code == tdString) {
-        err = FStringToPath(reinterpret_cast<LStrHandle>(name), &rel);
+        err = FStringToPath(reinterpret_cast<LStrHandle>(name), &fromText.p);
+        rel = fromText.p;
         // An empty name leaves the base as it is.
         if (!err && FIsAbsPath(rel) && FDepth(rel) == 0) FSetPathType(rel, kPathRel);
     } else if (!err && code == tdPath) {
@@ -177,11 +180,9 @@ MgErr FPBuildPath(FPath base, UHandle name, ConstTDPtr nameTD, FPath out) {
     } else if (!err) {
         err = mgErrArg;
     }
-    if (!err) err = FAddPath(joined, rel, joined);
-    if (!err) err = FPathCpy(out, joined);
+    if (!err) err = FAddPath(joined.p, rel, joined.p);
+    if (!err) err = FPathCpy(out, joined.p);
     if (err) FNotAPath(out);
-    if (rel && code == tdString) FDisposePath(rel);
-    if (joined) FDisposePath(joined);
     return err;
 }
 
@@ -207,7 +208,8 @@ MgErr FPPathType(FPath path, int16 *type) {
 
 MgErr FPArrToPath(UHandle list, uint8 relative, FPath out) {
     if (!out) return mgErrArg;
-    FPath p = FEmptyPath(nullptr);
+    OwnedPath built(FEmptyPath(nullptr));
+    FPath p = built.p;
     MgErr err = p ? FSetPathType(p, relative ? kPathRel : kPathAbs) : mgErrMemFull;
     const int32 count = StrArrayCount(list);
     uint8 name[256];
@@ -229,7 +231,6 @@ MgErr FPArrToPath(UHandle list, uint8 relative, FPath out) {
     }
     if (!err) err = FPathCpy(out, p);
     if (err) FNotAPath(out);
-    if (p) FDisposePath(p);
     return err;
 }
 

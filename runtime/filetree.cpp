@@ -7,6 +7,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbfile.h"
 #include "platform/qbmemory.h"
+#include "platform/qbpath.h"
 #include "platform/qbstring.h"
 #include "runtime/datalog_internal.h"
 #include "runtime/fileops.h"
@@ -14,21 +15,6 @@
 #include "vilib/vilib.h"
 
 namespace {
-
-// Owns a path handle for one scope.
-struct OwnedPath {
-    FPath p = nullptr;
-    OwnedPath() = default;
-    // A copy of path; null when it cannot be made.
-    explicit OwnedPath(FPath path) : p(path) {
-        if (FPathToPath(&p) != mgNoErr) p = nullptr;
-    }
-    ~OwnedPath() {
-        if (p) FDisposePath(p);
-    }
-    OwnedPath(const OwnedPath &) = delete;
-    OwnedPath &operator=(const OwnedPath &) = delete;
-};
 
 // The names and entry flags of a folder or a VI library, sorted by name.
 class Listing {
@@ -84,9 +70,7 @@ bool IsPrefix(FPath a, FPath b) {
 MgErr IsInside(FPath folder, FPath target, bool *inside) {
     *inside = IsPrefix(folder, target);
     if (*inside) return mgNoErr;
-    OwnedPath realFolder, realTarget;
-    realFolder.p = FResolvePath(nullptr, folder);
-    realTarget.p = FResolvePath(nullptr, target);
+    OwnedPath realFolder(FResolvePath(nullptr, folder)), realTarget(FResolvePath(nullptr, target));
     if (!realFolder.p || !realTarget.p) return mgErrMemFull;
     *inside = IsPrefix(realFolder.p, realTarget.p);
     return mgNoErr;
@@ -158,7 +142,8 @@ MgErr Delete(FPath path, bool recursive) {
 // Where a move or copy of source to target puts it: target itself, or
 // inside target when that is a folder, into *dest (a copy).
 // Returns: mgNoErr; mgErrDupPath when that exists; mgErrArg when the folder
-// meant to hold it is no folder; the file manager's error.
+// meant to hold it exists and is no folder (whatever the system says of
+// target itself); the file manager's error.
 MgErr Destination(FPath source, FPath target, OwnedPath &dest) {
     dest.p = target;
     if (FPathToPath(&dest.p) != mgNoErr) {
@@ -174,12 +159,15 @@ MgErr Destination(FPath source, FPath target, OwnedPath &dest) {
         if ((err = FAppendName(dest.p, name)) != mgNoErr) return err;
         return FGetInfo(dest.p, &info) == mgNoErr ? mgErrDupPath : mgNoErr;
     }
-    if (err != mgErrFileNotFound) return err;
-    OwnedPath parent(dest.p);
+    // Target cannot be looked at: the folder meant to hold it decides. A
+    // file there makes the system's answer for target "not a folder".
+    OwnedPath parent = OwnedPath::Copy(dest.p);
     if (!parent.p) return mgErrMemFull;
-    if ((err = FDirName(dest.p, parent.p)) != mgNoErr) return err;
-    if ((err = FGetInfo(parent.p, &info)) != mgNoErr) return err;
-    return info.folder ? mgNoErr : mgErrArg;
+    MgErr parentErr = FDirName(dest.p, parent.p);
+    if (!parentErr) parentErr = FGetInfo(parent.p, &info);
+    if (!parentErr && !info.folder) return mgErrArg;
+    if (err != mgErrFileNotFound) return err;
+    return parentErr;
 }
 
 // Moves (copy false) or copies source to target; *used receives the path
@@ -202,7 +190,7 @@ MgErr MoveOrCopy(FPath source, FPath target, bool copy, OwnedPath &used) {
     bool inside = false;
     if (MgErr err = IsInside(source, used.p, &inside)) return err;
     if (inside) return mgErrArg;
-    OwnedPath from(source), to(used.p);
+    OwnedPath from = OwnedPath::Copy(source), to = OwnedPath::Copy(used.p);
     if (!from.p || !to.p) return mgErrMemFull;
     if (MgErr err = CopyTree(from.p, to.p)) return err;
     return copy ? mgNoErr : Delete(from.p, true);
@@ -278,7 +266,7 @@ MgErr FPCopy(FPath source, FPath target, FPath finalPath) { return MoveOrCopyInt
 
 MgErr FPDelete(FPath path) {
     if (!FIsAPath(path)) return mgErrArg;
-    OwnedPath work(path);
+    OwnedPath work = OwnedPath::Copy(path);
     if (!work.p) return mgErrMemFull;
     return Delete(work.p, false);
 }

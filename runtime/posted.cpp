@@ -4,7 +4,6 @@
 // conversion question). The procedures run on the user-interface thread.
 #include "runtime/posted.h"
 
-#include <cstring>
 #include <type_traits>
 
 #include "exec/exechooks.h"
@@ -15,6 +14,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbfile.h"
 #include "platform/qbmemory.h"
+#include "platform/qbpath.h"
 #include "platform/qbprintf.h"
 #include "platform/qbrsrc.h"
 #include "runtime/datalog_internal.h"
@@ -59,14 +59,9 @@ int32 ProcOfKind(int32 kind, int32 (**proc)(void *)) {
     return 1;
 }
 
-// The string handle's text as a Pascal string of at most 255 characters;
-// empty for a null handle.
-void ToPStr(LStrHandle s, PStr out) {
-    StrPiece piece = LStrPiece(reinterpret_cast<UHandle>(s));
-    const int32 n = piece.n > 255 ? 255 : piece.n;
-    out[0] = uint8(n);
-    if (n) memcpy(out + 1, piece.p, size_t(n));
-}
+// A request's text as a Pascal string of at most 255 characters; a null
+// handle or a negative length gives the empty text.
+void ToPStr(LStrHandle s, PStr out) { (void)LStrToPascal(reinterpret_cast<UHandle>(s), out); }
 
 // The place of the datalog descriptor the filter compares files with.
 struct DatalogFilterData {
@@ -96,12 +91,9 @@ uint8 ChosenExists(FPath path) {
     if (FExists(path)) return 1;
     uint8 name[256];
     if (FNamePtr(path, name) != mgNoErr) return 0;
-    FPath folder = FNotAPath(nullptr);
-    if (!folder) return 0;
-    uint8 exists = 0;
-    if (FDirName(path, folder) == mgNoErr && FileInArchive(folder, name, nullptr) == mgNoErr) exists = 1;
-    FDisposePath(folder);
-    return exists;
+    OwnedPath folder(FNotAPath(nullptr));
+    if (!folder.p) return 0;
+    return FDirName(path, folder.p) == mgNoErr && FileInArchive(folder.p, name, nullptr) == mgNoErr ? 1 : 0;
 }
 
 // The dialog itself, from the request's inputs, with the private start

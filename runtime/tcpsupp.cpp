@@ -88,14 +88,87 @@ bool MarkIssuingDone(TCPWaitRec *wr) {
     return false;
 }
 
+// ---- Waits on a listener still pending ----
+
+// A wait that reported pending is listed here until its clump finishes it
+// (TCPFinishWait) or its top-level VI stops, whichever comes first. The
+// cover registers the entry for the stop on the clump's own thread; the
+// completion only stores the new connection in it, for a completion may run
+// inside a clean-up procedure (closing a connection runs the network
+// manager's queue), where the clean-up table is being walked and must not
+// change. A stop closes the connection the entry holds; one that comes
+// before the completion leaves the completion to close it at once.
+struct PendingWait {
+    TCPWaitRec *wr;
+    NCRefnum accepted;  // the connection the completion took, or 0
+    bool completed;     // the completion has run
+    bool stopped;       // the VI stopped first
+    bool registered;    // a stop registration names this entry
+    PendingWait *next;
+};
+
+std::mutex gWaitsLock;
+PendingWait *gWaits = nullptr;
+
+void ListWait(PendingWait *w) {
+    std::lock_guard<std::mutex> lock(gWaitsLock);
+    w->next = gWaits;
+    gWaits = w;
+}
+
+// Takes w off the list (the caller holds gWaitsLock); false when it is not
+// listed.
+bool UnlistWaitLocked(const PendingWait *w) {
+    for (PendingWait **at = &gWaits; *at; at = &(*at)->next)
+        if (*at == w) {
+            *at = w->next;
+            return true;
+        }
+    return false;
+}
+
+// Takes off the list the entry of wr whose completion has run and whose VI
+// has not stopped; null when there is none.
+PendingWait *TakeFinishedWait(const TCPWaitRec *wr) {
+    std::lock_guard<std::mutex> lock(gWaitsLock);
+    for (PendingWait *w = gWaits; w; w = w->next)
+        if (w->wr == wr && w->completed && !w->stopped) {
+            UnlistWaitLocked(w);
+            return w;
+        }
+    return nullptr;
+}
+
+// The stop of the VI whose clump armed the wait: closes the connection the
+// wait took, or marks the wait so that its completion closes what it takes.
+// An entry no longer listed was finished by its clump.
+void CloseWaitAtStop(intptr_t entry) {
+    auto *w = reinterpret_cast<PendingWait *>(entry);
+    {
+        std::lock_guard<std::mutex> lock(gWaitsLock);
+        bool listed = false;
+        for (PendingWait *e = gWaits; e && !listed; e = e->next) listed = e == w;
+        if (!listed) return;
+        w->registered = false;
+        if (!w->completed) {
+            w->stopped = true;
+            return;
+        }
+        UnlistWaitLocked(w);
+    }
+    if (w->accepted) NCClose(w->accepted);
+    AZDisposePtr(reinterpret_cast<UPtr>(w));
+}
+
 // ---- Completions ----
 
-void OpenDone(NCCompletion *c, NCRefnum refnum) {
+void OpenDone(NCCompletion *c, NCRefnum) {
     auto *wr = static_cast<TCPWaitRec *>(c->userData);
     QB_ASSERT(c->kind == kNCConnectDone && wr);
     if (c->kind != kNCConnectDone || !wr) return;
-    // A failed connect closes its refnum: nothing is left to close at stop.
-    if (c->error) UnregisterClose(refnum);
+    // A failed connect has closed its refnum; its registration stays until
+    // the clump finishes the open (TCPFinishWait): a completion may run
+    // inside a clean-up procedure, while the table is being walked.
     wr->err = c->error;
     if (MarkIssuingDone(wr)) return;
     Resume(wr);
@@ -118,12 +191,26 @@ void FillListenOutputs(TCPWaitRec *wr, MgErr err, const NCAddress &peer) {
 }
 
 void AcceptDone(NCCompletion *c, NCRefnum) {
-    auto *wr = static_cast<TCPWaitRec *>(c->userData);
-    QB_ASSERT(c->kind == kNCAcceptDone && wr);
-    if (c->kind != kNCAcceptDone || !wr) return;
+    auto *w = static_cast<PendingWait *>(c->userData);
+    QB_ASSERT(c->kind == kNCAcceptDone && w);
+    if (c->kind != kNCAcceptDone || !w) return;
+    TCPWaitRec *wr = w->wr;
     wr->err = c->error;
     wr->connection = c->accept.refnum;
     FillListenOutputs(wr, c->error, c->accept.peer);
+    bool stopped;
+    {
+        std::lock_guard<std::mutex> lock(gWaitsLock);
+        w->accepted = c->error ? 0 : c->accept.refnum;
+        w->completed = true;
+        stopped = w->stopped;
+        if (stopped) UnlistWaitLocked(w);
+    }
+    // Once marked completed, the entry belongs to the stop or to the clump.
+    if (stopped) {
+        if (c->accept.refnum) NCClose(c->accept.refnum);
+        AZDisposePtr(reinterpret_cast<UPtr>(w));
+    }
     Resume(wr);
 }
 
@@ -222,8 +309,25 @@ extern "C" MgErr TCPCreateListenCover(const int16 *port, NCRefnum *listener) {
 extern "C" MgErr TCPWaitListenCover(TCPWaitRec *wr) {
     const int32 timeout = wr->timeout ? *wr->timeout : -1;
     NCAddress peer{};
-    MgErr err = NCWaitOnListen(wr->listener, timeout, AcceptDone, wr, &wr->connection, &peer);
-    if (err == mgErrNetInProgress) return err;
+    MgErr err = mgErrMemFull;
+    wr->connection = 0;
+    if (auto *w = reinterpret_cast<PendingWait *>(AZNewPClr(int32(sizeof(PendingWait))))) {
+        w->wr = wr;
+        // Listed and registered for the stop before the wait is armed, on
+        // the clump's thread (the VI cannot stop while the cover runs): once
+        // armed, the completion may come at once on another thread and the
+        // clump may finish the wait before the cover has returned.
+        w->registered = RTSetCleanupProc(CloseWaitAtStop, intptr_t(w), kCleanupOnStop) != 0;
+        ListWait(w);
+        err = NCWaitOnListen(wr->listener, timeout, AcceptDone, w, &wr->connection, &peer);
+        if (err == mgErrNetInProgress) return err;
+        {
+            std::lock_guard<std::mutex> lock(gWaitsLock);
+            UnlistWaitLocked(w);
+        }
+        if (w->registered) RTSetCleanupProc(CloseWaitAtStop, intptr_t(w), kCleanupRemove);
+        AZDisposePtr(reinterpret_cast<UPtr>(w));
+    }
     wr->err = err;
     wr->qe = nullptr;
     FillListenOutputs(wr, err, peer);
@@ -232,12 +336,25 @@ extern "C" MgErr TCPWaitListenCover(TCPWaitRec *wr) {
 }
 
 extern "C" MgErr TCPFinishWait(TCPWaitRec *wr) {
-    if (wr->err == mgNoErr) RegisterClose(wr->connection);
+    PendingWait *w = TakeFinishedWait(wr);
+    if (wr->err == mgNoErr)
+        RegisterClose(wr->connection);
+    else if (!w && wr->connection)
+        UnregisterClose(wr->connection);  // a failed open: the refnum is closed already
+    if (w) {
+        // The connection is registered for itself before the wait's entry
+        // goes: a stop always finds one of them.
+        if (w->registered) RTSetCleanupProc(CloseWaitAtStop, intptr_t(w), kCleanupRemove);
+        AZDisposePtr(reinterpret_cast<UPtr>(w));
+    }
     return mgNoErr;
 }
 
-extern "C" MgErr TCPReadCover(NCRefnum connection, int32 count, int32 timeout, TCPWaitRec *wr,
-                              int32 mode) {
+namespace {
+
+// Starts the read of TCPReadCover; mgErrNetInProgress leaves the record and
+// the string to the completion.
+MgErr StartRead(NCRefnum connection, int32 count, int32 timeout, TCPWaitRec *wr, int32 mode) {
     if (count < 0) return mgErrArg;
     if (count == 0) return mgNoErr;
     if (count > INT32_MAX - int32(sizeof(int32))) return mgErrMemFull;
@@ -252,15 +369,12 @@ extern "C" MgErr TCPReadCover(NCRefnum connection, int32 count, int32 timeout, T
     wr->connection = connection;
     int32 got = count;
     MgErr err = NCRead2(connection, (*h)->str, &got, timeout, ReadDone, wr, mode);
-    // Once pending, the record and the string belong to the completion.
-    if (err == mgErrNetInProgress) return err;
-    if (got < count) CutString(h, got, "TCPReadCover");
-    wr->qe = nullptr;
+    if (err != mgErrNetInProgress && got < count) CutString(h, got, "TCPReadCover");
     return err;
 }
 
-extern "C" MgErr TCPWriteCover(NCRefnum connection, LStrHandle data, int32 timeout, TCPWaitRec *wr,
-                               int32 mode) {
+// Starts the write of TCPWriteCover, as StartRead.
+MgErr StartWrite(NCRefnum connection, LStrHandle data, int32 timeout, TCPWaitRec *wr, int32 mode) {
     const StrPiece text = LStrPiece(reinterpret_cast<UHandle>(data));
     const void *bytes = text.p;
     int32 n = text.n;
@@ -283,10 +397,28 @@ extern "C" MgErr TCPWriteCover(NCRefnum connection, LStrHandle data, int32 timeo
     *count = n;
     wr->connection = connection;
     MgErr err = NCWrite2(connection, bytes, count, timeout, done, wr);
-    if (err == mgErrNetInProgress) return err;
-    if (done == WriteDoneOwned) AZDisposePtr(static_cast<UPtr>(const_cast<void *>(bytes)));
-    wr->qe = nullptr;
+    if (err != mgErrNetInProgress && done == WriteDoneOwned)
+        AZDisposePtr(static_cast<UPtr>(const_cast<void *>(bytes)));
     return err;
+}
+
+// The one way out of a read or write cover: once pending, the record
+// belongs to the completion; any other end leaves no clump waiting on it.
+MgErr EndTransfer(TCPWaitRec *wr, MgErr err) {
+    if (err != mgErrNetInProgress) wr->qe = nullptr;
+    return err;
+}
+
+}  // namespace
+
+extern "C" MgErr TCPReadCover(NCRefnum connection, int32 count, int32 timeout, TCPWaitRec *wr,
+                              int32 mode) {
+    return EndTransfer(wr, StartRead(connection, count, timeout, wr, mode));
+}
+
+extern "C" MgErr TCPWriteCover(NCRefnum connection, LStrHandle data, int32 timeout, TCPWaitRec *wr,
+                               int32 mode) {
+    return EndTransfer(wr, StartWrite(connection, data, timeout, wr, mode));
 }
 
 extern "C" MgErr TCPCloseConCover(NCRefnum connection) {

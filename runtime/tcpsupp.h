@@ -23,10 +23,17 @@ MgErr TCPOpenConCover(TCPWaitRec *wr, int32 timeout, const int16 *localPort, con
 // A listener on the port, any address; registered for closing.
 MgErr TCPCreateListenCover(const int16 *port, NCRefnum *listener);
 // Waits for a connection on wr->listener (timeout *wr->timeout, none when
-// null); fills the connection, peer port and peer address outputs.
+// null); fills the connection, peer port and peer address outputs. A
+// pending wait is registered with the calling VI at once: a stop before the
+// clump has finished the wait closes the connection it takes, also one
+// that comes after the stop.
+// Returns: mgNoErr (registered for closing); mgErrNetInProgress; the
+// network manager's error or mgErrMemFull (the outputs emptied).
 MgErr TCPWaitListenCover(TCPWaitRec *wr);
-// After a pending open or wait has completed: registers the new
-// connection for closing when wr->err is 0.
+// After a pending open or wait has completed, on the clump's thread:
+// registers the new connection for closing when wr->err is 0, else removes
+// the failed open's registration; ends the wait's own registration.
+// Returns mgNoErr.
 MgErr TCPFinishWait(TCPWaitRec *wr);
 // Reads count bytes into the string handle wr->io in the read mode of
 // NCRead2; count 0 returns mgNoErr at once, a negative count mgErrArg. A

@@ -17,6 +17,7 @@
 #include "platform/qbfile_sys.h"
 #include "platform/qbhooks.h"
 #include "platform/qbmemory.h"
+#include "platform/qbpath.h"
 #include "platform/qbstring.h"
 #include "shell/appsettings.h"
 
@@ -49,17 +50,6 @@ const PseudoFolder kPseudoFolders[] = {
     {reinterpret_cast<const uint8 *>("\010<libdir>"), kLibDir},
     {reinterpret_cast<const uint8 *>("\007<topvi>"), kTopVIDir},
     {reinterpret_cast<const uint8 *>("\011<rtmenudi"), kRTMenusDir},
-};
-
-// A path handle disposed at the end of its scope.
-struct OwnedPath {
-    FPath p;
-    explicit OwnedPath(FPath path) : p(path) {}
-    OwnedPath(const OwnedPath &) = delete;
-    OwnedPath &operator=(const OwnedPath &) = delete;
-    ~OwnedPath() {
-        if (p) FDisposePath(p);
-    }
 };
 
 MgErr TextToPath(const char *text, FPath *p) { return FTextToPath(text, int32(strlen(text)), p); }

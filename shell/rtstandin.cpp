@@ -45,9 +45,8 @@ void MessageText(int32 valueType, const void *message, PStr out) {
     if (valueType == kAlertPStr) {
         CopyPStr(out, static_cast<ConstPStr>(message));
     } else if (valueType == kAlertLStr) {
-        StrPiece text = LStrPiece(static_cast<UHandle>(const_cast<void *>(message)));
-        out[0] = uint8(std::min<int32>(text.n, 255));
-        if (out[0]) memcpy(out + 1, text.p, out[0]);
+        // A negative length shows the empty text.
+        (void)LStrToPascal(static_cast<UHandle>(const_cast<void *>(message)), out);
     }
 }
 

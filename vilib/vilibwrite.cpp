@@ -15,6 +15,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbfile.h"
 #include "platform/qbmemory.h"
+#include "platform/qbpath.h"
 #include "platform/qbstring.h"
 
 static const char kDBSource[] = "vilibwrite";
@@ -78,14 +79,6 @@ void SetMessage(PStr message, int32 n) {
     if (app != kNoRsrcFile && RGetIndString(app, message, kVPKMessagesID, n) == mgNoErr && message[0]) return;
     CToPStr(kVPKBuiltInMessages[n - 1], message);
 }
-
-// A path handle owned for one scope.
-struct OwnedPath {
-    FPath p = nullptr;
-    ~OwnedPath() {
-        if (p) FDisposePath(p);
-    }
-};
 
 // AZ handles owned for one scope; null entries are skipped.
 struct OwnedHandles {

@@ -135,7 +135,8 @@ TEST_F(FileOpsTest, MoveAndCopyPickTheirTarget) {
         {"f2", mgErrDupPath, nullptr},        // a folder that already holds an a
         {"a", mgErrDupPath, nullptr},         // itself
         {"missing/x", mgErrFileNotFound, nullptr},
-        {"b/x", mgErrFileIO, nullptr},        // the folder to hold it is a file: the system's answer
+        {"b/x", mgErrArg, nullptr},           // the folder to hold it is a file
+        {"b/x/y", mgErrFileIO, nullptr},      // no folder to hold it, below a file: the system's answer
     };
     for (const char *name : {"FPMove", "FPCopy"}) {
         auto *f = RTSlot<MoveFn>(name);

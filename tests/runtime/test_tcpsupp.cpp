@@ -19,6 +19,7 @@
 #include "exec/execsys.h"
 #include "platform/occur.h"
 #include "platform/qberrors.h"
+#include "platform/qbmemory.h"
 #include "tests/exec/exectest.h"
 #include "tests/platform/plainsock.h"
 #include "tests/types/datatest.h"
@@ -69,6 +70,35 @@ bool Registered(NCRefnum ref) {
         if (entries[i].proc && entries[i].userData == intptr_t(ref)) return true;
     return false;
 }
+
+// The clean-up registrations left in the table.
+int32 LiveEntries() {
+    if (!gCleanTbl) return 0;
+    const int32 n = AZGetHandleSize(gCleanTbl) / int32(sizeof(CleanupEntry));
+    const auto *entries = reinterpret_cast<const CleanupEntry *>(*gCleanTbl);
+    int32 live = 0;
+    for (int32 i = 0; i < n; i++)
+        if (entries[i].proc) live++;
+    return live;
+}
+
+// When a completion comes, in the cases of a run's stop.
+enum class Completion { kBeforeTheStop, kFinishedBeforeTheStop, kInsideTheStop, kAfterTheStop };
+
+const char *NameOf(Completion when) {
+    switch (when) {
+    case Completion::kBeforeTheStop: return "before the stop";
+    case Completion::kFinishedBeforeTheStop: return "before the stop, finished by the clump";
+    case Completion::kInsideTheStop: return "inside the stop, from an earlier clean-up procedure";
+    case Completion::kAfterTheStop: return "after the stop";
+    }
+    return "";
+}
+
+// A clean-up procedure that serves the network manager's completions until
+// its condition holds: completions then run inside the stop, as they do
+// when a clean-up procedure closes a connection.
+void ServeAtStop(intptr_t done) { EXPECT_TRUE(ServeUntil(*reinterpret_cast<std::function<bool()> *>(done))); }
 
 // The engine with the user-interface context only, whose current clump is
 // the own element of a top-level run; TearDown stops the run.
@@ -123,17 +153,42 @@ protected:
 
 // ---- Reads ----
 
-// A count of 0 returns at once: the invalid refnum would be an error from
-// the network manager. A negative count is a bad argument.
-TEST_F(TcpCovers, ReadOfNothingOrLessNeverReachesTheNetworkManager) {
+// Reads and writes that end before reaching the network manager leave no
+// clump waiting on the record: a count of 0 (at once, the string untouched;
+// the invalid refnum would be an error from the network manager), a
+// negative count, and memory that runs out for the string or the framed
+// copy.
+TEST_F(TcpCovers, TransfersEndingBeforeTheNetworkManagerClearTheWaitingClump) {
     Str s("kept");
-    TCPWaitRec wr = NewWait();
-    wr.io = s.h();
-    EXPECT_EQ(TCPReadCover(0x7777, 0, -1, &wr, kNCReadStandard), mgNoErr);
-    EXPECT_EQ(TCPReadCover(0x7777, -1, -1, &wr, kNCReadStandard), mgErrArg);
-    EXPECT_EQ(s.text(), "kept");
-    EXPECT_EQ(wr.err, kNotYet);
-    EXPECT_EQ(wr.connection, 0u);
+    int32 count = -1;
+    const struct {
+        const char *what;
+        int32 zones;  // allocations made to fail, or 0
+        bool read;
+        std::function<MgErr(TCPWaitRec *)> call;
+        MgErr err;
+    } cases[] = {
+        {"read of 0", 0, true, [&](TCPWaitRec *wr) { return TCPReadCover(0x7777, 0, -1, wr, kNCReadStandard); }, mgNoErr},
+        {"read of -1", 0, true, [&](TCPWaitRec *wr) { return TCPReadCover(0x7777, -1, -1, wr, kNCReadStandard); },
+         mgErrArg},
+        {"read short of memory", kMMZoneDS, true,
+         [&](TCPWaitRec *wr) { return TCPReadCover(0x7777, 100, -1, wr, kNCReadStandard); }, mgErrMemFull},
+        {"framed write short of memory", kMMZoneAZ, false, [&](TCPWaitRec *wr) { return TCPWriteCover(0x7777, s.h(), -1, wr, 1); },
+         mgErrMemFull},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TCPWaitRec wr = NewWait();
+        wr.qe = &fTop->ds()->ownQE;
+        wr.io = c.read ? static_cast<void *>(s.h()) : &count;
+        if (c.zones) MMInjectAllocFailure(c.zones, 1);
+        EXPECT_EQ(c.call(&wr), c.err);
+        MMInjectAllocFailure(c.zones, 0);
+        EXPECT_EQ(wr.qe, nullptr);
+        EXPECT_EQ(wr.err, kNotYet);
+        EXPECT_EQ(wr.connection, 0u);
+        EXPECT_EQ(s.text(), "kept");
+    }
 }
 
 // 100 bytes wanted, 40 come and the peer closes: the string holds the 40,
@@ -328,23 +383,43 @@ TEST_F(TcpCovers, APendingOpenIsClosedByAStopBeforeItCompletes) {
     EXPECT_EQ(Outcome(mgErrNetInProgress, wr), mgErrNetClosed);
 }
 
-// A pending open that fails: the network manager closes the refnum, and
-// the completion takes its registration away.
-TEST_F(TcpCovers, AFailedPendingOpenLeavesNothingRegistered) {
-    NetSysGuard door;
-    gNetSys.connect = ConnectNever;
-    gNetSys.getsockopt = Refused;
-    Str address("127.0.0.1");
-    TCPWaitRec wr = NewWait();
-    const int16 local = 0, remote = 9;
-    NCRefnum conn = 0;
-    MgErr err = TCPOpenConCover(&wr, -1, &local, &remote, &conn, address.h());
-    EXPECT_EQ(err, mgErrNetInProgress);
-    EXPECT_EQ(Outcome(err, wr), mgErrNetRefused);
-    EXPECT_FALSE(NCIsARefnum(conn));
-    EXPECT_FALSE(Registered(conn));
-    EXPECT_EQ(TCPFinishWait(&wr), mgNoErr);
-    EXPECT_FALSE(Registered(conn)) << "a failed open is not registered after it either";
+// A pending open that fails: the network manager closes the refnum. Whether
+// the failure comes before the stop (with the clump finishing the open or
+// not) or inside it, the stop closes nothing (a connection beside it stays
+// open) and leaves nothing registered.
+TEST_F(TcpCovers, AFailedPendingOpenLeavesNothingForTheStop) {
+    for (Completion when : {Completion::kBeforeTheStop, Completion::kFinishedBeforeTheStop,
+                            Completion::kInsideTheStop}) {
+        SCOPED_TRACE(NameOf(when));
+        const NCAddress any{};
+        NCRefnum bystander = 0;
+        ASSERT_EQ(NCCreateListener2(&any, &bystander), mgNoErr);
+        TCPWaitRec wr = NewWait();
+        std::function<bool()> failed = [&] { return wr.err != kNotYet; };
+        if (when == Completion::kInsideTheStop) RTSetCleanupProc(ServeAtStop, intptr_t(&failed), kCleanupOnStop);
+        NCRefnum conn = 0;
+        {
+            NetSysGuard door;
+            gNetSys.connect = ConnectNever;
+            gNetSys.getsockopt = Refused;
+            Str address("127.0.0.1");
+            const int16 localPort = 0, remotePort = 9;
+            ASSERT_EQ(TCPOpenConCover(&wr, -1, &localPort, &remotePort, &conn, address.h()), mgErrNetInProgress);
+            if (when != Completion::kInsideTheStop) {
+                EXPECT_EQ(Outcome(mgErrNetInProgress, wr), mgErrNetRefused);
+                EXPECT_FALSE(NCIsARefnum(conn));
+            }
+            if (when == Completion::kFinishedBeforeTheStop) {
+                EXPECT_EQ(TCPFinishWait(&wr), mgNoErr);
+                EXPECT_FALSE(Registered(conn)) << "the clump takes the failed open's registration away";
+            }
+            StopRun();
+        }
+        EXPECT_EQ(wr.err, mgErrNetRefused);
+        EXPECT_EQ(LiveEntries(), 0);
+        EXPECT_TRUE(NCIsARefnum(bystander));
+        EXPECT_EQ(NCClose(bystander), mgNoErr);
+    }
 }
 
 // ---- Waiting on a listener ----
@@ -449,6 +524,44 @@ TEST_F(TcpCovers, WaitOnListenerErrorsEmptyTheOutputs) {
         EXPECT_EQ(TCPFinishWait(&out.wr), mgNoErr);
         EXPECT_FALSE(Registered(listener));
     }
+}
+
+// A pending wait whose run stops before the clump has finished it: the
+// connection it takes is closed by the stop (the peer sees the end) and
+// nothing is left registered, whether the connection came before the stop,
+// inside it while an earlier clean-up procedure serves the network
+// manager, or after it. The listener is not the run's, so the stop leaves
+// it and the wait armed.
+TEST_F(TcpCovers, AConnectionTakenForAStoppedRunIsClosed) {
+    const NCAddress any{};
+    NCRefnum listener = 0;
+    ASSERT_EQ(NCCreateListener2(&any, &listener), mgNoErr);
+    const int port = LocalPortOf(listener);
+    for (Completion when : {Completion::kBeforeTheStop, Completion::kInsideTheStop, Completion::kAfterTheStop}) {
+        SCOPED_TRACE(NameOf(when));
+        ListenOutputs out(listener, 0, false);
+        std::function<bool()> taken = [&] { return out.wr.err != kNotYet; };
+        if (when == Completion::kInsideTheStop) RTSetCleanupProc(ServeAtStop, intptr_t(&taken), kCleanupOnStop);
+        ASSERT_EQ(TCPWaitListenCover(&out.wr), mgErrNetInProgress);
+        int plain = -1;
+        if (when != Completion::kAfterTheStop) plain = PlainConnect(port);
+        if (when == Completion::kBeforeTheStop) {
+            ASSERT_TRUE(ServeUntil(taken));
+            EXPECT_TRUE(NCIsARefnum(out.wr.connection));
+        }
+        StopRun();
+        if (when == Completion::kAfterTheStop) {
+            plain = PlainConnect(port);
+            ASSERT_TRUE(ServeUntil(taken));
+        }
+        EXPECT_EQ(out.wr.err, mgNoErr);
+        EXPECT_NE(out.wr.connection, 0u);
+        EXPECT_FALSE(NCIsARefnum(out.wr.connection));
+        EXPECT_EQ(RecvN(plain, 1), "") << "the peer sees the close";
+        EXPECT_EQ(LiveEntries(), 0);
+        close(plain);
+    }
+    EXPECT_EQ(NCClose(listener), mgNoErr);
 }
 
 // ---- Closing at stop ----
