@@ -165,11 +165,12 @@ struct ArrayRead {
 // The sizes of an array of k elements read where more were wanted: from the
 // last dimension backwards, those whose product stays below k are kept, the
 // dimension reached holds the rest rounded up and every one before it is 1.
+// A count of 0 or less is never kept (the wanted counts have none of 0).
 std::vector<int32> ShortSizes(const std::vector<int32> &counts, int64 k) {
     std::vector<int32> sizes(counts.size(), 1);
     size_t d = counts.size() - 1;
     int64 c = 1;
-    while (d > 0 && counts[d] >= 0 && c * counts[d] < k) {
+    while (d > 0 && counts[d] > 0 && c * counts[d] < k) {
         sizes[d] = counts[d];
         c *= counts[d];
         d--;
@@ -358,7 +359,16 @@ MgErr ReadArray(ArrayRead &a, const int32 *count, ConstTDPtr countTD) {
     if (a.n < 1 || given != a.n) return mgErrArg;
     a.counts.assign(count, count + a.n);
     a.wanted = 1;
+    if (std::find(a.counts.begin(), a.counts.end(), 0) != a.counts.end()) {
+        // Any zero count wants nothing, whatever stands beside it. The empty
+        // array keeps the counts as its sizes where they make a sound array:
+        // a negative one becomes 0, and sizes too large to count all become 0.
+        a.wanted = 0;
+        for (int32 &c : a.counts) c = std::max(c, 0);
+        if (NArrayElts(a.n, a.counts.data()) < 0) std::fill(a.counts.begin(), a.counts.end(), 0);
+    }
     for (int32 c : a.counts) {
+        if (a.wanted == 0) break;
         if (c < 0 || a.wanted * c >= kUnlimited) {
             a.wanted = kUnlimited;
             break;

@@ -362,6 +362,10 @@ TEST_F(FileRWTest, TypedValuesAndArrays) {
         {"a negative later count likewise", "[,]i32", {2, -1}, be({1, 2, 3}), mgErrEOF, {1, 3}, {1, 2, 3}},
         {"an empty file", "[]i32", {4}, "", mgErrEOF, {0}, {}},
         {"zero wanted", "[]i32", {0}, be({1}), mgNoErr, {0}, {}},
+        // A zero count wants nothing whatever stands beside it.
+        {"a zero after a huge count", "[,]i32", {1 << 30, 0}, be({1, 2, 3}), mgNoErr, {0, 0}, {}},
+        {"a zero after a large count", "[,]i32", {40000, 0}, be({1, 2, 3}), mgNoErr, {40000, 0}, {}},
+        {"a zero before a negative count", "[,]i32", {0, -1}, be({1, 2, 3}), mgNoErr, {0, 0}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -433,6 +437,7 @@ TEST_F(FileRWTest, ArraysOfNonFlatElements) {
         {{5}, mgErrEOF, {3}, {"a", "bc", "def"}},
         {{2, 2}, mgErrEOF, {2, 2}, {"a", "bc", "def", "<null>"}},
         {{3, 4}, mgErrEOF, {1, 3}, {"a", "bc", "def"}},
+        {{1 << 30, 0}, mgNoErr, {0, 0}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.counts.size() * 10 + c.counts.back());
