@@ -141,6 +141,14 @@ void FRealPathPrefix(char *text);
 // folder); mgErrFilePerm when the lock is refused; else the translated error.
 // Side effects: *fd is null on failure and the file is as it was.
 MgErr FMOpen(File *fd, FPath path, int32 openMode, int32 denyMode);
+// Whether FMOpen takes the open and deny modes.
+bool FMValidModes(int32 openMode, int32 denyMode);
+// Takes on fd the whole-file lock that FMOpen takes for the modes: none for
+// denyNeither, a read lock for openReadOnly, else a write lock; never waits.
+// For a file FMOpen did not open (one kept from FReplaceCommit).
+// Returns: mgNoErr; mgErrArg for a null File or bad modes; mgErrFilePerm when
+// another open File holds a conflicting lock.
+MgErr FMDenyLock(File fd, int32 openMode, int32 denyMode);
 // Opens an existing regular file read-only, never blocking: a FIFO, device
 // or folder is refused before anything could wait on it. Deny modes as for
 // FMOpen (denyReadWrite and denyWriteOnly take a read lock).
