@@ -394,8 +394,7 @@ ConstTDPtr StorageTD(ConstTDPtr dataTD, ConstTDPtr recordTD, const int32 *count,
 MgErr ReadRecords(FileRefHandle rec, ConstTDPtr recordTD, int32 mode, int32 offset, const int32 *count,
                   void *data, ConstTDPtr arrayTD, ConstTDPtr countTD, int32 options) {
     int32 records = 0;
-    if (MgErr err = DatalogCount((*rec)->file, &records)) return err;
-    if (MgErr err = DatalogSeek(rec, recordTD, mode, offset, nullptr)) return err;
+    if (MgErr err = DatalogSeek(rec, recordTD, mode, offset, nullptr, &records)) return err;
     const int32 left = records - (*rec)->recordIndex;
     if (!count) {
         if (left <= 0) return mgErrEOF;
