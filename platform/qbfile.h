@@ -193,6 +193,16 @@ MgErr FMClose(File fd);
 // Returns: mgNoErr; mgErrEOF at the end of the file; mgErrFileIO on an error.
 // Side effects: *actual (may be null) receives the bytes read in every case.
 MgErr FMRead(File fd, int32 count, int32 *actual, void *buf);
+// Reads what one system call gives, at most count bytes: a pipe, FIFO or
+// device gives what it has ready, waiting only while it has nothing.
+// Returns: mgNoErr with *actual > 0 (0 only for count 0); mgErrEOF at the end
+// of the file (nothing read); mgErrFileIO on an error.
+// Side effects: *actual (may be null) receives the bytes read in every case.
+MgErr FMReadSome(File fd, int32 count, int32 *actual, void *buf);
+// Whether fd is a regular file: false for a FIFO, pipe, socket, terminal or
+// other device, whose reads may wait for data, and when fd cannot be
+// examined.
+bool FMIsRegularFile(File fd);
 // Reads as FMRead does, from offset, without moving the position (one
 // system call where the bytes are there).
 // Returns: as FMRead; mgErrArg for a negative offset.

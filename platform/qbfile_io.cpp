@@ -244,6 +244,24 @@ extern "C" MgErr FMRead(File f, int32 count, int32 *actual, void *buf) {
     return err;
 }
 
+extern "C" MgErr FMReadSome(File f, int32 count, int32 *actual, void *buf) {
+    if (actual) *actual = 0;
+    if (!f || count < 0 || (count > 0 && !buf)) return mgErrArg;
+    if (count == 0) return mgNoErr;
+    ssize_t got;
+    do {
+        got = fsys::Read(f->fd, buf, size_t(count));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return mgErrFileIO;
+    if (actual) *actual = int32(got);
+    return got == 0 ? mgErrEOF : mgNoErr;
+}
+
+extern "C" bool FMIsRegularFile(File f) {
+    struct stat st;
+    return f && fsys::Fstat(f->fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 extern "C" MgErr FMReadAt(File f, int32 offset, int32 count, int32 *actual, void *buf) {
     if (actual) *actual = 0;
     if (!f || offset < 0 || count < 0 || (count > 0 && !buf)) return mgErrArg;
