@@ -3,13 +3,20 @@
 // text and line reads (with the line reads' read-ahead kept coherent with
 // everything else done to the refnum), typed values and arrays with short
 // files, write flags, and failures injected into the file system.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/qberrors.h"
@@ -215,6 +222,114 @@ TEST_F(FileRWTest, LineReads) {
 
 // Everything else done to a refnum after a line read works at the end of
 // that line, never at the end of what was read ahead.
+// The writing end of a FIFO, served by its own thread: Write hands it text
+// for the reader; a read still waiting 10 seconds after the text was written
+// is freed with line feeds and the wait is reported by Returned.
+class FifoWriter {
+public:
+    explicit FifoWriter(const std::string &path) : fFd(open(path.c_str(), O_WRONLY | O_NONBLOCK)) {
+        fThread = std::thread([this] { Run(); });
+    }
+    ~FifoWriter() {
+        {
+            std::lock_guard<std::mutex> l(fMutex);
+            fStop = true;
+        }
+        fWake.notify_all();
+        fThread.join();
+        if (fFd >= 0) close(fFd);
+    }
+    bool Opened() const { return fFd >= 0; }
+    void Write(const std::string &text) {
+        std::lock_guard<std::mutex> l(fMutex);
+        fQueue += text;
+        fWaiting = true;
+        fWake.notify_all();
+    }
+    // Whether the read after the last Write came back by itself.
+    bool Returned() {
+        std::lock_guard<std::mutex> l(fMutex);
+        fWaiting = false;
+        fWake.notify_all();
+        const bool ok = !fFreed;
+        fFreed = false;
+        return ok;
+    }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> l(fMutex);
+        auto deadline = std::chrono::steady_clock::now();
+        while (!fStop) {
+            if (!fQueue.empty()) {
+                EXPECT_EQ(write(fFd, fQueue.data(), fQueue.size()), ssize_t(fQueue.size()));
+                fQueue.clear();
+                deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            }
+            auto woken = [&] { return fStop || !fQueue.empty() || !fWaiting; };
+            if (!fWaiting) {
+                fWake.wait(l, [&] { return fStop || !fQueue.empty() || fWaiting; });
+            } else if (!fWake.wait_until(l, deadline, woken)) {
+                const std::string feeds(8192, '\n');
+                EXPECT_EQ(write(fFd, feeds.data(), feeds.size()), ssize_t(feeds.size()));
+                fFreed = true;
+                fWaiting = false;
+            }
+        }
+    }
+
+    int fFd;
+    std::mutex fMutex;
+    std::condition_variable fWake;
+    std::string fQueue;
+    bool fWaiting = false, fFreed = false, fStop = false;
+    std::thread fThread;
+};
+
+// A FIFO's line read gives the line as soon as it has come, never waiting
+// for more; a CR ends it at once, and the next line read drops the LF that
+// pairs with it. Its mark is 0, and writes to it succeed.
+TEST_F(FileRWTest, LineReadsOfAFIFOTakeWhatHasArrived) {
+    ASSERT_EQ(mkfifo(Name("fifo").c_str(), 0600), 0);
+    FRefNum r = Open("", "fifo", false);
+    FifoWriter writer(Name("fifo"));
+    ASSERT_TRUE(writer.Opened());
+    const struct {
+        const char *sent;  // before the read, "" for nothing
+        bool line;         // a line read, else a read of 4 bytes
+        const char *text;
+    } steps[] = {
+        {"one\r", true, "one\r"},
+        {"\ntwo\n", true, "two\n"},
+        {"three\rfour\n", true, "three\r"},
+        {"", true, "four\n"},
+        {"five\r", true, "five\r"},
+        {"\nsix", false, "\nsix"},  // only a line read drops the LF
+        {"\r\n\n", true, "\r"},
+        {"", true, "\n"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.text);
+        if (*step.sent) writer.Write(step.sent);
+        StrSlot s;
+        int32 pos = -1;
+        const int32 four = 4;
+        EXPECT_EQ(Text(r, &s.h, step.line ? nullptr : &four, step.line ? 1 : 0, &pos), mgNoErr);
+        EXPECT_TRUE(writer.Returned()) << "the read waited for more than had come";
+        EXPECT_EQ(StrText(s.h), step.text);
+        EXPECT_EQ(pos, 0);
+    }
+    std::vector<uint8> td = TD("string");
+    UHandle text = NewString("back\n");
+    int32 pos = -1;
+    EXPECT_EQ(fWrite(r, nullptr, 2, 0, td.data(), &text, &pos, 0), mgNoErr);
+    DSDisposeHandle(text);
+    EXPECT_EQ(pos, 0);
+    StrSlot s;
+    EXPECT_EQ(Text(r, &s.h, nullptr, 1), mgNoErr);
+    EXPECT_EQ(StrText(s.h), "back\n");
+}
+
 TEST_F(FileRWTest, TheReadAheadIsGivenBackBeforeAnythingElse) {
     const std::string file = "first\nsecond line\nthird\n";
     const int32 after = 6;  // just after "first\n"
