@@ -5,7 +5,7 @@
 #include "runtime/fileref.h"
 
 // The bytes line reads take from a file in one request.
-constexpr int32 kFileReadAheadSize = 4096;
+constexpr int32 kFileReadAheadSize = 16384;
 
 // What line reads have read beyond the line they returned: the file's bytes
 // from base on (length of them), of which the first used are consumed. While

@@ -25,6 +25,7 @@
 #include "platform/qbmemory.h"
 #include "runtime/fileio.h"
 #include "runtime/fileref.h"
+#include "runtime/fileref_internal.h"
 #include "runtime/rtinstall.h"
 #include "runtime/rtrecords.h"
 #include "tests/platform/platformtest.h"
@@ -176,7 +177,7 @@ TEST_F(FileRWTest, PositionsOutsideTheFileReadNothing) {
 }
 
 TEST_F(FileRWTest, LineReads) {
-    const std::string x1023(1023, 'x'), x4095(4095, 'y');
+    const std::string x1023(1023, 'x'), xAhead(size_t(kFileReadAheadSize - 1), 'y');
     struct Line {
         std::string text;
         MgErr err;
@@ -198,8 +199,8 @@ TEST_F(FileRWTest, LineReads) {
          {{"a\n", 0, 2}, {"b\r", 0, 4}, {"c\n", 0, 6}, {"\r", 0, 7}, {"d\n", 0, 9}}},
         {"a CR as the 1024th byte pairs with its LF", x1023 + "\r\nz", 0, false,
          {{x1023 + "\r\n", mgNoErr, 1025}, {"z", mgErrEOF, 1026}}},
-        {"and as the last byte of a read-ahead", x4095 + "\r\nz", 0, false,
-         {{x4095 + "\r\n", mgNoErr, 4097}, {"z", mgErrEOF, 4098}}},
+        {"and as the last byte of a read-ahead", xAhead + "\r\nz", 0, false,
+         {{xAhead + "\r\n", mgNoErr, kFileReadAheadSize + 1}, {"z", mgErrEOF, kFileReadAheadSize + 2}}},
         {"a CR that ends the file", "ab\r", 0, false, {{"ab\r", mgNoErr, 3}, {"", mgErrEOF, 3}}},
         {"an empty file", "", 0, false, {{"", mgErrEOF, 0}}},
         {"at most count bytes", "abcdef\n", 4, false, {{"abcd", mgNoErr, 4}, {"ef\n", mgNoErr, 7}}},
@@ -270,7 +271,7 @@ private:
             if (!fWaiting) {
                 fWake.wait(l, [&] { return fStop || !fQueue.empty() || fWaiting; });
             } else if (!fWake.wait_until(l, deadline, woken)) {
-                const std::string feeds(8192, '\n');
+                const std::string feeds(2 * kFileReadAheadSize, '\n');
                 EXPECT_EQ(write(fFd, feeds.data(), feeds.size()), ssize_t(feeds.size()));
                 fFreed = true;
                 fWaiting = false;
