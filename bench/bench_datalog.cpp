@@ -20,6 +20,7 @@
 #include "platform/qbpath.h"
 #include "runtime/datalog_internal.h"
 #include "runtime/fileio.h"
+#include "runtime/fileio_internal.h"
 #include "runtime/fileref_internal.h"
 #include "runtime/rtinstall.h"
 #include "types/datamgr.h"
@@ -150,13 +151,6 @@ ReadFixture &Reads() {
     return r;
 }
 
-MgErr ReadFromFile(void *buf, int32 count, File fd) {
-    if (!buf) return FMSeek(fd, count, fCurrent);
-    int32 actual = 0;
-    MgErr err = FMRead(fd, count, &actual, buf);
-    return err ? err : actual == count ? mgNoErr : mgErrEOF;
-}
-
 void BM_ReadProject(benchmark::State &state) {
     Setup &s = Shared();
     ReadFixture &r = Reads();
@@ -165,7 +159,7 @@ void BM_ReadProject(benchmark::State &state) {
     for (auto _ : state) {
         for (int32 i : r.order) {
             if (DatalogSeek(rec, s.recordTD(), 0, i, nullptr)) abort();
-            if (UnFlattenRead(s.recordTD(), value.bytes.data(), ReadFromFile, (*rec)->file, 0)) abort();
+            if (UnFlattenRead(s.recordTD(), value.bytes.data(), FileStreamRead, (*rec)->file, 0)) abort();
         }
     }
 }

@@ -21,6 +21,7 @@
 #include "platform/qbpath.h"
 #include "runtime/datalog_internal.h"
 #include "runtime/fileio.h"
+#include "runtime/fileio_internal.h"
 #include "runtime/rtinstall.h"
 #include "types/datamgr.h"
 #include "types/flatten.h"
@@ -52,13 +53,6 @@ std::vector<uint8_t> FileBytes() {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-MgErr ReadFromFile(void *buf, int32 count, File fd) {
-    if (!buf) return FMSeek(fd, count, fCurrent);
-    int32 actual = 0;
-    MgErr err = FMRead(fd, count, &actual, buf);
-    return err ? err : actual == count ? mgNoErr : mgErrEOF;
-}
-
 // Storage of one record with its default value.
 struct Record {
     ConstTDPtr td;
@@ -73,7 +67,7 @@ struct Record {
 // gives an error and an empty value.
 MgErr ReadRecord(FileRefHandle rec, ConstTDPtr td) {
     Record r(td);
-    return UnFlattenRead(td, r.bytes.data(), ReadFromFile, (*rec)->file, 0);
+    return UnFlattenRead(td, r.bytes.data(), FileStreamRead, (*rec)->file, 0);
 }
 
 // recordHandle holds the refnum descriptor whose record type is td.

@@ -141,6 +141,14 @@ void FRealPathPrefix(char *text);
 // folder); mgErrFilePerm when the lock is refused; else the translated error.
 // Side effects: *fd is null on failure and the file is as it was.
 MgErr FMOpen(File *fd, FPath path, int32 openMode, int32 denyMode);
+// Whether FMOpen takes the open and deny modes.
+bool FMValidModes(int32 openMode, int32 denyMode);
+// Takes on fd the whole-file lock that FMOpen takes for the modes: none for
+// denyNeither, a read lock for openReadOnly, else a write lock; never waits.
+// For a file FMOpen did not open (one kept from FReplaceCommit).
+// Returns: mgNoErr; mgErrArg for a null File or bad modes; mgErrFilePerm when
+// another open File holds a conflicting lock.
+MgErr FMDenyLock(File fd, int32 openMode, int32 denyMode);
 // Opens an existing regular file read-only, never blocking: a FIFO, device
 // or folder is refused before anything could wait on it. Deny modes as for
 // FMOpen (denyReadWrite and denyWriteOnly take a read lock).
@@ -185,6 +193,16 @@ MgErr FMClose(File fd);
 // Returns: mgNoErr; mgErrEOF at the end of the file; mgErrFileIO on an error.
 // Side effects: *actual (may be null) receives the bytes read in every case.
 MgErr FMRead(File fd, int32 count, int32 *actual, void *buf);
+// Reads what one system call gives, at most count bytes: a pipe, FIFO or
+// device gives what it has ready, waiting only while it has nothing.
+// Returns: mgNoErr with *actual > 0 (0 only for count 0); mgErrEOF at the end
+// of the file (nothing read); mgErrFileIO on an error.
+// Side effects: *actual (may be null) receives the bytes read in every case.
+MgErr FMReadSome(File fd, int32 count, int32 *actual, void *buf);
+// Whether fd is a regular file: false for a FIFO, pipe, socket, terminal or
+// other device, whose reads may wait for data, and when fd cannot be
+// examined.
+bool FMIsRegularFile(File fd);
 // Reads as FMRead does, from offset, without moving the position (one
 // system call where the bytes are there).
 // Returns: as FMRead; mgErrArg for a negative offset.

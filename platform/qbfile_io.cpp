@@ -33,9 +33,11 @@ int SetLock(int fd, short type, short whence, off_t start, off_t len) {
     return fsys::Fcntl(fd, F_OFD_SETLK, &fl);
 }
 
-bool ValidModes(int32 openMode, int32 denyMode) {
-    return openMode >= openReadWrite && openMode <= openWriteReplace && denyMode >= denyReadWrite &&
-           denyMode <= denyNeither;
+// The whole-file lock of the deny mode (valid modes), as FMOpen takes it.
+// Returns 0 or -1 with errno set.
+int DenyLock(int fd, int32 openMode, int32 denyMode) {
+    if (denyMode == denyNeither) return 0;
+    return SetLock(fd, openMode == openReadOnly ? F_RDLCK : F_WRLCK, SEEK_SET, 0, 0);
 }
 
 // The current position, or -1 with errno set.
@@ -68,7 +70,7 @@ int OpenExisting(const char *text) { return fsys::Open(text, O_RDWR | O_CLOEXEC 
 extern "C" MgErr FMOpen(File *fdp, FPath path, int32 openMode, int32 denyMode) {
     if (!fdp) return mgErrArg;
     *fdp = nullptr;
-    if (!ValidModes(openMode, denyMode)) return mgErrArg;
+    if (!FMValidModes(openMode, denyMode)) return mgErrArg;
     char text[kFMaxPathText];
     if (AbsPathText(path, text) != mgNoErr) return mgErrArg;
 
@@ -93,10 +95,8 @@ extern "C" MgErr FMOpen(File *fdp, FPath path, int32 openMode, int32 denyMode) {
         return ErrnoErr();
     }
     MgErr err = mgNoErr;
-    if (denyMode != denyNeither) {
-        errno = 0;
-        if (SetLock(fd, openMode == openReadOnly ? F_RDLCK : F_WRLCK, SEEK_SET, 0, 0) != 0) err = ErrnoErr();
-    }
+    errno = 0;
+    if (DenyLock(fd, openMode, denyMode) != 0) err = ErrnoErr();
     if (!err && openMode == openWriteReplace) {
         errno = 0;
         if (fsys::Ftruncate(fd, 0) != 0) err = ErrnoErr();
@@ -110,12 +110,23 @@ extern "C" MgErr FMOpen(File *fdp, FPath path, int32 openMode, int32 denyMode) {
     return mgNoErr;
 }
 
+extern "C" bool FMValidModes(int32 openMode, int32 denyMode) {
+    return openMode >= openReadWrite && openMode <= openWriteReplace && denyMode >= denyReadWrite &&
+           denyMode <= denyNeither;
+}
+
+extern "C" MgErr FMDenyLock(File f, int32 openMode, int32 denyMode) {
+    if (!f || !FMValidModes(openMode, denyMode)) return mgErrArg;
+    errno = 0;
+    return DenyLock(f->fd, openMode, denyMode) == 0 ? mgNoErr : ErrnoErr();
+}
+
 // The filters that look into every file of a folder (datalog dialogs and
 // listings) must never wait on a FIFO's writer.
 extern "C" MgErr FMOpenRegular(File *fdp, FPath path, int32 denyMode) {
     if (!fdp) return mgErrArg;
     *fdp = nullptr;
-    if (!ValidModes(openReadOnly, denyMode)) return mgErrArg;
+    if (!FMValidModes(openReadOnly, denyMode)) return mgErrArg;
     File f = nullptr;
     if (MgErr err = OpenRegularForReading(path, &f)) return err;
     if (denyMode != denyNeither) {
@@ -138,7 +149,7 @@ extern "C" MgErr FGenericCreate(File *fdp, FPath path, int32 permissions, int32 
                                 int32 denyMode, ConstPStr group, int32 always) {
     if (!fdp) return mgErrArg;
     *fdp = nullptr;
-    if (!ValidModes(openMode, denyMode)) return mgErrArg;
+    if (!FMValidModes(openMode, denyMode)) return mgErrArg;
     char text[kFMaxPathText];
     if (AbsPathText(path, text) != mgNoErr) return mgErrArg;
 
@@ -231,6 +242,24 @@ extern "C" MgErr FMRead(File f, int32 count, int32 *actual, void *buf) {
     }
     if (actual) *actual = done;
     return err;
+}
+
+extern "C" MgErr FMReadSome(File f, int32 count, int32 *actual, void *buf) {
+    if (actual) *actual = 0;
+    if (!f || count < 0 || (count > 0 && !buf)) return mgErrArg;
+    if (count == 0) return mgNoErr;
+    ssize_t got;
+    do {
+        got = fsys::Read(f->fd, buf, size_t(count));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return mgErrFileIO;
+    if (actual) *actual = int32(got);
+    return got == 0 ? mgErrEOF : mgNoErr;
+}
+
+extern "C" bool FMIsRegularFile(File f) {
+    struct stat st;
+    return f && fsys::Fstat(f->fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 extern "C" MgErr FMReadAt(File f, int32 offset, int32 count, int32 *actual, void *buf) {

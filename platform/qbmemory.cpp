@@ -5,6 +5,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qbmemory_internal.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -48,6 +49,8 @@ constexpr int32 kMaxHandleSize = INT32_MAX - kHeaderSize;
 // the header) still points into the block: otherwise the leak checker finds
 // no pointer to the block and reports a live empty handle as leaked.
 inline size_t BlockBytes(int64 size) { return size_t(size) + kHeaderSize + (size == 0 ? 1 : 0); }
+// The bytes a shrinking block may keep unused rather than be given back.
+constexpr size_t kResizeSlack = 256;
 
 // The master-pointer region: one reservation below 4 GiB so that every handle
 // fits in 32 bits. Pages are committed as blocks are carved out of it.
@@ -574,6 +577,15 @@ MgErr ResizeBlock(MemZone *zone, UHandle h, int64 size, bool clear) {
     if (size > oldSize && InjectedFailure(ZoneBit(zone))) {
         MMSetMemFullInfo(int32(size) + kHeaderSize, 0);
         return mgErrMemFull;
+    }
+    // A handle resized again and again (a string read line after line)
+    // stays in its block while the block holds it and would give back
+    // little: a realloc per resize costs more than the bytes are worth.
+    const size_t have = malloc_usable_size(hdr), need = BlockBytes(size);
+    if (need <= have && have - need <= kResizeSlack) {
+        if (clear && size > oldSize) memset(reinterpret_cast<UPtr>(hdr + 1) + oldSize, 0, size_t(size - oldSize));
+        hdr->size = int32(size);
+        return mgNoErr;
     }
     auto *moved = static_cast<BlockHeader *>(realloc(hdr, BlockBytes(size)));
     if (!moved) {

@@ -151,13 +151,16 @@ MgErr DatalogCount(File fd, int32 *count) {
     return err;
 }
 
-MgErr DatalogSeek(FileRefHandle rec, ConstTDPtr recordTD, int32 mode, int32 offset, int32 *posOut) {
+MgErr DatalogSeek(FileRefHandle rec, ConstTDPtr recordTD, int32 mode, int32 offset, int32 *posOut,
+                  int32 *countOut) {
     const int32 index = (*rec)->recordIndex;
     if (posOut) *posOut = index;
+    if (countOut) *countOut = 0;
     if (mode < 0 || mode > 2) return mgErrArg;
     File fd = (*rec)->file;
     Facts f;
     if (MgErr err = LoadFacts(fd, &f)) return err;
+    if (countOut) *countOut = f.count;
     const int64 base = mode == 0 ? 0 : mode == 1 ? f.count : index;
     int64 target = base + offset;
     MgErr clamped = mgNoErr;

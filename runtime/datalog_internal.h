@@ -28,10 +28,12 @@ MgErr DatalogCount(File fd, int32 *count);
 // record index for modes 0, 1, 2), clamped into 0..count (a clamp gives
 // mgErrEOF); the file's mark goes to that record (the end for the count)
 // and the record index becomes it. *posOut (may be null) gets the record
-// index, unchanged on an error.
+// index, unchanged on an error; *countOut (may be null) the record count of
+// the header it loaded (0 when none was loaded).
 // Returns: mgNoErr; mgErrEOF; mgErrFileIO for a header, descriptor or index
 // that does not fit the file; the file manager's error.
-MgErr DatalogSeek(FileRefHandle rec, ConstTDPtr recordTD, int32 mode, int32 offset, int32 *posOut);
+MgErr DatalogSeek(FileRefHandle rec, ConstTDPtr recordTD, int32 mode, int32 offset, int32 *posOut,
+                  int32 *countOut = nullptr);
 // Appends data (one record, or an array of records when dataTD is an array
 // of the record type) and rewrites the header; the record index becomes the
 // count. *posOut (may be null) gets it.

@@ -32,13 +32,22 @@ MgErr FileSeekByMode(File file, int32 mode, int32 offset) {
     return FMSeek(file, offset, mode == 0 ? fStart : mode == 1 ? fEnd : fCurrent);
 }
 
+MgErr FileMark(File file, int32 *mark) {
+    MgErr err = FMTell(file, mark);
+    if (err && !FMIsRegularFile(file)) {
+        *mark = 0;
+        return mgNoErr;
+    }
+    return err;
+}
+
 MgErr FileRefMark(FileRefHandle rec, int32 *mark) {
     const FileReadAhead &ahead = (*rec)->ahead;
     if (ahead.length > 0) {
         *mark = ahead.base + ahead.used;
         return mgNoErr;
     }
-    return FMTell((*rec)->file, mark);
+    return FileMark((*rec)->file, mark);
 }
 
 MgErr FileRefForUse(FRefNum refnum, FileRefHandle *rec) {

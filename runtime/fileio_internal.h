@@ -24,7 +24,12 @@ MgErr FileStreamRead(void *buf, int32 count, File file);
 // before the start (mark at 0); the file manager's error.
 MgErr FileSeekByMode(File file, int32 mode, int32 offset);
 
-// The byte mark of the refnum (its read-ahead taken into account).
+// The byte mark of the file: its position, 0 for a pipe, FIFO or device
+// that has none.
+// Returns: mgNoErr; the error of reading the position of a regular file.
+MgErr FileMark(File file, int32 *mark);
+
+// The byte mark of the refnum (its read-ahead taken into account; FileMark).
 // Returns: mgNoErr; the error of reading the file's position.
 MgErr FileRefMark(FileRefHandle rec, int32 *mark);
 

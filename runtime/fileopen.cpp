@@ -15,6 +15,7 @@
 #include "runtime/datalog_internal.h"
 #include "runtime/datalogfile.h"
 #include "runtime/fileio.h"
+#include "runtime/fileio_internal.h"
 #include "types/datamgr.h"
 #include "types/flatten.h"
 
@@ -26,11 +27,6 @@ namespace {
 constexpr int32 kDatalogStringsID = 701;
 constexpr int32 kConvertQuestionItem = 8;
 constexpr int32 kConvertButtonItem = 12;
-
-bool ValidModes(int32 openMode, int32 denyMode) {
-    return openMode >= openReadWrite && openMode <= openWriteReplace && denyMode >= denyReadWrite &&
-           denyMode <= denyNeither;
-}
 
 // The clean-up procedure of a refnum that compiled code opened.
 void CloseAtStop(intptr_t refnum) { FPClose(FRefNum(refnum)); }
@@ -52,7 +48,7 @@ MgErr OpenRefnum(FPath path, int32 openMode, int32 denyMode, UHandle tdBase, int
                  int32 *version) {
     *refnum = 0;
     *version = 0;
-    if (!FIsAPath(path) || !ValidModes(openMode, denyMode)) return mgErrArg;
+    if (!FIsAPath(path)) return mgErrArg;
     File fd = nullptr;
     if (MgErr err = FMOpen(&fd, path, openMode, denyMode)) return err;
     MgErr err = mgNoErr;
@@ -79,14 +75,6 @@ MgErr AskToConvert(FPath path) {
     PPrintfp(message, format, path);
     return TwoButtonAlert(kAlertPStr, message, button, nullptr, 1, kAlertCentre, kAlertCentre) ? mgNoErr
                                                                                               : kCancelledErr;
-}
-
-// The stream of UnFlattenRead over a file: count bytes, or a skip of them.
-MgErr ReadFromFile(void *buf, int32 count, File fd) {
-    if (!buf) return FMSeek(fd, count, fCurrent);
-    int32 actual = 0;
-    MgErr err = FMRead(fd, count, &actual, buf);
-    return err ? err : actual == count ? mgNoErr : mgErrEOF;
 }
 
 // The storage of one value of a type, with its default value.
@@ -136,7 +124,7 @@ MgErr CopyRecords(FileRefHandle rec, const Facts &f, ConstTDPtr td, File fd) {
     FileRefRec *targetPtr = &target;
     for (int32 i = 0; i < f.count; i++) {
         if (MgErr err = DatalogSeek(rec, td, 0, i, nullptr)) return err == mgErrEOF ? mgErrFileIO : err;
-        MgErr err = UnFlattenRead(td, value.get(), ReadFromFile, (*rec)->file, kFlatOldForm);
+        MgErr err = UnFlattenRead(td, value.get(), FileStreamRead, (*rec)->file, kFlatOldForm);
         if (err) return err == mgErrEOF || err == mgErrArg ? mgErrFileIO : err;
         if (MgErr err = DatalogWrite(&targetPtr, td, td, value.get(), nullptr)) return err;
     }
@@ -244,10 +232,11 @@ extern "C" MgErr FPFlush(FRefNum refnum) {
 
 // The new file is made beside the old one and renamed over it only when it
 // is whole, so a failure at any step leaves the old file in place and open
-// in the refnum.
+// in the refnum. The new file is open for reading and writing whatever the
+// open mode; its lock is the one the modes take.
 extern "C" MgErr FPConvertDatalog(FRefNum refnum, int32 openMode, int32 denyMode) {
     FileRefHandle rec = nullptr;
-    if (FRefNumRecord(refnum, &rec) || !ValidModes(openMode, denyMode)) return mgErrArg;
+    if (FRefNumRecord(refnum, &rec) || !FMValidModes(openMode, denyMode)) return mgErrArg;
     File old = (*rec)->file;
     Facts f;
     if (LoadFacts(old, &f)) return mgErrFileIO;
@@ -259,24 +248,27 @@ extern "C" MgErr FPConvertDatalog(FRefNum refnum, int32 openMode, int32 denyMode
     const int32 savedIndex = (*rec)->recordIndex;
     FReplacement replacement = nullptr;
     if (!err) err = FReplaceBeginOpen(old, &replacement);
+    // The new file takes the caller's deny lock while only this refnum knows
+    // it, so the lock is there from the moment it has the datalog's name.
+    if (!err) err = FMDenyLock(FReplaceFile(replacement), openMode, denyMode);
     if (!err) err = WriteNewHeader(FReplaceFile(replacement), *td);
     if (!err) err = CopyRecords(rec, f, *td, FReplaceFile(replacement));
+    if (!err) err = FMSeek(FReplaceFile(replacement), 0, fStart);
     if (td) AZDisposeHandle(td);
     if (err) {
         FReplaceAbandon(replacement);
         (*rec)->recordIndex = savedIndex;
         return err;
     }
-    err = FReplaceCommit(replacement, nullptr);
-    // The converted file is reopened with the caller's modes; replacing its
-    // contents again would lose the records just converted.
-    File reopened = nullptr;
-    if (!err) err = FMOpen(&reopened, (*rec)->path, openMode == openWriteReplace ? openReadWrite : openMode, denyMode);
-    if (err) {
+    // The refnum goes on with the new file as it stays open, lock and all:
+    // nothing after the rename can fail and leave the refnum on the old
+    // file, which no name leads to any more.
+    File converted = nullptr;
+    if (MgErr commitErr = FReplaceCommit(replacement, &converted)) {
         (*rec)->recordIndex = savedIndex;
-        return err;
+        return commitErr;
     }
+    FRefNumSetFile(refnum, converted);
     FMClose(old);
-    FRefNumSetFile(refnum, reopened);
     return mgNoErr;
 }

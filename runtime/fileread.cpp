@@ -78,18 +78,23 @@ MgErr AppendText(void *slot, int32 *length, const uint8 *bytes, int32 n) {
     return mgNoErr;
 }
 
-// Refills the empty read-ahead from the file's mark.
+// Refills the empty read-ahead from the file's mark with one read: what a
+// regular file holds up to the read-ahead's size, one byte of a stream (which
+// has no mark: base 0).
 // Returns: mgNoErr with at least one byte held; mgErrEOF when none came; the
 // file manager's error.
 MgErr FillReadAhead(FileRefHandle rec) {
     FileReadAhead &ahead = (*rec)->ahead;
+    const bool stream = ahead.kind == kAheadStream;
     int32 base = ahead.base + ahead.length;
-    if (ahead.length == 0) {
+    if (stream) {
+        base = 0;
+    } else if (ahead.length == 0) {
         if (MgErr err = FMTell((*rec)->file, &base)) return err;
     }
     ahead.length = ahead.used = 0;
     int32 got = 0;
-    MgErr err = FMRead((*rec)->file, kFileReadAheadSize, &got, (*rec)->ahead.bytes);
+    MgErr err = FMReadSome((*rec)->file, stream ? 1 : kFileReadAheadSize, &got, (*rec)->ahead.bytes);
     FileReadAhead &filled = (*rec)->ahead;
     filled.base = base;
     filled.length = got;
@@ -97,18 +102,22 @@ MgErr FillReadAhead(FileRefHandle rec) {
     return got > 0 ? mgNoErr : mgErrEOF;
 }
 
-// A line into the string in slot: the bytes up to and including the first
-// LF, CR or CR LF, at most limit bytes in all. The bytes read beyond the line
-// stay in the refnum's read-ahead, so the refnum's mark is just after it.
-// Returns: mgNoErr; mgErrEOF when the file ended before an end of line; the
-// file manager's error; mgErrMemFull.
-MgErr ReadLine(FileRefHandle rec, int32 limit, void *slot) {
+// ReadLine with the file's kind known.
+MgErr ReadLineFrom(FileRefHandle rec, int32 limit, void *slot) {
     int32 length = 0;
     MgErr err = mgNoErr;
     while (length < limit) {
         if ((*rec)->ahead.used == (*rec)->ahead.length)
             if ((err = FillReadAhead(rec))) break;
         FileReadAhead &ahead = (*rec)->ahead;
+        if (ahead.pendingLF) {
+            // The LF of the CR that ended the stream's last line.
+            ahead.pendingLF = false;
+            if (ahead.bytes[ahead.used] == '\n') {
+                ahead.used++;
+                continue;
+            }
+        }
         const uint8 *from = ahead.bytes + ahead.used;
         const int32 avail = std::min(ahead.length - ahead.used, limit - length);
         const uint8 *lf = static_cast<const uint8 *>(memchr(from, '\n', size_t(avail)));
@@ -122,7 +131,10 @@ MgErr ReadLine(FileRefHandle rec, int32 limit, void *slot) {
         ahead.used += take;
         if ((err = AppendText(slot, &length, from, take))) return err;
         if (!eol) continue;
-        if (crLast) {
+        if (crLast && ahead.kind == kAheadStream) {
+            // Its LF may not have come yet: the next line read drops it.
+            ahead.pendingLF = true;
+        } else if (crLast) {
             // The CR was the last byte read: the next one may be its LF.
             err = FillReadAhead(rec);
             if (err == mgErrEOF) return mgNoErr;
@@ -137,6 +149,22 @@ MgErr ReadLine(FileRefHandle rec, int32 limit, void *slot) {
     }
     // Nothing read leaves an empty string.
     if (length == 0 && LStrResize(slot, 0)) return mgErrMemFull;
+    return err;
+}
+
+// A line into the string in slot: the bytes up to and including the first
+// LF, CR or CR LF, at most limit bytes in all. The bytes read beyond the line
+// stay in the refnum's read-ahead, so the refnum's mark is just after it.
+// A stream's line ends at its CR (see FileReadAhead).
+// Returns: mgNoErr; mgErrEOF when the file ended before an end of line; the
+// file manager's error; mgErrMemFull.
+MgErr ReadLine(FileRefHandle rec, int32 limit, void *slot) {
+    FileReadAhead &ahead = (*rec)->ahead;
+    if (ahead.kind == kAheadUnknown) ahead.kind = FMIsRegularFile((*rec)->file) ? kAheadRegular : kAheadStream;
+    if (ahead.kind == kAheadRegular) return ReadLineFrom(rec, limit, slot);
+    MgErr err = ReadLineFrom(rec, limit, slot);
+    // Nothing is held beyond a stream's line: its mark is the file's own.
+    (*rec)->ahead.length = (*rec)->ahead.used = 0;
     return err;
 }
 
@@ -165,11 +193,12 @@ struct ArrayRead {
 // The sizes of an array of k elements read where more were wanted: from the
 // last dimension backwards, those whose product stays below k are kept, the
 // dimension reached holds the rest rounded up and every one before it is 1.
+// A count of 0 or less is never kept (the wanted counts have none of 0).
 std::vector<int32> ShortSizes(const std::vector<int32> &counts, int64 k) {
     std::vector<int32> sizes(counts.size(), 1);
     size_t d = counts.size() - 1;
     int64 c = 1;
-    while (d > 0 && counts[d] >= 0 && c * counts[d] < k) {
+    while (d > 0 && counts[d] > 0 && c * counts[d] < k) {
         sizes[d] = counts[d];
         c *= counts[d];
         d--;
@@ -358,7 +387,16 @@ MgErr ReadArray(ArrayRead &a, const int32 *count, ConstTDPtr countTD) {
     if (a.n < 1 || given != a.n) return mgErrArg;
     a.counts.assign(count, count + a.n);
     a.wanted = 1;
+    if (std::find(a.counts.begin(), a.counts.end(), 0) != a.counts.end()) {
+        // Any zero count wants nothing, whatever stands beside it. The empty
+        // array keeps the counts as its sizes where they make a sound array:
+        // a negative one becomes 0, and sizes too large to count all become 0.
+        a.wanted = 0;
+        for (int32 &c : a.counts) c = std::max(c, 0);
+        if (NArrayElts(a.n, a.counts.data()) < 0) std::fill(a.counts.begin(), a.counts.end(), 0);
+    }
     for (int32 c : a.counts) {
+        if (a.wanted == 0) break;
         if (c < 0 || a.wanted * c >= kUnlimited) {
             a.wanted = kUnlimited;
             break;
@@ -384,8 +422,7 @@ ConstTDPtr StorageTD(ConstTDPtr dataTD, ConstTDPtr recordTD, const int32 *count,
 MgErr ReadRecords(FileRefHandle rec, ConstTDPtr recordTD, int32 mode, int32 offset, const int32 *count,
                   void *data, ConstTDPtr arrayTD, ConstTDPtr countTD, int32 options) {
     int32 records = 0;
-    if (MgErr err = DatalogCount((*rec)->file, &records)) return err;
-    if (MgErr err = DatalogSeek(rec, recordTD, mode, offset, nullptr)) return err;
+    if (MgErr err = DatalogSeek(rec, recordTD, mode, offset, nullptr, &records)) return err;
     const int32 left = records - (*rec)->recordIndex;
     if (!count) {
         if (left <= 0) return mgErrEOF;

@@ -101,6 +101,7 @@ MgErr FRefNumRecord(FRefNum refnum, FileRefHandle *rec) {
 
 MgErr FRefNumDropReadAhead(FileRefHandle rec) {
     FileReadAhead &ahead = (*rec)->ahead;
+    ahead.pendingLF = false;
     if (ahead.length == 0) return mgNoErr;
     const int32 unread = ahead.length - ahead.used, mark = ahead.base + ahead.used;
     ahead.length = ahead.used = 0;
@@ -113,6 +114,8 @@ MgErr FRefNumSetFile(FRefNum refnum, File fd) {
     (*rec)->file = fd;
     (*rec)->recordIndex = 0;
     (*rec)->ahead.length = (*rec)->ahead.used = 0;
+    (*rec)->ahead.kind = kAheadUnknown;
+    (*rec)->ahead.pendingLF = false;
     return mgNoErr;
 }
 

@@ -104,7 +104,7 @@ MgErr SeekRecord(FileRefHandle rec, ConstTDPtr recordTD, int32 mode, int32 offse
     if (recordTD) return DatalogSeek(rec, recordTD, mode, offset, posOut);
     MgErr err = FileSeekByMode((*rec)->file, mode, offset);
     int32 mark = 0;
-    MgErr tellErr = FMTell((*rec)->file, &mark);
+    MgErr tellErr = FileMark((*rec)->file, &mark);
     if (posOut && !tellErr) *posOut = mark;
     return err ? err : tellErr;
 }
@@ -126,7 +126,7 @@ extern "C" MgErr FPWrite(FRefNum refnum, ConstTDPtr refTD, int32 posMode, int32 
         err = FileSeekByMode((*rec)->file, posMode, posOffset);
         if (!err) err = WriteValue((*rec)->file, dataTD, data, flags);
         int32 mark = 0;
-        if (!err && !(err = FMTell((*rec)->file, &mark)) && posOut) *posOut = mark;
+        if (!err && !(err = FileMark((*rec)->file, &mark)) && posOut) *posOut = mark;
     }
     // The position after a failure, and a datalog's mark back at its record.
     if (err) SeekRecord(rec, datalog ? recordTD : nullptr, 2, 0, posOut);

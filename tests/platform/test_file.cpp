@@ -1130,6 +1130,50 @@ TEST_F(FileTest, ReadAtKeepsThePosition) {
     FSysDisarm();
 }
 
+// One read system call: a FIFO gives what has arrived without waiting for
+// the rest of the count; a regular file gives up to the count, then the end.
+TEST_F(FileTest, ReadSomeTakesWhatIsThere) {
+    ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
+    PathGuard fifo(PathAt("fifo"));
+    FileGuard f;
+    ASSERT_EQ(FMOpen(&f, fifo, openReadWrite, denyNeither), mgNoErr) << "read and write: the open never waits";
+    EXPECT_FALSE(FMIsRegularFile(f));
+    int in = open(At("fifo").c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(in, 0);
+    ASSERT_EQ(write(in, "abc", 3), 3);
+    char buf[100] = {};
+    int32 got = -1;
+    auto reading = std::async(std::launch::async, [&] { return FMReadSome(f, int32(sizeof buf), &got, buf); });
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the read waited for the whole count";
+        const std::string rest(sizeof buf, 'x');
+        EXPECT_EQ(write(in, rest.data(), rest.size()), ssize_t(rest.size()));
+    }
+    EXPECT_EQ(reading.get(), mgNoErr);
+    EXPECT_EQ(std::string(buf, size_t(got)), "abc");
+    close(in);
+
+    WriteText(At("f"), "0123456789");
+    PathGuard p(PathAt("f"));
+    FileGuard r;
+    ASSERT_EQ(FMOpen(&r, p, openReadOnly, denyNeither), mgNoErr);
+    EXPECT_TRUE(FMIsRegularFile(r));
+    EXPECT_EQ(FMReadSome(r, 4, &got, buf), mgNoErr);
+    EXPECT_EQ(std::string(buf, size_t(got)), "0123");
+    EXPECT_EQ(FMReadSome(r, 0, &got, buf), mgNoErr);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(FMReadSome(r, 100, &got, buf), mgNoErr);
+    EXPECT_EQ(std::string(buf, size_t(got)), "456789");
+    EXPECT_EQ(FMReadSome(r, 100, &got, buf), mgErrEOF);
+    EXPECT_EQ(got, 0);
+    EXPECT_EQ(FMReadSome(r, -1, &got, buf), mgErrArg);
+    ASSERT_EQ(FMSeek(r, 0, fStart), mgNoErr);
+    FSysFailNth(1, EIO, kSysRead);
+    EXPECT_EQ(FMReadSome(r, 4, &got, buf), mgErrFileIO);
+    EXPECT_EQ(got, 0);
+    FSysDisarm();
+}
+
 TEST(FileListing, LSortKeepsEntriesWithTheirNames) {
     const char *input[] = {"pear", "Apple", "apple", "fig", "app"};
     CPStrHandle names = reinterpret_cast<CPStrHandle>(AZNewHandle(4));

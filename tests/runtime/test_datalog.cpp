@@ -172,9 +172,11 @@ TEST_F(NewDatalog, SeekClampsAndTheEndGoesToTheEndOfTheFile) {
         {3, 0, mgErrArg, 5},
     };
     for (const Case &c : cases) {
-        int32 pos = -1;
-        EXPECT_EQ(DatalogSeek(Rec(), td.recordTD(), c.mode, c.offset, &pos), c.err) << c.mode << " " << c.offset;
+        int32 pos = -1, count = -1;
+        EXPECT_EQ(DatalogSeek(Rec(), td.recordTD(), c.mode, c.offset, &pos, &count), c.err)
+            << c.mode << " " << c.offset;
         EXPECT_EQ(pos, c.pos) << c.mode << " " << c.offset;
+        EXPECT_EQ(count, c.err == mgErrArg ? 0 : 5) << "the count of the header it loaded";
         EXPECT_EQ((*Rec())->recordIndex, c.pos);
     }
     int32 mark = 0, size = 0;

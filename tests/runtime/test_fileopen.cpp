@@ -180,6 +180,16 @@ TEST_F(RunningVI, OldDatalogsAreConvertedWithTheirRecords) {
         EXPECT_EQ(FPOpen(p, openReadOnly, denyWriteOnly, td.h, 0, &other), mgNoErr) << "now a current datalog";
         EXPECT_EQ(FPClose(other), mgNoErr);
     }
+    // A read-only conversion holds a read lock: other readers may share it.
+    TDBlock td = TDBlock::Datalog("{bool, string}");
+    PathGuard shared(Put("shared", OldDatalog(false, 2)));
+    FRefNum reader = 0, other = 0;
+    ASSERT_EQ(rtOpen(shared, openReadOnly, denyWriteOnly, td.h, 0, &reader, 0), -1);
+    ASSERT_EQ(rtOpen(shared, openReadOnly, denyWriteOnly, td.h, 0, &reader, 1), mgNoErr);
+    EXPECT_EQ(FPOpen(shared, openReadWrite, denyWriteOnly, td.h, 0, &other), mgErrFilePerm);
+    ASSERT_EQ(FPOpen(shared, openReadOnly, denyWriteOnly, td.h, 0, &other), mgNoErr);
+    EXPECT_EQ(FPClose(other), mgNoErr);
+    EXPECT_EQ(RTFPClose(reader), mgNoErr);
     // A refnum that is no old datalog is refused, and goes.
     PathGuard p(Put("plain", {'x'}));
     FRefNum ref = 0;
@@ -273,9 +283,9 @@ TEST_F(AskedConversion, ThePlainOpenAsksOnTheCallingThread) {
     EXPECT_TRUE(sAsked.empty());
 }
 
-// Every system call of the conversion made to fail in turn: the name holds
-// the old file or the whole new one, nothing is left beside it, and while
-// the conversion failed the refnum still reads the old file.
+// Every system call of the conversion made to fail in turn: a failed
+// conversion leaves the old file under its name and in the refnum, a
+// successful one the new file in both, and nothing is left beside it.
 TEST_F(RunningVI, AConversionFailingAtAnyCallKeepsTheOldFile) {
     auto *rtOpen = RTSlot<RTOpenFn>("RTFPOpen");
     ASSERT_TRUE(rtOpen);
@@ -299,14 +309,10 @@ TEST_F(RunningVI, AConversionFailingAtAnyCallKeepsTheOldFile) {
         const Bytes now = FileBytes(name);
         if (err) {
             EXPECT_TRUE(failed);
-            if (now == old) {
-                keptOld++;
-                EXPECT_EQ(ReadRecord(ref, current, 3, kFlatOldForm), std::make_pair(uint8(1), std::string("ddd")))
-                    << "the old file, read in its old form";
-            } else {
-                EXPECT_EQ(Be32At(now, 4), 3) << "only a whole new file replaces it";
-                EXPECT_EQ(Be32At(now, 8), 5);
-            }
+            EXPECT_EQ(now, old) << "the name still leads to the refnum's file";
+            keptOld++;
+            EXPECT_EQ(ReadRecord(ref, current, 3, kFlatOldForm), std::make_pair(uint8(1), std::string("ddd")))
+                << "the old file, read in its old form";
         } else {
             EXPECT_EQ(Be32At(now, 4), 3);
             EXPECT_EQ(ReadRecord(ref, current, 3).second, "ddd");

@@ -3,13 +3,20 @@
 // text and line reads (with the line reads' read-ahead kept coherent with
 // everything else done to the refnum), typed values and arrays with short
 // files, write flags, and failures injected into the file system.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/qberrors.h"
@@ -18,6 +25,7 @@
 #include "platform/qbmemory.h"
 #include "runtime/fileio.h"
 #include "runtime/fileref.h"
+#include "runtime/fileref_internal.h"
 #include "runtime/rtinstall.h"
 #include "runtime/rtrecords.h"
 #include "tests/platform/platformtest.h"
@@ -169,7 +177,7 @@ TEST_F(FileRWTest, PositionsOutsideTheFileReadNothing) {
 }
 
 TEST_F(FileRWTest, LineReads) {
-    const std::string x1023(1023, 'x'), x4095(4095, 'y');
+    const std::string x1023(1023, 'x'), xAhead(size_t(kFileReadAheadSize - 1), 'y');
     struct Line {
         std::string text;
         MgErr err;
@@ -191,8 +199,8 @@ TEST_F(FileRWTest, LineReads) {
          {{"a\n", 0, 2}, {"b\r", 0, 4}, {"c\n", 0, 6}, {"\r", 0, 7}, {"d\n", 0, 9}}},
         {"a CR as the 1024th byte pairs with its LF", x1023 + "\r\nz", 0, false,
          {{x1023 + "\r\n", mgNoErr, 1025}, {"z", mgErrEOF, 1026}}},
-        {"and as the last byte of a read-ahead", x4095 + "\r\nz", 0, false,
-         {{x4095 + "\r\n", mgNoErr, 4097}, {"z", mgErrEOF, 4098}}},
+        {"and as the last byte of a read-ahead", xAhead + "\r\nz", 0, false,
+         {{xAhead + "\r\n", mgNoErr, kFileReadAheadSize + 1}, {"z", mgErrEOF, kFileReadAheadSize + 2}}},
         {"a CR that ends the file", "ab\r", 0, false, {{"ab\r", mgNoErr, 3}, {"", mgErrEOF, 3}}},
         {"an empty file", "", 0, false, {{"", mgErrEOF, 0}}},
         {"at most count bytes", "abcdef\n", 4, false, {{"abcd", mgNoErr, 4}, {"ef\n", mgNoErr, 7}}},
@@ -215,6 +223,114 @@ TEST_F(FileRWTest, LineReads) {
 
 // Everything else done to a refnum after a line read works at the end of
 // that line, never at the end of what was read ahead.
+// The writing end of a FIFO, served by its own thread: Write hands it text
+// for the reader; a read still waiting 10 seconds after the text was written
+// is freed with line feeds and the wait is reported by Returned.
+class FifoWriter {
+public:
+    explicit FifoWriter(const std::string &path) : fFd(open(path.c_str(), O_WRONLY | O_NONBLOCK)) {
+        fThread = std::thread([this] { Run(); });
+    }
+    ~FifoWriter() {
+        {
+            std::lock_guard<std::mutex> l(fMutex);
+            fStop = true;
+        }
+        fWake.notify_all();
+        fThread.join();
+        if (fFd >= 0) close(fFd);
+    }
+    bool Opened() const { return fFd >= 0; }
+    void Write(const std::string &text) {
+        std::lock_guard<std::mutex> l(fMutex);
+        fQueue += text;
+        fWaiting = true;
+        fWake.notify_all();
+    }
+    // Whether the read after the last Write came back by itself.
+    bool Returned() {
+        std::lock_guard<std::mutex> l(fMutex);
+        fWaiting = false;
+        fWake.notify_all();
+        const bool ok = !fFreed;
+        fFreed = false;
+        return ok;
+    }
+
+private:
+    void Run() {
+        std::unique_lock<std::mutex> l(fMutex);
+        auto deadline = std::chrono::steady_clock::now();
+        while (!fStop) {
+            if (!fQueue.empty()) {
+                EXPECT_EQ(write(fFd, fQueue.data(), fQueue.size()), ssize_t(fQueue.size()));
+                fQueue.clear();
+                deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            }
+            auto woken = [&] { return fStop || !fQueue.empty() || !fWaiting; };
+            if (!fWaiting) {
+                fWake.wait(l, [&] { return fStop || !fQueue.empty() || fWaiting; });
+            } else if (!fWake.wait_until(l, deadline, woken)) {
+                const std::string feeds(2 * kFileReadAheadSize, '\n');
+                EXPECT_EQ(write(fFd, feeds.data(), feeds.size()), ssize_t(feeds.size()));
+                fFreed = true;
+                fWaiting = false;
+            }
+        }
+    }
+
+    int fFd;
+    std::mutex fMutex;
+    std::condition_variable fWake;
+    std::string fQueue;
+    bool fWaiting = false, fFreed = false, fStop = false;
+    std::thread fThread;
+};
+
+// A FIFO's line read gives the line as soon as it has come, never waiting
+// for more; a CR ends it at once, and the next line read drops the LF that
+// pairs with it. Its mark is 0, and writes to it succeed.
+TEST_F(FileRWTest, LineReadsOfAFIFOTakeWhatHasArrived) {
+    ASSERT_EQ(mkfifo(Name("fifo").c_str(), 0600), 0);
+    FRefNum r = Open("", "fifo", false);
+    FifoWriter writer(Name("fifo"));
+    ASSERT_TRUE(writer.Opened());
+    const struct {
+        const char *sent;  // before the read, "" for nothing
+        bool line;         // a line read, else a read of 4 bytes
+        const char *text;
+    } steps[] = {
+        {"one\r", true, "one\r"},
+        {"\ntwo\n", true, "two\n"},
+        {"three\rfour\n", true, "three\r"},
+        {"", true, "four\n"},
+        {"five\r", true, "five\r"},
+        {"\nsix", false, "\nsix"},  // only a line read drops the LF
+        {"\r\n\n", true, "\r"},
+        {"", true, "\n"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.text);
+        if (*step.sent) writer.Write(step.sent);
+        StrSlot s;
+        int32 pos = -1;
+        const int32 four = 4;
+        EXPECT_EQ(Text(r, &s.h, step.line ? nullptr : &four, step.line ? 1 : 0, &pos), mgNoErr);
+        EXPECT_TRUE(writer.Returned()) << "the read waited for more than had come";
+        EXPECT_EQ(StrText(s.h), step.text);
+        EXPECT_EQ(pos, 0);
+    }
+    std::vector<uint8> td = TD("string");
+    UHandle text = NewString("back\n");
+    int32 pos = -1;
+    EXPECT_EQ(fWrite(r, nullptr, 2, 0, td.data(), &text, &pos, 0), mgNoErr);
+    DSDisposeHandle(text);
+    EXPECT_EQ(pos, 0);
+    StrSlot s;
+    EXPECT_EQ(Text(r, &s.h, nullptr, 1), mgNoErr);
+    EXPECT_EQ(StrText(s.h), "back\n");
+}
+
 TEST_F(FileRWTest, TheReadAheadIsGivenBackBeforeAnythingElse) {
     const std::string file = "first\nsecond line\nthird\n";
     const int32 after = 6;  // just after "first\n"
@@ -362,6 +478,10 @@ TEST_F(FileRWTest, TypedValuesAndArrays) {
         {"a negative later count likewise", "[,]i32", {2, -1}, be({1, 2, 3}), mgErrEOF, {1, 3}, {1, 2, 3}},
         {"an empty file", "[]i32", {4}, "", mgErrEOF, {0}, {}},
         {"zero wanted", "[]i32", {0}, be({1}), mgNoErr, {0}, {}},
+        // A zero count wants nothing whatever stands beside it.
+        {"a zero after a huge count", "[,]i32", {1 << 30, 0}, be({1, 2, 3}), mgNoErr, {0, 0}, {}},
+        {"a zero after a large count", "[,]i32", {40000, 0}, be({1, 2, 3}), mgNoErr, {40000, 0}, {}},
+        {"a zero before a negative count", "[,]i32", {0, -1}, be({1, 2, 3}), mgNoErr, {0, 0}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -433,6 +553,7 @@ TEST_F(FileRWTest, ArraysOfNonFlatElements) {
         {{5}, mgErrEOF, {3}, {"a", "bc", "def"}},
         {{2, 2}, mgErrEOF, {2, 2}, {"a", "bc", "def", "<null>"}},
         {{3, 4}, mgErrEOF, {1, 3}, {"a", "bc", "def"}},
+        {{1 << 30, 0}, mgNoErr, {0, 0}, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.counts.size() * 10 + c.counts.back());
