@@ -4,6 +4,8 @@
 // flattened-data writer and reader.
 #include "types/flatplan.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -64,6 +66,7 @@ private:
     void Expand(ConstTDPtr td, int32 data, Build &b);
     void AddLeaf(ConstTDPtr td, int32 data, Scalar s, Build &b);
     void Close(Build &b);
+    void MakeShuffles(PlanNode &n);
     int32 Offset(ConstTDPtr td) const { return int32(td - fRoot); }
 
     ConstTDPtr fRoot, fEnd;
@@ -248,7 +251,29 @@ int32 Compiler::Node(ConstTDPtr td) {
     n.fixedPart = b.fixedPart;
     n.flat = !b.variable;
     n.fixedFlat = b.variable ? -1 : b.fixedPart;
+    MakeShuffles(n);
     return index;
+}
+
+void Compiler::MakeShuffles(PlanNode &n) {
+    if (!n.flat || n.endSeg - n.firstSeg != 1 || n.fixedFlat <= 0 || n.fixedFlat > 16 || n.dataSize > 16) return;
+    const PlanSeg &run = fPlan.segs[size_t(n.firstSeg)];
+    memset(n.shuffleOut, 0x80, 16);
+    memset(n.shuffleIn, 0x80, 16);
+    for (int32 i = run.firstOp; i < run.endOp; i++) {
+        const PlanOp &op = fPlan.ops[size_t(i)];
+        int32 bytes = op.kind == PlanOpKind::pointer ? 4 : op.count * op.unit;
+        if (op.kind == PlanOpKind::oldBoolean || op.kind == PlanOpKind::enumeration) return;
+        for (int32 k = 0; k < bytes; k++) {
+            int32 unitStart = op.kind == PlanOpKind::swap ? k / op.unit * op.unit : k;
+            int32 from = op.kind == PlanOpKind::swap ? unitStart + op.unit - 1 - k % op.unit : k;
+            bool zero = op.kind == PlanOpKind::pointer;
+            n.shuffleOut[op.flat + k] = zero ? 0x80 : uint8(op.data + from);
+            n.shuffleIn[op.data + k] = zero ? 0x80 : uint8(op.flat + from);
+            n.fieldBytes[op.data + k] = 0xFF;
+        }
+    }
+    n.shuffles = true;
 }
 
 // The plans of the process, by key: the descriptor's bytes, then the
@@ -386,6 +411,78 @@ void StoreUnit(uint8 *p, int32 size, uint32 v) {
 // first-level cache while the next op runs over the same values.
 constexpr int64 kBlock = 128;
 
+// The values that a 16-byte load and store at each of them keeps inside
+// count values of size bytes and count flattened values of flat bytes; the
+// rest go through the ops.
+int64 ShuffleCount(int64 count, int64 size, int64 flat) {
+    int64 spill = std::max((16 + size - 1) / size, (16 + flat - 1) / flat);
+    return std::max<int64>(count - spill, 0);
+}
+
+__attribute__((target("ssse3"))) void ShuffleOut(const PlanNode &node, uint8 *dst, const uint8 *src, int64 count) {
+    const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i *>(node.shuffleOut));
+    int64 size = node.dataSize, flat = node.fixedFlat;
+    for (int64 i = 0; i < count; i++) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i * size));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst + i * flat), _mm_shuffle_epi8(v, mask));
+    }
+}
+
+// The value of W bytes at p in the low bytes of a vector, and back.
+template <int W>
+__attribute__((target("ssse3"))) inline __m128i LoadValue(const uint8 *p) {
+    if constexpr (W == 16) return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    if constexpr (W == 8) return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
+    uint32 v = 0;
+    memcpy(&v, p, W);
+    return _mm_cvtsi32_si128(int32(v));
+}
+template <int W>
+__attribute__((target("ssse3"))) inline void StoreValue(uint8 *p, __m128i v) {
+    if constexpr (W == 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p), v);
+    } else if constexpr (W == 8) {
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(p), v);
+    } else {
+        uint32 u = uint32(_mm_cvtsi128_si32(v));
+        memcpy(p, &u, W);
+    }
+}
+
+// Values of W bytes: each is read, its padding kept, and stored whole, so
+// that no store overlaps the next value's load.
+template <int W>
+__attribute__((target("ssse3"))) void ShuffleInValues(const PlanNode &node, uint8 *dst, const uint8 *src, int64 count) {
+    const __m128i mask = _mm_load_si128(reinterpret_cast<const __m128i *>(node.shuffleIn));
+    const __m128i fields = _mm_load_si128(reinterpret_cast<const __m128i *>(node.fieldBytes));
+    int64 flat = node.fixedFlat;
+    for (int64 i = 0; i < count; i++) {
+        __m128i v = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(src + i * flat)), mask);
+        __m128i old = LoadValue<W>(dst + i * W);
+        StoreValue<W>(dst + i * W, _mm_or_si128(_mm_and_si128(fields, v), _mm_andnot_si128(fields, old)));
+    }
+}
+
+// Reads the values whose size is a load's; returns how many it did.
+int64 ShuffleIn(const PlanNode &node, uint8 *dst, const uint8 *src, int64 count) {
+    int64 done = ShuffleCount(count, 16, node.fixedFlat);
+    switch (node.dataSize) {
+    case 16: ShuffleInValues<16>(node, dst, src, done); return done;
+    case 8: ShuffleInValues<8>(node, dst, src, done); return done;
+    case 4: ShuffleInValues<4>(node, dst, src, done); return done;
+    case 2: ShuffleInValues<2>(node, dst, src, done); return done;
+    default: return 0;
+    }
+}
+
+bool CanShuffle() {
+    static const bool can = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return can;
+}
+
 // The single op that moves a whole value when values lie back to back both
 // in memory and flattened, else null.
 const PlanOp *WholeValueOp(const FlatPlan &plan, const PlanNode &node) {
@@ -470,8 +567,12 @@ void PlanWriteFlatArray(const FlatPlan &plan, const PlanNode &node, uint8 *dst, 
     }
     const PlanSeg &run = plan.segs[size_t(node.firstSeg)];
     const PlanOp *first = plan.ops.data() + run.firstOp, *end = plan.ops.data() + run.endOp;
-    int64 flat = node.fixedFlat, size = node.dataSize;
-    for (int64 done = 0; done < count; done += kBlock)
+    int64 flat = node.fixedFlat, size = node.dataSize, done = 0;
+    if (node.shuffles && CanShuffle()) {
+        done = ShuffleCount(count, size, flat);
+        ShuffleOut(node, dst, src, done);
+    }
+    for (; done < count; done += kBlock)
         PlanWriteRun(first, end, dst + done * flat, flat, src + done * size, size, std::min(kBlock, count - done));
 }
 
@@ -483,8 +584,9 @@ void PlanReadFlatArray(const FlatPlan &plan, const PlanNode &node, uint8 *dst, c
     }
     const PlanSeg &run = plan.segs[size_t(node.firstSeg)];
     const PlanOp *first = plan.ops.data() + run.firstOp, *end = plan.ops.data() + run.endOp;
-    int64 flat = node.fixedFlat, size = node.dataSize;
-    for (int64 done = 0; done < count; done += kBlock)
+    int64 flat = node.fixedFlat, size = node.dataSize, done = 0;
+    if (node.shuffles && CanShuffle()) done = ShuffleIn(node, dst, src, count);
+    for (; done < count; done += kBlock)
         PlanReadRun(first, end, dst + done * size, size, src + done * flat, flat, std::min(kBlock, count - done));
 }
 

@@ -64,6 +64,15 @@ struct PlanNode {
     int64 fixedPart = 0;   // the bytes of its runs and of its strings' length words
     int32 dataSize = 0;
     bool flat = false;     // a single run (or none): no segment but runs
+    // A flat node of at most 16 bytes both ways whose fields are only moved,
+    // swapped or cleared is one byte shuffle per value: shuffleOut gives
+    // each flattened byte its byte of the value (0x80: zero), shuffleIn
+    // each byte of the value its flattened byte, and fieldBytes marks the
+    // bytes of the value that reading writes (not its padding).
+    bool shuffles = false;
+    alignas(16) uint8 shuffleOut[16] = {};
+    alignas(16) uint8 shuffleIn[16] = {};
+    alignas(16) uint8 fieldBytes[16] = {};
 };
 
 struct FlatPlan {

@@ -923,7 +923,9 @@ Bytes Dump(const DataValue &v) {
 // The checks of one type and one set of bytes: read whole, cut short and
 // through a stream, then written, with and without plans. The descriptor the
 // plans see lies at an odd address and the values at odd offsets.
-void CompareWithWalker(const Bytes &td, const Bytes &flat, int32 options, int32 cut, int32 misalign) {
+// prepare, when given, sets up each value before it is read.
+void CompareWithWalker(const Bytes &td, const Bytes &flat, int32 options, int32 cut, int32 misalign,
+                       const std::function<void(DataValue &)> &prepare = nullptr) {
     Bytes odd(td.size() + 1);
     memcpy(odd.data() + 1, td.data(), td.size());
     ConstTDPtr planTD = odd.data() + 1;
@@ -931,6 +933,10 @@ void CompareWithWalker(const Bytes &td, const Bytes &flat, int32 options, int32 
     for (int32 remaining : {int32(flat.size()), cut}) {
         SCOPED_TRACE("remaining " + std::to_string(remaining));
         DataValue walked(td, DataValue::kInflated, misalign), planned(td, DataValue::kInflated, misalign + 3);
+        if (prepare) {
+            prepare(walked);
+            prepare(planned);
+        }
         int32 walkedTaken;
         {
             WalkerOnly off;
@@ -1002,7 +1008,14 @@ TEST(FlatPlan, LongArraysOfFlatClusters) {
             Bytes flat = {0, 0, 0x03, 0xE9};  // 1001 elements
             int32 eltFlat = FlatSize2(eltTD.data(), nullptr, options);
             for (int32 i = 0; i < 1001 * eltFlat; i++) flat.push_back(uint8(maker.Below(256)));
-            CompareWithWalker(td, flat, options, int32(flat.size()) - 1 - maker.Below(eltFlat * 3), 1);
+            // The storage read into already holds the elements, padding
+            // and all, as a pattern that reading must leave between fields.
+            auto prefill = [&](DataValue &v) {
+                ASSERT_EQ(SetArraySizeFromTDPtr(eltTD.data(), 1, v.p(), 1001), mgNoErr);
+                UHandle h = LoadHandleSlot(v.p());
+                memset(*h + ArrayEltOffset(td.data()), 0xA5, size_t(1001 * DataSize(eltTD.data())));
+            };
+            CompareWithWalker(td, flat, options, int32(flat.size()) - 1 - maker.Below(eltFlat * 3), 1, prefill);
         }
     }
 }
