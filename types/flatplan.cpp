@@ -499,6 +499,7 @@ const PlanOp *WholeValueOp(const FlatPlan &plan, const PlanNode &node) {
 
 void PlanWriteRun(const PlanOp *first, const PlanOp *end, uint8 *dst, int64 dstStride, const uint8 *src,
                   int64 srcStride, int64 count) {
+    if (count == 1 && MoveOne(first, end, dst, src, true)) return;
     for (const PlanOp *op = first; op != end; op++) {
         uint8 *d = dst + op->flat;
         const uint8 *s = src + op->data;
@@ -531,6 +532,7 @@ void PlanWriteRun(const PlanOp *first, const PlanOp *end, uint8 *dst, int64 dstS
 
 void PlanReadRun(const PlanOp *first, const PlanOp *end, uint8 *dst, int64 dstStride, const uint8 *src,
                  int64 srcStride, int64 count) {
+    if (count == 1 && MoveOne(first, end, dst, src, false)) return;
     for (const PlanOp *op = first; op != end; op++) {
         uint8 *d = dst + op->data;
         const uint8 *s = src + op->flat;

@@ -4,10 +4,12 @@
 // types without walking the descriptor again for every element and level.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "platform/manager.h"
+#include "platform/numeric.h"
 #include "types/typedesc.h"
 
 namespace flatten_detail {
@@ -95,6 +97,34 @@ std::shared_ptr<const FlatPlan> FlatPlanFor(ConstTDPtr td, int32 options);
 // give the same bytes and serve as the reference of the plans' tests.
 void SetFlatPlansEnabled(bool on);
 bool FlatPlansEnabled();
+
+// The run of one value (the values of clusters that hold strings come one
+// at a time), when its ops only swap and copy: out from the value at src to
+// the flattened bytes at dst, or in from the flattened bytes at src to the
+// value at dst. Returns false, having done nothing, for other ops.
+inline bool MoveOne(const PlanOp *first, const PlanOp *end, uint8 *dst, const uint8 *src, bool out) {
+    for (const PlanOp *op = first; op != end; op++)
+        if (op->kind != PlanOpKind::swap && op->kind != PlanOpKind::copy) return false;
+    for (const PlanOp *op = first; op != end; op++) {
+        uint8 *d = dst + (out ? op->flat : op->data);
+        const uint8 *s = src + (out ? op->data : op->flat);
+        if (op->kind == PlanOpKind::copy) {
+            memcpy(d, s, size_t(op->count));
+            continue;
+        }
+        for (int32 u = 0; u < op->count; u++, d += op->unit, s += op->unit) {
+            switch (op->unit) {
+            case 2: StoreNum<uint16>(d, __builtin_bswap16(LoadNum<uint16>(s))); break;
+            case 4: StoreNum<uint32>(d, __builtin_bswap32(LoadNum<uint32>(s))); break;
+            case 8: StoreNum<uint64>(d, __builtin_bswap64(LoadNum<uint64>(s))); break;
+            default:
+                for (int32 k = 0; k < 16; k++) d[k] = s[15 - k];
+                break;
+            }
+        }
+    }
+    return true;
+}
 
 // Writes count values of a run (ops first..end) lying every srcStride bytes
 // from src to flattened bytes every dstStride bytes from dst.

@@ -651,7 +651,8 @@ UPtr PlanWrite(const FlatPlan &plan, const PlanNode &node, ConstTDPtr root, UPtr
         const PlanSeg &seg = plan.segs[size_t(i)];
         switch (seg.kind) {
         case PlanSegKind::run:
-            PlanWriteRun(plan.ops.data() + seg.firstOp, plan.ops.data() + seg.endOp, dst, 0, p, 0, 1);
+            if (!MoveOne(plan.ops.data() + seg.firstOp, plan.ops.data() + seg.endOp, dst, p, true))
+                PlanWriteRun(plan.ops.data() + seg.firstOp, plan.ops.data() + seg.endOp, dst, 0, p, 0, 1);
             dst += seg.flatBytes;
             break;
         case PlanSegKind::string: {

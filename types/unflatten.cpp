@@ -517,11 +517,17 @@ MgErr Reader::PlannedValue(const FlatPlan &plan, const PlanNode &node, ConstTDPt
     for (int32 i = node.firstSeg; i < node.endSeg; i++) {
         const PlanSeg &seg = plan.segs[size_t(i)];
         if (seg.kind != PlanSegKind::run) {
-            if (MgErr err = Value(root + seg.td, dst + seg.data)) return err;
+            // The segment's descriptor has its typedefs looked through.
+            ConstTDPtr td = root + seg.td;
+            MgErr err = seg.kind == PlanSegKind::string  ? String(td, dst + seg.data)
+                        : seg.kind == PlanSegKind::array ? Array(td, dst + seg.data)
+                                                         : Value(td, dst + seg.data);
+            if (err) return err;
             continue;
         }
         if (const uint8 *in = fSrc.Borrow(seg.flatBytes)) {
-            PlanReadRun(plan.ops.data() + seg.firstOp, plan.ops.data() + seg.endOp, dst, 0, in, 0, 1);
+            if (!MoveOne(plan.ops.data() + seg.firstOp, plan.ops.data() + seg.endOp, dst, in, false))
+                PlanReadRun(plan.ops.data() + seg.firstOp, plan.ops.data() + seg.endOp, dst, 0, in, 0, 1);
             continue;
         }
         for (int32 k = seg.firstLeaf; k < seg.endLeaf; k++) {
