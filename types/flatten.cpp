@@ -16,6 +16,7 @@
 #include "types/datamgr.h"
 #include "types/dataview.h"
 #include "types/flatten.h"
+#include "types/flatplan.h"
 #include "types/flatten_internal.h"
 
 static const char kDBSource[] = "flatten";
@@ -306,13 +307,47 @@ ArrayShape ShapeOf(ConstTDPtr td, UHandle h, int32 options) {
 
 int64 FlatSizeOf(ConstTDPtr td, const uint8 *p, int32 options);
 
-int64 ArrayFlatSize(ConstTDPtr td, UHandle h, int32 options) {
+// The plan node of the clusters of an array, with where they lie in its
+// handle; root is the descriptor the plan's offsets start from.
+struct ElementPlan {
+    const FlatPlan *plan;
+    const PlanNode *node;
+    ConstTDPtr root;
+    int32 offset, size;
+};
+
+// The plan of the elements of an array a of count elements, when they are
+// clusters and many; held keeps the plan alive.
+const ElementPlan *LookUpElementPlan(const ArrayShape &a, int32 options, std::shared_ptr<const FlatPlan> &held,
+                                     ElementPlan &out) {
+    if (a.count < kPlanMinElements) return nullptr;
+    ConstTDPtr inner = SkipTypeDefPtr(a.elt);
+    if (TDTypeCode(inner) != tdCluster) return nullptr;
+    held = FlatPlanFor(inner, options);
+    if (!held) return nullptr;
+    out = {held.get(), &held->nodes[0], inner, AlignDatum(a.elt, 4 * a.n), held->nodes[0].dataSize};
+    return &out;
+}
+
+int64 PlanFlatSize(const FlatPlan &plan, const PlanNode &node, ConstTDPtr root, const uint8 *p, int32 options);
+
+int64 ArrayFlatSize(ConstTDPtr td, UHandle h, int32 options, const ElementPlan *ep = nullptr) {
     ArrayShape a = ShapeOf(td, h, options);
     int64 total = 4 * int64(a.n);
     if (!h) return total;
     if (a.packOnWrite) {
         int32 words = NArrayBinwds(a.n, reinterpret_cast<const int32 *>(*h));
         return total + 2 * int64(std::max(words, 0));
+    }
+    std::shared_ptr<const FlatPlan> held;
+    ElementPlan found;
+    if (!ep) ep = LookUpElementPlan(a, options, held, found);
+    if (ep) {
+        if (ep->node->fixedFlat >= 0) return total + a.count * ep->node->fixedFlat;
+        const uint8 *elements = *h + ep->offset;
+        for (int64 i = 0; i < a.count; i++)
+            total += PlanFlatSize(*ep->plan, *ep->node, ep->root, elements + i * ep->size, options);
+        return total;
     }
     int64 fixed = FixedFlatSize(a.elt, options);
     if (fixed >= 0) return total + a.count * fixed;
@@ -423,6 +458,35 @@ int64 FlatSizeOf(ConstTDPtr td, const uint8 *p, int32 options) {
     }
 }
 
+// The flattened size of the value at p of a planned type: its fixed part and
+// what its strings, arrays and other values add.
+int64 PlanFlatSize(const FlatPlan &plan, const PlanNode &node, ConstTDPtr root, const uint8 *p, int32 options) {
+    if (node.fixedFlat >= 0) return node.fixedFlat;
+    int64 total = node.fixedPart;
+    for (int32 i = node.firstSeg; i < node.endSeg; i++) {
+        const PlanSeg &seg = plan.segs[size_t(i)];
+        switch (seg.kind) {
+        case PlanSegKind::run:
+            break;
+        case PlanSegKind::string:
+            total += StringLength(LoadHandleSlot(p + seg.data));
+            break;
+        case PlanSegKind::array:
+            if (seg.element >= 0) {
+                ElementPlan ep = {&plan, &plan.nodes[size_t(seg.element)], root, seg.eltOffset, seg.eltSize};
+                total += ArrayFlatSize(root + seg.td, LoadHandleSlot(p + seg.data), options, &ep);
+            } else {
+                total += ArrayFlatSize(root + seg.td, LoadHandleSlot(p + seg.data), options);
+            }
+            break;
+        case PlanSegKind::other:
+            total += FlatSizeOf(root + seg.td, p + seg.data, options);
+            break;
+        }
+    }
+    return total;
+}
+
 // ---- Writing ------------------------------------------------------------
 
 UPtr WriteValue(UPtr dst, ConstTDPtr td, const uint8 *p, int32 options);
@@ -460,7 +524,9 @@ UPtr WritePackedBooleans(UPtr dst, const uint8 *bools, int64 count, int32 runLen
     return dst;
 }
 
-UPtr WriteArray(UPtr dst, ConstTDPtr td, UHandle h, int32 options) {
+UPtr PlanWrite(const FlatPlan &plan, const PlanNode &node, ConstTDPtr root, UPtr dst, const uint8 *p, int32 options);
+
+UPtr WriteArray(UPtr dst, ConstTDPtr td, UHandle h, int32 options, const ElementPlan *ep = nullptr) {
     ArrayShape a = ShapeOf(td, h, options);
     if (!h) {
         memset(dst, 0, size_t(4 * a.n));
@@ -468,6 +534,19 @@ UPtr WriteArray(UPtr dst, ConstTDPtr td, UHandle h, int32 options) {
     }
     SwapUnits(dst, *h, a.n, 4);
     dst += 4 * a.n;
+    std::shared_ptr<const FlatPlan> held;
+    ElementPlan found;
+    if (!ep && !a.packOnWrite) ep = LookUpElementPlan(a, options, held, found);
+    if (ep) {
+        const uint8 *elements = *h + ep->offset;
+        if (ep->node->flat) {
+            PlanWriteFlatArray(*ep->plan, *ep->node, dst, elements, a.count);
+            return dst + a.count * ep->node->fixedFlat;
+        }
+        for (int64 i = 0; i < a.count; i++)
+            dst = PlanWrite(*ep->plan, *ep->node, ep->root, dst, elements + i * ep->size, options);
+        return dst;
+    }
     const uint8 *elements = *h + AlignDatum(a.elt, 4 * a.n);
     if (a.packOnWrite) {
         int32 last = LoadI32(*h + 4 * (a.n - 1));
@@ -563,10 +642,68 @@ UPtr WriteValue(UPtr dst, ConstTDPtr td, const uint8 *p, int32 options) {
     }
 }
 
+// Writes the value at p of a planned type: its runs through their ops, its
+// strings here, its arrays through their element plans, the rest through the
+// walker.
+// Returns: the address just behind the bytes written.
+UPtr PlanWrite(const FlatPlan &plan, const PlanNode &node, ConstTDPtr root, UPtr dst, const uint8 *p, int32 options) {
+    for (int32 i = node.firstSeg; i < node.endSeg; i++) {
+        const PlanSeg &seg = plan.segs[size_t(i)];
+        switch (seg.kind) {
+        case PlanSegKind::run:
+            if (!MoveOne(plan.ops.data() + seg.firstOp, plan.ops.data() + seg.endOp, dst, p, true))
+                PlanWriteRun(plan.ops.data() + seg.firstOp, plan.ops.data() + seg.endOp, dst, 0, p, 0, 1);
+            dst += seg.flatBytes;
+            break;
+        case PlanSegKind::string: {
+            UHandle h = LoadHandleSlot(p + seg.data);
+            int32 length = StringLength(h);
+            StoreBE32(dst, length);
+            if (length) memcpy(dst + 4, *h + 4, size_t(length));
+            dst += 4 + length;
+            break;
+        }
+        case PlanSegKind::array:
+            if (seg.element >= 0) {
+                ElementPlan ep = {&plan, &plan.nodes[size_t(seg.element)], root, seg.eltOffset, seg.eltSize};
+                dst = WriteArray(dst, root + seg.td, LoadHandleSlot(p + seg.data), options, &ep);
+            } else {
+                dst = WriteArray(dst, root + seg.td, LoadHandleSlot(p + seg.data), options);
+            }
+            break;
+        case PlanSegKind::other:
+            dst = WriteValue(dst, root + seg.td, p + seg.data, options);
+            break;
+        }
+    }
+    return dst;
+}
+
+// The plan of a cluster at the top of a value (looked through typedefs): the
+// walker would measure its elements again at each level of nesting.
+std::shared_ptr<const FlatPlan> TopPlan(ConstTDPtr td, int32 options) {
+    ConstTDPtr inner = SkipTypeDefPtr(td);
+    return TDTypeCode(inner) == tdCluster ? FlatPlanFor(inner, options) : nullptr;
+}
+
 // The flattened size of the value, or -1 when it would not fit an int32.
 int32 FlatSizeChecked(ConstTDPtr td, const void *p, int32 options) {
-    int64 size = p ? FlatSizeOf(td, static_cast<const uint8 *>(p), options) : TypeFlatSize(SkipTypeDefPtr(td), options);
+    int64 size;
+    if (!p) {
+        size = TypeFlatSize(SkipTypeDefPtr(td), options);
+    } else if (auto plan = TopPlan(td, options)) {
+        size = PlanFlatSize(*plan, plan->nodes[0], SkipTypeDefPtr(td), static_cast<const uint8 *>(p), options);
+    } else {
+        size = FlatSizeOf(td, static_cast<const uint8 *>(p), options);
+    }
     return size > INT32_MAX ? -1 : int32(size);
+}
+
+// Writes the value at p at the top of a flattening.
+UPtr WriteTop(UPtr dst, ConstTDPtr td, const void *p, int32 options) {
+    const uint8 *value = static_cast<const uint8 *>(p);
+    if (auto plan = TopPlan(td, options)) return PlanWrite(*plan, plan->nodes[0], SkipTypeDefPtr(td), dst, value, options);
+    return WriteValue(dst, td, value, options);
 }
 
 ConstTDPtr TDAt(UHandle tdh, int32 tdOffset) { return *tdh + tdOffset; }
@@ -613,9 +750,7 @@ int32 FlatSize2(ConstTDPtr td, const void *p, int32 options) { return std::max(F
 
 int32 FlatSize(ConstTDPtr td, const void *p) { return FlatSize2(td, p, 0); }
 
-UPtr FlattenData2(UPtr dst, ConstTDPtr td, const void *p, int32 options) {
-    return WriteValue(dst, td, static_cast<const uint8 *>(p), options);
-}
+UPtr FlattenData2(UPtr dst, ConstTDPtr td, const void *p, int32 options) { return WriteTop(dst, td, p, options); }
 
 UPtr FlattenData(UPtr dst, ConstTDPtr td, const void *p) { return FlattenData2(dst, td, p, 0); }
 
@@ -625,11 +760,11 @@ UHandle Flatten(UHandle h, ConstTDPtr td, const void *p, int32 options) {
     if (!h) {
         UHandle made = AZNewHClr(size);
         if (!made) return nullptr;
-        WriteValue(*made, td, static_cast<const uint8 *>(p), options);
+        WriteTop(*made, td, p, options);
         return made;
     }
     if (AZSetHandleSize(h, size)) return nullptr;
-    WriteValue(*h, td, static_cast<const uint8 *>(p), options);
+    WriteTop(*h, td, p, options);
     return h;
 }
 
@@ -639,7 +774,7 @@ MgErr FlattenInQBStr2(UHandle str, ConstTDPtr td, const void *p, int32 options) 
     if (size < 0 || size > INT32_MAX - 4) return mgErrMemFull;
     if (MgErr err = DSSetHandleSize(str, 4 + size)) return err;
     StoreI32(*str, size);
-    WriteValue(*str + 4, td, static_cast<const uint8 *>(p), options);
+    WriteTop(*str + 4, td, p, options);
     return mgNoErr;
 }
 

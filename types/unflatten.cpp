@@ -13,6 +13,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
 #include "types/datamgr.h"
+#include "types/flatplan.h"
 #include "types/flatten.h"
 #include "types/flatten_internal.h"
 #include "types/typeshooks.h"
@@ -255,6 +256,8 @@ private:
     MgErr Path(uint8 *dst);
     MgErr Array(ConstTDPtr td, uint8 *dst);
     MgErr Elements(ConstTDPtr elt, UHandle h, int32 offset, int64 count, const int32 *sizes, int32 n);
+    MgErr PlannedElements(const FlatPlan &plan, ConstTDPtr root, UHandle h, int32 offset, int64 count);
+    MgErr PlannedValue(const FlatPlan &plan, const PlanNode &node, ConstTDPtr root, uint8 *dst);
     MgErr DimensionWise(ConstTDPtr elt, UHandle h, int32 offset, int32 n, const int32 *in, const int32 *out);
     MgErr Cluster(ConstTDPtr td, uint8 *dst);
     MgErr Union(ConstTDPtr td, uint8 *dst);
@@ -483,9 +486,55 @@ MgErr Reader::Elements(ConstTDPtr elt, UHandle h, int32 offset, int64 count, con
         return mgNoErr;
     }
     if (FixedFlatSize(elt, fOptions) == 0) return mgNoErr;
+    if (h && count >= kPlanMinElements && TDTypeCode(inner) == tdCluster)
+        if (std::shared_ptr<const FlatPlan> plan = FlatPlanFor(inner, fOptions))
+            return PlannedElements(*plan, inner, h, offset, count);
     int32 size = DataSize(elt);
     for (int64 i = 0; i < count; i++)
         if (MgErr err = Value(elt, h ? *h + offset + i * size : nullptr)) return err;
+    return mgNoErr;
+}
+
+// Reads count clusters of a plan into the array handle h from byte offset on:
+// flat clusters whose bytes are all there in one pass, others segment by
+// segment.
+MgErr Reader::PlannedElements(const FlatPlan &plan, ConstTDPtr root, UHandle h, int32 offset, int64 count) {
+    const PlanNode &node = plan.nodes[0];
+    if (node.flat)
+        if (const uint8 *in = fSrc.Borrow(count * node.fixedFlat)) {
+            PlanReadFlatArray(plan, node, *h + offset, in, count);
+            return mgNoErr;
+        }
+    for (int64 i = 0; i < count; i++)
+        if (MgErr err = PlannedValue(plan, node, root, *h + offset + i * node.dataSize)) return err;
+    return mgNoErr;
+}
+
+// Reads one value of a plan node into dst: a run whose bytes are there
+// through its ops, one that is short (or a stream's) field by field, so that
+// it fails where the walker would; the other segments through Value.
+MgErr Reader::PlannedValue(const FlatPlan &plan, const PlanNode &node, ConstTDPtr root, uint8 *dst) {
+    for (int32 i = node.firstSeg; i < node.endSeg; i++) {
+        const PlanSeg &seg = plan.segs[size_t(i)];
+        if (seg.kind != PlanSegKind::run) {
+            // The segment's descriptor has its typedefs looked through.
+            ConstTDPtr td = root + seg.td;
+            MgErr err = seg.kind == PlanSegKind::string  ? String(td, dst + seg.data)
+                        : seg.kind == PlanSegKind::array ? Array(td, dst + seg.data)
+                                                         : Value(td, dst + seg.data);
+            if (err) return err;
+            continue;
+        }
+        if (const uint8 *in = fSrc.Borrow(seg.flatBytes)) {
+            if (!MoveOne(plan.ops.data() + seg.firstOp, plan.ops.data() + seg.endOp, dst, in, false))
+                PlanReadRun(plan.ops.data() + seg.firstOp, plan.ops.data() + seg.endOp, dst, 0, in, 0, 1);
+            continue;
+        }
+        for (int32 k = seg.firstLeaf; k < seg.endLeaf; k++) {
+            const PlanLeaf &leaf = plan.leaves[size_t(k)];
+            if (MgErr err = Value(root + leaf.td, dst + leaf.data)) return err;
+        }
+    }
     return mgNoErr;
 }
 

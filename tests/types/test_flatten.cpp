@@ -3,14 +3,18 @@
 // compactness tests, and the refusal of short, negative and huge lengths.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/qbmemory.h"
 #include "tests/types/datatest.h"
 #include "types/dataview.h"
+#include "types/flatplan.h"
 #include "types/flatten.h"
 #include "types/typeshooks.h"
 
@@ -686,4 +690,385 @@ TEST(FlattenData, LongArraysOfEveryWidth) {
     CheckLongArray<uint32>("[]u32", 503);
     CheckLongArray<uint64>("[]u64", 257);
     CheckLongArray<unsigned __int128>("[]ext", 67);
+}
+
+// ---- Copy plans against the walker ----
+//
+// Random types are read from random well-formed bytes and written back, once
+// through the walker alone and once with copy plans; every count, every byte
+// written and every byte of the values read (padding and handles' contents
+// included) must agree, also when the bytes are cut short or come from a
+// stream.
+
+using flatten_detail::SetFlatPlansEnabled;
+
+namespace {
+
+// Plans off for one scope.
+struct WalkerOnly {
+    WalkerOnly() { SetFlatPlansEnabled(false); }
+    ~WalkerOnly() { SetFlatPlansEnabled(true); }
+};
+
+// A generated type: its notation and how to make well-formed bytes for it.
+struct GenType {
+    enum Kind { kScalar, kString, kHandle, kArray, kCluster, kUnion, kTypeDef } kind = kScalar;
+    std::string text;      // scalars: the notation; strings: "string" or "string<n>"
+    int32 capacity = -1;   // bounded strings and arrays
+    int32 dims = 1;        // arrays
+    std::vector<GenType> kids;
+    std::string Notation() const {
+        switch (kind) {
+        case kScalar:
+        case kString:
+        case kHandle:
+            return text;
+        case kArray:
+            return (dims == 2 ? std::string("[,]") : capacity < 0 ? std::string("[]") : text) + kids[0].Notation();
+        case kCluster:
+        case kUnion: {
+            std::string s = kind == kUnion ? "union{" : "{";
+            for (size_t i = 0; i < kids.size(); i++) {
+                if (i) s += ", ";
+                s += kind == kUnion ? "{i16, " + kids[i].Notation() + "}" : kids[i].Notation();
+                if (i == 1 && kind == kCluster) s += " \"lbl\"";
+            }
+            return s + "}";
+        }
+        case kTypeDef:
+            return "typedef(0, \"t\", " + kids[0].Notation() + ")";
+        }
+        return "";
+    }
+};
+
+class TypeMaker {
+public:
+    explicit TypeMaker(uint32 seed) : fRng(seed) {}
+    int32 Below(int32 n) { return int32(fRng() % uint32(n)); }
+
+    GenType Make(int32 depth) {
+        static const char *const scalars[] = {
+            "i8", "i16", "i32", "i64", "u8", "u16", "u32", "u64", "sgl", "dbl", "ext", "csg", "cdb", "cxt",
+            "bool", "code(0x0020)", "enum8(\"a\", \"b\", \"c\")", "enum16(\"a\", \"b\")", "enum32(\"a\")",
+            "block(3)", "refnum(0)", "code(0x0034)", "dbl unit 3^1", "csg unit 2^1", "code(0x0061, {u8, i32})"};
+        GenType t;
+        int32 pick = depth <= 0 ? Below(10) : Below(20);
+        if (pick < 10) {
+            t.text = scalars[Below(int32(std::size(scalars)))];
+        } else if (pick < 12) {
+            t.kind = GenType::kString;
+            t.capacity = Below(3) == 0 ? 5 : -1;
+            t.text = t.capacity < 0 ? "string" : "string<5>";
+        } else if (pick < 13) {
+            t.kind = GenType::kHandle;
+            t.text = "handle(0)";
+        } else if (pick < 15) {
+            t.kind = GenType::kArray;
+            t.kids.push_back(Make(depth - 1));
+            const GenType &elt = t.kids[0];
+            // Booleans as elements are packed in the old form: not made here.
+            if (elt.kind == GenType::kScalar && (elt.text == "bool" || elt.text == "code(0x0020)")) t.kids[0].text = "u16";
+            int32 shape = Below(6);
+            if (shape == 0) t.dims = 2;
+            if (shape == 1) {
+                t.capacity = 4 + Below(3);
+                t.text = "[" + std::to_string(t.capacity) + "]";
+            }
+            if (shape == 2) {
+                t.capacity = 4 + Below(3);
+                t.text = "[fixed " + std::to_string(t.capacity) + "]";
+            }
+        } else if (pick < 19) {
+            t.kind = GenType::kCluster;
+            for (int32 n = 1 + Below(5); n > 0; n--) t.kids.push_back(Make(depth - 1));
+        } else if (Below(2) == 0) {
+            t.kind = GenType::kUnion;
+            for (int32 n = 1 + Below(3); n > 0; n--) t.kids.push_back(Make(depth - 1));
+        } else {
+            t.kind = GenType::kTypeDef;
+            t.kids.push_back(Make(depth - 1));
+        }
+        return t;
+    }
+
+    // Appends well-formed flattened bytes of t (random numbers, enumerations
+    // past their items, lengths past bounded capacities).
+    void Flat(const GenType &t, int32 options, Bytes &out) {
+        auto put32 = [&](int32 v) {
+            for (int s = 24; s >= 0; s -= 8) out.push_back(uint8(v >> s));
+        };
+        auto bytes = [&](int32 n) {
+            for (int32 i = 0; i < n; i++) out.push_back(uint8(fRng()));
+        };
+        switch (t.kind) {
+        case GenType::kScalar: {
+            Bytes td = TD(t.text.c_str());
+            bytes(FlatSize2(td.data(), nullptr, options));
+            return;
+        }
+        case GenType::kString:
+        case GenType::kHandle: {
+            int32 n = Below(t.capacity < 0 ? 7 : t.capacity + 3);
+            put32(n);
+            bytes(n);
+            return;
+        }
+        case GenType::kArray: {
+            int64 count;
+            if (t.dims == 2) {
+                int32 a = Below(3), b = Below(6);
+                put32(a);
+                put32(b);
+                count = a * b;
+            } else {
+                static const int32 lengths[] = {0, 1, 3, 4, 5, 9, 33};
+                count = t.capacity >= 0 ? Below(t.capacity + 2) : lengths[Below(7)];
+                put32(int32(count));
+            }
+            for (int64 i = 0; i < count; i++) Flat(t.kids[0], options, out);
+            return;
+        }
+        case GenType::kCluster:
+            for (const GenType &k : t.kids) Flat(k, options, out);
+            return;
+        case GenType::kUnion: {
+            int32 selector = Below(int32(t.kids.size()));
+            out.push_back(0);
+            out.push_back(uint8(selector));
+            Flat(t.kids[size_t(selector)], options, out);
+            return;
+        }
+        case GenType::kTypeDef:
+            Flat(t.kids[0], options, out);
+            return;
+        }
+    }
+
+private:
+    std::mt19937 fRng;
+};
+
+// Every byte a value holds: its own bytes (padding included) with each handle
+// slot replaced by the handle's size and contents, and paths by their text.
+void DumpValue(ConstTDPtr td, const uint8 *p, Bytes &out);
+void DumpRaw(const uint8 *p, int64 n, Bytes &out) {
+    if (n > 0) out.insert(out.end(), p, p + n);
+}
+void DumpHandle(UHandle h, bool az, Bytes &out) {
+    if (!h) {
+        out.push_back('N');
+        return;
+    }
+    int32 n = az ? AZGetHandleSize(h) : DSGetHandleSize(h);
+    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8(n >> s));
+    DumpRaw(*h, n, out);
+}
+void DumpValue(ConstTDPtr td, const uint8 *p, Bytes &out) {
+    td = SkipTypeDefPtr(td);
+    switch (TDTypeCode(td)) {
+    case tdString:
+        DumpHandle(LoadHandleSlot(p), false, out);
+        return;
+    case tdHandle:
+        DumpHandle(LoadHandleSlot(p), true, out);
+        return;
+    case tdArray: {
+        UHandle h = LoadHandleSlot(p);
+        ConstTDPtr elt = ArrayElement(td);
+        if (!h || DataShape(elt) == 0) {
+            DumpHandle(h, false, out);
+            return;
+        }
+        int32 n = ArrayDims(td), first = AlignDatum(elt, 4 * n), size = DataSize(elt);
+        // Every element the storage holds, those past the sizes included (a
+        // bounded array's spare elements own handles too).
+        int64 total = DSGetHandleSize(h), count = size > 0 ? (total - first) / size : 0;
+        DumpRaw(*h, first, out);
+        for (int64 i = 0; i < count; i++) DumpValue(elt, *h + first + i * size, out);
+        DumpRaw(*h + first + count * size, total - first - count * size, out);
+        return;
+    }
+    case tdCluster: {
+        int32 offset = 0;
+        for (int32 i = 0; i < TDReadI16(td, 4); i++) {
+            ConstTDPtr e = NthTDPtr(td, i);
+            int32 at = AlignDatum(e, offset);
+            DumpRaw(p + offset, at - offset, out);
+            DumpValue(e, p + at, out);
+            offset = at + DataSize(e);
+        }
+        DumpRaw(p + offset, DataSize(td) - offset, out);
+        return;
+    }
+    case tdUnion: {
+        int16 selector = Get<int16>(p);
+        if (selector < 0 || selector >= TDReadI16(td, 4)) break;
+        ConstTDPtr member = NthTDPtr(td, selector);
+        DumpValue(member, p, out);
+        DumpRaw(p + DataSize(member), DataSize(td) - DataSize(member), out);
+        return;
+    }
+    default:
+        break;
+    }
+    DumpRaw(p, DataSize(td), out);
+}
+Bytes Dump(const DataValue &v) {
+    Bytes out;
+    DumpValue(v.td(), v.p(), out);
+    return out;
+}
+
+// The checks of one type and one set of bytes: read whole, cut short and
+// through a stream, then written, with and without plans. The descriptor the
+// plans see lies at an odd address and the values at odd offsets.
+// prepare, when given, sets up each value before it is read.
+void CompareWithWalker(const Bytes &td, const Bytes &flat, int32 options, int32 cut, int32 misalign,
+                       const std::function<void(DataValue &)> &prepare = nullptr) {
+    Bytes odd(td.size() + 1);
+    memcpy(odd.data() + 1, td.data(), td.size());
+    ConstTDPtr planTD = odd.data() + 1;
+    ByteHandle h(flat);
+    for (int32 remaining : {int32(flat.size()), cut}) {
+        SCOPED_TRACE("remaining " + std::to_string(remaining));
+        DataValue walked(td, DataValue::kInflated, misalign), planned(td, DataValue::kInflated, misalign + 3);
+        if (prepare) {
+            prepare(walked);
+            prepare(planned);
+        }
+        int32 walkedTaken;
+        {
+            WalkerOnly off;
+            walkedTaken = UnFlattenData(h.h, 0, td.data(), walked.p(), remaining, options);
+        }
+        EXPECT_EQ(UnFlattenData(h.h, 0, planTD, planned.p(), remaining, options), walkedTaken);
+        EXPECT_EQ(Dump(planned), Dump(walked));
+        if (remaining < int32(flat.size())) continue;
+        EXPECT_EQ(walkedTaken, int32(flat.size()));
+
+        Bytes written;
+        {
+            WalkerOnly off;
+            written = FlatOf(td.data(), walked.p(), options);
+        }
+        EXPECT_EQ(FlatOf(planTD, walked.p(), options), written);
+        EXPECT_EQ(FlatOf(planTD, planned.p(), options), written);
+    }
+    DataValue walked(td), planned(td, DataValue::kInflated, 1);
+    Bytes shortBytes(flat.begin(), flat.begin() + cut);
+    for (const Bytes *bytes : {&flat, const_cast<const Bytes *>(&shortBytes)}) {
+        size_t walkedTaken = 0, plannedTaken = 0;
+        MgErr walkedErr;
+        {
+            WalkerOnly off;
+            walkedErr = ReadStream(td.data(), walked.p(), *bytes, options, &walkedTaken);
+        }
+        EXPECT_EQ(ReadStream(planTD, planned.p(), *bytes, options, &plannedTaken), walkedErr);
+        EXPECT_EQ(plannedTaken, walkedTaken);
+        EXPECT_EQ(Dump(planned), Dump(walked));
+    }
+}
+
+}  // namespace
+
+TEST(FlatPlan, RandomTypesAndValuesFlattenAndReadAsTheWalkerDoes) {
+    const int16 limits[] = {8, 4, 0};
+    for (uint32 seed = 1; seed <= 3000; seed++) {
+        TypeMaker maker(seed);
+        GenType type = maker.Make(4);
+        std::string notation = type.Notation();
+        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + notation);
+        ScopedAlignLimit limit(limits[seed % 3]);
+        Bytes td = TD(notation);
+        ASSERT_FALSE(td.empty());
+        if (TDCheck(td.data(), int32(td.size())) != mgNoErr) continue;
+        for (int32 options : {0, kFlatOldForm}) {
+            Bytes flat;
+            maker.Flat(type, options, flat);
+            int32 cut = flat.empty() ? 0 : maker.Below(int32(flat.size()));
+            CompareWithWalker(td, flat, options, cut, int32(seed % 8));
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// Arrays of flat clusters long enough for the block loops, with fields of
+// every width, odd sizes and padding that the plan must leave alone.
+TEST(FlatPlan, LongArraysOfFlatClusters) {
+    const char *const notations[] = {"[]{i32, u8, dbl}", "[]{i32, i16, u8}", "[]{dbl, dbl}", "[]{u8, ext, i16}",
+                                     "[]{bool, enum16(\"a\", \"b\", \"c\"), csg}", "[]{code(0x0020), u8, u8, u32}",
+                                     "[]{{u8, i16}, {i64}, block(5)}", "[]{u8}", "[]{cxt, i8}"};
+    for (const char *notation : notations) {
+        for (int32 options : {0, kFlatOldForm}) {
+            SCOPED_TRACE(std::string(notation) + " options " + std::to_string(options));
+            TypeMaker maker(7);
+            Bytes td = TD(notation);
+            Bytes eltTD(ArrayElement(td.data()), ArrayElement(td.data()) + TDSize(ArrayElement(td.data())));
+            Bytes flat = {0, 0, 0x03, 0xE9};  // 1001 elements
+            int32 eltFlat = FlatSize2(eltTD.data(), nullptr, options);
+            for (int32 i = 0; i < 1001 * eltFlat; i++) flat.push_back(uint8(maker.Below(256)));
+            // The storage read into already holds the elements, padding
+            // and all, as a pattern that reading must leave between fields.
+            auto prefill = [&](DataValue &v) {
+                ASSERT_EQ(SetArraySizeFromTDPtr(eltTD.data(), 1, v.p(), 1001), mgNoErr);
+                UHandle h = LoadHandleSlot(v.p());
+                memset(*h + ArrayEltOffset(td.data()), 0xA5, size_t(1001 * DataSize(eltTD.data())));
+            };
+            CompareWithWalker(td, flat, options, int32(flat.size()) - 1 - maker.Below(eltFlat * 3), 1, prefill);
+        }
+    }
+}
+
+// A plan is never served for other bytes at the same address, and threads
+// that flatten at once get their own types' bytes.
+TEST(FlatPlan, PlansFollowTheDescriptorsBytesOnEveryThread) {
+    Bytes first = TD("[]{i32, u8, dbl}"), second = TD("[]{u8, i32, dbl}");
+    ASSERT_EQ(first.size(), second.size());
+    Bytes place = first;
+    Bytes flat = Hex("00000004");
+    for (int i = 0; i < 4 * 13; i++) flat.push_back(uint8(i * 11 + 1));
+    for (const Bytes *td : {&first, &second, &first}) {
+        memcpy(place.data(), td->data(), td->size());
+        CompareWithWalker(place, flat, 0, 9, 0);
+    }
+
+    // Each thread reads and writes values of many types that the walker
+    // read and wrote first.
+    struct Job {
+        Bytes td, flat, written;
+    };
+    std::vector<Job> jobs;
+    for (uint32 seed = 1; jobs.size() < 48; seed++) {
+        TypeMaker maker(seed);
+        GenType type = maker.Make(3);
+        Job job{TD(type.Notation()), {}, {}};
+        if (job.td.empty() || TDCheck(job.td.data(), int32(job.td.size())) != mgNoErr) continue;
+        maker.Flat(type, 0, job.flat);
+        WalkerOnly off;
+        DataValue v(job.td);
+        ByteHandle h(job.flat);
+        ASSERT_EQ(UnFlattenData(h.h, 0, v.td(), v.p(), int32(job.flat.size()), 0), int32(job.flat.size()));
+        job.written = FlatOf(v.td(), v.p());
+        jobs.push_back(job);
+    }
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; t++)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 300; round++) {
+                const Job &job = jobs[size_t(t * 7 + round) % jobs.size()];
+                DataValue v(job.td);
+                UHandle h = AZNewHandle(int32(job.flat.size()));
+                if (!job.flat.empty()) memcpy(*h, job.flat.data(), job.flat.size());
+                if (UnFlattenData(h, 0, v.td(), v.p(), int32(job.flat.size()), 0) != int32(job.flat.size()))
+                    mismatches++;
+                AZDisposeHandle(h);
+                Bytes out(size_t(FlatSize2(v.td(), v.p(), 0)));
+                FlattenData2(out.data(), v.td(), v.p(), 0);
+                if (out != job.written) mismatches++;
+            }
+        });
+    for (std::thread &t : threads) t.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }
