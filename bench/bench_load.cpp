@@ -44,7 +44,7 @@ std::string Text(int32 i) {
     t += "field scale \"dbl\" = 1.5\n";
     t += "field values \"[]dbl\"\n";
     t += "description \"VI " + std::to_string(i) + " of the benchmark's hierarchy.\"\nicon\n";
-    t += "panel\nobject fp 76 size 24 top\n";
+    t += "panel\nobject fp 76 size 76 top\n";
     for (int32 k = 0; k < 2; k++) {
         const int32 child = 2 * i + 1 + k;
         if (child >= kVIs) break;

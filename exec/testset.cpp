@@ -4,7 +4,9 @@
 // test set and the callers lists. User-interface thread only.
 #include "exec/virecord.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "exec/exechooks.h"
@@ -37,6 +39,17 @@ UHandle gKeepCounts = nullptr;
 
 UHandle NextOf(UHandle vi) { return VIRec(vi)->testSetLink; }
 void SetNextOf(UHandle vi, UHandle next) { VIRec(vi)->testSetLink = next; }
+
+// The test set's order (head first) and its members, kept beside the
+// records' links by the only routines that change them: asking whether a VI
+// is in memory, or which VI stands at a position, then reads no record, where
+// a walk of the links reads one per step (loading and purging a hierarchy
+// would otherwise walk the whole set once for each VI).
+std::vector<UHandle> gOrder;
+std::unordered_set<UHandle> &Members() {
+    static std::unordered_set<UHandle> members;
+    return members;
+}
 
 int32 *KeepCounts() { return reinterpret_cast<int32 *>(*gKeepCounts); }
 
@@ -82,17 +95,9 @@ void RemoveKeepEntry(int32 i) {
     AZSetHandleSize(gKeepCounts, int32(n - 1) * int32(sizeof(int32)));
 }
 
-int32 TestSetCount() {
-    int32 n = 0;
-    for (UHandle vi = gTestSet; vi; vi = NextOf(vi)) n++;
-    return n;
-}
+int32 TestSetCount() { return int32(gOrder.size()); }
 
-UHandle TestSetAt(int32 index) {
-    UHandle vi = gTestSet;
-    for (int32 i = 0; vi && i < index; i++) vi = NextOf(vi);
-    return vi;
-}
+UHandle TestSetAt(int32 index) { return index >= 0 && size_t(index) < gOrder.size() ? gOrder[size_t(index)] : nullptr; }
 
 UHandle ListOf(UHandle vi, bool callers) {
     return callers ? VIRec(vi)->callers.get() : VIRec(vi)->subVIs.get();
@@ -111,23 +116,29 @@ void TestSetInsert(UHandle vi) {
     UHandle subVIs = ListOf(vi, false);
     int32 nSub = VIListCount(subVIs);
     UHandle after = nullptr;
+    size_t afterAt = 0;
     bool callerMet = false, orderBroken = false;
     int32 met = 0;
-    for (UHandle p = gTestSet; p && met < nSub; p = NextOf(p)) {
+    for (size_t i = 0; i < gOrder.size() && met < nSub; i++) {
+        UHandle p = gOrder[i];
         if (VIListIndex(subVIs, p) >= 0) {
             met++;
             after = p;
+            afterAt = i;
             if (callerMet) orderBroken = true;
         } else if (!callerMet && VIListIndex(ListOf(vi, true), p) >= 0) {
             callerMet = true;
         }
     }
+    Members().insert(vi);
     if (after) {
         SetNextOf(vi, NextOf(after));
         SetNextOf(after, vi);
+        gOrder.insert(gOrder.begin() + std::ptrdiff_t(afterAt + 1), vi);
     } else {
         SetNextOf(vi, gTestSet);
         gTestSet = vi;
+        gOrder.insert(gOrder.begin(), vi);
     }
     if (!orderBroken) return;
     // A caller stood in front of one of the VI's subVIs: every caller on the
@@ -139,24 +150,17 @@ void TestSetInsert(UHandle vi) {
 }
 
 int32 TestSetRemove(UHandle vi) {
-    if (!vi) return 0;
-    UHandle prev = nullptr;
-    for (UHandle p = gTestSet; p; prev = p, p = NextOf(p)) {
-        if (p != vi) continue;
-        if (prev) SetNextOf(prev, NextOf(vi));
-        else gTestSet = NextOf(vi);
-        SetNextOf(vi, nullptr);
-        if (!gTestSet) gShellServices.testSetEmptied();
-        return 1;
-    }
-    return 0;
+    if (!vi || !Members().erase(vi)) return 0;
+    const auto at = std::find(gOrder.begin(), gOrder.end(), vi);
+    if (at == gOrder.begin()) gTestSet = NextOf(vi);
+    else SetNextOf(*(at - 1), NextOf(vi));
+    gOrder.erase(at);
+    SetNextOf(vi, nullptr);
+    if (!gTestSet) gShellServices.testSetEmptied();
+    return 1;
 }
 
-bool OnTestSet(UHandle vi) {
-    for (UHandle p = gTestSet; p; p = NextOf(p))
-        if (p == vi) return true;
-    return false;
-}
+bool OnTestSet(UHandle vi) { return vi && Members().count(vi) != 0; }
 
 int32 VIsInMemoryCount(void) { return TestSetCount() + (gClipVI ? 1 : 0); }
 
@@ -183,7 +187,7 @@ bool IsVIDSP(UHandle vi, const DataSpace *ds) {
 
 UHandle FindVIByName(ConstPStr name) {
     if (!name) return nullptr;
-    for (UHandle vi = gTestSet; vi; vi = VIRec(vi)->testSetLink)
+    for (UHandle vi : gOrder)
         if (PStrEqual(VIRec(vi)->name, name)) return vi;
     return nullptr;
 }

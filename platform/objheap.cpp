@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -377,10 +378,24 @@ extern "C" ObjHeap NewObjHeap(int32 areaSize, uint32 kind, int32 rootSize, DpID 
     return InsertObjHeap(heap);
 }
 
+namespace {
+
+// The heap in front of each heap of gObjHeapList (null for the first), kept
+// by the two routines that change the list: taking a heap out then reads no
+// other heap, where a walk from the head would read one per heap in memory.
+std::unordered_map<ObjHeap, ObjHeap> &HeapBefore() {
+    static std::unordered_map<ObjHeap, ObjHeap> before;
+    return before;
+}
+
+}  // namespace
+
 extern "C" ObjHeap InsertObjHeap(ObjHeap heap) {
     OBJ_REQUIRE(heap, nullptr);
     if (!HeapHeaderOK(heap)) return nullptr;
     Hdr(heap)->next = reinterpret_cast<UHandle>(gObjHeapList);
+    if (gObjHeapList) HeapBefore()[gObjHeapList] = heap;
+    HeapBefore()[heap] = nullptr;
     gObjHeapList = heap;
     gObjHeapListChanged = 1;
     return heap;
@@ -388,20 +403,18 @@ extern "C" ObjHeap InsertObjHeap(ObjHeap heap) {
 
 extern "C" void DisposeObjHeap(ObjHeap heap) {
     if (!heap) return;
-    ObjHeap prev = nullptr;
-    ObjHeap cur = gObjHeapList;
-    while (cur && cur != heap) {
-        prev = cur;
-        cur = reinterpret_cast<ObjHeap>(Hdr(cur)->next.get());
-    }
-    bool heapInList = cur == heap;
+    const auto at = HeapBefore().find(heap);
+    bool heapInList = at != HeapBefore().end();
     QB_ASSERT(heapInList);
     if (heapInList) {
+        ObjHeap prev = at->second;
         ObjHeap after = reinterpret_cast<ObjHeap>(Hdr(heap)->next.get());
         if (prev)
             Hdr(prev)->next = reinterpret_cast<UHandle>(after);
         else
             gObjHeapList = after;
+        if (after) HeapBefore()[after] = prev;
+        HeapBefore().erase(at);
         gObjHeapListChanged = 1;
     }
     AZDisposeHandle(reinterpret_cast<UHandle>(heap));

@@ -2,6 +2,8 @@
 // their subVIs arrive, purging from the end (callers before subVIs), the keep
 // list and the purges it posts, the exit clean-up, the clipboard VI and the
 // user event that serves a posted purge.
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,100 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"two subVIs: the caller goes after the later one",
                   {{'A', 'B'}, {'A', 'C'}}, "BCA", "CBA"},
         OrderCase{"unrelated VIs go to the head", {}, "ABC", "CBA"}));
+
+// The test set as a plain list, placed by the rule the records' links keep:
+// after the last of the VI's subVIs met before enough are met, and when a
+// caller stood in front of one of them, each caller on the list is taken out
+// and placed again by the same rule.
+struct TestSetModel {
+    std::vector<UHandle> order;
+
+    bool Has(UHandle vi) const { return std::find(order.begin(), order.end(), vi) != order.end(); }
+    bool Remove(UHandle vi) {
+        auto at = std::find(order.begin(), order.end(), vi);
+        if (at == order.end()) return false;
+        order.erase(at);
+        return true;
+    }
+    void Insert(UHandle vi) {
+        UHandle subs = VIRec(vi)->subVIs, callers = VIRec(vi)->callers;
+        const int32 nSub = VIListCount(subs);
+        size_t at = 0;
+        bool callerMet = false, broken = false;
+        for (size_t i = 0, met = 0; i < order.size() && int32(met) < nSub; i++) {
+            if (VIListIndex(subs, order[i]) >= 0) {
+                met++;
+                at = i + 1;
+                broken = broken || callerMet;
+            } else if (!callerMet && VIListIndex(callers, order[i]) >= 0) {
+                callerMet = true;
+            }
+        }
+        order.insert(order.begin() + std::ptrdiff_t(at), vi);
+        if (!broken) return;
+        for (int32 i = 0; i < VIListCount(callers); i++) {
+            UHandle caller = VIListAt(callers, i);
+            if (caller != vi && Remove(caller)) Insert(caller);
+        }
+    }
+};
+
+// Generated hierarchies (a VI calls only VIs made before it, so the graph has
+// no cycle) with VIs taken off and put on the test set at random: after every
+// step the records' links, the positions, the counts, the membership and the
+// look-up by name all agree with the plain list.
+TEST(TestSet, PositionsAndMembershipFollowTheLinksOnGeneratedHierarchies) {
+    std::mt19937 random(55);
+    for (int32 graph = 0; graph < 40; graph++) {
+        SCOPED_TRACE(graph);
+        const int32 n = 2 + int32(random() % 14);
+        std::vector<UHandle> vis;
+        for (int32 i = 0; i < n; i++) {
+            // Some names repeat, so the look-up by name must take the first.
+            std::string name = P(("V" + std::to_string(random() % 10)).c_str());
+            UHandle vi = TestNewVIRecord(kVIKindStandard, PS(name));
+            ASSERT_NE(vi, nullptr);
+            ASSERT_EQ(TestSetRemove(vi), 1);
+            vis.push_back(vi);
+        }
+        for (int32 caller = 1; caller < n; caller++)
+            for (int32 sub = 0; sub < caller; sub++) {
+                if (random() % 3 == 0) {
+                    ASSERT_EQ(TestAddSubVI(vis[size_t(caller)], vis[size_t(sub)]), mgNoErr);
+                }
+            }
+
+        TestSetModel model;
+        for (int32 step = 0; step < 300; step++) {
+            UHandle vi = vis[random() % vis.size()];
+            if (model.Has(vi)) {
+                ASSERT_EQ(TestSetRemove(vi), 1);
+                model.Remove(vi);
+            } else {
+                ASSERT_EQ(TestSetRemove(vi), 0);
+                TestSetInsert(vi);
+                model.Insert(vi);
+            }
+            std::vector<UHandle> linked;
+            for (UHandle at = gTestSet; at && linked.size() <= vis.size(); at = VIRec(at)->testSetLink)
+                linked.push_back(at);
+            ASSERT_EQ(linked, model.order) << "step " << step;
+            ASSERT_EQ(VIsInMemoryCount(), int32(model.order.size()));
+            for (size_t i = 0; i <= model.order.size(); i++)
+                ASSERT_EQ(VIInMemoryAt(int32(i)), i < model.order.size() ? model.order[i] : nullptr);
+            for (UHandle v : vis) {
+                ASSERT_EQ(OnTestSet(v), model.Has(v));
+                UHandle first = nullptr;
+                for (UHandle at : model.order)
+                    if (!first && PStrEqual(VIGetName(at), VIGetName(v))) first = at;
+                ASSERT_EQ(FindVIByName(VIGetName(v)), first);
+            }
+        }
+        for (UHandle vi : vis) TestDisposeVIRecord(vi);
+        ASSERT_EQ(gTestSet, nullptr);
+        EXPECT_FALSE(OnTestSet(vis[0]));
+    }
+}
 
 TEST(TestSet, InsertingTwiceIsABrokenInvariantAndRemovingAnAbsentVIGivesZero) {
     UHandle a = TestNewVIRecord(kVIKindStandard, PS(P("A")));

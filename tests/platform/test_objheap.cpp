@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,6 +150,37 @@ TEST_F(ObjHeapTest, HeapListIsNewestFirstAndDisposeUnlinks) {
     ObjHeap loose = Load(Save(a));
     EXPECT_EQ(Failures([&] { DisposeObjHeap(loose); }), 1);
     EXPECT_EQ(gObjHeapList, a);
+}
+
+// Heaps made new or put in from saved images, and disposed of at random
+// places in the list: after every step the list, walked along the heaps'
+// next words, is the newest-first list of the heaps still in it.
+TEST_F(ObjHeapTest, HeapListStaysNewestFirstUnderRandomDisposal) {
+    std::mt19937 random(55);
+    std::vector<ObjHeap> model;  // newest first
+    const std::vector<uint8> image = [] {
+        ObjHeap h = NewObjHeap(16, kKind, 4, 3);
+        std::vector<uint8> bytes = Save(h);
+        DisposeObjHeap(h);
+        return bytes;
+    }();
+    for (int32 step = 0; step < 3000; step++) {
+        gObjHeapListChanged = 0;
+        if (model.empty() || random() % 5 < 3) {
+            ObjHeap h = random() % 2 ? NewObjHeap(0, kKind, 0, 0) : InsertObjHeap(Load(image));
+            ASSERT_NE(h, nullptr);
+            model.insert(model.begin(), h);
+        } else {
+            const size_t at = random() % model.size();
+            DisposeObjHeap(model[at]);
+            model.erase(model.begin() + std::ptrdiff_t(at));
+        }
+        EXPECT_EQ(gObjHeapListChanged, 1);
+        std::vector<ObjHeap> walked;
+        for (ObjHeap h = gObjHeapList; h && walked.size() <= model.size();)
+            walked.push_back(h), h = reinterpret_cast<ObjHeap>((*h)->next.get());
+        ASSERT_EQ(walked, model) << "step " << step;
+    }
 }
 
 struct SizeCase {
