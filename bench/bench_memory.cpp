@@ -1,10 +1,12 @@
 // Cost of the memory manager's handles against the C library allocator they
 // are built on: new and dispose on one thread and on four at once, churn among
-// many live handles, and the validation that every handle operation starts with.
+// many live handles, many handles made and then disposed of in a random order,
+// and the validation that every handle operation starts with.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "bench/benchstart.h"
@@ -82,6 +84,41 @@ void BM_ChurnReference(benchmark::State &state) {
     for (void *p : live) free(p);
 }
 
+// 100k handles made one after the other, then disposed of in a random order
+// (the same permutation on both sides), a whole round per iteration.
+std::vector<int32> ShuffledOrder(int32 n) {
+    XorShift rng;
+    std::vector<int32> order(size_t(n), 0);
+    for (int32 i = 0; i < n; i++) order[size_t(i)] = i;
+    for (int32 i = n - 1; i > 0; i--) std::swap(order[size_t(i)], order[rng.Next() % uint32(i + 1)]);
+    return order;
+}
+
+void BM_FillFreeRandomProject(benchmark::State &state) {
+    EnsureMemory();
+    XorShift rng;
+    const std::vector<int32> order = ShuffledOrder(kChurnLive);
+    std::vector<UHandle> live(kChurnLive);
+    for (auto _ : state) {
+        for (auto &h : live) h = DSNewHandle(ChurnSize(rng.Next()));
+        for (int32 i : order) DSDisposeHandle(live[size_t(i)]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kChurnLive);
+}
+
+void BM_FillFreeRandomReference(benchmark::State &state) {
+    XorShift rng;
+    const std::vector<int32> order = ShuffledOrder(kChurnLive);
+    std::vector<void *> live(kChurnLive);
+    for (auto _ : state) {
+        for (auto &p : live) p = malloc(size_t(ChurnSize(rng.Next())));
+        for (int32 i : order) free(live[size_t(i)]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kChurnLive);
+}
+
 // Validation alone: alternates between handles in two master-pointer blocks.
 void BM_GetHandleSize(benchmark::State &state) {
     EnsureMemory();
@@ -103,6 +140,8 @@ BENCHMARK(BM_NewDisposeProject)->Name("handle/new_dispose_4threads/project")->Ar
 BENCHMARK(BM_NewDisposeReference)->Name("handle/new_dispose_4threads/reference")->Arg(256)->Threads(4)->UseRealTime();
 BENCHMARK(BM_ChurnProject)->Name("handle/churn_100k/project");
 BENCHMARK(BM_ChurnReference)->Name("handle/churn_100k/reference");
+BENCHMARK(BM_FillFreeRandomProject)->Name("handle/fill_free_random_100k/project")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillFreeRandomReference)->Name("handle/fill_free_random_100k/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetHandleSize)->Name("handle/get_size");
 
 }  // namespace

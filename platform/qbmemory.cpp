@@ -23,6 +23,10 @@
 #include "platform/qbstring.h"
 #include "platform/qbthread.h"
 
+#if defined(QB_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 static const char kDBSource[] = "memory";
 
 int32 gMemoryInited = 0;
@@ -51,6 +55,13 @@ constexpr int32 kMaxHandleSize = INT32_MAX - kHeaderSize;
 inline size_t BlockBytes(int64 size) { return size_t(size) + kHeaderSize + (size == 0 ? 1 : 0); }
 // The bytes a shrinking block may keep unused rather than be given back.
 constexpr size_t kResizeSlack = 256;
+// Data blocks are asked of malloc in sizes of 16n - 8 bytes (the size a malloc
+// chunk of 16n bytes holds), the least such size that takes BlockBytes: the
+// class n then says what any block of the class can hold, so that a disposed
+// block can serve a later handle of its class (see the block bins below).
+inline size_t BlockClass(int64 size) { return (BlockBytes(size) + 23) >> 4; }
+inline size_t ClassBytes(size_t blockClass) { return (blockClass << 4) - 8; }
+inline size_t BlockCapacity(int64 size) { return ClassBytes(BlockClass(size)); }
 
 // The master-pointer region: one reservation below 4 GiB so that every handle
 // fits in 32 bits. Pages are committed as blocks are carved out of it.
@@ -286,8 +297,21 @@ struct MasterCache {
     int32 limit;
 };
 
+// Disposed data blocks of one class, linked through their first word.
+struct BlockBin {
+    void *head;
+    int32 count;
+};
+// Classes 2 to kBinClasses - 1 are kept: blocks of 24 to 504 bytes, handles of
+// up to 488 bytes of data. At most kBinLimit blocks of a class wait in a
+// thread's bin; more go back to malloc.
+constexpr int32 kBinClasses = 32;
+constexpr int32 kBinLimit = 16;
+
 struct ThreadCaches {
     MasterCache zone[kZoneCount];
+    BlockBin bins[kBinClasses];
+    int32 binLimit;  // kBinLimit while registered, else 0
     ThreadCaches *prev;
     ThreadCaches *next;
     bool registered;
@@ -335,8 +359,13 @@ void HandBack(MemZone *zone, MasterCache &c) {
     SpillLocked(zone, c, 0);
 }
 
-// Hands the thread's caches back to the zones and takes them off the registry.
+void ReleaseBins();
+
+// Hands the thread's caches back to the zones, its blocks back to malloc, and
+// takes the caches off the registry.
 void RetireThreadCaches() {
+    tCaches.binLimit = 0;
+    ReleaseBins();
     std::lock_guard<std::mutex> registry(gCacheRegistryLock);
     for (int32 i = 0; i < kZoneCount; i++) {
         tCaches.zone[i].limit = 0;
@@ -375,6 +404,7 @@ bool EnsureRegistered() {
     if (gCacheRegistry) gCacheRegistry->prev = &tCaches;
     gCacheRegistry = &tCaches;
     for (MasterCache &c : tCaches.zone) c.limit = kCacheLimit;
+    tCaches.binLimit = kBinLimit;
     tCaches.registered = true;
     return true;
 }
@@ -480,6 +510,84 @@ inline void ReturnMaster(MemZone *zone, UPtr *mp) {
     ReturnMasterSlow(zone, mp);
 }
 
+// ---------------------------------------------------------------------------
+// Per-thread bins of disposed data blocks.
+//
+// A handle disposed of and a new one made soon after on the same thread is the
+// common pattern of the engine's data; the bins let the new handle take the
+// disposed block of its class without a round trip through malloc. A block in
+// a bin is no handle's: its master pointer is free already. With memory
+// checking on, blocks go straight back to malloc. In builds with
+// AddressSanitizer a waiting block is poisoned, so that reading a disposed
+// handle's data is still caught.
+
+inline void PoisonWaiting(void *block, size_t bytes) {
+#if defined(QB_ASAN)
+    ASAN_POISON_MEMORY_REGION(static_cast<uint8 *>(block) + sizeof(void *), bytes - sizeof(void *));
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
+inline void UnpoisonWaiting(void *block, size_t bytes) {
+#if defined(QB_ASAN)
+    ASAN_UNPOISON_MEMORY_REGION(block, bytes);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
+// A data block for size bytes of data (0 <= size <= kMaxHandleSize): a waiting
+// block of its class, else a new one from malloc. Null when malloc fails.
+inline BlockHeader *AllocBlock(int32 size) {
+    size_t blockClass = BlockClass(size);
+    if (blockClass < size_t(kBinClasses)) {
+        BlockBin &bin = tCaches.bins[blockClass];
+        if (bin.count > 0) {
+            void *block = bin.head;
+            UnpoisonWaiting(block, ClassBytes(blockClass));
+            memcpy(&bin.head, block, sizeof(void *));
+            bin.count--;
+            return static_cast<BlockHeader *>(block);
+        }
+    }
+    return static_cast<BlockHeader *>(malloc(ClassBytes(blockClass)));
+}
+
+// Gives up the data block of a disposed handle: into the thread's bin of its
+// class when there is room and memory checking is off, else back to malloc.
+inline void FreeBlock(BlockHeader *hdr) {
+    size_t blockClass = BlockClass(hdr->size);
+    if (blockClass < size_t(kBinClasses)) {
+        BlockBin &bin = tCaches.bins[blockClass];
+        if (bin.count < tCaches.binLimit && !Checking()) {
+            memcpy(static_cast<void *>(hdr), &bin.head, sizeof(void *));
+            PoisonWaiting(hdr, ClassBytes(blockClass));
+            bin.head = hdr;
+            bin.count++;
+            return;
+        }
+    }
+    free(hdr);
+}
+
+// Returns the thread's waiting blocks to malloc.
+void ReleaseBins() {
+    for (int32 i = 0; i < kBinClasses; i++) {
+        BlockBin &bin = tCaches.bins[i];
+        while (bin.count > 0) {
+            void *block = bin.head;
+            UnpoisonWaiting(block, ClassBytes(size_t(i)));
+            memcpy(&bin.head, block, sizeof(void *));
+            bin.count--;
+            free(block);
+        }
+        bin.head = nullptr;
+    }
+}
+
 // Records a size that no block can have (size plus header beyond int32).
 MgErr RecordTooLarge(int64 size) {
     MMSetMemFullInfo(ClampToInt32(size), 0);
@@ -513,7 +621,7 @@ __attribute__((noinline)) UHandle NewHandleSlow(MemZone *zone, int32 size, bool 
     }
     UPtr *mp = TakeMaster(zone);
     if (!mp) return nullptr;
-    auto *hdr = static_cast<BlockHeader *>(malloc(BlockBytes(size)));
+    BlockHeader *hdr = AllocBlock(size);
     if (!hdr) {
         ReturnMaster(zone, mp);
         MMSetMemFullInfo(size, 0);
@@ -532,7 +640,7 @@ inline UHandle NewHandle(MemZone *zone, int32 size, bool clear) {
     if (__builtin_expect(uint32(size) <= uint32(kMaxHandleSize) && c.count.load(std::memory_order_relaxed) > 0 &&
                              (gInjectMask.load(std::memory_order_relaxed) | gMemoryDebugger.load(std::memory_order_relaxed)) == 0,
                          1)) {
-        auto *hdr = static_cast<BlockHeader *>(malloc(BlockBytes(size)));
+        BlockHeader *hdr = AllocBlock(size);
         if (!hdr) {
             MMSetMemFullInfo(size, 0);
             return nullptr;
@@ -550,13 +658,14 @@ inline UHandle NewHandle(MemZone *zone, int32 size, bool clear) {
 // handles marked with MMWatchDispose, so unmarked handles never load it.
 std::atomic<MMDisposeWatchProc> gDisposeWatcher{nullptr};
 
-MgErr DisposeHandle(MemZone *zone, UHandle h, const char *op) {
+// Inlined into each zone's routine, so that the zone is a constant there.
+__attribute__((always_inline)) inline MgErr DisposeHandle(MemZone *zone, UHandle h, const char *op) {
     if (!ValidOrReport(zone, h, op, __LINE__)) return mgErrZone;
     BlockHeader *hdr = HeaderOf(h);
     if (__builtin_expect(hdr->watched != 0, 0)) {
         if (MMDisposeWatchProc watcher = gDisposeWatcher.load(std::memory_order_acquire)) watcher(h);
     }
-    free(hdr);
+    FreeBlock(hdr);
     ReturnMaster(zone, h);
     return mgNoErr;
 }
@@ -587,7 +696,7 @@ MgErr ResizeBlock(MemZone *zone, UHandle h, int64 size, bool clear) {
         hdr->size = int32(size);
         return mgNoErr;
     }
-    auto *moved = static_cast<BlockHeader *>(realloc(hdr, BlockBytes(size)));
+    auto *moved = static_cast<BlockHeader *>(realloc(hdr, BlockCapacity(size)));
     if (!moved) {
         MMSetMemFullInfo(int32(size) + kHeaderSize, 0);
         return mgErrMemFull;
@@ -878,7 +987,7 @@ extern "C" MgErr AZSetHandleSize(UHandle h, int32 size) {
 extern "C" MgErr AZMoveHandle(UHandle h) {
     if (!ValidOrReport(&gAZ, h, "AZMoveHandle", __LINE__)) return mgErrZone;
     BlockHeader *hdr = HeaderOf(h);
-    auto *moved = static_cast<BlockHeader *>(malloc(BlockBytes(hdr->size)));
+    auto *moved = static_cast<BlockHeader *>(malloc(BlockCapacity(hdr->size)));
     if (!moved) return mgErrMemFull;
     memcpy(moved, hdr, size_t(hdr->size) + kHeaderSize);
     free(hdr);

@@ -1245,6 +1245,201 @@ TEST_F(Memory, HandlesFromSeveralThreads) {
     EXPECT_EQ(DSHeapCheck(0), mgNoErr);
 }
 
+// A long random run of new, resize, copy, check and dispose on several threads,
+// each thread against a model of its handles (size and contents). Every
+// handle's contents are its own pattern, so that a data block given to two
+// handles, or kept by a disposed one, shows as changed contents. Some handles
+// pass to the next thread, which disposes of them. The run is made with
+// memory checking off (master pointers and data blocks kept by each thread)
+// and again with it on (every master pointer and block through the zones and
+// malloc); what each thread observed must be the same, byte for byte.
+struct ModelHandle {
+    UHandle h;
+    const ZoneOps *ops;
+    std::string contents;
+};
+
+// Sizes around every 16 bytes up to a few hundred, an empty handle now and
+// then, and a few large ones.
+int32 RandomSize(uint32 r) {
+    switch (r % 16) {
+    case 0:
+        return 0;
+    case 1:
+        return 1000 + int32((r >> 4) % 5000);
+    default:
+        return int32((r >> 4) % 600);
+    }
+}
+
+struct XorShift32 {
+    uint32 s;
+    uint32 Next() {
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
+        return s;
+    }
+};
+
+// A handoff between threads: handles one thread made, for the next to dispose of.
+struct Handoff {
+    std::mutex m;
+    std::vector<ModelHandle> handles;
+};
+
+// Runs the thread's operations; returns what it observed (sizes, results,
+// contents), or stops at the first disagreement with the model.
+std::string RunModelThread(int32 thread, int32 rounds, Handoff &in, Handoff &out, std::string &fault) {
+    XorShift32 rng{0x9E3779B9u ^ uint32(thread * 7919 + 1)};
+    std::vector<ModelHandle> live;
+    std::string seen;
+    uint32 serial = 0;
+    auto note = [&](int64 v) { seen += std::to_string(v) + ","; };
+    auto pattern = [&](size_t n) {
+        std::string bytes(n, '\0');
+        uint32 seed = uint32(thread) << 24 | (++serial & 0xFFFFFF);
+        for (size_t i = 0; i < n; i++) bytes[i] = char((seed >> (8 * (i % 4))) + i);
+        return bytes;
+    };
+    auto fail = [&](const std::string &what) {
+        if (fault.empty()) fault = "thread " + std::to_string(thread) + ": " + what;
+    };
+    // The model's handle must be valid with the model's size and contents.
+    auto agrees = [&](const ModelHandle &m) {
+        int32 size = m.ops->getSize(m.h);
+        if (m.ops->check(m.h) != mgNoErr || size != int32(m.contents.size()) ||
+            (size > 0 && memcmp(*m.h, m.contents.data(), size_t(size)) != 0) || m.ops->recover(*m.h) != m.h) {
+            fail("handle differs from the model");
+            return false;
+        }
+        note(size);
+        return true;
+    };
+    for (int32 round = 0; round < rounds && fault.empty(); round++) {
+        uint32 r = rng.Next();
+        uint32 op = r % 100;
+        if (live.empty() || op < 30) {
+            const ZoneOps &ops = (r >> 8) & 1 ? kDSOps : kAZOps;
+            int32 size = RandomSize(rng.Next());
+            bool clear = (r >> 9) & 1;
+            UHandle h = clear ? ops.newHClr(size) : ops.newHandle(size);
+            if (!h) {
+                fail("no new handle");
+                break;
+            }
+            if (clear && std::any_of(*h, *h + size, [](uint8 b) { return b != 0; })) fail("a cleared handle is not");
+            std::string bytes = pattern(size_t(size));
+            if (size > 0) memcpy(*h, bytes.data(), size_t(size));
+            live.push_back({h, &ops, bytes});
+            note(size);
+            continue;
+        }
+        size_t pick = rng.Next() % live.size();
+        ModelHandle &m = live[pick];
+        if (!agrees(m)) break;
+        if (op < 55) {
+            // Disposed of here, or passed to the next thread.
+            if ((r >> 8) % 8 == 0) {
+                std::lock_guard<std::mutex> lock(out.m);
+                out.handles.push_back(m);
+            } else {
+                note(m.ops->dispose(m.h));
+            }
+            live[pick] = live.back();
+            live.pop_back();
+        } else if (op < 80) {
+            int32 size = RandomSize(rng.Next());
+            bool clear = (r >> 8) & 1;
+            MgErr err = clear ? m.ops->setSizeClr(m.h, size) : m.ops->setSize(m.h, size);
+            note(err);
+            size_t kept = std::min(m.contents.size(), size_t(size));
+            if (clear && size > int32(kept) && std::any_of(*m.h + kept, *m.h + size, [](uint8 b) { return b != 0; }))
+                fail("the added bytes are not cleared");
+            std::string bytes = m.contents.substr(0, kept) + pattern(size_t(size) - kept);
+            if (size > int32(kept)) memcpy(*m.h + kept, bytes.data() + kept, size_t(size) - kept);
+            m.contents = bytes;
+        } else if (op < 90) {
+            // A copy, checked and then changed so that it has contents of its own.
+            UHandle copy = m.h;
+            note(m.ops->handToHand(&copy));
+            ModelHandle c{copy, m.ops, m.contents};
+            if (!agrees(c)) break;
+            c.contents = pattern(c.contents.size());
+            if (!c.contents.empty()) memcpy(*copy, c.contents.data(), c.contents.size());
+            live.push_back(c);
+        } else {
+            const char tail[] = "appended";
+            note(m.ops->ptrAndHand(tail, m.h, 8));
+            m.contents.append(tail, 8);
+            if (!agrees(m)) break;
+        }
+        // Handles passed from the previous thread are checked and disposed of.
+        std::vector<ModelHandle> passed;
+        {
+            std::lock_guard<std::mutex> lock(in.m);
+            passed.swap(in.handles);
+        }
+        for (const ModelHandle &p : passed) {
+            if (p.ops->check(p.h) != mgNoErr || int32(p.contents.size()) != p.ops->getSize(p.h) ||
+                (!p.contents.empty() && memcmp(*p.h, p.contents.data(), p.contents.size()) != 0))
+                fail("a passed handle differs from the model");
+            if (p.ops->dispose(p.h) != mgNoErr) fail("a passed handle is not disposed of");
+        }
+    }
+    for (const ModelHandle &m : live) {
+        agrees(m);
+        note(m.ops->dispose(m.h));
+    }
+    return seen;
+}
+
+std::vector<std::string> RunModel(int32 threads, int32 rounds) {
+    const size_t n = static_cast<size_t>(threads);
+    std::vector<Handoff> handoffs(n);
+    std::vector<std::string> seen(n), faults(n);
+    std::vector<std::thread> running;
+    for (int32 t = 0; t < threads; t++) {
+        running.emplace_back([&, t] {
+            seen[size_t(t)] = RunModelThread(t, rounds, handoffs[size_t(t)], handoffs[size_t((t + 1) % threads)],
+                                             faults[size_t(t)]);
+        });
+    }
+    for (auto &th : running) th.join();
+    for (const std::string &f : faults) EXPECT_EQ(f, "");
+    // What a thread passed on after its successor ended.
+    for (Handoff &h : handoffs)
+        for (const ModelHandle &p : h.handles) EXPECT_EQ(p.ops->dispose(p.h), mgNoErr);
+    return seen;
+}
+
+TEST_F(Memory, RandomRunsAgreeWithTheModelWithAndWithoutChecking) {
+    constexpr int32 kThreads = 4;
+    MemZone *az = ZoneOf(kAZOps);
+    MemZone *ds = ZoneOf(kDSOps);
+    const int32 azLive = MemZoneLiveHandles(az);
+    const int32 dsLive = MemZoneLiveHandles(ds);
+
+    const std::vector<std::string> kept = RunModel(kThreads, 20000);
+    EXPECT_EQ(MemZoneLiveHandles(az), azLive);
+    EXPECT_EQ(MemZoneLiveHandles(ds), dsLive);
+
+    // The same runs through the zones' chains, checked at every step; shorter,
+    // since every new handle then checks the whole zone.
+    const std::vector<std::string> fast = RunModel(kThreads, 3000);
+    gMemoryDebugger = 1;
+    const std::vector<std::string> checked = RunModel(kThreads, 3000);
+    EXPECT_EQ(AZHeapCheck(0), mgNoErr);
+    EXPECT_EQ(DSHeapCheck(0), mgNoErr);
+    gMemoryDebugger = 0;
+    for (int32 t = 0; t < kThreads; t++) {
+        EXPECT_GT(fast[size_t(t)].size(), 3000u);
+        EXPECT_TRUE(fast[size_t(t)] == checked[size_t(t)]) << "thread " << t;
+    }
+    EXPECT_EQ(MemZoneLiveHandles(az), azLive);
+    EXPECT_EQ(MemZoneLiveHandles(ds), dsLive);
+}
+
 INSTANTIATE_TEST_SUITE_P(Zones, ZoneTest, ::testing::Values(&kAZOps, &kDSOps), ZoneName);
 INSTANTIATE_TEST_SUITE_P(Zones, ZoneReportTest, ::testing::Values(&kAZOps, &kDSOps), ZoneName);
 
