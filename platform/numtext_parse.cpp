@@ -353,6 +353,35 @@ bool SignedDecimalToInt32(const uint8 *text, const uint8 *end, bool signedDest, 
     return SkipBlanks(p, end) == end;
 }
 
+// Reads number text that std::from_chars takes whole, as the general path
+// would read it: blanks, an optional '-', digits with at most one '.' (at
+// least one digit), an optional exponent without blanks inside it, and
+// blanks. The scanner accepts exactly that much of such a text and the
+// general reader hands the same characters to std::from_chars. Stores the
+// value and returns true; false, with nothing stored, for any other text
+// (another form, a value out of range, trailing characters), which the
+// general path then reads.
+bool PlainTextToFloat(const uint8 *text, const uint8 *end, int32 t, void *dest) {
+    const uint8 *p = SkipBlanks(text, end);
+    const uint8 *q = p < end && *p == '-' ? p + 1 : p;
+    if (q == end || !(IsDecDigit(*q) || *q == '.')) return false;
+    while (IsBlank(end[-1])) end--;
+    const char *first = reinterpret_cast<const char *>(p);
+    const char *last = reinterpret_cast<const char *>(end);
+    if (t == numFloat64) {
+        float64 d;
+        std::from_chars_result r = std::from_chars(first, last, d);
+        if (r.ec != std::errc() || r.ptr != last) return false;
+        StoreNum(dest, d);
+    } else {
+        float32 f;
+        std::from_chars_result r = std::from_chars(first, last, f);
+        if (r.ec != std::errc() || r.ptr != last) return false;
+        StoreNum(dest, f);
+    }
+    return true;
+}
+
 IntSyntax SyntaxOfFormat(int32 format) {
     switch (format) {
     case numFmtUDecimal: return kUnsigned;
@@ -556,8 +585,12 @@ bool RTSciStrToNum(const uint8 **cursor, int32 len, int32 useSystemPt, int32 typ
     return SciStrToNum(cursor, len, type, dest, useSystemPt ? gDecimalPt : '.');
 }
 
-bool TextToNumExt(const uint8 *text, int32 len, int32 type, void *dest, int32 format,
-                  int32 baseType, const void *basePtr, char decPt) {
+}  // extern "C"
+
+namespace numtextimpl {
+
+bool TextToNumGeneral(const uint8 *text, int32 len, int32 type, void *dest, int32 format,
+                      int32 baseType, const void *basePtr, char decPt) {
     int32 t = BaseType(type);
     if (t < 0) {
         DBAssert(kDBSource, __LINE__, "TextToNumExt: bad numeric type");
@@ -582,6 +615,25 @@ bool TextToNumExt(const uint8 *text, int32 len, int32 type, void *dest, int32 fo
     }
     ReadFloat(text, numEnd, decPt, t, dest);
     return SkipBlanks(numEnd, end) == end;
+}
+
+}  // namespace numtextimpl
+
+extern "C" {
+
+bool TextToNumExt(const uint8 *text, int32 len, int32 type, void *dest, int32 format,
+                  int32 baseType, const void *basePtr, char decPt) {
+    int32 t = BaseType(type);
+    // The common cases first: decimal text into 32-bit integers, and number
+    // text in std::from_chars's own form into float32 and float64.
+    if (text && len > 0 && format <= numFmtDecimal) {
+        if (t == numInt32 || t == numUInt32)
+            return SignedDecimalToInt32(text, text + len, t == numInt32, dest);
+        if ((t == numFloat64 || t == numFloat32) && format < numFmtDecimal && decPt == '.' &&
+            PlainTextToFloat(text, text + len, t, dest))
+            return true;
+    }
+    return TextToNumGeneral(text, len, type, dest, format, baseType, basePtr, decPt);
 }
 
 bool TextToNum(const uint8 *text, int32 len, int32 type, void *dest, int32 format,
