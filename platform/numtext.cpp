@@ -352,6 +352,12 @@ int32 FastNumToText(const void *num, int32 t, int32 format, CStr buf, int32 bufS
     return DoubleText(d, true, -format, decPt, buf, bufSize);
 }
 
+[[gnu::noinline]] int32 FastOrGeneralNumToText(const void *num, int32 type, int32 format, CStr buf,
+                                               int32 bufSize, char decPt) {
+    int32 n = FastNumToText(num, BaseType(type), format, buf, bufSize, decPt);
+    return n >= 0 ? n : numtextimpl::NumToTextGeneral(num, type, format, buf, bufSize, decPt);
+}
+
 // Fixed (format -63..0) or scientific (1..63) notation of a real type.
 int32 FormatReal(const void *num, int32 t, int32 format, CStr buf, int32 bufSize, char decPt) {
     if (IsFloatType(t)) {
@@ -504,8 +510,13 @@ extern "C" {
 
 int32 NumToTextExt(const void *num, int32 type, int32 format, CStr buf, int32 bufSize,
                    char decPt) {
-    int32 n = FastNumToText(num, BaseType(type), format, buf, bufSize, decPt);
-    return n >= 0 ? n : NumToTextGeneral(num, type, format, buf, bufSize, decPt);
+    // The commonest number of all, an int32 in decimal, without a call.
+    if (format == numFmtDecimal && (type & 0xFF) == numInt32 && num && bufSize >= 12) {
+        char *end = std::to_chars(buf, buf + 11, LoadNum<int32>(num)).ptr;
+        *end = 0;
+        return static_cast<int32>(end - buf);
+    }
+    return FastOrGeneralNumToText(num, type, format, buf, bufSize, decPt);
 }
 
 int32 NumToText(const void *num, int32 type, int32 format, CStr buf, int32 bufSize) {

@@ -333,12 +333,17 @@ bool SignedDecimalToInt32(const uint8 *text, const uint8 *end, bool signedDest, 
     bool negative = false;
     if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
     const uint8 *first = p;
-    // Once past 32 bits the value is past every limit, so it stops growing
-    // there (and cannot wrap); further digits are consumed.
-    uint64 m = 0;
-    for (uint32 d; p < end && (d = uint32(*p - '0')) < 10; p++)
-        if (m <= 0xFFFFFFFFu) m = m * 10 + d;
+    // Nine digits fit 32 bits unchecked. Once past 32 bits the value is past
+    // every limit, so it stops growing there (and cannot wrap); further
+    // digits are consumed.
+    const uint8 *unchecked = end - p > 9 ? p + 9 : end;
+    uint32 low = 0;
+    for (uint32 d; p < unchecked && (d = uint32(*p - '0')) < 10; p++) low = low * 10 + d;
     if (p == first) return false;
+    uint64 m = low;
+    if (p == unchecked)
+        for (uint32 d; p < end && (d = uint32(*p - '0')) < 10; p++)
+            if (m <= 0xFFFFFFFFu) m = m * 10 + d;
     uint32 v;
     if (signedDest) {
         constexpr uint64 kMax = uint64(std::numeric_limits<int32>::max());
@@ -619,21 +624,32 @@ bool TextToNumGeneral(const uint8 *text, int32 len, int32 type, void *dest, int3
 
 }  // namespace numtextimpl
 
+namespace {
+
+// Number text in std::from_chars's own form into float32 and float64 in
+// one pass; anything else through the general path.
+[[gnu::noinline]] bool FastOrGeneralTextToNum(const uint8 *text, int32 len, int32 type, void *dest,
+                                              int32 format, int32 baseType, const void *basePtr,
+                                              char decPt) {
+    int32 t = BaseType(type);
+    if ((t == numFloat64 || t == numFloat32) && text && len > 0 && format < numFmtDecimal &&
+        decPt == '.' && PlainTextToFloat(text, text + len, t, dest))
+        return true;
+    return TextToNumGeneral(text, len, type, dest, format, baseType, basePtr, decPt);
+}
+
+}  // namespace
+
 extern "C" {
 
 bool TextToNumExt(const uint8 *text, int32 len, int32 type, void *dest, int32 format,
                   int32 baseType, const void *basePtr, char decPt) {
+    // The commonest case first, without a call: decimal text into 32-bit
+    // integers.
     int32 t = BaseType(type);
-    // The common cases first: decimal text into 32-bit integers, and number
-    // text in std::from_chars's own form into float32 and float64.
-    if (text && len > 0 && format <= numFmtDecimal) {
-        if (t == numInt32 || t == numUInt32)
-            return SignedDecimalToInt32(text, text + len, t == numInt32, dest);
-        if ((t == numFloat64 || t == numFloat32) && format < numFmtDecimal && decPt == '.' &&
-            PlainTextToFloat(text, text + len, t, dest))
-            return true;
-    }
-    return TextToNumGeneral(text, len, type, dest, format, baseType, basePtr, decPt);
+    if ((t == numInt32 || t == numUInt32) && text && len > 0 && format <= numFmtDecimal)
+        return SignedDecimalToInt32(text, text + len, t == numInt32, dest);
+    return FastOrGeneralTextToNum(text, len, type, dest, format, baseType, basePtr, decPt);
 }
 
 bool TextToNum(const uint8 *text, int32 len, int32 type, void *dest, int32 format,
