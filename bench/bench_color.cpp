@@ -1,7 +1,8 @@
 // Colour to palette index at depth 8, with gray snapping, beside the bare
 // cube index (three look-ups in a 6-level table); colour to X pixel at 24
-// bits with blue in the high byte, beside a mask-and-shift. Both on the same
-// 1,000,000 random colours.
+// bits with blue in the high byte, beside a mask-and-shift, as the compiler
+// vectorizes it and one colour at a time. All on the same 1,000,000 random
+// colours.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -74,9 +75,33 @@ void BM_PixelReference(benchmark::State &state) {
     }
 }
 
+// The same mask and shift kept to one colour at a time, as a routine called
+// per colour runs: the compiler would otherwise convert four colours at
+// once with vector instructions, which no routine with a call-out for its
+// rare cases can do.
+#if defined(__clang__)
+#define QB_SCALAR_FUNCTION
+#define QB_SCALAR_LOOP _Pragma("clang loop vectorize(disable) interleave(disable)")
+#else
+#define QB_SCALAR_FUNCTION __attribute__((optimize("no-tree-vectorize")))
+#define QB_SCALAR_LOOP
+#endif
+QB_SCALAR_FUNCTION void BM_PixelScalarReference(benchmark::State &state) {
+    const std::vector<DColor> &colors = Colors();
+    for (auto _ : state) {
+        unsigned long sum = 0;
+        QB_SCALAR_LOOP
+        for (DColor c : colors)
+            sum += (unsigned long)(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 BENCHMARK(BM_IndexProject)->Name("colortoindex/depth8/project")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexReference)->Name("colortoindex/depth8/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixelProject)->Name("colortoxcolor/depth24/project")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixelReference)->Name("colortoxcolor/depth24/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixelProject)->Name("colortoxcolor/depth24/scalar/project")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixelScalarReference)->Name("colortoxcolor/depth24/scalar/reference")->Unit(benchmark::kMillisecond);
 
 }  // namespace

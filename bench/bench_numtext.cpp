@@ -1,13 +1,16 @@
 // Benchmarks of number formatting (NumToTextExt and the formatter's SNPrintf)
 // and number parsing (TextToNumExt), each paired with the C library's
 // snprintf, strfromf128, strtod, strtol and strtof128 on the same values:
-// "<name>/project" beside "<name>/reference".
+// "<name>/project" beside "<name>/reference"; and, as "<name>/tochars/..."
+// and "<name>/fromchars/...", with the C++ library's std::to_chars and
+// std::from_chars.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -247,5 +250,112 @@ void BM_TextToNumInt32Reference(benchmark::State &state) {
 }
 BENCHMARK(BM_TextToNumInt32Project)->Name("textnum/int32/project");
 BENCHMARK(BM_TextToNumInt32Reference)->Name("textnum/int32/reference");
+
+// ---- Beside the C++ library's own conversions ----
+
+void BM_ToCharsProject(benchmark::State &state, int32 code) {
+    char buf[256];
+    size_t i = 0;
+    for (auto _ : state) {
+        const float64 &d = Doubles()[i++ & 63];
+        benchmark::DoNotOptimize(NumToTextExt(&d, numFloat64, code, buf, sizeof buf, '.'));
+    }
+}
+// The same digits as format code `code`: fixed with -code digits after the
+// point, or scientific with code significant digits.
+void BM_ToCharsReference(benchmark::State &state, int32 code) {
+    char buf[256];
+    size_t i = 0;
+    std::chars_format form = code <= 0 ? std::chars_format::fixed : std::chars_format::scientific;
+    int precision = code <= 0 ? -code : code - 1;
+    for (auto _ : state) {
+        std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, Doubles()[i++ & 63], form, precision);
+        *r.ptr = 0;
+        benchmark::DoNotOptimize(r.ptr);
+    }
+}
+BENCHMARK_CAPTURE(BM_ToCharsProject, fixed, -6)->Name("numtext/fixed/tochars/project");
+BENCHMARK_CAPTURE(BM_ToCharsReference, fixed, -6)->Name("numtext/fixed/tochars/reference");
+BENCHMARK_CAPTURE(BM_ToCharsProject, sci17, 17)->Name("numtext/sci17/tochars/project");
+BENCHMARK_CAPTURE(BM_ToCharsReference, sci17, 17)->Name("numtext/sci17/tochars/reference");
+
+void BM_ToCharsInt32Project(benchmark::State &state) {
+    char buf[32];
+    size_t i = 0;
+    for (auto _ : state) {
+        const int32 &v = Ints()[i++ & 63];
+        benchmark::DoNotOptimize(NumToTextExt(&v, numInt32, numFmtDecimal, buf, sizeof buf, '.'));
+    }
+}
+void BM_ToCharsInt32Reference(benchmark::State &state) {
+    char buf[32];
+    size_t i = 0;
+    for (auto _ : state) {
+        std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, Ints()[i++ & 63]);
+        *r.ptr = 0;
+        benchmark::DoNotOptimize(r.ptr);
+    }
+}
+BENCHMARK(BM_ToCharsInt32Project)->Name("numtext/int32decimal/tochars/project");
+BENCHMARK(BM_ToCharsInt32Reference)->Name("numtext/int32decimal/tochars/reference");
+
+// Number texts as std::from_chars takes them too (no blanks, no '+').
+std::vector<std::string> IntTexts() {
+    std::vector<std::string> texts;
+    for (int32 v : Ints()) texts.push_back(std::to_string(v));
+    return texts;
+}
+
+template <typename T>
+void BM_FromCharsProject(benchmark::State &state, int32 type, std::vector<std::string> (*make)()) {
+    std::vector<std::string> texts = make();
+    T v{};
+    size_t i = 0;
+    for (auto _ : state) {
+        const std::string &t = texts[i++ & 63];
+        benchmark::DoNotOptimize(TextToNumExt(reinterpret_cast<const uint8 *>(t.data()), int32(t.size()),
+                                              type, &v, 0, 0, nullptr, '.'));
+    }
+}
+template <typename T>
+void BM_FromCharsReference(benchmark::State &state, std::vector<std::string> (*make)()) {
+    std::vector<std::string> texts = make();
+    T v{};
+    size_t i = 0;
+    for (auto _ : state) {
+        const std::string &t = texts[i++ & 63];
+        benchmark::DoNotOptimize(std::from_chars(t.data(), t.data() + t.size(), v).ptr);
+        benchmark::DoNotOptimize(v);
+    }
+}
+std::vector<std::string> Sci17Texts() { return Texts(17); }
+
+[[maybe_unused]] const bool gFromCharsRegistered = [] {
+    benchmark::RegisterBenchmark("textnum/float64/fromchars/project", BM_FromCharsProject<float64>,
+                                 int32(numFloat64), Sci17Texts);
+    benchmark::RegisterBenchmark("textnum/float64/fromchars/reference", BM_FromCharsReference<float64>,
+                                 Sci17Texts);
+    benchmark::RegisterBenchmark("textnum/int32/fromchars/project", BM_FromCharsProject<int32>,
+                                 int32(numInt32), IntTexts);
+    benchmark::RegisterBenchmark("textnum/int32/fromchars/reference", BM_FromCharsReference<int32>,
+                                 IntTexts);
+    return true;
+}();
+
+// "%s" of short names, as messages print them.
+const char *const kNames[] = {"channel", "x", "front panel", "", "Untitled 1", "data", "a long name of a VI", "ok"};
+
+void BM_PrintfStringProject(benchmark::State &state) {
+    char buf[256];
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(SNPrintf(buf, sizeof buf, "%s", kNames[i++ & 7]));
+}
+void BM_PrintfStringReference(benchmark::State &state) {
+    char buf[256];
+    size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(snprintf(buf, sizeof buf, "%s", kNames[i++ & 7]));
+}
+BENCHMARK(BM_PrintfStringProject)->Name("printf/s/project");
+BENCHMARK(BM_PrintfStringReference)->Name("printf/s/reference");
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string.h>
 
 #include <charconv>
+#include <cmath>
 #include <system_error>
 
 #include "platform/numeric.h"
@@ -223,35 +224,34 @@ constexpr int32 kDoubleTextMax = 400;
 // Writes the fixed (prec digits after the point) or scientific (prec + 1
 // significant digits, 'E', the exponent's sign and its digits without
 // leading zeros) text of the finite double d, with decPt as the decimal
-// point, into out (kDoubleTextMax bytes), NUL-terminated; prec is 0..63.
-// Returns the length. The digits are exact, rounded half to even at the last
-// digit shown, as the C library's printf rounds them; no locale is involved.
-int32 DoubleText(float64 d, bool fixed, int32 prec, char decPt, char *out) {
+// point, into out (outSize bytes), NUL-terminated; prec is 0..63.
+// Returns the length, or -1 when the text and its NUL need more than
+// outSize bytes (out then holds nothing of use). The digits are exact,
+// rounded half to even at the last digit shown, as the C library's printf
+// rounds them; no locale is involved.
+int32 DoubleText(float64 d, bool fixed, int32 prec, char decPt, char *out, int32 outSize) {
     std::to_chars_result r =
-        std::to_chars(out, out + kDoubleTextMax - 1, d,
+        std::to_chars(out, out + outSize - 1, d,
                       fixed ? std::chars_format::fixed : std::chars_format::scientific, prec);
-    if (r.ec != std::errc()) {
-        DBAssert(kDBSource, __LINE__, "double text longer than its buffer");
-        out[0] = 0;
-        return 0;
-    }
+    if (r.ec != std::errc()) return -1;
     char *end = r.ptr;
-    if (prec > 0) {
-        // The point follows the integer digits: one in scientific notation.
-        char *point = fixed ? static_cast<char *>(memchr(out, '.', size_t(end - out)))
-                            : out + (out[0] == '-' ? 2 : 1);
-        *point = decPt;
-    }
-    if (!fixed) {
+    if (fixed) {
+        // The point stands just before the prec fraction digits.
+        if (prec > 0) end[-prec - 1] = decPt;
+    } else {
+        // The point follows the one integer digit.
+        if (prec > 0) out[out[0] == '-' ? 2 : 1] = decPt;
         // "e+05", "e-300": upper-case 'E', the sign, the exponent's digits
         // without leading zeros (at least two digits are written).
         char *e = end[-4] == 'e' ? end - 4 : end - 5;
         *e = 'E';
         char *digits = e + 2;
-        char *first = digits;
-        while (first < end - 1 && *first == '0') first++;
-        memmove(digits, first, size_t(end - first));
-        end -= first - digits;
+        if (digits[0] == '0') {
+            char *first = digits;
+            while (first < end - 1 && *first == '0') first++;
+            memmove(digits, first, size_t(end - first));
+            end -= first - digits;
+        }
     }
     *end = 0;
     return static_cast<int32>(end - out);
@@ -266,7 +266,12 @@ int32 TryFloatText(const FloatArg &a, bool fixed, int32 prec, char *buf, int32 b
                    char decPt) {
     if (!a.ext) {
         char text[kDoubleTextMax];
-        int32 n = DoubleText(a.d, fixed, prec, decPt, text);
+        int32 n = DoubleText(a.d, fixed, prec, decPt, text, kDoubleTextMax);
+        if (n < 0) {
+            DBAssert(kDBSource, __LINE__, "double text longer than its buffer");
+            text[0] = 0;
+            n = 0;
+        }
         if (n >= bufSize) {
             memcpy(buf, text, size_t(bufSize - 1));
             buf[bufSize - 1] = 0;
@@ -290,6 +295,67 @@ int32 TryFloatText(const FloatArg &a, bool fixed, int32 prec, char *buf, int32 b
         return -1;
     }
     return n;
+}
+
+// FFmtOK for the finite double d, settled by its binary exponent where that
+// leaves no doubt: for 2^p <= |d| < 2^(p+1), |log10 |d|| stays below
+// (|p| + 1) * 78/256, and one more digit covers the logarithm's rounding.
+bool FixedFits(float64 d, int32 limit) {
+    uint64 bits;
+    memcpy(&bits, &d, sizeof bits);
+    int32 e = int32((bits >> 52) & 0x7FF);
+    if (e != 0) {
+        int32 p = e - 1023;
+        int32 bound = (((p < 0 ? -p : p) + 1) * 78 >> 8) + 1;
+        if (int32(d < 0) + bound <= limit) return true;
+    }
+    return FFmtOK(numFloat64, &d, limit);
+}
+
+// The common cases of NumToTextExt written straight into buf, with the text
+// the general path gives: integers in decimal, and finite float32 and
+// float64 values in fixed notation (when the fixed text fits) and in
+// scientific notation. Returns the length, or -1 to leave the number to
+// the general path (buf may then hold anything).
+int32 FastNumToText(const void *num, int32 t, int32 format, CStr buf, int32 bufSize, char decPt) {
+    if (!num) return -1;
+    if (format == numFmtDecimal) {
+        // The longest text, "-9223372036854775808", and its NUL.
+        if (bufSize < 21) return -1;
+        char *last = buf + 20;
+        char *end;
+        switch (t) {
+        case numInt8: end = std::to_chars(buf, last, int32(LoadNum<int8>(num))).ptr; break;
+        case numInt16: end = std::to_chars(buf, last, int32(LoadNum<int16>(num))).ptr; break;
+        case numInt32: end = std::to_chars(buf, last, LoadNum<int32>(num)).ptr; break;
+        case numInt64: end = std::to_chars(buf, last, LoadNum<int64>(num)).ptr; break;
+        case numUInt8: end = std::to_chars(buf, last, uint32(LoadNum<uint8>(num))).ptr; break;
+        case numUInt16: end = std::to_chars(buf, last, uint32(LoadNum<uint16>(num))).ptr; break;
+        case numUInt32: end = std::to_chars(buf, last, LoadNum<uint32>(num)).ptr; break;
+        case numUInt64: end = std::to_chars(buf, last, LoadNum<uint64>(num)).ptr; break;
+        default: return -1;
+        }
+        *end = 0;
+        return static_cast<int32>(end - buf);
+    }
+    if (format < numFmtFixedMin || format > numFmtSciMax || bufSize < 2) return -1;
+    float64 d;
+    if (t == numFloat64)
+        d = LoadNum<float64>(num);
+    else if (t == numFloat32)
+        d = LoadNum<float32>(num);
+    else
+        return -1;
+    if (!std::isfinite(d)) return -1;
+    if (format > 0) return DoubleText(d, false, format - 1, decPt, buf, bufSize);
+    if (!FixedFits(d, bufSize + format - 3)) return -1;
+    return DoubleText(d, true, -format, decPt, buf, bufSize);
+}
+
+[[gnu::noinline]] int32 FastOrGeneralNumToText(const void *num, int32 type, int32 format, CStr buf,
+                                               int32 bufSize, char decPt) {
+    int32 n = FastNumToText(num, BaseType(type), format, buf, bufSize, decPt);
+    return n >= 0 ? n : numtextimpl::NumToTextGeneral(num, type, format, buf, bufSize, decPt);
 }
 
 // Fixed (format -63..0) or scientific (1..63) notation of a real type.
@@ -405,8 +471,12 @@ uint32 NumToULong(int32 type, const void *num) {
     return v;
 }
 
-int32 NumToTextExt(const void *num, int32 type, int32 format, CStr buf, int32 bufSize,
-                   char decPt) {
+}  // extern "C"
+
+namespace numtextimpl {
+
+int32 NumToTextGeneral(const void *num, int32 type, int32 format, CStr buf, int32 bufSize,
+                       char decPt) {
     int32 t = BaseType(type);
     if (t <= numNone) {
         DBAssert(kDBSource, __LINE__, "NumToTextExt: bad numeric type");
@@ -432,6 +502,21 @@ int32 NumToTextExt(const void *num, int32 type, int32 format, CStr buf, int32 bu
     }
     if (complex) return FormatComplex(num, t, format, buf, bufSize, decPt);
     return FormatReal(num, t, format, buf, bufSize, decPt);
+}
+
+}  // namespace numtextimpl
+
+extern "C" {
+
+int32 NumToTextExt(const void *num, int32 type, int32 format, CStr buf, int32 bufSize,
+                   char decPt) {
+    // The commonest number of all, an int32 in decimal, without a call.
+    if (format == numFmtDecimal && (type & 0xFF) == numInt32 && num && bufSize >= 12) {
+        char *end = std::to_chars(buf, buf + 11, LoadNum<int32>(num)).ptr;
+        *end = 0;
+        return static_cast<int32>(end - buf);
+    }
+    return FastOrGeneralNumToText(num, type, format, buf, bufSize, decPt);
 }
 
 int32 NumToText(const void *num, int32 type, int32 format, CStr buf, int32 bufSize) {

@@ -333,12 +333,17 @@ bool SignedDecimalToInt32(const uint8 *text, const uint8 *end, bool signedDest, 
     bool negative = false;
     if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
     const uint8 *first = p;
-    // Once past 32 bits the value is past every limit, so it stops growing
-    // there (and cannot wrap); further digits are consumed.
-    uint64 m = 0;
-    for (uint32 d; p < end && (d = uint32(*p - '0')) < 10; p++)
-        if (m <= 0xFFFFFFFFu) m = m * 10 + d;
+    // Nine digits fit 32 bits unchecked. Once past 32 bits the value is past
+    // every limit, so it stops growing there (and cannot wrap); further
+    // digits are consumed.
+    const uint8 *unchecked = end - p > 9 ? p + 9 : end;
+    uint32 low = 0;
+    for (uint32 d; p < unchecked && (d = uint32(*p - '0')) < 10; p++) low = low * 10 + d;
     if (p == first) return false;
+    uint64 m = low;
+    if (p == unchecked)
+        for (uint32 d; p < end && (d = uint32(*p - '0')) < 10; p++)
+            if (m <= 0xFFFFFFFFu) m = m * 10 + d;
     uint32 v;
     if (signedDest) {
         constexpr uint64 kMax = uint64(std::numeric_limits<int32>::max());
@@ -351,6 +356,35 @@ bool SignedDecimalToInt32(const uint8 *text, const uint8 *end, bool signedDest, 
     }
     StoreNum(dest, v);
     return SkipBlanks(p, end) == end;
+}
+
+// Reads number text that std::from_chars takes whole, as the general path
+// would read it: blanks, an optional '-', digits with at most one '.' (at
+// least one digit), an optional exponent without blanks inside it, and
+// blanks. The scanner accepts exactly that much of such a text and the
+// general reader hands the same characters to std::from_chars. Stores the
+// value and returns true; false, with nothing stored, for any other text
+// (another form, a value out of range, trailing characters), which the
+// general path then reads.
+bool PlainTextToFloat(const uint8 *text, const uint8 *end, int32 t, void *dest) {
+    const uint8 *p = SkipBlanks(text, end);
+    const uint8 *q = p < end && *p == '-' ? p + 1 : p;
+    if (q == end || !(IsDecDigit(*q) || *q == '.')) return false;
+    while (IsBlank(end[-1])) end--;
+    const char *first = reinterpret_cast<const char *>(p);
+    const char *last = reinterpret_cast<const char *>(end);
+    if (t == numFloat64) {
+        float64 d;
+        std::from_chars_result r = std::from_chars(first, last, d);
+        if (r.ec != std::errc() || r.ptr != last) return false;
+        StoreNum(dest, d);
+    } else {
+        float32 f;
+        std::from_chars_result r = std::from_chars(first, last, f);
+        if (r.ec != std::errc() || r.ptr != last) return false;
+        StoreNum(dest, f);
+    }
+    return true;
 }
 
 IntSyntax SyntaxOfFormat(int32 format) {
@@ -556,8 +590,12 @@ bool RTSciStrToNum(const uint8 **cursor, int32 len, int32 useSystemPt, int32 typ
     return SciStrToNum(cursor, len, type, dest, useSystemPt ? gDecimalPt : '.');
 }
 
-bool TextToNumExt(const uint8 *text, int32 len, int32 type, void *dest, int32 format,
-                  int32 baseType, const void *basePtr, char decPt) {
+}  // extern "C"
+
+namespace numtextimpl {
+
+bool TextToNumGeneral(const uint8 *text, int32 len, int32 type, void *dest, int32 format,
+                      int32 baseType, const void *basePtr, char decPt) {
     int32 t = BaseType(type);
     if (t < 0) {
         DBAssert(kDBSource, __LINE__, "TextToNumExt: bad numeric type");
@@ -582,6 +620,36 @@ bool TextToNumExt(const uint8 *text, int32 len, int32 type, void *dest, int32 fo
     }
     ReadFloat(text, numEnd, decPt, t, dest);
     return SkipBlanks(numEnd, end) == end;
+}
+
+}  // namespace numtextimpl
+
+namespace {
+
+// Number text in std::from_chars's own form into float32 and float64 in
+// one pass; anything else through the general path.
+[[gnu::noinline]] bool FastOrGeneralTextToNum(const uint8 *text, int32 len, int32 type, void *dest,
+                                              int32 format, int32 baseType, const void *basePtr,
+                                              char decPt) {
+    int32 t = BaseType(type);
+    if ((t == numFloat64 || t == numFloat32) && text && len > 0 && format < numFmtDecimal &&
+        decPt == '.' && PlainTextToFloat(text, text + len, t, dest))
+        return true;
+    return TextToNumGeneral(text, len, type, dest, format, baseType, basePtr, decPt);
+}
+
+}  // namespace
+
+extern "C" {
+
+bool TextToNumExt(const uint8 *text, int32 len, int32 type, void *dest, int32 format,
+                  int32 baseType, const void *basePtr, char decPt) {
+    // The commonest case first, without a call: decimal text into 32-bit
+    // integers.
+    int32 t = BaseType(type);
+    if ((t == numInt32 || t == numUInt32) && text && len > 0 && format <= numFmtDecimal)
+        return SignedDecimalToInt32(text, text + len, t == numInt32, dest);
+    return FastOrGeneralTextToNum(text, len, type, dest, format, baseType, basePtr, decPt);
 }
 
 bool TextToNum(const uint8 *text, int32 len, int32 type, void *dest, int32 format,

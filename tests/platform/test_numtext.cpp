@@ -2,7 +2,9 @@
 // every numeric type (64-bit integers in full, extended values that a double
 // cannot hold), the scanner, the float, integer and complex parsers with
 // their saturation rules, counted texts that end at the edge of their
-// memory, and round trips from number to text and back.
+// memory, round trips from number to text and back, and the fast paths of
+// formatting and parsing against the general ones on random numbers and
+// texts.
 #include "platform/numtext.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +16,12 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/numeric.h"
+#include "platform/numtext_internal.h"
 #include "platform/qbchar.h"
 #include "platform/qbdebug.h"
 #include "platform/qbsupport.h"
@@ -1058,6 +1062,143 @@ TEST(RoundTrip, Complex) {
             EXPECT_TRUE(Parse(text, &back, format)) << text;
             EXPECT_EQ(memcmp(back.bytes, n.bytes, NumSize(n.type)), 0) << text;
         }
+    }
+}
+
+// ---- Fast paths against the general ones ----
+
+// A random number of a random type: integers of random width and sign;
+// floats as random bits (NaN, infinities and subnormals among them), as
+// integers times powers of ten (ties and the edges of powers of ten among
+// them), or as plain small values.
+Num RandomNum(std::mt19937_64 &rng) {
+    int32 type = int32(rng() % numComplexExt) + 1;
+    uint64 bits = rng();
+    Num n = Make(type, int64(0));
+    for (int32 i = 0; i < 32; i += 8) {
+        uint64 more = rng();
+        memcpy(n.bytes + i, &more, 8);
+    }
+    if (type != numFloat32 && type != numFloat64) {
+        if (type <= numUInt64 && (bits & 1)) {
+            int64 small = int64(rng() % 2001) - 1000;
+            memcpy(n.bytes, &small, 8);
+        }
+        return n;
+    }
+    float64 d;
+    switch (bits % 4) {
+    case 0: memcpy(&d, &bits, 8); break;
+    case 1: {
+        // Up to 17 digits at a power of ten from 1e-40 to 1e40.
+        uint64 digits = rng() % 100000000000000000ull;
+        digits >>= rng() % 57;
+        d = float64(digits) * std::pow(10.0, int32(rng() % 81) - 40);
+        break;
+    }
+    case 2: {
+        // Next to a power of ten.
+        d = std::pow(10.0, int32(rng() % 61) - 30);
+        for (uint64 k = rng() % 3; k > 0; k--) d = std::nextafter(d, (rng() & 1) ? kInf : 0.0);
+        break;
+    }
+    default: d = float64(int64(rng() % 20001) - 10000) / 8; break;
+    }
+    if (rng() & 1) d = -d;
+    if (type == numFloat64)
+        memcpy(n.bytes, &d, 8);
+    else {
+        float32 f = float32(d);
+        memcpy(n.bytes, &f, 4);
+    }
+    return n;
+}
+
+// NumToTextExt writes what its general path writes, for random numbers of
+// every type in random notations, buffer sizes and decimal points; buffers
+// too short for the text included (the general path then reports it).
+TEST(NumToText, FastPathsMatchTheGeneralPath) {
+    AssertionsReturn guard;
+    std::mt19937_64 rng(55);
+    const int32 sizes[] = {1, 2, 3, 6, 9, 12, 14, 20, 21, 22, 26, 32, 48, 64, 100, 256, 400};
+    // The reports of texts that do not fit are not wanted in the test log.
+    struct QuietStderr {
+        QuietStderr() { ::testing::internal::CaptureStderr(); }
+        ~QuietStderr() { ::testing::internal::GetCapturedStderr(); }
+    } quiet;
+    for (int32 i = 0; i < 50000; i++) {
+        Num n = RandomNum(rng);
+        int32 format;
+        switch (rng() % 6) {
+        case 0: format = numFmtDecimal; break;
+        case 1: format = int32(rng() % 5) + numFmtDecimal; break;
+        case 2: format = int32(rng() % 12) + numFmtEngMin; break;
+        case 3: format = -int32(rng() % 10); break;
+        default: format = int32(rng() % 127) - 63; break;
+        }
+        int32 size = sizes[rng() % std::size(sizes)];
+        char decPt = (rng() & 1) ? '.' : ',';
+        std::vector<char> fast(size, 'x'), general(size, 'y');
+        int32 a = NumToTextExt(n.bytes, n.type, format, fast.data(), size, decPt);
+        int32 b = numtextimpl::NumToTextGeneral(n.bytes, n.type, format, general.data(), size, decPt);
+        ASSERT_EQ(a, b) << "type " << n.type << " format " << format << " size " << size << ": "
+                        << general.data();
+        ASSERT_EQ(memcmp(fast.data(), general.data(), size_t(b) + 1), 0)
+            << "type " << n.type << " format " << format << " size " << size << ": " << fast.data()
+            << " against " << general.data();
+    }
+}
+
+// A random piece of number text: digits (sometimes many), points and
+// commas, signs, exponents with blanks or out of range, words, junk.
+std::string RandomNumberText(std::mt19937_64 &rng) {
+    static const char *const kPieces[] = {
+        " ", "\t", "-", "+", ".", ",", "e", "E", "e-", "E+", "e 5", "e400", "e-400", "inf",
+        "nan", "Infinity", "x", "i", "0", "00", "1", "9", "5", "12345678901234567",
+        "4294967295", "2147483648", "99999999999999999999999999999999999999999999999999999999999999999999999",
+        "0.000000000000000000000000000000000000000000001", "1e308", "1.7976931348623159e308",
+        "4.9e-324", "2.4703282292062328e-324", "3.4028236e38", "1.4e-45"};
+    std::string s;
+    for (int32 k = int32(rng() % 5) + 1; k > 0; k--) {
+        std::string piece = kPieces[rng() % std::size(kPieces)];
+        if (rng() % 3 == 0) piece = std::to_string(rng() % 100000);
+        s += piece;
+    }
+    return s;
+}
+
+// TextToNumExt reads and returns what its general path does, for random
+// texts into every type, in several notations and with either decimal
+// point. The destination starts with the same random bytes each time, so
+// that what is left unstored is compared too.
+TEST(TextToNum, FastPathsMatchTheGeneralPath) {
+    AssertionsReturn guard;
+    std::mt19937_64 rng(5555);
+    const int32 types[] = {numFloat64, numFloat64, numFloat32, numInt32, numUInt32, numInt16,
+                           numInt64, numUInt64, numFloatExt, numComplex128};
+    const int32 formats[] = {0, 0, 6, -2, 64, 65, 66, 63};
+    for (int32 i = 0; i < 200000; i++) {
+        std::string s;
+        if (rng() & 1) {
+            // Number text as the formatter writes it, with blanks around.
+            Num n = RandomNum(rng);
+            s = Fmt(n, int32(rng() % 40) - 20, (rng() & 7) ? '.' : ',');
+            if (rng() % 4 == 0) s = " " + s;
+            if (rng() % 4 == 0) s += "  ";
+        } else {
+            s = RandomNumberText(rng);
+        }
+        int32 type = types[rng() % std::size(types)];
+        int32 format = formats[rng() % std::size(formats)];
+        char decPt = (rng() & 3) ? '.' : ',';
+        Text t(s);
+        uint8 fast[32], general[32];
+        for (int32 k = 0; k < 32; k++) fast[k] = general[k] = uint8(rng());
+        bool a = TextToNumExt(t.p(), t.len, type, fast, format, 0, nullptr, decPt);
+        bool b = numtextimpl::TextToNumGeneral(t.p(), t.len, type, general, format, 0, nullptr, decPt);
+        ASSERT_EQ(a, b) << '"' << s << "\" type " << type << " format " << format;
+        ASSERT_EQ(memcmp(fast, general, sizeof fast), 0)
+            << '"' << s << "\" type " << type << " format " << format << " point " << decPt;
     }
 }
 
