@@ -1,6 +1,6 @@
-// Shared by the tests of finding and loading VI files: the text of a path
-// and a clock that moves on every reading, so that the waits of a search
-// end without real time passing.
+// Shared by the tests of finding and loading VI files, of file refnums and
+// of posted requests: the text of a path, and a clock that moves on every
+// reading, so that the waits of a search end without real time passing.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,9 @@
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
 #include "platform/qbtime.h"
+
+// What PathText gives for the not-a-path value.
+inline const std::string kNotAPathText = "<Not A Path>";
 
 // The text of a path; "<none>" when it has none.
 inline std::string PathText(FPath p) {
