@@ -30,12 +30,6 @@ QB_PLATFORM_TESTS(complete);
 
 namespace {
 
-FPath NewPath(const std::string &text) {
-    FPath p = nullptr;
-    EXPECT_EQ(FTextToPath(text.data(), int32(text.size()), &p), mgNoErr) << text;
-    return p;
-}
-
 // A DS string handle owned for one scope.
 struct LStr {
     LStrHandle h = nullptr;
