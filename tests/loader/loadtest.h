@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
 #include "platform/qbtime.h"
