@@ -11,17 +11,7 @@ namespace {
 
 constexpr int kMessage = 64;
 
-void RoundTripProject(benchmark::State &state) {
-    EnsurePlatform(PlatformLevel::network);
-    EchoPeer peer(kMessage);
-    NCRefnum conn = ConnectToPeer(peer);
-    char request[kMessage] = "request", response[kMessage];
-    for (auto _ : state) {
-        ManagerRoundTrip(conn, request, response, kMessage);
-        benchmark::DoNotOptimize(response);
-    }
-    NCClose(conn);
-}
+void RoundTripProject(benchmark::State &state) { ManagerRoundTrips(state, kMessage); }
 
 void RoundTripReference(benchmark::State &state) {
     EchoPeer peer(kMessage);

@@ -53,17 +53,7 @@ void RoundTripProject(benchmark::State &state) {
     DSDisposeHandle(reinterpret_cast<UHandle>(response));
 }
 
-void RoundTripReference(benchmark::State &state) {
-    EnsurePlatform(PlatformLevel::network);
-    EchoPeer peer(kMessage);
-    NCRefnum conn = ConnectToPeer(peer);
-    char request[kMessage] = "request", response[kMessage];
-    for (auto _ : state) {
-        ManagerRoundTrip(conn, request, response, kMessage);
-        benchmark::DoNotOptimize(response);
-    }
-    NCClose(conn);
-}
+void RoundTripReference(benchmark::State &state) { ManagerRoundTrips(state, kMessage); }
 
 BENCHMARK(RoundTripProject)->Name("tcp/roundtrip64/project")->UseRealTime();
 BENCHMARK(RoundTripReference)->Name("tcp/roundtrip64/reference")->UseRealTime();

@@ -4,16 +4,22 @@
 // network manager's connection to the peer and round trip through it.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
+#include <vector>
 
+#include "bench/benchstart.h"
 #include "platform/occur.h"
 #include "platform/qberrors.h"
 #include "platform/qbnet.h"
@@ -119,4 +125,22 @@ inline void ManagerRoundTrip(NCRefnum conn, const char *request, char *response,
         ServeUntilDone();
     else if (err != mgNoErr)
         abort();
+}
+
+// Round trips of size-byte messages to an echo peer through the network
+// manager for as long as the benchmark runs; starts the platform up to its
+// network manager first.
+inline void ManagerRoundTrips(benchmark::State &state, int32 size) {
+    EnsurePlatform(PlatformLevel::network);
+    const size_t bytes = static_cast<size_t>(size);
+    EchoPeer peer(bytes);
+    NCRefnum conn = ConnectToPeer(peer);
+    std::vector<char> request(bytes), response(bytes);
+    const char text[] = "request";
+    memcpy(request.data(), text, std::min(sizeof text, request.size()));
+    for (auto _ : state) {
+        ManagerRoundTrip(conn, request.data(), response.data(), size);
+        benchmark::DoNotOptimize(response.data());
+    }
+    NCClose(conn);
 }

@@ -222,13 +222,18 @@ extern "C" MgErr FMClose(File f) {
     return rc == 0 ? mgNoErr : mgErrFileIO;
 }
 
-extern "C" MgErr FMRead(File f, int32 count, int32 *actual, void *buf) {
-    if (actual) *actual = 0;
-    if (!f || count < 0 || (count > 0 && !buf)) return mgErrArg;
+namespace {
+
+// Reads count bytes into buf from offset, or from the current position when
+// offset is -1, until all came, the file ended (mgErrEOF) or a read failed
+// (mgErrFileIO); *actual is what came either way.
+MgErr ReadFully(File f, off_t offset, int32 count, int32 *actual, void *buf) {
     int32 done = 0;
     MgErr err = mgNoErr;
     while (done < count) {
-        ssize_t got = fsys::Read(f->fd, static_cast<char *>(buf) + done, size_t(count - done));
+        char *to = static_cast<char *>(buf) + done;
+        const size_t want = size_t(count - done);
+        ssize_t got = offset < 0 ? fsys::Read(f->fd, to, want) : fsys::Pread(f->fd, to, want, offset + done);
         if (got < 0) {
             if (errno == EINTR) continue;
             err = mgErrFileIO;
@@ -242,6 +247,14 @@ extern "C" MgErr FMRead(File f, int32 count, int32 *actual, void *buf) {
     }
     if (actual) *actual = done;
     return err;
+}
+
+}  // namespace
+
+extern "C" MgErr FMRead(File f, int32 count, int32 *actual, void *buf) {
+    if (actual) *actual = 0;
+    if (!f || count < 0 || (count > 0 && !buf)) return mgErrArg;
+    return ReadFully(f, -1, count, actual, buf);
 }
 
 extern "C" MgErr FMReadSome(File f, int32 count, int32 *actual, void *buf) {
@@ -265,23 +278,7 @@ extern "C" bool FMIsRegularFile(File f) {
 extern "C" MgErr FMReadAt(File f, int32 offset, int32 count, int32 *actual, void *buf) {
     if (actual) *actual = 0;
     if (!f || offset < 0 || count < 0 || (count > 0 && !buf)) return mgErrArg;
-    int32 done = 0;
-    MgErr err = mgNoErr;
-    while (done < count) {
-        ssize_t got = fsys::Pread(f->fd, static_cast<char *>(buf) + done, size_t(count - done), off_t(offset) + done);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            err = mgErrFileIO;
-            break;
-        }
-        if (got == 0) {
-            err = mgErrEOF;
-            break;
-        }
-        done += int32(got);
-    }
-    if (actual) *actual = done;
-    return err;
+    return ReadFully(f, off_t(offset), count, actual, buf);
 }
 
 extern "C" MgErr FMWrite(File f, int32 count, int32 *actual, const void *data) {

@@ -66,7 +66,41 @@ namespace {
                   "the prototype of " #name " in rtclump.h differs from the library's");
 QB_RT_CLUMP_ROUTINES(QB_CHECK_ROUTINE)
 
-void Define(const char *name, size_t value) { printf("#define %s %zu\n", name, value); }
+// The fields of each record whose offsets the header gives, in its order.
+#define QB_FORMATARG_FIELDS(X) X(td) X(data)
+#define QB_FORMATARGLIST_FIELDS(X) X(errIndex) X(arg)
+#define QB_STRIDEDSTRLIST_FIELDS(X) X(first) X(count) X(stride)
+#define QB_ARRAYVIEWDIM_FIELDS(X) X(count) X(stride)
+#define QB_ARRAYVIEW_FIELDS(X) X(first) X(dim)
+#define QB_FILEDIALOG_FIELDS(X) \
+    X(startPath) X(result) X(defaultName) X(pattern) X(datalogTDBase) X(datalogTDOffset) X(prompt) X(mode) \
+        X(exists) X(err)
+#define QB_ONEBUTTON_FIELDS(X) X(message) X(button)
+#define QB_TWOBUTTON_FIELDS(X) X(message) X(button1) X(button2) X(answer)
+#define QB_DATALOGCONVERT_FIELDS(X) X(path) X(reserved) X(convert)
+#define QB_FPREADCONVERT_FIELDS(X) \
+    X(refnum) X(refTDBase) X(refTDOffset) X(posMode) X(posOffset) X(dataTDBase) X(dataTDOffset) X(convertEOL)
+#define QB_TCPWAIT_FIELDS(X) \
+    X(qe) X(err) X(connection) X(io) X(remotePort) X(remoteAddress) X(listener) X(timeout) X(hostName)
+#define QB_LSTR_FIELDS(X) X(cnt) X(str)
+
+// "#define QB_<record>_<field> <offset>".
+void Field(const char *record, const char *field, size_t offset) {
+    printf("#define QB_%s_%s %zu\n", record, field, offset);
+}
+
+// The offsets of the listed fields of type; QB_RECORD also gives its size
+// first.
+#define QB_FIELDS(record, type, fields)        \
+    {                                          \
+        const char *const kRecord = record;    \
+        using Rec = type;                      \
+        fields(QB_PRINT_FIELD)                 \
+    }
+#define QB_PRINT_FIELD(f) Field(kRecord, #f, offsetof(Rec, f));
+#define QB_RECORD(record, type, fields)                       \
+    printf("#define QB_%s_SIZE %zu\n", record, sizeof(type)); \
+    QB_FIELDS(record, type, fields)
 
 }  // namespace
 
@@ -92,77 +126,31 @@ int main(int argc, char **argv) {
     puts("#include <stdint.h>");
     puts("");
     puts("/* Record sizes and field offsets in bytes. */");
-    Define("QB_FORMATARG_SIZE", sizeof(FormatArg));
-    Define("QB_FORMATARG_td", offsetof(FormatArg, td));
-    Define("QB_FORMATARG_data", offsetof(FormatArg, data));
-    Define("QB_FORMATARGLIST_errIndex", offsetof(FormatArgList, errIndex));
-    Define("QB_FORMATARGLIST_arg", offsetof(FormatArgList, arg));
+    QB_RECORD("FORMATARG", FormatArg, QB_FORMATARG_FIELDS)
+    QB_FIELDS("FORMATARGLIST", FormatArgList, QB_FORMATARGLIST_FIELDS)
     puts("/* A list of n values. */");
     puts("#define QB_FORMATARGLIST_SIZE(n) (QB_FORMATARGLIST_arg + (n) * QB_FORMATARG_SIZE)");
-    Define("QB_STRIDEDSTRLIST_SIZE", sizeof(StridedStrList));
-    Define("QB_STRIDEDSTRLIST_first", offsetof(StridedStrList, first));
-    Define("QB_STRIDEDSTRLIST_count", offsetof(StridedStrList, count));
-    Define("QB_STRIDEDSTRLIST_stride", offsetof(StridedStrList, stride));
-    Define("QB_ARRAYVIEWDIM_SIZE", sizeof(ArrayViewDim));
-    Define("QB_ARRAYVIEWDIM_count", offsetof(ArrayViewDim, count));
-    Define("QB_ARRAYVIEWDIM_stride", offsetof(ArrayViewDim, stride));
-    Define("QB_ARRAYVIEW_first", offsetof(ArrayView, first));
-    Define("QB_ARRAYVIEW_dim", offsetof(ArrayView, dim));
+    QB_RECORD("STRIDEDSTRLIST", StridedStrList, QB_STRIDEDSTRLIST_FIELDS)
+    QB_RECORD("ARRAYVIEWDIM", ArrayViewDim, QB_ARRAYVIEWDIM_FIELDS)
+    QB_FIELDS("ARRAYVIEW", ArrayView, QB_ARRAYVIEW_FIELDS)
     puts("/* A view of n dimensions. */");
     puts("#define QB_ARRAYVIEW_SIZE(n) (QB_ARRAYVIEW_dim + (n) * QB_ARRAYVIEWDIM_SIZE)");
     puts("/* The parameter records of posted requests and their kinds. */");
-    Define("QB_POSTED_handle", offsetof(FileDialogParams, handle));
-    Define("QB_FILEDIALOG_SIZE", sizeof(FileDialogParams));
-    Define("QB_FILEDIALOG_startPath", offsetof(FileDialogParams, startPath));
-    Define("QB_FILEDIALOG_result", offsetof(FileDialogParams, result));
-    Define("QB_FILEDIALOG_defaultName", offsetof(FileDialogParams, defaultName));
-    Define("QB_FILEDIALOG_pattern", offsetof(FileDialogParams, pattern));
-    Define("QB_FILEDIALOG_datalogTDBase", offsetof(FileDialogParams, datalogTDBase));
-    Define("QB_FILEDIALOG_datalogTDOffset", offsetof(FileDialogParams, datalogTDOffset));
-    Define("QB_FILEDIALOG_prompt", offsetof(FileDialogParams, prompt));
-    Define("QB_FILEDIALOG_mode", offsetof(FileDialogParams, mode));
-    Define("QB_FILEDIALOG_exists", offsetof(FileDialogParams, exists));
-    Define("QB_FILEDIALOG_err", offsetof(FileDialogParams, err));
-    Define("QB_ONEBUTTON_SIZE", sizeof(OneButtonAlertParams));
-    Define("QB_ONEBUTTON_message", offsetof(OneButtonAlertParams, message));
-    Define("QB_ONEBUTTON_button", offsetof(OneButtonAlertParams, button));
-    Define("QB_TWOBUTTON_SIZE", sizeof(TwoButtonAlertParams));
-    Define("QB_TWOBUTTON_message", offsetof(TwoButtonAlertParams, message));
-    Define("QB_TWOBUTTON_button1", offsetof(TwoButtonAlertParams, button1));
-    Define("QB_TWOBUTTON_button2", offsetof(TwoButtonAlertParams, button2));
-    Define("QB_TWOBUTTON_answer", offsetof(TwoButtonAlertParams, answer));
-    Define("QB_DATALOGCONVERT_SIZE", sizeof(DatalogConvertParams));
-    Define("QB_DATALOGCONVERT_path", offsetof(DatalogConvertParams, path));
-    Define("QB_DATALOGCONVERT_reserved", offsetof(DatalogConvertParams, reserved));
-    Define("QB_DATALOGCONVERT_convert", offsetof(DatalogConvertParams, convert));
+    Field("POSTED", "handle", offsetof(FileDialogParams, handle));
+    QB_RECORD("FILEDIALOG", FileDialogParams, QB_FILEDIALOG_FIELDS)
+    QB_RECORD("ONEBUTTON", OneButtonAlertParams, QB_ONEBUTTON_FIELDS)
+    QB_RECORD("TWOBUTTON", TwoButtonAlertParams, QB_TWOBUTTON_FIELDS)
+    QB_RECORD("DATALOGCONVERT", DatalogConvertParams, QB_DATALOGCONVERT_FIELDS)
     for (int32 kind = kPostFileDialog; kind <= kPostDatalogConvert; kind++) {
         static const char *const kNames[] = {"FILEDIALOG", "ONEBUTTON", "TWOBUTTON", "GETVIREF", "OBJATTR",
                                              "RELEASEVIREF", "OBJMETH", "GETAPPREF", "DATALOGCONVERT"};
         printf("#define QB_POST_%s %d\n", kNames[kind], int(kind));
     }
     puts("/* The argument record of FPReadConvert. */");
-    Define("QB_FPREADCONVERT_SIZE", sizeof(FPReadConvertRec));
-    Define("QB_FPREADCONVERT_refnum", offsetof(FPReadConvertRec, refnum));
-    Define("QB_FPREADCONVERT_refTDBase", offsetof(FPReadConvertRec, refTDBase));
-    Define("QB_FPREADCONVERT_refTDOffset", offsetof(FPReadConvertRec, refTDOffset));
-    Define("QB_FPREADCONVERT_posMode", offsetof(FPReadConvertRec, posMode));
-    Define("QB_FPREADCONVERT_posOffset", offsetof(FPReadConvertRec, posOffset));
-    Define("QB_FPREADCONVERT_dataTDBase", offsetof(FPReadConvertRec, dataTDBase));
-    Define("QB_FPREADCONVERT_dataTDOffset", offsetof(FPReadConvertRec, dataTDOffset));
-    Define("QB_FPREADCONVERT_convertEOL", offsetof(FPReadConvertRec, convertEOL));
+    QB_RECORD("FPREADCONVERT", FPReadConvertRec, QB_FPREADCONVERT_FIELDS)
     puts("/* The wait record of a TCP node. */");
-    Define("QB_TCPWAIT_SIZE", sizeof(TCPWaitRec));
-    Define("QB_TCPWAIT_qe", offsetof(TCPWaitRec, qe));
-    Define("QB_TCPWAIT_err", offsetof(TCPWaitRec, err));
-    Define("QB_TCPWAIT_connection", offsetof(TCPWaitRec, connection));
-    Define("QB_TCPWAIT_io", offsetof(TCPWaitRec, io));
-    Define("QB_TCPWAIT_remotePort", offsetof(TCPWaitRec, remotePort));
-    Define("QB_TCPWAIT_remoteAddress", offsetof(TCPWaitRec, remoteAddress));
-    Define("QB_TCPWAIT_listener", offsetof(TCPWaitRec, listener));
-    Define("QB_TCPWAIT_timeout", offsetof(TCPWaitRec, timeout));
-    Define("QB_TCPWAIT_hostName", offsetof(TCPWaitRec, hostName));
-    Define("QB_LSTR_cnt", offsetof(LStr, cnt));
-    Define("QB_LSTR_str", offsetof(LStr, str));
+    QB_RECORD("TCPWAIT", TCPWaitRec, QB_TCPWAIT_FIELDS)
+    QB_FIELDS("LSTR", LStr, QB_LSTR_FIELDS)
     puts("");
     puts("#ifndef __cplusplus");
     puts("");

@@ -1,6 +1,7 @@
-// Shared by the tests of finding and loading VI files: the text of a path
-// and a clock that moves on every reading, so that the waits of a search
-// end without real time passing.
+// Shared by the tests of finding and loading VI files, of file refnums and
+// of posted requests: new paths and the text of a path, and a clock that
+// moves on every reading, so that the waits of a search end without real
+// time passing.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,9 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
 #include "platform/qbtime.h"
+
+// What PathText gives for the not-a-path value.
+inline const std::string kNotAPathText = "<Not A Path>";
 
 // The text of a path; "<none>" when it has none.
 inline std::string PathText(FPath p) {
@@ -21,6 +26,13 @@ inline std::string PathText(FPath p) {
     std::string s(reinterpret_cast<const char *>(*h));
     AZDisposeHandle(h);
     return s;
+}
+
+// A new path of the text, for the routines that take their path over.
+inline FPath NewPath(const std::string &text) {
+    FPath p = nullptr;
+    EXPECT_EQ(FTextToPath(text.data(), int32(text.size()), &p), mgNoErr) << text;
+    return p;
 }
 
 // Puts a clock that moves 100 ms on every reading behind MilliSecs for one

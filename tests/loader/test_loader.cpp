@@ -83,13 +83,6 @@ bool InstallDecidingProgress() {
 
 std::string VIFile(const std::string &variant) { return std::string(QB_LOADER_VI_DIR) + "/" + variant + ".vi"; }
 
-// A new path of the text, for the routines that take their path over.
-FPath NewPath(const std::string &text) {
-    FPath p = nullptr;
-    EXPECT_EQ(FTextToPath(text.data(), int32(text.size()), &p), mgNoErr) << text;
-    return p;
-}
-
 // Load with the allocation of run failing, armed around LoadInstrument only.
 int32 LoadFailing(const std::string &file, UHandle *vi, AllocFailureRun &run) {
     return LoadVIFile(file, "Loaded.vi", vi, 0, [&run](bool on) {

@@ -63,12 +63,6 @@ bool ServeDone() { return RunEvents::ServeDone(kDeadline); }
 
 std::string Built(const char *name) { return std::string(QB_LOADRUN_DIR) + "/" + name; }
 
-FPath NewPath(const std::string &text) {
-    FPath p = nullptr;
-    EXPECT_EQ(FTextToPath(text.data(), int32(text.size()), &p), mgNoErr) << text;
-    return p;
-}
-
 // Copies a built VI file to path, making its folder.
 void Place(const char *built, const std::string &path) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

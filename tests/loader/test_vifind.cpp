@@ -28,12 +28,6 @@ QB_PLATFORM_TESTS(complete);
 
 namespace {
 
-FPath NewPath(const std::string &text) {
-    FPath p = nullptr;
-    EXPECT_EQ(FTextToPath(text.data(), int32(text.size()), &p), mgNoErr) << text;
-    return p;
-}
-
 // A path whose first component is a pseudo folder: "<vilib>" then the rest.
 FPath PseudoPath(std::initializer_list<const char *> comps) {
     FPath p = FEmptyPath(nullptr);

@@ -21,21 +21,38 @@
 #include "types/flatten.h"
 #include "types/typeshooks.h"
 
-// The jar and the run-time library's hooks of the type layer, for one test.
-class RefnumJarTest : public ::testing::Test {
-protected:
-    void SetUp() override {
+// The file-refnum jar and the run-time library's hooks of the type layer,
+// as the application's start-up sets them, from Start until Stop (or the
+// end of the guard). Start fails the test when the jar cannot be made.
+class RefnumJarSetup {
+public:
+    void Start() {
         ASSERT_EQ(InitFPMgr(), mgNoErr);
         fSavedTypes = gTypesHooks;
         RTInstallTypesHooks();
+        fStarted = true;
     }
-    void TearDown() override {
+    void Stop() {
+        if (!fStarted) return;
+        fStarted = false;
         TypesRestoreHooks(fSavedTypes);
         UnInitFPMgr();
     }
+    ~RefnumJarSetup() { Stop(); }
 
 private:
     TypesHooks fSavedTypes{};
+    bool fStarted = false;
+};
+
+// The jar and the hooks for one test.
+class RefnumJarTest : public ::testing::Test {
+protected:
+    void SetUp() override { fJar.Start(); }
+    void TearDown() override { fJar.Stop(); }
+
+private:
+    RefnumJarSetup fJar;
 };
 
 // A refnum descriptor of a datalog of the record type in notation (or any

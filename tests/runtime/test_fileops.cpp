@@ -50,26 +50,6 @@ using FolderFn = MgErr(FPath);
 using VIPathFn = MgErr(FPath, FPath);
 using TimeTextFn = LStrHandle(LStrHandle, uint32, int32);
 
-// A DS string handle owned for one scope.
-struct Str {
-    LStrHandle h = nullptr;
-    explicit Str(const std::string &s = "") {
-        h = reinterpret_cast<LStrHandle>(DSNewHandle(int32(4 + s.size())));
-        EXPECT_NE(h, nullptr);
-        (*h)->cnt = int32(s.size());
-        if (!s.empty()) memcpy((*h)->str, s.data(), s.size());
-    }
-    ~Str() {
-        if (h) DSDisposeHandle(reinterpret_cast<UHandle>(h));
-    }
-    Str(const Str &) = delete;
-    Str &operator=(const Str &) = delete;
-    std::string text() const {
-        EXPECT_EQ(DSGetHandleSize(reinterpret_cast<UHandle>(h)), 4 + (*h)->cnt);
-        return std::string(reinterpret_cast<const char *>((*h)->str), size_t((*h)->cnt));
-    }
-};
-
 // The text of a path, "<not a path>" for the not-a-path value.
 std::string Text(FPath p) {
     HandleSlot slot = reinterpret_cast<UHandle>(p);
@@ -696,7 +676,6 @@ TEST(DateAndTimeText, StylesAndHandles) {
         EXPECT_EQ(c.f(h.h, secs, c.style), h.h);
         EXPECT_EQ(h.text(), c.expected);
         Str made;
-        DSDisposeHandle(reinterpret_cast<UHandle>(made.h));
         made.h = c.f(nullptr, secs, c.style);
         ASSERT_NE(made.h, nullptr);
         EXPECT_EQ(made.text(), c.expected);

@@ -15,6 +15,7 @@
 #include "runtime/fileref.h"
 #include "runtime/fileref_internal.h"
 #include "runtime/rtservices.h"
+#include "tests/loader/loadtest.h"
 #include "tests/platform/allocfail.h"
 #include "tests/platform/platformtest.h"
 
@@ -30,14 +31,6 @@ struct FileRefTest : ::testing::Test {
 
 // A file handle value the refnum keeps; the routines here never use it.
 File FakeFile(uintptr_t n) { return reinterpret_cast<File>(n); }
-
-std::string PathText(FPath p) {
-    if (!FIsAPath(p)) return FIsAPathOrNotAPath(p) ? "<not a path>" : "<bad>";
-    UHandle text = PathToCString(p);
-    std::string s = text ? reinterpret_cast<const char *>(*text) : "<no memory>";
-    if (text) AZDisposeHandle(text);
-    return s;
-}
 
 // The live values of the scripted services of the layers above.
 std::set<uint32> gLive[5];
@@ -146,11 +139,11 @@ TEST_F(FileRefTest, AClosedRefnumStaysDeadWhenItsSlotIsReused) {
     // none.
     PathGuard out(std::string("/tmp/untouched"));
     EXPECT_EQ(FRefNumToPath(dead, out), mgErrArg);
-    EXPECT_EQ(PathText(out), "<not a path>");
+    EXPECT_EQ(PathText(out), kNotAPathText);
     FPath var = nullptr;
     EXPECT_EQ(FPRefnumToPath(dead, &var), mgNoErr);
     ASSERT_NE(var, nullptr);
-    EXPECT_EQ(PathText(var), "<not a path>");
+    EXPECT_EQ(PathText(var), kNotAPathText);
     // The live refnum names its own path and file.
     EXPECT_EQ(FPRefnumToPath(reused, &var), mgNoErr);
     EXPECT_EQ(PathText(var), "/tmp/second.log");

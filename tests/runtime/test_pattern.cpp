@@ -4,6 +4,7 @@
 // hostile opcode strings, and tokens read with and without a cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -319,24 +320,34 @@ TEST(MatchPattern, FindAllOverALongTextStaysLinear) {
     // big, the few failures per call are not.
     const std::string tail(30, 'c'), unit = std::string(20, 'x') + "b" + tail;
     Pattern p("b+" + tail);
-    std::string text;
-    while (text.size() < (1u << 20)) text += unit;
-    const auto begin = std::chrono::steady_clock::now();
-    int32 found = 0, offset = 0, end = 0;
-    uint32 hit = 0;
-    while (match(p.holder.h, int32(text.size()), Bytes(text), offset, nullptr, reinterpret_cast<LStrHandle *>(&hit),
-                 nullptr, &end) == mgNoErr &&
-           end >= 0) {
-        found++;
-        offset = end;
-    }
-    const auto spent = std::chrono::steady_clock::now() - begin;
-    EXPECT_EQ(found, int32(text.size() / unit.size()));
-    EXPECT_EQ(GetString(&hit), "");  // the last call finds none
-    // A bound far above the linear cost (tens of milliseconds), far below
-    // clearing a table of the remaining text on every call.
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(spent).count(), 1500);
-    DSDisposeHandle(LoadHandleSlot(&hit));
+    // Finds every match in a text of the length; the least time of three
+    // runs, so that a busy machine does not decide the outcome.
+    auto findAll = [&](size_t length) {
+        std::string text;
+        while (text.size() < length) text += unit;
+        auto best = std::chrono::steady_clock::duration::max();
+        for (int run = 0; run < 3; run++) {
+            const auto begin = std::chrono::steady_clock::now();
+            int32 found = 0, offset = 0, end = 0;
+            uint32 hit = 0;
+            while (match(p.holder.h, int32(text.size()), Bytes(text), offset, nullptr,
+                         reinterpret_cast<LStrHandle *>(&hit), nullptr, &end) == mgNoErr &&
+                   end >= 0) {
+                found++;
+                offset = end;
+            }
+            best = std::min(best, std::chrono::steady_clock::now() - begin);
+            EXPECT_EQ(found, int32(text.size() / unit.size()));
+            EXPECT_EQ(GetString(&hit), "");  // the last call finds none
+            DSDisposeHandle(LoadHandleSlot(&hit));
+        }
+        return std::chrono::duration<double>(best).count();
+    };
+    // Four times the text costs about four times as much when each call
+    // looks only at what it needs; clearing a table of the remaining text on
+    // every call would make it about sixteen.
+    const double quarter = findAll(1u << 18), whole = findAll(1u << 20);
+    EXPECT_LT(whole, 8 * quarter) << "quarter " << quarter << " s, whole " << whole << " s";
 }
 
 TEST(MatchPattern, Outputs) {

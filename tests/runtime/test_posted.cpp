@@ -22,26 +22,13 @@
 #include "runtime/rtrecords.h"
 #include "runtime/rtservices.h"
 #include "tests/exec/exectest.h"
+#include "tests/loader/loadtest.h"
 #include "tests/platform/allocfail.h"
 #include "tests/vilib/vilibtest.h"
 
 QB_PLATFORM_TESTS(complete);
 
 namespace {
-
-std::string PathText(FPath p) {
-    if (!FIsAPath(p)) return FIsAPathOrNotAPath(p) ? "<not a path>" : "<bad>";
-    UHandle text = PathToCString(p);
-    std::string s = text ? reinterpret_cast<const char *>(*text) : "<no memory>";
-    if (text) AZDisposeHandle(text);
-    return s;
-}
-
-FPath NewPath(const std::string &text) {
-    FPath p = nullptr;
-    EXPECT_EQ(FTextToPath(text.data(), int32(text.size()), &p), mgNoErr) << text;
-    return p;
-}
 
 // A DS string handle owned for one scope.
 struct LStr {
@@ -268,11 +255,11 @@ TEST_F(PostedTest, TheDialogsAnswerAndWhetherTheChoiceExists) {
         std::string result;
         uint8 exists;
     } cases[] = {
-        {"mode 9", 9, nullptr, mgNoErr, files.file, 0, mgErrArg, "<not a path>", 0},
-        {"mode -1", -1, nullptr, mgNoErr, files.file, 0, mgErrArg, "<not a path>", 0},
-        {"start is no path", 0, reinterpret_cast<FPath>(noPath), mgNoErr, files.file, 0, mgErrArg, "<not a path>", 0},
-        {"cancelled", 1, nullptr, kFileDialogCancelled, "", 1, kFileDialogCancelled, "<not a path>", 0},
-        {"dialog busy", 1, nullptr, mgErrFileIO, "", 1, mgErrFileIO, "<not a path>", 0},
+        {"mode 9", 9, nullptr, mgNoErr, files.file, 0, mgErrArg, kNotAPathText, 0},
+        {"mode -1", -1, nullptr, mgNoErr, files.file, 0, mgErrArg, kNotAPathText, 0},
+        {"start is no path", 0, reinterpret_cast<FPath>(noPath), mgNoErr, files.file, 0, mgErrArg, kNotAPathText, 0},
+        {"cancelled", 1, nullptr, kFileDialogCancelled, "", 1, kFileDialogCancelled, kNotAPathText, 0},
+        {"dialog busy", 1, nullptr, mgErrFileIO, "", 1, mgErrFileIO, kNotAPathText, 0},
         {"a file", 2, notAPathStart, mgNoErr, files.file, 1, mgNoErr, files.file, 1},
         {"a folder", 3, nullptr, mgNoErr, files.dir.path, 1, mgNoErr, files.dir.path, 1},
         {"nothing there", 8, nullptr, mgNoErr, files.dir.path + "/new.txt", 1, mgNoErr, files.dir.path + "/new.txt", 0},
@@ -295,7 +282,7 @@ TEST_F(PostedTest, TheDialogsAnswerAndWhetherTheChoiceExists) {
         EXPECT_FALSE(shown.filtered);
     }
     // The caller's start path is never written.
-    EXPECT_EQ(PathText(notAPathStart), "<not a path>");
+    EXPECT_EQ(PathText(notAPathStart), kNotAPathText);
     FDisposePath(notAPathStart);
     AZDisposeHandle(noPath);
 }
@@ -316,7 +303,7 @@ TEST_F(PostedTest, WhatTheDialogIsAsked) {
     EXPECT_EQ(shown.prompt, "");
     EXPECT_EQ(shown.name, "");
     EXPECT_EQ(shown.pattern, "<none>");
-    EXPECT_EQ(shown.start, "<not a path>");
+    EXPECT_EQ(shown.start, kNotAPathText);
 
     // The texts given, a long prompt cut to 255 characters; the start path
     // the dialog gets is a copy the request's own stays out of.
@@ -393,7 +380,7 @@ TEST_F(PostedTest, AnUnsafeDialogRequestStoresNothing) {
         PostedFileDialogProc(&r.p);
         EXPECT_EQ(shown.dialogs, c.before ? 0 : 1);
         EXPECT_EQ(r.p.err, c.before ? 77 : 0);
-        EXPECT_EQ(r.result(), c.before ? "/tmp/earlier.txt" : "<not a path>");
+        EXPECT_EQ(r.result(), c.before ? "/tmp/earlier.txt" : kNotAPathText);
         EXPECT_EQ(r.p.exists, c.before ? 9 : 0);
         checkWord = 5;
         if (c.byStop) Restart();

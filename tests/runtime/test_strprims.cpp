@@ -14,6 +14,7 @@
 #include "runtime/strprims.h"
 #include "tests/platform/platformtest.h"
 #include "tests/runtime/rtslot.h"
+#include "tests/runtime/strlist.h"
 
 QB_PLATFORM_TESTS(support);
 
@@ -29,29 +30,6 @@ using SelectStripFn = MgErr(int32, const uint8 *, int32, const uint8 *, int32, c
 using LexClassFn = int16(int16);
 using LStrToXStrFn = MgErr(LStrHandle, void *, int32);
 using XStrToLStrFn = MgErr(const void *, void *, int32);
-
-// A DS string handle owned for one scope.
-struct Str {
-    LStrHandle h = nullptr;
-    Str() = default;
-    explicit Str(const std::string &s) {
-        h = reinterpret_cast<LStrHandle>(DSNewHandle(int32(4 + s.size())));
-        EXPECT_NE(h, nullptr);
-        (*h)->cnt = int32(s.size());
-        if (!s.empty()) memcpy((*h)->str, s.data(), s.size());
-    }
-    ~Str() {
-        if (h) DSDisposeHandle(reinterpret_cast<UHandle>(h));
-    }
-    Str(const Str &) = delete;
-    Str &operator=(const Str &) = delete;
-    // The text; a failure when the handle is not exactly its length's size.
-    std::string text() const {
-        if (!h) return "<null>";
-        EXPECT_EQ(DSGetHandleSize(reinterpret_cast<UHandle>(h)), 4 + (*h)->cnt);
-        return std::string(reinterpret_cast<const char *>((*h)->str), size_t((*h)->cnt));
-    }
-};
 
 const uint8 *U(const std::string &s) { return reinterpret_cast<const uint8 *>(s.data()); }
 

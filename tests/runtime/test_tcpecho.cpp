@@ -7,10 +7,8 @@
 #include "platform/qbnet.h"
 #include "runtime/fileio.h"
 #include "runtime/fileref.h"
-#include "runtime/rtinstall.h"
 #include "tests/runtime/datalogtest.h"
 #include "tests/runtime/tcpvitest.h"
-#include "types/typeshooks.h"
 #include "echo_offsets.h"
 
 namespace {
@@ -22,18 +20,15 @@ public:
     void SetUp() override {
         EngineEnvironment::SetUp();
         if (::testing::Test::HasFatalFailure()) return;
-        ASSERT_EQ(InitFPMgr(), mgNoErr);
-        fSaved = gTypesHooks;
-        RTInstallTypesHooks();
+        fJar.Start();
     }
     void TearDown() override {
-        TypesRestoreHooks(fSaved);
-        UnInitFPMgr();
+        fJar.Stop();
         EngineEnvironment::TearDown();
     }
 
 private:
-    TypesHooks fSaved{};
+    RefnumJarSetup fJar;
 };
 
 [[maybe_unused]] ::testing::Environment *const gEngineEnvironment =

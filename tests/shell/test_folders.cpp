@@ -49,12 +49,6 @@ struct PathList {
     operator HObjList() const { return list; }
 };
 
-FPath NewPath(const std::string &text) {
-    FPath p = nullptr;
-    EXPECT_EQ(FTextToPath(text.data(), int32(text.size()), &p), mgNoErr);
-    return p;
-}
-
 FPath MakeAbs(std::initializer_list<const char *> comps) {
     FPath p = FMakePath(nullptr, kPathAbs, nullptr);
     for (const char *c : comps) EXPECT_EQ(FAppendName(p, TempCToPStr(c)), mgNoErr);
