@@ -497,68 +497,68 @@ const PlanOp *WholeValueOp(const FlatPlan &plan, const PlanNode &node) {
 
 }  // namespace
 
-void PlanWriteRun(const PlanOp *first, const PlanOp *end, uint8 *dst, int64 dstStride, const uint8 *src,
-                  int64 srcStride, int64 count) {
-    if (count == 1 && MoveOne(first, end, dst, src, true)) return;
+namespace {
+
+// One run of operations over count elements in either direction: kWrite
+// takes values from memory (src) to flattened bytes (dst), else back.
+template <bool kWrite>
+void PlanRun(const PlanOp *first, const PlanOp *end, uint8 *dst, int64 dstStride, const uint8 *src,
+             int64 srcStride, int64 count) {
+    if (count == 1 && MoveOne(first, end, dst, src, kWrite)) return;
     for (const PlanOp *op = first; op != end; op++) {
-        uint8 *d = dst + op->flat;
-        const uint8 *s = src + op->data;
+        uint8 *d = dst + (kWrite ? op->flat : op->data);
+        const uint8 *s = src + (kWrite ? op->data : op->flat);
         switch (op->kind) {
         case PlanOpKind::swap:
         case PlanOpKind::copy:
             MoveUnits(*op, d, dstStride, s, srcStride, count);
             break;
         case PlanOpKind::enumeration:
-            switch (op->unit) {
-            case 1: CopyField<1>(d, dstStride, s, srcStride, count); break;
-            case 2: SwapField<2>(d, dstStride, s, srcStride, count); break;
-            default: SwapField<4>(d, dstStride, s, srcStride, count); break;
+            if constexpr (kWrite) {
+                switch (op->unit) {
+                case 1: CopyField<1>(d, dstStride, s, srcStride, count); break;
+                case 2: SwapField<2>(d, dstStride, s, srcStride, count); break;
+                default: SwapField<4>(d, dstStride, s, srcStride, count); break;
+                }
+            } else {
+                // An enumeration at or above its item count becomes its last item.
+                for (int64 i = 0; i < count; i++) {
+                    uint32 v = 0;
+                    for (int32 k = 0; k < op->unit; k++) v = v << 8 | s[i * srcStride + k];
+                    if (v >= op->items) v = op->items ? op->items - 1 : 0;
+                    StoreUnit(d + i * dstStride, op->unit, v);
+                }
             }
             break;
         case PlanOpKind::oldBoolean:
             for (int64 i = 0; i < count; i++) {
-                d[i * dstStride] = s[i * srcStride] ? 0x80 : 0;
-                d[i * dstStride + 1] = 0;
+                if constexpr (kWrite) {
+                    d[i * dstStride] = s[i * srcStride] ? 0x80 : 0;
+                    d[i * dstStride + 1] = 0;
+                } else {
+                    d[i * dstStride] = (s[i * srcStride] & 0x80) ? 1 : 0;
+                }
             }
             break;
         case PlanOpKind::pointer:
             // A pointer means nothing outside this process: its place is
-            // kept and its value never leaves.
+            // kept, its value never leaves and nothing from outside enters it.
             for (int64 i = 0; i < count; i++) memset(d + i * dstStride, 0, 4);
             break;
         }
     }
 }
 
+}  // namespace
+
+void PlanWriteRun(const PlanOp *first, const PlanOp *end, uint8 *dst, int64 dstStride, const uint8 *src,
+                  int64 srcStride, int64 count) {
+    PlanRun<true>(first, end, dst, dstStride, src, srcStride, count);
+}
+
 void PlanReadRun(const PlanOp *first, const PlanOp *end, uint8 *dst, int64 dstStride, const uint8 *src,
                  int64 srcStride, int64 count) {
-    if (count == 1 && MoveOne(first, end, dst, src, false)) return;
-    for (const PlanOp *op = first; op != end; op++) {
-        uint8 *d = dst + op->data;
-        const uint8 *s = src + op->flat;
-        switch (op->kind) {
-        case PlanOpKind::swap:
-        case PlanOpKind::copy:
-            MoveUnits(*op, d, dstStride, s, srcStride, count);
-            break;
-        case PlanOpKind::enumeration:
-            // An enumeration at or above its item count becomes its last item.
-            for (int64 i = 0; i < count; i++) {
-                uint32 v = 0;
-                for (int32 k = 0; k < op->unit; k++) v = v << 8 | s[i * srcStride + k];
-                if (v >= op->items) v = op->items ? op->items - 1 : 0;
-                StoreUnit(d + i * dstStride, op->unit, v);
-            }
-            break;
-        case PlanOpKind::oldBoolean:
-            for (int64 i = 0; i < count; i++) d[i * dstStride] = (s[i * srcStride] & 0x80) ? 1 : 0;
-            break;
-        case PlanOpKind::pointer:
-            // Nothing from outside enters a pointer slot.
-            for (int64 i = 0; i < count; i++) memset(d + i * dstStride, 0, 4);
-            break;
-        }
-    }
+    PlanRun<false>(first, end, dst, dstStride, src, srcStride, count);
 }
 
 void PlanWriteFlatArray(const FlatPlan &plan, const PlanNode &node, uint8 *dst, const uint8 *src, int64 count) {
