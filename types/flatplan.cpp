@@ -561,7 +561,12 @@ void PlanReadRun(const PlanOp *first, const PlanOp *end, uint8 *dst, int64 dstSt
     PlanRun<false>(first, end, dst, dstStride, src, srcStride, count);
 }
 
-void PlanWriteFlatArray(const FlatPlan &plan, const PlanNode &node, uint8 *dst, const uint8 *src, int64 count) {
+namespace {
+
+// An array of count flat elements in either direction (kWrite: from memory
+// to flattened bytes, else back), by the node's plan.
+template <bool kWrite>
+void PlanFlatArray(const FlatPlan &plan, const PlanNode &node, uint8 *dst, const uint8 *src, int64 count) {
     if (node.firstSeg == node.endSeg || count <= 0) return;
     if (const PlanOp *op = WholeValueOp(plan, node)) {
         SwapUnits(dst, src, count * op->count, op->kind == PlanOpKind::copy ? 1 : op->unit);
@@ -569,27 +574,30 @@ void PlanWriteFlatArray(const FlatPlan &plan, const PlanNode &node, uint8 *dst, 
     }
     const PlanSeg &run = plan.segs[size_t(node.firstSeg)];
     const PlanOp *first = plan.ops.data() + run.firstOp, *end = plan.ops.data() + run.endOp;
-    int64 flat = node.fixedFlat, size = node.dataSize, done = 0;
+    const int64 flat = node.fixedFlat, size = node.dataSize;
+    const int64 dstStride = kWrite ? flat : size, srcStride = kWrite ? size : flat;
+    int64 done = 0;
     if (node.shuffles && CanShuffle()) {
-        done = ShuffleCount(count, size, flat);
-        ShuffleOut(node, dst, src, done);
+        if constexpr (kWrite) {
+            done = ShuffleCount(count, size, flat);
+            ShuffleOut(node, dst, src, done);
+        } else {
+            done = ShuffleIn(node, dst, src, count);
+        }
     }
     for (; done < count; done += kBlock)
-        PlanWriteRun(first, end, dst + done * flat, flat, src + done * size, size, std::min(kBlock, count - done));
+        PlanRun<kWrite>(first, end, dst + done * dstStride, dstStride, src + done * srcStride, srcStride,
+                        std::min(kBlock, count - done));
+}
+
+}  // namespace
+
+void PlanWriteFlatArray(const FlatPlan &plan, const PlanNode &node, uint8 *dst, const uint8 *src, int64 count) {
+    PlanFlatArray<true>(plan, node, dst, src, count);
 }
 
 void PlanReadFlatArray(const FlatPlan &plan, const PlanNode &node, uint8 *dst, const uint8 *src, int64 count) {
-    if (node.firstSeg == node.endSeg || count <= 0) return;
-    if (const PlanOp *op = WholeValueOp(plan, node)) {
-        SwapUnits(dst, src, count * op->count, op->kind == PlanOpKind::copy ? 1 : op->unit);
-        return;
-    }
-    const PlanSeg &run = plan.segs[size_t(node.firstSeg)];
-    const PlanOp *first = plan.ops.data() + run.firstOp, *end = plan.ops.data() + run.endOp;
-    int64 flat = node.fixedFlat, size = node.dataSize, done = 0;
-    if (node.shuffles && CanShuffle()) done = ShuffleIn(node, dst, src, count);
-    for (; done < count; done += kBlock)
-        PlanReadRun(first, end, dst + done * size, size, src + done * flat, flat, std::min(kBlock, count - done));
+    PlanFlatArray<false>(plan, node, dst, src, count);
 }
 
 }  // namespace flatten_detail
