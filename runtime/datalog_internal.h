@@ -45,3 +45,9 @@ MgErr DatalogWrite(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, co
 // a datalog of the record type at tdBase and tdOffset; the file is closed
 // again. The filter of the datalog file dialog and of folder listings.
 bool FileIsDatalogOfType(FPath path, UHandle tdBase, int32 tdOffset);
+// Asks the user, on the calling thread, whether the old datalog at path may
+// be converted (the question and its "Convert" button from the application's
+// message list).
+// Returns: mgNoErr when it may; kCancelledErr when not; the error of a
+// missing text (nothing is shown).
+MgErr AskToConvertDatalog(FPath path);

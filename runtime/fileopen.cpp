@@ -23,11 +23,6 @@ using namespace datalog;
 
 namespace {
 
-// The message list of datalogging: the conversion question and its button.
-constexpr int32 kDatalogStringsID = 701;
-constexpr int32 kConvertQuestionItem = 8;
-constexpr int32 kConvertButtonItem = 12;
-
 // The clean-up procedure of a refnum that compiled code opened.
 void CloseAtStop(intptr_t refnum) { FPClose(FRefNum(refnum)); }
 
@@ -62,19 +57,6 @@ MgErr OpenRefnum(FPath path, int32 openMode, int32 denyMode, UHandle tdBase, int
         *version = 0;
     }
     return err;
-}
-
-// Asks the user whether the old datalog at path may be converted.
-// Returns: mgNoErr when it may; kCancelledErr; the error of a missing text.
-MgErr AskToConvert(FPath path) {
-    const RsrcFileRefnum ref = gEngineHooks.appResFile();
-    if (ref == kNoRsrcFile) return mgErrRsrcNotFound;
-    uint8 format[256], button[256], message[256];
-    if (MgErr err = RGetIndString(ref, format, kDatalogStringsID, kConvertQuestionItem)) return err;
-    if (MgErr err = RGetIndString(ref, button, kDatalogStringsID, kConvertButtonItem)) return err;
-    PPrintfp(message, format, path);
-    return TwoButtonAlert(kAlertPStr, message, button, nullptr, 1, kAlertCentre, kAlertCentre) ? mgNoErr
-                                                                                              : kCancelledErr;
 }
 
 // The storage of one value of a type, with its default value.
@@ -133,6 +115,21 @@ MgErr CopyRecords(FileRefHandle rec, const Facts &f, ConstTDPtr td, File fd) {
 
 }  // namespace
 
+MgErr AskToConvertDatalog(FPath path) {
+    // The message list of datalogging: the conversion question and its button.
+    constexpr int32 kDatalogStringsID = 701;
+    constexpr int32 kConvertQuestionItem = 8;
+    constexpr int32 kConvertButtonItem = 12;
+    const RsrcFileRefnum ref = gEngineHooks.appResFile();
+    if (ref == kNoRsrcFile) return mgErrRsrcNotFound;
+    uint8 format[256], button[256], message[256];
+    if (MgErr err = RGetIndString(ref, format, kDatalogStringsID, kConvertQuestionItem)) return err;
+    if (MgErr err = RGetIndString(ref, button, kDatalogStringsID, kConvertButtonItem)) return err;
+    PPrintfp(message, format, path);
+    return TwoButtonAlert(kAlertPStr, message, button, nullptr, 1, kAlertCentre, kAlertCentre) ? mgNoErr
+                                                                                              : kCancelledErr;
+}
+
 extern "C" MgErr FPOpen(FPath path, int32 openMode, int32 denyMode, UHandle tdBase, int32 tdOffset,
                         FRefNum *refnum) {
     if (!refnum) return mgErrArg;
@@ -141,7 +138,7 @@ extern "C" MgErr FPOpen(FPath path, int32 openMode, int32 denyMode, UHandle tdBa
     int32 version = 0;
     if (MgErr err = OpenRefnum(path, openMode, denyMode, tdBase, tdOffset, &ref, &version)) return err;
     if (version == 2) {
-        MgErr err = AskToConvert(path);
+        MgErr err = AskToConvertDatalog(path);
         if (!err) err = FPConvertDatalog(ref, openMode, denyMode);
         if (err) {
             Discard(ref);

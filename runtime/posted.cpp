@@ -6,7 +6,6 @@
 
 #include <type_traits>
 
-#include "exec/exechooks.h"
 #include "exec/execrecords.h"
 #include "exec/virecord.h"
 #include "loader/loadhooks.h"
@@ -15,8 +14,6 @@
 #include "platform/qbfile.h"
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
-#include "platform/qbprintf.h"
-#include "platform/qbrsrc.h"
 #include "runtime/datalog_internal.h"
 #include "runtime/lstrstore.h"
 #include "runtime/rtrecords.h"
@@ -35,11 +32,6 @@ constexpr int32 kSelectModeCount = int32(sizeof kSelectModeFlags / sizeof kSelec
 constexpr int32 kKeepOwnStartFolder = 0x400;
 constexpr int32 kNoTypeList = -1;
 
-// The datalog conversion question: STR# 701 of the application resource
-// file, item 8 the message (a path for %z), item 12 the button.
-constexpr int32 kDatalogLoggingStrings = 701;
-constexpr int32 kConvertMessageItem = 8;
-constexpr int32 kConvertButtonItem = 12;
 
 // The procedures of the run-time library's own kinds; the VI server's
 // (kinds 3 to 7) are members of gRTUpperServices.
@@ -208,15 +200,8 @@ extern "C" int32 PostedDatalogConvertProc(void *params) {
         p->convert = 0;
         return 0;
     }
-    const RsrcFileRefnum res = gEngineHooks.appResFile();
-    uint8 format[256], button[256], message[256];
-    if (RGetIndString(res, format, kDatalogLoggingStrings, kConvertMessageItem) != mgNoErr ||
-        RGetIndString(res, button, kDatalogLoggingStrings, kConvertButtonItem) != mgNoErr) {
-        p->convert = 0;
-        return 0;
-    }
-    PPrintfp(message, format, p->path);
-    const bool convert = TwoButtonAlert(kAlertPStr, message, button, nullptr, 1, kAlertCentre, kAlertCentre);
-    if (IsSafeHandler(p->handle)) p->convert = convert ? 1 : 0;
+    // A missing text shows nothing and answers 0, as declining does.
+    const MgErr asked = AskToConvertDatalog(p->path);
+    if (IsSafeHandler(p->handle)) p->convert = asked == mgNoErr ? 1 : 0;
     return 0;
 }
