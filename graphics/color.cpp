@@ -289,6 +289,37 @@ unsigned long DColorToXColorGeneral(DColor c) {
     return 0;
 }
 
+void DColorsToXColors(const DColor *colours, unsigned long *pixels, int32 n) {
+    const int32 depth = DrawDepth();
+    const int32 mask = gXVisualMask;
+    if (depth != 24 || (mask != 0 && mask != 1)) {
+        for (int32 i = 0; i < n; i++) pixels[i] = DColorToXColorGeneral(colours[i]);
+        return;
+    }
+    // Every colour converted as an opaque one, with no branch in the loop so
+    // that it vectorizes; the bits above the colour, ORed together, tell
+    // whether any was transparent, and those few are converted again one at
+    // a time.
+    uint32 high = 0;
+    if (mask == 0) {
+        for (int32 i = 0; i < n; i++) {
+            const uint32 u = uint32(colours[i]);
+            high |= u;
+            pixels[i] = u;
+        }
+    } else {
+        for (int32 i = 0; i < n; i++) {
+            const uint32 u = uint32(colours[i]);
+            high |= u;
+            pixels[i] = ((u & 0xFF) << 16) | (u & 0xFF00) | ((u >> 16) & 0xFF);
+        }
+    }
+    if (high > 0xFFFFFF) [[unlikely]] {
+        for (int32 i = 0; i < n; i++)
+            if (uint32(colours[i]) > 0xFFFFFF) pixels[i] = DColorToXColorGeneral(colours[i]);
+    }
+}
+
 // ---- System palettes ----
 
 DColor MIndexToDColor(int32 m, int32 depth) {

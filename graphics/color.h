@@ -87,6 +87,10 @@ DColor DIndexToColor(DColorIndex i, int32 depth);
 // blue-green-red form) at 24.
 // Returns: gXColorTable[0] with a debug line for an index that has no pixel.
 inline unsigned long DColorToXColor(DColor c);
+// DColorToXColor of each of n colours into pixels, with the same results and
+// the same debug lines and asserts in the same order. At 24 bits the colours
+// are converted several at a time with vector instructions.
+void DColorsToXColors(const DColor *colours, unsigned long *pixels, int32 n);
 // The depth DColorToXColor draws at: the default visual's.
 int32 DColorDrawDepth();
 

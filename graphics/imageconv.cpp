@@ -157,9 +157,13 @@ void BuildIndexMap(uint32 *map, int32 srcDepth, int32 portDepth, const DBitsColo
         if (count > n) count = n;
         DColor colours[256];
         ConvertMacCTToDColor(table, count, colours);
-        for (int32 i = 0; i < count; i++)
-            map[i] = portDepth >= 24 ? uint32(DColorToXColor(colours[i]))
-                                     : XPixelOfIndex(DColorToIndex(colours[i], 8, nullptr));
+        if (portDepth >= 24) {
+            unsigned long pixels[256];
+            DColorsToXColors(colours, pixels, count);
+            for (int32 i = 0; i < count; i++) map[i] = uint32(pixels[i]);
+            return;
+        }
+        for (int32 i = 0; i < count; i++) map[i] = XPixelOfIndex(DColorToIndex(colours[i], 8, nullptr));
         return;
     }
     for (int32 i = 0; i < n; i++) {

@@ -358,6 +358,59 @@ TEST_F(Colors, XPixelInternalErrors) {
     EXPECT_EQ(DColorToXColor(0x102030), 0UL);
 }
 
+// The inline path and the array routine against the out-of-line rule, at
+// every depth and pixel order (the unsupported ones too), both palette
+// sizes, black and white, and a pixel table too short for the palette: the
+// same pixels and the same debug lines, in the same order. Random colours,
+// a few of them transparent or with other high bits, and arrays of several
+// lengths (the vector loop's tail).
+TEST_F(Colors, PixelPathsAgreeWithTheRule) {
+    ContinueAfterAssert cont;
+    for (int32 i = 0; i < 256; i++) gXColorTable[i] = 1000 + i;
+    uint32 x = 11;
+    auto next = [&x] { return x = x * 1103515245u + 12345u, x >> 1; };
+    for (int32 depth : {1, 2, 3, 4, 8, 15, 16, 24, 32})
+        for (int32 mask : {0, 1, 2})
+            for (int32 more : {0, 1})
+                for (int32 bw : {0, 1})
+                    for (int32 numX : {kPaletteSize221, 100}) {
+                        if (depth != 24 && mask != 0) continue;  // the order counts at 24 bits only
+                        Load(more);
+                        gCfgUseBWColors = bw, gNumXColors = numX;
+                        gXVisualInfo.depth = depth, gXVisualMask = mask;
+                        // Every colour asserts at an unsupported depth or order.
+                        const bool asserts = (depth != 24 && depth > 8 && depth != 16) || mask > 1;
+                        for (int32 n : {0, 1, 7, asserts ? 9 : 3001}) {
+                            const size_t count = size_t(n);
+                            std::vector<DColor> colours(count);
+                            for (DColor &c : colours) c = DColor(next() & 0xFFFFFF);
+                            for (int32 k = 0; k < n / 1000; k++) {
+                                const DColor high[] = {kDColorNone, DColor(0xFF000000u | next()), -1};
+                                colours[next() % uint32(n)] = high[k % 3];
+                            }
+                            std::vector<unsigned long> batch(count + 1, 0xABCD), one(count), inlined(count);
+                            const std::string batchOut =
+                                DebugOutput([&] { DColorsToXColors(colours.data(), batch.data(), n); });
+                            const std::string oneOut = DebugOutput([&] {
+                                for (int32 i = 0; i < n; i++) one[i] = DColorToXColorGeneral(colours[i]);
+                            });
+                            const std::string inlinedOut = DebugOutput([&] {
+                                for (int32 i = 0; i < n; i++) inlined[i] = DColorToXColor(colours[i]);
+                            });
+                            const std::string where = "depth " + std::to_string(depth) + " mask " +
+                                                      std::to_string(mask) + " more " + std::to_string(more) +
+                                                      " bw " + std::to_string(bw) + " n " + std::to_string(n);
+                            EXPECT_EQ(batchOut, oneOut) << where;
+                            EXPECT_EQ(inlinedOut, oneOut) << where;
+                            EXPECT_EQ(batch[count], 0xABCDUL) << where;  // nothing past the end
+                            for (int32 i = 0; i < n; i++) {
+                                ASSERT_EQ(batch[i], one[i]) << where << std::hex << " colour " << colours[i];
+                                ASSERT_EQ(inlined[i], one[i]) << where << std::hex << " colour " << colours[i];
+                            }
+                        }
+                    }
+}
+
 // ---- Hilites, HLS, stubs ----
 
 TEST_F(Colors, Hilites) {
