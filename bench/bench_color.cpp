@@ -1,10 +1,12 @@
 // Colour to palette index at depth 8, with gray snapping, beside the bare
 // cube index (three look-ups in a 6-level table); colour to X pixel at 24
 // bits with blue in the high byte, beside a mask-and-shift, as the compiler
-// vectorizes it and one colour at a time. All on the same 1,000,000 random
-// colours.
+// vectorizes it and one colour at a time, and an array of colours at a time
+// beside the mask and shift filling the same array. All on the same
+// 1,000,000 random colours.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -97,11 +99,50 @@ QB_SCALAR_FUNCTION void BM_PixelScalarReference(benchmark::State &state) {
     }
 }
 
+// Colours to pixels an array at a time, as the image code fills its pixel
+// maps, beside the mask and shift filling the same array: 1,024 colours a
+// call, so that the pixels stay in the first-level cache.
+constexpr int32 kChunk = 1024;
+
+void BM_PixelArrayProject(benchmark::State &state) {
+    const std::vector<DColor> &colors = Colors();
+    gXVisualInfo.depth = 24;
+    gXVisualMask = 1;
+    std::vector<unsigned long> pixels(kChunk);
+    for (auto _ : state) {
+        for (size_t i = 0; i < colors.size(); i += kChunk) {
+            DColorsToXColors(colors.data() + i, pixels.data(), int32(std::min<size_t>(kChunk, colors.size() - i)));
+            benchmark::DoNotOptimize(pixels.data());
+            benchmark::ClobberMemory();
+        }
+    }
+}
+
+void BM_PixelArrayReference(benchmark::State &state) {
+    const std::vector<DColor> &colors = Colors();
+    std::vector<unsigned long> pixels(kChunk);
+    for (auto _ : state) {
+        for (size_t i = 0; i < colors.size(); i += kChunk) {
+            const size_t n = std::min<size_t>(kChunk, colors.size() - i);
+            const DColor *in = colors.data() + i;
+            unsigned long *out = pixels.data();
+            for (size_t k = 0; k < n; k++) {
+                const DColor c = in[k];
+                out[k] = (unsigned long)(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF));
+            }
+            benchmark::DoNotOptimize(pixels.data());
+            benchmark::ClobberMemory();
+        }
+    }
+}
+
 BENCHMARK(BM_IndexProject)->Name("colortoindex/depth8/project")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexReference)->Name("colortoindex/depth8/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixelProject)->Name("colortoxcolor/depth24/project")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixelReference)->Name("colortoxcolor/depth24/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixelProject)->Name("colortoxcolor/depth24/scalar/project")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixelScalarReference)->Name("colortoxcolor/depth24/scalar/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixelArrayProject)->Name("colortoxcolor/depth24/array/project")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixelArrayReference)->Name("colortoxcolor/depth24/array/reference")->Unit(benchmark::kMillisecond);
 
 }  // namespace
