@@ -182,11 +182,18 @@ protected:
         Window child = 0;
         XTranslateCoordinates(display(), w, DefaultRootWindow(display()), 0, 0, x, y, &child);
     }
+    // The window's pixels; an empty picture (0 by 0) while they cannot be
+    // read: a window found by its title may not be mapped yet, and one
+    // resized between the two requests no longer holds the rectangle.
     Picture Take(Window w) {
         const XWindowAttributes a = Attributes(w);
         Picture p;
-        p.width = a.width, p.height = a.height;
         p.pixels = Pixels(w, 0, 0, unsigned(a.width), unsigned(a.height));
+        if (p.pixels.size() != size_t(a.width) * size_t(a.height) || p.pixels.empty()) {
+            p.pixels.clear();
+            return p;
+        }
+        p.width = a.width, p.height = a.height;
         return p;
     }
     void ClickAt(Window w, int x, int y) {
@@ -392,6 +399,7 @@ TEST_F(SampleApp, CountsWhileItRuns) {
     ASSERT_NE(w, 0u);
     const Box count = Housings(first)[0];
     auto differsInCount = [&](const Picture &a, const Picture &b) {
+        if (b.width != a.width || b.height != a.height) return false;
         for (int y = count.top; y < count.bottom; y++)
             for (int x = count.left; x < count.right; x++)
                 if (a.At(x, y) != b.At(x, y)) return true;
