@@ -182,11 +182,18 @@ protected:
         Window child = 0;
         XTranslateCoordinates(display(), w, DefaultRootWindow(display()), 0, 0, x, y, &child);
     }
+    // The window's pixels; an empty picture (0 by 0) while they cannot be
+    // read: a window found by its title may not be mapped yet, and one
+    // resized between the two requests no longer holds the rectangle.
     Picture Take(Window w) {
         const XWindowAttributes a = Attributes(w);
         Picture p;
-        p.width = a.width, p.height = a.height;
         p.pixels = Pixels(w, 0, 0, unsigned(a.width), unsigned(a.height));
+        if (p.pixels.size() != size_t(a.width) * size_t(a.height) || p.pixels.empty()) {
+            p.pixels.clear();
+            return p;
+        }
+        p.width = a.width, p.height = a.height;
         return p;
     }
     void ClickAt(Window w, int x, int y) {
@@ -263,7 +270,13 @@ protected:
         EXPECT_GE(x, 130);
         EXPECT_LT(x, 200);
         EXPECT_LT(y, 60);
-        const Picture p = Take(w);
+        // The panel colour shows before the controls are drawn over it: the
+        // picture checked is the first with both housings, or the last taken.
+        Picture p;
+        WaitFor([&] {
+            p = Take(w);
+            return Housings(p).size() == 2;
+        });
         EXPECT_GT(p.Count(kPanelColour), p.width * p.height / 2);
         // Both housings whole: the panel's first rows lie below the menu
         // bar and state panel, not under them.
@@ -318,7 +331,10 @@ TEST_F(WindowVI, ScrollsByItsArrowsAndResizes) {
 
     const std::vector<uint32_t> inactiveBar = Pixels(w, right, 0, 1, unsigned(p.height));
     ClickAt(w, p.width / 2, p.height / 2);
-    EXPECT_TRUE(WaitFor([&] { return Pixels(w, right, 0, 1, unsigned(p.height)) != inactiveBar; }));
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<uint32_t> now = Pixels(w, right, 0, 1, unsigned(p.height));
+        return now.size() == inactiveBar.size() && now != inactiveBar;
+    }));
     // The indicator's housing (the lower one) is followed: its bottom edge
     // moves up after the lower arrow (above the grow corner), then its
     // right edge left after the right arrow (left of the grow corner).
@@ -368,16 +384,21 @@ TEST_F(VIWindowTest, MissingSubVIOpensBroken) {
 class SampleApp : public VIWindowTest {
 protected:
     // Starts the long-running sample and waits for its panel with both
-    // housings; the first picture of it in *first.
+    // housings and the Stop button, the last of its elements drawn; the
+    // picture that showed them all in *first.
     Window OpenSample(Picture *first) {
         if (!OpenScreen(0, kScreen24)) return 0;
         Start(QB_LONG_SAMPLE);
         const Window w = WaitForWindow("Counter.vi");
-        if (!w || !WaitFor([&] { return Housings(Take(w)).size() == 2; }, 30000)) {
+        if (!w || !WaitFor(
+                      [&] {
+                          *first = Take(w);
+                          return Housings(*first).size() == 2 && first->Count(kFalseRed) > 0;
+                      },
+                      30000)) {
             ADD_FAILURE() << "no Counter.vi panel shown\n" << child_->Output();
             return 0;
         }
-        *first = Take(w);
         return w;
     }
 };
@@ -392,6 +413,7 @@ TEST_F(SampleApp, CountsWhileItRuns) {
     ASSERT_NE(w, 0u);
     const Box count = Housings(first)[0];
     auto differsInCount = [&](const Picture &a, const Picture &b) {
+        if (b.width != a.width || b.height != a.height) return false;
         for (int y = count.top; y < count.bottom; y++)
             for (int x = count.left; x < count.right; x++)
                 if (a.At(x, y) != b.At(x, y)) return true;

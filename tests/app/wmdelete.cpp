@@ -7,6 +7,7 @@
 // Status 0 once sent; 1 when no such window appeared in time (default 30 s).
 #include <poll.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,8 +26,11 @@ int main(int argc, char **argv) {
         fprintf(stderr, "wmdelete: cannot open %s\n", argv[1]);
         return 1;
     }
+    // The time-out is kept on the clock, not by counting pauses: on a loaded
+    // machine each look and each pause take longer than the pause asked for.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
     Window window = 0;
-    for (long waited = 0; !(window = wmclose::FindNamed(display, argv[2])) && waited < timeout; waited += 20)
+    while (!(window = wmclose::FindNamed(display, argv[2])) && std::chrono::steady_clock::now() < deadline)
         poll(nullptr, 0, 20);
     if (!window) {
         fprintf(stderr, "wmdelete: no window named %s\n", argv[2]);

@@ -65,15 +65,21 @@ std::vector<std::string> AppSteps() {
 
 class AppInitTest : public XDisplayTest {};
 
+// The files the process holds open after a run of the program. The main
+// loop's wake-up pipe lives as long as the process and the first run makes
+// it, so a count that a later run must leave unchanged is taken after one,
+// whichever test runs first.
+int32 FilesOpenAfterARun(const AppFolder &folder) {
+    EXPECT_EQ(RunApp(folder), mgNoErr);
+    return OpenFileCount();
+}
+
 // Without a VI to open, the program starts every step in order, asks for a
 // VI at the end of the launch (cancelled, as unattended), quits and undoes
 // them all in reverse; nothing is left open or in the temporary folder.
 TEST_F(AppInitTest, StartsInOrderAndStopsInReverse) {
     AppFolder folder;
-    // The main loop's wake-up pipe lives as long as the process: a first run
-    // makes it.
-    ASSERT_EQ(RunApp(folder), mgNoErr);
-    const int32 files = OpenFileCount();
+    const int32 files = FilesOpenAfterARun(folder);
     ASSERT_EQ(RunApp(folder), mgNoErr);
     std::vector<std::string> expected = StepNames();
     for (int32 i = AppInitStepCount() - 1; i >= 0; i--)
@@ -89,7 +95,7 @@ TEST_F(AppInitTest, StartsInOrderAndStopsInReverse) {
 // it are undone last first, and nothing is left.
 TEST_F(AppInitTest, AFailedStepUndoesExactlyWhatRan) {
     AppFolder folder;
-    const int32 files = OpenFileCount();
+    const int32 files = FilesOpenAfterARun(folder);
     for (int32 step = 0; step < AppInitStepCount(); step++) {
         SCOPED_TRACE(AppInitStepName(step));
         AppInitFailStep(step, mgErrArg + 41);
@@ -178,7 +184,7 @@ TEST_F(AppInitTest, ATemporaryFolderThatRefusesTheFilesEndsTheStartUp) {
         {"/tmp/qb", EACCES, true, "creating temporary resource file"},  // the private folder
     };
     AppFolder folder;
-    const int32 files = OpenFileCount();
+    const int32 files = FilesOpenAfterARun(folder);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         gRefusedName = c.folder ? folder.tmp + "/qb" : std::string(c.name);

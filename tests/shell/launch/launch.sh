@@ -5,13 +5,15 @@
 # the top-level VIs open in name order and the others never, and the program
 # runs until the window manager closes it; a damaged application is refused;
 # the sample application runs its VI to its end on the engine and quits, and
-# quitting it while its VI runs aborts the VI.
-#   withx.sh launch.sh APPS PROGRAM WMDELETE SAMPLE
+# quitting it while its VI runs aborts the VI (LONG_SAMPLE: the sample built
+# with a loop too long to end by itself during the test).
+#   withx.sh launch.sh APPS PROGRAM WMDELETE SAMPLE LONG_SAMPLE
 set -uo pipefail
 apps=$1
 program=$2
 wmdelete=$3
 sample=$4
+long_sample=$5
 display=${DISPLAY%.*}.0
 dir=$(mktemp -d "${TMPDIR:-/tmp}/launch.XXXXXX") || exit 1
 trap 'rm -rf "$dir"' EXIT
@@ -48,9 +50,12 @@ run() {
 
 # run_closed NAME APPLICATION: runs the application and closes its hidden
 # top-level window through the window manager's protocol once it has
-# printed LINE; status 0 expected.
+# printed LINE; status 0 expected. The output of the run before is cleared
+# first: the background start may not have truncated it yet when it is first
+# searched for LINE.
 run_closed() {
   local name=$1 app=$2 line=$3 pid got
+  : >"$dir/out"
   timeout 60 "$app" -pref "$dir/prefs" -display "$display" >"$dir/out" 2>&1 &
   pid=$!
   for _ in $(seq 600); do
@@ -105,8 +110,8 @@ if run "the sample application" 0 "$sample"; then
 fi
 
 # Quitting while its VI runs: the VI is aborted and the program exits 0.
-if run_closed "the sample application, quit while it runs" "$sample" "Counter.vi: pass 3,"; then
-  if grep -q "^Counter.vi: aborted after" "$dir/out" && ! grep -qF "pass 20," "$dir/out"; then
+if run_closed "the sample application, quit while it runs" "$long_sample" "Counter.vi: pass 3,"; then
+  if grep -q "^Counter.vi: aborted after" "$dir/out" && ! grep -q "^Counter.vi: stopped after" "$dir/out"; then
     ok "the sample application, quit while it runs"
   else fail "the sample application, quit while it runs" "its VI was not aborted"; fi
 fi
