@@ -129,7 +129,9 @@ TEST_P(MoreColors, ChoosesThePaletteAndItsTables) {
         const int32 dist = std::abs(((shown >> 16) & 0xFF) - ((c >> 16) & 0xFF)) +
                            std::abs(((shown >> 8) & 0xFF) - ((c >> 8) & 0xFF)) +
                            std::abs((shown & 0xFF) - (c & 0xFF));
-        EXPECT_LE(dist, gColormapOwned ? 35 : 0) << i;
+        // The larger palette may share cells of near colours of the default
+        // colormap, or take its own colormap of near ones.
+        EXPECT_LE(dist, GetParam().more || gColormapOwned ? 35 : 0) << i;
     }
     EXPECT_EQ(gXToDIdx[gXColorTable[DColorToIndex(0xFFFFFF, 8, nullptr)]], 0);
     EXPECT_EQ(gXToDIdx[gXColorTable[0]], 255);
