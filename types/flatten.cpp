@@ -340,6 +340,17 @@ const ElementPlan *LookUpElementPlan(const ArrayShape &a, int32 options, std::sh
 
 int64 PlanFlatSize(const FlatPlan &plan, const PlanNode &node, ConstTDPtr root, const uint8 *p, int32 options);
 
+// The flattened size of count values of a node with row steps, lying every
+// size bytes from elements: their fixed parts and their strings' bytes.
+int64 RowsFlatSize(const FlatPlan &plan, const PlanNode &node, const uint8 *elements, int32 size, int64 count) {
+    const RowStep *first = plan.steps.data() + node.firstStep, *end = plan.steps.data() + node.endStep;
+    int64 total = count * node.fixedPart;
+    for (int64 i = 0; i < count; i++)
+        for (const RowStep *s = first; s != end; s++)
+            if (s->kind == RowStepKind::string) total += StringLength(LoadHandleSlot(elements + i * size + s->data));
+    return total;
+}
+
 int64 ArrayFlatSize(ConstTDPtr td, UHandle h, int32 options, const ElementPlan *ep = nullptr) {
     ArrayShape a = ShapeOf(td, h, options);
     int64 total = 4 * int64(a.n);
@@ -354,6 +365,7 @@ int64 ArrayFlatSize(ConstTDPtr td, UHandle h, int32 options, const ElementPlan *
     if (ep) {
         if (ep->node->fixedFlat >= 0) return total + a.count * ep->node->fixedFlat;
         const uint8 *elements = *h + ep->offset;
+        if (ep->node->rows) return total + RowsFlatSize(*ep->plan, *ep->node, elements, ep->size, a.count);
         for (int64 i = 0; i < a.count; i++)
             total += PlanFlatSize(*ep->plan, *ep->node, ep->root, elements + i * ep->size, options);
         return total;
