@@ -1301,3 +1301,43 @@ TEST(FlatPlan, StringRowsRunningOutOfMemoryFailAsTheWalkerDoes) {
         }
     }
 }
+
+namespace {
+
+// A random cluster of strings (unbounded and bounded), scalars, nested
+// clusters and type definitions, now and then with a field that rows do not
+// take (an enumeration, an old-form boolean, an array).
+std::string RandomRowCluster(std::mt19937 &rng, int32 depth) {
+    static const char *const fields[] = {"string", "string", "string", "string<3>", "i8", "u16", "i32", "u64",
+                                         "sgl", "dbl", "ext", "cdb", "bool", "block(3)", "refnum(0)",
+                                         "code(0x0020)", "enum8(\"a\", \"b\")", "[]u8", "dbl unit 3^1"};
+    std::string text = "{";
+    for (int32 n = 1 + int32(rng() % 5), i = 0; i < n; i++) {
+        if (i) text += ", ";
+        uint32 pick = rng() % (std::size(fields) + 2);
+        if (pick == std::size(fields) && depth > 0) text += RandomRowCluster(rng, depth - 1);
+        else if (pick == std::size(fields) + 1) text += "typedef(0, \"t\", string)";
+        else text += fields[pick % std::size(fields)];
+    }
+    return text + "}";
+}
+
+}  // namespace
+
+TEST(FlatPlan, RandomArraysOfStringRowsReadAndWriteAsTheWalkerDoes) {
+    const int16 limits[] = {8, 4, 0};
+    for (uint32 seed = 1; seed <= 1000; seed++) {
+        std::mt19937 rng(seed);
+        std::string notation = "[]" + RandomRowCluster(rng, 2);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + notation);
+        ScopedAlignLimit limit(limits[seed % 3]);
+        Bytes td = TD(notation);
+        ASSERT_FALSE(td.empty());
+        int32 options = seed % 2 ? kFlatOldForm : 0;
+        static const int32 counts[] = {4, 5, 9, 33, 100};
+        Bytes flat = RandomArrayFlat(td, {counts[rng() % 5]}, options, seed, nullptr, 1 + rng() % 15);
+        auto prepare = seed % 4 < 2 ? Prefilled(td, options, seed, 1 + int32(rng() % 60)) : nullptr;
+        CompareWithWalker(td, flat, options, int32(rng() % flat.size()), int32(seed % 8), prepare);
+        if (HasFailure()) return;
+    }
+}
