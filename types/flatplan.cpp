@@ -67,6 +67,7 @@ private:
     void AddLeaf(ConstTDPtr td, int32 data, Scalar s, Build &b);
     void Close(Build &b);
     void MakeShuffles(PlanNode &n);
+    void MakeRows(PlanNode &n);
     int32 Offset(ConstTDPtr td) const { return int32(td - fRoot); }
 
     ConstTDPtr fRoot, fEnd;
@@ -252,7 +253,64 @@ int32 Compiler::Node(ConstTDPtr td) {
     n.flat = !b.variable;
     n.fixedFlat = b.variable ? -1 : b.fixedPart;
     MakeShuffles(n);
+    MakeRows(n);
     return index;
+}
+
+// Row steps beyond this many per value are not worth a row loop over the
+// segments' own.
+constexpr size_t kMaxRowSteps = 64;
+
+void Compiler::MakeRows(PlanNode &n) {
+    if (n.flat) return;
+    std::vector<RowStep> steps;
+    for (int32 i = n.firstSeg; i < n.endSeg; i++) {
+        const PlanSeg &seg = fPlan.segs[size_t(i)];
+        RowStep step;
+        step.seg = i;
+        if (seg.kind == PlanSegKind::string) {
+            step.kind = RowStepKind::string;
+            step.data = seg.data;
+            step.td = seg.td;
+            step.variable = TDReadI32(fRoot + seg.td, 4) == kTDSizeVariable;
+            steps.push_back(step);
+            continue;
+        }
+        if (seg.kind != PlanSegKind::run) return;
+        size_t runAt = steps.size();
+        step.kind = RowStepKind::run;
+        step.flat = seg.flatBytes;
+        steps.push_back(step);
+        for (int32 k = seg.firstOp; k < seg.endOp; k++) {
+            const PlanOp &op = fPlan.ops[size_t(k)];
+            RowStep field;
+            field.seg = i;
+            if (op.kind == PlanOpKind::copy) {
+                field.kind = RowStepKind::copy;
+                field.data = op.data;
+                field.flat = op.flat;
+                field.bytes = op.count;
+                steps.push_back(field);
+                continue;
+            }
+            if (op.kind != PlanOpKind::swap) return;
+            field.kind = op.unit == 2   ? RowStepKind::swap2
+                         : op.unit == 4 ? RowStepKind::swap4
+                         : op.unit == 8 ? RowStepKind::swap8
+                                        : RowStepKind::swap16;
+            for (int32 u = 0; u < op.count && steps.size() <= kMaxRowSteps; u++) {
+                field.data = op.data + u * op.unit;
+                field.flat = op.flat + u * op.unit;
+                steps.push_back(field);
+            }
+        }
+        steps[runAt].bytes = int32(steps.size() - runAt - 1);
+        if (steps.size() > kMaxRowSteps) return;
+    }
+    n.firstStep = int32(fPlan.steps.size());
+    fPlan.steps.insert(fPlan.steps.end(), steps.begin(), steps.end());
+    n.endStep = int32(fPlan.steps.size());
+    n.rows = true;
 }
 
 void Compiler::MakeShuffles(PlanNode &n) {

@@ -59,9 +59,26 @@ struct PlanSeg {
     int32 eltOffset = 0, eltSize = 0;  // array: where elements start, their size
 };
 
+// A value made only of strings and runs whose fields are swapped or copied
+// is also compiled into row steps, one per field, that the array loops run
+// element after element without looking at segments or ops: a string, the
+// start of a run, then the run's fields at offsets from its start.
+enum class RowStepKind : uint8 { string, run, swap2, swap4, swap8, swap16, copy };
+struct RowStep {
+    RowStepKind kind;
+    bool variable = false;  // string: no capacity bound
+    int32 data = 0;         // offset in the value
+    int32 flat = 0;         // field: offset from its run's start; run: its flattened bytes
+    int32 bytes = 0;        // copy: the bytes copied; run: its field steps, which follow it
+    int32 seg = 0;          // the segment the step belongs to
+    int32 td = 0;           // string: its descriptor offset from the plan's root
+};
+
 // A type compiled: its value is a sequence of segments.
 struct PlanNode {
     int32 firstSeg = 0, endSeg = 0;
+    int32 firstStep = 0, endStep = 0;  // its row steps, when rows
+    bool rows = false;
     int64 fixedFlat = -1;  // the flattened size of every value, or -1
     int64 fixedPart = 0;   // the bytes of its runs and of its strings' length words
     int32 dataSize = 0;
@@ -82,6 +99,7 @@ struct FlatPlan {
     std::vector<PlanSeg> segs;
     std::vector<PlanOp> ops;
     std::vector<PlanLeaf> leaves;
+    std::vector<RowStep> steps;
 };
 
 // The plan of the type td (typedefs looked through) in the given options and
@@ -124,6 +142,55 @@ inline bool MoveOne(const PlanOp *first, const PlanOp *end, uint8 *dst, const ui
         }
     }
     return true;
+}
+
+// Copies n >= 0 bytes between blocks that do not overlap; strings of a few
+// dozen bytes in overlapping word moves, without a call.
+inline void CopyShort(uint8 *dst, const uint8 *src, size_t n) {
+    if (n > 32) {
+        memcpy(dst, src, n);
+    } else if (n >= 16) {
+        uint8 a[16], b[16];
+        memcpy(a, src, 16);
+        memcpy(b, src + n - 16, 16);
+        memcpy(dst, a, 16);
+        memcpy(dst + n - 16, b, 16);
+    } else if (n >= 8) {
+        uint64 a = LoadNum<uint64>(src), b = LoadNum<uint64>(src + n - 8);
+        StoreNum<uint64>(dst, a);
+        StoreNum<uint64>(dst + n - 8, b);
+    } else if (n >= 4) {
+        uint32 a = LoadNum<uint32>(src), b = LoadNum<uint32>(src + n - 4);
+        StoreNum<uint32>(dst, a);
+        StoreNum<uint32>(dst + n - 4, b);
+    } else {
+        for (size_t i = 0; i < n; i++) dst[i] = src[i];
+    }
+}
+
+// The field steps first..end of one run: out from the value at src to the
+// run's flattened bytes at dst, else in from the flattened bytes at src to
+// the value at dst.
+template <bool kOut>
+inline void MoveRowFields(const RowStep *first, const RowStep *end, uint8 *dst, const uint8 *src) {
+    for (const RowStep *s = first; s != end; s++) {
+        uint8 *d = dst + (kOut ? s->flat : s->data);
+        const uint8 *from = src + (kOut ? s->data : s->flat);
+        switch (s->kind) {
+        case RowStepKind::swap2: StoreNum<uint16>(d, __builtin_bswap16(LoadNum<uint16>(from))); break;
+        case RowStepKind::swap4: StoreNum<uint32>(d, __builtin_bswap32(LoadNum<uint32>(from))); break;
+        case RowStepKind::swap8: StoreNum<uint64>(d, __builtin_bswap64(LoadNum<uint64>(from))); break;
+        case RowStepKind::swap16: {
+            uint64 lo = LoadNum<uint64>(from), hi = LoadNum<uint64>(from + 8);
+            StoreNum<uint64>(d, __builtin_bswap64(hi));
+            StoreNum<uint64>(d + 8, __builtin_bswap64(lo));
+            break;
+        }
+        case RowStepKind::copy: memcpy(d, from, size_t(s->bytes)); break;
+        case RowStepKind::string:
+        case RowStepKind::run: break;  // not fields
+        }
+    }
 }
 
 // Writes count values of a run (ops first..end) lying every srcStride bytes

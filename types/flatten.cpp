@@ -205,6 +205,15 @@ int32 StringLength(UHandle h) {
     return std::clamp(LoadI32(*h), 0, std::max(HandleSize(h) - 4, 0));
 }
 
+// Writes the string handle h (null: empty) as its length word and bytes.
+// Returns: the address just behind them.
+inline UPtr WriteString(UPtr dst, UHandle h) {
+    int32 length = StringLength(h);
+    StoreBE32(dst, length);
+    if (length) CopyShort(dst + 4, *h + 4, size_t(length));
+    return dst + 4 + length;
+}
+
 // The bytes a string view names: its address and length, limited to the
 // bytes the viewed handle holds; a stale or null view names none.
 const uint8 *ViewBytes(const void *view, int32 *length) {
@@ -331,6 +340,17 @@ const ElementPlan *LookUpElementPlan(const ArrayShape &a, int32 options, std::sh
 
 int64 PlanFlatSize(const FlatPlan &plan, const PlanNode &node, ConstTDPtr root, const uint8 *p, int32 options);
 
+// The flattened size of count values of a node with row steps, lying every
+// size bytes from elements: their fixed parts and their strings' bytes.
+int64 RowsFlatSize(const FlatPlan &plan, const PlanNode &node, const uint8 *elements, int32 size, int64 count) {
+    const RowStep *first = plan.steps.data() + node.firstStep, *end = plan.steps.data() + node.endStep;
+    int64 total = count * node.fixedPart;
+    for (int64 i = 0; i < count; i++)
+        for (const RowStep *s = first; s != end; s++)
+            if (s->kind == RowStepKind::string) total += StringLength(LoadHandleSlot(elements + i * size + s->data));
+    return total;
+}
+
 int64 ArrayFlatSize(ConstTDPtr td, UHandle h, int32 options, const ElementPlan *ep = nullptr) {
     ArrayShape a = ShapeOf(td, h, options);
     int64 total = 4 * int64(a.n);
@@ -345,6 +365,7 @@ int64 ArrayFlatSize(ConstTDPtr td, UHandle h, int32 options, const ElementPlan *
     if (ep) {
         if (ep->node->fixedFlat >= 0) return total + a.count * ep->node->fixedFlat;
         const uint8 *elements = *h + ep->offset;
+        if (ep->node->rows) return total + RowsFlatSize(*ep->plan, *ep->node, elements, ep->size, a.count);
         for (int64 i = 0; i < a.count; i++)
             total += PlanFlatSize(*ep->plan, *ep->node, ep->root, elements + i * ep->size, options);
         return total;
@@ -526,6 +547,26 @@ UPtr WritePackedBooleans(UPtr dst, const uint8 *bools, int64 count, int32 runLen
 
 UPtr PlanWrite(const FlatPlan &plan, const PlanNode &node, ConstTDPtr root, UPtr dst, const uint8 *p, int32 options);
 
+// Writes count values of a node with row steps, lying every size bytes from
+// elements: each string, then each run's fields, value after value.
+// Returns: the address just behind the bytes written.
+UPtr WriteRows(const FlatPlan &plan, const PlanNode &node, UPtr dst, const uint8 *elements, int32 size, int64 count) {
+    const RowStep *first = plan.steps.data() + node.firstStep, *end = plan.steps.data() + node.endStep;
+    for (int64 i = 0; i < count; i++) {
+        const uint8 *p = elements + i * size;
+        for (const RowStep *s = first; s != end; s++) {
+            if (s->kind == RowStepKind::string) {
+                dst = WriteString(dst, LoadHandleSlot(p + s->data));
+                continue;
+            }
+            MoveRowFields<true>(s + 1, s + 1 + s->bytes, dst, p);
+            dst += s->flat;
+            s += s->bytes;
+        }
+    }
+    return dst;
+}
+
 UPtr WriteArray(UPtr dst, ConstTDPtr td, UHandle h, int32 options, const ElementPlan *ep = nullptr) {
     ArrayShape a = ShapeOf(td, h, options);
     if (!h) {
@@ -543,6 +584,7 @@ UPtr WriteArray(UPtr dst, ConstTDPtr td, UHandle h, int32 options, const Element
             PlanWriteFlatArray(*ep->plan, *ep->node, dst, elements, a.count);
             return dst + a.count * ep->node->fixedFlat;
         }
+        if (ep->node->rows) return WriteRows(*ep->plan, *ep->node, dst, elements, ep->size, a.count);
         for (int64 i = 0; i < a.count; i++)
             dst = PlanWrite(*ep->plan, *ep->node, ep->root, dst, elements + i * ep->size, options);
         return dst;
@@ -586,13 +628,8 @@ UPtr WriteValue(UPtr dst, ConstTDPtr td, const uint8 *p, int32 options) {
     switch (TDTypeCode(td)) {
     case tdString:
     case tdStringKind33:
-    case tdStringKind37: {
-        UHandle h = LoadHandleSlot(p);
-        int32 length = StringLength(h);
-        StoreBE32(dst, length);
-        if (length) memcpy(dst + 4, *h + 4, size_t(length));
-        return dst + 4 + length;
-    }
+    case tdStringKind37:
+        return WriteString(dst, LoadHandleSlot(p));
     case tdStringView: {
         int32 length = 0;
         const uint8 *bytes = ViewBytes(p, &length);
@@ -655,14 +692,9 @@ UPtr PlanWrite(const FlatPlan &plan, const PlanNode &node, ConstTDPtr root, UPtr
                 PlanWriteRun(plan.ops.data() + seg.firstOp, plan.ops.data() + seg.endOp, dst, 0, p, 0, 1);
             dst += seg.flatBytes;
             break;
-        case PlanSegKind::string: {
-            UHandle h = LoadHandleSlot(p + seg.data);
-            int32 length = StringLength(h);
-            StoreBE32(dst, length);
-            if (length) memcpy(dst + 4, *h + 4, size_t(length));
-            dst += 4 + length;
+        case PlanSegKind::string:
+            dst = WriteString(dst, LoadHandleSlot(p + seg.data));
             break;
-        }
         case PlanSegKind::array:
             if (seg.element >= 0) {
                 ElementPlan ep = {&plan, &plan.nodes[size_t(seg.element)], root, seg.eltOffset, seg.eltSize};

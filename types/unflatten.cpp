@@ -257,7 +257,9 @@ private:
     MgErr Array(ConstTDPtr td, uint8 *dst);
     MgErr Elements(ConstTDPtr elt, UHandle h, int32 offset, int64 count, const int32 *sizes, int32 n);
     MgErr PlannedElements(const FlatPlan &plan, ConstTDPtr root, UHandle h, int32 offset, int64 count);
-    MgErr PlannedValue(const FlatPlan &plan, const PlanNode &node, ConstTDPtr root, uint8 *dst);
+    MgErr PlannedValue(const FlatPlan &plan, const PlanNode &node, ConstTDPtr root, uint8 *dst, int32 fromSeg);
+    MgErr RowElements(const FlatPlan &plan, const PlanNode &node, ConstTDPtr root, UHandle h, int32 offset,
+                      int64 count);
     MgErr DimensionWise(ConstTDPtr elt, UHandle h, int32 offset, int32 n, const int32 *in, const int32 *out);
     MgErr Cluster(ConstTDPtr td, uint8 *dst);
     MgErr Union(ConstTDPtr td, uint8 *dst);
@@ -505,16 +507,71 @@ MgErr Reader::PlannedElements(const FlatPlan &plan, ConstTDPtr root, UHandle h, 
             PlanReadFlatArray(plan, node, *h + offset, in, count);
             return mgNoErr;
         }
+    if (node.rows) return RowElements(plan, node, root, h, offset, count);
     for (int64 i = 0; i < count; i++)
-        if (MgErr err = PlannedValue(plan, node, root, *h + offset + i * node.dataSize)) return err;
+        if (MgErr err = PlannedValue(plan, node, root, *h + offset + i * node.dataSize, node.firstSeg)) return err;
     return mgNoErr;
 }
 
-// Reads one value of a plan node into dst: a run whose bytes are there
-// through its ops, one that is short (or a stream's) field by field, so that
-// it fails where the walker would; the other segments through Value.
-MgErr Reader::PlannedValue(const FlatPlan &plan, const PlanNode &node, ConstTDPtr root, uint8 *dst) {
-    for (int32 i = node.firstSeg; i < node.endSeg; i++) {
+// Reads count values of a node with row steps into the array handle h from
+// byte offset on, straight from the bytes of a memory source: each run whose
+// bytes are there and each unbounded string whose length word and bytes are
+// there, value after value. The first step that is not (a short or
+// malformed read, a bounded string, a stream) gives the rest of its value
+// to PlannedValue, which reads or fails as the walker does.
+MgErr Reader::RowElements(const FlatPlan &plan, const PlanNode &node, ConstTDPtr root, UHandle h, int32 offset,
+                          int64 count) {
+    const RowStep *first = plan.steps.data() + node.firstStep, *end = plan.steps.data() + node.endStep;
+    int64 left = 0, pos = 0;
+    const uint8 *in = fSrc.Rest(&left);
+    for (int64 i = 0; i < count; i++) {
+        uint8 *dst = *h + offset + i * node.dataSize;
+        const RowStep *s = first;
+        for (; in && s != end; s++) {
+            if (s->kind == RowStepKind::run) {
+                if (left - pos < s->flat) break;
+                MoveRowFields<false>(s + 1, s + 1 + s->bytes, dst, in + pos);
+                pos += s->flat;
+                s += s->bytes;
+                continue;
+            }
+            // As String reads an unbounded string: a new handle for a slot
+            // that holds none, else the slot's handle resized.
+            if (!s->variable || left - pos < 4) break;
+            int32 n = LoadBE32(in + pos);
+            if (n < 0 || n > left - pos - 4 || n >= kArrayByteLimit) break;
+            uint8 *slot = dst + s->data;
+            UHandle str = LoadHandleSlot(slot);
+            if (!str) {
+                str = DSNewHClr(4 + n);
+                if (str) StoreHandleSlot(slot, str);
+            } else if (DSSetHSzClr(str, 4 + n)) {
+                str = nullptr;
+            }
+            if (!str) {
+                fSrc.Take(nullptr, pos + 4);
+                return mgErrMemFull;
+            }
+            CopyShort(*str + 4, in + pos + 4, size_t(n));
+            StoreI32(*str, n);
+            pos += 4 + n;
+        }
+        if (s == end) continue;
+        if (in) fSrc.Take(nullptr, pos);
+        if (MgErr err = PlannedValue(plan, node, root, dst, s->seg)) return err;
+        pos = 0;
+        in = fSrc.Rest(&left);
+    }
+    if (in) fSrc.Take(nullptr, pos);
+    return mgNoErr;
+}
+
+// Reads one value of a plan node into dst from its segment fromSeg on: a run
+// whose bytes are there through its ops, one that is short (or a stream's)
+// field by field, so that it fails where the walker would; the other
+// segments through Value.
+MgErr Reader::PlannedValue(const FlatPlan &plan, const PlanNode &node, ConstTDPtr root, uint8 *dst, int32 fromSeg) {
+    for (int32 i = fromSeg; i < node.endSeg; i++) {
         const PlanSeg &seg = plan.segs[size_t(i)];
         if (seg.kind != PlanSegKind::run) {
             // The segment's descriptor has its typedefs looked through.

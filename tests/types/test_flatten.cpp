@@ -920,53 +920,85 @@ Bytes Dump(const DataValue &v) {
     return out;
 }
 
-// The checks of one type and one set of bytes: read whole, cut short and
-// through a stream, then written, with and without plans. The descriptor the
-// plans see lies at an odd address and the values at odd offsets.
-// prepare, when given, sets up each value before it is read.
-void CompareWithWalker(const Bytes &td, const Bytes &flat, int32 options, int32 cut, int32 misalign,
-                       const std::function<void(DataValue &)> &prepare = nullptr) {
-    Bytes odd(td.size() + 1);
-    memcpy(odd.data() + 1, td.data(), td.size());
-    ConstTDPtr planTD = odd.data() + 1;
-    ByteHandle h(flat);
-    for (int32 remaining : {int32(flat.size()), cut}) {
-        SCOPED_TRACE("remaining " + std::to_string(remaining));
-        DataValue walked(td, DataValue::kInflated, misalign), planned(td, DataValue::kInflated, misalign + 3);
+// Two values of one type at the given misalignments, set up alike, for
+// reading the same bytes with and without plans. prepare, when given, sets
+// up each value before it is read.
+struct ValuePair {
+    ValuePair(const Bytes &td, int32 walkedMisalign, int32 plannedMisalign,
+              const std::function<void(DataValue &)> &prepare = nullptr)
+        : walked(td, DataValue::kInflated, walkedMisalign), planned(td, DataValue::kInflated, plannedMisalign) {
         if (prepare) {
             prepare(walked);
             prepare(planned);
         }
-        int32 walkedTaken;
-        {
-            WalkerOnly off;
-            walkedTaken = UnFlattenData(h.h, 0, td.data(), walked.p(), remaining, options);
-        }
-        EXPECT_EQ(UnFlattenData(h.h, 0, planTD, planned.p(), remaining, options), walkedTaken);
-        EXPECT_EQ(Dump(planned), Dump(walked));
+    }
+    DataValue walked, planned;
+};
+
+// Reads the first remaining bytes of h into the pair's values, once through
+// the walker alone (descriptor td) and once with plans (the same descriptor
+// at planTD): the counts taken and every byte of the values must agree.
+// Returns: the walker's count.
+int32 CompareMemoryRead(ConstTDPtr td, ConstTDPtr planTD, UHandle h, int32 remaining, int32 options,
+                        ValuePair &v) {
+    int32 walkedTaken;
+    {
+        WalkerOnly off;
+        walkedTaken = UnFlattenData(h, 0, td, v.walked.p(), remaining, options);
+    }
+    EXPECT_EQ(UnFlattenData(h, 0, planTD, v.planned.p(), remaining, options), walkedTaken);
+    EXPECT_EQ(Dump(v.planned), Dump(v.walked));
+    return walkedTaken;
+}
+
+// The same through a stream: the errors, the bytes taken and the values.
+void CompareStreamRead(ConstTDPtr td, ConstTDPtr planTD, const Bytes &bytes, int32 options, ValuePair &v) {
+    size_t walkedTaken = 0, plannedTaken = 0;
+    MgErr walkedErr;
+    {
+        WalkerOnly off;
+        walkedErr = ReadStream(td, v.walked.p(), bytes, options, &walkedTaken);
+    }
+    EXPECT_EQ(ReadStream(planTD, v.planned.p(), bytes, options, &plannedTaken), walkedErr);
+    EXPECT_EQ(plannedTaken, walkedTaken);
+    EXPECT_EQ(Dump(v.planned), Dump(v.walked));
+}
+
+// A copy of a descriptor at an odd address, where the plans' tests give it.
+struct OddTD {
+    explicit OddTD(const Bytes &td) : bytes(td.size() + 1) { memcpy(bytes.data() + 1, td.data(), td.size()); }
+    ConstTDPtr p() const { return bytes.data() + 1; }
+    Bytes bytes;
+};
+
+// The checks of one type and one set of bytes: read whole, cut short and
+// through a stream, then written, with and without plans. The descriptor the
+// plans see lies at an odd address and the values at odd offsets.
+// prepare, when given, sets up each value before it is read from memory.
+void CompareWithWalker(const Bytes &td, const Bytes &flat, int32 options, int32 cut, int32 misalign,
+                       const std::function<void(DataValue &)> &prepare = nullptr) {
+    OddTD odd(td);
+    ConstTDPtr planTD = odd.p();
+    ByteHandle h(flat);
+    for (int32 remaining : {int32(flat.size()), cut}) {
+        SCOPED_TRACE("remaining " + std::to_string(remaining));
+        ValuePair v(td, misalign, misalign + 3, prepare);
+        int32 walkedTaken = CompareMemoryRead(td.data(), planTD, h.h, remaining, options, v);
         if (remaining < int32(flat.size())) continue;
         EXPECT_EQ(walkedTaken, int32(flat.size()));
 
         Bytes written;
         {
             WalkerOnly off;
-            written = FlatOf(td.data(), walked.p(), options);
+            written = FlatOf(td.data(), v.walked.p(), options);
         }
-        EXPECT_EQ(FlatOf(planTD, walked.p(), options), written);
-        EXPECT_EQ(FlatOf(planTD, planned.p(), options), written);
+        EXPECT_EQ(FlatOf(planTD, v.walked.p(), options), written);
+        EXPECT_EQ(FlatOf(planTD, v.planned.p(), options), written);
     }
-    DataValue walked(td), planned(td, DataValue::kInflated, 1);
     Bytes shortBytes(flat.begin(), flat.begin() + cut);
     for (const Bytes *bytes : {&flat, const_cast<const Bytes *>(&shortBytes)}) {
-        size_t walkedTaken = 0, plannedTaken = 0;
-        MgErr walkedErr;
-        {
-            WalkerOnly off;
-            walkedErr = ReadStream(td.data(), walked.p(), *bytes, options, &walkedTaken);
-        }
-        EXPECT_EQ(ReadStream(planTD, planned.p(), *bytes, options, &plannedTaken), walkedErr);
-        EXPECT_EQ(plannedTaken, walkedTaken);
-        EXPECT_EQ(Dump(planned), Dump(walked));
+        ValuePair v(td, 0, 1);
+        CompareStreamRead(td.data(), planTD, *bytes, options, v);
     }
 }
 
@@ -1071,4 +1103,241 @@ TEST(FlatPlan, PlansFollowTheDescriptorsBytesOnEveryThread) {
         });
     for (std::thread &t : threads) t.join();
     EXPECT_EQ(mismatches.load(), 0);
+}
+
+// ---- Arrays of clusters holding strings ----
+//
+// Such arrays are read and written row by row, strings copied inline; the
+// rows must give the walker's bytes, values, counts and errors for strings
+// of every length, for storage that already holds strings of other sizes or
+// none, for bytes cut anywhere or holding lengths past their end, and when
+// memory runs out.
+
+namespace {
+
+// The lengths strings take here: empty, around the widths of the inline
+// copies, and long.
+const int32 kStringLengths[] = {0, 0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 40, 255, 1000};
+
+void PutBE32(Bytes &out, int32 v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8(v >> s));
+}
+
+// Appends well-formed flattened bytes of a value of td (clusters of strings,
+// arrays and scalars) with random numbers, arrays of up to 3 elements and
+// strings of the first lengths of those above; the offset of each string's
+// length word goes to stringAt when given.
+void RandomFlat(ConstTDPtr td, int32 options, std::mt19937 &rng, Bytes &out, std::vector<size_t> *stringAt,
+                size_t lengths) {
+    td = SkipTypeDefPtr(td);
+    switch (TDTypeCode(td)) {
+    case tdArray: {
+        int32 n = int32(rng() % 4);
+        PutBE32(out, n);
+        for (int32 i = 0; i < n; i++) RandomFlat(ArrayElement(td), options, rng, out, stringAt, lengths);
+        return;
+    }
+    case tdString: {
+        int32 n = kStringLengths[rng() % lengths];
+        if (stringAt) stringAt->push_back(out.size());
+        PutBE32(out, n);
+        for (int32 i = 0; i < n; i++) out.push_back(uint8(rng()));
+        return;
+    }
+    case tdCluster:
+        for (int32 i = 0; i < TDReadI16(td, 4); i++) RandomFlat(NthTDPtr(td, i), options, rng, out, stringAt, lengths);
+        return;
+    default:
+        for (int32 i = FlatSize2(td, nullptr, options); i > 0; i--) out.push_back(uint8(rng()));
+    }
+}
+
+// Well-formed bytes of an array of such clusters with the given dimension
+// sizes.
+Bytes RandomArrayFlat(const Bytes &td, const std::vector<int32> &sizes, int32 options, uint32 seed,
+                      std::vector<size_t> *stringAt = nullptr, size_t lengths = std::size(kStringLengths)) {
+    std::mt19937 rng(seed);
+    Bytes out;
+    int64 count = 1;
+    for (int32 n : sizes) {
+        PutBE32(out, n);
+        count *= n;
+    }
+    for (int64 i = 0; i < count; i++) RandomFlat(ArrayElement(td.data()), options, rng, out, stringAt, lengths);
+    return out;
+}
+
+// Calls visit(slot) for each string slot of a value of td (clusters).
+void ForEachStringSlot(ConstTDPtr td, uint8 *p, const std::function<void(uint8 *)> &visit) {
+    td = SkipTypeDefPtr(td);
+    if (TDTypeCode(td) == tdString) visit(p);
+    if (TDTypeCode(td) != tdCluster) return;
+    for (int32 i = 0; i < TDReadI16(td, 4); i++) ForEachStringSlot(NthTDPtr(td, i), p + ClusterEltOffset(td, i), visit);
+}
+
+// Sets a value up as storage that already holds an array of count other
+// elements (read from other bytes by the walker), some string slots null.
+std::function<void(DataValue &)> Prefilled(const Bytes &td, int32 options, uint32 seed, int32 count) {
+    return [=](DataValue &v) {
+        std::vector<int32> sizes(size_t(ArrayDims(td.data())), 1);
+        sizes.back() = count;
+        Bytes other = RandomArrayFlat(td, sizes, options, seed);
+        ByteHandle h(other);
+        {
+            WalkerOnly off;
+            ASSERT_EQ(UnFlattenData(h.h, 0, v.td(), v.p(), int32(other.size()), options), int32(other.size()));
+        }
+        UHandle array = LoadHandleSlot(v.p());
+        ConstTDPtr elt = ArrayElement(v.td());
+        for (int32 i = 0; i < sizes.back(); i += 3)
+            ForEachStringSlot(elt, *array + ArrayEltOffset(v.td()) + int64(i) * DataSize(elt), [](uint8 *slot) {
+                DSDisposeHandle(LoadHandleSlot(slot));
+                StoreHandleSlot(slot, nullptr);
+            });
+    };
+}
+
+// Element types of the rows, and two that rows do not take (an enumeration,
+// an array) beside strings.
+const char *const kStringRowTypes[] = {
+    "[]{string, i32, dbl}", "[]{i32, string, string, u8}", "[]{string}", "[]{ext, string, i16, string, bool}",
+    "[]{{string, u16}, i64, string<5>}", "[,]{string, cdb}", "[]{typedef(0, \"t\", string), block(3), u32}",
+    "[]{string, enum16(\"a\", \"b\"), sgl}", "[]{string, []i32}"};
+
+}  // namespace
+
+TEST(FlatPlan, ArraysOfClustersHoldingStringsReadAndWriteAsTheWalkerDoes) {
+    uint32 seed = 1;
+    for (const char *notation : kStringRowTypes) {
+        Bytes td = TD(notation);
+        ASSERT_FALSE(td.empty()) << notation;
+        for (int32 options : {0, kFlatOldForm}) {
+            for (bool prefilled : {false, true}) {
+                SCOPED_TRACE(std::string(notation) + " options " + std::to_string(options) +
+                             (prefilled ? " prefilled" : ""));
+                seed++;
+                std::vector<int32> sizes = ArrayDims(td.data()) == 2 ? std::vector<int32>{7, 43} : std::vector<int32>{300};
+                Bytes flat = RandomArrayFlat(td, sizes, options, seed);
+                auto prepare = prefilled ? Prefilled(td, options, seed * 7, 200 + int32(seed % 150)) : nullptr;
+                std::mt19937 rng(seed);
+                for (int32 k = 0; k < 4; k++)
+                    CompareWithWalker(td, flat, options, int32(rng() % flat.size()), k, prepare);
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
+TEST(FlatPlan, MalformedStringRowsFailAsTheWalkerDoes) {
+    for (const char *notation : {"[]{string, i32, dbl}", "[]{i32, string, string<3>}"}) {
+        Bytes td = TD(notation);
+        OddTD odd(td);
+        // Strings of at most 40 bytes, so that every cut is tried.
+        std::vector<size_t> stringAt;
+        Bytes good = RandomArrayFlat(td, {9}, 0, 5, &stringAt, 14);
+        for (bool prefilled : {false, true}) {
+            SCOPED_TRACE(std::string(notation) + (prefilled ? " prefilled" : ""));
+            auto prepare = prefilled ? Prefilled(td, 0, 11, 6) : nullptr;
+            ByteHandle h(good);
+            // Cut short at every byte.
+            for (int32 cut = 0; cut < int32(good.size()); cut++) {
+                SCOPED_TRACE("cut " + std::to_string(cut));
+                ValuePair v(td, 0, 3, prepare);
+                EXPECT_GT(CompareMemoryRead(td.data(), odd.p(), h.h, cut, 0, v), cut);
+                ValuePair s(td, 0, 1, prepare);
+                CompareStreamRead(td.data(), odd.p(), Bytes(good.begin(), good.begin() + cut), 0, s);
+            }
+            // Each string's length past the end of the bytes, negative or
+            // huge; and more elements claimed than the bytes hold.
+            std::vector<std::pair<size_t, int32>> edits;
+            for (size_t at : stringAt)
+                for (int32 length : {int32(good.size() - at - 4 + 1), INT32_MAX, -1, INT32_MIN})
+                    edits.push_back({at, length});
+            edits.push_back({0, 10});
+            for (auto [at, length] : edits) {
+                SCOPED_TRACE("length " + std::to_string(length) + " at " + std::to_string(at));
+                Bytes bad = good;
+                for (int32 k = 0; k < 4; k++) bad[at + size_t(k)] = uint8(uint32(length) >> (24 - 8 * k));
+                ByteHandle bh(bad);
+                ValuePair v(td, 0, 3, prepare);
+                EXPECT_GT(CompareMemoryRead(td.data(), odd.p(), bh.h, int32(bad.size()), 0, v), int32(bad.size()));
+                ValuePair s(td, 0, 1, prepare);
+                CompareStreamRead(td.data(), odd.p(), bad, 0, s);
+            }
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// Memory running out at each allocation of a read (a new string, a string
+// grown) gives the same error and leaves the same storage with and without
+// plans.
+TEST(FlatPlan, StringRowsRunningOutOfMemoryFailAsTheWalkerDoes) {
+    Bytes td = TD("[]{i32, string, dbl, string<4>}");
+    OddTD odd(td);
+    Bytes flat = RandomArrayFlat(td, {40}, 0, 9);
+    ByteHandle h(flat);
+    for (bool prefilled : {false, true}) {
+        SCOPED_TRACE(prefilled ? "prefilled" : "fresh");
+        auto prepare = prefilled ? Prefilled(td, 0, 3, 30) : nullptr;
+        for (int32 nth = 1;; nth++) {
+            SCOPED_TRACE("allocation " + std::to_string(nth) + " failing");
+            ValuePair v(td, 0, 3, prepare);
+            int32 walkedTaken, plannedTaken;
+            {
+                WalkerOnly off;
+                MMInjectAllocFailure(kMMZoneAZ | kMMZoneDS, nth);
+                walkedTaken = UnFlattenData(h.h, 0, td.data(), v.walked.p(), int32(flat.size()), 0);
+            }
+            bool walkedFailed = MMInjectedAllocFailureHappened();
+            MMInjectAllocFailure(kMMZoneAZ | kMMZoneDS, nth);
+            plannedTaken = UnFlattenData(h.h, 0, odd.p(), v.planned.p(), int32(flat.size()), 0);
+            bool plannedFailed = MMInjectedAllocFailureHappened();
+            MMInjectAllocFailure(0, 0);
+            EXPECT_EQ(plannedFailed, walkedFailed);
+            EXPECT_EQ(plannedTaken, walkedTaken);
+            EXPECT_EQ(Dump(v.planned), Dump(v.walked));
+            if (!walkedFailed || HasFailure()) break;
+        }
+    }
+}
+
+namespace {
+
+// A random cluster of strings (unbounded and bounded), scalars, nested
+// clusters and type definitions, now and then with a field that rows do not
+// take (an enumeration, an old-form boolean, an array).
+std::string RandomRowCluster(std::mt19937 &rng, int32 depth) {
+    static const char *const fields[] = {"string", "string", "string", "string<3>", "i8", "u16", "i32", "u64",
+                                         "sgl", "dbl", "ext", "cdb", "bool", "block(3)", "refnum(0)",
+                                         "code(0x0020)", "enum8(\"a\", \"b\")", "[]u8", "dbl unit 3^1"};
+    std::string text = "{";
+    for (int32 n = 1 + int32(rng() % 5), i = 0; i < n; i++) {
+        if (i) text += ", ";
+        uint32 pick = rng() % (std::size(fields) + 2);
+        if (pick == std::size(fields) && depth > 0) text += RandomRowCluster(rng, depth - 1);
+        else if (pick == std::size(fields) + 1) text += "typedef(0, \"t\", string)";
+        else text += fields[pick % std::size(fields)];
+    }
+    return text + "}";
+}
+
+}  // namespace
+
+TEST(FlatPlan, RandomArraysOfStringRowsReadAndWriteAsTheWalkerDoes) {
+    const int16 limits[] = {8, 4, 0};
+    for (uint32 seed = 1; seed <= 1000; seed++) {
+        std::mt19937 rng(seed);
+        std::string notation = "[]" + RandomRowCluster(rng, 2);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ": " + notation);
+        ScopedAlignLimit limit(limits[seed % 3]);
+        Bytes td = TD(notation);
+        ASSERT_FALSE(td.empty());
+        int32 options = seed % 2 ? kFlatOldForm : 0;
+        static const int32 counts[] = {4, 5, 9, 33, 100};
+        Bytes flat = RandomArrayFlat(td, {counts[rng() % 5]}, options, seed, nullptr, 1 + rng() % 15);
+        auto prepare = seed % 4 < 2 ? Prefilled(td, options, seed, 1 + int32(rng() % 60)) : nullptr;
+        CompareWithWalker(td, flat, options, int32(rng() % flat.size()), int32(seed % 8), prepare);
+        if (HasFailure()) return;
+    }
 }
