@@ -395,13 +395,21 @@ int32 OpenVIFileIn(FPath folder, ConstPStr name, uint32 kind, int32 openMode, Rs
         if (answer >= kLoadIgnore && answer <= kLoadOpenWithout) return answer;
     }
     if (!rsrcFile || !IsSingleFileName(name)) return kLoadNotFound;
-    const int32 container = FExists(folder);
-    if (container == 0 || FAppendName(folder, name) != mgNoErr) return kLoadNotFound;
-    const bool library = container != 2;
+    // The file is opened inside the folder first: when that succeeds the
+    // folder is a folder, and only when it fails is the folder asked whether
+    // it is one, or a VI library, or nothing.
+    if (FAppendName(folder, name) != mgNoErr) return kLoadNotFound;
     RsrcFileRefnum file = kNoRsrcFile;
     uint32 type = 0;
-    MgErr err = library ? ArchiveExtractFile(folder, nullptr, &file, &type, nullptr)
-                        : ROpenFile(folder, openMode, &file, &type, nullptr);
+    bool library = false;
+    MgErr err = ROpenFile(folder, openMode, &file, &type, nullptr);
+    if (err) {
+        FDirName(folder, folder);
+        const int32 container = FExists(folder);
+        if (container != 1 || FAppendName(folder, name) != mgNoErr) return kLoadNotFound;
+        library = true;
+        err = ArchiveExtractFile(folder, nullptr, &file, &type, nullptr);
+    }
     if (!err && VIKindAccepts(kind, type)) {
         *rsrcFile = file;
         if (fromLibrary) *fromLibrary = library;

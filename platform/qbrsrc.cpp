@@ -416,22 +416,10 @@ MgErr OpenLocked(Opening *op, int32 mode, RsrcFileRefnum *ref, uint32 *type, uin
     return mgNoErr;
 }
 
-}  // namespace
-
-/*
- * ROpenFileRefnum --
- *     Opens a resource file from an open file (its header at offset 0, else at
- *     the offset in the file's last four bytes, as behind a built executable)
- *     or from a memory image. The header's areas are bounded by the size of
- *     the file or image and the map is checked whole before anything uses it.
- *     A small read-only file that starts with its header is read whole at
- *     open; the data area of any other read-only file is mapped.
- * Returns mgNoErr and the refnum; mgErrArg for bad arguments; mgErrRsrcFileNotFound when there is
- * no valid resource file; mgErrMemFull for memory; file errors as returned. On failure the file is
- * closed and nothing stays registered; an image stays the caller's.
- */
-extern "C" MgErr ROpenFileRefnum(File file, int32 mode, RsrcFileRefnum *ref, uint32 *type, uint32 *creator,
-                                 UHandle image) {
+// ROpenFileRefnum; atStart tells that file was just opened here, so it
+// stands at its start and its position need not be asked.
+MgErr OpenRefnum(File file, int32 mode, RsrcFileRefnum *ref, uint32 *type, uint32 *creator, UHandle image,
+                 bool atStart) {
     if (ref) *ref = kNoRsrcFile;
     bool bad = !ref || (mode != kRsrcOpenReadWrite && mode != kRsrcOpenReadOnly) || (!file && !image) ||
                (image && (file || mode != kRsrcOpenReadOnly));
@@ -444,7 +432,7 @@ extern "C" MgErr ROpenFileRefnum(File file, int32 mode, RsrcFileRefnum *ref, uin
         if (file) FMClose(file);
         return mgErrArg;
     }
-    if (file) {
+    if (file && !atStart) {
         // A file just opened stands at its start already; asking costs one
         // call where seeking costs three.
         int32 pos = -1;
@@ -465,12 +453,31 @@ extern "C" MgErr ROpenFileRefnum(File file, int32 mode, RsrcFileRefnum *ref, uin
     return err;
 }
 
+}  // namespace
+
+/*
+ * ROpenFileRefnum --
+ *     Opens a resource file from an open file (its header at offset 0, else at
+ *     the offset in the file's last four bytes, as behind a built executable)
+ *     or from a memory image. The header's areas are bounded by the size of
+ *     the file or image and the map is checked whole before anything uses it.
+ *     A small read-only file that starts with its header is read whole at
+ *     open; the data area of any other read-only file is mapped.
+ * Returns mgNoErr and the refnum; mgErrArg for bad arguments; mgErrRsrcFileNotFound when there is
+ * no valid resource file; mgErrMemFull for memory; file errors as returned. On failure the file is
+ * closed and nothing stays registered; an image stays the caller's.
+ */
+extern "C" MgErr ROpenFileRefnum(File file, int32 mode, RsrcFileRefnum *ref, uint32 *type, uint32 *creator,
+                                 UHandle image) {
+    return OpenRefnum(file, mode, ref, type, creator, image, false);
+}
+
 extern "C" MgErr ROpenFile(FPath path, int32 mode, RsrcFileRefnum *ref, uint32 *type, uint32 *creator) {
     if (ref) *ref = kNoRsrcFile;
     if (!ref || (mode != kRsrcOpenReadWrite && mode != kRsrcOpenReadOnly)) return mgErrArg;
     File f = nullptr;
     if (MgErr err = FMOpen(&f, path, mode, denyNeither)) return err;
-    return ROpenFileRefnum(f, mode, ref, type, creator, nullptr);
+    return OpenRefnum(f, mode, ref, type, creator, nullptr, true);
 }
 
 extern "C" MgErr ROpenAppResFile(FPath path, int32 mode, RsrcFileRefnum *ref) {

@@ -197,13 +197,24 @@ private:
 
 // ---- VI records ----
 
-void RenumberVIs() {
+// Stores in every VI record from position from of the VI list on its
+// position. Earlier records keep theirs: every change of the list renumbers
+// what it moved, so they hold their positions already.
+void RenumberVIs(int32 from = 0) {
     int32 list = VIList();
     int32 n = ListCount(gTypeHeap, list);
-    for (int32 i = 0; i < n; i++) {
+    for (int32 i = from < 0 ? 0 : from; i < n; i++) {
         UHandle vi = RecordAt(ListEntries(gTypeHeap, list)[i])->vi;
         VIRec(vi)->typeRecIndex = i;
     }
+}
+
+// Renumbers the VIs after record was appended to the VI list: only record
+// when it stands at the end, else every VI.
+void RenumberAppended(int32 record) {
+    int32 list = VIList();
+    int32 n = ListCount(gTypeHeap, list);
+    RenumberVIs(n > 0 && ListEntries(gTypeHeap, list)[n - 1] == record ? n - 1 : 0);
 }
 
 // The VI named by a panel heap's root record.
@@ -434,20 +445,22 @@ extern "C" MgErr RegisterVI(UHandle vi) {
     }
     RecordAt(record)->typeLists = lists;
     RecordAt(record)->currentList = current;
-    RenumberVIs();
+    RenumberAppended(record);
     return mgNoErr;
 }
 
 extern "C" MgErr UnregisterVI(UHandle vi) {
     int32 record = FindInstrTypeRec(vi);
     if (!record) return mgErrGeneric;
+    // The VIs before this one keep their positions.
+    const int32 at = VIRec(vi)->typeRecIndex;
     int32 lists = RecordAt(record)->typeLists;
     int32 n = ListCount(gTypeHeap, lists);
     for (int32 i = 0; i < n; i++) DisposeObject(gTypeHeap, ListEntries(gTypeHeap, lists)[i]);
     DisposeObject(gTypeHeap, lists);
     gTypesHooks.objListSearchDelete(gTypeHeap, VIList(), record);
     DisposeObject(gTypeHeap, record);
-    RenumberVIs();
+    RenumberVIs(at);
     return mgNoErr;
 }
 

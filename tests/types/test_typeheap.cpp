@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,33 @@ TEST_F(TypeHeapTest, CollectionWaitsWhileTheScratchWordsAreHeld) {
     ReleaseScratch(gTypeHeap);
     GarbageCollectTypeHeap();
     EXPECT_EQ(SortedEntries().size(), before - 1);
+}
+
+// Registering appends and renumbers only the new VI, unregistering renumbers
+// only the VIs behind the one removed: after every step of a random run of
+// both, each registered VI's cached index is still its position in the VI
+// list, as numbering the whole list would make it.
+TEST_F(TypeHeapTest, CachedIndicesMatchTheListThroughRandomRegistrations) {
+    std::mt19937 rng(55);
+    std::vector<TestVI> pool;
+    for (int32 i = 0; i < 24; i++) pool.push_back(NewVI());
+    std::vector<bool> registered(pool.size(), true);
+    for (int32 step = 0; step < 3000; step++) {
+        const size_t k = rng() % pool.size();
+        if (registered[k]) {
+            ASSERT_EQ(UnregisterVI(pool[k].vi), mgNoErr) << step;
+        } else {
+            ASSERT_EQ(RegisterVI(pool[k].vi), mgNoErr) << step;
+        }
+        registered[k] = !registered[k];
+        const std::vector<int32> list = ListOf(gTypeHeap, Root(gTypeHeap)->typeHeapVIs);
+        ASSERT_EQ(list.size(), size_t(std::count(registered.begin(), registered.end(), true))) << step;
+        for (size_t i = 0; i < list.size(); i++) {
+            UHandle vi = At<InstrumentTypeRecord>(gTypeHeap, list[i])->vi.get();
+            ASSERT_EQ(int32(reinterpret_cast<VIRecord *>(*vi)->typeRecIndex), int32(i)) << step;
+            ASSERT_EQ(FindInstrTypeRec(vi), list[i]) << step;
+        }
+    }
 }
 
 TEST_F(TypeHeapTest, VIRecordsKeepTheirCachedIndices) {
