@@ -53,12 +53,16 @@ TEST(TcpServe, PendingWaitsResumeTheClumpAndTheStopClosesWhatItLeftOpen) {
         int32 offset, value;
     } results[] = {
         {"listenErr", QBVI_listenErr, mgNoErr},    {"waitResult", QBVI_waitResult, mgErrNetInProgress},
-        {"waitErr", QBVI_waitErr, mgNoErr},        {"openResult", QBVI_openResult, mgErrNetInProgress},
-        {"openErr", QBVI_openErr, mgNoErr},        {"readErr", QBVI_readErr, mgNoErr},
-        {"writeErr", QBVI_writeErr, mgNoErr},      {"closeErr", QBVI_closeErr, mgNoErr},
-        {"count", QBVI_count, 8},
+        {"waitErr", QBVI_waitErr, mgNoErr},        {"openErr", QBVI_openErr, mgNoErr},
+        {"readErr", QBVI_readErr, mgNoErr},        {"writeErr", QBVI_writeErr, mgNoErr},
+        {"closeErr", QBVI_closeErr, mgNoErr},      {"count", QBVI_count, 8},
     };
     for (const auto &r : results) EXPECT_EQ(Field<int32>(dsh, r.offset), r.value) << r.name;
+    // The open pends, unless this thread's poll of the network manager
+    // finished the connection while the cover was still at work: the cover
+    // then gives the open's own result at once.
+    const int32 openResult = Field<int32>(dsh, QBVI_openResult);
+    EXPECT_TRUE(openResult == mgErrNetInProgress || openResult == mgNoErr) << openResult;
     EXPECT_EQ(server, Field<uint32>(dsh, QBVI_acceptWait + int32(offsetof(TCPWaitRec, connection))));
     EXPECT_EQ(int(uint16(Field<int16>(dsh, QBVI_peerPort))), PortOf(peer));
     EXPECT_EQ(GetString(*dsh + QBVI_peerAddr), "127.0.0.1");
