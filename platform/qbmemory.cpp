@@ -642,6 +642,16 @@ inline void UnpoisonWaiting(void *block, size_t bytes) {
 #endif
 }
 
+// Unpoisons a waiting block of a size its class does not tell, before it goes
+// back to malloc.
+inline void UnpoisonWholeBlock(void *block) {
+#if defined(QB_ASAN)
+    ASAN_UNPOISON_MEMORY_REGION(block, malloc_usable_size(block));
+#else
+    (void)block;
+#endif
+}
+
 // A data block for size bytes of data (0 <= size <= kMaxHandleSize): a waiting
 // block of its class, else a new one from malloc. Null when malloc fails.
 inline BlockHeader *AllocBlock(int32 size) {
@@ -670,6 +680,8 @@ inline void FreeBlock(BlockHeader *hdr, uint32 blockClass) {
     if (blockClass < uint32(kBinClasses)) {
         BlockBin &bin = tCaches.bins[blockClass];
         if (bin.count < tCaches.binLimit && !Checking()) {
+            // Fetched for the new handle that takes it and writes its header.
+            __builtin_prefetch(hdr, 1);
             PoisonWaiting(hdr, ClassBytes(blockClass));
             bin.blocks[bin.count++] = hdr;
             return;
@@ -686,7 +698,7 @@ inline void FreeBlock(BlockHeader *hdr, uint32 blockClass) {
     void *old = slot;
     slot = hdr;
     if (old) {
-        UnpoisonWaiting(old, malloc_usable_size(old));
+        UnpoisonWholeBlock(old);
         free(old);
     }
 }
@@ -703,7 +715,7 @@ void ReleaseBlocks() {
     }
     for (void *&slot : tCaches.freeQueue) {
         if (!slot) continue;
-        UnpoisonWaiting(slot, malloc_usable_size(slot));
+        UnpoisonWholeBlock(slot);
         free(slot);
         slot = nullptr;
     }
