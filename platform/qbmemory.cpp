@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -256,7 +257,8 @@ UPtr *PopBatchLocked(MemZone *zone) {
 MgErr AddBlockLocked(MemZone *zone) {
     MasterPointerBlock *b = CarveBlock();
     if (!b) {
-        MMSetMemFullInfo(int32(sizeof(MasterPointerBlock)), 0);
+        // The size recorded is that of the link and the master pointers.
+        MMSetMemFullInfo(int32(offsetof(MasterPointerBlock, disposal)), 0);
         return mgErrMemFull;
     }
     constexpr int32 kBatches = kMastersPerBlock / kMasterBatch;
