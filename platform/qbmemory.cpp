@@ -658,9 +658,9 @@ inline void UnpoisonWholeBlock(void *block) {
 // block of its class, else a new one from malloc. Null when malloc fails.
 inline BlockHeader *AllocBlock(int32 size) {
     size_t blockClass = BlockClass(size);
-    if (blockClass < size_t(kBinClasses)) {
+    if (__builtin_expect(blockClass < size_t(kBinClasses), 1)) {
         BlockBin &bin = tCaches.bins[blockClass];
-        if (bin.count > 0) {
+        if (__builtin_expect(bin.count > 0, 1)) {
             void *block = bin.blocks[--bin.count];
             UnpoisonWaiting(block, ClassBytes(blockClass));
             return static_cast<BlockHeader *>(block);
@@ -679,9 +679,9 @@ inline BlockHeader *AllocBlock(int32 size) {
 // In the ring its first bytes are fetched meanwhile, and it is freed as the
 // ring comes round to it.
 inline void FreeBlock(BlockHeader *hdr, uint32 blockClass) {
-    if (blockClass < uint32(kBinClasses)) {
+    if (__builtin_expect(blockClass < uint32(kBinClasses), 1)) {
         BlockBin &bin = tCaches.bins[blockClass];
-        if (bin.count < tCaches.binLimit && !Checking()) {
+        if (__builtin_expect(bin.count < tCaches.binLimit && !Checking(), 1)) {
             // Fetched for the new handle that takes it and writes its header.
             __builtin_prefetch(hdr, 1);
             PoisonWaiting(hdr, ClassBytes(blockClass));
