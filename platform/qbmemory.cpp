@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -39,7 +40,7 @@ namespace {
 // The header in front of every handle's data. The data behind it is 16-aligned
 // because malloc blocks are.
 struct BlockHeader {
-    uint32 watched;   // non-zero: the dispose watcher hears of this block's end
+    uint32 unused;    // 0
     int32 size;
     int32 state;      // kHandleLocked
     uint32 master;    // address of the master pointer (below 4 GiB)
@@ -65,7 +66,7 @@ inline size_t BlockCapacity(int64 size) { return ClassBytes(BlockClass(size)); }
 
 // The master-pointer region: one reservation below 4 GiB so that every handle
 // fits in 32 bits. Pages are committed as blocks are carved out of it.
-constexpr uintptr_t kRegionSize = uintptr_t(256) << 20;
+constexpr uintptr_t kRegionSize = uintptr_t(512) << 20;
 constexpr uintptr_t kRegionFirstBase = 0x10000000u;
 constexpr uintptr_t kRegionLimit = uintptr_t(1) << 32;
 
@@ -148,12 +149,42 @@ inline void StoreMaster(UPtr *mp, UPtr value) {
     std::atomic_ref<UPtr>(*mp).store(value, std::memory_order_relaxed);
 }
 
+// A free master pointer's word: the next free master pointer (null at the end
+// of a chain) with bit 0 set, and for the first of a zone's batch the next
+// batch's first in the high 32 bits.
 inline UPtr FreeLink(UPtr *next) {
     return reinterpret_cast<UPtr>(reinterpret_cast<uintptr_t>(next) | 1u);
 }
 
+inline UPtr BatchLink(UPtr *next, UPtr *nextBatch) {
+    return reinterpret_cast<UPtr>(reinterpret_cast<uintptr_t>(next) | 1u | reinterpret_cast<uintptr_t>(nextBatch) << 32);
+}
+
 inline UPtr *FreeLinkTarget(UPtr link) {
-    return reinterpret_cast<UPtr *>(reinterpret_cast<uintptr_t>(link) & ~uintptr_t(1));
+    return reinterpret_cast<UPtr *>(reinterpret_cast<uintptr_t>(link) & uintptr_t(0xFFFFFFFEu));
+}
+
+inline UPtr *NextBatch(UPtr link) { return reinterpret_cast<UPtr *>(reinterpret_cast<uintptr_t>(link) >> 32); }
+
+// The disposal byte of a master pointer in use: its data block's class (as
+// BlockClass, kLargeClass for that class and all larger ones) and whether the
+// dispose watcher hears of the handle's end. Disposing of a handle needs no
+// more, so it never waits for the block's header to be read.
+constexpr uint8 kDisposeWatched = 0x80;
+constexpr uint8 kLargeClass = 0x7F;
+
+inline uint8 &DisposalByte(UPtr *mp) {
+    const uintptr_t v = reinterpret_cast<uintptr_t>(mp);
+    auto *block = reinterpret_cast<MasterPointerBlock *>(v & ~(kMasterBlockStride - 1));
+    return block->disposal[(v - reinterpret_cast<uintptr_t>(block->masters)) / sizeof(UPtr)];
+}
+
+inline uint8 DisposalClass(int64 size) { return uint8(std::min<size_t>(BlockClass(size), kLargeClass)); }
+
+// Records a new size of the handle's block, keeping its watched mark.
+inline void NoteBlockSize(UPtr *mp, int64 size) {
+    uint8 &d = DisposalByte(mp);
+    d = uint8((d & kDisposeWatched) | DisposalClass(size));
 }
 
 inline BlockHeader *HeaderOf(UHandle h) {
@@ -199,23 +230,55 @@ MasterPointerBlock *CarveBlock() {
     return ::new (p) MasterPointerBlock;
 }
 
+// Puts the null-ended chain of kMasterBatch free master pointers at head on
+// top of the zone's batches (zone lock held).
+void PushBatchLocked(MemZone *zone, UPtr *head) {
+    StoreMaster(head, BatchLink(FreeLinkTarget(LoadMaster(head)), zone->batches));
+    zone->batches = head;
+    zone->nFree.chain += kMasterBatch;
+}
+
+// Takes the zone's top batch (zone lock held; there is one): a null-ended
+// chain of kMasterBatch free master pointers.
+UPtr *PopBatchLocked(MemZone *zone) {
+    UPtr *head = zone->batches;
+    const UPtr link = LoadMaster(head);
+    zone->batches = NextBatch(link);
+    StoreMaster(head, FreeLink(FreeLinkTarget(link)));
+    zone->nFree.chain -= kMasterBatch;
+    return head;
+}
+
 // Adds a block of 2000 free master pointers to the zone (zone lock held) and
-// publishes it at the front of the block list. On failure records a memory-full
-// failure of the block's size and returns mgErrMemFull.
+// publishes it at the front of the block list. Its master pointers become
+// whole batches, the first on top, and the rest goes on the loose chain. On
+// failure records a memory-full failure of the block's size and returns
+// mgErrMemFull.
 MgErr AddBlockLocked(MemZone *zone) {
     MasterPointerBlock *b = CarveBlock();
     if (!b) {
-        MMSetMemFullInfo(int32(sizeof(MasterPointerBlock)), 0);
+        // The size recorded is that of the link and the master pointers.
+        MMSetMemFullInfo(int32(offsetof(MasterPointerBlock, disposal)), 0);
         return mgErrMemFull;
     }
-    for (int32 i = 0; i + 1 < kMastersPerBlock; i++) StoreMaster(&b->masters[i], FreeLink(&b->masters[i + 1]));
-    StoreMaster(&b->masters[kMastersPerBlock - 1], FreeLink(zone->freeHead));
+    constexpr int32 kBatches = kMastersPerBlock / kMasterBatch;
+    constexpr int32 kFirstLoose = kBatches * kMasterBatch;
+    UPtr *m = b->masters;
+    for (int32 i = 0; i < kMastersPerBlock; i++) {
+        UPtr *next = i < kFirstLoose && (i + 1) % kMasterBatch == 0 ? nullptr
+                     : i + 1 == kMastersPerBlock                     ? zone->freeHead
+                                                                     : &m[i + 1];
+        StoreMaster(&m[i], FreeLink(next));
+    }
     gBlockZone[(reinterpret_cast<uintptr_t>(b) - gRegionBase) / kMasterBlockStride].store(
         uint8(zone->index + 1), std::memory_order_release);
     b->next = zone->blocks.load(std::memory_order_relaxed);
     zone->blocks.store(b, std::memory_order_release);
-    zone->freeHead = &b->masters[0];
-    zone->nFree.chain += kMastersPerBlock;
+    for (int32 k = kBatches - 1; k >= 0; k--) PushBatchLocked(zone, &m[k * kMasterBatch]);
+    if (kFirstLoose < kMastersPerBlock) {
+        zone->freeHead = &m[kFirstLoose];
+        zone->nFree.chain += kMastersPerBlock - kFirstLoose;
+    }
     zone->nBlocks++;
     return mgNoErr;
 }
@@ -267,51 +330,65 @@ bool ChainIntact(const MemZone *zone, UPtr *head, int32 count) {
     return link == nullptr;
 }
 
-// The zone's free chain against its count (zone lock held).
-bool FreeChainIntact(const MemZone *zone) { return ChainIntact(zone, zone->freeHead, zone->nFree.chain); }
+// The zone's batches, each exactly kMasterBatch long, and then its loose
+// chain against the zone's count (zone lock held).
+bool FreeChainIntact(const MemZone *zone) {
+    int32 left = zone->nFree.chain;
+    for (UPtr *batch = zone->batches; batch;) {
+        if (left < kMasterBatch || !ChainIntact(zone, batch, kMasterBatch)) return false;
+        left -= kMasterBatch;
+        batch = NextBatch(LoadMaster(batch));
+    }
+    return ChainIntact(zone, zone->freeHead, left);
+}
 
 // ---------------------------------------------------------------------------
 // Per-thread caches of free master pointers.
 //
 // Taking and returning a master pointer is the common path of every new and
-// disposed handle, so each thread keeps a short free chain of its own for each
-// zone and touches the zone's lock only to fill it (kCacheBatch at a time) or
-// to hand back kCacheBatch when it holds kCacheLimit. The cached master
-// pointers are linked and marked free (bit 0) as on the zone's chain, so a
-// disposed handle is invalid at once. A thread's caches are listed in
-// gCacheRegistry while it runs, so that the zone's free count includes them,
-// and go back to the zones' chains when the thread ends. With memory checking
-// on, a thread hands its cache back and works on the zone's chain, which the
-// checks then see whole.
-
-constexpr int32 kCacheBatch = 64;
-constexpr int32 kCacheLimit = 2 * kCacheBatch;
+// disposed handle, so each thread keeps free master pointers of its own for
+// each zone: a chain it takes from and returns to, and a spare whole batch.
+// It touches the zone's lock only to take a whole batch when both are empty or
+// to hand the spare over when the chain is full; either moves a batch by its
+// first master pointer, however long it is. The cached master pointers are
+// linked and marked free (bit 0) as on the zone's chains, so a disposed handle
+// is invalid at once. A thread's caches are listed in gCacheRegistry while it
+// runs, so that the zone's free count includes them, and go back to the zones
+// when the thread ends. With memory checking on, a thread hands its cache back
+// and works on the zone's loose chain, which the checks then see whole.
 
 struct MasterCache {
-    UPtr *head;
-    // Master pointers on the chain at head; written by the owning thread only,
-    // read by the free count.
+    UPtr *head;  // the chain taken from and returned to, null-ended
+    // Master pointers on the chain at head, at most limit; written by the
+    // owning thread only, read by the free count.
     std::atomic<int32> count;
-    // How many the cache may hold: 0 until the thread is registered, and again
-    // once its caches have been handed back at its end.
+    UPtr *spare;  // a whole batch, null-ended, or null
+    std::atomic<int32> spareCount;  // kMasterBatch with a spare, else 0
+    // How long the chain may grow: 0 until the thread is registered, and again
+    // once its caches have been handed back at its end; else kMasterBatch.
     int32 limit;
 };
 
-// Disposed data blocks of one class, linked through their first word.
-struct BlockBin {
-    void *head;
-    int32 count;
-};
+// Disposed data blocks of one class, waiting for a new handle of the class.
 // Classes 2 to kBinClasses - 1 are kept: blocks of 24 to 504 bytes, handles of
 // up to 488 bytes of data. At most kBinLimit blocks of a class wait in a
 // thread's bin; more go back to malloc.
 constexpr int32 kBinClasses = 32;
 constexpr int32 kBinLimit = 16;
+struct BlockBin {
+    int32 count;
+    void *blocks[kBinLimit];
+};
+
+// Blocks on their way back to malloc wait in a short ring first (see FreeBlock).
+constexpr uint32 kFreeQueue = 8;
 
 struct ThreadCaches {
     MasterCache zone[kZoneCount];
     BlockBin bins[kBinClasses];
     int32 binLimit;  // kBinLimit while registered, else 0
+    uint32 freeNext;
+    void *freeQueue[kFreeQueue];
     ThreadCaches *prev;
     ThreadCaches *next;
     bool registered;
@@ -325,47 +402,37 @@ constinit thread_local ThreadCaches tCaches __attribute__((tls_model("initial-ex
 std::mutex gCacheRegistryLock;
 ThreadCaches *gCacheRegistry = nullptr;
 
-// Splits the cache's chain after keep links (keep < count) and moves the rest
-// to the zone's free chain (zone lock held).
-void SpillLocked(MemZone *zone, MasterCache &c, int32 keep) {
-    int32 count = c.count.load(std::memory_order_relaxed);
-    int32 moved = count - keep;
-    if (moved <= 0) return;
-    UPtr *first;
-    UPtr *cut = nullptr;  // the last link kept, or null when none is kept
-    if (keep == 0) {
-        first = c.head;
-    } else {
-        cut = c.head;
-        for (int32 i = 1; i < keep; i++) cut = FreeLinkTarget(LoadMaster(cut));
-        first = FreeLinkTarget(LoadMaster(cut));
-    }
-    UPtr *last = first;
-    for (int32 i = 1; i < moved; i++) last = FreeLinkTarget(LoadMaster(last));
-    StoreMaster(last, FreeLink(zone->freeHead));
-    zone->freeHead = first;
-    zone->nFree.chain += moved;
-    if (cut) {
-        StoreMaster(cut, FreeLink(nullptr));
-    } else {
-        c.head = nullptr;
-    }
-    c.count.store(keep, std::memory_order_relaxed);
-}
-
+// Hands the thread's cached master pointers of the zone back to it: the spare
+// and a whole chain as batches, a shorter chain onto the loose chain.
 void HandBack(MemZone *zone, MasterCache &c) {
-    if (c.count.load(std::memory_order_relaxed) == 0) return;
+    const int32 n = c.count.load(std::memory_order_relaxed);
+    if (n == 0 && !c.spare) return;
     std::lock_guard<std::mutex> guard(zone->lock);
-    SpillLocked(zone, c, 0);
+    if (c.spare) {
+        PushBatchLocked(zone, c.spare);
+        c.spare = nullptr;
+        c.spareCount.store(0, std::memory_order_relaxed);
+    }
+    if (n == kMasterBatch) {
+        PushBatchLocked(zone, c.head);
+    } else if (n > 0) {
+        UPtr *last = c.head;
+        for (int32 i = 1; i < n; i++) last = FreeLinkTarget(LoadMaster(last));
+        StoreMaster(last, FreeLink(zone->freeHead));
+        zone->freeHead = c.head;
+        zone->nFree.chain += n;
+    }
+    c.head = nullptr;
+    c.count.store(0, std::memory_order_relaxed);
 }
 
-void ReleaseBins();
+void ReleaseBlocks();
 
 // Hands the thread's caches back to the zones, its blocks back to malloc, and
 // takes the caches off the registry.
 void RetireThreadCaches() {
     tCaches.binLimit = 0;
-    ReleaseBins();
+    ReleaseBlocks();
     std::lock_guard<std::mutex> registry(gCacheRegistryLock);
     for (int32 i = 0; i < kZoneCount; i++) {
         tCaches.zone[i].limit = 0;
@@ -403,23 +470,61 @@ bool EnsureRegistered() {
     tCaches.next = gCacheRegistry;
     if (gCacheRegistry) gCacheRegistry->prev = &tCaches;
     gCacheRegistry = &tCaches;
-    for (MasterCache &c : tCaches.zone) c.limit = kCacheLimit;
+    for (MasterCache &c : tCaches.zone) c.limit = kMasterBatch;
     tCaches.binLimit = kBinLimit;
     tCaches.registered = true;
     return true;
 }
 
-// Pops a master pointer off the zone's free chain, adding a block when the
-// chain is empty (zone lock held). Null when no block could be added.
+// Pops a master pointer off the zone's loose chain, else off its top batch
+// (whose rest becomes the loose chain), adding a block when both are empty
+// (zone lock held). Null when no block could be added.
 UPtr *PopChainLocked(MemZone *zone) {
-    if (!zone->freeHead && AddBlockLocked(zone) != mgNoErr) return nullptr;
+    if (!zone->freeHead && !zone->batches && AddBlockLocked(zone) != mgNoErr) return nullptr;
+    if (!zone->freeHead) {
+        zone->freeHead = PopBatchLocked(zone);
+        zone->nFree.chain += kMasterBatch;
+    }
     UPtr *mp = zone->freeHead;
     zone->freeHead = FreeLinkTarget(LoadMaster(mp));
     zone->nFree.chain--;
     return mp;
 }
 
-// Takes a master pointer when the thread's cache is empty or bypassed.
+// Gives the thread's empty chain up to kMasterBatch master pointers of the
+// zone: a whole batch when the zone has one, else the first of its loose
+// chain; adds a block when it has neither (zone lock held). False when no
+// block could be added.
+bool RefillLocked(MemZone *zone, MasterCache &c) {
+    if (!zone->freeHead && !zone->batches && AddBlockLocked(zone) != mgNoErr) return false;
+    if (zone->batches) {
+        c.head = PopBatchLocked(zone);
+        c.count.store(kMasterBatch, std::memory_order_relaxed);
+        return true;
+    }
+    UPtr *first = zone->freeHead;
+    UPtr *last = first;
+    int32 n = 1;
+    for (UPtr *next; n < kMasterBatch && (next = FreeLinkTarget(LoadMaster(last))); n++) last = next;
+    zone->freeHead = FreeLinkTarget(LoadMaster(last));
+    zone->nFree.chain -= n;
+    StoreMaster(last, FreeLink(nullptr));
+    c.head = first;
+    c.count.store(n, std::memory_order_relaxed);
+    return true;
+}
+
+// Takes the first master pointer of the cache's chain (there is one) and
+// starts fetching the next, which the next new handle takes.
+inline UPtr *PopCached(MasterCache &c, int32 n) {
+    UPtr *mp = c.head;
+    c.head = FreeLinkTarget(LoadMaster(mp));
+    __builtin_prefetch(c.head, 1);
+    c.count.store(n - 1, std::memory_order_relaxed);
+    return mp;
+}
+
+// Takes a master pointer when the thread's chain is empty or bypassed.
 __attribute__((noinline)) UPtr *TakeMasterSlow(MemZone *zone) {
     MasterCache &c = tCaches.zone[ZoneIndexOf(zone)];
     UPtr *mp;
@@ -434,25 +539,19 @@ __attribute__((noinline)) UPtr *TakeMasterSlow(MemZone *zone) {
             freeChainIntact = before && FreeChainIntact(zone);
         }
         QB_ASSERT(freeChainIntact);
-    } else if (EnsureRegistered() && c.count.load(std::memory_order_relaxed) == 0) {
-        std::lock_guard<std::mutex> guard(zone->lock);
-        if (!zone->freeHead && AddBlockLocked(zone) != mgNoErr) return nullptr;
-        // The chain's first master pointers become the cache, in their order.
-        int32 n = std::min(kCacheBatch, zone->nFree.chain);
-        UPtr *first = zone->freeHead;
-        UPtr *last = first;
-        for (int32 i = 1; i < n; i++) last = FreeLinkTarget(LoadMaster(last));
-        zone->freeHead = FreeLinkTarget(LoadMaster(last));
-        zone->nFree.chain -= n;
-        StoreMaster(last, FreeLink(nullptr));
-        // Taking the first one here keeps the count from showing it free.
-        c.head = FreeLinkTarget(LoadMaster(first));
-        c.count.store(n - 1, std::memory_order_relaxed);
-        mp = first;
-    } else if (c.count.load(std::memory_order_relaxed) > 0) {
-        mp = c.head;
-        c.head = FreeLinkTarget(LoadMaster(mp));
-        c.count.store(c.count.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+    } else if (EnsureRegistered()) {
+        if (c.count.load(std::memory_order_relaxed) == 0) {
+            if (c.spare) {
+                c.head = c.spare;
+                c.spare = nullptr;
+                c.spareCount.store(0, std::memory_order_relaxed);
+                c.count.store(kMasterBatch, std::memory_order_relaxed);
+            } else {
+                std::lock_guard<std::mutex> guard(zone->lock);
+                if (!RefillLocked(zone, c)) return nullptr;
+            }
+        }
+        mp = PopCached(c, c.count.load(std::memory_order_relaxed));
     } else {
         std::lock_guard<std::mutex> guard(zone->lock);
         mp = PopChainLocked(zone);
@@ -467,16 +566,15 @@ inline UPtr *TakeMaster(MemZone *zone) {
     MasterCache &c = tCaches.zone[ZoneIndexOf(zone)];
     int32 n = c.count.load(std::memory_order_relaxed);
     if (__builtin_expect(n > 0 && !Checking(), 1)) {
-        UPtr *mp = c.head;
-        c.head = FreeLinkTarget(LoadMaster(mp));
-        c.count.store(n - 1, std::memory_order_relaxed);
+        UPtr *mp = PopCached(c, n);
         StoreMaster(mp, nullptr);
         return mp;
     }
     return TakeMasterSlow(zone);
 }
 
-// Returns a master pointer when the thread's cache is full or bypassed.
+// Returns a master pointer when the thread's chain is full or bypassed. A full
+// chain becomes the spare, and the spare it replaces goes to the zone.
 __attribute__((noinline)) void ReturnMasterSlow(MemZone *zone, UPtr *mp) {
     MasterCache &c = tCaches.zone[ZoneIndexOf(zone)];
     if (Checking() || !EnsureRegistered()) {
@@ -488,13 +586,19 @@ __attribute__((noinline)) void ReturnMasterSlow(MemZone *zone, UPtr *mp) {
         return;
     }
     int32 n = c.count.load(std::memory_order_relaxed);
+    if (n >= c.limit) {
+        if (c.spare) {
+            std::lock_guard<std::mutex> guard(zone->lock);
+            PushBatchLocked(zone, c.spare);
+        }
+        c.spare = c.head;
+        c.spareCount.store(n, std::memory_order_relaxed);
+        c.head = nullptr;
+        n = 0;
+    }
     StoreMaster(mp, FreeLink(c.head));
     c.head = mp;
     c.count.store(n + 1, std::memory_order_relaxed);
-    if (n + 1 > c.limit) {
-        std::lock_guard<std::mutex> guard(zone->lock);
-        SpillLocked(zone, c, kCacheBatch);
-    }
 }
 
 // Marks the master pointer free again, in the thread's cache when it has room.
@@ -516,14 +620,15 @@ inline void ReturnMaster(MemZone *zone, UPtr *mp) {
 // A handle disposed of and a new one made soon after on the same thread is the
 // common pattern of the engine's data; the bins let the new handle take the
 // disposed block of its class without a round trip through malloc. A block in
-// a bin is no handle's: its master pointer is free already. With memory
-// checking on, blocks go straight back to malloc. In builds with
+// a bin is no handle's: its master pointer is free already. The bins hold the
+// blocks' addresses, so that neither disposing nor reusing a block reads it.
+// With memory checking on, blocks go straight back to malloc. In builds with
 // AddressSanitizer a waiting block is poisoned, so that reading a disposed
 // handle's data is still caught.
 
 inline void PoisonWaiting(void *block, size_t bytes) {
 #if defined(QB_ASAN)
-    ASAN_POISON_MEMORY_REGION(static_cast<uint8 *>(block) + sizeof(void *), bytes - sizeof(void *));
+    ASAN_POISON_MEMORY_REGION(block, bytes);
 #else
     (void)block;
     (void)bytes;
@@ -539,52 +644,82 @@ inline void UnpoisonWaiting(void *block, size_t bytes) {
 #endif
 }
 
+// Unpoisons a waiting block of a size its class does not tell, before it goes
+// back to malloc.
+inline void UnpoisonWholeBlock(void *block) {
+#if defined(QB_ASAN)
+    ASAN_UNPOISON_MEMORY_REGION(block, malloc_usable_size(block));
+#else
+    (void)block;
+#endif
+}
+
 // A data block for size bytes of data (0 <= size <= kMaxHandleSize): a waiting
 // block of its class, else a new one from malloc. Null when malloc fails.
 inline BlockHeader *AllocBlock(int32 size) {
     size_t blockClass = BlockClass(size);
-    if (blockClass < size_t(kBinClasses)) {
+    if (__builtin_expect(blockClass < size_t(kBinClasses), 1)) {
         BlockBin &bin = tCaches.bins[blockClass];
-        if (bin.count > 0) {
-            void *block = bin.head;
+        if (__builtin_expect(bin.count > 0, 1)) {
+            void *block = bin.blocks[--bin.count];
             UnpoisonWaiting(block, ClassBytes(blockClass));
-            memcpy(&bin.head, block, sizeof(void *));
-            bin.count--;
             return static_cast<BlockHeader *>(block);
         }
     }
     return static_cast<BlockHeader *>(malloc(ClassBytes(blockClass)));
 }
 
-// Gives up the data block of a disposed handle: into the thread's bin of its
-// class when there is room and memory checking is off, else back to malloc.
-inline void FreeBlock(BlockHeader *hdr) {
-    size_t blockClass = BlockClass(hdr->size);
-    if (blockClass < size_t(kBinClasses)) {
+// Gives up the data block of a disposed handle, of the disposal class
+// blockClass: into the thread's bin of its class when there is room and memory
+// checking is off, else back to malloc. A block goes back to malloc through a
+// ring of the last kFreeQueue such blocks when it is small (below kLargeClass)
+// and the thread caches: malloc reads the words in front of a block and
+// writes its first ones, and the block was found through its master pointer,
+// so freeing it at once waits for two reads from memory one after the other.
+// In the ring its first bytes are fetched meanwhile, and it is freed as the
+// ring comes round to it.
+inline void FreeBlock(BlockHeader *hdr, uint32 blockClass) {
+    if (__builtin_expect(blockClass < uint32(kBinClasses), 1)) {
         BlockBin &bin = tCaches.bins[blockClass];
-        if (bin.count < tCaches.binLimit && !Checking()) {
-            memcpy(static_cast<void *>(hdr), &bin.head, sizeof(void *));
+        if (__builtin_expect(bin.count < tCaches.binLimit && !Checking(), 1)) {
+            // Fetched for the new handle that takes it and writes its header.
+            __builtin_prefetch(hdr, 1);
             PoisonWaiting(hdr, ClassBytes(blockClass));
-            bin.head = hdr;
-            bin.count++;
+            bin.blocks[bin.count++] = hdr;
             return;
         }
     }
-    free(hdr);
+    if (blockClass == kLargeClass || tCaches.binLimit == 0 || Checking()) {
+        free(hdr);
+        return;
+    }
+    __builtin_prefetch(reinterpret_cast<uint8 *>(hdr) - sizeof(void *), 1);
+    __builtin_prefetch(hdr, 1);
+    PoisonWaiting(hdr, ClassBytes(blockClass));
+    void *&slot = tCaches.freeQueue[tCaches.freeNext++ % kFreeQueue];
+    void *old = slot;
+    slot = hdr;
+    if (old) {
+        UnpoisonWholeBlock(old);
+        free(old);
+    }
 }
 
 // Returns the thread's waiting blocks to malloc.
-void ReleaseBins() {
+void ReleaseBlocks() {
     for (int32 i = 0; i < kBinClasses; i++) {
         BlockBin &bin = tCaches.bins[i];
         while (bin.count > 0) {
-            void *block = bin.head;
+            void *block = bin.blocks[--bin.count];
             UnpoisonWaiting(block, ClassBytes(size_t(i)));
-            memcpy(&bin.head, block, sizeof(void *));
-            bin.count--;
             free(block);
         }
-        bin.head = nullptr;
+    }
+    for (void *&slot : tCaches.freeQueue) {
+        if (!slot) continue;
+        UnpoisonWholeBlock(slot);
+        free(slot);
+        slot = nullptr;
     }
 }
 
@@ -597,12 +732,13 @@ MgErr RecordTooLarge(int64 size) {
 // Writes the header of the new block hdr, gives its data to the taken master
 // pointer mp and clears the data on request.
 inline UHandle FinishHandle(UPtr *mp, BlockHeader *hdr, int32 size, bool clear) {
-    hdr->watched = 0;
+    hdr->unused = 0;
     hdr->size = size;
     hdr->state = 0;
     hdr->master = static_cast<uint32>(reinterpret_cast<uintptr_t>(mp));
     UPtr data = reinterpret_cast<UPtr>(hdr + 1);
     if (clear) memset(data, 0, size_t(size));
+    DisposalByte(mp) = DisposalClass(size);
     StoreMaster(mp, data);
     return mp;
 }
@@ -645,10 +781,7 @@ inline UHandle NewHandle(MemZone *zone, int32 size, bool clear) {
             MMSetMemFullInfo(size, 0);
             return nullptr;
         }
-        int32 n = c.count.load(std::memory_order_relaxed);
-        UPtr *mp = c.head;
-        c.head = FreeLinkTarget(LoadMaster(mp));
-        c.count.store(n - 1, std::memory_order_relaxed);
+        UPtr *mp = PopCached(c, c.count.load(std::memory_order_relaxed));
         return FinishHandle(mp, hdr, size, clear);
     }
     return NewHandleSlow(zone, size, clear);
@@ -661,11 +794,12 @@ std::atomic<MMDisposeWatchProc> gDisposeWatcher{nullptr};
 // Inlined into each zone's routine, so that the zone is a constant there.
 __attribute__((always_inline)) inline MgErr DisposeHandle(MemZone *zone, UHandle h, const char *op) {
     if (!ValidOrReport(zone, h, op, __LINE__)) return mgErrZone;
+    const uint8 disposal = DisposalByte(h);
     BlockHeader *hdr = HeaderOf(h);
-    if (__builtin_expect(hdr->watched != 0, 0)) {
+    if (__builtin_expect((disposal & kDisposeWatched) != 0, 0)) {
         if (MMDisposeWatchProc watcher = gDisposeWatcher.load(std::memory_order_acquire)) watcher(h);
     }
-    FreeBlock(hdr);
+    FreeBlock(hdr, disposal & kLargeClass);
     ReturnMaster(zone, h);
     return mgNoErr;
 }
@@ -694,6 +828,7 @@ MgErr ResizeBlock(MemZone *zone, UHandle h, int64 size, bool clear) {
     if (need <= have && have - need <= kResizeSlack) {
         if (clear && size > oldSize) memset(reinterpret_cast<UPtr>(hdr + 1) + oldSize, 0, size_t(size - oldSize));
         hdr->size = int32(size);
+        NoteBlockSize(h, size);
         return mgNoErr;
     }
     auto *moved = static_cast<BlockHeader *>(realloc(hdr, BlockCapacity(size)));
@@ -704,6 +839,7 @@ MgErr ResizeBlock(MemZone *zone, UHandle h, int64 size, bool clear) {
     UPtr data = reinterpret_cast<UPtr>(moved + 1);
     if (clear && size > oldSize) memset(data + oldSize, 0, size_t(size - oldSize));
     moved->size = int32(size);
+    NoteBlockSize(h, size);
     StoreMaster(h, data);
     return mgNoErr;
 }
@@ -1047,7 +1183,7 @@ extern "C" void MMSetDisposeWatcher(MMDisposeWatchProc proc) { gDisposeWatcher.s
 
 extern "C" MgErr MMWatchDispose(UHandle h) {
     if (!IsValidHandle(&gDS, h) && !IsValidHandle(&gAZ, h)) return mgErrZone;
-    HeaderOf(h)->watched = 1;
+    DisposalByte(h) |= kDisposeWatched;
     return mgNoErr;
 }
 
@@ -1242,7 +1378,10 @@ FreeMasterCount::operator int32() const {
     std::lock_guard<std::mutex> registry(gCacheRegistryLock);
     std::lock_guard<std::mutex> guard(zone->lock);
     int32 n = chain;
-    for (ThreadCaches *t = gCacheRegistry; t; t = t->next) n += t->zone[fZoneIndex].count.load(std::memory_order_relaxed);
+    for (ThreadCaches *t = gCacheRegistry; t; t = t->next) {
+        const MasterCache &c = t->zone[fZoneIndex];
+        n += c.count.load(std::memory_order_relaxed) + c.spareCount.load(std::memory_order_relaxed);
+    }
     return n;
 }
 

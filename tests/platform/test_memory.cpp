@@ -371,6 +371,68 @@ TEST_F(Memory, MasterPointersKeptByAThread) {
     EXPECT_EQ(DSHeapCheck(0), mgNoErr);
 }
 
+// The dispose watcher hears of exactly the marked handles, whatever size their
+// blocks had when they were marked and have when they go, however they were
+// resized or moved in between; the mark goes with the handle, not with its
+// master pointer's next handle. Blocks given up along the way serve new
+// handles of every nearby size, filled to the last byte.
+std::vector<UHandle> gHeardDisposed;
+
+TEST_F(Memory, DisposeWatcherHearsTheMarkedHandlesAfterResizesAndMoves) {
+    struct Case {
+        int32 size;
+        int32 resized;
+        bool move;
+    };
+    const Case cases[] = {
+        {0, 0, false},        {8, 8, true},           {8, 480, false},  {480, 8, false},  {200, 8, false},  {400, 8, false},  {488, 489, true},
+        {489, 488, false},    {1980, 2000, false},    {2000, 1990, true}, {2100, 600, false}, {600, 100000, false},
+        {100000, 99900, false}, {100000, 16, true},
+    };
+    MMSetDisposeWatcher([](UHandle h) { gHeardDisposed.push_back(h); });
+    for (const Case &c : cases) {
+        for (bool watched : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.size << " to " << c.resized << (c.move ? ", moved" : "")
+                                            << (watched ? ", watched" : ""));
+            gHeardDisposed.clear();
+            UHandle h = AZNewHandle(c.size);
+            ASSERT_NE(h, nullptr);
+            if (watched) {
+                ASSERT_EQ(MMWatchDispose(h), mgNoErr);
+            }
+            ASSERT_EQ(AZSetHandleSize(h, c.resized), mgNoErr);
+            if (c.move) {
+                ASSERT_EQ(AZMoveHandle(h), mgNoErr);
+            }
+            memset(*h, 0x5A, size_t(c.resized));
+            ASSERT_EQ(AZDisposeHandle(h), mgNoErr);
+            EXPECT_EQ(gHeardDisposed, watched ? std::vector<UHandle>{h} : std::vector<UHandle>{});
+
+            // The master pointer's next handle is unmarked.
+            gHeardDisposed.clear();
+            UHandle next = AZNewHandle(c.size);
+            ASSERT_EQ(next, h);
+            ASSERT_EQ(AZDisposeHandle(next), mgNoErr);
+            EXPECT_TRUE(gHeardDisposed.empty());
+
+            std::vector<UHandle> fresh;
+            for (int32 size : {c.size, c.size + 8, c.resized, c.resized + 8}) {
+                UHandle f = AZNewHandle(size);
+                ASSERT_NE(f, nullptr);
+                memset(*f, uint8(size), size_t(size));
+                fresh.push_back(f);
+            }
+            for (UHandle f : fresh) {
+                const int32 size = AZGetHandleSize(f);
+                EXPECT_EQ(Contents(f, size), std::string(size_t(size), char(uint8(size))));
+                EXPECT_EQ(AZDisposeHandle(f), mgNoErr);
+            }
+        }
+    }
+    MMSetDisposeWatcher(nullptr);
+    EXPECT_TRUE(gHeardDisposed.empty());
+}
+
 // ---------------------------------------------------------------------------
 // Copying.
 
@@ -1289,8 +1351,13 @@ struct Handoff {
 };
 
 // Runs the thread's operations; returns what it observed (sizes, results,
-// contents), or stops at the first disagreement with the model.
-std::string RunModelThread(int32 thread, int32 rounds, Handoff &in, Handoff &out, std::string &fault) {
+// contents), or stops at the first disagreement with the model. Now and then
+// the thread makes a run of handles in a row and passes them all on, or has a
+// short-lived thread dispose of them, which then ends holding what it cached:
+// whole batches of master pointers then go between threads. At round
+// checkFrom, the thread turns memory checking on for every thread.
+std::string RunModelThread(int32 thread, int32 rounds, int32 checkFrom, Handoff &in, Handoff &out,
+                           std::string &fault) {
     XorShift32 rng{0x9E3779B9u ^ uint32(thread * 7919 + 1)};
     std::vector<ModelHandle> live;
     std::string seen;
@@ -1316,7 +1383,46 @@ std::string RunModelThread(int32 thread, int32 rounds, Handoff &in, Handoff &out
         note(size);
         return true;
     };
+    // A handle made elsewhere must still be the model's; it is disposed of here.
+    auto disposePassed = [&](const ModelHandle &p) {
+        if (p.ops->check(p.h) != mgNoErr || int32(p.contents.size()) != p.ops->getSize(p.h) ||
+            (!p.contents.empty() && memcmp(*p.h, p.contents.data(), p.contents.size()) != 0))
+            fail("a passed handle differs from the model");
+        if (p.ops->dispose(p.h) != mgNoErr) fail("a passed handle is not disposed of");
+    };
+    auto makeRun = [&](int32 n) {
+        std::vector<ModelHandle> run;
+        for (int32 i = 0; i < n; i++) {
+            uint32 r = rng.Next();
+            const ZoneOps &ops = r & 1 ? kDSOps : kAZOps;
+            int32 size = RandomSize(r >> 1);
+            UHandle h = ops.newHandle(size);
+            if (!h) {
+                fail("no new handle in a run");
+                break;
+            }
+            std::string bytes = pattern(size_t(size));
+            if (size > 0) memcpy(*h, bytes.data(), size_t(size));
+            run.push_back({h, &ops, bytes});
+            note(size);
+        }
+        return run;
+    };
+    constexpr int32 kRunLength = 150;  // more than a thread keeps for itself
     for (int32 round = 0; round < rounds && fault.empty(); round++) {
+        if (round == checkFrom) gMemoryDebugger = 1;
+        if (round % 1000 == 999) {
+            std::vector<ModelHandle> run = makeRun(kRunLength);
+            std::lock_guard<std::mutex> lock(out.m);
+            out.handles.insert(out.handles.end(), run.begin(), run.end());
+        }
+        if (round % 1500 == 1499) {
+            std::vector<ModelHandle> run = makeRun(kRunLength);
+            std::thread visitor([&] {
+                for (const ModelHandle &p : run) disposePassed(p);
+            });
+            visitor.join();
+        }
         uint32 r = rng.Next();
         uint32 op = r % 100;
         if (live.empty() || op < 30) {
@@ -1380,12 +1486,7 @@ std::string RunModelThread(int32 thread, int32 rounds, Handoff &in, Handoff &out
             std::lock_guard<std::mutex> lock(in.m);
             passed.swap(in.handles);
         }
-        for (const ModelHandle &p : passed) {
-            if (p.ops->check(p.h) != mgNoErr || int32(p.contents.size()) != p.ops->getSize(p.h) ||
-                (!p.contents.empty() && memcmp(*p.h, p.contents.data(), p.contents.size()) != 0))
-                fail("a passed handle differs from the model");
-            if (p.ops->dispose(p.h) != mgNoErr) fail("a passed handle is not disposed of");
-        }
+        for (const ModelHandle &p : passed) disposePassed(p);
     }
     for (const ModelHandle &m : live) {
         agrees(m);
@@ -1394,15 +1495,17 @@ std::string RunModelThread(int32 thread, int32 rounds, Handoff &in, Handoff &out
     return seen;
 }
 
-std::vector<std::string> RunModel(int32 threads, int32 rounds) {
+// Runs the model on the threads; the first turns memory checking on at round
+// checkFrom (never when negative).
+std::vector<std::string> RunModel(int32 threads, int32 rounds, int32 checkFrom = -1) {
     const size_t n = static_cast<size_t>(threads);
     std::vector<Handoff> handoffs(n);
     std::vector<std::string> seen(n), faults(n);
     std::vector<std::thread> running;
     for (int32 t = 0; t < threads; t++) {
         running.emplace_back([&, t] {
-            seen[size_t(t)] = RunModelThread(t, rounds, handoffs[size_t(t)], handoffs[size_t((t + 1) % threads)],
-                                             faults[size_t(t)]);
+            seen[size_t(t)] = RunModelThread(t, rounds, t == 0 ? checkFrom : -1, handoffs[size_t(t)],
+                                             handoffs[size_t((t + 1) % threads)], faults[size_t(t)]);
         });
     }
     for (auto &th : running) th.join();
@@ -1432,9 +1535,16 @@ TEST_F(Memory, RandomRunsAgreeWithTheModelWithAndWithoutChecking) {
     EXPECT_EQ(AZHeapCheck(0), mgNoErr);
     EXPECT_EQ(DSHeapCheck(0), mgNoErr);
     gMemoryDebugger = 0;
+    // Checking turned on halfway, while the threads hold master pointers and
+    // blocks of their own.
+    const std::vector<std::string> switched = RunModel(kThreads, 3000, 1500);
+    EXPECT_EQ(AZHeapCheck(0), mgNoErr);
+    EXPECT_EQ(DSHeapCheck(0), mgNoErr);
+    gMemoryDebugger = 0;
     for (int32 t = 0; t < kThreads; t++) {
         EXPECT_GT(fast[size_t(t)].size(), 3000u);
         EXPECT_TRUE(fast[size_t(t)] == checked[size_t(t)]) << "thread " << t;
+        EXPECT_TRUE(fast[size_t(t)] == switched[size_t(t)]) << "thread " << t;
     }
     EXPECT_EQ(MemZoneLiveHandles(az), azLive);
     EXPECT_EQ(MemZoneLiveHandles(ds), dsLive);
