@@ -261,16 +261,31 @@ int32 Compiler::Node(ConstTDPtr td) {
 // segments' own.
 constexpr size_t kMaxRowSteps = 64;
 
+// A row step of segment seg.
+RowStep StepOf(RowStepKind kind, int32 seg, int32 data, int32 flat, int32 bytes) {
+    RowStep step;
+    step.kind = kind;
+    step.seg = seg;
+    step.data = data;
+    step.flat = flat;
+    step.bytes = bytes;
+    return step;
+}
+
+RowStepKind SwapStepKind(int32 unit) {
+    return unit == 2   ? RowStepKind::swap2
+           : unit == 4 ? RowStepKind::swap4
+           : unit == 8 ? RowStepKind::swap8
+                       : RowStepKind::swap16;
+}
+
 void Compiler::MakeRows(PlanNode &n) {
     if (n.flat) return;
     std::vector<RowStep> steps;
     for (int32 i = n.firstSeg; i < n.endSeg; i++) {
         const PlanSeg &seg = fPlan.segs[size_t(i)];
-        RowStep step;
-        step.seg = i;
         if (seg.kind == PlanSegKind::string) {
-            step.kind = RowStepKind::string;
-            step.data = seg.data;
+            RowStep step = StepOf(RowStepKind::string, i, seg.data, 0, 0);
             step.td = seg.td;
             step.variable = TDReadI32(fRoot + seg.td, 4) == kTDSizeVariable;
             steps.push_back(step);
@@ -278,31 +293,16 @@ void Compiler::MakeRows(PlanNode &n) {
         }
         if (seg.kind != PlanSegKind::run) return;
         size_t runAt = steps.size();
-        step.kind = RowStepKind::run;
-        step.flat = seg.flatBytes;
-        steps.push_back(step);
+        steps.push_back(StepOf(RowStepKind::run, i, 0, seg.flatBytes, 0));
         for (int32 k = seg.firstOp; k < seg.endOp; k++) {
             const PlanOp &op = fPlan.ops[size_t(k)];
-            RowStep field;
-            field.seg = i;
             if (op.kind == PlanOpKind::copy) {
-                field.kind = RowStepKind::copy;
-                field.data = op.data;
-                field.flat = op.flat;
-                field.bytes = op.count;
-                steps.push_back(field);
+                steps.push_back(StepOf(RowStepKind::copy, i, op.data, op.flat, op.count));
                 continue;
             }
             if (op.kind != PlanOpKind::swap) return;
-            field.kind = op.unit == 2   ? RowStepKind::swap2
-                         : op.unit == 4 ? RowStepKind::swap4
-                         : op.unit == 8 ? RowStepKind::swap8
-                                        : RowStepKind::swap16;
-            for (int32 u = 0; u < op.count && steps.size() <= kMaxRowSteps; u++) {
-                field.data = op.data + u * op.unit;
-                field.flat = op.flat + u * op.unit;
-                steps.push_back(field);
-            }
+            for (int32 u = 0; u < op.count && steps.size() <= kMaxRowSteps; u++)
+                steps.push_back(StepOf(SwapStepKind(op.unit), i, op.data + u * op.unit, op.flat + u * op.unit, 0));
         }
         steps[runAt].bytes = int32(steps.size() - runAt - 1);
         if (steps.size() > kMaxRowSteps) return;
