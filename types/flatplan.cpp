@@ -263,13 +263,7 @@ constexpr size_t kMaxRowSteps = 64;
 
 // A row step of segment seg.
 RowStep StepOf(RowStepKind kind, int32 seg, int32 data, int32 flat, int32 bytes) {
-    RowStep step;
-    step.kind = kind;
-    step.seg = seg;
-    step.data = data;
-    step.flat = flat;
-    step.bytes = bytes;
-    return step;
+    return RowStep{.kind = kind, .data = data, .flat = flat, .bytes = bytes, .seg = seg};
 }
 
 RowStepKind SwapStepKind(int32 unit) {
