@@ -348,12 +348,27 @@ extern "C" MgErr CheckLinkInfoOfClass(UHandle linkInfo, uintptr_t ownerObject, u
     return CheckLinkInfo(linkInfo, ownerObject);
 }
 
+MgErr CheckLinkInfoKeepingIt(UHandle linkInfo, uintptr_t ownerObject, uint32 ownerClass, LinkInfoContent *info) {
+    const uint8 *bytes = nullptr;
+    int64 size = 0;
+    if (!HandleBytes(linkInfo, &bytes, &size) || size < 6 || uint32(GetALong(bytes + 2)) != ownerClass)
+        return mgErrArg;
+    const int64 ownerSize = OwnerObjectSize(PeekOwnerClass(bytes, size), ownerObject);
+    return ReadLinkInfo(bytes, size, ownerSize, info) ? mgNoErr : mgErrArg;
+}
+
 extern "C" int32 AddLinkInfo(uintptr_t ownerObject, UHandle linkInfo, FPath callerPath) {
     const uint8 *bytes = nullptr;
     int64 size = 0;
     if (!gPubExtHeap || !HandleBytes(linkInfo, &bytes, &size)) return 1;
     LinkInfoContent info;
     if (!ReadLinkInfo(bytes, size, OwnerObjectSize(PeekOwnerClass(bytes, size), ownerObject), &info)) return 1;
+    return AddLinkInfoRead(ownerObject, &info, callerPath);
+}
+
+int32 AddLinkInfoRead(uintptr_t ownerObject, LinkInfoContent *content, FPath callerPath) {
+    if (!gPubExtHeap) return 1;
+    LinkInfoContent &info = *content;
     if (PublicPresent(info.ownerName, info.ownerClass, nullptr)) {
         DBPrintf("link info: owner %p is public already", info.ownerName);
         return 0;

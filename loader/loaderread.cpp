@@ -9,6 +9,7 @@
 #include "exec/exechooks.h"
 #include "exec/linker.h"
 #include "loader/linkinfo.h"
+#include "loader/linkinfo_internal.h"
 #include "loader/loader_internal.h"
 #include "exec/runstate.h"
 #include "loader/loadhooks.h"
@@ -224,12 +225,17 @@ MgErr LoaderGetRsrc(const LoaderRun &run, uint32 type, int32 id, UHandle *h, boo
     return mgNoErr;
 }
 
-MgErr LoaderCheckLinkInfo(UHandle linkInfo, uintptr_t ownerObject, uint32 ownerClass, ConstPStr name) {
-    if (CheckLinkInfoOfClass(linkInfo, ownerObject, ownerClass) != mgNoErr) return mgErrArg;
+MgErr LoaderCheckLinkInfo(UHandle linkInfo, uintptr_t ownerObject, uint32 ownerClass, ConstPStr name,
+                          LinkInfoContent *read) {
+    const MgErr checked = read ? CheckLinkInfoKeepingIt(linkInfo, ownerObject, ownerClass, read)
+                               : CheckLinkInfoOfClass(linkInfo, ownerObject, ownerClass);
+    if (checked != mgNoErr) return mgErrArg;
     uint8 owner[256];
     if (!LinkOwnerName(linkInfo, owner)) return mgErrArg;
     if (PStrEqual(owner, name)) return mgNoErr;
     MgErr err = ChangeLInfoName(linkInfo, name);
+    // Only the owner's name moves: what follows it keeps its even offsets.
+    if (!err && read) PStrCpy(read->ownerName, name);
     return err == mgErrMemFull ? err : err ? mgErrArg : mgNoErr;
 }
 
