@@ -218,9 +218,9 @@ bool RenameIfNeeded(LoaderRun &run) {
 MgErr LoaderGetRsrc(const LoaderRun &run, uint32 type, int32 id, UHandle *h, bool detach) {
     *h = nullptr;
     UHandle got = nullptr;
-    MgErr err = RGet(run.file, type, id, &got);
+    MgErr err = detach ? RGetDetached(run.file, type, id, &got) : RGet(run.file, type, id, &got);
+    // A resource that cannot be detached is not found.
     if (err) return err == mgErrMemFull ? err : mgErrRsrcNotFound;
-    if (detach && (err = RDetach(got))) return mgErrRsrcNotFound;
     *h = got;
     return mgNoErr;
 }

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -515,6 +516,76 @@ TEST_P(RsrcRead, LoadedHandlesStayUntilReleasedOrDetached) {
     FDisposePath(p);
     ASSERT_EQ(RGet(ref, kRsrcTypePathList, 9, &pathList), mgNoErr);
     EXPECT_EQ(CloseRsrc(ref), mgNoErr);  // frees every attached handle (LeakSanitizer checks)
+}
+
+// RGetDetached against RGet and RDetach, on two files of the same random
+// resources: a random run of getting detached, getting (the resource stays
+// loaded, so that the next detach takes a loaded handle), and releasing, on
+// resources present and absent, must give the same answers and bytes, and
+// leave each detached handle unknown to its file.
+TEST_P(RsrcRead, GettingDetachedIsGettingThenDetaching) {
+    std::mt19937 random(55);
+    const uint32 types[] = {kText, kIcon, FourCC("DATA")};
+    for (int32 round = 0; round < 20; round++) {
+        std::vector<Res> rs;
+        for (uint32 type : types) {
+            for (int32 n = int32(random() % 12); n > 0; n--) {
+                const int32 id = int32(random() % 40) - 5;
+                bool taken = false;
+                for (const Res &r : rs) taken = taken || (r.type == type && r.id == id);
+                if (taken) continue;
+                Bytes data(random() % 64);
+                for (uint8 &b : data) b = uint8(random());
+                rs.push_back({type, id, std::nullopt, 0, data});
+            }
+        }
+        const Bytes bytes = Build(rs).bytes;
+        RsrcFileRefnum plain = kNoRsrcFile, joined = kNoRsrcFile;
+        ASSERT_EQ(OpenBytes(dir, bytes, GetParam(), &plain), mgNoErr);
+        ASSERT_EQ(OpenBytes(dir, bytes, GetParam(), &joined), mgNoErr);
+        for (int32 step = 0; step < 200; step++) {
+            SCOPED_TRACE(std::to_string(round) + "/" + std::to_string(step));
+            const uint32 type = types[random() % 3];
+            const int32 id = int32(random() % 40) - 5;
+            UHandle a = nullptr, b = nullptr;
+            switch (random() % 3) {
+            case 0: {
+                MgErr errA = RGet(plain, type, id, &a);
+                if (!errA && (errA = RDetach(a)) != mgNoErr) a = nullptr;
+                const MgErr errB = RGetDetached(joined, type, id, &b);
+                ASSERT_EQ(errA, errB);
+                ASSERT_EQ(!a, !b);
+                if (a) {
+                    EXPECT_EQ(HandleText(a), HandleText(b));
+                    EXPECT_EQ(RLoad(a), mgErrRsrcNotFound);
+                    EXPECT_EQ(RLoad(b), mgErrRsrcNotFound);
+                    AZDisposeHandle(a);
+                    AZDisposeHandle(b);
+                }
+                break;
+            }
+            case 1: {
+                ASSERT_EQ(RGet(plain, type, id, &a), RGet(joined, type, id, &b));
+                if (a) {
+                    EXPECT_EQ(HandleText(a), HandleText(b));
+                }
+                break;
+            }
+            default:
+                if (RGet(plain, type, id, &a) == mgNoErr) {
+                    ASSERT_EQ(RGet(joined, type, id, &b), mgNoErr);
+                    EXPECT_EQ(RRelease(a), RRelease(b));
+                }
+                break;
+            }
+        }
+        EXPECT_EQ(CloseRsrc(plain), mgNoErr);
+        EXPECT_EQ(CloseRsrc(joined), mgNoErr);
+    }
+    UHandle none = nullptr;
+    EXPECT_EQ(RGetDetached(kNoRsrcFile, kText, 1, &none), RGet(kNoRsrcFile, kText, 1, &none));
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(RGetDetached(kNoRsrcFile, kText, 1, nullptr), mgErrArg);
 }
 
 TEST_P(RsrcRead, EmptyFileOpens) {
@@ -1133,6 +1204,9 @@ TEST_F(RsrcOpen, ChangedResourcesCannotBeReleasedOrDetached) {
         ContinueAfterAssert c;
         EXPECT_EQ(RRelease(h), mgErrArg);
         EXPECT_EQ(RDetach(h), mgErrArg);
+        UHandle detached = h;
+        EXPECT_EQ(RGetDetached(ref, kText, 1, &detached), mgErrArg);
+        EXPECT_EQ(detached, nullptr);
     }
     EXPECT_EQ(RLoad(h), mgNoErr);
     EXPECT_EQ(HandleText(h), "edited");
