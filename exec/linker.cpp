@@ -625,6 +625,10 @@ extern "C" int32 RemPublic(ConstPStr name, uint32 classCode) {
         DBAssert(kDBSource, __LINE__, "RemPublic of a missing public");
         return 0;
     }
+    return RemPublicRow(row);
+}
+
+extern "C" int32 RemPublicRow(int32 row) {
     const int16 cls = LinkRowClass(Row(row));
     if (cls == kLinkXFun) LinkReleaseXFunPublic(row);
     else if (cls == kLinkQBSB) LinkReleaseCodePublic(row);

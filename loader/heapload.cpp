@@ -204,7 +204,7 @@ void RemHeapPublic(ConstPStr name, uint32 kind, ObjHeap heap) {
     int32 row = 0;
     if (!name || !PublicPresent(name, kind, &row) || !row) return;
     const LinkRow *r = LinkRowAt(row);
-    if (r && r->object == uintptr_t(heap)) RemPublic(name, kind);
+    if (r && r->object == uintptr_t(heap)) RemPublicRow(row);
 }
 
 // Releases the scratch reservation a stored heap was saved under: its

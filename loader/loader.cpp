@@ -52,7 +52,7 @@ void RemoveOwnDSPublic(UHandle vi, UHandle dsh) {
     uint8 name[256];
     PStrCpy(name, VIGetName(vi));
     int32 row = 0;
-    if (PublicPresent(name, kRsrcKindVIDS, &row) && LinkRowAt(row)->object == uintptr_t(dsh)) RemPublic(name, kRsrcKindVIDS);
+    if (PublicPresent(name, kRsrcKindVIDS, &row) && LinkRowAt(row)->object == uintptr_t(dsh)) RemPublicRow(row);
 }
 
 // ---- The data space and its link information ----

@@ -154,7 +154,15 @@ TEST_F(LinkerTest, PublicPresentAnswersAsTheModelOfWhatIsPublic) {
             break;
         case 1:
             if (present) {
-                RemPublic(PName(name.c_str()), kRsrcKindGENH);
+                // Removed by name, or by the row found for it.
+                int32 row = 0;
+                if (step % 2) {
+                    row = RemPublic(PName(name.c_str()), kRsrcKindGENH);
+                } else {
+                    ASSERT_TRUE(PublicPresent(PName(name.c_str()), kRsrcKindGENH, &row));
+                    EXPECT_EQ(RemPublicRow(row), row);
+                }
+                EXPECT_NE(row, 0);
                 model.erase(name);
             }
             break;
