@@ -982,6 +982,45 @@ TEST_F(RsrcOpen, SmallFilesAreReadAtOpenLargeOnesMapped) {
 
 // A read at open or a mapping that fails only means that the map and the
 // items are read from the file.
+// Files read whole at open take the block a closed one gave back when it
+// is large enough: a random run of opening and closing small files of
+// random sizes, up to three open at once, reads every resource of each as
+// it was written, whichever block it got.
+TEST_F(RsrcOpen, FilesReadWholeOneAfterAnotherReadTheirOwnBytes) {
+    std::mt19937 random(55);
+    struct Open {
+        RsrcFileRefnum ref;
+        std::vector<Res> rs;
+    };
+    std::vector<Open> open;
+    for (int32 step = 0; step < 300; step++) {
+        SCOPED_TRACE(step);
+        if (open.size() == 3 || (!open.empty() && random() % 2)) {
+            const size_t k = random() % open.size();
+            ExpectEveryResource(open[k].ref, open[k].rs);
+            EXPECT_EQ(CloseRsrc(open[k].ref), mgNoErr);
+            open.erase(open.begin() + long(k));
+            continue;
+        }
+        std::vector<Res> rs;
+        for (int32 id = 0, n = 1 + int32(random() % 6); id < n; id++) {
+            Bytes data(random() % 3000);
+            for (uint8 &b : data) b = uint8(random());
+            rs.push_back({kText, id, std::nullopt, 0, data});
+        }
+        const std::string file = dir.File("whole" + std::to_string(step), Build(rs).bytes);
+        PathGuard p(file);
+        RsrcFileRefnum ref = kNoRsrcFile;
+        ASSERT_EQ(ROpenFile(p, kRsrcOpenReadOnly, &ref, nullptr, nullptr), mgNoErr);
+        EXPECT_EQ(HeldBy(ref), Held::Copy);
+        open.push_back({ref, rs});
+    }
+    for (const Open &o : open) {
+        ExpectEveryResource(o.ref, o.rs);
+        EXPECT_EQ(CloseRsrc(o.ref), mgNoErr);
+    }
+}
+
 TEST_F(RsrcOpen, AFailedReadAtOpenOrMappingReadsItemsFromTheFile) {
     struct Case {
         const char *what;
