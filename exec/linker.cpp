@@ -516,20 +516,36 @@ extern "C" int16 FindClassIdx(uint32 code) {
     return -1;
 }
 
-extern "C" int16 FindName(ConstPStr name, int32 *nameObject) {
-    const int16 hash = Hash(name);
-    *nameObject = 0;
-    int32 prev = 0;
+namespace {
+
+// The name object of name in its bucket (kept in PStrCmp order): *at gets
+// it, or 0 with *prev and *next the objects it would stand between.
+void LookUpName(ConstPStr name, int16 hash, int32 *at, int32 *prev, int32 *next) {
+    *at = *prev = 0;
     int32 cur = int32(NameBuckets()[hash]);
     while (cur) {
         const int32 cmp = PStrCmp(NameAt(cur)->name, name);
         if (cmp == 0) {
-            *nameObject = cur;
-            return hash;
+            *at = cur;
+            return;
         }
         if (cmp > 0) break;
-        prev = cur;
+        *prev = cur;
         cur = int32(NameAt(cur)->next);
+    }
+    *next = cur;
+}
+
+}  // namespace
+
+extern "C" int16 FindName(ConstPStr name, int32 *nameObject) {
+    const int16 hash = Hash(name);
+    *nameObject = 0;
+    int32 found = 0, prev = 0, cur = 0;
+    LookUpName(name, hash, &found, &prev, &cur);
+    if (found) {
+        *nameObject = found;
+        return hash;
     }
     // Copy the name first: it may lie in the name heap, which may move.
     uint8 copy[256];
@@ -578,8 +594,11 @@ extern "C" bool PublicPresent(ConstPStr name, uint32 classCode, int32 *row) {
     if (row) *row = 0;
     const int16 cls = FindClassIdx(classCode);
     if (cls < 0 || cls >= kLinkClassCount || !gPubExtHeap) return false;
-    int32 obj = 0;
-    const int16 hash = FindName(name, &obj);
+    // Only a name held by a row names a public: a name not in the heap is
+    // not made only to be purged again.
+    const int16 hash = Hash(name);
+    int32 obj = 0, prev = 0, next = 0;
+    LookUpName(name, hash, &obj, &prev, &next);
     if (!obj) return false;
     const int32 r = FindPublic(hash, cls, obj);
     if (int32(NameAt(obj)->useCount) == 0) PurgeName(obj);
@@ -606,6 +625,10 @@ extern "C" int32 RemPublic(ConstPStr name, uint32 classCode) {
         DBAssert(kDBSource, __LINE__, "RemPublic of a missing public");
         return 0;
     }
+    return RemPublicRow(row);
+}
+
+extern "C" int32 RemPublicRow(int32 row) {
     const int16 cls = LinkRowClass(Row(row));
     if (cls == kLinkXFun) LinkReleaseXFunPublic(row);
     else if (cls == kLinkQBSB) LinkReleaseCodePublic(row);

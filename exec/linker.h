@@ -114,6 +114,9 @@ void PurgeName(int32 nameObject);
 int32 AddPublic(uintptr_t object, ConstPStr name, const uint8 *typeBlob, uint32 classCode, FPath path);
 // Removes a public that must exist. Returns its row as it was.
 int32 RemPublic(ConstPStr name, uint32 classCode);
+// RemPublic of the public row that PublicPresent has just found, without
+// finding it again. Returns row.
+int32 RemPublicRow(int32 row);
 // Returns: 1 patched; 0 waiting (or no owner public); mgErrMemFull when the
 // table, a name or a list cannot grow (nothing added).
 int32 AddExtern(uintptr_t ownerObject, int32 callSite, ConstPStr ownerName, uint32 ownerClass,

@@ -69,7 +69,7 @@ void RemOwnPublic(ConstPStr name, uint32 classCode, uintptr_t object) {
     int32 row = 0;
     if (!name || !PublicPresent(name, classCode, &row) || !row) return;
     const LinkRow *r = LinkRowAt(row);
-    if (r && r->object == object) RemPublic(name, classCode);
+    if (r && r->object == object) RemPublicRow(row);
 }
 
 void DisposeHandleSlot(beHandleSlot &slot) {

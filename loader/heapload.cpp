@@ -204,7 +204,7 @@ void RemHeapPublic(ConstPStr name, uint32 kind, ObjHeap heap) {
     int32 row = 0;
     if (!name || !PublicPresent(name, kind, &row) || !row) return;
     const LinkRow *r = LinkRowAt(row);
-    if (r && r->object == uintptr_t(heap)) RemPublic(name, kind);
+    if (r && r->object == uintptr_t(heap)) RemPublicRow(row);
 }
 
 // Releases the scratch reservation a stored heap was saved under: its
@@ -256,7 +256,7 @@ MgErr LoadVIHeap(UHandle vi, uint32 kind, int32 id, RsrcFileRefnum rsrcFile, int
         // The link information must name the heap's own class: its class says
         // what the heap is taken for.
         const uint32 linkKind = kind == kPanelHeapKind ? kRsrcKindLIfp : kind;
-        if ((err = RGet(rsrcFile, linkKind, id, &linkInfo)) || (err = RDetach(linkInfo)) ||
+        if ((err = RGetDetached(rsrcFile, linkKind, id, &linkInfo)) ||
             (err = CheckLinkInfoOfClass(linkInfo, uintptr_t(heap), kind))) {
             gQBLoadErrorCode = errorBase;
             break;
@@ -469,8 +469,7 @@ int32 ErrorMethod(ObjHeap heap, int32 object) {
 MgErr LoadHandle(RsrcFileRefnum rsrcFile, uint32 type, UHandle *h) {
     *h = nullptr;
     UHandle r = nullptr;
-    if (MgErr err = RGet(rsrcFile, type, GetRsrcCounter(), &r)) return err;
-    if (MgErr err = RDetach(r)) return err;
+    if (MgErr err = RGetDetached(rsrcFile, type, GetRsrcCounter(), &r)) return err;
     *h = r;
     return mgNoErr;
 }

@@ -5,6 +5,7 @@
 // which reads them from the VI file being loaded.
 #include "loader/linkinfo.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -319,6 +320,9 @@ bool ReadLinkInfo(const uint8 *bytes, int64 size, int64 ownerSize, LinkInfoConte
     if (words > 0 && info->ownerCls != kLinkQBIN && info->ownerCls != kLinkQBCC)
         return Refuse("owner type data on a class without it");
     if (!in.Skip(uint64(words) * 2) || !in.U32(&count)) return Refuse("owner block runs past the end");
+    // Room for the records the count promises, as many as the bytes can hold.
+    constexpr uint64 kLeastRecordBytes = 14;
+    info->refs.reserve(size_t(std::min(uint64(count), uint64(size - in.Pos()) / kLeastRecordBytes)));
     for (;;) {
         int16 marker = 0;
         if (!in.I16(&marker)) return Refuse("no end marker");
@@ -348,12 +352,27 @@ extern "C" MgErr CheckLinkInfoOfClass(UHandle linkInfo, uintptr_t ownerObject, u
     return CheckLinkInfo(linkInfo, ownerObject);
 }
 
+MgErr CheckLinkInfoKeepingIt(UHandle linkInfo, uintptr_t ownerObject, uint32 ownerClass, LinkInfoContent *info) {
+    const uint8 *bytes = nullptr;
+    int64 size = 0;
+    if (!HandleBytes(linkInfo, &bytes, &size) || size < 6 || uint32(GetALong(bytes + 2)) != ownerClass)
+        return mgErrArg;
+    const int64 ownerSize = OwnerObjectSize(PeekOwnerClass(bytes, size), ownerObject);
+    return ReadLinkInfo(bytes, size, ownerSize, info) ? mgNoErr : mgErrArg;
+}
+
 extern "C" int32 AddLinkInfo(uintptr_t ownerObject, UHandle linkInfo, FPath callerPath) {
     const uint8 *bytes = nullptr;
     int64 size = 0;
     if (!gPubExtHeap || !HandleBytes(linkInfo, &bytes, &size)) return 1;
     LinkInfoContent info;
     if (!ReadLinkInfo(bytes, size, OwnerObjectSize(PeekOwnerClass(bytes, size), ownerObject), &info)) return 1;
+    return AddLinkInfoRead(ownerObject, &info, callerPath);
+}
+
+int32 AddLinkInfoRead(uintptr_t ownerObject, LinkInfoContent *content, FPath callerPath) {
+    if (!gPubExtHeap) return 1;
+    LinkInfoContent &info = *content;
     if (PublicPresent(info.ownerName, info.ownerClass, nullptr)) {
         DBPrintf("link info: owner %p is public already", info.ownerName);
         return 0;

@@ -36,3 +36,13 @@ struct LinkInfoContent {
 // class table must be built. Returns true when the resource is acceptable;
 // false (reason in the debug output) when it is refused.
 bool ReadLinkInfo(const uint8 *bytes, int64 size, int64 ownerSize, LinkInfoContent *info);
+
+// CheckLinkInfoOfClass that keeps what it read in *info, for a caller that
+// adds the same bytes for the same owner next: the owner's object must keep
+// its size until then, and a renaming of the bytes is made in *info too.
+// Returns: mgNoErr; mgErrArg when the resource is malformed or of another class.
+MgErr CheckLinkInfoKeepingIt(UHandle linkInfo, uintptr_t ownerObject, uint32 ownerClass, LinkInfoContent *info);
+
+// AddLinkInfo of a resource read already (by CheckLinkInfoKeepingIt):
+// answers as AddLinkInfo of its bytes would. The paths of *info are taken.
+int32 AddLinkInfoRead(uintptr_t ownerObject, LinkInfoContent *info, FPath callerPath);

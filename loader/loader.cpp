@@ -13,6 +13,7 @@
 #include "loader/heapload.h"
 #include "exec/linker.h"
 #include "loader/linkinfo.h"
+#include "loader/linkinfo_internal.h"
 #include "loader/loader_internal.h"
 #include "loader/loadhooks.h"
 #include "loader/reentrant.h"
@@ -51,7 +52,7 @@ void RemoveOwnDSPublic(UHandle vi, UHandle dsh) {
     uint8 name[256];
     PStrCpy(name, VIGetName(vi));
     int32 row = 0;
-    if (PublicPresent(name, kRsrcKindVIDS, &row) && LinkRowAt(row)->object == uintptr_t(dsh)) RemPublic(name, kRsrcKindVIDS);
+    if (PublicPresent(name, kRsrcKindVIDS, &row) && LinkRowAt(row)->object == uintptr_t(dsh)) RemPublicRow(row);
 }
 
 // ---- The data space and its link information ----
@@ -98,7 +99,9 @@ bool LinkDataSpace(LoaderRun &run) {
     reinterpret_cast<DataSpace *>(*dsh)->viRecord = run.vi;
     uint8 name[256];
     PStrCpy(name, VIGetName(run.vi));
-    err = LoaderCheckLinkInfo(li, uintptr_t(dsh), kRsrcKindVIDS, name);
+    // The resource is read once: as it was checked, it is added.
+    LinkInfoContent read;
+    err = LoaderCheckLinkInfo(li, uintptr_t(dsh), kRsrcKindVIDS, name, &read);
     // Another VI of this name holds the name's data space.
     if (!err && PublicPresent(name, kRsrcKindVIDS, nullptr)) err = mgErrArg;
     if (err) {
@@ -108,7 +111,7 @@ bool LinkDataSpace(LoaderRun &run) {
     const FPath path = VIGetPath(run.vi);
     if (VIGetCode(run.vi)) {
         gQBSBMissing = false;
-        const int32 linked = AddLinkInfo(uintptr_t(dsh), li, path);
+        const int32 linked = AddLinkInfoRead(uintptr_t(dsh), &read, path);
         if (linked == kLoadStop || linked == kLoadOpenWithout) run.result = linked;
     } else {
         AddPublic(uintptr_t(dsh), name, nullptr, kRsrcKindVIDS, path);
@@ -183,7 +186,8 @@ bool LinkVI(LoaderRun &run) {
     uint8 name[256];
     PStrCpy(name, VIGetName(run.vi));
     const uint32 cls = RecordClass(run.vi);
-    err = LoaderCheckLinkInfo(li, uintptr_t(run.vi), cls, name);
+    LinkInfoContent read;
+    err = LoaderCheckLinkInfo(li, uintptr_t(run.vi), cls, name, &read);
     // The name is taken by another VI in memory.
     if (!err && PublicPresent(name, cls, nullptr)) err = mgErrArg;
     if (err) {
@@ -198,7 +202,7 @@ bool LinkVI(LoaderRun &run) {
     gEngineHooks.stillBusy(1);
     CloseVIRF(run.vi, run.file);
     run.file = kNoRsrcFile;
-    const int32 linked = AddLinkInfo(uintptr_t(run.vi), li, VIGetPath(run.vi));
+    const int32 linked = AddLinkInfoRead(uintptr_t(run.vi), &read, VIGetPath(run.vi));
     if (linked == kLoadStop || linked == kLoadOpenWithout) run.result = linked;
     AZDisposeHandle(li);
     int32 row = 0;

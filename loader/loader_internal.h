@@ -7,6 +7,8 @@
 #include "loader/loadprogress.h"
 #include "platform/qbrsrc.h"
 
+struct LinkInfoContent;
+
 // Undo stages of a load: what the clean-up after a failure gives back.
 enum : int32 {
     kUndoRecord = 0,   // the record read and reset: the record and the path
@@ -58,4 +60,7 @@ bool LoadTextsAndIconStep(LoaderRun &run);
 // ownerObject, of ownerClass, and named after the VI (renamed when not).
 // Returns: mgNoErr; mgErrArg when it is malformed or of another class;
 // mgErrMemFull when renaming it fails for memory.
-MgErr LoaderCheckLinkInfo(UHandle linkInfo, uintptr_t ownerObject, uint32 ownerClass, ConstPStr name);
+// Side effects: when read is given, it gets the resource as read and
+// renamed, for AddLinkInfoRead in place of AddLinkInfo.
+MgErr LoaderCheckLinkInfo(UHandle linkInfo, uintptr_t ownerObject, uint32 ownerClass, ConstPStr name,
+                          LinkInfoContent *read = nullptr);

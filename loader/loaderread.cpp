@@ -9,6 +9,7 @@
 #include "exec/exechooks.h"
 #include "exec/linker.h"
 #include "loader/linkinfo.h"
+#include "loader/linkinfo_internal.h"
 #include "loader/loader_internal.h"
 #include "exec/runstate.h"
 #include "loader/loadhooks.h"
@@ -217,19 +218,24 @@ bool RenameIfNeeded(LoaderRun &run) {
 MgErr LoaderGetRsrc(const LoaderRun &run, uint32 type, int32 id, UHandle *h, bool detach) {
     *h = nullptr;
     UHandle got = nullptr;
-    MgErr err = RGet(run.file, type, id, &got);
+    MgErr err = detach ? RGetDetached(run.file, type, id, &got) : RGet(run.file, type, id, &got);
+    // A resource that cannot be detached is not found.
     if (err) return err == mgErrMemFull ? err : mgErrRsrcNotFound;
-    if (detach && (err = RDetach(got))) return mgErrRsrcNotFound;
     *h = got;
     return mgNoErr;
 }
 
-MgErr LoaderCheckLinkInfo(UHandle linkInfo, uintptr_t ownerObject, uint32 ownerClass, ConstPStr name) {
-    if (CheckLinkInfoOfClass(linkInfo, ownerObject, ownerClass) != mgNoErr) return mgErrArg;
+MgErr LoaderCheckLinkInfo(UHandle linkInfo, uintptr_t ownerObject, uint32 ownerClass, ConstPStr name,
+                          LinkInfoContent *read) {
+    const MgErr checked = read ? CheckLinkInfoKeepingIt(linkInfo, ownerObject, ownerClass, read)
+                               : CheckLinkInfoOfClass(linkInfo, ownerObject, ownerClass);
+    if (checked != mgNoErr) return mgErrArg;
     uint8 owner[256];
     if (!LinkOwnerName(linkInfo, owner)) return mgErrArg;
     if (PStrEqual(owner, name)) return mgNoErr;
     MgErr err = ChangeLInfoName(linkInfo, name);
+    // Only the owner's name moves: what follows it keeps its even offsets.
+    if (!err && read) PStrCpy(read->ownerName, name);
     return err == mgErrMemFull ? err : err ? mgErrArg : mgNoErr;
 }
 

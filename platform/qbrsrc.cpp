@@ -24,6 +24,45 @@ RsrcCheckedRefnum gRsrcChecked = {};
 std::atomic<uint32> gRsrcSeq{0};
 RsrcReadView gRsrcView = {};
 
+namespace {
+
+// The block of the last file read whole at open and since closed, kept for
+// the next one: every VI file opened takes a block of a few kilobytes, and
+// asking the allocator afresh for a block that size makes it sweep all its
+// small free blocks each time. Guarded by gRsrcMutex.
+constexpr int32 kSpareCopyLimit = 64 * 1024;
+UPtr gSpareCopy = nullptr;
+int32 gSpareCopySize = 0;
+
+// A block of at least length bytes for a file's copy: the spare when it is
+// large enough. *size gets the block's bytes. Returns null when memory fails.
+UPtr TakeCopyBlock(int32 length, int32 *size) {
+    if (gSpareCopy && gSpareCopySize >= length) {
+        UPtr block = gSpareCopy;
+        *size = gSpareCopySize;
+        gSpareCopy = nullptr;
+        gSpareCopySize = 0;
+        return block;
+    }
+    *size = length;
+    return AZNewPtr(length);
+}
+
+// Gives back a copy's block: it becomes the spare when no larger one is
+// kept and it is small enough to keep, else it is freed.
+void GiveCopyBlock(UPtr block, int32 size) {
+    if (!block) return;
+    if (size > kSpareCopyLimit || (gSpareCopy && gSpareCopySize >= size)) {
+        AZDisposePtr(block);
+        return;
+    }
+    if (gSpareCopy) AZDisposePtr(gSpareCopy);
+    gSpareCopy = block;
+    gSpareCopySize = size;
+}
+
+}  // namespace
+
 extern "C" MgErr InitResourceMgr(void) {
     if (MgErr err = ThMutexCreate(&gRsrcMutex, "resource")) return err;
     gRsrcJar = MCNewBigJar(int32(sizeof(RsrcFileRec)));
@@ -38,6 +77,9 @@ extern "C" MgErr UninitResourceMgr(void) {
     gRsrcLastFound.Clear();
     gRsrcChecked = {};
     RsrcIndexFreeParked();
+    if (gSpareCopy) AZDisposePtr(gSpareCopy);
+    gSpareCopy = nullptr;
+    gSpareCopySize = 0;
     ThMutex m = gRsrcMutex;
     gRsrcMutex = nullptr;
     return m ? ThMutexDestroy(m) : mgNoErr;
@@ -198,12 +240,13 @@ struct Opening {
     void *mapping = nullptr;
     size_t mappingLength = 0;
     UPtr copy = nullptr;      // everything behind the header, read whole
+    int32 copySize = 0;       // the bytes of its block
     RsrcIndex index;
 
     void Undo() {
         RsrcIndexDispose(&index);
         if (mapping) FUnmapReadOnly(mapping, mappingLength);
-        if (copy) AZDisposePtr(copy);
+        GiveCopyBlock(copy, copySize);
         if (mapH) AZDisposeHandle(mapH);
         if (file) FMClose(file);
         mapping = nullptr;
@@ -244,13 +287,13 @@ bool ReadsWhole(const Opening &op, int32 mode, int64 base) {
  */
 MgErr ReadWhole(Opening *op) {
     const int32 length = int32(op->size - kRsrcHeaderSize);
-    op->copy = AZNewPtr(length);
+    op->copy = TakeCopyBlock(length, &op->copySize);
     if (!op->copy) return mgErrMemFull;
     int32 actual = 0;
     MgErr err = FMRead(op->file, length, &actual, op->copy);
     if (err || actual != length) {
         DBPrintf("****err %ld reading the resource file whole", long(err));
-        AZDisposePtr(op->copy);
+        GiveCopyBlock(op->copy, op->copySize);
         op->copy = nullptr;
     }
     return mgNoErr;
@@ -384,6 +427,7 @@ MgErr OpenLocked(Opening *op, int32 mode, RsrcFileRefnum *ref, uint32 *type, uin
     MCGetCookieInfoPtr(gRsrcJar, r, &payload);
     reinterpret_cast<RsrcFileRec *>(payload)->index = op->index;
     reinterpret_cast<RsrcFileRec *>(payload)->dataCopy = op->copy;
+    reinterpret_cast<RsrcFileRec *>(payload)->dataCopySize = op->copySize;
     op->index = RsrcIndex{};
     op->copy = nullptr;
 
@@ -559,7 +603,7 @@ MgErr RsrcReleaseFile(RsrcFileRefnum ref, RsrcFileRec *rec) {
     } else if (rec->region) {
         FUnmapReadOnly(rec->region, rec->regionLen);
     }
-    if (rec->dataCopy) AZDisposePtr(rec->dataCopy);
+    GiveCopyBlock(rec->dataCopy, rec->dataCopySize);
     if (rec->mapH) AZDisposeHandle(rec->mapH);
     RsrcIndexDispose(&rec->index);
     File f = rec->file;

@@ -282,6 +282,10 @@ MgErr RRelease(UHandle h);
 // Hands a resource's handle to the caller; the next RGet loads a new copy.
 // Returns: as RRelease.
 MgErr RDetach(UHandle h);
+// RGet and RDetach of the handle it gives, in one hold of the lock: the
+// caller owns *h. Returns: as RGet; mgErrArg (*h null, the handle still the
+// file's) for a resource marked changed, an internal error.
+MgErr RGetDetached(RsrcFileRefnum ref, uint32 type, int32 id, UHandle *h);
 
 // ---- Changing and writing ----
 //

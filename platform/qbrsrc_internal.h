@@ -112,6 +112,7 @@ struct RsrcFileRec {
     UPtr dataCopy;       // everything behind the header of a small read-only
                          // file, read whole at open (an AZ pointer the record
                          // owns; dataBase lies in it), or null
+    int32 dataCopySize = 0;  // the bytes of the dataCopy block
 };
 
 // ---- Manager state, guarded by gRsrcMutex ----

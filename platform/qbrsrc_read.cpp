@@ -277,11 +277,12 @@ bool GetLoadedUnlocked(RsrcFileRefnum ref, uint32 type, int32 id, UHandle *h) {
 
 }  // namespace
 
-extern "C" MgErr RGet(RsrcFileRefnum ref, uint32 type, int32 id, UHandle *h) {
-    if (!h) return mgErrArg;
-    *h = nullptr;
-    if (GetLoadedUnlocked(ref, type, id, h)) return mgNoErr;
-    RsrcLock lock;
+namespace {
+
+// RGet's work once the lock is held; *entry gets the resource's reference
+// entry when wanted (a loaded resource's is then looked up in the map).
+MgErr GetLocked(RsrcFileRefnum ref, uint32 type, int32 id, UHandle *h, RsrcFileRec **recOut,
+                RsrcRefEntry **entry) {
     RsrcFileRec *rec = nullptr;
     if (MgErr err = RsrcCheckRefnum(ref, "RGet", &rec)) return err;
     // GetEntry's work written out, so that finding a loaded resource reads
@@ -292,7 +293,7 @@ extern "C" MgErr RGet(RsrcFileRefnum ref, uint32 type, int32 id, UHandle *h) {
         RsrcIndexSlot *s = RsrcIndexFind(rec->index, type, id);
         if (!s) return mgErrRsrcNotFound;
         loaded = s->handle;
-        if (!loaded) e = RsrcIndexEntry(rec, s, type, id);
+        if (!loaded || entry) e = RsrcIndexEntry(rec, s, type, id);
     } else {
         e = RsrcFindEntry(rec, type, id);
         if (!e) return mgErrRsrcNotFound;
@@ -306,6 +307,38 @@ extern "C" MgErr RGet(RsrcFileRefnum ref, uint32 type, int32 id, UHandle *h) {
     if (rec->index.built && rec->index.slots) RsrcPublishView(ref, rec->index);
     RsrcSetLastFound(ref, type, loaded, id);
     *h = loaded;
+    if (recOut) *recOut = rec;
+    if (entry) *entry = e;
+    return mgNoErr;
+}
+
+}  // namespace
+
+extern "C" MgErr RGet(RsrcFileRefnum ref, uint32 type, int32 id, UHandle *h) {
+    if (!h) return mgErrArg;
+    *h = nullptr;
+    if (GetLoadedUnlocked(ref, type, id, h)) return mgNoErr;
+    RsrcLock lock;
+    return GetLocked(ref, type, id, h, nullptr, nullptr);
+}
+
+extern "C" MgErr RGetDetached(RsrcFileRefnum ref, uint32 type, int32 id, UHandle *h) {
+    if (!h) return mgErrArg;
+    *h = nullptr;
+    RsrcLock lock;
+    UHandle got = nullptr;
+    RsrcFileRec *rec = nullptr;
+    RsrcRefEntry *e = nullptr;
+    if (MgErr err = GetLocked(ref, type, id, &got, &rec, &e)) return err;
+    // RDetach's work on the entry just found.
+    if (!e || e->handle.get() != got) return mgErrRsrcNotFound;
+    if (uint32(e->attrs) & kRsrcAttrChanged) {
+        QB_ASSERT(!(uint32(e->attrs) & kRsrcAttrChanged));
+        return mgErrArg;
+    }
+    RsrcSetEntryHandle(rec, type, e, nullptr);
+    gRsrcLastFound.Forget(got);
+    *h = got;
     return mgNoErr;
 }
 

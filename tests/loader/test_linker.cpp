@@ -4,6 +4,8 @@
 // results, released library publics, and link paths.
 #include <cstring>
 #include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,61 @@ TEST_F(LinkerTest, HashIgnoresLetterCaseButNamesDoNot) {
     EXPECT_FALSE(PublicPresent(PName("Main.VI"), kRsrcKindQBIN, nullptr));
     Unpublish(lower);
     Unpublish(upper);
+}
+
+// PublicPresent finds a public without making a name for one that is not
+// there: a random run of publishing and removing generic resources under
+// names that share buckets and differ only in letter case, each step
+// checked against a model of what is public, asking also for names never
+// published and for a class none of them is published as.
+TEST_F(LinkerTest, PublicPresentAnswersAsTheModelOfWhatIsPublic) {
+    std::mt19937 random(55);
+    std::vector<std::string> names;
+    for (int32 i = 0; i < 400; i++) {
+        std::string n(1 + random() % 5, 'a');
+        for (char &c : n) c = "abAB.v"[random() % 6];
+        names.push_back(n);
+    }
+    std::map<std::string, uintptr_t> model;
+    for (int32 step = 0; step < 6000; step++) {
+        const std::string &name = names[random() % names.size()];
+        const bool present = model.count(name) != 0;
+        switch (random() % 3) {
+        case 0:
+            if (!present) {
+                const uintptr_t object = 0x1000 + uintptr_t(step);
+                ASSERT_EQ(AddPublic(object, PName(name.c_str()), nullptr, kRsrcKindGENH, nullptr), 0) << step;
+                model[name] = object;
+            }
+            break;
+        case 1:
+            if (present) {
+                // Removed by name, or by the row found for it.
+                int32 row = 0;
+                if (step % 2) {
+                    row = RemPublic(PName(name.c_str()), kRsrcKindGENH);
+                } else {
+                    ASSERT_TRUE(PublicPresent(PName(name.c_str()), kRsrcKindGENH, &row));
+                    EXPECT_EQ(RemPublicRow(row), row);
+                }
+                EXPECT_NE(row, 0);
+                model.erase(name);
+            }
+            break;
+        default: {
+            int32 row = -1;
+            ASSERT_EQ(PublicPresent(PName(name.c_str()), kRsrcKindGENH, &row), present) << step << " " << name;
+            if (present) {
+                EXPECT_EQ(LinkRowAt(row)->object, model[name]) << step;
+            } else {
+                EXPECT_EQ(row, 0) << step;
+            }
+            EXPECT_FALSE(PublicPresent(PName(name.c_str()), kRsrcKindXFun, nullptr)) << step;
+            break;
+        }
+        }
+    }
+    for (const auto &[name, object] : model) RemPublic(PName(name.c_str()), kRsrcKindGENH);
 }
 
 TEST_F(LinkerTest, ClassIndexes) {

@@ -4,9 +4,11 @@
 // refused with nothing published or leaked; call sites at the edges of their
 // owners; generic resources read from the VI file being loaded; the load
 // answers that stop a resource or suppress further loads; a VI that calls
-// itself; and the renaming of an owner block.
+// itself; the renaming of an owner block; and the reading the loader keeps
+// from its check for the add, against reading the renamed bytes afresh.
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "loader/linkinfo_internal.h"
 #include "loader/loadprogress.h"
 #include "loader/loaderstartup.h"
+#include "loader/loader_internal.h"
 #include "platform/qberrors.h"
 #include "platform/qbhooks.h"
 #include "platform/qbmemory.h"
@@ -579,6 +582,111 @@ TEST_F(LinkInfoTest, ChangeLInfoNameKeepsTheRestAndItsEvenPadding) {
     memcpy(*cut, "\000\001VIDS\011x", 8);
     EXPECT_EQ(ChangeLInfoName(cut, P("\001A")), mgErrArg);
     AZDisposeHandle(cut);
+}
+
+// ---- The reading kept from the check ----
+
+// Random link information for an owner of class owner: up to four
+// references of the classes the owner may hold, random names, call sites
+// mostly inside the tests' data space, a type now and then, a path or none;
+// one input in eight has a byte changed at random.
+std::vector<uint8> RandomLinkInfo(std::mt19937 &random, uint32 owner) {
+    static const char held[][5] = {"QBIN", "QBCC", "QBPR", "FPHP"};
+    static const char heldByDS[][5] = {"VIDS", "QBSB", "GENH", "XFun", "FPHP"};
+    auto pick = [&](uint32 n) { return uint32(random() % n); };
+    auto name = [&](int32 max) {
+        std::string n(pick(uint32(max) + 1), 'a');
+        for (char &c : n) c = char('A' + pick(26));
+        return n;
+    };
+    const bool ds = owner == kRsrcKindVIDS;
+    const uint32 refs = pick(5);
+    Bytes x;
+    x.I16(1).U32(owner).Name(name(40).c_str()).I16(0).U32(refs);
+    for (uint32 r = 0; r < refs; r++) {
+        const char(&cls)[5] = ds ? heldByDS[pick(5)] : held[pick(4)];
+        x.I16(2).U32(FourCC(cls)).Name(name(30).c_str());
+        const uint32 sites = pick(4);
+        x.U32(sites);
+        for (uint32 i = 0; i < sites; i++) {
+            const uint32 site = !ds ? uint32(random()) : strcmp(cls, "FPHP") == 0 ? kWhole
+                                : pick(16) == 0 ? pick(uint32(kDSSize) + 8)
+                                                : uint32(kSlot0) + 4 * pick(15);
+            x.U32(site);
+        }
+        if (strcmp(cls, "GENH") == 0) {
+            x.I16(4).U32(FourCC("STR#")).U32(pick(3));
+        } else if (pick(3) == 0) {
+            x.I16(1).I16(tdInt32);
+        } else {
+            x.I16(0);
+        }
+        FPath path = nullptr;
+        const std::string text = "/tmp/" + name(12) + "/" + name(12) + ".vi";
+        if (pick(2) && FTextToPath(text.data(), int32(text.size()), &path) != mgNoErr) path = nullptr;
+        std::vector<uint8> flat(size_t(FFlattenPath(path, nullptr)));
+        FFlattenPath(path, flat.data());
+        if (path) FDisposePath(path);
+        x.b.insert(x.b.end(), flat.begin(), flat.end());
+        if (flat.size() & 1) x.b.push_back(0);
+    }
+    x.I16(3);
+    if (pick(8) == 0) x.b[pick(uint32(x.b.size()))] ^= uint8(1 + pick(255));
+    return x.b;
+}
+
+void ExpectSameReading(const LinkInfoContent &kept, const LinkInfoContent &fresh) {
+    EXPECT_EQ(kept.ownerClass, fresh.ownerClass);
+    EXPECT_EQ(kept.ownerCls, fresh.ownerCls);
+    EXPECT_EQ(Text(kept.ownerName), Text(fresh.ownerName));
+    ASSERT_EQ(kept.refs.size(), fresh.refs.size());
+    for (size_t i = 0; i < kept.refs.size(); i++) {
+        const LinkInfoRef &a = kept.refs[i], &b = fresh.refs[i];
+        EXPECT_EQ(a.classCode, b.classCode);
+        EXPECT_EQ(a.cls, b.cls);
+        EXPECT_EQ(Text(a.name), Text(b.name));
+        EXPECT_EQ(a.sites, b.sites);
+        EXPECT_EQ(a.type, b.type);
+        EXPECT_EQ(!a.path, !b.path);
+        if (a.path && b.path) {
+            EXPECT_EQ(FPathCmp(a.path, b.path), 0);
+        }
+    }
+}
+
+TEST_F(LinkInfoTest, TheReadingKeptFromTheCheckIsTheRenamedBytesReadAgain) {
+    std::mt19937 random(55);
+    UHandle vi = NewVI(P("\011Caller.vi"));
+    const ConstPStr names[] = {P("\000"), P("\001A"), P("\007Main.vi"), P("\016Longer name.vi")};
+    int32 accepted = 0;
+    for (int32 i = 0; i < 4000; i++) {
+        const uint32 owner = i % 2 ? kRsrcKindVIDS : kRsrcKindQBIN;
+        const uintptr_t object = owner == kRsrcKindVIDS ? uintptr_t(dsh) : uintptr_t(vi);
+        const int64 ownerSize = owner == kRsrcKindVIDS ? DSGetHandleSize(dsh) : -1;
+        const std::vector<uint8> bytes = RandomLinkInfo(random, owner);
+        const ConstPStr name = names[random() % 4];
+        SCOPED_TRACE(i);
+        UHandle kept = AZNewHandle(int32(bytes.size())), plain = AZNewHandle(int32(bytes.size()));
+        ASSERT_TRUE(kept && plain);
+        memcpy(*kept, bytes.data(), bytes.size());
+        memcpy(*plain, bytes.data(), bytes.size());
+        LinkInfoContent read;
+        const MgErr err = LoaderCheckLinkInfo(kept, object, owner, name, &read);
+        ASSERT_EQ(err, LoaderCheckLinkInfo(plain, object, owner, name));
+        ASSERT_EQ(AZGetHandleSize(kept), AZGetHandleSize(plain));
+        EXPECT_EQ(memcmp(*kept, *plain, size_t(AZGetHandleSize(plain))), 0);
+        if (err == mgNoErr) {
+            accepted++;
+            LinkInfoContent fresh;
+            ASSERT_TRUE(ReadLinkInfo(*plain, AZGetHandleSize(plain), ownerSize, &fresh));
+            ExpectSameReading(read, fresh);
+        }
+        AZDisposeHandle(kept);
+        AZDisposeHandle(plain);
+    }
+    // Both answers are well represented.
+    EXPECT_GT(accepted, 1000);
+    EXPECT_LT(accepted, 3900);
 }
 
 }  // namespace

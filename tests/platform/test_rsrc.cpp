@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -517,6 +518,76 @@ TEST_P(RsrcRead, LoadedHandlesStayUntilReleasedOrDetached) {
     EXPECT_EQ(CloseRsrc(ref), mgNoErr);  // frees every attached handle (LeakSanitizer checks)
 }
 
+// RGetDetached against RGet and RDetach, on two files of the same random
+// resources: a random run of getting detached, getting (the resource stays
+// loaded, so that the next detach takes a loaded handle), and releasing, on
+// resources present and absent, must give the same answers and bytes, and
+// leave each detached handle unknown to its file.
+TEST_P(RsrcRead, GettingDetachedIsGettingThenDetaching) {
+    std::mt19937 random(55);
+    const uint32 types[] = {kText, kIcon, FourCC("DATA")};
+    for (int32 round = 0; round < 20; round++) {
+        std::vector<Res> rs;
+        for (uint32 type : types) {
+            for (int32 n = int32(random() % 12); n > 0; n--) {
+                const int32 id = int32(random() % 40) - 5;
+                bool taken = false;
+                for (const Res &r : rs) taken = taken || (r.type == type && r.id == id);
+                if (taken) continue;
+                Bytes data(random() % 64);
+                for (uint8 &b : data) b = uint8(random());
+                rs.push_back({type, id, std::nullopt, 0, data});
+            }
+        }
+        const Bytes bytes = Build(rs).bytes;
+        RsrcFileRefnum plain = kNoRsrcFile, joined = kNoRsrcFile;
+        ASSERT_EQ(OpenBytes(dir, bytes, GetParam(), &plain), mgNoErr);
+        ASSERT_EQ(OpenBytes(dir, bytes, GetParam(), &joined), mgNoErr);
+        for (int32 step = 0; step < 200; step++) {
+            SCOPED_TRACE(std::to_string(round) + "/" + std::to_string(step));
+            const uint32 type = types[random() % 3];
+            const int32 id = int32(random() % 40) - 5;
+            UHandle a = nullptr, b = nullptr;
+            switch (random() % 3) {
+            case 0: {
+                MgErr errA = RGet(plain, type, id, &a);
+                if (!errA && (errA = RDetach(a)) != mgNoErr) a = nullptr;
+                const MgErr errB = RGetDetached(joined, type, id, &b);
+                ASSERT_EQ(errA, errB);
+                ASSERT_EQ(!a, !b);
+                if (a) {
+                    EXPECT_EQ(HandleText(a), HandleText(b));
+                    EXPECT_EQ(RLoad(a), mgErrRsrcNotFound);
+                    EXPECT_EQ(RLoad(b), mgErrRsrcNotFound);
+                    AZDisposeHandle(a);
+                    AZDisposeHandle(b);
+                }
+                break;
+            }
+            case 1: {
+                ASSERT_EQ(RGet(plain, type, id, &a), RGet(joined, type, id, &b));
+                if (a) {
+                    EXPECT_EQ(HandleText(a), HandleText(b));
+                }
+                break;
+            }
+            default:
+                if (RGet(plain, type, id, &a) == mgNoErr) {
+                    ASSERT_EQ(RGet(joined, type, id, &b), mgNoErr);
+                    EXPECT_EQ(RRelease(a), RRelease(b));
+                }
+                break;
+            }
+        }
+        EXPECT_EQ(CloseRsrc(plain), mgNoErr);
+        EXPECT_EQ(CloseRsrc(joined), mgNoErr);
+    }
+    UHandle none = nullptr;
+    EXPECT_EQ(RGetDetached(kNoRsrcFile, kText, 1, &none), RGet(kNoRsrcFile, kText, 1, &none));
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(RGetDetached(kNoRsrcFile, kText, 1, nullptr), mgErrArg);
+}
+
 TEST_P(RsrcRead, EmptyFileOpens) {
     RsrcFileRefnum ref = kNoRsrcFile;
     ASSERT_EQ(OpenBytes(dir, Build({}).bytes, GetParam(), &ref), mgNoErr);
@@ -911,6 +982,45 @@ TEST_F(RsrcOpen, SmallFilesAreReadAtOpenLargeOnesMapped) {
 
 // A read at open or a mapping that fails only means that the map and the
 // items are read from the file.
+// Files read whole at open take the block a closed one gave back when it
+// is large enough: a random run of opening and closing small files of
+// random sizes, up to three open at once, reads every resource of each as
+// it was written, whichever block it got.
+TEST_F(RsrcOpen, FilesReadWholeOneAfterAnotherReadTheirOwnBytes) {
+    std::mt19937 random(55);
+    struct Open {
+        RsrcFileRefnum ref;
+        std::vector<Res> rs;
+    };
+    std::vector<Open> open;
+    for (int32 step = 0; step < 300; step++) {
+        SCOPED_TRACE(step);
+        if (open.size() == 3 || (!open.empty() && random() % 2)) {
+            const size_t k = random() % open.size();
+            ExpectEveryResource(open[k].ref, open[k].rs);
+            EXPECT_EQ(CloseRsrc(open[k].ref), mgNoErr);
+            open.erase(open.begin() + long(k));
+            continue;
+        }
+        std::vector<Res> rs;
+        for (int32 id = 0, n = 1 + int32(random() % 6); id < n; id++) {
+            Bytes data(random() % 3000);
+            for (uint8 &b : data) b = uint8(random());
+            rs.push_back({kText, id, std::nullopt, 0, data});
+        }
+        const std::string file = dir.File("whole" + std::to_string(step), Build(rs).bytes);
+        PathGuard p(file);
+        RsrcFileRefnum ref = kNoRsrcFile;
+        ASSERT_EQ(ROpenFile(p, kRsrcOpenReadOnly, &ref, nullptr, nullptr), mgNoErr);
+        EXPECT_EQ(HeldBy(ref), Held::Copy);
+        open.push_back({ref, rs});
+    }
+    for (const Open &o : open) {
+        ExpectEveryResource(o.ref, o.rs);
+        EXPECT_EQ(CloseRsrc(o.ref), mgNoErr);
+    }
+}
+
 TEST_F(RsrcOpen, AFailedReadAtOpenOrMappingReadsItemsFromTheFile) {
     struct Case {
         const char *what;
@@ -1133,6 +1243,9 @@ TEST_F(RsrcOpen, ChangedResourcesCannotBeReleasedOrDetached) {
         ContinueAfterAssert c;
         EXPECT_EQ(RRelease(h), mgErrArg);
         EXPECT_EQ(RDetach(h), mgErrArg);
+        UHandle detached = h;
+        EXPECT_EQ(RGetDetached(ref, kText, 1, &detached), mgErrArg);
+        EXPECT_EQ(detached, nullptr);
     }
     EXPECT_EQ(RLoad(h), mgNoErr);
     EXPECT_EQ(HandleText(h), "edited");
