@@ -320,9 +320,13 @@ bool ReadLinkInfo(const uint8 *bytes, int64 size, int64 ownerSize, LinkInfoConte
     if (words > 0 && info->ownerCls != kLinkQBIN && info->ownerCls != kLinkQBCC)
         return Refuse("owner type data on a class without it");
     if (!in.Skip(uint64(words) * 2) || !in.U32(&count)) return Refuse("owner block runs past the end");
-    // Room for the records the count promises, as many as the bytes can hold.
-    constexpr uint64 kLeastRecordBytes = 14;
-    info->refs.reserve(size_t(std::min(uint64(count), uint64(size - in.Pos()) / kLeastRecordBytes)));
+    // Room for the records the count promises, as many as the bytes can hold
+    // and never more than a few hundred: a record takes far more memory than
+    // its least bytes, so a false count in a large resource must not reserve
+    // more than its records can grow the list to.
+    constexpr uint64 kLeastRecordBytes = 14, kMostReserved = 256;
+    info->refs.reserve(
+        size_t(std::min({uint64(count), uint64(size - in.Pos()) / kLeastRecordBytes, kMostReserved})));
     for (;;) {
         int16 marker = 0;
         if (!in.I16(&marker)) return Refuse("no end marker");

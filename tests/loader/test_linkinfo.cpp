@@ -362,6 +362,19 @@ TEST_F(LinkInfoTest, CallSitesMustLieInsideTheirOwnersObject) {
     }
 }
 
+// A count far beyond the records of a large resource is refused without
+// setting aside room for what it promises: the list grows only as records are
+// read.
+TEST_F(LinkInfoTest, AFalseCountInALargeResourceReservesNoRoomForIt) {
+    Bytes x;
+    x.I16(1).U32(FourCC("VIDS")).Name("owner").I16(0).U32(0xFFFFFFFFu);
+    std::vector<uint8> bytes = x.b;
+    bytes.resize(bytes.size() + (1 << 20), 0);  // no record marker follows
+    LinkInfoContent info;
+    EXPECT_FALSE(ReadLinkInfo(bytes.data(), int64(bytes.size()), 4096, &info));
+    EXPECT_LE(info.refs.capacity(), 256u);
+}
+
 TEST_F(LinkInfoTest, OnlyOwnersTheLinkersMethodsHandleMayHoldEachClass) {
     const char classes[8][5] = {"QBIN", "VIDS", "FPHP", "QBSB", "GENH", "QBCC", "XFun", "QBPR"};
     // Rows: the reference's class; columns: the owner's, in the same order.
