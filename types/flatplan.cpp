@@ -280,9 +280,9 @@ void Compiler::MakeRows(PlanNode &n) {
         const PlanSeg &seg = fPlan.segs[size_t(i)];
         if (seg.kind == PlanSegKind::string) {
             RowStep step = StepOf(RowStepKind::string, i, seg.data, 0, 0);
-            step.td = seg.td;
             step.variable = TDReadI32(fRoot + seg.td, 4) == kTDSizeVariable;
             steps.push_back(step);
+            if (steps.size() > kMaxRowSteps) return;
             continue;
         }
         if (seg.kind != PlanSegKind::run) return;

@@ -71,7 +71,6 @@ struct RowStep {
     int32 flat = 0;         // field: offset from its run's start; run: its flattened bytes
     int32 bytes = 0;        // copy: the bytes copied; run: its field steps, which follow it
     int32 seg = 0;          // the segment the step belongs to
-    int32 td = 0;           // string: its descriptor offset from the plan's root
 };
 
 // A type compiled: its value is a sequence of segments.

@@ -346,8 +346,12 @@ int64 RowsFlatSize(const FlatPlan &plan, const PlanNode &node, const uint8 *elem
     const RowStep *first = plan.steps.data() + node.firstStep, *end = plan.steps.data() + node.endStep;
     int64 total = count * node.fixedPart;
     for (int64 i = 0; i < count; i++)
-        for (const RowStep *s = first; s != end; s++)
-            if (s->kind == RowStepKind::string) total += StringLength(LoadHandleSlot(elements + i * size + s->data));
+        for (const RowStep *s = first; s != end; s++) {
+            if (s->kind == RowStepKind::string)
+                total += StringLength(LoadHandleSlot(elements + i * size + s->data));
+            else
+                s += s->bytes;  // a run's field steps follow it
+        }
     return total;
 }
 
