@@ -317,15 +317,16 @@ inline bool ValidOrReport(MemZone *zone, const void *h, const char *op, int32 li
 }
 
 // Follows exactly count links from head; each must be a free master pointer of
-// the zone and the last must end the chain.
-bool ChainIntact(const MemZone *zone, UPtr *head, int32 count) {
+// the zone whose high half is clear (but for a batch's head, which holds the
+// next batch there), and the last must end the chain.
+bool ChainIntact(const MemZone *zone, UPtr *head, int32 count, bool batch) {
     if (count < 0) return false;
     UPtr *link = head;
     for (int32 i = 0; i < count; i++) {
         if (!link || !IsMasterOfZone(zone, reinterpret_cast<uintptr_t>(link))) return false;
-        UPtr value = LoadMaster(link);
-        if (!(reinterpret_cast<uintptr_t>(value) & 1u)) return false;
-        link = FreeLinkTarget(value);
+        uintptr_t value = reinterpret_cast<uintptr_t>(LoadMaster(link));
+        if (!(value & 1u) || (value >> 32 && !(batch && i == 0))) return false;
+        link = FreeLinkTarget(reinterpret_cast<UPtr>(value));
     }
     return link == nullptr;
 }
@@ -335,11 +336,11 @@ bool ChainIntact(const MemZone *zone, UPtr *head, int32 count) {
 bool FreeChainIntact(const MemZone *zone) {
     int32 left = zone->nFree.chain;
     for (UPtr *batch = zone->batches; batch;) {
-        if (left < kMasterBatch || !ChainIntact(zone, batch, kMasterBatch)) return false;
+        if (left < kMasterBatch || !ChainIntact(zone, batch, kMasterBatch, true)) return false;
         left -= kMasterBatch;
         batch = NextBatch(LoadMaster(batch));
     }
-    return ChainIntact(zone, zone->freeHead, left);
+    return ChainIntact(zone, zone->freeHead, left, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -494,7 +495,9 @@ UPtr *PopChainLocked(MemZone *zone) {
 // Gives the thread's empty chain up to kMasterBatch master pointers of the
 // zone: a whole batch when the zone has one, else the first of its loose
 // chain; adds a block when it has neither (zone lock held). False when no
-// block could be added.
+// block could be added. Batches go first because taking one costs the same
+// however long it is; the loose chain (master pointers disposed of while
+// checking was on, partial chains of ended threads) is used up after them.
 bool RefillLocked(MemZone *zone, MasterCache &c) {
     if (!zone->freeHead && !zone->batches && AddBlockLocked(zone) != mgNoErr) return false;
     if (zone->batches) {

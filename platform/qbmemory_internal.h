@@ -28,11 +28,12 @@ struct MasterPointerBlock {
 constexpr uintptr_t kMasterBlockStride = 32768;
 static_assert(sizeof(MasterPointerBlock) <= kMasterBlockStride);
 
-// The number of a zone's free master pointers. They lie on the zone's free
-// chain, its batches and loose chain (counted here, under the zone lock) or in the caches of the threads
-// that handle the zone's handles (each thread counts its own). Reading the
-// count sums both, so it is exact whenever no other thread is taking or
-// returning master pointers of the zone; adding to it changes the chain's part.
+// The number of a zone's free master pointers. They lie in the zone's batches
+// and on its loose chain (counted here, under the zone lock) or in the caches
+// of the threads that handle the zone's handles (each thread counts its own).
+// Reading the count sums both, so it is exact whenever no other thread is
+// taking or returning master pointers of the zone; adding to it changes the
+// zone's part.
 class FreeMasterCount {
 public:
     explicit constexpr FreeMasterCount(int32 zoneIndex) : fZoneIndex(zoneIndex) {}
@@ -45,7 +46,7 @@ public:
         chain -= n;
         return *this;
     }
-    int32 chain = 0;  // free master pointers on the zone's free chain
+    int32 chain = 0;  // free master pointers in the zone's batches and loose chain
 
 private:
     int32 fZoneIndex;

@@ -1020,15 +1020,33 @@ TEST_F(MemoryReports, ZoneChecksAndStatistics) {
         EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Failure freeChainIntact"));
         az->nFree -= delta;
     }
-    // A free master pointer overwritten as if it were in use.
-    UPtr *head = az->freeHead;
-    UPtr saved = *head;
-    *head = reinterpret_cast<UPtr>(uintptr_t(0x1000));
-    ::testing::internal::CaptureStderr();
-    EXPECT_EQ(AZHeapCheck(0), mgErrMemCorrupt);
-    EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Failure freeChainIntact"));
-    *head = saved;
-    EXPECT_EQ(AZHeapCheck(0), mgNoErr);
+    // Free master pointers overwritten: on the loose chain as if in use or
+    // with a stray high half; inside a batch as if in use; a batch's link to
+    // the next batch pointing outside the zone.
+    ASSERT_NE(az->freeHead, nullptr);
+    ASSERT_NE(az->batches, nullptr);
+    UPtr *fifth = az->batches;
+    for (int i = 0; i < 4; i++) fifth = reinterpret_cast<UPtr *>(uintptr_t(*fifth) & 0xFFFFFFFEu);
+    const struct {
+        const char *what;
+        UPtr *at;
+        uintptr_t value;
+    } damage[] = {
+        {"loose, in use", az->freeHead, 0x1000},
+        {"loose, high half", az->freeHead, uintptr_t(*az->freeHead) | (uintptr_t(1) << 40)},
+        {"in a batch, in use", fifth, 0x1000},
+        {"batch link", az->batches, (uintptr_t(*az->batches) & 0xFFFFFFFFu) | (uintptr_t(0x1000) << 32)},
+    };
+    for (const auto &d : damage) {
+        SCOPED_TRACE(d.what);
+        UPtr saved = *d.at;
+        *d.at = reinterpret_cast<UPtr>(d.value);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(AZHeapCheck(0), mgErrMemCorrupt);
+        EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Failure freeChainIntact"));
+        *d.at = saved;
+        EXPECT_EQ(AZHeapCheck(0), mgNoErr);
+    }
     EXPECT_EQ(DSHeapCheck(0), mgNoErr);
 
     // With checking on, every AZ allocation checks the zone.
