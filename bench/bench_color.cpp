@@ -140,6 +140,7 @@ BENCHMARK(BM_IndexProject)->Name("colortoindex/depth8/project")->Unit(benchmark:
 BENCHMARK(BM_IndexReference)->Name("colortoindex/depth8/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixelProject)->Name("colortoxcolor/depth24/project")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixelReference)->Name("colortoxcolor/depth24/reference")->Unit(benchmark::kMillisecond);
+// The per-call routine again, beside the mask and shift done one colour at a time.
 BENCHMARK(BM_PixelProject)->Name("colortoxcolor/depth24/scalar/project")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixelScalarReference)->Name("colortoxcolor/depth24/scalar/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixelArrayProject)->Name("colortoxcolor/depth24/array/project")->Unit(benchmark::kMillisecond);

@@ -601,7 +601,6 @@ extern "C" bool PublicPresent(ConstPStr name, uint32 classCode, int32 *row) {
     LookUpName(name, hash, &obj, &prev, &next);
     if (!obj) return false;
     const int32 r = FindPublic(hash, cls, obj);
-    if (int32(NameAt(obj)->useCount) == 0) PurgeName(obj);
     if (row) *row = r;
     return r != 0;
 }

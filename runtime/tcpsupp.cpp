@@ -42,6 +42,35 @@ void Resume(TCPWaitRec *wr) {
     }
 }
 
+// Entries linked through their next fields, behind a lock of their own.
+template <class T>
+struct LockedList {
+    std::mutex lock;
+    T *head = nullptr;
+
+    void Push(T *e) {
+        std::lock_guard<std::mutex> guard(lock);
+        e->next = head;
+        head = e;
+    }
+    // The first entry that match accepts, or null (lock held).
+    template <class Match>
+    T *FindLocked(Match match) const {
+        for (T *e = head; e; e = e->next)
+            if (match(e)) return e;
+        return nullptr;
+    }
+    // Takes e off the list (lock held); false when it is not listed.
+    bool RemoveLocked(const T *e) {
+        for (T **at = &head; *at; at = &(*at)->next)
+            if (*at == e) {
+                *at = e->next;
+                return true;
+            }
+        return false;
+    }
+};
+
 // ---- Opens still being issued ----
 
 // An open that reports pending still writes its outputs and registers the
@@ -56,36 +85,22 @@ struct IssuingOpen {
     IssuingOpen *next;
 };
 
-std::mutex gIssuingLock;
-IssuingOpen *gIssuing = nullptr;
-
-void ListIssuing(IssuingOpen *entry) {
-    std::lock_guard<std::mutex> lock(gIssuingLock);
-    entry->next = gIssuing;
-    gIssuing = entry;
-}
+LockedList<IssuingOpen> gIssuing;
 
 // Takes the entry off the list; true when its completion came meanwhile.
 bool UnlistIssuing(IssuingOpen *entry) {
-    std::lock_guard<std::mutex> lock(gIssuingLock);
-    for (IssuingOpen **at = &gIssuing; *at; at = &(*at)->next)
-        if (*at == entry) {
-            *at = entry->next;
-            break;
-        }
+    std::lock_guard<std::mutex> lock(gIssuing.lock);
+    gIssuing.RemoveLocked(entry);
     return entry->completed;
 }
 
 // Marks the record's open done when its cover is still at work; false when
 // it is not listed.
 bool MarkIssuingDone(TCPWaitRec *wr) {
-    std::lock_guard<std::mutex> lock(gIssuingLock);
-    for (IssuingOpen *e = gIssuing; e; e = e->next)
-        if (e->wr == wr) {
-            e->completed = true;
-            return true;
-        }
-    return false;
+    std::lock_guard<std::mutex> lock(gIssuing.lock);
+    IssuingOpen *e = gIssuing.FindLocked([wr](const IssuingOpen *x) { return x->wr == wr; });
+    if (e) e->completed = true;
+    return e != nullptr;
 }
 
 // ---- Waits on a listener still pending ----
@@ -107,36 +122,16 @@ struct PendingWait {
     PendingWait *next;
 };
 
-std::mutex gWaitsLock;
-PendingWait *gWaits = nullptr;
-
-void ListWait(PendingWait *w) {
-    std::lock_guard<std::mutex> lock(gWaitsLock);
-    w->next = gWaits;
-    gWaits = w;
-}
-
-// Takes w off the list (the caller holds gWaitsLock); false when it is not
-// listed.
-bool UnlistWaitLocked(const PendingWait *w) {
-    for (PendingWait **at = &gWaits; *at; at = &(*at)->next)
-        if (*at == w) {
-            *at = w->next;
-            return true;
-        }
-    return false;
-}
+LockedList<PendingWait> gWaits;
 
 // Takes off the list the entry of wr whose completion has run and whose VI
 // has not stopped; null when there is none.
 PendingWait *TakeFinishedWait(const TCPWaitRec *wr) {
-    std::lock_guard<std::mutex> lock(gWaitsLock);
-    for (PendingWait *w = gWaits; w; w = w->next)
-        if (w->wr == wr && w->completed && !w->stopped) {
-            UnlistWaitLocked(w);
-            return w;
-        }
-    return nullptr;
+    std::lock_guard<std::mutex> lock(gWaits.lock);
+    PendingWait *w =
+        gWaits.FindLocked([wr](const PendingWait *x) { return x->wr == wr && x->completed && !x->stopped; });
+    if (w) gWaits.RemoveLocked(w);
+    return w;
 }
 
 // The stop of the VI whose clump armed the wait: closes the connection the
@@ -145,16 +140,14 @@ PendingWait *TakeFinishedWait(const TCPWaitRec *wr) {
 void CloseWaitAtStop(intptr_t entry) {
     auto *w = reinterpret_cast<PendingWait *>(entry);
     {
-        std::lock_guard<std::mutex> lock(gWaitsLock);
-        bool listed = false;
-        for (PendingWait *e = gWaits; e && !listed; e = e->next) listed = e == w;
-        if (!listed) return;
+        std::lock_guard<std::mutex> lock(gWaits.lock);
+        if (!gWaits.FindLocked([w](const PendingWait *x) { return x == w; })) return;
         w->registered = false;
         if (!w->completed) {
             w->stopped = true;
             return;
         }
-        UnlistWaitLocked(w);
+        gWaits.RemoveLocked(w);
     }
     if (w->accepted) NCClose(w->accepted);
     AZDisposePtr(reinterpret_cast<UPtr>(w));
@@ -200,11 +193,11 @@ void AcceptDone(NCCompletion *c, NCRefnum) {
     FillListenOutputs(wr, c->error, c->accept.peer);
     bool stopped;
     {
-        std::lock_guard<std::mutex> lock(gWaitsLock);
+        std::lock_guard<std::mutex> lock(gWaits.lock);
         w->accepted = c->error ? 0 : c->accept.refnum;
         w->completed = true;
         stopped = w->stopped;
-        if (stopped) UnlistWaitLocked(w);
+        if (stopped) gWaits.RemoveLocked(w);
     }
     // Once marked completed, the entry belongs to the stop or to the clump.
     if (stopped) {
@@ -279,7 +272,7 @@ extern "C" MgErr TCPOpenConCover(TCPWaitRec *wr, int32 timeout, const int16 *loc
     const NCAddress local{0, 0, localPort ? *localPort : int16(0), 0};
     const NCAddress remote{0, ip, remotePort ? *remotePort : int16(0), 0};
     IssuingOpen issuing{wr, false, nullptr};
-    ListIssuing(&issuing);
+    gIssuing.Push(&issuing);
     NCRefnum made = 0;
     err = NCConnect2(&local, &remote, OpenDone, wr, timeout, &made);
     wr->connection = made;
@@ -318,12 +311,12 @@ extern "C" MgErr TCPWaitListenCover(TCPWaitRec *wr) {
         // armed, the completion may come at once on another thread and the
         // clump may finish the wait before the cover has returned.
         w->registered = RTSetCleanupProc(CloseWaitAtStop, intptr_t(w), kCleanupOnStop) != 0;
-        ListWait(w);
+        gWaits.Push(w);
         err = NCWaitOnListen(wr->listener, timeout, AcceptDone, w, &wr->connection, &peer);
         if (err == mgErrNetInProgress) return err;
         {
-            std::lock_guard<std::mutex> lock(gWaitsLock);
-            UnlistWaitLocked(w);
+            std::lock_guard<std::mutex> lock(gWaits.lock);
+            gWaits.RemoveLocked(w);
         }
         if (w->registered) RTSetCleanupProc(CloseWaitAtStop, intptr_t(w), kCleanupRemove);
         AZDisposePtr(reinterpret_cast<UPtr>(w));
