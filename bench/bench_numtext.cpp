@@ -121,43 +121,43 @@ BENCHMARK(BM_PrintfMixedReference)->Name("printf/mixed5/reference");
 
 // ---- The number formatter beside snprintf ----
 
-// The sample doubles in turn through the number formatter with a format
-// code, and through snprintf with the format that gives the same digits.
-void BM_NumToTextProject(benchmark::State &state, int32 code) {
+// The samples in turn through the number formatter as the given type with a
+// format code; the references below give the same digits.
+template <class T>
+void BM_NumToTextProject(benchmark::State &state, const std::vector<T> &(*samples)(), int32 type, int32 code) {
     char buf[256];
     size_t i = 0;
     for (auto _ : state) {
-        const float64 &d = Doubles()[i++ & 63];
-        benchmark::DoNotOptimize(NumToTextExt(&d, numFloat64, code, buf, sizeof buf, '.'));
+        const T &v = samples()[i++ & 63];
+        benchmark::DoNotOptimize(NumToTextExt(&v, type, code, buf, sizeof buf, '.'));
     }
+}
+// Registers BM_NumToTextProject over the samples (the benchmark macros take
+// no template names).
+template <class T>
+bool RegisterNumToText(const char *name, const std::vector<T> &(*samples)(), int32 type, int32 code) {
+    benchmark::RegisterBenchmark(name, BM_NumToTextProject<T>, samples, type, code);
+    return true;
 }
 void BM_NumToTextReference(benchmark::State &state, const char *format) {
     char buf[256];
     size_t i = 0;
     for (auto _ : state) benchmark::DoNotOptimize(snprintf(buf, sizeof buf, format, Doubles()[i++ & 63]));
 }
-BENCHMARK_CAPTURE(BM_NumToTextProject, fixed, -6)->Name("numtext/fixed/project");
+[[maybe_unused]] const bool gFixed = RegisterNumToText("numtext/fixed/project", Doubles, numFloat64, -6);
 BENCHMARK_CAPTURE(BM_NumToTextReference, fixed, "%.6f")->Name("numtext/fixed/reference");
-BENCHMARK_CAPTURE(BM_NumToTextProject, sci17, 17)->Name("numtext/sci17/project");
+[[maybe_unused]] const bool gSci17 = RegisterNumToText("numtext/sci17/project", Doubles, numFloat64, 17);
 BENCHMARK_CAPTURE(BM_NumToTextReference, sci17, "%.16E")->Name("numtext/sci17/reference");
 // Engineering notation has no C library twin.
-BENCHMARK_CAPTURE(BM_NumToTextProject, eng103, 103)->Name("numtext/eng103");
+[[maybe_unused]] const bool gEng103 = RegisterNumToText("numtext/eng103", Doubles, numFloat64, 103);
 
-void BM_NumToTextExtendedProject(benchmark::State &state) {
-    char buf[256];
-    size_t i = 0;
-    for (auto _ : state) {
-        const floatExt &x = Extendeds()[i++ & 63];
-        benchmark::DoNotOptimize(NumToTextExt(&x, numFloatExt, 36, buf, sizeof buf, '.'));
-    }
-}
 void BM_NumToTextExtendedReference(benchmark::State &state) {
     char buf[256];
     size_t i = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(strfromf128(buf, sizeof buf, "%.35E", Extendeds()[i++ & 63]));
 }
-BENCHMARK(BM_NumToTextExtendedProject)->Name("numtext/extended36/project");
+[[maybe_unused]] const bool gExtended36 = RegisterNumToText("numtext/extended36/project", Extendeds, numFloatExt, 36);
 BENCHMARK(BM_NumToTextExtendedReference)->Name("numtext/extended36/reference");
 
 void BM_NumToTextInt64Project(benchmark::State &state) {
@@ -253,14 +253,6 @@ BENCHMARK(BM_TextToNumInt32Reference)->Name("textnum/int32/reference");
 
 // ---- Beside the C++ library's own conversions ----
 
-void BM_ToCharsProject(benchmark::State &state, int32 code) {
-    char buf[256];
-    size_t i = 0;
-    for (auto _ : state) {
-        const float64 &d = Doubles()[i++ & 63];
-        benchmark::DoNotOptimize(NumToTextExt(&d, numFloat64, code, buf, sizeof buf, '.'));
-    }
-}
 // The same digits as format code `code`: fixed with -code digits after the
 // point, or scientific with code significant digits.
 void BM_ToCharsReference(benchmark::State &state, int32 code) {
@@ -274,19 +266,11 @@ void BM_ToCharsReference(benchmark::State &state, int32 code) {
         benchmark::DoNotOptimize(r.ptr);
     }
 }
-BENCHMARK_CAPTURE(BM_ToCharsProject, fixed, -6)->Name("numtext/fixed/tochars/project");
+[[maybe_unused]] const bool gFixedToChars = RegisterNumToText("numtext/fixed/tochars/project", Doubles, numFloat64, -6);
 BENCHMARK_CAPTURE(BM_ToCharsReference, fixed, -6)->Name("numtext/fixed/tochars/reference");
-BENCHMARK_CAPTURE(BM_ToCharsProject, sci17, 17)->Name("numtext/sci17/tochars/project");
+[[maybe_unused]] const bool gSci17ToChars = RegisterNumToText("numtext/sci17/tochars/project", Doubles, numFloat64, 17);
 BENCHMARK_CAPTURE(BM_ToCharsReference, sci17, 17)->Name("numtext/sci17/tochars/reference");
 
-void BM_ToCharsInt32Project(benchmark::State &state) {
-    char buf[32];
-    size_t i = 0;
-    for (auto _ : state) {
-        const int32 &v = Ints()[i++ & 63];
-        benchmark::DoNotOptimize(NumToTextExt(&v, numInt32, numFmtDecimal, buf, sizeof buf, '.'));
-    }
-}
 void BM_ToCharsInt32Reference(benchmark::State &state) {
     char buf[32];
     size_t i = 0;
@@ -296,7 +280,8 @@ void BM_ToCharsInt32Reference(benchmark::State &state) {
         benchmark::DoNotOptimize(r.ptr);
     }
 }
-BENCHMARK(BM_ToCharsInt32Project)->Name("numtext/int32decimal/tochars/project");
+[[maybe_unused]] const bool gInt32ToChars =
+    RegisterNumToText("numtext/int32decimal/tochars/project", Ints, numInt32, numFmtDecimal);
 BENCHMARK(BM_ToCharsInt32Reference)->Name("numtext/int32decimal/tochars/reference");
 
 // Number texts as std::from_chars takes them too (no blanks, no '+').
