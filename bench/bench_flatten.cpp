@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/benchstart.h"
@@ -50,6 +51,13 @@ int32 EltOffset(ConstTDPtr cluster, int32 i) {
     int32 offset = 0;
     for (int32 j = 0; j < i; j++) offset = AlignDatum(NthTDPtr(cluster, j), offset) + DataSize(NthTDPtr(cluster, j));
     return AlignDatum(NthTDPtr(cluster, i), offset);
+}
+
+// Makes the string handle s hold text.
+void SetString(UHandle s, std::string_view text) {
+    DSSetHandleSize(s, 4 + int32(text.size()));
+    StoreI32(*s, int32(text.size()));
+    memcpy(*s + 4, text.data(), text.size());
 }
 
 // One value of a type with its flattened form and a buffer to write into.
@@ -103,10 +111,7 @@ Fixture &NestedCluster() {
             uint8 *r = *LoadHandleSlot(p) + offset + i * size;
             if (InflateDefData(row, r) != mgNoErr) abort();
             std::string name = "row " + std::to_string(i);
-            UHandle s = LoadHandleSlot(r);
-            DSSetHandleSize(s, 4 + int32(name.size()));
-            StoreI32(*s, int32(name.size()));
-            memcpy(*s + 4, name.data(), name.size());
+            SetString(LoadHandleSlot(r), name);
             StoreI32(r + EltOffset(row, 1), i);
             FillArray(NthTDPtr(row, 2), r + EltOffset(row, 2), 2048, i);
         }
@@ -151,10 +156,7 @@ Fixture &ClustersWithStrings() {
             uint8 *r = *LoadHandleSlot(p) + offset + i * size;
             if (InflateDefData(elt, r) != mgNoErr) abort();
             std::string text(size_t(8 + i % 32), char('a' + i % 26));
-            UHandle s = LoadHandleSlot(r);
-            DSSetHandleSize(s, 4 + int32(text.size()));
-            StoreI32(*s, int32(text.size()));
-            memcpy(*s + 4, text.data(), text.size());
+            SetString(LoadHandleSlot(r), text);
             StoreI32(r + EltOffset(elt, 1), i);
             double d = i * 0.5;
             memcpy(r + EltOffset(elt, 2), &d, 8);
@@ -181,10 +183,7 @@ std::string NestedText(int32 depth) {
 }
 void FillNested(ConstTDPtr td, uint8 *p, int32 level) {
     StoreI32(p, level);
-    UHandle s = LoadHandleSlot(p + EltOffset(td, 1));
-    DSSetHandleSize(s, 4 + 3);
-    StoreI32(*s, 3);
-    memcpy(*s + 4, "abc", 3);
+    SetString(LoadHandleSlot(p + EltOffset(td, 1)), "abc");
     if (TDReadI16(td, 4) > 2) FillNested(NthTDPtr(td, 2), p + EltOffset(td, 2), level + 1);
 }
 Fixture *Deep(int32 depth) {

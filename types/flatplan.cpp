@@ -395,8 +395,12 @@ std::shared_ptr<const FlatPlan> FlatPlanFor(ConstTDPtr td, int32 options) {
     return plan;
 }
 
+std::shared_ptr<const FlatPlan> ClusterPlanFor(ConstTDPtr td, int32 options) {
+    ConstTDPtr inner = SkipTypeDefPtr(td);
+    return TDTypeCode(inner) == tdCluster ? FlatPlanFor(inner, options) : nullptr;
+}
+
 void SetFlatPlansEnabled(bool on) { gPlansOn.store(on, std::memory_order_relaxed); }
-bool FlatPlansEnabled() { return gPlansOn.load(std::memory_order_relaxed); }
 
 // ---- Running plans ------------------------------------------------------
 
@@ -448,14 +452,6 @@ void MoveUnits(const PlanOp &op, uint8 *d, int64 dStride, const uint8 *s, int64 
         case 8: SwapField<8>(du, dStride, su, sStride, count); break;
         default: SwapField<16>(du, dStride, su, sStride, count); break;
         }
-    }
-}
-
-void StoreUnit(uint8 *p, int32 size, uint32 v) {
-    switch (size) {
-    case 1: *p = uint8(v); break;
-    case 2: StoreNum<uint16>(p, uint16(v)); break;
-    default: StoreNum<uint32>(p, v); break;
     }
 }
 
@@ -556,7 +552,6 @@ namespace {
 template <bool kWrite>
 void PlanRun(const PlanOp *first, const PlanOp *end, uint8 *dst, int64 dstStride, const uint8 *src,
              int64 srcStride, int64 count) {
-    if (count == 1 && MoveOne(first, end, dst, src, kWrite)) return;
     for (const PlanOp *op = first; op != end; op++) {
         uint8 *d = dst + (kWrite ? op->flat : op->data);
         const uint8 *s = src + (kWrite ? op->data : op->flat);
@@ -566,21 +561,13 @@ void PlanRun(const PlanOp *first, const PlanOp *end, uint8 *dst, int64 dstStride
             MoveUnits(*op, d, dstStride, s, srcStride, count);
             break;
         case PlanOpKind::enumeration:
-            if constexpr (kWrite) {
-                switch (op->unit) {
-                case 1: CopyField<1>(d, dstStride, s, srcStride, count); break;
-                case 2: SwapField<2>(d, dstStride, s, srcStride, count); break;
-                default: SwapField<4>(d, dstStride, s, srcStride, count); break;
-                }
-            } else {
-                // An enumeration at or above its item count becomes its last item.
-                for (int64 i = 0; i < count; i++) {
-                    uint32 v = 0;
-                    for (int32 k = 0; k < op->unit; k++) v = v << 8 | s[i * srcStride + k];
-                    if (v >= op->items) v = op->items ? op->items - 1 : 0;
-                    StoreUnit(d + i * dstStride, op->unit, v);
-                }
+            switch (op->unit) {
+            case 1: CopyField<1>(d, dstStride, s, srcStride, count); break;
+            case 2: SwapField<2>(d, dstStride, s, srcStride, count); break;
+            default: SwapField<4>(d, dstStride, s, srcStride, count); break;
             }
+            if constexpr (!kWrite)
+                for (int64 i = 0; i < count; i++) ClampEnumValue(d + i * dstStride, op->unit, op->items);
             break;
         case PlanOpKind::oldBoolean:
             for (int64 i = 0; i < count; i++) {

@@ -110,10 +110,14 @@ struct FlatPlan {
 // of two).
 std::shared_ptr<const FlatPlan> FlatPlanFor(ConstTDPtr td, int32 options);
 
+// The plan of td when it is a cluster (typedefs looked through), else null:
+// the walker would measure a cluster's elements again at each level of
+// nesting.
+std::shared_ptr<const FlatPlan> ClusterPlanFor(ConstTDPtr td, int32 options);
+
 // Plans on or off for the whole process (on at start): the walkers alone
 // give the same bytes and serve as the reference of the plans' tests.
 void SetFlatPlansEnabled(bool on);
-bool FlatPlansEnabled();
 
 // The run of one value (the values of clusters that hold strings come one
 // at a time), when its ops only swap and copy: out from the value at src to

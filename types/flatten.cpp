@@ -330,15 +330,21 @@ struct ElementPlan {
 const ElementPlan *LookUpElementPlan(const ArrayShape &a, int32 options, std::shared_ptr<const FlatPlan> &held,
                                      ElementPlan &out) {
     if (a.count < kPlanMinElements) return nullptr;
-    ConstTDPtr inner = SkipTypeDefPtr(a.elt);
-    if (TDTypeCode(inner) != tdCluster) return nullptr;
-    held = FlatPlanFor(inner, options);
+    held = ClusterPlanFor(a.elt, options);
     if (!held) return nullptr;
-    out = {held.get(), &held->nodes[0], inner, AlignDatum(a.elt, 4 * a.n), held->nodes[0].dataSize};
+    out = {held.get(), &held->nodes[0], SkipTypeDefPtr(a.elt), AlignDatum(a.elt, 4 * a.n), held->nodes[0].dataSize};
     return &out;
 }
 
 int64 PlanFlatSize(const FlatPlan &plan, const PlanNode &node, ConstTDPtr root, const uint8 *p, int32 options);
+
+// The element plan of an array segment of a plan rooted at root, in out, or
+// null when its elements have none.
+const ElementPlan *SegElementPlan(const FlatPlan &plan, const PlanSeg &seg, ConstTDPtr root, ElementPlan &out) {
+    if (seg.element < 0) return nullptr;
+    out = {&plan, &plan.nodes[size_t(seg.element)], root, seg.eltOffset, seg.eltSize};
+    return &out;
+}
 
 // The flattened size of count values of a node with row steps, lying every
 // size bytes from elements: their fixed parts and their strings' bytes.
@@ -496,14 +502,12 @@ int64 PlanFlatSize(const FlatPlan &plan, const PlanNode &node, ConstTDPtr root, 
         case PlanSegKind::string:
             total += StringLength(LoadHandleSlot(p + seg.data));
             break;
-        case PlanSegKind::array:
-            if (seg.element >= 0) {
-                ElementPlan ep = {&plan, &plan.nodes[size_t(seg.element)], root, seg.eltOffset, seg.eltSize};
-                total += ArrayFlatSize(root + seg.td, LoadHandleSlot(p + seg.data), options, &ep);
-            } else {
-                total += ArrayFlatSize(root + seg.td, LoadHandleSlot(p + seg.data), options);
-            }
+        case PlanSegKind::array: {
+            ElementPlan ep;
+            total += ArrayFlatSize(root + seg.td, LoadHandleSlot(p + seg.data), options,
+                                   SegElementPlan(plan, seg, root, ep));
             break;
+        }
         case PlanSegKind::other:
             total += FlatSizeOf(root + seg.td, p + seg.data, options);
             break;
@@ -581,7 +585,7 @@ UPtr WriteArray(UPtr dst, ConstTDPtr td, UHandle h, int32 options, const Element
     dst += 4 * a.n;
     std::shared_ptr<const FlatPlan> held;
     ElementPlan found;
-    if (!ep && !a.packOnWrite) ep = LookUpElementPlan(a, options, held, found);
+    if (!ep) ep = LookUpElementPlan(a, options, held, found);
     if (ep) {
         const uint8 *elements = *h + ep->offset;
         if (ep->node->flat) {
@@ -699,14 +703,12 @@ UPtr PlanWrite(const FlatPlan &plan, const PlanNode &node, ConstTDPtr root, UPtr
         case PlanSegKind::string:
             dst = WriteString(dst, LoadHandleSlot(p + seg.data));
             break;
-        case PlanSegKind::array:
-            if (seg.element >= 0) {
-                ElementPlan ep = {&plan, &plan.nodes[size_t(seg.element)], root, seg.eltOffset, seg.eltSize};
-                dst = WriteArray(dst, root + seg.td, LoadHandleSlot(p + seg.data), options, &ep);
-            } else {
-                dst = WriteArray(dst, root + seg.td, LoadHandleSlot(p + seg.data), options);
-            }
+        case PlanSegKind::array: {
+            ElementPlan ep;
+            dst = WriteArray(dst, root + seg.td, LoadHandleSlot(p + seg.data), options,
+                             SegElementPlan(plan, seg, root, ep));
             break;
+        }
         case PlanSegKind::other:
             dst = WriteValue(dst, root + seg.td, p + seg.data, options);
             break;
@@ -715,19 +717,12 @@ UPtr PlanWrite(const FlatPlan &plan, const PlanNode &node, ConstTDPtr root, UPtr
     return dst;
 }
 
-// The plan of a cluster at the top of a value (looked through typedefs): the
-// walker would measure its elements again at each level of nesting.
-std::shared_ptr<const FlatPlan> TopPlan(ConstTDPtr td, int32 options) {
-    ConstTDPtr inner = SkipTypeDefPtr(td);
-    return TDTypeCode(inner) == tdCluster ? FlatPlanFor(inner, options) : nullptr;
-}
-
 // The flattened size of the value, or -1 when it would not fit an int32.
 int32 FlatSizeChecked(ConstTDPtr td, const void *p, int32 options) {
     int64 size;
     if (!p) {
         size = TypeFlatSize(SkipTypeDefPtr(td), options);
-    } else if (auto plan = TopPlan(td, options)) {
+    } else if (auto plan = ClusterPlanFor(td, options)) {
         size = PlanFlatSize(*plan, plan->nodes[0], SkipTypeDefPtr(td), static_cast<const uint8 *>(p), options);
     } else {
         size = FlatSizeOf(td, static_cast<const uint8 *>(p), options);
@@ -738,7 +733,8 @@ int32 FlatSizeChecked(ConstTDPtr td, const void *p, int32 options) {
 // Writes the value at p at the top of a flattening.
 UPtr WriteTop(UPtr dst, ConstTDPtr td, const void *p, int32 options) {
     const uint8 *value = static_cast<const uint8 *>(p);
-    if (auto plan = TopPlan(td, options)) return PlanWrite(*plan, plan->nodes[0], SkipTypeDefPtr(td), dst, value, options);
+    if (auto plan = ClusterPlanFor(td, options))
+        return PlanWrite(*plan, plan->nodes[0], SkipTypeDefPtr(td), dst, value, options);
     return WriteValue(dst, td, value, options);
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/manager.h"
+#include "platform/numeric.h"
 #include "types/datamgr.h"
 #include "types/flatten.h"
 #include "types/typedesc.h"
@@ -62,6 +63,28 @@ inline int16 LoadBE16(const void *p) {
     uint16 v;
     memcpy(&v, p, 2);
     return int16(__builtin_bswap16(v));
+}
+
+// An unsigned number of size bytes (1, 2 or 4) in memory's byte order.
+inline uint32 LoadUnsigned(const uint8 *p, int32 size) {
+    switch (size) {
+    case 1: return *p;
+    case 2: return LoadNum<uint16>(p);
+    default: return LoadNum<uint32>(p);
+    }
+}
+inline void StoreUnsigned(uint8 *p, int32 size, uint32 v) {
+    switch (size) {
+    case 1: *p = uint8(v); break;
+    case 2: StoreNum<uint16>(p, uint16(v)); break;
+    default: StoreNum<uint32>(p, v); break;
+    }
+}
+
+// An enumeration of size bytes in memory at or above its item count becomes
+// its last item.
+inline void ClampEnumValue(uint8 *p, int32 size, uint32 items) {
+    if (LoadUnsigned(p, size) >= items) StoreUnsigned(p, size, items ? items - 1 : 0);
 }
 
 // The old-form boolean word.

@@ -205,28 +205,8 @@ int64 DefaultElements(ConstTDPtr td) {
     }
 }
 
-uint32 LoadUnsigned(const uint8 *p, int32 size) {
-    switch (size) {
-    case 1: return *p;
-    case 2: return LoadNum<uint16>(p);
-    default: return LoadNum<uint32>(p);
-    }
-}
-
-void StoreUnsigned(uint8 *p, int32 size, uint32 v) {
-    switch (size) {
-    case 1: *p = uint8(v); break;
-    case 2: StoreNum<uint16>(p, uint16(v)); break;
-    default: StoreNum<uint32>(p, v); break;
-    }
-}
-
 // An enumeration at or above its item count becomes its last item.
-void ClampEnum(ConstTDPtr td, uint8 *p, int32 size) {
-    uint32 items = uint16(TDReadI16(td, 4));
-    uint32 v = LoadUnsigned(p, size);
-    if (v >= items) StoreUnsigned(p, size, items ? items - 1 : 0);
-}
+void ClampEnum(ConstTDPtr td, uint8 *p, int32 size) { ClampEnumValue(p, size, uint16(TDReadI16(td, 4))); }
 
 // A read that fails gives back the string handle it made for the slot at
 // dst, so that storage that held none is left holding none.
@@ -488,8 +468,8 @@ MgErr Reader::Elements(ConstTDPtr elt, UHandle h, int32 offset, int64 count, con
         return mgNoErr;
     }
     if (FixedFlatSize(elt, fOptions) == 0) return mgNoErr;
-    if (h && count >= kPlanMinElements && TDTypeCode(inner) == tdCluster)
-        if (std::shared_ptr<const FlatPlan> plan = FlatPlanFor(inner, fOptions))
+    if (h && count >= kPlanMinElements)
+        if (std::shared_ptr<const FlatPlan> plan = ClusterPlanFor(inner, fOptions))
             return PlannedElements(*plan, inner, h, offset, count);
     int32 size = DataSize(elt);
     for (int64 i = 0; i < count; i++)

@@ -51,6 +51,11 @@ struct ByteHandle {
     ByteHandle &operator=(const ByteHandle &) = delete;
 };
 
+// Appends v as four big-endian bytes.
+void PutBE32(Bytes &out, int32 v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8(v >> s));
+}
+
 // The flattened bytes of the value at p, through Flatten, after checking
 // that FlatSize2 and FlattenData2 agree with them.
 Bytes FlatOf(ConstTDPtr td, const void *p, int32 options = 0) {
@@ -795,9 +800,6 @@ public:
     // Appends well-formed flattened bytes of t (random numbers, enumerations
     // past their items, lengths past bounded capacities).
     void Flat(const GenType &t, int32 options, Bytes &out) {
-        auto put32 = [&](int32 v) {
-            for (int s = 24; s >= 0; s -= 8) out.push_back(uint8(v >> s));
-        };
         auto bytes = [&](int32 n) {
             for (int32 i = 0; i < n; i++) out.push_back(uint8(fRng()));
         };
@@ -810,7 +812,7 @@ public:
         case GenType::kString:
         case GenType::kHandle: {
             int32 n = Below(t.capacity < 0 ? 7 : t.capacity + 3);
-            put32(n);
+            PutBE32(out, n);
             bytes(n);
             return;
         }
@@ -818,13 +820,13 @@ public:
             int64 count;
             if (t.dims == 2) {
                 int32 a = Below(3), b = Below(6);
-                put32(a);
-                put32(b);
+                PutBE32(out, a);
+                PutBE32(out, b);
                 count = a * b;
             } else {
                 static const int32 lengths[] = {0, 1, 3, 4, 5, 9, 33};
                 count = t.capacity >= 0 ? Below(t.capacity + 2) : lengths[Below(7)];
-                put32(int32(count));
+                PutBE32(out, int32(count));
             }
             for (int64 i = 0; i < count; i++) Flat(t.kids[0], options, out);
             return;
@@ -861,7 +863,7 @@ void DumpHandle(UHandle h, bool az, Bytes &out) {
         return;
     }
     int32 n = az ? AZGetHandleSize(h) : DSGetHandleSize(h);
-    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8(n >> s));
+    PutBE32(out, n);
     DumpRaw(*h, n, out);
 }
 void DumpValue(ConstTDPtr td, const uint8 *p, Bytes &out) {
@@ -1091,11 +1093,11 @@ TEST(FlatPlan, PlansFollowTheDescriptorsBytesOnEveryThread) {
             for (int round = 0; round < 300; round++) {
                 const Job &job = jobs[size_t(t * 7 + round) % jobs.size()];
                 DataValue v(job.td);
-                UHandle h = AZNewHandle(int32(job.flat.size()));
-                if (!job.flat.empty()) memcpy(*h, job.flat.data(), job.flat.size());
-                if (UnFlattenData(h, 0, v.td(), v.p(), int32(job.flat.size()), 0) != int32(job.flat.size()))
-                    mismatches++;
-                AZDisposeHandle(h);
+                {
+                    ByteHandle h(job.flat);
+                    if (UnFlattenData(h.h, 0, v.td(), v.p(), int32(job.flat.size()), 0) != int32(job.flat.size()))
+                        mismatches++;
+                }
                 Bytes out(size_t(FlatSize2(v.td(), v.p(), 0)));
                 FlattenData2(out.data(), v.td(), v.p(), 0);
                 if (out != job.written) mismatches++;
@@ -1118,10 +1120,6 @@ namespace {
 // The lengths strings take here: empty, around the widths of the inline
 // copies, and long.
 const int32 kStringLengths[] = {0, 0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 40, 255, 1000};
-
-void PutBE32(Bytes &out, int32 v) {
-    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8(v >> s));
-}
 
 // Appends well-formed flattened bytes of a value of td (clusters of strings,
 // arrays and scalars) with random numbers, arrays of up to 3 elements and
