@@ -45,7 +45,12 @@ void SetNextOf(UHandle vi, UHandle next) { VIRec(vi)->testSetLink = next; }
 // is in memory, or which VI stands at a position, then reads no record, where
 // a walk of the links reads one per step (loading and purging a hierarchy
 // would otherwise walk the whole set once for each VI).
-std::vector<UHandle> gOrder;
+// The two are of different kinds on purpose: the vector's initialisation is
+// a constant one (constinit holds it to that), so it is ready before any
+// static initialiser runs; the set has no such constructor, and as a plain
+// global it would be built at a point of start-up unknown to other files, so
+// it is built on first use instead.
+constinit std::vector<UHandle> gOrder;
 std::unordered_set<UHandle> &Members() {
     static std::unordered_set<UHandle> members;
     return members;
@@ -115,31 +120,31 @@ void TestSetInsert(UHandle vi) {
     }
     UHandle subVIs = ListOf(vi, false);
     int32 nSub = VIListCount(subVIs);
-    UHandle after = nullptr;
-    size_t afterAt = 0;
+    // The position the VI takes: just behind the last of its subVIs met, or
+    // the head when it meets none.
+    size_t at = 0;
     bool callerMet = false, orderBroken = false;
     int32 met = 0;
     for (size_t i = 0; i < gOrder.size() && met < nSub; i++) {
         UHandle p = gOrder[i];
         if (VIListIndex(subVIs, p) >= 0) {
             met++;
-            after = p;
-            afterAt = i;
+            at = i + 1;
             if (callerMet) orderBroken = true;
         } else if (!callerMet && VIListIndex(ListOf(vi, true), p) >= 0) {
             callerMet = true;
         }
     }
     Members().insert(vi);
-    if (after) {
+    if (at) {
+        UHandle after = gOrder[at - 1];
         SetNextOf(vi, NextOf(after));
         SetNextOf(after, vi);
-        gOrder.insert(gOrder.begin() + std::ptrdiff_t(afterAt + 1), vi);
     } else {
         SetNextOf(vi, gTestSet);
         gTestSet = vi;
-        gOrder.insert(gOrder.begin(), vi);
     }
+    gOrder.insert(gOrder.begin() + std::ptrdiff_t(at), vi);
     if (!orderBroken) return;
     // A caller stood in front of one of the VI's subVIs: every caller on the
     // list goes behind the VI again, by the same rule.
@@ -225,7 +230,8 @@ void PurgeTestSet(int32) {
     int32 busy = gEngineHooks.stillBusy(1);
     // From the end towards the head: callers stand after their subVIs, so a
     // caller goes before its subVIs are visited. The list may shrink at each
-    // step, so each position is found again from the head.
+    // step, so the VI at each position is looked up afresh in the kept order;
+    // a position past its new end holds none.
     for (int32 pos = TestSetCount() - 1; pos >= 0 && gTestSet; pos--) {
         UHandle vi = TestSetAt(pos);
         if (vi && IsPurgeable(vi)) CloseInstrument(vi, 0, 0, 0);

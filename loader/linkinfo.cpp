@@ -339,38 +339,41 @@ bool ReadLinkInfo(const uint8 *bytes, int64 size, int64 ownerSize, LinkInfoConte
     return true;
 }
 
-extern "C" MgErr CheckLinkInfo(UHandle linkInfo, uintptr_t ownerObject) {
+namespace {
+
+// Reads the link information held by linkInfo into *info, checking call
+// sites against the owner object's size for the class the bytes name. With
+// ownerClass, the bytes must name that class before anything is read.
+// Returns false when there is no handle, the class differs or ReadLinkInfo
+// refuses the bytes.
+bool ReadLinkInfoHandle(UHandle linkInfo, uintptr_t ownerObject, const uint32 *ownerClass, LinkInfoContent *info) {
     const uint8 *bytes = nullptr;
     int64 size = 0;
-    if (!HandleBytes(linkInfo, &bytes, &size)) return mgErrArg;
+    if (!HandleBytes(linkInfo, &bytes, &size)) return false;
+    if (ownerClass && (size < 6 || uint32(GetALong(bytes + 2)) != *ownerClass)) return false;
+    return ReadLinkInfo(bytes, size, OwnerObjectSize(PeekOwnerClass(bytes, size), ownerObject), info);
+}
+
+}  // namespace
+
+extern "C" MgErr CheckLinkInfo(UHandle linkInfo, uintptr_t ownerObject) {
     LinkInfoContent info;
-    const int64 ownerSize = OwnerObjectSize(PeekOwnerClass(bytes, size), ownerObject);
-    return ReadLinkInfo(bytes, size, ownerSize, &info) ? mgNoErr : mgErrArg;
+    return ReadLinkInfoHandle(linkInfo, ownerObject, nullptr, &info) ? mgNoErr : mgErrArg;
 }
 
 extern "C" MgErr CheckLinkInfoOfClass(UHandle linkInfo, uintptr_t ownerObject, uint32 ownerClass) {
-    const uint8 *bytes = nullptr;
-    int64 size = 0;
-    if (!HandleBytes(linkInfo, &bytes, &size) || size < 6 || uint32(GetALong(bytes + 2)) != ownerClass)
-        return mgErrArg;
-    return CheckLinkInfo(linkInfo, ownerObject);
+    LinkInfoContent info;
+    return CheckLinkInfoKeepingIt(linkInfo, ownerObject, ownerClass, &info);
 }
 
 MgErr CheckLinkInfoKeepingIt(UHandle linkInfo, uintptr_t ownerObject, uint32 ownerClass, LinkInfoContent *info) {
-    const uint8 *bytes = nullptr;
-    int64 size = 0;
-    if (!HandleBytes(linkInfo, &bytes, &size) || size < 6 || uint32(GetALong(bytes + 2)) != ownerClass)
-        return mgErrArg;
-    const int64 ownerSize = OwnerObjectSize(PeekOwnerClass(bytes, size), ownerObject);
-    return ReadLinkInfo(bytes, size, ownerSize, info) ? mgNoErr : mgErrArg;
+    return ReadLinkInfoHandle(linkInfo, ownerObject, &ownerClass, info) ? mgNoErr : mgErrArg;
 }
 
 extern "C" int32 AddLinkInfo(uintptr_t ownerObject, UHandle linkInfo, FPath callerPath) {
-    const uint8 *bytes = nullptr;
-    int64 size = 0;
-    if (!gPubExtHeap || !HandleBytes(linkInfo, &bytes, &size)) return 1;
+    if (!gPubExtHeap) return 1;
     LinkInfoContent info;
-    if (!ReadLinkInfo(bytes, size, OwnerObjectSize(PeekOwnerClass(bytes, size), ownerObject), &info)) return 1;
+    if (!ReadLinkInfoHandle(linkInfo, ownerObject, nullptr, &info)) return 1;
     return AddLinkInfoRead(ownerObject, &info, callerPath);
 }
 

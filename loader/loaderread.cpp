@@ -227,15 +227,16 @@ MgErr LoaderGetRsrc(const LoaderRun &run, uint32 type, int32 id, UHandle *h, boo
 
 MgErr LoaderCheckLinkInfo(UHandle linkInfo, uintptr_t ownerObject, uint32 ownerClass, ConstPStr name,
                           LinkInfoContent *read) {
-    const MgErr checked = read ? CheckLinkInfoKeepingIt(linkInfo, ownerObject, ownerClass, read)
-                               : CheckLinkInfoOfClass(linkInfo, ownerObject, ownerClass);
-    if (checked != mgNoErr) return mgErrArg;
+    // Without a caller's content, what is read is kept here and let go.
+    LinkInfoContent local;
+    LinkInfoContent *into = read ? read : &local;
+    if (CheckLinkInfoKeepingIt(linkInfo, ownerObject, ownerClass, into) != mgNoErr) return mgErrArg;
     uint8 owner[256];
     if (!LinkOwnerName(linkInfo, owner)) return mgErrArg;
     if (PStrEqual(owner, name)) return mgNoErr;
     MgErr err = ChangeLInfoName(linkInfo, name);
     // Only the owner's name moves: what follows it keeps its even offsets.
-    if (!err && read) PStrCpy(read->ownerName, name);
+    if (!err) PStrCpy(into->ownerName, name);
     return err == mgErrMemFull ? err : err ? mgErrArg : mgNoErr;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "exec/cleanup.h"
 #include "exec/codeblock.h"
 #include "exec/dataspace.h"
 #include "exec/exechooks.h"
@@ -27,6 +28,18 @@
 // The live handles of both zones: a test that takes this before and after
 // its work sees what the work left allocated.
 inline int32 Allocated() { return MemLiveHandlesOfBothZones(); }
+
+// The entries of the clean-up table in use: the registrations not yet
+// removed. None while there is no table.
+inline int32 CleanupEntriesInUse() {
+    if (!gCleanTbl) return 0;
+    const int32 n = AZGetHandleSize(gCleanTbl) / int32(sizeof(CleanupEntry));
+    const auto *entries = reinterpret_cast<const CleanupEntry *>(*gCleanTbl);
+    int32 used = 0;
+    for (int32 i = 0; i < n; i++)
+        if (entries[i].proc) used++;
+    return used;
+}
 
 // A bare VI record made by hand the way the loader makes it: a cleared
 // VIRecord of the kind, named name, idle, with no preferred execution

@@ -41,14 +41,6 @@ protected:
         explicit Running(QE *qe) { ec->current = qe; }
         ~Running() { ec->current = saved; }
     };
-    // Entries of the table that are in use.
-    static int32 UsedEntries() {
-        if (!gCleanTbl) return 0;
-        int32 n = AZGetHandleSize(gCleanTbl) / int32(sizeof(CleanupEntry)), used = 0;
-        for (int32 i = 0; i < n; i++)
-            if (reinterpret_cast<CleanupEntry *>(*gCleanTbl)[i].proc) used++;
-        return used;
-    }
     bool fEngineUp = false;
 };
 
@@ -62,18 +54,18 @@ TEST_F(CleanupTable, DuplicatesAreRefusedAndRemovalFreesTheEntry) {
     EXPECT_EQ(CoreRTSetCleanupProc(t.vi, nullptr, Record, 'a', kCleanupOnStop), 1)
         << "other data space";
     EXPECT_EQ(CoreRTSetCleanupProc(t.vi, t.dsh, nullptr, 'c', kCleanupOnStop), 0) << "no procedure";
-    EXPECT_EQ(UsedEntries(), 3);
+    EXPECT_EQ(CleanupEntriesInUse(), 3);
 
     EXPECT_EQ(CoreRTSetCleanupProc(nullptr, nullptr, Record, 'b', kCleanupRemove), 1);
     EXPECT_EQ(CoreRTSetCleanupProc(nullptr, nullptr, Record, 'b', kCleanupRemove), 0);
-    EXPECT_EQ(UsedEntries(), 2);
+    EXPECT_EQ(CleanupEntriesInUse(), 2);
     EXPECT_EQ(CoreRTSetCleanupProc(t.vi, t.dsh, Record, 'b', kCleanupOnStop), 1)
         << "registered again once removed";
 
     CallCleanupProcs(t.dsh);
     std::sort(gCalls.begin(), gCalls.end());
     EXPECT_EQ(gCalls, "aab");
-    EXPECT_EQ(UsedEntries(), 0);
+    EXPECT_EQ(CleanupEntriesInUse(), 0);
 }
 
 // Stop, reset and exit each call the entries of their modes, in table
@@ -183,7 +175,7 @@ TEST_F(CleanupTable, GrowsByEightAndRefusesWhenItCannotGrow) {
     EXPECT_EQ(capacity % 8, 0);
     for (; n < capacity; n++)
         ASSERT_EQ(CoreRTSetCleanupProc(t.vi, nullptr, Record, 'a' + n, kCleanupOnStop), 1);
-    EXPECT_EQ(UsedEntries(), capacity);
+    EXPECT_EQ(CleanupEntriesInUse(), capacity);
 
     MMClearMemFullInfo();
     MMInjectAllocFailure(kMMZoneAZ, 1);

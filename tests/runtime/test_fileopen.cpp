@@ -71,13 +71,6 @@ protected:
         FinishExec();
         RefnumJarTest::TearDown();
     }
-    static int32 Registered() {
-        if (!gCleanTbl) return 0;
-        int32 n = AZGetHandleSize(gCleanTbl) / int32(sizeof(CleanupEntry)), used = 0;
-        for (int32 i = 0; i < n; i++)
-            if (reinterpret_cast<CleanupEntry *>(*gCleanTbl)[i].proc) used++;
-        return used;
-    }
     std::string Put(const std::string &name, const Bytes &bytes) {
         PutFileBytes(fDir / name, bytes);
         return fDir / name;
@@ -116,9 +109,9 @@ TEST_F(RunningVI, WhatTheRunTimeFormsOpenIsClosedWhenTheVIStops) {
     ASSERT_EQ(rtOpen(old, openReadWrite, denyReadWrite, td.h, 0, &c, 0), -1);
     EXPECT_TRUE(FIsARefNum(c));
     ASSERT_EQ(rtOpen(plain, openReadOnly, denyNeither, nullptr, 0, &d, 0), mgNoErr);
-    EXPECT_EQ(Registered(), 4);
+    EXPECT_EQ(CleanupEntriesInUse(), 4);
     EXPECT_EQ(rtClose(d), mgNoErr);
-    EXPECT_EQ(Registered(), 3) << "closing removes the registration";
+    EXPECT_EQ(CleanupEntriesInUse(), 3) << "closing removes the registration";
     EXPECT_FALSE(FIsARefNum(d));
     EXPECT_EQ(rtOpen(plain, openReadWrite, denyReadWrite, nullptr, 0, nullptr, 0), mgErrFilePerm) << "a's lock";
 
@@ -126,7 +119,7 @@ TEST_F(RunningVI, WhatTheRunTimeFormsOpenIsClosedWhenTheVIStops) {
     EXPECT_FALSE(FIsARefNum(a));
     EXPECT_FALSE(FIsARefNum(b));
     EXPECT_FALSE(FIsARefNum(c));
-    EXPECT_EQ(Registered(), 0);
+    EXPECT_EQ(CleanupEntriesInUse(), 0);
     // The locks went with the files.
     for (FPath p : {FPath(plain), FPath(made), FPath(old)}) {
         File fd = nullptr;
@@ -139,7 +132,7 @@ TEST_F(RunningVI, WhatTheRunTimeFormsOpenIsClosedWhenTheVIStops) {
     EXPECT_EQ(e, 0u);
     EXPECT_EQ(rtOpen(plain, openReadOnly, denyNeither, td.h, 0, &e, 0), kNotADatalogErr);
     EXPECT_EQ(e, 0u);
-    EXPECT_EQ(Registered(), 0);
+    EXPECT_EQ(CleanupEntriesInUse(), 0);
 }
 
 TEST_F(RunningVI, OldDatalogsAreConvertedWithTheirRecords) {
@@ -196,7 +189,7 @@ TEST_F(RunningVI, OldDatalogsAreConvertedWithTheirRecords) {
     ASSERT_EQ(rtOpen(p, openReadOnly, denyNeither, nullptr, 0, &ref, 0), mgNoErr);
     EXPECT_EQ(rtOpen(p, openReadOnly, denyNeither, nullptr, 0, &ref, 1), mgErrFileIO);
     EXPECT_EQ(ref, 0u);
-    EXPECT_EQ(Registered(), 0);
+    EXPECT_EQ(CleanupEntriesInUse(), 0);
 }
 
 // The alert's question from the application's 'STR#' 701, answered by the
@@ -271,7 +264,7 @@ TEST_F(AskedConversion, ThePlainOpenAsksOnTheCallingThread) {
     EXPECT_EQ(Be32At(FileBytes(name), 4), 3);
     EXPECT_EQ(ReadRecord(ref, TD("{bool, string}"), 2).second, "cc");
     EXPECT_EQ(FPClose(ref), mgNoErr);
-    EXPECT_EQ(Registered(), 0) << "the plain form registers nothing";
+    EXPECT_EQ(CleanupEntriesInUse(), 0) << "the plain form registers nothing";
 
     // Without the message list nothing is asked.
     PutFileBytes(name, old);

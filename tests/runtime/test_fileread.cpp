@@ -221,8 +221,6 @@ TEST_F(FileRWTest, LineReads) {
     }
 }
 
-// Everything else done to a refnum after a line read works at the end of
-// that line, never at the end of what was read ahead.
 // The writing end of a FIFO, served by its own thread: Write hands it text
 // for the reader; a read still waiting 10 seconds after the text was written
 // is freed with line feeds and the wait is reported by Returned.
@@ -331,6 +329,8 @@ TEST_F(FileRWTest, LineReadsOfAFIFOTakeWhatHasArrived) {
     EXPECT_EQ(StrText(s.h), "back\n");
 }
 
+// Everything else done to a refnum after a line read works at the end of
+// that line, never at the end of what was read ahead.
 TEST_F(FileRWTest, TheReadAheadIsGivenBackBeforeAnythingElse) {
     const std::string file = "first\nsecond line\nthird\n";
     const int32 after = 6;  // just after "first\n"

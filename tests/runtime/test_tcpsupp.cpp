@@ -71,17 +71,6 @@ bool Registered(NCRefnum ref) {
     return false;
 }
 
-// The clean-up registrations left in the table.
-int32 LiveEntries() {
-    if (!gCleanTbl) return 0;
-    const int32 n = AZGetHandleSize(gCleanTbl) / int32(sizeof(CleanupEntry));
-    const auto *entries = reinterpret_cast<const CleanupEntry *>(*gCleanTbl);
-    int32 live = 0;
-    for (int32 i = 0; i < n; i++)
-        if (entries[i].proc) live++;
-    return live;
-}
-
 // When a completion comes, in the cases of a run's stop.
 enum class Completion { kBeforeTheStop, kFinishedBeforeTheStop, kInsideTheStop, kAfterTheStop };
 
@@ -416,7 +405,7 @@ TEST_F(TcpCovers, AFailedPendingOpenLeavesNothingForTheStop) {
             StopRun();
         }
         EXPECT_EQ(wr.err, mgErrNetRefused);
-        EXPECT_EQ(LiveEntries(), 0);
+        EXPECT_EQ(CleanupEntriesInUse(), 0);
         EXPECT_TRUE(NCIsARefnum(bystander));
         EXPECT_EQ(NCClose(bystander), mgNoErr);
     }
@@ -558,7 +547,7 @@ TEST_F(TcpCovers, AConnectionTakenForAStoppedRunIsClosed) {
         EXPECT_NE(out.wr.connection, 0u);
         EXPECT_FALSE(NCIsARefnum(out.wr.connection));
         EXPECT_EQ(RecvN(plain, 1), "") << "the peer sees the close";
-        EXPECT_EQ(LiveEntries(), 0);
+        EXPECT_EQ(CleanupEntriesInUse(), 0);
         close(plain);
     }
     EXPECT_EQ(NCClose(listener), mgNoErr);
