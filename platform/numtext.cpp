@@ -297,21 +297,6 @@ int32 TryFloatText(const FloatArg &a, bool fixed, int32 prec, char *buf, int32 b
     return n;
 }
 
-// FFmtOK for the finite double d, settled by its binary exponent where that
-// leaves no doubt: for 2^p <= |d| < 2^(p+1), |log10 |d|| stays below
-// (|p| + 1) * 78/256, and one more digit covers the logarithm's rounding.
-bool FixedFits(float64 d, int32 limit) {
-    uint64 bits;
-    memcpy(&bits, &d, sizeof bits);
-    int32 e = int32((bits >> 52) & 0x7FF);
-    if (e != 0) {
-        int32 p = e - 1023;
-        int32 bound = (((p < 0 ? -p : p) + 1) * 78 >> 8) + 1;
-        if (int32(d < 0) + bound <= limit) return true;
-    }
-    return FFmtOK(numFloat64, &d, limit);
-}
-
 // The common cases of NumToTextExt written straight into buf, with the text
 // the general path gives: integers in decimal, and finite float32 and
 // float64 values in fixed notation (when the fixed text fits) and in
@@ -327,7 +312,6 @@ int32 FastNumToText(const void *num, int32 t, int32 format, CStr buf, int32 bufS
         switch (t) {
         case numInt8: end = std::to_chars(buf, last, int32(LoadNum<int8>(num))).ptr; break;
         case numInt16: end = std::to_chars(buf, last, int32(LoadNum<int16>(num))).ptr; break;
-        case numInt32: end = std::to_chars(buf, last, LoadNum<int32>(num)).ptr; break;
         case numInt64: end = std::to_chars(buf, last, LoadNum<int64>(num)).ptr; break;
         case numUInt8: end = std::to_chars(buf, last, uint32(LoadNum<uint8>(num))).ptr; break;
         case numUInt16: end = std::to_chars(buf, last, uint32(LoadNum<uint16>(num))).ptr; break;
@@ -348,7 +332,7 @@ int32 FastNumToText(const void *num, int32 t, int32 format, CStr buf, int32 bufS
         return -1;
     if (!std::isfinite(d)) return -1;
     if (format > 0) return DoubleText(d, false, format - 1, decPt, buf, bufSize);
-    if (!FixedFits(d, bufSize + format - 3)) return -1;
+    if (!FFmtOK(numFloat64, &d, bufSize + format - 3)) return -1;
     return DoubleText(d, true, -format, decPt, buf, bufSize);
 }
 

@@ -30,17 +30,6 @@ using TextBuf = GrowingText<ZoneStore>;
 // as the store's own allocation error, whichever layer met it.
 MgErr MemoryAsCfgAlloc(MgErr err) { return err == mgErrMemFull ? mgErrCfgAlloc : err; }
 
-// Disposes of a path handle when the scope ends.
-struct PathHolder {
-    FPath p = nullptr;
-    PathHolder() = default;
-    PathHolder(const PathHolder &) = delete;
-    PathHolder &operator=(const PathHolder &) = delete;
-    ~PathHolder() {
-        if (p) FDisposePath(p);
-    }
-};
-
 // Appends the text of a path.
 MgErr AppendPath(TextBuf *out, FPath p) {
     LStrHandle s = nullptr;
@@ -229,7 +218,7 @@ MgErr PrefFilePath(FPath *path, char *text) {
     MgErr err = FTextToPath(gPrefFile, int32(strlen(gPrefFile)), path);
     if (err) return err == mgErrMemFull ? mgErrCfgAlloc : err;
     if (FIsAPathOfType(*path, kPathRel)) {
-        PathHolder wd;
+        OwnedPath wd;
         wd.p = FEmptyPath(nullptr);
         if (!wd.p) return mgErrCfgAlloc;
         err = GetWorkingDir(wd.p);
@@ -288,7 +277,7 @@ MgErr Rewrite(ConstPStr key, const TextBuf *line) {
         !prefix.Append(PStrBuf(key), size_t(PStrLen(key))) || !prefix.Append(':'))
         return mgErrCfgAlloc;
 
-    PathHolder path;
+    OwnedPath path;
     char text[kFMaxPathText];
     MgErr err = PrefFilePath(&path.p, text);
     if (err) return err;

@@ -40,7 +40,7 @@ namespace {
 // The header in front of every handle's data. The data behind it is 16-aligned
 // because malloc blocks are.
 struct BlockHeader {
-    uint32 unused;    // 0
+    uint32 unused;    // padding, never read
     int32 size;
     int32 state;      // kHandleLocked
     uint32 master;    // address of the master pointer (below 4 GiB)
@@ -477,11 +477,18 @@ bool EnsureRegistered() {
     return true;
 }
 
+// Whether the zone has a batch or a loose chain of master pointers, after
+// adding a block when it has neither (zone lock held). False when no block
+// could be added.
+bool HasFreeMastersLocked(MemZone *zone) {
+    return zone->freeHead || zone->batches || AddBlockLocked(zone) == mgNoErr;
+}
+
 // Pops a master pointer off the zone's loose chain, else off its top batch
 // (whose rest becomes the loose chain), adding a block when both are empty
 // (zone lock held). Null when no block could be added.
 UPtr *PopChainLocked(MemZone *zone) {
-    if (!zone->freeHead && !zone->batches && AddBlockLocked(zone) != mgNoErr) return nullptr;
+    if (!HasFreeMastersLocked(zone)) return nullptr;
     if (!zone->freeHead) {
         zone->freeHead = PopBatchLocked(zone);
         zone->nFree.chain += kMasterBatch;
@@ -499,7 +506,7 @@ UPtr *PopChainLocked(MemZone *zone) {
 // however long it is; the loose chain (master pointers disposed of while
 // checking was on, partial chains of ended threads) is used up after them.
 bool RefillLocked(MemZone *zone, MasterCache &c) {
-    if (!zone->freeHead && !zone->batches && AddBlockLocked(zone) != mgNoErr) return false;
+    if (!HasFreeMastersLocked(zone)) return false;
     if (zone->batches) {
         c.head = PopBatchLocked(zone);
         c.count.store(kMasterBatch, std::memory_order_relaxed);
@@ -735,7 +742,6 @@ MgErr RecordTooLarge(int64 size) {
 // Writes the header of the new block hdr, gives its data to the taken master
 // pointer mp and clears the data on request.
 inline UHandle FinishHandle(UPtr *mp, BlockHeader *hdr, int32 size, bool clear) {
-    hdr->unused = 0;
     hdr->size = size;
     hdr->state = 0;
     hdr->master = static_cast<uint32>(reinterpret_cast<uintptr_t>(mp));

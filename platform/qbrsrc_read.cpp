@@ -225,13 +225,16 @@ MgErr UnflattenPath(const uint8 *bytes, int64 avail, FPath *path) {
     return mgNoErr;
 }
 
-// Finds the entry of h and checks that it may leave the file's keeping.
-MgErr FindReleasable(UHandle h, RsrcFileRec **rec, RsrcTypeEntry **type, RsrcRefEntry **entry) {
-    if (MgErr err = RsrcFindHandle(h, nullptr, rec, type, entry)) return err;
-    if (uint32((*entry)->attrs) & kRsrcAttrChanged) {
-        QB_ASSERT(!(uint32((*entry)->attrs) & kRsrcAttrChanged));
+// Takes the handle h of the entry e (of the given type in rec) out of the
+// file's keeping, when it may leave it: a changed entry is an assertion
+// failure (mgErrArg when it returns) and stays attached. The lock is held.
+MgErr DetachEntryLocked(RsrcFileRec *rec, uint32 type, RsrcRefEntry *e, UHandle h) {
+    if (uint32(e->attrs) & kRsrcAttrChanged) {
+        QB_ASSERT(!(uint32(e->attrs) & kRsrcAttrChanged));
         return mgErrArg;
     }
+    RsrcSetEntryHandle(rec, type, e, nullptr);
+    gRsrcLastFound.Forget(h);
     return mgNoErr;
 }
 
@@ -332,12 +335,7 @@ extern "C" MgErr RGetDetached(RsrcFileRefnum ref, uint32 type, int32 id, UHandle
     if (MgErr err = GetLocked(ref, type, id, &got, &rec, &e)) return err;
     // RDetach's work on the entry just found.
     if (!e || e->handle.get() != got) return mgErrRsrcNotFound;
-    if (uint32(e->attrs) & kRsrcAttrChanged) {
-        QB_ASSERT(!(uint32(e->attrs) & kRsrcAttrChanged));
-        return mgErrArg;
-    }
-    RsrcSetEntryHandle(rec, type, e, nullptr);
-    gRsrcLastFound.Forget(got);
+    if (MgErr err = DetachEntryLocked(rec, type, e, got)) return err;
     *h = got;
     return mgNoErr;
 }
@@ -534,9 +532,8 @@ extern "C" MgErr RRelease(UHandle h) {
     RsrcFileRec *rec = nullptr;
     RsrcTypeEntry *t = nullptr;
     RsrcRefEntry *e = nullptr;
-    if (MgErr err = FindReleasable(h, &rec, &t, &e)) return err;
-    RsrcSetEntryHandle(rec, t->type, e, nullptr);
-    gRsrcLastFound.Forget(h);
+    if (MgErr err = RsrcFindHandle(h, nullptr, &rec, &t, &e)) return err;
+    if (MgErr err = DetachEntryLocked(rec, t->type, e, h)) return err;
     AZDisposeHandle(h);
     return mgNoErr;
 }
@@ -551,8 +548,7 @@ extern "C" MgErr RDetach(UHandle h) {
     RsrcFileRec *rec = nullptr;
     RsrcTypeEntry *t = nullptr;
     RsrcRefEntry *e = nullptr;
-    if (MgErr err = FindReleasable(h, &rec, &t, &e)) return err;
-    RsrcSetEntryHandle(rec, t->type, e, nullptr);
-    gRsrcLastFound.Forget(h);
+    if (MgErr err = RsrcFindHandle(h, nullptr, &rec, &t, &e)) return err;
+    if (MgErr err = DetachEntryLocked(rec, t->type, e, h)) return err;
     return mgNoErr;
 }

@@ -87,18 +87,12 @@ inline std::string DebugLinesOf(const std::function<void()> &op) {
 }
 
 // Owns a path handle for one scope; made from a path or parsed from text.
-struct PathGuard {
-    FPath p = nullptr;
+struct PathGuard : OwnedPath {
     PathGuard() = default;
-    explicit PathGuard(FPath path) : p(path) {}
+    explicit PathGuard(FPath path) : OwnedPath(path) {}
     explicit PathGuard(const std::string &text) {
         EXPECT_EQ(FTextToPath(text.data(), int32(text.size()), &p), mgNoErr) << text;
     }
-    ~PathGuard() {
-        if (p) FDisposePath(p);
-    }
-    PathGuard(const PathGuard &) = delete;
-    PathGuard &operator=(const PathGuard &) = delete;
     operator FPath() const { return p; }
 };
 

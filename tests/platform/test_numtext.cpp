@@ -26,6 +26,7 @@
 #include "platform/qbdebug.h"
 #include "platform/qbsupport.h"
 #include "platform/qbtime.h"
+#include "tests/platform/platformtest.h"
 
 namespace {
 
@@ -1118,35 +1119,32 @@ Num RandomNum(std::mt19937_64 &rng) {
 // every type in random notations, buffer sizes and decimal points; buffers
 // too short for the text included (the general path then reports it).
 TEST(NumToText, FastPathsMatchTheGeneralPath) {
-    AssertionsReturn guard;
     std::mt19937_64 rng(55);
     const int32 sizes[] = {1, 2, 3, 6, 9, 12, 14, 20, 21, 22, 26, 32, 48, 64, 100, 256, 400};
     // The reports of texts that do not fit are not wanted in the test log.
-    struct QuietStderr {
-        QuietStderr() { ::testing::internal::CaptureStderr(); }
-        ~QuietStderr() { ::testing::internal::GetCapturedStderr(); }
-    } quiet;
-    for (int32 i = 0; i < 50000; i++) {
-        Num n = RandomNum(rng);
-        int32 format;
-        switch (rng() % 6) {
-        case 0: format = numFmtDecimal; break;
-        case 1: format = int32(rng() % 5) + numFmtDecimal; break;
-        case 2: format = int32(rng() % 12) + numFmtEngMin; break;
-        case 3: format = -int32(rng() % 10); break;
-        default: format = int32(rng() % 127) - 63; break;
+    AssertionsOf([&] {
+        for (int32 i = 0; i < 50000; i++) {
+            Num n = RandomNum(rng);
+            int32 format;
+            switch (rng() % 6) {
+            case 0: format = numFmtDecimal; break;
+            case 1: format = int32(rng() % 5) + numFmtDecimal; break;
+            case 2: format = int32(rng() % 12) + numFmtEngMin; break;
+            case 3: format = -int32(rng() % 10); break;
+            default: format = int32(rng() % 127) - 63; break;
+            }
+            int32 size = sizes[rng() % std::size(sizes)];
+            char decPt = (rng() & 1) ? '.' : ',';
+            std::vector<char> fast(size, 'x'), general(size, 'y');
+            int32 a = NumToTextExt(n.bytes, n.type, format, fast.data(), size, decPt);
+            int32 b = numtextimpl::NumToTextGeneral(n.bytes, n.type, format, general.data(), size, decPt);
+            ASSERT_EQ(a, b) << "type " << n.type << " format " << format << " size " << size << ": "
+                            << general.data();
+            ASSERT_EQ(memcmp(fast.data(), general.data(), size_t(b) + 1), 0)
+                << "type " << n.type << " format " << format << " size " << size << ": " << fast.data()
+                << " against " << general.data();
         }
-        int32 size = sizes[rng() % std::size(sizes)];
-        char decPt = (rng() & 1) ? '.' : ',';
-        std::vector<char> fast(size, 'x'), general(size, 'y');
-        int32 a = NumToTextExt(n.bytes, n.type, format, fast.data(), size, decPt);
-        int32 b = numtextimpl::NumToTextGeneral(n.bytes, n.type, format, general.data(), size, decPt);
-        ASSERT_EQ(a, b) << "type " << n.type << " format " << format << " size " << size << ": "
-                        << general.data();
-        ASSERT_EQ(memcmp(fast.data(), general.data(), size_t(b) + 1), 0)
-            << "type " << n.type << " format " << format << " size " << size << ": " << fast.data()
-            << " against " << general.data();
-    }
+    });
 }
 
 // A random piece of number text: digits (sometimes many), points and

@@ -980,8 +980,6 @@ TEST_F(RsrcOpen, SmallFilesAreReadAtOpenLargeOnesMapped) {
     }
 }
 
-// A read at open or a mapping that fails only means that the map and the
-// items are read from the file.
 // Files read whole at open take the block a closed one gave back when it
 // is large enough: a random run of opening and closing small files of
 // random sizes, up to three open at once, reads every resource of each as
@@ -1021,6 +1019,8 @@ TEST_F(RsrcOpen, FilesReadWholeOneAfterAnotherReadTheirOwnBytes) {
     }
 }
 
+// A read at open or a mapping that fails only means that the map and the
+// items are read from the file.
 TEST_F(RsrcOpen, AFailedReadAtOpenOrMappingReadsItemsFromTheFile) {
     struct Case {
         const char *what;
