@@ -347,8 +347,13 @@ bool PanelCheck::CheckObject(int32 object, int32 root) {
     // were checked in themselves as collected.
     const uint8 kind = fKindAt[uint32(object) >> 2];
     const int32 owner = Word(object, offsetof(FPObject, owner));
+    // A part id outside the vocabulary names no role in any owner; the panel
+    // root is no object's part and holds none, or its path would name it by
+    // a part's role.
+    const int32 partID = Half(object, offsetof(FPObject, partID));
+    if (!PartIDValid(partID)) return false;
     if (kind == kKindPanel) {
-        if (object != root || owner != 0) return false;
+        if (object != root || owner != 0 || partID != kPartNone) return false;
     } else {
         const uint8 owners = kind == kKindDCO ? kKindPanel | kKindDDO : kKindPanel | kKindDDO | kKindDCO;
         if (!Names(owner, false, owners) || Depth(object, root) > kObjMaxOwnerDepth) return false;

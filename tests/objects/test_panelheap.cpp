@@ -324,6 +324,48 @@ TEST_F(MovingHeaps, APartTakesWhatItsControlHandsIt) {
     }
 }
 
+// The part ids an object can hold: the panel root, no object's part, only
+// 0; a control any part id of the vocabulary (0-83, 8001-8015), also one
+// that gives it no role where it is; no object one outside it.
+TEST_F(MovingHeaps, PartIDsTheRootAndAControlCanHold) {
+    const struct {
+        int32 partID;
+        bool rootLoads, controlLoads;
+    } cases[] = {
+        {0, true, true},
+        {kPartLabel, false, true},
+        {kPartScaleMarkers, false, true},
+        {kPartLegend, false, true},
+        {83, false, true},
+        {84, false, false},
+        {8000, false, false},
+        {kPartDigDisplay, false, true},
+        {8015, false, true},
+        {8016, false, false},
+        {-1, false, false},
+        {32767, false, false},
+        {-32768, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.partID);
+        {
+            Panel p;
+            ObjAt(p.heap, p.root)->partID = int16(c.partID);
+            EXPECT_EQ(CheckPanelHeap(p.heap), c.rootLoads ? mgNoErr : mgErrBadHeap) << "on the root";
+        }
+        {
+            Panel p;
+            ObjAt(p.heap, p.num)->partID = int16(c.partID);
+            EXPECT_EQ(CheckPanelHeap(p.heap), c.controlLoads ? mgNoErr : mgErrBadHeap) << "on the control";
+        }
+        {
+            Panel p;
+            ObjAt(p.heap, p.label)->partID = int16(c.partID);
+            EXPECT_EQ(CheckPanelHeap(p.heap), c.controlLoads ? mgNoErr : mgErrBadHeap) << "on its part";
+        }
+    }
+}
+
 // A class a loaded panel cannot hold answers through the error hook, which
 // the heap load turns into load error 26.
 TEST_F(MovingHeaps, AClassAPanelCannotHoldAnswersThroughTheHook) {
