@@ -45,9 +45,9 @@
 namespace {
 
 // Words of the stored objects that the load methods fix.
-constexpr int32 kFPDCOValueAt = int32(offsetof(FPDCORec, dataOffset));
+constexpr int32 kFPDCOValueAt = 24;
 constexpr int32 kNumValueAt = 44;
-constexpr int32 kDDODescriptionAt = int32(offsetof(DDORec, description));
+constexpr int32 kDDODescriptionAt = 28;
 constexpr int32 kTableFontsAt = 48;
 
 // The engine started once, with the application resource file open.
@@ -757,7 +757,7 @@ TEST(ObjClasses, TheRegistryKnowsEachClassAndItsMethods) {
         bool loadable;
         int32 minSize;
     } cases[] = {
-        {7, "List", true, 8},          {76, "Front Panel", true, int32(sizeof(FrontPanelObj))},
+        {7, "List", true, 8},          {76, "Front Panel", true, 76},
         {80, "Numeric", true, 52},     {89, "Knob", true, 68},
         {94, "Graph/Chart", true, 100}, {104, "Annex", true, 36},
         {126, "ObjHeapHdrExtension", true, 132}, {143, "Scale", true, 52},
