@@ -289,6 +289,23 @@ public:
         return true;
     }
 
+    // Whether every entry of a checked hot-key List is 0 or a control: the
+    // data display object of a front-panel data controller. Keys bound to
+    // anything else (a graph's legend, a part of a part) would be routed
+    // where no object takes them.
+    bool HotKeysNameControls(int32 list) const {
+        const int32 count = list ? Word(list, 0) : 0;
+        for (int32 i = 0; i < count; i++) {
+            const int32 entry = Word(list, kObjListHeaderSize + 4 * i);
+            if (!entry) continue;
+            const int32 owner = Word(entry, offsetof(FPObject, owner));
+            if (KindAt(owner) != kKindDCO || ClassOf(owner) != kClassFPDCO ||
+                Word(owner, offsetof(FPDCORec, ddo)) != entry)
+                return false;
+        }
+        return true;
+    }
+
     MgErr Run(ObjHeap heap);
 
 private:
@@ -372,7 +389,8 @@ bool PanelCheck::CheckObject(int32 object, int32 root) {
     if (id == kClassFrontPanel) {
         return ListOf(Word(object, offsetof(FrontPanelObj, elements)), false, kKindDCO) &&
                ListOf(Word(object, offsetof(FrontPanelObj, objects)), false, kKindDCO | kKindCosmetic | kKindDDO) &&
-               ListOf(Word(object, offsetof(FrontPanelObj, hotKeys)), true, kKindDDO, kHotKeySlots);
+               ListOf(Word(object, offsetof(FrontPanelObj, hotKeys)), true, kKindDDO, kHotKeySlots) &&
+               HotKeysNameControls(Word(object, offsetof(FrontPanelObj, hotKeys)));
     }
     if (id == kClassCluster)
         return ListOf(Word(object, offsetof(ClusterRec, elements)), false, kKindDDO) &&

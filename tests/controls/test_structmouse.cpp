@@ -449,8 +449,9 @@ TEST_F(StructMouseTest, FocusKeysAtTheControlItself) {
 
 // A hot key at the panel root goes to its control along the path built
 // from the root's own segment, also where that segment is not the first of
-// the innermost path; when no path to the control can be built, the key is
-// reported and the record is left as it was.
+// the innermost path; when no path to the control can be built (the table
+// comes from the VI file), the key does nothing and the record is left as
+// it was.
 int32 gHotKeyControl = 0;
 TEST_F(StructMouseTest, AHotKeyRoutesAlongThePathBuiltAtTheRootsSegment) {
     const int32 ddo = AddControl();
@@ -487,7 +488,7 @@ TEST_F(StructMouseTest, AHotKeyRoutesAlongThePathBuiltAtTheRootsSegment) {
     rec.selEnd = 5;
     PutPathSeg(rootSeg, p.root, kDPGroupPanel, kPathSelf, 0);
     int32 reply = -1;
-    EXPECT_TRUE(AssertsIn("structmouse", [&] { reply = oDoit(p.heap, p.root, rootSeg, kActText, &rec); }));
+    EXPECT_FALSE(AssertsIn("structmouse", [&] { reply = oDoit(p.heap, p.root, rootSeg, kActText, &rec); }));
     EXPECT_EQ(reply, 0);
     EXPECT_EQ(ActionVKey(rec), vkF1);
     EXPECT_EQ(rec.selStart, 3);

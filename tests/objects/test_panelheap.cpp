@@ -180,6 +180,9 @@ struct Panel {
 TEST_F(MovingHeaps, ASoundPanelPassesTheCheck) {
     Panel p;
     EXPECT_EQ(CheckPanelHeap(p.heap), mgNoErr);
+    // A hot key bound to the control's display.
+    W(p.heap, p.root, offsetof(FrontPanelObj, hotKeys)) = p.List({0, p.num, 0});
+    EXPECT_EQ(CheckPanelHeap(p.heap), mgNoErr);
     // Objects down to the deepest level a path can name still pass.
     p.Chain(kObjMaxOwnerDepth - 2);
     EXPECT_EQ(CheckPanelHeap(p.heap), mgNoErr);
@@ -228,6 +231,18 @@ TEST_F(MovingHeaps, EachDamageMakesThePanelMalformed) {
          }},
         {"a hot key naming a controller",
          [](Panel &p) { W(p.heap, p.root, offsetof(FrontPanelObj, hotKeys)) = p.List({0, p.dco}); }},
+        // A hot key binds a control: the display of a front-panel controller.
+        {"a hot key naming a part of a control",
+         [](Panel &p) {
+             const int32 part = p.Chain(1);
+             W(p.heap, p.root, offsetof(FrontPanelObj, hotKeys)) = p.List({0, part});
+         }},
+        {"a hot key naming a display its controller does not hold",
+         [](Panel &p) {
+             const int32 other = p.Make("Boolean");
+             W(p.heap, other, offsetof(FPObject, owner)) = p.dco;
+             W(p.heap, p.root, offsetof(FrontPanelObj, hotKeys)) = p.List({other});
+         }},
         {"a controller's display that is a label", [](Panel &p) { W(p.heap, p.dco, offsetof(FPDCORec, ddo)) = p.label; }},
         {"a controller's display owned elsewhere",
          [](Panel &p) {
