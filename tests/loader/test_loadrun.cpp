@@ -6,7 +6,8 @@
 // runs on the engine's threads to its end while the test's thread plays the
 // user-interface thread; closing and purging then leave nothing behind.
 // The same files damaged in every way qbvi can damage them either fail
-// their load, refuse every way of running, or run.
+// their load, refuse every way of running, or run; a field that qbvi gets
+// as an extra statement keeps its value in a run at open.
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -241,6 +242,25 @@ TEST_F(LoadRun, RepeatedRunsLeaveNoHandles) {
     OpenAndRun(fDir / "Top.vi");
     CloseAndPurge();
     EXPECT_EQ(Allocated(), live);
+}
+
+// ---- Defaults given to qbvi ----
+
+// The field given and its value reach qbvi as an extra statement (-e): the
+// value is in the data space's defaults, and the run at open (flag 0x4000)
+// reads it.
+TEST_F(LoadRun, AFieldGivenAsAnExtraStatementHasItsValueInTheRunAtOpen) {
+    struct GivenData {
+        uint64 skid;
+        int32 result, given;
+    };
+    Place("given.vi", fDir / "Given.vi");
+    ASSERT_EQ(OpenInstrument(NewPath(fDir / "Given.vi"), &fTop, 0), 0);
+    ASSERT_NE(fTop, nullptr);
+    ASSERT_TRUE(ServeDone()) << "the VI ran when opened";
+    const GivenData *data = Data<GivenData>(VIGetOwnDS(fTop));
+    EXPECT_EQ(data->given, 41);
+    EXPECT_EQ(data->result, 42);
 }
 
 // ---- Damaged files ----
