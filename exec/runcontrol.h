@@ -54,14 +54,16 @@ UHandle ResetDataSpaceAt(int32 index);
 
 // The Run command. resumeAllowed lets a suspended VI retry.
 // Returns: 0; kRunErrCannotRun in a state that cannot run (a debug line
-// says which); kRunErrNoPanel; kRunErrControlRange; kRunErrBadVI after
-// explaining why the VI cannot run.
+// says which); kRunErrNoPanel; kRunErrControlRange; kRunErrBadVI when the
+// VI cannot run (in the bad state after explaining why).
 MgErr DoRunCommand(UHandle vi, int32 resumeAllowed);
 // The Run Continuously command: starts an idle VI in that mode, toggles the
 // mode of a running one, ends it for a suspended or retrying one.
 void DoFreeRunCommand(UHandle vi);
 // Starts a top-level run of the data space.
-// Returns: 0; 1 when a log path is not usable; LocalGoRights' error.
+// Returns: 0; kRunErrBadVI, changing nothing, when the VI is bad, not
+// executable or its code installed no go procedure; 1 when a log path is not
+// usable; LocalGoRights' error.
 MgErr Go(UHandle dsh);
 // Takes the rights to run: the VI becomes active, its priority is spread
 // to its subVIs, its callers become not reservable and its subVIs reserved.

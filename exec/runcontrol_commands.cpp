@@ -119,6 +119,14 @@ bool Executable(UHandle dsh) {
     return ds->viRecord && !(VIGetFlags(ds->viRecord) & kVIFlagNotExecutable);
 }
 
+// Whether a run of the data space can start: its VI is not bad (a subVI
+// that cannot run makes its callers bad), it is executable (a VI loaded
+// without code, or whose code was not started, is not) and its code filled
+// the go slot.
+bool CanStart(UHandle dsh) {
+    return VIExecState(DS(dsh)->viRecord) != kVIStateBad && Executable(dsh) && DS(dsh)->procs.go;
+}
+
 // Readies qe, chosen by a retry or resume slot, and queues it.
 void StartQE(QE *qe) {
     qe->link = nullptr;
@@ -204,9 +212,13 @@ MgErr DoRunCommand(UHandle vi, int32 resumeAllowed) {
             return kRunErrBadVI;
         case kVIStateIdle:
         case kVIStateIdleReserved:
-        case kVIStateIdleReservedSub:
-            if (IsStandard(vi)) return Go(VIGetOwnDS(vi)) ? kRunErrCannotRun : 0;
+        case kVIStateIdleReservedSub: {
+            if (!IsStandard(vi)) return 0;
+            UHandle dsh = VIGetOwnDS(vi);
+            if (!dsh) return kRunErrBadVI;
+            if (MgErr err = Go(dsh)) return err == kRunErrBadVI ? err : kRunErrCannotRun;
             return 0;
+        }
         case kVIStateSuspended: {
             if (!resumeAllowed) return kRunErrCannotRun;
             SetVIRetrying(vi);
@@ -232,8 +244,9 @@ void DoFreeRunCommand(UHandle vi) {
         case kVIStateIdle:
         case kVIStateIdleReserved:
         case kVIStateIdleReservedSub:
+            if (!VIGetOwnDS(vi)) break;
             SetVIFreeRun(vi);
-            Go(VIGetOwnDS(vi));
+            if (Go(VIGetOwnDS(vi))) SetVINoFreeRun(vi);
             break;
         case kVIStateActive:
         case kVIStateActiveReserved:
@@ -264,6 +277,10 @@ MgErr Go(UHandle dsh) {
         return mgErrArg;
     }
     UHandle vi = ds->viRecord;
+    if (!CanStart(dsh)) {
+        DBPrintf("Go: \"%p\" can not be run. bad or without executable code", VIGetName(vi));
+        return kRunErrBadVI;
+    }
     UHandle panel = IsStandard(vi) ? GetFPHeap(vi) : nullptr;
     if (panel) {
         gPanelServices.fpEmptySelection(panel);

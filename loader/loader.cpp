@@ -230,8 +230,13 @@ bool StartCode(LoaderRun &run) {
             SetDataSpaceFPHeapStatus(dsh, panel, shown ? 1 : 0);
             CodeLoadMsg(dsh);
         } else {
+            // Code that was not started (a repaired header) cannot run.
             VISetExecFlags(vi, VIGetExecFlags(vi) | kVIExecCodeNotStarted);
+            VISetFlags(vi, VIGetFlags(vi) | kVIFlagNotExecutable);
         }
+    } else {
+        // Code runs in its data space: a VI without one cannot run.
+        VISetFlags(vi, VIGetFlags(vi) | kVIFlagNotExecutable);
     }
     run.stage = kUndoStarted;
     return true;

@@ -39,7 +39,11 @@ void RunOpenedVI(UHandle vi, int32 flags) {
     PStrCpy(name, VIGetName(vi));
     const bool windowless = !PanelWindow(VIGetPanelHeap(vi));
     if (windowless) SetPurgeability(name, 0);
-    DoRunCommand(vi, 0);
+    if (DoRunCommand(vi, 0) != mgNoErr) {
+        // No run started, so no end of one will give the VI back.
+        if (windowless) SetPurgeability(name, 1);
+        return;
+    }
     if (windowless)
         ExtRTSetCleanupProc(name, PurgeWhenDone, intptr_t(vi), kCleanupOnStop);
     else if (flags & kOpenCloseWhenDone)

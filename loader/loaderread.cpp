@@ -424,15 +424,10 @@ bool LoadCodeAndMapsStep(LoaderRun &run) {
     }
     if (!code) {
         VIDocMod(run.vi, 0, kModNoCode);
-        // A VI without code may run only when its execution flags say that
-        // it needs none.
-        uint32 flags = VIGetFlags(run.vi);
-        if (VIGetExecFlags(run.vi) & kVIExecDocModified) {
-            VISetFlags(run.vi, flags & ~kVIFlagNotExecutable);
-            if (!(flags & kVIFlagErrorMaskAll)) VISetStateWord(run.vi, kVIStateIdle);
-        } else {
-            VISetFlags(run.vi, flags | kVIFlagNotExecutable);
-        }
+        // This program cannot make code, so a VI without code cannot run,
+        // whatever its execution flags say of the code to come: it loads not
+        // executable, which makes it (and so its callers) bad.
+        VISetFlags(run.vi, VIGetFlags(run.vi) | kVIFlagNotExecutable);
     }
 
     gEngineHooks.stillBusy(1);

@@ -3,8 +3,9 @@
 // test server, its windows are found by their titles, read back as pixels,
 // clicked through XTEST and closed with WM_DELETE_WINDOW. Window.vi (a
 // numeric control, an indicator and a Boolean on a panel larger than its
-// window) at 24, 16 and 8 bits; Broken.vi, whose subVI is missing; and the
-// sample application, built to run long enough to be watched and stopped.
+// window) at 24, 16 and 8 bits; Broken.vi, whose subVI is missing;
+// NoCode.vi, which has no code to run; and the sample application, built
+// to run long enough to be watched and stopped.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -377,6 +379,26 @@ TEST_F(VIWindowTest, MissingSubVIOpensBroken) {
     ASSERT_TRUE(WaitShown(w, 100, 100)) << child_->Output();
     wmclose::SendDeleteWindow(display(), w);
     EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
+}
+
+// ---- A VI without code ----
+
+// NoCode.vi, marked to run when opened, has no code: it opens in its window
+// and refuses to run, and the program stays up until the window is closed,
+// then ends with status 0, its private temporary folder gone.
+TEST_F(VIWindowTest, AVIWithoutCodeOpensAndRefusesToRun) {
+    ASSERT_TRUE(OpenScreen(0, kScreen24));
+    Start(QB_PROGRAM, {QB_NOCODE_VI});
+    const Window w = WaitForWindow("NoCode.vi");
+    ASSERT_NE(w, 0u) << child_->Output();
+    ASSERT_TRUE(WaitShown(w, 100, 100)) << child_->Output();
+    EXPECT_FALSE(child_->Exited());
+    wmclose::SendDeleteWindow(display(), w);
+    EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
+    for (const auto &entry : std::filesystem::directory_iterator(dir_)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "prefs" || name == "out") << "left in the temporary folder: " << name;
+    }
 }
 
 // ---- The sample application ----

@@ -339,6 +339,36 @@ TEST(RunCommands, RunRefusedByStateOrPanel) {
     EngineRestoreHooks(saved);
 }
 
+// A VI that cannot start a run: bad (a subVI of it cannot run), not
+// executable (loaded without code, or with code not started) or with code
+// that left the go slot empty. The Run and Run Continuously commands and Go
+// refuse it with the error for a VI that cannot run; nothing changes.
+TEST(RunCommands, AVIThatCannotStartARunIsRefused) {
+    struct Case {
+        const char *what;
+        int32 state;
+        uint32 flags;
+        bool go;
+    } cases[] = {
+        {"bad", kVIStateBad, kVIFlagSubVIBad, true},
+        {"not executable", kVIStateIdle, kVIFlagNotExecutable, true},
+        {"no go procedure", kVIStateIdle, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDataSpace t;
+        ASSERT_NE(TestNewPanelHeap(t.vi), nullptr);
+        VISetFlags(t.vi, VIGetFlags(t.vi) | c.flags);
+        VISetStateWord(t.vi, uint32(c.state));
+        if (c.go) t.ds()->procs.go = NormalVIGoProc;
+        EXPECT_EQ(DoRunCommand(t.vi, 0), kRunErrBadVI);
+        DoFreeRunCommand(t.vi);
+        EXPECT_EQ(VIGetExecFlags(t.vi) & kVIExecRunContinuously, 0u);
+        EXPECT_EQ(Go(t.dsh), kRunErrBadVI);
+        EXPECT_EQ(VIExecState(t.vi), c.state) << "no run started";
+    }
+}
+
 // A subVI called by VIs of priorities 1 and 3 runs at 3; when the second
 // caller drops to 1 the subVI follows at its next adjustment, and so does
 // the subVI's own subVI.

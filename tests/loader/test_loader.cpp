@@ -253,6 +253,10 @@ TEST_F(Loader, AVIWithCodeIsPatchedStartedAndRunnable) {
 // ---- Repairs and optional parts ----
 
 void EmptyDescription(UHandle vi) { EXPECT_EQ(HandleText(VIRec(vi)->description, 0), std::string(4, '\0')); }
+void NotExecutable(UHandle vi) {
+    EXPECT_NE(VIGetFlags(vi) & kVIFlagNotExecutable, 0u);
+    EXPECT_EQ(VIExecState(vi), kVIStateBad);
+}
 
 TEST_F(Loader, OutOfRangeWordsAndOptionalPartsAreRepaired) {
     struct Case {
@@ -266,17 +270,10 @@ TEST_F(Loader, OutOfRangeWordsAndOptionalPartsAreRepaired) {
              EXPECT_EQ(VIGetPriority(vi), 5);
              EXPECT_EQ(VIGetPrefExecSystem(vi), -1);
          }},
-        {"code_omitted",
-         [](UHandle vi) {
-             EXPECT_EQ(VIGetCode(vi), nullptr);
-             EXPECT_EQ(VIGetFlags(vi) & kVIFlagNotExecutable, 0u);
-             EXPECT_EQ(VIExecState(vi), kVIStateIdle);
-         }},
-        {"no_code_not_runnable",
-         [](UHandle vi) {
-             EXPECT_EQ(VIGetCode(vi), nullptr);
-             EXPECT_NE(VIGetFlags(vi) & kVIFlagNotExecutable, 0u);
-         }},
+        // Without code, whatever the execution flags say of code to come,
+        // and with code not started, the VI cannot run: it loads bad.
+        {"code_omitted", NotExecutable},
+        {"no_code_not_runnable", NotExecutable},
         {"dstm_other_header_size",
          [](UHandle vi) {
              ASSERT_NE(VIGetOwnDS(vi), nullptr);
@@ -284,6 +281,7 @@ TEST_F(Loader, OutOfRangeWordsAndOptionalPartsAreRepaired) {
              EXPECT_NE(VIGetExecFlags(vi) & kVIExecCodeNotStarted, 0u) << "code not started";
              EXPECT_EQ(Field(vi, 0), 0);
              EXPECT_EQ(Field(vi, 2), 42);
+             NotExecutable(vi);
          }},
         {"dstm_size_in_handle",
          [](UHandle vi) {

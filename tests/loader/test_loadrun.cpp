@@ -5,6 +5,9 @@
 // path, its subVIs are found through the search order and linked, and it
 // runs on the engine's threads to its end while the test's thread plays the
 // user-interface thread; closing and purging then leave nothing behind.
+// The same files damaged in every way qbvi can damage them either fail
+// their load, refuse every way of running, or run; a field that qbvi gets
+// as an extra statement keeps its value in a run at open.
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -19,6 +22,7 @@
 #include "exec/subvi.h"
 #include "vilib/vilibwrite.h"
 #include "tests/exec/exectest.h"
+#include "tests/loader/loadshelltest.h"
 #include "tests/loader/loadtest.h"
 #include "tests/loader/enginetest.h"
 #include "tests/vilib/vilibtest.h"
@@ -69,11 +73,12 @@ void Place(const char *built, const std::string &path) {
     std::filesystem::copy_file(Built(built), path, std::filesystem::copy_options::overwrite_existing);
 }
 
-// Makes the library at folder/helpers.vpk holding Offset.vi.
-void PlaceLibrary(const std::string &folder) {
+// Makes the library at folder/helpers.vpk holding Offset.vi, made from the
+// VI file at offset.
+void PlaceLibrary(const std::string &folder, const std::string &offset = Built("offset.vi")) {
     std::filesystem::create_directories(folder);
     PathGuard member(folder + "/helpers.vpk/Offset.vi");
-    PathGuard file(Built("offset.vi"));
+    PathGuard file(offset);
     uint8 message[256] = {};
     ASSERT_EQ(AddVPKFile(member, file, nullptr, 0, message), mgNoErr) << PStrText(message);
 }
@@ -237,6 +242,119 @@ TEST_F(LoadRun, RepeatedRunsLeaveNoHandles) {
     OpenAndRun(fDir / "Top.vi");
     CloseAndPurge();
     EXPECT_EQ(Allocated(), live);
+}
+
+// ---- Defaults given to qbvi ----
+
+// The field given and its value reach qbvi as an extra statement (-e): the
+// value is in the data space's defaults, and the run at open (flag 0x4000)
+// reads it.
+TEST_F(LoadRun, AFieldGivenAsAnExtraStatementHasItsValueInTheRunAtOpen) {
+    struct GivenData {
+        uint64 skid;
+        int32 result, given;
+    };
+    Place("given.vi", fDir / "Given.vi");
+    ASSERT_EQ(OpenInstrument(NewPath(fDir / "Given.vi"), &fTop, 0), 0);
+    ASSERT_NE(fTop, nullptr);
+    ASSERT_TRUE(ServeDone()) << "the VI ran when opened";
+    const GivenData *data = Data<GivenData>(VIGetOwnDS(fTop));
+    EXPECT_EQ(data->given, 41);
+    EXPECT_EQ(data->result, 42);
+}
+
+// ---- Damaged files ----
+
+int32 gRunOnlyErrs = 0;
+void CountRunOnlyErrs(UHandle) { gRunOnlyErrs++; }
+
+// Each line of damaged.txt through the program's own loader and run
+// paths: Top.vi opened to run when opened, its subVIs found beside it. It
+// does not load (the alert gives its load error); or it loads and refuses
+// every way of running it (at open, the Run and Run Continuously commands,
+// Go) with the error for a VI that cannot run; or its run at open ends with
+// the sum. Never an assertion; every variant leaves nothing loaded.
+class DamagedRun : public LoadRun {
+protected:
+    void SetUp() override {
+        LoadRun::SetUp();
+        EngineHooks hooks{};
+        hooks.showVIRunOnlyErrs = CountRunOnlyErrs;
+        fSavedRunOnly = EngineSetHooks(hooks);
+    }
+    void TearDown() override {
+        EngineRestoreHooks(fSavedRunOnly);
+        LoadRun::TearDown();
+    }
+
+    static std::string Damaged(const std::string &name) { return std::string(QB_DAMAGED_DIR) + "/" + name + ".vi"; }
+    static void PlaceFile(const std::string &from, const std::string &path) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::filesystem::copy_file(from, path, std::filesystem::copy_options::overwrite_existing);
+    }
+
+    EngineHooks fSavedRunOnly{};
+    LoaderShellScope fAlerts{[] {
+        LoaderShellServices s{};
+        s.oneButtonAlert = RecordAlert;
+        return s;
+    }()};
+};
+
+TEST_F(DamagedRun, EachFileFailsItsLoadRefusesToRunOrRuns) {
+    for (const Variant &v : ReadVariants(QB_DAMAGED_LIST, 40)) {
+        SCOPED_TRACE(v.name);
+        auto damaged = [&](const char *vi) { return v.name.rfind(vi, 0) == 0; };
+        PlaceFile(Damaged(damaged("top_") ? v.name : "top_whole"), fDir / "Top.vi");
+        PlaceFile(Damaged(damaged("double_") ? v.name : "double_whole"), fDir / "sub/Double.vi");
+        std::filesystem::remove_all(fDir / "helpers.vpk");
+        PlaceLibrary(fDir.path, damaged("offset_") ? Damaged(v.name) : Built("offset.vi"));
+        gAlerts.clear();
+        gRunOnlyErrs = 0;
+        RunEvents::Clear();
+
+        const int32 opened = OpenInstrument(NewPath(fDir / "Top.vi"), &fTop, 0);
+        if (v.loadError == 0) {
+            ASSERT_EQ(opened, 0);
+            ASSERT_NE(fTop, nullptr);
+            ASSERT_TRUE(ServeDone()) << "the VI ran when opened";
+            EXPECT_EQ(VIExecState(fTop), kVIStateIdle);
+            EXPECT_EQ(Data<TopData>(VIGetOwnDS(fTop))->result, kExpected);
+            EXPECT_EQ(gRunOnlyErrs, 0);
+        } else if (v.loadError == kRunErrBadVI) {
+            ASSERT_EQ(opened, 0);
+            ASSERT_NE(fTop, nullptr);
+            EXPECT_EQ(VIExecState(fTop), kVIStateBad);
+            EXPECT_EQ(gRunOnlyErrs, 1) << "the run at open was refused with the reason shown";
+            EXPECT_EQ(DoRunCommand(fTop, 0), kRunErrBadVI);
+            EXPECT_EQ(gRunOnlyErrs, 2);
+            DoFreeRunCommand(fTop);
+            EXPECT_EQ(VIGetExecFlags(fTop) & kVIExecRunContinuously, 0u);
+            if (UHandle dsh = VIGetOwnDS(fTop)) EXPECT_EQ(Go(dsh), kRunErrBadVI);
+            EXPECT_EQ(VIExecState(fTop), kVIStateBad);
+            std::lock_guard<std::mutex> guard(RunEvents::lock);
+            for (const RunEvents::Event &e : RunEvents::queue) EXPECT_NE(e.code, kUEvtDone) << "a run ended";
+        } else {
+            EXPECT_EQ(opened, kOpenNoVI);
+            EXPECT_EQ(fTop, nullptr);
+            EXPECT_EQ(gAlerts.size(), 1u);
+            if (!gAlerts.empty())
+                EXPECT_EQ(gAlerts[0].rfind("An error occurred loading VI 'Top.vi'.\nQuarbit load error code " +
+                                           std::to_string(v.loadError) + ":",
+                                       0),
+                      0u)
+                << gAlerts[0];
+        }
+        // A run that was not expected is let end, so that the next line
+        // starts afresh.
+        if (fTop && VIExecState(fTop) == kVIStateActive) EXPECT_TRUE(ServeDone());
+        // A refused run gives the VI back to the purge, as a run's end does.
+        if (fTop) CloseInstrument(fTop, 0, 0, 0);
+        fTop = nullptr;
+        PurgeTestSet(0);
+        EXPECT_EQ(VIsInMemoryCount(), fVIs);
+        EXPECT_EQ(LinkRowsInUse(), fRows) << "no public or extern is left in the linker";
+    }
 }
 
 // ---- A subroutine-priority VI ----
