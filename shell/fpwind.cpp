@@ -1,6 +1,6 @@
 // Front panels in VI windows: opening a panel's window where its saved
 // rectangle or the cascade puts it, bringing it to the front, closing it and
-// the panel heap, and the VI's window title.
+// the panel heap, the VI's window title, and drawing the window again.
 #include "shell/fpwind.h"
 
 #include <algorithm>
@@ -210,11 +210,19 @@ extern "C" void SetVIWindowTitle(UHandle window, ConstPStr title) {
     if (window) WSetTitle(reinterpret_cast<WindHandle>(window), title);
 }
 
+extern "C" void UpdatePanelWindow(UHandle panel) {
+    WindHandle window = panel ? reinterpret_cast<WindHandle>(PanelWindow(panel)) : nullptr;
+    if (!window) return;
+    WInvalRect(window, nullptr);
+    WUpdate(window);
+}
+
 extern "C" void FPWindInstallServices(void) {
     PanelServices panels{};
     panels.openFrontPanel = OpenFrontPanel;
     panels.closeFrontPanel = CloseFrontPanel;
     panels.closeVIWindow = CloseVIWindow;
+    panels.panelUpdateWindow = UpdatePanelWindow;
     PanelSetHooks(panels);
     LoaderShellServices loader{};
     loader.setWindowTitle = SetVIWindowTitle;

@@ -1,8 +1,9 @@
 // Front panels in windows: opening a VI's panel in a VI window (or bringing
 // it to the front), closing the window and the panel heap, and changing a
-// VI's window title. Registered as the engine's panel services
-// (openFrontPanel, closeFrontPanel, closeVIWindow) and as the loader's title
-// setter at the shell's start-up. User-interface thread only.
+// VI's window title, and drawing a panel's window again whole. Registered as
+// the engine's panel services (openFrontPanel, closeFrontPanel,
+// closeVIWindow, panelUpdateWindow) and as the loader's title setter at the
+// shell's start-up. User-interface thread only.
 #pragma once
 
 #include "platform/manager.h"
@@ -46,6 +47,9 @@ void CloseVIWindow(UHandle panel, int32 unused);
 MgErr ChangeInstrumentTitle(UHandle vi, ConstPStr title, int32 *changed);
 // A VI window's title and icon name: the loader's title setter.
 void SetVIWindowTitle(UHandle window, ConstPStr title);
+// Invalidates the panel's whole window and draws it again at once; nothing
+// for a panel without a window.
+void UpdatePanelWindow(UHandle panel);
 
 // Registers the routines above as the engine's panel services and the
 // loader's title setter.

@@ -8,6 +8,7 @@
 #include "exec/panelhooks.h"
 #include "exec/panelrecords.h"
 #include "exec/panelstyle.h"
+#include "exec/runcontrol.h"
 #include "exec/runstate.h"
 #include "loader/loadhooks.h"
 #include "objects/objservices.h"
@@ -194,6 +195,43 @@ TEST_F(PanelStyleWindows, MenuBarsByKindAndState) {
     LaterPartsRestoreHooks(saved);
     for (MenuHandle b : bars) MDispose(b);
     MDispose(runBar);
+}
+
+// The draw events that reach a VI window, as local rectangles; the window's
+// own procedure then draws.
+std::vector<Rect> gDraws;
+int32 RecordDraws(WEvent *event, intptr_t refCon) {
+    if (event->what == weWindDraw)
+        gDraws.push_back(Rect{WEventPointV(event->where), WEventPointH(event->where), WEventPointV(event->global),
+                              WEventPointH(event->global)});
+    return VIWinProc(event, refCon);
+}
+
+// A panel that comes to show another data space (a clone's run, a clone's
+// end) is drawn again whole at once: the engine's panelUpdateWindow, which
+// the shell's panel windows register.
+TEST_F(PanelStyleWindows, APanelShowingAnotherDataSpaceIsDrawnAgainWhole) {
+    PanelVI vi(kVIKindStandard, true);
+    ASSERT_EQ(OpenFrontPanel(vi.t.vi), 1);
+    WindHandle window = WindowOf(vi.panel);
+    WUpdate(window);
+    struct ProcGuard {
+        WindHandle window;
+        ~ProcGuard() { WSetEventProc(window, VIWinProc); }
+    } procGuard{window};
+    WSetEventProc(window, RecordDraws);
+    gDraws.clear();
+    TestDataSpace clone(kVIKindStandard);
+    ChangeHeapCurDS(vi.panel, vi.t.dsh, clone.dsh);
+    EXPECT_EQ(HeapToDS(vi.panel), clone.dsh);
+    Rect local{};
+    WGetRect(window, &local);
+    ASSERT_EQ(gDraws.size(), 1u);
+    EXPECT_TRUE(DEqualRect(&gDraws[0], &local));
+    Rect inval{};
+    EXPECT_FALSE(WGetInvalBounds(window, &inval)) << "nothing left to draw";
+    ChangeHeapCurDS(vi.panel, clone.dsh, vi.t.dsh);
+    EXPECT_EQ(gDraws.size(), 2u);
 }
 
 }  // namespace
