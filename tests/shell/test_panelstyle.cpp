@@ -1,7 +1,9 @@
 // A panel's window following its VI's state on the test server: the style
 // and layout kind applied when a run starts and ends, the panel kept where
-// it is on the screen, filling the desktop and centring; and the menu bar a
-// panel takes by VI kind and run state.
+// it is on the screen, filling the desktop and centring; the menu bar a
+// panel takes by VI kind and run state; the window drawn again whole when
+// the panel shows another data space; and the window style kept for the
+// next panel the loader opens.
 #include "shell/panelstyle.h"
 
 #include "controls/ctlservices.h"
@@ -20,6 +22,7 @@
 #include "windows/listmenu.h"
 #include "windows/windgeom.h"
 #include "windows/wstartup.h"
+#include "tests/platform/hookguard.h"
 #include "tests/shell/panelwindtest.h"
 // The display fixture, included here too: the build runs a test program
 // whose source names it under its own X server.
@@ -195,6 +198,19 @@ TEST_F(PanelStyleWindows, MenuBarsByKindAndState) {
     LaterPartsRestoreHooks(saved);
     for (MenuHandle b : bars) MDispose(b);
     MDispose(runBar);
+}
+
+// The loader's setRunTimeWindowStyle, as the shell registers it, keeps the
+// style until it is set again.
+TEST(RunTimeWindowStyle, IsKeptUntilSetAgain) {
+    HookTableGuard<gLoaderShellServices, LoaderShellRestoreHooks> loaderGuard;
+    HookTableGuard<gPanelServices, PanelRestoreHooks> panelGuard;
+    ShellInstallPanelStyle();
+    const int32 before = gLoaderShellServices.setRunTimeWindowStyle(1);
+    EXPECT_EQ(RunTimeWindowStyle(), 1);
+    EXPECT_EQ(gLoaderShellServices.setRunTimeWindowStyle(2), 1);
+    EXPECT_EQ(gLoaderShellServices.setRunTimeWindowStyle(before), 2);
+    EXPECT_EQ(RunTimeWindowStyle(), before);
 }
 
 // The draw events that reach a VI window, as local rectangles; the window's
