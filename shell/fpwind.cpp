@@ -24,6 +24,7 @@
 #include "shell/panelstyle.h"
 #include "shell/viwind.h"
 #include "shell/windplace.h"
+#include "windows/eventq.h"
 #include "windows/windgeom.h"
 #include "windows/windupdate.h"
 
@@ -217,6 +218,17 @@ extern "C" void UpdatePanelWindow(UHandle panel) {
     WUpdate(window);
 }
 
+extern "C" void ClosePanelWhenDone(UHandle vi) {
+    UHandle panel = vi ? VIGetPanelHeap(vi) : nullptr;
+    WindHandle window = panel ? reinterpret_cast<WindHandle>(PanelWindow(panel)) : nullptr;
+    if (!window) return;
+    WEvent event{};
+    event.what = weCloseRequest;
+    event.window = reinterpret_cast<intptr_t>(window);
+    if (MgErr err = WPostEvent(&event, 1, kWPostAnyLoop))
+        DBPrintf("ClosePanelWhenDone: the close request of \"%p\" is lost, error %ld", VIGetName(vi), err);
+}
+
 extern "C" void FPWindInstallServices(void) {
     PanelServices panels{};
     panels.openFrontPanel = OpenFrontPanel;
@@ -226,5 +238,6 @@ extern "C" void FPWindInstallServices(void) {
     PanelSetHooks(panels);
     LoaderShellServices loader{};
     loader.setWindowTitle = SetVIWindowTitle;
+    loader.closePanelWhenDone = ClosePanelWhenDone;
     LoaderShellSetHooks(loader);
 }

@@ -250,4 +250,37 @@ TEST_F(PanelStyleWindows, APanelShowingAnotherDataSpaceIsDrawnAgainWhole) {
     EXPECT_EQ(gDraws.size(), 2u);
 }
 
+// The run of a VI opened to run and close has stopped: the loader's
+// closePanelWhenDone, as the shell's panel windows register it, posts a
+// close request that the main loop hands to the panel's window.
+int32 gCloseRequests = 0;
+int32 CountCloseRequests(WEvent *event, intptr_t refCon) {
+    if (event->what == weCloseRequest) {
+        gCloseRequests++;
+        return 0;
+    }
+    return VIWinProc(event, refCon);
+}
+
+TEST_F(PanelStyleWindows, AVIOpenedToCloseWhenDoneGetsACloseRequest) {
+    PanelVI vi(kVIKindStandard, true);
+    ASSERT_EQ(OpenFrontPanel(vi.t.vi), 1);
+    WindHandle window = WindowOf(vi.panel);
+    struct ProcGuard {
+        WindHandle window;
+        ~ProcGuard() { WSetEventProc(window, VIWinProc); }
+    } procGuard{window};
+    WSetEventProc(window, CountCloseRequests);
+    Settle();
+    gCloseRequests = 0;
+    gLoaderShellServices.closePanelWhenDone(vi.t.vi);
+    EXPECT_TRUE(Serve([] { return gCloseRequests > 0; }));
+    EXPECT_EQ(gCloseRequests, 1);
+    // A panel without a window gets nothing.
+    PanelVI closed(kVIKindStandard, true);
+    const int32 queued = WEventQSize();
+    gLoaderShellServices.closePanelWhenDone(closed.t.vi);
+    EXPECT_EQ(WEventQSize(), queued);
+}
+
 }  // namespace
