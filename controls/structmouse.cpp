@@ -320,8 +320,10 @@ int32 SupCODoitMethod(ObjHeap heap, int32 root, PathSeg *seg, int32 action, Acti
     if (action == kActText && (hot = gTextEntryServices.filterHotKeys(heap, rec)) != 0) {
         // The control's path replaces the key's own from this segment on,
         // where the routing below reads it.
+        // The hot-key table comes from the VI file: a control that its
+        // owners do not list has no path, and its key does nothing.
         if (!MakePathToDDO(heap, hot, seg, nullptr, nullptr)) {
-            DBAssert(kDBSource, __LINE__, "no path to the control of a hot key");
+            DBPrintf("a hot key names %lx, which has no path", long(hot));
             return 0;
         }
         rec->event.vkey = WEventVKeyWord(kVKeyHotKeyFocus);

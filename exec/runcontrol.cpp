@@ -152,11 +152,14 @@ int32 IsResetComplete(void) {
         DataSpace *ds = reinterpret_cast<DataSpace *>(*dsh);
         bool unwound = true;
         for (QE *e = &ds->ownQE; e; e = e->clumpNext) {
-            int16 wait = std::atomic_ref<int16>(e->waitState).load(std::memory_order_relaxed);
-            if (wait == kQEWaiting || wait == kQEWaitOpenPanel || wait == kQEWaitClosePanel) {
-                std::atomic_ref<int16>(e->waitState).store(kQEReady, std::memory_order_relaxed);
+            // A clump waiting on an occurrence may be woken by its handler at
+            // the same moment: the one that takes the element out of its
+            // waiting state queues it, and only that one.
+            std::atomic_ref<int16> waitState(e->waitState);
+            int16 wait = waitState.load(std::memory_order_acquire);
+            if ((wait == kQEWaiting || wait == kQEWaitOpenPanel || wait == kQEWaitClosePanel) &&
+                waitState.compare_exchange_strong(wait, int16(kQEReady), std::memory_order_acq_rel))
                 EnQRunQ(e);
-            }
             if (LoadAbortFlag(e) != 0) unwound = false;
         }
         if (unwound) RemoveListed(dsh);

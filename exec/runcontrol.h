@@ -118,7 +118,8 @@ MgErr ResetVI(UHandle dsh);
 // Side effects: serves every queued user event 6 once the wait is over.
 void Reset(UHandle dsh);
 // Puts each waiting element of the listed data spaces back on a run queue
-// and takes off the list those whose elements have all unwound.
+// (unless the handler it waits with has just done so) and takes off the list
+// those whose elements have all unwound.
 // Returns: true when the list is empty.
 int32 IsResetComplete(void);
 // Takes a disposed data space off the list.

@@ -4,6 +4,7 @@
 // dithering.
 #include "graphics/imageconv.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -180,21 +181,24 @@ void BuildIndexMap(uint32 *map, int32 srcDepth, int32 portDepth, const DBitsColo
     }
 }
 
-// Nearest-neighbour map of n target positions onto m source ones: target i
-// takes source i x m / n, which never passes the source's last.
+// Nearest-neighbour map of n target positions onto m source ones, by a walk
+// of integer error terms: the error starts at 2m - n; each target position
+// takes the current source one, then while the error is not negative the
+// source advances one and the error drops by 2n; then the error grows by
+// 2m. Target i so takes source (2im + n) / 2n, i x m / n rounded half up,
+// which an enlargement of two or more would carry past the last source
+// position at its end: there the last one is taken.
+// Returns: the map; null when n or m is not positive or memory is short.
 std::unique_ptr<int32[]> ScaleMap(int32 n, int32 m) {
+    if (n < 1 || m < 1) return nullptr;
     std::unique_ptr<int32[]> map(new (std::nothrow) int32[size_t(n)]);
     if (!map) return map;
-    // Integer error terms: q and r are the quotient and remainder of i x m / n.
-    int32 q = 0;
-    int64 r = 0;
-    const int32 stepQ = m / n;
-    const int64 stepR = m % n;
+    int64 error = 2 * int64(m) - n;
+    int32 source = 0;
     for (int32 i = 0; i < n; i++) {
-        map[i] = q;
-        q += stepQ;
-        r += stepR;
-        if (r >= n) q++, r -= n;
+        map[i] = std::min(source, m - 1);
+        for (; error >= 0; error -= 2 * int64(n)) source++;
+        error += 2 * int64(m);
     }
     return map;
 }

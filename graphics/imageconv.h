@@ -31,7 +31,9 @@ extern "C" {
 // An X pixmap of the current port's depth (the default screen's when there
 // is no port) holding the data (source width x height pixels at source
 // depth 1, 4, 8, 16 or 24) scaled to target width x height by nearest
-// neighbour. table (count entries, or null) gives the colours of 4- and
+// neighbour: target column i takes source column i x source width / target
+// width rounded half up, at most the last (3 columns to 5: 0, 1, 1, 2, 2),
+// and rows likewise. table (count entries, or null) gives the colours of 4- and
 // 8-bit indexes; without it the system palette of the source depth does.
 // A 1-bit source gives a 1-bit pixmap (1 = foreground); on a 1-bit port
 // deeper sources are dithered to one first. Null data gives an empty pixmap

@@ -96,9 +96,18 @@ int32 MakePathToDDO(ObjHeap heap, int32 object, PathSeg *to, int32 *hidden, int3
         seg = OwnerSeg(heap, top, chain[i], i ? chain[i - 1] : object, seg);
         if (!seg) return 0;
     }
-    const int32 partID = int16(ObjAt(heap, object)->partID);
-    const uint32 kind = partID == kPartLegend ? 0xffffffffu : group;
+    // The object's own segment names what it is: its group, or the role its
+    // part id gives it where its owner is of the class that has that role
+    // (a graph's legend, a scale's marker list). The part id alone, which a
+    // stored panel may set on any object, decides nothing: the panel root
+    // stays the panel's segment, whatever it stores.
+    uint32 kind = group;
     int32 index = 0;
-    if (partID == kPartScaleMarkers && depth) index = gDDOPathServices.scaleMarker(heap, chain[0]);
+    if (depth && ListPosition(heap, ObjPartsList(heap, chain[0]), object) >= 0) {
+        const int32 partID = int16(ObjAt(heap, object)->partID);
+        const DpID owner = ObjDpID(heap, chain[0]);
+        if (partID == kPartLegend && owner == kClassGraph) kind = kPathKindLegend;
+        if (partID == kPartScaleMarkers && owner == kClassScale) index = gDDOPathServices.scaleMarker(heap, chain[0]);
+    }
     return PutPathSeg(seg, object, kind, kPathSelf, index) ? 1 : 0;
 }

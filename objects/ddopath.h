@@ -11,6 +11,9 @@
 
 // A path segment mode only a listbox's owner segment uses.
 constexpr int32 kPathListbox = 4;
+// The kind of the segment of a graph's legend (its part kPartLegend), in
+// place of its group: the graph names the target of an action by it.
+constexpr uint32 kPathKindLegend = 0xffffffffu;
 
 // What the path asks of the layers above:
 //   scaleMarker(heap, scale): the scale's marker selector, the index of the
@@ -23,7 +26,10 @@ QB_HOOK_DECLARE(DDOPathServices, DDOPath);
 extern "C" {
 // Writes the path of object (a cosmetic, a data display object or the
 // panel root), from the panel root down, at to (a segment of the path
-// buffer: the caller's own path, usually gLastPathSeg).
+// buffer: the caller's own path, usually gLastPathSeg). The object's own
+// segment has its group as its kind, kPathKindLegend for the legend part of
+// a graph; the marker-list part of a scale has the scale's marker selector
+// as its index.
 // Returns: 1 when the path was built; 0 when the object is of another group,
 // an owner does not list it, to is null, or the path does not fit in the
 // path buffer (the buffer then holds an unfinished path, which the caller

@@ -289,6 +289,23 @@ public:
         return true;
     }
 
+    // Whether every entry of a checked hot-key List is 0 or a control: the
+    // data display object of a front-panel data controller. Keys bound to
+    // anything else (a graph's legend, a part of a part) would be routed
+    // where no object takes them.
+    bool HotKeysNameControls(int32 list) const {
+        const int32 count = list ? Word(list, 0) : 0;
+        for (int32 i = 0; i < count; i++) {
+            const int32 entry = Word(list, kObjListHeaderSize + 4 * i);
+            if (!entry) continue;
+            const int32 owner = Word(entry, offsetof(FPObject, owner));
+            if (KindAt(owner) != kKindDCO || ClassOf(owner) != kClassFPDCO ||
+                Word(owner, offsetof(FPDCORec, ddo)) != entry)
+                return false;
+        }
+        return true;
+    }
+
     MgErr Run(ObjHeap heap);
 
 private:
@@ -347,8 +364,13 @@ bool PanelCheck::CheckObject(int32 object, int32 root) {
     // were checked in themselves as collected.
     const uint8 kind = fKindAt[uint32(object) >> 2];
     const int32 owner = Word(object, offsetof(FPObject, owner));
+    // A part id outside the vocabulary names no role in any owner; the panel
+    // root is no object's part and holds none, or its path would name it by
+    // a part's role.
+    const int32 partID = Half(object, offsetof(FPObject, partID));
+    if (!PartIDValid(partID)) return false;
     if (kind == kKindPanel) {
-        if (object != root || owner != 0) return false;
+        if (object != root || owner != 0 || partID != kPartNone) return false;
     } else {
         const uint8 owners = kind == kKindDCO ? kKindPanel | kKindDDO : kKindPanel | kKindDDO | kKindDCO;
         if (!Names(owner, false, owners) || Depth(object, root) > kObjMaxOwnerDepth) return false;
@@ -367,7 +389,8 @@ bool PanelCheck::CheckObject(int32 object, int32 root) {
     if (id == kClassFrontPanel) {
         return ListOf(Word(object, offsetof(FrontPanelObj, elements)), false, kKindDCO) &&
                ListOf(Word(object, offsetof(FrontPanelObj, objects)), false, kKindDCO | kKindCosmetic | kKindDDO) &&
-               ListOf(Word(object, offsetof(FrontPanelObj, hotKeys)), true, kKindDDO, kHotKeySlots);
+               ListOf(Word(object, offsetof(FrontPanelObj, hotKeys)), true, kKindDDO, kHotKeySlots) &&
+               HotKeysNameControls(Word(object, offsetof(FrontPanelObj, hotKeys)));
     }
     if (id == kClassCluster)
         return ListOf(Word(object, offsetof(ClusterRec, elements)), false, kKindDDO) &&

@@ -43,7 +43,8 @@ int32 OHInit(void);
 // list, hot-key list and every object word a class keeps names a live
 // object of the right group (0 where none is allowed); every List's count
 // fits its block; each object's owners form a chain up to the panel root no
-// longer than kObjMaxOwnerDepth, and each part names its owner back; and
+// longer than kObjMaxOwnerDepth, and each part names its owner back; every
+// part id is a valid one (PartIDValid) and the panel root's is 0; and
 // each part that a control hands a text, an index, colours or its value when
 // it draws or shows it is of a class that takes that (a string's text a
 // cosmetic, a ring's texts a multi-label, a type definition's inner

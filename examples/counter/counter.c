@@ -3,13 +3,15 @@
  * run is its own caller) and runs the loop: each pass counts, hands the
  * count to Square.vi under that VI's entry lock, writes the count and the
  * answer to the panel's indicators, reads the Stop button, reports the pass
- * as a debug line and pauses by yielding until its wake-up tick. At Stop or
- * after the set number of passes the run ends through the C routine, which
- * posts its end, and a run that ended by itself asks the application to
- * quit; an abort (the quit aborts running VIs) ends it at its next step.
- * The panel's transfer records get their mutexes, and their transfer slots
- * their first values, at the init message and lose the mutexes at
- * disposal. */
+ * as a debug line and pauses until its wake-up tick, waiting off the run
+ * queues on an occurrence of its own that only the time-out ends. At Stop
+ * or after the set number of passes the run ends through the C routine,
+ * which posts its end, and a run that ended by itself asks the application
+ * to quit; an abort (the quit aborts running VIs) ends it at its next step,
+ * and wakes a pause at once. The panel's transfer records get their
+ * mutexes, and their transfer slots their first values, at the init
+ * message and lose the mutexes at disposal; the pause's occurrence and
+ * handler are made and disposed of with them. */
 #include "clump.h"
 #include "counter_offsets.h"
 /* The offsets headers share one include guard and the DCO count's name;
@@ -33,16 +35,29 @@ static void MakeOrFreeMutexes(DataSpace *ds, int32_t create) {
     InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, stop), create);
 }
 
-/* The init message: the panel's transfer records are made ready. */
+/* The init message: the panel's transfer records are made ready, and the
+ * pause's occurrence and handler made (without them the pause yields until
+ * its time instead of waiting). */
 static int32_t InitData(DataSpace *ds) {
     MakeOrFreeMutexes(ds, 1);
     QB_DCO_START_TRANSFER(ds, int32_t, count);
     QB_DCO_START_TRANSFER(ds, int32_t, value);
     QB_DCO_START_TRANSFER(ds, uint8_t, stop);
+    uint32_t occ = AllocOccur();
+    QB_FIELD(uint32_t, ds, QBVI_wakeOcc) = occ;
+    QB_FIELD(uint32_t, ds, QBVI_wakeHdlr) = occ ? AllocOccurHdlr(occ, 0, 0) : 0;
     return 0;
 }
 
-static void DisposeData(DataSpace *ds) { MakeOrFreeMutexes(ds, 0); }
+/* Disposal: the pause's handler goes before its occurrence, so that a firing
+ * still queued for it is dropped. */
+static void DisposeData(DataSpace *ds) {
+    MakeOrFreeMutexes(ds, 0);
+    if (QB_FIELD(uint32_t, ds, QBVI_wakeHdlr)) DeallocOccurHdlr(QB_FIELD(uint32_t, ds, QBVI_wakeHdlr));
+    if (QB_FIELD(uint32_t, ds, QBVI_wakeOcc)) DeallocOccur(QB_FIELD(uint32_t, ds, QBVI_wakeOcc));
+    QB_FIELD(uint32_t, ds, QBVI_wakeHdlr) = 0;
+    QB_FIELD(uint32_t, ds, QBVI_wakeOcc) = 0;
+}
 
 /* Writes an int32 to an indicator of the panel. */
 static void Show(DataSpace *ds, int32_t dco, DCOTransferRec *rec, void *operand, int32_t value) {
@@ -60,10 +75,12 @@ static int Aborting(QE *qe) {
 }
 
 /* Ends the run: leaves the VI's entry lock and ends through the C routine's
- * last phase; a run that ended by itself asks the application to quit. */
+ * last phase; a run that ended by itself asks the application to quit. The
+ * pause's handler is disarmed, which an abort may have left armed. */
 static QBCodeAddr Finish(QE *qe) {
     DataSpace *ds = qbDS;
     int aborted = Aborting(qe);
+    CancelOnOccur(QB_FIELD(uint32_t, ds, QBVI_wakeHdlr));
     DBPrintf(aborted ? "Counter.vi: aborted after %ld passes" : "Counter.vi: stopped after %ld passes",
              QB_FIELD(int32_t, ds, QBVI_done));
     QBLeaveOwnEntry(ds, qe);
@@ -73,10 +90,15 @@ static QBCodeAddr Finish(QE *qe) {
 
 QBCodeAddr Pass(QE *qe);
 
-/* Yields until the pause is over, then runs the next pass. */
+/* Waits until the pause is over, off the run queues, then runs the next
+ * pass; the wait's handler, or an abort, queues the loop again here. */
 QBCodeAddr Pause(QE *qe) {
+    DataSpace *ds = qbDS;
     if (Aborting(qe)) return Finish(qe);
-    if ((int32_t)(MilliSecs() - QB_FIELD(uint32_t, qbDS, QBVI_wakeAt)) < 0) return (QBCodeAddr)&Pause;
+    int32_t left = (int32_t)(QB_FIELD(uint32_t, ds, QBVI_wakeAt) - MilliSecs());
+    if (left > 0)
+        return QBWaitOnOccurrence(qe, QB_FIELD(uint32_t, ds, QBVI_wakeOcc), QB_FIELD(uint32_t, ds, QBVI_wakeHdlr),
+                                  left, (QBCodeAddr)&Pause);
     return Pass(qe);
 }
 

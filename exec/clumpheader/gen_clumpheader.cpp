@@ -1,8 +1,9 @@
 // Build-time program that prints clump.h, the one C header of clump code:
 // field offsets taken from the engine's own records (exec/execrecords.h), the
 // code-block words and patch targets (exec/codeblock.h), the reserved names the clump-code tool maps to special
-// patch targets, and the prototypes of the run-time routines clumps call,
-// each checked here against the engine's own declaration.
+// patch targets, the prototypes of the run-time routines clumps call, each
+// checked here against the engine's or the platform's own declaration, and
+// the helpers with which a clump waits off the run queues.
 #include <cctype>
 #include <cstddef>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include "exec/subvi.h"
 #include "exec/transfer.h"
 #include "exec/unitaccess.h"
+#include "platform/occur.h"
 
 namespace {
 
@@ -50,7 +52,8 @@ namespace {
                                 X(threadedApp) X(code516)
 
 // Run-time routines that clump code calls, as (return type, name, parameters)
-// in C text that also reads as C++ here, where it is checked.
+// in C text that also reads as C++ here, where it is checked: the engine's,
+// and the occurrence manager's, with which a clump waits.
 #define QB_CLUMP_ROUTINES(X)                                                 \
     X(void, EnQRunQ, (QE * qe))                                              \
     X(void, EnqPrRunQ, (int32_t slot, QE * qe))                              \
@@ -81,7 +84,17 @@ namespace {
                                       const void *value, int32_t length, int32_t flat, int32_t kind))   \
     X(int32_t, ReadDCOTransferData, (DataSpace * ds, int32_t dco, DCOTransferRec * rec, void *operand,  \
                                      void *destination, int32_t length, int32_t flat, int32_t kind))  \
-    X(int32_t, InitDisposeDCOOpDataFlags, (DCOTransferRec * rec, int32_t create))
+    X(int32_t, InitDisposeDCOOpDataFlags, (DCOTransferRec * rec, int32_t create))                   \
+    X(uint32_t, AllocOccur, (void))                                                                  \
+    X(int32_t, DeallocOccur, (uint32_t occ))                                                         \
+    X(int32_t, Occur, (uint32_t occ))                                                                \
+    X(int32_t, OccurAtTime, (uint32_t occ, uint32_t tick))                                           \
+    X(uint32_t, AllocOccurHdlr, (uint32_t occ, void (*proc)(void *), void *arg))                     \
+    X(int32_t, BindOccurHdlr, (uint32_t handler, uint32_t occ, void (*proc)(void *), void *arg))     \
+    X(int32_t, DeallocOccurHdlr, (uint32_t handler))                                                 \
+    X(int32_t, OnOccurrence, (uint32_t handler, int32_t ignoreEarlier))                              \
+    X(int32_t, OnOccurrenceWithTimeout, (uint32_t handler, int32_t ignoreEarlier, int32_t milliseconds)) \
+    X(int32_t, CancelOnOccur, (uint32_t handler))
 
 #define QB_CHECK_ROUTINE(ret, name, params)                                  \
     static_assert(std::is_same_v<decltype(&name), ret(*) params>,           \
@@ -289,6 +302,45 @@ int main(int argc, char **argv) {
     puts("/* Run-time routines, each called through its slot of the block. */");
 #define QB_PRINT_ROUTINE(ret, name, params) puts(Prototype(#ret, #name, #params).c_str());
     QB_CLUMP_ROUTINES(QB_PRINT_ROUTINE)
+    puts("");
+    puts("/* Waiting. A clump that waits for an occurrence or a time leaves the run");
+    puts(" * queues: its element is marked waiting (QB_WAIT_WAITING), a handler of the");
+    puts(" * clump's own is armed with QBResumeWaiting as its procedure and the element");
+    puts(" * as its argument, and the clump returns 0. When the occurrence fires or the");
+    puts(" * time-out passes, the handler runs on a thread of the arming thread's group");
+    puts(" * (the threads of its execution system, which the firing wakes) and puts the");
+    puts(" * element back on its run queue, where it resumes at the address the clump");
+    puts(" * stored. An abort of the VI wakes a waiting element as well (the engine's");
+    puts(" * reset wait). Whichever comes first takes the element out of the waiting");
+    puts(" * state and queues it; the other then finds it ready and does nothing. A");
+    puts(" * clump woken by an abort (its element's abort flag is set) disarms its");
+    puts(" * handler with CancelOnOccur before it unwinds; a data space disposes of");
+    puts(" * its handler before its occurrence (DeallocOccurHdlr, then DeallocOccur). */");
+    puts("static inline void QBResumeWaiting(void *element) {");
+    puts("    QE *qe = (QE *)element;");
+    puts("    int16_t waiting = QB_WAIT_WAITING;");
+    puts("    if (__atomic_compare_exchange_n(&QB_FIELD(int16_t, qe, QB_QE_waitState), &waiting,");
+    puts("                                    (int16_t)QB_WAIT_READY, 0, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))");
+    puts("        EnQRunQ(qe);");
+    puts("}");
+    puts("");
+    puts("/* Makes the clump of qe wait, off the run queues, until occ fires or");
+    puts(" * milliseconds have passed (negative: no time-out), then go on at resume.");
+    puts(" * handler is the clump's own (AllocOccurHdlr); it is bound here to occ and");
+    puts(" * qe, and firings of occ before the call do not count. Returns what the");
+    puts(" * clump returns: 0 once it waits (the element may already run on another");
+    puts(" * thread, so the clump touches nothing more), or resume without an");
+    puts(" * occurrence or a handler to wait with, so that the clump goes on after a");
+    puts(" * yield. A handler that cannot be armed puts the element straight back on");
+    puts(" * its run queue. */");
+    puts("static inline QBCodeAddr QBWaitOnOccurrence(QE *qe, uint32_t occ, uint32_t handler, int32_t milliseconds,");
+    puts("                                            QBCodeAddr resume) {");
+    puts("    if (!occ || !handler || BindOccurHdlr(handler, occ, &QBResumeWaiting, qe) != 0) return resume;");
+    puts("    QB_FIELD(QBCodeAddr, qe, QB_QE_resume) = resume;");
+    puts("    __atomic_store_n(&QB_FIELD(int16_t, qe, QB_QE_waitState), (int16_t)QB_WAIT_WAITING, __ATOMIC_RELEASE);");
+    puts("    if (OnOccurrenceWithTimeout(handler, 1, milliseconds) != 0) QBResumeWaiting(qe);");
+    puts("    return 0;");
+    puts("}");
     puts("");
     puts("#endif /* !__cplusplus */");
     puts("#endif /* QB_CLUMP_H */");

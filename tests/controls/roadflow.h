@@ -1,13 +1,16 @@
 // Shared by the tests that operate the road panel without a display: the
 // VI file QB_ROAD_VI (made by qbvi from tests/controls/vi/road.qbvi) loads
 // with its panel on the fake font server's metrics, shown in a window that
-// has no X window, drawing on the recording drawable; synthetic window
-// events reach the panel's mouse entry (DoMouse) and key entry (DoKey) as
-// the VI window's event procedure hands them on. The test program starts
-// the engine (AppFileEnvironment with the application resource file).
+// has no X window, drawing on the recording drawable; the tests hand
+// synthetic window events straight to the panel's mouse entry (DoMouse) and
+// key entry (DoKey). The road from X input through the VI window's event
+// procedure to these entries is the shell's to test
+// (tests/shell/test_viwindinput.cpp). The test program starts the engine
+// (AppFileEnvironment with the application resource file).
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +40,7 @@
 #include "tests/controls/roadvi.h"
 #include "tests/controls/steppedtrack.h"
 #include "tests/loader/enginetest.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/windows/fontfake.h"
 #include "tests/windows/textfixture.h"
 
@@ -68,7 +72,7 @@ protected:
         XForgetScreenDPI();
         ASSERT_EQ(TXInitFonts(), mgNoErr);
         gClock = 100000;
-        savedClock_ = SetMilliSecsSource(SteppedClock);
+        clock_.emplace(SetMilliSecsSource, SetMilliSecsSource, SteppedClock);
         recorder_ = std::make_unique<DrawRecorder>();
         IInit(600);
         images_ = true;
@@ -86,10 +90,11 @@ protected:
         Ext()->visRect = ToStoredRect(Rect{0, 0, 200, 200});
         WMainLoopHooks loop{};
         loop.background = ReleaseButton;
-        savedLoop_ = WSetMainLoopHooks(loop);
+        loop_.emplace(WSetMainLoopHooks, WRestoreMainLoopHooks, loop);
     }
+    // Each seam is put back only when SetUp got as far as changing it.
     void TearDown() override {
-        WRestoreMainLoopHooks(savedLoop_);
+        loop_.reset();
         if (heap) {
             EmptyText(heap);
             Ext()->window = nullptr;
@@ -110,7 +115,7 @@ protected:
         fake_.reset();
         XForgetScreenDPI();
         DFinishDraw();
-        SetMilliSecsSource(savedClock_);
+        clock_.reset();
         TextEditRestoreHooks(savedEdit_);
         PlatformRestoreHooks(savedPlatform_);
     }
@@ -181,8 +186,8 @@ protected:
     std::unique_ptr<DrawRecorder> recorder_;
     PlatformHooks savedPlatform_{};
     TextEditServices savedEdit_{};
-    MilliSecsSource savedClock_ = nullptr;
-    WMainLoopHooks savedLoop_{};
+    std::optional<ScopedHooks<MilliSecsSource>> clock_;
+    std::optional<ScopedHooks<WMainLoopHooks>> loop_;
     bool text_ = false, images_ = false;
     UHandle vi_ = nullptr;
     WindHandle window_ = nullptr;

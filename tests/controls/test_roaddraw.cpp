@@ -6,8 +6,10 @@
 // window's update on the 24, 16 and 8-bit screens of tests/withx.sh, pixels
 // checked; values from outside show in place or, on an overlapped display,
 // at the next update. A click and typed digits made with XTEST reach the
-// numeric control through the window's event procedure and show its new
-// value.
+// numeric control through the test window's event procedure, which hands
+// them to the panel's entries, and show its new value at each depth. (The
+// road through the VI window's own event procedure, VIWinProc, is the
+// shell's: tests/shell/test_viwindinput.cpp.)
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -78,10 +80,10 @@ constexpr Rect kWindowRect = {100, 100, 300, 300};
 ObjHeap gShown = nullptr;
 RsrcFileRefnum gRoadAppFile = kNoRsrcFile;
 
-// The event procedure of the test window, as the panel window's will be:
-// its update draws the panel's root in the window's port; mouse downs,
-// moves, idles and pop-up clicks go to the panel's mouse entry, keys to its
-// key entry.
+// The event procedure of the test window, the test's own (the VI window's
+// is the shell's, above this layer): its update draws the panel's root in
+// the window's port; mouse downs, moves, idles and pop-up clicks go to the
+// panel's mouse entry, keys to its key entry.
 int32 PanelEvent(WEvent *event, intptr_t) {
     if (!gShown) return 0;
     switch (event->what) {
@@ -446,7 +448,7 @@ TEST_P(RoadScreens, ValuesFromOutsideShowInPlaceOrAtTheUpdate) {
     }
 }
 
-// Through the window's event procedure: an XTEST click (the pointer put
+// Through the test window's event procedure: an XTEST click (the pointer put
 // there first) into the numeric control's digits installs its text edit; with the old digits selected,
 // 4, 2 and Return typed with XTEST make 42 its value, and after a click on
 // the bare panel commits the entry the window shows "42.00", reaching

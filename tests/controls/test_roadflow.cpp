@@ -81,12 +81,13 @@ TEST_F(RoadFlow, TheTypedNumberIsWrittenWhereTheValueIsAfterTheUnitConversion) {
     gSpaceMoved = false;
     NumericServices moving{};
     moving.unitToBase = MovingUnitToBase;
-    const NumericServices saved = NumericSetHooks(moving);
-    Click(Centre(kLevelDigits));
-    TSelectText(reinterpret_cast<TH>(Ext()->installedText.get()), 0, kSelAll);
-    Type("42");
-    Press(vkEnter);
-    NumericRestoreHooks(saved);
+    {
+        ScopedHooks<NumericServices> conversion(NumericSetHooks, NumericRestoreHooks, moving);
+        Click(Centre(kLevelDigits));
+        TSelectText(reinterpret_cast<TH>(Ext()->installedText.get()), 0, kSelAll);
+        Type("42");
+        Press(vkEnter);
+    }
     ASSERT_TRUE(gSpaceMoved);
     EXPECT_DOUBLE_EQ(Value<double>(kRoadLevel), 42.0);
     EXPECT_EQ(Shown(kRoadLevel, kPartNumText), "42.00");
@@ -118,7 +119,7 @@ int32 RecordCopy(ObjHeap heap, int32 subCode) {
 TEST_F(RoadFlow, IndicatorRefusesTypingButCopies) {
     StructMouseServices clip{};
     clip.copySelection = RecordCopy;
-    const StructMouseServices saved = StructMouseSetHooks(clip);
+    ScopedHooks<StructMouseServices> copies(StructMouseSetHooks, StructMouseRestoreHooks, clip);
     gClipCommands.clear();
     const std::string before = Shown(kRoadReading, kPartNumText);
     Click(Centre(kReadingDigits));
@@ -133,7 +134,6 @@ TEST_F(RoadFlow, IndicatorRefusesTypingButCopies) {
     EXPECT_EQ(Shown(kRoadReading, kPartNumText), before);
     EXPECT_DOUBLE_EQ(Value<double>(kRoadReading), 12.5);
     EXPECT_FALSE(Changed(kRoadReading));
-    StructMouseRestoreHooks(saved);
 }
 
 // A click elsewhere commits the typed number as Enter would.

@@ -449,8 +449,9 @@ TEST_F(StructMouseTest, FocusKeysAtTheControlItself) {
 
 // A hot key at the panel root goes to its control along the path built
 // from the root's own segment, also where that segment is not the first of
-// the innermost path; when no path to the control can be built, the key is
-// reported and the record is left as it was.
+// the innermost path; when no path to the control can be built (the table
+// comes from the VI file), the key does nothing and the record is left as
+// it was.
 int32 gHotKeyControl = 0;
 TEST_F(StructMouseTest, AHotKeyRoutesAlongThePathBuiltAtTheRootsSegment) {
     const int32 ddo = AddControl();
@@ -487,7 +488,7 @@ TEST_F(StructMouseTest, AHotKeyRoutesAlongThePathBuiltAtTheRootsSegment) {
     rec.selEnd = 5;
     PutPathSeg(rootSeg, p.root, kDPGroupPanel, kPathSelf, 0);
     int32 reply = -1;
-    EXPECT_TRUE(AssertsIn("structmouse", [&] { reply = oDoit(p.heap, p.root, rootSeg, kActText, &rec); }));
+    EXPECT_FALSE(AssertsIn("structmouse", [&] { reply = oDoit(p.heap, p.root, rootSeg, kActText, &rec); }));
     EXPECT_EQ(reply, 0);
     EXPECT_EQ(ActionVKey(rec), vkF1);
     EXPECT_EQ(rec.selStart, 3);
@@ -627,11 +628,68 @@ TEST_F(StructMouseTest, ThePathOfAnObjectFollowsItsOwners) {
     ASSERT_EQ(MakePathToDDO(p.heap, part, gLastPathSeg, &hidden, &greyed), 1);
     EXPECT_EQ(hidden, 1);
 
-    // A legend names itself with kind -1; a controller is no path target.
-    ObjAt(p.heap, part)->partID = int16(kPartLegend);
-    ASSERT_EQ(MakePathToDDO(p.heap, part, gLastPathSeg, nullptr, nullptr), 1);
-    EXPECT_EQ(Path().back().kind, 0xffffffffu);
+    // A controller is no path target.
     EXPECT_EQ(MakePathToDDO(p.heap, dco, gLastPathSeg, nullptr, nullptr), 0);
+}
+
+// An object's own segment names what the object is, whatever part id it
+// stores: the panel root is always the panel's segment, and routes the
+// loader's word that its panel is loaded; part id 32 gives the legend's kind
+// only to a part of a graph, and part id 27 the marker selector as index
+// only to a part of a scale.
+TEST_F(StructMouseTest, AnObjectsOwnSegmentNamesWhatItIs) {
+    DDOPathServices markers{};
+    markers.scaleMarker = [](ObjHeap, int32) { return int32(7); };
+    struct MarkersGuard {
+        DDOPathServices saved;
+        ~MarkersGuard() { DDOPathRestoreHooks(saved); }
+    } guard{DDOPathSetHooks(markers)};
+
+    for (int32 id : {0, 16, 27, 32, 8001}) {
+        SCOPED_TRACE(id);
+        ObjAt(p.heap, p.root)->partID = int16(id);
+        ASSERT_EQ(MakePathToDDO(p.heap, p.root, gLastPathSeg, nullptr, nullptr), 1);
+        const auto path = Path();
+        ASSERT_EQ(path.size(), 1u);
+        ExpectSeg(path[0], p.root, kDPGroupPanel, kPathSelf, 0);
+        EXPECT_FALSE(Asserts([&] { (void)oDoit(p.heap, p.root, gLastPathSeg, kActEdit55, &rec); }));
+    }
+    ObjAt(p.heap, p.root)->partID = 0;
+
+    // The object, the class of its owner (0: a control in a controller), its
+    // part id, and its segment's kind and index.
+    const struct {
+        DpID cls, owner;
+        int32 partID;
+        uint32 kind;
+        int32 index;
+    } cases[] = {
+        {kClassCosmetic, kClassGraph, kPartLegend, kPathKindLegend, 0},
+        {kClassDDO, kClassGraph, kPartLegend, kPathKindLegend, 0},
+        {kClassCosmetic, kClassGraph, kPartXScale, kDPGroupCosmetic, 0},
+        {kClassCosmetic, kClassDDO, kPartLegend, kDPGroupCosmetic, 0},
+        {kClassCosmetic, kClassNumeric, kPartLegend, kDPGroupCosmetic, 0},
+        {kClassCosmetic, kClassScale, kPartScaleMarkers, kDPGroupCosmetic, 7},
+        {kClassCosmetic, kClassScale, kPartLegend, kDPGroupCosmetic, 0},
+        {kClassCosmetic, kClassGraph, kPartScaleMarkers, kDPGroupCosmetic, 0},
+        {kClassDDO, kClassDDO, kPartScaleMarkers, kDPGroupDDO, 0},
+        {kClassNumeric, 0, kPartLegend, kDPGroupDDO, 0},
+        {kClassGraph, 0, kPartLegend, kDPGroupDDO, 0},
+        {kClassNumeric, 0, kPartScaleMarkers, kDPGroupDDO, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "class " << c.cls << " of " << c.owner << ", part id " << c.partID);
+        int32 object;
+        if (c.owner) {
+            object = p.Part(AddControl(c.owner), c.cls, c.partID);
+        } else {
+            object = AddControl(c.cls);
+            ObjAt(p.heap, object)->partID = int16(c.partID);
+        }
+        ASSERT_EQ(MakePathToDDO(p.heap, object, gLastPathSeg, nullptr, nullptr), 1);
+        const PathSeg own = Path().back();
+        ExpectSeg(own, object, c.kind, kPathSelf, c.index);
+    }
 }
 
 TEST_F(StructMouseTest, ElementsOfAggregatesAreNamedByTheirOwnersClass) {

@@ -231,10 +231,60 @@ TEST_F(ConvTest, BlueHighVisualMask) {
     EXPECT_EQ(Raw(p, 1, 1)[0], 0x302010ul);
 }
 
-// Nearest-neighbour scaling: one row to three gives three equal rows, four
-// rows to two takes rows 0 and 2, and enlarging a row never reads past its
-// last pixel.
-TEST_F(ConvTest, Scaling) {
+// Nearest-neighbour scaling walks integer error terms: target column i
+// takes source column i x w / W rounded half up (3 columns to 5: 0, 1, 1,
+// 2, 2), held at the last where an enlargement of two or more would pass
+// it; rows take the same walk. Every width and height from 1 to 7 to every
+// other, on a square of distinct colours: the pixel at (i, j) must be the
+// source's at (column of i, row of j).
+TEST_F(ConvTest, ScalingWalksColumnsAndRowsByErrorTerms) {
+    ASSERT_TRUE(Start(kBits24));
+    // Source size, target size, the source position of each target one.
+    const struct {
+        int w, W;
+        const char *from;
+    } walks[] = {
+        {1, 1, "0"}, {1, 2, "00"}, {1, 3, "000"}, {1, 4, "0000"}, {1, 5, "00000"}, {1, 6, "000000"},
+        {1, 7, "0000000"},
+        {2, 1, "0"}, {2, 2, "01"}, {2, 3, "011"}, {2, 4, "0111"}, {2, 5, "00111"}, {2, 6, "001111"},
+        {2, 7, "0011111"},
+        {3, 1, "0"}, {3, 2, "02"}, {3, 3, "012"}, {3, 4, "0122"}, {3, 5, "01122"}, {3, 6, "011222"},
+        {3, 7, "0011222"},
+        {4, 1, "0"}, {4, 2, "02"}, {4, 3, "013"}, {4, 4, "0123"}, {4, 5, "01223"}, {4, 6, "011233"},
+        {4, 7, "0112233"},
+        {5, 1, "0"}, {5, 2, "03"}, {5, 3, "023"}, {5, 4, "0134"}, {5, 5, "01234"}, {5, 6, "012334"},
+        {5, 7, "0112344"},
+        {6, 1, "0"}, {6, 2, "03"}, {6, 3, "024"}, {6, 4, "0235"}, {6, 5, "01245"}, {6, 6, "012345"},
+        {6, 7, "0123345"},
+        {7, 1, "0"}, {7, 2, "04"}, {7, 3, "025"}, {7, 4, "0245"}, {7, 5, "01346"}, {7, 6, "012456"},
+        {7, 7, "0123456"},
+    };
+    // The colour of source pixel (x, y).
+    auto colour = [](int x, int y) { return DColor(0x100000 * (x + 1) | 0x1000 * (y + 1) | 0x40); };
+    for (const auto &c : walks) {
+        SCOPED_TRACE(testing::Message() << c.w << " to " << c.W);
+        ASSERT_EQ(strlen(c.from), size_t(c.W));
+        std::vector<uint8> rgb;
+        for (int y = 0; y < c.w; y++)
+            for (int x = 0; x < c.w; x++) {
+                const DColor k = colour(x, y);
+                rgb.insert(rgb.end(), {uint8(R(k)), uint8(G(k)), uint8(B(k))});
+            }
+        const Pixmap p = Keep(CreateXHostData(rgb.data(), c.w, c.w, c.W, c.W, 24, nullptr, 0));
+        ASSERT_NE(p, 0u);
+        const std::vector<unsigned long> px = Raw(p, c.W, c.W);
+        ASSERT_EQ(px.size(), size_t(c.W * c.W));
+        for (int j = 0; j < c.W; j++)
+            for (int i = 0; i < c.W; i++)
+                EXPECT_EQ(px[size_t(j * c.W + i)], static_cast<unsigned long>(colour(c.from[i] - '0', c.from[j] - '0')))
+                    << "pixel " << i << "," << j;
+    }
+}
+
+// Each source form is scaled by the same walk: a 2 x 1 row of 24-bit
+// colours to 4 x 3 (three equal rows), a 1 x 4 column to 1 x 2 (rows 0 and
+// 2), 1-bit data (0b1010 to 8 x 2) and 8-bit indexes (0, 255, 5 to 5 x 1).
+TEST_F(ConvTest, ScalingOfEveryForm) {
     ASSERT_TRUE(Start(kBits24));
     const DColor c[4] = {0x111111, 0x222222, 0x333333, 0x444444};
     auto rgbOf = [&](std::initializer_list<int> idx) {
@@ -242,32 +292,37 @@ TEST_F(ConvTest, Scaling) {
         for (int i : idx) v.insert(v.end(), {uint8(R(c[i])), uint8(G(c[i])), uint8(B(c[i]))});
         return v;
     };
-    // A 2 x 1 row to 4 x 3.
     std::vector<uint8> row = rgbOf({0, 1});
     Pixmap p = Keep(CreateXHostData(row.data(), 2, 1, 4, 3, 24, nullptr, 0));
     ASSERT_NE(p, 0u);
     std::vector<unsigned long> px = Raw(p, 4, 3);
     for (int y = 0; y < 3; y++) {
         EXPECT_EQ(px[4 * y + 0], static_cast<unsigned long>(c[0]));
-        EXPECT_EQ(px[4 * y + 1], static_cast<unsigned long>(c[0]));
+        EXPECT_EQ(px[4 * y + 1], static_cast<unsigned long>(c[1]));
         EXPECT_EQ(px[4 * y + 2], static_cast<unsigned long>(c[1]));
         EXPECT_EQ(px[4 * y + 3], static_cast<unsigned long>(c[1]));
     }
-    // A 1 x 4 column to 1 x 2.
     std::vector<uint8> col = rgbOf({0, 1, 2, 3});
     p = Keep(CreateXHostData(col.data(), 1, 4, 1, 2, 24, nullptr, 0));
     ASSERT_NE(p, 0u);
     px = Raw(p, 1, 2);
     EXPECT_EQ(px[0], static_cast<unsigned long>(c[0]));
     EXPECT_EQ(px[1], static_cast<unsigned long>(c[2]));
-    // 1-bit data scaled stays 1-bit: 0b1010 to 8 pixels.
+    // 1-bit data scaled stays 1-bit: columns 0, 1, 1, 2, 2, 3, 3, 3.
     const uint8 bits[2] = {0xA0, 0x00};
     p = Keep(CreateXHostData(bits, 4, 1, 8, 2, 1, nullptr, 0));
     ASSERT_NE(p, 0u);
     px = Raw(p, 8, 2);
-    const unsigned long want[8] = {1, 1, 0, 0, 1, 1, 0, 0};
+    const unsigned long want[8] = {1, 0, 0, 1, 1, 0, 0, 0};
     for (int y = 0; y < 2; y++)
         for (int x = 0; x < 8; x++) EXPECT_EQ(px[8 * y + x], want[x]) << x << "," << y;
+    // 8-bit indexes: columns 0, 1, 1, 2, 2.
+    const uint8 indexes[4] = {0, 255, 5, 0};
+    p = Keep(CreateXHostData(indexes, 3, 1, 5, 1, 8, nullptr, 0));
+    ASSERT_NE(p, 0u);
+    px = Raw(p, 5, 1);
+    const int from[5] = {0, 255, 255, 5, 5};
+    for (int x = 0; x < 5; x++) EXPECT_EQ(px[size_t(x)], Drawn(MIndexToDColor(from[x], 8))) << x;
 }
 
 // 1-bit data uploads bit for bit into a 1-bit pixmap on every screen.
@@ -302,6 +357,8 @@ TEST_F(ConvTest, NoPixmapForBadSizesDepthsOrRefusals) {
     EXPECT_EQ(CreateXHostData(data, 0, 1, 1, 1, 8, nullptr, 0), 0u);
     EXPECT_EQ(CreateXHostData(data, 1, 1, 1, -3, 8, nullptr, 0), 0u);
     EXPECT_EQ(CreateXHostData(data, 1, 1, 70000, 1, 8, nullptr, 0), 0u);
+    EXPECT_EQ(CreateXHostData(data, 1, 1, 0, 1, 8, nullptr, 0), 0u);
+    EXPECT_EQ(CreateXHostData(data, 1, 1, 1, 0, 24, nullptr, 0), 0u);
     EXPECT_EQ(CreateXHostData(data, 1, 1, 1, 1, 2, nullptr, 0), 0u);
     EXPECT_EQ(CreateXHostData(nullptr, -1, 5, 1, 1, 8, nullptr, 0), 0u);
     EXPECT_EQ(OurXCreatePixmapFromData(display(), XDefaultRootWindow(display()), data, 1, 1, 4, 16), 0u);

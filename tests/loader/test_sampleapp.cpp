@@ -14,12 +14,14 @@
 #include <string>
 
 #include "exec/dcotransfer.h"
+#include "exec/execsys.h"
 #include "exec/runcontrol.h"
 #include "exec/runstate.h"
 #include "exec/subvi.h"
 #include "exec/transfer.h"
 #include "loader/loader.h"
 #include "loader/searchpath.h"
+#include "platform/occur.h"
 #include "platform/qbdebug.h"
 #include "platform/qbtime.h"
 #include "tests/exec/exectest.h"
@@ -38,8 +40,16 @@ constexpr auto kDeadline = std::chrono::seconds(20);
 // Slots of the run-time routine table that the sample's code calls.
 constexpr int32 kMilliSecsSlot = 96;
 constexpr int32 kDBPrintfSlot = 447;
+constexpr int32 kAllocOccurSlot = 457;
+constexpr int32 kDeallocOccurSlot = 458;
+constexpr int32 kAllocOccurHdlrSlot = 459;
+constexpr int32 kDeallocOccurHdlrSlot = 460;
+constexpr int32 kCancelOnOccurSlot = 462;
 constexpr int32 kVIEntranceSlot = 768;
+constexpr int32 kEnQRunQSlot = 769;
 constexpr int32 kVIExitSlot = 771;
+constexpr int32 kBindOccurHdlrSlot = 1039;
+constexpr int32 kOnOccurrenceWithTimeoutSlot = 1050;
 constexpr int32 kWriteDCOTransferDataSlot = 776;
 constexpr int32 kQBShutDownSlot = 1052;
 constexpr int32 kInitDisposeDCOOpDataFlagsSlot = 1627;
@@ -89,6 +99,15 @@ protected:
         fTable.Set(kWriteDCOTransferDataSlot, WriteDCOTransferData);
         fTable.Set(kReadDCOTransferDataSlot, ReadDCOTransferData);
         fTable.Set(kInitDisposeDCOOpDataFlagsSlot, InitDisposeDCOOpDataFlags);
+        // The pause waits on an occurrence, whose handler queues the loop again.
+        fTable.Set(kAllocOccurSlot, AllocOccur);
+        fTable.Set(kDeallocOccurSlot, DeallocOccur);
+        fTable.Set(kAllocOccurHdlrSlot, AllocOccurHdlr);
+        fTable.Set(kDeallocOccurHdlrSlot, DeallocOccurHdlr);
+        fTable.Set(kBindOccurHdlrSlot, BindOccurHdlr);
+        fTable.Set(kOnOccurrenceWithTimeoutSlot, OnOccurrenceWithTimeout);
+        fTable.Set(kCancelOnOccurSlot, CancelOnOccur);
+        fTable.Set(kEnQRunQSlot, EnQRunQ);
         EngineHooks hooks{};
         hooks.postUserEvent = Post;
         fSavedHooks = EngineSetHooks(hooks);

@@ -8,6 +8,7 @@
 // without a method.
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "tests/loader/heaploadtest.h"
 #include "tests/exec/exectest.h"
 #include "tests/loader/loadtest.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/vilib/vilibtest.h"
 #include "tests/windows/fontfake.h"
 #include "windows/fontmgr.h"
@@ -43,9 +45,9 @@
 namespace {
 
 // Words of the stored objects that the load methods fix.
-constexpr int32 kFPDCOValueAt = int32(offsetof(FPDCORec, dataOffset));
+constexpr int32 kFPDCOValueAt = 24;
 constexpr int32 kNumValueAt = 44;
-constexpr int32 kDDODescriptionAt = int32(offsetof(DDORec, description));
+constexpr int32 kDDODescriptionAt = 28;
 constexpr int32 kTableFontsAt = 48;
 
 // The engine started once, with the application resource file open.
@@ -386,7 +388,7 @@ TEST_F(HeapLoad, DifferingFontsHaveTheTextsLaidOutAgain) {
             sReentered = Asserts([&] { EXPECT_EQ(UpdateTextIfNeeded(reinterpret_cast<UHandle>(heap)), 0); });
         return sReply;
     };
-    const ObjectServices saved = ObjSetHooks(replies);
+    ScopedHooks<ObjectServices> recorded(ObjSetHooks, ObjRestoreHooks, replies);
     UHandle vi = LoadVI(VIFile("whole"), VIName("whole"));
     ASSERT_NE(vi, nullptr);
     ClearServiceCalls();
@@ -424,7 +426,6 @@ TEST_F(HeapLoad, DifferingFontsHaveTheTextsLaidOutAgain) {
     EXPECT_TRUE(sReentered);
     EXPECT_EQ(ServiceCallCount("oDoit"), 5) << "the inner call sends nothing";
     EXPECT_EQ(HeapFlags(panel) & (kHeapFlagTextsNeedLayout | kHeapFlagTextsResizing), 0u);
-    ObjRestoreHooks(saved);
 }
 
 // The engine's and the loader's actions reach a panel object along its path
@@ -456,6 +457,7 @@ TEST_F(HeapLoad, ActionsReachThePanelRootAlongItsPath) {
             return 0x80;
         });
     ASSERT_EQ(DPRegisterMethods(&doit, 1), mgNoErr);
+    AtScopeEnd forget(DPForgetRegisteredMethods);
     PathSeg *const before = gLastPathSeg;
 
     EXPECT_EQ(gObjectServices.oDoit(heap, root, kActResetDefaults, nullptr), 0x80);
@@ -517,10 +519,10 @@ protected:
             RecordServiceCall("oDoit");
             return int32(0x10);
         };
-        savedObjects_ = ObjSetHooks(replies);
+        objects_.emplace(ObjSetHooks, ObjRestoreHooks, replies);
     }
     void TearDown() override {
-        ObjRestoreHooks(savedObjects_);
+        objects_.reset();
         HeapLoad::TearDown();
         gQBFonts[0] = gQBFonts[1] = gQBFonts[2] = -1;
         gNumQBFonts = 0;
@@ -567,7 +569,8 @@ protected:
 
     std::unique_ptr<FontFake> fake_;
     PlatformHooks savedPlatform_{};
-    ObjectServices savedObjects_{};
+    // Set only once SetUp has registered the replies.
+    std::optional<ScopedHooks<ObjectServices>> objects_;
 };
 
 // A copy of whole.vi with the font table given (none when null).
@@ -658,7 +661,8 @@ TEST_F(HeapLoad, AMultiLabelShowsItsListsCurrentItem) {
         EXPECT_NE(SlotAt(reinterpret_cast<UHandle>(heap), label, kLabelTextAt), nullptr) << "the text first";
         return mgNoErr;
     };
-    const ObjLoadHooks saved = ObjLoadSetHooks(hooks);
+    ScopedHooks<ObjLoadHooks> replacing(ObjLoadSetHooks, ObjLoadRestoreHooks, hooks);
+    AtScopeEnd fontMap(TDisposeFontMap);
     UHandle vi = LoadVI(VIFile("multilabel_loads"), VIName("multilabel_loads"));
     ASSERT_NE(vi, nullptr);
     ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
@@ -676,8 +680,6 @@ TEST_F(HeapLoad, AMultiLabelShowsItsListsCurrentItem) {
     ASSERT_NE(vi, nullptr);
     EXPECT_EQ(LoadFPHeap(vi), mgErrMemFull);
     EXPECT_EQ(VIGetPanelHeap(vi), nullptr);
-    ObjLoadRestoreHooks(saved);
-    TDisposeFontMap();
 }
 
 // Unloading a panel while a label's text is being edited ends the edit,
@@ -755,7 +757,7 @@ TEST(ObjClasses, TheRegistryKnowsEachClassAndItsMethods) {
         bool loadable;
         int32 minSize;
     } cases[] = {
-        {7, "List", true, 8},          {76, "Front Panel", true, int32(sizeof(FrontPanelObj))},
+        {7, "List", true, 8},          {76, "Front Panel", true, 76},
         {80, "Numeric", true, 52},     {89, "Knob", true, 68},
         {94, "Graph/Chart", true, 100}, {104, "Annex", true, 36},
         {126, "ObjHeapHdrExtension", true, 132}, {143, "Scale", true, 52},
@@ -782,10 +784,12 @@ TEST(ObjClasses, AMissingMethodAnswersThroughTheErrorHook) {
     const int32 il = NewObject(heap, 24, 152);
     ASSERT_NE(il, 0);
     EXPECT_TRUE(Asserts([&] { EXPECT_EQ(oLoad(heap, il), 0); })) << "no hook: a broken invariant";
-    ReserveErrorMethod([](ObjHeap, int32) { return int32(99); });
-    EXPECT_EQ(oLoad(heap, il), 99);
-    EXPECT_EQ(oUnload(heap, il), 99) << "the unload slot holds the error filler too";
-    ReleaseErrorMethod();
+    {
+        ReserveErrorMethod([](ObjHeap, int32) { return int32(99); });
+        AtScopeEnd release(ReleaseErrorMethod);
+        EXPECT_EQ(oLoad(heap, il), 99);
+        EXPECT_EQ(oUnload(heap, il), 99) << "the unload slot holds the error filler too";
+    }
     DisposeObjHeap(heap);
 }
 

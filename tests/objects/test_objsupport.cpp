@@ -13,6 +13,7 @@
 #include "platform/qbtime.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
+#include "tests/platform/scopedhooks.h"
 
 QB_PLATFORM_TESTS(files);
 
@@ -44,7 +45,7 @@ uint32 gNow = 1000;
 uint32 SteppedClock() { return gNow; }
 
 TEST(ObjTiming, EnoughTimeElapsedAtMostOncePerInterval) {
-    MilliSecsSource saved = SetMilliSecsSource(SteppedClock);
+    ScopedHooks<MilliSecsSource> clock(SetMilliSecsSource, SetMilliSecsSource, SteppedClock);
     gNow = 1000;
     EXPECT_EQ(EnoughTimeElapsed(1000, 100), 0) << "the start replaces the remembered time";
     const struct {
@@ -59,7 +60,6 @@ TEST(ObjTiming, EnoughTimeElapsedAtMostOncePerInterval) {
     EXPECT_EQ(EnoughTimeElapsed(gNow, 100), 0);
     gNow = 0x60;  // across the wrap: 0x70 ms later
     EXPECT_EQ(EnoughTimeElapsed(0, 100), 1);
-    SetMilliSecsSource(saved);
 }
 
 // ---- Cursors ----
@@ -99,7 +99,9 @@ struct SupportFile {
 
 TEST(ObjCursors, LoadedOnceFromTheirResourcesAndShown) {
     SupportFile file;
-    const DWindowHooks savedHooks = DSetWindowHooks(CursorWindowHooks());
+    ScopedHooks<DWindowHooks> cursors(DSetWindowHooks, DRestoreWindowHooks, CursorWindowHooks());
+    // The cursors loaded here go with the support file's images.
+    AtScopeEnd forgetCursors([] { memset(gCursorTable, 0, sizeof gCursorTable); });
     memset(gCursorTable, 0, sizeof gCursorTable);
     gShown = 0;
     gCursorsSet.clear();
@@ -123,9 +125,6 @@ TEST(ObjCursors, LoadedOnceFromTheirResourcesAndShown) {
     EXPECT_EQ(PreloadQBCursor(67), mgErrArg);
     const std::vector<int32> set = {cursor3, -1, cursor3};
     EXPECT_EQ(gCursorsSet, set);
-
-    memset(gCursorTable, 0, sizeof gCursorTable);
-    DRestoreWindowHooks(savedHooks);
 }
 
 // ---- Names ----
@@ -209,6 +208,13 @@ TEST(ObjBuiltInImages, NumbersAndReferences) {
     // Made in order after a fresh start: panel graphics are images 1-375,
     // glyphs 376-469, icons 470-498.
     IInit(350);
+    AtScopeEnd finish([] {
+        IFinish();
+        for (UHandle *t : {&gFPPICCTable, &gFPGlyphTable, &gFPIconTable}) {
+            AZDisposeHandle(*t);
+            *t = nullptr;
+        }
+    });
     gFPPICCTable = ImageTable(375);
     gFPGlyphTable = ImageTable(94);
     gFPIconTable = ImageTable(29);
@@ -255,12 +261,6 @@ TEST(ObjBuiltInImages, NumbersAndReferences) {
     EXPECT_EQ(InternalImageHasData(0, 5), 0);
     EXPECT_TRUE(AssertionsOf([] { EXPECT_EQ(IndexFPImagesTable(500), 0); }).find("Failure") != std::string::npos)
         << "a program's own bad number is a broken invariant";
-
-    IFinish();
-    for (UHandle *t : {&gFPPICCTable, &gFPGlyphTable, &gFPIconTable}) {
-        AZDisposeHandle(*t);
-        *t = nullptr;
-    }
 }
 
 // ---- Referenced VIs ----
@@ -423,9 +423,11 @@ TEST(ObjDisplay, UpdateSNumRewritesTheTextEvenWhileItIsEdited) {
     p.RootExt()->installedTextObj = text;
     EXPECT_EQ(UpdateSNum(p.heap, num, nullptr, nullptr), 0) << "no new value";
     // The numeric's display method is not built: its slot's filler answers.
-    ReserveErrorMethod(RecordInstalled);
-    EXPECT_EQ(UpdateSNum(p.heap, num, &value, nullptr), 0x20000);
-    ReleaseErrorMethod();
+    {
+        ReserveErrorMethod(RecordInstalled);
+        AtScopeEnd release(ReleaseErrorMethod);
+        EXPECT_EQ(UpdateSNum(p.heap, num, &value, nullptr), 0x20000);
+    }
     EXPECT_EQ(gInstalledDuringCall, 0);
     EXPECT_EQ(int32(p.RootExt()->installedTextObj), text);
 }

@@ -180,6 +180,9 @@ struct Panel {
 TEST_F(MovingHeaps, ASoundPanelPassesTheCheck) {
     Panel p;
     EXPECT_EQ(CheckPanelHeap(p.heap), mgNoErr);
+    // A hot key bound to the control's display.
+    W(p.heap, p.root, offsetof(FrontPanelObj, hotKeys)) = p.List({0, p.num, 0});
+    EXPECT_EQ(CheckPanelHeap(p.heap), mgNoErr);
     // Objects down to the deepest level a path can name still pass.
     p.Chain(kObjMaxOwnerDepth - 2);
     EXPECT_EQ(CheckPanelHeap(p.heap), mgNoErr);
@@ -228,6 +231,18 @@ TEST_F(MovingHeaps, EachDamageMakesThePanelMalformed) {
          }},
         {"a hot key naming a controller",
          [](Panel &p) { W(p.heap, p.root, offsetof(FrontPanelObj, hotKeys)) = p.List({0, p.dco}); }},
+        // A hot key binds a control: the display of a front-panel controller.
+        {"a hot key naming a part of a control",
+         [](Panel &p) {
+             const int32 part = p.Chain(1);
+             W(p.heap, p.root, offsetof(FrontPanelObj, hotKeys)) = p.List({0, part});
+         }},
+        {"a hot key naming a display its controller does not hold",
+         [](Panel &p) {
+             const int32 other = p.Make("Boolean");
+             W(p.heap, other, offsetof(FPObject, owner)) = p.dco;
+             W(p.heap, p.root, offsetof(FrontPanelObj, hotKeys)) = p.List({other});
+         }},
         {"a controller's display that is a label", [](Panel &p) { W(p.heap, p.dco, offsetof(FPDCORec, ddo)) = p.label; }},
         {"a controller's display owned elsewhere",
          [](Panel &p) {
@@ -321,6 +336,48 @@ TEST_F(MovingHeaps, APartTakesWhatItsControlHandsIt) {
         W(p.heap, part, offsetof(FPObject, owner)) = control;
         ObjAt(p.heap, part)->partID = int16(c.partID);
         EXPECT_EQ(CheckPanelHeap(p.heap), c.loads ? mgNoErr : mgErrBadHeap);
+    }
+}
+
+// The part ids an object can hold: the panel root, no object's part, only
+// 0; a control any part id of the vocabulary (0-83, 8001-8015), also one
+// that gives it no role where it is; no object one outside it.
+TEST_F(MovingHeaps, PartIDsTheRootAndAControlCanHold) {
+    const struct {
+        int32 partID;
+        bool rootLoads, controlLoads;
+    } cases[] = {
+        {0, true, true},
+        {kPartLabel, false, true},
+        {kPartScaleMarkers, false, true},
+        {kPartLegend, false, true},
+        {83, false, true},
+        {84, false, false},
+        {8000, false, false},
+        {kPartDigDisplay, false, true},
+        {8015, false, true},
+        {8016, false, false},
+        {-1, false, false},
+        {32767, false, false},
+        {-32768, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.partID);
+        {
+            Panel p;
+            ObjAt(p.heap, p.root)->partID = int16(c.partID);
+            EXPECT_EQ(CheckPanelHeap(p.heap), c.rootLoads ? mgNoErr : mgErrBadHeap) << "on the root";
+        }
+        {
+            Panel p;
+            ObjAt(p.heap, p.num)->partID = int16(c.partID);
+            EXPECT_EQ(CheckPanelHeap(p.heap), c.controlLoads ? mgNoErr : mgErrBadHeap) << "on the control";
+        }
+        {
+            Panel p;
+            ObjAt(p.heap, p.label)->partID = int16(c.partID);
+            EXPECT_EQ(CheckPanelHeap(p.heap), c.controlLoads ? mgNoErr : mgErrBadHeap) << "on its part";
+        }
     }
 }
 

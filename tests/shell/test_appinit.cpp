@@ -29,6 +29,7 @@
 #include "shell/appinit.h"
 #include "shell/appmanagers.h"
 #include "tests/platform/platformtest.h"
+#include "tests/platform/scopedhooks.h"
 #include "windows/eventq.h"
 #include "windows/fontstash.h"
 #include "windows/menukeys.h"
@@ -43,19 +44,54 @@ using apptest::FolderEntries;
 using apptest::OpenFileCount;
 using apptest::RunApp;
 
-std::vector<std::string> StepNames() {
+// The application's start-up in the order it must run, each step with the
+// name its undoing is reported under (null: nothing to undo).
+struct ExpectedStep {
+    const char *name, *undo;
+};
+constexpr ExpectedStep kStartUp[] = {
+    {"CopySettingsDefaults", "DisposeSettings"},
+    {"InitFolderDefaults", nullptr},
+    {"OpenAppResFiles", "CloseAppResFiles"},
+    {"FSetResExt", "ForgetResExt"},
+    {"ReadVersions", "DisposeVersions"},
+    {"InitAppColors", nullptr},
+    {"TInitText", "TFinishText"},
+    {"SetAppTexts", "ForgetAppTexts"},
+    {"FInitPaths", nullptr},
+    {"CheckTmpDiskSpace", "DisposeTmpDirPath"},
+    {"CreateClosedWindow", "DestroyClosedWindow"},
+    {"CreateLaunchWindow", "CloseLaunchWindow"},
+    {"InitMenuManager", nullptr},
+    {"ReadAppPreferences", "FDUnInitRecentPaths"},
+    {"ReadManagerSettings", nullptr},
+    {"CreateTmpResFiles", "DisposeTmpResFiles"},
+    {"InitFPMgr", "UnInitFPMgr"},
+    {"LoaderStartUp", "LoaderStop"},
+    {"InitAutomation", "UnInitAutomation"},
+    {"PathTexts", nullptr},
+    {"InitAppMenus", "CleanUpRTMenu"},
+    {"InitFonts", "FinishFonts"},
+    {"InitAppServer", nullptr},
+    {"PInit", "VUnInitVisa"},
+    {"AppInitialized", "AppUninitialized"},
+};
+constexpr int32 kStartUpSteps = int32(sizeof kStartUp / sizeof kStartUp[0]);
+
+// The names of the first count steps, in order.
+std::vector<std::string> StepNames(int32 count = kStartUpSteps) {
     std::vector<std::string> names;
-    for (int32 i = 0; i < AppInitStepCount(); i++) names.push_back(AppInitStepName(i));
+    for (int32 i = 0; i < count; i++) names.push_back(kStartUp[i].name);
     return names;
 }
 
-// The step names of the report that belong to the start-up table, in order.
+// The step names of the report that belong to the start-up, in order.
 std::vector<std::string> AppSteps() {
     std::vector<std::string> known;
-    for (int32 i = 0; i < AppInitStepCount(); i++) {
-        known.push_back(AppInitStepName(i));
-        known.push_back(std::string("!") + AppInitStepName(i));
-        if (AppInitUndoName(i)) known.push_back(AppInitUndoName(i));
+    for (const ExpectedStep &step : kStartUp) {
+        known.push_back(step.name);
+        known.push_back(std::string("!") + step.name);
+        if (step.undo) known.push_back(step.undo);
     }
     std::vector<std::string> out;
     for (const std::string &s : apptest::gSteps)
@@ -82,9 +118,15 @@ TEST_F(AppInitTest, StartsInOrderAndStopsInReverse) {
     const int32 files = FilesOpenAfterARun(folder);
     ASSERT_EQ(RunApp(folder), mgNoErr);
     std::vector<std::string> expected = StepNames();
-    for (int32 i = AppInitStepCount() - 1; i >= 0; i--)
-        if (AppInitUndoName(i)) expected.push_back(AppInitUndoName(i));
+    for (int32 i = kStartUpSteps - 1; i >= 0; i--)
+        if (kStartUp[i].undo) expected.push_back(kStartUp[i].undo);
     EXPECT_EQ(AppSteps(), expected);
+    // The table the tests below fail by index is this one.
+    ASSERT_EQ(AppInitStepCount(), kStartUpSteps);
+    for (int32 i = 0; i < kStartUpSteps; i++) {
+        EXPECT_STREQ(AppInitStepName(i), kStartUp[i].name) << i;
+        EXPECT_STREQ(AppInitUndoName(i), kStartUp[i].undo) << i;
+    }
     EXPECT_EQ(AppInitStepsRun(), 0);
     EXPECT_EQ(gAppInitialized.load(), 0);
     EXPECT_EQ(FolderEntries(folder.tmp), std::vector<std::string>{});
@@ -96,16 +138,18 @@ TEST_F(AppInitTest, StartsInOrderAndStopsInReverse) {
 TEST_F(AppInitTest, AFailedStepUndoesExactlyWhatRan) {
     AppFolder folder;
     const int32 files = FilesOpenAfterARun(folder);
-    for (int32 step = 0; step < AppInitStepCount(); step++) {
-        SCOPED_TRACE(AppInitStepName(step));
-        AppInitFailStep(step, mgErrArg + 41);
-        EXPECT_EQ(RunApp(folder), 42);
-        AppInitFailStep(step, mgNoErr);
-        const std::vector<std::string> names = StepNames();
-        std::vector<std::string> expected(names.begin(), names.begin() + step);
-        expected.push_back(std::string("!") + AppInitStepName(step));
+    ASSERT_EQ(AppInitStepCount(), kStartUpSteps);
+    for (int32 step = 0; step < kStartUpSteps; step++) {
+        SCOPED_TRACE(kStartUp[step].name);
+        {
+            AppInitFailStep(step, mgErrArg + 41);
+            AtScopeEnd disarm([step] { AppInitFailStep(step, mgNoErr); });
+            EXPECT_EQ(RunApp(folder), 42);
+        }
+        std::vector<std::string> expected = StepNames(step);
+        expected.push_back(std::string("!") + kStartUp[step].name);
         for (int32 i = step - 1; i >= 0; i--)
-            if (AppInitUndoName(i)) expected.push_back(AppInitUndoName(i));
+            if (kStartUp[i].undo) expected.push_back(kStartUp[i].undo);
         EXPECT_EQ(AppSteps(), expected);
         EXPECT_EQ(AppInitStepsRun(), 0);
         for (int32 w : {kAppStateResFile, kAppStateTmpResFile, kAppStateTmpSubrFile, kAppStateTmpFilesOpen})
@@ -189,15 +233,18 @@ TEST_F(AppInitTest, ATemporaryFolderThatRefusesTheFilesEndsTheStartUp) {
         SCOPED_TRACE(c.name);
         gRefusedName = c.folder ? folder.tmp + "/qb" : std::string(c.name);
         gRefusedErrno = c.err;
-        if (c.folder)
-            gFileSys.mkdir = RefusingMkdir;
-        else
-            gFileSys.open = RefusingOpen;
-        ::testing::internal::CaptureStderr();
-        MgErr err = RunApp(folder);
-        std::string text = ::testing::internal::GetCapturedStderr();
-        gFileSys.open = kDefaultFileSys.open;
-        gFileSys.mkdir = kDefaultFileSys.mkdir;
+        MgErr err = mgNoErr;
+        std::string text;
+        {
+            ScopedValue<FileSysTable> refusing(gFileSys);
+            if (c.folder)
+                gFileSys.mkdir = RefusingMkdir;
+            else
+                gFileSys.open = RefusingOpen;
+            ::testing::internal::CaptureStderr();
+            err = RunApp(folder);
+            text = ::testing::internal::GetCapturedStderr();
+        }
         EXPECT_NE(err, mgNoErr);
         if (c.err == ENOSPC) {
             EXPECT_EQ(err, mgErrDiskFull);
@@ -283,11 +330,15 @@ TEST_F(AppInitTest, TheDiskSpaceCheck) {
         SCOPED_TRACE(std::string(c.prefs) + std::to_string(c.freeKB));
         folder.SetPrefs(c.prefs);
         gFreeBytes = c.freeKB * 1024;
-        gFileSys.statvfs = FakeStatvfs;
-        ::testing::internal::CaptureStderr();
-        MgErr err = RunApp(folder);
-        std::string text = ::testing::internal::GetCapturedStderr();
-        gFileSys.statvfs = kDefaultFileSys.statvfs;
+        MgErr err = mgNoErr;
+        std::string text;
+        {
+            ScopedValue<FileSysTable> faked(gFileSys);
+            gFileSys.statvfs = FakeStatvfs;
+            ::testing::internal::CaptureStderr();
+            err = RunApp(folder);
+            text = ::testing::internal::GetCapturedStderr();
+        }
         EXPECT_EQ(err, c.result);
         if (c.message)
             EXPECT_NE(text.find(c.message), std::string::npos) << text;
@@ -300,11 +351,15 @@ TEST_F(AppInitTest, TheDiskSpaceCheck) {
     }
     // A volume that cannot be asked: its error, with the third message.
     folder.SetPrefs("");
-    FSysFailNth(1, EIO, kSysStatvfs);
-    ::testing::internal::CaptureStderr();
-    MgErr err = RunApp(folder);
-    std::string text = ::testing::internal::GetCapturedStderr();
-    FSysDisarm();
+    MgErr err = mgNoErr;
+    std::string text;
+    {
+        FSysFailNth(1, EIO, kSysStatvfs);
+        AtScopeEnd disarm(FSysDisarm);
+        ::testing::internal::CaptureStderr();
+        err = RunApp(folder);
+        text = ::testing::internal::GetCapturedStderr();
+    }
     EXPECT_NE(err, mgNoErr);
     EXPECT_NE(text.find("Could not determine the amount of disk space on volume"), std::string::npos) << text;
 }
@@ -329,7 +384,7 @@ TEST_F(AppInitTest, PreferencesFillTheSettings) {
     AppFolder folder;
     AppManagers managers{};
     managers.specifyTcpAccess = RecordTcpAccess;
-    AppManagers saved = AppManagersSetHooks(managers);
+    ScopedHooks<AppManagers> recorded(AppManagersSetHooks, AppManagersRestoreHooks, managers);
     struct Case {
         const char *prefs;
         std::function<void()> check;
@@ -398,7 +453,6 @@ TEST_F(AppInitTest, PreferencesFillTheSettings) {
     std::ifstream again(folder.prefs);
     text.assign(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("tileUpDown"), std::string::npos) << text;
-    AppManagersRestoreHooks(saved);
 }
 
 // The menu key strings come from the application resource file once the

@@ -1,15 +1,20 @@
 // Front panels in VI windows on the test server: opening a panel in a titled
 // window at the cascade's positions or where its saved rectangle puts it,
-// opening it again (to the front, values refreshed), proxy VIs, closing the
-// window while the panel stays, and the VI's window title.
+// opening it again (to the front), proxy VIs, closing the window while the
+// panel stays, and the VI's window title; and, in the whole program with the
+// road VI opened as a document, the values the diagram wrote while the panel
+// was closed or not yet redrawn, shown when the panel is opened.
 #include "shell/fpwind.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "exec/panelhooks.h"
 #include "exec/panelrecords.h"
 #include "exec/panelstyle.h"
+#include "exec/transfer.h"
+#include "exec/viaccess.h"
 #include "loader/loadhooks.h"
 #include "objects/objservices.h"
 #include "platform/qbstring.h"
@@ -19,13 +24,13 @@
 #include "windows/windgeom.h"
 #include "windows/windupdate.h"
 #include "tests/shell/panelwindtest.h"
+#include "tests/shell/roadapp.h"
 // The display fixture, included here too: the build runs a test program
 // whose source names it under its own X server.
 #include "tests/graphics/xtest.h"
 
 namespace {
 
-int32 gValueUpdates = 0;
 int32 gModeFixes = 0;
 
 std::string WindowTitle(WindHandle window) {
@@ -35,22 +40,22 @@ std::string WindowTitle(WindHandle window) {
 }
 
 // The whole start-up on screen 0, the panel layers' services and the
-// shell's panel windows registered, the value updates and open-mode hooks
-// counted, and the cascade as the program starts it.
+// shell's panel windows registered, the open-mode hook counted (nothing is
+// registered for it: it has nothing to show), and the cascade as the
+// program starts it.
 class FrontPanelWindows : public PanelWindowTest {
 protected:
     static void SetUpTestSuite() { ObjInstallEngineServices(); }
     void SetUp() override {
         PanelWindowTest::SetUp();
         PanelServices counted{};
-        counted.fpHeapOpValueUpdate = [](UHandle) { gValueUpdates++; };
         counted.fixVIModeOnOpen = [](UHandle) { gModeFixes++; };
         PanelSetHooks(counted);
-        gValueUpdates = gModeFixes = 0;
+        gModeFixes = 0;
     }
 };
 
-TEST_F(FrontPanelWindows, OpeningAnOpenPanelBringsItToTheFrontAndRefreshesItsValues) {
+TEST_F(FrontPanelWindows, OpeningAnOpenPanelBringsItToTheFront) {
     PanelVI a, b;
     ASSERT_NE(a.panel, nullptr);
     ASSERT_NE(b.panel, nullptr);
@@ -62,14 +67,12 @@ TEST_F(FrontPanelWindows, OpeningAnOpenPanelBringsItToTheFrontAndRefreshesItsVal
     EXPECT_EQ(WGetEventProc(window), VIWinProc);
     EXPECT_EQ(a.t.ds()->panelWindowOpen, 1);
     EXPECT_EQ(a.t.ds()->panelHeapStatus, 1);
-    EXPECT_EQ(gValueUpdates, 1);
 
     ASSERT_EQ(OpenFrontPanel(b.t.vi), 1);
     ASSERT_NE(WindowOf(b.panel), window);
     EXPECT_EQ(OpenFrontPanel(a.t.vi), 1);
     EXPECT_EQ(WindowOf(a.panel), window) << "no second window";
     EXPECT_EQ(gWM.focus, window) << "brought to the front";
-    EXPECT_EQ(gValueUpdates, 3);
 }
 
 TEST_F(FrontPanelWindows, ProxyVIsAndVIsWithoutPanelsOpenNothing) {
@@ -83,7 +86,6 @@ TEST_F(FrontPanelWindows, ProxyVIsAndVIsWithoutPanelsOpenNothing) {
     TestDataSpace bare;
     EXPECT_EQ(OpenFrontPanel(bare.vi), 0);
     EXPECT_EQ(OpenFrontPanel(nullptr), 0);
-    EXPECT_EQ(gValueUpdates, 0);
 }
 
 TEST_F(FrontPanelWindows, ZoomOpensOnlyVIsInMemoryAndFixesTheModeBeforeAWindowOpens) {
@@ -260,6 +262,95 @@ TEST_F(FrontPanelWindows, ChangingTheTitleRetitlesTheWindowOnlyWhenItChanges) {
         << "the same title";
     EXPECT_EQ(changed, 0);
     EXPECT_EQ(ChangeInstrumentTitle(vi.t.vi, nullptr, &changed), mgNoErr);
+}
+
+// ---- The values a panel shows when it opens ----
+
+// The road panel in the whole program, its indicator written as the VI's
+// code writes it.
+class PanelValuesAtOpen : public RoadApp {
+protected:
+    // The indicator's transfer record and operand, found through the data
+    // space's table without the panel's own read of a pending value.
+    DataSpace *DS() { return reinterpret_cast<DataSpace *>(*HeapToDS(reinterpret_cast<UHandle>(heap))); }
+    const DCORow *ReadingRow() { return DCOTableRow(DS(), kRoadReading); }
+    double ReadingOperand() {
+        return *reinterpret_cast<double *>(*HeapToDS(reinterpret_cast<UHandle>(heap)) + ReadingRow()->valueOffset);
+    }
+    // Writes value into the indicator toward the display, from a thread of
+    // its own as the diagram's code does.
+    void WriteReading(double value) {
+        const DCORow *row = ReadingRow();
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->dataLength, 8);
+        UHandle dsh = HeapToDS(reinterpret_cast<UHandle>(heap));
+        MgErr err = mgNoErr;
+        std::thread code([&] {
+            DataSpace *ds = reinterpret_cast<DataSpace *>(*dsh);
+            auto *rec = reinterpret_cast<DCOTransferRec *>(*dsh + row->transferOffset);
+            err = WriteDCOTransferData(ds, kRoadReading, rec, *dsh + row->valueOffset, &value, row->dataLength,
+                                       row->flat, kDCOToDisplay);
+        });
+        code.join();
+        ASSERT_EQ(err, mgNoErr);
+    }
+    // Opens the panel again through the program's registration and waits
+    // until its window shows it.
+    void Reopen() {
+        ASSERT_EQ(gPanelServices.openFrontPanel(vi_), 1);
+        window_ = WindowOf(reinterpret_cast<UHandle>(heap));
+        ASSERT_NE(window_, nullptr);
+        ASSERT_TRUE(Serve([this] {
+            XWindowAttributes a{};
+            return XGetWindowAttributes(display(), (*window_)->xWindow, &a) && a.map_state == IsViewable;
+        }));
+        Settle();
+    }
+};
+
+// A value the diagram writes while the panel's window is closed is not
+// taken then (no window shows it); the window the panel opens in again shows
+// "8888.88", reaching further left than "12.50" did.
+TEST_F(PanelValuesAtOpen, AValueWrittenWhileThePanelWasClosedShowsWhenItOpens) {
+    WithRoadPanel([&] {
+        const Rect before = Ink(kReadingDigits, kRoadText);
+        ASSERT_FALSE(DEmptyRect(&before)) << "no digits shown";
+        CloseVIWindow(reinterpret_cast<UHandle>(heap), 0);
+        window_ = nullptr;
+        ASSERT_NO_FATAL_FAILURE(WriteReading(8888.88));
+        EXPECT_EQ(ReadingOperand(), 12.5) << "taken while the panel was closed";
+
+        ASSERT_NO_FATAL_FAILURE(Reopen());
+        EXPECT_EQ(ReadingOperand(), 8888.88);
+        EXPECT_EQ(Shown(kRoadReading, kPartNumText), "8888.88");
+        const Rect after = Ink(kReadingDigits, kRoadText);
+        ASSERT_FALSE(DEmptyRect(&after));
+        EXPECT_LT(after.left, before.left);
+        EXPECT_GE(after.right, kReadingDigits.right - 6);
+    });
+}
+
+// Opening a panel that is open takes the value the diagram wrote since its
+// last refresh at once: the indicator's display waits for the window's
+// update, which shows it.
+TEST_F(PanelValuesAtOpen, OpeningAnOpenPanelTakesTheValueWrittenSinceItsLastRefresh) {
+    WithRoadPanel([&] {
+        const Rect before = Ink(kReadingDigits, kRoadText);
+        ASSERT_FALSE(DEmptyRect(&before)) << "no digits shown";
+        ASSERT_NO_FATAL_FAILURE(WriteReading(8888.88));
+        WindHandle window = window_;
+        ASSERT_EQ(gPanelServices.openFrontPanel(vi_), 1);
+        EXPECT_EQ(WindowOf(reinterpret_cast<UHandle>(heap)), window) << "no second window";
+        EXPECT_EQ(ReadingOperand(), 8888.88) << "not taken at the open";
+        Rect pending{}, covered{};
+        ASSERT_TRUE(WGetInvalBounds(window_, &pending)) << "nothing waits for the update";
+        EXPECT_TRUE(DSectRect(&pending, &kReadingDigits, &covered));
+        Settle();
+        EXPECT_EQ(Shown(kRoadReading, kPartNumText), "8888.88");
+        const Rect after = Ink(kReadingDigits, kRoadText);
+        ASSERT_FALSE(DEmptyRect(&after));
+        EXPECT_LT(after.left, before.left);
+    });
 }
 
 }  // namespace
