@@ -58,8 +58,8 @@
 #include "windows/textrec.h"
 #include "windows/whelp.h"
 #include "windows/wrunapp.h"
-#include "tests/platform/hookguard.h"
 // X last: its macros must not reach the project's headers.
+#include "tests/platform/scopedhooks.h"
 #include "tests/graphics/xtest.h"
 #include "tests/shell/apptest.h"
 
@@ -388,10 +388,9 @@ TEST_F(ServiceTablesTest, EveryMemberIsServedButThoseListedAsWaiting) {
     TablesGuard guard;
     const std::map<std::string, uintptr_t> standIns = StandInMembers();
     ProgramInstallServices("quarbit");
-    HookTableGuard<gAppManagers, AppManagersRestoreHooks> managersGuard;
     AppManagers launch{};
     launch.closeLaunchWindow = TakeTablesAtLaunchEnd;
-    AppManagersSetHooks(launch);
+    ScopedHooks<AppManagers> launchEnd{AppManagersSetHooks, AppManagersRestoreHooks, launch};
 
     apptest::AppFolder folder;
     std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";

@@ -33,8 +33,8 @@
 #include "tests/graphics/drawcalls.h"
 #include "tests/graphics/imagetest.h"
 #include "tests/objects/panelbuild.h"
-#include "tests/platform/hookguard.h"
 #include "tests/platform/platformtest.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/types/taglisttest.h"
 #include "tests/types/typestest.h"
 #include "tests/windows/textfixture.h"
@@ -244,7 +244,7 @@ TEST_F(CtlDraw, ANumericDrawsEveryPartBackToFrontAndABlinkPhaseOnlyItsAlarmParts
     // Hidden parts are skipped; a button the mouse holds shows its pressed
     // look, through the panel objects' current track the program registers.
     p.SetFlags(Part(num, kPartFrame), kFPObjHidden);
-    HookTableGuard<gPanelDrawServices, PanelDrawRestoreHooks> drawGuard;
+    ScopedHooks<PanelDrawServices> drawGuard{PanelDrawSetHooks, PanelDrawRestoreHooks, PanelDrawServices{}};
     PanelDrawInstallCurrentTrack();
     CurrentTrackGuard track;
     GetSetCurrentTrack(p.heap, Part(num, 2), nullptr, nullptr, 1);
@@ -555,7 +555,7 @@ TEST_F(CtlDraw, ABooleanShowsItsFrameAndThePressedLookWhileTracked) {
 
     // The mouse holds the Boolean pressed: the panel objects' current track,
     // which the program registers with the drawing.
-    HookTableGuard<gPanelDrawServices, PanelDrawRestoreHooks> drawGuard;
+    ScopedHooks<PanelDrawServices> drawGuard{PanelDrawSetHooks, PanelDrawRestoreHooks, PanelDrawServices{}};
     PanelDrawInstallCurrentTrack();
     CurrentTrackGuard track;
     GetSetCurrentTrack(p.heap, b, nullptr, nullptr, 1);

@@ -45,8 +45,8 @@
 #include "tests/controls/steppedtrack.h"
 #include "tests/controls/typedpanel.h"
 #include "tests/objects/panelbuild.h"
-#include "tests/platform/hookguard.h"
 #include "tests/platform/platformtest.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/windows/texttest.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -329,7 +329,7 @@ protected:
     std::unique_ptr<TypedPanel> t;
 
 private:
-    HookTableGuard<gEngineHooks, EngineRestoreHooks> engineGuard_;
+    ScopedHooks<EngineHooks> engineGuard_{EngineSetHooks, EngineRestoreHooks, EngineHooks{}};
     Display *savedDisplay_ = nullptr;
 };
 
@@ -568,14 +568,13 @@ TEST_F(NumericFlowTest, ArrowKeysStepThroughTheIncrementServices) {
     };
     static Step step;
     step = Step{};
-    HookTableGuard<gNumericServices, NumericRestoreHooks> numericGuard;
     NumericServices hooks{};
     hooks.incDecUpdateSNum = [](ObjHeap, int32, ActionRec *rec, const void *, int32) {
         step.calls++;
         step.state = rec->inc.state;
         return 0;
     };
-    NumericSetHooks(hooks);
+    ScopedHooks<NumericServices> numericGuard{NumericSetHooks, NumericRestoreHooks, hooks};
     Click(20, 50);
     EXPECT_EQ(Key(vkUp), 1);
     EXPECT_EQ(step.calls, 1);
@@ -672,14 +671,13 @@ TEST_F(NumericFlowTest, HoldingAnArrowStepsOnceAtThePressAndAgainWhileHeld) {
     };
     static Steps steps;
     steps = Steps{};
-    HookTableGuard<gNumericServices, NumericRestoreHooks> numericGuard;
     NumericServices hooks{};
     hooks.incDecUpdateSNum = [](ObjHeap, int32, ActionRec *rec, const void *value, int32) {
         steps.states.push_back(rec->inc.state);
         steps.fromArgs.push_back(value == nullptr);
         return 0;
     };
-    NumericSetHooks(hooks);
+    ScopedHooks<NumericServices> numericGuard{NumericSetHooks, NumericRestoreHooks, hooks};
     // The up arrow (part 2) beside the digits, inside the numeric.
     const int32 up = p.Part(num.ddo, kClassCosmetic, kPartIncFirst);
     p.SetBounds(up, 10, 112, 20, 122);
@@ -728,13 +726,12 @@ TEST_F(NumericFlowTest, AHeldArrowIsDrawnPressed) {
     ASSERT_EQ(DPRegisterMethods(record, 1), mgNoErr);
     gArrowLooks.clear();
     // The numeric is drawn at each step taken while the button is held.
-    HookTableGuard<gNumericServices, NumericRestoreHooks> numericGuard;
     NumericServices hooks{};
     hooks.incDecUpdateSNum = [](ObjHeap, int32, ActionRec *, const void *, int32) {
         DrawArrowNumeric();
         return 0;
     };
-    NumericSetHooks(hooks);
+    ScopedHooks<NumericServices> numericGuard{NumericSetHooks, NumericRestoreHooks, hooks};
     CurrentTrackGuard track;
     Click(15, 115);
     ASSERT_FALSE(gArrowLooks.empty());
@@ -747,11 +744,11 @@ TEST_F(NumericFlowTest, AHeldArrowIsDrawnPressed) {
 // The panel objects' services to the engine, registered as the program
 // registers them (ObjInstallEngineServices), for one scope.
 struct ObjectEngineServices {
-    HookTableGuard<gObjectServices, ObjRestoreHooks> objects;
-    HookTableGuard<gPanelServices, PanelRestoreHooks> panels;
-    HookTableGuard<gDSHost, DSRestoreHost> host;
-    HookTableGuard<gEngineHooks, EngineRestoreHooks> engine;
-    HookTableGuard<gTransferServices, TransferRestoreHooks> transfers;
+    ScopedHooks<ObjectServices> objects{ObjSetHooks, ObjRestoreHooks, ObjectServices{}};
+    ScopedHooks<PanelServices> panels{PanelSetHooks, PanelRestoreHooks, PanelServices{}};
+    ScopedHooks<DSHost> host{DSSetHost, DSRestoreHost, DSHost{}};
+    ScopedHooks<EngineHooks> engine{EngineSetHooks, EngineRestoreHooks, EngineHooks{}};
+    ScopedHooks<TransferServices> transfers{TransferSetHooks, TransferRestoreHooks, TransferServices{}};
     ObjectEngineServices() { ObjInstallEngineServices(); }
 };
 
@@ -776,11 +773,7 @@ TEST_F(NumericFlowTest, RunEndsTheTextEntryFirst) {
 // to read again.
 TEST_F(NumericFlowTest, ResumingCopiesTheControlsValuesForTheDiagram) {
     ObjectEngineServices services;
-    struct RemoteEngine {
-        int32 saved = gRemoteExecEngine;
-        RemoteEngine() { gRemoteExecEngine = 1; }  // the retry is not queued
-        ~RemoteEngine() { gRemoteExecEngine = saved; }
-    } remote;
+    ScopedValue<int32> remote{gRemoteExecEngine, 1};  // the retry is not queued
     p.SetFlags(str.ddo, p.Flags(str.ddo) | kFPObjIndicator);
     VISetStateWord(VI(), kVIStateSuspended);
     EXPECT_EQ(DoRunCommand(VI(), 1), 0);

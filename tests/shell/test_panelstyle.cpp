@@ -22,7 +22,7 @@
 #include "windows/listmenu.h"
 #include "windows/windgeom.h"
 #include "windows/wstartup.h"
-#include "tests/platform/hookguard.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/shell/panelwindtest.h"
 // The display fixture, included here too: the build runs a test program
 // whose source names it under its own X server.
@@ -203,8 +203,8 @@ TEST_F(PanelStyleWindows, MenuBarsByKindAndState) {
 // The loader's setRunTimeWindowStyle, as the shell registers it, keeps the
 // style until it is set again.
 TEST(RunTimeWindowStyle, IsKeptUntilSetAgain) {
-    HookTableGuard<gLoaderShellServices, LoaderShellRestoreHooks> loaderGuard;
-    HookTableGuard<gPanelServices, PanelRestoreHooks> panelGuard;
+    ScopedHooks<LoaderShellServices> loaderGuard{LoaderShellSetHooks, LoaderShellRestoreHooks, LoaderShellServices{}};
+    ScopedHooks<PanelServices> panelGuard{PanelSetHooks, PanelRestoreHooks, PanelServices{}};
     ShellInstallPanelStyle();
     const int32 before = gLoaderShellServices.setRunTimeWindowStyle(1);
     EXPECT_EQ(RunTimeWindowStyle(), 1);
@@ -231,10 +231,7 @@ TEST_F(PanelStyleWindows, APanelShowingAnotherDataSpaceIsDrawnAgainWhole) {
     ASSERT_EQ(OpenFrontPanel(vi.t.vi), 1);
     WindHandle window = WindowOf(vi.panel);
     WUpdate(window);
-    struct ProcGuard {
-        WindHandle window;
-        ~ProcGuard() { WSetEventProc(window, VIWinProc); }
-    } procGuard{window};
+    AtScopeEnd procBack([window] { WSetEventProc(window, VIWinProc); });
     WSetEventProc(window, RecordDraws);
     gDraws.clear();
     TestDataSpace clone(kVIKindStandard);
@@ -266,10 +263,7 @@ TEST_F(PanelStyleWindows, AVIOpenedToCloseWhenDoneGetsACloseRequest) {
     PanelVI vi(kVIKindStandard, true);
     ASSERT_EQ(OpenFrontPanel(vi.t.vi), 1);
     WindHandle window = WindowOf(vi.panel);
-    struct ProcGuard {
-        WindHandle window;
-        ~ProcGuard() { WSetEventProc(window, VIWinProc); }
-    } procGuard{window};
+    AtScopeEnd procBack([window] { WSetEventProc(window, VIWinProc); });
     WSetEventProc(window, CountCloseRequests);
     Settle();
     gCloseRequests = 0;

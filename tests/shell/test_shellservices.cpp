@@ -28,7 +28,7 @@
 #include "shell/appinit.h"
 #include "shell/appsettings.h"
 #include "shell/shellservices.h"
-#include "tests/platform/hookguard.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/exec/exectest.h"
 #include "tests/windows/eventqtest.h"
 #include "windows/wind.h"
@@ -90,24 +90,20 @@ TEST(PostUserEvent, TheShellRegistersItAsTheEnginesHook) {
 // Every table ShellInstallEngineHooks registers with, put back at the end
 // of the scope.
 struct ShellServicesScope {
-    HookTableGuard<gEngineHooks, EngineRestoreHooks> engine;
-    HookTableGuard<gShellServices, ShellRestoreHooks> shell;
-    HookTableGuard<gBoundsServices, BoundsRestoreHooks> bounds;
-    HookTableGuard<gPanelDrawServices, PanelDrawRestoreHooks> draw;
-    HookTableGuard<gDisplayServices, DisplayRestoreHooks> display;
-    HookTableGuard<gStructMouseServices, StructMouseRestoreHooks> mouse;
-    HookTableGuard<gLoaderShellServices, LoaderShellRestoreHooks> loader;
-    HookTableGuard<gPanelServices, PanelRestoreHooks> panels;
-    HookTableGuard<gCheckReplyHooks, CheckReplyRestoreHooks> reply;
-    HookTableGuard<gOverlapHooks, OverlapRestoreHooks> overlap;
-    HookTableGuard<gRTUpperServices, RTUpperRestoreHooks> upper;
-    QBConfigSettings settings = gQBConfigSettings;
-    int32 fullKbdCtl = gFullKbdCtl, busy = gState[kAppStateBusy];
-    ~ShellServicesScope() {
-        gQBConfigSettings = settings;
-        gFullKbdCtl = fullKbdCtl;
-        gState[kAppStateBusy] = busy;
-    }
+    ScopedHooks<EngineHooks> engine{EngineSetHooks, EngineRestoreHooks, EngineHooks{}};
+    ScopedHooks<ShellServices> shell{ShellSetHooks, ShellRestoreHooks, ShellServices{}};
+    ScopedHooks<BoundsServices> bounds{BoundsSetHooks, BoundsRestoreHooks, BoundsServices{}};
+    ScopedHooks<PanelDrawServices> draw{PanelDrawSetHooks, PanelDrawRestoreHooks, PanelDrawServices{}};
+    ScopedHooks<DisplayServices> display{DisplaySetHooks, DisplayRestoreHooks, DisplayServices{}};
+    ScopedHooks<StructMouseServices> mouse{StructMouseSetHooks, StructMouseRestoreHooks, StructMouseServices{}};
+    ScopedHooks<LoaderShellServices> loader{LoaderShellSetHooks, LoaderShellRestoreHooks, LoaderShellServices{}};
+    ScopedHooks<PanelServices> panels{PanelSetHooks, PanelRestoreHooks, PanelServices{}};
+    ScopedHooks<CheckReplyHooks> reply{CheckReplySetHooks, CheckReplyRestoreHooks, CheckReplyHooks{}};
+    ScopedHooks<OverlapHooks> overlap{OverlapSetHooks, OverlapRestoreHooks, OverlapHooks{}};
+    ScopedHooks<RTUpperServices> upper{RTUpperSetHooks, RTUpperRestoreHooks, RTUpperServices{}};
+    ScopedValue<QBConfigSettings> settings{gQBConfigSettings};
+    ScopedValue<int32> fullKbdCtl{gFullKbdCtl};
+    ScopedValue<int32> busy{gState[kAppStateBusy]};
 };
 
 // The busy word, the flush after a value is drawn and the controls that
