@@ -82,7 +82,7 @@ int32 TrackedState(ObjHeap heap, int32 state) {
     GetSetCurrentTrack(nullptr, 0, &tracked, nullptr, 0);
     if (!heap || tracked != heap) return 0;
     int32 before = 0;
-    GetSetCurrentTrackState(state, &before, state >= 0 ? 1 : 0);
+    GetSetCurrentTrackState(state, &before, state != -1 ? 1 : 0);
     return before;
 }
 

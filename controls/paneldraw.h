@@ -33,7 +33,8 @@ enum DrawMode : int32 {
 //     heap, a non-negative object replaces it (-1 only asks). Answers the
 //     one before. Default: none (0), nothing kept
 //     (PanelDrawInstallCurrentTrack registers the panel objects' track).
-//   getSetCurrentTrackState(heap, state): the same for the tracking state.
+//   getSetCurrentTrackState(heap, state): the same for the tracking state,
+//     which any state but -1 replaces (a state word may be negative).
 //   moveWithoutBackup(heap, object, delta): moves an object without an undo
 //     backup. Default: oMove.
 //   inArrSelection(heap, array, dataSpace): the array's element selection,
