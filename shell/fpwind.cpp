@@ -1,6 +1,7 @@
 // Front panels in VI windows: opening a panel's window where its saved
 // rectangle or the cascade puts it, bringing it to the front, closing it and
-// the panel heap, the VI's window title, and drawing the window again.
+// the panel heap, the VI's window title, drawing the window again whole, and
+// asking it to close when a run opened to close is done.
 #include "shell/fpwind.h"
 
 #include <algorithm>

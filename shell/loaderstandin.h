@@ -23,6 +23,6 @@ int32 LoadProgressLoadedCount(void);
 UHandle PLoadInfo(RsrcFileRefnum rsrcFile, int32 id, uint32 version);
 }
 
-// Registers the stand-ins above as the loader's shell services. ShellInstallEngineHooks calls it; the shell's
-// tests call it alone.
+// Registers the stand-ins above as the loader's shell services.
+// ShellInstallEngineHooks calls it; the shell's tests call it alone.
 void ShellInstallLoaderStandIns();
