@@ -1,17 +1,12 @@
 // The program's entry point: takes the program name, registers the upper
-// layers' services with the layers below them (AppInstallServices, then the
-// layers above the shell), and runs the program (WRunApp: the platform start-up,
-// which opens the X display, the application body and the platform
-// shut-down), printing each step; exits with the first non-zero result.
+// layers' services with the layers below them (ProgramInstallServices), and
+// runs the program (WRunApp: the platform start-up, which opens the X
+// display, the application body and the platform shut-down), printing each
+// step; exits with the first non-zero result.
 #include <cstdio>
 
-#include "instruments/visastandin.h"
-#include "server/serverstandin.h"
+#include "app/programservices.h"
 #include "shell/appinit.h"
-#include "shell/appmain.h"
-#include "app/rttable.h"
-#include "app/symtab.h"
-#include "shell/shellservices.h"
 #include "windows/wrunapp.h"
 
 namespace {
@@ -32,11 +27,7 @@ int ExitStatus(MgErr status) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    AppInstallServices(argc > 0 && argv ? argv[0] : nullptr);
-    ServerInstallEngineHooks();
-    InstrInstallRTStandIns();
-    ShellInstallRTTable();
-    ShellInstallSymTab();
+    ProgramInstallServices(argc > 0 && argv ? argv[0] : nullptr);
     AppSetStartUpReport(PrintStep, nullptr);
 
     return ExitStatus(WRunApp(argc, argv, PrintStep, nullptr));

@@ -99,7 +99,9 @@ void CtlBoolStore(ObjHeap heap, int32 control, void *value, bool on) {
 
 // ---- Shared readings ----
 
-int16 CtlPressedLook(int32 part) { return gPanelDrawServices.getSetCurrentTrack(-1) == part && part ? 1 : 0; }
+int16 CtlPressedLook(ObjHeap heap, int32 part) {
+    return part && gPanelDrawServices.getSetCurrentTrack(heap, -1) == part ? 1 : 0;
+}
 
 int16 CtlRangeState(ObjHeap heap, int32 control, const void *value) {
     return int16(DDORngCheck(heap, control, value));
@@ -165,7 +167,7 @@ int32 DrawPartByRule(ObjHeap heap, int32 part, const void *data, bool inList, in
 extern "C" int32 StdNumAlarmDraw(ObjHeap heap, int32 object, const void *value, int32 mode, int32 fullDraw) {
     WalkPartsBackToFront(heap, object, [&](int32 part, int32 id) {
         if (id >= kPartIncFirst && id <= kPartIncLast) {
-            const int16 look = CtlPressedLook(part);
+            const int16 look = CtlPressedLook(heap, part);
             DrawAlarmPart(heap, object, &look, part, id, mode, fullDraw);
         } else if (id == kPartNumText) {
             CtlText text;
@@ -307,7 +309,7 @@ extern "C" int32 StdRingAlarmDraw(ObjHeap heap, int32 object, const void *value,
     Rect display{0, 0, 0, 0};
     WalkPartsBackToFront(heap, object, [&](int32 part, int32 id) {
         if (id >= kPartIncFirst && id <= kPartIncLast) {
-            const int16 look = CtlPressedLook(part);
+            const int16 look = CtlPressedLook(heap, part);
             DrawAlarmPart(heap, object, &look, part, id, mode, fullDraw);
         } else if (id == kPartNumText) {
             CtlText text;
@@ -508,8 +510,8 @@ extern "C" int32 DrawBoolText(ObjHeap heap, int32 text, int32 button, const void
 }
 
 extern "C" int32 StdBoolAlarmDraw(ObjHeap heap, int32 object, const void *value, int32 mode, int32 fullDraw) {
-    const int32 tracked = gPanelDrawServices.getSetCurrentTrack(-1);
-    const int32 state = gPanelDrawServices.getSetCurrentTrackState(-1);
+    const int32 tracked = gPanelDrawServices.getSetCurrentTrack(heap, -1);
+    const int32 state = gPanelDrawServices.getSetCurrentTrackState(heap, -1);
     const bool on = value && CtlBoolTrue(heap, object, value);
     int16 frame;
     if ((ObjAt(heap, object)->flags & kBoolPressedLook) && tracked == object && state)

@@ -13,9 +13,9 @@
 constexpr uint32 kStringDirBit = 0x1;
 
 
-// The pressed look of an increment button or arrow: 1 while the mouse
-// tracks it, else 0.
-int16 CtlPressedLook(int32 part);
+// The pressed look of an increment button or arrow of heap: 1 while the
+// mouse tracks it, else 0.
+int16 CtlPressedLook(ObjHeap heap, int32 part);
 // The range state the control's range indicator shows for value.
 int16 CtlRangeState(ObjHeap heap, int32 control, const void *value);
 // The alarm rule for one part with the blink membership decided by the

@@ -64,7 +64,7 @@ extern "C" void SlideDrawPart(ObjHeap heap, int32 slide, int32 part, const void 
     switch (id) {
         case kPartSlideArrowLo:
         case kPartSlideArrowHi:
-            small = CtlPressedLook(part);
+            small = CtlPressedLook(heap, part);
             data = &small;
             break;
         case kPartScale:

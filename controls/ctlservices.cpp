@@ -60,5 +60,6 @@ void CtlInstallServices(void) {
     ObjLoadHooks load{};
     load.mLabelReplaceText = MLabelReplaceText;
     ObjLoadSetHooks(load);
+    PanelDrawInstallCurrentTrack();
     CtlInstallTagServices();
 }

@@ -314,7 +314,8 @@ int32 StdBoolODisplayValMethod(ObjHeap heap, int32 boolean, const void *oldValue
     auto frameOf = [&](const void *v) -> int16 {
         const bool on = *static_cast<const uint8 *>(v) != 0;
         if ((ObjAt(heap, boolean)->flags & kBoolPressedLook) &&
-            gPanelDrawServices.getSetCurrentTrack(-1) == boolean && gPanelDrawServices.getSetCurrentTrackState(-1) != 0)
+            gPanelDrawServices.getSetCurrentTrack(heap, -1) == boolean &&
+            gPanelDrawServices.getSetCurrentTrackState(heap, -1) != 0)
             return on ? 2 : 3;
         return on ? 1 : 0;
     };

@@ -24,6 +24,7 @@
 #include "objects/objsupport.h"
 #include "objects/parts.h"
 #include "objects/textentry.h"
+#include "objects/transact.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -51,8 +52,8 @@ void heapDocRect(ObjHeap heap, Rect *r) {
     const ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
     *r = ext ? FromStoredRect(ext->visRect) : Rect{0, 0, 0, 0};
 }
-int32 getSetCurrentTrack(int32) { return 0; }
-int32 getSetCurrentTrackState(int32) { return 0; }
+int32 getSetCurrentTrack(ObjHeap, int32) { return 0; }
+int32 getSetCurrentTrackState(ObjHeap, int32) { return 0; }
 int32 moveWithoutBackup(ObjHeap heap, int32 object, const Point *delta) { return oMove(heap, object, delta); }
 intptr_t inArrSelection(ObjHeap, int32, UHandle) { return 0; }
 void drawArraySel(intptr_t, const Rect *) {}
@@ -60,6 +61,39 @@ void drawArraySel(intptr_t, const Rect *) {}
 }  // namespace paneldrawdefaults
 
 QB_HOOK_DEFINE(PanelDrawServices, PanelDraw, QB_PANEL_DRAW_SERVICES, paneldrawdefaults)
+
+namespace {
+
+// The drawing's view of the panel objects' current track: the object of
+// heap the mouse tracks (0 when it tracks nothing there), replaced by a
+// non-negative object only while the track is in heap, so that drawing one
+// panel never touches the track of another.
+int32 TrackedObject(ObjHeap heap, int32 object) {
+    ObjHeap tracked = nullptr;
+    int32 before = 0;
+    GetSetCurrentTrack(nullptr, 0, &tracked, &before, 0);
+    if (!heap || tracked != heap) return 0;
+    if (object >= 0) GetSetCurrentTrack(heap, object, nullptr, nullptr, 1);
+    return before;
+}
+
+int32 TrackedState(ObjHeap heap, int32 state) {
+    ObjHeap tracked = nullptr;
+    GetSetCurrentTrack(nullptr, 0, &tracked, nullptr, 0);
+    if (!heap || tracked != heap) return 0;
+    int32 before = 0;
+    GetSetCurrentTrackState(state, &before, state != -1 ? 1 : 0);
+    return before;
+}
+
+}  // namespace
+
+void PanelDrawInstallCurrentTrack(void) {
+    PanelDrawServices draw{};
+    draw.getSetCurrentTrack = TrackedObject;
+    draw.getSetCurrentTrackState = TrackedState;
+    PanelDrawSetHooks(draw);
+}
 
 namespace {
 
@@ -185,8 +219,8 @@ void ArrayWalkCells(ObjHeap heap, int32 array, bool display, const std::function
     // the pressed look.
     const int32 savedTabSel = gDrawTabSel;
     gDrawTabSel = 0;
-    const int32 savedTrack = gPanelDrawServices.getSetCurrentTrack(0);
-    const int32 savedState = gPanelDrawServices.getSetCurrentTrackState(0);
+    const int32 savedTrack = gPanelDrawServices.getSetCurrentTrack(heap, 0);
+    const int32 savedState = gPanelDrawServices.getSetCurrentTrackState(heap, 0);
 
     bool remembered = false;
     int32 rememberedRow = 0, rememberedColumn = 0;
@@ -210,8 +244,8 @@ void ArrayWalkCells(ObjHeap heap, int32 array, bool display, const std::function
         gPanelDrawServices.moveWithoutBackup(heap, element, &delta);
         cell = CellRect(heap, element, framed);
         if (i == n) {
-            gPanelDrawServices.getSetCurrentTrack(savedTrack);
-            gPanelDrawServices.getSetCurrentTrackState(savedState);
+            gPanelDrawServices.getSetCurrentTrack(heap, savedTrack);
+            gPanelDrawServices.getSetCurrentTrackState(heap, savedState);
             gDrawTabSel = savedTabSel;
         }
         visit(cell);

@@ -1,7 +1,8 @@
 // Drawing of the panel and of its structural objects: the Draw methods of
 // the panel root, data controllers, groupers, data display objects,
 // clusters, arrays, cosmetics and labels, the draw-mode check and the
-// services the drawing asks of later or higher subsystems. The controls'
+// services the drawing asks of later or higher subsystems, with the panel
+// objects' current track registered among them. The controls'
 // own Draw methods end in DDOODrawMethod; window updates, printing and the
 // clipboard picture start at the panel root's oDraw.
 #pragma once
@@ -27,10 +28,13 @@ enum DrawMode : int32 {
 //     "blinkBG"). Default 0xFFFF00 and 0xFF0000.
 //   heapDocRect(heap, r): the panel's document rectangle, which printing
 //     and the panel image paint. Default: the heap's visible rectangle.
-//   getSetCurrentTrack(object): the object being tracked by the mouse; a
-//     non-negative object replaces it, -1 only asks. Answers the one before.
-//     Default: none (0), nothing kept.
-//   getSetCurrentTrackState(state): the same for the tracking state.
+//   getSetCurrentTrack(heap, object): the object of heap the mouse tracks,
+//     0 when the track is in another heap or there is none; while it is in
+//     heap, a non-negative object replaces it (-1 only asks). Answers the
+//     one before. Default: none (0), nothing kept
+//     (PanelDrawInstallCurrentTrack registers the panel objects' track).
+//   getSetCurrentTrackState(heap, state): the same for the tracking state,
+//     which any state but -1 replaces (a state word may be negative).
 //   moveWithoutBackup(heap, object, delta): moves an object without an undo
 //     backup. Default: oMove.
 //   inArrSelection(heap, array, dataSpace): the array's element selection,
@@ -40,8 +44,8 @@ enum DrawMode : int32 {
 #define QB_PANEL_DRAW_SERVICES(X)                                          \
     X(void, blinkColors, (uint32 * fg, uint32 * bg))                       \
     X(void, heapDocRect, (ObjHeap heap, Rect * r))                         \
-    X(int32, getSetCurrentTrack, (int32 object))                           \
-    X(int32, getSetCurrentTrackState, (int32 state))                       \
+    X(int32, getSetCurrentTrack, (ObjHeap heap, int32 object))             \
+    X(int32, getSetCurrentTrackState, (ObjHeap heap, int32 state))         \
     X(int32, moveWithoutBackup, (ObjHeap heap, int32 object, const Point *delta)) \
     X(intptr_t, inArrSelection, (ObjHeap heap, int32 array, UHandle dataSpace)) \
     X(void, drawArraySel, (intptr_t selection, const Rect *cell))
@@ -101,6 +105,10 @@ void DrawBlinkColors(uint32 *fg, uint32 *bg);
 
 // The Draw methods above for the class registry (CtlInstallServices).
 CtlMethodTable PanelDrawMethods(void);
+// Registers the panel objects' current track (objects/transact.h) as
+// getSetCurrentTrack and getSetCurrentTrackState. CtlInstallServices calls
+// it.
+void PanelDrawInstallCurrentTrack(void);
 
 // An index passed as data to a multi-frame cosmetic or a multi-label: an
 // int16 read as unsigned (so -1 selects the last), pinned to count (> 0)

@@ -28,6 +28,25 @@ void EmptyPanelSelection(UHandle panel) { EmptySelection(reinterpret_cast<ObjHea
 int32 EnterPanelText(UHandle panel) { return EnterText(reinterpret_cast<ObjHeap>(panel)); }
 void EmptyPanelText(UHandle panel) { (void)EmptyText(reinterpret_cast<ObjHeap>(panel)); }
 
+// The values of the panel's controls, not its indicators, go to the data
+// space the panel shows for the diagram to read, as a run starts or resumes.
+void CopyControlValues(UHandle panel) {
+    ObjHeap heap = reinterpret_cast<ObjHeap>(panel);
+    for (int32 dco = 0;; dco++) {
+        const int32 controller = DCOObject(heap, dco);
+        if (!controller) break;
+        const int32 control = ObjAt<FPDCORec>(heap, controller)->ddo;
+        uint32 flags = ObjAt(heap, controller)->flags;
+        if (control) flags |= uint32(ObjAt(heap, control)->flags);
+        if (!(flags & kFPObjIndicator)) FPDCOOpValueChange(heap, controller);
+    }
+}
+
+// The rectangle an object takes on its panel: its bounds; empty for none.
+void PartBounds(ObjHeap heap, int32 object, Rect *bounds) {
+    if (bounds) *bounds = object ? ObjBounds(heap, object) : Rect{0, 0, 0, 0};
+}
+
 // The control a DCO's controller drives; 0 when the panel has none.
 int32 DCOControl(ObjHeap panel, int32 dco) {
     const int32 controller = DCOObject(panel, dco);
@@ -83,12 +102,15 @@ void ObjInstallEngineServices(void) {
     objects.objForgetPieces = ObjForgetPieces;
     objects.checkPanelHeap = CheckPanelHeap;
     objects.findPart = FindPart;
+    objects.objPartBounds = PartBounds;
     objects.setReferencedVI = SetReferencedVISite;
     objects.clearCustomImageIDs = [](ObjHeap) { ClearCustomImageIDs(); };
     objects.oDoit = SendObjectAction;
     ObjSetHooks(objects);
     PanelServices panels{};
+    panels.fpEndTextEdit = EmptyPanelText;
     panels.fpEmptySelection = EmptyPanelSelection;
+    panels.fpCopyControlValues = CopyControlValues;
     panels.emptySelection = EmptyPanelSelection;
     panels.enterText = EnterPanelText;
     panels.emptyText = EmptyPanelText;

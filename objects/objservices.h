@@ -1,8 +1,9 @@
 // The panel-object layer's registration with the layers below it: the class
-// registry, the objects' load and unload methods, the panel-heap check and
-// object creation as the engine's object services (exec/objhooks.h), the
-// selection and text edit of a panel as its panel services, and the layer's
-// permanent start-up allocations. The program registers them before
+// registry, the objects' load and unload methods, the panel-heap check,
+// object creation and the objects' rectangles as the engine's object
+// services (exec/objhooks.h), the selection, the text edit and the copy of
+// the controls' values into the data space as its panel services, and the
+// layer's permanent start-up allocations. The program registers them before
 // the engine starts (AppInstallServices); tests and fuzz targets do too.
 #pragma once
 

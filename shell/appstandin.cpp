@@ -31,8 +31,6 @@ AppDialogRecord gDialog{};
 MgErr gDataLogResult = mgNoErr;
 int32 gDataLogCount = 0, gDataPrintCount = 0, gRunOnlyErrsCount = 0;
 
-void SetSystemBusy(int32 busy) { gState[kAppStateBusy] = busy ? 1 : 0; }
-
 }  // namespace
 
 void ErrDialog(MgErr code, ConstPStr message) {
@@ -118,7 +116,6 @@ void AppResetStandInRecords(void) {
 
 EngineHooks AppInstallStandIns() {
     EngineHooks hooks{};
-    hooks.setSystemBusy = SetSystemBusy;
     hooks.errDialog = ErrDialog;
     hooks.showVIRunOnlyErrs = ShowVIRunOnlyErrs;
     hooks.viDataLog = VIDataLog;

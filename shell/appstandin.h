@@ -55,8 +55,8 @@ int32 AppRunOnlyErrsCount(void);
 void AppResetStandInRecords(void);
 }
 
-// Registers the stand-ins and the shell's busy word as the engine's hooks;
-// returns the hooks in force before. The engine's user events are posted by
+// Registers the stand-ins as the engine's hooks; returns the hooks in force
+// before. The engine's user events are posted by
 // ShellInstallEngineHooks's PostUserEvent and served by AppEventProc
 // (shell/appmain.h).
 EngineHooks AppInstallStandIns();

@@ -19,6 +19,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
 #include "platform/qbstring.h"
+#include "runtime/rtservices.h"
 #include "shell/appsettings.h"
 
 namespace {
@@ -335,6 +336,11 @@ void ShellInstallLoaderFolders() {
     services.pseudoPathToPath = [](FPath path) { return PseudoPathToPath(path, 0); };
     services.ctrlLibDir = FCtrlLibDir;
     LoaderShellSetHooks(services);
+    RTUpperServices upper{};
+    upper.vilibDir = FVILibDir;
+    upper.tmpDir = FTmpDir;
+    upper.defaultDir = FDefaultDir;
+    RTUpperSetHooks(upper);
 }
 
 HObjList NewPathList(void) { return reinterpret_cast<HObjList>(AZNewHClr(int32(sizeof(ObjList)))); }

@@ -102,7 +102,9 @@ int32 CmpPathList(HObjList a, HObjList b);
 MgErr LibDirForPlatform(FPath path);
 MgErr TmpDirForPlatform(char *buf, int32 bufSize);
 // Registers PseudoPathToPath and FCtrlLibDir as the loader's shell services
-// pseudoPathToPath and ctrlLibDir (loader/loadhooks.h).
+// pseudoPathToPath and ctrlLibDir (loader/loadhooks.h), and FVILibDir,
+// FTmpDir and FDefaultDir as the run-time library's vilibDir, tmpDir and
+// defaultDir (runtime/rtservices.h).
 void ShellInstallLoaderFolders();
 
 // Path lists and paths as the shell's records keep them (HObjList of path

@@ -1,6 +1,7 @@
 // Front panels in VI windows: opening a panel's window where its saved
 // rectangle or the cascade puts it, bringing it to the front, closing it and
-// the panel heap, and the VI's window title.
+// the panel heap, the VI's window title, drawing the window again whole, and
+// asking it to close when a run opened to close is done.
 #include "shell/fpwind.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "shell/panelstyle.h"
 #include "shell/viwind.h"
 #include "shell/windplace.h"
+#include "windows/eventq.h"
 #include "windows/windgeom.h"
 #include "windows/windupdate.h"
 
@@ -210,13 +212,33 @@ extern "C" void SetVIWindowTitle(UHandle window, ConstPStr title) {
     if (window) WSetTitle(reinterpret_cast<WindHandle>(window), title);
 }
 
+extern "C" void UpdatePanelWindow(UHandle panel) {
+    WindHandle window = panel ? reinterpret_cast<WindHandle>(PanelWindow(panel)) : nullptr;
+    if (!window) return;
+    WInvalRect(window, nullptr);
+    WUpdate(window);
+}
+
+extern "C" void ClosePanelWhenDone(UHandle vi) {
+    UHandle panel = vi ? VIGetPanelHeap(vi) : nullptr;
+    WindHandle window = panel ? reinterpret_cast<WindHandle>(PanelWindow(panel)) : nullptr;
+    if (!window) return;
+    WEvent event{};
+    event.what = weCloseRequest;
+    event.window = reinterpret_cast<intptr_t>(window);
+    if (MgErr err = WPostEvent(&event, 1, kWPostAnyLoop))
+        DBPrintf("ClosePanelWhenDone: the close request of \"%p\" is lost, error %ld", VIGetName(vi), err);
+}
+
 extern "C" void FPWindInstallServices(void) {
     PanelServices panels{};
     panels.openFrontPanel = OpenFrontPanel;
     panels.closeFrontPanel = CloseFrontPanel;
     panels.closeVIWindow = CloseVIWindow;
+    panels.panelUpdateWindow = UpdatePanelWindow;
     PanelSetHooks(panels);
     LoaderShellServices loader{};
     loader.setWindowTitle = SetVIWindowTitle;
+    loader.closePanelWhenDone = ClosePanelWhenDone;
     LoaderShellSetHooks(loader);
 }

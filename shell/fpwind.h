@@ -1,8 +1,10 @@
 // Front panels in windows: opening a VI's panel in a VI window (or bringing
 // it to the front), closing the window and the panel heap, and changing a
-// VI's window title. Registered as the engine's panel services
-// (openFrontPanel, closeFrontPanel, closeVIWindow) and as the loader's title
-// setter at the shell's start-up. User-interface thread only.
+// VI's window title, drawing a panel's window again whole, and closing it
+// when a run is done. Registered as the engine's panel services
+// (openFrontPanel, closeFrontPanel, closeVIWindow, panelUpdateWindow) and as
+// the loader's title setter and closePanelWhenDone at the shell's start-up.
+// User-interface thread only.
 #pragma once
 
 #include "platform/manager.h"
@@ -46,8 +48,15 @@ void CloseVIWindow(UHandle panel, int32 unused);
 MgErr ChangeInstrumentTitle(UHandle vi, ConstPStr title, int32 *changed);
 // A VI window's title and icon name: the loader's title setter.
 void SetVIWindowTitle(UHandle window, ConstPStr title);
+// Invalidates the panel's whole window and draws it again at once; nothing
+// for a panel without a window.
+void UpdatePanelWindow(UHandle panel);
+// The run of a VI opened to run and close has stopped: posts a close request
+// to its panel's window, which the window serves as the user's; nothing
+// without a window. A request that cannot be queued is a debug line.
+void ClosePanelWhenDone(UHandle vi);
 
 // Registers the routines above as the engine's panel services and the
-// loader's title setter.
+// loader's title setter and closePanelWhenDone.
 void FPWindInstallServices(void);
 }

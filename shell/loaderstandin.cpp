@@ -1,14 +1,12 @@
 // Stand-ins of the shell services that loading VIs asks for: the load
-// progress procedure without its dialog, print records, the loading panel's
-// window style, and their registration with the loader.
+// progress procedure without its dialog, print records, and their
+// registration with the loader.
 #include "shell/loaderstandin.h"
 
-#include "exec/panelstyle.h"
 #include "exec/virecbits.h"
 #include "loader/loadhooks.h"
 #include "loader/loadprogress.h"
 #include "platform/qberrors.h"
-#include "shell/appinit.h"
 
 namespace {
 
@@ -40,20 +38,10 @@ UHandle PLoadInfo(RsrcFileRefnum rsrcFile, int32 id, uint32) {
     return h;
 }
 
-int32 SetRunTimeWindowStyle(int32 style) {
-    const int32 before = gFakeRTWinStyle;
-    gFakeRTWinStyle = style;
-    return before;
-}
-
-int32 RunTimeWindowStyle(void) { return gFakeRTWinStyle; }
-
 void ShellInstallLoaderStandIns() {
     LoaderShellServices services{};
     services.installLoadProgress = InstallLoadProgressProc;
     services.uninstallLoadProgress = UninstallLoadProgressProc;
     services.pLoadInfo = PLoadInfo;
-    services.setRunTimeWindowStyle = SetRunTimeWindowStyle;
-    services.tmpRsrcFile = TmpQBRsrcFile;
     LoaderShellSetHooks(services);
 }

@@ -1,11 +1,8 @@
 // The application shell's services that loading VIs asks for, until the
-// shell is built: the load progress procedure without its dialog (it goes on
-// and counts the VIs loaded), the print record stored with a VI, the window
-// style the next panel the loader opens takes, and the temporary resource
-// file (shell/appinit.h). ShellInstallLoaderStandIns registers
-// them as the loader's shell services (loader/loadhooks.h); the alerts and
-// dialogs keep the loader's defaults, which answer as an unattended load.
-// User-interface thread only.
+// load progress dialog and printing are built: the load progress procedure
+// without its dialog (it goes on and counts the VIs loaded) and the print
+// record stored with a VI. ShellInstallLoaderStandIns registers them as the
+// loader's shell services (loader/loadhooks.h). User-interface thread only.
 #pragma once
 
 #include "platform/manager.h"
@@ -24,15 +21,8 @@ int32 LoadProgressLoadedCount(void);
 // The print record stored with a VI: the 'PRT ' resource of id, detached;
 // null (the default settings) when there is none or memory fails.
 UHandle PLoadInfo(RsrcFileRefnum rsrcFile, int32 id, uint32 version);
-
-// The window style the next panel the loader opens takes (1 a VI opened to
-// run when opened, 2 one opened to run, 0 otherwise): sets it and returns
-// the one in force before; RunTimeWindowStyle reads it.
-int32 SetRunTimeWindowStyle(int32 style);
-int32 RunTimeWindowStyle(void);
 }
 
-// Registers the stand-ins above and the temporary resource file as the
-// loader's shell services. ShellInstallEngineHooks calls it; the shell's
-// tests call it alone.
+// Registers the stand-ins above as the loader's shell services.
+// ShellInstallEngineHooks calls it; the shell's tests call it alone.
 void ShellInstallLoaderStandIns();

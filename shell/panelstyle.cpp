@@ -7,6 +7,7 @@
 #include "exec/panelhooks.h"
 #include "exec/panelrecords.h"
 #include "exec/panelstyle.h"
+#include "loader/loadhooks.h"
 #include "shell/laterparts.h"
 #include "shell/viwind_internal.h"
 #include "shell/windplace.h"
@@ -157,9 +158,20 @@ extern "C" void InvalidateMenuBar(UHandle panelHeap) {
     if (CalcVIMenuBounds(reinterpret_cast<ObjHeap>(panelHeap), &r)) WInvalRect(window, &r);
 }
 
+extern "C" int32 SetRunTimeWindowStyle(int32 style) {
+    const int32 before = gFakeRTWinStyle;
+    gFakeRTWinStyle = style;
+    return before;
+}
+
+extern "C" int32 RunTimeWindowStyle(void) { return gFakeRTWinStyle; }
+
 extern "C" void ShellInstallPanelStyle(void) {
     PanelServices panels{};
     panels.heapApplyWindowStyle = HeapUpdateWindowStyle;
     panels.setHeapMenu = SetHeapMenu;
     PanelSetHooks(panels);
+    LoaderShellServices loader{};
+    loader.setRunTimeWindowStyle = SetRunTimeWindowStyle;
+    LoaderShellSetHooks(loader);
 }

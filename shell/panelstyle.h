@@ -1,7 +1,9 @@
 // A panel's window follows its VI's state: the window style and layout kind
-// applied to the window, and the menu bar the panel shows. Registered as the
-// engine's panel services heapApplyWindowStyle and setHeapMenu; the VI
-// window calls them when it opens. User-interface thread only.
+// applied to the window, the menu bar the panel shows, and the window style
+// the next panel the loader opens takes. Registered as the engine's panel
+// services heapApplyWindowStyle and setHeapMenu and as the loader's
+// setRunTimeWindowStyle; the VI window calls them when it opens.
+// User-interface thread only.
 #pragma once
 
 #include "platform/manager.h"
@@ -22,7 +24,13 @@ void SetHeapMenu(UHandle panelHeap);
 // Invalidates the menu-bar area of the panel's window (sending the
 // init-menu message first when the window is active).
 void InvalidateMenuBar(UHandle panelHeap);
+// The window style the next panel the loader opens takes (1 a VI opened to
+// run when opened, 2 one opened to run, 0 otherwise): sets it and returns
+// the one in force before; RunTimeWindowStyle reads it.
+int32 SetRunTimeWindowStyle(int32 style);
+int32 RunTimeWindowStyle(void);
 // Registers HeapUpdateWindowStyle and SetHeapMenu as the engine's panel
-// services heapApplyWindowStyle and setHeapMenu.
+// services heapApplyWindowStyle and setHeapMenu, and SetRunTimeWindowStyle
+// as the loader's setRunTimeWindowStyle.
 void ShellInstallPanelStyle(void);
 }

@@ -1,5 +1,4 @@
-// The shell's scripted file dialog, alerts and run-time menu refnums, and
-// the registration of the shell's folders with the run-time library (see
+// The shell's scripted file dialog, alerts and run-time menu refnums (see
 // shell/rtstandin.h).
 #include "shell/rtstandin.h"
 
@@ -12,7 +11,6 @@
 #include "runtime/lstrstore.h"
 #include "runtime/rtservices.h"
 #include "shell/appmanagers.h"
-#include "shell/folders.h"
 
 namespace {
 
@@ -194,8 +192,5 @@ void ShellInstallRTStandIns() {
     LoaderShellSetHooks(loader);
     RTUpperServices upper{};
     upper.menuRefIsARefNum = MenuRefIsARefNum;
-    upper.vilibDir = FVILibDir;
-    upper.tmpDir = FTmpDir;
-    upper.defaultDir = FDefaultDir;
     RTUpperSetHooks(upper);
 }

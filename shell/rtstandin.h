@@ -1,7 +1,7 @@
 // The shell's answers to the run-time library and the loader until the
-// dialogs are built: the file dialog and the one- and two-button alerts
-// (registered as the loader's shell services), run-time menu refnums and the
-// special folders (registered as the run-time library's upper services).
+// dialogs and run-time menus are built: the file dialog and the one- and
+// two-button alerts (registered as the loader's shell services) and run-time
+// menu refnums (registered as the run-time library's upper service).
 // Tests script the next answers and read what was asked; unscripted, they
 // answer as an unattended run: the message on standard error, the default
 // button, the dialog cancelled. Dialogs and alerts: user-interface thread;
@@ -79,6 +79,6 @@ private:
 };
 
 // Registers the dialog and alerts as the loader's shell services and
-// MenuRefIsARefNum, FVILibDir, FTmpDir and FDefaultDir (shell/folders.h) as
-// the run-time library's upper services. ShellInstallEngineHooks calls it.
+// MenuRefIsARefNum as the run-time library's upper service.
+// ShellInstallEngineHooks calls it.
 void ShellInstallRTStandIns();

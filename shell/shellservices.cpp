@@ -1,15 +1,20 @@
 // The application shell's services for the layers below: the program's
 // version, which assertion reports print; the engine's user events, posted on
-// the application event queue; the library and temporary folders for the
-// platform; the restart of the window cascade when the last VI leaves
-// memory; the closed window as the port of panels without a window; and the
-// panels' windows as the engine's panel services.
+// the application event queue; the busy word; the library and temporary
+// folders for the platform; the restart of the window cascade when the last
+// VI leaves memory; the closed window as the port of panels without a
+// window; the preferences the panels' drawing and keyboard read; the
+// temporary resource file for the loader; and the panels' windows as the
+// engine's panel services.
 #include "shell/shellservices.h"
 
+#include "controls/displayval.h"
 #include "controls/paneldraw.h"
+#include "controls/structmouse.h"
 #include "exec/exechooks.h"
 #include "exec/shellhooks.h"
 #include "graphics/image.h"
+#include "loader/loadhooks.h"
 #include "objects/bounds.h"
 #include "platform/qbdebug.h"
 #include "platform/qbfile.h"
@@ -49,12 +54,18 @@ void BlinkColors(uint32 *fg, uint32 *bg) {
     *fg = uint32(gQBConfigSettings.blinkFG);
     *bg = uint32(gQBConfigSettings.blinkBG);
 }
+// The application state word that says the system is busy.
+void SetSystemBusy(int32 busy) { gState[kAppStateBusy] = busy ? 1 : 0; }
+// The preferences "flushDrawing" and "fullKeyboardNav" in force.
+int32 FlushDrawing() { return gQBConfigSettings.flushDrawing ? 1 : 0; }
+int32 FullKeyboardControl() { return gFullKbdCtl ? 1 : 0; }
 
 }  // namespace
 
 void ShellInstallEngineHooks() {
     EngineHooks hooks{};
     hooks.postUserEvent = PostUserEvent;
+    hooks.setSystemBusy = SetSystemBusy;
     hooks.fdCheckName = FDCheckName;
     hooks.isRTMFile = IsRTMFile;
     hooks.iGet = IGet;
@@ -70,6 +81,15 @@ void ShellInstallEngineHooks() {
     PanelDrawServices draw{};
     draw.blinkColors = BlinkColors;
     PanelDrawSetHooks(draw);
+    DisplayServices display{};
+    display.flushDrawing = FlushDrawing;
+    DisplaySetHooks(display);
+    StructMouseServices mouse{};
+    mouse.fullKbdCtl = FullKeyboardControl;
+    StructMouseSetHooks(mouse);
+    LoaderShellServices loader{};
+    loader.tmpRsrcFile = TmpQBRsrcFile;
+    LoaderShellSetHooks(loader);
     ShellInstallLoaderStandIns();
     ShellInstallLoaderFolders();
     FPWindInstallServices();

@@ -29,13 +29,17 @@ intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,
 // the library and temporary folders (shell/folders.h) as the platform's;
 // the program calls it before the platform starts.
 void ShellInstallPlatformServices();
-// Registers PostUserEvent, the file-name check, the run-time menu file check
-// and the image manager as the engine's hooks, the restart of the window
-// cascade (shell/windplace.h) as the engine's news that the test set became
-// empty, the closed window (gClosedWindow) as the port of the panel
-// objects' image questions, and the load stand-ins (ShellInstallLoaderStandIns) and the special
-// folders (ShellInstallLoaderFolders) as the loader's shell services, and the
-// panel windows (FPWindInstallServices), and the file dialog, alerts,
-// run-time menu refnums and folders of the run-time library's requests
-// (ShellInstallRTStandIns); the program calls it before the engine starts.
+// Registers PostUserEvent, the busy word (gState[kAppStateBusy]), the
+// file-name check, the run-time menu file check and the image manager as
+// the engine's hooks, the restart of the window cascade (shell/windplace.h)
+// as the engine's news that the test set became empty, the closed window
+// (gClosedWindow) as the port of the panel objects' image questions, the
+// preferences "blinkFG", "blinkBG", "flushDrawing" and "fullKeyboardNav" as
+// the panels' drawing and keyboard services, the temporary resource file,
+// the load stand-ins (ShellInstallLoaderStandIns) and the special folders
+// (ShellInstallLoaderFolders) as the loader's shell services (the folders
+// also as the run-time library's), the panel windows
+// (FPWindInstallServices), and the file dialog, alerts and run-time menu
+// refnums of the run-time library's requests (ShellInstallRTStandIns); the
+// program calls it before the engine starts.
 void ShellInstallEngineHooks();

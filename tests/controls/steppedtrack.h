@@ -1,8 +1,10 @@
 // Shared by the tests that operate panels through their mouse entry without
-// a user: a stepped clock behind MilliSecs, and a background slice of the
-// tracking loop that lets the mouse button go up at once.
+// a user: a stepped clock behind MilliSecs, a background slice of the
+// tracking loop that lets the mouse button go up at once, and a guard of the
+// panel objects' current track.
 #pragma once
 
+#include "objects/transact.h"
 #include "platform/qbtime.h"
 #include "windows/wtrack.h"
 
@@ -18,3 +20,23 @@ inline int32 ReleaseButton(int32) {
     WRequestTrackEnd();
     return 2;
 }
+
+// Puts the panel objects' current track (heap, object and state) back as it
+// found them.
+class CurrentTrackGuard {
+public:
+    CurrentTrackGuard() {
+        GetSetCurrentTrack(nullptr, 0, &heap_, &object_, 0);
+        GetSetCurrentTrackState(0, &state_, 0);
+    }
+    ~CurrentTrackGuard() {
+        GetSetCurrentTrack(heap_, object_, nullptr, nullptr, 1);
+        GetSetCurrentTrackState(state_, nullptr, 1);
+    }
+    CurrentTrackGuard(const CurrentTrackGuard &) = delete;
+    CurrentTrackGuard &operator=(const CurrentTrackGuard &) = delete;
+
+private:
+    ObjHeap heap_ = nullptr;
+    int32 object_ = 0, state_ = 0;
+};

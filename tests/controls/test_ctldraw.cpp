@@ -29,10 +29,12 @@
 #include "objects/parts.h"
 #include "objects/ringitems.h"
 #include "platform/qbpath.h"
+#include "tests/controls/steppedtrack.h"
 #include "tests/graphics/drawcalls.h"
 #include "tests/graphics/imagetest.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/types/taglisttest.h"
 #include "tests/types/typestest.h"
 #include "tests/windows/textfixture.h"
@@ -86,6 +88,22 @@ int32 RecordPartDraw(ObjHeap heap, int32 object, const void *value, int32, int32
 }
 
 using Lines = std::vector<std::string>;
+
+// A byte copy of a panel heap: another panel whose objects lie at the same
+// offsets.
+class HeapCopy {
+public:
+    explicit HeapCopy(ObjHeap heap) : copy_(reinterpret_cast<UHandle>(heap)) {
+        EXPECT_EQ(AZHandToHand(&copy_), mgNoErr);
+    }
+    ~HeapCopy() { AZDisposeHandle(copy_); }
+    HeapCopy(const HeapCopy &) = delete;
+    HeapCopy &operator=(const HeapCopy &) = delete;
+    ObjHeap heap() const { return reinterpret_cast<ObjHeap>(copy_); }
+
+private:
+    UHandle copy_;
+};
 
 // ---- The fixture ----
 
@@ -223,16 +241,20 @@ TEST_F(CtlDraw, ANumericDrawsEveryPartBackToFrontAndABlinkPhaseOnlyItsAlarmParts
     StdNumAlarmDraw(p.heap, num, &v, 4, kAlarmBlinkOnly);
     EXPECT_EQ(Draws().size(), 5u);
 
-    // Hidden parts are skipped; a pressed button shows its pressed look.
+    // Hidden parts are skipped; a button the mouse holds shows its pressed
+    // look, through the panel objects' current track the program registers.
     p.SetFlags(Part(num, kPartFrame), kFPObjHidden);
-    static int32 sTracked;
-    sTracked = Part(num, 2);
-    PanelDrawServices track{};
-    track.getSetCurrentTrack = [](int32) { return sTracked; };
-    const PanelDrawServices saved = PanelDrawSetHooks(track);
+    ScopedHooks<PanelDrawServices> drawGuard{PanelDrawSetHooks, PanelDrawRestoreHooks, PanelDrawServices{}};
+    PanelDrawInstallCurrentTrack();
+    CurrentTrackGuard track;
+    GetSetCurrentTrack(p.heap, Part(num, 2), nullptr, nullptr, 1);
     StdNumAlarmDraw(p.heap, num, nullptr, 4, kAlarmFullDraw);
-    PanelDrawRestoreHooks(saved);
     EXPECT_EQ(Draws(), (Lines{"20:4 0", "2:4 1", "15:4 0", "10:4 \"0.00\""}));
+    // The same part offset held in another panel is not this one's.
+    HeapCopy other(p.heap);
+    GetSetCurrentTrack(other.heap(), Part(num, 2), nullptr, nullptr, 1);
+    StdNumAlarmDraw(p.heap, num, nullptr, 4, kAlarmFullDraw);
+    EXPECT_EQ(Draws(), (Lines{"20:4 0", "2:4 0", "15:4 0", "10:4 \"0.00\""}));
 }
 
 TEST_F(CtlDraw, ANumericShowsItsFormatInTheTextAndTheRadix) {
@@ -531,19 +553,27 @@ TEST_F(CtlDraw, ABooleanShowsItsFrameAndThePressedLookWhileTracked) {
     StdBoolODrawMethod(p.heap, b, nullptr, 0, 4);
     EXPECT_EQ(Draws(), (Lines{"21:4 1", "21:4 0", "21:4 0"}));
 
-    static int32 sTracked;
-    sTracked = b;
-    PanelDrawServices track{};
-    track.getSetCurrentTrack = [](int32) { return sTracked; };
-    track.getSetCurrentTrackState = [](int32) { return int32(1); };
-    const PanelDrawServices saved = PanelDrawSetHooks(track);
+    // The mouse holds the Boolean pressed: the panel objects' current track,
+    // which the program registers with the drawing.
+    ScopedHooks<PanelDrawServices> drawGuard{PanelDrawSetHooks, PanelDrawRestoreHooks, PanelDrawServices{}};
+    PanelDrawInstallCurrentTrack();
+    CurrentTrackGuard track;
+    GetSetCurrentTrack(p.heap, b, nullptr, nullptr, 1);
+    GetSetCurrentTrackState(1, nullptr, 1);
     StdBoolODrawMethod(p.heap, b, &on, 0, 4);   // tracked without the pressed-look flag
     p.SetFlags(b, 0x40000);
     StdBoolODrawMethod(p.heap, b, &on, 0, 4);
     StdBoolODrawMethod(p.heap, b, &off, 0, 4);
     StdBoolODrawMethod(p.heap, b, nullptr, 0, 4);
-    PanelDrawRestoreHooks(saved);
     EXPECT_EQ(Draws(), (Lines{"21:4 1", "21:4 2", "21:4 3", "21:4 2"}));
+    // Released (state 0), or held in another panel: not pressed.
+    GetSetCurrentTrackState(0, nullptr, 1);
+    StdBoolODrawMethod(p.heap, b, &on, 0, 4);
+    HeapCopy other(p.heap);
+    GetSetCurrentTrack(other.heap(), b, nullptr, nullptr, 1);
+    GetSetCurrentTrackState(1, nullptr, 1);
+    StdBoolODrawMethod(p.heap, b, &on, 0, 4);
+    EXPECT_EQ(Draws(), (Lines{"21:4 1", "21:4 1"}));
 }
 
 TEST_F(CtlDraw, TheDefaultButtonRingShowsOnlyWhileItsWindowHasTheFocus) {

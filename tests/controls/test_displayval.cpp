@@ -28,6 +28,7 @@
 #include "platform/occur.h"
 #include "controls/drawglobals.h"
 #include "controls/paneldraw.h"
+#include "tests/controls/steppedtrack.h"
 #include "tests/controls/typedpanel.h"
 #include "tests/graphics/drawcalls.h"
 #include "tests/objects/panelbuild.h"
@@ -279,19 +280,6 @@ TEST(DCOTransfer, MutexIsMadeOnlyThreadedAndForgottenOnDisposal) {
 
 // ---- Controls on a typed data space ----
 
-// The panel root's tracking answers for the pressed look.
-int32 gTrackObject = 0, gTrackState = 0;
-int32 TrackObject(int32 o) {
-    const int32 was = gTrackObject;
-    if (o >= 0) gTrackObject = o;
-    return was;
-}
-int32 TrackState(int32 s) {
-    const int32 was = gTrackState;
-    if (s >= 0) gTrackState = s;
-    return was;
-}
-
 // A closed panel kept up to date whose controls hold typed values in a data
 // space; values reach them through UpdateDCODisplay, drawing into the
 // recording drawable, invalidations recorded.
@@ -380,14 +368,12 @@ TEST_F(TypedDisplayTest, AColourBoxShowsTransparentOnlyWithPermission) {
 }
 
 // The button's frame: 0 false, 1 true; 2 true and 3 false while the mouse
-// holds a Boolean that shows the pressed look.
+// holds a Boolean that shows the pressed look (the panel objects' current
+// track, as the controls register it).
 TEST_F(TypedDisplayTest, ABooleanHeldByTheMouseShowsItsPressedFrames) {
     TypedPanel::Control b = t->Boolean(Rect{10, 10, 30, 50});
     const int32 button = Part(b, kPartBoolImage);
-    PanelDrawServices s{};
-    s.getSetCurrentTrack = TrackObject;
-    s.getSetCurrentTrackState = TrackState;
-    PanelDrawSetHooks(s);
+    CurrentTrackGuard track;
     struct Case {
         bool pressedLook, tracked;
         uint8 value;
@@ -399,13 +385,12 @@ TEST_F(TypedDisplayTest, ABooleanHeldByTheMouseShowsItsPressedFrames) {
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.pressedLook << c.tracked << int(c.value));
         p.SetFlags(b.ddo, c.pressedLook ? kBoolPressedLook : 0);
-        gTrackObject = c.tracked ? b.ddo : 0;
-        gTrackState = c.tracked ? 1 : 0;
+        GetSetCurrentTrack(c.tracked ? p.heap : nullptr, c.tracked ? b.ddo : 0, nullptr, nullptr, 1);
+        GetSetCurrentTrackState(c.tracked ? 1 : 0, nullptr, 1);
         t->Set(b, c.value);
         EXPECT_EQ(Show(b), 0);
         EXPECT_EQ(int32(ObjAt<MultiCosmRec>(p.heap, button)->current), c.frame);
     }
-    gTrackObject = gTrackState = 0;
 }
 
 TEST_F(TypedDisplayTest, NonFiniteNumbersShowTheirText) {

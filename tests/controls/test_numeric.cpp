@@ -1,7 +1,10 @@
 // Tests of numerics and strings operated: the keys and formats a numeric
 // takes, the hot-key slots, the radix menu's marks, the re-fit of labels,
 // the string text stored into the string's value (decoded, and kept when it
-// cannot grow), and typed numbers taken into a numeric's value.
+// cannot grow), typed numbers taken into a numeric's value, a held arrow
+// drawn pressed, and the engine's panel steps through the services the
+// program registers: a text entry ended before Run, the controls' values
+// copied on resume, a numeric's highlight rectangle.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,20 +12,31 @@
 #include <string>
 #include <vector>
 
+#include "controls/ctldraw.h"
 #include "controls/ctlservices.h"
 #include "controls/displayval.h"
 #include "controls/numeric.h"
 #include "controls/operate.h"
+#include "controls/paneldraw.h"
+#include "exec/callchain.h"
 #include "exec/exechooks.h"
+#include "exec/objhooks.h"
+#include "exec/panelhooks.h"
+#include "exec/runcontrol.h"
+#include "exec/transfer.h"
 #include "graphics/recorddraw.h"
 #include "graphics/xdoor.h"
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
+#include "objects/dispatch.h"
+#include "objects/objservices.h"
 #include "objects/parts.h"
 #include "objects/transact.h"
 #include "controls/ctlvalues.h"
 #include "objects/textentry.h"
+#include "platform/qbmemory.h"
 #include "platform/qbrsrc.h"
+#include "types/dataspace.h"
 #include "windows/keys.h"
 #include "windows/mainloop.h"
 #include "windows/wtrack.h"
@@ -32,6 +46,7 @@
 #include "tests/controls/typedpanel.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/windows/texttest.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -244,6 +259,42 @@ TEST_F(HotKeyPanelTest, KeysOfAPanelInOperateModeOnly) {
 
 RsrcFileRefnum gAppFile = kNoRsrcFile;
 
+// The application resource file open as gAppFile for one scope.
+class AppFileScope {
+public:
+    AppFileScope() {
+        PathGuard path{std::string(QB_APP_RESOURCE_FILE)};
+        EXPECT_EQ(ROpenFile(path, kRsrcOpenReadOnly, &gAppFile, nullptr, nullptr), mgNoErr);
+    }
+    ~AppFileScope() {
+        if (gAppFile != kNoRsrcFile) EXPECT_EQ(RCloseFile(gAppFile), mgNoErr);
+        gAppFile = kNoRsrcFile;
+    }
+    AppFileScope(const AppFileScope &) = delete;
+    AppFileScope &operator=(const AppFileScope &) = delete;
+};
+
+// The window is the port while the scope lasts.
+class PortScope {
+public:
+    explicit PortScope(WindHandle window) { WSetup(window, &saved_); }
+    ~PortScope() { WRestore(&saved_); }
+    PortScope(const PortScope &) = delete;
+    PortScope &operator=(const PortScope &) = delete;
+
+private:
+    WPortSave saved_{};
+};
+
+// The next allocation of the DS zone fails while the scope lasts.
+class DSAllocFailure {
+public:
+    DSAllocFailure() { MMInjectAllocFailure(kMMZoneDS, 1); }
+    ~DSAllocFailure() { MMInjectAllocFailure(kMMZoneDS, 0); }
+    DSAllocFailure(const DSAllocFailure &) = delete;
+    DSAllocFailure &operator=(const DSAllocFailure &) = delete;
+};
+
 class NumericPanelTest : public texttest::TextTest {
 protected:
     void SetUp() override {
@@ -252,7 +303,7 @@ protected:
         t = std::make_unique<TypedPanel>(p, app_);
         EngineHooks hooks{};
         hooks.appResFile = [] { return uint32(gAppFile); };
-        savedEngine_ = EngineSetHooks(hooks);
+        EngineSetHooks(hooks);
         // The fake font server's display is no X server: a closed panel's
         // window is made without an X window.
         savedDisplay_ = gDisplay;
@@ -261,7 +312,6 @@ protected:
     void TearDown() override {
         DisplayDisposeClosedWindow();
         gDisplay = savedDisplay_;
-        EngineRestoreHooks(savedEngine_);
         t.reset();
         DPForgetRegisteredMethods();
         texttest::TextTest::TearDown();
@@ -279,13 +329,13 @@ protected:
     std::unique_ptr<TypedPanel> t;
 
 private:
-    EngineHooks savedEngine_{};
+    ScopedHooks<EngineHooks> engineGuard_{EngineSetHooks, EngineRestoreHooks, EngineHooks{}};
     Display *savedDisplay_ = nullptr;
 };
 
 TEST_F(NumericPanelTest, RadixMenuMarksTheFormatAndEnablesRadixesForIntegersOnly) {
-    PathGuard path{std::string(QB_APP_RESOURCE_FILE)};
-    ASSERT_EQ(ROpenFile(path, kRsrcOpenReadOnly, &gAppFile, nullptr, nullptr), mgNoErr);
+    AppFileScope appFile;
+    ASSERT_NE(gAppFile, kNoRsrcFile);
     MenuHandle menu = RadixMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(MCountItems(menu), 4);
@@ -318,8 +368,6 @@ TEST_F(NumericPanelTest, RadixMenuMarksTheFormatAndEnablesRadixesForIntegersOnly
         EXPECT_EQ(BuildRadixMenu(p.heap, c.numeric), c.checked);
         EXPECT_EQ(marks(), c.marks);
     }
-    EXPECT_EQ(RCloseFile(gAppFile), mgNoErr);
-    gAppFile = kNoRsrcFile;
 }
 
 TEST_F(NumericPanelTest, LabelUpdateReFitsOnlyLabelsThatFollowTheirText) {
@@ -369,9 +417,10 @@ TEST_F(NumericPanelTest, LabelUpdateReFitsOnlyLabelsThatFollowTheirText) {
     EXPECT_EQ(LabelUpdate(p.heap, numLabel, "a\tb", 3, 0, 0, 0), 0);
     EXPECT_EQ(t->TextOf(numLabel), "a\\tb");
     // No temporary copy: nothing changes.
-    MMInjectAllocFailure(kMMZoneDS, 1);
-    EXPECT_EQ(LabelUpdate(p.heap, numLabel, "zz", 2, 0, 0, 0), kReplyMemFull);
-    MMInjectAllocFailure(kMMZoneDS, 0);
+    {
+        DSAllocFailure fail;
+        EXPECT_EQ(LabelUpdate(p.heap, numLabel, "zz", 2, 0, 0, 0), kReplyMemFull);
+    }
     EXPECT_EQ(t->TextOf(numLabel), "a\\tb");
 }
 
@@ -397,9 +446,11 @@ TEST_F(NumericPanelTest, StringDataTakesTheTextDecodedAndKeepsTheOldStringWhenIt
     // The string cannot grow: it keeps its text and the reply says so.
     const std::string longer(4000, 'x');
     ASSERT_EQ(TReplaceText(edited, longer.data(), int32(longer.size())), mgNoErr);
-    MMInjectAllocFailure(kMMZoneDS, 1);
-    const int32 reply = StdStringSetData(p.heap, s.ddo, text, edited, kReplyTextChanged);
-    MMInjectAllocFailure(kMMZoneDS, 0);
+    int32 reply = 0;
+    {
+        DSAllocFailure fail;
+        reply = StdStringSetData(p.heap, s.ddo, text, edited, kReplyTextChanged);
+    }
     EXPECT_TRUE(reply & kReplyMemFull);
     EXPECT_FALSE(reply & kReplyValueChanged);
     EXPECT_EQ(StringValue(s), "a\tb");
@@ -470,6 +521,7 @@ protected:
         std::memcpy(&v, t->Operand(num), 4);
         return v;
     }
+    UHandle VI() { return p.RootExt()->vi.get(); }
 
     DrawRecorder drawing;
     TypedPanel::Control num, str;
@@ -522,7 +574,7 @@ TEST_F(NumericFlowTest, ArrowKeysStepThroughTheIncrementServices) {
         step.state = rec->inc.state;
         return 0;
     };
-    const NumericServices saved = NumericSetHooks(hooks);
+    ScopedHooks<NumericServices> numericGuard{NumericSetHooks, NumericRestoreHooks, hooks};
     Click(20, 50);
     EXPECT_EQ(Key(vkUp), 1);
     EXPECT_EQ(step.calls, 1);
@@ -537,7 +589,6 @@ TEST_F(NumericFlowTest, ArrowKeysStepThroughTheIncrementServices) {
     Click(20, 50);
     Key(vkUp);
     EXPECT_EQ(step.calls, 2);
-    NumericRestoreHooks(saved);
 }
 
 TEST_F(NumericFlowTest, ARadixChoiceChangesTheFormatAndShowsTheValueAgain) {
@@ -578,14 +629,14 @@ TEST_F(NumericFlowTest, AStringTakesItsTextWhenTheEntryEnds) {
 TEST_F(NumericFlowTest, AStringShowingCodesCommittedWithTheClosedWindowAsThePortIsShownAgain) {
     p.SetFlags(strText, p.Flags(strText) | kLabelShowsCodes);
     TypedPanel::SetString(t->Operand(str), "");
-    WPortSave port{};
-    WSetup(DisplayClosedWindow(), &port);
-    Click(50, 50);
-    ASSERT_EQ(p.RootExt()->installedTextObj, str.ddo);
-    Type("a\\tb");
-    RecordDrawClear();
-    Key(vkEnter);
-    WRestore(&port);
+    {
+        PortScope port(DisplayClosedWindow());
+        Click(50, 50);
+        ASSERT_EQ(p.RootExt()->installedTextObj, str.ddo);
+        Type("a\\tb");
+        RecordDrawClear();
+        Key(vkEnter);
+    }
     EXPECT_EQ(p.RootExt()->installedTextObj, 0);
     EXPECT_EQ(StringValue(str), "a\tb");
     EXPECT_EQ(t->TextOf(strText), "a\\tb");
@@ -626,7 +677,7 @@ TEST_F(NumericFlowTest, HoldingAnArrowStepsOnceAtThePressAndAgainWhileHeld) {
         steps.fromArgs.push_back(value == nullptr);
         return 0;
     };
-    const NumericServices saved = NumericSetHooks(hooks);
+    ScopedHooks<NumericServices> numericGuard{NumericSetHooks, NumericRestoreHooks, hooks};
     // The up arrow (part 2) beside the digits, inside the numeric.
     const int32 up = p.Part(num.ddo, kClassCosmetic, kPartIncFirst);
     p.SetBounds(up, 10, 112, 20, 122);
@@ -641,7 +692,119 @@ TEST_F(NumericFlowTest, HoldingAnArrowStepsOnceAtThePressAndAgainWhileHeld) {
         EXPECT_FALSE(steps.fromArgs[i]);
     }
     EXPECT_EQ(Value(), 7);
-    NumericRestoreHooks(saved);
+}
+
+// While the mouse holds a numeric's arrow, the numeric draws the arrow
+// pressed (value 1) through the current track that the controls register
+// for their drawing; once the button is up it draws it plain.
+ObjHeap gArrowHeap = nullptr;
+int32 gArrowNumeric = 0, gArrow = 0;
+bool gRecordLooks = false;
+std::vector<int32> gArrowLooks;
+
+int32 RecordArrowLook(ObjHeap, int32 object, const void *value, int32, int32) {
+    if (gRecordLooks && object == gArrow) gArrowLooks.push_back(value ? *static_cast<const int16 *>(value) : -1);
+    return 0;
+}
+
+// The numeric's parts drawn whole, as its Draw method draws them once its
+// bounds need drawing, with the closed panel's window as the port.
+void DrawArrowNumeric() {
+    PortScope port(DisplayClosedWindow());
+    gRecordLooks = true;
+    StdNumAlarmDraw(gArrowHeap, gArrowNumeric, nullptr, kDrawNormal, kAlarmFullDraw);
+    gRecordLooks = false;
+}
+
+TEST_F(NumericFlowTest, AHeldArrowIsDrawnPressed) {
+    gArrowHeap = p.heap;
+    gArrowNumeric = num.ddo;
+    gArrow = p.Part(num.ddo, kClassCosmetic, kPartIncFirst);
+    p.SetBounds(gArrow, 10, 112, 20, 122);
+    p.SetBounds(num.ddo, 10, 10, 30, 130);
+    const DPMethodEntry record[] = {DPEntry<kSlotDraw>(kClassCosmetic, RecordArrowLook)};
+    ASSERT_EQ(DPRegisterMethods(record, 1), mgNoErr);
+    gArrowLooks.clear();
+    // The numeric is drawn at each step taken while the button is held.
+    NumericServices hooks{};
+    hooks.incDecUpdateSNum = [](ObjHeap, int32, ActionRec *, const void *, int32) {
+        DrawArrowNumeric();
+        return 0;
+    };
+    ScopedHooks<NumericServices> numericGuard{NumericSetHooks, NumericRestoreHooks, hooks};
+    CurrentTrackGuard track;
+    Click(15, 115);
+    ASSERT_FALSE(gArrowLooks.empty());
+    for (int32 look : gArrowLooks) EXPECT_EQ(look, 1) << "held: pressed";
+    gArrowLooks.clear();
+    DrawArrowNumeric();
+    EXPECT_EQ(gArrowLooks, std::vector<int32>{0}) << "released: plain";
+}
+
+// The panel objects' services to the engine, registered as the program
+// registers them (ObjInstallEngineServices), for one scope.
+struct ObjectEngineServices {
+    ScopedHooks<ObjectServices> objects{ObjSetHooks, ObjRestoreHooks, ObjectServices{}};
+    ScopedHooks<PanelServices> panels{PanelSetHooks, PanelRestoreHooks, PanelServices{}};
+    ScopedHooks<DSHost> host{DSSetHost, DSRestoreHost, DSHost{}};
+    ScopedHooks<EngineHooks> engine{EngineSetHooks, EngineRestoreHooks, EngineHooks{}};
+    ScopedHooks<TransferServices> transfers{TransferSetHooks, TransferRestoreHooks, TransferServices{}};
+    ObjectEngineServices() { ObjInstallEngineServices(); }
+};
+
+// Run ends a text entry first: the typed number becomes the control's value
+// before the run is decided (here refused: the VI cannot run).
+TEST_F(NumericFlowTest, RunEndsTheTextEntryFirst) {
+    ObjectEngineServices services;
+    Click(20, 50);
+    ASSERT_EQ(p.RootExt()->installedTextObj, num.ddo);
+    TSelectText(t->Record(numText), 0, kSelAll);
+    Type("42");
+    EXPECT_EQ(Value(), 7) << "nothing is stored while typing";
+    VISetStateWord(VI(), kVIStateBad);
+    EXPECT_EQ(DoRunCommand(VI(), 0), kRunErrBadVI);
+    EXPECT_EQ(p.RootExt()->installedTextObj, 0);
+    EXPECT_EQ(Value(), 42);
+    EXPECT_TRUE(Reported(num));
+}
+
+// A suspended VI resumed by Run takes the values its controls show, not
+// those of its indicators: each control's value is marked for the diagram
+// to read again.
+TEST_F(NumericFlowTest, ResumingCopiesTheControlsValuesForTheDiagram) {
+    ObjectEngineServices services;
+    ScopedValue<int32> remote{gRemoteExecEngine, 1};  // the retry is not queued
+    p.SetFlags(str.ddo, p.Flags(str.ddo) | kFPObjIndicator);
+    VISetStateWord(VI(), kVIStateSuspended);
+    EXPECT_EQ(DoRunCommand(VI(), 1), 0);
+    EXPECT_EQ(VIExecState(VI()), kVIStateRetrying);
+    EXPECT_TRUE(Reported(num));
+    EXPECT_FALSE(Reported(str));
+}
+
+// A numeric in a panel window is highlighted with its own bounds (not
+// exactly: the whole control); without a window there is nothing to
+// highlight.
+TEST_F(NumericFlowTest, AHighlightedNumericTakesItsBounds) {
+    ObjectEngineServices services;
+    UHandle panel = reinterpret_cast<UHandle>(p.heap);
+    Rect r{};
+    int32 exact = -1;
+    EXPECT_EQ(GetObjHiliteRect(panel, num.ddo, &r, &exact), 0);
+    // A window handle for the panel for the test's scope; nothing draws in it.
+    struct PanelWindowScope {
+        PanelBuild &p;
+        UHandle window = AZNewHClr(4);
+        explicit PanelWindowScope(PanelBuild &panel) : p(panel) { p.RootExt()->window = window; }
+        ~PanelWindowScope() {
+            p.RootExt()->window = nullptr;
+            AZDisposeHandle(window);
+        }
+    } window(p);
+    EXPECT_EQ(GetObjHiliteRect(panel, num.ddo, &r, &exact), 1);
+    const Rect bounds{10, 10, 30, 110};
+    EXPECT_TRUE(DEqualRect(&r, &bounds)) << r.top << " " << r.left << " " << r.bottom << " " << r.right;
+    EXPECT_EQ(exact, 0);
 }
 
 }  // namespace

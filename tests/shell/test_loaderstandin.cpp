@@ -1,7 +1,7 @@
 // Tests of the shell's stand-ins of what loading asks for, registered with
 // the loader: the load progress procedure that goes on and counts the VIs
 // reported loading, once per top-level load; the print record read with a
-// VI; the window style kept for the next panel the loader opens.
+// VI.
 #include <string>
 
 #include "loader/loadhooks.h"
@@ -64,14 +64,6 @@ TEST_F(LoaderStandIns, ThePrintRecordIsTheVIsPRTResource) {
     AZDisposeHandle(again);
     AZDisposeHandle(print);
     EXPECT_EQ(RCloseFile(ref), mgNoErr);
-}
-
-TEST_F(LoaderStandIns, TheRunTimeWindowStyleIsKeptUntilSetAgain) {
-    const int32 before = gLoaderShellServices.setRunTimeWindowStyle(1);
-    EXPECT_EQ(RunTimeWindowStyle(), 1);
-    EXPECT_EQ(gLoaderShellServices.setRunTimeWindowStyle(2), 1);
-    EXPECT_EQ(gLoaderShellServices.setRunTimeWindowStyle(before), 2);
-    EXPECT_EQ(RunTimeWindowStyle(), before);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // A panel's window following its VI's state on the test server: the style
 // and layout kind applied when a run starts and ends, the panel kept where
-// it is on the screen, filling the desktop and centring; and the menu bar a
-// panel takes by VI kind and run state.
+// it is on the screen, filling the desktop and centring; the menu bar a
+// panel takes by VI kind and run state; the window drawn again whole when
+// the panel shows another data space; and the window style kept for the
+// next panel the loader opens.
 #include "shell/panelstyle.h"
 
 #include "controls/ctlservices.h"
 #include "exec/panelhooks.h"
 #include "exec/panelrecords.h"
 #include "exec/panelstyle.h"
+#include "exec/runcontrol.h"
 #include "exec/runstate.h"
 #include "loader/loadhooks.h"
 #include "objects/objservices.h"
@@ -19,6 +22,7 @@
 #include "windows/listmenu.h"
 #include "windows/windgeom.h"
 #include "windows/wstartup.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/shell/panelwindtest.h"
 // The display fixture, included here too: the build runs a test program
 // whose source names it under its own X server.
@@ -194,6 +198,83 @@ TEST_F(PanelStyleWindows, MenuBarsByKindAndState) {
     LaterPartsRestoreHooks(saved);
     for (MenuHandle b : bars) MDispose(b);
     MDispose(runBar);
+}
+
+// The loader's setRunTimeWindowStyle, as the shell registers it, keeps the
+// style until it is set again.
+TEST(RunTimeWindowStyle, IsKeptUntilSetAgain) {
+    ScopedHooks<LoaderShellServices> loaderGuard{LoaderShellSetHooks, LoaderShellRestoreHooks, LoaderShellServices{}};
+    ScopedHooks<PanelServices> panelGuard{PanelSetHooks, PanelRestoreHooks, PanelServices{}};
+    ShellInstallPanelStyle();
+    const int32 before = gLoaderShellServices.setRunTimeWindowStyle(1);
+    EXPECT_EQ(RunTimeWindowStyle(), 1);
+    EXPECT_EQ(gLoaderShellServices.setRunTimeWindowStyle(2), 1);
+    EXPECT_EQ(gLoaderShellServices.setRunTimeWindowStyle(before), 2);
+    EXPECT_EQ(RunTimeWindowStyle(), before);
+}
+
+// The draw events that reach a VI window, as local rectangles; the window's
+// own procedure then draws.
+std::vector<Rect> gDraws;
+int32 RecordDraws(WEvent *event, intptr_t refCon) {
+    if (event->what == weWindDraw)
+        gDraws.push_back(Rect{WEventPointV(event->where), WEventPointH(event->where), WEventPointV(event->global),
+                              WEventPointH(event->global)});
+    return VIWinProc(event, refCon);
+}
+
+// A panel that comes to show another data space (a clone's run, a clone's
+// end) is drawn again whole at once: the engine's panelUpdateWindow, which
+// the shell's panel windows register.
+TEST_F(PanelStyleWindows, APanelShowingAnotherDataSpaceIsDrawnAgainWhole) {
+    PanelVI vi(kVIKindStandard, true);
+    ASSERT_EQ(OpenFrontPanel(vi.t.vi), 1);
+    WindHandle window = WindowOf(vi.panel);
+    WUpdate(window);
+    AtScopeEnd procBack([window] { WSetEventProc(window, VIWinProc); });
+    WSetEventProc(window, RecordDraws);
+    gDraws.clear();
+    TestDataSpace clone(kVIKindStandard);
+    ChangeHeapCurDS(vi.panel, vi.t.dsh, clone.dsh);
+    EXPECT_EQ(HeapToDS(vi.panel), clone.dsh);
+    Rect local{};
+    WGetRect(window, &local);
+    ASSERT_EQ(gDraws.size(), 1u);
+    EXPECT_TRUE(DEqualRect(&gDraws[0], &local));
+    Rect inval{};
+    EXPECT_FALSE(WGetInvalBounds(window, &inval)) << "nothing left to draw";
+    ChangeHeapCurDS(vi.panel, clone.dsh, vi.t.dsh);
+    EXPECT_EQ(gDraws.size(), 2u);
+}
+
+// The run of a VI opened to run and close has stopped: the loader's
+// closePanelWhenDone, as the shell's panel windows register it, posts a
+// close request that the main loop hands to the panel's window.
+int32 gCloseRequests = 0;
+int32 CountCloseRequests(WEvent *event, intptr_t refCon) {
+    if (event->what == weCloseRequest) {
+        gCloseRequests++;
+        return 0;
+    }
+    return VIWinProc(event, refCon);
+}
+
+TEST_F(PanelStyleWindows, AVIOpenedToCloseWhenDoneGetsACloseRequest) {
+    PanelVI vi(kVIKindStandard, true);
+    ASSERT_EQ(OpenFrontPanel(vi.t.vi), 1);
+    WindHandle window = WindowOf(vi.panel);
+    AtScopeEnd procBack([window] { WSetEventProc(window, VIWinProc); });
+    WSetEventProc(window, CountCloseRequests);
+    Settle();
+    gCloseRequests = 0;
+    gLoaderShellServices.closePanelWhenDone(vi.t.vi);
+    EXPECT_TRUE(Serve([] { return gCloseRequests > 0; }));
+    EXPECT_EQ(gCloseRequests, 1);
+    // A panel without a window gets nothing.
+    PanelVI closed(kVIKindStandard, true);
+    const int32 queued = WEventQSize();
+    gLoaderShellServices.closePanelWhenDone(closed.t.vi);
+    EXPECT_EQ(WEventQSize(), queued);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Tests of the shell's services for the layers below: the engine's user
-// events on the application event queue.
+// events on the application event queue; the busy word and the preferences
+// the panels read.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,12 +10,25 @@
 #include <thread>
 #include <vector>
 
+#include "controls/displayval.h"
+#include "controls/paneldraw.h"
+#include "controls/structmouse.h"
 #include "exec/exechooks.h"
 #include "exec/execloop.h"
 #include "exec/execsys.h"
 #include "platform/occur.h"
 #include "platform/qbthread.h"
+#include "exec/panelhooks.h"
+#include "exec/shellhooks.h"
+#include "loader/loadhooks.h"
+#include "objects/bounds.h"
+#include "objects/checkreply.h"
+#include "objects/overlap.h"
+#include "runtime/rtservices.h"
+#include "shell/appinit.h"
+#include "shell/appsettings.h"
 #include "shell/shellservices.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/exec/exectest.h"
 #include "tests/windows/eventqtest.h"
 #include "windows/wind.h"
@@ -71,6 +85,44 @@ TEST(PostUserEvent, TheShellRegistersItAsTheEnginesHook) {
     EXPECT_EQ(WEventUserSubCode(events[0]), 6);
     EXPECT_EQ(WEventUserArg(events[0], 0), 42);
     EngineRestoreHooks(saved);
+}
+
+// Every table ShellInstallEngineHooks registers with, put back at the end
+// of the scope.
+struct ShellServicesScope {
+    ScopedHooks<EngineHooks> engine{EngineSetHooks, EngineRestoreHooks, EngineHooks{}};
+    ScopedHooks<ShellServices> shell{ShellSetHooks, ShellRestoreHooks, ShellServices{}};
+    ScopedHooks<BoundsServices> bounds{BoundsSetHooks, BoundsRestoreHooks, BoundsServices{}};
+    ScopedHooks<PanelDrawServices> draw{PanelDrawSetHooks, PanelDrawRestoreHooks, PanelDrawServices{}};
+    ScopedHooks<DisplayServices> display{DisplaySetHooks, DisplayRestoreHooks, DisplayServices{}};
+    ScopedHooks<StructMouseServices> mouse{StructMouseSetHooks, StructMouseRestoreHooks, StructMouseServices{}};
+    ScopedHooks<LoaderShellServices> loader{LoaderShellSetHooks, LoaderShellRestoreHooks, LoaderShellServices{}};
+    ScopedHooks<PanelServices> panels{PanelSetHooks, PanelRestoreHooks, PanelServices{}};
+    ScopedHooks<CheckReplyHooks> reply{CheckReplySetHooks, CheckReplyRestoreHooks, CheckReplyHooks{}};
+    ScopedHooks<OverlapHooks> overlap{OverlapSetHooks, OverlapRestoreHooks, OverlapHooks{}};
+    ScopedHooks<RTUpperServices> upper{RTUpperSetHooks, RTUpperRestoreHooks, RTUpperServices{}};
+    ScopedValue<QBConfigSettings> settings{gQBConfigSettings};
+    ScopedValue<int32> fullKbdCtl{gFullKbdCtl};
+    ScopedValue<int32> busy{gState[kAppStateBusy]};
+};
+
+// The busy word, the flush after a value is drawn and the controls that
+// take the keyboard focus in dialogs follow the shell's state and
+// preferences, as the shell registers them.
+TEST(ShellServices, BusyWordFlushAndKeyboardFollowTheShell) {
+    ShellServicesScope scope;
+    ShellInstallEngineHooks();
+    gEngineHooks.setSystemBusy(1);
+    EXPECT_EQ(gState[kAppStateBusy], 1);
+    gEngineHooks.setSystemBusy(0);
+    EXPECT_EQ(gState[kAppStateBusy], 0);
+    for (int32 on : {0, 1}) {
+        SCOPED_TRACE(on);
+        gQBConfigSettings.flushDrawing = on;
+        gFullKbdCtl = on;
+        EXPECT_EQ(gDisplayServices.flushDrawing(), on);
+        EXPECT_EQ(gStructMouseServices.fullKbdCtl(), on);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+// The program's registration of every layer's services (app/programservices.h).
+#include "app/programservices.h"
+
+#include "app/rttable.h"
+#include "app/symtab.h"
+#include "instruments/visastandin.h"
+#include "server/serverstandin.h"
+#include "shell/appmain.h"
+
+void ProgramInstallServices(const char *programName) {
+    AppInstallServices(programName);
+    ServerInstallEngineHooks();
+    InstrInstallRTStandIns();
+    ShellInstallRTTable();
+    ShellInstallSymTab();
+}

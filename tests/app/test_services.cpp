@@ -1,0 +1,438 @@
+// The program's service tables as its registrations leave them: every member
+// of every table that the layers below the shell declare for the layers
+// above them is served by a routine of the layer that gives the service,
+// but for the members listed in kUnserved, each waiting for a subsystem not
+// built yet (its default or a stand-in answers) or with its default as the
+// real answer. The tables are read while the program's main loop runs, so
+// that the registrations made by start-up steps and by WMain count too; a
+// stand-in is told from a real routine by what the program's stand-in
+// registrations set over the defaults. A member that comes to be served, or
+// whose stand-in is replaced, fails the test until its line goes.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/programservices.h"
+#include "controls/ctldrawhooks.h"
+#include "controls/cosmmouse.h"
+#include "controls/displayval.h"
+#include "controls/numeric.h"
+#include "controls/paneldraw.h"
+#include "controls/structmouse.h"
+#include "exec/exechooks.h"
+#include "exec/loaderhooks.h"
+#include "exec/objhooks.h"
+#include "exec/panelhooks.h"
+#include "exec/serverhooks.h"
+#include "exec/shellhooks.h"
+#include "exec/transfer.h"
+#include "graphics/drawrecord.h"
+#include "graphics/drawtext.h"
+#include "graphics/drawwind.h"
+#include "graphics/image.h"
+#include "instruments/visastandin.h"
+#include "loader/loaderuihooks.h"
+#include "loader/loadhooks.h"
+#include "loader/standardize.h"
+#include "objects/bounds.h"
+#include "objects/checkreply.h"
+#include "objects/ddopath.h"
+#include "objects/objloadhooks.h"
+#include "objects/overlap.h"
+#include "objects/resize.h"
+#include "objects/textentry.h"
+#include "objects/transact.h"
+#include "platform/qbhooks.h"
+#include "runtime/rtservices.h"
+#include "server/serverstandin.h"
+#include "shell/appmanagers.h"
+#include "shell/appstandin.h"
+#include "shell/loaderstandin.h"
+#include "shell/rtstandin.h"
+#include "types/chartaccum.h"
+#include "types/dataspace.h"
+#include "types/typeshooks.h"
+#include "windows/mainloop.h"
+#include "windows/menukeys.h"
+#include "windows/textrec.h"
+#include "windows/whelp.h"
+#include "windows/wrunapp.h"
+// X last: its macros must not reach the project's headers.
+#include "tests/platform/scopedhooks.h"
+#include "tests/graphics/xtest.h"
+#include "tests/shell/apptest.h"
+
+namespace {
+
+// Every table checked: its struct, its member list, the table in force, its
+// defaults and the routine that puts a whole table back.
+#define SERVICE_TABLES(T)                                                                                  \
+    T(PlatformHooks, QB_PLATFORM_HOOKS, gPlatformHooks, PlatformDefaultHooks, PlatformRestoreHooks)        \
+    T(ChartAccumServices, QB_CHART_ACCUM_SERVICES, gChartAccumServices, ChartAccumDefaultHooks,            \
+      ChartAccumRestoreHooks)                                                                              \
+    T(TypesHooks, QB_TYPES_HOOKS, gTypesHooks, TypesDefaultHooks, TypesRestoreHooks)                       \
+    T(DSHost, QB_DS_HOST, gDSHost, DSDefaultHost, DSRestoreHost)                                           \
+    T(EngineHooks, QB_ENGINE_HOOKS, gEngineHooks, EngineDefaultHooks, EngineRestoreHooks)                  \
+    T(TransferServices, QB_TRANSFER_SERVICES, gTransferServices, TransferDefaultHooks, TransferRestoreHooks) \
+    T(ServerServices, QB_SERVER_SERVICES, gServerServices, ServerDefaultHooks, ServerRestoreHooks)         \
+    T(ObjectServices, QB_OBJECT_SERVICES, gObjectServices, ObjDefaultHooks, ObjRestoreHooks)               \
+    T(PanelServices, QB_PANEL_SERVICES, gPanelServices, PanelDefaultHooks, PanelRestoreHooks)              \
+    T(ShellServices, QB_SHELL_SERVICES, gShellServices, ShellDefaultHooks, ShellRestoreHooks)              \
+    T(LoaderServices, QB_LOADER_SERVICES, gLoaderServices, LoaderDefaultHooks, LoaderRestoreHooks)         \
+    T(LoaderShellServices, QB_LOADER_SHELL_SERVICES, gLoaderShellServices, LoaderShellDefaultHooks,        \
+      LoaderShellRestoreHooks)                                                                             \
+    T(StandardizeHooks, QB_STANDARDIZE_HOOKS, gStandardizeHooks, TDStandardizeDefaultHooks,                \
+      TDStandardizeRestoreHooks)                                                                           \
+    T(LoaderUIHooks, QB_LOADER_UI_HOOKS, gLoaderUIHooks, LoaderUIDefaultHooks, LoaderUIRestoreHooks)       \
+    T(RTUpperServices, QB_RT_UPPER_SERVICES, gRTUpperServices, RTUpperDefaultHooks, RTUpperRestoreHooks)   \
+    T(DRecordHooks, QB_DRECORD_HOOKS, gDRecordHooks, DRecordDefaultHooks, DRecordRestoreHooks)             \
+    T(DWindowHooks, QB_DWINDOW_HOOKS, gDWindowHooks, DDefaultWindowHooks, DRestoreWindowHooks)             \
+    T(DTextHooks, QB_DTEXT_HOOKS, gDTextHooks, DTextDefaultHooks, DTextRestoreHooks)                       \
+    T(ImageHooks, QB_IMAGE_HOOKS, gImageHooks, IDefaultImageHooks, IRestoreImageHooks)                     \
+    T(WHelpHooks, QB_WHELP_HOOKS, gWHelpHooks, WHelpDefaultHooks, WHelpRestoreHooks)                       \
+    T(TextEditServices, QB_TEXT_EDIT_SERVICES, gTextEditServices, TextEditDefaultHooks, TextEditRestoreHooks) \
+    T(MenuKeyHooks, QB_MENU_KEY_HOOKS, gMenuKeyHooks, MKeyDefaultHooks, MKeyRestoreHooks)                  \
+    T(WMainLoopHooks, QB_WMAINLOOP_HOOKS, gWMainLoopHooks, WDefaultMainLoopHooks, WRestoreMainLoopHooks)   \
+    T(WAppHooks, QB_WAPP_HOOKS, gWAppHooks, WAppDefaultHooks, WAppRestoreHooks)                            \
+    T(BoundsServices, QB_BOUNDS_SERVICES, gBoundsServices, BoundsDefaultHooks, BoundsRestoreHooks)         \
+    T(OverlapHooks, QB_OVERLAP_HOOKS, gOverlapHooks, OverlapDefaultHooks, OverlapRestoreHooks)             \
+    T(TextEntryServices, QB_TEXT_ENTRY_SERVICES, gTextEntryServices, TextEntryDefaultHooks,                \
+      TextEntryRestoreHooks)                                                                               \
+    T(TransactServices, QB_TRANSACT_SERVICES, gTransactServices, TransactDefaultHooks, TransactRestoreHooks) \
+    T(GeomServices, QB_GEOM_SERVICES, gGeomServices, GeomDefaultHooks, GeomRestoreHooks)                   \
+    T(DDOPathServices, QB_DDO_PATH_SERVICES, gDDOPathServices, DDOPathDefaultHooks, DDOPathRestoreHooks)   \
+    T(CheckReplyHooks, QB_CHECK_REPLY_HOOKS, gCheckReplyHooks, CheckReplyDefaultHooks, CheckReplyRestoreHooks) \
+    T(ObjLoadHooks, QB_OBJ_LOAD_HOOKS, gObjLoadHooks, ObjLoadDefaultHooks, ObjLoadRestoreHooks)            \
+    T(PanelDrawServices, QB_PANEL_DRAW_SERVICES, gPanelDrawServices, PanelDrawDefaultHooks,                \
+      PanelDrawRestoreHooks)                                                                               \
+    T(DragTextServices, QB_DRAG_TEXT_SERVICES, gDragTextServices, DragTextDefaultHooks, DragTextRestoreHooks) \
+    T(DisplayServices, QB_DISPLAY_SERVICES, gDisplayServices, DisplayDefaultHooks, DisplayRestoreHooks)    \
+    T(CtlDrawHooks, QB_CTLDRAW_HOOKS, gCtlDrawHooks, CtlDrawDefaultHooks, CtlDrawRestoreHooks)             \
+    T(StructMouseServices, QB_STRUCT_MOUSE_SERVICES, gStructMouseServices, StructMouseDefaultHooks,        \
+      StructMouseRestoreHooks)                                                                             \
+    T(NumericServices, QB_NUMERIC_SERVICES, gNumericServices, NumericDefaultHooks, NumericRestoreHooks)
+
+// A copy of every table, taken from the tables in force or put back over them.
+struct Tables {
+#define TABLE_FIELD_(Struct, LIST, g, Default, Restore) Struct g;
+    SERVICE_TABLES(TABLE_FIELD_)
+#undef TABLE_FIELD_
+
+    static Tables InForce() {
+        Tables t;
+#define TABLE_TAKE_(Struct, LIST, g, Default, Restore) t.g = ::g;
+        SERVICE_TABLES(TABLE_TAKE_)
+#undef TABLE_TAKE_
+        return t;
+    }
+    static Tables Defaults() {
+        Tables t;
+#define TABLE_DEFAULT_(Struct, LIST, g, Default, Restore) t.g = Default();
+        SERVICE_TABLES(TABLE_DEFAULT_)
+#undef TABLE_DEFAULT_
+        return t;
+    }
+    void PutBack() const {
+#define TABLE_RESTORE_(Struct, LIST, g, Default, Restore) Restore(g);
+        SERVICE_TABLES(TABLE_RESTORE_)
+#undef TABLE_RESTORE_
+    }
+    // "Table.member" -> the member's routine as a number.
+    std::map<std::string, uintptr_t> Members() const {
+        std::map<std::string, uintptr_t> members;
+#define MEMBER_(ret, name, params) members[table + "." #name] = reinterpret_cast<uintptr_t>(t.name);
+#define TABLE_MEMBERS_(Struct, LIST, g, Default, Restore) \
+    {                                                     \
+        const std::string table = #Struct;                \
+        const Struct &t = g;                              \
+        LIST(MEMBER_)                                     \
+    }
+        SERVICE_TABLES(TABLE_MEMBERS_)
+#undef TABLE_MEMBERS_
+#undef MEMBER_
+        return members;
+    }
+};
+
+// Puts every table back as it found them.
+class TablesGuard {
+public:
+    TablesGuard() : saved_(Tables::InForce()) {}
+    ~TablesGuard() { saved_.PutBack(); }
+    TablesGuard(const TablesGuard &) = delete;
+    TablesGuard &operator=(const TablesGuard &) = delete;
+
+private:
+    Tables saved_;
+};
+
+// What the program registers for members whose subsystem is not built yet:
+// every member that one of the program's stand-in registrations (the
+// shell's, the VI server's and instrument I/O's) sets over the defaults,
+// with the routine it sets.
+std::map<std::string, uintptr_t> StandInMembers() {
+    TablesGuard guard;
+    const std::map<std::string, uintptr_t> defaults = Tables::Defaults().Members();
+    std::map<std::string, uintptr_t> standIns;
+    void (*const installers[])() = {
+        [] { AppInstallStandIns(); }, ShellInstallLoaderStandIns, ShellInstallRTStandIns,
+        ServerInstallEngineHooks,     InstrInstallRTStandIns,
+    };
+    for (auto install : installers) {
+        Tables::Defaults().PutBack();
+        install();
+        for (const auto &[member, routine] : Tables::InForce().Members())
+            if (routine != defaults.at(member)) standIns[member] = routine;
+    }
+    return standIns;
+}
+
+// How a member that no routine of a higher layer serves is answered.
+enum class Unserved {
+    kWaiting,  // its default, until the subsystem named is built
+    kStandIn,  // a stand-in registered for the subsystem named
+    kDefault,  // its default is the real answer, for the reason given
+};
+
+struct UnservedMember {
+    const char *member;
+    Unserved how;
+    const char *why;  // the subsystem waited for, or why the default is right
+};
+
+// Each later piece of work shortens this list; a member listed here that
+// becomes served fails the test until it is taken off.
+const UnservedMember kUnserved[] = {
+    {"PlatformHooks.resDir", Unserved::kDefault,
+     "the resource folder is the executable's folder, as the shell's FResDir answers too"},
+    {"ChartAccumServices.fitRowScale", Unserved::kWaiting, "graphs: a chart's x scale"},
+    {"TypesHooks.objListInsert", Unserved::kDefault,
+     "the type layer's own list routines; the member stays replaceable for tests"},
+    {"TypesHooks.objListDelete", Unserved::kDefault,
+     "the type layer's own list routines; the member stays replaceable for tests"},
+    {"TypesHooks.objListSearch", Unserved::kDefault,
+     "the type layer's own list routines; the member stays replaceable for tests"},
+    {"TypesHooks.objListSearchDelete", Unserved::kDefault,
+     "the type layer's own list routines; the member stays replaceable for tests"},
+    {"TypesHooks.objListReplace", Unserved::kDefault,
+     "the type layer's own list routines; the member stays replaceable for tests"},
+    {"TypesHooks.compactObjList", Unserved::kDefault,
+     "the type layer's own list routines; the member stays replaceable for tests"},
+    {"EngineHooks.errDialog", Unserved::kStandIn, "dialog manager: the error alert"},
+    {"EngineHooks.showVIRunOnlyErrs", Unserved::kStandIn, "dialog manager: the list of a VI's errors"},
+    {"EngineHooks.viDataLog", Unserved::kStandIn, "datalogging"},
+    {"EngineHooks.viDataPrint", Unserved::kStandIn, "printing"},
+    {"EngineHooks.dlgLoad", Unserved::kStandIn, "dialog manager"},
+    {"EngineHooks.dlgMove", Unserved::kStandIn, "dialog manager"},
+    {"EngineHooks.dlgShow", Unserved::kStandIn, "dialog manager"},
+    {"EngineHooks.dlgBoxStep", Unserved::kStandIn, "dialog manager"},
+    {"EngineHooks.dlgUnload", Unserved::kStandIn, "dialog manager"},
+    {"EngineHooks.pxCallerDone", Unserved::kStandIn, "VI server: proxy callers"},
+    {"EngineHooks.resetPxCaller", Unserved::kStandIn, "VI server: proxy callers"},
+    {"EngineHooks.pxCallerErrorNotify", Unserved::kStandIn, "VI server: proxy callers"},
+    {"TransferServices.doDDOAttrCall", Unserved::kWaiting, "property nodes"},
+    {"TransferServices.onUIThread", Unserved::kDefault,
+     "the engine's context 0 is the user-interface thread's"},
+    {"ServerServices.viHasReferences", Unserved::kWaiting, "VI server"},
+    {"ServerServices.disposeVIRefList", Unserved::kWaiting, "VI server"},
+    {"ServerServices.appServerShutDown", Unserved::kWaiting, "VI server"},
+    {"ServerServices.pxCalleeCompile", Unserved::kWaiting, "VI server: proxy callees"},
+    {"ObjectServices.oInit", Unserved::kWaiting,
+     "objects made at run time: the classes' Init methods"},
+    {"ObjectServices.oReserve", Unserved::kWaiting, "the classes' Reserve methods"},
+    {"ObjectServices.broadcastReserve", Unserved::kDefault,
+     "the broadcast itself: oReserve to every object of the heap"},
+    {"ObjectServices.updateBlinkTimeRec", Unserved::kWaiting, "blinking"},
+    {"PanelServices.fpHeapOpValueUpdate", Unserved::kDefault,
+     "the engine's own transfers (FPHeapOpValueUpdate)"},
+    {"PanelServices.fpDCOFixDSDisplayFlags", Unserved::kDefault,
+     "the engine's own transfers (FPDSFixDisplayFlags)"},
+    {"PanelServices.recoverExtraData", Unserved::kDefault,
+     "the engine's own transfers (RecoverExtraData)"},
+    {"PanelServices.processUpdateQueue", Unserved::kDefault,
+     "the engine's own transfers (ProcessUpdateQueue)"},
+    {"PanelServices.fixVIModeOnOpen", Unserved::kDefault,
+     "the open-mode step before a panel opens has nothing to do in this program"},
+    {"PanelServices.panelStartBlink", Unserved::kWaiting, "blinking"},
+    {"PanelServices.resetBlinkFp", Unserved::kWaiting, "blinking"},
+    {"PanelServices.drawStateButtons", Unserved::kWaiting, "the VI window's state panel"},
+    {"PanelServices.updateStateButton", Unserved::kWaiting, "the VI window's state panel"},
+    {"PanelServices.emptyClipVI", Unserved::kWaiting, "the clipboard VI"},
+    {"PanelServices.setClipVIFromExt", Unserved::kWaiting, "the clipboard VI"},
+    {"PanelServices.clustRngCondChg", Unserved::kWaiting, "range checking of clusters"},
+    {"ShellServices.clearHelp", Unserved::kWaiting, "help"},
+    {"ShellServices.cancelIdleHelpObj", Unserved::kWaiting, "help"},
+    {"ShellServices.pDispose", Unserved::kWaiting, "printing: print records"},
+    {"ShellServices.clearRTMInfo", Unserved::kWaiting, "run-time menus"},
+    {"ShellServices.initRTMInfo", Unserved::kWaiting, "run-time menus"},
+    {"ShellServices.unbindLogFile", Unserved::kDefault,
+     "the engine's own UnbindLogFile is the whole service"},
+    {"ShellServices.isLocked", Unserved::kWaiting, "the VI Information dialog: locked VIs"},
+    {"ShellServices.logFileOpen", Unserved::kWaiting, "datalogging"},
+    {"ShellServices.closeLogFile", Unserved::kWaiting, "datalogging"},
+    {"ShellServices.updateNumLogs", Unserved::kWaiting, "datalogging"},
+    {"LoaderShellServices.oneButtonAlert", Unserved::kStandIn, "dialog manager: alerts"},
+    {"LoaderShellServices.twoButtonAlert", Unserved::kStandIn, "dialog manager: alerts"},
+    {"LoaderShellServices.fileDialog", Unserved::kStandIn, "dialog manager: the file dialog"},
+    {"LoaderShellServices.preferencesDialog", Unserved::kWaiting,
+     "dialog manager: the preferences dialog"},
+    {"LoaderShellServices.installLoadProgress", Unserved::kStandIn,
+     "dialog manager: the load progress dialog"},
+    {"LoaderShellServices.uninstallLoadProgress", Unserved::kStandIn,
+     "dialog manager: the load progress dialog"},
+    {"LoaderShellServices.pLoadInfo", Unserved::kStandIn, "printing: print records"},
+    {"LoaderShellServices.updateNumLogs", Unserved::kWaiting, "datalogging"},
+    {"StandardizeHooks.automationStandardize", Unserved::kWaiting, "automation"},
+    {"RTUpperServices.menuRefIsARefNum", Unserved::kStandIn, "run-time menus"},
+    {"RTUpperServices.qbAppRefIsARefNum", Unserved::kStandIn, "VI server"},
+    {"RTUpperServices.viRefIsARefNum", Unserved::kStandIn, "VI server"},
+    {"RTUpperServices.autoRefIsARefNum", Unserved::kStandIn,
+     "automation (answered by the VI server's stand-in)"},
+    {"RTUpperServices.visaIsARefnum", Unserved::kStandIn, "instrument I/O: VISA"},
+    {"RTUpperServices.getVIRefEventProc", Unserved::kStandIn, "VI server"},
+    {"RTUpperServices.qbObjAttrEventProc", Unserved::kStandIn, "VI server"},
+    {"RTUpperServices.releaseVIRefEventProc", Unserved::kStandIn, "VI server"},
+    {"RTUpperServices.qbObjMethEventProc", Unserved::kStandIn, "VI server"},
+    {"RTUpperServices.getQBAppRefEventProc", Unserved::kStandIn, "VI server"},
+    {"DRecordHooks.recordOp", Unserved::kWaiting, "picture recording"},
+    {"WHelpHooks.winHelp", Unserved::kWaiting, "help: the help viewer"},
+    {"BoundsServices.getLScaleLimits", Unserved::kWaiting, "graphs: scales"},
+    {"OverlapHooks.invalRect", Unserved::kDefault,
+     "the window layer's own invalidation, for windows of the window list"},
+    {"OverlapHooks.setIdleRgn", Unserved::kDefault,
+     "the window layer's own idle region, for windows of the window list"},
+    {"OverlapHooks.defaultButton", Unserved::kWaiting, "dialog manager: default buttons"},
+    {"OverlapHooks.platformSpecificBool", Unserved::kWaiting,
+     "dialog manager: default buttons' platform images"},
+    {"OverlapHooks.scaleTickRect", Unserved::kWaiting, "graphs: scales"},
+    {"OverlapHooks.clipToHousing", Unserved::kWaiting, "graphs: scales"},
+    {"OverlapHooks.tableCellLabel", Unserved::kWaiting, "tables"},
+    {"OverlapHooks.legendLabel", Unserved::kWaiting, "graphs: legends"},
+    {"TextEntryServices.setTextObjMode", Unserved::kWaiting,
+     "the VI window's state panel: the enter-text button"},
+    {"TextEntryServices.dlgPreKeyFilter", Unserved::kWaiting, "dialog manager"},
+    {"TextEntryServices.dlgPostDoitFilter", Unserved::kWaiting, "dialog manager"},
+    {"TextEntryServices.dlgGetHotKey", Unserved::kWaiting, "dialog manager"},
+    {"TextEntryServices.selLabelOwnerFlags", Unserved::kWaiting, "selection labels"},
+    {"TransactServices.dlgPostMouseFilter", Unserved::kWaiting, "dialog manager"},
+    {"TransactServices.objMenu", Unserved::kWaiting, "object pop-up menus"},
+    {"TransactServices.clearObjMenuList", Unserved::kWaiting, "object pop-up menus"},
+    {"TransactServices.cleanUpMenu", Unserved::kWaiting, "object pop-up menus"},
+    {"TransactServices.mapObjMenuIds", Unserved::kWaiting, "object pop-up menus"},
+    {"TransactServices.popupColor", Unserved::kWaiting, "the colour pop-up"},
+    {"TransactServices.toolColors", Unserved::kWaiting, "the tools palette"},
+    {"TransactServices.newFPBDObject", Unserved::kWaiting, "objects made at run time"},
+    {"TransactServices.clearDDOSrcHeap", Unserved::kWaiting, "drag and drop"},
+    {"TransactServices.importVIStrings", Unserved::kWaiting, "VI strings import"},
+    {"TransactServices.viGetInfoBox", Unserved::kWaiting, "the VI Information dialog"},
+    {"GeomServices.listboxSizeLabelToList", Unserved::kWaiting, "listboxes"},
+    {"GeomServices.listboxValidateTopItem", Unserved::kWaiting, "listboxes"},
+    {"GeomServices.fitRoundScaleToRect", Unserved::kWaiting, "graphs: round scales"},
+    {"GeomServices.remapGraphCursors", Unserved::kWaiting, "graphs: cursors"},
+    {"DDOPathServices.scaleMarker", Unserved::kWaiting, "graphs: scale markers"},
+    {"PanelDrawServices.moveWithoutBackup", Unserved::kDefault,
+     "oMove, which is what MoveWithoutBackup does: there is no undo to skip"},
+    {"PanelDrawServices.inArrSelection", Unserved::kWaiting, "array element selection"},
+    {"PanelDrawServices.drawArraySel", Unserved::kWaiting, "array element selection"},
+    {"DragTextServices.acceptDragText", Unserved::kWaiting, "drag and drop"},
+    {"DragTextServices.canProvideText", Unserved::kWaiting, "drag and drop"},
+    {"DragTextServices.makeText", Unserved::kWaiting, "drag and drop"},
+    {"DragTextServices.activateNewTextObj", Unserved::kWaiting, "drag and drop: only drops call it"},
+    {"DisplayServices.objectBlinking", Unserved::kWaiting, "blinking"},
+    {"DisplayServices.pictDrawData", Unserved::kWaiting, "picture controls"},
+    {"DisplayServices.pictDrawImage", Unserved::kWaiting, "picture controls"},
+    {"DisplayServices.slideMoveThumbs", Unserved::kWaiting, "slides: thumbs placed from values"},
+    {"CtlDrawHooks.findHowToDraw", Unserved::kWaiting, "blinking"},
+    {"CtlDrawHooks.slideMoveThumbs", Unserved::kWaiting, "slides: thumbs placed from values"},
+    {"CtlDrawHooks.slideThumbIndex", Unserved::kWaiting, "slides: multi-thumb slides"},
+    {"CtlDrawHooks.unitConversion", Unserved::kWaiting, "units on panels"},
+    {"CtlDrawHooks.colorForRamp", Unserved::kWaiting, "colour ramps"},
+    {"CtlDrawHooks.drawClear", Unserved::kWaiting, "the colour pop-up: its transparent symbol"},
+    {"CtlDrawHooks.scalePtr", Unserved::kWaiting, "graphs: scales"},
+    {"CtlDrawHooks.sLabOwnerNumItems", Unserved::kWaiting, "selection labels"},
+    {"CtlDrawHooks.isValidTag", Unserved::kDefault,
+     "TagNameIsValid: the tag list lies below the controls"},
+    {"StructMouseServices.dropObjects", Unserved::kWaiting, "drag and drop"},
+    {"StructMouseServices.copySelection", Unserved::kWaiting, "the clipboard VI"},
+    {"StructMouseServices.pasteSelection", Unserved::kWaiting, "the clipboard VI"},
+    {"StructMouseServices.newIdleHelpObj", Unserved::kWaiting, "help"},
+    {"NumericServices.incDecArgs", Unserved::kWaiting, "numeric stepping (increment and decrement)"},
+    {"NumericServices.minMaxIncArgs", Unserved::kWaiting,
+     "numeric stepping (increment and decrement)"},
+    {"NumericServices.incDecUpdateSNum", Unserved::kWaiting,
+     "numeric stepping (increment and decrement)"},
+    {"NumericServices.setNumCtrlK", Unserved::kWaiting,
+     "numeric formats: the text laid out again for a new format"},
+    {"NumericServices.unitToBase", Unserved::kWaiting, "units on panels"},
+    {"NumericServices.saveUnitText", Unserved::kWaiting, "units on panels"},
+    {"NumericServices.unitChange", Unserved::kWaiting, "units on panels"},
+    {"NumericServices.disposeUnitText", Unserved::kWaiting, "units on panels"},
+    {"NumericServices.preserveData", Unserved::kWaiting,
+     "the data manager: panel data kept across a change"},
+};
+
+// The tables as they stand while the program's main loop runs, taken when
+// the launch ends (the launch window closes; the shut-down closes it again).
+Tables gRunning;
+bool gTaken = false;
+void TakeTablesAtLaunchEnd() {
+    if (!gTaken) gRunning = Tables::InForce();
+    gTaken = true;
+    AppManagersDefaultHooks().closeLaunchWindow();
+}
+
+class ServiceTablesTest : public XDisplayTest {};
+
+TEST_F(ServiceTablesTest, EveryMemberIsServedButThoseListedAsWaiting) {
+    TablesGuard guard;
+    const std::map<std::string, uintptr_t> standIns = StandInMembers();
+    ProgramInstallServices("quarbit");
+    AppManagers launch{};
+    launch.closeLaunchWindow = TakeTablesAtLaunchEnd;
+    ScopedHooks<AppManagers> launchEnd{AppManagersSetHooks, AppManagersRestoreHooks, launch};
+
+    apptest::AppFolder folder;
+    std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    display = display.substr(0, display.rfind('.')) + ".0";
+    std::vector<std::string> args = {folder.exe, "-pref", folder.prefs, "-display", display};
+    std::vector<char *> argv;
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::testing::internal::CaptureStderr();
+    const MgErr err = WRunApp(int32(args.size()), argv.data(), nullptr, nullptr);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(err, mgNoErr);
+    ASSERT_TRUE(gTaken) << "the launch never ended";
+
+    const std::map<std::string, uintptr_t> defaults = Tables::Defaults().Members();
+    const std::map<std::string, uintptr_t> running = gRunning.Members();
+    std::map<std::string, const UnservedMember *> listed;
+    for (const UnservedMember &u : kUnserved) {
+        EXPECT_TRUE(defaults.count(u.member)) << u.member << " is no member of a table checked";
+        EXPECT_TRUE(listed.emplace(u.member, &u).second) << u.member << " is listed twice";
+    }
+    for (const auto &[member, routine] : running) {
+        const bool byDefault = routine == defaults.at(member);
+        const auto standIn = standIns.find(member);
+        const bool byStandIn = standIn != standIns.end() && routine == standIn->second;
+        const auto entry = listed.find(member);
+        if (entry == listed.end()) {
+            EXPECT_FALSE(byDefault) << member << ": its default answers; register its service or list it";
+            EXPECT_FALSE(byStandIn) << member << ": a stand-in answers; list it";
+            continue;
+        }
+        const UnservedMember &u = *entry->second;
+        switch (u.how) {
+            case Unserved::kWaiting:
+            case Unserved::kDefault:
+                EXPECT_TRUE(byDefault) << member << " is served now: take it off the list";
+                break;
+            case Unserved::kStandIn:
+                EXPECT_TRUE(byStandIn) << member << " is no longer a stand-in's: take it off the list";
+                break;
+        }
+    }
+}
+
+}  // namespace
