@@ -269,6 +269,18 @@ extern "C" DColor DGetColor(DColor colour, DColor bwColour) {
     return colour == kDColorNone || DIsBW() ? bwColour : colour;
 }
 
+extern "C" bool ICopyContextPixels(unsigned long drawable, int32 depth, unsigned long *fore,
+                                   unsigned long *back) {
+    if (!gDisplay || !fore || !back) return false;
+    GC gc = reinterpret_cast<GC>(gImageGCs[kImageGCCopy]);
+    if (!gc && drawable) gc = SharedContext(kImageGCCopy, drawable, depth);
+    XGCValues v{};
+    if (!gc || !gXDoor.XGetGCValues(gDisplay, gc, GCForeground | GCBackground, &v)) return false;
+    *fore = v.foreground;
+    *back = v.background;
+    return true;
+}
+
 // ---- Pixel caches ----
 
 extern "C" unsigned long ILockHostPixelCache(ImageID id, Rect *source, int32 *depth) {

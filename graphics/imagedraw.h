@@ -60,4 +60,10 @@ void IUnlockHostPixelCache(ImageID id);
 // colour only when the X pixels do.
 void ICopyImage(unsigned long pixmap, const Rect *source, const Rect *dest, DColor fore, DColor back,
                 ImageID mask, int32 sourceDepth);
+// The X pixels of the shared copy context's foreground and background. A
+// context not made yet is made first, on drawable at depth (foreground
+// black, background white).
+// Returns: true with the pixels; false without a display or when the
+// context cannot be made or read (the pixels then untouched).
+bool ICopyContextPixels(unsigned long drawable, int32 depth, unsigned long *fore, unsigned long *back);
 }

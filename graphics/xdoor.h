@@ -119,6 +119,15 @@
     X(XFillArcs)            \
     X(XFillPolygon)         \
     X(XSendEvent) \
+    X(XSetSelectionOwner)   \
+    X(XGetSelectionOwner)   \
+    X(XConvertSelection)    \
+    X(XChangeProperty)      \
+    X(XGetWindowProperty)   \
+    X(XDeleteProperty)      \
+    X(XGetGCValues)         \
+    X(XMaxRequestSize)      \
+    X(XExtendedMaxRequestSize) \
     X(XGetAtomName)         \
     X(XSetIconName)         \
     X(XSetTransientForHint) \

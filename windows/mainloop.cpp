@@ -18,7 +18,7 @@
 #include "platform/qbmemory.h"
 #include "graphics/exposequeue.h"
 #include "windows/eventq.h"
-#include "windows/laterstandin.h"
+#include "windows/selection.h"
 #include "windows/menubar.h"
 #include "windows/widle.h"
 #include "windows/windupdate.h"

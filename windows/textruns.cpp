@@ -11,7 +11,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qberrors.h"
 #include "windows/fontmgr.h"
-#include "windows/laterstandin.h"
+#include "windows/selection.h"
 #include "windows/textedit.h"
 #include "windows/textedit_internal.h"
 #include "windows/textint.h"

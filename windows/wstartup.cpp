@@ -19,6 +19,7 @@
 #include "windows/drawwindhooks.h"
 #include "windows/embmgr.h"
 #include "windows/eventq.h"
+#include "windows/selection.h"
 #include "windows/wstartup.h"
 #include "windows/windupdate.h"
 #include "windows/wind.h"
@@ -121,7 +122,12 @@ MgErr StartTopLevel(const StepContext &c) {
     Report(c, "XNewWindow", gTopLevel ? mgNoErr : mgErrArg);
     return mgNoErr;
 }
-void FinishTopLevel(const StepContext &) { XDisposeTopLevel(); }
+// The selection is owned through the top-level window: what it holds goes
+// first.
+void FinishTopLevel(const StepContext &) {
+    WSelectionFinish();
+    XDisposeTopLevel();
+}
 
 MgErr StartColormap(const StepContext &c) {
     DSetUpColormap(gTopLevel);

@@ -14,7 +14,6 @@
 #include "platform/qbmemory.h"
 #include "tests/platform/platformtest.h"
 #include "windows/eventq.h"
-#include "windows/laterstandin.h"
 #include "windows/menu.h"
 #include "windows/widle.h"
 #include "windows/windupdate.h"
@@ -48,7 +47,6 @@ protected:
         saved_ = WSetMainLoopHooks(WMainLoopHooks{CountSlice, CountAsk});
         gSlices = gAsks = 0;
         gUrgency = 0;
-        LaterStandInReset();
     }
     void TearDown() override {
         WRestoreMainLoopHooks(saved_);

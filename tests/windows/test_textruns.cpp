@@ -5,7 +5,7 @@
 // system's clipboard. The run invariants are checked after every step.
 #include "tests/windows/textedittest.h"
 
-#include "windows/laterstandin.h"
+#include "windows/selection.h"
 
 #include "tests/platform/allocfail.h"
 #include "tests/windows/quietdoor.h"
@@ -37,13 +37,11 @@ protected:
         EditTest::SetUp();
         bold_ = TModifyFont(mono_, nullptr, 0, 0, kFontWeightBold, kFontModWeight);
         italic_ = TModifyFont(mono_, nullptr, 0, kFontStyleItalic, 0, kFontModStyle);
-        LaterStandInReset();
     }
     void TearDown() override {
         DisposeRecords();
         TDisposeFont(bold_);
         TDisposeFont(italic_);
-        LaterStandInReset();
         EditTest::TearDown();
     }
 
@@ -546,25 +544,20 @@ TEST_F(Runs, FontReferencesAreReturnedWhenRecordsGo) {
     EXPECT_EQ(RefCount(bold_), boldRefs);
 }
 
-TEST_F(Runs, PlainTextGoesToAndComesFromTheSystemsClipboard) {
+// Without the top-level window PRIMARY cannot be had: the system's clipboard
+// refuses the copy, holds nothing, and a paste from it leaves the clip alone.
+// The round trip through PRIMARY runs on a server with the selection's tests.
+TEST_F(Runs, WithoutTheTopLevelWindowTheSystemsClipboardRefusesPlainText) {
     TH src = Striped();
     TH clip = Make("", 0);
-    TH other = Make("", 0);
-    EXPECT_EQ(TXClipFromSystem(other), mgErrGeneric);  // nothing held yet
+    TH other = Make("kept", 0);
     TSelectText(src, 1, 5);
     TCopy(src, clip);
-    EXPECT_EQ(TXClipToSystem(clip), mgNoErr);
-    EXPECT_EQ(gSelectionControl, 1);
-    EXPECT_EQ(TXClipFromSystem(other), mgNoErr);
-    EXPECT_EQ(Text(other), "bcde");
-    EXPECT_TRUE(RunsOf(other).empty());  // plain text: the runs stay behind
-    EXPECT_EQ((*other)->selStart, 4);
-    EXPECT_EQ(LaterStandInCallsNow()->setClipboard, 1);
-    EXPECT_EQ(LaterStandInCallsNow()->getClipboard, 2);
-    TH dest = Make("12", kTextEditBlink);
-    TSelectText(dest, 1, 1);
-    TPaste(other, dest, 0);
-    EXPECT_EQ(Text(dest), "1bcde2");
+    EXPECT_EQ(TXClipToSystem(clip), mgErrGeneric);
+    EXPECT_EQ(HaveExternalClipControl(), 0);
+    EXPECT_EQ(HaveExternalClipData(), 0);
+    EXPECT_EQ(TXClipFromSystem(other), mgErrGeneric);
+    EXPECT_EQ(Text(other), "kept");
     EXPECT_EQ(TXClipToSystem(nullptr), mgErrArg);
     EXPECT_EQ(TXClipFromSystem(nullptr), mgErrArg);
 }

@@ -24,7 +24,6 @@
 #include "platform/qbstring.h"
 #include "tests/platform/platformtest.h"
 #include "windows/eventq.h"
-#include "windows/laterstandin.h"
 #include "windows/mainloop.h"
 #include "windows/widle.h"
 #include "windows/windupdate.h"
@@ -88,7 +87,6 @@ protected:
                   mgNoErr);
         gAppInitialized.store(1);
         ServeQueue();  // the launch's own events
-        LaterStandInReset();
     }
     void TearDown() override {
         gWQuitFlag.store(0);
