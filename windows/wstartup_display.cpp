@@ -194,11 +194,14 @@ extern "C" int WXErrorHandler(Display *display, XErrorEvent *error) {
 
 // Xlib ends the process itself should this return; ending it here, without
 // the exit handlers that would run while other threads still use the
-// managers, keeps the status 1 and makes no core.
+// managers, keeps the status 1 and makes no core. The shut-down cannot run
+// without the display, so the files it would remove (the shell's private
+// temporary files) are removed here.
 extern "C" int WXIOErrorHandler(Display *display) {
     const char *name = display ? gXDoor.XDisplayString(display) : nullptr;
     fprintf(stderr, "Lost the connection to X display %s.\n", name ? name : "");
     fflush(stderr);
+    FFatalRemoveAll();
     _exit(1);
 }
 

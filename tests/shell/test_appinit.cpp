@@ -22,6 +22,7 @@
 #include "loader/searchpath.h"
 #include "platform/mgconfig.h"
 #include "loader/vifind.h"
+#include "platform/qbfile.h"
 #include "platform/qbfile_sys.h"
 #include "platform/qbpath.h"
 #include "platform/qbrsrc.h"
@@ -146,6 +147,26 @@ TEST_F(AppInitTest, TheTemporaryFilesArePrivate) {
               mgNoErr);
     EXPECT_EQ(FolderEntries(folder.tmp), std::vector<std::string>{});
     EXPECT_EQ(TmpQBRsrcFile(), kNoRsrcFile);
+}
+
+// While they exist, the private folder and its files are kept for a fatal
+// end, which removes them all; the shut-down that follows finds them gone,
+// and once it has run nothing is kept.
+TEST_F(AppInitTest, AFatalEndRemovesTheTemporaryFiles) {
+    AppFolder folder;
+    std::string priv;
+    ASSERT_EQ(RunApp(folder, {}, [&] {
+                  priv = AppTmpFolderText();
+                  ASSERT_EQ(FolderEntries(folder.tmp).size(), 1u);
+                  FFatalRemoveAll();
+                  EXPECT_EQ(FolderEntries(folder.tmp), std::vector<std::string>{});
+              }),
+              mgNoErr);
+    EXPECT_EQ(FolderEntries(folder.tmp), std::vector<std::string>{});
+    ASSERT_EQ(RunApp(folder, {}, [&] { priv = AppTmpFolderText(); }), mgNoErr);
+    EXPECT_EQ(FFatalRemovalForget(priv.c_str()), mgErrFileNotFound);
+    const std::string pid = std::to_string(getpid());
+    EXPECT_EQ(FFatalRemovalForget((priv + "/qbtr" + pid + ".rsc").c_str()), mgErrFileNotFound);
 }
 
 // A temporary folder that refuses the files (full, or not ours) ends the
