@@ -3,10 +3,10 @@
 # it, and without one, and checks its exit status and its refusal messages. A
 # program that starts with no VI to open asks for one at the end of its
 # launch, is answered as an unattended run (cancelled) and quits with status
-# 0, leaving nothing in its temporary folder. A program none of whose
-# documents opens says for each which it was and why, and quits with the
-# status of the first failure; so does a built application none of whose
-# top-level VIs opens. A program that keeps running (one of its documents
+# 0, leaving nothing in its temporary folder (the tmpdir preference points
+# it at a fresh one for each run). A program none of whose documents opens
+# says for each which it was and why, and quits with the status of the first
+# failure; so does a built application none of whose top-level VIs opens. A program that keeps running (one of its documents
 # opened) ends with status 0 when its VI window gets the window manager's
 # WM_DELETE_WINDOW, which WMDELETE sends.
 #   withx.sh program_exit.sh PROGRAM WMDELETE WINDOW_VI UNLOADABLE_VI FAILING_APP
@@ -23,6 +23,8 @@ base=${DISPLAY%.*}
 dir=$(mktemp -d "${TMPDIR:-/tmp}/program_exit.XXXXXX") || exit 1
 trap 'rm -rf "$dir"' EXIT
 passed=0 failed=0
+prefs=$dir/prefs
+printf '*tmpdir: %s\n' "$dir/tmp" >"$prefs"
 
 # expect NAME STATUS MESSAGE COMMAND...: runs the command, which must end
 # with STATUS and, for a non-empty MESSAGE, write that line to stderr.
@@ -79,14 +81,15 @@ expect_quit() {
 }
 
 # expect_launch NAME STATUS MESSAGES COMMAND...: runs the command with a
-# temporary folder of its own, which must be empty again when it ends with
-# STATUS; every line of MESSAGES (none when empty) must be on stderr.
+# temporary folder of its own (the preference file $prefs names it), which
+# must be empty again when it ends with STATUS; every line of MESSAGES (none
+# when empty) must be on stderr.
 expect_launch() {
   local name=$1 status=$2 messages=$3 got line missing=
   shift 3
   rm -rf "$dir/tmp"
   mkdir -p "$dir/tmp"
-  TMPDIR="$dir/tmp" timeout 60 "$@" >"$dir/out" 2>"$dir/err"
+  timeout 60 "$@" >"$dir/out" 2>"$dir/err"
   got=$?
   if [[ -n $messages ]]; then
     while IFS= read -r line; do
@@ -112,13 +115,13 @@ expect_launch() {
 
 depth="Quarbit does not support the current display depth."
 nodisplay="Unable to open X display."
-expect_launch "24-bit screen" 0 "" "$program" -pref "" -display "$base.0"
-expect_launch "16-bit screen" 0 "" "$program" -pref "" -display "$base.1"
-expect_launch "8-bit screen" 0 "" "$program" -pref "" -display "$base.2"
+expect_launch "24-bit screen" 0 "" "$program" -pref "$prefs" -display "$base.0"
+expect_launch "16-bit screen" 0 "" "$program" -pref "$prefs" -display "$base.1"
+expect_launch "8-bit screen" 0 "" "$program" -pref "$prefs" -display "$base.2"
 expect "15-bit screen" 1 "$depth" "$program" -pref "" -display "$base.3"
 expect "DISPLAY names the screen" 1 "$depth" env DISPLAY="$base.3" "$program" -pref ""
-expect_launch "-display last is ignored" 0 "" env DISPLAY="$base.0" "$program" -pref "" -display
-expect_launch "the last -display counts" 0 "" "$program" -pref "" -display "$base.3" -display "$base.2"
+expect_launch "-display last is ignored" 0 "" env DISPLAY="$base.0" "$program" -pref "$prefs" -display
+expect_launch "the last -display counts" 0 "" "$program" -pref "$prefs" -display "$base.3" -display "$base.2"
 expect "no display" 1 "$nodisplay" env -u DISPLAY "$program" -pref ""
 expect "a display that is not there" 1 "$nodisplay" "$program" -pref "" -display :4095
 
@@ -151,7 +154,7 @@ cd "$docs" || exit 1
 for c in "${cases[@]}"; do
   IFS='|' read -r name status document text <<<"$c"
   expect_launch "$name" "$status" "Could not open '$document': $text" \
-    "$program" -pref "" -display "$base.0" "$document"
+    "$program" -pref "$prefs" -display "$base.0" "$document"
 done
 cd - >/dev/null || exit 1
 
@@ -161,18 +164,18 @@ cd - >/dev/null || exit 1
 loadfailed="An error occurred loading VI '$(basename "$unloadable_vi")'.
 Quarbit load error code 12: Could not load connector type map.
 Could not open '$unloadable_vi': Could not load connector type map."
-expect_launch "a VI whose load fails" 7 "$loadfailed" "$program" -pref "" -display "$base.0" "$unloadable_vi"
+expect_launch "a VI whose load fails" 7 "$loadfailed" "$program" -pref "$prefs" -display "$base.0" "$unloadable_vi"
 expect_launch "documents that are not there" 7 "Could not open '$docs/doc.vi': $notfound
 Could not open '/tmp/other.vi': $notfound" \
-  env -C "$docs" "$program" -pref "" -display "$base.0" "" doc.vi /tmp/other.vi
+  env -C "$docs" "$program" -pref "$prefs" -display "$base.0" "" doc.vi /tmp/other.vi
 expect_launch "a folder and a file that is no VI" 6 "Could not open '/tmp': $io
-Could not open '$0': $norsrc" "$program" -pref "" -display "$base.0" /tmp "$0"
+Could not open '$0': $norsrc" "$program" -pref "$prefs" -display "$base.0" /tmp "$0"
 expect_quit "one document opens, another does not" "$base.0" "$(basename "$window_vi")" "Could not open '$docs/missing.vi': $notfound" \
-  "$program" -pref "" -display "$base.0" "$docs/missing.vi" "$window_vi"
+  "$program" -pref "$prefs" -display "$base.0" "$docs/missing.vi" "$window_vi"
 
 # A built application none of whose top-level VIs opens.
 expect_launch "a built application whose top-level VI fails" 7 "Could not open '$failing_app/$(basename "$unloadable_vi")': Could not load connector type map.
-Top level VI(s) could not be opened." "$failing_app" -pref "" -display "$base.0"
+Top level VI(s) could not be opened." "$failing_app" -pref "$prefs" -display "$base.0"
 
 echo "$passed passed, $failed failed"
 ((failed == 0))
