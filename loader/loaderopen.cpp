@@ -153,7 +153,8 @@ UHandle OpenAt(FPath path, int32 flags, MgErr *why, PStr whyText) {
     if (!err) err = FNamePtr(path, name);
     if (!err) {
         ForgetLoadFailure();
-        if (!GetInstHandle(name, path, &opened, flags)) {
+        // Why the load gave nothing is found out for a caller who asks.
+        if (!GetInstHandle(name, path, &opened, flags) && why) {
             const LoadFailure failed = LastLoadFailure();
             if (failed.code == kLoadErrNone) {
                 err = UnreportedLoadError(path);
