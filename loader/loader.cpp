@@ -320,7 +320,10 @@ void Undo(LoaderRun &run) {
     DisposeInstrument(vi, 0);
 }
 
+LoadFailure gLastLoadFailure;
+
 void ReportFailure(const LoaderRun &run) {
+    gLastLoadFailure = LoadFailure{gQBLoadErrorCode, run.err};
     DBPrintf("can't load vi:%p, gQBLoadErrorCode = 0x%lx", run.name, long(gQBLoadErrorCode));
     if (!gQBLoadSilentExit)
         SaveLoadErrorAlert(run.name, kLoadErrorStrID, kLoadErrorsListID, run.err, gQBLoadErrorCode, 0);
@@ -341,6 +344,10 @@ bool RunSteps(LoaderRun &run) {
 }
 
 }  // namespace
+
+LoadFailure LastLoadFailure() { return gLastLoadFailure; }
+
+void ForgetLoadFailure() { gLastLoadFailure = LoadFailure{}; }
 
 bool LoaderFail(LoaderRun &run, int32 code, MgErr err) {
     gQBLoadErrorCode = code ? code : kLoadErrMemory;

@@ -117,6 +117,18 @@ bool GetInstHandle(ConstPStr name, FPath path, UHandle *vi, int32 flags);
 // Returns: 0 and *vi (may be null); kOpenNoVI (*vi null) when the user
 // cancelled, the file is no VI or the load failed (already reported).
 int32 OpenInstrument(FPath path, UHandle *vi, int32 flags);
+// OpenInstrument on a VI file the user named (path taken over, never null),
+// telling why none opened.
+// Returns: mgNoErr and *vi (may be null); else *vi is null and the reason:
+// CheckVIPath's error (loader/vifind.h) for a path that names no VI file;
+// the manager error of a load that failed with one; mgErrFileNotFound for
+// any other failed load (also one the user stopped); the error of opening
+// the file as a resource file when the loader could not.
+// Side effects: why (may be null; a Pascal string) receives the text of the
+// reason: the load error's explanation (item n of the application's
+// load-error list) for a load that failed with load error n, else empty. A
+// failed load has shown its load-error alert, as OpenInstrument's does.
+MgErr OpenVIDocument(FPath path, UHandle *vi, int32 flags, PStr why);
 
 // Stored records are kept in their stored form: these return their
 // argument.

@@ -5,6 +5,7 @@
 
 #include "loader/loader.h"
 #include "loader/loadprogress.h"
+#include "platform/qberrors.h"
 #include "platform/qbrsrc.h"
 
 struct LinkInfoContent;
@@ -34,6 +35,16 @@ struct LoaderRun {
     bool headerRepaired = false;
     bool reentrant = false;
 };
+
+// The load error and manager error of the last load that failed (nested
+// loads included: an outer load ends after its inner ones, so its failure is
+// recorded last); code 0 when none failed since ForgetLoadFailure.
+struct LoadFailure {
+    int32 code = kLoadErrNone;
+    MgErr err = mgNoErr;
+};
+LoadFailure LastLoadFailure();
+void ForgetLoadFailure();
 
 // Ends the load with load error code (kLoadErrMemory when 0) and the manager
 // error err. Returns false, for `return LoaderFail(...)`.

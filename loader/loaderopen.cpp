@@ -1,6 +1,7 @@
 // The ways into the loader: the shared routine that finds a VI's file and
 // loads it (for the VI link classes and top-level opens), the VI of a name
-// under the load progress, and opening a VI by path to run or print it.
+// under the load progress, and opening a VI by path to run or print it
+// (with the reason when it fails, for documents the user named).
 #include "exec/cleanup.h"
 #include "exec/exechooks.h"
 #include "exec/panelhooks.h"
@@ -14,9 +15,11 @@
 #include "loader/loadhooks.h"
 #include "loader/loadprogress.h"
 #include "loader/vifind.h"
+#include "loader/vititle.h"
 #include "vilib/vilib.h"
 #include "exec/virecord.h"
 #include "platform/qberrors.h"
+#include "platform/qbfile.h"
 #include "platform/qbstring.h"
 
 namespace {
@@ -124,18 +127,47 @@ bool GetInstHandle(ConstPStr name, FPath path, UHandle *vi, int32 flags) {
     return found != nullptr;
 }
 
-int32 OpenInstrument(FPath path, UHandle *vi, int32 flags) {
-    if (vi) *vi = nullptr;
+namespace {
+
+// Why a load at path that reported no failure of its own gave no VI: the
+// error of opening the file as a resource file; mgErrFileNotFound when it
+// opens (its VI was looked for elsewhere, in vain) or is no plain file.
+MgErr UnreportedLoadError(FPath path) {
+    if (FExists(path) != 1) return mgErrFileNotFound;
+    RsrcFileRefnum ref = kNoRsrcFile;
+    MgErr err = ROpenFile(path, kRsrcOpenReadOnly, &ref, nullptr, nullptr);
+    if (!err) RCloseFile(ref);
+    return err ? err : mgErrFileNotFound;
+}
+
+// OpenInstrument's work on a path (null: the user is asked), the path taken
+// over; *why (may be null) and whyText (may be null) as OpenVIDocument.
+UHandle OpenAt(FPath path, int32 flags, MgErr *why, PStr whyText) {
     const bool installed = (flags & kOpenProgress) && gLoaderShellServices.installLoadProgress();
-    int32 answer = 0;
+    MgErr err = mgNoErr;
     if (path) {
-        answer = CheckPath(path, kRsrcKindQBIN) ? 1 : 0;
+        err = CheckVIPath(path, kRsrcKindQBIN);
     } else if ((path = FNotAPath(nullptr))) {
-        answer = GetVerifiedVIFile(path, kRsrcKindQBIN, nullptr);
+        err = GetVerifiedVIFile(path, kRsrcKindQBIN, nullptr) == kLoadFoundElsewhere ? mgNoErr : mgErrCancelled;
+    } else {
+        err = mgErrMemFull;
     }
     UHandle opened = nullptr;
     uint8 name[256];
-    if (answer == 1 && FNamePtr(path, name) == mgNoErr) GetInstHandle(name, path, &opened, flags);
+    if (!err) err = FNamePtr(path, name);
+    if (!err) {
+        ForgetLoadFailure();
+        // Why the load gave nothing is found out for a caller who asks.
+        if (!GetInstHandle(name, path, &opened, flags) && why) {
+            const LoadFailure failed = LastLoadFailure();
+            if (failed.code == kLoadErrNone) {
+                err = UnreportedLoadError(path);
+            } else {
+                err = failed.err ? failed.err : mgErrFileNotFound;
+                if (whyText) AppIndString(kLoadErrorsListID, failed.code, "", whyText);
+            }
+        }
+    }
 
     // The panel's load is no load of the VI: its error code is not kept.
     const int32 savedCode = gQBLoadErrorCode;
@@ -147,7 +179,24 @@ int32 OpenInstrument(FPath path, UHandle *vi, int32 flags) {
         if ((flags & kOpenPrint) && PanelWindow(VIGetPanelHeap(opened))) gEngineHooks.viDataPrint(opened);
     }
     if (path) FDisposePath(path);
-    if (vi) *vi = opened;
     gLoaderShellServices.uninstallLoadProgress(installed);
+    if (why) *why = err;
+    return opened;
+}
+
+}  // namespace
+
+int32 OpenInstrument(FPath path, UHandle *vi, int32 flags) {
+    UHandle opened = OpenAt(path, flags, nullptr, nullptr);
+    if (vi) *vi = opened;
     return opened ? 0 : kOpenNoVI;
+}
+
+MgErr OpenVIDocument(FPath path, UHandle *vi, int32 flags, PStr why) {
+    if (why) why[0] = 0;
+    MgErr err = mgNoErr;
+    UHandle opened = OpenAt(path, flags, &err, why);
+    if (vi) *vi = opened;
+    if (opened) return mgNoErr;
+    return err ? err : mgErrFileNotFound;
 }

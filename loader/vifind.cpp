@@ -470,24 +470,26 @@ bool CaseInsensitiveCheckPath(FPath path) {
     return true;
 }
 
-bool CheckPath(FPath path, uint32 kind) {
+bool CheckPath(FPath path, uint32 kind) { return CheckVIPath(path, kind) == mgNoErr; }
+
+MgErr CheckVIPath(FPath path, uint32 kind) {
     uint8 name[256];
-    if (!FIsAPath(path) || FDepth(path) < 1 || FNamePtr(path, name) != mgNoErr) return false;
-    if (InAppLibrary(name, kind, nullptr)) return true;
+    if (!FIsAPath(path) || FDepth(path) < 1 || FNamePtr(path, name) != mgNoErr) return mgErrArg;
+    if (InAppLibrary(name, kind, nullptr)) return mgNoErr;
     OwnedPath parent(FolderOf(path));
-    if (!parent.p) return false;
+    if (!parent.p) return mgErrMemFull;
     uint32 type = 0;
     switch (FExists(parent.p)) {
     case 2:
-        if (RGetFileType(path, &type, nullptr) != mgNoErr) return false;
+        if (MgErr err = RGetFileType(path, &type, nullptr)) return err;
         break;
     case 1:
-        if (FileInArchive(parent.p, name, &type) != mgNoErr) return false;
+        if (MgErr err = FileInArchive(parent.p, name, &type)) return err;
         break;
     default:
-        return false;
+        return mgErrFileNotFound;
     }
-    return VIKindAccepts(kind, type);
+    return VIKindAccepts(kind, type) ? mgNoErr : mgErrRsrcNotFound;
 }
 
 int32 GetVerifiedVIFile(FPath path, uint32 kind, ConstPStr name) {

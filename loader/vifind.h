@@ -45,6 +45,15 @@ bool CaseInsensitiveCheckPath(FPath path);
 // Whether path names an acceptable file of kind (in a folder, a VI library
 // or the application's own library).
 bool CheckPath(FPath path, uint32 kind);
+// CheckPath with the reason of a refusal.
+// Returns: mgNoErr when path names an acceptable file of kind; mgErrArg for
+// a value that is no path or a path without components; mgErrFileNotFound
+// when its folder or VI library is not there; the error of reading the
+// file's type (mgErrFileNotFound, mgErrFileIO for a folder or anything else
+// that is no regular file, mgErrRsrcFileNotFound for a file that is no
+// resource file) or of finding it in its VI library; mgErrRsrcNotFound for a
+// resource file of another kind; mgErrMemFull.
+MgErr CheckVIPath(FPath path, uint32 kind);
 // Asks the user for a file of kind. Returns: 1 (path holds the choice) or 3
 // (the user gave up).
 int32 GetVerifiedVIFile(FPath path, uint32 kind, ConstPStr name);

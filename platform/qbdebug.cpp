@@ -20,6 +20,7 @@
 
 #include "platform/qbconfig.h"
 #include "platform/qberrors.h"
+#include "platform/qbfile.h"
 #include "platform/qbfile_sys.h"
 #include "platform/qbhooks.h"
 #include "platform/qbmemory.h"
@@ -360,7 +361,8 @@ void PutFaultReason(FixedText &r, int sig, const siginfo_t *info) {
 /*
  * FatalSignalHandler --
  *   Reports a fatal signal like a failed assertion (standard error, crash
- *   log, stack trace), then puts back the action that was in place before
+ *   log, stack trace), removes the files kept for a fatal end
+ *   (FFatalRemoveAll), then puts back the action that was in place before
  *   and raises the signal again, so that its default action (normally a core
  *   dump) still happens. Runs with every signal blocked and calls only
  *   async-signal-safe routines.
@@ -388,6 +390,9 @@ void FatalSignalHandler(int sig, siginfo_t *info, void *) {
     if (fd != STDERR_FILENO) WriteText(fd, report.Text());
     WriteStackTrace(fd);
     if (fd != STDERR_FILENO) fsys::Close(fd);
+    // The process ends here without its clean-up: what it made to remove at
+    // its end goes now.
+    FFatalRemoveAll();
 
     bool restored = false;
     for (int i = 0; i < kNumFatalSignals; i++)
@@ -410,8 +415,10 @@ const char *ReportFormat(int32 index, const char *builtIn, char *buf) {
 /*
  * ReportAndDie --
  *   The end of every failure report: the message goes to standard error and
- *   the crash log, followed by a stack trace; then the process aborts unless
- *   StopHere reports that a debugger set the continue flag. Returns 1 then.
+ *   the crash log, followed by a stack trace; then, unless StopHere reports
+ *   that a debugger set the continue flag, the files kept for a fatal end
+ *   are removed (FFatalRemoveAll) and the process aborts. Returns 1 when it
+ *   goes on.
  */
 int32 ReportAndDie(ConstPStr message) {
     char text[256];
@@ -421,8 +428,9 @@ int32 ReportAndDie(ConstPStr message) {
     int fd = AppendToCrashLog(text, stamp);
     WriteStackTrace(fd);
     if (fd != STDERR_FILENO) fsys::Close(fd);
-    if (StopHere("From Die") == 0) abort();
-    return 1;
+    if (StopHere("From Die") != 0) return 1;
+    FFatalRemoveAll();
+    abort();
 }
 
 // The folder of the running executable, for the failure-report path when

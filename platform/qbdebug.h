@@ -24,8 +24,9 @@ extern char *gFailReportPath;
 
 // Reports a failed internal check in source file src (name without extension)
 // at line, with the checked text (or null): the message goes to standard
-// error and, with a time stamp and a stack trace, to the crash log; then the
-// process aborts unless gDBContinue is set. Returns 0.
+// error and, with a time stamp and a stack trace, to the crash log; then,
+// unless gDBContinue is set, the files kept for a fatal end are removed
+// (FFatalRemoveAll, platform/qbfile.h) and the process aborts. Returns 0.
 int32 DBAssert(const char *src, int32 line, const char *text);
 // Returns 0 at once for mgNoErr. Otherwise reports the manager error as
 // DBAssert does and aborts; returns 1 when gDBContinue lets it return.
@@ -49,7 +50,8 @@ CPStr **DBSetDebugStrings(CPStr **list);
 
 // Takes over SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGXCPU and SIGXFSZ: each is
 // reported like a failed assertion (standard error, crash log, stack trace),
-// then the action that was in place before runs. The first step of the
+// the files kept for a fatal end are removed, then the action that was in
+// place before runs. The first step of the
 // platform start-up, so that a fault in any later step is reported.
 // Side effects: keeps each signal's previous action and the local time
 // zone's offset for the handler; a call while installed does nothing.

@@ -707,3 +707,10 @@ extern "C" int32 SetSignalHandler(int32 sig, SignalProc proc, int32 add) {
     slot.count.store(n - 1, std::memory_order_release);
     return 0;
 }
+
+extern "C" bool SignalIgnored(int32 sig) {
+    if (sig <= 0 || sig >= NSIG) return false;
+    struct sigaction current {};
+    return sigaction(sig, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+           current.sa_handler == SIG_IGN;
+}

@@ -167,4 +167,8 @@ void ProdDriver(DevHandle device);
 // procedure, a seventh procedure, a procedure not registered, or a handler
 // the system refuses to change.
 int32 SetSignalHandler(int32 sig, SignalProc proc, int32 add);
+// Whether the action in force for sig is to ignore it, as a program started
+// under nohup finds SIGHUP, or one started in the background of a shell
+// without job control SIGINT. False for a signal outside 1 .. NSIG - 1.
+bool SignalIgnored(int32 sig);
 }

@@ -458,6 +458,32 @@ MgErr FAppPath(FPath path);
 // Side effects: *var is null unless a folder was found.
 MgErr FGetDirPath(ConstPStr key, FPath *var, FPath def);
 
+// ---- Files removed at a fatal end ----
+
+// How many paths FFatalRemovalAdd keeps at once.
+constexpr int32 kFatalRemovalSlots = 8;
+
+// Remembers the absolute path text of a file (folder false) or of a folder
+// that the program made and removes at its normal end, so that an end
+// without that clean-up (a failed assertion, a fatal signal, a lost display)
+// removes it too. Any thread.
+// Returns: mgNoErr; mgErrArg for a null, relative or root text or one of
+// kFMaxPathText characters or more; mgErrTooManyFiles when every slot is
+// taken.
+MgErr FFatalRemovalAdd(const char *path, bool folder);
+// Forgets one remembering of path: its normal clean-up removes it. Any
+// thread.
+// Returns: mgNoErr; mgErrFileNotFound when path is not remembered.
+MgErr FFatalRemovalForget(const char *path);
+// Removes what is remembered and forgets it: the files first, then the
+// folders, each kind the last remembered first. A file is removed from its
+// folder opened without following a link (a folder replaced by a link is
+// left alone); a link in place of a file or a folder is never followed (the
+// link itself goes, or for a folder nothing); a folder goes only when it is
+// empty. Failures are ignored. Async-signal-safe, so that the fatal ends can
+// call it from any thread and from a signal handler.
+void FFatalRemoveAll(void);
+
 // ---- Extensions ----
 
 // Registers the two extension tables (AZ handles holding resource bodies:

@@ -62,6 +62,7 @@ enum FSysCall : int32 {
     kSysGetgrnam,
     kSysGetgrgid,
     kSysSymlink,
+    kSysUnlinkat,
     kSysCallCount
 };
 
@@ -110,6 +111,7 @@ struct FileSysTable {
     int (*getgrnam_r)(const char *name, struct group *gr, char *buf, size_t size, struct group **found);
     int (*getgrgid_r)(gid_t gid, struct group *gr, char *buf, size_t size, struct group **found);
     int (*symlink)(const char *target, const char *path);
+    int (*unlinkat)(int dirfd, const char *path, int flags);
 };
 
 // The table every call goes through, and the C library's table it starts as.
@@ -262,6 +264,9 @@ inline int Getgrgid_r(gid_t gid, struct group *gr, char *buf, size_t size, struc
 }
 inline int Symlink(const char *target, const char *path) {
     return FSysInjectedFault(kSysSymlink) ? -1 : gFileSys.symlink(target, path);
+}
+inline int Unlinkat(int dirfd, const char *path, int flags) {
+    return FSysInjectedFault(kSysUnlinkat) ? -1 : gFileSys.unlinkat(dirfd, path, flags);
 }
 
 }  // namespace fsys

@@ -299,6 +299,9 @@ MgErr RGetDetached(RsrcFileRefnum ref, uint32 type, int32 id, UHandle *h);
 // The file is not opened as a resource file.
 // Returns: mgNoErr; mgErrDupPath when the file exists and replace is 0; the
 // first error of creating or writing, else that of closing.
+// Side effects: a file made that could not be written or closed (a full
+// disk) is removed again, so nothing is left at path (a replaced file's old
+// contents were gone by then).
 MgErr RCreateFile(FPath path, int32 replace, uint32 creator, uint32 type, int32 permissions);
 // Replaces type and creator in the header at the start of a resource file.
 // Returns: mgNoErr; mgErrRsrcFileNotFound when the file does not begin with

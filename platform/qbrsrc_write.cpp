@@ -2,10 +2,13 @@
 // and creator, adding and removing resources in the map, marking them
 // changed, setting their attributes and handing out unused ids. The file on
 // disk changes only when it is written (qbrsrc_write_file.cpp).
+#include <cerrno>
 #include <cstring>
 
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
+#include "platform/qbfile.h"
+#include "platform/qbfile_sys.h"
 #include "platform/qbmemory.h"
 #include "platform/qbrsrc_internal.h"
 #include "platform/qbrsrc_write.h"
@@ -257,7 +260,10 @@ void RsrcSetUniqueIDCounter(int32 value) { gUniqueIDCounter = value; }
  * RCreateFile --
  *     Creates an empty resource file (the bare 32-byte header) with the given
  *     permission bits; an existing file is replaced only when replace is set.
- *     The file is not opened as a resource file.
+ *     The file is not opened as a resource file. A file that could not get
+ *     its whole header (a full disk) is no resource file: once made, it is
+ *     removed again when writing or closing fails, so that nothing is left
+ *     at path (a replaced file's contents were gone with its replacement).
  * Returns the first error of creating or writing, else that of closing;
  * mgErrDupPath when the file exists and replace is 0.
  */
@@ -269,7 +275,12 @@ extern "C" MgErr RCreateFile(FPath path, int32 replace, uint32 creator, uint32 t
     RsrcFileHeader h = EmptyHeader(type, creator);
     MgErr err = FMWrite(f, kRsrcHeaderSize, nullptr, &h);
     MgErr closeErr = FMClose(f);
-    return err ? err : closeErr;
+    if (!err) err = closeErr;
+    // Unlinked as it stands, whatever its permission bits: this call made it.
+    char text[kFMaxPathText];
+    if (err && FPathToUnixCStr(path, text) == mgNoErr && fsys::Unlink(text) != 0)
+        DBPrintf("RCreateFile: the unfinished file %s stays, errno %ld", text, int32(errno));
+    return err;
 }
 
 /*

@@ -92,6 +92,7 @@ UHandle gMemFullMessages;
 FPath gTmpFolderPath;  // kept from the disk-space step to the end of InitApp
 char gTmpFolderText[kFMaxPathText];  // the private folder of the temporary files
 FPath gTmpFilePaths[2];
+char gTmpFileTexts[2][kFMaxPathText];  // their texts while kept for a fatal end
 int32 gTileUpDownDefault;
 
 void Report(const char *name, MgErr err) {
@@ -618,6 +619,13 @@ void UndoSteps() {
     }
 }
 
+// Has the path text (of what the program just made) removed should the
+// program end without its clean-up; a registry that cannot take it only
+// costs that removal.
+void KeepForFatalEnd(const char *text, bool folder) {
+    if (MgErr err = FFatalRemovalAdd(text, folder)) DBPrintf("%s is not removed at a fatal end: error %ld", text, err);
+}
+
 // The temporary files' private folder: a name nobody can foresee in the
 // temporary folder (FTmpName), made with mode 0700; a name taken already is
 // tried again.
@@ -642,6 +650,7 @@ MgErr MakePrivateFolder(FPath *out) {
         }
         snprintf(gTmpFolderText, sizeof gTmpFolderText, "%s", reinterpret_cast<const char *>(*text));
         AZDisposeHandle(text);
+        KeepForFatalEnd(gTmpFolderText, true);
         *out = path;
         return mgNoErr;
     }
@@ -784,6 +793,14 @@ extern "C" MgErr CreateTmpResFiles(void) {
         gTmpFilePaths[i] = DupPath(folder);
         err = gTmpFilePaths[i] ? FAppendName(gTmpFilePaths[i], KeyText(leaf).p) : mgErrMemFull;
         if (!err) err = RCreateFile(gTmpFilePaths[i], 0, kTmpFileCreator, kTmpFileType, 0600);
+        if (!err) {
+            UHandle text = PathToCString(gTmpFilePaths[i]);
+            if (text) {
+                snprintf(gTmpFileTexts[i], sizeof gTmpFileTexts[i], "%s", reinterpret_cast<const char *>(*text));
+                AZDisposeHandle(text);
+                KeepForFatalEnd(gTmpFileTexts[i], false);
+            }
+        }
         if (err) {
             // Nothing was made at this path.
             if (gTmpFilePaths[i]) FDisposePath(gTmpFilePaths[i]);
@@ -822,9 +839,14 @@ extern "C" void DisposeTmpResFiles(void) {
             FDisposePath(gTmpFilePaths[i]);
             gTmpFilePaths[i] = nullptr;
         }
+        if (gTmpFileTexts[i][0]) {
+            FFatalRemovalForget(gTmpFileTexts[i]);
+            gTmpFileTexts[i][0] = 0;
+        }
     }
     if (gTmpFolderText[0]) {
         if (fsys::Rmdir(gTmpFolderText) != 0) DBPrintf("error deleting tmp folder: %d", errno);
+        FFatalRemovalForget(gTmpFolderText);
         gTmpFolderText[0] = 0;
     }
 }

@@ -109,10 +109,13 @@ void ReadAppPreferences(void);
 
 // The temporary resource files: made in a private folder (mode 0700) under
 // the temporary folder, created exclusively with mode 0600, and open for
-// reading and writing in gState words 4 and 5.
+// reading and writing in gState words 4 and 5. The folder and the files are
+// kept for removal at a fatal end (FFatalRemovalAdd, platform/qbfile.h) as
+// they are made.
 // Returns: mgNoErr; the file manager's error (nothing is left then).
 MgErr CreateTmpResFiles(void);
-// Closes and deletes them and their folder; nothing when none is made.
+// Closes and deletes them and their folder, which are no longer kept for a
+// fatal end; nothing when none is made.
 void DisposeTmpResFiles(void);
 // The temporary resource file; kNoRsrcFile when none is open.
 RsrcFileRefnum TmpQBRsrcFile(void);

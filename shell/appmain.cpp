@@ -3,7 +3,9 @@
 #include "shell/appmain.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "controls/ctlservices.h"
@@ -99,6 +101,54 @@ void AlertString(int32 item, const char *fallback) {
     uint8 text[256];
     AppString(kLaunchStrings, item, fallback, text);
     gAppManagers.oneButtonAlert(text);
+}
+
+// The launch: the first failure of a document or of a built application's
+// top-level VIs, and the status the program ends with when it quits at the
+// end of the launch because nothing opened.
+MgErr gLaunchFailure = mgNoErr;
+MgErr gQuitStatus = mgNoErr;
+
+void NoteLaunchFailure(MgErr err) {
+    if (!gLaunchFailure) gLaunchFailure = err;
+}
+
+// Writes on standard error which document could not be opened and why: the
+// text why when it has one (a load error's explanation), else the error's
+// description.
+void ReportOpenFailure(const char *document, MgErr err, ConstPStr why) {
+    const char *text = MgErrDescription(err);
+    if (why && why[0])
+        fprintf(stderr, "Could not open '%s': %.*s\n", document, int(why[0]), reinterpret_cast<const char *>(why + 1));
+    else if (text[0])
+        fprintf(stderr, "Could not open '%s': %s\n", document, text);
+    else
+        fprintf(stderr, "Could not open '%s': error %d.\n", document, int(err));
+    fflush(stderr);
+}
+
+// The text of path for a report; empty when it cannot be had.
+std::string PathText(FPath path) {
+    LStrHandle text = nullptr;
+    std::string out;
+    if (FPathToAZString(path, &text) == mgNoErr && text)
+        out.assign(reinterpret_cast<const char *>((*text)->str), size_t((*text)->cnt));
+    if (text) AZDisposeHandle(reinterpret_cast<UHandle>(text));
+    return out;
+}
+
+// Opens the VI file at path (taken over) with the open flags mode; when it
+// cannot, reports why and notes the failure for the launch.
+// Returns: OpenVIDocument's result.
+MgErr OpenReported(FPath path, int32 mode) {
+    const std::string document = PathText(path);
+    uint8 why[256];
+    const MgErr err = OpenVIDocument(path, nullptr, mode, why);
+    if (err) {
+        ReportOpenFailure(document.c_str(), err, why);
+        NoteLaunchFailure(err);
+    }
+    return err;
 }
 
 // Whether some VI other than the clipboard VI has its panel window open.
@@ -201,7 +251,16 @@ int32 ServeUserEvent(WEvent *event) {
 int32 OpenDocument(WEvent *event) {
     FPath path = reinterpret_cast<FPath>(event->where);
     event->where = 0;
-    if (!path) return 0;
+    if (!path) {
+        // A document that could not be made a path comes with its error and
+        // its text.
+        const char *document = reinterpret_cast<const char *>(event->extra[0]);
+        if (event->ch && document) {
+            ReportOpenFailure(document, MgErr(event->ch), nullptr);
+            NoteLaunchFailure(MgErr(event->ch));
+        }
+        return 0;
+    }
     const bool library = IsReadableArchive(path);
     uint8 format[256], name[256], text[256];
     if (RGetIndString(AppResFile(), format, kLoadingStrings, 1) == mgNoErr &&
@@ -212,10 +271,10 @@ int32 OpenDocument(WEvent *event) {
     const bool progress = event->modifiers != -2 && InstallLoadProgressProc();
     const int32 mode = int16(event->global) ? kOpenModePrint : kOpenMode;
     if (library) {
-        OpenVILibTopLevel(path, mode);
+        if (MgErr err = OpenVILibTopLevel(path, mode)) NoteLaunchFailure(err);
         FDisposePath(path);
     } else {
-        OpenInstrument(path, nullptr, mode);
+        OpenReported(path, mode);
     }
     UninstallLoadProgressProc(progress);
     CloseLaunchQuitWinds();
@@ -225,11 +284,16 @@ int32 OpenDocument(WEvent *event) {
 int32 LaunchDone() {
     if (AnyPanelOpen()) return 0;
     gAppManagers.closeLaunchWindow();
+    // The top-level VIs that fail are noted as they fail: the program
+    // without a library of its own is no failure.
     if (IsBoundApp())
         OpenVILibTopLevel(nullptr, kOpenMode);
     else
         OpenInstrument(nullptr, nullptr, kOpenMode);
-    if (!gTestSet) WPostQuit();
+    if (!gTestSet) {
+        gQuitStatus = gLaunchFailure;
+        WPostQuit();
+    }
     return 0;
 }
 
@@ -277,6 +341,7 @@ void MenuCommand(int32 menu, int32 item, int32 command) { QBMenuCommand(menu, it
 }  // namespace
 
 extern "C" MgErr WMain(void) {
+    gLaunchFailure = gQuitStatus = mgNoErr;
     if (MgErr err = InitApp()) return err;
     MemFullProc formerMemFull = AZSetMemFullProc(AppMemFullProc);
     if (gAppWind) WSetEventProc(gAppWind, AppEventProc);
@@ -289,7 +354,7 @@ extern "C" MgErr WMain(void) {
     CallCleanupProcs(nullptr);
     UnInitApp();
     AZSetMemFullProc(formerMemFull);
-    return mgNoErr;
+    return gQuitStatus;
 }
 
 extern "C" int32 WBackground(int32 flag) {
@@ -392,6 +457,7 @@ extern "C" MgErr OpenVILibTopLevel(FPath path, int32 mode) {
         if (!err) err = ROpenFile(path, kRsrcOpenReadOnly, &ref, nullptr, nullptr);
     }
     int32 entryCount = 0, opened = 0;
+    MgErr firstFailure = mgNoErr;
     if (!err && ref != kNoRsrcFile) {
         err = ArcRefNumDirList(ref, names, entries, 2, nullptr);
         if (!err) entryCount = (*names)->cnt;
@@ -408,7 +474,10 @@ extern "C" MgErr OpenVILibTopLevel(FPath path, int32 mode) {
                 break;
             }
             DBPrintf("OpenVILibTopLevel: opening %p", memberName);
-            if (OpenInstrument(member, nullptr, mode) == 0) opened++;
+            if (MgErr failed = OpenReported(member, mode))
+                firstFailure = firstFailure ? firstFailure : failed;
+            else
+                opened++;
         }
     }
     if (!err && !opened) {
@@ -417,15 +486,19 @@ extern "C" MgErr OpenVILibTopLevel(FPath path, int32 mode) {
                 AlertString(10, "Top level VI(s) could not be opened.");
             else
                 AlertString(11, "This is the application template and cannot be run alone.");
+            err = firstFailure;
         } else {
             CloseLaunchQuitWinds();
             FPath chosen = nullptr;
             if (gAppManagers.getVerifiedVIFile(&chosen) && chosen)
                 OpenInstrument(chosen, nullptr, mode);
             else
-                err = mgErrCancelled;
+                err = firstFailure ? firstFailure : mgErrCancelled;
         }
     }
+    // The members' failures are reported as they happen; the library's own
+    // here.
+    if (err && path && err != firstFailure) ReportOpenFailure(PathText(path).c_str(), err, nullptr);
     if (names) AZDisposeHandle(reinterpret_cast<UHandle>(names));
     if (entries) AZDisposeHandle(entries);
     if (base) FDisposePath(base);

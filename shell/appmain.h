@@ -30,7 +30,11 @@ extern "C" {
 // application window, the auto-launch VIs, the root main loop with idle
 // execution until a quit, the cleanup procedures and UnInitApp.
 // Returns: InitApp's error (nothing else runs, nothing is left started);
-// else mgNoErr after shut-down.
+// after shut-down, the first failure of opening a document or a built
+// application's top-level VI when the launch ended with no VI open (the
+// program quit at once), else mgNoErr.
+// Side effects: each document that cannot be opened is written on standard
+// error with why.
 MgErr WMain(void);
 
 // One slice of the user-interface execution system, unless it is running
@@ -55,9 +59,13 @@ int32 AppServeEvents(int32 max);
 // Opens the top-level VIs of the VI library at path (null: the built
 // application's own), in name order, with the open flags mode.
 // Returns: 0 when one opened; mgErrMemFull; the error of opening the
-// library; mgErrCancelled when none opened and the user chose no VI.
-// Side effects: a built application that opened none shows "Top level VI(s)
-// could not be opened." (or the template message for an empty library).
+// library; when none opened, the first top-level VI's failure
+// (OpenVIDocument, loader/loader.h), else, for a library at path with no
+// top-level VI, mgErrCancelled when the user chose no VI.
+// Side effects: each failure is written on standard error with the path
+// that failed and why. A built application that opened none shows "Top
+// level VI(s) could not be opened." (or the template message for an empty
+// library).
 MgErr OpenVILibTopLevel(FPath path, int32 mode);
 
 // Quits when no VI but the clipboard VI has a panel window open.

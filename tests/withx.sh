@@ -2,7 +2,8 @@
 # Runs one program under a private X server of its own and returns the
 # program's status: the server starts with four screens (24, 16 and 8 bits,
 # and the unsupported depth 15), its own cookie and pinned fonts and
-# resolution, and is killed when the program ends. Tests and benchmarks that
+# resolution, and is killed when the program ends. The program finds the
+# server's process id in QB_XSERVER_PID (to test the loss of the server). Tests and benchmarks that
 # need a display run through it, so that input, focus and colormaps stay
 # private to each program under ctest -j.
 #   withx.sh PROGRAM [ARGUMENT...]
@@ -64,6 +65,6 @@ read -r -t 10 number <"$dir/ready"
 xauth -q -f "$cookies" add ":$number" MIT-MAGIC-COOKIE-1 "$cookie" 2>>"$dir/server.log" ||
   no_server "xauth cannot write the cookie for display :$number"
 
-DISPLAY=":$number" XAUTHORITY="$cookies" "$@"
+DISPLAY=":$number" XAUTHORITY="$cookies" QB_XSERVER_PID="$server" "$@"
 status=$?
 exit "$status"

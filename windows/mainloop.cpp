@@ -1,11 +1,13 @@
 // The main loop and its pass, the dispatch of X events by type, the client
-// messages of the window manager, the loop controls, the idle sleep on the X
-// connection and the wake-up pipe, and WEventAvail. On the user-interface
-// thread, except WWakeMainLoop.
+// messages of the window manager, the termination signals that ask for the
+// quit, the loop controls, the idle sleep on the X connection and the
+// wake-up pipe, and WEventAvail. On the user-interface thread, except
+// WWakeMainLoop and the signal handler.
 #include "windows/mainloop.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +17,8 @@
 #include "platform/mgconfig.h"
 #include "platform/occur.h"
 #include "platform/qbdebug.h"
+#include "platform/qbdevice.h"
+#include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "graphics/exposequeue.h"
 #include "windows/eventq.h"
@@ -64,6 +68,24 @@ void MakeWakePipe() {
     std::call_once(gPipeOnce, [] {
         if (pipe2(gWakePipe, O_NONBLOCK | O_CLOEXEC) != 0) gWakePipe[0] = gWakePipe[1] = -1;
     });
+}
+
+// The termination signals that ask the program to quit, and the last of
+// them not yet served (0: none). The handler only stores it and writes the
+// wake-up byte; the loop serves it at its next pass.
+constexpr int kQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+std::atomic<int32> gQuitSignal{0};
+bool gQuitSignalsInstalled = false;  // user-interface thread only
+static_assert(std::atomic<int32>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the signal handler stores these");
+
+// WWakeMainLoop without making the pipe, which the installation has made.
+void QuitSignalProc(int32 sig) {
+    gQuitSignal.store(sig, std::memory_order_relaxed);
+    if (gWakePipe[1] < 0 || gWakePending.exchange(true, std::memory_order_relaxed)) return;
+    char byte = 1;
+    while (write(gWakePipe[1], &byte, 1) < 0 && errno == EINTR) {
+    }
 }
 
 void DrainWakePipe() {
@@ -184,20 +206,33 @@ void InvalidateExposed(WindHandle window, int x, int y, int width, int height, P
     WInvalRect(window, &r);
 }
 
+// The application window's procedure hears a close request and runs the
+// quit sequence; without one the loops simply end.
+void RequestAppQuit() {
+    if (gAppWind && (*gAppWind)->proc) {
+        WEvent event{weCloseRequest, reinterpret_cast<intptr_t>(gAppWind), 0, 0, 0, 0, 0, {}};
+        WSendEvent(&event);
+    } else {
+        WQuit();
+    }
+}
+
+// A termination signal asks for the quit as closing the hidden top-level
+// window does.
+void ServeQuitSignal() {
+    if (gQuitSignal.load(std::memory_order_relaxed) == 0) return;
+    const int32 sig = gQuitSignal.exchange(0, std::memory_order_relaxed);
+    DBPrintf("quitting on signal %ld", sig);
+    RequestAppQuit();
+}
+
 void HandleClientMessage(const XClientMessageEvent &c) {
     if (!gWMProtocolsAtom || c.message_type != gWMProtocolsAtom || c.format != 32 ||
         static_cast<unsigned long>(c.data.l[0]) != gWMDeleteWindowAtom)
         return;
     if (gTopLevel && c.window == gTopLevel) {
-        // The hidden top-level window stands for the application window:
-        // its procedure hears the close request and runs the quit
-        // sequence; without one the loops simply end.
-        if (gAppWind && (*gAppWind)->proc) {
-            WEvent event{weCloseRequest, reinterpret_cast<intptr_t>(gAppWind), 0, 0, 0, 0, 0, {}};
-            WSendEvent(&event);
-        } else {
-            WQuit();
-        }
+        // The hidden top-level window stands for the application window.
+        RequestAppQuit();
         return;
     }
     WindHandle window = WHostWindToWind(c.window);
@@ -344,6 +379,8 @@ extern "C" int32 WMainLoop(int32 flag, intptr_t /*ignored*/) {
     gNestingLevel.fetch_add(1, std::memory_order_relaxed);
     int32 pending = 0;
     while (!gWQuitFlag.load(std::memory_order_relaxed) && gContinue) {
+        ServeQuitSignal();
+        if (gWQuitFlag.load(std::memory_order_relaxed)) break;
         pending = gDisplay ? gXDoor.XPending(gDisplay) : 0;
         if (pending) {
             XEvent xe;
@@ -450,6 +487,30 @@ extern "C" void WWakeMainLoop(void) {
     char byte = 1;
     while (write(gWakePipe[1], &byte, 1) < 0 && errno == EINTR) {
     }
+}
+
+extern "C" MgErr WInstallQuitSignals(void) {
+    if (gQuitSignalsInstalled) return mgNoErr;
+    MakeWakePipe();
+    gQuitSignal.store(0, std::memory_order_relaxed);
+    gQuitSignalsInstalled = true;
+    for (int sig : kQuitSignals) {
+        // What the program was started to ignore (nohup, a background job)
+        // stays ignored.
+        if (SignalIgnored(sig) || SetSignalHandler(sig, QuitSignalProc, 1) == 0) continue;
+        WRemoveQuitSignals();
+        return mgErrNotEnabled;
+    }
+    return mgNoErr;
+}
+
+extern "C" void WRemoveQuitSignals(void) {
+    if (!gQuitSignalsInstalled) return;
+    // A signal whose procedure was not registered refuses the removal:
+    // nothing to undo there.
+    for (int sig : kQuitSignals) SetSignalHandler(sig, QuitSignalProc, 0);
+    gQuitSignalsInstalled = false;
+    gQuitSignal.store(0, std::memory_order_relaxed);
 }
 
 namespace mainloop_defaults {

@@ -76,6 +76,20 @@ int32 WBackgroundGiveTime(int32 x);
 // Wakes a loop sleeping in its idle step; any thread may call it (WPostEvent
 // does).
 void WWakeMainLoop(void);
+
+// Makes SIGTERM, SIGINT and SIGHUP ask for the quit: the signal handler
+// notes the signal and wakes the loop, whose next pass (also the first pass
+// of a loop started later) sends the application window a close request as
+// the window manager's closing the hidden top-level window does (or, with
+// no procedure on that window, quits the loops). A signal whose action is
+// to be ignored when this is called (nohup, a job in the background) stays
+// ignored.
+// Returns: mgNoErr; mgErrNotEnabled when a handler cannot be installed
+// (none is left installed).
+MgErr WInstallQuitSignals(void);
+// Puts back the handlers the signals had before and forgets a signal not
+// yet served.
+void WRemoveQuitSignals(void);
 }
 
 // gWMainLoopHooks, the hooks in force (read them, never write them

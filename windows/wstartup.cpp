@@ -19,6 +19,7 @@
 #include "windows/drawwindhooks.h"
 #include "windows/embmgr.h"
 #include "windows/eventq.h"
+#include "windows/mainloop.h"
 #include "windows/selection.h"
 #include "windows/wstartup.h"
 #include "windows/windupdate.h"
@@ -96,12 +97,17 @@ void FinishOLE(const StepContext &c) {
 }
 
 // A queue that cannot be made leaves none: every post then fails, and the
-// start-up goes on.
+// start-up goes on. The termination signals ask the main loop for the quit
+// from here on, so that the shut-down runs (and removes what the program
+// made) whenever one comes; should they keep their own actions, a signal
+// ends the program at once as before.
 MgErr StartEvents(const StepContext &c) {
     Report(c, "WInitializeEvents", WInitializeEvents(1));
+    if (MgErr err = WInstallQuitSignals()) DBPrintf("the termination signals keep their actions: error %ld", err);
     return mgNoErr;
 }
 void FinishEvents(const StepContext &c) {
+    WRemoveQuitSignals();
     WInitializeEvents(0);
     Report(c, "WInitializeEvents", mgNoErr);
 }

@@ -88,7 +88,10 @@ void WInstallDisplayHooks(void);
 // then the launch-done event. Empty arguments are skipped, and so are
 // "-display" and "-pref" with the argument that follows each; a relative
 // document is made absolute against the working folder. A document that
-// cannot be made a path, or queued, is reported with DBPrintf and skipped.
+// cannot be made a path (also one with a piece longer than 255 characters)
+// is queued without a path (where 0), with its error in the ch word and its
+// argument text in extra[0] (argv's strings, which must outlive the event).
+// A document that cannot be queued is reported with DBPrintf and skipped.
 void GetLaunchArgs(int32 argc, char **argv);
 
 // Rings the X bell at the server's base volume.

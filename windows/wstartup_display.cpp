@@ -194,35 +194,58 @@ extern "C" int WXErrorHandler(Display *display, XErrorEvent *error) {
 
 // Xlib ends the process itself should this return; ending it here, without
 // the exit handlers that would run while other threads still use the
-// managers, keeps the status 1 and makes no core.
+// managers, keeps the status 1 and makes no core. The shut-down cannot run
+// without the display, so the files it would remove (the shell's private
+// temporary files) are removed here.
 extern "C" int WXIOErrorHandler(Display *display) {
     const char *name = display ? gXDoor.XDisplayString(display) : nullptr;
     fprintf(stderr, "Lost the connection to X display %s.\n", name ? name : "");
     fflush(stderr);
+    FFatalRemoveAll();
     _exit(1);
 }
 
 namespace {
 
-// The document argument as an absolute path; null, after a debug line, when
-// it cannot be had.
-FPath DocumentPath(const char *arg) {
+// Whether the text has a piece (between slashes) longer than a file name
+// can be: such a text names no file, and a path would keep only the
+// piece's beginning, which could name another.
+bool HasOverlongPiece(const char *text) {
+    size_t run = 0;
+    for (const char *c = text; *c; c++) {
+        run = *c == '/' ? 0 : run + 1;
+        if (run > 255) return true;
+    }
+    return false;
+}
+
+// The document argument as an absolute path in *out.
+// Returns: mgNoErr; mgErrArg for a text with a piece longer than 255
+// characters; FTextToPath's error; the error of getting the working folder.
+MgErr DocumentPath(const char *arg, FPath *out) {
+    *out = nullptr;
+    if (HasOverlongPiece(arg)) return mgErrArg;
     FPath path = nullptr;
-    if (FTextToPath(arg, int32(strlen(arg)), &path) != mgNoErr) {
+    if (MgErr err = FTextToPath(arg, int32(strlen(arg)), &path)) {
         DBPrintf("couldn't convert arg \"%s\" to file path", arg);
         if (path) FDisposePath(path);
-        return nullptr;
+        return err;
     }
-    if (FIsAbsPath(path)) return path;
+    if (FIsAbsPath(path)) {
+        *out = path;
+        return mgNoErr;
+    }
     FPath dir = FEmptyPath(nullptr);
-    bool ok = dir && GetWorkingDir(dir) == mgNoErr && FAddPath(dir, path, dir) == mgNoErr;
+    MgErr err = dir ? GetWorkingDir(dir) : mgErrMemFull;
+    if (!err) err = FAddPath(dir, path, dir);
     FDisposePath(path);
-    if (!ok) {
+    if (err) {
         DBPrintf("GetLaunchArgs: Couldn't get working dir");
         if (dir) FDisposePath(dir);
-        return nullptr;
+        return err;
     }
-    return dir;
+    *out = dir;
+    return mgNoErr;
 }
 
 }  // namespace
@@ -235,11 +258,17 @@ extern "C" void GetLaunchArgs(int32 argc, char **argv) {
             i++;
             continue;
         }
-        FPath path = DocumentPath(arg);
-        if (!path) continue;
+        FPath path = nullptr;
+        const MgErr err = DocumentPath(arg, &path);
         // The event owns the path from here: the queue disposes of it when
-        // it cannot be queued, the receiver when it is taken.
+        // it cannot be queued, the receiver when it is taken. A document
+        // that is no path goes with its error and its text, which lives as
+        // long as the program's arguments.
         WEvent open{weOpenDocument, kWAppWindow, reinterpret_cast<intptr_t>(path), 0, -2, 0, 0, {0, 0, 0}};
+        if (err) {
+            open.ch = err;
+            open.extra[0] = reinterpret_cast<intptr_t>(arg);
+        }
         if (WPostEvent(&open, 0, kWPostRootLoop) != mgNoErr) DBPrintf("WPostEvent failed in GetLaunchArgs");
     }
     WEvent done{weLaunchDone, kWAppWindow, 0, 0, -2, 0, 0, {0, 0, 0}};

@@ -13,6 +13,7 @@ extern "C" {
 // Returns: 0 when it is ignored or there is no earlier handler.
 int WXErrorHandler(Display *display, XErrorEvent *error);
 // The handler of a lost connection to the X server: writes a message to
-// standard error and ends the process with status 1 (never a signal).
+// standard error, removes the files kept for a fatal end (FFatalRemoveAll,
+// platform/qbfile.h) and ends the process with status 1 (never a signal).
 int WXIOErrorHandler(Display *display);
 }

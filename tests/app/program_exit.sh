@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
 # Runs the program on each screen of the private X server that withx.sh gives
 # it, and without one, and checks its exit status and its refusal messages. A
-# program that starts with no VI to open (none of these opens one) asks for
-# one at the end of its launch, is answered as an unattended run (cancelled)
-# and quits with status 0, leaving nothing in its temporary folder. A
-# program that keeps running ends when its hidden top-level window gets the
-# window manager's WM_DELETE_WINDOW, which WMDELETE sends.
-#   withx.sh program_exit.sh PROGRAM WMDELETE
+# program that starts with no VI to open asks for one at the end of its
+# launch, is answered as an unattended run (cancelled) and quits with status
+# 0, leaving nothing in its temporary folder (the tmpdir preference points
+# it at a fresh one for each run). A program none of whose documents opens
+# says for each which it was and why, and quits with the status of the first
+# failure; so does a built application none of whose top-level VIs opens. A program that keeps running (one of its documents
+# opened) ends with status 0 when its VI window gets the window manager's
+# WM_DELETE_WINDOW, which WMDELETE sends.
+#   withx.sh program_exit.sh PROGRAM WMDELETE WINDOW_VI UNLOADABLE_VI FAILING_APP
+# WINDOW_VI opens and keeps running; UNLOADABLE_VI is a VI file whose load
+# fails with load error 12; FAILING_APP is a built application whose only
+# top-level VI is UNLOADABLE_VI.
 set -uo pipefail
 program=$1
 wmdelete=$2
+window_vi=$3
+unloadable_vi=$4
+failing_app=$5
 base=${DISPLAY%.*}
 dir=$(mktemp -d "${TMPDIR:-/tmp}/program_exit.XXXXXX") || exit 1
 trap 'rm -rf "$dir"' EXIT
 passed=0 failed=0
+prefs=$dir/prefs
+printf '*tmpdir: %s\n' "$dir/tmp" >"$prefs"
 
 # expect NAME STATUS MESSAGE COMMAND...: runs the command, which must end
 # with STATUS and, for a non-empty MESSAGE, write that line to stderr.
@@ -36,18 +47,19 @@ expect() {
   fi
 }
 
-# expect_quit NAME DISPLAY COMMAND...: runs the command, closes the program's
-# hidden top-level window on DISPLAY through the window manager's protocol,
-# and expects status 0 within a minute.
+# expect_quit NAME DISPLAY WINDOW MESSAGE COMMAND...: runs the command, closes
+# the program's window named WINDOW on DISPLAY through the window manager's
+# protocol once it is there, and expects status 0 within a minute and, for a
+# non-empty MESSAGE, that line on stderr.
 expect_quit() {
-  local name=$1 display=$2 got pid
-  shift 2
+  local name=$1 display=$2 window=$3 message=$4 got pid
+  shift 4
   timeout 60 "$@" >"$dir/out" 2>"$dir/err" &
   pid=$!
-  if ! "$wmdelete" "$display" Quarbit 30000 2>>"$dir/err"; then
+  if ! "$wmdelete" "$display" "$window" 30000 2>>"$dir/err"; then
     kill "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
-    echo "FAILED $name: its top-level window never appeared" >&2
+    echo "FAILED $name: its window $window never appeared" >&2
     sed 's/^/  stderr: /' "$dir/err" >&2
     failed=$((failed + 1))
     return
@@ -58,23 +70,39 @@ expect_quit() {
     echo "FAILED $name: status $got after WM_DELETE_WINDOW, expected 0" >&2
     sed 's/^/  stderr: /' "$dir/err" >&2
     failed=$((failed + 1))
+  elif [[ -n $message ]] && ! grep -qxF "$message" "$dir/err"; then
+    echo "FAILED $name: no line \"$message\" on stderr" >&2
+    sed 's/^/  stderr: /' "$dir/err" >&2
+    failed=$((failed + 1))
   else
     echo "ok $name"
     passed=$((passed + 1))
   fi
 }
 
-# expect_launch NAME COMMAND...: runs the command with a temporary folder of
-# its own, which must be empty again when it ends with status 0.
+# expect_launch NAME STATUS MESSAGES COMMAND...: runs the command with a
+# temporary folder of its own (the preference file $prefs names it), which
+# must be empty again when it ends with STATUS; every line of MESSAGES (none
+# when empty) must be on stderr.
 expect_launch() {
-  local name=$1 got
-  shift
+  local name=$1 status=$2 messages=$3 got line missing=
+  shift 3
+  rm -rf "$dir/tmp"
   mkdir -p "$dir/tmp"
-  TMPDIR="$dir/tmp" timeout 60 "$@" >"$dir/out" 2>"$dir/err"
+  timeout 60 "$@" >"$dir/out" 2>"$dir/err"
   got=$?
-  if ((got != 0)); then
-    echo "FAILED $name: status $got, expected 0" >&2
-    sed 's/^/  stderr: /' "$dir/err" >&2
+  if [[ -n $messages ]]; then
+    while IFS= read -r line; do
+      grep -qxF -- "$line" "$dir/err" || missing=$line
+    done <<<"$messages"
+  fi
+  if ((got != status)); then
+    echo "FAILED $name: status $got, expected $status" >&2
+    sed 's/^/  stderr: /' "$dir/err" | cut -c1-300 >&2
+    failed=$((failed + 1))
+  elif [[ -n $missing ]]; then
+    echo "FAILED $name: no line \"${missing:0:300}\" on stderr" >&2
+    sed 's/^/  stderr: /' "$dir/err" | cut -c1-300 >&2
     failed=$((failed + 1))
   elif [[ -n $(ls -A "$dir/tmp") ]]; then
     echo "FAILED $name: left in the temporary folder: $(ls -A "$dir/tmp")" >&2
@@ -87,17 +115,67 @@ expect_launch() {
 
 depth="Quarbit does not support the current display depth."
 nodisplay="Unable to open X display."
-expect_launch "24-bit screen" "$program" -pref "" -display "$base.0"
-expect_launch "16-bit screen" "$program" -pref "" -display "$base.1"
-expect_launch "8-bit screen" "$program" -pref "" -display "$base.2"
+expect_launch "24-bit screen" 0 "" "$program" -pref "$prefs" -display "$base.0"
+expect_launch "16-bit screen" 0 "" "$program" -pref "$prefs" -display "$base.1"
+expect_launch "8-bit screen" 0 "" "$program" -pref "$prefs" -display "$base.2"
 expect "15-bit screen" 1 "$depth" "$program" -pref "" -display "$base.3"
 expect "DISPLAY names the screen" 1 "$depth" env DISPLAY="$base.3" "$program" -pref ""
-expect_launch "-display last is ignored" env DISPLAY="$base.0" "$program" -pref "" -display
-expect_launch "the last -display counts" "$program" -pref "" -display "$base.3" -display "$base.2"
-expect_launch "documents that are not there" "$program" -pref "" -display "$base.0" "" doc.vi /tmp/other.vi
-expect_launch "a folder and a file that is no VI" "$program" -pref "" -display "$base.0" /tmp "$0"
+expect_launch "-display last is ignored" 0 "" env DISPLAY="$base.0" "$program" -pref "$prefs" -display
+expect_launch "the last -display counts" 0 "" "$program" -pref "$prefs" -display "$base.3" -display "$base.2"
 expect "no display" 1 "$nodisplay" env -u DISPLAY "$program" -pref ""
 expect "a display that is not there" 1 "$nodisplay" "$program" -pref "" -display :4095
+
+# Documents that cannot be opened, each alone: the status is the error's
+# code, and the line names the document with the error's text.
+docs=$dir/docs
+mkdir -p "$docs"
+: >"$docs/empty.vi"
+LC_ALL=C awk 'BEGIN { srand(67); for (i = 0; i < 3000; i++) printf "%c", int(rand() * 256) }' >"$docs/random.vi"
+head -c 2000 "$window_vi" >"$docs/truncated.vi"
+mkdir -p "$docs/folder.vi"
+mkfifo "$docs/fifo.vi"
+long=$(printf 'a%.0s' $(seq 5000))
+notfound="File not found."
+norsrc="Resource file not found."
+io="Generic file I/O error occurred."
+cases=(
+  # name | status | document | text
+  "missing|7|$docs/missing.vi|$notfound"
+  "empty|13|$docs/empty.vi|$norsrc"
+  "random bytes|13|$docs/random.vi|$norsrc"
+  "truncated VI|13|$docs/truncated.vi|$norsrc"
+  "folder|6|$docs/folder.vi|$io"
+  "FIFO|6|$docs/fifo.vi|$io"
+  "5,000-character name|1|$long|A bad argument was passed to a manager function."
+)
+# The long name is relative: it is refused as it stands, before the working
+# folder is put in front of it.
+cd "$docs" || exit 1
+for c in "${cases[@]}"; do
+  IFS='|' read -r name status document text <<<"$c"
+  expect_launch "$name" "$status" "Could not open '$document': $text" \
+    "$program" -pref "$prefs" -display "$base.0" "$document"
+done
+cd - >/dev/null || exit 1
+
+# A document whose load fails keeps the load error's alert and names its
+# explanation; several that fail end with the first one's status, and each
+# is named; one that opens keeps the program running.
+loadfailed="An error occurred loading VI '$(basename "$unloadable_vi")'.
+Quarbit load error code 12: Could not load connector type map.
+Could not open '$unloadable_vi': Could not load connector type map."
+expect_launch "a VI whose load fails" 7 "$loadfailed" "$program" -pref "$prefs" -display "$base.0" "$unloadable_vi"
+expect_launch "documents that are not there" 7 "Could not open '$docs/doc.vi': $notfound
+Could not open '/tmp/other.vi': $notfound" \
+  env -C "$docs" "$program" -pref "$prefs" -display "$base.0" "" doc.vi /tmp/other.vi
+expect_launch "a folder and a file that is no VI" 6 "Could not open '/tmp': $io
+Could not open '$0': $norsrc" "$program" -pref "$prefs" -display "$base.0" /tmp "$0"
+expect_quit "one document opens, another does not" "$base.0" "$(basename "$window_vi")" "Could not open '$docs/missing.vi': $notfound" \
+  "$program" -pref "$prefs" -display "$base.0" "$docs/missing.vi" "$window_vi"
+
+# A built application none of whose top-level VIs opens.
+expect_launch "a built application whose top-level VI fails" 7 "Could not open '$failing_app/$(basename "$unloadable_vi")': Could not load connector type map.
+Top level VI(s) could not be opened." "$failing_app" -pref "$prefs" -display "$base.0"
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

@@ -4,8 +4,11 @@
 // and leaves nothing in memory; versions around both limits; a VI loaded
 // with code is patched, started and runnable; the repairs of a renamed file,
 // a broken log binding and out-of-range record words; and the top-level
-// entries: a subVI found along the search path, and loads stopped or opened
-// without what is missing through the progress procedure.
+// entries: a subVI found along the search path, loads stopped or opened
+// without what is missing through the progress procedure, and why a
+// document opened no VI.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -701,6 +704,56 @@ TEST_F(Loader, OpeningAFileThatIsNoVIOpensNothing) {
     UHandle vi = nullptr;
     EXPECT_EQ(OpenInstrument(NewPath(dir / "Note.vi"), &vi, 0), kOpenNoVI);
     EXPECT_EQ(vi, nullptr);
+}
+
+// A document the user names that opens no VI says why: the file check's
+// error, the error of opening a file the loader could not read, or, for a
+// load that failed, its load error's explanation (after its alert). Nothing
+// stays in memory.
+TEST_F(Loader, OpeningADocumentSaysWhyNoVIOpened) {
+    ScratchDir dir;
+    const Bytes whole = ReadFileBytes(VIFile("whole"));
+    WriteFileBytes(dir / "Whole.vi", whole);
+    WriteFileBytes(dir / "Empty.vi", Bytes{});
+    WriteFileBytes(dir / "Note.vi", Bytes{'n', 'o', 't', 'e'});
+    WriteFileBytes(dir / "Truncated.vi", Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)));
+    WriteFileBytes(dir / "Unloadable.vi", ReadFileBytes(VIFile("cptm_omitted")));
+    ASSERT_EQ(mkdir((dir / "Folder.vi").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((dir / "Fifo.vi").c_str(), 0600), 0);
+    ASSERT_EQ(RCreateFile(PathGuard(dir / "Other.rsrc").p, 0, FourCC("QRBT"), FourCC("TEXT"), 0600), mgNoErr);
+    struct Case {
+        const char *file;
+        MgErr err;
+        const char *why;
+        int32 alerts;
+    } cases[] = {
+        {"Whole.vi", mgNoErr, "", 0},
+        {"Missing.vi", mgErrFileNotFound, "", 0},
+        {"No folder/Missing.vi", mgErrFileNotFound, "", 0},
+        {"Empty.vi", mgErrRsrcFileNotFound, "", 0},
+        {"Note.vi", mgErrRsrcFileNotFound, "", 0},
+        {"Folder.vi", mgErrFileIO, "", 0},
+        {"Fifo.vi", mgErrFileIO, "", 0},
+        {"Other.rsrc", mgErrRsrcNotFound, "", 0},
+        {"Truncated.vi", mgErrRsrcFileNotFound, "", 0},
+        {"Unloadable.vi", mgErrFileNotFound, "Could not load connector type map.", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        gAlerts.clear();
+        UHandle vi = nullptr;
+        uint8 why[256] = {3, 'o', 'l', 'd'};
+        EXPECT_EQ(OpenVIDocument(NewPath(dir / c.file), &vi, 0, why), c.err);
+        EXPECT_EQ(PStrText(why), c.why);
+        EXPECT_EQ(int32(gAlerts.size()), c.alerts);
+        if (c.err) {
+            EXPECT_EQ(vi, nullptr);
+            EXPECT_EQ(gTestSet, nullptr);
+        } else {
+            EXPECT_NE(vi, nullptr);
+            PurgeAll();
+        }
+    }
 }
 
 }  // namespace

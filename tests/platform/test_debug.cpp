@@ -1,7 +1,7 @@
 // Tests of the diagnostics: assertion and manager-error reports (message,
-// crash log, stack trace, abort), the crash log's safety against planted
-// files, the fatal-signal handler, DBPrintf, StopHere and the failure-report
-// path.
+// crash log, stack trace, abort, the files kept for a fatal end removed), the
+// crash log's safety against planted files, the fatal-signal handler,
+// DBPrintf, StopHere and the failure-report path.
 #include "platform/qbdebug.h"
 
 #include <gmock/gmock.h>
@@ -28,6 +28,7 @@
 
 #include "tests/platform/platformtest.h"
 #include "platform/qberrors.h"
+#include "platform/qbfile.h"
 #include "platform/qbhooks.h"
 #include "platform/qbmemory.h"
 #include "platform/qbstring.h"
@@ -344,6 +345,56 @@ TEST_F(CrashLog, ContinueFlagReturnsAfterTheReport) {
     size_t next = second.find("\n[");
     ASSERT_NE(next, std::string::npos);
     EXPECT_THAT(CheckStampAndRest(second.substr(next)), StartsWith("Error #1: bad"));
+}
+
+// A failed assertion and a fatal signal remove the files kept for a fatal
+// end once their report is written; a report the continue flag returns from
+// removes nothing. (Each death-test child runs the test from its start: the
+// folder's name is the test user's, and nothing before a death statement
+// may end the test early.)
+TEST_F(CrashLog, AFatalEndRemovesTheFilesKeptForItAfterItsReport) {
+    const std::string folder = "/tmp/qbfatalend." + user_, file = folder + "/kept";
+    auto make = [&] {
+        mkdir(folder.c_str(), 0700);
+        WriteFile(file, "kept");
+    };
+    auto keep = [&] {
+        if (FFatalRemovalAdd(folder.c_str(), true) != mgNoErr || FFatalRemovalAdd(file.c_str(), false) != mgNoErr)
+            _exit(99);
+    };
+    make();
+    EXPECT_EXIT(
+        {
+            BecomeUser();
+            keep();
+            DBAssert("debug", 3, "kept files");
+        },
+        KilledBySignal(SIGABRT), HasSubstr("Failure kept files:"));
+    EXPECT_NE(access(folder.c_str(), F_OK), 0);
+    EXPECT_THAT(ReadFile(logPath_), HasSubstr("Failure kept files:"));
+
+    make();
+    EXPECT_EXIT(
+        {
+            BecomeUser();
+            keep();
+            raise(SIGXFSZ);
+        },
+        KilledBySignal(SIGXFSZ), HasSubstr("\nReceived: SIGXFSZ\n"));
+    EXPECT_NE(access(folder.c_str(), F_OK), 0);
+
+    make();
+    BecomeUser();
+    gDBContinue = 1;
+    keep();
+    StderrCapture capture;
+    DBAssert("debug", 4, "going on");
+    capture.Stop();
+    EXPECT_EQ(ReadFile(file), "kept");
+    EXPECT_EQ(FFatalRemovalForget(file.c_str()), mgNoErr);
+    EXPECT_EQ(FFatalRemovalForget(folder.c_str()), mgNoErr);
+    unlink(file.c_str());
+    rmdir(folder.c_str());
 }
 
 // ---------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 // The file manager: opening, creating, reading, writing, positioning, the
 // errno table, deny modes and range locks between open files of one process
 // and of two, listings, file information, extensions, copying, moving,
-// removing (links included), backups, folders, volumes and the executable's
-// own file. Every test works in its own temporary folder.
+// removing (links included), backups, folders, volumes, the executable's own
+// file and what a fatal end removes. Every test works in its own temporary
+// folder.
 #include "tests/platform/platformtest.h"
 #include "tests/platform/allocfail.h"
 #include "platform/qbfile.h"
@@ -1329,6 +1330,82 @@ TEST_F(FileTest, RemoveTakesLinksNotTheirTargets) {
     EXPECT_EQ(FRemove(file), mgErrFileNotFound);
     PathGuard rel(MakePath("file"));
     EXPECT_EQ(FRemove(rel), mgErrArg);
+}
+
+// ---- Files removed at a fatal end ----
+
+// Leaves no slot taken when a test ends early: what the test kept lies in
+// its own folder.
+struct FatalEndSlotsFreed {
+    ~FatalEndSlotsFreed() { FFatalRemoveAll(); }
+};
+
+// What a fatal end removes: the files first, then the folders (so a folder
+// remembered before its files still goes), never through a link, a folder
+// only when empty, and nothing forgotten.
+TEST_F(FileTest, AFatalEndRemovesWhatIsKeptAndNothingThroughALink) {
+    FatalEndSlotsFreed freed;
+    ASSERT_EQ(mkdir(At("private").c_str(), 0700), 0);
+    WriteText(At("private/one"), "1");
+    WriteText(At("private/two"), "2");
+    ASSERT_EQ(mkdir(At("kept").c_str(), 0700), 0);
+    WriteText(At("kept/unknown"), "u");
+    WriteText(At("forgotten"), "f");
+    // A link in the place of a file, and one in the place of a folder whose
+    // target holds a file of the name kept.
+    WriteText(At("target"), "t");
+    ASSERT_EQ(symlink(At("target").c_str(), At("filelink").c_str()), 0);
+    ASSERT_EQ(mkdir(At("real").c_str(), 0700), 0);
+    WriteText(At("real/inner"), "i");
+    ASSERT_EQ(symlink(At("real").c_str(), At("folderlink").c_str()), 0);
+
+    const struct {
+        std::string path;
+        bool folder;
+    } kept[] = {
+        {At("private"), true},  {At("private/one"), false},   {At("private/two"), false},
+        {At("kept"), true},     {At("forgotten"), false},     {At("filelink"), false},
+        {At("folderlink"), true}, {At("folderlink/inner"), false},
+    };
+    for (const auto &k : kept) ASSERT_EQ(FFatalRemovalAdd(k.path.c_str(), k.folder), mgNoErr) << k.path;
+    EXPECT_EQ(FFatalRemovalForget(At("forgotten").c_str()), mgNoErr);
+    FFatalRemoveAll();
+
+    EXPECT_FALSE(Exists(At("private")));
+    EXPECT_TRUE(Exists(At("kept/unknown"))) << "a folder that is not empty stays";
+    EXPECT_EQ(ReadText(At("forgotten")), "f");
+    EXPECT_FALSE(Exists(At("filelink"))) << "the link itself goes";
+    EXPECT_EQ(ReadText(At("target")), "t");
+    EXPECT_TRUE(Exists(At("folderlink")));
+    EXPECT_EQ(ReadText(At("real/inner")), "i") << "nothing is removed through a folder's link";
+    // Everything was forgotten as it went: a second end removes nothing.
+    WriteText(At("private"), "again");
+    FFatalRemoveAll();
+    EXPECT_EQ(ReadText(At("private")), "again");
+}
+
+// What cannot be kept, and what is forgotten only once.
+TEST_F(FileTest, AFatalEndKeepsAbsolutePathsInItsFewSlots) {
+    FatalEndSlotsFreed freed;
+    const std::string tooLong = "/" + std::string(size_t(kFMaxPathText) - 1, 'a');
+    EXPECT_EQ(FFatalRemovalAdd(nullptr, false), mgErrArg);
+    EXPECT_EQ(FFatalRemovalAdd("relative", false), mgErrArg);
+    EXPECT_EQ(FFatalRemovalAdd("", false), mgErrArg);
+    EXPECT_EQ(FFatalRemovalAdd("/", true), mgErrArg);
+    EXPECT_EQ(FFatalRemovalAdd(tooLong.c_str(), false), mgErrArg);
+    EXPECT_EQ(FFatalRemovalAdd(tooLong.substr(0, tooLong.size() - 1).c_str(), false), mgNoErr);
+    EXPECT_EQ(FFatalRemovalForget(tooLong.substr(0, tooLong.size() - 1).c_str()), mgNoErr);
+
+    std::vector<std::string> paths;
+    for (int32 i = 0; i < kFatalRemovalSlots; i++) paths.push_back(At("f" + std::to_string(i)));
+    for (const std::string &path : paths) ASSERT_EQ(FFatalRemovalAdd(path.c_str(), false), mgNoErr);
+    EXPECT_EQ(FFatalRemovalAdd(At("one more").c_str(), false), mgErrTooManyFiles);
+    EXPECT_EQ(FFatalRemovalForget(paths[3].c_str()), mgNoErr);
+    EXPECT_EQ(FFatalRemovalForget(paths[3].c_str()), mgErrFileNotFound);
+    EXPECT_EQ(FFatalRemovalForget(nullptr), mgErrFileNotFound);
+    EXPECT_EQ(FFatalRemovalAdd(At("one more").c_str(), false), mgNoErr) << "a forgotten slot is free again";
+    for (const std::string &path : paths) FFatalRemovalForget(path.c_str());
+    EXPECT_EQ(FFatalRemovalForget(At("one more").c_str()), mgNoErr);
 }
 
 TEST_F(FileTest, SaveWithBackup) {

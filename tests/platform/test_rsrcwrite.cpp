@@ -34,6 +34,7 @@
 #include "platform/qbsupport.h"
 #include "platform/qbthread.h"
 #include "platform/qbstring.h"
+#include "platform/qbfile_sys.h"
 #include "platform/qbrsrc_internal.h"
 #include "platform/qbrsrc_write.h"
 
@@ -329,6 +330,56 @@ TEST_F(RsrcWriteTest, CreateFileWritesTheEmptyHeaderAndOpensEmpty) {
     EXPECT_EQ(n, 0);
     EXPECT_EQ(Close(ref), mgNoErr);
     EXPECT_EQ(ReadAll(f).size(), 32u) << "closing an unchanged file writes nothing";
+}
+
+// A full disk, or any other failing call, while a resource file is made
+// leaves nothing at its path, so that the private folder it was made in can
+// be removed again (the start-up's clean-up). A header that cannot be
+// written over a file being replaced takes the file with it: what stood
+// there was truncated or replaced already.
+TEST_F(RsrcWriteTest, CreatingFailingAtAnyCallLeavesNoFile) {
+    const std::string folder = File("private"), made = folder + "/made.rsrc";
+    PathGuard p(made);
+    const int32 failures = ForEachInjectedFailure(
+        ENOSPC,
+        [&] {
+            mkdir(folder.c_str(), 0700);
+            unlink(made.c_str());
+        },
+        [&] { return RCreateFile(p, 0, kAppCreator, kFileType, 0600); },
+        [&](int32 n, MgErr err, int32 kind) {
+            SCOPED_TRACE(::testing::Message() << "call " << n << " of kind " << kind);
+            if (err) {
+                EXPECT_EQ(Listing(folder), std::vector<std::string>{});
+                EXPECT_EQ(rmdir(folder.c_str()), 0) << "errno " << errno;
+                return;
+            }
+            uint32 type = 0;
+            EXPECT_EQ(RGetFileType(p, &type, nullptr), mgNoErr);
+            EXPECT_EQ(type, kFileType);
+        });
+    EXPECT_GE(failures, 3) << "creating, writing and closing";
+
+    for (int32 replace : {0, 1}) {
+        SCOPED_TRACE(replace);
+        mkdir(folder.c_str(), 0700);
+        if (replace) {
+            ASSERT_EQ(RCreateFile(p, 0, kAppCreator, FourCC("OLDT"), 0600), mgNoErr);
+        } else {
+            unlink(made.c_str());
+        }
+        FSysFailNth(1, ENOSPC, kSysWrite);
+        EXPECT_EQ(RCreateFile(p, replace, kAppCreator, kFileType, 0600), mgErrFileIO);
+        EXPECT_TRUE(FSysFaultHappened(nullptr));
+        FSysDisarm();
+        EXPECT_EQ(Listing(folder), std::vector<std::string>{});
+    }
+    // A file made read-only goes all the same.
+    FSysFailNth(1, ENOSPC, kSysWrite);
+    EXPECT_EQ(RCreateFile(p, 0, kAppCreator, kFileType, 0400), mgErrFileIO);
+    FSysDisarm();
+    EXPECT_EQ(Listing(folder), std::vector<std::string>{});
+    EXPECT_EQ(rmdir(folder.c_str()), 0);
 }
 
 TEST_F(RsrcWriteTest, FolderListingReadsTypesFromResourceHeaders) {

@@ -22,6 +22,7 @@
 #include "loader/searchpath.h"
 #include "platform/mgconfig.h"
 #include "loader/vifind.h"
+#include "platform/qbfile.h"
 #include "platform/qbfile_sys.h"
 #include "platform/qbpath.h"
 #include "platform/qbrsrc.h"
@@ -192,8 +193,29 @@ TEST_F(AppInitTest, TheTemporaryFilesArePrivate) {
     EXPECT_EQ(TmpQBRsrcFile(), kNoRsrcFile);
 }
 
+// While they exist, the private folder and its files are kept for a fatal
+// end, which removes them all; the shut-down that follows finds them gone,
+// and once it has run nothing is kept.
+TEST_F(AppInitTest, AFatalEndRemovesTheTemporaryFiles) {
+    AppFolder folder;
+    std::string priv;
+    ASSERT_EQ(RunApp(folder, {}, [&] {
+                  priv = AppTmpFolderText();
+                  ASSERT_EQ(FolderEntries(folder.tmp).size(), 1u);
+                  FFatalRemoveAll();
+                  EXPECT_EQ(FolderEntries(folder.tmp), std::vector<std::string>{});
+              }),
+              mgNoErr);
+    EXPECT_EQ(FolderEntries(folder.tmp), std::vector<std::string>{});
+    ASSERT_EQ(RunApp(folder, {}, [&] { priv = AppTmpFolderText(); }), mgNoErr);
+    EXPECT_EQ(FFatalRemovalForget(priv.c_str()), mgErrFileNotFound);
+    const std::string pid = std::to_string(getpid());
+    EXPECT_EQ(FFatalRemovalForget((priv + "/qbtr" + pid + ".rsc").c_str()), mgErrFileNotFound);
+}
+
 // A temporary folder that refuses the files (full, or not ours) ends the
-// start-up with the file error and its message; nothing is left.
+// start-up with the file error and its message; nothing is left, also when
+// the disk fills up as a file's header is written.
 std::string gRefusedName;
 int gRefusedErrno = 0;
 int RefusingOpen(const char *path, int flags, ...) {
@@ -215,24 +237,49 @@ int RefusingMkdir(const char *path, mode_t mode) {
     return kDefaultFileSys.mkdir(path, mode);
 }
 
+// A disk that fills up once the file is made: the header's write of the
+// file whose name holds gRefusedName fails.
+int gFullFile = -1;
+int OpenNotingTheFullFile(const char *path, int flags, ...) {
+    va_list ap;
+    va_start(ap, flags);
+    mode_t mode = mode_t(va_arg(ap, int));
+    va_end(ap);
+    const int fd = kDefaultFileSys.open(path, flags, mode);
+    if (fd >= 0 && strstr(path, gRefusedName.c_str())) gFullFile = fd;
+    return fd;
+}
+ssize_t WriteToAFullDisk(int fd, const void *data, size_t n) {
+    if (fd == gFullFile) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return kDefaultFileSys.write(fd, data, n);
+}
+
 TEST_F(AppInitTest, ATemporaryFolderThatRefusesTheFilesEndsTheStartUp) {
+    enum Refusal { kOpen, kFolder, kWrite };
     struct Case {
         const char *name;  // the part of the refused path
         int err;
-        bool folder;       // the private folder is refused
+        Refusal refusal;   // the file's creation, the private folder's, the header's write
+        MgErr result;
         const char *message;
     } cases[] = {
-        {"/qbtr", ENOSPC, false, "creating temporary resource file"},
-        {"/qbtl", ENOSPC, false, "creating temporary QBSB resource file"},
-        {"/qbtl", EACCES, false, "creating temporary QBSB resource file"},
-        {"/tmp/qb", EACCES, true, "creating temporary resource file"},  // the private folder
+        {"/qbtr", ENOSPC, kOpen, mgErrDiskFull, "creating temporary resource file"},
+        {"/qbtl", ENOSPC, kOpen, mgErrDiskFull, "creating temporary QBSB resource file"},
+        {"/qbtl", EACCES, kOpen, mgErrFilePerm, "creating temporary QBSB resource file"},
+        {"/tmp/qb", EACCES, kFolder, mgErrFilePerm, "creating temporary resource file"},
+        {"/qbtr", ENOSPC, kWrite, mgErrFileIO, "creating temporary resource file"},
+        {"/qbtl", ENOSPC, kWrite, mgErrFileIO, "creating temporary QBSB resource file"},
     };
     AppFolder folder;
     const int32 files = FilesOpenAfterARun(folder);
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        gRefusedName = c.folder ? folder.tmp + "/qb" : std::string(c.name);
+        SCOPED_TRACE(std::string(c.name) + " refusal " + std::to_string(c.refusal));
+        gRefusedName = c.refusal == kFolder ? folder.tmp + "/qb" : std::string(c.name);
         gRefusedErrno = c.err;
+<<<<<<< HEAD
         MgErr err = mgNoErr;
         std::string text;
         {
@@ -249,6 +296,24 @@ TEST_F(AppInitTest, ATemporaryFolderThatRefusesTheFilesEndsTheStartUp) {
         if (c.err == ENOSPC) {
             EXPECT_EQ(err, mgErrDiskFull);
         }
+=======
+        gFullFile = -1;
+        if (c.refusal == kFolder) {
+            gFileSys.mkdir = RefusingMkdir;
+        } else if (c.refusal == kOpen) {
+            gFileSys.open = RefusingOpen;
+        } else {
+            gFileSys.open = OpenNotingTheFullFile;
+            gFileSys.write = WriteToAFullDisk;
+        }
+        ::testing::internal::CaptureStderr();
+        MgErr err = RunApp(folder);
+        std::string text = ::testing::internal::GetCapturedStderr();
+        gFileSys.open = kDefaultFileSys.open;
+        gFileSys.mkdir = kDefaultFileSys.mkdir;
+        gFileSys.write = kDefaultFileSys.write;
+        EXPECT_EQ(err, c.result);
+>>>>>>> fix67-b
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
         EXPECT_EQ(std::find(apptest::gSteps.begin(), apptest::gSteps.end(), "!CreateTmpResFiles") -
                       apptest::gSteps.begin() < int(apptest::gSteps.size()),

@@ -2,6 +2,7 @@
 // command line that cannot be opened, the question for a VI at the end of
 // the launch, and the quit when nothing is left open.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -50,23 +51,35 @@ struct AskGuard {
 
 class AppMainTest : public XDisplayTest {};
 
-// Documents that are missing, folders or no VI open nothing; the launch then
-// asks for a VI (cancelled) and, with nothing in memory, the program quits
-// with status 0 and leaves nothing behind.
+// Documents that are missing, folders or no VI open nothing, and each is
+// named on standard error with the error's text; the launch then asks for a
+// VI (cancelled) and, with nothing in memory, the program quits with the
+// status of the first document's failure (0 without documents) and leaves
+// nothing behind.
 TEST_F(AppMainTest, DocumentsThatCannotBeOpenedEndInAQuit) {
     AppFolder folder;
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {folder.dir + "/missing.vi"},
-        {folder.tmp},
-        {folder.prefs, "", "relative-missing.vi"},
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    const std::string here = cwd;
+    struct Case {
+        std::vector<std::string> documents;
+        MgErr status;
+        std::string lines;
+    } cases[] = {
+        {{}, mgNoErr, ""},
+        {{folder.dir + "/missing.vi"}, mgErrFileNotFound,
+         "Could not open '" + folder.dir + "/missing.vi': File not found.\n"},
+        {{folder.tmp}, mgErrFileIO, "Could not open '" + folder.tmp + "': Generic file I/O error occurred.\n"},
+        {{folder.prefs, "", "relative-missing.vi"}, mgErrRsrcFileNotFound,
+         "Could not open '" + folder.prefs + "': Resource file not found.\n"
+         "Could not open '" + here + "/relative-missing.vi': File not found.\n"},
     };
-    for (const auto &documents : cases) {
-        SCOPED_TRACE(documents.empty() ? "none" : documents[0]);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.documents.empty() ? "none" : c.documents[0]);
         AskGuard ask;
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(RunApp(folder, documents), mgNoErr);
-        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(RunApp(folder, c.documents), c.status);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.lines);
         EXPECT_EQ(gAsked, 1);
         EXPECT_EQ(gTestSet, nullptr);
         EXPECT_EQ(FolderEntries(folder.tmp), std::vector<std::string>{});

@@ -1,9 +1,12 @@
 // The main loop: one pass, the dropped weLeaveProxyLoop, the proxy root loop
 // and the port it puts aside, the loop controls, background slices and
 // suspension, WEventAvail with motion held back by a window's idle filter,
-// the modal window's refusal of input elsewhere, Expose to weWindDraw, and
-// WM_DELETE_WINDOW to the hidden top-level window.
+// the modal window's refusal of input elsewhere, Expose to weWindDraw,
+// WM_DELETE_WINDOW to the hidden top-level window, and the termination
+// signals that ask for the quit the same way.
 #include "windows/mainloop.h"
+
+#include <signal.h>
 
 #include <atomic>
 #include <thread>
@@ -11,6 +14,7 @@
 
 #include "graphics/drawport.h"
 #include "platform/qbdebug.h"
+#include "platform/qbdevice.h"
 #include "platform/qbmemory.h"
 #include "tests/platform/platformtest.h"
 #include "windows/eventq.h"
@@ -412,6 +416,74 @@ TEST_F(MainLoop, DeleteWindowToTheHiddenTopLevelWindowAsksTheApplication) {
     PostUser(1);
     EXPECT_EQ(WMainLoop(1), 0);
     EXPECT_EQ(gNestingLevel.load(), 0);
+}
+
+// ---- Termination signals ----
+
+// Sets a signal's action to a plain handler (SIG_DFL, SIG_IGN) and puts the
+// action before back.
+struct SignalAction {
+    int sig;
+    struct sigaction before {};
+    SignalAction(int s, void (*handler)(int)) : sig(s) {
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        sigaction(sig, &action, &before);
+    }
+    ~SignalAction() { sigaction(sig, &before, nullptr); }
+};
+
+// The loop's handlers are taken out for the test and installed again as the
+// fixture's start-up installed them.
+struct QuitSignalsRemoved {
+    QuitSignalsRemoved() { WRemoveQuitSignals(); }
+    ~QuitSignalsRemoved() {
+        WRemoveQuitSignals();
+        WInstallQuitSignals();
+    }
+};
+
+// SIGTERM, SIGINT and SIGHUP ask for the quit as closing the hidden top-level
+// window does: the application window's procedure hears a close request at
+// the loop's next pass; the loops never end on their own. (The signals start
+// from their default actions, whatever this test was started with.)
+TEST_F(MainLoop, TerminationSignalsAskTheApplicationToQuit) {
+    Settle();
+    QuitSignalsRemoved removed;
+    SignalAction term(SIGTERM, SIG_DFL), interrupt(SIGINT, SIG_DFL), hangup(SIGHUP, SIG_DFL);
+    ASSERT_EQ(WInstallQuitSignals(), mgNoErr);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        SeenEvents().clear();
+        ASSERT_EQ(raise(sig), 0);
+        ASSERT_TRUE(Serve([&] { return Saw(weCloseRequest, gAppWind); }));
+        EXPECT_EQ(Seen(weCloseRequest, gAppWind).size(), 1u);
+        EXPECT_EQ(gWQuitFlag.load(), 0);
+    }
+}
+
+// A signal the program was started ignoring (nohup's SIGHUP) stays ignored;
+// the others still ask for the quit, and the removal puts the actions before
+// back.
+TEST_F(MainLoop, ASignalIgnoredAtTheStartStaysIgnored) {
+    Settle();
+    QuitSignalsRemoved removed;
+    SignalAction term(SIGTERM, SIG_DFL), hangup(SIGHUP, SIG_IGN);
+    EXPECT_FALSE(SignalIgnored(SIGTERM));
+    EXPECT_TRUE(SignalIgnored(SIGHUP));
+    ASSERT_EQ(WInstallQuitSignals(), mgNoErr);
+    EXPECT_TRUE(SignalIgnored(SIGHUP));
+    SeenEvents().clear();
+    ASSERT_EQ(raise(SIGHUP), 0);
+    ASSERT_EQ(raise(SIGTERM), 0);
+    ASSERT_TRUE(Serve([&] { return Saw(weCloseRequest, gAppWind); }));
+    EXPECT_EQ(Seen(weCloseRequest, gAppWind).size(), 1u);
+    WRemoveQuitSignals();
+    EXPECT_TRUE(SignalIgnored(SIGHUP));
+    struct sigaction now {};
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 }  // namespace

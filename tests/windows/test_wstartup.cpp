@@ -339,6 +339,45 @@ TEST_F(WindowStartUp, QueuesTheCommandLineDocuments) {
     }
 }
 
+// A document with a piece longer than a file name can be is queued without
+// a path, with its error and its own text: a path would keep the piece's
+// first 255 characters and could name another file. A piece of exactly 255
+// characters is a name like any other.
+TEST_F(WindowStartUp, DocumentsThatAreNoPathAreQueuedWithTheirError) {
+    const std::string longest(255, 'a'), tooLong(256, 'b'), huge(5000, 'c');
+    struct Case {
+        const char *what;
+        std::string arg;
+        MgErr err;  // mgNoErr: queued with its path
+    } cases[] = {
+        {"255 characters", "/" + longest, mgNoErr},
+        {"256 characters", tooLong, mgErrArg},
+        {"5,000 characters", huge, mgErrArg},
+        {"a long folder", "/x/" + tooLong + "/doc.vi", mgErrArg},
+        {"long in all, no piece too long", "/" + longest + "/" + longest + "/doc.vi", mgNoErr},
+    };
+    CommandLine start(ScreenName(0));
+    ASSERT_EQ(StartUp(start, WLevel::eventWindows), mgNoErr);
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<char *> argv = {const_cast<char *>("quarbit"), c.arg.data()};
+        GetLaunchArgs(2, argv.data());
+        std::vector<WEvent> events = TakeEvents();
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[0].what, weOpenDocument);
+        if (c.err == mgNoErr) {
+            EXPECT_EQ(PathText(events[0].where), c.arg);
+            EXPECT_EQ(events[0].ch, 0);
+            FDisposePath(reinterpret_cast<FPath>(events[0].where));
+        } else {
+            EXPECT_EQ(events[0].where, 0);
+            EXPECT_EQ(events[0].ch, c.err);
+            EXPECT_EQ(events[0].extra[0], reinterpret_cast<intptr_t>(c.arg.data()));
+        }
+        EXPECT_EQ(events[1].what, weLaunchDone);
+    }
+}
+
 int32 HandlesInUse() {
     MemStatRec stats{};
     EXPECT_EQ(AZMemStats(&stats), mgNoErr);
