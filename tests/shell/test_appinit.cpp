@@ -279,41 +279,24 @@ TEST_F(AppInitTest, ATemporaryFolderThatRefusesTheFilesEndsTheStartUp) {
         SCOPED_TRACE(std::string(c.name) + " refusal " + std::to_string(c.refusal));
         gRefusedName = c.refusal == kFolder ? folder.tmp + "/qb" : std::string(c.name);
         gRefusedErrno = c.err;
-<<<<<<< HEAD
+        gFullFile = -1;
         MgErr err = mgNoErr;
         std::string text;
         {
             ScopedValue<FileSysTable> refusing(gFileSys);
-            if (c.folder)
+            if (c.refusal == kFolder) {
                 gFileSys.mkdir = RefusingMkdir;
-            else
+            } else if (c.refusal == kOpen) {
                 gFileSys.open = RefusingOpen;
+            } else {
+                gFileSys.open = OpenNotingTheFullFile;
+                gFileSys.write = WriteToAFullDisk;
+            }
             ::testing::internal::CaptureStderr();
             err = RunApp(folder);
             text = ::testing::internal::GetCapturedStderr();
         }
-        EXPECT_NE(err, mgNoErr);
-        if (c.err == ENOSPC) {
-            EXPECT_EQ(err, mgErrDiskFull);
-        }
-=======
-        gFullFile = -1;
-        if (c.refusal == kFolder) {
-            gFileSys.mkdir = RefusingMkdir;
-        } else if (c.refusal == kOpen) {
-            gFileSys.open = RefusingOpen;
-        } else {
-            gFileSys.open = OpenNotingTheFullFile;
-            gFileSys.write = WriteToAFullDisk;
-        }
-        ::testing::internal::CaptureStderr();
-        MgErr err = RunApp(folder);
-        std::string text = ::testing::internal::GetCapturedStderr();
-        gFileSys.open = kDefaultFileSys.open;
-        gFileSys.mkdir = kDefaultFileSys.mkdir;
-        gFileSys.write = kDefaultFileSys.write;
         EXPECT_EQ(err, c.result);
->>>>>>> fix67-b
         EXPECT_NE(text.find(c.message), std::string::npos) << text;
         EXPECT_EQ(std::find(apptest::gSteps.begin(), apptest::gSteps.end(), "!CreateTmpResFiles") -
                       apptest::gSteps.begin() < int(apptest::gSteps.size()),
