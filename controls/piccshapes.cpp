@@ -27,6 +27,7 @@ constexpr DColor kWhite = 0xFFFFFF;
 constexpr DColor kGrayFrame = 0x7F7F7F;
 // The first of the eight glyphs a glyph button shows (variant 0-7).
 constexpr int32 kGlyphButtonFirst = 2053;
+constexpr int32 kGlyphButtonCount = 8;
 
 bool BothColours(const PiccParams *p) { return p->frameColor != kDColorNone && p->fillColor != kDColorNone; }
 
@@ -416,7 +417,9 @@ int32 PiccGlyphButton(int32 message, uintptr_t *storage, PiccParams *p) {
     const uint32 word = PiccRecOf(storage)->style;
     const Rect *r = p->rect;
     DrawRect(r, PiccBW() ? p->frameColor : p->fillColor, p->fillColor, PiccStyle(word), 1, 0);
-    if (p->frameColor == kDColorNone || DEmptyRect(r)) return 0;
+    // A style word from elsewhere may name a variant without a glyph: the
+    // button is drawn bare.
+    if (p->frameColor == kDColorNone || DEmptyRect(r) || PiccVariant(word) >= kGlyphButtonCount) return 0;
     const ImageID glyph = IndexFPImagesTable(kGlyphButtonFirst + PiccVariant(word));
     if (!glyph) return 0;
     Rect g;
