@@ -1,7 +1,8 @@
-// The switches that steer drawing and value display in the controls layer.
-// Each is set around one call by its guard, which puts back the value it
-// found; the panel drawing, the control drawing and the value displays read
-// them. User-interface thread only.
+// The switches that steer drawing and value display in the controls layer,
+// and the pens of the built-in panel graphics. Each switch is set around one
+// call by its guard, which puts back the value it found; the panel drawing,
+// the control drawing and the value displays read them. User-interface
+// thread only.
 #pragma once
 
 #include "platform/manager.h"
@@ -22,6 +23,22 @@ extern int32 gInArray;
 // Non-zero while dialog code sets a value: only then may a value reach a
 // label that is being edited.
 extern int32 gSetFromDLG;
+
+// The pens of the built-in graphics' renderers, 0 until InitPiccPens: the
+// black-and-white shading pen (black, pattern gDGrayPat2), the three dither
+// pens (patterns gDLtGrayPat, gDGrayPat, gDDkGrayPat; their colours are set
+// by each use) and the highlight stipple of drawables under 8 bits (pattern
+// gDGrayPat).
+extern int32 gGrayPen;
+extern int32 gPiccPens[3];
+extern int32 gHiliteStipplePen;
+// Makes the pens from the normal pen; the application's start-up calls it
+// before any panel is drawn. Pens that exist are kept.
+// Returns: mgNoErr; mgErrPenNotExist when the pen table has no room (the
+// pens made are kept).
+MgErr InitPiccPens(void);
+// Frees the pens and sets them to 0.
+void DisposePiccPens(void);
 }
 
 // Sets the switch G to a value for the guard's lifetime and then puts back

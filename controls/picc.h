@@ -23,30 +23,23 @@
 constexpr uint32 kPiccVariantMask = 0x000000FF;  // bevel width, double frame, state, glyph, line width
 constexpr uint32 kPiccColorStyleMask = 0x00000F00;  // the style on colour displays
 constexpr uint32 kPiccBWStyleMask = 0x0000F000;     // the style on black-and-white displays
-constexpr uint32 kPiccOutline = 0x00100000;  // a black frame outside the bevel
-constexpr uint32 kPiccShaded = 0x00200000;   // a gradient on colour displays of 8 bits or more
 // What the renderers receive: both style nibbles, outline and shaded.
 constexpr uint32 kPiccStyleMask = 0x00F0FF00;
 
-// The four styles, in the colour nibble's position; the black-and-white
-// nibble holds the same values shifted left by 4.
-constexpr uint32 kPiccRaised = 0x100;
-constexpr uint32 kPiccLowered = 0x200;
-constexpr uint32 kPiccFlat = 0x400;
-constexpr uint32 kPiccSolid = 0x800;
-
-// The orientation bits (kPiccOrientLeft ...) are named in controls/piccgeom.h.
+// The bits of the two nibbles (kPiccColorSunken ...), the orientation bits
+// (kPiccLeft ...), kPiccOutline and kPiccShaded are named in
+// controls/piccgeom.h.
 
 // Whether the black-and-white style nibble applies on the current drawable.
 // Hit tests may come while no drawable is current (nothing is drawn then):
 // they go by the colour nibble.
 inline bool PiccBW() { return gQBDrawable && DIsBW() != 0; }
 
-constexpr uint32 PiccStyle(uint32 word) { return word & kPiccStyleMask; }
+constexpr int32 PiccStyle(uint32 word) { return int32(word & kPiccStyleMask); }
 constexpr int32 PiccVariant(uint32 word) { return int32(word & kPiccVariantMask); }
 constexpr int32 PiccOrientation(uint32 word) { return int32(word) & kPiccOrientMask; }
 // The style nibble that applies on a drawable that is (bw) or is not black
-// and white, moved to the colour nibble's position (kPiccRaised ...).
+// and white, moved to the colour nibble's position (kPiccColorSunken ...).
 constexpr uint32 PiccNibble(uint32 word, bool bw) {
     return bw ? (word & kPiccBWStyleMask) >> 4 : word & kPiccColorStyleMask;
 }

@@ -28,22 +28,21 @@ void Store(PiccRec *rec, const Line &l) {
     rec->endV = l.end.v, rec->endH = l.end.h;
 }
 
-// The band of the line and the rectangle spanned by its end points (right
-// and bottom one beyond them) enlarged to the band.
+// The polygons of the line and the rectangle spanned by its end points
+// (right and bottom one beyond them) enlarged to the polygons.
 struct Band {
-    Point polys[kLinePolyMax * kLinePolyPoints];
-    int32 counts[kLinePolyMax];
-    int32 n;
+    PolyList polys;
     Rect bounds;
 };
 
 Band BandOf(const Line &l, int32 forDrawing, int32 width, uint32 word) {
     Band b{};
-    b.n = MakeLinePolys(forDrawing, l.start, l.end, width, word, b.polys, b.counts);
+    b.polys.count =
+        MakeLinePolys(forDrawing, &l.start, &l.end, width, int32(word), b.polys.points, b.polys.entries);
     DPt2Rect(&l.start, &l.end, &b.bounds);
     b.bounds.bottom = Pin16(int64(b.bounds.bottom) + 1);
     b.bounds.right = Pin16(int64(b.bounds.right) + 1);
-    BoundingRectOfPolys(&b.bounds, b.n, b.polys, b.counts);
+    BoundingRectOfPolys(&b.bounds, b.polys.count, b.polys.points, b.polys.entries);
     return b;
 }
 
@@ -58,7 +57,7 @@ Line Initial(const Rect &r, int32 orientation) {
         const int16 m = int16((int32(r.left) + r.right - 1) >> 1);
         return {{r.top, m}, {lastV, m}};
     }
-    if (orientation & kPiccOrientLeft) return {{r.top, r.left}, {lastV, lastH}};
+    if (orientation & kPiccLeft) return {{r.top, r.left}, {lastV, lastH}};
     return {{r.top, lastH}, {lastV, r.left}};
 }
 
@@ -81,9 +80,14 @@ void Draw(const PiccRec *rec, const PiccParams *p) {
     Line l = LineOf(rec);
     Band b = BandOf(l, 1, width, rec->style);
     // The owner may have stretched the graphic beyond the band's own bounds.
-    if (!DEqualRect(&b.bounds, p->rect)) ScalePolys(b.n, b.polys, b.counts, &b.bounds, p->rect, &l.start, &l.end);
+    if (!DEqualRect(&b.bounds, p->rect))
+        ScalePolys(b.polys.count, b.polys.points, b.polys.entries, &b.bounds, p->rect, &l.start, &l.end);
     DSelectNormPen(p->frameColor, gBlackHint);
-    DrawPolys(b.n, b.counts, b.polys);
+    if (width == 1) {
+        DMoveTo(l.start.h, l.start.v);
+        DLineTo(l.end.h, l.end.v);
+    }
+    DrawPolys(b.polys.count, b.polys.points, b.polys.entries);
 }
 
 }  // namespace
@@ -100,7 +104,7 @@ extern "C" int32 PiccLine(int32 message, uintptr_t *storage, PiccParams *p) {
             return 0;
         case kPiccPtHit: {
             const Band b = BandOf(LineOf(rec), 0, width + 2, rec->style);
-            p->result = PtInPolys(&p->pt, b.n, b.polys, b.counts);
+            p->result = PtInPolys(&p->pt, b.polys.count, b.polys.points, b.polys.entries);
             return 0;
         }
         case kPiccDefaultBounds:

@@ -27,6 +27,7 @@ constexpr DColor kWhite = 0xFFFFFF;
 constexpr DColor kGrayFrame = 0x7F7F7F;
 // The first of the eight glyphs a glyph button shows (variant 0-7).
 constexpr int32 kGlyphButtonFirst = 2053;
+constexpr int32 kGlyphButtonCount = 8;
 
 bool BothColours(const PiccParams *p) { return p->frameColor != kDColorNone && p->fillColor != kDColorNone; }
 
@@ -80,10 +81,10 @@ void DrawThickRectFrame(uint32 word, const PiccParams *p) {
 void DrawThickOvalFrame(uint32 word, const PiccParams *p) {
     DrawOvalFrame(p->rect, p->frameColor, p->fillColor, PiccStyle(word) | 0x8800, ThickFrame(p->rect));
 }
-void DrawDlgRadioShape(uint32 word, const PiccParams *p) { DrawDlgRadio(p->rect, word); }
-void DrawDlgCheckBoxShape(uint32 word, const PiccParams *p) { DrawDlgCheckBox(p->rect, word); }
-void DrawDlgButtonShape(uint32 word, const PiccParams *p) { DrawDlgButton(p->rect, word); }
-void DrawDlgRingShape(uint32 word, const PiccParams *p) { DrawDlgRing(p->rect, word); }
+void DrawDlgRadioShape(uint32 word, const PiccParams *p) { DrawDlgRadio(p->rect, int32(word)); }
+void DrawDlgCheckBoxShape(uint32 word, const PiccParams *p) { DrawDlgCheckBox(p->rect, int32(word)); }
+void DrawDlgButtonShape(uint32 word, const PiccParams *p) { DrawDlgButton(p->rect, int32(word)); }
+void DrawDlgRingShape(uint32 word, const PiccParams *p) { DrawDlgRing(p->rect, int32(word)); }
 // The white boxes: black frame, white inside, flat, whatever the colours.
 void DrawWhiteBox(uint32, const PiccParams *p) { DrawRect(p->rect, kBlack, kWhite, 0x4400, 1, 0); }
 void DrawInsetWhiteBox(uint32, const PiccParams *p) {
@@ -106,16 +107,18 @@ void DrawToggleShape(uint32 word, const PiccParams *p) {
     DrawToggle(p->rect, p->frameColor, p->fillColor, PiccOrientation(word));
 }
 void DrawSquarePushShape(uint32 word, const PiccParams *p) {
-    DrawSquarePush(p->rect, p->frameColor, p->fillColor, word & kPiccColorStyleMask, word & kPiccBWStyleMask);
+    DrawSquarePush(p->rect, p->frameColor, p->fillColor, int32(word & kPiccColorStyleMask),
+                   int32(word & kPiccBWStyleMask));
 }
 void DrawRoundPushShape(uint32 word, const PiccParams *p) {
-    DrawRoundPush(p->rect, p->frameColor, p->fillColor, word & kPiccColorStyleMask, word & kPiccBWStyleMask);
+    DrawRoundPush(p->rect, p->frameColor, p->fillColor, int32(word & kPiccColorStyleMask),
+                  int32(word & kPiccBWStyleMask));
 }
 void DrawSliderShape(uint32 word, const PiccParams *p) {
     const int32 orientation = PiccOrientation(word);
     if (orientation & kPiccOrientVertical)
-        DrawUDSlider(p->rect, p->frameColor, p->fillColor, orientation, word & kPiccBWStyleMask);
-    else DrawLRSlider(p->rect, p->frameColor, p->fillColor, orientation, word & kPiccBWStyleMask);
+        DrawUDSlider(p->rect, p->frameColor, p->fillColor, orientation, int32(word & kPiccBWStyleMask));
+    else DrawLRSlider(p->rect, p->frameColor, p->fillColor, orientation, int32(word & kPiccBWStyleMask));
 }
 void DrawLEDButtShape(uint32 word, const PiccParams *p) {
     DrawLEDButt(p->rect, p->frameColor, p->fillColor, PiccStyle(word));
@@ -134,7 +137,7 @@ void DrawTagGlyphShape(uint32 word, const PiccParams *p) {
     DrawTagGlyph(p->rect, p->frameColor, p->fillColor, PiccStyle(word));
 }
 void DrawComboButtonShape(uint32 word, const PiccParams *p) {
-    DrawComboButton(p->rect, p->frameColor, p->fillColor, word);
+    DrawComboButton(p->rect, p->frameColor, p->fillColor, int32(word));
 }
 // The selection box: the managers' highlighted-text colour framing white.
 void DrawHiliteBox(uint32, const PiccParams *p) {
@@ -150,7 +153,7 @@ void DrawFramedMenuBarBox(uint32, const PiccParams *p) {
 
 // ---- Hit tests of their own ----
 
-bool Solid(uint32 word) { return PiccNibble(word, PiccBW()) & kPiccSolid; }
+bool Solid(uint32 word) { return PiccNibble(word, PiccBW()) & kPiccColorFlat; }
 
 // In outer but not in outer inset by inset (MyInsetRect), for a rectangle
 // or an oval.
@@ -169,31 +172,34 @@ bool InOvalBand(const Point *pt, const Rect *outer, int32 inset) {
 Rect HalfOvalFull(const Rect *r, int32 orientation) {
     Rect f = *r;
     const int32 width = RectWidth(r), height = RectHeight(r);
-    if (orientation & kPiccOrientLeft) f.right = int16(r->right + width);
-    else if (orientation & kPiccOrientRight) f.left = int16(r->left - width);
-    else if (orientation & kPiccOrientUp) f.bottom = int16(r->bottom + height);
+    if (orientation & kPiccLeft) f.right = int16(r->right + width);
+    else if (orientation & kPiccRight) f.left = int16(r->left - width);
+    else if (orientation & kPiccUp) f.bottom = int16(r->bottom + height);
     else f.top = int16(r->top - height);
     return f;
 }
 
-// The lighting bit of a triangle: lowered when lit is false.
-uint32 TriLighting(bool raised) {
-    const uint32 bit = raised ? kPiccRaised : kPiccLowered;
-    return PiccBW() ? bit << 4 : bit;
+// Whether a triangle's sides swap their shades: the style's raised bit
+// when raisedSide (the triangle faces the light's far side), else its
+// sunken bit, of the nibble that applies.
+int32 TriSwap(uint32 word, bool raisedSide) {
+    const bool bw = PiccBW();
+    const int32 bit = raisedSide ? (bw ? kPiccBWRaised : kPiccColorRaised) : (bw ? kPiccBWSunken : kPiccColorSunken);
+    return int32(word) & bit;
 }
 
-// A triangle graphic: Make builds its corners; lowered says, from the
-// orientation, whether it is drawn lowered.
-template <int32 (*Make)(const Rect *, int32, Point *), int32 loweredBit>
+// A triangle graphic: Make builds its corners; the orientation bit
+// raisedBit makes its shading follow the raised bit of the style.
+template <int32 (*Make)(const Rect *, int32, Point *), int32 raisedBit>
 int32 Triangle(int32 message, uintptr_t *storage, PiccParams *p) {
     const uint32 word = PiccRecOf(storage)->style;
     const int32 orientation = PiccOrientation(word);
-    Point pts[3];
+    Point pts[4];
     switch (message) {
         case kPiccDraw:
             if (Make(p->rect, orientation, pts))
                 DrawTri(pts, p->frameColor, p->fillColor, PiccStyle(word),
-                        TriLighting(!(orientation & loweredBit)));
+                        TriSwap(word, orientation & raisedBit));
             return 0;
         case kPiccPtHit:
             p->result = Make(p->rect, orientation, pts) && PtInPoly(&p->pt, 3, pts);
@@ -321,11 +327,11 @@ int32 PiccDlgCheckBox(int32 message, uintptr_t *storage, PiccParams *p) {
 }
 
 int32 PiccTri(int32 message, uintptr_t *storage, PiccParams *p) {
-    return Triangle<MakeTri, kPiccOrientLeft>(message, storage, p);
+    return Triangle<MakeTri, kPiccLeft>(message, storage, p);
 }
 
 int32 PiccRightTri(int32 message, uintptr_t *storage, PiccParams *p) {
-    return Triangle<MakeRightTri, kPiccOrientDown>(message, storage, p);
+    return Triangle<MakeRightTri, kPiccDown>(message, storage, p);
 }
 
 int32 PiccArrowRect(int32 message, uintptr_t *storage, PiccParams *p) {
@@ -411,7 +417,9 @@ int32 PiccGlyphButton(int32 message, uintptr_t *storage, PiccParams *p) {
     const uint32 word = PiccRecOf(storage)->style;
     const Rect *r = p->rect;
     DrawRect(r, PiccBW() ? p->frameColor : p->fillColor, p->fillColor, PiccStyle(word), 1, 0);
-    if (p->frameColor == kDColorNone || DEmptyRect(r)) return 0;
+    // A style word from elsewhere may name a variant without a glyph: the
+    // button is drawn bare.
+    if (p->frameColor == kDColorNone || DEmptyRect(r) || PiccVariant(word) >= kGlyphButtonCount) return 0;
     const ImageID glyph = IndexFPImagesTable(kGlyphButtonFirst + PiccVariant(word));
     if (!glyph) return 0;
     Rect g;
@@ -443,7 +451,7 @@ int32 PiccSideRect(int32 message, uintptr_t *storage, PiccParams *p) {
     const uint32 word = PiccRecOf(storage)->style;
     Rect r = *p->rect;
     const int32 c = (RectWidth(&r) >> 2) + 1;
-    if (PiccOrientation(word) == kPiccOrientLeft) r.right = int16(r.right - c);
+    if (PiccOrientation(word) == kPiccLeft) r.right = int16(r.right - c);
     else r.left = int16(r.left + c);
     DrawRect(&r, p->frameColor, PiccBW() ? p->fillColor : p->frameColor, 0x4200, 1, kPiccOrientVertical);
     return 0;

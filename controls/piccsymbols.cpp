@@ -17,7 +17,7 @@
 
 namespace {
 
-// Whether the applicable style nibble has the style bit (kPiccFlat ...).
+// Whether the applicable style nibble has the style bit (kPiccColorFlat ...).
 bool Has(uint32 word, uint32 style) { return (PiccNibble(word, PiccBW()) & style) != 0; }
 
 // Selects the normal pen for filling or framing; false when the colour is
@@ -86,7 +86,7 @@ void FillAndFrameOval(const PiccParams *p, const Rect *c) {
 // and framed.
 void DrawBar(uint32 word, const PiccParams *p, const Rect *bar) {
     if (RefuseEmptyRect(bar, "PiccBar")) return;
-    if (Has(word, kPiccSolid)) {
+    if (Has(word, kPiccColorFlat)) {
         if (Frame(p)) DPaintRect(bar);
         return;
     }
@@ -94,74 +94,162 @@ void DrawBar(uint32 word, const PiccParams *p, const Rect *bar) {
     if (Frame(p)) DFrameRect(bar);
 }
 
-// A symbol drawn from the parts its builder makes, hit in any of them.
-// Build answers 0 (and leaves no parts) for a rectangle it refuses.
-typedef int32 (*BuildParts)(const Rect *r, uint32 word, SymbolParts *parts);
-typedef void (*DrawParts)(const Rect *r, uint32 word, const PiccParams *p, const SymbolParts *parts);
+// The figures of one symbol, as its builder computes them, drawn by its
+// renderer and turned into the parts its hit test takes. Build answers 0
+// for a rectangle or an orientation the builder refuses.
+struct Figures {
+    Point P[11];
+    Rect a, b, c, d;
+    int32 angle;
+};
+typedef int32 (*BuildFigures)(const Rect *r, uint32 word, Figures *f);
+typedef void (*DrawFigures)(const Rect *r, uint32 word, const PiccParams *p, Figures *f);
+typedef void (*HitParts)(uint32 word, const Figures &f, SymbolParts *parts);
 
-int32 Symbol(int32 message, uintptr_t *storage, PiccParams *p, BuildParts build, DrawParts draw) {
+int32 Symbol(int32 message, uintptr_t *storage, PiccParams *p, BuildFigures build, DrawFigures draw, HitParts hit) {
     const uint32 word = PiccRecOf(storage)->style;
-    SymbolParts parts;
+    Figures f{};
     switch (message) {
         case kPiccDraw:
-            if (build(p->rect, word, &parts)) draw(p->rect, word, p, &parts);
+            if (build(p->rect, word, &f)) draw(p->rect, word, p, &f);
             return 0;
-        case kPiccPtHit:
-            p->result = build(p->rect, word, &parts) && SymbolPartsHit(&p->pt, &parts);
+        case kPiccPtHit: {
+            p->result = 0;
+            if (!build(p->rect, word, &f)) return 0;
+            SymbolParts parts{};
+            hit(word, f, &parts);
+            p->result = SymbolPartsHit(&p->pt, &parts);
             return 0;
+        }
         default:
             return PiccRectBase(message, storage, p);
     }
 }
 
-int32 BuildValve(const Rect *r, uint32 word, SymbolParts *parts) {
-    return MakeValvePoly(r, PiccOrientation(word), kValveGate, parts);
+void AddRect(SymbolParts *parts, const Rect &r) { parts->rects[parts->nRects++] = r; }
+void AddPie(SymbolParts *parts, const Rect &oval, int32 start, int32 extent) {
+    parts->pies[parts->nPies++] = SymbolPie{oval, start, extent};
 }
-int32 BuildRoundValve(const Rect *r, uint32 word, SymbolParts *parts) {
-    return MakeValvePoly(r, PiccOrientation(word), kValveRound, parts);
+// A convex piece given by indexes into the points.
+void AddPoly(SymbolParts *parts, const Point *P, std::initializer_list<int32> corners) {
+    int32 n = 0;
+    for (int32 i : corners) parts->polys[parts->nPolys][n++] = P[i];
+    parts->polyCounts[parts->nPolys++] = n;
 }
-void DrawValveParts(const Rect *, uint32 word, const PiccParams *p, const SymbolParts *parts) {
-    DrawValve(p->frameColor, p->fillColor, PiccOrientation(word), kValveGate, PiccStyle(word), parts);
+
+// The start angle of the half of an oval that faces the orientation, as
+// DrawHalfOval draws it.
+int32 HalfStart(int32 orientation) {
+    return (orientation & kPiccLeft) ? 180 : (orientation & kPiccRight) ? 0 : (orientation & kPiccUp) ? 270 : 90;
 }
-void DrawRoundValveParts(const Rect *, uint32 word, const PiccParams *p, const SymbolParts *parts) {
-    DrawValve(p->frameColor, p->fillColor, PiccOrientation(word), kValveRound, PiccStyle(word), parts);
+
+// ---- Valves: the bow tie's two triangles, the stem and the actuator ----
+
+template <int32 style>
+int32 BuildValve(const Rect *r, uint32 word, Figures *f) {
+    return MakeValvePoly(r, PiccOrientation(word), style, f->P, &f->a, &f->b);
 }
-int32 BuildTee(const Rect *r, uint32 word, SymbolParts *parts) {
-    return MakeTeePoly(r, PiccOrientation(word), parts);
+template <int32 style>
+void DrawValveFigures(const Rect *, uint32 word, const PiccParams *p, Figures *f) {
+    DrawValve(p->frameColor, p->fillColor, PiccOrientation(word), style, PiccStyle(word), f->P, &f->a, &f->b);
 }
-void DrawTeeParts(const Rect *r, uint32 word, const PiccParams *p, const SymbolParts *parts) {
-    DrawTee(r, p->frameColor, p->fillColor, PiccOrientation(word), PiccStyle(word), parts);
+template <int32 style>
+void ValveParts(uint32 word, const Figures &f, SymbolParts *parts) {
+    AddPoly(parts, f.P, {0, 1, 2});
+    AddPoly(parts, f.P, {5, 3, 4});
+    AddRect(parts, f.b);
+    if (style == kValveDomed) AddPie(parts, f.a, HalfStart(PiccOrientation(word)), 180);
+    else AddRect(parts, f.a);
 }
-int32 BuildPipe(const Rect *r, uint32 word, SymbolParts *parts) {
-    return MakePipePoly(r, PiccOrientation(word), parts);
+
+// ---- Tees: the main pipe, the junction, the branch and three flanges ----
+
+int32 BuildTee(const Rect *r, uint32 word, Figures *f) {
+    return MakeTeePoly(r, PiccOrientation(word), f->P, &f->a, &f->b, &f->c);
 }
-void DrawPipeParts(const Rect *r, uint32 word, const PiccParams *p, const SymbolParts *parts) {
-    DrawPipe(r, p->frameColor, p->fillColor, PiccOrientation(word), PiccStyle(word), parts);
+void DrawTeeFigures(const Rect *r, uint32 word, const PiccParams *p, Figures *f) {
+    DrawTee(r, p->frameColor, p->fillColor, PiccOrientation(word), PiccStyle(word), f->P, &f->a, &f->b, &f->c);
 }
-int32 BuildElbow(const Rect *r, uint32 word, SymbolParts *parts) {
-    return MakeElbowPoly(r, PiccOrientation(word), parts);
+void TeeParts(uint32, const Figures &f, SymbolParts *parts) {
+    AddPoly(parts, f.P, {0, 1, 2, 9});
+    AddPoly(parts, f.P, {3, 4, 7, 8});
+    AddPoly(parts, f.P, {4, 5, 6, 7});
+    for (const Rect *flange : {&f.a, &f.b, &f.c}) AddRect(parts, *flange);
 }
-void DrawElbowParts(const Rect *r, uint32 word, const PiccParams *p, const SymbolParts *parts) {
-    DrawElbow(r, p->frameColor, p->fillColor, PiccOrientation(word), PiccStyle(word), parts);
+
+// ---- Pipes: the body and two flanges ----
+
+int32 BuildPipe(const Rect *r, uint32 word, Figures *f) {
+    return MakePipePoly(r, PiccOrientation(word), &f->a, &f->b, &f->c);
 }
-int32 BuildPump(const Rect *r, uint32 word, SymbolParts *parts) {
-    return MakePumpPoly(r, PiccOrientation(word), parts);
+void DrawPipeFigures(const Rect *r, uint32 word, const PiccParams *p, Figures *f) {
+    DrawPipe(r, p->frameColor, p->fillColor, PiccOrientation(word), PiccStyle(word), &f->a, &f->b, &f->c);
 }
-void DrawPumpParts(const Rect *, uint32 word, const PiccParams *p, const SymbolParts *parts) {
-    DrawPumpPoly(p->frameColor, p->fillColor, PiccStyle(word), parts);
+void PipeParts(uint32, const Figures &f, SymbolParts *parts) {
+    for (const Rect *x : {&f.a, &f.b, &f.c}) AddRect(parts, *x);
 }
-int32 BuildMotor(const Rect *r, uint32, SymbolParts *parts) { return MakeMotorPoly(r, parts); }
-void DrawMotorParts(const Rect *r, uint32 word, const PiccParams *p, const SymbolParts *parts) {
-    DrawMotor(r, p->frameColor, p->fillColor, PiccStyle(word), parts);
+
+// ---- Elbows: the outline as three convex pieces (the arms and the inner
+// corner between them), the bend and two flanges ----
+
+int32 BuildElbow(const Rect *r, uint32 word, Figures *f) {
+    return MakeElbowPoly(r, PiccOrientation(word), f->P, &f->a, &f->angle, &f->b, &f->c);
 }
-int32 BuildHopper(const Rect *r, uint32, SymbolParts *parts) { return MakeHopperPoly(r, parts); }
-void DrawHopperParts(const Rect *, uint32 word, const PiccParams *p, const SymbolParts *parts) {
-    DrawHopper(p->frameColor, p->fillColor, PiccStyle(word), parts);
+void DrawElbowFigures(const Rect *r, uint32 word, const PiccParams *p, Figures *f) {
+    DrawElbow(r, p->frameColor, p->fillColor, PiccOrientation(word), PiccStyle(word), f->angle, f->P, &f->a, &f->b,
+              &f->c);
 }
-int32 BuildBin(const Rect *r, uint32, SymbolParts *parts) { return MakeBinPoly(r, parts); }
-void DrawBinParts(const Rect *, uint32 word, const PiccParams *p, const SymbolParts *parts) {
-    DrawBin(p->frameColor, p->fillColor, parts, PiccStyle(word));
+void ElbowParts(uint32, const Figures &f, SymbolParts *parts) {
+    AddPoly(parts, f.P, {0, 1, 2, 3});
+    AddPoly(parts, f.P, {3, 4, 7, 0});
+    AddPoly(parts, f.P, {4, 5, 6, 7});
+    AddPie(parts, f.a, f.angle, 90);
+    AddRect(parts, f.b);
+    AddRect(parts, f.c);
 }
+
+// ---- Pumps: the outlet, the casing and the stand ----
+
+int32 BuildPump(const Rect *r, uint32 word, Figures *f) {
+    return MakePumpPoly(r, PiccOrientation(word), &f->a, &f->b, f->P, &f->angle);
+}
+void DrawPumpFigures(const Rect *, uint32 word, const PiccParams *p, Figures *f) {
+    DrawPumpPoly(p->frameColor, p->fillColor, PiccStyle(word), &f->a, &f->b, f->P, f->angle);
+}
+void PumpParts(uint32, const Figures &f, SymbolParts *parts) {
+    AddRect(parts, f.a);
+    AddPie(parts, f.b, 0, 360);
+    AddPoly(parts, f.P, {0, 1, 2});
+}
+
+// ---- Motors: the body, the end caps and the foot ----
+
+int32 BuildMotor(const Rect *r, uint32, Figures *f) { return MakeMotorPoly(r, f->P, &f->a, &f->b, &f->c); }
+void DrawMotorFigures(const Rect *r, uint32 word, const PiccParams *p, Figures *f) {
+    DrawMotor(r, p->frameColor, p->fillColor, PiccStyle(word), f->P, &f->a, &f->b, &f->c);
+}
+void MotorParts(uint32, const Figures &f, SymbolParts *parts) {
+    AddRect(parts, f.a);
+    AddPie(parts, f.b, 180, 180);
+    AddPie(parts, f.c, 0, 180);
+    AddPoly(parts, f.P, {0, 1, 2, 3});
+}
+
+// ---- Hoppers: the funnel and the spout; bins: one convex outline ----
+
+int32 BuildHopper(const Rect *r, uint32, Figures *f) { return MakeHopperPoly(r, f->P); }
+void DrawHopperFigures(const Rect *, uint32 word, const PiccParams *p, Figures *f) {
+    DrawHopper(p->frameColor, p->fillColor, PiccStyle(word), f->P);
+}
+void HopperParts(uint32, const Figures &f, SymbolParts *parts) {
+    AddPoly(parts, f.P, {0, 1, 2, 5});
+    AddPoly(parts, f.P, {5, 2, 3, 4});
+}
+int32 BuildBin(const Rect *r, uint32, Figures *f) { return MakeBinPoly(r, f->P); }
+void DrawBinFigures(const Rect *, uint32 word, const PiccParams *p, Figures *f) {
+    DrawBin(p->frameColor, p->fillColor, f->P, PiccStyle(word));
+}
+void BinParts(uint32, const Figures &f, SymbolParts *parts) { AddPoly(parts, f.P, {0, 1, 2, 3, 4, 5}); }
 
 // The centre bar's rectangle: r less (w >> 2) + (w >> 3) on each side.
 Rect CentreBar(const Rect *r) {
@@ -231,15 +319,16 @@ Poly<4> NozzleOf(const Outer &o) {
 extern "C" {
 
 int32 PiccValve(int32 message, uintptr_t *storage, PiccParams *p) {
-    return Symbol(message, storage, p, BuildValve, DrawValveParts);
+    return Symbol(message, storage, p, BuildValve<kValveFlat>, DrawValveFigures<kValveFlat>, ValveParts<kValveFlat>);
 }
 
 int32 PiccRoundValve(int32 message, uintptr_t *storage, PiccParams *p) {
-    return Symbol(message, storage, p, BuildRoundValve, DrawRoundValveParts);
+    return Symbol(message, storage, p, BuildValve<kValveDomed>, DrawValveFigures<kValveDomed>,
+                  ValveParts<kValveDomed>);
 }
 
 int32 PiccTee(int32 message, uintptr_t *storage, PiccParams *p) {
-    return Symbol(message, storage, p, BuildTee, DrawTeeParts);
+    return Symbol(message, storage, p, BuildTee, DrawTeeFigures, TeeParts);
 }
 
 int32 PiccPipe(int32 message, uintptr_t *storage, PiccParams *p) {
@@ -248,42 +337,41 @@ int32 PiccPipe(int32 message, uintptr_t *storage, PiccParams *p) {
         else DSetRect(p->rect, 0, 0, 32, 16);
         return 0;
     }
-    return Symbol(message, storage, p, BuildPipe, DrawPipeParts);
+    return Symbol(message, storage, p, BuildPipe, DrawPipeFigures, PipeParts);
 }
 
 int32 PiccElbow(int32 message, uintptr_t *storage, PiccParams *p) {
-    return Symbol(message, storage, p, BuildElbow, DrawElbowParts);
+    return Symbol(message, storage, p, BuildElbow, DrawElbowFigures, ElbowParts);
 }
 
 int32 PiccPump(int32 message, uintptr_t *storage, PiccParams *p) {
-    return Symbol(message, storage, p, BuildPump, DrawPumpParts);
+    return Symbol(message, storage, p, BuildPump, DrawPumpFigures, PumpParts);
 }
 
 int32 PiccMotor(int32 message, uintptr_t *storage, PiccParams *p) {
-    return Symbol(message, storage, p, BuildMotor, DrawMotorParts);
+    return Symbol(message, storage, p, BuildMotor, DrawMotorFigures, MotorParts);
 }
 
 int32 PiccHopper(int32 message, uintptr_t *storage, PiccParams *p) {
-    return Symbol(message, storage, p, BuildHopper, DrawHopperParts);
+    return Symbol(message, storage, p, BuildHopper, DrawHopperFigures, HopperParts);
 }
 
 int32 PiccBin(int32 message, uintptr_t *storage, PiccParams *p) {
-    return Symbol(message, storage, p, BuildBin, DrawBinParts);
+    return Symbol(message, storage, p, BuildBin, DrawBinFigures, BinParts);
 }
 
 int32 PiccArrowhead(int32 message, uintptr_t *storage, PiccParams *p) {
     const uint32 word = PiccRecOf(storage)->style;
-    Point pts[3];
+    Point pts[4];
     switch (message) {
         case kPiccDraw: {
             if (!MakeTri(p->rect, PiccOrientation(word), pts)) return 0;
             const Poly<3> tri{pts[0], pts[1], pts[2]};
-            const int32 three = 3;
-            if (Has(word, kPiccSolid)) {
-                if (Frame(p)) DrawPolys(1, &three, pts);
+            if (Has(word, kPiccColorFlat)) {
+                if (Frame(p)) tri.Paint();
                 return 0;
             }
-            if (Fill(p)) DrawPolys(1, &three, pts);
+            if (Fill(p)) tri.Paint();
             if (Frame(p)) tri.Outline();
             return 0;
         }
@@ -334,15 +422,13 @@ int32 PiccCentreBar(int32 message, uintptr_t *storage, PiccParams *p) {
 int32 PiccOpenTank(int32 message, uintptr_t *storage, PiccParams *p) {
     const uint32 word = PiccRecOf(storage)->style;
     if (message != kPiccDraw) return PiccRectBase(message, storage, p);
-    Point pts[8];
+    Point pts[9];
     if (!MakeOpenTankPoly(p->rect, pts)) return 0;
-    const int32 eight = 8;
     if (word & 0x8800) {
-        if (Frame(p)) DrawPolys(1, &eight, pts);
+        if (Frame(p)) DPaintPoly(pts, 8, 1);
     } else if (word & 0x4400) {
-        if (Fill(p)) DrawPolys(1, &eight, pts);
-        const Poly<8> tank{pts[0], pts[1], pts[2], pts[3], pts[4], pts[5], pts[6], pts[7]};
-        if (Frame(p)) tank.Outline();
+        if (Fill(p)) DPaintPoly(pts, 8, 1);
+        if (Frame(p)) DPolyLine(pts, 8);
     }
     return 0;
 }
@@ -352,7 +438,7 @@ int32 PiccZigzagCircle(int32 message, uintptr_t *storage, PiccParams *p) {
     Outer o;
     switch (message) {
         case kPiccDraw: {
-            if (!Has(word, kPiccFlat) || !OuterOf(p->rect, &o, "PiccZigzagCircle")) return 0;
+            if (!Has(word, kPiccColorFrameOnly) || !OuterOf(p->rect, &o, "PiccZigzagCircle")) return 0;
             const Rect c = InnerCircle(p->rect, o);
             FillAndFrameOval(p, &c);
             const int32 centre = (c.left + c.right) >> 1;
@@ -381,7 +467,7 @@ int32 PiccCrossCircle(int32 message, uintptr_t *storage, PiccParams *p) {
     const uint32 word = PiccRecOf(storage)->style;
     if (message != kPiccDraw) return PiccRectBase(message, storage, p);
     Outer o;
-    if (!Has(word, kPiccFlat) || !OuterOf(p->rect, &o, "PiccCrossCircle")) return 0;
+    if (!Has(word, kPiccColorFrameOnly) || !OuterOf(p->rect, &o, "PiccCrossCircle")) return 0;
     const Rect c = InnerCircle(p->rect, o);
     FillAndFrameOval(p, &c);
     if (Frame(p)) {
@@ -396,7 +482,7 @@ int32 PiccTwinArcs(int32 message, uintptr_t *storage, PiccParams *p) {
     Outer o;
     switch (message) {
         case kPiccDraw: {
-            if (!Has(word, kPiccFlat) || !OuterOf(p->rect, &o, "PiccTwinArcs")) return 0;
+            if (!Has(word, kPiccColorFrameOnly) || !OuterOf(p->rect, &o, "PiccTwinArcs")) return 0;
             const TwinArcs t = TwinArcsOf(o, p->rect);
             if (Fill(p)) t.t1.Paint(), t.t2.Paint();
             if (Frame(p)) t.t1.OpenLine(), t.t2.OpenLine();
@@ -426,7 +512,7 @@ int32 PiccFlask(int32 message, uintptr_t *storage, PiccParams *p) {
     const uint32 word = PiccRecOf(storage)->style;
     switch (message) {
         case kPiccDraw: {
-            if (!Has(word, kPiccFlat) || RefuseEmptyRect(p->rect, "PiccFlask")) return 0;
+            if (!Has(word, kPiccColorFrameOnly) || RefuseEmptyRect(p->rect, "PiccFlask")) return 0;
             const Flask f = FlaskOf(p->rect);
             if (Fill(p)) {
                 f.outline.Paint(1);
@@ -476,7 +562,7 @@ int32 PiccNozzle(int32 message, uintptr_t *storage, PiccParams *p) {
     Outer o;
     switch (message) {
         case kPiccDraw: {
-            if (!Has(word, kPiccFlat) || !OuterOf(p->rect, &o, "PiccNozzle")) return 0;
+            if (!Has(word, kPiccColorFrameOnly) || !OuterOf(p->rect, &o, "PiccNozzle")) return 0;
             const Poly<4> quad = NozzleOf(o);
             if (Frame(p)) Line(o.mv, o.l, o.mv, o.r);
             if (Fill(p)) quad.Paint();

@@ -11,14 +11,19 @@
 // word is copied and given back. Each loaded panel then draws from its root
 // into the recording drawable, and every data controller of the panel is
 // sent its own value through UpdateDCODisplay (the panel kept up to date
-// while closed, so through the closed window). Seeds are VI files made by qbvi from the
+// while closed, so through the closed window). Last, every built-in graphic
+// draws into the recording drawable with a style word, a rectangle (one
+// pixel wide or high, empty, or 16000 wide) and a depth taken from the
+// input's last bytes. Seeds are VI files made by qbvi from the
 // panel tests' texts. Built with libFuzzer under clang, replayed over
 // the corpus by fuzz_replay.cpp.
 #include <vector>
 
 #include "controls/ctlservices.h"
+#include "controls/drawglobals.h"
 #include "controls/displayval.h"
 #include "controls/ownership.h"
+#include "controls/picc.h"
 #include "exec/viaccess.h"
 #include "fuzz/fuzzviload.h"
 #include "graphics/image.h"
@@ -318,10 +323,48 @@ void WalkPanel(UHandle vi) {
     Operate(heap, top);
 }
 
+// ---- The built-in graphics ----
+
+// The input's last 9 bytes: a style word, the rectangle's place (top and
+// left, big-endian, within +-16000) and size n (1 to 256), and a byte whose
+// low two bits choose the depth, the next two the rectangle's form (1 x n,
+// n x 1, empty, 16000 x n) and the top bit a missing fill.
+void DrawBuiltIns(const uint8_t *data, size_t size) {
+    if (size < 9) return;
+    const uint8_t *t = data + size - 9;
+    const uint32 word = uint32(t[0]) << 24 | uint32(t[1]) << 16 | uint32(t[2]) << 8 | t[3];
+    const int32 top = int16(uint16(uint16(t[4]) << 8 | t[5])) % 16000, left = int16(t[6] << 8) % 16000;
+    const int32 n = t[7] + 1;
+    const uint8_t choice = t[8];
+    Rect r;
+    switch (choice >> 2 & 3) {
+        case 0: r = Rect{int16(top), int16(left), int16(top + n), int16(left + 1)}; break;
+        case 1: r = Rect{int16(top), int16(left), int16(top + 1), int16(left + n)}; break;
+        case 2: r = Rect{int16(top), int16(left), int16(top), int16(left + n)}; break;
+        default: r = Rect{int16(top), int16(left), int16(top + n), int16(left + 16000)}; break;
+    }
+    static const int32 kDepths[4] = {1, 4, 8, 24};
+    const int32 depth = kDepths[choice & 3];
+    DrawRecorder rec;
+    RecordDrawSetAnswers(depth, depth == 1, 1);
+    for (int32 i = 0; i < kPiccBuiltInCount; i++) {
+        uintptr_t words[3] = {};
+        PiccRecOf(words)->style = word;
+        Rect rect = r;
+        PiccParams p{};
+        p.rect = &rect;
+        p.frameColor = 0xFF0000;
+        p.fillColor = (choice & 0x80) ? kDColorNone : 0x0000FF;
+        gFPGraphicPiccs[i].proc(kPiccDraw, words, &p);
+        RecordDrawClear();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzzvi::SetUp();
+    InitPiccPens();
     SetUpImages();
     CtlInstallServices();
     GraphInstallServices();
@@ -330,5 +373,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzzvi::TestOne(data, size, WalkPanel);
+    DrawBuiltIns(data, size);
     return 0;
 }

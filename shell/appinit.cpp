@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "controls/drawglobals.h"
 #include "controls/fpimages.h"
 #include "exec/execsys.h"
 #include "exec/virecord.h"
@@ -55,8 +56,8 @@ int32 gBannerLen;
 WindHandle gClosedWindow;
 int32 gUseWindowMenus = 1, gScrollRectChart, gKeepBitmap, gScrollGraphCursors = 1, gFullKbdCtl,
       gAutoAdjustScales, gMultiScales;
-int32 gPlotPen, gMajorGridPen, gMinorGridPen, gGrayPen, gDragPen, gNewDragPen;
-int32 gSelPen[8], gPiccPens[3];
+int32 gPlotPen, gMajorGridPen, gMinorGridPen, gDragPen, gNewDragPen;
+int32 gSelPen[8];
 
 namespace {
 
@@ -458,8 +459,6 @@ void InitAppPens() {
     gMajorGridPen = DNewPen(1, kPenWidth, &st);
     gMinorGridPen = DNewPen(1, kPenWidth, &st);
     st.fore = 0x000000;
-    memcpy(st.pattern, gDGrayPat2, sizeof st.pattern);
-    gGrayPen = DNewPen(1, kPenFore | kPenPattern, &st);
     memcpy(st.pattern, gDGrayPat, sizeof st.pattern);
     st.mode = kDModeXor;
     gDragPen = DNewPen(1, kPenFore | kPenPattern | kPenMode, &st);
@@ -476,15 +475,11 @@ void InitAppPens() {
     st.back = 0xCCCCCC;
     memcpy(st.pattern, gDLeftDiag2x2, sizeof st.pattern);
     gNewDragPen = DNewPen(1, kPenFore | kPenBack | kPenPattern, &st);
-    const uint8 *piccs[3] = {gDLtGrayPat, gDGrayPat, gDDkGrayPat};
-    for (int32 i = 0; i < 3; i++) {
-        memcpy(st.pattern, piccs[i], sizeof st.pattern);
-        gPiccPens[i] = DNewPen(1, kPenPattern, &st);
-    }
+    InitPiccPens();
 }
 
 void DestroyAppPens() {
-    for (int32 *pen : {&gPlotPen, &gMajorGridPen, &gMinorGridPen, &gGrayPen, &gDragPen, &gNewDragPen}) {
+    for (int32 *pen : {&gPlotPen, &gMajorGridPen, &gMinorGridPen, &gDragPen, &gNewDragPen}) {
         if (*pen) DDestroyPen(*pen);
         *pen = 0;
     }
@@ -492,10 +487,7 @@ void DestroyAppPens() {
         if (pen) DDestroyPen(pen);
         pen = 0;
     }
-    for (int32 &pen : gPiccPens) {
-        if (pen) DDestroyPen(pen);
-        pen = 0;
-    }
+    DisposePiccPens();
 }
 
 void FinishMenusPens() {

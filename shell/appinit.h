@@ -57,9 +57,10 @@ extern WindHandle gClosedWindow;
 // Preferences kept as globals of their own.
 extern int32 gUseWindowMenus, gScrollRectChart, gKeepBitmap, gScrollGraphCursors, gFullKbdCtl,
     gAutoAdjustScales, gMultiScales;
-// The shared pens.
-extern int32 gPlotPen, gMajorGridPen, gMinorGridPen, gGrayPen, gDragPen, gNewDragPen;
-extern int32 gSelPen[8], gPiccPens[3];
+// The shared pens; the built-in graphics' pens (gGrayPen, gPiccPens) are
+// the controls layer's (controls/drawglobals.h).
+extern int32 gPlotPen, gMajorGridPen, gMinorGridPen, gDragPen, gNewDragPen;
+extern int32 gSelPen[8];
 
 // Fills globals: the application resource-file slot and the preference
 // file's base name, "quarbitrc". The program name is not used.

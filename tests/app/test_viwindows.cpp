@@ -29,9 +29,14 @@ extern char **environ;
 
 namespace {
 
-// The panel colour and the colours of the controls on the test panels.
+// The panel colour and the colours of the controls on the test panels. The
+// housings and the sample's Stop button are raised rectangles framed in
+// black: their highlight is black's light shade (each channel halved, plus
+// 0x80) along their top and left edges, their shadow black along their
+// bottom and right edges.
 constexpr uint32_t kPanelColour = 0xCCCCCC, kWhite = 0xFFFFFF, kBlack = 0x000000;
 constexpr uint32_t kFalseRed = 0x990000;
+constexpr uint32_t kHighlight = 0x808080, kShadow = 0x000000;
 
 // Whether two colours read back match, each channel within what the
 // program's palette on a 16-bit or 8-bit screen may round it by.
@@ -217,8 +222,8 @@ protected:
 
 // The white housings of a picture, top to bottom: below the fixed areas at
 // the window's top (from the first row in the panel colour at the middle),
-// rows of white at least minWidth wide with a black frame at their left
-// (unless scrolled past the window's edge), grouped into boxes.
+// rows of white at least minWidth wide with the bevel's highlight at their
+// left (unless scrolled past the window's edge), grouped into boxes.
 std::vector<Box> Housings(const Picture &p, int minWidth = 60) {
     std::vector<Box> boxes;
     int y0 = 0;
@@ -231,7 +236,7 @@ std::vector<Box> Housings(const Picture &p, int minWidth = 60) {
                 run++;
                 continue;
             }
-            if (run >= minWidth && (left == 0 || Near(p.At(left - 1, y), kBlack))) {
+            if (run >= minWidth && (left == 0 || Near(p.At(left - 1, y), kHighlight))) {
                 auto same = std::find_if(boxes.begin(), boxes.end(),
                                          [&](const Box &b) { return b.left == left && b.bottom == y; });
                 if (same != boxes.end())
@@ -257,7 +262,7 @@ protected:
     // Starts the program with Window.vi on the screen and waits for its
     // window: cascaded (the first position of the cascade, right of the
     // desktop's free margin), titled with the VI's name, its panel mostly
-    // in the panel colour with both housings white inside black frames
+    // in the panel colour with both housings white inside their bevels
     // and the Boolean out of sight. Returns the window (0 on a failure).
     Window OpenWindowVI(int screen, const XScreenSpec &spec) {
         if (!OpenScreen(screen, spec)) return 0;
@@ -287,7 +292,7 @@ protected:
         for (const Box &h : housings) {
             EXPECT_EQ(h.right - h.left, 98);
             EXPECT_EQ(h.bottom - h.top, 22);
-            EXPECT_TRUE(h.top > 0 && Near(p.At(h.left, h.top - 1), kBlack)) << "frame row above at " << h.top;
+            EXPECT_TRUE(h.top > 0 && Near(p.At(h.left, h.top - 1), kHighlight)) << "highlight above at " << h.top;
         }
         if (housings.size() == 2u) {
             EXPECT_EQ(housings[1].top - housings[0].top, 40);
@@ -448,6 +453,33 @@ TEST_F(SampleApp, CountsWhileItRuns) {
     wmclose::SendDeleteWindow(display(), program);
     EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
     EXPECT_NE(child_->Output().find("Counter.vi: aborted after"), std::string::npos) << child_->Output();
+}
+
+// The housings and the Stop button are drawn raised: the highlight along
+// their top and left edges, the shadow along their bottom and right edges,
+// the two meeting at the frame colour in the top-right and bottom-left
+// corners.
+TEST_F(SampleApp, HousingsAndStopAreBevelled) {
+    Picture first;
+    const Window w = OpenSample(&first);
+    ASSERT_NE(w, 0u);
+    std::vector<Box> boxes = Housings(first);
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_TRUE(first.Find(kFalseRed, &left, &top, &right, &bottom));
+    boxes.push_back(Box{left, top, right, bottom});
+    for (const Box &b : boxes) {
+        const int midX = (b.left + b.right) / 2, midY = (b.top + b.bottom) / 2;
+        EXPECT_TRUE(Near(first.At(midX, b.top - 1), kHighlight)) << "above " << b.left << "," << b.top;
+        EXPECT_TRUE(Near(first.At(b.left - 1, midY), kHighlight)) << "left of " << b.left << "," << b.top;
+        EXPECT_TRUE(Near(first.At(midX, b.bottom), kShadow)) << "below " << b.left << "," << b.top;
+        EXPECT_TRUE(Near(first.At(b.right, midY), kShadow)) << "right of " << b.left << "," << b.top;
+        EXPECT_TRUE(Near(first.At(b.right, b.top - 1), kBlack)) << "top-right corner of " << b.left << "," << b.top;
+        EXPECT_TRUE(Near(first.At(b.left - 1, b.bottom), kBlack)) << "bottom-left corner of " << b.left << "," << b.top;
+    }
+    const Window program = wmclose::FindNamed(display(), "Quarbit");
+    ASSERT_NE(program, 0u);
+    wmclose::SendDeleteWindow(display(), program);
+    EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
 }
 
 // A click on Stop ends the run, which then asks the program to quit: the

@@ -443,12 +443,13 @@ const HitCase kHits[] = {
     // A half oval facing left: the left half of an oval twice as wide.
     {PiccHalfOval, 0x14200, {26, 20}, 1, "the rounded side's middle"},
     {PiccHalfOval, 0x14200, {10, 20}, 0, "the rounded side's corner"},
-    {PiccHalfOval, 0x14200, {10, 51}, 1, "the flat side's top"},
+    {PiccHalfOval, 0x14200, {11, 51}, 1, "the flat side, a pixel below its top"},
+    {PiccHalfOval, 0x14200, {10, 51}, 0, "the flat side's top, on the oval's axis end"},
     {PiccHalfOval, 0x14200, {26, 52}, 0, "beyond the flat side"},
     // Facing up: the top half of an oval twice as high.
     {PiccHalfOval, 0x44200, {10, 36}, 1, "the rounded side's middle"},
     {PiccHalfOval, 0x44200, {10, 20}, 0, "the rounded side's corner"},
-    {PiccHalfOval, 0x44200, {41, 20}, 1, "the flat side's left end"},
+    {PiccHalfOval, 0x44200, {41, 21}, 1, "the flat side, a pixel from its left end"},
     // Triangles: the apex, the base corners, not the empty corners.
     {PiccTri, 0x14200, {26, 36}, 1, "centre, pointing left"},
     {PiccTri, 0x14200, {10, 20}, 0, "top-left corner beside the apex"},
@@ -456,8 +457,10 @@ const HitCase kHits[] = {
     {PiccTri, 0x44200, {30, 36}, 1, "below the apex, pointing up"},
     {PiccTri, 0x44200, {10, 20}, 0, "top-left corner beside the apex"},
     {PiccTri, 0x44200, {41, 20}, 1, "base corner"},
-    {PiccRightTri, 0x14200, {15, 45}, 1, "the top-right half"},
-    {PiccRightTri, 0x14200, {41, 20}, 0, "the bottom-left corner"},
+    {PiccRightTri, 0x14200, {15, 45}, 0, "the top-right half"},
+    {PiccRightTri, 0x14200, {41, 20}, 1, "the right angle, bottom left"},
+    {PiccRightTri, 0x44200, {10, 20}, 1, "the right angle, top left"},
+    {PiccRightTri, 0x44200, {41, 51}, 0, "the bottom-right corner"},
     // The diamond: its points, not the corners.
     {PiccDiamond, 0x4400, {26, 36}, 1, "centre"},
     {PiccDiamond, 0x4400, {10, 36}, 1, "top point"},

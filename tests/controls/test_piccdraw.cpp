@@ -5,8 +5,10 @@
 // the image manager's drawing, solidity test and fill colour make of a
 // graphic.
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "controls/drawglobals.h"
 #include "controls/picc.h"
 #include "graphics/drawport.h"
 #include "graphics/drawrecord.h"
@@ -53,9 +55,18 @@ protected:
         savedConfig_ = gMGConfigSettings;
     }
     void TearDown() override {
+        DisposePiccPens();
         gMGColorSettings = savedColours_;
         gMGConfigSettings = savedConfig_;
         XPortScreens::TearDown();
+    }
+    // Starts the screen's port with the graphics' pens, as the
+    // application's start-up makes them.
+    ::testing::AssertionResult Begin(const XPortScreen &screen) {
+        ::testing::AssertionResult started = Start(screen);
+        if (!started) return started;
+        if (InitPiccPens() != mgNoErr) return ::testing::AssertionFailure() << "no pens";
+        return ::testing::AssertionSuccess();
     }
     uint32_t Want(DColor c) { return Reading(c == kUntouched ? kGreen : c); }
     void Clear() { FillRaw(Rect{0, 0, kHeight, kWidth}, kGreen); }
@@ -76,8 +87,14 @@ private:
     MGConfigSettings savedConfig_{};
 };
 
+// The shades of the frame red and the fill blue: each channel halved, plus
+// 0x80 for the light one.
+constexpr DColor kLightRed = 0xFF8080, kDarkRed = 0x7F0000, kDarkerRed = 0x3F0000;
+constexpr DColor kLightBlue = 0x8080FF, kDarkBlue = 0x00007F;
+constexpr DColor kDialogGrey = 0xB3B3B3;
+
 // Drawn in frame red and fill blue on green: the colour at the centre of
-// the rectangle and at a point of its outline.
+// the rectangle and at a point of its border.
 struct PixelCase {
     const char *name;
     PiccProc proc;
@@ -88,63 +105,67 @@ struct PixelCase {
 };
 #define PIXELS(proc, style, centre, v, h, edge) PixelCase{#proc, proc, style, centre, {v, h}, edge}
 const PixelCase kPixelCases[] = {
-    PIXELS(PiccRect, 0x4201, kBlue, 10, 20, kRed),
-    PIXELS(PiccRect, 0x2C4400, kBlue, 41, 51, kRed),  // shaded
-    PIXELS(PiccThinRect, 0x4400, kBlue, 41, 20, kRed),
-    PIXELS(PiccRectFrame, 0x200, kUntouched, 10, 20, kRed),
+    // Raised bevels: light red on the top and left.
+    PIXELS(PiccRect, 0x4201, kBlue, 10, 20, kLightRed),
+    PIXELS(PiccThinRect, 0x4400, kBlue, 41, 20, kRed),  // frame only: an outline
+    PIXELS(PiccRectFrame, 0x200, kUntouched, 10, 20, kLightRed),
     PIXELS(PiccRectFrame, 0x201, kUntouched, 11, 21, kBlue),  // inside the band
-    PIXELS(PiccOval, 0x4201, kBlue, 10, 36, kRed),
-    PIXELS(PiccOvalFrame, 0x200, kUntouched, 41, 36, kRed),
-    PIXELS(PiccHalfOval, 0x14200, kBlue, 26, 20, kRed),
-    PIXELS(PiccHalfOval, 0x84200, kBlue, 41, 36, kRed),
-    PIXELS(PiccRndRect, 0x4201, kBlue, 10, 36, kRed),
-    PIXELS(PiccOblong, 0xC4201, kBlue, 26, 20, kRed),
-    PIXELS(PiccThickRectFrame, 0x400, kUntouched, 13, 36, kBlue),
-    PIXELS(PiccThickOvalFrame, 0x400, kUntouched, 10, 36, kRed),
-    PIXELS(PiccDlgRadio, 1, kWhite, 10, 36, kBlack),
+    PIXELS(PiccOval, 0x4201, kBlue, 10, 36, kLightRed),
+    PIXELS(PiccOvalFrame, 0x200, kUntouched, 41, 36, kDarkRed),
+    PIXELS(PiccHalfOval, 0x14200, kBlue, 26, 20, kLightRed),
+    PIXELS(PiccHalfOval, 0x84200, kBlue, 41, 36, kDarkRed),
+    PIXELS(PiccRndRect, 0x4201, kBlue, 10, 36, kLightRed),
+    PIXELS(PiccOblong, 0xC4201, kBlue, 26, 20, kLightRed),
+    // Flat thick frames: the band in the fill, the inside in the frame.
+    PIXELS(PiccThickRectFrame, 0x400, kRed, 13, 36, kBlue),
+    PIXELS(PiccThickOvalFrame, 0x400, kRed, 10, 36, kRed),
+    PIXELS(PiccDlgRadio, 1, kBlack, 10, 36, kBlack),  // the black dot of state 1
     PIXELS(PiccInsetWhiteBox, 0, kWhite, 11, 21, kBlack),
     PIXELS(PiccInsetWhiteBox, 0, kWhite, 10, 20, kUntouched),
     PIXELS(PiccWhiteBox, 0, kWhite, 10, 20, kBlack),
-    PIXELS(PiccDlgCheckBox, 1, kWhite, 41, 51, kBlack),
-    PIXELS(PiccTri, 0x14200, kBlue, 10, 51, kRed),
+    PIXELS(PiccDlgCheckBox, 1, kBlack, 40, 50, kBlack),  // the cross through the centre
+    PIXELS(PiccTri, 0x14200, kBlue, 10, 51, kLightRed),
     PIXELS(PiccTri, 0x14200, kBlue, 10, 20, kUntouched),
-    PIXELS(PiccRightTri, 0x14200, kRed, 15, 45, kBlue),  // the centre lies on the slope
-    PIXELS(PiccArrowRect, 0x14200, kBlue, 10, 20, kRed),
-    PIXELS(PiccCheckBox, 0x4400, kBlue, 10, 20, kRed),
-    PIXELS(PiccSwitch, 0x10000, kBlue, 10, 20, kRed),
-    PIXELS(PiccSwitch, 0x40000, kBlue, 41, 51, kRed),
-    PIXELS(PiccToggle, 0x40000, kBlue, 10, 20, kRed),
-    PIXELS(PiccSquarePush, 0x4100, kBlue, 10, 20, kRed),
-    PIXELS(PiccRoundPush, 0x4100, kBlue, 10, 36, kRed),
-    PIXELS(PiccSlider, 0x14000, kBlue, 10, 20, kRed),
-    PIXELS(PiccSlider, 0x44000, kBlue, 41, 20, kRed),
-    PIXELS(PiccLEDButt, 0x4400, kBlue, 10, 20, kRed),
-    PIXELS(PiccRoundLED, 0x400, kBlue, 26, 20, kRed),
-    PIXELS(PiccSquareLED, 0x400, kBlue, 10, 20, kRed),
-    PIXELS(PiccKnob, 0, kBlue, 26, 51, kRed),
-    PIXELS(PiccRefNum, 0x1100, kBlue, 10, 20, kRed),
+    PIXELS(PiccRightTri, 0x14200, kLightRed, 41, 36, kDarkRed),  // the centre lies on the slope
+    // The arrow box's bevel is shaded from its fill; the arrow is solid.
+    PIXELS(PiccArrowRect, 0x14200, kRed, 10, 20, kLightBlue),
+    PIXELS(PiccCheckBox, 0x4400, kRed, 10, 20, kRed),
+    // Switches: a sunken well in the fill's shades.
+    PIXELS(PiccSwitch, 0x10000, kBlue, 10, 20, kDarkBlue),
+    PIXELS(PiccSwitch, 0x40000, kBlue, 41, 51, kLightBlue),
+    PIXELS(PiccToggle, 0x40000, kDarkerRed, 10, 30, kDarkRed),
+    PIXELS(PiccSquarePush, 0x4100, kBlue, 10, 25, kLightRed),
+    PIXELS(PiccSquarePush, 0x4100, kBlue, 10, 20, kUntouched),  // room for the extrusion
+    PIXELS(PiccRoundPush, 0x4100, kBlue, 10, 38, kLightRed),
+    PIXELS(PiccSlider, 0x14000, kDarkerRed, 10, 24, kDarkBlue),
+    PIXELS(PiccSlider, 0x44000, kDarkRed, 41, 20, kUntouched),
+    PIXELS(PiccLEDButt, 0x4400, kBlue, 10, 20, kLightRed),
+    PIXELS(PiccRoundLED, 0x400, kBlue, 26, 20, kLightRed),
+    PIXELS(PiccSquareLED, 0x400, kBlue, 10, 20, kLightRed),
+    PIXELS(PiccKnob, 0, kBlue, 26, 51, kDarkRed),
+    PIXELS(PiccRefNum, 0x1100, kUntouched, 10, 20, kLightRed),  // hollow
     PIXELS(PiccRefNum, 0x4400, kBlue, 10, 20, kRed),
-    PIXELS(PiccPathGlyph, 0x4400, kBlue, 10, 20, kRed),
-    PIXELS(PiccTagGlyph, 0x4000, kBlue, 10, 20, kRed),
+    PIXELS(PiccPathGlyph, 0x4400, kRed, 10, 20, kRed),  // the centre on a square's frame
+    PIXELS(PiccTagGlyph, 0x4000, kRed, 10, 20, kUntouched),
     // On colour displays the button's frame is its fill colour.
-    PIXELS(PiccGlyphButton, 0x4201, kBlue, 10, 20, kBlue),
+    PIXELS(PiccGlyphButton, 0x4201, kBlue, 10, 20, kLightBlue),
     // A quarter and a pixel cut off on the right; frame and fill in the
     // frame colour.
-    PIXELS(PiccSideRect, 0x14200, kRed, 10, 20, kRed),
+    PIXELS(PiccSideRect, 0x14200, kRed, 10, 20, kLightRed),
     PIXELS(PiccSideRect, 0x14200, kRed, 26, 43, kUntouched),
     PIXELS(PiccSideRect, 0x24200, kRed, 26, 28, kUntouched),
     PIXELS(PiccDiamond, 0x4400, kBlue, 10, 20, kUntouched),
-    PIXELS(PiccDlgButton, 2, kWhite, 10, 20, kBlack),
-    PIXELS(PiccDlgRing, 0, kWhite, 10, 20, kBlack),
-    PIXELS(PiccComboButton, 0x400, kBlue, 10, 20, kRed),
+    PIXELS(PiccDlgButton, 2, kDialogGrey, 10, 20, kBlack),
+    PIXELS(PiccDlgRing, 0, kDialogGrey, 10, 20, kBlack),
+    PIXELS(PiccComboButton, 0x400, kRed, 10, 20, kRed),
     PIXELS(PiccGrayFrame, 0, kUntouched, 10, 20, kGray),
-    PIXELS(PiccHiliteBox, 0, kWhite, 10, 20, kRed),        // the highlighted-text colour, made red
-    PIXELS(PiccMenuBarBox, 0, kBlue, 10, 20, kBlue),       // the menu bar's background, made blue
+    PIXELS(PiccHiliteBox, 0, kRed, 10, 20, kRed),        // flat in the highlighted-text colour, made red
+    PIXELS(PiccMenuBarBox, 0, kBlue, 10, 20, kBlue),     // the menu bar's background, made blue
     PIXELS(PiccFramedMenuBarBox, 0, kBlue, 10, 20, kBlack),
 };
 
 TEST_P(PiccPixels, EachShapeFillsItsInsideAndFramesItsEdge) {
-    ASSERT_TRUE(Start(GetParam()));
+    ASSERT_TRUE(Begin(GetParam()));
     gMGColorSettings.hiliteText = kRed;
     gMGConfigSettings.menubarBackground = kBlue;
     for (const PixelCase &c : kPixelCases) {
@@ -161,19 +182,23 @@ TEST_P(PiccPixels, EachShapeFillsItsInsideAndFramesItsEdge) {
 }
 
 TEST_P(PiccPixels, AMissingColourIsNotPainted) {
-    ASSERT_TRUE(Start(GetParam()));
+    ASSERT_TRUE(Begin(GetParam()));
     struct Case {
         PiccProc proc;
         uint32 style;
         Point edge;
+        DColor centreWithoutFill;
     };
-    const Case cases[] = {{PiccRect, 0x4201, {10, 20}}, {PiccOval, 0x4201, {10, 36}},
-                          {PiccTri, 0x14200, {10, 51}}, {PiccRoundLED, 0x400, {26, 20}}};
+    // The LED's bezel is painted in the frame colour under its lens.
+    const Case cases[] = {{PiccRect, 0x4201, {10, 20}, kUntouched},
+                          {PiccOval, 0x4201, {10, 36}, kUntouched},
+                          {PiccTri, 0x14200, {10, 51}, kUntouched},
+                          {PiccRoundLED, 0x400, {26, 20}, kRed}};
     for (const Case &c : cases) {
         Clear();
         Draw(c.proc, c.style, kRed, kDColorNone);
-        EXPECT_EQ(At(36, 26), Want(kUntouched)) << std::hex << c.style << " without fill";
-        EXPECT_EQ(At(c.edge.h, c.edge.v), Want(kRed)) << std::hex << c.style << " without fill";
+        EXPECT_EQ(At(36, 26), Want(c.centreWithoutFill)) << std::hex << c.style << " without fill";
+        EXPECT_EQ(At(c.edge.h, c.edge.v), Want(kLightRed)) << std::hex << c.style << " without fill";
         Clear();
         Draw(c.proc, c.style, kDColorNone, kBlue);
         EXPECT_EQ(At(36, 26), Want(kBlue)) << std::hex << c.style << " without frame";
@@ -181,7 +206,7 @@ TEST_P(PiccPixels, AMissingColourIsNotPainted) {
 }
 
 TEST_P(PiccPixels, AnEmptyRectangleDrawsNothing) {
-    ASSERT_TRUE(Start(GetParam()));
+    ASSERT_TRUE(Begin(GetParam()));
     Clear();
     const std::vector<unsigned long> before = Raw();
     ASSERT_FALSE(before.empty());
@@ -189,14 +214,16 @@ TEST_P(PiccPixels, AnEmptyRectangleDrawsNothing) {
         const std::string lines =
             DebugLinesOf([&] { Draw(c.proc, c.style, kRed, kBlue, Rect{10, 20, 10, 52}); });
         EXPECT_EQ(Raw(), before) << c.name;
-        if (c.proc != PiccGrayFrame) {
+        // These few draw nothing without a word.
+        if (c.proc != PiccGrayFrame && c.proc != PiccDlgCheckBox && c.proc != PiccDiamond &&
+            c.proc != PiccComboButton && c.proc != PiccDlgRing) {
             EXPECT_NE(lines.find("empty rect"), std::string::npos) << c.name;
         }
     }
 }
 
 TEST_P(PiccPixels, NoGraphicOfTheTableDrawsInTwoMissingColours) {
-    ASSERT_TRUE(Start(GetParam()));
+    ASSERT_TRUE(Begin(GetParam()));
     Clear();
     const std::vector<unsigned long> before = Raw();
     ASSERT_FALSE(before.empty());
@@ -213,7 +240,7 @@ TEST_P(PiccPixels, NoGraphicOfTheTableDrawsInTwoMissingColours) {
 // ---- The bases' placeholder ----
 
 TEST_P(PiccPixels, ThePlaceholderShowsMissingColoursAsBlackAndWhite) {
-    ASSERT_TRUE(Start(GetParam()));
+    ASSERT_TRUE(Begin(GetParam()));
     struct Case {
         PiccProc base;
         Point inside, outside;  // off the diagonals
@@ -247,7 +274,7 @@ TEST_P(PiccPixels, ThePlaceholderShowsMissingColoursAsBlackAndWhite) {
 }
 
 TEST_P(PiccPixels, IDrawPassesAMissingColourOnForTheGraphicToChoose) {
-    ASSERT_TRUE(Start(GetParam()));
+    ASSERT_TRUE(Begin(GetParam()));
     ImageID id = 0;
     ASSERT_EQ(ICreatePicc(PiccRectBase, 0, &id), mgNoErr);
     Clear();
@@ -264,7 +291,7 @@ TEST_P(PiccPixels, IDrawPassesAMissingColourOnForTheGraphicToChoose) {
 }
 
 TEST_P(PiccPixels, SolidOnlyWhenTheGraphicSaysSoOrCoversItsRectangle) {
-    ASSERT_TRUE(Start(GetParam()));
+    ASSERT_TRUE(Begin(GetParam()));
     ImageID base = 0, rect = 0, oval = 0;
     ASSERT_EQ(ICreatePicc(PiccRectBase, 0, &base), mgNoErr);
     ASSERT_EQ(ICreatePicc(PiccRect, 0x4401, &rect), mgNoErr);
@@ -290,6 +317,112 @@ TEST_P(PiccPixels, SolidOnlyWhenTheGraphicSaysSoOrCoversItsRectangle) {
     DColorBlock fill = colours;
     EXPECT_EQ(IGetFillColor(rect, &fill), mgNoErr);
     EXPECT_EQ(fill.back, kBlue);
+}
+
+// ---- Bevels, buttons, LEDs and shading through the built-in images ----
+
+// Draws built-in graphic number n in frame red and fill blue into r.
+void DrawBuiltIn(int32 n, const Rect &r, DColor frame = kRed, DColor fill = kBlue) {
+    const FPGraphicPicc &g = gFPGraphicPiccs[n - kFPPiccFirst];
+    ImageID id = 0;
+    ASSERT_EQ(ICreatePicc(g.proc, int32(g.style), &id), mgNoErr);
+    const DColorBlock colours = {frame, fill, kBlack, kWhite};
+    IDraw(id, nullptr, &r, &colours);
+    IRelease(id);
+}
+
+TEST_P(PiccPixels, ABevelOfTwoRingsWithItsCornerPixels) {
+    ASSERT_TRUE(Begin(GetParam()));
+    // Graphic 15 is raised with a bevel of 2, graphic 16 sunken: light red
+    // and dark red swap sides. The two corners where they meet take the
+    // frame colour itself.
+    for (const auto &[n, topLeft, bottomRight] :
+         {std::tuple{15, kLightRed, kDarkRed}, std::tuple{16, kDarkRed, kLightRed}}) {
+        Clear();
+        DrawBuiltIn(n, kTarget);
+        for (int32 ring = 0; ring < 2; ring++) {
+            EXPECT_EQ(At(30, 10 + ring), Want(topLeft)) << n << " top ring " << ring;
+            EXPECT_EQ(At(20 + ring, 30), Want(topLeft)) << n << " left ring " << ring;
+            EXPECT_EQ(At(30, 41 - ring), Want(bottomRight)) << n << " bottom ring " << ring;
+            EXPECT_EQ(At(51 - ring, 30), Want(bottomRight)) << n << " right ring " << ring;
+        }
+        EXPECT_EQ(At(51, 10), Want(kRed)) << n;
+        EXPECT_EQ(At(20, 41), Want(kRed)) << n;
+        // The inside, two pixels in, is the fill.
+        for (const Point p : {Point{12, 22}, Point{39, 49}, Point{26, 36}})
+            EXPECT_EQ(At(p.h, p.v), Want(kBlue)) << n << " at " << p.v << ", " << p.h;
+        EXPECT_EQ(At(19, 26), Want(kUntouched)) << n;
+        EXPECT_EQ(At(52, 26), Want(kUntouched)) << n;
+    }
+}
+
+TEST_P(PiccPixels, ASquarePushButtonReleasedAndPressed) {
+    ASSERT_TRUE(Begin(GetParam()));
+    // Lit from above (0x2000): the cap stands out of the housing by the
+    // full depth of 8 when released (graphic 53) and sinks to a quarter of
+    // it when pressed (graphic 51); the lit band above the face shrinks
+    // with it.
+    const DColor lit = 0x8080FF;  // halfway from the fill to white
+    Clear();
+    DrawBuiltIn(53, kTarget);
+    EXPECT_EQ(At(36, 17), Want(lit)) << "released: in the lit band";
+    EXPECT_EQ(At(36, 30), Want(kBlue)) << "released: the face";
+    EXPECT_EQ(At(36, 38), Want(kBlue)) << "released: the face below the housing";
+    Clear();
+    DrawBuiltIn(51, kTarget);
+    EXPECT_EQ(At(36, 17), Want(kBlue)) << "pressed: the face";
+    EXPECT_EQ(At(36, 38), Want(kUntouched)) << "pressed: nothing below the housing";
+    // The housing's raised bevel either way, beside the face.
+    for (int32 n : {53, 51}) {
+        Clear();
+        DrawBuiltIn(n, kTarget);
+        EXPECT_EQ(At(30, 10), Want(kLightRed)) << n;
+        EXPECT_EQ(At(21, 36), Want(kDarkRed)) << n;
+    }
+}
+
+TEST_P(PiccPixels, ALitLEDShowsItsGlintInTheUpperLeft) {
+    ASSERT_TRUE(Begin(GetParam()));
+    Clear();
+    DrawBuiltIn(83, kTarget);  // a round LED, lit
+    EXPECT_EQ(At(36, 26), Want(kBlue));
+    // The glint is a server arc of the light fill: looked for loosely, in
+    // the lens's upper-left quarter and not in its lower-right one.
+    auto count = [&](Rect area) {
+        int32 n = 0;
+        for (int32 v = area.top; v < area.bottom; v++)
+            for (int32 h = area.left; h < area.right; h++) n += At(h, v) == Want(kLightBlue);
+        return n;
+    };
+    EXPECT_GT(count(Rect{16, 26, 26, 36}), 0);
+    EXPECT_EQ(count(Rect{27, 37, 38, 48}), 0);
+    // The bezel between the rim and the lens is the frame colour.
+    EXPECT_EQ(At(36, 11), Want(kRed));
+}
+
+TEST_P(PiccPixels, AShadedElbowRunsDarkLightMidAcrossItsArm) {
+    ASSERT_TRUE(Begin(GetParam()));
+    Clear();
+    // Graphic 316: an elbow with its ends up and left, shaded. On 64 x 64
+    // its horizontal arm covers rows 36 to 58 from column 20: dark at its
+    // bottom, light in its middle, mid at its top.
+    const Rect r = {0, 16, 64, 80};
+    DrawBuiltIn(316, r);
+    auto lightness = [&](int32 v) {
+        // Averaged over a few columns: palette displays dither.
+        int32 sum = 0;
+        for (int32 h = 26; h < 34; h++) {
+            const uint32_t p = At(h, v);
+            sum += int32((p >> 16) & 0xFF) + int32((p >> 8) & 0xFF) + int32(p & 0xFF);
+        }
+        return sum;
+    };
+    EXPECT_LT(lightness(57), lightness(48));
+    EXPECT_LT(lightness(37), lightness(48));
+    EXPECT_LT(lightness(57), lightness(37));
+    // Nothing outside the rectangle.
+    EXPECT_EQ(At(15, 40), Want(kUntouched));
+    EXPECT_EQ(At(80, 40), Want(kUntouched));
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, PiccPixels, ::testing::Values(kXPortScreens[0], kXPortScreens[1], kXPortScreens[2]),

@@ -98,12 +98,19 @@ TEST(PiccSymbols, HitsInsideOutsideAndAtTheCorners) {
         // Up: actuator bar at the top, the body's triangles below.
         {PiccValve, 0x44200, sq, {{{1, 16}, 1}, {{20, 2}, 1}, {{31, 0}, 1}, {{31, 31}, 1}, {{0, 0}, 0},
                                   {{31, 16}, 0}, {{40, 16}, 0}}},
-        {PiccRoundValve, 0x44200, sq, {{{1, 16}, 1}, {{0, 0}, 0}, {{31, 0}, 1}, {{31, 16}, 0}}},
-        {PiccTee, 0x44200, sq, {{{2, 16}, 1}, {{20, 2}, 1}, {{0, 0}, 0}, {{31, 16}, 0}, {{31, 31}, 0}}},
-        {PiccPipe, 0x34200, {0, 0, 16, 32}, {{{8, 16}, 1}, {{2, 0}, 1}, {{0, 16}, 0}, {{0, 0}, 0}, {{15, 31}, 0}}},
-        {PiccElbow, 0x44200, sq, {{{2, 16}, 1}, {{16, 31}, 1}, {{0, 0}, 0}, {{31, 0}, 0}, {{31, 31}, 0}}},
+        // The domed actuator sits a quarter of the half height in.
+        {PiccRoundValve, 0x44200, sq, {{{5, 16}, 1}, {{1, 16}, 0}, {{0, 0}, 0}, {{31, 0}, 1}, {{31, 16}, 0}}},
+        // The branch up from the main pipe's middle, the flanges at its
+        // three ends.
+        {PiccTee, 0x44200, sq, {{{2, 16}, 1}, {{20, 2}, 1}, {{0, 0}, 0}, {{29, 16}, 1}, {{31, 16}, 0}, {{31, 31}, 1},
+                                {{10, 2}, 0}}},
+        // The flanges span the pipe's whole height.
+        {PiccPipe, 0x34200, {0, 0, 16, 32}, {{{8, 16}, 1}, {{2, 0}, 1}, {{0, 16}, 0}, {{0, 0}, 1}, {{15, 31}, 1}}},
+        // Up: the ends left and down, the bend at the top right.
+        {PiccElbow, 0x44200, sq, {{{8, 1}, 1}, {{30, 24}, 1}, {{0, 0}, 1}, {{3, 25}, 1}, {{1, 16}, 0},
+                                  {{16, 31}, 0}, {{31, 0}, 0}, {{0, 31}, 0}}},
         // Left: the outlet runs to the left edge.
-        {PiccPump, 0x14200, sq, {{{5, 0}, 1}, {{16, 18}, 1}, {{0, 0}, 0}, {{31, 31}, 0}, {{5, 31}, 0}}},
+        {PiccPump, 0x14200, sq, {{{5, 0}, 1}, {{16, 18}, 1}, {{0, 0}, 1}, {{31, 31}, 0}, {{5, 31}, 0}}},
         {PiccMotor, 0x34200, sq, {{{16, 16}, 1}, {{0, 0}, 0}, {{31, 31}, 0}, {{31, 8}, 1}}},
         {PiccHopper, 0x4200, sq, {{{2, 2}, 1}, {{31, 16}, 1}, {{20, 1}, 0}, {{31, 0}, 0}}},
         {PiccBin, 0x4200, sq, {{{1, 16}, 1}, {{28, 8}, 1}, {{31, 0}, 0}, {{31, 31}, 0}}},
@@ -186,8 +193,9 @@ TEST(PiccLineGraphic, BoundsFollowThePointsAndTheWidth) {
     };
     const Case cases[] = {
         {0x30001, {19, 20, 19, 59}, {19, 20, 20, 60}},
-        {0x30002, {19, 20, 19, 59}, {19, 20, 21, 60}},
-        {0xC0002, {10, 39, 29, 39}, {10, 39, 30, 41}},
+        // Width 2: a body reaching 2 pixels to either side.
+        {0x30002, {19, 20, 19, 59}, {17, 20, 22, 60}},
+        {0xC0002, {10, 39, 29, 39}, {10, 37, 30, 42}},
         {0x10001, {29, 59, 10, 20}, {10, 20, 30, 60}},
     };
     for (const Case &c : cases) {
@@ -233,14 +241,15 @@ TEST(PiccLineGraphic, BoundsChangedMovesEachPointWithItsNearestEdge) {
     }
 }
 
-TEST(PiccLineGraphic, HitsABandTwoPixelsWiderThanTheLine) {
+TEST(PiccLineGraphic, HitsTheBodyOfALineTwoPixelsWider) {
     LineImage line(0x30001);
     Block init;
     init.rect = Rect{10, 20, 30, 60};
     line.Send(kPiccInit, init);  // (19, 20) to (19, 59)
+    // Width 1 + 2: the body reaches 3 pixels to either side.
     const std::pair<Point, int32> cases[] = {
-        {{19, 20}, 1}, {{19, 59}, 1}, {{18, 40}, 1}, {{20, 40}, 1},
-        {{17, 40}, 0}, {{21, 40}, 0}, {{19, 60}, 0}, {{19, 19}, 0},
+        {{19, 20}, 1}, {{19, 59}, 1}, {{16, 40}, 1}, {{22, 40}, 1},
+        {{15, 40}, 0}, {{23, 40}, 0}, {{19, 60}, 0}, {{19, 19}, 0},
     };
     for (const auto &[pt, want] : cases) {
         Block b;
@@ -333,8 +342,8 @@ TEST_P(PiccSymbolPixels, FillAtTheCentreFrameAtTheEdge) {
         Point fill, frame, untouched;
     };
     const Case cases[] = {
-        // The pipe's band runs from v 14 to 21 between the flanges.
-        {"pipe", PiccPipe, 0x34200, {10, 20, 26, 52}, {18, 36}, {14, 36}, {11, 36}},
+        // The plain pipe's body runs from v 12 to 23 between the flanges.
+        {"pipe", PiccPipe, 0x34400, {10, 20, 26, 52}, {18, 36}, {12, 36}, {11, 36}},
         // The centre bar covers h 32 to 39.
         {"centre bar", PiccCentreBar, 0x8400, {10, 20, 42, 52}, {26, 36}, {10, 32}, {26, 30}},
         {"bar", PiccBar, 0x34400, {10, 20, 20, 52}, {15, 36}, {19, 51}, {20, 36}},
@@ -342,8 +351,9 @@ TEST_P(PiccSymbolPixels, FillAtTheCentreFrameAtTheEdge) {
         {"cross circle", PiccCrossCircle, 0x4400, {10, 20, 42, 52}, {20, 30}, {25, 21}, {11, 21}},
         // The conveyor's left wheel and the belt's top band.
         {"conveyor", PiccConveyor, 0x4400, {10, 20, 26, 84}, {17, 27}, {10, 40}, {18, 40}},
-        // The gate valve's actuator bar at the top.
-        {"valve", PiccValve, 0x44200, {10, 20, 42, 52}, {12, 36}, {10, 36}, {11, 21}},
+        // The valve's flat actuator at the top: its top edge takes the
+        // light shade, its outline shows at the bottom.
+        {"valve", PiccValve, 0x44200, {10, 20, 42, 52}, {12, 36}, {17, 30}, {11, 21}},
     };
     for (const Case &c : cases) {
         Storage s(c.style);
@@ -364,11 +374,16 @@ TEST_P(PiccSymbolPixels, TheLineDrawsInTheFrameColourOnly) {
         Block bounds;
         PiccLine(kPiccDefaultBounds, s.words, &bounds.p);
         Draw(PiccLine, s.words, bounds.rect);
+        // Width 1 is the plain line; width 2 a body 4 pixels across,
+        // painted by the server without its far edges.
+        const bool wide = style == 0x30002;
         EXPECT_EQ(At(40, 19), Reading(kRed)) << std::hex << style;
         EXPECT_EQ(At(20, 19), Reading(kRed)) << std::hex << style;
-        EXPECT_EQ(At(59, 19), Reading(kRed)) << std::hex << style;
-        EXPECT_EQ(At(40, 20), Reading(style == 0x30002 ? kRed : kWhite)) << std::hex << style;
-        EXPECT_EQ(At(40, 18), Reading(kWhite)) << std::hex << style;
+        EXPECT_EQ(At(58, 19), Reading(kRed)) << std::hex << style;
+        EXPECT_EQ(At(40, 17), Reading(wide ? kRed : kWhite)) << std::hex << style;
+        EXPECT_EQ(At(40, 20), Reading(wide ? kRed : kWhite)) << std::hex << style;
+        EXPECT_EQ(At(40, 16), Reading(kWhite)) << std::hex << style;
+        EXPECT_EQ(At(40, 22), Reading(kWhite)) << std::hex << style;
         EXPECT_EQ(At(60, 19), Reading(kWhite)) << std::hex << style;
         // Without a frame colour nothing is drawn, whatever the fill.
         Draw(PiccLine, s.words, bounds.rect, kDColorNone, kBlue);

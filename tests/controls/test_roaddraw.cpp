@@ -349,7 +349,7 @@ protected:
     StartOn StartScreen() const override { return {GetParam().screen, GetParam().spec}; }
 };
 
-// Through the window's update: the panel colour, the housings framed and
+// Through the window's update: the panel colour, the housings bevelled and
 // filled, the digits of the numerics right-justified in their housings, the
 // string on white, and the Boolean's button in the colour of its value.
 TEST_P(RoadScreens, WindowUpdateShowsThePanel) {
@@ -358,8 +358,13 @@ TEST_P(RoadScreens, WindowUpdateShowsThePanel) {
     EXPECT_EQ(At(190, 5), Reading(kPanelColour));
     EXPECT_EQ(At(150, 100), Reading(kPanelColour));
     for (const Rect &housing : {kLevelHousing, kReadingHousing}) {
-        EXPECT_EQ(At(housing.left, housing.top), Reading(kHousingFrame));
+        // Raised: the frame's light shade (black halved, plus 0x80) on the
+        // top and left edges, its dark shade (black) on the bottom and
+        // right edges.
+        EXPECT_EQ(At(housing.left, housing.top), Reading(0x808080));
+        EXPECT_EQ(At(housing.left, housing.top + 10), Reading(0x808080));
         EXPECT_EQ(At(housing.right - 1, housing.bottom - 1), Reading(kHousingFrame));
+        EXPECT_EQ(At(housing.left + 10, housing.bottom - 1), Reading(kHousingFrame));
         EXPECT_EQ(At(housing.left + 8, housing.top + 12), Reading(kHousingFill));
     }
     // "3.25" and "12.50": black digits at the right of the displays, the
