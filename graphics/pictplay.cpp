@@ -154,9 +154,13 @@ private:
     Rect entryClip_ = {0, 0, 0, 0};
 };
 
+// Whether DSelectPen takes the pen: one in use beyond the normal pen, or
+// the selected pen (-2) while one is selected.
 bool Player::SelectablePen(int32 pen) const {
-    if (pen == -2) pen = gThePen;
-    if (pen == kNormPen) return true;
+    if (pen == -2) {
+        if (gThePen == kNormPen) return true;
+        pen = gThePen;
+    }
     const DPenEntry *entry = pen > kNormPen ? DPenEntryOf(pen) : nullptr;
     return entry && (entry->flags & kPenFlagInUse);
 }

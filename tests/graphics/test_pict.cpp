@@ -262,6 +262,17 @@ TEST_F(Pict, RawPensAndFontsAreRecordedAsNumbers) {
     EXPECT_EQ(PictDefsOf(picture), 0u);
 }
 
+// Raw pen numbers that name no pen a picture may select (the normal pen is
+// selected by its own record, and -2 while no pen is selected) are skipped.
+TEST_F(Pict, RawPensThatCannotBeSelectedAreSkipped) {
+    const ImageID picture =
+        PictureOf(PictStream({Rec(2, P().I32(1).I32(0).I32(0xFFFFFF)), Rec(2, P().I32(-2).I32(0).I32(0xFFFFFF)),
+                              Rec(2, P().I32(9).I32(0).I32(0xFFFFFF)), Rec(10, P().R(1, 2, 3, 4))}),
+                  kFrame, kImagePictRawPens);
+    gThePen = 0;
+    EXPECT_EQ(Played(picture, kFrame), "SelectNormPen 0 0\nPaintRect 1 2 3 4\n");
+}
+
 // The three standard fonts are their ids minus 100; a font that cannot be
 // stored (no text manager here) is the current font, -1.
 TEST_F(Pict, StandardFontsAreRecordedByTheirIds) {
