@@ -69,6 +69,10 @@ MgErr ISetAnyHandleSize(UHandle h, int32 size) {
     return IsAZHandle(h) ? AZSetHandleSize(h, size) : DSSetHandleSize(h, size);
 }
 
+MgErr ISetAnyHandleSizeClr(UHandle h, int32 size) {
+    return IsAZHandle(h) ? AZSetHSzClr(h, size) : DSSetHSzClr(h, size);
+}
+
 void IDisposeAnyHandle(UHandle h) {
     if (!h) return;
     if (IsAZHandle(h)) AZDisposeHandle(h);

@@ -43,6 +43,8 @@ void IDrawFinish();
 // Sets the size of a handle of either zone.
 // Returns: mgNoErr; the zone's error (mgErrMemFull) with the handle unchanged.
 MgErr ISetAnyHandleSize(UHandle h, int32 size);
+// The same, the bytes added cleared.
+MgErr ISetAnyHandleSizeClr(UHandle h, int32 size);
 
 // ---- Nested objects of recorded pictures (pictnested.cpp) ----
 

@@ -80,7 +80,7 @@ void EmptyPicture(ImageID id) {
 // number of its pen and font records) becomes that number.
 void EndRecording(ImageID id) {
     std::erase(gOpenPictures, id);
-    IPictDropDictionary(id);
+    IPictEndRecording(id);
 }
 
 }  // namespace

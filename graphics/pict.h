@@ -76,6 +76,10 @@ int32 IPictDefCount(ImageID picture);
 // Ends a picture's dictionary: the picture info's defs word becomes its
 // count and the dictionary is freed; nothing when it has none.
 void IPictDropDictionary(ImageID picture);
+// Ends a recording: the dictionary as above, and the data handle, which
+// grows ahead of the records while the picture records, cut to its byte
+// count + 4.
+void IPictEndRecording(ImageID picture);
 
 // Bytes per row of the pixels of a bits record (opcode 29) of the width and
 // depth: rows are padded to an even number of bytes.

@@ -445,12 +445,14 @@ void Player::BitsIntoPicture(const DBitsRec &bits, const DBitsColor *table, cons
     UHandle data = IIsImage(target) && IEntry(target)->kind == kImagePicture
                        ? reinterpret_cast<UHandle>(IEntry(target)->word[0])
                        : nullptr;
-    const int32 before = data ? IHandleSize(data) : 0;
+    // The end of its records (the handle grows ahead of them).
+    auto end = [data] { return int64(LoadNum<ube32>(*data)) + 4; };
+    const int64 before = data ? end() : 0;
     const DColorBlock colours = {bits.fore, bits.back, gBlackHint, gWhiteHint};
     IDraw(id, nullptr, &bits.dest, &colours);
     // The picture owns the image when its last record is the one naming it.
     bool kept = false;
-    if (data && IHandleSize(data) == before + kPictRecordHeader + 36) {
+    if (data && end() == before + kPictRecordHeader + 36 && end() <= IHandleSize(data)) {
         const uint8 *r = *data + before;
         if (LoadNum<be16>(r) == kPictOpImage && LoadNum<ube32>(r + kPictRecordHeader) == uint32(id) &&
             IPictOwnNested(target, uint32(id)) == mgNoErr) {

@@ -63,26 +63,45 @@ struct Writer {
 PictInfo &InfoOf(ImageID id) { return *reinterpret_cast<PictInfo *>(*reinterpret_cast<UHandle>(IEntry(id)->word[1])); }
 UHandle DataOf(ImageID id) { return reinterpret_cast<UHandle>(IEntry(id)->word[0]); }
 
-// Grows the picture's data by a record of payload length L and writes its
-// opcode and length; the byte count becomes the data's new size - 4.
+// The end of the records in a picture's data: its byte count + 4, within
+// the handle. While a picture records, its handle grows ahead of its records
+// (the bytes beyond them zeros, which read as empty records) and is cut to
+// them when the recording ends.
+int32 DataEnd(UHandle data, int32 size) {
+    const int64 end = int64(LoadNum<ube32>(*data)) + 4;
+    return end < 4 || end > size ? size : int32(end);
+}
+
+// Appends a record of payload length L to the picture's data and writes its
+// opcode and length; the byte count grows by L + 6.
 // Returns: the payload's first byte; null (nothing changed) when the data
 // cannot grow.
 uint8 *AppendRecord(UHandle data, int16 opcode, int64 length) {
     const int32 size = IHandleSize(data);
-    if (size < 4 || length < 0 || int64(size) + length + kPictRecordHeader > INT32_MAX) return nullptr;
-    const int32 grown = int32(size + length + kPictRecordHeader);
-    if (ISetAnyHandleSize(data, grown) != mgNoErr) return nullptr;
+    if (size < 4 || length < 0) return nullptr;
+    const int32 end = DataEnd(data, size);
+    const int64 need = int64(end) + length + kPictRecordHeader;
+    if (need > INT32_MAX) return nullptr;
+    if (need > size) {
+        // Records come one at a time: the handle grows by half again, so
+        // that it is resized seldom.
+        const int64 ahead = std::min<int64>(INT32_MAX, std::max<int64>(need, int64(size) + size / 2 + 256));
+        if (ISetAnyHandleSizeClr(data, int32(ahead)) != mgNoErr &&
+            (ahead == need || ISetAnyHandleSizeClr(data, int32(need)) != mgNoErr))
+            return nullptr;
+    }
     uint8 *p = *data;
-    StoreNum(p, ube32(uint32(grown - 4)));
-    StoreNum(p + size, be16(opcode));
-    StoreNum(p + size + 2, be32(int32(length)));
-    return p + size + kPictRecordHeader;
+    StoreNum(p, ube32(uint32(need - 4)));
+    StoreNum(p + end, be16(opcode));
+    StoreNum(p + end + 2, be32(int32(length)));
+    return p + end + kPictRecordHeader;
 }
 
-// Takes the last record back off the data: it is size bytes long again.
-void DropLastRecord(UHandle data, int32 size) {
-    ISetAnyHandleSize(data, size);
-    StoreNum(*data, ube32(uint32(size - 4)));
+// Takes the records from end on back off the data.
+void DropRecordsFrom(UHandle data, int32 end) {
+    const int32 was = DataEnd(data, IHandleSize(data));
+    if (was > end) memset(*data + end, 0, size_t(was - end));
+    StoreNum(*data, ube32(uint32(end - 4)));
 }
 
 // ---- The dictionary ----
@@ -111,7 +130,9 @@ UHandle Dictionary(ImageID picture) {
     UHandle dict = AZNewHClr(int32(sizeof count));
     if (!dict) return nullptr;
     bool failed = false;
+    const int32 end = DataEnd(data, IHandleSize(data));
     PictWalk(data, [&](int16 opcode, const uint8 *payload, int32) {
+        if (payload - *data > end) return false;
         if (opcode != kPictOpPenDef && opcode != kPictOpFontDef) return true;
         const PictDictEntry e = {opcode, int32(payload - kPictRecordHeader - *data)};
         if (AZPtrAndHand(&e, dict, int32(sizeof e)) != mgNoErr) return !(failed = true);
@@ -143,8 +164,7 @@ const uint8 *DefinitionPayload(UHandle data, int32 dataSize, const PictDictEntry
 // Returns: its number; -1 when either cannot grow (neither then changes).
 int32 AddDefinition(UHandle dict, UHandle data, int32 kind, const uint8 *payload, int32 length) {
     const int32 count = DictCount(dict);
-    const int32 size = IHandleSize(data);
-    const PictDictEntry e = {kind, size};
+    const PictDictEntry e = {kind, DataEnd(data, IHandleSize(data))};
     if (AZPtrAndHand(&e, dict, int32(sizeof e)) != mgNoErr) return -1;
     uint8 *p = AppendRecord(data, int16(kind), length);
     if (!p) {
@@ -182,7 +202,7 @@ int32 PenDefinition(ImageID picture, int32 pen) {
     UHandle dict = Dictionary(picture);
     if (!dict) return -1;
     UHandle data = DataOf(picture);
-    const int32 size = IHandleSize(data), count = DictCount(dict);
+    const int32 size = DataEnd(data, IHandleSize(data)), count = DictCount(dict);
     for (int32 i = 0; i < count; i++) {
         const PictDictEntry e = DictEntry(dict, i);
         int32 length = 0;
@@ -207,7 +227,7 @@ int32 FontReference(ImageID picture, int32 font) {
     UHandle dict = Dictionary(picture);
     if (!dict) return -1;
     UHandle data = DataOf(picture);
-    const int32 size = IHandleSize(data), count = DictCount(dict);
+    const int32 size = DataEnd(data, IHandleSize(data)), count = DictCount(dict);
     for (int32 i = 0; i < count; i++) {
         const PictDictEntry e = DictEntry(dict, i);
         int32 storedLength = 0;
@@ -271,13 +291,13 @@ int32 ArgsOf(int32 opcode) {
 template <typename Release>
 void AppendOwned(ImageID picture, int16 opcode, int32 length, uint32 word, Release release) {
     UHandle data = DataOf(picture);
-    const int32 size = IHandleSize(data);
+    const int32 end = DataEnd(data, IHandleSize(data));
     uint8 *p = AppendRecord(data, opcode, length);
     if (!p) return release(word);
     memset(p, 0, size_t(length));
     StoreNum(p, ube32(word));
     if (IPictOwnNested(picture, word) != mgNoErr) {
-        DropLastRecord(DataOf(picture), size);
+        DropRecordsFrom(DataOf(picture), end);
         release(word);
     }
 }
@@ -297,7 +317,7 @@ void RecordImage(ImageID picture, const DRecordedOp &op) {
         }
     }
     UHandle data = DataOf(picture);
-    const int32 size = IHandleSize(data);
+    const int32 end = DataEnd(data, IHandleSize(data));
     uint8 *p = AppendRecord(data, kPictOpImage, 36);
     if (!p) {
         if (owned) IRelease(id);
@@ -309,7 +329,7 @@ void RecordImage(ImageID picture, const DRecordedOp &op) {
     w.Rect4(a + 5);
     for (int i = 9; i < 13; i++) w.I32(a[i]);
     if (owned && IPictOwnNested(picture, uint32(id)) != mgNoErr) {
-        DropLastRecord(DataOf(picture), size);
+        DropRecordsFrom(DataOf(picture), end);
         IRelease(id);
     }
 }
@@ -323,6 +343,15 @@ int32 IPictDefCount(ImageID picture) {
         return AZGetHandleSize(dict) >= int32(sizeof(int32)) ? DictCount(dict) : 0;
     }
     return int32(defs);
+}
+
+void IPictEndRecording(ImageID picture) {
+    IPictDropDictionary(picture);
+    UHandle data = DataOf(picture);
+    if (!data) return;
+    const int32 size = IHandleSize(data);
+    // Shrinking never fails.
+    if (size >= 4) ISetAnyHandleSize(data, DataEnd(data, size));
 }
 
 void IPictDropDictionary(ImageID picture) {

@@ -626,10 +626,11 @@ TEST_F(PenCalls, WhileThePortRecordsPensOnlyRecord) {
     EXPECT_EQ(XDoorCallsInAll(), 0);
     EXPECT_EQ(gThePen, 0);
     // The picture holds the three records, the selected pen's definition
-    // before the first that names it.
+    // before the first that names it (its handle grows ahead of its count).
     std::vector<int16> opcodes;
     UHandle data = reinterpret_cast<UHandle>(IEntry(picture)->word[0]);
-    for (int32 at = 4; at + 6 <= AZGetHandleSize(data); at += 6 + int32(LoadNum<be32>(*data + at + 2)))
+    const int32 end = int32(LoadNum<ube32>(*data)) + 4;
+    for (int32 at = 4; at + 6 <= end; at += 6 + int32(LoadNum<be32>(*data + at + 2)))
         opcodes.push_back(LoadNum<be16>(*data + at));
     EXPECT_EQ(opcodes, (std::vector<int16>{kDOpClipRect, 1, kPictOpPenDef, 2, 3}));
     PenState got{};

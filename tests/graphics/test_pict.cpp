@@ -371,8 +371,12 @@ TEST_F(Pict, AFailedImageCopyRecordsImageZero) {
 TEST_F(Pict, ARecordWithoutMemoryIsDropped) {
     const ImageID picture = RecordPicture(kFrame, 0, [] {
         DFrameRect(&kR);
-        MMInjectAllocFailure(kMMZoneAZ, 1);
-        DPaintRect(&kR);
+        // A text longer than the data has room for: the data grows ahead of
+        // its records and, failing that, just as far as the record needs.
+        const std::string text(2000, 'x');
+        MMInjectAllocFailures(kMMZoneAZ, 1, 2);
+        TBox(&kR, 0, text.data(), int32(text.size()), -1, &kColours);
+        EXPECT_TRUE(MMInjectedAllocFailureHappened());
         MMClearMemFullInfo();
         DFrameOval(&kR);
     });
