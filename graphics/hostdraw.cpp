@@ -195,16 +195,21 @@ extern "C" void HostDrawBits(const DBitsRec *bits, const DBitsColor *table, cons
         }
     }
     const Rect &dest = bits->dest;
-    const int32 destWidth = RectWidth(&dest), destHeight = RectHeight(&dest);
-    if (destWidth <= 0 || destHeight <= 0) {
+    if (RectWidth(&dest) <= 0 || RectHeight(&dest) <= 0) {
         DBPrintf("DDrawBits: width &/or height <= 0. Can't create hostData.");
         return;
     }
-    const unsigned long pixmap = CreateXHostData(rows, width, height, destWidth, destHeight, depth,
+    // Only the part of the destination inside the clip is made.
+    Rect part;
+    if (!DSectRect(&dest, &gPort.clipRect, &part)) return;
+    std::vector<uint8> scaled;
+    if (!IPictScaleRows(rows, depth, width, height, dest, part, &scaled)) return;
+    const int32 partWidth = RectWidth(&part), partHeight = RectHeight(&part);
+    const unsigned long pixmap = CreateXHostData(scaled.data(), partWidth, partHeight, partWidth, partHeight, depth,
                                                  count ? table : nullptr, count);
     if (!pixmap) return;
-    const Rect source = {0, 0, int16(destHeight), int16(destWidth)};
-    Rect x = dest;
+    const Rect source = {0, 0, int16(partHeight), int16(partWidth)};
+    Rect x = part;
     DOffsetRect(&x, -gPort.originH, -gPort.originV);
     ICopyImage(pixmap, &source, &x, fore, back, 0, depth == 1 ? 1 : gPort.depth);
     FreeHostData(pixmap);

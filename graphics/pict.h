@@ -89,3 +89,11 @@ int64 IPictBitsRowBytes(int32 depth, int32 width);
 // width their repacked copy in *scratch. Null when memory is short.
 const uint8 *IPictBitsRows(const void *pixels, int32 depth, int32 width, int32 height,
                            std::vector<uint8> *scratch);
+// Scales width x height pixels at depth (1, 4, 8, 16 or 24; rows of the
+// pixel conversion's form) by nearest neighbour onto dest, keeping only the
+// part of dest that part covers (which lies inside dest): rows of the
+// conversion's form for part's width in *out. Drawing only what a clip lets
+// through keeps a few pixels scaled onto a huge destination cheap.
+// Returns: false for an empty dest or part, or when memory is short.
+bool IPictScaleRows(const uint8 *rows, int32 depth, int32 width, int32 height, const Rect &dest, const Rect &part,
+                    std::vector<uint8> *out);

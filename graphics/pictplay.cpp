@@ -412,19 +412,22 @@ bool Player::Bits(const uint8 *p, int32 length) {
     return true;
 }
 
-// Bits played into a recording picture become a pixmap image of the
-// destination's size that the picture owns, recorded as an image record.
+// Bits played into a recording picture become a pixmap image that the
+// picture owns, of the size of the part of the destination inside the clip,
+// recorded as an image record.
 void Player::BitsIntoPicture(const DBitsRec &bits, const DBitsColor *table, const uint8 *pixels) {
     const int32 width = RectWidth(&bits.source), height = RectHeight(&bits.source);
-    const int32 destWidth = RectWidth(&bits.dest), destHeight = RectHeight(&bits.dest);
-    if (destWidth <= 0 || destHeight <= 0 || !gDisplay) return;
-    std::vector<uint8> scratch;
+    Rect part;
+    if (!gDisplay || !DSectRect(&bits.dest, &gPort.clipRect, &part)) return;
+    std::vector<uint8> scratch, scaled;
     const uint8 *rows = IPictBitsRows(pixels, bits.depth, width, height, &scratch);
-    if (!rows) return;
-    const unsigned long xpixmap =
-        CreateXHostData(rows, width, height, destWidth, destHeight, bits.depth, table, bits.colorCount);
+    if (!rows || !IPictScaleRows(rows, bits.depth, width, height, bits.dest, part, &scaled)) return;
+    const int32 partWidth = RectWidth(&part), partHeight = RectHeight(&part);
+    const unsigned long xpixmap = CreateXHostData(scaled.data(), partWidth, partHeight, partWidth, partHeight,
+                                                  bits.depth, table, bits.colorCount);
     if (!xpixmap) return;
-    const int32 portDepth = gPort.depth > 0 ? gPort.depth : gXDoor.XDefaultDepth(gDisplay, gXDoor.XDefaultScreen(gDisplay));
+    const int32 portDepth =
+        gPort.depth > 0 ? gPort.depth : gXDoor.XDefaultDepth(gDisplay, gXDoor.XDefaultScreen(gDisplay));
     const ImageID id = AllocateImage();
     UHandle info = id ? AZNewHClr(int32(sizeof(PixmapInfo))) : nullptr;
     if (!info) {
@@ -433,7 +436,7 @@ void Player::BitsIntoPicture(const DBitsRec &bits, const DBitsColor *table, cons
         return;
     }
     PixmapInfo *pi = reinterpret_cast<PixmapInfo *>(*info);
-    pi->rect = Rect{0, 0, int16(destHeight), int16(destWidth)};
+    pi->rect = Rect{0, 0, int16(partHeight), int16(partWidth)};
     pi->depth = bits.depth == 1 || portDepth == 1 ? 1 : portDepth;
     ImageEntry *e = IEntry(id);
     e->flags = kImageOwnsData;
@@ -449,7 +452,7 @@ void Player::BitsIntoPicture(const DBitsRec &bits, const DBitsColor *table, cons
     auto end = [data] { return int64(LoadNum<ube32>(*data)) + 4; };
     const int64 before = data ? end() : 0;
     const DColorBlock colours = {bits.fore, bits.back, gBlackHint, gWhiteHint};
-    IDraw(id, nullptr, &bits.dest, &colours);
+    IDraw(id, nullptr, &part, &colours);
     // The picture owns the image when its last record is the one naming it.
     bool kept = false;
     if (data && end() == before + kPictRecordHeader + 36 && end() <= IHandleSize(data)) {
@@ -600,6 +603,46 @@ const uint8 *IPictBitsRows(const void *pixels, int32 depth, int32 width, int32 h
     for (int32 y = 0; y < height; y++)
         memcpy(scratch->data() + wanted * y, rows + stored * y, size_t(std::min(stored, wanted)));
     return scratch->data();
+}
+
+bool IPictScaleRows(const uint8 *rows, int32 depth, int32 width, int32 height, const Rect &dest, const Rect &part,
+                    std::vector<uint8> *out) {
+    const int64 destWidth = RectWidth(&dest), destHeight = RectHeight(&dest);
+    const int32 partWidth = RectWidth(&part), partHeight = RectHeight(&part);
+    if (destWidth <= 0 || destHeight <= 0 || partWidth <= 0 || partHeight <= 0) return false;
+    const int64 inRow = IConvRowBytes(depth, width), outRow = IConvRowBytes(depth, partWidth);
+    if (!inRow || !outRow) return false;
+    std::vector<int32> cols;
+    try {
+        out->assign(size_t(outRow * partHeight), 0);
+        cols.resize(size_t(partWidth));
+    } catch (...) {
+        return false;
+    }
+    // Destination pixel j shows source pixel j x width / destination width.
+    for (int32 x = 0; x < partWidth; x++) cols[size_t(x)] = int32((part.left - dest.left + x) * int64(width) / destWidth);
+    for (int32 y = 0; y < partHeight; y++) {
+        const int64 sy = (part.top - dest.top + y) * int64(height) / destHeight;
+        const uint8 *src = rows + sy * inRow;
+        uint8 *dst = out->data() + y * outRow;
+        for (int32 x = 0; x < partWidth; x++) {
+            const int32 sx = cols[size_t(x)];
+            switch (depth) {
+                case 1:
+                    if (src[sx / 8] & (0x80 >> (sx % 8))) dst[x / 8] |= uint8(0x80 >> (x % 8));
+                    break;
+                case 4: {
+                    const uint8 v = uint8(sx % 2 ? src[sx / 2] & 0x0F : src[sx / 2] >> 4);
+                    dst[x / 2] |= uint8(x % 2 ? v : v << 4);
+                    break;
+                }
+                case 8: dst[x] = src[sx]; break;
+                case 16: memcpy(dst + 2 * x, src + 2 * sx, 2); break;
+                default: memcpy(dst + 3 * x, src + 3 * sx, 3); break;
+            }
+        }
+    }
+    return true;
 }
 
 extern "C" void IDrawPicture(ImageID id, int32, const Rect *dest) {

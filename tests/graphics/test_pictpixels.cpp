@@ -6,6 +6,7 @@
 // one-bit port; bits played into a recording picture stay with it as an
 // image; a picture control's value (a picture on its caller's data) draws
 // through IDraw.
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -177,6 +178,21 @@ TEST_P(PictColours, BitsDrawTheirPixels) {
     EXPECT_EQ((std::vector<uint32_t>{px[0], px[1], px[2], px[3]}), (std::vector<uint32_t>{red, blue, red, blue}));
     EXPECT_EQ((std::vector<uint32_t>{px[kWidth], px[kWidth + 1], px[kWidth + 2], px[kWidth + 3]}),
               (std::vector<uint32_t>{blue, red, blue, red}));
+
+    // Partly outside the port, and scaled far beyond it: what shows is the
+    // part of the whole scaled image, here its last pixel (0, in blue).
+    const ImageID checker = PictureOf(
+        PictStream({PictRecord(kPictOpBits, P().I32(4).R(0, 0, 2, 2).I16(1).I32(0xFF0000).I32(0x0000FF).I16(0)
+                                                 .Raw({0x40, 0, 0x80, 0}))}),
+        Rect{0, 0, 2, 2});
+    const Rect around = {-4, -4, 4, 4};
+    const std::vector<uint32_t> corner = Drawn([&] { IDraw(checker, nullptr, &around, &kColours); });
+    for (int32 y = 0; y < kHeight; y++)
+        for (int32 x = 0; x < kWidth; x++)
+            ASSERT_EQ(corner[size_t(y * kWidth + x)], x < 4 && y < 4 ? blue : Reading(kWhite)) << x << ", " << y;
+    const Rect huge = {-30000, -30000, 30000, 30000};
+    const std::vector<uint32_t> all = Drawn([&] { IDraw(checker, nullptr, &huge, &kColours); });
+    EXPECT_EQ(std::count(all.begin(), all.end(), blue), int64(all.size()));
 }
 
 // On a one-bit port colour bits are dithered: black stays black, white
