@@ -126,7 +126,8 @@ void ReferenceRecord(Bytes &b) {
                 b.v.insert(b.v.end(), c.text.begin(), c.text.end());
                 if (padded != len) b.v.push_back(0);
                 b.I32(gMGConfigSettings.appFont - kPictFontIdBias);
-                b.I32(kTextColours.fore), b.I32(kTextColours.back), b.I32(kTextColours.bwFore), b.I32(kTextColours.bwBack);
+                b.I32(kTextColours.fore), b.I32(kTextColours.back), b.I32(kTextColours.bwFore),
+                    b.I32(kTextColours.bwBack);
                 break;
             }
         }

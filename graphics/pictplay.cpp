@@ -324,10 +324,15 @@ bool Player::Image(const uint8 *p, int32 length) {
     const ImageID id = I32(p) & 0xFFFF;
     // Id 0 is an image copy that failed while recording.
     if (!id || !IIsImage(id)) return true;
-    if (IEntry(id)->kind == kImagePicture &&
-        (std::find(gPlaying.begin(), gPlaying.end(), id) != gPlaying.end() || gPlaying.size() >= kMaxNesting)) {
-        DBPrintf("IDrawPicture: picture %d not drawn inside itself", int(id));
-        return true;
+    if (IEntry(id)->kind == kImagePicture) {
+        if (std::find(gPlaying.begin(), gPlaying.end(), id) != gPlaying.end()) {
+            DBPrintf("IDrawPicture: picture %d not drawn inside itself", int(id));
+            return true;
+        }
+        if (gPlaying.size() >= kMaxNesting) {
+            DBPrintf("IDrawPicture: picture %d nested too deeply", int(id));
+            return true;
+        }
     }
     const Rect source = RectAt(p + 4);
     const Rect dest = MapRect(RectAt(p + 12));
@@ -620,7 +625,8 @@ bool IPictScaleRows(const uint8 *rows, int32 depth, int32 width, int32 height, c
         return false;
     }
     // Destination pixel j shows source pixel j x width / destination width.
-    for (int32 x = 0; x < partWidth; x++) cols[size_t(x)] = int32((part.left - dest.left + x) * int64(width) / destWidth);
+    for (int32 x = 0; x < partWidth; x++)
+        cols[size_t(x)] = int32((part.left - dest.left + x) * int64(width) / destWidth);
     for (int32 y = 0; y < partHeight; y++) {
         const int64 sy = (part.top - dest.top + y) * int64(height) / destHeight;
         const uint8 *src = rows + sy * inRow;

@@ -131,8 +131,8 @@ UHandle Dictionary(ImageID picture) {
     if (!dict) return nullptr;
     bool failed = false;
     const int32 end = DataEnd(data, IHandleSize(data));
-    PictWalk(data, [&](int16 opcode, const uint8 *payload, int32) {
-        if (payload - *data > end) return false;
+    PictWalk(data, [&](int16 opcode, const uint8 *payload, int32 length) {
+        if (payload - *data + length > end) return false;
         if (opcode != kPictOpPenDef && opcode != kPictOpFontDef) return true;
         const PictDictEntry e = {opcode, int32(payload - kPictRecordHeader - *data)};
         if (AZPtrAndHand(&e, dict, int32(sizeof e)) != mgNoErr) return !(failed = true);

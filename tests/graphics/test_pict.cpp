@@ -287,7 +287,8 @@ TEST_F(Pict, StandardFontsAreRecordedByTheirIds) {
     gMGConfigSettings = saved;
     std::vector<std::vector<uint8>> want;
     for (int32 ref : {-95, -94, -93, -1, -1})
-        want.push_back(Rec(18, P().I32(3).R(1, 2, 11, 42).I32(0x10).Text("abc").I8(0).I32(ref).Raw(ColoursOf(kColours).b)));
+        want.push_back(
+            Rec(18, P().I32(3).R(1, 2, 11, 42).I32(0x10).Text("abc").I8(0).I32(ref).Raw(ColoursOf(kColours).b)));
     EXPECT_EQ(PictBytesAfterClip(picture), Cat(want));
     EXPECT_EQ(PictDefsOf(picture), 0u);
 }
@@ -500,9 +501,9 @@ TEST_F(Pict, ACountShortOfTheRecordsStopsAtTheFirstThatDoesNotFit) {
 // Clip records narrow the clip within the one the playback started with.
 TEST_F(Pict, ClipRecordsStayInsideTheDestination) {
     const Rect frame = {0, 0, 100, 100};
-    const ImageID picture = PictureOf(
-        PictStream({Rec(21, P().R(10, 10, 50, 50)), Rec(10, P().R(0, 0, 100, 100)), Rec(22, P().R(-10, -10, 200, 200))}),
-        frame);
+    const ImageID picture = PictureOf(PictStream({Rec(21, P().R(10, 10, 50, 50)), Rec(10, P().R(0, 0, 100, 100)),
+                                                  Rec(22, P().R(-10, -10, 200, 200))}),
+                                      frame);
     EXPECT_EQ(Played(picture, frame, nullptr, true),
               "SetClipRect 0 0 100 100\nSetClipRect 10 10 50 50\nSelectNormPen 0 0\nPaintRect 0 0 100 100\n"
               "SetClipRect 0 0 100 100\nSetClipRect 0 0 300 400\n");
@@ -623,43 +624,96 @@ TEST_F(Pict, MalformedRecordsStopThePlaybackAndBadReferencesAreSkipped) {
         {"select normal pen too long", {frame, Rec(1, P().I32(0).I32(0).I32(0)), paint}, framed, kInvalid},
         {"image too short", {frame, Rec(20, P().I32(1)), paint}, framed, kInvalid},
         {"pen definition too short", {frame, Rec(30, P().I32(0)), paint}, framed, kInvalid},
-        {"pen state fields missing", {frame, Rec(3, P().I32(-1).I32(kPenFore | kPenWidth).I32(0)), paint}, framed, kInvalid},
+        {"pen state fields missing",
+         {frame, Rec(3, P().I32(-1).I32(kPenFore | kPenWidth).I32(0)), paint},
+         framed,
+         kInvalid},
         // Counts.
-        {"polyline count past its points", {frame, Rec(16, P().I32(5).I16(1).I16(2).I16(3).I16(4)), paint}, framed, kInvalid},
+        {"polyline count past its points",
+         {frame, Rec(16, P().I32(5).I16(1).I16(2).I16(3).I16(4)), paint},
+         framed,
+         kInvalid},
         {"polygon of a negative count", {frame, Rec(17, P().I32(-1).I32(0)), paint}, framed, kInvalid},
         {"markers count past their points",
-         {frame, Rec(35, P().Raw({1, 2, 3, 4, 5}).I32(9).I16(1).I16(2).R(0, 0, 1, 1)), paint}, framed, kInvalid},
-        {"markers of a huge count", {frame, Rec(35, P().Raw({1, 2, 3, 4, 5}).I32(0x40000000).R(0, 0, 1, 1)), paint}, framed, kInvalid},
+         {frame, Rec(35, P().Raw({1, 2, 3, 4, 5}).I32(9).I16(1).I16(2).R(0, 0, 1, 1)), paint},
+         framed,
+         kInvalid},
+        {"markers of a huge count",
+         {frame, Rec(35, P().Raw({1, 2, 3, 4, 5}).I32(0x40000000).R(0, 0, 1, 1)), paint},
+         framed,
+         kInvalid},
         // Text.
-        {"text longer than its record", {frame, Rec(18, P().I32(100).R(0, 0, 9, 9).I32(0).Text("ab").I32(-1).Raw(colours.b)), paint}, framed, kInvalid},
-        {"text of a negative length", {frame, Rec(18, P().I32(-2).R(0, 0, 9, 9).I32(0).I32(-1).Raw(colours.b)), paint}, framed, kInvalid},
+        {"text longer than its record",
+         {frame, Rec(18, P().I32(100).R(0, 0, 9, 9).I32(0).Text("ab").I32(-1).Raw(colours.b)), paint},
+         framed,
+         kInvalid},
+        {"text of a negative length",
+         {frame, Rec(18, P().I32(-2).R(0, 0, 9, 9).I32(0).I32(-1).Raw(colours.b)), paint},
+         framed,
+         kInvalid},
         // Bits.
-        {"bits of depth 3", {frame, Rec(29, P().I32(2).R(0, 0, 1, 1).I16(3).I32(0).I32(0).I16(0).Raw({0, 0})), paint}, framed, kInvalid},
-        {"bits shorter than their rows", {frame, Rec(29, P().I32(2).R(0, 0, 2, 20).I16(1).I32(0).I32(0).I16(0).Raw({0, 0})), paint}, framed, kInvalid},
-        {"bits length past the record", {frame, Rec(29, P().I32(50).R(0, 0, 1, 1).I16(1).I32(0).I32(0).I16(0).Raw({0, 0})), paint}, framed, kInvalid},
-        {"bits table past the record", {frame, Rec(29, P().I32(0).R(0, 0, 0, 0).I16(8).I32(0).I32(0).I16(3).I16(0)), paint}, framed, kInvalid},
-        {"bits of a negative colour count", {frame, Rec(29, P().I32(0).R(0, 0, 0, 0).I16(8).I32(0).I32(0).I16(-1)), paint}, framed, kInvalid},
+        {"bits of depth 3",
+         {frame, Rec(29, P().I32(2).R(0, 0, 1, 1).I16(3).I32(0).I32(0).I16(0).Raw({0, 0})), paint},
+         framed,
+         kInvalid},
+        {"bits shorter than their rows",
+         {frame, Rec(29, P().I32(2).R(0, 0, 2, 20).I16(1).I32(0).I32(0).I16(0).Raw({0, 0})), paint},
+         framed,
+         kInvalid},
+        {"bits length past the record",
+         {frame, Rec(29, P().I32(50).R(0, 0, 1, 1).I16(1).I32(0).I32(0).I16(0).Raw({0, 0})), paint},
+         framed,
+         kInvalid},
+        {"bits table past the record",
+         {frame, Rec(29, P().I32(0).R(0, 0, 0, 0).I16(8).I32(0).I32(0).I16(3).I16(0)), paint},
+         framed,
+         kInvalid},
+        {"bits of a negative colour count",
+         {frame, Rec(29, P().I32(0).R(0, 0, 0, 0).I16(8).I32(0).I32(0).I16(-1)), paint},
+         framed,
+         kInvalid},
         // References and objects that do not exist are skipped.
         {"select pen -1", {frame, Rec(2, P().I32(-1).I32(0).I32(0xFFFFFF)), paint}, framed + painted, nullptr},
         {"undefined pen", {frame, Rec(2, P().I32(3).I32(0).I32(0xFFFFFF)), paint}, framed + painted, nullptr},
         {"pen of a bad mode",
          {frame, Rec(30, P().I32(0).I32(0).Raw(std::vector<uint8>(8)).I16(1).I16(5).I32(0).I32(0)),
           Rec(2, P().I32(0).I32(0).I32(0xFFFFFF)), paint},
-         framed + painted, nullptr},
+         framed + painted,
+         nullptr},
         {"pen of a bad line style",
          {frame, Rec(30, P().I32(0).I32(0).Raw(std::vector<uint8>(8)).I16(1).I16(0).I32(9).I32(0)),
           Rec(2, P().I32(0).I32(0).I32(0xFFFFFF)), paint},
-         framed + painted, nullptr},
-        {"pen state of a bad mode", {frame, Rec(3, P().I32(-1).I32(kPenMode).I16(3)), paint}, framed + painted, nullptr},
-        {"image 0", {frame, Rec(20, P().I32(0).R(0, 0, 0, 0).R(0, 0, 5, 5).Raw(colours.b)), paint}, framed + painted, nullptr},
+         framed + painted,
+         nullptr},
+        {"pen state of a bad mode",
+         {frame, Rec(3, P().I32(-1).I32(kPenMode).I16(3)), paint},
+         framed + painted,
+         nullptr},
+        {"image 0",
+         {frame, Rec(20, P().I32(0).R(0, 0, 0, 0).R(0, 0, 5, 5).Raw(colours.b)), paint},
+         framed + painted,
+         nullptr},
         {"image that does not exist",
-         {frame, Rec(20, P().I32(39).R(0, 0, 0, 0).R(0, 0, 5, 5).Raw(colours.b)), paint}, framed + painted, nullptr},
-        {"text box of mode 0x40", {frame, Rec(18, P().I32(1).R(0, 0, 9, 9).I32(0x40).Text("a").I8(0).I32(-2).Raw(colours.b)), paint}, framed + painted, nullptr},
-        {"text box of mode 0x80", {frame, Rec(18, P().I32(1).R(0, 0, 9, 9).I32(0x81).Text("a").I8(0).I32(-2).Raw(colours.b)), paint}, framed + painted, nullptr},
-        {"text box of kind 3", {frame, Rec(18, P().I32(1).R(0, 0, 9, 9).I32(0x13).Text("a").I8(0).I32(-2).Raw(colours.b)), paint}, framed + painted, nullptr},
+         {frame, Rec(20, P().I32(39).R(0, 0, 0, 0).R(0, 0, 5, 5).Raw(colours.b)), paint},
+         framed + painted,
+         nullptr},
+        {"text box of mode 0x40",
+         {frame, Rec(18, P().I32(1).R(0, 0, 9, 9).I32(0x40).Text("a").I8(0).I32(-2).Raw(colours.b)), paint},
+         framed + painted,
+         nullptr},
+        {"text box of mode 0x80",
+         {frame, Rec(18, P().I32(1).R(0, 0, 9, 9).I32(0x81).Text("a").I8(0).I32(-2).Raw(colours.b)), paint},
+         framed + painted,
+         nullptr},
+        {"text box of kind 3",
+         {frame, Rec(18, P().I32(1).R(0, 0, 9, 9).I32(0x13).Text("a").I8(0).I32(-2).Raw(colours.b)), paint},
+         framed + painted,
+         nullptr},
         {"text box naming a pen as its font",
-         {frame, Rec(30, PenDefOf(0, 0)), Rec(18, P().I32(1).R(0, 0, 9, 9).I32(0).Text("a").I8(0).I32(0).Raw(colours.b)), paint},
-         framed + painted, nullptr},
+         {frame, Rec(30, PenDefOf(0, 0)),
+          Rec(18, P().I32(1).R(0, 0, 9, 9).I32(0).Text("a").I8(0).I32(0).Raw(colours.b)), paint},
+         framed + painted,
+         nullptr},
         {"text record not owned", {frame, Rec(19, P().I32(0x12345)), paint}, framed + painted, nullptr},
         {"region not owned", {frame, Rec(26, P().I32(0x10001)), Rec(27, P().I32(7)), paint}, framed + painted, nullptr},
         {"nothing of any length", {frame, Rec(23, P().Raw({1, 2, 3})), paint}, framed + painted, nullptr},
@@ -690,7 +744,8 @@ TEST_F(Pict, APictureIsNotPlayedInsideItselfNorFromAnEmptyFrame) {
     const ImageID picture = PictureOf(PictStream({Rec(10, P().R(1, 2, 3, 4))}), kFrame);
     // Its own id, then the same paint: the nested record is skipped.
     UHandle data = reinterpret_cast<UHandle>(IEntry(picture)->word[0]);
-    const std::vector<uint8> nested = Rec(20, P().I32(picture).R(0, 0, 0, 0).R(0, 0, 50, 50).Raw(ColoursOf(kColours).b));
+    const std::vector<uint8> nested =
+        Rec(20, P().I32(picture).R(0, 0, 0, 0).R(0, 0, 50, 50).Raw(ColoursOf(kColours).b));
     ASSERT_EQ(AZPtrAndHand(nested.data(), data, int32(nested.size())), mgNoErr);
     StoreNum(*data, ube32(uint32(AZGetHandleSize(data) - 4)));
     std::string debug;

@@ -204,7 +204,8 @@ TEST_F(PictOneBit, BitsAreDitheredOnAOneBitPort) {
     // white, a third of the width each.
     PictBytes rec;
     rec.I32(24 * 8).R(0, 0, 8, 24).I16(8).I32(0).I32(0xFFFFFF).I16(2).I16(0);
-    rec.I16(0).I16(0).I16(0).I16(0).I16(1).I16(0x8080).I16(0x8080).I16(0x8080).I16(2).I16(0xFFFF).I16(0xFFFF).I16(0xFFFF);
+    rec.I16(0).I16(0).I16(0).I16(0).I16(1).I16(0x8080).I16(0x8080).I16(0x8080).I16(2).I16(0xFFFF).I16(0xFFFF).I16(
+        0xFFFF);
     for (int32 y = 0; y < 8; y++)
         for (int32 x = 0; x < 24; x++) rec.I8(x / 8);
     const ImageID picture = PictureOf(PictStream({PictRecord(kPictOpBits, rec)}), Rect{0, 0, 8, 24});
