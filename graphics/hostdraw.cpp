@@ -6,11 +6,17 @@
 // drawtext.cpp, scrolling in hostscroll.cpp; that of bits draws nothing yet.
 #include "graphics/hostdraw.h"
 
+#include <algorithm>
+#include <new>
+#include <vector>
+
 #include "platform/qbdebug.h"
 
 #include "graphics/pens.h"
 #include "graphics/drawrecord.h"
+#include "graphics/pict.h"
 #include "graphics/region.h"
+#include "graphics/imageconv.h"
 #include "graphics/xdoor.h"
 #include "graphics/pens_internal.h"
 
@@ -148,4 +154,63 @@ extern "C" void HostSetClipRect(const Rect *) {
 
 // ---- Images and pixels ----
 
-extern "C" void HostDrawBits(const DBitsRec *, const DBitsColor *, const void *) {}
+extern "C" void HostDrawBits(const DBitsRec *bits, const DBitsColor *table, const void *pixels) {
+    if (!bits || gPort.recording) return;
+    if (bits->fore == kDColorNone && bits->back == kDColorNone) return;
+    const DColor fore = DGetColor(bits->fore, gBlackHint);
+    const DColor back = DGetColor(bits->back, gWhiteHint);
+    const int32 width = RectWidth(&bits->source), height = RectHeight(&bits->source);
+    int32 depth = bits->depth;
+    int32 count = table ? std::clamp<int32>(bits->colorCount, 0, 256) : 0;
+    if (!pixels || width <= 0 || height <= 0 ||
+        (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24) ||
+        IPictBitsRowBytes(depth, width) * height > bits->length) {
+        DBPrintf("DDrawBits: no pixels of depth %ld for %ld x %ld", long(depth), long(width), long(height));
+        return;
+    }
+    std::vector<uint8> repacked;
+    const uint8 *rows = IPictBitsRows(pixels, depth, width, height, &repacked);
+    if (!rows) return;
+    // Deeper bits on a one-bit drawable are dithered to black and white.
+    std::vector<uint8> dithered;
+    if (depth > 1 && DGetDepth() == 1) {
+        try {
+            dithered.assign(size_t(IConvRowBytes(1, width) * height), 0);
+            DColor colours[256];
+            int32 n = count;
+            if (n) {
+                ConvertMacCTToDColor(table, n, colours);
+            } else if (depth <= 8) {
+                // Without a table the indexes are the system palette's.
+                n = depth == 4 ? 16 : 256;
+                for (int32 i = 0; i < n; i++) colours[i] = MIndexToDColor(i, depth);
+            }
+            DitherColorToBW(depth, rows, dithered.data(), width, height, colours, n);
+            rows = dithered.data();
+            depth = 1;
+            table = nullptr;
+            count = 0;
+        } catch (const std::bad_alloc &) {
+            // The colour data is drawn as it is.
+        }
+    }
+    const Rect &dest = bits->dest;
+    if (RectWidth(&dest) <= 0 || RectHeight(&dest) <= 0) {
+        DBPrintf("DDrawBits: width &/or height <= 0. Can't create hostData.");
+        return;
+    }
+    // Only the part of the destination inside the clip is made.
+    Rect part;
+    if (!DSectRect(&dest, &gPort.clipRect, &part)) return;
+    std::vector<uint8> scaled;
+    if (!IPictScaleRows(rows, depth, width, height, dest, part, &scaled)) return;
+    const int32 partWidth = RectWidth(&part), partHeight = RectHeight(&part);
+    const unsigned long pixmap = CreateXHostData(scaled.data(), partWidth, partHeight, partWidth, partHeight, depth,
+                                                 count ? table : nullptr, count);
+    if (!pixmap) return;
+    const Rect source = {0, 0, int16(partHeight), int16(partWidth)};
+    Rect x = part;
+    DOffsetRect(&x, -gPort.originH, -gPort.originV);
+    ICopyImage(pixmap, &source, &x, fore, back, 0, depth == 1 ? 1 : gPort.depth);
+    FreeHostData(pixmap);
+}

@@ -48,6 +48,17 @@ void HostHiliteRect(const Rect *r, DColorBlock *colours);
 // Clipping.
 void HostSetClipRect(const Rect *r);
 // Images (HostDrawImage: graphics/imagedraw.h), pixels and text.
+// Slot 25: draws the pixels of a bits record (its source's size, at depth 1,
+// 4, 8, 16 or 24 in the program's forms, each row padded to an even number
+// of bytes as pictures store them) scaled onto its destination: 1-bit data
+// in its foreground (1) and background (0), 4- and 8-bit indexes in the
+// colours of table (colorCount entries; none: the system palette's). Deeper
+// data on a one-bit drawable is dithered to black and white first. Only the
+// part of the destination inside the port's clip rectangle is scaled and
+// drawn. Nothing while the port records or when both colours are
+// kDColorNone; a
+// destination without width or height, or pixels too short for their rows,
+// writes a debug line and draws nothing.
 void HostDrawBits(const DBitsRec *bits, const DBitsColor *table, const void *pixels);
 void QBHostDrawable_DrawTextBox(const Rect *box, int32 flags, const char *text, int32 len, FontId font,
                                 DColorBlock *colours);

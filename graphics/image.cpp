@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/mgconfig.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -12,6 +13,7 @@
 #include "graphics/image.h"
 #include "graphics/imageint.h"
 #include "graphics/pens.h"
+#include "graphics/pict.h"
 #include "graphics/xdoor.h"
 #include "graphics/imageconv.h"
 
@@ -42,6 +44,13 @@ void ChainFree(int32 first, int32 last, ImageID next) {
 namespace imagehooks {
 void disposeText(UHandle) {}
 unsigned long topLevel() { return 0; }
+UHandle duplicateText(UHandle) { return nullptr; }
+UHandle scaleText(UHandle, const Rect *, const Rect *) { return nullptr; }
+int32 stashFont(int32, uint8 *) { return 0; }
+int32 unstashFont(const uint8 *, int32) { return gMGConfigSettings.appFont; }
+int32 compareFonts(int32 a, int32 b, uint32 flags) { return a == b ? 0 : int32(flags); }
+void disposeFont(int32) {}
+int32 scaleFont(int32 font, const Rect *, const Rect *) { return font; }
 }  // namespace imagehooks
 QB_HOOK_DEFINE_NAMED(ImageHooks, ISetImageHooks, IRestoreImageHooks, IDefaultImageHooks, QB_IMAGE_HOOKS,
                      imagehooks)
@@ -55,6 +64,14 @@ struct _XGC *gImageGCs[kImageGCCount] = {};
 // ---- Handles of either zone ----
 
 int32 IHandleSize(UHandle h) { return IsAZHandle(h) ? AZGetHandleSize(h) : DSGetHandleSize(h); }
+
+MgErr ISetAnyHandleSize(UHandle h, int32 size) {
+    return IsAZHandle(h) ? AZSetHandleSize(h, size) : DSSetHandleSize(h, size);
+}
+
+MgErr ISetAnyHandleSizeClr(UHandle h, int32 size) {
+    return IsAZHandle(h) ? AZSetHSzClr(h, size) : DSSetHSzClr(h, size);
+}
 
 void IDisposeAnyHandle(UHandle h) {
     if (!h) return;
@@ -88,6 +105,8 @@ void IInit(int32 n) {
     gNImages = n;
     ChainFree(1, n, 0);
     gFreeHead = n > 0 ? 1 : 0;
+    // Drawing into a picture records from now on.
+    DRecordSetHooks(DRecordHooks{IRecord});
 }
 
 void IFinish() {
@@ -105,6 +124,7 @@ void IFinish() {
     gNImages = 0;
     gFreeHead = 0;
     IPortForget();
+    IPictObjectsFinish();
     IConvFinish();
     IDrawFinish();
     for (struct _XGC *&gc : gImageGCs) {
@@ -155,50 +175,6 @@ bool ICheckImage(ImageID id, const char *source, int32 line) {
 
 // ---- Release ----
 
-namespace {
-
-// The words of the nested objects a picture owns, from its word 3.
-std::vector<uint32> OwnedWords(const ImageEntry &e) {
-    std::vector<uint32> owned;
-    UHandle h = reinterpret_cast<UHandle>(e.word[2]);
-    if (!h) return owned;
-    int32 n = AZGetHandleSize(h) / int32(sizeof(uint32));
-    const uint32 *w = reinterpret_cast<const uint32 *>(*h);
-    owned.assign(w, w + std::max(n, 0));
-    return owned;
-}
-
-}  // namespace
-
-MgErr IReleaseNested(const ImageEntry &e) {
-    std::vector<uint32> owned = OwnedWords(e);
-    UHandle data = reinterpret_cast<UHandle>(e.word[0]);
-    if (owned.empty() || !data) return mgNoErr;
-    struct Nested {
-        int16 opcode;
-        uint32 word;
-    };
-    std::vector<Nested> found;
-    PictWalk(data, [&](int16 opcode, const uint8 *payload, int32 length) {
-        if ((opcode != kPictOpTextObject && opcode != kPictOpImage) || length < 4) return true;
-        uint32 word = LoadNum<ube32>(payload);
-        auto it = std::find(owned.begin(), owned.end(), word);
-        if (it == owned.end()) return true;
-        owned.erase(it);
-        found.push_back({opcode, word});
-        return true;
-    });
-    for (const Nested &n : found) {
-        if (n.opcode == kPictOpTextObject) {
-            gImageHooks.disposeText(reinterpret_cast<UHandle>(uintptr_t(n.word)));
-        } else {
-            ImageID nested = ImageID(n.word);
-            if (IIsImage(nested) && (IEntry(nested)->flags & kImagePictOwnedCopy)) IRelease(nested);
-        }
-    }
-    return mgNoErr;
-}
-
 extern "C" MgErr IRelease(ImageID id) {
     if (!ICheckImage(id, kDBSource, __LINE__)) return mgErrArg;
     id &= 0xFFFF;
@@ -240,7 +216,10 @@ extern "C" MgErr IRelease(ImageID id) {
                 IReleaseNested(e);
                 IFreeData(e.flags, data);
             }
-            if (UHandle info = reinterpret_cast<UHandle>(e.word[1])) AZDisposeHandle(info);
+            if (UHandle info = reinterpret_cast<UHandle>(e.word[1])) {
+                IPictDropDictionary(id);
+                AZDisposeHandle(info);
+            }
             if (UHandle owned = reinterpret_cast<UHandle>(e.word[2])) AZDisposeHandle(owned);
             break;
         }
@@ -256,19 +235,6 @@ extern "C" MgErr IRelease(ImageID id) {
     }
     DeallocateImage(id);
     return result;
-}
-
-MgErr IPictOwnNested(ImageID picture, uint32 word) {
-    if (!ICheckImage(picture, kDBSource, __LINE__)) return mgErrArg;
-    ImageEntry *e = IEntry(picture);
-    if (e->kind != kImagePicture) return mgErrArg;
-    UHandle owned = reinterpret_cast<UHandle>(e->word[2]);
-    if (!owned) {
-        owned = AZNewHandle(0);
-        if (!owned) return mgErrMemFull;
-        IEntry(picture)->word[2] = reinterpret_cast<uintptr_t>(owned);
-    }
-    return AZPtrAndHand(&word, owned, int32(sizeof word));
 }
 
 // ---- Queries ----

@@ -206,7 +206,30 @@ enum ImageGC : int32 {
     /* the window layer registers its text records' disposal. */                      \
     X(void, disposeText, (UHandle text))                                             \
     /* The hidden top-level X window, 0 while none. Default: 0. */                   \
-    X(unsigned long, topLevel, ())
+    X(unsigned long, topLevel, ())                                                   \
+    /* What recorded pictures ask of the text manager, which registers */            \
+    /* these when it starts. A copy of a text record for a picture to own; */        \
+    /* null when memory is short. Default: null. */                                  \
+    X(UHandle, duplicateText, (UHandle text))                                        \
+    /* A copy of a text record mapped from frame from onto frame to, its */          \
+    /* fonts scaled; null when it cannot be made. Default: null. */                  \
+    X(UHandle, scaleText, (UHandle text, const Rect *from, const Rect *to))          \
+    /* Writes the stored form of a font (at most kPictFontStashMax bytes, */         \
+    /* graphics/pict.h) to out. Returns its length; 0 for none. Default: 0. */       \
+    X(int32, stashFont, (int32 font, uint8 *out))                                    \
+    /* The font that size bytes of a stored font describe, with a reference */       \
+    /* added; a malformed one gives the application font. Default: the */            \
+    /* application font. */                                                          \
+    X(int32, unstashFont, (const uint8 *stash, int32 size))                          \
+    /* The aspects among flags (name 0x1, size 0x4, weight 0x8, style 0x80) */       \
+    /* in which two fonts differ, 0 when alike; -1 when either is invalid. */        \
+    /* Default: 0 for equal numbers, else flags. */                                  \
+    X(int32, compareFonts, (int32 a, int32 b, uint32 flags))                         \
+    /* Releases one reference of a font. Default: nothing. */                        \
+    X(void, disposeFont, (int32 font))                                               \
+    /* The font scaled by the ratio of to's height to from's, a new */               \
+    /* reference. Default: the font itself. */                                       \
+    X(int32, scaleFont, (int32 font, const Rect *from, const Rect *to))
 
 QB_HOOK_STRUCT(ImageHooks, QB_IMAGE_HOOKS);
 // gImageHooks, the hooks in force; ISetImageHooks registers the non-null
@@ -319,14 +342,20 @@ MgErr ICreateSubImage(ImageID parent, const Rect *r, ImageID *out);
 // An image that stands for window (0 for none yet).
 MgErr ICreateWindowImage(ImageID *out, WindHandle window);
 // A copy of a recorded picture or a picture callback. The copy of a picture
-// owns no nested objects.
+// owns duplicates of the nested objects the source owns (text records,
+// regions, owned image copies), its records naming them instead; a picture
+// that records has its dictionary's count as the copy's.
+// Returns: mgNoErr; mgErrArg for another kind (an internal error);
+// mgErrMemFull, mgErrImageMemory (nothing left behind).
 MgErr IImageToImage(ImageID source, ImageID *out);
 
 // ---- Recorded pictures ----
 
-// Registers word (the value of an opcode-19 or opcode-20 record of the
-// picture: a text record, an image id) as a nested object the picture owns,
-// released with it. Only what is registered is ever released.
+// Registers word (the value of a record of the picture naming a nested
+// object: opcode 19 a text record, 26 or 27 a region, both by their id of
+// the picture object registry below, 20 an image id) as a nested object the
+// picture owns, released with it. Only what is registered is ever released
+// or, for text records and regions, drawn.
 // Returns: mgNoErr; mgErrArg for an image that is no recorded picture;
 // mgErrMemFull.
 MgErr IPictOwnNested(ImageID picture, uint32 word);
@@ -337,6 +366,28 @@ MgErr IPictOwnNested(ImageID picture, uint32 word);
 // its rows need), a picture without one, or another kind leaves it alone.
 void IGetQBPictBits(ImageID id, UHandle out);
 
+}
+
+// ---- The picture object registry ----
+// Text records and regions that pictures own are named in their records by
+// 32-bit ids of one registry, never by their addresses: id 0 names nothing,
+// and an id whose object was released names nothing any more.
+
+enum PictObjectKind : int32 {
+    kPictObjectText = 1,    // a text record (UHandle)
+    kPictObjectRegion = 2,  // a region (DRgn)
+};
+// A new id for the object of the kind; 0 for a null object or when memory
+// is short.
+uint32 IPictNewObjectId(int32 kind, void *object);
+// The object an id names; null for an id that names none or one of another
+// kind.
+void *IPictObjectOf(uint32 id, int32 kind);
+// Takes the id out of the registry (the object stays its owner's); an id
+// that names nothing is ignored.
+void IPictForgetObjectId(uint32 id);
+
+extern "C" {
 // ---- Cursors ----
 
 // The window argument of ISetCursor that stands for the active document

@@ -16,6 +16,7 @@
 #include "graphics/drawport.h"
 #include "graphics/image.h"
 #include "graphics/imageint.h"
+#include "graphics/pict.h"
 #include "graphics/xerror.h"
 #include "graphics/imageconv.h"
 
@@ -686,13 +687,21 @@ extern "C" MgErr IImageToImage(ImageID source, ImageID *out) {
             DeallocateImage(id);
             return err;
         }
+        // A picture that records keeps its dictionary in the defs word: the
+        // copy takes its count.
+        PictInfo *pi = reinterpret_cast<PictInfo *>(*info);
+        pi->defs = uintptr_t(IPictDefCount(source));
         ImageEntry *e = IEntry(id);
-        // The copy owns its data but none of the nested objects.
+        // The copy owns its data, and duplicates of the nested objects below.
         e->flags = int16(src.flags & (kImageOwnsData | kImagePictRawPens));
         e->kind = kImagePicture;
         e->word[0] = reinterpret_cast<uintptr_t>(data);
         e->word[1] = reinterpret_cast<uintptr_t>(info);
         e->word[2] = e->word[3] = 0;
+        if (MgErr dupErr = IDuplicateNested(source, id)) {
+            IRelease(id);
+            return dupErr;
+        }
     } else if (src.kind == kImagePicc) {
         *IEntry(id) = src;
     } else {

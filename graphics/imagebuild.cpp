@@ -14,6 +14,7 @@
 #include "platform/qbmemory.h"
 
 #include "graphics/colormap.h"
+#include "graphics/pict.h"
 #include "graphics/imageconv.h"
 #include "graphics/xerror.h"
 
@@ -160,7 +161,9 @@ MgErr ICreatePictFromWindowDump(ImageID *out, const XWDHeader *header, int32, co
         for (int32 i = 0; i < n; i++)
             table.push_back(RGB16{uint16(colours[i].red), uint16(colours[i].green), uint16(colours[i].blue)});
     }
-    const int64 rowBytes = IConvRowBytes(int32(depth), width);
+    // Rows of a bits record are padded to an even number of bytes (24-bit
+    // rows of an odd width too).
+    const int64 rowBytes = IPictBitsRowBytes(int32(depth), int32(width));
     bool ok = true;
     const MgErr err = MakeBitsPicture(out, int32(width), int32(height), int32(depth), 0x000000, 0xFFFFFF,
                                       table.data(), int32(table.size()), rowBytes, [&](uint8 *rows) {

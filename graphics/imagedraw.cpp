@@ -245,7 +245,7 @@ void CopyFromWindow(ImageID id, Rect source, Rect dest) {
 
 // Plays a recorded picture into dest, the frame mapped from source when one
 // is given, under the port's clip limited to dest.
-void DrawPicture(ImageID id, const Rect *source, const Rect &dest, const DColorBlock &colours) {
+void DrawPicture(ImageID id, const Rect *source, const Rect &dest) {
     Rect target = dest;
     if (source) {
         IGetRect(id, &target);
@@ -253,7 +253,7 @@ void DrawPicture(ImageID id, const Rect *source, const Rect &dest, const DColorB
     }
     DClipSave save{};
     gDWindowHooks.limitClip(&dest, &save);
-    IDrawPicture(id, 0, &target, &colours);
+    IDrawPicture(id, 0, &target);
     gDWindowHooks.restoreClip(&save);
 }
 
@@ -417,7 +417,7 @@ extern "C" void HostDrawImage(ImageID id, const Rect *source, const Rect *dest, 
             if (!FamilyMembers(drawn, !DIsBW() && DGetDepth() >= 8, &drawn, &mask)) return;
             break;
         case kImagePicture:
-            DrawPicture(drawn, source || drawn != id ? &src : nullptr, *dest, *colours);
+            DrawPicture(drawn, source || drawn != id ? &src : nullptr, *dest);
             return;
         case kImagePicc: {
             Rect target = *dest;

@@ -40,10 +40,37 @@ void IDropIconCache(ImageEntry *e);
 // the purge's scan position); IFinish calls it.
 void IDrawFinish();
 
+// Sets the size of a handle of either zone.
+// Returns: mgNoErr; the zone's error (mgErrMemFull) with the handle unchanged.
+MgErr ISetAnyHandleSize(UHandle h, int32 size);
+// The same, the bytes added cleared.
+MgErr ISetAnyHandleSizeClr(UHandle h, int32 size);
+
+// ---- Nested objects of recorded pictures (pictnested.cpp) ----
+
 // Releases the nested objects of a picture's records that the picture owns,
-// each once: text records (opcode 19) and images flagged as owned copies
-// (opcode 20). Returns mgNoErr.
+// each once: text records (opcode 19) and regions (26, 27), their registry
+// ids forgotten, and images flagged as owned copies (opcode 20).
+// Returns mgNoErr.
 MgErr IReleaseNested(const ImageEntry &e);
+// Whether the picture entry owns word (registered with IPictOwnNested).
+bool IPictOwns(const ImageEntry &e, uint32 word);
+// A copy of an image for a picture to own, flagged kImagePictOwnedCopy and
+// without kImagePictCallerData: a recorded picture or a picture callback as
+// IImageToImage copies them, a pixmap with a copy of its pixels.
+// Returns: mgNoErr; mgErrArg for another kind (no internal error);
+// mgErrMemFull, mgErrImageMemory (nothing left behind).
+MgErr IDuplicateNestedImage(ImageID source, ImageID *out);
+// Gives copy, a new picture whose data is a copy of source's, duplicates of
+// the nested objects source owns, registered as copy's own and named by its
+// records in place of source's. Objects whose ids name nothing any more are
+// left alone.
+// Returns: mgNoErr; mgErrMemFull, mgErrImageMemory (what copy owns so far
+// stays copy's, for its caller to release with it).
+MgErr IDuplicateNested(ImageID source, ImageID copy);
+// Frees the registry of picture objects (IFinish, once every picture is
+// released).
+void IPictObjectsFinish();
 // Forgets the port's own images (the shared double-buffer pixmap, the
 // pictures open), whose entries the table is about to free: IFinish.
 void IPortForget();

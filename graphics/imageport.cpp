@@ -17,6 +17,7 @@
 #include "graphics/image.h"
 #include "graphics/imageint.h"
 #include "graphics/pens.h"
+#include "graphics/pict.h"
 #include "graphics/psdraw.h"
 // Xlib last: its macros must not reach the project's headers.
 #include "graphics/imageconv.h"
@@ -71,6 +72,7 @@ void EmptyPicture(ImageID id) {
         else DSSetHandleSize(data, 4);
         StoreNum(*data, ube32(0));
     }
+    IPictDropDictionary(id);
     reinterpret_cast<PictInfo *>(*reinterpret_cast<UHandle>(e.word[1]))->defs = 0;
 }
 
@@ -78,13 +80,7 @@ void EmptyPicture(ImageID id) {
 // number of its pen and font records) becomes that number.
 void EndRecording(ImageID id) {
     std::erase(gOpenPictures, id);
-    PictInfo &info = *reinterpret_cast<PictInfo *>(*reinterpret_cast<UHandle>(IEntry(id)->word[1]));
-    UHandle dictionary = reinterpret_cast<UHandle>(info.defs);
-    if (!IsAZHandle(dictionary)) return;
-    int32 count = 0;
-    if (AZGetHandleSize(dictionary) >= int32(sizeof count)) memcpy(&count, *dictionary, sizeof count);
-    AZDisposeHandle(dictionary);
-    reinterpret_cast<PictInfo *>(*reinterpret_cast<UHandle>(IEntry(id)->word[1]))->defs = uintptr_t(count);
+    IPictEndRecording(id);
 }
 
 }  // namespace

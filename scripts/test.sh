@@ -61,6 +61,10 @@ fuzzers=(
   # The image manager's fuzzer: image resources of every kind loaded, their
   # pictures read back, copied and released, the table checked empty.
   image
+  # Recorded pictures' fuzzer: pictures played into the recording drawable, a
+  # pixmap port and a recording picture, copied and released, the image and
+  # pen tables checked after each.
+  picture
   # Text records' fuzzer: stored records loaded, laid out in every kind and
   # mode, probed, scrolled and edited, each relayout checked against a full one.
   textrec

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/mgconfig.h"
@@ -13,8 +14,11 @@
 
 #include "graphics/color.h"
 #include "graphics/drawtext.h"
+#include "graphics/image.h"
 #include "graphics/pens.h"
 #include "windows/fontmgr.h"
+#include "windows/fontstash.h"
+#include "windows/textrec.h"
 #include "windows/scrollbar.h"
 #include "windows/textedit_internal.h"
 #include "windows/textint.h"
@@ -603,6 +607,40 @@ extern "C" void DrawScroll(TH t) {
     }
 }
 
+namespace {
+
+// What recorded pictures ask of the text manager: text records copied for a
+// picture to own and scaled for its playback, and fonts stored in its
+// definitions and made again from them.
+UHandle PictDuplicateText(UHandle text) {
+    return reinterpret_cast<UHandle>(TDuplicate(reinterpret_cast<TH>(text), nullptr));
+}
+UHandle PictScaleText(UHandle text, const Rect *from, const Rect *to) {
+    return reinterpret_cast<UHandle>(TScaleText(reinterpret_cast<TH>(text), from, to));
+}
+int32 PictStashFont(int32 font, uint8 *out) {
+    FontStash stash;
+    TStashFont(font, &stash);
+    memcpy(out, &stash, stash.length);
+    return stash.length;
+}
+int32 PictUnstashFont(const uint8 *stash, int32 size) { return TUnstashFontIn(stash, size); }
+
+// The members the text manager registers, and their defaults.
+ImageHooks PictureTextHooks(const ImageHooks &from) {
+    ImageHooks hooks{};
+    hooks.duplicateText = from.duplicateText;
+    hooks.scaleText = from.scaleText;
+    hooks.stashFont = from.stashFont;
+    hooks.unstashFont = from.unstashFont;
+    hooks.compareFonts = from.compareFonts;
+    hooks.disposeFont = from.disposeFont;
+    hooks.scaleFont = from.scaleFont;
+    return hooks;
+}
+
+}  // namespace
+
 extern "C" void TXInstallTextDrawing(void) {
     DTextHooks hooks{};
     hooks.drawTextBox = TXDrawTextBox;
@@ -611,6 +649,15 @@ extern "C" void TXInstallTextDrawing(void) {
     TextEditServices services{};
     services.drawScrollBars = DrawScroll;
     TextEditSetHooks(services);
+    ImageHooks pictures{};
+    pictures.duplicateText = PictDuplicateText;
+    pictures.scaleText = PictScaleText;
+    pictures.stashFont = PictStashFont;
+    pictures.unstashFont = PictUnstashFont;
+    pictures.compareFonts = TFontCompare;
+    pictures.disposeFont = TDisposeFont;
+    pictures.scaleFont = TScaleFont;
+    ISetImageHooks(PictureTextHooks(pictures));
 }
 
 extern "C" void TXRemoveTextDrawing(void) {
@@ -618,4 +665,5 @@ extern "C" void TXRemoveTextDrawing(void) {
     TextEditServices services{};
     services.drawScrollBars = TextEditDefaultHooks().drawScrollBars;
     TextEditSetHooks(services);
+    ISetImageHooks(PictureTextHooks(IDefaultImageHooks()));
 }

@@ -35,8 +35,10 @@ void TXScrollBarOf(TH t, int32 vertical, int32 thickness, Rect *bar, int32 *valu
 void TXDrawTextBox(const Rect *box, int32 flags, const char *text, int32 len, FontId font, DColorBlock *c);
 void TXDrawText(TH t);
 // Registers the two routines above as the host table's text drawing
-// (graphics/drawtext.h) and DrawScroll as the text records' scroll bars;
-// TXRemoveTextDrawing puts drawing's and the text services' defaults back.
+// (graphics/drawtext.h), DrawScroll as the text records' scroll bars, and
+// the text records and fonts that recorded pictures copy, scale and store
+// (the image manager's hooks, graphics/image.h); TXRemoveTextDrawing puts
+// drawing's, the text services' and the image manager's defaults back.
 void TXInstallTextDrawing(void);
 void TXRemoveTextDrawing(void);
 }

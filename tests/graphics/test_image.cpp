@@ -577,7 +577,12 @@ TEST_F(Images, APictureReleasesOnlyTheNestedObjectsRegisteredAsItsOwn) {
     texts.clear();
     ImageHooks hooks{};
     hooks.disposeText = [](UHandle t) { texts.push_back(reinterpret_cast<uintptr_t>(t)); };
-    ISetImageHooks(hooks);
+    const ImageHooks savedHooks = ISetImageHooks(hooks);
+    // Text records are named by ids of the picture object registry.
+    const uint32 text = IPictNewObjectId(kPictObjectText, reinterpret_cast<void *>(0x1234));
+    const uint32 otherText = IPictNewObjectId(kPictObjectText, reinterpret_cast<void *>(0x5678));
+    ASSERT_NE(text, 0u);
+    ASSERT_NE(otherText, 0u);
 
     // Nested pictures: two copies owned by the picture, one without the
     // owned-copy flag, and one not registered.
@@ -593,8 +598,8 @@ TEST_F(Images, APictureReleasesOnlyTheNestedObjectsRegisteredAsItsOwn) {
         return Record(kPictOpImage, p);
     };
     // Opcode 20 names owned twice: it is released once.
-    UHandle data = PictData({Record(kPictOpTextObject, Word(0x1234)), image(owned), image(unflagged),
-                             image(stranger), image(owned), Record(kPictOpTextObject, Word(0x5678)),
+    UHandle data = PictData({Record(kPictOpTextObject, Word(text)), image(owned), image(unflagged),
+                             image(stranger), image(owned), Record(kPictOpTextObject, Word(otherText)),
                              image(ownedToo)});
     // The last record runs past the data: the walk ends before it.
     AZSetHandleSize(data, AZGetHandleSize(data) - 1);
@@ -602,7 +607,7 @@ TEST_F(Images, APictureReleasesOnlyTheNestedObjectsRegisteredAsItsOwn) {
     ASSERT_EQ(ICreatePict(nullptr, nullptr, 24, data, kImagePictAZData, &pict), mgNoErr);
     ImageID copy = 0;
     ASSERT_EQ(IImageToImage(pict, &copy), mgNoErr);
-    for (uint32 word : {uint32(0x1234), uint32(owned), uint32(unflagged), uint32(ownedToo), uint32(0x9999)})
+    for (uint32 word : {text, uint32(owned), uint32(unflagged), uint32(ownedToo), uint32(0x9999)})
         ASSERT_EQ(IPictOwnNested(pict, word), mgNoErr);
 
     // The copy owns none of them.
@@ -612,6 +617,12 @@ TEST_F(Images, APictureReleasesOnlyTheNestedObjectsRegisteredAsItsOwn) {
 
     IRelease(pict);
     EXPECT_EQ(texts, std::vector<uintptr_t>{0x1234});
+    // The released text record's id names nothing any more; the one the
+    // picture did not own keeps its own.
+    EXPECT_EQ(IPictObjectOf(text, kPictObjectText), nullptr);
+    EXPECT_EQ(IPictObjectOf(otherText, kPictObjectText), reinterpret_cast<void *>(0x5678));
+    IPictForgetObjectId(otherText);
+    IRestoreImageHooks(savedHooks);
     EXPECT_FALSE(IIsImage(owned));
     EXPECT_TRUE(IIsImage(unflagged));
     EXPECT_TRUE(IIsImage(stranger));

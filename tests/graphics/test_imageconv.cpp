@@ -859,6 +859,16 @@ TEST_F(ConvTest, PictureFromWindowDumps) {
         EXPECT_EQ(b.countField, 0);
         EXPECT_EQ(b.pixels, (std::vector<uint8>{0x12, 0x34, 0x56, 0xAB, 0xCD, 0xEF}));
     }
+    // 24 bits, 1 x 2: rows of three bytes padded to four, as bits records
+    // hold them.
+    {
+        const uint8 lsb[8] = {0x56, 0x34, 0x12, 0, 0xEF, 0xCD, 0xAB, 0};
+        const XWDHeader h = header(24, 1, 2, 4, 0, 32);
+        ImageID id = 0;
+        ASSERT_EQ(ICreatePictFromWindowDump(&id, &h, 0, lsb, 8, 0, nullptr), mgNoErr);
+        const BitsRecord b = ReadBits(id);
+        EXPECT_EQ(b.pixels, (std::vector<uint8>{0x12, 0x34, 0x56, 0, 0xAB, 0xCD, 0xEF, 0}));
+    }
     // 1 bit, 18 x 2, least significant bit first, its two colours.
     const uint8 bits[8] = {0x01, 0x00, 0x02, 0x00, 0x80, 0x00, 0x00, 0x00};
     XWDColour two[2] = {};

@@ -13,6 +13,8 @@
 #include "graphics/drawport.h"
 #include "graphics/hostdraw.h"
 #include "graphics/image.h"
+#include "graphics/region.h"
+#include "platform/numeric.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -618,15 +620,19 @@ TEST_F(PenCalls, WhileThePortRecordsPensOnlyRecord) {
     ASSERT_EQ(gPort.recording, 1);
     PenState s = StateOf(kRed, kBlue);
     CountXDoorCalls();
-    const std::string text = DebugLinesOf([&] {
-        DSelectNormPen(kRed, kBlack);
-        DSelectPen(gGrayOutPen, kBlack, kWhite);
-        EXPECT_EQ(DSetPenState(gGrayOutPen, kPenFore, &s), mgNoErr);
-    });
+    DSelectNormPen(kRed, kBlack);
+    DSelectPen(gGrayOutPen, kBlack, kWhite);
+    EXPECT_EQ(DSetPenState(gGrayOutPen, kPenFore, &s), mgNoErr);
     EXPECT_EQ(XDoorCallsInAll(), 0);
     EXPECT_EQ(gThePen, 0);
-    for (const char *op : {"opcode 1", "opcode 2", "opcode 3"})
-        EXPECT_NE(text.find(op), std::string::npos) << op;
+    // The picture holds the three records, the selected pen's definition
+    // before the first that names it (its handle grows ahead of its count).
+    std::vector<int16> opcodes;
+    UHandle data = reinterpret_cast<UHandle>(IEntry(picture)->word[0]);
+    const int32 end = int32(LoadNum<ube32>(*data)) + 4;
+    for (int32 at = 4; at + 6 <= end; at += 6 + int32(LoadNum<be32>(*data + at + 2)))
+        opcodes.push_back(LoadNum<be16>(*data + at));
+    EXPECT_EQ(opcodes, (std::vector<int16>{kDOpClipRect, 1, kPictOpPenDef, 2, 3}));
     PenState got{};
     ASSERT_EQ(DGetPenState(gGrayOutPen, kPenFore, &got), mgNoErr);
     EXPECT_EQ(got.fore, kBlack);

@@ -78,7 +78,10 @@ TEST_F(TextRecs, APictureDisposesOfTheTextRecordItOwns) {
     Rect view{0, 0, 20, 50};
     TH t = TNew(&view, 0, "abc", 3, app_, 0, 0xffffff);
     ASSERT_NE(t, nullptr);
-    const uint32 word = uint32(uintptr_t(t));
+    // The record names the text record by its id of the picture object
+    // registry.
+    const uint32 word = IPictNewObjectId(kPictObjectText, t);
+    ASSERT_NE(word, 0u);
     UHandle data = DSNewHandle(4 + 6 + 4);
     uint8 *p = reinterpret_cast<uint8 *>(*data) + 4;
     const uint8 record[10] = {0, 19, 0, 0, 0, 4, uint8(word >> 24), uint8(word >> 16), uint8(word >> 8), uint8(word)};
@@ -92,6 +95,7 @@ TEST_F(TextRecs, APictureDisposesOfTheTextRecordItOwns) {
     EXPECT_EQ(IRelease(pict), mgNoErr);
     MMSetDisposeWatcher(nullptr);
     EXPECT_EQ(gDisposedText, reinterpret_cast<UHandle>(t));
+    EXPECT_EQ(IPictObjectOf(word, kPictObjectText), nullptr);
     IFinish();
     IRestoreImageHooks(savedImages);
     DRestoreWindowHooks(savedWindows);
