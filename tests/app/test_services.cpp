@@ -295,7 +295,6 @@ const UnservedMember kUnserved[] = {
     {"RTUpperServices.releaseVIRefEventProc", Unserved::kStandIn, "VI server"},
     {"RTUpperServices.qbObjMethEventProc", Unserved::kStandIn, "VI server"},
     {"RTUpperServices.getQBAppRefEventProc", Unserved::kStandIn, "VI server"},
-    {"DRecordHooks.recordOp", Unserved::kWaiting, "picture recording"},
     {"WHelpHooks.winHelp", Unserved::kWaiting, "help: the help viewer"},
     {"BoundsServices.getLScaleLimits", Unserved::kWaiting, "graphs: scales"},
     {"OverlapHooks.invalRect", Unserved::kDefault,
