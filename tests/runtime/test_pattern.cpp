@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -320,14 +321,20 @@ TEST(MatchPattern, FindAllOverALongTextStaysLinear) {
     // big, the few failures per call are not.
     const std::string tail(30, 'c'), unit = std::string(20, 'x') + "b" + tail;
     Pattern p("b+" + tail);
-    // Finds every match in a text of the length; the least time of three
-    // runs, so that a busy machine does not decide the outcome.
+    // Finds every match in a text of the length; the least processor time
+    // of the thread over three runs, so that other processes on a busy
+    // machine do not decide the outcome.
+    auto threadTime = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
     auto findAll = [&](size_t length) {
         std::string text;
         while (text.size() < length) text += unit;
-        auto best = std::chrono::steady_clock::duration::max();
+        auto best = std::chrono::nanoseconds::max();
         for (int run = 0; run < 3; run++) {
-            const auto begin = std::chrono::steady_clock::now();
+            const auto begin = threadTime();
             int32 found = 0, offset = 0, end = 0;
             uint32 hit = 0;
             while (match(p.holder.h, int32(text.size()), Bytes(text), offset, nullptr,
@@ -336,7 +343,7 @@ TEST(MatchPattern, FindAllOverALongTextStaysLinear) {
                 found++;
                 offset = end;
             }
-            best = std::min(best, std::chrono::steady_clock::now() - begin);
+            best = std::min(best, threadTime() - begin);
             EXPECT_EQ(found, int32(text.size() / unit.size()));
             EXPECT_EQ(GetString(&hit), "");  // the last call finds none
             DSDisposeHandle(LoadHandleSlot(&hit));
