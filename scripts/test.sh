@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 # Layers call down, never up: no folder includes a header of a higher layer.
 scripts/check_layers.sh
+# The documents' links resolve and their examples are the files they show.
+scripts/check_docs.sh
 # A build folder that another compiler configured is made again from scratch.
 if [[ -f build/test/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' build/test/CMakeCache.txt; then
   rm -rf build/test

@@ -159,6 +159,34 @@ TEST_F(QbApp, CodeThenResourcesAndLibraryThenTrailer) {
     EXPECT_EQ(RunTool({fOut}, &err), 2);
 }
 
+// Paths may be relative to the working folder, the output's, the program's
+// and the members' alike.
+TEST_F(QbApp, TakesRelativePathsFromTheWorkingFolder) {
+    std::filesystem::create_directory(fDir / "vis");
+    for (const char *vi : {"Square.vi", "Counter.vi"}) std::filesystem::copy_file(Sample(vi), fDir / "vis/" + vi);
+    std::string err;
+    ASSERT_EQ(RunTool({QB_QBAPP_PATH, "-o", "app", "program", "vis/Square.vi", "-t", "vis/Counter.vi"}, &err,
+                      fDir.path()),
+              0)
+        << err;
+    EXPECT_EQ(err, "");
+    Parsed p;
+    ASSERT_EQ(ParseApp(ReadFile(fOut), &p), "");
+    EXPECT_EQ(p.offset, fCode.size());
+    std::string error;
+    std::vector<DirEntry> dir = ReadDir(p.file, &error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(dir.size(), 2u);
+    EXPECT_EQ(dir[0].name, "Square.vi");
+    EXPECT_EQ(dir[1].name, "Counter.vi");
+    EXPECT_EQ(dir[1].flags & kTopLevelFlag, kTopLevelFlag);
+    for (const DirEntry &e : dir) {
+        const ParsedResource *m = p.file.Find(FourCC("CPRF"), e.id);
+        ASSERT_NE(m, nullptr) << e.name;
+        EXPECT_EQ(Inflate(m->data), ReadFile(Sample(e.name.c_str()))) << e.name;
+    }
+}
+
 TEST_F(QbApp, RefusesDamagedInputAndWritesNothing) {
     std::vector<uint8> good = ReadFile(fProgram);
     auto damaged = [&](const char *name, size_t at, std::vector<uint8> bytes) {

@@ -417,7 +417,9 @@ objword c 24 fieldtype a
 
 // The panel heap and the type heap are sound object heaps holding the
 // objects, words and descriptors the text names; 'LIfp' sites are object
-// offsets.
+// offsets. The panel keeps, while its VI runs, the window it has while idle:
+// closeable, resizable and managed by the window manager (style 0x3C in the
+// root's panel style word), so that closing it stops a running VI.
 TEST(QbviFile, PanelAndTypeHeaps) {
     qbvi::Output out = MustBuild(R"vi(name "Panel.vi"
 field level "dbl"
@@ -450,6 +452,7 @@ ref fp 'QBCC' "Knob.ctl" site knob site whole
     EXPECT_EQ(BE32(panel, 12), 0u) << "the link to the next heap in memory is cleared";
     uint32 root = BE32(panel, 8);
     EXPECT_EQ(classOf(panel, root), 126u);
+    EXPECT_EQ(BE16(panel, root + 84), 0x3C) << "the panel style word";
     uint32 fp = BE32(panel, root);  // the top-object word
     EXPECT_EQ(classOf(panel, fp), 76u);
     EXPECT_EQ(scratchOf(panel, fp), 0u);

@@ -205,14 +205,16 @@ private:
     std::string fPath;
 };
 
-// Runs a program with arguments; its standard error goes to `err` (when
-// given). Returns its exit status, or -1 when it did not exit normally.
-inline int RunTool(const std::vector<std::string> &args, std::string *err = nullptr) {
+// Runs a program with arguments, in the folder cwd when one is given; its
+// standard error goes to `err` (when given). Returns its exit status, or -1
+// when it did not exit normally.
+inline int RunTool(const std::vector<std::string> &args, std::string *err = nullptr, const std::string &cwd = "") {
     TempDir dir;
     std::string errPath = dir / "stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     std::vector<char *> argv;
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);

@@ -11,16 +11,19 @@
 // file}. The same resource file thus serves as the application resource
 // file and as the application's own VI library. A member is named by its
 // file's last component; -t before a member marks it top-level (flag 0x10 in
-// the directory), so that the launch opens it. A fault is named on standard
-// error and the exit status is then 1; the application is written beside
-// its old file and renamed over it, so a failure leaves no half-made file.
+// the directory), so that the launch opens it. Relative paths are taken from
+// the working folder. A fault is named on standard error and the exit status
+// is then 1; the application is written beside its old file and renamed over
+// it, so a failure leaves no half-made file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "exec/virecbits.h"
@@ -330,6 +333,18 @@ int main(int argc, char **argv) {
         }
     }
     if (output.empty() || program.empty() || top) return Usage();
+    // The resource manager takes absolute paths only: a relative one is
+    // taken from the working folder here.
+    for (std::string *path : {&output, &program}) {
+        std::error_code ec;
+        std::filesystem::path absolute = std::filesystem::absolute(*path, ec);
+        if (!ec) *path = absolute.string();
+    }
+    for (Member &m : members) {
+        std::error_code ec;
+        std::filesystem::path absolute = std::filesystem::absolute(m.file, ec);
+        if (!ec) m.file = absolute.string();
+    }
 
     // Handles, paths, files and resource files need the platform's managers
     // up to its cookie jars; the preference file is named empty, so none is

@@ -10,6 +10,7 @@
 // clump.h, whose folder is on the include path. With -d the compiler writes a
 // make-style dependency file for out.code. Anything refused is named on
 // standard error and the exit status is 1; out.code is then left untouched.
+// How clump code is written is described in docs/clump-code.md.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>

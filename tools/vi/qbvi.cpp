@@ -1,6 +1,6 @@
 // qbvi: the VI-building tool. Writes a VI file, and the header of its
 // data-space offsets for its clump sources, from a VI text (the language is
-// described at the top of tools/vi/vitext.cpp). Usage:
+// described in docs/vi-text.md). Usage:
 //
 //   qbvi [-o <vi file>] [-H <offsets header>] [-e <statement>]... <source>
 //

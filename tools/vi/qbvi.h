@@ -1,5 +1,5 @@
-// The VI-building tool as a library: a VI text (the language described at
-// the top of tools/vi/vitext.cpp) becomes a VI file, a resource file of type
+// The VI-building tool as a library: a VI text (the language described in
+// docs/vi-text.md) becomes a VI file, a resource file of type
 // 'QBIN' or 'QBCC', and a C header of the VI's data-space offsets for its
 // clump sources. qbvi (tools/vi/qbvi.cpp) drives it; tests, fuzz seeds and
 // benchmarks call it directly.

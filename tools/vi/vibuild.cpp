@@ -113,6 +113,10 @@ constexpr uint32 kFontTableMetrics = 0x10000;
 constexpr uint32 kFontTableHeaderSize = 8, kFontTableEntrySize = 16;
 constexpr uint32 kTextKindOneLine = 0;
 constexpr uint32 kDColorNone = 0x1000000;
+// The window style a panel keeps while its VI runs (the heap root's panel
+// style word): a closeable, resizable document window managed by the window
+// manager, the style the program gives every VI window while it is idle.
+constexpr int16 kRunWindowStyle = 0x3C;
 
 class Builder {
 public:
@@ -441,6 +445,7 @@ private:
         }
         ScopedHeap h(kPanelHeapKind);
         if (!h.heap) return Fail(fDesc.path, "out of memory");
+        h.Root()->panelStyle = kRunWindowStyle;
         bool haveTop = false;
         for (PanelObject &o : fDesc.objects) {
             int32 size = o.size >= 0 ? o.size : int32(o.bytes.size());

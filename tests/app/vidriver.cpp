@@ -1,0 +1,243 @@
+// Runs a command that opens a VI window and works that window as a user
+// does, for the tests that run the documentation's examples: the steps wait
+// for lines of the command's output, type into the first numeric on the
+// panel and close the window as a window manager does. The command's
+// output (standard output and standard error together) is copied to
+// standard output once it has ended.
+//   vidriver WINDOW STEP... -- COMMAND [ARGUMENT...]
+// Steps, in order:
+//   --wait LINE   waits until the output holds the line LINE
+//   --type TEXT   double-clicks the digits of the first white housing of the
+//                 window (top first), which selects them, and types TEXT
+//                 and Return
+//   --close       sends the window WM_DELETE_WINDOW
+// Each step waits at most 60 seconds for the window or the line. Status:
+// the command's own once it has ended (128 + the signal when one ended it);
+// 1 when a step failed (the command is then killed) or the command did not
+// end within 60 seconds of the last step; 2 for a bad command line.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include "tests/app/wmclose.h"
+
+extern char **environ;
+
+namespace {
+
+struct Step {
+    std::string kind, text;
+};
+
+constexpr auto kStepTime = std::chrono::seconds(60);
+
+// Polls done() every 20 ms until it holds or the time is up.
+bool WaitFor(const std::function<bool()> &done) {
+    const auto deadline = std::chrono::steady_clock::now() + kStepTime;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        poll(nullptr, 0, 20);
+    }
+    return true;
+}
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool HasLine(const std::string &text, const std::string &line) {
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (l == line) return true;
+    return false;
+}
+
+// The command as a child with its output in a file.
+class Child {
+public:
+    Child(char **argv, const std::string &output) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv, environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child() {
+        if (pid_ && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Started() const { return pid_ != 0; }
+    bool Ended() {
+        if (!ended_ && pid_ && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+        return ended_;
+    }
+    int ExitStatus() const {
+        if (WIFEXITED(status_)) return WEXITSTATUS(status_);
+        return WIFSIGNALED(status_) ? 128 + WTERMSIG(status_) : 1;
+    }
+
+private:
+    pid_t pid_ = 0;
+    int status_ = 0;
+    bool ended_ = false;
+};
+
+// The first run of white at least 60 pixels wide, scanning the window from
+// the top: the middle of the housing it belongs to in *x, *y.
+bool FindHousing(Display *display, Window window, int *x, int *y) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, window, &a) || a.map_state != IsViewable) return false;
+    XImage *image = XGetImage(display, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!image) return false;
+    const unsigned long white = WhitePixel(display, DefaultScreen(display));
+    bool found = false;
+    int top = -1, left = 0, right = 0, bottom = 0;
+    for (int row = 0; row < a.height && !found; row++) {
+        int run = 0;
+        for (int col = 0; col <= a.width; col++) {
+            if (col < a.width && XGetPixel(image, col, row) == white) {
+                run++;
+                continue;
+            }
+            if (run >= 60 && top < 0) {
+                top = row, left = col - run, right = col;
+                break;
+            }
+            run = 0;
+        }
+        if (top >= 0) {
+            bottom = row;
+            while (bottom + 1 < a.height && XGetPixel(image, (left + right) / 2, bottom + 1) == white) bottom++;
+            found = true;
+        }
+    }
+    XDestroyImage(image);
+    if (!found) return false;
+    *x = (left + right) / 2, *y = (top + bottom) / 2;
+    return true;
+}
+
+void TypeKey(Display *display, KeySym key) {
+    const KeyCode code = XKeysymToKeycode(display, key);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XSync(display, False);
+}
+
+// Double-clicks at (x, y) of the window and types text and Return.
+void TypeInto(Display *display, Window window, int x, int y, const std::string &text) {
+    Window child = 0;
+    int rx = 0, ry = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(display, DefaultScreen(display), rx, ry, CurrentTime);
+    for (int i = 0; i < 2; i++) {
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    }
+    XSync(display, False);
+    for (char c : text) TypeKey(display, KeySym(static_cast<unsigned char>(c)));
+    TypeKey(display, XK_Return);
+}
+
+int Usage() {
+    fprintf(stderr, "usage: vidriver WINDOW [--wait LINE | --type TEXT | --close]... -- COMMAND [ARGUMENT...]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 4) return Usage();
+    const std::string title = argv[1];
+    std::vector<Step> steps;
+    int i = 2;
+    for (; i < argc && strcmp(argv[i], "--") != 0; i++) {
+        const std::string a = argv[i];
+        if ((a == "--wait" || a == "--type") && i + 1 < argc)
+            steps.push_back({a, argv[++i]});
+        else if (a == "--close")
+            steps.push_back({a, ""});
+        else
+            return Usage();
+    }
+    if (i + 1 >= argc) return Usage();
+
+    Display *display = XOpenDisplay(nullptr);
+    if (!display) {
+        fprintf(stderr, "vidriver: no display\n");
+        return 1;
+    }
+    char dir[] = "/tmp/vidriverXXXXXX";
+    if (!mkdtemp(dir)) {
+        perror("vidriver: mkdtemp");
+        return 1;
+    }
+    const std::string output = std::string(dir) + "/output";
+    int status = 1;
+    {
+        Child child(argv + i + 1, output);
+        bool ok = child.Started();
+        if (!ok) fprintf(stderr, "vidriver: %s cannot be started\n", argv[i + 1]);
+        Window window = 0;
+        auto findWindow = [&] {
+            return WaitFor([&] { return (window = wmclose::FindNamed(display, title.c_str())) != 0 || child.Ended(); }) &&
+                   window != 0;
+        };
+        for (const Step &s : steps) {
+            if (!ok) break;
+            if (s.kind == "--wait") {
+                ok = WaitFor([&] { return HasLine(ReadFile(output), s.text) || child.Ended(); }) &&
+                     HasLine(ReadFile(output), s.text);
+                if (!ok) fprintf(stderr, "vidriver: no line \"%s\"\n", s.text.c_str());
+            } else if (s.kind == "--type") {
+                int x = 0, y = 0;
+                ok = findWindow() && WaitFor([&] { return FindHousing(display, window, &x, &y) || child.Ended(); }) &&
+                     !child.Ended();
+                if (ok)
+                    TypeInto(display, window, x, y, s.text);
+                else
+                    fprintf(stderr, "vidriver: no white housing in a window %s\n", title.c_str());
+            } else {
+                ok = findWindow();
+                if (ok)
+                    wmclose::SendDeleteWindow(display, window);
+                else
+                    fprintf(stderr, "vidriver: no window %s\n", title.c_str());
+            }
+        }
+        // A step that failed leaves nothing to wait for: the command is
+        // killed as the child goes.
+        const bool ended = ok ? WaitFor([&] { return child.Ended(); }) : child.Ended();
+        if (ok && !ended) fprintf(stderr, "vidriver: %s did not end\n", argv[i + 1]);
+        if (ok && ended) status = child.ExitStatus();
+    }
+    fputs(ReadFile(output).c_str(), stdout);
+    unlink(output.c_str());
+    rmdir(dir);
+    XCloseDisplay(display);
+    return status;
+}
