@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "instruments/visastandin.h"
+#include "server/serverservices.h"
 #include "server/serverstandin.h"
 #include "shell/appinit.h"
 #include "shell/appmain.h"
@@ -34,6 +35,7 @@ int ExitStatus(MgErr status) {
 int main(int argc, char **argv) {
     AppInstallServices(argc > 0 && argv ? argv[0] : nullptr);
     ServerInstallEngineHooks();
+    ServerInstallServices();
     InstrInstallRTStandIns();
     ShellInstallRTTable();
     ShellInstallSymTab();

@@ -369,9 +369,10 @@ TEST_F(AppInitTest, TheDiskSpaceCheck) {
 // its default.
 CPStrHandle gTcpAccess = nullptr;
 int32 gTcpAccessCalls = 0;
-void RecordTcpAccess(CPStrHandle list) {
+MgErr RecordTcpAccess(CPStrHandle list) {
     gTcpAccessCalls++;
     gTcpAccess = list;
+    return mgNoErr;
 }
 
 std::string FirstEntry(CPStrHandle list) {
