@@ -337,6 +337,10 @@ bool NormalisePathText(uint8 *text, int32 *length) {
     return true;
 }
 
+// The longest path text matched: the longest path the system opens, which
+// the wildcard matcher takes without allocating.
+constexpr int32 kMaxPathText = 4096;
+
 // The text of the VI's path for one check, made on the first path entry.
 struct PathText {
     FPath path;
@@ -345,14 +349,15 @@ struct PathText {
     ~PathText() {
         if (text) AZDisposeHandle(reinterpret_cast<UHandle>(text));
     }
-    // False when the path climbs above its root or its text cannot be had.
+    // False when the path climbs above its root, or its text cannot be had
+    // or is longer than kMaxPathText.
     bool Get(const uint8 **bytes, int32 *length) {
         if (!made) {
             made = true;
             if (!path || !FIsAPath(path)) {
                 usable = true;
             } else if (FPathToAZString(path, &text) == mgNoErr) {
-                usable = NormalisePathText((*text)->str, &(*text)->cnt);
+                usable = NormalisePathText((*text)->str, &(*text)->cnt) && (*text)->cnt <= kMaxPathText;
             }
         }
         *bytes = text ? (*text)->str : nullptr;

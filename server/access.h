@@ -87,7 +87,8 @@ MgErr QBSSpecifyViAccess(CPStrHandle list);
 // "server.vi.propertiesEnabled" are off or without a table; else the last
 // entry in list order that matches decides, and none matching refuses. Path
 // entries are matched against the path's text with "." and ".." taken out;
-// a path that climbs above its root is refused when a path entry is met.
+// a path that climbs above its root, or whose text passes 4096 characters,
+// is refused when a path entry is met.
 // Side effects: a debug line with the decision.
 bool QBSViAccessAllowed(ConstPStr name, FPath path);
 }

@@ -398,6 +398,25 @@ TEST_F(Access, TheViWalk) {
     }
 }
 
+// A path text longer than any path the system opens is refused when a path
+// entry is met, even one that would deny it.
+TEST_F(Access, OverlongPathsAreRefused) {
+    std::string text;
+    for (int32 i = 0; i < 40; i++) text += "/" + std::string(99, 'd');
+    // 4005 and 4101 characters.
+    PathGuard fits(text + "/a.vi"), overlong(text + "/" + std::string(96, 'e') + ".vi");
+    ASSERT_EQ(FDepth(fits), 41);
+    for (const std::vector<std::string> &entries : {std::vector<std::string>{"+/**"},
+                                                     std::vector<std::string>{"+*", "-/secret/**"}}) {
+        SCOPED_TRACE(entries.back());
+        List list{};
+        for (const std::string &e : entries) CPStrInsert(list, P(e).data(), (*list.h)->cnt);
+        ASSERT_EQ(QBSSpecifyViAccess(list), mgNoErr);
+        EXPECT_TRUE(QBSViAccessAllowed(P("a.vi").data(), fits));
+        EXPECT_FALSE(QBSViAccessAllowed(P("a.vi").data(), overlong));
+    }
+}
+
 // With calls and properties both off every VI is refused; either one on
 // is enough.
 TEST_F(Access, BothSwitchesOffRefuseEveryVI) {
