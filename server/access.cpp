@@ -26,30 +26,36 @@ constexpr uint32 kClientNoHostName = 0x10000;
 // The most addresses of one name a check looks at.
 constexpr int32 kMaxNameAddresses = 64;
 
-// One row of the TCP table. pattern holds the entry without its sign, or
-// the whole entry for one that does not parse.
+// One row of the TCP table; its pattern lies in the table's room for it.
 struct TcpAccessEntry {
     uint32 kindFlags;
     uint32 mask;
     uint32 address;
-    uint8 pattern[256];
 };
 
 // One row of the exported-VI table.
 struct ViAccessEntry {
     uint32 kindFlags;
-    uint8 pattern[256];
 };
 
-// A table: an AZ handle of a count and the rows.
+// Room for a pattern: the entry without its sign, or the whole entry for
+// one that does not parse.
+typedef uint8 PatternRoom[256];
+
+// A table: an AZ handle of a count, the rows, and then each row's pattern
+// room, so that a walk over the rows reads only them.
 template <typename Entry>
 struct AccessTable {
     int32 count;
     Entry entries[1];
-};
 
-template <typename Entry>
-constexpr int32 kTableHeader = int32(offsetof(AccessTable<Entry>, entries));
+    PatternRoom &Pattern(int32 i) {
+        return reinterpret_cast<PatternRoom *>(reinterpret_cast<uint8 *>(this) + kHeader + count * sizeof(Entry))[i];
+    }
+    static constexpr size_t kHeader = sizeof(int32);
+};
+static_assert(offsetof(AccessTable<TcpAccessEntry>, entries) == sizeof(int32));
+static_assert(offsetof(AccessTable<ViAccessEntry>, entries) == sizeof(int32));
 
 UHandle gTcpTable = nullptr;
 UHandle gViTable = nullptr;
@@ -95,14 +101,15 @@ MgErr ListShape(CPStrHandle list, int32 *count) {
 // Makes *table a table of count rows, reusing the handle there.
 template <typename Entry>
 MgErr SizeTable(UHandle *table, int32 count) {
-    int64 size = kTableHeader<Entry> + int64(count) * int64(sizeof(Entry));
+    int64 size = int64(AccessTable<Entry>::kHeader) + int64(count) * int64(sizeof(Entry) + sizeof(PatternRoom));
     if (size > INT32_MAX) return mgErrMemFull;
     if (*table) return AZSetHandleSize(*table, int32(size));
     *table = AZNewHandle(int32(size));
     return *table ? mgNoErr : mgErrMemFull;
 }
 
-// Copies entry i's text, walked to from *offset (moved past it), into entry.
+// Copies the entry at *offset of a list that ListShape took into entry, and
+// moves *offset past it.
 void NextEntry(CPStrHandle list, int64 *offset, uint8 (&entry)[256]) {
     const uint8 *src = reinterpret_cast<const uint8 *>(*list) + *offset;
     memcpy(entry, src, size_t(src[0]) + 1);
@@ -110,8 +117,8 @@ void NextEntry(CPStrHandle list, int64 *offset, uint8 (&entry)[256]) {
 }
 
 // The row's pattern: the entry without its sign, or the whole entry when it
-// does not parse. Both fit the row's 255 characters since an entry does.
-void StorePattern(uint8 (&pattern)[256], ConstPStr entry, bool valid) {
+// does not parse. Both fit the room's 255 characters since an entry does.
+void StorePattern(PatternRoom &pattern, ConstPStr entry, bool valid) {
     if (valid) {
         pattern[0] = uint8(entry[0] - 1);
         memcpy(pattern + 1, entry + 2, pattern[0]);
@@ -214,7 +221,7 @@ struct Client {
     uint32 flags = 0;
     uint32 address = 0;
     bool looked = false;
-    uint8 name[256] = {};  // lower case; empty until a domain entry needs it
+    uint8 name[256];  // lower case; set when looked and found
 };
 
 // Whether the name resolves now to the address.
@@ -259,7 +266,7 @@ bool InDomain(ConstPStr pattern, ConstPStr name) {
     return true;
 }
 
-Match MatchTcp(const TcpAccessEntry &e, Client &c) {
+Match MatchTcp(const TcpAccessEntry &e, ConstPStr pattern, Client &c) {
     switch (e.kindFlags & kAccessKindMask) {
     case kTcpAccessBad: return kUndecided;
     case kTcpAccessAny: return kMatches;
@@ -267,12 +274,12 @@ Match MatchTcp(const TcpAccessEntry &e, Client &c) {
     case kTcpAccessNetwork: return (c.address & e.mask) == (e.address & e.mask) ? kMatches : kNoMatch;
     case kTcpAccessHost: {
         uint8 name[256];
-        memcpy(name, e.pattern, size_t(e.pattern[0]) + 1);
+        memcpy(name, pattern, size_t(pattern[0]) + 1);
         return NameHasAddress(name, c.address);
     }
     case kTcpAccessDomain:
         if (!ClientName(c)) return kUndecided;
-        return InDomain(e.pattern, c.name) ? kMatches : kNoMatch;
+        return InDomain(pattern, c.name) ? kMatches : kNoMatch;
     default:
         DBAssert(kDBSource, __LINE__, "bad kind in the TCP access table");
         return kUndecided;
@@ -289,14 +296,25 @@ void LogTcpDecision(uint32 address, bool allowed) {
     DBPrintf("QBSTcpAccessAllowed: %p returns %s", text, allowed ? "ALLOWED" : "DENIED");
 }
 
+// The kinds decided by the address alone: '*' (mask and address 0), an
+// address and a network.
+constexpr uint32 kAddressKinds = 1u << kTcpAccessAny | 1u << kTcpAccessAddress | 1u << kTcpAccessNetwork;
+
 bool TcpDecision(uint32 address, bool strict) {
     if (!gQBConfigSettings.tcpEnabled || !gTcpTable) return false;
     Client client;
     client.address = address;
-    for (int32 i = TableOf<TcpAccessEntry>(gTcpTable)->count - 1; i >= 0; i--) {
-        const TcpAccessEntry &row = TableOf<TcpAccessEntry>(gTcpTable)->entries[i];
+    AccessTable<TcpAccessEntry> *table = TableOf<TcpAccessEntry>(gTcpTable);
+    const TcpAccessEntry *rows = table->entries;
+    for (int32 i = table->count - 1; i >= 0; i--) {
+        // The scan passes the addresses and networks that do not match;
+        // every other entry has mask 0 and stops it.
+        while (((address ^ rows[i].address) & rows[i].mask) != 0)
+            if (--i < 0) return false;
+        const TcpAccessEntry &row = rows[i];
         const bool allow = row.kindFlags & kAccessAllow;
-        switch (MatchTcp(row, client)) {
+        if ((kAddressKinds >> (row.kindFlags & kAccessKindMask)) & 1) return allow;
+        switch (MatchTcp(row, table->Pattern(i), client)) {
         case kMatches: return allow;
         case kUndecided:
             if (strict && !allow) return false;
@@ -380,22 +398,24 @@ bool ViDecision(ConstPStr name, FPath path) {
     static const uint8 kNoName[1] = {0};
     if (!name) name = kNoName;
     PathText pathText{path};
-    for (int32 i = TableOf<ViAccessEntry>(gViTable)->count - 1; i >= 0; i--) {
-        const ViAccessEntry &row = TableOf<ViAccessEntry>(gViTable)->entries[i];
+    AccessTable<ViAccessEntry> *table = TableOf<ViAccessEntry>(gViTable);
+    for (int32 i = table->count - 1; i >= 0; i--) {
+        const ViAccessEntry &row = table->entries[i];
+        ConstPStr pattern = table->Pattern(i);
         const bool allow = row.kindFlags & kAccessAllow;
         bool matches = false;
         switch (row.kindFlags & kAccessKindMask) {
         case kViAccessBad: matches = true; break;
         case kViAccessAny: matches = true; break;
-        case kViAccessName: matches = Exactly(row.pattern, name + 1, name[0]); break;
-        case kViAccessNamePattern: matches = Wildcard(row.pattern, name + 1, name[0]); break;
+        case kViAccessName: matches = Exactly(pattern, name + 1, name[0]); break;
+        case kViAccessNamePattern: matches = Wildcard(pattern, name + 1, name[0]); break;
         case kViAccessPath:
         case kViAccessPathPattern: {
             const uint8 *text;
             int32 length;
             if (!pathText.Get(&text, &length)) return false;
-            matches = (row.kindFlags & kAccessKindMask) == kViAccessPath ? Exactly(row.pattern, text, length)
-                                                                         : Wildcard(row.pattern, text, length);
+            matches = (row.kindFlags & kAccessKindMask) == kViAccessPath ? Exactly(pattern, text, length)
+                                                                         : Wildcard(pattern, text, length);
             break;
         }
         default: DBAssert(kDBSource, __LINE__, "bad kind in the exported-VI table"); break;
@@ -437,19 +457,22 @@ extern "C" MgErr QBSSpecifyTcpAccess(CPStrHandle list) {
         Discard(&gTcpTable);
         return err;
     }
+    TableOf<TcpAccessEntry>(gTcpTable)->count = count;
     bool syntaxErrors = false;
     int64 offset = sizeof(int32);
     for (int32 i = 0; i < count; i++) {
         uint8 entry[256];
         NextEntry(list, &offset, entry);
         StatusLine("Server: Checking access entry \"%p\"...", entry);
+        // Every kind but an address and a network keeps mask and address 0,
+        // which the check's scan relies on.
         TcpAccessEntry row{};
         bool valid = QBSValidateTcpAccessEntry(entry, &row.address, &row.mask, &row.kindFlags) != 0;
         syntaxErrors = syntaxErrors || !valid;
-        StorePattern(row.pattern, entry, valid);
-        TableOf<TcpAccessEntry>(gTcpTable)->entries[i] = row;
+        AccessTable<TcpAccessEntry> *table = TableOf<TcpAccessEntry>(gTcpTable);
+        table->entries[i] = row;
+        StorePattern(table->Pattern(i), entry, valid);
     }
-    TableOf<TcpAccessEntry>(gTcpTable)->count = count;
     StatusLine(syntaxErrors ? "Server: Syntax errors!" : "Server: Access list OK");
     return mgNoErr;
 }
@@ -493,6 +516,7 @@ extern "C" MgErr QBSSpecifyViAccess(CPStrHandle list) {
         Discard(&gViTable);
         return err;
     }
+    TableOf<ViAccessEntry>(gViTable)->count = count;
     bool syntaxErrors = false;
     int64 offset = sizeof(int32);
     for (int32 i = 0; i < count; i++) {
@@ -501,10 +525,10 @@ extern "C" MgErr QBSSpecifyViAccess(CPStrHandle list) {
         ViAccessEntry row{};
         bool valid = QBSValidateViAccessEntry(entry, &row.kindFlags) != 0;
         syntaxErrors = syntaxErrors || !valid;
-        StorePattern(row.pattern, entry, valid);
-        TableOf<ViAccessEntry>(gViTable)->entries[i] = row;
+        AccessTable<ViAccessEntry> *table = TableOf<ViAccessEntry>(gViTable);
+        table->entries[i] = row;
+        StorePattern(table->Pattern(i), entry, valid);
     }
-    TableOf<ViAccessEntry>(gViTable)->count = count;
     StatusLine(syntaxErrors ? "Server: Syntax errors!" : "Server: Exported VIs list OK");
     return mgNoErr;
 }
