@@ -4,12 +4,14 @@
 #include "app/rttable.h"
 #include "app/symtab.h"
 #include "instruments/visastandin.h"
+#include "server/serverservices.h"
 #include "server/serverstandin.h"
 #include "shell/appmain.h"
 
 void ProgramInstallServices(const char *programName) {
     AppInstallServices(programName);
     ServerInstallEngineHooks();
+    ServerInstallServices();
     InstrInstallRTStandIns();
     ShellInstallRTTable();
     ShellInstallSymTab();

@@ -5,6 +5,7 @@
 #include "platform/qbstring.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/qbchar.h"
 #include "platform/qbdebug.h"
@@ -120,6 +121,11 @@ MgErr ConvertLineEnds(UHandle h, int32 offset, int32 isAZ) {
     return isAZ ? AZSetHandleSize(h, w) : DSSetHandleSize(h, w);
 }
 
+// Matches the whole text against the whole pattern by walking the pattern
+// once and keeping the set of text offsets its prefix can end at: one pass
+// over the text per literal run, '?', escaped character or star, so that
+// no pattern (a run of stars, "*a*a*a...") costs more than the pattern's
+// length times the text's.
 struct WildCardMatcher {
     WildCardCompareProc compare;
     uint8 escape;
@@ -128,57 +134,117 @@ struct WildCardMatcher {
     bool Match(const uint8 *pat, int32 plen, const uint8 *text, int32 tlen) const;
 };
 
-// Matches the whole text against the whole pattern. Literal runs, '?' and
-// escaped characters are consumed in a loop; only '*' recurses, so the depth
-// is bounded by the number of stars.
-bool WildCardMatcher::Match(const uint8 *pat, int32 plen, const uint8 *text, int32 tlen) const {
-    for (;;) {
-        int32 run = 0;
-        bool special = FindWildCardMatchCh(pat, &run, plen, escape);
-        if (run > tlen) return false;
-        if (!special && run != tlen) return false;
-        if (run > 0 &&
-            compare(reinterpret_cast<const char *>(pat), reinterpret_cast<const char *>(text), run) != 0)
-            return false;
-        if (!special) return true;
-        pat += run, plen -= run, text += run, tlen -= run;
+// The offset of the character after the one at offset, kept within limit.
+int32 NextCharIn(const uint8 *s, int32 offset, int32 limit) {
+    int32 next = gPlatformHooks.nextChar(s, offset, kMatchFont);
+    return next <= offset ? offset + 1 : (next > limit ? limit : next);
+}
 
-        uint8 c = pat[0];
-        if (c == '?') {
-            if (tlen == 0) return false;
-            if (excluded && text[0] == excluded) return false;
-            int32 p1 = gPlatformHooks.nextChar(pat, 0, kMatchFont), t1 = gPlatformHooks.nextChar(text, 0, kMatchFont);
-            pat += p1, plen -= p1, text += t1, tlen -= t1;
-            continue;
-        }
-        if (c == escape) {
-            // An escape at the very end of the pattern stands for itself.
-            int32 at = plen > 1 ? gPlatformHooks.nextChar(pat, 0, kMatchFont) : 0;
-            int32 len = gPlatformHooks.nextChar(pat, at, kMatchFont) - at;
-            if (len > tlen) return false;
-            if (!StrNEqual(reinterpret_cast<const char *>(pat + at), reinterpret_cast<const char *>(text), len))
-                return false;
-            pat += at + len, plen -= at + len, text += len, tlen -= len;
-            continue;
-        }
-        // A star; a second star right behind it may also span the excluded
-        // character.
-        int32 skip = gPlatformHooks.nextChar(pat, 0, kMatchFont);
-        bool doubleStar = skip < plen && pat[skip] == '*';
-        if (doubleStar) skip = gPlatformHooks.nextChar(pat, skip, kMatchFont);
-        const uint8 *rest = pat + skip;
-        int32 restLen = plen - skip;
-        if (restLen == 0) {
-            if (doubleStar || !excluded) return true;
-            return tlen == 0 || memchr(text, excluded, size_t(tlen)) == nullptr;
-        }
-        for (int32 pos = 0; pos < tlen;) {
-            if (Match(rest, restLen, text + pos, tlen - pos)) return true;
-            if (!doubleStar && excluded && excluded < 128 && text[pos] == excluded) return false;
-            pos = gPlatformHooks.nextChar(text, pos, kMatchFont);
-        }
-        return false;
+// A set of text offsets 0..n, one bit each.
+struct OffsetSet {
+    uint64 *words;
+    int32 count;
+    bool Has(int32 t) const { return (words[t >> 6] >> (t & 63)) & 1; }
+    void Add(int32 t) { words[t >> 6] |= uint64(1) << (t & 63); }
+    void Clear() { memset(words, 0, size_t(count) * sizeof(uint64)); }
+    bool Empty() const {
+        for (int32 i = 0; i < count; i++)
+            if (words[i]) return false;
+        return true;
     }
+};
+
+bool WildCardMatcher::Match(const uint8 *pat, int32 plen, const uint8 *text, int32 tlen) const {
+    // Texts up to kLocalText characters (the longest path the system opens)
+    // need no allocation.
+    constexpr int32 kLocalText = 4096;
+    constexpr int32 kLocalWords = kLocalText / 64 + 1;
+    uint64 local[2 * kLocalWords];
+    const int32 words = tlen / 64 + 1;
+    UPtr heap = nullptr;
+    if (words > kLocalWords) {
+        heap = AZNewPtr(2 * words * int32(sizeof(uint64)));
+        if (!heap) return false;
+    }
+    struct Free {
+        UPtr p;
+        ~Free() {
+            if (p) AZDisposePtr(p);
+        }
+    } freeHeap{heap};
+    uint64 *base = heap ? reinterpret_cast<uint64 *>(heap) : local;
+    // cur holds the offsets the pattern read so far can end at.
+    OffsetSet cur{base, words}, next{base + words, words};
+    cur.Clear();
+    cur.Add(0);
+    auto advance = [&] {
+        std::swap(cur, next);
+        return !cur.Empty();
+    };
+
+    int32 pp = 0;
+    while (pp < plen) {
+        int32 run = pp;
+        const bool special = FindWildCardMatchCh(pat, &run, plen, escape);
+        if (run > pp) {
+            const int32 n = run - pp;
+            next.Clear();
+            for (int32 t = 0; t + n <= tlen; t++)
+                if (cur.Has(t) &&
+                    compare(reinterpret_cast<const char *>(pat + pp), reinterpret_cast<const char *>(text + t), n) == 0)
+                    next.Add(t + n);
+            if (!advance()) return false;
+            pp = run;
+        }
+        if (!special) break;
+
+        const uint8 c = pat[pp];
+        next.Clear();
+        if (c == '?') {
+            for (int32 t = 0; t < tlen; t++)
+                if (cur.Has(t) && !(excluded && text[t] == excluded)) next.Add(NextCharIn(text, t, tlen));
+            pp = NextCharIn(pat, pp, plen);
+        } else if (c == escape) {
+            // An escape at the very end of the pattern stands for itself.
+            const int32 at = plen - pp > 1 ? NextCharIn(pat, pp, plen) : pp;
+            const int32 n = NextCharIn(pat, at, plen) - at;
+            for (int32 t = 0; t + n <= tlen; t++)
+                if (cur.Has(t) &&
+                    StrNEqual(reinterpret_cast<const char *>(pat + at), reinterpret_cast<const char *>(text + t), n))
+                    next.Add(t + n);
+            pp = at + n;
+        } else {
+            // A star; a second star right behind it may also span the
+            // excluded character, which a single star stops at (unless it is
+            // 128 or above, which may be part of a character).
+            int32 skip = NextCharIn(pat, pp, plen);
+            const bool doubleStar = skip < plen && pat[skip] == '*';
+            if (doubleStar) skip = NextCharIn(pat, skip, plen);
+            pp = skip;
+            if (pp == plen && !doubleStar && excluded) {
+                // A final single star: the rest of the text without the
+                // excluded character at all.
+                for (int32 t = 0; t <= tlen; t++)
+                    if (cur.Has(t) && memchr(text + t, excluded, size_t(tlen - t)) == nullptr) return true;
+                return false;
+            }
+            const bool stops = !doubleStar && excluded && excluded < 128;
+            bool reach = false;
+            for (int32 t = 0; t <= tlen;) {
+                reach = reach || cur.Has(t);
+                if (reach) next.Add(t);
+                if (t == tlen) break;
+                if (reach && stops && text[t] == excluded) {
+                    reach = false;
+                    t++;
+                } else {
+                    t = reach ? NextCharIn(text, t, tlen) : t + 1;
+                }
+            }
+        }
+        if (!advance()) return false;
+    }
+    return cur.Has(tlen);
 }
 
 bool IsUpperHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }

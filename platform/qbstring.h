@@ -131,8 +131,11 @@ MgErr StrHConvertFromNative(UHandle h, int32 offset, int32 isAZ);
 // ('?' one character, '*' any run, "**" any run that may hold the excluded
 // character, which '?' and '*' never match; the escape character makes the
 // next one literal). compare null selects StrNCmp, escape 0 selects the
-// backslash, excluded 0 means none. FindWildCardMatchCh advances *index to
-// the next '*', '?' or escape character and answers whether there is one.
+// backslash, excluded 0 means none. The time taken is at most proportional to
+// the pattern's length times the text's; a text longer than 4096 characters
+// needs a block of memory, and without one the answer is false.
+// FindWildCardMatchCh advances *index to the next '*', '?' or escape
+// character and answers whether there is one.
 bool MatchWildCardPattern(const uint8 *pattern, const uint8 *text, int32 patternLength,
                           int32 textLength, WildCardCompareProc compare, uint8 escape,
                           uint8 excluded);

@@ -88,6 +88,9 @@ fuzzers=(
   # Datalogs' fuzzer: files opened with and without their record type, old
   # ones converted, positioned, read, appended to and read back.
   datalog
+  # The access lists' fuzzer: entries through both parsers, lists and raw
+  # list handles specified, clients and VIs checked on a scripted resolver.
+  access
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.

@@ -10,7 +10,7 @@
 
 namespace {
 
-LiveValueSet gLive[3];
+LiveValueSet gLive[2];
 
 // One record per request kind 3..7.
 constexpr int32 kFirstKind = kPostGetVIRef;
@@ -37,7 +37,6 @@ int32 Called(int32 kind, void *params) {
 
 extern "C" bool QBAppRefIsARefNum(uint32 value) { return gLive[kServerAppRef].Has(value); }
 extern "C" bool VIRefIsARefNum(uint32 value) { return gLive[kServerVIRef].Has(value); }
-extern "C" bool AutoRefIsARefNum(uint32 value) { return gLive[kServerAutoRef].Has(value); }
 
 extern "C" int32 GetVIRefEventProc(void *params) { return Called(kPostGetVIRef, params); }
 extern "C" int32 QBObjAttrEventProc(void *params) { return Called(kPostObjAttr, params); }
@@ -46,7 +45,7 @@ extern "C" int32 QBObjMethEventProc(void *params) { return Called(kPostObjMeth, 
 extern "C" int32 GetQBAppRefEventProc(void *params) { return Called(kPostGetAppRef, params); }
 
 extern "C" void ServerSetLiveRef(int32 family, uint32 value, bool live) {
-    if (family >= kServerAppRef && family <= kServerAutoRef) gLive[family].Set(value, live);
+    if (family >= kServerAppRef && family <= kServerVIRef) gLive[family].Set(value, live);
 }
 
 extern "C" void ServerSetEventProcResult(int32 kind, int32 result) {
@@ -76,7 +75,6 @@ void ServerInstallRTStandIns() {
     RTUpperServices upper{};
     upper.qbAppRefIsARefNum = QBAppRefIsARefNum;
     upper.viRefIsARefNum = VIRefIsARefNum;
-    upper.autoRefIsARefNum = AutoRefIsARefNum;
     upper.getVIRefEventProc = GetVIRefEventProc;
     upper.qbObjAttrEventProc = QBObjAttrEventProc;
     upper.releaseVIRefEventProc = ReleaseVIRefEventProc;

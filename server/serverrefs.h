@@ -1,24 +1,23 @@
-// The VI server's refnum tests and the procedures of its posted requests
-// (open and close a VI reference, property and invoke nodes, open an
-// application reference), until the VI server is built: the live refnums are
-// the values a test sets, and each procedure records its call and returns
-// the result scripted for its kind (0 finished, 1 pending). Refnum tests:
-// any thread; procedures: user-interface thread.
+// The VI server's refnum tests of application and VI references and the
+// procedures of its posted requests (open and close a VI reference, property
+// and invoke nodes, open an application reference), until the VI server is
+// built: the live refnums are the values a test sets, and each procedure
+// records its call and returns the result scripted for its kind (0
+// finished, 1 pending). Refnum tests: any thread; procedures:
+// user-interface thread.
 #pragma once
 
 #include "platform/manager.h"
 
 // The refnum families the stand-in answers for.
 enum ServerRefFamily : int32 {
-    kServerAppRef = 0,   // application references
-    kServerVIRef = 1,    // VI references
-    kServerAutoRef = 2,  // automation refnums
+    kServerAppRef = 0,  // application references
+    kServerVIRef = 1,   // VI references
 };
 
 extern "C" {
 bool QBAppRefIsARefNum(uint32 value);
 bool VIRefIsARefNum(uint32 value);
-bool AutoRefIsARefNum(uint32 value);
 
 // The posted procedures of request kinds 3 to 7 (runtime/posted.h).
 int32 GetVIRefEventProc(void *params);

@@ -5,6 +5,7 @@
 // single-threaded.
 #include "shell/appinit.h"
 
+#include <netinet/in.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@
 #include "platform/qbhooks.h"
 #include "platform/qbmemory.h"
 #include "platform/qbnet.h"
+#include "platform/qbnetlookup.h"
 #include "platform/qbprintf.h"
 #include "platform/qbsupport.h"
 #include "runtime/fileref.h"
@@ -912,14 +914,24 @@ CPStrHandle NewStrList(const char *only) {
     return h;
 }
 
-// This host's address as "+" and dotted numeric text; null when unknown.
+// The default TCP access list: this machine only, by the loopback address
+// and by each address its own name resolves to (a Debian machine often gives
+// 127.0.1.1), each as "+" and dotted numeric text. A failed look-up leaves
+// the loopback address alone.
 CPStrHandle LocalHostAccessList() {
-    int32 address = 0;
-    uint8 text[256];
-    if (NCStrToIP2(""_ps, &address) != mgNoErr || NCIPToStr2(address, text, 1) != mgNoErr) return NewStrList(nullptr);
-    char entry[260];
-    snprintf(entry, sizeof entry, "+%.*s", int(text[0]), reinterpret_cast<const char *>(text + 1));
-    return NewStrList(entry);
+    CPStrHandle list = NewStrList("+127.0.0.1");
+    int32 addresses[16];
+    int32 count = 0;
+    if (!list || NCLookupAddresses(""_ps, addresses, 16, &count) != mgNoErr) return list;
+    const int32 loopback = int32(htonl(INADDR_LOOPBACK));
+    for (int32 i = 0; i < count; i++) {
+        uint8 text[256];
+        if (addresses[i] == loopback || NCIPToStr2(addresses[i], text, 1) != mgNoErr) continue;
+        char entry[260];
+        snprintf(entry, sizeof entry, "+%.*s", int(text[0]), reinterpret_cast<const char *>(text + 1));
+        CPStrInsert(list, KeyText(entry).p, (*list)->cnt);
+    }
+    return list;
 }
 
 FPath PseudoPath(const char *first, const char *second) {

@@ -1,6 +1,6 @@
 // The defaults of the application-level managers: the menu manager's
-// start-up runs the real one; the others, not built yet, succeed with
-// nothing to do; alerts go to standard error.
+// start-up runs the real one; the others succeed with nothing to do; alerts
+// go to standard error.
 #include "shell/appmanagers.h"
 
 #include "platform/qberrors.h"
@@ -20,12 +20,12 @@ MgErr initMenuManager() {
 MgErr initAppMenus() { return mgNoErr; }
 void cleanUpRTMenu() {}
 MgErr initAutomation() { return mgNoErr; }
-void unInitAutomation() {}
+MgErr unInitAutomation() { return mgNoErr; }
 MgErr initHelp() { return mgNoErr; }
 void closeHelpFiles() {}
 MgErr initAppServer() { return mgNoErr; }
-void specifyTcpAccess(CPStrHandle) {}
-void specifyViAccess(CPStrHandle) {}
+MgErr specifyTcpAccess(CPStrHandle) { return mgNoErr; }
+MgErr specifyViAccess(CPStrHandle) { return mgNoErr; }
 MgErr initTCPServer() { return mgNoErr; }
 MgErr pInit() { return mgNoErr; }
 MgErr visaInit() { return mgNoErr; }

@@ -1,11 +1,12 @@
 // The application-level managers that start-up, shut-down and the
-// application event procedure call but that are not built yet: the launch
+// application event procedure call in the layers above the shell: the launch
 // window, menus, automation, help, the VI server, printing, GPIB, VISA, and
-// the dialogs and alerts. Each member has a default that
-// succeeds as the manager would with nothing to do; each manager registers
-// its own routines over these when it is built. Alerts and dialogs answer as
-// an unattended run would: the message goes to standard error and the
-// default button is taken. User-interface thread only.
+// the dialogs and alerts. Each member has a default that succeeds as the
+// manager would with nothing to do; each manager registers its own routines
+// over these (the VI server its access lists and automation), and those not
+// built yet answer with the defaults. Alerts and dialogs answer as an
+// unattended run would: the message goes to standard error and the default
+// button is taken. User-interface thread only.
 #pragma once
 
 #include <cstdint>
@@ -21,11 +22,13 @@
 //   launchMessage(text): the launch window's status line.
 //   closeLaunchWindow(): destroys the launch window when there is one.
 //   initMenuManager(), initAppMenus(), cleanUpRTMenu(): menus.
-//   initAutomation(), unInitAutomation(): automation refnums.
+//   initAutomation(), unInitAutomation(): start and stop the automation
+//     manager.
 //   initHelp(), closeHelpFiles(): the help files and the help viewer.
 //   initAppServer(): the VI server; a failure ends start-up.
-//   specifyTcpAccess(list), specifyViAccess(list): the access lists (null:
-//     none).
+//   specifyTcpAccess(list), specifyViAccess(list): compile the access
+//     lists (null: none) into the tables the VI server checks. Without a VI
+//     server there is nothing to admit anybody to.
 //   initTCPServer(): the VI server's TCP listener.
 //   pInit(): printing.
 //   visaInit(), unInitVisa(), gpibOffline(): instrument I/O.
@@ -48,12 +51,12 @@
     X(MgErr, initAppMenus, (void))                                \
     X(void, cleanUpRTMenu, (void))                                \
     X(MgErr, initAutomation, (void))                              \
-    X(void, unInitAutomation, (void))                             \
+    X(MgErr, unInitAutomation, (void))                            \
     X(MgErr, initHelp, (void))                                    \
     X(void, closeHelpFiles, (void))                               \
     X(MgErr, initAppServer, (void))                               \
-    X(void, specifyTcpAccess, (CPStrHandle list))                 \
-    X(void, specifyViAccess, (CPStrHandle list))                  \
+    X(MgErr, specifyTcpAccess, (CPStrHandle list))                \
+    X(MgErr, specifyViAccess, (CPStrHandle list))                 \
     X(MgErr, initTCPServer, (void))                               \
     X(MgErr, pInit, (void))                                       \
     X(MgErr, visaInit, (void))                                    \

@@ -3,11 +3,13 @@
 // and version text.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <fnmatch.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -896,6 +898,59 @@ TEST(WildCard, CompareAndEscapeChoices) {
     EXPECT_TRUE(Match("a\\b", "a\\b", 0, nullptr, '%'));
     // Escaped characters compare byte for byte even with a caseless compare.
     EXPECT_FALSE(Match("\\A", "a", 0, StrNCaseCmp));
+}
+
+// Seeded random patterns and texts over a small alphabet, without two stars
+// in a row and without a final escape, match as the C library's fnmatch
+// matches them: with '/' excluded as under FNM_PATHNAME (with no escaped
+// '/', which fnmatch never matches then), and with nothing excluded as
+// without it.
+TEST(WildCard, AgreesWithTheCLibrary) {
+    std::mt19937 random(20240611);
+    const char kPatternChars[] = "ab/*?\\";
+    const char kTextChars[] = "ab/*?\\";
+    int32 matched = 0;
+    for (int32 i = 0; i < 20000; i++) {
+        std::string pattern, text;
+        const int32 plen = int32(random() % 9), tlen = int32(random() % 12);
+        for (int32 k = 0; k < plen; k++) {
+            char c = kPatternChars[random() % (sizeof kPatternChars - 1)];
+            if (c == '*' && !pattern.empty() && pattern.back() == '*') c = 'a';
+            pattern += c;
+        }
+        // A final escape stands for itself here and is an error to fnmatch.
+        size_t escapes = 0;
+        for (size_t k = pattern.size(); k > 0 && pattern[k - 1] == '\\'; k--) escapes++;
+        if (escapes % 2) pattern += 'a';
+        // fnmatch takes an escaped '/' for no '/' under FNM_PATHNAME.
+        for (size_t k = 0; k + 1 < pattern.size(); k++)
+            if (pattern[k] == '\\' && pattern[++k] == '/') pattern[k] = 'b';
+        for (int32 k = 0; k < tlen; k++) text += kTextChars[random() % (sizeof kTextChars - 1)];
+        for (uint8 excluded : {uint8('/'), uint8(0)}) {
+            const bool expected = fnmatch(pattern.c_str(), text.c_str(), excluded ? FNM_PATHNAME : 0) == 0;
+            ASSERT_EQ(Match(pattern, text, excluded), expected)
+                << "pattern '" << pattern << "' text '" << text << "' excluded " << int(excluded);
+            matched += expected;
+        }
+    }
+    EXPECT_GT(matched, 1000);
+}
+
+// Patterns that make a backtracking matcher try every way of splitting the
+// text (a run of stars, many stars between letters) are answered at once.
+TEST(WildCard, ManyStarsAgainstALongText) {
+    const std::string text(4000, 'a');
+    EXPECT_FALSE(Match(std::string(200, '*') + "b", text, '/'));
+    EXPECT_TRUE(Match(std::string(200, '*') + "a", text, '/'));
+    std::string stars;
+    for (int32 i = 0; i < 100; i++) stars += "*a";
+    EXPECT_FALSE(Match(stars + "*b", text, '/'));
+    EXPECT_TRUE(Match(stars + "*", text, '/'));
+    EXPECT_FALSE(Match("/x/" + stars + "*y", "/x/" + std::string(300, 'a') + "/y", '/'));
+    EXPECT_TRUE(Match("/x/" + stars + "*y", "/x/" + std::string(300, 'a') + "/y", 0));
+    EXPECT_TRUE(Match("/x/" + std::string(120, '*') + "y", "/x/" + std::string(300, 'a') + "/y", '/'));
+    // Stars alone match the empty rest of a text.
+    EXPECT_TRUE(Match("a***", "a", '/'));
 }
 
 TEST(WildCard, FindMatchCh) {

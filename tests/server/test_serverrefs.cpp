@@ -32,7 +32,6 @@ struct ServerRefs : ::testing::Test {
 TEST_F(ServerRefs, EachFamilyAnswersForItsOwnValues) {
     ServerSetLiveRef(kServerAppRef, 0x80001, true);
     ServerSetLiveRef(kServerVIRef, 0x80002, true);
-    ServerSetLiveRef(kServerAutoRef, 0x70001, true);
     struct Case {
         uint32 value;
         int32 kind, subKind;
@@ -42,7 +41,6 @@ TEST_F(ServerRefs, EachFamilyAnswersForItsOwnValues) {
         {0x80001, kRefKindVIServer, kVIServerSubKindVI, false},
         {0x80002, kRefKindVIServer, kVIServerSubKindVI, true},
         {0x80002, kRefKindVIServer, kVIServerSubKindApp, false},
-        {0x70001, kRefKindAutomation, 0, true},
         {0x80001, kRefKindAutomation, 0, false},
     };
     for (const Case &c : cases) {

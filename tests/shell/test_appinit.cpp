@@ -29,6 +29,7 @@
 #include "platform/qbstring.h"
 #include "shell/appinit.h"
 #include "shell/appmanagers.h"
+#include "tests/platform/fakeresolver.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/scopedhooks.h"
 #include "windows/eventq.h"
@@ -417,9 +418,10 @@ TEST_F(AppInitTest, TheDiskSpaceCheck) {
 // its default.
 CPStrHandle gTcpAccess = nullptr;
 int32 gTcpAccessCalls = 0;
-void RecordTcpAccess(CPStrHandle list) {
+MgErr RecordTcpAccess(CPStrHandle list) {
     gTcpAccessCalls++;
     gTcpAccess = list;
+    return mgNoErr;
 }
 
 std::string FirstEntry(CPStrHandle list) {
@@ -430,6 +432,7 @@ std::string FirstEntry(CPStrHandle list) {
 
 TEST_F(AppInitTest, PreferencesFillTheSettings) {
     AppFolder folder;
+    FakeResolver resolver;
     AppManagers managers{};
     managers.specifyTcpAccess = RecordTcpAccess;
     ScopedHooks<AppManagers> recorded(AppManagersSetHooks, AppManagersRestoreHooks, managers);
@@ -457,8 +460,8 @@ TEST_F(AppInitTest, PreferencesFillTheSettings) {
         {"*server.tcp.enabled: True\n",
          [] {
              EXPECT_EQ(gTcpAccessCalls, 1);
-             EXPECT_EQ(FirstEntry(gTcpAccess).substr(0, 1), "+");
-             EXPECT_NE(FirstEntry(gTcpAccess).find('.'), std::string::npos);
+             EXPECT_EQ(gTcpAccess, gQBConfigSettings.tcpAccess);
+             EXPECT_EQ(FirstEntry(gTcpAccess), "+127.0.0.1");
          }},
         {"", [] {
              EXPECT_EQ(gTcpAccessCalls, 1);
@@ -501,6 +504,64 @@ TEST_F(AppInitTest, PreferencesFillTheSettings) {
     std::ifstream again(folder.prefs);
     text.assign(std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find("tileUpDown"), std::string::npos) << text;
+}
+
+// The default TCP access list admits this machine only: the loopback
+// address and each address this host's own name resolves to, found through
+// the door with a time limit; a preference replaces it, and with the server
+// off there is no list to check.
+std::vector<std::string> Entries(CPStrHandle list) {
+    std::vector<std::string> out;
+    for (int32 i = 0; list && i < (*list)->cnt; i++) {
+        ConstPStr s = CPStrIndex(list, i);
+        out.emplace_back(reinterpret_cast<const char *>(s + 1), s[0]);
+    }
+    return out;
+}
+
+TEST_F(AppInitTest, TheDefaultTcpListIsThisMachineOnly) {
+    AppFolder folder;
+    AppManagers managers{};
+    managers.specifyTcpAccess = RecordTcpAccess;
+    ScopedHooks<AppManagers> recorded(AppManagersSetHooks, AppManagersRestoreHooks, managers);
+    ScopedLookupLimit limit(50);
+    using List = std::vector<std::string>;
+    struct Case {
+        const char *what, *prefs, *host;
+        bool hangs;
+        List expected;
+    } cases[] = {
+        {"own addresses", "*server.tcp.enabled: True\n", "qbhost", false,
+         List{"+127.0.0.1", "+127.0.1.1", "+10.1.2.3"}},
+        {"no host name", "*server.tcp.enabled: True\n", "", false, List{"+127.0.0.1"}},
+        {"a name that does not resolve", "*server.tcp.enabled: True\n", "nowhere", false, List{"+127.0.0.1"}},
+        {"a look-up that hangs", "*server.tcp.enabled: True\n", "qbhost", true, List{"+127.0.0.1"}},
+        {"the preference", "*server.tcp.enabled: True\n*server.tcp.access: \"+10.9.9.9:-*.some.com\"\n", "qbhost",
+         false, List{"+10.9.9.9", "-*.some.com"}},
+        {"server off", "", "qbhost", false, List{}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeResolver resolver;
+        resolver.HostName(c.host);
+        resolver.Name("qbhost", {"127.0.1.1", "10.1.2.3", "127.0.0.1", "10.1.2.3"});
+        if (c.hangs) resolver.Hang("qbhost");
+        folder.SetPrefs(c.prefs);
+        gTcpAccessCalls = 0;
+        gTcpAccess = nullptr;
+        List kept;
+        bool handedTheList = false;
+        ASSERT_EQ(RunApp(folder, {},
+                         [&] {
+                             kept = Entries(gQBConfigSettings.tcpAccess);
+                             handedTheList = gTcpAccess && gTcpAccess == gQBConfigSettings.tcpAccess;
+                         }),
+                  mgNoErr);
+        EXPECT_EQ(gTcpAccessCalls, 1);
+        EXPECT_EQ(kept, c.expected);
+        // With the server off the table is given none.
+        EXPECT_EQ(handedTheList, c.prefs[0] != 0);
+    }
 }
 
 // The menu key strings come from the application resource file once the
