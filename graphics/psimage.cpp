@@ -242,6 +242,12 @@ extern "C" void PSCopyImage(const void *rows, const DColor *table, const Rect *b
             }
         }
         if (fore != kDColorNone) {
+            // Under a mask only the bits inside it paint, as on the screen.
+            Scratch masked(maskRows ? size_t(rowBytes * h) : 0);
+            if (maskRows && masked.p) {
+                for (int64 i = 0; i < rowBytes * h; i++) masked.p[i] = pixels[i] & maskRows[i];
+                pixels = masked.p;
+            }
             WriteColour(fore);
             WriteImageMaskHeader(w, h);
             WriteBitRows(pixels, rowBytes, w, h);
