@@ -24,8 +24,10 @@
 #include "platform/mgconfig.h"
 #include "platform/qberrors.h"
 #include "platform/qbfile.h"
+#include "platform/qbmemory.h"
 #include "windows/textedit.h"
 #include "windows/wind.h"
+#include "windows/windupdate.h"
 
 #include "graphics/xdoor.h"
 
@@ -56,6 +58,7 @@ File gPageFile = nullptr;
 char gPagePath[] = "/tmp/qbbenchpsXXXXXX";
 char gRefPath[] = "/tmp/qbbenchrefXXXXXX";
 std::vector<uint8> gPixels;
+FILE *gRef = nullptr;  // the reference's file, emptied for each run as the page's is
 
 void DrawCalls() {
     for (const Call &c : gCalls) {
@@ -136,6 +139,8 @@ void Setup() {
         gRecord = AZNewHClr(kPrintRecordSize);
         reinterpret_cast<PrintRecord *>(*gRecord)->paper = BERect{0, 0, kHeight, kWidth};
         if (ICreatePostScript(gWindow, 24, gPageFile, &gPage, gRecord) != mgNoErr) abort();
+        gRef = fopen(gRefPath, "w+");
+        if (!gRef) abort();
         gPixels.resize(size_t(kSide) * kSide);
         for (size_t i = 0; i < gPixels.size(); i++) gPixels[i] = uint8(i * 7 + i / kSide);
         atexit([] {
@@ -151,6 +156,12 @@ void StartPage() {
     FMSeek(gPageFile, 0, fStart);
 }
 
+FILE *RefStart() {
+    rewind(gRef);
+    if (ftruncate(fileno(gRef), 0) != 0) abort();
+    return gRef;
+}
+
 void PageProject(benchmark::State &state) {
     Setup();
     for (auto _ : state) {
@@ -160,15 +171,16 @@ void PageProject(benchmark::State &state) {
         IDrawPicture(gPicture, 0, &kFrame);
         IClose(gPage, &save);
     }
-    if (gPError) abort();
+    int32 size = 0;
+    if (gPError || FGetEOF(gPageFile, &size) || size < 300000) abort();
+    state.counters["bytes"] = size;
 }
 
 // The same kinds of statements for the same calls, formatted by snprintf.
 void PageReference(benchmark::State &state) {
     Setup();
     for (auto _ : state) {
-        FILE *f = fopen(gRefPath, "w");
-        if (!f) abort();
+        FILE *f = RefStart();
         char line[512];
         Point pen = {0, 0};
         for (const Call &c : gCalls) {
@@ -205,7 +217,8 @@ void PageReference(benchmark::State &state) {
             }
             fwrite(line, 1, size_t(n), f);
         }
-        fclose(f);
+        state.counters["bytes"] = double(ftell(f));
+        fflush(f);
     }
 }
 
@@ -222,6 +235,9 @@ void ImageProject(benchmark::State &state) {
         IClose(gPage, &save);
     }
     gMGConfigSettings.postScriptLevel2 = saved;
+    int32 size = 0;
+    if (gPError || FGetEOF(gPageFile, &size) || size < 2 * kSide * kSide) abort();
+    state.counters["bytes"] = size;
 }
 
 void ImageReference(benchmark::State &state) {
@@ -229,8 +245,7 @@ void ImageReference(benchmark::State &state) {
     static const char digits[] = "0123456789ABCDEF";
     std::vector<char> text(size_t(kSide) * (2 * kSide + 1));
     for (auto _ : state) {
-        FILE *f = fopen(gRefPath, "w");
-        if (!f) abort();
+        FILE *f = RefStart();
         char *out = text.data();
         for (int32 y = 0; y < kSide; y++) {
             const uint8 *row = gPixels.data() + size_t(y) * kSide;
@@ -241,7 +256,7 @@ void ImageReference(benchmark::State &state) {
             *out++ = '\n';
         }
         fwrite(text.data(), 1, size_t(out - text.data()), f);
-        fclose(f);
+        fflush(f);
     }
 }
 
