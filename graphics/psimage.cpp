@@ -302,12 +302,15 @@ void DrawPixmap(ImageID id, const Rect &src, const Rect &dest, DColor fore, DCol
     if (!bits.p) return;
     r = Rect{};
     depth = 0;
-    if (IGetHostBits(id, 0, &depth, &r, &rowBytes, &size, bits.p, nullptr)) return;
+    // The values read back come with their colours.
+    DColor colours[256] = {};
+    if (IGetHostBits(id, 0, &depth, &r, &rowBytes, &size, bits.p, colours)) return;
     const Rect bounds = {0, 0, int16(RectHeight(&r)), int16(RectWidth(&r))};
     Rect cut;
     if (!DSectRect(&source, &bounds, &cut) || !DEqualRect(&cut, &source)) return;
     if (rowBytes != IConvRowBytes(depth, RectWidth(&r))) return;
-    PSCopyImage(bits.p, nullptr, &bounds, &source, &dest, fore, back, nullptr, depth);
+    PSCopyImage(bits.p, depth == 4 || depth == 8 ? colours : nullptr, &bounds, &source, &dest, fore, back, nullptr,
+                depth);
 }
 
 }  // namespace

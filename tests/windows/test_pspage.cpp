@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphics/drawport.h"
+#include "graphics/colormap.h"
 #include "graphics/image.h"
 #include "graphics/imageconv.h"
 #include "graphics/pens.h"
@@ -57,6 +58,9 @@ protected:
     }
     void StartOn(const XPortScreen &s) {
         ASSERT_NO_FATAL_FAILURE(StartTextPort(s));
+        // As the application start-up's colour step does: pixels read back
+        // from pixmaps map to palette indexes.
+        MapXColorsToDColorIndex();
         level2_ = gMGConfigSettings.postScriptLevel2;
         gMGConfigSettings.postScriptLevel2 = 1;
         // A port of the page's size.
@@ -336,6 +340,45 @@ TEST_F(PSScreen, IconsMasksPixmapsAndBitsDrawAsOnTheScreen) {
               DDrawBits(&bits24, nullptr, deep);
           },
           Compare::kPixels);
+}
+
+TEST_F(PSScreen, AnEightBitPixmapIsReadBackAndWrittenInColourOrGrey) {
+    ASSERT_NO_FATAL_FAILURE(StartOn(kXPortScreens[2]));
+    // Stripes of the system palette's white (0) and black (255), 4 wide.
+    const Rect pixRect = {0, 0, 16, 32};
+    ImageID pixmap = 0;
+    ASSERT_EQ(ICreatePixmap(Handle(), &pixRect, 8, &pixmap), mgNoErr);
+    std::vector<uint8> indexes(32 * 16);
+    for (size_t i = 0; i < indexes.size(); i++) indexes[i] = (i % 32) / 4 % 2 ? 255 : 0;
+    ASSERT_EQ(IPutHostBits(pixmap, 0, 8, &pixRect, 32, indexes.data(), 0), 0);
+    const DColorBlock colours = {kBlack, kWhite, kBlack, kWhite};
+    const Rect dest = {20, 20, 36, 52};
+    Check("pixmap8", [&] { IDraw(pixmap, nullptr, &dest, &colours); }, Compare::kPixels);
+
+    // With "postScriptLevel2" off: grey samples, two digits a pixel.
+    gMGConfigSettings.postScriptLevel2 = 0;
+    const std::string ps = folder_.Path("grey.ps");
+    File file = PSCreatePageFile(ps);
+    ASSERT_NE(file, nullptr);
+    UHandle record = TestPrintRecord(kFrame);
+    ImageID page = 0;
+    ASSERT_EQ(ICreatePostScript(Handle(), 8, file, &page, record), mgNoErr);
+    IPortSave save{};
+    IOpen(page, &save);
+    IDraw(pixmap, nullptr, &dest, &colours);
+    IClose(page, &save);
+    IRelease(page);
+    FMClose(file);
+    AZDisposeHandle(record);
+    const std::string text = PSReadFile(ps);
+    std::string row;
+    for (int x = 0; x < 32; x++) row += (x / 4) % 2 ? "00" : "FC";
+    std::string rows;
+    for (int y = 0; y < 16; y++) rows += row + "\n";
+    EXPECT_NE(text.find("32 16 8 [32 0 0 16 0 0] {currentfile pictstr readhexstring pop} image\n" + rows + "grestore\n"),
+              std::string::npos)
+        << text.substr(text.size() > 1500 ? text.size() - 1500 : 0);
+    ASSERT_TRUE(PSRender(ps, kPageW, kPageH, folder_.Path("grey.png")));
 }
 
 TEST_F(PSScreen, TextBoxesAndStyledRunsLandWhereTheScreenPutsThem) {
