@@ -7,20 +7,28 @@
 // whole and played in their turn; both are copied, and everything is
 // released, the image table and the pen table checked as they were. Built
 // with libFuzzer under clang, and replayed over the corpus by fuzz_replay.cpp.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "fuzz/fuzzsupport.h"
+#include "fuzz/pstokens.h"
 #include "graphics/drawport.h"
 #include "graphics/image.h"
 #include "graphics/imageint.h"
 #include "graphics/pens.h"
 #include "graphics/pict.h"
 #include "graphics/pictplay.h"
+#include "graphics/psdraw.h"
 #include "graphics/recorddraw.h"
 #include "graphics/region.h"
 #include "platform/numeric.h"
+#include "platform/qbfile.h"
+#include "platform/qbpath.h"
 // Xlib last: its macros must not reach the project's headers.
 #include "fuzz/fakexdoor.h"
 
@@ -50,6 +58,43 @@ void Fail(const char *what) {
     abort();
 }
 
+// The page file every input's page is written to, emptied for each, and
+// its print record (a portrait page of 200 x 300 points).
+File gPageFile;
+char gPagePath[] = "/tmp/qbfuzzpsXXXXXX";
+UHandle gPageRecord;
+
+void RemovePageFile() {
+    if (gPageFile) FMClose(gPageFile);
+    unlink(gPagePath);
+}
+
+// Plays the picture into a PostScript page and checks what the page holds.
+void PlayIntoPage(ImageID picture, const Rect &dest, WindHandle window) {
+    if (!gPageFile || FSetEOF(gPageFile, 0) || FMSeek(gPageFile, 0, fStart)) return;
+    ImageID page = 0;
+    if (ICreatePostScript(window, 24, gPageFile, &page, gPageRecord) != mgNoErr) return;
+    IPortSave save{};
+    IOpen(page, &save);
+    IDrawPicture(picture, 0, &dest);
+    float32 half = 0.5f;
+    PSScaleSet(&half, dest.left, dest.top);
+    IDrawPicture(picture, 0, &dest);
+    PSScaleReset();
+    IClose(page, &save);
+    IRelease(page);
+    int32 size = 0;
+    if (FGetEOF(gPageFile, &size) || FMSeek(gPageFile, 0, fStart)) return;
+    std::string text(size_t(size), '\0');
+    int32 actual = 0;
+    if (FMRead(gPageFile, size, &actual, text.data()) || actual != size) Fail("the page file cannot be read back");
+    const std::string fault = PSCheckTokens(text);
+    if (!fault.empty()) {
+        fprintf(stderr, "the page does not read as PostScript: %s\n", fault.c_str());
+        abort();
+    }
+}
+
 int16 Read16(const uint8_t *p) { return int16(uint16(p[0] << 8 | p[1])); }
 Rect ReadRect(const uint8_t *p) { return Rect{Read16(p), Read16(p + 2), Read16(p + 4), Read16(p + 6)}; }
 
@@ -73,6 +118,7 @@ ImageID PlayEverywhere(ImageID picture, const Rect &dest, const Rect &frame, Win
         IDrawPicture(picture, 0, &dest);
     }
     IDraw(picture, nullptr, &dest, &kColours);
+    PlayIntoPage(picture, dest, window);
     ImageID recording = 0;
     if (ICreatePict(window, &frame, 0, nullptr, 0, &recording) != mgNoErr) return 0;
     IPortSave save{};
@@ -94,6 +140,22 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzStartUp(PlatformLevel::cookies);
     InstallFakeXDoor();
     DInitDraw();
+    const int fd = mkstemp(gPagePath);
+    if (fd >= 0) {
+        close(fd);
+        FPath path = nullptr;
+        if (FTextToPath(gPagePath, int32(strlen(gPagePath)), &path) == mgNoErr) {
+            FMOpen(&gPageFile, path, openReadWrite, denyNeither);
+            FDisposePath(path);
+        }
+        atexit(RemovePageFile);
+    }
+    gPageRecord = AZNewHClr(kPrintRecordSize);
+    if (gPageRecord) {
+        PrintRecord *r = reinterpret_cast<PrintRecord *>(*gPageRecord);
+        r->paper.bottom = 300;
+        r->paper.right = 200;
+    }
     return 0;
 }
 

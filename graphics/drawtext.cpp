@@ -25,6 +25,8 @@ constexpr int32 kKindSized = 3;
 namespace dtext_defaults {
 void drawTextBox(const Rect *, int32, const char *, int32, FontId, DColorBlock *) {}
 void drawText(TH) {}
+void psDrawTextBox(const Rect *, int32, const char *, int32, FontId, DColorBlock *) {}
+void psDrawText(TH) {}
 }  // namespace dtext_defaults
 
 QB_HOOK_DEFINE(DTextHooks, DText, QB_DTEXT_HOOKS, dtext_defaults)

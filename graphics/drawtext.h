@@ -25,7 +25,12 @@ enum : int32 {
       (const Rect *box, int32 flags, const char *text, int32 len, FontId font, DColorBlock *colours)) \
     /* Draws a whole text record (slot 27 on an X drawable, not recording; never */         \
     /* null). Default: nothing. */                                                          \
-    X(void, drawText, (TH text))
+    X(void, drawText, (TH text))                                                             \
+    /* The same two on a PostScript page (slots 26 and 27 of the PostScript table), */     \
+    /* written through the page writer's text routines (psdraw.h). Default: nothing. */     \
+    X(void, psDrawTextBox,                                                                   \
+      (const Rect *box, int32 flags, const char *text, int32 len, FontId font, DColorBlock *colours)) \
+    X(void, psDrawText, (TH text))
 
 QB_HOOK_STRUCT(DTextHooks, QB_DTEXT_HOOKS);
 

@@ -2,6 +2,7 @@
 // line, in the text pen with the fonts' X fonts, one byte per character. The
 // text manager's start-up registers it as the host table's text slots.
 #include "windows/textdraw.h"
+#include "windows/pstextdraw.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -645,6 +646,8 @@ extern "C" void TXInstallTextDrawing(void) {
     DTextHooks hooks{};
     hooks.drawTextBox = TXDrawTextBox;
     hooks.drawText = TXDrawText;
+    hooks.psDrawTextBox = TXPageTextBox;
+    hooks.psDrawText = TXPageText;
     DTextSetHooks(hooks);
     TextEditServices services{};
     services.drawScrollBars = DrawScroll;
