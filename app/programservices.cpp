@@ -3,6 +3,7 @@
 
 #include "app/rttable.h"
 #include "app/symtab.h"
+#include "instruments/gpibrt.h"
 #include "instruments/visastandin.h"
 #include "server/serverstandin.h"
 #include "shell/appmain.h"
@@ -11,6 +12,7 @@ void ProgramInstallServices(const char *programName) {
     AppInstallServices(programName);
     ServerInstallEngineHooks();
     InstrInstallRTStandIns();
+    InstrInstallGPIB();
     ShellInstallRTTable();
     ShellInstallSymTab();
 }

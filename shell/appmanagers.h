@@ -1,9 +1,10 @@
 // The application-level managers that start-up, shut-down and the
-// application event procedure call but that are not built yet: the launch
+// application event procedure call, most of them not built yet: the launch
 // window, menus, automation, help, the VI server, printing, GPIB, VISA, and
 // the dialogs and alerts. Each member has a default that
 // succeeds as the manager would with nothing to do; each manager registers
-// its own routines over these when it is built. Alerts and dialogs answer as
+// its own routines over these when it is built (GPIB's shut-down step:
+// instruments/gpibrt.h). Alerts and dialogs answer as
 // an unattended run would: the message goes to standard error and the
 // default button is taken. User-interface thread only.
 #pragma once
@@ -28,7 +29,8 @@
 //     none).
 //   initTCPServer(): the VI server's TCP listener.
 //   pInit(): printing.
-//   visaInit(), unInitVisa(), gpibOffline(): instrument I/O.
+//   visaInit(), unInitVisa(), gpibOffline(): instrument I/O (gpibOffline:
+//     every GPIB board's unit closed).
 //   viRefDestroyMessage(ref): user event 22.
 //   tsHandlePostedEvent(event): user event 24.
 //   menuCommand(menu, item, command): the application's menu commands.
