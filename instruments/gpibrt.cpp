@@ -33,7 +33,7 @@ void SetStringLength(UHandle h, int32 n) { reinterpret_cast<LStr *>(*h)->cnt = n
 MgErr Report(GPIBCallRec *rec, int32 status, int32 err, UHandle statusArray) {
     rec->status = int16(status);
     rec->err = (status & kGPIBStaErr) ? err : 0;
-    return SetGPIBStatusArray(statusArray, status);
+    return statusArray ? SetGPIBStatusArray(statusArray, status) : mgNoErr;
 }
 
 // What a transfer ended with: its status and error code, the bytes moved,
@@ -117,11 +117,12 @@ void EndWrite(UHandle data, int32 own, int32 length, bool gone) {
 }
 
 // How a read ends: the string keeps the bytes read, as many as the driver
-// reports but never more than were asked for or the string holds.
-void EndRead(UHandle data, int32 asked, const Outcome &o, bool gone) {
+// reports but never more than were asked for or the string holds (have: its
+// length, -1 when not known).
+void EndRead(UHandle data, int32 asked, const Outcome &o, bool gone, int32 have = -1) {
     if (!data || gone) return;
     int32 bytes = (o.status & kGPIBStaErr) && o.err == kGPIBErrSystem ? 0 : o.count;
-    const int32 have = StringLength(data);
+    if (have < 0) have = StringLength(data);
     if (bytes > asked) bytes = asked;
     if (bytes > have) bytes = have;
     if (bytes < 0) bytes = 0;
@@ -136,13 +137,13 @@ MgErr ReportNothingPending(GPIBCallRec *rec, UHandle statusArray) {
     return Report(rec, kGPIBStaErr | kGPIBStaCmpl, kGPIBErrAborted, statusArray);
 }
 
-// The terminators a write mode appends.
-const char *Terminators(int32 mode) {
+// The terminators a write mode appends, and how many.
+const char *Terminators(int32 mode, int32 *n) {
     switch (mode) {
-        case 1: case 4: return "\r";
-        case 2: case 5: return "\n";
-        case 3: case 6: return "\r\n";
-        default: return "";
+        case 1: case 4: *n = 1; return "\r";
+        case 2: case 5: *n = 1; return "\n";
+        case 3: case 6: *n = 2; return "\r\n";
+        default: *n = 0; return "";
     }
 }
 
@@ -177,7 +178,7 @@ struct Call {
     GPIBUnit *unit = nullptr;
     Call(int32 board, GPIBCallRec *rec, bool clearErr = true) {
         rec->notDone = 0;
-        unit = GetGPIBUnit(board);
+        unit = GPIBUnitFast(board);
         if (unit && clearErr) rec->err = 0;
     }
 };
@@ -213,11 +214,11 @@ MgErr TradGPIBWrite(int32 board, int16 address, LStrHandle str, int32 timeout, i
     bool async = phase != kGPIBPhaseSync;
     Outcome o{};
     if (phase == kGPIBPhaseSync || phase == kGPIBPhaseAsync) {
-        GPIBStopPending(u);  // one left behind by a run that stopped without its last call
+        if (u->pendingUd >= 0) GPIBStopPending(u);  // left behind by a run that stopped without its last call
         if (!u->asyncAllowed) phase = kGPIBPhaseSync;
         async = phase == kGPIBPhaseAsync;
-        const char *terms = Terminators(mode);
-        const int32 n = int32(strlen(terms));
+        int32 n = 0;
+        const char *terms = Terminators(mode, &n);
         if (data) {
             own = StringLength(data);
             if (n) {
@@ -228,7 +229,7 @@ MgErr TradGPIBWrite(int32 board, int16 address, LStrHandle str, int32 timeout, i
         }
         const int32 eot = mode <= 3 ? 1 : 0;
         ud = address == kBoard ? GetGPIBBoardDescriptor(board, kBoard, timeout, eot, -1, u, 1)
-                               : GetGPIBDevDescriptor(board, address, timeout, eot, -1, u);
+                               : GPIBDevFast(board, address, timeout, eot, -1, u);
         if (ud < 0) {
             EndWrite(data, own, length, false);
             return Report(rec, kGPIBStaErr, 0, statusArray);
@@ -271,23 +272,24 @@ MgErr TradGPIBRead(int32 board, int16 address, LStrHandle str, int32 timeout, in
     if (!u) return mgErrMemFull;
     UHandle data = reinterpret_cast<UHandle>(str);
     int32 phase = rec->phase;
-    int32 ud = -1, asked = count;
+    int32 ud = -1, asked = count, have = -1;
     bool async = phase != kGPIBPhaseSync;
     Outcome o{};
     if (phase == kGPIBPhaseSync || phase == kGPIBPhaseAsync) {
         if (!data) return mgErrDevParam;
-        GPIBStopPending(u);
+        if (u->pendingUd >= 0) GPIBStopPending(u);
         if (!u->asyncAllowed) phase = kGPIBPhaseSync;
         async = phase == kGPIBPhaseAsync;
         const int32 eos = ReadEos(mode);
         ud = address == kBoard ? GetGPIBBoardDescriptor(board, kBoard, timeout, -1, eos, u, 1)
-                               : GetGPIBDevDescriptor(board, address, timeout, -1, eos, u);
+                               : GPIBDevFast(board, address, timeout, -1, eos, u);
         if (ud < 0) return Report(rec, kGPIBStaErr, 0, statusArray);
-        const int32 have = StringLength(data);
+        have = StringLength(data);
         if (have < count) {
             if (MgErr err = DSSetHandleSize(data, int32(sizeof(int32)) + count)) return err;
             memset(StringBytes(data) + have, 0, size_t(count - have));
             SetStringLength(data, count);
+            have = count;
         }
         if (count <= 0) {
             asked = 0;
@@ -316,7 +318,7 @@ MgErr TradGPIBRead(int32 board, int16 address, LStrHandle str, int32 timeout, in
     }
     const int32 status = async ? FinalStatus(u, ud, o) : o.status;
     const bool gone = phase != kGPIBPhaseSync && phase != kGPIBPhaseAsync ? ForgetPending(u) : false;
-    EndRead(data, asked, o, gone);
+    EndRead(data, asked, o, gone, phase == kGPIBPhaseSync || phase == kGPIBPhaseAsync ? have : -1);
     return Report(rec, status, o.err, statusArray);
 }
 

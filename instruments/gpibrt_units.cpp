@@ -16,6 +16,7 @@
 #include "platform/qbthread.h"
 #include "shell/appmanagers.h"
 
+std::atomic<int32> gGPIBDefaultTimeoutCode{13};  // 10 s
 const int32 kGPIBTimeoutMs[18] = {0,   0,   0,    0,    0,     1,     3,      10,     30,
                                   100, 300, 1000, 3000, 10000, 30000, 100000, 300000, 1000000};
 
@@ -23,18 +24,13 @@ namespace {
 
 constexpr int32 kLongestTimeoutMs = 1000000;
 constexpr int32 kLongestCode = 17;
-constexpr int32 kStartTimeoutCode = 13;  // 10 s
 constexpr uint16 kNoAddress = 0xFFFF;
 constexpr int32 kStartReaddressing = 16;
 
-// The default time-out code (SetGPIBTimeout).
-std::atomic<int32> gDefaultTimeoutCode{kStartTimeoutCode};
-
-// The units by board index. Slots are read without the lock; the lock
-// orders making and disposing of units, and is taken after gGPIBMutex when
-// both are held.
+// The lock of the table of units (gGPIBUnits): slots are read without it;
+// it orders making and disposing of units, and is taken after gGPIBMutex
+// when both are held.
 std::mutex gUnitTableLock;
-std::atomic<GPIBUnit *> gUnits[kGPIBMaxBoards];
 
 // The preferences read once per process: -1 until read.
 std::atomic<int32> gCloseBoard{-1};
@@ -68,6 +64,7 @@ GPIBUnit *MakeUnit(int32 board) {
     u->readdressing = kStartReaddressing;
     u->assertREN = 1;
     for (GPIBDevEntry &e : u->devices) FreeEntry(e);
+    u->lastDevice = -1;
     u->lruCounter = 1;
     u->pendingUd = -1;
     u->asyncAllowed = !ReadBoolPreference(gSyncVisa, "syncVisa"_ps);
@@ -77,10 +74,10 @@ GPIBUnit *MakeUnit(int32 board) {
 // The board's unit, made when asked and missing (table lock held).
 GPIBUnit *UnitLocked(int32 board, bool make) {
     if (!ValidBoard(board)) return nullptr;
-    GPIBUnit *u = gUnits[board].load(std::memory_order_acquire);
+    GPIBUnit *u = gGPIBUnits[board].load(std::memory_order_acquire);
     if (u || !make) return u;
     u = MakeUnit(board);
-    if (u) gUnits[board].store(u, std::memory_order_release);
+    if (u) gGPIBUnits[board].store(u, std::memory_order_release);
     return u;
 }
 
@@ -171,12 +168,14 @@ bool OpenDevice(int32 board, GPIBDevEntry &e, uint16 address, int32 code, int32 
 
 }  // namespace
 
+std::atomic<GPIBUnit *> gGPIBUnits[kGPIBMaxBoards];
+
 GPIBUnit *GPIBUnitAt(int32 board) {
-    return ValidBoard(board) ? gUnits[board].load(std::memory_order_acquire) : nullptr;
+    return ValidBoard(board) ? gGPIBUnits[board].load(std::memory_order_acquire) : nullptr;
 }
 
 int32 GPIBTimeoutCode(int32 ms) {
-    if (ms == -1) return gDefaultTimeoutCode.load(std::memory_order_relaxed);
+    if (ms == -1) return gGPIBDefaultTimeoutCode.load(std::memory_order_relaxed);
     if (ms <= 0 || ms > kLongestTimeoutMs) return 0;
     for (int32 code = 0; code <= kLongestCode; code++)
         if (uint32(kGPIBTimeoutMs[code]) >= uint32(ms)) return code;
@@ -188,7 +187,7 @@ void GPIBForgetSettings(void) {
     gSyncVisa.store(-1, std::memory_order_release);
 }
 
-int32 GPIBDefaultTimeoutMs(void) { return kGPIBTimeoutMs[gDefaultTimeoutCode.load(std::memory_order_relaxed)]; }
+int32 GPIBDefaultTimeoutMs(void) { return kGPIBTimeoutMs[gGPIBDefaultTimeoutCode.load(std::memory_order_relaxed)]; }
 
 extern "C" {
 
@@ -202,13 +201,13 @@ int32 SetGPIBTimeout(int32 ms) {
         for (code = 0; code < kLongestCode; code++)
             if (uint32(kGPIBTimeoutMs[code]) >= uint32(ms)) break;
     }
-    gDefaultTimeoutCode.store(code, std::memory_order_relaxed);
+    gGPIBDefaultTimeoutCode.store(code, std::memory_order_relaxed);
     return before;
 }
 
 GPIBUnit *GetGPIBUnit(int32 board) {
     if (!ValidBoard(board)) return nullptr;
-    if (GPIBUnit *u = gUnits[board].load(std::memory_order_acquire)) return u;
+    if (GPIBUnit *u = gGPIBUnits[board].load(std::memory_order_acquire)) return u;
     std::lock_guard<std::mutex> hold(gUnitTableLock);
     return UnitLocked(board, true);
 }
@@ -251,12 +250,13 @@ int32 GetGPIBDevDescriptor(int32 board, int16 address, int32 timeout, int32 eot,
         if (e.ud < 0 || e.address != addr) continue;
         Touch(u, e);
         BringUpToDate(u, e, code, eot, eos);
+        u->lastDevice = i;
         return e.ud;
     }
     if (u->devicesInUse < kGPIBDevEntries) {
         GPIBDevEntry &e = u->devices[u->devicesInUse];
         if (!OpenDevice(board, e, addr, code, eot, eos)) return -1;
-        u->devicesInUse++;
+        u->lastDevice = u->devicesInUse++;
         Touch(u, e);
         BringUpToDate(u, e, code, eot, eos);
         return e.ud;
@@ -276,6 +276,7 @@ int32 GetGPIBDevDescriptor(int32 board, int16 address, int32 timeout, int32 eot,
     }
     Touch(u, e);
     BringUpToDate(u, e, code, eot, eos);
+    u->lastDevice = int32(&e - u->devices);
     return e.ud;
 }
 
@@ -312,7 +313,7 @@ MgErr CloseUnit(int32 board, GPIBUnit *u, int32 offline) {
     for (int32 b : {board, u->board}) {
         if (!ValidBoard(b)) continue;
         GPIBUnit *expected = u;
-        gUnits[b].compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
+        gGPIBUnits[b].compare_exchange_strong(expected, nullptr, std::memory_order_acq_rel);
     }
     DisposeUnitAccessRec(&u->access);
     return result;

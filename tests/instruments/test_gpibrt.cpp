@@ -303,6 +303,10 @@ TEST_F(GpibRT, SettingsAreSentOnlyWhenTheyChange) {
     ASSERT_EQ(Write(1, "c", 4), kCmpl);
     EXPECT_EQ(Codes(), (std::vector<uint32>{kSbEot, kSbWrt}));
     ClearRequests();
+    ASSERT_EQ(SetGPIBTimeout(3000), 10000);
+    ASSERT_EQ(Write(1, "d", 4), kCmpl);
+    EXPECT_EQ(Codes(), (std::vector<uint32>{kSbTmo, kSbWrt})) << "the default time-out changed";
+    ClearRequests();
     GPIBCallRec rec = Record();
     ASSERT_EQ(TradGPIBWrite(0, 1, nullptr, -1, 0, nullptr, &rec), mgNoErr);
     Str empty;
