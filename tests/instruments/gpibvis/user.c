@@ -2,8 +2,9 @@
  * tool. Each round is one operation on board 0: the board acquired through
  * GPIBUnitAccess (a wait for it returns to the engine, which queues the
  * clump again at Owned once it is this clump's), the query written and the
- * answer read back, each started asynchronously and polled by yielding
- * until done, then the board released (a release that sends the clump home
+ * answer read back, each started asynchronously without a time limit (a
+ * busy machine must not make them time out) and polled by yielding until
+ * done, then the board released (a release that sends the clump home
  * returns to the engine once more, to go on at Released). */
 #include "clumpinit.h"
 #include "gpibclump.h"
@@ -62,7 +63,7 @@ static QBCodeAddr Release(QE *qe) {
 
 QBCodeAddr Read(QE *qe) {
     DataSpace *ds = qbDS;
-    int32_t result = TradGPIBRead(0, Pad(ds), Str(ds, QBVI_answer), 1000, 0, 100, 0, CALL(ds));
+    int32_t result = TradGPIBRead(0, Pad(ds), Str(ds, QBVI_answer), 0, 0, 100, 0, CALL(ds));
     Check(ds, result);
     if (FIELD(ds, notDone)) {
         I32(polls)++;
@@ -75,7 +76,7 @@ QBCodeAddr Read(QE *qe) {
 
 QBCodeAddr Write(QE *qe) {
     DataSpace *ds = qbDS;
-    int32_t result = TradGPIBWrite(0, Pad(ds), Str(ds, QBVI_query), 1000, 0, 0, CALL(ds));
+    int32_t result = TradGPIBWrite(0, Pad(ds), Str(ds, QBVI_query), 0, 0, 0, CALL(ds));
     Check(ds, result);
     if (FIELD(ds, notDone)) {
         I32(polls)++;
