@@ -3,6 +3,7 @@
 
 #include "app/rttable.h"
 #include "app/symtab.h"
+#include "instruments/gpibrt.h"
 #include "instruments/visastandin.h"
 #include "server/serverservices.h"
 #include "server/serverstandin.h"
@@ -13,6 +14,7 @@ void ProgramInstallServices(const char *programName) {
     ServerInstallEngineHooks();
     ServerInstallServices();
     InstrInstallRTStandIns();
+    InstrInstallGPIB();
     ShellInstallRTTable();
     ShellInstallSymTab();
 }

@@ -42,6 +42,7 @@ struct Node {
 constexpr Node kNodes[] = {
     {"/dev/gpib", 0, -1, -1}, {"/dev/gpib0", 1, 0, -1}, {"/dev/gpib1", 2, 1, -1},
     {"/dev/dev1", 3, 0, 1},   {"/dev/dev2", 4, 0, 2},   {"/dev/dev3", 5, 0, 3},
+    {"/dev/dev5", 6, 0, 5},
 };
 
 struct Instrument {
@@ -102,7 +103,7 @@ struct Sim {
 
 void StartBoards(Sim &s) {
     for (int32 b = 0; b < kNumBoards; b++) s.boards[b] = Board();
-    for (int32 pad = 1; pad <= 3; pad++) s.boards[0].bus[pad].present = true;
+    for (int32 pad : {1, 2, 3, 5}) s.boards[0].bus[pad].present = true;
     for (Device &d : s.devices) d = Device();
 }
 

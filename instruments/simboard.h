@@ -11,15 +11,16 @@
 
 // The simulated driver's open, ioctl, close and stat. Its nodes are
 // "/dev/gpib" (the driver, the only one it opens), "/dev/gpib0" and
-// "/dev/gpib1" (boards 0 and 1) and "/dev/dev1" to "/dev/dev3" (the devices
-// at primary addresses 1 to 3 of board 0); stat of any other path is the
-// system's own. A request the driver cannot take fails as a system call
-// does: EBADF for a descriptor it never gave, EFAULT for a missing buffer,
-// ENODEV for a node it does not serve, ENOTTY for an unknown code.
+// "/dev/gpib1" (boards 0 and 1) and "/dev/dev1", "/dev/dev2", "/dev/dev3" and
+// "/dev/dev5" (the devices at those primary addresses of board 0); stat of
+// any other path is the system's own. A request the driver cannot take
+// fails as a system call does: EBADF for a descriptor it never gave, EFAULT
+// for a missing buffer, ENODEV for a node it does not serve, ENOTTY for an
+// unknown code.
 extern const SbDoorTable kSimBoardDoor;
 
 // Board 0 (primary address 0, system controller and controller-in-charge)
-// has instruments at primary addresses 1, 2 and 3, without secondary
+// has instruments at primary addresses 1, 2, 3 and 5, without secondary
 // addresses; board 1 has none. A message to an instrument ends with EOI or
 // a line feed. An instrument answers "*IDN?" with
 // "QUARBIT,SIMULATED INSTRUMENT,<address>,1.0\n", "*STB?" with its status

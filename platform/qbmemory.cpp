@@ -40,7 +40,7 @@ namespace {
 // The header in front of every handle's data. The data behind it is 16-aligned
 // because malloc blocks are.
 struct BlockHeader {
-    uint32 unused;    // padding, never read
+    uint32 pins;      // the pin count and the pin bits below, touched atomically
     int32 size;
     int32 state;      // kHandleLocked
     uint32 master;    // address of the master pointer (below 4 GiB)
@@ -168,7 +168,8 @@ inline UPtr *NextBatch(UPtr link) { return reinterpret_cast<UPtr *>(reinterpret_
 
 // The disposal byte of a master pointer in use: its data block's class (as
 // BlockClass, kLargeClass for that class and all larger ones) and whether the
-// dispose watcher hears of the handle's end. Disposing of a handle needs no
+// dispose must look at the block's header (the handle is watched, or was
+// pinned: see the pin word below). Disposing of any other handle needs no
 // more, so it never waits for the block's header to be read.
 constexpr uint8 kDisposeWatched = 0x80;
 constexpr uint8 kLargeClass = 0x7F;
@@ -181,7 +182,16 @@ inline uint8 &DisposalByte(UPtr *mp) {
 
 inline uint8 DisposalClass(int64 size) { return uint8(std::min<size_t>(BlockClass(size), kLargeClass)); }
 
-// Records a new size of the handle's block, keeping its watched mark.
+// The header's pin word: how many pins hold the handle, whether it was
+// disposed of while pinned (it goes at the last unpin), and whether the
+// dispose watcher hears of its end. The disposal byte's kDisposeWatched bit
+// is set once any of these was, so that a dispose looks at the header only
+// for such handles.
+constexpr uint32 kPinCountMask = 0x3FFFFFFF;
+constexpr uint32 kPinWatched = 0x40000000;
+constexpr uint32 kPinDisposePending = 0x80000000;
+
+// Records a new size of the handle's block, keeping its mark.
 inline void NoteBlockSize(UPtr *mp, int64 size) {
     uint8 &d = DisposalByte(mp);
     d = uint8((d & kDisposeWatched) | DisposalClass(size));
@@ -190,6 +200,9 @@ inline void NoteBlockSize(UPtr *mp, int64 size) {
 inline BlockHeader *HeaderOf(UHandle h) {
     return reinterpret_cast<BlockHeader *>(LoadMaster(h) - kHeaderSize);
 }
+
+inline std::atomic_ref<uint32> PinWord(BlockHeader *hdr) { return std::atomic_ref<uint32>(hdr->pins); }
+inline bool Pinned(BlockHeader *hdr) { return (PinWord(hdr).load(std::memory_order_acquire) & kPinCountMask) != 0; }
 
 int32 ClampToInt32(int64 v) {
     return static_cast<int32>(std::clamp<int64>(v, INT32_MIN, INT32_MAX));
@@ -742,6 +755,7 @@ MgErr RecordTooLarge(int64 size) {
 // Writes the header of the new block hdr, gives its data to the taken master
 // pointer mp and clears the data on request.
 inline UHandle FinishHandle(UPtr *mp, BlockHeader *hdr, int32 size, bool clear) {
+    hdr->pins = 0;
     hdr->size = size;
     hdr->state = 0;
     hdr->master = static_cast<uint32>(reinterpret_cast<uintptr_t>(mp));
@@ -800,13 +814,34 @@ inline UHandle NewHandle(MemZone *zone, int32 size, bool clear) {
 // handles marked with MMWatchDispose, so unmarked handles never load it.
 std::atomic<MMDisposeWatchProc> gDisposeWatcher{nullptr};
 
+// Frees the handle's block and master pointer, telling the watcher first
+// when the handle is watched.
+void FreeHandle(MemZone *zone, UHandle h, BlockHeader *hdr, uint8 disposal, bool watched) {
+    if (watched) {
+        if (MMDisposeWatchProc watcher = gDisposeWatcher.load(std::memory_order_acquire)) watcher(h);
+    }
+    FreeBlock(hdr, disposal & kLargeClass);
+    ReturnMaster(zone, h);
+}
+
+// The dispose of a handle whose disposal byte says to look at its header: a
+// pinned handle is only marked, and goes at its last unpin.
+__attribute__((noinline)) void DisposeMarkedHandle(MemZone *zone, UHandle h, BlockHeader *hdr, uint8 disposal) {
+    std::atomic_ref<uint32> pins = PinWord(hdr);
+    uint32 v = pins.load(std::memory_order_acquire);
+    while (v & kPinCountMask)
+        if (pins.compare_exchange_weak(v, v | kPinDisposePending, std::memory_order_acq_rel)) return;
+    FreeHandle(zone, h, hdr, disposal, (v & kPinWatched) != 0);
+}
+
 // Inlined into each zone's routine, so that the zone is a constant there.
 __attribute__((always_inline)) inline MgErr DisposeHandle(MemZone *zone, UHandle h, const char *op) {
     if (!ValidOrReport(zone, h, op, __LINE__)) return mgErrZone;
     const uint8 disposal = DisposalByte(h);
     BlockHeader *hdr = HeaderOf(h);
     if (__builtin_expect((disposal & kDisposeWatched) != 0, 0)) {
-        if (MMDisposeWatchProc watcher = gDisposeWatcher.load(std::memory_order_acquire)) watcher(h);
+        DisposeMarkedHandle(zone, h, hdr, disposal);
+        return mgNoErr;
     }
     FreeBlock(hdr, disposal & kLargeClass);
     ReturnMaster(zone, h);
@@ -825,6 +860,7 @@ MgErr ResizeBlock(MemZone *zone, UHandle h, int64 size, bool clear) {
     BlockHeader *hdr = HeaderOf(h);
     int32 oldSize = hdr->size;
     if (size == oldSize) return mgNoErr;
+    if (__builtin_expect(Pinned(hdr), 0)) return mgErrArg;
     if (size > kMaxHandleSize) return RecordTooLarge(size + kHeaderSize);
     if (size > oldSize && InjectedFailure(ZoneBit(zone))) {
         MMSetMemFullInfo(int32(size) + kHeaderSize, 0);
@@ -1132,6 +1168,7 @@ extern "C" MgErr AZSetHandleSize(UHandle h, int32 size) {
 extern "C" MgErr AZMoveHandle(UHandle h) {
     if (!ValidOrReport(&gAZ, h, "AZMoveHandle", __LINE__)) return mgErrZone;
     BlockHeader *hdr = HeaderOf(h);
+    if (Pinned(hdr)) return mgErrArg;
     auto *moved = static_cast<BlockHeader *>(malloc(BlockCapacity(hdr->size)));
     if (!moved) return mgErrMemFull;
     memcpy(moved, hdr, size_t(hdr->size) + kHeaderSize);
@@ -1188,11 +1225,56 @@ extern "C" void AZHNoPurge(UHandle h) { ValidOrReport(&gAZ, h, "AZHNoPurge", __L
 
 extern "C" bool IsAZHandle(const void *value) { return IsValidHandle(&gAZ, value); }
 
-extern "C" void MMSetDisposeWatcher(MMDisposeWatchProc proc) { gDisposeWatcher.store(proc, std::memory_order_release); }
+extern "C" MMDisposeWatchProc MMSetDisposeWatcher(MMDisposeWatchProc proc) {
+    return gDisposeWatcher.exchange(proc, std::memory_order_acq_rel);
+}
+
+namespace {
+
+// The zone whose handle h is, or null.
+MemZone *ZoneOfHandle(UHandle h) {
+    if (IsValidHandle(&gDS, h)) return &gDS;
+    if (IsValidHandle(&gAZ, h)) return &gAZ;
+    return nullptr;
+}
+
+}  // namespace
 
 extern "C" MgErr MMWatchDispose(UHandle h) {
-    if (!IsValidHandle(&gDS, h) && !IsValidHandle(&gAZ, h)) return mgErrZone;
+    if (!ZoneOfHandle(h)) return mgErrZone;
+    PinWord(HeaderOf(h)).fetch_or(kPinWatched, std::memory_order_acq_rel);
     DisposalByte(h) |= kDisposeWatched;
+    return mgNoErr;
+}
+
+extern "C" MgErr MMPinHandle(UHandle h) {
+    if (!ZoneOfHandle(h)) return mgErrZone;
+    // The disposal byte sends every later dispose to the header before the
+    // pin counts. It stays set after the last unpin: clearing it could race
+    // with a pin taken meanwhile on another thread.
+    DisposalByte(h) |= kDisposeWatched;
+    std::atomic_ref<uint32> pins = PinWord(HeaderOf(h));
+    uint32 v = pins.load(std::memory_order_acquire);
+    do {
+        if ((v & kPinCountMask) == kPinCountMask || (v & kPinDisposePending)) return mgErrArg;
+    } while (!pins.compare_exchange_weak(v, v + 1, std::memory_order_acq_rel));
+    return mgNoErr;
+}
+
+extern "C" MgErr MMUnpinHandle(UHandle h, int32 *freed) {
+    if (freed) *freed = 0;
+    MemZone *zone = ZoneOfHandle(h);
+    if (!zone) return mgErrZone;
+    BlockHeader *hdr = HeaderOf(h);
+    std::atomic_ref<uint32> pins = PinWord(hdr);
+    uint32 v = pins.load(std::memory_order_acquire);
+    do {
+        if (!(v & kPinCountMask)) return mgErrArg;
+    } while (!pins.compare_exchange_weak(v, v - 1, std::memory_order_acq_rel));
+    if ((v & kPinCountMask) == 1 && (v & kPinDisposePending)) {
+        FreeHandle(zone, h, hdr, DisposalByte(h), (v & kPinWatched) != 0);
+        if (freed) *freed = 1;
+    }
     return mgNoErr;
 }
 

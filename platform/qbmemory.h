@@ -203,14 +203,31 @@ void MMShowMemFullInfo(int32 index, int32 flags);
 // data-view registry of the type layer) hears when one of them is freed.
 // Only marked handles are reported, so disposing of any other costs nothing.
 typedef void (*MMDisposeWatchProc)(UHandle h);
-// Installs the one watcher (null removes it). It is called on the thread that
-// disposes of a marked handle, just before the block goes; it must not
-// dispose of marked handles itself.
-void MMSetDisposeWatcher(MMDisposeWatchProc proc);
+// Installs the one watcher (null removes it) and returns the one installed
+// before. It is called on the thread that frees a marked handle, just before
+// the block goes; it must not dispose of marked handles itself.
+MMDisposeWatchProc MMSetDisposeWatcher(MMDisposeWatchProc proc);
 // Marks a handle of either zone so that its disposal is reported; the mark
 // stays with the handle while it lives, through resizes.
 // Returns: mgNoErr; mgErrZone when h is no handle in use.
 MgErr MMWatchDispose(UHandle h);
+
+// Pins: a handle whose data address someone outside its owner's reach keeps
+// (a transfer still running into it) must neither move nor go. While a
+// handle of either zone is pinned, every routine that would change its size
+// or move it (the SetHandleSize and SetHSzClr routines, HandAndHand,
+// PtrAndHand and PtrToXHand onto it, AZMoveHandle) returns mgErrArg and
+// leaves it as it was; a dispose returns mgNoErr but only marks it, and the
+// last unpin frees it (the dispose watcher hears of it then). Pins nest; any
+// thread may pin and unpin.
+// Returns: mgNoErr; mgErrZone when h is no handle in use; mgErrArg when h
+// was already disposed of while pinned.
+MgErr MMPinHandle(UHandle h);
+// Takes one pin off. *freed (when given) is 1 when this was the last pin of a
+// handle disposed of meanwhile, which is now gone, else 0.
+// Returns: mgNoErr; mgErrZone when h is no handle in use; mgErrArg when h is
+// not pinned.
+MgErr MMUnpinHandle(UHandle h, int32 *freed);
 
 // Zone bits for MMInjectAllocFailure.
 enum : int32 { kMMZoneAZ = 1, kMMZoneDS = 2 };

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs the sample application (examples/counter): its front panel
 # opens in a VI window and its indicators count while it runs; its run is
-# also reported by debug lines. With arguments, builds the program and runs
-# it with them (-display NAME, -pref FILE, documents). Without a display in
-# DISPLAY the run takes place on a private X server (tests/withx.sh): once
-# the VI has counted a few passes a picture of the screen goes to
-# build/screen.png, showing the panel with its last values, and the
-# program's window is closed as a window manager closes it, which aborts the
-# VI and ends the program.
+# also reported by debug lines. With arguments, builds the program and the
+# examples' VIs (the GPIB example, build/release/examples/gpib/Identify.vi)
+# and runs the program with them (-display NAME, -pref FILE, documents).
+# Without a display in DISPLAY the run takes place on a private X server
+# (tests/withx.sh): once the VI has counted a few passes a picture of the
+# screen goes to build/screen.png, showing the panel with its last values,
+# and the program's window is closed as a window manager closes it, which
+# aborts the VI and ends the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -15,7 +16,7 @@ scripts/deps.sh
 # as a window manager does.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_TESTS=ON >/dev/null
 if (($#)); then
-  cmake --build build/release --target quarbit
+  cmake --build build/release --target quarbit qb_gpib_example
   exec build/release/app/quarbit "$@"
 fi
 cmake --build build/release --target qb_sample wmdelete

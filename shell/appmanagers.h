@@ -3,10 +3,11 @@
 // window, menus, automation, help, the VI server, printing, GPIB, VISA, and
 // the dialogs and alerts. Each member has a default that succeeds as the
 // manager would with nothing to do; each manager registers its own routines
-// over these (the VI server its access lists and automation), and those not
-// built yet answer with the defaults. Alerts and dialogs answer as an
-// unattended run would: the message goes to standard error and the default
-// button is taken. User-interface thread only.
+// over these (the VI server its access lists and automation, GPIB its
+// shut-down step), and those not built yet answer with the defaults. Alerts
+// and dialogs answer as an unattended run would: the message goes to
+// standard error and the default button is taken. User-interface thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -31,7 +32,8 @@
 //     server there is nothing to admit anybody to.
 //   initTCPServer(): the VI server's TCP listener.
 //   pInit(): printing.
-//   visaInit(), unInitVisa(), gpibOffline(): instrument I/O.
+//   visaInit(), unInitVisa(), gpibOffline(): instrument I/O (gpibOffline:
+//     every GPIB board's unit closed).
 //   viRefDestroyMessage(ref): user event 22.
 //   tsHandlePostedEvent(event): user event 24.
 //   menuCommand(menu, item, command): the application's menu commands.

@@ -580,7 +580,8 @@ TEST_F(Gpib, TheIeee4882CallsAddressTheBus) {
     const int16 all[] = {0, 1, 2, 3, 4, 5, kGPIBNoAddr};
     int16 found[6] = {};
     EXPECT_EQ(FindLstn(0, all, found, 6), board);
-    EXPECT_EQ(ibcnt, 3);
+    EXPECT_EQ(ibcnt, 4);
+    EXPECT_EQ(std::vector<int16>(found, found + 4), (std::vector<int16>{1, 2, 3, 5}));
     EXPECT_EQ(FindLstn(0, all, found, 2), board | kGPIBStaErr);
     EXPECT_EQ(iberr, kGPIBErrNotFound);
     EXPECT_EQ(ibcnt, 2);

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -431,6 +432,126 @@ TEST_F(Memory, DisposeWatcherHearsTheMarkedHandlesAfterResizesAndMoves) {
     }
     MMSetDisposeWatcher(nullptr);
     EXPECT_TRUE(gHeardDisposed.empty());
+}
+
+// ---------------------------------------------------------------------------
+// Pins.
+
+// A pinned handle keeps its size and its data's address through every
+// routine that would change them, each refused with mgErrArg, while a resize
+// to its own size still succeeds; pins nest, and once the last is off the
+// handle resizes and moves again.
+TEST_P(ZoneTest, APinnedHandleNeitherResizesNorMoves) {
+    UHandle h = NewFilled(ops(), "abcdef");
+    UHandle other = NewFilled(ops(), "xyz");
+    ASSERT_NE(h, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(MMPinHandle(h), mgNoErr);
+    ASSERT_EQ(MMPinHandle(h), mgNoErr);
+    const UPtr data = *h;
+    const struct {
+        const char *what;
+        std::function<MgErr()> call;
+    } refused[] = {
+        {"grow", [&] { return ops().setSize(h, 4000); }},
+        {"shrink", [&] { return ops().setSize(h, 2); }},
+        {"grow cleared", [&] { return ops().setSizeClr(h, 7); }},
+        {"append a handle", [&] { return ops().handAndHand(other, h); }},
+        {"append bytes", [&] { return ops().ptrAndHand("q", h, 1); }},
+        {"replace", [&] { return ops().ptrToXHand("qq", h, 2); }},
+        {"replace by its own front", [&] { return ops().ptrToXHand(*h, h, 3); }},
+        {"move", [&] { return &ops() == &kAZOps ? AZMoveHandle(h) : mgErrArg; }},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(r.call(), mgErrArg);
+        EXPECT_EQ(ops().getSize(h), 6);
+        EXPECT_EQ(*h, data);
+        EXPECT_EQ(Contents(h, 6), "abcdef");
+    }
+    EXPECT_EQ(ops().setSize(h, 6), mgNoErr);
+
+    int32 freed = -1;
+    ASSERT_EQ(MMUnpinHandle(h, &freed), mgNoErr);
+    EXPECT_EQ(freed, 0);
+    EXPECT_EQ(ops().setSize(h, 4000), mgErrArg) << "one pin is left";
+    ASSERT_EQ(MMUnpinHandle(h, nullptr), mgNoErr);
+    EXPECT_EQ(MMUnpinHandle(h, nullptr), mgErrArg) << "no pin left to take off";
+    ASSERT_EQ(ops().setSize(h, 4000), mgNoErr);
+    EXPECT_EQ(Contents(h, 6), "abcdef");
+    ASSERT_EQ(ops().ptrToXHand("ok", h, 2), mgNoErr);
+    EXPECT_EQ(Contents(h, 2), "ok");
+    EXPECT_EQ(ops().dispose(h), mgNoErr);
+    EXPECT_EQ(ops().dispose(other), mgNoErr);
+    EXPECT_EQ(MMPinHandle(nullptr), mgErrZone);
+    EXPECT_EQ(MMUnpinHandle(nullptr, nullptr), mgErrZone);
+    EXPECT_EQ(ops().heapCheck(0), mgNoErr);
+}
+
+// A handle disposed of while pinned stays, data and all, until its last pin
+// comes off, which frees it once: the dispose watcher hears of it then, and
+// only if it was watched; it cannot be pinned again meanwhile. A handle that
+// was pinned and unpinned before its dispose goes at once.
+std::vector<UHandle> gHeardFreed;
+void HearFreed(UHandle h) { gHeardFreed.push_back(h); }
+
+TEST_P(ZoneTest, ADisposeWhilePinnedFreesTheHandleAtTheLastUnpin) {
+    const MMDisposeWatchProc saved = MMSetDisposeWatcher(HearFreed);
+    for (bool watched : {false, true}) {
+        SCOPED_TRACE(watched ? "watched" : "not watched");
+        gHeardFreed.clear();
+        UHandle h = NewFilled(ops(), std::string(300, 'p'));
+        ASSERT_NE(h, nullptr);
+        if (watched) ASSERT_EQ(MMWatchDispose(h), mgNoErr);
+        ASSERT_EQ(MMPinHandle(h), mgNoErr);
+        ASSERT_EQ(MMPinHandle(h), mgNoErr);
+        EXPECT_EQ(ops().dispose(h), mgNoErr);
+        EXPECT_EQ(ops().check(h), mgNoErr) << "still there";
+        EXPECT_EQ(Contents(h, 300), std::string(300, 'p'));
+        EXPECT_TRUE(gHeardFreed.empty());
+        EXPECT_EQ(MMPinHandle(h), mgErrArg) << "already disposed of";
+        int32 freed = -1;
+        ASSERT_EQ(MMUnpinHandle(h, &freed), mgNoErr);
+        EXPECT_EQ(freed, 0);
+        EXPECT_EQ(ops().check(h), mgNoErr);
+        ASSERT_EQ(MMUnpinHandle(h, &freed), mgNoErr);
+        EXPECT_EQ(freed, 1);
+        EXPECT_EQ(ops().check(h), mgErrZone) << "freed at the last unpin";
+        EXPECT_EQ(gHeardFreed, watched ? std::vector<UHandle>{h} : std::vector<UHandle>{});
+
+        gHeardFreed.clear();
+        UHandle g = NewFilled(ops(), "g");
+        ASSERT_NE(g, nullptr);
+        if (watched) ASSERT_EQ(MMWatchDispose(g), mgNoErr);
+        ASSERT_EQ(MMPinHandle(g), mgNoErr);
+        ASSERT_EQ(MMUnpinHandle(g, &freed), mgNoErr);
+        EXPECT_EQ(freed, 0);
+        EXPECT_EQ(ops().dispose(g), mgNoErr);
+        EXPECT_EQ(ops().check(g), mgErrZone);
+        EXPECT_EQ(gHeardFreed, watched ? std::vector<UHandle>{g} : std::vector<UHandle>{});
+    }
+    EXPECT_EQ(MMSetDisposeWatcher(saved), HearFreed);
+    EXPECT_EQ(ops().heapCheck(0), mgNoErr);
+}
+
+// A pin taken and dropped on one thread while another disposes of the
+// handle: whichever comes last frees it, exactly once.
+TEST_P(ZoneTest, PinsAndADisposeOnTwoThreadsFreeTheHandleOnce) {
+    const MMDisposeWatchProc saved = MMSetDisposeWatcher(HearFreed);
+    for (int32 round = 0; round < 500; round++) {
+        gHeardFreed.clear();
+        UHandle h = NewFilled(ops(), "race");
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(MMWatchDispose(h), mgNoErr);
+        ASSERT_EQ(MMPinHandle(h), mgNoErr);
+        int32 freed = 0;
+        std::thread unpinner([&] { MMUnpinHandle(h, &freed); });
+        EXPECT_EQ(ops().dispose(h), mgNoErr);
+        unpinner.join();
+        ASSERT_EQ(gHeardFreed.size(), 1u) << round;
+        EXPECT_EQ(ops().check(h), mgErrZone);
+    }
+    EXPECT_EQ(MMSetDisposeWatcher(saved), HearFreed);
 }
 
 // ---------------------------------------------------------------------------

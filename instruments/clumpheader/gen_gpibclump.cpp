@@ -1,0 +1,108 @@
+// Build-time program that prints gpibclump.h, instrument I/O's part of the C
+// header of clump code: the GPIB call record's size and field offsets, the
+// phases and status bits compiled code tests, and the prototypes of the GPIB
+// run-time routines, each checked here against the library's own.
+#include <cstddef>
+#include <cstdio>
+#include <type_traits>
+
+#include "exec/clumpheader/genprint.h"
+#include "instruments/gpib.h"
+#include "instruments/gpibrt.h"
+
+namespace {
+
+// The routines, as (return type, name, parameters) in C text that also reads
+// as C++ here.
+#define QB_GPIB_CLUMP_ROUTINES(X)                                                                            \
+    X(int32_t, GPIBUnitAccess, (int32_t board, int32_t * access, QE * qe, int32_t op))                         \
+    X(int32_t, TradGPIBWrite,                                                                               \
+      (int32_t board, int16_t address, LStrHandle data, int32_t timeout, int16_t mode, UHandle statusArray,   \
+       GPIBCallRec * rec))                                                                                   \
+    X(int32_t, TradGPIBRead,                                                                                \
+      (int32_t board, int16_t address, LStrHandle data, int32_t timeout, int16_t mode, int32_t count,         \
+       UHandle statusArray, GPIBCallRec * rec))                                                              \
+    X(int32_t, TradGPIBWait,                                                                                \
+      (int32_t board, int16_t address, int16_t * spoll, int32_t timeout, UHandle mask, UHandle statusArray,   \
+       GPIBCallRec * rec))                                                                                   \
+    X(int32_t, TradGPIBStatus, (int32_t board, UHandle statusArray, GPIBCallRec * rec))                       \
+    X(int32_t, TradGPIBTrg, (int32_t board, int16_t address, UHandle statusArray, GPIBCallRec * rec))         \
+    X(int32_t, TradGPIBClr, (int32_t board, int16_t address, UHandle statusArray, GPIBCallRec * rec))         \
+    X(int32_t, TradGPIBSPoll,                                                                               \
+      (int32_t board, int16_t address, int16_t * response, UHandle statusArray, GPIBCallRec * rec))           \
+    X(int32_t, TradGPIBMisc,                                                                                \
+      (int32_t board, int32_t command, int16_t address, const uint8_t *cmd, LStrHandle rpp,                  \
+       UHandle statusArray, GPIBCallRec *rec))                                                               \
+    X(int32_t, TradGPIBInit, (int32_t board, int16_t boardAddress, int32_t flags, GPIBCallRec * rec))         \
+    X(int32_t, SetGPIBTimeout, (int32_t ms))                                                                 \
+    X(int32_t, GPIBCloseDevOrUnit, (int32_t board, int16_t address))
+
+#define QB_CHECK_ROUTINE(ret, name, params)                        \
+    static_assert(std::is_same_v<decltype(&name), ret(*) params>, \
+                  "the prototype of " #name " in gpibclump.h differs from the library's");
+QB_GPIB_CLUMP_ROUTINES(QB_CHECK_ROUTINE)
+
+#define QB_GPIBCALL_FIELDS(X)                                                                                  \
+    X(err) X(phase) X(notDone) X(deadline) X(addressList) X(resultList) X(dataString) X(count) X(limit)         \
+        X(address) X(mode) X(result) X(status) X(waitMask) X(value) X(statusError) X(waitBoard) X(waitDevice)
+
+void Field(const char *field, size_t offset) { printf("#define QB_GPIBCALL_%s %zu\n", field, offset); }
+
+}  // namespace
+
+// Prints the header to the file named by the one argument, else to standard
+// output.
+int main(int argc, char **argv) {
+    if (argc > 1 && !freopen(argv[1], "w", stdout)) {
+        perror(argv[1]);
+        return 1;
+    }
+    puts("/* gpibclump.h: the GPIB call record that clump code lays out in its data");
+    puts(" * space and passes to the GPIB run-time routines, and the routines.");
+    puts(" * Generated at build time from instrument I/O's own record; do not edit.");
+    puts(" * Include it after clump.h.");
+    puts(" *");
+    puts(" * An operation: acquire the board with GPIBUnitAccess (QB_UNIT_ACQUIRE;");
+    puts(" * QB_UNIT_QUEUED: return to the engine and go on where the element resumes");
+    puts(" * once it owns the board); call the routine with phase QB_GPIB_PHASE_SYNC or");
+    puts(" * QB_GPIB_PHASE_ASYNC; while notDone is 1, yield and call again with");
+    puts(" * QB_GPIB_PHASE_POLL, or QB_GPIB_PHASE_ABORT when the VI is stopping; then");
+    puts(" * release the board (QB_UNIT_RELEASE; QB_UNIT_SENT_HOME: return to the");
+    puts(" * engine once more). A string handle given to a pending read or write is");
+    puts(" * pinned: it neither moves nor goes until the transfer ends. */");
+    puts("#ifndef QB_GPIBCLUMP_H");
+    puts("#define QB_GPIBCLUMP_H");
+    puts("");
+    puts("#include <stdint.h>");
+    puts("");
+    puts("/* The call record's size and field offsets in bytes. */");
+    printf("#define QB_GPIBCALL_SIZE %zu\n", sizeof(GPIBCallRec));
+#define QB_PRINT_FIELD(f) Field(#f, offsetof(GPIBCallRec, f));
+    QB_GPIBCALL_FIELDS(QB_PRINT_FIELD)
+    puts("");
+    puts("/* Phases, the board's own address word and status bits. */");
+    printf("#define QB_GPIB_PHASE_SYNC %d\n", int(kGPIBPhaseSync));
+    printf("#define QB_GPIB_PHASE_ASYNC %d\n", int(kGPIBPhaseAsync));
+    printf("#define QB_GPIB_PHASE_POLL %d\n", int(kGPIBPhasePoll));
+    printf("#define QB_GPIB_PHASE_ABORT %d\n", int(kGPIBPhaseAbort));
+    printf("#define QB_GPIB_BOARD_ADDRESS (%d)\n", int(kGPIBBoardAddr));
+    printf("#define QB_GPIB_STA_ERR 0x%04x\n", unsigned(kGPIBStaErr));
+    printf("#define QB_GPIB_STA_TIMO 0x%04x\n", unsigned(kGPIBStaTimo));
+    printf("#define QB_GPIB_STA_END 0x%04x\n", unsigned(kGPIBStaEnd));
+    printf("#define QB_GPIB_STA_SRQI 0x%04x\n", unsigned(kGPIBStaSrqi));
+    printf("#define QB_GPIB_STA_RQS 0x%04x\n", unsigned(kGPIBStaRqs));
+    printf("#define QB_GPIB_STA_CMPL 0x%04x\n", unsigned(kGPIBStaCmpl));
+    puts("");
+    puts("#ifndef __cplusplus");
+    puts("");
+    puts("typedef struct GPIBCallRec GPIBCallRec;");
+    puts("typedef struct LStr **LStrHandle;");
+    puts("");
+    puts("/* The routines. */");
+#define QB_PRINT_ROUTINE(ret, name, params) puts(Prototype(#ret, #name, #params).c_str());
+    QB_GPIB_CLUMP_ROUTINES(QB_PRINT_ROUTINE)
+    puts("");
+    puts("#endif /* __cplusplus */");
+    puts("#endif /* QB_GPIBCLUMP_H */");
+    return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
+}
