@@ -35,8 +35,6 @@ namespace {
 constexpr int16 kLinkInfoVersion = 1;
 constexpr int16 kLinkRecordMarker = 2;
 constexpr int16 kLinkEndMarker = 3;
-// The first byte of a code resource's code that a call site may name.
-constexpr uint32 kLinkMinCodeCallSite = 56;
 // A call site that stands for the owner as a whole.
 constexpr uint32 kLinkWholeOwner = 0xFFFFFFFFu;
 // The most words of an expected type: its size word must stay an even int16.
@@ -147,7 +145,10 @@ bool SiteInOwner(int16 ownerCls, int16 cls, uint32 site, int64 ownerSize) {
         return site >= uint32(kLinkMinDSCallSite) && int64(site) + width <= ownerSize;
     }
     case kLinkQBSB:
-        return site == 0 || (site >= kLinkMinCodeCallSite && int64(site) + 4 <= ownerSize);
+        // A word of the module's link area, which ends at ownerSize counted
+        // from the first site (platform/extcode/extcode.h).
+        return site == 0 || (site >= uint32(QB_EXTCODE_FIRST_LINK_SITE) &&
+                             (site - uint32(QB_EXTCODE_FIRST_LINK_SITE)) % 8 == 0 && int64(site) + 8 <= ownerSize);
     case kLinkFPHP:
         return site == kLinkWholeOwner || (site >= uint32(kObjHeapHdrSize) && int64(site) + 4 <= ownerSize);
     default:
@@ -192,7 +193,9 @@ bool ReadReference(Reader &in, const LinkInfoContent &info, int64 ownerSize, Lin
 }
 
 // The bytes of the owner's object that its call sites index; -1 when the
-// owner has none or its class indexes nothing.
+// owner has none or its class indexes nothing. Prepared code indexes its
+// link area, whose first word is named by the first site: its end counts
+// from there.
 int64 OwnerObjectSize(int16 ownerCls, uintptr_t object) {
     if (!object) return -1;
     switch (ownerCls) {
@@ -200,10 +203,8 @@ int64 OwnerObjectSize(int16 ownerCls, uintptr_t object) {
         return DSGetHandleSize(reinterpret_cast<UHandle>(object));
     case kLinkFPHP:
         return AZGetHandleSize(reinterpret_cast<UHandle>(object));
-    case kLinkQBSB: {
-        const size_t size = ExtCodeImageSize(reinterpret_cast<const ExtCodeRec *>(object));
-        return size ? int64(size) : -1;
-    }
+    case kLinkQBSB:
+        return QB_EXTCODE_FIRST_LINK_SITE + int64(ExtCodeLinkAreaSize(reinterpret_cast<const ExtCodeRec *>(object)));
     default:
         return -1;
     }

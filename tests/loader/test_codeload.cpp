@@ -291,6 +291,91 @@ TEST_F(CodeLoadTest, NodeLinkInformationNamesMoreCode) {
     EXPECT_TRUE(gNodeEvents.empty());
 }
 
+// ---- Call sites in code ----
+
+// How each caller of the VI file calls into its code, and what the call
+// gives while the subroutine "subr" (its argument + 1) is bound to its first
+// link word: a node's run routine calls it with 41; a subroutine's main
+// routine gives ten times what it gives for 5. -1 while none is bound.
+struct CallerCase {
+    const char *name;
+    int32 ownerClass;  // whose reference loads it: a data space's, or other code's
+    intptr_t bound;
+    intptr_t (*call)(const ExtCodeRec *rec);
+};
+const CallerCase kCallers[] = {
+    {"lnode", kLinkVIDS, 42,
+     [](const ExtCodeRec *rec) { return intptr_t(static_cast<int32 (*const *)(void)>(rec->entry)[0]()); }},
+    {"csubr", kLinkQBSB, 60,
+     [](const ExtCodeRec *rec) { return (*static_cast<intptr_t (*const *)(intptr_t)>(rec->entry))(5); }},
+};
+
+// Code whose own code calls a subroutine through its link area, a node as a
+// shared object and a subroutine as a relocatable object: the load binds the
+// call site's word to the subroutine's entry, so the call lands; when the
+// subroutine goes the word is cleared and the reference waits; when it is
+// loaded again the word is written again and the call lands again; and the
+// subroutine goes with the last reference to it.
+TEST_F(CodeLoadTest, CodeCallsAPublicThroughItsLinkAreaBeforeAndAfterARelink) {
+    for (const CallerCase &c : kCallers) {
+        SCOPED_TRACE(c.name);
+        const int32 before = Allocated();
+        {
+            OpenCodeFile vi(CodeFile("codes.vi"));
+            gCurrentVIRf = vi.ref;
+            gCurrentVIPath = vi.path;
+            ASSERT_EQ(SubrLoadMethod(P(PStrOf(c.name)), vi.path, nullptr, c.ownerClass, nullptr, 0),
+                      kLoadFoundAsRecorded);
+            const ExtCodeRec *caller = CodeOf(c.name);
+            ASSERT_NE(caller, nullptr);
+            const ExtCodeRec *subr = CodeOf("subr");
+            ASSERT_NE(subr, nullptr);
+            void **word = ExtCodeLinkWord(caller, QB_EXTCODE_FIRST_LINK_SITE);
+            ASSERT_NE(word, nullptr);
+            EXPECT_EQ(*word, *static_cast<void *const *>(subr->entry)) << "the subroutine's main routine";
+            EXPECT_EQ(c.call(caller), c.bound);
+
+            RemPublic(P(PStrOf("subr")), kRsrcKindQBSB);
+            EXPECT_EQ(*word, nullptr);
+            EXPECT_EQ(c.call(caller), -1);
+            EXPECT_TRUE(CheckLinkErrs(PublicRow(c.name, kRsrcKindQBSB))) << "the reference waits";
+
+            EXPECT_EQ(SubrLoadMethod(P(PStrOf("subr")), vi.path, nullptr, kLinkQBSB, nullptr, 0),
+                      kLoadFoundAsRecorded);
+            subr = CodeOf("subr");
+            ASSERT_NE(subr, nullptr);
+            EXPECT_EQ(*word, *static_cast<void *const *>(subr->entry));
+            EXPECT_EQ(c.call(caller), c.bound);
+            EXPECT_FALSE(CheckLinkErrs(PublicRow(c.name, kRsrcKindQBSB)));
+
+            RemPublic(P(PStrOf(c.name)), kRsrcKindQBSB);
+            EXPECT_EQ(PublicRow("subr", kRsrcKindQBSB), 0) << "released with the last reference to it";
+        }
+        EXPECT_EQ(Allocated(), before);
+    }
+}
+
+// Link information of code that names a call site past its link area, or
+// between two of its words, is refused before anything is published: the
+// code is not loaded and nothing of it stays.
+TEST_F(CodeLoadTest, CallSitesOutsideTheLinkAreaAreRefused) {
+    for (const char *name : {"pastnode", "midnode"}) {
+        SCOPED_TRACE(name);
+        OpenCodeFile vi(CodeFile("codes.vi"));
+        gCurrentVIRf = vi.ref;
+        gCurrentVIPath = vi.path;
+        const int32 before = Allocated();
+        gQBSBMissing = false;
+        gNodeEvents.clear();
+        EXPECT_EQ(SubrLoadMethod(P(PStrOf(name)), vi.path, nullptr, kLinkVIDS, nullptr, 0), kLoadNotFound);
+        EXPECT_TRUE(gQBSBMissing);
+        EXPECT_EQ(PublicRow(name, kRsrcKindQBSB), 0);
+        EXPECT_EQ(PublicRow("subr", kRsrcKindQBSB), 0);
+        EXPECT_TRUE(gNodeEvents.empty()) << "the node's load routine never ran";
+        EXPECT_EQ(Allocated(), before);
+    }
+}
+
 // The checks of LoadQBSB on code-resource files: the platform resource, the
 // code resource, code built for a newer system and a subroutine where a node
 // is needed, each with its error and alert; the caller's file stays open and
