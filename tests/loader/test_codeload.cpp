@@ -12,6 +12,7 @@
 #include "loader/linkmethods.h"
 #include "loader/codeload.h"
 #include "exec/linker_internal.h"
+#include "exec/shellhooks.h"
 #include "loader/linkinfo.h"
 #include "loader/heapload.h"
 #include "loader/loadhooks.h"
@@ -23,6 +24,7 @@
 #include "platform/qbsort.h"
 #include "tests/exec/exectest.h"
 #include "tests/loader/loadshelltest.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/vilib/vilibtest.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -374,6 +376,48 @@ TEST_F(CodeLoadTest, CallSitesOutsideTheLinkAreaAreRefused) {
         EXPECT_TRUE(gNodeEvents.empty()) << "the node's load routine never ran";
         EXPECT_EQ(Allocated(), before);
     }
+}
+
+// The application's temporary code-resource file: a node's release removes
+// the code and platform resources of its word 5 there (0: the loader clears
+// the word), other resources stay, and a subroutine's release takes none.
+RsrcFileRefnum gTmpSubrFile = kNoRsrcFile;
+
+TEST_F(CodeLoadTest, ReleasingANodeRemovesItsResourcesFromTheTemporaryCodeFile) {
+    ScratchDir dir;
+    const std::string file = dir / "tmpqbsb.rsc";
+    ASSERT_EQ(WriteRsrcFile(file, FourCC("QBRS"),
+                            {{kRsrcKindQBSB, 0, "", {1, 2, 3}},
+                             {kRsrcKindPLAT, 0, "", {'x', '6', '4', 'c'}},
+                             {kRsrcKindQBSB, 5, "", {4}}}),
+              mgNoErr);
+    PathGuard path(file);
+    ASSERT_EQ(ROpenFile(path, kRsrcOpenReadWrite, &gTmpSubrFile, nullptr, nullptr), mgNoErr);
+    AtScopeEnd closeFile([] {
+        RCloseFile(gTmpSubrFile);
+        gTmpSubrFile = kNoRsrcFile;
+    });
+    ShellServices tmpFile{};
+    tmpFile.tmpSubrRsrcFile = [] { return gTmpSubrFile; };
+    ScopedHooks<ShellServices> shell(ShellSetHooks, ShellRestoreHooks, tmpFile);
+    auto Has = [](uint32 type, int32 id) {
+        UHandle h = nullptr;
+        return RGet(gTmpSubrFile, type, id, &h) == mgNoErr;
+    };
+
+    OpenCodeFile vi(CodeFile("codes.vi"));
+    gCurrentVIRf = vi.ref;
+    gCurrentVIPath = vi.path;
+    ASSERT_EQ(SubrLoadMethod(P(PStrOf("subr")), vi.path, nullptr, kLinkQBSB, nullptr, 0), kLoadFoundAsRecorded);
+    RemPublic(P(PStrOf("subr")), kRsrcKindQBSB);
+    EXPECT_TRUE(Has(kRsrcKindQBSB, 0) && Has(kRsrcKindPLAT, 0)) << "a subroutine leaves them";
+
+    ASSERT_EQ(SubrLoadMethod(P(PStrOf("node")), vi.path, nullptr, kLinkVIDS, nullptr, 0), kLoadFoundAsRecorded);
+    EXPECT_EQ(CodeOf("node")->reserved5, 0u);
+    RemPublic(P(PStrOf("node")), kRsrcKindQBSB);
+    EXPECT_FALSE(Has(kRsrcKindQBSB, 0));
+    EXPECT_FALSE(Has(kRsrcKindPLAT, 0));
+    EXPECT_TRUE(Has(kRsrcKindQBSB, 5));
 }
 
 // The checks of LoadQBSB on code-resource files: the platform resource, the
