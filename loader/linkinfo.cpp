@@ -11,6 +11,7 @@
 
 #include "loader/linkinfo_internal.h"
 #include "exec/linker_internal.h"
+#include "exec/objhooks.h"
 #include "loader/linkmethods.h"
 #include "loader/loadprogress.h"
 #include "loader/standardize.h"
@@ -45,6 +46,8 @@ constexpr uint16 kLinkPanelClassMarker = 0x4450;
 
 constexpr uint32 ClassBit(int16 index) { return 1u << index; }
 constexpr uint32 kVIOwners = ClassBit(kLinkQBIN) | ClassBit(kLinkQBCC) | ClassBit(kLinkFPHP);
+// The classes of a reference to a VI.
+constexpr uint32 kVIClasses = ClassBit(kLinkQBIN) | ClassBit(kLinkQBCC) | ClassBit(kLinkQBPR);
 constexpr uint32 kCodeOwners = ClassBit(kLinkVIDS) | ClassBit(kLinkQBSB);
 // The classes that own link information, one per resource kind: a VI
 // ('QBIN', 'QBCC'), its data space, its panel heap and prepared code, the
@@ -342,17 +345,32 @@ bool ReadLinkInfo(const uint8 *bytes, int64 size, int64 ownerSize, LinkInfoConte
 
 namespace {
 
+// Whether every call site of a panel heap's references to VIs names a panel
+// object that stands for a VI: the linker resolves such an object's VI and
+// sets its flags, so a site in the middle of an object, or on an object of
+// another class, must not reach it.
+bool PanelSitesStandForVIs(uintptr_t heap, const LinkInfoContent &info) {
+    for (const LinkInfoRef &ref : info.refs) {
+        if (!(kVIClasses & ClassBit(ref.cls))) continue;
+        for (uint32 site : ref.sites)
+            if (site != kLinkWholeOwner && !gObjectServices.objRefersToVI(reinterpret_cast<ObjHeap>(heap), int32(site)))
+                return Refuse("panel site that stands for no VI");
+    }
+    return true;
+}
+
 // Reads the link information held by linkInfo into *info, checking call
-// sites against the owner object's size for the class the bytes name. With
-// ownerClass, the bytes must name that class before anything is read.
-// Returns false when there is no handle, the class differs or ReadLinkInfo
-// refuses the bytes.
+// sites against the owner object's size for the class the bytes name, and
+// those of a panel heap against its objects. With ownerClass, the bytes must
+// name that class before anything is read. Returns false when there is no
+// handle, the class differs or the bytes are refused.
 bool ReadLinkInfoHandle(UHandle linkInfo, uintptr_t ownerObject, const uint32 *ownerClass, LinkInfoContent *info) {
     const uint8 *bytes = nullptr;
     int64 size = 0;
     if (!HandleBytes(linkInfo, &bytes, &size)) return false;
     if (ownerClass && (size < 6 || uint32(GetALong(bytes + 2)) != *ownerClass)) return false;
-    return ReadLinkInfo(bytes, size, OwnerObjectSize(PeekOwnerClass(bytes, size), ownerObject), info);
+    if (!ReadLinkInfo(bytes, size, OwnerObjectSize(PeekOwnerClass(bytes, size), ownerObject), info)) return false;
+    return info->ownerCls != kLinkFPHP || !ownerObject || PanelSitesStandForVIs(ownerObject, *info);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qbprintf.h"
 #include "platform/qbstring.h"
+#include "platform/qbsupport.h"
 #include "types/tdtable.h"
 #include "types/typedesc.h"
 
@@ -59,6 +60,18 @@ UHandle VIOfPanelHeap(UHandle heap) {
     const int32 root = hdr->root;
     if (root <= 0 || root > AZGetHandleSize(heap) - int32(sizeof(ObjHeapHdrExtension))) return nullptr;
     return reinterpret_cast<const ObjHeapHdrExtension *>(*heap + root)->vi.get();
+}
+
+// Gives the panel object at site that stands for a VI the recursive mark,
+// or takes it away. Returns the object's flags word afterwards; 0 for a
+// site that names no such object (the panel as a whole).
+uint32 MarkRecursiveRef(UHandle heap, int32 site, bool recursive) {
+    if (!gObjectServices.objRefersToVI(reinterpret_cast<ObjHeap>(heap), site)) return 0;
+    uint8 *word = *heap + site;
+    uint32 flags = uint32(GetALong(word));
+    flags = recursive ? flags | kRefObjRecursive : flags & ~kRefObjRecursive;
+    SetALong(word, int32(flags));
+    return flags;
 }
 
 void AlertRecursiveUse(ConstPStr name) {
@@ -191,7 +204,8 @@ void InstPatchMethod(int32 pub, int32 ext, int32 index) {
             const bool recursive = panelVI && CallerVI(panelVI, VIGetName(target));
             if (recursive) AlertRecursiveUse(VIGetName(target));
             gObjectServices.setReferencedVI(reinterpret_cast<ObjHeap>(heap), callSite, recursive ? nullptr : target);
-            if (recursive && panelVI) SetVIBad(panelVI);
+            const uint32 flags = MarkRecursiveRef(heap, callSite, recursive);
+            if ((recursive || (flags & kRefObjOutOfDate)) && panelVI) SetVIBad(panelVI);
         } else {
             DBAssert(kDBSource, __LINE__, "VI reference of an unknown owner class");
         }

@@ -104,6 +104,7 @@ void ObjInstallEngineServices(void) {
     objects.findPart = FindPart;
     objects.objPartBounds = PartBounds;
     objects.setReferencedVI = SetReferencedVISite;
+    objects.objRefersToVI = TypeDefAtSite;
     objects.clearCustomImageIDs = [](ObjHeap) { ClearCustomImageIDs(); };
     objects.oDoit = SendObjectAction;
     ObjSetHooks(objects);

@@ -281,14 +281,17 @@ TEST(ObjReferencedVI, ResolvedAndUnresolved) {
     EXPECT_NE(AssertionsOf([&] { EXPECT_EQ(GetReferencedVI(p.heap, num), nullptr); }).find("Failure"),
               std::string::npos);
 
-    // Sites named by a file: only a live Type Definition takes the VI.
+    // Sites named by a file: only a live Type Definition takes the VI, and
+    // only one is what the linker may set the flags of.
     const int32 end = (*p.heap)->lastByte + 1;
-    for (int32 site : {num, td + 4, end - 4, int32(kObjHeapHdrSize)}) {
+    for (int32 site : {num, td + 4, end - 4, int32(kObjHeapHdrSize), 0, -1}) {
         SCOPED_TRACE(site);
         const std::string reports = AssertionsOf([&] { SetReferencedVISite(p.heap, site, vi); });
         EXPECT_EQ(reports.find("Failure"), std::string::npos);
         EXPECT_EQ(GetReferencedVI(p.heap, td), nullptr);
+        EXPECT_FALSE(TypeDefAtSite(p.heap, site));
     }
+    EXPECT_TRUE(TypeDefAtSite(p.heap, td));
     SetReferencedVISite(p.heap, td, vi);
     EXPECT_EQ(GetReferencedVI(p.heap, td), vi);
     AZDisposeHandle(vi);
