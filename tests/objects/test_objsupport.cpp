@@ -8,6 +8,10 @@
 #include "graphics/drawwind.h"
 #include "graphics/image.h"
 #include "loader/heapload.h"
+#include "exec/callchain.h"
+#include "objects/cosmimage.h"
+#include "objects/dispatch.h"
+#include "objects/objservices.h"
 #include "objects/objsupport.h"
 #include "objects/parts.h"
 #include "platform/qbtime.h"
@@ -261,6 +265,22 @@ TEST(ObjBuiltInImages, NumbersAndReferences) {
     EXPECT_EQ(InternalImageHasData(0, 5), 0);
     EXPECT_TRUE(AssertionsOf([] { EXPECT_EQ(IndexFPImagesTable(500), 0); }).find("Failure") != std::string::npos)
         << "a program's own bad number is a broken invariant";
+}
+
+// A start-up's permanent allocations, as the program registers them: no
+// cursor of an earlier start-up stays in the cursor table, the custom image
+// table is there, and the message table has an entry for every class.
+TEST(ObjCursors, AStartUpLeavesNoCursorLoaded) {
+    AtScopeEnd forgetCursors([] { memset(gCursorTable, 0, sizeof gCursorTable); });
+    gCursorTable[3] = 1234;
+    gCursorTable[kQBCursorCount - 1] = 99;
+    EngineHooks perm{};
+    perm.appPermAlloc = ObjPermAlloc;
+    ScopedHooks<EngineHooks> engine(EngineSetHooks, EngineRestoreHooks, perm);
+    AppAZPermAlloc();
+    for (int32 n = 0; n < kQBCursorCount; n++) EXPECT_EQ(gCursorTable[n], 0) << n;
+    EXPECT_NE(gCustomPicts, nullptr);
+    EXPECT_EQ(ObjMsgCount(), kNumDPClasses);
 }
 
 // ---- Referenced VIs ----
