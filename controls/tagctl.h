@@ -19,7 +19,12 @@ int32 TagNameIsValid(const LStr *name);
 // that shows one as its element, else its pop-up and text parts. It touches
 // windows: the caller is on the user-interface thread.
 void RedrawTagControls(void);
+// RedrawTagControls from any thread: at once on the user-interface thread
+// (the thread that started the platform); from another thread a request
+// posted to the application's events, which the user-interface thread
+// serves (one request queued at a time, however many lists come).
+void QueueTagRedraw(void);
 }
 
-// Registers RedrawTagControls as the type layer's redraw of Tag controls.
+// Registers QueueTagRedraw as the type layer's redraw of Tag controls.
 void CtlInstallTagServices(void);

@@ -9,6 +9,7 @@
 #include "exec/exechooks.h"
 #include "exec/execloop.h"
 #include "exec/execsys_internal.h"
+#include "exec/shellhooks.h"
 #include "exec/runcontrol.h"
 #include "platform/occur.h"
 #include "platform/qbconfig.h"
@@ -285,6 +286,8 @@ void ESysReadThreadCounts(int32 counts[kNumESysSlots]) {
         gESysStdNParallel = value;
         gFactDefaultsUsed = 0;
     }
+    // The application settings hold it for the preferences.
+    gShellServices.configStdNParallel(gESysStdNParallel);
 
     int32 wanted[kNumESysSlots];
     for (int32 slot = 0; slot < kNumESysSlots; slot++) wanted[slot] = kESysDefaults[slot].threads;

@@ -14,7 +14,8 @@ void InitEC(EC *ec, PrEQ *preq, int32 slot, int32 priority);
 // Reads "ESys.StdNParallel" and the per-slot keys and stores in counts the
 // thread count of every slot (slot 0 always 1).
 // Side effects: sets gNProcessors, gESysStdNParallel, gFactDefaultsUsed and
-// gCustomConfigInFile.
+// gCustomConfigInFile, and hands the application settings the value taken
+// for gESysStdNParallel (gShellServices.configStdNParallel).
 void ESysReadThreadCounts(int32 counts[kNumESysSlots]);
 
 // Threads of the thread table left to the rest of the system (the start-up,

@@ -10,6 +10,7 @@
 #include "exec/execloop.h"
 #include "exec/execsys.h"
 #include "exec/linker_internal.h"
+#include "exec/shellhooks.h"
 #include "exec/unitaccess.h"
 #include "exec/viaccess.h"
 #include "exec/virecord.h"
@@ -17,6 +18,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbextcode.h"
 #include "platform/qbmemory.h"
+#include "platform/qbrsrc.h"
 #include "platform/qbstring.h"
 #include "types/objlist.h"
 #include "types/typedesc.h"
@@ -751,8 +753,30 @@ void DisposeRowPath(int32 row) {
     Row(row)->path = nullptr;
 }
 
+namespace {
+
+// Removes the resource of the type and id from the application's temporary
+// code-resource file when it holds one.
+void RemoveTmpSubrRsrc(uint32 type, int32 id) {
+    const RsrcFileRefnum file = gShellServices.tmpSubrRsrcFile();
+    if (file == kNoRsrcFile) return;
+    UHandle h = nullptr;
+    if (RGet(file, type, id, &h) != mgNoErr || !h) return;
+    if (RRemove(h, file) == mgNoErr)
+        AZDisposeHandle(h);
+    else
+        DBPrintf("linker: resource %ld of the temporary code-resource file not removed", long(id));
+}
+
+}  // namespace
+
 void LinkReleaseCodePublic(int32 row) {
     ExtCodeRec *rec = reinterpret_cast<ExtCodeRec *>(Row(row)->object);
+    if (rec && rec->kind == QB_EXTCODE_KIND_CIN) {
+        // A node's code and platform resources, as copied for it there.
+        RemoveTmpSubrRsrc(kRsrcKindQBSB, int32(rec->reserved5));
+        RemoveTmpSubrRsrc(kRsrcKindPLAT, int32(rec->reserved5));
+    }
     if (rec && rec->kind == QB_EXTCODE_KIND_CIN && !CheckLinkErrs(row)) {
         // The node hears that it is unloaded.
         if (rec->version >= 4) {

@@ -77,6 +77,7 @@ void broadcastReserve(ObjHeap heap, int32 reserved) {
 }
 
 void setReferencedVI(ObjHeap, int32, UHandle) {}
+bool objRefersToVI(ObjHeap, int32) { return false; }
 int32 findPart(ObjHeap, int32, int32, int32) { return 0; }
 
 void objPartBounds(ObjHeap, int32, Rect *bounds) {

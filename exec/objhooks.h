@@ -26,6 +26,10 @@
 //     active, 0 when it becomes idle. broadcastReserve(heap, reserved): the
 //     same to every object of the heap (default: oReserve to each).
 //   setReferencedVI(heap, object, vi): the VI a panel object stands for.
+//   objRefersToVI(heap, object): whether object is a live panel object that
+//     stands for a VI (a type definition), whose VI the linker resolves and
+//     whose kRefObj... flags (exec/virecbits.h) it keeps. Default: false (the
+//     engine's own classes stand for none).
 //   findPart(heap, object, partID, partIndex): the object's part with that
 //     id (index 0 the topmost); 0 when none. objPartBounds: its bounds (an
 //     empty rectangle when none).
@@ -63,6 +67,7 @@ constexpr int32 kDoitNotDone = 0x20000000;
     X(void, oReserve, (ObjHeap heap, int32 object, int32 reserved))                 \
     X(void, broadcastReserve, (ObjHeap heap, int32 reserved))                       \
     X(void, setReferencedVI, (ObjHeap heap, int32 object, UHandle vi))              \
+    X(bool, objRefersToVI, (ObjHeap heap, int32 object))                            \
     X(int32, findPart, (ObjHeap heap, int32 object, int32 partID, int32 partIndex)) \
     X(void, objPartBounds, (ObjHeap heap, int32 object, Rect * bounds))             \
     X(const char *, objClassName, (DpID id))                                        \

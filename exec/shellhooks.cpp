@@ -29,6 +29,8 @@ void calcVIIconBounds(UHandle, Rect *bounds) {
 constexpr auto unbindLogFile = UnbindLogFile;
 
 void testSetEmptied() {}
+RsrcFileRefnum tmpSubrRsrcFile() { return kNoRsrcFile; }
+void configStdNParallel(int32) {}
 
 int32 isLocked(UHandle vi) { return (VIGetFlags(vi) & kVIFlagLoaded) ? 2 : 0; }
 int32 logFileOpen(UHandle) { return 0; }

@@ -9,6 +9,7 @@
 #include "platform/hooktable.h"
 #include "platform/manager.h"
 #include "platform/qbrect.h"
+#include "platform/qbrsrc.h"
 
 // Members:
 //   clearHelp(unused, flag): the help window forgets its current object.
@@ -25,6 +26,11 @@
 //     Default: UnbindLogFile (exec/datalogmode.h).
 //   testSetEmptied(): the last VI left memory: the cascade of new windows
 //     starts again at its first position.
+//   tmpSubrRsrcFile(): the application's temporary code-resource file, open
+//     for reading and writing, from which a released node's code and
+//     platform resources are removed. Default: kNoRsrcFile (none).
+//   configStdNParallel(value): the engine's start tells the application
+//     settings the "ESys.StdNParallel" value it read.
 //   isLocked(vi): 2 for an internal VI (kVIFlagLoaded), 1 for one the user
 //     may not change, else 0. Default: 2 for an internal VI, else 0.
 //   logFileOpen(vi): whether the VI's log file is open. Default: 0.
@@ -43,6 +49,8 @@
     X(void, calcVIIconBounds, (UHandle panel, Rect * bounds)) \
     X(void, unbindLogFile, (UHandle vi))                     \
     X(void, testSetEmptied, (void))                          \
+    X(RsrcFileRefnum, tmpSubrRsrcFile, (void))               \
+    X(void, configStdNParallel, (int32 value))               \
     X(int32, isLocked, (UHandle vi))                         \
     X(int32, logFileOpen, (UHandle vi))                      \
     X(void, closeLogFile, (UHandle vi))                      \

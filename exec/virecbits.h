@@ -196,6 +196,11 @@ constexpr uint32 kFPRootNoRunMenu = 0x10;           // the panel takes the defau
 constexpr uint32 kFPRootRunStyle = 0x800000;        // the panel shows its run-time style
 constexpr uint32 kFPRootForceDisplay = 0x1000000;   // every control's data-space display flag 0x20 set
 
+// ---- The flags word of a panel object that stands for a VI (a type
+// definition), as the linker keeps it when the object's reference binds ----
+constexpr uint32 kRefObjOutOfDate = 0x10000;   // differs from its VI: while set, the panel's VI stays bad
+constexpr uint32 kRefObjRecursive = 0x40000;   // its VI calls the panel's VI: no VI is referenced
+
 // ---- Resource kinds ----
 // The VI record ('QBIN' of a VI, 'QBCC' of a custom control; also the file
 // type of a VI file and a VI library's member kind) and the records of

@@ -11,6 +11,7 @@
 
 #include "loader/linkinfo_internal.h"
 #include "exec/linker_internal.h"
+#include "exec/objhooks.h"
 #include "loader/linkmethods.h"
 #include "loader/loadprogress.h"
 #include "loader/standardize.h"
@@ -35,8 +36,6 @@ namespace {
 constexpr int16 kLinkInfoVersion = 1;
 constexpr int16 kLinkRecordMarker = 2;
 constexpr int16 kLinkEndMarker = 3;
-// The first byte of a code resource's code that a call site may name.
-constexpr uint32 kLinkMinCodeCallSite = 56;
 // A call site that stands for the owner as a whole.
 constexpr uint32 kLinkWholeOwner = 0xFFFFFFFFu;
 // The most words of an expected type: its size word must stay an even int16.
@@ -47,6 +46,8 @@ constexpr uint16 kLinkPanelClassMarker = 0x4450;
 
 constexpr uint32 ClassBit(int16 index) { return 1u << index; }
 constexpr uint32 kVIOwners = ClassBit(kLinkQBIN) | ClassBit(kLinkQBCC) | ClassBit(kLinkFPHP);
+// The classes of a reference to a VI.
+constexpr uint32 kVIClasses = ClassBit(kLinkQBIN) | ClassBit(kLinkQBCC) | ClassBit(kLinkQBPR);
 constexpr uint32 kCodeOwners = ClassBit(kLinkVIDS) | ClassBit(kLinkQBSB);
 // The classes that own link information, one per resource kind: a VI
 // ('QBIN', 'QBCC'), its data space, its panel heap and prepared code, the
@@ -147,7 +148,10 @@ bool SiteInOwner(int16 ownerCls, int16 cls, uint32 site, int64 ownerSize) {
         return site >= uint32(kLinkMinDSCallSite) && int64(site) + width <= ownerSize;
     }
     case kLinkQBSB:
-        return site == 0 || (site >= kLinkMinCodeCallSite && int64(site) + 4 <= ownerSize);
+        // A word of the module's link area, which ends at ownerSize counted
+        // from the first site (platform/extcode/extcode.h).
+        return site == 0 || (site >= uint32(QB_EXTCODE_FIRST_LINK_SITE) &&
+                             (site - uint32(QB_EXTCODE_FIRST_LINK_SITE)) % 8 == 0 && int64(site) + 8 <= ownerSize);
     case kLinkFPHP:
         return site == kLinkWholeOwner || (site >= uint32(kObjHeapHdrSize) && int64(site) + 4 <= ownerSize);
     default:
@@ -192,7 +196,9 @@ bool ReadReference(Reader &in, const LinkInfoContent &info, int64 ownerSize, Lin
 }
 
 // The bytes of the owner's object that its call sites index; -1 when the
-// owner has none or its class indexes nothing.
+// owner has none or its class indexes nothing. Prepared code indexes its
+// link area, whose first word is named by the first site: its end counts
+// from there.
 int64 OwnerObjectSize(int16 ownerCls, uintptr_t object) {
     if (!object) return -1;
     switch (ownerCls) {
@@ -200,10 +206,8 @@ int64 OwnerObjectSize(int16 ownerCls, uintptr_t object) {
         return DSGetHandleSize(reinterpret_cast<UHandle>(object));
     case kLinkFPHP:
         return AZGetHandleSize(reinterpret_cast<UHandle>(object));
-    case kLinkQBSB: {
-        const size_t size = ExtCodeImageSize(reinterpret_cast<const ExtCodeRec *>(object));
-        return size ? int64(size) : -1;
-    }
+    case kLinkQBSB:
+        return QB_EXTCODE_FIRST_LINK_SITE + int64(ExtCodeLinkAreaSize(reinterpret_cast<const ExtCodeRec *>(object)));
     default:
         return -1;
     }
@@ -341,17 +345,32 @@ bool ReadLinkInfo(const uint8 *bytes, int64 size, int64 ownerSize, LinkInfoConte
 
 namespace {
 
+// Whether every call site of a panel heap's references to VIs names a panel
+// object that stands for a VI: the linker resolves such an object's VI and
+// sets its flags, so a site in the middle of an object, or on an object of
+// another class, must not reach it.
+bool PanelSitesStandForVIs(uintptr_t heap, const LinkInfoContent &info) {
+    for (const LinkInfoRef &ref : info.refs) {
+        if (!(kVIClasses & ClassBit(ref.cls))) continue;
+        for (uint32 site : ref.sites)
+            if (site != kLinkWholeOwner && !gObjectServices.objRefersToVI(reinterpret_cast<ObjHeap>(heap), int32(site)))
+                return Refuse("panel site that stands for no VI");
+    }
+    return true;
+}
+
 // Reads the link information held by linkInfo into *info, checking call
-// sites against the owner object's size for the class the bytes name. With
-// ownerClass, the bytes must name that class before anything is read.
-// Returns false when there is no handle, the class differs or ReadLinkInfo
-// refuses the bytes.
+// sites against the owner object's size for the class the bytes name, and
+// those of a panel heap against its objects. With ownerClass, the bytes must
+// name that class before anything is read. Returns false when there is no
+// handle, the class differs or the bytes are refused.
 bool ReadLinkInfoHandle(UHandle linkInfo, uintptr_t ownerObject, const uint32 *ownerClass, LinkInfoContent *info) {
     const uint8 *bytes = nullptr;
     int64 size = 0;
     if (!HandleBytes(linkInfo, &bytes, &size)) return false;
     if (ownerClass && (size < 6 || uint32(GetALong(bytes + 2)) != *ownerClass)) return false;
-    return ReadLinkInfo(bytes, size, OwnerObjectSize(PeekOwnerClass(bytes, size), ownerObject), info);
+    if (!ReadLinkInfo(bytes, size, OwnerObjectSize(PeekOwnerClass(bytes, size), ownerObject), info)) return false;
+    return info->ownerCls != kLinkFPHP || !ownerObject || PanelSitesStandForVIs(ownerObject, *info);
 }
 
 }  // namespace

@@ -36,8 +36,10 @@ int32 AddLinkInfo(uintptr_t ownerObject, UHandle linkInfo, FPath callerPath);
 // types that are well-formed descriptors; readable paths; call sites inside
 // the owner's object ('VIDS': past the data-space header and inside the data
 // space, or the header's delegate word for a data-space reference; 'QBSB':
-// 0, or from 56 inside the code; 'FPHP': the whole heap, 0xFFFFFFFF, or past
-// the heap header inside the heap).
+// 0, or a word of the code's link area, platform/qbextcode.h; 'FPHP': the
+// whole heap, 0xFFFFFFFF, or past the heap header inside the heap, and for
+// a reference to a VI the start of a panel object that stands for one,
+// gObjectServices.objRefersToVI).
 // Returns: mgNoErr; mgErrArg when it is refused (or a path cannot be read
 // for want of memory).
 MgErr CheckLinkInfo(UHandle linkInfo, uintptr_t ownerObject);

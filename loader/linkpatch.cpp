@@ -30,6 +30,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qbprintf.h"
 #include "platform/qbstring.h"
+#include "platform/qbsupport.h"
 #include "types/tdtable.h"
 #include "types/typedesc.h"
 
@@ -59,6 +60,18 @@ UHandle VIOfPanelHeap(UHandle heap) {
     const int32 root = hdr->root;
     if (root <= 0 || root > AZGetHandleSize(heap) - int32(sizeof(ObjHeapHdrExtension))) return nullptr;
     return reinterpret_cast<const ObjHeapHdrExtension *>(*heap + root)->vi.get();
+}
+
+// Gives the panel object at site that stands for a VI the recursive mark,
+// or takes it away. Returns the object's flags word afterwards; 0 for a
+// site that names no such object (the panel as a whole).
+uint32 MarkRecursiveRef(UHandle heap, int32 site, bool recursive) {
+    if (!gObjectServices.objRefersToVI(reinterpret_cast<ObjHeap>(heap), site)) return 0;
+    uint8 *word = *heap + site;
+    uint32 flags = uint32(GetALong(word));
+    flags = recursive ? flags | kRefObjRecursive : flags & ~kRefObjRecursive;
+    SetALong(word, int32(flags));
+    return flags;
 }
 
 void AlertRecursiveUse(ConstPStr name) {
@@ -191,7 +204,8 @@ void InstPatchMethod(int32 pub, int32 ext, int32 index) {
             const bool recursive = panelVI && CallerVI(panelVI, VIGetName(target));
             if (recursive) AlertRecursiveUse(VIGetName(target));
             gObjectServices.setReferencedVI(reinterpret_cast<ObjHeap>(heap), callSite, recursive ? nullptr : target);
-            if (recursive && panelVI) SetVIBad(panelVI);
+            const uint32 flags = MarkRecursiveRef(heap, callSite, recursive);
+            if ((recursive || (flags & kRefObjOutOfDate)) && panelVI) SetVIBad(panelVI);
         } else {
             DBAssert(kDBSource, __LINE__, "VI reference of an unknown owner class");
         }
@@ -226,52 +240,71 @@ void InstUnPatchMethod(int32 ext, int32 index) {
 // A data-space slot of a 'QBSB' or 'XFun' reference holds, in its 4 bytes,
 // the row of the public (a 32-bit id of the code or function record that
 // stays valid while the public lives); a generic handle is stored as the
-// handle. Call sites in the code of a 'QBSB' owner are not written here: the
-// code-resource loader says where a module's patchable words lie, so until
-// it does they are reported and left alone.
+// handle. A call site of a code resource's own code names a word of the
+// module's link area (platform/qbextcode.h), which takes the native address
+// of the subroutine's entry or of the handle.
 
 namespace {
 
-// How the messages of the methods below name a kind of reference.
-struct RefKind {
-    const char *sites;     // in the report of an unpatched code call site
-    const char *badOwner;  // the broken invariant of an unknown owner class
-};
-constexpr RefKind kCodeRef{"code", "code reference of an unknown owner class"};
-constexpr RefKind kHandleRef{"handle", "handle reference of an unknown owner class"};
+// The broken invariant of a reference whose owner class its class cannot
+// have (link information refuses such references).
+constexpr const char kCodeRefBadOwner[] = "code reference of an unknown owner class";
+constexpr const char kHandleRefBadOwner[] = "handle reference of an unknown owner class";
+
+// The word of the link area of the code record rec that callSite names;
+// null for site 0, which names none. Sites were checked against the area
+// when the link information was read, so null otherwise is a broken
+// invariant.
+void **CodeWord(uintptr_t rec, int32 callSite) {
+    if (callSite == 0) return nullptr;
+    void **word = ExtCodeLinkWord(reinterpret_cast<const ExtCodeRec *>(rec), uint32(callSite));
+    if (!word) DBAssert(kDBSource, __LINE__, "call site inside the module's link area");
+    return word;
+}
+
+// The address a code resource's code calls a subroutine at: the main routine,
+// or the first routine of a version 4 node's dispatch table; both are the
+// first word at the record's entry. Null for a record without one.
+void *SubrEntry(const ExtCodeRec *rec) {
+    if (!rec || !rec->entry) return nullptr;
+    return *static_cast<void *const *>(rec->entry);
+}
 
 // Patches the call sites of a code or handle reference: at those of a data
-// space owner, storeInDS(dsh, callSite) writes the word; those of a code
-// resource owner are reported and left alone.
+// space owner, storeInDS(dsh, callSite) writes the word; at those of a code
+// resource owner the word of its link area takes codeValue.
 template <typename Fn>
-void PatchSites(int32 ext, int32 index, const RefKind &kind, Fn storeInDS) {
+void PatchSites(int32 ext, int32 index, const char *badOwner, void *codeValue, Fn storeInDS) {
     DisposeRowPath(ext);
     const int16 ownerCls = OwnerClass(ext);
     ForCallSites(ext, index, [&](int32 callSite, int32) {
         if (ownerCls == kLinkVIDS) {
             storeInDS(reinterpret_cast<UHandle>(OwnerObject(ext)), callSite);
         } else if (ownerCls == kLinkQBSB) {
-            if (callSite != 0)
-                DBPrintf("linker: %s call site %ld of a code resource not patched", kind.sites, long(callSite));
+            // The module's code may be running on an execution thread: the
+            // word changes whole.
+            if (void **word = CodeWord(OwnerObject(ext), callSite)) __atomic_store_n(word, codeValue, __ATOMIC_RELEASE);
         } else {
-            DBAssert(kDBSource, __LINE__, kind.badOwner);
+            DBAssert(kDBSource, __LINE__, badOwner);
         }
     });
 }
 
 // Clears the word at the call sites of a code or handle reference that a
-// data space owner holds and, with panelHeapToo, a panel heap owner; those of
-// a code resource owner were never patched.
-void UnpatchSites(int32 ext, int32 index, const RefKind &kind, bool panelHeapToo) {
+// data space or a code resource owner holds and, with panelHeapToo, a panel
+// heap owner.
+void UnpatchSites(int32 ext, int32 index, const char *badOwner, bool panelHeapToo) {
     const int16 ownerCls = OwnerClass(ext);
     ForCallSites(ext, index, [&](int32 callSite, int32) {
         if (ownerCls == kLinkVIDS) {
             if (uint8 *slot = DSSlot(reinterpret_cast<UHandle>(OwnerObject(ext)), callSite, 4)) StoreWord(slot, 0);
+        } else if (ownerCls == kLinkQBSB) {
+            if (void **word = CodeWord(OwnerObject(ext), callSite)) __atomic_store_n(word, nullptr, __ATOMIC_RELEASE);
         } else if (ownerCls == kLinkFPHP && panelHeapToo) {
             UHandle heap = reinterpret_cast<UHandle>(OwnerObject(ext));
             if (heap && callSite > 0 && callSite <= AZGetHandleSize(heap) - 4) StoreWord(*heap + callSite, 0);
-        } else if (ownerCls != kLinkQBSB) {
-            DBAssert(kDBSource, __LINE__, kind.badOwner);
+        } else {
+            DBAssert(kDBSource, __LINE__, badOwner);
         }
     });
 }
@@ -296,24 +329,24 @@ void StoreFuncWords(int32 pub, int32 ext, int32 index) {
 }  // namespace
 
 void SubrPatchMethod(int32 pub, int32 ext, int32 index) {
-    PatchSites(ext, index, kCodeRef, [&](UHandle dsh, int32 callSite) {
+    const ExtCodeRec *rec = reinterpret_cast<const ExtCodeRec *>(Row(pub)->object);
+    PatchSites(ext, index, kCodeRefBadOwner, SubrEntry(rec), [&](UHandle dsh, int32 callSite) {
         if (uint8 *slot = DSSlot(dsh, callSite, 4)) StoreWord(slot, uint32(pub));
-        const ExtCodeRec *rec = reinterpret_cast<const ExtCodeRec *>(Row(pub)->object);
         UHandle vi = dsh ? reinterpret_cast<DataSpace *>(*dsh)->viRecord : nullptr;
         if (vi && rec && rec->reserved0 && (VIGetFlags(vi) & kVIFlagSubroutine)) SetVIBad(vi);
     });
 }
 
-void SubrUnPatchMethod(int32 ext, int32 index) { UnpatchSites(ext, index, kCodeRef, true); }
+void SubrUnPatchMethod(int32 ext, int32 index) { UnpatchSites(ext, index, kCodeRefBadOwner, true); }
 
 void GenHPatchMethod(int32 pub, int32 ext, int32 index) {
-    PatchSites(ext, index, kHandleRef, [&](UHandle dsh, int32 callSite) {
-        UHandle h = reinterpret_cast<UHandle>(Row(pub)->object);
+    UHandle h = reinterpret_cast<UHandle>(Row(pub)->object);
+    PatchSites(ext, index, kHandleRefBadOwner, h, [&](UHandle dsh, int32 callSite) {
         if (uint8 *slot = DSSlot(dsh, callSite, 4)) StoreWord(slot, HandleSlot::HandleToSlotValue(h));
     });
 }
 
-void GenHUnPatchMethod(int32 ext, int32 index) { UnpatchSites(ext, index, kHandleRef, false); }
+void GenHUnPatchMethod(int32 ext, int32 index) { UnpatchSites(ext, index, kHandleRefBadOwner, false); }
 
 void ExtFuncPatchMethod(int32 pub, int32 ext, int32 index) { StoreFuncWords(pub, ext, index); }
 void ExtFuncUnPatchMethod(int32 ext, int32 index) { StoreFuncWords(0, ext, index); }

@@ -30,6 +30,7 @@ struct LoaderRun {
     int32 stage = kUndoRecord;
     int32 result = kLoadFoundAsRecorded;  // or kLoadStop, kLoadOpenWithout
     MgErr err = 0;                   // the manager error shown with the load error
+    int32 storedSize = 0;            // the bytes of the stored record, before it was grown
     bool hadCode = false;            // the stored record named code
     bool hadDSTypeMap = false;       // ... and a data-space type map
     bool headerRepaired = false;

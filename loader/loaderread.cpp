@@ -30,9 +30,9 @@ namespace {
 
 constexpr int32 kVersNewestLoaderID = 4;
 
-// The record holds everything up to its name; a shorter one cannot be a VI.
-constexpr int32 kMinRecordSize = int32(offsetof(VIRecord, name));
 constexpr int32 kRecordDateOffset = 384;
+// A stored record shorter than this holds no state word.
+constexpr int32 kRecordStateEnd = int32(offsetof(VIRecord, stateWord) + sizeof(VIRecord::stateWord));
 
 // Modifications reported while loading (VIDocMod).
 constexpr int32 kModRenamed = 0x10000200;
@@ -116,12 +116,9 @@ bool ReadRecord(LoaderRun &run) {
     MgErr err = LoaderGetRsrc(run, kRsrcKindQBIN, run.id, &h, true);
     if (err == mgErrMemFull) return LoaderFail(run, kLoadErrMemory, err);
     if (err) return LoaderFail(run, kLoadErrVIRecord);
-    const int32 size = AZGetHandleSize(h);
-    if (size < kMinRecordSize) {
-        AZDisposeHandle(h);
-        return LoaderFail(run, kLoadErrVIRecord);
-    }
-    // An older, shorter record is grown; a longer one carries nothing more.
+    // An older, shorter record is grown with its new bytes cleared (what
+    // they mean: LoadRecordStep); a longer one carries nothing more.
+    run.storedSize = AZGetHandleSize(h);
     if ((err = AZSetHSzClr(h, kVIRecordSize))) {
         AZDisposeHandle(h);
         return LoaderFail(run, kLoadErrMemory, err);
@@ -281,6 +278,12 @@ bool LoadRecordStep(LoaderRun &run) {
         flags &= ~kVIFlagSubVIMarks;
         if (!(flags & kVIFlagErrorMaskAll)) r->stateWord = kVIStateIdle;
     }
+    // The words a grown record did not hold are cleared: no name (the VI
+    // takes the one it is loaded under, below), no load flags, the
+    // user-interface execution system, and no state. A VI whose record
+    // holds no state word is not thereby bad: its flags say whether it is.
+    if (run.storedSize < kRecordStateEnd)
+        r->stateWord = (flags & kVIFlagErrorMaskAll) ? kVIStateBad : kVIStateIdle;
     VISetFlags(run.vi, flags & kVIFlagKeptOnRead);
     VISetLoadFlags(run.vi, VIGetLoadFlags(run.vi) & ~kVILoadClearedOnReset);
     VISetExecFlags(run.vi, (VIGetExecFlags(run.vi) & kVIExecKeptOnRead) | kVIExecHeapDisposable);

@@ -201,7 +201,9 @@ constexpr DPProc<S> NoOpFill = &Fillers<DPProc<S>>::NoOp;
 // (another layer's, or one not built yet).
 template <int32 S>
 constexpr DPProc<S> OwnMethod(DpID id) {
-    if constexpr (S == kSlotLoad)
+    if constexpr (S == kSlotStandardize)
+        return ObjStandardizeMethodOf(id);
+    else if constexpr (S == kSlotLoad)
         return ObjLoadMethodOf(id);
     else if constexpr (S == kSlotUnload)
         return ObjUnloadMethodOf(id);

@@ -144,7 +144,8 @@ constexpr int32 kDPGenericSlotCount = int32(sizeof kDPGenericSlots / sizeof kDPG
 // entry, result, parameters (the heap and the object first) and the names
 // passed on. Every method of a slot has exactly the slot's type.
 #define QB_DP_SLOTS(X)                                                                                   \
-    X(kSlotStandardize, standardize, oStandardize, int32, (ObjHeap heap, int32 object), (heap, object))         \
+    X(kSlotStandardize, standardize, oStandardize, int32, (ObjHeap heap, int32 object, int32 mode),        \
+      (heap, object, mode))                                                                                    \
     X(kSlotPrBuildPage, prBuildPage, oPrBuildPage, int32, (ObjHeap heap, int32 object, void *params),     \
       (heap, object, params))                                                                                  \
     X(kSlotInit, init, oInit, int32, (ObjHeap heap, int32 object, const void *initData, int32 scriptID),  \

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "exec/panelrecords.h"
+#include "loader/standardize.h"
 #include "objects/dispatch.h"
 #include "objects/tagowner.h"
 
@@ -91,6 +92,46 @@ int32 ScaleODrawSelectionMethod(ObjHeap heap, int32 object, const Point *where, 
 int32 GrouperODrawSelectionMethod(ObjHeap heap, int32 object, const Point *where, int32 flags);
 int32 ConPaneODrawSelectionMethod(ObjHeap heap, int32 object, const Point *where, int32 flags);
 
+// ---- Standardize (slot 1) ----
+//
+// Brings a loaded object's fields to this system's form (mode 0 for memory,
+// 1 for storing). Stored panels are in that form already: none changes a
+// byte, and each returns 0. The Ring's, the Knob's and the Front Panel's
+// read the object's size in mode 0; the aggregates' and the other displays'
+// end in the DataDisplayObject's. The List's and the descriptor objects'
+// are the loader's (loader/standardize.h).
+int32 GenericOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 OHExtOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 ConPaneOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 DCOOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 FPDCOOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 GrouperOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 DDOOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 StdNumOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 StdColorNumOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 StdSlideOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 StdRingOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 StdKnobOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 SupCOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 IndArrOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 StdClustOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 StdTableOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 StdListboxOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 StdGraphOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 StdPictOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 StdRefNumOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 TypeDefOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 ScaleOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 CosmOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 LabelOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 MultiLabelOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 BigMultiLabelOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 SelLabelOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 MultiCosmOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 BigMultiCosmOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 AnnexOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+int32 WizardDataOStandardizeMethod(ObjHeap heap, int32 object, int32 mode);
+
 // ---- Which class holds which ----
 
 // The classes whose panel objects hold only a data display object's pieces:
@@ -108,6 +149,58 @@ constexpr bool IsPlainDDOClass(DpID id) {
         case kClassOleVariant:
         case kClassContainer: return true;
         default: return false;
+    }
+}
+
+// The slot-1 method of each class that has one; the classes without (the
+// link records, the print list, the intermediate-language records, the
+// undo records and the instrument type record) keep their filler.
+constexpr DPProc<kSlotStandardize> ObjStandardizeMethodOf(DpID id) {
+    switch (id) {
+        case kClassGenericObject: return GenericOStandardizeMethod;
+        case kClassList:
+        case kClassCrossList: return ListOStandardizeMethod;
+        case kClassDataObject:
+        case kClassTypeDescriptor: return DataObjOStandardizeMethod;
+        case kClassObjHeapHdrExt: return OHExtOStandardizeMethod;
+        case kClassConPane: return ConPaneOStandardizeMethod;
+        case kClassDataController: return DCOOStandardizeMethod;
+        case kClassFPDCO: return FPDCOOStandardizeMethod;
+        case kClassGrouper: return GrouperOStandardizeMethod;
+        case kClassDDO:
+        case kClassBoolean:
+        case kClassString:
+        case kClassPath:
+        case kClassUserItem:
+        case kClassTag:
+        case kClassOleVariant:
+        case kClassContainer: return DDOOStandardizeMethod;
+        case kClassNumeric:
+        case kClassColorRamp: return StdNumOStandardizeMethod;
+        case kClassColorBox: return StdColorNumOStandardizeMethod;
+        case kClassSlide: return StdSlideOStandardizeMethod;
+        case kClassRing: return StdRingOStandardizeMethod;
+        case kClassKnob: return StdKnobOStandardizeMethod;
+        case kClassFrontPanel: return SupCOStandardizeMethod;
+        case kClassArray: return IndArrOStandardizeMethod;
+        case kClassCluster: return StdClustOStandardizeMethod;
+        case kClassTable: return StdTableOStandardizeMethod;
+        case kClassListbox: return StdListboxOStandardizeMethod;
+        case kClassGraph: return StdGraphOStandardizeMethod;
+        case kClassPicture: return StdPictOStandardizeMethod;
+        case kClassRefNum: return StdRefNumOStandardizeMethod;
+        case kClassTypeDef: return TypeDefOStandardizeMethod;
+        case kClassScale: return ScaleOStandardizeMethod;
+        case kClassCosmetic: return CosmOStandardizeMethod;
+        case kClassLabel: return LabelOStandardizeMethod;
+        case kClassMultiLabel: return MultiLabelOStandardizeMethod;
+        case kClassBigMultiLabel: return BigMultiLabelOStandardizeMethod;
+        case kClassSelLabel: return SelLabelOStandardizeMethod;
+        case kClassMultiCosmetic: return MultiCosmOStandardizeMethod;
+        case kClassBigMultiCosmetic: return BigMultiCosmOStandardizeMethod;
+        case kClassAnnex: return AnnexOStandardizeMethod;
+        case kClassWizardData: return WizardDataOStandardizeMethod;
+        default: return nullptr;
     }
 }
 

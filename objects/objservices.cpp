@@ -19,6 +19,7 @@
 #include "objects/selection.h"
 #include "objects/textentry.h"
 #include "objects/transact.h"
+#include "platform/qbmemory.h"
 
 static_assert(kReplyNotDone == kDoitNotDone, "the engine and the objects read one not-done answer");
 
@@ -87,7 +88,14 @@ int32 SendObjectAction(ObjHeap heap, int32 object, int32 action, void *params) {
 void ObjPermAlloc(void) {
     (void)InitObjMsg(kNumDPClasses);
     InitObjPathBuf();
+    // No cursor is loaded at a start-up: the images an earlier one loaded
+    // are gone with its image manager.
+    ClearMem(gCursorTable, int32(sizeof gCursorTable));
     InitCustomPicts();
+    // The menu tables gMenus and gActiveMenus belong to the object menus,
+    // which are not built yet: the menu ids of run-time menus come from
+    // objects/menuids.h, which keeps no table here, and no menu is kept by
+    // id. They stay unallocated until those menus are built.
 }
 
 void ObjInstallEngineServices(void) {
@@ -104,6 +112,7 @@ void ObjInstallEngineServices(void) {
     objects.findPart = FindPart;
     objects.objPartBounds = PartBounds;
     objects.setReferencedVI = SetReferencedVISite;
+    objects.objRefersToVI = TypeDefAtSite;
     objects.clearCustomImageIDs = [](ObjHeap) { ClearCustomImageIDs(); };
     objects.oDoit = SendObjectAction;
     ObjSetHooks(objects);

@@ -14,7 +14,7 @@ void ObjInstallEngineServices(void);
 extern "C" {
 // The layer's permanent start-up allocations, run with the memory zones'
 // set-up (gEngineHooks.appPermAlloc): the per-class message table
-// (InitObjMsg for the registry's 179 classes), the object-path buffer and
-// the empty custom image table.
+// (InitObjMsg for the registry's 179 classes), the object-path buffer, the
+// cursor table (gCursorTable) cleared and the empty custom image table.
 void ObjPermAlloc(void);
 }

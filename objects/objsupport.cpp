@@ -380,15 +380,20 @@ void SetReferencedVI(ObjHeap heap, int32 typeDef, UHandle vi) {
     }
 }
 
-void SetReferencedVISite(ObjHeap heap, int32 site, UHandle vi) {
+bool TypeDefAtSite(ObjHeap heap, int32 site) {
     // The site comes from the file: it must be the start of a live object.
     static thread_local int32 sSite, sFound;
+    if (!heap || site <= 0) return false;
     sSite = site;
     sFound = 0;
     BroadcastCall(heap, [](ObjHeap, int32 offset, int32) {
         if (offset == sSite) sFound = 1;
     });
-    if (!sFound || ObjDpID(heap, site) != kClassTypeDef || GetObjSize(heap, site) < int32(sizeof(TypeDefRec))) {
+    return sFound && ObjDpID(heap, site) == kClassTypeDef && GetObjSize(heap, site) >= int32(sizeof(TypeDefRec));
+}
+
+void SetReferencedVISite(ObjHeap heap, int32 site, UHandle vi) {
+    if (!TypeDefAtSite(heap, site)) {
         DBPrintf("setReferencedVI: site %ld is no type definition", site);
         return;
     }

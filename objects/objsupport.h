@@ -40,6 +40,8 @@ static_assert(sizeof(TypeDefRec) == 52 && alignof(TypeDefRec) == 1);
 static_assert(offsetof(TypeDefRec, vi) == 40 && offsetof(TypeDefRec, strict) == 44);
 constexpr uint32 kTypeDefNoAutoUpdate = 0x20000;   // flags: does not update automatically
 constexpr uint32 kTypeDefUnresolved = 0x100000;    // flags: the defining VI is missing
+// The linker's flags of the definition's reference to its VI, 0x10000 and
+// 0x40000, are kRefObjOutOfDate and kRefObjRecursive (exec/virecbits.h).
 
 // "VI has been modified on disk since it was last loaded or saved."
 constexpr MgErr kErrVIModifiedOnDisk = 1017;
@@ -140,9 +142,13 @@ int32 InternalImageHasData(int32 image, int32 word);
 // The VI a type definition stands for; 0 while unresolved, and for an
 // object that is not a Type Definition (a broken invariant, reported).
 UHandle GetReferencedVI(ObjHeap heap, int32 typeDef);
+// Whether site (a call site of a VI file's link information) is the start
+// of a live Type Definition of its full size: the engine's object service
+// objRefersToVI.
+bool TypeDefAtSite(ObjHeap heap, int32 site);
 // SetReferencedVI for a call site named by a VI file's link information
-// (the engine's object service setReferencedVI): a site that is not a live
-// Type Definition of its full size is ignored, with a debug line.
+// (the engine's object service setReferencedVI): a site that TypeDefAtSite
+// refuses is ignored, with a debug line.
 void SetReferencedVISite(ObjHeap heap, int32 site, UHandle vi);
 // Whether the VI's file still has the modification date recorded in the VI
 // when it was loaded (a library member's date from its library).

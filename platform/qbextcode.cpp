@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <unistd.h>
@@ -35,14 +36,17 @@ namespace {
 
 int SysOpen(const char *path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 int SysMemfdCreate(const char *name, unsigned int flags) { return ::memfd_create(name, flags); }
+int SysDladdr1(const void *address, Dl_info *info, void **extra, int flags) {
+    return ::dladdr1(address, info, extra, flags);
+}
 
 // The table of exported routines in force until one is registered.
 constexpr SparcSymEntry kEmptySymTab[] = {{nullptr, nullptr}};
 
 }  // namespace
 
-const ExtCodeSysTable kDefaultExtCodeSys = {::dlopen,        ::dlsym,   ::dlclose, ::dlerror, SysMemfdCreate,
-                                            SysOpen,         ::write,   ::close,   ::unlink};
+const ExtCodeSysTable kDefaultExtCodeSys = {::dlopen, ::dlsym,  ::dlclose, ::dlerror, SysDladdr1,
+                                            SysMemfdCreate, SysOpen, ::write,   ::close,   ::unlink};
 ExtCodeSysTable gExtCodeSys = kDefaultExtCodeSys;
 
 const SparcSymEntry *gSparcSymTab = kEmptySymTab;
@@ -109,7 +113,20 @@ int NewImageFile(char *tmpName, size_t tmpNameSize) {
 // The shared-object form: the image is written to a file of its own and
 // opened from there through /proc/self/fd with every symbol bound at once.
 // Returns mgErrExtCodeFormat for an image of another form.
-MgErr PrepELFSharedLibResource(const uint8 *image, size_t size, ExtCodeRec **header) {
+// The bytes of the link area that follow the header in the definition of
+// QBSBHead, as the dynamic loader's symbol table gives its size: whole 8-byte
+// words, 0 when the symbol holds the header alone or cannot be found.
+size_t HeaderSymbolLinkArea(const ExtCodeRec *head) {
+    Dl_info info{};
+    void *extra = nullptr;
+    if (!gExtCodeSys.dladdr1(head, &info, &extra, RTLD_DL_SYMENT) || !extra) return 0;
+    const auto *sym = static_cast<const ElfW(Sym) *>(extra);
+    if (reinterpret_cast<const void *>(info.dli_saddr) != head || sym->st_size <= sizeof(ExtCodeRec)) return 0;
+    return size_t((sym->st_size - sizeof(ExtCodeRec)) & ~uint64(7));
+}
+
+MgErr PrepELFSharedLibResource(const uint8 *image, size_t size, ExtCodeRec **header, size_t *linkAreaSize) {
+    *linkAreaSize = 0;
     if (!IsElf64X8664(image, size, kEtDyn)) return mgErrExtCodeFormat;
     DBPrintf("PrepELFSharedLibResource checked file OK");
     char tmpName[1100];
@@ -175,6 +192,7 @@ MgErr PrepELFSharedLibResource(const uint8 *image, size_t size, ExtCodeRec **hea
     head->rtTable = nullptr;
     head->code = nullptr;
     *header = head;
+    *linkAreaSize = HeaderSymbolLinkArea(head);
     return mgNoErr;
 }
 
@@ -208,6 +226,14 @@ bool IsFormatMessage(const char *msg) {
 
 namespace extcode {
 
+void **LinkAreaWord(const ExtCodeRec *header, size_t areaSize, uint32 callSite) {
+    if (!header || callSite < QB_EXTCODE_FIRST_LINK_SITE) return nullptr;
+    const uint64 at = uint64(callSite) - QB_EXTCODE_FIRST_LINK_SITE;
+    if (at % sizeof(void *) != 0 || at + sizeof(void *) > areaSize) return nullptr;
+    // The area follows the header in the module's own writable data.
+    return reinterpret_cast<void **>(const_cast<uint8 *>(reinterpret_cast<const uint8 *>(header + 1)) + at);
+}
+
 bool IsForeignProcessorCode(const uint8 *image, size_t size) {
     // SunOS a.out: toolversion byte, machine type 3 (SPARC), magic 0407,
     // 0410 or 0413, in a 32-byte header.
@@ -236,17 +262,18 @@ MgErr InitExtCode(void) { return mgNoErr; }
 
 namespace {
 
-// The image size of each prepared module, by header.
-std::mutex gImageSizesMutex;
-std::map<const ExtCodeRec *, size_t> gImageSizes;
+// The link-area size of each prepared module, by header.
+std::mutex gLinkAreasMutex;
+std::map<const ExtCodeRec *, size_t> gLinkAreas;
 
 // The forms of code tried in turn on an image.
-MgErr PrepCodeImage(const uint8 *image, int32 size, ExtCodeRec **header, const void *rtTable) {
+MgErr PrepCodeImage(const uint8 *image, int32 size, ExtCodeRec **header, const void *rtTable,
+                    size_t *linkAreaSize) {
     // The first form that recognises the image decides the result.
-    MgErr err = PrepELFSharedLibResource(image, size_t(size), header);
+    MgErr err = PrepELFSharedLibResource(image, size_t(size), header, linkAreaSize);
     DBPrintf("PrepELFSharedLibResource returns %ld", err);
     if (err != mgErrExtCodeFormat) return err;
-    err = extcode::PrepElfRelocatable(image, size_t(size), rtTable, header);
+    err = extcode::PrepElfRelocatable(image, size_t(size), rtTable, header, linkAreaSize);
     DBPrintf("PrepElfResource returns %ld", err);
     if (err != mgErrExtCodeFormat) return err;
     err = PrepAOutResource(image, size_t(size));
@@ -263,25 +290,30 @@ MgErr PrepExternalCode(UHandle code, ExtCodeRec **header, ConstPStr /*name*/, vo
     if (!code || !*code) return mgErrArg;
     const int32 size = AZGetHandleSize(code);
     if (size < 0) return mgErrArg;
-    const MgErr err = PrepCodeImage(*code, size, header, rtTable);
+    size_t linkArea = 0;
+    const MgErr err = PrepCodeImage(*code, size, header, rtTable, &linkArea);
     if (!err) {
-        std::lock_guard<std::mutex> lock(gImageSizesMutex);
-        gImageSizes[*header] = size_t(size);
+        std::lock_guard<std::mutex> lock(gLinkAreasMutex);
+        gLinkAreas[*header] = linkArea;
     }
     return err;
 }
 
-size_t ExtCodeImageSize(const ExtCodeRec *header) {
-    std::lock_guard<std::mutex> lock(gImageSizesMutex);
-    auto it = gImageSizes.find(header);
-    return it == gImageSizes.end() ? 0 : it->second;
+size_t ExtCodeLinkAreaSize(const ExtCodeRec *header) {
+    std::lock_guard<std::mutex> lock(gLinkAreasMutex);
+    auto it = gLinkAreas.find(header);
+    return it == gLinkAreas.end() ? 0 : it->second;
+}
+
+void **ExtCodeLinkWord(const ExtCodeRec *header, uint32 callSite) {
+    return extcode::LinkAreaWord(header, ExtCodeLinkAreaSize(header), callSite);
 }
 
 void ReleaseExternalCode(ExtCodeRec *header) {
     if (!header) return;
     {
-        std::lock_guard<std::mutex> lock(gImageSizesMutex);
-        gImageSizes.erase(header);
+        std::lock_guard<std::mutex> lock(gLinkAreasMutex);
+        gLinkAreas.erase(header);
     }
     if (header->code) {
         extcode::ReleaseElfRelocatable(header);

@@ -5,6 +5,7 @@
 // resources.
 #pragma once
 
+#include <dlfcn.h>
 #include <sys/types.h>
 
 #include "platform/extcode/extcode.h"
@@ -25,6 +26,7 @@ struct ExtCodeSysTable {
     void *(*dlsym)(void *handle, const char *name);
     int (*dlclose)(void *handle);
     char *(*dlerror)(void);
+    int (*dladdr1)(const void *address, Dl_info *info, void **extra, int flags);
     int (*memfd_create)(const char *name, unsigned int flags);
     int (*open)(const char *path, int flags, mode_t mode);
     ssize_t (*write)(int fd, const void *buf, size_t count);
@@ -66,10 +68,17 @@ MgErr PrepExternalCode(UHandle code, ExtCodeRec **header, ConstPStr name, void *
 // Frees what PrepExternalCode made for the module (null does nothing); the
 // header is gone afterwards.
 void ReleaseExternalCode(ExtCodeRec *header);
-// The bytes of the code image a module was prepared from (the size of the
-// handle PrepExternalCode was given); 0 for null and for a header that
-// PrepExternalCode did not return or that was released since.
-size_t ExtCodeImageSize(const ExtCodeRec *header);
+// The bytes of a module's link area: the words that follow its header in
+// the module's definition of QBSBHead (platform/extcode/extcode.h), a whole
+// number of 8-byte words. 0 for a module without one, for null and for a
+// header that PrepExternalCode did not return or that was released since.
+size_t ExtCodeLinkAreaSize(const ExtCodeRec *header);
+// The word of the module's link area that callSite (a call site of its link
+// information) names: site QB_EXTCODE_FIRST_LINK_SITE the first word, each
+// next one 8 further on. Null for a site that names no whole word of the
+// area (0, below the first site, between two words, past the end), and as
+// ExtCodeLinkAreaSize gives 0.
+void **ExtCodeLinkWord(const ExtCodeRec *header, uint32 callSite);
 
 // The address of the table entry named name; when there is none and the name
 // begins with "_", that of the entry named by the rest. Returns

@@ -25,14 +25,21 @@ constexpr uint64 kMaxModuleSpan = uint64(1) << 47;
 // The code part becomes read-and-execute after relocation; the writable
 // part stays read-write. The module header must lie in writable data and be
 // of version 3 or below.
-// Returns: mgNoErr and *header; mgErrExtCodeFormat for an image that is not
-// such an object or is malformed anywhere, an unknown symbol, a relocation
-// type not supported or a value that does not fit where the module lies;
-// mgErrMemFull when the module's pages cannot be had.
+// Returns: mgNoErr, *header and, when linkAreaSize is given, the bytes of
+// the link area after the header in its symbol (whole 8-byte words);
+// mgErrExtCodeFormat for an image that is not such an object or is
+// malformed anywhere, an unknown symbol, a relocation type not supported or
+// a value that does not fit where the module lies; mgErrMemFull when the
+// module's pages cannot be had.
 // Side effects: nothing stays of a failed load.
-MgErr PrepElfRelocatable(const uint8 *image, size_t size, const void *rtTable, ExtCodeRec **header);
+MgErr PrepElfRelocatable(const uint8 *image, size_t size, const void *rtTable, ExtCodeRec **header,
+                         size_t *linkAreaSize = nullptr);
 // Unmaps a module from PrepElfRelocatable (its header lies inside it).
 void ReleaseElfRelocatable(ExtCodeRec *header);
+
+// The word of a link area of areaSize bytes after header that callSite
+// names (ExtCodeLinkWord, platform/qbextcode.h); null when it names none.
+void **LinkAreaWord(const ExtCodeRec *header, size_t areaSize, uint32 callSite);
 
 // True, after a debug line that names the form, for a SunOS SPARC a.out
 // image or a 32-bit SPARC ELF image: code of the original processor, which

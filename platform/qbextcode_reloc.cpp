@@ -3,6 +3,7 @@
 // against the table of exported routines and applies its relocations. The
 // image is outside input: the ELF reader checks its structure, and every
 // symbol value, relocated field and layout sum is checked here again.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -79,13 +80,13 @@ public:
         if (fBase) CodeMemFree(fBase, fMapped);
     }
 
-    MgErr Load(ExtCodeRec **header);
+    MgErr Load(ExtCodeRec **header, size_t *linkAreaSize);
 
 private:
     MgErr Layout();
     MgErr SymbolAddress(uint32 index, uint64 *address, bool *outside);
     MgErr Relocate();
-    MgErr FindDefined(const char *name, uint64 minSize, bool writable, uint64 *address);
+    MgErr FindDefined(const char *name, uint64 minSize, bool writable, uint64 *address, uint64 *size = nullptr);
 
     const ElfObject &fObj;
     const void *fRTTable;
@@ -263,8 +264,9 @@ MgErr Loader::Relocate() {
 
 // The address of the module's own symbol name: a global definition before a
 // local one; it must hold minSize bytes inside its section (or common
-// block), which must be writable when asked.
-MgErr Loader::FindDefined(const char *name, uint64 minSize, bool writable, uint64 *address) {
+// block), which must be writable when asked. *size, when asked, gets the
+// bytes the symbol says it holds, as far as they lie inside its section.
+MgErr Loader::FindDefined(const char *name, uint64 minSize, bool writable, uint64 *address, uint64 *size) {
     int64 best = -1;
     for (size_t i = 1; i < fObj.symbols.size(); i++) {
         const ElfSymbol &sym = fObj.symbols[i];
@@ -274,18 +276,21 @@ MgErr Loader::FindDefined(const char *name, uint64 minSize, bool writable, uint6
     }
     if (best < 0) return mgErrExtCodeFormat;
     const ElfSymbol &sym = fObj.symbols[size_t(best)];
+    uint64 held = sym.size;
     if (sym.section == kElfShnCommon) {
         if (sym.size < minSize) return mgErrExtCodeFormat;
     } else {
         const ElfSection &s = fObj.sections[sym.section];
         if (writable && !(s.flags & kElfShfWrite)) return mgErrExtCodeFormat;
         if (sym.value > s.size || minSize > s.size - sym.value) return mgErrExtCodeFormat;
+        held = std::min(held, s.size - sym.value);
     }
+    if (size) *size = held;
     bool outside = false;
     return SymbolAddress(uint32(best), address, &outside);
 }
 
-MgErr Loader::Load(ExtCodeRec **header) {
+MgErr Loader::Load(ExtCodeRec **header, size_t *linkAreaSize) {
     if (fObj.symbols.empty()) return mgErrExtCodeFormat;
     if (MgErr err = Layout()) return err;
     bool nearProgram = false;
@@ -300,8 +305,8 @@ MgErr Loader::Load(ExtCodeRec **header) {
     }
     if (MgErr err = Relocate()) return err;
 
-    uint64 headAddr = 0, mainAddr = 0;
-    MgErr err = FindDefined("QBSBHead", sizeof(ExtCodeRec), true, &headAddr);
+    uint64 headAddr = 0, mainAddr = 0, headSize = 0;
+    MgErr err = FindDefined("QBSBHead", sizeof(ExtCodeRec), true, &headAddr, &headSize);
     if (!err) err = FindDefined("QBSBMain", sizeof(void *), false, &mainAddr);
     if (err) {
         DBPrintf("PrepElfResource: no QBSBHead or QBSBMain");
@@ -326,19 +331,23 @@ MgErr Loader::Load(ExtCodeRec **header) {
     }
     fBase = nullptr;  // the module owns the reservation now
     *header = head;
+    if (linkAreaSize && headSize > sizeof(ExtCodeRec))
+        *linkAreaSize = size_t((headSize - sizeof(ExtCodeRec)) & ~uint64(7));
     return mgNoErr;
 }
 
 }  // namespace
 
-MgErr PrepElfRelocatable(const uint8 *image, size_t size, const void *rtTable, ExtCodeRec **header) {
+MgErr PrepElfRelocatable(const uint8 *image, size_t size, const void *rtTable, ExtCodeRec **header,
+                         size_t *linkAreaSize) {
     *header = nullptr;
+    if (linkAreaSize) *linkAreaSize = 0;
     ElfObject obj;
     if (ElfRead(image, size, &obj) != mgNoErr) return mgErrExtCodeFormat;
     DBPrintf("PrepElfResource checked file OK");
     DBPrintf("PrepElfResource found other parts, sectionCount= %ld", int32(obj.sections.size()));
     Loader loader(obj, rtTable);
-    return loader.Load(header);
+    return loader.Load(header, linkAreaSize);
 }
 
 void ReleaseElfRelocatable(ExtCodeRec *header) {

@@ -42,6 +42,13 @@ resource 'STR#' 11501 name "_File dialog prompts" strings {
     "Select a library:"                                 # 27
 }
 
+# The buttons of the two-button questions that answer yes or no: the
+# search path's question below and the datalog's questions.
+resource 'STR#' 14535 name "_No Yes" strings {
+    "No"                                                                # 1
+    "Yes"                                                               # 2
+}
+
 # The search for missing items and the load progress dialog.
 resource 'STR#' 15000 name "_Load progress" strings {
     "Do you wish to add the directory \"%p\" to your search path?"     # 1

@@ -13,6 +13,10 @@
 
 struct DataSpace;
 
+// The user event a request is posted as (PostUserEvent's sub-code; 5 is
+// served alike), its handle the event's first argument.
+constexpr int32 kUEvtPostedRequest = 3;
+
 // A posted request, in a cleared AZ handle: the procedure with its argument
 // (the request's parameter record), the occurrence fired when it has
 // finished, and what says whether it may still run.

@@ -40,8 +40,8 @@ fuzzers=(
   rsrcmap
   # The ELF reader's fuzzer (it needs no platform start-up, and its leaks are checked).
   elf:leaks
-  # The external-code loader's fuzzer: the reader and the relocatable loader
-  # (nothing loaded is run).
+  # The external-code loader's fuzzer: the reader and the relocatable loader,
+  # with patch lists written into link areas (nothing loaded is run).
   extcode
   # The type descriptors' fuzzer: the descriptor check and every walker behind
   # it, and stored type heaps loaded for a VI.

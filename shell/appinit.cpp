@@ -849,6 +849,10 @@ extern "C" RsrcFileRefnum TmpQBRsrcFile(void) {
     return gState[kAppStateTmpFilesOpen] ? RsrcFileRefnum(gState[kAppStateTmpResFile]) : kNoRsrcFile;
 }
 
+extern "C" RsrcFileRefnum TmpQBSBRsrcFile(void) {
+    return gState[kAppStateTmpFilesOpen] ? RsrcFileRefnum(gState[kAppStateTmpSubrFile]) : kNoRsrcFile;
+}
+
 extern "C" const char *AppTmpFolderText(void) { return gTmpFolderText; }
 
 extern "C" MgErr GetApplicationString(int32 index, PStr out, ConstPStr def) {

@@ -118,8 +118,10 @@ MgErr CreateTmpResFiles(void);
 // Closes and deletes them and their folder, which are no longer kept for a
 // fatal end; nothing when none is made.
 void DisposeTmpResFiles(void);
-// The temporary resource file; kNoRsrcFile when none is open.
+// The temporary resource file, and the temporary code-resource file;
+// kNoRsrcFile when none is open.
 RsrcFileRefnum TmpQBRsrcFile(void);
+RsrcFileRefnum TmpQBSBRsrcFile(void);
 // The private folder of the temporary files as text ("" when none).
 const char *AppTmpFolderText(void);
 

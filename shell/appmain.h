@@ -17,7 +17,7 @@
 
 // User-event sub-codes served here besides the engine's (exec/runcontrol.h).
 enum : int32 {
-    kUEvtPostedEvt = 3,
+    kUEvtPostedEvt = kUEvtPostedRequest,
     kUEvtPostedEvt2 = 5,
     kUEvtUpdateQueue = 12,
     kUEvtVIRefDestroy = 22,

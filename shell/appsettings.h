@@ -7,6 +7,7 @@
 
 #include "platform/manager.h"
 #include "platform/qbpath.h"
+#include "platform/qbrect.h"
 #include "platform/qbsort.h"
 #include "platform/qbstring.h"
 
@@ -48,6 +49,13 @@ struct QBConfigSettings {
     int32 flushDrawing, editRTMenusFromRsrc, smoothGraphMarkers;
     int32 checkAvailDiskSpace, warnMin, abortMin;  // kilobytes
     int32 tileUpDown;
+    // "ESys.StdNParallel" as the engine's start read it (the processors'
+    // number when the preference file has none), for the preferences.
+    int32 eSysStdNParallel;
+    // The rectangle of a new VI window that has no place of its own, before
+    // the cascade moves it (shell/windplace.h), which may shrink it to the
+    // desktop for good.
+    Rect defaultWindRect;
 };
 
 extern QBConfigSettings gQBConfigSettings;

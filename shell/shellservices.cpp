@@ -20,6 +20,7 @@
 #include "platform/qbfile.h"
 #include "platform/qbhooks.h"
 #include "shell/appinit.h"
+#include "shell/appsettings.h"
 #include "shell/datalogmodes.h"
 #include "shell/filenames.h"
 #include "shell/folders.h"
@@ -58,6 +59,7 @@ void BlinkColors(uint32 *fg, uint32 *bg) {
 void SetSystemBusy(int32 busy) { gState[kAppStateBusy] = busy ? 1 : 0; }
 // The preferences "flushDrawing" and "fullKeyboardNav" in force.
 int32 FlushDrawing() { return gQBConfigSettings.flushDrawing ? 1 : 0; }
+void ConfigStdNParallel(int32 value) { gQBConfigSettings.eSysStdNParallel = value; }
 int32 FullKeyboardControl() { return gFullKbdCtl ? 1 : 0; }
 
 }  // namespace
@@ -74,6 +76,8 @@ void ShellInstallEngineHooks() {
     EngineSetHooks(hooks);
     ShellServices services{};
     services.testSetEmptied = RestartWindowCascade;
+    services.tmpSubrRsrcFile = TmpQBSBRsrcFile;
+    services.configStdNParallel = ConfigStdNParallel;
     ShellSetHooks(services);
     BoundsServices bounds{};
     bounds.closedWindow = ClosedWindow;

@@ -32,7 +32,9 @@ void ShellInstallPlatformServices();
 // Registers PostUserEvent, the busy word (gState[kAppStateBusy]), the
 // file-name check, the run-time menu file check and the image manager as
 // the engine's hooks, the restart of the window cascade (shell/windplace.h)
-// as the engine's news that the test set became empty, the closed window
+// as the engine's news that the test set became empty, the temporary
+// code-resource file and the application settings' "ESys.StdNParallel" as
+// the engine's shell services, the closed window
 // (gClosedWindow) as the port of the panel objects' image questions, the
 // preferences "blinkFG", "blinkBG", "flushDrawing" and "fullKeyboardNav" as
 // the panels' drawing and keyboard services, the temporary resource file,

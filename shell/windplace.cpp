@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "shell/appsettings.h"
 #include "shell/windplace_internal.h"
 #include "windows/wind.h"
 #include "windows/windgeom.h"
@@ -39,10 +40,12 @@ void WorkOutCascade(WindowCascade &c) {
     area.bottom = int16(area.bottom - kCascadeBottomMargin);
     c.area = area;
     const int32 areaWidth = RectWidth(&area), areaHeight = RectHeight(&area);
-    if (RectWidth(&c.defaultRect) > areaWidth) c.defaultRect.right = int16(areaWidth);
-    if (RectHeight(&c.defaultRect) > areaHeight) c.defaultRect.bottom = int16(areaHeight);
-    const int32 roomH = areaWidth - RectWidth(&c.defaultRect);
-    const int32 roomV = areaHeight - RectHeight(&c.defaultRect);
+    // The settings keep the default rectangle shrunk to a small desktop.
+    Rect &def = gQBConfigSettings.defaultWindRect;
+    if (RectWidth(&def) > areaWidth) def.right = int16(def.left + areaWidth);
+    if (RectHeight(&def) > areaHeight) def.bottom = int16(def.top + areaHeight);
+    const int32 roomH = areaWidth - RectWidth(&def);
+    const int32 roomV = areaHeight - RectHeight(&def);
     const int32 n = std::min({roomH / c.stepH + 1, roomV / c.stepV + 1, c.positions});
     if (n > 1) {
         c.positions = n;
@@ -62,7 +65,7 @@ extern "C" void NextCascadeRect(Rect *rect) {
     WindowCascade &c = gWindowCascade;
     if (c.placed == 0) WorkOutCascade(c);
     const int32 i = c.placed % c.positions;
-    Rect r = c.defaultRect;
+    Rect r = gQBConfigSettings.defaultWindRect;
     DOffsetRect(&r, c.area.left + i * c.stepH, c.area.top + i * c.stepV);
     // Near the largest int32 the count starts again from the position it
     // names, which leads to the same next position.
@@ -73,7 +76,7 @@ extern "C" void NextCascadeRect(Rect *rect) {
 extern "C" void RestartWindowCascade(void) { gWindowCascade.placed = 0; }
 
 extern "C" void GetDefaultWindRect(Rect *rect) {
-    if (rect) *rect = gWindowCascade.defaultRect;
+    if (rect) *rect = gQBConfigSettings.defaultWindRect;
 }
 
 extern "C" void PlaceOnScreen(int32 style, Rect *rect) {

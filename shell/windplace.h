@@ -9,13 +9,13 @@
 
 extern "C" {
 // The window rectangle at the cascade's next position, in *rect: the default
-// window rectangle moved by the desktop area's top-left plus the position
-// times the steps; the positions go round.
+// window rectangle of the application settings moved by the desktop area's
+// top-left plus the position times the steps; the positions go round.
 // Side effects: the first position after a restart works out the desktop
 // area again (the desktop rectangle less the top and left of a panel
 // window's frame, inset by 2, with 130 pixels more kept free at the left and
-// 50 at the bottom), shrinks the default window rectangle to the area for
-// good when it does not fit, and spreads the positions over the room left
+// 50 at the bottom), shrinks the settings' default window rectangle to the
+// area for good when it does not fit, and spreads the positions over the room left
 // beside it: as many as fit at the current steps but never more than
 // before, the steps then widened to fill the room; 2 positions 10 and 30
 // pixels apart when there is no room for two.
@@ -24,8 +24,8 @@ void NextCascadeRect(Rect *rect);
 // is worked out again). The shell registers it as the engine's news that the
 // last VI left memory.
 void RestartWindowCascade(void);
-// The default window rectangle as the cascade keeps it: {0, 0, 400, 550}
-// until a desktop area too small for it shrinks it.
+// The default window rectangle: the application settings' (built in
+// {0, 0, 400, 550}), as a desktop area too small for it has shrunk it.
 void GetDefaultWindRect(Rect *rect);
 
 // Keeps a window of the style on screen: when the outer corner of its frame

@@ -10,10 +10,10 @@ struct WindowCascade {
     int32 positions;    // how many positions before they go round
     int32 stepH, stepV; // from one position to the next, in pixels
     int32 placed;       // windows placed since the cascade last restarted
-    Rect defaultRect;   // the default window rectangle, shrunk to the area
 };
 
-// The state the program starts with.
-constexpr WindowCascade kInitialWindowCascade = {{0, 0, 0, 0}, 10, 10, 30, 0, {0, 0, 400, 550}};
+// The state the program starts with. The default window rectangle is the
+// application settings' (shell/appsettings.h).
+constexpr WindowCascade kInitialWindowCascade = {{0, 0, 0, 0}, 10, 10, 30, 0};
 
 extern WindowCascade gWindowCascade;

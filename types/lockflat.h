@@ -1,8 +1,9 @@
 // Values handed to external code: LockFlat lays a value out in a copy area
 // where every string and array is a plain 8-byte pointer, and UnlockUnflat
 // brings the results back. Compiled code calls them around a call into
-// external code; the data-space builder sizes the copy area with
-// ExtCodeDataSize.
+// external code, with a copy area of ExtCodeDataSize bytes, 8-aligned, among
+// its own entries of its data space (a clump source declares it as a field
+// of its VI; the data-space builder knows no copy area).
 #pragma once
 
 #include "platform/manager.h"

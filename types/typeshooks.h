@@ -60,8 +60,9 @@
     /* the reading). */                                                                  \
     X(MgErr, checkEnoughBytesLeft, (File file, int32 n))                                 \
     /* Redraws every Tag control of every front panel that has a window, */              \
-    /* after a tag list was installed (called without the tag-list mutex). */            \
-    /* Default: nothing (no panel is shown without the panel layers). */                 \
+    /* after a tag list was installed (called without the tag-list mutex, on */          \
+    /* the installing thread, which may be an execution thread). Default: */             \
+    /* nothing (no panel is shown without the panel layers). */                          \
     X(void, redrawTagControls, (void))                                                   \
     /* Starts the unit manager, which InitTypes runs before the type heap: */            \
     /* it sets gTotalUnitBases and the data-space builder's alignment limit. */          \

@@ -42,6 +42,19 @@ typedef struct ExtCodeRec {
  *   void *QBSBMain = (void *)MyMain;           versions 0..3: a word holding the main routine
  *   void *gQBExtCodeDispatchTable[] = {...};   version 4 (shared objects only) */
 
+/* A module that calls other code resources, or reads resources, by name
+ * (through its link information 'LIsb') defines its header as the first
+ * member of a larger record: the pointer-sized words that follow the header
+ * in that record are its link area. When a name the link information lists
+ * becomes available the system stores in the words its call sites name the
+ * subroutine's entry (the main routine, or the first routine of a dispatch
+ * table) or the resource's handle, and clears them when the name goes.
+ * Call site QB_EXTCODE_FIRST_LINK_SITE names the first word, each next word
+ * is 8 further on; site 0 names none. For example:
+ *   struct { ExtCodeRec head; void *links[2]; } QBSBHead = {{0, 0, QB_EXTCODE_KIND_CIN, 4}, {0, 0}};
+ * whose link information names its two words with the sites 56 and 64. */
+#define QB_EXTCODE_FIRST_LINK_SITE 56
+
 /* Values handed to a code resource are laid out as the system lays typed
  * data out (native byte order, each value at its offset rounded up to its
  * natural alignment, at most 8), except that a string or an array is an

@@ -12,6 +12,7 @@
 #include "loader/linkmethods.h"
 #include "loader/codeload.h"
 #include "exec/linker_internal.h"
+#include "exec/shellhooks.h"
 #include "loader/linkinfo.h"
 #include "loader/heapload.h"
 #include "loader/loadhooks.h"
@@ -23,6 +24,7 @@
 #include "platform/qbsort.h"
 #include "tests/exec/exectest.h"
 #include "tests/loader/loadshelltest.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/vilib/vilibtest.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -289,6 +291,133 @@ TEST_F(CodeLoadTest, NodeLinkInformationNamesMoreCode) {
     EXPECT_TRUE(gQBSBMissing);
     RemPublic(P(PStrOf("gnode")), kRsrcKindQBSB);
     EXPECT_TRUE(gNodeEvents.empty());
+}
+
+// ---- Call sites in code ----
+
+// How each caller of the VI file calls into its code, and what the call
+// gives while the subroutine "subr" (its argument + 1) is bound to its first
+// link word: a node's run routine calls it with 41; a subroutine's main
+// routine gives ten times what it gives for 5. -1 while none is bound.
+struct CallerCase {
+    const char *name;
+    int32 ownerClass;  // whose reference loads it: a data space's, or other code's
+    intptr_t bound;
+    intptr_t (*call)(const ExtCodeRec *rec);
+};
+const CallerCase kCallers[] = {
+    {"lnode", kLinkVIDS, 42,
+     [](const ExtCodeRec *rec) { return intptr_t(static_cast<int32 (*const *)(void)>(rec->entry)[0]()); }},
+    {"csubr", kLinkQBSB, 60,
+     [](const ExtCodeRec *rec) { return (*static_cast<intptr_t (*const *)(intptr_t)>(rec->entry))(5); }},
+};
+
+// Code whose own code calls a subroutine through its link area, a node as a
+// shared object and a subroutine as a relocatable object: the load binds the
+// call site's word to the subroutine's entry, so the call lands; when the
+// subroutine goes the word is cleared and the reference waits; when it is
+// loaded again the word is written again and the call lands again; and the
+// subroutine goes with the last reference to it.
+TEST_F(CodeLoadTest, CodeCallsAPublicThroughItsLinkAreaBeforeAndAfterARelink) {
+    for (const CallerCase &c : kCallers) {
+        SCOPED_TRACE(c.name);
+        const int32 before = Allocated();
+        {
+            OpenCodeFile vi(CodeFile("codes.vi"));
+            gCurrentVIRf = vi.ref;
+            gCurrentVIPath = vi.path;
+            ASSERT_EQ(SubrLoadMethod(P(PStrOf(c.name)), vi.path, nullptr, c.ownerClass, nullptr, 0),
+                      kLoadFoundAsRecorded);
+            const ExtCodeRec *caller = CodeOf(c.name);
+            ASSERT_NE(caller, nullptr);
+            const ExtCodeRec *subr = CodeOf("subr");
+            ASSERT_NE(subr, nullptr);
+            void **word = ExtCodeLinkWord(caller, QB_EXTCODE_FIRST_LINK_SITE);
+            ASSERT_NE(word, nullptr);
+            EXPECT_EQ(*word, *static_cast<void *const *>(subr->entry)) << "the subroutine's main routine";
+            EXPECT_EQ(c.call(caller), c.bound);
+
+            RemPublic(P(PStrOf("subr")), kRsrcKindQBSB);
+            EXPECT_EQ(*word, nullptr);
+            EXPECT_EQ(c.call(caller), -1);
+            EXPECT_TRUE(CheckLinkErrs(PublicRow(c.name, kRsrcKindQBSB))) << "the reference waits";
+
+            EXPECT_EQ(SubrLoadMethod(P(PStrOf("subr")), vi.path, nullptr, kLinkQBSB, nullptr, 0),
+                      kLoadFoundAsRecorded);
+            subr = CodeOf("subr");
+            ASSERT_NE(subr, nullptr);
+            EXPECT_EQ(*word, *static_cast<void *const *>(subr->entry));
+            EXPECT_EQ(c.call(caller), c.bound);
+            EXPECT_FALSE(CheckLinkErrs(PublicRow(c.name, kRsrcKindQBSB)));
+
+            RemPublic(P(PStrOf(c.name)), kRsrcKindQBSB);
+            EXPECT_EQ(PublicRow("subr", kRsrcKindQBSB), 0) << "released with the last reference to it";
+        }
+        EXPECT_EQ(Allocated(), before);
+    }
+}
+
+// Link information of code that names a call site past its link area, or
+// between two of its words, is refused before anything is published: the
+// code is not loaded and nothing of it stays.
+TEST_F(CodeLoadTest, CallSitesOutsideTheLinkAreaAreRefused) {
+    for (const char *name : {"pastnode", "midnode"}) {
+        SCOPED_TRACE(name);
+        OpenCodeFile vi(CodeFile("codes.vi"));
+        gCurrentVIRf = vi.ref;
+        gCurrentVIPath = vi.path;
+        const int32 before = Allocated();
+        gQBSBMissing = false;
+        gNodeEvents.clear();
+        EXPECT_EQ(SubrLoadMethod(P(PStrOf(name)), vi.path, nullptr, kLinkVIDS, nullptr, 0), kLoadNotFound);
+        EXPECT_TRUE(gQBSBMissing);
+        EXPECT_EQ(PublicRow(name, kRsrcKindQBSB), 0);
+        EXPECT_EQ(PublicRow("subr", kRsrcKindQBSB), 0);
+        EXPECT_TRUE(gNodeEvents.empty()) << "the node's load routine never ran";
+        EXPECT_EQ(Allocated(), before);
+    }
+}
+
+// The application's temporary code-resource file: a node's release removes
+// the code and platform resources of its word 5 there (0: the loader clears
+// the word), other resources stay, and a subroutine's release takes none.
+RsrcFileRefnum gTmpSubrFile = kNoRsrcFile;
+
+TEST_F(CodeLoadTest, ReleasingANodeRemovesItsResourcesFromTheTemporaryCodeFile) {
+    ScratchDir dir;
+    const std::string file = dir / "tmpqbsb.rsc";
+    ASSERT_EQ(WriteRsrcFile(file, FourCC("QBRS"),
+                            {{kRsrcKindQBSB, 0, "", {1, 2, 3}},
+                             {kRsrcKindPLAT, 0, "", {'x', '6', '4', 'c'}},
+                             {kRsrcKindQBSB, 5, "", {4}}}),
+              mgNoErr);
+    PathGuard path(file);
+    ASSERT_EQ(ROpenFile(path, kRsrcOpenReadWrite, &gTmpSubrFile, nullptr, nullptr), mgNoErr);
+    AtScopeEnd closeFile([] {
+        RCloseFile(gTmpSubrFile);
+        gTmpSubrFile = kNoRsrcFile;
+    });
+    ShellServices tmpFile{};
+    tmpFile.tmpSubrRsrcFile = [] { return gTmpSubrFile; };
+    ScopedHooks<ShellServices> shell(ShellSetHooks, ShellRestoreHooks, tmpFile);
+    auto Has = [](uint32 type, int32 id) {
+        UHandle h = nullptr;
+        return RGet(gTmpSubrFile, type, id, &h) == mgNoErr;
+    };
+
+    OpenCodeFile vi(CodeFile("codes.vi"));
+    gCurrentVIRf = vi.ref;
+    gCurrentVIPath = vi.path;
+    ASSERT_EQ(SubrLoadMethod(P(PStrOf("subr")), vi.path, nullptr, kLinkQBSB, nullptr, 0), kLoadFoundAsRecorded);
+    RemPublic(P(PStrOf("subr")), kRsrcKindQBSB);
+    EXPECT_TRUE(Has(kRsrcKindQBSB, 0) && Has(kRsrcKindPLAT, 0)) << "a subroutine leaves them";
+
+    ASSERT_EQ(SubrLoadMethod(P(PStrOf("node")), vi.path, nullptr, kLinkVIDS, nullptr, 0), kLoadFoundAsRecorded);
+    EXPECT_EQ(CodeOf("node")->reserved5, 0u);
+    RemPublic(P(PStrOf("node")), kRsrcKindQBSB);
+    EXPECT_FALSE(Has(kRsrcKindQBSB, 0));
+    EXPECT_FALSE(Has(kRsrcKindPLAT, 0));
+    EXPECT_TRUE(Has(kRsrcKindQBSB, 5));
 }
 
 // The checks of LoadQBSB on code-resource files: the platform resource, the

@@ -297,6 +297,16 @@ TEST_F(Loader, OutOfRangeWordsAndOptionalPartsAreRepaired) {
         {"help_path_truncated", [](UHandle vi) { EXPECT_EQ(VIRec(vi)->helpPath.get(), nullptr); }},
         {"menu_path_truncated", [](UHandle vi) { EXPECT_EQ(VIRec(vi)->rtMenuPath.get(), nullptr); }},
         {"qbin_shorter_record", [](UHandle vi) { EXPECT_EQ(PStrText(VIGetName(vi)), "Loaded.vi"); }},
+        // A record of 120 bytes grown with its words cleared: no stored name
+        // (the name it is loaded under), the user-interface execution system,
+        // and, with no state word, runnable as its flags allow.
+        {"qbin_truncated",
+         [](UHandle vi) {
+             EXPECT_EQ(PStrText(VIGetName(vi)), "Loaded.vi");
+             EXPECT_EQ(VIGetPrefExecSystem(vi), 0);
+             EXPECT_EQ(VIExecState(vi), kVIStateIdle);
+             EXPECT_EQ(VIGetFlags(vi) & kVIFlagErrorMaskAll, 0u);
+         }},
         {"dthp_omitted", [](UHandle vi) { EXPECT_TRUE(OnTestSet(vi)); }},
         {"log_binding",
          [](UHandle vi) { EXPECT_EQ(PathText(LogPath(vi)), std::string(QB_LOADER_VI_DIR) + "/run.log"); }},

@@ -119,6 +119,9 @@ TEST(LoadShellRoutines, ReachTheRegisteredServices) {
 // ---- The load texts of the application resource file ----
 
 RsrcFileRefnum gAppFile = kNoRsrcFile;
+// The tip strips of the VI window's state panel, which no layer below the
+// shell reads.
+constexpr int32 kStatePanelTipsID = 11114;
 
 TEST(LoadTexts, AreInTheApplicationResourceFile) {
     PathGuard file(std::string(QB_APP_RESOURCE_FILE));
@@ -147,6 +150,15 @@ TEST(LoadTexts, AreInTheApplicationResourceFile) {
         {kLoadAlertsID, 10, "Top level VI(s) could not be opened."},
         {kLoadAlertsID, 11, "This is the application template and cannot be run alone."},
         {kLoadAlertsID, 12, "Cannot load a Subroutine as a CIN."},
+        {kNoYesButtonsID, 1, "No"},
+        {kNoYesButtonsID, 2, "Yes"},
+        // The state panel's tips: item row + 1 of its button rows.
+        {kStatePanelTipsID, 1, "Run"},
+        {kStatePanelTipsID, 25, ""},
+        {kStatePanelTipsID, 38, "Abort Execution"},
+        {kStatePanelTipsID, 44, ""},
+        {kStatePanelTipsID, 46, "Commit & Exit Retrieval"},
+        {kStatePanelTipsID, 61, "eraseWarningButton"},
     };
     for (const auto &c : cases) {
         uint8 text[256];
@@ -156,7 +168,7 @@ TEST(LoadTexts, AreInTheApplicationResourceFile) {
     // The lists end with their last named item.
     uint8 text[256];
     for (auto [id, after] : {std::pair{kWrongFileKindID, 5}, {kFilePromptsID, 28}, {kLoadMessagesID, 12},
-                             {kLoadAlertsID, 13}})
+                             {kLoadAlertsID, 13}, {kNoYesButtonsID, 3}, {kStatePanelTipsID, 62}})
         EXPECT_EQ(RGetIndString(gAppFile, text, id, after), mgErrRsrcNotFound) << id;
 
     // The prompts shown come from the file and match the built-in texts.

@@ -3,6 +3,7 @@
 // here, what the fillers answer through the dispatcher, class lookup by
 // name, the ancestry test, and the upper layers' method registration.
 #include <cstring>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -10,8 +11,10 @@
 
 #include "loader/heapload.h"
 #include "objects/dispatch.h"
+#include "objects/objmethods.h"
 #include "objects/panelheap.h"
 #include "tests/exec/exectest.h"
+#include "types/tdtable.h"
 
 QB_PLATFORM_TESTS(complete);
 
@@ -209,6 +212,52 @@ TEST(ClassRegistry, EveryIndexAndSlotFollowsTheClassTree) {
     EXPECT_EQ(DPSlotHolds(0, kSlotDraw), kDPRoleNull);
 }
 
+// Slot 1: every class whose row names a standardize method holds that
+// method, written out here class by class; a class whose row makes slot 1 a
+// no-op holds the no-op filler, and every other class the error filler.
+TEST(ClassRegistry, EachClassHoldsTheStandardizeMethodOfItsRow) {
+    using Proc = DPProc<kSlotStandardize>;
+    const std::map<DpID, Proc> methods = {
+        {6, GenericOStandardizeMethod},      {7, ListOStandardizeMethod},
+        {124, ListOStandardizeMethod},       {8, DataObjOStandardizeMethod},
+        {131, DataObjOStandardizeMethod},    {126, OHExtOStandardizeMethod},
+        {127, ConPaneOStandardizeMethod},    {17, DCOOStandardizeMethod},
+        {18, FPDCOOStandardizeMethod},       {172, GrouperOStandardizeMethod},
+        {77, DDOOStandardizeMethod},         {79, DDOOStandardizeMethod},
+        {81, DDOOStandardizeMethod},         {91, DDOOStandardizeMethod},
+        {97, DDOOStandardizeMethod},         {148, DDOOStandardizeMethod},
+        {171, DDOOStandardizeMethod},        {175, DDOOStandardizeMethod},
+        {80, StdNumOStandardizeMethod},      {101, StdNumOStandardizeMethod},
+        {86, StdColorNumOStandardizeMethod}, {88, StdSlideOStandardizeMethod},
+        {87, StdRingOStandardizeMethod},     {89, StdKnobOStandardizeMethod},
+        {76, SupCOStandardizeMethod},        {82, IndArrOStandardizeMethod},
+        {83, StdClustOStandardizeMethod},    {92, StdTableOStandardizeMethod},
+        {105, StdListboxOStandardizeMethod}, {94, StdGraphOStandardizeMethod},
+        {95, StdPictOStandardizeMethod},     {85, StdRefNumOStandardizeMethod},
+        {100, TypeDefOStandardizeMethod},    {143, ScaleOStandardizeMethod},
+        {9, CosmOStandardizeMethod},         {10, LabelOStandardizeMethod},
+        {13, MultiLabelOStandardizeMethod},  {14, BigMultiLabelOStandardizeMethod},
+        {149, SelLabelOStandardizeMethod},   {11, MultiCosmOStandardizeMethod},
+        {12, BigMultiCosmOStandardizeMethod}, {104, AnnexOStandardizeMethod},
+        {166, WizardDataOStandardizeMethod},
+    };
+    int32 withMethod = 0;
+    for (const TreeRow &row : Tree()) {
+        SCOPED_TRACE(row.name);
+        const auto method = methods.find(row.id);
+        const bool rowNamesOne = Slots(row.methods).count(kSlotStandardize) != 0;
+        EXPECT_EQ(method != methods.end(), rowNamesOne);
+        if (method != methods.end()) {
+            withMethod++;
+            EXPECT_EQ(dptab[row.id]->slots.standardize, method->second);
+        } else {
+            EXPECT_EQ(DPSlotHolds(row.id, kSlotStandardize),
+                      Slots(row.noOps).count(kSlotStandardize) ? kDPRoleNoOp : kDPRoleError);
+        }
+    }
+    EXPECT_EQ(withMethod, int32(methods.size()));
+}
+
 // The load and unload methods of every class a loaded panel may hold are in
 // their slots.
 TEST(ClassRegistry, LoadableClassesHaveTheirLoadAndUnloadMethods) {
@@ -262,7 +311,7 @@ TEST(Dispatch, CallsOnNoClassEndInTheErrorMethodWithTheCallersHeapAndObject) {
         EXPECT_EQ(gHookHeap, o.heap);
         EXPECT_EQ(gHookObject, object);
         EXPECT_EQ(oDataPtr(o.heap, object, 0, 0, nullptr), reinterpret_cast<void *>(intptr_t(74)));
-        EXPECT_EQ(oStandardize(o.heap, object), 74);
+        EXPECT_EQ(oStandardize(o.heap, object, 0), 74);
     }
 }
 
@@ -294,6 +343,34 @@ TEST(Dispatch, FillersAnswerAsTheTreeSays) {
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " " + c.what);
         EXPECT_EQ(c.call(o.heap, o.Make(c.id)), c.answer);
+    }
+}
+
+// Through the dispatcher: a descriptor object's method walks the
+// descriptor it holds in either mode (an automation refnum inside answers
+// 3001, there being no automation server), and no method changes a byte of
+// its object.
+TEST(Dispatch, StandardizeReachesEachClassesMethodAndChangesNothing) {
+    Objects o;
+    const char *notation = "{refnum(7, name \"Excel.App\"), i32}";
+    std::vector<uint8> td(size_t(TDNotationSize(notation)));
+    ASSERT_EQ(TDBuildFromNotation(notation, td.data(), int32(td.size())), int32(td.size()));
+    const int32 typeObject = NewObject(o.heap, int32(td.size()), kClassTypeDescriptor);
+    ASSERT_NE(typeObject, 0);
+    memcpy(reinterpret_cast<uint8 *>(*o.heap) + typeObject, td.data(), td.size());
+    for (int32 mode : {0, 1}) {
+        EXPECT_EQ(oStandardize(o.heap, typeObject, mode), 3001) << mode;
+        EXPECT_EQ(memcmp(reinterpret_cast<uint8 *>(*o.heap) + typeObject, td.data(), td.size()), 0);
+    }
+    for (DpID id : std::vector<DpID>{kClassRing, kClassKnob, kClassFrontPanel, kClassLabel, kClassGraph, kClassTable}) {
+        const int32 object = o.Make(id);
+        std::vector<uint8> bytes(100);
+        for (size_t i = 0; i < bytes.size(); i++) bytes[i] = uint8(i * 7 + 1);
+        memcpy(reinterpret_cast<uint8 *>(*o.heap) + object, bytes.data(), bytes.size());
+        for (int32 mode : {0, 1}) {
+            EXPECT_EQ(oStandardize(o.heap, object, mode), 0) << id << " " << mode;
+            EXPECT_EQ(memcmp(reinterpret_cast<uint8 *>(*o.heap) + object, bytes.data(), bytes.size()), 0) << id;
+        }
     }
 }
 

@@ -28,6 +28,7 @@
 #include "objects/objloadhooks.h"
 #include "objects/objpath.h"
 #include "objects/objservices.h"
+#include "objects/objsupport.h"
 #include "objects/panelheap.h"
 #include "platform/mgconfig.h"
 #include "platform/qbhooks.h"
@@ -773,6 +774,155 @@ TEST(ObjClasses, TheRegistryKnowsEachClassAndItsMethods) {
         if (c.name) {
             EXPECT_EQ(ObjClassMinSize(c.id), c.minSize) << c.id;
         }
+    }
+}
+
+// ---- Panel references to VIs ----
+
+// The files of refs/, which lie in one folder that the VI search path names.
+std::string RefsFile(const std::string &name) { return std::string(QB_REFS_VI_DIR) + "/" + name; }
+
+std::vector<std::string> gPlatformAlerts;
+ConstPStr RecordPlatformAlert(ConstPStr message, int32) {
+    gPlatformAlerts.push_back(PStrText(message));
+    return message;
+}
+
+class PanelRefs : public HeapLoad {
+protected:
+    TestRTTable fTable;
+    ScopedHooks<PlatformHooks> fAlerts{PlatformSetHooks, PlatformRestoreHooks, [] {
+                                           PlatformHooks h{};
+                                           h.alert = RecordPlatformAlert;
+                                           return h;
+                                       }()};
+
+    void SetUp() override {
+        HeapLoad::SetUp();
+        fTable.SetClumpInit();
+        gPlatformAlerts.clear();
+        FPath folder = NewPath(QB_REFS_VI_DIR);
+        ASSERT_EQ(SetVISearchPath(&folder, 1), mgNoErr);
+        FDisposePath(folder);
+    }
+    void TearDown() override {
+        HeapLoad::TearDown();
+        EXPECT_EQ(ResetVISearchPath(), mgNoErr);
+    }
+
+    // The panel's type definition.
+    static int32 TypeDefIn(UHandle panel) {
+        for (int32 object : LiveObjects(panel))
+            if (ObjDpID(reinterpret_cast<ObjHeap>(panel), object) == kClassTypeDef) return object;
+        return 0;
+    }
+    // Loads the VI of file under name with its panel, which stays loaded.
+    static UHandle LoadWithPanel(const std::string &file, const std::string &name, UHandle *panel, int32 *td) {
+        UHandle vi = nullptr;
+        EXPECT_EQ(LoadVIFile(file, name, &vi), kLoadFoundAsRecorded) << file;
+        *panel = vi ? VIGetPanelHeap(vi) : nullptr;
+        EXPECT_NE(*panel, nullptr) << "the panel loads with the VI";
+        *td = *panel ? TypeDefIn(*panel) : 0;
+        EXPECT_NE(*td, 0);
+        return vi;
+    }
+    // The panel heap disposed of and loaded from the file again: its
+    // references linked anew, nothing saved in between. False when the
+    // panel does not come back.
+    static bool Relink(UHandle vi, UHandle *panel, int32 *td) {
+        DisposeVIHeap(*panel);
+        EXPECT_EQ(LoadFPHeap(vi), mgNoErr);
+        *panel = VIGetPanelHeap(vi);
+        *td = *panel ? TypeDefIn(*panel) : 0;
+        return *td != 0;
+    }
+};
+
+// The panel's type definition stands for Def.ctl, which the VI's own link
+// information loads after the panel: the control's public binds the waiting
+// reference, the definition references the control and loses a recursive
+// mark it was stored with; a definition stored out of date leaves the VI
+// bad. So again when the panel is linked anew, and the purge leaves nothing.
+TEST_F(PanelRefs, AReferenceBindsAtItsTypeDefinitionThroughLoadRelinkAndPurge) {
+    struct Case {
+        const char *file;
+        bool outOfDate;
+    } cases[] = {{"host", false}, {"host_stale_recursive_mark", false}, {"host_out_of_date", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const int32 before = WarmAllocated();
+        UHandle panel = nullptr;
+        int32 td = 0;
+        // Loaded under its file's name, so that its panel is found again.
+        const std::string name = std::string(c.file) + ".vi";
+        UHandle vi = LoadWithPanel(RefsFile(name), name, &panel, &td);
+        ASSERT_NE(vi, nullptr);
+        ASSERT_NE(td, 0);
+        UHandle control = PublicObject("Def.ctl", kRsrcKindQBCC);
+        ASSERT_NE(control, nullptr);
+        for (int32 round = 0; round < 2; round++) {
+            SCOPED_TRACE(round == 0 ? "loaded" : "linked anew");
+            ObjHeap heap = reinterpret_cast<ObjHeap>(panel);
+            EXPECT_EQ(GetReferencedVI(heap, td), control);
+            const uint32 flags = uint32(Word(panel, td, 0));
+            EXPECT_EQ(flags & kRefObjRecursive, 0u);
+            EXPECT_EQ(flags & kRefObjOutOfDate, c.outOfDate ? kRefObjOutOfDate : 0u) << "kept as stored";
+            EXPECT_EQ(VIExecState(vi), c.outOfDate ? kVIStateBad : kVIStateIdle);
+            if (round == 0) ASSERT_TRUE(Relink(vi, &panel, &td));
+        }
+        EXPECT_TRUE(gPlatformAlerts.empty());
+        PurgeAll();
+        EXPECT_EQ(PublicObject("Def.ctl", kRsrcKindQBCC), nullptr);
+        EXPECT_EQ(PublicObject(name, kPanelHeapKind), nullptr);
+        TDisposeFontMap();
+        EXPECT_EQ(Allocated(), before);
+    }
+}
+
+// A type definition that stands for its own VI is recursive: the alert, no
+// VI referenced, the recursive mark, the VI bad; so again when the panel is
+// linked anew.
+TEST_F(PanelRefs, ARecursiveReferenceIsMarkedAndLeavesTheVIBad) {
+    UHandle panel = nullptr;
+    int32 td = 0;
+    UHandle vi = LoadWithPanel(RefsFile("Self.vi"), "Self.vi", &panel, &td);
+    ASSERT_NE(vi, nullptr);
+    ASSERT_NE(td, 0);
+    for (int32 round = 0; round < 2; round++) {
+        SCOPED_TRACE(round == 0 ? "loaded" : "linked anew");
+        EXPECT_EQ(gPlatformAlerts, std::vector<std::string>{"The recursive use of \"Self.vi\" is not allowed."});
+        EXPECT_EQ(GetReferencedVI(reinterpret_cast<ObjHeap>(panel), td), nullptr);
+        EXPECT_EQ(uint32(Word(panel, td, 0)) & kRefObjRecursive, kRefObjRecursive);
+        EXPECT_EQ(VIExecState(vi), kVIStateBad);
+        gPlatformAlerts.clear();
+        if (round == 0) ASSERT_TRUE(Relink(vi, &panel, &td));
+    }
+}
+
+// A panel's reference to a VI at a site that is no type definition (the
+// panel root, or a place amid the panel) refuses the panel's link
+// information: the VI's load fails with load error 2 and nothing is linked.
+TEST_F(PanelRefs, ASiteThatStandsForNoVIRefusesThePanel) {
+    for (const Variant &v : ReadVariants(QB_REFS_VARIANTS, 4)) {
+        if (v.loadError == 0) continue;
+        SCOPED_TRACE(v.name);
+        // Once to make what lives on once made (the alert's texts, read
+        // from the application file, stay loaded), then counted.
+        UHandle vi = nullptr;
+        LoadVIFile(RefsFile(v.name + ".vi"), "Host.vi", &vi);
+        const int32 before = WarmAllocated();
+        gAlerts.clear();
+        EXPECT_EQ(LoadVIFile(RefsFile(v.name + ".vi"), "Host.vi", &vi), kLoadNotFound);
+        EXPECT_EQ(vi, nullptr);
+        ASSERT_EQ(gAlerts.size(), 1u);
+        EXPECT_NE(gAlerts[0].find("load error code " + std::to_string(v.loadError) + ":"), std::string::npos)
+            << gAlerts[0];
+        EXPECT_EQ(PublicObject("Host.vi", kRsrcKindQBIN), nullptr);
+        EXPECT_EQ(PublicObject("Host.vi", kPanelHeapKind), nullptr);
+        EXPECT_EQ(PublicObject("Def.ctl", kRsrcKindQBCC), nullptr) << "the VI's references were never read";
+        PurgeAll();
+        TDisposeFontMap();
+        EXPECT_EQ(Allocated(), before);
     }
 }
 

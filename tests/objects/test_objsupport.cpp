@@ -8,6 +8,10 @@
 #include "graphics/drawwind.h"
 #include "graphics/image.h"
 #include "loader/heapload.h"
+#include "exec/callchain.h"
+#include "objects/cosmimage.h"
+#include "objects/dispatch.h"
+#include "objects/objservices.h"
 #include "objects/objsupport.h"
 #include "objects/parts.h"
 #include "platform/qbtime.h"
@@ -263,6 +267,22 @@ TEST(ObjBuiltInImages, NumbersAndReferences) {
         << "a program's own bad number is a broken invariant";
 }
 
+// A start-up's permanent allocations, as the program registers them: no
+// cursor of an earlier start-up stays in the cursor table, the custom image
+// table is there, and the message table has an entry for every class.
+TEST(ObjCursors, AStartUpLeavesNoCursorLoaded) {
+    AtScopeEnd forgetCursors([] { memset(gCursorTable, 0, sizeof gCursorTable); });
+    gCursorTable[3] = 1234;
+    gCursorTable[kQBCursorCount - 1] = 99;
+    EngineHooks perm{};
+    perm.appPermAlloc = ObjPermAlloc;
+    ScopedHooks<EngineHooks> engine(EngineSetHooks, EngineRestoreHooks, perm);
+    AppAZPermAlloc();
+    for (int32 n = 0; n < kQBCursorCount; n++) EXPECT_EQ(gCursorTable[n], 0) << n;
+    EXPECT_NE(gCustomPicts, nullptr);
+    EXPECT_EQ(ObjMsgCount(), kNumDPClasses);
+}
+
 // ---- Referenced VIs ----
 
 TEST(ObjReferencedVI, ResolvedAndUnresolved) {
@@ -281,14 +301,17 @@ TEST(ObjReferencedVI, ResolvedAndUnresolved) {
     EXPECT_NE(AssertionsOf([&] { EXPECT_EQ(GetReferencedVI(p.heap, num), nullptr); }).find("Failure"),
               std::string::npos);
 
-    // Sites named by a file: only a live Type Definition takes the VI.
+    // Sites named by a file: only a live Type Definition takes the VI, and
+    // only one is what the linker may set the flags of.
     const int32 end = (*p.heap)->lastByte + 1;
-    for (int32 site : {num, td + 4, end - 4, int32(kObjHeapHdrSize)}) {
+    for (int32 site : {num, td + 4, end - 4, int32(kObjHeapHdrSize), 0, -1}) {
         SCOPED_TRACE(site);
         const std::string reports = AssertionsOf([&] { SetReferencedVISite(p.heap, site, vi); });
         EXPECT_EQ(reports.find("Failure"), std::string::npos);
         EXPECT_EQ(GetReferencedVI(p.heap, td), nullptr);
+        EXPECT_FALSE(TypeDefAtSite(p.heap, site));
     }
+    EXPECT_TRUE(TypeDefAtSite(p.heap, td));
     SetReferencedVISite(p.heap, td, vi);
     EXPECT_EQ(GetReferencedVI(p.heap, td), vi);
     AZDisposeHandle(vi);

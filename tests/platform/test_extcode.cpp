@@ -193,7 +193,7 @@ TEST(ExtCodeShared, ModulesOfEveryVersionLoadRunAndLeaveNothingWhenReleased) {
             continue;
         }
         ASSERT_NE(head, nullptr);
-        EXPECT_EQ(ExtCodeImageSize(head), image.size());
+        EXPECT_EQ(ExtCodeLinkAreaSize(head), 0u) << "its header is all of QBSBHead";
         EXPECT_EQ(head->kind, QB_EXTCODE_KIND_CIN);
         EXPECT_EQ(head->version, uintptr_t(c.version));
         EXPECT_EQ(head->reserved5, 0u);
@@ -308,7 +308,7 @@ TEST(ExtCodeRelocatable, ModulesLinkAgainstTheTableRunAndAreReleased) {
         const std::vector<uint8> image = ReadFile(kDir + "/" + file);
         ASSERT_EQ(Prep(image, &head, &kRTTable), mgNoErr);
         ASSERT_NE(head, nullptr);
-        EXPECT_EQ(ExtCodeImageSize(head), image.size());
+        EXPECT_EQ(ExtCodeLinkAreaSize(head), 0u) << "its header is all of QBSBHead";
         EXPECT_EQ(head->kind, QB_EXTCODE_KIND_CIN);
         EXPECT_EQ(head->rtTable, &kRTTable);
         EXPECT_EQ(head->file, 0);
@@ -321,10 +321,62 @@ TEST(ExtCodeRelocatable, ModulesLinkAgainstTheTableRunAndAreReleased) {
         EXPECT_EQ(main(3), 33);
         EXPECT_EQ(main(3), 36);
         ReleaseExternalCode(head);
-        EXPECT_EQ(ExtCodeImageSize(head), 0u);
     }
-    EXPECT_EQ(ExtCodeImageSize(nullptr), 0u);
     EXPECT_EQ(ArenaCounter::maps, 0);
+}
+
+// A header defined as the first member of a larger record has the words
+// after it as its link area, in both forms: call site 56 names the first
+// word, each next word 8 further on; a site between words, below 56 or past
+// the area names none, and neither does any site of a module without an
+// area, of a header never prepared, or of one released.
+TEST(ExtCodeLinkArea, CallSitesNameTheWordsAfterTheHeader) {
+    ArenaCounter arena;
+    struct Case {
+        const char *file;
+        size_t words;
+    } cases[] = {{"shared_links.so", 2}, {"module_links.o", 3}, {"shared_v4.so", 0}, {"module.o", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        ExtCodeRec *head = nullptr;
+        ASSERT_EQ(Prep(ReadFile(kDir + "/" + c.file), &head), mgNoErr);
+        EXPECT_EQ(ExtCodeLinkAreaSize(head), c.words * 8);
+        void **first = reinterpret_cast<void **>(head + 1);
+        for (size_t i = 0; i < c.words; i++) {
+            void **word = ExtCodeLinkWord(head, uint32(QB_EXTCODE_FIRST_LINK_SITE + 8 * i));
+            EXPECT_EQ(word, first + i) << i;
+            if (!word) continue;
+            // The words lie in the module's writable data, cleared as the
+            // module defines them.
+            EXPECT_EQ(*word, nullptr);
+            *word = &arena;
+            EXPECT_EQ(*word, &arena);
+            *word = nullptr;
+        }
+        for (uint32 site : {0u, 8u, 48u, 55u, 57u, 60u, uint32(56 + 8 * c.words), uint32(56 + 8 * c.words - 4),
+                            0xFFFFFFF8u, 0xFFFFFFFFu})
+            EXPECT_EQ(ExtCodeLinkWord(head, site), nullptr) << site;
+        ReleaseExternalCode(head);
+        EXPECT_EQ(ExtCodeLinkAreaSize(head), 0u);
+        EXPECT_EQ(ExtCodeLinkWord(head, QB_EXTCODE_FIRST_LINK_SITE), nullptr);
+    }
+    ExtCodeRec never{};
+    EXPECT_EQ(ExtCodeLinkWord(&never, QB_EXTCODE_FIRST_LINK_SITE), nullptr);
+    EXPECT_EQ(ExtCodeLinkWord(nullptr, QB_EXTCODE_FIRST_LINK_SITE), nullptr);
+    EXPECT_EQ(ArenaCounter::maps, 0);
+}
+
+// A dynamic loader that cannot say how large the header's symbol is leaves
+// a shared module without a link area; the module loads all the same.
+TEST(ExtCodeLinkArea, WithoutTheSymbolsSizeASharedModuleHasNoArea) {
+    gExtCodeSys.dladdr1 = [](const void *, Dl_info *, void **, int) { return 0; };
+    ExtCodeRec *head = nullptr;
+    const MgErr err = Prep(ReadFile(kDir + "/shared_links.so"), &head);
+    gExtCodeSys = kDefaultExtCodeSys;
+    ASSERT_EQ(err, mgNoErr);
+    EXPECT_EQ(ExtCodeLinkAreaSize(head), 0u);
+    EXPECT_EQ(ExtCodeLinkWord(head, QB_EXTCODE_FIRST_LINK_SITE), nullptr);
+    ReleaseExternalCode(head);
 }
 
 namespace {

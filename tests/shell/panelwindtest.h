@@ -8,6 +8,7 @@
 #include "exec/panelhooks.h"
 #include "exec/panelrecords.h"
 #include "loader/loadhooks.h"
+#include "shell/appsettings.h"
 #include "shell/fpwind.h"
 #include "shell/windplace.h"
 #include "shell/windplace_internal.h"
@@ -51,15 +52,18 @@ protected:
         savedLoader_ = gLoaderShellServices;
         FPWindInstallServices();
         gWindowCascade = kInitialWindowCascade;
+        savedRect_ = gQBConfigSettings.defaultWindRect;
     }
     void TearDown() override {
         PanelRestoreHooks(savedPanels_);
         LoaderShellRestoreHooks(savedLoader_);
         gWindowCascade = kInitialWindowCascade;
+        gQBConfigSettings.defaultWindRect = savedRect_;
         LoopTest::TearDown();
     }
 
 private:
     PanelServices savedPanels_{};
     LoaderShellServices savedLoader_{};
+    Rect savedRect_{};
 };

@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "controls/tagctl.h"
 #include "exec/dataspace.h"
 #include "exec/exechooks.h"
 #include "exec/execloop.h"
@@ -20,6 +22,9 @@
 #include "exec/viaccess.h"
 #include "exec/virecord.h"
 #include "loader/loadhooks.h"
+#include "objects/dispatch.h"
+#include "objects/overlap.h"
+#include "objects/parts.h"
 #include "platform/occur.h"
 #include "platform/qbmemory.h"
 #include "platform/qbthread.h"
@@ -33,7 +38,13 @@
 #include "shell/shellservices.h"
 #include "tests/exec/callrecorder.h"
 #include "tests/exec/exectest.h"
+#include "tests/objects/panelbuild.h"
+#include "tests/platform/scopedhooks.h"
+#include "tests/types/taglisttest.h"
 #include "tests/windows/eventqtest.h"
+#include "types/taglist.h"
+#include "types/typeshooks.h"
+#include "windows/eventq.h"
 #include "windows/winservices.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -519,6 +530,65 @@ TEST_F(Background, ThreadedLeavesTheSliceWordAndServesOnlyTheUserInterfaceThread
     EXPECT_EQ(run.thread, ThThreadGetId());
     EXPECT_GT(run.uiSlice, 900);
     EXPECT_GT(gAA.load()->uiCountdown.load(), 900);
+}
+
+// A tag list installed on an execution thread while the user-interface
+// thread goes on drawing the panels: the installing thread never touches a
+// panel; the Tag controls are invalidated on the user-interface thread when
+// it serves its events, from one request however many lists came. A list
+// installed on the user-interface thread redraws there at once.
+std::mutex gTouchMutex;
+std::vector<std::thread::id> gTouchedBy;
+
+TEST_F(AppEvents, ATagListInstalledOnAnExecutionThreadIsRedrawnOnTheUserInterfaceThread) {
+    ASSERT_EQ(InitTags(), mgNoErr);
+    AtScopeEnd endTags([] {
+        InstallTagList(nullptr);
+        UnInitTags();
+    });
+    const TypesHooks savedTypes = gTypesHooks;
+    AtScopeEnd restoreTypes([savedTypes] { TypesRestoreHooks(savedTypes); });
+    CtlInstallTagServices();
+
+    PanelBuild p;
+    const int32 tag = p.New(kClassTag);
+    p.SetOwner(tag, p.root);
+    p.SetBounds(p.Part(tag, kClassCosmetic, kPartTagPopUp), 0, 80, 20, 100);
+    p.SetBounds(p.Part(tag, kClassSelLabel, kPartText), 0, 0, 20, 80);
+    RecordInvalidations window(p);
+    OverlapHooks byThread{};
+    byThread.invalRect = [](WindHandle, const Rect *) {
+        std::lock_guard<std::mutex> lock(gTouchMutex);
+        gTouchedBy.push_back(std::this_thread::get_id());
+    };
+    ScopedHooks<OverlapHooks> touches(OverlapSetHooks, OverlapRestoreHooks, byThread);
+    gTouchedBy.clear();
+    auto Touches = [] {
+        std::lock_guard<std::mutex> lock(gTouchMutex);
+        return gTouchedBy;
+    };
+    const std::thread::id ui = std::this_thread::get_id();
+
+    std::atomic<bool> installed{false};
+    std::thread execution([&] {
+        for (int32 i = 0; i < 20; i++) EXPECT_EQ(Install({{"pump"}, {"valve" + std::to_string(i)}}), mgNoErr);
+        installed = true;
+    });
+    // The user-interface thread draws its panels meanwhile.
+    while (!installed) RedrawTagControls();
+    execution.join();
+    for (std::thread::id who : Touches()) EXPECT_EQ(who, ui);
+    EXPECT_EQ(WEventQSize(), 1) << "one request however many lists";
+
+    gTouchedBy.clear();
+    ServeAll();
+    EXPECT_EQ(Touches(), (std::vector<std::thread::id>{ui, ui}));
+    EXPECT_EQ(WEventQSize(), 0);
+
+    gTouchedBy.clear();
+    ASSERT_EQ(Install({{"pump"}}), mgNoErr);
+    EXPECT_EQ(Touches(), (std::vector<std::thread::id>{ui, ui}));
+    EXPECT_EQ(WEventQSize(), 0);
 }
 
 }  // namespace

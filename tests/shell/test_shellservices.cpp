@@ -16,6 +16,7 @@
 #include "exec/exechooks.h"
 #include "exec/execloop.h"
 #include "exec/execsys.h"
+#include "exec/execsys_internal.h"
 #include "platform/occur.h"
 #include "platform/qbthread.h"
 #include "exec/panelhooks.h"
@@ -30,6 +31,7 @@
 #include "shell/shellservices.h"
 #include "tests/platform/scopedhooks.h"
 #include "tests/exec/exectest.h"
+#include "tests/platform/platformtest.h"
 #include "tests/windows/eventqtest.h"
 #include "windows/wind.h"
 #include "windows/winservices.h"
@@ -123,6 +125,49 @@ TEST(ShellServices, BusyWordFlushAndKeyboardFollowTheShell) {
         EXPECT_EQ(gDisplayServices.flushDrawing(), on);
         EXPECT_EQ(gStructMouseServices.fullKbdCtl(), on);
     }
+}
+
+// The engine's start hands the application settings the "ESys.StdNParallel"
+// value it reads: each value the preference file gives, and without the key
+// the number of processors.
+TEST(ShellServices, TheSettingsHoldTheEnginesParallelValue) {
+    ShellServicesScope scope;
+    ScopedValue<int32> stdN{gESysStdNParallel}, processors{gNProcessors}, factory{gFactDefaultsUsed},
+        custom{gCustomConfigInFile};
+    ShellInstallEngineHooks();
+    const struct {
+        const char *prefs;
+        int32 value;
+    } cases[] = {
+        {"*ESys.StdNParallel: 0\n", 0},
+        {"*ESys.StdNParallel: -1\n", -1},
+        {"*ESys.StdNParallel: 3\n", 3},
+        {"", ThNumberOfProcessors()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.prefs);
+        ScopedPreferences prefs(c.prefs);
+        gQBConfigSettings.eSysStdNParallel = 12345;
+        int32 counts[kNumESysSlots];
+        ESysReadThreadCounts(counts);
+        EXPECT_EQ(gQBConfigSettings.eSysStdNParallel, c.value);
+        EXPECT_EQ(gESysStdNParallel, c.value);
+    }
+}
+
+// The temporary code-resource file the engine's linker clears released
+// nodes' resources from is the second temporary file, while both are open.
+TEST(ShellServices, TheTemporaryCodeFileIsTheSecondTemporaryFile) {
+    ShellServicesScope scope;
+    ScopedValue<int32> open{gState[kAppStateTmpFilesOpen], 0};
+    ScopedValue<int32> tmp{gState[kAppStateTmpResFile], 31};
+    ScopedValue<int32> subr{gState[kAppStateTmpSubrFile], 32};
+    EXPECT_EQ(gShellServices.tmpSubrRsrcFile(), kNoRsrcFile) << "the engine's default";
+    ShellInstallEngineHooks();
+    EXPECT_EQ(gShellServices.tmpSubrRsrcFile(), kNoRsrcFile) << "not open";
+    gState[kAppStateTmpFilesOpen] = 1;
+    EXPECT_EQ(gShellServices.tmpSubrRsrcFile(), RsrcFileRefnum(32));
+    EXPECT_EQ(gLoaderShellServices.tmpRsrcFile(), RsrcFileRefnum(31));
 }
 
 }  // namespace

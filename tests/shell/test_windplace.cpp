@@ -13,6 +13,7 @@
 #include "exec/shellhooks.h"
 #include "graphics/xdoor.h"
 #include "loader/loadhooks.h"
+#include "shell/appsettings.h"
 #include "shell/shellservices.h"
 #include "shell/windplace_internal.h"
 #include "windows/wind.h"
@@ -49,12 +50,15 @@ protected:
         WLearnShellRect(kPanelStyle, &titled);
         WLearnShellRect(kUntitledStyle, &untitled);
         gWindowCascade = kInitialWindowCascade;
+        savedRect_ = gQBConfigSettings.defaultWindRect;
+        gQBConfigSettings.defaultWindRect = QBConfigBuiltInSettings().defaultWindRect;
     }
     void TearDown() override {
         gXDoor = savedDoor_;
         gDisplay = savedDisplay_;
         WForgetShellRects();
         gWindowCascade = kInitialWindowCascade;
+        gQBConfigSettings.defaultWindRect = savedRect_;
     }
     // A screen whose cascade area (the screen less the frame's top and left,
     // inset by 2, less 130 at the left and 50 at the bottom) is width x
@@ -72,6 +76,7 @@ protected:
 private:
     XDoorTable savedDoor_;
     Display *savedDisplay_ = nullptr;
+    Rect savedRect_{};
 };
 
 constexpr int16 kAreaTop = 22, kAreaLeft = 136;
@@ -100,6 +105,7 @@ TEST_F(WindowPlacing, TheCascadeSpreadsItsPositionsOverTheRoomBesideTheDefaultRe
     for (const CascadeCase &c : cases) {
         SCOPED_TRACE(c.what);
         gWindowCascade = kInitialWindowCascade;
+        gQBConfigSettings.defaultWindRect = Rect{0, 0, 400, 550};
         AreaOf(c.width, c.height);
         std::vector<Rect> placed;
         for (int32 i = 0; i < c.positions + 1; i++) placed.push_back(Next());
@@ -116,6 +122,29 @@ TEST_F(WindowPlacing, TheCascadeSpreadsItsPositionsOverTheRoomBesideTheDefaultRe
         }
         EXPECT_EQ(Text(placed.back()), Text(placed.front())) << "the positions go round";
     }
+}
+
+// The default rectangle is the application settings': a rectangle set there
+// before the first window is placed is moved along the cascade, with the
+// positions spread over the room it leaves, and one too large for the area
+// is shrunk there for good, keeping its top-left corner.
+TEST_F(WindowPlacing, TheDefaultRectangleComesFromTheSettings) {
+    EXPECT_EQ(Text(QBConfigBuiltInSettings().defaultWindRect), Text(Rect{0, 0, 400, 550}));
+    AreaOf(1000, 700);
+    gQBConfigSettings.defaultWindRect = Rect{0, 0, 250, 300};
+    // Room 700 x 450: min(71, 16, 10) positions, 700 / 9 and 450 / 9 apart.
+    EXPECT_EQ(Text(Next()), Text(Rect{22, 136, 272, 436}));
+    EXPECT_EQ(Text(Next()), Text(Rect{22 + 50, 136 + 77, 272 + 50, 436 + 77}));
+    EXPECT_EQ(gWindowCascade.positions, 10);
+
+    RestartWindowCascade();
+    AreaOf(500, 300);
+    gQBConfigSettings.defaultWindRect = Rect{10, 20, 410, 620};
+    EXPECT_EQ(Text(Next()), Text(Rect{32, 156, 332, 656}));
+    EXPECT_EQ(Text(gQBConfigSettings.defaultWindRect), Text(Rect{10, 20, 310, 520}));
+    Rect kept{};
+    GetDefaultWindRect(&kept);
+    EXPECT_EQ(Text(kept), Text(Rect{10, 20, 310, 520}));
 }
 
 TEST_F(WindowPlacing, TheEleventhWindowOnA1000By700AreaTakesTheFirstPositionAgain) {

@@ -4,7 +4,8 @@
  * sets its header version (default 4: a routine table; below 4: a main
  * routine that reads its message from the parameter words); NODE_REENTRANT
  * makes it say it is reentrant; NODE_QUERY_FAILS makes its reentrancy query
- * fail. */
+ * fail; NODE_LINKS gives it a link area of two words, and its run routine
+ * calls the subroutine the first one names. */
 #include "platform/extcode/extcode.h"
 
 #ifndef NODE_VERSION
@@ -15,10 +16,27 @@
 enum { kEventLoad = 1, kEventUnload = 2, kEventQuery = 3, kEventMain = 4 };
 void CodeLoadTestEvent(int32_t event, intptr_t arg);
 
+#ifdef NODE_LINKS
+struct {
+    ExtCodeRec head;
+    void *links[2];
+} QBSBHead = {{0, 0, QB_EXTCODE_KIND_CIN, NODE_VERSION}, {0, 0}};
+#define HEAD QBSBHead.head
+#else
 ExtCodeRec QBSBHead = {0, 0, QB_EXTCODE_KIND_CIN, NODE_VERSION};
+#define HEAD QBSBHead
+#endif
 
 #if NODE_VERSION >= 4
+#ifdef NODE_LINKS
+/* The subroutine of the first link word with 41; -1 while none is bound. */
+static int32_t NodeRun(void) {
+    intptr_t (*subr)(intptr_t) = (intptr_t(*)(intptr_t))QBSBHead.links[0];
+    return subr ? (int32_t)subr(41) : -1;
+}
+#else
 static int32_t NodeRun(void) { return 0; }
+#endif
 
 static int32_t NodeLoad(intptr_t file) {
     CodeLoadTestEvent(kEventLoad, file);
@@ -49,8 +67,8 @@ void *gQBExtCodeDispatchTable[8] = {(void *)NodeRun, 0, 0, 0, (void *)NodeLoad, 
 #else
 /* The message is the second parameter word (16 load, 24 unload). */
 static intptr_t NodeMain(intptr_t file) {
-    CodeLoadTestEvent(kEventMain, (intptr_t)QBSBHead.user[1]);
-    if (QBSBHead.user[1] == 16) CodeLoadTestEvent(kEventLoad, file);
+    CodeLoadTestEvent(kEventMain, (intptr_t)HEAD.user[1]);
+    if (HEAD.user[1] == 16) CodeLoadTestEvent(kEventLoad, file);
     return 0;
 }
 

@@ -1,7 +1,8 @@
 /* A module of external code, built at build time as a shared object or as a
  * relocatable object, that calls system routines by name. MODULE_VERSION
  * sets its header version (default 0); MODULE_UNKNOWN makes it call a
- * routine that no table has. */
+ * routine that no table has; MODULE_LINKS gives its header a link area of
+ * that many words. */
 #include <string.h>
 
 #include "platform/extcode/extcode.h"
@@ -46,7 +47,14 @@ int64_t ModuleMain(int32_t n) {
     return sum;
 }
 
+#ifdef MODULE_LINKS
+struct {
+    ExtCodeRec head;
+    void *links[MODULE_LINKS];
+} QBSBHead = {{0, 0, QB_EXTCODE_KIND_CIN, MODULE_VERSION}, {0}};
+#else
 ExtCodeRec QBSBHead = {0, 0, QB_EXTCODE_KIND_CIN, MODULE_VERSION};
+#endif
 
 #if MODULE_VERSION == 4
 void *gQBExtCodeDispatchTable[] = {(void *)ModuleMain, 0};
