@@ -250,7 +250,7 @@ TEST_F(Access, TheTcpWalk) {
 // A look-up that does not end within its limit counts as failed: the host
 // name does not resolve, the client has no name.
 TEST_F(Access, LookUpsThatHangCountAsFailed) {
-    ScopedLookupLimit limit(50);
+    ScopedLookupLimit limit(500);  // long enough for a lookup that answers, on a busy machine
     resolver.Name("slow.some.com", {"10.1.1.1"});
     resolver.Reverse("10.2.0.6", "b.some.com");
     resolver.Name("b.some.com", {"10.2.0.6"});

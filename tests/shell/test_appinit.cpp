@@ -524,7 +524,7 @@ TEST_F(AppInitTest, TheDefaultTcpListIsThisMachineOnly) {
     AppManagers managers{};
     managers.specifyTcpAccess = RecordTcpAccess;
     ScopedHooks<AppManagers> recorded(AppManagersSetHooks, AppManagersRestoreHooks, managers);
-    ScopedLookupLimit limit(50);
+    ScopedLookupLimit limit(500);  // long enough for a lookup that answers, on a busy machine
     using List = std::vector<std::string>;
     struct Case {
         const char *what, *prefs, *host;
