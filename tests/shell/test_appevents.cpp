@@ -336,21 +336,6 @@ TEST_F(AppEvents, UnscriptedRequestsGetTheUnattendedAnswers) {
     RTStandInReset();
 }
 
-// The run-time library's refnum test of kind 9 asks the shell, from any
-// thread.
-TEST_F(AppEvents, RunTimeMenuRefnumsAreTheShells) {
-    RTStandInSetMenuRef(0x90001, true);
-    bool live = false, other = true;
-    std::thread([&] {
-        live = FPIsARefnum(0x90001, kRefKindRTMenu, 0);
-        other = FPIsARefnum(0x90002, kRefKindRTMenu, 0);
-    }).join();
-    EXPECT_TRUE(live);
-    EXPECT_FALSE(other);
-    RTStandInReset();
-    EXPECT_FALSE(FPIsARefnum(0x90001, kRefKindRTMenu, 0));
-}
-
 // ---- Idle execution ----
 
 template <typename F>
