@@ -40,6 +40,7 @@
 #include "shell/appsettings.h"
 #include "shell/folders.h"
 #include "shell/recentpaths.h"
+#include "shell/rtmenu.h"
 #include "windows/fontmgr.h"
 #include "windows/fontstash.h"
 #include "windows/textedit.h"
@@ -494,7 +495,7 @@ void FinishMenusPens() {
     UnInitFPImages();
     DestroyAppPens();
     InitDisposeCurrentTrack(0, 0);
-    gAppManagers.cleanUpRTMenu();
+    CleanUpRTMenu();
 }
 
 // A glyph sheet that cannot be used fails the step, which then undoes its

@@ -18,7 +18,6 @@ MgErr initMenuManager() {
     return mgNoErr;
 }
 MgErr initAppMenus() { return mgNoErr; }
-void cleanUpRTMenu() {}
 MgErr initAutomation() { return mgNoErr; }
 void unInitAutomation() {}
 MgErr initHelp() { return mgNoErr; }

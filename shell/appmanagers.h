@@ -20,7 +20,7 @@
 //   createLaunchWindow(): the launch window, drawn at once.
 //   launchMessage(text): the launch window's status line.
 //   closeLaunchWindow(): destroys the launch window when there is one.
-//   initMenuManager(), initAppMenus(), cleanUpRTMenu(): menus.
+//   initMenuManager(), initAppMenus(): menus.
 //   initAutomation(), unInitAutomation(): automation refnums.
 //   initHelp(), closeHelpFiles(): the help files and the help viewer.
 //   initAppServer(): the VI server; a failure ends start-up.
@@ -46,7 +46,6 @@
     X(void, closeLaunchWindow, (void))                            \
     X(MgErr, initMenuManager, (void))                             \
     X(MgErr, initAppMenus, (void))                                \
-    X(void, cleanUpRTMenu, (void))                                \
     X(MgErr, initAutomation, (void))                              \
     X(void, unInitAutomation, (void))                             \
     X(MgErr, initHelp, (void))                                    \

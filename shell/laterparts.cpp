@@ -23,9 +23,6 @@ int32 viKey(WEvent *event, ObjHeap heap) {
     DoKey(event, heap);
     return 0;
 }
-MenuHandle rtmMenuBar(UHandle) { return nullptr; }
-int32 isMenuBarLocked(UHandle) { return 0; }
-int32 rtmHandleMenuSelection(UHandle, int32, int32) { return 0; }
 MgErr checkDatalogPath(UHandle, int32, int32, int32) { return mgErrCancelled; }
 void showAboutBox() {}
 int32 dlgFilterVIEvents(WEvent *, ObjHeap) { return 0; }

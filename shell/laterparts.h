@@ -1,6 +1,6 @@
 // The shell's services that are not built yet, one table with a row each:
 // the state panel, the VI window's menu commands, menu updating and keys,
-// the run-time menu bar and its selections, datalogging, the about box
+// datalogging, the about box
 // and the dialog manager. The VI window, the panel styles and the datalog
 // modes call them; each later piece of the shell registers its own rows
 // over these defaults. User-interface thread only.
@@ -36,12 +36,6 @@
     /* the panel (DoKey) and the answer is 0. */                                                      \
     X(void, enterKeyRule, (WEvent *event, ObjHeap heap))                                              \
     X(int32, viKey, (WEvent *event, ObjHeap heap))                                                    \
-    /* Run-time menu bar: the VI's own bar while it runs (null: none, the */                          \
-    /* default); whether the VI keeps its bar locked (0); a selection in */                           \
-    /* it, 1 when handled (0). */                                                                     \
-    X(MenuHandle, rtmMenuBar, (UHandle vi))                                                           \
-    X(int32, isMenuBarLocked, (UHandle vi))                                                           \
-    X(int32, rtmHandleMenuSelection, (UHandle vi, int32 menu, int32 item))                            \
     /* Datalogging: makes sure the VI has a usable log file, asking the */                            \
     /* user when mayAsk is set. Default: no log file is chosen, */                                    \
     /* mgErrCancelled. */                                                                             \

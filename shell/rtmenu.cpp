@@ -723,15 +723,6 @@ extern "C" void CleanUpRTMenu(void) {
 // ---- The program's registrations ----
 
 namespace {
-MenuHandle RTMMenuBarService(UHandle vi) {
-    MenuHandle bar = nullptr;
-    return LoadRTMenu(vi, &bar) == mgNoErr ? bar : nullptr;
-}
-int32 IsRTMenuService(int32 menu) { return IsRTMenu(MenuOfID(menu)) ? 1 : 0; }
-void MapToAppItemService(int32 *menu, int32 *item, int32 *command) {
-    MenuHandle m = menu ? MenuOfID(*menu) : nullptr;
-    if (IsRTMenu(m)) RTMMapToAppItem(m, menu, item, command);
-}
 void InitRTMInfoService(UHandle vi) {
     if (MgErr err = InitRTMInfo(vi)) DBPrintf("RTM Error: no run-time menu record: error %ld", long(err));
 }
@@ -745,18 +736,6 @@ void ClearRTMInfoService(UHandle vi) {
 }  // namespace
 
 extern "C" void ShellInstallRTMenus(void) {
-    LaterPartServices later{};
-    later.rtmMenuBar = RTMMenuBarService;
-    later.isMenuBarLocked = IsMenuBarLocked;
-    later.rtmHandleMenuSelection = RTMHandleMenuSelection;
-    LaterPartsSetHooks(later);
-    AppMenuServices appMenu{};
-    appMenu.isRTMenu = IsRTMenuService;
-    appMenu.rtmMapToAppItem = MapToAppItemService;
-    AppMenuSetHooks(appMenu);
-    AppManagers managers{};
-    managers.cleanUpRTMenu = CleanUpRTMenu;
-    AppManagersSetHooks(managers);
     ShellServices shell{};
     shell.initRTMInfo = InitRTMInfoService;
     shell.clearRTMInfo = ClearRTMInfoService;
