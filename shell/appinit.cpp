@@ -503,6 +503,7 @@ void FinishMenusPens() {
 MgErr InitMenusPensImages() {
     LaunchMessage("Version %p - Init menus");
     gAppManagers.initAppMenus();
+    InitRTMenus();
     InitAppPens();
     MgErr err = InitFPImages();
     // The Boolean being pressed is read by execution threads: its lock

@@ -713,6 +713,12 @@ extern "C" UHandle RTMRefnumVI(uint32 refnum) {
     return vi;
 }
 
+extern "C" void InitRTMenus(void) {
+    RTMAcceptRequests();
+    if (MenuHandle app = AppMenuBar(); app && RTMSanityCheckAppMenu(app))
+        DBPrintf("RTM Error: the application menu bar holds a tag twice");
+}
+
 extern "C" void CleanUpRTMenu(void) {
     RTMWakeWaiters();
     RTMFileCleanUp();

@@ -170,8 +170,13 @@ bool ParseRTMShortcut(const RTMShortcut *shortcut, int32 *character, int32 *vkey
 bool MenuRefIsARefNum(uint32 value);
 // The VI a live menu refnum belongs to; null otherwise. Any thread.
 UHandle RTMRefnumVI(uint32 refnum);
-// The shut-down: the cached application-menu description and the refnum jar
-// are freed.
+// The start-up, once the application's menus are made: the run-time
+// routines' requests are taken again, and a tag twice in the application's
+// bar is reported.
+void InitRTMenus(void);
+// The shut-down: threads waiting on run-time routines' requests are let go
+// (their routines fail with status 1), and the cached application-menu
+// description and the refnum jar are freed.
 void CleanUpRTMenu(void);
 
 // ---- Selections ----

@@ -55,5 +55,7 @@ MgErr SetLStrHandle(UHandle h, const uint8 *bytes, int32 n);
 // request that the calling thread waits for. Returns fn's result; 1 when the
 // request could not be posted or the run-time menus shut down first.
 int32 RunOnUIThread(const std::function<int32()> &fn);
-// Wakes every thread waiting in RunOnUIThread (shut-down).
+// Wakes every thread waiting in RunOnUIThread, and refuses new requests
+// until RTMAcceptRequests (shut-down and start-up).
 void RTMWakeWaiters();
+void RTMAcceptRequests();

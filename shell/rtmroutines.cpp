@@ -94,6 +94,11 @@ int32 RunOnUIThread(const std::function<int32()> &fn) {
     return request.done ? request.result : kRTMStatusMemory;
 }
 
+void RTMAcceptRequests() {
+    std::lock_guard<std::mutex> lock(gRequestMutex);
+    gRequestsShutDown = false;
+}
+
 void RTMWakeWaiters() {
     {
         std::lock_guard<std::mutex> lock(gRequestMutex);
