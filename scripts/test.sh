@@ -86,6 +86,9 @@ fuzzers=(
   # Datalogs' fuzzer: files opened with and without their record type, old
   # ones converted, positioned, read, appended to and read back.
   datalog
+  # Run-time menus' fuzzer: menu files and 'RTMN' resources read, built into
+  # menu bars and disposed.
+  rtm
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.

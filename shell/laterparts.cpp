@@ -4,6 +4,7 @@
 
 #include "objects/textentry.h"
 #include "platform/qberrors.h"
+#include "shell/rtmenu.h"
 #include "shell/viwind_internal.h"
 
 namespace laterpartsdefaults {
@@ -17,7 +18,17 @@ void showStateTipStrip(ObjHeap) {}
 void hideStateTipStrip(ObjHeap) {}
 int32 getTool() { return 0; }
 int32 doVIMenuCommand(ObjHeap, int32, int32, int32) { return 0; }
-int32 viUpdateMenus(ObjHeap) { return 0; }
+// The application's menus are not made yet: only a running VI's run-time
+// bar opens, its application items brought up to date, unless the VI keeps
+// it locked.
+int32 viUpdateMenus(ObjHeap heap) {
+    ObjHeapHdrExtension *ext = heap ? PanelHdrExt(reinterpret_cast<UHandle>(heap)) : nullptr;
+    MenuHandle bar = ext ? reinterpret_cast<MenuHandle>(ext->menuBar.get()) : nullptr;
+    UHandle vi = HeapVI(heap);
+    if (!vi || !IsRTMenu(bar) || IsMenuBarLocked(vi)) return 0;
+    UpdateRunTimeMenu(vi, bar);
+    return 1;
+}
 void enterKeyRule(WEvent *, ObjHeap) {}
 int32 viKey(WEvent *event, ObjHeap heap) {
     DoKey(event, heap);

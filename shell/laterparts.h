@@ -27,7 +27,8 @@
     X(int32, getTool, (void))                                                                         \
     /* VI-window menus: a menu choice in a panel's window; 1 when handled, */                         \
     /* 0 declined (default). Menu updating before a menu shows; its result */                         \
-    /* goes back to the window's sender; default 0. */                                                \
+    /* goes back to the window's sender; default: 1 for a running VI's */                             \
+    /* run-time bar that is not locked (its linked items updated), else 0. */                         \
     X(int32, doVIMenuCommand, (ObjHeap heap, int32 menu, int32 item, int32 command))                  \
     X(int32, viUpdateMenus, (ObjHeap heap))                                                           \
     /* VI-window keys. enterKeyRule may rewrite a key event before the */                             \

@@ -73,11 +73,55 @@ constexpr uint32 kRunLookState = kVIStateBitActive | kVIStateBitReserved | kVISt
 
 bool SameTag(ConstPStr a, ConstPStr b) { return PStrCaseCmp(a, b) == 0; }
 
-// Whether the tag is in the menu or anywhere in the root bar.
+// A tag as a key of the tag sets: its upper-cased text.
+std::string TagKey(ConstPStr tag) {
+    std::string key(reinterpret_cast<const char *>(tag + 1), tag[0]);
+    for (char &c : key) c = char(ToUpper(uint8(c)));
+    return key;
+}
+
+// Calls f(menu, item, tag) for every item with a tag of the menu and,
+// depth first, its submenus, in the order a deep tag search visits them.
+template <typename F>
+void WalkTags(MenuHandle menu, F &&f, int32 nesting = 0) {
+    if (!menu || !IsListMenu(menu) || nesting > kRTMMaxLevel) return;
+    const int32 count = MCountItems(menu);
+    for (int32 n = 1; n <= count; n++) {
+        uint8 tag[256];
+        MGetLItemTag(menu, n, tag);
+        if (tag[0]) f(menu, n, tag);
+        WalkTags(RTMSubMenu(menu, n), f, nesting + 1);
+    }
+}
+
+// While a bar is built from a description: the tags of every item it holds
+// so far, attached or not, so that each insertion's check is a look-up.
+struct BuildTags {
+    MenuHandle root;
+    std::unordered_set<std::string> tags;
+};
+BuildTags *gBuildTags = nullptr;
+
+void NoteBuildTags(MenuHandle menu) {
+    if (gBuildTags) WalkTags(menu, [](MenuHandle, int32, ConstPStr tag) { gBuildTags->tags.insert(TagKey(tag)); });
+}
+
+// Whether the tag is in the menu or anywhere in the root bar (while a bar
+// is built: anywhere in what is built of it).
 bool RTMTagInUse(MenuHandle root, MenuHandle menu, ConstPStr tag) {
+    if (gBuildTags && gBuildTags->root == root) return gBuildTags->tags.count(TagKey(tag)) != 0;
     return MFindTaggedLItem(menu, tag, nullptr, nullptr, 1) ||
            (root && root != menu && MFindTaggedLItem(root, tag, nullptr, nullptr, 1));
 }
+
+// The tag index of run-time bars: the first item of each tag, in the order
+// of a deep search, made again after any change run-time menu code makes.
+uint32 gRTMChanges = 1;
+struct TagIndex {
+    uint32 changes = 0;
+    std::unordered_map<std::string, std::pair<MenuHandle, int32>> first;
+};
+std::unordered_map<MenuHandle, TagIndex> gTagIndexes;
 
 // Cuts the tag to 250 characters and appends "_1", "_2" ... until the result
 // is free in the menu and the root.
@@ -109,6 +153,8 @@ int32 EffectivePosition(MenuHandle menu, int32 position) {
     return position;
 }
 
+void Changed() { RTMMenusChanged(); }
+
 MgErr MenuError(int32 r) { return r == 2 ? mgErrMemFull : r ? mgErrArg : mgNoErr; }
 
 // Gives the new item the shortcut, the enabled state the spec asks for.
@@ -127,7 +173,10 @@ bool LinkRTMAppItem(MenuHandle menu, int32 item, ConstPStr tag) {
     if (!app || !MFindTaggedLItem(app, tag, &found, &foundItem, 1)) return false;
     if (!MLinkToLItem(menu, item, found, foundItem, 1)) return false;
     MenuHandle sub = RTMSubMenu(found, foundItem);
-    if (sub && IsAppOwnedMenu(sub)) MAppendLSubMenu(menu, item, sub);
+    if (sub && IsAppOwnedMenu(sub)) {
+        MAppendLSubMenu(menu, item, sub);
+        NoteBuildTags(sub);
+    }
     return true;
 }
 
@@ -160,6 +209,39 @@ void FileTitle(FPath path, uint8 *title) {
 // ---- Helpers shared by the run-time menu files ----
 
 MenuHandle AppMenuBar() { return MenuOfID(kAppMenuBarID); }
+
+void RTMMenusChanged() {
+    if (++gRTMChanges == 0) gRTMChanges = 1;
+}
+
+bool RTMFindTag(MenuHandle bar, ConstPStr tag, MenuHandle *foundMenu, int32 *foundItem) {
+    if (!bar || !tag || tag[0] == 0) return false;
+    if (!IsRTMenu(bar)) return MFindTaggedLItem(bar, tag, foundMenu, foundItem, 1) != 0;
+    const std::string key = TagKey(tag);
+    for (int attempt = 0; attempt < 2; attempt++) {
+        TagIndex &index = gTagIndexes[bar];
+        if (index.changes != gRTMChanges || attempt == 1) {
+            index.first.clear();
+            WalkTags(bar, [&](MenuHandle m, int32 n, ConstPStr t) { index.first.emplace(TagKey(t), std::make_pair(m, n)); });
+            index.changes = gRTMChanges;
+        }
+        auto at = index.first.find(key);
+        if (at == index.first.end()) break;
+        // Menus the application shares may have changed since: the item must
+        // still carry the tag.
+        MenuHandle m = at->second.first;
+        const int32 n = at->second.second;
+        uint8 now[256];
+        now[0] = 0;
+        if (IsListMenu(m) && n <= MCountItems(m)) MGetLItemTag(m, n, now);
+        if (PStrCaseCmp(now, tag) == 0) {
+            if (foundMenu) *foundMenu = m;
+            if (foundItem) *foundItem = n;
+            return true;
+        }
+    }
+    return MFindTaggedLItem(bar, tag, foundMenu, foundItem, 1) != 0;
+}
 
 MenuHandle RTMSubMenu(MenuHandle menu, int32 item) {
     MenuItemInfo info{};
@@ -287,6 +369,10 @@ MgErr InsertRTMAppItem(MenuHandle root, MenuHandle menu, const RTMItemSpec &spec
         *status = kRTMStatusMemory;
         return MenuError(r);
     }
+    if (gBuildTags && special != kRTMTagUserProjectVIs && special != kRTMTagOpenWindows &&
+        special != kRTMTagHelpFiles)
+        gBuildTags->tags.insert(TagKey(spec.tag));
+    Changed();
     return mgNoErr;
 }
 
@@ -303,6 +389,8 @@ MgErr InsertRTMUserItem(MenuHandle root, MenuHandle menu, const RTMItemSpec &spe
     }
     *item = at + 1;
     ApplyUserState(menu, *item, spec);
+    if (gBuildTags && spec.tag[0]) gBuildTags->tags.insert(TagKey(spec.tag));
+    Changed();
     return mgNoErr;
 }
 
@@ -314,9 +402,15 @@ extern "C" MgErr BuildRTMenu(MenuHandle root, RTMenuItemList **entries, int32 *i
     if (i < 0 || i >= n) return mgNoErr;
     MenuHandle m = nullptr;
     if (MgErr err = NewRTMenu(&m, title)) return err;
+    BuildTags tags{m, {}};
+    struct BuildScope {
+        BuildTags *saved;
+        ~BuildScope() { gBuildTags = saved; }
+    } scope{gBuildTags};
     if (!root) {
         root = m;
         (*m)->isMenuBar = 1;
+        gBuildTags = &tags;
     }
     const uint32 child = (*entries)->items[i].level + 1;
     i++;
@@ -351,7 +445,10 @@ extern "C" MgErr BuildRTMenu(MenuHandle root, RTMenuItemList **entries, int32 *i
             RTMDispose(m);
             return e;
         }
-        if (sub) MAppendLSubMenu(m, MCountItems(m), sub);
+        if (sub) {
+            MAppendLSubMenu(m, MCountItems(m), sub);
+            Changed();
+        }
     }
     *index = i - 1;
     *menu = m;
@@ -373,6 +470,8 @@ extern "C" bool IsAppOwnedMenu(MenuHandle menu) {
 
 extern "C" void RTMDispose(MenuHandle menu) {
     if (!IsRTMenu(menu)) return;
+    Changed();
+    gTagIndexes.erase(menu);
     const int32 count = MCountItems(menu);
     for (int32 i = 1; i <= count; i++) {
         MenuHandle sub = RTMSubMenu(menu, i);
@@ -487,6 +586,7 @@ extern "C" void UpdateRunTimeMenu(UHandle, MenuHandle menu) {
             int32 fresh = MGetLItemGroupCount(linked, linkedItem);
             if (fresh < 1) fresh = 1;
             MDeleteLItemGroup(menu, n);
+            Changed();
             if (MInsertLItemGroupAndLink(menu, nullptr, n - 1, info.command, linked, linkedItem, fresh)) return;
             n += fresh;
             continue;

@@ -35,6 +35,13 @@ MgErr NewRTMenu(MenuHandle *menu, ConstPStr title);
 // A run-time copy of the menu with its items linked to the originals;
 // an application-owned menu gives itself. Null when memory fails.
 MenuHandle CopyMenuToRTMenu(MenuHandle menu);
+// Run-time menu code changed items of run-time menus: tag indexes are made
+// again before their next use.
+void RTMMenusChanged();
+// RTMFindTag's deep search of a bar for the first item tagged tag, through
+// the bar's tag index when it is a run-time bar.
+// Returns: true with the menu and item; false when no item has the tag.
+bool RTMFindTag(MenuHandle bar, ConstPStr tag, MenuHandle *foundMenu, int32 *foundItem);
 // The application menu bar (menu table slot 4), null when there is none.
 MenuHandle AppMenuBar();
 // The item's submenu, null for none.

@@ -166,6 +166,7 @@ bool TagArgument(UHandle h, uint8 *tag) {
 
 // Deletes an item (a group head: its group) and a run-time submenu with it.
 void DeleteRTMItem(MenuHandle menu, int32 item) {
+    RTMMenusChanged();
     if (MGetLItemGroupCount(menu, item) > 0) {
         MDeleteLItemGroup(menu, item);
         return;
@@ -186,6 +187,7 @@ void EmptyRTMenu(MenuHandle menu) {
         }
     }
     MEmptyMenu(menu);
+    RTMMenusChanged();
 }
 
 // The tags of the menu's logical items into the array (one per group).
@@ -290,13 +292,14 @@ extern "C" int32 RTMInsertMenuItem(uint32 refnum, int32 type, UHandle names, UHa
         if (hasMenuTag) {
             MenuHandle found = nullptr;
             int32 foundItem = 0;
-            if (!MFindTaggedLItem(bar, menuTagText, &found, &foundItem, 1)) return kRTMStatusIllegalMenuTag;
+            if (!RTMFindTag(bar, menuTagText, &found, &foundItem)) return kRTMStatusIllegalMenuTag;
             MenuHandle sub = RTMSubMenu(found, foundItem);
             if (!sub) {
                 uint8 title[256];
                 MGetItemName(found, foundItem, title);
                 if (NewRTMenu(&sub, title)) return kRTMStatusMemory;
                 MAppendLSubMenu(found, foundItem, sub);
+                RTMMenusChanged();
             }
             target = sub;
         }
@@ -309,7 +312,7 @@ extern "C" int32 RTMInsertMenuItem(uint32 refnum, int32 type, UHandle names, UHa
                 int32 foundItem = 0;
                 if (hasMenuTag) {
                     if (MFindTaggedLItem(target, posTag, &found, &foundItem, 0)) at = foundItem;
-                } else if (MFindTaggedLItem(bar, posTag, &found, &foundItem, 1) && !IsAppOwnedMenu(found)) {
+                } else if (RTMFindTag(bar, posTag, &found, &foundItem) && !IsAppOwnedMenu(found)) {
                     target = found;
                     at = foundItem;
                 }
@@ -366,7 +369,7 @@ extern "C" int32 RTMDeleteMenuItem(uint32 refnum, int32 type, intptr_t items, LS
         if (TagArgument(reinterpret_cast<UHandle>(menuTag), menuTagText)) {
             MenuHandle found = nullptr;
             int32 foundItem = 0;
-            if (!MFindTaggedLItem(bar, menuTagText, &found, &foundItem, 1)) return kRTMStatusIllegalMenuTag;
+            if (!RTMFindTag(bar, menuTagText, &found, &foundItem)) return kRTMStatusIllegalMenuTag;
             target = RTMSubMenu(found, foundItem);
             if (!target) return kRTMStatusIllegalMenuTag;
         }
@@ -472,7 +475,7 @@ extern "C" int32 RTMGetMenuItemInfo(uint32 refnum, LStrHandle tag, LStrHandle na
         }
         MenuHandle found = nullptr;
         int32 foundItem = 0;
-        if (!bar || !MFindTaggedLItem(bar, tagText, &found, &foundItem, 1)) return kRTMStatusTagNotFound;
+        if (!bar || !RTMFindTag(bar, tagText, &found, &foundItem)) return kRTMStatusTagNotFound;
         uint8 itemName[256];
         MGetItemName(found, foundItem, itemName);
         if (IsRTMSpecialTag(tagText)) {
@@ -513,7 +516,7 @@ extern "C" int32 RTMSetMenuItemInfo(uint32 refnum, LStrHandle tag, LStrHandle na
         if (IsAppItem(tagText)) return kRTMStatusAppItem;
         MenuHandle bar = GetVIMenuBar(vi), found = nullptr;
         int32 foundItem = 0;
-        if (!bar || !MFindTaggedLItem(bar, tagText, &found, &foundItem, 1)) return kRTMStatusTagNotFound;
+        if (!bar || !RTMFindTag(bar, tagText, &found, &foundItem)) return kRTMStatusTagNotFound;
         MenuItemInfo before{};
         MGetItemInfo(found, foundItem, &before);
         if (name) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "objects/menuids.h"
 #include "platform/occur.h"
 #include "platform/qbmemory.h"
+#include "platform/qbthread.h"
 #include "runtime/fileref.h"
 #include "shell/appinit.h"
 #include "shell/appmain.h"
@@ -36,6 +38,12 @@
 #include "tests/graphics/xtest.h"
 #include "tests/exec/exectest.h"
 #include "tests/shell/apptest.h"
+#include "tests/app/wmclose.h"
+#include "exec/shellhooks.h"
+#include "shell/appmenu.h"
+#include "tests/platform/scopedhooks.h"
+
+#include <X11/extensions/XTest.h>
 
 namespace {
 
@@ -264,6 +272,154 @@ struct DSInts {
     }
     ~DSInts() { DSDisposeHandle(h); }
 };
+
+// ---- A user's choice ----
+//
+// First: the platform notes once whether the program is a built application,
+// and this test's program is one.
+
+// The menu refnum of the VI that last became active, noted as the program's
+// own run-time menu record is renewed.
+std::atomic<uint32> gRunningRef{0};
+void (*gProgramInitRTMInfo)(UHandle) = nullptr;
+// The test's driver, started on a thread of the platform's table once the
+// program runs its VI (the table is made by the program's start-up).
+ThThreadProc gDriverProc = nullptr;
+void *gDriverArg = nullptr;
+ThThread gDriver = nullptr;
+void NoteRefnum(UHandle vi) {
+    gProgramInitRTMInfo(vi);
+    if (RTMInfo *info = GetRTMInfo(vi)) gRunningRef = info->menuRef;
+    if (gDriverProc && !gDriver) EXPECT_EQ(ThThreadCreate(&gDriver, gDriverProc, gDriverArg), mgNoErr);
+}
+
+int32 gWoken = 0;
+void Wake(void *) { gWoken++; }
+
+// The built application whose top-level VI shows the menu file of its own
+// library while it runs: a thread of the test, playing the VI's code, waits
+// for a selection on an occurrence; a click of the bar's first title and
+// its first item through XTEST wakes it with the item's tag and path; the
+// bar stays locked until the selection is read.
+TEST_F(RTMenuTest, AChoiceByTheUserWakesTheReader) {
+    apptest::InstallServices();
+    gProgramInitRTMInfo = gShellServices.initRTMInfo;
+    ShellServices note{};
+    note.initRTMInfo = NoteRefnum;
+    ScopedHooks<ShellServices> guard{ShellSetHooks, ShellRestoreHooks, note};
+    gRunningRef = 0;
+    gWoken = 0;
+    apptest::AppFolder folder;
+    {
+        std::ifstream in(QB_RTM_MENUS_APP, std::ios::binary);
+        std::ofstream out(folder.exe, std::ios::binary | std::ios::trunc);
+        out << in.rdbuf();
+    }
+    std::string tag, path;
+    int32 woken = 0, lockedBefore = -1, lockedAfter = -1;
+    // The driver runs on a thread of the platform's table, as execution
+    // threads do (occurrences know the threads they serve).
+    std::atomic<bool> driven{false};
+    std::function<void()> drive = [&] {
+        using Clock = std::chrono::steady_clock;
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        Display *d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+        Window w = 0;
+        while (Clock::now() < deadline && (!gRunningRef || !(w = wmclose::FindNamed(d, "Counter.vi", true))))
+            std::this_thread::yield();
+        ASSERT_NE(w, 0u) << "refnum " << gRunningRef;
+        const uint32 ref = gRunningRef;
+        // The VI's panel shows its bar once the run has built it.
+        auto built = [&] {
+            return RunOnUIThread([&] {
+                RTMInfo *info = GetRTMInfo(RTMRefnumVI(ref));
+                return int32(info && info->menuBar);
+            });
+        };
+        while (Clock::now() < deadline && !built()) std::this_thread::yield();
+        // The VI registers its wait and reads once: the bar is unlocked.
+        const Occurrence occ = AllocOccur();
+        OccurHdlr h = AllocOccurHdlr(occ, Wake, nullptr);
+        ASSERT_EQ(OnOccurrence(h, 1), mgNoErr);
+        EXPECT_EQ(RTMAddMenuSelOccur(ref, occ), kRTMStatusOK);
+        DSString t, p;
+        uint8 none = 0;
+        EXPECT_EQ(RTMGetMenuSelection(ref, t.L(), p.L(), 0, &none), kRTMStatusOK);
+        EXPECT_EQ(none, 1);
+        // The user opens the first title and chooses its first item.
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        const int bar = MGetMenuHeight();
+        // Whether a window other than the panel's is shown over the root point
+        // (the menu the title opened).
+        auto menuOver = [&](int px, int py) {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            bool found = false;
+            if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+                for (unsigned int i = 0; i < count && !found; i++) {
+                    XWindowAttributes a{};
+                    if (children[i] == w || !XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
+                        continue;
+                    found = px >= a.x && px < a.x + a.width && py >= a.y && py < a.y + a.height;
+                }
+                if (children) XFree(children);
+            }
+            return found;
+        };
+        auto choose = [&] {
+            const int itemX = x + 16, itemY = y + bar + bar / 2;
+            XTestFakeMotionEvent(d, -1, x + 12, y + bar / 2, CurrentTime);
+            XTestFakeButtonEvent(d, 1, True, CurrentTime);
+            XSync(d, False);
+            while (Clock::now() < deadline && !menuOver(itemX, itemY)) std::this_thread::yield();
+            // Into the middle of the first item of the menu below the title.
+            XTestFakeMotionEvent(d, -1, itemX, itemY, CurrentTime);
+            XTestFakeButtonEvent(d, 1, False, CurrentTime);
+            XSync(d, False);
+        };
+        choose();
+        while (Clock::now() < deadline && gWoken == 0) {
+            ChkOccurrences();
+            std::this_thread::yield();
+        }
+        woken = gWoken;
+        auto locked = [&] { return RunOnUIThread([&] { return IsMenuBarLocked(RTMRefnumVI(ref)); }); };
+        lockedBefore = locked();
+        EXPECT_EQ(RTMGetMenuSelection(ref, t.L(), p.L(), 0, &none), kRTMStatusOK);
+        tag = t.Text();
+        path = p.Text();
+        lockedAfter = locked();
+        DeallocOccurHdlr(h);
+        DeallocOccur(occ);
+        XCloseDisplay(d);
+        QBShutDown();
+    };
+    struct Driver {
+        static void Run(void *arg) {
+            auto *self = static_cast<std::pair<std::function<void()> *, std::atomic<bool> *> *>(arg);
+            (*self->first)();
+            if (::testing::Test::HasFatalFailure()) QBShutDown();
+            *self->second = true;
+        }
+    };
+    std::pair<std::function<void()> *, std::atomic<bool> *> arg{&drive, &driven};
+    gDriverProc = Driver::Run;
+    gDriverArg = &arg;
+    gDriver = nullptr;
+    EXPECT_EQ(apptest::RunApp(folder), mgNoErr);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (gDriver && !driven && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    gDriverProc = nullptr;
+    ASSERT_TRUE(driven);
+    EXPECT_EQ(woken, 1);
+    EXPECT_EQ(tag, "Count");
+    EXPECT_EQ(path, "Tools:Count");
+    EXPECT_EQ(lockedBefore, 1) << "locked from the choice until it is read";
+    EXPECT_EQ(lockedAfter, 0);
+}
 
 // ---- Building ----
 
