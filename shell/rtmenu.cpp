@@ -10,6 +10,8 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "exec/exechooks.h"
 #include "exec/shellhooks.h"
@@ -64,7 +66,25 @@ constexpr KeyName kKeyNames[] = {
 };
 constexpr int32 kKeyNameCount = int32(sizeof kKeyNames / sizeof kKeyNames[0]);
 
-void KeyNameText(int32 i, PStr out) { AppString(kRTMKeyNamesStrID, i + 1, kKeyNames[i].fallback, out); }
+// The names, read once from the application's list, and their lower-cased
+// forms that shortcuts are looked up by.
+uint8 gKeyNames[kKeyNameCount][256], gKeyNamesLower[kKeyNameCount][256];
+bool gKeyNamesRead = false;
+
+void ReadKeyNames() {
+    if (gKeyNamesRead) return;
+    for (int32 i = 0; i < kKeyNameCount; i++) {
+        AppString(kRTMKeyNamesStrID, i + 1, kKeyNames[i].fallback, gKeyNames[i]);
+        memcpy(gKeyNamesLower[i], gKeyNames[i], size_t(gKeyNames[i][0]) + 1);
+        TextToLower(gKeyNamesLower[i] + 1, gKeyNamesLower[i][0]);
+    }
+    gKeyNamesRead = true;
+}
+
+void KeyNameText(int32 i, PStr out) {
+    ReadKeyNames();
+    memcpy(out, gKeyNames[i], size_t(gKeyNames[i][0]) + 1);
+}
 
 uint32 ReadRTMWord(UHandle vi) { return VIRec(vi)->rtMenuFlags; }
 void WriteRTMWord(UHandle vi, uint32 v) { VIRec(vi)->rtMenuFlags = v; }
@@ -73,18 +93,44 @@ constexpr uint32 kRunLookState = kVIStateBitActive | kVIStateBitReserved | kVISt
 
 bool SameTag(ConstPStr a, ConstPStr b) { return PStrCaseCmp(a, b) == 0; }
 
-// A tag as a key of the tag sets: its upper-cased text.
-std::string TagKey(ConstPStr tag) {
-    std::string key(reinterpret_cast<const char *>(tag + 1), tag[0]);
-    for (char &c : key) c = char(ToUpper(uint8(c)));
-    return key;
+// Tags by the hash of their upper-cased text (Hash32), each hash with the
+// tags that have it, compared ignoring case.
+template <typename V>
+using TagsByHash = std::unordered_map<uint32, std::vector<std::pair<std::string, V>>>;
+
+bool SameText(const std::string &a, ConstPStr b) {
+    if (a.size() != b[0]) return false;
+    for (size_t i = 0; i < a.size(); i++)
+        if (a[i] != char(b[i + 1]) && ToUpper(uint8(a[i])) != ToUpper(b[i + 1])) return false;
+    return true;
+}
+
+template <typename V>
+const V *FindTag(const TagsByHash<V> &set, ConstPStr tag, uint32 hash) {
+    auto at = set.find(hash);
+    if (at == set.end()) return nullptr;
+    for (const auto &entry : at->second)
+        if (SameText(entry.first, tag)) return &entry.second;
+    return nullptr;
+}
+template <typename V>
+const V *FindTag(const TagsByHash<V> &set, ConstPStr tag) {
+    return FindTag(set, tag, Hash32(tag, true));
+}
+
+// Adds the tag unless it is there already.
+template <typename V>
+void AddTag(TagsByHash<V> *set, ConstPStr tag, const V &value) {
+    const uint32 hash = Hash32(tag, true);
+    if (FindTag(*set, tag, hash)) return;
+    (*set)[hash].emplace_back(std::string(reinterpret_cast<const char *>(tag + 1), tag[0]), value);
 }
 
 // Calls f(menu, item, tag) for every item with a tag of the menu and,
 // depth first, its submenus, in the order a deep tag search visits them.
 template <typename F>
 void WalkTags(MenuHandle menu, F &&f, int32 nesting = 0) {
-    if (!menu || !IsListMenu(menu) || nesting > kRTMMaxLevel) return;
+    if (!menu || !IsListMenu(menu) || nesting > int32(kRTMMaxLevel)) return;
     const int32 count = MCountItems(menu);
     for (int32 n = 1; n <= count; n++) {
         uint8 tag[256];
@@ -94,22 +140,29 @@ void WalkTags(MenuHandle menu, F &&f, int32 nesting = 0) {
     }
 }
 
-// While a bar is built from a description: the tags of every item it holds
-// so far, attached or not, so that each insertion's check is a look-up.
+// While a bar is built from a description: the first item of every tag it
+// holds so far, attached or not, so that each insertion's check is a
+// look-up; items are added in the order a deep search visits them, so that
+// the finished set is the bar's tag index.
+typedef std::pair<MenuHandle, int32> ItemPlace;
 struct BuildTags {
     MenuHandle root;
-    std::unordered_set<std::string> tags;
+    TagsByHash<ItemPlace> tags;
 };
 BuildTags *gBuildTags = nullptr;
 
+void NoteBuildTag(ConstPStr tag, MenuHandle menu, int32 item) {
+    if (gBuildTags && tag[0]) AddTag(&gBuildTags->tags, tag, ItemPlace(menu, item));
+}
+
 void NoteBuildTags(MenuHandle menu) {
-    if (gBuildTags) WalkTags(menu, [](MenuHandle, int32, ConstPStr tag) { gBuildTags->tags.insert(TagKey(tag)); });
+    if (gBuildTags) WalkTags(menu, [](MenuHandle m, int32 n, ConstPStr tag) { NoteBuildTag(tag, m, n); });
 }
 
 // Whether the tag is in the menu or anywhere in the root bar (while a bar
 // is built: anywhere in what is built of it).
 bool RTMTagInUse(MenuHandle root, MenuHandle menu, ConstPStr tag) {
-    if (gBuildTags && gBuildTags->root == root) return gBuildTags->tags.count(TagKey(tag)) != 0;
+    if (gBuildTags && gBuildTags->root == root) return FindTag(gBuildTags->tags, tag) != nullptr;
     return MFindTaggedLItem(menu, tag, nullptr, nullptr, 1) ||
            (root && root != menu && MFindTaggedLItem(root, tag, nullptr, nullptr, 1));
 }
@@ -119,7 +172,7 @@ bool RTMTagInUse(MenuHandle root, MenuHandle menu, ConstPStr tag) {
 uint32 gRTMChanges = 1;
 struct TagIndex {
     uint32 changes = 0;
-    std::unordered_map<std::string, std::pair<MenuHandle, int32>> first;
+    TagsByHash<ItemPlace> first;
 };
 std::unordered_map<MenuHandle, TagIndex> gTagIndexes;
 
@@ -173,10 +226,7 @@ bool LinkRTMAppItem(MenuHandle menu, int32 item, ConstPStr tag) {
     if (!app || !MFindTaggedLItem(app, tag, &found, &foundItem, 1)) return false;
     if (!MLinkToLItem(menu, item, found, foundItem, 1)) return false;
     MenuHandle sub = RTMSubMenu(found, foundItem);
-    if (sub && IsAppOwnedMenu(sub)) {
-        MAppendLSubMenu(menu, item, sub);
-        NoteBuildTags(sub);
-    }
+    if (sub && IsAppOwnedMenu(sub)) MAppendLSubMenu(menu, item, sub);
     return true;
 }
 
@@ -217,20 +267,19 @@ void RTMMenusChanged() {
 bool RTMFindTag(MenuHandle bar, ConstPStr tag, MenuHandle *foundMenu, int32 *foundItem) {
     if (!bar || !tag || tag[0] == 0) return false;
     if (!IsRTMenu(bar)) return MFindTaggedLItem(bar, tag, foundMenu, foundItem, 1) != 0;
-    const std::string key = TagKey(tag);
     for (int attempt = 0; attempt < 2; attempt++) {
         TagIndex &index = gTagIndexes[bar];
         if (index.changes != gRTMChanges || attempt == 1) {
             index.first.clear();
-            WalkTags(bar, [&](MenuHandle m, int32 n, ConstPStr t) { index.first.emplace(TagKey(t), std::make_pair(m, n)); });
+            WalkTags(bar, [&](MenuHandle m, int32 n, ConstPStr t) { AddTag(&index.first, t, ItemPlace(m, n)); });
             index.changes = gRTMChanges;
         }
-        auto at = index.first.find(key);
-        if (at == index.first.end()) break;
+        const ItemPlace *at = FindTag(index.first, tag);
+        if (!at) break;
         // Menus the application shares may have changed since: the item must
         // still carry the tag.
-        MenuHandle m = at->second.first;
-        const int32 n = at->second.second;
+        MenuHandle m = at->first;
+        const int32 n = at->second;
         uint8 now[256];
         now[0] = 0;
         if (IsListMenu(m) && n <= MCountItems(m)) MGetLItemTag(m, n, now);
@@ -369,9 +418,19 @@ MgErr InsertRTMAppItem(MenuHandle root, MenuHandle menu, const RTMItemSpec &spec
         *status = kRTMStatusMemory;
         return MenuError(r);
     }
-    if (gBuildTags && special != kRTMTagUserProjectVIs && special != kRTMTagOpenWindows &&
-        special != kRTMTagHelpFiles)
-        gBuildTags->tags.insert(TagKey(spec.tag));
+    // The items inserted (a group's several), with what their submenus hold.
+    if (gBuildTags) {
+        const int32 first = (special == kRTMTagUserProjectVIs || special == kRTMTagOpenWindows ||
+                             special == kRTMTagHelpFiles)
+                                ? at + 1
+                                : *item;
+        for (int32 n = first; n <= *item; n++) {
+            uint8 tag[256];
+            MGetLItemTag(menu, n, tag);
+            NoteBuildTag(tag, menu, n);
+            NoteBuildTags(RTMSubMenu(menu, n));
+        }
+    }
     Changed();
     return mgNoErr;
 }
@@ -389,7 +448,7 @@ MgErr InsertRTMUserItem(MenuHandle root, MenuHandle menu, const RTMItemSpec &spe
     }
     *item = at + 1;
     ApplyUserState(menu, *item, spec);
-    if (gBuildTags && spec.tag[0]) gBuildTags->tags.insert(TagKey(spec.tag));
+    NoteBuildTag(spec.tag, menu, *item);
     Changed();
     return mgNoErr;
 }
@@ -452,6 +511,12 @@ extern "C" MgErr BuildRTMenu(MenuHandle root, RTMenuItemList **entries, int32 *i
     }
     *index = i - 1;
     *menu = m;
+    if (gBuildTags == &tags) {
+        // The tags noted on the way are the finished bar's index.
+        TagIndex &tagIndex = gTagIndexes[m];
+        tagIndex.first = std::move(tags.tags);
+        tagIndex.changes = gRTMChanges;
+    }
     return mgNoErr;
 }
 
@@ -540,7 +605,11 @@ extern "C" ConstPStr RTMSpecialTag(int32 n) {
 }
 
 extern "C" int32 IsRTMSpecialTag(ConstPStr tag) {
-    if (!tag) return 0;
+    // Every special tag starts with the application prefix.
+    ConstPStr prefix = RTMSpecialTag(kRTMTagAppPrefix);
+    if (!tag || tag[0] < prefix[0]) return 0;
+    for (int32 i = 1; i <= prefix[0]; i++)
+        if (ToUpper(tag[i]) != ToUpper(prefix[i])) return 0;
     for (int32 n = 1; n <= kRTMSpecialTagCount; n++)
         if (SameTag(tag, RTMSpecialTag(n))) return n;
     return 0;
@@ -645,10 +714,8 @@ extern "C" bool ParseRTMShortcut(const RTMShortcut *shortcut, int32 *character, 
     int32 lo = 0, hi = kKeyNameCount - 1, found = -1;
     while (lo <= hi) {
         const int32 mid = (lo + hi) / 2;
-        uint8 name[256];
-        KeyNameText(mid, name);
-        TextToLower(name + 1, name[0]);
-        const int32 cmp = PStrCmp(text, name);
+        ReadKeyNames();
+        const int32 cmp = PStrCmp(text, gKeyNamesLower[mid]);
         if (cmp == 0) {
             found = mid;
             break;
@@ -666,7 +733,7 @@ extern "C" bool ParseRTMShortcut(const RTMShortcut *shortcut, int32 *character, 
     }
     if (character) *character = c;
     if (vkey) *vkey = k;
-    if (modifiers) *modifiers = kWModMk | (shortcut->shifted ? kWModShift : 0);
+    if (modifiers) *modifiers = int32(kWModMk) | (shortcut->shifted ? int32(kWModShift) : 0);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "platform/qbthread.h"
 #include "shell/rtmenu.h"
 #include "shell/rtmfile.h"
 
@@ -61,7 +62,12 @@ MgErr SetLStrHandle(UHandle h, const uint8 *bytes, int32 n);
 // Runs fn on the user-interface thread: at once there, else as a posted
 // request that the calling thread waits for. Returns fn's result; 1 when the
 // request could not be posted or the run-time menus shut down first.
-int32 RunOnUIThread(const std::function<int32()> &fn);
+int32 RunPostedOnUIThread(const std::function<int32()> &fn);
+template <typename F>
+int32 RunOnUIThread(F &&fn) {
+    if (IsStartUpThread()) return fn();
+    return RunPostedOnUIThread(std::function<int32()>(fn));
+}
 // Wakes every thread waiting in RunOnUIThread, and refuses new requests
 // until RTMAcceptRequests (shut-down and start-up).
 void RTMWakeWaiters();

@@ -70,8 +70,7 @@ int32 ServeUIRequest(void *arg) {
 
 }  // namespace
 
-int32 RunOnUIThread(const std::function<int32()> &fn) {
-    if (IsStartUpThread()) return fn();
+int32 RunPostedOnUIThread(const std::function<int32()> &fn) {
     UIRequest request;
     request.fn = &fn;
     intptr_t id = 0;

@@ -278,8 +278,8 @@ struct DSInts {
 // First: the platform notes once whether the program is a built application,
 // and this test's program is one.
 
-// The menu refnum of the VI that last became active, noted as the program's
-// own run-time menu record is renewed.
+// The menu refnum of the VI with a custom menu that last became active,
+// noted as the program's own run-time menu record is renewed.
 std::atomic<uint32> gRunningRef{0};
 void (*gProgramInitRTMInfo)(UHandle) = nullptr;
 // The test's driver, started on a thread of the platform's table once the
@@ -289,7 +289,9 @@ void *gDriverArg = nullptr;
 ThThread gDriver = nullptr;
 void NoteRefnum(UHandle vi) {
     gProgramInitRTMInfo(vi);
-    if (RTMInfo *info = GetRTMInfo(vi)) gRunningRef = info->menuRef;
+    // The top-level VI with the custom menu, not the subVI it reserves.
+    RTMInfo *info = GetRTMInfo(vi);
+    if (info && (VIRec(vi)->rtMenuFlags & kRTMKindMask) == kRTMenuCustom) gRunningRef = info->menuRef;
     if (gDriverProc && !gDriver) EXPECT_EQ(ThThreadCreate(&gDriver, gDriverProc, gDriverArg), mgNoErr);
 }
 
@@ -329,9 +331,10 @@ TEST_F(RTMenuTest, AChoiceByTheUserWakesTheReader) {
         while (Clock::now() < deadline && (!gRunningRef || !(w = wmclose::FindNamed(d, "Counter.vi", true))))
             std::this_thread::yield();
         ASSERT_NE(w, 0u) << "refnum " << gRunningRef;
-        const uint32 ref = gRunningRef;
         // The VI's panel shows its bar once the run has built it.
+        uint32 ref = 0;
         auto built = [&] {
+            ref = gRunningRef;
             return RunOnUIThread([&] {
                 RTMInfo *info = GetRTMInfo(RTMRefnumVI(ref));
                 return int32(info && info->menuBar);
@@ -369,16 +372,25 @@ TEST_F(RTMenuTest, AChoiceByTheUserWakesTheReader) {
             }
             return found;
         };
+        // Presses the bar's first title; when its menu opens, releases the
+        // button over the menu's first item. The window may still be placed
+        // as the run starts: a press that opens no menu within a second is
+        // let go and made again where the window now is.
         auto choose = [&] {
-            const int itemX = x + 16, itemY = y + bar + bar / 2;
-            XTestFakeMotionEvent(d, -1, x + 12, y + bar / 2, CurrentTime);
-            XTestFakeButtonEvent(d, 1, True, CurrentTime);
-            XSync(d, False);
-            while (Clock::now() < deadline && !menuOver(itemX, itemY)) std::this_thread::yield();
-            // Into the middle of the first item of the menu below the title.
-            XTestFakeMotionEvent(d, -1, itemX, itemY, CurrentTime);
-            XTestFakeButtonEvent(d, 1, False, CurrentTime);
-            XSync(d, False);
+            for (int attempt = 0; attempt < 10 && Clock::now() < deadline; attempt++) {
+                XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+                const int itemX = x + 16, itemY = y + bar + bar / 2;
+                XTestFakeMotionEvent(d, -1, x + 12, y + bar / 2, CurrentTime);
+                XTestFakeButtonEvent(d, 1, True, CurrentTime);
+                XSync(d, False);
+                const auto opened = Clock::now() + std::chrono::seconds(1);
+                bool open = false;
+                while (Clock::now() < opened && !(open = menuOver(itemX, itemY))) std::this_thread::yield();
+                if (open) XTestFakeMotionEvent(d, -1, itemX, itemY, CurrentTime);
+                XTestFakeButtonEvent(d, 1, False, CurrentTime);
+                XSync(d, False);
+                if (open) return;
+            }
         };
         choose();
         while (Clock::now() < deadline && gWoken == 0) {
