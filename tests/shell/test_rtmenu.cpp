@@ -38,7 +38,6 @@
 #include "tests/graphics/xtest.h"
 #include "tests/exec/exectest.h"
 #include "tests/shell/apptest.h"
-#include "tests/app/wmclose.h"
 #include "exec/shellhooks.h"
 #include "shell/appmenu.h"
 #include "tests/platform/scopedhooks.h"
@@ -274,6 +273,22 @@ struct DSInts {
 };
 
 // ---- A user's choice ----
+
+// The first top-level window whose name starts with name; 0 for none.
+Window FindNamed(Display *display, const char *name) {
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr, found = 0;
+    unsigned int count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; i++) {
+        char *text = nullptr;
+        if (XFetchName(display, children[i], &text) && text) {
+            if (strncmp(text, name, strlen(name)) == 0) found = children[i];
+            XFree(text);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
 //
 // First: the platform notes once whether the program is a built application,
 // and this test's program is one.
@@ -328,7 +343,7 @@ TEST_F(RTMenuTest, AChoiceByTheUserWakesTheReader) {
         Display *d = XOpenDisplay(nullptr);
         ASSERT_NE(d, nullptr);
         Window w = 0;
-        while (Clock::now() < deadline && (!gRunningRef || !(w = wmclose::FindNamed(d, "Counter.vi", true))))
+        while (Clock::now() < deadline && (!gRunningRef || !(w = FindNamed(d, "Counter.vi"))))
             std::this_thread::yield();
         ASSERT_NE(w, 0u) << "refnum " << gRunningRef;
         // The VI's panel shows its bar once the run has built it.
