@@ -86,6 +86,8 @@ void KeyNameText(int32 i, PStr out) {
     memcpy(out, gKeyNames[i], size_t(gKeyNames[i][0]) + 1);
 }
 
+int32 IsAppItemHashed(ConstPStr tag, uint32 hash);
+
 uint32 ReadRTMWord(UHandle vi) { return VIRec(vi)->rtMenuFlags; }
 void WriteRTMWord(UHandle vi, uint32 v) { VIRec(vi)->rtMenuFlags = v; }
 
@@ -96,7 +98,7 @@ bool SameTag(ConstPStr a, ConstPStr b) { return PStrCaseCmp(a, b) == 0; }
 // Tags by the hash of their upper-cased text (Hash32), each hash with the
 // tags that have it, compared ignoring case.
 template <typename V>
-using TagsByHash = std::unordered_map<uint32, std::vector<std::pair<std::string, V>>>;
+using TagsByHash = std::unordered_multimap<uint32, std::pair<std::string, V>>;
 
 bool SameText(const std::string &a, ConstPStr b) {
     if (a.size() != b[0]) return false;
@@ -107,10 +109,9 @@ bool SameText(const std::string &a, ConstPStr b) {
 
 template <typename V>
 const V *FindTag(const TagsByHash<V> &set, ConstPStr tag, uint32 hash) {
-    auto at = set.find(hash);
-    if (at == set.end()) return nullptr;
-    for (const auto &entry : at->second)
-        if (SameText(entry.first, tag)) return &entry.second;
+    const auto range = set.equal_range(hash);
+    for (auto at = range.first; at != range.second; ++at)
+        if (SameText(at->second.first, tag)) return &at->second.second;
     return nullptr;
 }
 template <typename V>
@@ -120,10 +121,13 @@ const V *FindTag(const TagsByHash<V> &set, ConstPStr tag) {
 
 // Adds the tag unless it is there already.
 template <typename V>
-void AddTag(TagsByHash<V> *set, ConstPStr tag, const V &value) {
-    const uint32 hash = Hash32(tag, true);
+void AddTag(TagsByHash<V> *set, ConstPStr tag, const V &value, uint32 hash) {
     if (FindTag(*set, tag, hash)) return;
-    (*set)[hash].emplace_back(std::string(reinterpret_cast<const char *>(tag + 1), tag[0]), value);
+    set->emplace(hash, std::make_pair(std::string(reinterpret_cast<const char *>(tag + 1), tag[0]), value));
+}
+template <typename V>
+void AddTag(TagsByHash<V> *set, ConstPStr tag, const V &value) {
+    AddTag(set, tag, value, Hash32(tag, true));
 }
 
 // Calls f(menu, item, tag) for every item with a tag of the menu and,
@@ -231,6 +235,10 @@ bool LinkRTMAppItem(MenuHandle menu, int32 item, ConstPStr tag) {
 }
 
 void DescString(HandleSlot slot, uint8 *out) { LStrHandleToPStr(slot.get(), out); }
+int32 LStrLength(HandleSlot slot) {
+    UHandle h = slot.get();
+    return h && *h ? LoadI32(*h) : 0;
+}
 
 void FreeInfoContents(RTMInfo *info) {
     if (info->menuBar) RTMDispose(info->menuBar);
@@ -276,14 +284,19 @@ bool RTMFindTag(MenuHandle bar, ConstPStr tag, MenuHandle *foundMenu, int32 *fou
         }
         const ItemPlace *at = FindTag(index.first, tag);
         if (!at) break;
-        // Menus the application shares may have changed since: the item must
-        // still carry the tag.
+        // Run-time menus change only through this code, which renews the
+        // index; menus the application shares may have changed since, so an
+        // item of theirs must still carry the tag.
         MenuHandle m = at->first;
         const int32 n = at->second;
-        uint8 now[256];
-        now[0] = 0;
-        if (IsListMenu(m) && n <= MCountItems(m)) MGetLItemTag(m, n, now);
-        if (PStrCaseCmp(now, tag) == 0) {
+        bool current = attempt == 1 || IsRTMenu(m);
+        if (!current) {
+            uint8 now[256];
+            now[0] = 0;
+            if (IsListMenu(m) && n <= MCountItems(m)) MGetLItemTag(m, n, now);
+            current = PStrCaseCmp(now, tag) == 0;
+        }
+        if (current) {
             if (foundMenu) *foundMenu = m;
             if (foundItem) *foundItem = n;
             return true;
@@ -319,7 +332,7 @@ void LStrHandleToPStr(UHandle h, uint8 *out) {
 
 MgErr SetLStrHandle(UHandle h, const uint8 *bytes, int32 n) {
     if (!h) return mgErrArg;
-    if (DSSetHandleSize(h, n + 4)) return mgErrMemFull;
+    if (DSGetHandleSize(h) != n + 4 && DSSetHandleSize(h, n + 4)) return mgErrMemFull;
     StoreI32(*h, n);
     if (n > 0) memcpy(*h + 4, bytes, size_t(n));
     return mgNoErr;
@@ -485,7 +498,9 @@ extern "C" MgErr BuildRTMenu(MenuHandle root, RTMenuItemList **entries, int32 *i
         const RTMItemSpec spec{name, tag, (entry.flags & kRTMItemChecked) ? 1 : 0,
                                (entry.flags & kRTMItemEnabled) ? 1 : 0, &shortcut};
         int32 status = 0, item = 0;
-        MgErr err = IsAppItem(tag) ? InsertRTMAppItem(root, m, spec, -1, command, &status, &item)
+        // The stored hash is the tag's unless blanks were trimmed off it.
+        const uint32 hash = tag[0] == LStrLength(entry.tag) ? uint32(entry.hash) : Hash32(tag, true);
+        MgErr err = IsAppItemHashed(tag, hash) ? InsertRTMAppItem(root, m, spec, -1, command, &status, &item)
                                    : InsertRTMUserItem(root, m, spec, -1, command, &status, &item);
         if (err) {
             RTMDispose(m);
@@ -614,6 +629,23 @@ extern "C" int32 IsRTMSpecialTag(ConstPStr tag) {
         if (SameTag(tag, RTMSpecialTag(n))) return n;
     return 0;
 }
+
+namespace {
+// IsAppItem for a tag whose Hash32 (upper-cased) is known.
+int32 IsAppItemHashed(ConstPStr tag, uint32 hash) {
+    RTMenuItemList **entries = nullptr;
+    if (GetAppMenuDesc(&entries) != mgNoErr || !tag || tag[0] == 0) return 0;
+    const int32 n = RTMEntryCount(entries);
+    for (int32 i = 0; i < n; i++) {
+        const RTMenuItem &item = (*entries)->items[i];
+        if (uint32(item.hash) != hash) continue;
+        uint8 other[256];
+        LStrHandleToPStr(item.tag.get(), other);
+        if (PStrCaseCmp(other, tag) == 0) return i;
+    }
+    return 0;
+}
+}  // namespace
 
 extern "C" int32 IsAppItem(ConstPStr tag) {
     RTMenuItemList **entries = nullptr;
@@ -874,9 +906,8 @@ extern "C" bool MenuRefIsARefNum(uint32 value) {
 }
 
 extern "C" UHandle RTMRefnumVI(uint32 refnum) {
-    if (!MenuRefIsARefNum(refnum)) return nullptr;
     UHandle vi = nullptr;
-    if (MCGetCookieInfo(gMenuRefJar, refnum, &vi) != 0) return nullptr;
+    if (!refnum || !gMenuRefJar || MCGetCookieInfo(gMenuRefJar, refnum, &vi) != 0) return nullptr;
     return vi;
 }
 
