@@ -9,7 +9,6 @@
 #include "loader/loadhooks.h"
 #include "platform/qberrors.h"
 #include "runtime/lstrstore.h"
-#include "runtime/rtservices.h"
 #include "shell/appmanagers.h"
 
 namespace {
