@@ -2,6 +2,8 @@
 // services, and its permanent start-up allocations.
 #include "objects/objservices.h"
 
+#include "objects/objmenu.h"
+
 #include "exec/exechooks.h"
 #include "exec/objhooks.h"
 #include "exec/panelhooks.h"
@@ -88,9 +90,11 @@ void ObjPermAlloc(void) {
     (void)InitObjMsg(kNumDPClasses);
     InitObjPathBuf();
     InitCustomPicts();
+    (void)InitMenuTables();
 }
 
 void ObjInstallEngineServices(void) {
+    ObjMenuInstallServices();
     ObjectServices objects{};
     objects.dpFindID = DPFindIDC;
     objects.newVIObject = NewVIObjectC;
