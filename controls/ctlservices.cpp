@@ -2,6 +2,7 @@
 // class registry, and the layer's services over the lower layers' hooks.
 #include "controls/ctlservices.h"
 
+#include "controls/aggmouse.h"
 #include "controls/boolmouse.h"
 #include "controls/cosmmouse.h"
 #include "controls/ctldraw.h"
@@ -12,6 +13,7 @@
 #include "controls/operate.h"
 #include "controls/paneldraw.h"
 #include "controls/rangecheck.h"
+#include "controls/slidemouse.h"
 #include "controls/structmouse.h"
 #include "controls/tagctl.h"
 #include "controls/ownership.h"
@@ -43,6 +45,8 @@ void CtlInstallServices(void) {
         CosmMouseMethods(),
         NumericMethods(),
         BoolMouseMethods(),
+        SlideMouseMethods(),
+        AggMouseMethods(),
     };
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
@@ -62,4 +66,6 @@ void CtlInstallServices(void) {
     ObjLoadSetHooks(load);
     PanelDrawInstallCurrentTrack();
     CtlInstallTagServices();
+    CtlInstallSlideServices();
+    CtlInstallAggServices();
 }
