@@ -14,6 +14,7 @@
 #include "exec/panelrecords.h"
 #include "exec/transfer.h"
 #include "graphics/drawport.h"
+#include "graphics/drawwind.h"
 #include "graphics/pens.h"
 #include "objects/bounds.h"
 #include "objects/checkreply.h"
@@ -306,7 +307,9 @@ int32 StdClustODoitMethod(ObjHeap heap, int32 cluster, PathSeg *seg, int32 actio
         const bool wasNarrowed = root && (ObjAt(heap, root)->flags & kFPRootClipNarrowed);
         WClipSave clip{};
         const Rect fr = frame ? ObjBounds(heap, frame) : ObjBounds(heap, cluster);
-        WLimitClip(&fr, &clip);
+        // A panel without a port (closed, no window) has no clip to narrow.
+        const bool clipped = gCurWind != nullptr;
+        if (clipped) WLimitClip(&fr, &clip);
         if (root) SetObjFlag(heap, root, kFPRootClipNarrowed);
         reply = oDoit(heap, ListEntry(heap, list, seg->index), seg + 1, action, rec);
         if (reply & kReplyMoveFocus) {
@@ -319,7 +322,7 @@ int32 StdClustODoitMethod(ObjHeap heap, int32 cluster, PathSeg *seg, int32 actio
                 reply = (reply & ~kReplyMoveFocus) | focus;
             }
         }
-        WRestoreClip(&clip);
+        if (clipped) WRestoreClip(&clip);
         if (root && !wasNarrowed) ObjAt(heap, root)->flags = ObjAt(heap, root)->flags & ~kFPRootClipNarrowed;
         if (reply & kReplyMemFull) return reply;
         reply = StdClustCheckReply(heap, cluster, 0, reply);

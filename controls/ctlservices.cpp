@@ -12,7 +12,10 @@
 #include "controls/numeric.h"
 #include "controls/operate.h"
 #include "controls/paneldraw.h"
+#include "controls/pathmouse.h"
+#include "controls/pictdraw.h"
 #include "controls/rangecheck.h"
+#include "controls/ringmouse.h"
 #include "controls/slidemouse.h"
 #include "controls/structmouse.h"
 #include "controls/tagctl.h"
@@ -47,6 +50,9 @@ void CtlInstallServices(void) {
         BoolMouseMethods(),
         SlideMouseMethods(),
         AggMouseMethods(),
+        RingMouseMethods(),
+        PathMouseMethods(),
+        PictDrawMethods(),
     };
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
@@ -68,4 +74,5 @@ void CtlInstallServices(void) {
     CtlInstallTagServices();
     CtlInstallSlideServices();
     CtlInstallAggServices();
+    CtlInstallPictServices();
 }

@@ -585,12 +585,6 @@ CtlMethodTable NumericMethods(void) {
         DPEntry<kSlotDoit>(kClassNumeric, StdNumODoitMethod),
         DPEntry<kSlotMouse>(kClassString, StdStringOMouseMethod),
         DPEntry<kSlotDoit>(kClassString, StdStringODoitMethod),
-        // Rings and colour boxes step and take typed numbers as numerics
-        // until their own methods come.
-        DPEntry<kSlotMouse>(kClassRing, StdNumOMouseMethod),
-        DPEntry<kSlotDoit>(kClassRing, StdNumODoitMethod),
-        DPEntry<kSlotMouse>(kClassColorBox, StdNumOMouseMethod),
-        DPEntry<kSlotDoit>(kClassColorBox, StdNumODoitMethod),
     };
     return CtlMethodTable{entries, int32(sizeof entries / sizeof entries[0])};
 }

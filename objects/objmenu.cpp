@@ -35,6 +35,16 @@
 
 int32 gCurrNumMenus = 0;
 
+namespace objmenu_defaults {
+
+int32 trackPopUp(MenuHandle menu, const Rect *anchor, int32 *menuID, int32 *item, int32 initialItem) {
+    return MTrackPopUp2(menu, anchor, menuID, item, 0, initialItem, 0);
+}
+
+}  // namespace objmenu_defaults
+
+QB_HOOK_DEFINE(ObjMenuHooks, ObjMenu, QB_OBJ_MENU_HOOKS, objmenu_defaults)
+
 namespace {
 
 constexpr const char *kDBSource = "objmenu";
@@ -386,9 +396,9 @@ int32 DoTextMenu(ObjHeap heap, int32 ring, int32 owner, int32 current, int32 anc
     const int32 anchorPart = anchored ? FindPart(heap, ring, kPartRingShownText, 0) : FindPart(heap, ring, 0, 0);
     Rect anchor = anchorPart ? ObjBounds(heap, anchorPart) : ObjBounds(heap, ring);
     CPStrHandle list = TextList(heap, owner);
-    if (!list) return 1;
+    if (!list) return 0;
     MenuHandle menu = BuildCPStrMenu(list, anchored ? -1 : current, kMenuTextRing);
-    if (!menu) return 1;
+    if (!menu) return 0;
     // A table that does not match the items is the file's fault: the items
     // beyond it are taken as enabled.
     if (RingItemCountOf(heap, ring) != MCountItems(menu))
@@ -413,12 +423,11 @@ int32 DoTextMenu(ObjHeap heap, int32 ring, int32 owner, int32 current, int32 anc
             anchor.top = int16(anchor.bottom - 1);
         }
     }
-    int32 menuID = 0, item = 1;
-    int32 chosen = 0;
-    MTrackPopUp2(menu, &anchor, &menuID, &chosen, 5, anchored ? 0 : current + 1, 0);
+    int32 menuID = 0, chosen = 0;
+    gObjMenuHooks.trackPopUp(menu, &anchor, &menuID, &chosen, anchored ? 0 : current + 1);
     MDispose(menu);
-    if (chosen > 0) item = chosen;
-    return item;
+    // No choice is no item: a menu left without a choice changes nothing.
+    return chosen > 0 ? chosen : 0;
 }
 
 int32 InvertRingMenuTitle(ObjHeap heap, int32 ring, int32 *out) {
@@ -536,7 +545,8 @@ int32 DoPictMenu(ObjHeap heap, int32 ring, Point where, int32 checked) {
     if (!menu) return 0;
     DisableItems(heap, ring, menu);
     int32 menuID = 0, item = 0;
-    MTrackPopUp(menu, where, &menuID, &item, 0, 0, 0);
+    const Rect at{where.v, where.h, where.v, where.h};
+    gObjMenuHooks.trackPopUp(menu, &at, &menuID, &item, 0);
     MDispose(menu);
     return item;
 }

@@ -10,6 +10,7 @@
 // paths, and the run-time menus.
 #pragma once
 
+#include "platform/hooktable.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
 #include "platform/qbrect.h"
@@ -58,6 +59,18 @@ struct ObjMenuEntry {
     int16 owned;
     int16 reserved;
 };
+
+// The tracking of the menus that controls pop up themselves (ring items,
+// the radix and validity menus), a seam for tests that answer for the user:
+//   trackPopUp(menu, anchor, menuID, item, initialItem): pops the menu up
+//     beside anchor (local to the current window) and tracks it. Returns 1
+//     with the choice; 0 with both 0 when there is none. Default: the menu
+//     manager's MTrackPopUp2.
+#define QB_OBJ_MENU_HOOKS(X) \
+    X(int32, trackPopUp, (MenuHandle menu, const Rect *anchor, int32 *menuID, int32 *item, int32 initialItem))
+
+QB_HOOK_STRUCT(ObjMenuHooks, QB_OBJ_MENU_HOOKS);
+QB_HOOK_DECLARE(ObjMenuHooks, ObjMenu);
 
 extern "C" {
 // The current length of the menu tables.
@@ -127,7 +140,7 @@ int32 MFindItemName(MenuHandle menu, ConstPStr name, int32 fromTop);
 MenuHandle BuildCPStrMenu(CPStrHandle list, int32 checked, int32 menuID);
 // Pops up the ring's text items (the owner's string list) below its shown
 // text (anchored) or at its topmost part, the disabled items dimmed.
-// Returns: the chosen item (1-based); 1 when there is no menu or no choice.
+// Returns: the chosen item (1-based); 0 when there is no menu or no choice.
 int32 DoTextMenu(ObjHeap heap, int32 ring, int32 owner, int32 current, int32 anchored);
 // Draws the ring's shown text (part 81) as a highlighted menu title into
 // *out (the part). Returns: 0.

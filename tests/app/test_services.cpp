@@ -19,6 +19,7 @@
 #include "controls/displayval.h"
 #include "controls/numeric.h"
 #include "controls/paneldraw.h"
+#include "controls/pathmouse.h"
 #include "controls/structmouse.h"
 #include "exec/exechooks.h"
 #include "exec/loaderhooks.h"
@@ -39,6 +40,7 @@
 #include "objects/checkreply.h"
 #include "objects/ddopath.h"
 #include "objects/objloadhooks.h"
+#include "objects/objmenu.h"
 #include "objects/overlap.h"
 #include "objects/resize.h"
 #include "objects/scalemap.h"
@@ -115,7 +117,9 @@ namespace {
       StructMouseRestoreHooks)                                                                             \
     T(NumericServices, QB_NUMERIC_SERVICES, gNumericServices, NumericDefaultHooks, NumericRestoreHooks)    \
     T(ScaleServices, QB_SCALE_SERVICES, gScaleServices, ScaleDefaultHooks, ScaleRestoreHooks)              \
-    T(ThumbServices, QB_THUMB_SERVICES, gThumbServices, ThumbDefaultHooks, ThumbRestoreHooks)
+    T(ThumbServices, QB_THUMB_SERVICES, gThumbServices, ThumbDefaultHooks, ThumbRestoreHooks)              \
+    T(ObjMenuHooks, QB_OBJ_MENU_HOOKS, gObjMenuHooks, ObjMenuDefaultHooks, ObjMenuRestoreHooks)              \
+    T(PathDropServices, QB_PATH_DROP_SERVICES, gPathDropServices, PathDropDefaultHooks, PathDropRestoreHooks)
 
 // A copy of every table, taken from the tables in force or put back over them.
 struct Tables {
@@ -337,8 +341,6 @@ const UnservedMember kUnserved[] = {
     {"DragTextServices.makeText", Unserved::kWaiting, "drag and drop"},
     {"DragTextServices.activateNewTextObj", Unserved::kWaiting, "drag and drop: only drops call it"},
     {"DisplayServices.objectBlinking", Unserved::kWaiting, "blinking"},
-    {"DisplayServices.pictDrawData", Unserved::kWaiting, "picture controls"},
-    {"DisplayServices.pictDrawImage", Unserved::kWaiting, "picture controls"},
     {"CtlDrawHooks.findHowToDraw", Unserved::kWaiting, "blinking"},
     {"CtlDrawHooks.drawClear", Unserved::kWaiting, "the colour pop-up: its transparent symbol"},
     {"CtlDrawHooks.scalePtr", Unserved::kWaiting, "graphs: scales"},
@@ -349,6 +351,10 @@ const UnservedMember kUnserved[] = {
     {"StructMouseServices.copySelection", Unserved::kWaiting, "the clipboard VI"},
     {"StructMouseServices.pasteSelection", Unserved::kWaiting, "the clipboard VI"},
     {"StructMouseServices.newIdleHelpObj", Unserved::kWaiting, "help"},
+    {"PathDropServices.canBeSocket", Unserved::kWaiting, "drag and drop"},
+    {"PathDropServices.makePath", Unserved::kWaiting, "drag and drop"},
+    {"ObjMenuHooks.trackPopUp", Unserved::kDefault,
+     "the menu manager's own tracking; the member stays replaceable for tests"},
     {"ScaleServices.map", Unserved::kWaiting, "graphs: scales (linear mapping until then)"},
     {"ScaleServices.invMap", Unserved::kWaiting, "graphs: scales (linear mapping until then)"},
     {"ScaleServices.mapInRange", Unserved::kWaiting, "graphs: scales (linear mapping until then)"},
