@@ -17,7 +17,11 @@
 #include "controls/displayval.h"
 #include "exec/exechooks.h"
 #include "exec/viaccess.h"
+#include "graphics/drawport.h"
+#include "graphics/drawwind.h"
 #include "graphics/recorddraw.h"
+#include "platform/qbmemory.h"
+#include "windows/wind.h"
 #include "graphics/xdoor.h"
 #include "objects/dispatch.h"
 #include "objects/incdec.h"
@@ -41,6 +45,47 @@
 namespace operated {
 
 inline RsrcFileRefnum gAppFile = kNoRsrcFile;
+
+// A window record of no window system, the current window while the scope
+// lasts, with an unlimited clip: everything needs drawing and draws into
+// the recording drawable.
+class DrawScope {
+public:
+    DrawScope() {
+        window_ = reinterpret_cast<WindHandle>(AZNewHClr(int32(sizeof(WindRec))));
+        savedWind_ = gCurWind;
+        gCurWind = window_;
+        savedClip_ = gPort.clipRect;
+        savedImage_ = gPort.image;
+        gPort.image = 0;
+        gPort.clipRect = Rect{-32000, -32000, 32000, 32000};
+    }
+    ~DrawScope() {
+        gCurWind = savedWind_;
+        gPort.clipRect = savedClip_;
+        gPort.image = savedImage_;
+        AZDisposeHandle(reinterpret_cast<UHandle>(window_));
+    }
+    DrawScope(const DrawScope &) = delete;
+    DrawScope &operator=(const DrawScope &) = delete;
+
+private:
+    WindHandle window_ = nullptr, savedWind_ = nullptr;
+    Rect savedClip_{};
+    ImageID savedImage_ = 0;
+};
+
+// The window is the port while the scope lasts.
+class Port {
+public:
+    explicit Port(WindHandle window) { WSetup(window, &saved_); }
+    ~Port() { WRestore(&saved_); }
+    Port(const Port &) = delete;
+    Port &operator=(const Port &) = delete;
+
+private:
+    WPortSave saved_{};
+};
 
 class OperatedPanelTest : public texttest::TextTest {
 protected:
