@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -294,6 +295,74 @@ TEST_F(SlideTest, ARampPicksItsValueFromTheBandPinnedToTheScale) {
         Track(ramp, band, &rec, c.what, c.v, 30);
         EXPECT_DOUBLE_EQ(Get<double>(ramp), c.value) << "at " << c.v;
     }
+}
+
+
+// A knob pressed beside its needle keeps that offset while it turns; with
+// flag 0x1000000 the needle jumps to the mouse.
+TEST_F(SlideTest, AKnobKeepsTheOffsetAtWhichItsNeedleWasGrabbed) {
+    Slide k = MakeSlide("dbl", 1, 0, 100, kClassKnob);
+    ObjAt<FrontPanelObj>(p.heap, p.root)->elements = p.List({k.dco});
+    const int32 at = ObjField<be32>(p.heap, k.scale, kScaleValueAt);
+    const double start = kPi, sweep = kPi;
+    const int16 centre[2] = {150, 100};
+    std::memcpy(t->At(at + kScaleStartAngleAt), &start, 8);
+    std::memcpy(t->At(at + kScaleSweepAngleAt), &sweep, 8);
+    std::memcpy(t->At(at + kScaleCentreVAt), centre, 4);
+    auto pointAt = [](double degrees) {
+        const double a = degrees * kPi / 180;
+        return std::pair<int16, int16>{int16(std::lround(150 - 50 * std::sin(a))),
+                                       int16(std::lround(100 + 50 * std::cos(a)))};
+    };
+    struct Case {
+        uint32 flags;
+        double pressAt, moveTo;
+        double atPress, afterMove;
+    } cases[] = {
+        // The needle at 90 degrees (value 50), grabbed 30 degrees to its right.
+        {0, 60, 90, 50, 100.0 / 3},
+        {0x1000000, 60, 90, 200.0 / 3, 50},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.flags);
+        p.SetFlags(k.ddo, c.flags);
+        t->Set<double>(k, 50);
+        ActionRec rec;
+        rec.partID = kPartThumb;
+        const auto press = pointAt(c.pressAt), move = pointAt(c.moveTo);
+        Track(k, k.thumbs[0], &rec, weMouseDown, press.first, press.second);
+        EXPECT_NEAR(Get<double>(k), c.atPress, 0.5);
+        Track(k, k.thumbs[0], &rec, weMouseMove, move.first, move.second);
+        EXPECT_NEAR(Get<double>(k), c.afterMove, 0.5);
+        Track(k, k.thumbs[0], &rec, weMouseUp, move.first, move.second);
+    }
+}
+
+// The focus given to a two-thumb slide goes to thumb 0's digital display,
+// Tab moves it to thumb 1's, Tab again out of the slide.
+TEST_F(SlideTest, TabWalksTheThumbsDigitalDisplays) {
+    Slide s = MakeSlide("{dbl, dbl}", 2);
+    int32 displays[2];
+    for (int32 i = 0; i < 2; i++) {
+        displays[i] = p.Part(s.ddo, kClassNumeric, kPartDigDisplay, i);
+        ObjAt<DDORec>(p.heap, displays[i])->typeID = t->Type("dbl");
+        p.SetBounds(displays[i], int16(10 + 20 * i), 80, int16(30 + 20 * i), 140);
+        t->TextPart(displays[i], kPartNumText, Rect{int16(10 + 20 * i), 80, int16(30 + 20 * i), 140});
+    }
+    auto next = t->Numeric("i32", Rect{150, 100, 170, 160});
+    ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({s.dco, next.dco});
+    ObjAt<FrontPanelObj>(p.heap, p.root)->elements = p.List({s.dco, next.dco});
+    ActionRec focus;
+    focus.event.what = weKey;
+    focus.event.vkey = WEventVKeyWord(kVKeyClickFocus);
+    Act(s, kActText, &focus);
+    EXPECT_EQ(p.RootExt()->installedTextObj, displays[0]);
+    EXPECT_EQ(int32(ObjField<be32>(p.heap, s.ddo, kSlideActiveThumbAt)), 0);
+    Key(vkAscii, '\t');
+    EXPECT_EQ(p.RootExt()->installedTextObj, displays[1]);
+    EXPECT_EQ(int32(ObjField<be32>(p.heap, s.ddo, kSlideActiveThumbAt)), 1);
+    Key(vkAscii, '\t');
+    EXPECT_EQ(p.RootExt()->installedTextObj, next.ddo) << "the focus leaves the slide";
 }
 
 }  // namespace
