@@ -247,7 +247,7 @@ int32 StdClustOMouseMethod(ObjHeap heap, int32 cluster, PanelEvent *event, PathS
         const int32 frame = Frame(heap, cluster);
         const int32 objects = ObjAt<ClusterRec>(heap, cluster)->objects;
         if (!objects) {
-            DBAssert(kDBSource, __LINE__, "a cluster without its object list");
+            DBPrintf("a cluster without its object list");
             return code;
         }
         if (ListCount(heap, objects) > 0) {
@@ -529,7 +529,7 @@ bool ReadIndexes(ObjHeap heap, int32 array, std::vector<int32> *out) {
     std::memcpy(&word, at, 4);
     UHandle h = HandleSlot::SlotValueToHandle(word);
     if (!h || DSCheckHandle(h) != mgNoErr || !*h || DSGetHandleSize(h) < 4) {
-        DBAssert(kDBSource, __LINE__, "an array without its index record");
+        DBPrintf("an array without its index record");
         return false;
     }
     int32 n;

@@ -44,7 +44,6 @@ QB_HOOK_DEFINE(PathDropServices, PathDrop, QB_PATH_DROP_SERVICES, path_drop_defa
 
 namespace {
 
-constexpr const char *kDBSource = "pathmouse";
 constexpr int32 kPartValidity = kPartBrowse;  // a path's validity glyph (part 43)
 constexpr uint32 kTypeDefVeiled = 0x10000 | 0x2;
 
@@ -189,7 +188,7 @@ int32 StdPathODoitMethod(ObjHeap heap, int32 path, PathSeg *seg, int32 action, A
     if (reply == kReplyMemFull) return reply;
     const int32 text = FindPart(heap, path, kPartText, 0);
     if (!text) {
-        DBAssert(kDBSource, __LINE__, "a path control without its text");
+        DBPrintf("a path control without its text");
         return reply;
     }
     if (action == kActText && self) {
@@ -256,7 +255,7 @@ int32 StdTagODoitMethod(ObjHeap heap, int32 tag, PathSeg *seg, int32 action, Act
     if (reply == kReplyMemFull) return reply;
     const int32 text = FindPart(heap, tag, kPartText, 0);
     if (!text) {
-        DBAssert(kDBSource, __LINE__, "a tag without its text");
+        DBPrintf("a tag without its text");
         return reply;
     }
     if (action == kActTrack && (reply & kReplyHandled) && rec->partID == kPartTagPopUp) {

@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr const char *kDBSource = "panldraw";
 constexpr int32 kPartRefNumIcon = 83;
 constexpr int32 kRefNumObject = 8;
 constexpr int32 kRefNumTypeCode = 0x70;
@@ -80,7 +79,7 @@ ImageID RefNumIcon(int32 objectType) {
 int32 StdPictDrawData(ObjHeap heap, int32 picture, const void *pictSlot, int32 part, int32 mode) {
     if (!part) part = FindPart(heap, picture, kPartContent, 0);
     if (!part) {
-        DBAssert(kDBSource, __LINE__, "a picture without its display part");
+        DBPrintf("a picture without its display part");
         return 0;
     }
     ImageID copy = Copy(heap, picture);
@@ -144,7 +143,7 @@ int32 StdPictDrawImage(ObjHeap heap, int32 picture, int32 part) {
 int32 StdPictODrawMethod(ObjHeap heap, int32 picture, const void *value, int32 word, int32 mode) {
     const int32 d = FindPart(heap, picture, kPartContent, 0);
     if (!d) {
-        DBAssert(kDBSource, __LINE__, "a picture without its display part");
+        DBPrintf("a picture without its display part");
         return 0;
     }
     const Rect bounds = ObjBounds(heap, picture);

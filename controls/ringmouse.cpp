@@ -78,7 +78,7 @@ int32 RingMenu(ObjHeap heap, int32 ring, PathSeg *seg, ActionRec *rec, int32 rep
         if (title && shownText) oInvalidate(heap, shownText, 0);
     } else {
         gIgnoreDisabledStatus = saved;
-        DBAssert("ringmouse", __LINE__, "a ring with neither pictures nor texts");
+        DBPrintf("a ring with neither pictures nor texts");
         return reply;
     }
     gIgnoreDisabledStatus = saved;

@@ -353,7 +353,7 @@ int32 StdRampODoitMethod(ObjHeap heap, int32 ramp, PathSeg *seg, int32 action, A
         const int32 scale = RampScale(heap, ramp);
         const UPtr srec = scale ? ScaleRecord(heap, scale) : nullptr;
         if (!srec) {
-            DBAssert(kDBSource, __LINE__, "a colour ramp whose scale has no data");
+            DBPrintf("a colour ramp whose scale has no data");
             return reply;
         }
         const int16 a = ScaleI16(srec, kScalePixStartAt), b = ScaleI16(srec, kScalePixEndAt);
@@ -387,7 +387,7 @@ DColor InterpolateRampColor(DColor a, DColor b, float64 va, float64 vb, float64 
 DColor GetColorForRamp(ObjHeap heap, int32 scale, float64 value) {
     const UPtr srec = ScaleRecord(heap, scale);
     if (!srec) {
-        DBAssert(kDBSource, __LINE__, "a colour scale without data");
+        DBPrintf("a colour scale without data");
         return 0;
     }
     uint32 low, high, word;

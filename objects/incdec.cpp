@@ -206,7 +206,8 @@ int32 ReprOf(ConstTDPtr td, bool *cluster) {
 ConstTDPtr TakeReprAndFlags(ObjHeap heap, int32 control, ActionRec *rec, bool *cluster) {
     ConstTDPtr td = ControlTD(heap, control);
     const int32 repr = ReprOf(td, cluster);
-    if (repr <= 0 || repr > 30) DBAssert(kDBSource, __LINE__, "IncDecArgs: not a numeric representation");
+    // A type that is no number (a damaged panel) steps nothing.
+    if (repr <= 0 || repr > 30) DBPrintf("IncDecArgs: not a numeric representation");
     rec->inc.repr = int16(repr);
     rec->inc.rangeFlags = int16(uint32(ObjAt<DDORec>(heap, control)->status) & uint32(kRangeFlagsMask));
     return td;
@@ -365,7 +366,7 @@ void *IncDecArgs(ObjHeap heap, int32 control, ActionRec *rec, int32 useCursor) {
         const int32 scale = FindPart(heap, control, kPartScale, 0);
         const UPtr srec = scale ? ScaleRecord(heap, scale) : nullptr;
         if (!srec) {
-            DBAssert(kDBSource, __LINE__, "IncDecArgs: a slide without scale data");
+            DBPrintf("IncDecArgs: a slide without scale data");
             return nullptr;
         }
         const float64 smin = ScaleF64(srec, kScaleMinAt), smax = ScaleF64(srec, kScaleMaxAt);
@@ -479,7 +480,7 @@ int32 IncDecUpdateSNum(ObjHeap heap, int32 control, ActionRec *rec, const void *
 
     RingTable table;
     if (!ReadRingTable(heap, control, &table)) {
-        DBAssert(kDBSource, __LINE__, "IncDecUpdateSNum: a ring without item data");
+        DBPrintf("IncDecUpdateSNum: a ring without item data");
         return 0;
     }
     const bool up = rec->inc.state == 1 || rec->inc.state == 3;

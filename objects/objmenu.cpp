@@ -461,7 +461,7 @@ MenuHandle BuildPictMenu(ObjHeap heap, int32 pictures, int32 texts, Point where,
     const DpID cls = ObjDpID(heap, pictures);
     if ((cls != kClassMultiCosmetic && cls != kClassBigMultiCosmetic) ||
         (texts && ObjDpID(heap, texts) != kClassMultiLabel)) {
-        DBAssert(kDBSource, __LINE__, "BuildPictMenu: parts of another class");
+        DBPrintf("BuildPictMenu: parts of another class");
         return nullptr;
     }
     const bool big = cls == kClassBigMultiCosmetic;

@@ -123,7 +123,7 @@ struct Moves {
 void PlaceNeedle(ObjHeap heap, int32 slide, int32 needle, int32 scale, int32 code, const void *oldV,
                  const void *newV, int32 flags, Moves *m) {
     if (!ScaleRecord(heap, scale)) {
-        DBAssert(kDBSource, __LINE__, "a knob whose scale has no data");
+        DBPrintf("a knob whose scale has no data");
         return;
     }
     alignas(16) const uint8 zero[16] = {};
@@ -306,7 +306,7 @@ int32 SlideMoveFills(ObjHeap heap, int32 slide, int32 scale, Rect *left, Rect *r
     if (IsKnob(heap, slide)) return 0;
     const UPtr srec = ScaleRecord(heap, scale);
     if (!srec) {
-        DBAssert(kDBSource, __LINE__, "a slide whose scale has no data");
+        DBPrintf("a slide whose scale has no data");
         return 0;
     }
     const float64 s0 = ScaleF64(srec, kScaleMinAt), s1 = ScaleF64(srec, kScaleMaxAt);

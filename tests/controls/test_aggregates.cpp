@@ -109,9 +109,11 @@ TEST_F(AggregateTest, CellsPastTheDataShowTheDefaultAndGrowWhenWritten) {
 
 TEST_F(AggregateTest, ANumberTypedPastTheDataGrowsTheArrayThroughTheMouse) {
     auto a = MakeArray({1, 2}, 0);
-    // A click on the fourth cell moves the element display there and
-    // enters its text.
+    // A click on the fourth cell moves the element display there, shows the
+    // default element greyed and enters its text.
+    RecordDrawClear();
     Click(20, 10 + 3 * 40 + 20);
+    EXPECT_NE(drawing.Text().find("GrayOutRect 10 130 30 170"), std::string::npos) << drawing.Text();
     EXPECT_EQ(ObjAt<ArrayRec>(p.heap, a.ddo)->column, 3);
     EXPECT_EQ(ObjBounds(p.heap, a.element).left, 10 + 3 * 40);
     ASSERT_NE(p.RootExt()->installedTextObj, 0);
