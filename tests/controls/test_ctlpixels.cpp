@@ -1,7 +1,7 @@
-// A picture control's recorded picture played into its display part on the
-// 24, 16 and 8-bit screens of tests/withx.sh: the picture's red rectangle
-// lands at its place in the part, the rest of the port stays as it was, and
-// damaged records are skipped by the checked player.
+// Controls drawn on the 24, 16 and 8-bit screens of tests/withx.sh: a
+// picture control's recorded picture played into its display part (its red
+// rectangle at its place in the part, the rest of the port as it was,
+// damaged records skipped by the checked player).
 #include <gtest/gtest.h>
 
 #include <cstring>
