@@ -16,7 +16,7 @@
 #include "fuzz/fixedfonts.h"
 #include "fuzz/fuzzsupport.h"
 #include "fuzz/rsrcimage.h"
-#include "objects/menuids.h"
+#include "objects/objmenu.h"
 #include "shell/appinit.h"
 #include "shell/rtmenu.h"
 #include "shell/rtmfile.h"
@@ -76,7 +76,7 @@ rsrcimage::Bytes AppMenuDescription() {
 // Builds the description into a bar and disposes it again; the menus it
 // made must leave the menu table.
 void BuildAndDispose(RTMenuData *desc) {
-    const int32 firstFree = AllocMenuID();
+    const int32 firstFree = UniqueMenuID();
     ReleaseMenuID(firstFree);
     int32 index = 0;
     MenuHandle bar = reinterpret_cast<MenuHandle>(1);
@@ -85,7 +85,7 @@ void BuildAndDispose(RTMenuData *desc) {
     if (err && bar) Fail("a failed build left a menu");
     if (!err && bar && !IsRTMenu(bar)) Fail("the bar is no run-time menu");
     if (bar) RTMDispose(bar);
-    if (AllocMenuID() != firstFree) Fail("a menu id stayed in use");
+    if (UniqueMenuID() != firstFree) Fail("a menu id stayed in use");
     ReleaseMenuID(firstFree);
     RTMenuDataDispose(desc);
 }

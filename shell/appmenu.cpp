@@ -15,7 +15,7 @@
 #include "exec/virecord.h"
 #include "loader/loader.h"
 #include "loader/loadhooks.h"
-#include "objects/menuids.h"
+#include "objects/objmenu.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbrsrc.h"
@@ -231,7 +231,7 @@ QB_HOOK_DEFINE(AppMenuServices, AppMenu, QB_APP_MENU_SERVICES, appmenudefaults);
 
 int32 QBMenuCommand(int32 menu, int32 item, int32 command) {
     gLastProjVI[0] = 0;
-    if (MenuHandle m = MenuOfID(menu); IsRTMenu(m)) RTMMapToAppItem(m, &menu, &item, &command);
+    if (MenuHandle m = GetMenuByID(menu); IsRTMenu(m)) RTMMapToAppItem(m, &menu, &item, &command);
     switch (menu) {
         case kAppMenuFile:
         case kAppMenuFileToo:
@@ -252,7 +252,7 @@ int32 QBMenuCommand(int32 menu, int32 item, int32 command) {
             gAppMenuServices.openFromMenuItem(nullptr, menu, item, 1);
             break;
     }
-    return IsRTMenu(MenuOfID(menu)) ? 0 : 1;
+    return IsRTMenu(GetMenuByID(menu)) ? 0 : 1;
 }
 
 void QBShutDown(void) {

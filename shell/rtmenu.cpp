@@ -17,7 +17,7 @@
 #include "exec/shellhooks.h"
 #include "exec/viaccess.h"
 #include "exec/virecord.h"
-#include "objects/menuids.h"
+#include "objects/objmenu.h"
 #include "platform/qbchar.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -266,7 +266,7 @@ void FileTitle(FPath path, uint8 *title) {
 
 // ---- Helpers shared by the run-time menu files ----
 
-MenuHandle AppMenuBar() { return MenuOfID(kAppMenuBarID); }
+MenuHandle AppMenuBar() { return GetMenuByID(kAppMenuBarID); }
 
 void RTMMenusChanged() {
     if (++gRTMChanges == 0) gRTMChanges = 1;
@@ -351,7 +351,8 @@ int32 RTMIndexToItem(MenuHandle menu, int32 index, bool forInsertion) {
 
 MgErr NewRTMenu(MenuHandle *menu, ConstPStr title) {
     *menu = nullptr;
-    const int32 id = AllocMenuID();
+    const int32 id = UniqueMenuID();
+    if (id < 0) return mgErrMemFull;
     MenuHandle m = nullptr;
     if (MgErr err = MCreateLMenu(&m, title, id)) {
         ReleaseMenuID(id);
@@ -361,10 +362,11 @@ MgErr NewRTMenu(MenuHandle *menu, ConstPStr title) {
     MGetUserInfo(m, nullptr, nullptr, &words, nullptr);
     words |= kRTMenuMarker;
     MSetUserInfo(m, nullptr, nullptr, &words, nullptr);
-    if (MgErr err = SetMenuOfID(id, m)) {
+    SetMenuByID(id, m);
+    if (GetMenuByID(id) != m) {
         MDispose(m);
         ReleaseMenuID(id);
-        return err;
+        return mgErrMemFull;
     }
     *menu = m;
     return mgNoErr;
@@ -561,7 +563,10 @@ extern "C" void RTMDispose(MenuHandle menu) {
         }
     }
     const int32 id = MGetMenuID(menu);
-    if (MenuOfID(id) == menu) ReleaseMenuID(id);
+    if (GetMenuByID(id) == menu) {
+        SetMenuByID(id, nullptr);
+        ReleaseMenuID(id);
+    }
     MDispose(menu);
 }
 

@@ -14,7 +14,7 @@
 #include "exec/panelrecords.h"
 #include "exec/runcontrol.h"
 #include "exec/viaccess.h"
-#include "objects/menuids.h"
+#include "objects/objmenu.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbthread.h"
@@ -566,7 +566,7 @@ extern "C" int32 RTMGetMenuShortcutInfo(uint32 refnum, const RTMShortcut *shortc
         event.ch = character;
         event.vkey = WEventVKeyWord(int16(vkey));
         if (!MResolveShortCut(&event, bar, 0)) return kRTMStatusOK;
-        MenuHandle menu = MenuOfID(int32(event.where));
+        MenuHandle menu = GetMenuByID(int32(event.where));
         const int32 item = int32(event.global);
         if (!menu || item <= 0) return kRTMStatusOK;
         uint8 found[256];

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "exec/viaccess.h"
-#include "objects/menuids.h"
+#include "objects/objmenu.h"
 #include "platform/occur.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -58,7 +58,7 @@ extern "C" int32 IsMenuBarLocked(UHandle vi) {
 }
 
 extern "C" int32 RTMHandleMenuSelection(UHandle vi, int32 menuId, int32 item) {
-    MenuHandle menu = MenuOfID(menuId);
+    MenuHandle menu = GetMenuByID(menuId);
     RTMInfo *info = GetRTMInfo(vi);
     if (!info || item <= 0 || !IsRTMenu(menu)) return 0;
     if (!info->selectionQueue) {

@@ -19,6 +19,7 @@
 #include "controls/displayval.h"
 #include "controls/numeric.h"
 #include "controls/paneldraw.h"
+#include "controls/pathmouse.h"
 #include "controls/structmouse.h"
 #include "exec/exechooks.h"
 #include "exec/loaderhooks.h"
@@ -39,8 +40,11 @@
 #include "objects/checkreply.h"
 #include "objects/ddopath.h"
 #include "objects/objloadhooks.h"
+#include "objects/objmenu.h"
 #include "objects/overlap.h"
 #include "objects/resize.h"
+#include "objects/scalemap.h"
+#include "objects/thumbs.h"
 #include "objects/textentry.h"
 #include "objects/transact.h"
 #include "platform/qbhooks.h"
@@ -111,7 +115,11 @@ namespace {
     T(CtlDrawHooks, QB_CTLDRAW_HOOKS, gCtlDrawHooks, CtlDrawDefaultHooks, CtlDrawRestoreHooks)             \
     T(StructMouseServices, QB_STRUCT_MOUSE_SERVICES, gStructMouseServices, StructMouseDefaultHooks,        \
       StructMouseRestoreHooks)                                                                             \
-    T(NumericServices, QB_NUMERIC_SERVICES, gNumericServices, NumericDefaultHooks, NumericRestoreHooks)
+    T(NumericServices, QB_NUMERIC_SERVICES, gNumericServices, NumericDefaultHooks, NumericRestoreHooks)    \
+    T(ScaleServices, QB_SCALE_SERVICES, gScaleServices, ScaleDefaultHooks, ScaleRestoreHooks)              \
+    T(ThumbServices, QB_THUMB_SERVICES, gThumbServices, ThumbDefaultHooks, ThumbRestoreHooks)              \
+    T(ObjMenuHooks, QB_OBJ_MENU_HOOKS, gObjMenuHooks, ObjMenuDefaultHooks, ObjMenuRestoreHooks)              \
+    T(PathDropServices, QB_PATH_DROP_SERVICES, gPathDropServices, PathDropDefaultHooks, PathDropRestoreHooks)
 
 // A copy of every table, taken from the tables in force or put back over them.
 struct Tables {
@@ -309,10 +317,6 @@ const UnservedMember kUnserved[] = {
     {"TextEntryServices.dlgGetHotKey", Unserved::kWaiting, "dialog manager"},
     {"TextEntryServices.selLabelOwnerFlags", Unserved::kWaiting, "selection labels"},
     {"TransactServices.dlgPostMouseFilter", Unserved::kWaiting, "dialog manager"},
-    {"TransactServices.objMenu", Unserved::kWaiting, "object pop-up menus"},
-    {"TransactServices.clearObjMenuList", Unserved::kWaiting, "object pop-up menus"},
-    {"TransactServices.cleanUpMenu", Unserved::kWaiting, "object pop-up menus"},
-    {"TransactServices.mapObjMenuIds", Unserved::kWaiting, "object pop-up menus"},
     {"TransactServices.popupColor", Unserved::kWaiting, "the colour pop-up"},
     {"TransactServices.toolColors", Unserved::kWaiting, "the tools palette"},
     {"TransactServices.newFPBDObject", Unserved::kWaiting, "objects made at run time"},
@@ -326,21 +330,12 @@ const UnservedMember kUnserved[] = {
     {"DDOPathServices.scaleMarker", Unserved::kWaiting, "graphs: scale markers"},
     {"PanelDrawServices.moveWithoutBackup", Unserved::kDefault,
      "oMove, which is what MoveWithoutBackup does: there is no undo to skip"},
-    {"PanelDrawServices.inArrSelection", Unserved::kWaiting, "array element selection"},
-    {"PanelDrawServices.drawArraySel", Unserved::kWaiting, "array element selection"},
     {"DragTextServices.acceptDragText", Unserved::kWaiting, "drag and drop"},
     {"DragTextServices.canProvideText", Unserved::kWaiting, "drag and drop"},
     {"DragTextServices.makeText", Unserved::kWaiting, "drag and drop"},
     {"DragTextServices.activateNewTextObj", Unserved::kWaiting, "drag and drop: only drops call it"},
     {"DisplayServices.objectBlinking", Unserved::kWaiting, "blinking"},
-    {"DisplayServices.pictDrawData", Unserved::kWaiting, "picture controls"},
-    {"DisplayServices.pictDrawImage", Unserved::kWaiting, "picture controls"},
-    {"DisplayServices.slideMoveThumbs", Unserved::kWaiting, "slides: thumbs placed from values"},
     {"CtlDrawHooks.findHowToDraw", Unserved::kWaiting, "blinking"},
-    {"CtlDrawHooks.slideMoveThumbs", Unserved::kWaiting, "slides: thumbs placed from values"},
-    {"CtlDrawHooks.slideThumbIndex", Unserved::kWaiting, "slides: multi-thumb slides"},
-    {"CtlDrawHooks.unitConversion", Unserved::kWaiting, "units on panels"},
-    {"CtlDrawHooks.colorForRamp", Unserved::kWaiting, "colour ramps"},
     {"CtlDrawHooks.drawClear", Unserved::kWaiting, "the colour pop-up: its transparent symbol"},
     {"CtlDrawHooks.scalePtr", Unserved::kWaiting, "graphs: scales"},
     {"CtlDrawHooks.sLabOwnerNumItems", Unserved::kWaiting, "selection labels"},
@@ -350,17 +345,21 @@ const UnservedMember kUnserved[] = {
     {"StructMouseServices.copySelection", Unserved::kWaiting, "the clipboard VI"},
     {"StructMouseServices.pasteSelection", Unserved::kWaiting, "the clipboard VI"},
     {"StructMouseServices.newIdleHelpObj", Unserved::kWaiting, "help"},
-    {"NumericServices.incDecArgs", Unserved::kWaiting, "numeric stepping (increment and decrement)"},
-    {"NumericServices.minMaxIncArgs", Unserved::kWaiting,
-     "numeric stepping (increment and decrement)"},
-    {"NumericServices.incDecUpdateSNum", Unserved::kWaiting,
-     "numeric stepping (increment and decrement)"},
+    {"PathDropServices.canBeSocket", Unserved::kWaiting, "drag and drop"},
+    {"PathDropServices.makePath", Unserved::kWaiting, "drag and drop"},
+    {"ObjMenuHooks.trackPopUp", Unserved::kDefault,
+     "the menu manager's own tracking; the member stays replaceable for tests"},
+    {"ScaleServices.map", Unserved::kWaiting, "graphs: scales (linear mapping until then)"},
+    {"ScaleServices.invMap", Unserved::kWaiting, "graphs: scales (linear mapping until then)"},
+    {"ScaleServices.mapInRange", Unserved::kWaiting, "graphs: scales (linear mapping until then)"},
+    {"ScaleServices.rMap", Unserved::kWaiting, "graphs: round scales"},
+    {"ScaleServices.invRMapPoint", Unserved::kWaiting, "graphs: round scales"},
+    {"ScaleServices.invRMapAngle", Unserved::kWaiting, "graphs: round scales"},
+    {"ScaleServices.slideTrack", Unserved::kWaiting, "graphs: slide tracking over the scales' mapping"},
+    {"ScaleServices.redrawScale", Unserved::kWaiting, "graphs: scale layout"},
+    {"ScaleServices.updateRings", Unserved::kWaiting, "graphs: scale text labels"},
     {"NumericServices.setNumCtrlK", Unserved::kWaiting,
      "numeric formats: the text laid out again for a new format"},
-    {"NumericServices.unitToBase", Unserved::kWaiting, "units on panels"},
-    {"NumericServices.saveUnitText", Unserved::kWaiting, "units on panels"},
-    {"NumericServices.unitChange", Unserved::kWaiting, "units on panels"},
-    {"NumericServices.disposeUnitText", Unserved::kWaiting, "units on panels"},
     {"NumericServices.preserveData", Unserved::kWaiting,
      "the data manager: panel data kept across a change"},
 };

@@ -18,7 +18,7 @@
 
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
-#include "objects/menuids.h"
+#include "objects/objmenu.h"
 #include "platform/occur.h"
 #include "platform/qbmemory.h"
 #include "platform/qbthread.h"
@@ -151,10 +151,10 @@ struct AppBar {
         Add(windows, "Panel A", "APP_OPEN_WINDOWS", 2);
         Add(windows, "Panel B", "", 0);
         EXPECT_EQ(MGroupLItems(windows, 2, 2, nullptr), 0);
-        EXPECT_EQ(SetMenuOfID(kAppMenuBarID, bar), mgNoErr);
+        EXPECT_EQ(SetMenuByID(kAppMenuBarID, bar), mgNoErr);
     }
     ~AppBar() {
-        SetMenuOfID(kAppMenuBarID, nullptr);
+        SetMenuByID(kAppMenuBarID, nullptr);
         for (MenuHandle m : {bar, file, edit, windows, reserved}) MDispose(m);
     }
     static void Add(MenuHandle m, const char *name, const char *tag, int32 command, MenuHandle sub = nullptr) {
@@ -936,12 +936,12 @@ TEST_F(RTMenuTest, DescribingAndChangingItems) {
         EXPECT_EQ(rSet, kRTMStatusOK);
         const auto at = Item(vi.Bar(), "Save");
         MenuItemInfo info{};
-        MGetItemInfo(MenuOfID(at.first), at.second, &info);
+        MGetItemInfo(GetMenuByID(at.first), at.second, &info);
         EXPECT_EQ(info.enabled, 0);
         EXPECT_EQ(info.marked, 1);
         EXPECT_EQ(info.shortcutChar, 'N');
         uint8 itemName[256];
-        MGetItemName(MenuOfID(at.first), at.second, itemName);
+        MGetItemName(GetMenuByID(at.first), at.second, itemName);
         EXPECT_EQ(S(itemName), "Store");
         EXPECT_EQ(rFound, kRTMStatusOK);
         EXPECT_EQ(found, "Save");
