@@ -151,7 +151,8 @@ struct AppBar {
         Add(windows, "Panel A", "APP_OPEN_WINDOWS", 2);
         Add(windows, "Panel B", "", 0);
         EXPECT_EQ(MGroupLItems(windows, 2, 2, nullptr), 0);
-        EXPECT_EQ(SetMenuByID(kAppMenuBarID, bar), mgNoErr);
+        SetMenuByID(kAppMenuBarID, bar);
+        EXPECT_EQ(GetMenuByID(kAppMenuBarID), bar);
     }
     ~AppBar() {
         SetMenuByID(kAppMenuBarID, nullptr);
