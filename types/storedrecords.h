@@ -71,7 +71,7 @@ struct VIRecord {
     ube32 stateWord;
     ube32 unnamed416;
     beHandleSlot viRefs;
-    ube32 unnamed424;
+    ube32 curViRef;               // run time: the VI reference whose server operation runs on it
     beHandleSlot rtMenuPath;
     ube32 rtMenuInfoID;            // registry id of the run-time menu record
     beHandleSlot callers2;
