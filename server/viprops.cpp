@@ -41,11 +41,12 @@ UHandle Window(UHandle vi) {
 
 MgErr PutName(void *storage, ConstPStr name) { return PutPString(storage, name); }
 
-// A counted text handle {int32 length, bytes} of the VI record (description,
-// help tag); empty when none or when its length does not fit its handle.
+// A counted text handle {big-endian int32 length, bytes} of the VI record
+// (description, help tag), as its file holds it; empty when none or when its
+// length does not fit its handle.
 MgErr PutCountedText(void *storage, UHandle h) {
     if (!h || AZGetHandleSize(h) < 4) return PutString(storage, nullptr, 0);
-    const int32 n = LoadI32(*h);
+    const int32 n = int32(*reinterpret_cast<const ube32 *>(*h));
     if (n < 0 || n > AZGetHandleSize(h) - 4) return PutString(storage, nullptr, 0);
     return PutString(storage, *h + 4, n);
 }
@@ -227,6 +228,19 @@ MgErr PutConPaneData(UHandle vi, void *storage) {
     return mgNoErr;
 }
 
+// Loads the VI's panel when it is not loaded and marks it held by the
+// reference. Returns: mgNoErr; the load's error.
+MgErr HoldPanel(VIRefObj *viro) {
+    UHandle vi = viro->vi;
+    MgErr err = VIGetPanelHeap(vi) ? mgNoErr : LoadFPHeap(vi);
+    if (!err && !VIGetPanelHeap(vi)) err = mgErrMemFull;
+    if (err) return err;
+    VISetLoadFlags(vi, VIGetLoadFlags(vi) | kVIRefFlagPanelHeld);
+    ThMutexGuard guard(gVIRefMutex);
+    viro->flags |= kVIRefHoldsPanel;
+    return mgNoErr;
+}
+
 // ---- One property ----
 
 MgErr GetVIProp(VIRefObj *viro, int32 id, void *storage) {
@@ -352,7 +366,11 @@ MgErr SetVIProp(VIRefObj *viro, int32 id, const void *storage) {
     switch (id) {
         case 504: return ChangeVIRefReservation(viro, GetI32(storage));
         case 534:
-            if (GetBool(storage)) return ZoomOpenFrontPanel(0, vi) ? mgNoErr : mgErrArg;
+            if (GetBool(storage)) {
+                // The reference holds the panel it opens.
+                if (MgErr err = HoldPanel(viro)) return err;
+                return ZoomOpenFrontPanel(0, vi) ? mgNoErr : mgErrArg;
+            }
             if (Window(vi)) CloseFrontPanel(vi, 0);
             PostPurgeTSEvt();
             return mgNoErr;
@@ -439,15 +457,7 @@ MgErr ThisAppVIAttrVector(AppOpArgs &a) {
                    (kind == kVIKindGlobal && !(flags & kQBFlagGlobalVI))) {
             err = kVIErrWrongVIType;
         } else {
-            if (flags & kQBFlagNeedsPanel) {
-                if (!VIGetPanelHeap(vi)) err = LoadFPHeap(vi);
-                if (!err && !VIGetPanelHeap(vi)) err = mgErrMemFull;
-                if (!err) {
-                    VISetLoadFlags(vi, VIGetLoadFlags(vi) | kVIRefFlagPanelHeld);
-                    ThMutexGuard guard(gVIRefMutex);
-                    viro->flags |= kVIRefHoldsPanel;
-                }
-            }
+            if (flags & kQBFlagNeedsPanel) err = HoldPanel(viro);
             if (!err) err = e.mode == 0 ? SetVIProp(viro, e.id, e.storage) : GetVIProp(viro, e.id, e.storage);
         }
         if (err) {

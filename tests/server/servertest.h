@@ -25,6 +25,7 @@
 #include "shell/appmain.h"
 #include "shell/appmanagers.h"
 #include "shell/appsettings.h"
+#include "windows/wind.h"
 #include "tests/platform/allocfail.h"
 #include "tests/platform/scopedhooks.h"
 #include "tests/types/typestest.h"
@@ -76,10 +77,12 @@ inline MgErr OpenByName(const std::string &name, VIRef *ref, uint32 options = kL
 inline UHandle InMemory(const std::string &name) { return FindVIByName(PStrOf(name).data()); }
 
 // Serves the events queued for the application window (user events 22, 25
-// and the purge among them) until none is left.
+// and the purge among them) until none is left. A purge that leaves no
+// panel open quits the program, as it should; the test's program goes on.
 inline void Serve() {
     for (int i = 0; i < 100 && AppServeEvents(-1) > 0; i++) {
     }
+    gWQuitFlag = 0;
 }
 
 // Closes and purges every VI the case left in memory but the clipboard VI.
