@@ -10,6 +10,7 @@
 
 #include "exec/virecord.h"
 #include "loader/loaderstartup.h"
+#include "platform/qberrors.h"
 #include "server/viref.h"
 
 namespace {

@@ -67,6 +67,15 @@ struct QBClassRow {
 constexpr int32 gNumQBObjs = 2;
 extern const QBClassRow gQBObjs[gNumQBObjs];
 
+// The row of property number of the class, for the engines' loops (the
+// same answer as QBPropPtr).
+inline const QBPropRow *QBPropRowOf(int32 cls, int32 number) {
+    if (cls < 0 || cls >= gNumQBObjs) return nullptr;
+    const QBClassRow &c = gQBObjs[cls];
+    const int32 i = number - c.firstProp;
+    return i >= 0 && i < c.propCount ? &c.props[i] : nullptr;
+}
+
 extern "C" {
 // The row of property number of the class; null for a class or number
 // outside the table.

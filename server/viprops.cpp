@@ -243,39 +243,99 @@ MgErr HoldPanel(VIRefObj *viro) {
 
 // ---- One property ----
 
-MgErr GetVIProp(VIRefObj *viro, int32 id, void *storage) {
+// The words of the VI record and its panel that the reads test, taken once
+// for a run of gets and again after anything that may change them; the
+// panel's root record only when a read asks for it.
+struct VIFields {
+    UHandle vi;
+    VIRecord *rec;
+    uint32 words[5];  // by BitSource - 1: flags, run flags, run-time window options, toolbar options, panel style
+    bool panelRead;
+    const ObjHeapHdrExtension *ext;
+    const ObjHeapHdrExtension *Panel() {
+        if (!panelRead) {
+            ext = Ext(vi);
+            words[4] = ext ? uint16(int16(ext->panelStyle)) : 0;
+            panelRead = true;
+        }
+        return ext;
+    }
+};
+
+VIFields FieldsOf(UHandle vi) {
+    VIFields f{};
+    f.vi = vi;
+    f.rec = VIRec(vi);
+    f.words[0] = VIGetFlags(vi);
+    f.words[1] = VIGetExecFlags(vi);
+    f.words[2] = uint16(int16(f.rec->windowKind));
+    f.words[3] = uint16(int16(f.rec->hiddenButtons));
+    return f;
+}
+
+// The properties that read one bit (or either of two) of a word: the word,
+// the bits and whether the property is true when they are clear.
+enum BitSource : uint8 { kNoBit = 0, kFlags, kRunFlags, kRunWindow, kToolBar, kPanelStyle };
+struct BitProp {
+    BitSource source;
+    uint32 mask;
+    bool clear;
+};
+constexpr BitProp kBitProps[] = {
+    {}, {}, {}, {}, {},                   // 500-504
+    {kPanelStyle, 0x4, false},            // 505 title bar visible
+    {kPanelStyle, 0x8, false},            // 506 closable
+    {kPanelStyle, 0x30, false},           // 507 resizeable
+    {kRunWindow, 0x80, true},             // 508 allow run-time pop-up
+    {kRunWindow, 0x100, false},           // 509 highlight return button
+    {kRunWindow, 0x40, false},            // 510 size to screen
+    {kRunWindow, 0x20, false},            // 511 auto center
+    {kRunWindow, 0x3, false},             // 512 show scroll bars
+    {kRunWindow, 0x10, false},            // 513 show menu bar
+    {kRunWindow, 0x8, false},             // 514 tool bar visible
+    {kToolBar, 0x1, true},                // 515 show run button
+    {kToolBar, 0x20, true},               // 516 show free run button
+    {kToolBar, 0x80, true},               // 517 show abort button
+    {kRunFlags, 0x200, false},            // 518 allow debugging
+    {},                                   // 519
+    {kPanelStyle, 0x1, false},            // 520 is dialog
+    {kFlags, 0x400, false},               // 521 show front panel on load
+    {kFlags, 0x8000, false},              // 522 show front panel on call
+    {kFlags, 0x40, false},                // 523 close after call
+    {kFlags, 0x4000, false},              // 524 run when opened
+    {kFlags, 0x20, false},                // 525 is reentrant
+    {}, {}, {}, {}, {}, {}, {}, {}, {}, {},  // 526-535
+    {}, {}, {}, {}, {}, {}, {}, {}, {}, {},  // 536-545
+    {}, {}, {}, {},                       // 546-549
+    {kRunFlags, 0x20, false},             // 550 log at finish
+    {kRunFlags, 0x8000, false},           // 551 print at finish
+    {}, {}, {},                           // 552-554
+    {kFlags, 0x1000, false},              // 555 suspend on call
+    {}, {},                               // 556-557
+    {kRunFlags, 0x80000, false},          // 558 edit mode on open
+};
+
+MgErr GetVIProp(VIRefObj *viro, VIFields &f, int32 id, void *storage) {
+    const uint32 index = uint32(id - 500);
+    if (index < sizeof kBitProps / sizeof kBitProps[0] && kBitProps[index].source != kNoBit) {
+        const BitProp &b = kBitProps[index];
+        if (b.source == kPanelStyle) f.Panel();
+        PutBool(storage, ((f.words[b.source - 1] & b.mask) != 0) != b.clear);
+        return mgNoErr;
+    }
     UHandle vi = viro->vi;
-    VIRecord *rec = VIRec(vi);
-    const uint32 flags = VIGetFlags(vi), exec = VIGetExecFlags(vi);
-    const uint32 runKind = uint16(int16(rec->windowKind)), hidden = uint16(int16(rec->hiddenButtons));
-    const ObjHeapHdrExtension *ext = Ext(vi);
-    const uint32 panelStyle = ext ? uint16(int16(ext->panelStyle)) : 0;
+    VIRecord *rec = f.rec;
+    const uint32 flags = f.words[0], exec = f.words[1];
     switch (id) {
         case 500: return PutName(storage, VIGetName(vi));
         case 501: return PutPath(storage, VIGetPath(vi));
         case 502: return PutCountedText(storage, rec->description.get());
-        case 504: PutI32(storage, viro->reservation); return mgNoErr;
-        case 505: PutBool(storage, Bit(panelStyle, 0x4)); return mgNoErr;
-        case 506: PutBool(storage, Bit(panelStyle, 0x8)); return mgNoErr;
-        case 507: PutBool(storage, Bit(panelStyle, 0x30)); return mgNoErr;
-        case 508: PutBool(storage, !Bit(runKind, 0x80)); return mgNoErr;
-        case 509: PutBool(storage, Bit(runKind, 0x100)); return mgNoErr;
-        case 510: PutBool(storage, Bit(runKind, 0x40)); return mgNoErr;
-        case 511: PutBool(storage, Bit(runKind, 0x20)); return mgNoErr;
-        case 512: PutBool(storage, Bit(runKind, 0x3)); return mgNoErr;
-        case 513: PutBool(storage, Bit(runKind, 0x10)); return mgNoErr;
-        case 514: PutBool(storage, Bit(runKind, 0x8)); return mgNoErr;
-        case 515: PutBool(storage, !Bit(hidden, 0x1)); return mgNoErr;
-        case 516: PutBool(storage, !Bit(hidden, 0x20)); return mgNoErr;
-        case 517: PutBool(storage, !Bit(hidden, 0x80)); return mgNoErr;
-        case 518: PutBool(storage, Bit(exec, 0x200)); return mgNoErr;
+        case 504: {
+            ThMutexGuard guard(gVIRefMutex);
+            PutI32(storage, viro->reservation);
+            return mgNoErr;
+        }
         case 519: return mgNoErr;
-        case 520: PutBool(storage, Bit(panelStyle, 0x1)); return mgNoErr;
-        case 521: PutBool(storage, Bit(flags, 0x400)); return mgNoErr;
-        case 522: PutBool(storage, Bit(flags, 0x8000)); return mgNoErr;
-        case 523: PutBool(storage, Bit(flags, 0x40)); return mgNoErr;
-        case 524: PutBool(storage, Bit(flags, 0x4000)); return mgNoErr;
-        case 525: PutBool(storage, Bit(flags, 0x20)); return mgNoErr;
         case 526: {
             const int32 priority = VIGetPriority(vi);
             PutI32(storage, Bit(flags, kVIFlagSubroutine) ? 6 : priority >= 0 && priority <= 4 ? priority + 1 : 0);
@@ -307,7 +367,11 @@ MgErr GetVIProp(VIRefObj *viro, int32 id, void *storage) {
         case 543: PutI32(storage, 0); return mgNoErr;
         case 544: return PutVINames(storage, vi, true);
         case 545: return PutVINames(storage, vi, false);
-        case 546: StoreHandleSlot(storage, viro->callDS); return mgNoErr;
+        case 546: {
+            ThMutexGuard guard(gVIRefMutex);
+            StoreHandleSlot(storage, viro->callDS);
+            return mgNoErr;
+        }
         case 547: StoreHandleSlot(storage, rec->connTypeMap.get()); return mgNoErr;
         case 549: {
             UHandle dl = rec->datalogRec.get();
@@ -316,9 +380,8 @@ MgErr GetVIProp(VIRefObj *viro, int32 id, void *storage) {
                              : nullptr;
             return PutPath(storage, path);
         }
-        case 550: PutBool(storage, Bit(exec, kVIExecLogAtCompletion)); return mgNoErr;
-        case 551: PutBool(storage, Bit(exec, kVIExecPrintAtCompletion)); return mgNoErr;
         case kVIPropOrigin: {
+            const ObjHeapHdrExtension *ext = f.Panel();
             if (!ext) return mgErrArg;
             const Rect panel = FromStoredRect(ext->visRect);
             PutPoint(storage, Point{panel.top, panel.left});
@@ -331,13 +394,11 @@ MgErr GetVIProp(VIRefObj *viro, int32 id, void *storage) {
             return PutName(storage, VIGetName(vi));
         }
         case 554: PutI32(storage, int32(viro->cookie)); return mgNoErr;
-        case 555: PutBool(storage, Bit(flags, kVIFlagCallOpenPanel)); return mgNoErr;
         case 557: {
             const int32 state = VIExecState(vi);
             PutI32(storage, state == 0 ? 0 : state == 1 ? 1 : (state & kVIStateBitActive) ? 2 : 3);
             return mgNoErr;
         }
-        case 558: PutBool(storage, Bit(exec, kVIExecEditMode)); return mgNoErr;
         case 559: {
             const int32 system = VIGetPrefExecSystem(vi);
             PutI32(storage, Bit(flags, kVIFlagSubroutine) ? 0
@@ -410,15 +471,16 @@ MgErr SetVIProp(VIRefObj *viro, int32 id, const void *storage) {
 
 // Whether the set entries of the vector need a reservation the reference
 // lacks; its error, else 0.
-MgErr SetsNeedReservation(const VIRefObj *viro, int32 count, const AttrVectorEntry *vector) {
+MgErr SetsNeedReservation(VIRefObj *viro, int32 count, const AttrVectorEntry *vector) {
     bool sets = false, needs = false;
     for (int32 i = 0; i < count; i++) {
         if (vector[i].mode != 0) continue;
         sets = true;
-        const QBPropRow *row = QBPropPtr(kQBClassVI, vector[i].id);
+        const QBPropRow *row = QBPropRowOf(kQBClassVI, vector[i].id);
         if (!row || !(row->flags & kQBFlagNoReservation)) needs = true;
     }
     if (!sets || !needs) return mgNoErr;
+    ThMutexGuard guard(gVIRefMutex);
     if (viro->reservation == kVIRefNoReservation) return kVIErrNeedsReservation;
     if (viro->reservation == kVIRefReservedForCalling) return kVIErrNotIdle;
     return mgNoErr;
@@ -445,10 +507,12 @@ MgErr ThisAppVIAttrVector(AppOpArgs &a) {
     const int32 kind = VIGetKind(vi);
     int32 stopped = a.count + 1;
     MgErr entryErr = mgNoErr;
+    VIFields fields{};
+    bool stale = true;
     for (int32 i = 0; i < a.count; i++) {
         AttrVectorEntry &e = a.vector[i];
         if (!e.storage) continue;
-        const QBPropRow *row = QBPropPtr(kQBClassVI, e.id);
+        const QBPropRow *row = QBPropRowOf(kQBClassVI, e.id);
         const int32 flags = row ? row->flags : 0;
         MgErr err = mgNoErr;
         if (remote && (flags & kQBFlagRemoteRefused)) {
@@ -457,8 +521,18 @@ MgErr ThisAppVIAttrVector(AppOpArgs &a) {
                    (kind == kVIKindGlobal && !(flags & kQBFlagGlobalVI))) {
             err = kVIErrWrongVIType;
         } else {
-            if (flags & kQBFlagNeedsPanel) err = HoldPanel(viro);
-            if (!err) err = e.mode == 0 ? SetVIProp(viro, e.id, e.storage) : GetVIProp(viro, e.id, e.storage);
+            if (flags & kQBFlagNeedsPanel) {
+                stale = stale || !VIGetPanelHeap(vi);
+                err = HoldPanel(viro);
+            }
+            if (!err && e.mode == 0) {
+                err = SetVIProp(viro, e.id, e.storage);
+                stale = true;
+            } else if (!err) {
+                if (stale) fields = FieldsOf(vi);
+                stale = false;
+                err = GetVIProp(viro, fields, e.id, e.storage);
+            }
         }
         if (err) {
             stopped = i + 1;

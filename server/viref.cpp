@@ -389,10 +389,12 @@ void ViroReleaseCore(VIRefObj *viro) {
     if (GenericList list = vi ? RefList(vi) : nullptr; !list || !GenericListSearchDelete(list, &viro->cookie, kCookieSize))
         DBPrintf("ViroReleaseCore: 0x%lx is not in its VI's reference list", long(viro->cookie));
     MCDisposeCookie(gVIRefJar.load(), viro->cookie, nullptr);
-    if (vi && (viro->flags & kVIRefHoldsPanel) && (VIGetLoadFlags(vi) & kVIRefFlagPanelHeld)) {
+    if (vi && (VIGetLoadFlags(vi) & kVIRefFlagPanelHeld)) {
+        ThMutexGuard guard(gVIRefMutex);
         bool another = false;
         for (VIRefObj *other : RefsOf(vi)) another = another || (other->flags & kVIRefHoldsPanel);
-        if (!another) VISetLoadFlags(vi, VIGetLoadFlags(vi) & ~kVIRefFlagPanelHeld);
+        if ((viro->flags & kVIRefHoldsPanel) && !another)
+            VISetLoadFlags(vi, VIGetLoadFlags(vi) & ~kVIRefFlagPanelHeld);
     }
     AZDisposePtr(reinterpret_cast<UPtr>(viro));
 }

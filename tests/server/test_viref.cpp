@@ -103,6 +103,43 @@ TEST_F(VIRefs, OpensByNameAndPathTypedAndUntyped) {
     });
 }
 
+// An open that runs out of memory at any allocation answers 2 and leaves
+// no reference, cookie or list behind; the VI keeps no reference.
+TEST_F(VIRefs, AnOpenWithoutMemoryLeavesNothing) {
+    Run([&] {
+        VIRef keep = 0;
+        ASSERT_EQ(OpenByPath("Std.vi", &keep), mgNoErr);
+        UHandle vi = InMemory("Std.vi");
+        ASSERT_EQ(VIRefRelease(keep), mgNoErr);  // its close is posted, not served
+        // Without a reference list, then with one.
+        for (bool withList : {false, true}) {
+            SCOPED_TRACE(withList ? "the VI has a reference list" : "the VI has no reference list");
+            VIRef other = 0;
+            if (withList) ASSERT_EQ(OpenByName("Std.vi", &other), mgNoErr);
+            if (!withList) {
+                gServerServices.disposeVIRefList(vi);
+                ASSERT_EQ(VIRec(vi)->viRefs.get(), nullptr);
+            }
+            ExpectAllocFailuresHandled("open by name", [&](AllocFailureRun &run) {
+                VIRef ref = 0xDEAD;
+                run.Arm();
+                const MgErr err = OpenByName("Std.vi", &ref);
+                run.Disarm();
+                if (err) {
+                    EXPECT_EQ(ref, 0u);
+                    EXPECT_EQ(VIHasReferences(vi, nullptr), withList);
+                } else {
+                    EXPECT_EQ(VIRefRelease(ref), mgNoErr);
+                    if (!withList) gServerServices.disposeVIRefList(vi);
+                }
+                return err;
+            });
+            if (other) EXPECT_EQ(VIRefRelease(other), mgNoErr);
+        }
+        Serve();
+    });
+}
+
 // The entry points' own refusals: an empty name, no path, an application
 // reference that does not resolve, a relative path and one that climbs
 // above its root.
