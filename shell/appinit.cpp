@@ -975,6 +975,11 @@ void ReadSearchPath(QBConfigSettings &s) {
 
 }  // namespace
 
+extern "C" CPStrHandle QBBuiltInAccessList(int32 tcp) {
+    if (!tcp) return NewStrList("+*");
+    return gQBConfigSettings.tcpEnabled ? LocalHostAccessList() : NewStrList(nullptr);
+}
+
 extern "C" void ReadAppPreferences(void) {
     QBConfigSettings &s = gQBConfigSettings;
     MGConfigSettings &m = gMGConfigSettings;
