@@ -91,6 +91,9 @@ fuzzers=(
   # The access lists' fuzzer: entries through both parsers, lists and raw
   # list handles specified, clients and VIs checked on a scripted resolver.
   access
+  # GPIB strings' fuzzer: address and command strings through both parsers
+  # and numbers through MakeAddress, every result range-checked.
+  gpibstr
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.
