@@ -94,6 +94,9 @@ fuzzers=(
   # Run-time menus' fuzzer: menu files and 'RTMN' resources read, built into
   # menu bars and disposed.
   rtm
+  # GPIB strings' fuzzer: address and command strings through both parsers
+  # and numbers through MakeAddress, every result range-checked.
+  gpibstr
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.
