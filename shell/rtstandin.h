@@ -66,7 +66,7 @@ void RTStandInSetMenuRef(uint32 value, bool live);
 }
 
 // A set of live refnum values that a stand-in answers for, read from any
-// thread. The stand-ins of the VI server and instrument I/O use it too.
+// thread. The VI server's stand-in uses it too.
 class LiveValueSet {
 public:
     void Set(uint32 value, bool live);
