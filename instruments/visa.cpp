@@ -351,7 +351,7 @@ int32 VisaOpen(LStrHandle name, uint32 mode, uint32 timeout, ConstTDPtr td, uint
     const int32 status = open(gVisa.rmSession.load(), cname, mode, timeout, &session);
     if (status < 0) return status;
     uint32 made = 0;
-    if (int32 err = VNewSesn(pname, td ? OMGetOMIdFromTDPtr(td) : nullptr, session, &made)) {
+    if (int32 err = VNewSesn(pname, td ? OMGetOMIdFromTDPtr(td) : nullptr, session, refnum ? &made : nullptr)) {
         // A session nobody could reach: closed again.
         if (auto close = QB_VISA_FN(viClose)) close(session);
         return err;

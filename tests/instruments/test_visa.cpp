@@ -431,8 +431,9 @@ TEST(VisaSearch, WithoutAsynchronousEntryPointsTransfersAreSynchronous) {
 // An open reads the session's interface: a GPIB session is marked with its
 // board (2 for "GPIB2"), any other has none. An open the library answers
 // with a warning (nobody listens at the address) makes the refnum but does
-// not look further; one it refuses makes none. The refnum keeps the name
-// and the class of the refnum descriptor given.
+// not look further; one it refuses makes none, nor one without a place for
+// the refnum. The refnum keeps the name and the class of the refnum
+// descriptor given.
 TEST_F(Visa, OpenMarksGPIBSessionsWithTheirBoard) {
     struct Case {
         std::string name;
@@ -471,6 +472,8 @@ TEST_F(Visa, OpenMarksGPIBSessionsWithTheirBoard) {
     int32 board = 99;
     EXPECT_EQ(VisaIsGPIB(0x10001, &board), kInvObject);
     EXPECT_EQ(board, -1);
+    Str socket(Instrument().Resource());
+    EXPECT_EQ(VisaOpen(socket.h, 0, 2000, nullptr, nullptr), mgErrArg) << "nowhere to put the refnum";
 }
 
 // VisaAccess holds a GPIB session through its board's unit, the one the
