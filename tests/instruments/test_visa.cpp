@@ -426,6 +426,21 @@ TEST(VisaSearch, WithoutAsynchronousEntryPointsTransfersAreSynchronous) {
     }
 }
 
+// Refnums made for sessions of external code before any library was loaded
+// are freed with the layer's end (the leak check sees what is not).
+TEST(VisaSearch, RecordsMadeWithoutALibraryGoAtTheEnd) {
+    RecordedDoor door;
+    gRefuse = [](const std::string &, const char **message) {
+        *message = nullptr;
+        return true;
+    };
+    Layer layer;
+    uint32 refnum = 0;
+    ASSERT_EQ(VNewSesn("made outside"_ps, nullptr, 5, &refnum), 0);
+    EXPECT_EQ(VIsAVisaRefnum(refnum), 1);
+    EXPECT_TRUE(gTried.empty()) << "no library needed";
+}
+
 // ---- Sessions ----
 
 // An open reads the session's interface: a GPIB session is marked with its
