@@ -60,7 +60,7 @@ const RTAlertRecord *RTStandInLastAlert(void);
 }
 
 // A set of live refnum values that a stand-in answers for, read from any
-// thread: the stand-ins of the VI server and instrument I/O.
+// thread. The VI server's stand-in uses it too.
 class LiveValueSet {
 public:
     void Set(uint32 value, bool live);

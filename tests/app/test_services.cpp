@@ -32,7 +32,6 @@
 #include "graphics/drawtext.h"
 #include "graphics/drawwind.h"
 #include "graphics/image.h"
-#include "instruments/visastandin.h"
 #include "loader/loaderuihooks.h"
 #include "loader/loadhooks.h"
 #include "loader/standardize.h"
@@ -177,15 +176,15 @@ private:
 
 // What the program registers for members whose subsystem is not built yet:
 // every member that one of the program's stand-in registrations (the
-// shell's, the VI server's and instrument I/O's) sets over the defaults,
-// with the routine it sets.
+// shell's and the VI server's) sets over the defaults, with the routine it
+// sets.
 std::map<std::string, uintptr_t> StandInMembers() {
     TablesGuard guard;
     const std::map<std::string, uintptr_t> defaults = Tables::Defaults().Members();
     std::map<std::string, uintptr_t> standIns;
     void (*const installers[])() = {
         [] { AppInstallStandIns(); }, ShellInstallLoaderStandIns, ShellInstallRTStandIns,
-        ServerInstallEngineHooks,     InstrInstallRTStandIns,
+        ServerInstallEngineHooks,
     };
     for (auto install : installers) {
         Tables::Defaults().PutBack();
@@ -286,7 +285,6 @@ const UnservedMember kUnserved[] = {
      "dialog manager: the load progress dialog"},
     {"LoaderShellServices.pLoadInfo", Unserved::kStandIn, "printing: print records"},
     {"LoaderShellServices.updateNumLogs", Unserved::kWaiting, "datalogging"},
-    {"RTUpperServices.visaIsARefnum", Unserved::kStandIn, "instrument I/O: VISA"},
     {"RTUpperServices.getVIRefEventProc", Unserved::kStandIn, "VI server: the reference nodes"},
     {"RTUpperServices.qbObjAttrEventProc", Unserved::kStandIn, "VI server: the reference nodes"},
     {"RTUpperServices.releaseVIRefEventProc", Unserved::kStandIn, "VI server: the reference nodes"},
