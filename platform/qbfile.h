@@ -215,7 +215,7 @@ MgErr FMReadAt(File fd, int32 offset, int32 count, int32 *actual, void *buf);
 // case.
 MgErr FMWrite(File fd, int32 count, int32 *actual, const void *data);
 // The size of a regular file from one status call (FGetEOF for any other).
-// Returns: as FGetEOF.
+// Returns: as FGetEOF; the status call's error as FGetEOF gives its seeks'.
 MgErr FMFileSize(File fd, int32 *size);
 // Writes as FMWrite does, at offset, without moving the position.
 // Returns: as FMWrite; mgErrArg for a negative offset or one whose end

@@ -306,7 +306,9 @@ extern "C" MgErr FMWrite(File f, int32 count, int32 *actual, const void *data) {
 extern "C" MgErr FMFileSize(File f, int32 *size) {
     if (!f || !size) return mgErrArg;
     struct stat st;
-    if (fsys::Fstat(f->fd, &st) != 0 || !S_ISREG(st.st_mode)) return FGetEOF(f, size);
+    errno = 0;
+    if (fsys::Fstat(f->fd, &st) != 0) return ErrnoErr();
+    if (!S_ISREG(st.st_mode)) return FGetEOF(f, size);
     if (st.st_size > INT32_MAX) return FErrnoToMgErr(EOVERFLOW);
     *size = int32(st.st_size);
     return mgNoErr;

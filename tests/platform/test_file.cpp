@@ -1133,7 +1133,8 @@ TEST_F(FileTest, ReadAtKeepsThePosition) {
 
 // Positioned writes keep the position, go on after a short write, reach
 // past the end, and refuse offsets outside an int32; the size comes from one
-// status call for a regular file and from the seeks for a FIFO.
+// status call for a regular file (its failure is the size's) and from the
+// seeks for a FIFO.
 int32 gShortWrites = 0;
 ssize_t ShortPwrite(int fd, const void *buf, size_t n, off_t at) {
     gShortWrites++;
@@ -1172,9 +1173,8 @@ TEST_F(FileTest, WriteAtKeepsThePositionAndSizeTakesOneStatus) {
     EXPECT_TRUE(FSysFaultHappened(nullptr));
     FSysDisarm();
     FSysFailNth(1, EIO, kSysFstat);
-    EXPECT_EQ(FMFileSize(f, &size), mgNoErr) << "the seeks answer when the status cannot";
+    EXPECT_EQ(FMFileSize(f, &size), mgErrFileIO);
     FSysDisarm();
-    EXPECT_EQ(size, 16);
 
     ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
     PathGuard fifo(PathAt("fifo"));
