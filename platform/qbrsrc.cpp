@@ -384,9 +384,8 @@ MgErr MakeMap(Opening *op, const RsrcFileHeader &hdr, int64 base, RsrcMap **map)
 
 MgErr OpenLocked(Opening *op, int32 mode, RsrcFileRefnum *ref, uint32 *type, uint32 *creator) {
     if (op->file) {
-        // One status call where the end of the file costs three seeks.
         int32 eof = 0;
-        if (MgErr err = FMFileSize(op->file, &eof)) return err;
+        if (MgErr err = FGetEOF(op->file, &eof)) return err;
         op->size = eof;
     }
     RsrcFileHeader hdr;
