@@ -250,19 +250,7 @@ void RTInterpolate(int32 types, UHandle array, const float64 *position, float64 
     const float64 q = *position;
     RawArray raw;
     const Loop loop = OpenArray<Interpolation>(types, array, &raw);
-    if (!loop) {
-        *result = DNaN;
-        return;
-    }
-    // Plain arrays of the commonest types without the call through the
-    // table: one position costs about as much as that call.
-    switch (types) {
-    case numFloat64 << 16: *result = Interpolation::Plain<numFloat64>(raw, types, 0, q); return;
-    case numInt16 << 16: *result = Interpolation::Plain<numInt16>(raw, types, 0, q); return;
-    case numInt32 << 16: *result = Interpolation::Plain<numInt32>(raw, types, 0, q); return;
-    case numFloat32 << 16: *result = Interpolation::Plain<numFloat32>(raw, types, 0, q); return;
-    default: *result = loop(raw, types, 0, q); return;
-    }
+    *result = loop ? loop(raw, types, 0, q) : DNaN;
 }
 
 void RTThreshold(int32 types, UHandle array, int32 start, const float64 *threshold, float64 *result) {
