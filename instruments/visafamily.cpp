@@ -50,11 +50,12 @@ int32 OnSession(uint32 refnum, Fn fn, Args... args) {
     return Call(s, fn, args...);
 }
 
-// The text a library wrote into a buffer of kTextBytes, cut at its NUL or
-// at 255 characters.
-StrPiece Text(const void *buffer) {
+// The text a library wrote into a buffer, cut at its NUL or at limit
+// characters (255 for a buffer of kTextBytes; a string attribute may have
+// 256).
+StrPiece Text(const void *buffer, size_t limit = kTextBytes - 1) {
     const char *text = static_cast<const char *>(buffer);
-    return PieceOf(reinterpret_cast<const uint8 *>(text), int32(strnlen(text, kTextBytes - 1)));
+    return PieceOf(reinterpret_cast<const uint8 *>(text), int32(strnlen(text, limit)));
 }
 
 // A string of the VI as a C string of at most 255 characters (empty for a
@@ -243,7 +244,7 @@ int32 VisaGetAttribute(uint32 refnum, uint32 attribute, void *value, int32 type)
     switch (type) {
         case tdString: {
             if (status) return status;
-            const StrPiece text = Text(buffer.bytes);
+            const StrPiece text = Text(buffer.bytes, kTextBytes);
             return text.n ? SetLStrSlot(value, text) : 0;
         }
         case tdBoolean: {
