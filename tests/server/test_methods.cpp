@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -473,7 +474,8 @@ TEST_F(Methods, ImportsVIStringsOnlyFromARegularFileAndReportsOnlyLocally) {
         ASSERT_TRUE(Await([&] { return Idle(vi); }));
         EXPECT_EQ(VIRefRelease(ref), mgNoErr);
     });
-    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+    std::error_code ec;
+    EXPECT_GT(std::filesystem::remove_all(dir, ec), 0u) << ec.message();
 }
 
 // "Convert Type and Data": a boolean's descriptor and value go to the old
