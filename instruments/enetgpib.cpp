@@ -92,6 +92,13 @@ int32 WriteData(int32 index, EnetRequestBlock r, const void *buffer, int32 count
 
 bool BadTransfer(const void *buffer, int32 count) { return count < 0 || (count > 0 && !buffer); }
 
+// A transfer that moved nothing: a failed check's count (of a reply to
+// something else, such as reopening the board) is not its own.
+int32 Untransferred() {
+    ClampCount(0);
+    return ibsta;
+}
+
 // Whether the entry is a board's.
 bool IsBoardEntry(int32 index) {
     const EnetTable *t = EnetCurrentTable();
@@ -102,7 +109,7 @@ bool IsBoardEntry(int32 index) {
 int32 Read(int32 ud, void *buffer, int32 count, uint8 boardCode, uint8 deviceCode, int32 *got = nullptr) {
     if (got) *got = 0;
     const int32 index = EnetCheckDescriptor(ud);
-    if (index < 0) return ibsta;
+    if (index < 0) return Untransferred();
     if (BadTransfer(buffer, count)) return BadArg();
     const int32 n = ReadData(index, Req(IsBoardEntry(index) ? boardCode : deviceCode), buffer, count);
     if (got) *got = n;
@@ -111,7 +118,7 @@ int32 Read(int32 ud, void *buffer, int32 count, uint8 boardCode, uint8 deviceCod
 
 int32 Write(int32 ud, const void *buffer, int32 count, uint8 boardCode, uint8 deviceCode) {
     const int32 index = EnetCheckDescriptor(ud);
-    if (index < 0) return ibsta;
+    if (index < 0) return Untransferred();
     if (BadTransfer(buffer, count)) return BadArg();
     return WriteData(index, Req(IsBoardEntry(index) ? boardCode : deviceCode), buffer, count);
 }
@@ -184,7 +191,7 @@ int32 ResultListOp(int32 board, EnetRequestBlock r, const int16 *list, int16 *re
     if (length < 0) return BadArg();
     r.word2 = uint16(length * 2);
     const int32 index = EnetBoardRequest(board, r);
-    if (index < 0) return ibsta;
+    if (index < 0) return Untransferred();
     if (!Failed() && SendList(index, ListWords(list, length)) && EnetReadReply(index) >= 0 && !Failed()) {
         const int32 sta = ibsta, err = iberr, cnt = ibcnt;
         ube16 bytes;
@@ -320,10 +327,7 @@ int32 egcmd(int32 ud, const void *buffer, int32 count) {
     EnetRequestBlock r = Req(kEnetReqCmd);
     r.count = uint32(count);
     const int32 index = EnetRequest(ud, r);
-    if (index < 0 || Failed()) {
-        ClampCount(0);
-        return ibsta;
-    }
+    if (index < 0 || Failed()) return Untransferred();
     if (EnetWriteAll(index, buffer, count) < 0 || EnetReadReply(index) < 0) return ibsta;
     ClampCount(count);
     return ibsta;
@@ -334,7 +338,7 @@ int32 egdiag(int32 ud, void *buffer, int32 count) {
     uint8 block[kEnetIdentBytes + kEnetDiagBytes] = {};
     memcpy(block, kIdent, sizeof kIdent);
     if (count > kEnetIdentBytes && !Results(ud, Req(kEnetReqDiag), block + kEnetIdentBytes, kEnetDiagBytes))
-        return ibsta;
+        return Untransferred();
     const int32 n = std::min(count, int32(sizeof block));
     if (n > 0) memcpy(buffer, block, size_t(n));
     ibcnt = ibcntl = n;
@@ -608,7 +612,7 @@ struct OneAddress {
 int32 BoardRead(int32 board, EnetRequestBlock r, void *buffer, int32 count) {
     if (BadTransfer(buffer, count)) return BadArg();
     const int32 index = EnetCheckBoard(board);
-    if (index < 0) return ibsta;
+    if (index < 0) return Untransferred();
     ReadData(index, r, buffer, count);
     return ibsta;
 }
@@ -691,14 +695,14 @@ int32 egSend(int32 board, int32 address, const void *buffer, int32 count, int32 
 }
 
 int32 egSendCmds(int32 board, const void *buffer, int32 count) {
-    if (EnetCheckBoard(board) < 0) return ibsta;
+    if (EnetCheckBoard(board) < 0) return Untransferred();
     return egcmd(board, buffer, count);
 }
 
 int32 egSendDataBytes(int32 board, const void *buffer, int32 count, int32 endMode) {
     if (BadTransfer(buffer, count)) return BadArg();
     const int32 index = EnetCheckBoard(board);
-    if (index < 0) return ibsta;
+    if (index < 0) return Untransferred();
     EnetRequestBlock r = Req(kEnetReqSendDataBytes);
     r.word2 = uint16(endMode);
     return WriteData(index, r, buffer, count);
