@@ -4,7 +4,7 @@
 #include "app/rttable.h"
 #include "app/symtab.h"
 #include "instruments/gpibrt.h"
-#include "instruments/visastandin.h"
+#include "instruments/visa.h"
 #include "server/serverservices.h"
 #include "server/serverstandin.h"
 #include "shell/appmain.h"
@@ -13,8 +13,8 @@ void ProgramInstallServices(const char *programName) {
     AppInstallServices(programName);
     ServerInstallEngineHooks();
     ServerInstallServices();
-    InstrInstallRTStandIns();
     InstrInstallGPIB();
+    InstrInstallVisa();
     ShellInstallRTTable();
     ShellInstallSymTab();
 }

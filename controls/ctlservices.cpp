@@ -2,6 +2,7 @@
 // class registry, and the layer's services over the lower layers' hooks.
 #include "controls/ctlservices.h"
 
+#include "controls/aggmouse.h"
 #include "controls/boolmouse.h"
 #include "controls/cosmmouse.h"
 #include "controls/ctldraw.h"
@@ -11,7 +12,11 @@
 #include "controls/numeric.h"
 #include "controls/operate.h"
 #include "controls/paneldraw.h"
+#include "controls/pathmouse.h"
+#include "controls/pictdraw.h"
 #include "controls/rangecheck.h"
+#include "controls/ringmouse.h"
+#include "controls/slidemouse.h"
 #include "controls/structmouse.h"
 #include "controls/tagctl.h"
 #include "controls/ownership.h"
@@ -43,6 +48,11 @@ void CtlInstallServices(void) {
         CosmMouseMethods(),
         NumericMethods(),
         BoolMouseMethods(),
+        SlideMouseMethods(),
+        AggMouseMethods(),
+        RingMouseMethods(),
+        PathMouseMethods(),
+        PictDrawMethods(),
     };
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
@@ -62,4 +72,7 @@ void CtlInstallServices(void) {
     ObjLoadSetHooks(load);
     PanelDrawInstallCurrentTrack();
     CtlInstallTagServices();
+    CtlInstallSlideServices();
+    CtlInstallAggServices();
+    CtlInstallPictServices();
 }

@@ -25,11 +25,6 @@ int32 StandInODisplayValMethod(ObjHeap heap, int32 object, const void *, const v
 
 CtlMethodTable DrawStandInMethods(void) {
     static const DPMethodEntry kMethods[] = {
-        DPEntry<kSlotDraw>(kClassPicture, StandInODrawMethod),
-        DPEntry<kSlotDraw>(kClassRefNum, StandInODrawMethod),
-        DPEntry<kSlotDraw>(kClassUserItem, StandInODrawMethod),
-        DPEntry<kSlotDraw>(kClassTypeDef, StandInODrawMethod),
-        DPEntry<kSlotDraw>(kClassOleVariant, StandInODrawMethod),
         DPEntry<kSlotDraw>(kClassContainer, StandInODrawMethod),
         DPEntry<kSlotDraw>(kClassTable, StandInODrawMethod),
         DPEntry<kSlotDraw>(kClassListbox, StandInODrawMethod),

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "controls/ctldrawhooks.h"
 #include "controls/ctlvalues.h"
 #include "controls/displayval.h"
 #include "controls/operate.h"
@@ -22,10 +23,13 @@
 #include "objects/checkreply.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
+#include "objects/incdec.h"
+#include "objects/objmenu.h"
 #include "objects/objsupport.h"
 #include "objects/parts.h"
 #include "objects/textentry.h"
 #include "objects/transact.h"
+#include "objects/unitlabel.h"
 #include "platform/mgconfig.h"
 #include "platform/numeric.h"
 #include "platform/numtext.h"
@@ -33,6 +37,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbrsrc.h"
 #include "platform/qbstring.h"
+#include "runtime/units.h"
 #include "types/datamgr.h"
 #include "types/dataspace.h"
 #include "types/typedesc.h"
@@ -511,11 +516,7 @@ void SNumInstallTabObj(ObjHeap heap, int32 control, PathSeg *seg) {
     oDrawSelection(heap, control, &none, 16);
 }
 
-MenuHandle RadixMenu(void) {
-    static MenuHandle menu = nullptr;
-    if (!menu && MLoadListMenu(RsrcFileRefnum(gEngineHooks.appResFile()), kRadixMenuID, kRadixMenuID, &menu) != mgNoErr) menu = nullptr;
-    return menu;
-}
+MenuHandle RadixMenu(void) { return FixedMenu(kMenuRadix); }
 
 int32 BuildRadixMenu(ObjHeap heap, int32 numeric) {
     const int32 b = Representation(heap, numeric);
@@ -584,17 +585,52 @@ CtlMethodTable NumericMethods(void) {
         DPEntry<kSlotDoit>(kClassNumeric, StdNumODoitMethod),
         DPEntry<kSlotMouse>(kClassString, StdStringOMouseMethod),
         DPEntry<kSlotDoit>(kClassString, StdStringODoitMethod),
-        // Rings and colour boxes step and take typed numbers as numerics
-        // until their own methods come.
-        DPEntry<kSlotMouse>(kClassRing, StdNumOMouseMethod),
-        DPEntry<kSlotDoit>(kClassRing, StdNumODoitMethod),
-        DPEntry<kSlotMouse>(kClassColorBox, StdNumOMouseMethod),
-        DPEntry<kSlotDoit>(kClassColorBox, StdNumODoitMethod),
     };
     return CtlMethodTable{entries, int32(sizeof entries / sizeof entries[0])};
 }
 
+namespace {
+
+// The stepping and unit-label routines of the panel objects, in the forms
+// the numeric services take.
+int32 StepArgs(ObjHeap heap, int32 numeric, ActionRec *rec, int32 useText) {
+    return IncDecArgs(heap, numeric, rec, useText) ? 1 : 0;
+}
+void RangeArgs(ObjHeap heap, int32 control, ActionRec *rec) {
+    MinMaxIncArgs(heap, control, rec, ObjField<be32>(heap, control, kNumValueAt));
+}
+int32 ValueToBase(ObjHeap heap, int32 numeric, void *value, int32) {
+    return UnitConversion(heap, numeric, value, 1, value);
+}
+int32 ApplyUnitEdit(ObjHeap heap, int32 numeric, int32) { return StdNumUnitChange(heap, numeric); }
+// A value of the control's type shown in the units of its label.
+int32 ToLabelUnits(ObjHeap heap, int32 control, const void *value, double *out) {
+    float64 offset = 0, factor = 1;
+    int32 code = 0;
+    if (!value || !UnitRecord(heap, control, &offset, &factor, &code, nullptr)) return 0;
+    const int32 base = code & ~0x10;
+    if (NumClass(base) >= numClassComplex) return 0;
+    double d = 0;
+    ConvertNum(base, value, numFloat64, &d);
+    UnitConv2(&d, 0, out, numFloat64, offset, factor);
+    return 1;
+}
+
+}  // namespace
+
 void CtlInstallNumericServices(void) {
+    NumericServices numeric{};
+    numeric.incDecArgs = StepArgs;
+    numeric.minMaxIncArgs = RangeArgs;
+    numeric.incDecUpdateSNum = IncDecUpdateSNum;
+    numeric.unitToBase = ValueToBase;
+    numeric.saveUnitText = CopyUnitTextToGlobalHandle;
+    numeric.unitChange = ApplyUnitEdit;
+    numeric.disposeUnitText = DisposeOldUnitTextHandle;
+    NumericSetHooks(numeric);
+    CtlDrawHooks draw{};
+    draw.unitConversion = ToLabelUnits;
+    CtlDrawSetHooks(draw);
     TextEntryServices te{};
     te.filterHotKeys = FilterHotKeys;
     TextEntrySetHooks(te);

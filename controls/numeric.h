@@ -2,8 +2,8 @@
 // the radix menu, typed numbers taken into the control's value, string text
 // stored into the string's value; the keyboard focus of a numeric in a
 // dialog, the radix menu's marks and the panel's hot keys. Registered by
-// CtlInstallServices; the numeric methods also stand in for rings and
-// colour boxes until those have their own.
+// CtlInstallServices; rings, colour boxes, slides and ramps build on the
+// numeric methods.
 #pragma once
 
 #include "controls/ctlmethods.h"
@@ -19,9 +19,8 @@
 // is filtered as a complex number in decimal notation.
 constexpr uint32 kNumFilterAsComplex = 0x10000;
 
-// The radix menu: 'STR#' kRadixMenuID of the application resource file
-// ("Format Base", then the items) and its items.
-constexpr int32 kRadixMenuID = 57;
+// The radix menu's items (the menu is the fixed menu 57 of the menu table,
+// objects/objmenu.h: "Format Base", then the items).
 enum : int32 {
     kRadixItemDecimal = 1,
     kRadixItemHex = 2,
@@ -102,8 +101,8 @@ int32 StdStringSetData(ObjHeap heap, int32 string, int32 textPart, TH text, int3
 // text object and its focus frame is drawn. Nothing outside dialogs.
 void SNumInstallTabObj(ObjHeap heap, int32 control, PathSeg *seg);
 
-// The radix menu (loaded once from the application resource file; null
-// when it cannot be had).
+// The radix menu (the menu table's fixed menu 57; null when it cannot be
+// had).
 MenuHandle RadixMenu(void);
 // Marks the radix menu for the numeric: Hex, Octal and Binary enabled for
 // integers only; the item of the numeric's format checked.

@@ -47,5 +47,6 @@ void CtlInstallRangeServices(void) {
     CheckReplyHooks hooks{};
     hooks.supCRngDisplay = SupCRngDisplay;
     hooks.aggieRngDisplay = AggieRngDisplay;
+    hooks.digDispRngCheck = DigDispRngCheck;
     CheckReplySetHooks(hooks);
 }

@@ -39,6 +39,6 @@ int32 TypeDefRngDisplay(ObjHeap heap, int32 typeDef, int32 inner);
 // reset; mode 1). Stand-in: nothing is out of range, nothing changes.
 void SupCRngCheck(ObjHeap heap, int32 root, int32 mode);
 
-// Registers SupCRngDisplay and AggieRngDisplay over the panel-object
+// Registers SupCRngDisplay, AggieRngDisplay and DigDispRngCheck over the panel-object
 // layer's hooks (called by CtlInstallServices).
 void CtlInstallRangeServices(void);

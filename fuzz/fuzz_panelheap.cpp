@@ -11,7 +11,9 @@
 // word is copied and given back. Each loaded panel then draws from its root
 // into the recording drawable, and every data controller of the panel is
 // sent its own value through UpdateDCODisplay (the panel kept up to date
-// while closed, so through the closed window). Last, every built-in graphic
+// while closed, so through the closed window); its objects are clicked,
+// tracked through a press, two moves and a release (scripted track events)
+// and typed into. Last, every built-in graphic
 // draws into the recording drawable with a style word, a rectangle (one
 // pixel wide or high, empty, or 16000 wide) and a depth taken from the
 // input's last bytes. Seeds are VI files made by qbvi from the
@@ -30,6 +32,7 @@
 #include "graphics/recorddraw.h"
 #include "graphics/region.h"
 #include "graphs/graphservices.h"
+#include "objects/actionrec.h"
 #include "objects/cosmimage.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
@@ -220,6 +223,40 @@ int32 KeyTo(ObjHeap heap, int16 vkey, int32 ch, uint32 modifiers = 0) {
     return DoKey(&e, heap);
 }
 
+// A press on the middle of the object, two moves (to its top-left corner
+// and its bottom-right pixel) and a release, as the tracking loop hands them
+// to the transaction of a hit that the mouse tracks: the same steps DoTrack
+// takes, with the events scripted.
+void TrackScripted(ObjHeap heap, int32 object) {
+    const StoredRect b = ObjAt(heap, object)->bounds;
+    const int32 v = (b.top + b.bottom) / 2, h = (b.left + b.right) / 2;
+    const int32 root = PanelRoot(heap);
+    if (!root) return;
+    PathSeg *saved = GetPathSeg();
+    PathSeg *path = gLastPathSeg;
+    if (!path || path == saved) {
+        gLastPathSeg = saved;
+        return;
+    }
+    PanelEvent ev{kPanelClick, Point{int16(v), int16(h)}, int32(kWModButton1)};
+    ActionRec rec;
+    rec.where = ev.where;
+    if (oMouse(heap, root, &ev, path, &rec) == kTrackMouse && rec.trackObj) {
+        const int32 steps[4][3] = {{weMouseDown, v, h},
+                                   {weMouseMove, b.top, b.left},
+                                   {weMouseMove, b.bottom - 1, b.right - 1},
+                                   {weMouseUp, v, h}};
+        for (const auto &step : steps) {
+            rec.event = MouseAt(step[0], step[1], step[2]);
+            const int32 reply = DoTransaction(heap, path, kActTrack, &rec);
+            if (!(reply & kReplyHandled)) break;
+        }
+        GetSetCurrentTrack(nullptr, 0, nullptr, nullptr, 1);
+        GetSetCurrentTrackState(0, nullptr, 1);
+    }
+    gLastPathSeg = saved;
+}
+
 // Cursor queries and clicks over every object, then keys to every control
 // that takes the focus; the edit left installed is ended. As for the value
 // display, only a panel whose VI shows a data space is operated, kept up to
@@ -251,6 +288,9 @@ void Operate(ObjHeap heap, int32 top) {
             }
         }
     }
+    EmptyText(heap);
+    for (int32 object : gObjects)
+        if (DPDescriptor(ObjDpID(heap, object))->group == kDPGroupDDO) TrackScripted(heap, object);
     EmptyText(heap);
     const int32 controls = ListCount(heap, ObjAt<FrontPanelObj>(heap, top)->elements);
     for (int32 i = 0; i <= controls; i++) {

@@ -17,25 +17,6 @@ namespace {
 
 constexpr int16 kBoard = kGPIBBoardAddr;
 
-// The string's length, kept within its handle.
-int32 StringLength(UHandle h) {
-    const int32 room = DSGetHandleSize(h) - int32(sizeof(int32));
-    const int32 cnt = reinterpret_cast<LStr *>(*h)->cnt;
-    if (room <= 0 || cnt <= 0) return 0;
-    return cnt < room ? cnt : room;
-}
-
-uint8 *StringBytes(UHandle h) { return reinterpret_cast<LStr *>(*h)->str; }
-void SetStringLength(UHandle h, int32 n) { reinterpret_cast<LStr *>(*h)->cnt = n; }
-
-// Sets the record's status word and error code (iberr as given when the
-// status has the error bit, else 0) and the status array.
-MgErr Report(GPIBCallRec *rec, int32 status, int32 err, UHandle statusArray) {
-    rec->status = int16(status);
-    rec->err = (status & kGPIBStaErr) ? err : 0;
-    return statusArray ? SetGPIBStatusArray(statusArray, status) : mgNoErr;
-}
-
 // What a transfer ended with: its status and error code, the bytes moved,
 // and whether it was stopped.
 struct Outcome {
@@ -47,26 +28,13 @@ struct Outcome {
 
 Outcome Now(int32 status) { return Outcome{status, iberr, ibcnt, false}; }
 
-// The deadline of an asynchronous operation timeout ms from now: 0 for
-// none, never 0 otherwise.
-uint32 DeadlineFrom(int32 timeout) {
-    const int32 ms = timeout == -1 ? GPIBDefaultTimeoutMs() : timeout;
-    if (ms <= 0) return 0;
-    const uint32 deadline = MilliSecs() + uint32(ms);
-    return deadline ? deadline : 1;
-}
-
-bool DeadlinePassed(const GPIBCallRec *rec) {
-    return rec->deadline != 0 && MillisecCmp(MilliSecs(), rec->deadline) >= 0;
-}
-
 // A later call of a pending transfer: polls it and, in phase 2 past the
 // deadline or in phase 3, stops it. Returns false, with the not-done flag
 // set, while it runs on.
 bool Settle(GPIBCallRec *rec, int32 phase, int32 ud, Outcome *o) {
     *o = Now(ibwait(ud, 0));
     if (o->status & kGPIBStaCmpl) return true;
-    const bool timedOut = phase == kGPIBPhasePoll && DeadlinePassed(rec);
+    const bool timedOut = phase == kGPIBPhasePoll && GPIBDeadlinePassed(rec);
     if (timedOut || phase == kGPIBPhaseAbort) {
         *o = Now(ibstop(ud) | (timedOut ? kGPIBStaTimo : 0));
         o->stopped = true;
@@ -106,7 +74,7 @@ bool MakePending(GPIBUnit *u, GPIBCallRec *rec, int32 ud, UHandle data, int32 ow
     u->pendingData = data;
     u->pendingOwnLength = own;
     u->pendingLength = length;
-    rec->deadline = DeadlineFrom(timeout);
+    rec->deadline = GPIBDeadlineFrom(timeout);
     rec->notDone = 1;
     return true;
 }
@@ -122,19 +90,19 @@ void EndWrite(UHandle data, int32 own, int32 length, bool gone) {
 void EndRead(UHandle data, int32 asked, const Outcome &o, bool gone, int32 have = -1) {
     if (!data || gone) return;
     int32 bytes = (o.status & kGPIBStaErr) && o.err == kGPIBErrSystem ? 0 : o.count;
-    if (have < 0) have = StringLength(data);
+    if (have < 0) have = GPIBStringLength(data);
     if (bytes > asked) bytes = asked;
     if (bytes > have) bytes = have;
     if (bytes < 0) bytes = 0;
     if (bytes < reinterpret_cast<LStr *>(*data)->cnt) {
         DSSetHandleSize(data, int32(sizeof(int32)) + bytes);
-        SetStringLength(data, bytes);
+        GPIBSetStringLength(data, bytes);
     }
 }
 
 // A later call that finds no transfer pending (an abort stopped it meanwhile).
 MgErr ReportNothingPending(GPIBCallRec *rec, UHandle statusArray) {
-    return Report(rec, kGPIBStaErr | kGPIBStaCmpl, kGPIBErrAborted, statusArray);
+    return GPIBReport(rec, kGPIBStaErr | kGPIBStaCmpl, kGPIBErrAborted, statusArray);
 }
 
 // The terminators a write mode appends, and how many.
@@ -171,19 +139,18 @@ void InitController(GPIBUnit *u, int32 bd) {
     if (u->assertREN) ibsre(bd, 1);
 }
 
-// The start of a routine: gGPIBMutex is held, the not-done flag (and, when
-// clearErr, the error code) cleared, the unit fetched.
-struct Call {
-    ThMutexGuard hold{gGPIBMutex};
-    GPIBUnit *unit = nullptr;
-    Call(int32 board, GPIBCallRec *rec, bool clearErr = true) {
-        rec->notDone = 0;
-        unit = GPIBUnitFast(board);
-        if (unit && clearErr) rec->err = 0;
-    }
-};
-
 }  // namespace
+
+uint32 GPIBDeadlineFrom(int32 timeout) {
+    const int32 ms = timeout == -1 ? GPIBDefaultTimeoutMs() : timeout;
+    if (ms <= 0) return 0;
+    const uint32 deadline = MilliSecs() + uint32(ms);
+    return deadline ? deadline : 1;
+}
+
+bool GPIBDeadlinePassed(const GPIBCallRec *rec) {
+    return rec->deadline != 0 && MillisecCmp(MilliSecs(), rec->deadline) >= 0;
+}
 
 void GPIBStopPending(GPIBUnit *u) {
     if (!u || u->pendingUd < 0) return;
@@ -205,7 +172,7 @@ extern "C" {
 
 MgErr TradGPIBWrite(int32 board, int16 address, LStrHandle str, int32 timeout, int16 mode, UHandle statusArray,
                     GPIBCallRec *rec) {
-    Call call(board, rec);
+    GPIBRoutineCall call(board, rec);
     GPIBUnit *u = call.unit;
     if (!u) return mgErrMemFull;
     UHandle data = reinterpret_cast<UHandle>(str);
@@ -220,10 +187,10 @@ MgErr TradGPIBWrite(int32 board, int16 address, LStrHandle str, int32 timeout, i
         int32 n = 0;
         const char *terms = Terminators(mode, &n);
         if (data) {
-            own = StringLength(data);
+            own = GPIBStringLength(data);
             if (n) {
                 if (MgErr err = DSSetHandleSize(data, int32(sizeof(int32)) + own + n)) return err;
-                memcpy(StringBytes(data) + own, terms, size_t(n));
+                memcpy(GPIBStringBytes(data) + own, terms, size_t(n));
             }
             length = own + n;
         }
@@ -232,20 +199,20 @@ MgErr TradGPIBWrite(int32 board, int16 address, LStrHandle str, int32 timeout, i
                                : GPIBDevFast(board, address, timeout, eot, -1, u);
         if (ud < 0) {
             EndWrite(data, own, length, false);
-            return Report(rec, kGPIBStaErr, 0, statusArray);
+            return GPIBReport(rec, kGPIBStaErr, 0, statusArray);
         }
         if (!data || length == 0) {
             o = Now(ibwait(ud, 0));
         } else if (phase == kGPIBPhaseSync) {
-            o = Now(ibwrt(ud, StringBytes(data), length));
+            o = Now(ibwrt(ud, GPIBStringBytes(data), length));
         } else {
-            o = Now(ibwrta(ud, StringBytes(data), length));
+            o = Now(ibwrta(ud, GPIBStringBytes(data), length));
             if ((o.status & kGPIBStaErr) && (o.err == kGPIBErrArg || o.err == kGPIBErrNotSupported)) {
                 // The interface cannot write without waiting: this unit
                 // writes and waits from now on.
                 u->asyncAllowed = 0;
                 async = false;
-                o = Now(ibwrt(ud, StringBytes(data), length));
+                o = Now(ibwrt(ud, GPIBStringBytes(data), length));
             } else if (!(o.status & kGPIBStaCmpl)) {
                 if (MakePending(u, rec, ud, data, own, length, timeout)) return mgNoErr;
                 o = Outcome{kGPIBStaErr | kGPIBStaCmpl, kGPIBErrAborted, 0, true};
@@ -262,12 +229,12 @@ MgErr TradGPIBWrite(int32 board, int16 address, LStrHandle str, int32 timeout, i
     const int32 status = async ? FinalStatus(u, ud, o) : o.status;
     const bool gone = phase != kGPIBPhaseSync && phase != kGPIBPhaseAsync ? ForgetPending(u) : false;
     EndWrite(data, own, length, gone);
-    return Report(rec, status, o.err, statusArray);
+    return GPIBReport(rec, status, o.err, statusArray);
 }
 
 MgErr TradGPIBRead(int32 board, int16 address, LStrHandle str, int32 timeout, int16 mode, int32 count,
                    UHandle statusArray, GPIBCallRec *rec) {
-    Call call(board, rec);
+    GPIBRoutineCall call(board, rec);
     GPIBUnit *u = call.unit;
     if (!u) return mgErrMemFull;
     UHandle data = reinterpret_cast<UHandle>(str);
@@ -283,25 +250,25 @@ MgErr TradGPIBRead(int32 board, int16 address, LStrHandle str, int32 timeout, in
         const int32 eos = ReadEos(mode);
         ud = address == kBoard ? GetGPIBBoardDescriptor(board, kBoard, timeout, -1, eos, u, 1)
                                : GPIBDevFast(board, address, timeout, -1, eos, u);
-        if (ud < 0) return Report(rec, kGPIBStaErr, 0, statusArray);
-        have = StringLength(data);
+        if (ud < 0) return GPIBReport(rec, kGPIBStaErr, 0, statusArray);
+        have = GPIBStringLength(data);
         if (have < count) {
             if (MgErr err = DSSetHandleSize(data, int32(sizeof(int32)) + count)) return err;
-            memset(StringBytes(data) + have, 0, size_t(count - have));
-            SetStringLength(data, count);
+            memset(GPIBStringBytes(data) + have, 0, size_t(count - have));
+            GPIBSetStringLength(data, count);
             have = count;
         }
         if (count <= 0) {
             asked = 0;
             o = Now(ibwait(ud, 0));
         } else if (phase == kGPIBPhaseSync) {
-            o = Now(ibrd(ud, StringBytes(data), count));
+            o = Now(ibrd(ud, GPIBStringBytes(data), count));
         } else {
-            o = Now(ibrda(ud, StringBytes(data), count));
+            o = Now(ibrda(ud, GPIBStringBytes(data), count));
             if ((o.status & kGPIBStaErr) && (o.err == kGPIBErrArg || o.err == kGPIBErrNotSupported)) {
                 u->asyncAllowed = 0;
                 async = false;
-                o = Now(ibrd(ud, StringBytes(data), count));
+                o = Now(ibrd(ud, GPIBStringBytes(data), count));
             } else if (!(o.status & kGPIBStaCmpl)) {
                 // A read's own length is marked negative: GPIBStopPending
                 // tells a read from a write by it.
@@ -319,12 +286,12 @@ MgErr TradGPIBRead(int32 board, int16 address, LStrHandle str, int32 timeout, in
     const int32 status = async ? FinalStatus(u, ud, o) : o.status;
     const bool gone = phase != kGPIBPhaseSync && phase != kGPIBPhaseAsync ? ForgetPending(u) : false;
     EndRead(data, asked, o, gone, phase == kGPIBPhaseSync || phase == kGPIBPhaseAsync ? have : -1);
-    return Report(rec, status, o.err, statusArray);
+    return GPIBReport(rec, status, o.err, statusArray);
 }
 
 MgErr TradGPIBWait(int32 board, int16 address, int16 *spoll, int32 timeout, UHandle maskArray,
                    UHandle statusArray, GPIBCallRec *rec) {
-    Call call(board, rec, false);
+    GPIBRoutineCall call(board, rec, false);
     GPIBUnit *u = call.unit;
     if (!u) return mgErrMemFull;
     const int32 phase = rec->phase;
@@ -339,7 +306,7 @@ MgErr TradGPIBWait(int32 board, int16 address, int16 *spoll, int32 timeout, UHan
         bd = rec->waitBoard;
         dev = rec->waitDevice;
     }
-    if (bd < 0) return Report(rec, kGPIBStaErr, 0, statusArray);
+    if (bd < 0) return GPIBReport(rec, kGPIBStaErr, 0, statusArray);
 
     int32 status = ibwait(bd, 0);
     int32 err = iberr;
@@ -363,9 +330,9 @@ MgErr TradGPIBWait(int32 board, int16 address, int16 *spoll, int32 timeout, UHan
             rec->waitBoard = bd;
             rec->waitDevice = dev;
             rec->waitMask = int16(mask);
-            rec->deadline = (mask & kGPIBStaTimo) ? DeadlineFrom(timeout) : 0;
+            rec->deadline = (mask & kGPIBStaTimo) ? GPIBDeadlineFrom(timeout) : 0;
         }
-        if (phase == kGPIBPhasePoll && DeadlinePassed(rec)) {
+        if (phase == kGPIBPhasePoll && GPIBDeadlinePassed(rec)) {
             status |= kGPIBStaTimo;
         } else if (phase != kGPIBPhaseAbort) {
             rec->notDone = 1;
@@ -374,15 +341,15 @@ MgErr TradGPIBWait(int32 board, int16 address, int16 *spoll, int32 timeout, UHan
     }
     const int32 acknowledge = status & mask & (kGPIBStaDtas | kGPIBStaDcas);
     if (acknowledge) ibwait(bd, acknowledge);
-    return Report(rec, status, err, statusArray);
+    return GPIBReport(rec, status, err, statusArray);
 }
 
 MgErr TradGPIBStatus(int32 board, UHandle statusArray, GPIBCallRec *rec) {
-    Call call(board, rec);
+    GPIBRoutineCall call(board, rec);
     GPIBUnit *u = call.unit;
     if (!u) return mgErrMemFull;
     const int32 bd = Board(board, u, 0);
-    if (bd < 0) return Report(rec, kGPIBStaErr, 0, statusArray);
+    if (bd < 0) return GPIBReport(rec, kGPIBStaErr, 0, statusArray);
     rec->statusError = int16(iberr);
     rec->count = ibcnt;
     const int32 status = ibwait(bd, 0);
@@ -392,34 +359,34 @@ MgErr TradGPIBStatus(int32 board, UHandle statusArray, GPIBCallRec *rec) {
 }
 
 MgErr TradGPIBTrg(int32 board, int16 address, UHandle statusArray, GPIBCallRec *rec) {
-    Call call(board, rec);
+    GPIBRoutineCall call(board, rec);
     GPIBUnit *u = call.unit;
     if (!u) return mgErrMemFull;
-    if (address == kBoard) return Report(rec, kGPIBStaErr, kGPIBErrCodeNoAddress, statusArray);
+    if (address == kBoard) return GPIBReport(rec, kGPIBStaErr, kGPIBErrCodeNoAddress, statusArray);
     const int32 dev = GetGPIBDevDescriptor(board, address, -1, -1, -1, u);
-    if (dev < 0) return Report(rec, kGPIBStaErr, 0, statusArray);
+    if (dev < 0) return GPIBReport(rec, kGPIBStaErr, 0, statusArray);
     const int32 status = ibtrg(dev);
-    return Report(rec, status, iberr, statusArray);
+    return GPIBReport(rec, status, iberr, statusArray);
 }
 
 MgErr TradGPIBClr(int32 board, int16 address, UHandle statusArray, GPIBCallRec *rec) {
-    Call call(board, rec);
+    GPIBRoutineCall call(board, rec);
     GPIBUnit *u = call.unit;
     if (!u) return mgErrMemFull;
     const int32 ud = address == kBoard ? Board(board, u, -1) : GetGPIBDevDescriptor(board, address, -1, -1, -1, u);
-    if (ud < 0) return Report(rec, kGPIBStaErr, 0, statusArray);
+    if (ud < 0) return GPIBReport(rec, kGPIBStaErr, 0, statusArray);
     const int32 status = ibclr(ud);
-    return Report(rec, status, iberr, statusArray);
+    return GPIBReport(rec, status, iberr, statusArray);
 }
 
 MgErr TradGPIBSPoll(int32 board, int16 address, int16 *response, UHandle statusArray, GPIBCallRec *rec) {
-    Call call(board, rec);
+    GPIBRoutineCall call(board, rec);
     GPIBUnit *u = call.unit;
     if (!u) return mgErrMemFull;
     if (response) *response = -1;
-    if (address == kBoard) return Report(rec, kGPIBStaErr, 0, statusArray);
+    if (address == kBoard) return GPIBReport(rec, kGPIBStaErr, 0, statusArray);
     const int32 dev = GetGPIBDevDescriptor(board, address, -1, -1, -1, u);
-    if (dev < 0) return Report(rec, kGPIBStaErr, 0, statusArray);
+    if (dev < 0) return GPIBReport(rec, kGPIBStaErr, 0, statusArray);
     uint8 byte = 0;
     int32 status = ibrsp(dev, &byte);
     const int32 err = iberr;
@@ -427,22 +394,18 @@ MgErr TradGPIBSPoll(int32 board, int16 address, int16 *response, UHandle statusA
         if (response) *response = byte;
         if (byte & 0x40) status |= kGPIBStaRqs;
     }
-    return Report(rec, status, err, statusArray);
+    return GPIBReport(rec, status, err, statusArray);
 }
 
-// The board commands by index: 0 "cac", 1 "cmd", 2 "dma", 3 "gts", 4 "ist",
-// 5 "llo", 6 "loc", 7 "off", 8 "pct", 9 "ppc", 10 "ppu", 11 "rpp", 12 "rsc",
-// 13 "rsv", 14 "sic", 15 "sre".
 MgErr TradGPIBMisc(int32 board, int32 command, int16 address, const uint8 *cmd, LStrHandle rpp,
                    UHandle statusArray, GPIBCallRec *rec) {
-    enum { kCac, kCmd, kDma, kGts, kIst, kLlo, kLoc, kOff, kPct, kPpc, kPpu, kRpp, kRsc, kRsv, kSic, kSre };
-    Call call(board, rec);
+    GPIBRoutineCall call(board, rec);
     GPIBUnit *u = call.unit;
     if (!u) return mgErrMemFull;
-    const bool sic = command == kSic;
+    const bool sic = command == kGPIBMiscSic;
     const int32 bd = Board(board, u, 0, !sic);
     if (bd >= 0 && !sic && !u->controllerInit) InitController(u, bd);
-    if (bd < 0) return Report(rec, kGPIBStaErr, 0, statusArray);
+    if (bd < 0) return GPIBReport(rec, kGPIBStaErr, 0, statusArray);
     const int32 value = uint16(rec->value);
     // A device descriptor with no time limit, for the commands that take
     // one; -1 when none can be had.
@@ -450,71 +413,71 @@ MgErr TradGPIBMisc(int32 board, int32 command, int16 address, const uint8 *cmd, 
     static const uint8 kLocalLockout = 0x11, kUnconfigure = 0x15;
     int32 status;
     switch (command) {
-        case kCac: status = ibcac(bd, value); break;
-        case kCmd: status = ibcmd(bd, cmd, rec->count); break;
-        case kDma: status = ibdma(bd, value); break;
-        case kGts: status = ibgts(bd, value); break;
-        case kIst: status = ibist(bd, value); break;
-        case kLlo: status = ibcmd(bd, &kLocalLockout, 1); break;
-        case kLoc:
-        case kPct:
-        case kPpc: {
+        case kGPIBMiscCac: status = ibcac(bd, value); break;
+        case kGPIBMiscCmd: status = ibcmd(bd, cmd, rec->count); break;
+        case kGPIBMiscDma: status = ibdma(bd, value); break;
+        case kGPIBMiscGts: status = ibgts(bd, value); break;
+        case kGPIBMiscIst: status = ibist(bd, value); break;
+        case kGPIBMiscLlo: status = ibcmd(bd, &kLocalLockout, 1); break;
+        case kGPIBMiscLoc:
+        case kGPIBMiscPct:
+        case kGPIBMiscPpc: {
             int32 ud = bd;
-            if (address != kBoard || command == kPct) {
+            if (address != kBoard || command == kGPIBMiscPct) {
                 ud = device();
-                if (ud < 0) return Report(rec, kGPIBStaErr, 0, statusArray);
+                if (ud < 0) return GPIBReport(rec, kGPIBStaErr, 0, statusArray);
             }
-            status = command == kLoc ? ibloc(ud) : command == kPct ? ibpct(ud) : ibppc(ud, value);
+            status = command == kGPIBMiscLoc ? ibloc(ud) : command == kGPIBMiscPct ? ibpct(ud) : ibppc(ud, value);
             break;
         }
-        case kOff:
+        case kGPIBMiscOff:
             if (address == kBoard) {
                 status = ibonl(bd, 0);
                 u->boardUd = -1;
             } else {
-                if (device() < 0) return Report(rec, kGPIBStaErr, 0, statusArray);
+                if (device() < 0) return GPIBReport(rec, kGPIBStaErr, 0, statusArray);
                 CloseGPIBDevice(board, u, address);
                 status = ibsta;
             }
             break;
-        case kPpu: status = ibcmd(bd, &kUnconfigure, 1); break;
-        case kRpp: {
-            if (!rpp) return Report(rec, kGPIBStaErr, kGPIBErrCodeNoHandle, statusArray);
+        case kGPIBMiscPpu: status = ibcmd(bd, &kUnconfigure, 1); break;
+        case kGPIBMiscRpp: {
+            if (!rpp) return GPIBReport(rec, kGPIBStaErr, kGPIBErrCodeNoHandle, statusArray);
             UHandle h = reinterpret_cast<UHandle>(rpp);
             if (MgErr err = DSSetHandleSize(h, int32(sizeof(int32)) + 1)) return err;
-            SetStringLength(h, 1);
+            GPIBSetStringLength(h, 1);
             uint8 byte = 0;
             status = ibrpp(bd, &byte);
-            StringBytes(h)[0] = byte;
+            GPIBStringBytes(h)[0] = byte;
             break;
         }
-        case kRsc:
+        case kGPIBMiscRsc:
             status = ibrsc(bd, value);
             u->wasSystemController = value != 0;
             u->controllerInit = value == 0;
             break;
-        case kRsv: status = ibrsv(bd, value); break;
-        case kSic: {
+        case kGPIBMiscRsv: status = ibrsv(bd, value); break;
+        case kGPIBMiscSic: {
             status = ibsic(bd);
             const int32 err = iberr;
             u->controllerInit = 1;
             if (u->assertREN) ibsre(bd, 1);
-            return Report(rec, status, err, statusArray);
+            return GPIBReport(rec, status, err, statusArray);
         }
-        case kSre: status = ibsre(bd, value); break;
-        default: return Report(rec, kGPIBStaErr, kGPIBErrCodeBadCommand, statusArray);
+        case kGPIBMiscSre: status = ibsre(bd, value); break;
+        default: return GPIBReport(rec, kGPIBStaErr, kGPIBErrCodeBadCommand, statusArray);
     }
-    return Report(rec, status, iberr, statusArray);
+    return GPIBReport(rec, status, iberr, statusArray);
 }
 
 MgErr TradGPIBInit(int32 board, int16 boardAddress, int32 flags, GPIBCallRec *rec) {
-    Call call(board, rec);
+    GPIBRoutineCall call(board, rec);
     GPIBUnit *u = call.unit;
     if (!u) return mgErrMemFull;
     const bool sysCtrl = (flags & kGPIBInitSysCtrl) != 0;
     const int32 bd = GetGPIBBoardDescriptor(board, boardAddress, -1, -1, -1, u, sysCtrl);
     if (bd < 0) {
-        Report(rec, kGPIBStaErr, 0, nullptr);
+        GPIBReport(rec, kGPIBStaErr, 0, nullptr);
         return mgNoErr;
     }
     u->readdressing = flags & kGPIBInitReaddressing;
@@ -536,7 +499,7 @@ MgErr TradGPIBInit(int32 board, int16 boardAddress, int32 flags, GPIBCallRec *re
     }
     ibist(bd, (flags & kGPIBInitIST) ? 1 : 0);
     ibdma(bd, (flags & kGPIBInitNoDMA) ? 0 : 1);
-    Report(rec, status, err, nullptr);
+    GPIBReport(rec, status, err, nullptr);
     return mgNoErr;
 }
 

@@ -75,6 +75,16 @@ enum : int32 {
     kGPIBErrCodeNoHandle = 38,   // "rpp" without a result handle
 };
 
+// The board commands of TradGPIBMisc by index, as ParseMiscString
+// (instruments/gpibstr.h) reads their names "cac", "cmd", "dma", "gts",
+// "ist", "llo", "loc", "off", "pct", "ppc", "ppu", "rpp", "rsc", "rsv", "sic"
+// and "sre"; kGPIBMiscNone names none.
+enum GPIBMiscCommand : int32 {
+    kGPIBMiscCac, kGPIBMiscCmd, kGPIBMiscDma, kGPIBMiscGts, kGPIBMiscIst, kGPIBMiscLlo,
+    kGPIBMiscLoc, kGPIBMiscOff, kGPIBMiscPct, kGPIBMiscPpc, kGPIBMiscPpu, kGPIBMiscRpp,
+    kGPIBMiscRsc, kGPIBMiscRsv, kGPIBMiscSic, kGPIBMiscSre, kGPIBMiscNone
+};
+
 // Initialisation flags of TradGPIBInit.
 enum : int32 {
     kGPIBInitSysCtrl = 0x1,
@@ -146,7 +156,7 @@ MgErr TradGPIBClr(int32 board, int16 address, UHandle statusArray, GPIBCallRec *
 // Serial-polls the device: *response (may be null) the byte 0..255, -1 on
 // error or for the board.
 MgErr TradGPIBSPoll(int32 board, int16 address, int16 *response, UHandle statusArray, GPIBCallRec *rec);
-// Board command command (0 "cac" .. 15 "sre", see the table in gpibrt.cpp)
+// Board command command (kGPIBMiscCac .. kGPIBMiscSre)
 // with the value in rec->value; "cmd" sends rec->count bytes of cmd, "rpp"
 // puts the poll's byte into the string rpp (error code kGPIBErrCodeNoHandle
 // without one). An index outside 0..15 gives error code

@@ -5,7 +5,12 @@
 
 #include <atomic>
 
+#include "exec/execsys.h"
+#include "instruments/gpib.h"
 #include "instruments/gpibrt.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "platform/qbthread.h"
 
 // A cached device descriptor.
 struct GPIBDevEntry {
@@ -90,3 +95,43 @@ void GPIBStopPending(GPIBUnit *unit);
 // Makes the next use read the preferences "GPIBCloseBoard" and "syncVisa"
 // again (they are read once per process otherwise). For tests.
 void GPIBForgetSettings(void);
+
+// ---- What the routines share ----
+
+// A string's length, kept within its handle (never negative).
+inline int32 GPIBStringLength(UHandle h) {
+    const int32 room = DSGetHandleSize(h) - int32(sizeof(int32));
+    const int32 cnt = reinterpret_cast<LStr *>(*h)->cnt;
+    if (room <= 0 || cnt <= 0) return 0;
+    return cnt < room ? cnt : room;
+}
+inline uint8 *GPIBStringBytes(UHandle h) { return reinterpret_cast<LStr *>(*h)->str; }
+inline void GPIBSetStringLength(UHandle h, int32 n) { reinterpret_cast<LStr *>(*h)->cnt = n; }
+
+// Sets the record's status word and error code (err when the status has
+// the error bit, else 0) and the status array (may be null).
+// Returns: mgNoErr; the array's resize error.
+inline MgErr GPIBReport(GPIBCallRec *rec, int32 status, int32 err, UHandle statusArray) {
+    rec->status = int16(status);
+    rec->err = (status & kGPIBStaErr) ? err : 0;
+    return statusArray ? SetGPIBStatusArray(statusArray, status) : mgNoErr;
+}
+
+// The start of a routine: gGPIBMutex held for the routine's scope, the
+// not-done flag (and, when clearErr, the error code) cleared, the board's
+// unit fetched (null when the board has none).
+struct GPIBRoutineCall {
+    ThMutexGuard hold{gGPIBMutex};
+    GPIBUnit *unit = nullptr;
+    GPIBRoutineCall(int32 board, GPIBCallRec *rec, bool clearErr = true) {
+        rec->notDone = 0;
+        unit = GPIBUnitFast(board);
+        if (unit && clearErr) rec->err = 0;
+    }
+};
+
+// The deadline of an asynchronous operation timeout ms from now (-1: the
+// default time-out): 0 for none, never 0 otherwise.
+uint32 GPIBDeadlineFrom(int32 timeout);
+// Whether the record's deadline is set and has passed.
+bool GPIBDeadlinePassed(const GPIBCallRec *rec);

@@ -150,6 +150,7 @@ void ResetRunTimeWords(VIRecord *r) {
     r->cleared104 = 0;
     r->helpPath = nullptr;
     r->helpTag = nullptr;
+    r->curViRef = 0;
     r->viRefs = nullptr;
     r->rtMenuPath = nullptr;
     r->rtMenuInfoID = 0;

@@ -43,6 +43,7 @@ namespace checkreply_defaults {
 int32 supCRngDisplay(ObjHeap, int32, int32, int32 reply) { return reply; }
 int32 aggieRngDisplay(ObjHeap, int32, const void *, int32 reply) { return reply; }
 void invalVIBounds(ObjHeap) {}
+void digDispRngCheck(ObjHeap, int32) {}
 
 }  // namespace checkreply_defaults
 

@@ -23,10 +23,13 @@ constexpr uint32 kRangeStateOut = 0x4;
 //     aggregate, value, reply): show the panel's or the aggregate's range
 //     status; the reply with the display's bits. Default: the reply as it is.
 //   invalVIBounds(heap): invalidates the VI window's bounds. Default: nothing.
+//   digDispRngCheck(heap, numeric): re-checks a numeric's range after its
+//     value was stepped or set by the mouse. Default: nothing.
 #define QB_CHECK_REPLY_HOOKS(X)                                                          \
     X(int32, supCRngDisplay, (ObjHeap heap, int32 root, int32 controller, int32 reply)) \
     X(int32, aggieRngDisplay, (ObjHeap heap, int32 aggregate, const void *value, int32 reply)) \
-    X(void, invalVIBounds, (ObjHeap heap))
+    X(void, invalVIBounds, (ObjHeap heap))                                              \
+    X(void, digDispRngCheck, (ObjHeap heap, int32 numeric))
 
 QB_HOOK_STRUCT(CheckReplyHooks, QB_CHECK_REPLY_HOOKS);
 QB_HOOK_DECLARE(CheckReplyHooks, CheckReply);

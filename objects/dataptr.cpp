@@ -16,7 +16,10 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "types/dataspace.h"
+#include "types/arrayedit.h"
 #include "types/objlist.h"
+#include "objects/parts.h"
+#include "platform/qbdebug.h"
 
 static_assert(kDCOTypeIDAt == int32(offsetof(DCORec, typeID)));
 static_assert(kFPDCODataOffsetAt == int32(offsetof(FPDCORec, dataOffset)));
@@ -26,6 +29,11 @@ namespace {
 // The words of a tag: its own value word.
 constexpr int32 kTagValueAt = 40;
 constexpr int32 kArrayPrivateAt = int32(offsetof(ArrayRec, privateData));
+constexpr const char *kDBSource = "dataptr";
+// The most dimensions an array control's value has.
+constexpr int32 kMaxArrayDims = 64;
+// An array control's flag: a grown array redraws its frame.
+constexpr uint32 kArrayRedrawPending = 0x10000;
 
 int32 Owner(ObjHeap heap, int32 object) { return ObjAt(heap, object)->owner; }
 int32 PartIDOf(ObjHeap heap, int32 part) { return part ? int32(ObjAt(heap, part)->partID) : 0; }
@@ -190,7 +198,7 @@ extern "C" UPtr ClustEltDataPtr(ObjHeap heap, int32 cluster, int32 element, UPtr
     return at;
 }
 
-extern "C" UPtr EltDataPtr(ObjHeap heap, int32 array, const void *handleAddr, int32) {
+extern "C" UPtr EltDataPtr(ObjHeap heap, int32 array, const void *handleAddr, int32 grow) {
     if (!handleAddr) return nullptr;
     ConstTDPtr td = DDOType(heap, array);
     if (!td) return nullptr;
@@ -203,17 +211,20 @@ extern "C" UPtr EltDataPtr(ObjHeap heap, int32 array, const void *handleAddr, in
     // dimension leads it.
     const UPtr priv = PrivateDataSpan(reinterpret_cast<UHandle>(heap), Word(heap, array, kArrayPrivateAt), 4);
     uint32 firstSlot = 0, arraySlot = 0;
-    if (!priv || dims < 1) return nullptr;
+    if (!priv || dims < 1 || e <= 0) return nullptr;
     memcpy(&firstSlot, priv, sizeof firstSlot);
     memcpy(&arraySlot, handleAddr, sizeof arraySlot);
     UHandle first = HandleSlot::SlotValueToHandle(firstSlot), h = HandleSlot::SlotValueToHandle(arraySlot);
     const int32 dataStart = AlignDatum(elt, 4 * dims);
-    // Either word may come from a data space laid out by another type.
+    // Either word may come from a data space laid out by another type; an
+    // index record shorter than the dimensions names no element.
     if (!first || DSCheckHandle(first) != mgNoErr || !*first || !h || DSCheckHandle(h) != mgNoErr || !*h ||
         DSGetHandleSize(first) < 4 + 4 * dims || DSGetHandleSize(h) < dataStart)
         return nullptr;
     const int16 row = ObjAt<ArrayRec>(heap, array)->row, column = ObjAt<ArrayRec>(heap, array)->column;
-    int64_t byteOffset = 0, stride = e;
+    int32 index[kMaxArrayDims], size[kMaxArrayDims], growBy[kMaxArrayDims];
+    if (dims > kMaxArrayDims) return nullptr;
+    bool grows = false;
     for (int32 d = dims - 1; d >= 0; d--) {
         int32 shownAt = 0;
         if (dims == 1)
@@ -222,18 +233,87 @@ extern "C" UPtr EltDataPtr(ObjHeap heap, int32 array, const void *handleAddr, in
             shownAt = column;
         else if (d == dims - 2)
             shownAt = row;
-        int32 firstShown, size;
+        int32 firstShown;
         memcpy(&firstShown, *first + 4 + 4 * d, sizeof firstShown);
-        memcpy(&size, *h + 4 * d, sizeof size);
-        const int64_t index = int64_t(firstShown) + shownAt;
-        // Growing the array to reach the element is not built.
-        if (index < 0 || index >= size) return nullptr;
-        byteOffset += index * stride;
-        stride *= size;
+        memcpy(&size[d], *h + 4 * d, sizeof size[d]);
+        const int64_t i = int64_t(firstShown) + shownAt;
+        if (i < 0 || i > INT32_MAX || size[d] < 0) return nullptr;
+        index[d] = int32(i);
+        growBy[d] = 0;
+        if (index[d] >= size[d]) {
+            // Only a dimension of variable size grows, and only when asked.
+            if (!grow || TDReadI32(td, 6 + 4 * d) != -1) return nullptr;
+            growBy[d] = index[d] - size[d] + 1;
+            grows = true;
+        }
+    }
+    int64_t byteOffset = 0, stride = e;
+    for (int32 d = dims - 1; d >= 0; d--) {
+        byteOffset += int64_t(index[d]) * stride;
+        stride *= int64_t(size[d]) + growBy[d];
         if (byteOffset > INT32_MAX || stride > INT32_MAX) return nullptr;
+    }
+    if (grows) {
+        int32 start[kMaxArrayDims];
+        for (int32 d = 0; d < dims; d++) start[d] = size[d];
+        const void *fill = ArrayPrivateDefault(heap, array);
+        const int32 err = AdjustArray(td, h, start, growBy, fill);
+        if (err == 2) return nullptr;
+        if (err) {
+            DBMgErr(kDBSource, __LINE__, MgErr(err), "EltDataPtr: an array that could not grow");
+            return nullptr;
+        }
+        SetObjFlag(heap, array, kArrayRedrawPending);
     }
     if (dataStart + byteOffset + e > DSGetHandleSize(h)) return nullptr;
     return *h + dataStart + byteOffset;
+}
+
+extern "C" const void *ArrayPrivateDefault(ObjHeap heap, int32 array) {
+    const int32 offset = Word(heap, array, kArrayPrivateAt);
+    ConstTDPtr td = DDOType(heap, array);
+    if (!offset || !td) return nullptr;
+    td = SkipTypeDefPtr(td);
+    if (TDTypeCode(td) != tdArray) return nullptr;
+    const ConstTDPtr elt = ArrayElement(td);
+    return PrivateDataSpan(reinterpret_cast<UHandle>(heap), AlignDatum(elt, offset + kArrayEntryHeadBytes),
+                           DataSize(elt));
+}
+
+void *IndArrODataPtrMethod(ObjHeap heap, int32 array, int32 part, int32 which, UHandle *out) {
+    const int32 priv = Word(heap, array, kArrayPrivateAt);
+    if (!priv) return NoData(out);
+    const int32 parts = ObjPartsList(heap, array);
+    const bool ownPart = part && parts && ObjListSearch(heap, parts, part) >= 0;
+    if (!ownPart) {
+        if (which != 1) {
+            void *slot = DDOODataPtrMethod(heap, array, 0, which, nullptr);
+            UPtr element = slot ? EltDataPtr(heap, array, slot, which == 0) : nullptr;
+            if (element || which != 2) {
+                if (!element) return NoData(out);
+                if (!out) return element;
+                uint32 word;
+                memcpy(&word, slot, 4);
+                UHandle h = HandleSlot::SlotValueToHandle(word);
+                return Answer(h, int32(element - *h), out);
+            }
+        }
+        const void *def = ArrayPrivateDefault(heap, array);
+        if (!def) return NoData(out);
+        UHandle ds = HeapToDS(reinterpret_cast<UHandle>(heap));
+        if (!ds || !*ds) return NoData(out);
+        return Answer(ds, int32(static_cast<const uint8 *>(def) - *ds), out);
+    }
+    // An index display: its dimension's first shown index in the index record.
+    const UPtr at = PrivateDataSpan(reinterpret_cast<UHandle>(heap), priv, 4);
+    if (!at) return NoData(out);
+    uint32 word;
+    memcpy(&word, at, 4);
+    UHandle index = HandleSlot::SlotValueToHandle(word);
+    const int32 k = ObjAt(heap, part)->partOrd;
+    if (!index || DSCheckHandle(index) != mgNoErr || !*index || k < 0 || DSGetHandleSize(index) < 4 * (k + 2))
+        return NoData(out);
+    return Answer(index, 4 * (k + 1), out);
 }
 
 void ObjInstallDSHost(void) {

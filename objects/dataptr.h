@@ -42,9 +42,14 @@ void *StdSlideODataPtrMethod(ObjHeap heap, int32 object, int32 part, int32 which
 void *StdTagODataPtrMethod(ObjHeap heap, int32 object, int32 part, int32 which, UHandle *out);
 void *StdClustODataPtrMethod(ObjHeap heap, int32 object, int32 part, int32 which, UHandle *out);
 void *StdRefNumODataPtrMethod(ObjHeap heap, int32 object, int32 part, int32 which, UHandle *out);
+// An array: for its element display (or anything inside it) the element of
+// the cell it stands on, grown into when which is 0; the default element
+// beyond the data for which 1, or 2 without an element. For an index
+// display (one of its own parts) that dimension's first shown index.
+void *IndArrODataPtrMethod(ObjHeap heap, int32 object, int32 part, int32 which, UHandle *out);
 
 // The slot-41 method this layer gives a class; null for the classes whose
-// method is another layer's or not built (Array, Graph/Chart, OleVariant,
+// method is another layer's or not built (Graph/Chart, OleVariant,
 // Table, Scale).
 constexpr DPProc<kSlotDataPtr> ObjDataPtrMethodOf(DpID id) {
     switch (id) {
@@ -68,6 +73,7 @@ constexpr DPProc<kSlotDataPtr> ObjDataPtrMethodOf(DpID id) {
         case kClassTag: return StdTagODataPtrMethod;
         case kClassCluster: return StdClustODataPtrMethod;
         case kClassRefNum: return StdRefNumODataPtrMethod;
+        case kClassArray: return IndArrODataPtrMethod;
         default: return nullptr;
     }
 }
@@ -84,11 +90,17 @@ extern "C" {
 // type names no such element.
 UPtr ClustEltDataPtr(ObjHeap heap, int32 cluster, int32 element, UPtr data, ConstTDPtr *outTD);
 // The address of the element the array control's element display shows,
-// inside the array whose handle lies at handleAddr. Growing the array is not
-// built: an element beyond the array's end gives null, with grow or not.
-// Returns null also for a negative index, a damaged handle or a missing
-// private entry.
+// inside the array whose handle lies at handleAddr. An element beyond the
+// array's end gives null, unless grow is set and the dimension is of
+// variable size: the array then grows to it (new elements copies of the
+// control's default element) and the control is marked for a redraw (flag
+// 0x10000).
+// Returns null also for a negative index, a damaged handle, an index record
+// shorter than the dimensions, a missing private entry or no memory.
 UPtr EltDataPtr(ObjHeap heap, int32 array, const void *handleAddr, int32 grow);
+// The array control's default element in its private data; null without
+// one.
+const void *ArrayPrivateDefault(ObjHeap heap, int32 array);
 }
 
 // Registers this layer's owner and data-pointer services with the type

@@ -2,6 +2,8 @@
 // services, and its permanent start-up allocations.
 #include "objects/objservices.h"
 
+#include "objects/objmenu.h"
+
 #include "exec/exechooks.h"
 #include "exec/objhooks.h"
 #include "exec/panelhooks.h"
@@ -92,13 +94,11 @@ void ObjPermAlloc(void) {
     // are gone with its image manager.
     ClearMem(gCursorTable, int32(sizeof gCursorTable));
     InitCustomPicts();
-    // The menu tables gMenus and gActiveMenus belong to the object menus,
-    // which are not built yet: the menu ids of run-time menus come from
-    // objects/menuids.h, which keeps no table here, and no menu is kept by
-    // id. They stay unallocated until those menus are built.
+    (void)InitMenuTables();
 }
 
 void ObjInstallEngineServices(void) {
+    ObjMenuInstallServices();
     ObjectServices objects{};
     objects.dpFindID = DPFindIDC;
     objects.newVIObject = NewVIObjectC;

@@ -8,7 +8,11 @@
 #include "exec/viaccess.h"
 #include "graphics/image.h"
 #include "loader/loader.h"
+#include "objects/actionrec.h"
 #include "objects/dispatch.h"
+#include "objects/textentry.h"
+#include "objects/transact.h"
+#include "types/objlist.h"
 #include "objects/parts.h"
 #include "platform/qbdebug.h"
 #include "windows/windupdate.h"
@@ -429,4 +433,35 @@ DColor PanelColour(ObjHeap heap) {
 TH LabelText(ObjHeap heap, int32 label) {
     if (!label || !InheritsFrom(heap, label, kClassLabel)) return nullptr;
     return reinterpret_cast<TH>(ObjAt<LabelRec>(heap, label)->text.get());
+}
+
+Point MoveArrDDOToPt(ObjHeap heap, int32 array, PanelEvent *event, ActionRec *rec) {
+    const int32 element = ObjAt<ArrayRec>(heap, array)->element;
+    if (!element) return Point{0, 0};
+    Rect cell = ObjBounds(heap, element);
+    if (ObjAt(heap, array)->flags & kArrayCellsFramed) DInsetRect(&cell, -1, -1);
+    const int32 h = cell.bottom - cell.top, w = cell.right - cell.left;
+    if (h <= 0 || w <= 0) return Point{0, 0};
+    auto floorDiv = [](int32 a, int32 b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    const int32 rows = floorDiv(event->where.v - cell.top, h), columns = floorDiv(event->where.h - cell.left, w);
+    if (!rows && !columns) return Point{0, 0};
+    if (event->kind == kPanelDrag && rec->drag.heap == heap && (rec->drag.kinds & kDragKindsInternal)) {
+        // Dragging the array itself, or something inside it, over itself.
+        const int32 list = rec->drag.selection;
+        for (int32 i = 0; i < ListCount(heap, list); i++) {
+            for (int32 o = ListEntry(heap, list, i); o; o = ObjAt(heap, o)->owner) {
+                if (o != array) continue;
+                event->where.v = int16(event->where.v - rows * h);
+                event->where.h = int16(event->where.h - columns * w);
+                return Point{0, 0};
+            }
+        }
+    }
+    if (!PanelIsCursorQuery(event->kind)) EmptyText(heap);
+    ArrayRec *a = ObjAt<ArrayRec>(heap, array);
+    a->row = int16(int16(a->row) + rows);
+    a->column = int16(int16(a->column) + columns);
+    const Point delta{int16(rows * h), int16(columns * w)};
+    MoveWithoutBackup(heap, element, &delta);
+    return delta;
 }

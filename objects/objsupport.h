@@ -96,6 +96,15 @@ int32 EnoughTimeElapsed(uint32 start, uint32 interval);
 // Returns: 1 when the frame was re-sized; 0 when it was right already or
 // the aggregate lacks the display, the frame or the content area.
 int32 SizeArrayToDDO(ObjHeap heap, int32 array);
+// Moves the array's element display onto the cell of its grid (the cells
+// continue beyond the visible ones) under the event's point, updating its
+// cell word; ends any text entry first for a click or drag (not for a
+// cursor query). During a drag of objects from this panel that include the
+// array or lie inside it nothing moves and the event's point is moved back
+// by the cells' distance instead.
+// Returns: the offset (v, h) by which the element display moved; (0, 0)
+// when it did not.
+Point MoveArrDDOToPt(ObjHeap heap, int32 array, struct PanelEvent *event, struct ActionRec *rec);
 int32 SizeRefNumToDDO(ObjHeap heap, int32 refnum);
 int32 ShrinkWrapCluster(ObjHeap heap, int32 cluster, int32 margin);
 

@@ -9,3 +9,11 @@ resource 'STR#' 57 name "_Radix menu" strings {
     "Octal"
     "Binary"
 }
+
+# A path's validity menu: the title, then Valid Path and Not a Path (the
+# validity glyph of path controls opens it).
+resource 'STR#' 77 name "_Path Validity menu" strings {
+    "Path Validity Base"
+    "Valid Path"
+    "Not a Path"
+}

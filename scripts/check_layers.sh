@@ -9,19 +9,23 @@ list=app/layers.txt
 # Headers that the build generates and that are included without a folder:
 # the clump header and its initialiser (made from exec/clumpheader), the
 # run-time library's records for clump code (made from runtime/clumpheader),
-# instrument I/O's GPIB call record (made from instruments/clumpheader) and
-# the offsets headers that the VI-building tool writes. Shell patterns; only
-# tests, benchmarks, tools and C clump sources (.c files) may include them.
-generated=('clump.h' 'clumpinit.h' '*_offsets.h' 'rtclump.h' 'gpibclump.h')
+# instrument I/O's GPIB call record and VISA routines (made from
+# instruments/clumpheader) and the offsets headers that the VI-building tool
+# writes. Shell patterns; only tests, benchmarks, tools and C clump sources
+# (.c files) may include them.
+generated=('clump.h' 'clumpinit.h' '*_offsets.h' 'rtclump.h' 'gpibclump.h' 'visaclump.h')
 # Where the tools sit: on the platform; the VI-building tool, which shares the
 # VI record's flag header, reaches up to the engine; the built-application
 # tool, which writes VI libraries with their layer's routines, up to vilib;
 # the Ethernet GPIB controller, which serves the simulated board, up to
-# instruments. The sample application (examples/) holds clump sources only.
+# instruments; the project's own VISA library, built from instrument I/O's
+# header of the library's interface, up to instruments.
+# The sample application (examples/) holds clump sources only.
 tools_layer="platform"
 tools_vi_layer="exec"
 tools_app_layer="vilib"
 tools_gpibenet_layer="instruments"
+tools_visa_layer="instruments"
 
 [[ -r $list ]] || { echo "$list: cannot read the list of layers" >&2; exit 1; }
 generated_re=""
@@ -35,7 +39,7 @@ git ls-files --cached --others --exclude-standard |
   while IFS= read -r file; do if [[ -e $file ]]; then printf '%s\n' "$file"; fi; done |
   awk -v list="$list" -v generated="^(${generated_re})\$" \
       -v tools_layer="$tools_layer" -v tools_vi_layer="$tools_vi_layer" -v tools_app_layer="$tools_app_layer" \
-      -v tools_gpibenet_layer="$tools_gpibenet_layer" '
+      -v tools_gpibenet_layer="$tools_gpibenet_layer" -v tools_visa_layer="$tools_visa_layer" '
 function fail(file, line, why) {
   printf "%s:%d: %s\n", file, line, why > "/dev/stderr"
   failures++
@@ -82,6 +86,7 @@ BEGIN {
     if (sub_ == "gpibenet" && tools_gpibenet_layer in rank) {
       limit = rank[tools_gpibenet_layer]; what = "tools/gpibenet (on " tools_gpibenet_layer ")"
     }
+    if (sub_ == "visa" && tools_visa_layer in rank) { limit = rank[tools_visa_layer]; what = "tools/visa (on " tools_visa_layer ")" }
   } else if (top == "tests" && sub_ in rank) {
     limit = rank[sub_]; what = "the tests of " sub_; own_tests = 1
   } else if (top == "tests" && sub_ == "tools") {

@@ -97,6 +97,12 @@ fuzzers=(
   # An Ethernet GPIB controller's stream through the link's reader and every
   # back-end call's exchange, behind the socket door.
   enetstream
+  # Run-time menus' fuzzer: menu files and 'RTMN' resources read, built into
+  # menu bars and disposed.
+  rtm
+  # GPIB strings' fuzzer: address and command strings through both parsers
+  # and numbers through MakeAddress, every result range-checked.
+  gpibstr
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.

@@ -1,4 +1,4 @@
-// Stand-ins of the VI server's refnum tests and posted procedures (see
+// Stand-ins of the VI server's posted procedures (see
 // server/serverrefs.h).
 #include "server/serverrefs.h"
 
@@ -6,11 +6,8 @@
 
 #include "runtime/posted.h"
 #include "runtime/rtservices.h"
-#include "shell/rtstandin.h"
 
 namespace {
-
-LiveValueSet gLive[2];
 
 // One record per request kind 3..7.
 constexpr int32 kFirstKind = kPostGetVIRef;
@@ -35,18 +32,11 @@ int32 Called(int32 kind, void *params) {
 
 }  // namespace
 
-extern "C" bool QBAppRefIsARefNum(uint32 value) { return gLive[kServerAppRef].Has(value); }
-extern "C" bool VIRefIsARefNum(uint32 value) { return gLive[kServerVIRef].Has(value); }
-
 extern "C" int32 GetVIRefEventProc(void *params) { return Called(kPostGetVIRef, params); }
 extern "C" int32 QBObjAttrEventProc(void *params) { return Called(kPostObjAttr, params); }
 extern "C" int32 ReleaseVIRefEventProc(void *params) { return Called(kPostReleaseVIRef, params); }
 extern "C" int32 QBObjMethEventProc(void *params) { return Called(kPostObjMeth, params); }
 extern "C" int32 GetQBAppRefEventProc(void *params) { return Called(kPostGetAppRef, params); }
-
-extern "C" void ServerSetLiveRef(int32 family, uint32 value, bool live) {
-    if (family >= kServerAppRef && family <= kServerVIRef) gLive[family].Set(value, live);
-}
 
 extern "C" void ServerSetEventProcResult(int32 kind, int32 result) {
     if (ProcRecord *r = RecordOf(kind)) r->result.store(result, std::memory_order_relaxed);
@@ -63,7 +53,6 @@ extern "C" void *ServerEventProcLastParams(int32 kind) {
 }
 
 extern "C" void ServerResetRefStandIns(void) {
-    for (LiveValueSet &s : gLive) s.Clear();
     for (ProcRecord &r : gProcs) {
         r.result.store(0);
         r.calls.store(0);
@@ -73,8 +62,6 @@ extern "C" void ServerResetRefStandIns(void) {
 
 void ServerInstallRTStandIns() {
     RTUpperServices upper{};
-    upper.qbAppRefIsARefNum = QBAppRefIsARefNum;
-    upper.viRefIsARefNum = VIRefIsARefNum;
     upper.getVIRefEventProc = GetVIRefEventProc;
     upper.qbObjAttrEventProc = QBObjAttrEventProc;
     upper.releaseVIRefEventProc = ReleaseVIRefEventProc;

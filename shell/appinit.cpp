@@ -42,6 +42,7 @@
 #include "shell/appsettings.h"
 #include "shell/folders.h"
 #include "shell/recentpaths.h"
+#include "shell/rtmenu.h"
 #include "windows/fontmgr.h"
 #include "windows/fontstash.h"
 #include "windows/textedit.h"
@@ -496,7 +497,7 @@ void FinishMenusPens() {
     UnInitFPImages();
     DestroyAppPens();
     InitDisposeCurrentTrack(0, 0);
-    gAppManagers.cleanUpRTMenu();
+    CleanUpRTMenu();
 }
 
 // A glyph sheet that cannot be used fails the step, which then undoes its
@@ -504,6 +505,7 @@ void FinishMenusPens() {
 MgErr InitMenusPensImages() {
     LaunchMessage("Version %p - Init menus");
     gAppManagers.initAppMenus();
+    InitRTMenus();
     InitAppPens();
     MgErr err = InitFPImages();
     // The Boolean being pressed is read by execution threads: its lock
@@ -972,6 +974,11 @@ void ReadSearchPath(QBConfigSettings &s) {
 }
 
 }  // namespace
+
+extern "C" CPStrHandle QBBuiltInAccessList(int32 tcp) {
+    if (!tcp) return NewStrList("+*");
+    return gQBConfigSettings.tcpEnabled ? LocalHostAccessList() : NewStrList(nullptr);
+}
 
 extern "C" void ReadAppPreferences(void) {
     QBConfigSettings &s = gQBConfigSettings;

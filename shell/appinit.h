@@ -107,6 +107,10 @@ MgErr CheckTmpDiskSpace(FPath folder);
 
 // Fills the settings from the preference file, over the defaults.
 void ReadAppPreferences(void);
+// A new copy of the built-in default of an access list: the exported-VI
+// list (tcp 0), "+*"; the TCP list (tcp 1), this machine's addresses while
+// "server.tcp.enabled" is on, else empty. Null when memory is full.
+CPStrHandle QBBuiltInAccessList(int32 tcp);
 
 // The temporary resource files: made in a private folder (mode 0700) under
 // the temporary folder, created exclusively with mode 0600, and open for

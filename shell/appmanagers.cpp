@@ -18,7 +18,6 @@ MgErr initMenuManager() {
     return mgNoErr;
 }
 MgErr initAppMenus() { return mgNoErr; }
-void cleanUpRTMenu() {}
 MgErr initAutomation() { return mgNoErr; }
 MgErr unInitAutomation() { return mgNoErr; }
 MgErr initHelp() { return mgNoErr; }

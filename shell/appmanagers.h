@@ -22,7 +22,7 @@
 //   createLaunchWindow(): the launch window, drawn at once.
 //   launchMessage(text): the launch window's status line.
 //   closeLaunchWindow(): destroys the launch window when there is one.
-//   initMenuManager(), initAppMenus(), cleanUpRTMenu(): menus.
+//   initMenuManager(), initAppMenus(): menus.
 //   initAutomation(), unInitAutomation(): start and stop the automation
 //     manager.
 //   initHelp(), closeHelpFiles(): the help files and the help viewer.
@@ -51,7 +51,6 @@
     X(void, closeLaunchWindow, (void))                            \
     X(MgErr, initMenuManager, (void))                             \
     X(MgErr, initAppMenus, (void))                                \
-    X(void, cleanUpRTMenu, (void))                                \
     X(MgErr, initAutomation, (void))                              \
     X(MgErr, unInitAutomation, (void))                            \
     X(MgErr, initHelp, (void))                                    \

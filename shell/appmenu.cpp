@@ -15,10 +15,12 @@
 #include "exec/virecord.h"
 #include "loader/loader.h"
 #include "loader/loadhooks.h"
+#include "objects/objmenu.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbrsrc.h"
 #include "platform/qbsort.h"
+#include "shell/rtmenu.h"
 #include "shell/shellservices.h"
 #include "windows/eventq.h"
 #include "windows/mainloop.h"
@@ -201,8 +203,6 @@ void HelpCommand(int32 menu, int32 item, int32 command) {
 
 namespace appmenudefaults {
 
-int32 isRTMenu(int32) { return 0; }
-void rtmMapToAppItem(int32 *, int32 *, int32 *) {}
 intptr_t menuItemData(int32, int32) { return 0; }
 MgErr invokePlugInVI(int32, UHandle *, int32, int32, int32 *) { return mgErrRsrcNotFound; }
 int32 openFromMenuItem(UHandle, int32, int32, int32) { return 0; }
@@ -231,7 +231,7 @@ QB_HOOK_DEFINE(AppMenuServices, AppMenu, QB_APP_MENU_SERVICES, appmenudefaults);
 
 int32 QBMenuCommand(int32 menu, int32 item, int32 command) {
     gLastProjVI[0] = 0;
-    if (gAppMenuServices.isRTMenu(menu)) gAppMenuServices.rtmMapToAppItem(&menu, &item, &command);
+    if (MenuHandle m = GetMenuByID(menu); IsRTMenu(m)) RTMMapToAppItem(m, &menu, &item, &command);
     switch (menu) {
         case kAppMenuFile:
         case kAppMenuFileToo:
@@ -252,7 +252,7 @@ int32 QBMenuCommand(int32 menu, int32 item, int32 command) {
             gAppMenuServices.openFromMenuItem(nullptr, menu, item, 1);
             break;
     }
-    return gAppMenuServices.isRTMenu(menu) ? 0 : 1;
+    return IsRTMenu(GetMenuByID(menu)) ? 0 : 1;
 }
 
 void QBShutDown(void) {

@@ -55,11 +55,6 @@ constexpr int32 kQuitStringsID = 14537;
 // dialog are the loader's shell services (TwoButtonAlert, whose default
 // answers with the default button, and preferencesDialog).
 // Members:
-//   isRTMenu(menu): whether the menu id is a run-time menu of a VI.
-//     Default: 0.
-//   rtmMapToAppItem(menu, item, command): turns a run-time menu selection
-//     linked to an application item into that item's menu, item and
-//     command; an unlinked item keeps them. Default: kept.
 //   menuItemData(menu, item): the 4-byte user data of a menu item (for an
 //     entry of the Windows menu's window list, the panel heap of its VI
 //     window). Default: 0.
@@ -80,8 +75,6 @@ constexpr int32 kQuitStringsID = 14537;
 //     open, the application quits. Default: that check, and WPostQuit.
 // Defaults, but where said: nothing to do.
 #define QB_APP_MENU_SERVICES(X)                                                          \
-    X(int32, isRTMenu, (int32 menu))                                                     \
-    X(void, rtmMapToAppItem, (int32 * menu, int32 * item, int32 * command))              \
     X(intptr_t, menuItemData, (int32 menu, int32 item))                                  \
     X(MgErr, invokePlugInVI, (int32 n, UHandle * vi, int32 callFlag, int32 unused,       \
                               int32 * answer))                                           \

@@ -4,6 +4,7 @@
 
 #include "objects/textentry.h"
 #include "platform/qberrors.h"
+#include "shell/rtmenu.h"
 #include "shell/viwind_internal.h"
 
 namespace laterpartsdefaults {
@@ -17,15 +18,22 @@ void showStateTipStrip(ObjHeap) {}
 void hideStateTipStrip(ObjHeap) {}
 int32 getTool() { return 0; }
 int32 doVIMenuCommand(ObjHeap, int32, int32, int32) { return 0; }
-int32 viUpdateMenus(ObjHeap) { return 0; }
+// The application's menus are not made yet: only a running VI's run-time
+// bar opens, its application items brought up to date, unless the VI keeps
+// it locked.
+int32 viUpdateMenus(ObjHeap heap) {
+    ObjHeapHdrExtension *ext = heap ? PanelHdrExt(reinterpret_cast<UHandle>(heap)) : nullptr;
+    MenuHandle bar = ext ? reinterpret_cast<MenuHandle>(ext->menuBar.get()) : nullptr;
+    UHandle vi = HeapVI(heap);
+    if (!vi || !IsRTMenu(bar) || IsMenuBarLocked(vi)) return 0;
+    UpdateRunTimeMenu(vi, bar);
+    return 1;
+}
 void enterKeyRule(WEvent *, ObjHeap) {}
 int32 viKey(WEvent *event, ObjHeap heap) {
     DoKey(event, heap);
     return 0;
 }
-MenuHandle rtmMenuBar(UHandle) { return nullptr; }
-int32 isMenuBarLocked(UHandle) { return 0; }
-int32 rtmHandleMenuSelection(UHandle, int32, int32) { return 0; }
 MgErr checkDatalogPath(UHandle, int32, int32, int32) { return mgErrCancelled; }
 void showAboutBox() {}
 int32 dlgFilterVIEvents(WEvent *, ObjHeap) { return 0; }

@@ -1,6 +1,6 @@
 // The shell's services that are not built yet, one table with a row each:
 // the state panel, the VI window's menu commands, menu updating and keys,
-// the run-time menu bar and its selections, datalogging, the about box
+// datalogging, the about box
 // and the dialog manager. The VI window, the panel styles and the datalog
 // modes call them; each later piece of the shell registers its own rows
 // over these defaults. User-interface thread only.
@@ -27,7 +27,8 @@
     X(int32, getTool, (void))                                                                         \
     /* VI-window menus: a menu choice in a panel's window; 1 when handled, */                         \
     /* 0 declined (default). Menu updating before a menu shows; its result */                         \
-    /* goes back to the window's sender; default 0. */                                                \
+    /* goes back to the window's sender; default: 1 for a running VI's */                             \
+    /* run-time bar that is not locked (its linked items updated), else 0. */                         \
     X(int32, doVIMenuCommand, (ObjHeap heap, int32 menu, int32 item, int32 command))                  \
     X(int32, viUpdateMenus, (ObjHeap heap))                                                           \
     /* VI-window keys. enterKeyRule may rewrite a key event before the */                             \
@@ -36,12 +37,6 @@
     /* the panel (DoKey) and the answer is 0. */                                                      \
     X(void, enterKeyRule, (WEvent *event, ObjHeap heap))                                              \
     X(int32, viKey, (WEvent *event, ObjHeap heap))                                                    \
-    /* Run-time menu bar: the VI's own bar while it runs (null: none, the */                          \
-    /* default); whether the VI keeps its bar locked (0); a selection in */                           \
-    /* it, 1 when handled (0). */                                                                     \
-    X(MenuHandle, rtmMenuBar, (UHandle vi))                                                           \
-    X(int32, isMenuBarLocked, (UHandle vi))                                                           \
-    X(int32, rtmHandleMenuSelection, (UHandle vi, int32 menu, int32 item))                            \
     /* Datalogging: makes sure the VI has a usable log file, asking the */                            \
     /* user when mayAsk is set. Default: no log file is chosen, */                                    \
     /* mgErrCancelled. */                                                                             \

@@ -8,7 +8,9 @@
 #include "exec/panelrecords.h"
 #include "exec/panelstyle.h"
 #include "loader/loadhooks.h"
+#include "platform/qberrors.h"
 #include "shell/laterparts.h"
+#include "shell/rtmenu.h"
 #include "shell/viwind_internal.h"
 #include "shell/windplace.h"
 #include "windows/menu.h"
@@ -132,7 +134,7 @@ extern "C" void SetHeapMenu(UHandle panelHeap) {
     MenuHandle bar = nullptr;
     if (viKind == kVIKindStandard && IsPanelHeap(reinterpret_cast<ObjHeap>(panelHeap)) &&
         VIInRunLookState(vi))
-        bar = gLaterPartServices.rtmMenuBar(vi);
+        if (LoadRTMenu(vi, &bar) != mgNoErr) bar = nullptr;
     if (!bar) {
         const FrontPanelObj *root = FPRootObj(panelHeap);
         int32 which = kDefaultBarStandard;

@@ -1,4 +1,4 @@
-// The shell's scripted file dialog, alerts and run-time menu refnums (see
+// The shell's scripted file dialog and alerts (see
 // shell/rtstandin.h).
 #include "shell/rtstandin.h"
 
@@ -9,7 +9,6 @@
 #include "loader/loadhooks.h"
 #include "platform/qberrors.h"
 #include "runtime/lstrstore.h"
-#include "runtime/rtservices.h"
 #include "shell/appmanagers.h"
 
 namespace {
@@ -29,7 +28,6 @@ RTFileDialogRecord gLastDialog{};
 int32 gAlertCount = 0;
 RTAlertRecord gLastAlert{};
 
-LiveValueSet gMenuRefs;
 
 void CopyPStr(PStr out, ConstPStr in) {
     out[0] = 0;
@@ -173,7 +171,6 @@ extern "C" void RTStandInReset(void) {
     gDialogCount = 0;
     gLastAlert = RTAlertRecord{};
     gAlertCount = 0;
-    gMenuRefs.Clear();
 }
 
 extern "C" int32 RTStandInFileDialogCount(void) { return gDialogCount; }
@@ -181,8 +178,6 @@ extern "C" const RTFileDialogRecord *RTStandInLastFileDialog(void) { return gDia
 extern "C" int32 RTStandInAlertCount(void) { return gAlertCount; }
 extern "C" const RTAlertRecord *RTStandInLastAlert(void) { return gAlertCount ? &gLastAlert : nullptr; }
 
-extern "C" bool MenuRefIsARefNum(uint32 value) { return gMenuRefs.Has(value); }
-extern "C" void RTStandInSetMenuRef(uint32 value, bool live) { gMenuRefs.Set(value, live); }
 
 void ShellInstallRTStandIns() {
     LoaderShellServices loader{};
@@ -190,7 +185,4 @@ void ShellInstallRTStandIns() {
     loader.twoButtonAlert = ShowTwoButtonAlert;
     loader.fileDialog = ShowFileDialog;
     LoaderShellSetHooks(loader);
-    RTUpperServices upper{};
-    upper.menuRefIsARefNum = MenuRefIsARefNum;
-    RTUpperSetHooks(upper);
 }

@@ -1,7 +1,6 @@
 // The shell's answers to the run-time library and the loader until the
-// dialogs and run-time menus are built: the file dialog and the one- and
-// two-button alerts (registered as the loader's shell services) and run-time
-// menu refnums (registered as the run-time library's upper service).
+// dialogs are built: the file dialog and the one- and two-button alerts
+// (registered as the loader's shell services).
 // Tests script the next answers and read what was asked; unscripted, they
 // answer as an unattended run: the message on standard error, the default
 // button, the dialog cancelled. Dialogs and alerts: user-interface thread;
@@ -58,15 +57,10 @@ int32 RTStandInFileDialogCount(void);
 const RTFileDialogRecord *RTStandInLastFileDialog(void);
 int32 RTStandInAlertCount(void);
 const RTAlertRecord *RTStandInLastAlert(void);
-
-// Whether value is a live run-time menu refnum (none are made yet: the
-// live values are the ones a test sets).
-bool MenuRefIsARefNum(uint32 value);
-void RTStandInSetMenuRef(uint32 value, bool live);
 }
 
 // A set of live refnum values that a stand-in answers for, read from any
-// thread. The stand-ins of the VI server and instrument I/O use it too.
+// thread. The VI server's stand-in uses it too.
 class LiveValueSet {
 public:
     void Set(uint32 value, bool live);
@@ -78,7 +72,6 @@ private:
     std::vector<uint32> values_;
 };
 
-// Registers the dialog and alerts as the loader's shell services and
-// MenuRefIsARefNum as the run-time library's upper service.
+// Registers the dialog and alerts as the loader's shell services.
 // ShellInstallEngineHooks calls it.
 void ShellInstallRTStandIns();

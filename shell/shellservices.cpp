@@ -28,6 +28,7 @@
 #include "shell/loaderstandin.h"
 #include "shell/panelstyle.h"
 #include "shell/rtmfile.h"
+#include "shell/rtmenu.h"
 #include "shell/rtstandin.h"
 #include "shell/viwind.h"
 #include "shell/windplace.h"
@@ -101,6 +102,7 @@ void ShellInstallEngineHooks() {
     ShellInstallPanelStyle();
     ShellInstallDatalogModes();
     ShellInstallRTStandIns();
+    ShellInstallRTMenus();
 }
 
 extern "C" intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,

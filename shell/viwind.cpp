@@ -26,6 +26,7 @@
 #include "shell/appsettings.h"
 #include "shell/laterparts.h"
 #include "shell/panelstyle.h"
+#include "shell/rtmenu.h"
 #include "shell/viwind_internal.h"
 #include "windows/menubar.h"
 #include "windows/menukeys.h"
@@ -93,7 +94,7 @@ void ClipToPanel(ObjHeap heap) {
 void MenuChain(ObjHeap heap, int32 menu, int32 item, int32 command, bool rtm) {
     if (gLaterPartServices.doVIMenuCommand(heap, menu, item, command)) return;
     if (gVIWindCalls.menuCommand(menu, item, command)) return;
-    if (rtm) gLaterPartServices.rtmHandleMenuSelection(HeapVI(heap), menu, item);
+    if (rtm) RTMHandleMenuSelection(HeapVI(heap), menu, item);
 }
 
 // Tracks the window's menu bar from a press at pt and runs the choice; with
@@ -322,7 +323,7 @@ void WindCreate(const WEvent *event, ObjHeap heap) {
 // filter's verdict on a key that became a menu choice; 0 otherwise.
 int32 MenuKeys(WEvent *event, ObjHeap heap) {
     MenuHandle bar = HeapMenuBar(heap);
-    if (!bar || gLaterPartServices.isMenuBarLocked(HeapVI(heap))) return 0;
+    if (!bar || IsMenuBarLocked(HeapVI(heap))) return 0;
     Rect r{};
     const bool useRect = gUseWindowMenus && (VILayoutOf(heap).style & kVIStyleMenu) && CalcVIMenuBounds(heap, &r);
     if (!MMenuKey(event, bar, useRect ? &r : nullptr) || event->what != weMenuSelect) return 0;

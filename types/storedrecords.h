@@ -69,9 +69,9 @@ struct VIRecord {
     be32 prefExecSystem;
     ube32 unnamed408;
     ube32 stateWord;
-    ube32 unnamed416;
+    ube32 curViRef;                // run time: the VI reference whose server operation runs on it
     beHandleSlot viRefs;
-    ube32 unnamed424;
+    ube32 rtMenuFlags;             // run-time menu kind (bits 0-1), start unlocked (bit 2), run-time state (16-31)
     beHandleSlot rtMenuPath;
     ube32 rtMenuInfoID;            // registry id of the run-time menu record
     beHandleSlot callers2;

@@ -1,14 +1,18 @@
 // Build-time program that prints gpibclump.h, instrument I/O's part of the C
 // header of clump code: the GPIB call record's size and field offsets, the
-// phases and status bits compiled code tests, and the prototypes of the GPIB
-// run-time routines, each checked here against the library's own.
+// phases and status bits compiled code tests, the IEEE 488.2 selectors and
+// board commands, and the prototypes of the GPIB run-time routines, the
+// string parsers and the IEEE 488.2 routines, each checked here against the
+// library's own.
 #include <cstddef>
 #include <cstdio>
 #include <type_traits>
 
 #include "exec/clumpheader/genprint.h"
 #include "instruments/gpib.h"
+#include "instruments/gpib4882.h"
 #include "instruments/gpibrt.h"
+#include "instruments/gpibstr.h"
 
 namespace {
 
@@ -35,12 +39,70 @@ namespace {
        UHandle statusArray, GPIBCallRec *rec))                                                               \
     X(int32_t, TradGPIBInit, (int32_t board, int16_t boardAddress, int32_t flags, GPIBCallRec * rec))         \
     X(int32_t, SetGPIBTimeout, (int32_t ms))                                                                 \
-    X(int32_t, GPIBCloseDevOrUnit, (int32_t board, int16_t address))
+    X(int32_t, GPIBCloseDevOrUnit, (int32_t board, int16_t address))                                         \
+    X(void, ParseAddressString, (LStrHandle s, int32_t * board, int16_t * address, int32_t * err))           \
+    X(void, ParseMiscString,                                                                                \
+      (LStrHandle s, int32_t * board, int32_t * command, int16_t * address, int32_t * value,                  \
+       const uint8_t **bytes, int32_t *length, int32_t *err))                                                \
+    X(int32_t, MakeAddress, (int16_t primary, int16_t secondary, int16_t * address))                         \
+    X(int32_t, GPIB4882, (int32_t board, UHandle statusArray, int32_t selector, GPIBCallRec * rec))          \
+    X(int32_t, GPIB4882WaitSRQ, (int32_t board, UHandle statusArray, GPIBCallRec * rec))
 
 #define QB_CHECK_ROUTINE(ret, name, params)                        \
     static_assert(std::is_same_v<decltype(&name), ret(*) params>, \
                   "the prototype of " #name " in gpibclump.h differs from the library's");
 QB_GPIB_CLUMP_ROUTINES(QB_CHECK_ROUTINE)
+
+// The IEEE 488.2 selectors and the board commands, by the names clump code
+// gives them.
+#define QB_GPIB4882_SELECTORS(X)      \
+    X(ALLSPOLL, AllSpoll)             \
+    X(DEVCLEAR, DevClear)             \
+    X(DEVCLEARLIST, DevClearList)     \
+    X(ENABLELOCAL, EnableLocal)       \
+    X(ENABLEREMOTE, EnableRemote)     \
+    X(FINDLSTN, FindLstn)             \
+    X(FINDRQS, FindRQS)               \
+    X(PASSCONTROL, PassControl)       \
+    X(PPOLL, PPoll)                   \
+    X(PPOLLCONFIG, PPollConfig)       \
+    X(PPOLLUNCONFIG, PPollUnconfig)   \
+    X(RCVRESPMSG, RcvRespMsg)         \
+    X(READSTATUSBYTE, ReadStatusByte) \
+    X(RECEIVE, Receive)               \
+    X(RECEIVESETUP, ReceiveSetup)     \
+    X(RESETSYS, ResetSys)             \
+    X(SEND, Send)                     \
+    X(SENDCMDS, SendCmds)             \
+    X(SENDDATABYTES, SendDataBytes)   \
+    X(SENDIFC, SendIFC)               \
+    X(SENDLIST, SendList)             \
+    X(SENDLLO, SendLLO)               \
+    X(SENDSETUP, SendSetup)           \
+    X(SETRWLS, SetRWLS)               \
+    X(TESTSRQ, TestSRQ)               \
+    X(TESTSYS, TestSys)               \
+    X(TRIGGER, Trigger)               \
+    X(TRIGGERLIST, TriggerList)       \
+    X(WAITSRQ, WaitSRQ)
+#define QB_GPIB_MISC_COMMANDS(X) \
+    X(CAC, Cac)                  \
+    X(CMD, Cmd)                  \
+    X(DMA, Dma)                  \
+    X(GTS, Gts)                  \
+    X(IST, Ist)                  \
+    X(LLO, Llo)                  \
+    X(LOC, Loc)                  \
+    X(OFF, Off)                  \
+    X(PCT, Pct)                  \
+    X(PPC, Ppc)                  \
+    X(PPU, Ppu)                  \
+    X(RPP, Rpp)                  \
+    X(RSC, Rsc)                  \
+    X(RSV, Rsv)                  \
+    X(SIC, Sic)                  \
+    X(SRE, Sre)                  \
+    X(NONE, None)
 
 #define QB_GPIBCALL_FIELDS(X)                                                                                  \
     X(err) X(phase) X(notDone) X(deadline) X(addressList) X(resultList) X(dataString) X(count) X(limit)         \
@@ -92,6 +154,13 @@ int main(int argc, char **argv) {
     printf("#define QB_GPIB_STA_SRQI 0x%04x\n", unsigned(kGPIBStaSrqi));
     printf("#define QB_GPIB_STA_RQS 0x%04x\n", unsigned(kGPIBStaRqs));
     printf("#define QB_GPIB_STA_CMPL 0x%04x\n", unsigned(kGPIBStaCmpl));
+    puts("");
+    puts("/* The selectors of GPIB4882 and the board commands of TradGPIBMisc, as");
+    puts(" * ParseMiscString gives them. */");
+#define QB_PRINT_SELECTOR(macro, name) printf("#define QB_GPIB4882_%s %d\n", #macro, int(kGPIB4882##name));
+    QB_GPIB4882_SELECTORS(QB_PRINT_SELECTOR)
+#define QB_PRINT_COMMAND(macro, name) printf("#define QB_GPIB_MISC_%s %d\n", #macro, int(kGPIBMisc##name));
+    QB_GPIB_MISC_COMMANDS(QB_PRINT_COMMAND)
     puts("");
     puts("#ifndef __cplusplus");
     puts("");

@@ -19,6 +19,7 @@
 #include "controls/displayval.h"
 #include "controls/numeric.h"
 #include "controls/paneldraw.h"
+#include "controls/pathmouse.h"
 #include "controls/structmouse.h"
 #include "exec/exechooks.h"
 #include "exec/loaderhooks.h"
@@ -31,7 +32,6 @@
 #include "graphics/drawtext.h"
 #include "graphics/drawwind.h"
 #include "graphics/image.h"
-#include "instruments/visastandin.h"
 #include "loader/loaderuihooks.h"
 #include "loader/loadhooks.h"
 #include "loader/standardize.h"
@@ -39,8 +39,11 @@
 #include "objects/checkreply.h"
 #include "objects/ddopath.h"
 #include "objects/objloadhooks.h"
+#include "objects/objmenu.h"
 #include "objects/overlap.h"
 #include "objects/resize.h"
+#include "objects/scalemap.h"
+#include "objects/thumbs.h"
 #include "objects/textentry.h"
 #include "objects/transact.h"
 #include "platform/qbhooks.h"
@@ -111,7 +114,11 @@ namespace {
     T(CtlDrawHooks, QB_CTLDRAW_HOOKS, gCtlDrawHooks, CtlDrawDefaultHooks, CtlDrawRestoreHooks)             \
     T(StructMouseServices, QB_STRUCT_MOUSE_SERVICES, gStructMouseServices, StructMouseDefaultHooks,        \
       StructMouseRestoreHooks)                                                                             \
-    T(NumericServices, QB_NUMERIC_SERVICES, gNumericServices, NumericDefaultHooks, NumericRestoreHooks)
+    T(NumericServices, QB_NUMERIC_SERVICES, gNumericServices, NumericDefaultHooks, NumericRestoreHooks)    \
+    T(ScaleServices, QB_SCALE_SERVICES, gScaleServices, ScaleDefaultHooks, ScaleRestoreHooks)              \
+    T(ThumbServices, QB_THUMB_SERVICES, gThumbServices, ThumbDefaultHooks, ThumbRestoreHooks)              \
+    T(ObjMenuHooks, QB_OBJ_MENU_HOOKS, gObjMenuHooks, ObjMenuDefaultHooks, ObjMenuRestoreHooks)              \
+    T(PathDropServices, QB_PATH_DROP_SERVICES, gPathDropServices, PathDropDefaultHooks, PathDropRestoreHooks)
 
 // A copy of every table, taken from the tables in force or put back over them.
 struct Tables {
@@ -169,15 +176,15 @@ private:
 
 // What the program registers for members whose subsystem is not built yet:
 // every member that one of the program's stand-in registrations (the
-// shell's, the VI server's and instrument I/O's) sets over the defaults,
-// with the routine it sets.
+// shell's and the VI server's) sets over the defaults, with the routine it
+// sets.
 std::map<std::string, uintptr_t> StandInMembers() {
     TablesGuard guard;
     const std::map<std::string, uintptr_t> defaults = Tables::Defaults().Members();
     std::map<std::string, uintptr_t> standIns;
     void (*const installers[])() = {
         [] { AppInstallStandIns(); }, ShellInstallLoaderStandIns, ShellInstallRTStandIns,
-        ServerInstallEngineHooks,     InstrInstallRTStandIns,
+        ServerInstallEngineHooks,
     };
     for (auto install : installers) {
         Tables::Defaults().PutBack();
@@ -234,9 +241,6 @@ const UnservedMember kUnserved[] = {
     {"TransferServices.doDDOAttrCall", Unserved::kWaiting, "property nodes"},
     {"TransferServices.onUIThread", Unserved::kDefault,
      "the engine's context 0 is the user-interface thread's"},
-    {"ServerServices.viHasReferences", Unserved::kWaiting, "VI server"},
-    {"ServerServices.disposeVIRefList", Unserved::kWaiting, "VI server"},
-    {"ServerServices.appServerShutDown", Unserved::kWaiting, "VI server"},
     {"ServerServices.pxCalleeCompile", Unserved::kWaiting, "VI server: proxy callees"},
     {"ObjectServices.oInit", Unserved::kWaiting,
      "objects made at run time: the classes' Init methods"},
@@ -264,8 +268,6 @@ const UnservedMember kUnserved[] = {
     {"ShellServices.clearHelp", Unserved::kWaiting, "help"},
     {"ShellServices.cancelIdleHelpObj", Unserved::kWaiting, "help"},
     {"ShellServices.pDispose", Unserved::kWaiting, "printing: print records"},
-    {"ShellServices.clearRTMInfo", Unserved::kWaiting, "run-time menus"},
-    {"ShellServices.initRTMInfo", Unserved::kWaiting, "run-time menus"},
     {"ShellServices.unbindLogFile", Unserved::kDefault,
      "the engine's own UnbindLogFile is the whole service"},
     {"ShellServices.isLocked", Unserved::kWaiting, "the VI Information dialog: locked VIs"},
@@ -283,15 +285,11 @@ const UnservedMember kUnserved[] = {
      "dialog manager: the load progress dialog"},
     {"LoaderShellServices.pLoadInfo", Unserved::kStandIn, "printing: print records"},
     {"LoaderShellServices.updateNumLogs", Unserved::kWaiting, "datalogging"},
-    {"RTUpperServices.menuRefIsARefNum", Unserved::kStandIn, "run-time menus"},
-    {"RTUpperServices.qbAppRefIsARefNum", Unserved::kStandIn, "VI server"},
-    {"RTUpperServices.viRefIsARefNum", Unserved::kStandIn, "VI server"},
-    {"RTUpperServices.visaIsARefnum", Unserved::kStandIn, "instrument I/O: VISA"},
-    {"RTUpperServices.getVIRefEventProc", Unserved::kStandIn, "VI server"},
-    {"RTUpperServices.qbObjAttrEventProc", Unserved::kStandIn, "VI server"},
-    {"RTUpperServices.releaseVIRefEventProc", Unserved::kStandIn, "VI server"},
-    {"RTUpperServices.qbObjMethEventProc", Unserved::kStandIn, "VI server"},
-    {"RTUpperServices.getQBAppRefEventProc", Unserved::kStandIn, "VI server"},
+    {"RTUpperServices.getVIRefEventProc", Unserved::kStandIn, "VI server: the reference nodes"},
+    {"RTUpperServices.qbObjAttrEventProc", Unserved::kStandIn, "VI server: the reference nodes"},
+    {"RTUpperServices.releaseVIRefEventProc", Unserved::kStandIn, "VI server: the reference nodes"},
+    {"RTUpperServices.qbObjMethEventProc", Unserved::kStandIn, "VI server: the reference nodes"},
+    {"RTUpperServices.getQBAppRefEventProc", Unserved::kStandIn, "VI server: the reference nodes"},
     {"WHelpHooks.winHelp", Unserved::kWaiting, "help: the help viewer"},
     {"BoundsServices.getLScaleLimits", Unserved::kWaiting, "graphs: scales"},
     {"OverlapHooks.invalRect", Unserved::kDefault,
@@ -312,10 +310,6 @@ const UnservedMember kUnserved[] = {
     {"TextEntryServices.dlgGetHotKey", Unserved::kWaiting, "dialog manager"},
     {"TextEntryServices.selLabelOwnerFlags", Unserved::kWaiting, "selection labels"},
     {"TransactServices.dlgPostMouseFilter", Unserved::kWaiting, "dialog manager"},
-    {"TransactServices.objMenu", Unserved::kWaiting, "object pop-up menus"},
-    {"TransactServices.clearObjMenuList", Unserved::kWaiting, "object pop-up menus"},
-    {"TransactServices.cleanUpMenu", Unserved::kWaiting, "object pop-up menus"},
-    {"TransactServices.mapObjMenuIds", Unserved::kWaiting, "object pop-up menus"},
     {"TransactServices.popupColor", Unserved::kWaiting, "the colour pop-up"},
     {"TransactServices.toolColors", Unserved::kWaiting, "the tools palette"},
     {"TransactServices.newFPBDObject", Unserved::kWaiting, "objects made at run time"},
@@ -329,21 +323,12 @@ const UnservedMember kUnserved[] = {
     {"DDOPathServices.scaleMarker", Unserved::kWaiting, "graphs: scale markers"},
     {"PanelDrawServices.moveWithoutBackup", Unserved::kDefault,
      "oMove, which is what MoveWithoutBackup does: there is no undo to skip"},
-    {"PanelDrawServices.inArrSelection", Unserved::kWaiting, "array element selection"},
-    {"PanelDrawServices.drawArraySel", Unserved::kWaiting, "array element selection"},
     {"DragTextServices.acceptDragText", Unserved::kWaiting, "drag and drop"},
     {"DragTextServices.canProvideText", Unserved::kWaiting, "drag and drop"},
     {"DragTextServices.makeText", Unserved::kWaiting, "drag and drop"},
     {"DragTextServices.activateNewTextObj", Unserved::kWaiting, "drag and drop: only drops call it"},
     {"DisplayServices.objectBlinking", Unserved::kWaiting, "blinking"},
-    {"DisplayServices.pictDrawData", Unserved::kWaiting, "picture controls"},
-    {"DisplayServices.pictDrawImage", Unserved::kWaiting, "picture controls"},
-    {"DisplayServices.slideMoveThumbs", Unserved::kWaiting, "slides: thumbs placed from values"},
     {"CtlDrawHooks.findHowToDraw", Unserved::kWaiting, "blinking"},
-    {"CtlDrawHooks.slideMoveThumbs", Unserved::kWaiting, "slides: thumbs placed from values"},
-    {"CtlDrawHooks.slideThumbIndex", Unserved::kWaiting, "slides: multi-thumb slides"},
-    {"CtlDrawHooks.unitConversion", Unserved::kWaiting, "units on panels"},
-    {"CtlDrawHooks.colorForRamp", Unserved::kWaiting, "colour ramps"},
     {"CtlDrawHooks.drawClear", Unserved::kWaiting, "the colour pop-up: its transparent symbol"},
     {"CtlDrawHooks.scalePtr", Unserved::kWaiting, "graphs: scales"},
     {"CtlDrawHooks.sLabOwnerNumItems", Unserved::kWaiting, "selection labels"},
@@ -353,17 +338,21 @@ const UnservedMember kUnserved[] = {
     {"StructMouseServices.copySelection", Unserved::kWaiting, "the clipboard VI"},
     {"StructMouseServices.pasteSelection", Unserved::kWaiting, "the clipboard VI"},
     {"StructMouseServices.newIdleHelpObj", Unserved::kWaiting, "help"},
-    {"NumericServices.incDecArgs", Unserved::kWaiting, "numeric stepping (increment and decrement)"},
-    {"NumericServices.minMaxIncArgs", Unserved::kWaiting,
-     "numeric stepping (increment and decrement)"},
-    {"NumericServices.incDecUpdateSNum", Unserved::kWaiting,
-     "numeric stepping (increment and decrement)"},
+    {"PathDropServices.canBeSocket", Unserved::kWaiting, "drag and drop"},
+    {"PathDropServices.makePath", Unserved::kWaiting, "drag and drop"},
+    {"ObjMenuHooks.trackPopUp", Unserved::kDefault,
+     "the menu manager's own tracking; the member stays replaceable for tests"},
+    {"ScaleServices.map", Unserved::kWaiting, "graphs: scales (linear mapping until then)"},
+    {"ScaleServices.invMap", Unserved::kWaiting, "graphs: scales (linear mapping until then)"},
+    {"ScaleServices.mapInRange", Unserved::kWaiting, "graphs: scales (linear mapping until then)"},
+    {"ScaleServices.rMap", Unserved::kWaiting, "graphs: round scales"},
+    {"ScaleServices.invRMapPoint", Unserved::kWaiting, "graphs: round scales"},
+    {"ScaleServices.invRMapAngle", Unserved::kWaiting, "graphs: round scales"},
+    {"ScaleServices.slideTrack", Unserved::kWaiting, "graphs: slide tracking over the scales' mapping"},
+    {"ScaleServices.redrawScale", Unserved::kWaiting, "graphs: scale layout"},
+    {"ScaleServices.updateRings", Unserved::kWaiting, "graphs: scale text labels"},
     {"NumericServices.setNumCtrlK", Unserved::kWaiting,
      "numeric formats: the text laid out again for a new format"},
-    {"NumericServices.unitToBase", Unserved::kWaiting, "units on panels"},
-    {"NumericServices.saveUnitText", Unserved::kWaiting, "units on panels"},
-    {"NumericServices.unitChange", Unserved::kWaiting, "units on panels"},
-    {"NumericServices.disposeUnitText", Unserved::kWaiting, "units on panels"},
     {"NumericServices.preserveData", Unserved::kWaiting,
      "the data manager: panel data kept across a change"},
 };

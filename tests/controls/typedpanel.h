@@ -260,6 +260,15 @@ public:
         std::memcpy(*h + AlignDatum(elt.data(), 4), values.data(), values.size() * sizeof(double));
     }
 
+    // Bytes appended to the data space (cleared, at the alignment): their
+    // offset, and the address of an offset (moves with the data space).
+    int32 Private(int32 bytes, int32 align) { return space_.Grow(bytes, align); }
+    UPtr At(int32 offset) { return *space_.ds + offset; }
+    UHandle Keep(UHandle h) { return space_.Keep(h); }
+    // The ring's item table: one flag word per item.
+    UHandle RingTable(int32 ring, const std::vector<uint32> &flags) { return space_.RingItemTable(ring, flags); }
+    UHandle Space() const { return space_.ds; }
+
     PanelBuild &p;
 
 private:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "exec/shellhooks.h"
 #include "exec/cleanup.h"
 #include "exec/codeblock.h"
 #include "exec/dataspace.h"
@@ -154,6 +155,8 @@ inline void TestDisposeVIRecord(UHandle vi) {
     if (!vi) return;
     TestSetRemove(vi);
     TestDisposePanelHeap(VIGetPanelHeap(vi));
+    // As the record's disposal does: the shell's run-time menu record goes.
+    gShellServices.clearRTMInfo(vi);
     if (UHandle callers = VIRec(vi)->callers) AZDisposeHandle(callers);
     if (UHandle subs = VIRec(vi)->subVIs) AZDisposeHandle(subs);
     AZDisposeHandle(vi);

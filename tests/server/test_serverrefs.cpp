@@ -1,11 +1,9 @@
-// The VI server's refnum tests and posted procedures as the run-time library
-// reaches them once the server has registered them: each refnum family
-// answers for its own values only, and each request kind reaches its own
+// The VI server's posted procedures as the run-time library reaches them
+// once the server has registered them: each request kind reaches its own
 // procedure, which may keep the request pending.
 #include <gtest/gtest.h>
 
 #include "platform/qbmemory.h"
-#include "runtime/fileref.h"
 #include "runtime/posted.h"
 #include "runtime/rtservices.h"
 #include "server/serverrefs.h"
@@ -28,28 +26,6 @@ struct ServerRefs : ::testing::Test {
         RTUpperRestoreHooks(saved);
     }
 };
-
-TEST_F(ServerRefs, EachFamilyAnswersForItsOwnValues) {
-    ServerSetLiveRef(kServerAppRef, 0x80001, true);
-    ServerSetLiveRef(kServerVIRef, 0x80002, true);
-    struct Case {
-        uint32 value;
-        int32 kind, subKind;
-        bool valid;
-    } cases[] = {
-        {0x80001, kRefKindVIServer, kVIServerSubKindApp, true},
-        {0x80001, kRefKindVIServer, kVIServerSubKindVI, false},
-        {0x80002, kRefKindVIServer, kVIServerSubKindVI, true},
-        {0x80002, kRefKindVIServer, kVIServerSubKindApp, false},
-        {0x80001, kRefKindAutomation, 0, false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << c.value << " kind " << c.kind << "." << c.subKind);
-        EXPECT_EQ(FPIsARefnum(c.value, c.kind, c.subKind), c.valid);
-    }
-    ServerSetLiveRef(kServerVIRef, 0x80002, false);
-    EXPECT_FALSE(FPIsARefnum(0x80002, kRefKindVIServer, kVIServerSubKindVI));
-}
 
 TEST_F(ServerRefs, EachRequestKindReachesItsProcedure) {
     ServerSetEventProcResult(kPostObjAttr, 1);

@@ -34,6 +34,7 @@
 #include "shell/appmain.h"
 #include "shell/appmanagers.h"
 #include "shell/appstandin.h"
+#include "shell/rtmenu.h"
 #include "shell/rtstandin.h"
 #include "shell/shellservices.h"
 #include "tests/exec/callrecorder.h"
@@ -121,16 +122,23 @@ TEST_F(AppEvents, EveryUserEventReachesItsService) {
         {12, reinterpret_cast<intptr_t>(t.dsh), reinterpret_cast<intptr_t>(t.vi), "ProcessUpdateQueue"},
         {22, 77, 0, "VIRefDestroyMessage"},
         {24, 5, 0, "TSHandlePostedEvent"},
-        {27, reinterpret_cast<intptr_t>(t.vi), 0, "ClearRTMInfo"},
+        {27, reinterpret_cast<intptr_t>(t.vi), 0, nullptr},
         {40, 0, 0, nullptr},
         {4, 0, 0, nullptr},
     };
+    // The run-time menu record of the idle VI, which user event 27 clears:
+    // its refnum is live until then.
+    ASSERT_EQ(InitRTMInfo(t.vi), mgNoErr);
+    const uint32 menuRef = GetRTMInfo(t.vi)->menuRef;
+    bool cleared = false;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.subCode);
         ClearServiceCalls();
         gManagerCalls.clear();
         PostFromThread(c.subCode, c.a1, c.a2);
         EXPECT_EQ(AppServeEvents(-1), 1);
+        cleared = cleared || c.subCode == 27;
+        EXPECT_EQ(MenuRefIsARefNum(menuRef), !cleared);
         EXPECT_EQ(TakeQueued(), std::vector<intptr_t>{});
         int32 calls = c.service ? ServiceCallCount(c.service) : 0;
         for (const std::string &m : gManagerCalls) calls += c.service && m == c.service;
@@ -345,21 +353,6 @@ TEST_F(AppEvents, UnscriptedRequestsGetTheUnattendedAnswers) {
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(RTStandInLastFileDialog()->prompt) + 1, 5), "Open:");
     FDisposePath(path);
     RTStandInReset();
-}
-
-// The run-time library's refnum test of kind 9 asks the shell, from any
-// thread.
-TEST_F(AppEvents, RunTimeMenuRefnumsAreTheShells) {
-    RTStandInSetMenuRef(0x90001, true);
-    bool live = false, other = true;
-    std::thread([&] {
-        live = FPIsARefnum(0x90001, kRefKindRTMenu, 0);
-        other = FPIsARefnum(0x90002, kRefKindRTMenu, 0);
-    }).join();
-    EXPECT_TRUE(live);
-    EXPECT_FALSE(other);
-    RTStandInReset();
-    EXPECT_FALSE(FPIsARefnum(0x90001, kRefKindRTMenu, 0));
 }
 
 // ---- Idle execution ----

@@ -27,6 +27,9 @@
 #include "tests/exec/exectest.h"
 #include "tests/windows/eventqtest.h"
 #include "types/tdtable.h"
+#include "shell/rtmenu_internal.h"
+#include "windows/listmenu.h"
+#include "windows/listmenugroups.h"
 #include "windows/mainloop.h"
 #include "windows/wind.h"
 #include "windows/windgeom.h"
@@ -38,8 +41,6 @@ namespace {
 // What the shell's parts were asked, in order, and how they answer.
 std::vector<std::string> gCalls;
 struct Answers {
-    int32 rtMenu = 0;           // the run-time menu id (0: none)
-    int32 mapped[3] = {0, 0, 0};  // what its items map to (menu 0: unlinked)
     intptr_t itemData = 0;
     MgErr plugInErr = mgErrRsrcNotFound;
     int32 plugInAnswer = 1;
@@ -58,13 +59,6 @@ std::string N(intptr_t n) { return std::to_string(n); }
 
 AppMenuServices RecordingParts() {
     AppMenuServices s{};
-    s.isRTMenu = [](int32 menu) { return int32(gAnswers.rtMenu && menu == gAnswers.rtMenu); };
-    s.rtmMapToAppItem = [](int32 *menu, int32 *item, int32 *command) {
-        if (!gAnswers.mapped[0]) return;
-        *menu = gAnswers.mapped[0];
-        *item = gAnswers.mapped[1];
-        *command = gAnswers.mapped[2];
-    };
     s.menuItemData = [](int32 menu, int32 item) {
         Call("MenuItemData " + N(menu) + " " + N(item));
         return gAnswers.itemData;
@@ -266,15 +260,19 @@ TEST_F(AppMenu, HelpToggleAndWindowListEntry) {
 // item (linked to Quit, the application quits) and counts as the
 // application's; an unlinked one is declined for the run-time menu handler.
 TEST_F(AppMenu, RunTimeMenuItems) {
-    gAnswers.rtMenu = 40;
-    EXPECT_EQ(QBMenuCommand(40, 3, 2), 0);
-    EXPECT_EQ(gCalls, std::vector<std::string>{"OpenFromMenuItem 0 40 3 1"});
-    gCalls.clear();
-    gAnswers.mapped[0] = 10;
-    gAnswers.mapped[1] = 7;
-    gAnswers.mapped[2] = 24;
-    EXPECT_EQ(QBMenuCommand(40, 3, 2), 1);
+    MenuHandle file = nullptr, rt = nullptr;
+    ASSERT_EQ(MCreateLMenu(&file, "File"_ps, kAppMenuFile), mgNoErr);
+    for (int32 i = 1; i <= 7; i++) MInsertLItem(file, "Item"_ps, nullptr, 0, nullptr, 0, -1, i == 7 ? kFileCmdQuit : i);
+    ASSERT_EQ(NewRTMenu(&rt, "Run"_ps), mgNoErr);
+    for (int32 i = 1; i <= 3; i++) MInsertLItem(rt, "Mine"_ps, nullptr, 0, nullptr, 0, -1, i);
+    ASSERT_EQ(MLinkToLItem(rt, 3, file, 7, 0), 1);
+    const int32 id = MGetMenuID(rt);
+    EXPECT_EQ(QBMenuCommand(id, 2, 2), 0);
+    EXPECT_EQ(gCalls, std::vector<std::string>{"OpenFromMenuItem 0 " + N(id) + " 2 1"});
+    EXPECT_EQ(QBMenuCommand(id, 3, 3), 1);
     EXPECT_EQ(gWQuitFlag, 1);
+    RTMDispose(rt);
+    MDispose(file);
 }
 
 TEST_F(AppMenu, FileDialogFiltersAreNotSupported) { EXPECT_EQ(InstallFDFilter(), mgErrNotSupported); }

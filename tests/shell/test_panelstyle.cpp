@@ -12,10 +12,13 @@
 #include "exec/panelstyle.h"
 #include "exec/runcontrol.h"
 #include "exec/runstate.h"
+#include "exec/shellhooks.h"
 #include "loader/loadhooks.h"
 #include "objects/objservices.h"
+#include "runtime/rtservices.h"
 #include "shell/fpwind.h"
 #include "shell/laterparts.h"
+#include "shell/rtmenu.h"
 #include "shell/viwind.h"
 #include "shell/windplace.h"
 #include "shell/windplace_internal.h"
@@ -142,9 +145,11 @@ TEST_F(PanelStyleWindows, MenuBarsByKindAndState) {
     }
     LaterPartServices later{};
     later.defaultMenuBar = [](int32 which) { return which >= 0 && which < 3 ? bars[which] : nullptr; };
-    static bool hasRunBar = false;
-    later.rtmMenuBar = [](UHandle) { return hasRunBar ? runBar : nullptr; };
     const LaterPartServices saved = LaterPartsSetHooks(later);
+    // The shell's run-time menu records, freed with their VIs.
+    ScopedHooks<ShellServices> shellGuard{ShellSetHooks, ShellRestoreHooks, ShellServices{}};
+    ScopedHooks<RTUpperServices> upperGuard{RTUpperSetHooks, RTUpperRestoreHooks, RTUpperServices{}};
+    ShellInstallRTMenus();
     const struct {
         const char *name;
         int32 kind;
@@ -167,15 +172,18 @@ TEST_F(PanelStyleWindows, MenuBarsByKindAndState) {
         PanelVI vi(c.kind, true);
         VISetStateWord(vi.t.vi, c.state);
         FPRootObj(vi.panel)->flags = c.rootFlags;
-        hasRunBar = c.runBar;
+        // The VI's run-time bar, as its run-time menu record keeps it.
+        ASSERT_EQ(InitRTMInfo(vi.t.vi), mgNoErr);
+        if (c.runBar) GetRTMInfo(vi.t.vi)->menuBar = runBar;
         SetHeapMenu(vi.panel);
+        GetRTMInfo(vi.t.vi)->menuBar = nullptr;
         EXPECT_EQ(reinterpret_cast<MenuHandle>(vi.Ext()->menuBar.get()), c.want);
         vi.Ext()->menuBar = nullptr;
     }
 
     // With a window: a change invalidates the bar's area, no change nothing.
     PanelVI vi(kVIKindStandard, true);
-    hasRunBar = false;
+    ASSERT_EQ(InitRTMInfo(vi.t.vi), mgNoErr);
     ASSERT_EQ(OpenFrontPanel(vi.t.vi), 1);
     WindHandle window = WindowOf(vi.panel);
     EXPECT_EQ(reinterpret_cast<MenuHandle>(vi.Ext()->menuBar.get()), bars[2]);
@@ -184,7 +192,7 @@ TEST_F(PanelStyleWindows, MenuBarsByKindAndState) {
     EXPECT_FALSE(WGetInvalBounds(window, &inval));
     SetHeapMenu(vi.panel);
     EXPECT_FALSE(WGetInvalBounds(window, &inval)) << "the same bar";
-    hasRunBar = true;
+    GetRTMInfo(vi.t.vi)->menuBar = runBar;
     VISetStateWord(vi.t.vi, kVIStateActive);
     SetHeapMenu(vi.panel);
     EXPECT_EQ(reinterpret_cast<MenuHandle>(vi.Ext()->menuBar.get()), runBar);
@@ -193,6 +201,7 @@ TEST_F(PanelStyleWindows, MenuBarsByKindAndState) {
     ASSERT_TRUE(WGetInvalBounds(window, &inval));
     EXPECT_TRUE(DEqualRect(&inval, &bar));
     vi.Ext()->menuBar = nullptr;
+    GetRTMInfo(vi.t.vi)->menuBar = nullptr;
     CloseVIWindow(vi.panel, 0);
 
     LaterPartsRestoreHooks(saved);

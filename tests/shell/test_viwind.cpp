@@ -270,10 +270,6 @@ protected:
             Note("viKey");
             return int32(0);
         };
-        later.rtmHandleMenuSelection = [](UHandle, int32 m, int32 i) {
-            Note("rtmHandleMenuSelection " + std::to_string(m) + " " + std::to_string(i));
-            return int32(0);
-        };
         later.showAboutBox = [] { Note("showAboutBox"); };
         later.dlgFilterVIEvents = [](WEvent *, ObjHeap) { return gFilterAnswer; };
         savedLater_ = LaterPartsSetHooks(later);
@@ -345,7 +341,7 @@ TEST_F(VIWinProcTest, EventCodesAgainstTheCallsMade) {
         {"pop-up click in the panel", 2, wePopupClick, {150, 100}, 0, {"doMouse 19"}},
         {"pop-up click outside", 2, wePopupClick, {310, 10}, 0, {"beep"}},
         {"menu choice", 2, weMenuSelect, {0, 0}, 0,
-         {"doVIMenuCommand 0 0 0", "menuCommand", "rtmHandleMenuSelection 0 0"}},
+         {"doVIMenuCommand 0 0 0", "menuCommand"}},
         {"menu choice of a proxy", 8, weMenuSelect, {0, 0}, 0, {}},
         {"close of a VI", 2, weCloseRequest, {0, 0}, 7, {"closeInstrument 7", "purgeTestSet", "checkEmptyTestSet"}},
         {"close of a dialog", 0, weCloseRequest, {0, 0}, 7, {}},

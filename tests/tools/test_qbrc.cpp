@@ -151,6 +151,34 @@ TEST(QbrcBodies, RecordFields) {
     EXPECT_TRUE(empty.resources[0].data.empty());
 }
 
+// Run-time menu descriptions: the version, the header words (current form
+// only), the count and the entries, big-endian; the hash words are written 0.
+TEST(QbrcBodies, MenuDescriptionsOfBothForms) {
+    ParsedFile f = CompileAndParse(
+        "resource 'RTMN' 1 menu version 0x1010000 header 1 2 3 4 {\n"
+        "    0 \"Bar\" \"\" 1 \"\"\n"
+        "    1 \"F\" \"T\" 0x20005 \"x\"\n"
+        "}\n"
+        "resource 'RTMN' 2 menu version 0x1000000 { 0 \"B\" \"\" 1 \"\" }\n"
+        "resource 'RTMN' 3 menu version 0x1010000 { }\n");
+    ASSERT_EQ(f.resources.size(), 3u);
+    EXPECT_EQ(f.Find(FourCC("RTMN"), 1)->data,
+              Lit("\x01\x01\x00\x00"                                   // version
+                  "\0\0\0\x01\0\0\0\x02\0\0\0\x03\0\0\0\x04"        // header
+                  "\0\0\0\x02"                                         // count
+                  "\0\0\0\0" "\0\0\0\x03" "Bar" "\0\0\0\0" "\0\0\0\0" "\0\0\0\x01" "\0\0\0\0"
+                  "\0\0\0\x01" "\0\0\0\x01" "F" "\0\0\0\x01" "T" "\0\0\0\0" "\0\x02\0\x05" "\0\0\0\x01" "x"));
+    EXPECT_EQ(f.Find(FourCC("RTMN"), 2)->data,
+              Lit("\x01\0\0\0" "\0\0\0\x01"
+                  "\0\0\0\0" "\0\0\0\x01" "B" "\0\0\0\0" "\0\0\0\x01" "\0\0\0\0"));
+    EXPECT_EQ(f.Find(FourCC("RTMN"), 3)->data, Lit("\x01\x01\0\0" "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0" "\0\0\0\0"));
+    std::vector<uint8> image;
+    EXPECT_EQ(Compile("resource 'RTMN' 1 menu version 1 header 0 0 0 0 { }\n", &image),
+              "t.r:1: the old form of a menu has no header words");
+    EXPECT_EQ(Compile("resource 'RTMN' 1 menu version 1 { 0 \"a\" 1 }\n", &image),
+              "t.r:1: expected the entry's tag in double quotes, found 1");
+}
+
 TEST(QbrcBodies, RowsOfPixels) {
     ParsedFile f = CompileAndParse(
         "resource 'BMAP' 1 record {\n"
@@ -355,8 +383,8 @@ TEST(QbrcErrors, FaultsNameTheFileAndLine) {
         {"resource 'STR ' 1 attrs 0x100000000 string \"a\"",
          "t.r:1: 0x100000000 does not fit in the attributes (0 to 4294967295)"},
         {"resource 'STR ' 1 attrs -1 string \"a\"", "t.r:1: -1 does not fit in the attributes (0 to 4294967295)"},
-        {"resource 'STR ' 1\n", "t.r:2: expected a body (string, strings, record, file or compressed file), found the end of the file"},
-        {"resource 'STR ' 1 text \"a\"", "t.r:1: expected a body (string, strings, record, file or compressed file), found text"},
+        {"resource 'STR ' 1\n", "t.r:2: expected a body (string, strings, record, menu, file or compressed file), found the end of the file"},
+        {"resource 'STR ' 1 text \"a\"", "t.r:1: expected a body (string, strings, record, menu, file or compressed file), found text"},
         {"resource 'STR ' 1 string 5", "t.r:1: expected a text in double quotes, found 5"},
         {"resource 'STR#' 1 strings \"a\"", "t.r:1: expected '{' after \"strings\", found \"a\""},
         {"resource 'STR#' 1 strings {\n\"a\"\n", "t.r:3: expected a text in double quotes or '}', found the end of the file"},
@@ -452,6 +480,21 @@ TEST(QbrcCommand, WritesTheFileAndItsDependencies) {
     ASSERT_EQ(ParseRsrcImage(ReadFile(out), &g), "");
     EXPECT_EQ(g.fileType, FourCC("APPL"));
     EXPECT_EQ(g.creator, FourCC("QRBT"));
+}
+
+// With -m the one resource's bytes follow the signature of a run-time menu
+// file; more than one resource is refused.
+TEST(QbrcCommand, RunTimeMenuFiles) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    WriteFile(dir / "m.r", "resource 'RTMN' 1 record { hex \"010100\" }\n");
+    WriteFile(dir / "two.r", "resource 'RTMN' 1 record { }\nresource 'RTMN' 2 record { }\n");
+    std::string out = dir / "m.rtm", err;
+    ASSERT_EQ(RunTool({QB_QBRC_PATH, "-m", "-o", out, dir / "m.r"}, &err), 0) << err;
+    EXPECT_EQ(ReadFile(out), Lit("\x0dRun-Time Menu\x01\x01\x00"));
+    EXPECT_EQ(RunTool({QB_QBRC_PATH, "-m", "-o", dir / "two.rtm", dir / "two.r"}, &err), 1);
+    EXPECT_EQ(err, "qbrc: -m takes exactly one resource, not 2\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "two.rtm"));
 }
 
 TEST(QbrcCommand, FaultsExitNonZeroAndWriteNothing) {

@@ -137,6 +137,17 @@ MgErr CollectResources(RsrcFileRefnum ref, std::vector<qbrc::Resource> *out) {
     return err;
 }
 
+// Whether the file begins with the signature of a run-time menu file.
+bool IsMenuFile(const std::string &path) {
+    static const char kSignature[] = "\015Run-Time Menu";
+    char head[sizeof kSignature - 1];
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f) return false;
+    const bool whole = fread(head, 1, sizeof head, f) == sizeof head;
+    fclose(f);
+    return whole && memcmp(head, kSignature, sizeof head) == 0;
+}
+
 // Adds the members as a VI library to the resource file at path: an empty
 // directory, each member with its describing resources, then the top-level
 // flag of the marked ones; then gives every resource of the file.
@@ -193,15 +204,20 @@ bool AddLibrary(const std::string &path, const std::vector<Member> &members, std
         // own version.
         RsrcFileRefnum member = kNoRsrcFile;
         uint32 kind = 0;
-        if ((err = ROpenFile(file.p, kRsrcOpenReadOnly, &member, &kind, nullptr))) {
+        int32 version = kVILibSystemFileVersion;
+        if (IsMenuFile(m.file)) {
+            // A run-time menu file that the application's VIs name.
+            kind = kVILibKindMenu;
+        } else if ((err = ROpenFile(file.p, kRsrcOpenReadOnly, &member, &kind, nullptr))) {
             *error = ErrorText(m.file + ": not a resource file", err);
             break;
+        } else {
+            if (kind == kRsrcKindQBIN && GetVIVersion(member, &version) != mgNoErr)
+                version = kVILibSystemFileVersion;
+            RCloseFile(member);
         }
-        int32 version = kVILibSystemFileVersion;
-        if (kind == kRsrcKindQBIN && GetVIVersion(member, &version) != mgNoErr) version = kVILibSystemFileVersion;
-        RCloseFile(member);
-        if (kind != kRsrcKindQBIN && kind != kRsrcKindQBCC && kind != kRsrcKindQBSB) {
-            *error = m.file + ": not a VI, control or external subroutine file";
+        if (kind != kRsrcKindQBIN && kind != kRsrcKindQBCC && kind != kRsrcKindQBSB && kind != kVILibKindMenu) {
+            *error = m.file + ": not a VI, control, external subroutine or run-time menu file";
             err = mgErrArg;
             break;
         }

@@ -3,7 +3,11 @@
 // program. Usage:
 //
 //   qbrc -o <output> [-d <depfile>] [-t <file type>] [-c <creator>] <source>...
+//   qbrc -m -o <output> <source>...
 //
+// With -m the sources hold one resource, whose bytes are written behind the
+// signature of a run-time menu file (a length byte 13 and "Run-Time Menu")
+// instead of a resource file: a 'menu' body makes a menu file of its version.
 // The file type defaults to 'APPL' and the creator to 'QRBT'. The depfile, in
 // make syntax, names the sources and every file they include, so that the
 // build recompiles when any of them changes. Faults are reported on standard
@@ -32,6 +36,10 @@
 //   string "<text>"                 one Pascal string ('STR ')
 //   strings { "<text>" ... }        an int16 count, then the Pascal strings ('STR#')
 //   record { <field> ... }          fields back to back, big-endian, no padding
+//   menu version <n> [header <a> <b> <c> <d>] { <level> "<name>" "<tag>"
+//        <flags> "<shortcut>" ... }  a run-time menu description ('RTMN'):
+//                                   the version, then the flattened entries
+//                                   (versions 1 and 0x1000000 the old form)
 //   file "<path>"                   the bytes of a file; a relative path is
 //                                   taken from the folder of the source
 //
@@ -129,7 +137,7 @@ bool CodeArgument(const char *arg, uint32 *code) {
 }
 
 int Usage() {
-    fprintf(stderr, "usage: qbrc -o <output> [-d <depfile>] [-t <file type>] [-c <creator>] <source>...\n");
+    fprintf(stderr, "usage: qbrc [-m] -o <output> [-d <depfile>] [-t <file type>] [-c <creator>] <source>...\n");
     return 2;
 }
 
@@ -144,6 +152,7 @@ int main(int argc, char **argv) {
     std::string output, depfile;
     uint32 fileType = FourCC("APPL"), creator = FourCC("QRBT");
     std::vector<std::string> sources;
+    bool menuFile = false;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         bool takesValue = arg == "-o" || arg == "-d" || arg == "-t" || arg == "-c";
@@ -157,6 +166,8 @@ int main(int argc, char **argv) {
                 fprintf(stderr, "qbrc: %s takes a four-character code\n", arg.c_str());
                 return 2;
             }
+        } else if (arg == "-m") {
+            menuFile = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return Usage();
         } else {
@@ -177,8 +188,19 @@ int main(int argc, char **argv) {
         }
     }
     std::vector<uint8> file;
-    if (!qbrc::BuildRsrcFile(resources, fileType, creator, &file, &error) ||
-        !WriteFileReplacing(output, file.data(), file.size(), &error)) {
+    if (menuFile) {
+        if (resources.size() != 1) {
+            fprintf(stderr, "qbrc: -m takes exactly one resource, not %zu\n", resources.size());
+            return 1;
+        }
+        static const char kSignature[] = "\015Run-Time Menu";
+        file.assign(kSignature, kSignature + sizeof kSignature - 1);
+        file.insert(file.end(), resources[0].data.begin(), resources[0].data.end());
+    } else if (!qbrc::BuildRsrcFile(resources, fileType, creator, &file, &error)) {
+        fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    if (!WriteFileReplacing(output, file.data(), file.size(), &error)) {
         fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }

@@ -298,6 +298,8 @@ private:
             if (!Lex() || !Expect(kText, "a file name in double quotes") || !ReadIncluded(fTok.text, &r.data))
                 return false;
             if (!Lex()) return false;
+        } else if (IsWord("menu")) {
+            if (!ParseMenu(&r.data)) return false;
         } else if (IsWord("compressed")) {
             if (!Lex()) return false;
             if (!IsWord("file")) return Fail(fTok.line, "expected \"file\" after \"compressed\", found " + Describe(fTok));
@@ -307,7 +309,7 @@ private:
             if (!Compress(plain, &r.data)) return false;
             if (!Lex()) return false;
         } else {
-            return Fail(line, "expected a body (string, strings, record, file or compressed file), found " +
+            return Fail(line, "expected a body (string, strings, record, menu, file or compressed file), found " +
                                   Describe(fTok));
         }
         fResources->push_back(std::move(r));
@@ -383,6 +385,60 @@ private:
                                            Describe(fTok));
             }
         }
+        return Lex();
+    }
+
+    // menu version <n> [header <a> <b> <c> <d>] { <level> "<name>" "<tag>"
+    // <flags> "<shortcut>" ... }: a run-time menu description as an 'RTMN'
+    // holds it, the version word first. Versions 1 and 0x1000000 are the old
+    // form (no header words, no hashes); any other is written in the current
+    // form, its hashes 0 (readers compute their own). A header not given is
+    // four zero words.
+    bool ParseMenu(std::vector<uint8> *out) {
+        int64 version = 0;
+        if (!Lex() || !IsWord("version"))
+            return Fail(fTok.line, "expected \"version\" after \"menu\", found " + Describe(fTok));
+        if (!Lex() || !Expect(kNumber, "the version") || !Value(0, UINT32_MAX, "a version", &version) || !Lex())
+            return false;
+        const bool oldForm = version == 1 || version == 0x1000000;
+        int64 header[4] = {0, 0, 0, 0};
+        if (IsWord("header")) {
+            if (oldForm) return Fail(fTok.line, "the old form of a menu has no header words");
+            for (int64 &h : header) {
+                if (!Lex() || !Expect(kNumber, "a header word") || !Value(INT32_MIN, UINT32_MAX, "a header word", &h))
+                    return false;
+            }
+            if (!Lex()) return false;
+        }
+        if (!Expect(kOpen, "'{' after the menu's version") || !Lex()) return false;
+        std::vector<uint8> entries;
+        int64 count = 0;
+        auto appendString = [&entries](const std::string &t) {
+            AppendBigEndian(&entries, t.size(), 4);
+            entries.insert(entries.end(), t.begin(), t.end());
+        };
+        while (fTok.kind == kNumber) {
+            int64 level = 0, flags = 0;
+            if (!Value(0, UINT32_MAX, "a level", &level)) return false;
+            AppendBigEndian(&entries, uint64(level), 4);
+            if (!Lex() || !Expect(kText, "the entry's name in double quotes")) return false;
+            appendString(fTok.text);
+            if (!Lex() || !Expect(kText, "the entry's tag in double quotes")) return false;
+            appendString(fTok.text);
+            if (!oldForm) AppendBigEndian(&entries, 0, 4);
+            if (!Lex() || !Expect(kNumber, "the entry's flags") || !Value(0, UINT32_MAX, "flags", &flags)) return false;
+            AppendBigEndian(&entries, uint64(flags), 4);
+            if (!Lex() || !Expect(kText, "the entry's shortcut in double quotes")) return false;
+            appendString(fTok.text);
+            count++;
+            if (!Lex()) return false;
+        }
+        if (!Expect(kClose, "an entry's level or '}'")) return false;
+        AppendBigEndian(out, uint64(version), 4);
+        if (!oldForm)
+            for (int64 h : header) AppendBigEndian(out, uint64(h), 4);
+        AppendBigEndian(out, uint64(count), 4);
+        out->insert(out->end(), entries.begin(), entries.end());
         return Lex();
     }
 

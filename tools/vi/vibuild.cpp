@@ -660,6 +660,7 @@ private:
         rec.version = fDesc.version;
         rec.prefExecSystem = fDesc.prefSystem;
         rec.stateWord = fDesc.state;
+        rec.rtMenuFlags = fDesc.rtMenuFlags;
         rec.name[0] = uint8(fDesc.name.size());
         memcpy(rec.name + 1, fDesc.name.data(), fDesc.name.size());
         Bytes b(reinterpret_cast<const uint8 *>(&rec), reinterpret_cast<const uint8 *>(&rec) + sizeof rec);
@@ -684,6 +685,14 @@ private:
             Add(kRsrcKindVers, 4, vers);
         }
         if (!AddDatalog()) return false;
+        if (fDesc.hasRtMenuPath) {
+            ScopedPath path;
+            if (FTextToPath(fDesc.rtMenuPath.data(), int32(fDesc.rtMenuPath.size()), &path.p) != mgNoErr)
+                return Fail(fDesc.rtMenuWhere, "not a path: \"" + fDesc.rtMenuPath + "\"");
+            Bytes flat;
+            FlatPath(path.p, &flat);
+            Add(kRsrcKindRTMP, id, flat);
+        }
         if (fDesc.hasCode) Add(kRsrcKindVICD, id, fDesc.code);
         Add(kRsrcKindCPTM, id, fDesc.connector.empty() ? BytesOf(kEmptyConnector) : fDesc.connector);
         if (fDesc.dataSpace) Add(kRsrcKindDSTM, id, fDSType);

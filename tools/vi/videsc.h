@@ -137,6 +137,10 @@ struct VIDesc {
     bool hasTitle = false;
     std::string title;
     bool icon = false;
+    uint32 rtMenuFlags = 0;         // the run-time menu word: kind, start unlocked
+    bool hasRtMenuPath = false;
+    std::string rtMenuPath;         // 'RTMP': the menu file (relative to the VI's folder)
+    std::string rtMenuWhere;
 
     bool hasLogPath = false;
     std::string logPath;

@@ -299,6 +299,7 @@ private:
             {"ref", &Reader::ReadRef},           {"description", &Reader::ReadDescription},
             {"title", &Reader::ReadTitle},       {"icon", &Reader::ReadIcon},
             {"datalog", &Reader::ReadDatalog},   {"type", &Reader::ReadType},
+            {"rtmenu", &Reader::ReadRTMenu},
             {"panel", &Reader::ReadPanel},       {"object", &Reader::ReadObject},
             {"objword", &Reader::ReadObjectWord}, {"head", &Reader::ReadHead},
             {"list", &Reader::ReadList},         {"text", &Reader::ReadLabelText},
@@ -479,6 +480,29 @@ private:
             return Body(&fDesc->logMap);
         }
         return Fail("datalog takes path, type or map, not " + what);
+    }
+    // rtmenu default|minimal|custom ["<menu file>"] [unlocked]
+    bool ReadRTMenu() {
+        std::string kind;
+        if (!Word(&kind)) return false;
+        if (kind == "default")
+            fDesc->rtMenuFlags = 0;
+        else if (kind == "minimal")
+            fDesc->rtMenuFlags = 1;
+        else if (kind == "custom")
+            fDesc->rtMenuFlags = 2;
+        else
+            return Fail("rtmenu takes default, minimal or custom, not " + kind);
+        if (Peek(Token::kText)) {
+            fDesc->hasRtMenuPath = true;
+            fDesc->rtMenuWhere = Where();
+            if (!Text(&fDesc->rtMenuPath)) return false;
+        }
+        if (PeekWord("unlocked")) {
+            fNext++;
+            fDesc->rtMenuFlags |= 0x4;
+        }
+        return true;
     }
     bool ReadType() {
         fDesc->hasTypes = true;
