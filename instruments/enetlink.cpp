@@ -466,18 +466,33 @@ int32 EnetAddError(int32 e) {
 
 // ---- Connections ----
 
+namespace {
+
+// Raises the socket's buffer (SO_RCVBUF or SO_SNDBUF) to kSocketBufferBytes
+// when it is smaller, never lowers it: the system's own buffers are larger
+// and grow with the traffic, and a fixed small one stalls a loopback link,
+// whose segments are larger than it. Returns false when the raise fails.
+bool RaiseBuffer(int s, int which) {
+    int size = 0;
+    socklen_t len = sizeof size;
+    if (gNetSys.getsockopt(s, SOL_SOCKET, which, &size, &len) == 0 && size >= kSocketBufferBytes) return true;
+    size = kSocketBufferBytes;
+    return gNetSys.setsockopt(s, SOL_SOCKET, which, &size, sizeof size) == 0;
+}
+
+}  // namespace
+
 int32 EnetConnect(int32 index) {
     GPIBConfEntry *e = EntryAt(index);
     if (!e || !e->resolved) return -1;
     MakeWakePipe();
     const int s = gNetSys.socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) return -1;
-    const int size = kSocketBufferBytes;
-    if (gNetSys.setsockopt(s, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) != 0) {
+    if (!RaiseBuffer(s, SO_RCVBUF)) {
         fputs("setsockopt: receive buffer increase failed\n", stdout);
         fflush(stdout);
     }
-    if (gNetSys.setsockopt(s, SOL_SOCKET, SO_SNDBUF, &size, sizeof size) != 0) {
+    if (!RaiseBuffer(s, SO_SNDBUF)) {
         fputs("setsockopt: send buffer increase failed\n", stdout);
         fflush(stdout);
     }
