@@ -468,16 +468,16 @@ int32 EnetAddError(int32 e) {
 
 namespace {
 
-// Raises the socket's buffer (SO_RCVBUF or SO_SNDBUF) to kSocketBufferBytes
-// when it is smaller, never lowers it: the system's own buffers are larger
-// and grow with the traffic, and a fixed small one stalls a loopback link,
-// whose segments are larger than it. Returns false when the raise fails.
-bool RaiseBuffer(int s, int which) {
+// Raises the socket's receive buffer to kSocketBufferBytes when it is
+// smaller, never lowers it: the system's own buffer is larger and grows with
+// the traffic, and a set size stops that growth. Returns false when the
+// raise fails.
+bool RaiseReceiveBuffer(int s) {
     int size = 0;
     socklen_t len = sizeof size;
-    if (gNetSys.getsockopt(s, SOL_SOCKET, which, &size, &len) == 0 && size >= kSocketBufferBytes) return true;
+    if (gNetSys.getsockopt(s, SOL_SOCKET, SO_RCVBUF, &size, &len) == 0 && size >= kSocketBufferBytes) return true;
     size = kSocketBufferBytes;
-    return gNetSys.setsockopt(s, SOL_SOCKET, which, &size, sizeof size) == 0;
+    return gNetSys.setsockopt(s, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) == 0;
 }
 
 }  // namespace
@@ -488,14 +488,14 @@ int32 EnetConnect(int32 index) {
     MakeWakePipe();
     const int s = gNetSys.socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0) return -1;
-    if (!RaiseBuffer(s, SO_RCVBUF)) {
+    if (!RaiseReceiveBuffer(s)) {
         fputs("setsockopt: receive buffer increase failed\n", stdout);
         fflush(stdout);
     }
-    if (!RaiseBuffer(s, SO_SNDBUF)) {
-        fputs("setsockopt: send buffer increase failed\n", stdout);
-        fflush(stdout);
-    }
+    // The send buffer is left to the system: it starts below
+    // kSocketBufferBytes and grows with the traffic, and a fixed one smaller
+    // than a loopback segment stalls every large write on a retransmission
+    // time-out per segment.
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(kEnetPort);

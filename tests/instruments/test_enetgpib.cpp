@@ -651,6 +651,36 @@ TEST_F(EnetGpib, AReadEndsAtTheEndPacketAndItsCountStaysWithinWhatCame) {
     EXPECT_EQ(ReadAnswer(dev), kIdn5.substr(10));
 }
 
+// A megabyte written to the instrument comes back whole in one read, in
+// many packets each way. The connection sets no send buffer size: the
+// system's grows with the traffic, and a fixed one smaller than a loopback
+// segment makes each segment of a large write wait out a retransmission
+// time-out, which timing alone does not show reliably.
+namespace {
+std::atomic<int> gSendBufferSets{0};
+int CountingSetsockopt(int fd, int level, int name, const void *value, socklen_t len) {
+    if (level == SOL_SOCKET && name == SO_SNDBUF) gSendBufferSets++;
+    return kDefaultNetSys.setsockopt(fd, level, name, value, len);
+}
+}  // namespace
+
+TEST_F(EnetGpib, AMegabyteCrossesTheLinkBothWays) {
+    gSendBufferSets = 0;
+    gNetSys.setsockopt = CountingSetsockopt;
+    Start();
+    OpenBoardAndDevice();
+    constexpr int32 kBytes = 1 << 20;
+    std::string out(size_t(kBytes), '\0');
+    for (int32 i = 0; i < kBytes; i++) out[size_t(i)] = char('a' + i % 26);
+    EXPECT_EQ(ibwrt(dev, out.data(), kBytes), kCmpl);
+    EXPECT_EQ(ibcnt, kBytes);
+    std::string in(size_t(kBytes), '#');
+    EXPECT_EQ(ibrd(dev, in.data(), kBytes) & kGPIBStaErr, 0);
+    EXPECT_EQ(ibcnt, kBytes);
+    EXPECT_TRUE(in == out) << "the bytes read differ from those written";
+    EXPECT_EQ(gSendBufferSets.load(), 0);
+}
+
 // A reply that asks for its request again gets the identical 12 bytes again;
 // a controller that asks without end gets 16 resends and then the call fails
 // with a system error, the link still in step.
