@@ -50,8 +50,9 @@ int32 EnetReadConfig(void);
 // again. Run at GPIB shut-down (GPIBOffline) and by tests.
 void EnetLinkReset(void);
 
-// Opens a TCP connection to port kEnetPort of the entry's controller, with
-// 0x6000-byte buffers, urgent data raising SIGURG in this process.
+// Opens a TCP connection to port kEnetPort of the entry's controller, its
+// receive buffer at least 0x6000 bytes (the send buffer is the system's,
+// which grows with the traffic), urgent data raising SIGURG in this process.
 // Returns: the socket; -1 when the entry's host did not resolve or the
 // connection fails.
 int32 EnetConnect(int32 index);
