@@ -94,6 +94,12 @@ fuzzers=(
   # The access lists' fuzzer: entries through both parsers, lists and raw
   # list handles specified, clients and VIs checked on a scripted resolver.
   access
+  # GPIB configuration files' fuzzer: files read and parsed, their entries
+  # looked up and opened with every connection refused.
+  gpibconf
+  # An Ethernet GPIB controller's stream through the link's reader and every
+  # back-end call's exchange, behind the socket door.
+  enetstream
   # Run-time menus' fuzzer: menu files and 'RTMN' resources read, built into
   # menu bars and disposed.
   rtm
