@@ -77,9 +77,7 @@ struct Bench {
     Bench() : out(kBytes), in(kBytes) {
         EnsurePlatform(PlatformLevel::complete);
         for (int32 i = 0; i < kBytes; i++) out[size_t(i)] = uint8('a' + i % 26);
-        char tmp[] = "/tmp/qbbenchenetXXXXXX";
-        if (!mkdtemp(tmp)) abort();
-        dir = tmp;
+        dir = BenchTempFolder("qbbenchenet");
         WriteConfig();
         Start();
         gNetSys.connect = RedirectConnect;

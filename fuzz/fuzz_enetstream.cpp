@@ -274,9 +274,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     gNetSys.recv = FakeRecv;
     gNetSys.poll = FakePoll;
     gNetSys.getaddrinfo = NumericAddrInfo;
-    char dir[] = "/tmp/qbfuzzenetXXXXXX";
-    Require(mkdtemp(dir) != nullptr);
-    gDir = dir;
+    gDir = FuzzTempFolder("qbfuzzenet");
     WriteConfig();
     return 0;
 }

@@ -72,9 +72,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzStartUp(PlatformLevel::complete);
     gNetSys.getaddrinfo = NumericAddrInfo;
     gNetSys.socket = NoSocket;
-    char dir[] = "/tmp/qbfuzzconfXXXXXX";
-    Require(mkdtemp(dir) != nullptr);
-    gPath = std::string(dir) + "/gpibrc";
+    gPath = FuzzTempFolder("qbfuzzconf") + "/gpibrc";
     setenv("GPIBCONF", gPath.c_str(), 1);
     return 0;
 }
