@@ -2,11 +2,14 @@
 // one by one (the index kept, the file flushed per leaf of 128) beside write()
 // of the flattened bytes with an fsync per 128; and read at random positions
 // through the index beside the same look-ups (header, a slot per level, the
-// record) made with pread().
+// record) made with pread(). And 10,000 flat records ({i32, dbl}) appended
+// one by one to a new datalog that is then closed, beside fwrite() of the
+// same header and records to a new file ("datalog/appendflat10k").
 // "<name>/project" beside "<name>/reference".
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +130,70 @@ void BM_AppendReference(benchmark::State &state) {
     }
 }
 
+constexpr int32 kFlatRecords = 10000;
+
+// The refnum descriptor of {i32, dbl} records.
+UHandle FlatRefTD() {
+    static UHandle h = [] {
+        uint8 td[64];
+        int32 n = TDBuildFromNotation("refnum(1, {i32, dbl})", td, int32(sizeof td));
+        UHandle made = AZNewHandle(n);
+        memcpy(*made, td, size_t(n));
+        return made;
+    }();
+    return h;
+}
+
+void BM_AppendFlatProject(benchmark::State &state) {
+    Setup &s = Shared();
+    const std::string name = s.dir + "/flat.log";
+    ConstTDPtr recordTD = *FlatRefTD() + 6;
+    std::vector<uint8> value(size_t(DataSize(recordTD)));
+    const int32 xAt = AlignDatum(NthTDPtr(recordTD, 1), 4);
+    for (auto _ : state) {
+        unlink(name.c_str());
+        FPath p = nullptr;
+        if (FTextToPath(name.data(), int32(name.size()), &p)) abort();
+        FRefNum ref = 0;
+        if (FPNewFile(p, denyNeither, nullptr, nullptr, FlatRefTD(), 0, &ref, 0)) abort();
+        FDisposePath(p);
+        FileRefHandle rec = Record(ref);
+        for (int32 i = 0; i < kFlatRecords; i++) {
+            StoreI32(value.data(), i);
+            const float64 x = i * 0.5;
+            memcpy(value.data() + xAt, &x, sizeof x);
+            if (DatalogWrite(rec, recordTD, recordTD, value.data(), nullptr)) abort();
+        }
+        if (FPClose(ref)) abort();
+    }
+}
+
+void BM_AppendFlatReference(benchmark::State &state) {
+    Setup &s = Shared();
+    const std::string name = s.dir + "/flat.ref";
+    ConstTDPtr recordTD = *FlatRefTD() + 6;
+    const int32 tdSize = TDSize(recordTD);
+    std::vector<uint8> header(size_t(16 + tdSize));
+    memcpy(header.data(), "DTLG\0\0\0\3", 8);
+    memcpy(header.data() + 16, recordTD, size_t(tdSize));
+    for (auto _ : state) {
+        FILE *f = fopen(name.c_str(), "wb");
+        if (!f) abort();
+        if (fwrite(header.data(), 1, header.size(), f) != header.size()) abort();
+        for (int32 i = 0; i < kFlatRecords; i++) {
+            uint8 flat[12];
+            const uint32 n = uint32(i);
+            float64 x = i * 0.5;
+            uint64 bits;
+            memcpy(&bits, &x, 8);
+            for (int b = 0; b < 4; b++) flat[b] = uint8(n >> (24 - 8 * b));
+            for (int b = 0; b < 8; b++) flat[4 + b] = uint8(bits >> (56 - 8 * b));
+            if (fwrite(flat, 1, sizeof flat, f) != sizeof flat) abort();
+        }
+        if (fclose(f) != 0) abort();
+    }
+}
+
 // The datalog both read benchmarks read, made once, and the order of reads.
 struct ReadFixture {
     FRefNum ref = 0;
@@ -193,5 +260,7 @@ void BM_ReadReference(benchmark::State &state) {
 
 BENCHMARK(BM_AppendProject)->Name("datalog/append100k/project")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AppendReference)->Name("datalog/append100k/reference")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AppendFlatProject)->Name("datalog/appendflat10k/project")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AppendFlatReference)->Name("datalog/appendflat10k/reference")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadProject)->Name("datalog/read100k/project")->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ReadReference)->Name("datalog/read100k/reference")->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,7 +1,8 @@
 // The format node called through its slot of the run-time routine table, as
 // compiled code calls it, on "%d %.3f %s" with an int32, a double and a
 // string laid out in a value list, beside snprintf of the same format into a
-// buffer. "format/project" beside "format/reference".
+// buffer. "format/project" beside "format/reference". And "%d" alone with an
+// int32 beside snprintf of "%d" ("format/d").
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -88,6 +89,51 @@ void BM_Snprintf(benchmark::State &state) {
     }
 }
 
+// "%d" with one int32 through the slot, beside snprintf.
+void BM_FormatD(benchmark::State &state) {
+    EnsurePlatform(PlatformLevel::cookies);
+    using PrintfFn = int32(void *, LStrHandle, LStrHandle, LStrHandle, int32, FormatArgList *);
+    int32 slot = SlotOf(reinterpret_cast<void *>(&DoPrintfNode));
+    if (slot < 0) {
+        state.SkipWithError("no slot");
+        return;
+    }
+    static const auto i32 = QB_TD_NOTATION("i32");
+    LStrHandle format = reinterpret_cast<LStrHandle>(NewText("%d"));
+    LStrHandle result = reinterpret_cast<LStrHandle>(NewText(""));
+    int32 number = 0;
+    alignas(8) uint8 block[offsetof(FormatArgList, arg) + sizeof(FormatArg)];
+    FormatArgList *args = reinterpret_cast<FormatArgList *>(block);
+    FormatArgAt(args, 0)->td = i32.bytes;
+    FormatArgAt(args, 0)->data = &number;
+    const QBRTProc *table = QBRTTable;
+    int32 i = 0;
+    for (auto _ : state) {
+        number = Int(i);
+        benchmark::DoNotOptimize(table);
+        int32 err = reinterpret_cast<PrintfFn *>(table[slot])(nullptr, format, nullptr, result, 1, args);
+        benchmark::DoNotOptimize(err);
+        benchmark::DoNotOptimize((**result).str[0]);
+        i = (i + 1) & (kValues - 1);
+    }
+    if ((**result).cnt < 1) state.SkipWithError("nothing formatted");
+    DSDisposeHandle(reinterpret_cast<UHandle>(format));
+    DSDisposeHandle(reinterpret_cast<UHandle>(result));
+}
+
+void BM_SnprintfD(benchmark::State &state) {
+    char buf[32];
+    int32 i = 0;
+    for (auto _ : state) {
+        int n = snprintf(buf, sizeof buf, "%d", Int(i));
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(buf[0]);
+        i = (i + 1) & (kValues - 1);
+    }
+}
+
+BENCHMARK(BM_FormatD)->Name("format/d/project");
+BENCHMARK(BM_SnprintfD)->Name("format/d/reference");
 BENCHMARK(BM_FormatNode)->Name("format/project");
 BENCHMARK(BM_Snprintf)->Name("format/reference");
 

@@ -3,7 +3,8 @@
 // its top-level VI, whose first clump runs, reports and asks to quit, and the
 // program exits; beside it Tk's wish starts, shows a window with a label and
 // a button, and exits. Both run as child processes on the X server in
-// DISPLAY (bench/ratios.sh gives them a private one).
+// DISPLAY (bench/ratios.sh gives them a private one). "launch/busy" runs the
+// same pair with as many spinning processes as there are cores beside it.
 // Needs an X server.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,7 +76,46 @@ void BM_LaunchReference(benchmark::State &state) {
     Launch(state, {"wish", QB_LAUNCH_WISH_SCRIPT});
 }
 
+// One spinning child process per core while it lives; the children end with
+// it, and with this process should it die first.
+class BusyCores {
+public:
+    BusyCores() {
+        const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+        for (long i = 0; i < cores; i++) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                for (volatile unsigned long n = 0;; n++) {
+                }
+            }
+            if (pid > 0) pids_.push_back(pid);
+        }
+    }
+    ~BusyCores() {
+        for (pid_t pid : pids_) kill(pid, SIGKILL);
+        for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+    }
+    BusyCores(const BusyCores &) = delete;
+    BusyCores &operator=(const BusyCores &) = delete;
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+void BM_LaunchBusyProject(benchmark::State &state) {
+    BusyCores busy;
+    Launch(state, {QB_LAUNCH_APP, "-pref", QB_LAUNCH_PREF});
+}
+
+void BM_LaunchBusyReference(benchmark::State &state) {
+    BusyCores busy;
+    Launch(state, {"wish", QB_LAUNCH_WISH_SCRIPT});
+}
+
 }  // namespace
 
 BENCHMARK(BM_LaunchProject)->Name("launch/project")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LaunchReference)->Name("launch/reference")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LaunchBusyProject)->Name("launch/busy/project")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LaunchBusyReference)->Name("launch/busy/reference")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,8 +2,15 @@
 // table, as compiled code calls it: a literal pattern found at the end of
 // 1 MB of words, its three strings returned, beside std::string::find
 // ("literal/project" beside "literal/reference"); and a*a*a*a*a*a*b on 2,000
-// a's, which finds no match ("backtrack/project", timed alone).
+// a's, which finds no match ("backtrack/project", timed alone). And over 64 KB
+// of words with the match at the end, beside POSIX regexec of the same
+// pattern on the same text: a literal ("search64k/literal"), a pattern that
+// begins with a class of bytes the text seldom holds ("search64k/digits")
+// and one that begins with a class that takes nearly every byte
+// ("search64k/word").
 #include <benchmark/benchmark.h>
+
+#include <regex.h>
 
 #include <cstring>
 #include <string>
@@ -87,6 +94,46 @@ void BM_LiteralReference(benchmark::State &state) {
     if (at + strlen(kNeedle) != text.size()) state.SkipWithError("wrong match");
 }
 
+// 64 KB of lower-case words, the given tail at the end.
+std::string Words64k(const std::string &tail) {
+    std::string t;
+    uint32 seed = 777;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    while (t.size() < (size_t(1) << 16) - tail.size() - 10) {
+        const uint32 n = 2 + next() % 8;
+        for (uint32 i = 0; i < n; i++) t += char('a' + next() % 26);
+        t += ' ';
+    }
+    return t + tail;
+}
+
+struct SearchCase {
+    const char *pattern;  // in both syntaxes
+    const char *tail;     // the text's end, which the pattern matches
+};
+constexpr SearchCase kLiteral{"needlework", " needlework"};
+constexpr SearchCase kDigits{"[0-9]+\\.[0-9]+", " 3.14159"};
+constexpr SearchCase kWord{"[a-z]+[0-9]", " word7"};
+
+void SearchProject(benchmark::State &state, const SearchCase &c) {
+    const std::string text = Words64k(c.tail);
+    RunMatch(state, c.pattern, text, int32(text.size()));
+}
+
+void SearchReference(benchmark::State &state, const SearchCase &c) {
+    const std::string text = Words64k(c.tail);
+    regex_t re;
+    if (regcomp(&re, c.pattern, REG_EXTENDED) != 0) abort();
+    regmatch_t m[1] = {};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(text.data());
+        if (regexec(&re, text.c_str(), 1, m, 0) != 0) m[0].rm_eo = -1;
+        benchmark::DoNotOptimize(m);
+    }
+    if (size_t(m[0].rm_eo) != text.size()) state.SkipWithError("wrong match");
+    regfree(&re);
+}
+
 void BM_Backtrack(benchmark::State &state) {
     RunMatch(state, "a*a*a*a*a*a*b", std::string(2000, 'a'), -1);
 }
@@ -95,4 +142,10 @@ void BM_Backtrack(benchmark::State &state) {
 
 BENCHMARK(BM_LiteralProject)->Name("literal/project")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiteralReference)->Name("literal/reference")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SearchProject, literal, kLiteral)->Name("search64k/literal/project")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SearchReference, literal, kLiteral)->Name("search64k/literal/reference")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SearchProject, digits, kDigits)->Name("search64k/digits/project")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SearchReference, digits, kDigits)->Name("search64k/digits/reference")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SearchProject, word, kWord)->Name("search64k/word/project")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(SearchReference, word, kWord)->Name("search64k/word/reference")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Backtrack)->Name("backtrack/project")->Unit(benchmark::kMillisecond);

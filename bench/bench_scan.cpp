@@ -1,9 +1,12 @@
 // The scan node reading an integer, a float64 and a word by "%d %f %s",
-// beside sscanf reading the same values with "%d %lf %63s".
+// beside sscanf reading the same values with "%d %lf %63s"; and "%d" alone
+// into an int32 beside strtol with a check that it read a digit
+// ("scan/d").
 // "<name>/project" beside "<name>/reference".
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -87,6 +90,56 @@ void BM_Sscanf(benchmark::State &state) {
     }
 }
 
+// Integers of a spread of lengths.
+const char *IntText(int32 i) {
+    static char texts[kInputs][16];
+    static const bool made = [] {
+        for (int32 k = 0; k < kInputs; k++) snprintf(texts[k], sizeof texts[k], "%d", k * 7919 - 50000);
+        return true;
+    }();
+    (void)made;
+    return texts[i];
+}
+
+void BM_ScanD(benchmark::State &state) {
+    EnsurePlatform(PlatformLevel::support);
+    std::vector<uint8> i32 = BuildTD("i32");
+    LStrHandle format = NewString("%d");
+    LStrHandle inputs[kInputs];
+    for (int32 k = 0; k < kInputs; k++) inputs[k] = NewString(IntText(k));
+    int32 n = 0;
+    alignas(8) uint8 block[offsetof(FormatArgList, arg) + sizeof(FormatArg)];
+    auto *args = reinterpret_cast<FormatArgList *>(block);
+    *FormatArgAt(args, 0) = {i32.data(), &n};
+    int32 i = 0;
+    for (auto _ : state) {
+        int32 r = DoScanfNode(nullptr, format, inputs[i], nullptr, 0, nullptr, 1, nullptr, args);
+        benchmark::DoNotOptimize(r);
+        benchmark::DoNotOptimize(n);
+        i = (i + 1) & (kInputs - 1);
+    }
+    if (n == 0) state.SkipWithError("nothing scanned");
+    for (LStrHandle h : inputs) DSDisposeHandle(reinterpret_cast<UHandle>(h));
+    DSDisposeHandle(reinterpret_cast<UHandle>(format));
+}
+
+void BM_StrtolD(benchmark::State &state) {
+    int32 n = 0;
+    int32 i = 0;
+    for (auto _ : state) {
+        const char *text = IntText(i);
+        benchmark::DoNotOptimize(text);
+        char *end = nullptr;
+        const long v = strtol(text, &end, 10);
+        const bool ok = end != text;
+        n = ok ? int32(v) : 0;
+        benchmark::DoNotOptimize(n);
+        i = (i + 1) & (kInputs - 1);
+    }
+}
+
+BENCHMARK(BM_ScanD)->Name("scan/d/project");
+BENCHMARK(BM_StrtolD)->Name("scan/d/reference");
 BENCHMARK(BM_Scan)->Name("scan/int-float-word/project");
 BENCHMARK(BM_Sscanf)->Name("scan/int-float-word/reference");
 

@@ -2,8 +2,13 @@
 // (visainstr, streaming records of 4096 bytes that end with a line feed)
 // through VisaRead (the session's refnum looked up, the string sized and
 // set to the bytes read) with the layer synchronous, beside the same reads
-// made with the library's viRead on a session opened directly. Both use the
-// project's own VISA library, found below the build folder's vxipnp.
+// made with the library's viRead on a session opened directly; and
+// 1,000,000 reads of a 32-bit register through VisaPeek32 on a mapped
+// window that may be read directly (the refnum looked up, the VISA mutex
+// taken, the offset checked against the window), beside plain 32-bit loads
+// of the same memory, each made under the VISA mutex as VisaPeek32 must
+// make it. Both use the project's own VISA library, found below the build
+// folder's vxipnp.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <spawn.h>
@@ -18,6 +23,7 @@
 #include "bench/benchstart.h"
 #include "instruments/visa.h"
 #include "instruments/visa_internal.h"
+#include "instruments/visafamily.h"
 #include "instruments/visaio.h"
 #include "loader/loaderstartup.h"
 #include "platform/qbmemory.h"
@@ -28,6 +34,7 @@ namespace {
 
 constexpr int32 kBytes = 4096;
 constexpr int32 kReads = 10000;
+constexpr int32 kPeeks = 1000000;
 
 // The instrument program, running for the benchmark program's life (its
 // standard input's end makes it quit); its resource name.
@@ -118,7 +125,57 @@ void ReadReference(benchmark::State &state) {
     QB_VISA_FN(viClose)(vi);
 }
 
+// A session of the instrument with a window of 256 bytes mapped over its
+// register space, holding 0x11223344 at offset 4.
+uint32 MappedSession() {
+    static const uint32 refnum = [] {
+        LStrHandle name = NewString(Resource().c_str());
+        uint32 r = 0;
+        if (VisaOpen(name, 0, 5000, nullptr, &r) != 0) abort();
+        DSDisposeHandle(reinterpret_cast<UHandle>(name));
+        if (VisaOut32(r, 1, 0x104, 0x11223344) || VisaMapAddress(r, 1, 0x100, 0x100, 0, 0)) abort();
+        if (!(VisaSesn(r)->flags & kSesnDeref)) abort();
+        return r;
+    }();
+    return refnum;
+}
+
+void PeekProject(benchmark::State &state) {
+    const uint32 refnum = MappedSession();
+    for (auto _ : state) {
+        uint32 value = 0;
+        VisaPeek32(refnum, 4, &value);
+        benchmark::DoNotOptimize(value);
+    }
+    uint32 value = 0;
+    if (VisaPeek32(refnum, 4, &value) || value != 0x11223344) abort();
+}
+
+void PeekReference(benchmark::State &state) {
+    const uint8 *window = reinterpret_cast<const uint8 *>(VisaSesn(MappedSession())->window);
+    for (auto _ : state) {
+        ThMutexAcquire(gVisa.mutex);
+        uint32 value;
+        memcpy(&value, window + 4, sizeof value);
+        ThMutexRelease(gVisa.mutex);
+        benchmark::DoNotOptimize(value);
+    }
+}
+
+// The load alone, for scale: what the mutex costs.
+void PeekLoadAlone(benchmark::State &state) {
+    const uint8 *window = reinterpret_cast<const uint8 *>(VisaSesn(MappedSession())->window);
+    for (auto _ : state) {
+        uint32 value;
+        memcpy(&value, window + 4, sizeof value);
+        benchmark::DoNotOptimize(value);
+    }
+}
+
 BENCHMARK(ReadProject)->Name("visa/read4k/project")->Iterations(kReads);
 BENCHMARK(ReadReference)->Name("visa/read4k/reference")->Iterations(kReads);
+BENCHMARK(PeekProject)->Name("visa/peek32/project")->Iterations(kPeeks);
+BENCHMARK(PeekReference)->Name("visa/peek32/reference")->Iterations(kPeeks);
+BENCHMARK(PeekLoadAlone)->Name("visa/peek32/load")->Iterations(kPeeks);
 
 }  // namespace

@@ -152,6 +152,18 @@ void ReadEngineSettings() {
         gUseOldDataOnArrays = value;
 }
 
+// Waits until every worker thread made so far runs its loop. The threads are
+// all made first and waited for together: on a machine whose cores are all
+// busy each new thread waits a while for its first turn, and waiting for
+// each before making the next would add those waits up.
+void WaitForWorkers() {
+    for (int32 i = 1; i < gNECsCreated; i++) {
+        EC *ec = &gEC[i];
+        if (!LoadRelaxed(ec->thread)) continue;
+        while (!LoadRelaxed(ec->running)) ThThreadYield();
+    }
+}
+
 // Builds the run queues and the contexts and starts the worker threads
 // (steps 3 to 8 of the start). Caller holds gExecSystemRights.
 MgErr BuildEngine(const int32 counts[kNumESysSlots]) {
@@ -213,7 +225,10 @@ MgErr BuildEngine(const int32 counts[kNumESysSlots]) {
             ec->keepRunning = 1;
             if (!gThreadedApp) continue;
             ThThread th = nullptr;
-            if (MgErr err = ThThreadCreate(&th, ExecThreadMain, ec)) return err;
+            if (MgErr err = ThThreadCreate(&th, ExecThreadMain, ec)) {
+                WaitForWorkers();
+                return err;
+            }
             StoreRelaxed(ec->thread, th);
             int32 index = ThThreadGetIndex(th);
             if (group < 0) {
@@ -224,13 +239,10 @@ MgErr BuildEngine(const int32 counts[kNumESysSlots]) {
                 SetOccThreadGroup(index, group);
             }
             ec->occGroup = group;
-            // A new thread starts within microseconds: a millisecond's
-            // sleep for each of the hundred would hold the start-up for
-            // a tenth of a second or more.
-            while (!LoadRelaxed(ec->running)) ThThreadYield();
         }
         queue++;
     }
+    WaitForWorkers();
     return mgNoErr;
 }
 

@@ -149,6 +149,19 @@ inline void StorePixel(uint8 *out, int32 bytes, uint32 v) {
     }
 }
 
+// The same with the least significant byte first.
+inline void StorePixelLSB(uint8 *out, int32 bytes, uint32 v) {
+    out[0] = uint8(v);
+    if (bytes >= 2) out[1] = uint8(v >> 8);
+    if (bytes >= 3) out[2] = uint8(v >> 16);
+    if (bytes >= 4) out[3] = uint8(v >> 24);
+}
+
+// Converted uploads are laid out in the server's own byte order, which
+// Xlib then sends as it is (a test compares them with the
+// most-significant-first form that Xlib converts).
+bool gUploadInServerOrder = true;
+
 // The X pixel of each source index (4- or 8-bit) for a port of the depth.
 void BuildIndexMap(uint32 *map, int32 srcDepth, int32 portDepth, const DBitsColor *table, int32 count) {
     const uint32 none = uint32(gXColorTable[0]);
@@ -223,9 +236,20 @@ struct RowConverter {
     // The X pixel of a colour at ports below 24 bits: through the palette.
     static uint32 PaletteXPixel(DColor c) { return XPixelOfIndex(DColorToIndex(c, 8, nullptr)); }
 
-    void Put(uint8 *out, uint32 v) const { StorePixel(out, bytesPerPixel, v); }
+    // Pixels go out most significant byte first, or least (lsb).
+    void Row(const uint8 *src, uint8 *dst, int32 width, const int32 *cols, bool lsb) const {
+        if (lsb) RowIn<true>(src, dst, width, cols);
+        else RowIn<false>(src, dst, width, cols);
+    }
 
-    void Row(const uint8 *src, uint8 *dst, int32 width, const int32 *cols) const {
+    template <bool kLSB>
+    void Put(uint8 *out, uint32 v) const {
+        if constexpr (kLSB) StorePixelLSB(out, bytesPerPixel, v);
+        else StorePixel(out, bytesPerPixel, v);
+    }
+
+    template <bool kLSB>
+    void RowIn(const uint8 *src, uint8 *dst, int32 width, const int32 *cols) const {
         const int32 bpp = bytesPerPixel;
         if (srcDepth == 1) {
             if (!cols) return;  // copied whole by the caller
@@ -235,36 +259,35 @@ struct RowConverter {
         }
         if (srcDepth == 4 || srcDepth == 8) {
             if (srcDepth == 8 && bpp == 4 && !cols) {
-                for (int32 i = 0; i < width; i++) StoreNum(dst + 4 * i, ube32(uint32(map[src[i]])));
+                for (int32 i = 0; i < width; i++) Put<kLSB>(dst + 4 * i, map[src[i]]);
                 return;
             }
             for (int32 i = 0; i < width; i++) {
                 const int32 x = cols ? cols[i] : i;
-                Put(dst + bpp * i, map[srcDepth == 8 ? src[x] : Nibble(src, x)]);
+                Put<kLSB>(dst + bpp * i, map[srcDepth == 8 ? src[x] : Nibble(src, x)]);
             }
             return;
         }
         // 16- and 24-bit sources: colours.
         if (portDepth >= 24) {
-            if (srcDepth == 24 && bpp == 4 && !cols && !bgr) {
+            if (srcDepth == 24 && bpp == 4 && !cols && !bgr && std::endian::native == std::endian::little) {
                 // Four bytes read at each pixel hold its red, green and blue
                 // and the next pixel's red, which the shift drops.
                 int32 i = 0;
                 for (; i + 1 < width; i++) {
                     uint32 v;
                     memcpy(&v, src + 3 * i, 4);
-                    v = std::endian::native == std::endian::little ? v << 8 : v >> 8;
+                    v = kLSB ? __builtin_bswap32(v) >> 8 : v << 8;
                     memcpy(dst + 4 * i, &v, 4);
                 }
-                uint8 *o = dst + 4 * i;
                 const uint8 *p = src + 3 * i;
-                o[0] = 0, o[1] = p[0], o[2] = p[1], o[3] = p[2];
+                Put<kLSB>(dst + 4 * i, uint32(p[0]) << 16 | uint32(p[1]) << 8 | p[2]);
                 return;
             }
             for (int32 i = 0; i < width; i++) {
                 const int32 x = cols ? cols[i] : i;
                 const DColor c = srcDepth == 24 ? RGBAt(src, x) : Src16At(src, x);
-                Put(dst + bpp * i, bgr ? __builtin_bswap32(uint32(c)) >> 8 : uint32(c));
+                Put<kLSB>(dst + bpp * i, bgr ? __builtin_bswap32(uint32(c)) >> 8 : uint32(c));
             }
             return;
         }
@@ -275,7 +298,7 @@ struct RowConverter {
             const int32 x = cols ? cols[i] : i;
             const DColor c = srcDepth == 24 ? RGBAt(src, x) : Src16At(src, x);
             if (c != last) v = PaletteXPixel(c), last = c;
-            Put(dst + bpp * i, v);
+            Put<kLSB>(dst + bpp * i, v);
         }
     }
 };
@@ -294,7 +317,7 @@ struct UploadRows {
     RowConverter conv;
     int64 rowBytes;    // of the target
 
-    void Convert(int32 y0, int32 n, uint8 *dst) const {
+    void Convert(int32 y0, int32 n, uint8 *dst, bool lsb) const {
         for (int32 k = 0; k < n; k++) {
             const int32 j = y0 + k;
             const int32 sy = rows ? rows[j] : j;
@@ -311,7 +334,7 @@ struct UploadRows {
             }
             if (srcDepth == 1) memset(out, 0, size_t(rowBytes));
             else if (conv.bytesPerPixel == 1 && rowBytes > width) out[width] = 0;
-            conv.Row(in, out, width, cols);
+            conv.Row(in, out, width, cols, lsb);
         }
     }
 };
@@ -587,17 +610,20 @@ unsigned long MakeFilledPixmap(Display *display, unsigned long drawable, int32 w
     bool ok = image && image->bits_per_pixel == wantBpp;
     if (!image) DBPrintf("OurXCreatePixmapFromData: XCreateImage failed");
     else if (!ok) DBPrintf("OurXCreatePixmapFromData: the server keeps %d bits a pixel", image->bits_per_pixel);
+    // Rows converted here are laid out least significant byte first when the
+    // server keeps them so; others are most significant byte first, which
+    // Xlib converts to the server's order.
+    const bool lsb = ok && !whole && depth >= 16 && image->byte_order == LSBFirst && gUploadInServerOrder;
     UploadContext gc;
     if (ok) {
-        // Xlib converts most-significant-first images to the server's order.
-        image->byte_order = MSBFirst;
+        image->byte_order = lsb ? LSBFirst : MSBFirst;
         image->bitmap_bit_order = MSBFirst;
         gc = UploadGCFor(display, pixmap, depth);
         ok = gc.gc != nullptr;
     }
     for (int32 y = 0; ok && y < height; y += bandRows) {
         const int32 n = std::min(bandRows, height - y);
-        if (!whole) rows->Convert(y, n, band.get());
+        if (!whole) rows->Convert(y, n, band.get(), lsb);
         gXDoor.XPutImage(display, pixmap, gc.gc, image, 0, 0, 0, y, unsigned(width), unsigned(n));
     }
     if (image) {
@@ -687,6 +713,8 @@ unsigned long CreateXHostData(const void *data, int32 srcWidth, int32 srcHeight,
                             conv, rowBytes};
     return MakeFilledPixmap(gDisplay, root, width, height, targetDepth, bitmapPad, rowBytes, nullptr, &upload);
 }
+
+void SetUploadInServerOrder(bool on) { gUploadInServerOrder = on; }
 
 void FreeHostData(unsigned long pixmap) {
     if (pixmap && gDisplay) gXDoor.XFreePixmap(gDisplay, pixmap);

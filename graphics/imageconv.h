@@ -55,6 +55,9 @@ unsigned long OurXCreatePixmapFromData(Display *display, unsigned long drawable,
                                        int32 width, int32 height, int32 depth, int32 pad);
 // XFreePixmap when pixmap is not 0.
 void FreeHostData(unsigned long pixmap);
+// Whether CreateXHostData lays converted rows out in the server's byte order
+// (on by default; tests compare it with rows that Xlib converts).
+void SetUploadInServerOrder(bool on);
 
 // Reads a pixmap image's pixels. *depth 0 means the pixmap's depth; an
 // empty *r means the pixmap's rectangle (both written back). *rowBytes 0

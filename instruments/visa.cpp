@@ -91,6 +91,7 @@ void FreeRecord(Sesn *s) {
     if (!s) return;
     if (s->name) AZDisposePtr(s->name);
     if (s->classId) AZDisposePtr(s->classId);
+    if (s->iviNames) AZDisposePtr(reinterpret_cast<UPtr>(s->iviNames));
     DisposeUnitAccessRec(s->access);
     AZDisposePtr(reinterpret_cast<UPtr>(s));
 }

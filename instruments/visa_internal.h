@@ -1,8 +1,9 @@
 // The VISA layer's records: the session record behind a refnum, the layer's
 // state with the library's table of entry points, and the helpers the
 // layer's routines share (loading on demand, looking a refnum up, calling
-// the library under the GPIB lock for a session on the GPIB bus). Shared by
-// instruments/visa*.cpp and their tests.
+// the library under the GPIB lock for a session on the GPIB bus, a VI's
+// storage by type code). Shared by instruments/visa*.cpp, instruments/ivi.cpp
+// and their tests.
 #pragma once
 
 #include <atomic>
@@ -27,6 +28,14 @@ struct Sesn {
     void *iviGet;            // the IVI driver's typed get-attribute function
     void *iviSet;            // its typed set-attribute function
     void *iviGetString;      // its string get-attribute function
+    // This port's own: the bytes mapped at window, so that a direct access
+    // never leaves them.
+    uint64 windowSize;
+    // The packed driver names the IVI functions were looked up by (a block
+    // of iviNamesBytes bytes, null until a driver is loaded): a call naming
+    // other functions looks them up again.
+    char *iviNames;
+    int32 iviNamesBytes;
     // This port's own: the library reaches a session whose name begins
     // with "GPIB" through the system's board-level GPIB calls, whose
     // callers hold gGPIBMutex, so every library call on it is made under
@@ -107,6 +116,40 @@ public:
 private:
     ThMutex fMutex;
 };
+
+// Where the library writes an attribute: cleared, aligned for a 64-bit value,
+// and with room for a string attribute of 256 characters and its NUL, which
+// is what a library writes when a VI names a string attribute with a
+// numeric type.
+struct VisaAttrBuffer {
+    alignas(8) uint8 bytes[264] = {};
+};
+
+// The bytes a VI's value of type code type occupies (type descriptor codes:
+// 1 byte for 8-bit integers, enumerations and booleans, 2 for 16-bit ones,
+// 8 for 64-bit integers and doubles, 4 for every other code), and whether it
+// is a signed integer.
+struct VisaStorage {
+    int32 bytes;
+    bool isSigned;
+};
+VisaStorage VisaStorageOf(int32 type);
+// Writes the low bytes of the little-endian value at from that a VI's value
+// of type code type occupies to to (any alignment).
+void VisaStoreNarrowed(void *to, const void *from, int32 type);
+// The VI's value of type code type at from (any alignment), sign- or
+// zero-extended to 64 bits.
+int64 VisaLoadWidened(const void *from, int32 type);
+
+// Loads the IVI driver that the packed driver names give (instruments/ivi.h)
+// and looks up its set, get and string get-attribute functions into the
+// session, with a copy of the names; the library stays loaded. The caller
+// holds the VISA mutex.
+// Returns: 0; mgErrArg for malformed names; the loader's error
+// (mgErrFileNotFound, mgErrNotEnabled, mgErrRsrcFileNotFound) or
+// mgErrRsrcNotFound for a missing function, the session's functions then
+// as they were; mgErrMemFull.
+int32 LoadIVIDriver(Sesn *s, const char *driverNames);
 
 // Stops the session's pending asynchronous transfer, if any: viTerminate on
 // its job, its completion taken off the session's queue, its string let go

@@ -103,6 +103,7 @@ typedef const ViUInt8 *ViConstBuf;
 #define VI_ATTR_GPIB_SECONDARY_ADDR ((ViAttr)0x3FFF0173)
 #define VI_ATTR_INTF_NUM ((ViAttr)0x3FFF0176)
 #define VI_ATTR_TCPIP_ADDR ((ViAttr)0xBFFF0195)
+#define VI_ATTR_TCPIP_HOSTNAME ((ViAttr)0xBFFF0196)
 #define VI_ATTR_TCPIP_PORT ((ViAttr)0x3FFF0197)
 /* Attributes of event contexts. */
 #define VI_ATTR_JOB_ID ((ViAttr)0x3FFF4006)

@@ -214,6 +214,13 @@ MgErr FMReadAt(File fd, int32 offset, int32 count, int32 *actual, void *buf);
 // Side effects: *actual (may be null) receives the bytes written in every
 // case.
 MgErr FMWrite(File fd, int32 count, int32 *actual, const void *data);
+// The size of a regular file from one status call (FGetEOF for any other).
+// Returns: as FGetEOF; the status call's error as FGetEOF gives its seeks'.
+MgErr FMFileSize(File fd, int32 *size);
+// Writes as FMWrite does, at offset, without moving the position.
+// Returns: as FMWrite; mgErrArg for a negative offset or one whose end
+// passes an int32.
+MgErr FMWriteAt(File fd, int32 offset, int32 count, int32 *actual, const void *data);
 // Moves the position: mode fStart from the start, fCurrent from the current
 // position, any other from the end; offset 0 from the current position does
 // nothing.

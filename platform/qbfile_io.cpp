@@ -303,6 +303,37 @@ extern "C" MgErr FMWrite(File f, int32 count, int32 *actual, const void *data) {
     return err;
 }
 
+extern "C" MgErr FMFileSize(File f, int32 *size) {
+    if (!f || !size) return mgErrArg;
+    struct stat st;
+    errno = 0;
+    if (fsys::Fstat(f->fd, &st) != 0) return ErrnoErr();
+    if (!S_ISREG(st.st_mode)) return FGetEOF(f, size);
+    if (st.st_size > INT32_MAX) return FErrnoToMgErr(EOVERFLOW);
+    *size = int32(st.st_size);
+    return mgNoErr;
+}
+
+extern "C" MgErr FMWriteAt(File f, int32 offset, int32 count, int32 *actual, const void *data) {
+    if (actual) *actual = 0;
+    if (!f || offset < 0 || count < 0 || (count > 0 && !data) || int64(offset) + count > INT32_MAX)
+        return mgErrArg;
+    int32 done = 0;
+    MgErr err = mgNoErr;
+    while (done < count) {
+        ssize_t w = fsys::Pwrite(f->fd, static_cast<const char *>(data) + done, size_t(count - done),
+                                 off_t(offset) + done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            err = mgErrFileIO;
+            break;
+        }
+        done += int32(w);
+    }
+    if (actual) *actual = done;
+    return err;
+}
+
 // The target is computed from the end of the file as it is now.
 extern "C" MgErr FMSeek(File f, int32 offset, int32 mode) {
     if (!f) return mgErrArg;

@@ -63,6 +63,7 @@ enum FSysCall : int32 {
     kSysGetgrgid,
     kSysSymlink,
     kSysUnlinkat,
+    kSysPwrite,
     kSysCallCount
 };
 
@@ -112,6 +113,7 @@ struct FileSysTable {
     int (*getgrgid_r)(gid_t gid, struct group *gr, char *buf, size_t size, struct group **found);
     int (*symlink)(const char *target, const char *path);
     int (*unlinkat)(int dirfd, const char *path, int flags);
+    ssize_t (*pwrite)(int fd, const void *buf, size_t n, off_t at);
 };
 
 // The table every call goes through, and the C library's table it starts as.
@@ -160,6 +162,9 @@ inline ssize_t Pread(int fd, void *buf, size_t n, off_t at) {
 }
 inline ssize_t Write(int fd, const void *buf, size_t n) {
     return FSysInjectedFault(kSysWrite) ? -1 : gFileSys.write(fd, buf, n);
+}
+inline ssize_t Pwrite(int fd, const void *buf, size_t n, off_t at) {
+    return FSysInjectedFault(kSysPwrite) ? -1 : gFileSys.pwrite(fd, buf, n, at);
 }
 inline off_t Lseek(int fd, off_t offset, int whence) {
     return FSysInjectedFault(kSysLseek) ? off_t(-1) : gFileSys.lseek(fd, offset, whence);

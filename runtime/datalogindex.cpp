@@ -98,6 +98,7 @@ MgErr InsertBatch(File fd, Facts *f, int32 b, int32 k, const uint8 *bytes, const
     return mgNoErr;
 }
 
+// Writes the header's first 16 bytes (the descriptor's size word stays).
 MgErr RewriteHeader(File fd, const Facts &f) {
     HeaderImage h;
     h.magic = f.magic;
@@ -105,6 +106,16 @@ MgErr RewriteHeader(File fd, const Facts &f) {
     h.count = f.count;
     h.root = f.root;
     return WriteAt(fd, 0, kDatalogHeaderSize, &h);
+}
+
+// The same with a positioned write: the file's mark stays.
+MgErr RewriteHeaderAt(File fd, const Facts &f) {
+    HeaderImage h;
+    h.magic = f.magic;
+    h.version = f.version;
+    h.count = f.count;
+    h.root = f.root;
+    return FMWriteAt(fd, 0, kDatalogHeaderSize, nullptr, &h);
 }
 
 // The records of dataTD: 1 when it is the record type, the product of the
@@ -137,9 +148,83 @@ struct FlatBytes {
 
 }  // namespace
 
-MgErr DatalogWrite(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, const void *data, int32 *posOut) {
+namespace {
+
+// The facts of a datalog of flat records: those the refnum kept while the
+// file still has the size they give, else the header read and checked.
+// Returns: mgNoErr; the errors of LoadFacts and CheckCount.
+MgErr FlatFacts(FileRefHandle rec, ConstTDPtr recordTD, Facts *f) {
     File fd = (*rec)->file;
+    if ((*rec)->logFactsKnown) {
+        int32 eof = 0;
+        if (FMFileSize(fd, &eof)) return mgErrFileIO;
+        if (eof == (*rec)->logFacts.eof) {
+            *f = (*rec)->logFacts;
+            return CheckCount(*f, recordTD);
+        }
+        (*rec)->logFactsKnown = false;
+    }
+    if (MgErr err = LoadFacts(fd, f)) return err;
+    return CheckCount(*f, recordTD);
+}
+
+// Appends flat records at their fixed places: the records, then the header
+// with the new count, each with one positioned write (the file's mark stays),
+// and no sync. A crash between the two leaves the old count, so a reader
+// finds every record whose write returned.
+MgErr WriteFlat(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, const void *data, int32 *posOut) {
+    Facts f;
+    if (MgErr err = FlatFacts(rec, recordTD, &f)) return err;
+    // Small values are flattened on the stack.
+    uint8 local[256];
+    FlatBytes flat;
+    const uint8 *bytes = nullptr;
+    int32 flatSize = FlatSize2(dataTD, data, 0);
+    if (flatSize > 0 && flatSize <= int32(sizeof local)) {
+        FlattenData2(local, dataTD, data, 0);
+        bytes = local;
+    } else {
+        flat.h = Flatten(nullptr, dataTD, data, 0);
+        if (!flat.h) return mgErrMemFull;
+        flatSize = AZGetHandleSize(flat.h);
+        bytes = *flat.h;
+    }
+    int32 skip = 0;
+    const int64 n = RecordsOf(recordTD, dataTD, bytes, flatSize, &skip);
+    if (n < 0) return mgErrArg;
+    const int32 before = f.count;
+    if (before + n > INT32_MAX) return mgErrFileIO;
+    const int32 recordSize = RecordFlatSize(recordTD, f.version);
+    MgErr err = mgNoErr;
+    if (n > 0) {
+        const int64 at = f.dataStart + int64(before) * recordSize;
+        const int64 size = n * recordSize;
+        if (size != flatSize - skip || at + size > INT32_MAX) return size != flatSize - skip ? mgErrArg : mgErrFileIO;
+        (*rec)->logFactsKnown = false;
+        err = FMWriteAt((*rec)->file, int32(at), int32(size), nullptr, bytes + skip);
+        if (!err) {
+            f.count = int32(before + n);
+            if (at + size > f.eof) f.eof = int32(at + size);
+            err = RewriteHeaderAt((*rec)->file, f);
+            if (err) {
+                f.count = before;
+            } else {
+                (*rec)->logFacts = f;
+                (*rec)->logFactsKnown = true;
+            }
+        }
+    }
+    (*rec)->recordIndex = f.count;
+    if (posOut) *posOut = f.count;
+    return err;
+}
+
+}  // namespace
+
+MgErr DatalogWrite(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, const void *data, int32 *posOut) {
     if (posOut) *posOut = (*rec)->recordIndex;
+    if (DataShape(recordTD) == 0) return WriteFlat(rec, recordTD, dataTD, data, posOut);
+    File fd = (*rec)->file;
     Facts f;
     if (MgErr err = LoadFacts(fd, &f)) return err;
     if (MgErr err = CheckCount(f, recordTD)) return err;
@@ -153,20 +238,9 @@ MgErr DatalogWrite(FileRefHandle rec, ConstTDPtr recordTD, ConstTDPtr dataTD, co
     const int32 before = f.count;
     if (before + n > INT32_MAX) return mgErrFileIO;
 
-    const int32 recordSize = RecordFlatSize(recordTD, f.version);
     MgErr err = mgNoErr;
     if (n == 0) {
         // Nothing to add.
-    } else if (recordSize >= 0) {
-        const int64 at = f.dataStart + int64(before) * recordSize;
-        const int64 bytes = n * recordSize;
-        if (bytes != flatSize - skip || at + bytes > INT32_MAX) return bytes != flatSize - skip ? mgErrArg : mgErrFileIO;
-        err = WriteAt(fd, int32(at), int32(bytes), *flat.h + skip);
-        if (!err) {
-            f.count = int32(before + n);
-            err = RewriteHeader(fd, f);
-            if (err) f.count = before;
-        }
     } else {
         // Each record's size, and the end of the file the whole write would
         // reach: nothing is written when an offset would pass an int32.

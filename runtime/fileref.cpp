@@ -113,6 +113,7 @@ MgErr FRefNumSetFile(FRefNum refnum, File fd) {
     if (MgErr err = FRefNumRecord(refnum, &rec)) return err;
     (*rec)->file = fd;
     (*rec)->recordIndex = 0;
+    (*rec)->logFactsKnown = false;
     (*rec)->ahead.length = (*rec)->ahead.used = 0;
     (*rec)->ahead.kind = kAheadUnknown;
     (*rec)->ahead.pendingLF = false;

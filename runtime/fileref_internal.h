@@ -2,6 +2,7 @@
 // library (open, read, write, datalogs). Not for other layers.
 #pragma once
 
+#include "runtime/datalogfile.h"
 #include "runtime/fileref.h"
 
 // The bytes line reads take from a file in one request.
@@ -37,6 +38,12 @@ struct FileRefRec {
     File file;            // the open file
     int32 recordIndex;    // datalogs: the index of the next record to read
     FileReadAhead ahead;  // line reads' read-ahead
+    // Datalogs of flat records: the header's facts as this refnum's last
+    // append left them, trusted while the file still has that size (any
+    // other append or a cut changes it), so that appends need not read the
+    // header back.
+    bool logFactsKnown;
+    datalog::Facts logFacts;
 };
 typedef FileRefRec **FileRefHandle;
 
@@ -49,7 +56,8 @@ MgErr FRefNumRecord(FRefNum refnum, FileRefHandle *rec);
 // Returns: mgNoErr; the seek's error.
 MgErr FRefNumDropReadAhead(FileRefHandle rec);
 // Puts another open file into a live refnum (after a datalog conversion)
-// and sets its record index to 0 (the read-ahead emptied and its file kind
-// forgotten); the old file is not closed.
+// and sets its record index to 0 (the kept datalog facts forgotten, the
+// read-ahead emptied and its file kind forgotten); the old file is not
+// closed.
 // Returns: mgNoErr; mgErrArg when not live.
 MgErr FRefNumSetFile(FRefNum refnum, File fd);

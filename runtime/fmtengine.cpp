@@ -316,38 +316,9 @@ bool Engine::Number(const FmtConversion &conv, uint8 letter, FmtValue &value) {
 
 // A number's text in its field: the sign, zeros or spaces, as the flags ask.
 bool Engine::Place(const FmtConversion &conv, const char *text, int32 n) {
-    bool plus = conv.plus && (n == 0 || text[0] != '-');
-    int32 pad = conv.width - n - (plus ? 1 : 0);
-    if (pad < 0) pad = 0;
+    const int32 pad = conv.width > n ? conv.width - n : 0;
     if (!writer_->Room(int64(n) + pad + 1)) return false;
-    uint8 *p = writer_->At();
-    uint8 *start = p;
-    if (conv.left) {
-        if (plus) *p++ = '+';
-        memcpy(p, text, size_t(n));
-        p += n;
-        memset(p, ' ', size_t(pad));
-        p += pad;
-    } else if (conv.zero) {
-        if (n > 0 && text[0] == '-') {
-            *p++ = '-';
-            ++text;
-            --n;
-        } else if (plus) {
-            *p++ = '+';
-        }
-        memset(p, '0', size_t(pad));
-        p += pad;
-        memcpy(p, text, size_t(n));
-        p += n;
-    } else {
-        memset(p, ' ', size_t(pad));
-        p += pad;
-        if (plus) *p++ = '+';
-        memcpy(p, text, size_t(n));
-        p += n;
-    }
-    writer_->Advance(int32(p - start));
+    writer_->Advance(FmtPlaceNumber(conv, text, n, writer_->At()));
     return true;
 }
 

@@ -1,7 +1,11 @@
 // The walk over one element of the format-string language: backslash codes,
-// decimal-point overrides, conversions and scan sets. The format check, the
-// formatting engine and the scanning engine read formats through it.
+// decimal-point overrides, conversions and scan sets, and the fields and
+// integers of the integer conversions. The format check, the formatting
+// engine and the scanning engine read formats through it.
 #include "runtime/fmtlang.h"
+
+#include <atomic>
+#include <cstring>
 
 #include "platform/qbprintf.h"
 #include "platform/qbstring.h"
@@ -126,3 +130,70 @@ void FmtBuildScanSet(const uint8 *format, const FmtConversion &conv, FmtScanSet 
         for (uint32 &word : set->bits) word = ~word;
     }
 }
+
+int32 FmtPlaceNumber(const FmtConversion &conv, const char *text, int32 n, uint8 *out) {
+    bool plus = conv.plus && (n == 0 || text[0] != '-');
+    int32 pad = conv.width - n - (plus ? 1 : 0);
+    if (pad < 0) pad = 0;
+    uint8 *p = out;
+    if (conv.left) {
+        if (plus) *p++ = '+';
+        memcpy(p, text, size_t(n));
+        p += n;
+        memset(p, ' ', size_t(pad));
+        p += pad;
+    } else if (conv.zero) {
+        if (n > 0 && text[0] == '-') {
+            *p++ = '-';
+            ++text;
+            --n;
+        } else if (plus) {
+            *p++ = '+';
+        }
+        memset(p, '0', size_t(pad));
+        p += pad;
+        memcpy(p, text, size_t(n));
+        p += n;
+    } else {
+        memset(p, ' ', size_t(pad));
+        p += pad;
+        if (plus) *p++ = '+';
+        memcpy(p, text, size_t(n));
+        p += n;
+    }
+    return int32(p - out);
+}
+
+int32 FmtReadDecimal32(const uint8 *text, int32 n, bool signedDest, void *dest) {
+    const uint8 *p = text, *end = text + n;
+    while (p < end && (*p == ' ' || *p == '\t')) p++;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    const uint8 *first = p;
+    // Nine digits fit 32 bits; past 32 bits the value is past every limit
+    // and stops growing, while further digits are still read.
+    const uint8 *unchecked = end - p > 9 ? p + 9 : end;
+    uint32 low = 0;
+    for (uint32 d; p < unchecked && (d = uint32(*p - '0')) < 10; p++) low = low * 10 + d;
+    if (p == first) return 0;
+    uint64 m = low;
+    if (p == unchecked)
+        for (uint32 d; p < end && (d = uint32(*p - '0')) < 10; p++)
+            if (m <= 0xFFFFFFFFu) m = m * 10 + d;
+    uint32 v;
+    if (signedDest) {
+        constexpr uint64 kMax = 0x7FFFFFFF;
+        v = negative ? (m > kMax ? 0x80000000u : 0u - uint32(m)) : (m > kMax ? uint32(kMax) : uint32(m));
+    } else {
+        v = negative ? 0 : m > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32(m);
+    }
+    memcpy(dest, &v, sizeof v);
+    return int32(p - text);
+}
+
+namespace {
+std::atomic<bool> gFastPaths{true};
+}  // namespace
+
+bool FmtFastPaths() { return gFastPaths.load(std::memory_order_relaxed); }
+void SetFmtFastPaths(bool on) { gFastPaths.store(on, std::memory_order_relaxed); }

@@ -59,5 +59,27 @@ void FmtParseConversion(const uint8 *format, int32 length, int32 pos, FmtConvers
 // The bytes the scan set of conv admits (its '^' applied).
 void FmtBuildScanSet(const uint8 *format, const FmtConversion &conv, FmtScanSet *set);
 
+// What a format's blank skips in the scanned input.
+inline bool FmtIsWhite(uint8 c) { return c == ' ' || c == '\t' || c == '\f' || c == '\r' || c == '\n'; }
+
+// Lays the n bytes of a number's text (a '-' first when negative) in the
+// field of conv at out: the sign, zeros or spaces as the flags ask. out has
+// room for n bytes, the width and a sign.
+// Returns: the bytes laid.
+int32 FmtPlaceNumber(const FmtConversion &conv, const char *text, int32 n, uint8 *out);
+
+// Reads a signed decimal integer at p (n bytes: blanks, a sign, digits) into
+// an int32 (signedDest) or uint32 at dest, saturated at the type's limits,
+// a negative number giving 0 for a uint32: what the integer conversion "%d"
+// reads for these types.
+// Returns: the bytes read; 0 when no digit follows (dest untouched).
+int32 FmtReadDecimal32(const uint8 *p, int32 n, bool signedDest, void *dest);
+
+// Whether the format and scan nodes take their shortcuts for formats of
+// one integer conversion and integers read by "%d" (on unless a test turns
+// them off to compare them with the general path).
+bool FmtFastPaths();
+void SetFmtFastPaths(bool on);
+
 // The lower-case form of an ASCII letter.
 inline uint8 FmtLower(uint8 c) { return (c >= 'A' && c <= 'Z') ? uint8(c + ('a' - 'A')) : c; }

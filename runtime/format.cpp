@@ -7,9 +7,13 @@
 #include <cstring>
 
 #include "platform/qberrors.h"
+#include "platform/numeric.h"
+#include "platform/numtext.h"
 #include "platform/qbmemory.h"
+#include "platform/qbsupport.h"
 #include "runtime/fmtengine.h"
 #include "runtime/fmtheld.h"
+#include "runtime/fmtlang.h"
 #include "runtime/fmtvalue.h"
 #include "types/datamgr.h"
 #include "types/typedesc.h"
@@ -108,6 +112,58 @@ MgErr FormatWithPrefix(LStrHandle out, int32 prefixLength, const uint8 *prefix, 
     return err;
 }
 
+// The shortcut of a format that is one integer conversion (d, u, x, o or b,
+// with flags, width and precision but no unit) of one integer: the
+// conversion is parsed once and its text laid straight into the result, as
+// the check and the engine's two walks would make it.
+// Returns: false when the format or the value is not of that kind (nothing
+// changed); else true with *err the node's result.
+bool FormatOneInteger(const uint8 *format, int32 length, LStrHandle initial, LStrHandle result,
+                      FormatArgList *args, int32 *err) {
+    if (length < 2 || format[0] != '%' || format[1] == '%') return false;
+    int32 at = 1;
+    char decPt = 0;
+    if (FmtDecPointOverride(format, length, &at, &decPt)) return false;
+    FmtConversion conv;
+    FmtParseConversion(format, length, 1, &conv);
+    int32 code;
+    switch (conv.letter) {
+    case 'd': case 'D': code = numFmtDecimal; break;
+    case 'u': case 'U': code = numFmtUDecimal; break;
+    case 'x': case 'X': code = numFmtHex; break;
+    case 'o': case 'O': code = numFmtOctal; break;
+    case 'b': case 'B': code = numFmtBinary; break;
+    default: return false;
+    }
+    if (conv.end != length || conv.hasUnit || conv.size == 'h' || conv.width > 64) return false;
+    FormatArg *arg = FormatArgAt(args, 0);
+    bool unit = false;
+    if (FmtKindOfTD(arg->td, &unit) != fmtKindNumber || unit) return false;
+    const int32 numType = arg->td[3] & 0xF;
+    if (numType < numInt8 || numType > numUInt64) return false;
+    args->errIndex = 0;
+    static const uint8 kZero[16] = {};
+    char digits[80];
+    const int32 n = NumToTextExt(arg->data ? arg->data : kZero, numType, code, digits,
+                                 int32(sizeof digits), gDecimalPt);
+    uint8 text[160];
+    const int32 written = FmtPlaceNumber(conv, digits, n, text);
+    const int32 prefixLength = LengthOf(initial);
+    const uint8 *prefix = prefixLength > 0 ? (**initial).str : nullptr;
+    const int64 prefixAt = OffsetInHandle(result, prefix);
+    if (SizeFor(result, prefixLength, written) != mgNoErr) {
+        SetEmpty(result);
+        *err = mgErrMemFull;
+        return true;
+    }
+    const uint8 *from = prefixAt >= 0 ? reinterpret_cast<const uint8 *>(*result) + prefixAt : prefix;
+    if (prefixLength > 0 && from != (**result).str) memmove((**result).str, from, size_t(prefixLength));
+    memcpy((**result).str + prefixLength, text, size_t(written));
+    (**result).cnt = prefixLength + written;
+    *err = mgNoErr;
+    return true;
+}
+
 }  // namespace
 
 int32 DoPrintfNode(void *, LStrHandle format, LStrHandle initial, LStrHandle result, int32 count,
@@ -117,6 +173,10 @@ int32 DoPrintfNode(void *, LStrHandle format, LStrHandle initial, LStrHandle res
     uint8 defaultFormat[256];
     HeldBytes text(nullptr);
     int32 length = LengthOf(format);
+    int32 fastErr = 0;
+    if (count == 1 && length > 0 && FmtFastPaths() &&
+        FormatOneInteger((**format).str, length, initial, result, args, &fastErr))
+        return fastErr;
     if (length > 0) {
         int32 err = CheckFormatString(nullptr, format, count, args, 0);
         if (err) {

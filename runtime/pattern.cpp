@@ -251,51 +251,59 @@ bool ReadProgram(UHandle pattern, Program &prog) {
 
 // The (opcode, position) pairs known to fail, which no later attempt needs to
 // try again: whether the rest of the pattern matches from a position does not
-// depend on where the match began. A set of the failures met; once they are
-// many enough to pay for clearing it, a bit table over every pair (when that
-// stays small). A search that marks few pairs, as each call of a find-all
-// loop over a long text does, never clears a table for the whole text.
+// depend on where the match began. A bit for each pair, numbered position by
+// position, kept in pages of 512 bits that are made only when a failure in
+// them is met: a search that marks few pairs, as each call of a find-all
+// loop over a long text does, never clears a table for the whole text, and
+// one that marks many pays a bit each. Where the numbering would need too
+// many pages (long patterns over long texts) the failures are a hash set.
 class FailMemo {
 public:
-    FailMemo(int32 ops, int32 firstPos, int32 lastPos)
-        : fFirst(firstPos), fWidth(int64(lastPos) - firstPos + 1) {
-        const uint64 bits = uint64(ops) * uint64(fWidth);
-        fTableWords = bits <= kDenseBits ? (bits + 63) / 64 : 0;
+    FailMemo(int32 ops, int32 firstPos, int32 lastPos) : fOps(uint32(ops)), fFirst(firstPos) {
+        const uint64 width = uint64(int64(lastPos) - firstPos + 1);
+        fPaged = uint64(ops) * width <= kPagedBits;
     }
     bool Failed(int32 op, int32 pos) const {
         if (pos < fFirst || !fUsed) return false;
         const uint64 key = Key(op, pos);
-        if (fDense) return (fBits[key >> 6] >> (key & 63)) & 1;
-        return fSet.count(key) != 0;
+        if (!fPaged) return fSet.count(key) != 0;
+        const uint64 page = key >> kPageShift;
+        if (page >= fTable.size() || !fTable[page]) return false;
+        const uint64 bit = key & kPageMask;
+        return (fPages[size_t(fTable[page] - 1) * kPageWords + (bit >> 6)] >> (bit & 63)) & 1;
     }
     void Mark(int32 op, int32 pos) {
         if (pos < fFirst) return;
         fUsed = true;
         const uint64 key = Key(op, pos);
-        if (fDense) {
-            fBits[key >> 6] |= uint64(1) << (key & 63);
+        if (!fPaged) {
+            fSet.insert(key);
             return;
         }
-        fSet.insert(key);
-        if (fTableWords && fSet.size() * kWordsPerMark >= fTableWords) {
-            fBits.assign(size_t(fTableWords), 0);
-            for (uint64 k : fSet) fBits[k >> 6] |= uint64(1) << (k & 63);
-            fSet = {};
-            fDense = true;
+        const uint64 page = key >> kPageShift;
+        if (page >= fTable.size()) fTable.resize(size_t(page) + 1, 0);
+        if (!fTable[page]) {
+            fPages.resize(fPages.size() + kPageWords, 0);
+            fTable[page] = uint32(fPages.size() / kPageWords);
         }
+        const uint64 bit = key & kPageMask;
+        fPages[size_t(fTable[page] - 1) * kPageWords + (bit >> 6)] |= uint64(1) << (bit & 63);
     }
 
 private:
-    static constexpr uint64 kDenseBits = uint64(1) << 26;
-    // Table words cleared per failure met, at most, when switching.
-    static constexpr uint64 kWordsPerMark = 8;
-    uint64 Key(int32 op, int32 pos) const { return uint64(op) * uint64(fWidth) + uint64(pos - fFirst); }
+    static constexpr int kPageShift = 9;
+    static constexpr uint64 kPageMask = (uint64(1) << kPageShift) - 1;
+    static constexpr size_t kPageWords = size_t(1) << (kPageShift - 6);
+    // At most this many pairs are numbered: the page table then stays
+    // within 16 MB however far out a failure lies.
+    static constexpr uint64 kPagedBits = uint64(1) << 31;
+    uint64 Key(int32 op, int32 pos) const { return uint64(pos - fFirst) * fOps + uint64(op); }
+    uint32 fOps;
     int32 fFirst;
-    int64 fWidth;
-    uint64 fTableWords;  // the bit table's size; 0 when it would be too big
+    bool fPaged;
     bool fUsed = false;
-    bool fDense = false;
-    std::vector<uint64> fBits;
+    std::vector<uint32> fTable;  // per page: its place in fPages plus 1, or 0
+    std::vector<uint64> fPages;
     std::unordered_set<uint64> fSet;
 };
 
@@ -406,6 +414,25 @@ bool Matcher::Run(int32 i, int32 p, int32 *end) {
     }
 }
 
+// Fills starts with the bytes a match can begin with: those of each leading
+// element up to and including the first that must take a byte. Returns
+// false when the program can match the empty text or its first byte can be
+// any: every offset is then worth trying.
+bool FirstBytes(const Program &prog, std::array<uint8, 256> &starts) {
+    for (const Op &op : prog.ops) {
+        switch (op.kind) {
+        case kOpLiteral: starts[op.byte] = 1; break;
+        case kOpClass:
+            for (int32 c = 0; c < 256; c++)
+                if (Has(prog.sets[size_t(op.set)], uint8(c))) starts[size_t(c)] = 1;
+            break;
+        default: return false;  // any byte, or the end of the pattern
+        }
+        if (op.quant == 0 || op.quant == kPatOneOrMore) return true;
+    }
+    return false;
+}
+
 // The first position from `from` where the program matches, with its end;
 // -1 when there is none.
 int32 Search(const Program &prog, const uint8 *text, int32 len, int32 from, int32 *end) {
@@ -418,8 +445,16 @@ int32 Search(const Program &prog, const uint8 *text, int32 len, int32 from, int3
            !prog.ops[lead.size()].quant)
         lead.push_back(prog.ops[lead.size()].byte);
     if (lead.empty()) {
+        // A match that cannot be empty begins with a byte its first
+        // elements take: other offsets are not tried.
+        std::array<uint8, 256> starts{};
+        if (!FirstBytes(prog, starts)) {
+            for (int32 s = from; s < len; s++)
+                if (m.Run(0, s, end)) return s;
+            return -1;
+        }
         for (int32 s = from; s < len; s++)
-            if (m.Run(0, s, end)) return s;
+            if (starts[text[s]] && m.Run(0, s, end)) return s;
         return -1;
     }
     const int32 n = int32(lead.size());

@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "platform/qberrors.h"
+#include "platform/numeric.h"
 #include "platform/qbmemory.h"
 #include "runtime/fmtengine.h"
 #include "runtime/fmtheld.h"
+#include "runtime/fmtlang.h"
 #include "runtime/fmtvalue.h"
 #include "runtime/format.h"
 #include "runtime/lstrstore.h"
@@ -43,6 +45,32 @@ bool InsideAnyValue(FormatArgList *args, int32 count, const uint8 *p) {
     return false;
 }
 
+// The shortcut of the format "%d" alone into one int32 or uint32 that the
+// input holds a number for: the value read in one pass, as the check and the
+// engine would read it. The rest and the offset past the scan are set as the
+// engine's run sets them.
+// Returns: false when the case is another (nothing changed; a failing scan
+// is always the general path's); true when the value was scanned.
+bool ScanOneDecimal(const uint8 *format, int32 formatLength, const uint8 *input, int32 inputLength, void *rest,
+                    int32 offset, int32 *offsetPastScan, FormatArgList *args) {
+    if (formatLength != 2 || format[0] != '%' || format[1] != 'd' || !input) return false;
+    FormatArg *a = FormatArgAt(args, 0);
+    if (!a->td || !a->data || TDSize(a->td) < 4) return false;
+    const int32 code = a->td[3];
+    if (code != numInt32 && code != numUInt32) return false;
+    int32 i = offset;
+    while (i < inputLength && FmtIsWhite(input[i])) i++;
+    int32 value = 0;
+    const int32 n = FmtReadDecimal32(input + i, inputLength - i, code == numInt32, &value);
+    if (n == 0) return false;
+    memcpy(a->data, &value, sizeof value);
+    args->errIndex = 0;
+    i += n;
+    StoreTail(rest, input + i, inputLength - i, false);
+    if (offsetPastScan) *offsetPastScan = i;
+    return true;
+}
+
 }  // namespace
 
 extern "C" int32 DoScanfNode(void *, LStrHandle format, LStrHandle input, void *rest, int32 offset,
@@ -53,6 +81,10 @@ extern "C" int32 DoScanfNode(void *, LStrHandle format, LStrHandle input, void *
     if (offset < 0 || offset > inputLength || count < 1 || !args) return -1;
 
     int32 formatLength = format && *format ? (*format)->cnt : 0;
+    if (count == 1 && FmtFastPaths() &&
+        ScanOneDecimal(formatLength > 0 ? (*format)->str : nullptr, formatLength,
+                       inputLength > 0 ? (*input)->str : nullptr, inputLength, rest, offset, offsetPastScan, args))
+        return 0;
     HeldBytes formatBytes(nullptr);
     uint8 defaultFormat[256];
     if (formatLength > 0) {

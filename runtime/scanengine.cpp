@@ -21,7 +21,7 @@
 namespace {
 
 // What a format's blank, tab or form feed skips in the input.
-bool IsWhite(uint8 c) { return c == ' ' || c == '\t' || c == '\f' || c == '\r' || c == '\n'; }
+bool IsWhite(uint8 c) { return FmtIsWhite(c); }
 bool IsBlank(uint8 c) { return c == ' ' || c == '\t'; }
 bool IsFormatSpace(uint8 c) { return c == ' ' || c == '\t' || c == '\f'; }
 
@@ -98,6 +98,9 @@ void StoreEnum(const uint8 *td, void *data, int64 n) {
 // the n bytes at p into dest as numeric type t, saturated to that type.
 // Returns the bytes read; 0 when no integer starts there (dest untouched).
 int32 ReadInteger(const uint8 *p, int32 n, int32 fmtCode, int32 t, void *dest) {
+    // The commonest case in one pass.
+    if (fmtCode == numFmtDecimal && (t == numInt32 || t == numUInt32) && FmtFastPaths())
+        return FmtReadDecimal32(p, n, t == numInt32, dest);
     const uint8 *end = p;
     switch (fmtCode) {
     case numFmtUDecimal: UDecStrToNum(&end, n, t); break;

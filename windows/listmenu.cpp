@@ -37,6 +37,7 @@ MenuRec *Rec(MenuHandle menu) { return *menu; }
 
 void MarkChanged(MenuHandle menu) {
     MInvalSize(menu);
+    LMenuItemsChanged(menu);
     if (menu == gMenuBar) gMenuBarStale = 1;
 }
 
@@ -567,6 +568,29 @@ void GetItem(MenuMsg *msg, MenuHandle menu) {
 // How deep the shortcut search is in submenus (user-interface thread only).
 int32 gShortCutNesting = 0;
 
+bool gShortcutSummaries = true;
+
+// The summary bit of a shortcut.
+uint64 ShortcutBit(int16 vkey, int32 character, int32 mods) {
+    const uint32 h = (uint32(uint16(vkey)) * 0x9E3779B1u) ^ (uint32(character) * 0x85EBCA77u) ^ uint32(mods);
+    return uint64(1) << ((h ^ (h >> 15)) & 63);
+}
+
+// Walks the items once to know their shortcuts and whether any has a
+// submenu.
+void SummarizeShortcuts(MenuHandle menu) {
+    uint64 bits = 0;
+    uint8 anySubmenu = 0;
+    LItemRec *item = reinterpret_cast<LItemRec *>(reinterpret_cast<uint8 *>(*menu) + MKindDataOffset(menu));
+    for (int32 n = Rec(menu)->itemCount; n > 0; --n, item = LNextItem(item)) {
+        if (item->shortcutVKey != 0) bits |= ShortcutBit(item->shortcutVKey, item->shortcutChar, item->shortcutMods);
+        if (item->submenu.get()) anySubmenu = 1;
+    }
+    Rec(menu)->shortcutBits = bits;
+    Rec(menu)->anySubmenu = anySubmenu;
+    Rec(menu)->shortcutsKnown = 1;
+}
+
 int32 ResolveShortCut(MenuMsg *msg, MenuHandle menu) {
     if (gShortCutNesting > kLMenuMaxNesting) return 0;
     struct Nest {
@@ -578,6 +602,13 @@ int32 ResolveShortCut(MenuMsg *msg, MenuHandle menu) {
     const int32 mods = int32(msg->w[5]);
     const int32 character = int32(msg->w[6]);
     const int16 vkey = WEventPointV(msg->w[7]);
+    // A menu of items none of which can have the shortcut, and without
+    // submenus, is passed by without its walk.
+    if (gShortcutSummaries) {
+        if (!Rec(menu)->shortcutsKnown) SummarizeShortcuts(menu);
+        if (!Rec(menu)->anySubmenu && (vkey == 0 || !(Rec(menu)->shortcutBits & ShortcutBit(vkey, character, mods))))
+            return 0;
+    }
     const int32 count = Rec(menu)->itemCount;
     // The items are walked once, by their offset in the handle, which stays
     // right whatever a submenu's procedure does to memory.
@@ -600,6 +631,12 @@ int32 ResolveShortCut(MenuMsg *msg, MenuHandle menu) {
     }
     return 0;
 }
+
+}  // namespace
+
+void LMenuSetShortcutSummaries(bool on) { gShortcutSummaries = on; }
+
+namespace {
 
 // -109: an item of a group takes its whole group with it.
 void DeleteItem(MenuHandle menu, int32 n) {
@@ -841,6 +878,7 @@ int32 LMenuProc(MenuMsg *msg, MenuHandle menu) {
             if (LItemRec *it = item3()) {
                 SetShortcut(it, int32(msg->w[6]), WEventPointV(msg->w[7]), int32(msg->w[5]));
                 MInvalSize(menu);
+                LMenuItemsChanged(menu);
             }
             break;
         case kMenuMsgResolveShortCut: result = ResolveShortCut(msg, menu); break;

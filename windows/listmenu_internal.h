@@ -59,6 +59,13 @@ inline int32 LItemSize(const LItemRec *item) { return kLItemFixedSize + item->va
 // end.
 constexpr int32 kLMenuMaxNesting = 64;
 
+// Tells the shortcut search that the items of menu changed (their summary
+// is made again at the next search).
+inline void LMenuItemsChanged(MenuHandle menu) { (*menu)->shortcutsKnown = 0; }
+// Whether the shortcut search passes by menus whose summary rules a match
+// out (on unless a test compares it with the full walk).
+void LMenuSetShortcutSummaries(bool on);
+
 // Copies an item's shortcut (character, modifiers and vkey).
 inline void LCopyShortcut(LItemRec *to, const LItemRec &from) {
     to->shortcutChar = from.shortcutChar;

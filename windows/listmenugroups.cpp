@@ -143,6 +143,7 @@ int32 MCopyLItemAttrs(MenuHandle menu, int32 item, MenuHandle source, int32 sour
     to->marked = attrs.marked;
     to->glyph = attrs.glyph;
     LCopyShortcut(to, attrs);
+    LMenuItemsChanged(menu);
     to->mnemonic = attrs.mnemonic;
     to->underlineOffset = attrs.underlineOffset;
     to->underlineWidth = attrs.underlineWidth;

@@ -97,6 +97,13 @@ struct MenuRec {
     uint8 currentSelectable;   // the highlighted item may be chosen by releasing
     uint8 opensLeftward;       // this submenu was placed left of its parent item
     uint8 isMenuBar;           // this list menu serves as a menu bar
+    // List menus: what the shortcut search knows of the items without
+    // walking them, valid while shortcutsKnown: one bit per shortcut (by a
+    // hash of its key) and whether any item has a submenu. Any change to
+    // the items clears shortcutsKnown.
+    uint8 shortcutsKnown;
+    uint8 anySubmenu;
+    uint64 shortcutBits;
     uint8 title[1];            // Pascal string; its characters follow in the handle
 };
 constexpr int32 kMenuTitleOffset = int32(offsetof(MenuRec, title));

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "platform/qberrors.h"
@@ -220,6 +221,39 @@ TEST_P(ConvScreens, TwentyFourAndSixteenBitColours) {
     for (int i = 0; i < 4; i++) EXPECT_EQ(qx[i], Drawn(want[i])) << "pixel " << i;
 }
 
+
+// Random images of every source depth, scaled or not, with and without a
+// colour table: the rows laid out in the server's byte order give the
+// server the pixels that rows Xlib converts give it.
+TEST_P(ConvScreens, UploadsInTheServersOrderMatchConvertedOnes) {
+    ASSERT_TRUE(Start(GetParam()));
+    struct General {
+        General() { SetUploadInServerOrder(false); }
+        ~General() { SetUploadInServerOrder(true); }
+    };
+    std::mt19937 rng(7704);
+    const int32 depths[] = {4, 8, 16, 24};
+    for (int32 round = 0; round < 40; round++) {
+        const int32 depth = depths[rng() % 4];
+        const int32 sw = 1 + int32(rng() % 37), sh = 1 + int32(rng() % 9);
+        const int32 w = rng() % 2 ? sw : 1 + int32(rng() % 50), h = rng() % 2 ? sh : 1 + int32(rng() % 12);
+        std::vector<uint8> data(size_t(IConvRowBytes(depth, sw) * sh));
+        for (uint8 &b : data) b = uint8(rng());
+        std::vector<DBitsColor> table(256);
+        for (size_t i = 0; i < table.size(); i++)
+            table[i] = DBitsColor{int16(rng() % 300), uint16(rng()), uint16(rng()), uint16(rng())};
+        const DBitsColor *t = depth <= 8 && rng() % 2 ? table.data() : nullptr;
+        const Pixmap fast = Keep(CreateXHostData(data.data(), sw, sh, w, h, depth, t, 256));
+        Pixmap general;
+        {
+            General off;
+            general = Keep(CreateXHostData(data.data(), sw, sh, w, h, depth, t, 256));
+        }
+        ASSERT_NE(fast, 0u);
+        ASSERT_NE(general, 0u);
+        ASSERT_EQ(Raw(fast, w, h), Raw(general, w, h)) << depth << " bits, " << sw << "x" << sh << " to " << w << "x" << h;
+    }
+}
 
 // A 24-bit visual that keeps blue in the high byte gets its pixels that way.
 TEST_F(ConvTest, BlueHighVisualMask) {

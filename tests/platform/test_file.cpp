@@ -1131,6 +1131,59 @@ TEST_F(FileTest, ReadAtKeepsThePosition) {
     FSysDisarm();
 }
 
+// Positioned writes keep the position, go on after a short write, reach
+// past the end, and refuse offsets outside an int32; the size comes from one
+// status call for a regular file (its failure is the size's) and from the
+// seeks for a FIFO.
+int32 gShortWrites = 0;
+ssize_t ShortPwrite(int fd, const void *buf, size_t n, off_t at) {
+    gShortWrites++;
+    return kDefaultFileSys.pwrite(fd, buf, n > 1 ? n / 2 : n, at);
+}
+
+TEST_F(FileTest, WriteAtKeepsThePositionAndSizeTakesOneStatus) {
+    WriteText(At("f"), "0123456789");
+    PathGuard p(PathAt("f"));
+    FileGuard f;
+    ASSERT_EQ(FMOpen(&f, p, openReadWrite, denyNeither), mgNoErr);
+    ASSERT_EQ(FMSeek(f, 2, fStart), mgNoErr);
+    int32 n = -1;
+    EXPECT_EQ(FMWriteAt(f, 4, 3, &n, "abc"), mgNoErr);
+    EXPECT_EQ(n, 3);
+    {
+        gShortWrites = 0;
+        gFileSys.pwrite = ShortPwrite;
+        const MgErr err = FMWriteAt(f, 12, 4, &n, "WXYZ");
+        gFileSys.pwrite = kDefaultFileSys.pwrite;
+        EXPECT_EQ(err, mgNoErr);
+        EXPECT_EQ(n, 4);
+        EXPECT_EQ(gShortWrites, 3) << "2, 1 and 1 bytes";
+    }
+    EXPECT_EQ(ReadText(At("f")), std::string("0123abc789\0\0WXYZ", 16));
+    int32 pos = -1, size = -1;
+    EXPECT_EQ(FMTell(f, &pos), mgNoErr);
+    EXPECT_EQ(pos, 2);
+    EXPECT_EQ(FMFileSize(f, &size), mgNoErr);
+    EXPECT_EQ(size, 16);
+    EXPECT_EQ(FMWriteAt(f, -1, 1, &n, "x"), mgErrArg);
+    EXPECT_EQ(FMWriteAt(f, INT32_MAX, 1, &n, "x"), mgErrArg);
+    EXPECT_EQ(n, 0);
+    FSysFailNth(1, ENOSPC, kSysPwrite);
+    EXPECT_EQ(FMWriteAt(f, 0, 1, &n, "x"), mgErrFileIO);
+    EXPECT_TRUE(FSysFaultHappened(nullptr));
+    FSysDisarm();
+    FSysFailNth(1, EIO, kSysFstat);
+    EXPECT_EQ(FMFileSize(f, &size), mgErrFileIO);
+    FSysDisarm();
+
+    ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
+    PathGuard fifo(PathAt("fifo"));
+    FileGuard q;
+    ASSERT_EQ(FMOpen(&q, fifo, openReadWrite, denyNeither), mgNoErr);
+    int32 eofSize = -1;
+    EXPECT_EQ(FMFileSize(q, &size), FGetEOF(q, &eofSize)) << "a FIFO is sized as FGetEOF sizes it";
+}
+
 // One read system call: a FIFO gives what has arrived without waiting for
 // the rest of the count; a regular file gives up to the count, then the end.
 TEST_F(FileTest, ReadSomeTakesWhatIsThere) {

@@ -12,11 +12,15 @@
 #include <chrono>
 #include <climits>
 #include <future>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/qbfile_sys.h"
+#include "runtime/datalog_internal.h"
 #include "runtime/fileref_internal.h"
+#include "types/flatten.h"
 #include "tests/runtime/datalogtest.h"
 #include "tests/vilib/vilibtest.h"
 
@@ -156,6 +160,224 @@ TEST_F(NewDatalog, ThreeHundredRecordsOneByOne) {
     EXPECT_EQ(Be32At(file, size_t(leaf2) + 4 * (299 - 256)), int32(file.size()) - 4 - 3) << "record 299's offset";
 
     for (int32 i : {0, 1, 127, 128, 129, 255, 256, 299, 5}) EXPECT_EQ(ReadString(td, i), std::to_string(i));
+}
+
+// Appending flat records as the writer did before it kept the header's facts
+// in the refnum: the header read back, the record written at its place and
+// the header rewritten, through seeks and writes on the file.
+MgErr GeneralFlatWrite(File fd, ConstTDPtr recordTD, ConstTDPtr dataTD, const void *data, int64 n) {
+    datalog::Facts f;
+    if (MgErr err = datalog::LoadFacts(fd, &f)) return err;
+    if (MgErr err = datalog::CheckCount(f, recordTD)) return err;
+    UHandle flat = Flatten(nullptr, dataTD, data, 0);
+    if (!flat) return mgErrMemFull;
+    const int32 skip = TDTypeCode(dataTD) == tdArray ? 4 : 0;
+    const int32 size = datalog::RecordFlatSize(recordTD, f.version);
+    MgErr err = mgNoErr;
+    if (n > 0) {
+        err = datalog::WriteAt(fd, f.dataStart + f.count * size, int32(n * size), *flat + skip);
+        if (!err) {
+            datalog::HeaderImage h;
+            h.magic = f.magic;
+            h.version = f.version;
+            h.count = f.count + int32(n);
+            h.root = f.root;
+            err = datalog::WriteAt(fd, 0, 16, &h);
+        }
+    }
+    AZDisposeHandle(flat);
+    return err;
+}
+
+// A value of the record type with random bytes (flat records hold no
+// handles), or an array of k of them.
+struct FlatValue {
+    Bytes one;
+    uint32 array = 0;
+    FlatValue(ConstTDPtr recordTD, std::mt19937 &rng) : one(size_t(DataSize(recordTD))) {
+        for (uint8 &b : one) b = uint8(rng());
+    }
+    FlatValue(ConstTDPtr recordTD, ConstTDPtr arrayTD, int32 k, std::mt19937 &rng) {
+        EXPECT_EQ(SetArraySizeFromTDPtr(recordTD, 1, &array, k), mgNoErr);
+        UHandle h = LoadHandleSlot(&array);
+        StoreI32(*h, k);
+        const int32 at = AlignDatum(ArrayElement(arrayTD), 4);
+        for (int32 i = 0; i < k * DataSize(recordTD); i++) (*h)[at + i] = uint8(rng());
+    }
+    ~FlatValue() {
+        if (UHandle h = LoadHandleSlot(&array)) DSDisposeHandle(h);
+    }
+    const void *data() const { return one.empty() ? static_cast<const void *>(&array) : one.data(); }
+};
+
+const char *const kFlatRecords[] = {"{i16, bool}", "dbl", "{i32, i16, u8}", "i32", "{u8, {dbl, i16}}"};
+
+// Random appends of single records and arrays of them (none too), with
+// seeks and reads between them: the file is the general writer's byte for
+// byte after every append, and the record index follows the count.
+TEST_F(NewDatalog, FlatAppendsWriteWhatTheGeneralWriterWrites) {
+    std::mt19937 rng(770);
+    for (const char *record : kFlatRecords) {
+        SCOPED_TRACE(record);
+        TDBlock td = TDBlock::Datalog(record);
+        const Bytes arrayTD = TD(std::string("[]") + record);
+        Create(td, std::string("fast") + std::to_string(rng() % 1000));
+        const std::string general = fDir / "general.dat";
+        unlink(general.c_str());
+        FRefNum other = 0;
+        PathGuard g(general);
+        ASSERT_EQ(FPNewFile(g, denyNeither, nullptr, nullptr, td.h, 0, &other, 0), mgNoErr);
+        File otherFile = nullptr;
+        ASSERT_EQ(FRefNumToFD(other, &otherFile), mgNoErr);
+        int32 count = 0;
+        for (int32 step = 0; step < 300; step++) {
+            const bool asArray = rng() % 4 == 0;
+            const int32 k = asArray ? int32(rng() % 6) : 1;
+            std::unique_ptr<FlatValue> v(asArray ? new FlatValue(td.recordTD(), arrayTD.data(), k, rng)
+                                                 : new FlatValue(td.recordTD(), rng));
+            ConstTDPtr dataTD = asArray ? arrayTD.data() : td.recordTD();
+            int32 pos = -1;
+            ASSERT_EQ(Write(td, dataTD, v->data(), &pos), mgNoErr) << step;
+            ASSERT_EQ(GeneralFlatWrite(otherFile, td.recordTD(), dataTD, v->data(), k), mgNoErr);
+            count += k;
+            ASSERT_EQ(pos, count);
+            ASSERT_EQ((*Rec())->recordIndex, count);
+            ASSERT_EQ(FileBytes(fName), FileBytes(general)) << step;
+            if (rng() % 8 == 0 && count > 0) {
+                // A seek and a read between appends move the mark only.
+                const int32 at = int32(rng() % uint32(count));
+                ASSERT_EQ(DatalogSeek(Rec(), td.recordTD(), 0, at, nullptr), mgNoErr);
+                ValueStore read(Bytes(td.recordTD(), td.recordTD() + TDSize(td.recordTD())));
+                ASSERT_EQ(UnFlattenRead(td.recordTD(), read.get(), ReadFromTestFile, (*Rec())->file, 0), mgNoErr);
+            }
+        }
+        ASSERT_EQ(FPClose(other), mgNoErr);
+        ASSERT_EQ(FPClose(fRef), mgNoErr);
+        fRef = 0;
+    }
+}
+
+// The file-system table's positioned writes until a crash: the write that
+// crashes puts down a random part of its bytes and fails, and nothing is
+// written after it.
+struct CrashingWrites {
+    static inline int32 left = 0;
+    static inline uint32 part = 0;
+    static ssize_t Pwrite(int fd, const void *buf, size_t n, off_t at) {
+        if (left <= 0) {
+            errno = EIO;
+            return -1;
+        }
+        if (--left == 0) {
+            if (n > 1) kDefaultFileSys.pwrite(fd, buf, part % n, at);
+            errno = EIO;
+            return -1;
+        }
+        return kDefaultFileSys.pwrite(fd, buf, n, at);
+    }
+    CrashingWrites(int32 writes, uint32 bytes) {
+        left = writes;
+        part = bytes;
+        gFileSys.pwrite = Pwrite;
+    }
+    ~CrashingWrites() { gFileSys.pwrite = kDefaultFileSys.pwrite; }
+};
+
+// A crash at every write of a run of appends: the datalog read back holds
+// every record whose append returned, and its header and records are the
+// general writer's after those appends.
+TEST_F(NewDatalog, ACrashAtAnyWriteKeepsEveryAppendThatReturned) {
+    std::mt19937 rng(771);
+    TDBlock td = TDBlock::Datalog("{i32, i16, u8}");
+    const int32 appends = 12;
+    std::vector<Bytes> values;
+    for (int32 i = 0; i < appends; i++) values.push_back(FlatValue(td.recordTD(), rng).one);
+    for (int32 crashAt = 1; crashAt <= 2 * appends; crashAt++) {
+        SCOPED_TRACE(crashAt);
+        Create(td, "crash" + std::to_string(crashAt));
+        int32 returned = 0;
+        {
+            CrashingWrites crash(crashAt, rng());
+            while (returned < appends && Write(td, td.recordTD(), values[size_t(returned)].data()) == mgNoErr)
+                returned++;
+        }
+        // Each append writes its record, then the header.
+        EXPECT_EQ(returned, (crashAt - 1) / 2);
+        ASSERT_EQ(FPClose(fRef), mgNoErr);
+        fRef = 0;
+        // A header torn by the crash may hold the new count already: the
+        // record it counts was written whole before it.
+        const Bytes crashed = FileBytes(fName);
+        const int32 count = Be32At(crashed, 8);
+        EXPECT_TRUE(count == returned || (crashAt % 2 == 0 && count == returned + 1)) << count;
+
+        const std::string general = fDir / ("general" + std::to_string(crashAt));
+        PathGuard g(general);
+        FRefNum ref = 0;
+        ASSERT_EQ(FPNewFile(g, denyNeither, nullptr, nullptr, td.h, 0, &ref, 0), mgNoErr);
+        File fd = nullptr;
+        ASSERT_EQ(FRefNumToFD(ref, &fd), mgNoErr);
+        for (int32 i = 0; i < count; i++)
+            ASSERT_EQ(GeneralFlatWrite(fd, td.recordTD(), td.recordTD(), values[size_t(i)].data(), 1), mgNoErr);
+        FMClose(fd);
+        FDisposeRefNum(ref);
+
+        const Bytes want = FileBytes(general);
+        ASSERT_GE(crashed.size(), want.size());
+        EXPECT_EQ(Bytes(crashed.begin(), crashed.begin() + ptrdiff_t(want.size())), want);
+        // Opened again, it is a sound datalog of those records.
+        PathGuard p(fName);
+        FRefNum again = 0;
+        ASSERT_EQ(FPOpen(p, openReadOnly, denyNeither, td.h, 0, &again), mgNoErr);
+        File readFd = nullptr;
+        ASSERT_EQ(FRefNumToFD(again, &readFd), mgNoErr);
+        int32 stored = -1;
+        EXPECT_EQ(DatalogCount(readFd, &stored), mgNoErr);
+        EXPECT_EQ(stored, count);
+        FMClose(readFd);
+        FDisposeRefNum(again);
+    }
+}
+
+// Two refnums append to one file in turn: each sees the other's records
+// (the facts one keeps go stale when the other changes the file's size),
+// and the cut made through the file itself is seen too.
+TEST_F(NewDatalog, FlatAppendsThroughTwoRefnumsInterleave) {
+    TDBlock td = TDBlock::Datalog("i32");
+    Create(td);
+    PathGuard p(fName);
+    FRefNum second = 0;
+    ASSERT_EQ(FPOpen(p, openReadWrite, denyNeither, td.h, 0, &second), mgNoErr);
+    FileRefHandle secondRec = nullptr;
+    ASSERT_EQ(FRefNumRecord(second, &secondRec), mgNoErr);
+    for (int32 i = 0; i < 10; i++) {
+        int32 pos = -1;
+        if (i % 3 == 2) {
+            ASSERT_EQ(DatalogWrite(secondRec, td.recordTD(), td.recordTD(), &i, &pos), mgNoErr);
+        } else {
+            ASSERT_EQ(Write(td, td.recordTD(), &i, &pos), mgNoErr);
+        }
+        EXPECT_EQ(pos, i + 1);
+    }
+    const Bytes file = FileBytes(fName);
+    const size_t start = 16 + TD("i32").size();
+    ASSERT_EQ(file.size(), start + 40);
+    EXPECT_EQ(Be32At(file, 8), 10);
+    for (int32 i = 0; i < 10; i++) EXPECT_EQ(Be32At(file, start + 4 * size_t(i)), i);
+
+    // The file cut back to four records and its header to match, through
+    // the file itself: the next append goes fifth.
+    Bytes header(file.begin(), file.begin() + 16);
+    PutBe32(header, 8, 4);
+    File fd = (*Rec())->file;
+    ASSERT_EQ(FMSeek(fd, 0, fStart), mgNoErr);
+    ASSERT_EQ(FMWrite(fd, 16, nullptr, header.data()), mgNoErr);
+    ASSERT_EQ(FSetEOF(fd, int32(start + 16)), mgNoErr);
+    int32 v = 99, pos = -1;
+    ASSERT_EQ(Write(td, td.recordTD(), &v, &pos), mgNoErr);
+    EXPECT_EQ(pos, 5);
+    EXPECT_EQ(FileBytes(fName).size(), start + 20);
+    EXPECT_EQ(FPClose(second), mgNoErr);
 }
 
 TEST_F(NewDatalog, SeekClampsAndTheEndGoesToTheEndOfTheFile) {

@@ -13,6 +13,7 @@
 #include <deque>
 #include <limits>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "runtime/fmtengine.h"
+#include "runtime/fmtlang.h"
 #include "runtime/format.h"
 #include "runtime/units.h"
 #include "tests/runtime/fmttest.h"
@@ -493,6 +495,61 @@ TEST(DoPrintfNode, WideFieldsAndTheLongestText) {
 // The measuring pass bounds what the engine writes, for every pairing of
 // these formats and values, the bound measured on a fresh output so that no
 // room left over hides a short measure.
+// The format node's shortcuts turned off for a scope.
+struct GeneralFormatPath {
+    GeneralFormatPath() { SetFmtFastPaths(false); }
+    ~GeneralFormatPath() { SetFmtFastPaths(true); }
+};
+
+// Random formats of one conversion (integer letters mostly, with flags,
+// widths, precisions, size letters, overrides, units and trailing text) of
+// random values of every numeric type and some others, after random
+// prefixes (the result's own text among them): the node's shortcut gives
+// what the general path gives, code, text and error index.
+TEST(DoPrintfNode, OneIntegerConversionAgreesWithTheGeneralPath) {
+    std::mt19937 rng(7701);
+    auto pick = [&rng](const std::string &from) { return from[rng() % from.size()]; };
+    const char *const types[] = {"i8", "i16", "i32", "i64", "u8", "u16", "u32", "u64",
+                                 "dbl", "sgl", "bool", kMetres, kColours, "cdb"};
+    auto *node = RTSlot<PrintfFn>("DoPrintfNode");
+    ASSERT_NE(node, nullptr);
+    for (int32 round = 0; round < 4000; round++) {
+        std::string format = "%";
+        if (rng() % 10 == 0) format += pick(";.,");
+        for (int32 f = int32(rng() % 3); f > 0; f--) format += pick("-+0^");
+        if (rng() % 2) format += std::to_string(rng() % 70);
+        if (rng() % 4 == 0) format += "." + std::to_string(rng() % 5);
+        if (rng() % 10 == 0) format += "{m}";
+        if (rng() % 6 == 0) format += pick("lLh");
+        format += pick("dddduxobDUXOBfgs%");
+        if (rng() % 8 == 0) format += pick(" x%");
+        const char *type = types[rng() % (sizeof types / sizeof types[0])];
+        Bytes td = TD(type);
+        std::vector<uint8> value(size_t(DataSize(td.data())) + 8);
+        for (uint8 &b : value) b = uint8(rng());
+        if (rng() % 3 == 0) std::fill(value.begin(), value.end(), uint8(rng() % 2 ? 0xFF : 0x00));
+        std::string initial;
+        for (int32 n = int32(rng() % 8); n > 0; n--) initial += pick("ab ");
+        const bool own = rng() % 4 == 0;  // the prefix is the result's own text
+
+        Printed got[2];
+        for (int32 general = 0; general < 2; general++) {
+            std::optional<GeneralFormatPath> off;
+            if (general) off.emplace();
+            Str f(format), init(initial), result(own ? initial : std::string("stale"));
+            ArgList args(1);
+            args.Set(0, td.data(), value.data());
+            args.list()->errIndex = -3;
+            const int32 err = node(nullptr, f.h, own ? result.h : init.h, result.h, 1, args.list());
+            ASSERT_EQ(result.size(), 4 + (**result.h).cnt) << format;
+            got[general] = {err, result.text(), args.list()->errIndex};
+        }
+        ASSERT_EQ(got[0].err, got[1].err) << format << " " << type;
+        ASSERT_EQ(got[0].text, got[1].text) << format << " " << type;
+        ASSERT_EQ(got[0].errIndex, got[1].errIndex) << format << " " << type;
+    }
+}
+
 TEST(FormatMeasure, NeverBelowWhatIsWritten) {
     const char *const formats[] = {
         "%f", "%.63f", "%g", "%.63g", "%^g", "%e", "%.62e", "%^.62e", "%+030.10f", "%-40.3f|",

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "platform/qbmemory.h"
 #include "runtime/pattern.h"
 #include "tests/platform/platformtest.h"
+#include "tests/runtime/patternref.h"
 #include "tests/runtime/rtslot.h"
 #include "tests/runtime/strlist.h"
 #include "tests/types/datatest.h"
@@ -401,6 +403,90 @@ TEST(MatchPattern, Outputs) {
     EXPECT_EQ(DSSizeAt(&slot), 5);
     DSDisposeHandle(LoadHandleSlot(&slot));
     DSDisposeHandle(LoadHandleSlot(&after));
+}
+
+// Random patterns over a small alphabet (classes with ranges and both
+// negations, repetitions, anchors, escapes) on random texts and offsets:
+// MatchPattern through its slot finds the match the matcher found before its
+// fast paths (first bytes, paged failure memo), with the same three strings.
+TEST(MatchPattern, AgreesWithTheGeneralSearchOnRandomPatterns) {
+    std::mt19937 rng(77);
+    auto pick = [&rng](const std::string &from) { return from[rng() % from.size()]; };
+    const std::string textBytes = "aab1 9Z-\n";
+    auto element = [&]() -> std::string {
+        switch (rng() % 8) {
+        case 0: return ".";
+        case 1:
+        case 2: {
+            std::string c = "[";
+            if (rng() % 4 == 0) c += pick("^~");
+            for (int32 n = 1 + int32(rng() % 3); n > 0; n--) {
+                if (rng() % 3 == 0) {
+                    c += pick("a0A");
+                    c += '-';
+                    c += pick("bz9Z");
+                } else {
+                    c += pick("ab1 -\\");
+                }
+            }
+            return c + "]";
+        }
+        case 3: return std::string("\\") + pick("n\\.[");
+        default: return std::string(1, pick(textBytes));
+        }
+    };
+    int32 matched = 0;
+    for (int32 round = 0; round < 6000; round++) {
+        std::string pattern = rng() % 6 == 0 ? "^" : "";
+        for (int32 n = 1 + int32(rng() % 5); n > 0; n--) {
+            pattern += element();
+            if (rng() % 2) pattern += pick("*+?");
+        }
+        if (rng() % 6 == 0) pattern += "$";
+        std::string text;
+        for (int32 n = int32(rng() % (round % 10 == 0 ? 3000 : 40)); n > 0; n--) text += pick(textBytes);
+        const int32 offset = int32(rng() % (text.size() + 2)) - 1;
+        Pattern p(pattern);
+        int32 end = -1;
+        const int32 start = patternref::Find(p.holder.h, Bytes(text), int32(text.size()), offset, &end);
+        const Found f = Match(p.holder.h, text, offset);
+        ASSERT_EQ(f.offset, end) << pattern << " in \"" << text << "\" from " << offset;
+        if (start < 0) {
+            ASSERT_TRUE(NoMatch(f, text)) << pattern;
+            continue;
+        }
+        matched++;
+        ASSERT_EQ(f.before, text.substr(0, size_t(start))) << pattern << " in \"" << text << "\"";
+        ASSERT_EQ(f.match, text.substr(size_t(start), size_t(end - start))) << pattern;
+    }
+    // Both outcomes were well represented.
+    EXPECT_GT(matched, 1000);
+    EXPECT_LT(matched, 5000);
+}
+
+// Long patterns and texts whose failures fill many pages of the memo: the
+// same matches as before. (Patterns too long for the pages, which use a set,
+// are the deep ones of HardPatterns.)
+TEST(MatchPattern, AgreesWithTheGeneralSearchOnLongInputs) {
+    std::mt19937 rng(78);
+    for (int32 round = 0; round < 22; round++) {
+        std::string pattern, text;
+        const int32 elements = round < 20 ? 3 + int32(rng() % 40) : 200;
+        for (int32 i = 0; i < elements; i++) {
+            pattern += "ab[ab]."[rng() % 5 == 4 ? 4 : rng() % 3];
+            if (pattern.back() == '[') pattern += "ab]";
+            pattern += "*+?"[rng() % 3];
+        }
+        pattern += "c";
+        for (int32 n = 1000 + int32(rng() % 2000); n > 0; n--) text += "aab"[rng() % 3];
+        if (rng() % 2) text += "c";
+        Pattern p(pattern);
+        int32 end = -1;
+        const int32 start = patternref::Find(p.holder.h, Bytes(text), int32(text.size()), 0, &end);
+        const Found f = Match(p.holder.h, text, 0);
+        ASSERT_EQ(f.offset, end) << "round " << round;
+        ASSERT_EQ(f.before.size(), start < 0 ? text.size() : size_t(start)) << "round " << round;
+    }
 }
 
 // ---- Tokens -------------------------------------------------------------------

@@ -11,11 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/numeric.h"
 #include "platform/qbmemory.h"
+#include "runtime/fmtlang.h"
 #include "runtime/rtrecords.h"
 #include "tests/runtime/fmttest.h"
 #include "tests/runtime/rtslot.h"
@@ -128,6 +131,12 @@ NodeResult RunScan(const std::string &format, const std::string &input, Values &
 
 const char *const kEnum = "enum8(\"a\", \"ab\", \"abc\", \"\", \"b\")";
 
+// The scan node's shortcuts turned off for a scope.
+struct GeneralScanPath {
+    GeneralScanPath() { SetFmtFastPaths(false); }
+    ~GeneralScanPath() { SetFmtFastPaths(true); }
+};
+
 // ---- The scan node ----
 
 TEST(ScanNode, ValuesOfEachKind) {
@@ -177,6 +186,56 @@ TEST(ScanNode, ValuesOfEachKind) {
         EXPECT_EQ(v.Shown(), c.want);
         EXPECT_EQ(r.rest, c.rest);
         EXPECT_EQ(r.offsetPast, int32(strlen(c.input) - strlen(c.rest)));
+    }
+}
+
+// Random inputs (white space, signs, up to 25 digits, what follows) read by
+// "%d" and its near relatives into integers of every size and other types,
+// from random offsets, with and without a rest and a default: the shortcuts
+// (the node's "%d" into a 32-bit integer, the one-pass integer read) give
+// what the general path gives: value, code, error index, offset and rest.
+TEST(ScanNode, DecimalIntegersAgreeWithTheGeneralPath) {
+    std::mt19937 rng(7702);
+    auto pick = [&rng](const std::string &from) { return from[rng() % from.size()]; };
+    const char *const types[] = {"i32", "u32", "i32", "u32", "i16", "u8", "i64", "dbl", "string", "bool"};
+    const char *const formats[] = {"%d", "%d", "%d", "%d", " %d", "%d ", "%3d", "%u", "%D", "%x", "%d%d"};
+    auto *scan = RTSlot<ScanNode>("DoScanfNode");
+    ASSERT_NE(scan, nullptr);
+    for (int32 round = 0; round < 6000; round++) {
+        std::string input;
+        for (int32 n = int32(rng() % 3); n > 0; n--) input += pick(" \t\n");
+        if (rng() % 3 == 0) input += pick("+- ");
+        const int32 digits = int32(rng() % 26);
+        for (int32 n = 0; n < digits; n++) input += char('0' + (n == 0 && rng() % 2 ? 9 : rng() % 10));
+        for (int32 n = int32(rng() % 4); n > 0; n--) input += pick(" x9-\t");
+        const int32 offset = input.empty() ? 0 : int32(rng() % (input.size() + 1)) - (rng() % 8 == 0 ? 1 : 0);
+        const char *type = types[rng() % (sizeof types / sizeof types[0])];
+        const char *format = formats[rng() % (sizeof formats / sizeof formats[0])];
+        const std::vector<std::string> preset = {std::strcmp(type, "string") == 0 ? "old" : "7"};
+        const bool withRest = rng() % 2, withDefault = rng() % 4 == 0;
+        NodeResult got[2];
+        std::string shown[2];
+        for (int32 general = 0; general < 2; general++) {
+            std::optional<GeneralScanPath> off;
+            if (general) off.emplace();
+            Values values({type}, preset);
+            Values defaults({type}, {std::strcmp(type, "string") == 0 ? "def" : "42"});
+            void *def[1] = {defaults.ptrs[0]->p()};
+            Str f(format), in(input), rest("unset");
+            ArgList args(values.ptrs);
+            args.list()->errIndex = -7;
+            int32 past = -1;
+            const int32 r = scan(nullptr, f.h, in.h, withRest ? &rest.h : nullptr, offset, &past, 1,
+                                 withDefault ? def : nullptr, args.list());
+            got[general] = {r, args.list()->errIndex, past, rest.text()};
+            shown[general] = values.Shown()[0];
+        }
+        const std::string what = std::string(format) + " on \"" + input + "\" from " + std::to_string(offset) + " into " + type;
+        ASSERT_EQ(got[0].result, got[1].result) << what;
+        ASSERT_EQ(got[0].errIndex, got[1].errIndex) << what;
+        ASSERT_EQ(got[0].offsetPast, got[1].offsetPast) << what;
+        ASSERT_EQ(got[0].rest, got[1].rest) << what;
+        ASSERT_EQ(shown[0], shown[1]) << what;
     }
 }
 

@@ -7,15 +7,20 @@
 // fixture in the menu table's slot 4.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "exec/panelrecords.h"
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
 #include "objects/objmenu.h"
@@ -35,6 +40,7 @@
 #include "windows/listmenu.h"
 #include "windows/listmenugroups.h"
 #include "windows/menukeys.h"
+#include "windows/wind.h"
 #include "tests/graphics/xtest.h"
 #include "tests/exec/exectest.h"
 #include "tests/shell/apptest.h"
@@ -275,21 +281,94 @@ struct DSInts {
 
 // ---- A user's choice ----
 
-// The first top-level window whose name starts with name; 0 for none.
-Window FindNamed(Display *display, const char *name) {
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr, found = 0;
-    unsigned int count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-    for (unsigned int i = 0; i < count && !found; i++) {
-        char *text = nullptr;
-        if (XFetchName(display, children[i], &text) && text) {
-            if (strncmp(text, name, strlen(name)) == 0) found = children[i];
-            XFree(text);
+// What the user sees of the program's pop-up windows (menus, tip strips: the
+// root's children that no window manager handles), followed through the
+// root's substructure events alone. The watcher never asks the server about
+// a window the program may destroy meanwhile: an X error of any connection
+// in the process reaches the program's handler, which passes it on to
+// Xlib's, and that one ends the process from the thread that made the
+// request, under the program's other threads.
+class PopUpWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit PopUpWatch(Display *display) : display_(display) {
+        XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
+        XSync(display_, False);
+    }
+
+    // Waits until a pop-up is shown, or until the time given: true with the
+    // rectangle of the latest one shown and still shown, in root coordinates.
+    bool WaitShown(Clock::time_point until, XRectangle *shown) {
+        for (;;) {
+            while (XPending(display_)) {
+                XEvent e;
+                XNextEvent(display_, &e);
+                Note(e);
+            }
+            auto at = popUps_.find(latest_);
+            if (at != popUps_.end() && at->second.mapped) {
+                *shown = at->second.content;
+                return true;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p = {XConnectionNumber(display_), POLLIN, 0};
+            poll(&p, 1, int(left.count()));
         }
     }
-    if (children) XFree(children);
-    return found;
-}
+
+private:
+    struct PopUp {
+        XRectangle content;
+        bool mapped;
+    };
+    static XRectangle Content(int x, int y, int width, int height, int border) {
+        return XRectangle{short(x + border), short(y + border), (unsigned short)width, (unsigned short)height};
+    }
+    void Note(const XEvent &e) {
+        switch (e.type) {
+            case CreateNotify: {
+                const XCreateWindowEvent &c = e.xcreatewindow;
+                if (c.override_redirect)
+                    popUps_[c.window] = PopUp{Content(c.x, c.y, c.width, c.height, c.border_width), false};
+                break;
+            }
+            case ConfigureNotify: {
+                const XConfigureEvent &c = e.xconfigure;
+                auto at = popUps_.find(c.window);
+                if (at != popUps_.end()) at->second.content = Content(c.x, c.y, c.width, c.height, c.border_width);
+                break;
+            }
+            case MapNotify: {
+                auto at = popUps_.find(e.xmap.window);
+                if (at == popUps_.end()) break;
+                at->second.mapped = true;
+                latest_ = e.xmap.window;
+                break;
+            }
+            case UnmapNotify: {
+                auto at = popUps_.find(e.xunmap.window);
+                if (at != popUps_.end()) at->second.mapped = false;
+                break;
+            }
+            case DestroyNotify: popUps_.erase(e.xdestroywindow.window); break;
+            default: break;
+        }
+    }
+
+    Display *display_;
+    std::map<Window, PopUp> popUps_;
+    Window latest_ = 0;
+};
+
+// Closes a display connection that the test opened.
+struct DisplayGuard {
+    Display *display;
+    ~DisplayGuard() {
+        if (display) XCloseDisplay(display);
+    }
+};
 //
 // First: the platform notes once whether the program is a built application,
 // and this test's program is one.
@@ -311,14 +390,18 @@ void NoteRefnum(UHandle vi) {
     if (gDriverProc && !gDriver) EXPECT_EQ(ThThreadCreate(&gDriver, gDriverProc, gDriverArg), mgNoErr);
 }
 
-int32 gWoken = 0;
+std::atomic<int32> gWoken{0};
 void Wake(void *) { gWoken++; }
 
 // The built application whose top-level VI shows the menu file of its own
 // library while it runs: a thread of the test, playing the VI's code, waits
 // for a selection on an occurrence; a click of the bar's first title and
 // its first item through XTEST wakes it with the item's tag and path; the
-// bar stays locked until the selection is read.
+// bar stays locked until the selection is read. The driver thread asks the
+// program about its state only through the run-time routines' requests to
+// the user-interface thread, and watches the screen as a user would; it
+// never makes a request that can fail on a window the program owns but the
+// panel's, which stays until the driver shuts the program down.
 TEST_F(RTMenuTest, AChoiceByTheUserWakesTheReader) {
     apptest::InstallServices();
     gProgramInitRTMInfo = gShellServices.initRTMInfo;
@@ -341,74 +424,78 @@ TEST_F(RTMenuTest, AChoiceByTheUserWakesTheReader) {
     std::function<void()> drive = [&] {
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::seconds(30);
-        Display *d = XOpenDisplay(nullptr);
+        DisplayGuard display{XOpenDisplay(nullptr)};
+        Display *d = display.display;
         ASSERT_NE(d, nullptr);
-        Window w = 0;
-        while (Clock::now() < deadline && (!gRunningRef || !(w = FindNamed(d, "Counter.vi"))))
-            std::this_thread::yield();
-        ASSERT_NE(w, 0u) << "refnum " << gRunningRef;
-        // The VI's panel shows its bar once the run has built it.
+        PopUpWatch popUps(d);
+        // The VI's panel window, once the run has built its bar, and the
+        // bar's height.
         uint32 ref = 0;
+        Window w = 0;
+        int32 bar = 0;
         auto built = [&] {
             ref = gRunningRef;
-            return RunOnUIThread([&] {
-                RTMInfo *info = GetRTMInfo(RTMRefnumVI(ref));
-                return int32(info && info->menuBar);
-            });
+            return ref && RunOnUIThread([&] {
+                UHandle vi = RTMRefnumVI(ref);
+                RTMInfo *info = GetRTMInfo(vi);
+                UHandle panel = vi ? VIGetPanelHeap(vi) : nullptr;
+                WindHandle window = panel ? reinterpret_cast<WindHandle>(PanelWindow(panel)) : nullptr;
+                if (!info || !info->menuBar || !window) return 0;
+                w = (*window)->xWindow;
+                bar = MGetMenuHeight();
+                return int32(w != 0);
+            }) == 1;
         };
         while (Clock::now() < deadline && !built()) std::this_thread::yield();
+        ASSERT_NE(w, 0u) << "refnum " << gRunningRef;
+        // The press must find the window on the screen.
+        XWindowAttributes a{};
+        while (Clock::now() < deadline && XGetWindowAttributes(d, w, &a) && a.map_state != IsViewable)
+            std::this_thread::yield();
+        ASSERT_EQ(a.map_state, IsViewable);
         // The VI registers its wait and reads once: the bar is unlocked.
         const Occurrence occ = AllocOccur();
         OccurHdlr h = AllocOccurHdlr(occ, Wake, nullptr);
+        struct OccurGuard {
+            Occurrence occ;
+            OccurHdlr h;
+            ~OccurGuard() {
+                DeallocOccurHdlr(h);
+                DeallocOccur(occ);
+            }
+        } occurGuard{occ, h};
         ASSERT_EQ(OnOccurrence(h, 1), mgNoErr);
         EXPECT_EQ(RTMAddMenuSelOccur(ref, occ), kRTMStatusOK);
         DSString t, p;
         uint8 none = 0;
         EXPECT_EQ(RTMGetMenuSelection(ref, t.L(), p.L(), 0, &none), kRTMStatusOK);
         EXPECT_EQ(none, 1);
-        // The user opens the first title and chooses its first item.
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-        const int bar = MGetMenuHeight();
-        // Whether a window other than the panel's is shown over the root point
-        // (the menu the title opened).
-        auto menuOver = [&](int px, int py) {
-            Window root = 0, parent = 0, *children = nullptr;
-            unsigned int count = 0;
-            bool found = false;
-            if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
-                for (unsigned int i = 0; i < count && !found; i++) {
-                    XWindowAttributes a{};
-                    if (children[i] == w || !XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable)
-                        continue;
-                    found = px >= a.x && px < a.x + a.width && py >= a.y && py < a.y + a.height;
-                }
-                if (children) XFree(children);
-            }
-            return found;
-        };
-        // Presses the bar's first title; when its menu opens, releases the
-        // button over the menu's first item. The window may still be placed
-        // as the run starts: a press that opens no menu within a second is
-        // let go and made again where the window now is.
+        // The user presses the bar's first title and, when its menu opens,
+        // lets go over the menu's first item, wherever the program put the
+        // menu: with no window manager to report its frame, the program
+        // places its windows as if the built-in frame were round them. A
+        // press that opens no menu within five seconds is let go and made
+        // again.
         auto choose = [&] {
-            for (int attempt = 0; attempt < 10 && Clock::now() < deadline; attempt++) {
+            for (int attempt = 0; attempt < 5 && Clock::now() < deadline; attempt++) {
+                int x = 0, y = 0;
+                Window child = 0;
                 XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-                const int itemX = x + 16, itemY = y + bar + bar / 2;
                 XTestFakeMotionEvent(d, -1, x + 12, y + bar / 2, CurrentTime);
                 XTestFakeButtonEvent(d, 1, True, CurrentTime);
                 XSync(d, False);
-                const auto opened = Clock::now() + std::chrono::seconds(1);
-                bool open = false;
-                while (Clock::now() < opened && !(open = menuOver(itemX, itemY))) std::this_thread::yield();
-                if (open) XTestFakeMotionEvent(d, -1, itemX, itemY, CurrentTime);
+                XRectangle menu{};
+                const bool open = popUps.WaitShown(std::min(deadline, Clock::now() + std::chrono::seconds(5)), &menu);
+                if (open)
+                    XTestFakeMotionEvent(d, -1, menu.x + std::min(16, menu.width / 2),
+                                         menu.y + std::min<int>(bar, menu.height) / 2, CurrentTime);
                 XTestFakeButtonEvent(d, 1, False, CurrentTime);
                 XSync(d, False);
-                if (open) return;
+                if (open) return true;
             }
+            return false;
         };
-        choose();
+        EXPECT_TRUE(choose()) << "the title's menu opened";
         while (Clock::now() < deadline && gWoken == 0) {
             ChkOccurrences();
             std::this_thread::yield();
@@ -420,16 +507,12 @@ TEST_F(RTMenuTest, AChoiceByTheUserWakesTheReader) {
         tag = t.Text();
         path = p.Text();
         lockedAfter = locked();
-        DeallocOccurHdlr(h);
-        DeallocOccur(occ);
-        XCloseDisplay(d);
-        QBShutDown();
     };
     struct Driver {
         static void Run(void *arg) {
             auto *self = static_cast<std::pair<std::function<void()> *, std::atomic<bool> *> *>(arg);
             (*self->first)();
-            if (::testing::Test::HasFatalFailure()) QBShutDown();
+            QBShutDown();
             *self->second = true;
         }
     };

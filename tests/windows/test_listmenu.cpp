@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -412,6 +413,91 @@ TEST_F(ListMenuTest, ShortcutSearchGoesThroughSubmenusInOrder) {
     EXPECT_EQ(out.w[3], 2);
     uint8 tag[] = {4, 'n', 'o', 'n', 'e'};
     EXPECT_EQ(MFindTaggedLItem(bar, tag, nullptr, nullptr, 1), 0);
+}
+
+// A tree of menus changed at random (shortcuts set, items inserted, renamed,
+// deleted, given submenus or attributes of others, menus emptied) and
+// searched after every change for random keys, enabled-only or not: the
+// search that passes by menus whose summary rules the key out answers as
+// the walk of every item does.
+TEST_F(ListMenuTest, ShortcutSummariesAnswerAsTheFullWalk) {
+    struct Walk {
+        Walk() { LMenuSetShortcutSummaries(false); }
+        ~Walk() { LMenuSetShortcutSummaries(true); }
+    };
+    std::mt19937 rng(7703);
+    std::vector<MenuHandle> menus;
+    for (int32 m = 0; m < 6; ++m) {
+        std::vector<std::string> names;
+        for (int32 i = int32(rng() % 6); i > 0; --i) names.push_back("n" + std::to_string(i));
+        menus.push_back(Make(names));
+    }
+    const int32 chars[] = {'A', 'B', 0};
+    const int16 vkeys[] = {vkAscii, vkF1, 0};
+    const int32 mods[] = {0x20, 0x22, 0};
+    auto anyItem = [&](MenuHandle m) { return MCountItems(m) ? 1 + int32(rng() % uint32(MCountItems(m))) : 0; };
+    auto search = [&](MenuHandle m, int32 ch, int16 vkey, int32 mod, int32 enabledOnly) {
+        MenuMsg msg = MMakeMsg(kMenuMsgResolveShortCut);
+        msg.w[5] = mod;
+        msg.w[6] = ch;
+        msg.w[7] = WEventVKeyWord(vkey);
+        msg.w[9] = enabledOnly;
+        const int32 r = MCallProc(m, &msg);
+        return std::vector<intptr_t>{r, msg.w[2], msg.w[3], msg.w[4]};
+    };
+    int32 found = 0;
+    for (int32 step = 0; step < 3000; ++step) {
+        const size_t which = rng() % menus.size();
+        MenuHandle m = menus[which];
+        const int32 item = anyItem(m);
+        switch (rng() % 9) {
+        case 0:
+        case 1:
+        case 2:
+            if (item) MSetCmdKey(m, item, chars[rng() % 3], vkeys[rng() % 3], mods[rng() % 3]);
+            break;
+        case 3: MInsertLItem(m, P("new").data(), nullptr, 0, nullptr, 0, int32(rng() % uint32(MCountItems(m) + 1)), 3); break;
+        case 4:
+            if (item) MDeleteItem(m, item);
+            break;
+        case 5:
+            // Submenus lie further down the list: the tree has no cycle (a
+            // cycle is searched 64 levels deep, which a random tree makes
+            // too many paths of).
+            if (item && which + 1 < menus.size())
+                MAppendLSubMenu(m, item, rng() % 4 ? menus[which + 1 + rng() % (menus.size() - which - 1)] : nullptr);
+            break;
+        case 6:
+            if (item) MChangeLItem(m, item, P("renamed").data(), nullptr);
+            break;
+        case 7: {
+            MenuHandle from = menus[rng() % menus.size()];
+            if (item && MCountItems(from)) MCopyLItemAttrs(m, item, from, anyItem(from));
+            break;
+        }
+        default:
+            if (item) (rng() % 2 ? MDisableItem : MEnableItem)(m, item);
+            if (rng() % 40 == 0) {
+                MenuMsg empty = MMakeMsg(kMenuMsgEmpty);
+                MCallProc(m, &empty);
+            }
+            break;
+        }
+        for (int32 k = 0; k < 4; ++k) {
+            MenuHandle root = menus[rng() % menus.size()];
+            const int32 ch = chars[rng() % 3], mod = mods[rng() % 3], enabledOnly = int32(rng() % 2);
+            const int16 vkey = vkeys[rng() % 3];
+            const std::vector<intptr_t> fast = search(root, ch, vkey, mod, enabledOnly);
+            std::vector<intptr_t> full;
+            {
+                Walk walk;
+                full = search(root, ch, vkey, mod, enabledOnly);
+            }
+            ASSERT_EQ(fast, full) << "step " << step;
+            if (fast[0]) ++found;
+        }
+    }
+    EXPECT_GT(found, 500);
 }
 
 TEST_F(ListMenuTest, DrawsMarksGlyphsSeparatorsArrowsAndShortcuts) {

@@ -6,6 +6,8 @@
 // a default resource manager that cannot be opened (QB_VISA_FAIL_RM).
 #include "tools/visa/visalib.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -361,6 +363,14 @@ VISA_EXPORT ViStatus viGetAttribute(ViObject vi, ViAttr attribute, void *value) 
         CopyOut(s->host, static_cast<ViChar *>(value));
         return VI_SUCCESS;
     }
+    if (!gpib && attribute == VI_ATTR_TCPIP_HOSTNAME) {
+        // The name the resource gave, empty when it gave an address.
+        in6_addr address;
+        const bool numeric = inet_pton(AF_INET, s->host.c_str(), &address) == 1 ||
+                             inet_pton(AF_INET6, s->host.c_str(), &address) == 1;
+        CopyOut(numeric ? "" : s->host, static_cast<ViChar *>(value));
+        return VI_SUCCESS;
+    }
     if (!gpib && attribute == VI_ATTR_TCPIP_PORT) return Put<ViUInt16>(value, s->port);
     return VI_ERROR_NSUP_ATTR;
 }
@@ -387,6 +397,7 @@ VISA_EXPORT ViStatus viSetAttribute(ViObject vi, ViAttr attribute, ViAttrState v
         case VI_ATTR_RSRC_NAME: case VI_ATTR_RSRC_CLASS: case VI_ATTR_INTF_TYPE: case VI_ATTR_INTF_NUM:
         case VI_ATTR_RSRC_LOCK_STATE: case VI_ATTR_WIN_ACCESS: case VI_ATTR_WIN_BASE_ADDR: case VI_ATTR_WIN_SIZE:
         case VI_ATTR_GPIB_PRIMARY_ADDR: case VI_ATTR_GPIB_SECONDARY_ADDR: case VI_ATTR_TCPIP_ADDR:
+        case VI_ATTR_TCPIP_HOSTNAME:
         case VI_ATTR_TCPIP_PORT: case kAttrTerminations: case kAttrJobsStarted:
             return VI_ERROR_ATTR_READONLY;
         default: return VI_ERROR_NSUP_ATTR;
