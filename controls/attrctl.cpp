@@ -374,9 +374,10 @@ void PictMouse(ObjHeap heap, int32 pict, int32 out[6]) {
 }
 
 // Index 4 the Mouse cluster, 5 its point, 6 h, 7 v, 8 the modifiers
-// cluster, 9..12 the four Booleans. Read only.
+// cluster, 9..12 the four Booleans. Read only: a write of the whole
+// cluster is ignored, a write of one of its parts refused.
 int32 Mouse(ObjHeap heap, int32 pict, AttrParams *p, int32 i) {
-    if (!p->read) return 0;
+    if (!p->read) return i == 4 ? 0 : AttrRefuse(p);
     int32 m[6];
     PictMouse(heap, pict, m);
     const AttrValue v = AttrValueOf(p);
