@@ -27,6 +27,8 @@ namespace {
 
 constexpr const char *kDBSource = "blink";
 constexpr int32 kBlinkSlotOne = 1;
+// A new blink list's object: its count and room for three entries.
+constexpr int32 kBlinkListSize = 16;
 
 bool CheckSlot(int32 slot) {
     if (slot == kBlinkSlotOne) return true;
@@ -48,7 +50,9 @@ int32 BlinkList(ObjHeap heap) { return PanelExt(heap)->blinkList; }
 // Whether the VI runs: active, or running as a subVI.
 bool VIRuns(UHandle vi) { return vi && (VIExecState(vi) & (kVIStateBitActive | kVIStateBitRunning)) != 0; }
 
-WindHandle AppWindow() { return kWindApp; }
+// The application window the blink timer belongs to. The timer list keeps
+// the window itself, so the kill names it as the start resolved it.
+WindHandle AppWindow() { return gAppWind ? gAppWind : kWindApp; }
 
 // Whether the object is shown inside an array.
 bool InsideArray(ObjHeap heap, int32 object) {
@@ -96,7 +100,9 @@ extern "C" int32 AddObjToBlList(ObjHeap heap, int32 object, int32 slot) {
     const int32 was = ReadBlinkTimerID(heap, object);
     if (was == slot) return was;
     int32 list = BlinkList(heap);
-    if (ObjListInsert(heap, &list, object, 0x7FFFFFFF) != mgNoErr) {
+    // A panel read from a file may come without its list: it gets one.
+    if (!list) list = NewObject(heap, kBlinkListSize, kClassList);
+    if (!list || ObjListInsert(heap, &list, object, 0x7FFFFFFF) != mgNoErr) {
         DBAssert(kDBSource, __LINE__, "AddObjToBlList: the blink list cannot grow");
         return was;
     }
@@ -232,7 +238,9 @@ extern "C" int32 HandleBlinkEvent(int32 id) {
             WUpdate(window);
         }
     }
-    if (found) return WStartTimer(AppWindow(), gBlinkServices.blinkSpeed(), id) ? mode : 0;
+    // A timer still pending (started by a property write meanwhile) keeps
+    // its time.
+    if (found) WStartTimer(AppWindow(), gBlinkServices.blinkSpeed(), id);
     return mode;
 }
 
