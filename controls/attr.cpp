@@ -4,6 +4,8 @@
 // AffectsTextObj tells whether a path leads into the text being edited.
 #include "controls/attr.h"
 
+#include <atomic>
+
 #include "controls/displayval.h"
 #include "exec/execloop.h"
 #include "exec/panelrecords.h"
@@ -27,9 +29,21 @@ int32 gAttrBreakOut = 0;
 namespace {
 
 constexpr const char *kDBSource = "attribut";
+// One count per built-in descriptor.
+constexpr int32 kAttrClusterTableSize = kTDTableCount;
 
-// The index count of built-in cluster n.
-int32 ClusterCount(int32 n) { return NumOfElts(gTDTable[n]); }
+// The index count of built-in cluster n, counted once: the built-in
+// descriptors never change.
+int32 ClusterCount(int32 n) {
+    static std::atomic<int32> counts[kAttrClusterTableSize];
+    if (n < 0 || n >= kAttrClusterTableSize) return NumOfElts(gTDTable[n]);
+    int32 c = counts[n].load(std::memory_order_relaxed);
+    if (c == 0) {
+        c = NumOfElts(gTDTable[n]);
+        counts[n].store(c, std::memory_order_relaxed);
+    }
+    return c;
+}
 
 // One cluster of a class: its index count and its handler (null: a class
 // whose handler comes with its own control; the index is taken, nothing
@@ -266,7 +280,9 @@ extern "C" int32 DoDDOAttrCall(ObjHeap heap, int32 object, UHandle typeMap, int3
             gAttrBreakOut = 1;
         }
         if (clipped) WRestoreClip(&clip);
-        if (gDisplayServices.flushDrawing()) DFlush();
+        // An access that changed nothing drew nothing: there is nothing to
+        // flush.
+        if (reply && gDisplayServices.flushDrawing()) DFlush();
     }
     WRestore(&port);
     if (vi) {

@@ -465,6 +465,21 @@ TEST_F(AttrTest, ObjectsThatCannotBeAddressedAnswerNothing) {
     EXPECT_EQ(DoDDOAttrCall(nullptr, num.ddo, v.Map(), 0, 1, 1, 5, v.Data(), nullptr), 0);
 }
 
+// A controller keeps its data offset where other objects keep their parts
+// list: the path through it never reads that word as a list, wherever it
+// points.
+TEST_F(AttrTest, APathThroughAControllerReadsNoPartsList) {
+    const TypedPanel::Control num = t->Numeric("i32", Rect{20, 30, 40, 130});
+    Show({num.dco});
+    const int32 kept = ObjAt<FPDCORec>(p.heap, num.dco)->dataOffset;
+    ObjAt<FPDCORec>(p.heap, num.dco)->dataOffset = 0x7FFFFF00;
+    Value v("{i32, i32}");
+    EXPECT_EQ(Read(num.ddo, 4, v), 0);
+    ObjAt<FPDCORec>(p.heap, num.dco)->dataOffset = kept;
+    EXPECT_EQ(v.At<int32>(0), 30);
+    EXPECT_EQ(v.At<int32>(4), 20);
+}
+
 // The engine's property-node routine reaches the access through the
 // transfers' services the controls register: a node reading Position and
 // writing Visible, its codes' sign bit the write.
