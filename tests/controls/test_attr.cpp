@@ -21,6 +21,8 @@
 #include "graphics/recorddraw.h"
 #include "graphics/xdoor.h"
 #include "objects/blink.h"
+#include "objects/ddopath.h"
+#include "objects/objpath.h"
 #include "objects/dispatch.h"
 #include "objects/parts.h"
 #include "platform/qbmemory.h"
@@ -478,6 +480,62 @@ TEST_F(AttrTest, APathThroughAControllerReadsNoPartsList) {
     ObjAt<FPDCORec>(p.heap, num.dco)->dataOffset = kept;
     EXPECT_EQ(v.At<int32>(0), 30);
     EXPECT_EQ(v.At<int32>(4), 20);
+}
+
+// The element of an array that lies in a cluster on the panel: five
+// segments and the end mark, each owner naming the one below it, and the
+// hidden bit of any owner on the way.
+TEST_F(AttrTest, ThePathOfAnArraysElementInAClusterHasFiveSegments) {
+    const TypedPanel::Control other = t->Numeric("i32", Rect{0, 0, 10, 10});
+    const TypedPanel::Control cluster = t->Add(kClassCluster, "{i32, []i32}", Rect{20, 20, 120, 220});
+    Show({other.dco, cluster.dco});
+    const int32 first = p.New(kClassNumeric);
+    p.SetOwner(first, cluster.ddo);
+    const int32 array = p.New(kClassArray);
+    p.SetOwner(array, cluster.ddo);
+    ObjAt<ClusterRec>(p.heap, cluster.ddo)->elements = p.List({first, array});
+    ObjAt<ClusterRec>(p.heap, cluster.ddo)->objects = p.List({first, array});
+    const int32 element = p.New(kClassNumeric);
+    p.SetOwner(element, array);
+    ObjAt<ArrayRec>(p.heap, array)->element = element;
+    ObjAt<ArrayRec>(p.heap, array)->row = 2;
+    ObjAt<ArrayRec>(p.heap, array)->column = 3;
+
+    PathScope scope;
+    ASSERT_TRUE(scope.ok());
+    const PathSeg *path = scope.seg();
+    int32 hidden = -1, greyed = -1;
+    ASSERT_EQ(MakePathToDDO(p.heap, element, scope.seg(), &hidden, &greyed), 1);
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(greyed, 0);
+    struct Seg {
+        int32 object;
+        uint32 kind;
+        int32 mode, index;
+    } want[] = {
+        {p.root, kDPGroupPanel, kPathObjList, 1},
+        {cluster.dco, kDPGroupDCO, kPathPart, 0},
+        {cluster.ddo, kDPGroupDDO, kPathObjList, 1},
+        {array, kDPGroupDDO, kPathElement, 0x00020003},
+        {element, kDPGroupDDO, kPathSelf, 0},
+    };
+    for (int32 i = 0; i < 5; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(path[i].object, want[i].object);
+        EXPECT_EQ(path[i].kind, want[i].kind);
+        EXPECT_EQ(path[i].mode, want[i].mode);
+        EXPECT_EQ(path[i].index, want[i].index);
+    }
+    EXPECT_EQ(path[5].kind, 0u);
+
+    for (int32 owner : {element, array, cluster.ddo, cluster.dco}) {
+        SCOPED_TRACE(owner);
+        const uint32 flags = Flags(owner);
+        ObjAt(p.heap, owner)->flags = flags | kFPObjHidden;
+        ASSERT_EQ(MakePathToDDO(p.heap, element, scope.seg(), &hidden, nullptr), 1);
+        EXPECT_EQ(hidden, 1);
+        ObjAt(p.heap, owner)->flags = flags;
+    }
 }
 
 // The engine's property-node routine reaches the access through the
