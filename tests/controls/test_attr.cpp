@@ -266,6 +266,127 @@ TEST_F(AttrTest, CaptionWritesReplaceTheCaptionsText) {
     EXPECT_NE(Flags(caption) & kFPObjHidden, 0u);
 }
 
+// ---- The numeric classes ----
+
+// A numeric's own cluster after the common one (index 12 on): its display's
+// width, format and precision, and its text colours.
+TEST_F(AttrTest, ANumericsFormatAndDisplayProperties) {
+    const TypedPanel::Control num = t->Numeric("i32", Rect{20, 30, 40, 130});
+    const TypedPanel::Control real = t->Numeric("dbl", Rect{50, 30, 70, 130});
+    Show({num.dco, real.dco});
+    auto code = [&](int32 ddo) { return int32(int16(ObjField<be16>(p.heap, ddo, kNumFmtCodeAt))); };
+    ObjField<be16>(p.heap, num.ddo, kNumFmtCodeAt) = int16(-3);  // decimal, 3 digits
+    ObjField<be16>(p.heap, real.ddo, kNumFmtCodeAt) = int16(-3);
+    const int32 text = FindPart(p.heap, num.ddo, kPartNumText, 0);
+    TH record = t->Record(text);
+
+    struct Case {
+        const char *what;
+        int32 object, index;
+        const char *type;
+        std::vector<int32> in;  // written when given
+        bool changes;
+        std::vector<int32> after;  // read back at the same index
+    } cases[] = {
+        {"text width", num.ddo, 12, "u32", {}, false, {100}},
+        {"format and precision", num.ddo, 13, "{u8, u8}", {}, false, {0, 3}},
+        {"precision 5", num.ddo, 15, "u8", {5}, true, {5}},
+        {"the same precision", num.ddo, 15, "u8", {5}, false, {5}},
+        {"hexadecimal on an integer", num.ddo, 14, "u8", {5}, true, {5}},
+        {"hexadecimal on a float refused", real.ddo, 14, "u8", {5}, false, {0}},
+        {"decimal with 99 digits refused", real.ddo, 13, "{u8, u8}", {0, 99}, false, {0, 3}},
+        {"text colours", num.ddo, 16, "{u32, u32}", {}, false, {0, 0xFFFFFF}},
+        {"text colour transparent ignored", num.ddo, 17, "u32", {0x1000000}, false, {0}},
+        {"text colour red", num.ddo, 17, "u32", {0xFF0000}, true, {0xFF0000}},
+        {"background transparent taken", num.ddo, 18, "u32", {0x1000000}, true, {0x1000000}},
+        {"text width 2 makes 5", num.ddo, 12, "u32", {2}, true, {5}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MgErr err = mgErrArg;
+        if (!c.in.empty()) {
+            Value v(c.type);
+            for (size_t i = 0; i < c.in.size(); i++) {
+                if (std::string(c.type).find("u8") != std::string::npos)
+                    v.Put<uint8>(int32(i), uint8(c.in[i]));
+                else
+                    v.Put<int32>(int32(i) * 4, c.in[i]);
+            }
+            const int32 reply = Write(c.object, c.index, v, &err);
+            EXPECT_EQ(err, mgNoErr);
+            EXPECT_EQ(reply != 0, c.changes) << std::hex << reply;
+        }
+        Value back(c.type);
+        Read(c.object, c.index, back, &err);
+        EXPECT_EQ(err, mgNoErr);
+        const bool bytes = std::string(c.type).find("u8") != std::string::npos;
+        for (size_t i = 0; i < c.after.size(); i++)
+            EXPECT_EQ(bytes ? int32(back.At<uint8>(int32(i))) : back.At<int32>(int32(4 * i)), c.after[i]) << i;
+    }
+    EXPECT_EQ(code(num.ddo), 66) << "hexadecimal";
+    EXPECT_EQ(code(real.ddo), -3);
+    DColor colour, background;
+    TGetColors(record, &colour, &background);
+    EXPECT_EQ(colour, DColor(0xFF0000));
+    EXPECT_EQ(background, kDColorNone);
+}
+
+// A ring's item strings read as its texts and written as new ones; its
+// disabled items as the indices whose item word has bit 0.
+TEST_F(AttrTest, ARingsItemsReadAndWrite) {
+    const TypedPanel::Control ring = t->Ring("u16", {"one", "two", "three"}, Rect{20, 30, 40, 130});
+    Show({ring.dco});
+    const int32 items = 12 + 12, disabled = 12 + 13;
+    auto readItems = [&] {
+        Value v("[]string");
+        MgErr err = mgErrArg;
+        Read(ring.ddo, items, v, &err);
+        EXPECT_EQ(err, mgNoErr);
+        std::vector<std::string> out;
+        UHandle h = reinterpret_cast<HandleSlot *>(v.Data())->get();
+        if (!h) return out;
+        int32 n;
+        std::memcpy(&n, *h, 4);
+        for (int32 i = 0; i < n; i++) {
+            UHandle sh = reinterpret_cast<HandleSlot *>(*h + 4 + 4 * i)->get();
+            int32 len = 0;
+            if (sh) std::memcpy(&len, *sh, 4);
+            out.push_back(sh ? std::string(reinterpret_cast<const char *>(*sh + 4), size_t(len)) : "");
+        }
+        return out;
+    };
+    EXPECT_EQ(readItems(), (std::vector<std::string>{"one", "two", "three"}));
+
+    Value strings("[]string");
+    ASSERT_EQ(NumericArrayResize(numUInt32, 1, strings.Data(), 2), mgNoErr);
+    UHandle h = reinterpret_cast<HandleSlot *>(strings.Data())->get();
+    const int32 two = 2;
+    std::memcpy(*h, &two, 4);
+    std::memset(*h + 4, 0, 8);
+    TypedPanel::SetString(*h + 4, "alpha");
+    TypedPanel::SetString(*h + 8, "beta");
+    MgErr err = mgErrArg;
+    Write(ring.ddo, items, strings, &err);
+    EXPECT_EQ(err, mgNoErr);
+    EXPECT_EQ(readItems(), (std::vector<std::string>{"alpha", "beta"}));
+
+    Value off("[]i32");
+    ASSERT_EQ(NumericArrayResize(numInt32, 1, off.Data(), 3), mgNoErr);
+    UHandle oh = reinterpret_cast<HandleSlot *>(off.Data())->get();
+    const int32 words[4] = {3, 1, 7, -1};
+    std::memcpy(*oh, words, sizeof words);
+    Write(ring.ddo, disabled, off, &err);
+    EXPECT_EQ(err, mgNoErr);
+    Value back("[]i32");
+    Read(ring.ddo, disabled, back, &err);
+    UHandle bh = reinterpret_cast<HandleSlot *>(back.Data())->get();
+    ASSERT_NE(bh, nullptr);
+    int32 got[2] = {};
+    std::memcpy(got, *bh, 8);
+    EXPECT_EQ(got[0], 1) << "one index inside the items";
+    EXPECT_EQ(got[1], 1);
+}
+
 // ---- Index space ----
 
 // Every class answers the common properties at 0..11, then its own cluster;
