@@ -29,6 +29,7 @@
 #include "types/datamgr.h"
 #include "types/dataspace.h"
 #include "types/tdtable.h"
+#include "windows/textrec.h"
 #include "tests/controls/typedpanel.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
@@ -385,6 +386,59 @@ TEST_F(AttrTest, ARingsItemsReadAndWrite) {
     std::memcpy(got, *bh, 8);
     EXPECT_EQ(got[0], 1) << "one index inside the items";
     EXPECT_EQ(got[1], 1);
+}
+
+// ---- Strings ----
+
+// A string's display style (index 12 + 7): written and read back through
+// its text part's mode and flags; a style outside 0..3 changes nothing; the
+// selection (12 + 4) pinned to the text.
+TEST_F(AttrTest, AStringsDisplayStyleAndSelection) {
+    const TypedPanel::Control str = t->String(Rect{20, 30, 40, 130});
+    Show({str.dco});
+    const int32 text = FindPart(p.heap, str.ddo, kPartText, 0);
+    ASSERT_EQ(TReplaceText(t->Record(text), "abcdef", 6), mgNoErr);
+    const int32 style = 12 + 7, selection = 12 + 4;
+    struct Case {
+        uint32 write;
+        bool changes;
+        uint32 read;
+        int32 passwordHexBits;
+        bool codesFlag;
+    } cases[] = {
+        {2, true, 2, kTextPassword, false},
+        {2, false, 2, kTextPassword, false},
+        {3, true, 3, kTextHex, false},
+        {1, true, 1, 0, true},
+        {7, false, 1, 0, true},
+        {0, true, 0, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.write);
+        Value v("u32");
+        v.Put<uint32>(0, c.write);
+        EXPECT_EQ(Write(str.ddo, style, v) != 0, c.changes);
+        Value back("u32");
+        Read(str.ddo, style, back);
+        EXPECT_EQ(back.At<uint32>(0), c.read);
+        EXPECT_EQ(TGetMode(t->Record(text)) & (kTextPassword | kTextHex), c.passwordHexBits);
+        EXPECT_EQ((Flags(text) & 0x1000000u) != 0, c.codesFlag);
+    }
+
+    Value sel("{u32, u32}");
+    sel.Put<uint32>(0, 2);
+    sel.Put<uint32>(4, 100);
+    EXPECT_NE(Write(str.ddo, selection, sel), 0);
+    int32 start = -1, end = -1;
+    TGetSelection(t->Record(text), &start, &end);
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(end, 6) << "pinned to the text";
+    Value endOnly("u32");
+    endOnly.Put<uint32>(0, 4);
+    Write(str.ddo, selection + 2, endOnly);
+    TGetSelection(t->Record(text), &start, &end);
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(end, 4);
 }
 
 // ---- Index space ----
