@@ -388,6 +388,37 @@ TEST_F(AttrTest, ARingsItemsReadAndWrite) {
     EXPECT_EQ(got[1], 1);
 }
 
+// A knob's thumb colours (12 + 4..6): the active thumb's colour words,
+// written through the colour changes; transparent (0x1000000) is a colour,
+// anything above it is ignored and only the other colour is compared.
+TEST_F(AttrTest, AKnobsThumbColoursTakeTransparentButNothingAbove) {
+    const TypedPanel::Control knob = t->Add(kClassKnob, "dbl", Rect{20, 30, 120, 130});
+    Show({knob.dco});
+    const int32 thumb = p.Part(knob.ddo, kClassCosmetic, kPartThumb, 0);
+    ObjAt<CosmeticRec>(p.heap, thumb)->fore = 0x111111;
+    ObjAt<CosmeticRec>(p.heap, thumb)->back = 0x222222;
+    auto colours = [&] {
+        return std::pair<uint32, uint32>(uint32(int32(ObjAt<CosmeticRec>(p.heap, thumb)->fore)),
+                                         uint32(int32(ObjAt<CosmeticRec>(p.heap, thumb)->back)));
+    };
+    Value pair("{u32, u32}");
+    EXPECT_EQ(Read(knob.ddo, 16, pair), 0);
+    EXPECT_EQ(pair.At<uint32>(0), 0x111111u);
+    EXPECT_EQ(pair.At<uint32>(4), 0x222222u);
+
+    Value fore("u32");
+    fore.Put<uint32>(0, 0x1000000);
+    EXPECT_EQ(Write(knob.ddo, 17, fore) & 0x100, 0x100);
+    EXPECT_EQ(colours(), (std::pair<uint32, uint32>(0x1000000, 0x222222)));
+    fore.Put<uint32>(0, 0x1000001);
+    EXPECT_EQ(Write(knob.ddo, 17, fore), 0);
+    EXPECT_EQ(colours(), (std::pair<uint32, uint32>(0x1000000, 0x222222)));
+    pair.Put<uint32>(0, 0x1000001);
+    pair.Put<uint32>(4, 0x333333);
+    EXPECT_NE(Write(knob.ddo, 16, pair), 0);
+    EXPECT_EQ(colours(), (std::pair<uint32, uint32>(0x1000000, 0x333333)));
+}
+
 // ---- Strings ----
 
 // A string's display style (index 12 + 7): written and read back through
