@@ -10,10 +10,11 @@ list=app/layers.txt
 # the clump header and its initialiser (made from exec/clumpheader), the
 # run-time library's records for clump code (made from runtime/clumpheader),
 # instrument I/O's GPIB call record and VISA routines (made from
-# instruments/clumpheader) and the offsets headers that the VI-building tool
+# instruments/clumpheader), the reference nodes' blocks (made from
+# server/clumpheader) and the offsets headers that the VI-building tool
 # writes. Shell patterns; only tests, benchmarks, tools and C clump sources
 # (.c files) may include them.
-generated=('clump.h' 'clumpinit.h' '*_offsets.h' 'rtclump.h' 'gpibclump.h' 'visaclump.h')
+generated=('clump.h' 'clumpinit.h' '*_offsets.h' 'rtclump.h' 'gpibclump.h' 'visaclump.h' 'serverclump.h')
 # Where the tools sit: on the platform; the VI-building tool, which shares the
 # VI record's flag header, reaches up to the engine; the built-application
 # tool, which writes VI libraries with their layer's routines, up to vilib;

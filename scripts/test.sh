@@ -25,8 +25,11 @@ if [[ ! -d build/test/locales/de_DE.UTF-8 ]]; then
 fi
 export LOCPATH="$PWD/build/test/locales:/usr/lib/locale"
 # Reports of assertions that tests provoke go to the crash log named after
-# USER; name it even where no login set it.
-export USER="${USER:-$(id -un)}"
+# USER ("/tmp/qbfail.<USER>"), tens of megabytes of them in one run: the run
+# names a log of its own, so that the user's log is left alone, and removes
+# it when every test and fuzzer passed (kept for a look when one failed).
+export USER="qbtests-$$"
+crash_log="/tmp/qbfail.$USER"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300
@@ -153,4 +156,5 @@ for entry in "${fuzzers[@]}"; do
   running[$!]=$name
 done
 while ((${#running[@]} > 0)); do fuzz_reap; done
+((fuzz_failed)) || rm -f "$crash_log"
 exit "$fuzz_failed"
