@@ -45,9 +45,7 @@ struct Setup {
         EnsurePlatform(PlatformLevel::support);
         if (InitFPMgr()) abort();
         RTInstallTypesHooks();
-        char tmpl[] = "/tmp/qbbenchdatalogXXXXXX";
-        if (!mkdtemp(tmpl)) abort();
-        dir = tmpl;
+        dir = BenchTempFolder("qbbenchdatalog");
         uint8 td[64];
         int32 n = TDBuildFromNotation("refnum(1, {i32, string})", td, int32(sizeof td));
         refTD = AZNewHandle(n);

@@ -44,11 +44,7 @@ F *Slot(F *routine) {
 
 // The scratch folder of the program's files, made once.
 const std::string &Folder() {
-    static const std::string folder = [] {
-        char tmpl[] = "/tmp/qbbenchXXXXXX";
-        if (!mkdtemp(tmpl)) abort();
-        return std::string(tmpl);
-    }();
+    static const std::string folder = BenchTempFolder("qbbench");
     return folder;
 }
 

@@ -3,6 +3,8 @@
 #include "controls/ctlservices.h"
 
 #include "controls/aggmouse.h"
+#include "controls/attr.h"
+#include "controls/ctlblink.h"
 #include "controls/boolmouse.h"
 #include "controls/cosmmouse.h"
 #include "controls/ctldraw.h"
@@ -53,6 +55,8 @@ void CtlInstallServices(void) {
         RingMouseMethods(),
         PathMouseMethods(),
         PictDrawMethods(),
+        AttrMethods(),
+        BlinkMethods(),
     };
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
@@ -75,4 +79,6 @@ void CtlInstallServices(void) {
     CtlInstallSlideServices();
     CtlInstallAggServices();
     CtlInstallPictServices();
+    CtlInstallAttrServices();
+    CtlInstallBlinkServices();
 }

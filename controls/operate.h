@@ -6,6 +6,7 @@
 #pragma once
 
 #include "objects/actionrec.h"
+#include "objects/fpobject.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
 
@@ -23,13 +24,6 @@ enum : int32 {
     kNumFmtAbsTimeLast = 1536,
 };
 
-// Fill styles of a slide's fill part (part 31): the bits of its flags word
-// that choose the style; the hidden flag (8) means no fill.
-constexpr uint32 kFillStyleMask = 0xC00000;
-constexpr uint32 kFillStyle2 = 0x400000;
-constexpr uint32 kFillStyle3 = 0x800000;
-constexpr uint32 kFillStyle4 = 0xC00000;
-constexpr int32 kFillStyleNone = 5;
 
 extern "C" {
 // 1 when the mouse may operate the object: in datalog retrieval (execution

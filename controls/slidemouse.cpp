@@ -466,7 +466,7 @@ namespace {
 void PlaceThumbsForDrawing(ObjHeap heap, int32 slide, const void *oldValue, const void *value, int32 flags) {
     SlideMoveThumbs(heap, slide, oldValue, value, flags);
 }
-int32 FindHowToDraw(ObjHeap heap, int32 slide, int32 mode) { return gCtlDrawHooks.findHowToDraw(heap, slide, mode); }
+int32 DrawPhaseOf(ObjHeap heap, int32 slide, int32 mode) { return gCtlDrawHooks.findHowToDraw(heap, slide, mode); }
 DColor RampColour(ObjHeap heap, int32 ramp, int32 colourPart, double value) {
     const int32 scale = RampScale(heap, ramp);
     if (!scale || !ScaleRecord(heap, scale)) return DColor(uint32(ObjAt<CosmeticRec>(heap, colourPart)->back));
@@ -498,6 +498,6 @@ void CtlInstallSlideServices(void) {
     DisplaySetHooks(display);
     ThumbServices thumbs{};
     thumbs.slideImmDraw = SlideImmDraw;
-    thumbs.findHowToDraw = FindHowToDraw;
+    thumbs.findHowToDraw = DrawPhaseOf;
     ThumbSetHooks(thumbs);
 }

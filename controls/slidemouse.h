@@ -11,13 +11,13 @@
 #include "graphics/color.h"
 #include "objects/actionrec.h"
 #include "objects/objpath.h"
+#include "objects/fpobject.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
 
 // Slide and knob flags read here: the scale shows text labels (the value is
-// a label's index); tank or thermometer fills.
+// a label's index). Tank fills: kSlideTankFills (objects/fpobject.h).
 constexpr uint32 kSlideTextLabels = 0x100000;
-constexpr uint32 kSlideTankFills = 0x800000;
 // A colour scale's flag: colours step from marker to marker (no blend); its
 // colours come from the owner's colour table.
 constexpr uint32 kScaleStepColors = 0x80000;

@@ -235,10 +235,13 @@ int32 DDOKey(ObjHeap heap, int32 object, ActionRec *rec) {
 int32 DDOWriteProperty(ObjHeap heap, int32 object, ActionRec *rec) {
     rec->partID = 0;
     rec->partOrd = 0;
+    if (!rec->attr) return 0;
     const int32 reply = oAttribute(heap, object, rec->attr, 1);
-    // The property index lives in the property record, which only the
-    // property code reads; the lines name the record instead.
-    const long index = 0;
+    // The part a write changed goes to the reply's check and the owners'
+    // re-layout.
+    rec->partID = rec->attr->partID;
+    rec->partOrd = rec->attr->partOrd;
+    const long index = long(rec->attr->index);
     if (reply & kReplyBadForProperty) {
         DBPrintf("bad return val for %lx^+%lx with args %lx(idx%ld)--returned %lx", long(intptr_t(heap)),
                  long(object), long(intptr_t(rec->attr)), index, long(reply));

@@ -57,8 +57,9 @@ int32 CoreRTSetCleanupProc(UHandle vi, UHandle dsh, QBCleanupProc proc, intptr_t
 
 // Calls, in table order, and frees the entries of dsh's VI whose data space
 // is null or dsh and whose mode is 2 or 4; with a null dsh (exit), every
-// entry whatever its mode. Procedures run under gCleanTblMutex and must not
-// register or remove entries.
+// entry whatever its mode. Procedures run under gCleanTblMutex (recursive)
+// and must not register entries; removing one is safe, each entry being
+// read afresh before it is called.
 void CallCleanupProcs(UHandle dsh);
 // The same for modes 3 and 5 when dsh's VI is reset; a null dsh calls none.
 void CallResetCleanupProcs(UHandle dsh);

@@ -16,6 +16,7 @@ void fpCopyControlValues(UHandle) {}
 void fpDCOFixDSDisplayFlags(UHandle dsh, UHandle panel) { FPDSFixDisplayFlags(dsh, panel); }
 void panelStartBlink(UHandle) {}
 void resetBlinkFp(UHandle) {}
+int32 isVIBlinking(UHandle) { return 0; }
 void panelUpdateWindow(UHandle) {}
 void recoverExtraData(DataSpace *ds) { RecoverExtraData(ds); }
 int32 openFrontPanel(UHandle) { return 0; }

@@ -20,6 +20,7 @@
 //     of the panel's controls in dsh.
 //   panelStartBlink, resetBlinkFp: start the panel's blinking objects; put
 //     them back to their normal colours.
+//   isVIBlinking(vi): 1 when the VI's panel lists objects that blink.
 //   panelUpdateWindow: redraws the panel's window.
 //   recoverExtraData(ds): shrinks the data space's transfer buffers.
 //   openFrontPanel(vi): opens (or brings to the front) the VI's panel window.
@@ -51,6 +52,7 @@
     X(void, fpDCOFixDSDisplayFlags, (UHandle dsh, UHandle panel))             \
     X(void, panelStartBlink, (UHandle panel))                                 \
     X(void, resetBlinkFp, (UHandle panel))                                    \
+    X(int32, isVIBlinking, (UHandle vi))                                      \
     X(void, panelUpdateWindow, (UHandle panel))                               \
     X(void, recoverExtraData, (DataSpace * ds))                               \
     X(int32, openFrontPanel, (UHandle vi))                                    \

@@ -294,7 +294,7 @@ MgErr Go(UHandle dsh) {
     if (!gRemoteExecEngine) {
         if (MgErr err = LocalGoRights(vi, DS(dsh))) return err;
     }
-    if (panel && FPRootObj(panel) && FPRootObj(panel)->blinks) gPanelServices.panelStartBlink(panel);
+    if (panel && gPanelServices.isVIBlinking(vi)) gPanelServices.panelStartBlink(panel);
     if (panel) gPanelServices.fpCopyControlValues(panel);
     CallGoProcSelect(dsh, VIGetPriority(vi));
     return 0;

@@ -159,10 +159,7 @@ void SetVIIdle(UHandle vi) {
     if (old == kVIStateActive || old == kVIStateActiveReserved ||
         old == kVIStateActiveReservedSub) {
         CallCleanupProcs(VIGetOwnDS(vi));
-        if (panel) {
-            FrontPanelObj *root = FPRootObj(panel);
-            if (root && root->blinks) gPanelServices.resetBlinkFp(panel);
-        }
+        if (panel && gPanelServices.isVIBlinking(vi)) gPanelServices.resetBlinkFp(panel);
         CheckSetSystemIdle();
     }
     ReservePanel(vi, 0);

@@ -53,6 +53,10 @@ constexpr uint32 kVIFlagBadCustomCtlRef = 0x400000;
 // Set on every VI the loader reads; UpdateTextIfNeeded sets it for the
 // duration of a text re-layout on a VI without it, and clears it again.
 constexpr uint32 kVIFlagLoaderMark = 0x2000000;
+// The same bit marks a VI while a property node reads or writes one of its
+// panel's objects; the access puts back what the bit was, so that the
+// loader's mark survives it.
+constexpr uint32 kVIFlagPropertyAccess = kVIFlagLoaderMark;
 constexpr uint32 kVIFlagLoading = 0x4000000;         // a load in progress; cleared on reading and when the load ends
 // The same bit marks a VI inside a panel transaction (objects/transact.h),
 // so that a transaction started while one is under way is caught.

@@ -121,9 +121,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzStartUp(PlatformLevel::support);
     FuzzRequire(InitFPMgr(), "InitFPMgr");
     RTInstallTypesHooks();
-    char dir[] = "/tmp/qbfuzzdatalogXXXXXX";
-    Require(mkdtemp(dir) != nullptr);
-    gFile = std::string(dir) + "/log";
+    gFile = FuzzTempFolder("qbfuzzdatalog") + "/log";
     for (int32 i = 0; i < kTypeCount; i++) {
         uint8 buf[256];
         int32 n = TDBuildFromNotation(kRecordTypes[i], buf, int32(sizeof buf));

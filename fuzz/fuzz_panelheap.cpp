@@ -13,14 +13,18 @@
 // sent its own value through UpdateDCODisplay (the panel kept up to date
 // while closed, so through the closed window); its objects are clicked,
 // tracked through a press, two moves and a release (scripted track events)
-// and typed into. Last, every built-in graphic
+// and typed into; then every property index of every control is read with
+// the type of each property cluster's element at that index, and each value
+// read is written back. Last, every built-in graphic
 // draws into the recording drawable with a style word, a rectangle (one
 // pixel wide or high, empty, or 16000 wide) and a depth taken from the
 // input's last bytes. Seeds are VI files made by qbvi from the
 // panel tests' texts. Built with libFuzzer under clang, replayed over
 // the corpus by fuzz_replay.cpp.
+#include <cstring>
 #include <vector>
 
+#include "controls/attr.h"
 #include "controls/ctlservices.h"
 #include "controls/drawglobals.h"
 #include "controls/displayval.h"
@@ -45,6 +49,9 @@
 #include "objects/transact.h"
 #include "platform/qbmemory.h"
 #include "platform/qbtime.h"
+#include "types/datamgr.h"
+#include "types/tdtable.h"
+#include "types/typedesc.h"
 #include "windows/keys.h"
 #include "windows/mainloop.h"
 #include "windows/wtrack.h"
@@ -312,6 +319,65 @@ void Operate(ObjHeap heap, int32 top) {
     PanelHdrExt(reinterpret_cast<UHandle>(heap))->window = open;
 }
 
+// ---- Properties ----
+
+// The property clusters of every class, common first.
+constexpr int32 kPropertyClusters[] = {48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 63, 64, 65, 67, 68, 77, 79, 97};
+
+// The element descriptors of a cluster in the order of its indices: each
+// element, and for a cluster element its own elements after it.
+void PreOrder(ConstTDPtr cluster, std::vector<ConstTDPtr> *out) {
+    ConstTDPtr td = SkipTypeDefPtr(cluster);
+    if (!td || TDTypeCode(td) != tdCluster) return;
+    for (int32 i = 0; i < TDReadI16(td, 4); i++) {
+        ConstTDPtr e = NthTDPtr(td, i);
+        out->push_back(e);
+        if (TDTypeCode(SkipTypeDefPtr(e)) == tdCluster) PreOrder(e, out);
+    }
+}
+
+// One property access with a value of the descriptor: read, and when the
+// read was taken, the value read written back.
+void ReadAndWriteBack(ObjHeap heap, int32 object, ConstTDPtr td, int32 index) {
+    const int32 size = TDSize(td);
+    UHandle map = DSNewHandle(size);
+    if (!map) return;
+    std::memcpy(*map, td, size_t(size));
+    std::vector<uint8> data(size_t(DataSize(td)) + 8, 0);
+    if (InflateDefData(*map, data.data()) == mgNoErr) {
+        MgErr err = mgNoErr;
+        DoDDOAttrCall(heap, object, map, 0, 1, 1, index, data.data(), &err);
+        if (err == mgNoErr) DoDDOAttrCall(heap, object, map, 0, 0, 1, index, data.data(), &err);
+    }
+    DeflateData(*map, data.data(), data.data() + DataSize(*map));
+    DSDisposeHandle(map);
+}
+
+// Every control's property indices, through the closed window, each with
+// the type of every property cluster's element at that index (a control
+// refuses the types of other classes' properties), and an index past every
+// cluster.
+void Properties(ObjHeap heap) {
+    if (!HeapToDS(reinterpret_cast<UHandle>(heap)) || !DisplayClosedWindow()) return;
+    std::vector<std::vector<ConstTDPtr>> clusters;
+    for (int32 n : kPropertyClusters) {
+        clusters.emplace_back();
+        PreOrder(gTDTable[n], &clusters.back());
+    }
+    const int32 common = int32(clusters[0].size());
+    UHandle open = PanelHdrExt(reinterpret_cast<UHandle>(heap))->window.get();
+    PanelHdrExt(reinterpret_cast<UHandle>(heap))->window = nullptr;
+    DrawRecorder rec;
+    for (int32 object : gObjects) {
+        if (DPDescriptor(ObjDpID(heap, object))->group != kDPGroupDDO) continue;
+        for (size_t c = 0; c < clusters.size(); c++)
+            for (size_t k = 0; k < clusters[c].size(); k++)
+                ReadAndWriteBack(heap, object, clusters[c][k], (c ? common : 0) + int32(k));
+        ReadAndWriteBack(heap, object, clusters[0][0], 100000);
+    }
+    PanelHdrExt(reinterpret_cast<UHandle>(heap))->window = open;
+}
+
 // Walks a loaded panel: what the check let through must be safe to use.
 void WalkPanel(UHandle vi) {
     UHandle panel = VIGetPanelHeap(vi);
@@ -361,6 +427,7 @@ void WalkPanel(UHandle vi) {
     OverlapAndInvalidate(heap, top);
     DrawAndDisplay(heap, top);
     Operate(heap, top);
+    Properties(heap);
 }
 
 // ---- The built-in graphics ----

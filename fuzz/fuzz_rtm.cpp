@@ -104,9 +104,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzRequire(image ? ROpenFileRefnum(nullptr, kRsrcOpenReadOnly, &gApp, nullptr, nullptr, image) : mgErrMemFull,
                 "the application resource file");
     gState[kAppStateResFile] = int32(gApp);
-    char dir[] = "/tmp/qbfuzzrtmXXXXXX";
-    if (!mkdtemp(dir)) FuzzRequire(mgErrFileIO, "the input's folder");
-    gFile = std::string(dir) + "/input.rtm";
+    gFile = FuzzTempFolder("qbfuzzrtm") + "/input.rtm";
     return 0;
 }
 

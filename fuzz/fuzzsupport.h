@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -23,6 +26,29 @@ inline void FuzzRequire(MgErr err, const char *what) {
         fprintf(stderr, "%s failed with error %d\n", what, int(err));
         abort();
     }
+}
+
+// The folders made by FuzzTempFolder, removed when the fuzzer exits.
+inline std::vector<std::string> &FuzzFolders() {
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+inline void FuzzRemoveFolders() {
+    std::error_code ec;
+    for (const std::string &dir : FuzzFolders()) std::filesystem::remove_all(dir, ec);
+}
+
+// Makes a folder of the run's own, "/tmp/<prefix>XXXXXX", and returns its
+// path; it is removed with everything in it when the fuzzer exits, so runs
+// leave nothing behind. Stops the run when no folder can be made.
+inline std::string FuzzTempFolder(const char *prefix) {
+    std::string dir = std::string("/tmp/") + prefix + "XXXXXX";
+    if (!mkdtemp(dir.data())) FuzzRequire(mgErrFileIO, "the run's folder");
+    // The list is made before the handler is registered, so it outlives it.
+    if (FuzzFolders().empty()) atexit(FuzzRemoveFolders);
+    FuzzFolders().push_back(dir);
+    return dir;
 }
 
 // Starts the platform up to level through the program's start-up; a failure

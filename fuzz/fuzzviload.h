@@ -195,11 +195,6 @@ inline void LoadOnce(const uint8_t *data, size_t size, int32 flags, void (*visit
 inline int32 gVIs = 0;
 inline int32 gRows = 0;
 
-inline void RemoveFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(gDir, ec);
-}
-
 
 // Starts the engine and closes the file system; once, before any input.
 inline void SetUp() {
@@ -209,11 +204,8 @@ inline void SetUp() {
     // methods as the program loads them.
     ObjInstallEngineServices();
     FuzzRequire(LoaderStartUp(3, argv, nullptr, nullptr), "engine start-up");
-    char dir[] = "/tmp/qbfuzzviXXXXXX";
-    if (!mkdtemp(dir)) FuzzRequire(mgErrFileIO, "the run's folder");
-    gDir = dir;
+    gDir = FuzzTempFolder("qbfuzzvi");
     gFile = gDir + "/fuzz.vi";
-    atexit(RemoveFolder);
     const int fd = open(gFile.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW, 0600);
     if (fd < 0 || close(fd) != 0) FuzzRequire(mgErrFileIO, "the run's file");
 

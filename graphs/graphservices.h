@@ -1,9 +1,98 @@
-// The graphs layer's registration with the layers below it: the methods of
-// scales and graphs put into the class tables. The program registers them
-// after the controls layer (AppInstallServices); tests that re-size panels
-// with scales or graphs do too.
+// The graphs layer: the graph class's drawing, value display and sizing,
+// the scales' sizing, the graph's data pointer, blink and property access,
+// and the plotting services they call (graphs/graphstandin.cpp), which draw
+// plot areas flat until the plotting itself exists. The program registers
+// them after the controls layer (AppInstallServices); tests of graphs and
+// scales do too.
 #pragma once
 
-// Registers the methods above. Once, before any thread but the first runs;
-// calling it again registers the same methods again.
+#include "platform/manager.h"
+#include "platform/objheap.h"
+#include "platform/qbrect.h"
+
+// Graph flags (the object's flags word) read and written here.
+constexpr uint32 kGraphPixmapStale = 0x100000;   // the chart pixmap must be rebuilt
+constexpr uint32 kGraphPaletteXLock = 0x200000;  // palette parts 34/36
+constexpr uint32 kGraphPaletteYLock = 0x400000;  // palette parts 35/37
+constexpr uint32 kGraphResetScales = 0x1000000;  // a chart resets its scales at the next draw or display
+
+// Words of a Graph/Chart object beyond its data display words.
+constexpr int32 kGraphStripOffsetAt = 64;   // int32, cleared by ResetChartScales
+constexpr int32 kGraphLegendLabelAt = 72;   // object offset of the legend-entry label
+constexpr int32 kGraphActivePlotAt = 80;    // int32
+constexpr int32 kGraphNameWidthAt = 84;     // int32: width of the legend's name column
+constexpr int32 kGraphPaletteModeAt = 96;   // int16: the palette's tool
+
+// A plot record of the graph's private data (a 1-D array handle of them is
+// its first element): the line colour, the name's handle and the mapped
+// point count at these byte offsets; kPlotRecordSize bytes each.
+constexpr int32 kPlotColorAt = 0;
+constexpr int32 kPlotInterpAt = 4;
+constexpr int32 kPlotWidthAt = 12;
+constexpr int32 kPlotNameAt = 16;
+constexpr int32 kPlotMappedAt = 20;
+constexpr int32 kPlotFillColorAt = 48;
+constexpr int32 kPlotRecordSize = 60;
+
+extern "C" {
+// 1 for the chart kinds (101..199).
+int32 GraphIsChart(ObjHeap heap, int32 graph);
+
+// ---- The graph class ----
+
+// The Draw method (slot 18): chart history and scales brought up to date,
+// the parts back to front with the plots right above their plot area, the
+// legend rows, the scroll bar, digital displays and palette buttons.
+int32 StdGraphODrawMethod(ObjHeap heap, int32 graph, const void *value, int32 word, int32 mode);
+// The DisplayVal method (slot 39): the plots drawn into the plot area, a
+// chart's digital displays and scroll bar moved.
+// Returns: reply bits (0x20000 when it invalidated).
+int32 StdGraphODisplayValMethod(ObjHeap heap, int32 graph, const void *oldValue, const void *newValue);
+// Moves a chart's x scale to the end of its history: the scale keeps its
+// span and ends at the last point received (a reversed scale stays
+// reversed); the plots' display data are cleared. Clears the reset flag.
+void ResetChartScales(ObjHeap heap, int32 graph);
+
+// ---- Sizing ----
+
+// Refits a round scale from the old to the new rectangle of what it
+// follows: radius and centre scaled by the height ratio, a centred scale
+// kept centred. Returns 0.
+int32 FitRoundScaleToRect(ObjHeap heap, int32 scale, const Rect *oldRect, const Rect *newRect);
+
+// ---- Plotting services (stand-ins until the plotting exists) ----
+
+// Draws the plots into the plot area: the plot area itself, flat, for a
+// value update (full 0); nothing more. Returns 0.
+int32 StdGraphImmDraw(ObjHeap heap, int32 graph, const void *value, int32 full, int32 plotArea, int32 mode);
+// The sample and name rectangles of legend row (either may be null): rows
+// of the legend-entry label's height + 6 from the legend's top inset by 2;
+// the name column at the left, as wide as the graph's name width.
+void CalcLegendRects(ObjHeap heap, int32 graph, int32 row, Rect *sample, Rect *name);
+// The number of the graph's plot areas.
+int32 CalcCRectInfo(ObjHeap heap, int32 graph, void *unused);
+// Makes the graph have n plot records, new ones with their defaults
+// (interpolation 2, line width 1, both colours 0xFFFFFF, "Plot n").
+// Returns: mgNoErr; mgErrMemFull; mgErrArg without private data.
+MgErr SetNumPlots(ObjHeap heap, int32 graph, int32 n, int32 n2, int32 flag);
+// One plot's sample in a legend row: its line (DrawPlot), its fill
+// (DrawFillPlot, nothing here).
+void DrawPlot(const uint8 *plot, const Rect *r, void *unused);
+void DrawFillPlot(const uint8 *plot, const Rect *r, void *unused, ObjHeap heap, int32 graph, int32 index);
+// The cursor palette's style column. Nothing here.
+void GCPDrawStyles(ObjHeap heap, int32 graph);
+// A scale's bounds from its visible parts.
+void ScaleCalcBBox(ObjHeap heap, int32 scale);
+// A scale's ticks and labels laid out again. Nothing here.
+void LabelCalc(ObjHeap heap, int32 scale, int32 mode);
+// Clears the mapped point count of every plot record.
+void EmptyGraphDisplayData(ObjHeap heap, int32 graph);
+// The address of the graph's plot records (the count, then the records);
+// null without private data.
+uint8 *GraphPlots(ObjHeap heap, int32 graph);
+}
+
+// Registers the methods of scales and graphs with the class registry and
+// the layer's services over the lower layers' hooks. Once, before any
+// thread but the first runs; calling it again registers the same again.
 void GraphInstallServices(void);

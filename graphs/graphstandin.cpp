@@ -1,40 +1,299 @@
-// The methods of scales and graphs until their own layout and drawing
-// exist: Size moves the object to the rectangle it is given, keeping its
-// size, and a re-layout without a rectangle changes nothing; Draw draws its
-// parts and DisplayVal leaves a value to the next update (the controls
-// layer's stand-ins). Registered by GraphInstallServices.
-#include "graphs/graphservices.h"
+// The plotting services of the graphs layer until the plotting itself
+// exists: plot areas drawn flat, legend rows laid out, plot records made
+// with their defaults, scale bounds from their parts; the graph's property
+// handlers answer nothing yet. Also the graph's data pointer, blink and
+// Attribute methods, and the registration of the layer.
+#include <cstdio>
+#include <cstring>
 
+#include "controls/attr.h"
 #include "controls/drawstandin.h"
-
+#include "exec/panelrecords.h"
+#include "graphics/drawport.h"
+#include "graphics/pens.h"
+#include "graphs/graphservices.h"
+#include "objects/blink.h"
+#include "objects/dataptr.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
+#include "objects/objsupport.h"
+#include "objects/overlap.h"
+#include "objects/parts.h"
+#include "objects/resize.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "types/datamgr.h"
+#include "types/dataspace.h"
+#include "types/tdtable.h"
+#include "windows/windupdate.h"
+
+// The methods defined in the layer's other files.
+int32 ScaleOSizeMethod(ObjHeap heap, int32 scale, const Rect *r, int32 partID);
+int32 StdGraphOSizeMethod(ObjHeap heap, int32 graph, const Rect *r, int32 partID);
 
 namespace {
 
 constexpr const char *kDBSource = "graphs";
+constexpr int32 kGraphPrivateType = 41;
+constexpr int32 kLegendRowPad = 6;
+constexpr int32 kPartCursorMover = 8011, kPartCursorPalette = 8014;
 
-// Moves the object by the difference of the top-left corners of its
-// bounds and r; nothing without r. Returns the move's result.
-int32 MoveToRectSizeMethod(ObjHeap heap, int32 object, const Rect *r, int32) {
-    if (!r) return 0;
-    const Rect b = ObjBounds(heap, object);
-    const Point delta{Pin16(r->top - b.top), Pin16(r->left - b.left)};
-    return oMove(heap, object, &delta);
+int32 GraphKind(ObjHeap heap, int32 graph) { return int16(ObjField<be16>(heap, graph, kGraphKindAt)); }
+
+// The plot array's handle slot (the private data's first word).
+UPtr PlotSlot(ObjHeap heap, int32 graph) {
+    return PrivateDataSpan(reinterpret_cast<UHandle>(heap), ObjField<be32>(heap, graph, kGraphValueAt), 4);
+}
+
+// ---- The graph's own property handlers: nothing yet ----
+
+int32 HandleNothing(ObjHeap, int32, AttrParams *) { return 0; }
+
+// The common cluster, then the cluster of the graph's kind: intensity
+// graphs, charts (one index more than the cluster counts), intensity
+// charts, graphs; graphs of kind 100 and below go on to the cursors.
+int32 StdGraphOAttributeMethod(ObjHeap heap, int32 graph, AttrParams *p, int32 mode) {
+    if (mode != 1) {
+        if (mode != 0) {
+            DBAssert(kDBSource, __LINE__, "oAttribute: a mode other than 0 and 1");
+            p->index = -1;
+        }
+        return 0;
+    }
+    const int32 common = NumOfElts(gTDTable[kAttrCommon]);
+    if (p->index >= 0 && p->index < common) {
+        const int32 reply = HandleDDOClassAttr(heap, graph, p);
+        p->index = -1;
+        return reply;
+    }
+    if (p->index < 0) return 0;
+    p->index -= common;
+    const int32 kind = GraphKind(heap, graph);
+    int32 cluster = kAttrGraph, extra = 0;
+    if (kind == 3 || kind == 4) cluster = kAttrIGraph;
+    else if (kind >= 104 && kind <= 106) cluster = kAttrIChart;
+    else if (kind >= 101 && kind <= 199) cluster = kAttrChart, extra = 1;
+    const int32 n = NumOfElts(gTDTable[cluster]) + extra;
+    if (p->index < n) {
+        const int32 reply = HandleNothing(heap, graph, p);
+        p->index = -1;
+        return reply;
+    }
+    p->index -= n;
+    if (kind > 100) return 0;
+    if (p->index < NumOfElts(gTDTable[kAttrCursors])) {
+        const int32 reply = HandleNothing(heap, graph, p);
+        p->index = -1;
+        return reply;
+    }
+    return 0;
+}
+
+// ---- The graph's data pointer ----
+
+void *NoData(UHandle *out) {
+    if (out) *out = nullptr;
+    return nullptr;
+}
+
+void *StdGraphODataPtrMethod(ObjHeap heap, int32 graph, int32 part, int32 which, UHandle *out) {
+    if (part == 0) return DDOODataPtrMethod(heap, graph, 0, which, out);
+    const int32 id = int16(ObjAt(heap, part)->partID);
+    if (id == kPartCursorMover || id == kPartCursorPalette) {
+        // Elements 4 and 5 of the private data: after three words, then
+        // after the four Booleans.
+        ConstTDPtr td = gTDTable[kGraphPrivateType];
+        const int32 fourth = AlignDatum(NthTDPtr(td, 3), 12);
+        const int32 at = id == kPartCursorMover ? fourth : AlignDatum(NthTDPtr(td, 4), fourth + DataSize(NthTDPtr(td, 3)));
+        const int32 offset = ObjField<be32>(heap, graph, kGraphValueAt);
+        if (!offset || !PrivateDataSpan(reinterpret_cast<UHandle>(heap), offset + at, 4)) return NoData(out);
+        UHandle ds = HeapToDS(reinterpret_cast<UHandle>(heap));
+        if (out) {
+            *out = ds;
+            return reinterpret_cast<void *>(intptr_t(offset + at));
+        }
+        return *ds + offset + at;
+    }
+    if (id == kPartDigDisplay && !out && which != 1) {
+        UPtr value = static_cast<UPtr>(DDOODataPtrMethod(heap, graph, 0, which, nullptr));
+        return GraphDigDispDataPtr(heap, graph, value, int16(ObjAt(heap, part)->partOrd));
+    }
+    return NoData(out);
+}
+
+// ---- Blinking ----
+
+bool Overlapped(ObjHeap heap, int32 object) { return (ObjAt(heap, object)->flags & kFPObjOverlapped) != 0; }
+
+// Whether a digital display (the graph's alarm part) is overlapped.
+bool AlarmPartOverlapped(ObjHeap heap, int32 graph) {
+    const int32 parts = ObjAt(heap, graph)->parts;
+    for (int32 i = 0; i < ListCount(heap, parts); i++) {
+        const int32 part = ListEntry(heap, parts, i);
+        if (int16(ObjAt(heap, part)->partID) == kPartDigDisplay && Overlapped(heap, part)) return true;
+    }
+    return false;
+}
+
+int32 StdGraphOBlinkMethod(ObjHeap heap, int32 graph, const void *value, int32 mode) {
+    const int32 area = FindPart(heap, graph, kPartContent, 0);
+    if (!area) return 0;
+    SetObjFlag(heap, graph, kGraphPixmapStale);
+    const int32 kind = GraphKind(heap, graph);
+    const bool intensity = kind == 3 || kind == 4 || (kind >= 104 && kind <= 106);
+    const bool overlapped = Overlapped(heap, graph) && AlarmPartOverlapped(heap, graph);
+    if (intensity) {
+        if (mode == kBlinkModeBlink || Overlapped(heap, graph) || AlarmPartOverlapped(heap, graph))
+            oInvalidate(heap, area, 0);
+        else
+            StdGraphImmDraw(heap, graph, value, 1, area, 2);
+        return 0;
+    }
+    if (overlapped)
+        oInvalidate(heap, area, 0);
+    else
+        StdGraphImmDraw(heap, graph, value, 1, area, mode == kBlinkModeBlink ? 1 : 2);
+    return 0;
+}
+
+int32 LegendRowHeight(ObjHeap heap, int32 graph) {
+    const int32 label = ObjField<be32>(heap, graph, kGraphLegendLabelAt);
+    if (!label) return 16 + kLegendRowPad;
+    const Rect r = ObjBounds(heap, label);
+    return r.bottom - r.top + kLegendRowPad;
 }
 
 }  // namespace
 
+extern "C" int32 GraphIsChart(ObjHeap heap, int32 graph) {
+    const int32 kind = GraphKind(heap, graph);
+    return kind >= 101 && kind <= 199 ? 1 : 0;
+}
+
+extern "C" uint8 *GraphPlots(ObjHeap heap, int32 graph) {
+    const UPtr slot = PlotSlot(heap, graph);
+    if (!slot) return nullptr;
+    UHandle h = LoadHandleSlot(slot);
+    if (!h || DSCheckHandle(h) != mgNoErr || !*h || DSGetHandleSize(h) < 4) return nullptr;
+    int32 n = 0;
+    std::memcpy(&n, *h, 4);
+    if (n < 0 || int64(4) + int64(n) * kPlotRecordSize > DSGetHandleSize(h)) return nullptr;
+    return *h;
+}
+
+extern "C" int32 StdGraphImmDraw(ObjHeap heap, int32 graph, const void *, int32 full, int32 plotArea, int32) {
+    (void)graph;
+    if (!full && plotArea && !ObjHidden(heap, plotArea)) oDraw(heap, plotArea, nullptr, 0, 4);
+    return 0;
+}
+
+extern "C" void CalcLegendRects(ObjHeap heap, int32 graph, int32 row, Rect *sample, Rect *name) {
+    const int32 legend = FindPart(heap, graph, kPartLegend, 0);
+    Rect l = legend ? ObjBounds(heap, legend) : Rect{};
+    l = Rect{int16(l.top + 2), int16(l.left + 2), int16(l.bottom - 2), int16(l.right - 2)};
+    const int32 h = LegendRowHeight(heap, graph);
+    const int32 width = ObjField<be32>(heap, graph, kGraphNameWidthAt);
+    const int16 top = Pin16(l.top + row * h);
+    const int16 split = Pin16(l.left + width);
+    if (name) *name = Rect{top, l.left, Pin16(top + h), split};
+    if (sample) *sample = Rect{top, Pin16(split + 1), Pin16(top + h), Pin16(l.right - 1)};
+}
+
+extern "C" int32 CalcCRectInfo(ObjHeap heap, int32 graph, void *) {
+    int32 n = 0;
+    const int32 parts = ObjAt(heap, graph)->parts;
+    for (int32 i = 0; i < ListCount(heap, parts); i++)
+        if (int16(ObjAt(heap, ListEntry(heap, parts, i))->partID) == kPartContent) n++;
+    return n;
+}
+
+extern "C" MgErr SetNumPlots(ObjHeap heap, int32 graph, int32 n, int32, int32) {
+    UPtr slot = PlotSlot(heap, graph);
+    if (!slot || n < 0) return mgErrArg;
+    const uint8 *old = GraphPlots(heap, graph);
+    int32 had = 0;
+    if (old) std::memcpy(&had, old, 4);
+    if (had == n) return mgNoErr;
+    ConstTDPtr plots = NthTDPtr(gTDTable[kGraphPrivateType], 0);
+    if (MgErr err = SetArraySizeFromTDPtr(ArrayElement(plots), 1, slot, n)) return err;
+    slot = PlotSlot(heap, graph);
+    UHandle h = LoadHandleSlot(slot);
+    if (!h) return n ? mgErrMemFull : mgNoErr;
+    std::memcpy(*h, &n, 4);
+    for (int32 i = had; i < n; i++) {
+        uint8 *rec = *h + 4 + i * kPlotRecordSize;
+        std::memset(rec, 0, kPlotRecordSize);
+        const uint32 white = 0xFFFFFF;
+        const int16 two = 2, one = 1;
+        std::memcpy(rec + kPlotColorAt, &white, 4);
+        std::memcpy(rec + kPlotInterpAt, &two, 2);
+        std::memcpy(rec + kPlotWidthAt, &one, 2);
+        std::memcpy(rec + kPlotFillColorAt, &white, 4);
+        char text[32];
+        const int len = snprintf(text, sizeof text, "Plot %ld", long(i));
+        if (LStrResize(*h + 4 + i * kPlotRecordSize + kPlotNameAt, len) != mgNoErr) return mgErrMemFull;
+        UHandle s = LoadHandleSlot(*h + 4 + i * kPlotRecordSize + kPlotNameAt);
+        if (s) std::memcpy(*s + 4, text, size_t(len));
+    }
+    return mgNoErr;
+}
+
+extern "C" void DrawPlot(const uint8 *plot, const Rect *r, void *) {
+    if (!plot || !r || r->right <= r->left) return;
+    uint32 colour = 0;
+    std::memcpy(&colour, plot + kPlotColorAt, 4);
+    if (colour == kDColorNone) return;
+    const int16 y = int16((r->top + r->bottom) / 2);
+    const Rect line{y, r->left, int16(y + 1), r->right};
+    DSelectNormPen(DColor(colour), DColor(colour));
+    DPaintRect(&line);
+}
+
+extern "C" void DrawFillPlot(const uint8 *, const Rect *, void *, ObjHeap, int32, int32) {}
+
+extern "C" void GCPDrawStyles(ObjHeap, int32) {}
+
+extern "C" void ScaleCalcBBox(ObjHeap heap, int32 scale) {
+    Rect u{};
+    bool any = false;
+    const int32 parts = ObjAt(heap, scale)->parts;
+    for (int32 i = 0; i < ListCount(heap, parts); i++) {
+        const int32 part = ListEntry(heap, parts, i);
+        if (ObjHidden(heap, part)) continue;
+        const Rect b = ObjBounds(heap, part);
+        if (!any) u = b;
+        else DUnionRect(&b, &u);
+        any = true;
+    }
+    if (any) SetObjBounds(heap, scale, u);
+}
+
+extern "C" void LabelCalc(ObjHeap, int32, int32) {}
+
+extern "C" void EmptyGraphDisplayData(ObjHeap heap, int32 graph) {
+    uint8 *plots = GraphPlots(heap, graph);
+    if (!plots) return;
+    int32 n = 0;
+    std::memcpy(&n, plots, 4);
+    const int32 zero = 0;
+    for (int32 i = 0; i < n; i++) std::memcpy(plots + 4 + i * kPlotRecordSize + kPlotMappedAt, &zero, 4);
+}
+
 void GraphInstallServices(void) {
     const DPMethodEntry methods[] = {
-        DPEntry<kSlotSize>(kClassScale, MoveToRectSizeMethod),
-        DPEntry<kSlotSize>(kClassGraph, MoveToRectSizeMethod),
+        DPEntry<kSlotSize>(kClassScale, ScaleOSizeMethod),
+        DPEntry<kSlotSize>(kClassGraph, StdGraphOSizeMethod),
         DPEntry<kSlotDraw>(kClassScale, StandInODrawMethod),
-        DPEntry<kSlotDraw>(kClassGraph, StandInODrawMethod),
-        DPEntry<kSlotDisplayVal>(kClassGraph, StandInODisplayValMethod),
+        DPEntry<kSlotDraw>(kClassGraph, StdGraphODrawMethod),
+        DPEntry<kSlotDisplayVal>(kClassGraph, StdGraphODisplayValMethod),
+        DPEntry<kSlotDataPtr>(kClassGraph, StdGraphODataPtrMethod),
+        DPEntry<kSlotBlink>(kClassGraph, StdGraphOBlinkMethod),
+        DPEntry<kSlotAttribute>(kClassGraph, StdGraphOAttributeMethod),
     };
     if (DPRegisterMethods(methods, int32(sizeof methods / sizeof methods[0])) != mgNoErr)
         DBAssert(kDBSource, __LINE__, "a graph method names a slot the class tree does not give it");
+    GeomServices geom{};
+    geom.fitRoundScaleToRect = FitRoundScaleToRect;
+    GeomSetHooks(geom);
 }

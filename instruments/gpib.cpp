@@ -6,6 +6,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "instruments/enetgpib.h"
+#include "instruments/enetlink.h"
 #include "instruments/gpib_internal.h"
 #include "instruments/sboard.h"
 
@@ -135,20 +137,94 @@ constexpr GPIBDispatchTable MakeDispatchTable() {
     t[kGPIBAllSpoll][kGPIBColLocal] = Entry<sbAllSpoll>;
     t[kGPIBFindLstn][kGPIBColLocal] = Entry<sbFindLstn>;
     t[kGPIBTestSys][kGPIBColLocal] = Entry<sbTestSys>;
-    // The Ethernet column is the stub until the Ethernet back end is built.
+    // The Ethernet controllers: every call but ibxtrc.
+    t[kGPIBDiag][kGPIBColEnet] = Entry<egdiag>;
+    t[kGPIBBna][kGPIBColEnet] = Entry<egbna>;
+    t[kGPIBCac][kGPIBColEnet] = Entry<egcac>;
+    t[kGPIBClr][kGPIBColEnet] = Entry<egclr>;
+    t[kGPIBCmd][kGPIBColEnet] = Entry<egcmd>;
+    t[kGPIBCmda][kGPIBColEnet] = Entry<egcmda>;
+    t[kGPIBDev][kGPIBColEnet] = Entry<egdev>;
+    t[kGPIBDma][kGPIBColEnet] = Entry<egdma>;
+    t[kGPIBEos][kGPIBColEnet] = Entry<egeos>;
+    t[kGPIBEot][kGPIBColEnet] = Entry<egeot>;
+    t[kGPIBFind][kGPIBColEnet] = Entry<egfind>;
+    t[kGPIBGts][kGPIBColEnet] = Entry<eggts>;
+    t[kGPIBIst][kGPIBColEnet] = Entry<egist>;
+    t[kGPIBLines][kGPIBColEnet] = Entry<eglines>;
+    t[kGPIBLn][kGPIBColEnet] = Entry<egln>;
+    t[kGPIBLoc][kGPIBColEnet] = Entry<egloc>;
+    t[kGPIBLock][kGPIBColEnet] = Entry<eglock>;
+    t[kGPIBUnlock][kGPIBColEnet] = Entry<egunlock>;
+    t[kGPIBLlo][kGPIBColEnet] = Entry<egllo>;
+    t[kGPIBOnl][kGPIBColEnet] = Entry<egonl>;
+    t[kGPIBPad][kGPIBColEnet] = Entry<egpad>;
+    t[kGPIBPct][kGPIBColEnet] = Entry<egpct>;
+    t[kGPIBPpc][kGPIBColEnet] = Entry<egppc>;
+    t[kGPIBRd][kGPIBColEnet] = Entry<egrd>;
+    t[kGPIBRda][kGPIBColEnet] = Entry<egrda>;
+    t[kGPIBRdf][kGPIBColEnet] = Entry<egrdf>;
+    t[kGPIBRpp][kGPIBColEnet] = Entry<egrpp>;
+    t[kGPIBRsc][kGPIBColEnet] = Entry<egrsc>;
+    t[kGPIBRsp][kGPIBColEnet] = Entry<egrsp>;
+    t[kGPIBRsv][kGPIBColEnet] = Entry<egrsv>;
+    t[kGPIBSad][kGPIBColEnet] = Entry<egsad>;
+    t[kGPIBSgnl][kGPIBColEnet] = Entry<egsgnl>;
+    t[kGPIBSic][kGPIBColEnet] = Entry<egsic>;
+    t[kGPIBSre][kGPIBColEnet] = Entry<egsre>;
+    t[kGPIBTmo][kGPIBColEnet] = Entry<egtmo>;
+    t[kGPIBTrg][kGPIBColEnet] = Entry<egtrg>;
+    t[kGPIBWait][kGPIBColEnet] = Entry<egwait>;
+    t[kGPIBWrt][kGPIBColEnet] = Entry<egwrt>;
+    t[kGPIBWrta][kGPIBColEnet] = Entry<egwrta>;
+    t[kGPIBWrtf][kGPIBColEnet] = Entry<egwrtf>;
+    t[kGPIBPoke][kGPIBColEnet] = Entry<egpoke>;
+    t[kGPIBConfig][kGPIBColEnet] = Entry<egconfig>;
+    t[kGPIBAsk][kGPIBColEnet] = Entry<egask>;
+    t[kGPIBSendCmds][kGPIBColEnet] = Entry<egSendCmds>;
+    t[kGPIBSendSetup][kGPIBColEnet] = Entry<egSendSetup>;
+    t[kGPIBSendDataBytes][kGPIBColEnet] = Entry<egSendDataBytes>;
+    t[kGPIBSend][kGPIBColEnet] = Entry<egSend>;
+    t[kGPIBSendList][kGPIBColEnet] = Entry<egSendList>;
+    t[kGPIBReceiveSetup][kGPIBColEnet] = Entry<egReceiveSetup>;
+    t[kGPIBRcvRespMsg][kGPIBColEnet] = Entry<egRcvRespMsg>;
+    t[kGPIBReceive][kGPIBColEnet] = Entry<egReceive>;
+    t[kGPIBSendIFC][kGPIBColEnet] = Entry<egSendIFC>;
+    t[kGPIBDevClear][kGPIBColEnet] = Entry<egDevClear>;
+    t[kGPIBDevClearList][kGPIBColEnet] = Entry<egDevClearList>;
+    t[kGPIBEnableLocal][kGPIBColEnet] = Entry<egEnableLocal>;
+    t[kGPIBEnableRemote][kGPIBColEnet] = Entry<egEnableRemote>;
+    t[kGPIBSetRWLS][kGPIBColEnet] = Entry<egSetRWLS>;
+    t[kGPIBSendLLO][kGPIBColEnet] = Entry<egSendLLO>;
+    t[kGPIBPassControl][kGPIBColEnet] = Entry<egPassControl>;
+    t[kGPIBReadStatusByte][kGPIBColEnet] = Entry<egReadStatusByte>;
+    t[kGPIBTrigger][kGPIBColEnet] = Entry<egTrigger>;
+    t[kGPIBTriggerList][kGPIBColEnet] = Entry<egTriggerList>;
+    t[kGPIBPPollConfig][kGPIBColEnet] = Entry<egPPollConfig>;
+    t[kGPIBPPollUnconfig][kGPIBColEnet] = Entry<egPPollUnconfig>;
+    t[kGPIBPPoll][kGPIBColEnet] = Entry<egPPoll>;
+    t[kGPIBTestSRQ][kGPIBColEnet] = Entry<egTestSRQ>;
+    t[kGPIBWaitSRQ][kGPIBColEnet] = Entry<egWaitSRQ>;
+    t[kGPIBResetSys][kGPIBColEnet] = Entry<egResetSys>;
+    t[kGPIBFindRQS][kGPIBColEnet] = Entry<egFindRQS>;
+    t[kGPIBAllSpoll][kGPIBColEnet] = Entry<egAllSpoll>;
+    t[kGPIBFindLstn][kGPIBColEnet] = Entry<egFindLstn>;
+    t[kGPIBTestSys][kGPIBColEnet] = Entry<egTestSys>;
     return t;
 }
 
-constexpr int32 CountLocalStubs(const GPIBDispatchTable &t) {
+constexpr int32 CountStubs(const GPIBDispatchTable &t, GPIBColumn column) {
     int32 n = 0;
-    for (const auto &row : t) n += row[kGPIBColLocal] == GPIBStub;
+    for (const auto &row : t) n += row[column] == GPIBStub;
     return n;
 }
 
 }  // namespace
 
 constexpr GPIBDispatchTable kGPIBDispatch = MakeDispatchTable();
-static_assert(CountLocalStubs(kGPIBDispatch) == 3, "every call but iblock, ibunlock and ibxtrc has a local operation");
+static_assert(CountStubs(kGPIBDispatch, kGPIBColLocal) == 3,
+              "every call but iblock, ibunlock and ibxtrc has a local operation");
+static_assert(CountStubs(kGPIBDispatch, kGPIBColEnet) == 1, "every call but ibxtrc has an Ethernet operation");
 
 namespace {
 
@@ -173,11 +249,9 @@ void Record(int32 ud, int32 kind) {
     gRingNext = (gRingNext + 1) % kGPIBRingSize;
 }
 
-// Whether an Ethernet GPIB controller serves the board: none does until the
-// Ethernet back end is built.
-constexpr bool EnetBoard(int32) { return false; }
-
-int32 BoardColumn(int32 board) { return EnetBoard(board) ? kGPIBColEnet : kGPIBColLocal; }
+// An Ethernet GPIB controller serves the board when the configuration file
+// names one for it.
+int32 BoardColumn(int32 board) { return test_gpib_enet_connection(board) ? kGPIBColEnet : kGPIBColLocal; }
 
 // A board index 0..7 by its board; any other descriptor by the first ring
 // entry that holds it, the stub when none does.
@@ -289,10 +363,14 @@ int32 iblock(int32 ud) { return Trad(kGPIBLock, ud); }
 int32 ibunlock(int32 ud) { return Trad(kGPIBUnlock, ud); }
 
 // The stop reaches the back end of the descriptor's column, so that an
-// asynchronous transfer on the local board can be stopped too.
+// asynchronous transfer on the local board can be stopped too (Ethernet
+// controllers have none to stop).
 int32 ibstop(int32 ud) {
-    if (TradColumn(ud) == kGPIBColLocal) return sbstop(ud);
-    return GPIBStub(Pack(ud));
+    switch (TradColumn(ud)) {
+    case kGPIBColLocal: return sbstop(ud);
+    case kGPIBColEnet: return egstop(ud);
+    default: return GPIBStub(Pack(ud));
+    }
 }
 
 int32 ibrsp(int32 ud, uint8 *response) { return Trad(kGPIBRsp, ud, response); }

@@ -190,7 +190,8 @@ GPIBUnit *GetGPIBUnit(int32 board);
 // the board (it is disposed of all the same).
 MgErr CloseUnit(int32 board, GPIBUnit *unit, int32 offline);
 // Closes every board's unit, with the board offline when "GPIBCloseBoard" is
-// on. Run at shut-down.
+// on, then every connection to an Ethernet GPIB controller (the
+// configuration file is read again on next use). Run at shut-down.
 // Returns: the bitwise OR of the CloseUnit results.
 MgErr GPIBOffline(void);
 

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "exec/execsys.h"
+#include "instruments/enetlink.h"
 #include "instruments/gpib.h"
 #include "instruments/gpibrt_internal.h"
 #include "platform/qbconfig.h"
@@ -325,6 +326,8 @@ MgErr GPIBOffline(void) {
     MgErr result = mgNoErr;
     for (int32 board = 0; board < kGPIBMaxBoards; board++)
         if (GPIBUnit *u = GPIBUnitAt(board)) result |= CloseUnit(board, u, offline);
+    // The Ethernet controllers' connections go with the units.
+    EnetLinkReset();
     return result;
 }
 

@@ -17,7 +17,24 @@
 #include "windows/menu.h"
 #include "windows/textrec.h"
 
-struct AttrParams;
+// ---- A property access ----
+
+// One property access of a property node (action 27), built on the stack of
+// DoDDOAttrCall and handed down the object path to oAttribute. Native.
+struct AttrParams {
+    int32 err = 0;             // the access's own error: a value of the wrong type or length (mgErrArg)
+    int32 partID = 0;          // out: the part a write changed (0 none), for the owner's re-layout
+    int32 partOrd = 0;         // out: its index among parts of its id
+    UHandle typeMap = nullptr; // the node's descriptor handle (a cluster of all its values)
+    int32 typeOffset = 0;      // byte offset in typeMap of this value's descriptor
+    int32 read = 0;            // 1 read, 0 write
+    int32 last = 0;            // 1: the node's last property, no earlier one asked for a redraw
+    int32 index = 0;           // property index; counted down by the Attribute methods, -1 once taken
+    void *data = nullptr;      // the value in the node's data
+    int32 spare[2] = {0, 0};
+    int32 hidden = 0;          // the object or one of its owners is hidden
+    int32 greyed = 0;          // the object or one of its owners is disabled and greyed
+};
 
 // ---- The panel event ----
 

@@ -14,19 +14,33 @@ constexpr const char kDBSource[] = "ddopath";
 
 uint32 ObjGroup(ObjHeap heap, int32 object) { return DPDescriptor(ObjDpID(heap, object))->group; }
 
-// The position of entry in a List; -1 when it is not there.
-int32 ListPosition(ObjHeap heap, int32 list, int32 entry) {
+// The position of entry in a List; -1 when it is not there. With a hint,
+// the scan starts at the position the hint holds and wraps around, and the
+// hint keeps the position found.
+int32 ListPosition(ObjHeap heap, int32 list, int32 entry, int32 *hint = nullptr) {
     const int32 n = ListCount(heap, list);
-    for (int32 i = 0; i < n; i++)
-        if (ListEntry(heap, list, i) == entry) return i;
+    if (n <= 0) return -1;
+    const ObjListRec *l = ObjAt<ObjListRec>(heap, list);
+    const int32 start = hint && *hint >= 0 && *hint < n ? *hint : 0;
+    for (int32 k = 0; k < n; k++) {
+        const int32 i = start + k < n ? start + k : start + k - n;
+        if (l->entries[i] != entry) continue;
+        if (hint) *hint = i;
+        return i;
+    }
     return -1;
 }
+
+// Paths are built again and again for the same control, or for the
+// controls of a panel in turn: the search in the panel's object list starts
+// where the last one ended.
+thread_local int32 tTopHint = 0;
 
 // Writes the segment by which owner names child at seg. Returns the next
 // segment, or null when child cannot be named or the segment does not fit.
 PathSeg *OwnerSeg(ObjHeap heap, int32 top, int32 owner, int32 child, PathSeg *seg) {
     if (owner == top) {
-        const int32 at = ListPosition(heap, ObjAt<SupCRec>(heap, top)->objects, child);
+        const int32 at = ListPosition(heap, ObjAt<SupCRec>(heap, top)->objects, child, &tTopHint);
         return at < 0 ? nullptr : PutPathSeg(seg, top, kDPGroupPanel, kPathObjList, at);
     }
     if (ObjGroup(heap, owner) == kDPGroupDCO) return PutPathSeg(seg, owner, kDPGroupDCO, kPathPart, 0);
@@ -103,7 +117,9 @@ int32 MakePathToDDO(ObjHeap heap, int32 object, PathSeg *to, int32 *hidden, int3
     // stays the panel's segment, whatever it stores.
     uint32 kind = group;
     int32 index = 0;
-    if (depth && ListPosition(heap, ObjPartsList(heap, chain[0]), object) >= 0) {
+    // A data controller keeps no parts list: its word there is its data
+    // offset.
+    if (depth && ObjGroup(heap, chain[0]) != kDPGroupDCO && ListPosition(heap, ObjPartsList(heap, chain[0]), object) >= 0) {
         const int32 partID = int16(ObjAt(heap, object)->partID);
         const DpID owner = ObjDpID(heap, chain[0]);
         if (partID == kPartLegend && owner == kClassGraph) kind = kPathKindLegend;

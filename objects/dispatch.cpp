@@ -227,6 +227,10 @@ constexpr DPProc<S> OwnMethod(DpID id) {
         return ObjPopUpMethodOf(id);
     else if constexpr (S == kSlotAllocDef)
         return ObjAllocDefMethodOf(id);
+    else if constexpr (S == kSlotColorChg)
+        return ObjColorChgMethodOf(id);
+    else if constexpr (S == kSlotBlink)
+        return ObjBlinkMethodOf(id);
     else
         return nullptr;
 }
@@ -486,6 +490,8 @@ bool DPUpperLayerSlot(DpID id, int32 slot) {
         case kSlotDraw:
         case kSlotDisplayVal:
         case kSlotSetDir: return true;
+        // The blinking of the controls draws with their alarm drawing.
+        case kSlotBlink: return OwnMethod<kSlotBlink>(id) == nullptr;
         default: break;
     }
     if (id != kClassScale && id != kClassGraph) return false;

@@ -301,6 +301,15 @@ constexpr int32 kKnobNeedleAt = 60;
 // that marks it out of date.
 constexpr int32 kGraphImageAt = 60;
 constexpr uint32 kGraphPlotImageStale = 0x100000;
+// Fill styles of a slide's fill part (part 31): the bits of its flags word
+// that choose the style; the hidden flag (8) means no fill.
+constexpr uint32 kFillStyleMask = 0xC00000;
+constexpr uint32 kFillStyle2 = 0x400000;
+constexpr uint32 kFillStyle3 = 0x800000;
+constexpr uint32 kFillStyle4 = 0xC00000;
+constexpr int32 kFillStyleNone = 5;
+// A slide whose fills are drawn as liquid in a tank.
+constexpr uint32 kSlideTankFills = 0x800000;
 // A Picture: its cached image (an image id, 0 none).
 constexpr int32 kPictImageAt = 40;
 // A Scale: the bytes of its private data (the scale record, at the

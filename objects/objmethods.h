@@ -580,6 +580,88 @@ constexpr DPProc<kSlotMove> ObjMoveMethodOf(DpID id) {
     }
 }
 
+// ---- ColorChg (slot 19) ----
+//
+// (partID, part index, foreground, background, colour flags): a decoration
+// or label takes the colours the flags name (0x100 foreground, 0x200
+// background); a control is told that its part of the id and index changed
+// and gives the parts that share its colours the same change
+// (objects/colorchg.cpp). Each returns 0x100 when a colour changed, else 0.
+int32 CosmOColorChgMethod(ObjHeap heap, int32 object, int32 partID, int32 index, uint32 fg, uint32 bg, int32 flags);
+int32 LabelOColorChgMethod(ObjHeap heap, int32 object, int32 partID, int32 index, uint32 fg, uint32 bg, int32 flags);
+int32 BigMultiCosmOColorChgMethod(ObjHeap heap, int32 object, int32 partID, int32 index, uint32 fg, uint32 bg,
+                                  int32 flags);
+int32 DDOOColorChgMethod(ObjHeap heap, int32 object, int32 partID, int32 index, uint32 fg, uint32 bg, int32 flags);
+int32 StdNumOColorChgMethod(ObjHeap heap, int32 object, int32 partID, int32 index, uint32 fg, uint32 bg, int32 flags);
+int32 IndArrOColorChgMethod(ObjHeap heap, int32 object, int32 partID, int32 index, uint32 fg, uint32 bg, int32 flags);
+int32 StdBoolOColorChgMethod(ObjHeap heap, int32 object, int32 partID, int32 index, uint32 fg, uint32 bg, int32 flags);
+int32 StdPictOColorChgMethod(ObjHeap heap, int32 object, int32 partID, int32 index, uint32 fg, uint32 bg, int32 flags);
+int32 StdListboxOColorChgMethod(ObjHeap heap, int32 object, int32 partID, int32 index, uint32 fg, uint32 bg,
+                                int32 flags);
+int32 RampOColorChgMethod(ObjHeap heap, int32 object, int32 partID, int32 index, uint32 fg, uint32 bg, int32 flags);
+int32 StdGraphOColorChgMethod(ObjHeap heap, int32 object, int32 partID, int32 index, uint32 fg, uint32 bg,
+                              int32 flags);
+int32 StdSlideOColorChgMethod(ObjHeap heap, int32 object, int32 partID, int32 index, uint32 fg, uint32 bg,
+                              int32 flags);
+
+constexpr DPProc<kSlotColorChg> ObjColorChgMethodOf(DpID id) {
+    switch (id) {
+        case kClassCosmetic:
+        case kClassMultiCosmetic: return CosmOColorChgMethod;
+        case kClassLabel:
+        case kClassMultiLabel:
+        case kClassBigMultiLabel:
+        case kClassSelLabel: return LabelOColorChgMethod;
+        case kClassBigMultiCosmetic: return BigMultiCosmOColorChgMethod;
+        case kClassNumeric:
+        case kClassColorBox:
+        case kClassRing: return StdNumOColorChgMethod;
+        case kClassArray: return IndArrOColorChgMethod;
+        case kClassBoolean: return StdBoolOColorChgMethod;
+        case kClassPicture: return StdPictOColorChgMethod;
+        case kClassListbox: return StdListboxOColorChgMethod;
+        case kClassScale:
+        case kClassColorRamp: return RampOColorChgMethod;
+        case kClassGraph: return StdGraphOColorChgMethod;
+        case kClassSlide:
+        case kClassKnob: return StdSlideOColorChgMethod;
+        case kClassFrontPanel:
+        case kClassDDO:
+        case kClassString:
+        case kClassCluster:
+        case kClassRefNum:
+        case kClassPath:
+        case kClassTable:
+        case kClassUserItem:
+        case kClassTypeDef:
+        case kClassTag:
+        case kClassOleVariant:
+        case kClassContainer: return DDOOColorChgMethod;
+        default: return nullptr;
+    }
+}
+
+// ---- Blink (slot 48) ----
+//
+// (value, mode 44 normal or 45 blink). This layer's: the data display
+// object's (objects/blink.cpp) and the no-op of the classes that never
+// blink themselves; the controls' are the controls layer's, the graph's the
+// graphs layer's. Each returns 0.
+int32 DDOOBlinkMethod(ObjHeap heap, int32 object, const void *value, int32 mode);
+int32 BlinkNoOpMethod(ObjHeap heap, int32 object, const void *value, int32 mode);
+
+constexpr DPProc<kSlotBlink> ObjBlinkMethodOf(DpID id) {
+    switch (id) {
+        case kClassDDO:
+        case kClassPicture:
+        case kClassUserItem:
+        case kClassTypeDef: return DDOOBlinkMethod;
+        case kClassOleVariant:
+        case kClassContainer: return BlinkNoOpMethod;
+        default: return nullptr;
+    }
+}
+
 // ---- PopUp (slot 44) ----
 //
 // Until the object pop-up menus exist, every class's pop-up method offers

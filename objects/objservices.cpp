@@ -1,5 +1,6 @@
 // The panel-object layer's registration as the engine's object and panel
 // services, and its permanent start-up allocations.
+#include "objects/blink.h"
 #include "objects/objservices.h"
 
 #include "objects/objmenu.h"
@@ -99,6 +100,7 @@ void ObjPermAlloc(void) {
 
 void ObjInstallEngineServices(void) {
     ObjMenuInstallServices();
+    ObjInstallBlinkServices();
     ObjectServices objects{};
     objects.dpFindID = DPFindIDC;
     objects.newVIObject = NewVIObjectC;

@@ -20,6 +20,8 @@
 #include "platform/numeric.h"
 #include "platform/qbdebug.h"
 
+int32 gGrowProg = -1;
+
 namespace {
 
 constexpr const char *kDBSource = "resize";

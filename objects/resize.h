@@ -54,6 +54,10 @@ QB_HOOK_STRUCT(GeomServices, QB_GEOM_SERVICES);
 QB_HOOK_DECLARE(GeomServices, Geom);
 
 extern "C" {
+// The plot area (its index) a graph's Size method grows while a plot-size
+// property write re-sizes the graph's frame; -1 otherwise.
+extern int32 gGrowProg;
+
 // The offset scaled from a length of oldLength to newLength: 0, the whole
 // length, the half and the three-eighths points (from either end) map to
 // the same points of the new length as integer shifts give them; any other

@@ -8,7 +8,7 @@
 const NetSysTable kDefaultNetSys = {
     ::socket, ::bind,       ::listen, ::accept,       ::connect,      ::recv,        ::send,
     ::close,  ::fcntl,      ::getsockopt, ::poll,     ::getaddrinfo,  ::freeaddrinfo,
-    ::getnameinfo, ::gethostname,
+    ::getnameinfo, ::gethostname, ::setsockopt,
 };
 
 NetSysTable gNetSys = kDefaultNetSys;

@@ -30,6 +30,7 @@ struct NetSysTable {
     int (*getnameinfo)(const struct sockaddr *addr, socklen_t len, char *host, socklen_t hostLen,
                        char *serv, socklen_t servLen, int flags);
     int (*gethostname)(char *name, size_t len);
+    int (*setsockopt)(int fd, int level, int name, const void *value, socklen_t len);
 };
 
 // The table every call goes through, and the C library's table it starts as.

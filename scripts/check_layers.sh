@@ -10,19 +10,22 @@ list=app/layers.txt
 # the clump header and its initialiser (made from exec/clumpheader), the
 # run-time library's records for clump code (made from runtime/clumpheader),
 # instrument I/O's GPIB call record and VISA routines (made from
-# instruments/clumpheader) and the offsets headers that the VI-building tool
+# instruments/clumpheader), the reference nodes' blocks (made from
+# server/clumpheader) and the offsets headers that the VI-building tool
 # writes. Shell patterns; only tests, benchmarks, tools and C clump sources
 # (.c files) may include them.
-generated=('clump.h' 'clumpinit.h' '*_offsets.h' 'rtclump.h' 'gpibclump.h' 'visaclump.h')
+generated=('clump.h' 'clumpinit.h' '*_offsets.h' 'rtclump.h' 'gpibclump.h' 'visaclump.h' 'serverclump.h')
 # Where the tools sit: on the platform; the VI-building tool, which shares the
 # VI record's flag header, reaches up to the engine; the built-application
 # tool, which writes VI libraries with their layer's routines, up to vilib;
-# the project's own VISA library, built from instrument I/O's header of the
-# library's interface, up to instruments.
+# the Ethernet GPIB controller, which serves the simulated board, up to
+# instruments; the project's own VISA library, built from instrument I/O's
+# header of the library's interface, up to instruments.
 # The sample application (examples/) holds clump sources only.
 tools_layer="platform"
 tools_vi_layer="exec"
 tools_app_layer="vilib"
+tools_gpibenet_layer="instruments"
 tools_visa_layer="instruments"
 
 [[ -r $list ]] || { echo "$list: cannot read the list of layers" >&2; exit 1; }
@@ -37,7 +40,7 @@ git ls-files --cached --others --exclude-standard |
   while IFS= read -r file; do if [[ -e $file ]]; then printf '%s\n' "$file"; fi; done |
   awk -v list="$list" -v generated="^(${generated_re})\$" \
       -v tools_layer="$tools_layer" -v tools_vi_layer="$tools_vi_layer" -v tools_app_layer="$tools_app_layer" \
-      -v tools_visa_layer="$tools_visa_layer" '
+      -v tools_gpibenet_layer="$tools_gpibenet_layer" -v tools_visa_layer="$tools_visa_layer" '
 function fail(file, line, why) {
   printf "%s:%d: %s\n", file, line, why > "/dev/stderr"
   failures++
@@ -81,6 +84,9 @@ BEGIN {
     limit = rank[tools_layer]; what = "the tools (on " tools_layer ")"; may_tools = 1
     if (sub_ == "vi") { limit = rank[tools_vi_layer]; what = "tools/vi (on " tools_vi_layer ")" }
     if (sub_ == "app" && tools_app_layer in rank) { limit = rank[tools_app_layer]; what = "tools/app (on " tools_app_layer ")" }
+    if (sub_ == "gpibenet" && tools_gpibenet_layer in rank) {
+      limit = rank[tools_gpibenet_layer]; what = "tools/gpibenet (on " tools_gpibenet_layer ")"
+    }
     if (sub_ == "visa" && tools_visa_layer in rank) { limit = rank[tools_visa_layer]; what = "tools/visa (on " tools_visa_layer ")" }
   } else if (top == "tests" && sub_ in rank) {
     limit = rank[sub_]; what = "the tests of " sub_; own_tests = 1

@@ -25,8 +25,11 @@ if [[ ! -d build/test/locales/de_DE.UTF-8 ]]; then
 fi
 export LOCPATH="$PWD/build/test/locales:/usr/lib/locale"
 # Reports of assertions that tests provoke go to the crash log named after
-# USER; name it even where no login set it.
-export USER="${USER:-$(id -un)}"
+# USER ("/tmp/qbfail.<USER>"), tens of megabytes of them in one run: the run
+# names a log of its own, so that the user's log is left alone, and removes
+# it when every test and fuzzer passed (kept for a look when one failed).
+export USER="qbtests-$$"
+crash_log="/tmp/qbfail.$USER"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/test --output-on-failure -j "$(nproc)" --timeout 300
@@ -91,6 +94,12 @@ fuzzers=(
   # The access lists' fuzzer: entries through both parsers, lists and raw
   # list handles specified, clients and VIs checked on a scripted resolver.
   access
+  # GPIB configuration files' fuzzer: files read and parsed, their entries
+  # looked up and opened with every connection refused.
+  gpibconf
+  # An Ethernet GPIB controller's stream through the link's reader and every
+  # back-end call's exchange, behind the socket door.
+  enetstream
   # Run-time menus' fuzzer: menu files and 'RTMN' resources read, built into
   # menu bars and disposed.
   rtm
@@ -153,4 +162,5 @@ for entry in "${fuzzers[@]}"; do
   running[$!]=$name
 done
 while ((${#running[@]} > 0)); do fuzz_reap; done
+((fuzz_failed)) || rm -f "$crash_log"
 exit "$fuzz_failed"

@@ -2,10 +2,13 @@
 // application's operations (ThisApp's slot 7). See server/asyncref.h.
 #include "server/asyncref.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "exec/runcontrol.h"
+#include "exec/transfer.h"
 #include "exec/viaccess.h"
+#include "platform/cookie.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -21,12 +24,30 @@ constexpr const char *kKindNames[] = {
     "kAsyncNonNativeCallVIOp", "kAsyncAppDoMethodOp", "kAsyncVIDoMethodOp",  "kAsyncCallVIPxCalleeOp",
 };
 
+// The jar of operations: payload, the record's address.
+std::atomic<MagicCookieJar> gAsyncRefJar{nullptr};
+
 }  // namespace
+
+MgErr InitAsyncRefJar(void) {
+    if (gAsyncRefJar.load()) return mgNoErr;
+    MagicCookieJar jar = MCNewJar();
+    if (!jar) return mgErrMemFull;
+    gAsyncRefJar.store(jar);
+    return mgNoErr;
+}
 
 extern "C" AsyncRef *NewAsyncRef(AsyncCompletion completion, int32 kind, QBAppObj *app, VIRefObj *viro,
                                  const AttrVectorEntry *entries, int32 entryCount) {
+    MagicCookieJar jar = gAsyncRefJar.load();
+    if (!jar) return nullptr;
     AsyncRef *op = reinterpret_cast<AsyncRef *>(AZNewPClr(int32(sizeof(AsyncRef))));
     if (!op) return nullptr;
+    op->cookie = MCNewCookie(jar, &op);
+    if (!op->cookie) {
+        AZDisposePtr(reinterpret_cast<UPtr>(op));
+        return nullptr;
+    }
     op->kind = kind;
     op->completion = completion;
     op->app = app;
@@ -35,6 +56,7 @@ extern "C" AsyncRef *NewAsyncRef(AsyncCompletion completion, int32 kind, QBAppOb
         op->entries = reinterpret_cast<AttrVectorEntry *>(
             AZNewPtr(int32(sizeof(AttrVectorEntry)) * entryCount));
         if (!op->entries) {
+            MCDisposeCookie(jar, op->cookie, nullptr);
             AZDisposePtr(reinterpret_cast<UPtr>(op));
             return nullptr;
         }
@@ -46,8 +68,16 @@ extern "C" AsyncRef *NewAsyncRef(AsyncCompletion completion, int32 kind, QBAppOb
 
 extern "C" void DisposeAsyncRef(AsyncRef *op) {
     if (!op) return;
+    if (op->releaseOwner && op->owner) op->releaseOwner(op->owner);
+    MCDisposeCookie(gAsyncRefJar.load(), op->cookie, nullptr);
     if (op->entries) AZDisposePtr(reinterpret_cast<UPtr>(op->entries));
     AZDisposePtr(reinterpret_cast<UPtr>(op));
+}
+
+extern "C" AsyncRef *ResolveAsyncRef(uint32 cookie) {
+    AsyncRef *op = nullptr;
+    if (!cookie || MCGetCookieInfo(gAsyncRefJar.load(), cookie, &op) != mgNoErr) return nullptr;
+    return op;
 }
 
 extern "C" void LinkAsyncRef(AsyncRef **head, AsyncRef *op) {
@@ -75,7 +105,15 @@ extern "C" const char *AsyncOpToString(int32 kind) {
                                                                                : "Unknown asyncOp";
 }
 
-extern "C" MgErr KillQBObjAsyncRef(AsyncRef *op) {
+extern "C" MgErr KillQBObjAsyncRef(uint32 cookie) {
+    // The lists and the runs an abort touches belong to the user-interface
+    // thread; a clump that has to abort its node's operation does it there,
+    // from a cleanup procedure of its run.
+    if (!gTransferServices.onUIThread()) {
+        DBPrintf("KillQBObjAsyncRef: 0x%lx: not on the user-interface thread", long(cookie));
+        return mgErrArg;
+    }
+    AsyncRef *op = ResolveAsyncRef(cookie);
     if (!op || !op->app) return mgErrArg;
     AppOpArgs a;
     a.op = op;
@@ -103,22 +141,6 @@ MgErr KillNonNativeCall(QBAppObj *app, AsyncRef *op) {
     return mgNoErr;
 }
 
-// Kind 6, the local "Run VI" that waits: the run is aborted and nobody
-// waits any more.
-MgErr KillRunVIWait(QBAppObj *app, AsyncRef *op) {
-    if (op->value1 != kVIMethodRunVI) {
-        DBAssert(kDBSource, __LINE__, "ThisApp_KillAsyncRef: kAsyncVIDoMethodOp without Run VI");
-        op->completion = nullptr;
-        return mgErrGeneric;
-    }
-    if (VIRefObj *viro = ResolveVIRef(op->viRef)) {
-        UnlinkAsyncRef(&app->asyncList, op);
-        if (UHandle dsh = VIGetOwnDS(viro->vi)) Reset(dsh);
-    }
-    op->completion = nullptr;
-    return mgNoErr;
-}
-
 }  // namespace
 
 MgErr ThisAppKillAsyncRef(AppOpArgs &a) {
@@ -127,7 +149,7 @@ MgErr ThisAppKillAsyncRef(AppOpArgs &a) {
         case kAsyncNonNativeCallVIOp:
             return KillNonNativeCall(a.app, op);
         case kAsyncVIDoMethodOp:
-            return KillRunVIWait(a.app, op);
+            return ThisAppKillRunVIWait(a.app, op);
         case kAsyncGetAppRefOp:
         case kAsyncGetVIRefOp:
         case kAsyncAppAttrVectOp:

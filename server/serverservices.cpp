@@ -5,6 +5,7 @@
 #include "loader/standardize.h"
 #include "runtime/rtservices.h"
 #include "server/access.h"
+#include "server/asyncnodes.h"
 #include "server/automation.h"
 #include "server/viref.h"
 #include "shell/appmanagers.h"
@@ -30,6 +31,7 @@ void ServerInstallServices() {
     upper.qbAppRefIsARefNum = QBAppRefIsARefNum;
     upper.viRefIsARefNum = VIRefIsARefNum;
     RTUpperSetHooks(upper);
+    ServerInstallRefNodes();
 
     StandardizeHooks standardize{};
     standardize.automationStandardize = AMStandardize;

@@ -4,7 +4,6 @@
 #include <atomic>
 
 #include "exec/exechooks.h"
-#include "server/serverrefs.h"
 
 namespace {
 
@@ -32,5 +31,4 @@ void ServerInstallEngineHooks() {
     hooks.resetPxCaller = ResetPxCaller;
     hooks.pxCallerErrorNotify = PxCallerErrorNotify;
     EngineSetHooks(hooks);
-    ServerInstallRTStandIns();
 }

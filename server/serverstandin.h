@@ -20,7 +20,6 @@ int32 ServerPxCallerErrorCount(void);
 void ServerResetStandInRecords(void);
 }
 
-// Registers the three as the engine's hooks, and the VI server's refnum
-// tests and posted procedures with the run-time library
-// (ServerInstallRTStandIns); the program calls it before the engine starts.
+// Registers the three as the engine's hooks; the program calls it before the
+// engine starts.
 void ServerInstallEngineHooks();

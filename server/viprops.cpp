@@ -228,9 +228,9 @@ MgErr PutConPaneData(UHandle vi, void *storage) {
     return mgNoErr;
 }
 
-// Loads the VI's panel when it is not loaded and marks it held by the
-// reference. Returns: mgNoErr; the load's error.
-MgErr HoldPanel(VIRefObj *viro) {
+}  // namespace
+
+MgErr VIRefHoldPanel(VIRefObj *viro) {
     UHandle vi = viro->vi;
     MgErr err = VIGetPanelHeap(vi) ? mgNoErr : LoadFPHeap(vi);
     if (!err && !VIGetPanelHeap(vi)) err = mgErrMemFull;
@@ -240,6 +240,8 @@ MgErr HoldPanel(VIRefObj *viro) {
     viro->flags |= kVIRefHoldsPanel;
     return mgNoErr;
 }
+
+namespace {
 
 // ---- One property ----
 
@@ -429,7 +431,7 @@ MgErr SetVIProp(VIRefObj *viro, int32 id, const void *storage) {
         case 534:
             if (GetBool(storage)) {
                 // The reference holds the panel it opens.
-                if (MgErr err = HoldPanel(viro)) return err;
+                if (MgErr err = VIRefHoldPanel(viro)) return err;
                 return ZoomOpenFrontPanel(0, vi) ? mgNoErr : mgErrArg;
             }
             if (Window(vi)) CloseFrontPanel(vi, 0);
@@ -523,7 +525,7 @@ MgErr ThisAppVIAttrVector(AppOpArgs &a) {
         } else {
             if (flags & kQBFlagNeedsPanel) {
                 stale = stale || !VIGetPanelHeap(vi);
-                err = HoldPanel(viro);
+                err = VIRefHoldPanel(viro);
             }
             if (!err && e.mode == 0) {
                 err = SetVIProp(viro, e.id, e.storage);

@@ -39,12 +39,9 @@ MgErr ThisAppGetRefByName(AppOpArgs &a);
 MgErr ThisAppGetRefByPath(AppOpArgs &a);
 MgErr ThisAppReleaseVIRef(AppOpArgs &a);
 MgErr ThisAppReserved(AppOpArgs &) { return mgNoErr; }
-MgErr ThisAppVIDoMethod(AppOpArgs &) { return kVIErrBadMethod; }
 MgErr ThisAppReleaseAppRef(AppOpArgs &) { return mgNoErr; }
-MgErr ThisAppAppDoMethod(AppOpArgs &) { return kVIErrBadMethod; }
 
-// ThisApp's operations, by slot. The method slots refuse every selector
-// until the methods are built.
+// ThisApp's operations, by slot.
 constexpr AppOpTable kThisAppOps = {
     ThisAppGetRefByName,  ThisAppGetRefByPath,     ThisAppReleaseVIRef, ThisAppReserved,      ThisAppVIAttrVector,
     ThisAppAppAttrVector, ThisAppVIDoMethod,       ThisAppKillAsyncRef, ThisAppReleaseAppRef, ThisAppAppDoMethod,
@@ -161,10 +158,10 @@ MgErr ThisAppReleaseVIRef(AppOpArgs &a) {
     ChangeVIRefReservation(viro, kVIRefNoReservation);
     // Abort the operations of this reference; each abort may take its
     // operation off the list, so the list is copied first.
-    std::vector<AsyncRef *> ops;
+    std::vector<uint32> ops;
     for (AsyncRef *op = viro->app->asyncList; op; op = op->next)
-        if (op->viRef == viro->cookie) ops.push_back(op);
-    for (AsyncRef *op : ops) KillQBObjAsyncRef(op);
+        if (op->viRef == viro->cookie) ops.push_back(op->cookie);
+    for (uint32 op : ops) KillQBObjAsyncRef(op);
     UHandle vi = viro->vi;
     ViroReleaseCore(viro);
     if (vi && OnTestSet(vi) && IsPurgeable(vi))
@@ -247,7 +244,7 @@ extern "C" MgErr InitAppServer(void) {
     MagicCookieJar refs = MCNewJar();
     MagicCookieJar apps = refs ? MCNewJar() : nullptr;
     ThMutex mutex = nullptr;
-    if (!apps || ThMutexCreate(&mutex, "gVIRefMutex") != mgNoErr) {
+    if (!apps || InitAsyncRefJar() != mgNoErr || ThMutexCreate(&mutex, "gVIRefMutex") != mgNoErr) {
         MCDisposeJar(apps);
         MCDisposeJar(refs);
         return mgErrMemFull;

@@ -62,7 +62,9 @@ enum : MgErr {
     kVIErrAccessDenied = 1032,           // "Server access denied."
     kVIErrWrongVIType = 1035,            // the operation does not apply to this kind of VI
     kVIErrBadMethod = 1036,              // "Method selector is invalid."
-    kVIErrUnsupported = 1043,            // the property is not supported here
+    kVIErrMissingParam = 1038,           // "Required parameter missing."
+    kVIErrAborted = 1039,                // "VI was aborted."
+    kVIErrUnsupported = 1043,            // the property or method is not supported here
     kVIErrNeedsReservation = 1044,       // a set that needs a reservation
 };
 

@@ -127,8 +127,23 @@ void VIRefLeaveNativeCall(VIRefObj *viro);
 // The property engine of ThisApp (server/viprops.cpp, server/appprops.cpp).
 MgErr ThisAppVIAttrVector(AppOpArgs &args);
 MgErr ThisAppAppAttrVector(AppOpArgs &args);
+// The method engine of ThisApp, slots 6 and 9 (server/methods.cpp).
+MgErr ThisAppVIDoMethod(AppOpArgs &args);
+MgErr ThisAppAppDoMethod(AppOpArgs &args);
 // Slot 7 of ThisApp: aborts one of its operations (server/asyncref.cpp).
 MgErr ThisAppKillAsyncRef(AppOpArgs &args);
+// Slot 7 for a waiting "Run VI" (value1 1003): when its reference resolves,
+// the operation is taken off app's list, its two cleanup procedures are
+// removed, the VI's run is aborted and the record freed; otherwise only its
+// completion is cleared. Returns: mgNoErr; mgErrGeneric (a broken invariant
+// reported) for a record that holds another selector.
+MgErr ThisAppKillRunVIWait(QBAppObj *app, AsyncRef *op);
+
+// Loads the VI's panel when it is not loaded and marks it held by the
+// reference (the VI's panel-held bit and the reference's holds-panel flag).
+// Returns: mgNoErr; the load's error; mgErrMemFull when the VI has no panel
+// after the load.
+MgErr VIRefHoldPanel(VIRefObj *viro);
 
 // Clears a Pascal-string error text buffer (null: nothing).
 inline void ClearErrText(PStr text) {

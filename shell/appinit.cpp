@@ -22,6 +22,7 @@
 #include "loader/loader.h"
 #include "loader/loaderstartup.h"
 #include "loader/searchpath.h"
+#include "objects/blink.h"
 #include "objects/panelheap.h"
 #include "objects/transact.h"
 #include "platform/mgconfig.h"
@@ -507,6 +508,7 @@ MgErr InitMenusPensImages() {
     gAppManagers.initAppMenus();
     InitRTMenus();
     InitAppPens();
+    InitBlinkTimeRec();
     MgErr err = InitFPImages();
     // The Boolean being pressed is read by execution threads: its lock
     // exists only when they run on threads of their own.

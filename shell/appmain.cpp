@@ -26,6 +26,7 @@
 #include "loader/loader.h"
 #include "loader/loadhooks.h"
 #include "loader/searchpath.h"
+#include "objects/blink.h"
 #include "objects/objservices.h"
 #include "platform/qbdebug.h"
 #include "platform/qbhooks.h"
@@ -523,6 +524,7 @@ void AppInstallMain(void) {
     EngineSetHooks(hooks);
     AppManagers managers{};
     managers.menuCommand = MenuCommand;
+    managers.handleBlinkEvent = [](int32 timer) { HandleBlinkEvent(timer); };
     AppManagersSetHooks(managers);
     AppMenuServices menus{};
     menus.checkEmptyTestSet = CheckEmptyTestSet;

@@ -1,6 +1,7 @@
 // The defaults of the application-level managers: the menu manager's
 // start-up runs the real one; the others succeed with nothing to do; alerts
-// go to standard error.
+// go to standard error; the VI-strings import, the panel image and panel
+// printing are not supported until their managers register theirs.
 #include "shell/appmanagers.h"
 
 #include "platform/qberrors.h"
@@ -42,6 +43,9 @@ void updateHelp() {}
 void handleBlinkEvent(int32) {}
 void oneButtonAlert(ConstPStr message) { WAlert(message, 0); }
 int32 getVerifiedVIFile(FPath *) { return 0; }
+int32 importVIStrings(UHandle, FPath, uint8, FPath) { return mgErrNotSupported; }
+MgErr viGetPanelImage(UHandle, int32 *, int32, UHandle *, UHandle *, Rect *) { return mgErrNotSupported; }
+MgErr viPrintPanel(UHandle, int32) { return mgErrNotSupported; }
 
 }  // namespace appmanagers
 

@@ -1,8 +1,10 @@
 // The application-level managers that start-up, shut-down and the
 // application event procedure call in the layers above the shell: the launch
 // window, menus, automation, help, the VI server, printing, GPIB, VISA, and
-// the dialogs and alerts. Each member has a default that succeeds as the
-// manager would with nothing to do; each manager registers its own routines
+// the dialogs and alerts; and the VI-strings import, panel image and panel
+// printing that the VI server's methods call. Each member has a default that
+// succeeds as the manager would with nothing to do (the last three answer
+// that they are not supported); each manager registers its own routines
 // over these (the VI server its access lists and automation, GPIB its
 // shut-down step), and those not built yet answer with the defaults. Alerts
 // and dialogs answer as an unattended run would: the message goes to
@@ -15,6 +17,7 @@
 #include "platform/hooktable.h"
 #include "platform/manager.h"
 #include "platform/qbpath.h"
+#include "platform/qbrect.h"
 #include "platform/qbstring.h"
 #include "windows/eventq.h"
 
@@ -45,6 +48,17 @@
 //   oneButtonAlert(message): default: the message to standard error.
 //   getVerifiedVIFile(path): asks the user for a VI; returns 1 and a new
 //     path in *path when one was chosen. Default: 0 (cancelled).
+//   importVIStrings(vi, strings, showAlerts, report): applies a VI-strings
+//     file to the VI, appending a report to report (null: none); 0 or the
+//     import's error. Default: mgErrNotSupported.
+//   viGetPanelImage(vi, depth, wholePanel, pixels, colors, bounds): renders
+//     the VI's panel (all of its objects, or its visible area) into the
+//     1-D uint8 array *pixels and, when colors is not null, the 1-D uint32
+//     colour table *colors (DS array handles, made or resized); *depth in
+//     and out; *bounds (when given) the image's rectangle from (0, 0).
+//     Default: mgErrNotSupported.
+//   viPrintPanel(vi, entirePanel): prints the VI's panel, all of it or its
+//     visible area. Default: mgErrNotSupported.
 #define QB_APP_MANAGERS(X)                                        \
     X(void, createLaunchWindow, (void))                           \
     X(void, launchMessage, (ConstPStr text))                      \
@@ -72,7 +86,11 @@
     X(void, updateHelp, (void))                                   \
     X(void, handleBlinkEvent, (int32 timer))                      \
     X(void, oneButtonAlert, (ConstPStr message))                  \
-    X(int32, getVerifiedVIFile, (FPath * path))
+    X(int32, getVerifiedVIFile, (FPath * path))                   \
+    X(int32, importVIStrings, (UHandle vi, FPath strings, uint8 showAlerts, FPath report)) \
+    X(MgErr, viGetPanelImage,                                     \
+      (UHandle vi, int32 * depth, int32 wholePanel, UHandle * pixels, UHandle * colors, Rect * bounds)) \
+    X(MgErr, viPrintPanel, (UHandle vi, int32 entirePanel))
 
 QB_HOOK_STRUCT(AppManagers, QB_APP_MANAGERS);
 QB_HOOK_DECLARE(AppManagers, AppManagers);

@@ -15,6 +15,7 @@
 #include "exec/shellhooks.h"
 #include "graphics/image.h"
 #include "loader/loadhooks.h"
+#include "objects/blink.h"
 #include "objects/bounds.h"
 #include "platform/qbdebug.h"
 #include "platform/qbfile.h"
@@ -56,6 +57,8 @@ void BlinkColors(uint32 *fg, uint32 *bg) {
     *fg = uint32(gQBConfigSettings.blinkFG);
     *bg = uint32(gQBConfigSettings.blinkBG);
 }
+// The blink period of the preferences in force.
+int32 BlinkSpeed() { return gQBConfigSettings.blinkSpeed; }
 // The application state word that says the system is busy.
 void SetSystemBusy(int32 busy) { gState[kAppStateBusy] = busy ? 1 : 0; }
 // The preferences "flushDrawing" and "fullKeyboardNav" in force.
@@ -86,6 +89,9 @@ void ShellInstallEngineHooks() {
     PanelDrawServices draw{};
     draw.blinkColors = BlinkColors;
     PanelDrawSetHooks(draw);
+    BlinkServices blink{};
+    blink.blinkSpeed = BlinkSpeed;
+    BlinkSetHooks(blink);
     DisplayServices display{};
     display.flushDrawing = FlushDrawing;
     DisplaySetHooks(display);

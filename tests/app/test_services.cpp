@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/programservices.h"
+#include "controls/attr.h"
 #include "controls/ctldrawhooks.h"
 #include "controls/cosmmouse.h"
 #include "controls/displayval.h"
@@ -36,7 +37,9 @@
 #include "loader/loadhooks.h"
 #include "loader/standardize.h"
 #include "objects/bounds.h"
+#include "objects/blink.h"
 #include "objects/checkreply.h"
+#include "objects/colorchg.h"
 #include "objects/ddopath.h"
 #include "objects/objloadhooks.h"
 #include "objects/objmenu.h"
@@ -118,7 +121,10 @@ namespace {
     T(ScaleServices, QB_SCALE_SERVICES, gScaleServices, ScaleDefaultHooks, ScaleRestoreHooks)              \
     T(ThumbServices, QB_THUMB_SERVICES, gThumbServices, ThumbDefaultHooks, ThumbRestoreHooks)              \
     T(ObjMenuHooks, QB_OBJ_MENU_HOOKS, gObjMenuHooks, ObjMenuDefaultHooks, ObjMenuRestoreHooks)              \
-    T(PathDropServices, QB_PATH_DROP_SERVICES, gPathDropServices, PathDropDefaultHooks, PathDropRestoreHooks)
+    T(PathDropServices, QB_PATH_DROP_SERVICES, gPathDropServices, PathDropDefaultHooks, PathDropRestoreHooks) \
+    T(BlinkServices, QB_BLINK_SERVICES, gBlinkServices, BlinkDefaultHooks, BlinkRestoreHooks)              \
+    T(ColorChgServices, QB_COLOR_CHG_SERVICES, gColorChgServices, ColorChgDefaultHooks, ColorChgRestoreHooks) \
+    T(AttrServices, QB_ATTR_SERVICES, gAttrServices, AttrDefaultHooks, AttrRestoreHooks)
 
 // A copy of every table, taken from the tables in force or put back over them.
 struct Tables {
@@ -238,7 +244,6 @@ const UnservedMember kUnserved[] = {
     {"EngineHooks.pxCallerDone", Unserved::kStandIn, "VI server: proxy callers"},
     {"EngineHooks.resetPxCaller", Unserved::kStandIn, "VI server: proxy callers"},
     {"EngineHooks.pxCallerErrorNotify", Unserved::kStandIn, "VI server: proxy callers"},
-    {"TransferServices.doDDOAttrCall", Unserved::kWaiting, "property nodes"},
     {"TransferServices.onUIThread", Unserved::kDefault,
      "the engine's context 0 is the user-interface thread's"},
     {"ServerServices.pxCalleeCompile", Unserved::kWaiting, "VI server: proxy callees"},
@@ -247,7 +252,6 @@ const UnservedMember kUnserved[] = {
     {"ObjectServices.oReserve", Unserved::kWaiting, "the classes' Reserve methods"},
     {"ObjectServices.broadcastReserve", Unserved::kDefault,
      "the broadcast itself: oReserve to every object of the heap"},
-    {"ObjectServices.updateBlinkTimeRec", Unserved::kWaiting, "blinking"},
     {"PanelServices.fpHeapOpValueUpdate", Unserved::kDefault,
      "the engine's own transfers (FPHeapOpValueUpdate)"},
     {"PanelServices.fpDCOFixDSDisplayFlags", Unserved::kDefault,
@@ -258,8 +262,6 @@ const UnservedMember kUnserved[] = {
      "the engine's own transfers (ProcessUpdateQueue)"},
     {"PanelServices.fixVIModeOnOpen", Unserved::kDefault,
      "the open-mode step before a panel opens has nothing to do in this program"},
-    {"PanelServices.panelStartBlink", Unserved::kWaiting, "blinking"},
-    {"PanelServices.resetBlinkFp", Unserved::kWaiting, "blinking"},
     {"PanelServices.drawStateButtons", Unserved::kWaiting, "the VI window's state panel"},
     {"PanelServices.updateStateButton", Unserved::kWaiting, "the VI window's state panel"},
     {"PanelServices.emptyClipVI", Unserved::kWaiting, "the clipboard VI"},
@@ -285,11 +287,6 @@ const UnservedMember kUnserved[] = {
      "dialog manager: the load progress dialog"},
     {"LoaderShellServices.pLoadInfo", Unserved::kStandIn, "printing: print records"},
     {"LoaderShellServices.updateNumLogs", Unserved::kWaiting, "datalogging"},
-    {"RTUpperServices.getVIRefEventProc", Unserved::kStandIn, "VI server: the reference nodes"},
-    {"RTUpperServices.qbObjAttrEventProc", Unserved::kStandIn, "VI server: the reference nodes"},
-    {"RTUpperServices.releaseVIRefEventProc", Unserved::kStandIn, "VI server: the reference nodes"},
-    {"RTUpperServices.qbObjMethEventProc", Unserved::kStandIn, "VI server: the reference nodes"},
-    {"RTUpperServices.getQBAppRefEventProc", Unserved::kStandIn, "VI server: the reference nodes"},
     {"WHelpHooks.winHelp", Unserved::kWaiting, "help: the help viewer"},
     {"BoundsServices.getLScaleLimits", Unserved::kWaiting, "graphs: scales"},
     {"OverlapHooks.invalRect", Unserved::kDefault,
@@ -318,7 +315,6 @@ const UnservedMember kUnserved[] = {
     {"TransactServices.viGetInfoBox", Unserved::kWaiting, "the VI Information dialog"},
     {"GeomServices.listboxSizeLabelToList", Unserved::kWaiting, "listboxes"},
     {"GeomServices.listboxValidateTopItem", Unserved::kWaiting, "listboxes"},
-    {"GeomServices.fitRoundScaleToRect", Unserved::kWaiting, "graphs: round scales"},
     {"GeomServices.remapGraphCursors", Unserved::kWaiting, "graphs: cursors"},
     {"DDOPathServices.scaleMarker", Unserved::kWaiting, "graphs: scale markers"},
     {"PanelDrawServices.moveWithoutBackup", Unserved::kDefault,
@@ -327,8 +323,6 @@ const UnservedMember kUnserved[] = {
     {"DragTextServices.canProvideText", Unserved::kWaiting, "drag and drop"},
     {"DragTextServices.makeText", Unserved::kWaiting, "drag and drop"},
     {"DragTextServices.activateNewTextObj", Unserved::kWaiting, "drag and drop: only drops call it"},
-    {"DisplayServices.objectBlinking", Unserved::kWaiting, "blinking"},
-    {"CtlDrawHooks.findHowToDraw", Unserved::kWaiting, "blinking"},
     {"CtlDrawHooks.drawClear", Unserved::kWaiting, "the colour pop-up: its transparent symbol"},
     {"CtlDrawHooks.scalePtr", Unserved::kWaiting, "graphs: scales"},
     {"CtlDrawHooks.sLabOwnerNumItems", Unserved::kWaiting, "selection labels"},
@@ -353,6 +347,11 @@ const UnservedMember kUnserved[] = {
     {"ScaleServices.updateRings", Unserved::kWaiting, "graphs: scale text labels"},
     {"NumericServices.setNumCtrlK", Unserved::kWaiting,
      "numeric formats: the text laid out again for a new format"},
+    {"ColorChgServices.gcpSetStyleBGColor", Unserved::kWaiting, "graphs: the cursor palette"},
+    {"AttrServices.readScaleInfo", Unserved::kWaiting, "graphs: scale properties"},
+    {"AttrServices.writeScaleInfo", Unserved::kWaiting, "graphs: scale properties"},
+    {"AttrServices.readColorScaleInfo", Unserved::kWaiting, "graphs: colour-scale properties"},
+    {"AttrServices.writeColorScaleInfo", Unserved::kWaiting, "graphs: colour-scale properties"},
     {"NumericServices.preserveData", Unserved::kWaiting,
      "the data manager: panel data kept across a change"},
 };

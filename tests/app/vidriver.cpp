@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,9 +50,9 @@ struct Step {
 
 constexpr auto kStepTime = std::chrono::seconds(60);
 
-// Polls done() every 20 ms until it holds or the time is up.
-bool WaitFor(const std::function<bool()> &done) {
-    const auto deadline = std::chrono::steady_clock::now() + kStepTime;
+// Polls done() every 20 ms until it holds or the time (a step's) is up.
+bool WaitFor(const std::function<bool()> &done, std::chrono::seconds limit = kStepTime) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         poll(nullptr, 0, 20);
@@ -141,6 +142,20 @@ bool FindHousing(Display *display, Window window, int *x, int *y) {
     return true;
 }
 
+// A digest of what the window shows (0 while it is not viewable), to tell
+// whether typing changed it.
+uint64_t WindowDigest(Display *display, Window window) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, window, &a) || a.map_state != IsViewable) return 0;
+    XImage *image = XGetImage(display, window, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!image) return 0;
+    uint64_t h = 1469598103934665603ull;
+    for (int row = 0; row < a.height; row++)
+        for (int col = 0; col < a.width; col++) h = (h ^ XGetPixel(image, col, row)) * 1099511628211ull;
+    XDestroyImage(image);
+    return h;
+}
+
 void TypeKey(Display *display, KeySym key) {
     const KeyCode code = XKeysymToKeycode(display, key);
     XTestFakeKeyEvent(display, code, True, CurrentTime);
@@ -217,9 +232,17 @@ int main(int argc, char **argv) {
                 int x = 0, y = 0;
                 ok = findWindow() && WaitFor([&] { return FindHousing(display, window, &x, &y) || child.Ended(); }) &&
                      !child.Ended();
-                if (ok)
+                // A busy machine may show the panel before the program
+                // takes input, so a typing that changes nothing on the
+                // window within a few seconds is made again (twice at most).
+                for (int attempt = 0; ok && attempt < 3; attempt++) {
+                    const uint64_t before = WindowDigest(display, window);
                     TypeInto(display, window, x, y, s.text);
-                else
+                    if (WaitFor([&] { return WindowDigest(display, window) != before || child.Ended(); },
+                                std::chrono::seconds(5)))
+                        break;
+                }
+                if (!ok)
                     fprintf(stderr, "vidriver: no white housing in a window %s\n", title.c_str());
             } else {
                 ok = findWindow();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/attr.h"
 #include "controls/ctlservices.h"
 #include "controls/displayval.h"
 #include "controls/fpimages.h"
@@ -23,6 +24,7 @@
 #include "exec/panelrecords.h"
 #include "exec/transfer.h"
 #include "exec/viaccess.h"
+#include "exec/virecbits.h"
 #include "graphics/color.h"
 #include "graphics/recorddraw.h"
 #include "loader/heapload.h"
@@ -30,6 +32,7 @@
 #include "loader/loaderstartup.h"
 #include "loader/loadprogress.h"
 #include "objects/dispatch.h"
+#include "objects/blink.h"
 #include "objects/cosmimage.h"
 #include "objects/fpobject.h"
 #include "objects/objservices.h"
@@ -44,7 +47,9 @@
 #include "windows/textedit.h"
 #include "windows/textrec.h"
 #include "windows/winservices.h"
+#include "windows/wind.h"
 #include "windows/windupdate.h"
+#include "windows/wtimers.h"
 #include "tests/controls/roadvi.h"
 #include "tests/loader/enginetest.h"
 #include "tests/windows/textfixture.h"
@@ -486,6 +491,67 @@ TEST_P(RoadScreens, ClickAndDigitsThroughTheWindowShowTheNewValue) {
     EXPECT_LT(after.left, before.left);
     EXPECT_GE(after.right, kLevelDigits.right - 6);
     EXPECT_EQ(At(kLevelHousing.left + 8, kLevelHousing.top + 12), Reading(kHousingFill)) << "the housing stays";
+}
+
+// The reading made to blink through its Blinking property while the VI
+// runs: on the ticks of the blink timer its digits alternate between the
+// blink foreground and their own black, drawn at once without an update;
+// hidden, it costs no drawing.
+TEST_P(RoadScreens, ABlinkingNumericsDisplayAlternatesColoursOnTheTicks) {
+    ASSERT_NO_FATAL_FAILURE(Show());
+    // The blink timer belongs to the application window; the test window
+    // stands in for it.
+    struct AppWindScope {
+        WindHandle saved = gAppWind;
+        explicit AppWindScope(WindHandle w) { gAppWind = w; }
+        ~AppWindScope() {
+            WKillTimer(gAppWind, 200);
+            gAppWind = saved;
+            InitBlinkTimeRec();
+        }
+    } appWind{window_};
+    InitBlinkTimeRec();
+    static const uint8 kBool[] = {0, 4, 0, tdBoolean};
+    UHandle map = DSNewHandle(4);
+    std::memcpy(*map, kBool, 4);
+    uint8 value = 1;
+    MgErr err = mgErrArg;
+    DoDDOAttrCall(heap, ctl[kRoadReading], map, 0, 0, 1, 3, &value, &err);
+    DSDisposeHandle(map);
+    ASSERT_EQ(err, mgNoErr);
+    ASSERT_EQ(ReadBlinkTimerID(heap, ctl[kRoadReading]), 1);
+    const uint32 word = VIGetStateWord(vi_);
+    VISetStateWord(vi_, (word & ~kVIStateMask) | kVIStateBitActive);
+
+    const uint32 yellow = Reading(0xFFFF00), black = Reading(kText), white = Reading(kHousingFill);
+    ASSERT_NE(yellow, white);
+    auto count = [&](uint32 pixel) {
+        int32 n = 0;
+        for (uint32_t p : Read(kReadingDigits)) n += p == pixel;
+        return n;
+    };
+    const int32 digits = count(black);
+    ASSERT_GT(digits, 0);
+    EXPECT_EQ(count(yellow), 0);
+    // The display's background is transparent: the blink phase shows the
+    // digits in the blink foreground on the housing's white.
+    for (int32 tick = 0; tick < 4; tick++) {
+        SCOPED_TRACE(tick);
+        const bool blink = tick % 2 == 0;
+        EXPECT_EQ(HandleBlinkEvent(200), blink ? kBlinkModeBlink : kBlinkModeNormal);
+        XSync(gDisplay, False);  // what the program drew reaches the server
+        EXPECT_EQ(count(yellow), blink ? digits : 0);
+        EXPECT_EQ(count(black), blink ? 0 : digits);
+        EXPECT_GT(count(white), 0);
+    }
+    // Hidden: a tick draws nothing where it was.
+    ObjAt(heap, ctl[kRoadReading])->flags = ObjAt(heap, ctl[kRoadReading])->flags | kFPObjHidden;
+    const std::vector<uint32_t> before = Read(kReadingHousing);
+    EXPECT_EQ(HandleBlinkEvent(200), kBlinkModeBlink);
+    XSync(gDisplay, False);  // what the program drew reaches the server
+    EXPECT_EQ(Read(kReadingHousing), before);
+    ObjAt(heap, ctl[kRoadReading])->flags = ObjAt(heap, ctl[kRoadReading])->flags & ~kFPObjHidden;
+    VISetStateWord(vi_, word);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, RoadScreens, ::testing::ValuesIn(kRoadScreens),

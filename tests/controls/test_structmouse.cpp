@@ -366,35 +366,28 @@ TEST_F(StructMouseTest, AnActionTravelsThePathAndThePartIsRecorded) {
     (void)ddo;
 }
 
-// The controls have no colour-change method yet: the call lands in the
-// class tables' error filler, whose hook records the objects it was asked
-// for.
-std::vector<int32> gFillerCalls;
-int32 RecordFillerCall(ObjHeap, int32 object) {
-    gFillerCalls.push_back(object);
-    return 0;
-}
 
 // A part's reply that marks the VI modified makes the control take the
 // record's colours again only when the action was a colour change: after
 // any other action the record's colour view holds nothing of the user's.
+// The listbox passes a change of its list part on to its text label, where
+// the colour shows.
 TEST_F(StructMouseTest, OnlyAColourChangeReappliesTheRecordsColours) {
-    ASSERT_EQ(DPSlotHolds(kClassDDO, kSlotColorChg), kDPRoleError);
-    const int32 ddo = AddControl(kClassDDO, kPartNumText);
+    const int32 listbox = AddControl(kClassListbox, kPartListboxList);
+    const int32 label = p.New(kClassLabel);
+    p.SetWord(listbox, kListboxTextPartAt, label);
     gLeaf.mouseCode = kTrackText;
     Mouse(kPanelClick, 30, 30);
     ASSERT_EQ(Path().back().object, part);
     gLeaf.doitReply = kReplyVIModified | kReplyHandled;
-    rec.color.flags = kColorApply;
+    rec.color.flags = kColorApply | kColorForeground;
     rec.color.fore = 0x112233;
-    ReserveErrorMethod(RecordFillerCall);
     for (const int32 action : {kActTrack, kActText, kActPopUp, kActColor}) {
-        gFillerCalls.clear();
+        ObjAt<CosmeticRec>(p.heap, label)->fore = 0;
         Key(vkAscii);
         DoitAt(action);
-        EXPECT_EQ(gFillerCalls, action == kActColor ? std::vector<int32>{ddo} : std::vector<int32>{}) << action;
+        EXPECT_EQ(int32(ObjAt<CosmeticRec>(p.heap, label)->fore), action == kActColor ? 0x112233 : 0) << action;
     }
-    ReleaseErrorMethod();
 }
 
 TEST_F(StructMouseTest, AnIndicatorRefusesTypingButTakesTheKeysThatDoNotChangeIt) {

@@ -99,12 +99,12 @@ void ExpectStatus(int32 sta, int32 err, int32 cnt) {
 
 // ---- Dispatch ----
 
-TEST(GpibDispatch, TheLocalColumnServesEveryCallButThreeAndTheOtherColumnsAreTheStub) {
+TEST(GpibDispatch, TheLocalAndEthernetColumnsServeTheirCallsAndTheStubColumnNone) {
     const std::set<int32> withoutLocal = {kGPIBLock, kGPIBUnlock, kGPIBXtrc};
     for (int32 call = 0; call < kGPIBNumCalls; call++) {
         SCOPED_TRACE(call);
         EXPECT_EQ(kGPIBDispatch[size_t(call)][kGPIBColLocal] == GPIBStub, withoutLocal.count(call) == 1);
-        EXPECT_EQ(kGPIBDispatch[size_t(call)][kGPIBColEnet], GPIBStub);
+        EXPECT_EQ(kGPIBDispatch[size_t(call)][kGPIBColEnet] == GPIBStub, call == kGPIBXtrc);
         EXPECT_EQ(kGPIBDispatch[size_t(call)][kGPIBColStub], GPIBStub);
     }
 }

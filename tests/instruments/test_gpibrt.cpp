@@ -32,6 +32,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbtime.h"
+#include "tests/instruments/instrtest.h"
 #include "tests/loader/enginetest.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/scopedhooks.h"
@@ -105,33 +106,7 @@ std::vector<uint32> Codes() {
     return codes;
 }
 
-// ---- The stepped clock ----
-
-std::atomic<uint32> gNow{1000};
-uint32 SteppedClock() { return gNow.load(); }
-
-// ---- Strings and arrays of the data space's kind (DS handles) ----
-
-struct Str {
-    LStrHandle h = nullptr;
-    explicit Str(const std::string &s = "") {
-        UHandle u = DSNewHandle(int32(4 + s.size()));
-        EXPECT_NE(u, nullptr);
-        h = reinterpret_cast<LStrHandle>(u);
-        if (h) {
-            (*h)->cnt = int32(s.size());
-            if (!s.empty()) memcpy((*h)->str, s.data(), s.size());
-        }
-    }
-    ~Str() {
-        if (h) DSDisposeHandle(reinterpret_cast<UHandle>(h));
-    }
-    Str(const Str &) = delete;
-    Str &operator=(const Str &) = delete;
-    UHandle handle() const { return reinterpret_cast<UHandle>(h); }
-    std::string text() const { return std::string(reinterpret_cast<const char *>((*h)->str), size_t((*h)->cnt)); }
-    int32 size() const { return DSGetHandleSize(handle()); }
-};
+// ---- Arrays of the data space's kind (DS handles) ----
 
 struct StatusArray {
     UHandle h = DSNewHClr(4);

@@ -39,6 +39,7 @@
 #include "runtime/rtservices.h"
 #include "shell/appmanagers.h"
 #include "tests/instruments/visatest.h"
+#include "tests/instruments/instrtest.h"
 #include "tests/loader/enginetest.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/scopedhooks.h"
@@ -75,33 +76,6 @@ SocketInstrument &Instrument() {
     static SocketInstrument instrument;
     return instrument;
 }
-
-// ---- The stepped clock ----
-
-std::atomic<uint32> gNow{1000};
-uint32 SteppedClock() { return gNow.load(); }
-
-// ---- Strings of the data space's kind (DS handles) ----
-
-struct Str {
-    LStrHandle h = nullptr;
-    explicit Str(const std::string &s = "") {
-        UHandle u = DSNewHandle(int32(4 + s.size()));
-        EXPECT_NE(u, nullptr);
-        h = reinterpret_cast<LStrHandle>(u);
-        if (h) {
-            (*h)->cnt = int32(s.size());
-            if (!s.empty()) memcpy((*h)->str, s.data(), s.size());
-        }
-    }
-    ~Str() {
-        if (h) DSDisposeHandle(reinterpret_cast<UHandle>(h));
-    }
-    Str(const Str &) = delete;
-    Str &operator=(const Str &) = delete;
-    UHandle handle() const { return reinterpret_cast<UHandle>(h); }
-    std::string text() const { return std::string(reinterpret_cast<const char *>((*h)->str), size_t((*h)->cnt)); }
-};
 
 GPIBCallRec Record(int32 phase) {
     GPIBCallRec rec{};

@@ -40,6 +40,7 @@
 #include "runtime/rtservices.h"
 #include "shell/appmanagers.h"
 #include "tests/instruments/visatest.h"
+#include "tests/instruments/instrtest.h"
 #include "tests/loader/enginetest.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/scopedhooks.h"
@@ -83,28 +84,6 @@ SocketInstrument &Instrument() {
     static SocketInstrument instrument;
     return instrument;
 }
-
-std::atomic<uint32> gNow{1000};
-uint32 SteppedClock() { return gNow.load(); }
-
-// A DS string, freed at the end of its scope.
-struct Str {
-    LStrHandle h = nullptr;
-    explicit Str(const std::string &s = "") {
-        h = reinterpret_cast<LStrHandle>(DSNewHandle(int32(4 + s.size())));
-        EXPECT_NE(h, nullptr);
-        if (h) {
-            (*h)->cnt = int32(s.size());
-            if (!s.empty()) memcpy((*h)->str, s.data(), s.size());
-        }
-    }
-    ~Str() {
-        if (h) DSDisposeHandle(reinterpret_cast<UHandle>(h));
-    }
-    Str(const Str &) = delete;
-    Str &operator=(const Str &) = delete;
-    std::string text() const { return std::string(reinterpret_cast<const char *>((*h)->str), size_t((*h)->cnt)); }
-};
 
 std::string Text(UHandle h) {
     const StrPiece p = LStrPiece(h);

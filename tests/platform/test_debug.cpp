@@ -415,7 +415,9 @@ TEST_F(CrashLog, LogNameFromUserElseLognameElseUserId) {
     };
     for (const Case &c : cases) {
         std::string path = "/tmp/qbfail." + c.suffix;
-        // A log of the real user id may exist already: keep its contents.
+        // The log of the real user id may exist already, and other programs
+        // of the user may append to it meanwhile: the entry is looked for
+        // after what was there, and an existing log is left as it grew.
         std::string before = ReadFile(path);
         bool existed = access(path.c_str(), F_OK) == 0;
         EXPECT_EXIT(
@@ -427,12 +429,10 @@ TEST_F(CrashLog, LogNameFromUserElseLognameElseUserId) {
             KilledBySignal(SIGABRT), HasSubstr("See " + path + " for more information.\n"))
             << c.suffix;
         std::string after = ReadFile(path);
-        EXPECT_THAT(after, StartsWith(before)) << path;
-        EXPECT_THAT(after.substr(before.size()), HasSubstr("Failure name: \"debug\" line 1")) << path;
-        if (existed)
-            EXPECT_EQ(truncate(path.c_str(), off_t(before.size())), 0);
-        else
-            unlink(path.c_str());
+        ASSERT_GE(after.size(), before.size()) << path;
+        EXPECT_EQ(after.compare(0, before.size(), before), 0) << path << ": the earlier entries were changed";
+        EXPECT_NE(after.find("Failure name: \"debug\" line 1", before.size()), std::string::npos) << path;
+        if (!existed) unlink(path.c_str());
     }
 }
 

@@ -344,9 +344,9 @@ TEST_F(VIRefs, TheGuardsRefuseRemoteCallersByTheirSwitches) {
         {"VI vector", kVIVector, 500, kVIProps, mgNoErr, false},
         {"application vector", kAppVector, 3, kAppProps, mgNoErr, false},
         {"application vector of an access list", kAppVector, 26, kAppProps, mgNoErr, true},
-        {"Run VI", kVIMethod, 1003, kCalls, kVIErrBadMethod, false},
-        {"Abort VI", kVIMethod, 1004, kVIProps, kVIErrBadMethod, false},
-        {"Bring To Front", kAppMethod, 2014, kAppProps, kVIErrBadMethod, false},
+        {"Run VI without a completion", kVIMethod, 1003, kCalls, mgErrArg, false},
+        {"Abort VI of an idle VI", kVIMethod, 1004, kVIProps, mgErrArg, false},
+        {"Bring To Front", kAppMethod, 2014, kAppProps, mgNoErr, false},
         {"Quit", kAppMethod, 2013, kAppProps, kVIErrBadMethod, true},
     };
     Run([&] {
@@ -548,7 +548,7 @@ TEST_F(VIRefs, AsynchronousOperationsAreListedAndAborted) {
             for (int32 kind : {kAsyncGetVIRefOp, kAsyncCallVIPxCalleeOp}) {
                 AsyncRef *op = NewAsyncRef(CountCompletion, kind, &gThisApp, viro, nullptr, 0);
                 LinkAsyncRef(&gThisApp.asyncList, op);
-                EXPECT_EQ(KillQBObjAsyncRef(op), mgNoErr);
+                EXPECT_EQ(KillQBObjAsyncRef(op->cookie), mgNoErr);
                 EXPECT_EQ(op->completion, nullptr);
                 EXPECT_EQ(UnlinkAsyncRef(&gThisApp.asyncList, op), 0);
                 DisposeAsyncRef(op);
@@ -556,10 +556,10 @@ TEST_F(VIRefs, AsynchronousOperationsAreListedAndAborted) {
             // A non-native call that is not in progress cannot be aborted.
             AsyncRef *call = NewAsyncRef(CountCompletion, kAsyncNonNativeCallVIOp, &gThisApp, viro, nullptr, 0);
             LinkAsyncRef(&gThisApp.asyncList, call);
-            EXPECT_EQ(KillQBObjAsyncRef(call), kVIErrNotIdle);
+            EXPECT_EQ(KillQBObjAsyncRef(call->cookie), kVIErrNotIdle);
             EXPECT_EQ(UnlinkAsyncRef(&gThisApp.asyncList, call), 1) << "the abort took it off the list";
             DisposeAsyncRef(call);
-            EXPECT_EQ(KillQBObjAsyncRef(nullptr), mgErrArg);
+            EXPECT_EQ(KillQBObjAsyncRef(0), mgErrArg);
             // Releasing the reference aborts the operations that belong to it.
             AsyncRef *mine = NewAsyncRef(CountCompletion, kAsyncVIAttrVectOp, &gThisApp, viro, nullptr, 0);
             AsyncRef *others = NewAsyncRef(CountCompletion, kAsyncVIAttrVectOp, &gThisApp, nullptr, nullptr, 0);

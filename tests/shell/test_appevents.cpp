@@ -22,6 +22,7 @@
 #include "exec/viaccess.h"
 #include "exec/virecord.h"
 #include "loader/loadhooks.h"
+#include "objects/blink.h"
 #include "objects/dispatch.h"
 #include "objects/overlap.h"
 #include "objects/parts.h"
@@ -149,6 +150,20 @@ TEST_F(AppEvents, EveryUserEventReachesItsService) {
     }
     EXPECT_EQ(gDestroyedRef, 77);
     EXPECT_EQ(gServerSubCode, 24);
+}
+
+// The application's timer 200 is the blink timer: its event flips the
+// blink phase (no VI runs, so the timer is not armed again).
+TEST_F(AppEvents, TheBlinkTimerReachesTheBlinkTick) {
+    InitBlinkTimeRec();
+    WEvent tick{};
+    tick.what = weTimer;
+    tick.where = 200;
+    AppEventProc(&tick, 0);
+    EXPECT_EQ(gBlTimer[0].phase, kBlinkPhaseBlink);
+    AppEventProc(&tick, 0);
+    EXPECT_EQ(gBlTimer[0].phase, kBlinkPhaseNormal);
+    InitBlinkTimeRec();
 }
 
 // The end of a run, from an execution thread, makes the VI idle on the

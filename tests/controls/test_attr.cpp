@@ -1,0 +1,784 @@
+// Tests of property access: DoDDOAttrCall as the program registers it for
+// the engine's property-node routine, on panels whose controls hold typed
+// values; the common properties read and written, the index space of each
+// class (a property index beyond a class's clusters answers nothing), values
+// of the wrong type or too short refused, a picture's Mouse parts, a closed
+// panel's access, and a property node run through AttributeNodeTransfer.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/attr.h"
+#include "controls/ctlservices.h"
+#include "controls/displayval.h"
+#include "controls/structmouse.h"
+#include "exec/exechooks.h"
+#include "exec/transfer.h"
+#include "exec/virecbits.h"
+#include "graphics/recorddraw.h"
+#include "graphics/xdoor.h"
+#include "objects/blink.h"
+#include "objects/ddopath.h"
+#include "objects/objpath.h"
+#include "objects/dispatch.h"
+#include "objects/parts.h"
+#include "platform/qbmemory.h"
+#include "types/datamgr.h"
+#include "types/dataspace.h"
+#include "types/tdtable.h"
+#include "windows/textrec.h"
+#include "tests/controls/typedpanel.h"
+#include "tests/objects/panelbuild.h"
+#include "tests/platform/platformtest.h"
+#include "tests/platform/scopedhooks.h"
+#include "tests/types/typestest.h"
+#include "tests/windows/texttest.h"
+
+QB_PLATFORM_TESTS(complete);
+
+namespace {
+
+// One property value in a node: its descriptor in a handle of its own and
+// its data, with handles inside the data freed at the end.
+class Value {
+public:
+    explicit Value(const char *notation) : td_(TD(notation)) {
+        map_ = DSNewHandle(int32(td_.size()));
+        std::memcpy(*map_, td_.data(), td_.size());
+        data_.assign(size_t(DataSize(td_.data())) + 8, 0);
+    }
+    ~Value() {
+        DeflateData(td_.data(), Data(), Data() + DataSize(td_.data()));
+        DSDisposeHandle(map_);
+    }
+    Value(const Value &) = delete;
+    Value &operator=(const Value &) = delete;
+
+    UHandle Map() const { return map_; }
+    uint8 *Data() { return data_.data(); }
+    template <typename T>
+    T At(int32 offset) const {
+        T v;
+        std::memcpy(&v, data_.data() + offset, sizeof v);
+        return v;
+    }
+    template <typename T>
+    void Put(int32 offset, T v) {
+        std::memcpy(data_.data() + offset, &v, sizeof v);
+    }
+    std::string String() const {
+        UHandle h = reinterpret_cast<const HandleSlot *>(data_.data())->get();
+        if (!h) return "";
+        int32 n;
+        std::memcpy(&n, *h, 4);
+        return std::string(reinterpret_cast<const char *>(*h + 4), size_t(n));
+    }
+    void SetString(const std::string &s) { TypedPanel::SetString(Data(), s); }
+
+private:
+    Bytes td_;
+    UHandle map_ = nullptr;
+    std::vector<uint8> data_;
+};
+
+class AttrTest : public texttest::TextTest {
+protected:
+    void SetUp() override {
+        texttest::TextTest::SetUp();
+        CtlInstallServices();
+        t = std::make_unique<TypedPanel>(p, app_);
+        // The fake font server's display is no X server: the closed panel's
+        // window is made without an X window.
+        savedDisplay_ = gDisplay;
+        gDisplay = nullptr;
+        gAttrBreakOut = 0;
+    }
+    void TearDown() override {
+        gAttrBreakOut = 0;
+        DisplayDisposeClosedWindow();
+        gDisplay = savedDisplay_;
+        t.reset();
+        DPForgetRegisteredMethods();
+        texttest::TextTest::TearDown();
+    }
+
+    // One access; the reply, and the access's error into *err.
+    int32 Read(int32 object, int32 index, Value &v, MgErr *err = nullptr) {
+        MgErr e = mgNoErr;
+        const int32 reply = DoDDOAttrCall(p.heap, object, v.Map(), 0, 1, 1, index, v.Data(), &e);
+        if (err) *err = e;
+        return reply;
+    }
+    int32 Write(int32 object, int32 index, Value &v, MgErr *err = nullptr) {
+        MgErr e = mgNoErr;
+        const int32 reply = DoDDOAttrCall(p.heap, object, v.Map(), 0, 0, 1, index, v.Data(), &e);
+        if (err) *err = e;
+        return reply;
+    }
+    // The controls drawn and hit in the panel, front first: the panel's
+    // paths name them by their place in this list.
+    void Show(std::initializer_list<int32> dcos) { ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List(dcos); }
+    uint32 Flags(int32 object) { return ObjAt(p.heap, object)->flags; }
+    Rect Bounds(int32 object) {
+        Rect r{};
+        oGetRect(p.heap, object, &r, 0);
+        return r;
+    }
+
+    PanelBuild p;
+    std::unique_ptr<TypedPanel> t;
+    DrawRecorder drawing;  // the closed panel draws in its never-shown window
+
+private:
+    Display *savedDisplay_ = nullptr;
+};
+
+// ---- The common properties ----
+
+TEST_F(AttrTest, CommonPropertiesReadTheControl) {
+    const TypedPanel::Control num = t->Numeric("i32", Rect{20, 30, 40, 130});
+    Show({num.dco});
+    struct Case {
+        const char *what, *type;
+        int32 index;
+        std::vector<int32> words;  // the int32 words of the value read
+    } cases[] = {
+        {"Visible", "i32", 0, {1}},
+        {"Disabled", "i32", 1, {0}},
+        {"Blinking", "i32", 3, {0}},
+        {"Position", "{i32, i32}", 4, {30, 20}},
+        {"Position: left", "i32", 5, {30}},
+        {"Position: top", "i32", 6, {20}},
+        {"Size", "{i32, i32}", 7, {100, 20}},
+        {"Size: width", "i32", 8, {100}},
+        {"Size: height", "i32", 9, {20}},
+        {"Caption Visible without a caption", "i32", 11, {0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Value v(c.type);
+        MgErr err = mgErrArg;
+        EXPECT_EQ(Read(num.ddo, c.index, v, &err), 0);
+        EXPECT_EQ(err, mgNoErr);
+        for (size_t i = 0; i < c.words.size(); i++) EXPECT_EQ(v.At<int32>(int32(4 * i)), c.words[i]);
+    }
+    // Any numeric representation takes the value converted.
+    Value asDouble("{dbl, dbl}");
+    EXPECT_EQ(Read(num.ddo, 4, asDouble), 0);
+    EXPECT_EQ(asDouble.At<double>(0), 30.0);
+    EXPECT_EQ(asDouble.At<double>(8), 20.0);
+    // A caption that does not exist reads as the empty string.
+    Value caption("string");
+    caption.SetString("old");
+    EXPECT_EQ(Read(num.ddo, 10, caption), 0);
+    EXPECT_EQ(caption.String(), "");
+}
+
+TEST_F(AttrTest, DisabledTakesOnlyItsThreeStatesAndRedrawsOnlyForGreying) {
+    const TypedPanel::Control num = t->Numeric("i32", Rect{20, 30, 40, 130});
+    Show({num.dco});
+    Value v("u8");
+    v.Put<uint8>(0, 1);
+    EXPECT_EQ(Write(num.ddo, 1, v) & kReplyInvalidated, 0);
+    EXPECT_EQ(Flags(num.ddo) & (kFPObjGreyed | 0x200), 0x200u);
+    v.Put<uint8>(0, 2);
+    EXPECT_NE(Write(num.ddo, 1, v) & kReplyInvalidated, 0);
+    EXPECT_EQ(Flags(num.ddo) & (kFPObjGreyed | 0x200), kFPObjGreyed | 0x200u);
+    v.Put<uint8>(0, 5);
+    EXPECT_EQ(Write(num.ddo, 1, v), 0);
+    EXPECT_EQ(Flags(num.ddo) & (kFPObjGreyed | 0x200), kFPObjGreyed | 0x200u);
+    Value read("i32");
+    Read(num.ddo, 1, read);
+    EXPECT_EQ(read.At<int32>(0), 2);
+    v.Put<uint8>(0, 0);
+    Write(num.ddo, 1, v);
+    EXPECT_EQ(Flags(num.ddo) & (kFPObjGreyed | 0x200), 0u);
+}
+
+TEST_F(AttrTest, PositionMovesClampedAndSizeWritesAreIgnored) {
+    const TypedPanel::Control num = t->Numeric("i32", Rect{20, 30, 40, 130});
+    Show({num.dco});
+    const int32 text = FindPart(p.heap, num.ddo, kPartNumText, 0);
+    Value pos("{i32, i32}");
+    pos.Put<int32>(0, 30);
+    pos.Put<int32>(4, 20);
+    EXPECT_EQ(Write(num.ddo, 4, pos), 0) << "the current position changes nothing";
+
+    pos.Put<int32>(0, 20000);
+    pos.Put<int32>(4, -20000);
+    EXPECT_NE(Write(num.ddo, 4, pos) & kReplyBoundsChanged, 0);
+    EXPECT_EQ(Bounds(num.ddo), (Rect{-16000, 16000, -15980, 16100}));
+    // The parts move with the control.
+    EXPECT_EQ(ObjBounds(p.heap, text), (Rect{-16000, 16000, -15980, 16100}));
+
+    Value left("i16");
+    left.Put<int16>(0, 50);
+    Write(num.ddo, 5, left);
+    EXPECT_EQ(Bounds(num.ddo), (Rect{-16000, 50, -15980, 150})) << "left moves one axis only";
+
+    Value size("{i32, i32}");
+    size.Put<int32>(0, 7);
+    size.Put<int32>(4, 9);
+    EXPECT_EQ(Write(num.ddo, 7, size), 0);
+    EXPECT_EQ(Bounds(num.ddo), (Rect{-16000, 50, -15980, 150}));
+}
+
+TEST_F(AttrTest, VisibleHidesTheControlAndItsPathCarriesTheHiddenBit) {
+    const TypedPanel::Control num = t->Numeric("i32", Rect{20, 30, 40, 130});
+    Show({num.dco});
+    Value v("bool");
+    v.Put<uint8>(0, 0);
+    EXPECT_NE(Write(num.ddo, 0, v) & kReplyBoundsChanged, 0);
+    EXPECT_NE(Flags(num.ddo) & kFPObjHidden, 0u);
+    Value read("bool");
+    read.Put<uint8>(0, 1);
+    Read(num.ddo, 0, read);
+    EXPECT_EQ(read.At<uint8>(0), 0);
+    // Hiding again changes nothing.
+    EXPECT_EQ(Write(num.ddo, 0, v), 0);
+    v.Put<uint8>(0, 1);
+    Write(num.ddo, 0, v);
+    EXPECT_EQ(Flags(num.ddo) & kFPObjHidden, 0u);
+}
+
+// A caption write replaces the caption's text and re-fits the caption; the
+// part it changed travels up with the reply. The same text changes nothing.
+TEST_F(AttrTest, CaptionWritesReplaceTheCaptionsText) {
+    const TypedPanel::Control num = t->Numeric("i32", Rect{20, 30, 40, 130});
+    Show({num.dco});
+    const int32 caption = t->TextPart(num.ddo, 82, Rect{0, 30, 16, 130});
+    Value v("string");
+    v.SetString("Speed");
+    EXPECT_NE(Write(num.ddo, 10, v) & kReplyBoundsChanged, 0);
+    EXPECT_EQ(t->TextOf(caption), "Speed");
+    EXPECT_EQ(Write(num.ddo, 10, v), 0);
+    Value read("string");
+    Read(num.ddo, 10, read);
+    EXPECT_EQ(read.String(), "Speed");
+    // Caption Visible hides and shows the caption part.
+    Value shown("bool");
+    Read(num.ddo, 11, shown);
+    EXPECT_EQ(shown.At<uint8>(0), 1);
+    shown.Put<uint8>(0, 0);
+    EXPECT_NE(Write(num.ddo, 11, shown) & kReplyBoundsChanged, 0);
+    EXPECT_NE(Flags(caption) & kFPObjHidden, 0u);
+}
+
+// ---- The numeric classes ----
+
+// A numeric's own cluster after the common one (index 12 on): its display's
+// width, format and precision, and its text colours.
+TEST_F(AttrTest, ANumericsFormatAndDisplayProperties) {
+    const TypedPanel::Control num = t->Numeric("i32", Rect{20, 30, 40, 130});
+    const TypedPanel::Control real = t->Numeric("dbl", Rect{50, 30, 70, 130});
+    Show({num.dco, real.dco});
+    auto code = [&](int32 ddo) { return int32(int16(ObjField<be16>(p.heap, ddo, kNumFmtCodeAt))); };
+    ObjField<be16>(p.heap, num.ddo, kNumFmtCodeAt) = int16(-3);  // decimal, 3 digits
+    ObjField<be16>(p.heap, real.ddo, kNumFmtCodeAt) = int16(-3);
+    const int32 text = FindPart(p.heap, num.ddo, kPartNumText, 0);
+    TH record = t->Record(text);
+
+    struct Case {
+        const char *what;
+        int32 object, index;
+        const char *type;
+        std::vector<int32> in;  // written when given
+        bool changes;
+        std::vector<int32> after;  // read back at the same index
+    } cases[] = {
+        {"text width", num.ddo, 12, "u32", {}, false, {100}},
+        {"format and precision", num.ddo, 13, "{u8, u8}", {}, false, {0, 3}},
+        {"precision 5", num.ddo, 15, "u8", {5}, true, {5}},
+        {"the same precision", num.ddo, 15, "u8", {5}, false, {5}},
+        {"hexadecimal on an integer", num.ddo, 14, "u8", {5}, true, {5}},
+        {"hexadecimal on a float refused", real.ddo, 14, "u8", {5}, false, {0}},
+        {"decimal with 99 digits refused", real.ddo, 13, "{u8, u8}", {0, 99}, false, {0, 3}},
+        {"text colours", num.ddo, 16, "{u32, u32}", {}, false, {0, 0xFFFFFF}},
+        {"text colour transparent ignored", num.ddo, 17, "u32", {0x1000000}, false, {0}},
+        {"text colour red", num.ddo, 17, "u32", {0xFF0000}, true, {0xFF0000}},
+        {"background transparent taken", num.ddo, 18, "u32", {0x1000000}, true, {0x1000000}},
+        {"text width 2 makes 5", num.ddo, 12, "u32", {2}, true, {5}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MgErr err = mgErrArg;
+        if (!c.in.empty()) {
+            Value v(c.type);
+            for (size_t i = 0; i < c.in.size(); i++) {
+                if (std::string(c.type).find("u8") != std::string::npos)
+                    v.Put<uint8>(int32(i), uint8(c.in[i]));
+                else
+                    v.Put<int32>(int32(i) * 4, c.in[i]);
+            }
+            const int32 reply = Write(c.object, c.index, v, &err);
+            EXPECT_EQ(err, mgNoErr);
+            EXPECT_EQ(reply != 0, c.changes) << std::hex << reply;
+        }
+        Value back(c.type);
+        Read(c.object, c.index, back, &err);
+        EXPECT_EQ(err, mgNoErr);
+        const bool bytes = std::string(c.type).find("u8") != std::string::npos;
+        for (size_t i = 0; i < c.after.size(); i++)
+            EXPECT_EQ(bytes ? int32(back.At<uint8>(int32(i))) : back.At<int32>(int32(4 * i)), c.after[i]) << i;
+    }
+    EXPECT_EQ(code(num.ddo), 66) << "hexadecimal";
+    EXPECT_EQ(code(real.ddo), -3);
+    DColor colour, background;
+    TGetColors(record, &colour, &background);
+    EXPECT_EQ(colour, DColor(0xFF0000));
+    EXPECT_EQ(background, kDColorNone);
+}
+
+// A ring's item strings read as its texts and written as new ones; its
+// disabled items as the indices whose item word has bit 0.
+TEST_F(AttrTest, ARingsItemsReadAndWrite) {
+    const TypedPanel::Control ring = t->Ring("u16", {"one", "two", "three"}, Rect{20, 30, 40, 130});
+    Show({ring.dco});
+    const int32 items = 12 + 12, disabled = 12 + 13;
+    auto readItems = [&] {
+        Value v("[]string");
+        MgErr err = mgErrArg;
+        Read(ring.ddo, items, v, &err);
+        EXPECT_EQ(err, mgNoErr);
+        std::vector<std::string> out;
+        UHandle h = reinterpret_cast<HandleSlot *>(v.Data())->get();
+        if (!h) return out;
+        int32 n;
+        std::memcpy(&n, *h, 4);
+        for (int32 i = 0; i < n; i++) {
+            UHandle sh = reinterpret_cast<HandleSlot *>(*h + 4 + 4 * i)->get();
+            int32 len = 0;
+            if (sh) std::memcpy(&len, *sh, 4);
+            out.push_back(sh ? std::string(reinterpret_cast<const char *>(*sh + 4), size_t(len)) : "");
+        }
+        return out;
+    };
+    EXPECT_EQ(readItems(), (std::vector<std::string>{"one", "two", "three"}));
+
+    Value strings("[]string");
+    ASSERT_EQ(NumericArrayResize(numUInt32, 1, strings.Data(), 2), mgNoErr);
+    UHandle h = reinterpret_cast<HandleSlot *>(strings.Data())->get();
+    const int32 two = 2;
+    std::memcpy(*h, &two, 4);
+    std::memset(*h + 4, 0, 8);
+    TypedPanel::SetString(*h + 4, "alpha");
+    TypedPanel::SetString(*h + 8, "beta");
+    MgErr err = mgErrArg;
+    Write(ring.ddo, items, strings, &err);
+    EXPECT_EQ(err, mgNoErr);
+    EXPECT_EQ(readItems(), (std::vector<std::string>{"alpha", "beta"}));
+
+    Value off("[]i32");
+    ASSERT_EQ(NumericArrayResize(numInt32, 1, off.Data(), 3), mgNoErr);
+    UHandle oh = reinterpret_cast<HandleSlot *>(off.Data())->get();
+    const int32 words[4] = {3, 1, 7, -1};
+    std::memcpy(*oh, words, sizeof words);
+    Write(ring.ddo, disabled, off, &err);
+    EXPECT_EQ(err, mgNoErr);
+    Value back("[]i32");
+    Read(ring.ddo, disabled, back, &err);
+    UHandle bh = reinterpret_cast<HandleSlot *>(back.Data())->get();
+    ASSERT_NE(bh, nullptr);
+    int32 got[2] = {};
+    std::memcpy(got, *bh, 8);
+    EXPECT_EQ(got[0], 1) << "one index inside the items";
+    EXPECT_EQ(got[1], 1);
+}
+
+// A knob's thumb colours (12 + 4..6): the active thumb's colour words,
+// written through the colour changes; transparent (0x1000000) is a colour,
+// anything above it is ignored and only the other colour is compared.
+TEST_F(AttrTest, AKnobsThumbColoursTakeTransparentButNothingAbove) {
+    const TypedPanel::Control knob = t->Add(kClassKnob, "dbl", Rect{20, 30, 120, 130});
+    Show({knob.dco});
+    const int32 thumb = p.Part(knob.ddo, kClassCosmetic, kPartThumb, 0);
+    ObjAt<CosmeticRec>(p.heap, thumb)->fore = 0x111111;
+    ObjAt<CosmeticRec>(p.heap, thumb)->back = 0x222222;
+    auto colours = [&] {
+        return std::pair<uint32, uint32>(uint32(int32(ObjAt<CosmeticRec>(p.heap, thumb)->fore)),
+                                         uint32(int32(ObjAt<CosmeticRec>(p.heap, thumb)->back)));
+    };
+    Value pair("{u32, u32}");
+    EXPECT_EQ(Read(knob.ddo, 16, pair), 0);
+    EXPECT_EQ(pair.At<uint32>(0), 0x111111u);
+    EXPECT_EQ(pair.At<uint32>(4), 0x222222u);
+
+    Value fore("u32");
+    fore.Put<uint32>(0, 0x1000000);
+    EXPECT_EQ(Write(knob.ddo, 17, fore) & 0x100, 0x100);
+    EXPECT_EQ(colours(), (std::pair<uint32, uint32>(0x1000000, 0x222222)));
+    fore.Put<uint32>(0, 0x1000001);
+    EXPECT_EQ(Write(knob.ddo, 17, fore), 0);
+    EXPECT_EQ(colours(), (std::pair<uint32, uint32>(0x1000000, 0x222222)));
+    pair.Put<uint32>(0, 0x1000001);
+    pair.Put<uint32>(4, 0x333333);
+    EXPECT_NE(Write(knob.ddo, 16, pair), 0);
+    EXPECT_EQ(colours(), (std::pair<uint32, uint32>(0x1000000, 0x333333)));
+}
+
+// ---- Strings ----
+
+// A string's display style (index 12 + 7): written and read back through
+// its text part's mode and flags; a style outside 0..3 changes nothing; the
+// selection (12 + 4) pinned to the text.
+TEST_F(AttrTest, AStringsDisplayStyleAndSelection) {
+    const TypedPanel::Control str = t->String(Rect{20, 30, 40, 130});
+    Show({str.dco});
+    const int32 text = FindPart(p.heap, str.ddo, kPartText, 0);
+    ASSERT_EQ(TReplaceText(t->Record(text), "abcdef", 6), mgNoErr);
+    const int32 style = 12 + 7, selection = 12 + 4;
+    struct Case {
+        uint32 write;
+        bool changes;
+        uint32 read;
+        int32 passwordHexBits;
+        bool codesFlag;
+    } cases[] = {
+        {2, true, 2, kTextPassword, false},
+        {2, false, 2, kTextPassword, false},
+        {3, true, 3, kTextHex, false},
+        {1, true, 1, 0, true},
+        {7, false, 1, 0, true},
+        {0, true, 0, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.write);
+        Value v("u32");
+        v.Put<uint32>(0, c.write);
+        EXPECT_EQ(Write(str.ddo, style, v) != 0, c.changes);
+        Value back("u32");
+        Read(str.ddo, style, back);
+        EXPECT_EQ(back.At<uint32>(0), c.read);
+        EXPECT_EQ(TGetMode(t->Record(text)) & (kTextPassword | kTextHex), c.passwordHexBits);
+        EXPECT_EQ((Flags(text) & 0x1000000u) != 0, c.codesFlag);
+    }
+
+    Value sel("{u32, u32}");
+    sel.Put<uint32>(0, 2);
+    sel.Put<uint32>(4, 100);
+    EXPECT_NE(Write(str.ddo, selection, sel), 0);
+    int32 start = -1, end = -1;
+    TGetSelection(t->Record(text), &start, &end);
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(end, 6) << "pinned to the text";
+    Value endOnly("u32");
+    endOnly.Put<uint32>(0, 4);
+    Write(str.ddo, selection + 2, endOnly);
+    TGetSelection(t->Record(text), &start, &end);
+    EXPECT_EQ(start, 2);
+    EXPECT_EQ(end, 4);
+}
+
+// ---- Index space ----
+
+// Every class answers the common properties at 0..11, then its own cluster;
+// an index past them reaches no handler and answers nothing.
+TEST_F(AttrTest, EachClassAnswersItsOwnIndicesOnly) {
+    // The counts of the built-in clusters.
+    EXPECT_EQ(NumOfElts(gTDTable[kAttrCommon]), 12);
+    EXPECT_EQ(NumOfElts(gTDTable[kAttrSlide]), 19);
+
+    const TypedPanel::Control num = t->Numeric("i32", Rect{20, 30, 40, 130});
+    const TypedPanel::ClusterControl cluster = t->Cluster({"i32"}, Rect{50, 30, 70, 130}, 20);
+    const TypedPanel::Control knob = t->Add(kClassKnob, "dbl", Rect{80, 30, 180, 130});
+    const TypedPanel::Control box = t->ColorBox(Rect{200, 30, 220, 60});
+    Show({num.dco, cluster.dco, knob.dco, box.dco});
+
+    struct Case {
+        const char *what;
+        int32 object, index;
+        bool answers;
+    } cases[] = {
+        {"cluster: caption visible", cluster.ddo, 11, true},
+        {"cluster: 12 is beyond its classes", cluster.ddo, 12, false},
+        {"knob: the slide cluster's last", knob.ddo, 30, true},
+        {"knob: no second slide cluster", knob.ddo, 31, false},
+        {"colour box: no numeric properties past its own", box.ddo, 15, false},
+        {"numeric: far beyond", num.ddo, 100000, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Value v("i32");
+        v.Put<int32>(0, 0x5A5A5A5A);
+        MgErr err = mgErrArg;
+        EXPECT_EQ(Read(c.object, c.index, v, &err), 0);
+        EXPECT_EQ(err, mgNoErr);
+        if (!c.answers) EXPECT_EQ(v.At<int32>(0), 0x5A5A5A5A) << "the value stays as it was";
+    }
+    // A colour box's own cluster follows the common one: the colour area's
+    // width at 13.
+    Value width("i32");
+    EXPECT_EQ(Read(box.ddo, 13, width), 0);
+    EXPECT_EQ(width.At<int32>(0), 30);
+}
+
+// ---- Bad values ----
+
+TEST_F(AttrTest, ValuesOfTheWrongKindOrTooShortAreRefused) {
+    const TypedPanel::Control num = t->Numeric("i32", Rect{20, 30, 40, 130});
+    Show({num.dco});
+    {
+        // Position written with a string.
+        Value v("string");
+        v.SetString("12");
+        MgErr err = mgNoErr;
+        EXPECT_EQ(Write(num.ddo, 4, v, &err), 0);
+        EXPECT_EQ(err, mgErrArg);
+        EXPECT_EQ(Bounds(num.ddo), (Rect{20, 30, 40, 130}));
+    }
+    {
+        // Position as a cluster of one number.
+        Value v("{i32}");
+        v.Put<int32>(0, 99);
+        MgErr err = mgNoErr;
+        Write(num.ddo, 4, v, &err);
+        EXPECT_EQ(err, mgErrArg);
+        EXPECT_EQ(Bounds(num.ddo).top, 20);
+    }
+    {
+        // A caption whose length word claims more bytes than its handle holds.
+        const int32 caption = t->TextPart(num.ddo, 82, Rect{0, 30, 16, 130});
+        (void)caption;
+        Value v("string");
+        v.SetString("abc");
+        UHandle h = reinterpret_cast<HandleSlot *>(v.Data())->get();
+        const int32 lie = 1000;
+        std::memcpy(*h, &lie, 4);
+        MgErr err = mgNoErr;
+        EXPECT_EQ(Write(num.ddo, 10, v, &err), 0);
+        EXPECT_EQ(err, mgErrArg);
+        const int32 three = 3;
+        std::memcpy(*h, &three, 4);
+    }
+}
+
+// Reading a string into a handle that cannot grow answers memory full: the
+// node gets the memory-full error and the failure is recorded for the
+// program's memory-full message.
+TEST_F(AttrTest, AReadThatRunsOutOfMemoryGivesTheMemoryFullError) {
+    const TypedPanel::Control num = t->Numeric("i32", Rect{20, 30, 40, 130});
+    Show({num.dco});
+    const int32 caption = t->TextPart(num.ddo, 82, Rect{0, 30, 16, 130});
+    ASSERT_EQ(TReplaceText(t->Record(caption), "a longer caption", 16), mgNoErr);
+    MMClearMemFullInfo();
+    Value v("string");
+    v.SetString("x");
+    MgErr err = mgNoErr;
+    MMInjectAllocFailure(kMMZoneDS, 1);
+    const int32 reply = Read(num.ddo, 10, v, &err);
+    MMInjectAllocFailure(kMMZoneDS, 0);
+    EXPECT_NE(reply & kReplyMemFull, 0);
+    EXPECT_EQ(err, mgErrMemFull);
+    EXPECT_TRUE(MMGetMemFullInfo(nullptr));
+    MMClearMemFullInfo();
+    EXPECT_EQ(v.String(), "x") << "the handle keeps what it held";
+
+    // Without the failure the caption is read.
+    EXPECT_EQ(Read(num.ddo, 10, v, &err), 0);
+    EXPECT_EQ(err, mgNoErr);
+    EXPECT_EQ(v.String(), "a longer caption");
+}
+
+// ---- Pictures ----
+
+// The parts of the Mouse cluster (13 + 5..12) read as that cluster's parts;
+// writing them is refused, the whole cluster's write is ignored.
+TEST_F(AttrTest, APicturesMousePartsReadAndRefuseWrites) {
+    const TypedPanel::Control pict = t->Add(kClassPicture, "i32", Rect{10, 10, 110, 210});
+    Show({pict.dco});
+    const int32 area = p.Part(pict.ddo, kClassCosmetic, kPartContent);
+    p.SetBounds(area, 12, 14, 100, 200);
+    const int32 mouse = 12 + 4;
+    // No mouse event seen: -1, -1 and all false.
+    Value whole("{{i32, i32}, {bool, bool, bool, bool}}");
+    EXPECT_EQ(Read(pict.ddo, mouse, whole), 0);
+    EXPECT_EQ(whole.At<int32>(0), -1);
+    EXPECT_EQ(whole.At<int32>(4), -1);
+
+    const LastPictMouse saved = gLastPictMouse;
+    gLastPictMouse = LastPictMouse{Point{40, 50}, 0x40 | 0x1, p.heap, pict.ddo, 1};
+    struct Case {
+        const char *what, *type;
+        int32 sub;
+        std::vector<int32> expect;  // int32 words, or bytes for Booleans
+        bool bytes;
+    } cases[] = {
+        {"the whole cluster", "{{i32, i32}, {bool, bool, bool, bool}}", 0, {36, 28}, false},
+        {"point", "{i32, i32}", 1, {36, 28}, false},
+        {"h", "i32", 2, {36}, false},
+        {"v", "i32", 3, {28}, false},
+        {"modifiers", "{bool, bool, bool, bool}", 4, {1, 0, 0, 1}, true},
+        {"button", "bool", 5, {1}, true},
+        {"shift", "bool", 6, {0}, true},
+        {"menu key", "bool", 7, {0}, true},
+        {"option", "bool", 8, {1}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Value v(c.type);
+        MgErr err = mgErrArg;
+        EXPECT_EQ(Read(pict.ddo, mouse + c.sub, v, &err), 0);
+        EXPECT_EQ(err, mgNoErr);
+        for (size_t i = 0; i < c.expect.size(); i++)
+            EXPECT_EQ(c.bytes ? int32(v.At<uint8>(int32(i))) : v.At<int32>(int32(4 * i)), c.expect[i]) << i;
+        MgErr werr = mgNoErr;
+        EXPECT_EQ(Write(pict.ddo, mouse + c.sub, v, &werr), 0);
+        EXPECT_EQ(werr, c.sub == 0 ? mgNoErr : mgErrArg);
+    }
+    gLastPictMouse = saved;
+}
+
+// ---- The access ----
+
+// A panel without a window runs its accesses in the closed window: no
+// redraw is asked of the engine, and the node's break-out flag stays clear;
+// a flag set by an earlier property holds the last flag off until the
+// node's last property clears it.
+TEST_F(AttrTest, AClosedPanelsAccessLeavesTheBreakOutClear) {
+    const TypedPanel::Control num = t->Numeric("i32", Rect{20, 30, 40, 130});
+    Show({num.dco});
+    Value pos("{i32, i32}");
+    pos.Put<int32>(0, 60);
+    pos.Put<int32>(4, 70);
+    const int32 reply = Write(num.ddo, 4, pos);
+    EXPECT_NE(reply & kReplyInvalidated, 0);
+    EXPECT_EQ(gAttrBreakOut, 0);
+    EXPECT_EQ(Bounds(num.ddo), (Rect{70, 60, 90, 160}));
+    // The VI's access mark is gone afterwards.
+    EXPECT_EQ(VIGetFlags(p.RootExt()->vi.get()) & kVIFlagPropertyAccess, 0u);
+
+    gAttrBreakOut = 1;
+    Value left("i32");
+    DoDDOAttrCall(p.heap, num.ddo, left.Map(), 0, 1, 0, 5, left.Data(), nullptr);
+    EXPECT_EQ(gAttrBreakOut, 1) << "not the node's last property";
+    DoDDOAttrCall(p.heap, num.ddo, left.Map(), 0, 1, 1, 5, left.Data(), nullptr);
+    EXPECT_EQ(gAttrBreakOut, 0);
+    EXPECT_EQ(left.At<int32>(0), 60);
+}
+
+// Offsets that name no object of the panel, and no panel, answer nothing.
+TEST_F(AttrTest, ObjectsThatCannotBeAddressedAnswerNothing) {
+    const TypedPanel::Control num = t->Numeric("i32", Rect{20, 30, 40, 130});
+    Show({num.dco});
+    Value v("i32");
+    v.Put<int32>(0, 77);
+    for (int32 object : {0, 1, 3, num.dco, 0x7FFFFFF0}) {
+        SCOPED_TRACE(object);
+        EXPECT_EQ(Read(object, 5, v), 0);
+        EXPECT_EQ(v.At<int32>(0), 77);
+    }
+    EXPECT_EQ(DoDDOAttrCall(nullptr, num.ddo, v.Map(), 0, 1, 1, 5, v.Data(), nullptr), 0);
+}
+
+// A controller keeps its data offset where other objects keep their parts
+// list: the path through it never reads that word as a list, wherever it
+// points.
+TEST_F(AttrTest, APathThroughAControllerReadsNoPartsList) {
+    const TypedPanel::Control num = t->Numeric("i32", Rect{20, 30, 40, 130});
+    Show({num.dco});
+    const int32 kept = ObjAt<FPDCORec>(p.heap, num.dco)->dataOffset;
+    ObjAt<FPDCORec>(p.heap, num.dco)->dataOffset = 0x7FFFFF00;
+    Value v("{i32, i32}");
+    EXPECT_EQ(Read(num.ddo, 4, v), 0);
+    ObjAt<FPDCORec>(p.heap, num.dco)->dataOffset = kept;
+    EXPECT_EQ(v.At<int32>(0), 30);
+    EXPECT_EQ(v.At<int32>(4), 20);
+}
+
+// The element of an array that lies in a cluster on the panel: five
+// segments and the end mark, each owner naming the one below it, and the
+// hidden bit of any owner on the way.
+TEST_F(AttrTest, ThePathOfAnArraysElementInAClusterHasFiveSegments) {
+    const TypedPanel::Control other = t->Numeric("i32", Rect{0, 0, 10, 10});
+    const TypedPanel::Control cluster = t->Add(kClassCluster, "{i32, []i32}", Rect{20, 20, 120, 220});
+    Show({other.dco, cluster.dco});
+    const int32 first = p.New(kClassNumeric);
+    p.SetOwner(first, cluster.ddo);
+    const int32 array = p.New(kClassArray);
+    p.SetOwner(array, cluster.ddo);
+    ObjAt<ClusterRec>(p.heap, cluster.ddo)->elements = p.List({first, array});
+    ObjAt<ClusterRec>(p.heap, cluster.ddo)->objects = p.List({first, array});
+    const int32 element = p.New(kClassNumeric);
+    p.SetOwner(element, array);
+    ObjAt<ArrayRec>(p.heap, array)->element = element;
+    ObjAt<ArrayRec>(p.heap, array)->row = 2;
+    ObjAt<ArrayRec>(p.heap, array)->column = 3;
+
+    PathScope scope;
+    ASSERT_TRUE(scope.ok());
+    const PathSeg *path = scope.seg();
+    int32 hidden = -1, greyed = -1;
+    ASSERT_EQ(MakePathToDDO(p.heap, element, scope.seg(), &hidden, &greyed), 1);
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(greyed, 0);
+    struct Seg {
+        int32 object;
+        uint32 kind;
+        int32 mode, index;
+    } want[] = {
+        {p.root, kDPGroupPanel, kPathObjList, 1},
+        {cluster.dco, kDPGroupDCO, kPathPart, 0},
+        {cluster.ddo, kDPGroupDDO, kPathObjList, 1},
+        {array, kDPGroupDDO, kPathElement, 0x00020003},
+        {element, kDPGroupDDO, kPathSelf, 0},
+    };
+    for (int32 i = 0; i < 5; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(path[i].object, want[i].object);
+        EXPECT_EQ(path[i].kind, want[i].kind);
+        EXPECT_EQ(path[i].mode, want[i].mode);
+        EXPECT_EQ(path[i].index, want[i].index);
+    }
+    EXPECT_EQ(path[5].kind, 0u);
+
+    for (int32 owner : {element, array, cluster.ddo, cluster.dco}) {
+        SCOPED_TRACE(owner);
+        const uint32 flags = Flags(owner);
+        ObjAt(p.heap, owner)->flags = flags | kFPObjHidden;
+        ASSERT_EQ(MakePathToDDO(p.heap, element, scope.seg(), &hidden, nullptr), 1);
+        EXPECT_EQ(hidden, 1);
+        ObjAt(p.heap, owner)->flags = flags;
+    }
+}
+
+// The engine's property-node routine reaches the access through the
+// transfers' services the controls register: a node reading Position and
+// writing Visible, its codes' sign bit the write.
+TEST_F(AttrTest, APropertyNodeRunsThroughTheTransfers) {
+    const TypedPanel::Control num = t->Numeric("i32", Rect{20, 30, 40, 130});
+    Show({num.dco});
+    TransferServices ui = gTransferServices;
+    ui.onUIThread = [] { return int32(1); };
+    ScopedHooks<TransferServices> guard{TransferSetHooks, TransferRestoreHooks, ui};
+
+    const Bytes td = TD("{{i32, i32}, bool}");
+    UHandle map = DSNewHandle(int32(td.size()));
+    std::memcpy(*map, td.data(), td.size());
+    std::vector<uint8> data(size_t(DataSize(td.data())), 0);
+    const int32 visibleAt = AlignDatum(NthTDPtr(td.data(), 1), 8);
+    data[size_t(visibleAt)] = 0;  // hide it
+
+    std::vector<intptr_t> words(16, 0);
+    auto *args = reinterpret_cast<AttrNodeArgs *>(words.data());
+    args->panel = reinterpret_cast<UHandle>(p.heap);
+    args->object = num.ddo;
+    args->typeMap = map;
+    args->typeOffset = 0;
+    args->data = data.data();
+    args->count = 2;
+    args->codes[0] = 4;
+    const int32 codes[2] = {4, int32(0x80000000u | 0u)};
+    std::memcpy(&args->codes[0], codes, sizeof codes);
+    EXPECT_EQ(AttributeNodeTransfer(args, nullptr), 1);
+    int32 pos[2];
+    std::memcpy(pos, data.data(), 8);
+    EXPECT_EQ(pos[0], 30);
+    EXPECT_EQ(pos[1], 20);
+    EXPECT_NE(Flags(num.ddo) & kFPObjHidden, 0u);
+    DSDisposeHandle(map);
+}
+
+}  // namespace
