@@ -12,6 +12,7 @@
 #include "exec/panelhooks.h"
 #include "exec/panelrecords.h"
 #include "loader/linkinfo.h"
+#include "loader/linkinfo_internal.h"
 #include "loader/loader.h"
 #include "loader/loaderuihooks.h"
 #include "exec/viaccess.h"
@@ -230,6 +231,10 @@ MgErr LoadVIHeap(UHandle vi, uint32 kind, int32 id, RsrcFileRefnum rsrcFile, int
 
     int32 stage = kStageDetached;
     UHandle heapH = nullptr, linkInfo = nullptr;
+    // The link information as the check read it, added as it is while the
+    // heap keeps the size it was checked against.
+    LinkInfoContent linkContent;
+    int32 checkedSize = -1;
     ObjHeap heap = nullptr;
     int32 linked = 0;
     bool walked = false;
@@ -257,10 +262,11 @@ MgErr LoadVIHeap(UHandle vi, uint32 kind, int32 id, RsrcFileRefnum rsrcFile, int
         // what the heap is taken for.
         const uint32 linkKind = kind == kPanelHeapKind ? kRsrcKindLIfp : kind;
         if ((err = RGetDetached(rsrcFile, linkKind, id, &linkInfo)) ||
-            (err = CheckLinkInfoOfClass(linkInfo, uintptr_t(heap), kind))) {
+            (err = CheckLinkInfoKeepingIt(linkInfo, uintptr_t(heap), kind, &linkContent))) {
             gQBLoadErrorCode = errorBase;
             break;
         }
+        checkedSize = AZGetHandleSize(heapH);
         if (!InsertObjHeap(heap)) {
             err = mgErrBadHeap;
             break;
@@ -270,7 +276,10 @@ MgErr LoadVIHeap(UHandle vi, uint32 kind, int32 id, RsrcFileRefnum rsrcFile, int
         heapH = nullptr;
 
         ConstPStr owner = *linkInfo + kLinkInfoOwnerNameAt;
-        if (!PStrEqual(owner, VIGetName(vi)) && (err = ChangeLInfoName(linkInfo, VIGetName(vi)))) break;
+        if (!PStrEqual(owner, VIGetName(vi))) {
+            if ((err = ChangeLInfoName(linkInfo, VIGetName(vi)))) break;
+            PStrCpy(linkContent.ownerName, VIGetName(vi));
+        }
 
         int32 textStatus = 0;
         err = gLoaderUIHooks.panelFontCheck(rsrcFile, &textStatus);
@@ -301,7 +310,9 @@ MgErr LoadVIHeap(UHandle vi, uint32 kind, int32 id, RsrcFileRefnum rsrcFile, int
         root->menuBar = nullptr;
         gPanelServices.setHeapMenu(reinterpret_cast<UHandle>(heap));
 
-        linked = AddLinkInfo(uintptr_t(heap), linkInfo, VIGetPath(vi));
+        linked = AZGetHandleSize(reinterpret_cast<UHandle>(heap)) == checkedSize
+                     ? AddLinkInfoRead(uintptr_t(heap), &linkContent, VIGetPath(vi))
+                     : AddLinkInfo(uintptr_t(heap), linkInfo, VIGetPath(vi));
 
         root = PanelHdrExt(reinterpret_cast<UHandle>(heap));
         root->rsrcFile = uint32(rsrcFile);

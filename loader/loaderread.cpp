@@ -579,8 +579,10 @@ MgErr RecordVIRsrcModDate(UHandle vi, FPath path) {
         FDisposePath(library);
         if (err) return err;
     } else {
+        // A file read whole at its open gives every resource from that
+        // copy, so its date is the one of that moment.
         const RsrcFileRefnum file = VIRec(vi)->rsrcFile;
-        if (MgErr err = RGetModDate(path, file, &date, &readOnly)) return err;
+        if (MgErr err = RGetHeldModDate(path, file, &date, &readOnly)) return err;
     }
     SetALong(reinterpret_cast<uint8 *>(VIRec(vi)) + kRecordDateOffset, int32(date));
     const uint32 loadFlags = VIGetLoadFlags(vi);

@@ -217,6 +217,11 @@ MgErr FMWrite(File fd, int32 count, int32 *actual, const void *data);
 // The size of a regular file from one status call (FGetEOF for any other).
 // Returns: as FGetEOF; the status call's error as FGetEOF gives its seeks'.
 MgErr FMFileSize(File fd, int32 *size);
+// FMFileSize and, from the same status call, what FMGetModDate gives for the
+// open file: its modification date and *readOnly (may be null) 1 when the
+// owner's write bit is clear.
+// Returns: as FMFileSize.
+MgErr FMFileStatus(File fd, int32 *size, uint32 *date, int32 *readOnly);
 // Writes as FMWrite does, at offset, without moving the position.
 // Returns: as FMWrite; mgErrArg for a negative offset or one whose end
 // passes an int32.

@@ -304,10 +304,17 @@ extern "C" MgErr FMWrite(File f, int32 count, int32 *actual, const void *data) {
 }
 
 extern "C" MgErr FMFileSize(File f, int32 *size) {
-    if (!f || !size) return mgErrArg;
+    uint32 date = 0;
+    return FMFileStatus(f, size, &date, nullptr);
+}
+
+extern "C" MgErr FMFileStatus(File f, int32 *size, uint32 *date, int32 *readOnly) {
+    if (!f || !size || !date) return mgErrArg;
     struct stat st;
     errno = 0;
     if (fsys::Fstat(f->fd, &st) != 0) return ErrnoErr();
+    *date = UnixToStdTime(st.st_mtime);
+    if (readOnly) *readOnly = (st.st_mode & S_IWUSR) ? 0 : 1;
     if (!S_ISREG(st.st_mode)) return FGetEOF(f, size);
     if (st.st_size > INT32_MAX) return FErrnoToMgErr(EOVERFLOW);
     *size = int32(st.st_size);

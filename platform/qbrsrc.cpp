@@ -208,27 +208,27 @@ extern "C" bool IsBoundApp(void) {
 
 namespace {
 
-// Reads the 32-byte header at the current position: 0 and *valid, or a read
-// error other than the end of the file.
-MgErr ReadHeader(File f, RsrcFileHeader *h, bool *valid) {
+// Reads the 32-byte header at offset at: 0 and *valid, or a read error
+// other than the end of the file.
+MgErr ReadHeader(File f, int64 at, RsrcFileHeader *h, bool *valid) {
     int32 actual = 0;
-    MgErr err = FMRead(f, kRsrcHeaderSize, &actual, h);
+    MgErr err = FMReadAt(f, int32(at), kRsrcHeaderSize, &actual, h);
     if (err && err != mgErrEOF) return err;
     *valid = actual == kRsrcHeaderSize && RsrcHeaderValid(*h);
     return mgNoErr;
 }
 
-// Positions f at the offset held in its last four bytes (the trailer's
-// resource offset of a built executable). mgErrRsrcFileNotFound when no header fits there.
-MgErr SeekToTrailerOffset(File f, int64 size, int64 *base) {
+// The offset held in the last four bytes of f, size bytes long (the
+// trailer's resource offset of a built executable). mgErrRsrcFileNotFound
+// when no header fits there.
+MgErr TrailerOffset(File f, int64 size, int64 *base) {
     if (size < int64(sizeof(ube32))) return mgErrRsrcFileNotFound;
-    if (MgErr err = FMSeek(f, -int32(sizeof(ube32)), fEnd)) return err;
     ube32 word;
     int32 actual = 0;
-    if (MgErr err = FMRead(f, int32(sizeof word), &actual, &word)) return err;
+    if (MgErr err = FMReadAt(f, int32(size - int64(sizeof word)), int32(sizeof word), &actual, &word)) return err;
     *base = uint32(word);
     if (*base + kRsrcHeaderSize > size) return mgErrRsrcFileNotFound;
-    return FMSeek(f, int32(*base), fStart);
+    return mgNoErr;
 }
 
 // What an opening has made so far, undone when it fails.
@@ -239,8 +239,10 @@ struct Opening {
     UHandle mapH = nullptr;
     void *mapping = nullptr;
     size_t mappingLength = 0;
-    UPtr copy = nullptr;      // everything behind the header, read whole
+    UPtr copy = nullptr;      // the whole file, read at open
     int32 copySize = 0;       // the bytes of its block
+    uint32 date = 0;          // the file's modification date and write
+    int32 readOnly = 0;       // protection from the status call that sized it
     RsrcIndex index;
 
     void Undo() {
@@ -267,34 +269,37 @@ struct Opening {
 // that the page cache serves in well under a millisecond.
 constexpr int64 kReadWholeLimit = 256 * 1024;
 
-// Whether an opened file is read whole: read-only, small, and starting with
-// its header.
-bool ReadsWhole(const Opening &op, int32 mode, int64 base) {
-    return op.file && mode == kRsrcOpenReadOnly && base == 0 && op.size > kRsrcHeaderSize &&
-           op.size <= kReadWholeLimit;
+// Whether an opened file is read whole: read-only and small. It is kept
+// whole only when it starts with its header.
+bool ReadsWhole(const Opening &op, int32 mode) {
+    return op.file && mode == kRsrcOpenReadOnly && op.size > kRsrcHeaderSize && op.size <= kReadWholeLimit;
+}
+
+// Drops the copy of the whole file.
+void DropCopy(Opening *op) {
+    GiveCopyBlock(op->copy, op->copySize);
+    op->copy = nullptr;
 }
 
 /*
  * ReadWhole --
- *     Reads everything behind the header of a file that ReadsWhole accepts
- *     (the file stands right behind the header that FindHeader read) into a
- *     block that the open file will own, so that the map is copied from it
- *     and loading a resource is a memory copy. A read that fails only means
- *     that the map and the items are read from the file, as a failed mapping
- *     does.
+ *     Reads the whole of a file that ReadsWhole accepts, with one positioned
+ *     read, into a block that the open file will own, so that the header and
+ *     the map are copied from it and loading a resource is a memory copy. A
+ *     read that fails or comes short only means that the header, the map and
+ *     the items are read from the file, as a failed mapping does.
  * Returns: mgNoErr, op->copy the block or null when the read failed;
  * mgErrMemFull when there is no memory for the block.
  */
 MgErr ReadWhole(Opening *op) {
-    const int32 length = int32(op->size - kRsrcHeaderSize);
+    const int32 length = int32(op->size);
     op->copy = TakeCopyBlock(length, &op->copySize);
     if (!op->copy) return mgErrMemFull;
     int32 actual = 0;
-    MgErr err = FMRead(op->file, length, &actual, op->copy);
+    MgErr err = FMReadAt(op->file, 0, length, &actual, op->copy);
     if (err || actual != length) {
         DBPrintf("****err %ld reading the resource file whole", long(err));
-        GiveCopyBlock(op->copy, op->copySize);
-        op->copy = nullptr;
+        DropCopy(op);
     }
     return mgNoErr;
 }
@@ -316,23 +321,27 @@ void MapDataArea(Opening *op, int64 offset, int64 length, UPtr *dataBase) {
 }
 
 // Finds and checks the header, bounding every area it names by the size of
-// the file or image. *base is the offset of the resource file.
+// the file or image. *base is the offset of the resource file. A copy of the
+// whole file is dropped when the file does not start with its header: the
+// resource file behind a built application's code is mapped however small
+// it is.
 MgErr FindHeader(Opening *op, RsrcFileHeader *hdr, int64 *base) {
     *base = 0;
     for (int32 attempt = 0;; attempt++) {
         bool valid = false;
-        if (op->image) {
+        if (op->image || op->copy) {
             valid = op->size >= kRsrcHeaderSize;
             if (valid) {
-                memcpy(hdr, *op->image, sizeof *hdr);
+                memcpy(hdr, op->image ? *op->image : op->copy, sizeof *hdr);
                 valid = RsrcHeaderValid(*hdr);
             }
-        } else if (MgErr err = ReadHeader(op->file, hdr, &valid)) {
+            if (!valid && op->copy) DropCopy(op);
+        } else if (MgErr err = ReadHeader(op->file, *base, hdr, &valid)) {
             return err;
         }
         if (valid) break;
         if (attempt > 0 || op->image) return mgErrRsrcFileNotFound;
-        if (MgErr err = SeekToTrailerOffset(op->file, op->size, base)) return err;
+        if (MgErr err = TrailerOffset(op->file, op->size, base)) return err;
     }
 
     // The data area and the map lie behind the header, inside what exists,
@@ -368,11 +377,11 @@ MgErr MakeMap(Opening *op, const RsrcFileHeader &hdr, int64 base, RsrcMap **map)
         op->mapH = AZNewHandle(int32(mapLength));
         if (!op->mapH) return mgErrMemFull;
         if (op->copy) {
-            memcpy(*op->mapH, op->copy + (mapOffset - kRsrcHeaderSize), size_t(mapLength));
+            memcpy(*op->mapH, op->copy + mapOffset, size_t(mapLength));
         } else {
             int32 actual = 0;
-            if (MgErr err = FMSeek(op->file, int32(mapOffset), fStart)) return err;
-            if (MgErr err = FMRead(op->file, int32(mapLength), &actual, *op->mapH)) return err;
+            if (MgErr err = FMReadAt(op->file, int32(mapOffset), int32(mapLength), &actual, *op->mapH))
+                return err;
         }
         *map = reinterpret_cast<RsrcMap *>(*op->mapH);
     }
@@ -385,16 +394,16 @@ MgErr MakeMap(Opening *op, const RsrcFileHeader &hdr, int64 base, RsrcMap **map)
 MgErr OpenLocked(Opening *op, int32 mode, RsrcFileRefnum *ref, uint32 *type, uint32 *creator) {
     if (op->file) {
         int32 eof = 0;
-        if (MgErr err = FGetEOF(op->file, &eof)) return err;
+        if (MgErr err = FMFileStatus(op->file, &eof, &op->date, &op->readOnly)) return err;
         op->size = eof;
+        if (ReadsWhole(*op, mode)) {
+            if (MgErr err = ReadWhole(op)) return err;
+        }
     }
     RsrcFileHeader hdr;
     int64 base = 0;
     if (MgErr err = FindHeader(op, &hdr, &base)) return err;
-    const bool readWhole = ReadsWhole(*op, mode, base);
-    if (readWhole) {
-        if (MgErr err = ReadWhole(op)) return err;
-    }
+    const bool readWhole = base == 0 && ReadsWhole(*op, mode);
     RsrcMap *map = nullptr;
     if (MgErr err = MakeMap(op, hdr, base, &map)) return err;
     if (MgErr err = RsrcIndexBuild(&op->index, map, uint32(hdr.mapLength) > uint32(kRsrcHeaderSize))) return err;
@@ -412,7 +421,7 @@ MgErr OpenLocked(Opening *op, int32 mode, RsrcFileRefnum *ref, uint32 *type, uin
         // Never the resource file behind a built application's code, which
         // is mapped however small it is. A failed read is not followed by a
         // mapping: the items are read from the file, whose errors are returned.
-        if (op->copy && dataLength > 0) dataBase = op->copy + (dataOffset - kRsrcHeaderSize);
+        if (op->copy && dataLength > 0) dataBase = op->copy + dataOffset;
     } else if (mode == kRsrcOpenReadOnly && dataLength > 0) {
         MapDataArea(op, dataOffset, dataLength, &dataBase);
         region = op->mapping;
@@ -426,8 +435,13 @@ MgErr OpenLocked(Opening *op, int32 mode, RsrcFileRefnum *ref, uint32 *type, uin
     UPtr payload = nullptr;
     MCGetCookieInfoPtr(gRsrcJar, r, &payload);
     reinterpret_cast<RsrcFileRec *>(payload)->index = op->index;
+    // Look-ups in the file just opened, most often of resources it lacks
+    // before any it has is loaded, are answered without the lock.
+    if (op->index.built && op->index.slots) RsrcPublishView(r, op->index);
     reinterpret_cast<RsrcFileRec *>(payload)->dataCopy = op->copy;
     reinterpret_cast<RsrcFileRec *>(payload)->dataCopySize = op->copySize;
+    reinterpret_cast<RsrcFileRec *>(payload)->copyDate = op->date;
+    reinterpret_cast<RsrcFileRec *>(payload)->copyReadOnly = op->readOnly;
     op->index = RsrcIndex{};
     op->copy = nullptr;
 
@@ -551,13 +565,13 @@ extern "C" MgErr RGetFileType(FPath path, uint32 *type, uint32 *creator) {
     if (MgErr err = fileimpl::OpenRegularForReading(path, &f)) return err;
     RsrcFileHeader hdr;
     bool valid = false;
-    MgErr err = ReadHeader(f, &hdr, &valid);
+    MgErr err = ReadHeader(f, 0, &hdr, &valid);
     if (!err && !valid) {
         int32 size = 0;
         int64 base = 0;
         err = FGetEOF(f, &size);
-        if (!err) err = SeekToTrailerOffset(f, size, &base);
-        if (!err) err = ReadHeader(f, &hdr, &valid);
+        if (!err) err = TrailerOffset(f, size, &base);
+        if (!err) err = ReadHeader(f, base, &hdr, &valid);
         if (!err && !valid) err = mgErrRsrcFileNotFound;
     }
     FMClose(f);
@@ -580,6 +594,19 @@ extern "C" MgErr RGetModDate(FPath path, RsrcFileRefnum ref, uint32 *date, int32
         f = rec->file;
     }
     return FMGetModDate(path, f, date, locked);
+}
+
+extern "C" MgErr RGetHeldModDate(FPath path, RsrcFileRefnum ref, uint32 *date, int32 *locked) {
+    if (date && ref != kNoRsrcFile) {
+        RsrcLock lock;
+        RsrcFileRec *rec = nullptr;
+        if (RsrcCheckRefnum(ref, "RGetHeldModDate", &rec) == mgNoErr && rec->dataCopy) {
+            *date = rec->copyDate;
+            if (locked) *locked = rec->copyReadOnly;
+            return mgNoErr;
+        }
+    }
+    return RGetModDate(path, ref, date, locked);
 }
 
 // ---- Releasing ----

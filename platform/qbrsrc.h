@@ -215,6 +215,11 @@ MgErr RGetFileType(FPath path, uint32 *type, uint32 *creator);
 // The modification date of the file (of the refnum's open file when one is
 // given, the refnum being checked first); a null date is an internal error.
 MgErr RGetModDate(FPath path, RsrcFileRefnum ref, uint32 *date, int32 *locked);
+// The modification date of what the refnum gives: for a file read whole at
+// its open, whose every resource comes from that copy, the date and write
+// protection the file had when it was read (no call to the system); else
+// RGetModDate's answer.
+MgErr RGetHeldModDate(FPath path, RsrcFileRefnum ref, uint32 *date, int32 *locked);
 
 // ---- Reading ----
 //

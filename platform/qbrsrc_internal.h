@@ -109,10 +109,12 @@ struct RsrcFileRec {
     size_t regionLen;    // length of the mapping or of the memory image
     RsrcIndex index;     // of the map; not built for a refnum made by
                          // RMakeRsrcFileRefnum alone
-    UPtr dataCopy;       // everything behind the header of a small read-only
-                         // file, read whole at open (an AZ pointer the record
-                         // owns; dataBase lies in it), or null
+    UPtr dataCopy;       // the whole of a small read-only file, read at open
+                         // (an AZ pointer the record owns; dataBase lies in
+                         // it), or null
     int32 dataCopySize = 0;  // the bytes of the dataCopy block
+    uint32 copyDate = 0;     // the file's modification date and write
+    int32 copyReadOnly = 0;  // protection when dataCopy was read
 };
 
 // ---- Manager state, guarded by gRsrcMutex ----

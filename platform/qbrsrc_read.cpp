@@ -25,13 +25,14 @@ MgErr RsrcReadItem(RsrcFileRec *rec, uint32 itemOffset, UHandle *out) {
     int64 dataLength = uint32(map->header.dataLength);
     if (int64(itemOffset) + 4 > dataLength) return mgErrEOF;
     ube32 lengthWord;
+    const int64 at = dataOffset + itemOffset;
     if (rec->dataBase) {
         memcpy(&lengthWord, rec->dataBase + itemOffset, sizeof lengthWord);
     } else {
         if (!rec->file) return mgErrEOF;
-        if (MgErr err = FMSeek(rec->file, int32(dataOffset + itemOffset), fStart)) return err;
+        if (at + 4 > INT32_MAX) return mgErrEOF;
         int32 actual = 0;
-        if (MgErr err = FMRead(rec->file, int32(sizeof lengthWord), &actual, &lengthWord)) return err;
+        if (MgErr err = FMReadAt(rec->file, int32(at), int32(sizeof lengthWord), &actual, &lengthWord)) return err;
     }
     int64 length = uint32(lengthWord);
     if (int64(itemOffset) + 4 + length > dataLength) return mgErrEOF;
@@ -41,7 +42,7 @@ MgErr RsrcReadItem(RsrcFileRec *rec, uint32 itemOffset, UHandle *out) {
         memcpy(*h, rec->dataBase + itemOffset + 4, size_t(length));
     } else {
         int32 actual = 0;
-        if (MgErr err = FMRead(rec->file, int32(length), &actual, *h)) {
+        if (MgErr err = FMReadAt(rec->file, int32(at + 4), int32(length), &actual, *h)) {
             AZDisposeHandle(h);
             return err;
         }
@@ -242,39 +243,70 @@ MgErr DetachEntryLocked(RsrcFileRec *rec, uint32 type, RsrcRefEntry *e, UHandle 
 // checks gRsrcSeq afterwards and drops what it read on any change.
 inline uint32 LoadWord(const uint32 *w) { return __atomic_load_n(w, __ATOMIC_RELAXED); }
 
+// What a look-up without the lock found out.
+enum UnlockedAnswer { kAskLocked, kLoaded, kAbsent };
+
 /*
- * GetLoadedUnlocked --
- *     RGet of a resource that is already loaded, in the file of gRsrcView,
- *     without the lock: probes the file's index between two reads of
- *     gRsrcSeq and trusts the handle only when both saw the same even value.
- *     The table probed may have been replaced meanwhile (it is then parked,
- *     never freed, and keeps its size), so every probe stays inside it.
- * Returns true with *h and the last-found resource set as RGet sets them;
- *     false (nothing changed) when the locked path is to answer: another
- *     file, a resource not loaded or missing, or any change seen.
+ * FindUnlocked --
+ *     Looks (type, id) up in the file of gRsrcView without the lock: probes
+ *     the file's index between two reads of gRsrcSeq and trusts what it saw
+ *     only when both saw the same even value. The table probed may have been
+ *     replaced meanwhile (it is then parked, never freed, and keeps its
+ *     size), so every probe stays inside it.
+ * Returns kLoaded with *handleValue the loaded resource's handle word;
+ *     kAbsent when the file has no such resource (the locked path would
+ *     answer mgErrRsrcNotFound); kAskLocked when the locked path is to
+ *     answer: another file, a resource not loaded, or any change seen.
  */
-bool GetLoadedUnlocked(RsrcFileRefnum ref, uint32 type, int32 id, UHandle *h) {
+UnlockedAnswer FindUnlocked(RsrcFileRefnum ref, uint32 type, int32 id, uint32 *handleValue) {
     uint32 seq = gRsrcSeq.load(std::memory_order_acquire);
-    if ((seq & 1) || ref == kNoRsrcFile || gRsrcView.ref.load(std::memory_order_relaxed) != ref) return false;
+    if ((seq & 1) || ref == kNoRsrcFile || gRsrcView.ref.load(std::memory_order_relaxed) != ref)
+        return kAskLocked;
     const RsrcIndexSlot *slots = gRsrcView.slots.load(std::memory_order_relaxed);
     uint64 seed = gRsrcView.seed.load(std::memory_order_relaxed);
     const RsrcIndexTableHeader *header = RsrcIndexHeaderOf(slots);
     uint32 mask = header->mask;
     uint32 i = RsrcIndexHomeAt(seed, header->shift, type, id) & mask;
-    uint32 handleValue = 0;
+    UnlockedAnswer answer = kAbsent;
+    *handleValue = 0;
     for (uint32 probes = 0;; probes++, i = (i + 1) & mask) {
         const RsrcIndexSlot &s = slots[i];
-        if (probes > mask || LoadWord(&s.entryAt) == 0) return false;
+        if (probes > mask) return kAskLocked;
+        if (LoadWord(&s.entryAt) == 0) break;
         if (int32(LoadWord(reinterpret_cast<const uint32 *>(&s.id))) == id && LoadWord(&s.type) == type) {
-            handleValue = LoadWord(&s.handle.value);
+            *handleValue = LoadWord(&s.handle.value);
+            answer = *handleValue ? kLoaded : kAskLocked;
             break;
         }
     }
     std::atomic_thread_fence(std::memory_order_acquire);
-    if (handleValue == 0 || gRsrcSeq.load(std::memory_order_relaxed) != seq) return false;
+    if (gRsrcSeq.load(std::memory_order_relaxed) != seq) return kAskLocked;
+    return answer;
+}
+
+/*
+ * GetLoadedUnlocked --
+ *     RGet without the lock (FindUnlocked) of a resource that is loaded or
+ *     missing.
+ * Returns true with RGet's answer in *err: mgNoErr with *h and the
+ *     last-found resource set as RGet sets them, or mgErrRsrcNotFound;
+ *     false (nothing changed) when the locked path is to answer.
+ */
+bool GetLoadedUnlocked(RsrcFileRefnum ref, uint32 type, int32 id, UHandle *h, MgErr *err) {
+    uint32 handleValue = 0;
+    switch (FindUnlocked(ref, type, id, &handleValue)) {
+    case kAskLocked:
+        return false;
+    case kAbsent:
+        *err = mgErrRsrcNotFound;
+        return true;
+    case kLoaded:
+        break;
+    }
     UHandle loaded = HandleSlot::SlotValueToHandle(handleValue);
     RsrcSetLastFound(ref, type, loaded, id);
     *h = loaded;
+    *err = mgNoErr;
     return true;
 }
 
@@ -320,7 +352,8 @@ MgErr GetLocked(RsrcFileRefnum ref, uint32 type, int32 id, UHandle *h, RsrcFileR
 extern "C" MgErr RGet(RsrcFileRefnum ref, uint32 type, int32 id, UHandle *h) {
     if (!h) return mgErrArg;
     *h = nullptr;
-    if (GetLoadedUnlocked(ref, type, id, h)) return mgNoErr;
+    MgErr err = mgNoErr;
+    if (GetLoadedUnlocked(ref, type, id, h, &err)) return err;
     RsrcLock lock;
     return GetLocked(ref, type, id, h, nullptr, nullptr);
 }
@@ -328,6 +361,9 @@ extern "C" MgErr RGet(RsrcFileRefnum ref, uint32 type, int32 id, UHandle *h) {
 extern "C" MgErr RGetDetached(RsrcFileRefnum ref, uint32 type, int32 id, UHandle *h) {
     if (!h) return mgErrArg;
     *h = nullptr;
+    // A missing resource is answered without the lock; detaching one takes it.
+    uint32 handleValue = 0;
+    if (FindUnlocked(ref, type, id, &handleValue) == kAbsent) return mgErrRsrcNotFound;
     RsrcLock lock;
     UHandle got = nullptr;
     RsrcFileRec *rec = nullptr;

@@ -142,10 +142,11 @@ struct Interpolation {
         const int32 last = raw.count - 1;
         if (q <= 0) return Y::Read(first);
         if (q >= float64(last)) return Y::Read(first + int64(last) * kStride);
-        // Between 0 and the last index the floor fits an int32; only NaN is
-        // left over, and it names no element.
+        // Between 0 and the last index the floor fits an int32 and, q being
+        // positive, is the truncation; only NaN is left over, and it names
+        // no element.
         if (std::isnan(q)) return DNaN;
-        const int32 i = int32(std::floor(q));
+        const int32 i = int32(q);
         const uint8 *p = first + int64(i) * kStride;
         const float64 y = Y::Read(p), yNext = Y::Read(p + kStride);
         return y + (q - i) * (yNext - y);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <optional>
 #include <random>
 #include <string>
@@ -980,6 +982,50 @@ TEST_F(RsrcOpen, SmallFilesAreReadAtOpenLargeOnesMapped) {
     }
 }
 
+// The date held for a file read whole is the one its status call gave at the
+// open, with its write protection; every other file is asked again. Both
+// agree with RGetModDate until the file changes on disk.
+TEST_F(RsrcOpen, HeldModDateIsTheDateOfTheBytesTheRefnumGives) {
+    struct Case {
+        const char *what;
+        std::vector<Res> rs;
+        mode_t perms;
+        bool held;
+    } cases[] = {
+        {"read whole", Sample(), 0644, true},
+        {"read whole, protected", Sample(), 0444, true},
+        {"mapped", LargeSample(), 0644, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = dir.File(c.what, Build(c.rs).bytes);
+        ASSERT_EQ(chmod(file.c_str(), c.perms), 0);
+        PathGuard p(file);
+        RsrcFileRefnum ref = kNoRsrcFile;
+        ASSERT_EQ(ROpenFile(p, kRsrcOpenReadOnly, &ref, nullptr, nullptr), mgNoErr);
+        uint32 held = 0, asked = 0;
+        int32 heldLocked = -1, askedLocked = -1;
+        ASSERT_EQ(RGetHeldModDate(p, ref, &held, &heldLocked), mgNoErr);
+        ASSERT_EQ(RGetModDate(p, ref, &asked, &askedLocked), mgNoErr);
+        EXPECT_EQ(held, asked);
+        EXPECT_EQ(heldLocked, askedLocked);
+        EXPECT_EQ(heldLocked, c.perms == 0444 ? 1 : 0);
+
+        // A day later on disk.
+        struct timespec times[2] = {{0, UTIME_OMIT}, {time(nullptr) + 86400, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        ASSERT_EQ(RGetModDate(p, ref, &asked, nullptr), mgNoErr);
+        ASSERT_EQ(RGetHeldModDate(p, ref, &held, nullptr), mgNoErr);
+        EXPECT_EQ(held == asked, !c.held);
+        EXPECT_EQ(CloseRsrc(ref), mgNoErr);
+        ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+    }
+    // Without a refnum, or with one that is not open, RGetModDate answers.
+    uint32 date = 0;
+    EXPECT_EQ(RGetHeldModDate(nullptr, kNoRsrcFile, &date, nullptr), RGetModDate(nullptr, kNoRsrcFile, &date, nullptr));
+    EXPECT_EQ(RGetHeldModDate(nullptr, 12345, &date, nullptr), RGetModDate(nullptr, 12345, &date, nullptr));
+}
+
 // Files read whole at open take the block a closed one gave back when it
 // is large enough: a random run of opening and closing small files of
 // random sizes, up to three open at once, reads every resource of each as
@@ -1028,7 +1074,7 @@ TEST_F(RsrcOpen, AFailedReadAtOpenOrMappingReadsItemsFromTheFile) {
         int32 nth;
         int32 kind;
     } cases[] = {
-        {"read whole", Sample(), 2, kSysRead},  // the first read is the header's
+        {"read whole", Sample(), 1, kSysPread},
         {"mapping", LargeSample(), 1, kSysMmap},
     };
     for (const Case &c : cases) {
@@ -1048,33 +1094,56 @@ TEST_F(RsrcOpen, AFailedReadAtOpenOrMappingReadsItemsFromTheFile) {
     }
 }
 
-// Every file-system call of opening is made to fail in turn: a failure
-// returns an error and leaves no descriptor, mapping or refnum behind (a
-// failed mapping only means the items are read from the file).
+// Every file-system call of opening is made to fail in turn, for each way a
+// file is opened: read whole, mapped, found through the trailer of a built
+// application, and for writing. A failure returns the error of a failing
+// call (mgErrFileIO for EIO) and leaves no descriptor, mapping or refnum
+// behind; a failed read of the whole file or a failed mapping only means
+// that the items are read from the file. Opening, the status call and, where
+// the header and the map come from the file, their reads are among the
+// calls whose failure fails the open.
 TEST_F(RsrcOpen, OpeningFailingAtAnyCallLeavesNothingOpen) {
-    std::string file = dir.File("opened", Build(Sample()).bytes);
-    PathGuard p(file);
-    for (int32 mode : {kRsrcOpenReadOnly, kRsrcOpenReadWrite}) {
+    BuildOptions appended;
+    appended.prefix = Text(std::string(5000, '\x7f'));
+    appended.trailer = true;
+    struct Case {
+        const char *what;
+        std::vector<Res> rs;
+        BuildOptions o;
+        int32 mode;
+        bool readsFromFile;  // the header and the map are read from the file
+    } cases[] = {
+        {"read whole", Sample(), {}, kRsrcOpenReadOnly, false},
+        {"mapped", LargeSample(), {}, kRsrcOpenReadOnly, true},
+        {"appended", Sample(), appended, kRsrcOpenReadOnly, true},
+        {"for writing", Sample(), {}, kRsrcOpenReadWrite, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = dir.File(c.what, Build(c.rs, c.o).bytes);
+        PathGuard p(file);
         int descriptors = OpenDescriptors();
         int32 refnums = OpenRefnums();
-        int32 errors = 0;
+        std::set<int32> failedKinds;
         RsrcFileRefnum ref = kNoRsrcFile;
         ForEachInjectedFailure(
-            EIO, [] {}, [&] { return ROpenFile(p, mode, &ref, nullptr, nullptr); },
+            EIO, [] {}, [&] { return ROpenFile(p, c.mode, &ref, nullptr, nullptr); },
             [&](int32 n, MgErr err, int32 kind) {
                 if (err) {
-                    errors++;
+                    failedKinds.insert(kind);
+                    EXPECT_EQ(err, mgErrFileIO) << n << " kind " << kind;
                     EXPECT_EQ(ref, kNoRsrcFile) << n;
-                    EXPECT_EQ(OpenDescriptors(), descriptors) << mode << " " << n << " kind " << kind;
-                    EXPECT_EQ(OpenRefnums(), refnums) << mode << " " << n;
+                    EXPECT_EQ(OpenDescriptors(), descriptors) << n << " kind " << kind;
+                    EXPECT_EQ(OpenRefnums(), refnums) << n;
                     return;
                 }
-                UHandle h = nullptr;
-                EXPECT_EQ(RGet(ref, kText, 128, &h), mgNoErr) << n;
+                ExpectEveryResource(ref, c.rs);
                 EXPECT_EQ(CloseRsrc(ref), mgNoErr) << n;
-                EXPECT_EQ(OpenDescriptors(), descriptors) << mode << " " << n;
+                EXPECT_EQ(OpenDescriptors(), descriptors) << n;
             });
-        EXPECT_GE(errors, 5) << mode;
+        EXPECT_TRUE(failedKinds.count(kSysOpen));
+        EXPECT_TRUE(failedKinds.count(kSysFstat) || failedKinds.count(kSysLseek));
+        if (c.readsFromFile) EXPECT_TRUE(failedKinds.count(kSysPread) || failedKinds.count(kSysRead));
         // The last run met no failure and opened the file.
         EXPECT_EQ(CloseRsrc(ref), mgNoErr);
         EXPECT_EQ(OpenDescriptors(), descriptors);

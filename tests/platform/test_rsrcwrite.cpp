@@ -1446,6 +1446,89 @@ TEST_F(RsrcWriteTest, AllocationFailuresCreatingRetypingAndReserving) {
     });
 }
 
+// Gets answered without the lock (of resources loaded or missing in the file
+// last looked in or just opened) agree with a model of the files through a
+// random run of gets, detaching gets, additions and removals over a file
+// open for writing and one read whole, switching between them: a resource
+// present loads with its bytes and stays the same handle until it is
+// detached or removed, one never added or removed is missing.
+TEST_F(RsrcWriteTest, GetsWithoutTheLockAgreeWithTheFilesThroughARandomRun) {
+    std::string fa = File("a.rsrc"), fb = File("b.rsrc");
+    std::vector<Resource> inB;
+    for (int32 id = 0; id < 12; id += 2) inB.push_back({kTypeB, id, "", Pattern(5, id), 0});
+    Build(fb, inB);
+    Create(fa);
+    RsrcFileRefnum a = Open(fa);
+    RsrcFileRefnum b = Open(fb, kRsrcOpenReadOnly);
+    struct Held {
+        std::string data;
+        UHandle handle = nullptr;  // as the last get gave it
+    };
+    std::map<std::tuple<RsrcFileRefnum, uint32, int32>, Held> model;
+    for (const Resource &r : inB) model[{b, r.type, r.id}] = {r.data, nullptr};
+    bool unsaved = false;
+    std::mt19937 random(77);
+    for (int32 step = 0; step < 4000; step++) {
+        SCOPED_TRACE(step);
+        const RsrcFileRefnum ref = random() % 3 ? a : b;
+        const uint32 type = random() % 2 ? kTypeA : kTypeB;
+        const int32 id = int32(random() % 12);
+        auto it = model.find({ref, type, id});
+        switch (random() % 5) {
+        case 0:
+        case 1: {
+            UHandle h = nullptr;
+            MgErr err = RGet(ref, type, id, &h);
+            if (it == model.end()) {
+                ASSERT_EQ(err, mgErrRsrcNotFound);
+                ASSERT_EQ(h, nullptr);
+                break;
+            }
+            ASSERT_EQ(err, mgNoErr);
+            ASSERT_EQ(HandleBytes(h), it->second.data);
+            if (it->second.handle) ASSERT_EQ(h, it->second.handle);
+            it->second.handle = h;
+            break;
+        }
+        case 2: {
+            // A resource added since the last update stays in the file's
+            // keeping: the update comes first.
+            if (ref == a && unsaved) {
+                ASSERT_EQ(RUpdateFile(a), mgNoErr);
+                unsaved = false;
+            }
+            UHandle h = nullptr;
+            MgErr err = RGetDetached(ref, type, id, &h);
+            if (it == model.end()) {
+                ASSERT_EQ(err, mgErrRsrcNotFound);
+                ASSERT_EQ(h, nullptr);
+                break;
+            }
+            ASSERT_EQ(err, mgNoErr);
+            ASSERT_EQ(HandleBytes(h), it->second.data);
+            AZDisposeHandle(h);
+            it->second.handle = nullptr;
+            break;
+        }
+        case 3:
+            if (ref != a || it != model.end()) break;
+            ASSERT_EQ(Add(a, {type, id, "", Pattern(3 + size_t(step % 7), step), 0}), mgNoErr);
+            model[{a, type, id}] = {Pattern(3 + size_t(step % 7), step), nullptr};
+            unsaved = true;
+            break;
+        case 4: {
+            if (ref != a || it == model.end()) break;
+            UHandle h = nullptr;
+            ASSERT_EQ(RGet(a, type, id, &h), mgNoErr);
+            ASSERT_EQ(RRemove(h, a), mgNoErr);
+            AZDisposeHandle(h);
+            model.erase(it);
+            break;
+        }
+        }
+    }
+}
+
 // RGet finds loaded resources without the lock while another thread changes
 // the same file (its index table is replaced as it grows and shrinks, a
 // resource is released and loaded again) and switches RGet between files:

@@ -131,6 +131,43 @@ TEST_F(Interp, InterpolatesPlainArraysOfEveryType) {
     }
 }
 
+// Random positions over random float64 arrays, whole numbers and the
+// doubles beside them and the smallest fractions among them, give the
+// straight line between the element at the floor of the position and the
+// next one.
+TEST_F(Interp, RandomPositionsLieOnTheLineFromTheirFloor) {
+    std::mt19937_64 rng(7741);
+    std::uniform_real_distribution<float64> value(-1e6, 1e6);
+    for (int32 count : {2, 3, 17, 1000}) {
+        std::vector<float64> ys(static_cast<size_t>(count));
+        for (float64 &y : ys) y = value(rng);
+        TestArray a(numFloat64, ys);
+        std::vector<float64> positions = {std::numeric_limits<float64>::denorm_min(), 1e-300, 0.5};
+        for (int32 k = 0; k < 2000; k++) {
+            const float64 whole = float64(rng() % uint64(count));
+            positions.push_back(whole);
+            positions.push_back(std::nextafter(whole, -kInf));
+            positions.push_back(std::nextafter(whole, kInf));
+            positions.push_back(std::uniform_real_distribution<float64>(-1, count)(rng));
+        }
+        for (const float64 q : positions) {
+            float64 expected = 0;
+            if (q <= 0) {
+                expected = ys.front();
+            } else if (q >= count - 1) {
+                expected = ys.back();
+            } else {
+                const int32 i = int32(std::floor(q));
+                expected = ys[size_t(i)] + (q - i) * (ys[size_t(i) + 1] - ys[size_t(i)]);
+            }
+            ASSERT_EQ(LoadNum<uint64>(&expected), [&] {
+                const float64 got = Interpolate(a.types(), a.h, q);
+                return LoadNum<uint64>(&got);
+            }()) << count << " at " << q;
+        }
+    }
+}
+
 TEST_F(Interp, InterpolatesArraysOfPoints) {
     struct Case {
         float64 position, expected;
