@@ -37,6 +37,7 @@
 #include "instruments/sbdoor.h"
 #include "instruments/simboard.h"
 #include "platform/qbdevice.h"
+#include "platform/qbfile_sys.h"
 #include "platform/qbmemory.h"
 #include "platform/qbnet_sys.h"
 #include "tests/loader/enginetest.h"
@@ -870,6 +871,18 @@ TEST_F(EnetGpib, FileTransfersGoInBlocksWithEOIOnlyOnTheLast) {
     EXPECT_EQ(iberr, kGPIBErrFile);
     EXPECT_EQ(ibwrtf(dev, (dir + "/missing").c_str()), kGPIBStaErr);
     ExpectStatus(kGPIBStaErr, 0, ENOENT);
+}
+
+// A file that does not take the message's last bytes fails the call, and the
+// status still says the message ended.
+TEST_F(EnetGpib, AFileThatFailsOnTheLastBlockKeepsTheEndOfTheMessage) {
+    Start();
+    OpenBoardAndDevice();
+    ASSERT_EQ(ibwrt(dev, "short\n", 6), kCmpl);
+    AtScopeEnd disarm(FSysDisarm);
+    FSysFailNth(1, ENOSPC, kSysWrite);
+    EXPECT_EQ(ibrdf(dev, (dir + "/in").c_str()), kErrCmpl | kGPIBStaEnd);
+    ExpectStatus(kErrCmpl | kGPIBStaEnd, kGPIBErrFile, 0);
 }
 
 // ---- A controller that breaks the link ----
