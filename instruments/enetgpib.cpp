@@ -431,17 +431,19 @@ int32 egtrg(int32 ud) { return Plain(ud, kEnetReqTrg); }
 int32 eglock(int32 ud) { return Plain(ud, kEnetReqLock); }
 int32 egunlock(int32 ud) { return Plain(ud, kEnetReqUnlock); }
 
-int32 egrsp(int32 ud, uint8 *response) {
+namespace {
+
+// A request whose result is one byte, stored in response when it came.
+int32 ByteResult(int32 ud, uint8 code, uint8 *response) {
     uint8 byte = 0;
-    if (Results(ud, Req(kEnetReqRsp), &byte, 1) && response) *response = byte;
+    if (Results(ud, Req(code), &byte, 1) && response) *response = byte;
     return ibsta;
 }
 
-int32 egrpp(int32 ud, uint8 *response) {
-    uint8 byte = 0;
-    if (Results(ud, Req(kEnetReqRpp), &byte, 1) && response) *response = byte;
-    return ibsta;
-}
+}  // namespace
+
+int32 egrsp(int32 ud, uint8 *response) { return ByteResult(ud, kEnetReqRsp, response); }
+int32 egrpp(int32 ud, uint8 *response) { return ByteResult(ud, kEnetReqRpp, response); }
 
 int32 eglines(int32 ud, int16 *lines) {
     be16 result;

@@ -40,6 +40,7 @@
 #include "platform/qbfile_sys.h"
 #include "platform/qbmemory.h"
 #include "platform/qbnet_sys.h"
+#include "tests/instruments/instrtest.h"
 #include "tests/loader/enginetest.h"
 #include "tests/platform/fakeresolver.h"
 #include "tests/platform/scopedhooks.h"
@@ -933,19 +934,6 @@ TEST_F(EnetGpib, APacketLeftPartReadOnOneConnectionLeavesTheOthersAlone) {
 // ---- The run-time routines on an Ethernet board ----
 
 namespace {
-
-struct Str {
-    LStrHandle h = nullptr;
-    explicit Str(const std::string &s = "") {
-        h = reinterpret_cast<LStrHandle>(DSNewHandle(int32(4 + s.size())));
-        if (h) {
-            (*h)->cnt = int32(s.size());
-            memcpy((*h)->str, s.data(), s.size());
-        }
-    }
-    ~Str() { DSDisposeHandle(reinterpret_cast<UHandle>(h)); }
-    std::string text() const { return std::string(reinterpret_cast<const char *>((*h)->str), size_t((*h)->cnt)); }
-};
 
 GPIBCallRec Rec(int32 phase = kGPIBPhaseSync) {
     GPIBCallRec rec{};
