@@ -373,19 +373,29 @@ int32 egeos(int32 ud, int32 value) {
     return ibsta;
 }
 
+namespace {
+
+// A request whose second word is value, refused when it does not fit.
+// Returns: the descriptor's entry as EnetRequest gives it, -1 when refused.
+int32 WordRequest(int32 ud, uint8 code, int32 value) {
+    if (!FitsWord(value)) {
+        BadArg();
+        return -1;
+    }
+    EnetRequestBlock r = Req(code);
+    r.word2 = uint16(value);
+    return EnetRequest(ud, r);
+}
+
+}  // namespace
+
 int32 egwait(int32 ud, int32 mask) {
-    if (!FitsWord(mask)) return BadArg();
-    EnetRequestBlock r = Req(kEnetReqWait);
-    r.word2 = uint16(mask);
-    EnetRequest(ud, r);
+    WordRequest(ud, kEnetReqWait, mask);
     return ibsta;
 }
 
 int32 egsgnl(int32 ud, int32 signal) {
-    if (!FitsWord(signal)) return BadArg();
-    EnetRequestBlock r = Req(kEnetReqSgnl);
-    r.word2 = uint16(signal);
-    const int32 index = EnetRequest(ud, r);
+    const int32 index = WordRequest(ud, kEnetReqSgnl, signal);
     if (index >= 0 && !Failed()) EnetWatch(index, signal);
     return ibsta;
 }
