@@ -95,6 +95,16 @@ int32 Untransferred() {
     return ibsta;
 }
 
+// Gives up the descriptor's use of its connection, the status globals as the
+// call before left them.
+void ReleaseKeepingStatus(int32 ud) {
+    const int32 sta = ibsta, err = iberr, cnt = ibcnt;
+    EnetRelease(ud);
+    ibsta = sta;
+    iberr = err;
+    ibcnt = ibcntl = cnt;
+}
+
 // Whether the entry is a board's.
 bool IsBoardEntry(int32 index) {
     const EnetTable *t = EnetCurrentTable();
@@ -245,11 +255,7 @@ int32 egdev(int32 board, int32 pad, int32 sad, int32 tmo, int32 eot, int32 eos) 
     // A device its controller did not take is no device: its use of the
     // connection is given up, and the caller gets no descriptor.
     if (Failed()) {
-        const int32 sta = ibsta, err = iberr, cnt = ibcnt;
-        EnetRelease(ud);
-        ibsta = sta;
-        iberr = err;
-        ibcnt = ibcntl = cnt;
+        ReleaseKeepingStatus(ud);
         return -1;
     }
     return ud;
@@ -422,13 +428,7 @@ int32 egonl(int32 ud, int32 value) {
     }
     EnetRequestBlock r = Req(kEnetReqOnl);
     r.arg = value != 0;
-    if (EnetRequest(ud, r) >= 0 && value == 0) {
-        const int32 sta = ibsta, err = iberr, cnt = ibcnt;
-        EnetRelease(ud);
-        ibsta = sta;
-        iberr = err;
-        ibcnt = ibcntl = cnt;
-    }
+    if (EnetRequest(ud, r) >= 0 && value == 0) ReleaseKeepingStatus(ud);
     return ibsta;
 }
 
