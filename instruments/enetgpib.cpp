@@ -72,11 +72,9 @@ int32 ReadData(int32 index, EnetRequestBlock r, void *buffer, int32 count) {
     return Failed() && iberr == kGPIBErrSystem ? 0 : ibcnt;
 }
 
-// A request that writes count bytes after its reply, then reads a second
-// reply.
-int32 WriteData(int32 index, EnetRequestBlock r, const void *buffer, int32 count) {
-    r.count = uint32(count);
-    if (EnetExchange(index, r) < 0) return ibsta;
+// After a reply that announced count bytes of data: unless the reply
+// failed the request, the bytes and a second reply.
+int32 SendData(int32 index, const void *buffer, int32 count) {
     if (Failed()) {
         ClampCount(0);
         return ibsta;
@@ -84,6 +82,14 @@ int32 WriteData(int32 index, EnetRequestBlock r, const void *buffer, int32 count
     if (EnetWriteAll(index, buffer, count) < 0 || EnetReadReply(index) < 0) return ibsta;
     ClampCount(count);
     return ibsta;
+}
+
+// A request that writes count bytes after its reply, then reads a second
+// reply.
+int32 WriteData(int32 index, EnetRequestBlock r, const void *buffer, int32 count) {
+    r.count = uint32(count);
+    if (EnetExchange(index, r) < 0) return ibsta;
+    return SendData(index, buffer, count);
 }
 
 bool BadTransfer(const void *buffer, int32 count) { return count < 0 || (count > 0 && !buffer); }
@@ -635,13 +641,7 @@ int32 egSendList(int32 board, const int16 *list, const void *buffer, int32 count
         return ibsta;
     }
     if (!SendList(index, ListWords(list, length)) || EnetReadReply(index) < 0) return ibsta;
-    if (Failed()) {
-        ClampCount(0);
-        return ibsta;
-    }
-    if (EnetWriteAll(index, buffer, count) < 0 || EnetReadReply(index) < 0) return ibsta;
-    ClampCount(count);
-    return ibsta;
+    return SendData(index, buffer, count);
 }
 
 int32 egRcvRespMsg(int32 board, void *buffer, int32 count, int32 termination) {
