@@ -1,26 +1,22 @@
 // The Ethernet back end (instruments/enetgpib.h): each call's request with
 // its fields, the data, lists and results that follow a reply without the
-// error bit, file transfers in 512-byte blocks, and the operations that
-// Ethernet controllers do not support.
+// error bit, the calls that file transfers (instruments/gpibfile.h) go
+// through, and the operations that Ethernet controllers do not support.
 #include "instruments/enetgpib.h"
-
-#include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <vector>
 
 #include "instruments/enetlink.h"
 #include "instruments/enetlink_internal.h"
 #include "instruments/gpib.h"
+#include "instruments/gpibfile.h"
 #include "instruments/sboard.h"
-#include "platform/qbfile_sys.h"
 
 namespace {
 
-constexpr int32 kBlockBytes = 512;
 // The identification block: a zero byte, "r1.2", zero bytes.
 constexpr uint8 kIdent[kEnetIdentBytes] = {0, 'r', '1', '.', '2'};
 
@@ -76,11 +72,9 @@ int32 ReadData(int32 index, EnetRequestBlock r, void *buffer, int32 count) {
     return Failed() && iberr == kGPIBErrSystem ? 0 : ibcnt;
 }
 
-// A request that writes count bytes after its reply, then reads a second
-// reply.
-int32 WriteData(int32 index, EnetRequestBlock r, const void *buffer, int32 count) {
-    r.count = uint32(count);
-    if (EnetExchange(index, r) < 0) return ibsta;
+// After a reply that announced count bytes of data: unless the reply
+// failed the request, the bytes and a second reply.
+int32 SendData(int32 index, const void *buffer, int32 count) {
     if (Failed()) {
         ClampCount(0);
         return ibsta;
@@ -88,6 +82,14 @@ int32 WriteData(int32 index, EnetRequestBlock r, const void *buffer, int32 count
     if (EnetWriteAll(index, buffer, count) < 0 || EnetReadReply(index) < 0) return ibsta;
     ClampCount(count);
     return ibsta;
+}
+
+// A request that writes count bytes after its reply, then reads a second
+// reply.
+int32 WriteData(int32 index, EnetRequestBlock r, const void *buffer, int32 count) {
+    r.count = uint32(count);
+    if (EnetExchange(index, r) < 0) return ibsta;
+    return SendData(index, buffer, count);
 }
 
 bool BadTransfer(const void *buffer, int32 count) { return count < 0 || (count > 0 && !buffer); }
@@ -99,6 +101,16 @@ int32 Untransferred() {
     return ibsta;
 }
 
+// Gives up the descriptor's use of its connection, the status globals as the
+// call before left them.
+void ReleaseKeepingStatus(int32 ud) {
+    const int32 sta = ibsta, err = iberr, cnt = ibcnt;
+    EnetRelease(ud);
+    ibsta = sta;
+    iberr = err;
+    ibcnt = ibcntl = cnt;
+}
+
 // Whether the entry is a board's.
 bool IsBoardEntry(int32 index) {
     const EnetTable *t = EnetCurrentTable();
@@ -106,13 +118,11 @@ bool IsBoardEntry(int32 index) {
 }
 
 // A read on a checked descriptor, with the code for a board or a device.
-int32 Read(int32 ud, void *buffer, int32 count, uint8 boardCode, uint8 deviceCode, int32 *got = nullptr) {
-    if (got) *got = 0;
+int32 Read(int32 ud, void *buffer, int32 count, uint8 boardCode, uint8 deviceCode) {
     const int32 index = EnetCheckDescriptor(ud);
     if (index < 0) return Untransferred();
     if (BadTransfer(buffer, count)) return BadArg();
-    const int32 n = ReadData(index, Req(IsBoardEntry(index) ? boardCode : deviceCode), buffer, count);
-    if (got) *got = n;
+    ReadData(index, Req(IsBoardEntry(index) ? boardCode : deviceCode), buffer, count);
     return ibsta;
 }
 
@@ -210,23 +220,6 @@ int32 ResultListOp(int32 board, EnetRequestBlock r, const int16 *list, int16 *re
     return ibsta;
 }
 
-// ---- File transfers ----
-
-// Reads up to 512 bytes, fewer only at the end of the file. Returns the
-// bytes read, -1 with errno on failure.
-ssize_t ReadBlock(int fd, uint8 *block) {
-    ssize_t got = 0;
-    while (got < kBlockBytes) {
-        const ssize_t n = fsys::Read(fd, block + got, size_t(kBlockBytes - got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        got += n;
-    }
-    return got;
-}
-
-int32 SaturatedCount(int64 total) { return total > INT32_MAX ? INT32_MAX : int32(total); }
 
 }  // namespace
 
@@ -268,11 +261,7 @@ int32 egdev(int32 board, int32 pad, int32 sad, int32 tmo, int32 eot, int32 eos) 
     // A device its controller did not take is no device: its use of the
     // connection is given up, and the caller gets no descriptor.
     if (Failed()) {
-        const int32 sta = ibsta, err = iberr, cnt = ibcnt;
-        EnetRelease(ud);
-        ibsta = sta;
-        iberr = err;
-        ibcnt = ibcntl = cnt;
+        ReleaseKeepingStatus(ud);
         return -1;
     }
     return ud;
@@ -362,90 +351,15 @@ int32 egxtrc(int32 ud, void *, int32) { return NotSupported(ud); }
 int32 egpoke(int32 ud, int32, int32) { return NotSupported(ud); }
 int32 egstop(int32 ud) { return NotSupported(ud); }
 
-int32 egwrtf(int32 ud, const char *path) {
-    const int fd = path ? fsys::Open(path, O_RDONLY | O_CLOEXEC) : (errno = EFAULT, -1);
-    if (fd < 0) return EnetSystemError(errno ? errno : ENOENT);
-    // EOI goes with the file's last byte only: off until the last block.
-    egeot(ud, 0);
-    if (Failed()) {
-        const int32 sta = ibsta, err = iberr, cnt = ibcnt;
-        fsys::Close(fd);
-        ibsta = sta;
-        iberr = err;
-        ibcnt = ibcntl = cnt;
-        return ibsta;
-    }
-    const int32 eot = iberr != 0;
-    bool eotBack = false, failed = false;
-    int32 keptSta = 0, keptErr = 0, readErr = 0;
-    int64 total = 0;
-    uint8 blocks[2][kBlockBytes];
-    int cur = 0;
-    ssize_t n = ReadBlock(fd, blocks[cur]);
-    if (n < 0) readErr = errno;
-    while (n > 0) {
-        // One block ahead, to know which block is the last.
-        const ssize_t next = ReadBlock(fd, blocks[1 - cur]);
-        if (next < 0) {
-            readErr = errno;
-            break;
-        }
-        if (next == 0) {
-            egeot(ud, eot);
-            eotBack = true;
-            if (Failed()) {
-                keptSta = ibsta;
-                keptErr = iberr;
-                failed = true;
-                break;
-            }
-        }
-        egwrt(ud, blocks[cur], int32(n));
-        if (!(Failed() && iberr == kGPIBErrSystem)) total += ibcnt;
-        if (Failed()) {
-            keptSta = ibsta;
-            keptErr = iberr;
-            failed = true;
-            break;
-        }
-        cur = 1 - cur;
-        n = next;
-    }
-    if (!eotBack) egeot(ud, eot);
-    fsys::Close(fd);
-    if (readErr) return EnetSystemError(readErr);
-    if (failed) {
-        ibsta = keptSta;
-        iberr = keptErr;
-    }
-    ibcnt = ibcntl = SaturatedCount(total);
-    return ibsta;
-}
+namespace {
 
-int32 egrdf(int32 ud, const char *path) {
-    const int fd = path ? fsys::Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
-    if (fd < 0) return EnetError(kGPIBErrFile);
-    uint8 block[kBlockBytes];
-    int64 total = 0;
-    bool fileFailed = false;
-    for (;;) {
-        int32 got = 0;
-        Read(ud, block, kBlockBytes, kEnetReqRdBoard, kEnetReqRdDev, &got);
-        if (got > 0) {
-            const ssize_t put = fsys::Write(fd, block, size_t(got));
-            if (put > 0) total += put;
-            if (put != got) {
-                fileFailed = true;
-                break;
-            }
-        }
-        if (ibsta & (kGPIBStaErr | kGPIBStaEnd)) break;
-    }
-    if (fsys::Close(fd) != 0) fileFailed = true;
-    if (fileFailed) EnetError(kGPIBErrFile);
-    ibcnt = ibcntl = SaturatedCount(total);
-    return ibsta;
-}
+// A file is read in blocks of 512 bytes.
+const GPIBFileCalls kEnetFileCalls = {egeot, egwrt, egrd, EnetSystemError, 512};
+
+}  // namespace
+
+int32 egwrtf(int32 ud, const char *path) { return GPIBWriteFile(kEnetFileCalls, ud, path); }
+int32 egrdf(int32 ud, const char *path) { return GPIBReadFile(kEnetFileCalls, ud, path); }
 
 // ---- Settings and commands ----
 
@@ -471,19 +385,29 @@ int32 egeos(int32 ud, int32 value) {
     return ibsta;
 }
 
+namespace {
+
+// A request whose second word is value, refused when it does not fit.
+// Returns: the descriptor's entry as EnetRequest gives it, -1 when refused.
+int32 WordRequest(int32 ud, uint8 code, int32 value) {
+    if (!FitsWord(value)) {
+        BadArg();
+        return -1;
+    }
+    EnetRequestBlock r = Req(code);
+    r.word2 = uint16(value);
+    return EnetRequest(ud, r);
+}
+
+}  // namespace
+
 int32 egwait(int32 ud, int32 mask) {
-    if (!FitsWord(mask)) return BadArg();
-    EnetRequestBlock r = Req(kEnetReqWait);
-    r.word2 = uint16(mask);
-    EnetRequest(ud, r);
+    WordRequest(ud, kEnetReqWait, mask);
     return ibsta;
 }
 
 int32 egsgnl(int32 ud, int32 signal) {
-    if (!FitsWord(signal)) return BadArg();
-    EnetRequestBlock r = Req(kEnetReqSgnl);
-    r.word2 = uint16(signal);
-    const int32 index = EnetRequest(ud, r);
+    const int32 index = WordRequest(ud, kEnetReqSgnl, signal);
     if (index >= 0 && !Failed()) EnetWatch(index, signal);
     return ibsta;
 }
@@ -510,13 +434,7 @@ int32 egonl(int32 ud, int32 value) {
     }
     EnetRequestBlock r = Req(kEnetReqOnl);
     r.arg = value != 0;
-    if (EnetRequest(ud, r) >= 0 && value == 0) {
-        const int32 sta = ibsta, err = iberr, cnt = ibcnt;
-        EnetRelease(ud);
-        ibsta = sta;
-        iberr = err;
-        ibcnt = ibcntl = cnt;
-    }
+    if (EnetRequest(ud, r) >= 0 && value == 0) ReleaseKeepingStatus(ud);
     return ibsta;
 }
 
@@ -529,17 +447,19 @@ int32 egtrg(int32 ud) { return Plain(ud, kEnetReqTrg); }
 int32 eglock(int32 ud) { return Plain(ud, kEnetReqLock); }
 int32 egunlock(int32 ud) { return Plain(ud, kEnetReqUnlock); }
 
-int32 egrsp(int32 ud, uint8 *response) {
+namespace {
+
+// A request whose result is one byte, stored in response when it came.
+int32 ByteResult(int32 ud, uint8 code, uint8 *response) {
     uint8 byte = 0;
-    if (Results(ud, Req(kEnetReqRsp), &byte, 1) && response) *response = byte;
+    if (Results(ud, Req(code), &byte, 1) && response) *response = byte;
     return ibsta;
 }
 
-int32 egrpp(int32 ud, uint8 *response) {
-    uint8 byte = 0;
-    if (Results(ud, Req(kEnetReqRpp), &byte, 1) && response) *response = byte;
-    return ibsta;
-}
+}  // namespace
+
+int32 egrsp(int32 ud, uint8 *response) { return ByteResult(ud, kEnetReqRsp, response); }
+int32 egrpp(int32 ud, uint8 *response) { return ByteResult(ud, kEnetReqRpp, response); }
 
 int32 eglines(int32 ud, int16 *lines) {
     be16 result;
@@ -721,13 +641,7 @@ int32 egSendList(int32 board, const int16 *list, const void *buffer, int32 count
         return ibsta;
     }
     if (!SendList(index, ListWords(list, length)) || EnetReadReply(index) < 0) return ibsta;
-    if (Failed()) {
-        ClampCount(0);
-        return ibsta;
-    }
-    if (EnetWriteAll(index, buffer, count) < 0 || EnetReadReply(index) < 0) return ibsta;
-    ClampCount(count);
-    return ibsta;
+    return SendData(index, buffer, count);
 }
 
 int32 egRcvRespMsg(int32 board, void *buffer, int32 count, int32 termination) {

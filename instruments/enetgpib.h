@@ -51,13 +51,10 @@ int32 egcmda(int32 ud, const void *buffer, int32 count);
 int32 egxtrc(int32 ud, void *buffer, int32 count);
 int32 egpoke(int32 ud, int32 option, int32 value);
 int32 egstop(int32 ud);
-// Reads whole messages into the file at path, created with mode 0644, in
-// blocks of 512 bytes until the device ends one: ibcnt the bytes written to
-// the file. A file that cannot be made or written gives iberr kGPIBErrFile.
+// GPIBReadFile (instruments/gpibfile.h) in reads of 512 bytes.
 int32 egrdf(int32 ud, const char *path);
-// Sends the file at path in blocks of 512 bytes, EOI only with the last
-// byte: ibcnt the bytes sent. The EOT setting is as before on every way
-// out; a file that cannot be opened or read gives a system error.
+// GPIBWriteFile (instruments/gpibfile.h); a file that cannot be opened or
+// read gives EnetSystemError, whose status has no kGPIBStaCmpl.
 int32 egwrtf(int32 ud, const char *path);
 
 int32 egcac(int32 ud, int32 value);

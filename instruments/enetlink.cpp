@@ -65,6 +65,14 @@ EnetTable *ReadTable() {
     return EnetReadConfig() == 0 ? Table() : nullptr;
 }
 
+// The table as ReadTable gives it; null after reporting the system error
+// kEnetErrConfig when the file cannot be read.
+EnetTable *ConfiguredTable() {
+    EnetTable *t = ReadTable();
+    if (!t) EnetSystemError(kEnetErrConfig);
+    return t;
+}
+
 int32 EntryCount(const EnetTable *t) { return t->boards + t->devices; }
 
 // The index of a descriptor: the descriptor without kEnetUdBase.
@@ -627,11 +635,8 @@ int32 EnetExchange(int32 index, const EnetRequestBlock &request) {
 }
 
 int32 EnetCheckDescriptor(int32 ud) {
-    EnetTable *t = ReadTable();
-    if (!t) {
-        EnetSystemError(kEnetErrConfig);
-        return -1;
-    }
+    EnetTable *t = ConfiguredTable();
+    if (!t) return -1;
     const int32 index = IndexOf(ud);
     if (index < 0 || index >= EntryCount(t)) {
         EnetSystemError(kEnetErrRange);
@@ -647,11 +652,8 @@ int32 EnetCheckDescriptor(int32 ud) {
 }
 
 int32 EnetCheckBoard(int32 board) {
-    EnetTable *t = ReadTable();
-    if (!t) {
-        EnetSystemError(kEnetErrConfig);
-        return -1;
-    }
+    EnetTable *t = ConfiguredTable();
+    if (!t) return -1;
     if (board < 0 || board >= t->boards) {
         EnetSystemError(kEnetErrRange);
         return -1;
@@ -750,11 +752,8 @@ int32 EnetOpenEntry(int32 index, const EnetDevConfig *config, int32 board) {
 }
 
 int32 EnetFind(const char *name, int32 index) {
-    EnetTable *t = ReadTable();
-    if (!t) {
-        EnetSystemError(kEnetErrConfig);
-        return -1;
-    }
+    EnetTable *t = ConfiguredTable();
+    if (!t) return -1;
     if (index == -1) {
         index = EnetFindName(name);
         if (index >= EntryCount(t)) {

@@ -7,15 +7,14 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <mutex>
 
 #include "instruments/gpib.h"
+#include "instruments/gpibfile.h"
 #include "instruments/simboard.h"
 #include "platform/qbconfig.h"
 #include "platform/qberrors.h"
-#include "platform/qbfile_sys.h"
 
 namespace {
 
@@ -164,21 +163,6 @@ bool NodeDevice(const char *name, uint32 *device) {
     return true;
 }
 
-// Reads up to 512 bytes, fewer only at the end of the file. Returns the
-// bytes read, -1 with errno on failure.
-ssize_t ReadBlock(int fd, uint8 *block) {
-    ssize_t got = 0;
-    while (got < 512) {
-        const ssize_t n = fsys::Read(fd, block + got, size_t(512 - got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        got += n;
-    }
-    return got;
-}
-
-int32 SaturatedCount(int64 total) { return total > INT32_MAX ? INT32_MAX : int32(total); }
 
 }  // namespace
 
@@ -265,100 +249,15 @@ extern "C" int32 ibwrtkey(int32 ud, const void *buffer, int32 count) {
 }
 extern "C" int32 ibrdkey(int32 ud, void *buffer, int32 count) { return Transfer(kSbRdKey, ud, buffer, count); }
 
-int32 sbwrtf(int32 ud, const char *path) {
-    const int fd = path ? fsys::Open(path, O_RDONLY | O_CLOEXEC) : (errno = EFAULT, -1);
-    if (fd < 0) return SbSystemError(errno);
-    // EOI goes with the file's last byte only: off until the last block.
-    sbeot(ud, 0);
-    if (ibsta & kGPIBStaErr) {
-        const int32 sta = ibsta, err = iberr, cnt = ibcnt;
-        fsys::Close(fd);
-        ibsta = sta;
-        iberr = err;
-        ibcnt = ibcntl = cnt;
-        return ibsta;
-    }
-    const int32 eot = iberr & 0xFF;
-    bool eotBack = false, failed = false;
-    int32 keptSta = 0, keptErr = 0, readErr = 0;
-    int64 total = 0;
-    uint8 blocks[2][512];
-    int cur = 0;
-    ssize_t n = ReadBlock(fd, blocks[cur]);
-    if (n < 0) readErr = errno;
-    while (n > 0) {
-        // One block ahead, to know which block is the last.
-        const ssize_t next = ReadBlock(fd, blocks[1 - cur]);
-        if (next < 0) {
-            readErr = errno;
-            break;
-        }
-        if (next == 0) {
-            sbeot(ud, eot);
-            eotBack = true;
-            if (ibsta & kGPIBStaErr) {
-                keptSta = ibsta;
-                keptErr = iberr;
-                failed = true;
-                break;
-            }
-        }
-        sbwrt(ud, blocks[cur], int32(n));
-        total += ibcnt;
-        if (ibsta & kGPIBStaErr) {
-            keptSta = ibsta;
-            keptErr = iberr;
-            failed = true;
-            break;
-        }
-        cur = 1 - cur;
-        n = next;
-    }
-    if (!eotBack) sbeot(ud, eot);
-    fsys::Close(fd);
-    if (readErr) return SbSystemError(readErr);
-    if (failed) {
-        ibsta = keptSta;
-        iberr = keptErr;
-    }
-    ibcnt = ibcntl = SaturatedCount(total);
-    return ibsta;
-}
+namespace {
 
-int32 sbrdf(int32 ud, const char *path) {
-    const int fd = path ? fsys::Open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
-    if (fd < 0) {
-        iberr = kGPIBErrFile;
-        ibcnt = ibcntl = 0;
-        ibsta = kGPIBStaErr | kGPIBStaCmpl;
-        return ibsta;
-    }
-    uint8 block[1024];
-    int64 total = 0;
-    bool fileFailed = false;
-    for (;;) {
-        sbrd(ud, block, int32(sizeof block));
-        if ((ibsta & kGPIBStaErr) && iberr == kGPIBErrSystem) break;
-        if (ibcnt > 0) {
-            const ssize_t put = fsys::Write(fd, block, size_t(ibcnt));
-            if (put > 0) total += put;
-            if (put != ibcnt) {
-                fileFailed = true;
-                break;
-            }
-        }
-        if (ibsta & (kGPIBStaErr | kGPIBStaEnd)) break;
-    }
-    if (fsys::Close(fd) != 0) fileFailed = true;
-    // A file that did not take every byte read is a failure, not a short
-    // success.
-    if (fileFailed) {
-        ibsta |= kGPIBStaErr;
-        iberr = kGPIBErrFile;
-    }
-    ibcnt = ibcntl = SaturatedCount(total);
-    return ibsta;
-}
+// A file is read in requests of 1024 bytes.
+const GPIBFileCalls kSbFileCalls = {sbeot, sbwrt, sbrd, SbSystemError, 1024};
+
+}  // namespace
+
+int32 sbwrtf(int32 ud, const char *path) { return GPIBWriteFile(kSbFileCalls, ud, path); }
+int32 sbrdf(int32 ud, const char *path) { return GPIBReadFile(kSbFileCalls, ud, path); }
 
 // ---- Settings and commands ----
 

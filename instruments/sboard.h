@@ -44,14 +44,10 @@ int32 sbcmd(int32 ud, const void *buffer, int32 count);
 int32 sbcmda(int32 ud, const void *buffer, int32 count);
 int32 sbdiag(int32 ud, void *buffer, int32 count);
 int32 sbxtrc(int32 ud, void *buffer, int32 count);
-// Reads whole messages into the file at path, created with mode 0644, until
-// the device ends one: ibcnt the bytes written to the file. A file that
-// cannot be made gives iberr kGPIBErrFile, ibcnt 0; a failing write to it
-// adds kGPIBStaErr with iberr kGPIBErrFile.
+// GPIBReadFile (instruments/gpibfile.h) in reads of 1024 bytes.
 int32 sbrdf(int32 ud, const char *path);
-// Sends the file at path in blocks of 512 bytes, EOI only with the last
-// byte: ibcnt the bytes sent. The device's EOT setting is as before on
-// every way out; a file that cannot be opened or read gives SbSystemError.
+// GPIBWriteFile (instruments/gpibfile.h); a file that cannot be opened or
+// read gives SbSystemError.
 int32 sbwrtf(int32 ud, const char *path);
 
 int32 sbcac(int32 ud, int32 value);

@@ -101,10 +101,6 @@ namespace {
                   "the prototype of " #name " in clump.h differs from the engine's");
 QB_CLUMP_ROUTINES(QB_CHECK_ROUTINE)
 
-void Offset(const char *record, const char *field, size_t offset) {
-    printf("#define QB_%s_%s %zu\n", record, field, offset);
-}
-
 }  // namespace
 
 // Prints the header to the file named by the one argument, else to standard
@@ -188,12 +184,12 @@ int main(int argc, char **argv) {
     printf("#define QB_QE_SIZE %zu\n", sizeof(QE));
     printf("#define QB_EC_SIZE %zu\n", sizeof(EC));
     printf("#define QB_VIENTRY_SIZE %zu\n", sizeof(VIEntry));
-#define QB_PRINT_FIELD(rec, type, f) Offset(rec, #f, offsetof(type, f));
+#define QB_PRINT_FIELD(rec, type, f) PrintOffset(rec, #f, offsetof(type, f));
 #define QB_QE(f) QB_PRINT_FIELD("QE", QE, f)
 #define QB_EC(f) QB_PRINT_FIELD("EC", EC, f)
 #define QB_VIENTRY(f) QB_PRINT_FIELD("VIENTRY", VIEntry, f)
 #define QB_DS(f) QB_PRINT_FIELD("DS", DataSpace, f)
-#define QB_DS_PROC(f) Offset("DS_PROCS", #f, offsetof(DataSpace, procs) + offsetof(CProcs, f));
+#define QB_DS_PROC(f) PrintOffset("DS_PROCS", #f, offsetof(DataSpace, procs) + offsetof(CProcs, f));
     QB_QE_FIELDS(QB_QE)
     QB_EC_FIELDS(QB_EC)
     QB_VIENTRY_FIELDS(QB_VIENTRY)

@@ -108,8 +108,6 @@ QB_GPIB_CLUMP_ROUTINES(QB_CHECK_ROUTINE)
     X(err) X(phase) X(notDone) X(deadline) X(addressList) X(resultList) X(dataString) X(count) X(limit)         \
         X(address) X(mode) X(result) X(status) X(waitMask) X(value) X(statusError) X(waitBoard) X(waitDevice)
 
-void Field(const char *field, size_t offset) { printf("#define QB_GPIBCALL_%s %zu\n", field, offset); }
-
 }  // namespace
 
 // Prints the header to the file named by the one argument, else to standard
@@ -138,9 +136,7 @@ int main(int argc, char **argv) {
     puts("#include <stdint.h>");
     puts("");
     puts("/* The call record's size and field offsets in bytes. */");
-    printf("#define QB_GPIBCALL_SIZE %zu\n", sizeof(GPIBCallRec));
-#define QB_PRINT_FIELD(f) Field(#f, offsetof(GPIBCallRec, f));
-    QB_GPIBCALL_FIELDS(QB_PRINT_FIELD)
+    QB_RECORD("GPIBCALL", GPIBCallRec, QB_GPIBCALL_FIELDS)
     puts("");
     puts("/* Phases, the board's own address word and status bits. */");
     printf("#define QB_GPIB_PHASE_SYNC %d\n", int(kGPIBPhaseSync));

@@ -84,24 +84,6 @@ QB_RT_CLUMP_ROUTINES(QB_CHECK_ROUTINE)
     X(qe) X(err) X(connection) X(io) X(remotePort) X(remoteAddress) X(listener) X(timeout) X(hostName)
 #define QB_LSTR_FIELDS(X) X(cnt) X(str)
 
-// "#define QB_<record>_<field> <offset>".
-void Field(const char *record, const char *field, size_t offset) {
-    printf("#define QB_%s_%s %zu\n", record, field, offset);
-}
-
-// The offsets of the listed fields of type; QB_RECORD also gives its size
-// first.
-#define QB_FIELDS(record, type, fields)        \
-    {                                          \
-        const char *const kRecord = record;    \
-        using Rec = type;                      \
-        fields(QB_PRINT_FIELD)                 \
-    }
-#define QB_PRINT_FIELD(f) Field(kRecord, #f, offsetof(Rec, f));
-#define QB_RECORD(record, type, fields)                       \
-    printf("#define QB_%s_SIZE %zu\n", record, sizeof(type)); \
-    QB_FIELDS(record, type, fields)
-
 }  // namespace
 
 // Prints the header to the file named by the one argument, else to standard
@@ -136,7 +118,7 @@ int main(int argc, char **argv) {
     puts("/* A view of n dimensions. */");
     puts("#define QB_ARRAYVIEW_SIZE(n) (QB_ARRAYVIEW_dim + (n) * QB_ARRAYVIEWDIM_SIZE)");
     puts("/* The parameter records of posted requests and their kinds. */");
-    Field("POSTED", "handle", offsetof(FileDialogParams, handle));
+    PrintOffset("POSTED", "handle", offsetof(FileDialogParams, handle));
     QB_RECORD("FILEDIALOG", FileDialogParams, QB_FILEDIALOG_FIELDS)
     QB_RECORD("ONEBUTTON", OneButtonAlertParams, QB_ONEBUTTON_FIELDS)
     QB_RECORD("TWOBUTTON", TwoButtonAlertParams, QB_TWOBUTTON_FIELDS)

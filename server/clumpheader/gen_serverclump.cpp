@@ -40,20 +40,6 @@ QB_SERVER_CLUMP_ROUTINES(QB_CHECK_ROUTINE)
 #define QB_GETAPPREF_FIELDS(X) X(machine) X(port) X(appRef) X(err)
 #define QB_ATTRENTRY_FIELDS(X) X(mode) X(id) X(storage)
 
-// "#define QB_<record>_<field> <offset>".
-void Field(const char *record, const char *field, size_t offset) {
-    printf("#define QB_%s_%s %zu\n", record, field, offset);
-}
-
-#define QB_PRINT_FIELD(f) Field(kRecord, #f, offsetof(Rec, f));
-#define QB_RECORD(record, type, fields)                       \
-    {                                                         \
-        const char *const kRecord = record;                   \
-        using Rec = type;                                     \
-        printf("#define QB_%s_SIZE %zu\n", record, sizeof(type)); \
-        fields(QB_PRINT_FIELD)                                \
-    }
-
 }  // namespace
 
 // Prints the header to the file named by the one argument, else to standard

@@ -37,8 +37,10 @@
 #include "instruments/sbdoor.h"
 #include "instruments/simboard.h"
 #include "platform/qbdevice.h"
+#include "platform/qbfile_sys.h"
 #include "platform/qbmemory.h"
 #include "platform/qbnet_sys.h"
+#include "tests/instruments/instrtest.h"
 #include "tests/loader/enginetest.h"
 #include "tests/platform/fakeresolver.h"
 #include "tests/platform/scopedhooks.h"
@@ -872,6 +874,18 @@ TEST_F(EnetGpib, FileTransfersGoInBlocksWithEOIOnlyOnTheLast) {
     ExpectStatus(kGPIBStaErr, 0, ENOENT);
 }
 
+// A file that does not take the message's last bytes fails the call, and the
+// status still says the message ended.
+TEST_F(EnetGpib, AFileThatFailsOnTheLastBlockKeepsTheEndOfTheMessage) {
+    Start();
+    OpenBoardAndDevice();
+    ASSERT_EQ(ibwrt(dev, "short\n", 6), kCmpl);
+    AtScopeEnd disarm(FSysDisarm);
+    FSysFailNth(1, ENOSPC, kSysWrite);
+    EXPECT_EQ(ibrdf(dev, (dir + "/in").c_str()), kErrCmpl | kGPIBStaEnd);
+    ExpectStatus(kErrCmpl | kGPIBStaEnd, kGPIBErrFile, 0);
+}
+
 // ---- A controller that breaks the link ----
 
 // A controller that closes its connection in the middle of a packet fails
@@ -920,19 +934,6 @@ TEST_F(EnetGpib, APacketLeftPartReadOnOneConnectionLeavesTheOthersAlone) {
 // ---- The run-time routines on an Ethernet board ----
 
 namespace {
-
-struct Str {
-    LStrHandle h = nullptr;
-    explicit Str(const std::string &s = "") {
-        h = reinterpret_cast<LStrHandle>(DSNewHandle(int32(4 + s.size())));
-        if (h) {
-            (*h)->cnt = int32(s.size());
-            memcpy((*h)->str, s.data(), s.size());
-        }
-    }
-    ~Str() { DSDisposeHandle(reinterpret_cast<UHandle>(h)); }
-    std::string text() const { return std::string(reinterpret_cast<const char *>((*h)->str), size_t((*h)->cnt)); }
-};
 
 GPIBCallRec Rec(int32 phase = kGPIBPhaseSync) {
     GPIBCallRec rec{};

@@ -802,6 +802,36 @@ TEST_F(Gpib, ReadingIntoAFileStopsAfterTheBlockThatEndsTheMessage) {
     ExpectStatus(kErrCmpl, kGPIBErrFile, 0);
 }
 
+namespace {
+// The simulated board, but the second write of a call fails in the driver
+// with a system error.
+int gWrites = 0;
+int SecondWriteFailsIoctl(int fd, unsigned long request, SbArg *arg) {
+    if (request == kSbWrt && ++gWrites == 2) {
+        arg->status = kErrCmpl;
+        arg->error = kGPIBErrSystem;
+        arg->count = ENXIO;
+        return 0;
+    }
+    return kSimBoardDoor.ioctl(fd, request, arg);
+}
+const SbDoorTable kSecondWriteFailsDoor = {kSimBoardDoor.open, SecondWriteFailsIoctl, kSimBoardDoor.close,
+                                           kSimBoardDoor.stat};
+}  // namespace
+
+// The count of a file sent is the bytes the device took: a write's system
+// error number is no byte count, and EOI is back on.
+TEST_F(Gpib, AWriteFailingWithASystemErrorLeavesItsNumberOutOfTheFilesCount) {
+    ScratchFile file(Pattern(1300));
+    ScopedHooks<const SbDoorTable *> failing(SbSetDoor, SbSetDoor, &kSecondWriteFailsDoor);
+    ScopedValue<int> writes(gWrites, 0);
+    EXPECT_EQ(ibwrtf(dev, file.path.c_str()), kErrCmpl);
+    ExpectStatus(kErrCmpl, kGPIBErrSystem, 512);
+    int32 eot = -1;
+    ASSERT_EQ(ibask(dev, 4, &eot), kGPIBStaCmpl);
+    EXPECT_EQ(eot, 1);
+}
+
 // ---- The door ----
 
 namespace {

@@ -71,12 +71,6 @@ const std::string kSocketIdn = "QUARBIT,SOCKET INSTRUMENT,0,1.0\n";
 const std::string kGpibIdn5 = "QUARBIT,SIMULATED INSTRUMENT,5,1.0\n";
 const std::string kPlatformBin = "/" QB_VXIPNP_PLATFORM "/bin/libvisa.so";
 
-// The socket instrument, one for the whole program.
-SocketInstrument &Instrument() {
-    static SocketInstrument instrument;
-    return instrument;
-}
-
 GPIBCallRec Record(int32 phase) {
     GPIBCallRec rec{};
     rec.phase = phase;
@@ -212,13 +206,6 @@ struct FakeClump {
         qe.ds = reinterpret_cast<DataSpace *>(space);
     }
 };
-
-void ResetBoards() {
-    GPIBOffline();
-    SimBoardReset();
-    GPIBRingReset();
-    GPIBForgetSettings();
-}
 
 // Each test starts with the project's library in a search folder of its
 // own, the simulated board (with a board 2), the boards as at start, no
@@ -852,11 +839,6 @@ TEST_F(Visa, CountsBeyondTheBufferAreTheLibrarysError) {
 namespace {
 
 constexpr auto kDeadline = std::chrono::seconds(20);
-
-template <typename T>
-T Field(UHandle dsh, int32 offset) {
-    return __atomic_load_n(reinterpret_cast<T *>(*dsh + offset), __ATOMIC_RELAXED);
-}
 
 // VisaSession.vi copied into a scratch folder and opened, its runs' user
 // events posted to RunEvents; closed and purged at the end of the scope.

@@ -80,11 +80,6 @@ constexpr int32 kU8 = 5, kU16 = 6, kI32 = 3, kU32 = 7, kI64 = 4, kDbl = 10, kBoo
 constexpr int32 kIviNoValue = int32(0xBFFA1001);
 constexpr uint32 kIviGrowth = 0x7F000001;
 
-SocketInstrument &Instrument() {
-    static SocketInstrument instrument;
-    return instrument;
-}
-
 std::string Text(UHandle h) {
     const StrPiece p = LStrPiece(h);
     return std::string(reinterpret_cast<const char *>(p.p), size_t(p.n));
@@ -229,13 +224,6 @@ ViStatus SpyLock(ViSession vi, ViAccessMode type, ViUInt32 timeout, const ViChar
     gSeen.types.push_back(type);
     gSeen.addresses.push_back(reinterpret_cast<uintptr_t>(requested) | reinterpret_cast<uintptr_t>(granted));
     return gLock(vi, type, timeout, requested, granted);
-}
-
-void ResetBoards() {
-    GPIBOffline();
-    SimBoardReset();
-    GPIBRingReset();
-    GPIBForgetSettings();
 }
 
 // Each test: the project's library in a search folder of its own, the
@@ -1030,11 +1018,6 @@ TEST_F(Ivi, FPIsARefnumKnowsAnIVISession) {
 namespace {
 
 constexpr auto kDeadline = std::chrono::seconds(20);
-
-template <typename T>
-T Field(UHandle dsh, int32 offset) {
-    return __atomic_load_n(reinterpret_cast<T *>(*dsh + offset), __ATOMIC_RELAXED);
-}
 
 }  // namespace
 

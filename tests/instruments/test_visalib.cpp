@@ -25,11 +25,6 @@ namespace {
 [[maybe_unused]] ::testing::Environment *const gEngineEnvironment =
     ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
 
-SocketInstrument &Instrument() {
-    static SocketInstrument instrument;
-    return instrument;
-}
-
 // The layer started with the project's library loaded, the simulated board
 // as the GPIB door; a session of the socket instrument open.
 class VisaLib : public ::testing::Test {

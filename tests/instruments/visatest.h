@@ -1,8 +1,9 @@
 // Shared by the tests that reach instruments through the VISA layer: the
 // simulated socket instrument (visainstr, built by tools/visa) run as a
-// program of its own on a loopback port, and a temporary VXIplug&play root
+// program of its own on a loopback port, a temporary VXIplug&play root
 // holding a copy of one of the project's VISA libraries where the layer's
-// search finds it ($VXIPNPPATH/<platform>/bin/libvisa.so).
+// search finds it ($VXIPNPPATH/<platform>/bin/libvisa.so), the GPIB boards
+// put back as at start, and the fields of a running VI's data space.
 #pragma once
 
 #include <fcntl.h>
@@ -17,6 +18,11 @@
 #include <filesystem>
 #include <string>
 
+#include "instruments/gpib_internal.h"
+#include "instruments/gpibrt.h"
+#include "instruments/gpibrt_internal.h"
+#include "instruments/simboard.h"
+#include "platform/qbmemory.h"
 #include "tests/platform/platformtest.h"
 
 extern char **environ;
@@ -83,6 +89,28 @@ private:
 // A temporary VXIplug&play root holding a copy of library as
 // <root>/<platform>/bin/libvisa.so, given as $VXIPNPPATH for the object's
 // life; $LD_LIBRARY_PATH is unset meanwhile.
+// The socket instrument, one for the whole program.
+inline SocketInstrument &Instrument() {
+    static SocketInstrument instrument;
+    return instrument;
+}
+
+// The GPIB boards as at start: every unit and controller connection closed,
+// the simulated board reset, no descriptor handed out and the preferences
+// read again on next use.
+inline void ResetBoards() {
+    GPIBOffline();
+    SimBoardReset();
+    GPIBRingReset();
+    GPIBForgetSettings();
+}
+
+// A field of the running VI's data space, read without a lock.
+template <typename T>
+T Field(UHandle dsh, int32 offset) {
+    return __atomic_load_n(reinterpret_cast<T *>(*dsh + offset), __ATOMIC_RELAXED);
+}
+
 class VisaRoot {
 public:
     explicit VisaRoot(const char *library)
