@@ -3,6 +3,10 @@
 // - position: 100,000 reads of a numeric's Position through DoDDOAttrCall
 //   (its path built, action 27 down it, the value converted into the node's
 //   cluster of two int32), beside oGetRect of the same control;
+// - position in background: the same reads as compiled code's property
+//   nodes make them, in the user-interface context's slice of background
+//   execution at root level, where the panel's window stays the port from
+//   one access to the next (the main loop gives it up after the slice);
 // - blink: one tick of the blink timer with the 200 numerics blinking in a
 //   running VI (HandleBlinkEvent: the phase flipped, each numeric's alarm
 //   parts redrawn through its Blink method, the window updated), beside
@@ -22,6 +26,7 @@
 #include "platform/qbmemory.h"
 #include "types/tdtable.h"
 #include "windows/wind.h"
+#include "windows/windupdate.h"
 #include "windows/wtimers.h"
 
 #include "graphics/xdoor.h"
@@ -73,6 +78,26 @@ void PositionProject(benchmark::State &state) {
     }
 }
 
+// As the main loop's background slice runs compiled code.
+struct BackgroundSlice {
+    BackgroundSlice() { gWBackgroundAtRoot = 1; }
+    ~BackgroundSlice() {
+        gWBackgroundAtRoot = 0;
+        WGiveUpLazyPort();
+    }
+};
+
+void PositionBackgroundProject(benchmark::State &state) {
+    Fixture &f = TheFixture();
+    int32 pos[2] = {};
+    for (auto _ : state) {
+        BackgroundSlice slice;
+        for (int32 i = 0; i < kReads; i++)
+            DoDDOAttrCall(f.heap, f.ctl[i % kNumerics], f.positionTD, 0, 1, 1, 4, pos, nullptr);
+        benchmark::DoNotOptimize(pos);
+    }
+}
+
 void PositionReference(benchmark::State &state) {
     Fixture &f = TheFixture();
     Rect r{};
@@ -113,5 +138,10 @@ void BlinkReference(benchmark::State &state) {
 
 BENCHMARK(PositionProject)->Name("position_100000/project")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PositionReference)->Name("position_100000/reference")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PositionBackgroundProject)
+    ->Name("position_100000_background/project")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(PositionReference)->Name("position_100000_background/reference")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BlinkProject)->Name("blink_200/project")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BlinkReference)->Name("blink_200/reference")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -27,6 +27,10 @@ AttrValue AttrValueOf(const AttrParams *p);
 // Element i of the cluster value v. Returns false (err set) when v is no
 // cluster or has no element i.
 bool AttrElement(AttrParams *p, const AttrValue &v, int32 i, AttrValue *out);
+// Elements 0..n-1 of the cluster value v, in one walk of its descriptor.
+// Returns false (err set) when v is no cluster or has fewer than n
+// elements.
+bool AttrElements(AttrParams *p, const AttrValue &v, int32 n, AttrValue *out);
 
 // The node's number (a numeric, an enumeration or a Boolean) as the internal
 // type code (tdInt32, tdUInt32, tdInt16, tdUInt8) at out. Returns false (err

@@ -42,6 +42,21 @@ int32 AttrRefuse(AttrParams *p) {
 
 void AttrInval(ObjHeap heap, int32 object) { oInvalidate(heap, object, 0); }
 
+bool AttrElements(AttrParams *p, const AttrValue &v, int32 n, AttrValue *out) {
+    ConstTDPtr td = v.TD();
+    if (TDTypeCode(td) != tdCluster || n < 1 || n > TDReadI16(td, 4)) return AttrRefuse(p), false;
+    const int32 cluster = Offset(v.tdh, td);
+    int32 at = 0;
+    for (int32 k = 0; k < n; k++) {
+        const int32 e = NthTD(v.tdh, cluster, k);
+        if (e < 0) return AttrRefuse(p), false;
+        at = AlignDatum(*v.tdh + e, at);
+        out[k] = AttrValue{v.tdh, e, v.data + at};
+        at += DataSize(*v.tdh + e);
+    }
+    return true;
+}
+
 bool AttrElement(AttrParams *p, const AttrValue &v, int32 i, AttrValue *out) {
     ConstTDPtr td = v.TD();
     if (TDTypeCode(td) != tdCluster || i < 0 || i >= TDReadI16(td, 4)) return AttrRefuse(p), false;
@@ -225,15 +240,30 @@ int32 AttrPutNums(AttrParams *p, const AttrValue &v, int32 code, const std::vect
     return 0;
 }
 
-bool AttrGetPair(AttrParams *p, int32 selector, int32 code, int64_t out[2], bool has[2]) {
+namespace {
+
+// The values of a pair property: the cluster's first two elements (found
+// in one walk of its descriptor), or the value itself as the one element
+// the selector names.
+bool PairValues(AttrParams *p, int32 selector, AttrValue e[2]) {
     const AttrValue v = AttrValueOf(p);
+    if (selector != kAttrPair) {
+        e[0] = e[1] = v;
+        return true;
+    }
+    return AttrElements(p, v, 2, e);
+}
+
+}  // namespace
+
+bool AttrGetPair(AttrParams *p, int32 selector, int32 code, int64_t out[2], bool has[2]) {
     has[0] = has[1] = false;
+    AttrValue e[2];
+    if (!PairValues(p, selector, e)) return false;
     for (int32 k = 0; k < 2; k++) {
         if (selector != kAttrPair && selector != k + 1) continue;
-        AttrValue e = v;
-        if (selector == kAttrPair && !AttrElement(p, v, k, &e)) return false;
         uint8 buf[16] = {};
-        if (!AttrGetNum(p, e, code, buf)) return false;
+        if (!AttrGetNum(p, e[k], code, buf)) return false;
         ConvertNum(code, buf, tdInt64, &out[k]);
         has[k] = true;
     }
@@ -241,14 +271,13 @@ bool AttrGetPair(AttrParams *p, int32 selector, int32 code, int64_t out[2], bool
 }
 
 bool AttrPutPair(AttrParams *p, int32 selector, int32 code, const int64_t in[2]) {
-    const AttrValue v = AttrValueOf(p);
+    AttrValue e[2];
+    if (!PairValues(p, selector, e)) return false;
     for (int32 k = 0; k < 2; k++) {
         if (selector != kAttrPair && selector != k + 1) continue;
-        AttrValue e = v;
-        if (selector == kAttrPair && !AttrElement(p, v, k, &e)) return false;
         uint8 buf[16] = {};
         ConvertNum(tdInt64, &in[k], code, buf);
-        if (!AttrPutNum(p, e, code, buf)) return false;
+        if (!AttrPutNum(p, e[k], code, buf)) return false;
     }
     return true;
 }

@@ -353,8 +353,12 @@ int32 StdNumOMouseMethod(ObjHeap heap, int32 numeric, PanelEvent *event, PathSeg
 }
 
 int32 StdNumODoitMethod(ObjHeap heap, int32 numeric, PathSeg *seg, int32 action, ActionRec *rec) {
-    const int32 b = Representation(heap, numeric);
-    const int32 fmt = CtlFmtCode(heap, numeric);
+    // The representation and the format as they are before the common method
+    // acts. A property read changes neither, so it skips reading them here
+    // and the one branch it could reach reads them afterwards.
+    const bool propertyRead = action == kActWriteProperty && rec->attr && rec->attr->read;
+    const int32 b = propertyRead ? 0 : Representation(heap, numeric);
+    const int32 fmt = propertyRead ? 0 : CtlFmtCode(heap, numeric);
     if (action == kActText && rec->event.what == weMouseDown && seg->mode == kPathPart) {
         const int32 part = PartAtIndex(heap, numeric, seg->index);
         if (part && ObjAt(heap, part)->partID == kPartNumText && (ObjAt(heap, part)->flags & kTextPartClickEdits)) {
@@ -388,7 +392,11 @@ int32 StdNumODoitMethod(ObjHeap heap, int32 numeric, PathSeg *seg, int32 action,
 
     if (reply && (reply & kReplyHandled) && action == kActTrack) return ArrowStep(heap, numeric, seg, rec, reply, b);
     if (reply) {
-        if ((reply & kReplyTextChanged) && rec->partID == kPartNumText) return CommitNumText(heap, numeric, reply, b, fmt);
+        if ((reply & kReplyTextChanged) && rec->partID == kPartNumText) {
+            if (propertyRead)
+                return CommitNumText(heap, numeric, reply, Representation(heap, numeric), CtlFmtCode(heap, numeric));
+            return CommitNumText(heap, numeric, reply, b, fmt);
+        }
         if (rec->partID == kPartUnitLabel &&
             ((reply & kReplyTextChanged) || (action != kActText && !(reply & kReplyHandled)))) {
             const int32 unit = FindPart(heap, numeric, kPartUnitLabel, rec->partOrd);

@@ -53,7 +53,8 @@ namespace {
 
 // Run-time routines that clump code calls, as (return type, name, parameters)
 // in C text that also reads as C++ here, where it is checked: the engine's,
-// and the occurrence manager's, with which a clump waits.
+// the occurrence manager's, with which a clump waits, and the property
+// node's, which a clump of the user-interface system calls.
 #define QB_CLUMP_ROUTINES(X)                                                 \
     X(void, EnQRunQ, (QE * qe))                                              \
     X(void, EnqPrRunQ, (int32_t slot, QE * qe))                              \
@@ -94,7 +95,8 @@ namespace {
     X(int32_t, DeallocOccurHdlr, (uint32_t handler))                                                 \
     X(int32_t, OnOccurrence, (uint32_t handler, int32_t ignoreEarlier))                              \
     X(int32_t, OnOccurrenceWithTimeout, (uint32_t handler, int32_t ignoreEarlier, int32_t milliseconds)) \
-    X(int32_t, CancelOnOccur, (uint32_t handler))
+    X(int32_t, CancelOnOccur, (uint32_t handler))                                                   \
+    X(int32_t, AttributeNodeTransfer, (AttrNodeArgs * args, QE * qe))
 
 #define QB_CHECK_ROUTINE(ret, name, params)                                  \
     static_assert(std::is_same_v<decltype(&name), ret(*) params>,           \
@@ -196,6 +198,16 @@ int main(int argc, char **argv) {
     QB_DS_FIELDS(QB_DS)
     QB_CPROCS_FIELDS(QB_DS_PROC)
     puts("");
+    puts("/* A property node's arguments block (AttributeNodeTransfer): the panel heap,");
+    puts(" * the object, the type map and the offset in it of the values' cluster");
+    puts(" * descriptor, the cluster's value, the count and from QB_ATTRNODE_codes one");
+    puts(" * int32 property code per value (sign bit set: write). QB_ATTRNODE_SIZE holds");
+    puts(" * one code. */");
+    printf("#define QB_ATTRNODE_SIZE %zu\n", sizeof(AttrNodeArgs));
+#define QB_ATTRNODE(f) QB_PRINT_FIELD("ATTRNODE", AttrNodeArgs, f)
+    QB_ATTRNODE(panel) QB_ATTRNODE(object) QB_ATTRNODE(typeMap) QB_ATTRNODE(typeOffset) QB_ATTRNODE(data)
+        QB_ATTRNODE(count) QB_ATTRNODE(codes)
+    puts("");
     puts("#ifndef __cplusplus");
     puts("");
     puts("typedef struct QE QE;");
@@ -204,6 +216,7 @@ int main(int argc, char **argv) {
     puts("typedef struct VIEntry VIEntry;");
     puts("typedef struct UnitAccessRec UnitAccessRec;");
     puts("typedef struct DCOTransferRec DCOTransferRec;");
+    puts("typedef struct AttrNodeArgs AttrNodeArgs;");
     puts("typedef uintptr_t QBCodeAddr;");
     puts("typedef uint8_t **UHandle;");
     puts("");

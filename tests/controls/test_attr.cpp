@@ -3,7 +3,8 @@
 // values; the common properties read and written, the index space of each
 // class (a property index beyond a class's clusters answers nothing), values
 // of the wrong type or too short refused, a picture's Mouse parts, a closed
-// panel's access, and a property node run through AttributeNodeTransfer.
+// panel's access, whether a path leads into the text being edited, and a
+// property node run through AttributeNodeTransfer.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "objects/objpath.h"
 #include "objects/dispatch.h"
 #include "objects/parts.h"
+#include "objects/textentry.h"
 #include "platform/qbmemory.h"
 #include "types/datamgr.h"
 #include "types/dataspace.h"
@@ -126,6 +128,31 @@ protected:
         Rect r{};
         oGetRect(p.heap, object, &r, 0);
         return r;
+    }
+
+    // A numeric, then a cluster of a numeric and an array of numerics whose
+    // element's array index is (2, 3), shown in that order.
+    struct ArrayInCluster {
+        TypedPanel::Control other, cluster;
+        int32 first = 0, array = 0, element = 0;
+    };
+    ArrayInCluster BuildArrayInCluster() {
+        ArrayInCluster a;
+        a.other = t->Numeric("i32", Rect{0, 0, 10, 10});
+        a.cluster = t->Add(kClassCluster, "{i32, []i32}", Rect{20, 20, 120, 220});
+        Show({a.other.dco, a.cluster.dco});
+        a.first = p.New(kClassNumeric);
+        p.SetOwner(a.first, a.cluster.ddo);
+        a.array = p.New(kClassArray);
+        p.SetOwner(a.array, a.cluster.ddo);
+        ObjAt<ClusterRec>(p.heap, a.cluster.ddo)->elements = p.List({a.first, a.array});
+        ObjAt<ClusterRec>(p.heap, a.cluster.ddo)->objects = p.List({a.first, a.array});
+        a.element = p.New(kClassNumeric);
+        p.SetOwner(a.element, a.array);
+        ObjAt<ArrayRec>(p.heap, a.array)->element = a.element;
+        ObjAt<ArrayRec>(p.heap, a.array)->row = 2;
+        ObjAt<ArrayRec>(p.heap, a.array)->column = 3;
+        return a;
     }
 
     PanelBuild p;
@@ -692,20 +719,9 @@ TEST_F(AttrTest, APathThroughAControllerReadsNoPartsList) {
 // segments and the end mark, each owner naming the one below it, and the
 // hidden bit of any owner on the way.
 TEST_F(AttrTest, ThePathOfAnArraysElementInAClusterHasFiveSegments) {
-    const TypedPanel::Control other = t->Numeric("i32", Rect{0, 0, 10, 10});
-    const TypedPanel::Control cluster = t->Add(kClassCluster, "{i32, []i32}", Rect{20, 20, 120, 220});
-    Show({other.dco, cluster.dco});
-    const int32 first = p.New(kClassNumeric);
-    p.SetOwner(first, cluster.ddo);
-    const int32 array = p.New(kClassArray);
-    p.SetOwner(array, cluster.ddo);
-    ObjAt<ClusterRec>(p.heap, cluster.ddo)->elements = p.List({first, array});
-    ObjAt<ClusterRec>(p.heap, cluster.ddo)->objects = p.List({first, array});
-    const int32 element = p.New(kClassNumeric);
-    p.SetOwner(element, array);
-    ObjAt<ArrayRec>(p.heap, array)->element = element;
-    ObjAt<ArrayRec>(p.heap, array)->row = 2;
-    ObjAt<ArrayRec>(p.heap, array)->column = 3;
+    const ArrayInCluster a = BuildArrayInCluster();
+    const TypedPanel::Control &cluster = a.cluster;
+    const int32 array = a.array, element = a.element;
 
     PathScope scope;
     ASSERT_TRUE(scope.ok());
@@ -742,6 +758,63 @@ TEST_F(AttrTest, ThePathOfAnArraysElementInAClusterHasFiveSegments) {
         EXPECT_EQ(hidden, 1);
         ObjAt(p.heap, owner)->flags = flags;
     }
+}
+
+// Whether a path leads into the text being edited: the edited object and
+// each of its owners do (a segment that names its object itself is passed
+// over where the edited path goes on into the object); a control beside it
+// in the same cluster, a control outside the cluster and what lies inside
+// the edited object do not, and nothing does while no text is installed.
+TEST_F(AttrTest, AffectsTextObjAnswersForTheEditedObjectAndItsOwners) {
+    const ArrayInCluster a = BuildArrayInCluster();
+    struct Case {
+        const char *what;
+        int32 object;
+        int32 affects;
+    };
+    // Installs the edit in edited, with the path the panel's transaction
+    // would hold for it, and asks for each case's object.
+    // The array's cell while the cases are asked for may differ from the
+    // one the edit was installed in: the element is the same object.
+    auto check = [&](int32 edited, std::initializer_list<Case> cases, int16 cellAfter = 3) {
+        TH text = Make("12", kTextKindLineEnds);
+        {
+            PathScope path;
+            ASSERT_TRUE(path.ok());
+            ASSERT_EQ(MakePathToDDO(p.heap, edited, path.seg(), nullptr, nullptr), 1);
+            ASSERT_EQ(InstallTextObj(p.heap, edited, 0, text), mgNoErr);
+        }
+        ObjAt<ArrayRec>(p.heap, a.array)->column = cellAfter;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            PathScope path;
+            ASSERT_TRUE(path.ok());
+            ASSERT_EQ(MakePathToDDO(p.heap, c.object, path.seg(), nullptr, nullptr), 1);
+            EXPECT_EQ(AffectsTextObj(p.heap, path.seg()), c.affects);
+        }
+        ObjAt<ArrayRec>(p.heap, a.array)->column = 3;
+        ObjHeapHdrExtension *ext = p.RootExt();
+        ext->installedTextObj = 0;
+        ext->installedText = nullptr;
+    };
+    check(a.element, {
+                         {"the edited element", a.element, 1},
+                         {"its array", a.array, 1},
+                         {"the cluster", a.cluster.ddo, 1},
+                         {"the cluster's other control", a.first, 0},
+                         {"a control outside the cluster", a.other.ddo, 0},
+                     });
+    check(a.element, {{"the edited element through another cell", a.element, 1}}, 7);
+    check(a.array, {
+                       {"the edited array", a.array, 1},
+                       {"the array's element", a.element, 0},
+                       {"the cluster's other control", a.first, 0},
+                   });
+    PathScope path;
+    ASSERT_TRUE(path.ok());
+    ASSERT_EQ(MakePathToDDO(p.heap, a.array, path.seg(), nullptr, nullptr), 1);
+    EXPECT_EQ(AffectsTextObj(p.heap, path.seg()), 0) << "no text is installed";
+    EXPECT_EQ(AffectsTextObj(p.heap, nullptr), 0);
 }
 
 // The engine's property-node routine reaches the access through the
