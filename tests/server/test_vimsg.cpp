@@ -389,6 +389,107 @@ TEST(VIMsg, PropertyVectorsBothWays) {
     }
 }
 
+namespace {
+
+// An int16 array in a DS handle: its count and elements.
+UHandle I16s(std::initializer_list<int16> values) {
+    UHandle h = DSNewHClr(int32(4 + 2 * values.size()));
+    StoreI32(*h, int32(values.size()));
+    memcpy(*h + 4, values.begin(), 2 * values.size());
+    return h;
+}
+std::vector<int16> I16sOf(const void *slot) {
+    UHandle h = LoadHandleSlot(slot);
+    if (!h) return {};
+    std::vector<int16> v(size_t(LoadI32(*h)));
+    memcpy(v.data(), *h + 4, 2 * v.size());
+    return v;
+}
+
+}  // namespace
+
+TEST(VIMsg, MethodVectorsBothWays) {
+    // "Run VI": no return value, so no storage and L = 0; one boolean in.
+    uint8 wait = 1;
+    AttrVectorEntry run[2] = {{1, 0, nullptr}, {0, 0, &wait}};
+    TSVectorHead head;
+    head.viRef = 0x00100002;
+    head.selector = kVIMethodRunVI;
+    TSMsg m;
+    ASSERT_EQ(SendParamVector(kTSVIMethodRequest, 22, head, kVIMethodRunVI, 2, run, &m), mgNoErr);
+    EXPECT_EQ(m, G("vi_method_request"));
+    {
+        Data d(G("vi_method_request"));
+        TSParamVector v;
+        ASSERT_EQ(RcvParamVector(kTSVIMethodRequest, d.h, d.len, &v), mgNoErr);
+        EXPECT_EQ(v.head.selector, kVIMethodRunVI);
+        EXPECT_EQ(v.head.viRef, 0x00100002u);
+        ASSERT_EQ(v.count, 2);
+        EXPECT_EQ(v.entries[0].storage, nullptr);
+        EXPECT_EQ(*static_cast<uint8 *>(v.entries[1].storage), 1);
+        ASSERT_EQ(SendParamVector(kTSVIMethodReply, 22, TSVectorHead{}, kVIMethodRunVI, v.count, v.entries, &m), mgNoErr);
+        EXPECT_EQ(m, G("vi_method_reply"));
+    }
+    {
+        Data d(G("vi_method_reply"));
+        EXPECT_EQ(RcvParamVectorReply(kTSVIMethodReply, d.h, d.len, kVIMethodRunVI, 2, run, nullptr, nullptr), mgNoErr);
+    }
+
+    // "Convert Type and Data": a boolean, an array and a string in, an
+    // array and a string out.
+    constexpr int32 kConvert = 2018;
+    uint8 flag = 0;
+    UHandle inArray = I16s({4, 3, -1}), outArray = nullptr;
+    StrSlot inText("abc"), outText;
+    AttrVectorEntry conv[6] = {{1, 0, nullptr},   {0, 0, &flag},   {0, 0, &inArray},
+                               {0, 0, &inText.h}, {1, 0, &outArray}, {1, 0, &outText.h}};
+    head = TSVectorHead{};
+    head.selector = kConvert;
+    ASSERT_EQ(SendParamVector(kTSAppMethodRequest, 23, head, kConvert, 6, conv, &m), mgNoErr);
+    EXPECT_EQ(m, G("app_method_request"));
+    {
+        Data d(G("app_method_request"));
+        TSParamVector v;
+        ASSERT_EQ(RcvParamVector(kTSAppMethodRequest, d.h, d.len, &v), mgNoErr);
+        ASSERT_EQ(v.count, 6);
+        EXPECT_EQ(I16sOf(v.entries[2].storage), (std::vector<int16>{4, 3, -1}));
+        EXPECT_EQ(SlotText(v.entries[3].storage), "abc");
+        EXPECT_EQ(I16sOf(v.entries[4].storage), std::vector<int16>{});
+        StoreHandleSlot(v.entries[4].storage, I16s({0, 3}));
+        StrSlot result(std::string("\0\0\0\x07", 4));
+        StoreHandleSlot(v.entries[5].storage, result.h);
+        result.h = nullptr;
+        ASSERT_EQ(SendParamVector(kTSAppMethodReply, 23, TSVectorHead{}, kConvert, v.count, v.entries, &m), mgNoErr);
+        EXPECT_EQ(m, G("app_method_reply"));
+    }
+    {
+        Data d(G("app_method_reply"));
+        ASSERT_EQ(RcvParamVectorReply(kTSAppMethodReply, d.h, d.len, kConvert, 6, conv, nullptr, nullptr), mgNoErr);
+        EXPECT_EQ(I16sOf(&outArray), (std::vector<int16>{0, 3}));
+        EXPECT_EQ(outText.Text(), std::string("\0\0\0\x07", 4));
+        EXPECT_EQ(I16sOf(&inArray), (std::vector<int16>{4, 3, -1}));
+    }
+    DSDisposeHandle(inArray);
+    DSDisposeHandle(outArray);
+}
+
+TEST(VIMsg, EnumDescriptorsGoOutAsTheClassTableHasThem) {
+    // Application property 3 ("Application:Kind") is a named enumeration.
+    uint32 kind = 2;
+    AttrVectorEntry e[1] = {{0, 3, &kind}};
+    TSMsg m;
+    ASSERT_EQ(SendParamVector(kTSAppPropRequest, 1, TSVectorHead{}, 0, 1, e, &m), mgNoErr);
+    ConstTDPtr td = QBPropTdp(kQBClassApp, 3);
+    ASSERT_NE(td, nullptr);
+    const size_t at = 16 + 4 + 12;  // N, mode, id, L
+    ASSERT_GE(m.size(), at + size_t(TDSize(td)));
+    EXPECT_EQ(memcmp(m.data() + at, td, size_t(TDSize(td))), 0);
+    Data d(m);
+    TSParamVector v;
+    ASSERT_EQ(RcvParamVector(kTSAppPropRequest, d.h, d.len, &v), mgNoErr);
+    EXPECT_EQ(*static_cast<uint32 *>(v.entries[0].storage), 2u);
+}
+
 TEST(VIMsg, MismatchedRepliesStoreNothing) {
     VIVector vi;
     {

@@ -27,6 +27,8 @@ TD_U32 = bytes.fromhex("00040007")
 TD_DBL = bytes.fromhex("0004000a")
 TD_BOOL = bytes.fromhex("00040021")
 TD_STRING = bytes.fromhex("00080030ffffffff")
+# A one-dimensional array of int16: dimension count 1, size -1, element.
+TD_I16S = bytes.fromhex("000e0040" "0001" "ffffffff" "00040002")
 
 
 def td_connpane(flags, terms):
@@ -38,6 +40,8 @@ def td_connpane(flags, terms):
 
 def flatten(td, value):
     code = td[3]
+    if td == TD_I16S:
+        return struct.pack(">i", len(value)) + b"".join(struct.pack(">h", v) for v in value)
     if code in (0x03,):
         return struct.pack(">i", value)
     if code in (0x07,):
@@ -53,6 +57,11 @@ def flatten(td, value):
 
 def unflatten(td, data):
     code = td[3]
+    if td == TD_I16S:
+        n = struct.unpack(">i", data[:4])[0]
+        if n < 0 or 4 + 2 * n > len(data):
+            raise ValueError("array longer than its block")
+        return [struct.unpack(">h", data[4 + 2 * k:6 + 2 * k])[0] for k in range(n)], 4 + 2 * n
     if code == 0x03:
         return struct.unpack(">i", data[:4])[0], 4
     if code == 0x07:
@@ -325,6 +334,20 @@ def golden():
         (1, 500, (TD_STRING, b"Std.vi")),
         (0, 503, (TD_STRING, b"hello")),
     ], position=3, entryerr=0)
+    # VI method 1003 ("Run VI"): no return value (L = 0), one boolean in.
+    g["vi_method_request"] = vector(VI_METH_REQ, 22, [(1, 0, None), (0, 0, (TD_BOOL, True))],
+                                    viref=0x00100002, selector=1003)
+    g["vi_method_reply"] = vector(VI_METH_REPLY, 22, [(1, 0, None), (0, 0, (TD_BOOL, True))])
+    # Application method 2018 ("Convert Type and Data"): a boolean, an int16
+    # array and a string in, an int16 array and a string out.
+    g["app_method_request"] = vector(APP_METH_REQ, 23, [
+        (1, 0, None), (0, 0, (TD_BOOL, False)), (0, 0, (TD_I16S, [4, 3, -1])), (0, 0, (TD_STRING, b"abc")),
+        (1, 0, (TD_I16S, None)), (1, 0, (TD_STRING, None)),
+    ], selector=2018)
+    g["app_method_reply"] = vector(APP_METH_REPLY, 23, [
+        (1, 0, None), (0, 0, (TD_BOOL, False)), (0, 0, (TD_I16S, [4, 3, -1])), (0, 0, (TD_STRING, b"abc")),
+        (1, 0, (TD_I16S, [0, 3])), (1, 0, (TD_STRING, b"\0\0\0\x07")),
+    ])
     # Calls of a pane (i32 in, dbl in, i32 out): the first input wired, the
     # second not, the output wanted back.
     g["call_request"] = call(CALL_SEND, 0x00300003, [(TD_I32, -7), None, "marker"], ref=0x00200001)
