@@ -324,7 +324,7 @@ MgErr SrvrRcvGetVIRefRequest(const uint8 *data, int32 len, TSOpenRequest *out) {
         FPath p = nullptr;
         int32 used = 0;
         if (FUnFlattenPathChecked(data + r.off, &p, pathLen, &used) != mgNoErr) return mgErrArg;
-        FDisposePath(p);
+        if (p) FDisposePath(p);
         req.path.assign(data + r.off, data + r.off + pathLen);
         r.off += pathLen;
     }

@@ -565,13 +565,26 @@ TEST(VIMsg, TruncatedAndOverlongVectorsAreRefused) {
         TSParamVector v;
         EXPECT_EQ(RcvParamVector(kTSAppPropRequest, d.h, d.len, &v), kTSErrVectorMismatch);
     }
-    // A method request whose selector is no method of the class: 1.
-    const uint8 badSel[] = {0, 0, 0, 7, 0, 0, 0, 0};
+    // A method request whose selector is no method of the class: 1, also
+    // for a selector so far below the class's first that the distance does
+    // not fit in 32 bits; a property id like it has no descriptor, so its
+    // entry gets no storage.
+    for (const uint8 sel0 : {uint8(0), uint8(0x80)}) {
+        const uint8 badSel[] = {sel0, 0, 0, 7, 0, 0, 0, 0};
+        std::vector<uint8> msg(16, 0);
+        msg.insert(msg.end(), badSel, badSel + 8);
+        Data d(msg);
+        TSParamVector v;
+        EXPECT_EQ(RcvParamVector(kTSAppMethodRequest, d.h, d.len, &v), mgErrArg);
+    }
+    const uint8 farId[] = {0, 0, 0, 1, 0, 0, 0, 1, 0x80, 0, 0, 7, 0, 0, 0, 8, 0, 4, 0, 3, 0, 0, 0, 1};
     std::vector<uint8> msg(16, 0);
-    msg.insert(msg.end(), badSel, badSel + 8);
+    msg.insert(msg.end(), farId, farId + sizeof farId);
     Data d(msg);
     TSParamVector v;
-    EXPECT_EQ(RcvParamVector(kTSAppMethodRequest, d.h, d.len, &v), mgErrArg);
+    ASSERT_EQ(RcvParamVector(kTSAppPropRequest, d.h, d.len, &v), mgNoErr);
+    ASSERT_EQ(v.count, 1);
+    EXPECT_EQ(v.entries[0].storage, nullptr);
 }
 
 namespace {
