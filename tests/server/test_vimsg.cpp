@@ -20,6 +20,7 @@
 #include "platform/qbdebug.h"
 #include "platform/qbmemory.h"
 #include "platform/qbpath.h"
+#include "server/asyncref.h"
 #include "server/classtable.h"
 #include "server/vimsg.h"
 #include "types/datamgr.h"
@@ -700,4 +701,27 @@ TEST(VIMsg, EveryCodecMessageDecodesInThePythonModule) {
     SendCallParams(kTSCallSend, 4, 5, call.terms.data(), 3, &m);
     Put("call", m);
     EXPECT_EQ(RunPython("check", s.dir), 0);
+}
+
+TEST(VIMsg, RepliesNameOutstandingOperationsByCookie) {
+    ASSERT_EQ(InitAsyncRefJar(), mgNoErr);
+    AsyncRef *a = NewAsyncRef(nullptr, kAsyncAppAttrVectOp, nullptr, nullptr, nullptr, 0);
+    AsyncRef *b = NewAsyncRef(nullptr, kAsyncVIAttrVectOp, nullptr, nullptr, nullptr, 0);
+    AsyncRef *other = NewAsyncRef(nullptr, kAsyncVIAttrVectOp, nullptr, nullptr, nullptr, 0);
+    ASSERT_TRUE(a && b && other);
+    AsyncRef *head = nullptr;
+    LinkAsyncRef(&head, a);
+    LinkAsyncRef(&head, b);
+    EXPECT_EQ(TSOutstandingOp(head, b->cookie), b);
+    EXPECT_EQ(TSOutstandingOp(head, a->cookie), a);
+    // Live, but outstanding on another list; none; a disposed cookie.
+    EXPECT_EQ(TSOutstandingOp(head, other->cookie), nullptr);
+    EXPECT_EQ(TSOutstandingOp(head, 0), nullptr);
+    const uint32 gone = b->cookie;
+    UnlinkAsyncRef(&head, b);
+    DisposeAsyncRef(b);
+    EXPECT_EQ(TSOutstandingOp(head, gone), nullptr);
+    UnlinkAsyncRef(&head, a);
+    DisposeAsyncRef(a);
+    DisposeAsyncRef(other);
 }
