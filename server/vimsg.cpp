@@ -46,8 +46,13 @@ struct Writer {
     TSMsg &m;
     void I32(int32 v) {
         const uint32 u = uint32(v);
-        const uint8 b[4] = {uint8(u >> 24), uint8(u >> 16), uint8(u >> 8), uint8(u)};
-        m.insert(m.end(), b, b + 4);
+        const size_t at = m.size();
+        m.resize(at + 4);
+        uint8 *b = m.data() + at;
+        b[0] = uint8(u >> 24);
+        b[1] = uint8(u >> 16);
+        b[2] = uint8(u >> 8);
+        b[3] = uint8(u);
     }
     void I16(int16 v) {
         m.push_back(uint8(uint16(v) >> 8));
@@ -122,6 +127,28 @@ MgErr TakeTD(const uint8 *data, int32 avail, std::vector<uint8> *out) {
     return mgNoErr;
 }
 
+// A received descriptor in memory form: small ones stay in the record.
+struct TakenTD {
+    uint8 local[256];
+    std::vector<uint8> big;
+    TDPtr td = nullptr;
+    // As TakeTD; checked is true for bytes known to be a well-formed
+    // descriptor within avail.
+    MgErr Take(const uint8 *data, int32 avail, bool checked) {
+        if (!checked && (avail < 4 || TDCheck(data, avail) != mgNoErr)) return mgErrArg;
+        const int32 size = TDSize(data);
+        if (size <= int32(sizeof local)) {
+            td = local;
+        } else {
+            big.resize(size_t(size));
+            td = big.data();
+        }
+        memcpy(td, data, size_t(size));
+        TDStandardize(td, 0);
+        return mgNoErr;
+    }
+};
+
 // Appends the block of an entry or terminal: L, the descriptor, the value
 // when withValue, L rounded up to even, then the pad byte.
 // Returns: mgNoErr; mgErrMemFull for a value that does not flatten.
@@ -134,13 +161,13 @@ MgErr PutBlock(Writer &w, ConstTDPtr td, const void *storage, bool withValue) {
     }
     const int32 l = (tdSize + flat + 1) & ~1;
     w.I32(l);
-    const int32 at = int32(w.m.size());
-    PutTD(w, td);
-    if (withValue) {
-        w.m.resize(size_t(at + tdSize + flat));
-        FlattenData2(w.m.data() + at + tdSize, td, storage, 0);
-    }
-    w.m.resize(size_t(at + l), 0);
+    const size_t at = w.m.size();
+    w.m.resize(at + size_t(l));
+    uint8 *b = w.m.data() + at;
+    memcpy(b, td, size_t(tdSize));
+    TDStandardize(b, 1);
+    if (withValue) FlattenData2(b + tdSize, td, storage, 0);
+    if (l != tdSize + flat) b[l - 1] = 0;
     w.Pad();
     return mgNoErr;
 }
@@ -151,10 +178,10 @@ struct Scratch {
     ConstTDPtr td = nullptr;
     UPtr p = nullptr;
     void *dest = nullptr;
-    int32 Size() const { return DataSize(td); }
+    int32 size = 0;
     void Drop() {
         if (p) {
-            DeflateData(td, p, p + Size());
+            DeflateData(td, p, p + size);
             AZDisposePtr(p);
         }
         p = nullptr;
@@ -162,34 +189,55 @@ struct Scratch {
     // Frees what dest holds and moves the value there.
     void Commit() {
         UPtr d = static_cast<UPtr>(dest);
-        DeflateData(td, d, d + Size());
-        memcpy(d, p, size_t(Size()));
+        DeflateData(td, d, d + size);
+        memcpy(d, p, size_t(size));
         AZDisposePtr(p);
         p = nullptr;
     }
 };
+// The values of one message, kept in the record up to kInline of them.
 struct ScratchList {
-    std::vector<Scratch> items;
+    static constexpr size_t kInline = 32;
+    Scratch inline_[kInline];
+    std::vector<Scratch> more;
+    size_t n = 0;
     ~ScratchList() {
-        for (Scratch &s : items) s.Drop();
+        for (size_t i = 0; i < n; i++) At(i).Drop();
+    }
+    Scratch &At(size_t i) { return i < kInline ? inline_[i] : more[i - kInline]; }
+    void Add(ConstTDPtr td, UPtr p, void *dest, int32 size) {
+        if (n < kInline)
+            inline_[n] = Scratch{td, p, dest, size};
+        else
+            more.push_back(Scratch{td, p, dest, size});
+        n++;
     }
     void CommitAll() {
-        for (Scratch &s : items) s.Commit();
-        items.clear();
+        for (size_t i = 0; i < n; i++) At(i).Commit();
+        n = 0;
     }
 };
 
 // Reads the block of L bytes at the reader's offset: the descriptor is
 // checked, converted and compared with expect; with a value it is read
-// into new storage of expect's type (*value; null without one).
+// into new storage of expect's type (*value, of *valueSize bytes; null
+// without one).
 // Returns: mgNoErr; 42 when it does not fit or match; mgErrMemFull.
-MgErr TakeBlock(const char *who, UHandle data, Reader &r, int32 l, ConstTDPtr expect, bool withValue, UPtr *value) {
+MgErr TakeBlock(const char *who, UHandle data, Reader &r, int32 l, ConstTDPtr expect, bool withValue, UPtr *value,
+                int32 *valueSize) {
     *value = nullptr;
-    std::vector<uint8> td;
-    if (TakeTD(r.p + r.off, l, &td) != mgNoErr || CompareTD(td.data(), expect) != 0) return kTSErrVectorMismatch;
-    const int32 tdSize = TDSize(td.data());
+    *valueSize = 0;
+    // The bytes of the expected descriptor are a well-formed descriptor of
+    // the same type; any other bytes are checked as a descriptor before
+    // they are compared as a type.
+    TakenTD td;
+    const uint8 *at = r.p + r.off;
+    const int32 expectSize = TDSize(expect);
+    const bool same = l >= expectSize && TDSize(at) == expectSize && memcmp(at, expect, size_t(expectSize)) == 0;
+    if (td.Take(at, l, same) != mgNoErr || (!same && CompareTD(td.td, expect) != 0)) return kTSErrVectorMismatch;
+    const int32 tdSize = TDSize(td.td);
     if (withValue) {
-        const int32 size = DataSize(expect);
+        const int32 size = *valueSize = DataSize(expect);
         UPtr p = AZNewPClr(size > 0 ? size : 1);
         if (!p) return mgErrMemFull;
         const int32 budget = l - tdSize;
@@ -384,7 +432,7 @@ MgErr SendParamVector(int32 type, uint32 uID, const TSVectorHead &head, int32 se
     if (!IsVectorType(type) || count < 0) return mgErrArg;
     const int32 flags = msgFlags[type];
     const bool reply = (flags & kTSFlagVectorReply) != 0;
-    TSMsg m;
+    TSMsg &m = *msg;
     Writer w = Start(&m, 0, type, uID);
     if (type == kTSVIPropRequest || type == kTSVIMethodRequest) w.I32(int32(head.viRef));
     if (type == kTSAppMethodRequest || type == kTSVIMethodRequest) w.I32(head.selector);
@@ -402,10 +450,12 @@ MgErr SendParamVector(int32 type, uint32 uID, const TSVectorHead &head, int32 se
             w.I32(0);
             continue;
         }
-        if (MgErr err = PutBlock(w, td, e.storage, reply || e.mode == 0)) return err;
+        if (MgErr err = PutBlock(w, td, e.storage, reply || e.mode == 0)) {
+            m.clear();
+            return err;
+        }
     }
     Finish(&m);
-    msg->swap(m);
     return mgNoErr;
 }
 
@@ -481,9 +531,10 @@ MgErr RcvParamVector(int32 type, UHandle data, int32 len, TSParamVector *out) {
             continue;
         }
         UPtr value = nullptr;
-        if (MgErr err = TakeBlock("RcvParamVector", data, r, l, td, e.mode == 0, &value)) return err;
+        int32 size = 0;
+        if (MgErr err = TakeBlock("RcvParamVector", data, r, l, td, e.mode == 0, &value, &size)) return err;
         if (!value) {
-            const int32 size = DataSize(td);
+            size = DataSize(td);
             value = AZNewPClr(size > 0 ? size : 1);
             if (!value) return mgErrMemFull;
         }
@@ -522,8 +573,9 @@ MgErr RcvParamVectorReply(int32 type, UHandle data, int32 len, int32 selector, i
                 continue;
             }
             UPtr value = nullptr;
-            if (MgErr err = TakeBlock("RcvParamVector", data, r, l, td, true, &value)) return err;
-            values.items.push_back(Scratch{td, value, e.storage});
+            int32 size = 0;
+            if (MgErr err = TakeBlock("RcvParamVector", data, r, l, td, true, &value, &size)) return err;
+            values.Add(td, value, e.storage, size);
         }
     }
     values.CommitAll();
@@ -596,11 +648,12 @@ MgErr RcvCallParams(int32 type, uint32 uID, UHandle data, int32 len, TSCallTable
         if (l > r.Left() && !(request && output && l == 1)) return kTSErrVectorMismatch;
         if (l != 0 && output != request) {
             UPtr value = nullptr;
-            if (MgErr err = TakeBlock("RcvCallParams", data, r, l, t.td, true, &value)) return err;
+            int32 size = 0;
+            if (MgErr err = TakeBlock("RcvCallParams", data, r, l, t.td, true, &value, &size)) return err;
             if (t.storage)
-                values.items.push_back(Scratch{t.td, value, t.storage});
+                values.Add(t.td, value, t.storage, size);
             else
-                Scratch{t.td, value, nullptr}.Drop();
+                Scratch{t.td, value, nullptr, size}.Drop();
         } else {
             // A block of the other direction is stepped over.
             if (l > 1) r.off += l;

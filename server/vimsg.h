@@ -161,7 +161,7 @@ ConstTDPtr TSEntryTD(int32 type, int32 selector, int32 i, const AttrVectorEntry 
 // descriptor the class table lacks has L = 0; a value travels in a request
 // for mode 0 only, in a reply for every entry.
 // Returns: mgNoErr; mgErrArg for another type or a negative count;
-// mgErrMemFull when a value does not flatten (nothing is made).
+// mgErrMemFull when a value does not flatten (*msg is left empty).
 MgErr SendParamVector(int32 type, uint32 uID, const TSVectorHead &head, int32 selector, int32 count,
                       const AttrVectorEntry *entries, TSMsg *msg);
 // A vector a request made: its entries and their storage belong to it.
