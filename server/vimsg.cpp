@@ -13,6 +13,7 @@
 #include "types/flatten.h"
 #include "types/tdcheck.h"
 #include "types/tdcompare.h"
+#include "types/tdtable.h"
 
 const int32 msgFlags[kTSNumMsgTypes] = {
     0x08, 0x1A, 0x1E, 0x18, 0x18, 0x18, 0x1C, 0x08, 0x08, 0x08,
@@ -175,10 +176,10 @@ MgErr PutBlock(Writer &w, ConstTDPtr td, const void *storage, bool withValue) {
 // A value read into scratch storage of its type, kept until it is moved
 // into its destination or dropped.
 struct Scratch {
-    ConstTDPtr td = nullptr;
-    UPtr p = nullptr;
-    void *dest = nullptr;
-    int32 size = 0;
+    ConstTDPtr td;
+    UPtr p;
+    void *dest;
+    int32 size;
     void Drop() {
         if (p) {
             DeflateData(td, p, p + size);
@@ -195,7 +196,8 @@ struct Scratch {
         p = nullptr;
     }
 };
-// The values of one message, kept in the record up to kInline of them.
+// The values of one message, kept in the record up to kInline of them
+// (left uninitialized until added).
 struct ScratchList {
     static constexpr size_t kInline = 32;
     Scratch inline_[kInline];
@@ -424,7 +426,10 @@ int32 TSVectorClass(int32 type) { return msgFlags[type] & kTSFlagToVI ? kQBClass
 
 ConstTDPtr TSEntryTD(int32 type, int32 selector, int32 i, const AttrVectorEntry &e) {
     const int32 cls = TSVectorClass(type);
-    return IsMethodType(type) ? QBParmTdp(cls, selector, i) : QBPropTdp(cls, e.id);
+    if (IsMethodType(type)) return QBParmTdp(cls, selector, i);
+    // QBPropTdp, inline: every entry of every vector asks.
+    const QBPropRow *row = QBPropRowOf(cls, e.id);
+    return row && row->typeIndex >= 0 && row->typeIndex < kTDTableCount ? gTDTable[row->typeIndex] : nullptr;
 }
 
 MgErr SendParamVector(int32 type, uint32 uID, const TSVectorHead &head, int32 selector, int32 count,
