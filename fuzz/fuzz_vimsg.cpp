@@ -6,7 +6,9 @@
 // reply, the parameter vectors of every type (requests into vectors of their
 // own, replies into a fixture client's vectors, which a refused reply must
 // leave as they were), call parameters in both directions against a
-// fixture connector pane, and the error text. Whatever decodes is encoded
+// fixture connector pane, the error text, and the look-up of the operation
+// a reply names among operations outstanding on a list and elsewhere.
+// Whatever decodes is encoded
 // again and decoded once more, and must read the same. Built with libFuzzer
 // under clang, and replayed over the corpus by fuzz_replay.cpp.
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "fuzz/fuzzsupport.h"
+#include "server/asyncref.h"
 #include "server/classtable.h"
 #include "server/vimsg.h"
 #include "types/datamgr.h"
@@ -188,10 +191,23 @@ void Open(const uint8 *data, size_t size) {
             again.connTD == req.connTD && again.password == req.password);
 }
 
+// Two operations outstanding on a connection's list and one on another's,
+// made once; a reply's uID must name one of the first two or nothing.
+AsyncRef *gOutstanding = nullptr;
+AsyncRef *gForeign = nullptr;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzStartUp(PlatformLevel::resources);
+    FuzzRequire(InitAsyncRefJar(), "the operations' jar");
+    for (int32 kind : {kAsyncAppAttrVectOp, kAsyncGetVIRefOp}) {
+        AsyncRef *op = NewAsyncRef(nullptr, kind, nullptr, nullptr, nullptr, 0);
+        Require(op != nullptr);
+        LinkAsyncRef(&gOutstanding, op);
+    }
+    gForeign = NewAsyncRef(nullptr, kAsyncVIAttrVectOp, nullptr, nullptr, nullptr, 0);
+    Require(gForeign != nullptr);
     return 0;
 }
 
@@ -225,6 +241,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
         Data d(data, n);
         if (RcvParamVector(type, d.h, d.len, &v) == mgNoErr) RoundTripRequest(type, v);
         else Require(v.count == 0 && v.entries == nullptr);
+    }
+    // The operation a reply names: one outstanding on this list, or none;
+    // the uID, and the cookies near the live ones, as the peer may send.
+    for (uint32 uID : {uint32(int32(h.uID)), gOutstanding->cookie ^ uint32(int32(h.uID) & 0xFF), gForeign->cookie}) {
+        AsyncRef *op = TSOutstandingOp(gOutstanding, uID);
+        Require(!op || ((op == gOutstanding || op == gOutstanding->next) && op->cookie == uID));
     }
     Replies(data, n);
     Calls(uint32(int32(h.uID)), data, n);
