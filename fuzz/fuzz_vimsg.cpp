@@ -8,9 +8,9 @@
 // leave as they were), call parameters in both directions against a
 // fixture connector pane, the error text, and the look-up of the operation
 // a reply names among operations outstanding on a list and elsewhere.
-// Whatever decodes is encoded
-// again and decoded once more, and must read the same. Built with libFuzzer
-// under clang, and replayed over the corpus by fuzz_replay.cpp.
+// Whatever decodes is encoded again and decoded once more, and must read
+// the same. Built with libFuzzer under clang, and replayed over the corpus
+// by fuzz_replay.cpp.
 #include <cstdlib>
 #include <cstring>
 #include <string>
