@@ -106,6 +106,9 @@ fuzzers=(
   # GPIB strings' fuzzer: address and command strings through both parsers
   # and numbers through MakeAddress, every result range-checked.
   gpibstr
+  # VI server messages' fuzzer: a header through the decision, the data
+  # through every decoder as server and client, and encoded again.
+  vimsg
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.

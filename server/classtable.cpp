@@ -281,14 +281,14 @@ const QBClassRow gQBObjs[gNumQBObjs] = {
 extern "C" const QBPropRow *QBPropPtr(int32 cls, int32 number) {
     if (cls < 0 || cls >= gNumQBObjs) return nullptr;
     const QBClassRow &c = gQBObjs[cls];
-    const int32 i = number - c.firstProp;
+    const int64 i = int64(number) - c.firstProp;
     return i >= 0 && i < c.propCount ? &c.props[i] : nullptr;
 }
 
 extern "C" const QBMethRow *QBMethPtr(int32 cls, int32 selector) {
     if (cls < 0 || cls >= gNumQBObjs) return nullptr;
     const QBClassRow &c = gQBObjs[cls];
-    const int32 i = selector - c.firstMeth;
+    const int64 i = int64(selector) - c.firstMeth;
     return i >= 0 && i < c.methCount ? &c.meths[i] : nullptr;
 }
 

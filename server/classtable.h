@@ -72,7 +72,7 @@ extern const QBClassRow gQBObjs[gNumQBObjs];
 inline const QBPropRow *QBPropRowOf(int32 cls, int32 number) {
     if (cls < 0 || cls >= gNumQBObjs) return nullptr;
     const QBClassRow &c = gQBObjs[cls];
-    const int32 i = number - c.firstProp;
+    const int64 i = int64(number) - c.firstProp;
     return i >= 0 && i < c.propCount ? &c.props[i] : nullptr;
 }
 

@@ -1039,6 +1039,8 @@ extern "C" void ReadAppPreferences(void) {
     ReadBool("server.tcp.enabled", &s.tcpEnabled);
     ReadInt(cfgTypeInt, "server.tcp.port", &s.tcpPort);
     ReadBool("server.tcp.paranoid", &s.tcpParanoid);
+    ReadInt(cfgTypeInt, "server.tcp.maxMessage", &s.tcpMaxMessage);
+    if (s.tcpMaxMessage < 0) s.tcpMaxMessage = QBConfigBuiltInSettings().tcpMaxMessage;
     ReadBool("readOnlyLock", &s.readOnlyLock);
     ReadBool("updateSubVICtrlsFromIUseConsts", &s.updateSubVICtrlsFromIUseConsts);
 

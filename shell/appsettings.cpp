@@ -50,6 +50,7 @@ extern "C" QBConfigSettings QBConfigBuiltInSettings(void) {
     s.oleEnabled = 1;
     s.tcpPort = 3363;
     s.tcpParanoid = 1;
+    s.tcpMaxMessage = 16 * 1024 * 1024;
     s.updateSubVICtrlsFromIUseConsts = 1;
     s.viCallsEnabled = s.viPropertiesEnabled = s.appPropertiesEnabled = 1;
     s.viCaptionTipStrings = 1;

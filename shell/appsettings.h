@@ -40,6 +40,9 @@ struct QBConfigSettings {
     int32 returnKeyAction, showWarnings, useNewPrintHeader, skipNavigatorDialog, simpleExitDialog;
     int32 blinkSpeed, blinkFG, blinkBG, showTipStrings, mutateToPeriodDecimalPoint;
     int32 oleEnabled, tcpEnabled, tcpPort, tcpParanoid, readOnlyLock, updateSubVICtrlsFromIUseConsts;
+    // "server.tcp.maxMessage": the most data bytes of one message a VI
+    // server connection keeps; longer data is read and dropped.
+    int32 tcpMaxMessage;
     CPStrHandle tcpAccess, viAccess;  // the access lists
     int32 viCallsEnabled, viPropertiesEnabled, appPropertiesEnabled;
     int32 viTitleInPalettes, viCaptionTipStrings;

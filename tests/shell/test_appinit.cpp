@@ -457,6 +457,8 @@ TEST_F(AppInitTest, PreferencesFillTheSettings) {
              EXPECT_EQ(gQBConfigSettings.defPrecision, 1);
              EXPECT_EQ(gQBConfigSettings.formulaBoxPrecision, 10);
          }},
+        {"*server.tcp.maxMessage: 4096\n", [] { EXPECT_EQ(gQBConfigSettings.tcpMaxMessage, 4096); }},
+        {"*server.tcp.maxMessage: -5\n", [] { EXPECT_EQ(gQBConfigSettings.tcpMaxMessage, 16 * 1024 * 1024); }},
         {"*server.tcp.enabled: True\n",
          [] {
              EXPECT_EQ(gTcpAccessCalls, 1);
@@ -467,6 +469,7 @@ TEST_F(AppInitTest, PreferencesFillTheSettings) {
              EXPECT_EQ(gTcpAccessCalls, 1);
              EXPECT_EQ(gTcpAccess, nullptr);
              EXPECT_EQ(gQBConfigSettings.tcpPort, 3363);
+             EXPECT_EQ(gQBConfigSettings.tcpMaxMessage, 16 * 1024 * 1024);
              EXPECT_EQ(FirstEntry(gQBConfigSettings.viAccess), "+*");
              EXPECT_EQ(gQBConfigSettings.blinkSpeed, 1000);
              EXPECT_EQ(gMGConfigSettings.timeSeparator, ':');
