@@ -392,7 +392,11 @@ TEST_F(Methods, ARunVIWhoseOperationCannotBeMadeLeavesNothing) {
                 continue;
             }
             failures++;
-            EXPECT_TRUE(Await([&] { return Idle(vi); }));
+            // The abort that undoes a failed run ends on the engine's threads
+            // and may still have a request in the application's events when
+            // the VI shows idle: the events are served until its handles are
+            // back (a handle truly left behind still fails after the wait).
+            EXPECT_TRUE(Await([&] { return Idle(vi) && CountLiveHandles() == before; }));
             EXPECT_EQ(gThisApp.asyncList, nullptr);
             EXPECT_EQ(gCompletion.calls, 0);
             EXPECT_EQ(CountLiveHandles(), before);
