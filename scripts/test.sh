@@ -15,7 +15,7 @@ if [[ -f build/test/CMakeCache.txt ]] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.
 fi
 # lld links the many sanitized programs several times faster than ld does.
 CC=clang CXX=clang++ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DQB_SANITIZE=ON -DQB_FUZZ=ON -DQB_BENCH=OFF -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
+  -DQB_SANITIZE=ON -DQB_FUZZ=ON -DQB_BENCH=OFF -DQB_DEBUG_LINES=ON -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld >/dev/null
 cmake --build build/test
 scripts/check_links.sh build/test
 # A locale whose decimal point is a comma, for the number-formatting tests.
