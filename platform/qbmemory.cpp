@@ -113,13 +113,19 @@ UHandle gMemFullStrings = nullptr;
 // in the mask takes one from gInjectCountdown and the one that takes it to 0
 // fails, as do the next gInjectRun - 1; the last of them disarms the
 // injector.
+// With kMMInjectThisThread in the mask, only the arming thread's allocations
+// count (gInjectThread names it by the address of its tInjectTag).
 std::atomic<int32> gInjectMask{0};
 std::atomic<int32> gInjectCountdown{0};
 std::atomic<int32> gInjectRun{1};
 std::atomic<bool> gInjectHappened{false};
+std::atomic<const char *> gInjectThread{nullptr};
+thread_local char tInjectTag;
 
 bool TakeInjectedFailure(int32 zoneBit) {
-    if (!(gInjectMask.load(std::memory_order_acquire) & zoneBit)) return false;
+    const int32 mask = gInjectMask.load(std::memory_order_acquire);
+    if (!(mask & zoneBit)) return false;
+    if ((mask & kMMInjectThisThread) && gInjectThread.load(std::memory_order_relaxed) != &tInjectTag) return false;
     const int32 left = gInjectCountdown.fetch_sub(1, std::memory_order_acq_rel) - 1;
     if (left > 0) return false;
     // Threads that raced past the end of the run before it was disarmed
@@ -1505,10 +1511,13 @@ extern "C" void MMInjectAllocFailure(int32 zoneMask, int32 nth) { MMInjectAllocF
 extern "C" void MMInjectAllocFailures(int32 zoneMask, int32 nth, int32 count) {
     gInjectMask.store(0, std::memory_order_release);
     gInjectHappened.store(false, std::memory_order_relaxed);
+    const int32 thisThread = zoneMask & kMMInjectThisThread;
     zoneMask &= kMMZoneAZ | kMMZoneDS;
     if (nth <= 0 || count <= 0 || !zoneMask) return;
+    zoneMask |= thisThread;
     gInjectCountdown.store(nth, std::memory_order_relaxed);
     gInjectRun.store(count, std::memory_order_relaxed);
+    gInjectThread.store(&tInjectTag, std::memory_order_relaxed);
     gInjectMask.store(zoneMask, std::memory_order_release);
 }
 

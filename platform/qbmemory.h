@@ -229,8 +229,10 @@ MgErr MMPinHandle(UHandle h);
 // not pinned.
 MgErr MMUnpinHandle(UHandle h, int32 *freed);
 
-// Zone bits for MMInjectAllocFailure.
-enum : int32 { kMMZoneAZ = 1, kMMZoneDS = 2 };
+// Zone bits for MMInjectAllocFailure, and kMMInjectThisThread to count only
+// the allocations of the thread that arms the injector (an operation whose
+// work also starts other threads, which allocate meanwhile).
+enum : int32 { kMMZoneAZ = 1, kMMZoneDS = 2, kMMInjectThisThread = 4 };
 // Test seam: counts the allocations of the zones in zoneMask from this call on
 // (new handles and pointers, growing resizes, copies) and makes the nth one fail as
 // memory full, recorded like a real failure; the later ones succeed. nth <= 0 disarms.

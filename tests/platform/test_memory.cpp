@@ -1325,6 +1325,24 @@ TEST_F(Memory, InjectedFailuresRunFromTheNth) {
     EXPECT_EQ(AZDisposeHandle(a), mgNoErr);
 }
 
+// Armed for this thread only, other threads' allocations neither fail nor
+// count toward the nth.
+TEST_F(Memory, AnInjectedFailureForThisThreadLeavesOtherThreadsAlone) {
+    MMInjectAllocFailure(kMMZoneAZ | kMMInjectThisThread, 2);
+    UHandle others[3] = {};
+    std::thread([&] {
+        for (UHandle &h : others) h = AZNewHandle(8);
+    }).join();
+    for (UHandle h : others) EXPECT_NE(h, nullptr);
+    EXPECT_FALSE(MMInjectedAllocFailureHappened());
+    UHandle a = AZNewHandle(4);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(AZNewHandle(4), nullptr);
+    EXPECT_TRUE(MMInjectedAllocFailureHappened());
+    EXPECT_EQ(AZDisposeHandle(a), mgNoErr);
+    for (UHandle h : others) EXPECT_EQ(AZDisposeHandle(h), mgNoErr);
+}
+
 TEST_F(Memory, InjectedFailureIsTheNthAllocation) {
     MMInjectAllocFailure(kMMZoneAZ | kMMZoneDS, 3);
     EXPECT_FALSE(MMInjectedAllocFailureHappened());

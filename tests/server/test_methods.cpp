@@ -21,6 +21,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "shell/fpwind.h"
+#include "windows/mainloop.h"
 #include "windows/textrec.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
@@ -376,9 +377,15 @@ TEST_F(Methods, ARunVIWhoseOperationCannotBeMadeLeavesNothing) {
         for (int32 n = 1; n < 100; n++) {
             SCOPED_TRACE("allocation " + std::to_string(n) + " failing");
             gCompletion = Completion{};
+            // What the last run left to the application (its panel to draw
+            // again, posted requests) is served before the count: drawing
+            // fills caches that stay.
+            ASSERT_TRUE(Await([&] { return Idle(vi) && !WEventAvail(); }));
             const int32 filled = FillCleanupTable();
             const LiveHandleCounts before = CountLiveHandles();
-            MMInjectAllocFailure(kMMZoneAZ | kMMZoneDS, n);
+            // Only this thread's allocations fail: the run started meanwhile
+            // allocates on the engine's threads at times the load decides.
+            MMInjectAllocFailure(kMMZoneAZ | kMMZoneDS | kMMInjectThisThread, n);
             const MgErr err = Invoke(ref, kVIMethodRunVI, {}, kVIRefLocal, &op);
             const bool injected = MMInjectedAllocFailureHappened();
             MMInjectAllocFailure(0, 0);
@@ -392,11 +399,7 @@ TEST_F(Methods, ARunVIWhoseOperationCannotBeMadeLeavesNothing) {
                 continue;
             }
             failures++;
-            // The abort that undoes a failed run ends on the engine's threads
-            // and may still have a request in the application's events when
-            // the VI shows idle: the events are served until its handles are
-            // back (a handle truly left behind still fails after the wait).
-            EXPECT_TRUE(Await([&] { return Idle(vi) && CountLiveHandles() == before; }));
+            EXPECT_TRUE(Await([&] { return Idle(vi); }));
             EXPECT_EQ(gThisApp.asyncList, nullptr);
             EXPECT_EQ(gCompletion.calls, 0);
             EXPECT_EQ(CountLiveHandles(), before);
