@@ -2,6 +2,7 @@
 // class registry, and the layer's services over the lower layers' hooks.
 #include "controls/ctlservices.h"
 
+#include "controls/adopt.h"
 #include "controls/aggmouse.h"
 #include "controls/attr.h"
 #include "controls/ctlblink.h"
@@ -17,6 +18,7 @@
 #include "controls/pathmouse.h"
 #include "controls/pictdraw.h"
 #include "controls/rangecheck.h"
+#include "controls/setdir.h"
 #include "controls/ringmouse.h"
 #include "controls/slidemouse.h"
 #include "controls/structmouse.h"
@@ -57,6 +59,8 @@ void CtlInstallServices(void) {
         PictDrawMethods(),
         AttrMethods(),
         BlinkMethods(),
+        SetDirMethods(),
+        AdoptMethods(),
     };
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
