@@ -218,6 +218,8 @@ int32 GrouperStep(ObjHeap heap, int32 object, const Point &origin, int32 scriptI
         list = ObjAt(heap, object)->parts;
         ObjAt<ObjListRec>(heap, list)->entries[i] = part;
         ObjAt(heap, part)->owner = object;
+        // A part must take what its owner hands a part of its role.
+        if (!ObjPartTakesRole(ObjDpID(heap, object), ObjAt(heap, part)->partID, e.id)) return Refuse(heap, object);
     }
     bool anyText = false;
     for (int32 i = 0; i < n; i++) {

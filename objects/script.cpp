@@ -166,7 +166,7 @@ MgErr PlayObject(ObjHeap heap, int32 root, const ScriptData &s, int32 at, int32 
 // them).
 int32 ApplyElementOrder(ObjHeap heap, int32 root, const ScriptData &s, int32 at) {
     const int32 m = s.I32(at);
-    if (!s.Has(at, 4) || m < 0 || !s.Has(at + 4, 4 * m)) return 0;
+    if (!s.Has(at, 4) || m < 0 || m > s.size / 4 || !s.Has(at + 4, 4 * m)) return 0;
     const int32 objects = Root(heap, root)->objects;
     const int32 elements = Root(heap, root)->elements;
     if (m > ListCount(heap, elements)) return 0;

@@ -138,6 +138,13 @@ TEST_F(InitTest, AControlTypeIsLabelledWithItsLabel) {
     ConstPStr name = TDName(v->TypeOf(numeric));
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(name + 1), name[0]), "Speed");
+
+    // A decoration in the label's role has no text to name the type with.
+    v->DisposeObjects();
+    ASSERT_EQ(v->Play(Script(0, 0, "", {Object("String", {DDOD(0, 0, {{kClassCosmetic}}), Cosm(16, Rect{0, 0, 8, 8})})},
+                             {0})),
+              mgNoErr);
+    EXPECT_FALSE(TDHasLabel(v->TypeOf(v->Display(0))));
 }
 
 // ---- Labels ----
