@@ -11,6 +11,7 @@
 #include "controls/ctldraw.h"
 #include "controls/ctlmethods.h"
 #include "controls/displayval.h"
+#include "controls/listbox.h"
 #include "controls/drawstandin.h"
 #include "controls/numeric.h"
 #include "controls/operate.h"
@@ -85,4 +86,5 @@ void CtlInstallServices(void) {
     CtlInstallPictServices();
     CtlInstallAttrServices();
     CtlInstallBlinkServices();
+    CtlInstallListboxServices();
 }

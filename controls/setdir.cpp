@@ -1,13 +1,22 @@
 // The SetDir methods: a control becomes an indicator or a control again,
 // with the parts it shows only for a control (a numeric's arrows, a slide's
 // arrows) shown or hidden, its inner displays turned with it and its layout
-// redone; and the representation table.
+// redone; a control's default value; a slide fill's style; and the
+// representation table.
 #include "controls/setdir.h"
 
+#include "controls/operate.h"
+#include "exec/exechooks.h"
+#include "exec/runstate.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
+#include "objects/overlap.h"
 #include "objects/objsupport.h"
 #include "objects/parts.h"
+#include "objects/thumbs.h"
+#include "platform/qberrors.h"
+#include "types/datamgr.h"
+#include "types/typeheap.h"
 
 extern "C" const int16 gTCTable[16] = {0, 0, 0, 0, 11, 10, 9, 3, 2, 1, 7, 6, 5, 14, 13, 12};
 
@@ -168,6 +177,86 @@ const DPMethodEntry kSetDirMethods[] = {
 };
 
 }  // namespace
+
+// ---- Defaults ----
+
+namespace {
+
+// The error of a control without current or default data.
+constexpr MgErr kErrNoDefaultData = 1010;
+// Modifications recorded: a new default, a fill style.
+constexpr int32 kModDefault = 0x24000000;
+constexpr int32 kModFillStyle = int32(0x80000800u);
+// The flags of a colour re-applied to a part.
+constexpr int32 kReapplyColours = 0x50300;
+
+}  // namespace
+
+int32 SetDDODefault(ObjHeap heap, int32 control, int32 flag) {
+    const TypeID type = oGetDataType(heap, control);
+    const ConstTDPtr td = type ? TDPtrFromID(heap, type) : nullptr;
+    void *current = oDataPtr(heap, control, 0, 0, nullptr);
+    void *deflt = oDataPtr(heap, control, 0, 1, nullptr);
+    if (!td || !current || !deflt) {
+        gEngineHooks.errDialog(kErrNoDefaultData, nullptr);
+        return 1;
+    }
+    if (flag) {
+        if (const MgErr err = CopyData(td, current, deflt)) return err;
+        VIDocMod(HeapVI(heap), 0, kModDefault);
+        return 0;
+    }
+    const MgErr err = CopyData(td, deflt, current);
+    oInvalidate(heap, control, 1);
+    return err;
+}
+
+// ---- Fill styles ----
+
+namespace {
+
+// The flag bits of a fill part for each style 1..5.
+uint32 FillFlags(int32 style) {
+    switch (style) {
+        case 2: return kFillStyle2;
+        case 3: return kFillStyle3;
+        case 4: return kFillStyle4;
+        case kFillStyleNone: return kFPObjHidden;
+        default: return 0;
+    }
+}
+
+// oColorChg of the slide's part with the part's own colours.
+void ReapplyColours(ObjHeap heap, int32 slide, int32 partID, int32 index) {
+    const int32 part = FindPart(heap, slide, partID, index);
+    if (!part || DPDescriptor(ObjDpID(heap, part))->group != kDPGroupCosmetic) return;
+    const CosmeticRec c = *ObjAt<CosmeticRec>(heap, part);
+    oColorChg(heap, slide, partID, index, uint32(c.fore), uint32(c.back), kReapplyColours);
+}
+
+}  // namespace
+
+int32 DoFillPopUp(ObjHeap heap, int32 slide, int32 thumb, int32 style, int32 noMark) {
+    const int32 fill = FindPart(heap, slide, kPartFill, thumb);
+    if (!fill) return 0;
+    const int32 old = WhichFillItem(uint32(ObjAt(heap, fill)->flags));
+    if (old == style) return 0;
+    const uint32 flags = uint32(ObjAt(heap, fill)->flags) & ~(kFPObjHidden | kFillStyleMask);
+    ObjAt(heap, fill)->flags = flags | FillFlags(style);
+    ReapplyColours(heap, slide, kPartHousing, 0);
+    ReapplyColours(heap, slide, kPartFill, thumb);
+    if (old == kFillStyleNone) oInvalidate(heap, fill, 0);
+    Rect left{}, reached{};
+    const int32 scale = FindPart(heap, slide, kPartScale, 0);
+    if (SlideMoveFills(heap, slide, scale, &left, &reached, oDataPtr(heap, slide, 0, 2, nullptr))) {
+        HeapInvalRect(heap, &left);
+        HeapInvalRect(heap, &reached);
+    } else if (style == kFillStyleNone) {
+        oInvalidate(heap, fill, 0);
+    }
+    if (!noMark) VIDocMod(HeapVI(heap), 0, kModFillStyle);
+    return 0x10000;
+}
 
 CtlMethodTable SetDirMethods(void) {
     return CtlMethodTable{kSetDirMethods, int32(sizeof kSetDirMethods / sizeof kSetDirMethods[0])};

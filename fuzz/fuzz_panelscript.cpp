@@ -1,6 +1,7 @@
 // Fuzz target of panel scripts: scripts from the input played into a new
 // panel heap of a VI with its own data space (a standard VI or a dialog),
-// on the fonts of the tests' fake font server (scripts name stored fonts). A script that plays leaves a
+// on fixed font metrics and the fake X door, whose fonts are all of one
+// fixed width (scripts name stored fonts, which load through the door). A script that plays leaves a
 // panel whose element list holds controllers owning their displays and
 // whose object list holds objects owned by the panel root; the panel is
 // drawn into the recording drawable, then
@@ -42,7 +43,9 @@
 #include "types/typesstartup.h"
 #include "windows/wind.h"
 #include "windows/windupdate.h"
-#include "tests/windows/fakefontmanager.h"
+#include "fuzz/fixedfonts.h"
+// X last: its macros must not reach the project's headers.
+#include "fuzz/fakexdoor.h"
 
 namespace {
 
@@ -202,8 +205,24 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     FuzzRequire(InitTypes(), "the type heap");
     InitLinker(0);
     ExecInstallDSHost();
-    static FakeFontManager fonts;
-    FuzzRequire(fonts.Start(), "the fonts");
+    InstallFakeXDoor();
+    FuzzMakeFixedFonts();
+    // Every font the door is asked for loads as one of 6-pixel characters.
+    gXDoor.XLoadQueryFont = [](Display *, const char *) {
+        auto *f = static_cast<XFontStruct *>(calloc(1, sizeof(XFontStruct)));
+        if (!f) return f;
+        f->ascent = 8;
+        f->descent = 3;
+        f->min_char_or_byte2 = 0;
+        f->max_char_or_byte2 = 255;
+        f->min_bounds.width = f->max_bounds.width = 6;
+        return f;
+    };
+    gXDoor.XFreeFont = [](Display *, XFontStruct *f) {
+        free(f);
+        return 1;
+    };
+    gXDoor.XTextWidth = [](XFontStruct *, const char *, int n) { return 6 * n; };
     ObjInstallEngineServices();
     CtlInstallServices();
     return 0;

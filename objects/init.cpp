@@ -761,7 +761,10 @@ void DisposeTree(ObjHeap heap, int32 object, int32 depth) {
             DisposeOwned(heap, object, ObjField<be32>(heap, object, kListboxTextPartAt), depth);
             ObjField<be32>(heap, object, kListboxTextPartAt) = 0;
         }
-        if (const TypeID type = ObjAt<DDORec>(heap, object)->typeID) DisposeTypeID(heap, type);
+        // Only data display objects keep a type (a grouper's record ends
+        // with its head).
+        if (ClassInheritsFrom(id, kClassDDO))
+            if (const TypeID type = ObjAt<DDORec>(heap, object)->typeID) DisposeTypeID(heap, type);
     } else if (group == kDPGroupDCO) {
         FPDCORec *c = ObjAt<FPDCORec>(heap, object);
         const int32 cross = c->dco.crossRefs;
@@ -797,7 +800,6 @@ int32 NewFPBDObject(ObjHeap heap, Point where, uint32 kind, ConstPStr className,
         return 0;
     }
     if (!className || !ScriptMakesClass(DPFindID(className))) return 0;
-    DepthGuard depth;
     int32 object = NewVIObject(heap, className, kind == kDPGroupDDO ? kDPKindControl : kDPGroupCosmetic);
     if (!object) return 0;
     object = oInit(heap, object, &where, scriptID);

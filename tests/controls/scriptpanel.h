@@ -252,9 +252,11 @@ public:
         p.RootExt()->vi = vi;
         root = oInit(p.heap, p.root, nullptr, 0);
         EXPECT_EQ(root, p.root);
+        Root()->dataSpace = dsh;
     }
     ~ScriptVI() {
         DisposeObjects();
+        Root()->dataSpace = nullptr;
         DeflateData(*tm, *dsh, *dsh + DSGetHandleSize(dsh));
         p.RootExt()->vi = nullptr;
         UnregisterVI(vi);

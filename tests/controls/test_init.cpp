@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "controls/adopt.h"
+#include "controls/operate.h"
+#include "controls/setdir.h"
+#include "objects/dataptr.h"
 #include "exec/exechooks.h"
 #include "objects/bounds.h"
 #include "objects/overlap.h"
@@ -509,6 +512,131 @@ TEST_F(InitTest, AScriptThatRunsOutOfMemoryLeavesNothing) {
             return err;
         },
         mgErrMemFull, OnAllocFailure::mayRecover);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Defaults and fill styles ----
+
+// The alerts of error codes shown, counted for one test.
+struct ErrDialogs {
+    static inline std::vector<MgErr> sShown;
+    EngineHooks saved{};
+    ErrDialogs() {
+        sShown.clear();
+        EngineHooks hooks{};
+        hooks.errDialog = [](MgErr code, ConstPStr) { sShown.push_back(code); };
+        saved = EngineSetHooks(hooks);
+    }
+    ~ErrDialogs() { EngineRestoreHooks(saved); }
+};
+
+TEST_F(InitTest, AControlsValueBecomesItsDefaultAndBack) {
+    ASSERT_EQ(v->Play(Script(0, 0, "", {Object("Numeric", NumericBlocks(10))}, {0})), mgNoErr);
+    const int32 numeric = v->Display(0);
+    auto value = [&](int32 which) {
+        float64 x = 0;
+        std::memcpy(&x, oDataPtr(heap(), numeric, 0, which, nullptr), sizeof x);
+        return x;
+    };
+    auto set = [&](int32 which, float64 x) { std::memcpy(oDataPtr(heap(), numeric, 0, which, nullptr), &x, sizeof x); };
+    set(0, 3.5);
+    ASSERT_EQ(SetDDODefault(heap(), numeric, 1), 0);
+    EXPECT_EQ(value(1), 3.5);
+    set(0, 7.0);
+    ASSERT_EQ(SetDDODefault(heap(), numeric, 0), 0);
+    EXPECT_EQ(value(0), 3.5);
+
+    // A control that is on no panel has no data: the alert, nothing copied.
+    ErrDialogs alerts;
+    MemRsrcFile file({{{kScriptDDOD, 500}, Data(DDOD(0, 0, {}))}, {{kScriptSNUM, 500}, Data(SNUM(10))}});
+    AppResources app(file);
+    const int32 loose = NewFPBDObject(heap(), Point{0, 0}, kDPGroupDDO, reinterpret_cast<ConstPStr>("\007Numeric"), 0, 500);
+    ASSERT_NE(loose, 0);
+    EXPECT_EQ(SetDDODefault(heap(), loose, 1), 1);
+    EXPECT_EQ(ErrDialogs::sShown, std::vector<MgErr>{1010});
+    DisposeNewObject(heap(), loose);
+}
+
+TEST_F(InitTest, ADefaultThatRunsOutOfMemoryIsReported) {
+    ASSERT_EQ(v->Play(Script(0, 0, "", {Object("String", {DDOD(0, 0, {{kClassLabel}}), Labl(LabelSpec{})})}, {0})),
+              mgNoErr);
+    const int32 string = v->Display(0);
+    // Strings are kept through handle slots.
+    HandleSlot *current = static_cast<HandleSlot *>(oDataPtr(heap(), string, 0, 0, nullptr));
+    ASSERT_NE(current, nullptr);
+    UHandle text = DSNewHClr(4 + 5);
+    const int32 five = 5;
+    std::memcpy(*text, &five, 4);
+    std::memcpy(*text + 4, "hello", 5);
+    if (current->get()) DSDisposeHandle(current->get());
+    *current = text;
+    MMInjectAllocFailure(kMMZoneAZ | kMMZoneDS, 1);
+    const int32 answer = SetDDODefault(heap(), string, 1);
+    MMInjectAllocFailure(0, 0);
+    MMClearMemFullInfo();
+    EXPECT_EQ(answer, mgErrMemFull) << "the failed copy is answered, not a success";
+    EXPECT_EQ(SetDDODefault(heap(), string, 1), 0);
+    const UHandle deflt = static_cast<HandleSlot *>(oDataPtr(heap(), string, 0, 1, nullptr))->get();
+    ASSERT_NE(deflt, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(*deflt) + 4, 5), "hello");
+}
+
+TEST_F(InitTest, AFillTakesItsStyleOnce) {
+    PanelBuild &b = v->p;
+    const int32 slide = b.New(kClassSlide);
+    b.SetOwner(slide, v->root);
+    const int32 housing = b.Part(slide, kClassCosmetic, kPartHousing);
+    const int32 fill = b.Part(slide, kClassCosmetic, kPartFill);
+    b.SetBounds(housing, 0, 0, 100, 20);
+    b.SetBounds(fill, 50, 0, 100, 20);
+    struct Case {
+        int32 style;
+        uint32 flags;
+    } cases[] = {{2, kFillStyle2}, {4, kFillStyle4}, {5, kFPObjHidden}, {1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.style);
+        EXPECT_EQ(DoFillPopUp(heap(), slide, 0, c.style, 1), 0x10000);
+        EXPECT_EQ(uint32(ObjAt(heap(), fill)->flags) & (kFillStyleMask | kFPObjHidden), c.flags);
+        EXPECT_EQ(WhichFillItem(uint32(ObjAt(heap(), fill)->flags)), c.style);
+        EXPECT_EQ(DoFillPopUp(heap(), slide, 0, c.style, 1), 0) << "the style it has already";
+    }
+    EXPECT_EQ(DoFillPopUp(heap(), slide, 1, 2, 1), 0) << "no second fill";
+    DisposeObject(heap(), ObjAt(heap(), slide)->parts);
+    DisposeObject(heap(), housing);
+    DisposeObject(heap(), fill);
+    DisposeObject(heap(), slide);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- New labels ----
+
+TEST_F(InitTest, ANewLabelComesFromTheProgramsResources) {
+    PathGuard path{std::string(QB_APP_RESOURCE_FILE)};
+    RsrcFileRefnum file = kNoRsrcFile;
+    ASSERT_EQ(ROpenFile(path, kRsrcOpenReadOnly, &file, nullptr, nullptr), mgNoErr);
+    {
+        AppResources app(file);
+        const auto name = reinterpret_cast<ConstPStr>("\005Label");
+        for (const int32 script : {128, 133}) {
+            SCOPED_TRACE(script);
+            const int32 label = NewFPBDObject(heap(), Point{30, 40}, kDPGroupCosmetic, name, 0, script);
+            ASSERT_NE(label, 0);
+            EXPECT_EQ(ObjDpID(heap(), label), kClassLabel);
+            EXPECT_EQ(int32(ObjAt(heap(), label)->partID), 0);
+            EXPECT_EQ(BoundsOf(label).top, 30) << "placed at the point, not centred";
+            EXPECT_EQ(BoundsOf(label).left, 40);
+            EXPECT_EQ(Text(LabelText(label)), "");
+            ASSERT_EQ(oAdopt(heap(), v->root, label, kPartOrdHighest), 1);
+            EXPECT_EQ(ListEntry(heap(), v->Objects(), 0), label);
+        }
+    }
+    RCloseFile(file);
 }
 
 }  // namespace
