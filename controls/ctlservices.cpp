@@ -2,6 +2,7 @@
 // class registry, and the layer's services over the lower layers' hooks.
 #include "controls/ctlservices.h"
 
+#include "controls/adopt.h"
 #include "controls/aggmouse.h"
 #include "controls/attr.h"
 #include "controls/ctlblink.h"
@@ -10,6 +11,7 @@
 #include "controls/ctldraw.h"
 #include "controls/ctlmethods.h"
 #include "controls/displayval.h"
+#include "controls/listbox.h"
 #include "controls/drawstandin.h"
 #include "controls/numeric.h"
 #include "controls/operate.h"
@@ -17,6 +19,7 @@
 #include "controls/pathmouse.h"
 #include "controls/pictdraw.h"
 #include "controls/rangecheck.h"
+#include "controls/setdir.h"
 #include "controls/ringmouse.h"
 #include "controls/slidemouse.h"
 #include "controls/structmouse.h"
@@ -57,6 +60,8 @@ void CtlInstallServices(void) {
         PictDrawMethods(),
         AttrMethods(),
         BlinkMethods(),
+        SetDirMethods(),
+        AdoptMethods(),
     };
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
@@ -81,4 +86,5 @@ void CtlInstallServices(void) {
     CtlInstallPictServices();
     CtlInstallAttrServices();
     CtlInstallBlinkServices();
+    CtlInstallListboxServices();
 }

@@ -41,6 +41,9 @@ constexpr int32 kFPDCOEntryTDAt = int32(offsetof(FPDCORec, tdOffset));
 
 // The built-in entry type of a scale's record (a ring's: objects/fpobject.h).
 constexpr int32 kScaleEntryType = 92;
+// The built-in entry type of a listbox's data: its top item, active item and
+// items.
+constexpr int32 kListboxEntryType = 78;
 // Bytes that must follow each entry's offset in the data space.
 constexpr int32 kScaleEntryBytes = 96;
 constexpr int32 kRingEntryBytes = 4;
@@ -206,6 +209,12 @@ int32 StdRingOAllocDefMethod(ObjHeap heap, int32 ring) {
 int32 ScaleOAllocDefMethod(ObjHeap heap, int32 scale) {
     AppendEntry(heap, scale, gTDTable[kScaleEntryType], kEntryInDefaults, kScaleValueAt, kScaleTypeAt,
                 kScaleEntryBytes);
+    return 0;
+}
+
+int32 StdListboxOAllocDefMethod(ObjHeap heap, int32 listbox) {
+    AppendEntry(heap, listbox, gTDTable[kListboxEntryType], kEntryInDefaults, kListboxValueAt, kListboxTypeAt, 0);
+    AllocDefParts(heap, listbox);
     return 0;
 }
 

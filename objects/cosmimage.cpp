@@ -243,7 +243,7 @@ MgErr QBLoadConfigImage(int32 kind, int32 number, int32 *word, Rect *rect) {
         case kConfigImageClip: {
             *word = gClipImage;
             const MgErr err = ImageRefHigh(*word) == 0 ? QBAddImage(word, kCustomPictNoRsrc) : QBCopyImage(word);
-            if (err) DBMgErr(kDBSource, __LINE__, err, "QBLoadConfigImage: the clipboard image");
+            if (err) DBPrintf("QBLoadConfigImage: the clipboard image, error %ld", err);
             *rect = gClipBounds;
             return err;
         }
@@ -253,7 +253,7 @@ MgErr QBLoadConfigImage(int32 kind, int32 number, int32 *word, Rect *rect) {
             const int32 saved = GetRsrcCounter() - 1;
             SetRsrcCounter(number - 1);
             const MgErr err = QBLoadImage(RsrcFileRefnum(gEngineHooks.appResFile()), word, rect, 0);
-            if (err) DBMgErr(kDBSource, __LINE__, err, "QBLoadConfigImage: a custom image");
+            if (err) DBPrintf("QBLoadConfigImage: custom image %ld, error %ld", number, err);
             SetRsrcCounter(saved);
             return err;
         }

@@ -90,8 +90,9 @@ MgErr QBAddImage(int32 *word, int16 rsrcID);
 // number (message 0 with *rect), kind 1 the clipboard image (rect becomes
 // its bounds), kind 2 custom image number of the application resource
 // file, loaded with the resource counter saved and restored around it.
-// Returns: mgNoErr; QBLoadImage's error for kind 2; mgErrArg for an unknown
-// kind (a broken invariant).
+// Returns: mgNoErr; QBLoadImage's error for kind 2 (a script naming an image
+// the file lacks: the caller refuses the script); the copy's error for kind
+// 1; mgErrArg for an unknown kind (a broken invariant).
 MgErr QBLoadConfigImage(int32 kind, int32 number, int32 *word, Rect *rect);
 // Forgets the resource id of every custom image (rsrcID -1), so that the
 // ids of one VI file never match resources of another.

@@ -203,6 +203,8 @@ template <int32 S>
 constexpr DPProc<S> OwnMethod(DpID id) {
     if constexpr (S == kSlotStandardize)
         return ObjStandardizeMethodOf(id);
+    else if constexpr (S == kSlotInit)
+        return ObjInitMethodOf(id);
     else if constexpr (S == kSlotLoad)
         return ObjLoadMethodOf(id);
     else if constexpr (S == kSlotUnload)

@@ -131,7 +131,8 @@ struct DCORec {
     be16 partID;
     be16 partOrd;
     be32 typeID;               // the control's data type
-    be32 reserved16;
+    be32 crossRefs;            // a front-panel controller of a standard VI: its
+                               // CrossList; 0 when none
 };
 static_assert(sizeof(DCORec) == 20 && alignof(DCORec) == 1);
 static_assert(offsetof(DCORec, owner) == 4 && offsetof(DCORec, typeID) == 12);
@@ -142,7 +143,8 @@ struct FPDCORec {
     be32 ddo;                  // the data display object it controls
     be32 dataOffset;           // its DS area in the VI's data space
     be32 tdOffset;             // the area's descriptor in the data-space type
-    be32 reserved32;
+    be16 initMark;             // -1 once its Init has run
+    ube16 status;              // the display's status bits 0x03E0 when it was made
 };
 static_assert(sizeof(FPDCORec) == 36 && alignof(FPDCORec) == 1);
 static_assert(offsetof(FPDCORec, ddo) == 20 && offsetof(FPDCORec, dataOffset) == 24);

@@ -11,6 +11,7 @@
 #include "objects/actionrec.h"
 #include "objects/bounds.h"
 #include "objects/checkreply.h"
+#include "objects/init.h"
 #include "objects/fpobject.h"
 #include "objects/objpath.h"
 #include "objects/parts.h"
@@ -114,8 +115,8 @@ int32 NewObjPopup(ObjHeap heap, int32 owner, PathSeg *textPath, ActionRec *block
     const int32 adopted = oAdopt(heap, owner, object, kPartOrdHighest);
     if (n.fromOtherHeap) gTransactServices.clearDDOSrcHeap();
     if (adopted != 1) {
-        oUnload(heap, object);
-        DisposeObject(heap, object);
+        // The object goes with everything its Init made for it.
+        DisposeNewObject(heap, object);
         if (adopted == 2)
             MMShowMemFullInfo(4, 7);
         else

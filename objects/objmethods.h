@@ -686,8 +686,9 @@ int32 IndArrOAllocDefMethod(ObjHeap heap, int32 array);
 int32 StdNumOAllocDefMethod(ObjHeap heap, int32 numeric);
 int32 StdRingOAllocDefMethod(ObjHeap heap, int32 ring);
 int32 ScaleOAllocDefMethod(ObjHeap heap, int32 scale);
+int32 StdListboxOAllocDefMethod(ObjHeap heap, int32 listbox);
 
-// Tables, listboxes and graphs get theirs with their own controls; until
+// Tables and graphs get theirs with their own controls; until
 // then their slot keeps the class table's filler.
 constexpr DPProc<kSlotAllocDef> ObjAllocDefMethodOf(DpID id) {
     switch (id) {
@@ -704,6 +705,76 @@ constexpr DPProc<kSlotAllocDef> ObjAllocDefMethodOf(DpID id) {
         case kClassColorRamp: return StdNumOAllocDefMethod;
         case kClassRing: return StdRingOAllocDefMethod;
         case kClassScale: return ScaleOAllocDefMethod;
+        case kClassListbox: return StdListboxOAllocDefMethod;
+        default: return nullptr;
+    }
+}
+
+// ---- Init (slot 5) ----
+//
+// Each builds a new object from script data (objects/init.h): origin points
+// to the Point every script rectangle is relative to (a front-panel
+// controller takes the offset of its display there instead), scriptID is -1
+// for the next block of the script being played or the id of a resource.
+// Returns: the object's offset (it may have moved); 0 when Init failed, the
+// object and everything made for it then disposed of.
+int32 CosmOInitMethod(ObjHeap heap, int32 object, const void *origin, int32 scriptID);
+int32 LabelOInitMethod(ObjHeap heap, int32 object, const void *origin, int32 scriptID);
+int32 MultiCosmOInitMethod(ObjHeap heap, int32 object, const void *origin, int32 scriptID);
+int32 BigMultiCosmOInitMethod(ObjHeap heap, int32 object, const void *origin, int32 scriptID);
+int32 MultiLabelOInitMethod(ObjHeap heap, int32 object, const void *origin, int32 scriptID);
+int32 BigMultiLabelOInitMethod(ObjHeap heap, int32 object, const void *origin, int32 scriptID);
+int32 DCOOInitMethod(ObjHeap heap, int32 object, const void *origin, int32 scriptID);
+int32 FPDCOOInitMethod(ObjHeap heap, int32 object, const void *display, int32 scriptID);
+int32 SupCOInitMethod(ObjHeap heap, int32 object, const void *origin, int32 scriptID);
+int32 GrouperOInitMethod(ObjHeap heap, int32 object, const void *origin, int32 scriptID);
+int32 StdBoolOInitMethod(ObjHeap heap, int32 object, const void *origin, int32 scriptID);
+int32 StdNumOInitMethod(ObjHeap heap, int32 object, const void *origin, int32 scriptID);
+int32 StdStringOInitMethod(ObjHeap heap, int32 object, const void *origin, int32 scriptID);
+int32 StdRingOInitMethod(ObjHeap heap, int32 object, const void *origin, int32 scriptID);
+int32 StdListboxOInitMethod(ObjHeap heap, int32 object, const void *origin, int32 scriptID);
+int32 WizardDataOInitMethod(ObjHeap heap, int32 object, const void *origin, int32 scriptID);
+// The classes that only loaded panels and copies make: a broken invariant.
+int32 NotByScriptOInitMethod(ObjHeap heap, int32 object, const void *origin, int32 scriptID);
+
+constexpr DPProc<kSlotInit> ObjInitMethodOf(DpID id) {
+    switch (id) {
+        case kClassCosmetic: return CosmOInitMethod;
+        case kClassLabel: return LabelOInitMethod;
+        case kClassMultiCosmetic: return MultiCosmOInitMethod;
+        case kClassBigMultiCosmetic: return BigMultiCosmOInitMethod;
+        case kClassMultiLabel: return MultiLabelOInitMethod;
+        case kClassBigMultiLabel: return BigMultiLabelOInitMethod;
+        case kClassDataController: return DCOOInitMethod;
+        case kClassFPDCO: return FPDCOOInitMethod;
+        case kClassFrontPanel: return SupCOInitMethod;
+        case kClassDDO:
+        case kClassGrouper: return GrouperOInitMethod;
+        case kClassBoolean: return StdBoolOInitMethod;
+        case kClassNumeric:
+        case kClassColorBox:
+        case kClassColorRamp: return StdNumOInitMethod;
+        case kClassString: return StdStringOInitMethod;
+        case kClassRing: return StdRingOInitMethod;
+        case kClassListbox: return StdListboxOInitMethod;
+        case kClassWizardData: return WizardDataOInitMethod;
+        case kClassAnnex:
+        case kClassSelLabel:
+        case kClassCluster:
+        case kClassRefNum:
+        case kClassArray:
+        case kClassTable:
+        case kClassSlide:
+        case kClassKnob:
+        case kClassUserItem:
+        case kClassTypeDef:
+        case kClassTag:
+        case kClassPath:
+        case kClassScale:
+        case kClassGraph:
+        case kClassPicture:
+        case kClassOleVariant:
+        case kClassContainer: return NotByScriptOInitMethod;
         default: return nullptr;
     }
 }

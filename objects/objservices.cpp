@@ -3,6 +3,9 @@
 #include "objects/blink.h"
 #include "objects/objservices.h"
 
+#include "objects/init.h"
+#include "objects/transact.h"
+
 #include "objects/objmenu.h"
 
 #include "exec/exechooks.h"
@@ -118,6 +121,9 @@ void ObjInstallEngineServices(void) {
     objects.clearCustomImageIDs = [](ObjHeap) { ClearCustomImageIDs(); };
     objects.oDoit = SendObjectAction;
     ObjSetHooks(objects);
+    TransactServices transact{};
+    transact.newFPBDObject = NewFPBDObject;
+    TransactSetHooks(transact);
     PanelServices panels{};
     panels.fpEndTextEdit = EmptyPanelText;
     panels.fpEmptySelection = EmptyPanelSelection;

@@ -243,7 +243,9 @@ ConstPStr DDOName(ObjHeap heap, int32 object) {
         return gDDOName;
     }
     const int32 label = FindPart(heap, object, kPartLabel, 0);
-    if (!label) return gDDOName;
+    // Only a label keeps a text record: a decoration in the label's role
+    // names no text.
+    if (!label || !ClassInheritsFrom(ObjDpID(heap, label), kClassLabel)) return gDDOName;
     LabelToPStr(heap, label, gDDOName);
     TrimBlanks(gDDOName);
     return gDDOName;

@@ -478,6 +478,10 @@ extern "C" int32 DisposeVIObject(ObjHeap heap, int32 object) {
 
 extern "C" int32 OHInit(void) { return 0; }
 
+extern "C" bool ObjPartTakesRole(DpID owner, int32 partID, DpID part) {
+    return Takes(HandedTo(owner, partID), part, KindOf(DPDescriptor(part)->group));
+}
+
 extern "C" bool ObjClassLoadable(DpID id) { return DPClassLoadable(id); }
 
 extern "C" int32 ObjClassMinSize(DpID id) {

@@ -53,6 +53,12 @@ int32 OHInit(void);
 // class a loaded panel cannot hold, ErrorMethod's answer (the load's hook
 // makes it error 74 with load error 26).
 MgErr CheckPanelHeap(ObjHeap heap);
+// Whether a part of class part may take the role partID in an object of
+// class owner: whatever the owner hands a part of that role when it draws
+// or shows its value (a text, an index, a ring's items or frames, colours,
+// its value) is something the part's class takes. The check of a stored
+// panel asks it of every part; panel scripts of every part they make.
+bool ObjPartTakesRole(DpID owner, int32 partID, DpID part);
 // Whether objects of the class may live in a loaded panel heap: a built-in
 // class whose load and unload slots hold a method or the no-op filler.
 bool ObjClassLoadable(DpID id);

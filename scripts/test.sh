@@ -76,6 +76,9 @@ fuzzers=(
   # Stored panels' fuzzer: VIs whose panels come from the input, loaded
   # through the class registry, walked, closed and purged.
   panelheap
+  # Panel scripts' fuzzer: scripts played into new panels of VIs and dialogs,
+  # the panels checked, drawn and disposed of, refused scripts leaving nothing.
+  panelscript
   # List menus' fuzzer: 'STR#' lists loaded as menus, sized, drawn and given
   # every message, shortcuts, groups, links and tags on arbitrary items.
   menu

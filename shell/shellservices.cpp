@@ -17,6 +17,7 @@
 #include "loader/loadhooks.h"
 #include "objects/blink.h"
 #include "objects/bounds.h"
+#include "objects/init.h"
 #include "platform/qbdebug.h"
 #include "platform/qbfile.h"
 #include "platform/qbhooks.h"
@@ -98,6 +99,11 @@ void ShellInstallEngineHooks() {
     StructMouseServices mouse{};
     mouse.fullKbdCtl = FullKeyboardControl;
     StructMouseSetHooks(mouse);
+    ObjInitServices init{};
+    init.panelBackground = [] { return gQBConfigSettings.panelBackground; };
+    init.defPrecision = [] { return int32(gQBConfigSettings.defPrecision); };
+    init.heapDocRect = HeapDocRect;
+    ObjInitSetHooks(init);
     LoaderShellServices loader{};
     loader.tmpRsrcFile = TmpQBRsrcFile;
     LoaderShellSetHooks(loader);

@@ -40,6 +40,7 @@
 #include "objects/blink.h"
 #include "objects/checkreply.h"
 #include "objects/colorchg.h"
+#include "objects/init.h"
 #include "objects/ddopath.h"
 #include "objects/objloadhooks.h"
 #include "objects/objmenu.h"
@@ -107,6 +108,7 @@ namespace {
       TextEntryRestoreHooks)                                                                               \
     T(TransactServices, QB_TRANSACT_SERVICES, gTransactServices, TransactDefaultHooks, TransactRestoreHooks) \
     T(GeomServices, QB_GEOM_SERVICES, gGeomServices, GeomDefaultHooks, GeomRestoreHooks)                   \
+    T(ObjInitServices, QB_OBJ_INIT_SERVICES, gObjInitServices, ObjInitDefaultHooks, ObjInitRestoreHooks)   \
     T(DDOPathServices, QB_DDO_PATH_SERVICES, gDDOPathServices, DDOPathDefaultHooks, DDOPathRestoreHooks)   \
     T(CheckReplyHooks, QB_CHECK_REPLY_HOOKS, gCheckReplyHooks, CheckReplyDefaultHooks, CheckReplyRestoreHooks) \
     T(ObjLoadHooks, QB_OBJ_LOAD_HOOKS, gObjLoadHooks, ObjLoadDefaultHooks, ObjLoadRestoreHooks)            \
@@ -309,12 +311,11 @@ const UnservedMember kUnserved[] = {
     {"TransactServices.dlgPostMouseFilter", Unserved::kWaiting, "dialog manager"},
     {"TransactServices.popupColor", Unserved::kWaiting, "the colour pop-up"},
     {"TransactServices.toolColors", Unserved::kWaiting, "the tools palette"},
-    {"TransactServices.newFPBDObject", Unserved::kWaiting, "objects made at run time"},
     {"TransactServices.clearDDOSrcHeap", Unserved::kWaiting, "drag and drop"},
     {"TransactServices.importVIStrings", Unserved::kWaiting, "VI strings import"},
     {"TransactServices.viGetInfoBox", Unserved::kWaiting, "the VI Information dialog"},
-    {"GeomServices.listboxSizeLabelToList", Unserved::kWaiting, "listboxes"},
-    {"GeomServices.listboxValidateTopItem", Unserved::kWaiting, "listboxes"},
+    {"ObjInitServices.transparentLabels", Unserved::kDefault,
+     "no setting makes new labels transparent"},
     {"GeomServices.remapGraphCursors", Unserved::kWaiting, "graphs: cursors"},
     {"DDOPathServices.scaleMarker", Unserved::kWaiting, "graphs: scale markers"},
     {"PanelDrawServices.moveWithoutBackup", Unserved::kDefault,

@@ -343,7 +343,8 @@ TEST_F(CosmImages, ConfigImagesOfEachKind) {
     EXPECT_EQ(Entry(0).rsrcID, kCustomPictNoRsrc);
     EXPECT_EQ(Entry(1).rsrcID, 40);
     int32 missing = 0;
-    std::string reports = AssertionsOf([&] { EXPECT_NE(QBLoadConfigImage(kConfigImageRsrc, 41, &missing, &r), 0); });
+    // A missing image is an error for the caller, not a broken invariant.
+    EXPECT_FALSE(AssertsIn("cosmimage", [&] { EXPECT_NE(QBLoadConfigImage(kConfigImageRsrc, 41, &missing, &r), 0); }));
     EXPECT_EQ(missing, 0);
     EXPECT_EQ(NextRsrcID(), 78);
 

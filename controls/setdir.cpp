@@ -1,0 +1,263 @@
+// The SetDir methods: a control becomes an indicator or a control again,
+// with the parts it shows only for a control (a numeric's arrows, a slide's
+// arrows) shown or hidden, its inner displays turned with it and its layout
+// redone; a control's default value; a slide fill's style; and the
+// representation table.
+#include "controls/setdir.h"
+
+#include "controls/operate.h"
+#include "exec/exechooks.h"
+#include "exec/runstate.h"
+#include "objects/dispatch.h"
+#include "objects/fpobject.h"
+#include "objects/overlap.h"
+#include "objects/objsupport.h"
+#include "objects/parts.h"
+#include "objects/thumbs.h"
+#include "platform/qberrors.h"
+#include "types/datamgr.h"
+#include "types/typeheap.h"
+
+extern "C" const int16 gTCTable[16] = {0, 0, 0, 0, 11, 10, 9, 3, 2, 1, 7, 6, 5, 14, 13, 12};
+
+namespace {
+
+// A slide whose arrows stay as they are whatever its direction.
+constexpr uint32 kSlideKeepArrows = 0x800000;
+
+// Sets or clears the indicator flag of an object with an FPObject or a
+// DCORec head (both start with the flags word). Returns 1 when it changed.
+int32 SetIndicatorFlag(ObjHeap heap, int32 object, int32 indicator) {
+    FPObject *o = ObjAt(heap, object);
+    const uint32 flags = o->flags;
+    const uint32 want = indicator ? (flags | kFPObjIndicator) : (flags & ~kFPObjIndicator);
+    if (want == flags) return 0;
+    o->flags = want;
+    return 1;
+}
+
+// oSetDir of an object whose class has a SetDir method; a decoration or
+// anything else without one is left alone.
+int32 SendSetDir(ObjHeap heap, int32 object, int32 indicator) {
+    if (!object) return 0;
+    const DPSlotRole role = DPSlotHolds(ObjDpID(heap, object), kSlotSetDir);
+    if (role != kDPRoleMethod) return 0;
+    return oSetDir(heap, object, indicator) ? 1 : 0;
+}
+
+// oSetDir of every part of the id (every part when partID is -1).
+int32 SetDirOfParts(ObjHeap heap, int32 object, int32 partID, int32 indicator) {
+    int32 changed = 0;
+    for (int32 i = 0; i < ListCount(heap, ObjPartsList(heap, object)); i++) {
+        const int32 part = ListEntry(heap, ObjPartsList(heap, object), i);
+        if (partID >= 0 && int32(ObjAt(heap, part)->partID) != partID) continue;
+        changed |= SendSetDir(heap, part, indicator);
+    }
+    return changed;
+}
+
+void Relayout(ObjHeap heap, int32 object) {
+    oInvalidate(heap, object, 0);
+    oSize(heap, object, nullptr, 0);
+    oInvalidate(heap, object, 0);
+}
+
+int32 DCOOSetDirMethod(ObjHeap heap, int32 object, int32 indicator) {
+    return SetIndicatorFlag(heap, object, indicator);
+}
+
+int32 FPDCOOSetDirMethod(ObjHeap heap, int32 object, int32 indicator) {
+    int32 changed = SetIndicatorFlag(heap, object, indicator);
+    changed |= SendSetDir(heap, ObjAt<FPDCORec>(heap, object)->ddo, indicator);
+    return changed;
+}
+
+int32 GrouperOSetDirMethod(ObjHeap heap, int32 object, int32 indicator) {
+    const int32 changed = SetDirOfParts(heap, object, -1, indicator);
+    if (changed) oSize(heap, object, nullptr, 0);
+    return changed;
+}
+
+int32 DDOOSetDirMethod(ObjHeap heap, int32 object, int32 indicator) {
+    return SetIndicatorFlag(heap, object, indicator);
+}
+
+// A numeric's flag and its increment arrows, without the re-layout.
+int32 NumericDirection(ObjHeap heap, int32 object, int32 indicator) {
+    int32 changed = SetIndicatorFlag(heap, object, indicator);
+    for (int32 id = kPartIncFirst; id <= kPartIncFirst + 1; id++)
+        changed |= ShowHidePart(heap, object, id, indicator ? 0 : 1);
+    return changed;
+}
+
+int32 StdNumOSetDirMethod(ObjHeap heap, int32 object, int32 indicator) {
+    const int32 changed = NumericDirection(heap, object, indicator);
+    if (changed) Relayout(heap, object);
+    return changed;
+}
+
+int32 StdStringOSetDirMethod(ObjHeap heap, int32 object, int32 indicator) {
+    const int32 changed = SetIndicatorFlag(heap, object, indicator);
+    if (changed) oInvalidate(heap, object, 0);
+    return changed;
+}
+
+int32 StdClustOSetDirMethod(ObjHeap heap, int32 object, int32 indicator) {
+    int32 changed = 0;
+    for (int32 i = 0; i < ListCount(heap, ObjAt<ClusterRec>(heap, object)->elements); i++)
+        changed |= SendSetDir(heap, ListEntry(heap, ObjAt<ClusterRec>(heap, object)->elements, i), indicator);
+    ShrinkWrapCluster(heap, object, 0);
+    changed |= SetIndicatorFlag(heap, object, indicator);
+    return changed;
+}
+
+int32 IndArrOSetDirMethod(ObjHeap heap, int32 object, int32 indicator) {
+    const int32 inner = SendSetDir(heap, ObjAt<ArrayRec>(heap, object)->element, indicator);
+    if (inner && !SizeArrayToDDO(heap, object)) {
+        if (const int32 content = FindPart(heap, object, kPartContent, 0)) oInvalidate(heap, content, 0);
+    }
+    return inner | SetIndicatorFlag(heap, object, indicator);
+}
+
+int32 StdRefNumOSetDirMethod(ObjHeap heap, int32 object, int32 indicator) {
+    const int32 inner = SendSetDir(heap, ObjAt<RefNumRec>(heap, object)->inner, indicator);
+    SizeRefNumToDDO(heap, object);
+    return inner | SetIndicatorFlag(heap, object, indicator);
+}
+
+int32 StdSlideOSetDirMethod(ObjHeap heap, int32 object, int32 indicator) {
+    int32 changed = 0;
+    if (!(uint32(ObjAt(heap, object)->flags) & kSlideKeepArrows)) {
+        changed |= ShowHidePart(heap, object, kPartSlideArrowLo, indicator ? 0 : 1);
+        changed |= ShowHidePart(heap, object, kPartSlideArrowHi, indicator ? 0 : 1);
+    }
+    changed |= SetDirOfParts(heap, object, kPartDigDisplay, indicator);
+    changed |= NumericDirection(heap, object, indicator);
+    if (changed) Relayout(heap, object);
+    return changed;
+}
+
+int32 StdGraphOSetDirMethod(ObjHeap heap, int32 object, int32 indicator) {
+    const int32 changed = SetDirOfParts(heap, object, kPartDigDisplay, indicator);
+    return changed | SetIndicatorFlag(heap, object, indicator);
+}
+
+int32 TypeDefOSetDirMethod(ObjHeap heap, int32 object, int32 indicator) {
+    const int32 inner = SetDirOfParts(heap, object, kPartTypeDefInner, indicator);
+    if (inner) oSize(heap, object, nullptr, 0);
+    return inner | SetIndicatorFlag(heap, object, indicator);
+}
+
+const DPMethodEntry kSetDirMethods[] = {
+    DPEntry<kSlotSetDir>(kClassDataController, DCOOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassFPDCO, FPDCOOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassGrouper, GrouperOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassDDO, DDOOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassBoolean, DDOOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassTable, DDOOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassPicture, DDOOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassUserItem, DDOOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassListbox, DDOOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassOleVariant, DDOOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassContainer, DDOOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassNumeric, StdNumOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassColorBox, StdNumOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassRing, StdNumOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassColorRamp, StdNumOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassString, StdStringOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassTag, StdStringOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassPath, StdStringOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassCluster, StdClustOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassArray, IndArrOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassRefNum, StdRefNumOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassSlide, StdSlideOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassKnob, StdSlideOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassGraph, StdGraphOSetDirMethod),
+    DPEntry<kSlotSetDir>(kClassTypeDef, TypeDefOSetDirMethod),
+};
+
+}  // namespace
+
+// ---- Defaults ----
+
+namespace {
+
+// The error of a control without current or default data.
+constexpr MgErr kErrNoDefaultData = 1010;
+// Modifications recorded: a new default, a fill style.
+constexpr int32 kModDefault = 0x24000000;
+constexpr int32 kModFillStyle = int32(0x80000800u);
+// The flags of a colour re-applied to a part.
+constexpr int32 kReapplyColours = 0x50300;
+
+}  // namespace
+
+int32 SetDDODefault(ObjHeap heap, int32 control, int32 flag) {
+    const TypeID type = oGetDataType(heap, control);
+    const ConstTDPtr td = type ? TDPtrFromID(heap, type) : nullptr;
+    void *current = oDataPtr(heap, control, 0, 0, nullptr);
+    void *deflt = oDataPtr(heap, control, 0, 1, nullptr);
+    if (!td || !current || !deflt) {
+        gEngineHooks.errDialog(kErrNoDefaultData, nullptr);
+        return 1;
+    }
+    if (flag) {
+        if (const MgErr err = CopyData(td, current, deflt)) return err;
+        VIDocMod(HeapVI(heap), 0, kModDefault);
+        return 0;
+    }
+    const MgErr err = CopyData(td, deflt, current);
+    oInvalidate(heap, control, 1);
+    return err;
+}
+
+// ---- Fill styles ----
+
+namespace {
+
+// The flag bits of a fill part for each style 1..5.
+uint32 FillFlags(int32 style) {
+    switch (style) {
+        case 2: return kFillStyle2;
+        case 3: return kFillStyle3;
+        case 4: return kFillStyle4;
+        case kFillStyleNone: return kFPObjHidden;
+        default: return 0;
+    }
+}
+
+// oColorChg of the slide's part with the part's own colours.
+void ReapplyColours(ObjHeap heap, int32 slide, int32 partID, int32 index) {
+    const int32 part = FindPart(heap, slide, partID, index);
+    if (!part || DPDescriptor(ObjDpID(heap, part))->group != kDPGroupCosmetic) return;
+    const CosmeticRec c = *ObjAt<CosmeticRec>(heap, part);
+    oColorChg(heap, slide, partID, index, uint32(c.fore), uint32(c.back), kReapplyColours);
+}
+
+}  // namespace
+
+int32 DoFillPopUp(ObjHeap heap, int32 slide, int32 thumb, int32 style, int32 noMark) {
+    const int32 fill = FindPart(heap, slide, kPartFill, thumb);
+    if (!fill) return 0;
+    const int32 old = WhichFillItem(uint32(ObjAt(heap, fill)->flags));
+    if (old == style) return 0;
+    const uint32 flags = uint32(ObjAt(heap, fill)->flags) & ~(kFPObjHidden | kFillStyleMask);
+    ObjAt(heap, fill)->flags = flags | FillFlags(style);
+    ReapplyColours(heap, slide, kPartHousing, 0);
+    ReapplyColours(heap, slide, kPartFill, thumb);
+    if (old == kFillStyleNone) oInvalidate(heap, fill, 0);
+    Rect left{}, reached{};
+    const int32 scale = FindPart(heap, slide, kPartScale, 0);
+    if (SlideMoveFills(heap, slide, scale, &left, &reached, oDataPtr(heap, slide, 0, 2, nullptr))) {
+        HeapInvalRect(heap, &left);
+        HeapInvalRect(heap, &reached);
+    } else if (style == kFillStyleNone) {
+        oInvalidate(heap, fill, 0);
+    }
+    if (!noMark) VIDocMod(HeapVI(heap), 0, kModFillStyle);
+    return 0x10000;
+}
+
+CtlMethodTable SetDirMethods(void) {
+    return CtlMethodTable{kSetDirMethods, int32(sizeof kSetDirMethods / sizeof kSetDirMethods[0])};
+}
