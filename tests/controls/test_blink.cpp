@@ -13,10 +13,12 @@
 #include "controls/attr.h"
 #include "controls/ctlservices.h"
 #include "controls/displayval.h"
+#include "controls/paneldraw.h"
 #include "exec/panelhooks.h"
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
 #include "exec/virecord.h"
+#include "graphics/drawwind.h"
 #include "graphics/recorddraw.h"
 #include "graphics/xdoor.h"
 #include "objects/blink.h"
@@ -31,6 +33,7 @@
 #include "tests/controls/typedpanel.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/types/typestest.h"
 #include "tests/windows/texttest.h"
 
@@ -197,6 +200,63 @@ TEST_F(BlinkTest, ARunRestartsTheTimerThatIdleVIsLetLapse) {
     Run(true);
     gPanelServices.panelStartBlink(reinterpret_cast<UHandle>(p.heap));
     EXPECT_EQ(Advance(kBlinkSpeedDefault), 1);
+}
+
+// A blink colour of none: the blink phase's tick draws nothing of the
+// control but invalidates its alarm parts that show (the text display here,
+// not the hidden colour part, not the radix), so that the update leaves
+// them out; the normal phase's tick draws them back at once, as does every
+// tick while both colours are real.
+TEST_F(BlinkTest, ABlinkColourOfNoneInvalidatesTheAlarmPartsInTheBlinkPhase) {
+    const int32 radix = p.Part(num.ddo, kClassCosmetic, kPartRadix);
+    p.SetBounds(radix, 20, 20, 40, 30);
+    const int32 colour = p.Part(num.ddo, kClassCosmetic, kPartColour);
+    p.SetBounds(colour, 20, 130, 40, 140);
+    p.SetFlags(colour, kFPObjHidden);
+    t->Set<int32>(num, 42);
+    // The current window a record of no window system, everything inside
+    // its clip: the parts draw into the recording drawable.
+    struct DrawScope {
+        UHandle window = AZNewHClr(int32(sizeof(WindRec)));
+        ScopedValue<WindHandle> current{gCurWind, reinterpret_cast<WindHandle>(window)};
+        ScopedValue<Rect> clip{gPort.clipRect, Rect{-32000, -32000, 32000, 32000}};
+        ScopedValue<ImageID> image{gPort.image, ImageID(0)};
+        ~DrawScope() { AZDisposeHandle(window); }
+    } scope;
+    static uint32 sFG, sBG;
+    PanelDrawServices colours{};
+    colours.blinkColors = [](uint32 *fg, uint32 *bg) {
+        *fg = sFG;
+        *bg = sBG;
+    };
+    ScopedHooks<PanelDrawServices> blinkColours(PanelDrawSetHooks, PanelDrawRestoreHooks, colours);
+    RecordInvalidations invalid(p);
+    struct Case {
+        const char *what;
+        uint32 fg, bg;
+        int32 mode;
+        bool invalidates;
+    } cases[] = {
+        {"foreground none, blink phase", kTransparentColor, 0xFF0000, kBlinkModeBlink, true},
+        {"background none, blink phase", 0xFFFF00, kTransparentColor, kBlinkModeBlink, true},
+        {"foreground none, normal phase", kTransparentColor, 0xFF0000, kBlinkModeNormal, false},
+        {"both colours, blink phase", 0xFFFF00, 0xFF0000, kBlinkModeBlink, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sFG = c.fg;
+        sBG = c.bg;
+        gInvalidRects.clear();
+        RecordDrawClear();
+        EXPECT_EQ(oBlink(p.heap, num.ddo, t->Operand(num), c.mode), 0);
+        if (c.invalidates) {
+            EXPECT_EQ(gInvalidRects, (std::vector<Rect>{{20, 30, 40, 130}}));
+            EXPECT_EQ(drawing.Text(), "");
+        } else {
+            EXPECT_EQ(gInvalidRects, std::vector<Rect>{});
+            EXPECT_NE(drawing.Text().find("DrawText"), std::string::npos) << drawing.Text();
+        }
+    }
 }
 
 // A control that an array shows for its elements does not blink on its

@@ -2,9 +2,12 @@
 // vertical scales keep their ticks toward the data, pixel ranges follow the
 // edges and the ramp strip, round scales refit, a chart's frame shares its
 // growth among its stacked plots, a graph's bounds and plot image after a
-// re-size. And every class a panel may hold has its Draw and DisplayVal.
+// re-size. And every class a panel may hold has its Draw and DisplayVal; a
+// graph's property indices run through the cluster of its kind, a chart's
+// ending there and a graph's going on to its cursors.
 #include <gtest/gtest.h>
 
+#include "controls/attr.h"
 #include "controls/ctlservices.h"
 #include "graphs/graphservices.h"
 #include "objects/dispatch.h"
@@ -17,6 +20,7 @@
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/recttest.h"
+#include "types/tdtable.h"
 
 QB_PLATFORM_TESTS(memory);
 
@@ -212,6 +216,54 @@ TEST(GraphMethods, EveryDrawnClassHasItsDrawAndDisplayMethods) {
             if (!DPUpperLayerSlot(id, slot)) continue;
             EXPECT_EQ(DPSlotHolds(id, slot), kDPRoleMethod) << DPClassName(id) << " slot " << slot;
         }
+    DPForgetRegisteredMethods();
+}
+
+// The Attribute method takes an index that lies in the common cluster or the
+// kind's own (a chart's has one index more than its cluster counts) and,
+// for a graph that is no chart, in the cursors' cluster after it; an index
+// past them is not taken. The handlers of the graph's own properties answer
+// nothing yet, so whether the method marked the index taken (-1) is what
+// tells.
+TEST(GraphMethods, AGraphTakesTheIndicesOfItsKindsClusters) {
+    CtlInstallServices();
+    GraphInstallServices();
+    EXPECT_EQ(NumOfElts(gTDTable[kAttrCommon]), 12);
+    EXPECT_EQ(NumOfElts(gTDTable[kAttrChart]), 58);
+    EXPECT_EQ(NumOfElts(gTDTable[kAttrIChart]), 69);
+    EXPECT_EQ(NumOfElts(gTDTable[kAttrGraph]), 56);
+    EXPECT_EQ(NumOfElts(gTDTable[kAttrIGraph]), 67);
+    EXPECT_EQ(NumOfElts(gTDTable[kAttrCursors]), 16);
+    PanelBuild p;
+    const int32 graph = p.New(kClassGraph);
+    struct Case {
+        const char *what;
+        int16 kind;
+        int32 index;
+        bool taken;
+    } cases[] = {
+        {"chart: the kind's first", 101, 12, true},
+        {"chart: the index after its cluster", 101, 70, true},
+        {"chart: past it, no cursors", 101, 71, false},
+        {"chart of kind 107: past it", 107, 71, false},
+        {"intensity chart: its last", 105, 80, true},
+        {"intensity chart: past it", 105, 81, false},
+        {"graph: its last", 0, 67, true},
+        {"graph: the cursors' first", 0, 68, true},
+        {"graph: the cursors' last", 0, 83, true},
+        {"graph: past the cursors", 0, 84, false},
+        {"intensity graph: the cursors' last", 3, 94, true},
+        {"intensity graph: past the cursors", 4, 95, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ObjField<be16>(p.heap, graph, kGraphKindAt) = c.kind;
+        AttrParams params;
+        params.read = 1;
+        params.index = c.index;
+        EXPECT_EQ(oAttribute(p.heap, graph, &params, 1), 0);
+        EXPECT_EQ(params.index == -1, c.taken) << params.index;
+    }
     DPForgetRegisteredMethods();
 }
 

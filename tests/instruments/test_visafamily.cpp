@@ -484,6 +484,35 @@ TEST_F(VisaFamily, StringAttributes) {
     EXPECT_EQ(none.handle(), nullptr) << "nothing made for an empty text";
 }
 
+// A library may fill the whole 256 characters of a string attribute and
+// leave no room for its NUL: the string gets all 256, and the bytes of the
+// layer's buffer after them (junk here) are never taken as text; 255
+// characters with their NUL arrive as 255.
+namespace {
+std::string gAttrText;
+ViStatus SpyFullString(ViObject vi, ViAttr attribute, void *value) {
+    if (attribute != kAttrRsrcName) return gGetAttribute(vi, attribute, value);
+    char *out = static_cast<char *>(value);
+    memset(out, 'Z', sizeof(VisaAttrBuffer));
+    memcpy(out, gAttrText.data(), gAttrText.size());
+    if (gAttrText.size() < 256) out[gAttrText.size()] = 0;
+    return 0;
+}
+}  // namespace
+
+TEST_F(VisaFamily, AStringAttributeFillingTheLibrarysBufferArrivesWhole) {
+    Spy<viGetAttribute_fn> spy(kVisa_viGetAttribute, SpyFullString, &gGetAttribute);
+    for (size_t length : {size_t(256), size_t(255)}) {
+        SCOPED_TRACE(length);
+        gAttrText.clear();
+        for (size_t i = 0; i < length; i++) gAttrText.push_back(char('a' + i % 26));
+        gAttrText.back() = '!';
+        Slot name;
+        EXPECT_EQ(VisaGetAttribute(socket, kAttrRsrcName, name.string(), kString), 0);
+        EXPECT_EQ(Text(name.handle()), gAttrText);
+    }
+}
+
 // Status texts: of the error cluster's code, of 0 without a cluster, asked
 // with no session for a refnum that is not live; a code the library does
 // not know answers its warning and leaves the string alone.
