@@ -7,6 +7,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -15,6 +17,7 @@
 
 #include "tests/platform/platformtest.h"
 #include "tests/platform/allocfail.h"
+#include "tests/platform/scopedlocale.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -737,6 +740,28 @@ TEST(StringCase, TextAndRunTimeCase) {
     EXPECT_EQ(FromL(*h), "quiet run");
     DisposeL(h);
     RTToUpper(nullptr);  // a null string handle is the empty string
+}
+
+// The string routines change and compare case byte for byte as the C
+// library's toupper and tolower do under the thread's locale, the bytes
+// above 127 included.
+TEST(StringCase, EveryByteAsTheCLibraryUnderEachLocale) {
+    for (const char *name : {"C", "de_DE.UTF-8"}) {
+        ScopedLocale ctype(LC_CTYPE, {name});
+        if (ctype.found().empty()) continue;
+        uint8 upper[256], lower[256];
+        for (int32 c = 0; c < 256; c++) upper[c] = lower[c] = uint8(c);
+        TextToUpper(upper, 256);
+        TextToLower(lower, 256);
+        for (int32 c = 0; c < 256; c++) {
+            ASSERT_EQ(upper[c], uint8(toupper(c))) << name << " byte " << c;
+            ASSERT_EQ(lower[c], uint8(tolower(c))) << name << " byte " << c;
+            const char one[2] = {char(c), 0}, other[2] = {char(toupper(c)), 0};
+            ASSERT_EQ(StrNCaseCmp(one, other, 1), 0) << name << " byte " << c;
+        }
+        EXPECT_LT(StrNCaseCmp("abc", "ABD", 3), 0) << name;
+        EXPECT_GT(StrNCaseCmp("\xE9", "A", 1), 0) << name;
+    }
 }
 
 TEST(StringCase, CleanAndEndsWith) {
