@@ -28,6 +28,7 @@
 #include "windows/textrec.h"
 
 #include "graphics/xdoor.h"
+#include "bench/benchxtext.h"
 
 namespace {
 
@@ -37,19 +38,14 @@ constexpr Rect kText = {20, 20, 40, 140};
 WindHandle gWindow = nullptr;
 ObjHeap gHeap = nullptr;
 int32 gDCO = 0;
-GC gReferenceGC = nullptr;
-unsigned long gWhite = 0, gBlack = 0;
-int gAscent = 0;
+XTextCells gReference;  // the reference's way to show a text
 std::vector<double> gValues;
 std::vector<std::string> gTexts;
 
 void Setup() {
     static std::once_flag once;
     std::call_once(once, [] {
-        StartWindows();
-        if (gDWindowHooks.depth(nullptr) != 24) abort();
-        AllocateAppPalette(QB_APP_RESOURCE_FILE);
-        if (TInitText() != mgNoErr) abort();
+        StartTextWindows(QB_APP_RESOURCE_FILE);
         if (InitDataTypeMgr() != mgNoErr) abort();
         CtlInstallServices();
         const Rect bounds = {50, 50, 250, 250};
@@ -103,16 +99,7 @@ void Setup() {
             gTexts.emplace_back(buf, size_t(len));
         }
 
-        int16 ascent = 0, descent = 0, leading = 0;
-        if (TGetFontSizes(gMGConfigSettings.appFont, &ascent, &descent, &leading) != 0) abort();
-        gAscent = ascent;
-        const int screen = XDefaultScreen(gDisplay);
-        gWhite = XWhitePixel(gDisplay, screen);
-        gBlack = XBlackPixel(gDisplay, screen);
-        XGCValues v{};
-        v.font = static_cast<XFontStruct *>(TFontEntry(gMGConfigSettings.appFont)->xfont)->fid;
-        v.graphics_exposures = False;
-        gReferenceGC = XCreateGC(gDisplay, (*gWindow)->xWindow, GCFont | GCGraphicsExposures, &v);
+        gReference.Open((*gWindow)->xWindow);
         XSync(gDisplay, False);
     });
 }
@@ -124,7 +111,7 @@ int32 InkInText() {
     if (!img) return -1;
     int32 ink = 0;
     for (int y = 0; y < 20; y++)
-        for (int x = 0; x < 120; x++) ink += XGetPixel(img, x, y) == gBlack;
+        for (int x = 0; x < 120; x++) ink += XGetPixel(img, x, y) == gReference.black;
     XDestroyImage(img);
     return ink;
 }
@@ -152,10 +139,7 @@ void DisplayReference(benchmark::State &state) {
     for (auto _ : state) {
         for (int32 i = 0; i < kUpdates; i++) {
             const std::string &s = gTexts[size_t(i)];
-            XSetForeground(gDisplay, gReferenceGC, gWhite);
-            XFillRectangle(gDisplay, w, gReferenceGC, kText.left, kText.top, 120, 20);
-            XSetForeground(gDisplay, gReferenceGC, gBlack);
-            XDrawString(gDisplay, w, gReferenceGC, kText.left + 1, kText.top + gAscent, s.data(), int(s.size()));
+            gReference.Draw(w, kText.left, kText.top, 120, 20, s);
             XFlush(gDisplay);
         }
         XSync(gDisplay, False);

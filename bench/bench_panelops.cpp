@@ -51,6 +51,7 @@
 #include "windows/windupdate.h"
 
 #include "graphics/xdoor.h"
+#include "bench/benchxtext.h"
 
 namespace {
 
@@ -71,9 +72,7 @@ UHandle gDS = nullptr;
 int32 gArrayDCO = 0, gArray = 0;
 UHandle gValues[2] = {nullptr, nullptr};
 std::vector<std::string> gTexts[2];
-GC gReferenceGC = nullptr;
-unsigned long gWhite = 0, gBlack = 0;
-int gAscent = 0;
+XTextCells gReference;  // the reference's way to show a text
 
 int32 gSlideDCO = 0, gSlide = 0, gHousing = 0, gThumb = 0;
 int32 gSlideValueAt = 0;
@@ -130,10 +129,7 @@ int32 Controller(int32 ddo, TypeID type, int32 valueBytes, int32 *valueAt) {
 void Setup() {
     static std::once_flag once;
     std::call_once(once, [] {
-        StartWindows();
-        if (gDWindowHooks.depth(nullptr) != 24) abort();
-        AllocateAppPalette(QB_APP_RESOURCE_FILE);
-        if (TInitText() != mgNoErr) abort();
+        StartTextWindows(QB_APP_RESOURCE_FILE);
         if (InitDataTypeMgr() != mgNoErr) abort();
         ExecInstallDSHost();
         ObjInstallEngineServices();
@@ -247,16 +243,7 @@ void Setup() {
         ObjAt(gHeap, gHousing)->parts = GetBuiltInImage(kFrameGraphic);
         ObjAt<FrontPanelObj>(gHeap, gRoot)->objects = ObjAt<FrontPanelObj>(gHeap, gRoot)->elements;
 
-        int16 ascent = 0, descent = 0, leading = 0;
-        if (TGetFontSizes(gMGConfigSettings.appFont, &ascent, &descent, &leading) != 0) abort();
-        gAscent = ascent;
-        const int screen = XDefaultScreen(gDisplay);
-        gWhite = XWhitePixel(gDisplay, screen);
-        gBlack = XBlackPixel(gDisplay, screen);
-        XGCValues v{};
-        v.font = static_cast<XFontStruct *>(TFontEntry(gMGConfigSettings.appFont)->xfont)->fid;
-        v.graphics_exposures = False;
-        gReferenceGC = XCreateGC(gDisplay, (*gWindow)->xWindow, GCFont | GCGraphicsExposures, &v);
+        gReference.Open((*gWindow)->xWindow);
         WUpdate(gWindow);
         XSync(gDisplay, False);
     });
@@ -285,10 +272,7 @@ void ArrayReference(benchmark::State &state) {
             for (int32 c = 0; c < kSide * kSide; c++) {
                 const int16 top = int16(kTop + (c / kSide) * kCellH), left = int16(kLeft + (c % kSide) * kCellW);
                 const std::string &s = texts[size_t(c)];
-                XSetForeground(gDisplay, gReferenceGC, gWhite);
-                XFillRectangle(gDisplay, w, gReferenceGC, left, top, kCellW, kCellH);
-                XSetForeground(gDisplay, gReferenceGC, gBlack);
-                XDrawString(gDisplay, w, gReferenceGC, left + 1, top + gAscent, s.data(), int(s.size()));
+                gReference.Draw(w, left, top, kCellW, kCellH, s);
             }
             XFlush(gDisplay);
         }

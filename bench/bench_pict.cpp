@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchcalls.h"
 #include "bench/benchdisplay.h"
 #include "graphics/drawport.h"
 #include "graphics/image.h"
@@ -34,17 +35,6 @@ constexpr int32 kCalls = 10000;
 constexpr int16 kWidth = 512, kHeight = 384;
 constexpr Rect kFrame = {0, 0, kHeight, kWidth};
 constexpr DColorBlock kTextColours = {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF};
-constexpr DColor kColours[8] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0x336699, 0x996633, 0x808080, 0xCC00CC};
-
-// One drawing call.
-struct Call {
-    enum Kind { kNormPen, kPen, kLineTo, kFrameRect, kPaintRect, kTextBox } kind;
-    DColor colour;
-    int32 pen;  // index into gPens
-    Rect r;
-    Point to;
-    std::string text;
-};
 
 std::vector<Call> gCalls;
 int32 gPens[2];
@@ -53,25 +43,10 @@ WindHandle gWindow = nullptr;
 ImageID gPicture = 0;
 std::vector<uint8> gRecorded;  // the picture's records, after its clip record
 
-void DrawCalls() {
-    for (const Call &c : gCalls) {
-        switch (c.kind) {
-            case Call::kNormPen: DSelectNormPen(c.colour, gBlackHint); break;
-            case Call::kPen: DSelectPen(gPens[c.pen], gBlackHint, gWhiteHint); break;
-            case Call::kLineTo: DLineTo(c.to.h, c.to.v); break;
-            case Call::kFrameRect: DFrameRect(&c.r); break;
-            case Call::kPaintRect: DPaintRect(&c.r); break;
-            case Call::kTextBox:
-                TBox(&c.r, 0, c.text.data(), int32(c.text.size()), gMGConfigSettings.appFont, &kTextColours);
-                break;
-        }
-    }
-}
-
 void Record() {
     IPortSave save{};
     IOpen(gPicture, &save);
-    DrawCalls();
+    DrawCalls(gCalls, gPens, kTextColours);
     IClose(gPicture, &save);
 }
 
@@ -137,10 +112,7 @@ void ReferenceRecord(Bytes &b) {
 void Setup() {
     static std::once_flag once;
     std::call_once(once, [] {
-        StartWindows();
-        if (gDWindowHooks.depth(nullptr) != 24) abort();
-        AllocateAppPalette(QB_APP_RESOURCE_FILE);
-        if (TInitText() != mgNoErr) abort();
+        StartTextWindows(QB_APP_RESOURCE_FILE);
         const Rect bounds = {50, 50, int16(50 + kHeight), int16(50 + kWidth)};
         gWindow = WCreate(kWStyleDocWindow, "Pictures"_ps, nullptr, &bounds, 0, 1, 0);
         if (!gWindow || !(*gWindow)->xWindow) abort();
@@ -160,34 +132,7 @@ void Setup() {
             gPens[i] = DNewPen(-1, kPenAll, &s);
             if (!gPens[i]) abort();
         }
-        uint32 seed = 2463534242u;
-        auto next = [&](uint32 n) {
-            seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
-            return int16(seed % n);
-        };
-        for (int32 i = 0; i < kCalls; i++) {
-            Call c{};
-            const int32 kind = i % 8;
-            c.kind = kind == 0 ? Call::kNormPen
-                     : kind == 4 ? Call::kPen
-                     : kind == 1 || kind == 5 ? Call::kLineTo
-                     : kind == 2 ? Call::kPaintRect
-                     : kind == 7 ? Call::kTextBox
-                                 : Call::kFrameRect;
-            c.colour = kColours[(i / 8) % 8];
-            c.pen = (i / 8) % 2;
-            c.r.left = next(kWidth - 80);
-            c.r.top = next(kHeight - 40);
-            c.r.right = int16(c.r.left + 1 + next(80));
-            c.r.bottom = int16(c.r.top + 1 + next(40));
-            c.to = Point{next(kHeight), next(kWidth)};
-            if (c.kind == Call::kTextBox) {
-                char label[16];
-                snprintf(label, sizeof label, "Label %d", int(i));
-                c.text = label;
-            }
-            gCalls.push_back(c);
-        }
+        gCalls = MakeCalls(kCalls, kWidth, kHeight);
 
         if (ICreatePict(gWindow, &kFrame, 0, nullptr, 0, &gPicture) != mgNoErr) abort();
         Record();
@@ -215,7 +160,7 @@ void PlayProject(benchmark::State &state) {
 void PlayReference(benchmark::State &state) {
     Setup();
     for (auto _ : state) {
-        DrawCalls();
+        DrawCalls(gCalls, gPens, kTextColours);
         XSync(gDisplay, False);
     }
 }

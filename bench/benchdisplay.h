@@ -18,6 +18,7 @@
 #include "platform/qbpath.h"
 #include "platform/qbrsrc.h"
 #include "windows/fontmgr.h"
+#include "windows/textedit.h"
 #include "windows/wind.h"
 #include "windows/wstartup.h"
 
@@ -51,6 +52,17 @@ inline void AllocateAppPalette(const char *path) {
         abort();
     if (DSetAppColors(colors, palette, nullptr) != 0 || DLoadColorTables(app) != mgNoErr) abort();
     RCloseFile(app);
+}
+
+// The window benchmarks' start: the window layer started on a 24-bit
+// default screen, the program's palette allocated from the application
+// resource file at path, and the text manager started; aborts the benchmark
+// program when a step fails.
+inline void StartTextWindows(const char *path) {
+    StartWindows();
+    if (gDWindowHooks.depth(nullptr) != 24) abort();
+    AllocateAppPalette(path);
+    if (TInitText() != mgNoErr) abort();
 }
 
 // The drawing benchmarks' port: the window layer started, the program's

@@ -162,12 +162,7 @@ extern "C" void HostDrawBits(const DBitsRec *bits, const DBitsColor *table, cons
     const int32 width = RectWidth(&bits->source), height = RectHeight(&bits->source);
     int32 depth = bits->depth;
     int32 count = table ? std::clamp<int32>(bits->colorCount, 0, 256) : 0;
-    if (!pixels || width <= 0 || height <= 0 ||
-        (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24) ||
-        IPictBitsRowBytes(depth, width) * height > bits->length) {
-        DBPrintf("DDrawBits: no pixels of depth %ld for %ld x %ld", long(depth), long(width), long(height));
-        return;
-    }
+    if (!IPictBitsDrawable(pixels, depth, width, height, bits->length)) return;
     std::vector<uint8> repacked;
     const uint8 *rows = IPictBitsRows(pixels, depth, width, height, &repacked);
     if (!rows) return;

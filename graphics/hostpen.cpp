@@ -183,26 +183,7 @@ extern "C" void HostSelectPen(int32 n, DColor bwFore, DColor bwBack) {
         return;
     }
 
-    if (bwFore == kDColorNone) bwFore = 0;
-    if (bwBack == kDColorNone) bwBack = 0;
-    bool changed = false;
-    if (gPort.bw) {
-        if (!(pen->flags & kPenFlagBWSubst)) {
-            pen->savedFore = pen->fore;
-            pen->savedBack = pen->back;
-            pen->flags |= kPenFlagBWSubst;
-            changed = true;
-        } else {
-            changed = pen->fore != bwFore || pen->back != bwBack;
-        }
-        pen->fore = bwFore;
-        pen->back = bwBack;
-    } else if (pen->flags & kPenFlagBWSubst) {
-        pen->fore = pen->savedFore;
-        pen->back = pen->savedBack;
-        pen->flags &= int16(~kPenFlagBWSubst);
-        changed = true;
-    }
+    const bool changed = DPenSubstituteBW(pen, gPort.bw, bwFore, bwBack);
     if (changed) {
         gThePen = 0;
         pen->flags |= kPenFlagRedo;

@@ -391,6 +391,29 @@ extern "C" DPenEntry *DPenEntryOf(int32 pen) {
     return &Pens()[pen];
 }
 
+bool DPenSubstituteBW(DPenEntry *pen, bool bw, DColor bwFore, DColor bwBack) {
+    bwFore = Stored(bwFore);
+    bwBack = Stored(bwBack);
+    if (bw) {
+        bool changed = true;
+        if (!(pen->flags & kPenFlagBWSubst)) {
+            pen->savedFore = pen->fore;
+            pen->savedBack = pen->back;
+            pen->flags |= kPenFlagBWSubst;
+        } else {
+            changed = pen->fore != bwFore || pen->back != bwBack;
+        }
+        pen->fore = bwFore;
+        pen->back = bwBack;
+        return changed;
+    }
+    if (!(pen->flags & kPenFlagBWSubst)) return false;
+    pen->fore = pen->savedFore;
+    pen->back = pen->savedBack;
+    pen->flags &= int16(~kPenFlagBWSubst);
+    return true;
+}
+
 extern "C" int32 DNewPen(int32 base, uint32 mask, const PenState *state) {
     PenState s = DefaultPenState();
     if (base != -1 && DGetPenState(base, kPenAll, &s) != mgNoErr) return 0;

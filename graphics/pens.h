@@ -180,3 +180,9 @@ DXGC DInvertGC(void);
 // display.
 DXGC DScrollGC(void);
 }
+
+// Puts the black-and-white colours bwFore and bwBack (the transparent colour
+// stored as 0) in place of the pen's own while bw holds, saving its own the
+// first time, and puts its own back once bw no longer holds. Returns whether
+// the pen's colours changed.
+bool DPenSubstituteBW(DPenEntry *pen, bool bw, DColor bwFore, DColor bwBack);

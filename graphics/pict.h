@@ -84,6 +84,10 @@ void IPictEndRecording(ImageID picture);
 // Bytes per row of the pixels of a bits record (opcode 29) of the width and
 // depth: rows are padded to an even number of bytes.
 int64 IPictBitsRowBytes(int32 depth, int32 width);
+// Whether a bits record's pixels can be drawn: they are there, the size is
+// positive, the depth is 1, 4, 8, 16 or 24 and the length of the record's
+// pixels holds the rows. When not, says so in a debug line.
+bool IPictBitsDrawable(const void *pixels, int32 depth, int32 width, int32 height, int64 length);
 // The rows of a bits record's pixels in the form the pixel conversion reads
 // (graphics/imageconv.h): the pixels themselves, or for 24-bit rows of an odd
 // width their repacked copy in *scratch. Null when memory is short.

@@ -596,6 +596,16 @@ bool Player::Play(UHandle data, int16 opcode, int32 at, int32 length) {
 
 int64 IPictBitsRowBytes(int32 depth, int32 width) { return (int64(width) * depth + 15) / 16 * 2; }
 
+bool IPictBitsDrawable(const void *pixels, int32 depth, int32 width, int32 height, int64 length) {
+    if (!pixels || width <= 0 || height <= 0 ||
+        (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24) ||
+        IPictBitsRowBytes(depth, width) * height > length) {
+        DBPrintf("DDrawBits: no pixels of depth %ld for %ld x %ld", long(depth), long(width), long(height));
+        return false;
+    }
+    return true;
+}
+
 const uint8 *IPictBitsRows(const void *pixels, int32 depth, int32 width, int32 height, std::vector<uint8> *scratch) {
     const uint8 *rows = static_cast<const uint8 *>(pixels);
     const int64 stored = IPictBitsRowBytes(depth, width), wanted = IConvRowBytes(depth, width);

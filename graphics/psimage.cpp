@@ -378,12 +378,7 @@ void PSDrawBits(const DBitsRec *bits, const DBitsColor *table, const void *pixel
     const DColor back = DGetColor(bits->back, gWhiteHint);
     const int32 width = RectWidth(&bits->source), height = RectHeight(&bits->source);
     const int32 depth = bits->depth;
-    if (!pixels || width <= 0 || height <= 0 ||
-        (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24) ||
-        IPictBitsRowBytes(depth, width) * height > bits->length) {
-        DBPrintf("DDrawBits: no pixels of depth %ld for %ld x %ld", long(depth), long(width), long(height));
-        return;
-    }
+    if (!IPictBitsDrawable(pixels, depth, width, height, bits->length)) return;
     std::vector<uint8> repacked;
     const uint8 *rows = IPictBitsRows(pixels, depth, width, height, &repacked);
     if (!rows) return;

@@ -134,27 +134,7 @@ void PSSelectPen(int32 n, DColor bwFore, DColor bwBack) {
         gThePen = 0;
         return;
     }
-    if (bwFore == kDColorNone) bwFore = 0;
-    if (bwBack == kDColorNone) bwBack = 0;
-    bool changed = false;
-    if (PSDepth() == 1) {
-        if (!(pen->flags & kPenFlagBWSubst)) {
-            pen->savedFore = pen->fore;
-            pen->savedBack = pen->back;
-            pen->flags |= kPenFlagBWSubst;
-            changed = true;
-        } else {
-            changed = pen->fore != bwFore || pen->back != bwBack;
-        }
-        pen->fore = bwFore;
-        pen->back = bwBack;
-    } else if (pen->flags & kPenFlagBWSubst) {
-        pen->fore = pen->savedFore;
-        pen->back = pen->savedBack;
-        pen->flags &= int16(~kPenFlagBWSubst);
-        changed = true;
-    }
-    if (changed) pen->flags |= kPenFlagRedo;
+    if (DPenSubstituteBW(pen, PSDepth() == 1, bwFore, bwBack)) pen->flags |= kPenFlagRedo;
     if (n != gThePen || (pen->flags & kPenFlagRedo)) {
         pen->flags &= int16(~kPenFlagRedo);
         gPSPatterned = !EqualPattern(pen->pattern, gDBlackPat);

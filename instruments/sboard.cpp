@@ -103,14 +103,32 @@ int32 Value(uint32 code, int32 ud, int32 value) {
     return SbIoctl(code, ud, &a);
 }
 
-// A request that moves count bytes of buffer (field 20, count in 32).
-int32 Transfer(uint32 code, int32 ud, const void *buffer, int32 count) {
+// A request that reports a count of at most limit.
+int32 Counted(uint32 code, int32 ud, SbArg *a, int32 limit) {
+    SbIoctl(code, ud, a);
+    ClampCount(limit);
+    return ibsta;
+}
+
+// A request that moves count bytes of buffer (field 20, count in 32); the
+// bus requests also pass an address, an end mode or a termination (fields
+// 36 and 40) and an address list (field 24).
+int32 Transfer(uint32 code, int32 ud, const void *buffer, int32 count, int32 value2 = 0, int32 value3 = 0,
+               const int16 *list = nullptr) {
     SbArg a{};
     a.buffer = const_cast<void *>(buffer);
+    a.list = list;
     a.value = count;
-    SbIoctl(code, ud, &a);
-    ClampCount(count);
-    return ibsta;
+    a.value2 = value2;
+    a.value3 = value3;
+    return Counted(code, ud, &a, count);
+}
+
+// A request that fills the one value at buffer (field 20).
+int32 Fill(uint32 code, int32 ud, void *buffer) {
+    SbArg a{};
+    a.buffer = buffer;
+    return SbIoctl(code, ud, &a);
 }
 
 // The number of addresses before the end of list, or -1 when the list is
@@ -137,9 +155,7 @@ int32 List(uint32 code, int32 board, const int16 *list, int16 *results = nullptr
     SbArg a{};
     a.list = list;
     a.results = results;
-    SbIoctl(code, board, &a);
-    ClampCount(length);
-    return ibsta;
+    return Counted(code, board, &a, length);
 }
 
 // A request whose result the driver leaves in field 32 (or 36), handed
@@ -285,23 +301,9 @@ int32 sbsic(int32 ud) { return Plain(kSbSic, ud); }
 int32 sbtrg(int32 ud) { return Plain(kSbTrg, ud); }
 int32 sbstop(int32 ud) { return Plain(kSbStop, ud); }
 
-int32 sbrsp(int32 ud, uint8 *response) {
-    SbArg a{};
-    a.buffer = response;
-    return SbIoctl(kSbRsp, ud, &a);
-}
-
-int32 sbrpp(int32 ud, uint8 *response) {
-    SbArg a{};
-    a.buffer = response;
-    return SbIoctl(kSbRpp, ud, &a);
-}
-
-int32 sblines(int32 ud, int16 *lines) {
-    SbArg a{};
-    a.buffer = lines;
-    return SbIoctl(kSbLines, ud, &a);
-}
+int32 sbrsp(int32 ud, uint8 *response) { return Fill(kSbRsp, ud, response); }
+int32 sbrpp(int32 ud, uint8 *response) { return Fill(kSbRpp, ud, response); }
+int32 sblines(int32 ud, int16 *lines) { return Fill(kSbLines, ud, lines); }
 
 int32 sbln(int32 ud, int32 pad, int32 sad, int16 *listen) {
     SbArg a{};
@@ -391,20 +393,11 @@ int32 sbFindLstn(int32 board, const int16 *padList, int16 *results, int32 limit)
     a.list = padList;
     a.results = results;
     a.value = limit;
-    SbIoctl(kSbFindLstn, board, &a);
-    ClampCount(limit);
-    return ibsta;
+    return Counted(kSbFindLstn, board, &a, limit);
 }
 
 int32 sbSend(int32 board, int32 address, const void *buffer, int32 count, int32 endMode) {
-    SbArg a{};
-    a.buffer = const_cast<void *>(buffer);
-    a.value = count;
-    a.value2 = address;
-    a.value3 = endMode;
-    SbIoctl(kSbSend, board, &a);
-    ClampCount(count);
-    return ibsta;
+    return Transfer(kSbSend, board, buffer, count, address, endMode);
 }
 
 int32 sbSendCmds(int32 board, const void *buffer, int32 count) {
@@ -412,46 +405,20 @@ int32 sbSendCmds(int32 board, const void *buffer, int32 count) {
 }
 
 int32 sbSendDataBytes(int32 board, const void *buffer, int32 count, int32 endMode) {
-    SbArg a{};
-    a.buffer = const_cast<void *>(buffer);
-    a.value = count;
-    a.value3 = endMode;
-    SbIoctl(kSbSendDataBytes, board, &a);
-    ClampCount(count);
-    return ibsta;
+    return Transfer(kSbSendDataBytes, board, buffer, count, 0, endMode);
 }
 
 int32 sbSendList(int32 board, const int16 *list, const void *buffer, int32 count, int32 endMode) {
     if (ListLength(list) < 0) return RefuseList();
-    SbArg a{};
-    a.buffer = const_cast<void *>(buffer);
-    a.list = list;
-    a.value = count;
-    a.value3 = endMode;
-    SbIoctl(kSbSendList, board, &a);
-    ClampCount(count);
-    return ibsta;
+    return Transfer(kSbSendList, board, buffer, count, 0, endMode, list);
 }
 
 int32 sbRcvRespMsg(int32 board, void *buffer, int32 count, int32 termination) {
-    SbArg a{};
-    a.buffer = buffer;
-    a.value = count;
-    a.value2 = termination;
-    SbIoctl(kSbRcvRespMsg, board, &a);
-    ClampCount(count);
-    return ibsta;
+    return Transfer(kSbRcvRespMsg, board, buffer, count, termination);
 }
 
 int32 sbReceive(int32 board, int32 address, void *buffer, int32 count, int32 termination) {
-    SbArg a{};
-    a.buffer = buffer;
-    a.value = count;
-    a.value2 = address;
-    a.value3 = termination;
-    SbIoctl(kSbReceive, board, &a);
-    ClampCount(count);
-    return ibsta;
+    return Transfer(kSbReceive, board, buffer, count, address, termination);
 }
 
 int32 sbPPollConfig(int32 board, int32 address, int32 dataLine, int32 lineSense) {

@@ -170,14 +170,16 @@ MgErr ThisAppReleaseVIRef(AppOpArgs &a) {
 }
 
 
-// Runs slot 0 or 1 for an entry point.
-MgErr GetRef(QBAppRef appRef, AppOpSlot slot, AppOpArgs &a, VIRef *ref, PStr errText) {
+// Runs slot 0 or 1 for an entry point; named tells whether the name or
+// path to open is there (mgErrArg when not). The password is wiped when the
+// open ends, whatever its outcome.
+MgErr GetRef(QBAppRef appRef, AppOpSlot slot, bool named, AppOpArgs &a, VIRef *ref, PStr errText) {
     uint8 localText[256];
     a.errText = errText ? errText : localText;
     a.errText[0] = 0;
     PasswordWipe wipe{a.password};
     if (ref) *ref = 0;
-    if (!ref) return mgErrArg;
+    if (!ref || !named) return mgErrArg;
     QBAppObj *app = ResolveQBAppRef(appRef);
     if (!app) return kVIErrAppRefInvalid;
     VIRefObj *viro = nullptr;
@@ -185,6 +187,50 @@ MgErr GetRef(QBAppRef appRef, AppOpSlot slot, AppOpArgs &a, VIRef *ref, PStr err
     a.outViro = &viro;
     MgErr err = AppOp(app, slot, a);
     if (err == mgNoErr && viro) *ref = viro->cookie;
+    return err;
+}
+
+// The argument record of the entries that open a reference, but for the
+// name or path.
+AppOpArgs OpenArgs(ConstTDPtr connTD, uint32 options, PStr password, AsyncCompletion completion, AsyncRef **op) {
+    AppOpArgs a;
+    a.connTD = connTD;
+    a.options = options;
+    a.password = password;
+    a.completion = completion;
+    a.outOp = op;
+    return a;
+}
+
+// The argument record of the property-vector and method entries, but for
+// the object and the selector.
+AppOpArgs VectorArgs(int32 count, AttrVectorEntry *vector, uint32 flags, PStr errText, AsyncCompletion completion,
+                     AsyncRef **op) {
+    AppOpArgs a;
+    a.count = count;
+    a.vector = vector;
+    a.flags = flags;
+    a.errText = errText;
+    a.completion = completion;
+    a.outOp = op;
+    return a;
+}
+
+// The frame of the property-vector entries: entryErr and position (either
+// may be null) start at 0, run(entryErr, position) makes the request, and a
+// request that failed, and is not going on, leaves the entries from the
+// failing one on at their defaults.
+template <class Run>
+MgErr AttrVectorFrame(int32 cls, int32 count, AttrVectorEntry *vector, int32 *entryErr, int32 *position,
+                      PStr errText, Run run) {
+    ClearErrText(errText);
+    int32 localErr = 0, localPos = 0;
+    if (!entryErr) entryErr = &localErr;
+    if (!position) position = &localPos;
+    *entryErr = *position = 0;
+    const MgErr err = run(entryErr, position);
+    if (err != mgErrNetInProgress && (err || *entryErr))
+        ResetVectToDefault(vector, *position > 0 ? *position - 1 : 0, count, -1, cls);
     return err;
 }
 
@@ -220,14 +266,10 @@ MgErr OneVIAttribute(VIRef ref, int32 mode, int32 id, void *value, uint32 flags,
     }
     AttrVectorEntry entry{mode, id, value};
     int32 entryErr = 0, position = 0;
-    AppOpArgs a;
+    AppOpArgs a = VectorArgs(1, &entry, flags, errText, nullptr, nullptr);
     a.viro = viro;
-    a.count = 1;
-    a.vector = &entry;
-    a.flags = flags;
     a.entryErr = &entryErr;
     a.position = &position;
-    a.errText = errText;
     MgErr err = AppOp(viro->app, kAppOpVIAttrVector, a);
     return err ? err : entryErr;
 }
@@ -476,38 +518,16 @@ void VIRefLeaveNativeCall(VIRefObj *viro) {
 
 extern "C" MgErr VIRefGetByName(QBAppRef appRef, ConstPStr name, ConstTDPtr connTD, uint32 options, PStr password,
                                 VIRef *ref, PStr errText, AsyncCompletion completion, AsyncRef **op) {
-    AppOpArgs a;
+    AppOpArgs a = OpenArgs(connTD, options, password, completion, op);
     a.name = name;
-    a.connTD = connTD;
-    a.options = options;
-    a.password = password;
-    a.completion = completion;
-    a.outOp = op;
-    if (!name || name[0] == 0) {
-        PasswordWipe wipe{password};
-        ClearErrText(errText);
-        if (ref) *ref = 0;
-        return mgErrArg;
-    }
-    return GetRef(appRef, kAppOpGetRefByName, a, ref, errText);
+    return GetRef(appRef, kAppOpGetRefByName, name && name[0] != 0, a, ref, errText);
 }
 
 extern "C" MgErr VIRefGetByPath(QBAppRef appRef, FPath path, ConstTDPtr connTD, uint32 options, PStr password,
                                 VIRef *ref, PStr errText, AsyncCompletion completion, AsyncRef **op) {
-    AppOpArgs a;
+    AppOpArgs a = OpenArgs(connTD, options, password, completion, op);
     a.path = path;
-    a.connTD = connTD;
-    a.options = options;
-    a.password = password;
-    a.completion = completion;
-    a.outOp = op;
-    if (!FIsAPath(path)) {
-        PasswordWipe wipe{password};
-        ClearErrText(errText);
-        if (ref) *ref = 0;
-        return mgErrArg;
-    }
-    return GetRef(appRef, kAppOpGetRefByPath, a, ref, errText);
+    return GetRef(appRef, kAppOpGetRefByPath, FIsAPath(path), a, ref, errText);
 }
 
 extern "C" MgErr VIRefRelease(VIRef ref) {
@@ -558,67 +578,39 @@ extern "C" MgErr VIRefGetAttribute(VIRef ref, int32 id, void *value, uint32 flag
 
 extern "C" MgErr VIRefAttrVector(VIRef ref, int32 count, AttrVectorEntry *vector, uint32 flags, int32 *entryErr,
                                  int32 *position, PStr errText, AsyncCompletion completion, AsyncRef **op) {
-    ClearErrText(errText);
-    int32 localErr = 0, localPos = 0;
-    if (!entryErr) entryErr = &localErr;
-    if (!position) position = &localPos;
-    *entryErr = *position = 0;
-    MgErr err;
-    VIRefObj *viro = UsableVIRef(ref);
-    if (!viro) {
-        err = kVIErrRefInvalid;
-    } else if (IsRemoteCall(viro->app, flags) && !gQBConfigSettings.viPropertiesEnabled) {
-        DBPrintf("A remote app tried to do a forbidden VI attrVector!!");
-        err = kVIErrAccessDenied;
-    } else {
-        AppOpArgs a;
+    auto run = [&](int32 *err, int32 *pos) -> MgErr {
+        VIRefObj *viro = UsableVIRef(ref);
+        if (!viro) return kVIErrRefInvalid;
+        if (IsRemoteCall(viro->app, flags) && !gQBConfigSettings.viPropertiesEnabled) {
+            DBPrintf("A remote app tried to do a forbidden VI attrVector!!");
+            return kVIErrAccessDenied;
+        }
+        AppOpArgs a = VectorArgs(count, vector, flags, errText, completion, op);
         a.viro = viro;
-        a.count = count;
-        a.vector = vector;
-        a.flags = flags;
-        a.entryErr = entryErr;
-        a.position = position;
-        a.errText = errText;
-        a.completion = completion;
-        a.outOp = op;
-        err = AppOp(viro->app, kAppOpVIAttrVector, a);
-    }
-    if (err != mgErrNetInProgress && (err || *entryErr))
-        ResetVectToDefault(vector, *position > 0 ? *position - 1 : 0, count, -1, kQBClassVI);
-    return err;
+        a.entryErr = err;
+        a.position = pos;
+        return AppOp(viro->app, kAppOpVIAttrVector, a);
+    };
+    return AttrVectorFrame(kQBClassVI, count, vector, entryErr, position, errText, run);
 }
 
 extern "C" MgErr QBAppRefAttrVector(QBAppRef appRef, int32 count, AttrVectorEntry *vector, uint32 flags,
                                     int32 *entryErr, int32 *position, PStr errText, AsyncCompletion completion,
                                     AsyncRef **op) {
-    ClearErrText(errText);
-    int32 localErr = 0, localPos = 0;
-    if (!entryErr) entryErr = &localErr;
-    if (!position) position = &localPos;
-    *entryErr = *position = 0;
-    MgErr err;
-    QBAppObj *app = ResolveQBAppRef(appRef);
-    if (!app) {
-        err = kVIErrAppRefInvalid;
-    } else if (IsRemoteCall(app, flags) && !gQBConfigSettings.appPropertiesEnabled) {
-        DBPrintf("A remote app tried to do a forbidden app attrVector!!");
-        err = kVIErrAccessDenied;
-    } else {
-        AppOpArgs a;
+    auto run = [&](int32 *err, int32 *pos) -> MgErr {
+        QBAppObj *app = ResolveQBAppRef(appRef);
+        if (!app) return kVIErrAppRefInvalid;
+        if (IsRemoteCall(app, flags) && !gQBConfigSettings.appPropertiesEnabled) {
+            DBPrintf("A remote app tried to do a forbidden app attrVector!!");
+            return kVIErrAccessDenied;
+        }
+        AppOpArgs a = VectorArgs(count, vector, flags, errText, completion, op);
         a.appRef = appRef;
-        a.count = count;
-        a.vector = vector;
-        a.flags = flags;
-        a.entryErr = entryErr;
-        a.position = position;
-        a.errText = errText;
-        a.completion = completion;
-        a.outOp = op;
-        err = AppOp(app, kAppOpAppAttrVector, a);
-    }
-    if (err != mgErrNetInProgress && (err || *entryErr))
-        ResetVectToDefault(vector, *position > 0 ? *position - 1 : 0, count, -1, kQBClassApp);
-    return err;
+        a.entryErr = err;
+        a.position = pos;
+        return AppOp(app, kAppOpAppAttrVector, a);
+    };
+    return AttrVectorFrame(kQBClassApp, count, vector, entryErr, position, errText, run);
 }
 
 extern "C" MgErr VIRefDoMethod(VIRef ref, int32 selector, int32 count, AttrVectorEntry *vector, uint32 flags,
@@ -634,15 +626,9 @@ extern "C" MgErr VIRefDoMethod(VIRef ref, int32 selector, int32 count, AttrVecto
             return kVIErrAccessDenied;
         }
     }
-    AppOpArgs a;
+    AppOpArgs a = VectorArgs(count, vector, flags, errText, completion, op);
     a.viro = viro;
     a.selector = selector;
-    a.count = count;
-    a.vector = vector;
-    a.flags = flags;
-    a.errText = errText;
-    a.completion = completion;
-    a.outOp = op;
     return AppOp(viro->app, kAppOpVIDoMethod, a);
 }
 
@@ -656,15 +642,9 @@ extern "C" MgErr QBAppRefDoMethod(QBAppRef appRef, int32 selector, int32 count, 
         DBPrintf("A remote app tried to do an app method (which is forbidden!!)");
         return kVIErrAccessDenied;
     }
-    AppOpArgs a;
+    AppOpArgs a = VectorArgs(count, vector, flags, errText, completion, op);
     a.appRef = appRef;
     a.selector = selector;
-    a.count = count;
-    a.vector = vector;
-    a.flags = flags;
-    a.errText = errText;
-    a.completion = completion;
-    a.outOp = op;
     return AppOp(app, kAppOpAppDoMethod, a);
 }
 

@@ -34,6 +34,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbtime.h"
+#include "tests/instruments/instrtest.h"
 #include "tests/loader/enginetest.h"
 #include "tests/platform/scopedhooks.h"
 #include "tests/types/datatest.h"
@@ -59,8 +60,7 @@ struct Request {
     int32 status, error, count;  // the driver's answer
     int32 out, out2;           // the fields it answers a result in
 };
-std::mutex gRequestLock;
-std::vector<Request> gRequests;
+RequestLog<Request> gRequests;
 // Answers a request in the driver's place when it returns true (and sets
 // *result to what the door returns).
 std::function<bool(uint32, SbArg *, int *)> gOverride;
@@ -76,30 +76,13 @@ int RecordingIoctl(int fd, unsigned long request, SbArg *arg) {
     r.count = arg->count;
     r.out = arg->value;
     r.out2 = arg->value2;
-    std::lock_guard<std::mutex> hold(gRequestLock);
-    gRequests.push_back(r);
+    gRequests.Add(r);
     return result;
 }
 
 const SbDoorTable kRecordingDoor = {kSimBoardDoor.open, RecordingIoctl, kSimBoardDoor.close, kSimBoardDoor.stat};
 
-std::vector<Request> Requests() {
-    std::lock_guard<std::mutex> hold(gRequestLock);
-    return gRequests;
-}
-void ClearRequests() {
-    std::lock_guard<std::mutex> hold(gRequestLock);
-    gRequests.clear();
-}
-std::vector<uint32> Codes() {
-    std::vector<uint32> codes;
-    for (const Request &r : Requests()) codes.push_back(r.code);
-    return codes;
-}
 bool Is4882Code(uint32 code) { return code >= kSbAllSpoll && code <= kSbWaitSRQ; }
-
-std::atomic<uint32> gNow{1000};
-uint32 SteppedClock() { return gNow.load(); }
 
 // ---- Handles of the data space's kind ----
 
@@ -156,12 +139,6 @@ std::vector<int16> Pads(int32 n) {
     return pads;
 }
 
-SimInstrumentState Instrument(int32 pad) {
-    SimInstrumentState state;
-    EXPECT_EQ(SimBoardInstrument(0, pad, &state), mgNoErr);
-    return state;
-}
-
 // Each test starts with the recording door, the simulated bus as at start,
 // no unit, the default time-out at 10 s and nothing overridden.
 class Gpib4882 : public ::testing::Test {
@@ -170,7 +147,7 @@ protected:
         GPIBOffline();
         SimBoardReset();
         GPIBRingReset();
-        ClearRequests();
+        gRequests.Clear();
         gOverride = nullptr;
         GPIBForgetSettings();
         SetGPIBTimeout(10000);
@@ -268,7 +245,7 @@ TEST_F(Gpib4882, EverySelectorReachesItsCall) {
             call.rec.result = 0x77;
             call.rec.err = 77;
             ASSERT_EQ(call(c.selector, sa.h), mgNoErr);
-            const std::vector<Request> requests = Requests();
+            const std::vector<Request> requests = gRequests.All();
             ASSERT_FALSE(requests.empty());
             const Request &r = requests.back();
             EXPECT_EQ(r.code, c.code);
@@ -304,7 +281,7 @@ TEST_F(Gpib4882, EverySelectorReachesItsCall) {
     Reset();
     Call ifc;
     ASSERT_EQ(ifc(kGPIB4882SendIFC), mgNoErr);
-    const std::vector<Request> requests = Requests();
+    const std::vector<Request> requests = gRequests.All();
     ASSERT_GE(requests.size(), 2u);
     EXPECT_EQ(requests[requests.size() - 2].code, kSbSendIFC);
     EXPECT_EQ(requests.back().code, kSbEnableRemote);
@@ -322,7 +299,7 @@ TEST_F(Gpib4882, EverySelectorReachesItsCall) {
         EXPECT_EQ(Status(call.rec), 0);
         EXPECT_EQ(call.rec.err, 0);
         EXPECT_EQ(sa.mask(), 0);
-        for (uint32 code : Codes()) EXPECT_FALSE(Is4882Code(code)) << std::hex << code;
+        for (uint32 code : gRequests.Codes()) EXPECT_FALSE(Is4882Code(code)) << std::hex << code;
     }
 }
 
@@ -372,7 +349,7 @@ TEST_F(Gpib4882, MissingHandles) {
         EXPECT_EQ(Status(call.rec), 0x1234);
         EXPECT_EQ(sa.mask(), -1) << "the status array is untouched";
         EXPECT_EQ(call.rec.count, 10);
-        for (uint32 code : Codes()) EXPECT_FALSE(Is4882Code(code)) << std::hex << code;
+        for (uint32 code : gRequests.Codes()) EXPECT_FALSE(Is4882Code(code)) << std::hex << code;
         EXPECT_EQ(list.words(), Pads(2));
         EXPECT_EQ(results.words(), std::vector<int16>{7});
         EXPECT_EQ(data.text(), "ab");
@@ -381,9 +358,9 @@ TEST_F(Gpib4882, MissingHandles) {
     // EnableRemote without a list enables remote with no device named.
     Call remote;
     ASSERT_EQ(remote(kGPIB4882EnableRemote), mgNoErr);
-    ASSERT_FALSE(Requests().empty());
-    EXPECT_EQ(Requests().back().code, kSbEnableRemote);
-    EXPECT_TRUE(Requests().back().list.empty());
+    ASSERT_FALSE(gRequests.All().empty());
+    EXPECT_EQ(gRequests.All().back().code, kSbEnableRemote);
+    EXPECT_TRUE(gRequests.All().back().list.empty());
     EXPECT_EQ(Status(remote.rec), kBoardSta);
 
     for (int32 board : {-1, kGPIBMaxBoards}) {
@@ -414,24 +391,24 @@ TEST_F(Gpib4882, BoardOpenedWithTheDefaultTimeOutAndClearedOnce) {
     misc.value = 1;
     ASSERT_EQ(TradGPIBMisc(0, kGPIBMiscRsc, -1, nullptr, nullptr, nullptr, &misc), mgNoErr);
     ASSERT_EQ(u->controllerInit, 0);
-    ClearRequests();
+    gRequests.Clear();
     ASSERT_EQ(call(kGPIB4882TestSRQ), mgNoErr);
-    EXPECT_EQ(Codes(), (std::vector<uint32>{kSbSendIFC, kSbEnableRemote, kSbTestSRQ}));
-    EXPECT_TRUE(Requests()[1].list.empty());
-    ClearRequests();
+    EXPECT_EQ(gRequests.Codes(), (std::vector<uint32>{kSbSendIFC, kSbEnableRemote, kSbTestSRQ}));
+    EXPECT_TRUE(gRequests.All()[1].list.empty());
+    gRequests.Clear();
     ASSERT_EQ(call(kGPIB4882TestSRQ), mgNoErr);
-    EXPECT_EQ(Codes(), (std::vector<uint32>{kSbTestSRQ}));
+    EXPECT_EQ(gRequests.Codes(), (std::vector<uint32>{kSbTestSRQ}));
 
     ASSERT_EQ(TradGPIBMisc(0, kGPIBMiscRsc, -1, nullptr, nullptr, nullptr, &misc), mgNoErr);
-    ClearRequests();
+    gRequests.Clear();
     ASSERT_EQ(call(kGPIB4882SendIFC), mgNoErr);
-    EXPECT_EQ(Codes(), (std::vector<uint32>{kSbSendIFC, kSbEnableRemote})) << "interface clear is sent once";
+    EXPECT_EQ(gRequests.Codes(), (std::vector<uint32>{kSbSendIFC, kSbEnableRemote})) << "interface clear is sent once";
     EXPECT_EQ(u->controllerInit, 1);
 
     SetGPIBTimeout(3000);
-    ClearRequests();
+    gRequests.Clear();
     ASSERT_EQ(call(kGPIB4882TestSRQ), mgNoErr);
-    const std::vector<Request> requests = Requests();
+    const std::vector<Request> requests = gRequests.All();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].code, kSbTmo);
     EXPECT_EQ(requests[0].value, 12);
@@ -445,15 +422,15 @@ TEST_F(Gpib4882, BoardOpenedWithTheDefaultTimeOutAndClearedOnce) {
         GPIBCallRec off{};
         ASSERT_EQ(TradGPIBMisc(0, kGPIBMiscRsc, -1, nullptr, nullptr, nullptr, &off), mgNoErr);
         ASSERT_EQ(GPIBCloseDevOrUnit(0, kGPIBBoardAddr), mgNoErr);
-        ClearRequests();
+        gRequests.Clear();
         Call fresh;
         ASSERT_EQ(fresh(selector), mgNoErr);
         std::vector<int32> rsc;
-        for (const Request &r : Requests())
+        for (const Request &r : gRequests.All())
             if (r.code == kSbRsc) rsc.push_back(r.value);
         const std::vector<int32> taken = {1}, givenUp = {1, 0};
         EXPECT_EQ(rsc, selector == kGPIB4882SendIFC ? givenUp : taken);
-        const std::vector<uint32> codes = Codes();
+        const std::vector<uint32> codes = gRequests.Codes();
         EXPECT_EQ(std::count(codes.begin(), codes.end(), kSbSendIFC), 1);
     }
 }

@@ -62,8 +62,7 @@ struct Request {
     int32 ud, value, value2, value3;
     std::string bytes;  // what a write or command request sent
 };
-std::mutex gRequestLock;
-std::vector<Request> gRequests;
+RequestLog<Request> gRequests;
 // A count the driver reports for the next wait, in place of its own
 // (kOwnCount: its own).
 constexpr int32 kOwnCount = INT32_MIN;
@@ -75,10 +74,7 @@ int RecordingIoctl(int fd, unsigned long request, SbArg *arg) {
     Request r{uint32(request), arg->ud, arg->value, arg->value2, arg->value3, {}};
     const bool sends = request == kSbWrt || request == kSbWrta || request == kSbCmd;
     if (sends && arg->buffer && arg->value > 0) r.bytes.assign(static_cast<const char *>(arg->buffer), size_t(arg->value));
-    {
-        std::lock_guard<std::mutex> hold(gRequestLock);
-        gRequests.push_back(r);
-    }
+    gRequests.Add(r);
     if (gNoAsync && (request == kSbRda || request == kSbWrta)) {
         arg->status = kErr | kCmpl;
         arg->error = kGPIBErrNotSupported;
@@ -92,19 +88,6 @@ int RecordingIoctl(int fd, unsigned long request, SbArg *arg) {
 
 const SbDoorTable kRecordingDoor = {kSimBoardDoor.open, RecordingIoctl, kSimBoardDoor.close, kSimBoardDoor.stat};
 
-std::vector<Request> Requests() {
-    std::lock_guard<std::mutex> hold(gRequestLock);
-    return gRequests;
-}
-void ClearRequests() {
-    std::lock_guard<std::mutex> hold(gRequestLock);
-    gRequests.clear();
-}
-std::vector<uint32> Codes() {
-    std::vector<uint32> codes;
-    for (const Request &r : Requests()) codes.push_back(r.code);
-    return codes;
-}
 
 // ---- Arrays of the data space's kind (DS handles) ----
 
@@ -131,12 +114,6 @@ GPIBCallRec Record(int32 phase = kGPIBPhaseSync) {
 
 int32 Status(const GPIBCallRec &rec) { return uint16(rec.status); }
 
-SimInstrumentState Instrument(int32 pad) {
-    SimInstrumentState state;
-    EXPECT_EQ(SimBoardInstrument(0, pad, &state), mgNoErr);
-    return state;
-}
-
 // Each test starts with the recording door, the simulated bus as at start,
 // no unit, the default time-out at 10 s and the preferences unread; units
 // are closed and everything put back at the end.
@@ -146,7 +123,7 @@ protected:
         GPIBOffline();
         SimBoardReset();
         GPIBRingReset();
-        ClearRequests();
+        gRequests.Clear();
         gWaitCount = kOwnCount;
         gNoAsync = false;
         GPIBForgetSettings();
@@ -245,7 +222,7 @@ TEST_F(GpibRT, WriteModesAppendTheirTerminatorsAndSetEOI) {
         EXPECT_EQ(s.text(), "ABC");
         EXPECT_EQ(s.size(), 7) << "the terminators are gone again";
         std::vector<Request> writes;
-        for (const Request &r : Requests())
+        for (const Request &r : gRequests.All())
             if (r.code == kSbWrt) writes.push_back(r);
         ASSERT_EQ(writes.size(), 1u);
         EXPECT_EQ(writes[0].bytes, c.sent);
@@ -271,22 +248,22 @@ TEST_F(GpibRT, WithoutEOIOrALineFeedTheMessageWaitsForMore) {
 // bytes only a wait.
 TEST_F(GpibRT, SettingsAreSentOnlyWhenTheyChange) {
     ASSERT_EQ(Write(1, "a\n"), kCmpl);
-    ClearRequests();
+    gRequests.Clear();
     ASSERT_EQ(Write(1, "b\n"), kCmpl);
-    EXPECT_EQ(Codes(), std::vector<uint32>{kSbWrt});
-    ClearRequests();
+    EXPECT_EQ(gRequests.Codes(), std::vector<uint32>{kSbWrt});
+    gRequests.Clear();
     ASSERT_EQ(Write(1, "c", 4), kCmpl);
-    EXPECT_EQ(Codes(), (std::vector<uint32>{kSbEot, kSbWrt}));
-    ClearRequests();
+    EXPECT_EQ(gRequests.Codes(), (std::vector<uint32>{kSbEot, kSbWrt}));
+    gRequests.Clear();
     ASSERT_EQ(SetGPIBTimeout(3000), 10000);
     ASSERT_EQ(Write(1, "d", 4), kCmpl);
-    EXPECT_EQ(Codes(), (std::vector<uint32>{kSbTmo, kSbWrt})) << "the default time-out changed";
-    ClearRequests();
+    EXPECT_EQ(gRequests.Codes(), (std::vector<uint32>{kSbTmo, kSbWrt})) << "the default time-out changed";
+    gRequests.Clear();
     GPIBCallRec rec = Record();
     ASSERT_EQ(TradGPIBWrite(0, 1, nullptr, -1, 0, nullptr, &rec), mgNoErr);
     Str empty;
     ASSERT_EQ(TradGPIBWrite(0, 1, empty.h, -1, 0, nullptr, &rec), mgNoErr);
-    EXPECT_EQ(Codes(), (std::vector<uint32>{kSbEot, kSbWait, kSbWait}));
+    EXPECT_EQ(gRequests.Codes(), (std::vector<uint32>{kSbEot, kSbWait, kSbWait}));
 }
 
 // A board that cannot be found gives no descriptor: status 0x8000, error
@@ -345,7 +322,7 @@ TEST_F(GpibRT, ReadsEndAtTheAnswersEndTheirCountOrTheirModesByte) {
         SCOPED_TRACE(c.name);
         Reset();
         if (*c.sent) ASSERT_EQ(Write(1, c.sent), kCmpl);
-        ClearRequests();
+        gRequests.Clear();
         Str s(c.before);
         GPIBCallRec rec = Record();
         ASSERT_EQ(TradGPIBRead(0, 1, s.h, -1, c.mode, c.count, nullptr, &rec), mgNoErr);
@@ -354,7 +331,7 @@ TEST_F(GpibRT, ReadsEndAtTheAnswersEndTheirCountOrTheirModesByte) {
         EXPECT_EQ(Status(rec), c.status);
         EXPECT_EQ(rec.err, c.err);
         bool read = false;
-        for (const Request &r : Requests()) read = read || r.code == kSbRd;
+        for (const Request &r : gRequests.All()) read = read || r.code == kSbRd;
         EXPECT_EQ(read, c.count > 0);
     }
     // The line's second half is still there for the next read.
@@ -374,7 +351,7 @@ TEST_F(GpibRT, AReadWithoutAStringReturns38) {
     EXPECT_EQ(TradGPIBRead(0, 1, nullptr, -1, 0, 10, sa.h, &rec), mgErrDevParam);
     EXPECT_EQ(rec.status, 0x1234);
     EXPECT_EQ(sa.count(), 0);
-    EXPECT_TRUE(Requests().empty());
+    EXPECT_TRUE(gRequests.All().empty());
 }
 
 // ---- Asynchronous transfers ----
@@ -397,14 +374,14 @@ TEST_F(GpibRT, AnAsynchronousWritePendsUntilTheInstrumentHasTakenIt) {
     EXPECT_EQ(rec.notDone, 1);
     EXPECT_EQ(Instrument(1).answer, "");
     Pass(400);
-    ClearRequests();
+    gRequests.Clear();
     StatusArray sa;
     ASSERT_EQ(TradGPIBWrite(0, 1, s.h, 1000, 2, sa.h, &rec), mgNoErr);
     EXPECT_EQ(rec.notDone, 0);
     EXPECT_EQ(Status(rec), kCmpl);
     EXPECT_EQ(rec.err, 0);
     EXPECT_EQ(Instrument(1).answer, kIdn1);
-    const std::vector<Request> done = Requests();
+    const std::vector<Request> done = gRequests.All();
     ASSERT_EQ(done.size(), 2u);
     EXPECT_EQ(done[0].code, kSbWait);
     EXPECT_EQ(done[0].value, 0);
@@ -471,14 +448,14 @@ TEST_F(GpibRT, ADeadlineOrAnAbortStopsAPendingTransfer) {
         ASSERT_EQ(TradGPIBRead(0, 1, s.h, c.timeout, 0, 50, nullptr, &rec), mgNoErr);
         EXPECT_EQ(rec.notDone, 1);
         Pass(1);
-        ClearRequests();
+        gRequests.Clear();
         rec.phase = c.phase;
         ASSERT_EQ(TradGPIBRead(0, 1, s.h, c.timeout, 0, 50, nullptr, &rec), mgNoErr);
         EXPECT_EQ(rec.notDone, 0);
         EXPECT_EQ(Status(rec), c.status);
         EXPECT_EQ(rec.err, kGPIBErrAborted);
-        EXPECT_EQ(Codes(), (std::vector<uint32>{kSbWait, kSbStop, kSbWait}));
-        EXPECT_EQ(Requests().back().value, kCmpl);
+        EXPECT_EQ(gRequests.Codes(), (std::vector<uint32>{kSbWait, kSbStop, kSbWait}));
+        EXPECT_EQ(gRequests.All().back().value, kCmpl);
         EXPECT_EQ(s.text(), "") << "nothing was read";
         EXPECT_EQ(DSSetHandleSize(s.handle(), 8), mgNoErr) << "unpinned";
     }
@@ -517,11 +494,11 @@ TEST_F(GpibRT, AnInterfaceWithoutAsynchronousTransfersMakesTheUnitSynchronous) {
     EXPECT_EQ(s.text(), kIdn1);
     EXPECT_EQ(Status(rec), kCmpl | kGPIBStaEnd);
     EXPECT_EQ(GPIBUnitAt(0)->asyncAllowed, 0);
-    ClearRequests();
+    gRequests.Clear();
     Str q("*IDN?\n");
     rec = Record(kGPIBPhaseAsync);
     ASSERT_EQ(TradGPIBWrite(0, 1, q.h, -1, 0, nullptr, &rec), mgNoErr);
-    EXPECT_EQ(Codes(), std::vector<uint32>{kSbWrt});
+    EXPECT_EQ(gRequests.Codes(), std::vector<uint32>{kSbWrt});
 }
 
 // The count a driver reports when an asynchronous read completes is kept
@@ -589,10 +566,10 @@ TEST_F(GpibRT, APendingTransfersStringIsPinnedUntilTheTransferEnds) {
     rec = Record(kGPIBPhaseAsync);
     ASSERT_EQ(TradGPIBRead(0, 1, s.h, 0, 0, 64, nullptr, &rec), mgNoErr);
     ASSERT_EQ(rec.notDone, 1);
-    ClearRequests();
+    gRequests.Clear();
     ASSERT_EQ(SimBoardSetDelay(0, 1, 0), mgNoErr);
     EXPECT_EQ(Write(1, "*IDN?\n"), kCmpl);
-    EXPECT_EQ(Codes().front(), kSbStop);
+    EXPECT_EQ(gRequests.Codes().front(), kSbStop);
     EXPECT_EQ(s.text(), "");
     EXPECT_EQ(DSSetHandleSize(s.handle(), 4), mgNoErr) << "unpinned";
     // A poll that finds nothing pending reports the transfer as stopped.
@@ -673,9 +650,9 @@ TEST_F(GpibRT, TheSeventeenthAddressReaddressesTheLeastRecentlyUsed) {
         ASSERT_GE(ud[pad], 0);
     }
     EXPECT_EQ(GetGPIBDevDescriptor(0, 1, -1, -1, -1, u), ud[1]) << "cached";
-    ClearRequests();
+    gRequests.Clear();
     EXPECT_EQ(GetGPIBDevDescriptor(0, 17, -1, -1, -1, u), ud[2]) << "2 is now the least recently used";
-    std::vector<Request> r = Requests();
+    std::vector<Request> r = gRequests.All();
     ASSERT_EQ(r.size(), 2u);
     EXPECT_EQ(r[0].code, kSbPad);
     EXPECT_EQ(r[0].ud, ud[2]);
@@ -686,13 +663,13 @@ TEST_F(GpibRT, TheSeventeenthAddressReaddressesTheLeastRecentlyUsed) {
     EXPECT_EQ(GetGPIBDevDescriptor(0, 1, -1, -1, -1, u), ud[1]) << "still cached";
 
     EXPECT_EQ(CloseGPIBDevice(0, u, 9), mgNoErr);
-    ClearRequests();
+    gRequests.Clear();
     const int32 reopened = GetGPIBDevDescriptor(0, 18, -1, -1, -1, u);
     ASSERT_GE(reopened, 0);
-    EXPECT_EQ(Codes().front(), kSbDev) << "the closed entry's new descriptor";
-    ClearRequests();
+    EXPECT_EQ(gRequests.Codes().front(), kSbDev) << "the closed entry's new descriptor";
+    gRequests.Clear();
     EXPECT_EQ(GetGPIBDevDescriptor(0, 3, -1, -1, -1, u), ud[3]);
-    EXPECT_TRUE(Requests().empty()) << "3 was not taken";
+    EXPECT_TRUE(gRequests.All().empty()) << "3 was not taken";
     EXPECT_EQ(u->devicesInUse, 16);
 }
 
@@ -766,7 +743,7 @@ TEST_F(GpibRT, BoardCommandsMakeTheirCalls) {
         ASSERT_EQ(TradGPIBMisc(0, c.command, c.address, kUnlisten, nullptr, nullptr, &rec), mgNoErr);
         EXPECT_EQ(rec.err, 0);
         EXPECT_EQ(Status(rec) & kErr, 0);
-        const std::vector<Request> made = Requests();
+        const std::vector<Request> made = gRequests.All();
         ASSERT_FALSE(made.empty());
         // The board opened as controller-in-charge needs no interface clear
         // of its own.
@@ -785,10 +762,10 @@ TEST_F(GpibRT, BoardCommandsMakeTheirCalls) {
         rsc.value = 1;
         ASSERT_EQ(TradGPIBMisc(0, 12, kBoardAddr, nullptr, nullptr, nullptr, &rsc), mgNoErr);
         EXPECT_EQ(GPIBUnitAt(0)->controllerInit, 0);
-        ClearRequests();
+        gRequests.Clear();
         GPIBCallRec gts = Record();
         ASSERT_EQ(TradGPIBMisc(0, 3, kBoardAddr, nullptr, nullptr, nullptr, &gts), mgNoErr);
-        EXPECT_EQ(Codes(), (std::vector<uint32>{kSbSic, kSbSre, kSbGts}));
+        EXPECT_EQ(gRequests.Codes(), (std::vector<uint32>{kSbSic, kSbSre, kSbGts}));
         EXPECT_EQ(GPIBUnitAt(0)->controllerInit, 1);
     }
 
@@ -833,11 +810,11 @@ TEST_F(GpibRT, InitialisationSetsTheBoardAsItsFlagsSay) {
         Reset();
         GPIBUnit *u = GetGPIBUnit(0);
         ASSERT_GE(GetGPIBBoardDescriptor(0, kBoardAddr, -1, -1, -1, u, 1), 0);
-        ClearRequests();
+        gRequests.Clear();
         GPIBCallRec rec = Record();
         ASSERT_EQ(TradGPIBInit(0, 0, c.flags, &rec), mgNoErr);
         std::vector<std::pair<uint32, int32>> calls;
-        for (const Request &r : Requests()) calls.emplace_back(r.code, r.code == kSbConfig ? r.value3 : r.value);
+        for (const Request &r : gRequests.All()) calls.emplace_back(r.code, r.code == kSbConfig ? r.value3 : r.value);
         EXPECT_EQ(calls, c.calls);
         EXPECT_EQ(u->readdressing, c.flags & kGPIBInitReaddressing);
         EXPECT_EQ(Status(rec) & kGPIBStaCmpl, kGPIBStaCmpl);
@@ -865,10 +842,10 @@ TEST_F(GpibRT, ClosingDevicesAndUnits) {
     EXPECT_EQ(GPIBCloseDevOrUnit(0, 1), mgNoErr);
     EXPECT_EQ(ibwait(dev, 0), kErr | kCmpl);
     EXPECT_EQ(GPIBUnitAt(0), u0);
-    ClearRequests();
+    gRequests.Clear();
     EXPECT_EQ(GPIBCloseDevOrUnit(0, kBoardAddr), mgNoErr);
     EXPECT_EQ(GPIBUnitAt(0), nullptr);
-    for (const Request &r : Requests()) EXPECT_FALSE(r.code == kSbOnl && r.ud == 0) << "the board stays online";
+    for (const Request &r : gRequests.All()) EXPECT_FALSE(r.code == kSbOnl && r.ud == 0) << "the board stays online";
 }
 
 // GPIBOffline closes every board's unit, each device offline and, with
@@ -889,11 +866,11 @@ TEST_F(GpibRT, GPIBOfflineClosesEveryUnit) {
         ASSERT_NE(GetGPIBUnit(999), nullptr);
         ASSERT_GE(GetGPIBBoardDescriptor(1, kBoardAddr, -1, -1, -1, GetGPIBUnit(1), 1), 0);
         const int32 dev = GPIBUnitAt(0)->devices[0].ud;
-        ClearRequests();
+        gRequests.Clear();
         EXPECT_EQ(GPIBOffline(), mgNoErr);
         for (int32 board : {0, 1, 999}) EXPECT_EQ(GPIBUnitAt(board), nullptr);
         std::vector<std::pair<uint32, int32>> offline;
-        for (const Request &r : Requests())
+        for (const Request &r : gRequests.All())
             if (r.code == kSbOnl || r.code == kSbStop) offline.emplace_back(r.code, r.ud);
         std::vector<std::pair<uint32, int32>> expected = {{kSbStop, dev}, {kSbOnl, dev}};
         if (closeBoard) expected = {{kSbStop, dev}, {kSbOnl, dev}, {kSbOnl, 0}, {kSbOnl, 1}};
