@@ -270,9 +270,12 @@ void AcceptWaiting(NCRefnum listener) {
     }
 }
 
+// The connections waiting behind the one just taken are accepted from the
+// main loop; when that cannot be asked for, at once, so that the listener
+// is never left without its wait.
 void PostAccept(NCRefnum listener) {
     WEvent event = WMakeUserEvent(kWAppWindow, kUEvtServerEvent, kTSEvtAccept, intptr_t(listener), 0, 0, 0);
-    if (WPostEvent(&event, 1, kWPostAnyLoop)) DBPrintf("TSListenCallback: accept event lost");
+    if (WPostEvent(&event, 1, kWPostAnyLoop) != mgNoErr) AcceptWaiting(listener);
 }
 
 void ServerOff() {

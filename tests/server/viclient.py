@@ -14,8 +14,8 @@ output). Scenarios:
     two         two connections wait together, both are greeted
     open NAME   opens NAME (a VI in memory), reads its name, releases it
     method      a call is refused; "Bring To Front" runs
-    counter     opens Counter.vi, reads its Count, runs it again when it has
-                stopped and sees the count go up
+    counter     opens Counter.vi, reads its Count, stops its run ("Abort
+                VI"), runs it again ("Run VI") and sees the count move
 """
 import os
 import socket
@@ -179,22 +179,41 @@ def control_value(c, ref, name):
 
 
 def scenario_counter(host, port, _args):
-    c = Conn(host, port)
+    # The client may start before the program: it waits for the server, and
+    # for Counter.vi to be opened at the launch.
+    deadline = time.time() + 60
+    while True:
+        try:
+            c = Conn(host, port)
+            break
+        except ConnectionRefusedError:
+            check(time.time() < deadline, "no server on port %d" % port)
+            time.sleep(0.1)
     check(c.hello()[0] == 0, "hello")
-    ref = c.open(b"Counter.vi")
+    while True:
+        uid = c.next_uid()
+        err, mtype, ruid, data = c.request(vimsg.open_request(uid, 0, name=b"Counter.vi", password=b""))
+        check(mtype == vimsg.GET_VIREF_REPLY and ruid == uid, "open reply %r" % ((err, mtype, ruid),))
+        if err == 0:
+            break
+        check(err == 1004 and time.time() < deadline, "open of Counter.vi failed with %d" % err)
+        time.sleep(0.05)
+    ref = struct.unpack(">Ii", data)[0]
     count = struct.unpack(">i", control_value(c, ref, b"Count"))[0]
     print("Count reads %d" % count)
-    # Once the VI has stopped, it runs again and counts from the start.
-    deadline = time.time() + 60
+    # Its run stopped ("Abort VI"), it runs again and counts from the start.
+    err, _data = c.method(ref, 1004, [(1, 0, None)])
+    check(err == 0, "Abort VI: %d" % err)
     while True:
         err, _data = c.method(ref, 1003, [(1, 0, None), (0, 0, (vimsg.TD_BOOL, False))])
         if err == 0:
             break
         check(err == 1000 and time.time() < deadline, "Run VI: %d" % err)
-        time.sleep(0.2)
+        time.sleep(0.1)
     seen = set()
     while len(seen) < 3 and time.time() < deadline:
         seen.add(struct.unpack(">i", control_value(c, ref, b"Count"))[0])
+        time.sleep(0.02)
     check(len(seen) >= 3, "the count moves while it runs: %r" % (sorted(seen),))
     print("Count went through %r" % (sorted(seen),))
 
