@@ -225,7 +225,6 @@ MgErr SetAppProp(int32 id, const void *storage) {
         case 0: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 25: case 28: case 29: case 30:
         case 33: case 34:
             return kVIErrBadSelector;
-        case 1: case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18:
         case 32: return TSSetServerStatus(GetBool(storage));
         case 39: return TSSetServerLoggingStatus(GetBool(storage), "Setting app property"_ps);
         case 40: {
@@ -233,6 +232,7 @@ MgErr SetAppProp(int32 id, const void *storage) {
             if (!p || !FIsAbsPath(p)) return mgErrArg;
             return TSSetServerLoggingPath(p, "Setting app property"_ps);
         }
+        case 1: case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18:
         case 19: case 20: case 21: case 22: case 23: case 24: case 31: case 36: case 37: case 38:
         case 41: case 42: case 43: case 44:
             return kVIErrUnsupported;
