@@ -112,6 +112,9 @@ fuzzers=(
   # VI server messages' fuzzer: a header through the decision, the data
   # through every decoder as server and client, and encoded again.
   vimsg
+  # VI server connections' fuzzer: a peer's bytes in pieces through the
+  # socket door to a server connection, its table and queue checked.
+  viconn
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.

@@ -16,6 +16,8 @@
 #include "server/access.h"
 #include "server/classtable.h"
 #include "server/propvalue.h"
+#include "server/serverlog.h"
+#include "server/tcpserver.h"
 #include "server/viref_internal.h"
 #include "shell/appinit.h"
 #include "shell/appmenu.h"
@@ -154,7 +156,7 @@ MgErr GetAppProp(int32 id, void *storage) {
             return err;
         }
         case 30: return PutVIList(storage, true, false);
-        case 32: PutBool(storage, false); return mgNoErr;  // no TCP listener in this system yet
+        case 32: PutBool(storage, TSGetServerStatus(nullptr)); return mgNoErr;
         case 33: {
             Rect r{};
             WGetDesktopRect(Point{0, 0}, &r);
@@ -181,10 +183,23 @@ MgErr GetAppProp(int32 id, void *storage) {
             }
             return mgNoErr;
         }
-        case 39: PutBool(storage, false); return mgNoErr;  // no server log in this system yet
+        case 39: {
+            int32 on = 0;
+            if (MgErr err = TSGetServerLoggingInfo(nullptr, &on)) return err;
+            PutBool(storage, on != 0);
+            return mgNoErr;
+        }
+        case 40: {
+            FPath path = nullptr;
+            MgErr err = TSGetServerLoggingInfo(&path, nullptr);
+            if (!err && !path && !(path = FNotAPath(nullptr))) err = mgErrMemFull;
+            if (!err) err = PutPath(storage, path);
+            if (path) FDisposePath(path);
+            return err;
+        }
         case 45: return PutMadePath(storage, FDefaultDir);
         case 1: case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18:
-        case 19: case 20: case 21: case 22: case 23: case 24: case 31: case 36: case 37: case 38: case 40:
+        case 19: case 20: case 21: case 22: case 23: case 24: case 31: case 36: case 37: case 38:
         case 41: case 42: case 43: case 44:
             return kVIErrUnsupported;
         default:
@@ -210,9 +225,16 @@ MgErr SetAppProp(int32 id, const void *storage) {
         case 0: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 25: case 28: case 29: case 30:
         case 33: case 34:
             return kVIErrBadSelector;
+        case 32: return TSSetServerStatus(GetBool(storage));
+        case 39: return TSSetServerLoggingStatus(GetBool(storage), "Setting app property"_ps);
+        case 40: {
+            FPath p = GetPath(storage);
+            if (!p || !FIsAbsPath(p)) return mgErrArg;
+            return TSSetServerLoggingPath(p, "Setting app property"_ps);
+        }
         case 1: case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18:
-        case 19: case 20: case 21: case 22: case 23: case 24: case 31: case 32: case 36: case 37: case 38:
-        case 39: case 40: case 41: case 42: case 43: case 44:
+        case 19: case 20: case 21: case 22: case 23: case 24: case 31: case 36: case 37: case 38:
+        case 41: case 42: case 43: case 44:
             return kVIErrUnsupported;
         default:
             return kVIErrBadSelector;

@@ -7,8 +7,10 @@
 #include "server/access.h"
 #include "server/asyncnodes.h"
 #include "server/automation.h"
+#include "server/tcpserver.h"
 #include "server/viref.h"
 #include "shell/appmanagers.h"
+#include "shell/appmenu.h"
 
 void ServerInstallServices() {
     AppManagers managers{};
@@ -18,7 +20,14 @@ void ServerInstallServices() {
     managers.specifyViAccess = QBSSpecifyViAccess;
     managers.initAppServer = InitAppServer;
     managers.viRefDestroyMessage = VIRefDestroyMessage;
+    managers.initTCPServer = InitTCPServer;
+    managers.finishTCPServer = FinishTCPServer;
+    managers.tsHandlePostedEvent = TSHandlePostedEvent;
     AppManagersSetHooks(managers);
+
+    AppMenuServices menu{};
+    menu.tcpServerShutDown = TCPServerShutDown;
+    AppMenuSetHooks(menu);
 
     ServerServices server{};
     server.viHasReferences = VIHasReferences;

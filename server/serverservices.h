@@ -1,6 +1,6 @@
 // Registers the VI server's managers with the layers below it: the access
-// lists, automation and the references with the application's start-up,
-// shut-down and user event 22; the references' services with the engine;
+// lists, automation, the references and the TCP server with the
+// application's start-up, shut-down, quit and user events 22 and 24; the references' services with the engine;
 // the refnum checks of automation and of references and the reference
 // nodes' procedures (server/asyncnodes.h) with the run-time library;
 // automation's descriptor standardisation with the loader. The program calls

@@ -551,6 +551,7 @@ MgErr StartPrintingAndInstruments() {
 }
 
 void StopInstruments() {
+    gAppManagers.finishTCPServer();
     gAppManagers.gpibOffline();
     gAppManagers.unInitVisa();
 }

@@ -27,6 +27,7 @@ MgErr initAppServer() { return mgNoErr; }
 MgErr specifyTcpAccess(CPStrHandle) { return mgNoErr; }
 MgErr specifyViAccess(CPStrHandle) { return mgNoErr; }
 MgErr initTCPServer() { return mgNoErr; }
+void finishTCPServer() {}
 MgErr pInit() { return mgNoErr; }
 MgErr visaInit() { return mgNoErr; }
 void unInitVisa() {}

@@ -34,6 +34,8 @@
 //     lists (null: none) into the tables the VI server checks. Without a VI
 //     server there is nothing to admit anybody to.
 //   initTCPServer(): the VI server's TCP listener.
+//   finishTCPServer(): at the end of the application, closes what the TCP
+//     server left open and frees its tables.
 //   pInit(): printing.
 //   visaInit(), unInitVisa(), gpibOffline(): instrument I/O (gpibOffline:
 //     every GPIB board's unit closed).
@@ -73,6 +75,7 @@
     X(MgErr, specifyTcpAccess, (CPStrHandle list))                \
     X(MgErr, specifyViAccess, (CPStrHandle list))                 \
     X(MgErr, initTCPServer, (void))                               \
+    X(void, finishTCPServer, (void))                              \
     X(MgErr, pInit, (void))                                       \
     X(MgErr, visaInit, (void))                                    \
     X(void, unInitVisa, (void))                                   \

@@ -24,6 +24,7 @@
 #include "server/viref_internal.h"
 #include "shell/appmain.h"
 #include "shell/appmanagers.h"
+#include "shell/appmenu.h"
 #include "shell/appsettings.h"
 #include "windows/wind.h"
 #include "tests/platform/allocfail.h"
@@ -108,6 +109,7 @@ protected:
         saved_.upper = gRTUpperServices;
         saved_.standardize = gStandardizeHooks;
         saved_.engine = gEngineHooks;
+        saved_.menu = gAppMenuServices;
         ServerInstallEngineHooks();
         ServerInstallServices();
     }
@@ -117,6 +119,7 @@ protected:
         RTUpperRestoreHooks(saved_.upper);
         TDStandardizeRestoreHooks(saved_.standardize);
         EngineRestoreHooks(saved_.engine);
+        AppMenuRestoreHooks(saved_.menu);
         XDisplayTest::TearDown();
     }
 
@@ -159,6 +162,7 @@ private:
         RTUpperServices upper;
         StandardizeHooks standardize;
         EngineHooks engine;
+        AppMenuServices menu;
     } saved_{};
 };
 

@@ -258,9 +258,9 @@ TEST_F(Props, EveryApplicationPropertyRow) {
         {4, 0, kVIErrBadSelector}, {5, 0, kVIErrBadSelector}, {6, 0, kVIErrBadSelector},
         {7, 0, kVIErrBadSelector}, {8, 0, kVIErrBadSelector}, {25, 0, kVIErrBadSelector},
         {28, 0, kVIErrBadSelector}, {29, 0, kVIErrBadSelector}, {30, 0, kVIErrBadSelector},
-        {31, kVIErrUnsupported, kVIErrUnsupported}, {32, 0, kVIErrUnsupported}, {33, 0, kVIErrBadSelector},
-        {34, 0, kVIErrBadSelector}, {35, kVIErrBadSelector, kVIErrBadSelector}, {39, 0, kVIErrUnsupported},
-        {40, kVIErrUnsupported, kVIErrUnsupported}, {45, 0, mgErrArg}, {46, kVIErrBadSelector, kVIErrBadSelector},
+        {31, kVIErrUnsupported, kVIErrUnsupported}, {32, 0, 0}, {33, 0, kVIErrBadSelector},
+        {34, 0, kVIErrBadSelector}, {35, kVIErrBadSelector, kVIErrBadSelector}, {39, 0, 0},
+        {40, 0, mgErrArg}, {45, 0, mgErrArg}, {46, kVIErrBadSelector, kVIErrBadSelector},
     };
     for (int32 id = 9; id <= 24; id++) rows.push_back({id, kVIErrUnsupported, kVIErrUnsupported});
     for (int32 id : {36, 37, 38, 41, 42, 43, 44}) rows.push_back({id, kVIErrUnsupported, kVIErrUnsupported});

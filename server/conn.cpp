@@ -1,0 +1,434 @@
+// The VI server's connections: reading headers and data, the write queue and
+// closing (see server/conn.h).
+#include "server/conn.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "server/serverlog.h"
+#include "shell/appsettings.h"
+
+TSState gTS;
+
+namespace {
+
+void FreeQueue(ConnInfo *c) {
+    while (TSWriteNode *n = c->writeQ) {
+        c->writeQ = n->next;
+        delete n;
+    }
+    c->queued = 0;
+}
+
+void FreeConn(ConnInfo *c) {
+    if (c->data) DSDisposeHandle(c->data);
+    c->data = nullptr;
+    FreeQueue(c);
+    if (!c->clientPairList.empty() || !c->serverRefList.empty())
+        DBPrintf("TSCloseConnection: lists not empty: %ld pairs, %ld refs", int32(c->clientPairList.size()),
+                 int32(c->serverRefList.size()));
+    delete c;
+}
+
+
+void LogHeader(int32 kind, const char *label, ConnInfo *c, const TSMsgHeader &h) {
+    if (!TSLogWanted(kind)) return;
+    TSrvrLog(kind, label,
+             "hdr={err=%2ld; uID=0x%08lx; len=%3ld; msg=\"%s\"}\n\t\tconn @0x%lx; cookie=0x%08lx; \"%s\"",
+             int32(h.err), uint32(h.uID), int32(h.len), TSMsgTypeName(h.type), uint32(uintptr_t(c)), c->cookie,
+             TSLogSafeP(c->name).c_str());
+}
+
+bool IsServer(const ConnInfo *c) { return (c->connFlags & kTSConnServer) != 0; }
+
+void ReadLoop(ConnInfo *c);
+void WriteLoop(ConnInfo *c);
+
+// The next header, from its first byte.
+void NextHeader(ConnInfo *c) {
+    c->nextRead = kTSReadHeader;
+    c->readGot = 0;
+    c->readWanted = kTSHeaderSize;
+}
+
+void StartDiscard(ConnInfo *c, int32 len, bool tooLong) {
+    if (len <= 0) {
+        NextHeader(c);
+        return;
+    }
+    c->nextRead = kTSReadDiscard;
+    c->discardLeft = len;
+    c->readTooLong = tooLong;
+}
+
+// Hands a message read whole to its side's handler, then reads on.
+void Dispatch(ConnInfo *c) {
+    if (IsServer(c)) {
+        TSServerMessage(c);
+    } else {
+        // Replies on client connections are read and dropped until remote
+        // application references answer them.
+        DbgPrintf("TSConn: client message %ld dropped", int32(c->hdr.type));
+    }
+    if (c->data) DSDisposeHandle(c->data);
+    c->data = nullptr;
+}
+
+void HeaderRead(ConnInfo *c) {
+    const TSMsgHeader h = c->hdr;
+    const int32 len = h.len;
+    const bool server = IsServer(c);
+    LogHeader(server ? kTSLogServer : kTSLogClient,
+                  len > 0 ? "Receiving message (with data)" : "Receiving message (no data)", c, h);
+    const int32 maxLen = gQBConfigSettings.tcpMaxMessage > 0 ? gQBConfigSettings.tcpMaxMessage : kTSDefaultMaxMessage;
+    switch (TSHandleHeaderRead(h, server, (c->connFlags & kTSConnGreeted) != 0, maxLen)) {
+        case kTSActClose:
+            c->nextRead = kTSReadNone;
+            TSCloseConn(c, mgErrArg);
+            return;
+        case kTSActDiscard:
+            StartDiscard(c, len, false);
+            return;
+        case kTSActTooLong:
+            StartDiscard(c, len, true);
+            return;
+        case kTSActReadData:
+            if (len == 0) {
+                NextHeader(c);
+                Dispatch(c);
+                return;
+            }
+            c->data = DSNewHandle(len);
+            if (!c->data) {
+                TSrvrLog(server ? kTSLogServer : kTSLogClient, "Starting data read",
+                         "could not allocate %ld byte read buffer for msg=\"%s\"\n\t\tuID=0x%08lx; connID=0x%08lx; \"%s\"",
+                         len, TSMsgTypeName(h.type), uint32(h.uID), c->cookie, TSLogSafeP(c->name).c_str());
+                StartDiscard(c, len, true);
+                return;
+            }
+            c->nextRead = kTSReadData;
+            c->readGot = 0;
+            c->readWanted = len;
+            return;
+        case kTSActHeaderOnly:
+        default:
+            // The data of a message handled from its header is dropped.
+            StartDiscard(c, len, false);
+            Dispatch(c);
+            return;
+    }
+}
+
+// The end of a read: the state goes back, an error closes, and what was read
+// is taken on.
+void ReadDone(ConnInfo *c, MgErr err, int32 count) {
+    if (c->state == kTSReading) c->state = kTSIdle;
+    else if (c->state == kTSReadWrite) c->state = kTSWriting;
+    if (c->state == kTSClosing) return;
+    if (err) {
+        c->nextRead = kTSReadNone;
+        TSCloseConn(c, err);
+        return;
+    }
+    switch (c->nextRead) {
+        case kTSReadHeader:
+            c->readGot += count;
+            if (c->readGot < kTSHeaderSize) return;
+            c->nextRead = kTSReadNone;
+            HeaderRead(c);
+            return;
+        case kTSReadData:
+            c->readGot += count;
+            if (c->readGot < c->readWanted) return;
+            NextHeader(c);
+            Dispatch(c);
+            return;
+        case kTSReadDiscard:
+            c->discardLeft -= count;
+            c->hdr.len = int32(c->hdr.len) - count;
+            if (c->discardLeft > 0) return;
+            NextHeader(c);
+            if (c->readTooLong) {
+                c->readTooLong = false;
+                TSMsg reply;
+                if (IsServer(c) && TSReadingDataReply(c->hdr, &reply)) TSQueueMsg(c, std::move(reply), nullptr);
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void ReadLoop(ConnInfo *c) {
+    if (c->inReadLoop) return;
+    ConnHold hold(c);
+    c->inReadLoop = true;
+    while (c->state != kTSClosing && c->nextRead != kTSReadNone) {
+        if (c->state != kTSIdle && c->state != kTSWriting) break;
+        void *buffer;
+        int32 count;
+        switch (c->nextRead) {
+            case kTSReadHeader:
+                buffer = reinterpret_cast<uint8 *>(&c->hdr) + c->readGot;
+                count = kTSHeaderSize - c->readGot;
+                break;
+            case kTSReadData:
+                buffer = *c->data + c->readGot;
+                count = c->readWanted - c->readGot;
+                break;
+            default:
+                buffer = c->scratch;
+                count = c->discardLeft < kTSDiscardChunk ? c->discardLeft : kTSDiscardChunk;
+                break;
+        }
+        c->state = c->state == kTSIdle ? kTSReading : kTSReadWrite;
+        const MgErr err = NCRead2(c->nc, buffer, &count, -1, TSNetCompletion,
+                                  reinterpret_cast<void *>(uintptr_t(c->cookie)), kNCReadStandard);
+        if (err == mgErrNetInProgress) {
+            // The manager may have run the completion already.
+            if (c->state == kTSReading || c->state == kTSReadWrite) break;
+            continue;
+        }
+        ReadDone(c, err, count);
+    }
+    c->inReadLoop = false;
+}
+
+// The end of a write of the first node's bytes.
+void WriteDone(ConnInfo *c, MgErr err, int32 count) {
+    if (c->state == kTSWriting) c->state = kTSIdle;
+    else if (c->state == kTSReadWrite) c->state = kTSReading;
+    if (c->state == kTSClosing || err) return;  // a broken connection surfaces on the read side
+    TSWriteNode *n = c->writeQ;
+    if (!n) return;
+    n->offset += count;
+    if (n->offset < int32(n->bytes.size())) return;
+    n->parts = 0;
+    c->writeQ = n->next;
+    c->queued -= int64_t(n->bytes.size());
+    if (n->completion) n->completion(c);
+    delete n;
+}
+
+void WriteLoop(ConnInfo *c) {
+    if (c->inWriteLoop) return;
+    ConnHold hold(c);
+    c->inWriteLoop = true;
+    while (c->writeQ && (c->state == kTSIdle || c->state == kTSReading)) {
+        TSWriteNode *n = c->writeQ;
+        int32 count = int32(n->bytes.size()) - n->offset;
+        c->state = c->state == kTSIdle ? kTSWriting : kTSReadWrite;
+        const MgErr err = NCWrite2(c->nc, n->bytes.data() + n->offset, &count, -1, TSNetCompletion,
+                                   reinterpret_cast<void *>(uintptr_t(c->cookie)));
+        if (err == mgErrNetInProgress) {
+            if (c->state == kTSWriting || c->state == kTSReadWrite) break;
+            continue;
+        }
+        WriteDone(c, err, count);
+        if (err) break;
+    }
+    c->inWriteLoop = false;
+}
+
+void CloseAfterBye(ConnInfo *c) { TSCloseConn(c, mgErrArg); }
+
+// Completions the network manager ran on another thread, waiting for the
+// user-interface thread.
+struct Deferred {
+    NCCompletion completion;
+    NCRefnum refnum;
+};
+std::vector<Deferred> gDeferred;
+
+void RunCompletion(NCCompletion *completion, NCRefnum refnum);
+
+void DeferredHdlr(void *) {
+    for (;;) {
+        std::vector<Deferred> batch;
+        {
+            ThMutexGuard guard(gTS.deferMutex);
+            batch.swap(gDeferred);
+        }
+        if (batch.empty()) break;
+        for (Deferred &d : batch) RunCompletion(&d.completion, d.refnum);
+    }
+    if (gTS.deferHdlr) OnOccurrence(gTS.deferHdlr, 0);
+}
+
+void RunCompletion(NCCompletion *completion, NCRefnum refnum) {
+    if (completion->kind == kNCAcceptDone) {
+        TSListenDone(completion, refnum);
+        return;
+    }
+    ConnInfo *c = ResolveConnID(uint32(uintptr_t(completion->userData)));
+    if (!c) return;
+    ConnHold hold(c);
+    if (completion->kind == kNCReadDone) {
+        ReadDone(c, completion->error, completion->io.done);
+    } else if (completion->kind == kNCWriteDone) {
+        WriteDone(c, completion->error, completion->io.done);
+    }
+    if (c->state != kTSClosing) {
+        WriteLoop(c);
+        ReadLoop(c);
+    }
+}
+
+}  // namespace
+
+ConnHold::ConnHold(ConnInfo *conn) : c(conn) { c->holds++; }
+ConnHold::~ConnHold() {
+    if (--c->holds == 0 && c->dead) FreeConn(c);
+}
+
+bool TSOnUIThread(void) { return ThThreadCallerSlot() == gTS.uiThreadSlot; }
+
+void TSNetCompletion(NCCompletion *completion, NCRefnum refnum) {
+    if (TSOnUIThread()) {
+        RunCompletion(completion, refnum);
+        return;
+    }
+    // Execution threads check occurrences too; the records are the
+    // user-interface thread's, so the work waits for it.
+    {
+        ThMutexGuard guard(gTS.deferMutex);
+        gDeferred.push_back(Deferred{*completion, refnum});
+    }
+    if (gTS.deferOcc) Occur(gTS.deferOcc);
+}
+
+MgErr TSStartDeferring(void) {
+    if (gTS.deferHdlr) return mgNoErr;
+    gTS.uiThreadSlot = ThThreadCallerSlot();
+    if (!gTS.deferMutex && ThMutexCreate(&gTS.deferMutex, "TSDeferRights")) return mgErrMemFull;
+    gTS.deferOcc = AllocOccur();
+    if (!gTS.deferOcc) return mgErrMemFull;
+    gTS.deferHdlr = AllocOccurHdlr(gTS.deferOcc, DeferredHdlr, nullptr);
+    if (!gTS.deferHdlr) {
+        DeallocOccur(gTS.deferOcc);
+        gTS.deferOcc = 0;
+        return mgErrMemFull;
+    }
+    return OnOccurrence(gTS.deferHdlr, 1);
+}
+
+void TSStopDeferring(void) {
+    if (gTS.deferHdlr) DeallocOccurHdlr(gTS.deferHdlr);
+    if (gTS.deferOcc) DeallocOccur(gTS.deferOcc);
+    gTS.deferHdlr = 0;
+    gTS.deferOcc = 0;
+    ThMutexGuard guard(gTS.deferMutex);
+    gDeferred.clear();
+}
+
+ConnInfo *ResolveConnID(uint32 cookie) {
+    ConnInfo *c = nullptr;
+    if (!gTS.connTable || MCGetCookieInfo(gTS.connTable, cookie, &c) != mgNoErr || !c) {
+        DbgPrintf("ResolveConnID: could not resolve 0x%08lx", cookie);
+        return nullptr;
+    }
+    return c;
+}
+
+ConnInfo *TSNewConn(int32 flags, int32 state, NCRefnum nc, uint32 ipAddr, ConstPStr name) {
+    if (!gTS.connTable) return nullptr;
+    ConnInfo *c = new (std::nothrow) ConnInfo();
+    if (!c) return nullptr;
+    c->connFlags = flags;
+    c->state = state;
+    c->nc = nc;
+    c->ipAddr = ipAddr;
+    if (name) memcpy(c->name, name, size_t(name[0]) + 1);
+    c->cookie = MCNewCookie(gTS.connTable, &c);
+    if (!c->cookie) {
+        delete c;
+        return nullptr;
+    }
+    return c;
+}
+
+void TSStartReading(ConnInfo *c) {
+    NextHeader(c);
+    ReadLoop(c);
+}
+
+MgErr TSQueueMsg(ConnInfo *c, TSMsg &&msg, TSConnProc completion) {
+    if (c->state == kTSClosing || c->state == kTSUnconnected) return mgErrNetClosed;
+    if (msg.size() < size_t(kTSHeaderSize)) return mgErrArg;
+    TSWriteNode *n = new (std::nothrow) TSWriteNode{};
+    if (!n) return mgErrMemFull;
+    n->bytes = std::move(msg);
+    n->hdr = TSReadHeader(n->bytes.data());
+    n->parts = kTSPartHeader | kTSNodeLast | (n->bytes.size() > size_t(kTSHeaderSize) ? kTSPartData | kTSNodeOwnsData : 0);
+    n->completion = completion;
+    TSWriteNode **tail = &c->writeQ;
+    while (*tail) tail = &(*tail)->next;
+    *tail = n;
+    c->queued += int64_t(n->bytes.size());
+    LogHeader(IsServer(c) ? kTSLogServerSent : kTSLogClientSent, "Sending message", c, n->hdr);
+    if (c->queued > gTS.writeQueueLimit) {
+        // A peer that sends requests and never reads its replies.
+        TSrvrLog(IsServer(c) ? kTSLogServer : kTSLogClient, "Closing connection",
+                 "write queue of %ld KiB over its limit; ref=0x%08lx; \"%s\"", int32(c->queued >> 10), c->cookie, TSLogSafeP(c->name).c_str());
+        TSCloseConn(c, mgErrMemFull);
+        return mgErrMemFull;
+    }
+    if (c->state == kTSIdle || c->state == kTSReading) WriteLoop(c);
+    return mgNoErr;
+}
+
+int32 TSCloseConn(ConnInfo *c, MgErr err) {
+    if (c->state == kTSUnconnected) return 1;
+    if (c->state == kTSClosing) return 0;
+    ConnHold hold(c);
+    if (err == mgNoErr && c->state != kTSConnecting) {
+        TSMsg bye = TSMakeMsg(0, IsServer(c) ? kTSServerBye : kTSClientBye, 0, nullptr, 0);
+        if (TSQueueMsg(c, std::move(bye), CloseAfterBye) == mgNoErr) return 0;
+        if (c->state == kTSClosing) return 0;
+    }
+    c->state = kTSClosing;
+    if (IsServer(c)) TSServerConnClosing(c);
+    else TSrvrLog(kTSLogClient, "Closing connection", "CLIENT closing ref=0x%08lx; \"%s\"", c->cookie,
+                  TSLogSafeP(c->name).c_str());
+    // The cookie goes first, so that the completions the close runs find
+    // nothing.
+    MCDisposeCookie(gTS.connTable, c->cookie, nullptr);
+    if (c->nc) NCClose(c->nc);
+    c->nc = 0;
+    c->nextRead = kTSReadNone;
+    c->dead = true;
+    return 0;
+}
+
+std::vector<ConnInfo *> TSAllConns(void) {
+    std::vector<ConnInfo *> out;
+    UHandle list = nullptr;
+    if (!gTS.connTable || MCGetCookieList(gTS.connTable, &list) != mgNoErr || !list) return out;
+    const int32 n = *reinterpret_cast<int32 *>(*list);
+    for (int32 i = 0; i < n; i++) {
+        uint32 cookie;
+        memcpy(&cookie, *list + 4 + 4 * i, 4);
+        ConnInfo *c = nullptr;
+        if (MCGetCookieInfo(gTS.connTable, cookie, &c) == mgNoErr && c) out.push_back(c);
+    }
+    AZDisposeHandle(list);
+    return out;
+}
+
+void TSPrintConnInfo(const char *label, ConnInfo *c) {
+    if (!c) {
+        DBPrintf("%s: NULL conn", label);
+        return;
+    }
+    const bool server = IsServer(c), greeted = (c->connFlags & kTSConnGreeted) != 0;
+    DBPrintf("%s: @0x%lx; cookie=0x%08lx; apro=0x%lx; nc=0x%08lx; addr=%ld.%ld.%ld.%ld; \"%s\"; port=%ld; state=%ld; "
+             "flags=%c%c; pairs=%ld; srvrRefs=%ld; hdr={err=%ld; uID=0x%08lx; len=%ld; msg=\"%s\"}",
+             label, uint32(uintptr_t(c)), c->cookie, uint32(uintptr_t(c->apro)), c->nc, int32(c->ipAddr >> 24),
+             int32((c->ipAddr >> 16) & 0xFF), int32((c->ipAddr >> 8) & 0xFF), int32(c->ipAddr & 0xFF),
+             TSLogSafeP(c->name).c_str(), c->port, c->state, server ? 'S' : 's', greeted ? 'G' : 'g',
+             int32(c->clientPairList.size()), int32(c->serverRefList.size()), int32(c->hdr.err), uint32(c->hdr.uID),
+             int32(c->hdr.len), TSMsgTypeName(c->hdr.type));
+}

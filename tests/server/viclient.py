@@ -1,0 +1,261 @@
+#!/usr/bin/env python3
+"""A live client of the VI server over TCP, built on vimsg.py's encoder.
+
+    viclient.py [--host H] --port P SCENARIO [ARG...]
+
+Each scenario connects, talks and checks what the server answers; the exit
+status is 0 when every check held, 1 otherwise (the reason on standard
+output). Scenarios:
+
+    hello       hello at level 5 and 4; a request before the hello
+    direction   a server's message and an unknown one are dropped, the
+                connection kept
+    refused     the server closes without a hello
+    two         two connections wait together, both are greeted
+    open NAME   opens NAME (a VI in memory), reads its name, releases it
+    method      a call is refused; "Bring To Front" runs
+    counter     opens Counter.vi, reads its Count, stops its run ("Abort
+                VI"), runs it again ("Run VI") and sees the count move
+"""
+import os
+import socket
+import struct
+import sys
+import time
+
+# The checkout stays clean: no compiled copy of vimsg.py is written beside it.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import vimsg  # noqa: E402
+
+TIMEOUT = 10.0
+
+
+class Failed(Exception):
+    pass
+
+
+def check(ok, what):
+    if not ok:
+        raise Failed(what)
+
+
+class Conn:
+    def __init__(self, host, port):
+        self.s = socket.create_connection((host, port), timeout=TIMEOUT)
+        self.buf = b""
+        self.uid = 100
+
+    def send(self, msg):
+        self.s.sendall(msg)
+
+    def read(self):
+        """The next message (err, type, uid, data), or None at the end."""
+        while True:
+            if len(self.buf) >= 16:
+                err, mtype, uid, n = struct.unpack(">iiIi", self.buf[:16])
+                if len(self.buf) >= 16 + n:
+                    data = self.buf[16:16 + n]
+                    self.buf = self.buf[16 + n:]
+                    return err, mtype, uid, data
+            try:
+                chunk = self.s.recv(65536)
+            except ConnectionResetError:
+                chunk = b""
+            if not chunk:
+                return None
+            self.buf += chunk
+
+    def closed(self):
+        """True when the server closed with nothing more sent."""
+        return self.read() is None and not self.buf
+
+    def hello(self, level=5):
+        self.send(vimsg.message(0, vimsg.CLIENT_HELLO, level))
+        return self.read()
+
+    def request(self, msg):
+        self.send(msg)
+        reply = self.read()
+        check(reply is not None, "no reply, the connection closed")
+        return reply
+
+    def next_uid(self):
+        self.uid += 1
+        return self.uid
+
+    def app_name(self):
+        uid = self.next_uid()
+        err, mtype, ruid, data = self.request(
+            vimsg.vector(vimsg.APP_PROP_REQ, uid, [(1, 0, (vimsg.TD_STRING, None))]))
+        check(err == 0 and mtype == vimsg.APP_PROP_REPLY and ruid == uid, "property reply %r" % ((err, mtype, ruid),))
+        body = vimsg.decode(vimsg.message(0, mtype, ruid, data))[3]
+        return body[1][0][2][1]
+
+    def open(self, name):
+        uid = self.next_uid()
+        err, mtype, ruid, data = self.request(vimsg.open_request(uid, 0, name=name, password=b""))
+        check(mtype == vimsg.GET_VIREF_REPLY and ruid == uid, "open reply %r" % ((err, mtype, ruid),))
+        check(err == 0, "open of %r failed with %d" % (name, err))
+        ref, _reentrant = struct.unpack(">Ii", data)
+        return ref
+
+    def method(self, viref, selector, entries):
+        uid = self.next_uid()
+        err, mtype, ruid, data = self.request(
+            vimsg.vector(vimsg.VI_METH_REQ, uid, entries, viref=viref, selector=selector))
+        check(mtype == vimsg.VI_METH_REPLY and ruid == uid, "method reply %r" % ((err, mtype, ruid),))
+        return err, data
+
+
+def scenario_hello(host, port, _args):
+    c = Conn(host, port)
+    err, mtype, uid, data = c.hello(5)
+    check((err, mtype, uid, data) == (0, vimsg.SERVER_HELLO, 5, b""), "hello at level 5")
+    check(c.app_name(), "the application's name")
+    c = Conn(host, port)
+    reply = c.hello(4)
+    check(reply == (1037, vimsg.SERVER_HELLO, 5, b"\x12Bad protocol level"), "hello at level 4: %r" % (reply,))
+    check(c.closed(), "closed after the refused hello")
+    c = Conn(host, port)
+    c.send(vimsg.vector(vimsg.APP_PROP_REQ, 1, [(1, 0, (vimsg.TD_STRING, None))]))
+    check(c.closed(), "a request before the hello closes")
+
+
+def scenario_direction(host, port, _args):
+    c = Conn(host, port)
+    check(c.hello()[0] == 0, "hello")
+    c.send(vimsg.message(0, vimsg.SERVER_BYE, 0))
+    c.send(vimsg.message(0, 4321, 9, b"\xa5" * 2000))
+    check(c.app_name(), "answered after the dropped messages")
+
+
+def scenario_refused(host, port, _args):
+    c = Conn(host, port)
+    check(c.closed(), "closed without a hello")
+
+
+def scenario_two(host, port, _args):
+    a, b = Conn(host, port), Conn(host, port)
+    check(a.hello()[:2] == (0, vimsg.SERVER_HELLO), "first hello")
+    check(b.hello()[:2] == (0, vimsg.SERVER_HELLO), "second hello")
+
+
+def scenario_open(host, port, args):
+    name = args[0].encode()
+    c = Conn(host, port)
+    check(c.hello()[0] == 0, "hello")
+    ref = c.open(name)
+    uid = c.next_uid()
+    err, mtype, ruid, data = c.request(
+        vimsg.vector(vimsg.VI_PROP_REQ, uid, [(1, 500, (vimsg.TD_STRING, None))], viref=ref))
+    check(err == 0 and mtype == vimsg.VI_PROP_REPLY, "VI property reply %r" % ((err, mtype),))
+    body = vimsg.decode(vimsg.message(0, mtype, ruid, data))[3]
+    check(body[1][0][2][1] == name, "the VI's name: %r" % (body[1][0][2][1],))
+    c.send(vimsg.message(0, vimsg.RELEASE_REF, ref))
+    # The reference is gone: a property request on it fails.
+    err, mtype, _uid, _data = c.request(
+        vimsg.vector(vimsg.VI_PROP_REQ, c.next_uid(), [(1, 500, (vimsg.TD_STRING, None))], viref=ref))
+    check(err == 1026, "released reference answers %d" % err)
+    c.send(vimsg.message(0, vimsg.CLIENT_BYE, 0))
+    check(c.closed(), "closed after the bye")
+
+
+def scenario_method(host, port, _args):
+    c = Conn(host, port)
+    check(c.hello()[0] == 0, "hello")
+    err, mtype, _uid, _data = c.request(vimsg.call(vimsg.CALL_SEND, 9, [], ref=1))
+    check(mtype == vimsg.CALL_RETURN and err == 53, "call refused: %r" % ((err, mtype),))
+    uid = c.next_uid()
+    err, mtype, ruid, _data = c.request(vimsg.vector(vimsg.APP_METH_REQ, uid, [], selector=2014))
+    check((err, mtype, ruid) == (0, vimsg.APP_METH_REPLY, uid), "Bring To Front: %r" % ((err, mtype, ruid),))
+
+
+def control_value(c, ref, name):
+    """The flattened value of the panel control of that label."""
+    err, data = c.method(ref, 1010, [(1, 0, (vimsg.TD_STRING, None)), (0, 0, (vimsg.TD_STRING, name)),
+                                     (1, 0, (vimsg.TD_I16S, None))])
+    check(err == 0, "Get Control Value: %d" % err)
+    body = vimsg.decode(vimsg.message(0, vimsg.VI_METH_REPLY, 1, data))[3]
+    return body[1][0][2][1]
+
+
+def scenario_counter(host, port, _args):
+    # The client may start before the program: it waits for the server, and
+    # for Counter.vi to be opened at the launch.
+    deadline = time.time() + 60
+    while True:
+        try:
+            c = Conn(host, port)
+            break
+        except ConnectionRefusedError:
+            check(time.time() < deadline, "no server on port %d" % port)
+            time.sleep(0.1)
+    check(c.hello()[0] == 0, "hello")
+    while True:
+        uid = c.next_uid()
+        err, mtype, ruid, data = c.request(vimsg.open_request(uid, 0, name=b"Counter.vi", password=b""))
+        check(mtype == vimsg.GET_VIREF_REPLY and ruid == uid, "open reply %r" % ((err, mtype, ruid),))
+        if err == 0:
+            break
+        check(err == 1004 and time.time() < deadline, "open of Counter.vi failed with %d" % err)
+        time.sleep(0.05)
+    ref = struct.unpack(">Ii", data)[0]
+    count = struct.unpack(">i", control_value(c, ref, b"Count"))[0]
+    print("Count reads %d" % count)
+    # Its run stopped ("Abort VI"), it runs again and counts from the start.
+    err, _data = c.method(ref, 1004, [(1, 0, None)])
+    check(err == 0, "Abort VI: %d" % err)
+    while True:
+        err, _data = c.method(ref, 1003, [(1, 0, None), (0, 0, (vimsg.TD_BOOL, False))])
+        if err == 0:
+            break
+        check(err == 1000 and time.time() < deadline, "Run VI: %d" % err)
+        time.sleep(0.1)
+    seen = set()
+    while len(seen) < 3 and time.time() < deadline:
+        seen.add(struct.unpack(">i", control_value(c, ref, b"Count"))[0])
+        time.sleep(0.02)
+    check(len(seen) >= 3, "the count moves while it runs: %r" % (sorted(seen),))
+    print("Count went through %r" % (sorted(seen),))
+
+
+SCENARIOS = {
+    "hello": scenario_hello,
+    "direction": scenario_direction,
+    "refused": scenario_refused,
+    "two": scenario_two,
+    "open": scenario_open,
+    "method": scenario_method,
+    "counter": scenario_counter,
+}
+
+
+def main(argv):
+    host, port = "127.0.0.1", None
+    args = []
+    i = 1
+    while i < len(argv):
+        if argv[i] in ("--host", "--port") and i + 1 < len(argv):
+            if argv[i] == "--host":
+                host = argv[i + 1]
+            else:
+                port = int(argv[i + 1])
+            i += 2
+        else:
+            args.append(argv[i])
+            i += 1
+    if port is None or not args or args[0] not in SCENARIOS:
+        print(__doc__)
+        return 2
+    try:
+        SCENARIOS[args[0]](host, port, args[1:])
+    except (Failed, OSError, ValueError) as e:
+        print("%s: %s" % (args[0], e))
+        return 1
+    print("%s: ok" % args[0])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
