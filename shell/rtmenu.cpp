@@ -214,7 +214,7 @@ void Changed() { RTMMenusChanged(); }
 
 MgErr MenuError(int32 r) { return r == 2 ? mgErrMemFull : r ? mgErrArg : mgNoErr; }
 
-// Gives the new item the shortcut, the enabled state the spec asks for.
+// Gives the new item the shortcut and the enabled state its item record asks for.
 void ApplyUserState(MenuHandle menu, int32 item, const RTMItemSpec &spec) {
     int32 character = 0, vkey = 0, modifiers = 0;
     if (spec.shortcut && ParseRTMShortcut(spec.shortcut, &character, &vkey, &modifiers))
