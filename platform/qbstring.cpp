@@ -4,7 +4,6 @@
 // run-time call these; characters are bytes and compare unsigned.
 #include "platform/qbstring.h"
 
-#include <cctype>
 #include <cstring>
 #include <utility>
 
@@ -52,31 +51,12 @@ int32 LStrLength(const LStr *l) {
 uint8 LowerByte(uint8 c) { return static_cast<uint8>(ToLower(c)); }
 uint8 UpperByte(uint8 c) { return static_cast<uint8>(ToUpper(c)); }
 
-// The case of bytes in the calling thread's locale, for loops over a
-// string: the C library's tolower and toupper index these tables, so taking
-// them once per string gives the same bytes as a call per byte, at a
-// fraction of the cost.
-#if defined(__GLIBC__)
-struct CaseMap {
-    const int32_t *lower = *__ctype_tolower_loc();
-    const int32_t *upper = *__ctype_toupper_loc();
-    uint8 Lower(uint8 c) const { return static_cast<uint8>(lower[c]); }
-    uint8 Upper(uint8 c) const { return static_cast<uint8>(upper[c]); }
-};
-#else
-struct CaseMap {
-    uint8 Lower(uint8 c) const { return LowerByte(c); }
-    uint8 Upper(uint8 c) const { return UpperByte(c); }
-};
-#endif
-
 // First differing byte over n bytes, with both bytes lowered when caseless.
 int32 CompareBytes(const uint8 *a, const uint8 *b, int32 n, bool caseless) {
     for (int32 i = 0; i < n; i++) {
         if (a[i] == b[i]) continue;
         if (!caseless) return int32(a[i]) - int32(b[i]);
-        const CaseMap map;
-        uint8 la = map.Lower(a[i]), lb = map.Lower(b[i]);
+        uint8 la = LowerByte(a[i]), lb = LowerByte(b[i]);
         if (la != lb) return int32(la) - int32(lb);
     }
     return 0;
@@ -399,9 +379,8 @@ extern "C" int32 LStrCaseCmp(const LStr *a, const LStr *b) { return CompareLStrs
 // Caseless comparison of at most n characters, stopping where either string
 // ends; the one that ends first is smaller.
 extern "C" int32 StrNCaseCmp(ConstCStr a, ConstCStr b, int32 n) {
-    const CaseMap map;
     for (int32 i = 0; i < n; i++) {
-        uint8 la = map.Lower(uint8(a[i])), lb = map.Lower(uint8(b[i]));
+        uint8 la = LowerByte(uint8(a[i])), lb = LowerByte(uint8(b[i]));
         if (la != lb) return int32(la) - int32(lb);
         if (la == 0) return 0;
     }
@@ -434,13 +413,11 @@ extern "C" bool CPStrEqual(const CPStr *a, const CPStr *b) {
 // Case and cleaning
 
 extern "C" void TextToUpper(uint8 *bytes, int32 n) {
-    const CaseMap map;
-    for (int32 i = 0; i < n; i++) bytes[i] = map.Upper(bytes[i]);
+    for (int32 i = 0; i < n; i++) bytes[i] = UpperByte(bytes[i]);
 }
 
 extern "C" void TextToLower(uint8 *bytes, int32 n) {
-    const CaseMap map;
-    for (int32 i = 0; i < n; i++) bytes[i] = map.Lower(bytes[i]);
+    for (int32 i = 0; i < n; i++) bytes[i] = LowerByte(bytes[i]);
 }
 
 // A null string handle is the empty string of typed data.
