@@ -9,7 +9,8 @@
 //   --wait LINE   waits until the output holds the line LINE
 //   --type TEXT   double-clicks the digits of the first white housing of the
 //                 window (top first), which selects them, and types TEXT
-//                 and Return
+//                 and Return; again (twice at most) when its effect, the
+//                 next step's line if that step is a --wait, is late
 //   --close       sends the window WM_DELETE_WINDOW
 // Each step waits at most 60 seconds for the window or the line. Status:
 // the command's own once it has ended (128 + the signal when one ended it);
@@ -107,8 +108,10 @@ private:
     bool ended_ = false;
 };
 
-// The first run of white at least 60 pixels wide, scanning the window from
-// the top: the middle of the housing it belongs to in *x, *y.
+// The first run of white at least 60 pixels wide with other colours on both
+// sides, scanning the window from the top: the middle of the housing it
+// belongs to in *x, *y. A window not painted yet is white from edge to edge,
+// which is no housing.
 bool FindHousing(Display *display, Window window, int *x, int *y) {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(display, window, &a) || a.map_state != IsViewable) return false;
@@ -124,7 +127,7 @@ bool FindHousing(Display *display, Window window, int *x, int *y) {
                 run++;
                 continue;
             }
-            if (run >= 60 && top < 0) {
+            if (run >= 60 && col < a.width && col - run > 0) {
                 top = row, left = col - run, right = col;
                 break;
             }
@@ -133,7 +136,8 @@ bool FindHousing(Display *display, Window window, int *x, int *y) {
         if (top >= 0) {
             bottom = row;
             while (bottom + 1 < a.height && XGetPixel(image, (left + right) / 2, bottom + 1) == white) bottom++;
-            found = true;
+            found = bottom + 1 < a.height;
+            if (!found) top = -1;
         }
     }
     XDestroyImage(image);
@@ -233,14 +237,23 @@ int main(int argc, char **argv) {
                 ok = findWindow() && WaitFor([&] { return FindHousing(display, window, &x, &y) || child.Ended(); }) &&
                      !child.Ended();
                 // A busy machine may show the panel before the program
-                // takes input, so a typing that changes nothing on the
-                // window within a few seconds is made again (twice at most).
+                // takes input, so a typing whose effect does not come
+                // within a while is made again (twice at most), at the
+                // housing found anew. Its effect is the line of the next
+                // step when that step waits for one, else any change on
+                // the window.
+                const Step *next = &s + 1 < steps.data() + steps.size() && (&s + 1)->kind == "--wait" ? &s + 1 : nullptr;
                 for (int attempt = 0; ok && attempt < 3; attempt++) {
                     const uint64_t before = WindowDigest(display, window);
+                    if (attempt > 0) FindHousing(display, window, &x, &y);
                     TypeInto(display, window, x, y, s.text);
-                    if (WaitFor([&] { return WindowDigest(display, window) != before || child.Ended(); },
-                                std::chrono::seconds(5)))
-                        break;
+                    const bool took =
+                        next ? WaitFor([&] { return HasLine(ReadFile(output), next->text) || child.Ended(); },
+                                       std::chrono::seconds(15))
+                             : WaitFor([&] { return WindowDigest(display, window) != before || child.Ended(); },
+                                       std::chrono::seconds(5));
+                    if (took) break;
+                    if (attempt < 2) fprintf(stderr, "vidriver: typing \"%s\" again\n", s.text.c_str());
                 }
                 if (!ok)
                     fprintf(stderr, "vidriver: no white housing in a window %s\n", title.c_str());
