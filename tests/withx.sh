@@ -7,7 +7,8 @@
 # need a display run through it, so that input, focus and colormaps stay
 # private to each program under ctest -j.
 #   withx.sh PROGRAM [ARGUMENT...]
-# No server within 10 seconds: a message and status 1.
+# No server within 60 seconds (a loaded machine starts many at once): a
+# message and status 1.
 set -uo pipefail
 
 if (($# == 0)); then
@@ -60,8 +61,8 @@ Xvfb -displayfd 3 -nolisten tcp -noreset -auth "$cookies" -dpi 75 \
 server=$!
 
 number=
-read -r -t 10 number <"$dir/ready"
-[[ $number =~ ^[0-9]+$ ]] || no_server "Xvfb gave no display number within 10 seconds"
+read -r -t 60 number <"$dir/ready"
+[[ $number =~ ^[0-9]+$ ]] || no_server "Xvfb gave no display number within 60 seconds"
 xauth -q -f "$cookies" add ":$number" MIT-MAGIC-COOKIE-1 "$cookie" 2>>"$dir/server.log" ||
   no_server "xauth cannot write the cookie for display :$number"
 
