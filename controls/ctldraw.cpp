@@ -187,6 +187,8 @@ extern "C" int32 StdNumAlarmDraw(ObjHeap heap, int32 object, const void *value, 
                 ConvertNum(code, value, tdUInt32, &colour);
                 if (colour == kDColorNone) {
                     const Rect r = ObjBounds(heap, part);
+                    DSelectNormPen(0xFFFFFF, gWhiteHint);
+                    DPaintRect(&r);
                     gCtlDrawHooks.drawClear(&r, 1);
                 } else {
                     colour &= 0xFFFFFF;

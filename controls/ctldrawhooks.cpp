@@ -1,7 +1,7 @@
 // The defaults of what the drawing of controls asks of subsystems still to
 // come (gCtlDrawHooks): no blinking, no thumb placing, values shown without
 // units, the ramp colour part's own colour, the transparent symbol as a
-// crossed white box, labels that keep their size, scales that draw what
+// black cross, labels that keep their size, scales that draw what
 // they hold, tags offering nothing and named by the tag list, the range
 // check of the controls layer.
 #include "controls/ctldrawhooks.h"
@@ -25,8 +25,6 @@ DColor colorForRamp(ObjHeap heap, int32, int32 colourPart, double) {
 }
 
 void drawClear(const Rect *r, int32) {
-    DSelectNormPen(0xFFFFFF, gWhiteHint);
-    DPaintRect(r);
     DSelectNormPen(0, gBlackHint);
     DMoveTo(r->left, r->top);
     DLineTo(r->right - 1, r->bottom - 1);

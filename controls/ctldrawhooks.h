@@ -27,8 +27,8 @@
     /* The colour of value on the ramp's scale. Default: the colour part's */                    \
     /* present background. */                                                                     \
     X(DColor, colorForRamp, (ObjHeap heap, int32 ramp, int32 colourPart, double value))           \
-    /* Draws the transparent-colour symbol in r. Default: a white */                             \
-    /* rectangle with a black cross. */                                                           \
+    /* Draws the transparent-colour symbol in r over what is there. */                          \
+    /* Default: a black cross. */                                                                 \
     X(void, drawClear, (const Rect *r, int32 kind))                                               \
     /* Replaces a label's text and re-fits it; answers 0x80 when its bounds */                   \
     /* changed, 16 when memory ran out. Default: the text replaced, 0. */                        \

@@ -7,6 +7,7 @@
 #include "controls/attr.h"
 #include "controls/ctlblink.h"
 #include "controls/boolmouse.h"
+#include "controls/colormenu.h"
 #include "controls/cosmmouse.h"
 #include "controls/ctldraw.h"
 #include "controls/ctlmethods.h"
@@ -81,6 +82,7 @@ void CtlInstallServices(void) {
     ObjLoadSetHooks(load);
     PanelDrawInstallCurrentTrack();
     CtlInstallTagServices();
+    CtlInstallColorMenuServices();
     CtlInstallSlideServices();
     CtlInstallAggServices();
     CtlInstallPictServices();

@@ -11,7 +11,9 @@
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/overlap.h"
+#include "objects/objmenu.h"
 #include "objects/objsupport.h"
+#include "objects/uicontext.h"
 #include "objects/parts.h"
 #include "objects/thumbs.h"
 #include "platform/qberrors.h"
@@ -260,4 +262,58 @@ int32 DoFillPopUp(ObjHeap heap, int32 slide, int32 thumb, int32 style, int32 noM
 
 CtlMethodTable SetDirMethods(void) {
     return CtlMethodTable{kSetDirMethods, int32(sizeof kSetDirMethods / sizeof kSetDirMethods[0])};
+}
+
+namespace {
+
+// The pop-up item, its command and the representation menu.
+constexpr int32 kPopUpStrings = 300;
+constexpr int32 kPopUpRepresentation = 16;
+constexpr int32 kMenuRepresentation = 40;
+// Flags of InsertRepPopUp.
+constexpr int32 kRepItem1Checked = 0x10000;
+constexpr int32 kRepComplexAllowed = 0x20000;
+constexpr int32 kRepItem1Enabled = 0x40000;
+constexpr int32 kRepDisabled = 0x80000;
+// The type word's unit bit.
+constexpr int32 kTypeUnitBit = 0x10;
+
+// Enables or disables the sub-menu's items first..last that it has.
+void EnableItems(MenuHandle menu, int32 first, int32 last, bool enable) {
+    const int32 count = MCountItems(menu);
+    for (int32 i = first; i <= last && i <= count; i++) {
+        if (enable)
+            MEnableItem(menu, i);
+        else
+            MDisableItem(menu, i);
+    }
+}
+
+}  // namespace
+
+extern "C" void InsertRepPopUp(int32 context, MenuHandle menu, int32 flags, int32 typeWord) {
+    if (gInPartsList || !menu) return;
+    uint8 text[256];
+    AppIndString(kPopUpStrings, kPopUpRepresentation, "Representation", text);
+    const int32 item = InsertObjMenuItem(context, menu, text, kPopUpRepresentation, -1);
+    if (!item) return;
+    if (flags & kRepDisabled) {
+        MDisableItem(menu, item);
+        return;
+    }
+    MenuHandle sub = GetMenuByID(kMenuRepresentation);
+    if (!sub) return;
+    sub = AddObjHMenu(context, sub, menu, item);
+    if (!sub) return;
+    const int32 count = MCountItems(sub);
+    if (count >= 1) {
+        EnableItems(sub, 1, 1, (flags & kRepItem1Enabled) != 0);
+        MCheckItem(sub, 1, (flags & kRepItem1Checked) ? 1 : 0);
+    }
+    const int32 code = typeWord & 0xFF;
+    EnableItems(sub, 4, 15, true);
+    for (int32 i = 4; i <= 15 && i <= count; i++) MCheckItem(sub, i, gTCTable[i] == (code & ~kTypeUnitBit) ? 1 : 0);
+    if (!(flags & kRepComplexAllowed)) EnableItems(sub, 13, 15, false);
+    if (code >= 25 && code <= 30) EnableItems(sub, 7, 12, false);
+    if (code >= 21 && code <= 23) EnableItems(sub, 4, 9, false);
 }

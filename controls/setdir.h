@@ -8,6 +8,7 @@
 #include "controls/ctlmethods.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
+#include "windows/menu.h"
 
 extern "C" {
 // The numeric type code each item of the Representation menu selects;
@@ -29,6 +30,19 @@ int32 SetDDODefault(ObjHeap heap, int32 control, int32 flag);
 // Returns: 0x10000; 0 when the fill part has that style already or the
 // slide has no such fill part.
 int32 DoFillPopUp(ObjHeap heap, int32 slide, int32 thumb, int32 style, int32 noMark);
+
+
+// Appends the item "Representation" (command 16) to an object's pop-up menu
+// for the object level context, with the representation menu (fixed menu
+// 40) as its sub-menu: item 1 enabled by flags bit 0x40000 and checked by
+// 0x10000; items 4..15 enabled and the one of typeWord's type code (its unit
+// bit 0x10 aside) checked; the complex items 13..15 disabled without flags
+// bit 0x20000; the integer items 7..12 disabled for a type with a unit
+// (codes 25..30), items 4..9 for an enumeration (codes 21..23). With flags
+// bit 0x80000 the item is disabled and has no sub-menu. Nothing while an
+// action is routed into a part of a control (gInPartsList), and no
+// sub-menu while the program has no representation menu.
+void InsertRepPopUp(int32 context, MenuHandle menu, int32 flags, int32 typeWord);
 }
 
 // The SetDir methods. Each sets flag 0x1 (indicator) of the object when

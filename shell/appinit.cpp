@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "controls/colormenu.h"
 #include "controls/drawglobals.h"
 #include "controls/fpimages.h"
 #include "exec/execsys.h"
@@ -494,7 +495,15 @@ void DestroyAppPens() {
     DisposePiccPens();
 }
 
+// The colour pop-up in the menu colours, choosing with the keys F, B and A.
+MgErr StartColorMenu() {
+    const DColor colours[4] = {DColor(gMGConfigSettings.menuForeground), DColor(gMGConfigSettings.menuBackground),
+                               gMenuColorsFGHint, gMenuColorsBGHint};
+    return NewColorMenu(kColorMenuID, 0, colours, kColorMenuKeys, nullptr);
+}
+
 void FinishMenusPens() {
+    DisposeColorMenu();
     UnInitFPImages();
     DestroyAppPens();
     InitDisposeCurrentTrack(0, 0);
@@ -510,6 +519,7 @@ MgErr InitMenusPensImages() {
     InitAppPens();
     InitBlinkTimeRec();
     MgErr err = InitFPImages();
+    if (!err) err = StartColorMenu();
     // The Boolean being pressed is read by execution threads: its lock
     // exists only when they run on threads of their own.
     if (!err) err = InitDisposeCurrentTrack(gThreadedApp, 1);

@@ -18,6 +18,9 @@
 #include "objects/dataptr.h"
 #include "exec/exechooks.h"
 #include "objects/bounds.h"
+#include "objects/objmenu.h"
+#include "objects/uicontext.h"
+#include "windows/listmenu.h"
 #include "objects/overlap.h"
 #include "objects/parts.h"
 #include "types/tdtable.h"
@@ -637,6 +640,110 @@ TEST_F(InitTest, ANewLabelComesFromTheProgramsResources) {
         }
     }
     RCloseFile(file);
+}
+
+}  // namespace
+
+// ---- The Representation item of a numeric's pop-up menu ----
+
+namespace {
+
+class RepPopUpTest : public texttest::TextTest {
+protected:
+    void SetUp() override {
+        texttest::TextTest::SetUp();
+        madeTables_ = gCurrNumMenus == 0;
+        ASSERT_EQ(InitMenuTables(), mgNoErr);
+        ASSERT_EQ(MCreateLMenu(&rep, reinterpret_cast<ConstPStr>("\16Representation"), 40), mgNoErr);
+        for (int32 i = 1; i <= 15; i++) {
+            const std::string name = "r" + std::to_string(i);
+            uint8 p[8] = {uint8(name.size())};
+            std::memcpy(p + 1, name.data(), name.size());
+            ASSERT_EQ(MInsertLItem(rep, p, nullptr, 0, nullptr, 0, -1, 0), 0);
+        }
+        SetMenuByID(40, rep);
+        ASSERT_EQ(MCreateLMenu(&popUp, reinterpret_cast<ConstPStr>("\0"), 64), mgNoErr);
+    }
+    void TearDown() override {
+        ClearObjMenuList();
+        SetMenuByID(40, nullptr);
+        MDispose(rep);
+        MDispose(popUp);
+        if (madeTables_) DisposeMenuTables();
+        texttest::TextTest::TearDown();
+    }
+    MenuItemInfo Item(MenuHandle m, int32 i) {
+        MenuItemInfo info{};
+        MGetItemInfo(m, i, &info);
+        return info;
+    }
+    MenuHandle rep = nullptr, popUp = nullptr;
+
+private:
+    bool madeTables_ = false;
+};
+
+TEST_F(RepPopUpTest, TheSubMenuChecksTheTypeAndDisablesWhatItCannotBe) {
+    struct Case {
+        const char *what;
+        int32 flags, typeWord;
+        int32 checked;             // the checked item of 4..15
+        const char *enabled;       // items 1..15: 'x' enabled, '.' disabled
+        bool item1Checked;
+    } cases[] = {
+        {"float64, complex allowed", 0x20000, 10, 5, ".xxxxxxxxxxxxxx", false},
+        {"int32", 0, 3, 7, ".xxxxxxxxxxx...", false},
+        {"float32 with a unit", 0, 25, 6, ".xxxxx.........", false},
+        {"complex float64 with a unit", 0x20000, 29, 14, ".xxxxx......xxx", false},
+        {"enumeration of uint16, item 1 on", 0x20000 | 0x40000 | 0x10000, 22, 11, "xxx......xxxxxx", true},
+        {"uint8 with flag bits above the type code", 0x20000, 0x0305, 12, ".xxxxxxxxxxxxxx", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearObjMenuList();
+        MEmptyMenu(popUp);
+        // Item 1 and the integer items start disabled, the rest checked, so
+        // that every item's state comes from the call.
+        for (int32 i = 1; i <= 15; i++) MCheckItem(rep, i, 1);
+        MDisableItem(rep, 1);
+        InsertRepPopUp(7, popUp, c.flags, c.typeWord);
+        ASSERT_EQ(MCountItems(popUp), 1);
+        uint8 name[256];
+        MGetItemName(popUp, 1, name);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(name + 1), name[0]), "Representation");
+        EXPECT_TRUE(Item(popUp, 1).enabled);
+        ASSERT_EQ(Item(popUp, 1).subMenu, rep);
+        EXPECT_EQ(Item(rep, 1).marked != 0, c.item1Checked);
+        for (int32 i = 1; i <= 15; i++) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(Item(rep, i).enabled != 0, c.enabled[i - 1] == 'x');
+            if (i >= 4) EXPECT_EQ(Item(rep, i).marked != 0, i == c.checked);
+        }
+        // The choice of the item maps back to the object and the command.
+        int32 object = 0, menuID = 64, item = 1;
+        EXPECT_EQ(MapObjMenuIds(&object, &menuID, &item), 1);
+        EXPECT_EQ(object, 7);
+        EXPECT_EQ(item, 16);
+    }
+}
+
+TEST_F(RepPopUpTest, ADisabledItemHasNoSubMenuAndPartsGetNone) {
+    InsertRepPopUp(7, popUp, 0x80000 | 0x20000, 10);
+    ASSERT_EQ(MCountItems(popUp), 1);
+    EXPECT_FALSE(Item(popUp, 1).enabled);
+    EXPECT_EQ(Item(popUp, 1).subMenu, nullptr);
+    MEmptyMenu(popUp);
+    {
+        UISwitchGuard inParts(gInPartsList, 1);
+        InsertRepPopUp(7, popUp, 0x20000, 10);
+    }
+    EXPECT_EQ(MCountItems(popUp), 0) << "nothing while an action goes into a part";
+    // Without a representation menu the item stands alone.
+    SetMenuByID(40, nullptr);
+    InsertRepPopUp(7, popUp, 0x20000, 10);
+    ASSERT_EQ(MCountItems(popUp), 1);
+    EXPECT_TRUE(Item(popUp, 1).enabled);
+    EXPECT_EQ(Item(popUp, 1).subMenu, nullptr);
 }
 
 }  // namespace

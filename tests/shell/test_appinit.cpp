@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/colormenu.h"
 #include "loader/loader.h"
 #include "objects/objsupport.h"
 #include "windows/wglyphs.h"
@@ -630,6 +631,14 @@ TEST_F(AppInitTest, StartUpSetsTheGlobals) {
                   EXPECT_NE(IndexFPImagesTable(7028), 0);
                   EXPECT_EQ(gScrollArrows[kScrollArrowUp], IndexFPImagesTable(2049));
                   EXPECT_EQ(gMenuCheckMark, IndexFPImagesTable(2019));
+                  // The colour pop-up, choosing with the keys, in the menu colours.
+                  ASSERT_NE(gColorMenu, nullptr);
+                  EXPECT_EQ(MGetMenuID(gColorMenu), 65);
+                  EXPECT_EQ(MCountItems(gColorMenu), 10000);
+                  ColorMenuInfo colours{};
+                  EXPECT_EQ(GetColorMenuInfo(&colours), 1);
+                  EXPECT_EQ(colours.flags, 0x400u);
+                  EXPECT_GT(colours.recentCapacity, 0);
                   EXPECT_EQ(gAppInitialized.load(), 1);
                   EXPECT_EQ(std::string(reinterpret_cast<const char *>(gNotAPathStr + 1), gNotAPathStr[0]),
                             "<Not A Path>");
@@ -645,6 +654,7 @@ TEST_F(AppInitTest, StartUpSetsTheGlobals) {
     EXPECT_EQ(gFPIconTable, nullptr);
     EXPECT_EQ(gScrollArrows[kScrollArrowUp], 0);
     EXPECT_EQ(gMenuCheckMark, 0);
+    EXPECT_EQ(gColorMenu, nullptr);
 }
 
 // A glyph sheet whose rectangle list is damaged fails the menu step, which
