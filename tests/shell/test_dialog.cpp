@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "controls/ctlservices.h"
+#include "controls/listbox.h"
 #include "exec/dataspace.h"
 #include "exec/panelrecords.h"
 #include "graphics/drawport.h"
@@ -572,6 +573,43 @@ TEST_F(DialogTest, ThePanelCodesFiltersSendTheirEventsThroughTheRegistrations) {
         EXPECT_EQ(key.event.ch, 10);
     }
     DlgSetData(d, reinterpret_cast<intptr_t>(&seen));
+}
+
+// A listbox action that may have been a double click reads as a press when
+// the listbox holds a pending double-clicked row.
+TEST_F(DialogTest, AListboxDoubleClickArrivesAsAPress) {
+    LabelSpec text;
+    text.partID = 0;
+    const Rect list{10, 10, 70, 110};
+    text.r = list;
+    const Bytes script = Script(0, 0, "", {Object("Listbox", {DDOD(0, 0, {{kClassCosmetic}}), Cosm(26, list),
+                                                              SLBX(-1, 0), Labl(text)})},
+                                {0});
+    MemRsrcFile file({{{kDLG2, 512}, script}});
+    Seen seen;
+    Dlg d = Load(file, 512, &seen);
+    ASSERT_NE(d, nullptr);
+    const int32 listbox = DDO(d, 1);
+    ASSERT_EQ(ObjDpID(d, listbox), kClassListbox);
+    ASSERT_EQ(ListboxSetNumItems(d, listbox, 3), mgNoErr);
+    PathSeg path[2] = {{PanelRoot(d), kDPGroupPanel, kPathElement, 0}, {}};
+    ActionRec rec{};
+    const struct {
+        int32 pending, reply, sent;
+    } cases[] = {
+        {-1, kDlgReplyDoubleClick, kDlgReplyDoubleClick},
+        {2, kDlgReplyDoubleClick, kDlgReplyDoubleClick | kDlgReplyValueChanged},
+        {2, 0x1, 0x1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pending << " " << c.reply);
+        ListboxLBD(d, listbox)->activeItem = int16(c.pending);
+        seen.events.clear();
+        DlgPostDoitFilter(d, path, c.reply, &rec, 17);
+        ASSERT_EQ(seen.events.size(), 1u);
+        EXPECT_EQ(seen.events[0].where, 1);
+        EXPECT_EQ(seen.events[0].global, c.sent);
+    }
 }
 
 // ---- Hot keys ----
