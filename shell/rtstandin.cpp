@@ -93,8 +93,13 @@ bool ShowTwoButtonAlert(int32 valueType, const void *message, ConstPStr button1,
     return button == 1;
 }
 
+// Set while a file dialog is showing: one runs at a time.
+bool gFileDialogShowing = false;
+
 MgErr ShowFileDialog(int32 h, int32 v, ConstPStr prompt, FPath path, PStr name, ConstPStr pattern, int32 flags,
                      int32, void *filterProc, void *filterData, int32 typeFilter) {
+    // A file dialog asked for while one is showing is refused.
+    if (gFileDialogShowing) return mgErrFileIO;
     gDialogCount++;
     RTFileDialogRecord &r = gLastDialog;
     if (r.start) FDisposePath(r.start);
@@ -112,7 +117,9 @@ MgErr ShowFileDialog(int32 h, int32 v, ConstPStr prompt, FPath path, PStr name, 
         FPath copy = path;
         if (FPathToPath(&copy) == mgNoErr) r.start = copy;
     }
+    gFileDialogShowing = true;
     RunWhileShowing();
+    gFileDialogShowing = false;
     if (gDialogAnswers.empty()) return kFileDialogCancelled;
     DialogAnswer answer = gDialogAnswers.front();
     gDialogAnswers.pop_front();

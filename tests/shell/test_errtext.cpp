@@ -1,6 +1,6 @@
 // Error texts from the program's own resource file, the error alert (one at
-// a time) through the registered alert, paths shortened to a length, and
-// path messages.
+// a time) through the registered alert, paths shortened to a length, path
+// messages, and the file dialog that runs one at a time.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -173,6 +173,26 @@ TEST_F(ErrTextTest, PathMessagesNameThePathTheRootOrABadPath) {
     EXPECT_EQ(PathAlert(kPathWordsID, 7, file.p, 0, nullptr, nullptr, 2), 1);
     EXPECT_EQ(Text(RTStandInLastAlert()->message), "/usr/lib/x.vi exists already.  Do you want to replace it?");
     EXPECT_EQ(RTStandInLastAlert()->defaultButton, 2);
+}
+
+// A file dialog asked for while one is showing is refused with 6; the
+// showing one still gets its answer.
+TEST_F(ErrTextTest, ANestedFileDialogIsRefused) {
+    static MgErr sNested = -1;
+    RTStandInWhileShowing(
+        [](void *) {
+            uint8 name[256] = {0};
+            sNested = FileDialog(kAlertCentre, kAlertCentre, nullptr, nullptr, name, nullptr, 0, 0, nullptr, nullptr, 0);
+        },
+        nullptr);
+    uint8 name[256] = {0};
+    EXPECT_EQ(FileDialog(kAlertCentre, kAlertCentre, nullptr, nullptr, name, nullptr, 0, 0, nullptr, nullptr, 0),
+              kFileDialogCancelled);
+    EXPECT_EQ(sNested, mgErrFileIO);
+    EXPECT_EQ(RTStandInFileDialogCount(), 1) << "the refused one is not shown";
+    EXPECT_EQ(FileDialog(kAlertCentre, kAlertCentre, nullptr, nullptr, name, nullptr, 0, 0, nullptr, nullptr, 0),
+              kFileDialogCancelled)
+        << "the next one after it shows";
 }
 
 }  // namespace
