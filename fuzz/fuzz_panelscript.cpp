@@ -8,10 +8,14 @@
 // every object is disposed of. A script that is refused leaves the panel's
 // objects and lists as they were. Each input must leave as many handles as
 // it found. Seeds are scripts written the way the program's 'DLG2'
-// resources are. Built with libFuzzer under clang, replayed over the corpus
-// by fuzz_replay.cpp.
+// resources are. With option bit 1 the input is also loaded through the
+// dialog manager, as a 'DLG2' (the first half) and a 'DHLP' of the same id
+// (the second half) in a resource file: a refused one must leave no window,
+// a loaded one is unloaded. Built with libFuzzer under clang, replayed over
+// the corpus by fuzz_replay.cpp.
 //
-// Input: byte 0 options (bit 0: the panel is a dialog's), then the script.
+// Input: byte 0 options (bit 0: the panel is a dialog's; bit 1: loaded as a
+// dialog resource too), then the script.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +29,7 @@
 #include "exec/viaccess.h"
 #include "exec/virecord.h"
 #include "fuzz/fuzzsupport.h"
+#include "fuzz/rsrcimage.h"
 #include "graphics/drawport.h"
 #include "graphics/drawwind.h"
 #include "graphics/recorddraw.h"
@@ -34,7 +39,11 @@
 #include "objects/objservices.h"
 #include "objects/panelheap.h"
 #include "objects/script.h"
+#include "objects/init.h"
 #include "platform/qbmemory_internal.h"
+#include "shell/dialog.h"
+#include "shell/viwind.h"
+#include "windows/eventq.h"
 #include "types/datamgr.h"
 #include "types/dataspace.h"
 #include "types/objlist.h"
@@ -198,6 +207,58 @@ void PlayOnce(const uint8_t *data, size_t size) {
     Draw(v);
 }
 
+void LoadAsDialog(const uint8_t *data, size_t size);
+
+void RunOnce(const uint8_t *data, size_t size) {
+    PlayOnce(data, size);
+    if (data[0] & 2) LoadAsDialog(data, size);
+}
+
+int32 WindowCount() {
+    int32 n = 0;
+    for (WindHandle w = WFirstSubWindow(0); w; w = WNextSubWindow(w)) n++;
+    return n;
+}
+
+// The input as a dialog resource of a resource file, loaded by the dialog
+// manager with a window record of no window system as the port.
+void LoadAsDialog(const uint8_t *data, size_t size) {
+    const size_t body = size - 1, half = body / 2;
+    const rsrcimage::RsrcList list{
+        {{kPanelScriptType, 1}, rsrcimage::Bytes(data + 1, data + 1 + half)},
+        {{kDlgHelpType, 1}, rsrcimage::Bytes(data + 1 + half, data + size)}};
+    UHandle image = rsrcimage::BuildRsrcImage(list);
+    if (!image) return;
+    RsrcFileRefnum file = kNoRsrcFile;
+    if (ROpenFileRefnum(nullptr, kRsrcOpenReadOnly, &file, nullptr, nullptr, image) != mgNoErr) {
+        AZDisposeHandle(image);
+        return;
+    }
+    WindHandle port = reinterpret_cast<WindHandle>(AZNewHClr(int32(sizeof(WindRec))));
+    if (port) {
+        const WindHandle savedWind = gCurWind;
+        const Rect savedClip = gPort.clipRect;
+        gCurWind = port;
+        gPort.clipRect = Rect{-32000, -32000, 32000, 32000};
+        const int32 windows = WindowCount();
+        {
+            DrawRecorder rec;
+            if (Dlg dlg = DlgLoad(file, 1, 0, kDlgWindowStyle, nullptr, 0)) {
+                if (!DlgWindow(dlg)) Fail("a loaded dialog without its window");
+                DlgUnload(dlg);
+            }
+        }
+        WEvent e;
+        while (WGetAppEvent(&e))
+            if (e.what == weDisposeWind) WWindowManagerProc(&e, 0);
+        if (WindowCount() != windows) Fail("a dialog load left a window");
+        gCurWind = savedWind;
+        gPort.clipRect = savedClip;
+        AZDisposeHandle(reinterpret_cast<UHandle>(port));
+    }
+    RCloseFile(file);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -225,6 +286,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     gXDoor.XTextWidth = [](XFontStruct *, const char *, int n) { return 6 * n; };
     ObjInstallEngineServices();
     CtlInstallServices();
+    ShellInstallDialogs();
+    ObjInitServices init{};
+    init.heapDocRect = HeapDocRect;
+    ObjInitSetHooks(init);
+    gAppInitialized = 1;
+    gNestingLevel = 1;
+    if (!gWindowManager) gWindowManager = WCreate(kWStyleEventHandler, nullptr, WWindowManagerProc, nullptr, 0, 0, 0);
+    if (!gAppWind) gAppWind = WCreate(kWStyleEventHandler, nullptr, nullptr, nullptr, 0, 0, 0);
     return 0;
 }
 
@@ -233,10 +302,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // State made once on first use (a cache, a list) is not a leak: an input
     // that leaves handles must leave them again when played again.
     int32 before = MemLiveHandlesOfBothZones();
-    PlayOnce(data, size);
+    RunOnce(data, size);
     if (MemLiveHandlesOfBothZones() != before) {
         before = MemLiveHandlesOfBothZones();
-        PlayOnce(data, size);
+        RunOnce(data, size);
         if (MemLiveHandlesOfBothZones() != before) Fail("handles left behind");
     }
     return 0;

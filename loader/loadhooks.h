@@ -17,6 +17,8 @@
 // is passed) and a Pascal string; the centring position.
 constexpr int32 kAlertLStr = 48;
 constexpr int32 kAlertPStr = 53;
+// A C string (the error alert passes one).
+constexpr int32 kAlertCStr = 52;
 constexpr int32 kAlertCentre = -32768;
 
 // The file dialog's filter: called with each candidate file's path and the

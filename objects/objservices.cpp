@@ -120,6 +120,7 @@ void ObjInstallEngineServices(void) {
     objects.objRefersToVI = TypeDefAtSite;
     objects.clearCustomImageIDs = [](ObjHeap) { ClearCustomImageIDs(); };
     objects.oDoit = SendObjectAction;
+    objects.oInit = oInit;
     ObjSetHooks(objects);
     TransactServices transact{};
     transact.newFPBDObject = NewFPBDObject;

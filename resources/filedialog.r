@@ -32,8 +32,8 @@ resource 'STR#' 11500 name "_file dialog" strings {
     ""                                                                      # 28
     ""                                                                      # 29
     ""                                                                      # 30
-    ""                                                                      # 31
-    ""                                                                      # 32
+    "top level"                                                             # 31
+    "(bad path)"                                                            # 32
     "file"                                                                  # 33
     "directory"                                                             # 34
     "VI library"                                                            # 35

@@ -104,6 +104,54 @@ resource 'STR#' 10001 name "_mgerr descriptions" strings {
     "No error."                                                             # 90
 }
 
+# The texts of the application's own error codes: string n is the text of
+# code n + 999.
+resource 'STR#' 10002 name "_App Error Strings" strings {
+    "VI is currently not idle."                                                 # 1000
+    "VI's front panel is not open."                                             # 1001
+    "VI contains one or more invalid Type Definitions."                         # 1002
+    "VI is not executable."                                                     # 1003
+    "VI is not in memory."                                                      # 1004
+    "VI execution has been disabled in VI Setup."                               # 1005
+    "FPDCO on conpane thinks it is constant."                                   # 1006
+    "No IP Rec In Summary."                                                     # 1007
+    "Cannot load connector pane."                                               # 1008
+    "Variant tag out of range."                                                 # 1009
+    "No default or operate data."                                               # 1010
+    "VI creation failed."                                                       # 1011
+    "Cannot load block diagram."                                                # 1012
+    "Cannot load front panel."                                                  # 1013
+    "Linker error."                                                             # 1014
+    "Printer not responding. Check printer configuration."                      # 1015
+    "Cannot load History."                                                      # 1016
+    "VI has been modified on disk since it was last loaded or saved."           # 1017
+    "Unspecified error occurred."                                               # 1018
+    "Untitled SubVIs exist"                                                     # 1019
+    "This CIN can only be invoked from a registered wizard."                    # 1020
+    "Illegal Object Id passed to wizard CIN."                                   # 1021
+    "Wizard Template not found."                                                # 1022
+    "Wizard template does not have a diagram."                                  # 1023
+    "Call Instrument aborted."                                                  # 1024
+    "Application Reference is invalid."                                         # 1025
+    "VI Reference is invalid."                                                  # 1026
+    "Reference can not be reserved as requested or is in improper reservation mode for requested operation."# 1027
+    "Attribute selector is invalid."                                            # 1028
+    "Attribute is read-only."                                                   # 1029
+    "VI Reference is already reserved for editing."                             # 1030
+    "VI Reference type does not match VI connector pane."                       # 1031
+    "Server access denied."                                                     # 1032
+    "Bad run-time menu file version."                                           # 1033
+    "Bad run-time menu file."                                                   # 1034
+    "Operation is invalid for this type of VI."                                 # 1035
+    "Method selector is invalid."                                               # 1036
+    "Incompatible VI Server protocol version."                                  # 1037
+    "Required parameter missing."                                               # 1038
+    "VI was aborted."                                                           # 1039
+    "VI is password protected."                                                 # 1040
+    "Incorrect password."                                                       # 1041
+    "Attempted recursive call."                                                 # 1042
+}
+
 # Formats of the assertion messages: 1 for DBMgErr, 2 for DBAssert. The text
 # keeps the backslash sequences \" and \n as two characters each; the
 # formatter turns them into a quote and a line end when it prints.

@@ -1,11 +1,8 @@
-// Stand-ins of the application shell's services to run control: ErrDialog,
-// the dialog manager
-// of the reset wait (a record with real positions and event passes), datalog
-// and printing. Everything runs on the user-interface thread.
+// Stand-ins of the application shell's services to run control: the dialog
+// manager of the reset wait (a record with real positions and event passes),
+// datalog and printing. Everything runs on the user-interface thread.
 #include "shell/appstandin.h"
 
-#include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -22,59 +19,32 @@
 
 namespace {
 
-std::atomic<int32> gErrDialogCount{0};
-MgErr gLastErrCode = 0;
-uint8 gLastErrMessage[256];
-bool gErrDialogShowing = false;
-
 AppDialogRecord gDialog{};
 MgErr gDataLogResult = mgNoErr;
 int32 gDataLogCount = 0, gDataPrintCount = 0, gRunOnlyErrsCount = 0;
 
 }  // namespace
 
-void ErrDialog(MgErr code, ConstPStr message) {
-    if (code == 0 || gErrDialogShowing) return;
-    gErrDialogShowing = true;
-    gErrDialogCount.fetch_add(1, std::memory_order_relaxed);
-    gLastErrCode = code;
-    if (message)
-        PStrCpy(gLastErrMessage, message);
-    else
-        gLastErrMessage[0] = 0;
-    const char *description = code <= 1000 ? MgErrDescription(code) : "";
-    fprintf(stderr, "Error %d: %s\n%.*s\n", int(code), description ? description : "",
-            int(gLastErrMessage[0]), reinterpret_cast<const char *>(gLastErrMessage + 1));
-    gErrDialogShowing = false;
-}
-
-int32 AppErrDialogCount(void) { return gErrDialogCount.load(std::memory_order_relaxed); }
-
-MgErr AppLastErrDialog(PStr message) {
-    if (message) PStrCpy(message, gLastErrMessage);
-    return gLastErrCode;
-}
-
-intptr_t DlgLoad(int32 id, ConstPStr text) {
+intptr_t StandInDlgLoad(int32 id, ConstPStr text) {
     gDialog = AppDialogRecord{};
     gDialog.id = id;
     if (text) PStrCpy(gDialog.text, text);
     return reinterpret_cast<intptr_t>(&gDialog);
 }
 
-void DlgMove(intptr_t dialog, int32 h, int32 v) {
+void StandInDlgMove(intptr_t dialog, int32 h, int32 v) {
     if (!dialog) return;
     gDialog.h = h;
     gDialog.v = v;
 }
 
-void DlgShow(intptr_t dialog) {
+void StandInDlgShow(intptr_t dialog) {
     if (!dialog) return;
     gDialog.shown = 1;
     if (gDialog.h == kDialogCentre && gDialog.v == kDialogCentre) gDialog.shownCentred = 1;
 }
 
-void DlgBoxStep(intptr_t dialog) {
+void StandInDlgBoxStep(intptr_t dialog) {
     if (!dialog) return;
     gDialog.steps++;
     // The pass runs one loop deeper than its caller, which counts as the
@@ -87,7 +57,7 @@ void DlgBoxStep(intptr_t dialog) {
     if (taken) AppEventProc(&event, 0);
 }
 
-void DlgUnload(intptr_t dialog) {
+void StandInDlgUnload(intptr_t dialog) {
     if (dialog) gDialog.unloaded = 1;
 }
 
@@ -106,9 +76,6 @@ void ShowVIRunOnlyErrs(UHandle) { gRunOnlyErrsCount++; }
 int32 AppRunOnlyErrsCount(void) { return gRunOnlyErrsCount; }
 
 void AppResetStandInRecords(void) {
-    gErrDialogCount.store(0, std::memory_order_relaxed);
-    gLastErrCode = 0;
-    gLastErrMessage[0] = 0;
     gDialog = AppDialogRecord{};
     gDataLogResult = mgNoErr;
     gDataLogCount = gDataPrintCount = gRunOnlyErrsCount = 0;
@@ -116,14 +83,13 @@ void AppResetStandInRecords(void) {
 
 EngineHooks AppInstallStandIns() {
     EngineHooks hooks{};
-    hooks.errDialog = ErrDialog;
     hooks.showVIRunOnlyErrs = ShowVIRunOnlyErrs;
     hooks.viDataLog = VIDataLog;
     hooks.viDataPrint = VIDataPrint;
-    hooks.dlgLoad = DlgLoad;
-    hooks.dlgMove = DlgMove;
-    hooks.dlgShow = DlgShow;
-    hooks.dlgBoxStep = DlgBoxStep;
-    hooks.dlgUnload = DlgUnload;
+    hooks.dlgLoad = StandInDlgLoad;
+    hooks.dlgMove = StandInDlgMove;
+    hooks.dlgShow = StandInDlgShow;
+    hooks.dlgBoxStep = StandInDlgBoxStep;
+    hooks.dlgUnload = StandInDlgUnload;
     return EngineSetHooks(hooks);
 }

@@ -1,6 +1,6 @@
 // The application shell's services to run control, until the shell is
 // built: the event callback that serves the engine's user events from the
-// application event queue, ErrDialog, the dialog manager of the reset wait,
+// application event queue, the dialog manager of the reset wait,
 // datalog and printing. The stand-ins record what they were asked for, for
 // tests.
 #pragma once
@@ -23,22 +23,14 @@ struct AppDialogRecord {
 };
 
 extern "C" {
-// Shows the code's description and the message in a one-button alert on
-// standard error; nothing for code 0 or while another is showing. Recorded.
-void ErrDialog(MgErr code, ConstPStr message);
-// The number of ErrDialog calls since the last reset, and the last one's
-// code and message.
-int32 AppErrDialogCount(void);
-MgErr AppLastErrDialog(PStr message);
-
 // The dialog manager of the reset wait. DlgBoxStep gives the dialog one
 // event pass: it serves the first event deliverable one loop deeper than the
 // caller's (a caller outside any main loop counting as the root loop).
-intptr_t DlgLoad(int32 id, ConstPStr text);
-void DlgMove(intptr_t dialog, int32 h, int32 v);
-void DlgShow(intptr_t dialog);
-void DlgBoxStep(intptr_t dialog);
-void DlgUnload(intptr_t dialog);
+intptr_t StandInDlgLoad(int32 id, ConstPStr text);
+void StandInDlgMove(intptr_t dialog, int32 h, int32 v);
+void StandInDlgShow(intptr_t dialog);
+void StandInDlgBoxStep(intptr_t dialog);
+void StandInDlgUnload(intptr_t dialog);
 const AppDialogRecord *AppLastDialog(void);
 
 // Datalog and printing: VIDataLog gives the result set for it (mgNoErr

@@ -40,6 +40,11 @@ void MessageText(int32 valueType, const void *message, PStr out) {
     if (!message) return;
     if (valueType == kAlertPStr) {
         CopyPStr(out, static_cast<ConstPStr>(message));
+    } else if (valueType == kAlertCStr) {
+        const char *text = static_cast<const char *>(message);
+        const size_t n = std::min<size_t>(std::strlen(text), 255);
+        out[0] = uint8(n);
+        std::memcpy(out + 1, text, n);
     } else if (valueType == kAlertLStr) {
         // A negative length shows the empty text.
         (void)LStrToPascal(static_cast<UHandle>(const_cast<void *>(message)), out);
@@ -88,8 +93,13 @@ bool ShowTwoButtonAlert(int32 valueType, const void *message, ConstPStr button1,
     return button == 1;
 }
 
+// Set while a file dialog is showing: one runs at a time.
+bool gFileDialogShowing = false;
+
 MgErr ShowFileDialog(int32 h, int32 v, ConstPStr prompt, FPath path, PStr name, ConstPStr pattern, int32 flags,
                      int32, void *filterProc, void *filterData, int32 typeFilter) {
+    // A file dialog asked for while one is showing is refused.
+    if (gFileDialogShowing) return mgErrFileIO;
     gDialogCount++;
     RTFileDialogRecord &r = gLastDialog;
     if (r.start) FDisposePath(r.start);
@@ -107,7 +117,9 @@ MgErr ShowFileDialog(int32 h, int32 v, ConstPStr prompt, FPath path, PStr name, 
         FPath copy = path;
         if (FPathToPath(&copy) == mgNoErr) r.start = copy;
     }
+    gFileDialogShowing = true;
     RunWhileShowing();
+    gFileDialogShowing = false;
     if (gDialogAnswers.empty()) return kFileDialogCancelled;
     DialogAnswer answer = gDialogAnswers.front();
     gDialogAnswers.pop_front();

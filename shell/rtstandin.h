@@ -4,7 +4,8 @@
 // Tests script the next answers and read what was asked; unscripted, they
 // answer as an unattended run: the message on standard error, the default
 // button, the dialog cancelled. Dialogs and alerts: user-interface thread;
-// the refnum tests: any thread.
+// the refnum tests: any thread. A file dialog asked for while one is showing
+// answers mgErrFileIO (6).
 #pragma once
 
 #include <mutex>

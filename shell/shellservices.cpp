@@ -24,6 +24,8 @@
 #include "shell/appinit.h"
 #include "shell/appsettings.h"
 #include "shell/datalogmodes.h"
+#include "shell/dialog.h"
+#include "shell/errtext.h"
 #include "shell/filenames.h"
 #include "shell/folders.h"
 #include "shell/fpwind.h"
@@ -78,6 +80,7 @@ void ShellInstallEngineHooks() {
     hooks.iGet = IGet;
     hooks.iAdd = IAdd;
     hooks.iRelease = EngineIRelease;
+    hooks.errDialog = ErrDialog;
     EngineSetHooks(hooks);
     ShellServices services{};
     services.testSetEmptied = RestartWindowCascade;
@@ -115,6 +118,7 @@ void ShellInstallEngineHooks() {
     ShellInstallDatalogModes();
     ShellInstallRTStandIns();
     ShellInstallRTMenus();
+    ShellInstallDialogs();
 }
 
 extern "C" intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,

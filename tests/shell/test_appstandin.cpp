@@ -13,6 +13,7 @@
 #include "exec/virecord.h"
 #include "shell/appmain.h"
 #include "shell/appstandin.h"
+#include "shell/rtstandin.h"
 #include "shell/shellservices.h"
 #include "tests/exec/exectest.h"
 #include "tests/windows/eventqtest.h"
@@ -31,6 +32,7 @@ struct StandIns : ::testing::Test {
         AppInstallMain();
         ShellInstallEngineHooks();  // the engine's user events reach the queue
         AppResetStandInRecords();
+        RTStandInReset();
         ClearServiceCalls();
     }
     void TearDown() override { EngineRestoreHooks(saved); }
@@ -49,7 +51,7 @@ TEST_F(StandIns, CallbackServesTheEngineEvents) {
                   reinterpret_cast<intptr_t>(t.vi), 0, 0, 0, 0, 0);
     Done(t.dsh);
     EXPECT_EQ(AppServeEvents(-1), 3);
-    EXPECT_EQ(AppErrDialogCount(), 0);
+    EXPECT_EQ(RTStandInAlertCount(), 0) << "no error alert";
     EXPECT_EQ(ServiceCallCount("ProcessUpdateQueue"), 1);
     EXPECT_EQ(VIExecState(t.vi), kVIStateIdle);
     EXPECT_EQ(gState[kAppStateBusy], 0);
@@ -83,8 +85,8 @@ TEST_F(StandIns, DialogPassAndQueuedEndsOfRuns) {
     PostUserEvent(kRootWindow, 27, 12, 0, 0, 0, 0, 1, 1);
     Done(b.dsh);
 
-    intptr_t dialog = DlgLoad(kResetDialogID, reinterpret_cast<ConstPStr>("\002hi"));
-    DlgBoxStep(dialog);
+    intptr_t dialog = StandInDlgLoad(kResetDialogID, reinterpret_cast<ConstPStr>("\002hi"));
+    StandInDlgBoxStep(dialog);
     EXPECT_EQ(VIExecState(a.vi), kVIStateIdle);
     EXPECT_EQ(VIExecState(b.vi), kVIStateActive);
     EXPECT_EQ(AppLastDialog()->steps, 1);
@@ -96,7 +98,7 @@ TEST_F(StandIns, DialogPassAndQueuedEndsOfRuns) {
     while (WGetAppEvent(&e))
         if (e.what != weNull) left.push_back(WEventUserSubCode(e));
     EXPECT_EQ(left, (std::vector<int32>{kUEvtRunningState, 27}));
-    DlgUnload(dialog);
+    StandInDlgUnload(dialog);
 }
 
 }  // namespace

@@ -1,0 +1,643 @@
+// The dialog manager without a display: dialogs loaded from 'DLG2' and
+// 'DHLP' resources of a resource file built in memory (damaged ones refused
+// with nothing left), placement and centring, the modal loop driven by
+// events queued before it runs (quit, cancel, nested dialogs and their
+// focus, unloading from inside the loop), the callback events of the panel
+// code, hot keys and item numbers. Fixed font metrics; the dialog services
+// are the program's own registrations.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "controls/ctlservices.h"
+#include "controls/listbox.h"
+#include "exec/dataspace.h"
+#include "exec/panelrecords.h"
+#include "graphics/drawport.h"
+#include "graphics/drawwind.h"
+#include "graphics/recorddraw.h"
+#include "objects/objservices.h"
+#include "objects/parts.h"
+#include "objects/textentry.h"
+#include "objects/transact.h"
+#include "shell/dialog.h"
+#include "shell/laterparts.h"
+#include "shell/viwind.h"
+#include "windows/keys.h"
+#include "windows/mainloop.h"
+#include "windows/windgeom.h"
+#include "windows/wstartup.h"
+#include "tests/controls/scriptpanel.h"
+#include "tests/platform/allocfail.h"
+#include "tests/platform/memrsrcfile.h"
+#include "tests/platform/platformtest.h"
+#include "tests/windows/eventqtest.h"
+#include "tests/windows/texttest.h"
+// X last: its macros must not reach the project's headers.
+#include "graphics/xdoor.h"
+
+QB_PLATFORM_TESTS(complete);
+QB_TYPES_AND_LINKER_TESTS();
+
+namespace {
+
+using namespace scripttest;
+using rsrcimage::MemRsrcFile;
+
+constexpr uint32 kDLG2 = FourCC("DLG2");
+
+// A button (a Boolean with its image and its text's place).
+Bytes Button(Rect r) {
+    const Rect text{int16(r.top + 5), int16(r.left + 5), int16(r.bottom - 5), int16(r.right - 5)};
+    return Object("Boolean", {DDOD(0, 0, {{kClassCosmetic}, {kClassCosmetic}}), Cosm(kPartBoolImage, r),
+                              Cosm(kPartBoolText, text, 0, 0x10, kPartBoolImage, 15)});
+}
+
+// A string control with a coloured label and its text.
+Bytes Text(const std::string &label, const std::string &text, Rect r) {
+    LabelSpec l;
+    l.partID = kPartLabel;
+    l.text = label;
+    l.fore = 0xFF0000;
+    l.back = 0x00FF00;
+    l.r = Rect{int16(r.top - 16), r.left, r.top, int16(r.left + 60)};
+    LabelSpec t;
+    t.partID = kPartText;
+    t.r = r;
+    t.text = text;
+    return Object("String", {DDOD(0, 0, {{kClassLabel}, {kClassLabel}}), Labl(l), Labl(t)});
+}
+
+// The dialog of most tests: items 1 "OK", 2 "Cancel", 3 a string and 4 a
+// second string, at (40, 60) titled "Test"; no hot keys bound.
+Bytes TestScript(const std::optional<Bytes> &tail = std::nullopt) {
+    // Objects adopted in front: after the script, the object list runs
+    // second string, string, Cancel, OK (z 0..3).
+    return Script(40, 60, "Test",
+                  {Button(Rect{100, 10, 120, 70}), Button(Rect{100, 90, 120, 150}),
+                   Text("Name", "abc", Rect{30, 10, 46, 150}), Text("Other", "xyz", Rect{70, 10, 86, 150})},
+                  {3, 2, 1, 0}, tail);
+}
+
+// A 'DHLP' list of the strings.
+Bytes Help(const std::vector<std::string> &strings) {
+    Bytes b;
+    P32(b, int32(strings.size()));
+    for (const std::string &s : strings) {
+        P32(b, int32(s.size()));
+        b.insert(b.end(), s.begin(), s.end());
+        while (b.size() % 4) b.push_back(0);
+    }
+    return b;
+}
+
+// What the item callback saw, and what it does: quit with a code on an
+// event, or handle events.
+struct Seen {
+    std::vector<intptr_t> codes;
+    std::vector<WEvent> events;
+    int32 quitOn = 0;        // event code that ends the dialog
+    int32 quitCode = 0;
+    int32 handle = 0;        // event code the callback answers 1 for
+    WEvent key{};            // the key event of the last event 32, as it was sent
+    std::function<void(Dlg)> onFirstEvent;
+};
+
+int32 Recorder(WEvent *event, Dlg dlg, intptr_t refcon) {
+    Seen *s = reinterpret_cast<Seen *>(refcon);
+    if (event->what >= kDlgEvDoit && event->what <= kDlgEvHelp) {
+        s->codes.push_back(event->what);
+        s->events.push_back(*event);
+    }
+    if (event->what == kDlgEvKey) s->key = *reinterpret_cast<const WEvent *>(event->ch);
+    if (s->onFirstEvent && event->what == kDlgEvDoit) {
+        auto f = std::move(s->onFirstEvent);
+        s->onFirstEvent = nullptr;
+        f(dlg);
+    }
+    if (event->what == s->quitOn) DlgQuit(dlg, s->quitCode);
+    return event->what == s->handle ? 1 : 0;
+}
+
+int32 Count(const std::vector<intptr_t> &codes, int32 code) {
+    return int32(std::count(codes.begin(), codes.end(), intptr_t(code)));
+}
+
+// Posts an event for the dialog's window, deliverable at any depth.
+void Post(Dlg dlg, WEvent e) {
+    e.window = reinterpret_cast<intptr_t>(DlgWindow(dlg));
+    ASSERT_EQ(WPostEvent(&e, 0, kWPostAnyLoop), mgNoErr);
+}
+
+int32 WindowCount() {
+    int32 n = 0;
+    for (WindHandle w = WFirstSubWindow(0); w; w = WNextSubWindow(w)) n++;
+    return n;
+}
+
+// Serves the queued disposal of destroyed windows.
+void DisposeDeadWindows() {
+    WEvent e;
+    while (WGetAppEvent(&e))
+        if (e.what == weDisposeWind) WWindowManagerProc(&e, 0);
+}
+
+class DialogTest : public texttest::TextTest {
+protected:
+    void SetUp() override {
+        texttest::TextTest::SetUp();
+        queue_ = std::make_unique<EventQueueForTest>();
+        // The tests run as the root loop's work: dialogs nest inside it.
+        gNestingLevel = 1;
+        recorder_ = std::make_unique<DrawRecorder>();
+        // Without a display a window never becomes the port by itself: a
+        // record of no window system stands as the port, with an unlimited
+        // clip, so that what the dialogs draw reaches the recording.
+        port_ = reinterpret_cast<WindHandle>(AZNewHClr(int32(sizeof(WindRec))));
+        savedPort_ = gCurWind;
+        gCurWind = port_;
+        savedClip_ = gPort.clipRect;
+        gPort.clipRect = Rect{-32000, -32000, 32000, 32000};
+        savedDisplay_ = gDisplay;
+        gDisplay = nullptr;
+        gAppWind = WCreate(kWStyleEventHandler, nullptr, nullptr, nullptr, 0, 0, 0);
+        gWindowManager = WCreate(kWStyleEventHandler, nullptr, WWindowManagerProc, nullptr, 0, 0, 0);
+        gWQuitFlag = 0;
+        ObjInstallEngineServices();
+        CtlInstallServices();
+        ExecInstallDSHost();
+        savedLater_ = gLaterPartServices;
+        savedText_ = gTextEntryServices;
+        savedTransact_ = gTransactServices;
+        savedInit_ = gObjInitServices;
+        ShellInstallDialogs();
+        ObjInitServices init{};
+        init.heapDocRect = HeapDocRect;
+        ObjInitSetHooks(init);
+    }
+    void TearDown() override {
+        for (Dlg d : dialogs_)
+            if (DlgWindow(d)) DlgUnload(d);
+        dialogs_.clear();
+        LaterPartsRestoreHooks(savedLater_);
+        TextEntryRestoreHooks(savedText_);
+        TransactRestoreHooks(savedTransact_);
+        ObjInitRestoreHooks(savedInit_);
+        while (gWM.first) WDestroy(gWM.first);
+        DisposeDeadWindows();
+        gAppWind = gWindowManager = nullptr;
+        gDisplay = savedDisplay_;
+        gWQuitFlag = 0;
+        queue_.reset();
+        gCurWind = savedPort_;
+        gPort.clipRect = savedClip_;
+        for (WXRegion *r : {&(*port_)->visRgn, &(*port_)->idleRgn, &(*port_)->xUpdateRgn, &(*port_)->xClipRgn,
+                            &(*port_)->xDrawRgn, &(*port_)->xInvalRgn})
+            if (*r) gXDoor.XDestroyRegion(*r);
+        AZDisposeHandle(reinterpret_cast<UHandle>(port_));
+        recorder_.reset();
+        DPForgetRegisteredMethods();
+        texttest::TextTest::TearDown();
+    }
+
+    // Loads dialog id of the file with the recorder as its callback.
+    Dlg Load(RsrcFileRefnum file, int32 id, Seen *seen) {
+        Dlg d = DlgLoad(file, id, 0, kDlgWindowStyle, seen ? Recorder : nullptr, reinterpret_cast<intptr_t>(seen));
+        if (d) dialogs_.push_back(d);
+        return d;
+    }
+    void Unload(Dlg d) {
+        DlgUnload(d);
+        dialogs_.erase(std::remove(dialogs_.begin(), dialogs_.end(), d), dialogs_.end());
+    }
+    int32 DDO(Dlg d, int32 item) { return ObjAt<FPDCORec>(d, DItemToDCOId(d, item))->ddo; }
+
+    std::vector<Dlg> dialogs_;
+
+private:
+    std::unique_ptr<EventQueueForTest> queue_;
+    std::unique_ptr<DrawRecorder> recorder_;
+    WindHandle port_ = nullptr, savedPort_ = nullptr;
+    Rect savedClip_{};
+    ::Display *savedDisplay_ = nullptr;
+    LaterPartServices savedLater_{};
+    TextEntryServices savedText_{};
+    TransactServices savedTransact_{};
+    ObjInitServices savedInit_{};
+};
+
+// ---- Loading ----
+
+TEST_F(DialogTest, ALoadedDialogHasItsItemsTitlePositionAndDialogMarks) {
+    MemRsrcFile file({{{kDLG2, 500}, TestScript()}});
+    Seen seen;
+    Dlg d = Load(file, 500, &seen);
+    ASSERT_NE(d, nullptr);
+    WindHandle w = DlgWindow(d);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(WGetEventProc(w), VIWinProc);
+    EXPECT_FALSE(WIsVisible(w)) << "a dialog is made hidden";
+    EXPECT_TRUE(IsDialogPanel(d));
+    EXPECT_EQ(int32(PanelExt(d)->panelFlags) & kVIStyleDialog, kVIStyleDialog);
+    EXPECT_EQ(int32(PanelExt(d)->panelStyle), kDlgWindowStyle);
+    Rect bounds{};
+    WGetBounds(w, &bounds);
+    EXPECT_EQ(bounds.top, 40);
+    EXPECT_EQ(bounds.left, 60);
+    // Items in the order the script gives; z order front first.
+    EXPECT_EQ(ObjDpID(d, DDO(d, 1)), kClassBoolean);
+    EXPECT_EQ(ObjDpID(d, DDO(d, 3)), kClassString);
+    EXPECT_EQ(ZPlaneIndexToDItem(d, 0), 4);
+    EXPECT_EQ(ZPlaneIndexToDItem(d, 3), 1);
+    EXPECT_EQ(ZPlaneIndexToDItem(d, 4), 0);
+    EXPECT_EQ(DCOIdToDItem(d, DItemToDCOId(d, 2)), 2);
+    const PathSeg element{PanelRoot(d), kDPGroupPanel, kPathElement, 2};
+    const PathSeg inList{PanelRoot(d), kDPGroupPanel, kPathObjList, 1};
+    const PathSeg self{PanelRoot(d), kDPGroupPanel, kPathSelf, 0};
+    EXPECT_EQ(DlgPathToDItem(d, &element), 3);
+    EXPECT_EQ(DlgPathToDItem(d, &inList), 3);
+    EXPECT_EQ(DlgPathToDItem(d, &self), 0);
+    EXPECT_EQ(DlgGetHotKey(d, 0, nullptr), 0) << "no hot key is bound in the resource";
+}
+
+TEST_F(DialogTest, DescriptionsGoToTheItemsTheyNameAndLabelsLoseTheirColours) {
+    struct Case {
+        const char *what;
+        bool help;
+        std::vector<std::string> strings;
+        std::vector<std::string> expected;  // the description of items 1..4
+    } cases[] = {
+        {"no list", false, {}, {"", "", "", ""}},
+        {"a list shorter than the items, with an empty string", true, {"first", "", "third"}, {"first", "", "third", ""}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        rsrcimage::RsrcList list{{{kDLG2, 501}, TestScript()}};
+        if (c.help) list.push_back({{kDlgHelpType, 501}, Help(c.strings)});
+        MemRsrcFile file(list);
+        Dlg d = Load(file, 501, nullptr);
+        ASSERT_NE(d, nullptr);
+        for (int32 item = 1; item <= 4; item++) {
+            UHandle h = ObjAt<DDORec>(d, DDO(d, item))->description.get();
+            const std::string want = c.expected[size_t(item - 1)];
+            if (want.empty()) {
+                EXPECT_EQ(h, nullptr) << "item " << item;
+                continue;
+            }
+            ASSERT_NE(h, nullptr) << "item " << item;
+            const int32 n = *reinterpret_cast<int32 *>(*h);
+            EXPECT_EQ(std::string(reinterpret_cast<char *>(*h) + 4, size_t(n)), want);
+        }
+        const int32 label = FindPart(d, DDO(d, 3), kPartLabel, 0);
+        ASSERT_NE(label, 0);
+        EXPECT_EQ(uint32(ObjAt<CosmeticRec>(d, label)->fore), c.help ? 0x1000000u : 0xFF0000u);
+        EXPECT_EQ(uint32(ObjAt<CosmeticRec>(d, label)->back), c.help ? 0x1000000u : 0x00FF00u);
+        Unload(d);
+    }
+}
+
+// A damaged resource is refused and leaves no window, no VI and no handle.
+TEST_F(DialogTest, ADamagedDialogResourceIsRefusedWithNothingLeft) {
+    auto hotKeys = [](int32 count, int32 entries, int32 value) {
+        Bytes b;
+        P32(b, count);
+        for (int32 i = 0; i < entries; i++) P32(b, i == 0 ? value : -1);
+        return b;
+    };
+    Bytes badOrder = TestScript();
+    // The element order's first entry (after the four object records).
+    const Bytes good = TestScript();
+    const size_t orderAt = good.size() - 16;
+    badOrder[orderAt + 3] = 9;
+    struct Case {
+        const char *what;
+        Bytes script;
+        std::optional<Bytes> help;
+    } cases[] = {
+        {"an item map naming no object", badOrder, std::nullopt},
+        {"a hot key naming no item", TestScript(hotKeys(55, 55, 7)), std::nullopt},
+        {"a hot-key count of 54", TestScript(hotKeys(54, 54, 0)), std::nullopt},
+        {"a hot-key map running past the end", TestScript(hotKeys(55, 30, 0)), std::nullopt},
+        {"a description count past the end", TestScript(), Bytes{0, 0, 0, 9, 0, 0, 0, 1, 'a', 0, 0, 0}},
+        {"a description string past the end", TestScript(), Bytes{0, 0, 0, 2, 0, 0, 0, 1, 'a', 0, 0, 0, 0, 0, 1, 0}},
+        {"a negative description count", TestScript(), Bytes{0xFF, 0xFF, 0xFF, 0xFF}},
+        {"a description list of two bytes", TestScript(), Bytes{0, 0}},
+    };
+    // A first load makes what the program keeps for every later one.
+    {
+        MemRsrcFile file({{{kDLG2, 502}, TestScript()}, {{kDlgHelpType, 502}, Help({"a", "b"})}});
+        Dlg d = Load(file, 502, nullptr);
+        ASSERT_NE(d, nullptr);
+        Unload(d);
+        DisposeDeadWindows();
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        rsrcimage::RsrcList list{{{kDLG2, 503}, c.script}};
+        if (c.help) list.push_back({{kDlgHelpType, 503}, *c.help});
+        MemRsrcFile file(list);
+        const int32 windows = WindowCount();
+        const LiveHandleCounts before = CountLiveHandles();
+        EXPECT_EQ(Load(file, 503, nullptr), nullptr);
+        DisposeDeadWindows();
+        EXPECT_EQ(WindowCount(), windows);
+        EXPECT_EQ(CountLiveHandles(), before);
+    }
+    MemRsrcFile empty({{{FourCC("STR#"), 1}, Bytes{0, 0}}});
+    EXPECT_EQ(Load(empty, 503, nullptr), nullptr) << "no such resource";
+}
+
+// ---- Placement ----
+
+TEST_F(DialogTest, MovingCentresOnlyTheCoordinatesAsked) {
+    MemRsrcFile file({{{kDLG2, 504}, TestScript()}});
+    Dlg d = Load(file, 504, nullptr);
+    ASSERT_NE(d, nullptr);
+    Rect content{}, desk{}, frame{};
+    WGetRect(DlgWindow(d), &content);
+    const int32 w = content.right - content.left, h = content.bottom - content.top;
+    WGetDesktopRect(Point{-32768, -32768}, &desk);
+    WGetShellRect(kDlgWindowStyle, &frame);
+    const int32 centredH = ((desk.right - desk.left) - w - frame.left - frame.right) / 2 + desk.left + frame.left;
+    const int32 free = (desk.bottom - desk.top) - h - frame.top - frame.bottom;
+    const int32 centredV = free / 3 + desk.top + frame.top;
+    struct Case {
+        int32 h, v, wantH, wantV;
+    } cases[] = {
+        {5, 7, 5, 7},
+        {kDlgCentre, 100, centredH, 100},
+        {30, kDlgCentre, 30, centredV},
+        {kDlgCentre, kDlgCentre, centredH, centredV},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.h << ", " << c.v);
+        DlgMove(d, c.h, c.v);
+        Rect bounds{};
+        WGetBounds(DlgWindow(d), &bounds);
+        EXPECT_EQ(bounds.left, c.wantH);
+        EXPECT_EQ(bounds.top, c.wantV);
+        EXPECT_EQ(bounds.right - bounds.left, w) << "the size is kept";
+        EXPECT_EQ(bounds.bottom - bounds.top, h);
+        EXPECT_EQ(PanelExt(d)->windowPos[0], c.wantV) << "the position is remembered";
+        EXPECT_EQ(PanelExt(d)->windowPos[1], c.wantH);
+    }
+    // Centred in both: one third of the free height above, two below.
+    Rect bounds{};
+    WGetBounds(DlgWindow(d), &bounds);
+    const int32 above = bounds.top - frame.top - desk.top;
+    const int32 below = desk.bottom - bounds.bottom - frame.bottom;
+    EXPECT_LE(std::abs(2 * above - below), 2);
+}
+
+// ---- The loop ----
+
+TEST_F(DialogTest, TwoQuitsBeforeTheLoopServesOneEndItWithTheSecondCode) {
+    MemRsrcFile file({{{kDLG2, 505}, TestScript()}});
+    Seen seen;
+    Dlg d = Load(file, 505, &seen);
+    ASSERT_NE(d, nullptr);
+    DlgQuit(d, 11);
+    DlgQuit(d, 22);
+    EXPECT_EQ(WEventQSize(), 1) << "the quit event is queued once";
+    EXPECT_EQ(DlgBoxLoop(d), 22);
+    EXPECT_FALSE(WIsVisible(DlgWindow(d)));
+    EXPECT_EQ(DlgCurrentModal(), nullptr);
+}
+
+TEST_F(DialogTest, EscapeAndTheCloseBoxReachTheCallbackAsCancel) {
+    MemRsrcFile file({{{kDLG2, 506}, TestScript()}});
+    WEvent escape{};
+    escape.what = weKey;
+    escape.vkey = WEventVKeyWord(vkAscii);
+    escape.ch = 27;
+    WEvent close{};
+    close.what = weCloseRequest;
+    for (const WEvent &e : {escape, close}) {
+        SCOPED_TRACE(e.what);
+        Seen seen;
+        seen.quitOn = kDlgEvCancel;
+        seen.quitCode = 43;
+        Dlg d = Load(file, 506, &seen);
+        ASSERT_NE(d, nullptr);
+        Post(d, e);
+        EXPECT_EQ(DlgBoxLoop(d), 43);
+        EXPECT_EQ(Count(seen.codes, kDlgEvCancel), 1);
+        EXPECT_NE(DlgWindow(d), nullptr) << "the close box does not close a dialog's VI";
+        Unload(d);
+    }
+}
+
+// A dialog without a callback sends nothing, yet its loop still ends.
+TEST_F(DialogTest, ADialogWithoutCallbackSendsNothingButStillQuits) {
+    MemRsrcFile file({{{kDLG2, 507}, TestScript()}});
+    Dlg d = Load(file, 507, nullptr);
+    ASSERT_NE(d, nullptr);
+    const PathSeg element{PanelRoot(d), kDPGroupPanel, kPathElement, 0};
+    WEvent other{};
+    other.what = weMouseIdle;
+    EXPECT_EQ(DlgFilterVIEvents(&other, d), 0);
+    // Nothing reaches a window procedure: no verdict and no change.
+    ActionRec rec{};
+    EXPECT_EQ(DlgPostMouseFilter(d, const_cast<PathSeg *>(&element), 3, &rec, 0), 0);
+    DlgQuit(d, 5);
+    EXPECT_EQ(DlgBoxLoop(d), 5);
+}
+
+TEST_F(DialogTest, UnloadingFromInsideItsOwnLoopWaitsUntilTheLoopReturns) {
+    MemRsrcFile file({{{kDLG2, 508}, TestScript()}});
+    Seen seen;
+    Dlg d = Load(file, 508, &seen);
+    ASSERT_NE(d, nullptr);
+    DlgQuitEx(d, 7, 1);
+    const int32 windows = WindowCount();
+    dialogs_.clear();
+    EXPECT_EQ(DlgBoxLoop(d), 7);
+    EXPECT_EQ(WindowCount(), windows - 1) << "freed once the loop returned";
+    EXPECT_EQ(DlgCurrentModal(), nullptr);
+}
+
+// The outer dialog's focus comes back with its whole text selected after an
+// inner dialog has run.
+TEST_F(DialogTest, ANestedDialogGivesTheOuterItsFocusBackAllSelected) {
+    MemRsrcFile file({{{kDLG2, 509}, TestScript()}});
+    Seen outerSeen, innerSeen;
+    Dlg outer = Load(file, 509, &outerSeen);
+    Dlg inner = Load(file, 509, &innerSeen);
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_NE(DlgSetKbdFocus(outer, 3, 1, 2), 0);
+    ASSERT_EQ(DlgGetKbdFocus(outer), 3);
+    EXPECT_EQ(DlgSetKbdFocus(outer, 3, 0, 0), 0) << "the item has the focus already";
+    TH text = reinterpret_cast<TH>(PanelExt(outer)->installedText.get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ((*text)->selStart, 1) << "the selection is left as it was";
+
+    struct Run {
+        Dlg outer, inner;
+        int32 innerResult = -1;
+        Dlg modalInside = nullptr;
+    } run{outer, inner};
+    static Run *sRun;
+    sRun = &run;
+    // A pass of the outer dialog runs the inner one from its first event
+    // (the outer stays hidden: nothing is drawn without a display).
+    WEvent go{};
+    go.what = kDlgEvDoit;
+    Post(outer, go);
+    // Inside its loop the inner dialog takes the focus, as an alert does
+    // for its button, and ends.
+    innerSeen.onFirstEvent = [](Dlg inner) {
+        DlgSetKbdFocus(inner, 4, 0, 0);
+        DlgQuit(inner, 2);
+    };
+    outerSeen.onFirstEvent = [](Dlg) {
+        WEvent start{};
+        start.what = kDlgEvDoit;
+        Post(sRun->inner, start);
+        sRun->innerResult = DlgBoxLoop(sRun->inner);
+        sRun->modalInside = DlgCurrentModal();
+    };
+    DlgBoxStep(outer);
+    EXPECT_EQ(run.innerResult, 2);
+    EXPECT_EQ(run.modalInside, outer) << "the outer dialog is current again";
+    EXPECT_EQ(DlgCurrentModal(), nullptr) << "only for the pass";
+    ASSERT_EQ(DlgGetKbdFocus(outer), 3);
+    text = reinterpret_cast<TH>(PanelExt(outer)->installedText.get());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ((*text)->selStart, 0);
+    EXPECT_EQ((*text)->selEnd, 3) << "the whole text is selected";
+}
+
+// ---- Events of the panel code ----
+
+TEST_F(DialogTest, ThePanelCodesFiltersSendTheirEventsThroughTheRegistrations) {
+    MemRsrcFile file({{{kDLG2, 510}, TestScript()}});
+    Seen seen;
+    seen.handle = kDlgEvMouse;
+    Dlg d = Load(file, 510, &seen);
+    ASSERT_NE(d, nullptr);
+    PathSeg path[2] = {{PanelRoot(d), kDPGroupPanel, kPathElement, 1}, {}};
+    ActionRec rec{};
+    rec.where = Point{12, 34};
+    gTextEntryServices.dlgPostDoitFilter(d, path, 0x8, &rec, 15);
+    gTextEntryServices.dlgPostDoitFilter(d, nullptr, 0, &rec, 15);
+    EXPECT_EQ(gTransactServices.dlgPostMouseFilter(d, path, 4, nullptr, &rec), 1) << "the callback's verdict";
+    ASSERT_EQ(seen.events.size(), 3u);
+    const WEvent &doit = seen.events[0];
+    EXPECT_EQ(doit.what, kDlgEvDoit);
+    EXPECT_EQ(doit.window, reinterpret_cast<intptr_t>(DlgWindow(d)));
+    EXPECT_EQ(doit.where, 2) << "the item";
+    EXPECT_EQ(doit.global, 0x8) << "the reply";
+    EXPECT_EQ(doit.modifiers, reinterpret_cast<intptr_t>(&rec));
+    EXPECT_EQ(doit.ch, 15);
+    EXPECT_EQ(doit.vkey, reinterpret_cast<intptr_t>(path));
+    EXPECT_EQ(seen.events[1].where, -1) << "no path, no item";
+    const WEvent &mouse = seen.events[2];
+    EXPECT_EQ(mouse.what, kDlgEvMouse);
+    EXPECT_EQ(mouse.where, 2);
+    EXPECT_EQ(mouse.global, 4);
+    EXPECT_EQ(mouse.modifiers, WEventPointWord(12, 34));
+    EXPECT_EQ(mouse.extra[0], reinterpret_cast<intptr_t>(&rec));
+
+    // A plain Return reaches the callback as Enter and the panel as Return;
+    // with Shift it stays as it is.
+    struct KeyCase {
+        intptr_t modifiers;
+        int16 seenKey;
+        intptr_t seenChar;
+    } keys[] = {{0, vkEnter, 0}, {kWModShift, vkAscii, 10}};
+    for (const KeyCase &k : keys) {
+        SCOPED_TRACE(k.modifiers);
+        Seen keySeen;
+        DlgSetData(d, reinterpret_cast<intptr_t>(&keySeen));
+        ActionRec key{};
+        key.event.what = weKey;
+        key.event.vkey = WEventVKeyWord(vkAscii);
+        key.event.ch = 10;
+        key.event.modifiers = k.modifiers;
+        EXPECT_EQ(gTextEntryServices.dlgPreKeyFilter(d, path, &key), 0);
+        ASSERT_EQ(keySeen.events.size(), 1u);
+        EXPECT_EQ(keySeen.events[0].where, 2);
+        EXPECT_EQ(keySeen.events[0].global, weKey);
+        EXPECT_EQ(keySeen.events[0].ch, reinterpret_cast<intptr_t>(&key.event));
+        EXPECT_EQ(WEventVKey(keySeen.key), k.seenKey);
+        EXPECT_EQ(keySeen.key.ch, k.seenChar);
+        EXPECT_EQ(WEventVKey(key.event), vkAscii) << "the panel gets Return back";
+        EXPECT_EQ(key.event.ch, 10);
+    }
+    DlgSetData(d, reinterpret_cast<intptr_t>(&seen));
+}
+
+// A listbox action that may have been a double click reads as a press when
+// the listbox holds a pending double-clicked row.
+TEST_F(DialogTest, AListboxDoubleClickArrivesAsAPress) {
+    LabelSpec text;
+    text.partID = 0;
+    const Rect list{10, 10, 70, 110};
+    text.r = list;
+    const Bytes script = Script(0, 0, "", {Object("Listbox", {DDOD(0, 0, {{kClassCosmetic}}), Cosm(26, list),
+                                                              SLBX(-1, 0), Labl(text)})},
+                                {0});
+    MemRsrcFile file({{{kDLG2, 512}, script}});
+    Seen seen;
+    Dlg d = Load(file, 512, &seen);
+    ASSERT_NE(d, nullptr);
+    const int32 listbox = DDO(d, 1);
+    ASSERT_EQ(ObjDpID(d, listbox), kClassListbox);
+    ASSERT_EQ(ListboxSetNumItems(d, listbox, 3), mgNoErr);
+    PathSeg path[2] = {{PanelRoot(d), kDPGroupPanel, kPathElement, 0}, {}};
+    ActionRec rec{};
+    const struct {
+        int32 pending, reply, sent;
+    } cases[] = {
+        {-1, kDlgReplyDoubleClick, kDlgReplyDoubleClick},
+        {2, kDlgReplyDoubleClick, kDlgReplyDoubleClick | kDlgReplyValueChanged},
+        {2, 0x1, 0x1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pending << " " << c.reply);
+        ListboxLBD(d, listbox)->activeItem = int16(c.pending);
+        seen.events.clear();
+        DlgPostDoitFilter(d, path, c.reply, &rec, 17);
+        ASSERT_EQ(seen.events.size(), 1u);
+        EXPECT_EQ(seen.events[0].where, 1);
+        EXPECT_EQ(seen.events[0].global, c.sent);
+    }
+}
+
+// ---- Hot keys ----
+
+TEST_F(DialogTest, ANewDefaultButtonRedrawsTheOldAndTheNewFrame) {
+    MemRsrcFile file({{{kDLG2, 511}, TestScript(HotKeys({{0, 0}}))}});
+    Dlg d = Load(file, 511, nullptr);
+    ASSERT_NE(d, nullptr);
+    int32 ddo = 0;
+    EXPECT_EQ(DlgGetHotKey(d, 0, &ddo), 1);
+    EXPECT_EQ(ddo, DDO(d, 1));
+    EXPECT_EQ(gLaterPartServices.dlgGetHotKey(d, 0), DDO(d, 1)) << "the VI window's view";
+
+    static std::vector<int32> sRedrawn;
+    sRedrawn.clear();
+    TextEntryServices record{};
+    record.invalHiliteForDDO = [](ObjHeap, int32 object) { sRedrawn.push_back(object); };
+    const TextEntryServices saved = TextEntrySetHooks(record);
+    DlgSetHotKey(d, 2, 0);
+    EXPECT_EQ(sRedrawn, (std::vector<int32>{DDO(d, 1), DDO(d, 2)}));
+    sRedrawn.clear();
+    DlgSetHotKey(d, 2, 0);
+    EXPECT_TRUE(sRedrawn.empty()) << "binding the item that holds the slot changes nothing";
+    DlgSetHotKey(d, 1, 7);
+    EXPECT_TRUE(sRedrawn.empty()) << "only the default button has a frame";
+    TextEntryRestoreHooks(saved);
+    EXPECT_EQ(DlgGetHotKey(d, 0, nullptr), 2);
+    EXPECT_EQ(DlgGetHotKey(d, 7, nullptr), 1);
+}
+
+}  // namespace
