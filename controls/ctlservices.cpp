@@ -49,6 +49,8 @@ void CtlInstallServices(void) {
         CtlDrawMethods(),
         CtlDisplayValMethods(),
         DrawStandInMethods(),
+        ListboxDrawMethods(),
+        ListboxTrackMethods(),
         StructMouseMethods(),
         CosmMouseMethods(),
         NumericMethods(),
