@@ -654,6 +654,26 @@ TEST_F(ListboxOperate, TypeAheadOnTheSteppedClock) {
     EXPECT_EQ(Key(listbox, vkAscii, 'a') & kReplyValueChanged, kReplyValueChanged);
     EXPECT_EQ(Selected(listbox), std::vector<int32>{0}) << "\"a\"";
     EXPECT_EQ(Value(listbox), std::vector<int32>{0});
+
+    // Left and right go to the previous and next item that begins with the
+    // prefix, wrapping around; from no selection the search still ends.
+    v = std::make_unique<ScriptVI>();
+    const int32 more = MakeItems(0, {"ab", "b", "ac", "ad"});
+    Key(more, vkEnter);  // ends the type-ahead of the listbox before
+    Key(more, vkRight);
+    EXPECT_EQ(Selected(more), std::vector<int32>{}) << "no type-ahead in progress";
+    Key(more, vkAscii, 'a');
+    EXPECT_EQ(Selected(more), std::vector<int32>{0});
+    Key(more, vkRight);
+    EXPECT_EQ(Selected(more), std::vector<int32>{2});
+    Key(more, vkRight);
+    Key(more, vkRight);
+    EXPECT_EQ(Selected(more), std::vector<int32>{0}) << "wrapped around";
+    Key(more, vkLeft);
+    EXPECT_EQ(Selected(more), std::vector<int32>{3});
+    ListboxItems(Data(more))[3].flags &= ~kLBItemSelected;
+    Key(more, vkRight);
+    EXPECT_EQ(Selected(more), std::vector<int32>{0}) << "from no selection";
 }
 
 TEST_F(ListboxOperate, KeysScrollAndMoveTheSelection) {
