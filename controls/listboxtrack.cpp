@@ -530,12 +530,9 @@ extern "C" int32 StdListboxOMouseMethod(ObjHeap heap, int32 listbox, PanelEvent 
 extern "C" int32 StdListboxODoitMethod(ObjHeap heap, int32 listbox, PathSeg *seg, int32 action, ActionRec *rec) {
     int32 reply = DDOODoitMethod(heap, listbox, seg, action, rec);
     if ((reply & kReplyBoolDone) || reply == kReplyMemFull) return reply;
-    LBD *lbd = ListboxLBD(heap, listbox);
-    if (!lbd) {
-        DBAssert(kDBSource, __LINE__, "a listbox without its data");
-        return reply;
-    }
-    if (seg->mode == 4) return reply;
+    // A listbox has no data until its data-space entry is made: it then
+    // answers as any data display object.
+    if (!ListboxLBD(heap, listbox) || seg->mode == 4) return reply;
     const bool key = ActionIsKey(*rec);
     const int32 vk = ActionVKey(*rec);
     if (action == kActText && seg->mode == kPathSelf && key && (vk == vkEnter || vk == kVKeyFinish || IsFocusMoveKey(vk))) {
