@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "controls/displayval.h"
+#include "controls/listbox.h"
 #include "exec/execloop.h"
 #include "exec/panelrecords.h"
 #include "exec/shellhooks.h"
@@ -114,10 +115,10 @@ constexpr auto IndArrOAttributeMethod = ClassAttributeMethod<kAttrArray, HandleA
 // A tag and a path: the path-and-tag cluster, not the string's.
 constexpr auto StdTagOAttributeMethod = ClassAttributeMethod<kAttrPathTag, HandlePathTagClassAttr>;
 constexpr auto StdPathOAttributeMethod = StdTagOAttributeMethod;
-// The table's and the listbox's own properties come with their controls:
-// their indices are counted and taken, and answer nothing yet.
+// The table's own properties come with its control: their indices are
+// counted and taken, and answer nothing yet.
 constexpr auto StdTableOAttributeMethod = ClassAttributeMethod<kAttrTable, nullptr>;
-constexpr auto StdListboxOAttributeMethod = ClassAttributeMethod<kAttrListbox, nullptr>;
+constexpr auto StdListboxOAttributeMethod = ClassAttributeMethod<kAttrListbox, HandleListboxClassAttr>;
 
 const DPMethodEntry kAttrMethods[] = {
     DPEntry<kSlotAttribute>(kClassDDO, DDOOAttributeMethod),

@@ -50,6 +50,8 @@ void CtlInstallServices(void) {
         CtlDrawMethods(),
         CtlDisplayValMethods(),
         DrawStandInMethods(),
+        ListboxDrawMethods(),
+        ListboxTrackMethods(),
         StructMouseMethods(),
         CosmMouseMethods(),
         NumericMethods(),

@@ -27,9 +27,7 @@ CtlMethodTable DrawStandInMethods(void) {
     static const DPMethodEntry kMethods[] = {
         DPEntry<kSlotDraw>(kClassContainer, StandInODrawMethod),
         DPEntry<kSlotDraw>(kClassTable, StandInODrawMethod),
-        DPEntry<kSlotDraw>(kClassListbox, StandInODrawMethod),
         DPEntry<kSlotDisplayVal>(kClassTable, StandInODisplayValMethod),
-        DPEntry<kSlotDisplayVal>(kClassListbox, StandInODisplayValMethod),
     };
     return {kMethods, int32(sizeof kMethods / sizeof kMethods[0])};
 }

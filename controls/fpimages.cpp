@@ -15,7 +15,7 @@
 #include "objects/objsupport.h"
 #include "windows/wglyphs.h"
 
-#include "controls/listboxstandin.h"
+#include "controls/listbox.h"
 #include "controls/picc.h"
 
 namespace {
@@ -156,6 +156,7 @@ MgErr InitFPImages(void) {
 }
 
 void UnInitFPImages(void) {
+    ListboxDisposeIcons();
     MSetMenuCheck(0);
     memset(gScrollArrows, 0, sizeof gScrollArrows);
     ReleaseTable(&gFPIconTable);

@@ -9,6 +9,9 @@
 
 #include <cstddef>
 
+#include "controls/ctlmethods.h"
+#include "objects/actionrec.h"
+#include "objects/objpath.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
 #include "platform/qbrect.h"
@@ -106,6 +109,111 @@ int32 ListboxWriteValue(ObjHeap heap, int32 listbox, void *value, LBD *lbd);
 // Returns: the resize's error.
 MgErr ListboxSetNumItems(ObjHeap heap, int32 listbox, int32 count);
 }
+
+// The first icon family of the custom symbols in the application
+// resource file.
+constexpr int32 kListboxFirstIconID = 10000;
+
+extern "C" {
+// ---- Drawing ----
+
+// Redraws the visible rows in the draw mode and, with withBar, the scroll
+// bar; only the text part (mode 4) while the listbox shows it in place of
+// the rows (object flag 0x100000).
+void ListboxImmDraw(ObjHeap heap, int32 listbox, int32 mode, int32 withBar);
+// Redraws the list after its items changed: nothing while the listbox or
+// its list is hidden; an invalidation while greyed or waiting for an
+// update; else the list part and the rows with the scroll bar.
+void ListboxContentsChanged(ObjHeap heap, int32 listbox);
+// Redraws item's row when it is visible (invalidates it while the list
+// waits for an update). A null lbd is a broken invariant (reported).
+void ListboxItemChanged(ObjHeap heap, int32 listbox, LBD *lbd, int32 item);
+// Draw method: the parts back to front, the rows (marks set from value
+// first) and scroll bar over the list part, then the key-focus frame and
+// greyed veil. A part of id 28 becomes the list (26). Returns 0.
+int32 StdListboxODrawMethod(ObjHeap heap, int32 listbox, const void *value, int32 word, int32 mode);
+// DisplayVal method: marks set from newValue with the changed rows redrawn.
+// Returns: 0; 0x20000 when the listbox is greyed, or while values go to
+// greyed objects, and was invalidated instead; 0 for a hidden one.
+int32 StdListboxODisplayValMethod(ObjHeap heap, int32 listbox, const void *oldValue, const void *newValue);
+
+// ---- Operating ----
+
+// Mouse method: the data display object's answer, and for the list part a
+// cursor query answered with the list (the one pixel under the pointer, the
+// text cursor, over the scroll bar), and no track for a click on the rows
+// of a listbox that is not operable (an indicator outside edit mode).
+int32 StdListboxOMouseMethod(ObjHeap heap, int32 listbox, PanelEvent *ev, PathSeg *seg, ActionRec *rec);
+// Doit method: keys (action 15 on the listbox itself) through
+// ListboxDoKey; mouse tracking on the list part (action 14): the scroll
+// bar, or a click, Shift-click or drag of the items by ListboxTrackMode;
+// at the mouse up the dragged items are moved and the listbox takes the
+// keyboard focus. Returns: reply bits (0x8 the value changed, 0x10 memory
+// exhausted, 0x10000 scrolled or an item activated; 0x1 while tracking).
+int32 StdListboxODoitMethod(ObjHeap heap, int32 listbox, PathSeg *seg, int32 action, ActionRec *rec);
+// One tracking step of a click (track modes 2 and 7), a Shift-click (4 to
+// 6) or a drag (8) for the event of rec (a mouse down may turn into a mouse
+// up when it activates an item through its symbol), over the list
+// rectangle. Side effects: the track state, the marks, the value, topItem
+// when the pointer is beyond the visible rows.
+// Returns: reply bits with 0x1; 0x10 without a value; 0 for an empty list.
+int32 ListboxTrackMode(ObjHeap heap, int32 listbox, ActionRec *rec, const Rect *listRect, int32 modifiers, LBD *lbd);
+// One step of the scroll bar at pt for the event kind.
+// Returns: 0x1, or 0x10001 when topItem changed (the rows redrawn).
+int32 ListboxTrackScrollBar(ObjHeap heap, int32 listbox, Point pt, const Rect *bar, int32 eventKind, LBD *lbd);
+// Moves the selected items, in order, to the drop position (before item
+// drop): those above it end just before it, the others start at it.
+// Returns: 0 when nothing moved (or drop outside 0..count); else 0x10008
+// with the value rewritten, 0x10000 without a value.
+int32 ListboxMoveSelected(ObjHeap heap, int32 listbox, int32 drop);
+// A key of rec: arrows, Home/End, Page Up/Down, space, newline and
+// type-ahead, moving the selection (or the focus mark of a listbox whose
+// value is an array of several items) and scrolling.
+// Returns: 0x8 when the value changed, 0x10 without a value, else 0.
+int32 ListboxDoKey(ObjHeap heap, int32 listbox, ActionRec *rec, LBD *lbd);
+// The first selectable item whose text begins with the len characters; when
+// none, the one sorting first after them, else the one sorting last before
+// them (-1 without selectable items). matchMode 0x20 ignores case.
+int32 ListboxTypeAheadFind(int32 matchMode, const uint8 *chars, int32 len, LBD *lbd);
+// Whether text begins with the len characters; *after (may be null) tells
+// whether text sorts after them.
+int32 ListboxMatchText(int32 len, const uint8 *chars, const uint8 *text, int32 textLen, int32 matchMode,
+                       int32 *after);
+// The nearest selectable item above (vkUp) or below the current one, not
+// past limit; the current index when there is none.
+int32 ListboxNextSelectable(LBD *lbd, int32 current, int32 limit, int32 vkey);
+// Whether pt lies on the symbol of item (symbols shown, item visible).
+int32 ListboxSymbolHit(ObjHeap heap, int32 listbox, LBD *lbd, int32 item, Point pt);
+
+// ---- Properties ----
+
+// Reads or writes listbox property p->index (0 rows, 1 width, 2 selection
+// mode, 3 key-match mode, 4 scroll bar shown, 5 symbols shown, 6 top item,
+// 7 the item activated last, read once, 8 item texts, 9 item symbols, 10
+// disabled items). A write clears the activated item and redraws what it
+// changed: at once when it is the node's last property of a listbox neither
+// hidden nor greyed, else by invalidation.
+// Returns: reply bits (0x20080 rows or width changed; 0x10000 redrawn;
+// 0x30000 invalidated; 0x10 memory exhausted); 0 without listbox data.
+int32 HandleListboxClassAttr(ObjHeap heap, int32 listbox, AttrParams *p);
+
+// ---- Custom symbols ----
+
+// Loads the custom symbols (numbers 1000, 1001, ...) from the icon families
+// firstId, firstId + 1, ... of the application resource file, up to the
+// first one missing; symbols loaded before are released first.
+// Returns: mgNoErr; mgErrMemFull with no custom symbols left.
+MgErr ListboxInitIcons(int32 firstId);
+// Releases the custom symbols.
+void ListboxDisposeIcons(void);
+// The number of custom symbols loaded.
+int32 ListboxCustomSymbolCount(void);
+}
+
+// The listbox's Draw and DisplayVal methods, and its Mouse and Doit
+// methods, for the class registry.
+CtlMethodTable ListboxDrawMethods(void);
+CtlMethodTable ListboxTrackMethods(void);
 
 // Registers the listbox's services with object initialisation and
 // re-sizing (called by CtlInstallServices).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls/fpimages.h"
+#include "controls/listbox.h"
 #include "controls/picc.h"
 #include "exec/exechooks.h"
 #include "graphics/image.h"
@@ -138,6 +139,18 @@ TEST_F(FPImages, TablesFromTheProgramsResources) {
         EXPECT_EQ(IndexFPImagesTable(kFPIconFirst + i), icons[i]);
     }
 
+    // The listbox's custom symbols: the families 10000..10022, each with
+    // a mask that leaves out the white around its pictogram.
+    ASSERT_EQ(ListboxCustomSymbolCount(), 23);
+    for (int32 i = 0; i < 23; i++) {
+        SCOPED_TRACE(kListboxFirstIconID + i);
+        ImageID id = 0;
+        ASSERT_EQ(IGet(gAppFile, kImageFamily, kListboxFirstIconID + i, &id, 1), mgNoErr);
+        EXPECT_NE(IEntry(id)->word[2], 0u) << "a colour icon";
+        EXPECT_NE(IEntry(id)->word[3], 0u) << "a mask";
+        IRelease(id);
+    }
+
     EXPECT_EQ(gScrollArrows[kScrollArrowLeft], IndexFPImagesTable(2051));
     EXPECT_EQ(gScrollArrows[kScrollArrowRight], IndexFPImagesTable(2052));
     EXPECT_EQ(gScrollArrows[kScrollArrowUp], IndexFPImagesTable(2049));
@@ -152,6 +165,7 @@ TEST_F(FPImages, TablesFromTheProgramsResources) {
 
     UnInitFPImages();
     ExpectNothingMade(before);
+    EXPECT_EQ(ListboxCustomSymbolCount(), 0);
     EXPECT_EQ(IndexFPImagesTable(2019), 0);
     RRelease(bmap);
     RRelease(nrct);
