@@ -6,7 +6,7 @@
 #include "instruments/gpibrt.h"
 #include "instruments/visa.h"
 #include "server/serverservices.h"
-#include "server/serverstandin.h"
+#include "server/proxycaller.h"
 #include "shell/appmain.h"
 
 void ProgramInstallServices(const char *programName) {

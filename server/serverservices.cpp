@@ -7,6 +7,7 @@
 #include "server/access.h"
 #include "server/asyncnodes.h"
 #include "server/automation.h"
+#include "server/callbyref.h"
 #include "server/tcpserver.h"
 #include "server/viref.h"
 #include "shell/appmanagers.h"
@@ -23,6 +24,7 @@ void ServerInstallServices() {
     managers.initTCPServer = InitTCPServer;
     managers.finishTCPServer = FinishTCPServer;
     managers.tsHandlePostedEvent = TSHandlePostedEvent;
+    managers.callInstrument = CallInstrument;
     AppManagersSetHooks(managers);
 
     AppMenuServices menu{};

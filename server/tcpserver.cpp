@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
@@ -16,6 +18,8 @@
 #include "server/asyncref.h"
 #include "server/conn.h"
 #include "server/methods.h"
+#include "server/proxycaller.h"
+#include "server/vimsg.h"
 #include "server/serverlog.h"
 #include "server/viref_internal.h"
 #include "shell/appmain.h"
@@ -218,8 +222,94 @@ void ResetDownRequest(ConnInfo *c, uint32 ref) {
     }
     TSrvrLog(kTSLogServer, "Reset Down Request", "resetting viRef=0x%lx, ds=0x%lx, \"%s\"", ref,
              uint32(uintptr_t(viro->pxCallerDS)), viro->vi ? TSLogSafeP(VIGetName(viro->vi)).c_str() : "");
-    // Calls by reference over TCP are not run here, so there is no call of
-    // the reference to reset.
+    // The call's completion answers with "Reset Down Reply" once it ended.
+    AsyncRef *op = PxCallerOp(viro->pxCallerDS);
+    if (op && op->callState == kVIRefCallRunning) KillQBObjAsyncRef(op->cookie);
+}
+
+// ---- Calls ----
+
+// The terminals of the call a request fills: the reference's parameter
+// table, taken when the request names a reference of this connection.
+struct CallTerms {
+    ConnInfo *c;
+    VIRef ref = 0;
+    PTAB *table = nullptr;
+    std::vector<TSCallTerm> terms;
+};
+
+MgErr CallTermsOfRequest(int32, uint32 ref, void *cookie, TSCallTerm **terms, int32 *count) {
+    CallTerms *t = static_cast<CallTerms *>(cookie);
+    VIRefObj *viro = OwnsRef(t->c, ref) ? ResolveVIRef(ref) : nullptr;
+    UHandle cptm = viro && viro->vi ? VIRec(viro->vi)->connTypeMap.get() : nullptr;
+    if (!cptm || !*cptm) return mgErrArg;
+    if (MgErr err = VIRefGetVIParamTable(ref, &t->table)) return err;
+    t->table->flags = 0x0000FFFF;
+    if (!TSCallTermsOf(*cptm, &t->terms)) return mgErrArg;
+    for (size_t i = 0; i < t->terms.size(); i++) t->terms[i].storage = t->table->entries[i].storage;
+    t->ref = ref;
+    *terms = t->terms.data();
+    *count = int32(t->terms.size());
+    return mgNoErr;
+}
+
+// The end of a client's call: its outputs, its error stop or its reset, sent
+// while the connection that asked still exists.
+void ClientCallDone(AsyncRef *op) {
+    ConnInfo *c = ResolveConnID(uint32(op->owner));
+    if (!c || c->state == kTSClosing) return;
+    ConnHold hold(c);
+    const uint32 uID = uint32(op->requestID);
+    switch (op->callState) {
+        case kVIRefDoneSuccessful: {
+            VIRefObj *viro = ResolveVIRef(op->viRef);
+            UHandle cptm = viro && viro->vi ? VIRec(viro->vi)->connTypeMap.get() : nullptr;
+            PTAB *table = reinterpret_cast<PTAB *>(op->value2);
+            std::vector<TSCallTerm> terms;
+            TSMsg msg;
+            MgErr err = cptm && table && TSCallTermsOf(*cptm, &terms) ? MgErr(mgNoErr) : MgErr(mgErrArg);
+            for (size_t i = 0; !err && i < terms.size(); i++) {
+                terms[i].storage = table->entries[i].storage;
+                terms[i].present = table->entries[i].present != 0;
+            }
+            if (!err) err = SendCallParams(kTSCallReturn, uID, 0, terms.data(), int32(terms.size()), &msg);
+            if (err) msg = TSErrorMsg(kTSCallReturn, uID, err, "Error sending back outputs.");
+            Reply(c, std::move(msg));
+            return;
+        }
+        case kVIRefDoneErrorStop: {
+            std::string text = op->errText && op->errText[0]
+                                   ? std::string(reinterpret_cast<const char *>(op->errText + 1), op->errText[0])
+                                   : std::string("Error");
+            Reply(c, TSErrorMsg(kTSErrorStopSend, uID, op->error ? op->error : MgErr(mgErrGeneric), text.c_str()));
+            return;
+        }
+        default:
+            Reply(c, TSMakeMsg(0, kTSResetDownReply, uID, nullptr, 0));
+            return;
+    }
+}
+
+void CallRequest(ConnInfo *c) {
+    const uint32 uID = c->hdr.uID;
+    if (!gQBConfigSettings.viCallsEnabled) {
+        ReplyError(c, kTSCallReturn, uID, kVIErrAccessDenied);
+        return;
+    }
+    CallTerms t{c};
+    MgErr err = RcvCallParams(kTSCallSend, uID, c->data, int32(c->hdr.len), CallTermsOfRequest, &t);
+    if (!err && !t.table) err = mgErrArg;
+    if (!err) {
+        for (size_t i = 0; i < t.terms.size(); i++) t.table->entries[i].present = t.terms[i].present ? 1 : 0;
+        AsyncRef *op = nullptr;
+        err = VIRefStartNonNativeCall(t.ref, ClientCallDone, &op);
+        if (!err && op) {
+            op->owner = intptr_t(c->cookie);
+            op->requestID = int32(uID);
+        }
+    }
+    TSrvrLog(kTSLogServer, "Call VI Request", "err=%ld; viRef=0x%08lx", long(err), long(t.ref));
+    if (err) ReplyError(c, kTSCallReturn, uID, err);
 }
 
 // ---- Accepting ----
@@ -316,8 +406,7 @@ void TSServerMessage(ConnInfo *c) {
             PropertyRequest(c);
             return;
         case kTSCallSend:
-            // Calls by reference from other programs are refused.
-            ReplyError(c, kTSCallReturn, uID, gQBConfigSettings.viCallsEnabled ? MgErr(mgErrNotSupported) : MgErr(kVIErrAccessDenied));
+            CallRequest(c);
             return;
         case kTSGetVIRefRequest:
         case kTSAppMethodRequest:
@@ -485,6 +574,10 @@ extern "C" void TSHandlePostedEvent(const WEvent *event) {
     const int32 kind = int32(WEventUserArg(*event, 0));
     if (kind == kTSEvtAccept) {
         AcceptWaiting(NCRefnum(WEventUserArg(*event, 1)));
+        return;
+    }
+    if (kind == kTSEvtPxCallerEnd) {
+        PxCallerDisposeEnded(reinterpret_cast<UHandle>(WEventUserArg(*event, 1)));
         return;
     }
     if (kind < kTSEvtAccept || kind > kTSEvtVIMethod) {

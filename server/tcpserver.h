@@ -17,6 +17,7 @@ enum : int32 {
     kTSEvtResetDown = 2,  // cookie, uID
     kTSEvtAppMethod = 3,  // cookie, data, length, uID
     kTSEvtVIMethod = 4,   // cookie, data, length, uID
+    kTSEvtPxCallerEnd = 5,  // the proxy caller data space of a call that ended after its reference went
 };
 
 extern "C" {

@@ -19,6 +19,7 @@
 #include "server/access.h"
 #include "server/asyncref.h"
 #include "server/classtable.h"
+#include "server/proxycaller.h"
 #include "server/viref_internal.h"
 #include "shell/appmain.h"
 #include "shell/shellservices.h"
@@ -465,7 +466,13 @@ MgErr ChangeVIRefReservation(VIRefObj *viro, int32 to) {
             viro->callDS = nullptr;
             native = (viro->flags & kVIRefNative) != 0;
         }
-        if (native && callDS && (VIGetFlags(vi) & kVIFlagReentrant)) DisposeParallelDS(callDS, 0);
+        const bool clone = callDS && (VIGetFlags(vi) & kVIFlagReentrant);
+        if (native) {
+            if (clone) DisposeParallelDS(callDS, 0);
+        } else {
+            // A call still out keeps the clone it runs in until it ends.
+            PxCallerUnreserve(viro, clone);
+        }
         Unreserve(vi);
     }
     if (to == kVIRefNoReservation) return mgNoErr;
@@ -483,11 +490,16 @@ MgErr ChangeVIRefReservation(VIRefObj *viro, int32 to) {
         ThMutexGuard guard(gVIRefMutex);
         native = (viro->flags & kVIRefNative) != 0;
     }
-    // Calls through proxy callers come with the TCP server.
-    if (!native) return mgErrNotSupported;
     ClearVIEdit(vi, 0, 0);
     UHandle callDS = reentrant ? NewParallelDS(vi, 0) : VIGetOwnDS(vi);
     if (!callDS) return mgErrMemFull;
+    // Other references call through a proxy caller of their own.
+    if (!native) {
+        if (MgErr err = PxCallerReserve(viro, callDS)) {
+            if (reentrant) DisposeParallelDS(callDS, 0);
+            return err;
+        }
+    }
     Reserve(vi);
     ThMutexGuard guard(gVIRefMutex);
     viro->callDS = callDS;

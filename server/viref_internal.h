@@ -109,7 +109,8 @@ void ViroReleaseCore(VIRefObj *viro);
 // Changes the reservation of a reference of this application.
 // Returns: mgNoErr; kVIErrReservation (editing asked, or a native call
 // running); kVIErrWrongVIType; kVIErrReservedForEditing; kVIErrNotIdle;
-// kVIErrBroken; mgErrNotSupported for a non-native reference; mgErrMemFull.
+// kVIErrBroken; mgErrArg for a VI that needs recompiling before a proxy caller
+// can call it; mgErrMemFull.
 // The reservation changes only when everything succeeded.
 MgErr ChangeVIRefReservation(VIRefObj *viro, int32 reservation);
 

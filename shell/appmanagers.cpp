@@ -47,6 +47,7 @@ int32 getVerifiedVIFile(FPath *) { return 0; }
 int32 importVIStrings(UHandle, FPath, uint8, FPath) { return mgErrNotSupported; }
 MgErr viGetPanelImage(UHandle, int32 *, int32, UHandle *, UHandle *, Rect *) { return mgErrNotSupported; }
 MgErr viPrintPanel(UHandle, int32) { return mgErrNotSupported; }
+MgErr callInstrument(FPath, int32, int32, int32, const CallInstrumentParam *) { return mgErrNotSupported; }
 
 }  // namespace appmanagers
 

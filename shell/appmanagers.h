@@ -21,6 +21,15 @@
 #include "platform/qbstring.h"
 #include "windows/eventq.h"
 
+// One input or output of a VI run by callInstrument: the connector-pane
+// label it goes to or comes from, the type of the caller's value and the
+// value's storage.
+struct CallInstrumentParam {
+    ConstPStr name;
+    const uint8 *td;
+    void *value;
+};
+
 // Members (defaults do nothing and return mgNoErr or 0, but where said):
 //   createLaunchWindow(): the launch window, drawn at once.
 //   launchMessage(text): the launch window's status line.
@@ -61,6 +70,11 @@
 //     Default: mgErrNotSupported.
 //   viPrintPanel(vi, entirePanel): prints the VI's panel, all of it or its
 //     visible area. Default: mgErrNotSupported.
+//   callInstrument(path, dialog, inputs, outputs, params): runs the VI at
+//     path once and waits for it (a dialog's window style when dialog is
+//     set): params holds the inputs, then the outputs, each named by its
+//     connector-pane label with its own type and value. Default:
+//     mgErrNotSupported.
 #define QB_APP_MANAGERS(X)                                        \
     X(void, createLaunchWindow, (void))                           \
     X(void, launchMessage, (ConstPStr text))                      \
@@ -93,7 +107,9 @@
     X(int32, importVIStrings, (UHandle vi, FPath strings, uint8 showAlerts, FPath report)) \
     X(MgErr, viGetPanelImage,                                     \
       (UHandle vi, int32 * depth, int32 wholePanel, UHandle * pixels, UHandle * colors, Rect * bounds)) \
-    X(MgErr, viPrintPanel, (UHandle vi, int32 entirePanel))
+    X(MgErr, viPrintPanel, (UHandle vi, int32 entirePanel))      \
+    X(MgErr, callInstrument,                                      \
+      (FPath path, int32 dialog, int32 inputs, int32 outputs, const CallInstrumentParam *params))
 
 QB_HOOK_STRUCT(AppManagers, QB_APP_MANAGERS);
 QB_HOOK_DECLARE(AppManagers, AppManagers);

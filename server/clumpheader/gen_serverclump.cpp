@@ -14,6 +14,7 @@
 #include "runtime/posted.h"
 #include "server/asyncnodes.h"
 #include "server/asyncref.h"
+#include "server/callbyref.h"
 #include "shell/appmain.h"
 #include "shell/shellservices.h"
 
@@ -23,7 +24,10 @@ namespace {
     X(intptr_t, PostUserEvent,                                                                              \
       (intptr_t window, int32_t subCode, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5, \
        int32_t unique, int32_t level))                                                                      \
-    X(int32_t, KillQBObjAsyncRef, (uint32_t op))
+    X(int32_t, KillQBObjAsyncRef, (uint32_t op))                                                         \
+    X(int32_t, CBRPrepareCall,                                                                              \
+      (uint32_t ref, DataSpace * *calleeDS, DataSpace * callerDS, PTAB * calleeTab, PTAB * callerTab))      \
+    X(void, VIRefFinishNativeCall, (uint32_t ref))
 
 #define QB_CHECK_ROUTINE(ret, name, params)                        \
     static_assert(std::is_same_v<decltype(&name), ret(*) params>, \
@@ -39,6 +43,9 @@ QB_SERVER_CLUMP_ROUTINES(QB_CHECK_ROUTINE)
 #define QB_OBJMETH_FIELDS(X) X(isVI) X(ref) X(selector) X(count) X(vector) X(err)
 #define QB_GETAPPREF_FIELDS(X) X(machine) X(port) X(appRef) X(err)
 #define QB_ATTRENTRY_FIELDS(X) X(mode) X(id) X(storage)
+#define QB_PTAB_FIELDS(X) X(flags) X(magic) X(status) X(entries)
+#define QB_PTABENTRY_FIELDS(X) X(storage) X(present)
+#define QB_CALLSTATUS_FIELDS(X) X(ref) X(nodeID) X(error) X(errText)
 
 }  // namespace
 
@@ -94,9 +101,28 @@ int main(int argc, char **argv) {
     puts(" * get), property number, the value's storage (null: skipped). */");
     QB_RECORD("ATTRENTRY", AttrVectorEntry, QB_ATTRENTRY_FIELDS)
     puts("");
+    puts("/* Calls by reference. A caller builds a parameter table (QB_PTAB_SIZE with");
+    puts(" * one QB_PTABENTRY per connector-pane terminal from QB_PTAB_entries on:");
+    puts(" * the storage of the terminal's value and whether it is wired or wanted");
+    puts(" * back), with the magic QB_PTAB_MAGIC and its status record, and a second");
+    puts(" * table of the same size for the callee. CBRPrepareCall gives the data");
+    puts(" * space to enter and fills the callee's table; the caller stores that");
+    puts(" * table's address at QB_QE_callTable of its own element, enters the data");
+    puts(" * space as a subVI (VIEntrance, then its entry address), and calls");
+    puts(" * VIRefFinishNativeCall once the callee has returned, whatever the outcome.");
+    puts(" * The callee reads its table through its entry owner's element. */");
+    QB_RECORD("PTAB", PTAB, QB_PTAB_FIELDS)
+    QB_RECORD("PTABENTRY", PTABEntry, QB_PTABENTRY_FIELDS)
+    QB_RECORD("CALLSTATUS", CallStatus, QB_CALLSTATUS_FIELDS)
+    printf("#define QB_PTAB_MAGIC 0x%08Xu\n", unsigned(kPTABMagic));
+    printf("#define QB_PTAB_CALL_PENDING 0x%Xu\n", unsigned(kPTABCallPending));
+    printf("#define QB_QE_callTable %zu\n", QECallTableOffset());
+    printf("#define QB_ERR_RECURSIVE_CALL %d\n", int(kVIErrRecursiveCall));
+    puts("");
     puts("#ifndef __cplusplus");
     puts("");
     puts("/* The routines. */");
+    puts("typedef struct PTAB PTAB;");
 #define QB_PRINT_ROUTINE(ret, name, params) puts(Prototype(#ret, #name, #params).c_str());
     QB_SERVER_CLUMP_ROUTINES(QB_PRINT_ROUTINE)
     puts("");

@@ -52,7 +52,6 @@
 #include "objects/transact.h"
 #include "platform/qbhooks.h"
 #include "runtime/rtservices.h"
-#include "server/serverstandin.h"
 #include "shell/appmanagers.h"
 #include "shell/appstandin.h"
 #include "shell/loaderstandin.h"
@@ -184,15 +183,15 @@ private:
 
 // What the program registers for members whose subsystem is not built yet:
 // every member that one of the program's stand-in registrations (the
-// shell's and the VI server's) sets over the defaults, with the routine it
-// sets.
+// shell's) sets over the defaults, with the routine it sets.
 std::map<std::string, uintptr_t> StandInMembers() {
     TablesGuard guard;
     const std::map<std::string, uintptr_t> defaults = Tables::Defaults().Members();
     std::map<std::string, uintptr_t> standIns;
     void (*const installers[])() = {
-        [] { AppInstallStandIns(); }, ShellInstallLoaderStandIns, ShellInstallRTStandIns,
-        ServerInstallEngineHooks,
+        [] { AppInstallStandIns(); },
+        ShellInstallLoaderStandIns,
+        ShellInstallRTStandIns,
     };
     for (auto install : installers) {
         Tables::Defaults().PutBack();
@@ -242,9 +241,6 @@ const UnservedMember kUnserved[] = {
     {"EngineHooks.dlgShow", Unserved::kStandIn, "dialog manager"},
     {"EngineHooks.dlgBoxStep", Unserved::kStandIn, "dialog manager"},
     {"EngineHooks.dlgUnload", Unserved::kStandIn, "dialog manager"},
-    {"EngineHooks.pxCallerDone", Unserved::kStandIn, "VI server: proxy callers"},
-    {"EngineHooks.resetPxCaller", Unserved::kStandIn, "VI server: proxy callers"},
-    {"EngineHooks.pxCallerErrorNotify", Unserved::kStandIn, "VI server: proxy callers"},
     {"TransferServices.onUIThread", Unserved::kDefault,
      "the engine's context 0 is the user-interface thread's"},
     {"ServerServices.pxCalleeCompile", Unserved::kWaiting, "VI server: proxy callees"},

@@ -19,7 +19,7 @@
 #include "runtime/rtservices.h"
 #include "server/access.h"
 #include "server/serverservices.h"
-#include "server/serverstandin.h"
+#include "server/proxycaller.h"
 #include "server/viref.h"
 #include "server/viref_internal.h"
 #include "shell/appmain.h"

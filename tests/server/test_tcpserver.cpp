@@ -473,7 +473,7 @@ TEST_F(TCPServer, ReferencesGoWithTheirConnection) {
     });
 }
 
-TEST_F(TCPServer, CallsAreRefusedAndMethodsRun) {
+TEST_F(TCPServer, CallsWithoutAReferenceAreRefusedAndMethodsRun) {
     Serve([&] {
         Client c(port_);
         c.Hello();
@@ -482,7 +482,7 @@ TEST_F(TCPServer, CallsAreRefusedAndMethodsRun) {
         TSMsg reply;
         ASSERT_TRUE(c.Read(&reply));
         EXPECT_EQ(Type(reply), kTSCallReturn);
-        EXPECT_EQ(Err(reply), mgErrNotSupported);
+        EXPECT_EQ(Err(reply), mgErrArg) << "a call that names no reference of the connection";
         // "Bring To Front" on the application.
         TSVectorHead head;
         head.selector = 2014;

@@ -281,7 +281,7 @@ TEST_F(VIRefs, ReservationsFollowTheVIState) {
         {"running at top level", "Std.vi", kLocal, 0, 2, kActive, kVIErrNotIdle, 0},
         {"reentrant, running at top level", "Reent.vi", kLocal, 0, 2, kActive, mgNoErr, 2},
         {"another holds it for editing", "Std.vi", kLocal, 0, 2, kOtherEditing, kVIErrReservedForEditing, 0},
-        {"not native", "Std.vi", kVIRefLocal, 0, 2, kIdle, mgErrNotSupported, 0},
+        {"not native: through a proxy caller", "Std.vi", kVIRefLocal, 0, 2, kIdle, mgNoErr, 2},
     };
     Run([&] {
         for (const Case &c : cases) {

@@ -165,7 +165,7 @@ def scenario_method(host, port, _args):
     c = Conn(host, port)
     check(c.hello()[0] == 0, "hello")
     err, mtype, _uid, _data = c.request(vimsg.call(vimsg.CALL_SEND, 9, [], ref=1))
-    check(mtype == vimsg.CALL_RETURN and err == 53, "call refused: %r" % ((err, mtype),))
+    check(mtype == vimsg.CALL_RETURN and err == 1, "call of no reference refused: %r" % ((err, mtype),))
     uid = c.next_uid()
     err, mtype, ruid, _data = c.request(vimsg.vector(vimsg.APP_METH_REQ, uid, [], selector=2014))
     check((err, mtype, ruid) == (0, vimsg.APP_METH_REPLY, uid), "Bring To Front: %r" % ((err, mtype, ruid),))
