@@ -46,6 +46,17 @@ namespace {
 
 using namespace scripttest;
 
+// The int32 elements of an array handle (count, then the elements); none
+// for no handle.
+std::vector<int32> Int32Array(UHandle h) {
+    if (!h) return {};
+    int32 n = 0;
+    std::memcpy(&n, *h, 4);
+    std::vector<int32> out(static_cast<size_t>(n));
+    if (n) std::memcpy(out.data(), *h + 4, size_t(n) * 4);
+    return out;
+}
+
 class ListboxTest : public texttest::TextTest {
 protected:
     void SetUp() override {
@@ -466,13 +477,7 @@ protected:
             std::memcpy(&i, v, 4);
             return {i};
         }
-        const UHandle h = static_cast<const HandleSlot *>(v)->get();
-        if (!h) return {};
-        int32 n = 0;
-        std::memcpy(&n, *h, 4);
-        std::vector<int32> out(static_cast<size_t>(n));
-        if (n) std::memcpy(out.data(), *h + 4, size_t(n) * 4);
-        return out;
+        return Int32Array(static_cast<const HandleSlot *>(v)->get());
     }
     // One mouse event on the list part over row `row` (counted from the
     // list's top; may lie below the rows), h pixels from the left.
@@ -782,13 +787,7 @@ public:
         if (n) std::memcpy(*h + 4, xs.data(), size_t(n) * 4);
     }
     std::vector<int32> Array() const {
-        UHandle h = reinterpret_cast<const HandleSlot *>(data_.data())->get();
-        if (!h) return {};
-        int32 n = 0;
-        std::memcpy(&n, *h, 4);
-        std::vector<int32> out(static_cast<size_t>(n));
-        if (n) std::memcpy(out.data(), *h + 4, size_t(n) * 4);
-        return out;
+        return Int32Array(reinterpret_cast<const HandleSlot *>(data_.data())->get());
     }
     void SetStrings(const std::vector<std::string> &ss) {
         ASSERT_EQ(NumericArrayResize(tdUInt32, 1, Data(), int32(ss.size())), mgNoErr);
