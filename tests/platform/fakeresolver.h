@@ -11,6 +11,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -104,6 +105,14 @@ public:
         std::lock_guard<std::mutex> hold(s.lock);
         return s.lookups;
     }
+    // Waits until n lookups have reached the resolver since the scope
+    // began (a lookup's thread may get there after its caller gave up);
+    // false when they have not within 30 seconds.
+    bool WaitForLookupsMade(int n) const {
+        State &s = Script();
+        std::unique_lock<std::mutex> hold(s.lock);
+        return s.changed.wait_for(hold, std::chrono::seconds(30), [&s, n] { return s.lookups >= n; });
+    }
     std::vector<std::string> Asked() const {
         State &s = Script();
         std::lock_guard<std::mutex> hold(s.lock);
@@ -134,6 +143,7 @@ private:
         s.lookups++;
         s.asked.push_back(key);
         s.inside++;
+        s.changed.notify_all();
         s.changed.wait(hold, [&s, &key] { return s.released || !s.hanging.count(key); });
     }
     static void Leave(std::unique_lock<std::mutex> &hold) {

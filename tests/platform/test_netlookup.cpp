@@ -131,6 +131,9 @@ TEST(NetLookup, FewLookupsAreLeftRunning) {
     ScopedLookupLimit limit(5);
     resolver.Hang("slow.example");
     for (int32 i = 0; i < kNCLookupMaxStranded; i++) EXPECT_EQ(LookUp(P("slow.example")).err, mgErrNetTimeout);
+    // A stranded lookup's thread may reach the resolver after its caller
+    // gave up: the count is taken once all of them have.
+    ASSERT_TRUE(resolver.WaitForLookupsMade(kNCLookupMaxStranded));
     const int asked = resolver.Lookups();
     EXPECT_EQ(LookUp(P("other.example")).err, mgErrNetBusy);
     uint8 name[256];
