@@ -119,6 +119,11 @@ void InitPxCallerProcs(UHandle dsh) {
     VINormalInitCProcsHelper(ds, 0);
     ds->procs.init = [](DataSpace *) -> int32 { return 0; };
     ds->procs.codeEntry = reinterpret_cast<QBCodeAddr>(&PxCallerStart);
+    // The init message resolves the execution system the proxy's element
+    // goes back to between its steps; without it that is the user-interface
+    // thread's, and a reset waiting on that thread would never see the call
+    // end.
+    CodeInitMsg(dsh);
 }
 
 // A new data space of the proxy caller VI: its own (first) or a clone.

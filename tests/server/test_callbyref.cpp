@@ -298,11 +298,8 @@ TEST_F(NonNative, CallsThroughTheProxyCaller) {
 
 // A reference released while its call is out: the call is reset or ends,
 // its completion still runs once with everything it reads alive, and the
-// proxy caller goes afterwards. Disabled: released before the callee has
-// begun to run, the reset waits on the user-interface thread for a run that
-// only that thread can start, and the test hangs (about one run in three
-// on a loaded machine); to be enabled again with that mended.
-TEST_F(NonNative, DISABLED_ReleaseWhileACallIsOut) {
+// proxy caller goes afterwards.
+TEST_F(NonNative, ReleaseWhileACallIsOut) {
     Run([&] {
         VIRef ref = 0;
         ASSERT_EQ(OpenForCalls("ReentAdd.vi", &ref), mgNoErr);
