@@ -8,6 +8,7 @@
 #include "controls/ctldraw.h"
 #include "controls/ctldrawhooks.h"
 #include "controls/displayval.h"
+#include "controls/listbox.h"
 #include "controls/paneldraw.h"
 #include "objects/blink.h"
 #include "objects/dispatch.h"
@@ -68,14 +69,23 @@ int32 StdSlideOBlinkMethod(ObjHeap heap, int32 slide, const void *value, int32 m
                         [&](int32 code) { SlideImmDraw(heap, slide, value, 0, code, kAlarmBlinkOnly); });
 }
 
-// Listboxes and tables draw through their own controls later; until then
-// a tick invalidates what blinks.
-int32 StdListboxOBlinkMethod(ObjHeap heap, int32 listbox, const void *, int32) {
+// A listbox has no alarm parts: overlapped, its list is invalidated;
+// otherwise the marks follow the value and the rows are drawn at once in
+// the phase's colours.
+int32 StdListboxOBlinkMethod(ObjHeap heap, int32 listbox, const void *value, int32 mode) {
     if (ObjHidden(heap, listbox)) return 0;
     const int32 list = FindPart(heap, listbox, kPartListboxList, 0);
-    if (list) oInvalidate(heap, list, 0);
+    if (!list) return 0;
+    if (Overlapped(heap, listbox)) {
+        oInvalidate(heap, list, 0);
+        return 0;
+    }
+    ListboxUpdateItemsFromData(heap, listbox, value, 0);
+    ListboxImmDraw(heap, listbox, mode == kBlinkModeBlink ? kDrawBlinkPhase : kDrawBlinkNormal, 0);
     return 0;
 }
+// Tables draw through their own control later; until then a tick
+// invalidates what blinks.
 int32 StdTableOBlinkMethod(ObjHeap heap, int32 table, const void *, int32) {
     if (!ObjHidden(heap, table)) oInvalidate(heap, table, 0);
     return 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "controls/listbox_internal.h"
 #include "exec/panelrecords.h"
 #include "objects/fpobject.h"
 #include "objects/init.h"
@@ -38,36 +39,26 @@ constexpr int32 kTextJustify = 0x30;
 // The type code of the array value's elements (int32).
 constexpr int32 kInt32Code = 3;
 
-uint32 Flags(ObjHeap heap, int32 listbox) { return ObjField<ube32>(heap, listbox, kListboxFlagsAt); }
-int32 RowHeight(ObjHeap heap, int32 listbox) { return ObjField<be16>(heap, listbox, kListboxRowHeightAt); }
-int32 NumRows(ObjHeap heap, int32 listbox) { return ObjField<be16>(heap, listbox, kListboxNumRowsAt); }
-int32 TextPartOf(ObjHeap heap, int32 listbox) { return ObjField<be32>(heap, listbox, kListboxTextPartAt); }
-TH TextOf(ObjHeap heap, int32 label) {
-    return label ? reinterpret_cast<TH>(ObjField<beHandleSlot>(heap, label, kLabelTextAt).get()) : nullptr;
-}
-
-// The rectangle of the row of visible item i.
-Rect RowRect(ObjHeap heap, int32 listbox, const LBD *lbd, int32 i) {
-    Rect list{};
-    ListboxListRects(heap, listbox, &list, nullptr);
-    const int32 h = RowHeight(heap, listbox);
-    list.top = int16(list.top + (i - lbd->topItem) * h);
-    list.bottom = int16(list.top + h);
-    return list;
-}
-
 // Sets or clears an item's selection mark; with redraw its row is
 // invalidated when visible.
 void Mark(ObjHeap heap, int32 listbox, LBD *lbd, int32 i, bool on, bool redraw) {
-    LBItem &item = ListboxItems(lbd)[i];
-    item.flags = on ? (item.flags | kLBItemSelected) : (item.flags & ~kLBItemSelected);
-    if (redraw && i >= lbd->topItem && i < lbd->topItem + NumRows(heap, listbox)) {
-        const Rect r = RowRect(heap, listbox, lbd, i);
+    ListboxSetMark(lbd, i, kLBItemSelected, on);
+    if (redraw && i >= lbd->topItem && i < lbd->topItem + ListboxNumRows(heap, listbox)) {
+        const Rect r = ListboxRowRect(heap, listbox, lbd, i);
         HeapInvalRect(heap, &r);
     }
 }
 
 }  // namespace
+
+Rect ListboxRowRect(ObjHeap heap, int32 listbox, const LBD *lbd, int32 i) {
+    Rect row{};
+    ListboxListRects(heap, listbox, &row, nullptr);
+    const int32 h = ListboxRowHeight(heap, listbox);
+    row.top = int16(row.top + (i - lbd->topItem) * h);
+    row.bottom = int16(row.top + h);
+    return row;
+}
 
 LBD *ListboxLBD(ObjHeap heap, int32 listbox) {
     const int32 offset = ObjField<be32>(heap, listbox, kListboxValueAt);
@@ -91,7 +82,7 @@ LBItem *ListboxItems(LBD *lbd) {
 
 int32 ListboxScrollToItemOffset(ObjHeap heap, int32 listbox, int32 item, int32 mode, LBD *lbd) {
     if (!lbd) return 0;
-    const int32 n = ListboxItemCount(lbd), r = NumRows(heap, listbox), t = lbd->topItem;
+    const int32 n = ListboxItemCount(lbd), r = ListboxNumRows(heap, listbox), t = lbd->topItem;
     const int32 maxTop = std::max(0, n - r);
     const bool always = mode >= 4 && mode <= 6;
     if (!always && item >= t && item <= t + r - 1) return 0;
@@ -114,7 +105,7 @@ int32 ListboxScrollToItemOffset(ObjHeap heap, int32 listbox, int32 item, int32 m
 int32 ListboxValidateTopItem(ObjHeap heap, int32 listbox) {
     LBD *lbd = ListboxLBD(heap, listbox);
     if (!lbd) return 0;
-    const int32 old = lbd->topItem, count = ListboxItemCount(lbd), rows = NumRows(heap, listbox);
+    const int32 old = lbd->topItem, count = ListboxItemCount(lbd), rows = ListboxNumRows(heap, listbox);
     int32 top = old;
     if (count < top + rows) top = count - rows;
     if (top < 0) top = 0;
@@ -125,7 +116,7 @@ int32 ListboxValidateTopItem(ObjHeap heap, int32 listbox) {
 int32 ListboxListRects(ObjHeap heap, int32 listbox, Rect *list, Rect *scrollBar) {
     const int32 part = FindPart(heap, listbox, kPartListboxList, 0);
     const Rect L = part ? ObjBounds(heap, part) : Rect{0, 0, 0, 0};
-    const bool bar = !(Flags(heap, listbox) & kListboxNoScrollBar);
+    const bool bar = !(ListboxFlags(heap, listbox) & kListboxNoScrollBar);
     Rect l = L, s{0, 0, 0, 0};
     if (bar) {
         s = L;
@@ -139,15 +130,15 @@ int32 ListboxListRects(ObjHeap heap, int32 listbox, Rect *list, Rect *scrollBar)
 
 int32 ListboxSizeToFont(ObjHeap heap, int32 listbox) {
     oInvalidate(heap, listbox, 0);
-    const TH text = TextOf(heap, TextPartOf(heap, listbox));
+    const TH text = ListboxText(heap, listbox);
     const int32 part = FindPart(heap, listbox, kPartListboxList, 0);
     if (!text || !part) return 0;
     int16 ascent = 0, descent = 0, leading = 0;
     TGetFontSizes(TGetFont(text), &ascent, &descent, &leading);
     int32 h = ascent + descent + leading;
-    const uint32 flags = Flags(heap, listbox);
+    const uint32 flags = ListboxFlags(heap, listbox);
     if (flags & kListboxSymbols) h = std::max(h, (flags & kListboxTallSymbols) ? kTallSymbolRowHeight : kSymbolRowHeight);
-    if (h <= 0 || h == RowHeight(heap, listbox)) return 0;
+    if (h <= 0 || h == ListboxRowHeight(heap, listbox)) return 0;
     ObjField<be16>(heap, listbox, kListboxRowHeightAt) = int16(h);
     Rect L = ObjBounds(heap, part);
     const int32 rows = (L.bottom - L.top + h / 2) / h;
@@ -164,12 +155,12 @@ int32 ListboxSizeToFont(ObjHeap heap, int32 listbox) {
 }
 
 int32 ListboxSizeLabelToList(ObjHeap heap, int32 listbox) {
-    const int32 label = TextPartOf(heap, listbox);
+    const int32 label = ListboxTextPart(heap, listbox);
     const int32 part = FindPart(heap, listbox, kPartListboxList, 0);
     if (!label || !part) return 0;
     Rect r = ObjBounds(heap, part);
-    const uint32 flags = Flags(heap, listbox);
-    const TH text = TextOf(heap, label);
+    const uint32 flags = ListboxFlags(heap, listbox);
+    const TH text = LabelText(heap, label);
     if (flags & kListboxSymbols)
         r.left = int16(r.left + ((flags & kListboxWideSymbols) ? kWideSymbolIndent : kSymbolIndent));
     else if (text && (TGetMode(text) & kTextJustify) == 0)
@@ -195,12 +186,12 @@ int32 ListboxGlyphToImage(int32 symbol) {
     return IndexFPImagesTable(kSymbolGlyphs[symbol - 1]);
 }
 
-int32 ListboxNumSelectItems(ObjHeap heap, int32 listbox, int32 *first) {
+int32 ListboxNumMarked(ObjHeap heap, int32 listbox, uint32 mark, int32 *first) {
     LBD *lbd = ListboxLBD(heap, listbox);
     const int32 n = ListboxItemCount(lbd);
     int32 count = 0, at = -1;
     for (int32 i = 0; i < n; i++) {
-        if (!(ListboxItems(lbd)[i].flags & kLBItemSelected)) continue;
+        if (!(ListboxItems(lbd)[i].flags & mark)) continue;
         if (at < 0) at = i;
         count++;
     }
@@ -208,30 +199,33 @@ int32 ListboxNumSelectItems(ObjHeap heap, int32 listbox, int32 *first) {
     return count;
 }
 
+const char *ListboxItemText(const LBItem &item, int32 *len) {
+    *len = 0;
+    const UHandle t = item.text.get();
+    const int32 size = t ? DSGetHandleSize(t) : 0;
+    if (size < 4) return "";
+    std::memcpy(len, *t, sizeof *len);
+    *len = std::clamp(*len, 0, size - 4);
+    return reinterpret_cast<const char *>(*t + 4);
+}
+
+int32 ListboxNumSelectItems(ObjHeap heap, int32 listbox, int32 *first) {
+    return ListboxNumMarked(heap, listbox, kLBItemSelected, first);
+}
+
 int32 ListboxUpdateItemsFromData(ObjHeap heap, int32 listbox, const void *value, int32 redraw) {
     LBD *lbd = ListboxLBD(heap, listbox);
     const int32 n = ListboxItemCount(lbd);
     if (n == 0) return 0;
-    const bool array = (Flags(heap, listbox) & kListboxArray) != 0;
+    const bool array = (ListboxFlags(heap, listbox) & kListboxArray) != 0;
     bool changed = false;
+    std::vector<uint8> marked(size_t(n), 0);
     if (!value || !array) {
         int32 wanted = array ? -1 : 0;
         if (value) std::memcpy(&wanted, value, sizeof wanted);
-        for (int32 i = 0; i < n; i++) {
-            const uint32 f = ListboxItems(lbd)[i].flags;
-            if (i == wanted && !(f & (kLBItemDisabled | kLBItemSelected))) {
-                Mark(heap, listbox, lbd, i, true, redraw != 0);
-                changed = true;
-            } else if (i != wanted && (f & kLBItemSelected)) {
-                Mark(heap, listbox, lbd, i, false, redraw != 0);
-                changed = true;
-            }
-        }
-        return changed ? 1 : 0;
-    }
-    std::vector<uint8> marked(size_t(n), 0);
-    const UHandle indices = static_cast<const HandleSlot *>(value)->get();
-    if (indices) {
+        if (wanted >= 0 && wanted < n) marked[size_t(wanted)] = 1;
+    } else if (const UHandle indices = static_cast<const HandleSlot *>(value)->get();
+               indices && DSGetHandleSize(indices) >= 4) {
         int32 count = 0;
         std::memcpy(&count, *indices, sizeof count);
         count = std::clamp<int32>(count, 0, (DSGetHandleSize(indices) - 4) / 4);
@@ -243,11 +237,10 @@ int32 ListboxUpdateItemsFromData(ObjHeap heap, int32 listbox, const void *value,
     }
     for (int32 i = 0; i < n; i++) {
         const uint32 f = ListboxItems(lbd)[i].flags;
-        const bool on = (f & kLBItemSelected) != 0;
         if (marked[size_t(i)] && !(f & (kLBItemDisabled | kLBItemSelected))) {
             Mark(heap, listbox, lbd, i, true, redraw != 0);
             changed = true;
-        } else if (!marked[size_t(i)] && on) {
+        } else if (!marked[size_t(i)] && (f & kLBItemSelected)) {
             Mark(heap, listbox, lbd, i, false, redraw != 0);
             changed = true;
         }
@@ -260,7 +253,7 @@ int32 ListboxWriteValue(ObjHeap heap, int32 listbox, void *value, LBD *lbd) {
     std::vector<int32> selected;
     for (int32 i = 0; i < n; i++)
         if (ListboxItems(lbd)[i].flags & kLBItemSelected) selected.push_back(i);
-    if (!(Flags(heap, listbox) & kListboxArray)) {
+    if (!(ListboxFlags(heap, listbox) & kListboxArray)) {
         const int32 want = selected.empty() ? -1 : selected.back();
         int32 now = 0;
         std::memcpy(&now, value, sizeof now);

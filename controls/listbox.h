@@ -164,7 +164,8 @@ int32 ListboxTrackScrollBar(ObjHeap heap, int32 listbox, Point pt, const Rect *b
 // Moves the selected items, in order, to the drop position (before item
 // drop): those above it end just before it, the others start at it.
 // Returns: 0 when nothing moved (or drop outside 0..count); else 0x10008
-// with the value rewritten, 0x10000 without a value.
+// with the value rewritten, 0x10000 without a value, 0x10010
+// (kReplyMemFull) when the array value could not grow.
 int32 ListboxMoveSelected(ObjHeap heap, int32 listbox, int32 drop);
 // A key of rec: arrows, Home/End, Page Up/Down, space, newline and
 // type-ahead, moving the selection (or the focus mark of a listbox whose

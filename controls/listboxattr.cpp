@@ -52,13 +52,10 @@ struct Redraws {
 bool DrawNow(const AttrParams *p) { return p->last && !p->hidden && !p->greyed; }
 
 std::string TextOf(const LBItem &item, bool *has) {
-    const UHandle t = item.text.get();
-    *has = t != nullptr;
-    if (!t) return {};
+    *has = item.text.get() != nullptr;
     int32 n = 0;
-    std::memcpy(&n, *t, 4);
-    n = std::clamp(n, 0, DSGetHandleSize(t) - 4);
-    return std::string(reinterpret_cast<const char *>(*t + 4), size_t(n));
+    const char *text = ListboxItemText(item, &n);
+    return std::string(text, size_t(n));
 }
 
 int32 Read(ObjHeap heap, int32 listbox, LBD *lbd, AttrParams *p) {

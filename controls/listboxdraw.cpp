@@ -35,9 +35,6 @@ namespace {
 
 constexpr const char *kDBSource = "listbox";
 
-// Symbol columns, the margins beside left- and right-justified text, and
-// the indent of one level.
-constexpr int32 kSymbolWidth = 16, kWideSymbolWidth = 22, kTextMarginWidth = 5, kIndentStep = 10;
 constexpr int32 kJustifyMask = 0x30, kJustifyRight = 0x10;
 // The first custom symbol's number and the built-in symbols' last.
 constexpr int32 kFirstCustomSymbol = 1000, kLastBuiltInSymbol = 36;
@@ -73,9 +70,7 @@ struct RowContext {
     uint32 flags;
     FontId font;
     int32 justify;
-    int32 textMode;
     RowColours colours;
-    DColor back;
 };
 
 RowRects LayRow(const Rect &list, int32 rowHeight, uint32 flags, int32 justify, int32 lineHeight) {
@@ -181,17 +176,14 @@ void DrawRow(const RowContext &cx, RowRects r, const LBItem &item, int32 index, 
         Rect symbolArea = r.symbol;
         if (k) {
             for (Rect *x : {&r.text, &r.above, &r.below}) x->left = int16(std::min<int32>(x->left + k, x->right));
-            if (!DEmptyRect(&symbolArea) || k) {
-                if (DEmptyRect(&symbolArea)) symbolArea = Rect{u.top, u.left, u.bottom, u.left};
-                symbolArea.right = int16(std::min<int32>(symbolArea.right + k, u.right));
-            }
+            if (DEmptyRect(&symbolArea)) symbolArea = Rect{u.top, u.left, u.bottom, u.left};
+            symbolArea.right = int16(std::min<int32>(symbolArea.right + k, u.right));
         }
         int32 mode = cx.justify;
         if ((item.flags & kLBItemDisabled) && !dim) mode |= kTextEditDimmed;
-        const UHandle t = item.text.get();
         int32 len = 0;
-        if (t) std::memcpy(&len, *t, sizeof len);
-        TBox(&r.text, mode, t ? reinterpret_cast<const char *>(*t + 4) : "", len, cx.font, &c);
+        const char *text = ListboxItemText(item, &len);
+        TBox(&r.text, mode, text, len, cx.font, &c);
         PaintIn(symbolArea, c.back);
         if (cx.flags & kListboxSymbols) {
             const int32 symbol = int16(item.symbol & 0xFFFF);
@@ -224,16 +216,16 @@ void DrawRow(const RowContext &cx, RowRects r, const LBItem &item, int32 index, 
     }
 }
 
-bool MakeContext(ObjHeap heap, int32 listbox, int32 mode, RowContext *cx) {
+RowContext MakeContext(ObjHeap heap, int32 listbox, int32 mode) {
     const TH text = ListboxText(heap, listbox);
-    cx->heap = heap;
-    cx->listbox = listbox;
-    cx->flags = ListboxFlags(heap, listbox);
-    cx->textMode = text ? TGetMode(text) : 0;
-    cx->justify = cx->textMode & kJustifyMask;
-    cx->font = text ? TGetFont(text) : FontId(gMGConfigSettings.appFont);
-    cx->colours = RowColoursFor(heap, listbox, text, mode);
-    return true;
+    RowContext cx{};
+    cx.heap = heap;
+    cx.listbox = listbox;
+    cx.flags = ListboxFlags(heap, listbox);
+    cx.justify = text ? TGetMode(text) & kJustifyMask : 0;
+    cx.font = text ? TGetFont(text) : FontId(gMGConfigSettings.appFont);
+    cx.colours = RowColoursFor(heap, listbox, text, mode);
+    return cx;
 }
 
 RowRects FirstRow(const RowContext &cx, int32 visibleIndex) {
@@ -252,16 +244,7 @@ RowRects FirstRow(const RowContext &cx, int32 visibleIndex) {
 TH ListboxText(ObjHeap heap, int32 listbox) { return LabelText(heap, ListboxTextPart(heap, listbox)); }
 
 int32 ListboxNumFocusItems(ObjHeap heap, int32 listbox, int32 *first) {
-    LBD *lbd = ListboxLBD(heap, listbox);
-    const int32 n = ListboxItemCount(lbd);
-    int32 count = 0, at = -1;
-    for (int32 i = 0; i < n; i++) {
-        if (!(ListboxItems(lbd)[i].flags & kLBItemFocus)) continue;
-        if (at < 0) at = i;
-        count++;
-    }
-    if (first) *first = at;
-    return count;
+    return ListboxNumMarked(heap, listbox, kLBItemFocus, first);
 }
 
 void ListboxDrawContents(ObjHeap heap, int32 listbox, LBD *lbd, int32 first, int32 last, int32 mode) {
@@ -278,17 +261,12 @@ void ListboxDrawContents(ObjHeap heap, int32 listbox, LBD *lbd, int32 first, int
     Rect list{};
     ListboxListRects(heap, listbox, &list, nullptr);
     if (!WNeedsDraw(&list)) return;
-    RowContext cx{};
-    MakeContext(heap, listbox, mode, &cx);
+    const RowContext cx = MakeContext(heap, listbox, mode);
     const int32 drop = DropPosition(heap, listbox);
     RowRects r = FirstRow(cx, first - top);
     const int32 h = ListboxRowHeight(heap, listbox);
     for (int32 i = first; i <= last; i++) {
-        // Drawing text may move the data space: read the items afresh.
-        LBD *now = ListboxLBD(heap, listbox);
-        if (!now) break;
-        const LBItem item = ListboxItems(now)[i];
-        DrawRow(cx, r, item, i, drop);
+        DrawRow(cx, r, ListboxItems(lbd)[i], i, drop);
         Offset(r, h);
     }
 }
@@ -317,7 +295,7 @@ extern "C" void ListboxImmDraw(ObjHeap heap, int32 listbox, int32 mode, int32 wi
     if (rows > 0) ListboxDrawContents(heap, listbox, lbd, lbd->topItem, std::min(lbd->topItem + rows - 1, count - 1), mode);
 }
 
-void ListboxScrollRedraw(ObjHeap heap, int32 listbox, int32 oldTop, int32 newTop, LBD *, int32 withBar) {
+void ListboxScrollRedraw(ObjHeap heap, int32 listbox, int32 oldTop, int32 newTop, int32 withBar) {
     if (oldTop == newTop) return;
     const int32 part = FindPart(heap, listbox, kPartListboxList, 0);
     if (part && (ObjFlags(heap, part) & kPendingRedraw)) {
@@ -348,11 +326,7 @@ extern "C" void ListboxItemChanged(ObjHeap heap, int32 listbox, LBD *lbd, int32 
     if (item < top || item >= std::min(top + rows, ListboxItemCount(lbd))) return;
     const int32 part = FindPart(heap, listbox, kPartListboxList, 0);
     if (part && (ObjFlags(heap, part) & kPendingRedraw)) {
-        Rect r{};
-        ListboxListRects(heap, listbox, &r, nullptr);
-        const int32 h = ListboxRowHeight(heap, listbox);
-        r.top = int16(r.top + (item - top) * h);
-        r.bottom = int16(r.top + h);
+        const Rect r = ListboxRowRect(heap, listbox, lbd, item);
         HeapInvalRect(heap, &r);
         return;
     }

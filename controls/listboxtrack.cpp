@@ -62,11 +62,7 @@ bool Selectable(LBD *lbd, int32 i) {
 
 // The text of item i and its length.
 const uint8 *ItemText(LBD *lbd, int32 i, int32 *len) {
-    *len = 0;
-    const UHandle t = ListboxItems(lbd)[i].text.get();
-    if (!t) return reinterpret_cast<const uint8 *>("");
-    std::memcpy(len, *t, sizeof *len);
-    return reinterpret_cast<const uint8 *>(*t + 4);
+    return reinterpret_cast<const uint8 *>(ListboxItemText(ListboxItems(lbd)[i], len));
 }
 
 // Compares a and b over the shorter length (ignoring case in the caseless
@@ -86,16 +82,11 @@ void Redraw(ObjHeap heap, int32 listbox, int32 i, bool now) {
     if (lbd && i >= 0 && i < ListboxItemCount(lbd)) ListboxItemChanged(heap, listbox, lbd, i);
 }
 
-void SetMark(LBD *lbd, int32 i, uint32 mark, bool on) {
-    LBItem &item = ListboxItems(lbd)[i];
-    item.flags = on ? (item.flags | mark) : (item.flags & ~mark);
-}
-
 // Clears the first focus mark and redraws its row.
 void ClearFocusMark(ObjHeap heap, int32 listbox) {
     int32 first = -1;
     if (!ListboxNumFocusItems(heap, listbox, &first)) return;
-    SetMark(ListboxLBD(heap, listbox), first, kLBItemFocus, false);
+    ListboxSetMark(ListboxLBD(heap, listbox), first, kLBItemFocus, false);
     Redraw(heap, listbox, first, true);
 }
 
@@ -112,7 +103,7 @@ void Scroll(ObjHeap heap, int32 listbox, int32 delta, int32 withBar) {
     LBD *lbd = ListboxLBD(heap, listbox);
     const int32 old = lbd->topItem;
     lbd->topItem = uint16(old + delta);
-    ListboxScrollRedraw(heap, listbox, old, old + delta, lbd, withBar);
+    ListboxScrollRedraw(heap, listbox, old, old + delta, withBar);
 }
 
 // The click of modes 2 and 7 (step 6 of a tracking step).
@@ -219,15 +210,10 @@ extern "C" int32 ListboxNextSelectable(LBD *lbd, int32 current, int32 limit, int
 extern "C" int32 ListboxSymbolHit(ObjHeap heap, int32 listbox, LBD *lbd, int32 item, Point pt) {
     const uint32 flags = ListboxFlags(heap, listbox);
     if (!(flags & kListboxSymbols) || item < 0 || item >= ListboxItemCount(lbd)) return 0;
-    const int32 part = FindPart(heap, listbox, kPartListboxList, 0);
-    if (!part) return 0;
-    const Rect L = ObjBounds(heap, part);
-    const int32 h = ListboxRowHeight(heap, listbox);
-    Rect r{};
-    r.top = int16(L.top + (item - lbd->topItem) * h);
-    r.bottom = int16(r.top + h);
-    r.left = int16(L.left + 10 * int32(ListboxItems(lbd)[item].flags >> 24));
-    r.right = int16(r.left + ((flags & kListboxWideSymbols) ? 22 : 16));
+    if (!FindPart(heap, listbox, kPartListboxList, 0)) return 0;
+    Rect r = ListboxRowRect(heap, listbox, lbd, item);
+    r.left = int16(r.left + kIndentStep * int32(ListboxItems(lbd)[item].flags >> 24));
+    r.right = int16(r.left + ((flags & kListboxWideSymbols) ? kWideSymbolWidth : kSymbolWidth));
     return DPtInRect(&pt, &r) ? 1 : 0;
 }
 
@@ -247,7 +233,8 @@ extern "C" int32 ListboxMoveSelected(ObjHeap heap, int32 listbox, int32 drop) {
     std::memcpy(static_cast<void *>(ListboxItems(lbd)), order.data(), sizeof(LBItem) * size_t(n));
     void *value = oDataPtr(heap, listbox, 0, 0, nullptr);
     if (!value) return kReplyRedrawObject;
-    ListboxWriteValue(heap, listbox, value, ListboxLBD(heap, listbox));
+    if (ListboxWriteValue(heap, listbox, value, ListboxLBD(heap, listbox)) == 16)
+        return kReplyRedrawObject | kReplyMemFull;
     return kReplyRedrawObject | kReplyValueChanged;
 }
 
@@ -279,7 +266,7 @@ extern "C" int32 ListboxTrackScrollBar(ObjHeap heap, int32 listbox, Point pt, co
     if (want == top) return kReplyHandled;
     lbd = ListboxLBD(heap, listbox);
     lbd->topItem = uint16(want);
-    ListboxScrollRedraw(heap, listbox, top, want, lbd, 0);
+    ListboxScrollRedraw(heap, listbox, top, want, 0);
     return kReplyRedrawObject | kReplyHandled;
 }
 
@@ -335,7 +322,7 @@ extern "C" int32 ListboxTrackMode(ObjHeap heap, int32 listbox, ActionRec *rec, c
         case kLBTrackExtend:
             for (int32 i = std::min(D, P); i <= std::max(D, P); i++) {
                 if (!Selectable(lbd, i) || (ListboxItems(lbd)[i].flags & kLBItemSelected)) continue;
-                SetMark(lbd, i, kLBItemSelected, true);
+                ListboxSetMark(lbd, i, kLBItemSelected, true);
                 reply |= kReplyValueChanged;
                 Redraw(heap, listbox, i, redraw);
             }
@@ -346,7 +333,7 @@ extern "C" int32 ListboxTrackMode(ObjHeap heap, int32 listbox, ActionRec *rec, c
                 const int32 step = P >= D ? 1 : -1;
                 for (int32 i = D; left > 1; i += step) {
                     if (i >= 0 && i < n && (ListboxItems(lbd)[i].flags & kLBItemSelected)) {
-                        SetMark(lbd, i, kLBItemSelected, false);
+                        ListboxSetMark(lbd, i, kLBItemSelected, false);
                         left--;
                         reply |= kReplyValueChanged;
                         Redraw(heap, listbox, i, redraw);
@@ -358,7 +345,7 @@ extern "C" int32 ListboxTrackMode(ObjHeap heap, int32 listbox, ActionRec *rec, c
             } else {
                 for (int32 i = std::min(D, P); i <= std::max(D, P); i++) {
                     if (i < 0 || !(ListboxItems(lbd)[i].flags & kLBItemSelected)) continue;
-                    SetMark(lbd, i, kLBItemSelected, false);
+                    ListboxSetMark(lbd, i, kLBItemSelected, false);
                     reply |= kReplyValueChanged;
                     Redraw(heap, listbox, i, redraw);
                 }
@@ -500,7 +487,7 @@ extern "C" int32 ListboxDoKey(ObjHeap heap, int32 listbox, ActionRec *rec, LBD *
         for (int32 i = 0; i < n; i++) {
             const bool on = i == target;
             if (((ListboxItems(lbd)[i].flags & mark) != 0) == on) continue;
-            SetMark(lbd, i, mark, on);
+            ListboxSetMark(lbd, i, mark, on);
             Redraw(heap, listbox, i, d == 0);
         }
         if (!focusMode) reply |= kReplyValueChanged;
@@ -589,10 +576,10 @@ extern "C" int32 StdListboxODoitMethod(ObjHeap heap, int32 listbox, PathSeg *seg
             if (ModeOf(now) == kLBTrackDragging) {
                 const int32 drop = IndexOf(now);
                 SetState(kLBTrackNone, 0);
-                reply = ListboxMoveSelected(heap, listbox, drop);
-                if (reply) {
+                const int32 moved = ListboxMoveSelected(heap, listbox, drop);
+                if (moved) {
                     ListboxContentsChanged(heap, listbox);
-                    reply |= kReplyValueChanged;
+                    reply |= moved;
                 } else {
                     const int32 n = ListboxItemCount(ListboxLBD(heap, listbox));
                     if (drop > 0) Redraw(heap, listbox, drop - 1, true);
