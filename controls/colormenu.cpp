@@ -69,19 +69,15 @@ static_assert(sizeof(ColorTableHead) == 8 && alignof(ColorTableHead) == 1);
 // The menu procedure's data, native in its AZ handle.
 struct ColorMenuState {
     uint32 flags;
-    int32 unused1[2];
     HandleSlot tables[kTableCount];
     DColor menuFore, menuBack, menuForeHint, menuBackHint;
     DColor initFore, initBack;
-    int32 unused2[2];
     DColor curFore, curBack;
     ImageID grid;
     ColorMenuProc callback;
     void *refcon;
-    int16 depth;        // the drawable's depth at the last size computation
     int16 item;         // the selected item (kColorItemMore fits in 16 bits)
     int16 recentCap;
-    int16 recentFirst;  // the first recent colour shown
     int16 recentNewest; // -1 when there is none
     HandleSlot recent;  // recentCap int32 colours, oldest first
 };
@@ -147,21 +143,14 @@ void SetUpRecent() {
     St().recent = h;
     St().recentCap = int16(h ? cap : 0);
     St().recentNewest = -1;
-    St().recentFirst = 0;
 }
 
-// The first recent colour shown in the current grid.
-void ComputeFirstShown() {
-    const int32 t = CurTable();
-    const int32 first = St().recentNewest + Count(t) + 1 - Columns(t) * Rows(t);
-    St().recentFirst = int16(std::max(0, first));
-}
+// The first recent colour shown in the current grid: the newest ones that
+// fit its free cells.
+int32 RecentFirst() { return std::max(0, RecentCount() - FreeCells(CurTable())); }
 
 // The number of recent colours shown after the table.
-int32 ShownRecent() {
-    const int32 t = CurTable();
-    return std::max(0, std::min(FreeCells(t), RecentCount() - St().recentFirst));
-}
+int32 ShownRecent() { return std::max(0, std::min(FreeCells(CurTable()), RecentCount() - RecentFirst())); }
 
 // The last colour item.
 int32 LastColorItem() { return Count(CurTable()) + ShownRecent(); }
@@ -174,7 +163,7 @@ bool ClearUnselectable() { return (St().flags & (kColorMenuPaletteOnly | kColorM
 DColor RawColorOfItem(int32 item) {
     const int32 t = CurTable();
     if (item <= Count(t)) return TableColor(t, item - 1);
-    return Recent(St().recentFirst + item - Count(t) - 1);
+    return Recent(RecentFirst() + item - Count(t) - 1);
 }
 
 bool Selectable(int32 item) {
@@ -277,8 +266,6 @@ Rect MoreButtonRect(MenuHandle menu) {
 }
 
 void CalcSize(MenuHandle menu) {
-    const WindHandle window = Rec(menu)->window;
-    St().depth = int16(WGetDepth(window));
     const uint32 flags = St().flags;
     const int32 t = CurTable();
     const int32 c = Columns(t), r = Rows(t);
@@ -289,7 +276,6 @@ void CalcSize(MenuHandle menu) {
         if (c * kPitch < needed) width = c * ((needed + 3) / c + 1) + 1;
     }
     Rec(menu)->rect = Rect{0, 0, Pin16(StripHeight(menu, flags) + r * kPitch), Pin16(width)};
-    ComputeFirstShown();
 }
 
 // ---- Drawing ----
@@ -830,7 +816,7 @@ int32 FinishColorMenu(int32 menuID, int32 item) {
     s.refcon = nullptr;
     const bool changed = ((s.flags & kColorMenuFore) && s.curFore != s.initFore) ||
                          ((s.flags & kColorMenuBack) && s.curBack != s.initBack);
-    const bool counts = menuID == kColorMenuID && ((item != kColorItemNone && item != kColorItemNoCell) || changed);
+    const bool counts = gColorMenu && menuID == (*gColorMenu)->menuID && ((item != kColorItemNone && item != kColorItemNoCell) || changed);
     uint32 flags = counts ? s.flags : 0;
     bool live = (s.flags & kColorMenuApplied) != 0;
     if (counts && item == kColorItemMore) {
@@ -945,7 +931,7 @@ int32 GetColorMenuInfo(ColorMenuInfo *info) {
     info->count = Count(t);
     info->recentCapacity = s.recentCap;
     info->recentCount = RecentCount();
-    info->recentFirstShown = s.recentFirst;
+    info->recentFirstShown = RecentFirst();
     for (int32 i = 0; i < info->recentCount && i < 64; ++i) info->recent[i] = Recent(i);
     return 1;
 }

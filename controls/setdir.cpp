@@ -10,6 +10,7 @@
 #include "exec/runstate.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
+#include "objects/init.h"
 #include "objects/overlap.h"
 #include "objects/objmenu.h"
 #include "objects/objsupport.h"
@@ -38,22 +39,13 @@ int32 SetIndicatorFlag(ObjHeap heap, int32 object, int32 indicator) {
     return 1;
 }
 
-// oSetDir of an object whose class has a SetDir method; a decoration or
-// anything else without one is left alone.
-int32 SendSetDir(ObjHeap heap, int32 object, int32 indicator) {
-    if (!object) return 0;
-    const DPSlotRole role = DPSlotHolds(ObjDpID(heap, object), kSlotSetDir);
-    if (role != kDPRoleMethod) return 0;
-    return oSetDir(heap, object, indicator) ? 1 : 0;
-}
-
 // oSetDir of every part of the id (every part when partID is -1).
 int32 SetDirOfParts(ObjHeap heap, int32 object, int32 partID, int32 indicator) {
     int32 changed = 0;
     for (int32 i = 0; i < ListCount(heap, ObjPartsList(heap, object)); i++) {
         const int32 part = ListEntry(heap, ObjPartsList(heap, object), i);
         if (partID >= 0 && int32(ObjAt(heap, part)->partID) != partID) continue;
-        changed |= SendSetDir(heap, part, indicator);
+        changed |= SetDirIfMethod(heap, part, indicator);
     }
     return changed;
 }
@@ -70,7 +62,7 @@ int32 DCOOSetDirMethod(ObjHeap heap, int32 object, int32 indicator) {
 
 int32 FPDCOOSetDirMethod(ObjHeap heap, int32 object, int32 indicator) {
     int32 changed = SetIndicatorFlag(heap, object, indicator);
-    changed |= SendSetDir(heap, ObjAt<FPDCORec>(heap, object)->ddo, indicator);
+    changed |= SetDirIfMethod(heap, ObjAt<FPDCORec>(heap, object)->ddo, indicator);
     return changed;
 }
 
@@ -107,14 +99,14 @@ int32 StdStringOSetDirMethod(ObjHeap heap, int32 object, int32 indicator) {
 int32 StdClustOSetDirMethod(ObjHeap heap, int32 object, int32 indicator) {
     int32 changed = 0;
     for (int32 i = 0; i < ListCount(heap, ObjAt<ClusterRec>(heap, object)->elements); i++)
-        changed |= SendSetDir(heap, ListEntry(heap, ObjAt<ClusterRec>(heap, object)->elements, i), indicator);
+        changed |= SetDirIfMethod(heap, ListEntry(heap, ObjAt<ClusterRec>(heap, object)->elements, i), indicator);
     ShrinkWrapCluster(heap, object, 0);
     changed |= SetIndicatorFlag(heap, object, indicator);
     return changed;
 }
 
 int32 IndArrOSetDirMethod(ObjHeap heap, int32 object, int32 indicator) {
-    const int32 inner = SendSetDir(heap, ObjAt<ArrayRec>(heap, object)->element, indicator);
+    const int32 inner = SetDirIfMethod(heap, ObjAt<ArrayRec>(heap, object)->element, indicator);
     if (inner && !SizeArrayToDDO(heap, object)) {
         if (const int32 content = FindPart(heap, object, kPartContent, 0)) oInvalidate(heap, content, 0);
     }
@@ -122,7 +114,7 @@ int32 IndArrOSetDirMethod(ObjHeap heap, int32 object, int32 indicator) {
 }
 
 int32 StdRefNumOSetDirMethod(ObjHeap heap, int32 object, int32 indicator) {
-    const int32 inner = SendSetDir(heap, ObjAt<RefNumRec>(heap, object)->inner, indicator);
+    const int32 inner = SetDirIfMethod(heap, ObjAt<RefNumRec>(heap, object)->inner, indicator);
     SizeRefNumToDDO(heap, object);
     return inner | SetIndicatorFlag(heap, object, indicator);
 }

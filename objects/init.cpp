@@ -71,6 +71,11 @@ QB_HOOK_DEFINE(ObjInitServices, ObjInit, QB_OBJ_INIT_SERVICES, obj_init_defaults
 
 extern "C" uint8 gBuildDDONumTypeCode = 0;
 
+int32 SetDirIfMethod(ObjHeap heap, int32 object, int32 indicator) {
+    if (!object || DPSlotHolds(ObjDpID(heap, object), kSlotSetDir) != kDPRoleMethod) return 0;
+    return oSetDir(heap, object, indicator) ? 1 : 0;
+}
+
 namespace {
 
 constexpr const char kDBSource[] = "init";
@@ -171,12 +176,6 @@ int32 MakeObject(ObjHeap heap, DpID id) {
     return object;
 }
 
-// oSetDir of an object whose class has a SetDir method.
-int32 SetDirection(ObjHeap heap, int32 object, int32 indicator) {
-    if (DPSlotHolds(ObjDpID(heap, object), kSlotSetDir) != kDPRoleMethod) return 0;
-    return oSetDir(heap, object, indicator);
-}
-
 // ---- The grouper step ----
 
 struct PartEntry {
@@ -230,7 +229,7 @@ int32 GrouperStep(ObjHeap heap, int32 object, const Point &origin, int32 scriptI
         oSize(heap, object, nullptr, ObjAt(heap, part)->partID);
     }
     if (!anyText) oSize(heap, object, nullptr, 0);
-    SetDirection(heap, object, int32(flags & kFPObjIndicator));
+    SetDirIfMethod(heap, object, int32(flags & kFPObjIndicator));
     return object;
 }
 

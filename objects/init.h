@@ -69,3 +69,8 @@ int32 DisposeNewObject(ObjHeap heap, int32 object);
 // Init builds them from script data.
 int32 ScriptMakesClass(DpID id);
 }
+
+// oSetDir of an object whose class has a SetDir method; no object, a
+// decoration or anything else without one is left alone. Returns 1 when
+// the object changed, else 0.
+int32 SetDirIfMethod(ObjHeap heap, int32 object, int32 indicator);

@@ -510,8 +510,8 @@ void FinishMenusPens() {
     CleanUpRTMenu();
 }
 
-// A glyph sheet that cannot be used fails the step, which then undoes its
-// menus and pens.
+// A glyph sheet or a colour table that cannot be used fails the step, which
+// then undoes its menus and pens.
 MgErr InitMenusPensImages() {
     LaunchMessage("Version %p - Init menus");
     gAppManagers.initAppMenus();
