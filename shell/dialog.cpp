@@ -15,6 +15,7 @@
 #include "objects/dispatch.h"
 #include "objects/ddopath.h"
 #include "objects/fpobject.h"
+#include "objects/overlap.h"
 #include "objects/parts.h"
 #include "objects/script.h"
 #include "objects/textentry.h"
@@ -26,6 +27,7 @@
 #include "shell/laterparts.h"
 #include "shell/viwind.h"
 #include "shell/viwind_internal.h"
+#include "types/objlist.h"
 #include "windows/keys.h"
 #include "windows/mainloop.h"
 #include "windows/windgeom.h"
@@ -42,7 +44,6 @@ constexpr char kDBSource[] = "dialog.cpp";
 struct DlgRecord {
     DlgItemProc proc = nullptr;
     intptr_t refcon = 0;
-    int32 windStyle = 0;
     int32 loops = 0;           // DlgBoxLoop calls running for it
     bool unloadPending = false;  // freed when the last of its loops returns
 };
@@ -74,6 +75,12 @@ FrontPanelObj *Root(Dlg dlg) { return FPRootObj(reinterpret_cast<UHandle>(dlg));
 int32 Elements(Dlg dlg) {
     const FrontPanelObj *root = Root(dlg);
     return root ? int32(root->elements) : 0;
+}
+
+// The item number (from 1) of an entry of the item list; 0 for none.
+int32 ItemOf(Dlg dlg, int32 entry) {
+    const int32 elements = Elements(dlg);
+    return elements ? ObjListSearch(dlg, elements, entry) + 1 : 0;
 }
 
 bool IsDialogVI(Dlg dlg) {
@@ -229,7 +236,6 @@ Dlg DlgCreateFromWind(const Rect *rect, intptr_t parent, int32 style, DlgItemPro
     ext->window = reinterpret_cast<UHandle>(window);
     DlgRecord &rec = gDialogs[id];
     rec.proc = proc;
-    rec.windStyle = style;
     DlgSetData(dlg, refcon);
     ext->panelStyle = int16(style);
     ext->panelFlags = int16(uint16(int16(ext->panelFlags)) | kVIStyleDialog);
@@ -320,10 +326,10 @@ Dlg DlgSize(Dlg dlg, const Rect *r) {
 }
 
 void DlgCalcCenter(Dlg dlg, const Rect *r, int32 *h, int32 *v) {
-    const DlgRecord *rec = Record(dlg);
+    const ObjHeapHdrExtension *ext = Record(dlg) ? PanelExt(dlg) : nullptr;
     Rect desk{}, frame{};
     WGetDesktopRect(Point{-32768, -32768}, &desk);
-    WGetShellRect(rec ? rec->windStyle : kDlgWindowStyle, &frame);
+    WGetShellRect(ext ? int32(ext->panelStyle) : kDlgWindowStyle, &frame);
     if (*h == kDlgCentre)
         *h = ((desk.right - desk.left) - (r->right - r->left) - frame.left - frame.right) / 2 + desk.left + frame.left;
     if (*v == kDlgCentre)
@@ -526,10 +532,7 @@ int32 DlgGetHotKey(Dlg dlg, int32 slot, int32 *ddo) {
     if (!object) return 0;
     const int32 owner = ObjAt(dlg, object)->owner;
     if (!owner || ObjDpID(dlg, owner) != kClassFPDCO) return 0;
-    const int32 elements = Elements(dlg);
-    for (int32 i = 0; i < ListCount(dlg, elements); i++)
-        if (ListEntry(dlg, elements, i) == owner) return i + 1;
-    return 0;
+    return ItemOf(dlg, owner);
 }
 
 Dlg DlgSetHotKey(Dlg dlg, int32 item, int32 slot) {
@@ -572,9 +575,7 @@ int32 DItemToDCOId(Dlg dlg, int32 item) {
 }
 
 int32 DCOIdToDItem(Dlg dlg, int32 dco) {
-    const int32 elements = Elements(dlg);
-    for (int32 i = 0; i < ListCount(dlg, elements); i++)
-        if (ListEntry(dlg, elements, i) == dco) return i + 1;
+    if (const int32 item = ItemOf(dlg, dco)) return item;
     DBAssert(kDBSource, __LINE__, "DCOIdToDItem: a controller that is no item");
     return 0;
 }
@@ -583,11 +584,7 @@ int32 ZPlaneIndexToDItem(Dlg dlg, int32 z) {
     const FrontPanelObj *root = Root(dlg);
     const int32 objects = root ? int32(root->objects) : 0;
     if (z < 0 || z >= ListCount(dlg, objects)) return 0;
-    const int32 object = ListEntry(dlg, objects, z);
-    const int32 elements = Elements(dlg);
-    for (int32 i = 0; i < ListCount(dlg, elements); i++)
-        if (ListEntry(dlg, elements, i) == object) return i + 1;
-    return 0;
+    return ItemOf(dlg, ListEntry(dlg, objects, z));
 }
 
 int32 DlgPathToDItem(Dlg dlg, const PathSeg *seg) {
@@ -624,4 +621,9 @@ void ShellInstallDialogs() {
     TransactServices transact{};
     transact.dlgPostMouseFilter = PostMouseFilter;
     TransactSetHooks(transact);
+    // A panel's default button, whose ring Booleans draw and invalidate, is
+    // the object of hot-key slot 0.
+    OverlapHooks overlap{};
+    overlap.defaultButton = [](ObjHeap heap) { return HotKeyControl(heap, 0); };
+    OverlapSetHooks(overlap);
 }

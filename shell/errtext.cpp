@@ -11,6 +11,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbrsrc.h"
+#include "shell/filenames.h"
 
 namespace {
 
@@ -138,9 +139,9 @@ void PathMsg(int32 list, int32 index, FPath path, PStr out) {
     uint8 words[256];
     words[0] = 0;
     if (!FIsAPath(path)) {
-        AppListString(kPathWordsID, kPathWordBadPath, words);
+        AppListString(kFDStringsID, kFDStrBadPath, words);
     } else if (FDepth(path) == 0) {
-        AppListString(kPathWordsID, kPathWordTopLevel, words);
+        AppListString(kFDStringsID, kFDStrTopLevel, words);
     } else if (PathToSizedString(path, 257 - format[0], words) != mgNoErr) {
         words[0] = 0;
     }

@@ -12,11 +12,6 @@
 constexpr int32 kErrTextsID = 10001;
 constexpr int32 kAppErrTextsID = 10002;
 constexpr int32 kFirstAppErr = 1000;
-// The file dialog's list, whose strings stand for a path without components
-// and for a value that is not a path.
-constexpr int32 kPathWordsID = 11500;
-constexpr int32 kPathWordTopLevel = 31;
-constexpr int32 kPathWordBadPath = 32;
 
 extern "C" {
 // The code's text into out (a 256-byte Pascal buffer): empty for 0 and for

@@ -19,6 +19,8 @@ enum FDStringItem : int32 {
     kFDStrIllegalChar = 21,     // with the character for %s
     kFDStrReserved = 22,
     kFDStrLeadingPeriod = 23,
+    kFDStrTopLevel = 31,        // a path without components, in path messages
+    kFDStrBadPath = 32,         // a value that is not a path, in path messages
     kFDStrTrailingDot = 40,
 };
 

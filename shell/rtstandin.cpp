@@ -8,6 +8,7 @@
 
 #include "loader/loadhooks.h"
 #include "platform/qberrors.h"
+#include "platform/qbstring.h"
 #include "runtime/lstrstore.h"
 #include "shell/appmanagers.h"
 
@@ -41,10 +42,7 @@ void MessageText(int32 valueType, const void *message, PStr out) {
     if (valueType == kAlertPStr) {
         CopyPStr(out, static_cast<ConstPStr>(message));
     } else if (valueType == kAlertCStr) {
-        const char *text = static_cast<const char *>(message);
-        const size_t n = std::min<size_t>(std::strlen(text), 255);
-        out[0] = uint8(n);
-        std::memcpy(out + 1, text, n);
+        CToPStr(static_cast<const char *>(message), out);
     } else if (valueType == kAlertLStr) {
         // A negative length shows the empty text.
         (void)LStrToPascal(static_cast<UHandle>(const_cast<void *>(message)), out);

@@ -23,6 +23,7 @@
 #include "graphics/drawport.h"
 #include "graphics/drawwind.h"
 #include "graphics/recorddraw.h"
+#include "objects/overlap.h"
 #include "objects/objservices.h"
 #include "objects/parts.h"
 #include "objects/textentry.h"
@@ -176,6 +177,7 @@ protected:
         savedLater_ = gLaterPartServices;
         savedText_ = gTextEntryServices;
         savedTransact_ = gTransactServices;
+        savedOverlap_ = gOverlapHooks;
         savedInit_ = gObjInitServices;
         ShellInstallDialogs();
         ObjInitServices init{};
@@ -189,6 +191,7 @@ protected:
         LaterPartsRestoreHooks(savedLater_);
         TextEntryRestoreHooks(savedText_);
         TransactRestoreHooks(savedTransact_);
+        OverlapRestoreHooks(savedOverlap_);
         ObjInitRestoreHooks(savedInit_);
         while (gWM.first) WDestroy(gWM.first);
         DisposeDeadWindows();
@@ -230,6 +233,7 @@ private:
     LaterPartServices savedLater_{};
     TextEntryServices savedText_{};
     TransactServices savedTransact_{};
+    OverlapHooks savedOverlap_{};
     ObjInitServices savedInit_{};
 };
 
@@ -622,6 +626,7 @@ TEST_F(DialogTest, ANewDefaultButtonRedrawsTheOldAndTheNewFrame) {
     EXPECT_EQ(DlgGetHotKey(d, 0, &ddo), 1);
     EXPECT_EQ(ddo, DDO(d, 1));
     EXPECT_EQ(gLaterPartServices.dlgGetHotKey(d, 0), DDO(d, 1)) << "the VI window's view";
+    EXPECT_EQ(gOverlapHooks.defaultButton(d), DDO(d, 1)) << "the ring's view";
 
     static std::vector<int32> sRedrawn;
     sRedrawn.clear();
@@ -638,6 +643,7 @@ TEST_F(DialogTest, ANewDefaultButtonRedrawsTheOldAndTheNewFrame) {
     TextEntryRestoreHooks(saved);
     EXPECT_EQ(DlgGetHotKey(d, 0, nullptr), 2);
     EXPECT_EQ(DlgGetHotKey(d, 7, nullptr), 1);
+    EXPECT_EQ(gOverlapHooks.defaultButton(d), DDO(d, 2));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/qbpath.h"
 #include "platform/qbrsrc.h"
 #include "shell/errtext.h"
+#include "shell/filenames.h"
 #include "shell/rtstandin.h"
 #include "tests/platform/platformtest.h"
 
@@ -158,11 +159,11 @@ TEST_F(ErrTextTest, PathMessagesNameThePathTheRootOrABadPath) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         uint8 out[256];
-        PathMsg(kPathWordsID, c.index, c.path, out);
+        PathMsg(kFDStringsID, c.index, c.path, out);
         EXPECT_EQ(Text(out), c.want);
     }
     uint8 out[256];
-    PathMsg(kPathWordsID, 9, tooLong.p, out);
+    PathMsg(kFDStringsID, 9, tooLong.p, out);
     const std::string message = Text(out);
     EXPECT_EQ(message.size(), 255u) << "the shortened path fills the message";
     EXPECT_EQ(message.substr(0, 7), "/usr...");
@@ -170,7 +171,7 @@ TEST_F(ErrTextTest, PathMessagesNameThePathTheRootOrABadPath) {
     FDisposePath(bad);
 
     RTStandInAnswerTwoButton(1);
-    EXPECT_EQ(PathAlert(kPathWordsID, 7, file.p, 0, nullptr, nullptr, 2), 1);
+    EXPECT_EQ(PathAlert(kFDStringsID, 7, file.p, 0, nullptr, nullptr, 2), 1);
     EXPECT_EQ(Text(RTStandInLastAlert()->message), "/usr/lib/x.vi exists already.  Do you want to replace it?");
     EXPECT_EQ(RTStandInLastAlert()->defaultButton, 2);
 }
