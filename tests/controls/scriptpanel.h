@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -29,6 +30,7 @@
 #include "tests/exec/virecordtest.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/types/typestest.h"
+#include "tests/windows/texttest.h"
 
 namespace scripttest {
 
@@ -301,6 +303,22 @@ public:
     TestDataSpace space;
     UHandle vi, dsh, tm = nullptr;
     int32 root = 0;
+};
+
+// A test over the text layer's fixed metrics with a fresh VI whose panel
+// scripts play into; a case that needs a new panel makes v again.
+class ScriptVITest : public texttest::TextTest {
+protected:
+    void SetUp() override {
+        texttest::TextTest::SetUp();
+        v = std::make_unique<ScriptVI>();
+    }
+    void TearDown() override {
+        v.reset();
+        texttest::TextTest::TearDown();
+    }
+    ObjHeap heap() { return v->p.heap; }
+    std::unique_ptr<ScriptVI> v;
 };
 
 }  // namespace scripttest

@@ -82,21 +82,11 @@ struct InitServicesGuard {
 // holds.
 Bytes Data(const Bytes &block) { return Bytes(block.begin() + 8, block.end()); }
 
-class InitTest : public texttest::TextTest {
+class InitTest : public ScriptVITest {
 protected:
-    void SetUp() override {
-        texttest::TextTest::SetUp();
-        v = std::make_unique<ScriptVI>();
-    }
-    void TearDown() override {
-        v.reset();
-        texttest::TextTest::TearDown();
-    }
-    ObjHeap heap() { return v->p.heap; }
     // The text record of a label.
     TH LabelText(int32 label) { return reinterpret_cast<TH>(ObjField<beHandleSlot>(heap(), label, kLabelTextAt).get()); }
     Rect BoundsOf(int32 o) { return ObjBounds(heap(), o); }
-    std::unique_ptr<ScriptVI> v;
 };
 
 // ---- Numerics ----

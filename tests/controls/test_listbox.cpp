@@ -57,17 +57,8 @@ std::vector<int32> Int32Array(UHandle h) {
     return out;
 }
 
-class ListboxTest : public texttest::TextTest {
+class ListboxTest : public ScriptVITest {
 protected:
-    void SetUp() override {
-        texttest::TextTest::SetUp();
-        v = std::make_unique<ScriptVI>();
-    }
-    void TearDown() override {
-        v.reset();
-        texttest::TextTest::TearDown();
-    }
-    ObjHeap heap() { return v->p.heap; }
     // A listbox of the options with a list part of the rectangle, made by
     // a script; its items are n empty ones.
     int32 Make(uint32 flags, Rect list, int32 n) {
@@ -92,7 +83,6 @@ protected:
             if (ListboxItems(lbd)[i].flags & kLBItemSelected) out.push_back(i);
         return out;
     }
-    std::unique_ptr<ScriptVI> v;
 };
 
 TEST_F(ListboxTest, ScrollingToAnItemInEachMode) {
