@@ -151,6 +151,30 @@ TEST(QbrcBodies, RecordFields) {
     EXPECT_TRUE(empty.resources[0].data.empty());
 }
 
+// Panel scripts' records: lengths that count themselves, blocks with their
+// codes, nested, and Pascal strings padded to a multiple of 4 bytes.
+TEST(QbrcBodies, SizedGroupsBlocksAndPaddedStrings) {
+    ParsedFile f = CompileAndParse(
+        "resource 'DLG2' 1 record {\n"
+        "    padded \"\" \"abc\" \"abcd\"\n"
+        "    sized { padded \"Numeric\" int32 0 block 'DDOD' { uint16 7 } block 'Labl' { } }\n"
+        "    sized { }\n"
+        "}\n");
+    ASSERT_EQ(f.resources.size(), 1u);
+    const uint8 expected[] = {
+        0, 0, 0, 0,                             // "" padded
+        3, 'a', 'b', 'c',                       // "abc" fills 4 bytes
+        4, 'a', 'b', 'c', 'd', 0, 0, 0,         // "abcd" padded to 8
+        0, 0, 0, 34,                            // record length, itself included
+        7, 'N', 'u', 'm', 'e', 'r', 'i', 'c',
+        0, 0, 0, 0,
+        0, 0, 0, 10, 'D', 'D', 'O', 'D', 0, 7,  // block: header and data
+        0, 0, 0, 8, 'L', 'a', 'b', 'l',         // an empty block
+        0, 0, 0, 4,                             // an empty sized group
+    };
+    EXPECT_EQ(f.resources[0].data, std::vector<uint8>(expected, expected + sizeof expected));
+}
+
 // Run-time menu descriptions: the version, the header words (current form
 // only), the count and the entries, big-endian; the hash words are written 0.
 TEST(QbrcBodies, MenuDescriptionsOfBothForms) {
@@ -395,8 +419,16 @@ TEST(QbrcErrors, FaultsNameTheFileAndLine) {
          "pixels) or '}', found 5"},
         {"resource 'REC ' 1 record { int16 }", "t.r:1: expected a number after \"int16\", found '}'"},
         {"resource 'REC ' 1 record { int16 1\n", "t.r:2: expected a field (int8, int16, int32, uint8, uint16, uint32, "
-                                                  "fourcc, pstring, hex, bits, legend, pixels) or '}', found the end "
-                                                  "of the file"},
+                                                  "fourcc, pstring, padded, hex, bits, legend, pixels, sized, block) "
+                                                  "or '}', found the end of the file"},
+        {"resource 'REC ' 1 record { block { } }",
+         "t.r:1: expected a four-character code after \"block\", found '{'"},
+        {"resource 'REC ' 1 record { block 'DDOD' int16 1 }",
+         "t.r:1: expected '{' after the block's code, found int16"},
+        {"resource 'REC ' 1 record { sized { int16 1 }", "t.r:1: expected a field (int8, int16, int32, uint8, "
+                                                           "uint16, uint32, fourcc, pstring, padded, hex, bits, "
+                                                           "legend, pixels, sized, block) or '}', found the end "
+                                                           "of the file"},
         {"resource 'REC ' 1 record { int8 128 }", "t.r:1: 128 does not fit in int8 (-128 to 127)"},
         {"resource 'REC ' 1 record { int8 -129 }", "t.r:1: -129 does not fit in int8 (-128 to 127)"},
         {"resource 'REC ' 1 record { uint8 -1 }", "t.r:1: -1 does not fit in uint8 (0 to 255)"},

@@ -49,6 +49,15 @@
 //   uint8, uint16, uint32 <number>...   unsigned, range-checked
 //   fourcc '<code>'...                  four bytes, first character first
 //   pstring "<text>"...                 a length byte and the bytes
+//   padded "<text>"...                  a Pascal string and zeros to a
+//                                       multiple of 4 bytes, length byte
+//                                       included
+//   sized { <field> ... }               an int32 length counting itself and
+//                                       the fields, then the fields
+//   block '<code>' { <field> ... }      an int32 length counting itself, the
+//                                       code and the fields; then the code
+//                                       and the fields (a panel script's
+//                                       data block)
 //   hex "<digits>"...                   bytes as pairs of hexadecimal digits;
 //                                       blanks between pairs are ignored
 //   bits "<row>"...                     a row of 1-bit pixels each: '#' set,

@@ -333,19 +333,51 @@ private:
 
     // record { field ... }: fields of big-endian numbers, codes, Pascal
     // strings, hexadecimal bytes and rows of pixels, back to back without
-    // padding. A legend holds from where it is given to the record's end.
+    // padding, and sized groups of fields. A legend holds from where it is
+    // given to the record's end.
     bool ParseRecord(std::vector<uint8> *out) {
         if (!Lex() || !Expect(kOpen, "'{' after \"record\"") || !Lex()) return false;
         int legend[256];
         for (int &b : legend) b = -1;
+        return ParseFields(out, legend);
+    }
+
+    // sized { field ... } and block '<code>' { field ... }: the fields after
+    // an int32 length that counts itself (and, for a block, the code after
+    // it), so that panel scripts' records and data blocks are never counted
+    // by hand.
+    bool ParseSized(std::vector<uint8> *out, int *legend, bool block) {
+        std::vector<uint8> group(4, 0);
+        if (!Lex()) return false;
+        if (block) {
+            uint32 code;
+            if (!Expect(kCode, "a four-character code after \"block\"") || !CodeValue(&code) || !Lex()) return false;
+            AppendBigEndian(&group, code, 4);
+        }
+        if (!Expect(kOpen, block ? "'{' after the block's code" : "'{' after \"sized\"") || !Lex() ||
+            !ParseFields(&group, legend))
+            return false;
+        if (group.size() > INT32_MAX) return Fail(fTok.line, "a sized group longer than 2147483647 bytes");
+        for (int i = 0; i < 4; i++) group[i] = uint8(group.size() >> (24 - 8 * i));
+        out->insert(out->end(), group.begin(), group.end());
+        return true;
+    }
+
+    // Fields up to and past the closing '}'.
+    bool ParseFields(std::vector<uint8> *out, int *legend) {
         while (fTok.kind != kClose) {
             if (fTok.kind != kWord)
                 return Fail(fTok.line, "expected a field (int8, int16, int32, uint8, uint16, uint32, fourcc, "
-                                       "pstring, hex, bits, legend, pixels) or '}', found " + Describe(fTok));
+                                       "pstring, padded, hex, bits, legend, pixels, sized, block) or '}', found " +
+                                           Describe(fTok));
             std::string field = fTok.text;
             int line = fTok.line;
             if (field == "legend") {
                 if (!ParseLegend(legend)) return false;
+                continue;
+            }
+            if (field == "sized" || field == "block") {
+                if (!ParseSized(out, legend, field == "block")) return false;
                 continue;
             }
             const IntField *intField = nullptr;
@@ -353,8 +385,8 @@ private:
                 if (field == f.word) intField = &f;
             TokenKind operand = intField ? kNumber : kText;
             if (field == "fourcc") operand = kCode;
-            if (!intField && field != "fourcc" && field != "pstring" && field != "hex" && field != "bits" &&
-                field != "pixels")
+            if (!intField && field != "fourcc" && field != "pstring" && field != "padded" && field != "hex" &&
+                field != "bits" && field != "pixels")
                 return Fail(line, "unknown field \"" + field + "\"");
             if (!Lex()) return false;
             int count = 0;
@@ -371,8 +403,10 @@ private:
                     uint32 code;
                     if (!CodeValue(&code)) return false;
                     AppendBigEndian(out, code, 4);
-                } else if (field == "pstring") {
+                } else if (field == "pstring" || field == "padded") {
                     if (!AppendPStr(out, fTok.text, fTok.line)) return false;
+                    if (field == "padded")
+                        for (size_t n = fTok.text.size() + 1; n % 4; n++) out->push_back(0);
                 } else if (!AppendHex(out)) {
                     return false;
                 }
