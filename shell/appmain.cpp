@@ -105,9 +105,13 @@ void AlertString(int32 item, const char *fallback) {
 }
 
 // The launch: the first failure of a document or of a built application's
-// top-level VIs, and the status the program ends with when it quits at the
-// end of the launch because nothing opened.
+// top-level VIs, whether some document opened, and the status the program
+// ends with when it quits at the end of the launch because nothing opened.
+// A document that opened and was closed again before the launch ended (its
+// window's close served while a later document loaded) still counts as
+// opened: the program then ends as the user closed it, with status 0.
 MgErr gLaunchFailure = mgNoErr;
+bool gLaunchOpened = false;
 MgErr gQuitStatus = mgNoErr;
 
 void NoteLaunchFailure(MgErr err) {
@@ -139,7 +143,8 @@ std::string PathText(FPath path) {
 }
 
 // Opens the VI file at path (taken over) with the open flags mode; when it
-// cannot, reports why and notes the failure for the launch.
+// cannot, reports why and notes the failure for the launch, else notes that
+// a document opened.
 // Returns: OpenVIDocument's result.
 MgErr OpenReported(FPath path, int32 mode) {
     const std::string document = PathText(path);
@@ -148,6 +153,8 @@ MgErr OpenReported(FPath path, int32 mode) {
     if (err) {
         ReportOpenFailure(document.c_str(), err, why);
         NoteLaunchFailure(err);
+    } else {
+        gLaunchOpened = true;
     }
     return err;
 }
@@ -292,7 +299,7 @@ int32 LaunchDone() {
     else
         OpenInstrument(nullptr, nullptr, kOpenMode);
     if (!gTestSet) {
-        gQuitStatus = gLaunchFailure;
+        gQuitStatus = gLaunchOpened ? mgNoErr : gLaunchFailure;
         WPostQuit();
     }
     return 0;
@@ -343,6 +350,7 @@ void MenuCommand(int32 menu, int32 item, int32 command) { QBMenuCommand(menu, it
 
 extern "C" MgErr WMain(void) {
     gLaunchFailure = gQuitStatus = mgNoErr;
+    gLaunchOpened = false;
     if (MgErr err = InitApp()) return err;
     MemFullProc formerMemFull = AZSetMemFullProc(AppMemFullProc);
     if (gAppWind) WSetEventProc(gAppWind, AppEventProc);

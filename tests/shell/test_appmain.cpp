@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "exec/panelrecords.h"
+#include "exec/viaccess.h"
 #include "exec/virecord.h"
 #include "loader/loadhooks.h"
 #include "shell/appmanagers.h"
@@ -85,6 +87,40 @@ TEST_F(AppMainTest, DocumentsThatCannotBeOpenedEndInAQuit) {
         EXPECT_EQ(FolderEntries(folder.tmp), std::vector<std::string>{});
         EXPECT_EQ(AppInitStepsRun(), 0);
     }
+}
+
+// A document that opened counts for the launch even when its window was
+// closed before the launch ended (a close served while a later document
+// loaded): the program then quits as the user closed it, with status 0, not
+// with the failure of another document.
+TEST_F(AppMainTest, ADocumentClosedBeforeTheLaunchEndsQuitsWithoutTheOthersFailure) {
+    AppFolder folder;
+    AskGuard ask;
+    // The launch window is closed after each document: there the road VI,
+    // once its window is open, is closed as its window's close box would
+    // close it.
+    static bool closed;
+    closed = false;
+    AppManagers managers = gAppManagers;
+    managers.closeLaunchWindow = [] {
+        for (UHandle vi = gTestSet; vi && !closed; vi = VINextInMemory(vi)) {
+            UHandle panel = vi == gClipVI ? nullptr : VIGetPanelHeap(vi);
+            if (!panel || !PanelWindow(panel)) continue;
+            closed = true;
+            CloseInstrument(vi, 0, 1, 0);
+            PurgeTestSet(1);
+            CheckEmptyTestSet();
+        }
+    };
+    const AppManagers saved = AppManagersSetHooks(managers);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunApp(folder, {folder.dir + "/missing.vi", QB_ROAD_VI}), mgNoErr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Could not open '" + folder.dir + "/missing.vi': File not found.\n");
+    AppManagersRestoreHooks(saved);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(gTestSet, nullptr);
+    EXPECT_EQ(FolderEntries(folder.tmp), std::vector<std::string>{});
 }
 
 // WMain installs the application event procedure on the application window
