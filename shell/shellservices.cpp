@@ -34,6 +34,7 @@
 #include "shell/rtmfile.h"
 #include "shell/rtmenu.h"
 #include "shell/rtstandin.h"
+#include "shell/runonly.h"
 #include "shell/viwind.h"
 #include "shell/windplace.h"
 #include "windows/winservices.h"
@@ -119,6 +120,7 @@ void ShellInstallEngineHooks() {
     ShellInstallRTStandIns();
     ShellInstallRTMenus();
     ShellInstallDialogs();
+    ShellInstallRunOnly();
 }
 
 extern "C" intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,

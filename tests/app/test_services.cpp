@@ -233,7 +233,6 @@ const UnservedMember kUnserved[] = {
      "the type layer's own list routines; the member stays replaceable for tests"},
     {"TypesHooks.compactObjList", Unserved::kDefault,
      "the type layer's own list routines; the member stays replaceable for tests"},
-    {"EngineHooks.showVIRunOnlyErrs", Unserved::kStandIn, "dialog manager: the list of a VI's errors"},
     {"EngineHooks.viDataLog", Unserved::kStandIn, "datalogging"},
     {"EngineHooks.viDataPrint", Unserved::kStandIn, "printing"},
     {"EngineHooks.dlgLoad", Unserved::kStandIn, "the resetting message's dialog resource"},
