@@ -29,6 +29,7 @@
 #include "shell/filenames.h"
 #include "shell/folders.h"
 #include "shell/fpwind.h"
+#include "shell/loaderdialogs.h"
 #include "shell/loaderstandin.h"
 #include "shell/panelstyle.h"
 #include "shell/rtmfile.h"
@@ -121,6 +122,7 @@ void ShellInstallEngineHooks() {
     ShellInstallRTMenus();
     ShellInstallDialogs();
     ShellInstallRunOnly();
+    ShellInstallLoaderDialogs();
 }
 
 extern "C" intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,
