@@ -7,13 +7,6 @@
 #include "loader/searchpath.h"
 #include "platform/qberrors.h"
 
-namespace {
-
-// The progress procedure of a load nobody watches: it always goes on.
-int32 GoOn(int32, ConstPStr, FPath, uint32, void *) { return kLoadGoOn; }
-
-}  // namespace
-
 namespace loadershell_defaults {
 
 void oneButtonAlert(int32, const void *, ConstPStr, int32, int32) {}
@@ -27,11 +20,8 @@ MgErr fileDialog(int32, int32, ConstPStr, FPath, PStr, ConstPStr, int32, int32, 
 }
 
 void preferencesDialog(int32, FPath) {}
-bool installLoadProgress(void) { return InstallProgressProc(GoOn, nullptr); }
-
-void uninstallLoadProgress(bool installed) {
-    if (installed) ReleaseProgressProc();
-}
+constexpr auto installLoadProgress = InstallLoadProgressProc;
+constexpr auto uninstallLoadProgress = UninstallLoadProgressProc;
 
 UHandle pLoadInfo(RsrcFileRefnum, int32, uint32) { return nullptr; }
 void updateNumLogs(UHandle) {}
@@ -41,6 +31,21 @@ void setWindowTitle(UHandle, ConstPStr) {}
 void closePanelWhenDone(UHandle) {}
 constexpr auto pseudoPathToPath = PseudoPathFromSetFolders;
 constexpr auto ctrlLibDir = CtrlLibFromSetFolders;
+intptr_t dlgLoad(int32, LoaderDlgItemProc, void *) { return 0; }
+void dlgSetTitle(intptr_t, ConstPStr) {}
+void dlgMove(intptr_t, int32, int32) {}
+void dlgShow(intptr_t) {}
+int32 dlgBoxStep(intptr_t) { return 0; }
+void dlgUnload(intptr_t) {}
+void dlgDisableTextSelection(intptr_t, int32) {}
+void dlgSetItemText(intptr_t, int32, ConstPStr) {}
+void dlgGrayControl(intptr_t, int32, int32) {}
+void dlgSetBoolText(intptr_t, int32, ConstPStr) {}
+int32 threeButtonAlert(int32, const void *, ConstPStr, ConstPStr, ConstPStr, int32 defaultButton, int32, int32) {
+    return defaultButton;
+}
+void closeLaunchQuitWinds(void) {}
+void updateWindows(void) {}
 
 }  // namespace loadershell_defaults
 

@@ -8,6 +8,8 @@
 // user-interface thread only.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/hooktable.h"
 #include "platform/manager.h"
 #include "platform/qbpath.h"
@@ -28,6 +30,9 @@ typedef int32 (*FileDialogFilterProc)(FPath path, void *filterData);
 
 // The file dialog's answer when the user cancels.
 constexpr MgErr kFileDialogCancelled = 43;
+
+// What a loader's dialog is told when the user presses one of its items.
+typedef void (*LoaderDlgItemProc)(void *refcon, int32 item);
 
 // The message lists of loading in the application resource file: file-dialog
 // prompts, the refusals of a chosen file of the wrong kind, the search and
@@ -53,11 +58,31 @@ constexpr int32 kNoYesButtonsID = 14535;
 //     kFileDialogCancelled.
 //   preferencesDialog(page, folder): opened with a folder to add to the VI
 //     search path.
-//   installLoadProgress(): installs the progress dialog's procedure for a
-//     top-level load (loader/loadprogress.h). Returns false when a procedure
-//     is installed already (a nested load): nothing changes. Default: a
-//     procedure that always goes on. uninstallLoadProgress(installed):
-//     removes it when installed is true.
+//   installLoadProgress(): installs the progress procedure for a
+//     top-level load. Returns false when a procedure is installed already (a
+//     nested load): nothing changes. Default: InstallLoadProgressProc
+//     (loader/loadprogress.h), whose dialog comes through the dlg members.
+//     uninstallLoadProgress(installed): removes it when installed is true;
+//     default UninstallLoadProgressProc.
+//   dlgLoad(id, proc, refcon): a hidden dialog of 'DLG2' id of the
+//     application resource file (no parent, the dialog window style); proc
+//     (refcon, item) is called when the user presses an item. Returns the
+//     dialog; 0 when none could be made. Default: 0.
+//   dlgSetTitle(dlg, title), dlgMove(dlg, h, v), dlgShow(dlg),
+//     dlgUnload(dlg): the dialog's window title, position (kAlertCentre
+//     centres), showing and freeing.
+//   dlgBoxStep(dlg): serves one event with the dialog as the current modal
+//     dialog; non-zero while there was one. Default: 0.
+//   dlgDisableTextSelection(dlg, item), dlgSetItemText(dlg, item, text),
+//     dlgGrayControl(dlg, item, state), dlgSetBoolText(dlg, item, text):
+//     an item's text made unselectable, its text, its state (0 enabled, 2
+//     greyed) and a button's title.
+//   threeButtonAlert(valueType, message, button1, button2, button3,
+//     defaultButton, h, v): the number of the button chosen, 1..3 (null
+//     texts keep the resource's). Default: the default button.
+//   closeLaunchQuitWinds(): closes the launch window and a pending quit
+//     dialog.
+//   updateWindows(): redraws every window that needs it.
 //   pLoadInfo(rsrcFile, id, version): the print record stored with a VI, a
 //     detached handle; null for the default settings. Default: null.
 //   updateNumLogs(vi): recounts the log files of a standard VI.
@@ -97,7 +122,22 @@ constexpr int32 kNoYesButtonsID = 14535;
     X(void, setWindowTitle, (UHandle window, ConstPStr title))                                       \
     X(void, closePanelWhenDone, (UHandle vi))                                                        \
     X(bool, pseudoPathToPath, (FPath path))                                                          \
-    X(MgErr, ctrlLibDir, (FPath path))
+    X(MgErr, ctrlLibDir, (FPath path))                                                               \
+    X(intptr_t, dlgLoad, (int32 id, LoaderDlgItemProc proc, void *refcon))                          \
+    X(void, dlgSetTitle, (intptr_t dlg, ConstPStr title))                                            \
+    X(void, dlgMove, (intptr_t dlg, int32 h, int32 v))                                               \
+    X(void, dlgShow, (intptr_t dlg))                                                                 \
+    X(int32, dlgBoxStep, (intptr_t dlg))                                                             \
+    X(void, dlgUnload, (intptr_t dlg))                                                               \
+    X(void, dlgDisableTextSelection, (intptr_t dlg, int32 item))                                     \
+    X(void, dlgSetItemText, (intptr_t dlg, int32 item, ConstPStr text))                              \
+    X(void, dlgGrayControl, (intptr_t dlg, int32 item, int32 state))                                 \
+    X(void, dlgSetBoolText, (intptr_t dlg, int32 item, ConstPStr text))                              \
+    X(int32, threeButtonAlert,                                                                       \
+      (int32 valueType, const void *message, ConstPStr button1, ConstPStr button2, ConstPStr button3, \
+       int32 defaultButton, int32 h, int32 v))                                                       \
+    X(void, closeLaunchQuitWinds, (void))                                                            \
+    X(void, updateWindows, (void))
 
 QB_HOOK_STRUCT(LoaderShellServices, QB_LOADER_SHELL_SERVICES);
 QB_HOOK_DECLARE(LoaderShellServices, LoaderShell);

@@ -41,6 +41,7 @@
 #include "shell/appmenu.h"
 #include "shell/appstandin.h"
 #include "shell/folders.h"
+#include "loader/loadprogress.h"
 #include "shell/loaderstandin.h"
 #include "shell/shellservices.h"
 #include "vilib/vilib.h"

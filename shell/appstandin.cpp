@@ -21,7 +21,7 @@ namespace {
 
 AppDialogRecord gDialog{};
 MgErr gDataLogResult = mgNoErr;
-int32 gDataLogCount = 0, gDataPrintCount = 0, gRunOnlyErrsCount = 0;
+int32 gDataLogCount = 0, gDataPrintCount = 0;
 
 }  // namespace
 
@@ -72,18 +72,15 @@ void VIDataPrint(UHandle) { gDataPrintCount++; }
 void AppSetDataLogResult(MgErr result) { gDataLogResult = result; }
 int32 AppDataLogCount(void) { return gDataLogCount; }
 int32 AppDataPrintCount(void) { return gDataPrintCount; }
-void ShowVIRunOnlyErrs(UHandle) { gRunOnlyErrsCount++; }
-int32 AppRunOnlyErrsCount(void) { return gRunOnlyErrsCount; }
 
 void AppResetStandInRecords(void) {
     gDialog = AppDialogRecord{};
     gDataLogResult = mgNoErr;
-    gDataLogCount = gDataPrintCount = gRunOnlyErrsCount = 0;
+    gDataLogCount = gDataPrintCount = 0;
 }
 
 EngineHooks AppInstallStandIns() {
     EngineHooks hooks{};
-    hooks.showVIRunOnlyErrs = ShowVIRunOnlyErrs;
     hooks.viDataLog = VIDataLog;
     hooks.viDataPrint = VIDataPrint;
     hooks.dlgLoad = StandInDlgLoad;

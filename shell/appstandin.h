@@ -40,8 +40,6 @@ void VIDataPrint(UHandle vi);
 void AppSetDataLogResult(MgErr result);
 int32 AppDataLogCount(void);
 int32 AppDataPrintCount(void);
-void ShowVIRunOnlyErrs(UHandle vi);
-int32 AppRunOnlyErrsCount(void);
 
 // Clears every record.
 void AppResetStandInRecords(void);

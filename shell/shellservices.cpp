@@ -29,11 +29,13 @@
 #include "shell/filenames.h"
 #include "shell/folders.h"
 #include "shell/fpwind.h"
+#include "shell/loaderdialogs.h"
 #include "shell/loaderstandin.h"
 #include "shell/panelstyle.h"
 #include "shell/rtmfile.h"
 #include "shell/rtmenu.h"
 #include "shell/rtstandin.h"
+#include "shell/runonly.h"
 #include "shell/viwind.h"
 #include "shell/windplace.h"
 #include "windows/winservices.h"
@@ -119,6 +121,8 @@ void ShellInstallEngineHooks() {
     ShellInstallRTStandIns();
     ShellInstallRTMenus();
     ShellInstallDialogs();
+    ShellInstallRunOnly();
+    ShellInstallLoaderDialogs();
 }
 
 extern "C" intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,

@@ -24,6 +24,7 @@
 
 #include "tests/graphics/xtest.h"
 #include "tests/app/wmclose.h"
+#include "graphics/xerror.h"
 
 extern char **environ;
 
@@ -374,14 +375,27 @@ TEST_F(WindowVI, ScrollsByItsArrowsAndResizes) {
 // ---- A VI whose subVI is missing ----
 
 // The load goes on without the subVI, as an unattended load answers the
-// question for it: the VI opens, broken, in its window; closing the window
-// ends the program.
+// question for it: the search for it shows the load progress dialog, titled
+// with the VI's name, until the load ends; the VI opens, broken, in its
+// window; closing the window ends the program.
 TEST_F(VIWindowTest, MissingSubVIOpensBroken) {
     ASSERT_TRUE(OpenScreen(0, kScreen24));
     Start(QB_PROGRAM, {QB_BROKEN_VI});
-    const Window w = WaitForWindow("Broken.vi");
-    ASSERT_NE(w, 0u) << child_->Output();
-    ASSERT_TRUE(WaitShown(w, 100, 100)) << child_->Output();
+    // The window of that name showing the panel colour at (100, 100) is the
+    // VI's (the dialog has a text box there); the dialog may go between two
+    // requests, which the trap takes.
+    Window w = 0;
+    const bool shown = WaitFor(
+        [&] {
+            XErrorTrap gone(display());
+            w = wmclose::FindNamed(display(), "Broken.vi");
+            XWindowAttributes a{};
+            const bool drawn = w && XGetWindowAttributes(display(), w, &a) && a.map_state == IsViewable &&
+                               Near(PixelAt(w, 100, 100), kPanelColour);
+            return (gone.Sync() == Success && drawn) || child_->Exited();
+        },
+        30000);
+    ASSERT_TRUE(shown && w) << child_->Output();
     wmclose::SendDeleteWindow(display(), w);
     EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
 }

@@ -638,6 +638,60 @@ TEST_F(LoaderHierarchy, AStopWhileASubVILoadsUnwindsTheWholeLoad) {
     EXPECT_EQ(gTestSet, nullptr);
 }
 
+// The loader's own progress procedure over a dialog that records what it is
+// asked: the search for Sub.vi opens the dialog titled with the top-level VI;
+// "Stop..." answered "No" ends the whole load with nothing left, answered
+// "Continue Loading" lets it go on. The dialog is freed when the load ends.
+TEST_F(LoaderHierarchy, ASearchShowsTheProgressDialogAndItsStopEndsTheLoad) {
+    static std::vector<std::string> sCalls;
+    static int32 sAnswer = 0;
+    static LoaderDlgItemProc sProc = nullptr;
+    static void *sRefcon = nullptr;
+    LoaderShellServices dialog{};
+    dialog.installLoadProgress = InstallLoadProgressProc;
+    dialog.uninstallLoadProgress = UninstallLoadProgressProc;
+    dialog.dlgLoad = [](int32 id, LoaderDlgItemProc proc, void *refcon) -> intptr_t {
+        sCalls.push_back("load " + std::to_string(id));
+        sProc = proc;
+        sRefcon = refcon;
+        return 1;
+    };
+    dialog.dlgSetTitle = [](intptr_t, ConstPStr title) { sCalls.push_back("title " + PStrText(title)); };
+    dialog.dlgShow = [](intptr_t) { sCalls.push_back("show"); };
+    dialog.dlgUnload = [](intptr_t) { sCalls.push_back("unload"); };
+    // The user presses Stop as soon as the dialog serves its first event.
+    dialog.dlgBoxStep = [](intptr_t) -> int32 {
+        if (!sProc) return 0;
+        sProc(sRefcon, kProgressItemStop);
+        sProc = nullptr;
+        return 1;
+    };
+    dialog.threeButtonAlert = [](int32, const void *, ConstPStr, ConstPStr, ConstPStr, int32, int32, int32) {
+        sCalls.push_back("ask");
+        return sAnswer;
+    };
+    LoaderShellScope watching(dialog);
+    const int32 before = WarmHierarchyAllocated();
+
+    sCalls.clear();
+    sAnswer = 2;  // No
+    UHandle top = nullptr;
+    EXPECT_EQ(OpenTop(&top), kOpenNoVI);
+    EXPECT_EQ(top, nullptr);
+    EXPECT_EQ(sCalls, (std::vector<std::string>{"load 6306", "title Top.vi", "show", "ask", "unload"}));
+    EXPECT_EQ(gAlerts.size(), 0u);
+    EXPECT_EQ(gTestSet, nullptr);
+    EXPECT_EQ(Allocated(), before);
+    EXPECT_EQ(ReleaseProgressProc(), nullptr) << "the progress procedure is removed";
+
+    sCalls.clear();
+    sAnswer = 3;  // Continue Loading
+    ASSERT_EQ(OpenTop(&top), 0);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(VISubVICount(top), 1);
+    EXPECT_EQ(sCalls, (std::vector<std::string>{"load 6306", "title Top.vi", "show", "ask", "unload"}));
+}
+
 // Without a path the user chooses the VI; a cancelled choice opens none.
 TEST_F(LoaderHierarchy, WithoutAPathTheUserChoosesTheVI) {
     static std::string sChoice;

@@ -1,11 +1,8 @@
-// Tests of the shell's stand-ins of what loading asks for, registered with
-// the loader: the load progress procedure that goes on and counts the VIs
-// reported loading, once per top-level load; the print record read with a
-// VI.
+// Tests of the shell's stand-in of what loading asks for, registered with
+// the loader: the print record read with a VI.
 #include <string>
 
 #include "loader/loadhooks.h"
-#include "loader/loadprogress.h"
 #include "shell/loaderstandin.h"
 #include "tests/exec/exectest.h"
 #include "tests/loader/loadshelltest.h"
@@ -22,28 +19,6 @@ protected:
     LoaderShellScope fShell{LoaderShellServices{}};
     void SetUp() override { ShellInstallLoaderStandIns(); }
 };
-
-// The procedure goes on whatever it is told, counts each VI reported
-// loading (not the plain requests), and is installed once per top-level
-// load; a new top-level load counts afresh.
-TEST_F(LoaderStandIns, TheProgressProcedureGoesOnAndCountsTheVIsLoaded) {
-    ASSERT_TRUE(gLoaderShellServices.installLoadProgress());
-    EXPECT_FALSE(gLoaderShellServices.installLoadProgress()) << "a nested load";
-    PathGuard path("/a/X.vi");
-    EXPECT_EQ(LoadProgress(P(PStrOf("X.vi")), path, kRsrcKindQBIN), kLoadGoOn);
-    EXPECT_EQ(LoadProgress(nullptr, path, kRsrcKindQBSB), kLoadGoOn);
-    EXPECT_EQ(LoadProgress(nullptr, nullptr, 0), kLoadGoOn);
-    EXPECT_EQ(SearchProgress(nullptr, path, kRsrcKindQBIN), kLoadGoOn);
-    EXPECT_EQ(LoadProgressLoadedCount(), 2);
-    gLoaderShellServices.uninstallLoadProgress(false);
-    EXPECT_EQ(SearchProgress(nullptr, nullptr, 0), kLoadGoOn) << "the nested load leaves it";
-    gLoaderShellServices.uninstallLoadProgress(true);
-    EXPECT_EQ(SearchProgress(nullptr, nullptr, 0), 1) << "none installed";
-
-    ASSERT_TRUE(gLoaderShellServices.installLoadProgress());
-    EXPECT_EQ(LoadProgressLoadedCount(), 0);
-    gLoaderShellServices.uninstallLoadProgress(true);
-}
 
 // The print record is the 'PRT ' resource of the VI's id, detached from the
 // file; none gives the default settings (null).
