@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <string>
 
 #include "exec/codeblock.h"
@@ -382,6 +383,39 @@ struct Peer {
 
 std::atomic<int32> gConnectResult{-1};
 
+// A client connection of this program to the peer, greeted, as the open
+// of a remote application leaves it; await serves the program until its
+// condition holds. Null when it cannot be made.
+ConnInfo *ConnectToPeer(Peer &peer, const std::function<bool(const std::function<bool()> &)> &await) {
+    NCAddress to{0, int32(htonl(INADDR_LOOPBACK)), int16(peer.port), 0};
+    NCRefnum nc = 0;
+    gConnectResult = -1;
+    const MgErr connecting =
+        NCConnect2(nullptr, &to, [](NCCompletion *done, NCRefnum) { gConnectResult = done->error; }, nullptr, -1, &nc);
+    if (connecting != mgNoErr && connecting != mgErrNetInProgress) return nullptr;
+    if (!await([&] {
+            ChkOccurrences();
+            return peer.Accepted() && (connecting == mgNoErr || gConnectResult != -1);
+        }))
+        return nullptr;
+    ConnInfo *conn = TSNewConn(kTSConnGreeted, kTSIdle, nc, 0x7F000001, nullptr);
+    if (conn) TSStartReading(conn);
+    return conn;
+}
+
+// The reply to a call of AddRef.vi's pane with sum and echo as given.
+TSMsg SumReply(VIRef ref, int32 sum, int32 echo) {
+    const Bytes pane = TD(kAddPane);
+    std::vector<TSCallTerm> out;
+    TSCallTermsOf(pane.data(), &out);
+    out[2].storage = &sum;
+    out[3].storage = &echo;
+    out[2].present = out[3].present = true;
+    TSMsg reply;
+    EXPECT_EQ(SendCallParams(kTSCallReturn, ref, 0, out.data(), 4, &reply), mgNoErr);
+    return reply;
+}
+
 // Calls of a proxy callee from compiled code: without a connection the
 // caller gets 66 at once; with one the caller's table goes out as a "Call
 // VI Request" to the server's reference, and the reply's outputs (sum, and
@@ -434,20 +468,9 @@ TEST_F(CallByRef, ProxyCalleeCallsGoToThePeer) {
         };
         for (const Case &c : cases) {
             SCOPED_TRACE(c.what);
-            NCAddress to{0, int32(htonl(INADDR_LOOPBACK)), int16(peer.port), 0};
-            NCRefnum nc = 0;
-            gConnectResult = -1;
-            const MgErr connecting = NCConnect2(
-                nullptr, &to, [](NCCompletion *done, NCRefnum) { gConnectResult = done->error; }, nullptr, -1, &nc);
-            ASSERT_TRUE(connecting == mgNoErr || connecting == mgErrNetInProgress) << connecting;
-            ASSERT_TRUE(Await([&] {
-                ChkOccurrences();
-                return peer.Accepted() && (connecting == mgNoErr || gConnectResult != -1);
-            }));
-            ConnInfo *conn = TSNewConn(kTSConnGreeted, kTSIdle, nc, 0x7F000001, nullptr);
+            ConnInfo *conn = ConnectToPeer(peer, [&](const std::function<bool()> &done) { return Await(done); });
             ASSERT_NE(conn, nullptr);
             const uint32 cookie = conn->cookie;
-            TSStartReading(conn);
             RemoteRef r(vi, dsh, cookie);
             conn->clientPairList.push_back(uint64_t(r.ref) << 32 | kServerRef);
 
@@ -495,15 +518,7 @@ TEST_F(CallByRef, ProxyCalleeCallsGoToThePeer) {
             for (int32 i = 0; i < 4; i++) EXPECT_TRUE(read.terms.size() == 4 && read.terms[size_t(i)].present) << i;
 
             if (c.reply == kOutputs) {
-                int32 sum = 40, echo = 77;
-                std::vector<TSCallTerm> out;
-                TSCallTermsOf(pane.data(), &out);
-                out[2].storage = &sum;
-                out[3].storage = &echo;
-                out[2].present = out[3].present = true;
-                TSMsg reply;
-                ASSERT_EQ(SendCallParams(kTSCallReturn, r.ref, 0, out.data(), 4, &reply), mgNoErr);
-                peer.Send(reply);
+                peer.Send(SumReply(r.ref, 40, 77));
             } else if (c.reply == kErrorReply) {
                 peer.Send(TSErrorMsg(kTSCallReturn, r.ref, kVIErrBroken, "broken"));
             } else {
@@ -527,6 +542,73 @@ TEST_F(CallByRef, ProxyCalleeCallsGoToThePeer) {
             }
         }
         EXPECT_EQ(VIRefRelease(caller), mgNoErr);
+        DisposePxCalleeVI(vi);
+    });
+}
+
+// Two callers of one proxy callee: the second waits at the entry while the
+// first call is out, and its request goes only after the first reply.
+TEST_F(CallByRef, ProxyCalleeServesOneCallerAtATime) {
+    Run([&] {
+        const Bytes pane = TD(kAddPane);
+        const std::vector<uint8> name = PStrOf("AddRef.vi@peer");
+        UHandle vi = nullptr, dsh = nullptr;
+        ASSERT_EQ(GetPxCalleeVI(name.data(), pane.data(), &vi, &dsh), mgNoErr);
+        VIRef callers[2] = {0, 0};
+        ASSERT_EQ(OpenCoded("CallRef.vi", &callers[0]), mgNoErr);
+        ASSERT_EQ(OpenCoded("CallRef2.vi", &callers[1]), mgNoErr);
+        Peer peer;
+        ConnInfo *conn = ConnectToPeer(peer, [&](const std::function<bool()> &done) { return Await(done); });
+        ASSERT_NE(conn, nullptr);
+        const uint32 cookie = conn->cookie;
+        {
+            RemoteRef r(vi, dsh, cookie);
+            conn->clientPairList.push_back(uint64_t(r.ref) << 32 | 0x5EC0);
+            auto start = [&](int32 k, int32 a, int32 b) {
+                UHandle v = VIOf(callers[k]);
+                SetField<uint32>(v, QBVI_ref, r.ref);
+                SetField<int32>(v, QBVI_a, a);
+                SetField<int32>(v, QBVI_b, b);
+                SetField<int32>(v, QBVI_err, -1);
+                ValuePtr noWait = Value::OfBool(false);
+                return Invoke(callers[k], kVIMethodRunVI, {nullptr, noWait.get()}) == mgNoErr;
+            };
+            auto request = [&](TSMsg *m) {
+                return Await([&] {
+                    ChkOccurrences();
+                    return peer.Take(m);
+                });
+            };
+            TSMsg first, second;
+            ASSERT_TRUE(start(0, 1, 2));
+            ASSERT_TRUE(request(&first));
+            ASSERT_TRUE(start(1, 3, 4));
+            ASSERT_TRUE(Await([&] { return NativeCalls(r.ref) == 2; }));
+            for (int32 i = 0; i < 50; i++) {
+                Serve();
+                ChkOccurrences();
+            }
+            EXPECT_FALSE(peer.Take(&second)) << "a second request while the first call is out";
+            EXPECT_EQ(GetField<int32>(VIOf(callers[1]), QBVI_err), -1) << "the second caller waits";
+
+            peer.Send(SumReply(r.ref, 3, 10));
+            ASSERT_TRUE(request(&second));
+            EXPECT_EQ(uint32(TSReadHeader(second.data()).uID), r.ref);
+            peer.Send(SumReply(r.ref, 7, 30));
+            ASSERT_TRUE(Await([&] {
+                ChkOccurrences();
+                return Idle(VIOf(callers[0])) && Idle(VIOf(callers[1]));
+            }));
+            const int32 sums[2] = {3, 7};
+            for (int32 k = 0; k < 2; k++) {
+                EXPECT_EQ(GetField<int32>(VIOf(callers[k]), QBVI_err), mgNoErr) << k;
+                EXPECT_EQ(GetField<int32>(VIOf(callers[k]), QBVI_sum), sums[k]) << k;
+            }
+            EXPECT_EQ(NativeCalls(r.ref), 0);
+            EXPECT_EQ(DS(dsh)->entry.owner, nullptr);
+            TSCloseConnection(cookie, mgErrNetClosed);
+        }
+        for (VIRef c : callers) EXPECT_EQ(VIRefRelease(c), mgNoErr);
         DisposePxCalleeVI(vi);
     });
 }
