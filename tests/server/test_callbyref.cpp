@@ -1,9 +1,11 @@
 // Calls by reference: compiled code of CallRef.vi calling AddRef.vi (and
 // its reentrant twin) natively through a reference, the preparation's
 // refusals (invalid, unreserved and released references, recursion), a
-// release while a call runs, the connector-pane and string helpers, and
-// the run-time routines that refuse their operation, reached through their
-// run-time table slots as compiled code reaches them.
+// release while a call runs; proxy callees called by compiled code against
+// a loopback peer; non-native calls through proxy callers, from C and from
+// the Python client over TCP; the connector-pane, parameter and string
+// helpers, and the run-time routines that refuse their operation, reached
+// through their run-time table slots as compiled code reaches them.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
