@@ -3,6 +3,7 @@
 #include "server/callbyref.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "exec/viaccess.h"
@@ -15,6 +16,12 @@
 #include "server/proxycaller.h"
 #include "server/viref_internal.h"
 #include "exec/panelrecords.h"
+#include "exec/transfer.h"
+#include "objects/fpobject.h"
+#include "server/methods.h"
+#include "types/tdcheck.h"
+#include "types/tdcompare.h"
+#include "types/typeheap.h"
 #include "windows/eventq.h"
 #include "windows/mainloop.h"
 #include "types/datamgr.h"
@@ -148,6 +155,63 @@ extern "C" int32 FindConnByName(ConstTDPtr connPane, ConstPStr name, int32 *tdOf
         }
     }
     return -1;
+}
+
+extern "C" MgErr GetParamIndex(UHandle panelHeap, ConstPStr name, ConstTDPtr td, int32 indicator, int32 *index) {
+    if (index) *index = -1;
+    if (!panelHeap || !*panelHeap || !name || !td || !index) return mgErrArg;
+    ObjHeap heap = reinterpret_cast<ObjHeap>(panelHeap);
+    std::string label;
+    for (int32 dco = 0;; dco++) {
+        const int32 controller = DCOObject(heap, dco);
+        if (!controller) return mgErrArg;
+        if (!GetFPDCOName(heap, controller, &label) || label.size() != name[0] ||
+            memcmp(label.data(), name + 1, name[0]) != 0)
+            continue;
+        // Only the first control with the label is considered.
+        if (FPDCOIsIndicator(heap, controller) != (indicator != 0)) return mgErrArg;
+        ConstTDPtr own = PanelTypeTD(heap, ObjAt<DCORec>(heap, controller)->typeID);
+        if (!own) return mgErrArg;
+        bool matches;
+        if (TDTypeCode(td) == tdCString || TDTypeCode(td) == tdPascalString)
+            matches = IsStringCode(TDTypeCode(own)) || TDTypeCode(own) == tdStringView;
+        else
+            matches = (CompareTD(td, own) & ~(tdCmpRepresentation | tdCmpFamilyCode | tdCmpUnit)) == 0;
+        if (!matches) return mgErrArg;
+        *index = dco;
+        return mgNoErr;
+    }
+}
+
+extern "C" MgErr CBRSetRefNumCPTM(UHandle vi, int32 typeID, ConstTDPtr connPane) {
+    UHandle panel = vi ? VIGetPanelHeap(vi) : nullptr;
+    ObjHeap heap = reinterpret_cast<ObjHeap>(panel);
+    if (!heap || !connPane || TDTypeCode(connPane) != tdConnPane || TDCheck(connPane, TDSize(connPane)) != mgNoErr)
+        return mgErrArg;
+    if (typeID <= 0 || GetTypeObject(heap, typeID, 0) == 0) return mgErrArg;
+    ConstTDPtr old = TDPtrFromID(heap, typeID);
+    if (!old || TDTypeCode(old) != tdRefnum || TDSize(old) < 6 || TDReadI16(old, 4) != refKindObject)
+        return mgErrArg;
+    // The new descriptor: refnum header, object kind with a connector pane,
+    // the pane, then the old label; its size is kept even.
+    std::vector<uint8> label;
+    if (ConstPStr name = TDHasLabel(old) ? TDName(old) : nullptr) label.assign(name, name + 1 + name[0]);
+    const int32 paneSize = TDSize(connPane);
+    int32 size = 8 + paneSize + int32(label.size());
+    size += size & 1;
+    if (size > 32767) return mgErrArg;
+    std::vector<uint8> td(size_t(size), 0);
+    TDHeader *h = reinterpret_cast<TDHeader *>(td.data());
+    h->size = int16(size);
+    h->flags = uint8(label.empty() ? 0 : tdLabelFlag >> 8);
+    h->code = tdRefnum;
+    td[4] = 0;
+    td[5] = uint8(refKindObject);
+    td[6] = 0;
+    td[7] = 2;
+    memcpy(td.data() + 8, connPane, size_t(paneSize));
+    if (!label.empty()) memcpy(td.data() + 8 + paneSize, label.data(), label.size());
+    return ChgToSrcFromPtr(heap, typeID, td.data());
 }
 
 extern "C" MgErr DSAppendStr(int32 kind, UHandle h, const void *text) {

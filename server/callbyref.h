@@ -87,6 +87,19 @@ void VIRefFinishNativeCall(VIRef ref);
 // The terminal of the connector pane whose label is name, or -1; *tdOffset
 // (when not null) gets the offset of its descriptor in the pane.
 int32 FindConnByName(ConstTDPtr connPane, ConstPStr name, int32 *tdOffset);
+// The index in the panel's control list of the control labelled name
+// that takes a value of type td and is an indicator exactly when indicator
+// is set. A C or Pascal string type matches a string or string-view
+// control; any other type one whose type differs from it at most in
+// representation, string flavour, family code or unit.
+// Returns: mgNoErr with *index; mgErrArg when no control has that label or
+// the first one that has does not match (*index -1).
+MgErr GetParamIndex(UHandle panelHeap, ConstPStr name, ConstTDPtr td, int32 indicator, int32 *index);
+// Gives the VI-refnum type typeID of vi (in its panel's type list) the
+// connector pane connPane, keeping the refnum's label.
+// Returns: mgNoErr; mgErrArg when typeID names no VI-refnum type of the VI
+// or connPane is no connector pane; mgErrMemFull.
+MgErr CBRSetRefNumCPTM(UHandle vi, int32 typeID, ConstTDPtr connPane);
 // Appends a C string (kind 52) or a Pascal string (kind 53) to the
 // int32-counted string handle h. Returns: mgNoErr; mgErrArg for another
 // kind or no handle; the resize's error.

@@ -8,6 +8,7 @@
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
+#include "server/proxycallee.h"
 #include "server/serverlog.h"
 #include "shell/appsettings.h"
 
@@ -69,9 +70,7 @@ void Dispatch(ConnInfo *c) {
     if (IsServer(c)) {
         TSServerMessage(c);
     } else {
-        // Replies on client connections are read and dropped until remote
-        // application references answer them.
-        DbgPrintf("TSConn: client message %ld dropped", int32(c->hdr.type));
+        TSClientMessage(c);
     }
     if (c->data) DSDisposeHandle(c->data);
     c->data = nullptr;
@@ -390,9 +389,13 @@ int32 TSCloseConn(ConnInfo *c, MgErr err) {
         if (c->state == kTSClosing) return 0;
     }
     c->state = kTSClosing;
-    if (IsServer(c)) TSServerConnClosing(c);
-    else TSrvrLog(kTSLogClient, "Closing connection", "CLIENT closing ref=0x%08lx; \"%s\"", c->cookie,
-                  TSLogSafeP(c->name).c_str());
+    if (IsServer(c)) {
+        TSServerConnClosing(c);
+    } else {
+        TSrvrLog(kTSLogClient, "Closing connection", "CLIENT closing ref=0x%08lx; \"%s\"", c->cookie,
+                 TSLogSafeP(c->name).c_str());
+        TSClientConnClosing(c);
+    }
     // The cookie goes first, so that the completions the close runs find
     // nothing.
     MCDisposeCookie(gTS.connTable, c->cookie, nullptr);

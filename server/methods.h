@@ -44,3 +44,6 @@ bool GetFPDCOName(ObjHeap heap, int32 controller, std::string *name);
 // The first controller of the panel's control list whose control's label
 // (GetFPDCOName) equals the length bytes at name, byte for byte; 0 when none.
 int32 FindFPDCOByName(ObjHeap heap, const uint8 *name, int32 length);
+// Whether a controller of the panel's control list (or a control) is an
+// indicator: its own flags or its control's.
+bool FPDCOIsIndicator(ObjHeap heap, int32 controller);

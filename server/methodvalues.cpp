@@ -87,15 +87,6 @@ MgErr PutDescriptorWords(void *slot, ConstTDPtr td) {
     return mgNoErr;
 }
 
-// Whether the controller's control is an indicator (its own flags or its
-// control's).
-bool IsIndicator(ObjHeap heap, int32 controller) {
-    uint32 flags = ObjAt(heap, controller)->flags;
-    if (ObjDpID(heap, controller) == kClassFPDCO)
-        if (const int32 control = ObjAt<FPDCORec>(heap, controller)->ddo) flags |= uint32(ObjAt(heap, control)->flags);
-    return (flags & kFPObjIndicator) != 0;
-}
-
 // The steps every control-value method takes: the descriptor asked for
 // (tdSlot, when given) checked; the control found by name unless the
 // controller is given; its descriptor; the descriptor compared with the one
@@ -151,6 +142,13 @@ ObjHeap PanelOf(const AppOpArgs &a) { return reinterpret_cast<ObjHeap>(VIGetPane
 
 }  // namespace
 
+bool FPDCOIsIndicator(ObjHeap heap, int32 controller) {
+    uint32 flags = ObjAt(heap, controller)->flags;
+    if (ObjDpID(heap, controller) == kClassFPDCO)
+        if (const int32 control = ObjAt<FPDCORec>(heap, controller)->ddo) flags |= uint32(ObjAt(heap, control)->flags);
+    return (flags & kFPObjIndicator) != 0;
+}
+
 bool GetFPDCOName(ObjHeap heap, int32 controller, std::string *name) {
     name->clear();
     int32 control = controller;
@@ -187,7 +185,7 @@ MgErr SetControlValueMethod(AppOpArgs &a) {
     const std::string name = SlotText(MethParam(a, 1));
     ControlData c;
     if (MgErr err = FindControlData(heap, name, MethParam(a, 2), 0, &c, a.errText)) return err;
-    if (IsIndicator(heap, c.controller)) {
+    if (FPDCOIsIndicator(heap, c.controller)) {
         NoteControl(a.errText, "", name, " is an indicator, not a control");
         return mgErrArg;
     }
@@ -237,7 +235,7 @@ MgErr GetAllControlValuesMethod(AppOpArgs &a) {
     for (int32 dco = 0;; dco++) {
         const int32 controller = DCOObject(heap, dco);
         if (!controller) break;
-        if (IsIndicator(heap, controller) != controls) chosen.push_back(controller);
+        if (FPDCOIsIndicator(heap, controller) != controls) chosen.push_back(controller);
     }
     // The elements: {string "name", []i16 "type desc", string "flat data"}.
     ConstTDPtr eltTD = ArrayElement(gTDTable[131]);

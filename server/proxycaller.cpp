@@ -165,17 +165,23 @@ void FreeClientStorage(PxClient *c) {
     c->table = nullptr;
 }
 
+// Takes the operation off its application's list when it is on it, without
+// the debug line of an operation that is not.
+void UnlinkIfListed(AsyncRef *op) {
+    for (AsyncRef *o = op->app ? op->app->asyncList : nullptr; o; o = o->next)
+        if (o == op) {
+            UnlinkAsyncRef(&op->app->asyncList, op);
+            return;
+        }
+}
+
 // Frees everything of a client: its operation, data space, storage, the
 // real data space it owns, and the proxy caller with its last client.
 void DestroyClient(PxClient *c) {
     gClients.erase(c->dsh);
     if (c->op) {
-        // Off its list quietly: a finished call has already left it.
-        for (AsyncRef *o = c->op->app ? c->op->app->asyncList : nullptr; o; o = o->next)
-            if (o == c->op) {
-                UnlinkAsyncRef(&c->op->app->asyncList, c->op);
-                break;
-            }
+        // A finished call has already left its list.
+        UnlinkIfListed(c->op);
         DisposeAsyncRef(c->op);
     }
     FreeClientStorage(c);
@@ -312,11 +318,7 @@ void PxCallerUnreserve(VIRefObj *viro, bool disposeRealDS) {
     // the operation leaves the reference's list now, so that nobody aborts
     // it again through a reference that is going away.
     c->orphaned = true;
-    for (AsyncRef *o = c->op->app ? c->op->app->asyncList : nullptr; o; o = o->next)
-        if (o == c->op) {
-            UnlinkAsyncRef(&c->op->app->asyncList, c->op);
-            break;
-        }
+    UnlinkIfListed(c->op);
     Reset(dsh);
 }
 

@@ -8,6 +8,7 @@
 #include "server/asyncnodes.h"
 #include "server/automation.h"
 #include "server/callbyref.h"
+#include "server/proxycallee.h"
 #include "server/tcpserver.h"
 #include "server/viref.h"
 #include "shell/appmanagers.h"
@@ -35,6 +36,7 @@ void ServerInstallServices() {
     server.viHasReferences = VIHasReferences;
     server.disposeVIRefList = DisposeVIRefList;
     server.appServerShutDown = AppServerShutDown;
+    server.pxCalleeCompile = PxCalleeCompile;
     ServerSetHooks(server);
 
     RTUpperServices upper{};

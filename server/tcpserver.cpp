@@ -18,6 +18,7 @@
 #include "server/asyncref.h"
 #include "server/conn.h"
 #include "server/methods.h"
+#include "server/proxycallee.h"
 #include "server/proxycaller.h"
 #include "server/vimsg.h"
 #include "server/serverlog.h"
@@ -578,6 +579,14 @@ extern "C" void TSHandlePostedEvent(const WEvent *event) {
     }
     if (kind == kTSEvtPxCallerEnd) {
         PxCallerDisposeEnded(reinterpret_cast<UHandle>(WEventUserArg(*event, 1)));
+        return;
+    }
+    if (kind == kTSEvtPxCalleeCall) {
+        PxCalleeSendCall(VIRef(WEventUserArg(*event, 1)), reinterpret_cast<UHandle>(WEventUserArg(*event, 2)));
+        return;
+    }
+    if (kind == kTSEvtPxCalleeResetDown) {
+        PxCalleeSendResetDown(uint32(WEventUserArg(*event, 1)));
         return;
     }
     if (kind < kTSEvtAccept || kind > kTSEvtVIMethod) {

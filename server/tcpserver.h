@@ -18,6 +18,8 @@ enum : int32 {
     kTSEvtAppMethod = 3,  // cookie, data, length, uID
     kTSEvtVIMethod = 4,   // cookie, data, length, uID
     kTSEvtPxCallerEnd = 5,  // the proxy caller data space of a call that ended after its reference went
+    kTSEvtPxCalleeCall = 6,       // a proxy callee's call to send: reference, data space
+    kTSEvtPxCalleeResetDown = 7,  // a proxy callee's call to reset: its operation's cookie
 };
 
 extern "C" {

@@ -277,7 +277,7 @@ MgErr OneVIAttribute(VIRef ref, int32 mode, int32 id, void *value, uint32 flags,
 
 }  // namespace
 
-QBAppObj gThisApp = {kThisAppOps, kThisAppName, nullptr, 0};
+QBAppObj gThisApp = {kThisAppOps, kThisAppName, nullptr, 0, 0};
 ThMutex gVIRefMutex = nullptr;
 
 // ---- Start and end ----

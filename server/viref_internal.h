@@ -58,6 +58,7 @@ struct QBAppObj {
     ConstPStr name;
     AsyncRef *asyncList;   // its outstanding operations
     uint32 flags;          // remote objects only
+    uint32 conn;           // a remote application's connection (its cookie); 0 for this one
 };
 
 // A VI-reference object, one per live VIRef.

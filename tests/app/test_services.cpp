@@ -242,7 +242,6 @@ const UnservedMember kUnserved[] = {
     {"EngineHooks.dlgUnload", Unserved::kStandIn, "the resetting message's dialog resource"},
     {"TransferServices.onUIThread", Unserved::kDefault,
      "the engine's context 0 is the user-interface thread's"},
-    {"ServerServices.pxCalleeCompile", Unserved::kWaiting, "VI server: proxy callees"},
     {"ObjectServices.oReserve", Unserved::kWaiting, "the classes' Reserve methods"},
     {"ObjectServices.broadcastReserve", Unserved::kDefault,
      "the broadcast itself: oReserve to every object of the heap"},

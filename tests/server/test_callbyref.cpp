@@ -1,9 +1,19 @@
 // Calls by reference: compiled code of CallRef.vi calling AddRef.vi (and
 // its reentrant twin) natively through a reference, the preparation's
 // refusals (invalid, unreserved and released references, recursion), a
-// release while a call runs, the connector-pane and string helpers, and
-// the run-time routines that refuse their operation, reached through their
-// run-time table slots as compiled code reaches them.
+// release while a call runs; proxy callees called by compiled code against
+// a loopback peer; non-native calls through proxy callers, from C and from
+// the Python client over TCP; the connector-pane, parameter and string
+// helpers, and the run-time routines that refuse their operation, reached
+// through their run-time table slots as compiled code reaches them.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <functional>
 #include <string>
 
 #include "exec/codeblock.h"
@@ -11,12 +21,22 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "server/callbyref.h"
+#include "platform/occur.h"
+#include "platform/qbnet.h"
+#include "server/conn.h"
+#include "server/proxycallee.h"
 #include "server/proxycaller.h"
+#include "server/serverlog.h"
+#include "server/tcpserver.h"
+#include "server/vimsg.h"
+#include "types/tdtable.h"
+#include "types/typeheap.h"
 #include "tests/graphics/xtest.h"
 #include "windows/mainloop.h"
 #include "tests/shell/apptest.h"
 #include "tests/server/servertest.h"
 #include "tests/server/codedvi.h"
+#include "tests/server/tcptest.h"
 #include "addref_offsets.h"
 #undef QBVI_OFFSETS
 #include "callref_offsets.h"
@@ -212,6 +232,389 @@ TEST_F(CallByRef, ReleaseDuringACall) {
     });
 }
 
+// ---- Proxy callees ----
+
+// A reference of a remote application to a proxy callee as opening the
+// remote VI leaves it: native, reserved for calling, entering callDS. The
+// application object stands for the remote one: its connection is conn.
+struct RemoteRef {
+    QBAppObj app{};
+    VIRef ref = 0;
+    RemoteRef(UHandle vi, UHandle callDS, uint32 conn) {
+        app = QBAppObj{gThisApp.ops, gThisApp.name, nullptr, 1, conn};
+        VIRefObj *viro = nullptr;
+        EXPECT_EQ(NewVIRefObj(vi, kThisAppRef, &viro), mgNoErr);
+        if (!viro) return;
+        viro->app = &app;
+        viro->flags |= kVIRefNative;
+        viro->reservation = kVIRefReservedForCalling;
+        viro->callDS = callDS;
+        ref = viro->cookie;
+    }
+    ~RemoteRef() {
+        EXPECT_EQ(app.asyncList, nullptr) << "an operation outlived its call";
+        if (VIRefObj *viro = ResolveVIRef(ref)) ViroReleaseCore(viro);
+    }
+};
+
+Bytes PaneOf(UHandle vi) {
+    UHandle cptm = VIRec(vi)->connTypeMap.get();
+    return cptm && *cptm ? Bytes(*cptm, *cptm + TDSize(*cptm)) : Bytes();
+}
+
+DataSpace *DS(UHandle dsh) { return reinterpret_cast<DataSpace *>(*dsh); }
+
+// A proxy callee is made once under its name with an empty pane until the
+// remote VI's is known, then found again; its data spaces run the proxy
+// code. A pane that differs replaces the stored one unless a reference
+// holds the VI for calling (1031). A reentrant one gives every reference a
+// clone of its own.
+TEST_F(CallByRef, ProxyCalleeVIs) {
+    Run([&] {
+        const Bytes pane = TD(kAddPane), other = TD("connpane(0, 0x100){i32 \"x\"}"), notPane = TD("i32");
+        const Bytes empty(gTDTable[40], gTDTable[40] + TDSize(gTDTable[40]));
+        const std::vector<uint8> name = PStrOf("AddRef.vi@peer");
+        UHandle vi = nullptr, dsh = nullptr;
+        ASSERT_EQ(GetPxCalleeVI(name.data(), nullptr, &vi, &dsh), mgNoErr);
+        EXPECT_EQ(VIGetKind(vi), kVIKindProxyCallee);
+        EXPECT_EQ(FindVIByName(name.data()), vi);
+        EXPECT_EQ(dsh, VIGetOwnDS(vi));
+        EXPECT_EQ(PaneOf(vi), empty);
+        EXPECT_EQ(DS(dsh)->procs.cRoutine, &PxCalleeRunProc);
+        EXPECT_EQ(DS(dsh)->procs.reset, &PxCalleeResetProc);
+
+        UHandle again = nullptr, againDS = nullptr;
+        ASSERT_EQ(GetPxCalleeVI(name.data(), pane.data(), &again, &againDS), mgNoErr);
+        EXPECT_EQ(again, vi);
+        EXPECT_EQ(againDS, dsh);
+        EXPECT_EQ(PaneOf(vi), pane);
+
+        VIRef standard = 0;
+        ASSERT_EQ(OpenCoded("AddRef.vi", &standard), mgNoErr);
+        const std::vector<uint8> standardName = PStrOf("AddRef.vi"), none = PStrOf("");
+        struct Case {
+            const char *what;
+            const uint8 *name;
+            const Bytes *pane;
+            MgErr err;
+        };
+        const Case refusals[] = {
+            {"a descriptor that is no pane", name.data(), &notPane, mgErrArg},
+            {"the name of a VI of another kind", standardName.data(), &pane, mgErrArg},
+            {"no name", none.data(), &pane, mgErrArg},
+        };
+        for (const Case &c : refusals) {
+            SCOPED_TRACE(c.what);
+            UHandle v = vi, d = dsh;
+            EXPECT_EQ(GetPxCalleeVI(c.name, c.pane->data(), &v, &d), c.err);
+            EXPECT_EQ(v, nullptr);
+            EXPECT_EQ(d, nullptr);
+        }
+        EXPECT_EQ(VIRefRelease(standard), mgNoErr);
+        {
+            RemoteRef held(vi, dsh, 0);
+            UHandle v = nullptr, d = nullptr;
+            EXPECT_EQ(GetPxCalleeVI(name.data(), other.data(), &v, &d), kVIErrTypeMismatch);
+            EXPECT_EQ(PaneOf(vi), pane);
+            EXPECT_EQ(GetPxCalleeVI(name.data(), pane.data(), &v, &d), mgNoErr) << "the same pane";
+        }
+
+        MakePxCalleeReentrant(vi);
+        UHandle c1 = nullptr, c2 = nullptr, v = nullptr;
+        ASSERT_EQ(GetPxCalleeVI(name.data(), pane.data(), &v, &c1), mgNoErr);
+        ASSERT_EQ(GetPxCalleeReentrantDS(vi, &c2), mgNoErr);
+        EXPECT_NE(c1, dsh);
+        EXPECT_NE(c1, c2);
+        for (UHandle c : {c1, c2}) {
+            EXPECT_EQ(DS(c)->viRecord, vi);
+            EXPECT_EQ(DS(c)->procs.cRoutine, &PxCalleeRunProc);
+            EXPECT_EQ(DS(c)->entry.magic, kMagicVENT);
+        }
+        DisposePxCalleeDS(vi, c1);
+        DisposePxCalleeDS(vi, c2);
+        EXPECT_EQ(DS(dsh)->nextClone, nullptr);
+        DisposePxCalleeVI(vi);
+        EXPECT_EQ(FindVIByName(name.data()), nullptr);
+    });
+}
+
+// The other program as the proxy callee's connection sees it: a plain
+// loopback socket that accepts the connection and reads and writes whole
+// messages.
+struct Peer {
+    int listener = -1, fd = -1, port = 0;
+    std::vector<uint8> in;
+    Peer() {
+        listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+        EXPECT_EQ(listen(listener, 1), 0);
+        socklen_t n = sizeof a;
+        getsockname(listener, reinterpret_cast<sockaddr *>(&a), &n);
+        port = ntohs(a.sin_port);
+        fcntl(listener, F_SETFL, fcntl(listener, F_GETFL) | O_NONBLOCK);
+    }
+    ~Peer() {
+        Close();
+        close(listener);
+    }
+    void Close() {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    bool Accepted() {
+        if (fd < 0) fd = accept(listener, nullptr, nullptr);
+        if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        return fd >= 0;
+    }
+    // Whether a whole message is in; *m gets it.
+    bool Take(TSMsg *m) {
+        uint8 buf[4096];
+        for (ssize_t n; (n = recv(fd, buf, sizeof buf, 0)) > 0;) in.insert(in.end(), buf, buf + n);
+        if (in.size() < 16) return false;
+        const size_t whole = 16 + size_t(int32(TSReadHeader(in.data()).len));
+        if (in.size() < whole) return false;
+        m->assign(in.begin(), in.begin() + long(whole));
+        in.erase(in.begin(), in.begin() + long(whole));
+        return true;
+    }
+    void Send(const TSMsg &m) { EXPECT_EQ(send(fd, m.data(), m.size(), MSG_NOSIGNAL), ssize_t(m.size())); }
+};
+
+std::atomic<int32> gConnectResult{-1};
+
+// A client connection of this program to the peer, greeted, as the open
+// of a remote application leaves it; await serves the program until its
+// condition holds. Null when it cannot be made.
+ConnInfo *ConnectToPeer(Peer &peer, const std::function<bool(const std::function<bool()> &)> &await) {
+    NCAddress to{0, int32(htonl(INADDR_LOOPBACK)), int16(peer.port), 0};
+    NCRefnum nc = 0;
+    gConnectResult = -1;
+    const MgErr connecting =
+        NCConnect2(nullptr, &to, [](NCCompletion *done, NCRefnum) { gConnectResult = done->error; }, nullptr, -1, &nc);
+    if (connecting != mgNoErr && connecting != mgErrNetInProgress) return nullptr;
+    if (!await([&] {
+            ChkOccurrences();
+            return peer.Accepted() && (connecting == mgNoErr || gConnectResult != -1);
+        }))
+        return nullptr;
+    ConnInfo *conn = TSNewConn(kTSConnGreeted, kTSIdle, nc, 0x7F000001, nullptr);
+    if (conn) TSStartReading(conn);
+    return conn;
+}
+
+// The reply to a call of AddRef.vi's pane with sum and echo as given.
+TSMsg SumReply(VIRef ref, int32 sum, int32 echo) {
+    const Bytes pane = TD(kAddPane);
+    std::vector<TSCallTerm> out;
+    TSCallTermsOf(pane.data(), &out);
+    out[2].storage = &sum;
+    out[3].storage = &echo;
+    out[2].present = out[3].present = true;
+    TSMsg reply;
+    EXPECT_EQ(SendCallParams(kTSCallReturn, ref, 0, out.data(), 4, &reply), mgNoErr);
+    return reply;
+}
+
+// Calls of a proxy callee from compiled code: without a connection the
+// caller gets 66 at once; with one the caller's table goes out as a "Call
+// VI Request" to the server's reference, and the reply's outputs (sum, and
+// echo into the storage it shares with a), an error reply, or the close of
+// the connection end the call with the caller going on.
+TEST_F(CallByRef, ProxyCalleeCallsGoToThePeer) {
+    Run([&] {
+        const Bytes pane = TD(kAddPane);
+        const std::vector<uint8> name = PStrOf("AddRef.vi@peer");
+        UHandle vi = nullptr, dsh = nullptr;
+        ASSERT_EQ(GetPxCalleeVI(name.data(), pane.data(), &vi, &dsh), mgNoErr);
+        VIRef caller = 0;
+        ASSERT_EQ(OpenCoded("CallRef.vi", &caller), mgNoErr);
+        UHandle callerVI = VIOf(caller);
+        auto start = [&](VIRef callee, int32 a, int32 b) {
+            SetField<uint32>(callerVI, QBVI_ref, callee);
+            SetField<int32>(callerVI, QBVI_a, a);
+            SetField<int32>(callerVI, QBVI_b, b);
+            SetField<int32>(callerVI, QBVI_sum, 0);
+            SetField<int32>(callerVI, QBVI_err, -1);
+            ValuePtr noWait = Value::OfBool(false);
+            return Invoke(caller, kVIMethodRunVI, {nullptr, noWait.get()}) == mgNoErr;
+        };
+        auto ended = [&] { return Await([&] { return Idle(callerVI); }); };
+        auto entryFree = [&] { return DS(dsh)->entry.owner == nullptr && PxCalleeOp(dsh) == nullptr; };
+
+        {
+            RemoteRef r(vi, dsh, 0);
+            ASSERT_TRUE(start(r.ref, 2, 3));
+            ASSERT_TRUE(ended());
+            EXPECT_EQ(GetField<int32>(callerVI, QBVI_err), mgErrNetClosed) << "no connection";
+            EXPECT_EQ(GetField<int32>(callerVI, QBVI_sum), 0);
+            EXPECT_EQ(NativeCalls(r.ref), 0);
+            EXPECT_TRUE(entryFree());
+        }
+
+        Peer peer;
+        constexpr uint32 kServerRef = 0x5EC0;
+        enum Reply { kOutputs, kErrorReply, kClose };
+        struct Case {
+            const char *what;
+            Reply reply;
+            MgErr err;
+            int32 sum, a;
+        };
+        const Case cases[] = {
+            {"the outputs", kOutputs, mgNoErr, 40, 77},
+            {"an error reply", kErrorReply, kVIErrBroken, 0, 6},
+            {"the connection closed during the call", kClose, mgErrNetClosed, 0, 6},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            ConnInfo *conn = ConnectToPeer(peer, [&](const std::function<bool()> &done) { return Await(done); });
+            ASSERT_NE(conn, nullptr);
+            const uint32 cookie = conn->cookie;
+            RemoteRef r(vi, dsh, cookie);
+            conn->clientPairList.push_back(uint64_t(r.ref) << 32 | kServerRef);
+
+            ASSERT_TRUE(start(r.ref, 6, 4));
+            TSMsg request;
+            ASSERT_TRUE(Await([&] {
+                ChkOccurrences();
+                return peer.Take(&request);
+            }));
+            const TSMsgHeader h = TSReadHeader(request.data());
+            EXPECT_EQ(int32(h.type), kTSCallSend);
+            EXPECT_EQ(uint32(h.uID), r.ref);
+            ASSERT_NE(PxCalleeOp(dsh), nullptr);
+            EXPECT_EQ(PxCalleeOp(dsh)->kind, kAsyncCallVIPxCalleeOp);
+            EXPECT_EQ(r.app.asyncList, PxCalleeOp(dsh)) << "listed with its application";
+
+            // The request as the server reads it: its reference, a and b,
+            // and sum and echo wanted back.
+            struct Read {
+                int32 values[4] = {-1, -1, -1, -1};
+                Bytes pane = TD(kAddPane);
+                std::vector<TSCallTerm> terms;
+                uint32 ref = 0;
+            } read;
+            UHandle data = DSNewHandle(int32(h.len));
+            ASSERT_NE(data, nullptr);
+            memcpy(*data, request.data() + 16, size_t(int32(h.len)));
+            const MgErr readErr = RcvCallParams(
+                kTSCallSend, h.uID, data, int32(h.len),
+                [](int32, uint32 ref, void *cookie, TSCallTerm **terms, int32 *count) -> MgErr {
+                    Read *rd = static_cast<Read *>(cookie);
+                    rd->ref = ref;
+                    TSCallTermsOf(rd->pane.data(), &rd->terms);
+                    for (size_t i = 0; i < rd->terms.size(); i++) rd->terms[i].storage = &rd->values[i];
+                    *terms = rd->terms.data();
+                    *count = int32(rd->terms.size());
+                    return mgNoErr;
+                },
+                &read);
+            DSDisposeHandle(data);
+            EXPECT_EQ(readErr, mgNoErr);
+            EXPECT_EQ(read.ref, kServerRef);
+            EXPECT_EQ(read.values[0], 6);
+            EXPECT_EQ(read.values[1], 4);
+            for (int32 i = 0; i < 4; i++) EXPECT_TRUE(read.terms.size() == 4 && read.terms[size_t(i)].present) << i;
+
+            if (c.reply == kOutputs) {
+                peer.Send(SumReply(r.ref, 40, 77));
+            } else if (c.reply == kErrorReply) {
+                peer.Send(TSErrorMsg(kTSCallReturn, r.ref, kVIErrBroken, "broken"));
+            } else {
+                peer.Close();
+            }
+            ASSERT_TRUE(Await([&] {
+                ChkOccurrences();
+                return Idle(callerVI);
+            }));
+            EXPECT_EQ(GetField<int32>(callerVI, QBVI_err), c.err);
+            EXPECT_EQ(GetField<int32>(callerVI, QBVI_sum), c.sum);
+            EXPECT_EQ(GetField<int32>(callerVI, QBVI_a), c.a);
+            EXPECT_EQ(NativeCalls(r.ref), 0);
+            EXPECT_TRUE(entryFree());
+            EXPECT_EQ(r.app.asyncList, nullptr);
+            if (c.reply == kClose) {
+                EXPECT_EQ(ResolveConnID(cookie), nullptr);
+            } else {
+                TSCloseConnection(cookie, mgErrNetClosed);
+                peer.Close();
+            }
+        }
+        EXPECT_EQ(VIRefRelease(caller), mgNoErr);
+        DisposePxCalleeVI(vi);
+    });
+}
+
+// Two callers of one proxy callee: the second waits at the entry while the
+// first call is out, and its request goes only after the first reply.
+TEST_F(CallByRef, ProxyCalleeServesOneCallerAtATime) {
+    Run([&] {
+        const Bytes pane = TD(kAddPane);
+        const std::vector<uint8> name = PStrOf("AddRef.vi@peer");
+        UHandle vi = nullptr, dsh = nullptr;
+        ASSERT_EQ(GetPxCalleeVI(name.data(), pane.data(), &vi, &dsh), mgNoErr);
+        VIRef callers[2] = {0, 0};
+        ASSERT_EQ(OpenCoded("CallRef.vi", &callers[0]), mgNoErr);
+        ASSERT_EQ(OpenCoded("CallRef2.vi", &callers[1]), mgNoErr);
+        Peer peer;
+        ConnInfo *conn = ConnectToPeer(peer, [&](const std::function<bool()> &done) { return Await(done); });
+        ASSERT_NE(conn, nullptr);
+        const uint32 cookie = conn->cookie;
+        {
+            RemoteRef r(vi, dsh, cookie);
+            conn->clientPairList.push_back(uint64_t(r.ref) << 32 | 0x5EC0);
+            auto start = [&](int32 k, int32 a, int32 b) {
+                UHandle v = VIOf(callers[k]);
+                SetField<uint32>(v, QBVI_ref, r.ref);
+                SetField<int32>(v, QBVI_a, a);
+                SetField<int32>(v, QBVI_b, b);
+                SetField<int32>(v, QBVI_err, -1);
+                ValuePtr noWait = Value::OfBool(false);
+                return Invoke(callers[k], kVIMethodRunVI, {nullptr, noWait.get()}) == mgNoErr;
+            };
+            auto request = [&](TSMsg *m) {
+                return Await([&] {
+                    ChkOccurrences();
+                    return peer.Take(m);
+                });
+            };
+            TSMsg first, second;
+            ASSERT_TRUE(start(0, 1, 2));
+            ASSERT_TRUE(request(&first));
+            ASSERT_TRUE(start(1, 3, 4));
+            ASSERT_TRUE(Await([&] { return NativeCalls(r.ref) == 2; }));
+            for (int32 i = 0; i < 50; i++) {
+                Serve();
+                ChkOccurrences();
+            }
+            EXPECT_FALSE(peer.Take(&second)) << "a second request while the first call is out";
+            EXPECT_EQ(GetField<int32>(VIOf(callers[1]), QBVI_err), -1) << "the second caller waits";
+
+            peer.Send(SumReply(r.ref, 3, 10));
+            ASSERT_TRUE(request(&second));
+            EXPECT_EQ(uint32(TSReadHeader(second.data()).uID), r.ref);
+            peer.Send(SumReply(r.ref, 7, 30));
+            ASSERT_TRUE(Await([&] {
+                ChkOccurrences();
+                return Idle(VIOf(callers[0])) && Idle(VIOf(callers[1]));
+            }));
+            const int32 sums[2] = {3, 7};
+            for (int32 k = 0; k < 2; k++) {
+                EXPECT_EQ(GetField<int32>(VIOf(callers[k]), QBVI_err), mgNoErr) << k;
+                EXPECT_EQ(GetField<int32>(VIOf(callers[k]), QBVI_sum), sums[k]) << k;
+            }
+            EXPECT_EQ(NativeCalls(r.ref), 0);
+            EXPECT_EQ(DS(dsh)->entry.owner, nullptr);
+            TSCloseConnection(cookie, mgErrNetClosed);
+        }
+        for (VIRef c : callers) EXPECT_EQ(VIRefRelease(c), mgNoErr);
+        DisposePxCalleeVI(vi);
+    });
+}
+
 // The completions of non-native calls: their states and the table's
 // outputs at the time.
 struct CallRecord {
@@ -381,6 +784,27 @@ TEST_F(NonNative, CallInstrumentThroughTheShellsMember) {
     });
 }
 
+// Another program calls AddRef.vi of this one over TCP (viclient.py's call
+// scenario): each call runs the VI through a proxy caller and the reply
+// carries its outputs; an input of another type is refused unrun.
+TEST_F(NonNative, AClientCallsAVIOverTCP) {
+    const int port = tcptest::FreePort();
+    Run(
+        [&] {
+            ASSERT_TRUE(TSGetServerStatus(nullptr));
+            VIRef keep = 0;
+            ASSERT_EQ(OpenCoded("AddRef.vi", &keep), mgNoErr);  // found by name by the client
+            std::string output;
+            EXPECT_EQ(tcptest::RunPython(port, "call AddRef.vi", &output), 0) << output;
+            EXPECT_EQ(GetField<int32>(VIOf(keep), QBVI_entered), 2);
+            EXPECT_TRUE(tcptest::Pump([] { return TSServerActive() == 0; }));
+            EXPECT_EQ(InMemory("AddRef.vi.ProxyCaller"), nullptr) << "gone with the client's reference";
+            EXPECT_EQ(VIRefRelease(keep), mgNoErr);
+            gAppMenuServices.tcpServerShutDown();
+        },
+        "*server.tcp.enabled: True\n*server.tcp.port: " + std::to_string(port) + "\n");
+}
+
 // Terminals by label: each label finds its terminal and the offset of its
 // descriptor; a missing label, an unlabelled pane and a non-pane find none.
 TEST(CallByRefHelpers, FindConnByName) {
@@ -402,6 +826,87 @@ TEST(CallByRefHelpers, FindConnByName) {
         else
             EXPECT_EQ(offset, 0);
     }
+}
+
+// Parameters by label on Loop.vi's panel, whose control list holds Number
+// (an i32 control), Twice (an i32 indicator), Stop and Text (a string
+// control): the type must match up to representation and the direction
+// exactly, and only the first control of a label is looked at.
+TEST_F(CallByRef, GetParamIndexByLabelTypeAndDirection) {
+    Run([&] {
+        VIRef ref = 0;
+        ASSERT_EQ(OpenCoded("Loop.vi", &ref), mgNoErr);
+        ASSERT_EQ(VIRefHoldPanel(ResolveVIRef(ref)), mgNoErr);
+        UHandle panel = VIGetPanelHeap(VIOf(ref));
+        ASSERT_NE(panel, nullptr);
+        const Bytes i32 = TD("i32"), u32 = TD("u32"), dbl = TD("dbl"), str = TD("string"),
+                    cstr = TD("code(0x0034)"), pstr = TD("code(0x0035)");
+        struct Case {
+            const char *name;
+            const Bytes *td;
+            int32 indicator;
+            MgErr err;
+            int32 index;
+        };
+        const Case cases[] = {
+            {"Number", &i32, 0, mgNoErr, 0},  {"Number", &u32, 0, mgNoErr, 0},
+            {"Twice", &i32, 1, mgNoErr, 1},   {"Text", &str, 0, mgNoErr, 3},
+            {"Text", &cstr, 0, mgNoErr, 3},   {"Text", &pstr, 0, mgNoErr, 3},
+            {"Number", &dbl, 0, mgErrArg, -1}, {"Number", &cstr, 0, mgErrArg, -1},
+            {"Twice", &i32, 0, mgErrArg, -1}, {"Number", &i32, 1, mgErrArg, -1},
+            {"Text", &i32, 0, mgErrArg, -1},  {"Numbe", &i32, 0, mgErrArg, -1},
+            {"Missing", &i32, 0, mgErrArg, -1},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " indicator " + std::to_string(c.indicator));
+            int32 index = 99;
+            EXPECT_EQ(GetParamIndex(panel, PStrOf(c.name).data(), c.td->data(), c.indicator, &index), c.err);
+            EXPECT_EQ(index, c.index);
+        }
+        EXPECT_EQ(VIRefRelease(ref), mgNoErr);
+    });
+}
+
+// A VI-refnum type of a VI gets a new connector pane and keeps its label;
+// a type that is no VI refnum, an unused ID and a descriptor that is no
+// pane are refused and leave the type as it was.
+TEST_F(CallByRef, CBRSetRefNumCPTMReplacesTheRefnumsPane) {
+    Run([&] {
+        VIRef ref = 0;
+        ASSERT_EQ(OpenCoded("Loop.vi", &ref), mgNoErr);
+        ASSERT_EQ(VIRefHoldPanel(ResolveVIRef(ref)), mgNoErr);
+        UHandle vi = VIOf(ref);
+        ObjHeap heap = reinterpret_cast<ObjHeap>(VIGetPanelHeap(vi));
+        ASSERT_NE(heap, nullptr);
+        const Bytes labelled = TD("refnum(8, sub-kind 2, connpane(0)) \"VI in\""),
+                    bare = TD("refnum(8, sub-kind 1, 0)"), generic = TD("refnum(5)"), pane = TD(kAddPane);
+        const TypeID withLabel = MakeTypeIDFromPtr(heap, labelled.data());
+        const TypeID noLabel = MakeTypeIDFromPtr(heap, bare.data());
+        const TypeID other = MakeTypeIDFromPtr(heap, generic.data());
+        ASSERT_NE(withLabel, 0);
+        ASSERT_NE(noLabel, 0);
+        ASSERT_NE(other, 0);
+
+        ASSERT_EQ(CBRSetRefNumCPTM(vi, withLabel, pane.data()), mgNoErr);
+        const std::string addPane = kAddPane;
+        const Bytes expected = TD("refnum(8, sub-kind 2, " + addPane + ") \"VI in\"");
+        ConstTDPtr now = TDPtrFromID(heap, withLabel);
+        EXPECT_EQ(Bytes(now, now + TDSize(now)), expected);
+        EXPECT_EQ(TDSize(now) % 2, 0);
+
+        ASSERT_EQ(CBRSetRefNumCPTM(vi, noLabel, pane.data()), mgNoErr);
+        now = TDPtrFromID(heap, noLabel);
+        EXPECT_EQ(Bytes(now, now + TDSize(now)), TD("refnum(8, sub-kind 2, " + addPane + ")"));
+
+        const Bytes i32 = TD("i32");
+        EXPECT_EQ(CBRSetRefNumCPTM(vi, other, pane.data()), mgErrArg);
+        EXPECT_EQ(CBRSetRefNumCPTM(vi, 1, pane.data()), mgErrArg) << "type 1 of Loop.vi is an i32";
+        EXPECT_EQ(CBRSetRefNumCPTM(vi, 9999, pane.data()), mgErrArg);
+        EXPECT_EQ(CBRSetRefNumCPTM(vi, noLabel, i32.data()), mgErrArg);
+        now = TDPtrFromID(heap, other);
+        EXPECT_EQ(Bytes(now, now + TDSize(now)), generic);
+        EXPECT_EQ(VIRefRelease(ref), mgNoErr);
+    });
 }
 
 TEST(CallByRefHelpers, DSAppendStr) {

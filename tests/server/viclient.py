@@ -14,6 +14,7 @@ output). Scenarios:
     two         two connections wait together, both are greeted
     open NAME   opens NAME (a VI in memory), reads its name, releases it
     method      a call is refused; "Bring To Front" runs
+    call NAME   NAME (a, b in; sum, echo out) called twice, a mistyped call refused
     counter     opens Counter.vi, reads its Count, stops its run ("Abort
                 VI"), runs it again ("Run VI") and sees the count move
 """
@@ -171,6 +172,39 @@ def scenario_method(host, port, _args):
     check((err, mtype, ruid) == (0, vimsg.APP_METH_REPLY, uid), "Bring To Front: %r" % ((err, mtype, ruid),))
 
 
+def scenario_call(host, port, args):
+    """Calls the VI named by the first argument, whose connector pane is a, b
+    in, sum out and echo out (ten times a, in a's storage), as another
+    program calls a VI of this one: open typed, then one call after another
+    on the same reference, the outputs read from the reply."""
+    name = args[0].encode()
+    c = Conn(host, port)
+    check(c.hello()[0] == 0, "hello")
+    pane = vimsg.td_connpane([0, 0, 0x100, 0x500], [vimsg.TD_I32] * 4)
+    uid = c.next_uid()
+    err, mtype, ruid, data = c.request(vimsg.open_request(uid, 0, name=name, td=pane, password=b""))
+    check((err, mtype, ruid) == (0, vimsg.GET_VIREF_REPLY, uid), "typed open %r" % ((err, mtype, ruid),))
+    ref = struct.unpack(">Ii", data)[0]
+    for a, b in ((2, 3), (40, 2)):
+        uid = c.next_uid()
+        terms = [(vimsg.TD_I32, a), (vimsg.TD_I32, b), "marker", "marker"]
+        err, mtype, ruid, data = c.request(vimsg.call(vimsg.CALL_SEND, uid, terms, ref=ref))
+        check((err, mtype, ruid) == (0, vimsg.CALL_RETURN, uid), "call reply %r" % ((err, mtype, ruid),))
+        # The outputs come with the terminals' descriptors, labels and all.
+        outputs = [(blk[0][3], blk[1]) if blk else blk for blk in vimsg.decode(vimsg.message(0, mtype, ruid, data))[3][1]]
+        check(outputs[:2] == [None, None], "inputs do not come back: %r" % (outputs[:2],))
+        check(outputs[2] == (0x03, a + b), "sum of %d and %d: %r" % (a, b, outputs[2]))
+        check(outputs[3] == (0x03, 10 * a), "echo of %d: %r" % (a, outputs[3]))
+        print("called: %d + %d = %d" % (a, b, outputs[2][1]))
+    # An input of another type is refused before anything runs.
+    uid = c.next_uid()
+    terms = [(vimsg.TD_DBL, 1.5), (vimsg.TD_I32, 1), "marker", None]
+    err, mtype, ruid, _data = c.request(vimsg.call(vimsg.CALL_SEND, uid, terms, ref=ref))
+    check((mtype, ruid) == (vimsg.CALL_RETURN, uid) and err == 42, "mismatched input %r" % ((err, mtype, ruid),))
+    c.send(vimsg.message(0, vimsg.CLIENT_BYE, 0))
+    check(c.closed(), "closed after the bye")
+
+
 def control_value(c, ref, name):
     """The flattened value of the panel control of that label."""
     err, data = c.method(ref, 1010, [(1, 0, (vimsg.TD_STRING, None)), (0, 0, (vimsg.TD_STRING, name)),
@@ -227,6 +261,7 @@ SCENARIOS = {
     "two": scenario_two,
     "open": scenario_open,
     "method": scenario_method,
+    "call": scenario_call,
     "counter": scenario_counter,
 }
 
