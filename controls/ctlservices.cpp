@@ -20,6 +20,7 @@
 #include "controls/pathmouse.h"
 #include "controls/pictdraw.h"
 #include "controls/rangecheck.h"
+#include "controls/popup.h"
 #include "controls/setdir.h"
 #include "controls/ringmouse.h"
 #include "controls/slidemouse.h"
@@ -64,6 +65,7 @@ void CtlInstallServices(void) {
         AttrMethods(),
         BlinkMethods(),
         SetDirMethods(),
+        PopUpMethods(),
         AdoptMethods(),
     };
     for (const CtlMethodTable &t : tables)

@@ -5,9 +5,15 @@
 // representation table.
 #include "controls/setdir.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "controls/ctldialog.h"
 #include "controls/operate.h"
 #include "exec/exechooks.h"
 #include "exec/runstate.h"
+#include "exec/shellhooks.h"
+#include "exec/viaccess.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/init.h"
@@ -17,9 +23,14 @@
 #include "objects/uicontext.h"
 #include "objects/parts.h"
 #include "objects/thumbs.h"
+#include "platform/qbdebug.h"
+#include "platform/qbmemory.h"
 #include "platform/qberrors.h"
+#include "platform/qbprintf.h"
+#include "platform/qbstring.h"
 #include "types/datamgr.h"
 #include "types/typeheap.h"
+#include "windows/textrec.h"
 
 extern "C" const int16 gTCTable[16] = {0, 0, 0, 0, 11, 10, 9, 3, 2, 1, 7, 6, 5, 14, 13, 12};
 
@@ -189,8 +200,11 @@ constexpr int32 kReapplyColours = 0x50300;
 int32 SetDDODefault(ObjHeap heap, int32 control, int32 flag) {
     const TypeID type = oGetDataType(heap, control);
     const ConstTDPtr td = type ? TDPtrFromID(heap, type) : nullptr;
-    void *current = oDataPtr(heap, control, 0, 0, nullptr);
-    void *deflt = oDataPtr(heap, control, 0, 1, nullptr);
+    // The control's whole value, as its owner keeps it: an array's own data
+    // pointer answers the element its element display shows.
+    const int32 owner = ObjAt(heap, control)->owner;
+    void *current = owner ? oDataPtr(heap, owner, control, 0, nullptr) : nullptr;
+    void *deflt = owner ? oDataPtr(heap, owner, control, 1, nullptr) : nullptr;
     if (!td || !current || !deflt) {
         gEngineHooks.errDialog(kErrNoDefaultData, nullptr);
         return 1;
@@ -308,4 +322,133 @@ extern "C" void InsertRepPopUp(int32 context, MenuHandle menu, int32 flags, int3
     if (!(flags & kRepComplexAllowed)) EnableItems(sub, 13, 15, false);
     if (code >= 25 && code <= 30) EnableItems(sub, 7, 12, false);
     if (code >= 21 && code <= 23) EnableItems(sub, 4, 9, false);
+}
+
+// ---- Descriptions ----
+
+namespace {
+
+// The Description dialog and its items.
+constexpr int32 kDescriptionDialog = 1300;
+enum : int32 { kDescItemOK = 1, kDescItemCancel = 2, kDescItemText = 3, kDescItemTitle = 4 };
+// Its heading, a format of the title.
+constexpr int32 kDescriptionStrings = 11230;
+// The events the dialog manager sends the item callback, and the reply bit
+// of a changed value or a pressed button.
+constexpr int32 kDlgEventDoit = 30;
+constexpr int32 kDlgEventCancel = 36;
+constexpr intptr_t kDlgValueChanged = 0x8;
+// The VI's execution flag that lets its descriptions be edited.
+constexpr uint32 kVIExecDescriptionsEditable = 0x80000;
+// Modification recorded for a new description; the type definition's flag
+// that says its inner control's description changed.
+constexpr int32 kModDescription = int32(0x80002000u);
+constexpr uint32 kTypeDefInnerDescription = 0x80000;
+
+int32 DescriptionItemProc(WEvent *event, ObjHeap dlg, intptr_t) {
+    if (event->what == kDlgEventCancel) {
+        gCtlDialogServices.quit(dlg, 0);
+        return 1;
+    }
+    if (event->what != kDlgEventDoit || !(event->global & kDlgValueChanged)) return 0;
+    switch (event->where) {
+        case kDescItemOK: gCtlDialogServices.quit(dlg, 1); return 1;
+        case kDescItemCancel: gCtlDialogServices.quit(dlg, 0); return 1;
+        case kDescItemText: DBPrintf(" string value changed "); return 0;
+        default: return 0;
+    }
+}
+
+// Puts the bytes into the string control's value and shows them.
+void SetStringItem(ObjHeap dlg, int32 item, const uint8 *bytes, int32 length) {
+    const int32 ddo = gCtlDialogServices.itemDisplay(dlg, item);
+    if (!ddo) return;
+    void *slot = oDataPtr(dlg, ddo, 0, 0, nullptr);
+    if (!slot || LStrResize(slot, length) != mgNoErr) return;
+    UHandle h = static_cast<HandleSlot *>(slot)->get();
+    if (h && length > 0) std::memcpy(*h + sizeof(int32), bytes, size_t(length));
+    oDisplayVal(dlg, ddo, nullptr, slot);
+}
+
+// A new handle holding the text shown by the string control of item; null
+// when memory runs out or the item shows none.
+LStrHandle ReadStringItem(ObjHeap dlg, int32 item) {
+    const int32 ddo = gCtlDialogServices.itemDisplay(dlg, item);
+    const int32 textPart = ddo ? FindPart(dlg, ddo, kPartText, 0) : 0;
+    const TH t = textPart ? LabelText(dlg, textPart) : nullptr;
+    const LStrHandle text = t ? TGetText(t) : nullptr;
+    const int32 n = text && *text && (*text)->cnt > 0 ? (*text)->cnt : 0;
+    LStrHandle out = reinterpret_cast<LStrHandle>(AZNewHandle(int32(sizeof(int32)) + n));
+    if (!out) return nullptr;
+    (*out)->cnt = n;
+    if (n) std::memcpy((*out)->str, (*text)->str, size_t(n));
+    return out;
+}
+
+int32 LStrLength(UHandle h) { return h && *h ? (*reinterpret_cast<LStrHandle>(h))->cnt : 0; }
+
+}  // namespace
+
+extern "C" int32 DoDescription(UHandle *description, ConstPStr title, int32 readOnly, int32 noFocus) {
+    const ObjHeap dlg = gCtlDialogServices.load(kDescriptionDialog, DescriptionItemProc, 0);
+    if (!dlg) return 0;
+    if (readOnly) {
+        if (const int32 cancel = gCtlDialogServices.itemDisplay(dlg, kDescItemCancel))
+            ObjAt(dlg, cancel)->flags = ObjAt(dlg, cancel)->flags | kFPObjHidden;
+        if (const int32 text = gCtlDialogServices.itemController(dlg, kDescItemText)) oSetDir(dlg, text, 1);
+    }
+    uint8 format[256], heading[256];
+    AppIndString(kDescriptionStrings, 1, "%p Description", format);
+    PPrintfp(heading, format, title ? title : reinterpret_cast<ConstPStr>("\0"));
+    SetStringItem(dlg, kDescItemTitle, heading + 1, heading[0]);
+    const UHandle old = *description;
+    const int32 oldLength = LStrLength(old);
+    SetStringItem(dlg, kDescItemText, old && oldLength > 0 ? *old + sizeof(int32) : nullptr, oldLength);
+    gCtlDialogServices.centre(dlg);
+    if (!noFocus) gCtlDialogServices.setKbdFocus(dlg, kDescItemText, 0, oldLength);
+    const int32 code = gCtlDialogServices.run(dlg);
+    int32 changed = 0;
+    if (code && !readOnly) {
+        if (LStrHandle now = ReadStringItem(dlg, kDescItemText)) {
+            const bool differs = old ? LStrCmp(*reinterpret_cast<LStrHandle>(old), *now) != 0 : (*now)->cnt > 0;
+            if (differs) {
+                // An emptied description is none at all.
+                if ((*now)->cnt == 0) {
+                    AZDisposeHandle(reinterpret_cast<UHandle>(now));
+                    now = nullptr;
+                    DBPrintf(" empty string no label saved ");
+                }
+                *description = reinterpret_cast<UHandle>(now);
+                changed = 1;
+            } else {
+                AZDisposeHandle(reinterpret_cast<UHandle>(now));
+            }
+        }
+    }
+    gCtlDialogServices.unload(dlg);
+    return changed;
+}
+
+extern "C" ObjHeap DoDDODescription(ObjHeap heap, int32 control, int32 noFocus) {
+    uint8 title[256] = {0};
+    if (const int32 label = FindPart(heap, control, kPartLabel, 0)) {
+        if (const TH t = LabelText(heap, label)) {
+            const LStrHandle text = TGetText(t);
+            const int32 n = text && *text ? std::min<int32>(std::max<int32>((*text)->cnt, 0), 255) : 0;
+            title[0] = uint8(n);
+            if (n) std::memcpy(title + 1, (*text)->str, size_t(n));
+        }
+    }
+    const int32 inner = ObjDpID(heap, control) == kClassTypeDef ? FindPart(heap, control, kPartTypeDefInner, 0) : 0;
+    const int32 holder = inner ? inner : control;
+    const UHandle vi = HeapVI(heap);
+    const bool editable = vi && (VIGetExecFlags(vi) & kVIExecDescriptionsEditable) && !gShellServices.isLocked(vi);
+    const UHandle old = ObjAt<DDORec>(heap, holder)->description.get();
+    UHandle now = old;
+    if (!DoDescription(&now, title, editable ? 0 : 1, noFocus) || now == old) return heap;
+    VIDocMod(vi, 0, kModDescription);
+    if (old) AZDisposeHandle(old);
+    ObjAt<DDORec>(heap, holder)->description = now;
+    if (inner) ObjAt(heap, control)->flags = ObjAt(heap, control)->flags | kTypeDefInnerDescription;
+    return heap;
 }

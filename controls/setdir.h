@@ -31,6 +31,24 @@ int32 SetDDODefault(ObjHeap heap, int32 control, int32 flag);
 // slide has no such fill part.
 int32 DoFillPopUp(ObjHeap heap, int32 slide, int32 thumb, int32 style, int32 noMark);
 
+// Shows the control's description in the Description dialog, titled with its
+// label's text, editable when the VI lets descriptions be edited (execution
+// flag 0x80000) and is not locked; a type definition's description is its
+// inner control's. noFocus: the text does not take the key focus.
+// Returns: heap.
+// Side effects: a changed description replaces the old one (freed; an
+// emptied one leaves none) and marks the VI modified; a type definition
+// whose inner control's description changed gets flag 0x80000.
+ObjHeap DoDDODescription(ObjHeap heap, int32 control, int32 noFocus);
+
+// Runs the Description dialog ('DLG2' 1300) over *description (a long-string
+// handle, or null for none) titled "<title> Description". OK keeps the
+// edited text, Cancel and Escape keep the old one; readOnly hides Cancel
+// and keeps the text from being edited.
+// Returns: 1 when *description was replaced by a new handle (null when the
+// text was emptied), the old one left to the caller; else 0, *description
+// untouched. 0 too when the dialog cannot be had.
+int32 DoDescription(UHandle *description, ConstPStr title, int32 readOnly, int32 noFocus);
 
 // Appends the item "Representation" (command 16) to an object's pop-up menu
 // for the object level context, with the representation menu (fixed menu

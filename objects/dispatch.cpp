@@ -494,6 +494,9 @@ bool DPUpperLayerSlot(DpID id, int32 slot) {
         case kSlotSetDir: return true;
         // The blinking of the controls draws with their alarm drawing.
         case kSlotBlink: return OwnMethod<kSlotBlink>(id) == nullptr;
+        // The controls' pop-up menus, but for the classes whose menus come
+        // with their own layers.
+        case kSlotPopUp: return OwnMethod<kSlotPopUp>(id) == nullptr;
         default: break;
     }
     if (id != kClassScale && id != kClassGraph) return false;
@@ -534,4 +537,4 @@ void DPForgetRegisteredMethods(void) {
     }
 }
 
-int32 PopUpStandInMethod(ObjHeap, int32, void *) { return 0; }
+int32 PopUpNoItemsMethod(ObjHeap, int32, void *) { return 0; }

@@ -556,9 +556,12 @@ int32 DoPictMenu(ObjHeap heap, int32 ring, Point where, int32 checked) {
 namespace {
 
 MenuHandle ObjMenu(int32 id) { return FixedMenu(id); }
+// The chosen item's level (the number its object recorded it under) goes
+// into the level counter, which the mouse code negates for the perform
+// call.
 void MapChoice(ActionRec *rec) {
-    int32 object = rec->popUp.inner;
-    if (MapObjMenuIds(&object, &rec->popUp.menuID, &rec->popUp.item)) rec->popUp.inner = object;
+    int32 level = 0;
+    if (MapObjMenuIds(&level, &rec->popUp.menuID, &rec->popUp.item)) rec->popUp.level = level;
 }
 void CleanUp(MenuHandle menu) { CleanUpMenu(menu, 0); }
 

@@ -664,11 +664,19 @@ constexpr DPProc<kSlotBlink> ObjBlinkMethodOf(DpID id) {
 
 // ---- PopUp (slot 44) ----
 //
-// Until the object pop-up menus exist, every class's pop-up method offers
-// nothing: it adds no item while a menu is built (so that a pop-up click
-// only beeps) and carries none out. Returns 0.
-int32 PopUpStandInMethod(ObjHeap heap, int32 object, void *popUpState);
-constexpr DPProc<kSlotPopUp> ObjPopUpMethodOf(DpID) { return PopUpStandInMethod; }
+// The controls layer gives the panel classes theirs (controls/popup.cpp).
+// Tables, graphs, scales and containers get theirs with their own controls;
+// until then they offer no item and carry none out. Returns 0.
+int32 PopUpNoItemsMethod(ObjHeap heap, int32 object, void *popUpState);
+constexpr DPProc<kSlotPopUp> ObjPopUpMethodOf(DpID id) {
+    switch (id) {
+        case kClassTable:
+        case kClassGraph:
+        case kClassScale:
+        case kClassContainer: return PopUpNoItemsMethod;
+        default: return nullptr;
+    }
+}
 
 // ---- AllocDef (slot 55) ----
 //

@@ -8,7 +8,9 @@
 #include <map>
 #include <vector>
 
+#include "controls/ctldialog.h"
 #include "controls/listbox.h"
+#include "exec/exechooks.h"
 #include "exec/panelrecords.h"
 #include "exec/virecbits.h"
 #include "exec/virecord.h"
@@ -626,4 +628,20 @@ void ShellInstallDialogs() {
     OverlapHooks overlap{};
     overlap.defaultButton = [](ObjHeap heap) { return HotKeyControl(heap, 0); };
     OverlapSetHooks(overlap);
+    // The controls' own dialogs come from the application resource file.
+    CtlDialogServices ctl{};
+    ctl.load = [](int32 id, CtlDlgItemProc proc, intptr_t refcon) -> ObjHeap {
+        return DlgLoad(RsrcFileRefnum(gEngineHooks.appResFile()), id, 0, kDlgWindowStyle, proc, refcon);
+    };
+    ctl.centre = [](ObjHeap dlg) { DlgMove(dlg, kDlgCentre, kDlgCentre); };
+    ctl.run = DlgBoxLoop;
+    ctl.quit = [](ObjHeap dlg, int32 code) { DlgQuit(dlg, code); };
+    ctl.unload = DlgUnload;
+    ctl.itemDisplay = [](ObjHeap dlg, int32 item) -> int32 {
+        const int32 dco = DItemToDCOId(dlg, item);
+        return dco ? int32(ObjAt<FPDCORec>(dlg, dco)->ddo) : 0;
+    };
+    ctl.itemController = DItemToDCOId;
+    ctl.setKbdFocus = [](ObjHeap dlg, int32 item, int32 start, int32 end) { DlgSetKbdFocus(dlg, item, start, end); };
+    CtlDialogSetHooks(ctl);
 }

@@ -15,7 +15,9 @@
 
 #include "app/programservices.h"
 #include "controls/attr.h"
+#include "controls/ctldialog.h"
 #include "controls/ctldrawhooks.h"
+#include "controls/popup.h"
 #include "controls/cosmmouse.h"
 #include "controls/displayval.h"
 #include "controls/numeric.h"
@@ -125,7 +127,10 @@ namespace {
     T(PathDropServices, QB_PATH_DROP_SERVICES, gPathDropServices, PathDropDefaultHooks, PathDropRestoreHooks) \
     T(BlinkServices, QB_BLINK_SERVICES, gBlinkServices, BlinkDefaultHooks, BlinkRestoreHooks)              \
     T(ColorChgServices, QB_COLOR_CHG_SERVICES, gColorChgServices, ColorChgDefaultHooks, ColorChgRestoreHooks) \
-    T(AttrServices, QB_ATTR_SERVICES, gAttrServices, AttrDefaultHooks, AttrRestoreHooks)
+    T(AttrServices, QB_ATTR_SERVICES, gAttrServices, AttrDefaultHooks, AttrRestoreHooks)                   \
+    T(CtlDialogServices, QB_CTL_DIALOG_SERVICES, gCtlDialogServices, CtlDialogDefaultHooks,                \
+      CtlDialogRestoreHooks)                                                                               \
+    T(PopUpServices, QB_POPUP_SERVICES, gPopUpServices, PopUpDefaultHooks, PopUpRestoreHooks)
 
 // A copy of every table, taken from the tables in force or put back over them.
 struct Tables {
@@ -258,6 +263,9 @@ const UnservedMember kUnserved[] = {
     {"PanelServices.drawStateButtons", Unserved::kWaiting, "the VI window's state panel"},
     {"PanelServices.updateStateButton", Unserved::kWaiting, "the VI window's state panel"},
     {"PanelServices.emptyClipVI", Unserved::kWaiting, "the clipboard VI"},
+    {"PopUpServices.isDataPasteOK", Unserved::kWaiting, "the clipboard VI"},
+    {"PopUpServices.copySelection", Unserved::kWaiting, "the clipboard VI"},
+    {"PopUpServices.pasteData", Unserved::kWaiting, "the clipboard VI"},
     {"PanelServices.setClipVIFromExt", Unserved::kWaiting, "the clipboard VI"},
     {"PanelServices.clustRngCondChg", Unserved::kWaiting, "range checking of clusters"},
     {"ShellServices.clearHelp", Unserved::kWaiting, "help"},

@@ -16,13 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "controls/ctldialog.h"
 #include "controls/ctlservices.h"
+#include "controls/setdir.h"
 #include "controls/listbox.h"
 #include "exec/dataspace.h"
+#include "exec/exechooks.h"
+#include "exec/viaccess.h"
 #include "exec/panelrecords.h"
 #include "graphics/drawport.h"
 #include "graphics/drawwind.h"
 #include "graphics/recorddraw.h"
+#include "objects/objsupport.h"
 #include "objects/overlap.h"
 #include "objects/objservices.h"
 #include "objects/parts.h"
@@ -33,6 +38,7 @@
 #include "shell/viwind.h"
 #include "windows/keys.h"
 #include "windows/mainloop.h"
+#include "windows/textrec.h"
 #include "windows/windgeom.h"
 #include "windows/wstartup.h"
 #include "tests/controls/scriptpanel.h"
@@ -179,6 +185,7 @@ protected:
         savedTransact_ = gTransactServices;
         savedOverlap_ = gOverlapHooks;
         savedInit_ = gObjInitServices;
+        savedCtlDialog_ = gCtlDialogServices;
         ShellInstallDialogs();
         ObjInitServices init{};
         init.heapDocRect = HeapDocRect;
@@ -193,6 +200,7 @@ protected:
         TransactRestoreHooks(savedTransact_);
         OverlapRestoreHooks(savedOverlap_);
         ObjInitRestoreHooks(savedInit_);
+        CtlDialogRestoreHooks(savedCtlDialog_);
         while (gWM.first) WDestroy(gWM.first);
         DisposeDeadWindows();
         gAppWind = gWindowManager = nullptr;
@@ -235,6 +243,7 @@ private:
     TransactServices savedTransact_{};
     OverlapHooks savedOverlap_{};
     ObjInitServices savedInit_{};
+    CtlDialogServices savedCtlDialog_{};
 };
 
 // ---- Loading ----
@@ -644,6 +653,189 @@ TEST_F(DialogTest, ANewDefaultButtonRedrawsTheOldAndTheNewFrame) {
     EXPECT_EQ(DlgGetHotKey(d, 0, nullptr), 2);
     EXPECT_EQ(DlgGetHotKey(d, 7, nullptr), 1);
     EXPECT_EQ(gOverlapHooks.defaultButton(d), DDO(d, 2));
+}
+
+// ---- The controls' Description dialog ----
+
+// What the user does in the Description dialog, and what the dialog showed
+// before.
+struct DescriptionUser {
+    enum End { kOK, kCancel, kEscape } end = kOK;
+    const char *typed = nullptr;   // replaces the shown text; null: left as shown
+    // Seen while the dialog ran.
+    std::string heading, shown;
+    bool cancelHidden = false, textIndicator = false;
+    int32 focus = -1;
+};
+
+// The Description dialog of the program's resources, run by the program's
+// registrations, with a user who edits the text and ends the dialog.
+class DescriptionTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        PathGuard path{std::string(QB_APP_RESOURCE_FILE)};
+        ASSERT_EQ(ROpenFile(path, kRsrcOpenReadOnly, &sAppFile, nullptr, nullptr), mgNoErr);
+        EngineHooks engine{};
+        engine.appResFile = [] { return uint32(sAppFile); };
+        savedEngine_ = EngineSetHooks(engine);
+        // The user acts as the dialog's loop starts.
+        sRun = gCtlDialogServices.run;
+        CtlDialogServices user{};
+        user.run = [](ObjHeap dlg) {
+            Act(dlg);
+            return sRun(dlg);
+        };
+        CtlDialogSetHooks(user);
+    }
+    void TearDown() override {
+        EngineRestoreHooks(savedEngine_);
+        if (sAppFile != kNoRsrcFile) EXPECT_EQ(RCloseFile(sAppFile), mgNoErr);
+        sAppFile = kNoRsrcFile;
+        DialogTest::TearDown();
+    }
+
+    static std::string ItemText(Dlg d, int32 item) {
+        const int32 ddo = ObjAt<FPDCORec>(d, DItemToDCOId(d, item))->ddo;
+        const TH t = LabelText(d, FindPart(d, ddo, kPartText, 0));
+        const LStrHandle h = TGetText(t);
+        return std::string(reinterpret_cast<const char *>((*h)->str), size_t((*h)->cnt));
+    }
+    static void Act(Dlg d) {
+        DescriptionUser &u = *sUser;
+        u.heading = ItemText(d, 4);
+        u.shown = ItemText(d, 3);
+        const int32 cancel = ObjAt<FPDCORec>(d, DItemToDCOId(d, 2))->ddo;
+        u.cancelHidden = ObjHidden(d, cancel);
+        u.textIndicator = (ObjAt(d, DItemToDCOId(d, 3))->flags & kFPObjIndicator) != 0;
+        u.focus = DlgGetKbdFocus(d);
+        if (u.typed) {
+            const int32 ddo = ObjAt<FPDCORec>(d, DItemToDCOId(d, 3))->ddo;
+            ASSERT_EQ(TReplaceText(LabelText(d, FindPart(d, ddo, kPartText, 0)), u.typed,
+                                   int32(std::strlen(u.typed))),
+                      mgNoErr);
+        }
+        if (u.end == DescriptionUser::kEscape) {
+            WEvent escape{};
+            escape.what = weKey;
+            escape.vkey = WEventVKeyWord(vkAscii);
+            escape.ch = 27;
+            Post(d, escape);
+            return;
+        }
+        // A press of the button, as the panel reports it.
+        PathSeg path[2] = {{PanelRoot(d), kDPGroupPanel, kPathElement, u.end == DescriptionUser::kOK ? 0 : 1}, {}};
+        ActionRec rec{};
+        gTextEntryServices.dlgPostDoitFilter(d, path, kDlgReplyValueChanged, &rec, kActTrack);
+    }
+
+    static UHandle LStrOf(const char *text) {
+        const int32 n = int32(std::strlen(text));
+        UHandle h = AZNewHandle(int32(sizeof(int32)) + n);
+        (*reinterpret_cast<LStrHandle>(h))->cnt = n;
+        std::memcpy((*reinterpret_cast<LStrHandle>(h))->str, text, size_t(n));
+        return h;
+    }
+    static std::string TextOf(UHandle h) {
+        const LStrHandle s = reinterpret_cast<LStrHandle>(h);
+        return std::string(reinterpret_cast<const char *>((*s)->str), size_t((*s)->cnt));
+    }
+
+    static inline RsrcFileRefnum sAppFile = kNoRsrcFile;
+    static inline DescriptionUser *sUser = nullptr;
+    static inline int32 (*sRun)(ObjHeap) = nullptr;
+
+private:
+    EngineHooks savedEngine_{};
+};
+
+TEST_F(DescriptionTest, OKKeepsTheEditedTextAndEveryOtherEndKeepsTheOld) {
+    using U = DescriptionUser;
+    struct Case {
+        const char *name;
+        const char *old;          // null: no description
+        U::End end;
+        const char *typed;
+        int32 changed;
+        const char *now;          // null: none
+    } cases[] = {
+        {"edited, OK", "abc", U::kOK, "new text", 1, "new text"},
+        {"edited, Cancel", "abc", U::kCancel, "zzz", 0, "abc"},
+        {"edited, Escape", "abc", U::kEscape, "zzz", 0, "abc"},
+        {"unchanged, OK", "abc", U::kOK, nullptr, 0, "abc"},
+        {"none, typed, OK", nullptr, U::kOK, "x", 1, "x"},
+        {"none, nothing typed, OK", nullptr, U::kOK, nullptr, 0, nullptr},
+        {"emptied, OK", "abc", U::kOK, "", 1, nullptr},
+        {"an empty one, Cancel", "", U::kCancel, nullptr, 0, ""},
+    };
+    const int32 windows = WindowCount();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DescriptionUser user;
+        user.end = c.end;
+        user.typed = c.typed;
+        sUser = &user;
+        const UHandle old = c.old ? LStrOf(c.old) : nullptr;
+        UHandle desc = old;
+        EXPECT_EQ(DoDescription(&desc, reinterpret_cast<ConstPStr>("\004Gain"), 0, 0), c.changed);
+        EXPECT_EQ(user.heading, "Gain Description");
+        EXPECT_EQ(user.shown, c.old ? c.old : "");
+        EXPECT_FALSE(user.cancelHidden);
+        EXPECT_FALSE(user.textIndicator);
+        EXPECT_EQ(user.focus, 3) << "the text has the focus";
+        if (c.now) {
+            ASSERT_NE(desc, nullptr);
+            EXPECT_EQ(TextOf(desc), c.now);
+        } else {
+            EXPECT_EQ(desc, nullptr);
+        }
+        if (!c.changed) EXPECT_EQ(desc, old) << "the old handle is left as it was";
+        if (desc && desc != old) AZDisposeHandle(desc);
+        if (old) AZDisposeHandle(old);
+        DisposeDeadWindows();
+        EXPECT_EQ(WindowCount(), windows) << "the dialog is gone";
+    }
+    sUser = nullptr;
+}
+
+TEST_F(DescriptionTest, AReadOnlyDescriptionHasNoCancelAndIsNeverChanged) {
+    DescriptionUser user;
+    user.typed = "zzz";
+    sUser = &user;
+    const UHandle old = LStrOf("abc");
+    UHandle desc = old;
+    EXPECT_EQ(DoDescription(&desc, reinterpret_cast<ConstPStr>("\000"), 1, 1), 0);
+    EXPECT_EQ(desc, old);
+    EXPECT_EQ(TextOf(desc), "abc");
+    EXPECT_EQ(user.heading, " Description");
+    EXPECT_TRUE(user.cancelHidden);
+    EXPECT_TRUE(user.textIndicator);
+    EXPECT_EQ(user.focus, 0) << "no focus asked";
+    AZDisposeHandle(old);
+    sUser = nullptr;
+}
+
+// A control's description through the panel: titled by its label, stored
+// on the control when the VI lets descriptions be edited, the old one freed.
+TEST_F(DescriptionTest, AControlsDescriptionIsReplacedOnlyWhereDescriptionsAreEditable) {
+    ScriptVI v;
+    ASSERT_EQ(v.Play(Script(0, 0, "", {Object("Numeric", NumericBlocks(3, 0, "Gain"))}, {0})), mgNoErr);
+    const int32 numeric = v.Display(0);
+    ObjAt<DDORec>(v.p.heap, numeric)->description = LStrOf("old");
+    for (const bool editable : {false, true}) {
+        SCOPED_TRACE(editable);
+        VISetExecFlags(v.vi, editable ? 0x80000 : 0);
+        DescriptionUser user;
+        user.typed = "new";
+        sUser = &user;
+        EXPECT_EQ(DoDDODescription(v.p.heap, numeric, 0), v.p.heap);
+        EXPECT_EQ(user.heading, "Gain Description");
+        EXPECT_EQ(user.textIndicator, !editable);
+        EXPECT_EQ(TextOf(ObjAt<DDORec>(v.p.heap, numeric)->description.get()), editable ? "new" : "old");
+    }
+    AZDisposeHandle(ObjAt<DDORec>(v.p.heap, numeric)->description.get());
+    ObjAt<DDORec>(v.p.heap, numeric)->description = nullptr;
+    sUser = nullptr;
 }
 
 }  // namespace

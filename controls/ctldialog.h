@@ -1,0 +1,40 @@
+// What the controls ask of the dialog manager, which sits in the shell above
+// them: loading a dialog of the application resource file, running it and
+// reaching its items. The shell registers its own at start-up
+// (ShellInstallDialogs); the defaults load no dialog.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/hooktable.h"
+#include "platform/manager.h"
+#include "platform/objheap.h"
+#include "windows/eventq.h"
+
+// A dialog's item callback: (event, dialog, refcon); non-zero when it used
+// the event.
+typedef int32 (*CtlDlgItemProc)(WEvent *event, ObjHeap dlg, intptr_t refcon);
+
+// load(id, proc, refcon): a hidden dialog from 'DLG2' id of the application
+//   resource file, with proc as its item callback. Default: null (no
+//   dialog can be had).
+// centre(dlg): centres the dialog's window on the desktop.
+// run(dlg): runs the dialog modally; answers the quit code. Default: 0.
+// quit(dlg, code): ends run with code.
+// unload(dlg): frees the dialog.
+// itemDisplay(dlg, item): the display object of item (1-based), 0 when
+//   none; itemController(dlg, item): its data controller.
+// setKbdFocus(dlg, item, start, end): gives item the key focus with
+//   start..end of its text selected.
+#define QB_CTL_DIALOG_SERVICES(X)                                      \
+    X(ObjHeap, load, (int32 id, CtlDlgItemProc proc, intptr_t refcon)) \
+    X(void, centre, (ObjHeap dlg))                                     \
+    X(int32, run, (ObjHeap dlg))                                       \
+    X(void, quit, (ObjHeap dlg, int32 code))                           \
+    X(void, unload, (ObjHeap dlg))                                     \
+    X(int32, itemDisplay, (ObjHeap dlg, int32 item))                   \
+    X(int32, itemController, (ObjHeap dlg, int32 item))                \
+    X(void, setKbdFocus, (ObjHeap dlg, int32 item, int32 start, int32 end))
+
+QB_HOOK_STRUCT(CtlDialogServices, QB_CTL_DIALOG_SERVICES);
+QB_HOOK_DECLARE(CtlDialogServices, CtlDialog);
