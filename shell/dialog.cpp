@@ -23,6 +23,7 @@
 #include "platform/bigendian.h"
 #include "platform/qbdebug.h"
 #include "platform/qbmemory.h"
+#include "shell/dialog_internal.h"
 #include "shell/fpwind.h"
 #include "shell/laterparts.h"
 #include "shell/viwind.h"
@@ -87,23 +88,6 @@ bool IsDialogVI(Dlg dlg) {
     const UHandle vi = HeapVI(dlg);
     return vi && VIGetKind(vi) == kVIKindDialog;
 }
-
-// The window is the current port while the scope lasts (no window: nothing).
-class PortScope {
-public:
-    explicit PortScope(WindHandle window) : on_(window != nullptr) {
-        if (on_) WSetup(window, &saved_);
-    }
-    ~PortScope() {
-        if (on_) WRestore(&saved_);
-    }
-    PortScope(const PortScope &) = delete;
-    PortScope &operator=(const PortScope &) = delete;
-
-private:
-    bool on_;
-    WPortSave saved_{};
-};
 
 // Sends a dialog event built from the words after the window word.
 // Returns: the window procedure's verdict; 0 without a window.
@@ -258,7 +242,7 @@ Dlg DlgLoad(RsrcFileRefnum rsrcFile, int32 id, intptr_t parent, int32 style, Dlg
     }
     MgErr err = mgNoErr;
     {
-        PortScope port(Window(dlg));
+        DlgPortScope port(Window(dlg));
         err = PlayPanelScript(dlg, script);
     }
     RRelease(script);
@@ -500,7 +484,7 @@ int32 DlgSetKbdFocus(Dlg dlg, int32 item, int32 start, int32 end) {
     if (focus && focus != window && WGetEventProc(focus) == VIWinProc)
         EmptyText(reinterpret_cast<ObjHeap>(WGetRefCon(focus)));
     if (window) WSetFocus(window);
-    PortScope port(window);
+    DlgPortScope port(window);
     EmptyText(dlg);
     PathScope path;
     const int32 root = PanelRoot(dlg);
@@ -558,7 +542,7 @@ Dlg DlgSetHotKey(Dlg dlg, int32 item, int32 slot) {
 Dlg DlgInvalHotCtl(Dlg dlg, int32 ddo) {
     WindHandle window = Window(dlg);
     if (!ddo || !window) return dlg;
-    PortScope port(window);
+    DlgPortScope port(window);
     gTextEntryServices.invalHiliteForDDO(dlg, ddo);
     return dlg;
 }
