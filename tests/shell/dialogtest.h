@@ -33,6 +33,7 @@
 #include "windows/keys.h"
 #include "windows/mainloop.h"
 #include "windows/windgeom.h"
+#include "windows/fontstash.h"
 #include "windows/wstartup.h"
 #include "tests/controls/scriptpanel.h"
 #include "tests/platform/allocfail.h"
@@ -177,6 +178,13 @@ protected:
         savedTransact_ = gTransactServices;
         savedOverlap_ = gOverlapHooks;
         savedInit_ = gObjInitServices;
+        // The panel scripts' predefined fonts are the program's fonts.
+        std::copy(std::begin(gQBFonts), std::end(gQBFonts), savedFonts_);
+        savedNumFonts_ = gNumQBFonts;
+        gQBFonts[0] = gMGConfigSettings.appFont;
+        gQBFonts[1] = gMGConfigSettings.systemFont;
+        gQBFonts[2] = gMGConfigSettings.dialogFont;
+        gNumQBFonts = 3;
         ShellInstallDialogs();
         ObjInitServices init{};
         init.heapDocRect = HeapDocRect;
@@ -186,6 +194,8 @@ protected:
         for (Dlg d : dialogs_)
             if (DlgWindow(d)) DlgUnload(d);
         dialogs_.clear();
+        std::copy(std::begin(savedFonts_), std::end(savedFonts_), gQBFonts);
+        gNumQBFonts = savedNumFonts_;
         LaterPartsRestoreHooks(savedLater_);
         TextEntryRestoreHooks(savedText_);
         TransactRestoreHooks(savedTransact_);
@@ -233,6 +243,8 @@ private:
     TransactServices savedTransact_{};
     OverlapHooks savedOverlap_{};
     ObjInitServices savedInit_{};
+    FontId savedFonts_[3]{};
+    int16 savedNumFonts_ = 0;
 };
 
 }  // namespace dialogtest

@@ -7,6 +7,9 @@
 // are the program's own registrations.
 #include "tests/shell/dialogtest.h"
 
+#include "shell/dialogitems.h"
+#include "windows/textrec.h"
+
 QB_PLATFORM_TESTS(complete);
 QB_TYPES_AND_LINKER_TESTS();
 
@@ -423,6 +426,101 @@ TEST_F(DialogTest, ANewDefaultButtonRedrawsTheOldAndTheNewFrame) {
     EXPECT_EQ(DlgGetHotKey(d, 0, nullptr), 2);
     EXPECT_EQ(DlgGetHotKey(d, 7, nullptr), 1);
     EXPECT_EQ(gOverlapHooks.defaultButton(d), DDO(d, 2));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace dialogtest;
+using namespace scripttest;
+using rsrcimage::MemRsrcFile;
+
+// A button with a label (hidden when asked) and a text part holding the
+// texts of its four states.
+Bytes LabelledButton(uint32 flags, bool labelHidden, const std::vector<std::string> &states) {
+    LabelSpec label;
+    label.partID = kPartLabel;
+    label.flags = labelHidden ? kFPObjHidden : 0;
+    label.text = "Old";
+    label.r = Rect{0, 10, 16, 40};
+    LabelSpec texts;
+    texts.partID = kPartBoolText;
+    texts.r = Rect{25, 15, 35, 65};
+    texts.items = states;
+    return Object("Boolean", {DDOD(flags, 0, {{kClassLabel}, {kClassMultiLabel}, {kClassCosmetic}}), Labl(label),
+                              MLbl(texts), Cosm(kPartBoolImage, Rect{20, 10, 40, 70})});
+}
+
+std::string LabelText(Dlg d, int32 ddo) {
+    const int32 label = FindPart(d, ddo, kPartLabel, 0);
+    TH t = reinterpret_cast<TH>(ObjField<beHandleSlot>(d, label, kLabelTextAt).get());
+    LStrHandle text = TGetText(t);
+    return std::string(reinterpret_cast<char *>((*text)->str), size_t((*text)->cnt));
+}
+
+// With item descriptions, a button whose label is hidden takes its one
+// button text as its label; differing texts or a shown label leave it.
+TEST_F(DialogTest, AHiddenLabelTakesTheButtonsOneText) {
+    struct Case {
+        const char *what;
+        bool hidden, help;
+        std::vector<std::string> states;
+        const char *label;
+    } cases[] = {
+        {"hidden, one text", true, true, {"Go", "Go", "Go", "Go"}, "Go"},
+        {"hidden, texts differ", true, true, {"On", "Off", "On", "Off"}, "Old"},
+        {"shown", false, true, {"Go", "Go", "Go", "Go"}, "Old"},
+        {"no descriptions", true, false, {"Go", "Go", "Go", "Go"}, "Old"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        rsrcimage::RsrcList list{{{kDLG2, 520}, Script(0, 0, "", {LabelledButton(0, c.hidden, c.states)}, {0})}};
+        if (c.help) list.push_back({{kDlgHelpType, 520}, Help({"help"})});
+        MemRsrcFile file(list);
+        Dlg d = Load(file, 520, nullptr);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(LabelText(d, DDO(d, 1)), c.label);
+        Unload(d);
+    }
+}
+
+// A latching button springs back to its default once its press has been
+// reported; one that latches on release waits while the mouse holds it.
+TEST_F(DialogTest, ALatchingButtonSpringsBackAfterItsPress) {
+    constexpr uint32 kLatch = 0x20000, kOnRelease = 0x10000;
+    struct Case {
+        const char *what;
+        uint32 flags;
+        bool tracking;
+        int32 reply;
+        uint8 after;
+    } cases[] = {
+        {"a plain button stays", 0, false, kDlgReplyValueChanged, 1},
+        {"a latch springs back", kLatch, false, kDlgReplyValueChanged, 0},
+        {"no press, no change", kLatch, false, 0x1, 1},
+        {"on release, released", kLatch | kOnRelease, false, kDlgReplyValueChanged, 0},
+        {"on release, still held", kLatch | kOnRelease, true, kDlgReplyValueChanged, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemRsrcFile file({{{kDLG2, 521}, Script(0, 0, "", {LabelledButton(c.flags, false, {"A", "A", "A", "A"})}, {0})}});
+        Seen seen;
+        Dlg d = Load(file, 521, &seen);
+        ASSERT_NE(d, nullptr);
+        const uint8 on = 1;
+        DlgSetCtrlVal(d, 1, kDlgValBoolean, &on);
+        if (c.tracking) GetSetCurrentTrack(d, DDO(d, 1), nullptr, nullptr, 1);
+        PathSeg path[2] = {{PanelRoot(d), kDPGroupPanel, kPathElement, 0}, {}};
+        ActionRec rec{};
+        DlgPostDoitFilter(d, path, c.reply, &rec, 14);
+        if (c.tracking) GetSetCurrentTrack(nullptr, 0, nullptr, nullptr, 1);
+        uint8 value = 9;
+        ASSERT_EQ(DlgGetCtrlVal(d, 1, kDlgValBoolean, &value), mgNoErr);
+        EXPECT_EQ(value != 0, c.after != 0);
+        ASSERT_EQ(seen.events.size(), 1u) << "the press is still reported";
+        Unload(d);
+    }
 }
 
 }  // namespace
