@@ -415,8 +415,8 @@ TEST(QbrcErrors, FaultsNameTheFileAndLine) {
         {"resource 'STR#' 1 strings { \"a\" 5 }", "t.r:1: expected a text in double quotes or '}', found 5"},
         {"resource 'REC ' 1 record\n{ int64 5 }", "t.r:2: unknown field \"int64\""},
         {"resource 'REC ' 1 record { 5 }",
-         "t.r:1: expected a field (int8, int16, int32, uint8, uint16, uint32, fourcc, pstring, hex, bits, legend, "
-         "pixels) or '}', found 5"},
+         "t.r:1: expected a field (int8, int16, int32, uint8, uint16, uint32, fourcc, pstring, padded, hex, bits, "
+         "legend, pixels, sized, block) or '}', found 5"},
         {"resource 'REC ' 1 record { int16 }", "t.r:1: expected a number after \"int16\", found '}'"},
         {"resource 'REC ' 1 record { int16 1\n", "t.r:2: expected a field (int8, int16, int32, uint8, uint16, uint32, "
                                                   "fourcc, pstring, padded, hex, bits, legend, pixels, sized, block) "
