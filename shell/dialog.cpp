@@ -6,10 +6,12 @@
 
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "controls/ctldialog.h"
 #include "controls/listbox.h"
+#include "controls/operate.h"
 #include "exec/exechooks.h"
 #include "exec/panelrecords.h"
 #include "exec/virecbits.h"
@@ -18,6 +20,7 @@
 #include "objects/ddopath.h"
 #include "objects/fpobject.h"
 #include "objects/overlap.h"
+#include "objects/ringitems.h"
 #include "objects/parts.h"
 #include "objects/script.h"
 #include "objects/textentry.h"
@@ -25,11 +28,16 @@
 #include "platform/bigendian.h"
 #include "platform/qbdebug.h"
 #include "platform/qbmemory.h"
+#include "platform/qbstring.h"
+#include "shell/dialog_internal.h"
+#include "shell/dialogitems.h"
 #include "shell/fpwind.h"
 #include "shell/laterparts.h"
 #include "shell/viwind.h"
 #include "shell/viwind_internal.h"
 #include "types/objlist.h"
+#include "types/typedesc.h"
+#include "types/typeheap.h"
 #include "windows/keys.h"
 #include "windows/mainloop.h"
 #include "windows/windgeom.h"
@@ -85,27 +93,20 @@ int32 ItemOf(Dlg dlg, int32 entry) {
     return elements ? ObjListSearch(dlg, elements, entry) + 1 : 0;
 }
 
+// The flags of a Boolean's display object that make it latch: spring
+// back once pressed, and only when released.
+constexpr uint32 kBoolLatch = 0x20000, kBoolLatchOnRelease = 0x10000;
+
+bool IsBooleanItem(Dlg dlg, int32 item) {
+    const int32 dco = DItemToDCOId(dlg, item);
+    const ConstTDPtr td = dco ? TDPtrFromID(dlg, int32(ObjAt<FPDCORec>(dlg, dco)->dco.typeID)) : nullptr;
+    return td && TDTypeCode(td) == tdBoolean;
+}
+
 bool IsDialogVI(Dlg dlg) {
     const UHandle vi = HeapVI(dlg);
     return vi && VIGetKind(vi) == kVIKindDialog;
 }
-
-// The window is the current port while the scope lasts (no window: nothing).
-class PortScope {
-public:
-    explicit PortScope(WindHandle window) : on_(window != nullptr) {
-        if (on_) WSetup(window, &saved_);
-    }
-    ~PortScope() {
-        if (on_) WRestore(&saved_);
-    }
-    PortScope(const PortScope &) = delete;
-    PortScope &operator=(const PortScope &) = delete;
-
-private:
-    bool on_;
-    WPortSave saved_{};
-};
 
 // Sends a dialog event built from the words after the window word.
 // Returns: the window procedure's verdict; 0 without a window.
@@ -162,6 +163,24 @@ bool ReadDescriptions(UHandle h, std::vector<std::vector<uint8>> *out) {
     return true;
 }
 
+// A Boolean whose label is hidden and whose button shows one text in all
+// its states gets that text as its label, so that its description and help
+// name it; the Boolean is laid out again when the label changed size.
+void LabelFromButtonText(Dlg dlg, int32 ddo, int32 label) {
+    if (ObjDpID(dlg, ddo) != kClassBoolean) return;
+    const int32 texts = FindPart(dlg, ddo, kPartBoolText, 0);
+    if (!texts || ObjHidden(dlg, texts)) return;
+    CPStrHandle list = reinterpret_cast<CPStrHandle>(ObjField<beHandleSlot>(dlg, texts, kMultiLabelListAt).get());
+    const int32 count = list ? RingTextCount(list) : 0;
+    if (count <= 0) return;
+    ConstPStr first = CPStrIndex(list, 0);
+    for (int32 i = 1; i < count; i++)
+        if (PStrCmp(CPStrIndex(list, i), first) != 0) return;
+    const std::string text(reinterpret_cast<const char *>(first + 1), first[0]);
+    const int32 reply = LabelUpdate(dlg, label, text.data(), int32(text.size()), 0, 0, 0);
+    if (reply & kReplyBoundsChanged) oSize(dlg, ddo, nullptr, int32(ObjAt(dlg, label)->partID));
+}
+
 // Gives the items their descriptions (the non-empty strings of the list)
 // and takes the colours off their caption or label.
 // Returns: mgNoErr; mgErrMemFull when a description cannot be copied.
@@ -187,6 +206,7 @@ MgErr ApplyDescriptions(Dlg dlg, const std::vector<std::vector<uint8>> &strings)
         if (label) {
             ObjAt<CosmeticRec>(dlg, label)->fore = kNoColour;
             ObjAt<CosmeticRec>(dlg, label)->back = kNoColour;
+            if (ObjHidden(dlg, label)) LabelFromButtonText(dlg, ddo, label);
         }
     }
     return mgNoErr;
@@ -260,7 +280,7 @@ Dlg DlgLoad(RsrcFileRefnum rsrcFile, int32 id, intptr_t parent, int32 style, Dlg
     }
     MgErr err = mgNoErr;
     {
-        PortScope port(Window(dlg));
+        DlgPortScope port(Window(dlg));
         err = PlayPanelScript(dlg, script);
     }
     RRelease(script);
@@ -409,16 +429,19 @@ Dlg DlgQuitEx(Dlg dlg, int32 code, int32 unload) {
 Dlg DlgQuit(Dlg dlg, int32 code) { return DlgQuitEx(dlg, code, 0); }
 
 int32 DlgFilterVIEvents(WEvent *event, Dlg dlg) {
-    DlgRecord *rec = Record(dlg);
+    const DlgRecord *rec = Record(dlg);
     if (!rec || !event) return 0;
-    if (rec->proc) {
-        if (rec->proc(event, dlg, rec->refcon)) return 1;
+    // The callback is held by value: the record is not read again after the
+    // callback, which may have freed it.
+    const DlgItemProc proc = rec->proc;
+    const intptr_t refcon = rec->refcon;
+    if (proc) {
+        if (proc(event, dlg, refcon)) return 1;
         if (!IsDialogVI(dlg)) return 0;
         const int32 what = int32(event->what);
         if (what == weCloseRequest || ((what == weKey || what == weKeyRepeat) && event->ch == 27)) {
             event->what = kDlgEvCancel;
-            rec = Record(dlg);
-            return rec && rec->proc && rec->proc(event, dlg, rec->refcon) ? 1 : 0;
+            return proc(event, dlg, refcon) ? 1 : 0;
         }
     } else if (!IsDialogVI(dlg)) {
         return 0;
@@ -439,7 +462,19 @@ int32 DlgDefaultProc(void) { return 0; }
 void DlgPostDoitFilter(Dlg dlg, PathSeg *path, int32 reply, ActionRec *params, int32 action) {
     if (!Sends(dlg)) return;
     const int32 item = path ? DlgPathToDItem(dlg, path) : -1;
-    if (item >= 1 && (reply & kDlgReplyDoubleClick)) {
+    if (item >= 1 && (reply & kDlgReplyValueChanged) && IsBooleanItem(dlg, item)) {
+        // A latching button springs back once its press has been reported;
+        // one that latches when released waits until the mouse lets go.
+        const int32 dco = DItemToDCOId(dlg, item);
+        const int32 ddo = ObjAt<FPDCORec>(dlg, dco)->ddo;
+        const uint32 flags = ddo ? uint32(ObjAt(dlg, ddo)->flags) : 0;
+        if ((flags & kBoolLatch) && (!(flags & kBoolLatchOnRelease) || !IsBoolTracking(dlg, ddo))) {
+            if (const void *deflt = oDataPtr(dlg, dco, 0, 1, nullptr)) {
+                const uint8 value = *static_cast<const uint8 *>(deflt);
+                DlgSetCtrlVal(dlg, item, kDlgValBoolean, &value);
+            }
+        }
+    } else if (item >= 1 && (reply & kDlgReplyDoubleClick)) {
         const int32 ddo = ObjAt<FPDCORec>(dlg, DItemToDCOId(dlg, item))->ddo;
         if (ddo && ObjDpID(dlg, ddo) == kClassListbox) {
             const LBD *lbd = ListboxLBD(dlg, ddo);
@@ -502,7 +537,7 @@ int32 DlgSetKbdFocus(Dlg dlg, int32 item, int32 start, int32 end) {
     if (focus && focus != window && WGetEventProc(focus) == VIWinProc)
         EmptyText(reinterpret_cast<ObjHeap>(WGetRefCon(focus)));
     if (window) WSetFocus(window);
-    PortScope port(window);
+    DlgPortScope port(window);
     EmptyText(dlg);
     PathScope path;
     const int32 root = PanelRoot(dlg);
@@ -560,7 +595,7 @@ Dlg DlgSetHotKey(Dlg dlg, int32 item, int32 slot) {
 Dlg DlgInvalHotCtl(Dlg dlg, int32 ddo) {
     WindHandle window = Window(dlg);
     if (!ddo || !window) return dlg;
-    PortScope port(window);
+    DlgPortScope port(window);
     gTextEntryServices.invalHiliteForDDO(dlg, ddo);
     return dlg;
 }

@@ -21,6 +21,7 @@
 #include "platform/qbdebug.h"
 #include "platform/qbfile.h"
 #include "platform/qbhooks.h"
+#include "shell/alerts.h"
 #include "shell/appinit.h"
 #include "shell/appsettings.h"
 #include "shell/datalogmodes.h"
@@ -123,6 +124,7 @@ void ShellInstallEngineHooks() {
     ShellInstallDialogs();
     ShellInstallRunOnly();
     ShellInstallLoaderDialogs();
+    ShellInstallResetDialog();
 }
 
 extern "C" intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,

@@ -73,10 +73,9 @@ TEST_F(StandIns, APostedPurgeIsServedOnceWithTheEmptySetCheck) {
     EXPECT_EQ(WEventQSize(), 0);
 }
 
-// The dialog's pass serves events that any loop may take and leaves
-// root-loop events; the queued ends of runs are served at once (their entries
-// left meaning nothing) and the rest stay in order.
-TEST_F(StandIns, DialogPassAndQueuedEndsOfRuns) {
+// The queued ends of runs are served at once (their entries left meaning
+// nothing) and the rest stay in order.
+TEST_F(StandIns, QueuedEndsOfRunsAreServedAtOnce) {
     TestDataSpace a, b;
     VISetStateWord(a.vi, kVIStateActive);
     VISetStateWord(b.vi, kVIStateActive);
@@ -85,20 +84,14 @@ TEST_F(StandIns, DialogPassAndQueuedEndsOfRuns) {
     PostUserEvent(kRootWindow, 27, 12, 0, 0, 0, 0, 1, 1);
     Done(b.dsh);
 
-    intptr_t dialog = StandInDlgLoad(kResetDialogID, reinterpret_cast<ConstPStr>("\002hi"));
-    StandInDlgBoxStep(dialog);
-    EXPECT_EQ(VIExecState(a.vi), kVIStateIdle);
-    EXPECT_EQ(VIExecState(b.vi), kVIStateActive);
-    EXPECT_EQ(AppLastDialog()->steps, 1);
-
     gEngineHooks.serveQueuedUserEvents(kUEvtDone);
+    EXPECT_EQ(VIExecState(a.vi), kVIStateIdle);
     EXPECT_EQ(VIExecState(b.vi), kVIStateIdle);
     std::vector<int32> left;
     WEvent e;
     while (WGetAppEvent(&e))
         if (e.what != weNull) left.push_back(WEventUserSubCode(e));
     EXPECT_EQ(left, (std::vector<int32>{kUEvtRunningState, 27}));
-    StandInDlgUnload(dialog);
 }
 
 }  // namespace

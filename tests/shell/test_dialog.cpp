@@ -5,246 +5,24 @@
 // focus, unloading from inside the loop), the callback events of the panel
 // code, hot keys and item numbers. Fixed font metrics; the dialog services
 // are the program's own registrations.
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
+#include "tests/shell/dialogtest.h"
 
 #include "controls/ctldialog.h"
-#include "controls/ctlservices.h"
 #include "controls/setdir.h"
-#include "controls/listbox.h"
-#include "exec/dataspace.h"
 #include "exec/exechooks.h"
 #include "exec/viaccess.h"
-#include "exec/panelrecords.h"
-#include "graphics/drawport.h"
-#include "graphics/drawwind.h"
-#include "graphics/recorddraw.h"
 #include "objects/objsupport.h"
-#include "objects/overlap.h"
-#include "objects/objservices.h"
-#include "objects/parts.h"
-#include "objects/textentry.h"
-#include "objects/transact.h"
-#include "shell/dialog.h"
-#include "shell/laterparts.h"
-#include "shell/viwind.h"
-#include "windows/keys.h"
-#include "windows/mainloop.h"
+#include "shell/dialogitems.h"
 #include "windows/textrec.h"
-#include "windows/windgeom.h"
-#include "windows/wstartup.h"
-#include "tests/controls/scriptpanel.h"
-#include "tests/platform/allocfail.h"
-#include "tests/platform/memrsrcfile.h"
-#include "tests/platform/platformtest.h"
-#include "tests/windows/eventqtest.h"
-#include "tests/windows/texttest.h"
-// X last: its macros must not reach the project's headers.
-#include "graphics/xdoor.h"
 
 QB_PLATFORM_TESTS(complete);
 QB_TYPES_AND_LINKER_TESTS();
 
 namespace {
 
+using namespace dialogtest;
 using namespace scripttest;
 using rsrcimage::MemRsrcFile;
-
-constexpr uint32 kDLG2 = FourCC("DLG2");
-
-// A button (a Boolean with its image and its text's place).
-Bytes Button(Rect r) {
-    const Rect text{int16(r.top + 5), int16(r.left + 5), int16(r.bottom - 5), int16(r.right - 5)};
-    return Object("Boolean", {DDOD(0, 0, {{kClassCosmetic}, {kClassCosmetic}}), Cosm(kPartBoolImage, r),
-                              Cosm(kPartBoolText, text, 0, 0x10, kPartBoolImage, 15)});
-}
-
-// A string control with a coloured label and its text.
-Bytes Text(const std::string &label, const std::string &text, Rect r) {
-    LabelSpec l;
-    l.partID = kPartLabel;
-    l.text = label;
-    l.fore = 0xFF0000;
-    l.back = 0x00FF00;
-    l.r = Rect{int16(r.top - 16), r.left, r.top, int16(r.left + 60)};
-    LabelSpec t;
-    t.partID = kPartText;
-    t.r = r;
-    t.text = text;
-    return Object("String", {DDOD(0, 0, {{kClassLabel}, {kClassLabel}}), Labl(l), Labl(t)});
-}
-
-// The dialog of most tests: items 1 "OK", 2 "Cancel", 3 a string and 4 a
-// second string, at (40, 60) titled "Test"; no hot keys bound.
-Bytes TestScript(const std::optional<Bytes> &tail = std::nullopt) {
-    // Objects adopted in front: after the script, the object list runs
-    // second string, string, Cancel, OK (z 0..3).
-    return Script(40, 60, "Test",
-                  {Button(Rect{100, 10, 120, 70}), Button(Rect{100, 90, 120, 150}),
-                   Text("Name", "abc", Rect{30, 10, 46, 150}), Text("Other", "xyz", Rect{70, 10, 86, 150})},
-                  {3, 2, 1, 0}, tail);
-}
-
-// A 'DHLP' list of the strings.
-Bytes Help(const std::vector<std::string> &strings) {
-    Bytes b;
-    P32(b, int32(strings.size()));
-    for (const std::string &s : strings) {
-        P32(b, int32(s.size()));
-        b.insert(b.end(), s.begin(), s.end());
-        while (b.size() % 4) b.push_back(0);
-    }
-    return b;
-}
-
-// What the item callback saw, and what it does: quit with a code on an
-// event, or handle events.
-struct Seen {
-    std::vector<intptr_t> codes;
-    std::vector<WEvent> events;
-    int32 quitOn = 0;        // event code that ends the dialog
-    int32 quitCode = 0;
-    int32 handle = 0;        // event code the callback answers 1 for
-    WEvent key{};            // the key event of the last event 32, as it was sent
-    std::function<void(Dlg)> onFirstEvent;
-};
-
-int32 Recorder(WEvent *event, Dlg dlg, intptr_t refcon) {
-    Seen *s = reinterpret_cast<Seen *>(refcon);
-    if (event->what >= kDlgEvDoit && event->what <= kDlgEvHelp) {
-        s->codes.push_back(event->what);
-        s->events.push_back(*event);
-    }
-    if (event->what == kDlgEvKey) s->key = *reinterpret_cast<const WEvent *>(event->ch);
-    if (s->onFirstEvent && event->what == kDlgEvDoit) {
-        auto f = std::move(s->onFirstEvent);
-        s->onFirstEvent = nullptr;
-        f(dlg);
-    }
-    if (event->what == s->quitOn) DlgQuit(dlg, s->quitCode);
-    return event->what == s->handle ? 1 : 0;
-}
-
-int32 Count(const std::vector<intptr_t> &codes, int32 code) {
-    return int32(std::count(codes.begin(), codes.end(), intptr_t(code)));
-}
-
-// Posts an event for the dialog's window, deliverable at any depth.
-void Post(Dlg dlg, WEvent e) {
-    e.window = reinterpret_cast<intptr_t>(DlgWindow(dlg));
-    ASSERT_EQ(WPostEvent(&e, 0, kWPostAnyLoop), mgNoErr);
-}
-
-int32 WindowCount() {
-    int32 n = 0;
-    for (WindHandle w = WFirstSubWindow(0); w; w = WNextSubWindow(w)) n++;
-    return n;
-}
-
-// Serves the queued disposal of destroyed windows.
-void DisposeDeadWindows() {
-    WEvent e;
-    while (WGetAppEvent(&e))
-        if (e.what == weDisposeWind) WWindowManagerProc(&e, 0);
-}
-
-class DialogTest : public texttest::TextTest {
-protected:
-    void SetUp() override {
-        texttest::TextTest::SetUp();
-        queue_ = std::make_unique<EventQueueForTest>();
-        // The tests run as the root loop's work: dialogs nest inside it.
-        gNestingLevel = 1;
-        recorder_ = std::make_unique<DrawRecorder>();
-        // Without a display a window never becomes the port by itself: a
-        // record of no window system stands as the port, with an unlimited
-        // clip, so that what the dialogs draw reaches the recording.
-        port_ = reinterpret_cast<WindHandle>(AZNewHClr(int32(sizeof(WindRec))));
-        savedPort_ = gCurWind;
-        gCurWind = port_;
-        savedClip_ = gPort.clipRect;
-        gPort.clipRect = Rect{-32000, -32000, 32000, 32000};
-        savedDisplay_ = gDisplay;
-        gDisplay = nullptr;
-        gAppWind = WCreate(kWStyleEventHandler, nullptr, nullptr, nullptr, 0, 0, 0);
-        gWindowManager = WCreate(kWStyleEventHandler, nullptr, WWindowManagerProc, nullptr, 0, 0, 0);
-        gWQuitFlag = 0;
-        ObjInstallEngineServices();
-        CtlInstallServices();
-        ExecInstallDSHost();
-        savedLater_ = gLaterPartServices;
-        savedText_ = gTextEntryServices;
-        savedTransact_ = gTransactServices;
-        savedOverlap_ = gOverlapHooks;
-        savedInit_ = gObjInitServices;
-        savedCtlDialog_ = gCtlDialogServices;
-        ShellInstallDialogs();
-        ObjInitServices init{};
-        init.heapDocRect = HeapDocRect;
-        ObjInitSetHooks(init);
-    }
-    void TearDown() override {
-        for (Dlg d : dialogs_)
-            if (DlgWindow(d)) DlgUnload(d);
-        dialogs_.clear();
-        LaterPartsRestoreHooks(savedLater_);
-        TextEntryRestoreHooks(savedText_);
-        TransactRestoreHooks(savedTransact_);
-        OverlapRestoreHooks(savedOverlap_);
-        ObjInitRestoreHooks(savedInit_);
-        CtlDialogRestoreHooks(savedCtlDialog_);
-        while (gWM.first) WDestroy(gWM.first);
-        DisposeDeadWindows();
-        gAppWind = gWindowManager = nullptr;
-        gDisplay = savedDisplay_;
-        gWQuitFlag = 0;
-        queue_.reset();
-        gCurWind = savedPort_;
-        gPort.clipRect = savedClip_;
-        for (WXRegion *r : {&(*port_)->visRgn, &(*port_)->idleRgn, &(*port_)->xUpdateRgn, &(*port_)->xClipRgn,
-                            &(*port_)->xDrawRgn, &(*port_)->xInvalRgn})
-            if (*r) gXDoor.XDestroyRegion(*r);
-        AZDisposeHandle(reinterpret_cast<UHandle>(port_));
-        recorder_.reset();
-        DPForgetRegisteredMethods();
-        texttest::TextTest::TearDown();
-    }
-
-    // Loads dialog id of the file with the recorder as its callback.
-    Dlg Load(RsrcFileRefnum file, int32 id, Seen *seen) {
-        Dlg d = DlgLoad(file, id, 0, kDlgWindowStyle, seen ? Recorder : nullptr, reinterpret_cast<intptr_t>(seen));
-        if (d) dialogs_.push_back(d);
-        return d;
-    }
-    void Unload(Dlg d) {
-        DlgUnload(d);
-        dialogs_.erase(std::remove(dialogs_.begin(), dialogs_.end(), d), dialogs_.end());
-    }
-    int32 DDO(Dlg d, int32 item) { return ObjAt<FPDCORec>(d, DItemToDCOId(d, item))->ddo; }
-
-    std::vector<Dlg> dialogs_;
-
-private:
-    std::unique_ptr<EventQueueForTest> queue_;
-    std::unique_ptr<DrawRecorder> recorder_;
-    WindHandle port_ = nullptr, savedPort_ = nullptr;
-    Rect savedClip_{};
-    ::Display *savedDisplay_ = nullptr;
-    LaterPartServices savedLater_{};
-    TextEntryServices savedText_{};
-    TransactServices savedTransact_{};
-    OverlapHooks savedOverlap_{};
-    ObjInitServices savedInit_{};
-    CtlDialogServices savedCtlDialog_{};
-};
 
 // ---- Loading ----
 
@@ -654,6 +432,102 @@ TEST_F(DialogTest, ANewDefaultButtonRedrawsTheOldAndTheNewFrame) {
     EXPECT_EQ(DlgGetHotKey(d, 7, nullptr), 1);
     EXPECT_EQ(gOverlapHooks.defaultButton(d), DDO(d, 2));
 }
+
+}  // namespace
+
+namespace {
+
+using namespace dialogtest;
+using namespace scripttest;
+using rsrcimage::MemRsrcFile;
+
+// A button with a label (hidden when asked) and a text part holding the
+// texts of its four states.
+Bytes LabelledButton(uint32 flags, bool labelHidden, const std::vector<std::string> &states) {
+    LabelSpec label;
+    label.partID = kPartLabel;
+    label.flags = labelHidden ? kFPObjHidden : 0;
+    label.text = "Old";
+    label.r = Rect{0, 10, 16, 40};
+    LabelSpec texts;
+    texts.partID = kPartBoolText;
+    texts.r = Rect{25, 15, 35, 65};
+    texts.items = states;
+    return Object("Boolean", {DDOD(flags, 0, {{kClassLabel}, {kClassMultiLabel}, {kClassCosmetic}}), Labl(label),
+                              MLbl(texts), Cosm(kPartBoolImage, Rect{20, 10, 40, 70})});
+}
+
+std::string LabelText(Dlg d, int32 ddo) {
+    const int32 label = FindPart(d, ddo, kPartLabel, 0);
+    TH t = reinterpret_cast<TH>(ObjField<beHandleSlot>(d, label, kLabelTextAt).get());
+    LStrHandle text = TGetText(t);
+    return std::string(reinterpret_cast<char *>((*text)->str), size_t((*text)->cnt));
+}
+
+// With item descriptions, a button whose label is hidden takes its one
+// button text as its label; differing texts or a shown label leave it.
+TEST_F(DialogTest, AHiddenLabelTakesTheButtonsOneText) {
+    struct Case {
+        const char *what;
+        bool hidden, help;
+        std::vector<std::string> states;
+        const char *label;
+    } cases[] = {
+        {"hidden, one text", true, true, {"Go", "Go", "Go", "Go"}, "Go"},
+        {"hidden, texts differ", true, true, {"On", "Off", "On", "Off"}, "Old"},
+        {"shown", false, true, {"Go", "Go", "Go", "Go"}, "Old"},
+        {"no descriptions", true, false, {"Go", "Go", "Go", "Go"}, "Old"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        rsrcimage::RsrcList list{{{kDLG2, 520}, Script(0, 0, "", {LabelledButton(0, c.hidden, c.states)}, {0})}};
+        if (c.help) list.push_back({{kDlgHelpType, 520}, Help({"help"})});
+        MemRsrcFile file(list);
+        Dlg d = Load(file, 520, nullptr);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(LabelText(d, DDO(d, 1)), c.label);
+        Unload(d);
+    }
+}
+
+// A latching button springs back to its default once its press has been
+// reported; one that latches on release waits while the mouse holds it.
+TEST_F(DialogTest, ALatchingButtonSpringsBackAfterItsPress) {
+    constexpr uint32 kLatch = 0x20000, kOnRelease = 0x10000;
+    struct Case {
+        const char *what;
+        uint32 flags;
+        bool tracking;
+        int32 reply;
+        uint8 after;
+    } cases[] = {
+        {"a plain button stays", 0, false, kDlgReplyValueChanged, 1},
+        {"a latch springs back", kLatch, false, kDlgReplyValueChanged, 0},
+        {"no press, no change", kLatch, false, 0x1, 1},
+        {"on release, released", kLatch | kOnRelease, false, kDlgReplyValueChanged, 0},
+        {"on release, still held", kLatch | kOnRelease, true, kDlgReplyValueChanged, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MemRsrcFile file({{{kDLG2, 521}, Script(0, 0, "", {LabelledButton(c.flags, false, {"A", "A", "A", "A"})}, {0})}});
+        Seen seen;
+        Dlg d = Load(file, 521, &seen);
+        ASSERT_NE(d, nullptr);
+        const uint8 on = 1;
+        DlgSetCtrlVal(d, 1, kDlgValBoolean, &on);
+        if (c.tracking) GetSetCurrentTrack(d, DDO(d, 1), nullptr, nullptr, 1);
+        PathSeg path[2] = {{PanelRoot(d), kDPGroupPanel, kPathElement, 0}, {}};
+        ActionRec rec{};
+        DlgPostDoitFilter(d, path, c.reply, &rec, 14);
+        if (c.tracking) GetSetCurrentTrack(nullptr, 0, nullptr, nullptr, 1);
+        uint8 value = 9;
+        ASSERT_EQ(DlgGetCtrlVal(d, 1, kDlgValBoolean, &value), mgNoErr);
+        EXPECT_EQ(value != 0, c.after != 0);
+        ASSERT_EQ(seen.events.size(), 1u) << "the press is still reported";
+        Unload(d);
+    }
+}
+
 
 // ---- The controls' Description dialog ----
 
