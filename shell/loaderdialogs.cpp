@@ -6,6 +6,7 @@
 #include "exec/exechooks.h"
 #include "shell/appmain.h"
 #include "shell/dialog.h"
+#include "shell/dialogitems.h"
 #include "windows/wind.h"
 #include "windows/windupdate.h"
 
@@ -43,6 +44,18 @@ void Show(intptr_t dlg) {
     if (dlg) DlgShow(AsDlg(dlg), 1);
 }
 int32 BoxStep(intptr_t dlg) { return dlg ? DlgBoxStep(AsDlg(dlg)) : 0; }
+void DisableTextSelection(intptr_t dlg, int32 item) {
+    if (dlg) DlgDisableTextSelection(AsDlg(dlg), item, 1);
+}
+void SetItemText(intptr_t dlg, int32 item, ConstPStr text) {
+    if (dlg && text) DlgSetCtrlVal(AsDlg(dlg), item, kDlgValPStr, text);
+}
+void GrayControl(intptr_t dlg, int32 item, int32 state) {
+    if (dlg) DlgGrayControl(AsDlg(dlg), item, state);
+}
+void SetBoolText(intptr_t dlg, int32 item, ConstPStr text) {
+    if (dlg && text) DlgSetBoolText(AsDlg(dlg), item, text);
+}
 void UpdateWindows() { WUpdate(kWindAllVisible); }
 
 }  // namespace
@@ -76,6 +89,10 @@ void ShellInstallLoaderDialogs() {
     s.dlgMove = Move;
     s.dlgShow = Show;
     s.dlgBoxStep = BoxStep;
+    s.dlgDisableTextSelection = DisableTextSelection;
+    s.dlgSetItemText = SetItemText;
+    s.dlgGrayControl = GrayControl;
+    s.dlgSetBoolText = SetBoolText;
     s.closeLaunchQuitWinds = CloseLaunchQuitWinds;
     s.updateWindows = UpdateWindows;
     LoaderShellSetHooks(s);

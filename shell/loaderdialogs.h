@@ -19,6 +19,7 @@ void LoaderDlgUnload(intptr_t dlg);
 }
 
 // Registers the routines above, with the dialog's title, position, showing,
-// stepping, the launch window's closing and the windows' update, as the
-// loader's shell services. ShellInstallEngineHooks calls it.
+// stepping, its items' texts, states and button titles, the launch window's
+// closing and the windows' update, as the loader's shell services.
+// ShellInstallEngineHooks calls it.
 void ShellInstallLoaderDialogs();

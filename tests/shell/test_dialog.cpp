@@ -457,10 +457,9 @@ Bytes LabelledButton(uint32 flags, bool labelHidden, const std::vector<std::stri
                               MLbl(texts), Cosm(kPartBoolImage, Rect{20, 10, 40, 70})});
 }
 
-std::string LabelText(Dlg d, int32 ddo) {
-    const int32 label = FindPart(d, ddo, kPartLabel, 0);
-    TH t = reinterpret_cast<TH>(ObjField<beHandleSlot>(d, label, kLabelTextAt).get());
-    LStrHandle text = TGetText(t);
+// The text of the control's label.
+std::string LabelString(Dlg d, int32 ddo) {
+    LStrHandle text = TGetText(LabelText(d, FindPart(d, ddo, kPartLabel, 0)));
     return std::string(reinterpret_cast<char *>((*text)->str), size_t((*text)->cnt));
 }
 
@@ -485,7 +484,7 @@ TEST_F(DialogTest, AHiddenLabelTakesTheButtonsOneText) {
         MemRsrcFile file(list);
         Dlg d = Load(file, 520, nullptr);
         ASSERT_NE(d, nullptr);
-        EXPECT_EQ(LabelText(d, DDO(d, 1)), c.label);
+        EXPECT_EQ(LabelString(d, DDO(d, 1)), c.label);
         Unload(d);
     }
 }

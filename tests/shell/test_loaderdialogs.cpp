@@ -3,86 +3,34 @@
 // service, placed, shown and freed, and its buttons' presses reaching
 // the loader's progress record while the Escape and close requests do not.
 // Fixed font metrics.
-#include <gtest/gtest.h>
+#include "tests/shell/dialogtest.h"
 
-#include <memory>
+#include <string>
 
-#include "controls/ctlservices.h"
 #include "exec/exechooks.h"
-#include "graphics/recorddraw.h"
 #include "loader/loadhooks.h"
 #include "loader/loadprogress.h"
-#include "objects/dispatch.h"
-#include "objects/objservices.h"
-#include "objects/overlap.h"
-#include "objects/textentry.h"
-#include "objects/transact.h"
-#include "shell/dialog.h"
-#include "shell/laterparts.h"
+#include "shell/dialogitems.h"
 #include "shell/loaderdialogs.h"
-#include "shell/viwind.h"
-#include "windows/mainloop.h"
-#include "windows/windgeom.h"
-#include "windows/wstartup.h"
-#include "tests/controls/scriptpanel.h"
-#include "tests/platform/platformtest.h"
-#include "tests/windows/eventqtest.h"
-#include "tests/windows/texttest.h"
-// X last: its macros must not reach the project's headers.
-#include "graphics/xdoor.h"
 
 QB_PLATFORM_TESTS(complete);
 QB_TYPES_AND_LINKER_TESTS();
 
 namespace {
 
+using namespace dialogtest;
+
 RsrcFileRefnum gAppFile = kNoRsrcFile;
 
-int32 WindowCount() {
-    int32 n = 0;
-    for (WindHandle w = WFirstSubWindow(0); w; w = WNextSubWindow(w)) n++;
-    return n;
-}
-
-void DisposeDeadWindows() {
-    WEvent e;
-    while (WGetAppEvent(&e))
-        if (e.what == weDisposeWind) WWindowManagerProc(&e, 0);
-}
-
-// The dialog manager's world without a display (as its own tests set it
-// up), the program's resource file as the application's, and the loader's
-// dialog services registered by the shell.
-class LoaderDialogsTest : public texttest::TextTest {
+// The dialog manager's world without a display, the program's resource file
+// as the application's, and the loader's dialog services registered by the
+// shell.
+class LoaderDialogsTest : public DialogTest {
 protected:
     void SetUp() override {
-        texttest::TextTest::SetUp();
-        queue_ = std::make_unique<EventQueueForTest>();
-        gNestingLevel = 1;
-        recorder_ = std::make_unique<DrawRecorder>();
-        port_ = reinterpret_cast<WindHandle>(AZNewHClr(int32(sizeof(WindRec))));
-        savedPort_ = gCurWind;
-        gCurWind = port_;
-        savedClip_ = gPort.clipRect;
-        gPort.clipRect = Rect{-32000, -32000, 32000, 32000};
-        savedDisplay_ = gDisplay;
-        gDisplay = nullptr;
-        gAppWind = WCreate(kWStyleEventHandler, nullptr, nullptr, nullptr, 0, 0, 0);
-        gWindowManager = WCreate(kWStyleEventHandler, nullptr, WWindowManagerProc, nullptr, 0, 0, 0);
-        ObjInstallEngineServices();
-        CtlInstallServices();
-        ExecInstallDSHost();
-        savedLater_ = gLaterPartServices;
-        savedText_ = gTextEntryServices;
-        savedTransact_ = gTransactServices;
-        savedOverlap_ = gOverlapHooks;
-        savedInit_ = gObjInitServices;
+        DialogTest::SetUp();
         savedLoader_ = gLoaderShellServices;
         savedEngine_ = gEngineHooks;
-        ShellInstallDialogs();
-        ObjInitServices init{};
-        init.heapDocRect = HeapDocRect;
-        ObjInitSetHooks(init);
         PathGuard file{std::string(QB_APP_RESOURCE_FILE)};
         ASSERT_EQ(ROpenFile(file, kRsrcOpenReadOnly, &gAppFile, nullptr, nullptr), mgNoErr);
         EngineHooks hooks{};
@@ -95,43 +43,13 @@ protected:
         EngineRestoreHooks(savedEngine_);
         if (gAppFile != kNoRsrcFile) RCloseFile(gAppFile);
         gAppFile = kNoRsrcFile;
-        LaterPartsRestoreHooks(savedLater_);
-        TextEntryRestoreHooks(savedText_);
-        TransactRestoreHooks(savedTransact_);
-        OverlapRestoreHooks(savedOverlap_);
-        ObjInitRestoreHooks(savedInit_);
-        while (gWM.first) WDestroy(gWM.first);
-        DisposeDeadWindows();
-        gAppWind = gWindowManager = nullptr;
-        gDisplay = savedDisplay_;
-        queue_.reset();
-        gCurWind = savedPort_;
-        gPort.clipRect = savedClip_;
-        for (WXRegion *r : {&(*port_)->visRgn, &(*port_)->idleRgn, &(*port_)->xUpdateRgn, &(*port_)->xClipRgn,
-                            &(*port_)->xDrawRgn, &(*port_)->xInvalRgn})
-            if (*r) gXDoor.XDestroyRegion(*r);
-        AZDisposeHandle(reinterpret_cast<UHandle>(port_));
-        recorder_.reset();
-        DPForgetRegisteredMethods();
-        texttest::TextTest::TearDown();
+        DialogTest::TearDown();
     }
 
 private:
-    std::unique_ptr<EventQueueForTest> queue_;
-    std::unique_ptr<DrawRecorder> recorder_;
-    WindHandle port_ = nullptr, savedPort_ = nullptr;
-    Rect savedClip_{};
-    ::Display *savedDisplay_ = nullptr;
-    LaterPartServices savedLater_{};
-    TextEntryServices savedText_{};
-    TransactServices savedTransact_{};
-    OverlapHooks savedOverlap_{};
-    ObjInitServices savedInit_{};
     LoaderShellServices savedLoader_{};
     EngineHooks savedEngine_{};
 };
-
-int32 DDO(Dlg d, int32 item) { return ObjAt<FPDCORec>(d, DItemToDCOId(d, item))->ddo; }
 
 // Sends a dialog event to the dialog's window with the words after the
 // window word.
@@ -208,6 +126,25 @@ TEST_F(LoaderDialogsTest, TheActionLabelsAreTheProgramsOwn) {
         ASSERT_EQ(RGetIndString(gAppFile, text, kProgressActionsID, i), mgNoErr);
         EXPECT_EQ(std::string(reinterpret_cast<char *>(text + 1), text[0]), labels[i - 1]);
     }
+}
+
+// The progress dialog's texts, states and button titles change through the
+// loader's registered item services.
+TEST_F(LoaderDialogsTest, TheItemServicesChangeTheProgressDialog) {
+    LoadProgressRecord record{};
+    const intptr_t handle = gLoaderShellServices.dlgLoad(kLoadProgressDlgID, LoadProgressDialogHook, &record);
+    ASSERT_NE(handle, 0);
+    Dlg d = reinterpret_cast<Dlg>(handle);
+    gLoaderShellServices.dlgSetItemText(handle, 6, reinterpret_cast<ConstPStr>("\012Searching:"));
+    uint8 text[256] = {0};
+    ASSERT_EQ(DlgGetCtrlVal(d, 6, kDlgValPStr, text), mgNoErr);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(text + 1), text[0]), "Searching:");
+    gLoaderShellServices.dlgGrayControl(handle, 5, kDlgGreyed);
+    EXPECT_NE(ObjAt(d, DDO(d, 5))->flags & kFPObjGreyed, 0u);
+    gLoaderShellServices.dlgGrayControl(handle, 5, kDlgEnabled);
+    EXPECT_EQ(ObjAt(d, DDO(d, 5))->flags & kFPObjGreyed, 0u);
+    gLoaderShellServices.dlgUnload(handle);
+    DisposeDeadWindows();
 }
 
 }  // namespace
