@@ -3,7 +3,8 @@
 // filled white around its digital display, value 1.25 i + 0.5), loaded with
 // its panel on the 24-bit screen 0 with the program's palette, the engine,
 // the text records and the built-in images, and shown in a window whose
-// first update has been served. Runs under a private X server.
+// first update has been served; and that start of the program alone, for
+// benchmarks that make their own panel. Runs under a private X server.
 #pragma once
 
 #include <poll.h>
@@ -145,7 +146,29 @@ inline GC NewReferenceGC(Window xWindow) {
 inline RsrcFileRefnum gAppFile = kNoRsrcFile;
 
 // The program started on screen 0 with its palette, the engine, the text
-// records and the built-in images; the VI made, loaded with its panel, and
+// records and the built-in images; fails when a step fails.
+inline void StartEngine() {
+    StartWindows();
+    if (gDWindowHooks.depth(nullptr) != 24) Fail("screen 0 is not 24 bits deep");
+    AllocateAppPalette(QB_APP_RESOURCE_FILE);
+    WInstallLoaderHooks();
+    ObjInstallEngineServices();
+    CtlInstallServices();
+    FPath app = nullptr;
+    const std::string appPath = QB_APP_RESOURCE_FILE;
+    if (FTextToPath(appPath.data(), int32(appPath.size()), &app) != mgNoErr ||
+        ROpenFile(app, kRsrcOpenReadOnly, &gAppFile, nullptr, nullptr) != mgNoErr)
+        Fail("no application resource file");
+    FDisposePath(app);
+    EngineHooks hooks{};
+    hooks.appResFile = [] { return uint32(gAppFile); };
+    EngineSetHooks(hooks);
+    BenchArgv args;
+    if (LoaderStartUp(3, args.argv, nullptr, nullptr) != mgNoErr) Fail("the engine did not start");
+    if (TInitText() != mgNoErr || InitFPImages() != mgNoErr) Fail("no text records or built-in images");
+}
+
+// The program started as StartEngine does; the VI made, loaded with its panel, and
 // (unless makeWindow is false: the benchmark opens its own) shown in a
 // window whose first update has been served.
 struct PanelFixture {
@@ -157,25 +180,7 @@ struct PanelFixture {
     Window xWindow = 0;
 
     explicit PanelFixture(bool makeWindow = true) {
-        StartWindows();
-        if (gDWindowHooks.depth(nullptr) != 24) Fail("screen 0 is not 24 bits deep");
-        AllocateAppPalette(QB_APP_RESOURCE_FILE);
-        WInstallLoaderHooks();
-        ObjInstallEngineServices();
-        CtlInstallServices();
-        FPath app = nullptr;
-        const std::string appPath = QB_APP_RESOURCE_FILE;
-        if (FTextToPath(appPath.data(), int32(appPath.size()), &app) != mgNoErr ||
-            ROpenFile(app, kRsrcOpenReadOnly, &gAppFile, nullptr, nullptr) != mgNoErr)
-            Fail("no application resource file");
-        FDisposePath(app);
-        EngineHooks hooks{};
-        hooks.appResFile = [] { return uint32(gAppFile); };
-        EngineSetHooks(hooks);
-        BenchArgv args;
-        if (LoaderStartUp(3, args.argv, nullptr, nullptr) != mgNoErr) Fail("the engine did not start");
-        if (TInitText() != mgNoErr || InitFPImages() != mgNoErr) Fail("no text records or built-in images");
-
+        StartEngine();
         char tmpl[] = "/tmp/qbbenchpanelXXXXXX";
         if (!mkdtemp(tmpl)) Fail("no folder for the VI");
         const std::string dir = tmpl, file = dir + "/Panel.vi";
