@@ -38,7 +38,8 @@
     X(void, viDataPrint, (UHandle vi))                                                     \
     /* The dialog manager: loads dialog id with the text (a Pascal string) */              \
     /* in its text item, 0 when it cannot; moves it (-32768 centres); shows */             \
-    /* it; gives it one non-blocking event pass; unloads it. */                            \
+    /* it; gives it one non-blocking event pass (dialog 0: a pass without */               \
+    /* a dialog); unloads it. */                                                           \
     X(intptr_t, dlgLoad, (int32 id, ConstPStr text))                                       \
     X(void, dlgMove, (intptr_t dialog, int32 h, int32 v))                                  \
     X(void, dlgShow, (intptr_t dialog))                                                    \

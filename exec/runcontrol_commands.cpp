@@ -167,7 +167,10 @@ void ResetWait(UHandle vi) {
     uint32 start = MilliSecs();
     bool shown = false;
     for (;;) {
-        if (dialog) gEngineHooks.dlgBoxStep(dialog);
+        // One event pass each time round, with the dialog or, when there is
+        // none, without: the reset may need the user-interface thread's
+        // events to end.
+        gEngineHooks.dlgBoxStep(dialog);
         if (IsResetComplete()) break;
         ThThreadSleep(1);
         gEngineHooks.stillBusy(busy);

@@ -40,7 +40,8 @@ int32 AlertDialogProc(WEvent *event, Dlg dlg, intptr_t refcon);
 }
 
 // Registers the message alone as run control's dialog of the reset wait.
-// ShellInstallEngineHooks calls it.
+// Not part of start-up yet: the dialog's modal event pass keeps a reset that
+// run control waits for from ending (an abort's completion never comes).
 void ShellInstallResetDialog();
 // Registers the alerts as the loader's shell services and as the
 // application's one-button alert. Not part of start-up yet: the alerts wait
