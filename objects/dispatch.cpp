@@ -233,6 +233,10 @@ constexpr DPProc<S> OwnMethod(DpID id) {
         return ObjColorChgMethodOf(id);
     else if constexpr (S == kSlotBlink)
         return ObjBlinkMethodOf(id);
+    else if constexpr (S == kSlotEditSelection)
+        return ObjContEditSelectionMethodOf(id);
+    else if constexpr (S == kSlotReserve)
+        return ObjReserveMethodOf(id);
     else
         return nullptr;
 }

@@ -171,7 +171,6 @@ int32 ScaleOMoveMethod(ObjHeap heap, int32 object, const Point *delta) {
 
 int32 GrouperOMoveMethod(ObjHeap heap, int32 object, const Point *delta) { return GrouperMove(heap, object, delta); }
 
-int32 StdContOMoveMethod(ObjHeap heap, int32 object, const Point *delta) { return GrouperMove(heap, object, delta); }
 
 int32 StdClustOMoveMethod(ObjHeap heap, int32 object, const Point *delta) {
     if (int32 err = GrouperMove(heap, object, delta)) return err;

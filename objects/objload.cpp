@@ -14,6 +14,7 @@
 #include "exec/viaccess.h"
 #include "graphics/image.h"
 #include "loader/heapload.h"
+#include "objects/container.h"
 #include "objects/cosmimage.h"
 #include "objects/fpobject.h"
 #include "objects/overlap.h"
@@ -636,6 +637,11 @@ void ObjForgetPieces(ObjHeap heap, int32 object) {
     } else if (load == StdPictOLoadMethod) {
         Word(heap, object, kDDODescriptionAt) = 0;
         Word(heap, object, kPictImageAt) = 0;
+    } else if (load == StdContOLoadMethod) {
+        Word(heap, object, kDDODescriptionAt) = 0;
+        Word(heap, object, kContTokenAt) = 0;
+        Word(heap, object, kContDataAt) = 0;
+        Word(heap, object, kContPictureAt) = 0;
     } else if (load == StdTagOLoadMethod) {
         // The owner record's list and callback words name nothing until the
         // load gives them the tag list.

@@ -49,6 +49,11 @@ int32 StdGraphOUnloadMethod(ObjHeap heap, int32 object);
 int32 StdPictOLoadMethod(ObjHeap heap, int32 object);
 int32 StdPictOUnloadMethod(ObjHeap heap, int32 object);
 int32 ScaleOLoadMethod(ObjHeap heap, int32 object);
+// A container's: its description, then its token and stored data (each a
+// 'STRG' piece), then its picture; its unload gives back all four, whether
+// or not it holds an object (objects/container.cpp).
+int32 StdContOLoadMethod(ObjHeap heap, int32 object);
+int32 StdContOUnloadMethod(ObjHeap heap, int32 object);
 // The load method of the classes that keep no piece in this system (Annex,
 // WizardData): nothing to fetch; returns 0.
 int32 NoPieceOLoadMethod(ObjHeap heap, int32 object);
@@ -146,8 +151,7 @@ constexpr bool IsPlainDDOClass(DpID id) {
         case kClassPath:
         case kClassUserItem:
         case kClassTypeDef:
-        case kClassOleVariant:
-        case kClassContainer: return true;
+        case kClassOleVariant: return true;
         default: return false;
     }
 }
@@ -231,6 +235,7 @@ constexpr DPProc<kSlotLoad> ObjLoadMethodOf(DpID id) {
         case kClassAnnex:
         case kClassWizardData: return NoPieceOLoadMethod;
         case kClassTag: return StdTagOLoadMethod;
+        case kClassContainer: return StdContOLoadMethod;
         default: return nullptr;
     }
 }
@@ -258,6 +263,7 @@ constexpr DPProc<kSlotUnload> ObjUnloadMethodOf(DpID id) {
         case kClassGraph: return StdGraphOUnloadMethod;
         case kClassPicture: return StdPictOUnloadMethod;
         case kClassTag: return DDOOUnloadMethod;
+        case kClassContainer: return StdContOUnloadMethod;
         default: return nullptr;
     }
 }
@@ -603,6 +609,9 @@ int32 StdGraphOColorChgMethod(ObjHeap heap, int32 object, int32 partID, int32 in
                               int32 flags);
 int32 StdSlideOColorChgMethod(ObjHeap heap, int32 object, int32 partID, int32 index, uint32 fg, uint32 bg,
                               int32 flags);
+// A container's content area passes its new colours on to the object.
+int32 StdContOColorChgMethod(ObjHeap heap, int32 object, int32 partID, int32 index, uint32 fg, uint32 bg,
+                             int32 flags);
 
 constexpr DPProc<kSlotColorChg> ObjColorChgMethodOf(DpID id) {
     switch (id) {
@@ -635,8 +644,8 @@ constexpr DPProc<kSlotColorChg> ObjColorChgMethodOf(DpID id) {
         case kClassUserItem:
         case kClassTypeDef:
         case kClassTag:
-        case kClassOleVariant:
-        case kClassContainer: return DDOOColorChgMethod;
+        case kClassOleVariant: return DDOOColorChgMethod;
+        case kClassContainer: return StdContOColorChgMethod;
         default: return nullptr;
     }
 }
@@ -665,15 +674,14 @@ constexpr DPProc<kSlotBlink> ObjBlinkMethodOf(DpID id) {
 // ---- PopUp (slot 44) ----
 //
 // The controls layer gives the panel classes theirs (controls/popup.cpp).
-// Tables, graphs, scales and containers get theirs with their own controls;
+// Tables, graphs and scales get theirs with their own controls;
 // until then they offer no item and carry none out. Returns 0.
 int32 PopUpNoItemsMethod(ObjHeap heap, int32 object, void *popUpState);
 constexpr DPProc<kSlotPopUp> ObjPopUpMethodOf(DpID id) {
     switch (id) {
         case kClassTable:
         case kClassGraph:
-        case kClassScale:
-        case kClassContainer: return PopUpNoItemsMethod;
+        case kClassScale: return PopUpNoItemsMethod;
         default: return nullptr;
     }
 }
@@ -785,4 +793,21 @@ constexpr DPProc<kSlotInit> ObjInitMethodOf(DpID id) {
         case kClassContainer: return NotByScriptOInitMethod;
         default: return nullptr;
     }
+}
+
+// ---- EditSelection (slot 29) and Reserve (slot 76) ----
+//
+// The container's (objects/container.cpp): opcode 55 sets up a loaded
+// container's object, then the data display object's edit operation runs
+// and the object hears of new bounds and captions. Reserve invalidates a
+// container whose object draws itself; it returns 0.
+struct ActionRec;
+int32 StdContOEditSelectionMethod(ObjHeap heap, int32 object, int32 op, ActionRec *rec);
+int32 StdContOReserveMethod(ObjHeap heap, int32 object, int32 reserved);
+
+constexpr DPProc<kSlotEditSelection> ObjContEditSelectionMethodOf(DpID id) {
+    return id == kClassContainer ? StdContOEditSelectionMethod : nullptr;
+}
+constexpr DPProc<kSlotReserve> ObjReserveMethodOf(DpID id) {
+    return id == kClassContainer ? StdContOReserveMethod : nullptr;
 }

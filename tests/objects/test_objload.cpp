@@ -21,6 +21,7 @@
 #include "loader/loadhooks.h"
 #include "loader/searchpath.h"
 #include "graphics/image.h"
+#include "objects/container.h"
 #include "objects/cosmimage.h"
 #include "objects/dispatch.h"
 #include "objects/actionrec.h"
@@ -243,6 +244,38 @@ TEST_F(HeapLoad, ALabelLoadsWithoutTheImageItCannotHave) {
     EXPECT_EQ(VIGetPanelHeap(vi), nullptr);
     PurgeAll();
     EXPECT_EQ(gNumCustomPicts, 0);
+}
+
+// A container reads its token, its stored data and its picture in that
+// order under its counter; the object cannot be loaded here, so it keeps
+// all three, and the panel's unload gives them back. A damaged or missing
+// piece fails the load leaving nothing.
+TEST_F(HeapLoad, AContainerKeepsItsTokenDataAndPictureUntilUnloaded) {
+    ImageManager images;
+    LoadEachVariant(this, QB_CONTAINER_VARIANTS, 2);
+    EXPECT_EQ(gNumCustomPicts, 0);
+
+    UHandle vi = LoadVI(VIFile("container_whole"), VIName("container_whole"));
+    ASSERT_NE(vi, nullptr);
+    ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
+    UHandle panel = VIGetPanelHeap(vi);
+    std::vector<int32> all = LiveObjects(panel);
+    ASSERT_EQ(all.size(), 3u);
+    const int32 ct = all[2];
+    UHandle token = SlotAt(panel, ct, 40);
+    ASSERT_NE(token, nullptr);
+    EXPECT_EQ(AZGetHandleSize(token), int32(sizeof(EMTokenRec))) << "a short token is grown to a whole record";
+    UHandle data = SlotAt(panel, ct, 44);
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(AZGetHandleSize(data), 12);
+    EXPECT_EQ((*data)[11], 8);
+    const int32 picture = Word(panel, ct, 48);
+    EXPECT_EQ(uint32(picture) >> 16, 1u);
+    EXPECT_TRUE(IIsImage(picture));
+    EXPECT_EQ(gNumCustomPicts, 1);
+    PurgeAll();
+    EXPECT_EQ(gNumCustomPicts, 0);
+    EXPECT_FALSE(IIsImage(picture));
 }
 
 // The MgErr of each kind of failure: the resource manager's, a malformed

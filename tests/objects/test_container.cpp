@@ -1,0 +1,154 @@
+// The container's methods of the panel-object layer: unload gives back the
+// stored data and the picture with or without an object, a move tells the
+// object nothing it could refuse, the ambient properties fall back on the
+// panel's colours, the set-up after loading clears the loaded flags, and a
+// VI window's connector-pane area is drawn at once.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "exec/panelrecords.h"
+#include "graphics/image.h"
+#include "graphics/recorddraw.h"
+#include "objects/container.h"
+#include "objects/cosmimage.h"
+#include "objects/dispatch.h"
+#include "objects/fpobject.h"
+#include "objects/parts.h"
+#include "platform/qbmemory.h"
+#include "tests/objects/geomtest.h"
+#include "tests/objects/panelbuild.h"
+#include "tests/platform/platformtest.h"
+#include "tests/platform/recttest.h"
+
+QB_PLATFORM_TESTS(memory);
+
+namespace {
+
+constexpr uint32 kPanelColour = 0x336699;
+
+// A container at (10, 20, 110, 220) with its content area inset by 10 and
+// a label above it, on a panel of kPanelColour.
+struct ContainerPanel {
+    ContainerPanel() {
+        ObjAt<FrontPanelObj>(p.heap, p.root)->panelColor = kPanelColour;
+        cont = p.New(kClassContainer);
+        p.SetOwner(cont, p.root);
+        p.SetBounds(cont, 10, 20, 110, 220);
+        area = p.Part(cont, kClassCosmetic, kPartContent);
+        p.SetBounds(area, 20, 30, 100, 210);
+    }
+    // Gives the container a token (an object the manager cannot load).
+    void GiveToken() {
+        UHandle token = AZNewHClr(int32(sizeof(EMTokenRec)));
+        ASSERT_NE(token, nullptr);
+        ObjField<beHandleSlot>(p.heap, cont, kContTokenAt) = token;
+    }
+    UHandle Slot(int32 at) { return ObjField<beHandleSlot>(p.heap, cont, at).get(); }
+    PanelBuild p;
+    int32 cont = 0, area = 0;
+};
+
+// The fault this guards against: a container without an object kept its
+// stored data and its picture after unload. Both go in either case, and the
+// token with the object (the leak check sees a handle left behind).
+TEST(Container, UnloadGivesBackStoredDataAndPictureWithOrWithoutAnObject) {
+    RecordingImages images;
+    for (const bool withObject : {false, true}) {
+        SCOPED_TRACE(withObject ? "with an object" : "without an object");
+        ContainerPanel c;
+        if (withObject) c.GiveToken();
+        UHandle data = AZNewHClr(64);
+        ASSERT_NE(data, nullptr);
+        ObjField<beHandleSlot>(c.p.heap, c.cont, kContDataAt) = data;
+        const ImageID picture = images.Make(1);
+        int32 word = picture;
+        ASSERT_EQ(QBAddImage(&word, kCustomPictNoRsrc), mgNoErr);
+        ObjField<be32>(c.p.heap, c.cont, kContPictureAt) = word;
+        ASSERT_EQ(gNumCustomPicts, 1);
+
+        EXPECT_EQ(oUnload(c.p.heap, c.cont), 0);
+        EXPECT_EQ(c.Slot(kContTokenAt), nullptr);
+        EXPECT_EQ(c.Slot(kContDataAt), nullptr);
+        EXPECT_EQ(int32(ObjField<be32>(c.p.heap, c.cont, kContPictureAt)), 0);
+        EXPECT_EQ(gNumCustomPicts, 0) << "the picture's entry is gone";
+        EXPECT_FALSE(IIsImage(picture)) << "and its last user released the image";
+    }
+}
+
+// A container moves as a grouper does, parts first; an object that cannot
+// be told its new bounds (not supported here) is no failure.
+TEST(Container, MovesWithItsPartsAndANotSupportedObjectIsNoFailure) {
+    for (const bool withObject : {false, true}) {
+        ContainerPanel c;
+        if (withObject) c.GiveToken();
+        const Point delta{5, -10};
+        EXPECT_EQ(oMove(c.p.heap, c.cont, &delta), 0);
+        EXPECT_EQ(c.p.Bounds(c.cont), (Rect{15, 10, 115, 210}));
+        EXPECT_EQ(c.p.Bounds(c.area), (Rect{25, 20, 105, 200}));
+        EXPECT_NE(c.p.Flags(c.cont) & kFPObjMoved, 0u);
+    }
+}
+
+// The colours of the content area, each replaced by the panel's when it is
+// none; without a content area the panel's for both. No caption: no text.
+TEST(Container, AmbientColoursFallBackOnThePanelsBackground) {
+    struct Case {
+        bool area;
+        uint32 fore, back;
+        int32 wantFore, wantBack;
+    };
+    for (const Case k : {Case{true, 0x112233, 0x445566, 0x112233, 0x445566},
+                         Case{true, 0x112233, kDColorNone, 0x112233, int32(kPanelColour)},
+                         Case{true, kDColorNone, 0x445566, int32(kPanelColour), 0x445566},
+                         Case{false, 0, 0, int32(kPanelColour), int32(kPanelColour)}}) {
+        ContainerPanel c;
+        ObjAt<CosmeticRec>(c.p.heap, c.area)->fore = k.fore;
+        ObjAt<CosmeticRec>(c.p.heap, c.area)->back = k.back;
+        if (!k.area) ObjAt(c.p.heap, c.area)->partID = kPartHousing;
+        ContAmbProps amb{1, 1, reinterpret_cast<UHandle>(1), reinterpret_cast<TH>(1), 1};
+        SetAmbProps(c.p.heap, c.cont, &amb);
+        EXPECT_EQ(amb.foreground, k.wantFore);
+        EXPECT_EQ(amb.background, k.wantBack);
+        EXPECT_EQ(amb.captionText, nullptr);
+        EXPECT_EQ(amb.captionRec, nullptr);
+        EXPECT_EQ(amb.reserved, 0);
+    }
+}
+
+// The set-up after a panel loads: the loaded flag 0x8000 of a container
+// holding an object and of its owner is cleared; the self-sizing flag
+// 0x10000 is cleared whether or not there is an object.
+TEST(Container, SetUpAfterLoadingClearsTheLoadedFlags) {
+    for (const bool withObject : {false, true}) {
+        SCOPED_TRACE(withObject ? "with an object" : "without an object");
+        ContainerPanel c;
+        const int32 dco = c.p.New(kClassFPDCO);
+        c.p.SetOwner(c.cont, dco);
+        if (withObject) c.GiveToken();
+        c.p.SetFlags(c.cont, 0x8000 | kContSizesItself);
+        c.p.SetFlags(dco, 0x8000);
+        oEditSelection(c.p.heap, c.cont, 55, nullptr);
+        EXPECT_EQ(c.p.Flags(c.cont), withObject ? 0u : 0x8000u);
+        EXPECT_EQ(c.p.Flags(dco), withObject ? 0u : 0x8000u);
+    }
+}
+
+// Black lines down the left edge and along the bottom row, the rest white;
+// the area itself is left as given.
+TEST(Container, ConnectorPaneAreaIsFramedLeftAndBelowAndPaintedWhite) {
+    const Rect area{0, 300, 40, 340}, image{4, 304, 36, 336};
+    Rect given = area;
+    DrawRecorder drawing;
+    ImmedDrawConPane(nullptr, 0, &given, &image);
+    EXPECT_EQ(drawing.Text(),
+              "SelectNormPen 0 0\n"
+              "MoveTo 300 0\n"
+              "LineTo 300 39\n"
+              "LineTo 340 39\n"
+              "SelectNormPen 16777215 16777215\n"
+              "PaintRect 0 301 39 340\n");
+    EXPECT_EQ(given, area);
+}
+
+}  // namespace
