@@ -128,7 +128,6 @@ const DPMethodEntry kAttrMethods[] = {
     DPEntry<kSlotAttribute>(kClassUserItem, DDOOAttributeMethod),
     DPEntry<kSlotAttribute>(kClassTypeDef, DDOOAttributeMethod),
     DPEntry<kSlotAttribute>(kClassOleVariant, DDOOAttributeMethod),
-    DPEntry<kSlotAttribute>(kClassContainer, DDOOAttributeMethod),
     DPEntry<kSlotAttribute>(kClassBoolean, StdBoolOAttributeMethod),
     DPEntry<kSlotAttribute>(kClassNumeric, StdNumOAttributeMethod),
     DPEntry<kSlotAttribute>(kClassColorBox, StdColorNumOAttributeMethod),

@@ -8,6 +8,7 @@
 #include "controls/ctlblink.h"
 #include "controls/boolmouse.h"
 #include "controls/colormenu.h"
+#include "controls/container.h"
 #include "controls/cosmmouse.h"
 #include "controls/ctldraw.h"
 #include "controls/ctlmethods.h"
@@ -67,6 +68,7 @@ void CtlInstallServices(void) {
         SetDirMethods(),
         PopUpMethods(),
         AdoptMethods(),
+        ContainerMethods(),
     };
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)

@@ -25,7 +25,6 @@ int32 StandInODisplayValMethod(ObjHeap heap, int32 object, const void *, const v
 
 CtlMethodTable DrawStandInMethods(void) {
     static const DPMethodEntry kMethods[] = {
-        DPEntry<kSlotDraw>(kClassContainer, StandInODrawMethod),
         DPEntry<kSlotDraw>(kClassTable, StandInODrawMethod),
         DPEntry<kSlotDisplayVal>(kClassTable, StandInODisplayValMethod),
     };

@@ -1,5 +1,5 @@
 // Stand-ins of the Draw and DisplayVal methods of the classes whose own
-// drawing comes later (containers and tables; the graphs layer
+// drawing comes later (tables; the graphs layer
 // gives them to scales and graphs): such an object draws its parts, so
 // that its housing and labels show, and a value sent to it is left to the
 // next update.

@@ -12,6 +12,7 @@
 #include "graphics/region.h"
 #include "objects/bounds.h"
 #include "objects/checkreply.h"
+#include "objects/container.h"
 #include "objects/objsupport.h"
 #include "objects/overlap.h"
 #include "objects/textentry.h"
@@ -178,14 +179,7 @@ void DrawBar(ObjHeap heap, const Rect &bar, bool active, int32 vertical) {
 void DrawFixedAreas(ObjHeap heap, WindHandle window) {
     const bool active = WIsActive(window) != 0;
     Rect r{}, image{};
-    if (CalcVIIconBounds(heap, &r, &image) && WNeedsDraw(&r)) {
-        const UHandle vi = HeapVI(heap);
-        const ImageID icon = vi ? ImageID(int32(VIRec(vi)->icon)) : 0;
-        if (icon && IIsImage(icon)) {
-            const DColorBlock colours{0, 0xFFFFFF, 0, 0xFFFFFF};
-            IDraw(icon, nullptr, &image, &colours);
-        }
-    }
+    if (CalcVIIconBounds(heap, &r, &image) && WNeedsDraw(&r)) ImmedDrawConPane(heap, 0, &r, &image);
     if (CalcVIStateBounds(heap, &r) && WNeedsDraw(&r)) gLaterPartServices.drawStatePanel(heap, &r);
     if (CalcVIMenuBounds(heap, &r) && WNeedsDraw(&r)) {
         MenuHandle bar = HeapMenuBar(heap);

@@ -609,6 +609,49 @@ TEST_F(AttrTest, AReadThatRunsOutOfMemoryGivesTheMemoryFullError) {
     EXPECT_EQ(v.String(), "a longer caption");
 }
 
+// ---- Containers ----
+
+// A container's size (12 + 0 the pair, 1 the width, 2 the height) is its
+// bounds'; a written width or height is clamped to 0..16000 and the control
+// grows or shrinks about its centre by half the difference on each side (its
+// content area shows where: a control of no width has empty bounds).
+TEST_F(AttrTest, AContainersSizeIsClampedAndGrowsAboutItsCentre) {
+    const TypedPanel::Control cont = t->Add(kClassContainer, "i32", Rect{20, 100, 120, 300});
+    const int32 area = p.Part(cont.ddo, kClassCosmetic, kPartContent);
+    Show({cont.dco});
+    struct Case {
+        int32 width;
+        Rect want;
+        int32 reply;
+    };
+    for (const Case &c : {Case{300, Rect{20, 50, 120, 350}, 0x30080}, Case{20000, Rect{20, -7800, 120, 8200}, 0x30080},
+                          Case{-40, Rect{20, 200, 120, 200}, 0x30080}, Case{200, Rect{20, 100, 120, 300}, 0}}) {
+        SCOPED_TRACE(c.width);
+        p.SetBounds(cont.ddo, 20, 100, 120, 300);
+        p.SetBounds(area, 20, 100, 120, 300);
+        Value width("i32");
+        width.Put<int32>(0, c.width);
+        MgErr err = mgNoErr;
+        EXPECT_EQ(Write(cont.ddo, 12 + 1, width, &err), c.reply);
+        EXPECT_EQ(err, mgNoErr);
+        EXPECT_EQ(ObjBounds(p.heap, area), c.want);
+        EXPECT_EQ(Read(cont.ddo, 12 + 1, width), 0);
+        EXPECT_EQ(width.At<uint32>(0), uint32(c.want.right - c.want.left));
+    }
+    p.SetBounds(cont.ddo, 20, 100, 120, 300);
+    p.SetBounds(area, 20, 100, 120, 300);
+    Value size("{u32, u32}");
+    EXPECT_EQ(Read(cont.ddo, 12 + 0, size), 0);
+    EXPECT_EQ(size.At<uint32>(0), 200u);
+    EXPECT_EQ(size.At<uint32>(4), 100u);
+    Value height("i32");
+    height.Put<int32>(0, 31);
+    EXPECT_EQ(Write(cont.ddo, 12 + 2, height), 0x30080);
+    EXPECT_EQ(Bounds(cont.ddo), (Rect{55, 100, 85, 300})) << "odd differences lose their last pixel";
+    EXPECT_EQ(Read(cont.ddo, 12 + 2, height), 0);
+    EXPECT_EQ(height.At<int32>(0), 30);
+}
+
 // ---- Pictures ----
 
 // The parts of the Mouse cluster (13 + 5..12) read as that cluster's parts;

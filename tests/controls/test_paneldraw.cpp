@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "controls/arraycells.h"
+#include "objects/container.h"
+#include "objects/cosmimage.h"
 #include "controls/ctlservices.h"
 #include "controls/displayval.h"
 #include "controls/drawglobals.h"
@@ -375,6 +377,60 @@ TEST_F(PanelDraw, HiddenObjectsAreDrawnOnlyInShowHiddenModeAndStayHidden) {
         EXPECT_EQ(b.Flags(hiddenCosm), kFPObjHidden);
     }
     b.RootExt()->showHiddenObj = 0;
+}
+
+// A container without an object draws its parts back to front and its
+// stored picture over its content area; with an object (which this
+// platform never loads) the content area is left to the object, and its
+// picture is drawn only into pictures; a hidden one draws nothing.
+TEST_F(PanelDraw, AContainerShowsItsPictureInPlaceOfItsObject) {
+    const int32 cont = b.New(kClassContainer);
+    b.SetOwner(cont, b.root);
+    b.SetBounds(cont, 10, 10, 60, 110);
+    const int32 area = Cosmetic(kClassCosmetic, Rect{20, 20, 50, 100});
+    const int32 label = Cosmetic(kClassCosmetic, Rect{0, 10, 10, 60});
+    for (const auto [part, id] : {std::pair{area, kPartContent}, std::pair{label, kPartLabel}}) {
+        b.SetOwner(part, cont);
+        ObjAt(b.heap, part)->partID = int16(id);
+    }
+    ObjAt(b.heap, cont)->parts = b.List({label, area});
+    const ImageID picture = Image();
+    const int32 word = int32(kImageRefCustom | picture);
+    ObjField<be32>(b.heap, cont, kContPictureAt) = word;
+    const std::string pictureLine = "DrawImage " + std::to_string(word) + " 0 0 0 0 20 20 50 100";
+    UHandle token = AZNewHClr(int32(sizeof(EMTokenRec)));
+    ASSERT_NE(token, nullptr);
+
+    struct Case {
+        const char *name;
+        bool object, hidden;
+        int32 pict;
+        std::vector<std::string> want;  // DrawImage lines, image id and rectangles
+    };
+    const Case cases[] = {
+        {"no object", false, false, 0, {ImageOf(area), pictureLine, ImageOf(label)}},
+        {"hidden", false, true, 0, {}},
+        {"an object", true, false, 0, {ImageOf(label)}},
+        {"an object in a picture", true, false, 1, {ImageOf(label)}},
+        {"a hidden object", true, true, 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ObjField<beHandleSlot>(b.heap, cont, kContTokenAt) = c.object ? token : nullptr;
+        b.SetFlags(cont, c.hidden ? kFPObjHidden : 0);
+        DrawingPICTGuard pict(c.pict);
+        DrawRecorder rec;
+        oDraw(b.heap, cont, nullptr, 0, kDrawNormal);
+        std::vector<std::string> got;
+        for (const std::string &l : Lines(rec.Text(), "DrawImage")) {
+            const bool ours = l.rfind(pictureLine, 0) == 0;
+            got.push_back(ours ? pictureLine : l.substr(0, l.find(' ', 10)));
+        }
+        EXPECT_EQ(got, c.want);
+        if (c.hidden) EXPECT_EQ(rec.Text(), "");
+    }
+    ObjField<beHandleSlot>(b.heap, cont, kContTokenAt) = nullptr;
+    AZDisposeHandle(token);
 }
 
 // A cluster draws its parts back to front in mode 4 (the range indicator

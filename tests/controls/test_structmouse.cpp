@@ -12,6 +12,7 @@
 #include "controls/structmouse.h"
 #include "loader/heapload.h"
 #include "objects/actionrec.h"
+#include "objects/container.h"
 #include "objects/ddopath.h"
 #include "objects/objpath.h"
 #include "objects/objsupport.h"
@@ -438,6 +439,37 @@ TEST_F(StructMouseTest, FocusKeysAtTheControlItself) {
     EXPECT_EQ(DoitAt(kActText), kReplyHandled);
     p.RootExt()->dialogID = 0;
     EXPECT_EQ(DoitAt(kActText), 0);
+}
+
+// A container whose object cannot take the keyboard focus (none can on
+// this platform) hands it on to the next control however the focus
+// arrives; other keys are marked as the object's. A click in its content
+// area makes it the record's text object, and a cursor query over it keeps
+// the cursor for that one pixel.
+TEST_F(StructMouseTest, AContainerPassesTheFocusOnAndTakesClicksInItsContent) {
+    const int32 cont = AddControl(kClassContainer, kPartContent);
+    UHandle token = AZNewHClr(int32(sizeof(EMTokenRec)));
+    ASSERT_NE(token, nullptr);
+    ObjField<beHandleSlot>(p.heap, cont, kContTokenAt) = token;
+    PutPathSeg(PutPathSeg(PutPathSeg(gLastPathSeg, p.root, kDPGroupPanel, kPathObjList, 0), ObjAt(p.heap, cont)->owner,
+                          kDPGroupDCO, kPathPart, 0),
+               cont, kDPGroupDDO, kPathSelf, 0);
+    for (const int16 key : {kVKeyTab, kVKeyShiftTab, kVKeyHotKeyFocus, kVKeyClickFocus}) {
+        Key(key);
+        EXPECT_EQ(DoitAt(kActText) & kReplyMoveFocus, kReplyMoveFocus) << key;
+    }
+    gKeyWasForContainer = 0;
+    Key(vkAscii);
+    EXPECT_EQ(DoitAt(kActText) & kReplyMoveFocus, 0);
+    EXPECT_EQ(gKeyWasForContainer, 1);
+    gKeyWasForContainer = 0;
+
+    EXPECT_EQ(Mouse(kPanelClick, 30, 30), kTrackText);
+    EXPECT_EQ(rec.textObj, cont);
+    EXPECT_EQ(Mouse(kPanelCursor, 30, 31), kTrackCursor);
+    EXPECT_EQ(rec.cursor.rect, (Rect{30, 31, 31, 32}));
+    ObjField<beHandleSlot>(p.heap, cont, kContTokenAt) = nullptr;
+    AZDisposeHandle(token);
 }
 
 // A hot key at the panel root goes to its control along the path built
