@@ -10,6 +10,7 @@
 #include "exec/panelrecords.h"
 #include "graphics/image.h"
 #include "graphics/recorddraw.h"
+#include "objects/actionrec.h"
 #include "objects/container.h"
 #include "objects/cosmimage.h"
 #include "objects/dispatch.h"
@@ -128,7 +129,8 @@ TEST(Container, SetUpAfterLoadingClearsTheLoadedFlags) {
         if (withObject) c.GiveToken();
         c.p.SetFlags(c.cont, 0x8000 | kContSizesItself);
         c.p.SetFlags(dco, 0x8000);
-        oEditSelection(c.p.heap, c.cont, 55, nullptr);
+        ActionRec rec;
+        oEditSelection(c.p.heap, c.cont, 55, &rec);
         EXPECT_EQ(c.p.Flags(c.cont), withObject ? 0u : 0x8000u);
         EXPECT_EQ(c.p.Flags(dco), withObject ? 0u : 0x8000u);
     }
