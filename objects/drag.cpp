@@ -175,13 +175,9 @@ extern "C" void ActivateNewTextObj(ObjHeap heap, int32 part, TH text) {
     if (text) InstallTextObj(heap, part, 1, text);
 }
 
-extern "C" int32 ReserveScratchForDrag(ObjHeap heap, ObjHeap other) {
-    if (!heap || !ReserveScratch(heap, kDragScratchUser)) return 0;
-    if (other && other != heap && !ReserveScratch(other, kDragScratchUser)) {
-        ReleaseScratch(heap);
-        return 0;
-    }
-    return 1;
+extern "C" void ReserveScratchForDrag(ObjHeap heap, ObjHeap other) {
+    if (heap) ReserveScratch(heap, kDragScratchUser);
+    if (other && other != heap) ReserveScratch(other, kDragScratchUser);
 }
 
 extern "C" void ReleaseScratchForDrag(ObjHeap heap, ObjHeap other) {
@@ -197,9 +193,7 @@ extern "C" int32 DropObjects(ObjHeap heap, int32 root, ActionRec *rec) {
     const int32 sourceRoot = source ? PanelRoot(source) : 0;
     if (!sourceRoot) return 0;
     if (DPSlotHolds(ObjDpID(source, sourceRoot), kSlotEditSelection) != kDPRoleMethod) return 0;
-    // Scratch words already taken belong to another copy under way: its
-    // marks must not be mixed with this drop's.
-    if (!ReserveScratchForDrag(source, heap)) return 0;
+    ReserveScratchForDrag(source, heap);
     rec->drop.targetHeap = (rec->drop.dropFlags & kDropIntoTarget) ? heap : nullptr;
     if (&drag != &rec->drop.drag) rec->drop.drag = drag;
     int32 reply = oEditSelection(source, sourceRoot, kActDrop, rec);

@@ -106,10 +106,9 @@ int32 AcceptDragText(ObjHeap heap, int32 object);
 // edit for part.
 void ActivateNewTextObj(ObjHeap heap, int32 part, TH text);
 // Reserves the scratch words of heap, and of other when given and
-// different, for kDragScratchUser.
-// Returns: 1; 0 when either is already reserved (nothing is then left
-// reserved by this call).
-int32 ReserveScratchForDrag(ObjHeap heap, ObjHeap other);
+// different, for kDragScratchUser (nested inside a reservation of the same
+// user, as the clipboard copy holds one around its drop).
+void ReserveScratchForDrag(ObjHeap heap, ObjHeap other);
 // Releases what ReserveScratchForDrag reserved.
 void ReleaseScratchForDrag(ObjHeap heap, ObjHeap other);
 // The panel root's drop of objects dragged from a panel of this program
@@ -118,7 +117,7 @@ void ReleaseScratchForDrag(ObjHeap heap, ObjHeap other);
 // through oEditSelection opcode kActDrop; the record's target heap is heap
 // when the drop flags hold kDropIntoTarget, else null.
 // Returns: the edit's reply (checked by the source root when the source is
-// another heap); 0 for an outside drag, a source without a panel root or
-// an edit walk, or scratch words already in use.
+// another heap); 0 for an outside drag, or a source without a panel root
+// or an edit walk.
 int32 DropObjects(ObjHeap heap, int32 root, ActionRec *rec);
 }
