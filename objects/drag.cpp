@@ -185,7 +185,7 @@ extern "C" void ReleaseScratchForDrag(ObjHeap heap, ObjHeap other) {
     if (other && other != heap) ReleaseScratch(other);
 }
 
-extern "C" int32 DropObjects(ObjHeap heap, int32 root, ActionRec *rec) {
+extern "C" int32 DropObjects(ObjHeap heap, int32 /*root*/, ActionRec *rec) {
     // The drop's own descriptor names the source; a record filled only for
     // the hit test carries it in its drag view.
     const DragDesc &drag = FDAreYouQBSourceType(&rec->drop.drag) ? rec->drop.drag : rec->drag;
@@ -199,6 +199,5 @@ extern "C" int32 DropObjects(ObjHeap heap, int32 root, ActionRec *rec) {
     int32 reply = oEditSelection(source, sourceRoot, kActDrop, rec);
     if (source != heap) reply = SupCCheckReply(source, sourceRoot, 0, reply);
     ReleaseScratchForDrag(source, heap);
-    (void)root;
     return reply;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "exec/objhooks.h"
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
 #include "graphics/drawwind.h"
@@ -28,6 +29,7 @@
 #include "windows/widle.h"
 #include "windows/wtrack.h"
 #include "tests/objects/panelbuild.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/windows/textfixture.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
@@ -567,4 +569,45 @@ TEST_F(DragHandlerTest, ADragRestingBelowThePanelScrollsIt) {
     EXPECT_EQ(VisOf(*pb_).top, 8);
     ASSERT_EQ(gHits.size(), 3u);
     EXPECT_EQ(gHits.back().v, 218);
+}
+
+// The object that would take the drop is framed by four black bars two
+// pixels wide inside its rectangle, drawn at once; when the drag moves off
+// it, the bars are invalidated and the window redrawn.
+TEST_F(DragHandlerTest, TheDropTargetIsFramedWhileTheDragIsOverIt) {
+    ASSERT_TRUE(OpenPixelReader());
+    ObjectServices bounds{};
+    bounds.objPartBounds = [](ObjHeap heap, int32 object, Rect *r) { *r = ObjBounds(heap, object); };
+    ScopedHooks<ObjectServices> parts(ObjSetHooks, ObjRestoreHooks, bounds);
+    Settle();
+    const Window x = (*window_)->xWindow;
+    const uint32_t background = PixelAt(x, 15, 25);
+    ASSERT_NE(background, 0x000000u);
+    gHitCode = kTrackCursor;
+    gHitSocket = cosm_;  // bounds (10, 10) to (40, 60)
+    EXPECT_EQ(Drag(kDragEnter, 20, 20), 0);
+    XSync(gDisplay, False);
+    struct Pixel {
+        int x, y;
+        bool black;
+    } pixels[] = {
+        {10, 25, true}, {11, 25, true}, {12, 25, false},  // left bar
+        {59, 25, true}, {58, 25, true}, {57, 25, false},  // right bar
+        {30, 10, true}, {30, 11, true}, {30, 12, false},  // top bar
+        {30, 39, true}, {30, 38, true}, {30, 37, false},  // bottom bar
+        {9, 25, false}, {60, 25, false},                  // outside
+    };
+    for (const Pixel &p : pixels) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        EXPECT_EQ(PixelAt(x, p.x, p.y), p.black ? 0x000000u : background);
+    }
+    SeenEvents().clear();
+    gHitSocket = 0;
+    EXPECT_EQ(Drag(3, 150, 150), 0);
+    const std::vector<WEvent> draws = Seen(weWindDraw, window_);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(WEventPointV(draws[0].where), 10);
+    EXPECT_EQ(WEventPointH(draws[0].where), 10);
+    EXPECT_EQ(WEventPointV(draws[0].global), 40);
+    EXPECT_EQ(WEventPointH(draws[0].global), 60);
 }
