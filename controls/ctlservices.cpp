@@ -29,6 +29,7 @@
 #include "controls/tagctl.h"
 #include "controls/ownership.h"
 #include "exec/transfer.h"
+#include "objects/drag.h"
 #include "objects/objloadhooks.h"
 #include "objects/textentry.h"
 #include "platform/qbdebug.h"
@@ -42,6 +43,35 @@ constexpr const char *kDBSource = "ctlservices";
 MgErr ShowDCOValue(ObjHeap panel, int32 dco, const void *oldValue, const void *newValue) {
     const int32 controller = DCOObject(panel, dco);
     return controller ? MgErr(UpdateDCODisplay(panel, controller, oldValue, newValue)) : mgNoErr;
+}
+
+// A dragged item as a new path: the drag's first item.
+MgErr DroppedPath(const DragDesc *drag, FPath *out) {
+    *out = nullptr;
+    const MgErr err = FDMakePath(drag, 0, out);
+    if (err == mgNoErr && *out) return mgNoErr;
+    if (*out) FDisposePath(*out);
+    *out = nullptr;
+    return err ? err : mgErrArg;
+}
+
+// What labels, paths and the panel root ask of the drag descriptors.
+void InstallDragServices() {
+    DragTextServices text{};
+    text.acceptDragText = AcceptDragText;
+    text.canProvideText = FDCanProvideTextType;
+    text.makeText = FDMakeText;
+    text.activateNewTextObj = ActivateNewTextObj;
+    DragTextSetHooks(text);
+    PathDropServices paths{};
+    paths.canBeSocket = [](const DragDesc *drag, ObjHeap heap, int32 object) {
+        return FDCanBeSkt(drag, 0, heap, object);
+    };
+    paths.makePath = DroppedPath;
+    PathDropSetHooks(paths);
+    StructMouseServices mouse{};
+    mouse.dropObjects = DropObjects;
+    StructMouseSetHooks(mouse);
 }
 
 }  // namespace
@@ -95,4 +125,5 @@ void CtlInstallServices(void) {
     CtlInstallAttrServices();
     CtlInstallBlinkServices();
     CtlInstallListboxServices();
+    InstallDragServices();
 }

@@ -16,6 +16,7 @@
 #include "objects/cosmimage.h"
 #include "objects/dataptr.h"
 #include "objects/ddopath.h"
+#include "objects/drag.h"
 #include "objects/dispatch.h"
 #include "objects/objmethods.h"
 #include "objects/objpath.h"
@@ -124,6 +125,7 @@ void ObjInstallEngineServices(void) {
     ObjSetHooks(objects);
     TransactServices transact{};
     transact.newFPBDObject = NewFPBDObject;
+    transact.clearDDOSrcHeap = ClearDDOSrcHeap;
     TransactSetHooks(transact);
     PanelServices panels{};
     panels.fpEndTextEdit = EmptyPanelText;

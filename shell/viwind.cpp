@@ -13,9 +13,11 @@
 #include "objects/bounds.h"
 #include "objects/checkreply.h"
 #include "objects/container.h"
+#include "objects/drag.h"
 #include "objects/objsupport.h"
 #include "objects/overlap.h"
 #include "objects/textentry.h"
+#include "objects/track.h"
 #include "objects/transact.h"
 #include "controls/displayval.h"
 #include "platform/mgconfig.h"
@@ -29,6 +31,7 @@
 #include "shell/panelstyle.h"
 #include "shell/rtmenu.h"
 #include "shell/viwind_internal.h"
+#include "windows/dragdrop.h"
 #include "windows/menubar.h"
 #include "windows/menukeys.h"
 #include "windows/scrollbar.h"
@@ -304,6 +307,9 @@ void WindCreate(const WEvent *event, ObjHeap heap) {
     ObjHeapHdrExtension *ext = PanelExt(heap);
     if (!ext || !window) return;
     ext->window = reinterpret_cast<UHandle>(window);
+    // Drags over the window reach the panel through its drag handler.
+    const DragDropHandler onDrag = DoDragDropHandler;
+    RegisterWindAsDropTarget(window, reinterpret_cast<intptr_t>(onDrag));
     // A saved panel rectangle is kept: the opener places the window around
     // it. A panel without one takes what the new window shows.
     if (const Rect saved = VIPanelRect(heap); !DEmptyRect(&saved)) return;
@@ -541,4 +547,7 @@ void ShellInstallVIWindow() {
     ShellServices shell{};
     shell.calcVIIconBounds = IconOfPanel;
     ShellSetHooks(shell);
+    DragServices drag{};
+    drag.dropHilitePen = [] { return gNewDragPen; };
+    DragSetHooks(drag);
 }

@@ -44,6 +44,7 @@
 #include "objects/colorchg.h"
 #include "objects/init.h"
 #include "objects/ddopath.h"
+#include "objects/drag.h"
 #include "objects/objloadhooks.h"
 #include "objects/objmenu.h"
 #include "objects/overlap.h"
@@ -116,6 +117,7 @@ namespace {
     T(PanelDrawServices, QB_PANEL_DRAW_SERVICES, gPanelDrawServices, PanelDrawDefaultHooks,                \
       PanelDrawRestoreHooks)                                                                               \
     T(DragTextServices, QB_DRAG_TEXT_SERVICES, gDragTextServices, DragTextDefaultHooks, DragTextRestoreHooks) \
+    T(DragServices, QB_DRAG_SERVICES, gDragServices, DragDefaultHooks, DragRestoreHooks)                   \
     T(DisplayServices, QB_DISPLAY_SERVICES, gDisplayServices, DisplayDefaultHooks, DisplayRestoreHooks)    \
     T(CtlDrawHooks, QB_CTLDRAW_HOOKS, gCtlDrawHooks, CtlDrawDefaultHooks, CtlDrawRestoreHooks)             \
     T(StructMouseServices, QB_STRUCT_MOUSE_SERVICES, gStructMouseServices, StructMouseDefaultHooks,        \
@@ -306,7 +308,6 @@ const UnservedMember kUnserved[] = {
      "the VI window's state panel: the enter-text button"},
     {"TextEntryServices.selLabelOwnerFlags", Unserved::kWaiting, "selection labels"},
     {"TransactServices.toolColors", Unserved::kWaiting, "the tools palette"},
-    {"TransactServices.clearDDOSrcHeap", Unserved::kWaiting, "drag and drop"},
     {"TransactServices.importVIStrings", Unserved::kWaiting, "VI strings import"},
     {"TransactServices.viGetInfoBox", Unserved::kWaiting, "the VI Information dialog"},
     {"ObjInitServices.transparentLabels", Unserved::kDefault,
@@ -315,20 +316,13 @@ const UnservedMember kUnserved[] = {
     {"DDOPathServices.scaleMarker", Unserved::kWaiting, "graphs: scale markers"},
     {"PanelDrawServices.moveWithoutBackup", Unserved::kDefault,
      "oMove, which is what MoveWithoutBackup does: there is no undo to skip"},
-    {"DragTextServices.acceptDragText", Unserved::kWaiting, "drag and drop"},
-    {"DragTextServices.canProvideText", Unserved::kWaiting, "drag and drop"},
-    {"DragTextServices.makeText", Unserved::kWaiting, "drag and drop"},
-    {"DragTextServices.activateNewTextObj", Unserved::kWaiting, "drag and drop: only drops call it"},
     {"CtlDrawHooks.scalePtr", Unserved::kWaiting, "graphs: scales"},
     {"CtlDrawHooks.sLabOwnerNumItems", Unserved::kWaiting, "selection labels"},
     {"CtlDrawHooks.isValidTag", Unserved::kDefault,
      "TagNameIsValid: the tag list lies below the controls"},
-    {"StructMouseServices.dropObjects", Unserved::kWaiting, "drag and drop"},
     {"StructMouseServices.copySelection", Unserved::kWaiting, "the clipboard VI"},
     {"StructMouseServices.pasteSelection", Unserved::kWaiting, "the clipboard VI"},
     {"StructMouseServices.newIdleHelpObj", Unserved::kWaiting, "help"},
-    {"PathDropServices.canBeSocket", Unserved::kWaiting, "drag and drop"},
-    {"PathDropServices.makePath", Unserved::kWaiting, "drag and drop"},
     {"ObjMenuHooks.trackPopUp", Unserved::kDefault,
      "the menu manager's own tracking; the member stays replaceable for tests"},
     {"ScaleServices.map", Unserved::kWaiting, "graphs: scales (linear mapping until then)"},

@@ -2,17 +2,21 @@
 // hovering mouse, in a real window on screen 0 with a test clock: the steps
 // a track transaction takes until the control lets go or tracking ends, the
 // text edit committed before, the idle region installed for the window and
-// the cursor shown. The panel root's Doit method is the test's own: it
-// records what reaches it and answers from a script.
+// the cursor shown; scrolling the window, automatic scrolling near the edge
+// during a drag and the drag handler's passes from entry to leave or drop.
+// The panel root's Mouse and Doit methods are the test's own: they record
+// what reaches them and answer from a script.
 #include <memory>
 #include <vector>
 
+#include "exec/objhooks.h"
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
 #include "graphics/drawwind.h"
 #include "graphics/image.h"
 #include "graphics/region.h"
 #include "objects/actionrec.h"
+#include "objects/drag.h"
 #include "objects/objpath.h"
 #include "objects/objsupport.h"
 #include "objects/textentry.h"
@@ -21,9 +25,11 @@
 #include "objects/uicontext.h"
 #include "platform/mgconfig.h"
 #include "windows/keys.h"
+#include "windows/windgeom.h"
 #include "windows/widle.h"
 #include "windows/wtrack.h"
 #include "tests/objects/panelbuild.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/windows/textfixture.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
@@ -299,3 +305,309 @@ TEST_F(TrackTest, TheCursorIsThePartsOrTheArrowInADialog) {
 }
 
 }  // namespace
+
+// ---- Scrolling during a drag ----
+
+// The auto-scroll band on the stepped clock (time-out 100 ms): a point 10
+// pixels below the visible rectangle first answers more than 400 ms after it
+// entered the band, then at most once per time-out; a point inside the
+// rectangle or past the band starts it all over.
+TEST_F(TrackTest, AutoScrollWaitsFourTimeOutsThenOne) {
+    const Rect vis{0, 0, 200, 300};
+    AutoScrollState state;
+    struct Tick {
+        uint32 at;
+        Point pt;
+        int32 answer;
+    };
+    const Point below{210, 150}, inside{100, 150}, pastBand{216, 150}, leftBand{100, -16};
+    const Tick ticks[] = {
+        {1000, below, 0},   // enters the band
+        {1400, below, 0},   // exactly four time-outs: not yet
+        {1401, below, 1},
+        {1501, below, 0},   // exactly one time-out since
+        {1502, below, 1},
+        {1503, inside, 0},  // inside: the state is cleared
+        {1600, below, 0},   // enters again: the full wait again
+        {2000, below, 0},
+        {2001, below, 1},
+        {2002, pastBand, 0},
+        {2003, leftBand, 0},  // the band's own edge on the left
+        {2404, leftBand, 1},
+    };
+    for (const Tick &t : ticks) {
+        SCOPED_TRACE(t.at);
+        gClock = t.at;
+        EXPECT_EQ(ShouldScroll(t.pt, &vis, &state), t.answer);
+    }
+    // The tick count wraps between entry and scroll.
+    state = AutoScrollState{};
+    gClock = 0xFFFFFF00u;
+    EXPECT_EQ(ShouldScroll(below, &vis, &state), 0);
+    gClock = 0xFFFFFF00u + 400u;
+    EXPECT_EQ(ShouldScroll(below, &vis, &state), 0);
+    gClock = 0xFFFFFF00u + 401u;
+    EXPECT_EQ(ShouldScroll(below, &vis, &state), 1);
+}
+
+WEvent DragAt(int16 v, int16 h, uint32 modifiers = 0, int32 what = 0) {
+    WEvent e{};
+    e.what = what;
+    e.where = WEventPointWord(v, h);
+    e.modifiers = modifiers;
+    return e;
+}
+Rect VisOf(PanelBuild &pb) { return FromStoredRect(pb.RootExt()->visRect); }
+
+// A drag point outside the visible rectangle scrolls one step towards it
+// per direction (40 pixels with the fast modifier), moving the window's
+// origin and the point with the content; a point on the right or bottom
+// edge itself, or inside, does not scroll.
+TEST_F(TrackTest, ADragPastTheEdgeScrollsOneStepTowardsIt) {
+    struct Case {
+        const char *name;
+        int16 v, h;
+        uint32 modifiers;
+        int16 dv, dh;
+    } cases[] = {
+        {"below", 210, 150, 0, 8, 0},
+        {"above and left", -5, -5, 0, -8, -8},
+        {"right, fast", 100, 310, kDragFastScroll, 0, 40},
+        {"on the right edge", 100, 300, 0, 0, 0},
+        {"on the bottom edge", 200, 100, 0, 0, 0},
+        {"inside", 100, 100, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pb_->RootExt()->visRect = StoredRect{0, 0, 200, 300};
+        WSetOrigin(window_, Point{0, 0});
+        WEvent e = DragAt(c.v, c.h, c.modifiers);
+        EXPECT_EQ(DragScrollPanel(pb_->heap, &e), c.dv || c.dh ? 1 : 0);
+        const Rect vis = VisOf(*pb_);
+        EXPECT_EQ(vis.top, c.dv);
+        EXPECT_EQ(vis.left, c.dh);
+        EXPECT_EQ(vis.bottom, 200 + c.dv);
+        EXPECT_EQ(WEventPointV(e.where), c.v + c.dv);
+        EXPECT_EQ(WEventPointH(e.where), c.h + c.dh);
+        Rect local{};
+        WGetRect(window_, &local);
+        EXPECT_EQ(local.top, c.dv) << "the origin follows";
+        EXPECT_EQ(local.left, c.dh);
+    }
+}
+
+// Scrolling stops at the edge of the int16 range, for the window's
+// rectangle too (here 50 pixels taller and wider than the visible one): the
+// last step is cut to reach the edge, and then nothing scrolls.
+TEST_F(TrackTest, ADragScrollStopsAtTheCoordinateRange) {
+    struct Case {
+        const char *name;
+        int16 top, left;        // of the 150 by 250 visible rectangle, the window's origin
+        Point first, second;    // the drag points
+        int16 firstStep;
+        bool vertical;
+    } cases[] = {
+        {"down to the bottom", 32560, 0, {32715, 100}, {32724, 100}, 7, true},
+        {"right to the end", 0, 32460, {100, 32715}, {100, 32724}, 7, false},
+        {"up to the top", -32760, 0, {-32765, 100}, {-32768, 100}, -8, true},
+        {"left to the end", 0, -32766, {100, -32768}, {100, -32768}, -2, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        pb_->RootExt()->visRect = StoredRect{c.top, c.left, int16(c.top + 150), int16(c.left + 250)};
+        WSetOrigin(window_, Point{c.top, c.left});
+        const Point points[] = {c.first, c.second};
+        const int16 steps[] = {c.firstStep, 0};
+        for (int32 i = 0; i < 2; i++) {
+            const Rect before = VisOf(*pb_);
+            WEvent e = DragAt(points[i].v, points[i].h);
+            EXPECT_EQ(DragScrollPanel(pb_->heap, &e), steps[i] ? 1 : 0);
+            const Rect after = VisOf(*pb_);
+            EXPECT_EQ(c.vertical ? after.top - before.top : after.left - before.left, steps[i]);
+            EXPECT_EQ(c.vertical ? after.left - before.left : after.top - before.top, 0);
+        }
+    }
+}
+
+// Scrolling by program: nothing at all for (0, 0); otherwise the window is
+// redrawn at once, only the strip the scroll uncovered being invalid.
+TEST_F(TrackTest, ScrollPanelByRedrawsTheUncoveredStrip) {
+    Settle();
+    ScrollPanelBy(pb_->heap, 0, 0);
+    EXPECT_FALSE(Saw(weWindDraw, window_));
+    EXPECT_EQ(VisOf(*pb_).top, 0);
+
+    ScrollPanelBy(pb_->heap, 0, 8);
+    const std::vector<WEvent> draws = Seen(weWindDraw, window_);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(WEventPointV(draws[0].where), 200) << "the strip's top, in the moved coordinates";
+    EXPECT_EQ(WEventPointV(draws[0].global), 208);
+    EXPECT_EQ(VisOf(*pb_).top, 8);
+}
+
+// ---- The drag handler ----
+
+struct DropSeen {
+    int32 action;
+    int32 acceptor;
+    int32 socket;
+    Point where;
+};
+std::vector<DropSeen> gDrops;
+std::vector<Point> gHits;
+int32 gHitCode = kTrackHit;
+int32 gHitSocket = 0;
+int32 gDragOverReply = kReplyHandled;
+
+int32 DragRootMouse(ObjHeap, int32 root, PanelEvent *ev, PathSeg *seg, ActionRec *rec) {
+    EXPECT_EQ(ev->kind, kPanelDrag);
+    gHits.push_back(ev->where);
+    PutPathSeg(seg, root, kDPGroupPanel, kPathSelf, 0);
+    rec->drag.socket = gHitSocket;
+    return gHitCode;
+}
+int32 DragRootDoit(ObjHeap, int32, PathSeg *, int32 action, ActionRec *rec) {
+    gDrops.push_back(DropSeen{action, rec->drop.acceptor, rec->drop.drag.socket, rec->where});
+    return action == kActDragOver ? gDragOverReply : 0;
+}
+
+class DragHandlerTest : public TrackTest {
+protected:
+    void SetUp() override {
+        TrackTest::SetUp();
+        gDrops.clear();
+        gHits.clear();
+        gHitCode = kTrackHit;
+        gHitSocket = 0;
+        gDragOverReply = kReplyHandled;
+        const DPMethodEntry methods[] = {DPEntry<kSlotMouse>(kClassFrontPanel, DragRootMouse),
+                                         DPEntry<kSlotDoit>(kClassFrontPanel, DragRootDoit)};
+        ASSERT_EQ(DPRegisterMethods(methods, 2), mgNoErr);
+    }
+    void TearDown() override {
+        // The drag state is the program's: no test leaves one behind.
+        WEvent leave = DragAt(0, 0, 0, kDragLeave);
+        DoDragDropHandler(&leave, pb_->heap);
+        TrackTest::TearDown();
+    }
+    int32 Drag(int32 what, int16 v = 50, int16 h = 50) {
+        WEvent e = DragAt(v, h, 0, what);
+        return DoDragDropHandler(&e, pb_->heap);
+    }
+    std::vector<int32> Actions() const {
+        std::vector<int32> out;
+        for (const DropSeen &d : gDrops) out.push_back(d.action);
+        return out;
+    }
+};
+
+// Where nothing takes the drop the handler says so on every pass; the drop
+// beeps, answers the refusal and reaches no object.
+TEST_F(DragHandlerTest, ADropNothingAcceptsChangesNothing) {
+    EXPECT_EQ(Drag(kDragEnter), kDragRefused);
+    EXPECT_EQ(Drag(3, 60, 60), kDragRefused);
+    EXPECT_EQ(Drag(kDragDrop, 60, 60), kDragRefused);
+    EXPECT_TRUE(gDrops.empty());
+    EXPECT_EQ(gHits.size(), 3u);
+}
+
+// An object that takes dropped text (tracking code 34) hears every move as
+// a drag over it until it lets go; leaving the window mid-drag ends the
+// drag over it with a drop that names it but carries no socket, and a
+// second leave does nothing.
+TEST_F(DragHandlerTest, LeavingMidDragEndsTheDragOverTheSocket) {
+    gHitCode = kTrackAcceptText;
+    gHitSocket = cosm_;
+    EXPECT_EQ(Drag(kDragEnter, 20, 20), 0);
+    EXPECT_EQ(Actions(), (std::vector<int32>{kActDragOver}));
+    EXPECT_EQ(gDrops[0].acceptor, cosm_);
+    EXPECT_EQ(Drag(3, 22, 25), 0);
+    EXPECT_EQ(gHits.size(), 1u) << "no new hit test while the object keeps the drag";
+    EXPECT_EQ(gDrops.back().where.h, 25);
+    EXPECT_EQ(Drag(kDragLeave), 0);
+    ASSERT_EQ(Actions(), (std::vector<int32>{kActDragOver, kActDragOver, kActDrop}));
+    EXPECT_EQ(gDrops.back().acceptor, cosm_);
+    EXPECT_EQ(gDrops.back().socket, 0);
+    EXPECT_EQ(Drag(kDragLeave), 0);
+    EXPECT_EQ(gDrops.size(), 3u);
+}
+
+// When the object lets go of the drag (the point left it), the next pass
+// hit-tests again; a drop where an object took it reaches that object.
+TEST_F(DragHandlerTest, ADropReachesTheSocketOfTheLastHitTest) {
+    gHitCode = kTrackAcceptText;
+    gHitSocket = cosm_;
+    gDragOverReply = 0;
+    EXPECT_EQ(Drag(kDragEnter, 20, 20), 0);
+    // The object answered 0 to the drag over: the same pass hit-tests again
+    // (it accepts again, at most a few times per event).
+    EXPECT_GE(gHits.size(), 2u);
+    gHits.clear();
+    gDrops.clear();
+    gHitCode = kTrackCursor;
+    gHitSocket = 0;
+    EXPECT_EQ(Drag(3, 150, 150), 0);
+    EXPECT_EQ(gHits.size(), 1u);
+    EXPECT_EQ(Drag(kDragDrop, 150, 150), 0);
+    ASSERT_FALSE(gDrops.empty());
+    EXPECT_EQ(gDrops.back().action, kActDrop);
+    EXPECT_EQ(gDrops.back().acceptor, 0);
+    EXPECT_EQ(gDrops.back().where.v, 150);
+}
+
+// A drag resting below the visible rectangle scrolls the panel once the
+// band's wait has passed, and the hit test sees the moved point.
+TEST_F(DragHandlerTest, ADragRestingBelowThePanelScrollsIt) {
+    gHitCode = kTrackCursor;
+    gClock = 5000;
+    EXPECT_EQ(Drag(kDragEnter, 210, 100), 0);
+    gClock = 5400;
+    EXPECT_EQ(Drag(3, 210, 100), 0);
+    EXPECT_EQ(VisOf(*pb_).top, 0);
+    gClock = 5401;
+    EXPECT_EQ(Drag(3, 210, 100), 0);
+    EXPECT_EQ(VisOf(*pb_).top, 8);
+    ASSERT_EQ(gHits.size(), 3u);
+    EXPECT_EQ(gHits.back().v, 218);
+}
+
+// The object that would take the drop is framed by four black bars two
+// pixels wide inside its rectangle, drawn at once; when the drag moves off
+// it, the bars are invalidated and the window redrawn.
+TEST_F(DragHandlerTest, TheDropTargetIsFramedWhileTheDragIsOverIt) {
+    ASSERT_TRUE(OpenPixelReader());
+    ObjectServices bounds{};
+    bounds.objPartBounds = [](ObjHeap heap, int32 object, Rect *r) { *r = ObjBounds(heap, object); };
+    ScopedHooks<ObjectServices> parts(ObjSetHooks, ObjRestoreHooks, bounds);
+    Settle();
+    const Window x = (*window_)->xWindow;
+    const uint32_t background = PixelAt(x, 15, 25);
+    ASSERT_NE(background, 0x000000u);
+    gHitCode = kTrackCursor;
+    gHitSocket = cosm_;  // bounds (10, 10) to (40, 60)
+    EXPECT_EQ(Drag(kDragEnter, 20, 20), 0);
+    XSync(gDisplay, False);
+    struct Pixel {
+        int x, y;
+        bool black;
+    } pixels[] = {
+        {10, 25, true}, {11, 25, true}, {12, 25, false},  // left bar
+        {59, 25, true}, {58, 25, true}, {57, 25, false},  // right bar
+        {30, 10, true}, {30, 11, true}, {30, 12, false},  // top bar
+        {30, 39, true}, {30, 38, true}, {30, 37, false},  // bottom bar
+        {9, 25, false}, {60, 25, false},                  // outside
+    };
+    for (const Pixel &p : pixels) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        EXPECT_EQ(PixelAt(x, p.x, p.y), p.black ? 0x000000u : background);
+    }
+    SeenEvents().clear();
+    gHitSocket = 0;
+    EXPECT_EQ(Drag(3, 150, 150), 0);
+    const std::vector<WEvent> draws = Seen(weWindDraw, window_);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(WEventPointV(draws[0].where), 10);
+    EXPECT_EQ(WEventPointH(draws[0].where), 10);
+    EXPECT_EQ(WEventPointV(draws[0].global), 40);
+    EXPECT_EQ(WEventPointH(draws[0].global), 60);
+}

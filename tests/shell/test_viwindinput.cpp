@@ -4,9 +4,11 @@
 // Boolean, string) takes a click and a key that reach it through the main
 // loop's X translation and VIWinProc, and the test looks at what the user
 // sees: the value in the VI's data space, whether the diagram is to read it,
-// the text the control shows and the window's pixels.
+// the text the control shows and the window's pixels. A drag reaches the
+// panel through the window's drop registration.
 #include <X11/keysym.h>
 
+#include "objects/track.h"
 #include "tests/shell/roadapp.h"
 // The display fixture, included here too: the build runs a test program
 // whose source names it under its own X server.
@@ -15,6 +17,7 @@
 namespace {
 
 class VIWindInput : public RoadApp {};
+class VIWindDrag : public RoadApp {};
 
 // A click into the numeric control's digits installs its text edit; with
 // the old digits selected, 4, 2 and Return change its value, which waits
@@ -133,6 +136,34 @@ TEST_F(VIWindInput, StringTakesAClickAndLetters) {
         EXPECT_EQ(std::string(reinterpret_cast<const char *>((*s)->str), size_t((*s)->cnt)), "road");
         const Rect ink = Ink(kNoteText, kRoadText);
         EXPECT_FALSE(DEmptyRect(&ink)) << "the string's text is not shown";
+    });
+}
+
+}  // namespace
+
+namespace {
+
+// The window takes drags through the handler it registered as a drop target
+// when it was made: an outside drag with nothing to give is refused over
+// the string, whose value the drop leaves alone, and its leave ends it.
+TEST_F(VIWindDrag, TheWindowTakesDragsThroughItsDropRegistration) {
+    WithRoadPanel([&] {
+        ASSERT_NE((*window_)->dropTarget, 0);
+        const DragDropHandler handler = reinterpret_cast<DragDropHandler>((*window_)->dropTarget);
+        EXPECT_EQ(handler, static_cast<DragDropHandler>(DoDragDropHandler));
+        ObjHeap heap = reinterpret_cast<ObjHeap>((*window_)->refCon);
+        const std::string before = Shown(kRoadNote, kPartText);
+        const Point at = Centre(kNoteText);
+        WEvent e{};
+        e.where = WEventPointWord(at.v, at.h);
+        for (const int32 what : {int32(kDragEnter), 3, int32(kDragDrop)}) {
+            e.what = what;
+            EXPECT_EQ(handler(&e, heap), kDragRefused) << what;
+        }
+        e.what = kDragLeave;
+        EXPECT_EQ(handler(&e, heap), 0);
+        EXPECT_EQ(Shown(kRoadNote, kPartText), before);
+        EXPECT_FALSE(Changed(kRoadNote));
     });
 }
 
