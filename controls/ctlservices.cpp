@@ -28,6 +28,7 @@
 #include "controls/tagctl.h"
 #include "controls/ownership.h"
 #include "exec/transfer.h"
+#include "objects/editsel.h"
 #include "objects/objloadhooks.h"
 #include "objects/textentry.h"
 #include "platform/qbdebug.h"
@@ -93,4 +94,10 @@ void CtlInstallServices(void) {
     CtlInstallAttrServices();
     CtlInstallBlinkServices();
     CtlInstallListboxServices();
+    EditSelHooks edit{};
+    edit.rngCheck = DDORngCheck;
+    edit.rngDisplay = DDORngDisplay;
+    edit.listboxSizeToFont = ListboxSizeToFont;
+    edit.listboxSizeLabelToList = ListboxSizeLabelToList;
+    EditSelSetHooks(edit);
 }

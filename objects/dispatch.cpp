@@ -10,6 +10,7 @@
 
 #include "loader/heapload.h"
 #include "objects/dataptr.h"
+#include "objects/editsel.h"
 #include "objects/objmethods.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -233,6 +234,8 @@ constexpr DPProc<S> OwnMethod(DpID id) {
         return ObjColorChgMethodOf(id);
     else if constexpr (S == kSlotBlink)
         return ObjBlinkMethodOf(id);
+    else if constexpr (S == kSlotEditSelection)
+        return ObjEditSelectionMethodOf(id);
     else
         return nullptr;
 }
