@@ -79,6 +79,17 @@ ConstTDPtr ArrayTD(ObjHeap heap, int32 object) {
     return td && TDTypeCode(td) == tdArray ? td : nullptr;
 }
 
+// Whether the handle holds every element its sizes count (a value pasted
+// from another VI is checked before it is read).
+bool HoldsElements(ConstTDPtr td, UHandle h) {
+    if (!h) return true;
+    const int32 dims = ArrayDims(td);
+    if (DSCheckHandle(h) != mgNoErr || !*h || DSGetHandleSize(h) < 4 * dims) return false;
+    const int32 n = NArrayElts(dims, reinterpret_cast<const int32 *>(*h));
+    ConstTDPtr elt = ArrayElement(td);
+    return n >= 0 && int64_t(AlignDatum(elt, 4 * dims)) + int64_t(n) * DataSize(elt) <= DSGetHandleSize(h);
+}
+
 // Element i (row-major) of the array handle.
 UPtr ElementAt(ConstTDPtr td, UHandle h, int32 i) {
     ConstTDPtr elt = ArrayElement(td);
@@ -172,6 +183,10 @@ int32 ArrayPaste(ObjHeap heap, int32 array, ConstTDPtr td, UHandle data, int32 d
         return 0;
     }
     const UHandle source = SlotHandle(rec->edit.value);
+    if (!HoldsElements(src, source)) {
+        WBeep();
+        return 0;
+    }
     std::vector<int32> len(static_cast<size_t>(dims)), delta(static_cast<size_t>(dims));
     for (int32 d = 0; d < dims; d++) len[d] = end[d] - start[d];
     bool grows = false, shrinks = false;
@@ -307,6 +322,10 @@ int32 TableDataEdit(ObjHeap heap, int32 table, int32 op, ActionRec *rec) {
                 break;
             }
             const UHandle source = SlotHandle(rec->edit.value);
+            if (!HoldsElements(src, source)) {
+                WBeep();
+                break;
+            }
             const int32 srcRows = DimSize(source, 0), srcColumns = DimSize(source, 1);
             const int32 dr = srcRows - (er - sr), dc = srcColumns - (ec - sc);
             auto adjust = [&](int32 rowDelta, int32 columnDelta) {

@@ -587,6 +587,25 @@ TEST_F(RangeTest, CuttingAMatrixDeletesWholeRowsOrARowAndAColumn) {
     }
 }
 
+TEST_F(RangeTest, AValueShorterThanItsSizesSayIsNotPasted) {
+    const Shape five{{5}, {0, 1, 2, 3, 4}};
+    const TypedPanel::ArrayControl a = Listed(t->Array("[]dbl", "dbl", Rect{10, 10, 30, 80}, 1, 3, 20, 20, 0xFFFFFF));
+    SetShape(t->Operand(a), five, numFloat64);
+    SetRange(a.ddo, {1}, {3});
+    Select(a.ddo);
+    HandleSlot source{};
+    SetShape(&source, Shape{{3}, {7, 8, 9}}, numFloat64);
+    const int32 claimed = 1000;
+    std::memcpy(*source.get(), &claimed, 4);
+    ActionRec rec{};
+    rec.edit.typeHeap = p.heap;
+    rec.edit.typeID = t->Type("[]dbl");
+    rec.edit.value = &source;
+    EXPECT_EQ(RootAction(kActEdit26, &rec) & kReplyMemFull, 0);
+    EXPECT_EQ(ShapeAt(t->Operand(a), 1, numFloat64), five);
+    DSDisposeHandle(source.get());
+}
+
 // A table's cells: rows, columns and the texts row by row.
 struct Cells {
     int32 rows = 0, columns = 0;
