@@ -95,6 +95,21 @@ TEST_F(EditSelTest, AMoveReachesEachSelectedObjectOnce) {
     ReleaseScratch(p.heap);
 }
 
+TEST_F(EditSelTest, ASelectedClusterElementMovesInsideItsCluster) {
+    const TypedPanel::ClusterControl cluster = Listed(t->Cluster({"i32", "i32"}, Rect{100, 10, 140, 80}, 20));
+    Select(cluster.elements[1]);
+    ASSERT_TRUE(ReserveScratch(p.heap, 1));
+    ActionRec rec{};
+    rec.drop.delta = Point{2, 3};
+    const int32 reply = oEditSelection(p.heap, p.root, kEditMoveCopy, &rec);
+    ReleaseScratch(p.heap);
+    // The element's changed bounds stay inside the cluster, which keeps its own.
+    EXPECT_EQ(reply & kReplyBoundsChanged, 0);
+    EXPECT_EQ(p.Bounds(cluster.elements[1]), (Rect{122, 13, 142, 83}));
+    EXPECT_EQ(p.Bounds(cluster.elements[0]), (Rect{100, 10, 120, 80}));
+    EXPECT_EQ(p.Bounds(cluster.ddo), (Rect{100, 10, 140, 80}));
+}
+
 int32 gAdoptAnswer = 1;
 std::vector<std::pair<int32, int32>> gAdopted;
 int32 RecordingAdopt(ObjHeap heap, int32 owner, int32 object, int32) {
