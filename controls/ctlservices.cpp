@@ -30,6 +30,7 @@
 #include "controls/ownership.h"
 #include "exec/transfer.h"
 #include "objects/drag.h"
+#include "objects/editsel.h"
 #include "objects/objloadhooks.h"
 #include "objects/textentry.h"
 #include "platform/qbdebug.h"
@@ -126,4 +127,10 @@ void CtlInstallServices(void) {
     CtlInstallBlinkServices();
     CtlInstallListboxServices();
     InstallDragServices();
+    EditSelHooks edit{};
+    edit.rngCheck = DDORngCheck;
+    edit.rngDisplay = DDORngDisplay;
+    edit.listboxSizeToFont = ListboxSizeToFont;
+    edit.listboxSizeLabelToList = ListboxSizeLabelToList;
+    EditSelSetHooks(edit);
 }

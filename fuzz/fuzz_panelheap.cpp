@@ -13,7 +13,9 @@
 // sent its own value through UpdateDCODisplay (the panel kept up to date
 // while closed, so through the closed window); its objects are clicked,
 // tracked through a press, two moves and a release (scripted track events)
-// and typed into; then every property index of every control is read with
+// and typed into, and run through the panel root's edit walks (re-sizing,
+// password blanking, each control selected and its range cut and copied);
+// then every property index of every control is read with
 // the type of each property cluster's element at that index, and each value
 // read is written back. Last, every built-in graphic
 // draws into the recording drawable with a style word, a rectangle (one
@@ -44,6 +46,7 @@
 #include "objects/objsupport.h"
 #include "objects/overlap.h"
 #include "objects/panelheap.h"
+#include "objects/selection.h"
 #include "objects/parts.h"
 #include "objects/textentry.h"
 #include "objects/transact.h"
@@ -264,6 +267,39 @@ void TrackScripted(ObjHeap heap, int32 object) {
     gLastPathSeg = saved;
 }
 
+// The panel root's action down the path that ends at it.
+int32 RootAction(ObjHeap heap, int32 top, int32 action, ActionRec *rec) {
+    PathSeg *saved = GetPathSeg();
+    PathSeg *start = gLastPathSeg;
+    PutPathSeg(gLastPathSeg, top, kDPGroupPanel, kPathSelf, 0);
+    const int32 reply = DoTransaction(heap, start, action, rec);
+    gLastPathSeg = saved;
+    return reply;
+}
+
+// The edit walks of the panel root: re-sizing after a text change and
+// password blanking over the whole panel, then with each control selected
+// in turn the re-sizing of the selection and the cut and copy of its
+// selected range.
+void Edit(ObjHeap heap, int32 top) {
+    for (int32 action : {int32(kActEditResize), int32(kActEdit60)}) {
+        ActionRec rec{};
+        RootAction(heap, top, action, &rec);
+    }
+    for (int32 object : gObjects) {
+        if (DPDescriptor(ObjDpID(heap, object))->group != kDPGroupDDO) continue;
+        if (AppendToSelection(heap, object)) continue;
+        ActionRec rec{};
+        rec.edit.context = 0x40;
+        RootAction(heap, top, kActEdit32, &rec);
+        for (int32 action : {int32(kActEdit25), int32(kActEdit24)}) {
+            ActionRec cut{};
+            RootAction(heap, top, action, &cut);
+        }
+        EmptySelection(heap);
+    }
+}
+
 // Cursor queries and clicks over every object, then keys to every control
 // that takes the focus; the edit left installed is ended. As for the value
 // display, only a panel whose VI shows a data space is operated, kept up to
@@ -312,6 +348,7 @@ void Operate(ObjHeap heap, int32 top) {
     KeyTo(heap, vkAscii, '\t', kWModShift);
     EmptyText(heap);
     if (PanelHdrExt(reinterpret_cast<UHandle>(heap))->installedTextObj) Fail("a text edit left installed", top);
+    Edit(heap, top);
     SetMilliSecsSource(savedClock);
     WRestoreMainLoopHooks(savedLoop);
     WRestore(&port);

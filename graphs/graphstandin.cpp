@@ -14,6 +14,7 @@
 #include "graphs/graphservices.h"
 #include "objects/blink.h"
 #include "objects/dataptr.h"
+#include "objects/editsel.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/objsupport.h"
@@ -296,4 +297,19 @@ void GraphInstallServices(void) {
     GeomServices geom{};
     geom.fitRoundScaleToRect = FitRoundScaleToRect;
     GeomSetHooks(geom);
+    EditSelHooks edit{};
+    edit.graphLegendLabel = [](ObjHeap heap, int32 graph) {
+        return int32(ObjField<be32>(heap, graph, kGraphLegendLabelAt));
+    };
+    edit.calcLegendLen = [](ObjHeap heap, int32 graph) {
+        const uint8 *plots = GraphPlots(heap, graph);
+        int32 n = 0;
+        if (plots) std::memcpy(&n, plots, 4);
+        return n;
+    };
+    edit.calcLegendRects = [](ObjHeap heap, int32 graph, int32 row, Rect *r) {
+        CalcLegendRects(heap, graph, row, nullptr, r);
+        return true;
+    };
+    EditSelSetHooks(edit);
 }

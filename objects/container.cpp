@@ -17,6 +17,7 @@
 #include "objects/actionrec.h"
 #include "objects/cosmimage.h"
 #include "objects/dispatch.h"
+#include "objects/editsel.h"
 #include "objects/fpobject.h"
 #include "objects/objmethods.h"
 #include "objects/parts.h"
@@ -281,9 +282,10 @@ int32 StdContOColorChgMethod(ObjHeap heap, int32 container, int32 partID, int32,
 int32 StdContOEditSelectionMethod(ObjHeap heap, int32 container, int32 op, ActionRec *rec) {
     if (op == kEditOpInitEmbedded) InitEmbedded(heap, container);
     int32 reply = 0;
-    // The data display object's edit operations, when its class has them.
-    if (DPSlotHolds(kClassDDO, kSlotEditSelection) == kDPRoleMethod) {
-        reply = DPDescriptor(kClassDDO)->slots.editSelection(heap, container, op, rec);
+    // The walk of a data display object's parts, inside the container's own
+    // tags when VI strings are read or written.
+    {
+        reply = ContEditWalk(heap, container, op, rec);
         if (rec && (op == kEditOpFontA || op == kEditOpFontB) &&
             (rec->partID == kPartCaption || rec->partID == kPartLabel) && HasObject(heap, container))
             EMChangeAmbFont(ContToken(heap, container),

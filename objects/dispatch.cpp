@@ -10,6 +10,7 @@
 
 #include "loader/heapload.h"
 #include "objects/dataptr.h"
+#include "objects/editsel.h"
 #include "objects/objmethods.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -234,7 +235,7 @@ constexpr DPProc<S> OwnMethod(DpID id) {
     else if constexpr (S == kSlotBlink)
         return ObjBlinkMethodOf(id);
     else if constexpr (S == kSlotEditSelection)
-        return ObjContEditSelectionMethodOf(id);
+        return ObjEditSelectionMethodOf(id);
     else if constexpr (S == kSlotReserve)
         return ObjReserveMethodOf(id);
     else

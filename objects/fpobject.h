@@ -213,6 +213,14 @@ constexpr int32 kNumValueAt = 44, kNumTypeAt = 48;
 constexpr int32 kRingItemTableTypeAt = kRingItemTableAt + 4;
 constexpr int32 kArrayValueAt = int32(offsetof(ArrayRec, privateData)), kArrayTypeAt = kArrayValueAt + 4;
 constexpr int32 kTableValueAt = 40, kTableTypeAt = 44;
+// A Table: the row and the column of the divider being dragged
+// (kTableAllCells in one of them: the divider spans the table), and the
+// divider part; its flags for shown column headers (a header row -1) and
+// row headers (a header column -1).
+constexpr int32 kTableDividerRowAt = 48, kTableDividerColumnAt = 52, kTableDividerAt = 56;
+constexpr int32 kTableAllCells = -2;
+constexpr uint32 kTableColumnHeaders = 0x40000;
+constexpr uint32 kTableRowHeaders = 0x80000;
 constexpr int32 kListboxValueAt = 40, kListboxTypeAt = 44;
 constexpr int32 kGraphValueAt = 44, kGraphTypeAt = 48;
 constexpr int32 kGraphThirdValueAt = 52, kGraphThirdTypeAt = 56;

@@ -805,9 +805,6 @@ struct ActionRec;
 int32 StdContOEditSelectionMethod(ObjHeap heap, int32 object, int32 op, ActionRec *rec);
 int32 StdContOReserveMethod(ObjHeap heap, int32 object, int32 reserved);
 
-constexpr DPProc<kSlotEditSelection> ObjContEditSelectionMethodOf(DpID id) {
-    return id == kClassContainer ? StdContOEditSelectionMethod : nullptr;
-}
 constexpr DPProc<kSlotReserve> ObjReserveMethodOf(DpID id) {
     return id == kClassContainer ? StdContOReserveMethod : nullptr;
 }

@@ -42,6 +42,7 @@
 #include "objects/blink.h"
 #include "objects/checkreply.h"
 #include "objects/colorchg.h"
+#include "objects/editsel.h"
 #include "objects/init.h"
 #include "objects/ddopath.h"
 #include "objects/drag.h"
@@ -132,7 +133,8 @@ namespace {
     T(AttrServices, QB_ATTR_SERVICES, gAttrServices, AttrDefaultHooks, AttrRestoreHooks)                   \
     T(CtlDialogServices, QB_CTL_DIALOG_SERVICES, gCtlDialogServices, CtlDialogDefaultHooks,                \
       CtlDialogRestoreHooks)                                                                               \
-    T(PopUpServices, QB_POPUP_SERVICES, gPopUpServices, PopUpDefaultHooks, PopUpRestoreHooks)
+    T(PopUpServices, QB_POPUP_SERVICES, gPopUpServices, PopUpDefaultHooks, PopUpRestoreHooks)             \
+    T(EditSelHooks, QB_EDITSEL_HOOKS, gEditSelHooks, EditSelDefaultHooks, EditSelRestoreHooks)
 
 // A copy of every table, taken from the tables in force or put back over them.
 struct Tables {
@@ -267,6 +269,17 @@ const UnservedMember kUnserved[] = {
     {"PopUpServices.isDataPasteOK", Unserved::kWaiting, "the clipboard VI"},
     {"PopUpServices.copySelection", Unserved::kWaiting, "the clipboard VI"},
     {"PopUpServices.pasteData", Unserved::kWaiting, "the clipboard VI"},
+    {"EditSelHooks.resizeNumToText", Unserved::kWaiting, "graphs: a numeric re-sized to its text"},
+    {"EditSelHooks.graphGetFont", Unserved::kWaiting, "graphs: the graph's font"},
+    {"EditSelHooks.graphPostEditSelection", Unserved::kWaiting, "graphs: the graph after an edit"},
+    {"EditSelHooks.redrawScale", Unserved::kWaiting, "graphs: scales"},
+    {"EditSelHooks.tableCellSize", Unserved::kWaiting, "the table control"},
+    {"EditSelHooks.tableSetCellSize", Unserved::kWaiting, "the table control"},
+    {"EditSelHooks.visTag", Unserved::kWaiting, "VI strings import"},
+    {"EditSelHooks.visDescription", Unserved::kWaiting, "VI strings import"},
+    {"EditSelHooks.visStartTags", Unserved::kWaiting, "VI strings import"},
+    {"EditSelHooks.visEndTags", Unserved::kWaiting, "VI strings import"},
+    {"EditSelHooks.visClassData", Unserved::kWaiting, "VI strings import"},
     {"PanelServices.setClipVIFromExt", Unserved::kWaiting, "the clipboard VI"},
     {"PanelServices.clustRngCondChg", Unserved::kWaiting, "range checking of clusters"},
     {"ShellServices.clearHelp", Unserved::kWaiting, "help"},

@@ -567,14 +567,13 @@ TEST_F(StructMouseTest, ARootReplyOfNewObjectsMarksTheOverlapStale) {
     StructMouseRestoreHooks(saved);
 }
 
-// The root hands the edit actions to its class's edit walk; the panel
-// classes have none yet, so each answers that nothing was done and the
-// panel is left as it was.
-TEST_F(StructMouseTest, EditActionsAtTheRootWithoutAnEditWalkAreNotDone) {
+// The root hands the edit actions to its class's edit walk; on a panel
+// with no objects each is done without changing anything.
+TEST_F(StructMouseTest, EditActionsAtTheRootGoToItsEditWalk) {
     PutPathSeg(gLastPathSeg, p.root, kDPGroupPanel, kPathSelf, 0);
     p.SetFlags(p.root, 0);
     for (int32 edit : {kActEditResize, kActEdit24, kActEdit25, kActEdit26, kActEdit32, kActEdit55, kActEdit60})
-        EXPECT_EQ(DoitAt(edit), kReplyNotDone) << edit;
+        EXPECT_EQ(DoitAt(edit), 0) << edit;
     EXPECT_EQ(p.Flags(p.root), 0u);
 }
 
