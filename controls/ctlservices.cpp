@@ -6,6 +6,7 @@
 #include "controls/aggmouse.h"
 #include "controls/attr.h"
 #include "controls/ctlblink.h"
+#include "controls/clipservices.h"
 #include "controls/boolmouse.h"
 #include "controls/colormenu.h"
 #include "controls/cosmmouse.h"
@@ -93,4 +94,5 @@ void CtlInstallServices(void) {
     CtlInstallAttrServices();
     CtlInstallBlinkServices();
     CtlInstallListboxServices();
+    CtlInstallClipboardServices();
 }

@@ -272,6 +272,21 @@ struct ActionNewObject {
     int32 deferOwner = 0;
 };
 
+// Edit operations (oEditSelection). Opcode 12 reads the drop view instead:
+// its acceptor is the destination owner (0: each object keeps its owner),
+// its flags, displacement and destination heap as the drop's.
+struct ActionEdit {
+    int32 context = 0;         // opcode 32: the walk context (objects/editsel.h)
+    ObjHeap srcHeap = nullptr; // 26: the heap of the source value
+    int32 srcObject = 0;       // 26: the object the source value belongs to
+    ObjHeap typeHeap = nullptr;// 26: the heap whose type list names typeID
+    int32 typeID = 0;          // 26: the source value's type
+    void *value = nullptr;     // 26: the source value (an array's: its handle slot)
+    void *current = nullptr;   // 60: the current value to blank; null when none
+    void *defValue = nullptr;  // 60: the default value to blank; null when none
+    int32 stringsVersion = 0;  // 52, 53: the VI-strings file's version
+};
+
 // ---- The action record ----
 
 // Built by the caller of oMouse and oDoit (on its stack), filled by the
@@ -291,6 +306,7 @@ struct ActionRec {
     ActionDrop drop;
     ActionMoveLimit moveLimit;
     ActionNewObject newObject;
+    ActionEdit edit;
     int32 textObj = 0;         // the object whose text is entered
     int32 tabIndex = 0;        // the panel root's Tab: kTabSelection, 0 .. kTabLast
     int32 selStart = 0;        // text range selected when a text edit is installed

@@ -41,7 +41,9 @@
 #include "objects/bounds.h"
 #include "objects/blink.h"
 #include "objects/checkreply.h"
+#include "objects/clipboard.h"
 #include "objects/colorchg.h"
+#include "objects/datastandin.h"
 #include "objects/init.h"
 #include "objects/ddopath.h"
 #include "objects/objloadhooks.h"
@@ -130,7 +132,8 @@ namespace {
     T(AttrServices, QB_ATTR_SERVICES, gAttrServices, AttrDefaultHooks, AttrRestoreHooks)                   \
     T(CtlDialogServices, QB_CTL_DIALOG_SERVICES, gCtlDialogServices, CtlDialogDefaultHooks,                \
       CtlDialogRestoreHooks)                                                                               \
-    T(PopUpServices, QB_POPUP_SERVICES, gPopUpServices, PopUpDefaultHooks, PopUpRestoreHooks)
+    T(PopUpServices, QB_POPUP_SERVICES, gPopUpServices, PopUpDefaultHooks, PopUpRestoreHooks)             \
+    T(ClipboardServices, QB_CLIPBOARD_SERVICES, gClipboardServices, ClipboardDefaultHooks, ClipboardRestoreHooks)
 
 // A copy of every table, taken from the tables in force or put back over them.
 struct Tables {
@@ -197,6 +200,7 @@ std::map<std::string, uintptr_t> StandInMembers() {
         [] { AppInstallStandIns(); },
         ShellInstallLoaderStandIns,
         ShellInstallRTStandIns,
+        ObjInstallDataStandIn,
     };
     for (auto install : installers) {
         Tables::Defaults().PutBack();
@@ -238,6 +242,8 @@ const UnservedMember kUnserved[] = {
      "the type layer's own list routines; the member stays replaceable for tests"},
     {"TypesHooks.compactObjList", Unserved::kDefault,
      "the type layer's own list routines; the member stays replaceable for tests"},
+    {"TypesHooks.transactInfo", Unserved::kStandIn, "the data manager: copy records"},
+    {"TypesHooks.preserveData", Unserved::kStandIn, "the data manager: values carried to copied controls"},
     {"EngineHooks.viDataLog", Unserved::kStandIn, "datalogging"},
     {"EngineHooks.viDataPrint", Unserved::kStandIn, "printing"},
     {"EngineHooks.dlgLoad", Unserved::kWaiting, "the resetting message: its modal event pass stalls a reset the engine waits for"},
@@ -261,11 +267,6 @@ const UnservedMember kUnserved[] = {
      "the open-mode step before a panel opens has nothing to do in this program"},
     {"PanelServices.drawStateButtons", Unserved::kWaiting, "the VI window's state panel"},
     {"PanelServices.updateStateButton", Unserved::kWaiting, "the VI window's state panel"},
-    {"PanelServices.emptyClipVI", Unserved::kWaiting, "the clipboard VI"},
-    {"PopUpServices.isDataPasteOK", Unserved::kWaiting, "the clipboard VI"},
-    {"PopUpServices.copySelection", Unserved::kWaiting, "the clipboard VI"},
-    {"PopUpServices.pasteData", Unserved::kWaiting, "the clipboard VI"},
-    {"PanelServices.setClipVIFromExt", Unserved::kWaiting, "the clipboard VI"},
     {"PanelServices.clustRngCondChg", Unserved::kWaiting, "range checking of clusters"},
     {"ShellServices.clearHelp", Unserved::kWaiting, "help"},
     {"ShellServices.cancelIdleHelpObj", Unserved::kWaiting, "help"},
@@ -296,8 +297,6 @@ const UnservedMember kUnserved[] = {
      "the window layer's own invalidation, for windows of the window list"},
     {"OverlapHooks.setIdleRgn", Unserved::kDefault,
      "the window layer's own idle region, for windows of the window list"},
-    {"OverlapHooks.platformSpecificBool", Unserved::kWaiting,
-     "dialog manager: default buttons' platform images"},
     {"OverlapHooks.scaleTickRect", Unserved::kWaiting, "graphs: scales"},
     {"OverlapHooks.clipToHousing", Unserved::kWaiting, "graphs: scales"},
     {"OverlapHooks.tableCellLabel", Unserved::kWaiting, "tables"},
@@ -324,8 +323,6 @@ const UnservedMember kUnserved[] = {
     {"CtlDrawHooks.isValidTag", Unserved::kDefault,
      "TagNameIsValid: the tag list lies below the controls"},
     {"StructMouseServices.dropObjects", Unserved::kWaiting, "drag and drop"},
-    {"StructMouseServices.copySelection", Unserved::kWaiting, "the clipboard VI"},
-    {"StructMouseServices.pasteSelection", Unserved::kWaiting, "the clipboard VI"},
     {"StructMouseServices.newIdleHelpObj", Unserved::kWaiting, "help"},
     {"PathDropServices.canBeSocket", Unserved::kWaiting, "drag and drop"},
     {"PathDropServices.makePath", Unserved::kWaiting, "drag and drop"},
