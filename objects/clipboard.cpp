@@ -156,10 +156,12 @@ int32 NewClipLabel(LStrHandle text, Point pt) {
     // The count comes from whoever filled the handle: never read past it.
     const int32 room = AZGetHandleSize(reinterpret_cast<UHandle>(text)) - int32(sizeof(int32));
     const int32 n = (*text)->cnt < 0 ? 0 : (*text)->cnt > room ? (room < 0 ? 0 : room) : (*text)->cnt;
-    const MgErr err = t ? TReplaceText(t, reinterpret_cast<const char *>((*text)->str), n) : mgErrMemFull;
+    // The label takes the text and re-fits itself to it.
+    const int32 set = t ? gTextEntryServices.labelUpdate(clip, label, reinterpret_cast<const char *>((*text)->str), n,
+                                                          0, 0, 0)
+                        : kReplyMemFull;
     AZDisposeHandle(reinterpret_cast<UHandle>(text));
-    if (err) return kReplyMemFull;
-    gTextEntryServices.labelUpdate(clip, label, nullptr, 0, 0, 0, 0);
+    if (set & kReplyMemFull) return kReplyMemFull;
     if (AppendToSelection(clip, label)) return kReplyMemFull;
     return reply;
 }
@@ -266,7 +268,8 @@ extern "C" int32 CopySelection(ObjHeap heap, int32 command) {
     const bool textCommand = command == kClipCut || command == kClipCopy || command == kClipClear;
     const bool objects = !(textEdit && textCommand);
     const int32 reply = objects ? CopyObjects(heap, command) : CopyText(heap, command);
-    if (reply & kReplyMemFull) return reply;
+    // A cleared text leaves the clipboard alone.
+    if ((reply & kReplyMemFull) || (!objects && command == kClipClear)) return reply;
     ObjHeap clip = ClipHeap();
     if (IsPanelHeap(heap) && PanelRoot(heap) && PanelRoot(clip))
         ObjAt<FrontPanelObj>(clip, PanelRoot(clip))->panelColor =
@@ -416,7 +419,15 @@ extern "C" int32 PasteDataFromDDO(ObjHeap heap, int32 control, ObjHeap srcHeap, 
 // ---- The clipboard VI ----
 
 extern "C" void EmptyClipVI(void) {
-    if (gClipboardKind != kClipEmpty && gClipVI) EmptyClipboardTypeVI(gClipVI);
+    if (gClipboardKind != kClipEmpty && gClipVI) {
+        EmptyClipboardTypeVI(gClipVI);
+    } else if (ObjHeap clip = ClipHeap()) {
+        // A clipboard VI that was never filled: its root shows its data
+        // space from now on, as a rebuilt one does, so that what is put in
+        // it can be drawn and hold values.
+        const int32 root = PanelRoot(clip);
+        if (root && !ObjAt<FrontPanelObj>(clip, root)->dataSpace.get() && VIGetOwnDS(gClipVI)) oLoad(clip, root);
+    }
     gClipboardKind = kClipEmpty;
 }
 

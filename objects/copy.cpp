@@ -45,7 +45,6 @@ constexpr int32 kCopyRecordKind = 4;
 constexpr int32 kCopyRecordKindDefault = 20;
 
 // Words of the classes whose layout only this family reads.
-constexpr int32 kDDOStatusTailAt = int32(offsetof(DDORec, status)) + 2;  // int16 after the status bits
 constexpr int32 kAnnexCrossListAt = int32(sizeof(FPObject));
 constexpr int32 kTableFontsAt = 48;
 constexpr int32 kGraphFirstRunWordAt = 76;
@@ -174,7 +173,6 @@ int32 DDOCopy(ObjHeap src, int32 object, ObjHeap dst, const Point *delta, int32 
     if (missing && description) AZDisposeHandle(description);
     ObjAt(dst, copy)->parts = list;
     ObjAt<DDORec>(dst, copy)->typeID = type;
-    ObjField<be16>(dst, copy, kDDOStatusTailAt) = 0;
     MarkGroupedCopy(dst, copy, delta);
     if (missing) {
         if (list) ObjAt<ObjListRec>(dst, list)->count = 0;

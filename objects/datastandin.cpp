@@ -33,7 +33,11 @@ std::vector<CopyRecord> &Records() {
 
 constexpr int32 kTypesDoNotFit = 0x7fc0;
 
+// The records are one table for one destination at a time: a copy into
+// another panel starts a new one, so that records nobody asked for do not
+// pile up.
 MgErr Record(ObjHeap heap, int32 object, ObjHeap srcHeap, int32 srcObject, int32) {
+    if (!Records().empty() && Records().front().heap != heap) Records().clear();
     Records().push_back({heap, object, srcHeap, srcObject});
     return mgNoErr;
 }

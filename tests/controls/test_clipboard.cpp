@@ -20,6 +20,7 @@
 #include "exec/virecord.h"
 #include "objects/clipboard.h"
 #include "objects/cosmimage.h"
+#include "objects/datastandin.h"
 #include "objects/objservices.h"
 #include "objects/overlap.h"
 #include "objects/parts.h"
@@ -338,6 +339,26 @@ TEST_F(ClipboardTest, ExternalTextIsCheckedBeforeUse) {
     EXPECT_EQ(gClipboardKind, kClipEmpty);
     EXPECT_TRUE(ClipTexts().empty());
     EXPECT_EQ(IsDataPasteOK(p.heap, str.ddo), 0);
+}
+
+// ---- Values of copied controls ----
+
+// Until the data manager exists, copied controls get the operate values of
+// the controls they were copied from when their VI preserves its data,
+// converted to their type; a record of a type that does not fit is skipped,
+// and the records go with the run.
+TEST_F(ClipboardTest, CopiedControlsTakeTheirSourcesValues) {
+    const TypedPanel::Control dbl = t->Numeric("dbl", Rect{70, 10, 90, 110});
+    const TypedPanel::Control copy = t->Numeric("i32", Rect{100, 10, 120, 110});
+    t->Set<int32>(num, 41);
+    t->Set<double>(dbl, 2.75);
+    t->Set<int32>(copy, 0);
+    ASSERT_EQ(gTypesHooks.transactInfo(p.heap, copy.ddo, p.heap, dbl.ddo, 4), mgNoErr);
+    ASSERT_EQ(gTypesHooks.transactInfo(p.heap, str.ddo, p.heap, num.ddo, 4), mgNoErr);
+    EXPECT_EQ(ObjDataStandInRecords(), 2);
+    EXPECT_EQ(gTypesHooks.preserveData(p.RootExt()->vi.get()), mgNoErr);
+    EXPECT_EQ(Get<int32>(copy), 3) << "2.75 converted to i32";
+    EXPECT_EQ(ObjDataStandInRecords(), 0);
 }
 
 // ---- Platform images ----
