@@ -552,11 +552,10 @@ int32 PartShows(ObjHeap heap, int32 object, int32 partID, int32 n) {
 extern "C" int32 PlatformSpecificBool(ObjHeap heap, int32 boolean) {
     const int32 part = heap && boolean ? FindPart(heap, boolean, kPartBoolButtons, 0) : 0;
     if (!part) return 0;
+    // A button drawn by one image (a dialog's, or a stored panel's) has no
+    // frames to compare.
     const DpID id = ObjDpID(heap, part);
-    if (id != kClassMultiCosmetic && id != kClassBigMultiCosmetic) {
-        DBAssert(kDBSource, __LINE__, "a Boolean's buttons are no multi-frame cosmetic");
-        return 0;
-    }
+    if (id != kClassMultiCosmetic && id != kClassBigMultiCosmetic) return 0;
     const int32 entry = id == kClassMultiCosmetic ? kMultiFrameSize : kBigFrameSize;
     const int32 imageAt = id == kClassMultiCosmetic ? 0 : kBigFrameImageAt;
     const int32 n = ObjRecordCount(heap, part, kMultiCosmCountAt, kMultiCosmFramesAt, entry);

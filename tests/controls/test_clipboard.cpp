@@ -249,6 +249,24 @@ TEST_F(ClipboardTest, PasteDataOfTextFitsTheControl) {
     EXPECT_EQ(IsDataPasteOK(p.heap, num.ddo), 0);
 }
 
+// A data paste selects the control for the edit operations and gives the
+// panel its previous selection back, whatever the paste answered (the paste
+// itself is the controls' edit operation).
+TEST_F(ClipboardTest, APasteOfDataLeavesTheSelectionAsItWas) {
+    const TypedPanel::Control other = t->Numeric("i32", Rect{70, 10, 90, 110});
+    int32 list = p.RootExt()->selection;
+    ASSERT_EQ(ObjListInsert(p.heap, &list, str.dco, 0x7fffffff), mgNoErr);
+    ASSERT_EQ(ObjListInsert(p.heap, &list, other.dco, 0x7fffffff), mgNoErr);
+    p.RootExt()->selection = list;
+    PasteDataFromDDO(p.heap, num.ddo, p.heap, other.ddo, 2);
+    const int32 after = p.RootExt()->selection;
+    ASSERT_EQ(ListCount(p.heap, after), 2);
+    EXPECT_EQ(ListEntry(p.heap, after, 0), str.dco);
+    EXPECT_EQ(ListEntry(p.heap, after, 1), other.dco);
+    EXPECT_TRUE(AssertsIn("clipboard", [&] { EXPECT_EQ(PasteDataFromDDO(p.heap, num.ddo, p.heap, other.ddo, 3), 0); }));
+    EXPECT_EQ(ListCount(p.heap, p.RootExt()->selection), 2);
+}
+
 // ---- Objects ----
 
 // Without a text edit Cut and Copy drop a copy of the selection on the
