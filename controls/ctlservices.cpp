@@ -6,6 +6,7 @@
 #include "controls/aggmouse.h"
 #include "controls/attr.h"
 #include "controls/ctlblink.h"
+#include "controls/clipservices.h"
 #include "controls/boolmouse.h"
 #include "controls/colormenu.h"
 #include "controls/container.h"
@@ -133,4 +134,5 @@ void CtlInstallServices(void) {
     edit.listboxSizeToFont = ListboxSizeToFont;
     edit.listboxSizeLabelToList = ListboxSizeLabelToList;
     EditSelSetHooks(edit);
+    CtlInstallClipboardServices();
 }

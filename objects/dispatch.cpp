@@ -226,6 +226,8 @@ constexpr DPProc<S> OwnMethod(DpID id) {
         return ObjSizeMethodOf(id);
     else if constexpr (S == kSlotMove)
         return ObjMoveMethodOf(id);
+    else if constexpr (S == kSlotCopy)
+        return ObjCopyMethodOf(id);
     else if constexpr (S == kSlotPopUp)
         return ObjPopUpMethodOf(id);
     else if constexpr (S == kSlotAllocDef)

@@ -586,6 +586,84 @@ constexpr DPProc<kSlotMove> ObjMoveMethodOf(DpID id) {
     }
 }
 
+// ---- Copy (slot 27) ----
+//
+// (source heap, object, destination heap, delta, flags): the object's copy in
+// the destination, with its parts and what it owns, moved by the delta
+// (objects/copy.cpp). Called inside a scratch reservation of both heaps; an
+// object already copied in it returns 0 at once, and the source's scratch
+// word names the copy afterwards. Returns: 0; 2 when memory is short; the
+// first error of a part's copy, an image or the copy record.
+#define QB_COPY_METHOD(Name) int32 Name(ObjHeap src, int32 object, ObjHeap dst, const Point *delta, int32 flags);
+QB_COPY_METHOD(CosmOCopyMethod)
+QB_COPY_METHOD(LabelOCopyMethod)
+QB_COPY_METHOD(MultiCosmOCopyMethod)
+QB_COPY_METHOD(BigMultiCosmOCopyMethod)
+QB_COPY_METHOD(MultiLabelOCopyMethod)
+QB_COPY_METHOD(BigMultiLabelOCopyMethod)
+QB_COPY_METHOD(AnnexOCopyMethod)
+QB_COPY_METHOD(NothingCopiedOCopyMethod)
+QB_COPY_METHOD(DCOOCopyMethod)
+QB_COPY_METHOD(GrouperOCopyMethod)
+QB_COPY_METHOD(ScaleOCopyMethod)
+QB_COPY_METHOD(DDOOCopyMethod)
+QB_COPY_METHOD(StdClustOCopyMethod)
+QB_COPY_METHOD(IndArrOCopyMethod)
+QB_COPY_METHOD(StdTableOCopyMethod)
+QB_COPY_METHOD(StdListboxOCopyMethod)
+QB_COPY_METHOD(StdNumOCopyMethod)
+QB_COPY_METHOD(StdRingOCopyMethod)
+QB_COPY_METHOD(StdSlideOCopyMethod)
+QB_COPY_METHOD(StdPictOCopyMethod)
+QB_COPY_METHOD(StdRefNumOCopyMethod)
+QB_COPY_METHOD(StdGraphOCopyMethod)
+QB_COPY_METHOD(TypeDefOCopyMethod)
+QB_COPY_METHOD(StdContOCopyMethod)
+#undef QB_COPY_METHOD
+
+constexpr DPProc<kSlotCopy> ObjCopyMethodOf(DpID id) {
+    switch (id) {
+        case kClassCosmetic: return CosmOCopyMethod;
+        case kClassLabel:
+        case kClassSelLabel: return LabelOCopyMethod;
+        case kClassMultiCosmetic: return MultiCosmOCopyMethod;
+        case kClassBigMultiCosmetic: return BigMultiCosmOCopyMethod;
+        case kClassMultiLabel: return MultiLabelOCopyMethod;
+        case kClassBigMultiLabel: return BigMultiLabelOCopyMethod;
+        case kClassAnnex: return AnnexOCopyMethod;
+        case kClassWizardData:
+        case kClassConPane: return NothingCopiedOCopyMethod;
+        case kClassDataController:
+        case kClassFPDCO: return DCOOCopyMethod;
+        case kClassGrouper: return GrouperOCopyMethod;
+        case kClassScale: return ScaleOCopyMethod;
+        case kClassDDO:
+        case kClassBoolean:
+        case kClassString:
+        case kClassPath:
+        case kClassUserItem:
+        case kClassTag:
+        case kClassOleVariant: return DDOOCopyMethod;
+        case kClassCluster:
+        case kClassFrontPanel: return StdClustOCopyMethod;
+        case kClassArray: return IndArrOCopyMethod;
+        case kClassTable: return StdTableOCopyMethod;
+        case kClassListbox: return StdListboxOCopyMethod;
+        case kClassNumeric:
+        case kClassColorBox:
+        case kClassColorRamp: return StdNumOCopyMethod;
+        case kClassRing: return StdRingOCopyMethod;
+        case kClassSlide:
+        case kClassKnob: return StdSlideOCopyMethod;
+        case kClassPicture: return StdPictOCopyMethod;
+        case kClassRefNum: return StdRefNumOCopyMethod;
+        case kClassGraph: return StdGraphOCopyMethod;
+        case kClassTypeDef: return TypeDefOCopyMethod;
+        case kClassContainer: return StdContOCopyMethod;
+        default: return nullptr;
+    }
+}
+
 // ---- ColorChg (slot 19) ----
 //
 // (partID, part index, foreground, background, colour flags): a decoration

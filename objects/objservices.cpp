@@ -13,8 +13,10 @@
 #include "exec/panelhooks.h"
 #include "exec/transfer.h"
 #include "objects/actionrec.h"
+#include "objects/clipboard.h"
 #include "objects/cosmimage.h"
 #include "objects/dataptr.h"
+#include "objects/datastandin.h"
 #include "objects/ddopath.h"
 #include "objects/drag.h"
 #include "objects/dispatch.h"
@@ -145,4 +147,6 @@ void ObjInstallEngineServices(void) {
     transfers.invalObject = InvalDCOControl;
     transfers.clearProbeFrame = ClearProbeFrame;
     TransferSetHooks(transfers);
+    ClipboardInstallServices();
+    ObjInstallDataStandIn();
 }

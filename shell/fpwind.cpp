@@ -17,6 +17,7 @@
 #include "exec/virecord.h"
 #include "loader/loadhooks.h"
 #include "loader/vititle.h"
+#include "objects/clipboard.h"
 #include "objects/overlap.h"
 #include "platform/qbdebug.h"
 #include "platform/qbmemory.h"
@@ -230,6 +231,39 @@ extern "C" void ClosePanelWhenDone(UHandle vi) {
         DBPrintf("ClosePanelWhenDone: the close request of \"%p\" is lost, error %ld", VIGetName(vi), err);
 }
 
+namespace {
+
+// The clipboard VI's window: brought to the front, or opened, then shown and
+// drawn afresh.
+void ShowClipWindow(UHandle vi, int32 open) {
+    UHandle panel = vi ? VIGetPanelHeap(vi) : nullptr;
+    if (!panel) return;
+    WindHandle window = reinterpret_cast<WindHandle>(PanelWindow(panel));
+    if (window && !open) WBringToFront(window);
+    if (!window && open) window = OpenIWindow(vi, panel, 0, 0, 0, 0);
+    if (!window) return;
+    WShow(window);
+    WInvalRect(window, nullptr);
+}
+
+// The clipboard window after new content: origin (0, 0), its panel
+// rectangle what the window shows, everything drawn afresh.
+void ResetClipWindow(ObjHeap heap) {
+    UHandle panel = reinterpret_cast<UHandle>(heap);
+    WindHandle window = reinterpret_cast<WindHandle>(PanelWindow(panel));
+    if (!window) return;
+    WSetOrigin(window, Point{0, 0});
+    int32 kind = 0, style = 0;
+    HeapStyleInfo(panel, &kind, &style);
+    Rect local{}, shown{};
+    WGetRect(window, &local);
+    CalcVIPanelBoundsFromWinRect(window, kind, &local, &shown);
+    PanelHdrExt(panel)->visRect = ToStoredRect(shown);
+    WInvalRect(window, nullptr);
+}
+
+}  // namespace
+
 extern "C" void FPWindInstallServices(void) {
     PanelServices panels{};
     panels.openFrontPanel = OpenFrontPanel;
@@ -241,4 +275,9 @@ extern "C" void FPWindInstallServices(void) {
     loader.setWindowTitle = SetVIWindowTitle;
     loader.closePanelWhenDone = ClosePanelWhenDone;
     LoaderShellSetHooks(loader);
+    ClipboardServices clip{};
+    clip.docRect = HeapDocRect;
+    clip.showClipWindow = ShowClipWindow;
+    clip.resetClipWindow = ResetClipWindow;
+    ClipboardSetHooks(clip);
 }

@@ -60,6 +60,9 @@ MgErr initUnitManager() {
 
 void disposeUnitManager() {}
 
+MgErr transactInfo(ObjHeap, int32, ObjHeap, int32, int32) { return mgNoErr; }
+MgErr preserveData(UHandle) { return mgNoErr; }
+
 }  // namespace types_defaults
 
 QB_HOOK_DEFINE(TypesHooks, Types, QB_TYPES_HOOKS, types_defaults)

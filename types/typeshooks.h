@@ -7,7 +7,9 @@
 // makes, which the run-time library above registers at start-up, and the
 // redraw of Tag controls when the tag list changes, which the panel layers
 // register, and the unit manager's start-up, which the run-time library
-// registers. The defaults work on their own, so the type layer and its
+// registers, and the copy records and value carrying of copied controls,
+// which the panel layers stand in for until the data manager is built.
+// The defaults work on their own, so the type layer and its
 // tests run without them.
 #pragma once
 
@@ -71,7 +73,17 @@
     X(MgErr, initUnitManager, (void))                                                    \
     /* Releases what initUnitManager made (FinishTypes then puts both */                 \
     /* settings back to 0). Default: nothing. */                                         \
-    X(void, disposeUnitManager, (void))
+    X(void, disposeUnitManager, (void))                                                  \
+    /* Records that object of heap is a copy of srcObject of srcHeap (kind 4, */        \
+    /* or 20 when the copy takes the source's default as its operate value), */          \
+    /* for the data manager run that gives copied controls their values. */              \
+    /* Returns: 0; 2 when the record cannot grow. Default: records nothing, 0. */        \
+    X(MgErr, transactInfo, (ObjHeap heap, int32 object, ObjHeap srcHeap, int32 srcObject, int32 kind)) \
+    /* After objects were copied into the panel of vi: gives the copied */               \
+    /* controls the values of the objects they were copied from, then */                 \
+    /* forgets the copy records. Returns: 0 or the memory error. Default: */             \
+    /* nothing recorded, nothing to do, 0. */                                            \
+    X(MgErr, preserveData, (UHandle vi))
 
 QB_HOOK_STRUCT(TypesHooks, QB_TYPES_HOOKS);
 

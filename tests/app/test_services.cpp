@@ -41,8 +41,10 @@
 #include "objects/bounds.h"
 #include "objects/blink.h"
 #include "objects/checkreply.h"
+#include "objects/clipboard.h"
 #include "objects/colorchg.h"
 #include "objects/editsel.h"
+#include "objects/datastandin.h"
 #include "objects/init.h"
 #include "objects/ddopath.h"
 #include "objects/drag.h"
@@ -135,6 +137,7 @@ namespace {
       CtlDialogRestoreHooks)                                                                               \
     T(PopUpServices, QB_POPUP_SERVICES, gPopUpServices, PopUpDefaultHooks, PopUpRestoreHooks)             \
     T(EditSelHooks, QB_EDITSEL_HOOKS, gEditSelHooks, EditSelDefaultHooks, EditSelRestoreHooks)
+    T(ClipboardServices, QB_CLIPBOARD_SERVICES, gClipboardServices, ClipboardDefaultHooks, ClipboardRestoreHooks)
 
 // A copy of every table, taken from the tables in force or put back over them.
 struct Tables {
@@ -201,6 +204,7 @@ std::map<std::string, uintptr_t> StandInMembers() {
         [] { AppInstallStandIns(); },
         ShellInstallLoaderStandIns,
         ShellInstallRTStandIns,
+        ObjInstallDataStandIn,
     };
     for (auto install : installers) {
         Tables::Defaults().PutBack();
@@ -242,6 +246,8 @@ const UnservedMember kUnserved[] = {
      "the type layer's own list routines; the member stays replaceable for tests"},
     {"TypesHooks.compactObjList", Unserved::kDefault,
      "the type layer's own list routines; the member stays replaceable for tests"},
+    {"TypesHooks.transactInfo", Unserved::kStandIn, "the data manager: copy records"},
+    {"TypesHooks.preserveData", Unserved::kStandIn, "the data manager: values carried to copied controls"},
     {"EngineHooks.viDataLog", Unserved::kStandIn, "datalogging"},
     {"EngineHooks.viDataPrint", Unserved::kStandIn, "printing"},
     {"EngineHooks.dlgLoad", Unserved::kWaiting, "the resetting message: its modal event pass stalls a reset the engine waits for"},
@@ -265,10 +271,6 @@ const UnservedMember kUnserved[] = {
      "the open-mode step before a panel opens has nothing to do in this program"},
     {"PanelServices.drawStateButtons", Unserved::kWaiting, "the VI window's state panel"},
     {"PanelServices.updateStateButton", Unserved::kWaiting, "the VI window's state panel"},
-    {"PanelServices.emptyClipVI", Unserved::kWaiting, "the clipboard VI"},
-    {"PopUpServices.isDataPasteOK", Unserved::kWaiting, "the clipboard VI"},
-    {"PopUpServices.copySelection", Unserved::kWaiting, "the clipboard VI"},
-    {"PopUpServices.pasteData", Unserved::kWaiting, "the clipboard VI"},
     {"EditSelHooks.resizeNumToText", Unserved::kWaiting, "graphs: a numeric re-sized to its text"},
     {"EditSelHooks.graphGetFont", Unserved::kWaiting, "graphs: the graph's font"},
     {"EditSelHooks.graphPostEditSelection", Unserved::kWaiting, "graphs: the graph after an edit"},
@@ -280,7 +282,6 @@ const UnservedMember kUnserved[] = {
     {"EditSelHooks.visStartTags", Unserved::kWaiting, "VI strings import"},
     {"EditSelHooks.visEndTags", Unserved::kWaiting, "VI strings import"},
     {"EditSelHooks.visClassData", Unserved::kWaiting, "VI strings import"},
-    {"PanelServices.setClipVIFromExt", Unserved::kWaiting, "the clipboard VI"},
     {"PanelServices.clustRngCondChg", Unserved::kWaiting, "range checking of clusters"},
     {"ShellServices.clearHelp", Unserved::kWaiting, "help"},
     {"ShellServices.cancelIdleHelpObj", Unserved::kWaiting, "help"},
@@ -311,8 +312,6 @@ const UnservedMember kUnserved[] = {
      "the window layer's own invalidation, for windows of the window list"},
     {"OverlapHooks.setIdleRgn", Unserved::kDefault,
      "the window layer's own idle region, for windows of the window list"},
-    {"OverlapHooks.platformSpecificBool", Unserved::kWaiting,
-     "dialog manager: default buttons' platform images"},
     {"OverlapHooks.scaleTickRect", Unserved::kWaiting, "graphs: scales"},
     {"OverlapHooks.clipToHousing", Unserved::kWaiting, "graphs: scales"},
     {"OverlapHooks.tableCellLabel", Unserved::kWaiting, "tables"},
@@ -333,8 +332,6 @@ const UnservedMember kUnserved[] = {
     {"CtlDrawHooks.sLabOwnerNumItems", Unserved::kWaiting, "selection labels"},
     {"CtlDrawHooks.isValidTag", Unserved::kDefault,
      "TagNameIsValid: the tag list lies below the controls"},
-    {"StructMouseServices.copySelection", Unserved::kWaiting, "the clipboard VI"},
-    {"StructMouseServices.pasteSelection", Unserved::kWaiting, "the clipboard VI"},
     {"StructMouseServices.newIdleHelpObj", Unserved::kWaiting, "help"},
     {"ObjMenuHooks.trackPopUp", Unserved::kDefault,
      "the menu manager's own tracking; the member stays replaceable for tests"},

@@ -1,0 +1,419 @@
+// The clipboard VI through the program's own routes: the Edit commands of a
+// panel (action 45 from DoKey and from the Edit menu's transaction) with and
+// without a text edit, pasting the clipboard's text into an edit and, as the
+// pop-up's Paste Data, into a string or numeric, the clipboard kinds, the
+// text that other clients offer checked before use, and the test of the
+// platform's own control images.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/structmouse.h"
+#include "exec/exechooks.h"
+#include "exec/objhooks.h"
+#include "exec/panelhooks.h"
+#include "exec/transfer.h"
+#include "exec/virecbits.h"
+#include "exec/virecord.h"
+#include "objects/clipboard.h"
+#include "objects/cosmimage.h"
+#include "objects/datastandin.h"
+#include "objects/objservices.h"
+#include "objects/overlap.h"
+#include "objects/parts.h"
+#include "objects/selection.h"
+#include "objects/textentry.h"
+#include "platform/qbstring.h"
+#include "types/dataspace.h"
+#include "types/typeshooks.h"
+#include "windows/textrec.h"
+#include "tests/controls/operatedpanel.h"
+#include "tests/exec/virecordtest.h"
+#include "tests/platform/platformtest.h"
+#include "tests/platform/scopedhooks.h"
+
+QB_PLATFORM_TESTS(complete);
+QB_TYPES_AND_LINKER_TESTS();
+
+namespace {
+
+using operated::OperatedPanelTest;
+
+// The drop requests that reached the clipboard panel's root while one
+// lives: the drop of dragged objects is not built yet, so nothing is copied.
+inline std::vector<ActionDrop> gDrops;
+struct RecordDrops {
+    RecordDrops() {
+        gDrops.clear();
+        StructMouseServices s{};
+        s.dropObjects = [](ObjHeap, int32, ActionRec *rec) {
+            gDrops.push_back(rec->drop);
+            return 0;
+        };
+        saved = StructMouseSetHooks(s);
+    }
+    ~RecordDrops() { StructMouseRestoreHooks(saved); }
+    StructMouseServices saved{};
+};
+
+// The panel objects' services to the engine and the clipboard's, registered
+// as the program registers them, for one scope.
+struct ObjectEngineServices {
+    ScopedHooks<ObjectServices> objects{ObjSetHooks, ObjRestoreHooks, ObjectServices{}};
+    ScopedHooks<PanelServices> panels{PanelSetHooks, PanelRestoreHooks, PanelServices{}};
+    ScopedHooks<DSHost> host{DSSetHost, DSRestoreHost, DSHost{}};
+    ScopedHooks<EngineHooks> engine{EngineSetHooks, EngineRestoreHooks, EngineHooks{}};
+    ScopedHooks<TransferServices> transfers{TransferSetHooks, TransferRestoreHooks, TransferServices{}};
+    ScopedHooks<TransactServices> transact{TransactSetHooks, TransactRestoreHooks, TransactServices{}};
+    ScopedHooks<TypesHooks> types{TypesSetHooks, TypesRestoreHooks, TypesHooks{}};
+    ScopedHooks<OverlapHooks> overlap{OverlapSetHooks, OverlapRestoreHooks, OverlapHooks{}};
+    ObjectEngineServices() { ObjInstallEngineServices(); }
+};
+
+// A running panel with a numeric (i32) and a string, both editable, and a
+// clipboard VI of its own (a panel heap of kind 3 with a default data space).
+class ClipboardTest : public OperatedPanelTest {
+protected:
+    void SetUp() override {
+        OperatedPanelTest::SetUp();
+        services_ = std::make_unique<ObjectEngineServices>();
+        p.RootExt()->selection = p.List({});
+        num = t->Numeric("i32", Rect{10, 10, 30, 110});
+        str = t->String(Rect{40, 10, 60, 110});
+        numText = FindPart(p.heap, num.ddo, kPartNumText, 0);
+        strText = FindPart(p.heap, str.ddo, kPartText, 0);
+        TSetMode(t->Record(numText), kTextEditBlink, 0);
+        TSetMode(t->Record(strText), kTextEditBlink, 0);
+        ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({num.dco, str.dco});
+        ObjField<be16>(p.heap, num.ddo, kNumFmtCodeAt) = 0;
+        t->Set<int32>(num, 7);
+        ASSERT_EQ(TReplaceText(t->Record(numText), "7", 1), mgNoErr);
+        ASSERT_EQ(TReplaceText(t->Record(strText), "hello world", 11), mgNoErr);
+
+        savedClip_ = gClipVI;
+        savedKind_ = gClipboardKind;
+        gClipboardKind = kClipEmpty;
+        const uint8 name[] = {9, 'C', 'l', 'i', 'p', 'b', 'o', 'a', 'r', 'd'};
+        gClipVI = NewVICore(kVIKindClipboard, name, -1);
+        ASSERT_NE(gClipVI, nullptr);
+    }
+    void TearDown() override {
+        if (gClipVI) {
+            EmptyText(Clip());
+            gClipboardKind = kClipText;  // every object of the clipboard panel goes
+            EmptyClipVI();
+            DisposeInstrument(gClipVI, 1);
+        }
+        gClipVI = savedClip_;
+        gClipboardKind = savedKind_;
+        services_.reset();
+        OperatedPanelTest::TearDown();
+    }
+
+    ObjHeap Clip() { return reinterpret_cast<ObjHeap>(VIGetPanelHeap(gClipVI)); }
+    // The texts of the clipboard panel's labels, front to back.
+    std::vector<std::string> ClipTexts() {
+        std::vector<std::string> out;
+        ObjHeap c = Clip();
+        const int32 objects = ObjAt<FrontPanelObj>(c, PanelRoot(c))->objects;
+        for (int32 i = 0; i < ListCount(c, objects); i++) {
+            const int32 o = ListEntry(c, objects, i);
+            if (ClassInheritsFrom(ObjDpID(c, o), kClassLabel))
+                out.push_back(Text(reinterpret_cast<TH>(ObjAt<LabelRec>(c, o)->text.get())));
+        }
+        return out;
+    }
+    static std::string Text(TH t) {
+        LStrHandle s = TGetText(t);
+        return std::string(reinterpret_cast<const char *>((*s)->str), size_t((*s)->cnt));
+    }
+    // An LStr in an AZ handle, as the X selection gives it.
+    static UHandle LStr(const std::string &s) {
+        UHandle h = AZNewHandle(int32(4 + s.size()));
+        const int32 n = int32(s.size());
+        std::memcpy(*h, &n, 4);
+        std::memcpy(*h + 4, s.data(), s.size());
+        return h;
+    }
+    // Installs the string's text edit with start..end selected.
+    void EditString(int32 start, int32 end) {
+        Click(50, 50);
+        ASSERT_EQ(p.RootExt()->installedTextObj, str.ddo);
+        TSelectText(t->Record(strText), start, end);
+    }
+    // The Edit menu's command as its transaction sends it to the panel root.
+    int32 Command(int32 command) {
+        ActionRec rec{};
+        rec.event.what = command;
+        return DoTransaction(p.heap, nullptr, kActClipboard, &rec);
+    }
+    int32 Value() { return Get<int32>(num); }
+
+    TypedPanel::Control num, str;
+    int32 numText = 0, strText = 0;
+
+private:
+    std::unique_ptr<ObjectEngineServices> services_;
+    UHandle savedClip_ = nullptr;
+    int16 savedKind_ = 0;
+};
+
+// ---- Text edits ----
+
+// With a text edit installed the Edit commands work on its text, even when
+// an object is selected: Cut and Copy put the selected text into the
+// clipboard as one selected label (kind 4); Clear deletes it and leaves the
+// clipboard as it was.
+TEST_F(ClipboardTest, CommandsWithATextEditWorkOnItsText) {
+    struct Case {
+        const char *what;
+        int32 vkey;          // a clipboard key through DoKey; 0: the Edit menu's Clear
+        std::string left;    // the string's text afterwards
+        std::vector<std::string> clip;
+    } cases[] = {
+        {"cut", vkCut, " world", {"hello"}},
+        {"copy", vkCopy, "hello world", {"hello"}},
+        {"clear", 0, " world", {"before"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(TReplaceText(t->Record(strText), "hello world", 11), mgNoErr);
+        SetClipText(LStr("before"));
+        ASSERT_EQ(gClipboardKind, kClipText);
+        ASSERT_EQ(AppendToSelection(p.heap, num.dco), 0);
+        EditString(0, 5);
+        if (c.vkey)
+            EXPECT_EQ(Key(c.vkey), 1);
+        else
+            EXPECT_NE(Command(kClipClear) & kReplyHandled, 0);
+        EXPECT_EQ(t->TextOf(strText), c.left);
+        EXPECT_EQ(ClipTexts(), c.clip);
+        EXPECT_EQ(gClipboardKind, kClipText);
+        EXPECT_EQ(ListCount(Clip(), PanelExt(Clip())->selection), 1) << "the label is the clipboard's selection";
+        EXPECT_EQ(ListCount(p.heap, p.RootExt()->selection), 1) << "the selected object stays";
+        EXPECT_EQ(p.RootExt()->installedTextObj, str.ddo) << "the edit goes on";
+        EmptyText(p.heap);
+        EmptySelection(p.heap);
+    }
+}
+
+// The clipboard's text pastes into an installed edit over its selection;
+// Paste applies only where it can go.
+TEST_F(ClipboardTest, PasteGoesIntoTheTextEdit) {
+    EXPECT_EQ(IsPasteOK(p.heap), 0) << "an empty clipboard";
+    SetClipText(LStr("big"));
+    EXPECT_EQ(IsPasteOK(p.heap), 0) << "no text edit in a running panel";
+    EditString(6, 11);
+    EXPECT_EQ(IsPasteOK(p.heap), 1);
+    EXPECT_EQ(IsPasteOK(Clip()), 0) << "not into the clipboard itself";
+    EXPECT_EQ(Key(vkPaste), 1);
+    EXPECT_EQ(t->TextOf(strText), "hello big");
+    EXPECT_EQ(ClipTexts(), std::vector<std::string>{"big"}) << "a paste leaves the clipboard as it was";
+    EmptyText(p.heap);
+    gClipboardKind = kClipDecorations;
+    EditString(0, 0);
+    EXPECT_EQ(IsPasteOK(p.heap), 0) << "decorations never paste into a running panel";
+    EXPECT_EQ(PasteSelection(p.heap), 0);
+    gClipboardKind = kClipText;
+}
+
+// ---- Paste Data of text ----
+
+// Clipboard text is offered to a string always and to a numeric when it
+// reads as a number of the numeric's type; pasting commits it as the value.
+TEST_F(ClipboardTest, PasteDataOfTextFitsTheControl) {
+    struct Case {
+        std::string text;
+        int32 numericOK;
+    } cases[] = {{"12", 1}, {"abc", 0}, {"", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        SetClipText(LStr(c.text));
+        EXPECT_EQ(IsDataPasteOK(p.heap, num.ddo), c.numericOK);
+        EXPECT_EQ(gPasteAsText, c.numericOK);
+        EXPECT_EQ(IsDataPasteOK(p.heap, str.ddo), 1);
+        EXPECT_EQ(gPasteAsText, 1);
+    }
+    SetClipText(LStr("12"));
+    ASSERT_EQ(IsDataPasteOK(p.heap, num.ddo), 1);
+    PasteData(p.heap, num.ddo);
+    EXPECT_EQ(Value(), 12);
+    EXPECT_EQ(t->TextOf(numText), "12");
+    EXPECT_EQ(p.RootExt()->installedTextObj, 0) << "the paste's edit is ended";
+
+    // An indicator takes no paste.
+    ObjAt(p.heap, num.ddo)->flags = ObjAt(p.heap, num.ddo)->flags | kFPObjIndicator;
+    EXPECT_EQ(IsDataPasteOK(p.heap, num.ddo), 0);
+}
+
+// A data paste selects the control for the edit operations and gives the
+// panel its previous selection back, whatever the paste answered (the paste
+// itself is the controls' edit operation).
+TEST_F(ClipboardTest, APasteOfDataLeavesTheSelectionAsItWas) {
+    const TypedPanel::Control other = t->Numeric("i32", Rect{70, 10, 90, 110});
+    int32 list = p.RootExt()->selection;
+    ASSERT_EQ(ObjListInsert(p.heap, &list, str.dco, 0x7fffffff), mgNoErr);
+    ASSERT_EQ(ObjListInsert(p.heap, &list, other.dco, 0x7fffffff), mgNoErr);
+    p.RootExt()->selection = list;
+    PasteDataFromDDO(p.heap, num.ddo, p.heap, other.ddo, 2);
+    const int32 after = p.RootExt()->selection;
+    ASSERT_EQ(ListCount(p.heap, after), 2);
+    EXPECT_EQ(ListEntry(p.heap, after, 0), str.dco);
+    EXPECT_EQ(ListEntry(p.heap, after, 1), other.dco);
+    EXPECT_TRUE(AssertsIn("clipboard", [&] { EXPECT_EQ(PasteDataFromDDO(p.heap, num.ddo, p.heap, other.ddo, 3), 0); }));
+    EXPECT_EQ(ListCount(p.heap, p.RootExt()->selection), 2);
+}
+
+// ---- Objects ----
+
+// Without a text edit Cut and Copy drop a copy of the selection on the
+// clipboard panel and leave the objects in the panel; the kind says whether
+// only decorations were copied. Clear, or nothing selected, does nothing.
+TEST_F(ClipboardTest, CommandsWithoutATextEditCopyTheSelection) {
+    RecordDrops drops;
+    const int32 frame = p.New(kClassCosmetic);
+    p.SetOwner(frame, p.root);
+    ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({num.dco, str.dco, frame});
+    SetClipText(LStr("before"));
+
+    EXPECT_EQ(Command(kClipClear), 0);
+    EXPECT_EQ(Command(kClipCopy), 0) << "nothing selected";
+    EXPECT_TRUE(gDrops.empty());
+    EXPECT_EQ(ClipTexts(), std::vector<std::string>{"before"});
+
+    struct Case {
+        std::vector<int32> selected;
+        int32 command;
+        int16 kind;
+    } cases[] = {
+        {{frame}, kClipCopy, kClipDecorations},
+        {{frame, num.dco}, kClipCut, kClipObjects},
+    };
+    for (const Case &c : cases) {
+        gDrops.clear();
+        for (int32 o : c.selected) {
+            int32 list = p.RootExt()->selection;
+            ASSERT_EQ(ObjListInsert(p.heap, &list, o, 0x7fffffff), mgNoErr);
+            p.RootExt()->selection = list;
+        }
+        Command(c.command);
+        EXPECT_EQ(gClipboardKind, c.kind);
+        ASSERT_EQ(gDrops.size(), 1u);
+        const ActionDrop &d = gDrops[0];
+        EXPECT_EQ(d.dropFlags, kDropIntoTarget);
+        EXPECT_EQ(d.copyFlags, 0);
+        EXPECT_EQ(d.targetHeap, Clip());
+        EXPECT_EQ(d.drag.heap, p.heap);
+        EXPECT_EQ(d.drag.count, int32(c.selected.size()));
+        EXPECT_EQ(ListCount(p.heap, p.RootExt()->selection), int32(c.selected.size())) << "the objects stay";
+        EXPECT_TRUE(ClipTexts().empty()) << "the clipboard was emptied first";
+        EmptySelection(p.heap);
+    }
+
+    // The pop-up's Copy Data copies with its own flags.
+    gDrops.clear();
+    ASSERT_EQ(AppendToSelection(p.heap, num.dco), 0);
+    CopySelection(p.heap, kClipCopyData);
+    ASSERT_EQ(gDrops.size(), 1u);
+    EXPECT_EQ(gDrops[0].copyFlags, 0x10);
+    EmptySelection(p.heap);
+}
+
+// Without a clipboard VI, Cut and Copy beep and do nothing; a text given to
+// the clipboard is freed.
+TEST_F(ClipboardTest, NoClipboardVI) {
+    UHandle clip = gClipVI;
+    gClipVI = nullptr;
+    ASSERT_EQ(AppendToSelection(p.heap, num.dco), 0);
+    EXPECT_EQ(CopySelection(p.heap, kClipCopy), 0);
+    SetClipText(LStr("lost"));  // freed: the leak check would see it otherwise
+    gClipVI = clip;
+    EXPECT_EQ(gClipboardKind, kClipEmpty);
+    EmptySelection(p.heap);
+}
+
+// ---- Text from other clients ----
+
+// A text whose count does not fit its handle, or is negative, is refused and
+// freed; the clipboard keeps what it held. Emptying leaves nothing behind.
+TEST_F(ClipboardTest, ExternalTextIsCheckedBeforeUse) {
+    SetClipText(LStr("kept"));
+    for (int32 count : {5, -1, 0x7fffffff}) {
+        SCOPED_TRACE(count);
+        UHandle h = LStr("abcd");
+        std::memcpy(*h, &count, 4);
+        SetClipText(h);
+        EXPECT_EQ(ClipTexts(), std::vector<std::string>{"kept"});
+        EXPECT_EQ(gClipboardKind, kClipText);
+    }
+    UHandle tiny = AZNewHandle(2);
+    SetClipText(tiny);
+    EXPECT_EQ(ClipTexts(), std::vector<std::string>{"kept"});
+
+    EmptyClipVI();
+    EXPECT_EQ(gClipboardKind, kClipEmpty);
+    EXPECT_TRUE(ClipTexts().empty());
+    EXPECT_EQ(IsDataPasteOK(p.heap, str.ddo), 0);
+}
+
+// ---- Values of copied controls ----
+
+// Until the data manager exists, copied controls get the operate values of
+// the controls they were copied from when their VI preserves its data,
+// converted to their type; a record of a type that does not fit is skipped,
+// and the records go with the run.
+TEST_F(ClipboardTest, CopiedControlsTakeTheirSourcesValues) {
+    const TypedPanel::Control dbl = t->Numeric("dbl", Rect{70, 10, 90, 110});
+    const TypedPanel::Control copy = t->Numeric("i32", Rect{100, 10, 120, 110});
+    t->Set<int32>(num, 41);
+    t->Set<double>(dbl, 2.75);
+    t->Set<int32>(copy, 0);
+    ASSERT_EQ(gTypesHooks.transactInfo(p.heap, copy.ddo, p.heap, dbl.ddo, 4), mgNoErr);
+    ASSERT_EQ(gTypesHooks.transactInfo(p.heap, str.ddo, p.heap, num.ddo, 4), mgNoErr);
+    EXPECT_EQ(ObjDataStandInRecords(), 2);
+    EXPECT_EQ(gTypesHooks.preserveData(p.RootExt()->vi.get()), mgNoErr);
+    EXPECT_EQ(Get<int32>(copy), 3) << "2.75 converted to i32";
+    EXPECT_EQ(ObjDataStandInRecords(), 0);
+}
+
+// ---- Platform images ----
+
+// A Boolean shows the platform's buttons when every frame of its part 21 is
+// one of the built-in images 272-275; strings, numerics and listboxes when
+// their frame part shows the one built-in image of their kind.
+TEST_F(ClipboardTest, PlatformImagesAreTheBuiltInOnes) {
+    auto builtIn = [](int32 n) { return int32(uint32(-n) << 16); };
+    const TypedPanel::Control b = t->Boolean(Rect{70, 10, 90, 80});
+    const int32 button = FindPart(p.heap, b.ddo, kPartBoolImage, 0);
+    struct Case {
+        std::vector<int32> frames;
+        int32 platform;
+    } cases[] = {
+        {{272, 273, 274, 275}, 1},
+        {{275, 272, 272, 272}, 1},
+        {{272, 273, 274, 276}, 0},
+        {{0, 273, 274, 275}, 0},
+    };
+    for (const Case &c : cases) {
+        for (size_t i = 0; i < c.frames.size(); i++)
+            p.SetWord(button, kMultiCosmFramesAt + 4 * int32(i), c.frames[i] ? builtIn(c.frames[i]) : 0);
+        EXPECT_EQ(PlatformSpecificBool(p.heap, b.ddo), c.platform) << c.frames[0] << " " << c.frames[3];
+        EXPECT_EQ(gOverlapHooks.platformSpecificBool(p.heap, b.ddo), c.platform) << "as registered";
+    }
+    EXPECT_EQ(PlatformSpecificBool(p.heap, str.ddo), 0) << "no part 21";
+
+    ObjAt(p.heap, strText)->parts = builtIn(302);
+    ObjAt(p.heap, numText)->parts = builtIn(302);
+    EXPECT_EQ(PlatformSpecificString(p.heap, str.ddo), 1);
+    EXPECT_EQ(PlatformSpecificNumeric(p.heap, num.ddo), 0);
+    ObjAt(p.heap, numText)->parts = builtIn(301);
+    EXPECT_EQ(PlatformSpecificNumeric(p.heap, num.ddo), 1);
+    EXPECT_EQ(PlatformSpecificList(p.heap, num.ddo), 0);
+    ObjAt(p.heap, strText)->parts = 0;
+    ObjAt(p.heap, numText)->parts = 0;
+}
+
+}  // namespace
