@@ -17,6 +17,7 @@
 #include "exec/virecbits.h"
 #include "exec/virecord.h"
 #include "objects/dispatch.h"
+#include "objects/cosmimage.h"
 #include "objects/ddopath.h"
 #include "objects/fpobject.h"
 #include "objects/overlap.h"
@@ -642,6 +643,35 @@ DlgItemProc DlgGetItemProc(Dlg dlg) {
 
 WindHandle DlgWindow(Dlg dlg) { return Record(dlg) ? Window(dlg) : nullptr; }
 
+// ---- Default buttons ----
+
+int32 PlatformSpecificBool(ObjHeap heap, int32 boolean) {
+    const int32 part = FindPart(heap, boolean, kPartBoolImage, 0);
+    if (!part) return 0;
+    int32 imageAt = 0, entrySize = 0;
+    switch (ObjDpID(heap, part)) {
+        case kClassMultiCosmetic:
+            imageAt = kMultiCosmFramesAt;
+            entrySize = kMultiFrameSize;
+            break;
+        case kClassBigMultiCosmetic:
+            imageAt = kMultiCosmFramesAt + kBigFrameImageAt;
+            entrySize = kBigFrameSize;
+            break;
+        default:
+            // One image of the panel's own (a stored panel may hold any).
+            return 0;
+    }
+    const int32 n = ObjRecordCount(heap, part, kMultiCosmCountAt, kMultiCosmFramesAt, entrySize);
+    if (n == 0) return 0;
+    for (int32 i = 0; i < n; i++) {
+        // A built-in image's reference holds its negated number above.
+        const int32 number = -ImageRefHigh(int32(ObjField<be32>(heap, part, imageAt + entrySize * i)));
+        if (number < kFirstDialogButtonImage || number > kLastDialogButtonImage) return 0;
+    }
+    return 1;
+}
+
 // ---- Registration ----
 
 void ShellInstallDialogs() {
@@ -662,6 +692,7 @@ void ShellInstallDialogs() {
     // the object of hot-key slot 0.
     OverlapHooks overlap{};
     overlap.defaultButton = [](ObjHeap heap) { return HotKeyControl(heap, 0); };
+    overlap.platformSpecificBool = PlatformSpecificBool;
     OverlapSetHooks(overlap);
     // The controls' own dialogs come from the application resource file.
     CtlDialogServices ctl{};

@@ -48,6 +48,8 @@ enum : int32 {
 constexpr int32 kDlgReplyValueChanged = 0x8;
 // Reply bit of a listbox action that may have been a double click.
 constexpr int32 kDlgReplyDoubleClick = 0x10000;
+// The built-in images of a dialog button (off, on and their pressed looks).
+constexpr int32 kFirstDialogButtonImage = 272, kLastDialogButtonImage = 275;
 // A position word that centres the window in that coordinate.
 constexpr int32 kDlgCentre = -32768;
 // The number of hot-key slots; slot 0 names the default button.
@@ -151,6 +153,12 @@ int32 ZPlaneIndexToDItem(Dlg dlg, int32 z);
 // The item a path segment below the panel root names; 0 when none.
 int32 DlgPathToDItem(Dlg dlg, const PathSeg *seg);
 
+// Whether the Boolean's button part (a multi-image cosmetic) shows only the
+// built-in dialog-button images: such a button, as the panel's default
+// button, gets the default-button ring. Returns: 1 or 0 (also for a Boolean
+// without a button part or with a single image of its own).
+int32 PlatformSpecificBool(ObjHeap heap, int32 boolean);
+
 // The dialog whose DlgBoxLoop is innermost; null when none.
 Dlg DlgCurrentModal(void);
 // The item callback and the window of a dialog; null when none.
@@ -159,5 +167,5 @@ WindHandle DlgWindow(Dlg dlg);
 }
 
 // Registers the dialog manager as the VI window's, the panel keyboard's and
-// the mouse code's dialog services. ShellInstallEngineHooks calls it.
+// the mouse code's dialog services, and its test of default buttons' images. ShellInstallEngineHooks calls it.
 void ShellInstallDialogs();

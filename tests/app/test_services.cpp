@@ -296,8 +296,6 @@ const UnservedMember kUnserved[] = {
      "the window layer's own invalidation, for windows of the window list"},
     {"OverlapHooks.setIdleRgn", Unserved::kDefault,
      "the window layer's own idle region, for windows of the window list"},
-    {"OverlapHooks.platformSpecificBool", Unserved::kWaiting,
-     "dialog manager: default buttons' platform images"},
     {"OverlapHooks.scaleTickRect", Unserved::kWaiting, "graphs: scales"},
     {"OverlapHooks.clipToHousing", Unserved::kWaiting, "graphs: scales"},
     {"OverlapHooks.tableCellLabel", Unserved::kWaiting, "tables"},
