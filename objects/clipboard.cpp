@@ -70,7 +70,6 @@ constexpr uint16 kCopyConPaneFlag = 0x80;
 constexpr int32 kPasteResizeContext = 0x40;
 // The numeric's text part and the built-in images each platform-specific
 // test compares.
-constexpr int32 kPartBoolButtons = 21;
 constexpr int32 kPartNumericText = 10;
 constexpr int32 kPartListFrame = 9;
 constexpr int32 kImageBoolFirst = 272, kImageBoolLast = 275;
@@ -550,7 +549,7 @@ int32 PartShows(ObjHeap heap, int32 object, int32 partID, int32 n) {
 }  // namespace
 
 extern "C" int32 PlatformSpecificBool(ObjHeap heap, int32 boolean) {
-    const int32 part = heap && boolean ? FindPart(heap, boolean, kPartBoolButtons, 0) : 0;
+    const int32 part = heap && boolean ? FindPart(heap, boolean, kPartBoolImage, 0) : 0;
     if (!part) return 0;
     // A button drawn by one image (a dialog's, or a stored panel's) has no
     // frames to compare.
@@ -559,6 +558,7 @@ extern "C" int32 PlatformSpecificBool(ObjHeap heap, int32 boolean) {
     const int32 entry = id == kClassMultiCosmetic ? kMultiFrameSize : kBigFrameSize;
     const int32 imageAt = id == kClassMultiCosmetic ? 0 : kBigFrameImageAt;
     const int32 n = ObjRecordCount(heap, part, kMultiCosmCountAt, kMultiCosmFramesAt, entry);
+    if (n == 0) return 0;
     for (int32 i = 0; i < n; i++) {
         const int32 word = ObjField<be32>(heap, part, kMultiCosmFramesAt + i * entry + imageAt);
         bool builtIn = false;

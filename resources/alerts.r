@@ -53,12 +53,12 @@ resource 'DLG2' 2300 name "_OneButton" record {
     sized {                                  # button "OK"
         padded "Boolean"  int32 0
         block 'DDOD' { uint32 0  int16 0  int16 0  int16 0  int16 2
-                       int32 9  int16 -1  int16 0        # its image
+                       int32 11  int16 -1  int16 0       # its images
                        int32 13  int16 -1  int16 0 }    # its texts
-        block 'Cosm' { uint32 0  int16 21  int16 0  int16 0  int16 0
+        block 'MCos' { uint32 0  int16 21  int16 0  int16 0  int16 0
                        int16 50  int16 20  int16 70  int16 90
                        uint32 0  uint32 0xFFFFFF
-                       int32 0  int32 272 }             # built-in dialog button
+                       int32 2  int32 0  int32 272  int32 0  int32 273 }  # built-in dialog button, off and on
         block 'MLbl' { uint32 0x20010  int16 22  int16 21  int16 15  int16 0
                        int16 53  int16 25  int16 67  int16 85
                        uint32 0x1000000  uint32 0x1000000  uint32 0
@@ -110,12 +110,12 @@ resource 'DLG2' 3400 name "_TwoButton" record {
     sized {                                  # button "OK"
         padded "Boolean"  int32 0
         block 'DDOD' { uint32 0  int16 0  int16 0  int16 0  int16 2
-                       int32 9  int16 -1  int16 0        # its image
+                       int32 11  int16 -1  int16 0       # its images
                        int32 13  int16 -1  int16 0 }    # its texts
-        block 'Cosm' { uint32 0  int16 21  int16 0  int16 0  int16 0
+        block 'MCos' { uint32 0  int16 21  int16 0  int16 0  int16 0
                        int16 50  int16 20  int16 70  int16 90
                        uint32 0  uint32 0xFFFFFF
-                       int32 0  int32 272 }             # built-in dialog button
+                       int32 2  int32 0  int32 272  int32 0  int32 273 }  # built-in dialog button, off and on
         block 'MLbl' { uint32 0x20010  int16 22  int16 21  int16 15  int16 0
                        int16 53  int16 25  int16 67  int16 85
                        uint32 0x1000000  uint32 0x1000000  uint32 0
@@ -128,12 +128,12 @@ resource 'DLG2' 3400 name "_TwoButton" record {
     sized {                                  # button "Cancel"
         padded "Boolean"  int32 0
         block 'DDOD' { uint32 0  int16 0  int16 0  int16 0  int16 2
-                       int32 9  int16 -1  int16 0        # its image
+                       int32 11  int16 -1  int16 0       # its images
                        int32 13  int16 -1  int16 0 }    # its texts
-        block 'Cosm' { uint32 0  int16 21  int16 0  int16 0  int16 0
+        block 'MCos' { uint32 0  int16 21  int16 0  int16 0  int16 0
                        int16 50  int16 110  int16 70  int16 180
                        uint32 0  uint32 0xFFFFFF
-                       int32 0  int32 272 }             # built-in dialog button
+                       int32 2  int32 0  int32 272  int32 0  int32 273 }  # built-in dialog button, off and on
         block 'MLbl' { uint32 0x20010  int16 22  int16 21  int16 15  int16 0
                        int16 53  int16 115  int16 67  int16 175
                        uint32 0x1000000  uint32 0x1000000  uint32 0
@@ -185,12 +185,12 @@ resource 'DLG2' 6308 name "_Three Button Dialog" record {
     sized {                                  # button "Yes"
         padded "Boolean"  int32 0
         block 'DDOD' { uint32 0  int16 0  int16 0  int16 0  int16 2
-                       int32 9  int16 -1  int16 0        # its image
+                       int32 11  int16 -1  int16 0       # its images
                        int32 13  int16 -1  int16 0 }    # its texts
-        block 'Cosm' { uint32 0  int16 21  int16 0  int16 0  int16 0
+        block 'MCos' { uint32 0  int16 21  int16 0  int16 0  int16 0
                        int16 50  int16 20  int16 70  int16 90
                        uint32 0  uint32 0xFFFFFF
-                       int32 0  int32 272 }             # built-in dialog button
+                       int32 2  int32 0  int32 272  int32 0  int32 273 }  # built-in dialog button, off and on
         block 'MLbl' { uint32 0x20010  int16 22  int16 21  int16 15  int16 0
                        int16 53  int16 25  int16 67  int16 85
                        uint32 0x1000000  uint32 0x1000000  uint32 0
@@ -203,12 +203,12 @@ resource 'DLG2' 6308 name "_Three Button Dialog" record {
     sized {                                  # button "No"
         padded "Boolean"  int32 0
         block 'DDOD' { uint32 0  int16 0  int16 0  int16 0  int16 2
-                       int32 9  int16 -1  int16 0        # its image
+                       int32 11  int16 -1  int16 0       # its images
                        int32 13  int16 -1  int16 0 }    # its texts
-        block 'Cosm' { uint32 0  int16 21  int16 0  int16 0  int16 0
+        block 'MCos' { uint32 0  int16 21  int16 0  int16 0  int16 0
                        int16 50  int16 110  int16 70  int16 180
                        uint32 0  uint32 0xFFFFFF
-                       int32 0  int32 272 }             # built-in dialog button
+                       int32 2  int32 0  int32 272  int32 0  int32 273 }  # built-in dialog button, off and on
         block 'MLbl' { uint32 0x20010  int16 22  int16 21  int16 15  int16 0
                        int16 53  int16 115  int16 67  int16 175
                        uint32 0x1000000  uint32 0x1000000  uint32 0
@@ -221,12 +221,12 @@ resource 'DLG2' 6308 name "_Three Button Dialog" record {
     sized {                                  # button "Cancel"
         padded "Boolean"  int32 0
         block 'DDOD' { uint32 0  int16 0  int16 0  int16 0  int16 2
-                       int32 9  int16 -1  int16 0        # its image
+                       int32 11  int16 -1  int16 0       # its images
                        int32 13  int16 -1  int16 0 }    # its texts
-        block 'Cosm' { uint32 0  int16 21  int16 0  int16 0  int16 0
+        block 'MCos' { uint32 0  int16 21  int16 0  int16 0  int16 0
                        int16 50  int16 200  int16 70  int16 270
                        uint32 0  uint32 0xFFFFFF
-                       int32 0  int32 272 }             # built-in dialog button
+                       int32 2  int32 0  int32 272  int32 0  int32 273 }  # built-in dialog button, off and on
         block 'MLbl' { uint32 0x20010  int16 22  int16 21  int16 15  int16 0
                        int16 53  int16 205  int16 67  int16 265
                        uint32 0x1000000  uint32 0x1000000  uint32 0

@@ -159,5 +159,5 @@ WindHandle DlgWindow(Dlg dlg);
 }
 
 // Registers the dialog manager as the VI window's, the panel keyboard's and
-// the mouse code's dialog services. ShellInstallEngineHooks calls it.
+// the mouse code's dialog services, and its test of default buttons' images. ShellInstallEngineHooks calls it.
 void ShellInstallDialogs();

@@ -133,13 +133,14 @@ struct AppFolder {
     }
 };
 
-// Runs the program on the display's first screen with the documents given;
-// body (when set) runs between InitApp and UnInitApp in place of WMain.
+// Runs the program on the display's screen (the first by default) with the
+// documents given; body (when set) runs between InitApp and UnInitApp in
+// place of WMain.
 inline MgErr RunApp(const AppFolder &folder, std::vector<std::string> documents = {},
-                    std::function<void()> body = nullptr) {
+                    std::function<void()> body = nullptr, int screen = 0) {
     InstallServices();
     std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-    display = display.substr(0, display.rfind('.')) + ".0";
+    display = display.substr(0, display.rfind('.')) + "." + std::to_string(screen);
     std::vector<std::string> args = {folder.exe, "-pref", folder.prefs, "-display", display};
     for (auto &d : documents) args.push_back(d);
     std::vector<char *> argv;

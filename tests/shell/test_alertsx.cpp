@@ -1,0 +1,299 @@
+// The alerts on a display: the program runs on the test server's 24-bit
+// screen; each alert (one, two and
+// three buttons) is answered by a click made through XTEST on each of its
+// buttons. A second connection, in a thread of its own, waits for the
+// alert's window to be mapped, checks that it is centred with the size the
+// layout computed and that the default button's frame is in its pixels (and
+// no other button's), then clicks.
+#include "tests/graphics/xtest.h"
+#include "tests/shell/apptest.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "exec/exechooks.h"
+#include "exec/panelrecords.h"
+#include "loader/loadhooks.h"
+#include "objects/fpobject.h"
+#include "objects/parts.h"
+#include "shell/alerts.h"
+#include "shell/appmanagers.h"
+#include "shell/dialog.h"
+#include "shell/dialogitems.h"
+#include "types/storedrecords.h"
+#include "windows/eventq.h"
+#include "windows/windgeom.h"
+
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct AlertCase {
+    int32 buttons;
+    int32 defaultButton;
+    int32 click;   // the button clicked
+    int32 answer;  // 1..3 for three buttons; 1 (button 1) or 0 for two; 0 for one
+};
+
+// Every button of each alert clicked, the default button on either side of
+// it or the clicked one itself.
+constexpr AlertCase kCases[] = {
+    {1, 1, 1, 0}, {2, 1, 1, 1}, {2, 1, 2, 0}, {2, 2, 1, 1}, {2, 2, 2, 0},
+    {3, 1, 1, 1}, {3, 3, 2, 2}, {3, 1, 3, 3}, {3, 2, 1, 1}, {3, 3, 3, 3},
+};
+
+// A message long enough to wrap: the layout's own shape, not the resource's.
+const std::string kMessageText =
+    "The file has changed on disk since it was opened. Keep the version in memory and write it over the one on "
+    "the disk?";
+const std::string kMessagePStr = std::string(1, char(kMessageText.size())) + kMessageText;
+const uint8 *const kMessage = reinterpret_cast<const uint8 *>(kMessagePStr.data());
+
+// What the layout computed for an alert: the window's size, and each
+// button's image (for the frame) and whole bounds (for the click) in the
+// window's coordinates.
+struct Layout {
+    int width = 0, height = 0;
+    Rect frame{};  // the window manager's frame the placement allows for
+    std::vector<Rect> images, buttons;
+};
+
+int32 AlertID(int32 buttons) {
+    return buttons == 1 ? kAlertOneButtonID : buttons == 2 ? kAlertTwoButtonID : kAlertThreeButtonID;
+}
+
+// Lays the alert out as it is about to be shown, reads the result and
+// unloads it.
+std::optional<Layout> Computed(int32 buttons) {
+    Dlg dlg = DlgLoad(RsrcFileRefnum(gEngineHooks.appResFile()), AlertID(buttons), 0, kDlgWindowStyle, nullptr, 0);
+    if (!dlg) return std::nullopt;
+    DlgSetCtrlVal(dlg, buttons + 1, kDlgValPStr, kMessage);
+    ResizeNButtonAlerts(dlg, kDlgValPStr, kMessage, buttons);
+    Layout out;
+    Rect w{};
+    WGetRect(DlgWindow(dlg), &w);
+    out.width = w.right - w.left;
+    out.height = w.bottom - w.top;
+    WGetShellRect(kDlgWindowStyle, &out.frame);
+    const Rect shown = FromStoredRect(PanelExt(dlg)->visRect);
+    auto local = [&](Rect r) {
+        return Rect{int16(r.top - shown.top), int16(r.left - shown.left), int16(r.bottom - shown.top),
+                    int16(r.right - shown.left)};
+    };
+    for (int32 i = 1; i <= buttons; i++) {
+        const int32 ddo = ObjAt<FPDCORec>(dlg, DItemToDCOId(dlg, i))->ddo;
+        out.buttons.push_back(local(ObjBounds(dlg, ddo)));
+        out.images.push_back(local(ObjBounds(dlg, FindPart(dlg, ddo, kPartBoolImage, 0))));
+    }
+    DlgUnload(dlg);
+    return out;
+}
+
+// What the second connection saw of the alert's window.
+struct Seen {
+    std::string failure;  // empty when the window came and was answered
+    int x = 0, y = 0, width = 0, height = 0;  // inside its border, on the root
+    int left = 0, top = 0;                    // its place on the root, border included
+    int rootWidth = 0, rootHeight = 0;
+    std::vector<int> framed;  // per button, the pixels of its frame unlike the background
+    int perimeter = 0;        // the pixels of one frame
+};
+
+// The band of pixels 1..2 outside the rectangle, row by row.
+std::vector<std::pair<int, int>> Band(const Rect &r) {
+    std::vector<std::pair<int, int>> points;
+    for (int y = r.top - 2; y < r.bottom + 2; y++)
+        for (int x = r.left - 2; x < r.right + 2; x++)
+            if (y < r.top || y >= r.bottom || x < r.left || x >= r.right) points.emplace_back(x, y);
+    return points;
+}
+
+// The user, served inside the alert's modal loop as an event-handler
+// window's event: until the alert's window is on the screen with its
+// default button framed it asks again (the loop serves the server's events
+// and the window's drawing in between); then it notes what it saw, as its
+// own connection to the server sees it, and clicks through XTEST.
+struct User {
+    Display *input = nullptr;
+    int screen = 0;
+    Layout layout;
+    AlertCase c{};
+    Clock::time_point deadline;
+    Seen seen;
+    bool answered = false;
+};
+User *gUser = nullptr;
+WindHandle gUserWindow = nullptr;
+
+void AskAgain() {
+    WEvent e{};
+    e.what = weMouseIdle;
+    e.window = reinterpret_cast<intptr_t>(gUserWindow);
+    WPostEvent(&e, 0, kWPostAnyLoop);
+}
+
+// Counts, per button, the pixels of the band round its image that are not
+// the window's background (a pixel near its top-left corner, which no item
+// covers). Returns whether the default button's band is drawn.
+bool Framed(User &u, Window w) {
+    Seen &seen = u.seen;
+    XImage *image = XGetImage(u.input, w, 0, 0, unsigned(seen.width), unsigned(seen.height), AllPlanes, ZPixmap);
+    if (!image) return false;
+    const unsigned long background = XGetPixel(image, 1, 1);
+    seen.framed.clear();
+    for (const Rect &r : u.layout.images) {
+        int n = 0;
+        const auto band = Band(r);
+        seen.perimeter = int(band.size());
+        for (auto [x, y] : band)
+            if (x >= 0 && y >= 0 && x < seen.width && y < seen.height && XGetPixel(image, x, y) != background) n++;
+        seen.framed.push_back(n);
+    }
+    XDestroyImage(image);
+    // A one-pixel ring fills a third of the two-pixel band.
+    return seen.framed[size_t(u.c.defaultButton - 1)] * 3 >= seen.perimeter;
+}
+
+int32 UserProc(WEvent *, intptr_t) {
+    User &u = *gUser;
+    Dlg dlg = DlgCurrentModal();
+    if (u.answered || !dlg) return 1;
+    Seen &seen = u.seen;
+    const bool late = Clock::now() > u.deadline;
+    const Window w = (*DlgWindow(dlg))->xWindow;
+    // What the program drew must have reached the server.
+    XSync(gDisplay, False);
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(u.input, w, &a) || a.map_state != IsViewable) {
+        if (!late) return AskAgain(), 1;
+        seen.failure = "the window was never mapped";
+    } else {
+        const Window root = RootWindow(u.input, u.screen);
+        Window child = 0, parent = 0;
+        XTranslateCoordinates(u.input, w, root, 0, 0, &seen.x, &seen.y, &child);
+        int gx = 0, gy = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        XGetGeometry(u.input, w, &parent, &gx, &gy, &width, &height, &border, &depth);
+        seen.left = gx;
+        seen.top = gy;
+        seen.width = int(width);
+        seen.height = int(height);
+        seen.rootWidth = DisplayWidth(u.input, u.screen);
+        seen.rootHeight = DisplayHeight(u.input, u.screen);
+        if (!Framed(u, w)) {
+            if (!late) return AskAgain(), 1;
+            seen.failure = "the default button was never framed";
+        }
+    }
+    u.answered = true;
+    if (!seen.failure.empty()) {
+        // Ends the alert all the same: the test goes on.
+        WEvent close{};
+        close.what = weCloseRequest;
+        close.window = reinterpret_cast<intptr_t>(DlgWindow(dlg));
+        WPostEvent(&close, 0, kWPostAnyLoop);
+        return 1;
+    }
+    const Rect &b = u.layout.buttons[size_t(u.c.click - 1)];
+    XTestFakeMotionEvent(u.input, u.screen, seen.x + (b.left + b.right) / 2, seen.y + (b.top + b.bottom) / 2,
+                         CurrentTime);
+    XTestFakeButtonEvent(u.input, 1, True, CurrentTime);
+    XTestFakeButtonEvent(u.input, 1, False, CurrentTime);
+    XSync(u.input, False);
+    return 1;
+}
+
+// Shows the alert of the case through the program's registrations.
+// Returns: its answer in the case's terms.
+int32 Show(const AlertCase &c) {
+    switch (c.buttons) {
+        case 1:
+            gLoaderShellServices.oneButtonAlert(kDlgValPStr, kMessage, nullptr, kDlgCentre, kDlgCentre);
+            return 0;
+        case 2:
+            return gLoaderShellServices.twoButtonAlert(kDlgValPStr, kMessage, nullptr, nullptr, c.defaultButton,
+                                                       kDlgCentre, kDlgCentre)
+                       ? 1
+                       : 0;
+        default:
+            return ThreeButtonAlert(kDlgValPStr, kMessage, nullptr, nullptr, nullptr, c.defaultButton, kDlgCentre,
+                                    kDlgCentre);
+    }
+}
+
+// The alerts registered for the test, the program's own put back after it.
+struct AlertsInstalled {
+    LoaderShellServices loader = gLoaderShellServices;
+    AppManagers managers = gAppManagers;
+    AlertsInstalled() { ShellInstallAlerts(); }
+    ~AlertsInstalled() {
+        LoaderShellRestoreHooks(loader);
+        AppManagersRestoreHooks(managers);
+    }
+};
+
+class AlertsOnScreen : public XDisplayTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AlertsOnScreen, EachAlertIsCentredFramedAndAnswered) {
+    const int screen = GetParam();
+    apptest::AppFolder folder;
+    ASSERT_EQ(apptest::RunApp(folder, {},
+                              [&] {
+                                  AlertsInstalled installed;
+                                  const std::string name = DisplayString(gDisplay);
+                                  std::unique_ptr<Display, int (*)(Display *)> connection(XOpenDisplay(name.c_str()),
+                                                                                          XCloseDisplay);
+                                  Display *input = connection.get();
+                                  ASSERT_NE(input, nullptr);
+                                  gUserWindow = WCreate(kWStyleEventHandler, nullptr, UserProc, nullptr, 0, 0, 0);
+                                  ASSERT_NE(gUserWindow, nullptr);
+                                  const std::unique_ptr<WindRec *, void (*)(WindHandle)> userWindow(gUserWindow,
+                                                                                                   WDestroy);
+                                  for (const AlertCase &c : kCases) {
+                                      SCOPED_TRACE(testing::Message() << c.buttons << " buttons, default "
+                                                                      << c.defaultButton << ", click on " << c.click);
+                                      const std::optional<Layout> layout = Computed(c.buttons);
+                                      ASSERT_TRUE(layout);
+                                      User user;
+                                      user.input = input;
+                                      user.screen = screen;
+                                      user.layout = *layout;
+                                      user.c = c;
+                                      user.deadline = Clock::now() + std::chrono::seconds(20);
+                                      gUser = &user;
+                                      AskAgain();
+                                      EXPECT_EQ(Show(c), c.answer);
+                                      gUser = nullptr;
+                                      EXPECT_TRUE(user.answered);
+                                      const Seen &seen = user.seen;
+                                      EXPECT_EQ(seen.failure, "");
+                                      EXPECT_EQ(seen.width, layout->width);
+                                      EXPECT_EQ(seen.height, layout->height);
+                                      // With its frame: centred across, a third of the
+                                      // free height above.
+                                      const Rect &f = layout->frame;
+                                      EXPECT_EQ(seen.left, (seen.rootWidth - seen.width - f.left - f.right) / 2 + f.left);
+                                      EXPECT_EQ(seen.top, (seen.rootHeight - seen.height - f.top - f.bottom) / 3 + f.top);
+                                      for (int32 i = 1; i <= c.buttons; i++) {
+                                          if (i == c.defaultButton) continue;
+                                          EXPECT_EQ(seen.framed[size_t(i - 1)], 0) << "button " << i;
+                                      }
+                                      EXPECT_EQ(DlgCurrentModal(), nullptr);
+                                  }
+                              },
+                              screen),
+              mgNoErr);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithX, AlertsOnScreen, ::testing::Values(0),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return "Screen" + std::to_string(info.param);
+                         });
+
+}  // namespace
