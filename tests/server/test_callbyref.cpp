@@ -937,6 +937,46 @@ TEST_F(NonNative, AClientCallsAVIOverTCP) {
         "*server.tcp.enabled: True\n*server.tcp.port: " + std::to_string(port) + "\n");
 }
 
+// Calls of another program that end early, through viclient.py's scenarios
+// on Hold.vi, whose calls do not end by themselves: an error stop in the VI
+// reaches the client as "Error Stop Notify", and its "Reset Down Request"
+// then ends the call; a reset asked for ends a held call; a client that
+// closes its connection during a call leaves nothing behind. After each,
+// every call that entered the VI was aborted, the proxy caller and the
+// operations are gone, and the next client's call is served.
+TEST_F(NonNative, AClientsCallsEndedEarlyOverTCP) {
+    const int port = tcptest::FreePort();
+    Run(
+        [&] {
+            ASSERT_TRUE(TSGetServerStatus(nullptr));
+            VIRef hold = 0, add = 0;
+            ASSERT_EQ(OpenCoded("Hold.vi", &hold), mgNoErr);  // found by name by the client
+            ASSERT_EQ(OpenCoded("AddRef.vi", &add), mgNoErr);
+            UHandle vi = VIOf(hold);
+            for (const char *scenario : {"errorstop Hold.vi", "resetdown Hold.vi", "closed Hold.vi"}) {
+                SCOPED_TRACE(scenario);
+                std::string output;
+                EXPECT_EQ(tcptest::RunPython(port, scenario, &output), 0) << output;
+                EXPECT_TRUE(tcptest::Pump([&] {
+                    return TSServerActive() == 0 && InMemory("Hold.vi.ProxyCaller") == nullptr &&
+                           GetField<int32>(vi, QBVI_held) == 0;
+                }));
+                EXPECT_EQ(GetField<int32>(vi, QBVI_stops), 1);
+                EXPECT_EQ(GetField<int32>(vi, QBVI_finished), 0);
+                EXPECT_EQ(GetField<int32>(vi, QBVI_aborted), GetField<int32>(vi, QBVI_entered));
+                EXPECT_EQ(gThisApp.asyncList, nullptr);
+            }
+            std::string output;
+            EXPECT_EQ(tcptest::RunPython(port, "call AddRef.vi", &output), 0) << output;
+            EXPECT_EQ(GetField<int32>(VIOf(add), QBVI_entered), 2);
+            EXPECT_TRUE(tcptest::Pump([] { return TSServerActive() == 0; }));
+            EXPECT_EQ(VIRefRelease(hold), mgNoErr);
+            EXPECT_EQ(VIRefRelease(add), mgNoErr);
+            gAppMenuServices.tcpServerShutDown();
+        },
+        "*server.tcp.enabled: True\n*server.tcp.port: " + std::to_string(port) + "\n");
+}
+
 // Terminals by label: each label finds its terminal and the offset of its
 // descriptor; a missing label, an unlabelled pane and a non-pane find none.
 TEST(CallByRefHelpers, FindConnByName) {
