@@ -624,11 +624,14 @@ struct CallRecord {
     std::vector<int32> states;
     std::vector<int32> sums;
     std::vector<MgErr> errors;
+    std::vector<Bytes> panes;    // the connector pane its outputs are read with
 };
 CallRecord gCalls;
 void RecordCall(AsyncRef *op) {
     gCalls.states.push_back(op->callState);
     gCalls.errors.push_back(op->error);
+    ConstTDPtr pane = PxCallerConnPane(op);
+    gCalls.panes.push_back(pane ? Bytes(pane, pane + TDSize(pane)) : Bytes());
     PTAB *table = reinterpret_cast<PTAB *>(op->value2);
     gCalls.sums.push_back(table && table->entries[2].storage ? LoadI32(table->entries[2].storage) : -1);
 }
@@ -705,8 +708,9 @@ TEST_F(NonNative, CallsThroughTheProxyCaller) {
 }
 
 // A reference released while its call is out: the call is reset or ends,
-// its completion still runs once with everything it reads alive, and the
-// proxy caller goes afterwards.
+// its completion still runs once with everything it reads alive (the
+// connector pane its outputs are read with among them), and the proxy
+// caller goes afterwards.
 TEST_F(NonNative, ReleaseWhileACallIsOut) {
     Run([&] {
         VIRef ref = 0;
@@ -716,6 +720,7 @@ TEST_F(NonNative, ReleaseWhileACallIsOut) {
         ASSERT_TRUE(Await([&] { return gCalls.states.size() == 1; }));
         EXPECT_TRUE(gCalls.states[0] == kVIRefDoneReset || gCalls.states[0] == kVIRefDoneSuccessful)
             << gCalls.states[0];
+        EXPECT_EQ(gCalls.panes[0], TD(kAddPane));
         Serve();
         EXPECT_EQ(InMemory("ReentAdd.vi.ProxyCaller"), nullptr);
         EXPECT_EQ(gThisApp.asyncList, nullptr);
@@ -941,7 +946,8 @@ TEST_F(NonNative, AClientCallsAVIOverTCP) {
 // on Hold.vi, whose calls do not end by themselves: an error stop in the VI
 // reaches the client as "Error Stop Notify", and its "Reset Down Request"
 // then ends the call; a reset asked for ends a held call; a client that
-// closes its connection during a call leaves nothing behind. After each,
+// closes its connection during a call leaves nothing behind, and one that
+// releases the reference gets the call's end, never an error. After each,
 // every call that entered the VI was aborted, the proxy caller and the
 // operations are gone, and the next client's call is served.
 TEST_F(NonNative, AClientsCallsEndedEarlyOverTCP) {
@@ -953,7 +959,8 @@ TEST_F(NonNative, AClientsCallsEndedEarlyOverTCP) {
             ASSERT_EQ(OpenCoded("Hold.vi", &hold), mgNoErr);  // found by name by the client
             ASSERT_EQ(OpenCoded("AddRef.vi", &add), mgNoErr);
             UHandle vi = VIOf(hold);
-            for (const char *scenario : {"errorstop Hold.vi", "resetdown Hold.vi", "closed Hold.vi"}) {
+            for (const char *scenario :
+                 {"errorstop Hold.vi", "resetdown Hold.vi", "closed Hold.vi", "released Hold.vi"}) {
                 SCOPED_TRACE(scenario);
                 std::string output;
                 EXPECT_EQ(tcptest::RunPython(port, scenario, &output), 0) << output;

@@ -24,6 +24,9 @@ output). Scenarios:
                 "Reset Down Request"
     closed NAME a call of NAME that does not end by itself is left by closing
                 the connection
+    released NAME
+                the reference of a call of NAME that does not end by itself
+                is released: the call's end is answered all the same
     counter     opens Counter.vi, reads its Count, stops its run ("Abort
                 VI"), runs it again ("Run VI") and sees the count move
 """
@@ -280,6 +283,24 @@ def scenario_closed(host, port, args):
     c.s.close()
 
 
+def scenario_released(host, port, args):
+    c = Conn(host, port)
+    check(c.hello()[0] == 0, "hello")
+    ref = open_pane(c, args[0].encode())
+    uid = start_call(c, ref, 0, 5)
+    c.send(vimsg.message(0, vimsg.RELEASE_REF, ref))
+    reply = c.read()
+    check(reply is not None, "no answer to the call, the connection closed")
+    err, mtype, ruid, data = reply
+    check(ruid == uid and err == 0 and mtype in (vimsg.RESET_DOWN_REPLY, vimsg.CALL_RETURN),
+          "the end of the released call %r" % ((err, mtype, ruid),))
+    if mtype == vimsg.CALL_RETURN:
+        outputs = [blk[1] if blk else blk for blk in vimsg.decode(vimsg.message(0, mtype, ruid, data))[3][1]]
+        check(outputs[2:] == [5, 0], "outputs of the released call %r" % (outputs,))
+    c.send(vimsg.message(0, vimsg.CLIENT_BYE, 0))
+    check(c.closed(), "closed after the bye")
+
+
 def control_value(c, ref, name):
     """The flattened value of the panel control of that label."""
     err, data = c.method(ref, 1010, [(1, 0, (vimsg.TD_STRING, None)), (0, 0, (vimsg.TD_STRING, name)),
@@ -340,6 +361,7 @@ SCENARIOS = {
     "errorstop": scenario_errorstop,
     "resetdown": scenario_resetdown,
     "closed": scenario_closed,
+    "released": scenario_released,
     "counter": scenario_counter,
 }
 
