@@ -133,7 +133,10 @@ MgErr KillNonNativeCall(QBAppObj *app, AsyncRef *op) {
         DBPrintf("ThisApp_KillAsyncRef: %s: its reference is gone", AsyncOpToString(op->kind));
         return mgErrArg;
     }
-    if (op->callState != kVIRefCallRunning) {
+    // value1 says whether the call is in progress; the state is not
+    // "running" while a completion runs, and an error stop's completion
+    // aborts the call that is still in progress from there.
+    if (!op->value1) {
         DBPrintf("ThisApp_KillAsyncRef: %s: no call in progress", AsyncOpToString(op->kind));
         return kVIErrNotIdle;
     }

@@ -332,6 +332,12 @@ AsyncRef *PxCallerOp(UHandle dsh) {
     return c ? c->op : nullptr;
 }
 
+ConstTDPtr PxCallerConnPane(const AsyncRef *op) {
+    for (auto &[dsh, c] : gClients)
+        if (op && c->op == op) return c->connPane && *c->connPane ? *c->connPane : nullptr;
+    return nullptr;
+}
+
 // ---- Calls ----
 
 namespace {

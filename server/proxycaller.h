@@ -62,6 +62,10 @@ void PxCallerUnreserve(VIRefObj *viro, bool disposeRealDS);
 void PxCallerDisposeEnded(UHandle dsh);
 // The reference's pending operation of kind 4; null when it has none.
 AsyncRef *PxCallerOp(UHandle dsh);
+// The connector pane that the calls of op are made with: the proxy
+// caller's own copy, alive as long as op, whether or not op's reference
+// still resolves. Null for an operation that is no non-native call's.
+ConstTDPtr PxCallerConnPane(const AsyncRef *op);
 
 // Registers the hooks above as the engine's; the program does it before the
 // engine starts.

@@ -255,7 +255,10 @@ MgErr CallTermsOfRequest(int32, uint32 ref, void *cookie, TSCallTerm **terms, in
 }
 
 // The end of a client's call: its outputs, its error stop or its reset, sent
-// while the connection that asked still exists.
+// while the connection that asked still exists. A call that ran to its end
+// is answered with its outputs even when the client released the reference
+// meanwhile: the outputs are read through the proxy caller's own copy of the
+// connector pane, which lives as long as the call's operation.
 void ClientCallDone(AsyncRef *op) {
     ConnInfo *c = ResolveConnID(uint32(op->owner));
     if (!c || c->state == kTSClosing) return;
@@ -263,12 +266,11 @@ void ClientCallDone(AsyncRef *op) {
     const uint32 uID = uint32(op->requestID);
     switch (op->callState) {
         case kVIRefDoneSuccessful: {
-            VIRefObj *viro = ResolveVIRef(op->viRef);
-            UHandle cptm = viro && viro->vi ? VIRec(viro->vi)->connTypeMap.get() : nullptr;
+            ConstTDPtr pane = PxCallerConnPane(op);
             PTAB *table = reinterpret_cast<PTAB *>(op->value2);
             std::vector<TSCallTerm> terms;
             TSMsg msg;
-            MgErr err = cptm && table && TSCallTermsOf(*cptm, &terms) ? MgErr(mgNoErr) : MgErr(mgErrArg);
+            MgErr err = pane && table && TSCallTermsOf(pane, &terms) ? MgErr(mgNoErr) : MgErr(mgErrArg);
             for (size_t i = 0; !err && i < terms.size(); i++) {
                 terms[i].storage = table->entries[i].storage;
                 terms[i].present = table->entries[i].present != 0;

@@ -18,6 +18,7 @@
 
 #include "exec/codeblock.h"
 #include "exec/panelrecords.h"
+#include "exec/runcontrol.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "server/callbyref.h"
@@ -40,6 +41,8 @@
 #include "addref_offsets.h"
 #undef QBVI_OFFSETS
 #include "callref_offsets.h"
+#undef QBVI_OFFSETS
+#include "hold_offsets.h"
 
 namespace {
 
@@ -620,10 +623,15 @@ TEST_F(CallByRef, ProxyCalleeServesOneCallerAtATime) {
 struct CallRecord {
     std::vector<int32> states;
     std::vector<int32> sums;
+    std::vector<MgErr> errors;
+    std::vector<Bytes> panes;    // the connector pane its outputs are read with
 };
 CallRecord gCalls;
 void RecordCall(AsyncRef *op) {
     gCalls.states.push_back(op->callState);
+    gCalls.errors.push_back(op->error);
+    ConstTDPtr pane = PxCallerConnPane(op);
+    gCalls.panes.push_back(pane ? Bytes(pane, pane + TDSize(pane)) : Bytes());
     PTAB *table = reinterpret_cast<PTAB *>(op->value2);
     gCalls.sums.push_back(table && table->entries[2].storage ? LoadI32(table->entries[2].storage) : -1);
 }
@@ -700,8 +708,9 @@ TEST_F(NonNative, CallsThroughTheProxyCaller) {
 }
 
 // A reference released while its call is out: the call is reset or ends,
-// its completion still runs once with everything it reads alive, and the
-// proxy caller goes afterwards.
+// its completion still runs once with everything it reads alive (the
+// connector pane its outputs are read with among them), and the proxy
+// caller goes afterwards.
 TEST_F(NonNative, ReleaseWhileACallIsOut) {
     Run([&] {
         VIRef ref = 0;
@@ -711,11 +720,81 @@ TEST_F(NonNative, ReleaseWhileACallIsOut) {
         ASSERT_TRUE(Await([&] { return gCalls.states.size() == 1; }));
         EXPECT_TRUE(gCalls.states[0] == kVIRefDoneReset || gCalls.states[0] == kVIRefDoneSuccessful)
             << gCalls.states[0];
+        EXPECT_EQ(gCalls.panes[0], TD(kAddPane));
         Serve();
         EXPECT_EQ(InMemory("ReentAdd.vi.ProxyCaller"), nullptr);
         EXPECT_EQ(gThisApp.asyncList, nullptr);
     });
 }
+
+// A call held inside Hold.vi: aborting its operation resets it (state 4,
+// the VI unwound); an error stop in the VI reaches the completion as state
+// 3 with its code while the call goes on running until it is aborted; a
+// held call that is let go ends with its outputs. The operation is off the
+// list after each end, and the proxy caller goes with the reference.
+TEST_F(NonNative, HeldCallsEndByResetErrorStopOrOutputs) {
+    Run([&] {
+        VIRef ref = 0;
+        ASSERT_EQ(OpenForCalls("Hold.vi", &ref), mgNoErr);
+        UHandle vi = VIOf(ref);
+        auto held = [&] { return Await([&] { return GetField<int32>(vi, QBVI_held) == 1; }); };
+        auto ended = [&](size_t n) { return Await([&] { return gCalls.states.size() == n; }); };
+
+        AsyncRef *op = nullptr;
+        ASSERT_EQ(Start(ref, 0, 5, &op), mgNoErr);
+        ASSERT_TRUE(held());
+        EXPECT_EQ(KillQBObjAsyncRef(op->cookie), mgNoErr);
+        ASSERT_TRUE(ended(1));
+        EXPECT_EQ(gCalls.states[0], kVIRefDoneReset);
+        EXPECT_EQ(GetField<int32>(vi, QBVI_aborted), 1);
+        EXPECT_EQ(GetField<int32>(vi, QBVI_held), 0);
+        EXPECT_FALSE(Listed(op));
+
+        ASSERT_EQ(Start(ref, 7, 1, &op), mgNoErr);
+        ASSERT_TRUE(ended(2));
+        EXPECT_EQ(gCalls.states[1], kVIRefDoneErrorStop);
+        EXPECT_EQ(gCalls.errors[1], 7);
+        EXPECT_EQ(GetField<int32>(vi, QBVI_stops), 1);
+        EXPECT_TRUE(Listed(op)) << "the stopped call still runs";
+        EXPECT_EQ(op->callState, kVIRefCallRunning);
+        EXPECT_EQ(KillQBObjAsyncRef(op->cookie), mgNoErr);
+        ASSERT_TRUE(ended(3));
+        EXPECT_EQ(gCalls.states[2], kVIRefDoneReset);
+        EXPECT_EQ(GetField<int32>(vi, QBVI_aborted), 2);
+
+        ASSERT_EQ(Start(ref, 0, 5, &op), mgNoErr);
+        ASSERT_TRUE(held());
+        SetField<int32>(vi, QBVI_go, 1);
+        ASSERT_TRUE(ended(4));
+        EXPECT_EQ(gCalls.states[3], kVIRefDoneSuccessful);
+        EXPECT_EQ(gCalls.errors[3], mgNoErr);
+        EXPECT_EQ(gCalls.sums[3], 5);
+        EXPECT_EQ(GetField<int32>(vi, QBVI_finished), 1);
+        EXPECT_EQ(GetField<int32>(vi, QBVI_entered), 3);
+        EXPECT_FALSE(Listed(op));
+
+        EXPECT_EQ(VIRefRelease(ref), mgNoErr);
+        Serve();
+        EXPECT_EQ(InMemory("Hold.vi.ProxyCaller"), nullptr);
+        EXPECT_EQ(gThisApp.asyncList, nullptr);
+    });
+}
+
+// The nested loop of a call from C serves events and runs execution as the
+// program's main loop does; background, when given, runs in place of the
+// loop's execution slice.
+struct ProgramLoop {
+    WMainLoopHooks before;
+    WEventProc proc = WGetEventProc(gAppWind);
+    explicit ProgramLoop(int32 (*background)(int32) = WBackground)
+        : before(WSetMainLoopHooks(WMainLoopHooks{background, WBackgroundImportant})) {
+        WSetEventProc(gAppWind, AppEventProc);
+    }
+    ~ProgramLoop() {
+        WSetEventProc(gAppWind, proc);
+        WRestoreMainLoopHooks(before);
+    }
+};
 
 // A VI run from C as the shell runs its plug-in VIs, through the member
 // the VI server registers: inputs converted into the terminals' types,
@@ -724,17 +803,7 @@ TEST_F(NonNative, ReleaseWhileACallIsOut) {
 // reference is gone and the VI's reservation and panel style are as before.
 TEST_F(NonNative, CallInstrumentThroughTheShellsMember) {
     Run([&] {
-        // The nested loop of the call serves events and runs execution as
-        // the program's main loop does.
-        struct ProgramLoop {
-            WMainLoopHooks before = WSetMainLoopHooks(WMainLoopHooks{WBackground, WBackgroundImportant});
-            WEventProc proc = WGetEventProc(gAppWind);
-            ProgramLoop() { WSetEventProc(gAppWind, AppEventProc); }
-            ~ProgramLoop() {
-                WSetEventProc(gAppWind, proc);
-                WRestoreMainLoopHooks(before);
-            }
-        } loop;
+        ProgramLoop loop;
         VIRef keep = 0;
         ASSERT_EQ(OpenCoded("AddRef.vi", &keep), mgNoErr);  // keeps the VI in memory between cases
         UHandle vi = VIOf(keep);
@@ -784,6 +853,74 @@ TEST_F(NonNative, CallInstrumentThroughTheShellsMember) {
     });
 }
 
+// The proxy caller of Hold.vi is reset, as the user's abort of it does,
+// once a call is held inside the VI; the loop's slice that does it.
+UHandle gHoldVI = nullptr;
+bool gResetArmed = false;
+int32 ResetHeldCall(int32 flag) {
+    if (gResetArmed && gHoldVI && GetField<int32>(gHoldVI, QBVI_held) == 1) {
+        gResetArmed = false;
+        if (UHandle px = InMemory("Hold.vi.ProxyCaller")) EXPECT_EQ(ResetVI(VIGetOwnDS(px)), mgNoErr);
+    }
+    return WBackground(flag);
+}
+
+// Calls from C that do not end with their outputs: an error stop inside
+// the VI aborts the call, and so does a reset of the proxy caller while the
+// call is held; both give 1024 with the outputs untouched, the VI unwound,
+// and the reference, reservation and panel style as before the call.
+TEST_F(NonNative, CallInstrumentAbortedByErrorStopOrReset) {
+    Run([&] {
+        ProgramLoop loop(ResetHeldCall);
+        VIRef keep = 0;
+        ASSERT_EQ(OpenCoded("Hold.vi", &keep), mgNoErr);
+        UHandle vi = VIOf(keep);
+        gHoldVI = vi;
+        struct Forget {
+            ~Forget() {
+                gHoldVI = nullptr;
+                gResetArmed = false;
+            }
+        } forget;
+        UHandle panel = VIGetPanelHeap(vi);
+        ASSERT_NE(panel, nullptr);
+        const int16 style = PanelHdrExt(panel)->panelStyle;
+        TextPath path(CodedVIFile("Hold.vi"));
+        const Bytes i32 = TD("i32");
+        struct Case {
+            const char *what;
+            int32 a;
+            int32 stops, aborted;  // Hold.vi's counts afterwards
+        };
+        const Case cases[] = {
+            {"an error stop in the VI", 7, 1, 1},
+            {"a reset of the proxy caller", 0, 1, 2},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            gResetArmed = c.a == 0;
+            int32 a = c.a, b = 1, sum = -1;
+            std::vector<uint8> n1 = PStrOf("a"), n2 = PStrOf("b"), n3 = PStrOf("sum");
+            const CallInstrumentParam params[] = {
+                {n1.data(), i32.data(), &a}, {n2.data(), i32.data(), &b}, {n3.data(), i32.data(), &sum}};
+            EXPECT_EQ(gAppManagers.callInstrument(path, 1, 2, 1, params), kVIErrCallAborted);
+            EXPECT_EQ(sum, -1);
+            EXPECT_EQ(GetField<int32>(vi, QBVI_stops), c.stops);
+            EXPECT_EQ(GetField<int32>(vi, QBVI_aborted), c.aborted);
+            EXPECT_EQ(GetField<int32>(vi, QBVI_held), 0);
+            int32 refs = 0;
+            VIHasReferences(vi, &refs);
+            EXPECT_EQ(refs, 1) << "only the test's own reference is left";
+            EXPECT_FALSE(VIHasRefsInXReservation(vi, kVIRefReservedForCalling));
+            EXPECT_EQ(PanelHdrExt(panel)->panelStyle, style);
+            Serve();
+            EXPECT_EQ(InMemory("Hold.vi.ProxyCaller"), nullptr);
+            EXPECT_EQ(gThisApp.asyncList, nullptr);
+        }
+        EXPECT_EQ(VIRefRelease(keep), mgNoErr);
+    });
+}
+
 // Another program calls AddRef.vi of this one over TCP (viclient.py's call
 // scenario): each call runs the VI through a proxy caller and the reply
 // carries its outputs; an input of another type is refused unrun.
@@ -800,6 +937,48 @@ TEST_F(NonNative, AClientCallsAVIOverTCP) {
             EXPECT_TRUE(tcptest::Pump([] { return TSServerActive() == 0; }));
             EXPECT_EQ(InMemory("AddRef.vi.ProxyCaller"), nullptr) << "gone with the client's reference";
             EXPECT_EQ(VIRefRelease(keep), mgNoErr);
+            gAppMenuServices.tcpServerShutDown();
+        },
+        "*server.tcp.enabled: True\n*server.tcp.port: " + std::to_string(port) + "\n");
+}
+
+// Calls of another program that end early, through viclient.py's scenarios
+// on Hold.vi, whose calls do not end by themselves: an error stop in the VI
+// reaches the client as "Error Stop Notify", and its "Reset Down Request"
+// then ends the call; a reset asked for ends a held call; a client that
+// closes its connection during a call leaves nothing behind, and one that
+// releases the reference gets the call's end, never an error. After each,
+// every call that entered the VI was aborted, the proxy caller and the
+// operations are gone, and the next client's call is served.
+TEST_F(NonNative, AClientsCallsEndedEarlyOverTCP) {
+    const int port = tcptest::FreePort();
+    Run(
+        [&] {
+            ASSERT_TRUE(TSGetServerStatus(nullptr));
+            VIRef hold = 0, add = 0;
+            ASSERT_EQ(OpenCoded("Hold.vi", &hold), mgNoErr);  // found by name by the client
+            ASSERT_EQ(OpenCoded("AddRef.vi", &add), mgNoErr);
+            UHandle vi = VIOf(hold);
+            for (const char *scenario :
+                 {"errorstop Hold.vi", "resetdown Hold.vi", "closed Hold.vi", "released Hold.vi"}) {
+                SCOPED_TRACE(scenario);
+                std::string output;
+                EXPECT_EQ(tcptest::RunPython(port, scenario, &output), 0) << output;
+                EXPECT_TRUE(tcptest::Pump([&] {
+                    return TSServerActive() == 0 && InMemory("Hold.vi.ProxyCaller") == nullptr &&
+                           GetField<int32>(vi, QBVI_held) == 0;
+                }));
+                EXPECT_EQ(GetField<int32>(vi, QBVI_stops), 1);
+                EXPECT_EQ(GetField<int32>(vi, QBVI_finished), 0);
+                EXPECT_EQ(GetField<int32>(vi, QBVI_aborted), GetField<int32>(vi, QBVI_entered));
+                EXPECT_EQ(gThisApp.asyncList, nullptr);
+            }
+            std::string output;
+            EXPECT_EQ(tcptest::RunPython(port, "call AddRef.vi", &output), 0) << output;
+            EXPECT_EQ(GetField<int32>(VIOf(add), QBVI_entered), 2);
+            EXPECT_TRUE(tcptest::Pump([] { return TSServerActive() == 0; }));
+            EXPECT_EQ(VIRefRelease(hold), mgNoErr);
+            EXPECT_EQ(VIRefRelease(add), mgNoErr);
             gAppMenuServices.tcpServerShutDown();
         },
         "*server.tcp.enabled: True\n*server.tcp.port: " + std::to_string(port) + "\n");

@@ -15,6 +15,18 @@ output). Scenarios:
     open NAME   opens NAME (a VI in memory), reads its name, releases it
     method      a call is refused; "Bring To Front" runs
     call NAME   NAME (a, b in; sum, echo out) called twice, a mistyped call refused
+    errorstop NAME
+                NAME (the pane of call) called with a = 7 stops on that error:
+                "Error Stop Notify" comes, "Reset Down Request" ends the
+                call with "Reset Down Reply"
+    resetdown NAME
+                a call of NAME that does not end by itself is ended by
+                "Reset Down Request"
+    closed NAME a call of NAME that does not end by itself is left by closing
+                the connection
+    released NAME
+                the reference of a call of NAME that does not end by itself
+                is released: the call's end is answered all the same
     counter     opens Counter.vi, reads its Count, stops its run ("Abort
                 VI"), runs it again ("Run VI") and sees the count move
 """
@@ -205,6 +217,90 @@ def scenario_call(host, port, args):
     check(c.closed(), "closed after the bye")
 
 
+def open_pane(c, name):
+    """Opens NAME typed with call's connector pane; its reference."""
+    pane = vimsg.td_connpane([0, 0, 0x100, 0x500], [vimsg.TD_I32] * 4)
+    uid = c.next_uid()
+    err, mtype, ruid, data = c.request(vimsg.open_request(uid, 0, name=name, td=pane, password=b""))
+    check((err, mtype, ruid) == (0, vimsg.GET_VIREF_REPLY, uid), "typed open %r" % ((err, mtype, ruid),))
+    return struct.unpack(">Ii", data)[0]
+
+
+def start_call(c, ref, a, b, sync=True):
+    """Sends a call of ref with a and b, sum and echo wanted; its uID. With
+    sync, the reply to a request sent after it shows that the server has
+    started the call (which must not answer by itself)."""
+    uid = c.next_uid()
+    c.send(vimsg.call(vimsg.CALL_SEND, uid, [(vimsg.TD_I32, a), (vimsg.TD_I32, b), "marker", "marker"], ref=ref))
+    if sync:
+        check(c.app_name(), "answered while the call runs")
+    return uid
+
+
+def reset_down(c, ref, uid):
+    c.send(vimsg.message(0, vimsg.RESET_DOWN_REQ, ref))
+    reply = c.read()
+    check(reply is not None, "no reply to the reset, the connection closed")
+    err, mtype, ruid, _data = reply
+    check((err, mtype, ruid) == (0, vimsg.RESET_DOWN_REPLY, uid), "reset down reply %r" % ((err, mtype, ruid),))
+
+
+def scenario_errorstop(host, port, args):
+    c = Conn(host, port)
+    check(c.hello()[0] == 0, "hello")
+    ref = open_pane(c, args[0].encode())
+    uid = start_call(c, ref, 7, 1, sync=False)
+    reply = c.read()
+    check(reply is not None, "no error stop, the connection closed")
+    err, mtype, ruid, _data = reply
+    check((err, mtype, ruid) == (7, vimsg.ERROR_STOP, uid), "error stop notify %r" % ((err, mtype, ruid),))
+    print("stopped on error %d" % err)
+    # The stopped call still runs until it is reset.
+    reset_down(c, ref, uid)
+    c.send(vimsg.message(0, vimsg.CLIENT_BYE, 0))
+    check(c.closed(), "closed after the bye")
+
+
+def scenario_resetdown(host, port, args):
+    c = Conn(host, port)
+    check(c.hello()[0] == 0, "hello")
+    ref = open_pane(c, args[0].encode())
+    uid = start_call(c, ref, 0, 5)
+    reset_down(c, ref, uid)
+    # A reset of a reference with no call running is not answered: the next
+    # request is.
+    c.send(vimsg.message(0, vimsg.RESET_DOWN_REQ, ref))
+    check(c.app_name(), "answered after a reset of nothing")
+    c.send(vimsg.message(0, vimsg.CLIENT_BYE, 0))
+    check(c.closed(), "closed after the bye")
+
+
+def scenario_closed(host, port, args):
+    c = Conn(host, port)
+    check(c.hello()[0] == 0, "hello")
+    ref = open_pane(c, args[0].encode())
+    start_call(c, ref, 0, 5)
+    c.s.close()
+
+
+def scenario_released(host, port, args):
+    c = Conn(host, port)
+    check(c.hello()[0] == 0, "hello")
+    ref = open_pane(c, args[0].encode())
+    uid = start_call(c, ref, 0, 5)
+    c.send(vimsg.message(0, vimsg.RELEASE_REF, ref))
+    reply = c.read()
+    check(reply is not None, "no answer to the call, the connection closed")
+    err, mtype, ruid, data = reply
+    check(ruid == uid and err == 0 and mtype in (vimsg.RESET_DOWN_REPLY, vimsg.CALL_RETURN),
+          "the end of the released call %r" % ((err, mtype, ruid),))
+    if mtype == vimsg.CALL_RETURN:
+        outputs = [blk[1] if blk else blk for blk in vimsg.decode(vimsg.message(0, mtype, ruid, data))[3][1]]
+        check(outputs[2:] == [5, 0], "outputs of the released call %r" % (outputs,))
+    c.send(vimsg.message(0, vimsg.CLIENT_BYE, 0))
+    check(c.closed(), "closed after the bye")
+
+
 def control_value(c, ref, name):
     """The flattened value of the panel control of that label."""
     err, data = c.method(ref, 1010, [(1, 0, (vimsg.TD_STRING, None)), (0, 0, (vimsg.TD_STRING, name)),
@@ -262,6 +358,10 @@ SCENARIOS = {
     "open": scenario_open,
     "method": scenario_method,
     "call": scenario_call,
+    "errorstop": scenario_errorstop,
+    "resetdown": scenario_resetdown,
+    "closed": scenario_closed,
+    "released": scenario_released,
     "counter": scenario_counter,
 }
 
