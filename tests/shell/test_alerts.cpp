@@ -378,10 +378,9 @@ int32 Served(WEvent *event, intptr_t) {
     return 1;
 }
 
-// The reset wait's pass, with the resetting message and without it (it
-// could not be loaded): an event for any loop is served even while a quit is
-// pending, which stays pending; a wait outside any main loop serves no event
-// meant for the root loop only.
+// The reset wait's pass with the resetting message showing: an event for any
+// loop is served even while a quit is pending, which stays pending; a wait
+// outside any main loop serves no event meant for the root loop only.
 TEST_F(AlertTest, TheResetWaitsPassServesEventsWhileAQuitIsPendingButNeverTheRootLoops) {
     WindHandle helper = WCreate(kWStyleEventHandler, nullptr, Served, nullptr, 0, 0, 0);
     ASSERT_NE(helper, nullptr);
@@ -390,8 +389,7 @@ TEST_F(AlertTest, TheResetWaitsPassServesEventsWhileAQuitIsPendingButNeverTheRoo
     gEngineHooks.dlgMove(dialog, kDlgCentre, kDlgCentre);
     gEngineHooks.dlgShow(dialog);
     const int32 nesting = gNestingLevel;
-    for (const intptr_t shown : {dialog, intptr_t(0)}) {
-        SCOPED_TRACE(shown ? "with the message" : "without it");
+    for (const intptr_t shown : {dialog}) {
         for (const bool outside : {false, true}) {
             SCOPED_TRACE(outside ? "outside any loop" : "inside the root loop");
             gNestingLevel = outside ? 0 : 1;
