@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "exec/exechooks.h"
@@ -20,7 +21,9 @@
 #include "shell/dialog_internal.h"
 #include "shell/dialogitems.h"
 #include "shell/viwind.h"
+#include "windows/eventq.h"
 #include "windows/textrec.h"
+#include "windows/wind.h"
 #include "windows/windupdate.h"
 #include "windows/wstartup.h"
 
@@ -113,20 +116,85 @@ bool LoaderTwoButton(int32 type, const void *message, ConstPStr button1, ConstPS
 
 void AppOneButton(ConstPStr message) { LoaderOneButton(kDlgValPStr, message, nullptr, kDlgCentre, kDlgCentre); }
 
-// The resetting message: the message alone, laid out without buttons.
+// The resetting message: the message alone, laid out without buttons. Most
+// resets end before the message is due, so its dialog is made only when it
+// is first shown: until then the wait makes no window and its passes serve
+// the application's events alone.
+struct ResetMessage {
+    int32 id;            // the dialog's resource
+    uint8 text[256];
+    int32 h, v;          // the last position asked for
+    Dlg dlg = nullptr;   // made at the first show; null before, or when it cannot be loaded
+};
+
+ResetMessage *Message(intptr_t dialog) { return reinterpret_cast<ResetMessage *>(dialog); }
+
 intptr_t ResetDialogLoad(int32 id, ConstPStr text) {
-    const RsrcFileRefnum file = RsrcFileRefnum(gEngineHooks.appResFile());
-    Dlg dlg = DlgLoad(file, id, 0, kDlgWindowStyle, nullptr, 0);
-    if (!dlg) return 0;
-    static const uint8 kEmpty[1] = {0};
-    DlgSetCtrlVal(dlg, 1, kDlgValPStr, text ? text : kEmpty);
-    ResizeNButtonAlerts(dlg, kDlgValPStr, text, 0);
-    return reinterpret_cast<intptr_t>(dlg);
+    auto *m = new (std::nothrow) ResetMessage{};
+    if (!m) return 0;
+    m->id = id;
+    if (text) memcpy(m->text, text, size_t(text[0]) + 1);
+    m->h = m->v = kDlgCentre;
+    return reinterpret_cast<intptr_t>(m);
 }
-void ResetDialogMove(intptr_t dialog, int32 h, int32 v) { DlgMove(reinterpret_cast<Dlg>(dialog), h, v); }
-void ResetDialogShow(intptr_t dialog) { DlgShow(reinterpret_cast<Dlg>(dialog), 1); }
-void ResetDialogStep(intptr_t dialog) { DlgBoxStep(reinterpret_cast<Dlg>(dialog)); }
-void ResetDialogUnload(intptr_t dialog) { DlgUnload(reinterpret_cast<Dlg>(dialog)); }
+void ResetDialogMove(intptr_t dialog, int32 h, int32 v) {
+    ResetMessage *m = Message(dialog);
+    m->h = h;
+    m->v = v;
+    if (m->dlg) DlgMove(m->dlg, h, v);
+}
+void ResetDialogShow(intptr_t dialog) {
+    ResetMessage *m = Message(dialog);
+    if (!m->dlg) {
+        const RsrcFileRefnum file = RsrcFileRefnum(gEngineHooks.appResFile());
+        m->dlg = DlgLoad(file, m->id, 0, kDlgWindowStyle, nullptr, 0);
+        if (!m->dlg) return;
+        DlgSetCtrlVal(m->dlg, 1, kDlgValPStr, m->text);
+        ResizeNButtonAlerts(m->dlg, kDlgValPStr, m->text, 0);
+        DlgMove(m->dlg, m->h, m->v);
+    }
+    DlgShow(m->dlg, 1);
+}
+
+// The reset wait's pass while no message shows: one application event
+// served one loop deeper than the caller (a caller outside any main loop
+// counts as the root loop), so that what the reset needs of the
+// user-interface thread still runs.
+void ResetWaitPass() {
+    const int32 caller = gNestingLevel.load(std::memory_order_relaxed);
+    gNestingLevel.store((caller > 0 ? caller : 1) + 1, std::memory_order_relaxed);
+    WEvent event;
+    const bool taken = WGetAppEvent(&event);
+    gNestingLevel.store(caller, std::memory_order_relaxed);
+    if (taken) WDispatchEvent(&event);
+}
+
+// The reset wait's pass with the message showing: one pass of the main loop,
+// as the message's modal step, which draws it and serves the application's
+// events. The reset may be waited for outside any main loop (by a caller
+// that runs the engine itself) or while a quit is pending, and its end may
+// need one of those events served (the aborted call's notices): the pass
+// runs as a nested loop's, never the root's (whose work must not run inside
+// a reset), and runs while a quit is pending, which stays pending for the
+// loops that are to end.
+void ResetDialogStep(intptr_t dialog) {
+    Dlg dlg = dialog ? Message(dialog)->dlg : nullptr;
+    if (!dlg) {
+        ResetWaitPass();
+        return;
+    }
+    const int32 caller = gNestingLevel.load(std::memory_order_relaxed);
+    if (caller < 1) gNestingLevel.store(1, std::memory_order_relaxed);
+    const int32 quit = gWQuitFlag.exchange(0, std::memory_order_relaxed);
+    DlgBoxStep(dlg);
+    if (quit) gWQuitFlag.store(1, std::memory_order_relaxed);
+    gNestingLevel.store(caller, std::memory_order_relaxed);
+}
+void ResetDialogUnload(intptr_t dialog) {
+    ResetMessage *m = Message(dialog);
+    if (m->dlg) DlgUnload(m->dlg);
+    delete m;
+}
 
 }  // namespace
 
@@ -245,6 +313,7 @@ void ShellInstallAlerts() {
     LoaderShellServices loader{};
     loader.oneButtonAlert = LoaderOneButton;
     loader.twoButtonAlert = LoaderTwoButton;
+    loader.threeButtonAlert = ThreeButtonAlert;
     LoaderShellSetHooks(loader);
     AppManagers managers{};
     managers.oneButtonAlert = AppOneButton;

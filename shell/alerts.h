@@ -39,11 +39,11 @@ void ResizeNButtonAlerts(Dlg dlg, int32 type, const void *message, int32 n);
 int32 AlertDialogProc(WEvent *event, Dlg dlg, intptr_t refcon);
 }
 
-// Registers the message alone as run control's dialog of the reset wait.
-// Not part of start-up yet: the dialog's modal event pass keeps a reset that
-// run control waits for from ending (an abort's completion never comes).
+// Registers the message alone as run control's dialog of the reset wait,
+// with the wait's event pass. ShellInstallEngineHooks calls it.
 void ShellInstallResetDialog();
 // Registers the alerts as the loader's shell services and as the
 // application's one-button alert. Not part of start-up yet: the alerts wait
-// for a user, and the program's own tests still answer them unattended.
+// for a user, and some of the program's own tests (those that run the
+// program whole) still need them answered unattended.
 void ShellInstallAlerts();

@@ -40,6 +40,7 @@
 #include "platform/qbsupport.h"
 #include "runtime/fileref.h"
 #include "shell/appcolors.h"
+#include "shell/appmain.h"
 #include "shell/appmanagers.h"
 #include "shell/appsettings.h"
 #include "shell/folders.h"
@@ -566,13 +567,20 @@ void StopInstruments() {
     gAppManagers.unInitVisa();
 }
 
+// From here on the application window's events are delivered, and every
+// main-loop pass, the outermost or a dialog's, serves them through
+// AppEventProc: the program and its tests run the same way.
 MgErr SetInitialized() {
+    if (gAppWind) WSetEventProc(gAppWind, AppEventProc);
     gAppInitialized.store(1, std::memory_order_relaxed);
     ForgetTmpFolderPath();
     return mgNoErr;
 }
 
-void ClearInitialized() { gAppInitialized.store(0, std::memory_order_relaxed); }
+void ClearInitialized() {
+    gAppInitialized.store(0, std::memory_order_relaxed);
+    if (gAppWind) WSetEventProc(gAppWind, nullptr);
+}
 
 struct AppInitStep {
     const char *name;

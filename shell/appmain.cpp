@@ -354,7 +354,6 @@ extern "C" MgErr WMain(void) {
     gLaunchOpened = false;
     if (MgErr err = InitApp()) return err;
     MemFullProc formerMemFull = AZSetMemFullProc(AppMemFullProc);
-    if (gAppWind) WSetEventProc(gAppWind, AppEventProc);
     AutoLaunchVIs();
     // A quit of an earlier run in this process is forgotten.
     gWQuitFlag.store(0, std::memory_order_relaxed);
@@ -443,7 +442,15 @@ extern "C" int32 AppServeEvents(int32 max) {
     WEvent event;
     while ((max < 0 || n < max) && WGetAppEvent(&event)) {
         n++;
-        AppEventProc(&event, 0);
+        // An event of another window (a dialog's, the window manager's
+        // disposal of a destroyed window) goes to that window, as the main
+        // loop would send it; dropped here, a destroyed window's record
+        // would never be freed.
+        const intptr_t w = event.window;
+        if (w == 0 || w == kWAppWindow || w == reinterpret_cast<intptr_t>(gAppWind))
+            AppEventProc(&event, 0);
+        else
+            WDispatchEvent(&event);
     }
     return n;
 }

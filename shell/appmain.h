@@ -52,7 +52,8 @@ int32 WBackgroundImportant(void);
 // message).
 int32 AppEventProc(WEvent *event, intptr_t refCon);
 // Takes the events deliverable now from the application event queue and
-// serves them with AppEventProc, at most max (all for a negative max).
+// serves them, at most max (all for a negative max): the application
+// window's with AppEventProc, any other window's through its own procedure.
 // Returns the number taken.
 int32 AppServeEvents(int32 max);
 

@@ -37,9 +37,6 @@
 #include "shell/rtmenu.h"
 #include "shell/rtstandin.h"
 #include "shell/runonly.h"
-#include "shell/appmain.h"
-#include "windows/eventq.h"
-#include "windows/mainloop.h"
 #include "shell/viwind.h"
 #include "shell/windplace.h"
 #include "windows/winservices.h"
@@ -74,26 +71,12 @@ void SetSystemBusy(int32 busy) { gState[kAppStateBusy] = busy ? 1 : 0; }
 int32 FlushDrawing() { return gQBConfigSettings.flushDrawing ? 1 : 0; }
 void ConfigStdNParallel(int32 value) { gQBConfigSettings.eSysStdNParallel = value; }
 int32 FullKeyboardControl() { return gFullKbdCtl ? 1 : 0; }
-// The reset wait's event pass while it shows no dialog: one application
-// event served one loop deeper than the caller (a caller outside any main
-// loop counts as the root loop), so that what the reset needs of the
-// user-interface thread still runs.
-void ResetWaitPass(intptr_t) {
-    const int32 caller = gNestingLevel.load(std::memory_order_relaxed);
-    gNestingLevel.store((caller > 0 ? caller : 1) + 1, std::memory_order_relaxed);
-    WEvent event;
-    const bool taken = WGetAppEvent(&event);
-    gNestingLevel.store(caller, std::memory_order_relaxed);
-    if (taken) AppEventProc(&event, 0);
-}
-
 }  // namespace
 
 void ShellInstallEngineHooks() {
     EngineHooks hooks{};
     hooks.postUserEvent = PostUserEvent;
     hooks.setSystemBusy = SetSystemBusy;
-    hooks.dlgBoxStep = ResetWaitPass;
     hooks.fdCheckName = FDCheckName;
     hooks.isRTMFile = IsRTMFile;
     hooks.iGet = IGet;
@@ -136,6 +119,7 @@ void ShellInstallEngineHooks() {
     ShellInstallPanelStyle();
     ShellInstallDatalogModes();
     ShellInstallRTStandIns();
+    ShellInstallResetDialog();
     ShellInstallRTMenus();
     ShellInstallDialogs();
     ShellInstallRunOnly();

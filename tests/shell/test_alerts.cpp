@@ -4,6 +4,7 @@
 // a button, by Return and by Escape inside its modal loop, and the
 // resetting message as run control's dialog. Fixed font metrics.
 #include "tests/shell/dialogtest.h"
+#include "tests/shell/alertanswer.h"
 
 #include <optional>
 
@@ -13,6 +14,8 @@
 #include "shell/alerts.h"
 #include "shell/appmanagers.h"
 #include "shell/dialogitems.h"
+#include "shell/errtext.h"
+#include "shell/filenames.h"
 #include "windows/textrec.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -292,25 +295,128 @@ TEST_F(AlertTest, TheApplicationsAlertIsTheOneButtonAlert) {
     WDestroy(actor);
 }
 
-// Run control's resetting message: the message alone, laid out without
-// buttons, stepped and unloaded.
+// Run control's resetting message: no window until it is shown; then the
+// message alone, laid out without buttons, stepped and unloaded.
 TEST_F(AlertTest, TheResettingMessageIsTheMessageAlone) {
     const int32 windows = WindowCount();
     const intptr_t dialog = gEngineHooks.dlgLoad(kResetDialogID, reinterpret_cast<ConstPStr>("\x0fResetting VI: a"));
     ASSERT_NE(dialog, 0);
-    Dlg d = reinterpret_cast<Dlg>(dialog);
+    gEngineHooks.dlgMove(dialog, kDlgCentre, kDlgCentre);
+    gEngineHooks.dlgBoxStep(dialog);
+    EXPECT_EQ(WindowCount(), windows) << "nothing made before it shows";
+    gEngineHooks.dlgShow(dialog);
+    ASSERT_EQ(WindowCount(), windows + 1);
+    WindHandle w = WFirstSubWindow(0);
+    while (w && !WIsVisible(w)) w = WNextSubWindow(w);
+    ASSERT_NE(w, nullptr);
+    Dlg d = reinterpret_cast<Dlg>(WGetRefCon(w));
+    ASSERT_EQ(DlgWindow(d), w);
     EXPECT_EQ(ListCount(d, int32(FPRootObj(reinterpret_cast<UHandle>(d))->elements)), 1);
     uint8 text[256];
     ASSERT_EQ(DlgGetCtrlVal(d, 1, kDlgValPStr, text), mgNoErr);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(text + 1), text[0]), "Resetting VI: a");
     EXPECT_EQ(Item(d, 1).top, 19) << "20 from the top, less the frame";
-    gEngineHooks.dlgMove(dialog, kDlgCentre, kDlgCentre);
-    gEngineHooks.dlgShow(dialog);
-    EXPECT_TRUE(WIsVisible(DlgWindow(d)));
     gEngineHooks.dlgBoxStep(dialog);
     gEngineHooks.dlgUnload(dialog);
     DisposeDeadWindows();
     EXPECT_EQ(WindowCount(), windows);
+}
+
+// The error alert and the path alert through the alerts the program
+// registers, answered inside their modal loops: the text with its extra line
+// under the resource's one button; an error alert asked for while one shows
+// shows nothing; the path alert's default button.
+TEST_F(AlertTest, TheErrorAndPathAlertsRunAsAlerts) {
+    using namespace alertanswer;
+    {
+        AlertAnswers answers;
+        ErrDialog(0, reinterpret_cast<ConstPStr>("\005extra"));
+        EXPECT_EQ(answers.count(), 0) << "nothing for code 0";
+        answers.WhileShowing([] { ErrDialog(8, nullptr); });
+        ErrDialog(7, reinterpret_cast<ConstPStr>("\005extra"));
+        ASSERT_EQ(answers.count(), 1) << "the nested one shows nothing";
+        EXPECT_EQ(answers.shown()[0].buttons, 1);
+        EXPECT_EQ(answers.shown()[0].message, "File not found.\nextra");
+        EXPECT_EQ(answers.shown()[0].texts, std::vector<std::string>{"OK"});
+        ErrDialog(1000, nullptr);
+        ASSERT_EQ(answers.count(), 2) << "one shows again once the first has gone";
+        EXPECT_EQ(answers.shown()[1].message, "VI is currently not idle.");
+    }
+    FPath file = nullptr;
+    ASSERT_EQ(FTextToPath("/usr/lib/x.vi", 13, &file), mgNoErr);
+    const struct {
+        Answer answer;
+        int32 result;
+    } cases[] = {{Answer::kReturn, 0}, {Answer::kButton1, 1}, {Answer::kEscape, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int32(c.answer));
+        AlertAnswers answers({c.answer});
+        EXPECT_EQ(PathAlert(kFDStringsID, 7, file, 0, nullptr, nullptr, 2), c.result);
+        ASSERT_EQ(answers.count(), 1);
+        EXPECT_EQ(answers.shown()[0].buttons, 2);
+        EXPECT_EQ(answers.shown()[0].message, "/usr/lib/x.vi exists already.  Do you want to replace it?");
+    }
+    FDisposePath(file);
+}
+
+// The loader's question of three buttons is the three-button alert.
+TEST_F(AlertTest, TheLoadersQuestionIsTheThreeButtonAlert) {
+    using namespace alertanswer;
+    AlertAnswers answers({Answer::kButton2});
+    static const uint8 kMessage[] = "\x0aGo ahead?";
+    EXPECT_EQ(gLoaderShellServices.threeButtonAlert(kAlertPStr, kMessage, nullptr, nullptr, nullptr, 1, kAlertCentre,
+                                                    kAlertCentre),
+              2);
+    ASSERT_EQ(answers.count(), 1);
+    EXPECT_EQ(answers.shown()[0].texts, (std::vector<std::string>{"Yes", "No", "Cancel"}));
+}
+
+// What a helper window was sent.
+std::vector<int32> gServed;
+int32 Served(WEvent *event, intptr_t) {
+    gServed.push_back(int32(event->where));
+    return 1;
+}
+
+// The reset wait's pass with the resetting message showing: an event for any
+// loop is served even while a quit is pending, which stays pending; a wait
+// outside any main loop serves no event meant for the root loop only.
+TEST_F(AlertTest, TheResetWaitsPassServesEventsWhileAQuitIsPendingButNeverTheRootLoops) {
+    WindHandle helper = WCreate(kWStyleEventHandler, nullptr, Served, nullptr, 0, 0, 0);
+    ASSERT_NE(helper, nullptr);
+    const intptr_t dialog = gEngineHooks.dlgLoad(kResetDialogID, reinterpret_cast<ConstPStr>("\x0fResetting VI: a"));
+    ASSERT_NE(dialog, 0);
+    gEngineHooks.dlgMove(dialog, kDlgCentre, kDlgCentre);
+    gEngineHooks.dlgShow(dialog);
+    const int32 nesting = gNestingLevel;
+    for (const intptr_t shown : {dialog}) {
+        for (const bool outside : {false, true}) {
+            SCOPED_TRACE(outside ? "outside any loop" : "inside the root loop");
+            gNestingLevel = outside ? 0 : 1;
+            gServed.clear();
+            WEvent e{};
+            e.what = weMouseIdle;
+            e.window = reinterpret_cast<intptr_t>(helper);
+            e.where = 1;
+            ASSERT_EQ(WPostEvent(&e, 0, kWPostRootLoop), mgNoErr);
+            e.where = 2;
+            ASSERT_EQ(WPostEvent(&e, 0, kWPostAnyLoop), mgNoErr);
+            gWQuitFlag = 1;
+            for (int32 i = 0; i < 4; i++) gEngineHooks.dlgBoxStep(shown);
+            EXPECT_EQ(gWQuitFlag.load(), 1) << "the quit stays pending";
+            gWQuitFlag = 0;
+            EXPECT_EQ(gNestingLevel.load(), outside ? 0 : 1);
+            EXPECT_EQ(gServed, std::vector<int32>{2}) << "the root loop's event waits for the root loop";
+            gNestingLevel = 1;
+            WEvent left{};
+            ASSERT_TRUE(WGetAppEvent(&left));
+            EXPECT_EQ(left.where, 1);
+        }
+    }
+    gNestingLevel = nesting;
+    gEngineHooks.dlgUnload(dialog);
+    WDestroy(helper);
+    DisposeDeadWindows();
 }
 
 }  // namespace

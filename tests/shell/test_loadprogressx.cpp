@@ -17,9 +17,11 @@
 #include "loader/loadprogress.h"
 #include "objects/fpobject.h"
 #include "platform/qbpath.h"
+#include "shell/appmain.h"
 #include "shell/dialog.h"
 #include "shell/rtstandin.h"
 #include "types/storedrecords.h"
+#include "windows/wind.h"
 #include "tests/graphics/xtest.h"
 #include "tests/shell/apptest.h"
 
@@ -99,6 +101,12 @@ TEST_F(LoadProgressOnScreen, AStopClickedWhileSearchingEndsTheLoad) {
     const std::string file = dir + "/Top.vi";
     ASSERT_EQ(apptest::RunApp(folder, {},
                               [&] {
+                                  // The end of the launch, queued at start-up, comes
+                                  // first: without a document it asks for one with
+                                  // the file dialog (cancelled) and quits, which
+                                  // this program does not.
+                                  AppServeEvents(-1);
+                                  gWQuitFlag = 0;
                                   LoaderShellServices ask{};
                                   ask.threeButtonAlert = [](int32, const void *, ConstPStr, ConstPStr, ConstPStr,
                                                             int32, int32, int32) -> int32 {
