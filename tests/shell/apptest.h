@@ -27,6 +27,7 @@
 #include "shell/appmain.h"
 #include "shell/appstandin.h"
 #include "shell/shellservices.h"
+#include "windows/wind.h"
 #include "windows/winservices.h"
 #include "windows/wrunapp.h"
 #include "windows/wstartup.h"
@@ -61,6 +62,15 @@ inline MgErr BodyMain() {
     gBody();
     UnInitApp();
     return mgNoErr;
+}
+
+// Serves the end of the launch, queued at start-up, before a body that
+// shows dialogs: without a document the launch asks for one with the file
+// dialog (cancelled) and quits, which would end every modal loop at once.
+// The quit is forgotten.
+inline void ServeLaunchEnd() {
+    AppServeEvents(-1);
+    gWQuitFlag = 0;
 }
 
 inline void InstallServices() {

@@ -245,6 +245,7 @@ TEST_P(AlertsOnScreen, EachAlertIsCentredFramedAndAnswered) {
     apptest::AppFolder folder;
     ASSERT_EQ(apptest::RunApp(folder, {},
                               [&] {
+                                  apptest::ServeLaunchEnd();
                                   AlertsInstalled installed;
                                   const std::string name = DisplayString(gDisplay);
                                   std::unique_ptr<Display, int (*)(Display *)> connection(XOpenDisplay(name.c_str()),

@@ -101,12 +101,7 @@ TEST_F(LoadProgressOnScreen, AStopClickedWhileSearchingEndsTheLoad) {
     const std::string file = dir + "/Top.vi";
     ASSERT_EQ(apptest::RunApp(folder, {},
                               [&] {
-                                  // The end of the launch, queued at start-up, comes
-                                  // first: without a document it asks for one with
-                                  // the file dialog (cancelled) and quits, which
-                                  // this program does not.
-                                  AppServeEvents(-1);
-                                  gWQuitFlag = 0;
+                                  apptest::ServeLaunchEnd();
                                   LoaderShellServices ask{};
                                   ask.threeButtonAlert = [](int32, const void *, ConstPStr, ConstPStr, ConstPStr,
                                                             int32, int32, int32) -> int32 {
