@@ -30,6 +30,7 @@
 #include "objects/selection.h"
 #include "objects/textentry.h"
 #include "platform/qbstring.h"
+#include "types/datamgr.h"
 #include "types/dataspace.h"
 #include "types/typeshooks.h"
 #include "windows/textrec.h"
@@ -340,8 +341,8 @@ bool ScratchFree(ObjHeap heap) { return ReserveScratch(heap, kDragScratchUser) &
 // (the clipboard VI as start-up leaves it has no data space): the clipboard
 // panel gets its own copies of the selected controls, the last one selected
 // there, the source keeps its objects, and both heaps' scratch words are
-// free afterwards. The copies then drop onto another panel as any drag of
-// objects from another panel does.
+// free afterwards. The copies then drop onto another panel's root as a drag
+// from another panel does, naming no acceptor, and the root adopts them.
 TEST_F(ClipboardTest, SelectedObjectsGoThroughTheClipboardIntoAnotherPanel) {
     const int32 frame = p.New(kClassCosmetic);
     p.SetOwner(frame, p.root);
@@ -397,8 +398,8 @@ TEST_F(ClipboardTest, SelectedObjectsGoThroughTheClipboardIntoAnotherPanel) {
         PanelExt(Clip())->selection = all;
     }
     ASSERT_EQ(ListCount(Clip(), all), 2);
+    // As the drag handler sends it: no acceptor when the root takes it.
     ActionRec rec{};
-    rec.drop.acceptor = other.root;
     rec.drop.dropFlags = kDropIntoTarget;
     FDInitInternal(Clip(), all, 0, &rec.drop.drag);
     rec.drag = rec.drop.drag;
@@ -434,29 +435,89 @@ TEST_F(ClipboardTest, CopiedDataPastesIntoAControlOfItsType) {
     EXPECT_EQ(Get<int32>(other), 41);
 }
 
-// A string shown as a password reaches the clipboard blank when a running
-// panel copies its data; the source keeps its value.
-TEST_F(ClipboardTest, APasswordStringIsCopiedBlank) {
-    TSetMode(t->Record(strText), kTextPassword, kTextPassword);
-    ASSERT_EQ(HasPasswdString(p.heap, str.ddo), 1);
-    TypedPanel::SetString(t->Operand(str), "secret");
-    ASSERT_EQ(AppendToSelection(p.heap, str.ddo), 0);
-    EXPECT_EQ(CopySelection(p.heap, kClipCopyData) & kReplyMemFull, 0);
-    EmptySelection(p.heap);
-    ASSERT_EQ(gClipboardKind, kClipData);
-    const int32 dco = ListEntry(Clip(), ObjAt<FrontPanelObj>(Clip(), PanelRoot(Clip()))->elements, 0);
-    const int32 copy = ObjAt<FPDCORec>(Clip(), dco)->ddo;
-    for (int32 which : {0, 1}) {
-        SCOPED_TRACE(which);
-        auto *slot = static_cast<HandleSlot *>(oDataPtr(Clip(), dco, copy, which, nullptr));
-        ASSERT_NE(slot, nullptr);
-        UHandle h = slot->get();
-        EXPECT_TRUE(!h || *reinterpret_cast<int32 *>(*h) == 0) << "no clear text in the copy";
+// A string or tag shown as a password reaches the clipboard blank when a
+// running panel copies its data; one shown in clear keeps its text; the
+// source keeps its value.
+TEST_F(ClipboardTest, APasswordStringOrTagIsCopiedBlank) {
+    struct Case {
+        const char *what;
+        DpID cls;
+        bool password;
+        std::string copied;
+    } cases[] = {
+        {"string in password display", kClassString, true, ""},
+        {"tag in password display", kClassTag, true, ""},
+        {"string in clear", kClassString, false, "secret"},
+    };
+    auto text = [](const void *slot) {
+        UHandle h = static_cast<const HandleSlot *>(slot)->get();
+        return h ? std::string(reinterpret_cast<const char *>(*h + 4), size_t(*reinterpret_cast<int32 *>(*h)))
+                 : std::string();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const TypedPanel::Control s = t->Add(c.cls, "string", Rect{70, 10, 90, 80});
+        const int32 part = t->TextPart(s.ddo, kPartText, Rect{70, 10, 90, 80});
+        if (c.password) TSetMode(t->Record(part), kTextPassword, kTextPassword);
+        TypedPanel::SetString(t->Operand(s), "secret");
+        ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({num.dco, str.dco, s.dco});
+        ASSERT_EQ(AppendToSelection(p.heap, s.ddo), 0);
+        EXPECT_EQ(CopySelection(p.heap, kClipCopyData) & kReplyMemFull, 0);
+        EmptySelection(p.heap);
+        ASSERT_EQ(gClipboardKind, kClipData);
+        const int32 dco = ListEntry(Clip(), ObjAt<FrontPanelObj>(Clip(), PanelRoot(Clip()))->elements, 0);
+        const int32 copy = ObjAt<FPDCORec>(Clip(), dco)->ddo;
+        for (int32 which : {0, 1}) {
+            SCOPED_TRACE(which);
+            const void *slot = oDataPtr(Clip(), dco, copy, which, nullptr);
+            ASSERT_NE(slot, nullptr);
+            EXPECT_EQ(text(slot), which ? "" : c.copied);
+        }
+        EXPECT_EQ(text(t->Operand(s)), "secret");
     }
-    UHandle source = static_cast<HandleSlot *>(static_cast<void *>(t->Operand(str)))->get();
-    ASSERT_NE(source, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(*source + 4), size_t(*reinterpret_cast<int32 *>(*source))),
-              "secret");
+}
+
+// The values of a one-dimensional i32 array handle at slot.
+std::vector<int32> Int32s(const void *slot) {
+    UHandle h = static_cast<const HandleSlot *>(slot)->get();
+    if (!h) return {};
+    int32 n = 0;
+    std::memcpy(&n, *h, 4);
+    if (n <= 0) return {};
+    std::vector<int32> out(static_cast<size_t>(n));
+    std::memcpy(out.data(), *h + 4, 4 * size_t(n));
+    return out;
+}
+
+// Cut Data of an array with elements 1..2 selected: the range leaves the
+// panel's array and the clipboard holds the array's data.
+TEST_F(ClipboardTest, CutDataMovesAnArraysSelectedRangeThroughTheClipboard) {
+    const TypedPanel::ArrayControl a = t->Array("[]i32", "i32", Rect{100, 10, 120, 80}, 1, 3, 20, 20, 0xFFFFFF);
+    ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({num.dco, str.dco, a.dco});
+    const std::vector<int32> five{10, 11, 12, 13, 14};
+    ASSERT_EQ(NumericArrayResize(numInt32, 1, t->Operand(a), 5), mgNoErr);
+    UHandle h = static_cast<HandleSlot *>(static_cast<void *>(t->Operand(a)))->get();
+    const int32 n = 5;
+    std::memcpy(*h, &n, 4);
+    std::memcpy(*h + 4, five.data(), 20);
+    // The selected range: start {1}, end {3} in the array's private data.
+    const int32 priv = ObjAt<ArrayRec>(p.heap, a.ddo)->privateData;
+    for (int32 i = 0; i < 2; i++) {
+        UHandle words = t->Keep(DSNewHClr(8));
+        const int32 one = 1, at = i ? 3 : 1;
+        std::memcpy(*words, &one, 4);
+        std::memcpy(*words + 4, &at, 4);
+        const HandleSlot slot(words);
+        std::memcpy(t->At(priv + 4 + 4 * i), &slot, 4);
+    }
+
+    ASSERT_EQ(AppendToSelection(p.heap, a.ddo), 0);
+    EXPECT_EQ(CopySelection(p.heap, kClipCutData) & kReplyMemFull, 0);
+    EmptySelection(p.heap);
+    EXPECT_EQ(gClipboardKind, kClipData);
+    EXPECT_EQ(Int32s(t->Operand(a)), (std::vector<int32>{10, 13, 14})) << "the range is cut";
+    EXPECT_EQ(CountControls(Clip()), 1);
+    EXPECT_EQ(IsDataPasteOK(p.heap, num.ddo), 0) << "an array does not fit a numeric";
 }
 
 // Without a clipboard VI, Cut and Copy beep and do nothing; a text given to
