@@ -15,6 +15,8 @@
 // tracked through a press, two moves and a release (scripted track events)
 // and typed into, and run through the panel root's edit walks (re-sizing,
 // password blanking, each control selected and its range cut and copied);
+// each control (a bounded number) is copied into the clipboard VI and
+// pasted back, and each array's selected range is cut through it;
 // then every property index of every control is read with
 // the type of each property cluster's element at that index, and each value
 // read is written back. Last, every built-in graphic
@@ -32,15 +34,19 @@
 #include "controls/displayval.h"
 #include "controls/ownership.h"
 #include "controls/picc.h"
+#include "exec/panelrecords.h"
 #include "exec/viaccess.h"
+#include "exec/virecord.h"
 #include "fuzz/fuzzviload.h"
 #include "graphics/image.h"
 #include "graphics/recorddraw.h"
 #include "graphics/region.h"
 #include "graphs/graphservices.h"
 #include "objects/actionrec.h"
+#include "objects/clipboard.h"
 #include "objects/cosmimage.h"
 #include "objects/dispatch.h"
+#include "objects/drag.h"
 #include "objects/fpobject.h"
 #include "objects/objpath.h"
 #include "objects/objsupport.h"
@@ -300,6 +306,44 @@ void Edit(ObjHeap heap, int32 top) {
     }
 }
 
+// The most controls of one panel that go through the clipboard: each copy
+// and paste walks the whole panel, so a panel of many controls is cut short.
+constexpr int32 kClipboardControlsMax = 16;
+
+// Each control in turn (up to the limit) copied into the clipboard VI and
+// pasted back onto its panel as a drop of the clipboard's selection; an
+// array then has its selected range cut through the clipboard. The
+// clipboard is emptied afterwards, so that every input starts from the same.
+void Clipboard(ObjHeap heap, int32 top) {
+    ObjHeap clip = gClipVI ? reinterpret_cast<ObjHeap>(VIGetPanelHeap(gClipVI)) : nullptr;
+    if (!clip || clip == heap || !PanelRoot(clip)) return;
+    const std::vector<int32> objects = gObjects;
+    int32 controls = 0;
+    for (int32 object : objects) {
+        if (DPDescriptor(ObjDpID(heap, object))->group != kDPGroupDDO) continue;
+        if (controls++ == kClipboardControlsMax) break;
+        if (AppendToSelection(heap, object)) continue;
+        (void)CopySelection(heap, kClipCopy);
+        EmptySelection(heap);
+        const int32 copied = PanelExt(clip)->selection;
+        if (gClipboardKind != kClipEmpty && ListCount(clip, copied)) {
+            ActionRec rec{};
+            rec.drop.acceptor = top;
+            rec.drop.dropFlags = kDropIntoTarget;
+            FDInitInternal(clip, copied, 0, &rec.drop.drag);
+            rec.drag = rec.drop.drag;
+            RootAction(heap, top, kActDrop, &rec);
+            EmptySelection(heap);
+        }
+        if (ObjDpID(heap, object) == kClassArray && !AppendToSelection(heap, object)) {
+            (void)CopySelection(heap, kClipCutData);
+            EmptySelection(heap);
+        }
+    }
+    gClipboardKind = kClipText;  // rebuilds the clipboard panel whatever it holds
+    EmptyClipVI();
+}
+
 // Cursor queries and clicks over every object, then keys to every control
 // that takes the focus; the edit left installed is ended. As for the value
 // display, only a panel whose VI shows a data space is operated, kept up to
@@ -349,6 +393,7 @@ void Operate(ObjHeap heap, int32 top) {
     EmptyText(heap);
     if (PanelHdrExt(reinterpret_cast<UHandle>(heap))->installedTextObj) Fail("a text edit left installed", top);
     Edit(heap, top);
+    Clipboard(heap, top);
     SetMilliSecsSource(savedClock);
     WRestoreMainLoopHooks(savedLoop);
     WRestore(&port);

@@ -19,6 +19,7 @@
 #include "objects/checkreply.h"
 #include "objects/cosmimage.h"
 #include "objects/dispatch.h"
+#include "objects/drag.h"
 #include "objects/fpobject.h"
 #include "objects/objpath.h"
 #include "objects/objsupport.h"
@@ -206,16 +207,14 @@ int32 CopyObjects(ObjHeap heap, int32 command) {
     gClipboardKind = OnlyDecorations(heap, selection) ? kClipDecorations : kClipObjects;
     ObjHeap clip = ClipHeap();
     const bool data = command == kClipCutData || command == kClipCopyData;
+    // The copies go to the clipboard panel's root: a copy into another heap
+    // must name the owner that adopts it.
     ActionRec rec{};
-    rec.drop.acceptor = 0;
+    rec.drop.acceptor = PanelRoot(clip);
     rec.drop.dropFlags = kDropIntoTarget;
     rec.drop.copyFlags = data ? kCopyDataFlags : 0;
     rec.drop.targetHeap = clip;
-    rec.drop.drag.heap = heap;
-    rec.drop.drag.selection = selection;
-    rec.drop.drag.count = ListCount(heap, selection);
-    rec.drop.drag.kinds = kDragKindsInternal;
-    rec.drop.drag.value = kClipDragValue;
+    FDInitInternal(heap, selection, kClipDragValue, &rec.drop.drag);
     rec.drag = rec.drop.drag;
     const UHandle vi = HeapVI(heap);
     if (ObjDpID(heap, ListEntry(heap, selection, 0)) == kClassConPane && vi &&
@@ -418,7 +417,10 @@ extern "C" int32 PasteDataFromDDO(ObjHeap heap, int32 control, ObjHeap srcHeap, 
 // ---- The clipboard VI ----
 
 extern "C" void EmptyClipVI(void) {
-    if (gClipboardKind != kClipEmpty && gClipVI) {
+    // A clipboard VI as start-up makes it has no data space yet: it is
+    // rebuilt like a used one, so that the first controls copied into it
+    // have a data space to take their values.
+    if (gClipVI && (gClipboardKind != kClipEmpty || !VIGetOwnDS(gClipVI))) {
         EmptyClipboardTypeVI(gClipVI);
     } else if (ObjHeap clip = ClipHeap()) {
         // A clipboard VI that was never filled: its root shows its data

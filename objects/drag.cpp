@@ -185,7 +185,7 @@ extern "C" void ReleaseScratchForDrag(ObjHeap heap, ObjHeap other) {
     if (other && other != heap) ReleaseScratch(other);
 }
 
-extern "C" int32 DropObjects(ObjHeap heap, int32 /*root*/, ActionRec *rec) {
+extern "C" int32 DropObjects(ObjHeap heap, int32 root, ActionRec *rec) {
     // The drop's own descriptor names the source; a record filled only for
     // the hit test carries it in its drag view.
     const DragDesc &drag = FDAreYouQBSourceType(&rec->drop.drag) ? rec->drop.drag : rec->drag;
@@ -195,6 +195,9 @@ extern "C" int32 DropObjects(ObjHeap heap, int32 /*root*/, ActionRec *rec) {
     if (DPSlotHolds(ObjDpID(source, sourceRoot), kSlotEditSelection) != kDPRoleMethod) return 0;
     ReserveScratchForDrag(source, heap);
     rec->drop.targetHeap = (rec->drop.dropFlags & kDropIntoTarget) ? heap : nullptr;
+    // Copies into this panel that no object of it took are adopted by its
+    // root: a copy into another heap cannot keep its source's owner.
+    if (rec->drop.targetHeap && rec->drop.targetHeap != source && !rec->drop.acceptor) rec->drop.acceptor = root;
     if (&drag != &rec->drop.drag) rec->drop.drag = drag;
     int32 reply = oEditSelection(source, sourceRoot, kActDrop, rec);
     if (source != heap) reply = SupCCheckReply(source, sourceRoot, 0, reply);

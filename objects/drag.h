@@ -115,7 +115,8 @@ void ReleaseScratchForDrag(ObjHeap heap, ObjHeap other);
 // (action kActDrop reaching the root of heap): with both heaps' scratch
 // words reserved, the source panel's root moves or copies its selection
 // through oEditSelection opcode kActDrop; the record's target heap is heap
-// when the drop flags hold kDropIntoTarget, else null.
+// when the drop flags hold kDropIntoTarget, else null, and copies from
+// another panel that name no acceptor go to root.
 // Returns: the edit's reply (checked by the source root when the source is
 // another heap); 0 for an outside drag, or a source without a panel root
 // or an edit walk.

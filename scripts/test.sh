@@ -74,7 +74,8 @@ fuzzers=(
   # mode, probed, scrolled and edited, each relayout checked against a full one.
   textrec
   # Stored panels' fuzzer: VIs whose panels come from the input, loaded
-  # through the class registry, walked, closed and purged.
+  # through the class registry, walked, copied through the clipboard VI and
+  # pasted back, closed and purged.
   panelheap
   # Panel scripts' fuzzer: scripts played into new panels of VIs and dialogs,
   # the panels checked, drawn and disposed of, refused scripts leaving nothing.

@@ -137,7 +137,7 @@ namespace {
     T(CtlDialogServices, QB_CTL_DIALOG_SERVICES, gCtlDialogServices, CtlDialogDefaultHooks,                \
       CtlDialogRestoreHooks)                                                                               \
     T(PopUpServices, QB_POPUP_SERVICES, gPopUpServices, PopUpDefaultHooks, PopUpRestoreHooks)             \
-    T(EditSelHooks, QB_EDITSEL_HOOKS, gEditSelHooks, EditSelDefaultHooks, EditSelRestoreHooks)           \
+    T(EditSelHooks, QB_EDITSEL_HOOKS, gEditSelHooks, EditSelDefaultHooks, EditSelRestoreHooks)            \
     T(ClipboardServices, QB_CLIPBOARD_SERVICES, gClipboardServices, ClipboardDefaultHooks, ClipboardRestoreHooks)
 
 // A copy of every table, taken from the tables in force or put back over them.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controls/structmouse.h"
+#include "exec/dataspace.h"
 #include "exec/exechooks.h"
 #include "exec/objhooks.h"
 #include "exec/panelhooks.h"
@@ -21,16 +22,20 @@
 #include "objects/clipboard.h"
 #include "objects/cosmimage.h"
 #include "objects/datastandin.h"
+#include "objects/drag.h"
+#include "objects/editsel.h"
 #include "objects/objservices.h"
 #include "objects/overlap.h"
 #include "objects/parts.h"
 #include "objects/selection.h"
 #include "objects/textentry.h"
 #include "platform/qbstring.h"
+#include "types/datamgr.h"
 #include "types/dataspace.h"
 #include "types/typeshooks.h"
 #include "windows/textrec.h"
 #include "tests/controls/operatedpanel.h"
+#include "tests/controls/scriptpanel.h"
 #include "tests/exec/virecordtest.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/scopedhooks.h"
@@ -43,7 +48,7 @@ namespace {
 using operated::OperatedPanelTest;
 
 // The drop requests that reached the clipboard panel's root while one
-// lives: the drop of dragged objects is not built yet, so nothing is copied.
+// lives, in place of the drop itself: nothing is copied.
 inline std::vector<ActionDrop> gDrops;
 struct RecordDrops {
     RecordDrops() {
@@ -70,7 +75,10 @@ struct ObjectEngineServices {
     ScopedHooks<TransactServices> transact{TransactSetHooks, TransactRestoreHooks, TransactServices{}};
     ScopedHooks<TypesHooks> types{TypesSetHooks, TypesRestoreHooks, TypesHooks{}};
     ScopedHooks<OverlapHooks> overlap{OverlapSetHooks, OverlapRestoreHooks, OverlapHooks{}};
-    ObjectEngineServices() { ObjInstallEngineServices(); }
+    ObjectEngineServices() {
+        ObjInstallEngineServices();
+        ExecInstallDSHost();
+    }
 };
 
 // A running panel with a numeric (i32) and a string, both editable, and a
@@ -320,6 +328,196 @@ TEST_F(ClipboardTest, CommandsWithoutATextEditCopyTheSelection) {
     ASSERT_EQ(gDrops.size(), 1u);
     EXPECT_EQ(gDrops[0].copyFlags, 0x10);
     EmptySelection(p.heap);
+}
+
+// The panel's root lists of objects and of controls.
+int32 CountObjects(ObjHeap heap) { return ListCount(heap, ObjAt<FrontPanelObj>(heap, PanelRoot(heap))->objects); }
+int32 CountControls(ObjHeap heap) { return ListCount(heap, ObjAt<FrontPanelObj>(heap, PanelRoot(heap))->elements); }
+
+// Whether a drop left the heap's scratch words free for the next one.
+bool ScratchFree(ObjHeap heap) { return ReserveScratch(heap, kDragScratchUser) && ReleaseScratch(heap); }
+
+// Cut and Copy reach the panel root's drop of objects, the first time too
+// (the clipboard VI as start-up leaves it has no data space): the clipboard
+// panel gets its own copies of the selected controls, the last one selected
+// there, the source keeps its objects, and both heaps' scratch words are
+// free afterwards. The copies then drop onto another panel's root as a drag
+// from another panel does, naming no acceptor, and the root adopts them.
+TEST_F(ClipboardTest, SelectedObjectsGoThroughTheClipboardIntoAnotherPanel) {
+    const int32 frame = p.New(kClassCosmetic);
+    p.SetOwner(frame, p.root);
+    ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({num.dco, str.dco, frame});
+    struct Case {
+        std::vector<int32> selected;
+        int32 command;
+        int16 kind;
+        int32 controls;
+    } cases[] = {
+        {{num.ddo}, kClipCopy, kClipObjects, 1},
+        {{num.ddo, str.ddo}, kClipCut, kClipObjects, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        EmptySelection(p.heap);
+        for (int32 o : c.selected) {
+            int32 list = p.RootExt()->selection;
+            ASSERT_EQ(ObjListInsert(p.heap, &list, o, 0x7fffffff), mgNoErr);
+            p.RootExt()->selection = list;
+        }
+        EXPECT_EQ(Command(c.command) & kReplyMemFull, 0);
+        EXPECT_EQ(gClipboardKind, c.kind);
+        EXPECT_EQ(CountObjects(Clip()), int32(c.selected.size()));
+        EXPECT_EQ(CountControls(Clip()), c.controls);
+        EXPECT_EQ(ListCount(Clip(), PanelExt(Clip())->selection), 1) << "the last copy is selected";
+        EXPECT_EQ(CountObjects(p.heap), 3) << "the objects stay";
+        EXPECT_TRUE(ScratchFree(p.heap));
+        EXPECT_TRUE(ScratchFree(Clip()));
+    }
+
+    // The clipboard's objects dropped onto another panel.
+    EmptySelection(p.heap);
+    scripttest::ScriptVI other;
+    ObjHeap to = other.p.heap;
+    struct Owned {
+        scripttest::ScriptVI &v;
+        explicit Owned(scripttest::ScriptVI &v) : v(v) {
+            VISetPanelHeap(v.vi, reinterpret_cast<UHandle>(v.p.heap));
+            v.p.RootExt()->selection = v.p.List({});
+        }
+        ~Owned() {
+            v.DisposeObjects();
+            VISetPanelHeap(v.vi, nullptr);
+        }
+    } owned(other);
+    int32 all = PanelExt(Clip())->selection;
+    const int32 clipObjects = ObjAt<FrontPanelObj>(Clip(), PanelRoot(Clip()))->objects;
+    for (int32 i = 0; i < ListCount(Clip(), clipObjects); i++) {
+        const int32 ddo = ObjAt<FPDCORec>(Clip(), ListEntry(Clip(), clipObjects, i))->ddo;
+        if (IsSelected(Clip(), ddo)) continue;
+        ASSERT_EQ(ObjListInsert(Clip(), &all, ddo, 0x7fffffff), mgNoErr);
+        PanelExt(Clip())->selection = all;
+    }
+    ASSERT_EQ(ListCount(Clip(), all), 2);
+    // As the drag handler sends it: no acceptor when the root takes it.
+    ActionRec rec{};
+    rec.drop.dropFlags = kDropIntoTarget;
+    FDInitInternal(Clip(), all, 0, &rec.drop.drag);
+    rec.drag = rec.drop.drag;
+    PathSeg *saved = GetPathSeg();
+    PathSeg *start = gLastPathSeg;
+    PutPathSeg(start, other.root, kDPGroupPanel, kPathSelf, 0);
+    EXPECT_EQ(DoTransaction(to, start, kActDrop, &rec) & kReplyMemFull, 0);
+    gLastPathSeg = saved;
+    EXPECT_EQ(CountObjects(to), 2);
+    EXPECT_EQ(CountControls(to), 2);
+    EXPECT_EQ(ListCount(to, PanelExt(to)->selection), 1);
+    EXPECT_EQ(CountObjects(Clip()), 2) << "the clipboard keeps what it holds";
+    EXPECT_EQ(CountObjects(p.heap), 3) << "the first panel is as it was";
+    EXPECT_TRUE(ScratchFree(to));
+    EXPECT_TRUE(ScratchFree(Clip()));
+}
+
+// Copy Data leaves one control in the clipboard (kind 6) with the source's
+// value; it pastes into a control of a fitting type only.
+TEST_F(ClipboardTest, CopiedDataPastesIntoAControlOfItsType) {
+    const TypedPanel::Control other = t->Numeric("i32", Rect{70, 10, 90, 110});
+    ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({num.dco, str.dco, other.dco});
+    t->Set<int32>(num, 41);
+    t->Set<int32>(other, 0);
+    ASSERT_EQ(AppendToSelection(p.heap, num.ddo), 0);
+    EXPECT_EQ(CopySelection(p.heap, kClipCopyData) & kReplyMemFull, 0);
+    EmptySelection(p.heap);
+    EXPECT_EQ(gClipboardKind, kClipData);
+    EXPECT_EQ(CountControls(Clip()), 1);
+    EXPECT_EQ(IsDataPasteOK(p.heap, str.ddo), 0) << "a string takes no i32";
+    ASSERT_EQ(IsDataPasteOK(p.heap, other.ddo), 1);
+    EXPECT_EQ(PasteData(p.heap, other.ddo) & kReplyMemFull, 0);
+    EXPECT_EQ(Get<int32>(other), 41);
+}
+
+// A string or tag shown as a password reaches the clipboard blank when a
+// running panel copies its data; one shown in clear keeps its text; the
+// source keeps its value.
+TEST_F(ClipboardTest, APasswordStringOrTagIsCopiedBlank) {
+    struct Case {
+        const char *what;
+        DpID cls;
+        bool password;
+        std::string copied;
+    } cases[] = {
+        {"string in password display", kClassString, true, ""},
+        {"tag in password display", kClassTag, true, ""},
+        {"string in clear", kClassString, false, "secret"},
+    };
+    auto text = [](const void *slot) {
+        UHandle h = static_cast<const HandleSlot *>(slot)->get();
+        return h ? std::string(reinterpret_cast<const char *>(*h + 4), size_t(*reinterpret_cast<int32 *>(*h)))
+                 : std::string();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const TypedPanel::Control s = t->Add(c.cls, "string", Rect{70, 10, 90, 80});
+        const int32 part = t->TextPart(s.ddo, kPartText, Rect{70, 10, 90, 80});
+        if (c.password) TSetMode(t->Record(part), kTextPassword, kTextPassword);
+        TypedPanel::SetString(t->Operand(s), "secret");
+        ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({num.dco, str.dco, s.dco});
+        ASSERT_EQ(AppendToSelection(p.heap, s.ddo), 0);
+        EXPECT_EQ(CopySelection(p.heap, kClipCopyData) & kReplyMemFull, 0);
+        EmptySelection(p.heap);
+        ASSERT_EQ(gClipboardKind, kClipData);
+        const int32 dco = ListEntry(Clip(), ObjAt<FrontPanelObj>(Clip(), PanelRoot(Clip()))->elements, 0);
+        const int32 copy = ObjAt<FPDCORec>(Clip(), dco)->ddo;
+        for (int32 which : {0, 1}) {
+            SCOPED_TRACE(which);
+            const void *slot = oDataPtr(Clip(), dco, copy, which, nullptr);
+            ASSERT_NE(slot, nullptr);
+            EXPECT_EQ(text(slot), which ? "" : c.copied);
+        }
+        EXPECT_EQ(text(t->Operand(s)), "secret");
+    }
+}
+
+// The values of a one-dimensional i32 array handle at slot.
+std::vector<int32> Int32s(const void *slot) {
+    UHandle h = static_cast<const HandleSlot *>(slot)->get();
+    if (!h) return {};
+    int32 n = 0;
+    std::memcpy(&n, *h, 4);
+    if (n <= 0) return {};
+    std::vector<int32> out(static_cast<size_t>(n));
+    std::memcpy(out.data(), *h + 4, 4 * size_t(n));
+    return out;
+}
+
+// Cut Data of an array with elements 1..2 selected: the range leaves the
+// panel's array and the clipboard holds the array's data.
+TEST_F(ClipboardTest, CutDataMovesAnArraysSelectedRangeThroughTheClipboard) {
+    const TypedPanel::ArrayControl a = t->Array("[]i32", "i32", Rect{100, 10, 120, 80}, 1, 3, 20, 20, 0xFFFFFF);
+    ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({num.dco, str.dco, a.dco});
+    const std::vector<int32> five{10, 11, 12, 13, 14};
+    ASSERT_EQ(NumericArrayResize(numInt32, 1, t->Operand(a), 5), mgNoErr);
+    UHandle h = static_cast<HandleSlot *>(static_cast<void *>(t->Operand(a)))->get();
+    const int32 n = 5;
+    std::memcpy(*h, &n, 4);
+    std::memcpy(*h + 4, five.data(), 20);
+    // The selected range: start {1}, end {3} in the array's private data.
+    const int32 priv = ObjAt<ArrayRec>(p.heap, a.ddo)->privateData;
+    for (int32 i = 0; i < 2; i++) {
+        UHandle words = t->Keep(DSNewHClr(8));
+        const int32 one = 1, at = i ? 3 : 1;
+        std::memcpy(*words, &one, 4);
+        std::memcpy(*words + 4, &at, 4);
+        const HandleSlot slot(words);
+        std::memcpy(t->At(priv + 4 + 4 * i), &slot, 4);
+    }
+
+    ASSERT_EQ(AppendToSelection(p.heap, a.ddo), 0);
+    EXPECT_EQ(CopySelection(p.heap, kClipCutData) & kReplyMemFull, 0);
+    EmptySelection(p.heap);
+    EXPECT_EQ(gClipboardKind, kClipData);
+    EXPECT_EQ(Int32s(t->Operand(a)), (std::vector<int32>{10, 13, 14})) << "the range is cut";
+    EXPECT_EQ(CountControls(Clip()), 1);
+    EXPECT_EQ(IsDataPasteOK(p.heap, num.ddo), 0) << "an array does not fit a numeric";
 }
 
 // Without a clipboard VI, Cut and Copy beep and do nothing; a text given to
