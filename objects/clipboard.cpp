@@ -459,10 +459,9 @@ extern "C" MgErr EmptyClipboardTypeVI(UHandle vi) {
     }
     PanelExt(heap)->topObject = root;
     PanelExt(heap)->selection = selection;
-    if (UHandle ds = VIGetOwnDS(vi)) {
-        VISetOwnDS(vi, nullptr);
-        DisposeDataSpace(ds, 0);
-    }
+    // Disposed as the VI's own data space, which the VI then forgets: taken
+    // from the VI first, it would go as a clone and leave its update queue.
+    if (UHandle ds = VIGetOwnDS(vi)) DisposeDataSpace(ds, 0);
     if (UHandle tm = VIGetDSTypeMap(vi)) {
         VIRec(vi)->dsTypeMap = nullptr;
         DSDisposeHandle(tm);
