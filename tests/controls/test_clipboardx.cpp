@@ -42,6 +42,7 @@
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/windows/looptest.h"
+#include "tests/windows/xpeer.h"
 #include <X11/Xatom.h>
 
 QB_PLATFORM_TESTS(complete);
@@ -50,100 +51,6 @@ QB_TYPES_AND_LINKER_TESTS();
 namespace {
 
 RsrcFileRefnum gAppFile = kNoRsrcFile;
-
-// Another client of the server: it asks PRIMARY's owner for a target and
-// reads the answer, or owns PRIMARY itself and answers with one text on a
-// thread of its own until it ends.
-class Peer {
-public:
-    explicit Peer(const std::string &name) {
-        display_ = XOpenDisplay(name.c_str());
-        if (!display_) return;
-        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 10, 10, 0, 0, 0);
-        property_ = XInternAtom(display_, "PEER_PROPERTY", False);
-        XSync(display_, False);
-    }
-    ~Peer() {
-        StopServing();
-        if (display_) XCloseDisplay(display_);
-    }
-    Peer(const Peer &) = delete;
-    Peer &operator=(const Peer &) = delete;
-    Display *display() const { return display_; }
-
-    void Ask(Atom target) {
-        XConvertSelection(display_, XA_PRIMARY, target, property_, window_, CurrentTime);
-        XFlush(display_);
-    }
-    bool Answered(Atom *property) {
-        XEvent e;
-        if (!XCheckTypedWindowEvent(display_, window_, SelectionNotify, &e)) return false;
-        *property = e.xselection.property;
-        return true;
-    }
-    // The answer's items: bytes of format 8, longs of format 32.
-    void Read(Atom *type, std::string *bytes, std::vector<long> *longs) {
-        unsigned long count = 0, after = 0;
-        unsigned char *data = nullptr;
-        int format = 0;
-        if (XGetWindowProperty(display_, window_, property_, 0, 0x7fffffff, True, AnyPropertyType, type, &format,
-                               &count, &after, &data) != Success)
-            return;
-        if (format == 8) bytes->assign(reinterpret_cast<const char *>(data), count);
-        if (format == 32) longs->assign(reinterpret_cast<const long *>(data), reinterpret_cast<const long *>(data) + count);
-        if (data) XFree(data);
-    }
-
-    // Owns PRIMARY and answers every request with text as a STRING.
-    void Serve(const std::string &text) {
-        text_ = text;
-        XSetSelectionOwner(display_, XA_PRIMARY, window_, CurrentTime);
-        XSync(display_, False);
-        if (pipe(stop_) != 0) return;
-        thread_ = std::thread([this] { ServeLoop(); });
-    }
-    void StopServing() {
-        if (!thread_.joinable()) return;
-        const char c = 0;
-        (void)!write(stop_[1], &c, 1);
-        thread_.join();
-        close(stop_[0]);
-        close(stop_[1]);
-    }
-
-private:
-    void ServeLoop() {
-        for (;;) {
-            while (XPending(display_)) {
-                XEvent e;
-                XNextEvent(display_, &e);
-                if (e.type != SelectionRequest) continue;
-                const XSelectionRequestEvent &r = e.xselectionrequest;
-                XChangeProperty(display_, r.requestor, r.property, XA_STRING, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char *>(text_.data()), int(text_.size()));
-                XEvent reply{};
-                reply.xselection.type = SelectionNotify;
-                reply.xselection.requestor = r.requestor;
-                reply.xselection.selection = r.selection;
-                reply.xselection.target = r.target;
-                reply.xselection.time = r.time;
-                reply.xselection.property = r.property;
-                XSendEvent(display_, r.requestor, False, NoEventMask, &reply);
-                XFlush(display_);
-            }
-            pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {stop_[0], POLLIN, 0}};
-            poll(fds, 2, 1000);
-            if (fds[1].revents) return;
-        }
-    }
-
-    Display *display_ = nullptr;
-    Window window_ = 0;
-    Atom property_ = 0;
-    std::string text_;
-    std::thread thread_;
-    int stop_[2] = {-1, -1};
-};
 
 // The panel objects' and the controls' services as the program registers
 // them, for one scope.
@@ -170,7 +77,7 @@ class ClipboardX : public LoopTest {
 protected:
     void SetUp() override {
         LoopTest::SetUp();
-        peer_ = std::make_unique<Peer>(ScreenName(0));
+        peer_ = std::make_unique<xpeer::Peer>(ScreenName(0));
         ASSERT_NE(peer_->display(), nullptr);
         ASSERT_EQ(TInitText(), mgNoErr);
         text_ = true;
@@ -222,12 +129,14 @@ protected:
     // Asks the program for target through the peer, serving the program's
     // main loop until the answer comes.
     Atom AskProgram(Atom target, std::string *bytes, std::vector<long> *longs) {
-        peer_->Ask(target);
-        Atom property = 0;
-        EXPECT_TRUE(Serve([&] { return peer_->Answered(&property); }));
-        Atom type = 0;
-        if (property) peer_->Read(&type, bytes, longs);
-        return type;
+        peer_->Ask(target, peer_->property());
+        XSelectionEvent answer{};
+        EXPECT_TRUE(Serve([&] { return peer_->TakeNotify(&answer); }));
+        if (!answer.property) return 0;
+        xpeer::Property got = peer_->Read(answer.property);
+        *bytes = got.bytes;
+        *longs = got.longs;
+        return got.type;
     }
     void EditString(int32 start, int32 end) {
         WEvent e{};
@@ -241,7 +150,7 @@ protected:
     PanelBuild p;
     std::unique_ptr<ProgramServices> services_;
     std::unique_ptr<TypedPanel> t_;
-    std::unique_ptr<Peer> peer_;
+    std::unique_ptr<xpeer::Peer> peer_;
     TypedPanel::Control str_;
     int32 strText_ = 0;
     UHandle savedClip_ = nullptr;
@@ -258,9 +167,10 @@ TEST_F(ClipboardX, TextGoesBothWays) {
     EXPECT_EQ(AskProgram(XA_STRING, &got, &unused), XA_STRING);
     EXPECT_EQ(got, "hello");
 
-    peer_->Serve("from the peer");
+    peer_->TakePrimary();
+    peer_->Serve(xpeer::Answer::Text("from the peer"));
     EXPECT_EQ(SetClipVIFromExt(1), 1);
-    peer_->StopServing();
+    peer_->Stop();
     EXPECT_EQ(gClipboardKind, kClipText);
     const int32 label = ClipObject();
     ASSERT_NE(label, 0);
