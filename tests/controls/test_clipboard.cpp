@@ -39,6 +39,7 @@
 #include "tests/exec/virecordtest.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/controls/clipboardtest.h"
 
 QB_PLATFORM_TESTS(complete);
 QB_TYPES_AND_LINKER_TESTS();
@@ -66,15 +67,7 @@ struct RecordDrops {
 
 // The panel objects' services to the engine and the clipboard's, registered
 // as the program registers them, for one scope.
-struct ObjectEngineServices {
-    ScopedHooks<ObjectServices> objects{ObjSetHooks, ObjRestoreHooks, ObjectServices{}};
-    ScopedHooks<PanelServices> panels{PanelSetHooks, PanelRestoreHooks, PanelServices{}};
-    ScopedHooks<DSHost> host{DSSetHost, DSRestoreHost, DSHost{}};
-    ScopedHooks<EngineHooks> engine{EngineSetHooks, EngineRestoreHooks, EngineHooks{}};
-    ScopedHooks<TransferServices> transfers{TransferSetHooks, TransferRestoreHooks, TransferServices{}};
-    ScopedHooks<TransactServices> transact{TransactSetHooks, TransactRestoreHooks, TransactServices{}};
-    ScopedHooks<TypesHooks> types{TypesSetHooks, TypesRestoreHooks, TypesHooks{}};
-    ScopedHooks<OverlapHooks> overlap{OverlapSetHooks, OverlapRestoreHooks, OverlapHooks{}};
+struct ObjectEngineServices : ClipboardHookTables {
     ObjectEngineServices() {
         ObjInstallEngineServices();
         ExecInstallDSHost();

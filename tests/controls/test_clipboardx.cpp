@@ -39,6 +39,7 @@
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/controls/clipboardtest.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/windows/looptest.h"
@@ -54,15 +55,7 @@ RsrcFileRefnum gAppFile = kNoRsrcFile;
 
 // The panel objects' and the controls' services as the program registers
 // them, for one scope.
-struct ProgramServices {
-    ScopedHooks<ObjectServices> objects{ObjSetHooks, ObjRestoreHooks, ObjectServices{}};
-    ScopedHooks<PanelServices> panels{PanelSetHooks, PanelRestoreHooks, PanelServices{}};
-    ScopedHooks<DSHost> host{DSSetHost, DSRestoreHost, DSHost{}};
-    ScopedHooks<EngineHooks> engine{EngineSetHooks, EngineRestoreHooks, EngineHooks{}};
-    ScopedHooks<TransferServices> transfers{TransferSetHooks, TransferRestoreHooks, TransferServices{}};
-    ScopedHooks<TransactServices> transact{TransactSetHooks, TransactRestoreHooks, TransactServices{}};
-    ScopedHooks<TypesHooks> types{TypesSetHooks, TypesRestoreHooks, TypesHooks{}};
-    ScopedHooks<OverlapHooks> overlap{OverlapSetHooks, OverlapRestoreHooks, OverlapHooks{}};
+struct ProgramServices : ClipboardHookTables {
     ProgramServices() {
         ObjInstallEngineServices();
         CtlInstallServices();
