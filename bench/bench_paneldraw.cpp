@@ -1,6 +1,6 @@
 // Cost of drawing a panel's numerics against bare Xlib, in the same run on the
 // 24-bit screen 0: the 200 numerics of bench/benchpanel.h's VI (each a
-// housing framed in black and filled white around its digital display)
+// housing with a shaded frame, filled white around its digital display)
 // drawn one by one with oDraw of its controller in a shown window,
 // beside XFillRectangle, XDrawRectangle and XDrawString of the same
 // rectangles and texts in the same window. Each draw ends in XSync. Runs
@@ -29,8 +29,9 @@ struct Fixture : PanelFixture {
         CheckDrawn();
     }
 
-    // Numeric 0 drawn once must show its housing's black frame and white
-    // fill and black digits inside: else the benchmark would time nothing.
+    // Numeric 0 drawn once must show its housing's frame (grey on the top
+    // and left edges, black on the bottom and right), its white fill and
+    // black digits inside: else the benchmark would time nothing.
     void CheckDrawn() {
         WPortSave save{};
         WSetup(window, &save);
@@ -45,7 +46,10 @@ struct Fixture : PanelFixture {
         int inkInside = 0;
         for (int v = 3; v < kHousingHeight - 3; v++)
             for (int h = 3; h < kHousingWidth - 3; h++) inkInside += XGetPixel(image, h, v) == black;
-        const bool framed = XGetPixel(image, 0, 0) == black && XGetPixel(image, 4, 2) == white;
+        const unsigned long grey = DColorToXColor(0x808080);
+        const bool framed = XGetPixel(image, 0, 0) == grey &&
+                            XGetPixel(image, kHousingWidth - 1, kHousingHeight - 1) == black &&
+                            XGetPixel(image, 4, 2) == white;
         XDestroyImage(image);
         if (!framed || inkInside == 0) Fail("the numeric did not draw");
     }

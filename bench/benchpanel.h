@@ -1,5 +1,5 @@
 // Shared by the panel benchmarks: a VI that qbvi makes at start with 200
-// numerics in 8 columns (each a control in a housing framed in black and
+// numerics in 8 columns (each a control in a housing with a shaded frame,
 // filled white around its digital display, value 1.25 i + 0.5), loaded with
 // its panel on the 24-bit screen 0 with the program's palette, the engine,
 // the text records and the built-in images, and shown in a window whose
@@ -63,7 +63,7 @@ inline std::string R(const Rect &r) {
 }
 
 // The VI: one field, controller, numeric control, housing (built-in graphic 9,
-// black frame, white fill) and digital display with its text record per
+// shaded frame, white fill) and digital display with its text record per
 // numeric; the field descriptors follow the header block's at byte 6.
 inline std::string Text() {
     std::string t = "name \"Panel.vi\"\nconnector \"connpane(0)\"\n";
