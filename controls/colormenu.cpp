@@ -7,7 +7,9 @@
 #include <cctype>
 #include <cstring>
 
+#include "controls/ctldialog.h"
 #include "controls/ctldrawhooks.h"
+#include "controls/ringmouse.h"
 #include "exec/exechooks.h"
 #include "graphics/drawport.h"
 #include "graphics/drawwind.h"
@@ -15,6 +17,8 @@
 #include "graphics/pens.h"
 #include "objects/bounds.h"
 #include "objects/objmenu.h"
+#include "objects/objsupport.h"
+#include "objects/parts.h"
 #include "objects/textentry.h"
 #include "objects/transact.h"
 #include "platform/bigendian.h"
@@ -657,17 +661,94 @@ void TrackPointer(MenuMsg *msg, MenuHandle menu) {
 
 // ---- "More..." ----
 
-// Asks for a colour; 1 with *colour when one was given.
-// No colour dialog is built on this platform: the platform's picker is
-// asked, and it declines.
-int32 MoreColorsDialog(DColor *, ConstPStr) {
-    ChooseRGBColor();
-    return 0;
+// The Colors dialog and its items.
+constexpr int32 kColorsDialog = 1200;
+enum : int32 {
+    kColorsOK = 1,
+    kColorsCancel = 2,
+    kColorsRed = 3,
+    kColorsGreen = 4,
+    kColorsBlue = 5,
+    kColorsBox = 6,
+    kColorsTitle = 7,
+};
+// The events the dialog manager sends the item callback, and the reply bit
+// of a changed value or a pressed button.
+constexpr int32 kDlgEventDoit = 30;
+constexpr int32 kDlgEventCancel = 36;
+constexpr intptr_t kDlgValueChanged = 0x8;
+
+// Shows the colour in the colour box, or its parts in the three numerics.
+void ShowColorParts(ObjHeap dlg, DColor colour) {
+    CtlSetNumItem(dlg, kColorsRed, (colour >> 16) & 0xFF);
+    CtlSetNumItem(dlg, kColorsGreen, (colour >> 8) & 0xFF);
+    CtlSetNumItem(dlg, kColorsBlue, colour & 0xFF);
+}
+
+// The length of the text a numeric item shows.
+int32 ShownTextLength(ObjHeap dlg, int32 item) {
+    const int32 ddo = gCtlDialogServices.itemDisplay(dlg, item);
+    const int32 part = ddo ? FindPart(dlg, ddo, kPartNumText, 0) : 0;
+    const TH t = part ? ::LabelText(dlg, part) : nullptr;
+    const LStrHandle text = t ? TGetText(t) : nullptr;
+    return text && *text ? std::max<int32>((*text)->cnt, 0) : 0;
+}
+
+// The item callback; refcon addresses the colour being edited, which
+// follows every change.
+int32 ColorsDialogProc(WEvent *event, ObjHeap dlg, intptr_t refcon) {
+    DColor &colour = *reinterpret_cast<DColor *>(refcon);
+    if (event->what == kDlgEventCancel) {
+        gCtlDialogServices.quit(dlg, 0);
+        return 1;
+    }
+    if (event->what != kDlgEventDoit || !(event->global & kDlgValueChanged)) return 0;
+    switch (event->where) {
+        case kColorsOK: gCtlDialogServices.quit(dlg, 1); return 1;
+        case kColorsCancel: gCtlDialogServices.quit(dlg, 0); return 1;
+        case kColorsRed:
+        case kColorsGreen:
+        case kColorsBlue:
+            colour = DColor((CtlNumItem(dlg, kColorsRed) & 0xFF) << 16 | (CtlNumItem(dlg, kColorsGreen) & 0xFF) << 8 |
+                            (CtlNumItem(dlg, kColorsBlue) & 0xFF));
+            CtlSetNumItem(dlg, kColorsBox, colour);
+            return 0;
+        case kColorsBox:
+            colour = DColor(CtlNumItem(dlg, kColorsBox) & 0xFFFFFF);
+            ShowColorParts(dlg, colour);
+            return 0;
+        default: return 0;
+    }
+}
+
+// Asks for a colour in the Colors dialog (or the platform's picker, which
+// declines here); 1 with *colour when one was given.
+int32 MoreColorsDialog(DColor *colour, ConstPStr title) {
+    if (gUseNativeColorPicker) return ChooseRGBColor();
+    DColor edited = *colour & 0xFFFFFF;
+    const ObjHeap dlg = gCtlDialogServices.load(kColorsDialog, ColorsDialogProc, reinterpret_cast<intptr_t>(&edited));
+    if (!dlg) {
+        DBAssert(kDBSource, __LINE__, "the Colors dialog cannot be loaded");
+        return 0;
+    }
+    gCtlDialogServices.centre(dlg);
+    // The box offers the palette of the screen the dialog is drawn on.
+    if (const int32 box = gCtlDialogServices.itemDisplay(dlg, kColorsBox))
+        ObjField<be32>(dlg, box, kColorBoxDepthAt) = WGetDepth(nullptr);
+    CtlSetStringItem(dlg, kColorsTitle, title + 1, title[0]);
+    ShowColorParts(dlg, edited);
+    CtlSetNumItem(dlg, kColorsBox, edited);
+    gCtlDialogServices.setKbdFocus(dlg, kColorsRed, 0, ShownTextLength(dlg, kColorsRed));
+    const int32 accepted = gCtlDialogServices.run(dlg);
+    gCtlDialogServices.unload(dlg);
+    if (accepted) *colour = edited;
+    return accepted ? 1 : 0;
 }
 
 }  // namespace
 
 MenuHandle gColorMenu = nullptr;
+int32 gUseNativeColorPicker = 0;
 
 DColor ColorOfItem(int32 item) {
     if (!gState || !IsCell(item)) return 0;
@@ -776,7 +857,8 @@ int32 PopupColorPrepare(ObjHeap heap, PathSeg *path, ActionRec *block, ColorMenu
     refcon->heap = heap;
     refcon->path = path;
     refcon->block = block;
-    return PrepareColorMenu(block->color.fore, block->color.back, block->color.flags, 0, PopupColorApply, refcon);
+    return PrepareColorMenu(block->color.fore, block->color.back, block->color.flags, block->color.depth, PopupColorApply,
+                            refcon);
 }
 
 int32 PopupColor(ObjHeap heap, PathSeg *path, ActionRec *block) {

@@ -80,6 +80,9 @@ struct ColorMenuInfo {
 extern "C" {
 // The colour menu made at start-up, or null.
 extern MenuHandle gColorMenu;
+// Non-zero: "More..." asks the platform's colour picker (none here, so it
+// declines) instead of the Colors dialog. 0 unless set.
+extern int32 gUseNativeColorPicker;
 
 // Makes the colour menu: its state with the four tables of the application
 // resource file (kept for the life of the program, in their stored form),

@@ -38,3 +38,12 @@ typedef int32 (*CtlDlgItemProc)(WEvent *event, ObjHeap dlg, intptr_t refcon);
 
 QB_HOOK_STRUCT(CtlDialogServices, QB_CTL_DIALOG_SERVICES);
 QB_HOOK_DECLARE(CtlDialogServices, CtlDialog);
+
+// Shown values of a loaded dialog's items, written and read through the
+// items' data: no item or no data leaves everything as it was (reads give 0).
+// CtlSetStringItem: the bytes become the string control's value.
+// CtlSetNumItem, CtlNumItem: a numeric control's value, converted to and
+// from its representation (values out of its range are pinned).
+void CtlSetStringItem(ObjHeap dlg, int32 item, const uint8 *bytes, int32 length);
+void CtlSetNumItem(ObjHeap dlg, int32 item, uint32 value);
+uint32 CtlNumItem(ObjHeap dlg, int32 item);

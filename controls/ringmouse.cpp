@@ -35,7 +35,7 @@ constexpr int32 kPartRingExtra = 47;
 constexpr uint32 kColorBoxFlags = 0xb00;
 constexpr uint32 kColorBoxPanelFlag = 0x8000;
 constexpr uint32 kColorPopUpFlags = 0x1080;
-constexpr uint32 kColorPopUpHasBox = 0x6000;
+constexpr uint32 kColorPopUpPalette = 0x6000;
 constexpr uint32 kColorDropFlag = 0x800;
 
 int32 ReprOf(ObjHeap heap, int32 control) {
@@ -159,8 +159,8 @@ int32 StdColorNumOMouseMethod(ObjHeap heap, int32 box, PanelEvent *event, PathSe
     if (!gTextEntryServices.trackable(heap, box)) return 0;
     uint32 flags = kColorBoxFlags;
     if (IsPanelHeap(heap) && !(ObjAt(heap, box)->flags & kColorBoxTransparentOK)) flags |= kColorBoxPanelFlag;
-    const uint32 boxColour = uint32(ObjField<be32>(heap, box, kColorBoxWordAt));
-    rec->color.boxColor = int32(boxColour);
+    const uint32 depth = uint32(ObjField<be32>(heap, box, kColorBoxDepthAt));
+    rec->color.depth = int32(depth);
     if (code == kTrackMouse) {
         const int32 area = FindPart(heap, box, kPartColour, 0);
         rec->color.fore = DColor(uint32(ObjAt<CosmeticRec>(heap, area)->fore));
@@ -169,7 +169,7 @@ int32 StdColorNumOMouseMethod(ObjHeap heap, int32 box, PanelEvent *event, PathSe
         const Rect r = ObjBounds(heap, area);
         rec->where = Point{r.bottom, int16(r.left - 1)};
         flags = (flags & ~kColorDropFlag) | kColorPopUpFlags;
-        if (boxColour) flags |= kColorPopUpHasBox;
+        if (depth) flags |= kColorPopUpPalette;
     }
     rec->color.flags = flags;
     return kTrackColor;

@@ -12,8 +12,9 @@
 #include "platform/manager.h"
 #include "platform/objheap.h"
 
-// A colour box's own colour word, copied into the colour record on a click.
-constexpr int32 kColorBoxWordAt = 52;
+// A colour box's depth word, copied into the colour record on a click: the
+// depth whose palette its pop-up snaps colours to (0: any colour).
+constexpr int32 kColorBoxDepthAt = 52;
 
 extern "C" {
 int32 StdRingOMouseMethod(ObjHeap heap, int32 ring, PanelEvent *event, PathSeg *seg, ActionRec *rec);

@@ -359,17 +359,6 @@ int32 DescriptionItemProc(WEvent *event, ObjHeap dlg, intptr_t) {
     }
 }
 
-// Puts the bytes into the string control's value and shows them.
-void SetStringItem(ObjHeap dlg, int32 item, const uint8 *bytes, int32 length) {
-    const int32 ddo = gCtlDialogServices.itemDisplay(dlg, item);
-    if (!ddo) return;
-    void *slot = oDataPtr(dlg, ddo, 0, 0, nullptr);
-    if (!slot || LStrResize(slot, length) != mgNoErr) return;
-    UHandle h = static_cast<HandleSlot *>(slot)->get();
-    if (h && length > 0) std::memcpy(*h + sizeof(int32), bytes, size_t(length));
-    oDisplayVal(dlg, ddo, nullptr, slot);
-}
-
 // A new handle holding the text shown by the string control of item; null
 // when memory runs out or the item shows none.
 LStrHandle ReadStringItem(ObjHeap dlg, int32 item) {
@@ -400,10 +389,10 @@ extern "C" int32 DoDescription(UHandle *description, ConstPStr title, int32 read
     uint8 format[256], heading[256];
     AppIndString(kDescriptionStrings, 1, "%p Description", format);
     PPrintfp(heading, format, title ? title : reinterpret_cast<ConstPStr>("\0"));
-    SetStringItem(dlg, kDescItemTitle, heading + 1, heading[0]);
+    CtlSetStringItem(dlg, kDescItemTitle, heading + 1, heading[0]);
     const UHandle old = *description;
     const int32 oldLength = LStrLength(old);
-    SetStringItem(dlg, kDescItemText, old && oldLength > 0 ? *old + sizeof(int32) : nullptr, oldLength);
+    CtlSetStringItem(dlg, kDescItemText, old && oldLength > 0 ? *old + sizeof(int32) : nullptr, oldLength);
     gCtlDialogServices.centre(dlg);
     if (!noFocus) gCtlDialogServices.setKbdFocus(dlg, kDescItemText, 0, oldLength);
     const int32 code = gCtlDialogServices.run(dlg);

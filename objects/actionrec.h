@@ -184,7 +184,7 @@ struct ActionColor {
     uint32 flags = 0;
     DColor fore = 0;
     DColor back = 0;
-    int32 boxColor = 0;        // the colour box's own colour word
+    int32 depth = 0;           // the depth whose palette the colours snap to (0: the screen's)
     int16 openPopUp = 0;       // 1: open the colour pop-up
 };
 

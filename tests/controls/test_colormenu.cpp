@@ -257,7 +257,13 @@ TEST_F(ColorMenuTest, AUseWithoutPreviewEndsWithTheFirstLiveFlag) {
     EXPECT_EQ(FinishColorMenu(0, 0), 0x1234);
     ASSERT_EQ(gCalls.size(), 1u);
     EXPECT_EQ(gCalls[0].flags, kColorMenuFinal | kColorMenuFirstLive);
-    // "More..." declined: the colours chosen are cleared from the flags.
+    // "More..." declined (by the platform's colour picker, asked instead of
+    // the Colors dialog): the colours chosen are cleared from the flags.
+    struct NativePicker {
+        int32 saved = gUseNativeColorPicker;
+        NativePicker() { gUseNativeColorPicker = 1; }
+        ~NativePicker() { gUseNativeColorPicker = saved; }
+    } picker;
     gCalls.clear();
     Prepare(kColorMenuFore | kColorMenuBack, 8, 0x123456, 0x222222);
     EXPECT_EQ(Point(6 * 9 + 3 + ((*menu)->lineHeight + 4) / 2, Width() - 12), kColorItemMore);

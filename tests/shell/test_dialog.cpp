@@ -7,6 +7,7 @@
 // are the program's own registrations.
 #include "tests/shell/dialogtest.h"
 
+#include "controls/colormenu.h"
 #include "controls/ctldialog.h"
 #include "controls/setdir.h"
 #include "exec/exechooks.h"
@@ -712,3 +713,170 @@ TEST_F(DescriptionTest, AControlsDescriptionIsReplacedOnlyWhereDescriptionsAreEd
 }
 
 }  // namespace
+
+// ---- The colour pop-up's Colors dialog ----
+
+// What the user does in the Colors dialog ("More..." of the colour pop-up),
+// and what the dialog showed before.
+struct ColorsUser {
+    enum End { kOK, kCancel, kEscape } end = kOK;
+    int32 item = 0;      // the item given a new value before the end; 0: none
+    int32 value = 0;
+    // Seen while the dialog ran.
+    std::string title;
+    int32 red = -1, green = -1, blue = -1, box = -1, focus = -1, defaultItem = -1;
+    uint32 depth = 0;
+    // The other items after the change.
+    int32 redAfter = -1, greenAfter = -1, blueAfter = -1, boxAfter = -1;
+};
+
+// The colour pop-up made as at start-up, a colour being chosen for a
+// foreground, and "More..." picked: the Colors dialog of the program's
+// resources runs with a user who changes one item and ends it.
+class ColorsDialogTest : public DescriptionTest {
+protected:
+    void SetUp() override {
+        DescriptionTest::SetUp();
+        const DColor colours[4] = {0x000000, 0xFFFFFF, 0x000000, 0xFFFFFF};
+        ASSERT_EQ(NewColorMenu(kColorMenuID, 0, colours, 0, &menu_), mgNoErr);
+        CtlDialogServices user{};
+        user.run = [](ObjHeap dlg) {
+            ActColors(dlg);
+            return sRun(dlg);
+        };
+        CtlDialogSetHooks(user);
+        sCalls.clear();
+    }
+    void TearDown() override {
+        DisposeColorMenu();
+        sColors = nullptr;
+        DescriptionTest::TearDown();
+    }
+
+    struct Call {
+        DColor fore, back;
+        uint32 flags;
+    };
+    static int32 Record(DColor fore, DColor back, uint32 flags, void *) {
+        sCalls.push_back({fore, back, flags});
+        return 0;
+    }
+    static int32 Value(Dlg d, int32 item) {
+        int32 v = -1;
+        EXPECT_EQ(DlgGetCtrlVal(d, item, kDlgValInt32, &v), mgNoErr);
+        return v;
+    }
+    static void ActColors(Dlg d) {
+        ColorsUser &u = *sColors;
+        u.title = ItemText(d, 7);
+        u.red = Value(d, 3);
+        u.green = Value(d, 4);
+        u.blue = Value(d, 5);
+        u.box = Value(d, 6);
+        u.focus = DlgGetKbdFocus(d);
+        u.defaultItem = DlgGetHotKey(d, 0, nullptr);
+        u.depth = uint32(ObjField<be32>(d, ObjAt<FPDCORec>(d, DItemToDCOId(d, 6))->ddo, 52));
+        if (u.item) {
+            // A value typed into the item, as the panel reports the change.
+            ASSERT_GE(DlgSetCtrlVal(d, u.item, kDlgValInt32, &u.value), 0);
+            PathSeg path[2] = {{PanelRoot(d), kDPGroupPanel, kPathElement, u.item - 1}, {}};
+            ActionRec rec{};
+            gTextEntryServices.dlgPostDoitFilter(d, path, kDlgReplyValueChanged, &rec, kActTrack);
+        }
+        u.redAfter = Value(d, 3);
+        u.greenAfter = Value(d, 4);
+        u.blueAfter = Value(d, 5);
+        u.boxAfter = Value(d, 6);
+        if (u.end == ColorsUser::kEscape) {
+            WEvent escape{};
+            escape.what = weKey;
+            escape.vkey = WEventVKeyWord(vkAscii);
+            escape.ch = 27;
+            Post(d, escape);
+            return;
+        }
+        PathSeg path[2] = {{PanelRoot(d), kDPGroupPanel, kPathElement, u.end == ColorsUser::kOK ? 0 : 1}, {}};
+        ActionRec rec{};
+        gTextEntryServices.dlgPostDoitFilter(d, path, kDlgReplyValueChanged, &rec, kActTrack);
+    }
+
+    static inline ColorsUser *sColors = nullptr;
+    static inline std::vector<Call> sCalls;
+
+private:
+    MenuHandle menu_ = nullptr;
+};
+
+TEST_F(ColorsDialogTest, TheChosenColourFollowsEachItemAndOnlyOKKeepsIt) {
+    using U = ColorsUser;
+    struct Case {
+        const char *name;
+        U::End end;
+        int32 item, value;
+        int32 red, green, blue, box;   // shown after the change
+        uint32 colours;                // the colour bits of the final call
+        DColor fore;                   // the foreground it carries
+    } cases[] = {
+        {"red typed, OK", U::kOK, 3, 255, 0xFF, 0x34, 0x56, 0xFF3456, 0x100, 0xFF3456},
+        {"blue typed, OK", U::kOK, 5, 0, 0x12, 0x34, 0x00, 0x123400, 0x100, 0x123400},
+        {"colour box set, OK", U::kOK, 6, 0xAB00CD, 0xAB, 0x00, 0xCD, 0xAB00CD, 0x100, 0xAB00CD},
+        {"nothing changed, OK", U::kOK, 0, 0, 0x12, 0x34, 0x56, 0x123456, 0x100, 0x123456},
+        {"green typed, Cancel", U::kCancel, 4, 9, 0x12, 0x09, 0x56, 0x120956, 0, 0x123456},
+        {"green typed, Escape", U::kEscape, 4, 9, 0x12, 0x09, 0x56, 0x120956, 0, 0x123456},
+    };
+    const int32 windows = WindowCount();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ColorsUser user;
+        user.end = c.end;
+        user.item = c.item;
+        user.value = c.value;
+        sColors = &user;
+        sCalls.clear();
+        PrepareColorMenu(0x123456, 0x222222, kColorMenuFore, 8, Record, nullptr);
+        FinishColorMenu(kColorMenuID, kColorItemMore);
+        EXPECT_EQ(user.title, "Foreground:");
+        EXPECT_EQ(user.red, 0x12);
+        EXPECT_EQ(user.green, 0x34);
+        EXPECT_EQ(user.blue, 0x56);
+        EXPECT_EQ(user.box, 0x123456);
+        EXPECT_EQ(user.focus, 3) << "red has the focus";
+        EXPECT_EQ(user.defaultItem, 1) << "OK is the default button";
+        EXPECT_EQ(user.depth, uint32(WGetDepth(nullptr))) << "the box offers the screen's palette";
+        EXPECT_EQ(user.redAfter, c.red);
+        EXPECT_EQ(user.greenAfter, c.green);
+        EXPECT_EQ(user.blueAfter, c.blue);
+        EXPECT_EQ(user.boxAfter, c.box);
+        ASSERT_EQ(sCalls.size(), 1u);
+        EXPECT_EQ(sCalls[0].flags & 0x300u, c.colours);
+        EXPECT_EQ(sCalls[0].fore, c.fore);
+        EXPECT_EQ(sCalls[0].back, 0x222222);
+        if (c.colours) EXPECT_NE(sCalls[0].flags & kColorMenuApplied, 0u) << "accepted: a colour was applied";
+        DisposeDeadWindows();
+        EXPECT_EQ(WindowCount(), windows) << "the dialog is gone";
+    }
+}
+
+TEST_F(ColorsDialogTest, TheTitleNamesWhatIsChosen) {
+    struct Case {
+        uint32 flags;
+        const char *title;
+    } cases[] = {
+        {kColorMenuFore, "Foreground:"},
+        {kColorMenuBack, "Background:"},
+        {kColorMenuFore | kColorMenuBack, "Foreground and Background:"},
+        {0, "Color:"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        ColorsUser user;
+        user.end = ColorsUser::kCancel;
+        sColors = &user;
+        PrepareColorMenu(0x123456, 0x654321, c.flags, 8, Record, nullptr);
+        FinishColorMenu(kColorMenuID, kColorItemMore);
+        EXPECT_EQ(user.title, c.title);
+        // The colour edited: the foreground, else the background, else black.
+        const DColor edited = (c.flags & kColorMenuFore) ? 0x123456 : (c.flags & kColorMenuBack) ? 0x654321 : 0;
+        EXPECT_EQ(uint32(user.box), edited);
+    }
+}
