@@ -1,7 +1,8 @@
 // The array editors on handles made here: the number of dimensions changed
 // in place (of numbers and of strings, of empty arrays, with the memory for
-// a growth refused), a whole array pasted into a block of another, and the
-// pastes refused because the source does not fit where it is put.
+// a growth refused), sizes past the limit refused, a whole array pasted into
+// a block of another, and the pastes refused because the source does not fit
+// where it is put.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -108,11 +109,6 @@ TEST(AdjustArrayDims, RefusesWhatItCannotDoAndLeavesTheArray) {
     EXPECT_EQ(AdjustArrayDims(elt, a.h(), 2, 0), 2);
     EXPECT_EQ(AdjustArrayDims(elt, a.h(), 3, 1), 2) << "a handle shorter than three sizes and their elements";
     EXPECT_EQ(AdjustArrayDims(elt, nullptr, 2, 1), 2);
-    // Sizes whose product passes the limit, only in 64 bits: 2^16 x 2^16
-    // elements.
-    StoreI32(*a.h(), 65536);
-    StoreI32(*a.h() + 4, 65536);
-    EXPECT_EQ(AdjustArrayDims(elt, a.h(), 2, 1), 2);
     StoreI32(*a.h(), -1);
     EXPECT_EQ(AdjustArrayDims(elt, a.h(), 2, 3), 2);
     StoreI32(*a.h(), 2);
@@ -133,6 +129,40 @@ TEST(AdjustArrayDims, RefusesWhatItCannotDoAndLeavesTheArray) {
         }
         return MgErr(err);
     });
+}
+
+// Element counts and byte sizes that pass 2^30 only when taken in 64 bits
+// (in 32 bits they wrap to 0 or to a small number): both editors refuse
+// them and leave the array as it was.
+TEST(ArrayEditors, SizesPastTheLimitIn64BitsAreRefused) {
+    struct Case {
+        const char *type;
+        std::vector<int32> dims, claimed, count;
+    } cases[] = {
+        // 2^16 x 2^16 elements.
+        {"[,]u8", {1, 65536}, {65536, 65536}, {65535, 0}},
+        // 2^20 elements of 4096 bytes: 2^32 bytes.
+        {"[,]block(4096)", {1, 1}, {65536, 16}, {1048575, 0}},
+        // 2^20 x 2^12 x 2^2 elements.
+        {"[,,]u8", {1, 1, 4}, {1048576, 4096, 4}, {1048575, 4095, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        ArrayValue a(c.type);
+        const int32 n = int32(c.dims.size());
+        ASSERT_EQ(ArrayResize(a.elt(), n, a.v.p(), c.dims.data()), mgNoErr);
+        const int32 bytes = DSGetHandleSize(a.h());
+        std::vector<int32> start(size_t(n), 0), count = c.count;
+        EXPECT_EQ(AdjustArray(a.v.td(), a.h(), start.data(), count.data(), nullptr), 2);
+        EXPECT_EQ(ArrayDims(a.v.p(), n), c.dims);
+        EXPECT_EQ(DSGetHandleSize(a.h()), bytes);
+        // The same sizes claimed by the handle's words.
+        for (int32 d = 0; d < n; d++) StoreI32(*a.h() + 4 * d, c.claimed[size_t(d)]);
+        EXPECT_EQ(AdjustArrayDims(a.elt(), a.h(), n, 1), 2);
+        EXPECT_EQ(AdjustArrayDims(a.elt(), a.h(), n, n + 1), 2);
+        EXPECT_EQ(DSGetHandleSize(a.h()), bytes);
+        for (int32 d = 0; d < n; d++) StoreI32(*a.h() + 4 * d, c.dims[size_t(d)]);
+    }
 }
 
 TEST(AdjustArrayDims, TheHandleFormReadsTheElementTypeAtItsOffset) {
