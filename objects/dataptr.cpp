@@ -316,6 +316,18 @@ void *IndArrODataPtrMethod(ObjHeap heap, int32 array, int32 part, int32 which, U
     return Answer(index, 4 * (k + 1), out);
 }
 
+void *OleVariantODataPtrMethod(ObjHeap heap, int32 object, int32 part, int32 which, UHandle *out) {
+    const int32 owner = Owner(heap, object);
+    if (!out && owner && PartIDOf(heap, part) == kPartFrame) {
+        // The owner answers with the data space and the value's offset in
+        // it; the frame wants the address.
+        UHandle ds = nullptr;
+        void *offset = oDataPtr(heap, owner, object, which, &ds);
+        if (offset && ds && *ds) return *ds + reinterpret_cast<intptr_t>(offset);
+    }
+    return DDOODataPtrMethod(heap, object, part, which, out);
+}
+
 void ObjInstallDSHost(void) {
     DSHost host{};
     host.objOwner = HostOwner;

@@ -47,10 +47,13 @@ void *StdRefNumODataPtrMethod(ObjHeap heap, int32 object, int32 part, int32 whic
 // beyond the data for which 1, or 2 without an element. For an index
 // display (one of its own parts) that dimension's first shown index.
 void *IndArrODataPtrMethod(ObjHeap heap, int32 object, int32 part, int32 which, UHandle *out);
+// A variant: for its frame (part 9, no out slot) the address of the value
+// its owner locates as a data space and an offset in it; otherwise as a
+// data display object.
+void *OleVariantODataPtrMethod(ObjHeap heap, int32 object, int32 part, int32 which, UHandle *out);
 
 // The slot-41 method this layer gives a class; null for the classes whose
-// method is another layer's or not built (Graph/Chart, OleVariant,
-// Table, Scale).
+// method is another layer's or not built (Graph/Chart, Table, Scale).
 constexpr DPProc<kSlotDataPtr> ObjDataPtrMethodOf(DpID id) {
     switch (id) {
         case kClassFPDCO: return FPDCOODataPtrMethod;
@@ -74,6 +77,7 @@ constexpr DPProc<kSlotDataPtr> ObjDataPtrMethodOf(DpID id) {
         case kClassCluster: return StdClustODataPtrMethod;
         case kClassRefNum: return StdRefNumODataPtrMethod;
         case kClassArray: return IndArrODataPtrMethod;
+        case kClassOleVariant: return OleVariantODataPtrMethod;
         default: return nullptr;
     }
 }

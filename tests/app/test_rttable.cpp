@@ -4,7 +4,8 @@
 // only absent slots and routines nobody has hold the absent stand-in, which
 // asserts; code patched against the table reaches the routines, and a clump
 // gets the C library's binary64 and the program's binary128 results through
-// the math slots, and the numeric primitives' results through theirs.
+// the math slots, the numeric primitives' results through theirs, and an
+// array's dimensions changed through the array editor's slot.
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -425,4 +426,62 @@ TEST(RTTable, ClumpFormatsThroughTheFormatSlots) {
         for (UHandle h : {d->format.get(), d->initial.get(), d->result.get(), d->s.get()}) DSDisposeHandle(h);
     };
     RunClumpOnTable(QB_FMTSLOTS_CODE, int32(sizeof(FmtClumpData)), fill, check);
+}
+
+namespace {
+
+// The data of tests/app/clumps/arrayslots.c.
+struct ArrayStep {
+    int32 oldDims, newDims, err;
+};
+struct ArrayClumpData {
+    QE clump;
+    QE *table[2];
+    UHandle tdh;
+    UHandle h;
+    int32 tdOffset;
+    int32 count;
+    ArrayStep steps[4];
+};
+static_assert(offsetof(ArrayClumpData, tdh) == sizeof(QE) + 16 && offsetof(ArrayClumpData, steps) == sizeof(QE) + 40 &&
+              sizeof(ArrayStep) == 12);
+
+}  // namespace
+
+// A clump changes the dimensions of an array of four i32 through the slot of
+// the handle-and-offset form: to 2, back to 1, to 3, and a count of 0 that
+// is refused; the elements stay in place behind the sizes.
+TEST(RTTable, ClumpChangesArrayDimensionsThroughItsSlot) {
+    const Bytes td = TD("[]i32");
+    constexpr int32 kEltAt = 2 + 6 + 4;  // behind two spare bytes and the array's head and size
+    UHandle tdh = DSNewHClr(2 + int32(td.size()));
+    UHandle h = DSNewHClr(4 + 16);
+    ASSERT_NE(tdh, nullptr);
+    ASSERT_NE(h, nullptr);
+    memcpy(*tdh + 2, td.data(), td.size());
+    const int32 start[5] = {4, 10, 20, 30, 40};
+    memcpy(*h, start, sizeof start);
+    const ArrayStep steps[4] = {{1, 2, -1}, {2, 1, -1}, {1, 3, -1}, {0, 1, -1}};
+    auto fill = [&](uint8 *data) {
+        ArrayClumpData *d = reinterpret_cast<ArrayClumpData *>(data);
+        d->tdh = tdh;
+        d->h = h;
+        d->tdOffset = kEltAt;
+        d->count = 4;
+        memcpy(d->steps, steps, sizeof steps);
+    };
+    auto check = [&](const uint8 *data) {
+        const ArrayClumpData *d = reinterpret_cast<const ArrayClumpData *>(data);
+        EXPECT_EQ(d->steps[0].err, 0);
+        EXPECT_EQ(d->steps[1].err, 0);
+        EXPECT_EQ(d->steps[2].err, 0);
+        EXPECT_EQ(d->steps[3].err, 2);
+    };
+    RunClumpOnTable(QB_ARRAYSLOTS_CODE, int32(sizeof(ArrayClumpData)), fill, check);
+    ASSERT_EQ(DSGetHandleSize(h), 12 + 16);
+    int32 got[7];
+    memcpy(got, *h, sizeof got);
+    EXPECT_EQ(std::vector<int32>(got, got + 7), (std::vector<int32>{1, 1, 4, 10, 20, 30, 40}));
+    DSDisposeHandle(h);
+    DSDisposeHandle(tdh);
 }

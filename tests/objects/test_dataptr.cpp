@@ -66,6 +66,31 @@ TEST(DataPtr, ATagsTextReadsTheTagsOwnWord) {
     EXPECT_EQ(out, reinterpret_cast<UHandle>(p.heap)) << "the heap and the word's offset survive a move";
 }
 
+// A variant's frame gets an address although its owner, asked with an out
+// slot, answers with the heap and an offset; other parts, and the frame
+// asking with an out slot, get what a data display's parts get. Its owner
+// here is a tag whose text it is, so the value is the tag's word.
+TEST(DataPtr, AVariantsFrameGetsTheAddressOfItsOwnersAnswer) {
+    PanelBuild p;
+    const int32 tag = p.New(kClassTag);
+    const int32 variant = p.Part(tag, kClassOleVariant, kPartText);
+    const int32 frame = p.Part(variant, kClassLabel, kPartFrame);
+    const int32 label = p.Part(variant, kClassLabel, kPartLabel);
+    constexpr int32 kTagWordAt = int32(sizeof(DDORec));
+    p.SetWord(tag, kTagWordAt, 0x0BADF00D);
+    const uint8 *word = *reinterpret_cast<UHandle>(p.heap) + tag + kTagWordAt;
+    EXPECT_EQ(oDataPtr(p.heap, variant, frame, 0, nullptr), word);
+    EXPECT_EQ(oDataPtr(p.heap, variant, frame, 1, nullptr), word);
+    EXPECT_EQ(oDataPtr(p.heap, variant, label, 0, nullptr), word);
+    UHandle out = nullptr;
+    EXPECT_EQ(reinterpret_cast<intptr_t>(oDataPtr(p.heap, variant, frame, 0, &out)), tag + kTagWordAt);
+    EXPECT_EQ(out, reinterpret_cast<UHandle>(p.heap));
+    // A variant without an owner has no data for its frame either.
+    const int32 lone = p.New(kClassOleVariant);
+    const int32 loneFrame = p.Part(lone, kClassLabel, kPartFrame);
+    EXPECT_EQ(oDataPtr(p.heap, lone, loneFrame, 0, nullptr), nullptr);
+}
+
 TEST(DataPtr, TypeIDsAreReadFromTheObject) {
     PanelBuild p;
     const int32 dco = p.New(kClassFPDCO), num = p.New(kClassNumeric), cluster = p.New(kClassCluster);
