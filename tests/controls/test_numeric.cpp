@@ -19,6 +19,7 @@
 #include "controls/operate.h"
 #include "controls/paneldraw.h"
 #include "exec/callchain.h"
+#include "exec/dataspace.h"
 #include "exec/exechooks.h"
 #include "exec/objhooks.h"
 #include "exec/panelhooks.h"
@@ -608,6 +609,60 @@ TEST_F(NumericFlowTest, ARadixChoiceChangesTheFormatAndShowsTheValueAgain) {
     EXPECT_EQ(CtlFmtCode(p.heap, num.ddo), kNumFmtHex);
     EXPECT_EQ(t->TextOf(numText), "FF");
     EXPECT_EQ(Value(), 255);
+}
+
+// The panel's VI given its own data space and a data-space type that covers
+// it (one block behind the header), as a loaded VI has them, so that the
+// data manager can lay out entries the panel's objects still lack.
+struct OwnDataSpace {
+    OwnDataSpace(UHandle vi, UHandle ds) : vi(vi), ds(ds) {
+        ExecInstallDSHost();
+        ObjInstallDSHost();
+        const int32 header = int32(sizeof(DataSpace)), size = DSGetHandleSize(ds);
+        const Bytes type = TD("{block(" + std::to_string(header) + "), block(" + std::to_string(size - header) + ")}");
+        tm = DSNewHandle(int32(type.size()));
+        std::memcpy(*tm, type.data(), type.size());
+        VIRec(vi)->dsTypeMap = tm;
+        VISetOwnDS(vi, ds);
+        reinterpret_cast<DataSpace *>(*ds)->typeMap = tm;
+        reinterpret_cast<DataSpace *>(*ds)->size = size;
+    }
+    ~OwnDataSpace() {
+        reinterpret_cast<DataSpace *>(*ds)->typeMap = nullptr;
+        VISetOwnDS(vi, nullptr);
+        VIRec(vi)->dsTypeMap = nullptr;
+        DSDisposeHandle(tm);
+        DSRestoreHost(savedHost);
+        DSSetLayout(savedLayout);
+    }
+    DSHost savedHost = gDSHost;
+    DSLayout savedLayout = gDSLayout;
+    UHandle vi, ds, tm = nullptr;
+};
+
+// A radix chosen while the numeric's text is being edited preserves the
+// panel's data first: the values stay as they were.
+TEST_F(NumericFlowTest, ARadixChoiceDuringAnEntryKeepsTheValues) {
+    OwnDataSpace own(p.RootExt()->vi.get(), t->Space());
+    t->Set<int32>(num, 255);
+    ASSERT_EQ(TReplaceText(t->Record(numText), "255", 3), mgNoErr);
+    TypedPanel::SetString(t->Operand(str), "kept");
+    Click(20, 50);
+    ASSERT_EQ(p.RootExt()->installedTextObj, num.ddo);
+    ActionRec rec;
+    rec.valueMenu.subCode = kValueMenuRadix;
+    rec.valueMenu.value = kNumFmtHex;
+    PathSeg *saved = GetPathSeg();
+    PathSeg *seg = PutPathSeg(gLastPathSeg, p.root, kDPGroupPanel, kPathElement, 0);
+    seg = PutPathSeg(seg, num.dco, kDPGroupDCO, kPathPart, 0);
+    PutPathSeg(seg, num.ddo, kDPGroupDDO, kPathSelf, 0);
+    DoTransaction(p.heap, gLastPathSeg, kActValueMenu, &rec);
+    gLastPathSeg = saved;
+    EXPECT_EQ(p.RootExt()->installedTextObj, 0);
+    EXPECT_EQ(CtlFmtCode(p.heap, num.ddo), kNumFmtHex);
+    EXPECT_EQ(Value(), 255);
+    EXPECT_EQ(StringValue(str), "kept");
+    EXPECT_EQ(t->TextOf(numText), "FF");
 }
 
 TEST_F(NumericFlowTest, AStringTakesItsTextWhenTheEntryEnds) {
