@@ -25,6 +25,7 @@
 #include "runtime/units.h"
 #include "types/arrayedit.h"
 #include "types/datamgr.h"
+#include "types/dscompile.h"
 #include "types/tdtable.h"
 #include "tests/objects/allocdefvi.h"
 #include "tests/platform/platformtest.h"
@@ -72,6 +73,11 @@ std::string Str(UHandle h) {
     int32 n;
     std::memcpy(&n, *h, 4);
     return std::string(reinterpret_cast<const char *>(*h + 4), size_t(n));
+}
+
+const Bytes &dbl() {
+    static const Bytes td = TD("dbl");
+    return td;
 }
 
 // Frees the value in the array slot at p.
@@ -663,6 +669,56 @@ TEST(Realloc, AListboxsAndATablesState) {
         UPtr e = *v.dsh + AlignDatum(str.data(), a + 60);
         DeflateData(str.data(), e, e + 4);
     }
+}
+
+// A copied chart takes its history: the counts, the write index and a
+// buffer of its own with the source's rows.
+TEST(Realloc, AChartsHistory) {
+    ReallocPanel v;
+    const Bytes history = TD("{i32, i32, i32, [,]dbl}");
+    // Charts lay out no entries of their own yet: the test appends them.
+    auto chart = [&](bool copy, const AllocDefVI::Control *from) {
+        AllocDefVI::Control c =
+            copy ? v.CopyOf(*from, kClassGraph, "[]dbl") : v.Controller(kClassGraph, "[]dbl");
+        ObjField<be16>(v.p.heap, c.ddo, kGraphKindAt) = 101;
+        SetUpDSGlobals(v.vi);
+        int32 td = 0;
+        v.p.SetWord(c.ddo, kGraphValueAt, CreateDSEntry(gTDTable[41], &td, 0));
+        v.p.SetWord(c.ddo, kGraphTypeAt, td);
+        v.p.SetWord(c.ddo, kGraphThirdValueAt, CreateDSEntry(history.data(), &td, 0));
+        v.p.SetWord(c.ddo, kGraphThirdTypeAt, td);
+        ClearDSGlobals();
+        return c;
+    };
+    const AllocDefVI::Control from = chart(false, nullptr);
+    UPtr record = v.Private(from.ddo, kGraphThirdValueAt);
+    const int32 counts[3] = {10, 4, 2};
+    std::memcpy(record, counts, sizeof counts);
+    const int32 sizes[2] = {4, 1};
+    ASSERT_EQ(ArrayResize(dbl().data(), 2, record + 12, sizes), mgNoErr);
+    const double rows[4] = {1, 2, 3, 4};
+    std::memcpy(*LoadHandleSlot(v.Private(from.ddo, kGraphThirdValueAt) + 12) + 8, rows, sizeof rows);
+
+    const AllocDefVI::Control copy = chart(true, &from);
+    {
+        ManagerRun run;
+        EXPECT_EQ(oRealloc(v.p.heap, copy.ddo, 0), 1);
+        int32 n = 0;
+        const DataRecipeStep *list = DataManagerList(copy.ddo, &n);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(RunDataRecipe(list, nullptr, nullptr), mgNoErr);
+    }
+    UPtr copied = v.Private(copy.ddo, kGraphThirdValueAt);
+    int32 got[3];
+    std::memcpy(got, copied, sizeof got);
+    EXPECT_EQ(std::vector<int32>(got, got + 3), (std::vector<int32>{10, 4, 2}));
+    UHandle buffer = LoadHandleSlot(copied + 12);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_NE(buffer, LoadHandleSlot(v.Private(from.ddo, kGraphThirdValueAt) + 12)) << "a buffer of its own";
+    double copiedRows[4];
+    ASSERT_EQ(DSGetHandleSize(buffer), 8 + int32(sizeof copiedRows));
+    std::memcpy(copiedRows, *buffer + 8, sizeof copiedRows);
+    EXPECT_EQ(std::vector<double>(copiedRows, copiedRows + 4), std::vector<double>(rows, rows + 4));
 }
 
 }  // namespace
