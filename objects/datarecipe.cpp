@@ -157,6 +157,9 @@ MgErr CopyAcrossDims(ConstTDPtr td, int32 b, int32 c, UPtr s, UPtr d) {
     return err;
 }
 
+// The format of a number's text without a radix (decimal notation).
+constexpr int32 kPlainNumberFormat = -2;
+
 // Step 12: the numeric's value read back from its text display into d, in
 // base units, and shown again.
 MgErr Reparse(ObjHeap heap, int32 numeric, UPtr d) {
@@ -169,11 +172,15 @@ MgErr Reparse(ObjHeap heap, int32 numeric, UPtr d) {
     LStrHandle s = record ? TGetText(record) : nullptr;
     if (!s) return mgNoErr;
     const int32 len = (*s)->cnt;
-    if (!TextToNum((*s)->str, len, code, d, format, 0, nullptr) && code >= numInt8 && code <= numUInt64) {
+    // Parsed aside, so that a text that does not parse leaves the value.
+    alignas(16) uint8 parsed[32] = {};
+    bool ok = TextToNum((*s)->str, len, code, parsed, format, 0, nullptr);
+    if (!ok && code >= numInt8 && code <= numUInt64) {
         float64 x = 0;
-        TextToNum((*s)->str, len, numFloat64, &x, format, 0, nullptr);
-        ConvertNum(numFloat64, &x, code, d);
+        ok = TextToNum((*s)->str, len, numFloat64, &x, kPlainNumberFormat, 0, nullptr);
+        if (ok) ConvertNum(numFloat64, &x, code, parsed);
     }
+    if (ok && code >= numInt8 && code <= numComplexExt) std::memcpy(d, parsed, size_t(NumSize(code)));
     UnitConversion(heap, numeric, d, 1, d);
     UpdateSNum(heap, numeric, d, nullptr);
     return mgNoErr;

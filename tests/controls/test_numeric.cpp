@@ -29,6 +29,7 @@
 #include "graphics/xdoor.h"
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
+#include "objects/datarecipe.h"
 #include "objects/dispatch.h"
 #include "objects/objservices.h"
 #include "objects/parts.h"
@@ -663,6 +664,27 @@ TEST_F(NumericFlowTest, ARadixChoiceDuringAnEntryKeepsTheValues) {
     EXPECT_EQ(Value(), 255);
     EXPECT_EQ(StringValue(str), "kept");
     EXPECT_EQ(t->TextOf(numText), "FF");
+}
+
+// The data manager's step that reads a numeric's value back from its text:
+// an integer's text that does not parse as one is read as a float64 and
+// rounded, a text that is no number leaves the value; the value is shown
+// again.
+TEST_F(NumericFlowTest, ARecipeReadsTheValueBackFromTheText) {
+    struct Case {
+        const char *text;
+        int32 value;
+        std::string shown;
+    } cases[] = {{"42", 42, "42"}, {"4.6", 5, "5"}, {"--", 5, "5"}};  // nothing parses: the value stays
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(TReplaceText(t->Record(numText), c.text, int32(std::strlen(c.text))), mgNoErr);
+        const DataRecipeStep steps[] = {{kRecipeReparse, reinterpret_cast<intptr_t>(p.heap), num.ddo, 0, 0, 0},
+                                        {kRecipeEnd, 0, 0, 0, 0, 0}};
+        EXPECT_EQ(RunDataRecipe(steps, nullptr, t->Operand(num)), mgNoErr);
+        EXPECT_EQ(Value(), c.value);
+        EXPECT_EQ(t->TextOf(numText), c.shown);
+    }
 }
 
 TEST_F(NumericFlowTest, AStringTakesItsTextWhenTheEntryEnds) {
