@@ -21,6 +21,7 @@
 #include "graphics/drawport.h"
 #include "objects/bounds.h"
 #include "objects/checkreply.h"
+#include "objects/datarecipe.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/incdec.h"
@@ -635,6 +636,7 @@ void CtlInstallNumericServices(void) {
     numeric.saveUnitText = CopyUnitTextToGlobalHandle;
     numeric.unitChange = ApplyUnitEdit;
     numeric.disposeUnitText = DisposeOldUnitTextHandle;
+    numeric.preserveData = [](ObjHeap heap) { (void)PreserveData(HeapVI(heap)); };
     NumericSetHooks(numeric);
     CtlDrawHooks draw{};
     draw.unitConversion = ToLabelUnits;

@@ -132,6 +132,7 @@ constexpr uint32 kVILoadSystemVI = 0x8;              // a system VI, not one of 
 constexpr uint32 kVILoadUnpublished = 0x10;          // disposed of with its publics removed
 constexpr uint32 kVILoadCallerTypeOK = 0x100;        // cleared when a subVI's type or recursion is wrong
 constexpr uint32 kVILoadKeepHeapForRef = 0x400;      // a VI reference keeps the panel heap
+constexpr uint32 kVILoadNoDataPreserve = 0x1000;     // copies into its panel keep their own values
 constexpr uint32 kVILoadWriteProtected = 0x2000;     // the VI file is read-only
 // The load-flags word is also the VI's transaction word: nested panel
 // transactions allowed (SuppressXaction), and a state of the VI in which

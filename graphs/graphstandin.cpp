@@ -21,6 +21,7 @@
 #include "objects/overlap.h"
 #include "objects/parts.h"
 #include "objects/resize.h"
+#include "objects/scalemap.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -294,6 +295,10 @@ void GraphInstallServices(void) {
     };
     if (DPRegisterMethods(methods, int32(sizeof methods / sizeof methods[0])) != mgNoErr)
         DBAssert(kDBSource, __LINE__, "a graph method names a slot the class tree does not give it");
+    ScaleServices scale{};
+    scale.labelCalc = LabelCalc;
+    scale.calcBBox = ScaleCalcBBox;
+    ScaleSetHooks(scale);
     GeomServices geom{};
     geom.fitRoundScaleToRect = FitRoundScaleToRect;
     GeomSetHooks(geom);

@@ -240,6 +240,8 @@ constexpr DPProc<S> OwnMethod(DpID id) {
         return ObjEditSelectionMethodOf(id);
     else if constexpr (S == kSlotReserve)
         return ObjReserveMethodOf(id);
+    else if constexpr (S == kSlotRealloc)
+        return ObjReallocMethodOf(id);
     else
         return nullptr;
 }

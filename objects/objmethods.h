@@ -804,6 +804,59 @@ constexpr DPProc<kSlotAllocDef> ObjAllocDefMethodOf(DpID id) {
     }
 }
 
+// ---- Realloc (slot 73) ----
+//
+// (heap, object, flag): record the data recipes that give the object its
+// values after a copy or a type change (objects/realloc.cpp); flag 1 when
+// the operate and default values are recorded too. Each returns 1 when it
+// recorded a private list its owner should run, else 0; the controller's
+// and the panel root's return 0 (the controller runs its list itself).
+int32 FPDCOOReallocMethod(ObjHeap heap, int32 dco, int32 flag);
+int32 SupCOReallocMethod(ObjHeap heap, int32 root, int32 flag);
+int32 GrouperOReallocMethod(ObjHeap heap, int32 grouper, int32 flag);
+int32 DDOOReallocMethod(ObjHeap heap, int32 object, int32 flag);
+int32 ScaleOReallocMethod(ObjHeap heap, int32 scale, int32 flag);
+int32 StdRefNumOReallocMethod(ObjHeap heap, int32 refnum, int32 flag);
+int32 StdClustOReallocMethod(ObjHeap heap, int32 cluster, int32 flag);
+int32 TypeDefOReallocMethod(ObjHeap heap, int32 typeDef, int32 flag);
+int32 IndArrOReallocMethod(ObjHeap heap, int32 array, int32 flag);
+int32 StdGraphOReallocMethod(ObjHeap heap, int32 graph, int32 flag);
+int32 StdListboxOReallocMethod(ObjHeap heap, int32 listbox, int32 flag);
+int32 StdTableOReallocMethod(ObjHeap heap, int32 table, int32 flag);
+int32 StdNumOReallocMethod(ObjHeap heap, int32 numeric, int32 flag);
+
+constexpr DPProc<kSlotRealloc> ObjReallocMethodOf(DpID id) {
+    switch (id) {
+        case kClassFPDCO: return FPDCOOReallocMethod;
+        case kClassFrontPanel: return SupCOReallocMethod;
+        case kClassGrouper: return GrouperOReallocMethod;
+        case kClassDDO:
+        case kClassBoolean:
+        case kClassString:
+        case kClassPath:
+        case kClassPicture:
+        case kClassUserItem:
+        case kClassTag:
+        case kClassOleVariant:
+        case kClassContainer: return DDOOReallocMethod;
+        case kClassScale: return ScaleOReallocMethod;
+        case kClassRefNum: return StdRefNumOReallocMethod;
+        case kClassCluster: return StdClustOReallocMethod;
+        case kClassTypeDef: return TypeDefOReallocMethod;
+        case kClassArray: return IndArrOReallocMethod;
+        case kClassGraph: return StdGraphOReallocMethod;
+        case kClassListbox: return StdListboxOReallocMethod;
+        case kClassTable: return StdTableOReallocMethod;
+        case kClassNumeric:
+        case kClassColorBox:
+        case kClassRing:
+        case kClassSlide:
+        case kClassKnob:
+        case kClassColorRamp: return StdNumOReallocMethod;
+        default: return nullptr;
+    }
+}
+
 // ---- Init (slot 5) ----
 //
 // Each builds a new object from script data (objects/init.h): origin points

@@ -16,7 +16,7 @@
 #include "objects/clipboard.h"
 #include "objects/cosmimage.h"
 #include "objects/dataptr.h"
-#include "objects/datastandin.h"
+#include "objects/datarecipe.h"
 #include "objects/ddopath.h"
 #include "objects/drag.h"
 #include "objects/dispatch.h"
@@ -148,5 +148,5 @@ void ObjInstallEngineServices(void) {
     transfers.clearProbeFrame = ClearProbeFrame;
     TransferSetHooks(transfers);
     ClipboardInstallServices();
-    ObjInstallDataStandIn();
+    ObjInstallDataManager();
 }

@@ -190,6 +190,10 @@ int32 redrawScale(ObjHeap heap, int32 control) {
 
 void updateRings(ObjHeap, int32, int32) {}
 
+void labelCalc(ObjHeap, int32, int32) {}
+
+void calcBBox(ObjHeap, int32) {}
+
 }  // namespace scale_defaults
 
 QB_HOOK_DEFINE(ScaleServices, Scale, QB_SCALE_SERVICES, scale_defaults)

@@ -72,6 +72,10 @@ int16 ScaleI16(const uint8 *rec, int32 at);
 //     scale. Default: the scale part invalidated, answering 0.
 //   updateRings(heap, slide, thumb): the text rings of a slide's digital
 //     displays follow its scale's labels. Default: nothing.
+//   labelCalc(heap, scale, mode): lays out the scale's ticks and labels
+//     again (mode -2: after its range changed). Default: nothing.
+//   calcBBox(heap, scale): the scale's bounds from its visible parts.
+//     Default: nothing.
 #define QB_SCALE_SERVICES(X)                                                                                       \
     X(void, map, (ObjHeap heap, int32 scale, int32 code, const void *values, int32 stride, int32 count,            \
                   int16 *pixels, int32 pixStride))                                                                 \
@@ -83,7 +87,9 @@ int16 ScaleI16(const uint8 *rec, int32 at);
     X(void, invRMapAngle, (ObjHeap heap, int32 scale, int32 code, float64 angle, void *value))                      \
     X(int32, slideTrack, (ObjHeap heap, int32 slide, PathSeg * seg, ActionRec * rec, void *value, int32 *changed)) \
     X(int32, redrawScale, (ObjHeap heap, int32 control))                                                           \
-    X(void, updateRings, (ObjHeap heap, int32 slide, int32 thumb))
+    X(void, updateRings, (ObjHeap heap, int32 slide, int32 thumb))                                                 \
+    X(void, labelCalc, (ObjHeap heap, int32 scale, int32 mode))                                                    \
+    X(void, calcBBox, (ObjHeap heap, int32 scale))
 
 QB_HOOK_STRUCT(ScaleServices, QB_SCALE_SERVICES);
 QB_HOOK_DECLARE(ScaleServices, Scale);

@@ -8,7 +8,7 @@
 // redraw of Tag controls when the tag list changes, which the panel layers
 // register, and the unit manager's start-up, which the run-time library
 // registers, and the copy records and value carrying of copied controls,
-// which the panel layers stand in for until the data manager is built.
+// which the panel layers' data manager registers.
 // The defaults work on their own, so the type layer and its
 // tests run without them.
 #pragma once

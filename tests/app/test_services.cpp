@@ -45,7 +45,6 @@
 #include "objects/colorchg.h"
 #include "objects/editsel.h"
 #include "objects/clipboard.h"
-#include "objects/datastandin.h"
 #include "objects/init.h"
 #include "objects/ddopath.h"
 #include "objects/drag.h"
@@ -205,7 +204,6 @@ std::map<std::string, uintptr_t> StandInMembers() {
         [] { AppInstallStandIns(); },
         ShellInstallLoaderStandIns,
         ShellInstallRTStandIns,
-        ObjInstallDataStandIn,
     };
     for (auto install : installers) {
         Tables::Defaults().PutBack();
@@ -247,8 +245,6 @@ const UnservedMember kUnserved[] = {
      "the type layer's own list routines; the member stays replaceable for tests"},
     {"TypesHooks.compactObjList", Unserved::kDefault,
      "the type layer's own list routines; the member stays replaceable for tests"},
-    {"TypesHooks.transactInfo", Unserved::kStandIn, "the data manager: copy records"},
-    {"TypesHooks.preserveData", Unserved::kStandIn, "the data manager: values carried to copied controls"},
     {"EngineHooks.viDataLog", Unserved::kStandIn, "datalogging"},
     {"EngineHooks.viDataPrint", Unserved::kStandIn, "printing"},
     {"TransferServices.onUIThread", Unserved::kDefault,
@@ -348,8 +344,6 @@ const UnservedMember kUnserved[] = {
     {"AttrServices.writeScaleInfo", Unserved::kWaiting, "graphs: scale properties"},
     {"AttrServices.readColorScaleInfo", Unserved::kWaiting, "graphs: colour-scale properties"},
     {"AttrServices.writeColorScaleInfo", Unserved::kWaiting, "graphs: colour-scale properties"},
-    {"NumericServices.preserveData", Unserved::kWaiting,
-     "the data manager: panel data kept across a change"},
 };
 
 // The tables as they stand while the program's main loop runs, taken when

@@ -21,7 +21,7 @@
 #include "exec/virecord.h"
 #include "objects/clipboard.h"
 #include "objects/cosmimage.h"
-#include "objects/datastandin.h"
+#include "objects/datarecipe.h"
 #include "objects/drag.h"
 #include "objects/editsel.h"
 #include "objects/objservices.h"
@@ -552,22 +552,53 @@ TEST_F(ClipboardTest, ExternalTextIsCheckedBeforeUse) {
 
 // ---- Values of copied controls ----
 
-// Until the data manager exists, copied controls get the operate values of
-// the controls they were copied from when their VI preserves its data,
-// converted to their type; a record of a type that does not fit is skipped,
-// and the records go with the run.
+// Copied controls take their sources' operate and default values, and an
+// array its index state and default element, when the clipboard VI
+// preserves its data; the copy records go with the run.
 TEST_F(ClipboardTest, CopiedControlsTakeTheirSourcesValues) {
-    const TypedPanel::Control dbl = t->Numeric("dbl", Rect{70, 10, 90, 110});
-    const TypedPanel::Control copy = t->Numeric("i32", Rect{100, 10, 120, 110});
+    const TypedPanel::ArrayControl a = t->Array("[]i32", "i32", Rect{100, 10, 120, 80}, 1, 3, 20, 20, 0xFFFFFF);
+    ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({num.dco, str.dco, a.dco});
     t->Set<int32>(num, 41);
-    t->Set<double>(dbl, 2.75);
-    t->Set<int32>(copy, 0);
-    ASSERT_EQ(gTypesHooks.transactInfo(p.heap, copy.ddo, p.heap, dbl.ddo, 4), mgNoErr);
-    ASSERT_EQ(gTypesHooks.transactInfo(p.heap, str.ddo, p.heap, num.ddo, 4), mgNoErr);
-    EXPECT_EQ(ObjDataStandInRecords(), 2);
-    EXPECT_EQ(gTypesHooks.preserveData(p.RootExt()->vi.get()), mgNoErr);
-    EXPECT_EQ(Get<int32>(copy), 3) << "2.75 converted to i32";
-    EXPECT_EQ(ObjDataStandInRecords(), 0);
+    const int32 five = 5;
+    std::memcpy(t->Operand(num) + 4, &five, 4);
+    const int32 priv = ObjAt<ArrayRec>(p.heap, a.ddo)->privateData;
+    UHandle index = static_cast<HandleSlot *>(static_cast<void *>(t->At(priv)))->get();
+    const int32 first = 2, element = -9;
+    std::memcpy(*index + 4, &first, 4);
+    std::memcpy(t->At(AlignDatum(TD("i32").data(), priv + 12)), &element, 4);
+    p.RootExt()->selection = p.List({num.ddo, a.ddo});
+    EXPECT_EQ(Command(kClipCopy) & kReplyMemFull, 0);
+    EmptySelection(p.heap);
+    EXPECT_EQ(DataManagerTransactCount(), 0) << "the records went with the run";
+
+    ObjHeap c = Clip();
+    const int32 elements = ObjAt<FrontPanelObj>(c, PanelRoot(c))->elements;
+    ASSERT_EQ(ListCount(c, elements), 2);
+    int32 seen = 0;
+    for (int32 i = 0; i < 2; i++) {
+        const int32 dco = ListEntry(c, elements, i), ddo = ObjAt<FPDCORec>(c, dco)->ddo;
+        if (ObjDpID(c, ddo) == kClassNumeric) {
+            int32 values[2];
+            std::memcpy(values, oDataPtr(c, dco, ddo, 0, nullptr), 8);
+            EXPECT_EQ(values[0], 41) << "operate value";
+            EXPECT_EQ(values[1], 5) << "default value";
+            seen |= 1;
+        } else {
+            ASSERT_EQ(ObjDpID(c, ddo), kClassArray);
+            const int32 copyPriv = ObjAt<ArrayRec>(c, ddo)->privateData;
+            const UPtr at = PrivateDataPtr(reinterpret_cast<UHandle>(c), copyPriv);
+            ASSERT_NE(at, nullptr);
+            UHandle copied = static_cast<HandleSlot *>(static_cast<void *>(at))->get();
+            ASSERT_NE(copied, nullptr);
+            int32 shown = 0, def = 0;
+            std::memcpy(&shown, *copied + 4, 4);
+            std::memcpy(&def, ArrayPrivateDefault(c, ddo), 4);
+            EXPECT_EQ(shown, 2) << "first shown index";
+            EXPECT_EQ(def, -9) << "default element";
+            seen |= 2;
+        }
+    }
+    EXPECT_EQ(seen, 3);
 }
 
 // ---- Platform images ----

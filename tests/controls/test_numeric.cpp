@@ -19,6 +19,7 @@
 #include "controls/operate.h"
 #include "controls/paneldraw.h"
 #include "exec/callchain.h"
+#include "exec/dataspace.h"
 #include "exec/exechooks.h"
 #include "exec/objhooks.h"
 #include "exec/panelhooks.h"
@@ -28,6 +29,7 @@
 #include "graphics/xdoor.h"
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
+#include "objects/datarecipe.h"
 #include "objects/dispatch.h"
 #include "objects/objservices.h"
 #include "objects/parts.h"
@@ -608,6 +610,81 @@ TEST_F(NumericFlowTest, ARadixChoiceChangesTheFormatAndShowsTheValueAgain) {
     EXPECT_EQ(CtlFmtCode(p.heap, num.ddo), kNumFmtHex);
     EXPECT_EQ(t->TextOf(numText), "FF");
     EXPECT_EQ(Value(), 255);
+}
+
+// The panel's VI given its own data space and a data-space type that covers
+// it (one block behind the header), as a loaded VI has them, so that the
+// data manager can lay out entries the panel's objects still lack.
+struct OwnDataSpace {
+    OwnDataSpace(UHandle vi, UHandle ds) : vi(vi), ds(ds) {
+        ExecInstallDSHost();
+        ObjInstallDSHost();
+        const int32 header = int32(sizeof(DataSpace)), size = DSGetHandleSize(ds);
+        const Bytes type = TD("{block(" + std::to_string(header) + "), block(" + std::to_string(size - header) + ")}");
+        tm = DSNewHandle(int32(type.size()));
+        std::memcpy(*tm, type.data(), type.size());
+        VIRec(vi)->dsTypeMap = tm;
+        VISetOwnDS(vi, ds);
+        reinterpret_cast<DataSpace *>(*ds)->typeMap = tm;
+        reinterpret_cast<DataSpace *>(*ds)->size = size;
+    }
+    ~OwnDataSpace() {
+        reinterpret_cast<DataSpace *>(*ds)->typeMap = nullptr;
+        VISetOwnDS(vi, nullptr);
+        VIRec(vi)->dsTypeMap = nullptr;
+        DSDisposeHandle(tm);
+        DSRestoreHost(savedHost);
+        DSSetLayout(savedLayout);
+    }
+    DSHost savedHost = gDSHost;
+    DSLayout savedLayout = gDSLayout;
+    UHandle vi, ds, tm = nullptr;
+};
+
+// A radix chosen while the numeric's text is being edited preserves the
+// panel's data first: the values stay as they were.
+TEST_F(NumericFlowTest, ARadixChoiceDuringAnEntryKeepsTheValues) {
+    OwnDataSpace own(p.RootExt()->vi.get(), t->Space());
+    t->Set<int32>(num, 255);
+    ASSERT_EQ(TReplaceText(t->Record(numText), "255", 3), mgNoErr);
+    TypedPanel::SetString(t->Operand(str), "kept");
+    Click(20, 50);
+    ASSERT_EQ(p.RootExt()->installedTextObj, num.ddo);
+    ActionRec rec;
+    rec.valueMenu.subCode = kValueMenuRadix;
+    rec.valueMenu.value = kNumFmtHex;
+    PathSeg *saved = GetPathSeg();
+    PathSeg *seg = PutPathSeg(gLastPathSeg, p.root, kDPGroupPanel, kPathElement, 0);
+    seg = PutPathSeg(seg, num.dco, kDPGroupDCO, kPathPart, 0);
+    PutPathSeg(seg, num.ddo, kDPGroupDDO, kPathSelf, 0);
+    DoTransaction(p.heap, gLastPathSeg, kActValueMenu, &rec);
+    gLastPathSeg = saved;
+    EXPECT_EQ(p.RootExt()->installedTextObj, 0);
+    EXPECT_EQ(CtlFmtCode(p.heap, num.ddo), kNumFmtHex);
+    EXPECT_EQ(Value(), 255);
+    EXPECT_EQ(StringValue(str), "kept");
+    EXPECT_EQ(t->TextOf(numText), "FF");
+}
+
+// The data manager's step that reads a numeric's value back from its text:
+// an integer's text that does not parse as one is read as a float64 and
+// rounded, a text that is no number leaves the value; the value is shown
+// again.
+TEST_F(NumericFlowTest, ARecipeReadsTheValueBackFromTheText) {
+    struct Case {
+        const char *text;
+        int32 value;
+        std::string shown;
+    } cases[] = {{"42", 42, "42"}, {"4.6", 5, "5"}, {"--", 5, "5"}};  // nothing parses: the value stays
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(TReplaceText(t->Record(numText), c.text, int32(std::strlen(c.text))), mgNoErr);
+        const DataRecipeStep steps[] = {{kRecipeReparse, reinterpret_cast<intptr_t>(p.heap), num.ddo, 0, 0, 0},
+                                        {kRecipeEnd, 0, 0, 0, 0, 0}};
+        EXPECT_EQ(RunDataRecipe(steps, nullptr, t->Operand(num)), mgNoErr);
+        EXPECT_EQ(Value(), c.value);
+        EXPECT_EQ(t->TextOf(numText), c.shown);
+    }
 }
 
 TEST_F(NumericFlowTest, AStringTakesItsTextWhenTheEntryEnds) {
