@@ -43,7 +43,5 @@ int32 AlertDialogProc(WEvent *event, Dlg dlg, intptr_t refcon);
 // with the wait's event pass. ShellInstallEngineHooks calls it.
 void ShellInstallResetDialog();
 // Registers the alerts as the loader's shell services and as the
-// application's one-button alert. Not part of start-up yet: the alerts wait
-// for a user, and some of the program's own tests (those that run the
-// program whole) still need them answered unattended.
+// application's one-button alert. ShellInstallEngineHooks calls it.
 void ShellInstallAlerts();

@@ -6,10 +6,10 @@
 // succeeds as the manager would with nothing to do (the last three answer
 // that they are not supported); each manager registers its own routines
 // over these (the VI server its access lists and automation, GPIB its
-// shut-down step), and those not built yet answer with the defaults. Alerts
-// and dialogs answer as an unattended run would: the message goes to
-// standard error and the default button is taken. User-interface thread
-// only.
+// shut-down step, the alerts their one-button alert), and those not built
+// yet answer with the defaults. The defaults of the alert and the VI
+// question answer as an unattended run would: the message goes to standard
+// error, the question is cancelled. User-interface thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,4 @@
-// The shell's scripted file dialog and alerts (see
-// shell/rtstandin.h).
+// The shell's scripted file dialog (see shell/rtstandin.h).
 #include "shell/rtstandin.h"
 
 #include <algorithm>
@@ -9,8 +8,6 @@
 #include "loader/loadhooks.h"
 #include "platform/qberrors.h"
 #include "platform/qbstring.h"
-#include "runtime/lstrstore.h"
-#include "shell/appmanagers.h"
 
 namespace {
 
@@ -20,14 +17,11 @@ struct DialogAnswer {
 };
 
 std::deque<DialogAnswer> gDialogAnswers;
-std::deque<int32> gTwoButtonAnswers;
 void (*gWhileShowing)(void *) = nullptr;
 void *gWhileShowingArg = nullptr;
 
 int32 gDialogCount = 0;
 RTFileDialogRecord gLastDialog{};
-int32 gAlertCount = 0;
-RTAlertRecord gLastAlert{};
 
 
 void CopyPStr(PStr out, ConstPStr in) {
@@ -35,60 +29,10 @@ void CopyPStr(PStr out, ConstPStr in) {
     if (in) memcpy(out, in, size_t(in[0]) + 1);
 }
 
-// The alert's message as a Pascal string, cut at 255 characters.
-void MessageText(int32 valueType, const void *message, PStr out) {
-    out[0] = 0;
-    if (!message) return;
-    if (valueType == kAlertPStr) {
-        CopyPStr(out, static_cast<ConstPStr>(message));
-    } else if (valueType == kAlertCStr) {
-        CToPStr(static_cast<const char *>(message), out);
-    } else if (valueType == kAlertLStr) {
-        // A negative length shows the empty text.
-        (void)LStrToPascal(static_cast<UHandle>(const_cast<void *>(message)), out);
-    }
-}
-
 void RunWhileShowing() {
     void (*proc)(void *) = gWhileShowing;
     gWhileShowing = nullptr;
     if (proc) proc(gWhileShowingArg);
-}
-
-void RecordAlert(int32 buttons, int32 valueType, const void *message, ConstPStr button1, ConstPStr button2,
-                 int32 defaultButton, int32 h, int32 v) {
-    gAlertCount++;
-    RTAlertRecord &r = gLastAlert;
-    r = RTAlertRecord{};
-    r.buttons = buttons;
-    r.valueType = valueType;
-    MessageText(valueType, message, r.message);
-    r.hasButton1 = button1 != nullptr;
-    r.hasButton2 = button2 != nullptr;
-    CopyPStr(r.button1, button1);
-    CopyPStr(r.button2, button2);
-    r.defaultButton = defaultButton;
-    r.h = h;
-    r.v = v;
-}
-
-void ShowAlert(int32 valueType, const void *message, ConstPStr button, int32 h, int32 v) {
-    RecordAlert(1, valueType, message, button, nullptr, 0, h, v);
-    RunWhileShowing();
-    if (message) gAppManagers.oneButtonAlert(gLastAlert.message);
-}
-
-bool ShowTwoButtonAlert(int32 valueType, const void *message, ConstPStr button1, ConstPStr button2,
-                        int32 defaultButton, int32 h, int32 v) {
-    RecordAlert(2, valueType, message, button1, button2, defaultButton, h, v);
-    RunWhileShowing();
-    if (gTwoButtonAnswers.empty()) {
-        if (message) gAppManagers.oneButtonAlert(gLastAlert.message);
-        return defaultButton == 1;
-    }
-    const int32 button = gTwoButtonAnswers.front();
-    gTwoButtonAnswers.pop_front();
-    return button == 1;
 }
 
 // Set while a file dialog is showing: one runs at a time.
@@ -162,8 +106,6 @@ extern "C" MgErr RTStandInAnswerFileDialog(MgErr err, FPath chosen) {
     return mgNoErr;
 }
 
-extern "C" void RTStandInAnswerTwoButton(int32 button) { gTwoButtonAnswers.push_back(button); }
-
 extern "C" void RTStandInWhileShowing(void (*proc)(void *arg), void *arg) {
     gWhileShowing = proc;
     gWhileShowingArg = arg;
@@ -173,26 +115,19 @@ extern "C" void RTStandInReset(void) {
     for (DialogAnswer &a : gDialogAnswers)
         if (a.chosen) FDisposePath(a.chosen);
     gDialogAnswers.clear();
-    gTwoButtonAnswers.clear();
     gWhileShowing = nullptr;
     gWhileShowingArg = nullptr;
     if (gLastDialog.start) FDisposePath(gLastDialog.start);
     gLastDialog = RTFileDialogRecord{};
     gDialogCount = 0;
-    gLastAlert = RTAlertRecord{};
-    gAlertCount = 0;
 }
 
 extern "C" int32 RTStandInFileDialogCount(void) { return gDialogCount; }
 extern "C" const RTFileDialogRecord *RTStandInLastFileDialog(void) { return gDialogCount ? &gLastDialog : nullptr; }
-extern "C" int32 RTStandInAlertCount(void) { return gAlertCount; }
-extern "C" const RTAlertRecord *RTStandInLastAlert(void) { return gAlertCount ? &gLastAlert : nullptr; }
 
 
 void ShellInstallRTStandIns() {
     LoaderShellServices loader{};
-    loader.oneButtonAlert = ShowAlert;
-    loader.twoButtonAlert = ShowTwoButtonAlert;
     loader.fileDialog = ShowFileDialog;
     LoaderShellSetHooks(loader);
 }

@@ -119,6 +119,7 @@ void ShellInstallEngineHooks() {
     ShellInstallPanelStyle();
     ShellInstallDatalogModes();
     ShellInstallRTStandIns();
+    ShellInstallAlerts();
     ShellInstallResetDialog();
     ShellInstallRTMenus();
     ShellInstallDialogs();

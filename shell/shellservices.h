@@ -41,7 +41,7 @@ void ShellInstallPlatformServices();
 // the load stand-ins (ShellInstallLoaderStandIns) and the special folders
 // (ShellInstallLoaderFolders) as the loader's shell services (the folders
 // also as the run-time library's), the panel windows
-// (FPWindInstallServices), and the file dialog, alerts and run-time menu
-// refnums of the run-time library's requests (ShellInstallRTStandIns); the
-// program calls it before the engine starts.
+// (FPWindInstallServices), the file dialog of the run-time library's
+// requests (ShellInstallRTStandIns), the alerts (ShellInstallAlerts) and the
+// run-time menu refnums; the program calls it before the engine starts.
 void ShellInstallEngineHooks();

@@ -6,19 +6,22 @@
 # 0, leaving nothing in its temporary folder (the tmpdir preference points
 # it at a fresh one for each run). A program none of whose documents opens
 # says for each which it was and why, and quits with the status of the first
-# failure; so does a built application none of whose top-level VIs opens. A program that keeps running (one of its documents
-# opened) ends with status 0 when its VI window gets the window manager's
-# WM_DELETE_WINDOW, which WMDELETE sends.
-#   withx.sh program_exit.sh PROGRAM WMDELETE WINDOW_VI UNLOADABLE_VI FAILING_APP
+# failure; so does a built application none of whose top-level VIs opens.
+# The alerts that a failed load and the launch show on the screen wait for
+# their OK button, which ALERTCLICK clicks as a user does. A program that
+# keeps running (one of its documents opened) ends with status 0 when its
+# VI window gets the window manager's WM_DELETE_WINDOW, which WMDELETE sends.
+#   withx.sh program_exit.sh PROGRAM WMDELETE ALERTCLICK WINDOW_VI UNLOADABLE_VI FAILING_APP
 # WINDOW_VI opens and keeps running; UNLOADABLE_VI is a VI file whose load
 # fails with load error 12; FAILING_APP is a built application whose only
 # top-level VI is UNLOADABLE_VI.
 set -uo pipefail
 program=$1
 wmdelete=$2
-window_vi=$3
-unloadable_vi=$4
-failing_app=$5
+alertclick=$3
+window_vi=$4
+unloadable_vi=$5
+failing_app=$6
 base=${DISPLAY%.*}
 dir=$(mktemp -d "${TMPDIR:-/tmp}/program_exit.XXXXXX") || exit 1
 trap 'rm -rf "$dir"' EXIT
@@ -80,23 +83,41 @@ expect_quit() {
   fi
 }
 
-# expect_launch NAME STATUS MESSAGES COMMAND...: runs the command with a
-# temporary folder of its own (the preference file $prefs names it), which
+# expect_launch NAME STATUS MESSAGES ALERTS COMMAND...: runs the command with
+# a temporary folder of its own (the preference file $prefs names it), which
 # must be empty again when it ends with STATUS; every line of MESSAGES (none
-# when empty) must be on stderr.
+# when empty) must be on stderr. The command shows ALERTS one-button alerts
+# on screen 0, one after the other, each centred and answered by a click on
+# its OK button.
 expect_launch() {
-  local name=$1 status=$2 messages=$3 got line missing=
-  shift 3
+  local name=$1 status=$2 messages=$3 alerts=$4 got line missing= pid unanswered=
+  shift 4
   rm -rf "$dir/tmp"
   mkdir -p "$dir/tmp"
-  timeout 60 "$@" >"$dir/out" 2>"$dir/err"
+  : >"$dir/clicks"
+  timeout 60 "$@" >"$dir/out" 2>"$dir/err" &
+  pid=$!
+  for ((i = 0; i < alerts; i++)); do
+    if ! "$alertclick" "$base.0" 1 1 30000 >>"$dir/clicks" 2>>"$dir/err"; then
+      unanswered="alert $((i + 1)) of $alerts was not answered"
+      break
+    fi
+  done
+  wait "$pid"
   got=$?
+  if [[ -z $unanswered ]] && grep -q "not centred" "$dir/clicks"; then
+    unanswered="an alert was not centred: $(cat "$dir/clicks")"
+  fi
   if [[ -n $messages ]]; then
     while IFS= read -r line; do
       grep -qxF -- "$line" "$dir/err" || missing=$line
     done <<<"$messages"
   fi
-  if ((got != status)); then
+  if [[ -n $unanswered ]]; then
+    echo "FAILED $name: $unanswered" >&2
+    sed 's/^/  stderr: /' "$dir/err" | cut -c1-300 >&2
+    failed=$((failed + 1))
+  elif ((got != status)); then
     echo "FAILED $name: status $got, expected $status" >&2
     sed 's/^/  stderr: /' "$dir/err" | cut -c1-300 >&2
     failed=$((failed + 1))
@@ -115,13 +136,13 @@ expect_launch() {
 
 depth="Quarbit does not support the current display depth."
 nodisplay="Unable to open X display."
-expect_launch "24-bit screen" 0 "" "$program" -pref "$prefs" -display "$base.0"
-expect_launch "16-bit screen" 0 "" "$program" -pref "$prefs" -display "$base.1"
-expect_launch "8-bit screen" 0 "" "$program" -pref "$prefs" -display "$base.2"
+expect_launch "24-bit screen" 0 "" 0 "$program" -pref "$prefs" -display "$base.0"
+expect_launch "16-bit screen" 0 "" 0 "$program" -pref "$prefs" -display "$base.1"
+expect_launch "8-bit screen" 0 "" 0 "$program" -pref "$prefs" -display "$base.2"
 expect "15-bit screen" 1 "$depth" "$program" -pref "" -display "$base.3"
 expect "DISPLAY names the screen" 1 "$depth" env DISPLAY="$base.3" "$program" -pref ""
-expect_launch "-display last is ignored" 0 "" env DISPLAY="$base.0" "$program" -pref "$prefs" -display
-expect_launch "the last -display counts" 0 "" "$program" -pref "$prefs" -display "$base.3" -display "$base.2"
+expect_launch "-display last is ignored" 0 "" 0 env DISPLAY="$base.0" "$program" -pref "$prefs" -display
+expect_launch "the last -display counts" 0 "" 0 "$program" -pref "$prefs" -display "$base.3" -display "$base.2"
 expect "no display" 1 "$nodisplay" env -u DISPLAY "$program" -pref ""
 expect "a display that is not there" 1 "$nodisplay" "$program" -pref "" -display :4095
 
@@ -153,29 +174,29 @@ cases=(
 cd "$docs" || exit 1
 for c in "${cases[@]}"; do
   IFS='|' read -r name status document text <<<"$c"
-  expect_launch "$name" "$status" "Could not open '$document': $text" \
+  expect_launch "$name" "$status" "Could not open '$document': $text" 0 \
     "$program" -pref "$prefs" -display "$base.0" "$document"
 done
 cd - >/dev/null || exit 1
 
-# A document whose load fails keeps the load error's alert and names its
-# explanation; several that fail end with the first one's status, and each
-# is named; one that opens keeps the program running.
-loadfailed="An error occurred loading VI '$(basename "$unloadable_vi")'.
-Quarbit load error code 12: Could not load connector type map.
-Could not open '$unloadable_vi': Could not load connector type map."
-expect_launch "a VI whose load fails" 7 "$loadfailed" "$program" -pref "$prefs" -display "$base.0" "$unloadable_vi"
+# A document whose load fails shows the load error's alert, which waits for
+# its OK button, and names its explanation; several that fail end with the
+# first one's status, and each is named; one that opens keeps the program
+# running.
+expect_launch "a VI whose load fails" 7 "Could not open '$unloadable_vi': Could not load connector type map." 1 \
+  "$program" -pref "$prefs" -display "$base.0" "$unloadable_vi"
 expect_launch "documents that are not there" 7 "Could not open '$docs/doc.vi': $notfound
-Could not open '/tmp/other.vi': $notfound" \
+Could not open '/tmp/other.vi': $notfound" 0 \
   env -C "$docs" "$program" -pref "$prefs" -display "$base.0" "" doc.vi /tmp/other.vi
 expect_launch "a folder and a file that is no VI" 6 "Could not open '/tmp': $io
-Could not open '$0': $norsrc" "$program" -pref "$prefs" -display "$base.0" /tmp "$0"
+Could not open '$0': $norsrc" 0 "$program" -pref "$prefs" -display "$base.0" /tmp "$0"
 expect_quit "one document opens, another does not" "$base.0" "$(basename "$window_vi")" "Could not open '$docs/missing.vi': $notfound" \
   "$program" -pref "$prefs" -display "$base.0" "$docs/missing.vi" "$window_vi"
 
-# A built application none of whose top-level VIs opens.
-expect_launch "a built application whose top-level VI fails" 7 "Could not open '$failing_app/$(basename "$unloadable_vi")': Could not load connector type map.
-Top level VI(s) could not be opened." "$failing_app" -pref "$prefs" -display "$base.0"
+# A built application none of whose top-level VIs opens: the load error's
+# alert, then the launch's "Top level VI(s) could not be opened.".
+expect_launch "a built application whose top-level VI fails" 7 "Could not open '$failing_app/$(basename "$unloadable_vi")': Could not load connector type map." 2 \
+  "$failing_app" -pref "$prefs" -display "$base.0"
 
 echo "$passed passed, $failed failed"
 ((failed == 0))

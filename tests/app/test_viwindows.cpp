@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/graphics/xtest.h"
+#include "tests/app/alertclick.h"
 #include "tests/app/wmclose.h"
 #include "graphics/xerror.h"
 
@@ -403,13 +404,19 @@ TEST_F(VIWindowTest, MissingSubVIOpensBroken) {
 // ---- A VI without code ----
 
 // NoCode.vi, marked to run when opened, has no code: it opens in its window
-// and refuses to run, and the program stays up until the window is closed,
+// and refuses to run with an alert, centred, that waits for its OK button;
+// once that is clicked the program stays up until the window is closed,
 // then ends with status 0, its private temporary folder gone.
 TEST_F(VIWindowTest, AVIWithoutCodeOpensAndRefusesToRun) {
     ASSERT_TRUE(OpenScreen(0, kScreen24));
     Start(QB_PROGRAM, {QB_NOCODE_VI});
     const Window w = WaitForWindow("NoCode.vi");
     ASSERT_NE(w, 0u) << child_->Output();
+    alertclick::Found alert;
+    ASSERT_TRUE(alertclick::AnswerAlert(display(), 1, 1, 30000, &alert))
+        << alert.buttons.size() << " buttons seen\n" << child_->Output();
+    EXPECT_TRUE(alertclick::CentredAcross(alert)) << alert.x << " of " << alert.rootWidth << ", " << alert.width
+                                                  << " wide";
     ASSERT_TRUE(WaitShown(w, 100, 100)) << child_->Output();
     EXPECT_FALSE(child_->Exited());
     wmclose::SendDeleteWindow(display(), w);

@@ -371,6 +371,38 @@ TEST_F(AlertTest, TheLoadersQuestionIsTheThreeButtonAlert) {
     EXPECT_EQ(answers.shown()[0].texts, (std::vector<std::string>{"Yes", "No", "Cancel"}));
 }
 
+// An alert whose dialog cannot be made (here its resource file is gone, as
+// with no window it cannot be made either) is a broken internal check: it
+// is reported and, when the program goes on, the alert answers as no button
+// was chosen (a two-button alert false, a three-button alert 0) and leaves
+// no window behind.
+TEST_F(AlertTest, AnAlertThatCannotBeMadeIsReportedAndChoosesNoButton) {
+    struct NoAppFile {
+        RsrcFileRefnum saved = gAppFile;
+        NoAppFile() { gAppFile = kNoRsrcFile; }
+        ~NoAppFile() { gAppFile = saved; }
+    } gone;
+    static const uint8 kMessage[] = "\x0aGo ahead?";
+    const int32 windows = WindowCount();
+    bool two = true;
+    int32 three = -1;
+    const std::string reported = AssertionsOf([&] {
+        gLoaderShellServices.oneButtonAlert(kAlertPStr, kMessage, nullptr, kAlertCentre, kAlertCentre);
+        two = gLoaderShellServices.twoButtonAlert(kAlertPStr, kMessage, nullptr, nullptr, 1, kAlertCentre,
+                                                  kAlertCentre);
+        three = gLoaderShellServices.threeButtonAlert(kAlertPStr, kMessage, nullptr, nullptr, nullptr, 1,
+                                                      kAlertCentre, kAlertCentre);
+    });
+    size_t count = 0;
+    for (size_t at = reported.find("alerts.cpp"); at != std::string::npos; at = reported.find("alerts.cpp", at + 1))
+        count++;
+    EXPECT_EQ(count, 3u) << reported;
+    EXPECT_FALSE(two);
+    EXPECT_EQ(three, 0);
+    DisposeDeadWindows();
+    EXPECT_EQ(WindowCount(), windows);
+}
+
 // What a helper window was sent.
 std::vector<int32> gServed;
 int32 Served(WEvent *event, intptr_t) {

@@ -20,7 +20,6 @@
 #include "objects/fpobject.h"
 #include "objects/parts.h"
 #include "shell/alerts.h"
-#include "shell/appmanagers.h"
 #include "shell/dialog.h"
 #include "shell/dialogitems.h"
 #include "types/storedrecords.h"
@@ -222,21 +221,10 @@ int32 Show(const AlertCase &c) {
                        ? 1
                        : 0;
         default:
-            return ThreeButtonAlert(kDlgValPStr, kMessage, nullptr, nullptr, nullptr, c.defaultButton, kDlgCentre,
-                                    kDlgCentre);
+            return gLoaderShellServices.threeButtonAlert(kDlgValPStr, kMessage, nullptr, nullptr, nullptr,
+                                                         c.defaultButton, kDlgCentre, kDlgCentre);
     }
 }
-
-// The alerts registered for the test, the program's own put back after it.
-struct AlertsInstalled {
-    LoaderShellServices loader = gLoaderShellServices;
-    AppManagers managers = gAppManagers;
-    AlertsInstalled() { ShellInstallAlerts(); }
-    ~AlertsInstalled() {
-        LoaderShellRestoreHooks(loader);
-        AppManagersRestoreHooks(managers);
-    }
-};
 
 class AlertsOnScreen : public XDisplayTest, public ::testing::WithParamInterface<int> {};
 
@@ -246,7 +234,6 @@ TEST_P(AlertsOnScreen, EachAlertIsCentredFramedAndAnswered) {
     ASSERT_EQ(apptest::RunApp(folder, {},
                               [&] {
                                   apptest::ServeLaunchEnd();
-                                  AlertsInstalled installed;
                                   const std::string name = DisplayString(gDisplay);
                                   std::unique_ptr<Display, int (*)(Display *)> connection(XOpenDisplay(name.c_str()),
                                                                                           XCloseDisplay);

@@ -272,12 +272,23 @@ TEST_F(AppEvents, PostedRequestsRunWhileTheirOwnerIsAlive) {
     }
 }
 
+// Two-button alerts asked for by the requests below: counted and answered
+// with button 2 (the alerts themselves run modally in test_alerts).
+int32 gTwoButtonAlerts = 0;
+bool AnswerButton2(int32, const void *, ConstPStr, ConstPStr, int32, int32, int32) {
+    gTwoButtonAlerts++;
+    return false;
+}
+
 // Requests of the run-time library posted as user event 3 by an execution
 // thread are answered on the user-interface thread by the shell's dialog
 // and alerts; a request whose VI stopped, before it is served or while its
 // dialog is up, stores nothing and its occurrence never fires.
 TEST_F(AppEvents, RunTimeRequestsAreAnsweredByTheShell) {
     TestDataSpace t;
+    LoaderShellServices alerts{};
+    alerts.twoButtonAlert = AnswerButton2;
+    ScopedHooks<LoaderShellServices> answering{LoaderShellSetHooks, LoaderShellRestoreHooks, alerts};
     const std::string chosenText = "/tmp/chosen.dat";
     struct Case {
         const char *what;
@@ -294,11 +305,11 @@ TEST_F(AppEvents, RunTimeRequestsAreAnsweredByTheShell) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         RTStandInReset();
+        gTwoButtonAlerts = 0;
         FPath chosen = nullptr;
         ASSERT_EQ(FTextToPath(chosenText.data(), int32(chosenText.size()), &chosen), mgNoErr);
         ASSERT_EQ(RTStandInAnswerFileDialog(mgNoErr, chosen), mgNoErr);
         FDisposePath(chosen);
-        RTStandInAnswerTwoButton(2);
         if (c.stopWhileShown) RTStandInWhileShowing([](void *vi) { TestSetRemove(static_cast<UHandle>(vi)); }, t.vi);
         Occurrence occ = AllocOccur();
         OccurHdlr oh = AllocOccurHdlr(occ, CountFiring, nullptr);
@@ -337,7 +348,7 @@ TEST_F(AppEvents, RunTimeRequestsAreAnsweredByTheShell) {
             }
             FDisposePath(dialog.result);
         } else {
-            EXPECT_EQ(RTStandInAlertCount(), c.shown);
+            EXPECT_EQ(gTwoButtonAlerts, c.shown);
             EXPECT_EQ(answer, c.fires ? 0 : 7);
         }
         DeallocOccurHdlr(oh);
@@ -346,19 +357,9 @@ TEST_F(AppEvents, RunTimeRequestsAreAnsweredByTheShell) {
     RTStandInReset();
 }
 
-// Unscripted, the shell answers as an unattended run: the alert's message
-// on standard error and its default button; the dialog cancelled.
-TEST_F(AppEvents, UnscriptedRequestsGetTheUnattendedAnswers) {
+// Unscripted, the file dialog answers as an unattended run: cancelled.
+TEST_F(AppEvents, AnUnscriptedFileDialogIsCancelled) {
     RTStandInReset();
-    static const uint8 kMessage[] = "\x0bTank empty.";
-    ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(TwoButtonAlert(kAlertPStr, kMessage, nullptr, nullptr, 1, kAlertCentre, kAlertCentre));
-    EXPECT_FALSE(TwoButtonAlert(kAlertPStr, kMessage, nullptr, nullptr, 2, kAlertCentre, kAlertCentre));
-    const std::string printed = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(printed.find("Tank empty."), std::string::npos) << printed;
-    EXPECT_EQ(RTStandInAlertCount(), 2);
-    EXPECT_EQ(RTStandInLastAlert()->defaultButton, 2);
-
     FPath path = FNotAPath(nullptr);
     static const uint8 kPrompt[] = "\x05Open:";
     EXPECT_EQ(FileDialog(kAlertCentre, kAlertCentre, kPrompt, path, nullptr, nullptr, 0x4F, 0, nullptr, nullptr, -1),

@@ -10,9 +10,11 @@
 #include "exec/panelrecords.h"
 #include "exec/viaccess.h"
 #include "exec/virecord.h"
+#include "loader/loader.h"
 #include "loader/loadhooks.h"
 #include "shell/appmanagers.h"
 #include "windows/mainloop.h"
+#include "tests/shell/alertanswer.h"
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/shell/apptest.h"
@@ -133,6 +135,43 @@ TEST_F(AppMainTest, WMainInstallsItsProcedures) {
     gCheckInstalled = false;
     EXPECT_EQ(gAsked, 1);
     EXPECT_EQ(gWMainLoopHooks.background, WDefaultMainLoopHooks().background);
+}
+
+// The program's alerts, registered at start-up, wait for the user: the
+// application's alert and the loader's alert of a VI whose load fails each
+// show their text in a one-button alert and wait until it is answered (here
+// by a press of its OK button inside its modal loop); the failed open then
+// reports no VI.
+TEST_F(AppMainTest, TheProgramsAlertsShowTheirTextAndWaitForAnAnswer) {
+    AppFolder folder;
+    std::vector<alertanswer::Shown> shown;
+    int32 result = -1;
+    bool opened = true;
+    ASSERT_EQ(RunApp(folder, {},
+                     [&] {
+                         apptest::ServeLaunchEnd();
+                         alertanswer::AlertAnswers answers({alertanswer::Answer::kButton1});
+                         gAppManagers.oneButtonAlert(reinterpret_cast<ConstPStr>("\x0fThe tank is low"));
+                         const std::string file = QB_UNLOADABLE_VI;
+                         FPath path = nullptr;
+                         if (FTextToPath(file.data(), int32(file.size()), &path) == mgNoErr) {
+                             UHandle vi = nullptr;
+                             result = OpenInstrument(path, &vi, 0);
+                             opened = vi != nullptr;
+                         }
+                         shown = answers.shown();
+                     }),
+              mgNoErr);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].buttons, 1);
+    EXPECT_EQ(shown[0].message, "The tank is low");
+    EXPECT_EQ(shown[0].texts, std::vector<std::string>{"OK"});
+    EXPECT_EQ(shown[1].buttons, 1);
+    EXPECT_EQ(shown[1].message,
+              "An error occurred loading VI 'Unloadable.vi'.\nQuarbit load error code 12: Could not load connector "
+              "type map.");
+    EXPECT_EQ(result, kOpenNoVI);
+    EXPECT_FALSE(opened);
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include "exec/runcontrol.h"
 #include "exec/runstate.h"
 #include "exec/virecord.h"
+#include "loader/loadhooks.h"
 #include "shell/appmain.h"
 #include "shell/appstandin.h"
-#include "shell/rtstandin.h"
 #include "shell/shellservices.h"
 #include "tests/exec/exectest.h"
 #include "tests/windows/eventqtest.h"
@@ -24,18 +24,29 @@ QB_RECORD_ENGINE_CALLS();
 
 namespace {
 
+// The one-button alerts shown (an error stop's alert among them): counted.
+int32 gAlerts = 0;
+void CountAlert(int32, const void *, ConstPStr, int32, int32) { gAlerts++; }
+
 struct StandIns : ::testing::Test {
     EventQueueForTest queue;
     EngineHooks saved;
+    LoaderShellServices savedLoader;
     void SetUp() override {
         saved = AppInstallStandIns();
         AppInstallMain();
         ShellInstallEngineHooks();  // the engine's user events reach the queue
         AppResetStandInRecords();
-        RTStandInReset();
+        LoaderShellServices alerts{};
+        alerts.oneButtonAlert = CountAlert;
+        savedLoader = LoaderShellSetHooks(alerts);
+        gAlerts = 0;
         ClearServiceCalls();
     }
-    void TearDown() override { EngineRestoreHooks(saved); }
+    void TearDown() override {
+        LoaderShellRestoreHooks(savedLoader);
+        EngineRestoreHooks(saved);
+    }
 };
 
 // Ends of runs reach DoneService, a stale error stop is dropped by its
@@ -51,7 +62,7 @@ TEST_F(StandIns, CallbackServesTheEngineEvents) {
                   reinterpret_cast<intptr_t>(t.vi), 0, 0, 0, 0, 0);
     Done(t.dsh);
     EXPECT_EQ(AppServeEvents(-1), 3);
-    EXPECT_EQ(RTStandInAlertCount(), 0) << "no error alert";
+    EXPECT_EQ(gAlerts, 0) << "no error alert";
     EXPECT_EQ(ServiceCallCount("ProcessUpdateQueue"), 1);
     EXPECT_EQ(VIExecState(t.vi), kVIStateIdle);
     EXPECT_EQ(gState[kAppStateBusy], 0);

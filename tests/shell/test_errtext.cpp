@@ -1,6 +1,6 @@
-// Error texts from the program's own resource file, the error alert (one at
-// a time) through the registered alert, paths shortened to a length, path
-// messages, and the file dialog that runs one at a time.
+// Error texts from the program's own resource file, paths shortened to a
+// length, path messages, and the file dialog that runs one at a time (the
+// error and path alerts run as alerts in test_alerts).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,8 +32,8 @@ struct TextPath {
     }
 };
 
-// The program's resource file as the application's, and the alerts' stand-in
-// recording them.
+// The program's resource file as the application's, and the file dialog's
+// stand-in recording it.
 class ErrTextTest : public ::testing::Test {
 protected:
     static inline RsrcFileRefnum sFile = kNoRsrcFile;
@@ -81,24 +81,6 @@ TEST_F(ErrTextTest, EachCodeTakesItsListsText) {
         ErrDescription(c.code, out);
         EXPECT_EQ(Text(out), c.text) << c.code;
     }
-}
-
-TEST_F(ErrTextTest, TheErrorAlertShowsTheTextAndTheExtraLineAndNeverNests) {
-    ErrDialog(0, reinterpret_cast<ConstPStr>("\005extra"));
-    EXPECT_EQ(RTStandInAlertCount(), 0) << "nothing for code 0";
-    // While the alert shows, code that runs meanwhile asks for another.
-    RTStandInWhileShowing([](void *) { ErrDialog(8, nullptr); }, nullptr);
-    ErrDialog(7, reinterpret_cast<ConstPStr>("\005extra"));
-    ASSERT_EQ(RTStandInAlertCount(), 1) << "the nested one shows nothing";
-    const RTAlertRecord *a = RTStandInLastAlert();
-    EXPECT_EQ(a->buttons, 1);
-    EXPECT_EQ(Text(a->message), "File not found.\nextra");
-    EXPECT_EQ(a->hasButton1, 0);
-    EXPECT_EQ(a->h, kAlertCentre);
-    EXPECT_EQ(a->v, kAlertCentre);
-    ErrDialog(1000, nullptr);
-    EXPECT_EQ(RTStandInAlertCount(), 2) << "the flag is cleared afterwards";
-    EXPECT_EQ(Text(RTStandInLastAlert()->message), "VI is currently not idle.");
 }
 
 TEST_F(ErrTextTest, PathsAreShortenedAroundAnEllipsis) {
@@ -169,11 +151,6 @@ TEST_F(ErrTextTest, PathMessagesNameThePathTheRootOrABadPath) {
     EXPECT_EQ(message.substr(0, 7), "/usr...");
     EXPECT_EQ(message.substr(message.size() - 26), "/component does not exist.");
     FDisposePath(bad);
-
-    RTStandInAnswerTwoButton(1);
-    EXPECT_EQ(PathAlert(kFDStringsID, 7, file.p, 0, nullptr, nullptr, 2), 1);
-    EXPECT_EQ(Text(RTStandInLastAlert()->message), "/usr/lib/x.vi exists already.  Do you want to replace it?");
-    EXPECT_EQ(RTStandInLastAlert()->defaultButton, 2);
 }
 
 // A file dialog asked for while one is showing is refused with 6; the

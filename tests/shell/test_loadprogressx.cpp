@@ -1,7 +1,7 @@
 // The load progress dialog on a display: the program opens a VI whose subVI
 // is missing, the search shows the dialog, and a click on its Stop button
-// made through XTEST, answered "No" to the question that follows, ends the
-// load with no VI opened.
+// made through XTEST, answered "No" to the alert that asks what to do next,
+// ends the load with no VI opened.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "exec/panelrecords.h"
 #include "loader/loader.h"
@@ -22,6 +23,7 @@
 #include "shell/rtstandin.h"
 #include "types/storedrecords.h"
 #include "windows/wind.h"
+#include "tests/shell/alertanswer.h"
 #include "tests/graphics/xtest.h"
 #include "tests/shell/apptest.h"
 
@@ -34,7 +36,6 @@ struct ClickNote {
     bool dialog = false;    // the progress dialog was shown when the file dialog came
     bool viewable = false;  // its window was on the screen
     bool delivered = false; // the program's connection had the release queued
-    int32 asked = 0;        // the question after Stop
 } gNote;
 
 Bool IsRelease(Display *, XEvent *e, XPointer seen) {
@@ -98,17 +99,13 @@ TEST_F(LoadProgressOnScreen, AStopClickedWhileSearchingEndsTheLoad) {
     gNote = ClickNote{};
     int32 result = -2;
     bool opened = true;
+    std::vector<alertanswer::Shown> asked;
     const std::string file = dir + "/Top.vi";
     ASSERT_EQ(apptest::RunApp(folder, {},
                               [&] {
                                   apptest::ServeLaunchEnd();
-                                  LoaderShellServices ask{};
-                                  ask.threeButtonAlert = [](int32, const void *, ConstPStr, ConstPStr, ConstPStr,
-                                                            int32, int32, int32) -> int32 {
-                                      gNote.asked++;
-                                      return 2;  // No: stop loading
-                                  };
-                                  const LoaderShellServices saved = LoaderShellSetHooks(ask);
+                                  // The question after Stop: No, stop loading.
+                                  alertanswer::AlertAnswers answers({alertanswer::Answer::kButton2});
                                   RTStandInReset();
                                   RTStandInWhileShowing(ClickStop, nullptr);
                                   FPath path = nullptr;
@@ -118,13 +115,16 @@ TEST_F(LoadProgressOnScreen, AStopClickedWhileSearchingEndsTheLoad) {
                                       opened = vi != nullptr;
                                   }
                                   RTStandInReset();
-                                  LoaderShellRestoreHooks(saved);
+                                  asked = answers.shown();
                               }),
               mgNoErr);
     EXPECT_TRUE(gNote.dialog) << "the search showed the progress dialog";
     EXPECT_TRUE(gNote.viewable);
     EXPECT_TRUE(gNote.delivered);
-    EXPECT_EQ(gNote.asked, 1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].message,
+              "Some subVIs or controls have not been loaded yet. Do you want to open Top.vi without them?");
+    EXPECT_EQ(asked[0].texts, (std::vector<std::string>{"Yes", "No", "Continue Loading"}));
     EXPECT_EQ(result, kOpenNoVI);
     EXPECT_FALSE(opened);
 }

@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # The launch of built applications made by qbapp (see CMakeLists.txt), each
 # run with a temporary folder of its own that must be empty again at the end:
-# no top-level VI and the application template alert and quit with status 0;
+# no top-level VI and the application template show an alert, which
+# ALERTCLICK answers by a click on its OK button as a user does, and quit
+# with status 0;
 # the top-level VIs open in name order and the others never, and the program
 # runs until the window manager closes it; a damaged application is refused;
 # the sample application runs its VI to its end on the engine and quits, and
 # quitting it while its VI runs aborts the VI (LONG_SAMPLE: the sample built
 # with a loop too long to end by itself during the test).
-#   withx.sh launch.sh APPS PROGRAM WMDELETE SAMPLE LONG_SAMPLE
+#   withx.sh launch.sh APPS PROGRAM WMDELETE ALERTCLICK SAMPLE LONG_SAMPLE
 set -uo pipefail
 apps=$1
 program=$2
 wmdelete=$3
-sample=$4
-long_sample=$5
+alertclick=$4
+sample=$5
+long_sample=$6
 display=${DISPLAY%.*}.0
 dir=$(mktemp -d "${TMPDIR:-/tmp}/launch.XXXXXX") || exit 1
 trap 'rm -rf "$dir"' EXIT
@@ -46,6 +49,27 @@ run() {
   shift 3
   timeout 60 "$app" -pref "$dir/prefs" -display "$display" "$@" >"$dir/out" 2>&1
   check "$name" "$status" $?
+}
+
+# run_alert NAME STATUS APPLICATION: runs the application, which shows one
+# alert with an OK button before it ends: the alert is clicked away once it
+# is on the screen, centred.
+run_alert() {
+  local name=$1 status=$2 app=$3 pid got
+  timeout 60 "$app" -pref "$dir/prefs" -display "$display" >"$dir/out" 2>&1 &
+  pid=$!
+  if ! "$alertclick" "$display" 1 1 30000 >"$dir/clicks" 2>>"$dir/out"; then
+    wait "$pid"
+    fail "$name" "no alert answered"
+    return 1
+  fi
+  wait "$pid"
+  got=$?
+  if ! grep -q ", centred$" "$dir/clicks"; then
+    fail "$name" "$(cat "$dir/clicks")"
+    return 1
+  fi
+  check "$name" "$status" $got
 }
 
 # run_closed NAME APPLICATION: runs the application and closes its hidden
@@ -81,16 +105,14 @@ ok() {
   passed=$((passed + 1))
 }
 
-if run "no top-level VI" 0 "$apps/none"; then
-  if grep -qxF "Top level VI(s) could not be opened." "$dir/out" && [[ -z $(opened) ]]; then
+if run_alert "no top-level VI" 0 "$apps/none"; then
+  if [[ -z $(opened) ]]; then
     ok "no top-level VI"
-  else fail "no top-level VI" "no alert, or a member opened"; fi
+  else fail "no top-level VI" "a member opened"; fi
 fi
 
-if run "the application template" 0 "$apps/template"; then
-  if grep -qxF "This is the application template and cannot be run alone." "$dir/out"; then
-    ok "the application template"
-  else fail "the application template" "no alert"; fi
+if run_alert "the application template" 0 "$apps/template"; then
+  ok "the application template"
 fi
 
 if run_closed "one top-level VI" "$apps/one" "OpenVILibTopLevel: opening"; then
