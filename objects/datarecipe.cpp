@@ -30,10 +30,6 @@
 #include "types/typeshooks.h"
 #include "windows/textrec.h"
 
-// The array editors' change of dimension count may be linked from a library
-// built later than this one; without it step 7 answers memory full.
-#pragma weak AdjustArrayDims
-
 namespace {
 
 static const char kDBSource[] = "datarecipe";
@@ -138,14 +134,10 @@ MgErr CopyHandleBytes(UPtr s, UPtr d, intptr_t from, intptr_t to, intptr_t n) {
 MgErr CopyAcrossDims(ConstTDPtr td, int32 b, int32 c, UPtr s, UPtr d) {
     const ConstTDPtr elt = ArrayElement(td);
     MgErr err = mgNoErr;
-    if (!AdjustArrayDims) {
-        err = mgErrMemFull;
-    } else {
-        if (UHandle h = LoadHandleSlot(d)) err = AdjustArrayDims(elt, h, c, b) ? mgErrMemFull : mgNoErr;
-        if (!err) err = CopyData(td, s, d);
-        if (!err) {
-            if (UHandle h = LoadHandleSlot(d)) err = AdjustArrayDims(elt, h, b, c) ? mgErrMemFull : mgNoErr;
-        }
+    if (UHandle h = LoadHandleSlot(d)) err = AdjustArrayDims(elt, h, c, b) ? mgErrMemFull : mgNoErr;
+    if (!err) err = CopyData(td, s, d);
+    if (!err) {
+        if (UHandle h = LoadHandleSlot(d)) err = AdjustArrayDims(elt, h, b, c) ? mgErrMemFull : mgNoErr;
     }
     if (err) {
         if (UHandle h = LoadHandleSlot(d)) {

@@ -32,9 +32,6 @@
 #include "tests/platform/scopedhooks.h"
 #include "tests/types/typestest.h"
 
-// Linked once the array editors' change of dimension count is built.
-#pragma weak AdjustArrayDims
-
 QB_PLATFORM_TESTS(complete);
 QB_TYPES_AND_LINKER_TESTS();
 
@@ -246,7 +243,6 @@ TEST(RunDataRecipe, AScaleRangeIsCopiedAndLaidOut) {
 // An array copied into one of more dimensions goes through the array
 // editors' change of dimension count.
 TEST(RunDataRecipe, AnArrayIntoMoreDimensions) {
-    if (!AdjustArrayDims) GTEST_SKIP() << "the array editors' dimension change is not linked";
     const Bytes array = TD("[]i32");
     int32 src = 0, dst = 0;
     UHandle from = I32s({1, 2, 3, 4});
