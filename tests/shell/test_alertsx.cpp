@@ -309,6 +309,9 @@ TEST_P(AlertsOnScreen, EachAlertIsCentredFramedAndAnswered) {
                                   ASSERT_NE(gUserWindow, nullptr);
                                   const std::unique_ptr<WindRec *, void (*)(WindHandle)> userWindow(gUserWindow,
                                                                                                    WDestroy);
+                                  // Each alert's size at its first showing: every later
+                                  // showing of the same alert has it too.
+                                  std::optional<std::pair<int, int>> firstSize[4];
                                   for (const AlertCase &c : kCases) {
                                       SCOPED_TRACE(Describe(c));
                                       const std::optional<Layout> layout = Computed(c.buttons);
@@ -328,6 +331,9 @@ TEST_P(AlertsOnScreen, EachAlertIsCentredFramedAndAnswered) {
                                       EXPECT_EQ(seen.failure, "");
                                       EXPECT_EQ(seen.width, layout->width);
                                       EXPECT_EQ(seen.height, layout->height);
+                                      std::optional<std::pair<int, int>> &first = firstSize[c.buttons];
+                                      if (!first) first = std::pair{seen.width, seen.height};
+                                      EXPECT_EQ(std::pair(seen.width, seen.height), *first) << "size at the first showing";
                                       // With its frame: centred across, a third of the
                                       // free height above.
                                       const Rect &f = layout->frame;
