@@ -339,6 +339,10 @@ TEST_P(AlertsOnScreen, EachAlertIsCentredFramedAndAnswered) {
                                       const Rect &f = layout->frame;
                                       EXPECT_EQ(seen.left, (seen.rootWidth - seen.width - f.left - f.right) / 2 + f.left);
                                       EXPECT_EQ(seen.top, (seen.rootHeight - seen.height - f.top - f.bottom) / 3 + f.top);
+                                      // No window manager decorates it here: whether its frame
+                                      // was measured yet or not, the window itself is
+                                      // centred across the root.
+                                      EXPECT_NEAR(seen.left, (seen.rootWidth - seen.width) / 2, 1);
                                       for (int32 i = 1; i <= c.buttons; i++) {
                                           if (i == c.defaultButton) continue;
                                           EXPECT_EQ(seen.framed[size_t(i - 1)], 0) << "button " << i;
