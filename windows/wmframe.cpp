@@ -22,7 +22,9 @@ struct ShellFrame {
 const uint8 kTitleKey[] = "\x12xwmShellRect.Title";
 const uint8 kNoTitleKey[] = "\x14xwmShellRect.NoTitle";
 const uint8 kBrokenMoveKey[] = "\x0d" "brokenWM.move";
-constexpr Rect kBuiltInTitleFrame = {5, 24, 5, 5};
+// Before a frame is measured: a title bar of 24 pixels above the content
+// and a 5-pixel border on the other sides.
+constexpr Rect kBuiltInTitleFrame = {24, 5, 5, 5};
 constexpr Rect kBuiltInNoTitleFrame = {1, 1, 1, 1};
 ShellFrame gFrames[2] = {{kBuiltInTitleFrame, false, kTitleKey}, {kBuiltInNoTitleFrame, false, kNoTitleKey}};
 

@@ -1,10 +1,10 @@
-// The alerts on a display: the program runs on the test server's 24-bit
-// screen; each alert (one, two and
-// three buttons) is answered by a click made through XTEST on each of its
-// buttons. A second connection, in a thread of its own, waits for the
-// alert's window to be mapped, checks that it is centred with the size the
-// layout computed and that the default button's frame is in its pixels (and
-// no other button's), then clicks.
+// The alerts on a display: the program runs on each of the test server's
+// screens (24, 16 and 8 bits); each alert (one, two and three buttons) is
+// answered by a click made through XTEST on each of its buttons, by Return
+// (its default button) and by Escape. A second connection, served inside the
+// alert's modal loop, waits for the alert's window to be mapped, checks that
+// it is centred with the size the layout computed and that the default
+// button's frame is in its pixels (and no other button's), then answers.
 #include "tests/graphics/xtest.h"
 #include "tests/shell/apptest.h"
 
@@ -33,19 +33,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How the user answers: a click on a button, or a key.
+enum Act : int32 { kReturn = -1, kEscape = -2 };
+
 struct AlertCase {
     int32 buttons;
     int32 defaultButton;
-    int32 click;   // the button clicked
+    int32 act;     // the button clicked (1..3), kReturn or kEscape
     int32 answer;  // 1..3 for three buttons; 1 (button 1) or 0 for two; 0 for one
 };
 
 // Every button of each alert clicked, the default button on either side of
-// it or the clicked one itself.
+// it or the clicked one itself; Return presses the default button, Escape
+// cancels (button 3's answer for three buttons, button 2's for two).
 constexpr AlertCase kCases[] = {
-    {1, 1, 1, 0}, {2, 1, 1, 1}, {2, 1, 2, 0}, {2, 2, 1, 1}, {2, 2, 2, 0},
-    {3, 1, 1, 1}, {3, 3, 2, 2}, {3, 1, 3, 3}, {3, 2, 1, 1}, {3, 3, 3, 3},
+    {1, 1, 1, 0},       {2, 1, 1, 1},       {2, 1, 2, 0},       {2, 2, 1, 1},       {2, 2, 2, 0},
+    {3, 1, 1, 1},       {3, 3, 2, 2},       {3, 1, 3, 3},       {3, 2, 1, 1},       {3, 3, 3, 3},
+    {1, 1, kReturn, 0}, {1, 1, kEscape, 0}, {2, 1, kReturn, 1}, {2, 2, kReturn, 0}, {2, 1, kEscape, 0},
+    {3, 1, kReturn, 1}, {3, 2, kReturn, 2}, {3, 3, kReturn, 3}, {3, 2, kEscape, 3},
 };
+
+std::string Describe(const AlertCase &c) {
+    const std::string act = c.act == kReturn   ? "Return"
+                            : c.act == kEscape ? "Escape"
+                                               : "a click on button " + std::to_string(c.act);
+    return std::to_string(c.buttons) + " buttons, default " + std::to_string(c.defaultButton) + ", " + act;
+}
 
 // A message long enough to wrap: the layout's own shape, not the resource's.
 const std::string kMessageText =
@@ -117,7 +130,9 @@ std::vector<std::pair<int, int>> Band(const Rect &r) {
 // window's event: until the alert's window is on the screen with its
 // default button framed it asks again (the loop serves the server's events
 // and the window's drawing in between); then it notes what it saw, as its
-// own connection to the server sees it, and clicks through XTEST.
+// own connection to the server sees it, and answers through XTEST. It goes
+// on asking until the alert has ended: an answer the program never takes
+// ends the alert at the deadline, as a failure, rather than hanging the test.
 struct User {
     Display *input = nullptr;
     int screen = 0;
@@ -125,7 +140,9 @@ struct User {
     AlertCase c{};
     Clock::time_point deadline;
     Seen seen;
+    Dlg alert = nullptr;  // the alert answered
     bool answered = false;
+    bool closed = false;  // ended by the test at the deadline
 };
 User *gUser = nullptr;
 WindHandle gUserWindow = nullptr;
@@ -135,6 +152,28 @@ void AskAgain() {
     e.what = weMouseIdle;
     e.window = reinterpret_cast<intptr_t>(gUserWindow);
     WPostEvent(&e, 0, kWPostAnyLoop);
+}
+
+// Ends the alert as its close box would; the test goes on.
+void CloseAlert(Dlg dlg) {
+    WEvent close{};
+    close.what = weCloseRequest;
+    close.window = reinterpret_cast<intptr_t>(DlgWindow(dlg));
+    WPostEvent(&close, 0, kWPostAnyLoop);
+}
+
+// Puts the pointer at (x, y) of the user's screen. XTEST's motion moves it
+// only within the screen it is on: a warp to the screen's root takes it
+// across first.
+void PointerTo(const User &u, int x, int y) {
+    XWarpPointer(u.input, 0, RootWindow(u.input, u.screen), 0, 0, 0, 0, x, y);
+    XTestFakeMotionEvent(u.input, u.screen, x, y, CurrentTime);
+}
+
+void TypeKey(Display *input, KeySym sym) {
+    const KeyCode code = XKeysymToKeycode(input, sym);
+    XTestFakeKeyEvent(input, code, True, CurrentTime);
+    XTestFakeKeyEvent(input, code, False, CurrentTime);
 }
 
 // Counts, per button, the pixels of the band round its image that are not
@@ -160,11 +199,20 @@ bool Framed(User &u, Window w) {
 }
 
 int32 UserProc(WEvent *, intptr_t) {
+    if (!gUser) return 1;
     User &u = *gUser;
     Dlg dlg = DlgCurrentModal();
-    if (u.answered || !dlg) return 1;
-    Seen &seen = u.seen;
+    if (!dlg || u.closed) return 1;
     const bool late = Clock::now() > u.deadline;
+    if (u.answered) {
+        if (dlg != u.alert) return 1;
+        if (!late) return AskAgain(), 1;
+        u.seen.failure = "the alert did not take its answer";
+        u.closed = true;
+        CloseAlert(dlg);
+        return 1;
+    }
+    Seen &seen = u.seen;
     const Window w = (*DlgWindow(dlg))->xWindow;
     // What the program drew must have reached the server.
     XSync(gDisplay, False);
@@ -191,20 +239,25 @@ int32 UserProc(WEvent *, intptr_t) {
         }
     }
     u.answered = true;
+    u.alert = dlg;
     if (!seen.failure.empty()) {
-        // Ends the alert all the same: the test goes on.
-        WEvent close{};
-        close.what = weCloseRequest;
-        close.window = reinterpret_cast<intptr_t>(DlgWindow(dlg));
-        WPostEvent(&close, 0, kWPostAnyLoop);
+        u.closed = true;
+        CloseAlert(dlg);
         return 1;
     }
-    const Rect &b = u.layout.buttons[size_t(u.c.click - 1)];
-    XTestFakeMotionEvent(u.input, u.screen, seen.x + (b.left + b.right) / 2, seen.y + (b.top + b.bottom) / 2,
-                         CurrentTime);
-    XTestFakeButtonEvent(u.input, 1, True, CurrentTime);
-    XTestFakeButtonEvent(u.input, 1, False, CurrentTime);
+    if (u.c.act >= 1) {
+        const Rect &b = u.layout.buttons[size_t(u.c.act - 1)];
+        PointerTo(u, seen.x + (b.left + b.right) / 2, seen.y + (b.top + b.bottom) / 2);
+        XTestFakeButtonEvent(u.input, 1, True, CurrentTime);
+        XTestFakeButtonEvent(u.input, 1, False, CurrentTime);
+    } else {
+        // The keys go to the window under the pointer when no window has
+        // taken the focus.
+        PointerTo(u, seen.x + seen.width / 2, seen.y + 2);
+        TypeKey(u.input, u.c.act == kReturn ? XK_Return : XK_Escape);
+    }
     XSync(u.input, False);
+    AskAgain();
     return 1;
 }
 
@@ -243,9 +296,11 @@ TEST_P(AlertsOnScreen, EachAlertIsCentredFramedAndAnswered) {
                                   ASSERT_NE(gUserWindow, nullptr);
                                   const std::unique_ptr<WindRec *, void (*)(WindHandle)> userWindow(gUserWindow,
                                                                                                    WDestroy);
+                                  // Each alert's size at its first showing: every later
+                                  // showing of the same alert has it too.
+                                  std::optional<std::pair<int, int>> firstSize[4];
                                   for (const AlertCase &c : kCases) {
-                                      SCOPED_TRACE(testing::Message() << c.buttons << " buttons, default "
-                                                                      << c.defaultButton << ", click on " << c.click);
+                                      SCOPED_TRACE(Describe(c));
                                       const std::optional<Layout> layout = Computed(c.buttons);
                                       ASSERT_TRUE(layout);
                                       User user;
@@ -263,11 +318,18 @@ TEST_P(AlertsOnScreen, EachAlertIsCentredFramedAndAnswered) {
                                       EXPECT_EQ(seen.failure, "");
                                       EXPECT_EQ(seen.width, layout->width);
                                       EXPECT_EQ(seen.height, layout->height);
+                                      std::optional<std::pair<int, int>> &first = firstSize[c.buttons];
+                                      if (!first) first = std::pair{seen.width, seen.height};
+                                      EXPECT_EQ(std::pair(seen.width, seen.height), *first) << "size at the first showing";
                                       // With its frame: centred across, a third of the
                                       // free height above.
                                       const Rect &f = layout->frame;
                                       EXPECT_EQ(seen.left, (seen.rootWidth - seen.width - f.left - f.right) / 2 + f.left);
                                       EXPECT_EQ(seen.top, (seen.rootHeight - seen.height - f.top - f.bottom) / 3 + f.top);
+                                      // No window manager decorates it here: whether its frame
+                                      // was measured yet or not, the window itself is
+                                      // centred across the root.
+                                      EXPECT_NEAR(seen.left, (seen.rootWidth - seen.width) / 2, 1);
                                       for (int32 i = 1; i <= c.buttons; i++) {
                                           if (i == c.defaultButton) continue;
                                           EXPECT_EQ(seen.framed[size_t(i - 1)], 0) << "button " << i;
@@ -279,7 +341,7 @@ TEST_P(AlertsOnScreen, EachAlertIsCentredFramedAndAnswered) {
               mgNoErr);
 }
 
-INSTANTIATE_TEST_SUITE_P(WithX, AlertsOnScreen, ::testing::Values(0),
+INSTANTIATE_TEST_SUITE_P(WithX, AlertsOnScreen, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int> &info) {
                              return "Screen" + std::to_string(info.param);
                          });

@@ -89,8 +89,8 @@ TEST_F(WindGeom, FramesAreBuiltInUntilAPreferenceGivesThem) {
         int32 style;
         Rect frame;
     } builtIn[] = {
-        {kWStyleTopLevel, {5, 24, 5, 5}},
-        {kWStyleDocWindow, {5, 24, 5, 5}},
+        {kWStyleTopLevel, {24, 5, 5, 5}},
+        {kWStyleDocWindow, {24, 5, 5, 5}},
         {0, {1, 1, 1, 1}},
         {kWStyleMenu, {1, 1, 1, 1}},
         {kWStyleEventHandler, {1, 1, 1, 1}},

@@ -248,8 +248,8 @@ TEST_F(WindPlace, AnEmptyRectangleGivesXOnePixelAndTheRecordItsOwnSize) {
 
 TEST_F(WindPlace, MinMaxSizeClampsTheOuterSizeKeepingTheTopLeft) {
     StartUp();
-    // The built-in frame of top-level windows, {5, 24, 5, 5}: 29 pixels
-    // across, 10 down.
+    // The built-in frame of top-level windows, {24, 5, 5, 5}: 10 pixels
+    // across, 29 down.
     WindHandle w = Make(kWStyleDocWindow | kWStyleResizable, Rect{100, 100, 300, 400});
     ASSERT_NE(w, nullptr);
     RecordRequests();
@@ -260,10 +260,10 @@ TEST_F(WindPlace, MinMaxSizeClampsTheOuterSizeKeepingTheTopLeft) {
         Rect bounds;
         unsigned xWidth, xHeight;  // what X was asked for; 0: nothing asked
     } steps[] = {
-        {"a minimum wider and taller", true, false, {250, 400}, {}, {100, 100, 340, 471}, 371, 240},
-        {"a maximum below the size", false, true, {}, {200, 300}, {100, 100, 290, 371}, 271, 190},
-        {"sizes the window fits", true, true, {50, 50}, {1000, 1000}, {100, 100, 290, 371}, 0, 0},
-        {"a maximum below the frame", true, true, {0, 0}, {5, 10}, {100, 100, 95, 81}, 1, 1},
+        {"a minimum wider and taller", true, false, {250, 400}, {}, {100, 100, 321, 490}, 390, 221},
+        {"a maximum below the size", false, true, {}, {200, 300}, {100, 100, 271, 390}, 290, 171},
+        {"sizes the window fits", true, true, {50, 50}, {1000, 1000}, {100, 100, 271, 390}, 0, 0},
+        {"a maximum below the frame", true, true, {0, 0}, {5, 10}, {100, 100, 76, 100}, 1, 1},
     };
     for (const Step &s : steps) {
         SCOPED_TRACE(s.name);
@@ -313,9 +313,9 @@ TEST_F(WindPlace, MinMaxSizeClampsTheOuterSizeKeepingTheTopLeft) {
 
 TEST_F(WindPlace, MaximizingFillsTheScreenLessTheFrameAndRestores) {
     StartUp();
-    // Screen 0 is 1280 x 1024; the built-in top-level frame is {5, 24, 5,
+    // Screen 0 is 1280 x 1024; the built-in top-level frame is {24, 5, 5,
     // 5}; the maximized rectangle lies 2 pixels inside that.
-    const Rect target{7, 26, 1017, 1273};
+    const Rect target{26, 7, 1017, 1273};
     const Rect start{100, 100, 300, 400};
     WindHandle fixed = Make(kWStyleTopLevel, start);
     WindHandle w = Make(kWStyleDocWindow | kWStyleResizable, start);
@@ -407,7 +407,7 @@ TEST_F(WindPlace, AVanishedWindowMeasuresAsAnErrorAndKeepsTheFrame) {
     };
     XMoveWindow(gDisplay, (*w)->xWindow, 299, 199);
     ASSERT_TRUE(LoopUntil([&] { return (*w)->globalPos.h == 300 && (*w)->globalPos.v == 200; }));
-    EXPECT_TRUE(SameRect(FrameOf(kWStyleDocWindow), Rect{5, 24, 5, 5})) << Text(FrameOf(kWStyleDocWindow));
+    EXPECT_TRUE(SameRect(FrameOf(kWStyleDocWindow), Rect{24, 5, 5, 5})) << Text(FrameOf(kWStyleDocWindow));
     gXDoor.XQueryTree = kDefaultXDoor.XQueryTree;
     WDestroy(w);
 }
