@@ -26,8 +26,10 @@
 #include "platform/qbstring.h"
 #include "types/datamgr.h"
 #include "types/dataspace.h"
+#include "types/dscompile.h"
 #include "types/objlist.h"
 #include "types/tdtable.h"
+#include "types/typedesc.h"
 #include "types/typeheap.h"
 #include "types/typeshooks.h"
 #include "windows/embmgr.h"
@@ -266,6 +268,26 @@ void MoveScaleGeometry(ObjHeap dst, int32 copy, const Point *delta) {
     }
 }
 
+// The array copy's private entry takes its source's: the first-shown
+// indices, the selected range (a data copy is cropped to it afterwards) and
+// the default element. A new entry holds only defaults, which would make
+// the copy show its start and lose the range. A source without an entry
+// leaves the copy's as it was made.
+// Returns: 0; 2 when memory is short.
+int32 CopyArrayEntry(ObjHeap src, int32 object, ObjHeap dst, int32 copy) {
+    ConstTDPtr td = TDPtrFromID(dst, ObjAt<DDORec>(dst, copy)->typeID);
+    td = td ? SkipTypeDefPtr(td) : nullptr;
+    if (!td || TDTypeCode(td) != tdArray) return 0;
+    UHandle entryTD = MakeIndArrDefClusterTD(ArrayElement(td), ArrayDims(td));
+    if (!entryTD) return 2;
+    const int32 size = DataSize(reinterpret_cast<ConstTDPtr>(*entryTD));
+    UPtr from = PrivateDataSpan(reinterpret_cast<UHandle>(src), Word(src, object, kArrayValueAt), size);
+    UPtr to = PrivateDataSpan(reinterpret_cast<UHandle>(dst), Word(dst, copy, kArrayValueAt), size);
+    const MgErr err = from && to ? CopyData(reinterpret_cast<ConstTDPtr>(*entryTD), from, to) : mgNoErr;
+    AZDisposeHandle(entryTD);
+    return err ? 2 : 0;
+}
+
 }  // namespace
 
 // ---- Cosmetics and labels ----
@@ -478,7 +500,8 @@ int32 IndArrOCopyMethod(ObjHeap src, int32 object, ObjHeap dst, const Point *del
         Word(dst, copy, offsetof(ArrayRec, element)) = 0;
         return err;
     }
-    return DoAllocDef(dst, copy);
+    if (int32 e = DoAllocDef(dst, copy)) return e;
+    return CopyArrayEntry(src, object, dst, copy);
 }
 
 int32 StdTableOCopyMethod(ObjHeap src, int32 object, ObjHeap dst, const Point *delta, int32 flags) {

@@ -482,35 +482,67 @@ std::vector<int32> Int32s(const void *slot) {
     return out;
 }
 
-// Cut Data of an array with elements 1..2 selected: the range leaves the
-// panel's array and the clipboard holds the array's data.
-TEST_F(ClipboardTest, CutDataMovesAnArraysSelectedRangeThroughTheClipboard) {
-    const TypedPanel::ArrayControl a = t->Array("[]i32", "i32", Rect{100, 10, 120, 80}, 1, 3, 20, 20, 0xFFFFFF);
-    ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({num.dco, str.dco, a.dco});
-    const std::vector<int32> five{10, 11, 12, 13, 14};
-    ASSERT_EQ(NumericArrayResize(numInt32, 1, t->Operand(a), 5), mgNoErr);
-    UHandle h = static_cast<HandleSlot *>(static_cast<void *>(t->Operand(a)))->get();
-    const int32 n = 5;
+// Sets a one-dimensional i32 array control to the values with start..end
+// (end exclusive) as its selected range.
+void SetArray(TypedPanel &t, const TypedPanel::ArrayControl &a, const std::vector<int32> &values, int32 start,
+              int32 end) {
+    ASSERT_EQ(NumericArrayResize(numInt32, 1, t.Operand(a), int32(values.size())), mgNoErr);
+    UHandle h = static_cast<HandleSlot *>(static_cast<void *>(t.Operand(a)))->get();
+    const int32 n = int32(values.size());
     std::memcpy(*h, &n, 4);
-    std::memcpy(*h + 4, five.data(), 20);
-    // The selected range: start {1}, end {3} in the array's private data.
-    const int32 priv = ObjAt<ArrayRec>(p.heap, a.ddo)->privateData;
+    std::memcpy(*h + 4, values.data(), 4 * values.size());
+    // The range's start and end records in the array's private data, after
+    // its index record.
+    const int32 priv = ObjAt<ArrayRec>(t.p.heap, a.ddo)->privateData;
     for (int32 i = 0; i < 2; i++) {
-        UHandle words = t->Keep(DSNewHClr(8));
-        const int32 one = 1, at = i ? 3 : 1;
+        UHandle words = t.Keep(DSNewHClr(8));
+        const int32 one = 1, at = i ? end : start;
         std::memcpy(*words, &one, 4);
         std::memcpy(*words + 4, &at, 4);
         const HandleSlot slot(words);
-        std::memcpy(t->At(priv + 4 + 4 * i), &slot, 4);
+        std::memcpy(t.At(priv + 4 + 4 * i), &slot, 4);
     }
+}
 
-    ASSERT_EQ(AppendToSelection(p.heap, a.ddo), 0);
-    EXPECT_EQ(CopySelection(p.heap, kClipCutData) & kReplyMemFull, 0);
-    EmptySelection(p.heap);
-    EXPECT_EQ(gClipboardKind, kClipData);
-    EXPECT_EQ(Int32s(t->Operand(a)), (std::vector<int32>{10, 13, 14})) << "the range is cut";
-    EXPECT_EQ(CountControls(Clip()), 1);
-    EXPECT_EQ(IsDataPasteOK(p.heap, num.ddo), 0) << "an array does not fit a numeric";
+// Cut Data and Copy Data of an array with elements 1..2 selected: the
+// clipboard's copy holds exactly the range (a range given end first is the
+// same range), Cut Data alone takes it out of the source, and Paste Data
+// puts it over the selected range of another array, which the paste then
+// marks. An array does not fit a numeric.
+TEST_F(ClipboardTest, AnArraysSelectedRangeGoesThroughTheClipboard) {
+    struct Case {
+        const char *what;
+        int32 command, start, end;
+        std::vector<int32> source;
+    } cases[] = {
+        {"copy", kClipCopyData, 1, 3, {10, 11, 12, 13, 14}},
+        {"copy, range given end first", kClipCopyData, 3, 1, {10, 11, 12, 13, 14}},
+        {"cut", kClipCutData, 1, 3, {10, 13, 14}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const TypedPanel::ArrayControl a = t->Array("[]i32", "i32", Rect{100, 10, 120, 80}, 1, 3, 20, 20, 0xFFFFFF);
+        const TypedPanel::ArrayControl b = t->Array("[]i32", "i32", Rect{130, 10, 150, 80}, 1, 3, 20, 20, 0xFFFFFF);
+        ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({num.dco, str.dco, a.dco, b.dco});
+        SetArray(*t, a, {10, 11, 12, 13, 14}, c.start, c.end);
+        SetArray(*t, b, {0, 1, 2, 3}, 1, 2);
+
+        ASSERT_EQ(AppendToSelection(p.heap, a.ddo), 0);
+        EXPECT_EQ(CopySelection(p.heap, c.command) & kReplyMemFull, 0);
+        EmptySelection(p.heap);
+        EXPECT_EQ(gClipboardKind, kClipData);
+        EXPECT_EQ(Int32s(t->Operand(a)), c.source);
+        ASSERT_EQ(CountControls(Clip()), 1);
+        const int32 dco = ListEntry(Clip(), ObjAt<FrontPanelObj>(Clip(), PanelRoot(Clip()))->elements, 0);
+        const void *copied = oDataPtr(Clip(), dco, ObjAt<FPDCORec>(Clip(), dco)->ddo, 0, nullptr);
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(Int32s(copied), (std::vector<int32>{11, 12}));
+
+        EXPECT_EQ(IsDataPasteOK(p.heap, num.ddo), 0) << "an array does not fit a numeric";
+        ASSERT_EQ(IsDataPasteOK(p.heap, b.ddo), 1);
+        EXPECT_EQ(PasteData(p.heap, b.ddo) & kReplyMemFull, 0);
+        EXPECT_EQ(Int32s(t->Operand(b)), (std::vector<int32>{0, 11, 12, 2, 3}));
+    }
 }
 
 // Without a clipboard VI, Cut and Copy beep and do nothing; a text given to
