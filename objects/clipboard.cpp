@@ -17,6 +17,7 @@
 #include "exec/virecord.h"
 #include "objects/bounds.h"
 #include "objects/checkreply.h"
+#include "objects/copy.h"
 #include "objects/cosmimage.h"
 #include "objects/dispatch.h"
 #include "objects/drag.h"
@@ -447,6 +448,8 @@ extern "C" MgErr EmptyClipboardTypeVI(UHandle vi) {
     gCollected = &objects;
     BroadcastCall(heap, CollectObject);
     gCollected = nullptr;
+    for (int32 object : objects)
+        if (ObjDpID(heap, object) == kClassTypeDef) UnlinkTypeDefCopy(heap, object);
     for (int32 object : objects) DisposeVIObject(heap, object);
     PanelExt(heap)->topObject = 0;
     PanelExt(heap)->selection = 0;

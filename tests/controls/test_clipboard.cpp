@@ -14,6 +14,7 @@
 #include "controls/structmouse.h"
 #include "exec/dataspace.h"
 #include "exec/exechooks.h"
+#include "exec/linker.h"
 #include "exec/objhooks.h"
 #include "exec/panelhooks.h"
 #include "exec/transfer.h"
@@ -23,6 +24,7 @@
 #include "objects/cosmimage.h"
 #include "objects/datastandin.h"
 #include "objects/drag.h"
+#include "objects/objsupport.h"
 #include "objects/editsel.h"
 #include "objects/objservices.h"
 #include "objects/overlap.h"
@@ -542,6 +544,86 @@ TEST_F(ClipboardTest, AnArraysSelectedRangeGoesThroughTheClipboard) {
         ASSERT_EQ(IsDataPasteOK(p.heap, b.ddo), 1);
         EXPECT_EQ(PasteData(p.heap, b.ddo) & kReplyMemFull, 0);
         EXPECT_EQ(Int32s(t->Operand(b)), (std::vector<int32>{0, 11, 12, 2, 3}));
+    }
+}
+
+// The hot-key list of the panel's root, made when it has none, with the
+// control bound to slot.
+void BindHotKey(ObjHeap heap, int32 slot, int32 control) {
+    int32 list = ObjAt<FrontPanelObj>(heap, PanelRoot(heap))->hotKeys;
+    if (!list) list = NewObject(heap, kObjListHeaderSize, kClassList);
+    ASSERT_NE(list, 0);
+    for (int32 i = ListCount(heap, list); i < kHotKeySlots; i++) ASSERT_EQ(ObjListInsert(heap, &list, 0, 0x7FFFFFFF), mgNoErr);
+    ObjAt<ObjListRec>(heap, list)->entries[slot] = control;
+    ObjAt<FrontPanelObj>(heap, PanelRoot(heap))->hotKeys = list;
+}
+int32 HotKeyOf(ObjHeap heap, int32 slot) {
+    return ListEntry(heap, ObjAt<FrontPanelObj>(heap, PanelRoot(heap))->hotKeys, slot);
+}
+
+// A control copied into the clipboard takes its hot key along; the source
+// keeps its own binding.
+TEST_F(ClipboardTest, ACopiedControlTakesItsHotKeyIntoTheClipboard) {
+    BindHotKey(p.heap, 3, num.ddo);
+    ASSERT_EQ(AppendToSelection(p.heap, num.ddo), 0);
+    EXPECT_EQ(Command(kClipCopy) & kReplyMemFull, 0);
+    EmptySelection(p.heap);
+    ASSERT_EQ(CountControls(Clip()), 1);
+    const int32 dco = ListEntry(Clip(), ObjAt<FrontPanelObj>(Clip(), PanelRoot(Clip()))->elements, 0);
+    EXPECT_EQ(HotKeyOf(Clip(), 3), ObjAt<FPDCORec>(Clip(), dco)->ddo);
+    EXPECT_EQ(HotKeyOf(p.heap, 3), num.ddo);
+    ObjAt<FrontPanelObj>(p.heap, p.root)->hotKeys = 0;
+}
+
+// A type definition copied into the clipboard tells the linker that the
+// clipboard VI and the copy in its panel use the control that defines the
+// type, found through the source's link when the definition is not
+// resolved: the defining control then counts as used by the clipboard
+// until the clipboard is emptied.
+TEST_F(ClipboardTest, ACopiedTypeDefinitionLinksItsDefiningControl) {
+    const uint8 ctlName[] = {8, 'k', 'n', 'o', 'b', '.', 'c', 't', 'l'};
+    UHandle ctl = NewVICore(kVIKindCustomControl, ctlName, -1);
+    ASSERT_NE(ctl, nullptr);
+    struct DisposeVI {
+        UHandle vi;
+        ~DisposeVI() { DisposeInstrument(vi, 1); }
+    } disposeCtl{ctl};
+    auto referenced = [](ConstPStr owner, uint32 ownerClass, int32 site) {
+        uint8 name[256] = {0};
+        return GetReferencedName(owner, ownerClass, site, kRsrcKindQBCC, name)
+                   ? std::string(reinterpret_cast<const char *>(name + 1), name[0])
+                   : std::string();
+    };
+    for (bool resolved : {true, false}) {
+        SCOPED_TRACE(resolved ? "resolved" : "through the source's link");
+        const TypedPanel::Control def = t->Add(kClassTypeDef, "i32", Rect{70, 10, 90, 80});
+        ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({num.dco, str.dco, def.dco});
+        const UHandle srcVI = p.RootExt()->vi.get();
+        if (resolved) {
+            SetReferencedVI(p.heap, def.ddo, ctl);
+        } else {
+            SetReferencedVI(p.heap, def.ddo, nullptr);
+            ASSERT_EQ(AddPublic(uintptr_t(p.heap), VIGetName(srcVI), nullptr, kPanelHeapKind, nullptr), 0);
+            ASSERT_EQ(AddExtern(uintptr_t(p.heap), def.ddo, VIGetName(srcVI), kPanelHeapKind, ctlName, nullptr,
+                                kRsrcKindQBCC, nullptr, nullptr),
+                      1);
+        }
+        ASSERT_EQ(AppendToSelection(p.heap, def.ddo), 0);
+        EXPECT_EQ(Command(kClipCopy) & kReplyMemFull, 0);
+        EmptySelection(p.heap);
+        ASSERT_EQ(CountControls(Clip()), 1);
+        const int32 dco = ListEntry(Clip(), ObjAt<FrontPanelObj>(Clip(), PanelRoot(Clip()))->elements, 0);
+        const int32 copy = ObjAt<FPDCORec>(Clip(), dco)->ddo;
+        EXPECT_EQ(referenced(VIGetName(gClipVI), kPanelHeapKind, copy), "knob.ctl");
+        EXPECT_EQ(referenced(VIGetName(gClipVI), kRsrcKindQBIN, -1), "knob.ctl");
+        EXPECT_TRUE(HasCallersOnTestSet(ctl));
+        // Emptied, the clipboard uses the control no more.
+        EmptyClipVI();
+        EXPECT_EQ(referenced(VIGetName(gClipVI), kPanelHeapKind, copy), "");
+        EXPECT_EQ(referenced(VIGetName(gClipVI), kRsrcKindQBIN, -1), "");
+        EXPECT_FALSE(HasCallersOnTestSet(ctl));
+        if (!resolved) RemPublic(VIGetName(srcVI), kPanelHeapKind);
+        SetReferencedVI(p.heap, def.ddo, nullptr);
     }
 }
 
