@@ -6,9 +6,11 @@
 // platform's own control images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/structmouse.h"
@@ -545,6 +547,26 @@ TEST_F(ClipboardTest, AnArraysSelectedRangeGoesThroughTheClipboard) {
         EXPECT_EQ(PasteData(p.heap, b.ddo) & kReplyMemFull, 0);
         EXPECT_EQ(Int32s(t->Operand(b)), (std::vector<int32>{0, 11, 12, 2, 3}));
     }
+}
+
+// A copy's types go back to the clipboard VI's type list when the clipboard
+// is emptied: the next copy of the same control gets the same type IDs
+// (in either order) instead of new ones, so the list does not grow with
+// every copy.
+TEST_F(ClipboardTest, EmptyingTheClipboardGivesBackItsTypes) {
+    auto copiedTypes = [this] {
+        EXPECT_EQ(AppendToSelection(p.heap, num.ddo), 0);
+        EXPECT_EQ(Command(kClipCopy) & kReplyMemFull, 0);
+        EmptySelection(p.heap);
+        const int32 dco = ListEntry(Clip(), ObjAt<FrontPanelObj>(Clip(), PanelRoot(Clip()))->elements, 0);
+        const int32 a = ObjAt<DCORec>(Clip(), dco)->typeID;
+        const int32 b = ObjAt<DDORec>(Clip(), ObjAt<FPDCORec>(Clip(), dco)->ddo)->typeID;
+        return std::pair<int32, int32>(std::min(a, b), std::max(a, b));
+    };
+    const std::pair<int32, int32> first = copiedTypes();
+    EXPECT_NE(first.first, 0);
+    EXPECT_NE(first.second, 0);
+    for (int32 i = 0; i < 3; i++) EXPECT_EQ(copiedTypes(), first) << "copy " << i + 2;
 }
 
 // The hot-key list of the panel's root, made when it has none, with the
