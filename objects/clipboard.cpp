@@ -17,6 +17,7 @@
 #include "exec/virecord.h"
 #include "objects/bounds.h"
 #include "objects/checkreply.h"
+#include "objects/copy.h"
 #include "objects/cosmimage.h"
 #include "objects/dispatch.h"
 #include "objects/drag.h"
@@ -246,6 +247,21 @@ int32 CopyObjects(ObjHeap heap, int32 command) {
     return reply;
 }
 
+// Gives the object's type ID back to its VI's type list, as disposing of a
+// control does: the clipboard VI lives as long as the program, and each
+// copy into it would otherwise add its types to the list for good (and
+// make every later type registration search a longer list).
+void ReleaseTypeID(ObjHeap heap, int32 object) {
+    const DpID id = ObjDpID(heap, object);
+    TypeID type = 0;
+    if (ClassInheritsFrom(id, kClassDDO))
+        type = ObjAt<DDORec>(heap, object)->typeID;
+    else if (id == kClassFPDCO || id == kClassDataController)
+        type = ObjAt<DCORec>(heap, object)->typeID;
+    const be32 *slot = type ? TypeIDSlot(heap, type, 0) : nullptr;
+    if (slot && *slot) DisposeTypeID(heap, type);
+}
+
 // Collects every live object but the heap's root record.
 std::vector<int32> *gCollected = nullptr;
 void CollectObject(ObjHeap heap, int32 object, int32) {
@@ -447,6 +463,10 @@ extern "C" MgErr EmptyClipboardTypeVI(UHandle vi) {
     gCollected = &objects;
     BroadcastCall(heap, CollectObject);
     gCollected = nullptr;
+    for (int32 object : objects) {
+        if (ObjDpID(heap, object) == kClassTypeDef) UnlinkTypeDefCopy(heap, object);
+        ReleaseTypeID(heap, object);
+    }
     for (int32 object : objects) DisposeVIObject(heap, object);
     PanelExt(heap)->topObject = 0;
     PanelExt(heap)->selection = 0;

@@ -9,14 +9,18 @@
 
 #include <cstddef>
 
+#include "exec/linker.h"
 #include "exec/panelrecords.h"
+#include "exec/viaccess.h"
 #include "exec/virecbits.h"
 #include "exec/virecord.h"
 #include "objects/allocdef.h"
 #include "objects/cosmimage.h"
 #include "objects/dispatch.h"
+#include "objects/editsel.h"
 #include "objects/fpobject.h"
 #include "objects/objmethods.h"
+#include "objects/objsupport.h"
 #include "objects/overlap.h"
 #include "objects/panelheap.h"
 #include "objects/parts.h"
@@ -26,8 +30,10 @@
 #include "platform/qbstring.h"
 #include "types/datamgr.h"
 #include "types/dataspace.h"
+#include "types/dscompile.h"
 #include "types/objlist.h"
 #include "types/tdtable.h"
+#include "types/typedesc.h"
 #include "types/typeheap.h"
 #include "types/typeshooks.h"
 #include "windows/embmgr.h"
@@ -40,6 +46,7 @@ constexpr const char *kDBSource = "copy";
 
 // Copy flags: passed on to the hot-key copy; the copy's record kind becomes
 // 20 (it takes its source's default as operate value) instead of 4.
+constexpr int32 kCopyForceHotKey = 0x1;
 constexpr int32 kCopyRecordDefault = 0x100;
 constexpr int32 kCopyRecordKind = 4;
 constexpr int32 kCopyRecordKindDefault = 20;
@@ -183,8 +190,9 @@ int32 DDOCopy(ObjHeap src, int32 object, ObjHeap dst, const Point *delta, int32 
         if (const int32 skip = FindPart(src, object, kPartUnlisted, 0)) ObjListSearchDelete(dst, list, skip);
         if (int32 err = CopyEntries(src, dst, list, copy, delta, flags)) return err;
     }
-    // The hot-key slots of a copied control follow the edit operations' own
-    // copy of the panel's hot keys, which they make after the objects.
+    // A control of a front panel takes its hot key along (into another
+    // panel always, within one only when the slot is free).
+    if (IsPanelHeap(src)) CopyHotKey(src, object, dst, copy, flags & kCopyForceHotKey);
     return RecordCopy(dst, copy, src, object, flags);
 }
 
@@ -264,6 +272,63 @@ void MoveScaleGeometry(ObjHeap dst, int32 copy, const Point *delta) {
         add(kScalePixStartAt, d);
         add(kScalePixEndAt, d);
     }
+}
+
+// The array copy's private entry takes its source's: the first-shown
+// indices, the selected range (a data copy is cropped to it afterwards) and
+// the default element. A new entry holds only defaults, which would make
+// the copy show its start and lose the range. A source without an entry
+// leaves the copy's as it was made.
+// Returns: 0; 2 when memory is short.
+int32 CopyArrayEntry(ObjHeap src, int32 object, ObjHeap dst, int32 copy) {
+    ConstTDPtr td = TDPtrFromID(dst, ObjAt<DDORec>(dst, copy)->typeID);
+    td = td ? SkipTypeDefPtr(td) : nullptr;
+    if (!td || TDTypeCode(td) != tdArray) return 0;
+    UHandle entryTD = MakeIndArrDefClusterTD(ArrayElement(td), ArrayDims(td));
+    if (!entryTD) return 2;
+    const int32 size = DataSize(reinterpret_cast<ConstTDPtr>(*entryTD));
+    UPtr from = PrivateDataSpan(reinterpret_cast<UHandle>(src), Word(src, object, kArrayValueAt), size);
+    UPtr to = PrivateDataSpan(reinterpret_cast<UHandle>(dst), Word(dst, copy, kArrayValueAt), size);
+    const MgErr err = from && to ? CopyData(reinterpret_cast<ConstTDPtr>(*entryTD), from, to) : mgNoErr;
+    AZDisposeHandle(entryTD);
+    return err ? 2 : 0;
+}
+
+// Tells the linker that the destination VI, and the type definition's copy
+// in its panel, use the VI that defines the type, as loading them from a
+// file would: the defining VI then stays in memory while the copy exists
+// (in the clipboard too) and is found again when it is replaced. A
+// destination without a VI (a heap of no panel) has nothing to register.
+// Returns: 0; 2 when the linker's tables cannot grow.
+int32 LinkTypeDefCopy(ObjHeap src, int32 object, ObjHeap dst, int32 copy) {
+    const UHandle dstVI = HeapVI(dst);
+    if (!dstVI) return 0;
+    const int32 kind = VIGetKind(dstVI);
+    if (kind != kVIKindStandard && kind != kVIKindClipboard && kind != kVIKindGlobal &&
+        kind != kVIKindCustomControl) {
+        DBAssert(kDBSource, __LINE__, "a type definition copied into a VI of a kind that links nothing");
+        return 0;
+    }
+    uint8 name[256] = {0};
+    FPath linkPath = nullptr;
+    if (const UHandle defining = GetReferencedVI(src, object)) {
+        PStrCpy(name, VIGetName(defining));
+        linkPath = VIGetPath(defining);
+    } else if (const UHandle srcVI = HeapVI(src)) {
+        if (!GetReferencedName(VIGetName(srcVI), (*src)->kind, object, kRsrcKindQBCC, name)) name[0] = 0;
+    }
+    if (!name[0]) return 0;
+    uint8 owner[256];
+    PStrCpy(owner, VIGetName(dstVI));
+    const FPath callerPath = VIGetPath(dstVI);
+    const uint32 recordClass = kind == kVIKindCustomControl ? kRsrcKindQBCC : kRsrcKindQBIN;
+    if (AddExtern(uintptr_t(dstVI), -1, owner, recordClass, name, nullptr, kRsrcKindQBCC, callerPath, linkPath) ==
+        mgErrMemFull)
+        return 2;
+    if (AddExtern(uintptr_t(dst), copy, owner, (*dst)->kind, name, nullptr, kRsrcKindQBCC, callerPath, linkPath) ==
+        mgErrMemFull)
+        return 2;
+    return 0;
 }
 
 }  // namespace
@@ -478,7 +543,8 @@ int32 IndArrOCopyMethod(ObjHeap src, int32 object, ObjHeap dst, const Point *del
         Word(dst, copy, offsetof(ArrayRec, element)) = 0;
         return err;
     }
-    return DoAllocDef(dst, copy);
+    if (int32 e = DoAllocDef(dst, copy)) return e;
+    return CopyArrayEntry(src, object, dst, copy);
 }
 
 int32 StdTableOCopyMethod(ObjHeap src, int32 object, ObjHeap dst, const Point *delta, int32 flags) {
@@ -596,6 +662,7 @@ int32 TypeDefOCopyMethod(ObjHeap src, int32 object, ObjHeap dst, const Point *de
     int32 copy;
     const int32 err = DDOCopy(src, object, dst, delta, flags, &copy);
     if (err || !copy) return err;
+    if (int32 e = LinkTypeDefCopy(src, object, dst, copy)) return e;
     return (uint32(ObjAt(dst, copy)->flags) & kTypeDefCopyRefused) ? kTypeDefCopyRefusedErr : 0;
 }
 
@@ -632,6 +699,17 @@ int32 StdContOCopyMethod(ObjHeap src, int32 object, ObjHeap dst, const Point *de
     if (MgErr e = QBCopyImage(&picture)) return e;
     Word(dst, copy, kContPictureAt) = picture;
     return 0;
+}
+
+extern "C" void UnlinkTypeDefCopy(ObjHeap heap, int32 typeDef) {
+    const UHandle vi = HeapVI(heap);
+    uint8 name[256] = {0};
+    if (!vi || !GetReferencedName(VIGetName(vi), (*heap)->kind, typeDef, kRsrcKindQBCC, name)) return;
+    uint8 owner[256];
+    PStrCpy(owner, VIGetName(vi));
+    RemExtern(uintptr_t(heap), typeDef, owner, (*heap)->kind, name, kRsrcKindQBCC);
+    const uint32 recordClass = VIGetKind(vi) == kVIKindCustomControl ? kRsrcKindQBCC : kRsrcKindQBIN;
+    RemExtern(uintptr_t(vi), -1, owner, recordClass, name, kRsrcKindQBCC);
 }
 
 // ---- Rings ----

@@ -15,4 +15,10 @@ extern "C" {
 // Returns: 1 when anything was added; 0 when the counts were equal, a part
 // is missing or a picture could not be added. The heap may move.
 int32 RingItemPairs(ObjHeap heap, int32 ring);
+// Takes back what the type definition's copy told the linker: the use of
+// its defining VI by the copy's call site in the panel heap, and by the
+// panel's VI. Called before the copy goes while its heap's VI stays (the
+// clipboard VI when it is emptied), so that a later copy at the same place
+// is a new call site.
+void UnlinkTypeDefCopy(ObjHeap heap, int32 typeDef);
 }

@@ -697,27 +697,28 @@ int32 StdListboxOEditSelectionMethod(ObjHeap heap, int32 listbox, int32 op, Acti
         if (reply & kAggStop) return reply;
         const int32 context = Context(op, rec);
         const bool selected = IsSelected(heap, listbox) != 0;
-        if (selected && !context) return reply;
-        const int32 savedContext = rec->edit.context;
-        if (selected) rec->edit.context |= kEditCtxInSelected;
-        const int32 text = ObjField<be32>(heap, listbox, kListboxTextPartAt);
-        if (text) {
-            if (IsVIS(op)) reply |= gEditSelHooks.visTag(heap, listbox, kVISTagList, op, rec);
-            reply |= oEditSelection(heap, text, op, rec);
-            if (IsVIS(op)) reply |= gEditSelHooks.visTag(heap, listbox, kVISTagList, op, rec);
-        }
-        rec->edit.context = savedContext;
-        if (reply & kReplyStopWalk) return reply;
-        if (op == kEditResize || selected || context) {
-            if (op == kEditResize || op == kEditResizeSel) {
-                const int32 r = gEditSelHooks.listboxSizeToFont(heap, listbox);
-                if (r)
-                    reply |= DDOCheckReply(heap, listbox, FindPart(heap, listbox, kPartListboxList, 0),
-                                           kPartListboxList, r);
-                else
-                    gEditSelHooks.listboxSizeLabelToList(heap, listbox);
-                RecordPart(heap, listbox, rec);
+        // A selected listbox without a context keeps its list text to itself,
+        // but still fits its rows after a font change (21).
+        if (!selected || context) {
+            const int32 savedContext = rec->edit.context;
+            if (selected) rec->edit.context |= kEditCtxInSelected;
+            const int32 text = ObjField<be32>(heap, listbox, kListboxTextPartAt);
+            if (text) {
+                if (IsVIS(op)) reply |= gEditSelHooks.visTag(heap, listbox, kVISTagList, op, rec);
+                reply |= oEditSelection(heap, text, op, rec);
+                if (IsVIS(op)) reply |= gEditSelHooks.visTag(heap, listbox, kVISTagList, op, rec);
             }
+            rec->edit.context = savedContext;
+            if (reply & kReplyStopWalk) return reply;
+        }
+        if (op == kEditResize || (op == kEditResizeSel && context)) {
+            const int32 r = gEditSelHooks.listboxSizeToFont(heap, listbox);
+            if (r)
+                reply |= DDOCheckReply(heap, listbox, FindPart(heap, listbox, kPartListboxList, 0), kPartListboxList,
+                                       r);
+            else
+                gEditSelHooks.listboxSizeLabelToList(heap, listbox);
+            RecordPart(heap, listbox, rec);
         }
         if (IsVIS(op) && !(reply & kReplyStopWalk))
             reply |= gEditSelHooks.visClassData(heap, listbox, kClassListbox, op, rec);

@@ -24,6 +24,7 @@
 #include "windows/wind.h"
 #include "graphics/xdoor.h"
 #include "objects/dispatch.h"
+#include "objects/editsel.h"
 #include "objects/incdec.h"
 #include "objects/objmenu.h"
 #include "objects/objpath.h"
@@ -157,6 +158,17 @@ protected:
         PathTo(c, rootIndex);
         const int32 reply = DoTransaction(p.heap, start, action, rec);
         gLastPathSeg = saved;
+        return reply;
+    }
+    // The edit operations' move of the selected objects as one request: the
+    // scratch words reserved around the opcode given to the panel root.
+    int32 MoveSelected(ActionRec *rec) {
+        if (!ReserveScratch(p.heap, 1)) {
+            ADD_FAILURE() << "the scratch words are in use";
+            return 0;
+        }
+        const int32 reply = oEditSelection(p.heap, p.root, kEditMoveCopy, rec);
+        ReleaseScratch(p.heap);
         return reply;
     }
     int32 Key(int32 vkey, int32 ch = 0, uint32 mods = 0) {

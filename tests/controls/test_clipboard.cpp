@@ -6,14 +6,17 @@
 // platform's own control images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/structmouse.h"
 #include "exec/dataspace.h"
 #include "exec/exechooks.h"
+#include "exec/linker.h"
 #include "exec/objhooks.h"
 #include "exec/panelhooks.h"
 #include "exec/transfer.h"
@@ -23,6 +26,7 @@
 #include "objects/cosmimage.h"
 #include "objects/datarecipe.h"
 #include "objects/drag.h"
+#include "objects/objsupport.h"
 #include "objects/editsel.h"
 #include "objects/objservices.h"
 #include "objects/overlap.h"
@@ -482,35 +486,167 @@ std::vector<int32> Int32s(const void *slot) {
     return out;
 }
 
-// Cut Data of an array with elements 1..2 selected: the range leaves the
-// panel's array and the clipboard holds the array's data.
-TEST_F(ClipboardTest, CutDataMovesAnArraysSelectedRangeThroughTheClipboard) {
-    const TypedPanel::ArrayControl a = t->Array("[]i32", "i32", Rect{100, 10, 120, 80}, 1, 3, 20, 20, 0xFFFFFF);
-    ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({num.dco, str.dco, a.dco});
-    const std::vector<int32> five{10, 11, 12, 13, 14};
-    ASSERT_EQ(NumericArrayResize(numInt32, 1, t->Operand(a), 5), mgNoErr);
-    UHandle h = static_cast<HandleSlot *>(static_cast<void *>(t->Operand(a)))->get();
-    const int32 n = 5;
+// Sets a one-dimensional i32 array control to the values with start..end
+// (end exclusive) as its selected range.
+void SetArray(TypedPanel &t, const TypedPanel::ArrayControl &a, const std::vector<int32> &values, int32 start,
+              int32 end) {
+    ASSERT_EQ(NumericArrayResize(numInt32, 1, t.Operand(a), int32(values.size())), mgNoErr);
+    UHandle h = static_cast<HandleSlot *>(static_cast<void *>(t.Operand(a)))->get();
+    const int32 n = int32(values.size());
     std::memcpy(*h, &n, 4);
-    std::memcpy(*h + 4, five.data(), 20);
-    // The selected range: start {1}, end {3} in the array's private data.
-    const int32 priv = ObjAt<ArrayRec>(p.heap, a.ddo)->privateData;
+    std::memcpy(*h + 4, values.data(), 4 * values.size());
+    // The range's start and end records in the array's private data, after
+    // its index record.
+    const int32 priv = ObjAt<ArrayRec>(t.p.heap, a.ddo)->privateData;
     for (int32 i = 0; i < 2; i++) {
-        UHandle words = t->Keep(DSNewHClr(8));
-        const int32 one = 1, at = i ? 3 : 1;
+        UHandle words = t.Keep(DSNewHClr(8));
+        const int32 one = 1, at = i ? end : start;
         std::memcpy(*words, &one, 4);
         std::memcpy(*words + 4, &at, 4);
         const HandleSlot slot(words);
-        std::memcpy(t->At(priv + 4 + 4 * i), &slot, 4);
+        std::memcpy(t.At(priv + 4 + 4 * i), &slot, 4);
     }
+}
 
-    ASSERT_EQ(AppendToSelection(p.heap, a.ddo), 0);
-    EXPECT_EQ(CopySelection(p.heap, kClipCutData) & kReplyMemFull, 0);
+// Cut Data and Copy Data of an array with elements 1..2 selected: the
+// clipboard's copy holds exactly the range (a range given end first is the
+// same range), Cut Data alone takes it out of the source, and Paste Data
+// puts it over the selected range of another array, which the paste then
+// marks. An array does not fit a numeric.
+TEST_F(ClipboardTest, AnArraysSelectedRangeGoesThroughTheClipboard) {
+    struct Case {
+        const char *what;
+        int32 command, start, end;
+        std::vector<int32> source;
+    } cases[] = {
+        {"copy", kClipCopyData, 1, 3, {10, 11, 12, 13, 14}},
+        {"copy, range given end first", kClipCopyData, 3, 1, {10, 11, 12, 13, 14}},
+        {"cut", kClipCutData, 1, 3, {10, 13, 14}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const TypedPanel::ArrayControl a = t->Array("[]i32", "i32", Rect{100, 10, 120, 80}, 1, 3, 20, 20, 0xFFFFFF);
+        const TypedPanel::ArrayControl b = t->Array("[]i32", "i32", Rect{130, 10, 150, 80}, 1, 3, 20, 20, 0xFFFFFF);
+        ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({num.dco, str.dco, a.dco, b.dco});
+        SetArray(*t, a, {10, 11, 12, 13, 14}, c.start, c.end);
+        SetArray(*t, b, {0, 1, 2, 3}, 1, 2);
+
+        ASSERT_EQ(AppendToSelection(p.heap, a.ddo), 0);
+        EXPECT_EQ(CopySelection(p.heap, c.command) & kReplyMemFull, 0);
+        EmptySelection(p.heap);
+        EXPECT_EQ(gClipboardKind, kClipData);
+        EXPECT_EQ(Int32s(t->Operand(a)), c.source);
+        ASSERT_EQ(CountControls(Clip()), 1);
+        const int32 dco = ListEntry(Clip(), ObjAt<FrontPanelObj>(Clip(), PanelRoot(Clip()))->elements, 0);
+        const void *copied = oDataPtr(Clip(), dco, ObjAt<FPDCORec>(Clip(), dco)->ddo, 0, nullptr);
+        ASSERT_NE(copied, nullptr);
+        EXPECT_EQ(Int32s(copied), (std::vector<int32>{11, 12}));
+
+        EXPECT_EQ(IsDataPasteOK(p.heap, num.ddo), 0) << "an array does not fit a numeric";
+        ASSERT_EQ(IsDataPasteOK(p.heap, b.ddo), 1);
+        EXPECT_EQ(PasteData(p.heap, b.ddo) & kReplyMemFull, 0);
+        EXPECT_EQ(Int32s(t->Operand(b)), (std::vector<int32>{0, 11, 12, 2, 3}));
+    }
+}
+
+// A copy's types go back to the clipboard VI's type list when the clipboard
+// is emptied: the next copy of the same control gets the same type IDs
+// (in either order) instead of new ones, so the list does not grow with
+// every copy.
+TEST_F(ClipboardTest, EmptyingTheClipboardGivesBackItsTypes) {
+    auto copiedTypes = [this] {
+        EXPECT_EQ(AppendToSelection(p.heap, num.ddo), 0);
+        EXPECT_EQ(Command(kClipCopy) & kReplyMemFull, 0);
+        EmptySelection(p.heap);
+        const int32 dco = ListEntry(Clip(), ObjAt<FrontPanelObj>(Clip(), PanelRoot(Clip()))->elements, 0);
+        const int32 a = ObjAt<DCORec>(Clip(), dco)->typeID;
+        const int32 b = ObjAt<DDORec>(Clip(), ObjAt<FPDCORec>(Clip(), dco)->ddo)->typeID;
+        return std::pair<int32, int32>(std::min(a, b), std::max(a, b));
+    };
+    const std::pair<int32, int32> first = copiedTypes();
+    EXPECT_NE(first.first, 0);
+    EXPECT_NE(first.second, 0);
+    for (int32 i = 0; i < 3; i++) EXPECT_EQ(copiedTypes(), first) << "copy " << i + 2;
+}
+
+// The hot-key list of the panel's root, made when it has none, with the
+// control bound to slot.
+void BindHotKey(ObjHeap heap, int32 slot, int32 control) {
+    int32 list = ObjAt<FrontPanelObj>(heap, PanelRoot(heap))->hotKeys;
+    if (!list) list = NewObject(heap, kObjListHeaderSize, kClassList);
+    ASSERT_NE(list, 0);
+    for (int32 i = ListCount(heap, list); i < kHotKeySlots; i++) ASSERT_EQ(ObjListInsert(heap, &list, 0, 0x7FFFFFFF), mgNoErr);
+    ObjAt<ObjListRec>(heap, list)->entries[slot] = control;
+    ObjAt<FrontPanelObj>(heap, PanelRoot(heap))->hotKeys = list;
+}
+int32 HotKeyOf(ObjHeap heap, int32 slot) {
+    return ListEntry(heap, ObjAt<FrontPanelObj>(heap, PanelRoot(heap))->hotKeys, slot);
+}
+
+// A control copied into the clipboard takes its hot key along; the source
+// keeps its own binding.
+TEST_F(ClipboardTest, ACopiedControlTakesItsHotKeyIntoTheClipboard) {
+    BindHotKey(p.heap, 3, num.ddo);
+    ASSERT_EQ(AppendToSelection(p.heap, num.ddo), 0);
+    EXPECT_EQ(Command(kClipCopy) & kReplyMemFull, 0);
     EmptySelection(p.heap);
-    EXPECT_EQ(gClipboardKind, kClipData);
-    EXPECT_EQ(Int32s(t->Operand(a)), (std::vector<int32>{10, 13, 14})) << "the range is cut";
-    EXPECT_EQ(CountControls(Clip()), 1);
-    EXPECT_EQ(IsDataPasteOK(p.heap, num.ddo), 0) << "an array does not fit a numeric";
+    ASSERT_EQ(CountControls(Clip()), 1);
+    const int32 dco = ListEntry(Clip(), ObjAt<FrontPanelObj>(Clip(), PanelRoot(Clip()))->elements, 0);
+    EXPECT_EQ(HotKeyOf(Clip(), 3), ObjAt<FPDCORec>(Clip(), dco)->ddo);
+    EXPECT_EQ(HotKeyOf(p.heap, 3), num.ddo);
+    ObjAt<FrontPanelObj>(p.heap, p.root)->hotKeys = 0;
+}
+
+// A type definition copied into the clipboard tells the linker that the
+// clipboard VI and the copy in its panel use the control that defines the
+// type, found through the source's link when the definition is not
+// resolved: the defining control then counts as used by the clipboard
+// until the clipboard is emptied.
+TEST_F(ClipboardTest, ACopiedTypeDefinitionLinksItsDefiningControl) {
+    const uint8 ctlName[] = {8, 'k', 'n', 'o', 'b', '.', 'c', 't', 'l'};
+    UHandle ctl = NewVICore(kVIKindCustomControl, ctlName, -1);
+    ASSERT_NE(ctl, nullptr);
+    struct DisposeVI {
+        UHandle vi;
+        ~DisposeVI() { DisposeInstrument(vi, 1); }
+    } disposeCtl{ctl};
+    auto referenced = [](ConstPStr owner, uint32 ownerClass, int32 site) {
+        uint8 name[256] = {0};
+        return GetReferencedName(owner, ownerClass, site, kRsrcKindQBCC, name)
+                   ? std::string(reinterpret_cast<const char *>(name + 1), name[0])
+                   : std::string();
+    };
+    for (bool resolved : {true, false}) {
+        SCOPED_TRACE(resolved ? "resolved" : "through the source's link");
+        const TypedPanel::Control def = t->Add(kClassTypeDef, "i32", Rect{70, 10, 90, 80});
+        ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({num.dco, str.dco, def.dco});
+        const UHandle srcVI = p.RootExt()->vi.get();
+        if (resolved) {
+            SetReferencedVI(p.heap, def.ddo, ctl);
+        } else {
+            SetReferencedVI(p.heap, def.ddo, nullptr);
+            ASSERT_EQ(AddPublic(uintptr_t(p.heap), VIGetName(srcVI), nullptr, kPanelHeapKind, nullptr), 0);
+            ASSERT_EQ(AddExtern(uintptr_t(p.heap), def.ddo, VIGetName(srcVI), kPanelHeapKind, ctlName, nullptr,
+                                kRsrcKindQBCC, nullptr, nullptr),
+                      1);
+        }
+        ASSERT_EQ(AppendToSelection(p.heap, def.ddo), 0);
+        EXPECT_EQ(Command(kClipCopy) & kReplyMemFull, 0);
+        EmptySelection(p.heap);
+        ASSERT_EQ(CountControls(Clip()), 1);
+        const int32 dco = ListEntry(Clip(), ObjAt<FrontPanelObj>(Clip(), PanelRoot(Clip()))->elements, 0);
+        const int32 copy = ObjAt<FPDCORec>(Clip(), dco)->ddo;
+        EXPECT_EQ(referenced(VIGetName(gClipVI), kPanelHeapKind, copy), "knob.ctl");
+        EXPECT_EQ(referenced(VIGetName(gClipVI), kRsrcKindQBIN, -1), "knob.ctl");
+        EXPECT_TRUE(HasCallersOnTestSet(ctl));
+        // Emptied, the clipboard uses the control no more.
+        EmptyClipVI();
+        EXPECT_EQ(referenced(VIGetName(gClipVI), kPanelHeapKind, copy), "");
+        EXPECT_EQ(referenced(VIGetName(gClipVI), kRsrcKindQBIN, -1), "");
+        EXPECT_FALSE(HasCallersOnTestSet(ctl));
+        if (!resolved) RemPublic(VIGetName(srcVI), kPanelHeapKind);
+        SetReferencedVI(p.heap, def.ddo, nullptr);
+    }
 }
 
 // Without a clipboard VI, Cut and Copy beep and do nothing; a text given to

@@ -98,11 +98,9 @@ TEST_F(EditSelTest, AMoveReachesEachSelectedObjectOnce) {
 TEST_F(EditSelTest, ASelectedClusterElementMovesInsideItsCluster) {
     const TypedPanel::ClusterControl cluster = Listed(t->Cluster({"i32", "i32"}, Rect{100, 10, 140, 80}, 20));
     Select(cluster.elements[1]);
-    ASSERT_TRUE(ReserveScratch(p.heap, 1));
     ActionRec rec{};
     rec.drop.delta = Point{2, 3};
-    const int32 reply = oEditSelection(p.heap, p.root, kEditMoveCopy, &rec);
-    ReleaseScratch(p.heap);
+    const int32 reply = MoveSelected(&rec);
     // The element's changed bounds stay inside the cluster, which keeps its own.
     EXPECT_EQ(reply & kReplyBoundsChanged, 0);
     EXPECT_EQ(p.Bounds(cluster.elements[1]), (Rect{122, 13, 142, 83}));
@@ -763,12 +761,10 @@ TEST_F(TableTest, ADividerDragResizesItsRowOrColumnAndRefusesBelowThreePixels) {
         ObjField<be32>(p.heap, table.ddo, kTableDividerAt) = divider;
         Select(divider);
         gCellSizes.clear();
-        ASSERT_TRUE(ReserveScratch(p.heap, 1));
         ActionRec rec{};
         rec.drop.delta = c.delta;
         rec.drop.dropFlags = c.dropFlags;
-        const int32 reply = oEditSelection(p.heap, p.root, kEditMoveCopy, &rec);
-        ReleaseScratch(p.heap);
+        const int32 reply = MoveSelected(&rec);
         EXPECT_EQ(reply & kReplyRedrawObject, c.set.empty() ? 0 : kReplyRedrawObject);
         EXPECT_EQ(gCellSizes, c.set);
         EXPECT_EQ(p.Bounds(divider), c.divider);

@@ -21,6 +21,9 @@
 #include "graphics/recorddraw.h"
 #include "controls/attr.h"
 #include "objects/dispatch.h"
+#include "objects/actionrec.h"
+#include "objects/selection.h"
+#include "objects/editsel.h"
 #include "objects/objpath.h"
 #include "objects/transact.h"
 #include "platform/qbtime.h"
@@ -191,6 +194,54 @@ TEST_F(ListboxTest, RowsFollowTheFontAndTheTextPartLiesOverTheList) {
         ListboxSizeLabelToList(heap(), listbox);
         const Rect text = ObjBounds(heap(), ObjField<be32>(heap(), listbox, kListboxTextPartAt));
         EXPECT_EQ(text.left, c.textLeft);
+        EXPECT_EQ(text.top, list.top - 1);
+        EXPECT_EQ(text.bottom, list.bottom + 1);
+    }
+}
+
+// ---- Re-sizing in edit operations ----
+
+// A listbox whose stored rows no longer fit its text's font (20 pixels where
+// the font is 11 high, as after a font change), then an edit opcode given to
+// the panel root: 21 fits every listbox again, 32 only with a context (the
+// data paste's), never for a selected listbox without one nor for one that
+// is not selected. Fitted, the list holds whole rows of the font and its
+// text part lies over it.
+TEST_F(ListboxTest, EditOperationsFitTheRowsToTheFont) {
+    struct Case {
+        const char *what;
+        int32 op;
+        bool selected;
+        int32 context;
+        bool fits;
+    } cases[] = {
+        {"21", kEditResize, false, 0, true},
+        {"21 of a selected listbox", kEditResize, true, 0, true},
+        {"32 without a context", kEditResizeSel, false, 0, false},
+        {"32 of a selected listbox without a context", kEditResizeSel, true, 0, false},
+        {"32 of a selected listbox in a paste", kEditResizeSel, true, kEditCtxPaste, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        v = std::make_unique<ScriptVI>();
+        v->p.RootExt()->selection = v->p.List({});
+        const int32 listbox = Make(0, Rect{10, 0, 110, 100}, 12);
+        ASSERT_EQ(RowHeight(listbox), 11);
+        ObjField<be16>(heap(), listbox, kListboxRowHeightAt) = 20;
+        SetRows(listbox, 5);
+        if (c.selected) ASSERT_EQ(AppendToSelection(heap(), listbox), 0);
+
+        ActionRec rec{};
+        rec.edit.context = c.context;
+        const int32 reply = oEditSelection(heap(), v->root, c.op, &rec);
+        EXPECT_EQ(reply & kReplyMemFull, 0);
+        EXPECT_EQ(rec.edit.context, c.context) << "the context is given back";
+        EXPECT_EQ(RowHeight(listbox), c.fits ? 11 : 20);
+        EXPECT_EQ(int32(ObjField<be16>(heap(), listbox, kListboxNumRowsAt)), c.fits ? 9 : 5);
+        if (!c.fits) continue;
+        const Rect list = ObjBounds(heap(), FindPart(heap(), listbox, kPartListboxList, 0));
+        EXPECT_EQ(list.bottom - list.top, 9 * 11);
+        const Rect text = ObjBounds(heap(), ObjField<be32>(heap(), listbox, kListboxTextPartAt));
         EXPECT_EQ(text.top, list.top - 1);
         EXPECT_EQ(text.bottom, list.bottom + 1);
     }

@@ -14,6 +14,9 @@
 #include "controls/ctldrawhooks.h"
 #include "controls/slidemouse.h"
 #include "objects/bounds.h"
+#include "objects/editsel.h"
+#include "objects/selection.h"
+#include "objects/transact.h"
 #include "objects/parts.h"
 #include "objects/scalemap.h"
 #include "objects/thumbs.h"
@@ -110,6 +113,38 @@ TEST_F(SlideTest, ThumbsAndFillsFollowTheValuePinnedToTheScale) {
         EXPECT_EQ(Bottom(s.thumbs[0]) - Top(s.thumbs[0]), 10) << "the thumb keeps its extent";
         EXPECT_EQ(Top(s.fills[0]), k.fillTop);
         EXPECT_EQ(Bottom(s.fills[0]), k.fillBottom);
+    }
+}
+
+// An edit operation that changes the bounds of a slide's scale, thumb or
+// housing places the thumbs again for the present value: the selected
+// scale moved 20 pixels down takes the thumb along at 50; a move of the
+// whole slide moves the thumb with it, once.
+TEST_F(SlideTest, AMovedScaleTakesTheThumbsAlong) {
+    struct Case {
+        const char *what;
+        bool wholeSlide;
+        int32 scaleTop, thumbTop;
+    } cases[] = {
+        {"the scale", false, 120, 165},
+        {"the slide", true, 120, 165},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Slide s = MakeSlide("dbl", 1);
+        ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({s.dco});
+        p.RootExt()->selection = p.List({});
+        t->Set<double>(s, 50);
+        ASSERT_EQ(SlideMoveThumbs(p.heap, s.ddo, nullptr, t->Operand(s), 0), 0);
+        ASSERT_EQ(Top(s.thumbs[0]), 145);
+        ASSERT_EQ(AppendToSelection(p.heap, c.wholeSlide ? s.ddo : s.scale), 0);
+        ActionRec rec{};
+        rec.drop.delta = Point{20, 0};
+        const int32 reply = MoveSelected(&rec);
+        EXPECT_EQ(reply & kReplyMemFull, 0);
+        EXPECT_EQ(Top(s.scale), c.scaleTop);
+        EXPECT_EQ(Top(s.thumbs[0]), c.thumbTop);
+        EmptySelection(p.heap);
     }
 }
 

@@ -12,7 +12,9 @@
 #include "graphics/drawwind.h"
 #include "graphics/recorddraw.h"
 #include "graphs/graphservices.h"
+#include "objects/actionrec.h"
 #include "objects/dispatch.h"
+#include "objects/editsel.h"
 #include "objects/fpobject.h"
 #include "objects/parts.h"
 #include "objects/scalemap.h"
@@ -122,6 +124,43 @@ TEST_F(GraphDrawTest, TheLegendHoldsWholeRowsAndMakesItsPlots) {
         EXPECT_EQ(Plots(), c.wantPlots);
         EXPECT_EQ(PlotName(c.wantPlots - 1), "Plot " + std::to_string(c.wantPlots - 1));
     }
+}
+
+// After the legend's label changed (a new font, a name typed into it), the
+// legend takes one row of the label's height plus 6 per plot; the label
+// being edited moves to the rectangle of the row it was on (found from its
+// old rectangle), another keeps its place; the record names the legend. A
+// graph without plots keeps its legend.
+TEST_F(GraphDrawTest, ALabelChangeFitsTheLegendToItsRows) {
+    const int32 label = p.New(kClassLabel);
+    p.SetWord(graph, kGraphLegendLabelAt, label);
+    p.SetWord(graph, kGraphNameWidthAt, 40);
+    const int32 legend = Part(kClassCosmetic, kPartLegend, Rect{10, 10, 30, 90});
+    p.RootExt()->installedTextObj = 0;
+    struct Case {
+        const char *what;
+        int32 plots;
+        bool edited;
+        Rect legend, label;
+    } cases[] = {
+        {"edited on row 1", 3, true, Rect{10, 10, 58, 90}, Rect{28, 12, 44, 52}},
+        {"not edited", 3, false, Rect{10, 10, 58, 90}, Rect{30, 12, 40, 52}},
+        {"no plots", 0, true, Rect{10, 10, 30, 90}, Rect{30, 12, 40, 52}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.plots) ASSERT_EQ(SetNumPlots(p.heap, graph, c.plots, c.plots, 1), mgNoErr);
+        p.SetBounds(legend, 10, 10, 30, 90);
+        p.SetBounds(label, 30, 12, 40, 52);
+        p.RootExt()->installedTextObj = c.edited ? label : 0;
+        const Rect old{28, 12, 38, 52};  // the label on row 1 before it changed
+        ActionRec rec{};
+        UpdateLegendFromLabel(p.heap, graph, c.plots, &rec, &old);
+        EXPECT_EQ(p.Bounds(legend), c.legend);
+        EXPECT_EQ(p.Bounds(label), c.label);
+        EXPECT_EQ(rec.partID, c.plots ? kPartLegend : 0);
+    }
+    p.RootExt()->installedTextObj = 0;
 }
 
 // Palette button 75 shows pressed for the zoom tools 2..7 and otherwise only
