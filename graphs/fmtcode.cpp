@@ -1,7 +1,8 @@
-// Display format codes both ways, and the line width and line style menus
+// The digit count of format codes, and the line width and line style menus
 // (graphs/fmtcode.h).
 #include "graphs/fmtcode.h"
 
+#include "controls/operate.h"
 #include "graphics/drawport.h"
 #include "graphics/pens.h"
 #include "graphs/graphpens.h"
@@ -14,10 +15,6 @@
 #include "windows/eventq.h"
 
 namespace {
-
-// ---- Format codes ----
-
-int32 AbsTimeDigits(int32 code) { return code & kAbsTimeFractionMask; }
 
 bool InRange(int32 v, int32 lo, int32 hi) { return v >= lo && v <= hi; }
 
@@ -186,79 +183,13 @@ MgErr NewLineMenu(int32 id, MenuHandle *menu, ConstPStr title, int16 items) {
 
 }  // namespace
 
-int32 ToFormatAndDigits(int32 code, int16 *kind, int16 *digits) {
-    int16 k, n;
-    if (InRange(code, kFmtDecimalMin, 0)) k = kFmtKindDecimal, n = int16(-code);
-    else if (InRange(code, 1, kFmtScientificMax)) k = kFmtKindScientific, n = int16(code - 1);
-    else if (InRange(code, kFmtEngineeringMin, kFmtEngineeringMax)) k = kFmtKindEngineering, n = int16(code - 100);
-    else if (code == kFmtBinary) k = kFmtKindBinary, n = 0;
-    else if (code == kFmtOctal) k = kFmtKindOctal, n = 0;
-    else if (code == kFmtHex) k = kFmtKindHex, n = 0;
-    else if (InRange(code, kFmtRelTimeMin, kFmtRelTimeMax)) k = kFmtKindRelTime, n = int16(code - kFmtRelTimeMin);
-    else if (InRange(code, kFmtAbsTimeMin, kFmtAbsTimeMax)) k = kFmtKindAbsTime, n = int16(AbsTimeDigits(code));
-    else return 0;
-    if (kind) *kind = k;
-    if (digits) *digits = n;
-    return 1;
-}
-
-int32 FromFormatAndDigits(int16 *code, int16 kind, int16 digits) {
-    if (!code) return 0;
-    const int32 d = digits;
-    int32 next;
-    switch (kind) {
-        case kFmtKindDecimal:
-            if (!InRange(d, 0, 64)) return 0;
-            next = -d;
-            break;
-        case kFmtKindScientific:
-            if (!InRange(d, 0, 62)) return 0;
-            next = d + 1;
-            break;
-        case kFmtKindEngineering:
-            if (!InRange(d, 0, 62)) return 0;
-            next = d + kFmtEngineeringMin;
-            break;
-        case kFmtKindBinary: next = kFmtBinary; break;
-        case kFmtKindOctal: next = kFmtOctal; break;
-        case kFmtKindHex: next = kFmtHex; break;
-        case kFmtKindRelTime:
-            if (!InRange(d, 0, 99)) return 0;
-            next = d + kFmtRelTimeMin;
-            break;
-        case kFmtKindAbsTime: {
-            if (d < 0) return 0;
-            const int32 fraction = d > 3 ? 3 : d;
-            const int32 present = *code;
-            int32 flags;
-            if (InRange(present, kFmtAbsTimeMin, kFmtAbsTimeMax)) {
-                flags = (present - kFmtAbsTimeMin) & kAbsTimeFlagBits;
-                if (!(flags & kAbsTimeShowTime)) flags &= ~kAbsTimeShowSeconds;
-                if (fraction > 0) flags |= kAbsTimeShowSeconds;
-                if (!(flags & kAbsTimeShowDate)) flags &= ~kAbsTimeShowYear;
-            } else {
-                flags = kAbsTimeShowTime | kAbsTimeShowSeconds | kAbsTimeShowDate | kAbsTimeShowYear |
-                        kAbsTimeFourDigitYear;
-                if (gMGConfigSettings.hour24) flags |= kAbsTime24Hour;
-                if (gMGConfigSettings.dateDayFirst) flags |= kAbsTimeDayFirst;
-                if (gMGConfigSettings.yearFirst) flags |= kAbsTimeYearFirst;
-            }
-            next = kFmtAbsTimeMin + flags + fraction;
-            break;
-        }
-        default: return 0;
-    }
-    *code = int16(next);
-    return 1;
-}
-
 int32 FmtToDigits(int32 code) {
-    if (InRange(code, kFmtDecimalMin, 0)) return -code;
-    if (InRange(code, 1, kFmtScientificMax)) return code - 1;
-    if (InRange(code, 64, kFmtBinary)) return 0;
-    if (InRange(code, kFmtEngineeringMin, kFmtEngineeringMax)) return code - kFmtEngineeringMin;
-    if (InRange(code, kFmtRelTimeMin, kFmtRelTimeMax)) return code - kFmtRelTimeMin;
-    if (InRange(code, kFmtAbsTimeMin, kFmtAbsTimeMax)) return AbsTimeDigits(code);
+    if (InRange(code, -64, 0)) return -code;
+    if (InRange(code, 1, 63)) return code - 1;
+    if (InRange(code, kNumFmtDecimal, kNumFmtBinary)) return 0;
+    if (InRange(code, 100, 162)) return code - 100;
+    if (InRange(code, kNumFmtRelTimeFirst, kNumFmtRelTimeLast)) return code - kNumFmtRelTimeFirst;
+    if (InRange(code, kNumFmtAbsTimeFirst, kNumFmtAbsTimeLast)) return code & kAbsTimeFraction;
     // A format code comes with a loaded panel: one of no kind shows no
     // digits rather than stopping the program.
     DBPrintf("FmtToDigits: bad format code %ld", long(code));
