@@ -124,7 +124,9 @@ int32 FitMarkerListToScale(ObjHeap heap, int32 scale) {
         return 0;
     }
     if (first == lower && span == range) return 0;
-    for (int32 i = 0; i < n; i++) SetValueAt(list, i, (ValueAt(list, i) - first) * range / span + lower);
+    // The fraction first: (v - first) * range could overflow where the
+    // result does not.
+    for (int32 i = 0; i < n; i++) SetValueAt(list, i, (ValueAt(list, i) - first) / span * range + lower);
     return 0;
 }
 

@@ -50,7 +50,7 @@ MgErr ResizeMarkerList(UPtr rec, int32 count);
 // index that names no inner entry or a list of fewer than two entries.
 int32 AdjustMarkerListOrder(UPtr rec, int32 labelIndex);
 // Stretches the list onto the scale's limits, the smaller limit first: each
-// value v becomes (v - first) * (upper - lower) / (last - first) + lower,
+// value v becomes (v - first) / (last - first) * (upper - lower) + lower,
 // so the first entry lands on the smaller limit and the last on the larger;
 // colours stay. A list whose first and last values are equal (or not
 // finite) or that has one entry cannot be stretched: its entries are spread

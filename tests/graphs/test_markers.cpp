@@ -160,6 +160,8 @@ TEST_F(MarkerListTest, FittingStretchesTheListOntoTheLimits) {
         {0.1, 0.3, {1, 1}, {0.1, 0.3}},
         {-4, 6, {7}, {-4}},
         {0, 10, {0, kNaN}, {0, 10}},
+        // Wide limits and a wide list stretch without overflowing.
+        {-1e300, 1e300, {0, 1e300, 2e300}, {-1e300, 0, 1e300}},
         {0, 10, {}, {}},
         // Limits that are not numbers leave the list alone.
         {kNaN, 10, {1, 2}, {1, 2}},
