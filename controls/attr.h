@@ -117,14 +117,19 @@ int32 HandleArrayClassAttr(ObjHeap heap, int32 control, AttrParams *p);
 
 // ---- Display formats ----
 
-// Splits a display-format code into a kind (0 decimal, 1 scientific, 2
-// engineering, 3 binary, 4 octal, 5 hexadecimal, 6 relative time, 7
-// absolute time) and a digit count. Returns 1; 0 for a code of no kind (the
+// Splits a display-format code into a kind (kFmtKind..., controls/operate.h:
+// 0 decimal, 1 scientific, 2 engineering, 3 binary, 4 octal, 5 hexadecimal,
+// 6 relative time, 7 absolute time) and a digit count. Returns 1; 0 for a code of no kind (the
 // outputs then untouched).
 int32 ToFormatAndDigits(int32 code, int16 *kind, int16 *digits);
-// Builds the code of kind and digits into *code (an absolute-time code
-// keeps its flags). Returns 1; 0 for a kind outside 0..7 or digits out of
-// range for the kind (*code then unchanged).
+// Builds the code of kind and digits into *code. An absolute-time code
+// keeps the flags of an absolute-time code already in *code (the seconds
+// only with the time, and set whenever fraction digits are asked for; the
+// year only with the date); from another code it gets time, seconds, date,
+// year and four-digit year, and the 24-hour clock, day first and year first
+// as the preferences "hour24", "dateDayFirst" and "yearFirst" say; fraction
+// digits are capped at 3. Returns 1; 0 for a kind outside 0..7 or digits
+// out of range for the kind (*code then unchanged).
 int32 FromFormatAndDigits(int16 *code, int32 kind, int32 digits);
 
 // ---- Shared routines ----

@@ -19,6 +19,7 @@
 #include "objects/objsupport.h"
 #include "objects/parts.h"
 #include "objects/ringitems.h"
+#include "platform/mgconfig.h"
 #include "platform/numeric.h"
 #include "platform/qbdebug.h"
 #include "platform/qbstring.h"
@@ -26,11 +27,6 @@
 namespace {
 
 constexpr const char *kDBSource = "attribut";
-
-// Absolute-time codes: 512 plus these flags plus the fraction digits.
-constexpr int32 kAbsTimeBase = 512;
-constexpr int32 kAbsFraction = 0x3, kAbsTime = 0x4, kAbsSeconds = 0x10, kAbsDate = 0x20, kAbsYear = 0x80,
-                kAbsYear4 = 0x200;
 
 int32 BadIndex(const char *line, int32 index) {
     DBPrintf(line, long(index));
@@ -301,14 +297,15 @@ int32 FillColor(ObjHeap heap, int32 slide, AttrParams *p) {
 
 extern "C" int32 ToFormatAndDigits(int32 code, int16 *kind, int16 *digits) {
     int16 k = 0, d = 0;
-    if (code >= -64 && code <= 0) k = 0, d = int16(-code);
-    else if (code >= 1 && code <= 63) k = 1, d = int16(code - 1);
-    else if (code >= 100 && code <= 162) k = 2, d = int16(code - 100);
-    else if (code == kNumFmtBinary) k = 3;
-    else if (code == kNumFmtOctal) k = 4;
-    else if (code == kNumFmtHex) k = 5;
-    else if (code >= kNumFmtRelTimeFirst && code <= kNumFmtRelTimeLast) k = 6, d = int16(code - 200);
-    else if (code >= kNumFmtAbsTimeFirst && code <= kNumFmtAbsTimeLast) k = 7, d = int16(code & kAbsFraction);
+    if (code >= -64 && code <= 0) k = kFmtKindDecimal, d = int16(-code);
+    else if (code >= 1 && code <= 63) k = kFmtKindScientific, d = int16(code - 1);
+    else if (code >= 100 && code <= 162) k = kFmtKindEngineering, d = int16(code - 100);
+    else if (code == kNumFmtBinary) k = kFmtKindBinary;
+    else if (code == kNumFmtOctal) k = kFmtKindOctal;
+    else if (code == kNumFmtHex) k = kFmtKindHex;
+    else if (code >= kNumFmtRelTimeFirst && code <= kNumFmtRelTimeLast) k = kFmtKindRelTime, d = int16(code - 200);
+    else if (code >= kNumFmtAbsTimeFirst && code <= kNumFmtAbsTimeLast)
+        k = kFmtKindAbsTime, d = int16(code & kAbsTimeFraction);
     else return 0;
     if (kind) *kind = k;
     if (digits) *digits = d;
@@ -316,40 +313,45 @@ extern "C" int32 ToFormatAndDigits(int32 code, int16 *kind, int16 *digits) {
 }
 
 extern "C" int32 FromFormatAndDigits(int16 *code, int32 kind, int32 digits) {
+    if (!code) return 0;
     int32 out = 0;
     switch (kind) {
-        case 0:
+        case kFmtKindDecimal:
             if (digits < 0 || digits > 64) return 0;
             out = -digits;
             break;
-        case 1:
-        case 2:
+        case kFmtKindScientific:
+        case kFmtKindEngineering:
             if (digits < 0 || digits > 62) return 0;
-            out = digits + (kind == 1 ? 1 : 100);
+            out = digits + (kind == kFmtKindScientific ? 1 : 100);
             break;
-        case 3: out = kNumFmtBinary; break;
-        case 4: out = kNumFmtOctal; break;
-        case 5: out = kNumFmtHex; break;
-        case 6:
+        case kFmtKindBinary: out = kNumFmtBinary; break;
+        case kFmtKindOctal: out = kNumFmtOctal; break;
+        case kFmtKindHex: out = kNumFmtHex; break;
+        case kFmtKindRelTime:
             if (digits < 0 || digits > 99) return 0;
-            out = digits + 200;
+            out = digits + kNumFmtRelTimeFirst;
             break;
-        case 7: {
+        case kFmtKindAbsTime: {
             if (digits < 0) return 0;
             const int32 fraction = digits > 3 ? 3 : digits;
             const int32 now = *code;
             int32 flags = 0;
             if (now >= kNumFmtAbsTimeFirst && now <= kNumFmtAbsTimeLast) {
-                flags = (now - kAbsTimeBase) & ~kAbsFraction;
-                if (!(flags & kAbsTime)) flags &= ~kAbsSeconds;
-                if (fraction) flags |= kAbsSeconds;
-                if (!(flags & kAbsDate)) flags &= ~kAbsYear;
+                // Only the formatter's flags are kept (1536 carries a bit of
+                // none), so the new code stays an absolute-time code.
+                flags = (now - kNumFmtAbsTimeFirst) & kAbsTimeFlagBits;
+                if (!(flags & kAbsTimeShowTime)) flags &= ~kAbsTimeShowSeconds;
+                if (fraction) flags |= kAbsTimeShowSeconds;
+                if (!(flags & kAbsTimeShowDate)) flags &= ~kAbsTimeShowYear;
             } else {
-                // The clock, day and year orders of the preferences are not
-                // read here: 12-hour clock, month first, year last.
-                flags = kAbsTime | kAbsSeconds | kAbsDate | kAbsYear | kAbsYear4;
+                flags = kAbsTimeShowTime | kAbsTimeShowSeconds | kAbsTimeShowDate | kAbsTimeShowYear |
+                        kAbsTimeFourDigitYear;
+                if (gMGConfigSettings.hour24) flags |= kAbsTime24Hour;
+                if (gMGConfigSettings.dateDayFirst) flags |= kAbsTimeDayFirst;
+                if (gMGConfigSettings.yearFirst) flags |= kAbsTimeYearFirst;
             }
-            out = kAbsTimeBase + flags + fraction;
+            out = kNumFmtAbsTimeFirst + flags + fraction;
             break;
         }
         default: return 0;

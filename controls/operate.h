@@ -24,6 +24,34 @@ enum : int32 {
     kNumFmtAbsTimeLast = 1536,
 };
 
+// The kinds a format code splits into (ToFormatAndDigits, controls/attr.h),
+// in the order of the format menu's items (item k is kind k - 1).
+enum : int16 {
+    kFmtKindDecimal = 0,      // codes -64..0, digits -code
+    kFmtKindScientific = 1,   // codes 1..63, digits code - 1
+    kFmtKindEngineering = 2,  // codes 100..162, digits code - 100
+    kFmtKindBinary = 3,
+    kFmtKindOctal = 4,
+    kFmtKindHex = 5,
+    kFmtKindRelTime = 6,      // digits code - 200
+    kFmtKindAbsTime = 7,      // digits: the fraction digits
+};
+
+// The flags of an absolute-time code (code - 512), as the number formatter
+// reads them.
+enum : int32 {
+    kAbsTimeFraction = 0x003,  // digits of fractions of a second
+    kAbsTimeShowTime = 0x004,
+    kAbsTime24Hour = 0x008,
+    kAbsTimeShowSeconds = 0x010,
+    kAbsTimeShowDate = 0x020,
+    kAbsTimeDayFirst = 0x040,
+    kAbsTimeShowYear = 0x080,
+    kAbsTimeYearFirst = 0x100,
+    kAbsTimeFourDigitYear = 0x200,
+    kAbsTimeFlagBits = 0x3FC,  // every flag but the fraction digits
+};
+
 
 extern "C" {
 // 1 when the mouse may operate the object: in datalog retrieval (execution

@@ -17,6 +17,7 @@
 #include "controls/fpimages.h"
 #include "exec/execsys.h"
 #include "exec/virecord.h"
+#include "graphs/fmtcode.h"
 #include "graphics/colormap.h"
 #include "graphics/image.h"
 #include "graphics/pens.h"
@@ -503,7 +504,23 @@ MgErr StartColorMenu() {
     return NewColorMenu(kColorMenuID, 0, colours, kColorMenuKeys, nullptr);
 }
 
+MenuHandle gLineWidthMenu, gLineStyleMenu;
+
+// The plot pop-up's line width and line style menus.
+MgErr StartLineMenus() {
+    MgErr err = NewLineWidthMenu(kLineWidthMenuID, &gLineWidthMenu);
+    if (!err) err = NewLineStyleMenu(kLineStyleMenuID, &gLineStyleMenu);
+    return err;
+}
+
+void FinishLineMenus() {
+    DisposeLineMenu(gLineStyleMenu);
+    DisposeLineMenu(gLineWidthMenu);
+    gLineStyleMenu = gLineWidthMenu = nullptr;
+}
+
 void FinishMenusPens() {
+    FinishLineMenus();
     DisposeColorMenu();
     UnInitFPImages();
     DestroyAppPens();
@@ -521,6 +538,7 @@ MgErr InitMenusPensImages() {
     InitBlinkTimeRec();
     MgErr err = InitFPImages();
     if (!err) err = StartColorMenu();
+    if (!err) err = StartLineMenus();
     // The Boolean being pressed is read by execution threads: its lock
     // exists only when they run on threads of their own.
     if (!err) err = InitDisposeCurrentTrack(gThreadedApp, 1);

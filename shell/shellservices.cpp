@@ -13,6 +13,7 @@
 #include "controls/structmouse.h"
 #include "exec/exechooks.h"
 #include "exec/shellhooks.h"
+#include "graphs/graphpens.h"
 #include "graphics/image.h"
 #include "loader/loadhooks.h"
 #include "objects/blink.h"
@@ -109,6 +110,11 @@ void ShellInstallEngineHooks() {
     init.defPrecision = [] { return int32(gQBConfigSettings.defPrecision); };
     init.heapDocRect = HeapDocRect;
     ObjInitSetHooks(init);
+    GraphPens pens{};
+    pens.plotPen = [] { return gPlotPen; };
+    pens.majorGridPen = [] { return gMajorGridPen; };
+    pens.minorGridPen = [] { return gMinorGridPen; };
+    GraphPensSetHooks(pens);
     LoaderShellServices loader{};
     loader.tmpRsrcFile = TmpQBRsrcFile;
     LoaderShellSetHooks(loader);

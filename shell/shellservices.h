@@ -37,7 +37,8 @@ void ShellInstallPlatformServices();
 // the engine's shell services, the closed window
 // (gClosedWindow) as the port of the panel objects' image questions, the
 // preferences "blinkFG", "blinkBG", "flushDrawing" and "fullKeyboardNav" as
-// the panels' drawing and keyboard services, the temporary resource file,
+// the panels' drawing and keyboard services, the plot and grid pens
+// (gPlotPen, gMajorGridPen, gMinorGridPen) as the graphs' pens, the temporary resource file,
 // the load stand-ins (ShellInstallLoaderStandIns) and the special folders
 // (ShellInstallLoaderFolders) as the loader's shell services (the folders
 // also as the run-time library's), the panel windows

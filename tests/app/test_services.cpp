@@ -35,6 +35,7 @@
 #include "graphics/drawtext.h"
 #include "graphics/drawwind.h"
 #include "graphics/image.h"
+#include "graphs/graphpens.h"
 #include "loader/loaderuihooks.h"
 #include "loader/loadhooks.h"
 #include "loader/standardize.h"
@@ -137,7 +138,8 @@ namespace {
       CtlDialogRestoreHooks)                                                                               \
     T(PopUpServices, QB_POPUP_SERVICES, gPopUpServices, PopUpDefaultHooks, PopUpRestoreHooks)             \
     T(EditSelHooks, QB_EDITSEL_HOOKS, gEditSelHooks, EditSelDefaultHooks, EditSelRestoreHooks)            \
-    T(ClipboardServices, QB_CLIPBOARD_SERVICES, gClipboardServices, ClipboardDefaultHooks, ClipboardRestoreHooks)
+    T(ClipboardServices, QB_CLIPBOARD_SERVICES, gClipboardServices, ClipboardDefaultHooks, ClipboardRestoreHooks) \
+    T(GraphPens, QB_GRAPH_PENS, gGraphPens, GraphPensDefaultHooks, GraphPensRestoreHooks)
 
 // A copy of every table, taken from the tables in force or put back over them.
 struct Tables {

@@ -3,8 +3,9 @@
 // values; the common properties read and written, the index space of each
 // class (a property index beyond a class's clusters answers nothing), values
 // of the wrong type or too short refused, a picture's Mouse parts, a closed
-// panel's access, whether a path leads into the text being edited, and a
-// property node run through AttributeNodeTransfer.
+// panel's access, whether a path leads into the text being edited, a
+// property node run through AttributeNodeTransfer, and display format codes
+// split into kind and digits and built back.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "controls/attr.h"
+#include "controls/operate.h"
 #include "controls/ctlservices.h"
 #include "controls/displayval.h"
 #include "controls/structmouse.h"
@@ -27,6 +29,7 @@
 #include "objects/dispatch.h"
 #include "objects/parts.h"
 #include "objects/textentry.h"
+#include "platform/mgconfig.h"
 #include "platform/qbmemory.h"
 #include "types/datamgr.h"
 #include "types/dataspace.h"
@@ -895,6 +898,118 @@ TEST_F(AttrTest, APropertyNodeRunsThroughTheTransfers) {
     EXPECT_EQ(pos[1], 20);
     EXPECT_NE(Flags(num.ddo) & kFPObjHidden, 0u);
     DSDisposeHandle(map);
+}
+
+// ---- Display format codes ----
+
+TEST(FormatCodes, SplitIntoKindAndDigits) {
+    struct Case {
+        int32 code;
+        int32 ok;
+        int16 kind, digits;
+    } cases[] = {
+        {0, 1, kFmtKindDecimal, 0},       {-64, 1, kFmtKindDecimal, 64},    {-65, 0, 0, 0},
+        {1, 1, kFmtKindScientific, 0},    {63, 1, kFmtKindScientific, 62},  {64, 0, 0, 0},
+        {65, 0, 0, 0},                    {66, 1, kFmtKindHex, 0},          {67, 1, kFmtKindOctal, 0},
+        {68, 1, kFmtKindBinary, 0},       {69, 0, 0, 0},                    {99, 0, 0, 0},
+        {100, 1, kFmtKindEngineering, 0}, {162, 1, kFmtKindEngineering, 62}, {163, 0, 0, 0},
+        {199, 0, 0, 0},                   {200, 1, kFmtKindRelTime, 0},     {299, 1, kFmtKindRelTime, 99},
+        {300, 0, 0, 0},                   {511, 0, 0, 0},                   {512, 1, kFmtKindAbsTime, 0},
+        {0x4B6, 1, kFmtKindAbsTime, 2},   {1536, 1, kFmtKindAbsTime, 0},    {1537, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code);
+        int16 kind = -7, digits = -7;
+        EXPECT_EQ(ToFormatAndDigits(c.code, &kind, &digits), c.ok);
+        // A code of no kind leaves the outputs as they were.
+        EXPECT_EQ(kind, c.ok ? c.kind : -7);
+        EXPECT_EQ(digits, c.ok ? c.digits : -7);
+    }
+}
+
+// The preferences an absolute-time code starts from, restored after a test.
+struct TimePrefs {
+    int32 hour24 = gMGConfigSettings.hour24, dayFirst = gMGConfigSettings.dateDayFirst,
+          yearFirst = gMGConfigSettings.yearFirst;
+    TimePrefs(int32 h, int32 d, int32 y) {
+        gMGConfigSettings.hour24 = h;
+        gMGConfigSettings.dateDayFirst = d;
+        gMGConfigSettings.yearFirst = y;
+    }
+    ~TimePrefs() {
+        gMGConfigSettings.hour24 = hour24;
+        gMGConfigSettings.dateDayFirst = dayFirst;
+        gMGConfigSettings.yearFirst = yearFirst;
+    }
+};
+
+TEST(FormatCodes, BuiltFromKindAndDigits) {
+    TimePrefs prefs(0, 0, 0);
+    struct Case {
+        int16 kind, digits, present;
+        int32 ok;
+        int16 code;
+    } cases[] = {
+        {kFmtKindDecimal, 64, 5, 1, -64},
+        {kFmtKindDecimal, 65, 5, 0, 5},
+        {kFmtKindDecimal, -1, 5, 0, 5},
+        {kFmtKindScientific, 62, 5, 1, 63},
+        {kFmtKindScientific, 63, 5, 0, 5},
+        {kFmtKindEngineering, 62, 5, 1, 162},
+        {kFmtKindEngineering, 63, 5, 0, 5},
+        {kFmtKindBinary, 99, 5, 1, 68},
+        {kFmtKindOctal, -3, 5, 1, 67},
+        {kFmtKindHex, 0, 5, 1, 66},
+        {kFmtKindRelTime, 99, 5, 1, 299},
+        {kFmtKindRelTime, 100, 5, 0, 5},
+        {8, 0, 5, 0, 5},
+        {-1, 0, 5, 0, 5},
+        // From a code of another kind: time, seconds, date, year and
+        // four-digit year; at most 3 fraction digits.
+        {kFmtKindAbsTime, 5, -3, 1, 512 + 0x2B4 + 3},
+        {kFmtKindAbsTime, -1, -3, 0, -3},
+        // Time without seconds: 0 digits keep the seconds off, 1 turns
+        // them on.
+        {kFmtKindAbsTime, 0, 512 + 0xA4, 1, 512 + 0xA4},
+        {kFmtKindAbsTime, 1, 512 + 0xA4, 1, 512 + 0xB4 + 1},
+        // Seconds with the time and the year with the date: unchanged.
+        {kFmtKindAbsTime, 2, 512 + 0x3B4 + 2, 1, 512 + 0x3B4 + 2},
+        // A lone seconds flag and a lone year flag are dropped.
+        {kFmtKindAbsTime, 0, 512 + 0x30, 1, 512 + 0x20},
+        {kFmtKindAbsTime, 0, 512 + 0x84, 1, 512 + 0x04},
+        // 1536 carries a bit of no flag: it does not survive.
+        {kFmtKindAbsTime, 3, 1536, 1, 512 + 0x10 + 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " digits " << c.digits << " from " << c.present);
+        int16 code = c.present;
+        EXPECT_EQ(FromFormatAndDigits(&code, c.kind, c.digits), c.ok);
+        EXPECT_EQ(code, c.code);
+    }
+}
+
+TEST(FormatCodes, AbsoluteTimeFollowsThePreferences) {
+    TimePrefs prefs(1, 1, 1);
+    int16 code = 0;
+    ASSERT_EQ(FromFormatAndDigits(&code, kFmtKindAbsTime, 0), 1);
+    EXPECT_EQ(code, 512 + 0x2B4 + 0x08 + 0x40 + 0x100);
+}
+
+// Every code of a kind comes back from its kind and digits; an absolute-time
+// code whose seconds come with the time and year with the date does too.
+TEST(FormatCodes, EveryCodeRoundTrips) {
+    for (int32 c = -100; c <= 1600; ++c) {
+        int16 kind, digits;
+        if (!ToFormatAndDigits(c, &kind, &digits)) continue;
+        const int32 flags = c - 512;
+        if (kind == kFmtKindAbsTime &&
+            (flags > 0x3FF || ((flags & 0x10) && !(flags & 0x04)) || ((flags & 0x80) && !(flags & 0x20)) ||
+             ((flags & 3) && !(flags & 0x10))))
+            continue;
+        int16 code = kind == kFmtKindAbsTime ? int16(c) : int16(0);
+        ASSERT_EQ(FromFormatAndDigits(&code, kind, digits), 1) << c;
+        EXPECT_EQ(code, c);
+    }
 }
 
 }  // namespace

@@ -14,9 +14,12 @@
 #include <functional>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/colormenu.h"
+#include "graphs/fmtcode.h"
+#include "objects/objmenu.h"
 #include "loader/loader.h"
 #include "objects/objsupport.h"
 #include "windows/wglyphs.h"
@@ -639,6 +642,13 @@ TEST_F(AppInitTest, StartUpSetsTheGlobals) {
                   EXPECT_EQ(GetColorMenuInfo(&colours), 1);
                   EXPECT_EQ(colours.flags, 0x400u);
                   EXPECT_GT(colours.recentCapacity, 0);
+                  // The plot pop-up's line width and line style menus.
+                  for (auto [id, items] : {std::pair{kLineWidthMenuID, 6}, std::pair{kLineStyleMenuID, 5}}) {
+                      MenuHandle lines = GetMenuByID(id);
+                      ASSERT_NE(lines, nullptr) << id;
+                      EXPECT_EQ(MGetMenuID(lines), id);
+                      EXPECT_EQ(MCountItems(lines), items);
+                  }
                   EXPECT_EQ(gAppInitialized.load(), 1);
                   EXPECT_EQ(std::string(reinterpret_cast<const char *>(gNotAPathStr + 1), gNotAPathStr[0]),
                             "<Not A Path>");
@@ -655,6 +665,8 @@ TEST_F(AppInitTest, StartUpSetsTheGlobals) {
     EXPECT_EQ(gScrollArrows[kScrollArrowUp], 0);
     EXPECT_EQ(gMenuCheckMark, 0);
     EXPECT_EQ(gColorMenu, nullptr);
+    EXPECT_EQ(GetMenuByID(kLineWidthMenuID), nullptr);
+    EXPECT_EQ(GetMenuByID(kLineStyleMenuID), nullptr);
 }
 
 // A glyph sheet whose rectangle list is damaged fails the menu step, which
