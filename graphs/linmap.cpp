@@ -26,11 +26,11 @@ int32 ScaleCode(int32 code) {
 
 // A pixel of p: NaN has none, beyond +-15000 pinned, else rounded half away
 // from zero.
+// (Pinned first, the value is in range for the truncating conversion.)
 inline int16 PixelOf(float64 p) {
     if (p != p) return kScaleNoPixel;
-    if (p > kScalePixelLimit) return kScalePixelLimit;
-    if (p < -kScalePixelLimit) return -kScalePixelLimit;
-    return TruncToInt<int16>(p > 0 ? p + 0.5 : p - 0.5);
+    p = p > kScalePixelLimit ? kScalePixelLimit : p < -kScalePixelLimit ? -kScalePixelLimit : p;
+    return static_cast<int16>(p + (p > 0 ? 0.5 : -0.5));
 }
 
 template <typename T>
@@ -46,6 +46,16 @@ inline float64 Read<floatExt>(const uint8 *p) {
 template <typename T, bool kLog>
 void MapLoop(const uint8 *values, int32 stride, int32 count, uint8 *pixels, int32 pixStride, float64 base,
              float64 factor, float64 pixStart) {
+    if (stride == int32(sizeof(T)) && pixStride == int32(sizeof(int16))) {
+        // Plain arrays, the common case of plots: strides the compiler knows.
+        for (int32 i = 0; i < count; i++) {
+            float64 x = Read<T>(values + intptr_t(i) * int32(sizeof(T)));
+            if (kLog) x = x <= 0 ? -HUGE_VAL : std::log10(x);
+            const int16 p = PixelOf((x - base) * factor + pixStart);
+            std::memcpy(pixels + intptr_t(i) * int32(sizeof(int16)), &p, sizeof p);
+        }
+        return;
+    }
     for (int32 i = 0; i < count; i++) {
         float64 x = Read<T>(values + intptr_t(i) * stride);
         if (kLog) x = x <= 0 ? -HUGE_VAL : std::log10(x);

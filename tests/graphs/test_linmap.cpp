@@ -18,6 +18,8 @@
 #include "tests/objects/geomtest.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
+#include "tests/windows/fakefontmanager.h"
+#include "windows/textrec.h"
 
 QB_PLATFORM_TESTS(memory);
 
@@ -547,6 +549,44 @@ TEST_F(LabelCalcTest, ATypedMarkerValueIsSortedIntoTheList) {
     EXPECT_EQ(now[2], 9);
     // A label index past the list changes nothing.
     EXPECT_EQ(LabelCalc(p.heap, scale, 7, 2, &index), 0);
+}
+
+// A label part that follows its text: the wider of the two limits' texts
+// in the label's font (6 pixels a character, the text's rect one more),
+// grown by 1 and 2 pixels on each side, decides how many labels fit along a
+// horizontal scale of 300 pixels: "10" 19 pixels, "1000" 31, "-1000" 37.
+TEST_F(LinMapTest, LabelsThatFollowTheirTextFitByTheirLimitsWidth) {
+    FakeFontManager fonts;
+    ASSERT_EQ(fonts.Start(), mgNoErr);
+    const Rect view{0, 0, 12, 40};
+    TH text = TNew(&view, kTextKindOneLine, "0", 1, gMonoFont, 0, 0xFFFFFF);
+    ASSERT_NE(text, nullptr);
+    const int32 label = p.Part(scale, kClassLabel, kPartScaleMarkers, 0);
+    ObjAt<LabelRec>(p.heap, label)->text = reinterpret_cast<UHandle>(text);
+    p.SetFlags(label, kLabelWidthFollowsText);
+    p.SetFlags(scale, kScaleHorizontal);
+    struct Case {
+        float64 min, max, mult;
+        int32 want;
+    } cases[] = {
+        {0, 10, 1, 16},
+        {0, 1000, 1, 10},
+        {-1000, 10, 1, 9},
+        {0, 10, 100, 10},  // labels 0 .. 1000
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.max);
+        ScaleData s = Straight(c.min, c.max, 10, 310);
+        s.mult = c.mult;
+        Put(s);
+        EXPECT_EQ(ScaleMaxMarkers(p.heap, scale, 0), c.want);
+    }
+    // The label's own text is left as it was.
+    EXPECT_EQ((*TGetText(text))->cnt, 1);
+    ObjAt<LabelRec>(p.heap, label)->text = nullptr;
+    TDispose(text);
+    fonts.FinishFonts();
+    fonts.Stop();
 }
 
 }  // namespace
