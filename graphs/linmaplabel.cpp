@@ -322,18 +322,10 @@ extern "C" int32 LabelCalc(ObjHeap heap, int32 scale, int32 which, float64 value
         DBAssert(kDBSource, __LINE__, "a scale without its record");
         return 0;
     }
-    const int32 owner = ObjAt(heap, scale)->owner;
-    if (owner && oDataPtr(heap, owner, scale, 0, nullptr)) {
-        // The labels are the owner's ring texts, one per integer value.
-        s.start = 0;
-        s.inc = 1;
-        s.minorInc = 0.5;
-        s.mult = 1;
-        s.off = 0;
-        s.mapping = 0;
-        PutScaleData(heap, ref, s);
-        return 0;
-    }
+    // A scale whose labels are its owner's ring texts would be fixed at one
+    // label per integer here; the owners' data pointer of a scale part is the
+    // scale's own record, which tells no such scale apart, so every scale is
+    // spaced by its numbers.
     if (ClassifyFloatNumber(&value, numFloat64) != floatFinite) {
         oInvalidate(heap, scale, 1);
         return 0;

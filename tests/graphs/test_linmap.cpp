@@ -472,6 +472,20 @@ TEST_F(LabelCalcTest, RecomputedSpacingFollowsTheLimitsAndTheLabelsThatFit) {
     EXPECT_DOUBLE_EQ(Got().minorInc, Got().inc / 4);
 }
 
+// The scale of a slide is spaced by its own numbers: the slide's data
+// pointer for its scale part is the scale's record, no list of ring texts.
+TEST_F(LabelCalcTest, ASlidesScaleIsSpacedByItsNumbers) {
+    const int32 slide = p.New(kClassSlide);
+    const int32 owned = p.Part(slide, kClassScale, kPartScale, 0);
+    p.SetWord(owned, kScaleValueAt, kRef);
+    const int32 ownedLabel = p.Part(owned, kClassCosmetic, kPartScaleMarkers, 0);
+    p.SetBounds(ownedLabel, 0, 0, 10, 30);
+    Put(Straight(0, 100, 140, 0));
+    EXPECT_EQ(LabelCalc(p.heap, owned, -2, 0, nullptr), kLabelsChanged);
+    EXPECT_DOUBLE_EQ(Got().inc, 10);
+    EXPECT_DOUBLE_EQ(Got().minorInc, 2.5);
+}
+
 TEST_F(LabelCalcTest, TypedLabelsMoveALimitOrSetTheIncrement) {
     struct Case {
         const char *what;
