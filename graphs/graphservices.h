@@ -83,8 +83,6 @@ void DrawFillPlot(const uint8 *plot, const Rect *r, void *unused, ObjHeap heap, 
 void GCPDrawStyles(ObjHeap heap, int32 graph);
 // A scale's bounds from its visible parts.
 void ScaleCalcBBox(ObjHeap heap, int32 scale);
-// A scale's ticks and labels laid out again. Nothing here.
-void LabelCalc(ObjHeap heap, int32 scale, int32 mode);
 // Clears the mapped point count of every plot record.
 void EmptyGraphDisplayData(ObjHeap heap, int32 graph);
 // The address of the graph's plot records (the count, then the records);

@@ -8,6 +8,7 @@
 
 #include "graphics/image.h"
 #include "graphs/graphservices.h"
+#include "graphs/linmap.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/move.h"
@@ -31,7 +32,7 @@ int32 DataDisplayRule(ObjHeap heap, int32 object, const Rect *r, int32 partID) {
 }
 
 void Relayout(ObjHeap heap, int32 scale) {
-    if (ObjAt(heap, scale)->flags & kScaleRelabels) LabelCalc(heap, scale, -2);
+    if (ObjAt(heap, scale)->flags & kScaleRelabels) LabelCalc(heap, scale, -2, 0, nullptr);
     ScaleCalcBBox(heap, scale);
 }
 

@@ -12,6 +12,7 @@
 #include "graphics/drawport.h"
 #include "graphics/pens.h"
 #include "graphs/graphservices.h"
+#include "graphs/linmap.h"
 #include "objects/blink.h"
 #include "objects/dataptr.h"
 #include "objects/editsel.h"
@@ -271,8 +272,6 @@ extern "C" void ScaleCalcBBox(ObjHeap heap, int32 scale) {
     if (any) SetObjBounds(heap, scale, u);
 }
 
-extern "C" void LabelCalc(ObjHeap, int32, int32) {}
-
 extern "C" void EmptyGraphDisplayData(ObjHeap heap, int32 graph) {
     uint8 *plots = GraphPlots(heap, graph);
     if (!plots) return;
@@ -317,4 +316,28 @@ void GraphInstallServices(void) {
         return true;
     };
     EditSelSetHooks(edit);
+    ScaleServices scales{};
+    scales.map = [](ObjHeap heap, int32 scale, int32 code, const void *values, int32 stride, int32 count,
+                    int16 *pixels, int32 pixStride) {
+        Map(heap, ScaleDataRef(heap, scale), code, values, stride, count, pixels, pixStride);
+    };
+    scales.invMap = [](ObjHeap heap, int32 scale, int32 code, const int16 *pixels, int32 pixStride, int32 count,
+                       void *values, int32 stride) {
+        InvMap(heap, ScaleDataRef(heap, scale), code, pixels, pixStride, count, values, stride);
+    };
+    scales.mapInRange = [](ObjHeap heap, int32 scale, int32 code, const void *value, int16 *pixel) {
+        MapInRange(heap, ScaleDataRef(heap, scale), code, value, pixel);
+    };
+    scales.rMap = [](ObjHeap heap, int32 scale, int32 code, int32 radius, const void *value, Point *point) {
+        RMap(heap, ScaleDataRef(heap, scale), code, radius, value, point);
+    };
+    scales.invRMapPoint = [](ObjHeap heap, int32 scale, const Point *point) {
+        float64 angle = 0;
+        InvRMapPoint(heap, ScaleDataRef(heap, scale), point, &angle);
+        return angle;
+    };
+    scales.invRMapAngle = [](ObjHeap heap, int32 scale, int32 code, float64 angle, void *value) {
+        InvRMapAngle(heap, ScaleDataRef(heap, scale), code, angle, value);
+    };
+    ScaleSetHooks(scales);
 }
