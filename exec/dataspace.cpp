@@ -11,6 +11,7 @@
 #include "exec/execsys.h"
 #include "exec/runcontrol.h"
 #include "exec/transfer.h"
+#include "exec/virecord.h"
 #include "exec/viaccess.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -149,9 +150,35 @@ QE *EmptyVIResumeProc(DataSpace *ds) {
     return qe;
 }
 
+namespace {
+
+// Passes the abort of ds's elements on to the subVIs they are inside: each
+// data space in memory (but ds and its delegate, which is told below) whose
+// entry one of them owns gets the reset with that element, as its caller
+// being removed from it. A subVI that waits for something outside the
+// engine (a reply from another program) learns of the abort only so, and
+// the caller cannot unwind before the subVI hands it back.
+void ResetSubVIsInside(DataSpace *ds) {
+    auto aborting = [ds](QE *e) {
+        return e && (e == &ds->ownQE || e == &ds->entry.entryQE || e->ds == ds) &&
+               std::atomic_ref<int16>(e->abortFlag).load(std::memory_order_relaxed) == 1;
+    };
+    for (UHandle vi = VINextInMemory(nullptr); vi; vi = VINextInMemory(vi)) {
+        for (UHandle h = VIGetOwnDS(vi); h && *h; h = reinterpret_cast<DataSpace *>(*h)->nextClone) {
+            DataSpace *sub = reinterpret_cast<DataSpace *>(*h);
+            if (sub == ds || h == ds->delegate || sub->entry.magic != kMagicVENT) continue;
+            QE *owner = std::atomic_ref<QE *>(sub->entry.owner).load(std::memory_order_relaxed);
+            if (aborting(owner)) CodeResetMsg(h, owner);
+        }
+    }
+}
+
+}  // namespace
+
 // Returns RemQEVIEntry's answer: 1 when the whole hierarchy is reset.
 QBCodeAddr ResetDSProc(DataSpace *ds, QE *qe) {
     QBCodeAddr whole = QBCodeAddr(RemQEVIEntry(qe, &ds->entry));
+    if (whole) ResetSubVIsInside(ds);
     if (UHandle delegate = ds->delegate; delegate && delegate != ds->self) {
         if (DataSpace *d = Header(delegate)) CodeResetMsg(delegate, &d->ownQE);
     }

@@ -234,7 +234,9 @@ int32 RemQEVIEntry(QE *qe, VIEntry *entry) {
     }
     // A caller waiting to enter: it goes home and unwinds there.
     if (!entry->waitQ || !RemQUnprotected(entry->waitQ, qe)) {
-        DBAssert(kDBSource, __LINE__, "element waiting in the entry's queue");
+        // An aborting caller told to leave a subVI it was inside may have
+        // been handed back by the subVI's exit in the meantime.
+        if (LoadAbortFlag(qe) != 1) DBAssert(kDBSource, __LINE__, "element waiting in the entry's queue");
         return 0;
     }
     qe->waitState = kQEReady;

@@ -360,12 +360,11 @@ void PxCalleeSendResetDown(uint32 opCookie) {
     VIRefObj *viro = op ? ResolveVIRef(op->viRef) : nullptr;
     uint32 serverRef = 0;
     ConnInfo *c = viro ? RemoteOf(viro, &serverRef) : nullptr;
-    if (!c) {
-        DBPrintf("TSSendResetDown: no connection for the call");
-        return;
-    }
-    if (TSQueueMsg(c, TSMakeMsg(0, kTSResetDownRequest, serverRef, nullptr, 0), nullptr) != mgNoErr)
-        DBPrintf("TSSendResetDown: could not queue the request");
+    if (c && TSQueueMsg(c, TSMakeMsg(0, kTSResetDownRequest, serverRef, nullptr, 0), nullptr) == mgNoErr) return;
+    DBPrintf("TSSendResetDown: the request could not go out");
+    // Nothing will answer the call then: it ends here, or the reset that
+    // waits for its caller would wait for ever.
+    if (viro && viro->callDS && PxCalleeOp(viro->callDS) == op) FinishPxCallee(op->viRef, mgErrNetClosed, nullptr, 1);
 }
 
 // ---- Ending ----

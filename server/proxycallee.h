@@ -56,7 +56,8 @@ MgErr TSCall(VIRef ref, UHandle dsh);
 // resolve only prints a debug line.
 void FinishPxCallee(VIRef ref, MgErr err, ConstPStr errText, int32 unlink);
 // Asks the other side to reset the call of the operation (posted to the
-// user-interface thread like TSCall).
+// user-interface thread like TSCall); a request that cannot go out ends the
+// call there with mgErrNetClosed.
 void TSSendResetDown(AsyncRef *op);
 // Delivers an error stop reported by the other side to the code of the
 // caller inside dsh's entry.

@@ -16,12 +16,14 @@
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
+#include "platform/occur.h"
 #include "platform/qbrsrc.h"
 #include "shell/appmanagers.h"
 #include "shell/dialog_internal.h"
 #include "shell/dialogitems.h"
 #include "shell/viwind.h"
 #include "windows/eventq.h"
+#include "windows/mainloop.h"
 #include "windows/textrec.h"
 #include "windows/wind.h"
 #include "windows/windupdate.h"
@@ -118,8 +120,7 @@ void AppOneButton(ConstPStr message) { LoaderOneButton(kDlgValPStr, message, nul
 
 // The resetting message: the message alone, laid out without buttons. Most
 // resets end before the message is due, so its dialog is made only when it
-// is first shown: until then the wait makes no window and its passes serve
-// the application's events alone.
+// is first shown: until then the wait makes no window (ResetWaitPass).
 struct ResetMessage {
     int32 id;            // the dialog's resource
     uint8 text[256];
@@ -156,17 +157,25 @@ void ResetDialogShow(intptr_t dialog) {
     DlgShow(m->dlg, 1);
 }
 
-// The reset wait's pass while no message shows: one application event
-// served one loop deeper than the caller (a caller outside any main loop
-// counts as the root loop), so that what the reset needs of the
-// user-interface thread still runs.
+// The reset wait's pass while no message shows, as a pass of a loop one
+// deeper than the caller's (a caller outside any main loop counts as the
+// root loop) that makes no window: the occurrences due (the network's
+// completions among them: a call out to another program ends with its
+// reply), one application event, and the main loop's background slice,
+// which runs the clumps of the user-interface thread, so that an aborted VI
+// that runs there can unwind.
 void ResetWaitPass() {
+    ChkOccurrences();
     const int32 caller = gNestingLevel.load(std::memory_order_relaxed);
-    gNestingLevel.store((caller > 0 ? caller : 1) + 1, std::memory_order_relaxed);
+    const int32 nested = (caller > 0 ? caller : 1) + 1;
+    gNestingLevel.store(nested, std::memory_order_relaxed);
     WEvent event;
     const bool taken = WGetAppEvent(&event);
     gNestingLevel.store(caller, std::memory_order_relaxed);
     if (taken) WDispatchEvent(&event);
+    gNestingLevel.store(nested, std::memory_order_relaxed);
+    gWMainLoopHooks.background(0);
+    gNestingLevel.store(caller, std::memory_order_relaxed);
 }
 
 // The reset wait's pass with the message showing: one pass of the main loop,

@@ -8,13 +8,17 @@
 // through their run-time table slots as compiled code reaches them.
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "exec/codeblock.h"
 #include "exec/panelrecords.h"
@@ -618,6 +622,148 @@ TEST_F(CallByRef, ProxyCalleeServesOneCallerAtATime) {
     });
 }
 
+// The nested loop of a call from C serves events and runs execution as the
+// program's main loop does; background, when given, runs in place of the
+// loop's execution slice.
+struct ProgramLoop {
+    WMainLoopHooks before;
+    WEventProc proc = WGetEventProc(gAppWind);
+    explicit ProgramLoop(int32 (*background)(int32) = WBackground)
+        : before(WSetMainLoopHooks(WMainLoopHooks{background, WBackgroundImportant})) {
+        WSetEventProc(gAppWind, AppEventProc);
+    }
+    ~ProgramLoop() {
+        WSetEventProc(gAppWind, proc);
+        WRestoreMainLoopHooks(before);
+    }
+};
+
+// The peer's side of an abort, on a thread of its own while this program's
+// reset waits on the test's: it reads the program's messages until a
+// "Reset Down Request" comes (ten seconds at most) and answers it with the
+// "Reset Down Reply" for the client's reference.
+struct ResetDownAnswer {
+    Peer &peer;
+    VIRef clientRef;
+    std::atomic<uint32> requested{0};  // the request's reference; 0 before it came
+    std::thread thread;
+    ResetDownAnswer(Peer &p, VIRef ref) : peer(p), clientRef(ref) {
+        thread = std::thread([this] {
+            for (int32 polls = 0; polls < 200; polls++) {
+                pollfd in{peer.fd, POLLIN, 0};
+                poll(&in, 1, 50);
+                TSMsg m;
+                while (peer.Take(&m)) {
+                    const TSMsgHeader h = TSReadHeader(m.data());
+                    if (int32(h.type) != kTSResetDownRequest) continue;
+                    requested = uint32(h.uID);
+                    peer.Send(TSMakeMsg(0, kTSResetDownReply, clientRef, nullptr, 0));
+                    return;
+                }
+            }
+        });
+    }
+    void Join() {
+        if (thread.joinable()) thread.join();
+    }
+    ~ResetDownAnswer() { Join(); }
+};
+
+std::vector<std::string> gErrorDialogs;
+void RecordErrorDialog(MgErr code, ConstPStr) { gErrorDialogs.push_back(std::to_string(code)); }
+
+// A caller aborted while its call is out to the other program: the abort
+// reaches the proxy callee, which asks the peer to reset the call ("Reset
+// Down Request" with the server's reference); the peer's answer, read
+// while the reset waits, hands the caller back, and the reset returns with
+// the caller idle, the call counted off and no operation left. The abort
+// comes from the user (a reset of the caller) or from the peer: an "Error
+// Stop Notify" stops the caller with the peer's code, shown in the error
+// dialog, and the reset that follows ends the call the same way.
+TEST_F(CallByRef, ProxyCalleeCallEndedByResetOrPeersErrorStop) {
+    Run([&] {
+        Serve();  // the start-up's quit of a program without VIs, before any VI runs
+        ProgramLoop loop;
+        ScopedValue<decltype(gEngineHooks.errDialog)> dialog(gEngineHooks.errDialog, RecordErrorDialog);
+        const Bytes pane = TD(kAddPane);
+        const std::vector<uint8> name = PStrOf("AddRef.vi@peer");
+        UHandle vi = nullptr, dsh = nullptr;
+        ASSERT_EQ(GetPxCalleeVI(name.data(), pane.data(), &vi, &dsh), mgNoErr);
+        VIRef caller = 0;
+        ASSERT_EQ(OpenCoded("CallRef.vi", &caller), mgNoErr);
+        UHandle callerVI = VIOf(caller);
+        Peer peer;
+        constexpr uint32 kServerRef = 0x5EC0;
+        struct Case {
+            const char *what;
+            bool errorStop;
+            bool canSend;  // the reset's request can go out to the peer
+            std::vector<std::string> dialogs;
+        };
+        const Case cases[] = {
+            {"a reset of the caller", false, true, {}},
+            {"an error stop from the peer", true, true, {"5001"}},
+            {"a reset whose request cannot go out", false, false, {}},
+        };
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            gErrorDialogs.clear();
+            ConnInfo *conn = ConnectToPeer(peer, [&](const std::function<bool()> &done) { return Await(done); });
+            ASSERT_NE(conn, nullptr);
+            const uint32 cookie = conn->cookie;
+            {
+                RemoteRef r(vi, dsh, cookie);
+                conn->clientPairList.push_back(uint64_t(r.ref) << 32 | kServerRef);
+                SetField<uint32>(callerVI, QBVI_ref, r.ref);
+                SetField<int32>(callerVI, QBVI_a, 6);
+                SetField<int32>(callerVI, QBVI_b, 4);
+                SetField<int32>(callerVI, QBVI_sum, 0);
+                SetField<int32>(callerVI, QBVI_calls, 0);
+                ValuePtr noWait = Value::OfBool(false);
+                ASSERT_EQ(Invoke(caller, kVIMethodRunVI, {nullptr, noWait.get()}), mgNoErr);
+                TSMsg request;
+                ASSERT_TRUE(Await([&] {
+                    ChkOccurrences();
+                    return peer.Take(&request);
+                }));
+                EXPECT_EQ(int32(TSReadHeader(request.data()).type), kTSCallSend);
+                ASSERT_NE(PxCalleeOp(dsh), nullptr);
+                {
+                    std::optional<ResetDownAnswer> answer;
+                    if (c.canSend)
+                        answer.emplace(peer, r.ref);
+                    else
+                        conn->clientPairList.clear();  // the server's reference is not known
+                    if (c.errorStop) {
+                        peer.Send(TSErrorMsg(kTSErrorStopSend, r.ref, 5001, "stopped there"));
+                    } else {
+                        EXPECT_EQ(ResetVI(VIGetOwnDS(callerVI)), mgNoErr);
+                        EXPECT_TRUE(Idle(callerVI)) << "the reset returned with the caller unwound";
+                    }
+                    ASSERT_TRUE(Await([&] {
+                        ChkOccurrences();
+                        return Idle(callerVI);
+                    }));
+                    if (answer) {
+                        answer->Join();
+                        EXPECT_EQ(answer->requested.load(), kServerRef) << "the reset went to the server's reference";
+                    }
+                }
+                EXPECT_EQ(GetField<int32>(callerVI, QBVI_sum), 0) << "no outputs";
+                EXPECT_EQ(GetField<int32>(callerVI, QBVI_calls), 1) << "the caller went on after the call";
+                EXPECT_EQ(NativeCalls(r.ref), 0);
+                EXPECT_EQ(DS(dsh)->entry.owner, nullptr);
+                EXPECT_EQ(PxCalleeOp(dsh), nullptr);
+                EXPECT_EQ(gErrorDialogs, c.dialogs);
+                TSCloseConnection(cookie, mgErrNetClosed);
+            }
+            peer.Close();
+        }
+        EXPECT_EQ(VIRefRelease(caller), mgNoErr);
+        DisposePxCalleeVI(vi);
+    });
+}
+
 // The completions of non-native calls: their states and the table's
 // outputs at the time.
 struct CallRecord {
@@ -779,22 +925,6 @@ TEST_F(NonNative, HeldCallsEndByResetErrorStopOrOutputs) {
         EXPECT_EQ(gThisApp.asyncList, nullptr);
     });
 }
-
-// The nested loop of a call from C serves events and runs execution as the
-// program's main loop does; background, when given, runs in place of the
-// loop's execution slice.
-struct ProgramLoop {
-    WMainLoopHooks before;
-    WEventProc proc = WGetEventProc(gAppWind);
-    explicit ProgramLoop(int32 (*background)(int32) = WBackground)
-        : before(WSetMainLoopHooks(WMainLoopHooks{background, WBackgroundImportant})) {
-        WSetEventProc(gAppWind, AppEventProc);
-    }
-    ~ProgramLoop() {
-        WSetEventProc(gAppWind, proc);
-        WRestoreMainLoopHooks(before);
-    }
-};
 
 // A VI run from C as the shell runs its plug-in VIs, through the member
 // the VI server registers: inputs converted into the terminals' types,
