@@ -295,7 +295,7 @@ void GraphInstallServices(void) {
     if (DPRegisterMethods(methods, int32(sizeof methods / sizeof methods[0])) != mgNoErr)
         DBAssert(kDBSource, __LINE__, "a graph method names a slot the class tree does not give it");
     ScaleServices scale{};
-    scale.labelCalc = LabelCalc;
+    scale.labelCalc = [](ObjHeap heap, int32 scale, int32 mode) { LabelCalc(heap, scale, mode, 0, nullptr); };
     scale.calcBBox = ScaleCalcBBox;
     ScaleSetHooks(scale);
     GeomServices geom{};
