@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "graphics/imagehit.h"
+#include "graphs/fmtcode.h"
 #include "graphs/linmap.h"
 #include "graphs/linmap_internal.h"
+#include "graphs/markers.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/objsupport.h"
@@ -260,49 +262,21 @@ int32 LogLabelCalc(ObjHeap heap, int32 scale, ScaleData &s, int32 which, float64
 // A typed value for an arbitrary marker (label index which >= 2): the
 // marker takes it and moves to its place in the sorted list, whose new
 // label index goes to *markerIndex.
-int32 MarkerLabelCalc(ObjHeap heap, int32 scale, const ScaleData &s, int32 which, float64 value,
-                      int32 *markerIndex) {
-    UHandle list = HandleSlot::SlotValueToHandle(s.markers);
-    if (!list || DSCheckHandle(list) != mgNoErr || !*list || DSGetHandleSize(list) < kScaleMarkersFirstAt) return 0;
-    int32 count;
-    std::memcpy(&count, *list, 4);
-    const int32 room = (DSGetHandleSize(list) - kScaleMarkersFirstAt) / kScaleMarkerSize;
-    if (count > room) count = room;
-    int32 i = which - 2;
-    if (i >= count) return 0;
-    uint8 *first = *list + kScaleMarkersFirstAt;
-    auto at = [&](int32 k) { return LoadNum<float64>(first + intptr_t(k) * kScaleMarkerSize); };
-    auto swap = [&](int32 a, int32 b) {
-        uint8 t[kScaleMarkerSize];
-        std::memcpy(t, first + intptr_t(a) * kScaleMarkerSize, kScaleMarkerSize);
-        std::memcpy(first + intptr_t(a) * kScaleMarkerSize, first + intptr_t(b) * kScaleMarkerSize, kScaleMarkerSize);
-        std::memcpy(first + intptr_t(b) * kScaleMarkerSize, t, kScaleMarkerSize);
-    };
-    StoreNum(first + intptr_t(i) * kScaleMarkerSize, value);
-    if (count >= 2) {
-        while (i < count - 1 && at(i) > at(i + 1)) {
-            swap(i, i + 1);
-            i++;
-        }
-        while (i > 0 && at(i) < at(i - 1)) {
-            swap(i, i - 1);
-            i--;
-        }
-    }
-    if (markerIndex) *markerIndex = i + 2;
+int32 MarkerLabelCalc(ObjHeap heap, int32 scale, int32 which, float64 value, int32 *markerIndex) {
+    const UPtr entry = GetScaleMarkerData(heap, scale, which);
+    if (!entry) return 0;
+    StoreNum(entry, value);
+    const int32 index = AdjustMarkerListOrder(ScaleRecord(heap, scale), which);
+    if (markerIndex) *markerIndex = index;
     return (ObjAt(heap, scale)->flags & kScaleColourScale) ? kLabelsChanged | kLimitsChanged : kLabelsChanged;
 }
 
 }  // namespace
 
 int32 ScaleFormatDigits(int32 f) {
-    if (f >= -64 && f <= 0) return -f;
-    if (f >= 1 && f <= 63) return f - 1;
-    if (f >= 100 && f <= 162) return f - 100;
-    if (f >= 64 && f <= 68) return 0;
-    if (f >= 200 && f <= 299) return f - 200;
-    if (f >= 512 && f <= 1536) return f & 3;
-    return -1;
+    const bool known = (f >= -64 && f <= 68) || (f >= 100 && f <= 162) || (f >= 200 && f <= 299) ||
+                       (f >= 512 && f <= 1536);
+    return known ? FmtToDigits(f) : -1;
 }
 
 extern "C" int32 ScaleMaxMarkers(ObjHeap heap, int32 scale, int32 round) {
@@ -338,7 +312,7 @@ extern "C" int32 LabelCalc(ObjHeap heap, int32 scale, int32 which, float64 value
     value = (value - s.off) / s.mult;
     int32 result = 0;
     if ((ObjAt(heap, scale)->flags & kScaleArbitraryMarkers) && which > 1) {
-        result = MarkerLabelCalc(heap, scale, s, which, value, markerIndex);
+        result = MarkerLabelCalc(heap, scale, which, value, markerIndex);
     } else if (s.mapping == 0) {
         result = LinearLabelCalc(heap, scale, s, which, value, 0);
     } else if (s.mapping == 1) {

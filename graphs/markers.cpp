@@ -71,7 +71,7 @@ UPtr GetScaleMarkerData(ObjHeap heap, int32 scale, int32 labelIndex) {
     if (labelIndex == kLabelAtMax || labelIndex == kLabelAtMin) {
         DBPrintf("asking for data for min or max(%ld)", long(labelIndex));
         // Only a colour scale keeps its limits in the list.
-        if (!(ObjAt(heap, scale)->flags & kScaleColorScale)) return nullptr;
+        if (!(ObjAt(heap, scale)->flags & kScaleColourScale)) return nullptr;
     }
     const int32 i = EntryOfLabel(labelIndex, MarkerListCount(rec));
     return i < 0 ? nullptr : Entry(ListOf(rec), i);

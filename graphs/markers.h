@@ -11,12 +11,12 @@
 // than 0, is cut to what it holds by the first routine that reads it.
 #pragma once
 
+#include "graphs/linmap.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
 
-// A scale part flag: a colour scale, whose markers carry the colours and
-// whose first and last markers are its limits.
-constexpr uint32 kScaleColorScale = 0x40000;
+// A colour scale (kScaleColourScale, graphs/linmap.h) keeps its colours in
+// its markers, whose first and last are its limits.
 
 // Label indexes: 0 is the larger limit's label (the last entry), 1 the
 // smaller limit's (the first entry), n >= 2 entry n - 2.

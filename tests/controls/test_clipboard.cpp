@@ -619,6 +619,9 @@ TEST_F(ClipboardTest, ACopiedTypeDefinitionLinksItsDefiningControl) {
     for (bool resolved : {true, false}) {
         SCOPED_TRACE(resolved ? "resolved" : "through the source's link");
         const TypedPanel::Control def = t->Add(kClassTypeDef, "i32", Rect{70, 10, 90, 80});
+        // A type definition holds its control inside it.
+        const int32 inner = p.Part(def.ddo, kClassNumeric, kPartTypeDefInner);
+        ObjAt<DDORec>(p.heap, inner)->typeID = ObjAt<DDORec>(p.heap, def.ddo)->typeID;
         ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({num.dco, str.dco, def.dco});
         const UHandle srcVI = p.RootExt()->vi.get();
         if (resolved) {

@@ -33,7 +33,7 @@ protected:
     void SetUp() override {
         scale = p.New(kClassScale);
         p.SetWord(scale, kScaleValueAt, ScaleDataSpace::kScaleDataAt);
-        p.SetFlags(scale, kScaleColorScale);
+        p.SetFlags(scale, kScaleColourScale);
     }
     void TearDown() override {
         if (UHandle list = LoadHandleSlot(Rec() + kScaleMarkersAt)) DSDisposeHandle(list);
