@@ -672,11 +672,6 @@ enum : int32 {
     kColorsBox = 6,
     kColorsTitle = 7,
 };
-// The events the dialog manager sends the item callback, and the reply bit
-// of a changed value or a pressed button.
-constexpr int32 kDlgEventDoit = 30;
-constexpr int32 kDlgEventCancel = 36;
-constexpr intptr_t kDlgValueChanged = 0x8;
 
 // Shows the colour in the colour box, or its parts in the three numerics.
 void ShowColorParts(ObjHeap dlg, DColor colour) {

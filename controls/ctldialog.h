@@ -12,7 +12,13 @@
 #include "windows/eventq.h"
 
 // A dialog's item callback: (event, dialog, refcon); non-zero when it used
-// the event.
+// the event. The event's what is kDlgEventDoit when an item was operated
+// (its where names the item, its global holds the reply bits:
+// kDlgValueChanged for a changed value or a pressed button) and
+// kDlgEventCancel for the close box or Escape.
+constexpr int32 kDlgEventDoit = 30;
+constexpr int32 kDlgEventCancel = 36;
+constexpr intptr_t kDlgValueChanged = 0x8;
 typedef int32 (*CtlDlgItemProc)(WEvent *event, ObjHeap dlg, intptr_t refcon);
 
 // load(id, proc, refcon): a hidden dialog from 'DLG2' id of the application

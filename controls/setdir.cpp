@@ -333,11 +333,6 @@ constexpr int32 kDescriptionDialog = 1300;
 enum : int32 { kDescItemOK = 1, kDescItemCancel = 2, kDescItemText = 3, kDescItemTitle = 4 };
 // Its heading, a format of the title.
 constexpr int32 kDescriptionStrings = 11230;
-// The events the dialog manager sends the item callback, and the reply bit
-// of a changed value or a pressed button.
-constexpr int32 kDlgEventDoit = 30;
-constexpr int32 kDlgEventCancel = 36;
-constexpr intptr_t kDlgValueChanged = 0x8;
 // The VI's execution flag that lets its descriptions be edited.
 constexpr uint32 kVIExecDescriptionsEditable = 0x80000;
 // Modification recorded for a new description; the type definition's flag

@@ -593,19 +593,26 @@ TEST_F(NumericFlowTest, ArrowKeysStepThroughTheIncrementServices) {
     EXPECT_EQ(step.calls, 2);
 }
 
-TEST_F(NumericFlowTest, ARadixChoiceChangesTheFormatAndShowsTheValueAgain) {
-    t->Set<int32>(num, 255);
-    const int32 radix = p.Part(num.ddo, kClassMultiLabel, kPartRadix);
-    (void)radix;
+// Hex chosen from the numeric's radix menu, through the panel's transaction;
+// answers its reply.
+int32 ChooseHexRadix(ObjHeap heap, int32 root, const TypedPanel::Control &num) {
     ActionRec rec;
     rec.valueMenu.subCode = kValueMenuRadix;
     rec.valueMenu.value = kNumFmtHex;
     PathSeg *saved = GetPathSeg();
-    PathSeg *seg = PutPathSeg(gLastPathSeg, p.root, kDPGroupPanel, kPathElement, 0);
+    PathSeg *seg = PutPathSeg(gLastPathSeg, root, kDPGroupPanel, kPathElement, 0);
     seg = PutPathSeg(seg, num.dco, kDPGroupDCO, kPathPart, 0);
     PutPathSeg(seg, num.ddo, kDPGroupDDO, kPathSelf, 0);
-    const int32 reply = DoTransaction(p.heap, gLastPathSeg, kActValueMenu, &rec);
+    const int32 reply = DoTransaction(heap, gLastPathSeg, kActValueMenu, &rec);
     gLastPathSeg = saved;
+    return reply;
+}
+
+TEST_F(NumericFlowTest, ARadixChoiceChangesTheFormatAndShowsTheValueAgain) {
+    t->Set<int32>(num, 255);
+    const int32 radix = p.Part(num.ddo, kClassMultiLabel, kPartRadix);
+    (void)radix;
+    const int32 reply = ChooseHexRadix(p.heap, p.root, num);
     EXPECT_EQ(reply & (kReplyRedrawObject | kReplyBoundsChanged), kReplyRedrawObject | kReplyBoundsChanged);
     EXPECT_EQ(CtlFmtCode(p.heap, num.ddo), kNumFmtHex);
     EXPECT_EQ(t->TextOf(numText), "FF");
@@ -650,15 +657,7 @@ TEST_F(NumericFlowTest, ARadixChoiceDuringAnEntryKeepsTheValues) {
     TypedPanel::SetString(t->Operand(str), "kept");
     Click(20, 50);
     ASSERT_EQ(p.RootExt()->installedTextObj, num.ddo);
-    ActionRec rec;
-    rec.valueMenu.subCode = kValueMenuRadix;
-    rec.valueMenu.value = kNumFmtHex;
-    PathSeg *saved = GetPathSeg();
-    PathSeg *seg = PutPathSeg(gLastPathSeg, p.root, kDPGroupPanel, kPathElement, 0);
-    seg = PutPathSeg(seg, num.dco, kDPGroupDCO, kPathPart, 0);
-    PutPathSeg(seg, num.ddo, kDPGroupDDO, kPathSelf, 0);
-    DoTransaction(p.heap, gLastPathSeg, kActValueMenu, &rec);
-    gLastPathSeg = saved;
+    ChooseHexRadix(p.heap, p.root, num);
     EXPECT_EQ(p.RootExt()->installedTextObj, 0);
     EXPECT_EQ(CtlFmtCode(p.heap, num.ddo), kNumFmtHex);
     EXPECT_EQ(Value(), 255);

@@ -425,6 +425,15 @@ TSMsg SumReply(VIRef ref, int32 sum, int32 echo) {
     return reply;
 }
 
+// The proxy callee of "AddRef.vi@peer" (its VI and data space) and the coded
+// VI that calls it by reference.
+void OpenProxyCall(UHandle *vi, UHandle *dsh, VIRef *caller) {
+    const Bytes pane = TD(kAddPane);
+    const std::vector<uint8> name = PStrOf("AddRef.vi@peer");
+    ASSERT_EQ(GetPxCalleeVI(name.data(), pane.data(), vi, dsh), mgNoErr);
+    ASSERT_EQ(OpenCoded("CallRef.vi", caller), mgNoErr);
+}
+
 // Calls of a proxy callee from compiled code: without a connection the
 // caller gets 66 at once; with one the caller's table goes out as a "Call
 // VI Request" to the server's reference, and the reply's outputs (sum, and
@@ -432,12 +441,10 @@ TSMsg SumReply(VIRef ref, int32 sum, int32 echo) {
 // the connection end the call with the caller going on.
 TEST_F(CallByRef, ProxyCalleeCallsGoToThePeer) {
     Run([&] {
-        const Bytes pane = TD(kAddPane);
-        const std::vector<uint8> name = PStrOf("AddRef.vi@peer");
         UHandle vi = nullptr, dsh = nullptr;
-        ASSERT_EQ(GetPxCalleeVI(name.data(), pane.data(), &vi, &dsh), mgNoErr);
         VIRef caller = 0;
-        ASSERT_EQ(OpenCoded("CallRef.vi", &caller), mgNoErr);
+        OpenProxyCall(&vi, &dsh, &caller);
+        if (HasFatalFailure()) return;
         UHandle callerVI = VIOf(caller);
         auto start = [&](VIRef callee, int32 a, int32 b) {
             SetField<uint32>(callerVI, QBVI_ref, callee);
@@ -685,12 +692,10 @@ TEST_F(CallByRef, ProxyCalleeCallEndedByResetOrPeersErrorStop) {
         Serve();  // the start-up's quit of a program without VIs, before any VI runs
         ProgramLoop loop;
         ScopedValue<decltype(gEngineHooks.errDialog)> dialog(gEngineHooks.errDialog, RecordErrorDialog);
-        const Bytes pane = TD(kAddPane);
-        const std::vector<uint8> name = PStrOf("AddRef.vi@peer");
         UHandle vi = nullptr, dsh = nullptr;
-        ASSERT_EQ(GetPxCalleeVI(name.data(), pane.data(), &vi, &dsh), mgNoErr);
         VIRef caller = 0;
-        ASSERT_EQ(OpenCoded("CallRef.vi", &caller), mgNoErr);
+        OpenProxyCall(&vi, &dsh, &caller);
+        if (HasFatalFailure()) return;
         UHandle callerVI = VIOf(caller);
         Peer peer;
         constexpr uint32 kServerRef = 0x5EC0;

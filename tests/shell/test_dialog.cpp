@@ -589,16 +589,22 @@ protected:
                                    int32(std::strlen(u.typed))),
                       mgNoErr);
         }
-        if (u.end == DescriptionUser::kEscape) {
-            WEvent escape{};
-            escape.what = weKey;
-            escape.vkey = WEventVKeyWord(vkAscii);
-            escape.ch = 27;
-            Post(d, escape);
-            return;
-        }
-        // A press of the button, as the panel reports it.
-        PathSeg path[2] = {{PanelRoot(d), kDPGroupPanel, kPathElement, u.end == DescriptionUser::kOK ? 0 : 1}, {}};
+        if (u.end == DescriptionUser::kEscape)
+            PressEscape(d);
+        else
+            Operate(d, u.end == DescriptionUser::kOK ? 1 : 2);
+    }
+    // Escape typed in the dialog.
+    static void PressEscape(Dlg d) {
+        WEvent escape{};
+        escape.what = weKey;
+        escape.vkey = WEventVKeyWord(vkAscii);
+        escape.ch = 27;
+        Post(d, escape);
+    }
+    // A button pressed or a value changed in item, as the panel reports it.
+    static void Operate(Dlg d, int32 item) {
+        PathSeg path[2] = {{PanelRoot(d), kDPGroupPanel, kPathElement, item - 1}, {}};
         ActionRec rec{};
         gTextEntryServices.dlgPostDoitFilter(d, path, kDlgReplyValueChanged, &rec, kActTrack);
     }
@@ -777,27 +783,18 @@ protected:
         u.defaultItem = DlgGetHotKey(d, 0, nullptr);
         u.depth = uint32(ObjField<be32>(d, ObjAt<FPDCORec>(d, DItemToDCOId(d, 6))->ddo, 52));
         if (u.item) {
-            // A value typed into the item, as the panel reports the change.
+            // A value typed into the item.
             ASSERT_GE(DlgSetCtrlVal(d, u.item, kDlgValInt32, &u.value), 0);
-            PathSeg path[2] = {{PanelRoot(d), kDPGroupPanel, kPathElement, u.item - 1}, {}};
-            ActionRec rec{};
-            gTextEntryServices.dlgPostDoitFilter(d, path, kDlgReplyValueChanged, &rec, kActTrack);
+            Operate(d, u.item);
         }
         u.redAfter = Value(d, 3);
         u.greenAfter = Value(d, 4);
         u.blueAfter = Value(d, 5);
         u.boxAfter = Value(d, 6);
-        if (u.end == ColorsUser::kEscape) {
-            WEvent escape{};
-            escape.what = weKey;
-            escape.vkey = WEventVKeyWord(vkAscii);
-            escape.ch = 27;
-            Post(d, escape);
-            return;
-        }
-        PathSeg path[2] = {{PanelRoot(d), kDPGroupPanel, kPathElement, u.end == ColorsUser::kOK ? 0 : 1}, {}};
-        ActionRec rec{};
-        gTextEntryServices.dlgPostDoitFilter(d, path, kDlgReplyValueChanged, &rec, kActTrack);
+        if (u.end == ColorsUser::kEscape)
+            PressEscape(d);
+        else
+            Operate(d, u.end == ColorsUser::kOK ? 1 : 2);
     }
 
     static inline ColorsUser *sColors = nullptr;
