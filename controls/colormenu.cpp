@@ -673,7 +673,7 @@ enum : int32 {
     kColorsTitle = 7,
 };
 
-// Shows the colour in the colour box, or its parts in the three numerics.
+// Shows a colour's red, green and blue parts in the three numerics.
 void ShowColorParts(ObjHeap dlg, DColor colour) {
     CtlSetNumItem(dlg, kColorsRed, (colour >> 16) & 0xFF);
     CtlSetNumItem(dlg, kColorsGreen, (colour >> 8) & 0xFF);
