@@ -82,7 +82,7 @@ int32 UserProc(WEvent *, intptr_t) {
     const KeyCode code = XKeysymToKeycode(gUser.input, XK_Return);
     XTestFakeKeyEvent(gUser.input, code, True, CurrentTime);
     XTestFakeKeyEvent(gUser.input, code, False, CurrentTime);
-    XSync(gUser.input, False);
+    XFlush(gUser.input);
     gUser.waiting = false;
     return 1;
 }
