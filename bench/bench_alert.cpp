@@ -6,10 +6,11 @@
 // step ended by XSync. The benchmark runs inside the program: its services
 // registered as its main registers them, its resources appended to this
 // executable, and its start-up (WRunApp, InitApp) run before the
-// benchmarks. The panel layers' dialog hooks that map Return to the
-// alert's default button are the shell's registrations; a start of the
-// engine alone leaves their defaults, which find no default button, so the
-// alert would never take its Return.
+// benchmarks. The hooks through which a pressed button reaches the
+// alert's item procedure (the text-entry layer's post-doit and pre-key
+// filters) are the shell's dialog registrations: a start of the engine
+// alone leaves their defaults, which drop the press, so the alert's loop
+// would never end.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
