@@ -89,16 +89,8 @@ extern "C" MgErr VIRefPrepNativeCall(VIRef ref, UHandle *callDS) {
 
 extern "C" void VIRefFinishNativeCall(VIRef ref) {
     // The call's count keeps the object alive until this decrement.
-    VIRefObj *viro;
-    {
-        ThMutexGuard guard(gVIRefMutex);
-        viro = ResolveVIRef(ref);
-    }
-    if (!viro) {
+    if (!VIRefLeaveNativeCallOf(ref))
         DBAssert(kDBSource, __LINE__, "VIRefFinishNativeCall: the reference does not resolve");
-        return;
-    }
-    VIRefLeaveNativeCall(viro);
 }
 
 extern "C" MgErr CBRPrepareCall(VIRef ref, DataSpace **calleeDS, DataSpace *callerDS, PTAB *calleeTab,

@@ -516,14 +516,41 @@ bool VIRefEnterNativeCall(VIRefObj *viro) {
     return true;
 }
 
+namespace {
+
+// Under "gVIRefMutex": ends one native call of viro. Returns the cookie of a
+// released reference whose last call this was (its destruction is to be
+// posted once the mutex is free), else 0.
+VIRef DropNativeCall(VIRefObj *viro) {
+    if (viro->nativeCalls > 0) viro->nativeCalls--;
+    return (viro->flags & kVIRefReleased) && viro->nativeCalls == 0 ? viro->cookie : 0;
+}
+
+void PostRefDestroy(VIRef post) {
+    if (post) PostUserEvent(kRootWindow, kUEvtVIRefDestroy, intptr_t(post), 0, 0, 0, 0, 0, 0);
+}
+
+}  // namespace
+
 void VIRefLeaveNativeCall(VIRefObj *viro) {
     VIRef post = 0;
     {
         ThMutexGuard guard(gVIRefMutex);
-        if (viro->nativeCalls > 0) viro->nativeCalls--;
-        if ((viro->flags & kVIRefReleased) && viro->nativeCalls == 0) post = viro->cookie;
+        post = DropNativeCall(viro);
     }
-    if (post) PostUserEvent(kRootWindow, kUEvtVIRefDestroy, intptr_t(post), 0, 0, 0, 0, 0, 0);
+    PostRefDestroy(post);
+}
+
+bool VIRefLeaveNativeCallOf(VIRef ref) {
+    VIRef post = 0;
+    {
+        ThMutexGuard guard(gVIRefMutex);
+        VIRefObj *viro = ResolveVIRef(ref);
+        if (!viro) return false;
+        post = DropNativeCall(viro);
+    }
+    PostRefDestroy(post);
+    return true;
 }
 
 // ---- Opening and closing ----

@@ -125,6 +125,10 @@ void VISetCurrentRef(UHandle vi, VIRef ref);
 // user event 22 for its destruction.
 bool VIRefEnterNativeCall(VIRefObj *viro);
 void VIRefLeaveNativeCall(VIRefObj *viro);
+// VIRefLeaveNativeCall of the object behind ref, looked up within the same
+// hold of the mutex (one acquisition per call's end, on compiled code's
+// path). Returns: false, changing nothing, when ref does not resolve.
+bool VIRefLeaveNativeCallOf(VIRef ref);
 
 // The property engine of ThisApp (server/viprops.cpp, server/appprops.cpp).
 MgErr ThisAppVIAttrVector(AppOpArgs &args);
