@@ -63,6 +63,14 @@ int XErrorTrap::Sync() {
     return error();
 }
 
+int XErrorTrap::Answered() {
+    if (display_) {
+        synced_ = true;
+        syncedAt_ = gXDoor.XNextRequest(display_);
+    }
+    return error();
+}
+
 int XTrapDispatch(Display *display, XErrorEvent *error) {
     XErrorProc untrapped;
     {

@@ -26,6 +26,10 @@ public:
     // Waits for the server to answer every request made so far (XSync) and
     // returns the code of the first error caught (Success, 0, when none).
     int Sync();
+    // As Sync, without the wait, right after a request that waited for its
+    // reply: the server answers in order, so every error of the requests
+    // before it has arrived already.
+    int Answered();
     // The code of the first error caught so far, without waiting.
     int error() const { return first_.error_code; }
     // The first error caught (error_code 0 when none) and how many were.

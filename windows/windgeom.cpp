@@ -235,7 +235,7 @@ extern "C" void WConfigureNotify(const XEvent *event) {
     {
         XErrorTrap trap;
         if (!gXDoor.XTranslateCoordinates(gDisplay, configure.window, root, 0, 0, &x, &y, &child) ||
-            trap.Sync() != Success)
+            trap.Answered() != Success)
             return;  // the window has gone, or lives on another screen
     }
     if ((*window)->visible) {

@@ -123,7 +123,8 @@ extern "C" MgErr WMeasureFrame(unsigned long xWindow, Rect *frame, Point *ancest
                                  &depth))
             return mgErrNullWindow;
     }
-    if (trap.Sync() != Success) return mgErrNullWindow;
+    // The loop ends on XQueryTree, whose reply brought every earlier error.
+    if (trap.Answered() != Success) return mgErrNullWindow;
     if (current == xWindow) {
         int16 b = int16(border);
         *frame = Rect{b, b, b, b};
