@@ -12,6 +12,7 @@
 #include "graphics/drawport.h"
 #include "graphics/pens.h"
 #include "graphs/graphservices.h"
+#include "graphs/scalelimits.h"
 #include "graphs/linmap.h"
 #include "objects/blink.h"
 #include "objects/dataptr.h"
@@ -340,4 +341,5 @@ void GraphInstallServices(void) {
         InvRMapAngle(heap, ScaleDataRef(heap, scale), code, angle, value);
     };
     ScaleSetHooks(scales);
+    ScaleLimitsInstallServices();
 }
