@@ -102,10 +102,7 @@ int32 RingTextPart(ObjHeap heap, int32 control) {
     return display ? FindPart(heap, display, kPartRingTexts, 0) : 0;
 }
 
-UHandle TextListOf(ObjHeap heap, int32 texts) {
-    UHandle list = ObjField<beHandleSlot>(heap, texts, kMultiLabelListAt).get();
-    return list && DSCheckHandle(list) == mgNoErr ? list : nullptr;
-}
+UHandle TextListOf(ObjHeap heap, int32 texts) { return ObjField<beHandleSlot>(heap, texts, kMultiLabelListAt).get(); }
 
 }  // namespace
 
