@@ -13,6 +13,7 @@
 #include "graphics/pens.h"
 #include "graphs/graphservices.h"
 #include "graphs/scalelimits.h"
+#include "graphs/scalemouse.h"
 #include "graphs/linmap.h"
 #include "objects/blink.h"
 #include "objects/dataptr.h"
@@ -342,4 +343,5 @@ void GraphInstallServices(void) {
     };
     ScaleSetHooks(scales);
     ScaleLimitsInstallServices();
+    ScaleMouseInstallMethods();
 }
