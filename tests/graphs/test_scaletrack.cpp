@@ -3,7 +3,8 @@
 // slide follow the mouse through their scale, a knob turns by the angle the
 // mouse turns wherever it was grabbed (or jumps to the mouse), a drag onto
 // a disabled ring item leaves the value alone, and a slide labelled by ring
-// texts takes its limits and labels from its ring.
+// texts takes its limits and labels from its ring; a numeric's text takes
+// the lines its format needs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "objects/scalemap.h"
 #include "objects/transact.h"
 #include "platform/qbmemory.h"
+#include "windows/textrec.h"
 #include "types/datamgr.h"
 #include "types/objlist.h"
 #include "tests/controls/operatedpanel.h"
@@ -34,6 +36,8 @@ namespace {
 using operated::OperatedPanelTest;
 
 constexpr double kPi = 3.141592653589793;
+// The height of a text line in the fixed metrics of the tests' font.
+constexpr int32 kLine = 11;
 
 class ScaleTrackTest : public OperatedPanelTest {
 protected:
@@ -227,6 +231,32 @@ TEST_F(ScaleTrackTest, ARingTextScaleTakesItsLimitsFromTheRing) {
     EXPECT_EQ(ScaleRingTextBackup(p.heap, s.scale), 0);
     ObjField<beHandleSlot>(p.heap, texts, kMultiLabelListAt) = nullptr;
     AZDisposeHandle(reinterpret_cast<UHandle>(list));
+}
+
+// A numeric's text part takes two lines for an absolute-time format that
+// shows both date and time (format bits 0x4 and 0x20), broken at its line
+// ends; one line, unbroken, for any other format.
+TEST_F(ScaleTrackTest, ANumericsTextTakesTheLinesOfItsFormat) {
+    const TypedPanel::Control n = t->Numeric("dbl", Rect{10, 10, 24, 110});
+    const int32 text = FindPart(p.heap, n.ddo, kPartNumText, 0);
+    struct Case {
+        int16 format;
+        int32 height, kind;
+    } cases[] = {
+        {512 + 0x24, 2 * kLine, kTextKindLineEnds},
+        {512 + 0x20, kLine, kTextKindLineEnds},
+        {-2, kLine, kTextKindOneLine},
+        {1536 + 0x24, kLine, kTextKindOneLine},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(SetNumCtrlK(p.heap, n.ddo, c.format), 0);
+        EXPECT_EQ(int16(ObjField<be16>(p.heap, n.ddo, kNumFmtCodeAt)), c.format);
+        const Rect r = ObjBounds(p.heap, text);
+        EXPECT_EQ(r.top, 10);
+        EXPECT_EQ(r.bottom - r.top, c.height);
+        EXPECT_EQ(t->Record(text)[0]->mode & kTextKindMask, c.kind);
+    }
 }
 
 }  // namespace
