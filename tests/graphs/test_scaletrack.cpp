@@ -233,6 +233,48 @@ TEST_F(ScaleTrackTest, ARingTextScaleTakesItsLimitsFromTheRing) {
     AZDisposeHandle(reinterpret_cast<UHandle>(list));
 }
 
+// The ring texts of a two-thumb slide's first digital display are copied
+// into the second, whose text part is marked for its overlap to be
+// recomputed.
+TEST_F(ScaleTrackTest, TheRingsOfASlidesDisplaysFollowTheEditedOne) {
+    Slide s = MakeSlide("u16", 0, 3);
+    std::vector<int32> slots;
+    auto ring = [&](int32 ord, std::vector<const char *> texts) {
+        const int32 display = p.Part(s.ddo, kClassRing, kPartDigDisplay, ord);
+        const int32 part = t->TextPart(display, kPartRingTexts, Rect{0, 0, 12, 40}, kClassMultiLabel);
+        CPStrHandle list = reinterpret_cast<CPStrHandle>(AZNewHClr(4));
+        for (const char *text : texts)
+            EXPECT_EQ(CPStrInsert(list, reinterpret_cast<ConstPStr>(text), RingTextCount(list)), mgNoErr);
+        ObjField<beHandleSlot>(p.heap, part, kMultiLabelListAt) = reinterpret_cast<UHandle>(list);
+        const int32 slot = t->Private(4, 4);
+        ObjField<be32>(p.heap, display, kRingItemTableAt) = slot;
+        UHandle table = DSNewHClr(4 + 4 * int32(texts.size()));
+        StoreI32(*table, int32(texts.size()));
+        StoreHandleSlot(t->At(slot), table);
+        slots.push_back(slot);
+        return part;
+    };
+    const int32 first = ring(0, {"\x03one", "\x03two", "\x05three"});
+    const int32 second = ring(1, {"\x01x"});
+    p.SetFlags(second, 0);
+    gScaleServices.updateRings(p.heap, s.ddo, 0);
+    auto count = [&](int32 part) {
+        return RingTextCount(reinterpret_cast<CPStrHandle>(ObjField<beHandleSlot>(p.heap, part, kMultiLabelListAt).get()));
+    };
+    EXPECT_EQ(count(second), 3);
+    EXPECT_EQ(count(first), 3);
+    EXPECT_NE(ObjAt(p.heap, second)->flags & kFPObjRedoOverlap, 0u);
+    EXPECT_NE(ObjAt(p.heap, first)->flags & kFPObjRedoOverlap, 0u);
+    for (int32 part : {first, second}) {
+        AZDisposeHandle(ObjField<beHandleSlot>(p.heap, part, kMultiLabelListAt).get());
+        ObjField<beHandleSlot>(p.heap, part, kMultiLabelListAt) = nullptr;
+    }
+    for (int32 slot : slots) {
+        DSDisposeHandle(LoadHandleSlot(t->At(slot)));
+        StoreHandleSlot(t->At(slot), nullptr);
+    }
+}
+
 // A numeric's text part takes two lines for an absolute-time format that
 // shows both date and time (format bits 0x4 and 0x20), broken at its line
 // ends; one line, unbroken, for any other format.
