@@ -34,7 +34,6 @@
 namespace {
 
 constexpr const char *kDBSource = "panldraw";
-constexpr int32 kPartScrollBar = 38;
 constexpr int32 kPartCursorMover = 8011, kPartCursorPalette = 8014;
 constexpr int32 kLegendRowPad = 6;
 

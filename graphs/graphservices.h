@@ -16,6 +16,9 @@ constexpr uint32 kGraphPaletteXLock = 0x200000;  // palette parts 34/36
 constexpr uint32 kGraphPaletteYLock = 0x400000;  // palette parts 35/37
 constexpr uint32 kGraphResetScales = 0x1000000;  // a chart resets its scales at the next draw or display
 
+// A chart's scroll bar part.
+constexpr int32 kPartScrollBar = 38;
+
 // Words of a Graph/Chart object beyond its data display words.
 constexpr int32 kGraphStripOffsetAt = 64;   // int32, cleared by ResetChartScales
 constexpr int32 kGraphLegendLabelAt = 72;   // object offset of the legend-entry label

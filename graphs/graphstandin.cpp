@@ -12,6 +12,8 @@
 #include "graphics/drawport.h"
 #include "graphics/pens.h"
 #include "graphs/graphservices.h"
+#include "graphs/scalelimits.h"
+#include "graphs/scalemouse.h"
 #include "graphs/linmap.h"
 #include "objects/blink.h"
 #include "objects/dataptr.h"
@@ -340,4 +342,6 @@ void GraphInstallServices(void) {
         InvRMapAngle(heap, ScaleDataRef(heap, scale), code, angle, value);
     };
     ScaleSetHooks(scales);
+    ScaleLimitsInstallServices();
+    ScaleMouseInstallMethods();
 }

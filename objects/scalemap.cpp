@@ -28,6 +28,8 @@ namespace {
 
 constexpr float64 kTwoPi = 6.283185307179586;
 
+int32 LinearSlideTrack(ObjHeap heap, int32 slide, PathSeg *seg, ActionRec *rec, void *value, int32 *changed);
+
 // The record's fields that a conversion reads, with zeros for a missing
 // record (reported by the callers that require one).
 struct ScaleView {
@@ -181,7 +183,7 @@ void invRMapAngle(ObjHeap heap, int32 scale, int32 code, float64 angle, void *va
     StoreValue(code, v, value);
 }
 
-constexpr auto slideTrack = SlideTrack;
+constexpr auto slideTrack = LinearSlideTrack;
 
 int32 redrawScale(ObjHeap heap, int32 control) {
     if (const int32 scale = FindPart(heap, control, kPartScale, 0)) oInvalidate(heap, scale, 0);
@@ -245,9 +247,10 @@ bool RingItemRefused(ObjHeap heap, int32 slide, int32 thumb, float64 index) {
     return (item & kRingItemDisabled) != 0;
 }
 
-}  // namespace
-
-int32 SlideTrack(ObjHeap heap, int32 slide, PathSeg *seg, ActionRec *rec, void *value, int32 *changed) {
+// One tracking step of a slide's thumb or a knob's needle through the
+// scale services (see slideTrack in objects/scalemap.h), so that the
+// controls track their thumbs before the scales register their own.
+int32 LinearSlideTrack(ObjHeap heap, int32 slide, PathSeg *seg, ActionRec *rec, void *value, int32 *changed) {
     *changed = 0;
     const int32 code = SlideCode(heap, slide);
     const int32 scale = FindPart(heap, slide, kPartScale, 0);
@@ -308,3 +311,5 @@ int32 SlideTrack(ObjHeap heap, int32 slide, PathSeg *seg, ActionRec *rec, void *
     *changed = 1;
     return 0;
 }
+
+}  // namespace

@@ -67,7 +67,18 @@ int16 ScaleI16(const uint8 *rec, int32 at);
 //   invRMapAngle(heap, scale, code, angle, value): the value of the scale at
 //     an angle, in code.
 //   slideTrack(heap, slide, seg, rec, value, changed): one tracking step of
-//     a slide's thumb or a knob's needle (see SlideTrack). Returns 0.
+//     a slide's thumb or a knob's needle. For a knob hit on its needle,
+//     housing or highlight (parts 23, 8, 31) at a press, move or idle: the
+//     point becomes an angle around the scale; at the press the offset
+//     between that angle and the needle's is kept (unless the knob has flag
+//     0x1000000) and taken off every later angle. For a slide: a hit on the
+//     housing or highlight moves to the active thumb (the segment and the
+//     record's part rewritten); the thumb's point along the slide maps back
+//     through the scale. A new value different from the active thumb's is
+//     written into value unless the slide's digital display is a ring whose
+//     item of that value is disabled (outside edit mode); its range is
+//     checked and *changed becomes 1, else 0. Returns 0. Default: the same
+//     through the other scale services (the 64-bit integers not tracked).
 //   redrawScale(heap, control): re-lays out and redraws the control's
 //     scale. Default: the scale part invalidated, answering 0.
 //   updateRings(heap, slide, thumb): the text rings of a slide's digital
@@ -93,21 +104,3 @@ int16 ScaleI16(const uint8 *rec, int32 at);
 
 QB_HOOK_STRUCT(ScaleServices, QB_SCALE_SERVICES);
 QB_HOOK_DECLARE(ScaleServices, Scale);
-
-extern "C" {
-// One tracking step of a slide (the linear default of slideTrack). For a
-// knob hit on its needle, housing or highlight (parts 23, 8, 31) at a
-// press, move or idle (what 1, 3, 4): the point becomes an angle around the
-// scale; at the press the offset between that angle and the needle's is
-// kept (unless the knob has flag 0x1000000) and taken off every later
-// angle, so the needle does not jump; a changed angle becomes a value. For
-// a slide: a hit on the housing or highlight moves to the active thumb
-// (part 23, the segment and the record's part rewritten); a thumb's point
-// along the slide's axis maps back through the scale to a value pinned to
-// its range. A new value different from the thumb's is written into value
-// (the active thumb's value) unless the slide's digital display is a ring
-// whose item of that value is disabled (outside edit mode); its range is
-// checked and *changed becomes 1, else 0.
-// Returns: 0.
-int32 SlideTrack(ObjHeap heap, int32 slide, PathSeg *seg, ActionRec *rec, void *value, int32 *changed);
-}

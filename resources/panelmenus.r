@@ -17,3 +17,11 @@ resource 'STR#' 77 name "_Path Validity menu" strings {
     "Valid Path"
     "Not a Path"
 }
+
+# A scale's marker spacing menu: the title, then Uniform and Arbitrary (the
+# scale's pop-up menu attaches it).
+resource 'STR#' 98 name "_Marker Spacing menu" strings {
+    "Marker Spacing Base"
+    "Uniform"
+    "Arbitrary"
+}

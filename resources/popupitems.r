@@ -172,6 +172,7 @@ resource 'STR#' 300 name "PopUp Items" strings {
     ""
     ""
     ""
+    "Ramp"  # 171
     ""
     ""
     ""
@@ -184,8 +185,7 @@ resource 'STR#' 300 name "PopUp Items" strings {
     ""
     ""
     ""
-    ""
-    ""
+    "Interpolate Color"  # 184
     ""
     ""
     ""
@@ -267,10 +267,10 @@ resource 'STR#' 300 name "PopUp Items" strings {
     ""
     ""
     "Online Help"  # 265
-    ""
-    ""
-    ""
-    ""
+    "Marker Spacing"  # 266
+    "Add Marker"  # 267
+    "Delete Marker"  # 268
+    "Marker Color"  # 269
     ""
     ""
     ""

@@ -1,0 +1,304 @@
+// Thumbs and needles dragged through the panel's tracking transaction with
+// the scales' own tracking registered: a logarithmic slide and a 64-bit
+// slide follow the mouse through their scale, a knob turns by the angle the
+// mouse turns wherever it was grabbed (or jumps to the mouse), a drag onto
+// a disabled ring item leaves the value alone, and a slide labelled by ring
+// texts takes its limits and labels from its ring; a numeric's text takes
+// the lines its format needs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "controls/ctldrawhooks.h"
+#include "controls/slidemouse.h"
+#include "graphs/graphservices.h"
+#include "graphs/linmap.h"
+#include "graphs/scalelimits.h"
+#include "objects/fpobject.h"
+#include "objects/parts.h"
+#include "objects/ringitems.h"
+#include "objects/scalemap.h"
+#include "objects/transact.h"
+#include "platform/qbmemory.h"
+#include "windows/textrec.h"
+#include "types/datamgr.h"
+#include "types/objlist.h"
+#include "tests/controls/operatedpanel.h"
+#include "tests/platform/platformtest.h"
+
+QB_PLATFORM_TESTS(complete);
+
+namespace {
+
+using operated::OperatedPanelTest;
+
+constexpr double kPi = 3.141592653589793;
+// The height of a text line in the fixed metrics of the tests' font.
+constexpr int32 kLine = 11;
+
+class ScaleTrackTest : public OperatedPanelTest {
+protected:
+    void SetUp() override {
+        OperatedPanelTest::SetUp();
+        savedScale_ = gScaleServices;
+        savedDraw_ = gCtlDrawHooks;
+        GraphInstallServices();
+    }
+    void TearDown() override {
+        ScaleRestoreHooks(savedScale_);
+        CtlDrawRestoreHooks(savedDraw_);
+        OperatedPanelTest::TearDown();
+    }
+
+    // A vertical slide (or knob) of type over a scale from lo (pixel 200)
+    // to hi (pixel 100), with a housing and one thumb.
+    struct Slide : TypedPanel::Control {
+        int32 scale = 0, thumb = 0, ref = 0;
+    };
+    Slide MakeSlide(const char *type, double lo, double hi, int16 mapping = 0, DpID cls = kClassSlide) {
+        Slide s;
+        static_cast<TypedPanel::Control &>(s) = t->Add(cls, type, Rect{90, 10, 210, 70});
+        s.scale = p.Part(s.ddo, kClassScale, kPartScale);
+        p.SetBounds(s.scale, 100, 10, 200, 30);
+        s.ref = t->Private(kScaleRecordSize, 8);
+        ScaleData d{};
+        d.min = lo;
+        d.max = hi;
+        d.inc = 1;
+        d.mult = 1;
+        d.pixStart = 200;
+        d.pixEnd = 100;
+        d.mapping = mapping;
+        std::memcpy(t->At(s.ref), &d, sizeof d);
+        ObjField<be32>(p.heap, s.scale, kScaleValueAt) = s.ref;
+        s.thumb = p.Part(s.ddo, kClassCosmetic, kPartThumb, 0);
+        p.SetBounds(s.thumb, 95, 30, 105, 50);
+        const int32 housing = p.Part(s.ddo, kClassCosmetic, kPartHousing);
+        p.SetBounds(housing, 90, 30, 210, 50);
+        ObjAt<FrontPanelObj>(p.heap, p.root)->elements = p.List({s.dco});
+        return s;
+    }
+    // One tracking step (what at v, h) of the control's thumb, as the
+    // tracking loop sends it: root -> controller -> control -> part.
+    int32 Track(const Slide &c, ActionRec *rec, int32 what, int16 v, int16 h) {
+        PathSeg *saved = GetPathSeg();
+        PathSeg *start = gLastPathSeg;
+        PathSeg *seg = PutPathSeg(start, p.root, kDPGroupPanel, kPathElement, 0);
+        seg = PutPathSeg(seg, c.dco, kDPGroupDCO, kPathPart, 0);
+        const int32 at = ObjListSearch(p.heap, ObjPartsList(p.heap, c.ddo), c.thumb);
+        PathSeg *next = PutPathSeg(seg, c.ddo, kDPGroupDDO, kPathPart, at);
+        PutPathSeg(next, c.thumb, kDPGroupCosmetic, kPathSelf, 0);
+        rec->partID = kPartThumb;
+        rec->event.what = what;
+        rec->event.where = WEventPointWord(v, h);
+        rec->trackObj = c.ddo;
+        const int32 reply = DoTransaction(p.heap, start, kActTrack, rec);
+        gLastPathSeg = saved;
+        return reply;
+    }
+
+    ScaleServices savedScale_{};
+    CtlDrawHooks savedDraw_{};
+};
+
+// The thumb's pixel maps back through the scale: logarithmically on a
+// logarithmic scale, and into 64-bit integers.
+TEST_F(ScaleTrackTest, ASlideFollowsTheMouseThroughItsScale) {
+    struct Case {
+        const char *what, *type;
+        double lo, hi;
+        int16 mapping, v;
+        double want;
+    } cases[] = {
+        {"linear", "dbl", 0, 100, 0, 150, 50},
+        {"logarithmic", "dbl", 1, 1000, 1, 150, 31.622776601683793},
+        {"logarithmic at the top", "dbl", 1, 1000, 1, 100, 1000},
+        {"beyond the scale", "dbl", 1, 1000, 1, 260, 1},
+        {"64-bit", "i64", 0, 100, 0, 125, 75},
+        {"unsigned 64-bit", "u64", 0, 1e12, 0, 150, 5e11},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Slide s = MakeSlide(c.type, c.lo, c.hi, c.mapping);
+        ActionRec rec;
+        Track(s, &rec, weMouseDown, c.v, 40);
+        double got;
+        if (std::strcmp(c.type, "i64") == 0) got = double(Get<int64_t>(s));
+        else if (std::strcmp(c.type, "u64") == 0) got = double(Get<uint64_t>(s));
+        else got = Get<double>(s);
+        EXPECT_NEAR(got, c.want, 1e-9 * (1 + std::fabs(c.want)));
+        Track(s, &rec, weMouseUp, c.v, 40);
+    }
+}
+
+// A knob over 0..100 from 180 degrees clockwise through 180 degrees (the
+// upper half-dial), its needle at 90 degrees (50): the mouse turned by 10
+// degrees turns the needle by 10 degrees (5.56) wherever it was grabbed;
+// with flag 0x1000000 the needle jumps under the mouse.
+TEST_F(ScaleTrackTest, AKnobTurnsByTheMousesAngle) {
+    auto pointAt = [](double degrees) {
+        const double a = degrees * kPi / 180;
+        return std::pair<int16, int16>{int16(std::lround(150 - 500 * std::sin(a))),
+                                       int16(std::lround(100 + 500 * std::cos(a)))};
+    };
+    struct Case {
+        uint32 flags;
+        double pressAt, moveTo, atPress, afterMove;
+    } cases[] = {
+        {0, 60, 70, 50, 50 - 50.0 / 9},
+        {0, 150, 160, 50, 50 - 50.0 / 9},
+        {0, 100, 90, 50, 50 + 50.0 / 9},
+        {0x1000000, 60, 70, 100.0 * 120 / 180, 100.0 * 110 / 180},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pressAt);
+        Slide k = MakeSlide("dbl", 0, 100, 0, kClassKnob);
+        const double start = kPi, sweep = kPi;
+        const int16 centre[2] = {150, 100};
+        std::memcpy(t->At(k.ref + kScaleStartAngleAt), &start, 8);
+        std::memcpy(t->At(k.ref + kScaleSweepAngleAt), &sweep, 8);
+        std::memcpy(t->At(k.ref + kScaleCentreVAt), centre, 4);
+        p.SetFlags(k.ddo, c.flags);
+        t->Set<double>(k, 50);
+        ActionRec rec;
+        const auto press = pointAt(c.pressAt), move = pointAt(c.moveTo);
+        Track(k, &rec, weMouseDown, press.first, press.second);
+        EXPECT_NEAR(Get<double>(k), c.atPress, 0.05);
+        Track(k, &rec, weMouseMove, move.first, move.second);
+        EXPECT_NEAR(Get<double>(k), c.afterMove, 0.05);
+        Track(k, &rec, weMouseUp, move.first, move.second);
+        EXPECT_NEAR(Get<double>(k), c.afterMove, 0.05) << "the release changes nothing";
+    }
+}
+
+// A slide of 0..4 whose digital display is a ring with item 3 disabled:
+// the thumb dragged onto 3 leaves the value at 2; onto 1 it takes it.
+TEST_F(ScaleTrackTest, ADragOntoADisabledRingItemIsRefused) {
+    Slide s = MakeSlide("u16", 0, 4);
+    const int32 ring = p.Part(s.ddo, kClassRing, kPartDigDisplay, 0);
+    const int32 slot = t->Private(4, 4);
+    ObjField<be32>(p.heap, ring, kRingItemTableAt) = slot;
+    UHandle table = DSNewHClr(4 + 5 * 4);
+    ASSERT_NE(table, nullptr);
+    StoreI32(*table, 5);
+    StoreI32(*table + 4 + 3 * 4, int32(kRingItemDisabled));
+    StoreHandleSlot(t->At(slot), table);
+    t->Set<uint16>(s, 2);
+    ActionRec rec;
+    struct Step {
+        int32 what;
+        int16 v;
+        uint16 value;
+    } steps[] = {
+        {weMouseDown, 150, 2},
+        {weMouseMove, 125, 2},  // item 3: disabled
+        {weMouseMove, 175, 1},
+        {weMouseMove, 100, 4},
+        {weMouseUp, 125, 4},
+    };
+    for (const Step &k : steps) {
+        SCOPED_TRACE(k.v);
+        Track(s, &rec, k.what, k.v, 40);
+        EXPECT_EQ(Get<uint16>(s), k.value);
+    }
+    DSDisposeHandle(LoadHandleSlot(t->At(slot)));
+    StoreHandleSlot(t->At(slot), nullptr);
+}
+
+// A slide labelled by the texts of its ring: its scale hands them out (the
+// list the scale draws its labels with), and a redraw takes the limits
+// 0..items - 1.
+TEST_F(ScaleTrackTest, ARingTextScaleTakesItsLimitsFromTheRing) {
+    Slide s = MakeSlide("u16", 0, 1);
+    const int32 ring = p.Part(s.ddo, kClassRing, kPartDigDisplay, 0);
+    const int32 texts = p.Part(ring, kClassMultiLabel, kPartRingTexts, 0);
+    CPStrHandle list = reinterpret_cast<CPStrHandle>(AZNewHClr(4));
+    ASSERT_NE(list, nullptr);
+    for (const char *text : {"\x03one", "\x03two", "\x05three", "\x04" "four"})
+        ASSERT_EQ(CPStrInsert(list, reinterpret_cast<ConstPStr>(text), RingTextCount(list)), mgNoErr);
+    ObjField<beHandleSlot>(p.heap, texts, kMultiLabelListAt) = reinterpret_cast<UHandle>(list);
+    EXPECT_EQ(gCtlDrawHooks.scalePtr(p.heap, s.scale), nullptr) << "not while the slide shows numbers";
+    p.SetFlags(s.ddo, kSlideTextLabels);
+    EXPECT_EQ(gCtlDrawHooks.scalePtr(p.heap, s.scale), list);
+    EXPECT_EQ(gScaleServices.redrawScale(p.heap, s.ddo), kReplyBoundsChanged);
+    ScaleData d;
+    std::memcpy(&d, t->At(s.ref), sizeof d);
+    EXPECT_EQ(d.min, 0);
+    EXPECT_EQ(d.max, 3);
+    EXPECT_EQ(ScaleRingTextBackup(p.heap, s.scale), 0);
+    ObjField<beHandleSlot>(p.heap, texts, kMultiLabelListAt) = nullptr;
+    AZDisposeHandle(reinterpret_cast<UHandle>(list));
+}
+
+// The ring texts of a two-thumb slide's first digital display are copied
+// into the second, whose text part is marked for its overlap to be
+// recomputed.
+TEST_F(ScaleTrackTest, TheRingsOfASlidesDisplaysFollowTheEditedOne) {
+    Slide s = MakeSlide("u16", 0, 3);
+    std::vector<int32> slots;
+    auto ring = [&](int32 ord, std::vector<const char *> texts) {
+        const int32 display = p.Part(s.ddo, kClassRing, kPartDigDisplay, ord);
+        const int32 part = t->TextPart(display, kPartRingTexts, Rect{0, 0, 12, 40}, kClassMultiLabel);
+        CPStrHandle list = reinterpret_cast<CPStrHandle>(AZNewHClr(4));
+        for (const char *text : texts)
+            EXPECT_EQ(CPStrInsert(list, reinterpret_cast<ConstPStr>(text), RingTextCount(list)), mgNoErr);
+        ObjField<beHandleSlot>(p.heap, part, kMultiLabelListAt) = reinterpret_cast<UHandle>(list);
+        const int32 slot = t->Private(4, 4);
+        ObjField<be32>(p.heap, display, kRingItemTableAt) = slot;
+        UHandle table = DSNewHClr(4 + 4 * int32(texts.size()));
+        StoreI32(*table, int32(texts.size()));
+        StoreHandleSlot(t->At(slot), table);
+        slots.push_back(slot);
+        return part;
+    };
+    const int32 first = ring(0, {"\x03one", "\x03two", "\x05three"});
+    const int32 second = ring(1, {"\x01x"});
+    p.SetFlags(second, 0);
+    gScaleServices.updateRings(p.heap, s.ddo, 0);
+    auto count = [&](int32 part) {
+        return RingTextCount(reinterpret_cast<CPStrHandle>(ObjField<beHandleSlot>(p.heap, part, kMultiLabelListAt).get()));
+    };
+    EXPECT_EQ(count(second), 3);
+    EXPECT_EQ(count(first), 3);
+    EXPECT_NE(ObjAt(p.heap, second)->flags & kFPObjRedoOverlap, 0u);
+    EXPECT_NE(ObjAt(p.heap, first)->flags & kFPObjRedoOverlap, 0u);
+    for (int32 part : {first, second}) {
+        AZDisposeHandle(ObjField<beHandleSlot>(p.heap, part, kMultiLabelListAt).get());
+        ObjField<beHandleSlot>(p.heap, part, kMultiLabelListAt) = nullptr;
+    }
+    for (int32 slot : slots) {
+        DSDisposeHandle(LoadHandleSlot(t->At(slot)));
+        StoreHandleSlot(t->At(slot), nullptr);
+    }
+}
+
+// A numeric's text part takes two lines for an absolute-time format that
+// shows both date and time (format bits 0x4 and 0x20), broken at its line
+// ends; one line, unbroken, for any other format.
+TEST_F(ScaleTrackTest, ANumericsTextTakesTheLinesOfItsFormat) {
+    const TypedPanel::Control n = t->Numeric("dbl", Rect{10, 10, 24, 110});
+    const int32 text = FindPart(p.heap, n.ddo, kPartNumText, 0);
+    struct Case {
+        int16 format;
+        int32 height, kind;
+    } cases[] = {
+        {512 + 0x24, 2 * kLine, kTextKindLineEnds},
+        {512 + 0x20, kLine, kTextKindLineEnds},
+        {-2, kLine, kTextKindOneLine},
+        {1536 + 0x24, kLine, kTextKindOneLine},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(SetNumCtrlK(p.heap, n.ddo, c.format), 0);
+        EXPECT_EQ(int16(ObjField<be16>(p.heap, n.ddo, kNumFmtCodeAt)), c.format);
+        const Rect r = ObjBounds(p.heap, text);
+        EXPECT_EQ(r.top, 10);
+        EXPECT_EQ(r.bottom - r.top, c.height);
+        EXPECT_EQ(t->Record(text)[0]->mode & kTextKindMask, c.kind);
+    }
+}
+
+}  // namespace
