@@ -32,7 +32,8 @@
 #include "shell/folders.h"
 #include "shell/fpwind.h"
 #include "shell/loaderdialogs.h"
-#include "shell/loaderstandin.h"
+#include "shell/print.h"
+#include "shell/printlayout.h"
 #include "shell/panelstyle.h"
 #include "shell/rtmfile.h"
 #include "shell/rtmenu.h"
@@ -118,7 +119,8 @@ void ShellInstallEngineHooks() {
     LoaderShellServices loader{};
     loader.tmpRsrcFile = TmpQBRsrcFile;
     LoaderShellSetHooks(loader);
-    ShellInstallLoaderStandIns();
+    ShellInstallPrinting();
+    ShellInstallPrintLayout();
     ShellInstallLoaderFolders();
     FPWindInstallServices();
     ShellInstallVIWindow();
