@@ -24,6 +24,8 @@
 #include "platform/qbpath.h"
 #include "shell/appinit.h"
 #include "shell/cmdrun.h"
+#include "shell/dialog.h"
+#include "shell/dialogitems.h"
 #include "shell/print_internal.h"
 #include "windows/wind.h"
 
@@ -397,6 +399,152 @@ extern "C" UHandle PLoadInfo(RsrcFileRefnum rsrcFile, int32 id, uint32 viVersion
 
 extern "C" void PDispose(UHandle record) {
     if (record) AZDisposeHandle(record);
+}
+
+// ---- Dialogs ----
+
+namespace {
+
+enum : int32 { kSetupOK = 1, kSetupCancel, kSetupPaper, kSetupPortrait, kSetupLandscape, kSetupCommand };
+enum : int32 { kJobAll = 1, kJobFrom, kJobFirst, kJobLast, kJobPrint, kJobCancel };
+
+void SetBool(Dlg dlg, int32 item, bool on) {
+    const uint8 v = on ? 1 : 0;
+    DlgSetCtrlVal(dlg, item, kDlgValBoolean, &v);
+}
+
+bool GetBool(Dlg dlg, int32 item) {
+    uint8 v = 0;
+    DlgGetCtrlVal(dlg, item, kDlgValBoolean, &v);
+    return v != 0;
+}
+
+// Item hits of a dialog: the quit items and the radio pair (on, off) each
+// hit turns on.
+struct DialogRule {
+    int32 confirm, cancel;
+    int32 result;  // what the dialog ended with: 1 confirmed, 0 not
+    bool (*radio)(Dlg dlg, int32 item);
+};
+
+int32 RunRule(WEvent *event, Dlg dlg, intptr_t refcon) {
+    DialogRule &rule = *reinterpret_cast<DialogRule *>(refcon);
+    if (event->what == kDlgEvCancel) {
+        rule.result = 0;
+        DlgQuit(dlg, 0);
+        return 0;
+    }
+    if (event->what != kDlgEvDoit || !(event->global & kDlgReplyValueChanged)) return 0;
+    const int32 item = int32(event->where);
+    if (item == rule.confirm || item == rule.cancel) {
+        rule.result = item == rule.confirm ? 1 : 0;
+        DlgQuit(dlg, 0);
+        return 0;
+    }
+    return rule.radio && rule.radio(dlg, item) ? 1 : 0;
+}
+
+bool SetupRadio(Dlg dlg, int32 item) {
+    if (item != kSetupPortrait && item != kSetupLandscape) return false;
+    SetBool(dlg, item, true);
+    SetBool(dlg, item == kSetupPortrait ? kSetupLandscape : kSetupPortrait, false);
+    return true;
+}
+
+bool JobRadio(Dlg dlg, int32 item) {
+    if (item < kJobAll || item > kJobLast) return false;
+    SetBool(dlg, kJobAll, item == kJobAll);
+    SetBool(dlg, kJobFrom, item != kJobAll);
+    return true;
+}
+
+Dlg LoadDialog(int32 id, DialogRule *rule) {
+    Dlg dlg = DlgLoad(gDialogFile, id, 0, kDlgWindowStyle, RunRule, reinterpret_cast<intptr_t>(rule));
+    if (!dlg) DBPrintf("print dialog %ld did not load", long(id));
+    return dlg;
+}
+
+void ShowCentred(Dlg dlg, int32 defaultItem) {
+    DlgSetHotKey(dlg, defaultItem, 0);
+    DlgSetKbdFocus(dlg, defaultItem, 0, 0);
+    DlgMove(dlg, kDlgCentre, kDlgCentre);
+}
+
+}  // namespace
+
+extern "C" int32 PStyleDialog(UHandle record) {
+    if (gPError) return 0;
+    if (!record) {
+        DBPrintf("No print record supplied to PStyleDialog");
+        gPError = kPrintErrBadRecord;
+        return 0;
+    }
+    DialogRule rule{kSetupOK, kSetupCancel, 0, SetupRadio};
+    Dlg dlg = LoadDialog(kPageSetupDialogId, &rule);
+    if (!dlg) return 0;
+    SetBool(dlg, kSetupPortrait, gSettings.orientation == 0);
+    SetBool(dlg, kSetupLandscape, gSettings.orientation != 0);
+    const int32 paper = gSettings.paper;
+    DlgSetCtrlVal(dlg, kSetupPaper, kDlgValInt32, &paper);
+    DlgSetCtrlVal(dlg, kSetupCommand, kDlgValCStr, gCommand.c_str());
+    ShowCentred(dlg, kSetupOK);
+    DlgBoxLoop(dlg);
+    if (rule.result) {
+        gSettings.orientation = GetBool(dlg, kSetupPortrait) ? 0 : 1;
+        int32 index = 0;
+        DlgGetCtrlVal(dlg, kSetupPaper, kDlgValInt32, &index);
+        // The ring's last place counts as the first paper.
+        gSettings.paper = index >= 0 && index < kPaperCount ? index : 0;
+        gSettings.printable = PPrintableRect(gSettings.paper, gSettings.orientation);
+        UHandle text = AZNewHandle(0);
+        if (text && DlgGetCtrlVal(dlg, kSetupCommand, kDlgValLStr, &text) == mgNoErr) {
+            const LStr *l = reinterpret_cast<const LStr *>(*text);
+            gCommand.assign(reinterpret_cast<const char *>(l->str), size_t(std::max<int32>(0, l->cnt)));
+        }
+        if (text) AZDisposeHandle(text);
+        uint8 pref[256];
+        const size_t n = std::min<size_t>(gCommand.size(), 255);
+        pref[0] = uint8(n);
+        memcpy(pref + 1, gCommand.data(), n);
+        UHandle value = AZNewHandle(int32(n) + 1);
+        if (value) {
+            memcpy(*value, pref, n + 1);
+            if (MgErr err = CfgWrite(cfgTypeString, "print.command"_ps, &value))
+                DBPrintf("print.command not written: %ld", long(err));
+            AZDisposeHandle(value);
+        }
+    }
+    DlgUnload(dlg);
+    if (rule.result) Rec(record)->orientation = gSettings.orientation;
+    return rule.result;
+}
+
+extern "C" int32 PJobDialog(UHandle record) {
+    if (gPError) return 0;
+    if (!record) {
+        DBPrintf("No print record supplied to PJobDialog");
+        gPError = kPrintErrBadRecord;
+        return 0;
+    }
+    DialogRule rule{kJobPrint, kJobCancel, 0, JobRadio};
+    Dlg dlg = LoadDialog(kPrintDialogId, &rule);
+    if (!dlg) return 0;
+    SetBool(dlg, kJobAll, true);
+    SetBool(dlg, kJobFrom, false);
+    ShowCentred(dlg, kJobPrint);
+    DlgBoxLoop(dlg);
+    if (rule.result) {
+        uint32 first = 0, last = 0;
+        DlgGetCtrlVal(dlg, kJobFirst, kDlgValInt32, &first);
+        DlgGetCtrlVal(dlg, kJobLast, kDlgValInt32, &last);
+        if (last < first) std::swap(first, last);
+        PrintRecord &r = *Rec(record);
+        r.firstPage = int32(std::min<uint32>(first, INT32_MAX));
+        r.lastPage = int32(std::min<uint32>(last, INT32_MAX));
+        r.allPages = GetBool(dlg, kJobAll) ? 1 : 0;
+    }
+    DlgUnload(dlg);
+    return rule.result;
 }
 
 extern "C" MgErr SetPrinterDC(UHandle) { return mgErrNotSupported; }

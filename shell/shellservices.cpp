@@ -34,6 +34,7 @@
 #include "shell/loaderdialogs.h"
 #include "shell/print.h"
 #include "shell/printlayout.h"
+#include "shell/printvi.h"
 #include "shell/panelstyle.h"
 #include "shell/rtmfile.h"
 #include "shell/rtmenu.h"
@@ -121,6 +122,7 @@ void ShellInstallEngineHooks() {
     LoaderShellSetHooks(loader);
     ShellInstallPrinting();
     ShellInstallPrintLayout();
+    ShellInstallPrintVI();
     ShellInstallLoaderFolders();
     FPWindInstallServices();
     ShellInstallVIWindow();

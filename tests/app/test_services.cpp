@@ -246,7 +246,6 @@ const UnservedMember kUnserved[] = {
     {"TypesHooks.compactObjList", Unserved::kDefault,
      "the type layer's own list routines; the member stays replaceable for tests"},
     {"EngineHooks.viDataLog", Unserved::kStandIn, "datalogging"},
-    {"EngineHooks.viDataPrint", Unserved::kStandIn, "printing"},
     {"TransferServices.onUIThread", Unserved::kDefault,
      "the engine's context 0 is the user-interface thread's"},
     {"ObjectServices.oReserve", Unserved::kWaiting, "the classes' Reserve methods"},
