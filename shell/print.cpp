@@ -39,8 +39,13 @@ struct Paper {
 };
 constexpr double kMM = 1.0 / 25.4;
 constexpr Paper kPapers[kPaperCount] = {
-    {8.5, 11},         {8.5, 14},         {11, 17},          {297 * kMM, 420 * kMM},
-    {210 * kMM, 297 * kMM}, {250 * kMM, 354 * kMM}, {182 * kMM, 257 * kMM},
+    {8.5, 11},
+    {8.5, 14},
+    {11, 17},
+    {297 * kMM, 420 * kMM},
+    {210 * kMM, 297 * kMM},
+    {250 * kMM, 354 * kMM},
+    {182 * kMM, 257 * kMM},
 };
 
 constexpr int32 kResolution = 72;
