@@ -59,9 +59,8 @@ constexpr int32 kMarginNone = 0, kMarginInches = 1, kMarginMillimetres = 2;
 // Orientations of layout version 1.
 constexpr int32 kOldPortrait = 2, kOldLandscape = 3;
 
-// VI file versions up to which stored records lack their tail, or the
-// newer layouts' options.
-constexpr uint32 kVersionShortRecord = 0x04502030;
+// VI file version up to which stored records lack the newer layouts'
+// options.
 constexpr uint32 kVersionNoNewerOptions = 0x05008003;
 
 PrinterSettings gSettings{0, 0, kResolution, kResolution, Rect{0, 0, 720, 540}};
@@ -381,7 +380,8 @@ extern "C" UHandle PLoadInfo(RsrcFileRefnum rsrcFile, int32 id, uint32 viVersion
     }
     PrintRecord *r = Rec(h);
     const int32 version = r->version;
-    if ((version != kPrintRecordVersion || viVersion <= kVersionShortRecord) && size != kPrintRecordSize) {
+    // A record longer than its layout (a newer writer's) is cut to it.
+    if (size != kPrintRecordSize) {
         if (AZSetHandleSize(h, kPrintRecordSize) != mgNoErr) {
             DBPrintf("LoadPrintInfo: Failed expanding print record.");
             AZDisposeHandle(h);
