@@ -38,20 +38,15 @@ namespace {
 // Print options of parts other than the panel: a printout from a window
 // that is not a panel needs one of them.
 constexpr uint32 kAnyPrintOption = 0x1C429;
-constexpr int32 kPrintStrings = 302;
-constexpr int32 kOptionsOffString = 8, kUnableToPrintString = 11;
 constexpr MgErr kPrinterNotResponding = 1015;
 
 PrintRecord *Rec(UHandle h) { return reinterpret_cast<PrintRecord *>(*h); }
 
 
-void PrintString(int32 index, const char *fallback, PStr out) {
-    out[0] = 0;
-    if (RGetIndString(AppResFile(), out, kPrintStrings, index) != mgNoErr || !out[0]) {
-        const size_t n = strlen(fallback);
-        out[0] = uint8(n);
-        memcpy(out + 1, fallback, n);
-    }
+void PutPString(const char *text, PStr out) {
+    const size_t n = std::min<size_t>(strlen(text), 255);
+    out[0] = uint8(n);
+    memcpy(out + 1, text, n);
 }
 
 void SetPictureColours() {
@@ -117,18 +112,8 @@ void PrintPages(ObjHeap printHeap, UHandle rec) {
     POpenWind(rec, 0, &saved);
     if (!gPError && gPrWind) {
         WSetClipRect(&big, nullptr);
-        const int32 n = gNPages;
-        int32 first, last;
-        if (Rec(rec)->allPages) {
-            first = 1;
-            last = n;
-            Rec(rec)->firstPage = first;
-        } else {
-            first = std::max(1, std::min(int32(Rec(rec)->firstPage), n));
-            last = std::min(int32(Rec(rec)->lastPage), n);
-            Rec(rec)->firstPage = first;
-            Rec(rec)->lastPage = last;
-        }
+        int32 first = 0, last = 0;
+        PrintPageRange(rec, gNPages, &first, &last);
         const int32 root = (*printHeap)->root;
         for (int32 page = first; page <= last && !gPError; page++) {
             WSetClipRect(&big, nullptr);
@@ -238,7 +223,7 @@ extern "C" MgErr PrintWindow(UHandle vi, WindHandle window, int32 mode) {
             }
         } else {
             uint8 text[256];
-            PrintString(kOptionsOffString, "All VI print options are currently turned off.", text);
+            PutPString("All VI print options are currently turned off.", text);
             gAppManagers.oneButtonAlert(text);
         }
     }
@@ -247,8 +232,7 @@ extern "C" MgErr PrintWindow(UHandle vi, WindHandle window, int32 mode) {
     StillBusy(0);
     if (gPError) {
         uint8 text[256];
-        PrintString(kUnableToPrintString, "Unable to print.  Make sure you have installed and selected a default printer.",
-                    text);
+        PutPString("Unable to print.  Make sure you have installed and selected a default printer.", text);
         ErrDialog(gPError, text);
     }
     return mgNoErr;
@@ -342,11 +326,18 @@ extern "C" MgErr VIGetPanelImage(UHandle vi, int32 *depth, int32 wholePanel, UHa
     if (IGetHostBits(pixmap, 0, &d, &area, &rowBytes, &size, nullptr, nullptr)) err = mgErrImageMemory;
     if (!err && size != 0) {
         HandleSlot pixelSlot(*pixels), colourSlot(colors ? *colors : nullptr);
+        // The resize leaves the element count to its caller.
         err = NumericArrayResize(numUInt8, 1, &pixelSlot, size);
-        if (!err) *pixels = pixelSlot;
+        if (!err) {
+            *pixels = pixelSlot;
+            memcpy(**pixels, &size, 4);
+        }
         if (!err && colors) {
             err = NumericArrayResize(numUInt32, 1, &colourSlot, colourCount);
-            if (!err) *colors = colourSlot;
+            if (!err) {
+                *colors = colourSlot;
+                memcpy(**colors, &colourCount, 4);
+            }
         }
         if (!err) {
             std::vector<DColor> table(size_t(colourCount ? colourCount : 1));
@@ -374,6 +365,20 @@ extern "C" uint32 LastVIModDate(UHandle vi) {
 extern "C" MgErr VIPrintPanelToPrinter(UHandle, int32) { return mgErrNotSupported; }
 extern "C" intptr_t ProfileGlobalMem(intptr_t arg) { return arg; }
 extern "C" intptr_t ProfileStopStartAccum(intptr_t arg) { return arg; }
+
+void PrintPageRange(UHandle record, int32 pages, int32 *first, int32 *last) {
+    PrintRecord &r = *Rec(record);
+    if (r.allPages) {
+        *first = 1;
+        *last = pages;
+        r.firstPage = 1;
+        return;
+    }
+    *first = std::max(1, std::min(int32(r.firstPage), pages));
+    *last = std::min(int32(r.lastPage), pages);
+    r.firstPage = *first;
+    r.lastPage = *last;
+}
 
 void ShellInstallPrintVI() {
     EngineHooks engine{};

@@ -46,6 +46,11 @@ intptr_t ProfileGlobalMem(intptr_t arg);
 intptr_t ProfileStopStartAccum(intptr_t arg);
 }
 
+// The pages a job prints of a layout of pages pages: all of them when the
+// record says so (the first written back), else its range limited to them
+// (both written back); pages are numbered from 1.
+void PrintPageRange(UHandle record, int32 pages, int32 *first, int32 *last);
+
 // Registers the VI printing commands: the engine's printout at completion,
 // and the VI server's print-panel and panel-image methods.
 void ShellInstallPrintVI(void);
