@@ -508,6 +508,8 @@ bool DPUpperLayerSlot(DpID id, int32 slot) {
         case kSlotPopUp: return OwnMethod<kSlotPopUp>(id) == nullptr;
         default: break;
     }
+    // The print list is laid out and drawn by the shell's printing.
+    if (id == kClassPrVIPartList) return true;
     if (id != kClassScale && id != kClassGraph) return false;
     // Every other method of the scale and the graph, but those this layer has.
     switch (slot) {

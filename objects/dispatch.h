@@ -419,7 +419,7 @@ inline DPMethodEntry DPEntry(DpID classID, DPProc<S> proc) {
 MgErr DPRegisterMethods(const DPMethodEntry *entries, int32 count);
 // Whether upper layers fill the class's slot: Mouse, Doit, Attribute,
 // Adopt, Draw, DisplayVal and SetDir of every class that has a method there,
-// and every method slot of Scale and Graph/Chart.
+// every method slot of Scale and Graph/Chart, and the print list's three.
 bool DPUpperLayerSlot(DpID id, int32 slot);
 // For tests: puts every slot that DPRegisterMethods filled back to the
 // error filler.

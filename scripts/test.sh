@@ -116,6 +116,9 @@ fuzzers=(
   # VI server connections' fuzzer: a peer's bytes in pieces through the
   # socket door to a server connection, its table and queue checked.
   viconn
+  # Print records' fuzzer: 'PRT ' resources read, validated and laid out
+  # for fixture panels, their page geometry checked.
+  prtrec
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.

@@ -45,6 +45,7 @@
 #include "shell/appmanagers.h"
 #include "shell/appsettings.h"
 #include "shell/folders.h"
+#include "shell/print.h"
 #include "shell/recentpaths.h"
 #include "shell/rtmenu.h"
 #include "windows/fontmgr.h"
@@ -573,7 +574,7 @@ void FinishFonts() {
 MgErr StartAppServer() { return gAppManagers.initAppServer(); }
 
 MgErr StartPrintingAndInstruments() {
-    gAppManagers.pInit();
+    if (MgErr err = PInit()) return err;
     gAppManagers.visaInit();
     gAppManagers.initTCPServer();
     return mgNoErr;
@@ -583,6 +584,7 @@ void StopInstruments() {
     gAppManagers.finishTCPServer();
     gAppManagers.gpibOffline();
     gAppManagers.unInitVisa();
+    PUnInit();
 }
 
 // From here on the application window's events are delivered, and every

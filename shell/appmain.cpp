@@ -42,7 +42,6 @@
 #include "shell/appstandin.h"
 #include "shell/folders.h"
 #include "loader/loadprogress.h"
-#include "shell/loaderstandin.h"
 #include "shell/shellservices.h"
 #include "vilib/vilib.h"
 #include "windows/keys.h"

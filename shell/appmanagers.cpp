@@ -28,7 +28,6 @@ MgErr specifyTcpAccess(CPStrHandle) { return mgNoErr; }
 MgErr specifyViAccess(CPStrHandle) { return mgNoErr; }
 MgErr initTCPServer() { return mgNoErr; }
 void finishTCPServer() {}
-MgErr pInit() { return mgNoErr; }
 MgErr visaInit() { return mgNoErr; }
 void unInitVisa() {}
 void gpibOffline() {}

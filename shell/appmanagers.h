@@ -1,6 +1,6 @@
 // The application-level managers that start-up, shut-down and the
 // application event procedure call in the layers above the shell: the launch
-// window, menus, automation, help, the VI server, printing, GPIB, VISA, and
+// window, menus, automation, help, the VI server, GPIB, VISA, and
 // the dialogs and alerts; and the VI-strings import, panel image and panel
 // printing that the VI server's methods call. Each member has a default that
 // succeeds as the manager would with nothing to do (the last three answer
@@ -45,7 +45,6 @@ struct CallInstrumentParam {
 //   initTCPServer(): the VI server's TCP listener.
 //   finishTCPServer(): at the end of the application, closes what the TCP
 //     server left open and frees its tables.
-//   pInit(): printing.
 //   visaInit(), unInitVisa(), gpibOffline(): instrument I/O (gpibOffline:
 //     every GPIB board's unit closed).
 //   viRefDestroyMessage(ref): user event 22.
@@ -90,7 +89,6 @@ struct CallInstrumentParam {
     X(MgErr, specifyViAccess, (CPStrHandle list))                 \
     X(MgErr, initTCPServer, (void))                               \
     X(void, finishTCPServer, (void))                              \
-    X(MgErr, pInit, (void))                                       \
     X(MgErr, visaInit, (void))                                    \
     X(void, unInitVisa, (void))                                   \
     X(void, gpibOffline, (void))                                  \

@@ -1,5 +1,5 @@
-// Stand-ins of the application shell's services to run control: datalog
-// and printing. Everything runs on the user-interface thread.
+// Stand-ins of the application shell's services to run control: datalog.
+// Everything runs on the user-interface thread.
 #include "shell/appstandin.h"
 
 #include <cstring>
@@ -19,7 +19,7 @@
 namespace {
 
 MgErr gDataLogResult = mgNoErr;
-int32 gDataLogCount = 0, gDataPrintCount = 0;
+int32 gDataLogCount = 0;
 
 }  // namespace
 
@@ -28,19 +28,16 @@ MgErr VIDataLog(UHandle, int32) {
     return gDataLogResult;
 }
 
-void VIDataPrint(UHandle) { gDataPrintCount++; }
 void AppSetDataLogResult(MgErr result) { gDataLogResult = result; }
 int32 AppDataLogCount(void) { return gDataLogCount; }
-int32 AppDataPrintCount(void) { return gDataPrintCount; }
 
 void AppResetStandInRecords(void) {
     gDataLogResult = mgNoErr;
-    gDataLogCount = gDataPrintCount = 0;
+    gDataLogCount = 0;
 }
 
 EngineHooks AppInstallStandIns() {
     EngineHooks hooks{};
     hooks.viDataLog = VIDataLog;
-    hooks.viDataPrint = VIDataPrint;
     return EngineSetHooks(hooks);
 }

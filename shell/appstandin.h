@@ -1,5 +1,5 @@
 // The application shell's services to run control, until the shell is
-// built: datalog, printing and the run-only errors. The stand-ins record
+// built: datalog and the run-only errors. The stand-ins record
 // what they were asked for, for tests.
 #pragma once
 
@@ -10,13 +10,11 @@
 #include "windows/winservices.h"
 
 extern "C" {
-// Datalog and printing: VIDataLog gives the result set for it (mgNoErr
-// until set); both count their calls.
+// Datalog: VIDataLog gives the result set for it (mgNoErr until set) and
+// counts its calls.
 MgErr VIDataLog(UHandle vi, int32 flag);
-void VIDataPrint(UHandle vi);
 void AppSetDataLogResult(MgErr result);
 int32 AppDataLogCount(void);
-int32 AppDataPrintCount(void);
 
 // Clears every record.
 void AppResetStandInRecords(void);

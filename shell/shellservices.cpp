@@ -32,7 +32,9 @@
 #include "shell/folders.h"
 #include "shell/fpwind.h"
 #include "shell/loaderdialogs.h"
-#include "shell/loaderstandin.h"
+#include "shell/print.h"
+#include "shell/printlayout.h"
+#include "shell/printvi.h"
 #include "shell/panelstyle.h"
 #include "shell/rtmfile.h"
 #include "shell/rtmenu.h"
@@ -118,7 +120,9 @@ void ShellInstallEngineHooks() {
     LoaderShellServices loader{};
     loader.tmpRsrcFile = TmpQBRsrcFile;
     LoaderShellSetHooks(loader);
-    ShellInstallLoaderStandIns();
+    ShellInstallPrinting();
+    ShellInstallPrintLayout();
+    ShellInstallPrintVI();
     ShellInstallLoaderFolders();
     FPWindInstallServices();
     ShellInstallVIWindow();

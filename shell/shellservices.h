@@ -39,7 +39,9 @@ void ShellInstallPlatformServices();
 // preferences "blinkFG", "blinkBG", "flushDrawing" and "fullKeyboardNav" as
 // the panels' drawing and keyboard services, the plot and grid pens
 // (gPlotPen, gMajorGridPen, gMinorGridPen) as the graphs' pens, the temporary resource file,
-// the load stand-ins (ShellInstallLoaderStandIns) and the special folders
+// the print records (ShellInstallPrinting), the print list's methods
+// (ShellInstallPrintLayout), the VI printing commands and panel images
+// (ShellInstallPrintVI) and the special folders
 // (ShellInstallLoaderFolders) as the loader's shell services (the folders
 // also as the run-time library's), the panel windows
 // (FPWindInstallServices), the file dialog of the run-time library's

@@ -61,7 +61,6 @@
 #include "runtime/rtservices.h"
 #include "shell/appmanagers.h"
 #include "shell/appstandin.h"
-#include "shell/loaderstandin.h"
 #include "shell/rtstandin.h"
 #include "types/chartaccum.h"
 #include "types/dataspace.h"
@@ -204,7 +203,6 @@ std::map<std::string, uintptr_t> StandInMembers() {
     std::map<std::string, uintptr_t> standIns;
     void (*const installers[])() = {
         [] { AppInstallStandIns(); },
-        ShellInstallLoaderStandIns,
         ShellInstallRTStandIns,
     };
     for (auto install : installers) {
@@ -247,7 +245,6 @@ const UnservedMember kUnserved[] = {
     {"TypesHooks.compactObjList", Unserved::kDefault,
      "the type layer's own list routines; the member stays replaceable for tests"},
     {"EngineHooks.viDataLog", Unserved::kStandIn, "datalogging"},
-    {"EngineHooks.viDataPrint", Unserved::kStandIn, "printing"},
     {"TransferServices.onUIThread", Unserved::kDefault,
      "the engine's context 0 is the user-interface thread's"},
     {"ObjectServices.oReserve", Unserved::kWaiting, "the classes' Reserve methods"},
@@ -278,7 +275,6 @@ const UnservedMember kUnserved[] = {
     {"PanelServices.clustRngCondChg", Unserved::kWaiting, "range checking of clusters"},
     {"ShellServices.clearHelp", Unserved::kWaiting, "help"},
     {"ShellServices.cancelIdleHelpObj", Unserved::kWaiting, "help"},
-    {"ShellServices.pDispose", Unserved::kWaiting, "printing: print records"},
     {"ShellServices.unbindLogFile", Unserved::kDefault,
      "the engine's own UnbindLogFile is the whole service"},
     {"ShellServices.isLocked", Unserved::kWaiting, "the VI Information dialog: locked VIs"},
@@ -292,7 +288,6 @@ const UnservedMember kUnserved[] = {
      "the loader's own progress procedure, whose dialog comes through the dlg members"},
     {"LoaderShellServices.uninstallLoadProgress", Unserved::kDefault,
      "the loader's own progress procedure, whose dialog comes through the dlg members"},
-    {"LoaderShellServices.pLoadInfo", Unserved::kStandIn, "printing: print records"},
     {"LoaderShellServices.updateNumLogs", Unserved::kWaiting, "datalogging"},
     {"WHelpHooks.winHelp", Unserved::kWaiting, "help: the help viewer"},
     {"OverlapHooks.invalRect", Unserved::kDefault,

@@ -495,6 +495,7 @@ TEST(UpperLayerMethods, SlotsOfThisLayerOrFillersAreRefusedWhole) {
     EXPECT_TRUE(DPUpperLayerSlot(kClassGraph, kSlotAllocDef));
     EXPECT_FALSE(DPUpperLayerSlot(kClassGraph, kSlotLoad));
     EXPECT_FALSE(DPUpperLayerSlot(kClassNumeric, kSlotGetRect));
+    EXPECT_TRUE(DPUpperLayerSlot(kClassPrVIPartList, kSlotPrBuildPage));
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+// The one way the shell starts another program (the print command and the
+// page converter): a program and its argument vector started with
+// posix_spawnp, standard input read from a file, the status waited for. No
+// shell ever reads the arguments, so file names and preference text reach
+// the program as they are. User-interface thread only.
+#pragma once
+
+#include <spawn.h>
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/manager.h"
+
+// The process door: the two system calls the runner makes. Tests replace
+// them to see what would run or to make a start fail.
+struct CmdRunDoor {
+    int (*spawnp)(pid_t *pid, const char *file, const posix_spawn_file_actions_t *actions,
+                  const posix_spawnattr_t *attr, char *const argv[], char *const envp[]);
+    pid_t (*waitpid)(pid_t pid, int *status, int options);
+};
+
+// Installs door (a member left null keeps the C library's call); returns
+// the door in force before.
+CmdRunDoor CmdRunSetDoor(CmdRunDoor door);
+
+// The words of text separated by blanks (spaces and tabs); no quoting.
+std::vector<std::string> CmdSplitWords(std::string_view text);
+
+// Status of a program that could not be started (not found, not
+// executable, its input not readable).
+constexpr int32 kCmdNotStarted = 127;
+
+// Runs argv[0], found on PATH, with argv as its arguments, its standard
+// input the file inputPath (null: /dev/null), and waits for it.
+// Returns: its exit status (0 success); 128 + the signal for a program
+// killed by one; kCmdNotStarted when it could not start or argv is empty.
+int32 CmdRun(const std::vector<std::string> &argv, const char *inputPath);
