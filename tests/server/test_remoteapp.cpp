@@ -7,7 +7,9 @@
 // their reply, replies of the wrong kind or naming no operation, and the
 // server's close. Against a second instance of the program serving on a
 // free loopback port: references opened, properties read and VIs called by
-// compiled code through their proxy callees.
+// compiled code through their proxy callees: two callers of one callee
+// served in turn, a reentrant callee with a data space per reference, and a
+// caller reset while its call is out.
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -37,6 +39,8 @@
 #include "tests/server/codedvi.h"
 #include "tests/server/tcptest.h"
 #include "windows/mainloop.h"
+#include "exec/exechooks.h"
+#include "exec/runcontrol.h"
 #include "callref_offsets.h"
 
 extern char **environ;
@@ -592,6 +596,36 @@ protected:
         if (Invoke(caller, kVIMethodRunVI, {nullptr, noWait.get()}) != mgNoErr) return false;
         return Wait([&] { return Idle(vi); });
     }
+    // Starts CallRef.vi (or its twin) through callee without waiting.
+    bool StartCaller(VIRef caller, VIRef callee, int32 a, int32 b) {
+        UHandle vi = VIOf(caller);
+        SetField<uint32>(vi, QBVI_ref, callee);
+        SetField<int32>(vi, QBVI_a, a);
+        SetField<int32>(vi, QBVI_b, b);
+        SetField<int32>(vi, QBVI_sum, 0);
+        SetField<int32>(vi, QBVI_err, -1);
+        ValuePtr noWait = Value::OfBool(false);
+        return Invoke(caller, kVIMethodRunVI, {nullptr, noWait.get()}) == mgNoErr;
+    }
+    // The data space the reference's calls enter.
+    static UHandle CallDSOf(VIRef ref) {
+        VIRefObj *viro = ResolveVIRef(ref);
+        return viro ? viro->callDS : nullptr;
+    }
+};
+
+// The nested loop of a reset serves events and runs execution as the
+// program's main loop does.
+struct ProgramLoop {
+    WMainLoopHooks before;
+    WEventProc proc = WGetEventProc(gAppWind);
+    ProgramLoop() : before(WSetMainLoopHooks(WMainLoopHooks{WBackground, WBackgroundImportant})) {
+        WSetEventProc(gAppWind, AppEventProc);
+    }
+    ~ProgramLoop() {
+        WSetEventProc(gAppWind, proc);
+        WRestoreMainLoopHooks(before);
+    }
 };
 
 // This program opens the other's AddRef.vi, reads its name remotely and
@@ -637,6 +671,73 @@ TEST_F(TwoPrograms, RemotePropertiesAndCallsByCompiledCode) {
         EXPECT_EQ(VIRefRelease(caller), mgNoErr);
         EXPECT_EQ(QBAppRefRelease(app), mgNoErr);
         EXPECT_TRUE(TSAllRemoteApps().empty());
+    });
+}
+
+// Two callers of the other program's AddRef.vi started together both get
+// their sums, one call out at a time; ReentAdd.vi, reentrant over there,
+// gives its reference a data space of its own here.
+TEST_F(TwoPrograms, TwoCallersAndAReentrantCallee) {
+    Run([&] {
+        ServerProgram server(ScreenName(screen()));
+        ASSERT_NE(server.pid, 0);
+        const QBAppRef app = OpenServer(server);
+        ASSERT_NE(app, 0u) << server.Output();
+        VIRef c1 = 0, c2 = 0;
+        ASSERT_EQ(OpenCoded("CallRef.vi", &c1), mgNoErr);
+        ASSERT_EQ(OpenCoded("CallRef2.vi", &c2), mgNoErr);
+        for (const char *name : {"AddRef.vi", "ReentAdd.vi"}) {
+            SCOPED_TRACE(name);
+            const VIRef callee = OpenRemoteVI(app, name);
+            ASSERT_NE(callee, 0u) << server.Output();
+            UHandle proxy = VIOf(callee);
+            const bool reentrant = std::string(name) == "ReentAdd.vi";
+            EXPECT_EQ((VIGetFlags(proxy) & kVIFlagReentrant) != 0, reentrant);
+            EXPECT_EQ(CallDSOf(callee) != VIGetOwnDS(proxy), reentrant);
+            ASSERT_TRUE(StartCaller(c1, callee, 1, 2));
+            ASSERT_TRUE(StartCaller(c2, callee, 30, 40));
+            ASSERT_TRUE(Wait([&] { return Idle(VIOf(c1)) && Idle(VIOf(c2)); }));
+            EXPECT_EQ(GetField<int32>(VIOf(c1), QBVI_err), mgNoErr);
+            EXPECT_EQ(GetField<int32>(VIOf(c1), QBVI_sum), 3);
+            EXPECT_EQ(GetField<int32>(VIOf(c2), QBVI_err), mgNoErr);
+            EXPECT_EQ(GetField<int32>(VIOf(c2), QBVI_sum), 70);
+            EXPECT_EQ(PxCalleeOp(CallDSOf(callee)), nullptr);
+            EXPECT_EQ(VIRefRelease(callee), mgNoErr);
+        }
+        EXPECT_EQ(VIRefRelease(c1), mgNoErr);
+        EXPECT_EQ(VIRefRelease(c2), mgNoErr);
+        EXPECT_EQ(QBAppRefRelease(app), mgNoErr);
+        EXPECT_TRUE(Wait([&] { return ClientConns() == 0; }));
+        EXPECT_TRUE(TSAllRemoteApps().empty());
+    });
+}
+
+// A caller reset while its call of the other program's Hold.vi is out:
+// the other program is asked to reset the call, and its answer, read while
+// the reset waits, hands the caller back with no outputs and no call out.
+TEST_F(TwoPrograms, ACallerResetWhileItsCallIsOut) {
+    Run([&] {
+        Serve();
+        ProgramLoop loop;
+        ServerProgram server(ScreenName(screen()));
+        ASSERT_NE(server.pid, 0);
+        const QBAppRef app = OpenServer(server);
+        ASSERT_NE(app, 0u) << server.Output();
+        const VIRef callee = OpenRemoteVI(app, "Hold.vi");
+        ASSERT_NE(callee, 0u) << server.Output();
+        VIRef caller = 0;
+        ASSERT_EQ(OpenCoded("CallRef.vi", &caller), mgNoErr);
+        UHandle callerVI = VIOf(caller);
+        ASSERT_TRUE(StartCaller(caller, callee, 0, 4));
+        ASSERT_TRUE(Wait([&] { return PxCalleeOp(CallDSOf(callee)) != nullptr; })) << "the call goes out";
+        EXPECT_EQ(ResetVI(VIGetOwnDS(callerVI)), mgNoErr);
+        ASSERT_TRUE(Wait([&] { return Idle(callerVI); }));
+        EXPECT_EQ(GetField<int32>(callerVI, QBVI_sum), 0) << "no outputs";
+        EXPECT_TRUE(Wait([&] { return PxCalleeOp(CallDSOf(callee)) == nullptr; }));
+        EXPECT_EQ(VIRefRelease(caller), mgNoErr);
+        EXPECT_EQ(VIRefRelease(callee), mgNoErr);
+        EXPECT_EQ(QBAppRefRelease(app), mgNoErr);
+        EXPECT_TRUE(Wait([&] { return ClientConns() == 0; }));
     });
 }
 
