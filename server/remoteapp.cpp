@@ -22,7 +22,10 @@
 #include "server/conn.h"
 #include "server/proxycallee.h"
 #include "server/serverlog.h"
+#include "server/tcpserver.h"
 #include "server/vimsg.h"
+#include "shell/appmain.h"
+#include "windows/eventq.h"
 
 static const char kDBSource[] = "remoteapp";
 
@@ -100,11 +103,13 @@ void ResetOutputs(AsyncRef *op) {
 void CompleteOp(AsyncRef *op, MgErr err) {
     op->error = err;
     const bool waited = op->completion != nullptr;
+    // A failed open of the application hands out no reference.
+    const QBAppRef appRef = op->kind == kAsyncGetAppRefOp && err && waited ? QBAppRef(op->value1) : 0;
+    if (appRef) op->value1 = 0;
     if (waited) {
         if (err) ResetOutputs(op);
         op->completion(op);
     }
-    const QBAppRef appRef = op->kind == kAsyncGetAppRefOp && err && waited ? QBAppRef(op->value1) : 0;
     DisposeAsyncRef(op);
     if (appRef) QBAppRefRelease(appRef);
 }
@@ -460,52 +465,190 @@ std::vector<TSAppRefObj *> TSAllRemoteApps(void) { return gRemoteApps; }
 
 // ---- Finding or making the object ----
 
+namespace {
+
+// The two lookups of a machine name, each ending within the lookup limit:
+// its address, and the full name known for it (the given one when none).
+MgErr LookUpMachine(ConstPStr machine, int32 *address, PStr fullName) {
+    int32 count = 0;
+    MgErr err = NCLookupAddresses(machine, address, 1, &count);
+    if (err) {
+        DBPrintf("NewAppRefObjByTCP: bad machine name \"%s\"; err=%ld", TSLogSafeP(machine).c_str(), long(err));
+        return err;
+    }
+    if (NCLookupName(*address, fullName) != mgNoErr) {
+        DbgPrintf("NewAppRefObjByTCP: no name for the address; keeping \"%s\"", TSLogSafeP(machine).c_str());
+        PStrCpy(fullName, machine);
+    }
+    return mgNoErr;
+}
+
+// A new object without a connection yet, listed in the table.
+TSAppRefObj *NewTSApp(ConstPStr name, int32 port) {
+    TSAppRefObj *obj = new (std::nothrow) TSAppRefObj{};
+    if (!obj) return nullptr;
+    obj->ops = kTSAppOps;
+    PStrCpy(obj->machine, name);
+    obj->name = obj->machine;
+    obj->port = port;
+    gRemoteApps.push_back(obj);
+    return obj;
+}
+
+// Steps after the lookups, under the client mutex: the object of the
+// address and port that still has its connection, or obj (made when null)
+// given the address and a new connection that starts connecting. *ready
+// tells whether its connection has been greeted or connected at once.
+// Returns: mgNoErr with *found; mgErrMemFull; the connect's error (obj
+// then has no connection).
+MgErr FindOrConnect(TSAppRefObj *obj, int32 address, ConstPStr fullName, int32 port, TSAppRefObj **found,
+                    bool *ready, bool *made) {
+    *found = nullptr;
+    *ready = *made = false;
+    for (TSAppRefObj *o : gRemoteApps)
+        if (o != obj && o->ipAddr == address && o->port == port && LiveConn(o)) *found = o;
+    if (*found) {
+        *ready = ((*found)->conn && (ResolveConnID((*found)->conn)->connFlags & kTSConnGreeted)) != 0;
+        return mgNoErr;
+    }
+    if (!obj) obj = NewTSApp(fullName, port);
+    if (!obj) return mgErrMemFull;
+    *found = obj;
+    *made = true;
+    PStrCpy(obj->machine, fullName);
+    obj->ipAddr = address;
+    uint8 bytes[4];
+    memcpy(bytes, &address, 4);
+    const uint32 hostAddr = uint32(bytes[0]) << 24 | uint32(bytes[1]) << 16 | uint32(bytes[2]) << 8 | bytes[3];
+    ConnInfo *c = TSNewConn(0, kTSUnconnected, 0, hostAddr, fullName);
+    if (!c) return mgErrMemFull;
+    c->port = port;
+    c->apro = obj;
+    obj->conn = c->cookie;
+    const MgErr err = TSEstablishConnection(c);
+    *ready = err == mgNoErr;
+    return err == mgErrNetInProgress ? MgErr(mgNoErr) : err;
+}
+
+// A lookup running on a thread of its own, and its answer.
+struct TSResolve {
+    uint8 machine[256];
+    int32 port;
+    uint32 opCookie;
+    MgErr err;
+    int32 address;
+    uint8 fullName[256];
+};
+
+void ResolveThread(void *arg) {
+    TSResolve *r = static_cast<TSResolve *>(arg);
+    r->err = LookUpMachine(r->machine, &r->address, r->fullName);
+    WEvent event = WMakeUserEvent(kWAppWindow, kUEvtServerEvent, kTSEvtAppRefResolved,
+                                  reinterpret_cast<intptr_t>(r), 0, 0, 0);
+    if (WPostEvent(&event, 0, kWPostAnyLoop) != mgNoErr) {
+        DBPrintf("NewAppRefObjByTCP: the lookup's answer could not be posted");
+        delete r;
+    }
+}
+
+}  // namespace
+
+void TSAppRefResolved(intptr_t record) {
+    TSResolve *r = reinterpret_cast<TSResolve *>(record);
+    AsyncRef *op = ResolveAsyncRef(r->opCookie);
+    TSAppRefObj *prov = op && op->kind == kAsyncGetAppRefOp ? AsTSApp(op->app) : nullptr;
+    if (!prov || !(prov->flags & kTSAppResolving) || prov->port != r->port ||
+        memcmp(prov->machine, r->machine, size_t(r->machine[0]) + 1) != 0) {
+        delete r;  // the open was aborted
+        return;
+    }
+    AppHold hold(prov);
+    prov->flags &= ~kTSAppResolving;
+    const QBAppRef ref = QBAppRef(op->value1);
+    MgErr err = r->err;
+    TSAppRefObj *obj = nullptr;
+    bool ready = false, made = false;
+    if (!err) {
+        ThMutexGuard guard(gTS.clientMutex);
+        err = FindOrConnect(prov, r->address, r->fullName, r->port, &obj, &ready, &made);
+        if (!err && obj != prov) {
+            // Another open reached the machine first: the reference and its
+            // operation go over to that object.
+            SetAppRefCookieObj(ref, obj);
+            prov->cookieCount--;
+            obj->cookieCount++;
+            obj->flags &= ~kTSAppReleased;
+            UnlinkAsyncRef(&prov->asyncList, op);
+            op->app = obj;
+            LinkAsyncRef(&obj->asyncList, op);
+        }
+    }
+    delete r;
+    if (TSLogWanted(kTSLogClient) && !err)
+        TSrvrLog(kTSLogClient, "NewAppRefObjByTCP", "ref=0x%08lx; %s:", long(ref), made ? "created" : "found");
+    if (err || ready) {
+        QBAppObj *list = op->app;
+        UnlinkAsyncRef(&list->asyncList, op);
+        CompleteOp(op, err);
+    }
+}
+
 extern "C" MgErr NewAppRefObjByTCP(ConstPStr machine, int32 port, TSAppRefObj **out, QBAppRef *cookie,
                                    AsyncCompletion completion, AsyncRef **outOp) {
     *out = nullptr;
     *cookie = 0;
     if (outOp) *outOp = nullptr;
-    // Both lookups end within the lookup limit, so that a resolver that
-    // hangs cannot hold the user-interface thread for long.
-    int32 address = 0, count = 0;
-    MgErr err = NCLookupAddresses(machine, &address, 1, &count);
-    if (err) {
-        DBPrintf("NewAppRefObjByTCP: bad machine name \"%s\"; err=%ld", TSLogSafeP(machine).c_str(), long(err));
-        return err;
-    }
-    uint8 fullName[256];
-    if (NCLookupName(address, fullName) != mgNoErr) {
-        DbgPrintf("NewAppRefObjByTCP: no name for the address; keeping \"%s\"", TSLogSafeP(machine).c_str());
-        PStrCpy(fullName, machine);
-    }
     if (!gTS.clientMutex) return mgErrNotEnabled;
-    ThMutexGuard guard(gTS.clientMutex);
-    TSAppRefObj *obj = nullptr;
-    for (TSAppRefObj *o : gRemoteApps)
-        if (o->ipAddr == address && o->port == port && LiveConn(o)) obj = o;
-    const bool made = obj == nullptr;
-    ConnInfo *c = nullptr;
-    if (made) {
-        obj = new (std::nothrow) TSAppRefObj{};
-        if (!obj) return mgErrMemFull;
-        obj->ops = kTSAppOps;
-        PStrCpy(obj->machine, fullName);
-        obj->name = obj->machine;
-        obj->ipAddr = address;
-        obj->port = port;
-        uint8 bytes[4];
-        memcpy(bytes, &address, 4);
-        const uint32 hostAddr = uint32(bytes[0]) << 24 | uint32(bytes[1]) << 16 | uint32(bytes[2]) << 8 | bytes[3];
-        c = TSNewConn(0, kTSUnconnected, 0, hostAddr, fullName);
-        if (!c) {
-            delete obj;
+    if (completion && outOp) {
+        // A caller that can wait does not wait on the lookups: they run on a
+        // thread of their own while the open is pending on an object that
+        // has no address yet.
+        TSResolve *r = new (std::nothrow) TSResolve{};
+        TSAppRefObj *obj = r ? NewTSApp(machine, port) : nullptr;
+        if (!obj) {
+            delete r;
             return mgErrMemFull;
         }
-        c->port = port;
-        c->apro = obj;
-        obj->conn = c->cookie;
-        gRemoteApps.push_back(obj);
+        AppHold hold(obj);
+        obj->flags |= kTSAppResolving;
+        const QBAppRef ref = NewAppRefCookie(obj);
+        AsyncRef *op = ref ? NewAsyncRef(completion, kAsyncGetAppRefOp, obj, nullptr, nullptr, 0) : nullptr;
+        ThThread thread = nullptr;
+        if (op) {
+            obj->cookieCount++;
+            op->value1 = intptr_t(ref);
+            LinkAsyncRef(&obj->asyncList, op);
+            PStrCpy(r->machine, machine);
+            r->port = port;
+            r->opCookie = op->cookie;
+            if (ThThreadCreate(&thread, ResolveThread, r) == mgNoErr) {
+                ThThreadDestroy(thread);  // it runs on, detached
+                *out = obj;
+                *cookie = ref;
+                *outOp = op;
+                return mgErrNetInProgress;
+            }
+            UnlinkAsyncRef(&obj->asyncList, op);
+            op->completion = nullptr;
+            DisposeAsyncRef(op);
+        }
+        delete r;
+        if (ref) {
+            AppOpArgs a;
+            a.app = obj;
+            a.appRef = ref;
+            TSApp_ReleaseAppRef(a);
+        }
+        return mgErrMemFull;
     }
+    int32 address = 0;
+    uint8 fullName[256];
+    if (MgErr err = LookUpMachine(machine, &address, fullName)) return err;
+    ThMutexGuard guard(gTS.clientMutex);
+    TSAppRefObj *obj = nullptr;
+    bool ready = false, made = false;
+    MgErr err = FindOrConnect(nullptr, address, fullName, port, &obj, &ready, &made);
+    if (!obj) return err;
     AppHold hold(obj);
     const QBAppRef ref = NewAppRefCookie(obj);
     if (!ref) return mgErrMemFull;  // a new object goes with the hold
@@ -513,13 +656,7 @@ extern "C" MgErr NewAppRefObjByTCP(ConstPStr machine, int32 port, TSAppRefObj **
     obj->flags &= ~kTSAppReleased;
     if (TSLogWanted(kTSLogClient))
         TSrvrLog(kTSLogClient, "NewAppRefObjByTCP", "ref=0x%08lx; %s:", long(ref), made ? "created" : "found");
-    if (made) {
-        err = TSEstablishConnection(c);
-    } else {
-        ConnInfo *live = LiveConn(obj);
-        err = live && (live->connFlags & kTSConnGreeted) ? MgErr(mgNoErr) : MgErr(mgErrNetInProgress);
-    }
-    if (err == mgErrNetInProgress) {
+    if (!err && !ready) {
         AsyncRef *op = NewAsyncRef(completion, kAsyncGetAppRefOp, obj, nullptr, nullptr, 0);
         if (!op) {
             err = mgErrMemFull;
@@ -527,6 +664,7 @@ extern "C" MgErr NewAppRefObjByTCP(ConstPStr machine, int32 port, TSAppRefObj **
             op->value1 = intptr_t(ref);
             LinkAsyncRef(&obj->asyncList, op);
             if (outOp) *outOp = op;
+            err = mgErrNetInProgress;
         }
     }
     if (err && err != mgErrNetInProgress) {

@@ -15,7 +15,8 @@ struct NCCompletion;
 
 // Bits of a remote application's flags.
 enum : uint32 {
-    kTSAppReleased = 0x1,  // its last application reference went while VI references use it
+    kTSAppReleased = 0x1,   // its last application reference went while VI references use it
+    kTSAppResolving = 0x2,  // its machine name is being looked up; no address or connection yet
 };
 
 // A remote application object: the operations table (the base's ops is
@@ -33,16 +34,20 @@ struct TSAppRefObj : QBAppObj {
 extern "C" {
 // Opens an application reference to machine (a Pascal string) at port: the
 // empty name is this application (kThisAppRef, at once).
-// Returns: mgNoErr and *ref; mgErrNetInProgress with *op when the
-// connection is not ready yet (op's completion gets the reference in
-// value1, the error in error); mgErrArg when the caller cannot wait (no
-// completion or no op) and the connection is not ready (nothing left);
-// the name lookup's error (mgErrNetBadAddress, mgErrNetTimeout ...); the
-// connect's error; mgErrMemFull. *ref is 0 on every error.
+// A caller that can wait (completion and op given) gets
+// mgErrNetInProgress and *op at once: the machine name is looked up on a
+// thread of its own, and op's completion gets the reference in value1 and
+// the error (the lookup's, the connect's, the hello's) in error.
+// Returns: mgNoErr and *ref; mgErrNetInProgress with *op; for a caller
+// that cannot wait, mgErrArg when the connection is not ready (nothing
+// left), the name lookup's error (mgErrNetBadAddress, mgErrNetTimeout ...)
+// or the connect's error; mgErrMemFull. *ref is 0 on every error.
 MgErr QBAppRefGetByTCP(ConstPStr machine, int32 port, QBAppRef *ref, AsyncCompletion completion, AsyncRef **op);
 // Finds the remote application of the machine's address and port while its
 // connection lasts, or makes one and starts connecting; either way a new
 // application-reference cookie names it.
+// With completion and outOp the lookups run on a thread of their own (see
+// QBAppRefGetByTCP); without, they run here, each within the lookup limit.
 // Returns: as QBAppRefGetByTCP (*op made only for mgErrNetInProgress, and
 // only when op is not null). On an error nothing made here is left.
 MgErr NewAppRefObjByTCP(ConstPStr machine, int32 port, TSAppRefObj **obj, QBAppRef *cookie,
@@ -64,6 +69,11 @@ MgErr TSEstablishConnection(ConnInfo *c);
 // thread: the hello goes out, or every operation waiting on the remote
 // application completes with the error.
 void TSConnectCallback(NCCompletion *completion, uint32 refnum);
+// The answer of a machine-name lookup that an open started (user event 24,
+// kind kTSEvtAppRefResolved): the open goes on to an object with a
+// connection, or completes with the lookup's error. An open aborted
+// meanwhile only has the record freed.
+void TSAppRefResolved(intptr_t record);
 // A message read whole on a client connection (see TSClientMessage).
 void TSClientAppMessage(ConnInfo *c);
 // A client connection is closing with err: every operation waiting on its

@@ -322,6 +322,14 @@ bool DisposeAppRefCookie(QBAppRef appRef) {
     return jar && appRef && appRef != kThisAppRef && MCDisposeCookie(jar, appRef, nullptr) == 0;
 }
 
+bool SetAppRefCookieObj(QBAppRef appRef, QBAppObj *app) {
+    MagicCookieJar jar = gAppRefJar.load();
+    UPtr info = nullptr;
+    if (!jar || !appRef || MCGetCookieInfoPtr(jar, appRef, &info) != 0 || !info) return false;
+    memcpy(info, &app, sizeof app);
+    return true;
+}
+
 // ---- Resolution and tests ----
 
 QBAppObj *ResolveQBAppRef(QBAppRef appRef) {

@@ -103,6 +103,9 @@ QBAppRef NewAppRefCookie(QBAppObj *app);
 // Disposes of a cookie of the application-reference jar. Returns: true when
 // it was a live cookie (never for kThisAppRef).
 bool DisposeAppRefCookie(QBAppRef appRef);
+// Makes a live cookie of the application-reference jar name app instead.
+// Returns: false for a cookie that is not live (nothing changes).
+bool SetAppRefCookieObj(QBAppRef appRef, QBAppObj *app);
 // The reference object of ref; null for 0 and dead values.
 VIRefObj *ResolveVIRef(VIRef ref);
 

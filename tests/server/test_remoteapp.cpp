@@ -20,7 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -29,6 +31,8 @@
 #include "platform/occur.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
+#include "platform/qbnet_sys.h"
+#include "platform/qbnetlookup.h"
 #include "server/conn.h"
 #include "server/proxycallee.h"
 #include "server/remoteapp.h"
@@ -333,14 +337,22 @@ TEST_F(RemoteApp, OpensThatFail) {
         }
         {
             SCOPED_TRACE("an unreachable name");
+            gEnded.clear();
             QBAppRef ref = 1;
             AsyncRef *op = nullptr;
-            const MgErr err = QBAppRefGetByTCP(P("no-such-host.invalid").data(), 3363, &ref, RecordEnd, &op);
-            EXPECT_TRUE(err == mgErrNetBadAddress || err == mgErrNetTimeout) << err;
+            ASSERT_EQ(QBAppRefGetByTCP(P("no-such-host.invalid").data(), 3363, &ref, RecordEnd, &op),
+                      mgErrNetInProgress);
             EXPECT_EQ(ref, 0u);
-            EXPECT_EQ(op, nullptr);
+            ASSERT_TRUE(Wait([&] { return gEnded.size() == 1; }));
+            EXPECT_TRUE(gEnded[0].err == mgErrNetBadAddress || gEnded[0].err == mgErrNetTimeout) << gEnded[0].err;
+            EXPECT_EQ(gEnded[0].value1, 0) << "no reference handed out";
             EXPECT_TRUE(TSAllRemoteApps().empty());
             EXPECT_EQ(ClientConns(), 0);
+            // A caller that cannot wait looks the name up itself.
+            const MgErr err = QBAppRefGetByTCP(P("no-such-host.invalid").data(), 3363, &ref, nullptr, nullptr);
+            EXPECT_TRUE(err == mgErrNetBadAddress || err == mgErrNetTimeout) << err;
+            EXPECT_EQ(ref, 0u);
+            EXPECT_TRUE(TSAllRemoteApps().empty());
         }
         {
             SCOPED_TRACE("nobody listens");
@@ -492,6 +504,75 @@ TEST_F(RemoteApp, RequestsWaitForTheirReplies) {
                                  &op),
                   mgErrNetClosed);
         EXPECT_EQ(QBAppRefRelease(app), mgNoErr);
+        EXPECT_TRUE(TSAllRemoteApps().empty());
+    });
+}
+
+// A lookup of the machine's name that the test holds: it ends when the test
+// lets it go. Other names are looked up as usual.
+std::mutex gHeldMutex;
+std::condition_variable gHeldCV;
+bool gHeldGo = false;
+int HeldGetaddrinfo(const char *node, const char *service, const addrinfo *hints, addrinfo **res) {
+    if (node && std::string(node) == "held.test") {
+        std::unique_lock<std::mutex> lock(gHeldMutex);
+        gHeldCV.wait(lock, [] { return gHeldGo; });
+        node = "127.0.0.1";
+    }
+    return kDefaultNetSys.getaddrinfo(node, service, hints, res);
+}
+void LetLookupsGo(bool go) {
+    {
+        std::lock_guard<std::mutex> lock(gHeldMutex);
+        gHeldGo = go;
+    }
+    gHeldCV.notify_all();
+}
+
+// The machine's name is looked up on a thread of its own: the open is
+// pending at once and the program goes on while the lookup is held; once
+// it ends the connection is made and greeted. An open aborted while its
+// lookup runs leaves nothing, and the lookup's late answer connects nothing.
+TEST_F(RemoteApp, TheLookupRunsBesideTheProgram) {
+    Run([&] {
+        const int32 limit = NCSetLookupLimit(15000);
+        struct Restore {
+            int32 limit;
+            ~Restore() {
+                LetLookupsGo(true);
+                NCSetLookupLimit(limit);
+            }
+        } restore{limit};
+        LetLookupsGo(false);
+        ScopedValue<decltype(gNetSys.getaddrinfo)> held(gNetSys.getaddrinfo, HeldGetaddrinfo);
+        Peer peer;
+        QBAppRef ref = 0;
+        AsyncRef *op = nullptr;
+        ASSERT_EQ(QBAppRefGetByTCP(P("held.test").data(), peer.port, &ref, RecordEnd, &op), mgErrNetInProgress);
+        ASSERT_NE(op, nullptr);
+        KillQBObjAsyncRef(op->cookie);
+        EXPECT_TRUE(TSAllRemoteApps().empty()) << "the aborted open left nothing";
+
+        ASSERT_EQ(QBAppRefGetByTCP(P("held.test").data(), peer.port, &ref, RecordEnd, &op), mgErrNetInProgress);
+        EXPECT_EQ(ClientConns(), 0) << "no connection before the lookup's answer";
+        EXPECT_TRUE(gEnded.empty());
+        LetLookupsGo(true);
+        TSMsg hello;
+        ASSERT_TRUE(Next(peer, &hello));
+        EXPECT_EQ(int32(Head(hello).type), kTSClientHello);
+        peer.Send(TSMakeMsg(0, kTSServerHello, 5, nullptr, 0));
+        ASSERT_TRUE(Wait([&] { return !gEnded.empty(); }));
+        EXPECT_EQ(gEnded.size(), 1u) << "only the open that was not aborted ends";
+        EXPECT_EQ(gEnded[0].err, mgNoErr);
+        ref = QBAppRef(gEnded[0].value1);
+        EXPECT_TRUE(IsTSApp(ResolveQBAppRef(ref)));
+        EXPECT_EQ(TSAllRemoteApps().size(), 1u);
+        EXPECT_EQ(ClientConns(), 1);
+        EXPECT_EQ(QBAppRefRelease(ref), mgNoErr);
+        TSMsg bye;
+        ASSERT_TRUE(Next(peer, &bye));
+        EXPECT_EQ(int32(Head(bye).type), kTSClientBye);
+        EXPECT_TRUE(Wait([&] { return ClientConns() == 0 && NCLookupsRunning() == 0; }));
         EXPECT_TRUE(TSAllRemoteApps().empty());
     });
 }
