@@ -18,6 +18,7 @@
 #include "runtime/posted.h"
 #include "runtime/rtservices.h"
 #include "server/asyncref.h"
+#include "server/remoteapp.h"
 #include "server/viref_internal.h"
 #include "types/tdcheck.h"
 
@@ -124,16 +125,6 @@ MgErr AbsolutePath(FPath path, UHandle callingVI, FPath *out) {
     return mgNoErr;
 }
 
-// Opens a reference to the application on machine (a Pascal string; empty:
-// this application). Only this application is reached: another machine's
-// needs the client side of the VI-server protocol.
-// Returns: mgNoErr and *ref; mgErrNotSupported for a machine name (*ref 0).
-MgErr OpenAppRef(ConstPStr machine, int32 /*port*/, QBAppRef *ref, AsyncCompletion /*completion*/,
-                 AsyncRef ** /*op*/) {
-    *ref = machine[0] == 0 ? kThisAppRef : 0;
-    return *ref ? mgNoErr : mgErrNotSupported;
-}
-
 // The connector pane inside the node's VI-refnum descriptor; null for none.
 // Returns: mgNoErr; mgErrArg for a descriptor that is not well formed or
 // too short to hold a pane.
@@ -217,7 +208,7 @@ extern "C" int32 GetQBAppRefEventProc(void *params) {
     LStrToPascal(p->machine, machine);
     AsyncRef *op = nullptr;
     QBAppRef ref = 0;
-    const MgErr err = OpenAppRef(machine, p->port, &ref, GetAppRefDone, &op);
+    const MgErr err = QBAppRefGetByTCP(machine, p->port, &ref, GetAppRefDone, &op);
     if (err != mgErrNetInProgress) p->appRef = ref;
     p->err = err;
     return Finish(p->head, err, op);

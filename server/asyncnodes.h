@@ -96,8 +96,9 @@ struct GetQBAppRefParams {
 //   ReleaseVIRefEventProc: VIRefRelease or QBAppRefRelease; always done.
 //   QBObjMethEventProc: VIRefDoMethod or QBAppRefDoMethod.
 //   GetQBAppRefEventProc: this application's reference (kThisAppRef) for no
-//     machine; a machine name gives mgErrNotSupported (no application of
-//     another machine is reached yet) and the reference 0.
+//     machine; for a machine name the reference to that machine's
+//     application at the port (QBAppRefGetByTCP), pending while its
+//     connection is made and greeted.
 int32 GetVIRefEventProc(void *params);
 int32 QBObjAttrEventProc(void *params);
 int32 ReleaseVIRefEventProc(void *params);

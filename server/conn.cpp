@@ -9,6 +9,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "server/proxycallee.h"
+#include "server/remoteapp.h"
 #include "server/serverlog.h"
 #include "shell/appsettings.h"
 
@@ -70,7 +71,7 @@ void Dispatch(ConnInfo *c) {
     if (IsServer(c)) {
         TSServerMessage(c);
     } else {
-        TSClientMessage(c);
+        TSClientAppMessage(c);
     }
     if (c->data) DSDisposeHandle(c->data);
     c->data = nullptr;
@@ -262,6 +263,10 @@ void RunCompletion(NCCompletion *completion, NCRefnum refnum) {
         TSListenDone(completion, refnum);
         return;
     }
+    if (completion->kind == kNCConnectDone) {
+        TSConnectCallback(completion, refnum);
+        return;
+    }
     ConnInfo *c = ResolveConnID(uint32(uintptr_t(completion->userData)));
     if (!c) return;
     ConnHold hold(c);
@@ -395,6 +400,7 @@ int32 TSCloseConn(ConnInfo *c, MgErr err) {
         TSrvrLog(kTSLogClient, "Closing connection", "CLIENT closing ref=0x%08lx; \"%s\"", c->cookie,
                  TSLogSafeP(c->name).c_str());
         TSClientConnClosing(c);
+        TSAppConnClosing(c, err);
     }
     // The cookie goes first, so that the completions the close runs find
     // nothing.

@@ -19,6 +19,7 @@
 #include "server/conn.h"
 #include "server/methods.h"
 #include "server/proxycallee.h"
+#include "server/remoteapp.h"
 #include "server/proxycaller.h"
 #include "server/vimsg.h"
 #include "server/serverlog.h"
@@ -589,6 +590,10 @@ extern "C" void TSHandlePostedEvent(const WEvent *event) {
     }
     if (kind == kTSEvtPxCalleeResetDown) {
         PxCalleeSendResetDown(uint32(WEventUserArg(*event, 1)));
+        return;
+    }
+    if (kind == kTSEvtAppRefResolved) {
+        TSAppRefResolved(WEventUserArg(*event, 1));
         return;
     }
     if (kind < kTSEvtAccept || kind > kTSEvtVIMethod) {

@@ -20,6 +20,7 @@ enum : int32 {
     kTSEvtPxCallerEnd = 5,  // the proxy caller data space of a call that ended after its reference went
     kTSEvtPxCalleeCall = 6,       // a proxy callee's call to send: reference, data space
     kTSEvtPxCalleeResetDown = 7,  // a proxy callee's call to reset: its operation's cookie
+    kTSEvtAppRefResolved = 8,     // a remote application's machine name looked up: the lookup's record
 };
 
 extern "C" {

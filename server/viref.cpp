@@ -310,6 +310,26 @@ extern "C" void AppServerShutDown(void) {
     for (VIRef ref : refs) VIRefRelease(ref);
 }
 
+// ---- Application-reference cookies of remote applications ----
+
+QBAppRef NewAppRefCookie(QBAppObj *app) {
+    MagicCookieJar jar = gAppRefJar.load();
+    return jar && app ? MCNewCookie(jar, &app) : 0;
+}
+
+bool DisposeAppRefCookie(QBAppRef appRef) {
+    MagicCookieJar jar = gAppRefJar.load();
+    return jar && appRef && appRef != kThisAppRef && MCDisposeCookie(jar, appRef, nullptr) == 0;
+}
+
+bool SetAppRefCookieObj(QBAppRef appRef, QBAppObj *app) {
+    MagicCookieJar jar = gAppRefJar.load();
+    UPtr info = nullptr;
+    if (!jar || !appRef || MCGetCookieInfoPtr(jar, appRef, &info) != 0 || !info) return false;
+    memcpy(info, &app, sizeof app);
+    return true;
+}
+
 // ---- Resolution and tests ----
 
 QBAppObj *ResolveQBAppRef(QBAppRef appRef) {

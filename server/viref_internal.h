@@ -96,6 +96,16 @@ inline bool IsRemoteCall(const QBAppObj *app, uint32 flags) {
 // The application object of appRef; null for 0, for kThisAppRef before the
 // server started, and for a value that is no live cookie.
 QBAppObj *ResolveQBAppRef(QBAppRef appRef);
+// A new cookie of the application-reference jar naming app (a remote
+// application object). Returns: the cookie; 0 when the jar is not made or
+// memory runs out.
+QBAppRef NewAppRefCookie(QBAppObj *app);
+// Disposes of a cookie of the application-reference jar. Returns: true when
+// it was a live cookie (never for kThisAppRef).
+bool DisposeAppRefCookie(QBAppRef appRef);
+// Makes a live cookie of the application-reference jar name app instead.
+// Returns: false for a cookie that is not live (nothing changes).
+bool SetAppRefCookieObj(QBAppRef appRef, QBAppObj *app);
 // The reference object of ref; null for 0 and dead values.
 VIRefObj *ResolveVIRef(VIRef ref);
 

@@ -231,8 +231,9 @@ TEST_F(RefNodes, PropertyInvokeAndApplicationNodesAreDoneAtOnce) {
         RunNode(node);
         EXPECT_EQ(Block<QBObjMethParams>(node)->err, mgNoErr);
 
-        // This application only: another machine's is not reached yet.
-        ValuePtr elsewhere = Value::OfString("elsewhere.example");
+        // No machine is this application; a machine whose name does not
+        // resolve gives the lookup's error and no reference.
+        ValuePtr elsewhere = Value::OfString("no-such-host.invalid");
         for (Value *machine : {static_cast<Value *>(nullptr), elsewhere.get()}) {
             auto *app = Prepare<GetQBAppRefParams>(node, kPostGetAppRef);
             app->machine = machine ? machine->Handle() : nullptr;
@@ -240,7 +241,11 @@ TEST_F(RefNodes, PropertyInvokeAndApplicationNodesAreDoneAtOnce) {
             app->appRef = 0xDEAD;
             RunNode(node);
             app = Block<GetQBAppRefParams>(node);
-            EXPECT_EQ(app->err, machine ? MgErr(mgErrNotSupported) : MgErr(mgNoErr));
+            if (machine) {
+                EXPECT_TRUE(app->err == mgErrNetBadAddress || app->err == mgErrNetTimeout) << app->err;
+            } else {
+                EXPECT_EQ(app->err, mgNoErr);
+            }
             EXPECT_EQ(app->appRef, machine ? 0u : kThisAppRef);
         }
         EXPECT_EQ(GetField<int32>(node, QBVI_woken), 7);
