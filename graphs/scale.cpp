@@ -15,6 +15,7 @@
 #include "graphics/imagehit.h"
 #include "graphs/graphservices.h"
 #include "graphs/linmap.h"
+#include "graphs/linmap_internal.h"
 #include "graphs/markers.h"
 #include "graphs/scalesup.h"
 #include "objects/checkreply.h"
@@ -109,7 +110,8 @@ int32 TakeLabelText(ObjHeap heap, int32 scale, int32 label, int32 i, CPStrHandle
         return CPStrReplace(rings, buf, i - 1) == mgNoErr ? 0 : kReplyMemFull;
     }
     float64 value = 0;
-    const int32 format = int16(ObjField<be16>(heap, scale, kScaleFormatAt));
+    int32 format = int16(ObjField<be16>(heap, scale, kScaleFormatAt));
+    if (!ScaleLabelFormatKnown(format)) format = 0;
     if (!TextToNum(buf + 1, len, numFloat64, &value, format, 0, nullptr)) return 0;
     int32 reply = 0;
     {
@@ -214,7 +216,8 @@ extern "C" int32 ScaleODoitMethod(ObjHeap heap, int32 scale, PathSeg *seg, int32
         const int32 id = int16(ObjAt(heap, g)->partID);
         if (g == label) {
             const CPStrHandle rings = ScaleRingTexts(heap, scale);
-            const int32 format = int16(ObjField<be16>(heap, scale, kScaleFormatAt));
+            int32 format = int16(ObjField<be16>(heap, scale, kScaleFormatAt));
+            if (!ScaleLabelFormatKnown(format)) format = 0;
             // A key a number cannot take is swallowed.
             if (action == kActText && !rings && ActionIsKey(*rec) && !FilterNumEditText(rec, numFloat64, format))
                 return kReplyHandled;

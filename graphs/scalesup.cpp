@@ -16,6 +16,7 @@
 #include "graphics/pens.h"
 #include "graphs/graphpens.h"
 #include "graphs/graphservices.h"
+#include "graphs/linmap_internal.h"
 #include "graphs/markers.h"
 #include "objects/cosmimage.h"
 #include "objects/dispatch.h"
@@ -36,13 +37,15 @@ namespace {
 // advance get there.
 constexpr int32 kMaxPositions = 1000;
 
-int32 Trunc32(float64 x) { return TruncToInt<int32>(x); }
-int16 Pin(int32 x) { return int16(std::clamp<int32>(x, -32768, 32767)); }
+// Coordinates are summed in 64 bits (a position from bad data saturates to
+// the int32 range) and pinned to the int16 range where they are stored.
+int64 Trunc32(float64 x) { return TruncToInt<int32>(x); }
+int16 Pin(int64 x) { return int16(std::clamp<int64>(x, -32768, 32767)); }
 
 Point Centre(const Rect &r) { return Point{int16((r.top + r.bottom) / 2), int16((r.left + r.right) / 2)}; }
 
 // Moves a part by (dh, dv), telling its image.
-void OffsetPart(ObjHeap heap, int32 part, int32 dh, int32 dv) {
+void OffsetPart(ObjHeap heap, int32 part, int64 dh, int64 dv) {
     if (!dh && !dv) return;
     Rect r = ObjBounds(heap, part);
     const Point delta{Pin(dv), Pin(dh)};
@@ -157,7 +160,8 @@ int32 LabelString(const Walk &w, int32 i, float64 v, char *buf, int32 size, int3
         return n;
     }
     const float64 label = v * w.s.mult + w.s.off;
-    return NumToText(&label, numFloat64, int16(ObjField<be16>(w.heap, w.scale, kScaleFormatAt)), buf, size);
+    const int32 format = int16(ObjField<be16>(w.heap, w.scale, kScaleFormatAt));
+    return NumToText(&label, numFloat64, ScaleLabelFormatKnown(format) ? format : 0, buf, size);
 }
 
 // Sizes the label part to text (when it follows its text) and puts the
@@ -183,21 +187,21 @@ Rect SizeLabel(ObjHeap heap, int32 label, const char *text, int32 n) {
 void PlaceLabel(const Walk &w, int32 label, const ScaleLoopRec *rec, float64 tickExtent) {
     Rect r = ObjBounds(w.heap, label);
     const Point c = Centre(r);
-    int32 dh = 0, dv = 0;
+    int64 dh = 0, dv = 0;
     if (w.round) {
         float64 q = (RectHeight(&r) * std::fabs(rec->sin) + RectWidth(&r) * std::fabs(rec->cos)) * 0.5;
         if (w.horizontal) q = -q;
         float64 radius = w.s.radius + q;
         if (w.style & kScaleAnyTicks) radius += tickExtent;
-        dh = int32(w.s.center.h) + Trunc32(radius * rec->cos + 0.5) - c.h;
-        dv = int32(w.s.center.v) - Trunc32(radius * rec->sin + 0.5) - c.v;
+        dh = int64(w.s.center.h) + Trunc32(radius * rec->cos + 0.5) - c.h;
+        dv = int64(w.s.center.v) - Trunc32(radius * rec->sin + 0.5) - c.v;
     } else if (w.horizontal) {
         dh = rec->pixel - c.h;
     } else {
         dv = rec->pixel - c.v;
     }
     if (!dh && !dv) return;
-    DOffsetRect(&r, dh, dv);
+    DOffsetRect(&r, Pin(dh), Pin(dv));
     SetObjBounds(w.heap, label, r);
     if (const TH t = LabelText(w.heap, label)) TOffsetRect(t, Point{Pin(dv), Pin(dh)});
 }
@@ -237,7 +241,7 @@ int32 TickRectCallback(ObjHeap heap, int32, ScaleLoopRec *rec) {
 
 // The box of a round scale's arc (its limit-tick circle).
 Rect ArcBox(const ScaleData &s) {
-    const int32 ch = s.center.h, cv = s.center.v, r = s.radius;
+    const int64 ch = s.center.h, cv = s.center.v, r = s.radius;
     Rect box{Pin(cv - r), Pin(ch - r), Pin(cv + r), Pin(ch + r)};
     constexpr float64 kTwoPi = 6.283185307179586;
     if (!(s.sweepAngle < kTwoPi)) return box;
@@ -294,10 +298,10 @@ extern "C" float64 PlaceScalePart(ObjHeap heap, int32 part, ScaleLoopRec *rec, c
             int32 len = part == rec->minorPart ? 3 : 5;
             if (inside) len = -len;
             const float64 outer = float64(s->radius) + len;
-            const Rect points{Pin(s->center.v - RndToNearest(s->radius * rec->sin)),
-                              Pin(s->center.h + RndToNearest(s->radius * rec->cos)),
-                              Pin(s->center.v - RndToNearest(outer * rec->sin)),
-                              Pin(s->center.h + RndToNearest(outer * rec->cos))};
+            const Rect points{Pin(int64(s->center.v) - RndToNearest(s->radius * rec->sin)),
+                              Pin(int64(s->center.h) + RndToNearest(s->radius * rec->cos)),
+                              Pin(int64(s->center.v) - RndToNearest(outer * rec->sin)),
+                              Pin(int64(s->center.h) + RndToNearest(outer * rec->cos))};
             Rect bounds = r;
             ISetPoints(image, &points, &bounds);
             SetObjBounds(heap, part, bounds);
@@ -306,15 +310,15 @@ extern "C" float64 PlaceScalePart(ObjHeap heap, int32 part, ScaleLoopRec *rec, c
         float64 b = RectHeight(&r) * std::fabs(rec->sin) + RectWidth(&r) * std::fabs(rec->cos);
         if (inside) b = -b;
         const float64 radius = s->radius + b / 2;
-        OffsetPart(heap, part, s->center.h + Trunc32(radius * rec->cos + 0.5) - c.h,
-                   s->center.v - Trunc32(radius * rec->sin + 0.5) - c.v);
+        OffsetPart(heap, part, int64(s->center.h) + Trunc32(radius * rec->cos + 0.5) - c.h,
+                   int64(s->center.v) - Trunc32(radius * rec->sin + 0.5) - c.v);
         return b;
     }
     if (style & kScaleHorizontal) {
-        OffsetPart(heap, part, rec->pixel - c.h, 0);
+        OffsetPart(heap, part, int64(rec->pixel) - c.h, 0);
         return RectHeight(&r);
     }
-    OffsetPart(heap, part, 0, rec->pixel - c.v);
+    OffsetPart(heap, part, 0, int64(rec->pixel) - c.v);
     return RectWidth(&r);
 }
 

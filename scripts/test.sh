@@ -116,6 +116,9 @@ fuzzers=(
   # VI server connections' fuzzer: a peer's bytes in pieces through the
   # socket door to a server connection, its table and queue checked.
   viconn
+  # Scales' fuzzer: a scale's record, flags and markers from the input,
+  # spaced, walked, laid out, hit-tested and mapped.
+  scale
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.

@@ -211,6 +211,18 @@ TEST_F(ScaleLoopTest, AWalkThatWouldNotEndStopsAtTheLargerLimit) {
     }
 }
 
+// A stored label format the number formatter has no layout for (-64, 9999)
+// labels with the default format instead of stopping the program.
+TEST_F(ScaleLoopTest, AnUnknownLabelFormatLabelsWithTheDefault) {
+    for (const int32 format : {-64, 9999, -32768}) {
+        SCOPED_TRACE(format);
+        gSeen.clear();
+        p.SetHalf(scale, kScaleFormatAt, format);
+        EXPECT_EQ(Walk(), 0);
+        EXPECT_EQ(gSeen.size(), 6u);
+    }
+}
+
 TEST_F(ScaleLoopTest, TickRectLabelCountAndBounds) {
     Rect r;
     ScaleTickRect(p.heap, scale, &r, 0, 1);
