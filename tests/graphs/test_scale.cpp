@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "objects/fpobject.h"
 #include "objects/objpath.h"
 #include "objects/parts.h"
+#include "objects/ringitems.h"
 #include "objects/scalemap.h"
 #include "platform/qbmemory.h"
 #include "tests/graphics/drawcalls.h"
@@ -150,6 +152,39 @@ TEST_F(ScaleClassTest, DrawsItsPartsThenEachPositionsLabelAndTick) {
     p.SetFlags(scale, kScaleLimitTicks | kFPObjHidden);
     oDraw(p.heap, scale, nullptr, 0, 0);
     EXPECT_TRUE(gDrawn.empty());
+}
+
+// A scale labelled with its slide's ring texts: the label of a disabled
+// item is veiled in the panel's background colour.
+TEST_F(ScaleClassTest, TheLabelOfADisabledRingItemIsGreyedOut) {
+    const int32 slide = p.New(kClassSlide);
+    const int32 owned = p.Part(slide, kClassScale, kPartScale, 0);
+    p.SetWord(owned, kScaleValueAt, kRef);
+    p.SetHalf(owned, kScaleEditLabelAt, -1);
+    p.SetFlags(owned, kScaleLimitLabels | kScaleInnerLabels);
+    p.SetBounds(owned, -10, 0, 110, 40);
+    const int32 ownedLabel = p.Part(owned, kClassCosmetic, kPartScaleMarkers, 0);
+    p.SetBounds(ownedLabel, 0, 0, 4, 12);
+    const int32 ring = p.Part(slide, kClassRing, kPartDigDisplay, 0);
+    ds.RingItemTable(ring, {0, kRingItemDisabled, 0});
+    ObjAt<FrontPanelObj>(p.heap, p.root)->panelColor = 0xCCCCCC;
+    ScaleData s = Got();
+    s.max = 2;
+    s.inc = 1;
+    Put(s);
+    // "a", "b", "c": items 0, 1 (disabled) and 2.
+    const uint8 items[] = {3, 0, 0, 0, 1, 'a', 1, 'b', 1, 'c'};
+    CPStrHandle rings = reinterpret_cast<CPStrHandle>(AZNewHandle(int32(sizeof items)));
+    ASSERT_NE(rings, nullptr);
+    std::memcpy(*rings, items, sizeof items);
+    RecordDrawClear();
+    oDraw(p.heap, owned, rings, 0, 0);
+    // Labels at 2 (item c), 0 (item a) and 1 (item b, at pixel 50).
+    EXPECT_EQ(gDrawn, (std::vector<Drawn>{{27, -2}, {27, 98}, {27, 48}}));
+    const auto greyed = CallsNamed(drawing.Calls(), "GrayOutRect");
+    ASSERT_EQ(greyed.size(), 1u);
+    EXPECT_EQ(greyed[0], (std::vector<int64>{48, 0, 52, 12, 0xCCCCCC}));
+    AZDisposeHandle(reinterpret_cast<UHandle>(rings));
 }
 
 // A knob's dial: ticks at the limits that are a line graphic give the arc
