@@ -16,6 +16,7 @@
 #include "graphics/drawwind.h"
 #include "graphics/image.h"
 #include "graphics/recorddraw.h"
+#include "graphs/graphpens.h"
 #include "graphs/graphservices.h"
 #include "graphs/linmap.h"
 #include "graphs/scale.h"
@@ -226,6 +227,40 @@ TEST_F(ScaleClassTest, ARoundScaleWithLineTicksDrawsItsArc) {
     RecordDrawClear();
     oDraw(p.heap, scale, nullptr, 0, 0);
     EXPECT_TRUE(CallsNamed(drawing.Calls(), "FrameArc").empty());
+}
+
+// A graph's grid from its y scale: a line across the plot area at each
+// inner major and minor position in the major or minor grid pen, none at
+// the pixel of either limit.
+TEST_F(ScaleClassTest, GridLinesCrossThePlotAreaButNotAtTheLimits) {
+    GraphPens pens{};
+    pens.majorGridPen = [] { return int32(11); };
+    pens.minorGridPen = [] { return int32(12); };
+    const GraphPens before = GraphPensSetHooks(pens);
+    struct Restore {
+        GraphPens saved;
+        ~Restore() { GraphPensRestoreHooks(saved); }
+    } restore{before};
+    const Point origin{0, 5};
+    const Rect area{0, 10, 100, 200};
+    RecordDrawClear();
+    ScaleLoop(p.heap, scale, ScaleDrawGridLines, &origin, &area, kScaleLoopInnerTicks | kScaleLoopMinorTicks, 0,
+              nullptr);
+    std::vector<std::vector<int64>> got;
+    for (const DrawCall &c : drawing.Calls()) {
+        std::vector<int64> call{c.op};
+        call.insert(call.end(), c.args.begin(), c.args.end());
+        if (c.op == kQBDSelectPen) call.resize(2);
+        got.push_back(call);
+    }
+    // From 0 (pixel 100, the smaller limit: no line) by 5 with minor ticks
+    // every 2.5; 10 is the larger limit.
+    const std::vector<std::vector<int64>> want{
+        {kQBDSelectPen, 12}, {kQBDMoveTo, 15, 75}, {kQBDLine, 189, 0},
+        {kQBDSelectPen, 11}, {kQBDMoveTo, 15, 50}, {kQBDLine, 189, 0},
+        {kQBDSelectPen, 12}, {kQBDMoveTo, 15, 25}, {kQBDLine, 189, 0},
+    };
+    EXPECT_EQ(got, want);
 }
 
 // A vertical scale with its minimum at the bottom: the top box (8012) shows
