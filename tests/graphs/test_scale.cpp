@@ -35,6 +35,8 @@
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/recttest.h"
+#include "tests/windows/fakefontmanager.h"
+#include "windows/textrec.h"
 #include "windows/wind.h"
 
 QB_PLATFORM_TESTS(memory);
@@ -306,6 +308,53 @@ TEST_F(ScaleClassTest, AThinTickIsHitFromBesideIt) {
         EXPECT_EQ(ScaleHitTest(p.heap, scale, &c.pt, nullptr, &index), c.part);
         EXPECT_EQ(index, c.index);
     }
+}
+
+// A label's own action answers as the text entry does: 0x40 when the
+// edited text was committed.
+int32 gLabelReply = 0;
+int32 LabelDoit(ObjHeap, int32, PathSeg *, int32, ActionRec *) { return gLabelReply; }
+
+// A typed label value: a limit's label moves the limit and the scale is
+// laid out again; a text that is not a number leaves the scale as it was;
+// without a committed text the label's changed bounds are not passed on.
+TEST_F(ScaleClassTest, ATypedLabelValueRelimitsTheScale) {
+    FakeFontManager fonts;
+    ASSERT_EQ(fonts.Start(), mgNoErr);
+    const DPMethodEntry doit[] = {DPEntry<kSlotDoit>(kClassLabel, LabelDoit)};
+    ASSERT_EQ(DPRegisterMethods(doit, 1), mgNoErr);
+    const int32 typed = p.New(kClassScale);
+    p.SetWord(typed, kScaleValueAt, kRef);
+    p.SetHalf(typed, kScaleEditLabelAt, 0);
+    p.SetFlags(typed, kScaleLimitTicks);
+    const Rect view{0, 0, 12, 40};
+    TH text = TNew(&view, kTextKindOneLine, "0", 1, gMonoFont, 0, 0xFFFFFF);
+    ASSERT_NE(text, nullptr);
+    const int32 typedLabel = p.Part(typed, kClassLabel, kPartScaleMarkers, 0);
+    ObjAt<LabelRec>(p.heap, typedLabel)->text = reinterpret_cast<UHandle>(text);
+    struct Case {
+        const char *text;
+        int32 labelReply, reply;
+        float64 max;
+    } cases[] = {
+        {"20", kReplyTextChanged, kReplyTextChanged | kReplyBoundsChanged | kReplyRedisplay, 20},
+        {"abc", kReplyTextChanged, kReplyTextChanged, 20},
+        {"30", kReplyBoundsChanged, 0, 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(TReplaceText(text, c.text, int32(std::strlen(c.text))), mgNoErr);
+        gLabelReply = c.labelReply;
+        PathSeg path[3]{};
+        path[0] = PathSeg{typed, kDPGroupDDO, kPathPart, 0};
+        path[1] = PathSeg{typedLabel, kDPGroupCosmetic, kPathSelf, 0};  // the larger limit's label
+        ActionRec rec;
+        EXPECT_EQ(ScaleODoitMethod(p.heap, typed, path, kActText, &rec), c.reply);
+        EXPECT_EQ(Got().max, c.max);
+        EXPECT_EQ(Got().min, 0);
+    }
+    ObjAt<LabelRec>(p.heap, typedLabel)->text = nullptr;
+    TDispose(text);
 }
 
 // The path names the scale's label by the label under edit; an action that
