@@ -247,6 +247,42 @@ TEST_F(ScaleLoopTest, TickRectLabelCountAndBounds) {
     EXPECT_EQ(r, (Rect{0, 0, 0, 0}));
 }
 
+// A dial from 9 o'clock clockwise over the top to 3 o'clock, radius 50
+// around (100, 100): each label's centre lies beyond the radius by half its
+// extent along the direction (12 x 4 labels: 6 sideways, 2 at the top), and
+// a round tick moves out along the same direction.
+std::vector<Point> gLabels;
+int32 LogLabel(ObjHeap heap, int32, ScaleLoopRec *rec) {
+    const Rect r = ObjBounds(heap, rec->labelPart);
+    gLabels.push_back(Point{r.top, r.left});
+    return 0;
+}
+
+TEST_F(ScaleLoopTest, RoundLabelsSitBeyondTheRadius) {
+    ScaleData s = Linear(0, 10, 5, 0, 1);
+    s.startAngle = 3.141592653589793;
+    s.sweepAngle = 3.141592653589793;
+    s.center = Point{100, 100};
+    s.radius = 50;
+    Put(s);
+    p.SetFlags(scale, kScaleRound | kScaleLimitLabels | kScaleInnerLabels);
+    gLabels.clear();
+    ScaleLoop(p.heap, scale, LogLabel, nullptr, nullptr, 0, 0, nullptr);
+    // 10 at 3 o'clock, 0 at 9 o'clock (trunc(-55.5) is -55), 5 at the top.
+    const std::vector<Point> want{{98, 150}, {98, 39}, {46, 94}};
+    ASSERT_EQ(gLabels.size(), want.size());
+    for (size_t i = 0; i < want.size(); i++) {
+        EXPECT_EQ(gLabels[i].v, want[i].v) << i;
+        EXPECT_EQ(gLabels[i].h, want[i].h) << i;
+    }
+    // Inside the arc (the horizontal flag on a round scale) the label moves in.
+    p.SetFlags(scale, kScaleRound | kScaleHorizontal | kScaleLimitLabels);
+    gLabels.clear();
+    ScaleLoop(p.heap, scale, LogLabel, nullptr, nullptr, 0, 0, nullptr);
+    ASSERT_FALSE(gLabels.empty());
+    EXPECT_EQ(gLabels[0].h, 100 + 44 - 6);
+}
+
 TEST_F(ScaleLoopTest, QuadrantsAroundACentre) {
     const Point c{50, 50};
     struct Case {
