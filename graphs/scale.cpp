@@ -45,18 +45,19 @@ DColor PanelBackground(ObjHeap heap) {
     return c == kDColorNone ? DColor(0xFFFFFF) : c;
 }
 
+// Draws the position's parts; rec->arg is the scale's draw mode.
 int32 DrawCallback(ObjHeap heap, int32, ScaleLoopRec *rec) {
     if ((rec->what & kScaleWhatLabel) && rec->labelPart && NeedsDraw(heap, rec->labelPart)) {
-        oDraw(heap, rec->labelPart, nullptr, 0, 0);
+        oDraw(heap, rec->labelPart, nullptr, 0, rec->arg);
         if (rec->disabled) {
             const Rect r = ObjBounds(heap, rec->labelPart);
             DGrayOutRect(&r, PanelBackground(heap));
         }
     }
     if (rec->what & kScaleWhatMinor) {
-        if (rec->minorPart && NeedsDraw(heap, rec->minorPart)) oDraw(heap, rec->minorPart, nullptr, 0, 0);
+        if (rec->minorPart && NeedsDraw(heap, rec->minorPart)) oDraw(heap, rec->minorPart, nullptr, 0, rec->arg);
     } else if ((rec->what & kScaleWhatTick) && rec->tickPart && NeedsDraw(heap, rec->tickPart)) {
-        oDraw(heap, rec->tickPart, nullptr, 0, 0);
+        oDraw(heap, rec->tickPart, nullptr, 0, rec->arg);
     }
     return 0;
 }
@@ -182,7 +183,7 @@ extern "C" int32 ScaleODrawMethod(ObjHeap heap, int32 scale, const void *value, 
     }
     const Point origin{0, 0};
     const Rect bounds = ObjBounds(heap, scale);
-    ScaleLoop(heap, scale, DrawCallback, &origin, &bounds, kScaleLoopDrawing, 0,
+    ScaleLoop(heap, scale, DrawCallback, &origin, &bounds, kScaleLoopDrawing, mode,
               static_cast<CPStrHandle>(const_cast<void *>(value)));
     return 0;
 }

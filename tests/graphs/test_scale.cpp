@@ -53,8 +53,10 @@ struct Drawn {
     bool operator==(const Drawn &) const = default;
 };
 std::vector<Drawn> gDrawn;
-int32 RecordPart(ObjHeap heap, int32 object, const void *, int32, int32) {
+std::vector<int32> gModes;
+int32 RecordPart(ObjHeap heap, int32 object, const void *, int32, int32 mode) {
     gDrawn.push_back({int16(ObjAt(heap, object)->partID), ObjBounds(heap, object).top});
+    gModes.push_back(mode);
     return 0;
 }
 
@@ -135,9 +137,12 @@ private:
 // out), then per position its label and tick: the larger limit at 0, the
 // smaller at 100, the inner 5 at 50; minor ticks between.
 TEST_F(ScaleClassTest, DrawsItsPartsThenEachPositionsLabelAndTick) {
-    EXPECT_EQ(oDraw(p.heap, scale, nullptr, 0, 0), 0);
+    gModes.clear();
+    EXPECT_EQ(oDraw(p.heap, scale, nullptr, 0, 4), 0);
     const std::vector<Drawn> want{{8, 200}, {27, -2}, {40, 0}, {27, 98}, {40, 100}, {27, 48}, {40, 50}};
     EXPECT_EQ(gDrawn, want);
+    // Every part is drawn in the scale's own mode.
+    EXPECT_EQ(gModes, std::vector<int32>(want.size(), 4));
 
     gDrawn.clear();
     p.SetFlags(scale, kScaleLimitTicks | kScaleMinorTicks);
@@ -146,14 +151,14 @@ TEST_F(ScaleClassTest, DrawsItsPartsThenEachPositionsLabelAndTick) {
     ScaleData s = Got();
     s.inc = 10;
     Put(s);
-    oDraw(p.heap, scale, nullptr, 0, 0);
+    oDraw(p.heap, scale, nullptr, 0, 4);
     const std::vector<Drawn> minors{{8, 200}, {40, 0}, {40, 100}, {45, 75}, {45, 50}, {45, 25}};
     EXPECT_EQ(gDrawn, minors);
 
     // Hidden: nothing.
     gDrawn.clear();
     p.SetFlags(scale, kScaleLimitTicks | kFPObjHidden);
-    oDraw(p.heap, scale, nullptr, 0, 0);
+    oDraw(p.heap, scale, nullptr, 0, 4);
     EXPECT_TRUE(gDrawn.empty());
 }
 
@@ -181,7 +186,7 @@ TEST_F(ScaleClassTest, TheLabelOfADisabledRingItemIsGreyedOut) {
     ASSERT_NE(rings, nullptr);
     std::memcpy(*rings, items, sizeof items);
     RecordDrawClear();
-    oDraw(p.heap, owned, rings, 0, 0);
+    oDraw(p.heap, owned, rings, 0, 4);
     // Labels at 2 (item c), 0 (item a) and 1 (item b, at pixel 50).
     EXPECT_EQ(gDrawn, (std::vector<Drawn>{{27, -2}, {27, 98}, {27, 48}}));
     const auto greyed = CallsNamed(drawing.Calls(), "GrayOutRect");
@@ -209,7 +214,7 @@ TEST_F(ScaleClassTest, ARoundScaleWithLineTicksDrawsItsArc) {
     Put(s);
     p.SetFlags(scale, kScaleRound | kScaleLimitTicks);
     RecordDrawClear();
-    oDraw(p.heap, scale, nullptr, 0, 0);
+    oDraw(p.heap, scale, nullptr, 0, 4);
     const auto arcs = CallsNamed(drawing.Calls(), "FrameArc");
     ASSERT_EQ(arcs.size(), 1u);
     EXPECT_EQ(arcs[0], (std::vector<int64>{20, 10, 100, 90, 90 - 225, 270}));
@@ -227,7 +232,7 @@ TEST_F(ScaleClassTest, ARoundScaleWithLineTicksDrawsItsArc) {
     // Without the line graphic, no arc.
     p.SetWord(ticks, kCosmImageAt, 0);
     RecordDrawClear();
-    oDraw(p.heap, scale, nullptr, 0, 0);
+    oDraw(p.heap, scale, nullptr, 0, 4);
     EXPECT_TRUE(CallsNamed(drawing.Calls(), "FrameArc").empty());
 }
 
