@@ -84,7 +84,9 @@ void DrawPlot(const uint8 *plot, const Rect *r, void *unused);
 void DrawFillPlot(const uint8 *plot, const Rect *r, void *unused, ObjHeap heap, int32 graph, int32 index);
 // The cursor palette's style column. Nothing here.
 void GCPDrawStyles(ObjHeap heap, int32 graph);
-// A scale's bounds from its visible parts.
+// Lays the scale out again: counts its labels (kScaleLabelCountAt), sets
+// its label bounds to the rectangle of its ticks and labels and its bounds
+// to that and its other parts (graphs/scalesup.h).
 void ScaleCalcBBox(ObjHeap heap, int32 scale);
 // Clears the mapped point count of every plot record.
 void EmptyGraphDisplayData(ObjHeap heap, int32 graph);

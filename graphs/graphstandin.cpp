@@ -1,13 +1,12 @@
 // The plotting services of the graphs layer until the plotting itself
 // exists: plot areas drawn flat, legend rows laid out, plot records made
-// with their defaults, scale bounds from their parts; the graph's property
+// with their defaults, the graph's property
 // handlers answer nothing yet. Also the graph's data pointer, blink and
 // Attribute methods, and the registration of the layer.
 #include <cstdio>
 #include <cstring>
 
 #include "controls/attr.h"
-#include "controls/drawstandin.h"
 #include "exec/panelrecords.h"
 #include "graphics/drawport.h"
 #include "graphics/pens.h"
@@ -15,8 +14,11 @@
 #include "graphs/scalelimits.h"
 #include "graphs/scalemouse.h"
 #include "graphs/linmap.h"
+#include "graphs/scale.h"
+#include "graphs/scalesup.h"
 #include "objects/blink.h"
 #include "objects/dataptr.h"
+#include "objects/ddopath.h"
 #include "objects/editsel.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
@@ -259,21 +261,6 @@ extern "C" void DrawFillPlot(const uint8 *, const Rect *, void *, ObjHeap, int32
 
 extern "C" void GCPDrawStyles(ObjHeap, int32) {}
 
-extern "C" void ScaleCalcBBox(ObjHeap heap, int32 scale) {
-    Rect u{};
-    bool any = false;
-    const int32 parts = ObjAt(heap, scale)->parts;
-    for (int32 i = 0; i < ListCount(heap, parts); i++) {
-        const int32 part = ListEntry(heap, parts, i);
-        if (ObjHidden(heap, part)) continue;
-        const Rect b = ObjBounds(heap, part);
-        if (!any) u = b;
-        else DUnionRect(&b, &u);
-        any = true;
-    }
-    if (any) SetObjBounds(heap, scale, u);
-}
-
 extern "C" void EmptyGraphDisplayData(ObjHeap heap, int32 graph) {
     uint8 *plots = GraphPlots(heap, graph);
     if (!plots) return;
@@ -287,7 +274,9 @@ void GraphInstallServices(void) {
     const DPMethodEntry methods[] = {
         DPEntry<kSlotSize>(kClassScale, ScaleOSizeMethod),
         DPEntry<kSlotSize>(kClassGraph, StdGraphOSizeMethod),
-        DPEntry<kSlotDraw>(kClassScale, StandInODrawMethod),
+        DPEntry<kSlotDraw>(kClassScale, ScaleODrawMethod),
+        DPEntry<kSlotDoit>(kClassScale, ScaleODoitMethod),
+        DPEntry<kSlotDataPtr>(kClassScale, ScaleODataPtrMethod),
         DPEntry<kSlotDraw>(kClassGraph, StdGraphODrawMethod),
         DPEntry<kSlotDisplayVal>(kClassGraph, StdGraphODisplayValMethod),
         DPEntry<kSlotDataPtr>(kClassGraph, StdGraphODataPtrMethod),
@@ -300,6 +289,12 @@ void GraphInstallServices(void) {
     scale.labelCalc = [](ObjHeap heap, int32 scale, int32 mode) { LabelCalc(heap, scale, mode, 0, nullptr); };
     scale.calcBBox = ScaleCalcBBox;
     ScaleSetHooks(scale);
+    OverlapHooks overlap{};
+    overlap.scaleTickRect = [](ObjHeap heap, int32 scale, Rect *out) { ScaleTickRect(heap, scale, out, 0, 1); };
+    OverlapSetHooks(overlap);
+    DDOPathServices path{};
+    path.scaleMarker = [](ObjHeap heap, int32 scale) { return int32(int16(ObjField<be16>(heap, scale, kScaleEditLabelAt))); };
+    DDOPathSetHooks(path);
     GeomServices geom{};
     geom.fitRoundScaleToRect = FitRoundScaleToRect;
     GeomSetHooks(geom);

@@ -27,10 +27,6 @@ namespace {
 constexpr const char *kDBSource = "linmaplabel";
 constexpr int32 kPartTicks = 40;
 
-bool FormatKnown(int32 f) {
-    return (f >= -64 && f <= 63) || (f >= 66 && f <= 68) || (f >= 100 && f <= 162) || (f >= 200 && f <= 299) ||
-           (f >= 512 && f <= 1536);
-}
 
 int32 ScaleFormat(ObjHeap heap, int32 scale) { return int16(ObjField<be16>(heap, scale, kScaleFormatAt)); }
 
@@ -46,7 +42,7 @@ int32 IncrementDigits(int32 format) {
 // its text record sized to the text.
 bool LabelTextRect(TH copy, float64 value, int32 format, Rect *r) {
     char buf[256];
-    const int32 n = NumToText(&value, numFloat64, FormatKnown(format) ? format : 0, buf, int32(sizeof buf));
+    const int32 n = NumToText(&value, numFloat64, ScaleLabelFormatKnown(format) ? format : 0, buf, int32(sizeof buf));
     if (TReplaceText(copy, buf, n) != mgNoErr) return false;
     TGetRect(copy, r, nullptr);
     return true;
@@ -272,6 +268,13 @@ int32 MarkerLabelCalc(ObjHeap heap, int32 scale, int32 which, float64 value, int
 }
 
 }  // namespace
+
+bool ScaleLabelFormatKnown(int32 f) {
+    // -64 names a format code but no formatter layout: fixed formats stop
+    // at 63 decimal places.
+    return (f >= -63 && f <= 63) || (f >= 66 && f <= 68) || (f >= 100 && f <= 162) || (f >= 200 && f <= 299) ||
+           (f >= 512 && f <= 1536);
+}
 
 int32 ScaleFormatDigits(int32 f) {
     const bool known = (f >= -64 && f <= 68) || (f >= 100 && f <= 162) || (f >= 200 && f <= 299) ||

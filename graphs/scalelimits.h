@@ -9,27 +9,18 @@
 #pragma once
 
 #include "graphs/linmap.h"
+#include "graphs/scalesup.h"
 #include "objects/actionrec.h"
 #include "objects/objpath.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
 
-// Scale flags of the style and of the limits (the scale object's flags word).
+// Scale flags of the limits (the scale object's flags word); the style
+// flags and the label count are the layout walk's (graphs/scalesup.h).
 // Hidden is kFPObjHidden; the marker list that leaves the limits alone is
 // kScaleColorTable (controls/slidemouse.h).
 constexpr uint32 kScaleNotInteractive = 0x1;
-constexpr uint32 kScaleLimitLabels = 0x1000000;
-constexpr uint32 kScaleLimitTicks = 0x2000000;
-constexpr uint32 kScaleInnerLabels = 0x4000000;
-constexpr uint32 kScaleInnerTicks = 0x8000000;
-constexpr uint32 kScaleMinorTicks = 0x10000000;
 constexpr uint32 kScaleLooseFit = 0x40000000;
-constexpr uint32 kScaleStyleBits =
-    kScaleLimitLabels | kScaleLimitTicks | kScaleInnerLabels | kScaleInnerTicks | kScaleMinorTicks;
-
-// The scale object's number of labels (int16, counted when its bounds are
-// measured), after its value type.
-constexpr int32 kScaleLabelCountAt = 46;
 
 // What ScaleTrackMarker is handed and fills: the mouse phase (1 press,
 // 2 release, 3 move, 4 idle), the point, the modifier bits, the mode (0 a

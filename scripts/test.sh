@@ -119,6 +119,9 @@ fuzzers=(
   # Print records' fuzzer: 'PRT ' resources read, validated and laid out
   # for fixture panels, their page geometry checked.
   prtrec
+  # Scales' fuzzer: a scale's record, flags and markers from the input,
+  # spaced, walked, laid out, hit-tested and mapped.
+  scale
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.
