@@ -933,10 +933,12 @@ void FDResetDialogState() {
 namespace {
 
 // The application's "find a VI" of a launch without a folder: the loader's
-// own search dialog for a VI.
+// own search dialog for a VI, starting in the last folder of the file
+// dialogs (the default folder before any).
 int32 AskForVI(FPath *out) {
     FPath p = FEmptyPath(nullptr);
     if (!p) return 0;
+    GetFileDlgPath(p);
     if (GetVerifiedVIFile(p, kRsrcKindQBIN, nullptr) == kLoadFoundElsewhere) {
         *out = p;
         return 1;

@@ -17,6 +17,7 @@
 #include "loader/loadhooks.h"
 #include "loader/vifind.h"
 #include "shell/alerts.h"
+#include "shell/appmanagers.h"
 #include "shell/filechoice.h"
 #include "shell/filedialog.h"
 #include "shell/filedialog_internal.h"
@@ -863,6 +864,30 @@ TEST_F(FileDialogTest, TheLoadersSearchAsksTheDialog) {
     ASSERT_EQ(SetFileDlgPath(p), mgNoErr);
     EXPECT_EQ(GetVerifiedVIFile(p, kRsrcKindQBIN, nullptr), int32(kLoadFoundElsewhere));
     EXPECT_EQ(PathText(p), root + "/a.vi");
+}
+
+// A launch without documents asks for a VI through the loader's search,
+// which runs the dialog.
+TEST_F(FileDialogTest, TheApplicationsSearchForAVIRunsTheDialog) {
+    const AppManagers saved = AppManagersSetHooks(AppManagers{});
+    struct Back {
+        AppManagers m;
+        ~Back() { AppManagersRestoreHooks(m); }
+    } back{saved};
+    ShellInstallVIFileChoice();
+    PathGuard start(root);
+    ASSERT_EQ(SetFileDlgPath(start), mgNoErr);
+    DialogScript script({[](Dlg d) { DoubleClick(d, "a.vi"); }});
+    FPath chosen = nullptr;
+    EXPECT_EQ(gAppManagers.getVerifiedVIFile(&chosen), 1);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(PathText(chosen), root + "/a.vi");
+    FDisposePath(chosen);
+    // Cancelled: nothing chosen.
+    script.Add([](Dlg d) { Press(d, kFDItemCancel); });
+    chosen = nullptr;
+    EXPECT_EQ(gAppManagers.getVerifiedVIFile(&chosen), 0);
+    EXPECT_EQ(chosen, nullptr);
 }
 
 TEST_F(FileDialogTest, EachSelectModeOfCompiledCodeChoosesThroughTheDialog) {
