@@ -12,7 +12,7 @@
 #include "platform/qbprintf.h"
 #include "platform/qbrsrc.h"
 #include "platform/qbstring.h"
-#include "windows/winservices.h"
+#include "loader/loadhooks.h"
 
 namespace {
 
@@ -75,6 +75,6 @@ extern "C" int32 FDCheckName(ConstPStr name, FPath folder, int32, PStr message) 
     if (message)
         PStrCpy(message, text);
     else
-        WAlert(text, 0);
+        OneButtonAlert(kAlertPStr, text, nullptr, kAlertCentre, kAlertCentre);
     return 1;
 }

@@ -28,6 +28,7 @@
 #include "shell/datalogmodes.h"
 #include "shell/dialog.h"
 #include "shell/errtext.h"
+#include "shell/filedialog.h"
 #include "shell/filenames.h"
 #include "shell/folders.h"
 #include "shell/fpwind.h"
@@ -129,6 +130,7 @@ void ShellInstallEngineHooks() {
     ShellInstallPanelStyle();
     ShellInstallDatalogModes();
     ShellInstallRTStandIns();
+    ShellInstallVIFileChoice();
     ShellInstallAlerts();
     ShellInstallResetDialog();
     ShellInstallRTMenus();

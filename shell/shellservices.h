@@ -45,6 +45,7 @@ void ShellInstallPlatformServices();
 // (ShellInstallLoaderFolders) as the loader's shell services (the folders
 // also as the run-time library's), the panel windows
 // (FPWindInstallServices), the file dialog of the run-time library's
-// requests (ShellInstallRTStandIns), the alerts (ShellInstallAlerts) and the
+// requests (ShellInstallRTStandIns), the search for a VI of a launch
+// without documents (ShellInstallVIFileChoice), the alerts (ShellInstallAlerts) and the
 // run-time menu refnums; the program calls it before the engine starts.
 void ShellInstallEngineHooks();
