@@ -26,6 +26,7 @@
 #include "controls/setdir.h"
 #include "controls/ringmouse.h"
 #include "controls/slidemouse.h"
+#include "controls/ddohelp.h"
 #include "controls/structmouse.h"
 #include "controls/tagctl.h"
 #include "controls/ownership.h"
@@ -101,12 +102,14 @@ void CtlInstallServices(void) {
         PopUpMethods(),
         AdoptMethods(),
         ContainerMethods(),
+        HelpMethods(),
     };
     for (const CtlMethodTable &t : tables)
         if (t.count && DPRegisterMethods(t.entries, t.count) != mgNoErr)
             DBAssert(kDBSource, __LINE__, "a control method names a slot the class tree does not give it");
     CtlInstallRangeServices();
     StructMouseInstallServices();
+    HelpInstallMethods();
     TextEntryServices text{};
     text.inArray = InArray;
     TextEntrySetHooks(text);

@@ -260,7 +260,7 @@ namespace structmouse_defaults {
 int32 dropObjects(ObjHeap, int32, ActionRec *) { return 0; }
 int32 copySelection(ObjHeap, int32) { return 0; }
 int32 pasteSelection(ObjHeap) { return 0; }
-void newIdleHelpObj(ObjHeap, int32) {}
+void newIdleHelpObj(ObjHeap, int32, Point) {}
 int32 fullKbdCtl(void) { return 0; }
 
 }  // namespace structmouse_defaults
@@ -472,14 +472,14 @@ int32 DDOOMouseMethod(ObjHeap heap, int32 object, PanelEvent *ev, PathSeg *seg, 
             rec->partID = 0;
             return kTrackHit;
         }
-        if (typeDef) gStructMouseServices.newIdleHelpObj(heap, object);
+        if (typeDef) gStructMouseServices.newIdleHelpObj(heap, object, ev->where);
         for (int32 i = 0; i < ListCount(heap, ObjPartsList(heap, object)) && code == kTrackMiss; i++) {
             const int32 part = ListEntry(heap, ObjPartsList(heap, object), i);
             seg->index = i;
             code = AskPart(heap, object, part, [&] { return oMouse(heap, part, ev, next, rec); });
             if (code != kTrackMiss) StorePartOf(heap, part, rec);
         }
-        if (!typeDef) gStructMouseServices.newIdleHelpObj(heap, object);
+        if (!typeDef) gStructMouseServices.newIdleHelpObj(heap, object, ev->where);
         if (code == kTrackMiss) return kTrackMiss;
     }
     if (!edit && disabled && PanelIsCursorQuery(ev->kind)) code = kTrackHit;

@@ -20,15 +20,16 @@
 //     (action 12 without an accepting object). Default: 0, nothing dropped.
 //   copySelection(heap, subCode), pasteSelection(heap): the clipboard
 //     commands of action 45. Default: 0, nothing done.
-//   newIdleHelpObj(heap, object): notes the object under the mouse for the
-//     Help window. Default: nothing.
+//   newIdleHelpObj(heap, object, where): notes the object under the mouse
+//     (where: the point in its window) for the Help window. Default:
+//     nothing.
 //   fullKbdCtl(): 1 when every control, not only text controls, takes the
 //     keyboard focus in dialogs. Default: 0.
 #define QB_STRUCT_MOUSE_SERVICES(X)                                  \
     X(int32, dropObjects, (ObjHeap heap, int32 root, ActionRec * rec)) \
     X(int32, copySelection, (ObjHeap heap, int32 subCode))           \
     X(int32, pasteSelection, (ObjHeap heap))                         \
-    X(void, newIdleHelpObj, (ObjHeap heap, int32 object))            \
+    X(void, newIdleHelpObj, (ObjHeap heap, int32 object, Point where)) \
     X(int32, fullKbdCtl, (void))
 
 QB_HOOK_STRUCT(StructMouseServices, QB_STRUCT_MOUSE_SERVICES);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "controls/attr.h"
+#include "controls/ddohelp.h"
 #include "exec/panelrecords.h"
 #include "graphics/drawport.h"
 #include "graphics/pens.h"
@@ -270,8 +271,14 @@ extern "C" void EmptyGraphDisplayData(ObjHeap heap, int32 graph) {
     for (int32 i = 0; i < n; i++) std::memcpy(plots + 4 + i * kPlotRecordSize + kPlotMappedAt, &zero, 4);
 }
 
+// A graph describes itself as every display object does.
+extern "C" int32 StdGraphOHelpMethod(ObjHeap heap, int32 graph, Point where) {
+    return DDOOHelpMethod(heap, graph, where);
+}
+
 void GraphInstallServices(void) {
     const DPMethodEntry methods[] = {
+        DPEntry<kSlotHelp>(kClassGraph, StdGraphOHelpMethod),
         DPEntry<kSlotSize>(kClassScale, ScaleOSizeMethod),
         DPEntry<kSlotSize>(kClassGraph, StdGraphOSizeMethod),
         DPEntry<kSlotDraw>(kClassScale, ScaleODrawMethod),

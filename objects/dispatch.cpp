@@ -500,7 +500,9 @@ bool DPUpperLayerSlot(DpID id, int32 slot) {
         case kSlotAdopt:
         case kSlotDraw:
         case kSlotDisplayVal:
-        case kSlotSetDir: return true;
+        case kSlotSetDir:
+        // The description the Help window shows.
+        case kSlotHelp: return true;
         // The blinking of the controls draws with their alarm drawing.
         case kSlotBlink: return OwnMethod<kSlotBlink>(id) == nullptr;
         // The controls' pop-up menus, but for the classes whose menus come

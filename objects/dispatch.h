@@ -182,8 +182,7 @@ constexpr int32 kDPGenericSlotCount = int32(sizeof kDPGenericSlots / sizeof kDPG
     X(kSlotDrawSelection, drawSelection, oDrawSelection, int32,                                          \
       (ObjHeap heap, int32 object, const Point *where, int32 flags), (heap, object, where, flags))             \
     X(kSlotGetDataType, getDataType, oGetDataType, int32, (ObjHeap heap, int32 object), (heap, object))         \
-    X(kSlotHelp, help, oHelp, int32, (ObjHeap heap, int32 object, Rect *r, void *helpState),             \
-      (heap, object, r, helpState))                                                                            \
+    X(kSlotHelp, help, oHelp, int32, (ObjHeap heap, int32 object, Point where), (heap, object, where))      \
     X(kSlotDisplayVal, displayVal, oDisplayVal, int32,                                                   \
       (ObjHeap heap, int32 object, const void *oldValue, const void *newValue), (heap, object, oldValue, newValue)) \
     X(kSlotDataPtr, dataPtr, oDataPtr, void *,                                                           \
@@ -418,8 +417,9 @@ inline DPMethodEntry DPEntry(DpID classID, DPProc<S> proc) {
 // slot or class or its procedure is null.
 MgErr DPRegisterMethods(const DPMethodEntry *entries, int32 count);
 // Whether upper layers fill the class's slot: Mouse, Doit, Attribute,
-// Adopt, Draw, DisplayVal and SetDir of every class that has a method there,
-// every method slot of Scale and Graph/Chart, and the print list's three.
+// Adopt, Draw, DisplayVal, SetDir and Help of every class that has a method
+// there, every method slot of Scale and Graph/Chart, and the print list's
+// three.
 bool DPUpperLayerSlot(DpID id, int32 slot);
 // For tests: puts every slot that DPRegisterMethods filled back to the
 // error filler.

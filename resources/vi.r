@@ -3,6 +3,7 @@
 # the loader falls back on when a VI file has none (5501).
 
 # Item n is the window title of VI kind n; a dialog (kind 0) has none.
+# Item 10 is the Help window's title.
 resource 'STR#' 301 name "_Window Titles" strings {
     "Probe"
     "Untitled"
@@ -13,6 +14,7 @@ resource 'STR#' 301 name "_Window Titles" strings {
     "Configuration"
     "pxcaller"
     "pxcallee"
+    "Help"
 }
 
 # The alert of a panel object that refers to the VI of its own panel, or to

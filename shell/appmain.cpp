@@ -27,6 +27,7 @@
 #include "loader/loadhooks.h"
 #include "loader/searchpath.h"
 #include "objects/blink.h"
+#include "objects/objmenu.h"
 #include "objects/objservices.h"
 #include "platform/qbdebug.h"
 #include "platform/qbhooks.h"
@@ -41,6 +42,7 @@
 #include "shell/appmenu.h"
 #include "shell/appstandin.h"
 #include "shell/folders.h"
+#include "shell/helpwind.h"
 #include "loader/loadprogress.h"
 #include "shell/shellservices.h"
 #include "vilib/vilib.h"
@@ -399,7 +401,13 @@ extern "C" int32 AppEventProc(WEvent *event, intptr_t refCon) {
         case weMenuInit:
             return gAppManagers.viUpdateMenus();
         case kWeMenuBarRemove:
+            return 0;
         case kWeMenuHilite:
+            // A palette menu's item is described as the object under the
+            // mouse: the menu, minus the item.
+            if (MenuIDKind(int32(event->where)) == kMenuKindBrowser)
+                if (MenuHandle menu = GetMenuByID(int32(event->where)))
+                    NewIdleHelpObj(reinterpret_cast<ObjHeap>(menu), -int32(event->global), Point{0, 0});
             return 0;
         case weMenuSelect:
             gAppManagers.menuCommand(int32(event->where), int32(event->global), int32(event->modifiers));
@@ -565,6 +573,7 @@ void AppInstallServices(const char *appFileName) {
     CtlInstallServices();
     GraphInstallServices();
     ShellInstallEngineHooks();
+    HelpInstallServices();
     AppInstallStandIns();
     AppInstallMain();
 }

@@ -17,6 +17,7 @@
 #include "controls/attr.h"
 #include "controls/ctldialog.h"
 #include "controls/ctldrawhooks.h"
+#include "controls/ddohelp.h"
 #include "controls/popup.h"
 #include "controls/cosmmouse.h"
 #include "controls/displayval.h"
@@ -125,6 +126,7 @@ namespace {
     T(CtlDrawHooks, QB_CTLDRAW_HOOKS, gCtlDrawHooks, CtlDrawDefaultHooks, CtlDrawRestoreHooks)             \
     T(StructMouseServices, QB_STRUCT_MOUSE_SERVICES, gStructMouseServices, StructMouseDefaultHooks,        \
       StructMouseRestoreHooks)                                                                             \
+    T(ObjHelpServices, QB_OBJ_HELP_SERVICES, gObjHelpServices, ObjHelpDefaultHooks, ObjHelpRestoreHooks)   \
     T(NumericServices, QB_NUMERIC_SERVICES, gNumericServices, NumericDefaultHooks, NumericRestoreHooks)    \
     T(ScaleServices, QB_SCALE_SERVICES, gScaleServices, ScaleDefaultHooks, ScaleRestoreHooks)              \
     T(ThumbServices, QB_THUMB_SERVICES, gThumbServices, ThumbDefaultHooks, ThumbRestoreHooks)              \
@@ -273,8 +275,6 @@ const UnservedMember kUnserved[] = {
     {"EditSelHooks.visEndTags", Unserved::kWaiting, "VI strings import"},
     {"EditSelHooks.visClassData", Unserved::kWaiting, "VI strings import"},
     {"PanelServices.clustRngCondChg", Unserved::kWaiting, "range checking of clusters"},
-    {"ShellServices.clearHelp", Unserved::kWaiting, "help"},
-    {"ShellServices.cancelIdleHelpObj", Unserved::kWaiting, "help"},
     {"ShellServices.unbindLogFile", Unserved::kDefault,
      "the engine's own UnbindLogFile is the whole service"},
     {"ShellServices.isLocked", Unserved::kWaiting, "the VI Information dialog: locked VIs"},
@@ -311,7 +311,6 @@ const UnservedMember kUnserved[] = {
     {"CtlDrawHooks.sLabOwnerNumItems", Unserved::kWaiting, "selection labels"},
     {"CtlDrawHooks.isValidTag", Unserved::kDefault,
      "TagNameIsValid: the tag list lies below the controls"},
-    {"StructMouseServices.newIdleHelpObj", Unserved::kWaiting, "help"},
     {"ObjMenuHooks.trackPopUp", Unserved::kDefault,
      "the menu manager's own tracking; the member stays replaceable for tests"},
     {"NumericServices.setNumCtrlK", Unserved::kWaiting,
