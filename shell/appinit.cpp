@@ -45,6 +45,7 @@
 #include "shell/appmanagers.h"
 #include "shell/appsettings.h"
 #include "shell/folders.h"
+#include "shell/launch.h"
 #include "shell/recentpaths.h"
 #include "shell/rtmenu.h"
 #include "windows/fontmgr.h"
@@ -416,15 +417,8 @@ MgErr ReadManagerSettings() {
     return mgNoErr;
 }
 
-// The launch window's status line: the format with the program's version.
-void LaunchMessage(const char *format) {
-    uint8 text[256];
-    PPrintf(text, format, gAppVersString);
-    gAppManagers.launchMessage(text);
-}
-
 MgErr MakeTmpResFiles() {
-    LaunchMessage("Version %p - Init tmp resource files");
+    LaunchVersionMessage("Version %p - Init tmp resource files");
     return CreateTmpResFiles();
 }
 
@@ -531,7 +525,7 @@ void FinishMenusPens() {
 // A glyph sheet or a colour table that cannot be used fails the step, which
 // then undoes its menus and pens.
 MgErr InitMenusPensImages() {
-    LaunchMessage("Version %p - Init menus");
+    LaunchVersionMessage("Version %p - Init menus");
     gAppManagers.initAppMenus();
     InitRTMenus();
     InitAppPens();
@@ -548,7 +542,7 @@ MgErr InitMenusPensImages() {
 }
 
 MgErr InitFontsAndGlobals() {
-    LaunchMessage("Version %p - Init Fonts");
+    LaunchVersionMessage("Version %p - Init Fonts");
     gQBFonts[0] = gMGConfigSettings.appFont;
     gQBFonts[1] = gMGConfigSettings.systemFont;
     gQBFonts[2] = gMGConfigSettings.dialogFont;

@@ -32,7 +32,9 @@
 #include "shell/folders.h"
 #include "shell/fpwind.h"
 #include "shell/loaderdialogs.h"
+#include "shell/launch.h"
 #include "shell/loaderstandin.h"
+#include "shell/onlinehelp.h"
 #include "shell/panelstyle.h"
 #include "shell/rtmfile.h"
 #include "shell/rtmenu.h"
@@ -131,6 +133,8 @@ void ShellInstallEngineHooks() {
     ShellInstallDialogs();
     ShellInstallRunOnly();
     ShellInstallLoaderDialogs();
+    ShellInstallOnlineHelp();
+    ShellInstallLaunch();
 }
 
 extern "C" intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,

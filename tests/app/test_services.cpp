@@ -296,7 +296,6 @@ const UnservedMember kUnserved[] = {
      "the loader's own progress procedure, whose dialog comes through the dlg members"},
     {"LoaderShellServices.pLoadInfo", Unserved::kStandIn, "printing: print records"},
     {"LoaderShellServices.updateNumLogs", Unserved::kWaiting, "datalogging"},
-    {"WHelpHooks.winHelp", Unserved::kWaiting, "help: the help viewer"},
     {"BoundsServices.getLScaleLimits", Unserved::kWaiting, "graphs: scales"},
     {"OverlapHooks.invalRect", Unserved::kDefault,
      "the window layer's own invalidation, for windows of the window list"},
