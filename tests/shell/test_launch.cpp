@@ -68,7 +68,7 @@ TEST_F(LaunchTest, WithoutALaunchWindowNothingIsDrawn) {
 }
 
 TEST_F(LaunchTest, TheStatusLineIsDrawnAgainWhenTheWindowIsExposed) {
-    gAppManagers.createLaunchWindow();
+    CreateLaunchWind();
     ASSERT_NE(gLaunchWind, nullptr);
     EXPECT_EQ(RectWidth(&gLaunchPictureRect), 560);
     EXPECT_EQ(RectHeight(&gLaunchPictureRect), 430);
@@ -101,7 +101,7 @@ TEST_F(LaunchTest, TheStatusLineIsDrawnAgainWhenTheWindowIsExposed) {
 }
 
 TEST_F(LaunchTest, LinesByKind) {
-    gAppManagers.createLaunchWindow();
+    CreateLaunchWind();
     ASSERT_NE(gLaunchWind, nullptr);
     struct Case {
         int32 kind, lift;
