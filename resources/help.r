@@ -1,6 +1,7 @@
 # The Help window and the descriptions it shows: the default description,
 # the names of the key-navigation keys, the words before them, the tip strip
-# of the window's online-help button and its default pictures.
+# of the window's online-help button and its default pictures; the online
+# help's file list.
 
 # The description of an object that has none of its own.
 resource 'STR ' 2025 name "_No Description" string "No description available."
@@ -91,4 +92,13 @@ resource 'DSIM' 30021 record {
     int16 0           # depth: the window's
     int16 0           # pen and font records
     int32 16          # length
+}
+
+# Online help: the names of the help files looked up in the help folder.
+resource 'STR#' 30001 name "Help file list" strings {
+    "qbhelp.hlp"     # 1 the main reference
+    "qlang.hlp"      # 2 the default file of the run-time routine
+    "qbinstio.hlp"   # 3 instrument I/O
+    "qbcomm.hlp"     # 4 communication
+    "qlang.hlp"      # 5
 }

@@ -45,6 +45,7 @@
 #include "shell/appmanagers.h"
 #include "shell/appsettings.h"
 #include "shell/folders.h"
+#include "shell/launch.h"
 #include "shell/print.h"
 #include "shell/recentpaths.h"
 #include "shell/rtmenu.h"
@@ -417,15 +418,8 @@ MgErr ReadManagerSettings() {
     return mgNoErr;
 }
 
-// The launch window's status line: the format with the program's version.
-void LaunchMessage(const char *format) {
-    uint8 text[256];
-    PPrintf(text, format, gAppVersString);
-    gAppManagers.launchMessage(text);
-}
-
 MgErr MakeTmpResFiles() {
-    LaunchMessage("Version %p - Init tmp resource files");
+    LaunchVersionMessage("Version %p - Init tmp resource files");
     return CreateTmpResFiles();
 }
 
@@ -532,7 +526,7 @@ void FinishMenusPens() {
 // A glyph sheet or a colour table that cannot be used fails the step, which
 // then undoes its menus and pens.
 MgErr InitMenusPensImages() {
-    LaunchMessage("Version %p - Init menus");
+    LaunchVersionMessage("Version %p - Init menus");
     gAppManagers.initAppMenus();
     InitRTMenus();
     InitAppPens();
@@ -549,7 +543,7 @@ MgErr InitMenusPensImages() {
 }
 
 MgErr InitFontsAndGlobals() {
-    LaunchMessage("Version %p - Init Fonts");
+    LaunchVersionMessage("Version %p - Init Fonts");
     gQBFonts[0] = gMGConfigSettings.appFont;
     gQBFonts[1] = gMGConfigSettings.systemFont;
     gQBFonts[2] = gMGConfigSettings.dialogFont;

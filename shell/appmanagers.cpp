@@ -39,6 +39,10 @@ void menuCommand(int32, int32, int32 command) {
 int32 viUpdateMenus() { return 0; }
 void viDbgKey(WEvent *, intptr_t) {}
 void showAboutBox() {}
+int32 tsGetServerStatus(PStr text) {
+    if (text) text[0] = 0;
+    return 0;
+}
 void updateHelp() {}
 void handleBlinkEvent(int32) {}
 void oneButtonAlert(ConstPStr message) { WAlert(message, 0); }

@@ -55,6 +55,9 @@ struct CallInstrumentParam {
 //   viDbgKey(event, refCon): a key for the debug keys.
 //   showAboutBox(), updateHelp(), handleBlinkEvent(timer): the about box,
 //     idle help and blinking.
+//   tsGetServerStatus(text): the VI server's status line of the about box
+//     into text (a Pascal string); non-zero while its TCP server listens.
+//     Default: 0, text empty (no server runs).
 //   oneButtonAlert(message): default: the message to standard error.
 //   getVerifiedVIFile(path): asks the user for a VI; returns 1 and a new
 //     path in *path when one was chosen. Default: 0 (cancelled).
@@ -98,6 +101,7 @@ struct CallInstrumentParam {
     X(int32, viUpdateMenus, (void))                               \
     X(void, viDbgKey, (WEvent * event, intptr_t refCon))          \
     X(void, showAboutBox, (void))                                 \
+    X(int32, tsGetServerStatus, (PStr text))                      \
     X(void, updateHelp, (void))                                   \
     X(void, handleBlinkEvent, (int32 timer))                      \
     X(void, oneButtonAlert, (ConstPStr message))                  \

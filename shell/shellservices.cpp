@@ -33,6 +33,8 @@
 #include "shell/folders.h"
 #include "shell/fpwind.h"
 #include "shell/loaderdialogs.h"
+#include "shell/launch.h"
+#include "shell/onlinehelp.h"
 #include "shell/print.h"
 #include "shell/printlayout.h"
 #include "shell/printvi.h"
@@ -137,6 +139,8 @@ void ShellInstallEngineHooks() {
     ShellInstallDialogs();
     ShellInstallRunOnly();
     ShellInstallLoaderDialogs();
+    ShellInstallOnlineHelp();
+    ShellInstallLaunch();
 }
 
 extern "C" intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,

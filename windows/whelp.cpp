@@ -1,5 +1,5 @@
-// The help viewer call: the keyword macro, the path as text, and the viewer
-// client seam with its default.
+// The help viewer call: the path as text, and the viewer client seam with
+// its default.
 #include "windows/whelp.h"
 
 #include <cstring>
@@ -16,7 +16,7 @@ namespace whelp_defaults {
 int32 winHelp(Display *, const char *helpFile, uint32 command, uintptr_t) {
     DBPrintf("WinHelp: no help viewer for \"%s\", command 0x%lx", helpFile ? helpFile : "",
              static_cast<unsigned long>(command));
-    return 0;
+    return mgNoErr;
 }
 
 }  // namespace whelp_defaults
@@ -28,16 +28,7 @@ extern "C" MgErr WHelp(intptr_t /*reserved*/, FPath helpFile, uint32 command, ui
     if (!text) return mgErrMemFull;
     const std::string path(reinterpret_cast<const char *>(*text));
     AZDisposeHandle(text);
-    const char *keyword = reinterpret_cast<const char *>(data);
-    std::string macro;
-    if (command == kWHelpKey && keyword && *keyword) {
-        // Built at its full length: a long path or keyword is never cut.
-        macro = "JumpKeyword(" + path + ", " + keyword + ")";
-        command = kWHelpCommand;
-        data = reinterpret_cast<uintptr_t>(macro.c_str());
-    }
-    gWHelpHooks.winHelp(gDisplay, path.c_str(), command, data);
-    return mgNoErr;
+    return gWHelpHooks.winHelp(gDisplay, path.c_str(), command, data);
 }
 
 extern "C" int32 OSSupportOnLineHelp(void) { return 1; }

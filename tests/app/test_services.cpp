@@ -289,7 +289,6 @@ const UnservedMember kUnserved[] = {
     {"LoaderShellServices.uninstallLoadProgress", Unserved::kDefault,
      "the loader's own progress procedure, whose dialog comes through the dlg members"},
     {"LoaderShellServices.updateNumLogs", Unserved::kWaiting, "datalogging"},
-    {"WHelpHooks.winHelp", Unserved::kWaiting, "help: the help viewer"},
     {"OverlapHooks.invalRect", Unserved::kDefault,
      "the window layer's own invalidation, for windows of the window list"},
     {"OverlapHooks.setIdleRgn", Unserved::kDefault,

@@ -70,6 +70,8 @@ void RecordLine(ConstPStr text) { gLines.emplace_back(reinterpret_cast<const cha
 // list admits every VI while calls or properties are enabled.
 TEST_F(ServerStartUp, TheAccessListsAdmitThisMachineOnly) {
     AppFolder folder;
+    // The program's own registrations first, the recording over them.
+    apptest::InstallServices();
     AppManagers recording{};
     recording.launchMessage = RecordLine;
     ScopedHooks<AppManagers> lines(AppManagersSetHooks, AppManagersRestoreHooks, recording);

@@ -1,7 +1,8 @@
 // The help viewer call, through a viewer client that records what it was
-// given: the keyword jump becomes the viewer's macro whatever the lengths of
-// the path and the keyword, every other request passes unchanged, and a
-// path that cannot become text reaches no viewer.
+// given: every request passes unchanged, a keyword of any length and
+// content stays one keyword (never spliced into a viewer command), the
+// client's answer comes back, and a path that cannot become text reaches no
+// viewer.
 #include "windows/whelp.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +27,14 @@ struct ViewerCall {
 };
 std::vector<ViewerCall> gCalls;
 
+MgErr gViewerAnswer = mgNoErr;
+
 int32 RecordViewer(_XDisplay *display, const char *file, uint32 command, uintptr_t data) {
     ViewerCall call{display, file ? file : "", command, data, ""};
     if ((command == kWHelpKey || command == kWHelpCommand) && data)
         call.text = reinterpret_cast<const char *>(data);
     gCalls.push_back(call);
-    return 1;
+    return gViewerAnswer;
 }
 
 class WHelpTest : public ::testing::Test {
@@ -41,6 +44,7 @@ protected:
         viewer.winHelp = RecordViewer;
         saved_ = WHelpSetHooks(viewer);
         gCalls.clear();
+        gViewerAnswer = mgNoErr;
     }
     void TearDown() override {
         WHelpRestoreHooks(saved_);
@@ -56,31 +60,31 @@ protected:
     std::vector<FPath> paths_;
 };
 
-TEST_F(WHelpTest, AKeywordJumpBecomesTheViewersMacro) {
+TEST_F(WHelpTest, EveryRequestReachesTheViewerUnchanged) {
     const std::string file = "/opt/quarbit/help/quarbit.hlp";
     // A path and a keyword of several hundred characters each.
     std::string longDir = "/";
     for (int i = 0; i < 30; i++) longDir += "directory" + std::to_string(i) + "/";
     const std::string longFile = longDir + "manual.hlp";
     const std::string longKeyword(400, 'k');
+    // A keyword that would close a macro and start viewer commands of its own.
+    const std::string hostile = "x) ; ExecProgram(\"rm -rf ~\"); JumpKeyword(a";
     static const char kEmpty[] = "";
     struct Case {
         const char *what;
         std::string path;
         uint32 command;
-        std::string keyword;  // the data: this string, or null / a number below
+        std::string keyword;  // the data: this string, or the number below
         bool stringData;
         uintptr_t number;
-        uint32 commandSeen;
-        std::string textSeen;
     } cases[] = {
-        {"a keyword", file, kWHelpKey, "Controls", true, 0, kWHelpCommand,
-         "JumpKeyword(" + file + ", Controls)"},
-        {"long path and keyword", longFile, kWHelpKey, longKeyword, true, 0, kWHelpCommand,
-         "JumpKeyword(" + longFile + ", " + longKeyword + ")"},
-        {"an empty keyword", file, kWHelpKey, "", false, reinterpret_cast<uintptr_t>(kEmpty), kWHelpKey, ""},
-        {"no keyword", file, kWHelpKey, "", false, 0, kWHelpKey, ""},
-        {"another command", file, 3, "", false, 42, 3, ""},
+        {"a keyword", file, kWHelpKey, "Controls", true, 0},
+        {"long path and keyword", longFile, kWHelpKey, longKeyword, true, 0},
+        {"a keyword holding viewer commands", file, kWHelpKey, hostile, true, 0},
+        {"an empty keyword", file, kWHelpKey, "", false, reinterpret_cast<uintptr_t>(kEmpty)},
+        {"no keyword", file, kWHelpKey, "", false, 0},
+        {"contents", file, kWHelpContents, "", false, 0},
+        {"another command", file, 3, "", false, 42},
     };
     for (const Case &c : cases) {
         gCalls.clear();
@@ -90,13 +94,16 @@ TEST_F(WHelpTest, AKeywordJumpBecomesTheViewersMacro) {
         const ViewerCall &seen = gCalls[0];
         EXPECT_EQ(seen.display, nullptr) << c.what << ": no display is open";
         EXPECT_EQ(seen.file, c.path) << c.what;
-        EXPECT_EQ(seen.command, c.commandSeen) << c.what;
-        if (c.commandSeen == kWHelpCommand) {
-            EXPECT_EQ(seen.text, c.textSeen) << c.what;
-        } else {
-            EXPECT_EQ(seen.data, data) << c.what << ": passed unchanged";
-        }
+        EXPECT_EQ(seen.command, c.command) << c.what;
+        EXPECT_EQ(seen.data, data) << c.what << ": passed unchanged";
+        if (c.stringData) EXPECT_EQ(seen.text, c.keyword) << c.what;
     }
+}
+
+TEST_F(WHelpTest, TheViewersRefusalIsTheAnswer) {
+    gViewerAnswer = mgErrMemFull;
+    EXPECT_EQ(WHelp(0, Path("/h.hlp"), kWHelpContents, 0), mgErrMemFull);
+    EXPECT_EQ(gCalls.size(), 1u);
 }
 
 TEST_F(WHelpTest, APathThatIsNoTextReachesNoViewer) {
