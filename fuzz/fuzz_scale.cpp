@@ -122,8 +122,8 @@ void RunScale(Input &in) {
                 for (const int32 mode : {0, kScaleLoopNoPlace}) {
                     gPositions = 0;
                     ScaleLoop(heap, scale, Count, nullptr, nullptr, mode, 0, nullptr);
-                    // Limits, 1000 positions and the minor ticks of each.
-                    if (gPositions > 1002 * 1001) abort();
+                    // At most 1003 positions, each with its minor ticks.
+                    if (gPositions > 1004 * 1001) abort();
                 }
                 ScaleCalcBBox(heap, scale);
                 const Point pt{in.Get<int16>(), in.Get<int16>()};

@@ -36,6 +36,10 @@ namespace {
 // ticks): only limits that are not numbers or an increment that does not
 // advance get there.
 constexpr int32 kMaxPositions = 1000;
+// The positions of the largest spacing the limits accept (1000 increments
+// over the span: 1001 inner positions and the two limits), which a walk
+// must never report.
+constexpr int32 kMaxWalkPositions = kMaxPositions + 3;
 
 // Coordinates are summed in 64 bits (a position from bad data saturates to
 // the int32 range) and pinned to the int16 range where they are stored.
@@ -374,7 +378,7 @@ extern "C" int32 ScaleLoop(ObjHeap heap, int32 scale, ScaleLoopProc proc, const 
         i = 0;
         v = w.hi;
     }
-    const int32 limit = std::max(kMaxPositions, w.ringCount + kFirstInnerLabel);
+    const int32 limit = std::max(kMaxWalkPositions, w.ringCount + kFirstInnerLabel);
     bool haveFirst = false, haveLast = false;
     Rect firstLabel{}, lastLabel{};
     char text[256];

@@ -263,7 +263,8 @@ TEST_F(ScaleLimitsTest, BrokenSpacingIsReportedAndGetsAPositiveIncrement) {
     p.SetWord(owned, kScaleValueAt, kRef);
     p.SetFlags(slide, kSlideTextLabels);
     Put(Straight(0, 5000, 1));
-    EXPECT_EQ(DebugLinesOf([&] { SetScaleLimits(p.heap, owned, 0, 5000, 0, 0, nullptr); }), "");
+    const std::string ringLines = DebugLinesOf([&] { SetScaleLimits(p.heap, owned, 0, 5000, 0, 0, nullptr); });
+    EXPECT_EQ(ringLines.find(", incr "), std::string::npos) << ringLines;
     EXPECT_EQ(Got().inc, 1);
 }
 

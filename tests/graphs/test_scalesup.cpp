@@ -177,8 +177,8 @@ TEST_F(ScaleLoopTest, ANonZeroAnswerEndsTheWalk) {
 }
 
 // Data that would not advance the walk: it stops at the larger limit after
-// 1000 positions, without an assertion; limits that are not numbers end it
-// at once.
+// 1003 positions (more than the widest spacing the limits accept makes),
+// without an assertion; limits that are not numbers end it at once.
 TEST_F(ScaleLoopTest, AWalkThatWouldNotEndStopsAtTheLargerLimit) {
     const float64 nan = std::nan("");
     struct Case {
@@ -187,9 +187,9 @@ TEST_F(ScaleLoopTest, AWalkThatWouldNotEndStopsAtTheLargerLimit) {
         int16 mapping;
         size_t count;
     } cases[] = {
-        {"zero increment", Linear(0, 10, 0, 0, 0), 0, 1001},
-        {"negative increment", Linear(0, 10, -1, 0, 0), 0, 1001},
-        {"log increment 1", Linear(1, 10, 1, 1, 0), 1, 1001},
+        {"zero increment", Linear(0, 10, 0, 0, 0), 0, 1004},
+        {"negative increment", Linear(0, 10, -1, 0, 0), 0, 1004},
+        {"log increment 1", Linear(1, 10, 1, 1, 0), 1, 1004},
         {"NaN increment", Linear(0, 10, nan, 0, 0), 0, 2},
         {"NaN limit", Linear(0, nan, 2, 0, 0), 0, 1},
         {"equal limits", Linear(5, 5, 1, 5, 0), 0, 1},
@@ -207,7 +207,7 @@ TEST_F(ScaleLoopTest, AWalkThatWouldNotEndStopsAtTheLargerLimit) {
         EXPECT_EQ(Walk(), 0);
         EXPECT_EQ(gSeen.size(), c.count);
         // The last position is the larger limit's.
-        if (c.count == 1001) EXPECT_EQ(gSeen.back().pixel, 0);
+        if (c.count == 1004) EXPECT_EQ(gSeen.back().pixel, 0);
     }
 }
 
