@@ -26,6 +26,7 @@
 #include "shell/appmanagers.h"
 #include "shell/appmenu.h"
 #include "shell/folders.h"
+#include "shell/helpwind.h"
 #include "shell/rtmenu_internal.h"
 #include "types/storedrecords.h"
 #include "windows/whelp.h"
@@ -247,4 +248,12 @@ void ShellInstallOnlineHelp() {
     WHelpHooks viewer{};
     viewer.winHelp = HelpViewerClient;
     WHelpSetHooks(viewer);
+    // The Help window's online-help button shows and opens the described
+    // object's help.
+    HelpWindowLinks links{};
+    links.hasOnlineHelp = [](ObjHeap heap, int32 object) -> int32 {
+        return GetObjectOnlineHelp(heap, object, nullptr, nullptr) ? 1 : 0;
+    };
+    links.jumpToHelpFile = JumpToHelpFile;
+    HelpLinksSetHooks(links);
 }

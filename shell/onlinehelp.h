@@ -85,6 +85,6 @@ bool GetObjectOnlineHelp(ObjHeap heap, int32 object, FPath path, std::string *ke
 int32 HelpViewerClient(struct _XDisplay *display, const char *helpFile, uint32 command, uintptr_t data);
 
 // Registers the online help: AppManagers' initHelp and closeHelpFiles,
-// AppMenuServices' openHelpContents and callVIMenuHelp, and the help viewer
-// client.
+// AppMenuServices' openHelpContents and callVIMenuHelp, the help viewer
+// client and the Help window's links to the online help.
 void ShellInstallOnlineHelp();

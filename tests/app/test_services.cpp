@@ -62,6 +62,7 @@
 #include "runtime/rtservices.h"
 #include "shell/appmanagers.h"
 #include "shell/appstandin.h"
+#include "shell/helpwind.h"
 #include "shell/rtstandin.h"
 #include "types/chartaccum.h"
 #include "types/dataspace.h"
@@ -140,7 +141,8 @@ namespace {
     T(PopUpServices, QB_POPUP_SERVICES, gPopUpServices, PopUpDefaultHooks, PopUpRestoreHooks)             \
     T(EditSelHooks, QB_EDITSEL_HOOKS, gEditSelHooks, EditSelDefaultHooks, EditSelRestoreHooks)            \
     T(ClipboardServices, QB_CLIPBOARD_SERVICES, gClipboardServices, ClipboardDefaultHooks, ClipboardRestoreHooks) \
-    T(GraphPens, QB_GRAPH_PENS, gGraphPens, GraphPensDefaultHooks, GraphPensRestoreHooks)
+    T(GraphPens, QB_GRAPH_PENS, gGraphPens, GraphPensDefaultHooks, GraphPensRestoreHooks)                 \
+    T(HelpWindowLinks, QB_HELP_WINDOW_LINKS, gHelpWindowLinks, HelpLinksDefaultHooks, HelpLinksRestoreHooks)
 
 // A copy of every table, taken from the tables in force or put back over them.
 struct Tables {
