@@ -21,6 +21,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "shell/fpwind.h"
+#include "shell/print_internal.h"
 #include "windows/mainloop.h"
 #include "windows/textrec.h"
 // X last: its macros must not reach the project's headers.
@@ -77,13 +78,17 @@ std::string ShownText(UHandle vi, const std::string &name, int32 partID) {
 // outside the table (1036), those not supported here (1043), "Import VI
 // Strings" without its file (1038), "Run VI" without a completion (1),
 // "Abort VI" on an idle VI (1), a value method with nothing to find (1) or
-// nowhere to put its answer (0), the panel image and printing with their
-// managers not registered (53). (The global VI has no code, so its panel
+// nowhere to put its answer (0), the panel image of a panel with no window
+// (17: its visible area is empty, no pixmap is made) and printing through a
+// print command that fails (29). (The global VI has no code, so its panel
 // cannot take its defaults: the panel's transaction answers 2.) The reference is no VI's current one after
 // each, the VI carries no server mark, and a row that needs the panel left
 // it held.
 TEST_F(Methods, EveryMethodRowOnEachKindOfVI) {
     Run([&] {
+        // The start-up read the print command; the next start-up reads it
+        // again.
+        PrintSetCommands("false", "");
         struct Row {
             int32 selector;
             MgErr standard, control, global;
@@ -92,8 +97,8 @@ TEST_F(Methods, EveryMethodRowOnEachKindOfVI) {
             {1003, 1, 1035, 1035},    {1004, 1, 1035, 1035},    {1005, 1043, 1043, 1043}, {1006, 1043, 1043, 1043},
             {1007, 1043, 1043, 1043}, {1008, 1043, 1043, 1043}, {1009, 1, 1, 1},          {1010, 0, 0, 0},
             {1011, 1043, 1035, 1043}, {1012, 0, 1035, 2},       {1013, 1036, 1036, 1036}, {1014, 1036, 1036, 1036},
-            {1015, 1036, 1035, 1035}, {1016, 53, 53, 53},       {1017, 1036, 1035, 1035}, {1018, 1043, 1043, 1043},
-            {1019, 53, 1035, 1035},   {1020, 0, 0, 0},          {1021, 0, 0, 0},          {1022, 1043, 1043, 1043},
+            {1015, 1036, 1035, 1035}, {1016, 17, 17, 17},       {1017, 1036, 1035, 1035}, {1018, 1043, 1043, 1043},
+            {1019, 29, 1035, 1035},   {1020, 0, 0, 0},          {1021, 0, 0, 0},          {1022, 1043, 1043, 1043},
             {1023, 1036, 1035, 1035},
         };
         const char *const vis[] = {"Std.vi", "Ctl.vi", "Glob.vi"};
