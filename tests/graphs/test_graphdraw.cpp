@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "controls/ctlservices.h"
@@ -21,6 +22,7 @@
 #include "platform/qbmemory.h"
 #include "types/datamgr.h"
 #include "windows/wind.h"
+#include "tests/graphs/recordwind.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/recttest.h"
@@ -49,22 +51,13 @@ protected:
         ASSERT_EQ(DPRegisterMethods(button, 1), mgNoErr);
         gButtons.clear();
         static const uint8 kTitle[] = {5, 'g', 'r', 'a', 'p', 'h'};
-        const Rect none{0, 0, 0, 0};
-        // Outside the window list: no X window, drawn into the recorder.
-        window_ = WCreate(kWStyleOutsideList, kTitle, nullptr, &none, 0, 0, 0);
-        ASSERT_NE(window_, nullptr);
-        savedWind_ = gCurWind;
-        gCurWind = window_;
-        savedClip_ = gPort.clipRect;
-        gPort.clipRect = Rect{-32000, -32000, 32000, 32000};
+        window_.emplace(kTitle);
         graph = p.New(kClassGraph);
         p.SetBounds(graph, 0, 0, 300, 400);
         p.SetWord(graph, kGraphValueAt, ds.Grow(96, 8));
     }
     void TearDown() override {
-        gCurWind = savedWind_;
-        gPort.clipRect = savedClip_;
-        WDestroy(window_);
+        window_.reset();
         // The plot records and their names.
         if (uint8 *plots = GraphPlots(p.heap, graph)) {
             int32 n;
@@ -99,8 +92,7 @@ protected:
     int32 graph = 0;
 
 private:
-    WindHandle window_ = nullptr, savedWind_ = nullptr;
-    Rect savedClip_{};
+    std::optional<RecordingWindow> window_;
 };
 
 // Rows of 16 pixels (a label 10 high, plus 6): a legend of 50 is cut to the

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "objects/scalemap.h"
 #include "platform/qbmemory.h"
 #include "tests/graphics/drawcalls.h"
+#include "tests/graphs/recordwind.h"
 #include "tests/objects/geomtest.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
@@ -71,13 +73,7 @@ protected:
         ASSERT_EQ(DPRegisterMethods(record, 1), mgNoErr);
         gDrawn.clear();
         static const uint8 kTitle[] = {5, 's', 'c', 'a', 'l', 'e'};
-        const Rect none{0, 0, 0, 0};
-        window_ = WCreate(kWStyleOutsideList, kTitle, nullptr, &none, 0, 0, 0);
-        ASSERT_NE(window_, nullptr);
-        savedWind_ = gCurWind;
-        gCurWind = window_;
-        savedClip_ = gPort.clipRect;
-        gPort.clipRect = Rect{-32000, -32000, 32000, 32000};
+        window_.emplace(kTitle);
 
         scale = p.New(kClassScale);
         p.SetWord(scale, kScaleValueAt, kRef);
@@ -107,9 +103,7 @@ protected:
         p.SetFlags(scale, kScaleLimitLabels | kScaleLimitTicks | kScaleInnerLabels | kScaleInnerTicks);
     }
     void TearDown() override {
-        gCurWind = savedWind_;
-        gPort.clipRect = savedClip_;
-        WDestroy(window_);
+        window_.reset();
         ScaleRestoreHooks(savedScale);
         DDOPathRestoreHooks(savedPath);
         DPForgetRegisteredMethods();
@@ -129,8 +123,7 @@ protected:
     int32 scale = 0, label = 0, ticks = 0, minor = 0, frame = 0;
 
 private:
-    WindHandle window_ = nullptr, savedWind_ = nullptr;
-    Rect savedClip_{};
+    std::optional<RecordingWindow> window_;
 };
 
 // The frame first (the parts list back to front, label and ticks left
