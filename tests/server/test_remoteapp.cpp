@@ -67,58 +67,7 @@ struct Ended {
 std::vector<Ended> gEnded;
 void RecordEnd(AsyncRef *op) { gEnded.push_back({op->error, op->value1, op->viRef}); }
 
-// The other program as the client connection sees it: a loopback listener
-// that accepts one connection at a time and reads and writes whole messages.
-struct Peer {
-    int listener = -1, fd = -1, port = 0;
-    std::vector<uint8> in;
-    bool eof = false;
-    Peer() {
-        listener = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
-        EXPECT_EQ(listen(listener, 4), 0);
-        socklen_t n = sizeof a;
-        getsockname(listener, reinterpret_cast<sockaddr *>(&a), &n);
-        port = ntohs(a.sin_port);
-        fcntl(listener, F_SETFL, fcntl(listener, F_GETFL) | O_NONBLOCK);
-    }
-    ~Peer() {
-        Close();
-        close(listener);
-    }
-    void Close() {
-        if (fd >= 0) close(fd);
-        fd = -1;
-        in.clear();
-        eof = false;
-    }
-    bool Accepted() {
-        if (fd < 0) fd = accept(listener, nullptr, nullptr);
-        if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-        return fd >= 0;
-    }
-    void Fill() {
-        if (!Accepted()) return;
-        uint8 buf[4096];
-        ssize_t n;
-        while ((n = recv(fd, buf, sizeof buf, 0)) > 0) in.insert(in.end(), buf, buf + n);
-        if (n == 0) eof = true;
-    }
-    // The next whole message; false until one has arrived.
-    bool Take(TSMsg *m) {
-        Fill();
-        if (in.size() < 16) return false;
-        const size_t whole = 16 + size_t(int32(TSReadHeader(in.data()).len));
-        if (in.size() < whole) return false;
-        m->assign(in.begin(), in.begin() + long(whole));
-        in.erase(in.begin(), in.begin() + long(whole));
-        return true;
-    }
-    void Send(const TSMsg &m) { EXPECT_EQ(send(fd, m.data(), m.size(), MSG_NOSIGNAL), ssize_t(m.size())); }
-};
+using Peer = tcptest::LoopbackPeer;
 
 TSMsgHeader Head(const TSMsg &m) { return TSReadHeader(m.data()); }
 
