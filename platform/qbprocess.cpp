@@ -12,7 +12,7 @@
 
 extern char **environ;
 
-const ProcessSysTable kDefaultProcessSys = {posix_spawn, waitpid};
+const ProcessSysTable kDefaultProcessSys = {posix_spawn, posix_spawnp, waitpid};
 ProcessSysTable gProcessSys = kDefaultProcessSys;
 
 namespace {

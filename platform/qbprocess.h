@@ -1,6 +1,7 @@
 // The platform's one door to other programs: starting a program with an
 // argument vector (never through a shell), through a table of calls that
-// tests override to see or refuse the start. Used by the shell's help viewer.
+// tests override to see or refuse the start. Used by the shell's help viewer
+// and its command runner (shell/cmdrun.h), which waits for its programs.
 #pragma once
 
 #include <spawn.h>
@@ -12,6 +13,9 @@
 struct ProcessSysTable {
     int (*spawn)(pid_t *pid, const char *path, const posix_spawn_file_actions_t *actions,
                  const posix_spawnattr_t *attributes, char *const argv[], char *const envp[]);
+    // As spawn, the program looked up on PATH.
+    int (*spawnp)(pid_t *pid, const char *file, const posix_spawn_file_actions_t *actions,
+                  const posix_spawnattr_t *attributes, char *const argv[], char *const envp[]);
     pid_t (*waitpid)(pid_t pid, int *status, int options);
 };
 

@@ -4,24 +4,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 
 #include "platform/qbdebug.h"
+#include "platform/qbprocess.h"
 
 extern char **environ;
-
-namespace {
-
-CmdRunDoor gDoor{posix_spawnp, waitpid};
-
-}  // namespace
-
-CmdRunDoor CmdRunSetDoor(CmdRunDoor door) {
-    CmdRunDoor old = gDoor;
-    gDoor.spawnp = door.spawnp ? door.spawnp : posix_spawnp;
-    gDoor.waitpid = door.waitpid ? door.waitpid : waitpid;
-    return old;
-}
 
 std::vector<std::string> CmdSplitWords(std::string_view text) {
     std::vector<std::string> words;
@@ -49,7 +38,7 @@ int32 CmdRun(const std::vector<std::string> &argv, const char *inputPath) {
     int err = posix_spawn_file_actions_addopen(&actions, 0, inputPath ? inputPath : "/dev/null",
                                                O_RDONLY | O_NOCTTY, 0);
     pid_t pid = -1;
-    if (err == 0) err = gDoor.spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    if (err == 0) err = gProcessSys.spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0) {
         DBPrintf("cannot start %s: error %d", args[0], err);
@@ -58,7 +47,7 @@ int32 CmdRun(const std::vector<std::string> &argv, const char *inputPath) {
     int status = 0;
     pid_t done;
     do {
-        done = gDoor.waitpid(pid, &status, 0);
+        done = gProcessSys.waitpid(pid, &status, 0);
     } while (done < 0 && errno == EINTR);
     if (done < 0) return kCmdNotStarted;
     if (WIFEXITED(status)) return WEXITSTATUS(status);

@@ -2,29 +2,15 @@
 // page converter): a program and its argument vector started with
 // posix_spawnp, standard input read from a file, the status waited for. No
 // shell ever reads the arguments, so file names and preference text reach
-// the program as they are. User-interface thread only.
+// the program as they are. The programs start through the platform's
+// process door (platform/qbprocess.h). User-interface thread only.
 #pragma once
-
-#include <spawn.h>
-#include <sys/types.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/manager.h"
-
-// The process door: the two system calls the runner makes. Tests replace
-// them to see what would run or to make a start fail.
-struct CmdRunDoor {
-    int (*spawnp)(pid_t *pid, const char *file, const posix_spawn_file_actions_t *actions,
-                  const posix_spawnattr_t *attr, char *const argv[], char *const envp[]);
-    pid_t (*waitpid)(pid_t pid, int *status, int options);
-};
-
-// Installs door (a member left null keeps the C library's call); returns
-// the door in force before.
-CmdRunDoor CmdRunSetDoor(CmdRunDoor door);
 
 // The words of text separated by blanks (spaces and tabs); no quoting.
 std::vector<std::string> CmdSplitWords(std::string_view text);
