@@ -19,6 +19,7 @@
 #include "controls/ctlservices.h"
 #include "controls/listbox.h"
 #include "exec/dataspace.h"
+#include "exec/exechooks.h"
 #include "exec/panelrecords.h"
 #include "graphics/drawport.h"
 #include "graphics/drawwind.h"
@@ -149,6 +150,37 @@ inline void DisposeDeadWindows() {
     while (WGetAppEvent(&e))
         if (e.what == weDisposeWind) WWindowManagerProc(&e, 0);
 }
+
+// Opens the resource file at path as the application's for the guard's
+// life: the engine's appResFile answers it until the guard goes, which
+// restores the engine's hooks and closes the file. ok() is false when the
+// file did not open.
+class AppResFileGuard {
+public:
+    explicit AppResFileGuard(const std::string &path) {
+        PathGuard file{path};
+        if (ROpenFile(file, kRsrcOpenReadOnly, &sFile, nullptr, nullptr) != mgNoErr) return;
+        EngineHooks hooks{};
+        hooks.appResFile = [] { return uint32(sFile); };
+        saved_ = EngineSetHooks(hooks);
+        open_ = true;
+    }
+    ~AppResFileGuard() {
+        if (!open_) return;
+        EngineRestoreHooks(saved_);
+        RCloseFile(sFile);
+        sFile = kNoRsrcFile;
+    }
+    AppResFileGuard(const AppResFileGuard &) = delete;
+    AppResFileGuard &operator=(const AppResFileGuard &) = delete;
+    bool ok() const { return open_; }
+    static RsrcFileRefnum file() { return sFile; }
+
+private:
+    static inline RsrcFileRefnum sFile = kNoRsrcFile;
+    EngineHooks saved_{};
+    bool open_ = false;
+};
 
 class DialogTest : public texttest::TextTest {
 protected:

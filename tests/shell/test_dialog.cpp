@@ -548,11 +548,8 @@ class DescriptionTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        PathGuard path{std::string(QB_APP_RESOURCE_FILE)};
-        ASSERT_EQ(ROpenFile(path, kRsrcOpenReadOnly, &sAppFile, nullptr, nullptr), mgNoErr);
-        EngineHooks engine{};
-        engine.appResFile = [] { return uint32(sAppFile); };
-        savedEngine_ = EngineSetHooks(engine);
+        app_.emplace(QB_APP_RESOURCE_FILE);
+        ASSERT_TRUE(app_->ok());
         // The user acts as the dialog's loop starts.
         sRun = gCtlDialogServices.run;
         CtlDialogServices user{};
@@ -563,9 +560,7 @@ protected:
         CtlDialogSetHooks(user);
     }
     void TearDown() override {
-        EngineRestoreHooks(savedEngine_);
-        if (sAppFile != kNoRsrcFile) EXPECT_EQ(RCloseFile(sAppFile), mgNoErr);
-        sAppFile = kNoRsrcFile;
+        app_.reset();
         DialogTest::TearDown();
     }
 
@@ -621,12 +616,11 @@ protected:
         return std::string(reinterpret_cast<const char *>((*s)->str), size_t((*s)->cnt));
     }
 
-    static inline RsrcFileRefnum sAppFile = kNoRsrcFile;
     static inline DescriptionUser *sUser = nullptr;
     static inline int32 (*sRun)(ObjHeap) = nullptr;
 
 private:
-    EngineHooks savedEngine_{};
+    std::optional<AppResFileGuard> app_;
 };
 
 TEST_F(DescriptionTest, OKKeepsTheEditedTextAndEveryOtherEndKeepsTheOld) {

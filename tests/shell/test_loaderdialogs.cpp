@@ -20,8 +20,6 @@ namespace {
 
 using namespace dialogtest;
 
-RsrcFileRefnum gAppFile = kNoRsrcFile;
-
 // The dialog manager's world without a display, the program's resource file
 // as the application's, and the loader's dialog services registered by the
 // shell.
@@ -30,25 +28,19 @@ protected:
     void SetUp() override {
         DialogTest::SetUp();
         savedLoader_ = gLoaderShellServices;
-        savedEngine_ = gEngineHooks;
-        PathGuard file{std::string(QB_APP_RESOURCE_FILE)};
-        ASSERT_EQ(ROpenFile(file, kRsrcOpenReadOnly, &gAppFile, nullptr, nullptr), mgNoErr);
-        EngineHooks hooks{};
-        hooks.appResFile = [] { return uint32(gAppFile); };
-        EngineSetHooks(hooks);
+        app_.emplace(QB_APP_RESOURCE_FILE);
+        ASSERT_TRUE(app_->ok());
         ShellInstallLoaderDialogs();
     }
     void TearDown() override {
         LoaderShellRestoreHooks(savedLoader_);
-        EngineRestoreHooks(savedEngine_);
-        if (gAppFile != kNoRsrcFile) RCloseFile(gAppFile);
-        gAppFile = kNoRsrcFile;
+        app_.reset();
         DialogTest::TearDown();
     }
 
 private:
     LoaderShellServices savedLoader_{};
-    EngineHooks savedEngine_{};
+    std::optional<AppResFileGuard> app_;
 };
 
 // Sends a dialog event to the dialog's window with the words after the
@@ -123,7 +115,7 @@ TEST_F(LoaderDialogsTest, TheActionLabelsAreTheProgramsOwn) {
     const char *const labels[] = {"Loading:", "Searching:", "Compiling:", "Mass Compiling:", "Saving:"};
     for (int32 i = 1; i <= 5; i++) {
         uint8 text[256] = {0};
-        ASSERT_EQ(RGetIndString(gAppFile, text, kProgressActionsID, i), mgNoErr);
+        ASSERT_EQ(RGetIndString(AppResFileGuard::file(), text, kProgressActionsID, i), mgNoErr);
         EXPECT_EQ(std::string(reinterpret_cast<char *>(text + 1), text[0]), labels[i - 1]);
     }
 }
