@@ -78,9 +78,15 @@ int32 CalcCRectInfo(ObjHeap heap, int32 graph, void *unused);
 // (interpolation 2, line width 1, both colours 0xFFFFFF, "Plot n").
 // Returns: mgNoErr; mgErrMemFull; mgErrArg without private data.
 MgErr SetNumPlots(ObjHeap heap, int32 graph, int32 n, int32 n2, int32 flag);
-// One plot's sample in a legend row: its line (DrawPlot), its fill
-// (DrawFillPlot, nothing here).
+// One plot's sample in a legend row: its line (DrawPlot).
 void DrawPlot(const uint8 *plot, const Rect *r, void *unused);
+// The fill or bars of one plot (graphs/plotsup4.cpp), under its line: from
+// its mapped pixels, or with a legend sample rectangle r from the sample's
+// zigzag inside r (r itself is not changed). Fills to a baseline of the
+// first X scale (horizontal bars) or Y scale (on stacked plots the Y scale
+// of plot-area index), or to the plot that the fill style names. Draws
+// nothing for fill style 0, a transparent fill colour, no points, a style
+// without a valid baseline, or a target plot that does not exist.
 void DrawFillPlot(const uint8 *plot, const Rect *r, void *unused, ObjHeap heap, int32 graph, int32 index);
 // The cursor palette's style column. Nothing here.
 void GCPDrawStyles(ObjHeap heap, int32 graph);

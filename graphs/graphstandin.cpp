@@ -258,8 +258,6 @@ extern "C" void DrawPlot(const uint8 *plot, const Rect *r, void *) {
     DPaintRect(&line);
 }
 
-extern "C" void DrawFillPlot(const uint8 *, const Rect *, void *, ObjHeap, int32, int32) {}
-
 extern "C" void GCPDrawStyles(ObjHeap, int32) {}
 
 extern "C" void EmptyGraphDisplayData(ObjHeap heap, int32 graph) {
