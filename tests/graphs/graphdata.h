@@ -21,6 +21,14 @@ struct Flat {
         for (int s = 24; s >= 0; s -= 8) bytes.push_back(uint8(uint32(v) >> s));
         return *this;
     }
+    Flat &I64(int64 v) {
+        for (int s = 56; s >= 0; s -= 8) bytes.push_back(uint8(uint64(v) >> s));
+        return *this;
+    }
+    Flat &Raw(std::initializer_list<uint8> b) {
+        bytes.insert(bytes.end(), b);
+        return *this;
+    }
     Flat &F64(float64 v) {
         uint64 u;
         std::memcpy(&u, &v, 8);

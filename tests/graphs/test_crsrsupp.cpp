@@ -110,6 +110,12 @@ TEST_F(PointAccess, PlotIndexToPtReadsEachShape) {
         {"intensity: a cell outside", 3, "[,]dbl", cells, 1, 3, kPtIndexMoved, 0, 0, 0},
         {"intensity: no cells", 3, "[,]dbl", Flat().I32(0).I32(4), 0, 0, kPtNoPlots, 0, 0, 0},
         {"data the kind does not show", 3, "[]dbl", ten, 0, 0, kPtNoPoints, 0, 0, 0},
+        {"64-bit integers", 1, "[]i64", Flat().I32(2).I64(-5).I64(int64(1) << 40), 0, 1, kPtFound, 1, 1099511627776.0,
+         0},
+        // x0 100 as an extended (binary128), dx 0.5 as a single.
+        {"x0, dx and values of other types", 1, "{ext, sgl, []u8}",
+         Flat().Raw({0x40, 0x05, 0x90, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}).Raw({0x3F, 0, 0, 0}).I32(3).Raw({7, 8, 9}),
+         0, 2, kPtFound, 101, 9, 0},
     };
     Scale(kPartXScale, 0, 100, 0, 100);
     Scale(kPartYScale, 0, 100, 0, 100);

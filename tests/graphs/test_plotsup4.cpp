@@ -240,6 +240,16 @@ TEST_F(FillTest, OutlinesFollowTheInterpolation) {
     }
 }
 
+// A mapped count beyond what the pixel arrays hold draws the points they hold.
+TEST_F(FillTest, AMappedCountBeyondThePixelArraysIsCut) {
+    Kind(0);
+    Set(0, {10, 20, 30}, {50, 60, 40}, kFillBaselineZero, 0);
+    const int32 many = 1000;
+    std::memcpy(Plot(0) + PlotFields().mapped, &many, 4);
+    Draw();
+    EXPECT_EQ(Painted(), "MoveTo 10 50\nLineTo 10 200\nMoveTo 20 60\nLineTo 20 200\nMoveTo 30 40\nLineTo 30 200\n");
+}
+
 // Bars: on an XY graph each as thick as its nearest neighbour's spacing
 // (narrow bars four fifths of it), on other graphs all as thick as the
 // first spacing; one-pixel bars are lines; horizontal bars only on an XY
