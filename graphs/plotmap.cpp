@@ -240,6 +240,7 @@ bool StartMapping(ObjHeap heap, int32 xScale, int32 yScale, uint8 *plot, const v
     SetMapped(plot, count);
     if (count == 0) return false;
     if (!x || !y) {
+        Finish(plot, 0);
         *err = mgErrMemFull;
         return false;
     }
