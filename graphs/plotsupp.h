@@ -119,6 +119,41 @@ MgErr MapWaveform(ObjHeap heap, int32 xScale, int32 yScale, uint8 *plot, const v
 MgErr MapXYPlot(ObjHeap heap, int32 xScale, int32 yScale, uint8 *plot, const void *x, const void *y,
                 int32 xStride, int32 yStride, int32 count, int16 xCode, int16 yCode);
 
+// Maps every plot of waveform-cluster data (code 10 {x0, dx, Y[]}, 11
+// [] of those, 12 {x0, dx, [] {Y[]}}, 13 {x0, dx, Y[,]} by rows, by columns
+// for kind 2). td is x0's descriptor, and data the cluster, for 10, 12 and
+// 13; for 11 td is the array's element and data the array's handle slot.
+// xScales and yScales are lists (count, then scale objects) that a plot's
+// scale indices select from. The graph gets max(plots, minPlots) plot
+// records. With graphFlags 0x200000 (0x400000) the X (Y) scales are first
+// fitted to the data (the Y scales to what each plot shows on its X
+// scale). x0 or dx not finite count as 0 and 1, dx 0 as 1. Records beyond
+// the data's plots, and plots whose scale index names no scale, are
+// emptied; an empty array empties every record and leaves their number.
+// Returns: the OR of the plots' MapWaveform results; mgErrMemFull when
+// plot records or X values cannot be made. *scaleChanged gets
+// kLimitsChanged when a scale's limits changed; *hasPlots 1 unless the
+// data held no plots.
+int32 DoWaveFormPlot(ObjHeap heap, int32 graph, const int32 *xScales, const int32 *yScales, ConstTDPtr td,
+                     const void *data, int32 code, uint32 graphFlags, int32 minPlots, int32 *scaleChanged,
+                     int32 kind, int32 *hasPlots);
+// Appends count new chart points, ring slots from xIndex (modulo the ring
+// capacity) of the history that first (the plot's element of slot 0) and
+// stride bytes per slot describe, to the plot's pixel arrays (sized to the
+// capacity); a pixel column keeps only its two extreme points unless the
+// plot draws markers or bars or is filled to. The last old point stays
+// before the new ones so that the line joins. When the newest point passes
+// the X scale's upper limit and scrolling is allowed, *scrollPixels and
+// *scrollValue say how far to scroll: a strip chart (kind 103) by the
+// pixels passed, other charts by whole scale widths. *changed becomes 1
+// when the arrays changed. A capacity below 1, a count below 1 or above
+// the capacity, Y values that are not numbers or scales without a record
+// map nothing.
+// Returns: mgNoErr; mgErrMemFull when the arrays cannot be sized.
+MgErr DeciMapChart(ObjHeap heap, int32 graph, int32 xScale, int32 yScale, uint8 *plot, int32 capacity, int32 count,
+                   int32 xIndex, const void *first, int32 stride, int32 *scrollPixels, float64 *scrollValue,
+                   int32 scrollAllowed, int16 yCode, int32 *changed);
+
 // ---- Plot drawing ----
 
 // Draws one plot's lines and markers from its mapped points into the
@@ -135,6 +170,10 @@ MgErr SetNumPlots(ObjHeap heap, int32 graph, int32 requested, int32 minimum);
 // The number of legend rows that fit the legend part: its height over the
 // legend label's height + 6; 0 without a legend.
 int32 CalcLegendLen(ObjHeap heap, int32 graph);
+
+// The graph's plot records (the count, then the records); null without
+// private data.
+uint8 *GraphPlots(ObjHeap heap, int32 graph);
 
 // The plot being drawn in the blink colours (a record's address), or null.
 extern const uint8 *gPlotBlink;

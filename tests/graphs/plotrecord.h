@@ -62,8 +62,9 @@ public:
         }
         Set<int32>(l.mapped, n);
     }
-    // The mapped points; both arrays must hold the mapped count.
-    Pts Points() {
+    // The mapped points; both arrays must hold exactly the mapped count (at
+    // least, for a chart's arrays of the ring's capacity).
+    Pts Points(bool exact = true) {
         const PlotLayout &l = PlotRecordLayout();
         UHandle xh = LoadHandleSlot(rec() + l.xPixels), yh = LoadHandleSlot(rec() + l.yPixels);
         Pts out;
@@ -71,8 +72,10 @@ public:
         int32 nx, ny;
         std::memcpy(&nx, *xh, 4);
         std::memcpy(&ny, *yh, 4);
-        EXPECT_EQ(nx, Mapped());
-        EXPECT_EQ(ny, Mapped());
+        if (exact) {
+            EXPECT_EQ(nx, Mapped());
+            EXPECT_EQ(ny, Mapped());
+        }
         for (int32 i = 0; i < Mapped() && i < nx && i < ny; i++) {
             int16 x, y;
             std::memcpy(&x, *xh + 4 + 2 * i, 2);

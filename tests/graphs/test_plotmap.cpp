@@ -1,7 +1,9 @@
 // Plots mapped to pixel points: the visible window of a waveform, its X
 // values, the decimation of dense waveforms column by column (NaN and
 // 64-bit data included), the thinning of XY plots and the answers to data
-// that maps nothing.
+// that maps nothing; waveform-cluster data mapped plot by plot with its
+// autoscaling; new chart points appended column by column with the
+// scroll they ask for.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +18,8 @@
 #include "tests/graphs/plotrecord.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
+#include "tests/types/datatest.h"
+#include "tests/types/typestest.h"
 
 QB_PLATFORM_TESTS(memory);
 
@@ -317,6 +321,264 @@ TEST_F(PlotMapTest, DataThatMapsNothing) {
     TestPlot plot;
     EXPECT_EQ(MapWaveform(p.heap, xUnit, yUnit, plot.rec(), nullptr, v.data(), 8, 8, 3, tdFloat64, tdFloat64),
               mgErrMemFull);
+}
+
+// ---- Waveform-cluster data ----
+
+class WaveformDataTest : public PlotMapTest {
+protected:
+    void SetUp() override {
+        // X: 10 pixels per unit from 0; Y: the identity.
+        xScale = Scale(Straight(0, 10, 0, 100));
+        yScale = Scale(Straight(0, 100, 0, 100));
+        graph = p.New(kClassGraph);
+        p.SetWord(graph, kGraphValueAt, ds.Grow(96, 8));
+        p.SetHalf(graph, kGraphKindAt, 1);
+    }
+    void TearDown() override {
+        // Dropping the records frees their names and pixel arrays.
+        SetNumPlots(p.heap, graph, 0, 0);
+        if (UHandle plots = LoadHandleSlot(*ds.ds + p.Word(graph, kGraphValueAt))) DSDisposeHandle(plots);
+    }
+    uint8 *Plot(int32 i) { return GraphPlots(p.heap, graph) + 4 + i * PlotRecordLayout().size; }
+    int32 Count() {
+        int32 n = 0;
+        if (const uint8 *plots = GraphPlots(p.heap, graph)) std::memcpy(&n, plots, 4);
+        return n;
+    }
+    Pts Points(int32 i) {
+        const PlotLayout &l = PlotRecordLayout();
+        int32 n = 0;
+        std::memcpy(&n, Plot(i) + l.mapped, 4);
+        Pts out;
+        UHandle xh = LoadHandleSlot(Plot(i) + l.xPixels), yh = LoadHandleSlot(Plot(i) + l.yPixels);
+        for (int32 k = 0; k < n && xh && yh; k++) {
+            int16 x, y;
+            std::memcpy(&x, *xh + 4 + 2 * k, 2);
+            std::memcpy(&y, *yh + 4 + 2 * k, 2);
+            out.emplace_back(x, y);
+        }
+        return out;
+    }
+    int32 Run(ConstTDPtr td, const void *data, int32 code, uint32 flags = 0, int32 minPlots = 0, int32 kind = 1) {
+        const int32 xs[] = {1, xScale}, ys[] = {1, yScale};
+        changed = hasPlots = -1;
+        return DoWaveFormPlot(p.heap, graph, xs, ys, td, data, code, flags, minPlots, &changed, kind, &hasPlots);
+    }
+    int32 xScale = 0, yScale = 0, graph = 0, changed = 0, hasPlots = 0;
+};
+
+// {x0, dx, Y[]}: x0 not finite counts as 0, dx not finite or 0 as 1.
+TEST_F(WaveformDataTest, OneWaveformWithItsStartAndStep) {
+    struct Case {
+        float64 x0, dx;
+        Pts want;
+    } cases[] = {
+        {2, 0.5, {{20, 5}, {25, 6}, {30, 7}}},
+        {2, 0, {{20, 5}, {30, 6}, {40, 7}}},
+        {2, kNaN, {{20, 5}, {30, 6}, {40, 7}}},
+        {kNaN, 1, {{0, 5}, {10, 6}, {20, 7}}},
+        {-1e300 * 1e300, 2, {{0, 5}, {20, 6}, {40, 7}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x0 << " " << c.dx);
+        DataValue v("{dbl, dbl, []dbl}");
+        std::memcpy(v.elt(0), &c.x0, 8);
+        std::memcpy(v.elt(1), &c.dx, 8);
+        SetArray<float64>(v.eltTD(2), v.elt(2), {3}, {5, 6, 7});
+        EXPECT_EQ(Run(v.eltTD(0), v.p(), kGDWaveformCluster), mgNoErr);
+        EXPECT_EQ(hasPlots, 1);
+        EXPECT_EQ(changed, 0);
+        ASSERT_EQ(Count(), 1);
+        EXPECT_EQ(Points(0), c.want);
+    }
+}
+
+// {x0, dx, Y[,]}: one plot per row, per column for kind 2; records beyond
+// the data's plots are emptied.
+TEST_F(WaveformDataTest, TwoDimensionalDataByRowsOrColumns) {
+    DataValue v("{i32, i32, [,]dbl}");
+    const int32 x0 = 1, dx = 2;
+    std::memcpy(v.elt(0), &x0, 4);
+    std::memcpy(v.elt(1), &dx, 4);
+    SetArray<float64>(v.eltTD(2), v.elt(2), {2, 3}, {1, 2, 3, 4, 5, 6});
+    ASSERT_EQ(Run(v.eltTD(0), v.p(), kGDWaveformCluster2D, 0, 0, 2), mgNoErr);
+    ASSERT_EQ(Count(), 3);
+    EXPECT_EQ(Points(0), (Pts{{10, 1}, {30, 4}}));
+    EXPECT_EQ(Points(2), (Pts{{10, 3}, {30, 6}}));
+    ASSERT_EQ(Run(v.eltTD(0), v.p(), kGDWaveformCluster2D, 0, 3, 1), mgNoErr);
+    ASSERT_EQ(Count(), 3);
+    EXPECT_EQ(Points(0), (Pts{{10, 1}, {30, 2}, {50, 3}}));
+    EXPECT_EQ(Points(1), (Pts{{10, 4}, {30, 5}, {50, 6}}));
+    EXPECT_TRUE(Points(2).empty());
+}
+
+// [] {x0, dx, Y[]}: each plot with its own start and step; an empty array
+// empties every plot and keeps their number.
+TEST_F(WaveformDataTest, AnArrayOfWaveformsAndAnEmptyOne) {
+    DataValue v("[]{dbl, dbl, []dbl}");
+    ConstTDPtr cluster = ArrayEltTD(v.td());
+    const int32 size = DataSize(cluster), head = ArrayEltOffset(v.td());
+    UHandle h = DSNewHClr(head + 2 * size);
+    ASSERT_NE(h, nullptr);
+    StoreHandleSlot(v.p(), h);
+    StoreI32(*h, 2);
+    const float64 starts[2][2] = {{0, 1}, {5, 2}};
+    const std::vector<std::vector<float64>> ys = {{1, 2}, {3}};
+    for (int32 i = 0; i < 2; i++) {
+        UPtr elt = *h + head + i * size;
+        std::memcpy(elt + ClusterEltOffset(cluster, 0), &starts[i][0], 8);
+        std::memcpy(elt + ClusterEltOffset(cluster, 1), &starts[i][1], 8);
+        SetArray<float64>(NthTDPtr(cluster, 2), *LoadHandleSlot(v.p()) + head + i * size + ClusterEltOffset(cluster, 2),
+                          {int32(ys[size_t(i)].size())}, ys[size_t(i)]);
+    }
+    ASSERT_EQ(Run(ArrayEltTD(v.td()), v.p(), kGDWaveformClusters), mgNoErr);
+    ASSERT_EQ(Count(), 2);
+    EXPECT_EQ(Points(0), (Pts{{0, 1}, {10, 2}}));
+    EXPECT_EQ(Points(1), (Pts{{50, 3}}));
+    EXPECT_EQ(hasPlots, 1);
+
+    DataValue empty("[]{dbl, dbl, []dbl}");
+    ASSERT_EQ(Run(ArrayEltTD(empty.td()), empty.p(), kGDWaveformClusters), mgNoErr);
+    EXPECT_EQ(hasPlots, 0);
+    EXPECT_EQ(Count(), 2);
+    EXPECT_TRUE(Points(0).empty());
+    EXPECT_TRUE(Points(1).empty());
+}
+
+// {x0, dx, [] {Y[]}}: plots of different lengths sharing start and step.
+TEST_F(WaveformDataTest, PlotsOfDifferentLengthsSharingTheirStart) {
+    DataValue v("{dbl, dbl, []{[]sgl}}");
+    const float64 x0 = 1, dx = 1;
+    std::memcpy(v.elt(0), &x0, 8);
+    std::memcpy(v.elt(1), &dx, 8);
+    ConstTDPtr outer = v.eltTD(2), inner = ArrayEltTD(outer);
+    const int32 size = DataSize(inner), head = ArrayEltOffset(outer);
+    UHandle h = DSNewHClr(head + 2 * size);
+    ASSERT_NE(h, nullptr);
+    StoreHandleSlot(v.elt(2), h);
+    StoreI32(*h, 2);
+    SetArray<float32>(NthTDPtr(SkipTypeDefPtr(inner), 0), *h + head, {3}, {7, 8, 9});
+    SetArray<float32>(NthTDPtr(SkipTypeDefPtr(inner), 0), *LoadHandleSlot(v.elt(2)) + head + size, {1}, {4});
+    ASSERT_EQ(Run(v.eltTD(0), v.p(), kGDWaveformClusterRagged), mgNoErr);
+    ASSERT_EQ(Count(), 2);
+    EXPECT_EQ(Points(0), (Pts{{10, 7}, {20, 8}, {30, 9}}));
+    EXPECT_EQ(Points(1), (Pts{{10, 4}}));
+}
+
+// Autoscaling: X to the span of the data, Y to the finite values the X
+// scale shows; the limits' change is reported.
+TEST_F(WaveformDataTest, AutoscalingFitsTheScalesFirst) {
+    DataValue v("{dbl, dbl, []dbl}");
+    const float64 x0 = 2, dx = 0.5;
+    std::memcpy(v.elt(0), &x0, 8);
+    std::memcpy(v.elt(1), &dx, 8);
+    SetArray<float64>(v.eltTD(2), v.elt(2), {5}, {5, kNaN, 90, 1, 7});
+    ASSERT_EQ(Run(v.eltTD(0), v.p(), kGDWaveformCluster, 0x200000 | 0x400000), mgNoErr);
+    EXPECT_EQ(changed, kLimitsChanged);
+    ScaleData sx{}, sy{};
+    ASSERT_TRUE(GetScaleData(p.heap, ScaleDataRef(p.heap, xScale), &sx));
+    ASSERT_TRUE(GetScaleData(p.heap, ScaleDataRef(p.heap, yScale), &sy));
+    EXPECT_EQ(sx.min, 2);
+    EXPECT_EQ(sx.max, 4);
+    EXPECT_EQ(sy.min, 1);
+    EXPECT_EQ(sy.max, 90);
+    EXPECT_EQ(Points(0).front(), std::make_pair(0, 4));
+    EXPECT_EQ(Points(0).back(), std::make_pair(100, 7));
+}
+
+// ---- Chart points ----
+
+class ChartPointsTest : public WaveformDataTest {
+protected:
+    int32 Append(TestPlot &plot, int32 xIndex, int32 count, int32 capacity = 10, int32 allowed = 1) {
+        scrollPixels = -1;
+        scrollValue = -1;
+        changedFlag = -1;
+        return DeciMapChart(p.heap, graph, xScale, yScale, plot.rec(), capacity, count, xIndex, ring.data(), 8,
+                            &scrollPixels, &scrollValue, allowed, tdFloat64, &changedFlag);
+    }
+    std::vector<float64> ring = std::vector<float64>(10, 0.0);
+    int32 scrollPixels = 0, changedFlag = 0;
+    float64 scrollValue = 0;
+};
+
+// New points follow the last old one; ring slots wrap at the capacity,
+// below zero too.
+TEST_F(ChartPointsTest, NewPointsJoinTheLastOldOne) {
+    ring = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    TestPlot plot;
+    ASSERT_EQ(Append(plot, 0, 3), mgNoErr);
+    EXPECT_EQ(changedFlag, 1);
+    EXPECT_EQ(plot.Mapped(), 3);
+    ASSERT_EQ(Append(plot, 3, 2), mgNoErr);
+    EXPECT_EQ(plot.Mapped(), 3);
+    TestPlot wrapped;
+    ASSERT_EQ(Append(wrapped, 12, 1), mgNoErr);
+    ASSERT_EQ(Append(wrapped, 13, 1), mgNoErr);
+    EXPECT_EQ(plot.Points(false), (Pts{{20, 3}, {30, 4}, {40, 5}}));
+    EXPECT_EQ(wrapped.Points(false), (Pts{{120, 3}, {130, 4}}));
+    TestPlot negative;
+    ASSERT_EQ(Append(negative, -1, 1), mgNoErr);
+    EXPECT_EQ(negative.Points(false), (Pts{{-10, 10}}));
+}
+
+// A pixel column keeps its two extremes unless the plot shows markers.
+TEST_F(ChartPointsTest, AColumnKeepsItsExtremes) {
+    const int32 dense = Scale(Straight(0, 100, 0, 10));
+    ring = {5, 9, 1, 7, 3, 0, 0, 0, 0, 0};
+    struct Case {
+        int16 pointStyle;
+        int32 want;
+    } cases[] = {{0, 2}, {9, 5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.pointStyle);
+        TestPlot plot;
+        plot.Set<int16>(PlotRecordLayout().pointStyle, c.pointStyle);
+        ASSERT_EQ(DeciMapChart(p.heap, graph, dense, yScale, plot.rec(), 10, 5, 0, ring.data(), 8, &scrollPixels,
+                               &scrollValue, 1, tdFloat64, &changedFlag),
+                  mgNoErr);
+        EXPECT_EQ(plot.Mapped(), c.want);
+        if (c.pointStyle == 0) EXPECT_EQ(plot.Points(false), (Pts{{0, 1}, {0, 9}}));
+    }
+}
+
+// Counts the ring cannot hold map nothing.
+TEST_F(ChartPointsTest, CountsTheRingCannotHoldMapNothing) {
+    struct Case {
+        int32 capacity, count;
+    } cases[] = {{0, 1}, {-3, 1}, {10, 11}, {10, -1}, {10, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.capacity << " " << c.count);
+        TestPlot plot;
+        plot.SetPoints({{1, 1}});
+        EXPECT_EQ(Append(plot, 0, c.count, c.capacity), mgNoErr);
+        EXPECT_EQ(changedFlag, 0);
+        EXPECT_EQ(plot.Points(), (Pts{{1, 1}}));
+    }
+}
+
+// Past the upper limit: a strip chart scrolls by the pixels passed, other
+// charts by whole scale widths; without leave, not at all.
+TEST_F(ChartPointsTest, TheScrollPastTheUpperLimit) {
+    struct Case {
+        int32 kind, xIndex, count, allowed, wantPixels;
+        float64 wantValue;
+    } cases[] = {
+        {103, 10, 3, 1, 20, 2},
+        {102, 20, 6, 1, 200, 20},
+        {101, 9, 3, 1, 100, 10},
+        {102, 5, 6, 1, 0, 0},
+        {102, 20, 6, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.xIndex);
+        p.SetHalf(graph, kGraphKindAt, c.kind);
+        TestPlot plot;
+        ASSERT_EQ(Append(plot, c.xIndex, c.count, 10, c.allowed), mgNoErr);
+        EXPECT_EQ(scrollPixels, c.wantPixels);
+        EXPECT_EQ(scrollValue, c.wantValue);
+    }
 }
 
 }  // namespace
