@@ -497,16 +497,16 @@ extern "C" int32 PlotIndexToPt(ObjHeap heap, int32 graph, ConstTDPtr td, const v
 
 extern "C" void MarkFillTargets(UHandle plots) {
     const int32 n = PlotArrayCount(plots);
-    const PlotRecordLayout &l = PlotFields();
+    const PlotLayout &l = PlotRecordLayout();
     for (int32 k = 0; k < n; k++) {
         uint8 *rec = PlotArrayRecord(plots, k);
-        SetPlotI16(rec, l.flags, int16(PlotI16(rec, l.flags) & ~1));
+        SetPlotI16(rec, l.flags, int16(PlotI16(rec, l.flags) & ~kPlotFilledTo));
     }
     for (int32 k = 0; k < n; k++) {
-        const int32 target = PlotI16(PlotArrayRecord(plots, k), l.fillStyle) - 255;
+        const int32 target = PlotI16(PlotArrayRecord(plots, k), l.fillStyle) - kFillToPlot;
         if (target < 0 || target >= n) continue;
         uint8 *rec = PlotArrayRecord(plots, target);
-        SetPlotI16(rec, l.flags, int16(PlotI16(rec, l.flags) | 1));
+        SetPlotI16(rec, l.flags, int16(PlotI16(rec, l.flags) | kPlotFilledTo));
     }
 }
 

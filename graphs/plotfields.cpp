@@ -3,8 +3,10 @@
 
 #include <cstring>
 
+#include "objects/fpobject.h"
 #include "platform/qbmemory.h"
 #include "types/datamgr.h"
+#include "types/dataspace.h"
 #include "types/tdtable.h"
 #include "types/typedesc.h"
 
@@ -19,35 +21,14 @@ int32 FieldOffset(ConstTDPtr cluster, int32 n) {
     return AlignDatum(e, offset);
 }
 
-PlotRecordLayout Walk() {
-    const ConstTDPtr plots = NthTDPtr(gTDTable[kGraphPrivateType], 0);
-    const ConstTDPtr rec = SkipTypeDefPtr(ArrayElement(SkipTypeDefPtr(plots)));
-    PlotRecordLayout l{};
-    l.size = DataSize(rec);
-    l.first = AlignDatum(rec, 4);
-    l.color = FieldOffset(rec, 0);
-    l.interp = FieldOffset(rec, 1);
-    l.lineStyle = FieldOffset(rec, 2);
-    l.pointStyle = FieldOffset(rec, 3);
-    l.fillStyle = FieldOffset(rec, 4);
-    l.width = FieldOffset(rec, 5);
-    l.flags = FieldOffset(rec, 6);
-    l.name = FieldOffset(rec, 7);
-    l.mapped = FieldOffset(rec, 8);
-    l.xPixels = FieldOffset(rec, 9);
-    l.yPixels = FieldOffset(rec, 10);
-    l.fillColor = FieldOffset(rec, 15);
-    l.xScale = FieldOffset(rec, 17);
-    l.yScale = FieldOffset(rec, 18);
-    return l;
+// Where record 0 starts in a plot array's handle.
+int32 FirstRecordAt() {
+    static const int32 first =
+        AlignDatum(SkipTypeDefPtr(ArrayElement(SkipTypeDefPtr(NthTDPtr(gTDTable[kGraphPrivateType], 0)))), 4);
+    return first;
 }
 
 }  // namespace
-
-const PlotRecordLayout &PlotFields() {
-    static const PlotRecordLayout layout = Walk();
-    return layout;
-}
 
 int32 GraphPrivateField(int32 n) { return FieldOffset(gTDTable[kGraphPrivateType], n); }
 
@@ -55,15 +36,20 @@ int32 PlotArrayCount(UHandle h) {
     if (!h || !*h || DSGetHandleSize(h) < 4) return 0;
     int32 n = 0;
     std::memcpy(&n, *h, 4);
-    const PlotRecordLayout &l = PlotFields();
-    if (n < 0 || int64(l.first) + int64(n) * l.size > DSGetHandleSize(h)) return -1;
+    if (n < 0 || int64(FirstRecordAt()) + int64(n) * PlotRecordLayout().size > DSGetHandleSize(h)) return -1;
     return n;
 }
 
 uint8 *PlotArrayRecord(UHandle h, int32 k) {
     const int32 n = PlotArrayCount(h);
     if (k < 0 || k >= n) return nullptr;
-    return *h + PlotFields().first + k * PlotFields().size;
+    return *h + FirstRecordAt() + k * PlotRecordLayout().size;
+}
+
+UHandle GraphPlotArray(ObjHeap heap, int32 graph) {
+    const UPtr slot = PrivateDataSpan(reinterpret_cast<UHandle>(heap),
+                                      int32(ObjField<be32>(heap, graph, kGraphValueAt)) + GraphPrivateField(0), 4);
+    return slot ? LoadHandleSlot(slot) : nullptr;
 }
 
 int16 PlotI16(const uint8 *rec, int32 at) {
@@ -93,7 +79,7 @@ const int16 *Int16Array(UHandle h, int32 *count) {
 }  // namespace
 
 bool PlotPixels(const uint8 *rec, const int16 **x, const int16 **y, int32 *count) {
-    const PlotRecordLayout &l = PlotFields();
+    const PlotLayout &l = PlotRecordLayout();
     int32 nx = 0, ny = 0;
     *x = Int16Array(LoadHandleSlot(rec + l.xPixels), &nx);
     *y = Int16Array(LoadHandleSlot(rec + l.yPixels), &ny);

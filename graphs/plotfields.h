@@ -1,19 +1,12 @@
-// Where the fields of a plot record and of the graph's private data lie,
-// found by walking their descriptors, and the checked way to a plot record
-// of a plot array. Used by the fill drawing and the point access routines.
+// The checked way to the records of a graph's plot array and to the fields
+// of its private data, found by walking their descriptors (the plot
+// record's own fields: PlotRecordLayout, graphs/plotsupp.h). Used by the
+// fill drawing and the point access routines.
 #pragma once
 
+#include "graphs/plotsupp.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
-
-// Byte offsets inside one plot record, the record's size, and the offset of
-// record 0 in the plot array's handle.
-struct PlotRecordLayout {
-    int32 size, first;
-    int32 color, interp, lineStyle, pointStyle, fillStyle, width, flags, name, mapped;
-    int32 xPixels, yPixels, fillColor, xScale, yScale;
-};
-const PlotRecordLayout &PlotFields();
 
 // The byte offset of element n of the graph's private data.
 int32 GraphPrivateField(int32 n);
@@ -23,6 +16,8 @@ int32 GraphPrivateField(int32 n);
 int32 PlotArrayCount(UHandle h);
 // The address of record k of h; null when k is not below the count.
 uint8 *PlotArrayRecord(UHandle h, int32 k);
+// The plot array handle of the graph's private data; null without one.
+UHandle GraphPlotArray(ObjHeap heap, int32 graph);
 
 // Fields of a record in hand.
 int16 PlotI16(const uint8 *rec, int32 at);

@@ -26,7 +26,6 @@
 namespace {
 
 constexpr const char *kDBSource = "plotsup4";
-constexpr int16 kNoPosition = 15005;     // a mapped point without a position
 constexpr uint32 kGraphStacked = 0x80000;  // one plot area and Y scale per plot
 constexpr int32 kPolyPoints = 500;       // points of one fill polygon
 
@@ -42,7 +41,7 @@ bool IsChartKind(int32 kind) { return kind >= 101 && kind <= 199; }
 struct Pts {
     std::vector<int16> x, y;
     int32 Count() const { return int32(x.size()); }
-    bool Present(int32 i) const { return x[size_t(i)] != kNoPosition && y[size_t(i)] != kNoPosition; }
+    bool Present(int32 i) const { return x[size_t(i)] != kNoPixel && y[size_t(i)] != kNoPixel; }
 };
 
 Pts MappedPoints(const uint8 *plot) {
@@ -59,7 +58,7 @@ Pts MappedPoints(const uint8 *plot) {
 // reduces it.
 Pts LegendPoints(const uint8 *plot, Rect *r) {
     Pts p;
-    int32 width = PlotI16(plot, PlotFields().width);
+    int32 width = PlotI16(plot, PlotRecordLayout().lineWidth);
     if (width < 0) width = 0;
     const int32 step = 2 * width + 8;
     const int32 n = (r->right - r->left) / step + 2;
@@ -164,14 +163,14 @@ void SpacedBars(const Pts &p, bool vertical, int32 base, int32 variant) {
     const int32 n = p.Count();
     int32 prev = -1;  // the last earlier point whose coordinate is present
     for (int32 i = 0; i < n; i++) {
-        if (c[size_t(i)] == kNoPosition) continue;
+        if (c[size_t(i)] == kNoPixel) continue;
         const int32 own = c[size_t(i)];
-        const bool next = i + 1 < n && c[size_t(i + 1)] != kNoPosition;
+        const bool next = i + 1 < n && c[size_t(i + 1)] != kNoPixel;
         int32 t = 1;
         if (prev < 0) {
             if (next) t = std::abs(own - c[size_t(i + 1)]);
         } else if (i == n - 1) {
-            if (c[size_t(i - 1)] != kNoPosition) t = std::abs(own - c[size_t(i - 1)]);
+            if (c[size_t(i - 1)] != kNoPixel) t = std::abs(own - c[size_t(i - 1)]);
         } else {
             t = std::abs(own - c[size_t(prev)]);
             if (next && std::abs(own - c[size_t(i + 1)]) < t) t = std::abs(own - c[size_t(i + 1)]);
@@ -306,22 +305,16 @@ void FillBetween(const Pts &own, int32 ownInterp, const Pts &target, int32 targe
     }
 }
 
-UHandle GraphPlotArray(ObjHeap heap, int32 graph) {
-    const UPtr slot = PrivateDataSpan(reinterpret_cast<UHandle>(heap),
-                                      int32(ObjField<be32>(heap, graph, kGraphValueAt)) + GraphPrivateField(0), 4);
-    return slot ? LoadHandleSlot(slot) : nullptr;
-}
-
 }  // namespace
 
 extern "C" void SetUpFillStyles(uint8 *plot, int32 item, int32 selector) {
     if (!plot) return;
-    const PlotRecordLayout &l = PlotFields();
+    const PlotLayout &l = PlotRecordLayout();
     int32 fill = PlotI16(plot, l.fillStyle);
     if (selector != kFillMenuCommonPlots && fill >= kFillToPlot) fill = 0;
     switch (selector) {
     case kFillMenuCommonPlots:
-        SetPlotI16(plot, l.width, 1);
+        SetPlotI16(plot, l.lineWidth, 1);
         SetPlotI16(plot, l.pointStyle, 0);
         SetPlotI16(plot, l.interp, 0);
         SetPlotI16(plot, l.lineStyle, 0);
@@ -393,7 +386,7 @@ extern "C" int32 ConvertFillToIndex(int16 fillStyle, int32 selector) {
 extern "C" void DrawFillPlot(const uint8 *plot, const Rect *legend, void *, ObjHeap heap, int32 graph,
                              int32 index) {
     if (!plot) return;
-    const PlotRecordLayout &l = PlotFields();
+    const PlotLayout &l = PlotRecordLayout();
     const int16 fill = PlotI16(plot, l.fillStyle);
     const DColor colour = DColor(PlotU32(plot, l.fillColor));
     if (fill <= 0 || colour == kDColorNone) return;

@@ -3,11 +3,11 @@
 // Used by the plot-area and legend drawing and the plot menus.
 #pragma once
 
+#include "graphs/plotsupp.h"
 #include "platform/manager.h"
 
-// Fill style bits (the int16 of the plot record; 255 and above fill to plot
-// value - 255).
-constexpr int16 kFillToPlot = 255;
+// Fill style bits (the int16 of the plot record; kFillToPlot and above fill
+// to plot value - kFillToPlot).
 constexpr int16 kFillBaselineMask = 0x70;
 constexpr int16 kFillBaselineZero = 0x10;
 constexpr int16 kFillBaselinePlusInf = 0x20;

@@ -166,19 +166,32 @@ TEST_F(PointAccess, ChartDataHasNoPoints) {
     }
 }
 
-// The fields of a plot record where the stored images put them.
+// The fields of a plot record where the stored images put them, and the
+// records of a plot array one after another behind its count.
 TEST(PlotFields, TheRecordLayout) {
-    const PlotRecordLayout &l = PlotFields();
+    const PlotLayout &l = PlotRecordLayout();
     EXPECT_EQ(l.size, 60);
-    EXPECT_EQ(l.first, 4);
     EXPECT_EQ(l.interp, 4);
     EXPECT_EQ(l.fillStyle, 10);
-    EXPECT_EQ(l.width, 12);
+    EXPECT_EQ(l.lineWidth, 12);
     EXPECT_EQ(l.flags, 14);
     EXPECT_EQ(l.mapped, 20);
     EXPECT_EQ(l.xPixels, 24);
     EXPECT_EQ(l.yPixels, 28);
     EXPECT_EQ(l.fillColor, 48);
+    UHandle h = nullptr;
+    ASSERT_EQ(SetArraySizeFromTDPtr(ArrayElement(SkipTypeDefPtr(NthTDPtr(gTDTable[41], 0))), 1, &h, 2), mgNoErr);
+    const int32 two = 2;
+    std::memcpy(*h, &two, 4);
+    EXPECT_EQ(PlotArrayCount(h), 2);
+    EXPECT_EQ(PlotArrayRecord(h, 0), *h + 4);
+    EXPECT_EQ(PlotArrayRecord(h, 1), *h + 64);
+    EXPECT_EQ(PlotArrayRecord(h, 2), nullptr);
+    const int32 many = 3;  // more than the handle holds
+    std::memcpy(*h, &many, 4);
+    EXPECT_EQ(PlotArrayCount(h), -1);
+    EXPECT_EQ(PlotArrayRecord(h, 0), nullptr);
+    DSDisposeHandle(h);
 }
 
 // Bit 0 marks exactly the plots some plot fills to; stale marks go, and a
@@ -199,7 +212,7 @@ TEST(MarkFillTargets, MarksThePlotsFilledTo) {
         const int32 n = int32(c.fills.size());
         ASSERT_EQ(SetArraySizeFromTDPtr(rec, 1, &h, n), mgNoErr);
         std::memcpy(*h, &n, 4);
-        const PlotRecordLayout &l = PlotFields();
+        const PlotLayout &l = PlotRecordLayout();
         for (int32 k = 0; k < n; k++) {
             SetPlotI16(PlotArrayRecord(h, k), l.fillStyle, c.fills[size_t(k)]);
             SetPlotI16(PlotArrayRecord(h, k), l.flags, 0x41);  // a stale mark beside another bit

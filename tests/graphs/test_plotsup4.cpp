@@ -45,7 +45,7 @@ protected:
         Kind(1);
         // Zero on pixel 200, 100 on pixel 0.
         yScale_ = Scale(kPartYScale, 0, 100, 200, 0);
-        ASSERT_EQ(SetNumPlots(p.heap, graph, 1, 1, 0), mgNoErr);
+        ASSERT_EQ(SetNumPlots(p.heap, graph, 1, 1), mgNoErr);
     }
     void TearDown() override {
         window_.reset();
@@ -73,7 +73,7 @@ protected:
     uint8 *Plot(int32 k) { return PlotArrayRecord(Plots(), k); }
     // Plot k's mapped points, fill style, interpolation and a red fill.
     void Set(int32 k, const std::vector<int16> &x, const std::vector<int16> &y, int16 fill, int16 interp = 2) {
-        const PlotRecordLayout &l = PlotFields();
+        const PlotLayout &l = PlotRecordLayout();
         const int32 n = int32(x.size());
         for (int32 at : {l.xPixels, l.yPixels}) {
             ASSERT_EQ(NumericArrayResize(tdInt16, 1, Plot(k) + at, n), mgNoErr);
@@ -245,7 +245,7 @@ TEST_F(FillTest, AMappedCountBeyondThePixelArraysIsCut) {
     Kind(0);
     Set(0, {10, 20, 30}, {50, 60, 40}, kFillBaselineZero, 0);
     const int32 many = 1000;
-    std::memcpy(Plot(0) + PlotFields().mapped, &many, 4);
+    std::memcpy(Plot(0) + PlotRecordLayout().mapped, &many, 4);
     Draw();
     EXPECT_EQ(Painted(), "MoveTo 10 50\nLineTo 10 200\nMoveTo 20 60\nLineTo 20 200\nMoveTo 30 40\nLineTo 30 200\n");
 }
@@ -316,8 +316,8 @@ TEST_F(FillTest, AFillToAnotherPlotWaitsForThePlot) {
     Set(0, {0, 10, 20}, {10, 10, 30}, int16(kFillToPlot + 1));
     Draw();
     EXPECT_EQ(Painted(), "");
-    EXPECT_EQ(PlotI16(Plot(0), PlotFields().fillStyle), kFillToPlot + 1);
-    ASSERT_EQ(SetNumPlots(p.heap, graph, 2, 2, 0), mgNoErr);
+    EXPECT_EQ(PlotI16(Plot(0), PlotRecordLayout().fillStyle), kFillToPlot + 1);
+    ASSERT_EQ(SetNumPlots(p.heap, graph, 2, 2), mgNoErr);
     Set(1, {0, 10}, {50, 50}, 0, 1);
     Draw();
     EXPECT_EQ(Painted(),
@@ -347,12 +347,12 @@ TEST_F(FillTest, ALegendSampleFillsItsZigzag) {
     ASSERT_EQ(polys[0].pts.size(), want.size());
     for (size_t i = 0; i < want.size(); i++) EXPECT_TRUE(Same(polys[0].pts[i], want[i])) << i;
 
-    SetPlotI16(Plot(0), PlotFields().fillStyle, kFillToPlot);
+    SetPlotI16(Plot(0), PlotRecordLayout().fillStyle, kFillToPlot);
     Draw(0, &legend);
     EXPECT_EQ(Painted(), "");
-    SetPlotI16(Plot(0), PlotFields().fillStyle, kFillBaselineZero);
+    SetPlotI16(Plot(0), PlotRecordLayout().fillStyle, kFillBaselineZero);
     const uint32 none = 0x1000000;
-    std::memcpy(Plot(0) + PlotFields().fillColor, &none, 4);
+    std::memcpy(Plot(0) + PlotRecordLayout().fillColor, &none, 4);
     Draw(0, &legend);
     EXPECT_EQ(drawing.Text(), "");
 }
@@ -373,7 +373,7 @@ TEST(FillStyles, MenuItemsSetTheStyle) {
         {0x10, kFillMenuCommonPlots, 4, 0x19},    {0, kFillMenuCommonPlots, 5, 0x1B},
         {0x19, kFillMenuCommonPlots, 0, 0},       {0x19, kFillMenuCommonPlots, 9, 0},
     };
-    const PlotRecordLayout &l = PlotFields();
+    const PlotLayout &l = PlotRecordLayout();
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.before << " " << c.selector << " " << c.item);
         std::vector<uint8> rec(size_t(l.size), 0);
@@ -390,16 +390,16 @@ TEST(FillStyles, CommonPlotsSetTheLook) {
         int16 interp, point, fill;
     } cases[] = {{0, 2, 0, 0}, {1, 0, 8, 0}, {2, 2, 8, 0}, {3, 2, 0, 0x10}, {4, 0, 0, 0x19}, {5, 0, 0, 0x1B},
                  {6, 0, 0, 0}};
-    const PlotRecordLayout &l = PlotFields();
+    const PlotLayout &l = PlotRecordLayout();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.item);
         std::vector<uint8> rec(size_t(l.size), 0);
-        SetPlotI16(rec.data(), l.width, 4);
+        SetPlotI16(rec.data(), l.lineWidth, 4);
         SetPlotI16(rec.data(), l.lineStyle, 2);
         SetPlotI16(rec.data(), l.pointStyle, 5);
         SetPlotI16(rec.data(), l.interp, 3);
         SetUpFillStyles(rec.data(), c.item, kFillMenuCommonPlots);
-        EXPECT_EQ(PlotI16(rec.data(), l.width), 1);
+        EXPECT_EQ(PlotI16(rec.data(), l.lineWidth), 1);
         EXPECT_EQ(PlotI16(rec.data(), l.lineStyle), 0);
         EXPECT_EQ(PlotI16(rec.data(), l.interp), c.interp);
         EXPECT_EQ(PlotI16(rec.data(), l.pointStyle), c.point);
