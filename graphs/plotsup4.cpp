@@ -2,6 +2,7 @@
 // a scale (zero, plus or minus infinity) or to another plot.
 #include "graphs/plotsup4.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -78,8 +79,14 @@ Pts LegendPoints(const uint8 *plot, Rect *r) {
 int32 BaselineScale(ObjHeap heap, int32 graph, bool horizontal, int32 index) {
     if (horizontal) return FindPart(heap, graph, kPartXScale, 0);
     if (ObjAt(heap, graph)->flags & kGraphStacked) {
-        const int32 last = FindPart(heap, graph, kPartContent, kPartOrdHighest);
-        const int32 top = last ? int16(ObjAt(heap, last)->partOrd) : 0;
+        // At most the last plot area shown.
+        int32 top = 0;
+        const int32 parts = ObjAt(heap, graph)->parts;
+        for (int32 i = 0; i < ListCount(heap, parts); i++) {
+            const int32 part = ListEntry(heap, parts, i);
+            if (int16(ObjAt(heap, part)->partID) == kPartContent && !ObjHidden(heap, part))
+                top = std::max<int32>(top, int16(ObjAt(heap, part)->partOrd));
+        }
         const int32 scale = FindPart(heap, graph, kPartYScale, index < top ? index : top);
         if (scale) return scale;
     }

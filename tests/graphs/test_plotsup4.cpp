@@ -53,8 +53,8 @@ protected:
         DPForgetRegisteredMethods();
     }
     void Kind(int32 kind) { p.SetHalf(graph, kGraphKindAt, kind); }
-    int32 Scale(int32 partID, float64 min, float64 max, int16 pixStart, int16 pixEnd) {
-        const int32 part = p.Part(graph, kClassScale, partID);
+    int32 Scale(int32 partID, float64 min, float64 max, int16 pixStart, int16 pixEnd, int32 ord = 0) {
+        const int32 part = p.Part(graph, kClassScale, partID, ord);
         const int32 rec = ds.Grow(kScaleRecordSize, 8);
         p.SetWord(part, kScaleValueAt, rec);
         SetScale(rec, min, max, pixStart, pixEnd);
@@ -267,6 +267,7 @@ TEST_F(FillTest, BarsStandOnTheirBaseline) {
         {"waveform, full width", 1, 0x1B, "PaintRect 50 9 201 14\nPaintRect 50 13 201 18\nPaintRect 60 19 201 24\n"},
         {"waveform, narrow", 1, 0x1A, "PaintRect 50 9 201 13\nPaintRect 50 13 201 17\nPaintRect 60 19 201 23\n"},
         {"XY, horizontal lines", 0, 0x15, "MoveTo 10 50\nLineTo 0 50\nMoveTo 14 50\nLineTo 0 50\nMoveTo 20 60\nLineTo 0 60\n"},
+        {"XY, horizontal full width", 0, 0x17, "PaintRect 49 0 51 11\nPaintRect 49 0 51 15\nPaintRect 55 0 66 21\n"},
         {"waveform, horizontal", 1, 0x17, ""},
         {"XY 201, horizontal", 201, 0x15, ""},
         {"bars without a baseline", 1, 0x0B, ""},
@@ -281,6 +282,32 @@ TEST_F(FillTest, BarsStandOnTheirBaseline) {
         Set(0, {10, 14, 20}, {50, 50, 60}, c.fill);
         Draw();
         EXPECT_EQ(Painted(), c.painted);
+    }
+}
+
+// Stacked plots fill to the Y scale of their own plot area, at most the
+// last shown area's; other graphs to the first Y scale.
+TEST_F(FillTest, StackedPlotsFillToTheirOwnYScale) {
+    p.Part(graph, kClassCosmetic, kPartContent, 0);
+    const int32 area1 = p.Part(graph, kClassCosmetic, kPartContent, 1);
+    Scale(kPartYScale, 0, 100, 300, 100, 1);  // zero on pixel 300
+    struct Case {
+        uint32 flags;
+        int32 index;
+        bool hidden;  // plot area 1
+        int16 base;
+    } cases[] = {{0x80000, 0, false, 200}, {0x80000, 1, false, 300}, {0x80000, 5, false, 300},
+                 {0, 1, false, 200},       {0x80000, 1, true, 200}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.flags << " " << c.index << " " << c.hidden);
+        p.SetFlags(graph, c.flags);
+        p.SetFlags(area1, c.hidden ? kFPObjHidden : 0);
+        Set(0, {10, 20}, {50, 60}, kFillBaselineZero);
+        RecordDrawClear();
+        DrawFillPlot(Plot(0), nullptr, nullptr, p.heap, graph, c.index);
+        const std::vector<Poly> polys = Polys();
+        ASSERT_EQ(polys.size(), 1u);
+        EXPECT_TRUE(Same(polys[0].pts.front(), Point{c.base, 10}));
     }
 }
 
