@@ -26,17 +26,6 @@ constexpr int32 kGraphActivePlotAt = 80;    // int32
 constexpr int32 kGraphNameWidthAt = 84;     // int32: width of the legend's name column
 constexpr int32 kGraphPaletteModeAt = 96;   // int16: the palette's tool
 
-// A plot record of the graph's private data (a 1-D array handle of them is
-// its first element): the line colour, the name's handle and the mapped
-// point count at these byte offsets; kPlotRecordSize bytes each.
-constexpr int32 kPlotColorAt = 0;
-constexpr int32 kPlotInterpAt = 4;
-constexpr int32 kPlotWidthAt = 12;
-constexpr int32 kPlotNameAt = 16;
-constexpr int32 kPlotMappedAt = 20;
-constexpr int32 kPlotFillColorAt = 48;
-constexpr int32 kPlotRecordSize = 60;
-
 extern "C" {
 // 1 for the chart kinds (101..199).
 int32 GraphIsChart(ObjHeap heap, int32 graph);
@@ -74,13 +63,13 @@ int32 StdGraphImmDraw(ObjHeap heap, int32 graph, const void *value, int32 full, 
 void CalcLegendRects(ObjHeap heap, int32 graph, int32 row, Rect *sample, Rect *name);
 // The number of the graph's plot areas.
 int32 CalcCRectInfo(ObjHeap heap, int32 graph, void *unused);
-// Makes the graph have n plot records, new ones with their defaults
-// (interpolation 2, line width 1, both colours 0xFFFFFF, "Plot n").
-// Returns: mgNoErr; mgErrMemFull; mgErrArg without private data.
-MgErr SetNumPlots(ObjHeap heap, int32 graph, int32 n, int32 n2, int32 flag);
-// One plot's sample in a legend row: its line (DrawPlot), its fill
-// (DrawFillPlot, nothing here).
-void DrawPlot(const uint8 *plot, const Rect *r, void *unused);
+// The fill or bars of one plot (graphs/plotsup4.cpp), under its line: from
+// its mapped pixels, or with a legend sample rectangle r from the sample's
+// zigzag inside r (r itself is not changed). Fills to a baseline of the
+// first X scale (horizontal bars) or Y scale (on stacked plots the Y scale
+// of plot-area index), or to the plot that the fill style names. Draws
+// nothing for fill style 0, a transparent fill colour, no points, a style
+// without a valid baseline, or a target plot that does not exist.
 void DrawFillPlot(const uint8 *plot, const Rect *r, void *unused, ObjHeap heap, int32 graph, int32 index);
 // The cursor palette's style column. Nothing here.
 void GCPDrawStyles(ObjHeap heap, int32 graph);

@@ -1,6 +1,5 @@
 // The plotting services of the graphs layer until the plotting itself
-// exists: plot areas drawn flat, legend rows laid out, plot records made
-// with their defaults, the graph's property
+// exists: plot areas drawn flat, legend rows laid out, the graph's property
 // handlers answer nothing yet. Also the graph's data pointer, blink and
 // Attribute methods, and the registration of the layer.
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "graphics/drawport.h"
 #include "graphics/pens.h"
 #include "graphs/graphservices.h"
+#include "graphs/plotsupp.h"
 #include "graphs/scalelimits.h"
 #include "graphs/scalemouse.h"
 #include "graphs/linmap.h"
@@ -186,7 +186,7 @@ extern "C" uint8 *GraphPlots(ObjHeap heap, int32 graph) {
     if (!h || DSCheckHandle(h) != mgNoErr || !*h || DSGetHandleSize(h) < 4) return nullptr;
     int32 n = 0;
     std::memcpy(&n, *h, 4);
-    if (n < 0 || int64(4) + int64(n) * kPlotRecordSize > DSGetHandleSize(h)) return nullptr;
+    if (n < 0 || int64(4) + int64(n) * PlotRecordLayout().size > DSGetHandleSize(h)) return nullptr;
     return *h;
 }
 
@@ -216,50 +216,6 @@ extern "C" int32 CalcCRectInfo(ObjHeap heap, int32 graph, void *) {
     return n;
 }
 
-extern "C" MgErr SetNumPlots(ObjHeap heap, int32 graph, int32 n, int32, int32) {
-    UPtr slot = PlotSlot(heap, graph);
-    if (!slot || n < 0) return mgErrArg;
-    const uint8 *old = GraphPlots(heap, graph);
-    int32 had = 0;
-    if (old) std::memcpy(&had, old, 4);
-    if (had == n) return mgNoErr;
-    ConstTDPtr plots = NthTDPtr(gTDTable[kGraphPrivateType], 0);
-    if (MgErr err = SetArraySizeFromTDPtr(ArrayElement(plots), 1, slot, n)) return err;
-    slot = PlotSlot(heap, graph);
-    UHandle h = LoadHandleSlot(slot);
-    if (!h) return n ? mgErrMemFull : mgNoErr;
-    std::memcpy(*h, &n, 4);
-    for (int32 i = had; i < n; i++) {
-        uint8 *rec = *h + 4 + i * kPlotRecordSize;
-        std::memset(rec, 0, kPlotRecordSize);
-        const uint32 white = 0xFFFFFF;
-        const int16 two = 2, one = 1;
-        std::memcpy(rec + kPlotColorAt, &white, 4);
-        std::memcpy(rec + kPlotInterpAt, &two, 2);
-        std::memcpy(rec + kPlotWidthAt, &one, 2);
-        std::memcpy(rec + kPlotFillColorAt, &white, 4);
-        char text[32];
-        const int len = snprintf(text, sizeof text, "Plot %ld", long(i));
-        if (LStrResize(*h + 4 + i * kPlotRecordSize + kPlotNameAt, len) != mgNoErr) return mgErrMemFull;
-        UHandle s = LoadHandleSlot(*h + 4 + i * kPlotRecordSize + kPlotNameAt);
-        if (s) std::memcpy(*s + 4, text, size_t(len));
-    }
-    return mgNoErr;
-}
-
-extern "C" void DrawPlot(const uint8 *plot, const Rect *r, void *) {
-    if (!plot || !r || r->right <= r->left) return;
-    uint32 colour = 0;
-    std::memcpy(&colour, plot + kPlotColorAt, 4);
-    if (colour == kDColorNone) return;
-    const int16 y = int16((r->top + r->bottom) / 2);
-    const Rect line{y, r->left, int16(y + 1), r->right};
-    DSelectNormPen(DColor(colour), DColor(colour));
-    DPaintRect(&line);
-}
-
-extern "C" void DrawFillPlot(const uint8 *, const Rect *, void *, ObjHeap, int32, int32) {}
-
 extern "C" void GCPDrawStyles(ObjHeap, int32) {}
 
 extern "C" void EmptyGraphDisplayData(ObjHeap heap, int32 graph) {
@@ -268,7 +224,8 @@ extern "C" void EmptyGraphDisplayData(ObjHeap heap, int32 graph) {
     int32 n = 0;
     std::memcpy(&n, plots, 4);
     const int32 zero = 0;
-    for (int32 i = 0; i < n; i++) std::memcpy(plots + 4 + i * kPlotRecordSize + kPlotMappedAt, &zero, 4);
+    const PlotLayout &l = PlotRecordLayout();
+    for (int32 i = 0; i < n; i++) std::memcpy(plots + 4 + i * l.size + l.mapped, &zero, 4);
 }
 
 // A graph describes itself as every display object does.
@@ -309,12 +266,7 @@ void GraphInstallServices(void) {
     edit.graphLegendLabel = [](ObjHeap heap, int32 graph) {
         return int32(ObjField<be32>(heap, graph, kGraphLegendLabelAt));
     };
-    edit.calcLegendLen = [](ObjHeap heap, int32 graph) {
-        const uint8 *plots = GraphPlots(heap, graph);
-        int32 n = 0;
-        if (plots) std::memcpy(&n, plots, 4);
-        return n;
-    };
+    edit.calcLegendLen = CalcLegendLen;
     edit.calcLegendRects = [](ObjHeap heap, int32 graph, int32 row, Rect *r) {
         CalcLegendRects(heap, graph, row, nullptr, r);
         return true;

@@ -1,0 +1,282 @@
+// Fuzz target of graph data. An input is a kind byte, a big-endian int16
+// descriptor length, the descriptor, a big-endian int32 length of the
+// flattened value, the value's bytes, then the look of the plots and the
+// indices and pixels to ask for. A descriptor that passes the check and a
+// value that reads back are wired to a graph of that kind in a panel heap of
+// its own with X, Y and colour scales: the data is classified, every plot's
+// points are read (FindMinMax over them), mapped into the graph's plot
+// records and drawn with their fills and bars onto the recording drawable,
+// and points are read by index and searched by pixel. Whatever the shape,
+// nothing may assert, read past a handle or answer an index outside the
+// data. Built with libFuzzer under clang, replayed over the corpus by
+// fuzz_replay.cpp.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "controls/ctlservices.h"
+#include "exec/panelrecords.h"
+#include "fuzz/fuzzsupport.h"
+#include "graphics/drawport.h"
+#include "graphics/recorddraw.h"
+#include "graphs/crsrsupp.h"
+#include "graphs/graphservices.h"
+#include "graphs/linmap.h"
+#include "graphs/plotfields.h"
+#include "graphs/plotsup4.h"
+#include "graphs/plotsupp.h"
+#include "objects/dispatch.h"
+#include "objects/fpobject.h"
+#include "objects/parts.h"
+#include "platform/objheap.h"
+#include "platform/qbmemory.h"
+#include "types/datamgr.h"
+#include "types/dataspace.h"
+#include "types/flatten.h"
+#include "types/objlist.h"
+#include "types/tdcheck.h"
+#include "types/tdtable.h"
+#include "types/typedesc.h"
+#include "windows/wind.h"
+
+namespace {
+
+constexpr size_t kMaxInput = 1 << 16;
+constexpr int32 kMaxPlots = 16;
+constexpr int64 kMaxDefaultBytes = 1 << 22;
+
+// The window drawn in: outside the window list, with no X window, so that
+// drawing goes to the recording drawable. Made once for the run.
+WindHandle gDrawWindow;
+
+// The input read front to back; bytes past its end read as 0.
+struct Input {
+    const uint8_t *data;
+    size_t size, at = 0;
+    void Take(void *out, size_t n) {
+        std::memset(out, 0, n);
+        const size_t k = at < size ? std::min(n, size - at) : 0;
+        if (k) std::memcpy(out, data + at, k);
+        at += n;
+    }
+    template <typename T>
+    T Get() {
+        T v;
+        Take(&v, sizeof v);
+        return v;
+    }
+    int32 BE16() { return (Get<uint8>() << 8) | Get<uint8>(); }
+    int32 BE32() { return int32((uint32(BE16()) << 16) | uint32(BE16())); }
+};
+
+// An upper bound of the bytes the default value of td owns (fixed and
+// bounded arrays get their elements when read).
+int64 DefaultBytes(ConstTDPtr td) {
+    td = SkipTypeDefPtr(td);
+    switch (TDTypeCode(td)) {
+    case tdArray: {
+        const int32 capacity = BoundedOrFixedArrayType(td);
+        const int64 count = capacity == -1 ? 0 : int64(capacity & 0x7FFFFFFF);
+        const ConstTDPtr elt = ArrayElement(td);
+        return 64 + FuzzTimes(count, DataSize(elt) + DefaultBytes(elt), kMaxDefaultBytes);
+    }
+    case tdCluster:
+    case tdUnion: {
+        int64 total = DataSize(td);
+        for (int32 i = 0; i < TDReadI16(td, 4); i++) total += DefaultBytes(NthTDPtr(td, i));
+        return std::min(total, kMaxDefaultBytes + 1);
+    }
+    default:
+        return 16 + DataSize(td);
+    }
+}
+
+int32 AddPart(ObjHeap heap, int32 owner, DpID cls, int32 id, int32 ord) {
+    const int32 part = NewObject(heap, DPDescriptor(cls)->instanceSize, cls);
+    if (!part) return 0;
+    FPObject *p = ObjAt(heap, part);
+    p->owner = owner;
+    p->partID = int16(id);
+    p->partOrd = int16(ord);
+    p->bounds = StoredRect{0, 0, 200, 300};
+    int32 list = ObjAt(heap, owner)->parts;
+    if (!list) list = NewObject(heap, 16, kClassList);
+    if (!list || ObjListInsert(heap, &list, part, 0x7FFFFFFF) != mgNoErr) return 0;
+    ObjAt(heap, owner)->parts = list;
+    return part;
+}
+
+// A scale part whose record (at ref of the data space) comes from the input.
+int32 AddScale(ObjHeap heap, int32 graph, int32 id, int32 ref, Input &in) {
+    const int32 scale = AddPart(heap, graph, kClassScale, id, 0);
+    if (!scale) return 0;
+    ScaleData s{};
+    s.min = in.Get<int16>();
+    s.max = s.min + in.Get<int16>();
+    s.pixStart = in.Get<int16>();
+    s.pixEnd = in.Get<int16>();
+    s.mapping = in.Get<uint8>() & 1;
+    s.mult = (in.Get<uint8>() & 1) ? in.Get<int8>() : 1;
+    s.off = in.Get<int8>();
+    ObjField<be32>(heap, scale, kScaleValueAt) = ref;
+    PutScaleData(heap, ref, s);
+    return scale;
+}
+
+void CheckResult(int32 result, int32 plot, int32 point) {
+    if (result < kPtFound || result > kPtPlotMoved) abort();
+    if (plot < -1 || point < -1) abort();
+}
+
+// Reads, maps and draws every plot, then asks for points.
+void Exercise(ObjHeap heap, int32 graph, int32 kind, ConstTDPtr td, const void *data, int32 x, int32 y,
+              Input &in) {
+    ConstTDPtr walked = td;
+    const int32 code = GraphDataCode(heap, graph, &walked);
+    if (code < kGDNone || code > kGDChartRows) abort();
+    const int32 plots = std::min(GraphPlotCount(kind, code, td, data), kMaxPlots);
+    if (plots < 0) abort();
+    SetNumPlots(heap, graph, plots, 0);
+    const PlotLayout &l = PlotRecordLayout();
+    for (int32 k = 0; k < plots; k++) {
+        PlotStride s;
+        if (!GraphPlotStride(kind, code, td, data, k, &s)) continue;
+        if (s.count < 0) abort();
+        float64 min = 0, max = 0;
+        int16 found = 0;
+        if (s.count) FindMinMax(s.y, s.yStride, s.count, int16(s.yCode), &min, &max, &found, in.Get<uint8>() & 1);
+        for (int32 i = 0; i < s.count; i += 1 + s.count / 8) {
+            PlotStrideX(s, i);
+            PlotStrideY(s, i);
+        }
+        uint8 *rec = PlotArrayRecord(GraphPlotArray(heap, graph), k);
+        if (!rec) continue;
+        SetPlotI16(rec, l.fillStyle, in.Get<int16>());
+        SetPlotI16(rec, l.interp, int16(in.Get<uint8>() % 5));
+        SetPlotI16(rec, l.pointStyle, int16(in.Get<uint8>() % 21));
+        SetPlotI16(rec, l.lineWidth, int16(in.Get<uint8>() % 6));
+        if (s.x) {
+            MapXYPlot(heap, x, y, rec, s.x, s.y, s.xStride, s.yStride, s.count, int16(s.xCode), int16(s.yCode));
+        } else if (s.count > 0) {
+            int32 stride = 0;
+            int16 xCode = 0;
+            void *xs = CreateXPts(s.x0, s.dx, s.count, 0, &stride, &xCode);
+            if (xs) MapWaveform(heap, x, y, rec, xs, s.y, stride, s.yStride, s.count, xCode, int16(s.yCode));
+            ReleaseXPts(&xs);
+        }
+    }
+    MarkFillTargets(GraphPlotArray(heap, graph));
+    for (int32 k = 0; k < plots; k++) {
+        // The record is found again each time: drawing may move handles.
+        if (const uint8 *rec = PlotArrayRecord(GraphPlotArray(heap, graph), k))
+            DrawFillPlot(rec, nullptr, nullptr, heap, graph, k);
+        if (const uint8 *rec = PlotArrayRecord(GraphPlotArray(heap, graph), k)) DrawPlot(rec, nullptr, nullptr);
+        Rect legend{0, 0, int16(in.Get<uint8>()), int16(in.Get<uint8>())};
+        if (const uint8 *rec = PlotArrayRecord(GraphPlotArray(heap, graph), k))
+            DrawFillPlot(rec, &legend, nullptr, heap, graph, k);
+    }
+    for (int32 n = 0; n < 4; n++) {
+        const int32 k = in.Get<int16>(), i = in.Get<int16>();
+        float64 vx, vy, vz;
+        CheckResult(PlotIndexToPt(heap, graph, td, data, k, i, &vx, &vy, &vz), 0, 0);
+        const Point pt{in.Get<int16>(), in.Get<int16>()};
+        int32 plot = 0, point = 0;
+        const int32 choice = in.Get<int8>();
+        const int32 result = FindNearestPlotPt(heap, graph, td, data, pt, choice, &plot, &point, in.Get<uint8>() % 3);
+        CheckResult(result, plot, point);
+        // A point found lies inside the data.
+        if (result != kPtNoPlots && result != kPtNoPoints && plot >= 0 && point >= 0 && code != kGDIntensity &&
+            code != kGDIntensityChart) {
+            PlotStride s;
+            if (GraphPlotStride(kind, code, td, data, plot, &s) && point >= s.count) abort();
+        }
+    }
+}
+
+void RunOnce(Input &in) {
+    const int32 kind = int16(in.Get<uint8>()) + (in.Get<uint8>() & 1 ? 100 : 0);
+    const int32 tdLength = in.BE16();
+    if (tdLength < 4 || in.at + size_t(tdLength) > in.size) return;
+    std::vector<uint8> td(in.data + in.at, in.data + in.at + tdLength);
+    in.at += size_t(tdLength);
+    if (TDCheck(td.data(), tdLength) != mgNoErr || DefaultBytes(td.data()) > kMaxDefaultBytes) return;
+    const int32 flatLength = in.BE32();
+    if (flatLength < 0 || in.at + size_t(flatLength) > in.size) return;
+    UHandle str = DSNewHandle(4 + flatLength);
+    if (!str) return;
+    std::memcpy(*str, &flatLength, 4);
+    if (flatLength) std::memcpy(*str + 4, in.data + in.at, size_t(flatLength));
+    in.at += size_t(flatLength);
+    const int32 size = DataSize(td.data());
+    std::vector<uint64> value(size_t(size) / 8 + 2, 0);
+    UPtr data = reinterpret_cast<UPtr>(value.data());
+    const MgErr read = UnFlattenQBStr(str, td.data(), data, 0);
+    DSDisposeHandle(str);
+    if (read != mgNoErr) {
+        DeflateData(td.data(), data, data + size);
+        return;
+    }
+
+    ObjHeap heap = NewObjHeap(2000, kPanelHeapKind, int32(sizeof(ObjHeapHdrExtension)), kClassObjHeapHdrExt);
+    const int32 root = heap ? NewObject(heap, DPDescriptor(kClassFrontPanel)->instanceSize, kClassFrontPanel) : 0;
+    const int32 privateSize = DataSize(gTDTable[41]);
+    const int32 scalesAt = (64 + privateSize + 7) / 8 * 8;
+    UHandle ds = DSNewHClr(scalesAt + 3 * kScaleRecordSize);
+    WindHandle window = gDrawWindow;
+    if (root && ds && window) {
+        ObjAt<ObjHeapHdrExtension>(heap, (*heap)->root)->topObject = root;
+        ObjAt<FrontPanelObj>(heap, root)->dataSpace = ds;
+        const int32 graph = NewObject(heap, DPDescriptor(kClassGraph)->instanceSize, kClassGraph);
+        if (graph) {
+            ObjField<be16>(heap, graph, kGraphKindAt) = int16(kind);
+            ObjField<be32>(heap, graph, kGraphValueAt) = 64;
+            ObjAt(heap, graph)->flags = in.Get<uint8>() & 1 ? 0x80000 : 0;
+            const int32 x = AddScale(heap, graph, kPartXScale, scalesAt, in);
+            const int32 y = AddScale(heap, graph, kPartYScale, scalesAt + kScaleRecordSize, in);
+            AddScale(heap, graph, kPartColourScale, scalesAt + 2 * kScaleRecordSize, in);
+            AddPart(heap, graph, kClassCosmetic, kPartContent, 0);
+            const WindHandle savedWind = gCurWind;
+            const Rect savedClip = gPort.clipRect;
+            const ImageID savedImage = gPort.image;
+            gCurWind = window;
+            gPort.image = 0;
+            gPort.clipRect = Rect{-32000, -32000, 32000, 32000};
+            if (x && y) {
+                DrawRecorder rec;
+                Exercise(heap, graph, kind, td.data(), data, x, y, in);
+            }
+            gCurWind = savedWind;
+            gPort.clipRect = savedClip;
+            gPort.image = savedImage;
+            DeflateData(gTDTable[41], *ds + 64, *ds + 64 + privateSize);
+        }
+        ObjAt<FrontPanelObj>(heap, root)->dataSpace = nullptr;
+    }
+    if (ds) DSDisposeHandle(ds);
+    if (heap) DisposeObjHeap(heap);
+    DeflateData(td.data(), data, data + size);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    FuzzStartUp(PlatformLevel::complete);
+    DSHost host{};
+    host.heapToDS = HeapToDS;
+    DSSetHost(host);
+    CtlInstallServices();
+    GraphInstallServices();
+    const Rect none{0, 0, 0, 0};
+    static const uint8 kTitle[] = {5, 'g', 'r', 'a', 'p', 'h'};
+    gDrawWindow = WCreate(kWStyleOutsideList, kTitle, nullptr, &none, 0, 0, 0);
+    if (!gDrawWindow) FuzzRequire(mgErrMemFull, "the drawing window");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size > kMaxInput) return 0;
+    Input in{data, size};
+    RunOnce(in);
+    return 0;
+}

@@ -1,0 +1,395 @@
+// The mapping of plots to pixel points: the visible window of a waveform,
+// its generated X values, waveform and XY mapping through the scales, the
+// reductions of points that draw nothing new and the min/max decimation of
+// dense waveforms. The plot-area drawing calls these by data code.
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "graphs/linmap.h"
+#include "graphs/plotsupp.h"
+#include "platform/numeric.h"
+#include "platform/qbdebug.h"
+#include "platform/qberrors.h"
+#include "platform/qbmemory.h"
+#include "types/datamgr.h"
+#include "types/tdtable.h"
+
+namespace {
+
+constexpr int32 kGraphPrivateType = 41;
+constexpr int32 kPlotFields = 19;
+
+PlotLayout ReadLayout() {
+    PlotLayout l{};
+    ConstTDPtr plots = NthTDPtr(gTDTable[kGraphPrivateType], 0);
+    ConstTDPtr rec = SkipTypeDefPtr(ArrayElement(SkipTypeDefPtr(plots)));
+    int32 at[kPlotFields] = {};
+    int32 off = 0;
+    for (int32 i = 0; i < kPlotFields; i++) {
+        ConstTDPtr m = NthTDPtr(rec, i);
+        off = AlignDatum(m, off);
+        at[i] = off;
+        off += DataSize(m);
+    }
+    l.lineColor = at[0];
+    l.interp = at[1];
+    l.lineStyle = at[2];
+    l.pointStyle = at[3];
+    l.fillStyle = at[4];
+    l.lineWidth = at[5];
+    l.flags = at[6];
+    l.name = at[7];
+    l.mapped = at[8];
+    l.xPixels = at[9];
+    l.yPixels = at[10];
+    l.fillColor = at[15];
+    l.xScale = at[17];
+    l.yScale = at[18];
+    l.size = DataSize(rec);
+    return l;
+}
+
+template <typename T>
+T Field(const uint8 *plot, int32 at) {
+    T v;
+    std::memcpy(&v, plot + at, sizeof v);
+    return v;
+}
+
+// The pixel arrays of a plot record, sized to n points (count words
+// written). Returns: false when a resize fails.
+bool SizePixels(uint8 *plot, int32 n) {
+    const PlotLayout &l = PlotRecordLayout();
+    for (int32 at : {l.xPixels, l.yPixels}) {
+        if (NumericArrayResize(tdInt16, 1, plot + at, n) != mgNoErr) return false;
+        UHandle h = LoadHandleSlot(plot + at);
+        if (!h) {
+            if (n) return false;
+            continue;
+        }
+        std::memcpy(*h, &n, 4);
+    }
+    return true;
+}
+
+int16 *Pixels(uint8 *plot, int32 at) {
+    UHandle h = LoadHandleSlot(plot + at);
+    return h ? reinterpret_cast<int16 *>(*h + 4) : nullptr;
+}
+
+void SetMapped(uint8 *plot, int32 n) { std::memcpy(plot + PlotRecordLayout().mapped, &n, 4); }
+
+// Shrinks the arrays to the n points kept and records the count.
+MgErr Finish(uint8 *plot, int32 n) {
+    if (!SizePixels(plot, n)) return mgErrMemFull;
+    SetMapped(plot, n);
+    return mgNoErr;
+}
+
+// Drops each point equal to the last kept one. Returns the count kept.
+int32 RemoveDuplicates(int16 *x, int16 *y, int32 n) {
+    if (n < 2) return n;
+    int32 kept = 1;
+    for (int32 i = 1; i < n; i++) {
+        if (x[i] == x[kept - 1] && y[i] == y[kept - 1]) continue;
+        x[kept] = x[i];
+        y[kept] = y[i];
+        kept++;
+    }
+    return kept;
+}
+
+bool SameSignOrZero(int16 a, int16 b) { return b == 0 || (a > 0) == (b > 0); }
+
+// Merges runs that extend the last segment: repeated points, horizontal or
+// vertical runs in one direction, and evenly stepped collinear points (one
+// of each pair kept). Differences are 16-bit. Returns the count kept.
+int32 MergeRuns(int16 *x, int16 *y, int32 n) {
+    if (n < 3) return n;
+    int32 kept = 2;
+    int16 sx = int16(x[1] - x[0]), sy = int16(y[1] - y[0]);
+    for (int32 i = 2; i < n; i++) {
+        const int16 dx = int16(x[i] - x[kept - 1]), dy = int16(y[i] - y[kept - 1]);
+        const bool extend = (dx == 0 && dy == 0) || (dy == 0 && sy == 0 && SameSignOrZero(dx, sx)) ||
+                            (dx == 0 && sx == 0 && SameSignOrZero(dy, sy)) || (dx == sx && dy == sy);
+        if (extend) {
+            x[kept - 1] = x[i];
+            y[kept - 1] = y[i];
+            sx = int16(sx + dx);
+            sy = int16(sy + dy);
+        } else {
+            x[kept] = x[i];
+            y[kept] = y[i];
+            kept++;
+            sx = dx;
+            sy = dy;
+        }
+    }
+    return kept;
+}
+
+bool ReadScale(ObjHeap heap, int32 scale, ScaleData *s) {
+    return scale && GetScaleData(heap, ScaleDataRef(heap, scale), s);
+}
+
+// The value at p as double: the element's own type read directly, the
+// 64-bit integers and extended through NumToDouble.
+template <typename T>
+float64 ValueAt(const uint8 *p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return float64(v);
+}
+
+// The extremes of each run of points sharing an X pixel, in the order in
+// which they occurred; a column's first value that is not NaN starts its
+// extremes, an all-NaN column gives one point with no Y position.
+template <float64 (*Read)(const uint8 *)>
+int32 DecimateColumns(const ScaleData &sy, int32 yCode, const uint8 *y, int32 yStride, int32 n, int16 *xp,
+                      int16 *yp) {
+    int32 out = 0;
+    int32 i = 0;
+    while (i < n) {
+        const int16 column = xp[i];
+        int32 minAt = -1, maxAt = -1;
+        float64 lo = 0, hi = 0;
+        bool maxLast = false;
+        int32 j = i;
+        for (; j < n && xp[j] == column; j++) {
+            const float64 v = Read(y + intptr_t(j) * yStride);
+            if (v != v) continue;
+            if (minAt < 0) {
+                minAt = maxAt = j;
+                lo = hi = v;
+                maxLast = true;
+            } else if (v > hi) {
+                hi = v;
+                maxAt = j;
+                maxLast = true;
+            } else if (v < lo) {
+                lo = v;
+                minAt = j;
+                maxLast = false;
+            }
+        }
+        if (minAt < 0) {
+            xp[out] = column;
+            yp[out++] = kNoPixel;
+        } else {
+            const int32 first = maxLast ? minAt : maxAt, second = maxLast ? maxAt : minAt;
+            int16 p1 = 0, p2 = 0;
+            ScaleDataMap(sy, yCode, y + intptr_t(first) * yStride, 0, 1, &p1, 2);
+            xp[out] = column;
+            yp[out++] = p1;
+            if (second != first) {
+                ScaleDataMap(sy, yCode, y + intptr_t(second) * yStride, 0, 1, &p2, 2);
+                if (p2 != p1) {
+                    xp[out] = column;
+                    yp[out++] = p2;
+                }
+            }
+        }
+        i = j;
+    }
+    return out;
+}
+
+float64 ReadByCode(int32 code, const uint8 *p) { return NumToDouble(code, p); }
+float64 ReadI64(const uint8 *p) { return ReadByCode(tdInt64, p); }
+float64 ReadU64(const uint8 *p) { return ReadByCode(tdUInt64, p); }
+float64 ReadExt(const uint8 *p) { return ReadByCode(tdFloatExt, p); }
+
+// Decimates n points whose X pixels are already in xp. Returns the count
+// kept, or -1 for a Y type that is not a number.
+int32 Decimate(const ScaleData &sy, int32 yCode, const uint8 *y, int32 yStride, int32 n, int16 *xp, int16 *yp) {
+    switch (yCode & ~0x10) {
+    case tdInt8: return DecimateColumns<ValueAt<int8>>(sy, yCode, y, yStride, n, xp, yp);
+    case tdInt16: return DecimateColumns<ValueAt<int16>>(sy, yCode, y, yStride, n, xp, yp);
+    case tdInt32: return DecimateColumns<ValueAt<int32>>(sy, yCode, y, yStride, n, xp, yp);
+    case tdInt64: return DecimateColumns<ReadI64>(sy, yCode, y, yStride, n, xp, yp);
+    case tdUInt8: return DecimateColumns<ValueAt<uint8>>(sy, yCode, y, yStride, n, xp, yp);
+    case tdUInt16: return DecimateColumns<ValueAt<uint16>>(sy, yCode, y, yStride, n, xp, yp);
+    case tdUInt32: return DecimateColumns<ValueAt<uint32>>(sy, yCode, y, yStride, n, xp, yp);
+    case tdUInt64: return DecimateColumns<ReadU64>(sy, yCode, y, yStride, n, xp, yp);
+    case tdFloat32: return DecimateColumns<ValueAt<float32>>(sy, yCode, y, yStride, n, xp, yp);
+    case tdFloat64: return DecimateColumns<ValueAt<float64>>(sy, yCode, y, yStride, n, xp, yp);
+    case tdFloatExt: return DecimateColumns<ReadExt>(sy, yCode, y, yStride, n, xp, yp);
+    default: return -1;
+    }
+}
+
+bool IsNumber(int32 code) {
+    code &= ~0x10;
+    return code >= tdInt8 && code <= tdFloatExt;
+}
+
+// Sizes the arrays to count and reads both scales. Returns: 1 to go on, 0
+// when the mapping ends with *err (nothing to map, no scales, bad types).
+bool StartMapping(ObjHeap heap, int32 xScale, int32 yScale, uint8 *plot, const void *x, const void *y, int32 count,
+                  int16 xCode, int16 yCode, ScaleData *sx, ScaleData *sy, MgErr *err) {
+    *err = mgNoErr;
+    if (!plot) {
+        *err = mgErrArg;
+        return false;
+    }
+    if (!SizePixels(plot, count)) {
+        *err = mgErrMemFull;
+        return false;
+    }
+    SetMapped(plot, count);
+    if (count == 0) return false;
+    if (!x || !y) {
+        Finish(plot, 0);
+        *err = mgErrMemFull;
+        return false;
+    }
+    if (!IsNumber(xCode) || !IsNumber(yCode) || !ReadScale(heap, xScale, sx) || !ReadScale(heap, yScale, sy)) {
+        *err = Finish(plot, 0);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const PlotLayout &PlotRecordLayout(void) {
+    static const PlotLayout layout = ReadLayout();
+    return layout;
+}
+
+extern "C" {
+
+const uint8 *gPlotBlink = nullptr;
+
+int32 NumOfXAxisPts(ObjHeap heap, int32 xScale, float64 *x0, int32 *count, float64 dx) {
+    if (!x0 || !count || *count <= 0) return 0;
+    ScaleData s;
+    if (!ReadScale(heap, xScale, &s) || s.min == s.max || dx == 0 || !std::isfinite(dx) || !std::isfinite(*x0))
+        return 0;
+    const float64 lo = std::fmin(s.min, s.max), hi = std::fmax(s.min, s.max);
+    const float64 start = *x0;
+    float64 last = start + float64(*count - 1) * dx;
+    float64 first = 0;
+    bool moved = false;
+    if (dx > 0) {
+        if (hi < start || lo > last) {
+            *count = 0;
+            *x0 = 0.0;
+            return 0;
+        }
+        if (hi < last - dx) {
+            last = start + dx * std::ceil((hi - start) / dx);
+            moved = true;
+        }
+        if (lo > start + dx) {
+            first = std::floor((lo - start) / dx);
+            moved = true;
+        }
+    } else {
+        if (hi < last || lo > start) {
+            *count = 0;
+            *x0 = 0.0;
+            return 0;
+        }
+        if (lo > last - dx) {
+            last = start + dx * std::ceil((lo - start) / dx);
+            moved = true;
+        }
+        if (hi < start + dx) {
+            first = std::floor((hi - start) / dx);
+            moved = true;
+        }
+    }
+    if (!moved) return 0;
+    const int32 index = int32(std::fmin(std::fmax(first, 0.0), float64(*count - 1)));
+    *x0 = start + dx * index;
+    const int32 n = RndToNearest((last - *x0) / dx) + 1;
+    *count = n < 0 ? 0 : n > *count - index ? *count - index : n;
+    return index;
+}
+
+void *CreateXPts(float64 x0, float64 dx, int32 count, int32 integerTyped, int32 *stride, int16 *code) {
+    if (count < 1 || !stride || !code) return nullptr;
+    const float64 last = x0 + float64(count - 1) * dx;
+    if (integerTyped && std::isfinite(x0) && std::isfinite(last)) {
+        const int64 a = int64(x0), d = int64(std::trunc(std::fmax(std::fmin(dx, 2147483647.0), -2147483648.0)));
+        if (x0 >= 0 && x0 < 65536 && last >= 0 && last < 65536) {
+            uint16 *p = reinterpret_cast<uint16 *>(DSNewPtr(count * 2));
+            if (!p) return nullptr;
+            for (int32 i = 0; i < count; i++) p[i] = uint16(a + int64(i) * d);
+            *stride = 2;
+            *code = tdUInt16;
+            return p;
+        }
+        if (x0 >= -2147483648.0 && x0 <= 2147483647.0 && last >= -2147483648.0 && last <= 2147483647.0) {
+            int32 *p = reinterpret_cast<int32 *>(DSNewPtr(count * 4));
+            if (!p) return nullptr;
+            for (int32 i = 0; i < count; i++) p[i] = int32(a + int64(i) * d);
+            *stride = 4;
+            *code = tdInt32;
+            return p;
+        }
+    }
+    if (count > std::numeric_limits<int32>::max() / 8) return nullptr;
+    float64 *p = reinterpret_cast<float64 *>(DSNewPtr(count * 8));
+    if (!p) return nullptr;
+    float64 x = x0;
+    for (int32 i = 0; i < count; i++, x += dx) p[i] = x;
+    *stride = 8;
+    *code = tdFloat64;
+    return p;
+}
+
+void ReleaseXPts(void **pts) {
+    if (!pts || !*pts) return;
+    DSDisposePtr(static_cast<UPtr>(*pts));
+    *pts = nullptr;
+}
+
+MgErr MapWaveform(ObjHeap heap, int32 xScale, int32 yScale, uint8 *plot, const void *x, const void *y,
+                  int32 xStride, int32 yStride, int32 count, int16 xCode, int16 yCode) {
+    if (count < 0) count = 0;
+    ScaleData sx, sy;
+    MgErr err;
+    if (!StartMapping(heap, xScale, yScale, plot, x, y, count, xCode, yCode, &sx, &sy, &err)) return err;
+    const PlotLayout &l = PlotRecordLayout();
+    const int16 fill = Field<int16>(plot, l.fillStyle), flags = Field<int16>(plot, l.flags);
+    const bool dense = sx.mapping == 0 && int64(count) > 10 * int64(std::abs(sx.pixEnd - sx.pixStart));
+    const bool reducible = fill < kFillToPlot && !(flags & kPlotFilledTo);
+    int16 *xp = Pixels(plot, l.xPixels), *yp = Pixels(plot, l.yPixels);
+    ScaleDataMap(sx, xCode, x, xStride, count, xp, 2);
+    int32 n = count;
+    if (dense && reducible && Field<int16>(plot, l.pointStyle) == 0 && !(fill & kFillBarBits)) {
+        n = Decimate(sy, yCode, static_cast<const uint8 *>(y), yStride, count, xp, yp);
+        if (n < 0) return Finish(plot, 0);
+        n = MergeRuns(xp, yp, n);
+        return Finish(plot, n);
+    }
+    ScaleDataMap(sy, yCode, y, yStride, count, yp, 2);
+    if (dense && reducible) n = RemoveDuplicates(xp, yp, n);
+    return Finish(plot, n);
+}
+
+MgErr MapXYPlot(ObjHeap heap, int32 xScale, int32 yScale, uint8 *plot, const void *x, const void *y,
+                int32 xStride, int32 yStride, int32 count, int16 xCode, int16 yCode) {
+    if (count < 0) count = 0;
+    ScaleData sx, sy;
+    MgErr err;
+    if (!StartMapping(heap, xScale, yScale, plot, x, y, count, xCode, yCode, &sx, &sy, &err)) return err;
+    const PlotLayout &l = PlotRecordLayout();
+    int16 *xp = Pixels(plot, l.xPixels), *yp = Pixels(plot, l.yPixels);
+    ScaleDataMap(sx, xCode, x, xStride, count, xp, 2);
+    ScaleDataMap(sy, yCode, y, yStride, count, yp, 2);
+    const int16 fill = Field<int16>(plot, l.fillStyle), flags = Field<int16>(plot, l.flags);
+    const int16 interp = Field<int16>(plot, l.interp);
+    int32 n = count;
+    if (fill >= kFillToPlot || (flags & kPlotFilledTo)) return Finish(plot, n);
+    if (!(fill & kFillBarBits) && Field<int16>(plot, l.pointStyle) == 0 && interp != 1 && interp != 3)
+        n = MergeRuns(xp, yp, n);
+    else
+        n = RemoveDuplicates(xp, yp, n);
+    return Finish(plot, n);
+}
+
+}  // extern "C"
