@@ -3,8 +3,9 @@
 // slide follow the mouse through their scale, a knob turns by the angle the
 // mouse turns wherever it was grabbed (or jumps to the mouse), a drag onto
 // a disabled ring item leaves the value alone, and a slide labelled by ring
-// texts takes its limits and labels from its ring; a numeric's text takes
-// the lines its format needs.
+// texts takes its limits and labels from its ring; a scale's marker is
+// dragged by its tick from the panel's hit test on, and its ticks show the
+// drag cursor; a numeric's text takes the lines its format needs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,8 +17,11 @@
 #include "controls/slidemouse.h"
 #include "graphs/graphservices.h"
 #include "graphs/linmap.h"
+#include "graphs/markers.h"
+#include "graphs/scale.h"
 #include "graphs/scalelimits.h"
 #include "objects/fpobject.h"
+#include "objects/objpath.h"
 #include "objects/parts.h"
 #include "objects/ringitems.h"
 #include "objects/scalemap.h"
@@ -299,6 +303,103 @@ TEST_F(ScaleTrackTest, ANumericsTextTakesTheLinesOfItsFormat) {
         EXPECT_EQ(r.bottom - r.top, c.height);
         EXPECT_EQ(t->Record(text)[0]->mode & kTextKindMask, c.kind);
     }
+}
+
+// A slide's scale of 0..10 with arbitrary markers at 2, 5 and 8 (label
+// indexes 2, 3, 4; pixels 180, 150, 120) and a tick line one pixel high.
+class ScaleMarkerDragTest : public ScaleTrackTest {
+protected:
+    void SetUp() override {
+        ScaleTrackTest::SetUp();
+        s = MakeSlide("dbl", 0, 10);
+        p.SetFlags(s.scale, kScaleArbitraryMarkers | kScaleLimitTicks | kScaleInnerTicks);
+        tick = p.Part(s.scale, kClassCosmetic, kPartScaleTicks);
+        p.SetBounds(tick, 0, 20, 1, 25);
+        // The panel's hit test walks its objects.
+        ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({s.dco});
+        const std::vector<float64> values{2, 5, 8};
+        ASSERT_EQ(ResizeMarkerList(t->At(s.ref), 3), mgNoErr);
+        for (size_t i = 0; i < values.size(); i++)
+            std::memcpy(*List() + kScaleMarkersFirstAt + i * kScaleMarkerSize, &values[i], 8);
+    }
+    void TearDown() override {
+        if (UHandle list = List()) DSDisposeHandle(list);
+        StoreHandleSlot(t->At(s.ref) + kScaleMarkersAt, nullptr);
+        ScaleTrackTest::TearDown();
+    }
+    UHandle List() { return LoadHandleSlot(t->At(s.ref) + kScaleMarkersAt); }
+    std::vector<float64> Markers() {
+        std::vector<float64> v(size_t(MarkerListCount(t->At(s.ref))));
+        for (size_t i = 0; i < v.size(); i++) std::memcpy(&v[i], *List() + kScaleMarkersFirstAt + i * kScaleMarkerSize, 8);
+        return v;
+    }
+    // The panel root's answer to an event at v, h, the path written into
+    // path.
+    int32 Mouse(int32 kind, int16 v, int16 h, PathScope &path, ActionRec *rec) {
+        PanelEvent ev{kind, Point{v, h}, 0};
+        rec->where = ev.where;
+        return oMouse(p.heap, p.root, &ev, path.seg(), rec);
+    }
+    // One step of the tracking loop down the path.
+    int32 Step(PathScope &path, ActionRec *rec, int32 what, int16 v, int16 h) {
+        rec->event.what = what;
+        rec->event.where = WEventPointWord(v, h);
+        return DoTransaction(p.heap, path.seg(), kActTrack, rec);
+    }
+
+    Slide s;
+    int32 tick = 0;
+};
+
+// A click on marker 5's tick starts tracking the slide; each step moves
+// the marker to the value under the mouse, kept in order (passing the 8 it
+// becomes label 4 and goes on being dragged), and beyond the scale it
+// takes its value at the press; the release ends the drag.
+TEST_F(ScaleMarkerDragTest, AClickOnAMarkersTickDragsItInOrder) {
+    PathScope path;
+    ASSERT_TRUE(path.ok());
+    ActionRec rec;
+    ASSERT_EQ(Mouse(kPanelClick, 150, 22, path, &rec), kTrackMouse);
+    EXPECT_EQ(rec.trackObj, s.ddo);
+    EXPECT_EQ(rec.partID, kPartScale);
+    struct Move {
+        int32 what;
+        int16 v;
+        std::vector<float64> markers;
+        bool goesOn;
+    } moves[] = {
+        {weMouseDown, 150, {2, 5, 8}, true},
+        {weMouseMove, 140, {2, 6, 8}, true},
+        {weMouseMove, 110, {2, 8, 9}, true},
+        {weMouseMove, 115, {2, 8, 8.5}, true},
+        {weMouseMove, 60, {2, 5, 8}, true},  // beyond the scale: the value at the press
+        {weMouseUp, 60, {2, 5, 8}, false},
+    };
+    for (const Move &m : moves) {
+        SCOPED_TRACE(m.v);
+        const int32 reply = Step(path, &rec, m.what, m.v, 22);
+        EXPECT_EQ((reply & kReplyHandled) != 0, m.goesOn);
+        EXPECT_EQ(Markers(), m.markers);
+    }
+}
+
+// The drag cursor over a tick of a scale the operator may change; the
+// tool's own over one closed to the operator, whose tick a click does not
+// drag.
+TEST_F(ScaleMarkerDragTest, TicksShowTheDragCursorUnlessTheScaleIsClosed) {
+    PathScope path;
+    ASSERT_TRUE(path.ok());
+    ActionRec rec;
+    EXPECT_EQ(Mouse(kPanelCursor, 150, 22, path, &rec), kTrackCursor);
+    EXPECT_EQ(rec.cursor.cursorID, kCursorScaleVertical);
+
+    p.SetFlags(s.scale, ObjAt(p.heap, s.scale)->flags | kScaleNotInteractive);
+    rec = ActionRec{};
+    EXPECT_EQ(Mouse(kPanelCursor, 150, 22, path, &rec), kTrackCursor);
+    EXPECT_EQ(rec.cursor.cursorID, kCursorTool);
+    rec = ActionRec{};
+    EXPECT_NE(Mouse(kPanelClick, 150, 22, path, &rec), kTrackMouse);
+    EXPECT_EQ(Markers(), (std::vector<float64>{2, 5, 8}));
 }
 
 }  // namespace
