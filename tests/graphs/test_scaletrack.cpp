@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -400,6 +401,74 @@ TEST_F(ScaleMarkerDragTest, TicksShowTheDragCursorUnlessTheScaleIsClosed) {
     rec = ActionRec{};
     EXPECT_NE(Mouse(kPanelClick, 150, 22, path, &rec), kTrackMouse);
     EXPECT_EQ(Markers(), (std::vector<float64>{2, 5, 8}));
+}
+
+// A slide of 0..3 whose scale is labelled at each whole value (label index
+// 3 at value 2). A click on a label of a numeric scale starts typing it,
+// the label marked as under edit (a mere hover marks nothing); on a scale
+// labelled by ring texts the click chooses the ring text under it through
+// the slide's tracking.
+TEST_F(ScaleTrackTest, AClickOnALabelTypesItOrChoosesItsRingText) {
+    Slide s = MakeSlide("u16", 0, 3);
+    p.SetFlags(s.scale, kScaleLimitLabels | kScaleInnerLabels);
+    p.SetHalf(s.scale, kScaleEditLabelAt, -1);
+    t->TextPart(s.scale, kPartScaleMarkers, Rect{0, 0, kLine, 20});
+    const int32 ring = p.Part(s.ddo, kClassRing, kPartDigDisplay, 0);
+    const int32 slot = t->Private(4, 4);
+    ObjField<be32>(p.heap, ring, kRingItemTableAt) = slot;
+    UHandle table = DSNewHClr(4 + 4 * 4);
+    ASSERT_NE(table, nullptr);
+    StoreI32(*table, 4);
+    StoreHandleSlot(t->At(slot), table);
+    const int32 texts = p.Part(ring, kClassMultiLabel, kPartRingTexts, 0);
+    CPStrHandle list = reinterpret_cast<CPStrHandle>(AZNewHClr(4));
+    ASSERT_NE(list, nullptr);
+    for (const char *text : {"\x01" "a", "\x01" "b", "\x01" "c", "\x01" "d"})
+        ASSERT_EQ(CPStrInsert(list, reinterpret_cast<ConstPStr>(text), RingTextCount(list)), mgNoErr);
+    ObjField<beHandleSlot>(p.heap, texts, kMultiLabelListAt) = reinterpret_cast<UHandle>(list);
+    ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({s.dco});
+    // The scale's bounds take in its labels; where the layout put label 3
+    // inside the slide.
+    ScaleCalcBBox(p.heap, s.scale);
+    std::optional<Point> at;
+    for (int16 v = 100; v < 200 && !at; v++)
+        for (int16 h = 10; h < 40 && !at; h++) {
+            int32 label = -1;
+            const Point pt{v, h};
+            if (ScaleHitTest(p.heap, s.scale, &pt, nullptr, &label) == kPartScaleMarkers && label == 3) at = pt;
+        }
+    ASSERT_TRUE(at);
+    auto mouse = [&](int32 kind, PathScope &path, ActionRec *rec) {
+        PanelEvent ev{kind, *at, 0};
+        rec->where = *at;
+        return oMouse(p.heap, p.root, &ev, path.seg(), rec);
+    };
+    {
+        PathScope path;
+        ActionRec rec;
+        mouse(kPanelCursor, path, &rec);
+        EXPECT_EQ(int16(ObjField<be16>(p.heap, s.scale, kScaleEditLabelAt)), -1) << "a hover";
+        rec = ActionRec{};
+        EXPECT_EQ(mouse(kPanelClick, path, &rec), kTrackText);
+        EXPECT_EQ(int16(ObjField<be16>(p.heap, s.scale, kScaleEditLabelAt)), 3);
+    }
+    p.SetHalf(s.scale, kScaleEditLabelAt, -1);
+    p.SetFlags(s.ddo, ObjAt(p.heap, s.ddo)->flags | kSlideTextLabels);
+    PathScope path;
+    ActionRec rec;
+    ASSERT_EQ(mouse(kPanelClick, path, &rec), kTrackMouse);
+    EXPECT_EQ(rec.trackObj, s.ddo);
+    rec.event.what = weMouseDown;
+    rec.event.where = WEventPointWord(at->v, at->h);
+    EXPECT_NE(DoTransaction(p.heap, path.seg(), kActTrack, &rec) & kReplyHandled, 0);
+    EXPECT_EQ(Get<uint16>(s), 2) << "ring text c";
+    rec.event.what = weMouseUp;
+    EXPECT_EQ(DoTransaction(p.heap, path.seg(), kActTrack, &rec) & kReplyHandled, 0);
+    EXPECT_EQ(Get<uint16>(s), 2);
+    DSDisposeHandle(LoadHandleSlot(t->At(slot)));
+    StoreHandleSlot(t->At(slot), nullptr);
+    ObjField<beHandleSlot>(p.heap, texts, kMultiLabelListAt) = nullptr;
+    AZDisposeHandle(reinterpret_cast<UHandle>(list));
 }
 
 }  // namespace
