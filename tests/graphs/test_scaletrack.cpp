@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "controls/ctldrawhooks.h"
+#include "controls/numeric.h"
 #include "controls/slidemouse.h"
 #include "graphs/graphservices.h"
 #include "graphs/linmap.h"
@@ -50,11 +51,13 @@ protected:
         OperatedPanelTest::SetUp();
         savedScale_ = gScaleServices;
         savedDraw_ = gCtlDrawHooks;
+        savedNumeric_ = gNumericServices;
         GraphInstallServices();
     }
     void TearDown() override {
         ScaleRestoreHooks(savedScale_);
         CtlDrawRestoreHooks(savedDraw_);
+        NumericRestoreHooks(savedNumeric_);
         OperatedPanelTest::TearDown();
     }
 
@@ -107,6 +110,7 @@ protected:
 
     ScaleServices savedScale_{};
     CtlDrawHooks savedDraw_{};
+    NumericServices savedNumeric_{};
 };
 
 // The thumb's pixel maps back through the scale: logarithmically on a
@@ -304,6 +308,9 @@ TEST_F(ScaleTrackTest, ANumericsTextTakesTheLinesOfItsFormat) {
         EXPECT_EQ(r.bottom - r.top, c.height);
         EXPECT_EQ(t->Record(text)[0]->mode & kTextKindMask, c.kind);
     }
+    // The numerics' own format changes (the radix menu) go the same way.
+    EXPECT_EQ(gNumericServices.setNumCtrlK(p.heap, n.ddo, 512 + 0x24), mgNoErr);
+    EXPECT_EQ(ObjBounds(p.heap, text).bottom - ObjBounds(p.heap, text).top, 2 * kLine);
 }
 
 // A slide's scale of 0..10 with arbitrary markers at 2, 5 and 8 (label
