@@ -240,6 +240,7 @@ void GraphInstallServices(void) {
         DPEntry<kSlotSize>(kClassGraph, StdGraphOSizeMethod),
         DPEntry<kSlotDraw>(kClassScale, ScaleODrawMethod),
         DPEntry<kSlotDoit>(kClassScale, ScaleODoitMethod),
+        DPEntry<kSlotMouse>(kClassScale, ScaleOMouseMethod),
         DPEntry<kSlotDataPtr>(kClassScale, ScaleODataPtrMethod),
         DPEntry<kSlotDraw>(kClassGraph, StdGraphODrawMethod),
         DPEntry<kSlotDisplayVal>(kClassGraph, StdGraphODisplayValMethod),

@@ -17,6 +17,7 @@
 #include "graphs/linmap.h"
 #include "graphs/linmap_internal.h"
 #include "graphs/markers.h"
+#include "graphs/scalelimits.h"
 #include "graphs/scalesup.h"
 #include "objects/checkreply.h"
 #include "objects/dispatch.h"
@@ -24,6 +25,8 @@
 #include "objects/objsupport.h"
 #include "objects/parts.h"
 #include "objects/scalemap.h"
+#include "objects/textentry.h"
+#include "objects/uicontext.h"
 #include "platform/numeric.h"
 #include "platform/numtext.h"
 #include "platform/qberrors.h"
@@ -107,6 +110,7 @@ int32 TakeLabelText(ObjHeap heap, int32 scale, int32 label, int32 i, CPStrHandle
     if (len) std::memcpy(buf + 1, (*text)->str, size_t(len));
     buf[0] = uint8(len);
     if (rings) {
+        if (ScaleRingTextBackup(heap, scale) != 0) return kReplyMemFull;
         if (i == 0) i = int16(ObjField<be16>(heap, scale, kScaleLabelCountAt));
         return CPStrReplace(rings, buf, i - 1) == mgNoErr ? 0 : kReplyMemFull;
     }
@@ -130,7 +134,132 @@ int32 TakeLabelText(ObjHeap heap, int32 scale, int32 label, int32 i, CPStrHandle
     return reply;
 }
 
+int32 EditLabel(ObjHeap heap, int32 scale) { return int16(ObjField<be16>(heap, scale, kScaleEditLabelAt)); }
+
+// Whether the scale's labels and ticks are closed to the operator: inside a
+// strict type definition, or a scale that is not interactive.
+bool Closed(ObjHeap heap, int32 scale) {
+    return gInStrictTypeDef || (ObjAt(heap, scale)->flags & kScaleNotInteractive);
+}
+
+// The mouse on the label part at label index i (the walk of the hit test
+// left the part there).
+int32 LabelMouse(ObjHeap heap, int32 scale, int32 label, int32 i, PanelEvent *ev, PathSeg *next, ActionRec *rec,
+                 CPStrHandle rings) {
+    const bool click = ev->kind == kPanelClick;
+    const bool query = PanelIsCursorQuery(ev->kind);
+    const int32 edited = EditLabel(heap, scale);
+    if (click && InstalledTextObj(heap) == label && edited != i) {
+        // A click on another label ends the edit of the one being typed.
+        SetEditLabel(heap, scale, -1);
+        EmptyText(heap);
+        return kTrackHit;
+    }
+    SetEditLabel(heap, scale, i);
+    int32 b = oMouse(heap, label, ev, next, rec);
+    next->index = i;
+    if (query) {
+        // Hovering leaves the label under edit as it was.
+        SetEditLabel(heap, scale, edited);
+        // No text cursor where no text is typed.
+        if (b == kTrackCursor && (rings || Closed(heap, scale))) rec->cursor.cursorID = kCursorTool;
+        return b;
+    }
+    if (click && b != kTrackText) SetEditLabel(heap, scale, -1);
+    if (!click) return b;
+    // A ring text is chosen by dragging along the scale, not typed.
+    if (rings && b == kTrackText) return kTrackMouse;
+    if (Closed(heap, scale)) {
+        // No edit follows to clear the label.
+        SetEditLabel(heap, scale, -1);
+        return kTrackHit;
+    }
+    return b;
+}
+
+// The mouse on the (minor) tick part at label index i.
+int32 TickMouse(ObjHeap heap, int32 scale, int32 tick, int32 i, bool minor, PanelEvent *ev, PathSeg *next,
+                ActionRec *rec, CPStrHandle rings) {
+    const int32 a = oMouse(heap, tick, ev, next, rec);
+    next->index = i;
+    const bool click = ev->kind == kPanelClick;
+    if (click) SetEditLabel(heap, scale, -1);
+    if (minor) return a;
+    const uint32 flags = ObjAt(heap, scale)->flags;
+    if (a == kTrackCursor && PanelIsCursorQuery(ev->kind) && !rings && !Closed(heap, scale))
+        rec->cursor.cursorID = (flags & kScaleRound)        ? kCursorScaleRound
+                               : (flags & kScaleHorizontal) ? kCursorScaleHorizontal
+                                                            : kCursorScaleVertical;
+    if (a == kTrackMouse && (Closed(heap, scale) || (click && rings))) return kTrackHit;
+    return a;
+}
+
+// One drag step of the label or tick the segment names: the mouse record
+// made from the track event.
+int32 TrackLabelOrTick(ObjHeap heap, int32 scale, bool label, PathSeg *next, ActionRec *rec) {
+    ScaleMarkerDrag drag;
+    drag.phase = int32(rec->event.what);
+    drag.where = ActionEventPoint(*rec);
+    drag.modifiers = int32(rec->event.modifiers);
+    // A ring-text label names a ring text; a tick drags a marker or the
+    // increment, on round scales too.
+    drag.mode = label ? 2 : 1;
+    drag.labelIndex = next->index;
+    const int32 reply = ScaleTrackMarker(heap, scale, &drag);
+    if (label)
+        rec->scaleLabel = drag.resultIndex;
+    else
+        next->index = drag.labelIndex;
+    return reply;
+}
+
 }  // namespace
+
+extern "C" int32 ScaleOMouseMethod(ObjHeap heap, int32 scale, PanelEvent *ev, PathSeg *seg, ActionRec *rec) {
+    const Rect bounds = ObjBounds(heap, scale);
+    if (!DPtInRect(&ev->where, &bounds)) return kTrackMiss;
+    PathSeg *next = PutPathSeg(seg, scale, kDPGroupScale, kPathPart, 0);
+    if (!next) return kTrackMiss;
+    const CPStrHandle rings = ScaleRingTexts(heap, scale);
+    int32 labelIndex = -1;
+    const int32 hit = ScaleHitTest(heap, scale, &ev->where, rings, &labelIndex);
+    const int32 list = ObjAt(heap, scale)->parts;
+    int32 code = kTrackMiss, answered = 0;
+    for (int32 i = 0; i < ListCount(heap, list) && code == kTrackMiss; i++) {
+        const int32 part = ListEntry(heap, list, i);
+        const int32 id = int16(ObjAt(heap, part)->partID);
+        seg->index = i;
+        UISwitchGuard<int32> inParts(gInPartsList, 1);
+        if (id == kPartScaleMarkers) {
+            if (hit == id) code = LabelMouse(heap, scale, part, labelIndex, ev, next, rec, rings);
+        } else if (id == kPartScaleTicks || id == kPartScaleMinorTicks) {
+            if (hit == id)
+                code = TickMouse(heap, scale, part, labelIndex, id == kPartScaleMinorTicks, ev, next, rec, rings);
+        } else {
+            code = oMouse(heap, part, ev, next, rec);
+            if (code == kTrackPopUp) rec->scaleLabel = -2;
+        }
+        if (code != kTrackMiss) {
+            answered = id;
+            rec->partID = id;
+            rec->partOrd = int16(ObjAt(heap, part)->partOrd);
+        }
+    }
+    if (code == kTrackHit) {
+        PutPathSeg(seg, scale, kDPGroupScale, kPathSelf, 0);
+        if (ev->kind == kPanelPopUp && !(ObjAt(heap, scale)->flags & (kFPObjNoPopUp | kScaleNotInteractive))) {
+            rec->popUp.kind = kDPGroupScale;
+            rec->scaleLabel = labelIndex;
+            oPopUp(heap, scale, rec);
+            return kTrackPopUp;
+        }
+    } else if (code == kTrackColor &&
+               (answered == kPartScaleRamp || answered == kPartRampLow || answered == kPartRampHigh) &&
+               !(rec->color.flags & 0x8000)) {
+        rec->color.flags = kColorForeground;
+    }
+    return code;
+}
 
 extern "C" void *ScaleODataPtrMethod(ObjHeap heap, int32 scale, int32 part, int32, UHandle *out) {
     if (out) *out = nullptr;
@@ -215,7 +344,9 @@ extern "C" int32 ScaleODoitMethod(ObjHeap heap, int32 scale, PathSeg *seg, int32
         if (!g) return 0;
         PathSeg *next = seg + 1;
         const int32 id = int16(ObjAt(heap, g)->partID);
-        if (g == label) {
+        if (action == kActTrack && (g == label || g == ticks || g == minor)) {
+            reply = TrackLabelOrTick(heap, scale, g == label, next, rec);
+        } else if (g == label) {
             const CPStrHandle rings = ScaleRingTexts(heap, scale);
             int32 format = int16(ObjField<be16>(heap, scale, kScaleFormatAt));
             if (!ScaleLabelFormatKnown(format)) format = 0;

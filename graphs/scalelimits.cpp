@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "controls/ctldrawhooks.h"
+#include "controls/numeric.h"
 #include "controls/slidemouse.h"
 #include "exec/panelrecords.h"
 #include "exec/transfer.h"
@@ -632,4 +633,9 @@ void ScaleLimitsInstallServices(void) {
     ChartAccumServices accum{};
     accum.fitRowScale = FitRowScale;
     ChartAccumSetHooks(accum);
+    NumericServices numeric{};
+    numeric.setNumCtrlK = [](ObjHeap heap, int32 control, int32 format) {
+        return MgErr(SetNumCtrlK(heap, control, int16(format)));
+    };
+    NumericSetHooks(numeric);
 }

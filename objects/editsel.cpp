@@ -742,7 +742,17 @@ int32 GrouperOEditSelectionMethod(ObjHeap heap, int32 grouper, int32 op, ActionR
 }
 
 int32 ScaleOEditSelectionMethod(ObjHeap heap, int32 scale, int32 op, ActionRec *rec) {
-    return WalkObject(heap, scale, op, rec, Walk::Scale);
+    if (!IsVIS(op)) return WalkObject(heap, scale, op, rec, Walk::Scale);
+    // The scales of slides, knobs, ramps and graphs are written with their
+    // control; only a free scale brackets its own parts in the VI strings.
+    switch (int16(ObjAt(heap, scale)->partID)) {
+        case kPartScale:
+        case kPartXScale:
+        case kPartYScale:
+        case kPartColourScale: return 0;
+        default: break;
+    }
+    return Tagged(heap, scale, kClassScale, op, rec, [&] { return WalkObject(heap, scale, op, rec, Walk::Scale); });
 }
 
 int32 ContEditWalk(ObjHeap heap, int32 object, int32 op, ActionRec *rec) {

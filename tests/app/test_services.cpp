@@ -314,8 +314,6 @@ const UnservedMember kUnserved[] = {
      "TagNameIsValid: the tag list lies below the controls"},
     {"ObjMenuHooks.trackPopUp", Unserved::kDefault,
      "the menu manager's own tracking; the member stays replaceable for tests"},
-    {"NumericServices.setNumCtrlK", Unserved::kWaiting,
-     "numeric formats: the text laid out again for a new format"},
     {"ColorChgServices.gcpSetStyleBGColor", Unserved::kWaiting, "graphs: the cursor palette"},
     {"AttrServices.readScaleInfo", Unserved::kWaiting, "graphs: scale properties"},
     {"AttrServices.writeScaleInfo", Unserved::kWaiting, "graphs: scale properties"},

@@ -398,6 +398,58 @@ TEST_F(EditSelTest, NumericsResizeToTheirTextForTheOpcodeAndContext) {
     }
 }
 
+// ---- VI strings ----
+
+std::vector<std::string> gStrings;
+
+// The scale of a slide, knob, ramp or graph is written with its control and
+// answers at once; a free scale writes (or reads) its own tags around its
+// parts, and a tag that fails ends it.
+TEST_F(EditSelTest, OnlyAFreeScaleWritesItsOwnStrings) {
+    const int32 scale = p.New(kClassScale);
+    p.Part(scale, kClassCosmetic, kPartScaleMarkers);
+    EditSelHooks hooks{};
+    hooks.visStartTags = [](ObjHeap, int32, int32, ActionRec *) {
+        gStrings.push_back("start");
+        return 0;
+    };
+    hooks.visEndTags = [](ObjHeap, int32, int32, ActionRec *) {
+        gStrings.push_back("end");
+        return 0;
+    };
+    hooks.visTag = [](ObjHeap, int32, int32 kind, int32, ActionRec *) {
+        gStrings.push_back("tag " + std::to_string(kind));
+        return 0;
+    };
+    ScopedHooks<EditSelHooks> guard(EditSelSetHooks, EditSelRestoreHooks, hooks);
+    const std::vector<std::string> free{"start", "tag 11", "tag 11", "end"};
+    struct Case {
+        int32 partID;
+        std::vector<std::string> strings;
+    } cases[] = {
+        {kPartScale, {}}, {kPartXScale, {}}, {kPartYScale, {}}, {kPartColourScale, {}}, {0, free},
+    };
+    for (const Case &c : cases)
+        for (int32 op : {int32(kEditWriteStrings), int32(kEditReadStrings)}) {
+            SCOPED_TRACE(c.partID * 100 + op);
+            ObjAt(p.heap, scale)->partID = int16(c.partID);
+            gStrings.clear();
+            ActionRec rec{};
+            EXPECT_EQ(oEditSelection(p.heap, scale, op, &rec), 0);
+            EXPECT_EQ(gStrings, c.strings);
+        }
+    EditSelHooks failing = gEditSelHooks;
+    failing.visStartTags = [](ObjHeap, int32, int32, ActionRec *) {
+        gStrings.push_back("start");
+        return kReplyWalkError;
+    };
+    ScopedHooks<EditSelHooks> fails(EditSelSetHooks, EditSelRestoreHooks, failing);
+    gStrings.clear();
+    ActionRec rec{};
+    EXPECT_EQ(oEditSelection(p.heap, scale, kEditWriteStrings, &rec), kReplyWalkError);
+    EXPECT_EQ(gStrings, (std::vector<std::string>{"start"}));
+}
+
 TEST_F(EditSelTest, ALabelReportsOnlyAChangeOfItsBounds) {
     const int32 label = t->TextPart(p.root, 0, Rect{10, 10, 12, 12});
     OnRoot(label);

@@ -16,11 +16,13 @@
 #include "graphs/graphservices.h"
 #include "graphs/linmap.h"
 #include "graphs/markers.h"
+#include "graphs/scale.h"
 #include "graphs/scalelimits.h"
 #include "graphs/scalemouse.h"
 #include "objects/actionrec.h"
 #include "objects/dispatch.h"
 #include "objects/objmenu.h"
+#include "objects/objpath.h"
 #include "objects/parts.h"
 #include "objects/transact.h"
 #include "platform/qbmemory.h"
@@ -47,7 +49,7 @@ protected:
         GraphInstallServices();
         // A vertical slide's scale of 0..10 over pixels 140..0, markers at
         // 2, 5 and 8 (label indexes 2, 3, 4).
-        const TypedPanel::Control slide = t->Add(kClassSlide, "dbl", Rect{0, 0, 150, 60});
+        slide = t->Add(kClassSlide, "dbl", Rect{0, 0, 150, 60});
         scale = p.Part(slide.ddo, kClassScale, kPartScale);
         p.SetBounds(scale, 0, 0, 140, 30);
         ref = t->Private(kScaleRecordSize, 8);
@@ -143,6 +145,7 @@ protected:
     }
 
     ActionRec rec{};
+    TypedPanel::Control slide{};
     int32 scale = 0, ref = 0;
 
 private:
@@ -267,6 +270,68 @@ TEST_F(ScalePopUpTest, AMarkerTakesTheColourPicked) {
     EXPECT_EQ(ScaleMarkerColorCallback(0x101, 0, 0x30000, &refcon), 0x200);
     EXPECT_EQ(ScaleMarkerColorCallback(0xFF0000, 0, 0x30000, &refcon), 0x20200);
     EXPECT_EQ(colourOf(), 0xFF0000u);
+}
+
+// A pop-up click on the slide's scale through the panel's hit test: the
+// tick of the marker under the click names its label index, the scale
+// builds its own menu (the slide and its controller add nothing), and the
+// item chosen is carried out down the path the click wrote. A scale that
+// offers no menu, or is closed to the operator, leaves the click to the
+// slide.
+TEST_F(ScalePopUpTest, APopUpClickOnATickOffersItsMarkersItemsDownTheClicksPath) {
+    const uint32 shown = kScaleArbitraryMarkers | kScaleLimitTicks | kScaleInnerTicks;
+    p.SetFlags(scale, shown);
+    const int32 tick = p.Part(scale, kClassCosmetic, kPartScaleTicks);
+    p.SetBounds(tick, 0, 20, 1, 25);
+    p.SetFlags(tick, kFPObjNoPopUp);
+    ObjAt<FrontPanelObj>(p.heap, p.root)->elements = p.List({slide.dco});
+    ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({slide.dco});
+    PathScope path;
+    ASSERT_TRUE(path.ok());
+    // As the panel's mouse entry asks the panel root.
+    auto popUp = [&](Point where) {
+        gTransactServices.clearObjMenuList();
+        rec = ActionRec{};
+        rec.where = where;
+        rec.popUp.editMenu = gTransactServices.objMenu(kMenuObjEdit);
+        rec.popUp.operateMenu = gTransactServices.objMenu(kMenuObjOperate);
+        rec.popUp.phase = kPopUpBuildOperate;
+        PanelEvent ev{kPanelPopUp, where, 0};
+        return oMouse(p.heap, p.root, &ev, path.seg(), &rec);
+    };
+    // Marker 5 at pixel 70, its tick hit from the pixel beside it.
+    EXPECT_EQ(popUp(Point{71, 22}), kTrackPopUp);
+    EXPECT_EQ(rec.popUp.kind, kDPGroupScale);
+    EXPECT_EQ(rec.scaleLabel, 3);
+    EXPECT_EQ(Items(FixedMenu(kMenuObjOperate)),
+              (std::vector<std::string>{"Marker Spacing", "Add Marker", "Delete Marker"}));
+    rec.popUp.menuID = kMenuObjOperate;
+    rec.popUp.item = 3;
+    gTransactServices.mapObjMenuIds(&rec);
+    gTransactServices.clearObjMenuList();
+    rec.popUp.editMenu = nullptr;
+    rec.popUp.operateMenu = nullptr;
+    rec.popUp.phase = kPopUpPerformOperate;
+    rec.popUp.level = -rec.popUp.level;
+    // The slide redraws its thumbs for the new scale and keeps the
+    // re-layout.
+    EXPECT_EQ(DoTransaction(p.heap, path.seg(), kActPopUp, &rec) & 0x280, kReplyBoundsChanged);
+    EXPECT_EQ(MarkerValues(), (std::vector<float64>{2, 8}));
+
+    // The larger limit's tick (pixel 0): a limit is not deleted.
+    EXPECT_EQ(popUp(Point{0, 22}), kTrackPopUp);
+    EXPECT_EQ(rec.scaleLabel, 0);
+    EXPECT_EQ(Items(FixedMenu(kMenuObjOperate)),
+              (std::vector<std::string>{"Marker Spacing", "Add Marker", "(Delete Marker"}));
+
+    for (uint32 closed : {kFPObjNoPopUp, kScaleNotInteractive}) {
+        SCOPED_TRACE(closed);
+        p.SetFlags(scale, shown | closed);
+        popUp(Point{28, 22});
+        EXPECT_NE(rec.popUp.kind, kDPGroupScale);
+        for (const std::string &item : Items(FixedMenu(kMenuObjOperate))) EXPECT_NE(item, "Marker Spacing");
+    }
+    gTransactServices.clearObjMenuList();
 }
 
 }  // namespace

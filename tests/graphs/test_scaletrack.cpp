@@ -3,21 +3,27 @@
 // slide follow the mouse through their scale, a knob turns by the angle the
 // mouse turns wherever it was grabbed (or jumps to the mouse), a drag onto
 // a disabled ring item leaves the value alone, and a slide labelled by ring
-// texts takes its limits and labels from its ring; a numeric's text takes
-// the lines its format needs.
+// texts takes its limits and labels from its ring; a scale's marker is
+// dragged by its tick from the panel's hit test on, and its ticks show the
+// drag cursor; a numeric's text takes the lines its format needs.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "controls/ctldrawhooks.h"
+#include "controls/numeric.h"
 #include "controls/slidemouse.h"
 #include "graphs/graphservices.h"
 #include "graphs/linmap.h"
+#include "graphs/markers.h"
+#include "graphs/scale.h"
 #include "graphs/scalelimits.h"
 #include "objects/fpobject.h"
+#include "objects/objpath.h"
 #include "objects/parts.h"
 #include "objects/ringitems.h"
 #include "objects/scalemap.h"
@@ -45,11 +51,13 @@ protected:
         OperatedPanelTest::SetUp();
         savedScale_ = gScaleServices;
         savedDraw_ = gCtlDrawHooks;
+        savedNumeric_ = gNumericServices;
         GraphInstallServices();
     }
     void TearDown() override {
         ScaleRestoreHooks(savedScale_);
         CtlDrawRestoreHooks(savedDraw_);
+        NumericRestoreHooks(savedNumeric_);
         OperatedPanelTest::TearDown();
     }
 
@@ -102,6 +110,7 @@ protected:
 
     ScaleServices savedScale_{};
     CtlDrawHooks savedDraw_{};
+    NumericServices savedNumeric_{};
 };
 
 // The thumb's pixel maps back through the scale: logarithmically on a
@@ -299,6 +308,174 @@ TEST_F(ScaleTrackTest, ANumericsTextTakesTheLinesOfItsFormat) {
         EXPECT_EQ(r.bottom - r.top, c.height);
         EXPECT_EQ(t->Record(text)[0]->mode & kTextKindMask, c.kind);
     }
+    // The numerics' own format changes (the radix menu) go the same way.
+    EXPECT_EQ(gNumericServices.setNumCtrlK(p.heap, n.ddo, 512 + 0x24), mgNoErr);
+    EXPECT_EQ(ObjBounds(p.heap, text).bottom - ObjBounds(p.heap, text).top, 2 * kLine);
+}
+
+// A slide's scale of 0..10 with arbitrary markers at 2, 5 and 8 (label
+// indexes 2, 3, 4; pixels 180, 150, 120) and a tick line one pixel high.
+class ScaleMarkerDragTest : public ScaleTrackTest {
+protected:
+    void SetUp() override {
+        ScaleTrackTest::SetUp();
+        s = MakeSlide("dbl", 0, 10);
+        p.SetFlags(s.scale, kScaleArbitraryMarkers | kScaleLimitTicks | kScaleInnerTicks);
+        tick = p.Part(s.scale, kClassCosmetic, kPartScaleTicks);
+        p.SetBounds(tick, 0, 20, 1, 25);
+        // The panel's hit test walks its objects.
+        ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({s.dco});
+        const std::vector<float64> values{2, 5, 8};
+        ASSERT_EQ(ResizeMarkerList(t->At(s.ref), 3), mgNoErr);
+        for (size_t i = 0; i < values.size(); i++)
+            std::memcpy(*List() + kScaleMarkersFirstAt + i * kScaleMarkerSize, &values[i], 8);
+    }
+    void TearDown() override {
+        if (UHandle list = List()) DSDisposeHandle(list);
+        StoreHandleSlot(t->At(s.ref) + kScaleMarkersAt, nullptr);
+        ScaleTrackTest::TearDown();
+    }
+    UHandle List() { return LoadHandleSlot(t->At(s.ref) + kScaleMarkersAt); }
+    std::vector<float64> Markers() {
+        std::vector<float64> v(size_t(MarkerListCount(t->At(s.ref))));
+        for (size_t i = 0; i < v.size(); i++) std::memcpy(&v[i], *List() + kScaleMarkersFirstAt + i * kScaleMarkerSize, 8);
+        return v;
+    }
+    // The panel root's answer to an event at v, h, the path written into
+    // path.
+    int32 Mouse(int32 kind, int16 v, int16 h, PathScope &path, ActionRec *rec) {
+        PanelEvent ev{kind, Point{v, h}, 0};
+        rec->where = ev.where;
+        return oMouse(p.heap, p.root, &ev, path.seg(), rec);
+    }
+    // One step of the tracking loop down the path.
+    int32 Step(PathScope &path, ActionRec *rec, int32 what, int16 v, int16 h) {
+        rec->event.what = what;
+        rec->event.where = WEventPointWord(v, h);
+        return DoTransaction(p.heap, path.seg(), kActTrack, rec);
+    }
+
+    Slide s;
+    int32 tick = 0;
+};
+
+// A click on marker 5's tick starts tracking the slide; each step moves
+// the marker to the value under the mouse, kept in order (passing the 8 it
+// becomes label 4 and goes on being dragged), and beyond the scale it
+// takes its value at the press; the release ends the drag.
+TEST_F(ScaleMarkerDragTest, AClickOnAMarkersTickDragsItInOrder) {
+    PathScope path;
+    ASSERT_TRUE(path.ok());
+    ActionRec rec;
+    ASSERT_EQ(Mouse(kPanelClick, 150, 22, path, &rec), kTrackMouse);
+    EXPECT_EQ(rec.trackObj, s.ddo);
+    EXPECT_EQ(rec.partID, kPartScale);
+    struct Move {
+        int32 what;
+        int16 v;
+        std::vector<float64> markers;
+        bool goesOn;
+    } moves[] = {
+        {weMouseDown, 150, {2, 5, 8}, true},
+        {weMouseMove, 140, {2, 6, 8}, true},
+        {weMouseMove, 110, {2, 8, 9}, true},
+        {weMouseMove, 115, {2, 8, 8.5}, true},
+        {weMouseMove, 60, {2, 5, 8}, true},  // beyond the scale: the value at the press
+        {weMouseUp, 60, {2, 5, 8}, false},
+    };
+    for (const Move &m : moves) {
+        SCOPED_TRACE(m.v);
+        const int32 reply = Step(path, &rec, m.what, m.v, 22);
+        EXPECT_EQ((reply & kReplyHandled) != 0, m.goesOn);
+        EXPECT_EQ(Markers(), m.markers);
+    }
+}
+
+// The drag cursor over a tick of a scale the operator may change; the
+// tool's own over one closed to the operator, whose tick a click does not
+// drag.
+TEST_F(ScaleMarkerDragTest, TicksShowTheDragCursorUnlessTheScaleIsClosed) {
+    PathScope path;
+    ASSERT_TRUE(path.ok());
+    ActionRec rec;
+    EXPECT_EQ(Mouse(kPanelCursor, 150, 22, path, &rec), kTrackCursor);
+    EXPECT_EQ(rec.cursor.cursorID, kCursorScaleVertical);
+
+    p.SetFlags(s.scale, ObjAt(p.heap, s.scale)->flags | kScaleNotInteractive);
+    rec = ActionRec{};
+    EXPECT_EQ(Mouse(kPanelCursor, 150, 22, path, &rec), kTrackCursor);
+    EXPECT_EQ(rec.cursor.cursorID, kCursorTool);
+    rec = ActionRec{};
+    EXPECT_NE(Mouse(kPanelClick, 150, 22, path, &rec), kTrackMouse);
+    EXPECT_EQ(Markers(), (std::vector<float64>{2, 5, 8}));
+}
+
+// A slide of 0..3 whose scale is labelled at each whole value (label index
+// 3 at value 2). A click on a label of a numeric scale starts typing it,
+// the label marked as under edit (a mere hover marks nothing); on a scale
+// labelled by ring texts the click chooses the ring text under it through
+// the slide's tracking.
+TEST_F(ScaleTrackTest, AClickOnALabelTypesItOrChoosesItsRingText) {
+    Slide s = MakeSlide("u16", 0, 3);
+    p.SetFlags(s.scale, kScaleLimitLabels | kScaleInnerLabels);
+    p.SetHalf(s.scale, kScaleEditLabelAt, -1);
+    t->TextPart(s.scale, kPartScaleMarkers, Rect{0, 0, kLine, 20});
+    const int32 ring = p.Part(s.ddo, kClassRing, kPartDigDisplay, 0);
+    const int32 slot = t->Private(4, 4);
+    ObjField<be32>(p.heap, ring, kRingItemTableAt) = slot;
+    UHandle table = DSNewHClr(4 + 4 * 4);
+    ASSERT_NE(table, nullptr);
+    StoreI32(*table, 4);
+    StoreHandleSlot(t->At(slot), table);
+    const int32 texts = p.Part(ring, kClassMultiLabel, kPartRingTexts, 0);
+    CPStrHandle list = reinterpret_cast<CPStrHandle>(AZNewHClr(4));
+    ASSERT_NE(list, nullptr);
+    for (const char *text : {"\x01" "a", "\x01" "b", "\x01" "c", "\x01" "d"})
+        ASSERT_EQ(CPStrInsert(list, reinterpret_cast<ConstPStr>(text), RingTextCount(list)), mgNoErr);
+    ObjField<beHandleSlot>(p.heap, texts, kMultiLabelListAt) = reinterpret_cast<UHandle>(list);
+    ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({s.dco});
+    // The scale's bounds take in its labels; where the layout put label 3
+    // inside the slide.
+    ScaleCalcBBox(p.heap, s.scale);
+    std::optional<Point> at;
+    for (int16 v = 100; v < 200 && !at; v++)
+        for (int16 h = 10; h < 40 && !at; h++) {
+            int32 label = -1;
+            const Point pt{v, h};
+            if (ScaleHitTest(p.heap, s.scale, &pt, nullptr, &label) == kPartScaleMarkers && label == 3) at = pt;
+        }
+    ASSERT_TRUE(at);
+    auto mouse = [&](int32 kind, PathScope &path, ActionRec *rec) {
+        PanelEvent ev{kind, *at, 0};
+        rec->where = *at;
+        return oMouse(p.heap, p.root, &ev, path.seg(), rec);
+    };
+    {
+        PathScope path;
+        ActionRec rec;
+        mouse(kPanelCursor, path, &rec);
+        EXPECT_EQ(int16(ObjField<be16>(p.heap, s.scale, kScaleEditLabelAt)), -1) << "a hover";
+        rec = ActionRec{};
+        EXPECT_EQ(mouse(kPanelClick, path, &rec), kTrackText);
+        EXPECT_EQ(int16(ObjField<be16>(p.heap, s.scale, kScaleEditLabelAt)), 3);
+    }
+    p.SetHalf(s.scale, kScaleEditLabelAt, -1);
+    p.SetFlags(s.ddo, ObjAt(p.heap, s.ddo)->flags | kSlideTextLabels);
+    PathScope path;
+    ActionRec rec;
+    ASSERT_EQ(mouse(kPanelClick, path, &rec), kTrackMouse);
+    EXPECT_EQ(rec.trackObj, s.ddo);
+    rec.event.what = weMouseDown;
+    rec.event.where = WEventPointWord(at->v, at->h);
+    EXPECT_NE(DoTransaction(p.heap, path.seg(), kActTrack, &rec) & kReplyHandled, 0);
+    EXPECT_EQ(Get<uint16>(s), 2) << "ring text c";
+    rec.event.what = weMouseUp;
+    EXPECT_EQ(DoTransaction(p.heap, path.seg(), kActTrack, &rec) & kReplyHandled, 0);
+    EXPECT_EQ(Get<uint16>(s), 2);
+    DSDisposeHandle(LoadHandleSlot(t->At(slot)));
+    StoreHandleSlot(t->At(slot), nullptr);
+    ObjField<beHandleSlot>(p.heap, texts, kMultiLabelListAt) = nullptr;
+    AZDisposeHandle(reinterpret_cast<UHandle>(list));
 }
 
 }  // namespace
