@@ -3,9 +3,10 @@
 # opens in a VI window and its indicators count while it runs; its run is
 # also reported by debug lines. With arguments, builds the program and the
 # examples' VIs (the GPIB example, build/release/examples/gpib/Identify.vi,
-# and the VISA example, build/release/examples/visa/VisaIdentify.vi, with
-# the project's own VISA library, which VXIPNPPATH names when it is not
-# set) and runs the program with them (-display NAME, -pref FILE,
+# the VISA example, build/release/examples/visa/VisaIdentify.vi, with the
+# project's own VISA library, which VXIPNPPATH names when it is not set,
+# and the VI server example, build/release/examples/remote/RemoteCount.vi)
+# and runs the program with them (-display NAME, -pref FILE,
 # documents).
 # Without a display in DISPLAY the run takes place on a private X server
 # (tests/withx.sh): once the VI has counted a few passes a picture of the
@@ -19,7 +20,7 @@ scripts/deps.sh
 # as a window manager does.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQB_TESTS=ON >/dev/null
 if (($#)); then
-  cmake --build build/release --target quarbit qb_gpib_example qb_visa_example
+  cmake --build build/release --target quarbit qb_gpib_example qb_visa_example qb_remote_example
   export VXIPNPPATH="${VXIPNPPATH:-$PWD/build/release/vxipnp}"
   exec build/release/app/quarbit "$@"
 fi

@@ -40,6 +40,10 @@ namespace {
 // and the user-interface thread, under the mutex.
 ThMutex gCalleeMutex;
 std::unordered_map<UHandle, AsyncRef *> gCallsOut;
+// The calls posted to the user-interface thread and not yet sent, by data
+// space; true once a reset of the caller came for one: the send then
+// cancels the call instead of sending it.
+std::unordered_map<UHandle, bool> gCallsPosted;
 
 struct CalleeLock {
     CalleeLock() {
@@ -48,6 +52,16 @@ struct CalleeLock {
     }
     ~CalleeLock() { ThMutexRelease(gCalleeMutex); }
 };
+
+// Forgets the call posted for dsh; true when a reset came for it meanwhile.
+bool TakePosted(UHandle dsh) {
+    CalleeLock lock;
+    auto it = gCallsPosted.find(dsh);
+    if (it == gCallsPosted.end()) return false;
+    const bool reset = it->second;
+    gCallsPosted.erase(it);
+    return reset;
+}
 
 AsyncRef *TakeCallOut(UHandle dsh) {
     CalleeLock lock;
@@ -289,6 +303,9 @@ extern "C" QBCodeAddr PxCalleeResetProc(DataSpace *ds, QE *qe) {
         CalleeLock lock;
         auto it = gCallsOut.find(ds->self);
         if (it != gCallsOut.end()) op = it->second;
+        // A call still on its way to the user-interface thread is not sent.
+        auto posted = gCallsPosted.find(ds->self);
+        if (posted != gCallsPosted.end()) posted->second = true;
     }
     QBCodeAddr whole = ResetDSProc(ds, qe);
     if (op) TSSendResetDown(op);
@@ -298,18 +315,28 @@ extern "C" QBCodeAddr PxCalleeResetProc(DataSpace *ds, QE *qe) {
 // ---- Sending ----
 
 extern "C" MgErr TSCall(VIRef ref, UHandle dsh) {
+    {
+        CalleeLock lock;
+        gCallsPosted[dsh] = false;
+    }
     WEvent event = WMakeUserEvent(kWAppWindow, kUEvtServerEvent, kTSEvtPxCalleeCall, intptr_t(ref),
                                   reinterpret_cast<intptr_t>(dsh), 0, 0);
-    return WPostEvent(&event, 0, kWPostAnyLoop) == mgNoErr ? mgNoErr : MgErr(mgErrMemFull);
+    if (WPostEvent(&event, 0, kWPostAnyLoop) == mgNoErr) return mgNoErr;
+    TakePosted(dsh);
+    return mgErrMemFull;
 }
 
 void PxCalleeSendCall(VIRef ref, UHandle dsh) {
     DataSpace *ds = Header(dsh);
-    if (!ds) return;
+    if (!ds) {
+        TakePosted(dsh);
+        return;
+    }
     VIRefObj *viro = ResolveVIRef(ref);
     uint32 serverRef = 0;
     ConnInfo *c = viro && viro->callDS == dsh ? RemoteOf(viro, &serverRef) : nullptr;
     if (!c) {
+        TakePosted(dsh);
         ResumeCaller(dsh, viro ? MgErr(mgErrNetClosed) : kVIErrRefInvalid, kSendFailed);
         return;
     }
@@ -328,22 +355,40 @@ void PxCalleeSendCall(VIRef ref, UHandle dsh) {
         op = NewAsyncRef(PxCalleeCallDone, kAsyncCallVIPxCalleeOp, viro->app, viro, nullptr, 0);
         if (!op) err = mgErrMemFull;
     }
+    bool reset = false;
     if (!err) {
         op->value1 = intptr_t(c->cookie);
         op->value2 = reinterpret_cast<intptr_t>(dsh);
+        // The posted mark goes and the call out comes under one hold, so a
+        // reset sees one of them.
         CalleeLock lock;
-        if (gCallsOut.count(dsh)) {
+        auto posted = gCallsPosted.find(dsh);
+        if (posted != gCallsPosted.end()) {
+            reset = posted->second;
+            gCallsPosted.erase(posted);
+        }
+        if (reset) {
+            // The caller was reset before its call went out: nothing is sent
+            // and the call ends as a reset on the other side would end it.
+        } else if (gCallsOut.count(dsh)) {
             DBAssert(kDBSource, __LINE__, "TSCall: the data space has a call out");
             err = mgErrGeneric;
         } else {
             gCallsOut[dsh] = op;
         }
     }
+    if (!err && reset) {
+        TSrvrLog(kTSLogClient, "PxCalleeRunProc", "call reset before it was sent; ds=0x%lx", long(uintptr_t(dsh)));
+        DisposeAsyncRef(op);
+        ResumeCaller(dsh, mgNoErr, nullptr);
+        return;
+    }
     if (!err) {
         err = TSQueueMsg(c, std::move(msg), nullptr);
         if (err) TakeCallOut(dsh);
     }
     if (err) {
+        TakePosted(dsh);
         if (op) DisposeAsyncRef(op);
         ResumeCaller(dsh, err, kSendFailed);
         return;

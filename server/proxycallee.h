@@ -42,7 +42,8 @@ void MakePxCalleeReentrant(UHandle vi);
 // resumed by the reply, leaves the entry and gives the caller back.
 QBCodeAddr PxCalleeRunProc(DataSpace *ds, QE *qe);
 // The reset of a proxy callee: qe leaves the entry; a call that is out for
-// the caller being reset is reset on the other side too.
+// the caller being reset is reset on the other side too, and one posted but
+// not yet sent is not sent (it ends as a reset on the other side would).
 QBCodeAddr PxCalleeResetProc(DataSpace *ds, QE *qe);
 
 // Sends the call of the caller inside dsh's entry through ref. Any thread:

@@ -726,6 +726,101 @@ TEST_F(CallByRef, ProxyCalleeCallEndedByResetOrPeersErrorStop) {
     });
 }
 
+// The peer's side of a call that must never reach it: on a thread of its
+// own it reads the program's messages until stopped (ten seconds at most),
+// noting each type, and answers a "Call VI Request" with a sum of 10 (so
+// that a program that sent it anyway is not left waiting) and a "Reset Down
+// Request" with its reply. It ends at the first answer it sends.
+struct CallWatch {
+    Peer &peer;
+    VIRef clientRef;
+    std::atomic<bool> stop{false};
+    std::vector<int32> seen;  // read after Join
+    std::thread thread;
+    CallWatch(Peer &p, VIRef ref) : peer(p), clientRef(ref) {
+        thread = std::thread([this] {
+            for (int32 polls = 0; polls < 200 && !stop; polls++) {
+                pollfd in{peer.fd, POLLIN, 0};
+                poll(&in, 1, 50);
+                TSMsg m;
+                while (peer.Take(&m)) {
+                    const int32 type = int32(TSReadHeader(m.data()).type);
+                    seen.push_back(type);
+                    if (type == kTSCallSend) {
+                        peer.Send(SumReply(clientRef, 10, 6));
+                        return;
+                    }
+                    if (type == kTSResetDownRequest) {
+                        peer.Send(TSMakeMsg(0, kTSResetDownReply, clientRef, nullptr, 0));
+                        return;
+                    }
+                }
+            }
+        });
+    }
+    void Join() {
+        if (thread.joinable()) thread.join();
+    }
+    ~CallWatch() { Join(); }
+};
+
+// A caller reset after its call was handed to the user-interface thread
+// but before that thread sent it: the call is cancelled there, nothing
+// reaches the peer, and the reset returns with the caller unwound, no
+// outputs and no operation left, as when the peer resets a call.
+TEST_F(CallByRef, ProxyCalleeCallResetBeforeItIsSent) {
+    Run([&] {
+        Serve();
+        ProgramLoop loop;
+        UHandle vi = nullptr, dsh = nullptr;
+        VIRef caller = 0;
+        OpenProxyCall(&vi, &dsh, &caller);
+        if (HasFatalFailure()) return;
+        UHandle callerVI = VIOf(caller);
+        Peer peer;
+        ConnInfo *conn = ConnectToPeer(peer, [&](const std::function<bool()> &done) { return Await(done); });
+        ASSERT_NE(conn, nullptr);
+        const uint32 cookie = conn->cookie;
+        {
+            RemoteRef r(vi, dsh, cookie);
+            conn->clientPairList.push_back(uint64_t(r.ref) << 32 | 0x5EC0);
+            SetField<uint32>(callerVI, QBVI_ref, r.ref);
+            SetField<int32>(callerVI, QBVI_a, 6);
+            SetField<int32>(callerVI, QBVI_b, 4);
+            SetField<int32>(callerVI, QBVI_sum, 0);
+            SetField<int32>(callerVI, QBVI_calls, 0);
+            ValuePtr noWait = Value::OfBool(false);
+            ASSERT_EQ(Invoke(caller, kVIMethodRunVI, {nullptr, noWait.get()}), mgNoErr);
+            // Execution alone, no events served: the call stops at its post.
+            ASSERT_TRUE(PumpUntil([&] { return DS(dsh)->entry.entryQE.runPhase == kPxCalleeCallOut; },
+                                  [] { WBackground(0); }, 20000));
+            EXPECT_EQ(PxCalleeOp(dsh), nullptr) << "posted, not sent";
+            {
+                CallWatch watch(peer, r.ref);
+                EXPECT_EQ(ResetVI(VIGetOwnDS(callerVI)), mgNoErr);
+                ASSERT_TRUE(Await([&] {
+                    ChkOccurrences();
+                    return Idle(callerVI);
+                }));
+                // A call sent anyway would have been answered before the
+                // reset could return.
+                watch.stop = true;
+                watch.Join();
+                EXPECT_EQ(watch.seen, std::vector<int32>{}) << "nothing went to the peer";
+            }
+            EXPECT_EQ(GetField<int32>(callerVI, QBVI_sum), 0) << "no outputs";
+            EXPECT_EQ(GetField<int32>(callerVI, QBVI_calls), 1) << "the caller went on after the call";
+            EXPECT_EQ(NativeCalls(r.ref), 0);
+            EXPECT_EQ(DS(dsh)->entry.owner, nullptr);
+            EXPECT_EQ(PxCalleeOp(dsh), nullptr);
+            TSCloseConnection(cookie, mgErrNetClosed);
+        }
+        peer.Close();
+        EXPECT_EQ(VIRefRelease(caller), mgNoErr);
+        DisposePxCalleeVI(vi);
+    });
+}
+
 // The completions of non-native calls: their states and the table's
 // outputs at the time.
 struct CallRecord {

@@ -35,7 +35,11 @@
 #include "platform/qbnetlookup.h"
 #include "server/conn.h"
 #include "server/proxycallee.h"
+#include "server/methods.h"
 #include "server/remoteapp.h"
+#include "server/serverlog.h"
+#include "server/tcpserver.h"
+#include "shell/appmenu.h"
 #include "server/vimsg.h"
 #include "tests/graphics/xtest.h"
 #include "tests/shell/apptest.h"
@@ -528,13 +532,20 @@ TEST_F(RemoteApp, TheLookupRunsBesideTheProgram) {
 
 // ---- A second instance of the program as the server ----
 
+std::vector<std::string> gErrorDialogs;
+void RecordErrorDialog(MgErr code, ConstPStr) { gErrorDialogs.push_back(std::to_string(code)); }
+
 // The program started with a preference file that turns its server on at
 // a free loopback port; killed at the end of the scope.
+// makeDocs, when given, makes further documents in the program's folder
+// before it starts, and returns their paths; its debug lines are printed
+// then.
 struct ServerProgram {
     std::string dir;
     pid_t pid = 0;
     int port = 0;
-    explicit ServerProgram(const std::string &display) {
+    explicit ServerProgram(const std::string &display,
+                           const std::function<std::vector<std::string>(const std::string &)> &makeDocs = {}) {
         char tmpl[] = "/tmp/qbremoteappXXXXXX";
         if (!mkdtemp(tmpl)) return;
         dir = tmpl;
@@ -544,9 +555,15 @@ struct ServerProgram {
         prefs << "*tmpdir: " << dir << "/tmp\n*server.tcp.enabled: True\n*server.tcp.port: " << port
               << "\n*server.vi.callsEnabled: True\n*server.vi.propertiesEnabled: True\n"
                  "*server.app.propertiesEnabled: True\n";
+        if (makeDocs) prefs << "*debugging: True\n";
         prefs.close();
         std::vector<std::string> args = {QB_PROGRAM, "-pref", dir + "/prefs", "-display", display,
                                          CodedVIFile("AddRef.vi")};
+        if (makeDocs) {
+            const std::vector<std::string> docs = makeDocs(dir);
+            if (docs.empty()) return;
+            args.insert(args.end(), docs.begin(), docs.end());
+        }
         std::vector<char *> argv;
         for (auto &a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -769,6 +786,108 @@ TEST_F(TwoPrograms, ACallerResetWhileItsCallIsOut) {
         EXPECT_EQ(QBAppRefRelease(app), mgNoErr);
         EXPECT_TRUE(Wait([&] { return ClientConns() == 0; }));
     });
+}
+
+// An error stop of the call over there reaches the caller here: the other
+// program's Hold.vi stops on the error its input a names, the caller gets
+// the error stop with that code (shown in the error dialog), and the reset
+// that follows ends the call on both sides, so that the next call of the
+// same reference is served again.
+TEST_F(TwoPrograms, AnErrorStopOverThereStopsTheCallerHere) {
+    Run([&] {
+        Serve();
+        ProgramLoop loop;
+        gErrorDialogs.clear();
+        ScopedValue<decltype(gEngineHooks.errDialog)> dialog(gEngineHooks.errDialog, RecordErrorDialog);
+        ServerProgram server(ScreenName(screen()));
+        ASSERT_NE(server.pid, 0);
+        const QBAppRef app = OpenServer(server);
+        ASSERT_NE(app, 0u) << server.Output();
+        const VIRef callee = OpenRemoteVI(app, "Hold.vi");
+        ASSERT_NE(callee, 0u) << server.Output();
+        VIRef caller = 0;
+        ASSERT_EQ(OpenCoded("CallRef.vi", &caller), mgNoErr);
+        UHandle callerVI = VIOf(caller);
+        for (int32 code : {5001, 5002}) {
+            SCOPED_TRACE(code);
+            gErrorDialogs.clear();
+            ASSERT_TRUE(StartCaller(caller, callee, code, 4));
+            ASSERT_TRUE(Wait([&] {
+                return !gErrorDialogs.empty() && Idle(callerVI) && PxCalleeOp(CallDSOf(callee)) == nullptr;
+            })) << server.Output();
+            EXPECT_EQ(gErrorDialogs, std::vector<std::string>{std::to_string(code)});
+            EXPECT_EQ(GetField<int32>(callerVI, QBVI_sum), 0) << "no outputs";
+        }
+        EXPECT_EQ(VIRefRelease(caller), mgNoErr);
+        EXPECT_EQ(VIRefRelease(callee), mgNoErr);
+        EXPECT_EQ(QBAppRefRelease(app), mgNoErr);
+        EXPECT_TRUE(Wait([&] { return ClientConns() == 0; }));
+    });
+}
+
+// Two programs each the other's client at once: this one calls the other's
+// AddRef.vi from compiled code while the other runs RemoteCount.vi (the
+// example, made for this program's port, Loop.vi and its control Number),
+// which opens an application reference back to this program, reads Loop.vi's
+// Number and runs Loop.vi here.
+TEST_F(TwoPrograms, EachIsTheOthersClient) {
+    const int myPort = tcptest::FreePort();
+    AppManagers noQuit{};
+    noQuit.menuCommand = [](int32, int32, int32) {};
+    Run([&] {
+        AppManagersSetHooks(noQuit);  // the launch's quit of a program without VIs
+        ASSERT_TRUE(TSGetServerStatus(nullptr));
+        VIRef loopRef = 0;
+        ASSERT_EQ(OpenCoded("Loop.vi", &loopRef), mgNoErr);
+        UHandle loopVI = VIOf(loopRef);
+        ServerProgram server(ScreenName(screen()), [&](const std::string &dir) {
+            const std::string vi = dir + "/RemoteCount.vi";
+            const std::vector<std::string> args = {QB_QBVI, "-o", vi,
+                                                   "-e", "field port \"i32\" = " + std::to_string(myPort),
+                                                   "-e", "field viName \"string\" = \"Loop.vi\"",
+                                                   "-e", "field control \"string\" = \"Number\"",
+                                                   "-e", std::string("code \"") + QB_REMOTE_CODE + "\"",
+                                                   QB_REMOTE_SOURCE};
+            std::vector<char *> argv;
+            for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            pid_t made = 0;
+            int status = -1;
+            if (posix_spawn(&made, argv[0], nullptr, nullptr, argv.data(), environ) != 0 ||
+                waitpid(made, &status, 0) != made || status != 0)
+                return std::vector<std::string>{};
+            return std::vector<std::string>{vi};
+        });
+        ASSERT_NE(server.pid, 0);
+        const QBAppRef app = OpenServer(server);
+        ASSERT_NE(app, 0u) << server.Output();
+        const VIRef callee = OpenRemoteVI(app, "AddRef.vi");
+        ASSERT_NE(callee, 0u) << server.Output();
+        VIRef caller = 0;
+        ASSERT_EQ(OpenCoded("CallRef.vi", &caller), mgNoErr);
+        UHandle callerVI = VIOf(caller);
+        for (auto [a, b] : {std::pair{2, 3}, std::pair{40, -7}}) {
+            ASSERT_TRUE(RunCaller(caller, callee, a, b));
+            EXPECT_EQ(GetField<int32>(callerVI, QBVI_err), mgNoErr);
+            EXPECT_EQ(GetField<int32>(callerVI, QBVI_sum), a + b);
+        }
+        const std::string read = "RemoteCount.vi: Count reads 21";
+        EXPECT_TRUE(Wait([&] {
+            const std::string out = server.Output();
+            return out.find(read) != std::string::npos || out.find("RemoteCount.vi: error") != std::string::npos;
+        }));
+        EXPECT_NE(server.Output().find(read), std::string::npos) << server.Output();
+        EXPECT_TRUE(Wait([&] { return !Idle(loopVI); })) << "the other program ran Loop.vi here";
+        EXPECT_TRUE(Wait([&] { return TSAllConns().size() == 1; })) << "the other program let go of this one";
+        EXPECT_EQ(Invoke(loopRef, kVIMethodAbortVI, {nullptr}), mgNoErr);
+        EXPECT_TRUE(Wait([&] { return Idle(loopVI); }));
+        EXPECT_EQ(VIRefRelease(caller), mgNoErr);
+        EXPECT_EQ(VIRefRelease(callee), mgNoErr);
+        EXPECT_EQ(QBAppRefRelease(app), mgNoErr);
+        EXPECT_TRUE(Wait([&] { return ClientConns() == 0; }));
+        EXPECT_EQ(VIRefRelease(loopRef), mgNoErr);
+        gAppMenuServices.tcpServerShutDown();
+    }, "*server.tcp.enabled: True\n*server.tcp.port: " + std::to_string(myPort) + "\n");
 }
 
 }  // namespace
