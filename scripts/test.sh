@@ -122,6 +122,9 @@ fuzzers=(
   # Scales' fuzzer: a scale's record, flags and markers from the input,
   # spaced, walked, laid out, hit-tested and mapped.
   scale
+  # Graph data's fuzzer: wired values of any type classified, scanned,
+  # mapped and drawn for every kind of graph and chart.
+  graphdata
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.
