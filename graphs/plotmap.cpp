@@ -204,10 +204,62 @@ void EmitColumn(const Column &c, const ScaleData &sy, int32 yCode, const uint8 *
     if (p2 != p1) sink->Put(c.pixel, p2);
 }
 
+// Widens the column by the values of points from..to-1 (NaN skipped).
+template <float64 (*Read)(const uint8 *)>
+inline void TakeValues(Column *c, const uint8 *y, int32 yStride, int32 from, int32 to) {
+    const uint8 *v = y + intptr_t(from) * yStride;
+    for (int32 j = from; j < to; j++, v += yStride) {
+        const float64 value = Read(v);
+        if (value != value) continue;
+        if (c->minAt < 0) {
+            c->minAt = c->maxAt = j;
+            c->lo = c->hi = value;
+            c->maxLast = true;
+        } else if (value > c->hi) {
+            c->hi = value;
+            c->maxAt = j;
+            c->maxLast = true;
+        } else if (value < c->lo) {
+            c->lo = value;
+            c->minAt = j;
+            c->maxLast = false;
+        }
+    }
+}
+
+// Whether the m X values of a block never go back (or never go forward):
+// their pixels then form contiguous columns.
+template <typename T>
+bool Monotonic(const uint8 *x, int32 stride, int32 m) {
+    if (stride != int32(sizeof(T))) return false;
+    bool up = true, down = true;
+    T prev;
+    std::memcpy(&prev, x, sizeof prev);
+    for (int32 i = 1; i < m; i++) {
+        T v;
+        std::memcpy(&v, x + intptr_t(i) * int32(sizeof(T)), sizeof v);
+        up &= prev <= v;
+        down &= prev >= v;
+        prev = v;
+    }
+    return up || down;
+}
+
+bool MonotonicX(int32 code, const uint8 *x, int32 stride, int32 m) {
+    switch (code) {
+    case tdUInt16: return Monotonic<uint16>(x, stride, m);
+    case tdInt32: return Monotonic<int32>(x, stride, m);
+    case tdFloat64: return Monotonic<float64>(x, stride, m);
+    default: return false;
+    }
+}
+
 // The extremes of each run of points sharing an X pixel, in the order in
 // which they occurred; a column's first value that is not NaN starts its
-// extremes. X values are mapped a block at a time, so that the dense data
-// is never held as pixels.
+// extremes. Where a block's X values are monotonic (a waveform's always
+// are), its columns are contiguous and their ends are found by halving, so
+// only a few X values are mapped; other blocks are mapped whole. The dense
+// data is never held as pixels.
 template <float64 (*Read)(const uint8 *)>
 void DecimateColumns(const ScaleData &sx, int32 xCode, const uint8 *x, int32 xStride, const ScaleData &sy,
                      int32 yCode, const uint8 *y, int32 yStride, int32 n, ColumnSink *sink) {
@@ -215,34 +267,47 @@ void DecimateColumns(const ScaleData &sx, int32 xCode, const uint8 *x, int32 xSt
     int16 pixels[kBlock];
     Column c;
     bool open = false;
+    auto pixelAt = [&](int32 i) {
+        int16 p = 0;
+        ScaleDataMap(sx, xCode, x + intptr_t(i) * xStride, 0, 1, &p, 2);
+        return p;
+    };
+    auto enter = [&](int16 px) {
+        if (open && px == c.pixel) return;
+        if (open) EmitColumn(c, sy, yCode, y, yStride, sink);
+        c = Column{};
+        c.pixel = px;
+        open = true;
+    };
     for (int32 start = 0; start < n && !sink->failed; start += kBlock) {
-        const int32 m = std::min(kBlock, n - start);
+        const int32 m = std::min(kBlock, n - start), end = start + m;
+        if (MonotonicX(xCode, x + intptr_t(start) * xStride, xStride, m)) {
+            int32 at = start;
+            while (at < end && !sink->failed) {
+                const int16 px = pixelAt(at);
+                // The last index of the block with this pixel.
+                int32 lo = at, hi = end - 1;
+                if (pixelAt(hi) != px) {
+                    while (hi - lo > 1) {
+                        const int32 mid = lo + (hi - lo) / 2;
+                        if (pixelAt(mid) == px)
+                            lo = mid;
+                        else
+                            hi = mid;
+                    }
+                } else {
+                    lo = hi;
+                }
+                enter(px);
+                TakeValues<Read>(&c, y, yStride, at, lo + 1);
+                at = lo + 1;
+            }
+            continue;
+        }
         ScaleDataMap(sx, xCode, x + intptr_t(start) * xStride, xStride, m, pixels, 2);
-        const uint8 *v = y + intptr_t(start) * yStride;
-        for (int32 k = 0; k < m; k++, v += yStride) {
-            const int16 px = pixels[k];
-            if (!open || px != c.pixel) {
-                if (open) EmitColumn(c, sy, yCode, y, yStride, sink);
-                c = Column{};
-                c.pixel = px;
-                open = true;
-            }
-            const float64 value = Read(v);
-            if (value != value) continue;
-            const int32 j = start + k;
-            if (c.minAt < 0) {
-                c.minAt = c.maxAt = j;
-                c.lo = c.hi = value;
-                c.maxLast = true;
-            } else if (value > c.hi) {
-                c.hi = value;
-                c.maxAt = j;
-                c.maxLast = true;
-            } else if (value < c.lo) {
-                c.lo = value;
-                c.minAt = j;
-                c.maxLast = false;
-            }
+        for (int32 k = 0; k < m; k++) {
+            enter(pixels[k]);
+            TakeValues<Read>(&c, y, yStride, start + k, start + k + 1);
         }
     }
     if (open) EmitColumn(c, sy, yCode, y, yStride, sink);
