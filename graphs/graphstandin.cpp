@@ -8,6 +8,7 @@
 #include "controls/attr.h"
 #include "controls/ddohelp.h"
 #include "exec/panelrecords.h"
+#include "exec/transfer.h"
 #include "graphics/drawport.h"
 #include "graphics/pens.h"
 #include "graphs/graphservices.h"
@@ -190,9 +191,124 @@ extern "C" uint8 *GraphPlots(ObjHeap heap, int32 graph) {
     return *h;
 }
 
-extern "C" int32 StdGraphImmDraw(ObjHeap heap, int32 graph, const void *, int32 full, int32 plotArea, int32) {
-    (void)graph;
+namespace {
+
+// One waveform of count values (x0 0, dx 1) mapped into plot.
+MgErr MapPlainWaveform(ObjHeap heap, int32 xScale, int32 yScale, uint8 *plot, const uint8 *y, int32 stride,
+                       int32 count, int16 code) {
+    float64 x0 = 0;
+    int32 n = count;
+    const int32 first = NumOfXAxisPts(heap, xScale, &x0, &n, 1);
+    int32 xStride = 0;
+    int16 xCode = 0;
+    void *xs = n > 0 ? CreateXPts(x0, 1, n, 1, &xStride, &xCode) : nullptr;
+    if (n > 0 && !xs) return mgErrMemFull;
+    const MgErr err = MapWaveform(heap, xScale, yScale, plot, xs, y ? y + int64(first) * stride : nullptr, xStride,
+                                  stride, n > 0 ? n : 0, xCode, code);
+    ReleaseXPts(&xs);
+    return err;
+}
+
+uint8 *PlotRecordAt(ObjHeap heap, int32 graph, int32 i) {
+    uint8 *plots = GraphPlots(heap, graph);
+    int32 n = 0;
+    if (plots) std::memcpy(&n, plots, 4);
+    return plots && i >= 0 && i < n ? plots + 4 + int64(i) * PlotRecordLayout().size : nullptr;
+}
+
+// The elements of a numeric array value (1 or 2 dimensions) that its
+// handle holds; count 0 otherwise.
+struct NumericRun {
+    const uint8 *first = nullptr;
+    int32 size = 0, rows = 0, cols = 0;
+    int16 code = 0;
+};
+NumericRun ViewNumbers(ConstTDPtr td, const void *slot) {
+    NumericRun r;
+    td = SkipTypeDefPtr(td);
+    if (TDTypeCode(td) != tdArray) return r;
+    const int32 dims = ArrayDims(td);
+    UHandle h = LoadHandleSlot(slot);
+    if (dims < 1 || dims > 2 || !h || DSGetHandleSize(h) < 4 * dims) return r;
+    ConstTDPtr elt = ArrayElement(td);
+    int32 sizes[2] = {0, 1};
+    std::memcpy(sizes, *h, size_t(4 * dims));
+    const int32 count = NArrayElts(dims, sizes);
+    const int32 head = AlignDatum(elt, 4 * dims), size = DataSize(elt);
+    if (count <= 0 || int64(head) + int64(count) * size > DSGetHandleSize(h)) return r;
+    r.first = *h + head;
+    r.size = size;
+    r.rows = dims == 2 ? sizes[0] : 1;
+    r.cols = dims == 2 ? sizes[1] : sizes[0];
+    r.code = int16(TDTypeCode(SkipTypeDefPtr(elt)));
+    return r;
+}
+
+}  // namespace
+
+extern "C" int32 GraphMapAndDrawFlat(ObjHeap heap, int32 graph, ConstTDPtr td, const void *value, int32 plotArea) {
+    if (!td || !value || !plotArea) return 0;
+    const int32 kind = GraphKind(heap, graph);
+    if (GraphIsChart(heap, graph) || kind == 3 || kind == 4) return 0;
+    const int32 xScale = FindPart(heap, graph, kPartXScale, 0), yScale = FindPart(heap, graph, kPartYScale, 0);
+    if (!xScale || !yScale) return 0;
+    const int32 xs[] = {1, xScale}, ys[] = {1, yScale};
+    const ConstTDPtr wired = td;
+    const int32 code = GraphKindDataCode(kind, &td);
+    const uint8 *data = static_cast<const uint8 *>(value);
+    int32 plots = 0;
+    switch (code) {
+    case kGDWaveform:
+    case kGDWaveform2D: {
+        // One plot per row (per column for kind 2) of x0 0 and dx 1.
+        const NumericRun r = ViewNumbers(wired, data);
+        const bool columns = code == kGDWaveform2D && kind == 2;
+        plots = r.first ? (columns ? r.cols : r.rows) : 0;
+        if (SetNumPlots(heap, graph, plots, 1) != mgNoErr) return mgErrMemFull;
+        for (int32 i = 0; i < plots; i++) {
+            uint8 *plot = PlotRecordAt(heap, graph, i);
+            if (!plot) break;
+            const uint8 *y = r.first + int64(i) * (columns ? r.size : int64(r.cols) * r.size);
+            MapPlainWaveform(heap, xScale, yScale, plot, y, columns ? r.cols * r.size : r.size,
+                             columns ? r.rows : r.cols, r.code);
+        }
+        break;
+    }
+    case kGDWaveformCluster:
+    case kGDWaveformClusters:
+    case kGDWaveformClusterRagged:
+    case kGDWaveformCluster2D: {
+        int32 changed = 0, has = 0;
+        if (DoWaveFormPlot(heap, graph, xs, ys, td, data, code, 0, 1, &changed, kind, &has) & mgErrMemFull)
+            return mgErrMemFull;
+        if (const uint8 *all = GraphPlots(heap, graph)) std::memcpy(&plots, all, 4);
+        break;
+    }
+    default: break;
+    }
+    // Records beyond the data's plots show nothing.
+    int32 records = 0;
+    if (const uint8 *all = GraphPlots(heap, graph)) std::memcpy(&records, all, 4);
+    const Rect area = ObjBounds(heap, plotArea);
+    WClipSave clip{};
+    WLimitClip(&area, &clip);
+    for (int32 i = 0; i < records; i++) {
+        uint8 *plot = PlotRecordAt(heap, graph, i);
+        if (!plot) break;
+        if (i >= plots) {
+            std::memset(plot + PlotRecordLayout().mapped, 0, 4);
+            continue;
+        }
+        DrawPlot(plot, nullptr, nullptr);
+    }
+    WRestoreClip(&clip);
+    return 0;
+}
+
+extern "C" int32 StdGraphImmDraw(ObjHeap heap, int32 graph, const void *value, int32 full, int32 plotArea, int32) {
     if (!full && plotArea && !ObjHidden(heap, plotArea)) oDraw(heap, plotArea, nullptr, 0, 4);
+    if (!plotArea || ObjHidden(heap, plotArea) || !value) return 0;
+    GraphMapAndDrawFlat(heap, graph, PanelTypeTD(heap, ObjAt<DDORec>(heap, graph)->typeID), value, plotArea);
     return 0;
 }
 

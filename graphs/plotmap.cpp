@@ -2,6 +2,7 @@
 // its generated X values, waveform and XY mapping through the scales, the
 // reductions of points that draw nothing new and the min/max decimation of
 // dense waveforms. The plot-area drawing calls these by data code.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -142,57 +143,174 @@ float64 ValueAt(const uint8 *p) {
     return float64(v);
 }
 
+// Where decimated points go: the plot's pixel arrays, grown (to at most
+// the data's count) when the columns come to more than they hold.
+struct ColumnSink {
+    uint8 *plot;
+    int32 room, limit, out = 0;
+    int16 *xp = nullptr, *yp = nullptr;
+    bool failed = false;
+
+    bool Reserve(int32 n) {
+        if (out + n <= room) return true;
+        const int32 grown = int32(std::min<int64>(limit, std::max<int64>(int64(room) * 2, out + n)));
+        const PlotLayout &l = PlotRecordLayout();
+        for (int32 at : {l.xPixels, l.yPixels}) {
+            UHandle h = LoadHandleSlot(plot + at);
+            if (!h || DSSetHandleSize(h, 4 + 2 * grown) != mgNoErr) {
+                failed = true;
+                return false;
+            }
+        }
+        room = grown;
+        Bind();
+        return true;
+    }
+    void Bind() {
+        const PlotLayout &l = PlotRecordLayout();
+        xp = reinterpret_cast<int16 *>(*LoadHandleSlot(plot + l.xPixels) + 4);
+        yp = reinterpret_cast<int16 *>(*LoadHandleSlot(plot + l.yPixels) + 4);
+    }
+    void Put(int16 x, int16 y) {
+        if (!Reserve(1)) return;
+        xp[out] = x;
+        yp[out++] = y;
+    }
+};
+
+// One column's extremes: the indices of the smallest and largest value so
+// far, and which was updated last.
+struct Column {
+    int16 pixel = 0;
+    int32 minAt = -1, maxAt = -1;
+    float64 lo = 0, hi = 0;
+    bool maxLast = false;
+};
+
+// Emits a column: the extreme not updated last, then the other when it is
+// another point mapping to another pixel; one point with no Y position for
+// a column of NaN alone.
+void EmitColumn(const Column &c, const ScaleData &sy, int32 yCode, const uint8 *y, int32 yStride, ColumnSink *sink) {
+    if (c.minAt < 0) {
+        sink->Put(c.pixel, kNoPixel);
+        return;
+    }
+    const int32 first = c.maxLast ? c.minAt : c.maxAt, second = c.maxLast ? c.maxAt : c.minAt;
+    int16 p1 = 0, p2 = 0;
+    ScaleDataMap(sy, yCode, y + intptr_t(first) * yStride, 0, 1, &p1, 2);
+    sink->Put(c.pixel, p1);
+    if (second == first) return;
+    ScaleDataMap(sy, yCode, y + intptr_t(second) * yStride, 0, 1, &p2, 2);
+    if (p2 != p1) sink->Put(c.pixel, p2);
+}
+
+// Widens the column by the values of points from..to-1 (NaN skipped).
+template <float64 (*Read)(const uint8 *)>
+inline void TakeValues(Column *c, const uint8 *y, int32 yStride, int32 from, int32 to) {
+    const uint8 *v = y + intptr_t(from) * yStride;
+    for (int32 j = from; j < to; j++, v += yStride) {
+        const float64 value = Read(v);
+        if (value != value) continue;
+        if (c->minAt < 0) {
+            c->minAt = c->maxAt = j;
+            c->lo = c->hi = value;
+            c->maxLast = true;
+        } else if (value > c->hi) {
+            c->hi = value;
+            c->maxAt = j;
+            c->maxLast = true;
+        } else if (value < c->lo) {
+            c->lo = value;
+            c->minAt = j;
+            c->maxLast = false;
+        }
+    }
+}
+
+// Whether the m X values of a block never go back (or never go forward):
+// their pixels then form contiguous columns.
+template <typename T>
+bool Monotonic(const uint8 *x, int32 stride, int32 m) {
+    if (stride != int32(sizeof(T))) return false;
+    bool up = true, down = true;
+    T prev;
+    std::memcpy(&prev, x, sizeof prev);
+    for (int32 i = 1; i < m; i++) {
+        T v;
+        std::memcpy(&v, x + intptr_t(i) * int32(sizeof(T)), sizeof v);
+        up &= prev <= v;
+        down &= prev >= v;
+        prev = v;
+    }
+    return up || down;
+}
+
+bool MonotonicX(int32 code, const uint8 *x, int32 stride, int32 m) {
+    switch (code) {
+    case tdUInt16: return Monotonic<uint16>(x, stride, m);
+    case tdInt32: return Monotonic<int32>(x, stride, m);
+    case tdFloat64: return Monotonic<float64>(x, stride, m);
+    default: return false;
+    }
+}
+
 // The extremes of each run of points sharing an X pixel, in the order in
 // which they occurred; a column's first value that is not NaN starts its
-// extremes, an all-NaN column gives one point with no Y position.
+// extremes. Where a block's X values are monotonic (a waveform's always
+// are), its columns are contiguous and their ends are found by halving, so
+// only a few X values are mapped; other blocks are mapped whole. The dense
+// data is never held as pixels.
 template <float64 (*Read)(const uint8 *)>
-int32 DecimateColumns(const ScaleData &sy, int32 yCode, const uint8 *y, int32 yStride, int32 n, int16 *xp,
-                      int16 *yp) {
-    int32 out = 0;
-    int32 i = 0;
-    while (i < n) {
-        const int16 column = xp[i];
-        int32 minAt = -1, maxAt = -1;
-        float64 lo = 0, hi = 0;
-        bool maxLast = false;
-        int32 j = i;
-        for (; j < n && xp[j] == column; j++) {
-            const float64 v = Read(y + intptr_t(j) * yStride);
-            if (v != v) continue;
-            if (minAt < 0) {
-                minAt = maxAt = j;
-                lo = hi = v;
-                maxLast = true;
-            } else if (v > hi) {
-                hi = v;
-                maxAt = j;
-                maxLast = true;
-            } else if (v < lo) {
-                lo = v;
-                minAt = j;
-                maxLast = false;
-            }
-        }
-        if (minAt < 0) {
-            xp[out] = column;
-            yp[out++] = kNoPixel;
-        } else {
-            const int32 first = maxLast ? minAt : maxAt, second = maxLast ? maxAt : minAt;
-            int16 p1 = 0, p2 = 0;
-            ScaleDataMap(sy, yCode, y + intptr_t(first) * yStride, 0, 1, &p1, 2);
-            xp[out] = column;
-            yp[out++] = p1;
-            if (second != first) {
-                ScaleDataMap(sy, yCode, y + intptr_t(second) * yStride, 0, 1, &p2, 2);
-                if (p2 != p1) {
-                    xp[out] = column;
-                    yp[out++] = p2;
+void DecimateColumns(const ScaleData &sx, int32 xCode, const uint8 *x, int32 xStride, const ScaleData &sy,
+                     int32 yCode, const uint8 *y, int32 yStride, int32 n, ColumnSink *sink) {
+    constexpr int32 kBlock = 2048;
+    int16 pixels[kBlock];
+    Column c;
+    bool open = false;
+    auto pixelAt = [&](int32 i) {
+        int16 p = 0;
+        ScaleDataMap(sx, xCode, x + intptr_t(i) * xStride, 0, 1, &p, 2);
+        return p;
+    };
+    auto enter = [&](int16 px) {
+        if (open && px == c.pixel) return;
+        if (open) EmitColumn(c, sy, yCode, y, yStride, sink);
+        c = Column{};
+        c.pixel = px;
+        open = true;
+    };
+    for (int32 start = 0; start < n && !sink->failed; start += kBlock) {
+        const int32 m = std::min(kBlock, n - start), end = start + m;
+        if (MonotonicX(xCode, x + intptr_t(start) * xStride, xStride, m)) {
+            int32 at = start;
+            while (at < end && !sink->failed) {
+                const int16 px = pixelAt(at);
+                // The last index of the block with this pixel.
+                int32 lo = at, hi = end - 1;
+                if (pixelAt(hi) != px) {
+                    while (hi - lo > 1) {
+                        const int32 mid = lo + (hi - lo) / 2;
+                        if (pixelAt(mid) == px)
+                            lo = mid;
+                        else
+                            hi = mid;
+                    }
+                } else {
+                    lo = hi;
                 }
+                enter(px);
+                TakeValues<Read>(&c, y, yStride, at, lo + 1);
+                at = lo + 1;
             }
+            continue;
         }
-        i = j;
+        ScaleDataMap(sx, xCode, x + intptr_t(start) * xStride, xStride, m, pixels, 2);
+        for (int32 k = 0; k < m; k++) {
+            enter(pixels[k]);
+            TakeValues<Read>(&c, y, yStride, start + k, start + k + 1);
+        }
     }
-    return out;
+    if (open) EmitColumn(c, sy, yCode, y, yStride, sink);
 }
 
 float64 ReadByCode(int32 code, const uint8 *p) { return NumToDouble(code, p); }
@@ -200,23 +318,26 @@ float64 ReadI64(const uint8 *p) { return ReadByCode(tdInt64, p); }
 float64 ReadU64(const uint8 *p) { return ReadByCode(tdUInt64, p); }
 float64 ReadExt(const uint8 *p) { return ReadByCode(tdFloatExt, p); }
 
-// Decimates n points whose X pixels are already in xp. Returns the count
-// kept, or -1 for a Y type that is not a number.
-int32 Decimate(const ScaleData &sy, int32 yCode, const uint8 *y, int32 yStride, int32 n, int16 *xp, int16 *yp) {
+// Decimates n points into the sink. Returns: false for a Y type that is
+// not a number.
+bool Decimate(const ScaleData &sx, int32 xCode, const uint8 *x, int32 xStride, const ScaleData &sy, int32 yCode,
+              const uint8 *y, int32 yStride, int32 n, ColumnSink *sink) {
+#define QB_DECIMATE(R) DecimateColumns<R>(sx, xCode, x, xStride, sy, yCode, y, yStride, n, sink)
     switch (yCode & ~0x10) {
-    case tdInt8: return DecimateColumns<ValueAt<int8>>(sy, yCode, y, yStride, n, xp, yp);
-    case tdInt16: return DecimateColumns<ValueAt<int16>>(sy, yCode, y, yStride, n, xp, yp);
-    case tdInt32: return DecimateColumns<ValueAt<int32>>(sy, yCode, y, yStride, n, xp, yp);
-    case tdInt64: return DecimateColumns<ReadI64>(sy, yCode, y, yStride, n, xp, yp);
-    case tdUInt8: return DecimateColumns<ValueAt<uint8>>(sy, yCode, y, yStride, n, xp, yp);
-    case tdUInt16: return DecimateColumns<ValueAt<uint16>>(sy, yCode, y, yStride, n, xp, yp);
-    case tdUInt32: return DecimateColumns<ValueAt<uint32>>(sy, yCode, y, yStride, n, xp, yp);
-    case tdUInt64: return DecimateColumns<ReadU64>(sy, yCode, y, yStride, n, xp, yp);
-    case tdFloat32: return DecimateColumns<ValueAt<float32>>(sy, yCode, y, yStride, n, xp, yp);
-    case tdFloat64: return DecimateColumns<ValueAt<float64>>(sy, yCode, y, yStride, n, xp, yp);
-    case tdFloatExt: return DecimateColumns<ReadExt>(sy, yCode, y, yStride, n, xp, yp);
-    default: return -1;
+    case tdInt8: QB_DECIMATE(ValueAt<int8>); return true;
+    case tdInt16: QB_DECIMATE(ValueAt<int16>); return true;
+    case tdInt32: QB_DECIMATE(ValueAt<int32>); return true;
+    case tdInt64: QB_DECIMATE(ReadI64); return true;
+    case tdUInt8: QB_DECIMATE(ValueAt<uint8>); return true;
+    case tdUInt16: QB_DECIMATE(ValueAt<uint16>); return true;
+    case tdUInt32: QB_DECIMATE(ValueAt<uint32>); return true;
+    case tdUInt64: QB_DECIMATE(ReadU64); return true;
+    case tdFloat32: QB_DECIMATE(ValueAt<float32>); return true;
+    case tdFloat64: QB_DECIMATE(ValueAt<float64>); return true;
+    case tdFloatExt: QB_DECIMATE(ReadExt); return true;
+    default: return false;
     }
+#undef QB_DECIMATE
 }
 
 bool IsNumber(int32 code) {
@@ -351,23 +472,40 @@ MgErr MapWaveform(ObjHeap heap, int32 xScale, int32 yScale, uint8 *plot, const v
                   int32 xStride, int32 yStride, int32 count, int16 xCode, int16 yCode) {
     if (count < 0) count = 0;
     ScaleData sx, sy;
+    // Dense data that can be decimated is never held whole as pixels: the
+    // arrays start at what its columns are likely to need.
+    if (plot && count > 0 && x && y && IsNumber(xCode) && IsNumber(yCode) && ReadScale(heap, xScale, &sx) &&
+        ReadScale(heap, yScale, &sy)) {
+        const PlotLayout &l = PlotRecordLayout();
+        const int16 fill = Field<int16>(plot, l.fillStyle), flags = Field<int16>(plot, l.flags);
+        const int64 span = std::abs(sx.pixEnd - sx.pixStart);
+        const bool dense = sx.mapping == 0 && int64(count) > 10 * span;
+        if (dense && fill < kFillToPlot && !(flags & kPlotFilledTo) && Field<int16>(plot, l.pointStyle) == 0 &&
+            !(fill & kFillBarBits)) {
+            const int32 room = int32(std::min<int64>(count, 2 * span + 4));
+            if (!SizePixels(plot, room)) return mgErrMemFull;
+            ColumnSink sink{plot, room, count};
+            sink.Bind();
+            if (!Decimate(sx, xCode, static_cast<const uint8 *>(x), xStride, sy, yCode,
+                          static_cast<const uint8 *>(y), yStride, count, &sink))
+                return Finish(plot, 0);
+            if (sink.failed) {
+                Finish(plot, 0);
+                return mgErrMemFull;
+            }
+            return Finish(plot, MergeRuns(sink.xp, sink.yp, sink.out));
+        }
+    }
     MgErr err;
     if (!StartMapping(heap, xScale, yScale, plot, x, y, count, xCode, yCode, &sx, &sy, &err)) return err;
     const PlotLayout &l = PlotRecordLayout();
     const int16 fill = Field<int16>(plot, l.fillStyle), flags = Field<int16>(plot, l.flags);
     const bool dense = sx.mapping == 0 && int64(count) > 10 * int64(std::abs(sx.pixEnd - sx.pixStart));
-    const bool reducible = fill < kFillToPlot && !(flags & kPlotFilledTo);
     int16 *xp = Pixels(plot, l.xPixels), *yp = Pixels(plot, l.yPixels);
     ScaleDataMap(sx, xCode, x, xStride, count, xp, 2);
-    int32 n = count;
-    if (dense && reducible && Field<int16>(plot, l.pointStyle) == 0 && !(fill & kFillBarBits)) {
-        n = Decimate(sy, yCode, static_cast<const uint8 *>(y), yStride, count, xp, yp);
-        if (n < 0) return Finish(plot, 0);
-        n = MergeRuns(xp, yp, n);
-        return Finish(plot, n);
-    }
     ScaleDataMap(sy, yCode, y, yStride, count, yp, 2);
-    if (dense && reducible) n = RemoveDuplicates(xp, yp, n);
+    int32 n = count;
+    if (dense && fill < kFillToPlot && !(flags & kPlotFilledTo)) n = RemoveDuplicates(xp, yp, n);
     return Finish(plot, n);
 }
 

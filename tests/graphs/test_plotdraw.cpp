@@ -11,14 +11,18 @@
 #include "graphics/drawport.h"
 #include "graphics/recorddraw.h"
 #include "graphs/graphservices.h"
+#include "graphs/linmap.h"
 #include "graphs/plotsupp.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/parts.h"
 #include "tests/graphs/plotrecord.h"
+#include "tests/graphs/recordwind.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/recttest.h"
+#include "tests/types/datatest.h"
+#include "tests/types/typestest.h"
 
 QB_PLATFORM_TESTS(memory);
 
@@ -309,6 +313,55 @@ TEST_F(PlotRecordsTest, LegendRowsThatFit) {
     EXPECT_EQ(CalcLegendLen(p.heap, graph), 2);
     p.SetBounds(label, 0, 0, 0, 40);
     EXPECT_EQ(CalcLegendLen(p.heap, graph), 8);
+}
+
+// The graph's value mapped through its first scales and drawn: a 1-D array as one plot, a 2-D array by rows or (kind 2)
+// by columns; records beyond the data's plots show nothing.
+TEST_F(PlotRecordsTest, AValueIsMappedAndDrawnFlat) {
+    static const uint8 kTitle[] = {5, 'g', 'r', 'a', 'p', 'h'};
+    RecordingWindow window(kTitle);
+    auto scale = [&](int32 id, float64 min, float64 max, int16 pixStart, int16 pixEnd) {
+        const int32 part = p.Part(graph, kClassScale, id);
+        const int32 ref = ds.Grow(kScaleRecordSize, 8);
+        p.SetWord(part, kScaleValueAt, ref);
+        ScaleData s{};
+        s.min = min;
+        s.max = max;
+        s.mult = 1;
+        s.pixStart = pixStart;
+        s.pixEnd = pixEnd;
+        ASSERT_TRUE(PutScaleData(p.heap, ref, s));
+    };
+    scale(kPartXScale, 0, 2, 10, 110);
+    scale(kPartYScale, 0, 100, 200, 100);
+    const int32 area = p.Part(graph, kClassCosmetic, kPartContent);
+    p.SetBounds(area, 100, 10, 200, 110);
+    struct Case {
+        const char *what, *type;
+        int32 kind;
+        std::vector<int32> dims;
+        std::vector<float64> values;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"1-D", "[]dbl", 1, {3}, {0, 50, 100}, {"MoveTo 10 200", "LineTo 60 150", "LineTo 110 100"}},
+        {"rows", "[,]dbl", 1, {2, 2}, {0, 50, 100, 0},
+         {"MoveTo 10 200", "LineTo 60 150", "MoveTo 10 100", "LineTo 60 200"}},
+        {"columns", "[,]dbl", 2, {2, 2}, {0, 50, 100, 0},
+         {"MoveTo 10 200", "LineTo 60 100", "MoveTo 10 150", "LineTo 60 200"}},
+        {"one row left", "[,]dbl", 1, {1, 2}, {0, 100}, {"MoveTo 10 200", "LineTo 60 100"}},
+        {"a chart shows its history", "[]dbl", 102, {3}, {0, 50, 100}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        p.SetHalf(graph, kGraphKindAt, c.kind);
+        const Bytes td = TD(c.type);
+        std::vector<uint64> slot(1, 0);
+        SetArray<float64>(td.data(), slot.data(), c.dims, c.values);
+        DrawRecorder rec;
+        EXPECT_EQ(GraphMapAndDrawFlat(p.heap, graph, td.data(), slot.data(), area), 0);
+        EXPECT_EQ(Drawn(rec.Calls(), kLines), c.want);
+        DSDisposeHandle(LoadHandleSlot(slot.data()));
+    }
 }
 
 }  // namespace
