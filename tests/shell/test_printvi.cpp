@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,9 +16,11 @@
 #include "controls/ctlservices.h"
 #include "exec/exechooks.h"
 #include "exec/viaccess.h"
+#include "objects/fpobject.h"
 #include "platform/mgconfig.h"
 #include "shell/appinit.h"
 #include "shell/appmanagers.h"
+#include "shell/cmdrun.h"
 #include "shell/print.h"
 #include "shell/print_internal.h"
 #include "shell/printlayout.h"
@@ -303,6 +306,103 @@ TEST_F(PrintVI, PanelPrintsInStandardModeThroughTheConverter) {
     EXPECT_TRUE(printed.str() == expectedPrint) << "the converter's output, both pages";
     EXPECT_TRUE(job.Names().empty());
     EXPECT_EQ(gNPages, 0) << "the layout is freed";
+    ForgetRecord(v.t.vi);
+}
+
+// A binary PPM image as Ghostscript writes it: width, height, RGB bytes.
+struct Ppm {
+    int32 width = 0, height = 0;
+    std::string rgb;
+    const uint8 *At(int32 x, int32 y) const {
+        return reinterpret_cast<const uint8 *>(rgb.data()) + 3 * (size_t(y) * size_t(width) + size_t(x));
+    }
+};
+
+bool ReadPpm(const std::string &path, Ppm *out) {
+    std::ifstream in(path, std::ios::binary);
+    // The header's fields, skipping comment lines.
+    auto field = [&in](auto *value) {
+        while (in >> std::ws && in.peek() == '#') in.ignore(1 << 20, '\n');
+        return bool(in >> *value);
+    };
+    std::string magic;
+    int32 max = 0;
+    if (!field(&magic) || !field(&out->width) || !field(&out->height) || !field(&max) || magic != "P6" || max != 255)
+        return false;
+    in.get();
+    out->rgb.assign(size_t(out->width) * size_t(out->height) * 3, '\0');
+    return bool(in.read(out->rgb.data(), std::streamsize(out->rgb.size())));
+}
+
+// Ghostscript renders the PostScript of a panel at 72 dpi, a point a
+// pixel, on one Letter page: the panel's colour covers an area of the
+// panel's size, and its pixels are those of the panel drawn for the screen
+// (VIGetPanelImage at 24 bits) but for at most 1% that differ by more than
+// 64 in a channel. Skipped without Ghostscript (scripts/deps.sh installs
+// it).
+TEST_F(PrintVI, PostScriptPageRendersAsThePanel) {
+    if (CmdRun({"gs", "-q", "-dNODISPLAY", "-dBATCH", "-dNOPAUSE", "-c", "quit"}, nullptr) != 0)
+        GTEST_SKIP() << "Ghostscript is not installed";
+    ScratchDir bin, job;
+    {
+        std::ofstream(bin / "lpr") << "#!/bin/sh\ncat > '" << bin.path << "/page.ps'\n";
+    }
+    chmod((bin / "lpr").c_str(), 0755);
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin.path + ":" + path).c_str(), 1);
+    PrintSetJobFolder(job.path.c_str());
+    PrintSetCommands("lpr", "");
+    gMGConfigSettings.postScriptPrinting = 1;
+
+    constexpr uint8 kColour[3] = {0x33, 0x66, 0xCC};
+    constexpr int32 kHeight = 100, kWidth = 200;
+    PanelVI v;
+    v.Ext()->visRect = ToStoredRect(Rect{0, 0, kHeight, kWidth});
+    ObjHeap heap = reinterpret_cast<ObjHeap>(v.panel);
+    ObjAt<FrontPanelObj>(heap, v.Ext()->topObject)->panelColor = 0x3366CC;
+    EXPECT_EQ(gAppManagers.viPrintPanel(v.t.vi, 0), mgNoErr);
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(CmdRun({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-r72", "-sPAPERSIZE=letter", "-dFIXEDMEDIA",
+                      "-sDEVICE=ppmraw", "-sOutputFile=" + (bin / "page%d.ppm"), bin / "page.ps"},
+                     nullptr),
+              0);
+    EXPECT_NE(access((bin / "page2.ppm").c_str(), F_OK), 0) << "one page";
+    Ppm page;
+    ASSERT_TRUE(ReadPpm(bin / "page1.ppm", &page));
+    EXPECT_EQ(page.width, 612);
+    EXPECT_EQ(page.height, 792);
+
+    // Where the panel's colour lies on the page.
+    int32 top = page.height, left = page.width, bottom = -1, right = -1;
+    for (int32 y = 0; y < page.height; y++)
+        for (int32 x = 0; x < page.width; x++)
+            if (!memcmp(page.At(x, y), kColour, 3)) {
+                top = std::min(top, y), left = std::min(left, x);
+                bottom = std::max(bottom, y + 1), right = std::max(right, x + 1);
+            }
+    ASSERT_GE(bottom, 0) << "the panel's colour is on the page";
+    EXPECT_EQ(bottom - top, kHeight);
+    EXPECT_EQ(right - left, kWidth);
+
+    int32 depth = 24;
+    UHandle pixels = nullptr;
+    Rect bounds{};
+    ASSERT_EQ(VIGetPanelImage(v.t.vi, &depth, 0, &pixels, nullptr, &bounds), mgNoErr);
+    ASSERT_EQ(Count(pixels), kHeight * kWidth * 3);
+    const uint8 *screen = reinterpret_cast<const uint8 *>(*pixels) + 4;
+    int32 differing = 0;
+    for (int32 y = 0; y < std::min(kHeight, bottom - top); y++)
+        for (int32 x = 0; x < std::min(kWidth, right - left); x++) {
+            const uint8 *a = page.At(left + x, top + y), *b = screen + 3 * (y * kWidth + x);
+            for (int32 c = 0; c < 3; c++)
+                if (std::abs(int32(a[c]) - int32(b[c])) > 64) {
+                    differing++;
+                    break;
+                }
+        }
+    EXPECT_LE(differing, kHeight * kWidth / 100);
+    DSDisposeHandle(pixels);
+    EXPECT_TRUE(job.Names().empty());
     ForgetRecord(v.t.vi);
 }
 
