@@ -10,6 +10,7 @@
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 
+#include "graphics/color.h"
 #include "graphics/drawport.h"
 #include "graphics/imagedraw.h"
 #include "graphics/pens.h"
@@ -139,8 +140,13 @@ extern "C" MgErr IDumpImage(ImageID id, File file, int32 format) {
     const bool oneBit = image->depth == 1;
     std::vector<XWDColour> colours;
     if (oneBit) {
-        // Pixel 0 is white, 1 black.
-        colours = {Entry(0, 0xFFFF, 0xFFFF, 0xFFFF, kXWDColourFlags), Entry(1, 0, 0, 0, kXWDColourFlags)};
+        // A 1-bit pixmap is drawn with the low bit of the screen's pixel of
+        // each colour, so white is 1 on a TrueColor screen: the entries say
+        // which of the two pixels is white, so that converters do not print
+        // the page inverted.
+        const uint32 white = uint32(DColorToXColor(0xFFFFFF) & 1);
+        colours = {Entry(0, white ? 0 : 0xFFFF, white ? 0 : 0xFFFF, white ? 0 : 0xFFFF, kXWDColourFlags),
+                   Entry(1, white ? 0xFFFF : 0, white ? 0xFFFF : 0, white ? 0xFFFF : 0, kXWDColourFlags)};
     } else if (!DeepColours(top, &colours)) {
         DBPrintf("Not enough memory");
         DBAssert(kDBSource, __LINE__, "IDumpImage: no memory for the colour list");

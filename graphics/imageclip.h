@@ -19,8 +19,8 @@ constexpr int32 kXWDColourFlags = 7;
 extern "C" {
 // Writes the pixmap image, read back from the server whole in format (1 XY,
 // 2 Z: the forms of XGetImage), as an X window dump at the file's current
-// position: the 100-byte header, the colour entries (two, white and black,
-// at depth 1; one per entry of the top-level window's colormap at other
+// position: the 100-byte header, the colour entries (pixels 0 and 1 at
+// depth 1, white being the one that white is drawn with; one per entry of the top-level window's colormap at other
 // depths unless it has none or its visual is TrueColor), then the pixels.
 // Returns: mgNoErr; mgErrArg for an image that is no pixmap, a bad id (an
 // internal error too) or another format; mgErrGeneric when the top-level

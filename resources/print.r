@@ -55,12 +55,12 @@ resource 'DLG2' 2600 name "_Page Setup" record {
             int32 2  int32 0 int32 272  int32 0 int32 273
         }
     }
-    # 3 the paper
+    # 3 the paper: a ring of the papers' names, after "Paper Size:"
     sized {
         padded "Ring"  int32 0
         block 'DDOD' {
             uint32 0  int16 0  int16 0  int16 0
-            int16 2  int32 10 int16 -1 int16 0  int32 10 int16 -1 int16 0
+            int16 3  int32 10 int16 -1 int16 0  int32 13 int16 -1 int16 0  int32 9 int16 -1 int16 0
         }
         block 'Labl' {
             uint32 0x0  int16 16  int16 0  int16 0  int16 0
@@ -71,14 +71,22 @@ resource 'DLG2' 2600 name "_Page Setup" record {
             uint8 1  uint8 0  uint8 0  uint8 0
             int32 11  hex "50617065722053697a653a"
         }
-        block 'Labl' {
-            uint32 0x0  int16 10  int16 0  int16 0  int16 0
-            int16 10  int16 120  int16 30  int16 350
-            uint32 0xFFFFFF  uint32 0xFFFFFF  uint32 0
-            int32 0  int32 0  int16 2  int16 2  int16 2  int16 2
+        block 'MLbl' {
+            uint32 0  int16 12  int16 0  int16 0  int16 0
+            int16 12  int16 124  int16 28  int16 330
+            uint32 0x1000000  uint32 0x1000000  uint32 0
+            int32 0  int32 0  int16 0  int16 0  int16 0  int16 0
             int32 0
             uint8 1  uint8 0  uint8 0  uint8 0
-            int32 0
+            int32 7
+            pstring "Letter 8.5 x 11 in"  pstring "Legal 8.5 x 14 in"  pstring "Tabloid 11 x 17 in"
+            pstring "A3 297 x 420 mm"  pstring "A4 210 x 297 mm"  pstring "B4 250 x 354 mm"
+            pstring "B5 182 x 257 mm"
+        }
+        block 'Cosm' {
+            uint32 0  int16 28  int16 0  int16 0  int16 0
+            int16 10  int16 120  int16 30  int16 350
+            uint32 0  uint32 0xFFFFFF  int32 0  int32 0
         }
         block 'SNUM' { int16 6  int16 -2 }
     }

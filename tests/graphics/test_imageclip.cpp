@@ -124,6 +124,7 @@ struct DumpCase {
 };
 const DumpCase kDumpCases[] = {
     {"bits1_z", kXPortScreens[0], 1, ZPixmap},   {"bits1_xy", kXPortScreens[0], 1, XYPixmap},
+    {"bits1_on8_z", kXPortScreens[2], 1, ZPixmap},
     {"bits24_z", kXPortScreens[0], 0, ZPixmap},  {"bits24_xy", kXPortScreens[0], 0, XYPixmap},
     {"bits8_z", kXPortScreens[2], 0, ZPixmap},   {"bits8_xy", kXPortScreens[2], 0, XYPixmap},
 };
@@ -213,7 +214,11 @@ TEST_P(Dumps, HeaderColoursAndPixelsAreThoseOfThePixmap) {
     std::vector<DumpColour> colours;
     if (oneBit) {
         EXPECT_EQ(visualWords, (std::vector<uint32_t>{0, 0, 0, 0, 1, 2, 2}));
-        colours = {{0, 0xFFFF, 0xFFFF, 0xFFFF, 7, 0}, {1, 0, 0, 0, 7, 0}};
+        // The entry of the pixel that white is drawn with is white: 1 on a
+        // TrueColor screen (the low bit of its white pixel).
+        const uint16_t w0 = (PixelOf(DColor(0xFFFFFF)) & 1) ? 0 : 0xFFFF, w1 = w0 ? 0 : 0xFFFF;
+        colours = {{0, w0, w0, w0, 7, 0}, {1, w1, w1, w1, 7, 0}};
+        if (c.screen.spec.visualClass == TrueColor) EXPECT_EQ(w1, 0xFFFF);
     } else if (c.screen.spec.visualClass == TrueColor) {
         EXPECT_EQ(visualWords,
                   (std::vector<uint32_t>{TrueColor, 0xff0000, 0xff00, 0xff, uint32_t(visual->bits_per_rgb), 256, 0}));

@@ -4,10 +4,16 @@
 #include "tests/shell/dialogtest.h"
 
 #include <functional>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "graphics/psdraw.h"
+#include "objects/fpobject.h"
+#include "objects/parts.h"
+#include "platform/qbstring.h"
 #include "shell/dialog.h"
+#include "shell/dialog_internal.h"
 #include "shell/dialogitems.h"
 #include "shell/print.h"
 #include "shell/print_internal.h"
@@ -47,6 +53,21 @@ bool BoolOf(Dlg d, int32 item) {
     uint8 v = 0;
     DlgGetCtrlVal(d, item, kDlgValBoolean, &v);
     return v != 0;
+}
+
+// The texts of a ring item, in order.
+std::vector<std::string> RingTexts(Dlg d, int32 item) {
+    std::vector<std::string> out;
+    const int32 part = FindPart(d, DlgItemDDO(d, item), kPartRingTexts, 0);
+    CPStrHandle list = part ? reinterpret_cast<CPStrHandle>(ObjField<beHandleSlot>(d, part, kMultiLabelListAt).get())
+                            : nullptr;
+    int32 n = 0;
+    if (list) memcpy(&n, *list, 4);
+    for (int32 i = 0; i < n; i++) {
+        ConstPStr p = CPStrIndex(list, i);
+        out.emplace_back(reinterpret_cast<const char *>(p + 1), p[0]);
+    }
+    return out;
 }
 
 class PrintDialogs : public DialogTest {
@@ -123,10 +144,19 @@ TEST_F(PrintDialogs, PrintDialogCancelledOrRefused) {
 }
 
 // OK takes the paper, the orientation and the command; the printable
-// rectangle follows the paper.
+// rectangle follows the paper. The ring names the papers and starts at
+// the settings' paper.
 TEST_F(PrintDialogs, PageSetupChangesTheSettings) {
     PrintSetCommands("lpr", "");
+    PSettings()->paper = 2;
     const int32 result = Run(PStyleDialog, [](Dlg d) {
+        EXPECT_EQ(RingTexts(d, 3), (std::vector<std::string>{"Letter 8.5 x 11 in", "Legal 8.5 x 14 in",
+                                                              "Tabloid 11 x 17 in", "A3 297 x 420 mm",
+                                                              "A4 210 x 297 mm", "B4 250 x 354 mm",
+                                                              "B5 182 x 257 mm"}));
+        int32 shown = -1;
+        DlgGetCtrlVal(d, 3, kDlgValInt32, &shown);
+        EXPECT_EQ(shown, 2) << "Tabloid";
         EXPECT_TRUE(BoolOf(d, 4)) << "portrait";
         Press(d, 5);
         EXPECT_FALSE(BoolOf(d, 4));

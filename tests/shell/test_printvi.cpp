@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,9 +16,11 @@
 #include "controls/ctlservices.h"
 #include "exec/exechooks.h"
 #include "exec/viaccess.h"
+#include "objects/fpobject.h"
 #include "platform/mgconfig.h"
 #include "shell/appinit.h"
 #include "shell/appmanagers.h"
+#include "shell/cmdrun.h"
 #include "shell/print.h"
 #include "shell/print_internal.h"
 #include "shell/printlayout.h"
@@ -184,6 +188,221 @@ TEST_F(PrintVI, PanelPrintsAsPostScriptToTheCommand) {
     // The default flags, less the one every printout clears.
     EXPECT_EQ(uint32(reinterpret_cast<const PrintRecord *>(*VIRec(v.t.vi)->printRec.get())->options), 0x6E09CFu);
     EXPECT_EQ(gNPages, 0) << "the layout is freed";
+    ForgetRecord(v.t.vi);
+}
+
+// One page of X window dump as the converter received it: the 25 words of
+// its header (big-endian), its colour entries and its pixels.
+struct DumpedPage {
+    enum { kHeaderSize, kVersion, kFormat, kDepth, kWidth, kHeight, kBitOrder = 9, kBytesPerLine = 12,
+           kColourCount = 19, kWords = 25 };
+    uint32 w[kWords] = {};
+    std::string colours, pixels;
+    // Whether the pixel's colour entry is black.
+    bool Black(int32 x, int32 y) const {
+        const uint8 byte = uint8(pixels[size_t(y) * w[kBytesPerLine] + size_t(x / 8)]);
+        const int32 bit = w[kBitOrder] ? 7 - x % 8 : x % 8;
+        return Red((byte >> bit) & 1) == 0;
+    }
+    // The black pixels inside {top, left, bottom, right}.
+    int32 BlackIn(int32 top, int32 left, int32 bottom, int32 right) const {
+        int32 n = 0;
+        for (int32 y = top; y < bottom; y++)
+            for (int32 x = left; x < right; x++) n += Black(x, y);
+        return n;
+    }
+    // The red component of colour entry i (12 bytes: pixel, red, green, blue, flags).
+    uint32 Red(int32 i) const {
+        return uint32(uint8(colours[size_t(i) * 12 + 4])) << 8 | uint8(colours[size_t(i) * 12 + 5]);
+    }
+};
+
+bool ReadDump(const std::string &path, DumpedPage *page) {
+    std::stringstream all;
+    all << std::ifstream(path, std::ios::binary).rdbuf();
+    const std::string bytes = all.str();
+    if (bytes.size() < 4 * DumpedPage::kWords) return false;
+    for (int32 i = 0; i < DumpedPage::kWords; i++) {
+        uint32 v = 0;
+        for (int32 b = 0; b < 4; b++) v = v << 8 | uint8(bytes[size_t(4 * i + b)]);
+        page->w[i] = v;
+    }
+    const size_t at = page->w[DumpedPage::kHeaderSize], colours = size_t(page->w[DumpedPage::kColourCount]) * 12;
+    const size_t size = size_t(page->w[DumpedPage::kBytesPerLine]) * page->w[DumpedPage::kHeight];
+    if (bytes.size() != at + colours + size) return false;
+    page->colours = bytes.substr(at, colours);
+    page->pixels = bytes.substr(at + colours);
+    return true;
+}
+
+// Standard mode: each page of a panel two pages tall is drawn into a
+// one-bit pixmap, dumped as an X window dump of the paper's size and handed
+// to the converter ("-output", then "-append"), whose output file is the
+// print command's input. What lies outside the imageable rectangle (1-inch
+// margins) stays blank, and no file of the job remains.
+TEST_F(PrintVI, PanelPrintsInStandardModeThroughTheConverter) {
+    ScratchDir bin, job;
+    {
+        std::ofstream(bin / "xpr") << "#!/bin/sh\n"
+                                      "n=$(ls '" << bin.path << "' | grep -c '^page')\n"
+                                      "for last in \"$@\"; do :; done\n"
+                                      "cp \"$last\" '" << bin.path << "/page'$n\n"
+                                      "echo \"$1 $2\" >> '" << bin.path << "/xpr.log'\n"
+                                      "if [ \"$2\" = -output ]; then cat \"$last\" > \"$3\"; else cat \"$last\" >> \"$3\"; fi\n";
+        std::ofstream(bin / "lpr") << "#!/bin/sh\ncat > '" << bin.path << "/printed'\n";
+    }
+    chmod((bin / "xpr").c_str(), 0755);
+    chmod((bin / "lpr").c_str(), 0755);
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin.path + ":" + path).c_str(), 1);
+    PrintSetJobFolder(job.path.c_str());
+    PrintSetCommands("lpr", "");
+    gMGConfigSettings.postScriptPrinting = 0;
+
+    PanelVI v;
+    v.Ext()->visRect = ToStoredRect(Rect{0, 0, 1000, 200});
+    UHandle rec = PDefault();
+    ASSERT_NE(rec, nullptr);
+    {
+        PrintRecord &r = *reinterpret_cast<PrintRecord *>(*rec);
+        r.options = kPrintDefaultFlags;
+        r.marginUnit = 1;
+        for (bef32 &m : r.margins) m = 1.0f;
+    }
+    VIRec(v.t.vi)->printRec = rec;
+    EXPECT_EQ(gAppManagers.viPrintPanel(v.t.vi, 0), mgNoErr);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_TRUE(gAlerts.empty());
+
+    std::stringstream log;
+    log << std::ifstream(bin / "xpr.log").rdbuf();
+    EXPECT_EQ(log.str(), "-portrait -output\n-portrait -append\n");
+    std::string expectedPrint;
+    for (int32 n = 0; n < 2; n++) {
+        SCOPED_TRACE(n);
+        DumpedPage page;
+        ASSERT_TRUE(ReadDump(bin / ("page" + std::to_string(n)), &page));
+        EXPECT_EQ(page.w[DumpedPage::kVersion], 7u);
+        EXPECT_EQ(page.w[DumpedPage::kFormat], 2u) << "ZPixmap";
+        EXPECT_EQ(page.w[DumpedPage::kDepth], 1u);
+        EXPECT_EQ(page.w[DumpedPage::kWidth], 540u);
+        EXPECT_EQ(page.w[DumpedPage::kHeight], 720u);
+        ASSERT_EQ(page.w[DumpedPage::kColourCount], 2u);
+        EXPECT_EQ(page.Red(0) + page.Red(1), 0xFFFFu) << "one white entry, one black";
+        EXPECT_EQ(page.BlackIn(0, 504, 720, 540), 0) << "right of the imageable rectangle";
+        EXPECT_EQ(page.BlackIn(684, 0, 720, 540), 0) << "below it";
+        // The page is white but for what was drawn on it: the header band
+        // and the panel's frame on the first page.
+        const int32 inside = page.BlackIn(36, 36, 684, 504);
+        EXPECT_LT(inside, 648 * 468 / 10);
+        if (n == 0) EXPECT_GT(inside, 0);
+        std::ifstream in(bin / ("page" + std::to_string(n)), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        expectedPrint += bytes.str();
+    }
+    std::stringstream printed;
+    printed << std::ifstream(bin / "printed", std::ios::binary).rdbuf();
+    EXPECT_TRUE(printed.str() == expectedPrint) << "the converter's output, both pages";
+    EXPECT_TRUE(job.Names().empty());
+    EXPECT_EQ(gNPages, 0) << "the layout is freed";
+    ForgetRecord(v.t.vi);
+}
+
+// A binary PPM image as Ghostscript writes it: width, height, RGB bytes.
+struct Ppm {
+    int32 width = 0, height = 0;
+    std::string rgb;
+    const uint8 *At(int32 x, int32 y) const {
+        return reinterpret_cast<const uint8 *>(rgb.data()) + 3 * (size_t(y) * size_t(width) + size_t(x));
+    }
+};
+
+bool ReadPpm(const std::string &path, Ppm *out) {
+    std::ifstream in(path, std::ios::binary);
+    // The header's fields, skipping comment lines.
+    auto field = [&in](auto *value) {
+        while (in >> std::ws && in.peek() == '#') in.ignore(1 << 20, '\n');
+        return bool(in >> *value);
+    };
+    std::string magic;
+    int32 max = 0;
+    if (!field(&magic) || !field(&out->width) || !field(&out->height) || !field(&max) || magic != "P6" || max != 255)
+        return false;
+    in.get();
+    out->rgb.assign(size_t(out->width) * size_t(out->height) * 3, '\0');
+    return bool(in.read(out->rgb.data(), std::streamsize(out->rgb.size())));
+}
+
+// Ghostscript renders the PostScript of a panel at 72 dpi, a point a
+// pixel, on one Letter page: the panel's colour covers an area of the
+// panel's size, and its pixels are those of the panel drawn for the screen
+// (VIGetPanelImage at 24 bits) but for at most 1% that differ by more than
+// 64 in a channel. Skipped without Ghostscript (scripts/deps.sh installs
+// it).
+TEST_F(PrintVI, PostScriptPageRendersAsThePanel) {
+    if (CmdRun({"gs", "-q", "-dNODISPLAY", "-dBATCH", "-dNOPAUSE", "-c", "quit"}, nullptr) != 0)
+        GTEST_SKIP() << "Ghostscript is not installed";
+    ScratchDir bin, job;
+    {
+        std::ofstream(bin / "lpr") << "#!/bin/sh\ncat > '" << bin.path << "/page.ps'\n";
+    }
+    chmod((bin / "lpr").c_str(), 0755);
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin.path + ":" + path).c_str(), 1);
+    PrintSetJobFolder(job.path.c_str());
+    PrintSetCommands("lpr", "");
+    gMGConfigSettings.postScriptPrinting = 1;
+
+    constexpr uint8 kColour[3] = {0x33, 0x66, 0xCC};
+    constexpr int32 kHeight = 100, kWidth = 200;
+    PanelVI v;
+    v.Ext()->visRect = ToStoredRect(Rect{0, 0, kHeight, kWidth});
+    ObjHeap heap = reinterpret_cast<ObjHeap>(v.panel);
+    ObjAt<FrontPanelObj>(heap, v.Ext()->topObject)->panelColor = 0x3366CC;
+    EXPECT_EQ(gAppManagers.viPrintPanel(v.t.vi, 0), mgNoErr);
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(CmdRun({"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-r72", "-sPAPERSIZE=letter", "-dFIXEDMEDIA",
+                      "-sDEVICE=ppmraw", "-sOutputFile=" + (bin / "page%d.ppm"), bin / "page.ps"},
+                     nullptr),
+              0);
+    EXPECT_NE(access((bin / "page2.ppm").c_str(), F_OK), 0) << "one page";
+    Ppm page;
+    ASSERT_TRUE(ReadPpm(bin / "page1.ppm", &page));
+    EXPECT_EQ(page.width, 612);
+    EXPECT_EQ(page.height, 792);
+
+    // Where the panel's colour lies on the page.
+    int32 top = page.height, left = page.width, bottom = -1, right = -1;
+    for (int32 y = 0; y < page.height; y++)
+        for (int32 x = 0; x < page.width; x++)
+            if (!memcmp(page.At(x, y), kColour, 3)) {
+                top = std::min(top, y), left = std::min(left, x);
+                bottom = std::max(bottom, y + 1), right = std::max(right, x + 1);
+            }
+    ASSERT_GE(bottom, 0) << "the panel's colour is on the page";
+    EXPECT_EQ(bottom - top, kHeight);
+    EXPECT_EQ(right - left, kWidth);
+
+    int32 depth = 24;
+    UHandle pixels = nullptr;
+    Rect bounds{};
+    ASSERT_EQ(VIGetPanelImage(v.t.vi, &depth, 0, &pixels, nullptr, &bounds), mgNoErr);
+    ASSERT_EQ(Count(pixels), kHeight * kWidth * 3);
+    const uint8 *screen = reinterpret_cast<const uint8 *>(*pixels) + 4;
+    int32 differing = 0;
+    for (int32 y = 0; y < std::min(kHeight, bottom - top); y++)
+        for (int32 x = 0; x < std::min(kWidth, right - left); x++) {
+            const uint8 *a = page.At(left + x, top + y), *b = screen + 3 * (y * kWidth + x);
+            for (int32 c = 0; c < 3; c++)
+                if (std::abs(int32(a[c]) - int32(b[c])) > 64) {
+                    differing++;
+                    break;
+                }
+        }
+    EXPECT_LE(differing, kHeight * kWidth / 100);
+    DSDisposeHandle(pixels);
+    EXPECT_TRUE(job.Names().empty());
     ForgetRecord(v.t.vi);
 }
 
