@@ -32,6 +32,7 @@ namespace objhelp_defaults {
 void postHelp(ImageID picture, int32, int32 owned) {
     if (picture && owned) IRelease(picture);
 }
+int32 invalIdleDDOHelp(ObjHeap, int32) { return 0; }
 }  // namespace objhelp_defaults
 
 QB_HOOK_DEFINE(ObjHelpServices, ObjHelp, QB_OBJ_HELP_SERVICES, objhelp_defaults)

@@ -16,7 +16,12 @@
 // What the help methods ask of the Help window:
 //   postHelp(picture, value, owned): makes the picture the window's
 //     content. Default: an owned picture is released (no window to show it).
-#define QB_OBJ_HELP_SERVICES(X) X(void, postHelp, (ImageID picture, int32 value, int32 owned))
+//   invalIdleDDOHelp(heap, object): the object's description changed; the
+//     window describes it again when it shows it. Returns whether it did.
+//     Default: 0 (no window shows anything).
+#define QB_OBJ_HELP_SERVICES(X)                                     \
+    X(void, postHelp, (ImageID picture, int32 value, int32 owned)) \
+    X(int32, invalIdleDDOHelp, (ObjHeap heap, int32 object))
 
 QB_HOOK_STRUCT(ObjHelpServices, QB_OBJ_HELP_SERVICES);
 QB_HOOK_DECLARE(ObjHelpServices, ObjHelp);

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "controls/ctldialog.h"
+#include "controls/ddohelp.h"
 #include "controls/operate.h"
 #include "exec/exechooks.h"
 #include "exec/runstate.h"
@@ -434,5 +435,7 @@ extern "C" ObjHeap DoDDODescription(ObjHeap heap, int32 control, int32 noFocus) 
     if (old) AZDisposeHandle(old);
     ObjAt<DDORec>(heap, holder)->description = now;
     if (inner) ObjAt(heap, control)->flags = ObjAt(heap, control)->flags | kTypeDefInnerDescription;
+    // The Help window may be showing the old text.
+    gObjHelpServices.invalIdleDDOHelp(heap, control);
     return heap;
 }

@@ -38,7 +38,8 @@ int32 DoFillPopUp(ObjHeap heap, int32 slide, int32 thumb, int32 style, int32 noM
 // Returns: heap.
 // Side effects: a changed description replaces the old one (freed; an
 // emptied one leaves none) and marks the VI modified; a type definition
-// whose inner control's description changed gets flag 0x80000.
+// whose inner control's description changed gets flag 0x80000; the Help
+// window describes the control again when it shows it.
 ObjHeap DoDDODescription(ObjHeap heap, int32 control, int32 noFocus);
 
 // Runs the Description dialog ('DLG2' 1300) over *description (a long-string

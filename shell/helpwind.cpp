@@ -642,5 +642,6 @@ void HelpInstallServices(void) {
     StructMouseSetHooks(mouse);
     ObjHelpServices help{};
     help.postHelp = PostHelp;
+    help.invalIdleDDOHelp = InvalIdleDDOHelp;
     ObjHelpSetHooks(help);
 }

@@ -11,10 +11,14 @@
 #include <chrono>
 #include <thread>
 
+#include "controls/ctldialog.h"
 #include "controls/ddohelp.h"
+#include "controls/setdir.h"
 #include "controls/structmouse.h"
 #include "exec/exechooks.h"
 #include "exec/shellhooks.h"
+#include "exec/viaccess.h"
+#include "objects/objsupport.h"
 #include "objects/objmenu.h"
 #include "platform/qbtime.h"
 #include "shell/appmain.h"
@@ -25,6 +29,7 @@
 #include "shell/shellservices.h"
 #include "windows/textruns.h"
 #include "windows/wtimers.h"
+#include "tests/platform/scopedhooks.h"
 #include "tests/shell/dialogtest.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -495,6 +500,52 @@ TEST_F(HelpWindowTest, PicturesFrameTheLabelAndAProportionedTextBox) {
         EXPECT_EQ(f.bottom, c.frame.bottom) << c.what;
         EXPECT_EQ(f.right, c.frame.right) << c.what;
     }
+}
+
+// The user edits a description in the controls' Description dialog: the
+// Help window describes the object again when it shows that object, and
+// keeps its picture when it shows another.
+TEST_F(HelpWindowTest, AnEditedDescriptionIsDescribedAgainWhileShown) {
+    static const char *typed = nullptr;
+    static int32 (*run)(ObjHeap) = gCtlDialogServices.run;
+    CtlDialogServices user{};
+    user.run = [](ObjHeap d) {
+        const int32 text = ObjAt<FPDCORec>(d, DItemToDCOId(d, 3))->ddo;
+        EXPECT_EQ(TReplaceText(LabelText(d, FindPart(d, text, kPartText, 0)), typed, int32(std::strlen(typed))),
+                  mgNoErr);
+        PathSeg ok[2] = {{PanelRoot(d), kDPGroupPanel, kPathElement, 0}, {}};
+        ActionRec rec{};
+        gTextEntryServices.dlgPostDoitFilter(d, ok, kDlgReplyValueChanged, &rec, kActTrack);
+        return run(d);
+    };
+    ScopedHooks<CtlDialogServices> dialog{CtlDialogSetHooks, CtlDialogRestoreHooks, user};
+    const UHandle vi = HeapVI(dlg_);
+    ASSERT_NE(vi, nullptr);
+    VISetExecFlags(vi, VIGetExecFlags(vi) | 0x80000);  // descriptions editable
+    Show();
+    Describe(name_, "");
+    Point600(name_);
+    ASSERT_EQ(PostedFrame().bottom, 64) << "the default text";
+
+    // Another object's new description leaves the window as it was.
+    const ImageID shown = HelpState().picture;
+    // Without a display the Description dialog draws into a recording, as
+    // the fixture's dialogs do, not through the table the Help window's
+    // drawing left current.
+    DrawRecorder recorder;
+    typed = "other words";
+    DoDDODescription(dlg_, other_, 1);
+    EXPECT_EQ(HelpState().picture, shown);
+
+    typed = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+    DoDDODescription(dlg_, name_, 1);
+    EXPECT_EQ(TextOf(ObjAt<DDORec>(dlg_, name_)->description.get()).substr(4), typed);
+    EXPECT_EQ(HelpState().shownObject, name_);
+    const Rect f = PostedFrame();
+    EXPECT_EQ(f.top, 10);
+    EXPECT_EQ(f.left, 6);
+    EXPECT_EQ(f.bottom, 75) << "one word of 40 letters, as laid out for a first showing";
+    EXPECT_EQ(f.right, 107);
 }
 
 TEST_F(HelpWindowTest, AHiddenLabelIsShownAndStaysHidden) {
