@@ -117,12 +117,14 @@ int32 FilesOpenAfterARun(const AppFolder &folder) {
 }
 
 // Without a VI to open, the program starts every step in order, asks for a
-// VI at the end of the launch (cancelled, as unattended), quits and undoes
-// them all in reverse; nothing is left open or in the temporary folder.
+// VI at the end of the launch with its own file dialog (cancelled from the
+// screen), quits and undoes them all in reverse; nothing is left open or in
+// the temporary folder.
 TEST_F(AppInitTest, StartsInOrderAndStopsInReverse) {
     AppFolder folder;
     const int32 files = FilesOpenAfterARun(folder);
     ASSERT_EQ(RunApp(folder), mgNoErr);
+    EXPECT_EQ(apptest::gFileDialogsCancelled, 1) << "the launch asks for a VI with the file dialog on the screen";
     std::vector<std::string> expected = StepNames();
     for (int32 i = kStartUpSteps - 1; i >= 0; i--)
         if (kStartUp[i].undo) expected.push_back(kStartUp[i].undo);
