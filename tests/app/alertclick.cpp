@@ -5,7 +5,7 @@
 //   alertclick DISPLAY BUTTONS CLICK [TIMEOUT_MS]
 //   alertclick DISPLAY cancel-file-dialog [TIMEOUT_MS]
 // The second form waits for the program's file dialog and cancels it with
-// Escape (status 0 once it is gone, 1 when none showed in time). The first
+// Escape sent to its window (status 0 once it is gone, 1 when none showed in time). The first
 // prints on standard output what it clicked: "alert WIDTHxHEIGHT at X,Y of
 // SCREENWIDTHxSCREENHEIGHT, N buttons, centred" (or "not centred"). Status 0 once clicked; 1 when no such alert
 // showed in time (default 30 s); 2 for a bad command line.
@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/app/alertclick.h"
+#include "tests/shell/alertclick.h"
 
 int main(int argc, char **argv) {
     if (argc >= 3 && strcmp(argv[2], "cancel-file-dialog") == 0) {

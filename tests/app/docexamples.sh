@@ -12,19 +12,17 @@
 #  - every VI text of docs/examples/vitext/ through qbvi, VI file and
 #    offsets header alike;
 #  - the preference file docs/examples/quarbitrc read by the program, which
-#    starts with it, prints its debug lines, asks for a VI (the file dialog
-#    cancelled by alertclick) and quits with status 0;
+#    starts with it, prints its debug lines and quits with status 0;
 #  - the sample changed by docs/examples/total.patch as examples/README.md
 #    shows: built into an application that runs three passes to the line
 #    of its new indicator and ends by itself with status 0.
 # Which examples the documents show, and that they are these files, is
 # checked by scripts/check_docs.sh.
-#   withx.sh docexamples.sh SOURCE BUILD VIDRIVER ALERTCLICK
+#   withx.sh docexamples.sh SOURCE BUILD VIDRIVER
 set -uo pipefail
 src=$1
 build=$2
 driver=$3
-alertclick=$4
 work=$(mktemp -d "${TMPDIR:-/tmp}/docexamples.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
 passed=0 failed=0
@@ -116,12 +114,8 @@ for text in "$src"/docs/examples/vitext/*.qbvi; do
 done
 
 # The preference file of README.md: the program starts with it (no VI to
-# open: it asks for one with its file dialog, which is cancelled, and quits)
-# and prints debug lines.
-(cd "$work" && timeout 120 "$build/app/quarbit" -pref "$src/docs/examples/quarbitrc") >"$work/out" 2>&1 &
-pid=$!
-"$alertclick" "$DISPLAY" cancel-file-dialog 60000 >/dev/null 2>>"$work/out"
-if ! wait "$pid"; then
+# open, it quits at once) and prints debug lines.
+if ! (cd "$work" && timeout 120 "$build/app/quarbit" -pref "$src/docs/examples/quarbitrc") >"$work/out" 2>&1; then
   fail quarbitrc "the program did not start and quit with it" "$work/out"
 elif ! grep -q "^FINISH EXEC: Completed$" "$work/out"; then
   fail quarbitrc "no debug lines" "$work/out"

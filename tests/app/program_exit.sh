@@ -89,8 +89,8 @@ expect_quit() {
 # of MESSAGES (none when empty) must be on stderr. The command shows ALERTS
 # one-button alerts on screen 0, one after the other, each centred and
 # answered by a click on its OK button; then, unless ASKS is "-", the file
-# dialog with which a launch without documents asks for a VI shows on the
-# screen ASKS names and is cancelled with Escape.
+# dialog with which the load asks where its VI is shows on the screen ASKS
+# names and is cancelled with Escape.
 expect_launch() {
   local name=$1 status=$2 messages=$3 alerts=$4 asks=$5 got line missing= pid unanswered=
   shift 5
@@ -141,13 +141,13 @@ expect_launch() {
 
 depth="Quarbit does not support the current display depth."
 nodisplay="Unable to open X display."
-expect_launch "24-bit screen" 0 "" 0 "$base.0" "$program" -pref "$prefs" -display "$base.0"
-expect_launch "16-bit screen" 0 "" 0 "$base.1" "$program" -pref "$prefs" -display "$base.1"
-expect_launch "8-bit screen" 0 "" 0 "$base.2" "$program" -pref "$prefs" -display "$base.2"
+expect_launch "24-bit screen" 0 "" 0 - "$program" -pref "$prefs" -display "$base.0"
+expect_launch "16-bit screen" 0 "" 0 - "$program" -pref "$prefs" -display "$base.1"
+expect_launch "8-bit screen" 0 "" 0 - "$program" -pref "$prefs" -display "$base.2"
 expect "15-bit screen" 1 "$depth" "$program" -pref "" -display "$base.3"
 expect "DISPLAY names the screen" 1 "$depth" env DISPLAY="$base.3" "$program" -pref ""
-expect_launch "-display last is ignored" 0 "" 0 "$base.0" env DISPLAY="$base.0" "$program" -pref "$prefs" -display
-expect_launch "the last -display counts" 0 "" 0 "$base.2" "$program" -pref "$prefs" -display "$base.3" -display "$base.2"
+expect_launch "-display last is ignored" 0 "" 0 - env DISPLAY="$base.0" "$program" -pref "$prefs" -display
+expect_launch "the last -display counts" 0 "" 0 - "$program" -pref "$prefs" -display "$base.3" -display "$base.2"
 expect "no display" 1 "$nodisplay" env -u DISPLAY "$program" -pref ""
 expect "a display that is not there" 1 "$nodisplay" "$program" -pref "" -display :4095
 
@@ -165,21 +165,22 @@ notfound="File not found."
 norsrc="Resource file not found."
 io="Generic file I/O error occurred."
 cases=(
-  # name | status | document | text
-  "missing|7|$docs/missing.vi|$notfound"
-  "empty|13|$docs/empty.vi|$norsrc"
-  "random bytes|13|$docs/random.vi|$norsrc"
-  "truncated VI|13|$docs/truncated.vi|$norsrc"
-  "folder|6|$docs/folder.vi|$io"
-  "FIFO|6|$docs/fifo.vi|$io"
-  "5,000-character name|1|$long|A bad argument was passed to a manager function."
+  # name | status | document | text | the screen of the file dialog that
+  # asks where the VI is (- for none)
+  "missing|7|$docs/missing.vi|$notfound|-"
+  "empty|13|$docs/empty.vi|$norsrc|-"
+  "random bytes|13|$docs/random.vi|$norsrc|-"
+  "truncated VI|13|$docs/truncated.vi|$norsrc|$base.0"
+  "folder|6|$docs/folder.vi|$io|-"
+  "FIFO|6|$docs/fifo.vi|$io|-"
+  "5,000-character name|1|$long|A bad argument was passed to a manager function.|-"
 )
 # The long name is relative: it is refused as it stands, before the working
 # folder is put in front of it.
 cd "$docs" || exit 1
 for c in "${cases[@]}"; do
-  IFS='|' read -r name status document text <<<"$c"
-  expect_launch "$name" "$status" "Could not open '$document': $text" 0 - \
+  IFS='|' read -r name status document text asks <<<"$c"
+  expect_launch "$name" "$status" "Could not open '$document': $text" 0 "$asks" \
     "$program" -pref "$prefs" -display "$base.0" "$document"
 done
 cd - >/dev/null || exit 1

@@ -33,7 +33,7 @@
 #include "windows/winservices.h"
 #include "windows/wrunapp.h"
 #include "windows/wstartup.h"
-#include "tests/app/alertclick.h"
+#include "tests/shell/alertclick.h"
 
 namespace apptest {
 
@@ -148,7 +148,7 @@ struct AppFolder {
 
 // While it lives, a user at the screen cancels each file dialog the program
 // shows there (the one a launch without documents asks for a VI with), from
-// a connection of its own through XTEST (alertclick.h).
+// a connection of its own (alertclick.h).
 class FileDialogCanceller {
 public:
     explicit FileDialogCanceller(const std::string &display) {

@@ -610,6 +610,35 @@ TEST_F(AppInitTest, SettingsRecordsCopyTheirHandles) {
               mgNoErr);
 }
 
+// The application's file kinds and their extensions reach the file manager
+// at start-up: names are typed by them and names made for a kind get its
+// extension; after the run the tables are gone.
+TEST_F(AppInitTest, TheFileKindsExtensionsAreRegistered) {
+    const struct {
+        uint32 kind;
+        const char *extension;
+    } kinds[] = {{FourCC("QBCC"), "ctl"}, {FourCC("QBIN"), "vi"},  {FourCC("QBAR"), "vpk"},
+                 {FourCC("QBSB"), "lsb"}, {FourCC("QBDL"), "log"}, {FourCC("VILB"), "lib"},
+                 {FourCC("ALTH"), "hlp"}, {FourCC("LMNU"), "mnu"}, {FourCC("QBWZ"), "wiz"},
+                 {FourCC("sVIN"), "vit"}, {FourCC("sVCC"), "ctt"}, {FourCC("RMNU"), "rtm"},
+                 {FourCC("shlb"), "so"}};
+    AppFolder folder;
+    ASSERT_EQ(RunApp(folder, {}, [&] {
+                  for (const auto &k : kinds) {
+                      SCOPED_TRACE(k.extension);
+                      const uint32 type = k.kind;
+                      uint8 name[256] = {4, 'n', 'a', 'm', 'e'};
+                      ASSERT_EQ(PStrAppendRezExt(name, type), mgNoErr);
+                      EXPECT_EQ(std::string(reinterpret_cast<char *>(name + 1), name[0]),
+                                std::string("name.") + k.extension);
+                      EXPECT_EQ(PStrHasRezExt(name), type);
+                  }
+              }),
+              mgNoErr);
+    const uint8 after[] = {5, 'x', '.', 'v', 'p', 'k'};
+    EXPECT_EQ(PStrHasRezExt(after), 0u);
+}
+
 // The start-up's globals: versions, banner, path texts, fonts, state words.
 TEST_F(AppInitTest, StartUpSetsTheGlobals) {
     AppFolder folder;

@@ -3,7 +3,7 @@
 // that is transient for the program's top-level window, as the program's
 // dialogs are), finds its buttons in the row at the window's bottom, and
 // clicks one of them through XTEST. Cancels the program's file dialog with
-// Escape the same way. Used by the alertclick tool (for the
+// Escape sent to its window. Used by the alertclick tool (for the
 // scripts that run the program) and by the VI-window tests.
 #pragma once
 
@@ -182,9 +182,9 @@ inline void IgnoreErrors(Display *display) {
     if (codes) XESetError(display, codes->extension, [](Display *, xError *, XExtCodes *, int *) { return 1; });
 }
 
-// Waits up to timeoutMs for the program's file dialog, cancels it as a user
-// does with the pointer over it and Escape typed, and waits (as long again)
-// for it to leave the screen.
+// Waits up to timeoutMs for the program's file dialog, cancels it with
+// Escape sent to its window, and waits (as long again) for it to leave the
+// screen.
 // Returns: true once the dialog is gone; false when none showed in time or
 // it stayed after the key. The connection's errors must be ignored
 // (IgnoreErrors).
@@ -210,9 +210,22 @@ inline bool CancelFileDialog(Display *display, int timeoutMs) {
     for (auto next = std::chrono::steady_clock::now(); shown();) {
         if (std::chrono::steady_clock::now() >= gone) return false;
         if (std::chrono::steady_clock::now() >= next) {
-            XTestFakeMotionEvent(display, DefaultScreen(display), x, y, CurrentTime);
-            XTestFakeKeyEvent(display, escape, True, CurrentTime);
-            XTestFakeKeyEvent(display, escape, False, CurrentTime);
+            // The key is sent to the dialog's window itself: where the
+            // keyboard's focus is does not matter.
+            XEvent key{};
+            key.xkey.type = KeyPress;
+            key.xkey.display = display;
+            key.xkey.window = w;
+            key.xkey.root = DefaultRootWindow(display);
+            key.xkey.x = a.width / 2;
+            key.xkey.y = 4;
+            key.xkey.x_root = x;
+            key.xkey.y_root = y;
+            key.xkey.keycode = escape;
+            key.xkey.same_screen = True;
+            XSendEvent(display, w, False, KeyPressMask, &key);
+            key.xkey.type = KeyRelease;
+            XSendEvent(display, w, False, KeyReleaseMask, &key);
             XSync(display, False);
             next = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
         }
