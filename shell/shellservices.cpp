@@ -41,7 +41,6 @@
 #include "shell/panelstyle.h"
 #include "shell/rtmfile.h"
 #include "shell/rtmenu.h"
-#include "shell/rtstandin.h"
 #include "shell/runonly.h"
 #include "shell/viwind.h"
 #include "shell/windplace.h"
@@ -131,7 +130,7 @@ void ShellInstallEngineHooks() {
     ShellInstallVIWindow();
     ShellInstallPanelStyle();
     ShellInstallDatalogModes();
-    ShellInstallRTStandIns();
+    ShellInstallFileDialog();
     ShellInstallVIFileChoice();
     ShellInstallAlerts();
     ShellInstallResetDialog();

@@ -44,8 +44,8 @@ void ShellInstallPlatformServices();
 // (ShellInstallPrintVI) and the special folders
 // (ShellInstallLoaderFolders) as the loader's shell services (the folders
 // also as the run-time library's), the panel windows
-// (FPWindInstallServices), the file dialog of the run-time library's
-// requests (ShellInstallRTStandIns), the search for a VI of a launch
+// (FPWindInstallServices), the file dialog of the loader and the run-time
+// library's requests (ShellInstallFileDialog), the search for a VI of a launch
 // without documents (ShellInstallVIFileChoice), the alerts (ShellInstallAlerts) and the
 // run-time menu refnums; the program calls it before the engine starts.
 void ShellInstallEngineHooks();

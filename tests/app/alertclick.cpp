@@ -3,17 +3,34 @@
 // (alertclick.h). The program-exit and launch tests run it beside the
 // program.
 //   alertclick DISPLAY BUTTONS CLICK [TIMEOUT_MS]
-// Prints on standard output what it clicked: "alert WIDTHxHEIGHT at X,Y of
+//   alertclick DISPLAY cancel-file-dialog [TIMEOUT_MS]
+// The second form waits for the program's file dialog and cancels it with
+// Escape sent to its window (status 0 once it is gone, 1 when none showed in time). The first
+// prints on standard output what it clicked: "alert WIDTHxHEIGHT at X,Y of
 // SCREENWIDTHxSCREENHEIGHT, N buttons, centred" (or "not centred"). Status 0 once clicked; 1 when no such alert
 // showed in time (default 30 s); 2 for a bad command line.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-#include "tests/app/alertclick.h"
+#include "tests/shell/alertclick.h"
 
 int main(int argc, char **argv) {
+    if (argc >= 3 && strcmp(argv[2], "cancel-file-dialog") == 0) {
+        const int timeout = argc > 3 ? atoi(argv[3]) : 30000;
+        Display *display = XOpenDisplay(argv[1]);
+        if (!display) {
+            fprintf(stderr, "alertclick: cannot open %s\n", argv[1]);
+            return 1;
+        }
+        alertclick::IgnoreErrors(display);
+        const bool cancelled = alertclick::CancelFileDialog(display, timeout);
+        if (!cancelled) fprintf(stderr, "alertclick: no file dialog cancelled on %s\n", argv[1]);
+        XCloseDisplay(display);
+        return cancelled ? 0 : 1;
+    }
     if (argc < 4) {
-        fprintf(stderr, "usage: alertclick DISPLAY BUTTONS CLICK [TIMEOUT_MS]\n");
+        fprintf(stderr, "usage: alertclick DISPLAY BUTTONS CLICK [TIMEOUT_MS]\n       alertclick DISPLAY cancel-file-dialog [TIMEOUT_MS]\n");
         return 2;
     }
     const int buttons = atoi(argv[2]), click = atoi(argv[3]);

@@ -47,6 +47,8 @@ protected:
         WAppHooks hooks{};
         hooks.appMain = apptest::BodyMain;
         WAppHooks saved = WAppSetHooks(hooks);
+        // The launch without documents asks for a VI: cancelled from the screen.
+        apptest::FileDialogCanceller canceller(screen);
         const MgErr err = WRunApp(int32(args.size()), argv.data(), nullptr, nullptr);
         WAppRestoreHooks(saved);
         AppSetStartUpReport(nullptr, nullptr);

@@ -83,15 +83,17 @@ expect_quit() {
   fi
 }
 
-# expect_launch NAME STATUS MESSAGES ALERTS COMMAND...: runs the command with
-# a temporary folder of its own (the preference file $prefs names it), which
-# must be empty again when it ends with STATUS; every line of MESSAGES (none
-# when empty) must be on stderr. The command shows ALERTS one-button alerts
-# on screen 0, one after the other, each centred and answered by a click on
-# its OK button.
+# expect_launch NAME STATUS MESSAGES ALERTS ASKS COMMAND...: runs the
+# command with a temporary folder of its own (the preference file $prefs
+# names it), which must be empty again when it ends with STATUS; every line
+# of MESSAGES (none when empty) must be on stderr. The command shows ALERTS
+# one-button alerts on screen 0, one after the other, each centred and
+# answered by a click on its OK button; then, unless ASKS is "-", the file
+# dialog with which the load asks where its VI is shows on the screen ASKS
+# names and is cancelled with Escape.
 expect_launch() {
-  local name=$1 status=$2 messages=$3 alerts=$4 got line missing= pid unanswered=
-  shift 4
+  local name=$1 status=$2 messages=$3 alerts=$4 asks=$5 got line missing= pid unanswered=
+  shift 5
   rm -rf "$dir/tmp"
   mkdir -p "$dir/tmp"
   : >"$dir/clicks"
@@ -103,6 +105,9 @@ expect_launch() {
       break
     fi
   done
+  if [[ -z $unanswered && $asks != - ]] && ! "$alertclick" "$asks" cancel-file-dialog 30000 2>>"$dir/err"; then
+    unanswered="the file dialog was not shown or not cancelled"
+  fi
   wait "$pid"
   got=$?
   if [[ -z $unanswered ]] && grep -q "not centred" "$dir/clicks"; then
@@ -136,13 +141,13 @@ expect_launch() {
 
 depth="Quarbit does not support the current display depth."
 nodisplay="Unable to open X display."
-expect_launch "24-bit screen" 0 "" 0 "$program" -pref "$prefs" -display "$base.0"
-expect_launch "16-bit screen" 0 "" 0 "$program" -pref "$prefs" -display "$base.1"
-expect_launch "8-bit screen" 0 "" 0 "$program" -pref "$prefs" -display "$base.2"
+expect_launch "24-bit screen" 0 "" 0 - "$program" -pref "$prefs" -display "$base.0"
+expect_launch "16-bit screen" 0 "" 0 - "$program" -pref "$prefs" -display "$base.1"
+expect_launch "8-bit screen" 0 "" 0 - "$program" -pref "$prefs" -display "$base.2"
 expect "15-bit screen" 1 "$depth" "$program" -pref "" -display "$base.3"
 expect "DISPLAY names the screen" 1 "$depth" env DISPLAY="$base.3" "$program" -pref ""
-expect_launch "-display last is ignored" 0 "" 0 env DISPLAY="$base.0" "$program" -pref "$prefs" -display
-expect_launch "the last -display counts" 0 "" 0 "$program" -pref "$prefs" -display "$base.3" -display "$base.2"
+expect_launch "-display last is ignored" 0 "" 0 - env DISPLAY="$base.0" "$program" -pref "$prefs" -display
+expect_launch "the last -display counts" 0 "" 0 - "$program" -pref "$prefs" -display "$base.3" -display "$base.2"
 expect "no display" 1 "$nodisplay" env -u DISPLAY "$program" -pref ""
 expect "a display that is not there" 1 "$nodisplay" "$program" -pref "" -display :4095
 
@@ -160,21 +165,22 @@ notfound="File not found."
 norsrc="Resource file not found."
 io="Generic file I/O error occurred."
 cases=(
-  # name | status | document | text
-  "missing|7|$docs/missing.vi|$notfound"
-  "empty|13|$docs/empty.vi|$norsrc"
-  "random bytes|13|$docs/random.vi|$norsrc"
-  "truncated VI|13|$docs/truncated.vi|$norsrc"
-  "folder|6|$docs/folder.vi|$io"
-  "FIFO|6|$docs/fifo.vi|$io"
-  "5,000-character name|1|$long|A bad argument was passed to a manager function."
+  # name | status | document | text | the screen of the file dialog that
+  # asks where the VI is (- for none)
+  "missing|7|$docs/missing.vi|$notfound|-"
+  "empty|13|$docs/empty.vi|$norsrc|-"
+  "random bytes|13|$docs/random.vi|$norsrc|-"
+  "truncated VI|13|$docs/truncated.vi|$norsrc|$base.0"
+  "folder|6|$docs/folder.vi|$io|-"
+  "FIFO|6|$docs/fifo.vi|$io|-"
+  "5,000-character name|1|$long|A bad argument was passed to a manager function.|-"
 )
 # The long name is relative: it is refused as it stands, before the working
 # folder is put in front of it.
 cd "$docs" || exit 1
 for c in "${cases[@]}"; do
-  IFS='|' read -r name status document text <<<"$c"
-  expect_launch "$name" "$status" "Could not open '$document': $text" 0 \
+  IFS='|' read -r name status document text asks <<<"$c"
+  expect_launch "$name" "$status" "Could not open '$document': $text" 0 "$asks" \
     "$program" -pref "$prefs" -display "$base.0" "$document"
 done
 cd - >/dev/null || exit 1
@@ -183,19 +189,19 @@ cd - >/dev/null || exit 1
 # its OK button, and names its explanation; several that fail end with the
 # first one's status, and each is named; one that opens keeps the program
 # running.
-expect_launch "a VI whose load fails" 7 "Could not open '$unloadable_vi': Could not load connector type map." 1 \
+expect_launch "a VI whose load fails" 7 "Could not open '$unloadable_vi': Could not load connector type map." 1 - \
   "$program" -pref "$prefs" -display "$base.0" "$unloadable_vi"
 expect_launch "documents that are not there" 7 "Could not open '$docs/doc.vi': $notfound
-Could not open '/tmp/other.vi': $notfound" 0 \
+Could not open '/tmp/other.vi': $notfound" 0 - \
   env -C "$docs" "$program" -pref "$prefs" -display "$base.0" "" doc.vi /tmp/other.vi
 expect_launch "a folder and a file that is no VI" 6 "Could not open '/tmp': $io
-Could not open '$0': $norsrc" 0 "$program" -pref "$prefs" -display "$base.0" /tmp "$0"
+Could not open '$0': $norsrc" 0 - "$program" -pref "$prefs" -display "$base.0" /tmp "$0"
 expect_quit "one document opens, another does not" "$base.0" "$(basename "$window_vi")" "Could not open '$docs/missing.vi': $notfound" \
   "$program" -pref "$prefs" -display "$base.0" "$docs/missing.vi" "$window_vi"
 
 # A built application none of whose top-level VIs opens: the load error's
 # alert, then the launch's "Top level VI(s) could not be opened.".
-expect_launch "a built application whose top-level VI fails" 7 "Could not open '$failing_app/$(basename "$unloadable_vi")': Could not load connector type map." 2 \
+expect_launch "a built application whose top-level VI fails" 7 "Could not open '$failing_app/$(basename "$unloadable_vi")': Could not load connector type map." 2 - \
   "$failing_app" -pref "$prefs" -display "$base.0"
 
 echo "$passed passed, $failed failed"

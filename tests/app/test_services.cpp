@@ -63,7 +63,6 @@
 #include "shell/appmanagers.h"
 #include "shell/appstandin.h"
 #include "shell/helpwind.h"
-#include "shell/rtstandin.h"
 #include "types/chartaccum.h"
 #include "types/dataspace.h"
 #include "types/typeshooks.h"
@@ -207,7 +206,6 @@ std::map<std::string, uintptr_t> StandInMembers() {
     std::map<std::string, uintptr_t> standIns;
     void (*const installers[])() = {
         [] { AppInstallStandIns(); },
-        ShellInstallRTStandIns,
     };
     for (auto install : installers) {
         Tables::Defaults().PutBack();
@@ -283,7 +281,6 @@ const UnservedMember kUnserved[] = {
     {"ShellServices.logFileOpen", Unserved::kWaiting, "datalogging"},
     {"ShellServices.closeLogFile", Unserved::kWaiting, "datalogging"},
     {"ShellServices.updateNumLogs", Unserved::kWaiting, "datalogging"},
-    {"LoaderShellServices.fileDialog", Unserved::kStandIn, "dialog manager: the file dialog"},
     {"LoaderShellServices.preferencesDialog", Unserved::kWaiting,
      "dialog manager: the preferences dialog"},
     {"LoaderShellServices.installLoadProgress", Unserved::kDefault,
@@ -349,6 +346,8 @@ TEST_F(ServiceTablesTest, EveryMemberIsServedButThoseListedAsWaiting) {
     for (auto &a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     ::testing::internal::CaptureStderr();
+    // The launch without documents asks for a VI: cancelled from the screen.
+    apptest::FileDialogCanceller canceller(display);
     const MgErr err = WRunApp(int32(args.size()), argv.data(), nullptr, nullptr);
     ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(err, mgNoErr);

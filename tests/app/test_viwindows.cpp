@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "tests/graphics/xtest.h"
-#include "tests/app/alertclick.h"
+#include "tests/shell/alertclick.h"
 #include "tests/app/wmclose.h"
 #include "graphics/xerror.h"
 
@@ -375,8 +375,8 @@ TEST_F(WindowVI, ScrollsByItsArrowsAndResizes) {
 
 // ---- A VI whose subVI is missing ----
 
-// The load goes on without the subVI, as an unattended load answers the
-// question for it: the search for it shows the load progress dialog, titled
+// The load goes on without the subVI once the file dialog that asks for it
+// is cancelled: the search for it shows the load progress dialog, titled
 // with the VI's name, until the load ends; the VI opens, broken, in its
 // window; closing the window ends the program.
 TEST_F(VIWindowTest, MissingSubVIOpensBroken) {
@@ -389,6 +389,8 @@ TEST_F(VIWindowTest, MissingSubVIOpensBroken) {
     const bool shown = WaitFor(
         [&] {
             XErrorTrap gone(display());
+            // The file dialog that asks where the subVI is: cancelled.
+            if (alertclick::FindFileDialogWindow(display())) alertclick::CancelFileDialog(display(), 5000);
             w = wmclose::FindNamed(display(), "Broken.vi");
             XWindowAttributes a{};
             const bool drawn = w && XGetWindowAttributes(display(), w, &a) && a.map_state == IsViewable &&

@@ -29,6 +29,7 @@
 #include "windows/wind.h"
 #include "tests/platform/allocfail.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/shell/scriptedfiledialog.h"
 #include "tests/types/typestest.h"
 
 namespace servertest {
@@ -131,6 +132,9 @@ protected:
         folder.SetPrefs(prefs);
         prefsFile_ = folder.prefs;
         const MgErr err = apptest::RunApp(folder, {}, [&] {
+            // The launch's question for a VI is answered at once (cancelled)
+            // by a scripted file dialog, whatever the body does meanwhile.
+            scripteddialog::ScriptedFileDialog scripted;
             ScopedValue<int32> calls(gQBConfigSettings.viCallsEnabled, 1);
             ScopedValue<int32> vi(gQBConfigSettings.viPropertiesEnabled, 1);
             ScopedValue<int32> app(gQBConfigSettings.appPropertiesEnabled, 1);

@@ -10,11 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "exec/callchain.h"
@@ -31,6 +33,7 @@
 #include "windows/winservices.h"
 #include "windows/wrunapp.h"
 #include "windows/wstartup.h"
+#include "tests/shell/alertclick.h"
 
 namespace apptest {
 
@@ -66,7 +69,7 @@ inline MgErr BodyMain() {
 
 // Serves the end of the launch, queued at start-up, before a body that
 // shows dialogs: without a document the launch asks for one with the file
-// dialog (cancelled) and quits, which would end every modal loop at once.
+// dialog (cancelled from the screen) and quits, which would end every modal loop at once.
 // The quit is forgotten.
 inline void ServeLaunchEnd() {
     AppServeEvents(-1);
@@ -143,14 +146,48 @@ struct AppFolder {
     }
 };
 
+// While it lives, a user at the screen cancels each file dialog the program
+// shows there (the one a launch without documents asks for a VI with), from
+// a connection of its own (alertclick.h).
+class FileDialogCanceller {
+public:
+    explicit FileDialogCanceller(const std::string &display) {
+        thread_ = std::thread([this, display] {
+            Display *d = XOpenDisplay(display.c_str());
+            if (!d) return;
+            alertclick::IgnoreErrors(d);
+            while (!stop_.load())
+                if (alertclick::CancelFileDialog(d, 100)) cancelled_++;
+            XCloseDisplay(d);
+        });
+    }
+    ~FileDialogCanceller() {
+        stop_.store(true);
+        thread_.join();
+    }
+    FileDialogCanceller(const FileDialogCanceller &) = delete;
+    FileDialogCanceller &operator=(const FileDialogCanceller &) = delete;
+    int cancelled() const { return cancelled_.load(); }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> cancelled_{0};
+    std::thread thread_;
+};
+
+// The file dialogs the last RunApp cancelled.
+inline int gFileDialogsCancelled = 0;
+
 // Runs the program on the display's screen (the first by default) with the
 // documents given; body (when set) runs between InitApp and UnInitApp in
-// place of WMain.
+// place of WMain. A file dialog shown meanwhile is cancelled from the
+// screen (FileDialogCanceller).
 inline MgErr RunApp(const AppFolder &folder, std::vector<std::string> documents = {},
                     std::function<void()> body = nullptr, int screen = 0) {
     InstallServices();
     std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
     display = display.substr(0, display.rfind('.')) + "." + std::to_string(screen);
+    FileDialogCanceller canceller(display);
     std::vector<std::string> args = {folder.exe, "-pref", folder.prefs, "-display", display};
     for (auto &d : documents) args.push_back(d);
     std::vector<char *> argv;
@@ -166,6 +203,7 @@ inline MgErr RunApp(const AppFolder &folder, std::vector<std::string> documents 
     AppSetStartUpReport(nullptr, nullptr);
     WAppRestoreHooks(saved);
     gBody = nullptr;
+    gFileDialogsCancelled = canceller.cancelled();
     return err;
 }
 

@@ -36,12 +36,12 @@
 #include "shell/appmanagers.h"
 #include "shell/appstandin.h"
 #include "shell/rtmenu.h"
-#include "shell/rtstandin.h"
 #include "shell/shellservices.h"
 #include "tests/exec/callrecorder.h"
 #include "tests/exec/exectest.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/scopedhooks.h"
+#include "tests/shell/scriptedfiledialog.h"
 #include "tests/types/taglisttest.h"
 #include "tests/windows/eventqtest.h"
 #include "types/taglist.h"
@@ -304,13 +304,13 @@ TEST_F(AppEvents, RunTimeRequestsAreAnsweredByTheShell) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        RTStandInReset();
+        scripteddialog::ScriptedFileDialog scripted;
         gTwoButtonAlerts = 0;
         FPath chosen = nullptr;
         ASSERT_EQ(FTextToPath(chosenText.data(), int32(chosenText.size()), &chosen), mgNoErr);
-        ASSERT_EQ(RTStandInAnswerFileDialog(mgNoErr, chosen), mgNoErr);
+        scripted.AnswerWith(mgNoErr, chosen);
         FDisposePath(chosen);
-        if (c.stopWhileShown) RTStandInWhileShowing([](void *vi) { TestSetRemove(static_cast<UHandle>(vi)); }, t.vi);
+        if (c.stopWhileShown) scripted.WhileShowing([](void *vi) { TestSetRemove(static_cast<UHandle>(vi)); }, t.vi);
         Occurrence occ = AllocOccur();
         OccurHdlr oh = AllocOccurHdlr(occ, CountFiring, nullptr);
         ASSERT_EQ(OnOccurrence(oh, 1), mgNoErr);
@@ -333,10 +333,8 @@ TEST_F(AppEvents, RunTimeRequestsAreAnsweredByTheShell) {
 
         EXPECT_EQ(gFired, c.fires ? 1 : 0);
         if (c.kind == kPostFileDialog) {
-            EXPECT_EQ(RTStandInFileDialogCount(), c.shown);
-            const RTFileDialogRecord *asked = RTStandInLastFileDialog();
-            ASSERT_NE(asked, nullptr);
-            EXPECT_EQ(asked->flags, 0x168 | 0x400);
+            EXPECT_EQ(scripted.shown(), c.shown);
+            EXPECT_EQ(scripted.last().flags, 0x168 | 0x400);
             EXPECT_EQ(dialog.err, mgNoErr);
             ASSERT_NE(dialog.result, nullptr);
             EXPECT_EQ(FIsAPath(dialog.result), c.fires);
@@ -354,21 +352,6 @@ TEST_F(AppEvents, RunTimeRequestsAreAnsweredByTheShell) {
         DeallocOccurHdlr(oh);
         DeallocOccur(occ);
     }
-    RTStandInReset();
-}
-
-// Unscripted, the file dialog answers as an unattended run: cancelled.
-TEST_F(AppEvents, AnUnscriptedFileDialogIsCancelled) {
-    RTStandInReset();
-    FPath path = FNotAPath(nullptr);
-    static const uint8 kPrompt[] = "\x05Open:";
-    EXPECT_EQ(FileDialog(kAlertCentre, kAlertCentre, kPrompt, path, nullptr, nullptr, 0x4F, 0, nullptr, nullptr, -1),
-              kFileDialogCancelled);
-    EXPECT_TRUE(FIsAPathOrNotAPath(path) && !FIsAPath(path));
-    EXPECT_EQ(RTStandInFileDialogCount(), 1);
-    EXPECT_EQ(std::string(reinterpret_cast<const char *>(RTStandInLastFileDialog()->prompt) + 1, 5), "Open:");
-    FDisposePath(path);
-    RTStandInReset();
 }
 
 // ---- Idle execution ----

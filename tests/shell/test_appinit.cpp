@@ -117,12 +117,14 @@ int32 FilesOpenAfterARun(const AppFolder &folder) {
 }
 
 // Without a VI to open, the program starts every step in order, asks for a
-// VI at the end of the launch (cancelled, as unattended), quits and undoes
-// them all in reverse; nothing is left open or in the temporary folder.
+// VI at the end of the launch with its own file dialog (cancelled from the
+// screen), quits and undoes them all in reverse; nothing is left open or in
+// the temporary folder.
 TEST_F(AppInitTest, StartsInOrderAndStopsInReverse) {
     AppFolder folder;
     const int32 files = FilesOpenAfterARun(folder);
     ASSERT_EQ(RunApp(folder), mgNoErr);
+    EXPECT_EQ(apptest::gFileDialogsCancelled, 1) << "the launch asks for a VI with the file dialog on the screen";
     std::vector<std::string> expected = StepNames();
     for (int32 i = kStartUpSteps - 1; i >= 0; i--)
         if (kStartUp[i].undo) expected.push_back(kStartUp[i].undo);
@@ -606,6 +608,35 @@ TEST_F(AppInitTest, SettingsRecordsCopyTheirHandles) {
                   QBConfigSettingsDispose(&other);
               }),
               mgNoErr);
+}
+
+// The application's file kinds and their extensions reach the file manager
+// at start-up: names are typed by them and names made for a kind get its
+// extension; after the run the tables are gone.
+TEST_F(AppInitTest, TheFileKindsExtensionsAreRegistered) {
+    const struct {
+        uint32 kind;
+        const char *extension;
+    } kinds[] = {{FourCC("QBCC"), "ctl"}, {FourCC("QBIN"), "vi"},  {FourCC("QBAR"), "vpk"},
+                 {FourCC("QBSB"), "lsb"}, {FourCC("QBDL"), "log"}, {FourCC("VILB"), "lib"},
+                 {FourCC("ALTH"), "hlp"}, {FourCC("LMNU"), "mnu"}, {FourCC("QBWZ"), "wiz"},
+                 {FourCC("sVIN"), "vit"}, {FourCC("sVCC"), "ctt"}, {FourCC("RMNU"), "rtm"},
+                 {FourCC("shlb"), "so"}};
+    AppFolder folder;
+    ASSERT_EQ(RunApp(folder, {}, [&] {
+                  for (const auto &k : kinds) {
+                      SCOPED_TRACE(k.extension);
+                      const uint32 type = k.kind;
+                      uint8 name[256] = {4, 'n', 'a', 'm', 'e'};
+                      ASSERT_EQ(PStrAppendRezExt(name, type), mgNoErr);
+                      EXPECT_EQ(std::string(reinterpret_cast<char *>(name + 1), name[0]),
+                                std::string("name.") + k.extension);
+                      EXPECT_EQ(PStrHasRezExt(name), type);
+                  }
+              }),
+              mgNoErr);
+    const uint8 after[] = {5, 'x', '.', 'v', 'p', 'k'};
+    EXPECT_EQ(PStrHasRezExt(after), 0u);
 }
 
 // The start-up's globals: versions, banner, path texts, fonts, state words.

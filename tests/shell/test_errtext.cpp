@@ -12,7 +12,6 @@
 #include "platform/qbrsrc.h"
 #include "shell/errtext.h"
 #include "shell/filenames.h"
-#include "shell/rtstandin.h"
 #include "tests/platform/platformtest.h"
 
 QB_PLATFORM_TESTS(complete);
@@ -32,8 +31,7 @@ struct TextPath {
     }
 };
 
-// The program's resource file as the application's, and the file dialog's
-// stand-in recording it.
+// The program's resource file as the application's.
 class ErrTextTest : public ::testing::Test {
 protected:
     static inline RsrcFileRefnum sFile = kNoRsrcFile;
@@ -43,13 +41,8 @@ protected:
         EngineHooks hooks{};
         hooks.appResFile = [] { return uint32(sFile); };
         savedEngine_ = EngineSetHooks(hooks);
-        savedLoader_ = gLoaderShellServices;
-        ShellInstallRTStandIns();
-        RTStandInReset();
     }
     void TearDown() override {
-        RTStandInReset();
-        LoaderShellRestoreHooks(savedLoader_);
         EngineRestoreHooks(savedEngine_);
         if (sFile != kNoRsrcFile) RCloseFile(sFile);
         sFile = kNoRsrcFile;
@@ -57,7 +50,6 @@ protected:
 
 private:
     EngineHooks savedEngine_{};
-    LoaderShellServices savedLoader_{};
 };
 
 TEST_F(ErrTextTest, EachCodeTakesItsListsText) {
@@ -151,26 +143,6 @@ TEST_F(ErrTextTest, PathMessagesNameThePathTheRootOrABadPath) {
     EXPECT_EQ(message.substr(0, 7), "/usr...");
     EXPECT_EQ(message.substr(message.size() - 26), "/component does not exist.");
     FDisposePath(bad);
-}
-
-// A file dialog asked for while one is showing is refused with 6; the
-// showing one still gets its answer.
-TEST_F(ErrTextTest, ANestedFileDialogIsRefused) {
-    static MgErr sNested = -1;
-    RTStandInWhileShowing(
-        [](void *) {
-            uint8 name[256] = {0};
-            sNested = FileDialog(kAlertCentre, kAlertCentre, nullptr, nullptr, name, nullptr, 0, 0, nullptr, nullptr, 0);
-        },
-        nullptr);
-    uint8 name[256] = {0};
-    EXPECT_EQ(FileDialog(kAlertCentre, kAlertCentre, nullptr, nullptr, name, nullptr, 0, 0, nullptr, nullptr, 0),
-              kFileDialogCancelled);
-    EXPECT_EQ(sNested, mgErrFileIO);
-    EXPECT_EQ(RTStandInFileDialogCount(), 1) << "the refused one is not shown";
-    EXPECT_EQ(FileDialog(kAlertCentre, kAlertCentre, nullptr, nullptr, name, nullptr, 0, 0, nullptr, nullptr, 0),
-              kFileDialogCancelled)
-        << "the next one after it shows";
 }
 
 }  // namespace

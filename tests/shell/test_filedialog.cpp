@@ -761,6 +761,60 @@ TEST_F(FileDialogTest, NewMakesFoldersAndEmptyLibraries) {
     EXPECT_EQ(alerts.count(), 0);
 }
 
+// The application's extension tables in force for one scope, as start-up
+// registers them.
+class AppExtensionTables {
+public:
+    explicit AppExtensionTables(RsrcFileRefnum file) {
+        for (int32 i = 0; i < 2; i++)
+            if (RGet(file, FourCC("EXTL"), i * 2, &tables_[i]) == mgNoErr) RDetach(tables_[i]);
+        FSetResExt(tables_[0], tables_[1]);
+    }
+    ~AppExtensionTables() {
+        FSetResExt(nullptr, nullptr);
+        for (UHandle h : tables_)
+            if (h) AZDisposeHandle(h);
+    }
+    AppExtensionTables(const AppExtensionTables &) = delete;
+    AppExtensionTables &operator=(const AppExtensionTables &) = delete;
+
+private:
+    UHandle tables_[2] = {nullptr, nullptr};
+};
+
+// A new VI library's name gets the library extension unless it ends in it.
+TEST_F(FileDialogTest, ANewLibraryTakesTheLibraryExtension) {
+    AppExtensionTables tables(gAppFile);
+    AlertAnswers alerts;
+    std::vector<std::string> rows;
+    auto name = [](const std::string &text) {
+        return [text](Dlg d) {
+            const std::string n = Pas(text);
+            DlgSetCtrlVal(d, 1, kDlgValPStr, PS(n));
+            Press(d, 3);
+        };
+    };
+    DialogScript script({[](Dlg d) { Press(d, kFDItemNew); }, name("one"),
+                         [](Dlg d) { Press(d, kFDItemNew); }, name("two.vpk"),
+                         [&](Dlg d) {
+                             rows = Rows(d);
+                             Press(d, kFDItemCancel);
+                         }});
+    EXPECT_EQ(Run(root, 0x6E), kFileDialogCancelled);
+    for (const char *made : {"/one.vpk", "/two.vpk"}) {
+        SCOPED_TRACE(made);
+        PathGuard lib(root + made);
+        RsrcFileRefnum ref = kNoRsrcFile;
+        uint32 type = 0;
+        ASSERT_EQ(OpenArchive(lib, &ref, kRsrcOpenReadOnly, &type, nullptr), mgNoErr);
+        CloseArchive(ref);
+        EXPECT_EQ(type, kVILibFileType);
+    }
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "one.vpk:26"), rows.end());
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), "two.vpk.vpk:26"), rows.end());
+    EXPECT_EQ(alerts.count(), 0);
+}
+
 TEST_F(FileDialogTest, NewRefusesAnExistingNameAndLibraries) {
     AlertAnswers alerts;
     DialogScript script({[](Dlg d) { Press(d, kFDItemNew); },

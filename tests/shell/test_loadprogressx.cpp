@@ -20,12 +20,12 @@
 #include "platform/qbpath.h"
 #include "shell/appmain.h"
 #include "shell/dialog.h"
-#include "shell/rtstandin.h"
 #include "types/storedrecords.h"
 #include "windows/wind.h"
 #include "tests/shell/alertanswer.h"
 #include "tests/graphics/xtest.h"
 #include "tests/shell/apptest.h"
+#include "tests/shell/scriptedfiledialog.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -106,15 +106,16 @@ TEST_F(LoadProgressOnScreen, AStopClickedWhileSearchingEndsTheLoad) {
                                   apptest::ServeLaunchEnd();
                                   // The question after Stop: No, stop loading.
                                   alertanswer::AlertAnswers answers({alertanswer::Answer::kButton2});
-                                  RTStandInReset();
-                                  RTStandInWhileShowing(ClickStop, nullptr);
+                                  // The file dialog scripted: what is clicked is the
+                                  // progress dialog's Stop while it is up.
+                                  scripteddialog::ScriptedFileDialog scripted;
+                                  scripted.WhileShowing(ClickStop, nullptr);
                                   FPath path = nullptr;
                                   if (FTextToPath(file.data(), int32(file.size()), &path) == mgNoErr) {
                                       UHandle vi = nullptr;
                                       result = OpenInstrument(path, &vi, kOpenProgress);
                                       opened = vi != nullptr;
                                   }
-                                  RTStandInReset();
                                   asked = answers.shown();
                               }),
               mgNoErr);

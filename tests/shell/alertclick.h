@@ -2,7 +2,8 @@
 // finds the alert's window on the screen (a mapped window without a title
 // that is transient for the program's top-level window, as the program's
 // dialogs are), finds its buttons in the row at the window's bottom, and
-// clicks one of them through XTEST. Used by the alertclick tool (for the
+// clicks one of them through XTEST. Cancels the program's file dialog with
+// Escape sent to its window. Used by the alertclick tool (for the
 // scripts that run the program) and by the VI-window tests.
 #pragma once
 
@@ -14,8 +15,16 @@
 #include <vector>
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+
+// Xlib's per-connection error hook of an extension (declared in its
+// internal header, which the project does not include).
+extern "C" int (*XESetError(Display *display, int extension,
+                            int (*proc)(Display *, xError *, XExtCodes *, int *)))(Display *, xError *, XExtCodes *,
+                                                                                   int *);
 
 namespace alertclick {
 
@@ -137,6 +146,89 @@ inline bool AnswerAlert(Display *display, int buttons, int click, int timeoutMs,
     const auto gone = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!Gone(display, out->window)) {
         if (std::chrono::steady_clock::now() >= gone) return false;
+        poll(nullptr, 0, 20);
+    }
+    return true;
+}
+
+// The program's file dialog on the screen: a mapped child of the root window
+// titled "File Dialog" with a WM_TRANSIENT_FOR hint; 0 when there is none.
+inline Window FindFileDialogWindow(Display *display) {
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr, found = 0;
+    unsigned int count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; i++) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable || a.override_redirect)
+            continue;
+        Window owner = 0;
+        if (!XGetTransientForHint(display, children[i], &owner)) continue;
+        char *text = nullptr;
+        if (XFetchName(display, children[i], &text) && text) {
+            if (strcmp(text, "File Dialog") == 0) found = children[i];
+            XFree(text);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Makes every X error of the connection's own requests harmless to the
+// process: the windows it asks about are the program's and may go at any
+// time. Per connection, so it does not touch the handler the program in the
+// same process installs for its own connection.
+inline void IgnoreErrors(Display *display) {
+    XExtCodes *codes = XAddExtension(display);
+    if (codes) XESetError(display, codes->extension, [](Display *, xError *, XExtCodes *, int *) { return 1; });
+}
+
+// Waits up to timeoutMs for the program's file dialog, cancels it with
+// Escape sent to its window, and waits (as long again) for it to leave the
+// screen.
+// Returns: true once the dialog is gone; false when none showed in time or
+// it stayed after the key. The connection's errors must be ignored
+// (IgnoreErrors).
+inline bool CancelFileDialog(Display *display, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    Window w = 0;
+    XWindowAttributes a{};
+    while (!(w = FindFileDialogWindow(display)) || !XGetWindowAttributes(display, w, &a)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        poll(nullptr, 0, 20);
+    }
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, w, DefaultRootWindow(display), a.width / 2, 4, &x, &y, &child);
+    const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    // The key is typed again while the dialog stays: the first may come
+    // before the dialog takes its first events.
+    const auto shown = [display, w] {
+        XWindowAttributes now{};
+        return XGetWindowAttributes(display, w, &now) && now.map_state == IsViewable;
+    };
+    for (auto next = std::chrono::steady_clock::now(); shown();) {
+        if (std::chrono::steady_clock::now() >= gone) return false;
+        if (std::chrono::steady_clock::now() >= next) {
+            // The key is sent to the dialog's window itself: where the
+            // keyboard's focus is does not matter.
+            XEvent key{};
+            key.xkey.type = KeyPress;
+            key.xkey.display = display;
+            key.xkey.window = w;
+            key.xkey.root = DefaultRootWindow(display);
+            key.xkey.x = a.width / 2;
+            key.xkey.y = 4;
+            key.xkey.x_root = x;
+            key.xkey.y_root = y;
+            key.xkey.keycode = escape;
+            key.xkey.same_screen = True;
+            XSendEvent(display, w, False, KeyPressMask, &key);
+            key.xkey.type = KeyRelease;
+            XSendEvent(display, w, False, KeyReleaseMask, &key);
+            XSync(display, False);
+            next = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        }
         poll(nullptr, 0, 20);
     }
     return true;
