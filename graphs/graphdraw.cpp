@@ -146,7 +146,7 @@ int32 PlotCount(ObjHeap heap, int32 graph) {
 
 const uint8 *PlotAt(ObjHeap heap, int32 graph, int32 i) {
     const uint8 *plots = GraphPlots(heap, graph);
-    return plots && i < PlotCount(heap, graph) ? plots + 4 + i * kPlotRecordSize : nullptr;
+    return plots && i < PlotCount(heap, graph) ? plots + PlotArrayHeader() + i * PlotRecordSize() : nullptr;
 }
 
 void DrawAreaImage(ObjHeap heap, int32 area, const Rect &r) {
@@ -170,7 +170,7 @@ void DrawLegend(ObjHeap heap, int32 graph, int32 legend, int32 track, int32 trac
         SetObjBounds(heap, legend, l);
     }
     if (plots < rows) {
-        if (SetNumPlots(heap, graph, rows, rows, 1) != mgNoErr) return;
+        if (SetNumPlots(heap, graph, rows, rows) != mgNoErr) return;
         plots = rows;
     }
     const int32 label = ObjField<be32>(heap, graph, kGraphLegendLabelAt);
@@ -233,7 +233,7 @@ void DrawLegend(ObjHeap heap, int32 graph, int32 legend, int32 track, int32 trac
         n.top = Pin16(n.top + 1);
         if (n.right <= n.left) continue;
         const uint8 *plot = PlotAt(heap, graph, j);
-        UHandle name = plot ? LoadHandleSlot(plot + kPlotNameAt) : nullptr;
+        UHandle name = plot ? LoadHandleSlot(plot + PlotFieldOffset(kPlotName)) : nullptr;
         if (!name || !*name || DSGetHandleSize(name) < 4) continue;
         int32 len = 0;
         std::memcpy(&len, *name, 4);

@@ -6,6 +6,7 @@
 // scales do too.
 #pragma once
 
+#include "graphs/graph.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
 #include "platform/qbrect.h"
@@ -25,17 +26,6 @@ constexpr int32 kGraphLegendLabelAt = 72;   // object offset of the legend-entry
 constexpr int32 kGraphActivePlotAt = 80;    // int32
 constexpr int32 kGraphNameWidthAt = 84;     // int32: width of the legend's name column
 constexpr int32 kGraphPaletteModeAt = 96;   // int16: the palette's tool
-
-// A plot record of the graph's private data (a 1-D array handle of them is
-// its first element): the line colour, the name's handle and the mapped
-// point count at these byte offsets; kPlotRecordSize bytes each.
-constexpr int32 kPlotColorAt = 0;
-constexpr int32 kPlotInterpAt = 4;
-constexpr int32 kPlotWidthAt = 12;
-constexpr int32 kPlotNameAt = 16;
-constexpr int32 kPlotMappedAt = 20;
-constexpr int32 kPlotFillColorAt = 48;
-constexpr int32 kPlotRecordSize = 60;
 
 extern "C" {
 // 1 for the chart kinds (101..199).
@@ -72,12 +62,6 @@ int32 StdGraphImmDraw(ObjHeap heap, int32 graph, const void *value, int32 full, 
 // of the legend-entry label's height + 6 from the legend's top inset by 2;
 // the name column at the left, as wide as the graph's name width.
 void CalcLegendRects(ObjHeap heap, int32 graph, int32 row, Rect *sample, Rect *name);
-// The number of the graph's plot areas.
-int32 CalcCRectInfo(ObjHeap heap, int32 graph, void *unused);
-// Makes the graph have n plot records, new ones with their defaults
-// (interpolation 2, line width 1, both colours 0xFFFFFF, "Plot n").
-// Returns: mgNoErr; mgErrMemFull; mgErrArg without private data.
-MgErr SetNumPlots(ObjHeap heap, int32 graph, int32 n, int32 n2, int32 flag);
 // One plot's sample in a legend row: its line (DrawPlot), its fill
 // (DrawFillPlot, nothing here).
 void DrawPlot(const uint8 *plot, const Rect *r, void *unused);

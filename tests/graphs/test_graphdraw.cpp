@@ -63,7 +63,7 @@ protected:
             int32 n;
             memcpy(&n, plots, 4);
             for (int32 i = 0; i < n; i++)
-                if (UHandle name = LoadHandleSlot(plots + 4 + i * kPlotRecordSize + kPlotNameAt)) DSDisposeHandle(name);
+                if (UHandle name = LoadHandleSlot(plots + PlotArrayHeader() + i * PlotRecordSize() + PlotFieldOffset(kPlotName))) DSDisposeHandle(name);
             DSDisposeHandle(LoadHandleSlot(*ds.ds + p.Word(graph, kGraphValueAt)));
         }
         DPForgetRegisteredMethods();
@@ -80,7 +80,7 @@ protected:
         return n;
     }
     std::string PlotName(int32 i) {
-        UHandle h = LoadHandleSlot(GraphPlots(p.heap, graph) + 4 + i * kPlotRecordSize + kPlotNameAt);
+        UHandle h = LoadHandleSlot(GraphPlots(p.heap, graph) + PlotArrayHeader() + i * PlotRecordSize() + PlotFieldOffset(kPlotName));
         int32 n;
         memcpy(&n, *h, 4);
         return std::string(reinterpret_cast<const char *>(*h + 4), size_t(n));
@@ -109,7 +109,7 @@ TEST_F(GraphDrawTest, TheLegendHoldsWholeRowsAndMakesItsPlots) {
     const int32 legend = Part(kClassCosmetic, kPartLegend, Rect{10, 10, 60, 90});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.height);
-        ASSERT_EQ(SetNumPlots(p.heap, graph, c.plots, c.plots, 1), mgNoErr);
+        ASSERT_EQ(SetNumPlots(p.heap, graph, c.plots, c.plots), mgNoErr);
         p.SetBounds(legend, 10, 10, 10 + c.height, 90);
         EXPECT_EQ(oDraw(p.heap, graph, nullptr, 0, 4), 0);
         EXPECT_EQ(p.Bounds(legend).bottom - p.Bounds(legend).top, c.wantHeight);
@@ -141,7 +141,7 @@ TEST_F(GraphDrawTest, ALabelChangeFitsTheLegendToItsRows) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.plots) ASSERT_EQ(SetNumPlots(p.heap, graph, c.plots, c.plots, 1), mgNoErr);
+        if (c.plots) ASSERT_EQ(SetNumPlots(p.heap, graph, c.plots, c.plots), mgNoErr);
         p.SetBounds(legend, 10, 10, 30, 90);
         p.SetBounds(label, 30, 12, 40, 52);
         p.RootExt()->installedTextObj = c.edited ? label : 0;
