@@ -15,8 +15,9 @@
 // tracked through a press, two moves and a release (scripted track events)
 // and typed into, and run through the panel root's edit walks (re-sizing,
 // password blanking, each control selected and its range cut and copied);
-// each control (a bounded number) is copied into the clipboard VI and
-// pasted back, and each array's selected range is cut through it;
+// each control (a bounded number, but every graph) is copied into the
+// clipboard VI and pasted back, its data laid out and reallocated from its
+// source, and each array's selected range is cut through it;
 // then every property index of every control is read with
 // the type of each property cluster's element at that index, and each value
 // read is written back. Last, every built-in graphic
@@ -310,8 +311,8 @@ void Edit(ObjHeap heap, int32 top) {
 // and paste walks the whole panel, so a panel of many controls is cut short.
 constexpr int32 kClipboardControlsMax = 16;
 
-// Each control in turn (up to the limit) copied into the clipboard VI and
-// pasted back onto its panel as a drop of the clipboard's selection; an
+// Each control in turn (up to the limit, every graph past it) copied into
+// the clipboard VI and pasted back onto its panel as a drop of the clipboard's selection; an
 // array then has its selected range cut through the clipboard. The
 // clipboard is emptied afterwards, so that every input starts from the same.
 void Clipboard(ObjHeap heap, int32 top) {
@@ -321,7 +322,10 @@ void Clipboard(ObjHeap heap, int32 top) {
     int32 controls = 0;
     for (int32 object : objects) {
         if (DPDescriptor(ObjDpID(heap, object))->group != kDPGroupDDO) continue;
-        if (controls++ == kClipboardControlsMax) break;
+        // Every graph goes through, past the limit too: its copy and the
+        // reallocation of its private data, history and intensity record.
+        if (controls >= kClipboardControlsMax && ObjDpID(heap, object) != kClassGraph) continue;
+        controls++;
         if (AppendToSelection(heap, object)) continue;
         (void)CopySelection(heap, kClipCopy);
         EmptySelection(heap);

@@ -12,6 +12,7 @@
 #include "graphics/drawport.h"
 #include "graphics/drawwind.h"
 #include "graphics/image.h"
+#include "graphs/graph.h"
 #include "graphs/graphservices.h"
 #include "graphs/plotsupp.h"
 #include "objects/blink.h"
@@ -34,7 +35,6 @@
 
 namespace {
 
-constexpr const char *kDBSource = "panldraw";
 constexpr int32 kPartCursorMover = 8011, kPartCursorPalette = 8014;
 constexpr int32 kLegendRowPad = 6;
 
@@ -147,7 +147,7 @@ int32 PlotCount(ObjHeap heap, int32 graph) {
 
 const uint8 *PlotAt(ObjHeap heap, int32 graph, int32 i) {
     const uint8 *plots = GraphPlots(heap, graph);
-    return plots && i < PlotCount(heap, graph) ? plots + 4 + i * PlotRecordLayout().size : nullptr;
+    return plots && i < PlotCount(heap, graph) ? plots + PlotArrayHeader() + i * PlotRecordSize() : nullptr;
 }
 
 void DrawAreaImage(ObjHeap heap, int32 area, const Rect &r) {
@@ -234,7 +234,7 @@ void DrawLegend(ObjHeap heap, int32 graph, int32 legend, int32 track, int32 trac
         n.top = Pin16(n.top + 1);
         if (n.right <= n.left) continue;
         const uint8 *plot = PlotAt(heap, graph, j);
-        UHandle name = plot ? LoadHandleSlot(plot + PlotRecordLayout().name) : nullptr;
+        UHandle name = plot ? LoadHandleSlot(plot + PlotFieldOffset(kPlotName)) : nullptr;
         if (!name || !*name || DSGetHandleSize(name) < 4) continue;
         int32 len = 0;
         std::memcpy(&len, *name, 4);

@@ -6,6 +6,7 @@
 // scales do too.
 #pragma once
 
+#include "graphs/graph.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
 #include "platform/qbrect.h"
@@ -70,8 +71,6 @@ int32 GraphMapAndDrawFlat(ObjHeap heap, int32 graph, ConstTDPtr td, const void *
 // of the legend-entry label's height + 6 from the legend's top inset by 2;
 // the name column at the left, as wide as the graph's name width.
 void CalcLegendRects(ObjHeap heap, int32 graph, int32 row, Rect *sample, Rect *name);
-// The number of the graph's plot areas.
-int32 CalcCRectInfo(ObjHeap heap, int32 graph, void *unused);
 // The fill or bars of one plot (graphs/plotsup4.cpp), under its line: from
 // its mapped pixels, or with a legend sample rectangle r from the sample's
 // zigzag inside r (r itself is not changed). Fills to a baseline of the

@@ -11,6 +11,7 @@
 #include "exec/transfer.h"
 #include "graphics/drawport.h"
 #include "graphics/pens.h"
+#include "graphs/graph.h"
 #include "graphs/graphservices.h"
 #include "graphs/plotsupp.h"
 #include "graphs/scalelimits.h"
@@ -44,7 +45,6 @@ int32 StdGraphOSizeMethod(ObjHeap heap, int32 graph, const Rect *r, int32 partID
 namespace {
 
 constexpr const char *kDBSource = "graphs";
-constexpr int32 kGraphPrivateType = 41;
 constexpr int32 kLegendRowPad = 6;
 constexpr int32 kPartCursorMover = 8011, kPartCursorPalette = 8014;
 
@@ -110,13 +110,15 @@ void *StdGraphODataPtrMethod(ObjHeap heap, int32 graph, int32 part, int32 which,
     if (part == 0) return DDOODataPtrMethod(heap, graph, 0, which, out);
     const int32 id = int16(ObjAt(heap, part)->partID);
     if (id == kPartCursorMover || id == kPartCursorPalette) {
-        // Elements 4 and 5 of the private data: after three words, then
-        // after the four Booleans.
-        ConstTDPtr td = gTDTable[kGraphPrivateType];
-        const int32 fourth = AlignDatum(NthTDPtr(td, 3), 12);
-        const int32 at = id == kPartCursorMover ? fourth : AlignDatum(NthTDPtr(td, 4), fourth + DataSize(NthTDPtr(td, 3)));
+        // The cursor mover's Booleans and the cursor array, where the walk
+        // of the private data's descriptor finds them.
         const int32 offset = ObjField<be32>(heap, graph, kGraphValueAt);
-        if (!offset || !PrivateDataSpan(reinterpret_cast<UHandle>(heap), offset + at, 4)) return NoData(out);
+        ConstTDPtr td = gTDTable[kGraphPrivateTD];
+        const UPtr base = offset ? PrivateDataSpan(reinterpret_cast<UHandle>(heap), offset, DataSize(td)) : nullptr;
+        const UPtr elt =
+            base ? IndexClustPtr(&td, base, id == kPartCursorMover ? kGraphPrivCursorMover : kGraphPrivCursors) : nullptr;
+        if (!elt) return NoData(out);
+        const int32 at = int32(elt - base);
         UHandle ds = HeapToDS(reinterpret_cast<UHandle>(heap));
         if (out) {
             *out = ds;
@@ -187,7 +189,7 @@ extern "C" uint8 *GraphPlots(ObjHeap heap, int32 graph) {
     if (!h || DSCheckHandle(h) != mgNoErr || !*h || DSGetHandleSize(h) < 4) return nullptr;
     int32 n = 0;
     std::memcpy(&n, *h, 4);
-    if (n < 0 || int64(4) + int64(n) * PlotRecordLayout().size > DSGetHandleSize(h)) return nullptr;
+    if (n < 0 || int64(PlotArrayHeader()) + int64(n) * PlotRecordSize() > DSGetHandleSize(h)) return nullptr;
     return *h;
 }
 
@@ -324,14 +326,6 @@ extern "C" void CalcLegendRects(ObjHeap heap, int32 graph, int32 row, Rect *samp
     if (sample) *sample = Rect{top, Pin16(split + 1), Pin16(top + h), Pin16(l.right - 1)};
 }
 
-extern "C" int32 CalcCRectInfo(ObjHeap heap, int32 graph, void *) {
-    int32 n = 0;
-    const int32 parts = ObjAt(heap, graph)->parts;
-    for (int32 i = 0; i < ListCount(heap, parts); i++)
-        if (int16(ObjAt(heap, ListEntry(heap, parts, i))->partID) == kPartContent) n++;
-    return n;
-}
-
 extern "C" void GCPDrawStyles(ObjHeap, int32) {}
 
 extern "C" void EmptyGraphDisplayData(ObjHeap heap, int32 graph) {
@@ -340,8 +334,7 @@ extern "C" void EmptyGraphDisplayData(ObjHeap heap, int32 graph) {
     int32 n = 0;
     std::memcpy(&n, plots, 4);
     const int32 zero = 0;
-    const PlotLayout &l = PlotRecordLayout();
-    for (int32 i = 0; i < n; i++) std::memcpy(plots + 4 + i * l.size + l.mapped, &zero, 4);
+    for (int32 i = 0; i < n; i++) std::memcpy(plots + PlotArrayHeader() + i * PlotRecordSize() + PlotFieldOffset(kPlotMappedCount), &zero, 4);
 }
 
 // A graph describes itself as every display object does.
@@ -413,6 +406,7 @@ void GraphInstallServices(void) {
         InvRMapAngle(heap, ScaleDataRef(heap, scale), code, angle, value);
     };
     ScaleSetHooks(scales);
+    GraphObjectInstallServices();
     ScaleLimitsInstallServices();
     ScaleMouseInstallMethods();
 }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "graphs/graph.h"
 #include "objects/fpobject.h"
 #include "platform/qbmemory.h"
 #include "types/datamgr.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr int32 kGraphPrivateType = 41;
-
 int32 FieldOffset(ConstTDPtr cluster, int32 n) {
     int32 offset = 0;
     ConstTDPtr e = NthTDPtr(cluster, 0);
@@ -22,15 +21,11 @@ int32 FieldOffset(ConstTDPtr cluster, int32 n) {
 }
 
 // Where record 0 starts in a plot array's handle.
-int32 FirstRecordAt() {
-    static const int32 first =
-        AlignDatum(SkipTypeDefPtr(ArrayElement(SkipTypeDefPtr(NthTDPtr(gTDTable[kGraphPrivateType], 0)))), 4);
-    return first;
-}
+int32 FirstRecordAt() { return PlotArrayHeader(); }
 
 }  // namespace
 
-int32 GraphPrivateField(int32 n) { return FieldOffset(gTDTable[kGraphPrivateType], n); }
+int32 GraphPrivateField(int32 n) { return FieldOffset(gTDTable[kGraphPrivateTD], n); }
 
 int32 PlotArrayCount(UHandle h) {
     if (!h || !*h || DSGetHandleSize(h) < 4) return 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "graphs/graph.h"
 #include "graphs/linmap.h"
 #include "graphs/plotsupp.h"
 #include "platform/numeric.h"
@@ -18,36 +19,23 @@
 
 namespace {
 
-constexpr int32 kGraphPrivateType = 41;
-constexpr int32 kPlotFields = 19;
-
 PlotLayout ReadLayout() {
     PlotLayout l{};
-    ConstTDPtr plots = NthTDPtr(gTDTable[kGraphPrivateType], 0);
-    ConstTDPtr rec = SkipTypeDefPtr(ArrayElement(SkipTypeDefPtr(plots)));
-    int32 at[kPlotFields] = {};
-    int32 off = 0;
-    for (int32 i = 0; i < kPlotFields; i++) {
-        ConstTDPtr m = NthTDPtr(rec, i);
-        off = AlignDatum(m, off);
-        at[i] = off;
-        off += DataSize(m);
-    }
-    l.lineColor = at[0];
-    l.interp = at[1];
-    l.lineStyle = at[2];
-    l.pointStyle = at[3];
-    l.fillStyle = at[4];
-    l.lineWidth = at[5];
-    l.flags = at[6];
-    l.name = at[7];
-    l.mapped = at[8];
-    l.xPixels = at[9];
-    l.yPixels = at[10];
-    l.fillColor = at[15];
-    l.xScale = at[17];
-    l.yScale = at[18];
-    l.size = DataSize(rec);
+    l.lineColor = PlotFieldOffset(kPlotLineColor);
+    l.interp = PlotFieldOffset(kPlotInterpolation);
+    l.lineStyle = PlotFieldOffset(kPlotLineStyle);
+    l.pointStyle = PlotFieldOffset(kPlotPointStyle);
+    l.fillStyle = PlotFieldOffset(kPlotFillStyle);
+    l.lineWidth = PlotFieldOffset(kPlotLineWidth);
+    l.flags = PlotFieldOffset(kPlotFlags);
+    l.name = PlotFieldOffset(kPlotName);
+    l.mapped = PlotFieldOffset(kPlotMappedCount);
+    l.xPixels = PlotFieldOffset(kPlotXPixels);
+    l.yPixels = PlotFieldOffset(kPlotYPixels);
+    l.fillColor = PlotFieldOffset(kPlotFillColor);
+    l.xScale = PlotFieldOffset(kPlotXScale);
+    l.yScale = PlotFieldOffset(kPlotYScale);
+    l.size = PlotRecordSize();
     return l;
 }
 

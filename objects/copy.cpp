@@ -54,8 +54,9 @@ constexpr int32 kCopyRecordKindDefault = 20;
 // Words of the classes whose layout only this family reads.
 constexpr int32 kAnnexCrossListAt = int32(sizeof(FPObject));
 constexpr int32 kTableFontsAt = 48;
-constexpr int32 kGraphFirstRunWordAt = 76;
-constexpr int32 kGraphRunWords = 6;
+// A graph's chart history type ID (0 for graphs) and its legend label.
+constexpr int32 kGraphHistoryTypeIDAt = 40;
+constexpr int32 kGraphLegendLabelAt = 72;
 constexpr int32 kContTokenAt = int32(sizeof(DDORec));
 constexpr int32 kContDataAt = kContTokenAt + 4;
 constexpr int32 kContPictureAt = kContTokenAt + 8;
@@ -643,18 +644,33 @@ int32 StdGraphOCopyMethod(ObjHeap src, int32 object, ObjHeap dst, const Point *d
     int32 copy;
     const int32 err = DDOCopy(src, object, dst, delta, flags, &copy);
     if (!copy) return err;
-    // The data-space references and the plot image are the source's: the
-    // copy rebuilds them.
+    // The data-space entries and the plot image are the source's: the
+    // destination's allocation makes the copy its own.
     Word(dst, copy, kGraphValueAt) = 0;
     Word(dst, copy, kGraphTypeAt) = 0;
     Word(dst, copy, kGraphThirdValueAt) = 0;
     Word(dst, copy, kGraphThirdTypeAt) = 0;
     Word(dst, copy, kGraphImageAt) = 0;
+    Word(dst, copy, kGraphSecondValueAt) = 0;
     Word(dst, copy, kGraphSecondTypeAt) = 0;
-    for (int32 i = 0; i < kGraphRunWords && kGraphFirstRunWordAt + 4 * (i + 1) <= GetObjSize(dst, copy); i++)
-        Word(dst, copy, kGraphFirstRunWordAt + 4 * i) = 0;
     SetObjFlag(dst, copy, kGraphPlotImageStale);
-    return err;
+    // The history type and the legend label are named in the source's VI
+    // and heap: the copy gets its own in the destination's.
+    const TypeID history = Word(src, object, kGraphHistoryTypeIDAt);
+    Word(dst, copy, kGraphHistoryTypeIDAt) = 0;
+    if (err) {
+        Word(dst, copy, kGraphLegendLabelAt) = 0;
+        return err;
+    }
+    if (history) {
+        const TypeID made = NewTypeID(dst, src, history);
+        if (!made) {
+            Word(dst, copy, kGraphLegendLabelAt) = 0;
+            return 2;
+        }
+        Word(dst, copy, kGraphHistoryTypeIDAt) = made;
+    }
+    return CopyOwnedObject(src, object, dst, copy, kGraphLegendLabelAt, delta, flags);
 }
 
 int32 TypeDefOCopyMethod(ObjHeap src, int32 object, ObjHeap dst, const Point *delta, int32 flags) {

@@ -397,6 +397,16 @@ bool PanelCheck::CheckObject(int32 object, int32 root) {
                ListOf(Word(object, offsetof(ClusterRec, objects)), false, kKindDDO | kKindCosmetic);
     if (id == kClassArray) return Names(Word(object, offsetof(ArrayRec, element)), true, kKindDDO);
     if (id == kClassRefNum) return Names(Word(object, offsetof(RefNumRec, inner)), true, kKindDDO);
+    // A graph's legend label is drawn and edited as a label: 0 or one.
+    if (id == kClassGraph) {
+        constexpr int32 kGraphLegendLabelAt = 72;
+        const int32 label = Word(object, kGraphLegendLabelAt);
+        if (label == 0) return true;
+        if (!Names(label, false, kKindCosmetic)) return false;
+        const DpID labelClass = ClassOf(label);
+        return labelClass == kClassLabel || labelClass == kClassMultiLabel || labelClass == kClassBigMultiLabel ||
+               labelClass == kClassSelLabel;
+    }
     return true;
 }
 

@@ -404,8 +404,13 @@ int32 StdGraphOReallocMethod(ObjHeap heap, int32 graph, int32 flag) {
         const bool charts = ObjField<be16>(heap, graph, kGraphKindAt) > kChartKinds &&
                             ObjField<be16>(source.heap, source.object, kGraphKindAt) > kChartKinds;
         const ConstTDPtr record = history ? SkipTypeDefPtr(history) : nullptr;
+        const ConstTDPtr oldHistory = EntryTD(source.heap, source.object, kGraphThirdValueAt, kGraphThirdTypeAt);
         if (!charts || !record || TDTypeCode(record) != tdCluster || TDReadI16(record, 4) < 4) {
             DBAssert(kDBSource, __LINE__, "a chart history between other graphs");
+        } else if (!oldHistory || CompareTD(oldHistory, history) != 0) {
+            // The ring's element type changed: the chart starts empty rather
+            // than copying the old values as the new type.
+            DBPrintf("StdGraphORealloc: history buf td changed, no copy\n");
         } else {
             both(kGraphThirdValueAt);
             for (int32 i = 0; i < 4; i++) {

@@ -294,7 +294,6 @@ const UnservedMember kUnserved[] = {
      "the window layer's own idle region, for windows of the window list"},
     {"OverlapHooks.clipToHousing", Unserved::kWaiting, "graphs: scales"},
     {"OverlapHooks.tableCellLabel", Unserved::kWaiting, "tables"},
-    {"OverlapHooks.legendLabel", Unserved::kWaiting, "graphs: legends"},
     {"TextEntryServices.setTextObjMode", Unserved::kWaiting,
      "the VI window's state panel: the enter-text button"},
     {"TextEntryServices.selLabelOwnerFlags", Unserved::kWaiting, "selection labels"},

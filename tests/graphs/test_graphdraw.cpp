@@ -12,6 +12,7 @@
 #include "graphics/drawport.h"
 #include "graphics/drawwind.h"
 #include "graphics/recorddraw.h"
+#include "graphs/graph.h"
 #include "graphs/graphservices.h"
 #include "graphs/plotsupp.h"
 #include "objects/actionrec.h"
@@ -64,7 +65,7 @@ protected:
             int32 n;
             memcpy(&n, plots, 4);
             for (int32 i = 0; i < n; i++)
-                if (UHandle name = LoadHandleSlot(plots + 4 + i * PlotRecordLayout().size + PlotRecordLayout().name)) DSDisposeHandle(name);
+                if (UHandle name = LoadHandleSlot(plots + PlotArrayHeader() + i * PlotRecordSize() + PlotFieldOffset(kPlotName))) DSDisposeHandle(name);
             DSDisposeHandle(LoadHandleSlot(*ds.ds + p.Word(graph, kGraphValueAt)));
         }
         DPForgetRegisteredMethods();
@@ -81,7 +82,7 @@ protected:
         return n;
     }
     std::string PlotName(int32 i) {
-        UHandle h = LoadHandleSlot(GraphPlots(p.heap, graph) + 4 + i * PlotRecordLayout().size + PlotRecordLayout().name);
+        UHandle h = LoadHandleSlot(GraphPlots(p.heap, graph) + PlotArrayHeader() + i * PlotRecordSize() + PlotFieldOffset(kPlotName));
         int32 n;
         memcpy(&n, *h, 4);
         return std::string(reinterpret_cast<const char *>(*h + 4), size_t(n));

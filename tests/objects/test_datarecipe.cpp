@@ -668,53 +668,68 @@ TEST(Realloc, AListboxsAndATablesState) {
 }
 
 // A copied chart takes its history: the counts, the write index and a
-// buffer of its own with the source's rows.
+// buffer of its own with the source's rows. A copy whose history type
+// differs (its ring holds other elements) starts empty, with a debug line.
 TEST(Realloc, AChartsHistory) {
-    ReallocPanel v;
-    const Bytes history = TD("{i32, i32, i32, [,]dbl}");
-    // Charts lay out no entries of their own yet: the test appends them.
-    auto chart = [&](bool copy, const AllocDefVI::Control *from) {
-        AllocDefVI::Control c =
-            copy ? v.CopyOf(*from, kClassGraph, "[]dbl") : v.Controller(kClassGraph, "[]dbl");
-        ObjField<be16>(v.p.heap, c.ddo, kGraphKindAt) = 101;
-        SetUpDSGlobals(v.vi);
-        int32 td = 0;
-        v.p.SetWord(c.ddo, kGraphValueAt, CreateDSEntry(gTDTable[41], &td, 0));
-        v.p.SetWord(c.ddo, kGraphTypeAt, td);
-        v.p.SetWord(c.ddo, kGraphThirdValueAt, CreateDSEntry(history.data(), &td, 0));
-        v.p.SetWord(c.ddo, kGraphThirdTypeAt, td);
-        ClearDSGlobals();
-        return c;
-    };
-    const AllocDefVI::Control from = chart(false, nullptr);
-    UPtr record = v.Private(from.ddo, kGraphThirdValueAt);
-    const int32 counts[3] = {10, 4, 2};
-    std::memcpy(record, counts, sizeof counts);
-    const int32 sizes[2] = {4, 1};
-    ASSERT_EQ(ArrayResize(dbl().data(), 2, record + 12, sizes), mgNoErr);
-    const double rows[4] = {1, 2, 3, 4};
-    std::memcpy(*LoadHandleSlot(v.Private(from.ddo, kGraphThirdValueAt) + 12) + 8, rows, sizeof rows);
+    struct Case {
+        const char *copyHistory;
+        bool copied;
+    } cases[] = {{"{i32, i32, i32, [,]dbl}", true}, {"{i32, i32, i32, [,]sgl}", false}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.copyHistory);
+        ReallocPanel v;
+        // Charts lay out no entries of their own in this layer: the test
+        // appends them.
+        auto chart = [&](bool copy, const AllocDefVI::Control *from, const Bytes &history) {
+            AllocDefVI::Control c =
+                copy ? v.CopyOf(*from, kClassGraph, "[]dbl") : v.Controller(kClassGraph, "[]dbl");
+            ObjField<be16>(v.p.heap, c.ddo, kGraphKindAt) = 101;
+            SetUpDSGlobals(v.vi);
+            int32 td = 0;
+            v.p.SetWord(c.ddo, kGraphValueAt, CreateDSEntry(gTDTable[41], &td, 0));
+            v.p.SetWord(c.ddo, kGraphTypeAt, td);
+            v.p.SetWord(c.ddo, kGraphThirdValueAt, CreateDSEntry(history.data(), &td, 0));
+            v.p.SetWord(c.ddo, kGraphThirdTypeAt, td);
+            ClearDSGlobals();
+            return c;
+        };
+        const AllocDefVI::Control from = chart(false, nullptr, TD("{i32, i32, i32, [,]dbl}"));
+        UPtr record = v.Private(from.ddo, kGraphThirdValueAt);
+        const int32 counts[3] = {10, 4, 2};
+        std::memcpy(record, counts, sizeof counts);
+        const int32 sizes[2] = {4, 1};
+        ASSERT_EQ(ArrayResize(dbl().data(), 2, record + 12, sizes), mgNoErr);
+        const double rows[4] = {1, 2, 3, 4};
+        std::memcpy(*LoadHandleSlot(v.Private(from.ddo, kGraphThirdValueAt) + 12) + 8, rows, sizeof rows);
 
-    const AllocDefVI::Control copy = chart(true, &from);
-    {
-        ManagerRun run;
-        EXPECT_EQ(oRealloc(v.p.heap, copy.ddo, 0), 1);
-        int32 n = 0;
-        const DataRecipeStep *list = DataManagerList(copy.ddo, &n);
-        ASSERT_NE(list, nullptr);
-        EXPECT_EQ(RunDataRecipe(list, nullptr, nullptr), mgNoErr);
+        const AllocDefVI::Control copy = chart(true, &from, TD(k.copyHistory));
+        std::string lines;
+        {
+            ManagerRun run;
+            lines = DebugLinesOf([&] { EXPECT_EQ(oRealloc(v.p.heap, copy.ddo, 0), 1); });
+            int32 n = 0;
+            const DataRecipeStep *list = DataManagerList(copy.ddo, &n);
+            ASSERT_NE(list, nullptr);
+            EXPECT_EQ(RunDataRecipe(list, nullptr, nullptr), mgNoErr);
+        }
+        EXPECT_EQ(lines.find("history buf td changed, no copy") != std::string::npos, !k.copied) << lines;
+        UPtr copied = v.Private(copy.ddo, kGraphThirdValueAt);
+        int32 got[3];
+        std::memcpy(got, copied, sizeof got);
+        UHandle buffer = LoadHandleSlot(copied + 12);
+        if (!k.copied) {
+            EXPECT_EQ(std::vector<int32>(got, got + 3), (std::vector<int32>{0, 0, 0}));
+            EXPECT_TRUE(!buffer || LoadI32(*buffer) == 0) << "no rows";
+            continue;
+        }
+        EXPECT_EQ(std::vector<int32>(got, got + 3), (std::vector<int32>{10, 4, 2}));
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_NE(buffer, LoadHandleSlot(v.Private(from.ddo, kGraphThirdValueAt) + 12)) << "a buffer of its own";
+        double copiedRows[4];
+        ASSERT_EQ(DSGetHandleSize(buffer), 8 + int32(sizeof copiedRows));
+        std::memcpy(copiedRows, *buffer + 8, sizeof copiedRows);
+        EXPECT_EQ(std::vector<double>(copiedRows, copiedRows + 4), std::vector<double>(rows, rows + 4));
     }
-    UPtr copied = v.Private(copy.ddo, kGraphThirdValueAt);
-    int32 got[3];
-    std::memcpy(got, copied, sizeof got);
-    EXPECT_EQ(std::vector<int32>(got, got + 3), (std::vector<int32>{10, 4, 2}));
-    UHandle buffer = LoadHandleSlot(copied + 12);
-    ASSERT_NE(buffer, nullptr);
-    EXPECT_NE(buffer, LoadHandleSlot(v.Private(from.ddo, kGraphThirdValueAt) + 12)) << "a buffer of its own";
-    double copiedRows[4];
-    ASSERT_EQ(DSGetHandleSize(buffer), 8 + int32(sizeof copiedRows));
-    std::memcpy(copiedRows, *buffer + 8, sizeof copiedRows);
-    EXPECT_EQ(std::vector<double>(copiedRows, copiedRows + 4), std::vector<double>(rows, rows + 4));
 }
 
 }  // namespace

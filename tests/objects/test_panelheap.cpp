@@ -183,6 +183,13 @@ TEST_F(MovingHeaps, ASoundPanelPassesTheCheck) {
     // A hot key bound to the control's display.
     W(p.heap, p.root, offsetof(FrontPanelObj, hotKeys)) = p.List({0, p.num, 0});
     EXPECT_EQ(CheckPanelHeap(p.heap), mgNoErr);
+    // A graph whose legend draws with a label of its own.
+    const int32 graph = p.Make("Graph/Chart");
+    W(p.heap, graph, offsetof(FPObject, owner)) = p.dco;
+    const int32 legendLabel = p.Make("Label");
+    W(p.heap, legendLabel, offsetof(FPObject, owner)) = graph;
+    W(p.heap, graph, 72) = legendLabel;
+    EXPECT_EQ(CheckPanelHeap(p.heap), mgNoErr);
     // Objects down to the deepest level a path can name still pass.
     p.Chain(kObjMaxOwnerDepth - 2);
     EXPECT_EQ(CheckPanelHeap(p.heap), mgNoErr);
@@ -267,6 +274,20 @@ TEST_F(MovingHeaps, EachDamageMakesThePanelMalformed) {
              const int32 m = p.Make("MultiCosmetic");
              W(p.heap, m, offsetof(FPObject, owner)) = p.root;
              W(p.heap, m, 36) = 2 << 16;
+         }},
+        {"a graph's legend label that is a numeric",
+         [](Panel &p) {
+             const int32 g = p.Make("Graph/Chart");
+             W(p.heap, g, offsetof(FPObject, owner)) = p.dco;
+             W(p.heap, g, 72) = p.num;
+         }},
+        {"a graph's legend label that is a cosmetic without text",
+         [](Panel &p) {
+             const int32 g = p.Make("Graph/Chart");
+             W(p.heap, g, offsetof(FPObject, owner)) = p.dco;
+             const int32 c = p.Make("Cosmetic");
+             W(p.heap, c, offsetof(FPObject, owner)) = g;
+             W(p.heap, g, 72) = c;
          }},
         {"an object smaller than its class",
          [](Panel &p) {
