@@ -39,7 +39,6 @@ QB_HOOK_DEFINE(ObjHelpServices, ObjHelp, QB_OBJ_HELP_SERVICES, objhelp_defaults)
 
 namespace {
 
-constexpr const char kDBSource[] = "ddohelp";
 // The gap between label and text, the frame's margin, the tries at
 // fitting the text, and the box's proportion (width : height = 13 : 8).
 constexpr int32 kLabelGap = 8;

@@ -102,7 +102,7 @@ MgErr WriteNewHeader(File fd, TDPtr recordTD) {
 MgErr CopyRecords(FileRefHandle rec, const Facts &f, ConstTDPtr td, File fd) {
     Value value(td);
     if (!value.get()) return mgErrMemFull;
-    FileRefRec target{nullptr, fd, 0, {}};
+    FileRefRec target{nullptr, fd, 0, {}, false, {}};
     FileRefRec *targetPtr = &target;
     for (int32 i = 0; i < f.count; i++) {
         if (MgErr err = DatalogSeek(rec, td, 0, i, nullptr)) return err == mgErrEOF ? mgErrFileIO : err;

@@ -300,7 +300,7 @@ void CallRequest(ConnInfo *c) {
         ReplyError(c, kTSCallReturn, uID, kVIErrAccessDenied);
         return;
     }
-    CallTerms t{c};
+    CallTerms t{c, 0, nullptr, {}};
     MgErr err = RcvCallParams(kTSCallSend, uID, c->data, int32(c->hdr.len), CallTermsOfRequest, &t);
     if (!err && !t.table) err = mgErrArg;
     if (!err) {

@@ -327,7 +327,7 @@ MgErr GetVIProp(VIRefObj *viro, VIFields &f, int32 id, void *storage) {
     }
     UHandle vi = viro->vi;
     VIRecord *rec = f.rec;
-    const uint32 flags = f.words[0], exec = f.words[1];
+    const uint32 flags = f.words[0];
     switch (id) {
         case 500: return PutName(storage, VIGetName(vi));
         case 501: return PutPath(storage, VIGetPath(vi));

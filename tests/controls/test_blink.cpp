@@ -263,7 +263,6 @@ TEST_F(BlinkTest, ABlinkColourOfNoneInvalidatesTheAlarmPartsInTheBlinkPhase) {
 // own; writing its Blinking property changes nothing.
 TEST_F(BlinkTest, AnArraysElementDoesNotBlink) {
     const TypedPanel::ArrayControl a = t->Array("[]i32", "i32", Rect{80, 30, 100, 130}, 1, 1, 20, 100, 0xFFFFFF);
-    ASSERT_TRUE(WriteBlinkAttribute != nullptr);
     const uint8 on = 1;
     WriteBlinkAttribute(p.heap, a.element, &on);
     EXPECT_EQ(ReadBlinkTimerID(p.heap, a.element), 0);

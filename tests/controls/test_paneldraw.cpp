@@ -389,7 +389,7 @@ TEST_F(PanelDraw, AContainerShowsItsPictureInPlaceOfItsObject) {
     b.SetBounds(cont, 10, 10, 60, 110);
     const int32 area = Cosmetic(kClassCosmetic, Rect{20, 20, 50, 100});
     const int32 label = Cosmetic(kClassCosmetic, Rect{0, 10, 10, 60});
-    for (const auto [part, id] : {std::pair{area, kPartContent}, std::pair{label, kPartLabel}}) {
+    for (const auto &[part, id] : {std::pair{area, kPartContent}, std::pair{label, kPartLabel}}) {
         b.SetOwner(part, cont);
         ObjAt(b.heap, part)->partID = int16(id);
     }

@@ -32,7 +32,6 @@ QB_PLATFORM_TESTS(files);
 namespace {
 
 constexpr DColor kRed = 0xFF0000, kBlue = 0x0000FF;
-constexpr DColor kLightRed = 0xFF8080, kDarkRed = 0x7F0000;
 
 // The drawing manager's pen table, the graphics' pens and the program's
 // palette, without a display.
