@@ -10,9 +10,11 @@
 #include "controls/paneldraw.h"
 #include "graphics/drawport.h"
 #include "graphics/pens.h"
+#include "graphs/graph.h"
 #include "graphs/graphpens.h"
 #include "graphs/graphservices.h"
 #include "graphs/plotsupp.h"
+#include "platform/qbdebug.h"
 #include "objects/fpobject.h"
 #include "objects/parts.h"
 #include "platform/qberrors.h"
@@ -23,7 +25,7 @@
 
 namespace {
 
-constexpr int32 kGraphPrivateType = 41;
+constexpr const char *kDBSource = "plotdraw";
 constexpr int32 kPolyBatch = 200;
 constexpr int32 kMaxLineWidth = 5;
 
@@ -329,7 +331,10 @@ extern "C" int32 DrawPlot(const uint8 *plot, Rect *legend, Rect *stamp) {
 }
 
 extern "C" MgErr SetNumPlots(ObjHeap heap, int32 graph, int32 requested, int32 minimum) {
-    if (requested < 0 && minimum < 0) return mgErrArg;
+    if (requested < 0 && minimum < 0) {
+        DBAssert(kDBSource, __LINE__, "SetNumPlots: both counts negative");
+        return 1;
+    }
     const int32 n = std::max(requested, minimum);
     UPtr slot = PlotSlot(heap, graph);
     if (!slot) return mgErrArg;
@@ -337,8 +342,7 @@ extern "C" MgErr SetNumPlots(ObjHeap heap, int32 graph, int32 requested, int32 m
     UHandle h = LoadHandleSlot(slot);
     const int32 had = h ? ArrayCount(h) : 0;
     if (had == n) return mgNoErr;
-    ConstTDPtr plots = SkipTypeDefPtr(NthTDPtr(gTDTable[kGraphPrivateType], 0));
-    if (MgErr err = SetArraySizeFromTDPtr(ArrayElement(plots), 1, slot, n)) return err;
+    if (MgErr err = SetArraySizeFromTDPtr(PlotRecordTD(), 1, slot, n)) return err;
     slot = PlotSlot(heap, graph);
     h = LoadHandleSlot(slot);
     if (!h) return n ? mgErrMemFull : mgNoErr;

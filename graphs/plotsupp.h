@@ -165,7 +165,7 @@ int32 DrawPlot(const uint8 *plot, Rect *legend, Rect *stamp);
 // Makes the graph's plot array max(requested, minimum) records long, new
 // records with their defaults ("Plot n" named by index).
 // Returns: mgNoErr; the first failing resize's error; mgErrArg without
-// private data or with both counts negative.
+// private data; 1 with both counts negative (after an internal check).
 MgErr SetNumPlots(ObjHeap heap, int32 graph, int32 requested, int32 minimum);
 // The number of legend rows that fit the legend part: its height over the
 // legend label's height + 6; 0 without a legend.

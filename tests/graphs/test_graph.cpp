@@ -275,7 +275,7 @@ TEST_F(PlotRecords, AShrunkPlotComesBackFresh) {
 }
 
 TEST_F(PlotRecords, SetNumPlotsRefusesWhatItCannotDo) {
-    EXPECT_TRUE(AssertsIn("graph", [&] { EXPECT_EQ(SetNumPlots(v.p.heap, graph, -1, -2), 1); }));
+    EXPECT_TRUE(AssertsIn("plotdraw", [&] { EXPECT_EQ(SetNumPlots(v.p.heap, graph, -1, -2), 1); }));
     const int32 other = v.Display(kClassGraph, "[]dbl");
     EXPECT_EQ(SetNumPlots(v.p.heap, other, 2, 0), mgErrArg) << "no private data";
 }

@@ -298,7 +298,7 @@ TEST_F(PlotRecordsTest, SetNumPlotsGivesNewPlotsTheirDefaults) {
     }
     ASSERT_EQ(SetNumPlots(p.heap, graph, 2, -1), mgNoErr);
     EXPECT_EQ(Count(), 2);
-    EXPECT_EQ(SetNumPlots(p.heap, graph, -1, -2), mgErrArg);
+    EXPECT_TRUE(AssertsIn("plotdraw", [&] { EXPECT_EQ(SetNumPlots(p.heap, graph, -1, -2), 1); }));
     EXPECT_EQ(Count(), 2);
 }
 
