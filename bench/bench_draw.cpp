@@ -44,19 +44,7 @@ GC gReferenceGC = nullptr;
 void Setup() {
     static std::once_flag once;
     std::call_once(once, [] {
-        StartWindows();
-        AllocateAppPalette(QB_APP_RESOURCE_FILE);
-
-        const int screen = XDefaultScreen(gDisplay);
-        const Rect bounds = {0, 0, kHeight, kWidth};
-        ImageID image = 0;
-        if (ICreatePixmap(nullptr, &bounds, XDefaultDepth(gDisplay, screen), &image) != mgNoErr) abort();
-        gPixmap = Pixmap(IEntry(image)->word[1]);
-        const Rect windowRect = {100, 100, 200, 200};
-        WindHandle window = WCreate(kWStyleDocWindow, "Drawing"_ps, nullptr, &windowRect, 0, 0, 0);
-        if (!window) abort();
-        ISetGPort(image, window);
-        if (gQBDrawable != &gQBHostDrawableFuncTab) abort();
+        gPixmap = Pixmap(OpenPixmapPort(QB_APP_RESOURCE_FILE, kWidth, kHeight));
 
         XGCValues v{};
         v.foreground = DColorToXColor(0x000000);

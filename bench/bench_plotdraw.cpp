@@ -38,18 +38,7 @@ uint8 *PlotRec() { return reinterpret_cast<uint8 *>(gPlot.data()); }
 void Setup() {
     static std::once_flag once;
     std::call_once(once, [] {
-        StartWindows();
-        AllocateAppPalette(QB_APP_RESOURCE_FILE);
-        const int screen = XDefaultScreen(gDisplay);
-        const Rect bounds = {0, 0, kHeight, kWidth};
-        ImageID image = 0;
-        if (ICreatePixmap(nullptr, &bounds, XDefaultDepth(gDisplay, screen), &image) != mgNoErr) abort();
-        gPixmap = Pixmap(IEntry(image)->word[1]);
-        const Rect windowRect = {100, 100, 200, 200};
-        WindHandle window = WCreate(kWStyleDocWindow, "Plot"_ps, nullptr, &windowRect, 0, 0, 0);
-        if (!window) abort();
-        ISetGPort(image, window);
-        if (gQBDrawable != &gQBHostDrawableFuncTab) abort();
+        gPixmap = Pixmap(OpenPixmapPort(QB_APP_RESOURCE_FILE, kWidth, kHeight));
         XGCValues v{};
         v.foreground = DColorToXColor(0x000000);
         v.background = DColorToXColor(0xFFFFFF);

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/benchstart.h"
+#include "bench/benchheap.h"
 #include "exec/panelrecords.h"
 #include "graphs/linmap.h"
 #include "graphs/plotsupp.h"
@@ -41,18 +41,7 @@ struct PlotPanel {
     int16 xCode = 0;
     std::vector<uint64> plot;
     PlotPanel() {
-        EnsurePlatform(PlatformLevel::support);
-        heap = NewObjHeap(1 << 12, kPanelHeapKind, kObjHeapHdrExtSize, kClassObjHeapHdrExt);
-        if (!heap) abort();
-        const int32 root = NewVIObjectC(heap, "Front Panel", 0);
-        if (!root) abort();
-        ObjAt<ObjHeapHdrExtension>(heap, (*heap)->root)->topObject = root;
-        ds = DSNewHClr(kYRecordAt + int32(sizeof(ScaleData)));
-        if (!ds) abort();
-        ObjAt<FrontPanelObj>(heap, root)->dataSpace = ds;
-        DSHost host{};
-        host.heapToDS = HeapToDS;
-        DSSetHost(host);
+        heap = NewBenchPanelHeap(kYRecordAt + int32(sizeof(ScaleData)), &ds);
         sx.min = 0;
         sx.max = kValues;
         sx.mult = 1;

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bench/benchstart.h"
+#include "bench/benchheap.h"
 #include "exec/panelrecords.h"
 #include "graphs/linmap.h"
 #include "loader/heapload.h"
@@ -34,18 +34,7 @@ struct ScalePanel {
     UHandle ds = nullptr;
     ScaleData s{};
     ScalePanel() {
-        EnsurePlatform(PlatformLevel::support);
-        heap = NewObjHeap(1 << 12, kPanelHeapKind, kObjHeapHdrExtSize, kClassObjHeapHdrExt);
-        if (!heap) abort();
-        const int32 root = NewVIObjectC(heap, "Front Panel", 0);
-        if (!root) abort();
-        ObjAt<ObjHeapHdrExtension>(heap, (*heap)->root)->topObject = root;
-        ds = DSNewHClr(kRecordAt + int32(sizeof(ScaleData)));
-        if (!ds) abort();
-        ObjAt<FrontPanelObj>(heap, root)->dataSpace = ds;
-        DSHost host{};
-        host.heapToDS = HeapToDS;
-        DSSetHost(host);
+        heap = NewBenchPanelHeap(kRecordAt + int32(sizeof(ScaleData)), &ds);
         s.min = 0;
         s.max = 10;
         s.mult = 1;
