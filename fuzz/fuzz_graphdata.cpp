@@ -50,48 +50,6 @@ constexpr int64 kMaxDefaultBytes = 1 << 22;
 // drawing goes to the recording drawable. Made once for the run.
 WindHandle gDrawWindow;
 
-// The input read front to back; bytes past its end read as 0.
-struct Input {
-    const uint8_t *data;
-    size_t size, at = 0;
-    void Take(void *out, size_t n) {
-        std::memset(out, 0, n);
-        const size_t k = at < size ? std::min(n, size - at) : 0;
-        if (k) std::memcpy(out, data + at, k);
-        at += n;
-    }
-    template <typename T>
-    T Get() {
-        T v;
-        Take(&v, sizeof v);
-        return v;
-    }
-    int32 BE16() { return (Get<uint8>() << 8) | Get<uint8>(); }
-    int32 BE32() { return int32((uint32(BE16()) << 16) | uint32(BE16())); }
-};
-
-// An upper bound of the bytes the default value of td owns (fixed and
-// bounded arrays get their elements when read).
-int64 DefaultBytes(ConstTDPtr td) {
-    td = SkipTypeDefPtr(td);
-    switch (TDTypeCode(td)) {
-    case tdArray: {
-        const int32 capacity = BoundedOrFixedArrayType(td);
-        const int64 count = capacity == -1 ? 0 : int64(capacity & 0x7FFFFFFF);
-        const ConstTDPtr elt = ArrayElement(td);
-        return 64 + FuzzTimes(count, DataSize(elt) + DefaultBytes(elt), kMaxDefaultBytes);
-    }
-    case tdCluster:
-    case tdUnion: {
-        int64 total = DataSize(td);
-        for (int32 i = 0; i < TDReadI16(td, 4); i++) total += DefaultBytes(NthTDPtr(td, i));
-        return std::min(total, kMaxDefaultBytes + 1);
-    }
-    default:
-        return 16 + DataSize(td);
-    }
-}
-
 int32 AddPart(ObjHeap heap, int32 owner, DpID cls, int32 id, int32 ord) {
     const int32 part = NewObject(heap, DPDescriptor(cls)->instanceSize, cls);
     if (!part) return 0;
@@ -108,7 +66,7 @@ int32 AddPart(ObjHeap heap, int32 owner, DpID cls, int32 id, int32 ord) {
 }
 
 // A scale part whose record (at ref of the data space) comes from the input.
-int32 AddScale(ObjHeap heap, int32 graph, int32 id, int32 ref, Input &in) {
+int32 AddScale(ObjHeap heap, int32 graph, int32 id, int32 ref, FuzzInput &in) {
     const int32 scale = AddPart(heap, graph, kClassScale, id, 0);
     if (!scale) return 0;
     ScaleData s{};
@@ -131,7 +89,7 @@ void CheckResult(int32 result, int32 plot, int32 point) {
 
 // Reads, maps and draws every plot, then asks for points.
 void Exercise(ObjHeap heap, int32 graph, int32 kind, ConstTDPtr td, const void *data, int32 x, int32 y,
-              Input &in) {
+              FuzzInput &in) {
     ConstTDPtr walked = td;
     const int32 code = GraphDataCode(heap, graph, &walked);
     if (code < kGDNone || code > kGDChartRows) abort();
@@ -194,13 +152,14 @@ void Exercise(ObjHeap heap, int32 graph, int32 kind, ConstTDPtr td, const void *
     }
 }
 
-void RunOnce(Input &in) {
+void RunOnce(FuzzInput &in) {
     const int32 kind = int16(in.Get<uint8>()) + (in.Get<uint8>() & 1 ? 100 : 0);
     const int32 tdLength = in.BE16();
     if (tdLength < 4 || in.at + size_t(tdLength) > in.size) return;
     std::vector<uint8> td(in.data + in.at, in.data + in.at + tdLength);
     in.at += size_t(tdLength);
-    if (TDCheck(td.data(), tdLength) != mgNoErr || DefaultBytes(td.data()) > kMaxDefaultBytes) return;
+    if (TDCheck(td.data(), tdLength) != mgNoErr || DataSize(td.data()) > kMaxDefaultBytes ||
+        FuzzDefaultStorage(td.data()) > kMaxDefaultBytes) return;
     const int32 flatLength = in.BE32();
     if (flatLength < 0 || in.at + size_t(flatLength) > in.size) return;
     UHandle str = DSNewHandle(4 + flatLength);
@@ -276,7 +235,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > kMaxInput) return 0;
-    Input in{data, size};
+    FuzzInput in{data, size};
     RunOnce(in);
     return 0;
 }

@@ -36,25 +36,6 @@ namespace {
 constexpr int32 kRecordAt = 64;
 constexpr int32 kMaxMarkers = 64;
 
-// The input read front to back; bytes past its end read as 0.
-struct Input {
-    const uint8_t *data;
-    size_t size, at = 0;
-    void Take(void *out, size_t n) {
-        std::memset(out, 0, n);
-        const size_t k = at < size ? std::min(n, size - at) : 0;
-        if (k) std::memcpy(out, data + at, k);
-        at += n;
-    }
-    template <typename T>
-    T Get() {
-        T v;
-        Take(&v, sizeof v);
-        return v;
-    }
-    bool More() const { return at < size; }
-};
-
 int32 gPositions;
 int32 Count(ObjHeap, int32, ScaleLoopRec *rec) {
     if (rec->index < 0) abort();
@@ -80,7 +61,7 @@ void CheckPixel(int16 px) {
     if (px != kScaleNoPixel && (px < -kScalePixelLimit || px > kScalePixelLimit)) abort();
 }
 
-void RunScale(Input &in) {
+void RunScale(FuzzInput &in) {
     ObjHeap heap = NewObjHeap(2000, kPanelHeapKind, int32(sizeof(ObjHeapHdrExtension)), kClassObjHeapHdrExt);
     if (!heap) return;
     const int32 root = NewObject(heap, DPDescriptor(kClassFrontPanel)->instanceSize, kClassFrontPanel);
@@ -180,7 +161,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    Input in{data, size};
+    FuzzInput in{data, size};
     RunScale(in);
     return 0;
 }

@@ -78,6 +78,27 @@ inline RsrcFileRefnum FuzzOpenImage(const uint8_t *data, size_t size) {
 // a times b for a and b from 0 to cap, saturated at cap without overflowing.
 inline int64 FuzzTimes(int64 a, int64 b, int64 cap) { return a != 0 && b > cap / a ? cap : std::min(cap, a * b); }
 
+// The input of a target read front to back; bytes past its end read as 0.
+struct FuzzInput {
+    const uint8_t *data;
+    size_t size, at = 0;
+    void Take(void *out, size_t n) {
+        std::memset(out, 0, n);
+        const size_t k = at < size ? std::min(n, size - at) : 0;
+        if (k) std::memcpy(out, data + at, k);
+        at += n;
+    }
+    template <typename T>
+    T Get() {
+        T v;
+        Take(&v, sizeof v);
+        return v;
+    }
+    bool More() const { return at < size; }
+    int32 BE16() { return (Get<uint8_t>() << 8) | Get<uint8_t>(); }
+    int32 BE32() { return int32((uint32(BE16()) << 16) | uint32(BE16())); }
+};
+
 // The bytes a value's default asks for beyond its own slots: the capacity of
 // every bounded or fixed string and array inside it (times the element's own
 // needs; a variable dimension counts one element, which defaults may hold),
