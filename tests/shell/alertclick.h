@@ -38,9 +38,9 @@ struct Found {
     std::vector<std::pair<int, int>> buttons;  // each button's columns [left, right)
 };
 
-// The first mapped child of the root window with an empty title and a
+// The first mapped child of the root window titled title with a
 // WM_TRANSIENT_FOR hint; 0 when there is none.
-inline Window FindAlertWindow(Display *display) {
+inline Window FindTransientWindow(Display *display, const char *title) {
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr, found = 0;
     unsigned int count = 0;
     if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
@@ -52,13 +52,16 @@ inline Window FindAlertWindow(Display *display) {
         if (!XGetTransientForHint(display, children[i], &owner)) continue;
         char *text = nullptr;
         if (XFetchName(display, children[i], &text) && text) {
-            if (text[0] == 0) found = children[i];
+            if (strcmp(text, title) == 0) found = children[i];
             XFree(text);
         }
     }
     if (children) XFree(children);
     return found;
 }
+
+// An alert on the screen: a transient window with an empty title.
+inline Window FindAlertWindow(Display *display) { return FindTransientWindow(display, ""); }
 
 // Reads the alert's buttons from its pixels: the lowest row that holds
 // anything but the window's background (the pixel at (1, 1), which no item
@@ -151,27 +154,9 @@ inline bool AnswerAlert(Display *display, int buttons, int click, int timeoutMs,
     return true;
 }
 
-// The program's file dialog on the screen: a mapped child of the root window
-// titled "File Dialog" with a WM_TRANSIENT_FOR hint; 0 when there is none.
-inline Window FindFileDialogWindow(Display *display) {
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr, found = 0;
-    unsigned int count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return 0;
-    for (unsigned int i = 0; i < count && !found; i++) {
-        XWindowAttributes a{};
-        if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable || a.override_redirect)
-            continue;
-        Window owner = 0;
-        if (!XGetTransientForHint(display, children[i], &owner)) continue;
-        char *text = nullptr;
-        if (XFetchName(display, children[i], &text) && text) {
-            if (strcmp(text, "File Dialog") == 0) found = children[i];
-            XFree(text);
-        }
-    }
-    if (children) XFree(children);
-    return found;
-}
+// The program's file dialog on the screen: a transient window titled
+// "File Dialog".
+inline Window FindFileDialogWindow(Display *display) { return FindTransientWindow(display, "File Dialog"); }
 
 // Makes every X error of the connection's own requests harmless to the
 // process: the windows it asks about are the program's and may go at any
