@@ -9,6 +9,7 @@
 
 #include "exec/panelrecords.h"
 #include "graphs/graphservices.h"
+#include "objects/allocdef.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/overlap.h"
@@ -30,7 +31,6 @@ constexpr const char *kDBSource = "graph";
 constexpr int32 kEntryInDefaults = 1;
 
 int32 Word(ObjHeap heap, int32 object, int32 at) { return ObjField<be32>(heap, object, at); }
-void SetWord(ObjHeap heap, int32 object, int32 at, int32 v) { ObjField<be32>(heap, object, at) = v; }
 int32 Kind(ObjHeap heap, int32 graph) { return int16(ObjField<be16>(heap, graph, kGraphKindAt)); }
 bool IntensityKind(int32 kind) { return kind == 3 || kind == 4 || (kind >= 104 && kind <= 106); }
 
@@ -71,33 +71,11 @@ UPtr PrivateElement(ObjHeap heap, int32 privateData, int32 index, ConstTDPtr *td
     return at;
 }
 
-// The descriptor of a type ID of the heap's VI; null for an ID it does not
-// use.
-ConstTDPtr TypeTD(ObjHeap heap, int32 id) {
-    if (id <= 0 || GetTypeObject(heap, id, 0) == 0) return nullptr;
-    return TDPtrFromID(heap, id);
-}
-
 // Sets the no-shrink flag on td and, through clusters, on every element.
 void SetNoShrink(TDPtr td) {
     td[2] = uint8(td[2] | (tdNoShrinkMask >> 8));
     if (TDTypeCode(td) != tdCluster) return;
     for (int32 i = 0; i < TDReadI16(td, 4); i++) SetNoShrink(NthTDPtr(td, i));
-}
-
-// Appends an entry of type td unless the object's dataAt word names one.
-int32 AppendEntry(ObjHeap heap, int32 graph, ConstTDPtr td, int32 flag, int32 dataAt, int32 tdAt) {
-    if (Word(heap, graph, dataAt) != 0) return 0;
-    if (!td) {
-        gCompile.flags = int16(gCompile.flags | kDSCompileNoTD);
-        return 0;
-    }
-    int32 tdOffset = 0;
-    const int32 offset = CreateDSEntry(td, &tdOffset, flag);
-    SetWord(heap, graph, dataAt, offset);
-    SetWord(heap, graph, tdAt, tdOffset);
-    if (offset < gDSLayout.headerSize) DBAssert(kDBSource, __LINE__, "AllocDef: an entry inside the header");
-    return offset;
 }
 
 int32 LegendLabel(ObjHeap heap, int32 graph) { return Word(heap, graph, kGraphLegendLabelAt); }
@@ -150,14 +128,14 @@ extern "C" int32 CalcCRectInfo(ObjHeap heap, int32 graph, Rect *out) {
 }
 
 extern "C" int32 StdGraphOAllocDefMethod(ObjHeap heap, int32 graph) {
-    AppendEntry(heap, graph, gTDTable[kGraphPrivateTD], kEntryInDefaults, kGraphValueAt, kGraphTypeAt);
+    AppendDSEntry(heap, graph, gTDTable[kGraphPrivateTD], kEntryInDefaults, kGraphValueAt, kGraphTypeAt, 0);
     if (IntensityKind(Kind(heap, graph)))
-        AppendEntry(heap, graph, gTDTable[kGraphIntensityTD], kEntryInDefaults, kGraphSecondValueAt,
-                    kGraphSecondTypeAt);
+        AppendDSEntry(heap, graph, gTDTable[kGraphIntensityTD], kEntryInDefaults, kGraphSecondValueAt,
+                      kGraphSecondTypeAt, 0);
     if (Kind(heap, graph) > 100 && Word(heap, graph, kGraphThirdValueAt) == 0) {
-        const ConstTDPtr history = TypeTD(heap, Word(heap, graph, kGraphHistoryTypeIDAt));
+        const ConstTDPtr history = AllocDefTypeTD(heap, Word(heap, graph, kGraphHistoryTypeIDAt));
         const int16 failedBefore = int16(gCompile.flags & kDSCompileGrowFailed);
-        if (AppendEntry(heap, graph, history, 0, kGraphThirdValueAt, kGraphThirdTypeAt) && !failedBefore &&
+        if (AppendDSEntry(heap, graph, history, 0, kGraphThirdValueAt, kGraphThirdTypeAt, 0) && !failedBefore &&
             !(gCompile.flags & kDSCompileGrowFailed) && gCompile.dsType) {
             // Accumulation keeps the ring's capacity: the data manager must
             // never trim it.

@@ -53,41 +53,13 @@ constexpr int32 kEntryInDefaults = 1;
 int32 Word(ObjHeap heap, int32 object, int32 at) { return ObjField<be32>(heap, object, at); }
 void SetWord(ObjHeap heap, int32 object, int32 at, int32 v) { ObjField<be32>(heap, object, at) = v; }
 
-// The descriptor of a type ID of the heap's VI; null for an ID it does not
-// use (a stored object may name any number).
-ConstTDPtr TypeTD(ObjHeap heap, int32 id) {
-    if (id <= 0 || GetTypeObject(heap, id, 0) == 0) return nullptr;
-    return TDPtrFromID(heap, id);
-}
 
-// Appends an entry of type td for the object unless its data offset word
-// already names one: the data offset goes to dataAt and the descriptor's
-// offset to tdAt. The offset must lie behind the header and leave at least
-// bytes of data behind it (0: no such check). A missing descriptor is the
-// builder's flag 4 and leaves the words 0. Returns the new entry's data
-// offset; 0 when nothing was appended.
-int32 AppendEntry(ObjHeap heap, int32 object, ConstTDPtr td, int32 flag, int32 dataAt, int32 tdAt, int32 bytes) {
-    if (Word(heap, object, dataAt) != 0) return 0;
-    if (!td) {
-        gCompile.flags = int16(gCompile.flags | kDSCompileNoTD);
-        return 0;
-    }
-    int32 tdOffset = 0;
-    const int32 offset = CreateDSEntry(td, &tdOffset, flag);
-    SetWord(heap, object, dataAt, offset);
-    SetWord(heap, object, tdAt, tdOffset);
-    if (offset < gDSLayout.headerSize) DBAssert(kDBSource, __LINE__, "AllocDef: an entry inside the header");
-    if (bytes > 0 && gCompile.dataEnd - offset < bytes)
-        DBAssert(kDBSource, __LINE__, "AllocDef: an entry shorter than its data");
-    return offset;
-}
-
-// AppendEntry of a descriptor built for the entry (an AZ handle, disposed
+// AppendDSEntry of a descriptor built for the entry (an AZ handle, disposed
 // of here; null when it could not be built).
 int32 AppendBuiltEntry(ObjHeap heap, int32 object, UHandle built, int32 flag, int32 dataAt, int32 tdAt,
                        int32 bytes) {
     const int32 offset =
-        AppendEntry(heap, object, built ? reinterpret_cast<ConstTDPtr>(*built) : nullptr, flag, dataAt, tdAt, bytes);
+        AppendDSEntry(heap, object, built ? reinterpret_cast<ConstTDPtr>(*built) : nullptr, flag, dataAt, tdAt, bytes);
     if (built) AZDisposeHandle(built);
     return offset;
 }
@@ -134,6 +106,27 @@ void SizeRingItems(ObjHeap heap, int32 ring, int32 offset) {
 
 }  // namespace
 
+ConstTDPtr AllocDefTypeTD(ObjHeap heap, int32 id) {
+    if (id <= 0 || GetTypeObject(heap, id, 0) == 0) return nullptr;
+    return TDPtrFromID(heap, id);
+}
+
+int32 AppendDSEntry(ObjHeap heap, int32 object, ConstTDPtr td, int32 flag, int32 dataAt, int32 tdAt, int32 bytes) {
+    if (Word(heap, object, dataAt) != 0) return 0;
+    if (!td) {
+        gCompile.flags = int16(gCompile.flags | kDSCompileNoTD);
+        return 0;
+    }
+    int32 tdOffset = 0;
+    const int32 offset = CreateDSEntry(td, &tdOffset, flag);
+    SetWord(heap, object, dataAt, offset);
+    SetWord(heap, object, tdAt, tdOffset);
+    if (offset < gDSLayout.headerSize) DBAssert(kDBSource, __LINE__, "AllocDef: an entry inside the header");
+    if (bytes > 0 && gCompile.dataEnd - offset < bytes)
+        DBAssert(kDBSource, __LINE__, "AllocDef: an entry shorter than its data");
+    return offset;
+}
+
 // ---- The methods ----
 
 int32 SupCOAllocDefMethod(ObjHeap, int32) {
@@ -143,7 +136,7 @@ int32 SupCOAllocDefMethod(ObjHeap, int32) {
 
 int32 FPDCOOAllocDefMethod(ObjHeap heap, int32 dco) {
     if (NeedsEntry(heap, dco, kFPDCOEntryAt)) {
-        const ConstTDPtr td = TypeTD(heap, ObjAt<DCORec>(heap, dco)->typeID);
+        const ConstTDPtr td = AllocDefTypeTD(heap, ObjAt<DCORec>(heap, dco)->typeID);
         AppendBuiltEntry(heap, dco, td ? MakeDSAreaClusterTD(td) : nullptr, 0, kFPDCOEntryAt, kFPDCOEntryTDAt, 0);
     }
     if (const int32 ddo = ObjAt<FPDCORec>(heap, dco)->ddo) oAllocDef(heap, ddo);
@@ -167,7 +160,7 @@ int32 TypeDefOAllocDefMethod(ObjHeap heap, int32 typeDef) {
 
 int32 IndArrOAllocDefMethod(ObjHeap heap, int32 array) {
     if (NeedsEntry(heap, array, kArrayValueAt)) {
-        const ConstTDPtr td = TypeTD(heap, ObjAt<DDORec>(heap, array)->typeID);
+        const ConstTDPtr td = AllocDefTypeTD(heap, ObjAt<DDORec>(heap, array)->typeID);
         UHandle built = nullptr;
         int32 bytes = 0;
         if (td && TDTypeCode(td) == tdArray) {
@@ -190,7 +183,7 @@ int32 StdNumOAllocDefMethod(ObjHeap heap, int32 numeric) {
     const int32 partID = ObjAt(heap, numeric)->partID;
     const bool ownData = IsPanelHeap(heap) && (partID == 0 || partID == kPartTypeDefInner);
     if (ownData && NeedsEntry(heap, numeric, kNumValueAt)) {
-        const ConstTDPtr td = TypeTD(heap, ObjAt<DDORec>(heap, numeric)->typeID);
+        const ConstTDPtr td = AllocDefTypeTD(heap, ObjAt<DDORec>(heap, numeric)->typeID);
         AppendBuiltEntry(heap, numeric, td ? MakeMinMaxIncClusterTD(td) : nullptr, kEntryInDefaults, kNumValueAt,
                          kNumTypeAt, 0);
     }
@@ -200,20 +193,20 @@ int32 StdNumOAllocDefMethod(ObjHeap heap, int32 numeric) {
 
 int32 StdRingOAllocDefMethod(ObjHeap heap, int32 ring) {
     StdNumOAllocDefMethod(heap, ring);
-    const int32 offset = AppendEntry(heap, ring, gTDTable[kRingEntryType], kEntryInDefaults, kRingItemTableAt,
+    const int32 offset = AppendDSEntry(heap, ring, gTDTable[kRingEntryType], kEntryInDefaults, kRingItemTableAt,
                                      kRingItemTableTypeAt, kRingEntryBytes);
     if (offset) SizeRingItems(heap, ring, offset);
     return 0;
 }
 
 int32 ScaleOAllocDefMethod(ObjHeap heap, int32 scale) {
-    AppendEntry(heap, scale, gTDTable[kScaleEntryType], kEntryInDefaults, kScaleValueAt, kScaleTypeAt,
+    AppendDSEntry(heap, scale, gTDTable[kScaleEntryType], kEntryInDefaults, kScaleValueAt, kScaleTypeAt,
                 kScaleEntryBytes);
     return 0;
 }
 
 int32 StdListboxOAllocDefMethod(ObjHeap heap, int32 listbox) {
-    AppendEntry(heap, listbox, gTDTable[kListboxEntryType], kEntryInDefaults, kListboxValueAt, kListboxTypeAt, 0);
+    AppendDSEntry(heap, listbox, gTDTable[kListboxEntryType], kEntryInDefaults, kListboxValueAt, kListboxTypeAt, 0);
     AllocDefParts(heap, listbox);
     return 0;
 }
