@@ -687,9 +687,15 @@ extern "C" MgErr CancelOccurAtTime(Occurrence occ) {
     return mgNoErr;
 }
 
+namespace {
+std::atomic<OccurWakeProc> gOccurWake{nullptr};
+}  // namespace
+
+extern "C" OccurWakeProc SetOccurWakeProc(OccurWakeProc proc) { return gOccurWake.exchange(proc); }
+
 // Takes the first free slot with TstNSet, counts the entry and then publishes
 // the occurrence; an occurrence already queued is not queued again. Only
-// atomics, so it is safe in a signal handler.
+// atomics and the wake procedure, so it is safe in a signal handler.
 extern "C" MgErr InterruptSafeOccur(Occurrence occ) {
     AsyncActionBlock *aa = gAA.load(std::memory_order_acquire);
     if (!aa) return mgNoErr;
@@ -700,6 +706,7 @@ extern "C" MgErr InterruptSafeOccur(Occurrence occ) {
             gOccQueuePending.fetch_add(1, std::memory_order_relaxed);
             slot.occurrence.store(occ, std::memory_order_release);
             if (i >= kOccQueueUrgentSlot) aa->uiCountdown.store(0, std::memory_order_relaxed);
+            if (OccurWakeProc wake = gOccurWake.load(std::memory_order_relaxed)) wake();
             return mgNoErr;
         }
         if (slot.occurrence.load(std::memory_order_relaxed) == occ) return mgNoErr;

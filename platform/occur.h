@@ -138,4 +138,12 @@ MgErr CancelOccurAtTime(Occurrence occ);
 // manager is not running. Async-signal-safe: takes no lock and allocates
 // nothing.
 MgErr InterruptSafeOccur(Occurrence occ);
+
+// What InterruptSafeOccur calls after queuing an occurrence, so that a
+// thread asleep waiting for its input (the user-interface thread) wakes and
+// fires the queue at once rather than at the end of its sleep. It runs in
+// signal handlers: it must be async-signal-safe. Default: none.
+// Returns: the procedure registered before.
+typedef void (*OccurWakeProc)(void);
+OccurWakeProc SetOccurWakeProc(OccurWakeProc proc);
 }

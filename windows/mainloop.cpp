@@ -79,13 +79,18 @@ bool gQuitSignalsInstalled = false;  // user-interface thread only
 static_assert(std::atomic<int32>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the signal handler stores these");
 
-// WWakeMainLoop without making the pipe, which the installation has made.
-void QuitSignalProc(int32 sig) {
-    gQuitSignal.store(sig, std::memory_order_relaxed);
+// WWakeMainLoop without making the pipe, which the installation has made:
+// safe in a signal handler.
+void WakeFromSignal() {
     if (gWakePipe[1] < 0 || gWakePending.exchange(true, std::memory_order_relaxed)) return;
     char byte = 1;
     while (write(gWakePipe[1], &byte, 1) < 0 && errno == EINTR) {
     }
+}
+
+void QuitSignalProc(int32 sig) {
+    gQuitSignal.store(sig, std::memory_order_relaxed);
+    WakeFromSignal();
 }
 
 void DrainWakePipe() {
@@ -494,6 +499,9 @@ extern "C" MgErr WInstallQuitSignals(void) {
     MakeWakePipe();
     gQuitSignal.store(0, std::memory_order_relaxed);
     gQuitSignalsInstalled = true;
+    // The occurrences queued from signal handlers (the network manager's
+    // input) wake the idle sleep as the termination signals do.
+    SetOccurWakeProc(WakeFromSignal);
     for (int sig : kQuitSignals) {
         // What the program was started to ignore (nohup, a background job)
         // stays ignored.
@@ -509,6 +517,7 @@ extern "C" void WRemoveQuitSignals(void) {
     // A signal whose procedure was not registered refuses the removal:
     // nothing to undo there.
     for (int sig : kQuitSignals) SetSignalHandler(sig, QuitSignalProc, 0);
+    SetOccurWakeProc(nullptr);
     gQuitSignalsInstalled = false;
     gQuitSignal.store(0, std::memory_order_relaxed);
 }

@@ -84,11 +84,13 @@ void WWakeMainLoop(void);
 // no procedure on that window, quits the loops). A signal whose action is
 // to be ignored when this is called (nohup, a job in the background) stays
 // ignored.
+// An occurrence queued from a signal handler (InterruptSafeOccur) wakes the
+// idle sleep in the same way.
 // Returns: mgNoErr; mgErrNotEnabled when a handler cannot be installed
 // (none is left installed).
 MgErr WInstallQuitSignals(void);
 // Puts back the handlers the signals had before and forgets a signal not
-// yet served.
+// yet served; queued occurrences no longer wake the idle sleep.
 void WRemoveQuitSignals(void);
 }
 

@@ -16,6 +16,8 @@
 #include "platform/qbdebug.h"
 #include "platform/qbdevice.h"
 #include "platform/qbmemory.h"
+#include "platform/occur.h"
+#include "platform/qbtime.h"
 #include "tests/platform/platformtest.h"
 #include "windows/eventq.h"
 #include "windows/menu.h"
@@ -27,6 +29,7 @@
 // X last: its macros must not reach the project's headers.
 #include "tests/graphics/xtest.h"
 #include "tests/windows/looptest.h"
+#include "windows/mainloop_x.h"
 
 namespace {
 
@@ -304,6 +307,23 @@ TEST_F(MainLoop, APostFromAnotherThreadEndsTheIdleSleep) {
     WMainLoop(1);  // returns once event 3 has quit
     poster.join();
     EXPECT_EQ(UserCodes(), std::vector<int32>({3}));
+}
+
+// An occurrence queued from a signal handler (the network manager's input
+// signal queues its poll so) ends the idle sleep, so that the loop fires it
+// at once rather than at the end of the sleep.
+TEST_F(MainLoop, AnOccurrenceQueuedFromASignalEndsTheIdleSleep) {
+    Settle();
+    const Occurrence occ = AllocOccur();
+    ASSERT_NE(occ, 0u);
+    std::thread queuer([occ] { EXPECT_EQ(InterruptSafeOccur(occ), mgNoErr); });
+    const uint32 start = MilliSecs();
+    WIdleWait(60000);
+    const uint32 slept = MilliSecs() - start;
+    queuer.join();
+    EXPECT_LT(slept, 30000u) << "the sleep ran its whole length";
+    ChkOccurrences();
+    EXPECT_EQ(DeallocOccur(occ), mgNoErr);
 }
 
 // ---- WEventAvail ----
