@@ -114,32 +114,8 @@ void NameRoundTripEcho(benchmark::State &state) {
     std::vector<uint8> reply;
     close(Greeted(&reply));
     const TSMsg request = NameRequest(7);
-    int port = 0;
-    const int listener = Listen(&port);
-    std::thread echo([&] {
-        const int conn = accept(listener, nullptr, nullptr);
-        NoDelay(conn);
-        std::vector<char> buf(request.size());
-        while (RecvAll(conn, buf.data(), buf.size()))
-            if (send(conn, reply.data(), reply.size(), 0) != ssize_t(reply.size())) break;
-        close(conn);
-    });
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    sa.sin_port = htons(uint16_t(port));
-    if (connect(fd, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) abort();
-    NoDelay(fd);
-    std::vector<char> in(reply.size());
-    for (auto _ : state) {
-        if (send(fd, request.data(), request.size(), 0) != ssize_t(request.size())) abort();
-        if (!RecvAll(fd, in.data(), in.size())) abort();
-        benchmark::DoNotOptimize(in.data());
-    }
-    close(fd);
-    echo.join();
-    close(listener);
+    RawEcho echo(request, reply);
+    for (auto _ : state) echo.RoundTrip();
 }
 BENCHMARK(NameRoundTripEcho)->Name("viserver/appname_roundtrip/reference")->UseRealTime();
 

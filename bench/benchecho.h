@@ -144,3 +144,49 @@ inline void ManagerRoundTrips(benchmark::State &state, int32 size) {
     }
     NCClose(conn);
 }
+
+// A raw loopback connection to a thread that answers each request with
+// reply: the floor under a protocol's round trip of the same bytes.
+class RawEcho {
+public:
+    RawEcho(const std::vector<uint8_t> &request, const std::vector<uint8_t> &reply)
+        : request_(request), reply_(reply), in_(reply.size()) {
+        int port = 0;
+        listener_ = Listen(&port);
+        echo_ = std::thread([this] {
+            const int conn = accept(listener_, nullptr, nullptr);
+            NoDelay(conn);
+            std::vector<char> buf(request_.size());
+            while (RecvAll(conn, buf.data(), buf.size()))
+                if (send(conn, reply_.data(), reply_.size(), MSG_NOSIGNAL) != ssize_t(reply_.size())) break;
+            close(conn);
+        });
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sa.sin_port = htons(uint16_t(port));
+        if (connect(fd_, reinterpret_cast<sockaddr *>(&sa), sizeof sa) != 0) abort();
+        NoDelay(fd_);
+    }
+    ~RawEcho() {
+        close(fd_);
+        echo_.join();
+        close(listener_);
+    }
+    RawEcho(const RawEcho &) = delete;
+    RawEcho &operator=(const RawEcho &) = delete;
+
+    // Sends the request and reads the whole reply.
+    void RoundTrip() {
+        if (send(fd_, request_.data(), request_.size(), MSG_NOSIGNAL) != ssize_t(request_.size())) abort();
+        if (!RecvAll(fd_, in_.data(), in_.size())) abort();
+        benchmark::DoNotOptimize(in_.data());
+    }
+
+private:
+    std::vector<uint8_t> request_, reply_;
+    std::vector<char> in_;
+    int listener_ = -1, fd_ = -1;
+    std::thread echo_;
+};
