@@ -133,3 +133,8 @@ int32 GCPostEditSelection(ObjHeap heap, int32 graph, int32 action);
 // force; styles outside 4..19 draw nothing.
 void GCDrawPointMarker(int32 pointStyle, Point p);
 }
+
+// Registers the cursor font and the graph's work after an edit of the
+// selection (the labels re-sized) with the objects layer. Part of
+// GraphInstallServices.
+void GraphCursorInstallServices(void);
