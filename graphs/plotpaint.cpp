@@ -18,6 +18,7 @@
 #include "graphs/graphsup.h"
 #include "graphs/plotfields.h"
 #include "graphs/plotsupp.h"
+#include "objects/bounds.h"
 #include "objects/fpobject.h"
 #include "objects/overlap.h"
 #include "objects/parts.h"
@@ -71,6 +72,13 @@ public:
 private:
     WClipSave save_{};
 };
+
+// Adds r to the invalid area of the panel's window (the current window when
+// the panel has none of its own).
+void Invalidate(ObjHeap heap, const Rect &r) {
+    WindHandle w = PanelWindowOf(heap);
+    gOverlapHooks.invalRect(w ? w : gCurWind, &r);
+}
 
 void CopyImage(ImageID image, const Rect &source, const Rect &dest) {
     if (DEmptyRect(&source) || DEmptyRect(&dest)) return;
@@ -179,7 +187,7 @@ extern "C" int32 EraseAndDrawData(ObjHeap heap, int32 graph, Rect *plotRect, Rec
         if (sweep) {
             const int32 x = SweepBand(kind, plot, eraseRect, (flags & kEDScrolled) != 0);
             if (hidden && !update) {
-                HeapInvalRect(heap, eraseRect);
+                Invalidate(heap, *eraseRect);
                 reply = kEDInvalidated;
             } else {
                 Rect clip{};
@@ -190,7 +198,7 @@ extern "C" int32 EraseAndDrawData(ObjHeap heap, int32 graph, Rect *plotRect, Rec
                 DrawSweepLine(heap, graph, x, *eraseRect, plot, areaCount);
             }
         } else if (hidden && !update) {
-            HeapInvalRect(heap, eraseRect);
+            Invalidate(heap, *eraseRect);
             reply = kEDInvalidated;
         } else {
             OpenImage open(image, offscreen);
