@@ -273,9 +273,11 @@ StripePlan PlanStripe(const Rect &r, int32 c, int32 a) {
         p.plotShifts = {c, c + e};
     } else if (w == r.right && a < 0) {
         // The grid follows the rule of the other cases (its shift is the
-        // plot's shift plus the scroll), so the new strip gets its lines.
+        // plot's shift plus the scroll), so the new strip gets its lines:
+        // those at the left of the window land in the strip at the right
+        // of the ring. The piece at shift a lies wholly left of the stripe.
         p.paint = {{r.right + a, r.right, 0}};
-        p.grid = {{r.left, r.left - a + 1, a}, {r.left, r.left - a + 1, e + a}};
+        p.grid = {{r.left, r.left - a, e + a}};
         p.plotShifts = {0, e};
     } else if (a > 0) {
         p.paint = {{w, w + a, 0}};

@@ -18,14 +18,18 @@
 #include "graphics/recorddraw.h"
 #include "graphs/graph.h"
 #include "graphs/graphcrs.h"
+#include "graphs/graphpens.h"
+#include "graphs/linmap.h"
 #include "graphs/graphservices.h"
 #include "graphs/graphsup.h"
 #include "graphs/plotfields.h"
+#include "graphs/scalesup.h"
 #include "graphs/plotsupp.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/overlap.h"
 #include "objects/parts.h"
+#include "objects/scalemap.h"
 #include "types/datamgr.h"
 #include "types/tdtable.h"
 #include "tests/graphs/recordwind.h"
@@ -409,6 +413,58 @@ TEST_F(PaintTest, EachStripeDrawsItsOwnPlots) {
     EXPECT_EQ(order, (std::vector<std::string>{"5 in " + R(10, 20, 110, 120), "0 in " + R(120, 20, 200, 120)}));
     EXPECT_EQ(Filled(), (std::vector<std::string>{R(10, 50, 110, 70), R(120, 50, 200, 70)}));
     EXPECT_EQ(StripOffset(), 50);
+}
+
+// The grid of the exposed columns: the lines whose place in the scrolled
+// window falls into the new strip, moved to where the ring shows them.
+// The X scale spans the stripe (pixels 20..120, lines every 10 pixels at
+// 30..110). A strip that wraps from no offset repaints its grid too.
+TEST_F(PaintTest, TheGridOfTheExposedColumns) {
+    Kind(103);
+    GraphPens pens{};
+    pens.majorGridPen = [] { return int32(11); };
+    pens.minorGridPen = [] { return int32(12); };
+    const GraphPens savedPens = GraphPensSetHooks(pens);
+    const int32 x = p.Part(graph, kClassScale, kPartXScale, 0);
+    const int32 y = p.Part(graph, kClassScale, kPartYScale, 0);
+    for (int32 scale : {x, y}) {
+        const int32 ref = ds.Grow(200, 8);
+        p.SetWord(scale, kScaleValueAt, ref);
+        p.SetHalf(scale, kScaleEditLabelAt, -1);
+        p.SetFlags(scale, kScaleInnerTicks | (scale == x ? kScaleHorizontal : 0));
+        ScaleData s{};
+        s.max = 100;
+        s.inc = 10;
+        s.minorInc = 5;
+        s.mult = 1;
+        s.pixStart = scale == x ? 20 : 110;
+        s.pixEnd = scale == x ? 120 : 10;
+        EXPECT_TRUE(PutScaleData(p.heap, ref, s));
+    }
+    p.SetWord(graph, kGraphXGridColorAt, 0x00FF00);
+    struct Case {
+        int32 offset, scroll;
+        std::vector<int64> lines;
+    } cases[] = {
+        {30, 20, {50, 60}},     // forward: window 100 and 110 at -50
+        {30, -20, {40, 50}},    // backward: window 30 and 40 at +10
+        {0, -30, {100, 110}},   // backward without wrap: window 30 and 40 at +70
+        {0, 30, {20, 30, 40}},  // wraps right: window 90..110 at -70 (the piece at the right is empty)
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset) + " by " + std::to_string(c.scroll));
+        p.SetWord(graph, kGraphStripOffsetAt, c.offset);
+        RecordDrawClear();
+        PaintStripes(p.heap, graph, Plots(), c.scroll, 1);
+        std::vector<int64> lines;
+        for (const DrawCall &call : drawing.Calls())
+            if (call.op == kQBDMoveTo && call.args[1] == 10) lines.push_back(call.args[0]);
+        // Both passes of the grid draw: no grid has the area's colour.
+        std::vector<int64> twice = c.lines;
+        twice.insert(twice.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(lines, twice);
+    }
+    GraphPensRestoreHooks(savedPens);
 }
 
 }  // namespace
