@@ -334,6 +334,9 @@ void PaintSpans(ObjHeap heap, int32 graph, int32 stripe, int32 stripes, int32 ar
 }  // namespace
 
 extern "C" void PaintStripes(ObjHeap heap, int32 graph, UHandle plots, int32 scroll, int32 stripes) {
+    // Any scroll past a stripe's width repaints it all; beyond the pixel
+    // range it only moves the old points further out of sight.
+    scroll = std::clamp(scroll, -32000, 32000);
     const ImageID image = ChartImage(heap, graph);
     OpenImage open(image, image != 0);
     const int32 n = PlotArrayCount(plots);
@@ -346,7 +349,8 @@ extern "C" void PaintStripes(ObjHeap heap, int32 graph, UHandle plots, int32 scr
         const Rect r = Inside(heap, area);
         const int32 e = r.right - r.left;
         if (e <= 0) continue;
-        const int32 f = offset % e;
+        // An offset from outside the stripe's width counts modulo it.
+        const int32 f = (offset % e + e) % e;
         const StripePlan plan = PlanStripe(r, f ? f : e, scroll);
         any = true;
         lastC = plan.c;

@@ -382,6 +382,9 @@ TEST_F(PaintTest, StripRingsPaintOnlyTheExposedColumns) {
         {40, 0, {}, {10}, 40},                                               // still
         {40, 150, {R(10, 20, 110, 120)}, {-80}, 0},                          // full repaint
         {40, -150, {R(10, 20, 110, 120)}, {220}, 0},
+        {340, 20, {R(10, 60, 110, 80)}, {10}, 60},                            // an offset past the width
+        {-60, 20, {R(10, 60, 110, 80)}, {10}, 60},                            // and below 0
+        {40, INT32_MIN, {R(10, 20, 110, 120)}, {32000}, 0},                   // the extreme scroll
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.offset) + " by " + std::to_string(c.scroll));
