@@ -103,6 +103,7 @@ protected:
         SetPoints(0, {70, 80}, {40, 60});
     }
     void TearDown() override {
+        if (pensSet_) GraphPensRestoreHooks(savedPens_);
         if (image_) IRelease(image_);
         window_.reset();
         DeflateData(gTDTable[kGraphPrivateTD], *ds.ds + priv_, *ds.ds + priv_ + DataSize(gTDTable[kGraphPrivateTD]));
@@ -145,6 +146,33 @@ protected:
         p.SetWord(graph, kGraphImageAt, int32(image_));
     }
     int32 StripOffset() { return p.Word(graph, kGraphStripOffsetAt); }
+    // An X scale over stripe 0 (pixels 20..120, 0..100 by 10) and a Y
+    // scale, an X grid in green, and grid pens of their own.
+    void GiveScales() {
+        GraphPens pens{};
+        pens.majorGridPen = [] { return int32(11); };
+        pens.minorGridPen = [] { return int32(12); };
+        savedPens_ = GraphPensSetHooks(pens);
+        pensSet_ = true;
+        const int32 x = p.Part(graph, kClassScale, kPartXScale, 0);
+        const int32 y = p.Part(graph, kClassScale, kPartYScale, 0);
+        for (int32 scale : {x, y}) {
+            const int32 ref = ds.Grow(200, 8);
+            p.SetWord(scale, kScaleValueAt, ref);
+            p.SetHalf(scale, kScaleEditLabelAt, -1);
+            p.SetFlags(scale, kScaleInnerTicks | (scale == x ? kScaleHorizontal : 0));
+            ScaleData s{};
+            s.max = 100;
+            s.inc = 10;
+            s.minorInc = 5;
+            s.mult = 1;
+            s.pixStart = scale == x ? 20 : 110;
+            s.pixEnd = scale == x ? 120 : 10;
+            EXPECT_TRUE(PutScaleData(p.heap, ref, s));
+        }
+        p.SetWord(graph, kGraphXGridColorAt, 0x00FF00);
+    }
+
 
     // The recorded calls of these kinds, as text.
     std::vector<std::string> Calls(std::initializer_list<QBDrawableSlot> ops) {
@@ -200,6 +228,8 @@ protected:
 private:
     int32 priv_ = 0;
     bool ownImages_ = false;
+    bool pensSet_ = false;
+    GraphPens savedPens_{};
     OverlapHooks savedOverlap_{};
     std::optional<RecordingWindow> window_;
 };
@@ -424,27 +454,7 @@ TEST_F(PaintTest, EachStripeDrawsItsOwnPlots) {
 // 30..110). A strip that wraps from no offset repaints its grid too.
 TEST_F(PaintTest, TheGridOfTheExposedColumns) {
     Kind(103);
-    GraphPens pens{};
-    pens.majorGridPen = [] { return int32(11); };
-    pens.minorGridPen = [] { return int32(12); };
-    const GraphPens savedPens = GraphPensSetHooks(pens);
-    const int32 x = p.Part(graph, kClassScale, kPartXScale, 0);
-    const int32 y = p.Part(graph, kClassScale, kPartYScale, 0);
-    for (int32 scale : {x, y}) {
-        const int32 ref = ds.Grow(200, 8);
-        p.SetWord(scale, kScaleValueAt, ref);
-        p.SetHalf(scale, kScaleEditLabelAt, -1);
-        p.SetFlags(scale, kScaleInnerTicks | (scale == x ? kScaleHorizontal : 0));
-        ScaleData s{};
-        s.max = 100;
-        s.inc = 10;
-        s.minorInc = 5;
-        s.mult = 1;
-        s.pixStart = scale == x ? 20 : 110;
-        s.pixEnd = scale == x ? 120 : 10;
-        EXPECT_TRUE(PutScaleData(p.heap, ref, s));
-    }
-    p.SetWord(graph, kGraphXGridColorAt, 0x00FF00);
+    GiveScales();
     struct Case {
         int32 offset, scroll;
         std::vector<int64> lines;
@@ -467,7 +477,30 @@ TEST_F(PaintTest, TheGridOfTheExposedColumns) {
         twice.insert(twice.end(), c.lines.begin(), c.lines.end());
         EXPECT_EQ(lines, twice);
     }
-    GraphPensRestoreHooks(savedPens);
+}
+
+// A window update without an erase repaints the grid inside the erase
+// rectangle (both passes); with an erase the eraser brings the grid back.
+TEST_F(PaintTest, AnUpdateRepaintsTheGridInItsRectangle) {
+    GiveScales();
+    struct Case {
+        int32 flags;
+        std::vector<std::string> filled;
+    } cases[] = {
+        {kEDUpdate, {}},
+        {kEDUpdate | kEDErase, {R(10, 50, 110, 80)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.flags);
+        RecordDrawClear();
+        Rect plot = PlotRectOf(19, 121), erase{10, 50, 110, 80};
+        EXPECT_EQ(EraseAndDrawData(p.heap, graph, &plot, &erase, c.flags, Private(), 1), 0);
+        std::vector<int64> lines;
+        for (const DrawCall &call : drawing.Calls())
+            if (call.op == kQBDMoveTo && call.args[1] == 10) lines.push_back(call.args[0]);
+        EXPECT_EQ(lines, (std::vector<int64>{50, 60, 70, 50, 60, 70}));
+        EXPECT_EQ(Filled(), c.filled);
+    }
 }
 
 }  // namespace
