@@ -567,4 +567,30 @@ TEST_F(CursorTest, TheCursorNameLabelIsFoundByItsOwners) {
     EXPECT_EQ(IsGraphCursorTextLabel(p.heap, string, &owner), 0) << "not the text part";
 }
 
+// The labels take the font of the palette's name text (the cell cluster's
+// fifth element's text part): "Cursor 0" in the 6-pixel Courier is
+// 8 * 6 + 1 wide; without that text, the application font.
+TEST_F(CursorTest, LabelsTakeThePaletteNameFont) {
+    SetCursors({Spec{kCrsShowName, 0, kRed, 50, 100, "Cursor 0"}});
+    const int32 palette = p.Part(graph, kClassArray, 8014);
+    const int32 cluster = p.Part(palette, kClassCluster, 0);
+    ObjAt<ArrayRec>(p.heap, palette)->element = cluster;
+    std::vector<int32> elements;
+    for (int32 i = 0; i < 5; i++) elements.push_back(p.Part(cluster, i == 4 ? kClassString : kClassBoolean, 0));
+    ObjAt<ClusterRec>(p.heap, cluster)->elements = p.List({elements[0], elements[1], elements[2], elements[3], elements[4]});
+    const int32 text = p.Part(elements[4], kClassLabel, kPartText);
+    TH t = Make("x", 0, Rect{0, 0, 20, 100}, gMonoFont);
+    ObjAt<LabelRec>(p.heap, text)->text = reinterpret_cast<UHandle>(t);
+
+    int32 changed = -1;
+    EXPECT_EQ(ResizeCursorTexts(p.heap, graph, 0, &changed), 0);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(Get<int16>(0, kCrsLabelWidth), 49);
+
+    ObjAt<LabelRec>(p.heap, text)->text = nullptr;
+    EXPECT_EQ(ResizeCursorTexts(p.heap, graph, 0, &changed), 0);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(Get<int16>(0, kCrsLabelWidth), 40);
+}
+
 }  // namespace
