@@ -21,12 +21,12 @@ namespace {
 MgErr gDataLogResult = mgNoErr;
 int32 gDataLogCount = 0;
 
-}  // namespace
-
-MgErr VIDataLog(UHandle, int32) {
+MgErr StandInDataLog(UHandle, int32) {
     gDataLogCount++;
     return gDataLogResult;
 }
+
+}  // namespace
 
 void AppSetDataLogResult(MgErr result) { gDataLogResult = result; }
 int32 AppDataLogCount(void) { return gDataLogCount; }
@@ -38,6 +38,6 @@ void AppResetStandInRecords(void) {
 
 EngineHooks AppInstallStandIns() {
     EngineHooks hooks{};
-    hooks.viDataLog = VIDataLog;
+    hooks.viDataLog = StandInDataLog;
     return EngineSetHooks(hooks);
 }

@@ -10,9 +10,8 @@
 #include "windows/winservices.h"
 
 extern "C" {
-// Datalog: VIDataLog gives the result set for it (mgNoErr until set) and
-// counts its calls.
-MgErr VIDataLog(UHandle vi, int32 flag);
+// Datalog: the stand-in gives the result set for it (mgNoErr until set)
+// and counts its calls.
 void AppSetDataLogResult(MgErr result);
 int32 AppDataLogCount(void);
 
