@@ -13,7 +13,6 @@
 #include "exec/virecord.h"
 #include "loader/loadhooks.h"
 #include "shell/appmain.h"
-#include "shell/appstandin.h"
 #include "shell/shellservices.h"
 #include "tests/exec/exectest.h"
 #include "tests/windows/eventqtest.h"
@@ -33,10 +32,9 @@ struct StandIns : ::testing::Test {
     EngineHooks saved;
     LoaderShellServices savedLoader;
     void SetUp() override {
-        saved = AppInstallStandIns();
+        saved = gEngineHooks;
         AppInstallMain();
         ShellInstallEngineHooks();  // the engine's user events reach the queue
-        AppResetStandInRecords();
         LoaderShellServices alerts{};
         alerts.oneButtonAlert = CountAlert;
         savedLoader = LoaderShellSetHooks(alerts);
