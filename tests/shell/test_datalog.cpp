@@ -228,8 +228,8 @@ protected:
     }
 
     // Loads the VI file and its panel.
-    void Load(const char *file = QB_LOGGER_VI) {
-        ASSERT_EQ(LoadVIFile(file, "Logger.vi", &vi), kLoadFoundAsRecorded);
+    void Load(const char *file = QB_LOGGER_VI, const char *name = "Logger.vi") {
+        ASSERT_EQ(LoadVIFile(file, name, &vi), kLoadFoundAsRecorded);
         ASSERT_EQ(LoadFPHeap(vi), mgNoErr) << "load error " << gQBLoadErrorCode;
         heap = reinterpret_cast<ObjHeap>(VIGetPanelHeap(vi));
         ASSERT_NE(heap, nullptr);
@@ -297,6 +297,25 @@ TEST_F(Datalog, AVIWithoutLoggedControlsLogsNothing) {
     EXPECT_EQ(OpenLogFile(vi, 1, 1), mgErrArg);
     EXPECT_EQ(UpdateNumLogs(vi), 0);
     EXPECT_TRUE(FolderNames(dir_).empty()) << "no file made";
+}
+
+// A refnum word stored in a VI file's datalog record names nothing of this
+// run: the VI loads with its log closed, and closing it leaves alone the
+// file that happens to hold that refnum now.
+TEST_F(Datalog, AStoredRefnumIsNotTakenForAnOpenLog) {
+    UHandle td = AZNewHandle(0);
+    const Bytes ref = TD("refnum(1, {{u32, u32}, {i32}})");
+    ASSERT_EQ(AZPtrToXHand(ref.data(), td, int32(ref.size())), mgNoErr);
+    PathGuard otherPath{At("other.log")};
+    FRefNum other = 0;
+    ASSERT_EQ(FPNewFile(otherPath, 2, nullptr, nullptr, td, 0, &other, 0), mgNoErr);
+    AZDisposeHandle(td);
+    ASSERT_NO_FATAL_FAILURE(Load(QB_STORED_REFNUM_VI, "StoredRefnum.vi"));
+    EXPECT_EQ(uint32(Log()->refnum), 0u);
+    EXPECT_EQ(gShellServices.logFileOpen(vi), 0);
+    EXPECT_EQ(CloseLogFile(vi), mgNoErr);
+    EXPECT_TRUE(FIsARefNum(other)) << "another file's refnum left open";
+    EXPECT_EQ(FPClose(other), mgNoErr);
 }
 
 // Logging through the engine's registration creates the missing log file,
