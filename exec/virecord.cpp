@@ -140,7 +140,7 @@ MgErr NewVIDatalogRecord(UHandle vi) {
     if (!map) return mgErrMemFull;
     VIDatalogRecord *log = reinterpret_cast<VIDatalogRecord *>(*rec);
     log->controlMap = map;
-    log->word16 = 0;
+    log->refnum = 0u;
     return mgNoErr;
 }
 

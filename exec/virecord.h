@@ -38,13 +38,13 @@ struct VIDatalogRecord {
     be32 recordCount;
     beHandleSlot recordType;   // AZ handle of the record's type descriptor
     beHandleSlot dataBuffer;   // AZ handle
-    be32 word16;
+    ube32 refnum;              // file refnum of the open log file; 0 when closed
     be32 word20;
     beHandleSlot controlMap;   // AZ handle
 };
 static_assert(sizeof(VIDatalogRecord) == 28 && alignof(VIDatalogRecord) == 1);
 
-// The datalog-retrieval record of a standard VI (20 bytes, run time only,
+// The datalog-retrieval record of a standard VI (32 bytes, run time only,
 // kept in the record's stored form like the VI record that holds it).
 struct VIRetrieveRecord {
     ube32 textID;              // registry id of the record-number display's text record
@@ -52,8 +52,11 @@ struct VIRetrieveRecord {
     be32 word8;
     beHandleSlot deleteMarks;  // AZ handle, one byte per record
     be32 word16;
+    ube32 shownSeconds;        // time stamp of the record shown: seconds since 1904,
+    ube32 shownMillis;         // and milliseconds; 0 seconds: no record shown
+    be32 edited;               // the typed record number changed since the record shown
 };
-static_assert(sizeof(VIRetrieveRecord) == 20 && alignof(VIRetrieveRecord) == 1);
+static_assert(sizeof(VIRetrieveRecord) == 32 && alignof(VIRetrieveRecord) == 1);
 
 extern "C" {
 // The head of the test set (the VI records in memory, each after its

@@ -399,6 +399,8 @@ bool LoadDatalogStep(LoaderRun &run) {
         log->recordType = nullptr;
         log->dataBuffer = nullptr;
         log->controlMap = nullptr;
+        // A refnum is only ever the open file of this run.
+        log->refnum = 0u;
         dlr = StdToDLRec(dlr);
     } else if (!(dlr = AZNewHClr(kDatalogRecordSize))) {
         return LoaderFail(run, kLoadErrMemory, mgErrMemFull);

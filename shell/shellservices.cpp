@@ -25,6 +25,7 @@
 #include "shell/alerts.h"
 #include "shell/appinit.h"
 #include "shell/appsettings.h"
+#include "shell/datalog.h"
 #include "shell/datalogmodes.h"
 #include "shell/dialog.h"
 #include "shell/errtext.h"
@@ -130,6 +131,7 @@ void ShellInstallEngineHooks() {
     ShellInstallVIWindow();
     ShellInstallPanelStyle();
     ShellInstallDatalogModes();
+    ShellInstallDatalog();
     ShellInstallFileDialog();
     ShellInstallVIFileChoice();
     ShellInstallAlerts();
