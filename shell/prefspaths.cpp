@@ -355,8 +355,8 @@ MgErr PrefsPathsOpen(Dlg dlg) {
         w.searchOpening = w.search ? NewPathList() : nullptr;
         ok = w.searchOpening != nullptr;
         if (ok && gQBConfigSettings.viSearchPath) CopyPathList(w.search, gQBConfigSettings.viSearchPath);
-        w.foundVI = ok ? FMakePath(nullptr, kPathAbs, "\011<foundvi>"_ps, nullptr) : nullptr;
-        w.foundVIStar = w.foundVI ? FMakePath(nullptr, kPathAbs, "\011<foundvi>"_ps, "\001*"_ps, nullptr) : nullptr;
+        w.foundVI = ok ? FMakePath(nullptr, kPathAbs, "<foundvi>"_ps, nullptr) : nullptr;
+        w.foundVIStar = w.foundVI ? FMakePath(nullptr, kPathAbs, "<foundvi>"_ps, "*"_ps, nullptr) : nullptr;
         if (!w.foundVIStar) {
             for (FPath &p : w.folder) DisposeWorking(p);
             DisposePathList(w.search);

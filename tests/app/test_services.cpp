@@ -281,8 +281,6 @@ const UnservedMember kUnserved[] = {
     {"ShellServices.logFileOpen", Unserved::kWaiting, "datalogging"},
     {"ShellServices.closeLogFile", Unserved::kWaiting, "datalogging"},
     {"ShellServices.updateNumLogs", Unserved::kWaiting, "datalogging"},
-    {"LoaderShellServices.preferencesDialog", Unserved::kWaiting,
-     "dialog manager: the preferences dialog"},
     {"LoaderShellServices.installLoadProgress", Unserved::kDefault,
      "the loader's own progress procedure, whose dialog comes through the dlg members"},
     {"LoaderShellServices.uninstallLoadProgress", Unserved::kDefault,
