@@ -952,6 +952,16 @@ void ReadStrList(const char *key, CPStrHandle *slot) {
     AZDisposeHandle(reinterpret_cast<UHandle>(read));
 }
 
+// Drops the entries of an access list read from the preference file that
+// are no sign and pattern: nothing could show or check them.
+void DropUnsignedEntries(CPStrHandle list) {
+    if (!list) return;
+    for (int32 i = int32((*list)->cnt) - 1; i >= 0; i--) {
+        ConstPStr e = CPStrIndex(list, i);
+        if (e[0] < 2 || (e[1] != '+' && e[1] != '-')) CPStrRemove(list, i);
+    }
+}
+
 CPStrHandle NewStrList(const char *only) {
     CPStrHandle h = reinterpret_cast<CPStrHandle>(AZNewHClr(sizeof(int32)));
     QB_ASSERT(h);
@@ -1006,7 +1016,9 @@ void ReadSearchPath(QBConfigSettings &s) {
         CopyPathList(s.viSearchPath, defaults);
     }
     DisposePathList(read);
-    DisposePathList(defaults);
+    // The default list stays for the preferences' "Use default".
+    DisposePathList(gQBConfigDefaults.viSearchPath);
+    gQBConfigDefaults.viSearchPath = defaults;
     // The loader keeps the list in force, with the place of "<foundvi>".
     if (s.viSearchPath)
         SetVISearchPath(reinterpret_cast<const FPath *>((*s.viSearchPath)->items), (*s.viSearchPath)->count);
@@ -1027,7 +1039,7 @@ void KeepSaneSettings(QBConfigSettings &s, MGConfigSettings &m) {
                               std::pair{&m.scrollbarForeground, md.scrollbarForeground},
                               std::pair{&m.menuForeground, md.menuForeground},
                               std::pair{&m.menuBackground, md.menuBackground}, std::pair{&s.blinkFG, qd.blinkFG},
-                              std::pair{&s.blinkBG, qd.blinkBG}, std::pair{&s.panelBackground, qd.panelBackground}})
+                              std::pair{&s.blinkBG, qd.blinkBG}})
         if (uint32(*value) > 0xFFFFFFu) *value = def;
     for (auto [value, def] : {std::pair{&m.marginT, md.marginT}, std::pair{&m.marginL, md.marginL},
                               std::pair{&m.marginB, md.marginB}, std::pair{&m.marginR, md.marginR}})
@@ -1118,10 +1130,12 @@ extern "C" void ReadAppPreferences(void) {
     if (s.tcpAccess) AZDisposeHandle(reinterpret_cast<UHandle>(s.tcpAccess));
     s.tcpAccess = s.tcpEnabled ? LocalHostAccessList() : NewStrList(nullptr);
     ReadStrList(prefkey::kTcpAccess, &s.tcpAccess);
+    DropUnsignedEntries(s.tcpAccess);
     gAppManagers.specifyTcpAccess(s.tcpEnabled ? s.tcpAccess : nullptr);
     if (s.viAccess) AZDisposeHandle(reinterpret_cast<UHandle>(s.viAccess));
     s.viAccess = NewStrList("+*");
     ReadStrList(prefkey::kViAccess, &s.viAccess);
+    DropUnsignedEntries(s.viAccess);
     gAppManagers.specifyViAccess(s.viAccess);
 
     ReadBool(prefkey::kViCallsEnabled, &s.viCallsEnabled);
