@@ -49,6 +49,7 @@
 #include "shell/appsettings.h"
 #include "shell/folders.h"
 #include "shell/prefkeys.h"
+#include "shell/prefsdlg_internal.h"
 #include "shell/launch.h"
 #include "shell/print.h"
 #include "shell/recentpaths.h"
@@ -371,10 +372,12 @@ MgErr StartMenuManager() {
 
 void StoreTileUpDownOnly();
 
-// At shut-down: the tileUpDown setting, then the recent folders.
+// At shut-down: the tileUpDown setting, then the recent folders; the
+// Preferences dialog's working paths go with the run.
 void FinishPreferences() {
     StoreTileUpDownOnly();
     FDUnInitRecentPaths();
+    PrefsPathsForget();
 }
 
 MgErr ReadPreferences() {

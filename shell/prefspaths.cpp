@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "loader/loadhooks.h"
 #include "loader/searchpath.h"
@@ -193,34 +194,50 @@ std::string RowText(Dlg dlg, int32 row) {
 }
 
 // The list's rows become the working value of the kind shown.
-void StoreList(Dlg dlg) {
+// Returns: false when memory for a path ran out; the working value is then
+// as it was.
+bool StoreList(Dlg dlg) {
     const int32 rows = DlgGetNumListItems(dlg, kPathsItemList);
-    if (gW.kind != kPathKindSearch) {
-        if (rows < 1) return;
-        FPath p = PathOfText(RowText(dlg, 0));
-        QB_ASSERT(p);
-        if (!p) return;
-        if (gW.folder[gW.kind]) FDisposePath(gW.folder[gW.kind]);
-        gW.folder[gW.kind] = p;
-        return;
-    }
-    HObjList list = gW.search;
+    std::vector<FPath> paths;
     for (int32 row = 0; row < rows; row++) {
         FPath p = PathOfText(RowText(dlg, row));
-        QB_ASSERT(p);
-        if (!p) return;
-        if (row < (*list)->count) {
-            FDisposePath(static_cast<FPath>((*list)->items[row]));
-            (*list)->items[row] = p;
-        } else if (HObjListInsert(list, p, (*list)->count) != mgNoErr) {
-            FDisposePath(p);
-            return;
+        if (!p) {
+            for (FPath q : paths) FDisposePath(q);
+            return false;
+        }
+        paths.push_back(p);
+        if (gW.kind != kPathKindSearch) break;
+    }
+    if (gW.kind != kPathKindSearch) {
+        if (paths.empty()) return true;
+        if (gW.folder[gW.kind]) FDisposePath(gW.folder[gW.kind]);
+        gW.folder[gW.kind] = paths[0];
+        return true;
+    }
+    HObjList list = gW.search;
+    // Room for every row first, so that nothing changes when it fails.
+    while ((*list)->count < rows) {
+        FPath filler = FEmptyPath(nullptr);
+        if (!filler || HObjListInsert(list, filler, (*list)->count) != mgNoErr) {
+            if (filler) FDisposePath(filler);
+            for (FPath q : paths) FDisposePath(q);
+            return false;
         }
     }
-    while ((*list)->count > rows) {
-        FDisposePath(static_cast<FPath>((*list)->items[(*list)->count - 1]));
-        HObjListDelete(list, (*list)->count - 1);
+    for (int32 row = 0; row < rows; row++) {
+        FDisposePath(static_cast<FPath>((*list)->items[row]));
+        (*list)->items[row] = paths[size_t(row)];
     }
+    while ((*list)->count > rows) FDisposePath(static_cast<FPath>(HObjListDelete(list, (*list)->count - 1)));
+    return true;
+}
+
+// Stores the list; when memory runs out the edit is refused: the list shows
+// the working value again and the memory-full alert shows.
+void StoreListOrRefuse(Dlg dlg) {
+    if (StoreList(dlg)) return;
+    ShowList(dlg);
+    MMShowMemFullInfo(0, 1);
 }
 
 std::string PathText(Dlg dlg) {
@@ -288,7 +305,13 @@ void InsertOrReplace(Dlg dlg, int32 item) {
         DlgGrayControl(dlg, kPathsItemRemove, gW.kind == kPathKindSearch ? kDlgEnabled : kDlgGreyed);
     }
     DlgSetSelectedListItem(dlg, kPathsItemList, at, 1);
-    StoreList(dlg);
+    // A row whose text could not be made would be read back as another path.
+    if (RowText(dlg, at) != std::string(reinterpret_cast<const char *>(row + 1), row[0])) {
+        ShowList(dlg);
+        MMShowMemFullInfo(0, 1);
+        return;
+    }
+    StoreListOrRefuse(dlg);
 }
 
 void Remove(Dlg dlg) {
@@ -298,7 +321,7 @@ void Remove(Dlg dlg) {
     DlgDeleteListItem(dlg, kPathsItemList, selected);
     const int32 rows = DlgGetNumListItems(dlg, kPathsItemList);
     DlgSetSelectedListItem(dlg, kPathsItemList, rows ? (selected > 0 ? selected - 1 : 0) : -1, 1);
-    StoreList(dlg);
+    StoreListOrRefuse(dlg);
     if (rows == 0) {
         DlgGrayControl(dlg, kPathsItemRemove, kDlgGreyed);
         DlgGrayControl(dlg, kPathsItemReplace, kDlgGreyed);
@@ -393,7 +416,7 @@ void PrefsPathsHit(Dlg dlg, int32 item, const WEvent *event) {
         }
         case kPathsItemUseDefault:
             ShowList(dlg);
-            StoreList(dlg);
+            StoreListOrRefuse(dlg);
             break;
         case kPathsItemList: {
             int32 row = -1;

@@ -23,8 +23,6 @@
 #include "loader/vifind.h"
 #include "platform/qbconfig.h"
 #include "platform/qbconfig_internal.h"
-#include "server/access.h"
-#include "server/serverservices.h"
 #include "shell/appinit.h"
 #include "shell/appmanagers.h"
 #include "shell/appsettings.h"
@@ -185,7 +183,6 @@ protected:
         }
         fSavedFound = gFoundVIPathIndex;
         fSavedManagers = gAppManagers;
-        ServerInstallServices();
         AppManagers record{};
         record.setServerStatus = [](int32 on) -> MgErr {
             sStatusCalls.push_back(on);

@@ -225,4 +225,33 @@ TEST_F(PrefsPaths, LoaderFolderRequest) {
     FDisposePath(p);
 }
 
+// Memory running out while a typed path is read or stored, at each
+// allocation in turn: the edit is refused, the list and the working value
+// stay as they were; with memory enough the path is inserted.
+TEST_F(PrefsPaths, NoMemoryForATypedPathRefusesTheEdit) {
+    Run(0, [](Dlg d) {
+        ShowSearchPath(d);
+        SetBool(d, kPathsItemUseDefault, false);
+        Press(d, kPathsItemUseDefault);
+        const auto rows = PathRows(d);
+        const auto working = Texts(PrefsPathsWorkingSearchPath());
+        SetText(d, kPathsItemText, "<vilib>/extra");
+        int32 n = 1;
+        for (; n < 200; n++) {
+            MMInjectAllocFailure(kMMZoneAZ | kMMZoneDS, n);
+            Press(d, kPathsItemInsertBefore);
+            const bool injected = MMInjectedAllocFailureHappened();
+            MMInjectAllocFailure(0, 0);
+            MMClearMemFullInfo();
+            if (!injected) break;
+            ASSERT_EQ(PathRows(d), rows) << "allocation " << n;
+            ASSERT_EQ(Texts(PrefsPathsWorkingSearchPath()), working) << "allocation " << n;
+        }
+        EXPECT_GT(n, 1);
+        EXPECT_EQ(PathRows(d).size(), rows.size() + 1);
+        EXPECT_EQ(Texts(PrefsPathsWorkingSearchPath())[0], "/<vilib>/extra");
+        Press(d, kPrefsItemCancel);
+    });
+}
+
 }  // namespace
