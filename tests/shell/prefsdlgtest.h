@@ -7,7 +7,8 @@
 
 #include "tests/shell/dialogtest.h"
 
-#include <dirent.h>
+#include <filesystem>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,12 +139,8 @@ struct ScratchDir {
         path = tmpl;
     }
     ~ScratchDir() {
-        if (DIR *d = opendir(path.c_str())) {
-            while (struct dirent *e = readdir(d))
-                if (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")) unlink((path + "/" + e->d_name).c_str());
-            closedir(d);
-        }
-        rmdir(path.c_str());
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
     }
     std::string operator/(const std::string &name) const { return path + "/" + name; }
 };
