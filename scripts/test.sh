@@ -126,6 +126,9 @@ fuzzers=(
   # Graph data's fuzzer: any type and value wired to a graph of any kind,
   # its plots read, mapped, drawn and filled, its points read and found.
   graphdata
+  # Preferences' fuzzer: a preference file read, the Preferences dialog shown
+  # on every page and closed with OK, the file read back to equal settings.
+  prefs
 )
 # The fuzzers share a budget of wall-clock time: as many run side by side as
 # there are cores, in rounds of equal length, each for at least 10 seconds.

@@ -14,12 +14,22 @@
 #include "shell/appmanagers.h"
 #include "shell/appmenu.h"
 
+namespace {
+
+int32 ValidateTcpEntry(ConstPStr entry) { return QBSValidateTcpAccessEntry(entry, nullptr, nullptr, nullptr); }
+int32 ValidateViEntry(ConstPStr entry) { return QBSValidateViAccessEntry(entry, nullptr); }
+
+}  // namespace
+
 void ServerInstallServices() {
     AppManagers managers{};
     managers.initAutomation = InitAutomation;
     managers.unInitAutomation = UnInitAutomation;
     managers.specifyTcpAccess = QBSSpecifyTcpAccess;
     managers.specifyViAccess = QBSSpecifyViAccess;
+    managers.validateTcpAccessEntry = ValidateTcpEntry;
+    managers.validateViAccessEntry = ValidateViEntry;
+    managers.setServerStatus = TSSetServerStatus;
     managers.initAppServer = InitAppServer;
     managers.viRefDestroyMessage = VIRefDestroyMessage;
     managers.initTCPServer = InitTCPServer;

@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cctype>
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "controls/colormenu.h"
 #include "controls/drawglobals.h"
@@ -45,6 +48,8 @@
 #include "shell/appmanagers.h"
 #include "shell/appsettings.h"
 #include "shell/folders.h"
+#include "shell/prefkeys.h"
+#include "shell/prefsdlg_internal.h"
 #include "shell/launch.h"
 #include "shell/print.h"
 #include "shell/recentpaths.h"
@@ -367,10 +372,12 @@ MgErr StartMenuManager() {
 
 void StoreTileUpDownOnly();
 
-// At shut-down: the tileUpDown setting, then the recent folders.
+// At shut-down: the tileUpDown setting, then the recent folders; the
+// Preferences dialog's working paths go with the run.
 void FinishPreferences() {
     StoreTileUpDownOnly();
     FDUnInitRecentPaths();
+    PrefsPathsForget();
 }
 
 MgErr ReadPreferences() {
@@ -405,9 +412,9 @@ MgErr ReadManagerSettings() {
     m.menuBackground = 0xFFFFFF;
     m.menubarForeground = 0x000000;
     m.menubarBackground = 0xFFFFFF;
-    ReadInt(cfgTypeColor, "menu.foreground", &m.menuForeground);
+    ReadInt(cfgTypeColor, prefkey::kMenuForeground, &m.menuForeground);
     ReadInt(cfgTypeInt, "trackTimeout", &m.trackTimeout);
-    ReadInt(cfgTypeColor, "menu.background", &m.menuBackground);
+    ReadInt(cfgTypeColor, prefkey::kMenuBackground, &m.menuBackground);
     ReadInt(cfgTypeColor, "menubar.foreground", &m.menubarForeground);
     ReadInt(cfgTypeColor, "menubar.background", &m.menubarBackground);
     ReadBool("scrollGraphCursors", &gScrollGraphCursors);
@@ -768,8 +775,8 @@ extern "C" MgErr CheckTmpDiskSpace(FPath folder) {
     QBConfigSettings &s = gQBConfigSettings;
     s.warnMin = 2000;
     s.abortMin = 500;
-    ReadInt(cfgTypeInt, "warnMin", &s.warnMin);
-    ReadInt(cfgTypeInt, "abortMin", &s.abortMin);
+    ReadInt(cfgTypeInt, prefkey::kWarnMin, &s.warnMin);
+    ReadInt(cfgTypeInt, prefkey::kAbortMin, &s.abortMin);
     float64 freeBytes = 0, total = 0;
     uint8 format[256];
     char text[1024];
@@ -948,6 +955,16 @@ void ReadStrList(const char *key, CPStrHandle *slot) {
     AZDisposeHandle(reinterpret_cast<UHandle>(read));
 }
 
+// Drops the entries of an access list read from the preference file that
+// are no sign and pattern: nothing could show or check them.
+void DropUnsignedEntries(CPStrHandle list) {
+    if (!list) return;
+    for (int32 i = int32((*list)->cnt) - 1; i >= 0; i--) {
+        ConstPStr e = CPStrIndex(list, i);
+        if (e[0] < 2 || (e[1] != '+' && e[1] != '-')) CPStrRemove(list, i);
+    }
+}
+
 CPStrHandle NewStrList(const char *only) {
     CPStrHandle h = reinterpret_cast<CPStrHandle>(AZNewHClr(sizeof(int32)));
     QB_ASSERT(h);
@@ -1002,10 +1019,41 @@ void ReadSearchPath(QBConfigSettings &s) {
         CopyPathList(s.viSearchPath, defaults);
     }
     DisposePathList(read);
-    DisposePathList(defaults);
+    // The default list stays for the preferences' "Use default".
+    DisposePathList(gQBConfigDefaults.viSearchPath);
+    gQBConfigDefaults.viSearchPath = defaults;
     // The loader keeps the list in force, with the place of "<foundvi>".
     if (s.viSearchPath)
         SetVISearchPath(reinterpret_cast<const FPath *>((*s.viSearchPath)->items), (*s.viSearchPath)->count);
+}
+
+}  // namespace
+
+namespace {
+
+// Values the preference file may hold but the settings cannot: a colour
+// beyond 0xFFFFFF, a margin that is not a finite number of sane size, a
+// separator that is not punctuation, a negative count or time, a port
+// outside 0..65535. Each goes back to its built-in default.
+void KeepSaneSettings(QBConfigSettings &s, MGConfigSettings &m) {
+    const QBConfigSettings &qd = gQBConfigDefaults;
+    const MGConfigSettings &md = gMGConfigDefaults;
+    for (auto [value, def] : {std::pair{&m.scrollbarBackground, md.scrollbarBackground},
+                              std::pair{&m.scrollbarForeground, md.scrollbarForeground},
+                              std::pair{&m.menuForeground, md.menuForeground},
+                              std::pair{&m.menuBackground, md.menuBackground}, std::pair{&s.blinkFG, qd.blinkFG},
+                              std::pair{&s.blinkBG, qd.blinkBG}})
+        if (uint32(*value) > 0xFFFFFFu) *value = def;
+    for (auto [value, def] : {std::pair{&m.marginT, md.marginT}, std::pair{&m.marginL, md.marginL},
+                              std::pair{&m.marginB, md.marginB}, std::pair{&m.marginR, md.marginR}})
+        if (!std::isfinite(*value) || std::fabs(*value) > 1.0e6f) *value = def;
+    for (auto [value, def] : {std::pair{&m.dateSeparator, md.dateSeparator},
+                              std::pair{&m.timeSeparator, md.timeSeparator}})
+        if (*value <= 0 || *value >= 128 || !std::ispunct(*value)) *value = def;
+    for (auto [value, def] : {std::pair{&s.blinkSpeed, qd.blinkSpeed}, std::pair{&s.abortMin, qd.abortMin},
+                              std::pair{&s.warnMin, qd.warnMin}})
+        if (*value < 0) *value = def;
+    if (s.tcpPort < 0 || s.tcpPort > 65535) s.tcpPort = qd.tcpPort;
 }
 
 }  // namespace
@@ -1019,19 +1067,19 @@ extern "C" void ReadAppPreferences(void) {
     QBConfigSettings &s = gQBConfigSettings;
     MGConfigSettings &m = gMGConfigSettings;
     ReadBool("simplePopups", &s.simplePopups);
-    ReadBool("postScriptPrinting", &m.postScriptPrinting);
-    ReadBool("postScriptLevel2", &m.postScriptLevel2);
-    ReadBool("useMargins", &m.useMargins);
-    ReadBool("marginUnitInch", &m.marginUnitInch);
-    ReadFloat("marginT", &m.marginT);
-    ReadFloat("marginL", &m.marginL);
-    ReadFloat("marginB", &m.marginB);
-    ReadFloat("marginR", &m.marginR);
-    ReadBool("colorPrinting", &m.colorPrinting);
+    ReadBool(prefkey::kPostScriptPrinting, &m.postScriptPrinting);
+    ReadBool(prefkey::kPostScriptLevel2, &m.postScriptLevel2);
+    ReadBool(prefkey::kUseMargins, &m.useMargins);
+    ReadBool(prefkey::kMarginUnitInch, &m.marginUnitInch);
+    ReadFloat(prefkey::kMarginT, &m.marginT);
+    ReadFloat(prefkey::kMarginL, &m.marginL);
+    ReadFloat(prefkey::kMarginB, &m.marginB);
+    ReadFloat(prefkey::kMarginR, &m.marginR);
+    ReadBool(prefkey::kColorPrinting, &m.colorPrinting);
     ReadBool("QBdebugKeys", &gDebugKeys);
     ReadBool("useWindowMenuBars", &gUseWindowMenus);
-    ReadBool("anxiousMemoryDeallocation", &s.anxiousMemoryDeallocation);
-    ReadBool("offscreenUpdates", &s.offscreenUpdates);
+    ReadBool(prefkey::kAnxiousMemoryDeallocation, &s.anxiousMemoryDeallocation);
+    ReadBool(prefkey::kOffscreenUpdates, &s.offscreenUpdates);
     int32 memoryChecking = gMemoryDebugger.load(std::memory_order_relaxed);
     ReadBool("memoryChecking", &memoryChecking);
     gMemoryDebugger.store(memoryChecking, std::memory_order_relaxed);
@@ -1043,25 +1091,25 @@ extern "C" void ReadAppPreferences(void) {
     ReadInt(cfgTypeColor, "cursor.foreground", &gCursorColors[0]);
     ReadInt(cfgTypeColor, "cursor.background", &gCursorColors[1]);
     ReadInt(cfgTypeColor, "scrollbar.foreground", &m.scrollbarForeground);
-    ReadInt(cfgTypeColor, "scrollbar.background", &m.scrollbarBackground);
-    ReadBool("returnKeyAction", &s.returnKeyAction);
+    ReadInt(cfgTypeColor, prefkey::kScrollbarBackground, &m.scrollbarBackground);
+    ReadBool(prefkey::kReturnKeyAction, &s.returnKeyAction);
     ReadBool("showWarnings", &s.showWarnings);
     gSessionSettings.showWarnings = s.showWarnings;
-    ReadBool("useAllFKeys", &m.useAllFKeys);
+    ReadBool(prefkey::kUseAllFKeys, &m.useAllFKeys);
     ReadBool("useNewPrintHeader", &s.useNewPrintHeader);
-    ReadBool("skipNavigatorDialog", &s.skipNavigatorDialog);
+    ReadBool(prefkey::kSkipNavigatorDialog, &s.skipNavigatorDialog);
     ReadBool("simpleExitDialog", &s.simpleExitDialog);
-    ReadBool("hotMenus", &m.hotMenus);
+    ReadBool(prefkey::kHotMenus, &m.hotMenus);
     ReadBool("dropThroughClicks", &m.dropThroughClicks);
-    ReadBool("hour24", &m.hour24);
-    ReadBool("dateDayFirst", &m.dateDayFirst);
-    ReadBool("yearFirst", &m.yearFirst);
-    ReadInt(cfgTypeInt, "timeSeparator", &m.timeSeparator);
-    ReadInt(cfgTypeInt, "dateSeparator", &m.dateSeparator);
-    ReadInt(cfgTypeInt, "blinkSpeed", &s.blinkSpeed);
-    ReadInt(cfgTypeColor, "blinkFG", &s.blinkFG);
-    ReadInt(cfgTypeColor, "blinkBG", &s.blinkBG);
-    ReadBool("showTipStrings", &s.showTipStrings);
+    ReadBool(prefkey::kHour24, &m.hour24);
+    ReadBool(prefkey::kDateDayFirst, &m.dateDayFirst);
+    ReadBool(prefkey::kYearFirst, &m.yearFirst);
+    ReadInt(cfgTypeInt, prefkey::kTimeSeparator, &m.timeSeparator);
+    ReadInt(cfgTypeInt, prefkey::kDateSeparator, &m.dateSeparator);
+    ReadInt(cfgTypeInt, prefkey::kBlinkSpeed, &s.blinkSpeed);
+    ReadInt(cfgTypeColor, prefkey::kBlinkFG, &s.blinkFG);
+    ReadInt(cfgTypeColor, prefkey::kBlinkBG, &s.blinkBG);
+    ReadBool(prefkey::kShowTipStrings, &s.showTipStrings);
     ReadInt(cfgTypeInt, "mutateToPeriodDecimalPoint", &s.mutateToPeriodDecimalPoint);
     ReadBool("server.ole.enabled", &s.oleEnabled);
     UHandle flag = nullptr;
@@ -1069,28 +1117,33 @@ extern "C" void ReadAppPreferences(void) {
         if (AZGetHandleSize(flag) >= 1 && !((*flag)[0] & 1)) s.oleEnabled = 0;
         RRelease(flag);
     }
-    ReadBool("server.tcp.enabled", &s.tcpEnabled);
-    ReadInt(cfgTypeInt, "server.tcp.port", &s.tcpPort);
-    ReadBool("server.tcp.paranoid", &s.tcpParanoid);
+    ReadBool(prefkey::kTcpEnabled, &s.tcpEnabled);
+    ReadInt(cfgTypeInt, prefkey::kTcpPort, &s.tcpPort);
+    ReadBool(prefkey::kTcpParanoid, &s.tcpParanoid);
     ReadInt(cfgTypeInt, "server.tcp.maxMessage", &s.tcpMaxMessage);
     if (s.tcpMaxMessage < 0) s.tcpMaxMessage = QBConfigBuiltInSettings().tcpMaxMessage;
-    ReadBool("readOnlyLock", &s.readOnlyLock);
+    KeepSaneSettings(s, m);
+    ReadBool(prefkey::kReadOnlyLock, &s.readOnlyLock);
+    ReadBool(prefkey::kUseLocaleDecimalPt, &s.useLocaleDecimalPt);
+    ReadBool(prefkey::kCleanupVisa, &s.cleanupVisa);
     ReadBool("updateSubVICtrlsFromIUseConsts", &s.updateSubVICtrlsFromIUseConsts);
 
     // The access lists: the settings get their own copies of the defaults,
     // which the preferences replace.
     if (s.tcpAccess) AZDisposeHandle(reinterpret_cast<UHandle>(s.tcpAccess));
     s.tcpAccess = s.tcpEnabled ? LocalHostAccessList() : NewStrList(nullptr);
-    ReadStrList("server.tcp.access", &s.tcpAccess);
+    ReadStrList(prefkey::kTcpAccess, &s.tcpAccess);
+    DropUnsignedEntries(s.tcpAccess);
     gAppManagers.specifyTcpAccess(s.tcpEnabled ? s.tcpAccess : nullptr);
     if (s.viAccess) AZDisposeHandle(reinterpret_cast<UHandle>(s.viAccess));
     s.viAccess = NewStrList("+*");
-    ReadStrList("server.vi.access", &s.viAccess);
+    ReadStrList(prefkey::kViAccess, &s.viAccess);
+    DropUnsignedEntries(s.viAccess);
     gAppManagers.specifyViAccess(s.viAccess);
 
-    ReadBool("server.vi.callsEnabled", &s.viCallsEnabled);
-    ReadBool("server.vi.propertiesEnabled", &s.viPropertiesEnabled);
-    ReadBool("server.app.propertiesEnabled", &s.appPropertiesEnabled);
+    ReadBool(prefkey::kViCallsEnabled, &s.viCallsEnabled);
+    ReadBool(prefkey::kViPropertiesEnabled, &s.viPropertiesEnabled);
+    ReadBool(prefkey::kAppPropertiesEnabled, &s.appPropertiesEnabled);
     s.viTitleInPalettes = gQBLanguageVersHand && AZGetHandleSize(gQBLanguageVersHand) >= 6 &&
                           GetAWord(*gQBLanguageVersHand + 4) != 0;
     ReadBool("viTitleInPalettes", &s.viTitleInPalettes);

@@ -26,6 +26,9 @@ void closeHelpFiles() {}
 MgErr initAppServer() { return mgNoErr; }
 MgErr specifyTcpAccess(CPStrHandle) { return mgNoErr; }
 MgErr specifyViAccess(CPStrHandle) { return mgNoErr; }
+int32 validateTcpAccessEntry(ConstPStr) { return 1; }
+int32 validateViAccessEntry(ConstPStr) { return 1; }
+MgErr setServerStatus(int32) { return mgNoErr; }
 MgErr initTCPServer() { return mgNoErr; }
 void finishTCPServer() {}
 MgErr visaInit() { return mgNoErr; }

@@ -42,6 +42,11 @@ struct CallInstrumentParam {
 //   specifyTcpAccess(list), specifyViAccess(list): compile the access
 //     lists (null: none) into the tables the VI server checks. Without a VI
 //     server there is nothing to admit anybody to.
+//   validateTcpAccessEntry(entry), validateViAccessEntry(entry): 1 when
+//     the access-list entry (a sign and a pattern) parses, else 0. Default:
+//     1 (without a VI server nothing judges them).
+//   setServerStatus(on): turns the VI server's TCP listener on or off.
+//     Default: mgNoErr, nothing done.
 //   initTCPServer(): the VI server's TCP listener.
 //   finishTCPServer(): at the end of the application, closes what the TCP
 //     server left open and frees its tables.
@@ -90,6 +95,9 @@ struct CallInstrumentParam {
     X(MgErr, initAppServer, (void))                               \
     X(MgErr, specifyTcpAccess, (CPStrHandle list))                \
     X(MgErr, specifyViAccess, (CPStrHandle list))                 \
+    X(int32, validateTcpAccessEntry, (ConstPStr entry))            \
+    X(int32, validateViAccessEntry, (ConstPStr entry))             \
+    X(MgErr, setServerStatus, (int32 on))                         \
     X(MgErr, initTCPServer, (void))                               \
     X(void, finishTCPServer, (void))                              \
     X(MgErr, visaInit, (void))                                    \

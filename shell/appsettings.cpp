@@ -60,6 +60,8 @@ extern "C" QBConfigSettings QBConfigBuiltInSettings(void) {
     s.checkAvailDiskSpace = 1;
     s.warnMin = 2000;
     s.abortMin = 500;
+    s.eSysStdNParallel = -2;
+    s.useLocaleDecimalPt = 1;
     s.defaultWindRect = Rect{0, 0, 400, 550};
     return s;
 }

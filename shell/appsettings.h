@@ -52,6 +52,9 @@ struct QBConfigSettings {
     int32 flushDrawing, editRTMenusFromRsrc, smoothGraphMarkers;
     int32 checkAvailDiskSpace, warnMin, abortMin;  // kilobytes
     int32 tileUpDown;
+    // "useLocaleDecimalPt" and "cleanupVisa" as the preferences show them;
+    // the support library and VISA read their keys at their own start.
+    int32 useLocaleDecimalPt, cleanupVisa;
     // "ESys.StdNParallel" as the engine's start read it (the processors'
     // number when the preference file has none), for the preferences.
     int32 eSysStdNParallel;

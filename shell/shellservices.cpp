@@ -36,6 +36,7 @@
 #include "shell/loaderdialogs.h"
 #include "shell/launch.h"
 #include "shell/onlinehelp.h"
+#include "shell/prefsdlg.h"
 #include "shell/print.h"
 #include "shell/printlayout.h"
 #include "shell/printvi.h"
@@ -142,6 +143,7 @@ void ShellInstallEngineHooks() {
     ShellInstallLoaderDialogs();
     ShellInstallOnlineHelp();
     ShellInstallLaunch();
+    ShellInstallPreferences();
 }
 
 extern "C" intptr_t PostUserEvent(intptr_t window, int32 subCode, intptr_t a1, intptr_t a2,

@@ -46,6 +46,6 @@ void ShellInstallPlatformServices();
 // also as the run-time library's), the panel windows
 // (FPWindInstallServices), the file dialog of the loader and the run-time
 // library's requests (ShellInstallFileDialog), the search for a VI of a launch
-// without documents (ShellInstallVIFileChoice), the alerts (ShellInstallAlerts) and the
-// run-time menu refnums; the program calls it before the engine starts.
+// without documents (ShellInstallVIFileChoice), the alerts (ShellInstallAlerts), the
+// Preferences dialog (ShellInstallPreferences) and the run-time menu refnums; the program calls it before the engine starts.
 void ShellInstallEngineHooks();

@@ -273,8 +273,6 @@ const UnservedMember kUnserved[] = {
     {"ShellServices.unbindLogFile", Unserved::kDefault,
      "the engine's own UnbindLogFile is the whole service"},
     {"ShellServices.isLocked", Unserved::kWaiting, "the VI Information dialog: locked VIs"},
-    {"LoaderShellServices.preferencesDialog", Unserved::kWaiting,
-     "dialog manager: the preferences dialog"},
     {"LoaderShellServices.installLoadProgress", Unserved::kDefault,
      "the loader's own progress procedure, whose dialog comes through the dlg members"},
     {"LoaderShellServices.uninstallLoadProgress", Unserved::kDefault,
