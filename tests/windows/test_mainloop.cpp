@@ -342,6 +342,24 @@ TEST_F(MainLoop, EventAvailTakesHeldBackMotionOffTheXQueue) {
     gTrackLevel = 0;
 }
 
+// A window destroyed before its X events were served: its map, unmap and
+// destroy notices stay queued, and serving them would drop them; they are
+// nothing to deliver, and go.
+TEST_F(MainLoop, EventAvailTakesTheEventsOfAGoneWindowOffTheXQueue) {
+    Settle();
+    Rect rect{100, 100, 200, 200};
+    WindHandle w = WCreate(kWStyleDocWindow, "Gone"_ps, RecordEvent, &rect, 0, 1, 0);
+    ASSERT_NE(w, nullptr);
+    WDestroy(w);
+    // The record is freed and the X window destroyed when the window
+    // manager's disposal is served; no X input is read meanwhile.
+    for (WEvent e; WGetAppEvent(&e);) WDispatchEvent(&e);
+    XSync(gDisplay, False);
+    ASSERT_GT(XEventsQueued(gDisplay, QueuedAlready), 0);
+    EXPECT_EQ(WEventAvail(), 0);
+    EXPECT_EQ(XEventsQueued(gDisplay, QueuedAlready), 0);
+}
+
 // ---- Modal windows ----
 
 int32 gBells = 0;
