@@ -370,14 +370,18 @@ int32 BackgroundSlice() {
     return urgency;
 }
 
-// Whether serving the queued X event would change nothing because the
-// window it reports on is no longer one of the program's: the exposure,
+// Whether serving the queued X event would change nothing (but the input
+// time a release notes) because the window it reports on is no longer one
+// of the program's: the key and button releases and the exposure,
 // structure, focus and crossing events of a window destroyed since (its
 // record freed, its X window perhaps not yet). The dispatch above looks
 // each of these up by its window and drops it then, or ignores its type.
+// (A press of a gone window still goes to the modal window.)
 bool ForGoneWindow(const XEvent &xe) {
     unsigned long window = 0;
     switch (xe.type) {
+        case KeyRelease:
+        case ButtonRelease:
         case Expose:
         case FocusIn:
         case FocusOut:
@@ -487,6 +491,8 @@ extern "C" int32 WEventAvail(void) {
             if (WIdleRgnLetsThrough(window, local)) return 1;
         } else if (!ForGoneWindow(xe)) {
             return 1;
+        } else if (xe.type == KeyRelease || xe.type == ButtonRelease) {
+            WNoteInputTime(xe.type == KeyRelease ? xe.xkey.time : xe.xbutton.time);
         }
         gXDoor.XNextEvent(gDisplay, &xe);
     }

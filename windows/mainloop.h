@@ -59,9 +59,9 @@ void WProxyRootLoop(void);
 bool WIsAtRootLevel(void);
 // Whether anything would be delivered now: a deliverable queued event,
 // tracking or suspension, a window waiting for its update, or a queued X
-// event other than a motion that its window's idle region holds back or an
-// exposure, structure, focus or crossing event of a window that is no
-// longer the program's.
+// event other than a motion that its window's idle region holds back or a
+// release, exposure, structure, focus or crossing event of a window that
+// is no longer the program's.
 // Returns 1 or 0.
 // Side effects: runs ChkOccurrences; takes the held-back motion events and
 // the events of windows gone off the X queue.
