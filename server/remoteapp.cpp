@@ -5,6 +5,7 @@
 #include "server/remoteapp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -540,6 +541,15 @@ struct TSResolve {
     uint8 fullName[256];
 };
 
+// The lookups started whose answer has not been served yet (each holds its
+// record until then).
+std::atomic<int32> gResolvesPending{0};
+
+void DisposeResolve(TSResolve *r) {
+    delete r;
+    gResolvesPending.fetch_sub(1, std::memory_order_acq_rel);
+}
+
 void ResolveThread(void *arg) {
     TSResolve *r = static_cast<TSResolve *>(arg);
     r->err = LookUpMachine(r->machine, &r->address, r->fullName);
@@ -547,7 +557,7 @@ void ResolveThread(void *arg) {
                                   reinterpret_cast<intptr_t>(r), 0, 0, 0);
     if (WPostEvent(&event, 0, kWPostAnyLoop) != mgNoErr) {
         DBPrintf("NewAppRefObjByTCP: the lookup's answer could not be posted");
-        delete r;
+        DisposeResolve(r);
     }
 }
 
@@ -559,7 +569,7 @@ void TSAppRefResolved(intptr_t record) {
     TSAppRefObj *prov = op && op->kind == kAsyncGetAppRefOp ? AsTSApp(op->app) : nullptr;
     if (!prov || !(prov->flags & kTSAppResolving) || prov->port != r->port ||
         memcmp(prov->machine, r->machine, size_t(r->machine[0]) + 1) != 0) {
-        delete r;  // the open was aborted
+        DisposeResolve(r);  // the open was aborted
         return;
     }
     AppHold hold(prov);
@@ -583,7 +593,7 @@ void TSAppRefResolved(intptr_t record) {
             LinkAsyncRef(&obj->asyncList, op);
         }
     }
-    delete r;
+    DisposeResolve(r);
     if (TSLogWanted(kTSLogClient) && !err)
         TSrvrLog(kTSLogClient, "NewAppRefObjByTCP", "ref=0x%08lx; %s:", long(ref), made ? "created" : "found");
     if (err || ready) {
@@ -621,6 +631,7 @@ extern "C" MgErr NewAppRefObjByTCP(ConstPStr machine, int32 port, TSAppRefObj **
             PStrCpy(r->machine, machine);
             r->port = port;
             r->opCookie = op->cookie;
+            gResolvesPending.fetch_add(1, std::memory_order_acq_rel);
             if (ThThreadCreate(&thread, ResolveThread, r) == mgNoErr) {
                 ThThreadDestroy(thread);  // it runs on, detached
                 *out = obj;
@@ -628,6 +639,7 @@ extern "C" MgErr NewAppRefObjByTCP(ConstPStr machine, int32 port, TSAppRefObj **
                 *outOp = op;
                 return mgErrNetInProgress;
             }
+            gResolvesPending.fetch_sub(1, std::memory_order_acq_rel);
             UnlinkAsyncRef(&obj->asyncList, op);
             op->completion = nullptr;
             DisposeAsyncRef(op);
@@ -778,3 +790,5 @@ void TSAppConnClosing(ConnInfo *c, MgErr err) {
         VIRefRelease(VIRef(pair >> 32));
     }
 }
+
+int32 TSAppRefResolvesPending(void) { return gResolvesPending.load(std::memory_order_acquire); }

@@ -74,6 +74,10 @@ void TSConnectCallback(NCCompletion *completion, uint32 refnum);
 // connection, or completes with the lookup's error. An open aborted
 // meanwhile only has the record freed.
 void TSAppRefResolved(intptr_t record);
+// The machine-name lookups of opens whose answer has not been served yet
+// (also those of aborted opens): a lookup thread may still run, or its
+// answer wait in the event queue.
+int32 TSAppRefResolvesPending(void);
 // A message read whole on a client connection (see TSClientMessage).
 void TSClientAppMessage(ConnInfo *c);
 // A client connection is closing with err: every operation waiting on its

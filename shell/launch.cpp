@@ -377,6 +377,7 @@ extern "C" void ShowAboutBox(void) {
 
 void ShellInstallLaunch() {
     AppManagers managers{};
+    managers.createLaunchWindow = CreateLaunchWind;
     managers.launchMessage = [](ConstPStr text) { LaunchMessage(LiveLaunchWind(), text, kLaunchLineStatus, 0); };
     managers.closeLaunchWindow = DestroyLaunchWind;
     managers.showAboutBox = ShowAboutBox;

@@ -58,9 +58,7 @@ void ShowAboutBox(void);
 int32 AboutVIMember(CPStrHandle names, int32 from);
 }
 
-// Registers the launch window's status line and closing and the about box
-// with the application's managers, menus and VI windows. The start-up does
-// not make the launch window yet: a caller of the program's start-up that
-// runs its own body in place of the main loop never reaches the launch end
-// that closes it.
+// Registers the launch window (made by start-up, closed at the launch's
+// end or by the shut-down), its status line and the about box with the
+// application's managers, menus and VI windows.
 void ShellInstallLaunch();

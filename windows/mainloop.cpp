@@ -375,6 +375,35 @@ int32 BackgroundSlice() {
     return urgency;
 }
 
+// Whether serving the queued X event would change nothing (but the input
+// time a release notes) because the window it reports on is no longer one
+// of the program's: the key and button releases and the exposure,
+// structure, focus and crossing events of a window destroyed since (its
+// record freed, its X window perhaps not yet). The dispatch above looks
+// each of these up by its window and drops it then, or ignores its type.
+// (A press of a gone window still goes to the modal window.)
+bool ForGoneWindow(const XEvent &xe) {
+    unsigned long window = 0;
+    switch (xe.type) {
+        case KeyRelease:
+        case ButtonRelease:
+        case Expose:
+        case FocusIn:
+        case FocusOut:
+        case EnterNotify:
+        case LeaveNotify: window = xe.xany.window; break;
+        case MapNotify: window = xe.xmap.window; break;
+        case UnmapNotify: window = xe.xunmap.window; break;
+        case ConfigureNotify: window = xe.xconfigure.window; break;
+        case DestroyNotify: window = xe.xdestroywindow.window; break;
+        case ReparentNotify: window = xe.xreparent.window; break;
+        case GravityNotify: window = xe.xgravity.window; break;
+        case CirculateNotify: window = xe.xcirculate.window; break;
+        default: return false;
+    }
+    return WHostWindToWind(window) == nullptr;
+}
+
 }  // namespace
 
 extern "C" int32 WMainLoop(int32 flag, intptr_t /*ignored*/) {
@@ -453,15 +482,23 @@ extern "C" int32 WEventAvail(void) {
     if (WAnyInvalid()) return 1;
     std::thread::id loop = gLoopThread.load(std::memory_order_relaxed);
     if (!gDisplay || (loop != std::thread::id{} && loop != std::this_thread::get_id())) return 0;
+    // Events that serving would drop are taken off the queue here, so that
+    // a caller that never serves X input (a body run in place of the main
+    // loop) still sees the program idle.
     while (gXDoor.XEventsQueued(gDisplay, QueuedAfterReading) > 0) {
         XEvent xe;
         gXDoor.XPeekEvent(gDisplay, &xe);
-        if (xe.type != MotionNotify) return 1;
-        WindHandle window = WHostWindToWind(xe.xmotion.window);
-        if (!window) return 1;
-        Point local = {int16((*window)->localRect.top + xe.xmotion.y),
-                       int16((*window)->localRect.left + xe.xmotion.x)};
-        if (WIdleRgnLetsThrough(window, local)) return 1;
+        if (xe.type == MotionNotify) {
+            WindHandle window = WHostWindToWind(xe.xmotion.window);
+            if (!window) return 1;
+            Point local = {int16((*window)->localRect.top + xe.xmotion.y),
+                           int16((*window)->localRect.left + xe.xmotion.x)};
+            if (WIdleRgnLetsThrough(window, local)) return 1;
+        } else if (!ForGoneWindow(xe)) {
+            return 1;
+        } else if (xe.type == KeyRelease || xe.type == ButtonRelease) {
+            WNoteInputTime(xe.type == KeyRelease ? xe.xkey.time : xe.xbutton.time);
+        }
         gXDoor.XNextEvent(gDisplay, &xe);
     }
     return 0;

@@ -59,10 +59,12 @@ void WProxyRootLoop(void);
 bool WIsAtRootLevel(void);
 // Whether anything would be delivered now: a deliverable queued event,
 // tracking or suspension, a window waiting for its update, or a queued X
-// event other than a motion that its window's idle region holds back.
+// event other than a motion that its window's idle region holds back or a
+// release, exposure, structure, focus or crossing event of a window that
+// is no longer the program's.
 // Returns 1 or 0.
-// Side effects: runs ChkOccurrences; takes the held-back motion events off
-// the X queue.
+// Side effects: runs ChkOccurrences; takes the held-back motion events and
+// the events of windows gone off the X queue.
 int32 WEventAvail(void);
 // With a non-zero token saves the suspended flag of gWM and sets it to 1,
 // and a running tracking loop is asked to end; with 0 puts the saved value

@@ -666,7 +666,9 @@ bool LayoutChange(TH t) {
         // Right-justified proportional lines that wrapped start past their
         // leading blanks: an old line there starts where the new one would,
         // unless it ended at a line end or the text's end, where it would
-        // have kept its blanks.
+        // have kept its blanks. The next old line may itself start past
+        // blanks that follow that line end, so the old line's end is looked
+        // for before them.
         int32 past = s;
         if (L.right && !L.fixedW && !L.password && !L.hex)
             while (past < L.len && TIsBlankChar(L.p[past])) ++past;
@@ -676,7 +678,9 @@ bool LayoutChange(TH t) {
         }
         if (m < count && past > s && past < L.len && old[m].start + hd.delta == past) {
             int32 end = m + 1 < count ? old[m + 1].start + hd.delta : L.len;
-            if (end < L.len && !TIsLineEnd(L.p[end - 1])) {
+            int32 last = end;
+            while (last > past && TIsBlankChar(L.p[last - 1])) --last;
+            if (end < L.len && !TIsLineEnd(L.p[last - 1])) {
                 met = true;
                 break;
             }

@@ -525,7 +525,11 @@ TEST_F(RemoteApp, TheLookupRunsBesideTheProgram) {
         TSMsg bye;
         ASSERT_TRUE(Next(peer, &bye));
         EXPECT_EQ(int32(Head(bye).type), kTSClientBye);
-        EXPECT_TRUE(Wait([&] { return ClientConns() == 0 && NCLookupsRunning() == 0; }));
+        // The aborted open's lookup answers late, on its own thread: its
+        // answer is served (and its record freed) before the program ends.
+        EXPECT_TRUE(Wait([&] {
+            return ClientConns() == 0 && NCLookupsRunning() == 0 && TSAppRefResolvesPending() == 0;
+        }));
         EXPECT_TRUE(TSAllRemoteApps().empty());
     });
 }
@@ -590,27 +594,54 @@ struct ServerProgram {
 
 class TwoPrograms : public RemoteApp {
 protected:
-    // Opens an application reference to the server program, retrying
-    // while it starts (the connect is refused until it listens).
+    // What the other program does (its start-up, its loads and runs, with
+    // the sanitizers and beside a whole test run) may take far longer than
+    // a reply of this program's own: every wait here has this bound.
+    static constexpr int kOtherProgramMs = 90000;
+
+    // Serves this program until done holds; false after kOtherProgramMs.
+    bool Wait(const std::function<bool()> &done) {
+        return PumpUntil(
+            [&] {
+                ChkOccurrences();
+                return done();
+            },
+            [] {
+                WBackground(0);
+                AppServeEvents(-1);
+                gWQuitFlag = 0;
+            },
+            kOtherProgramMs);
+    }
+
+    // Wait, ended early (false) when the other program has ended.
+    bool WaitOnOther(ServerProgram &server, const std::function<bool()> &done) {
+        bool ended = false;
+        return Wait([&] {
+                   if (done()) return true;
+                   int status = 0;
+                   ended = server.pid && waitpid(server.pid, &status, WNOHANG) == server.pid;
+                   if (ended) server.pid = 0;
+                   return ended;
+               }) &&
+               !ended;
+    }
+
+    // Opens an application reference to the server program once it has
+    // started: its start-up prints each step, and the one after the step
+    // that starts its listener says that it listens. A connect to its port
+    // before that would be refused, and probing the port with connects
+    // could meet a connect of the probe's own to itself (the port is one of
+    // the kernel's ephemeral ones) and take the port from the program.
     QBAppRef OpenServer(ServerProgram &server) {
-        // The program listens once it has started.
-        auto listening = [&] {
-            const int fd = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in to{};
-            to.sin_family = AF_INET;
-            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            to.sin_port = htons(uint16_t(server.port));
-            const bool up = connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0;
-            close(fd);
-            return up;
-        };
-        if (!Wait(listening)) return 0;
+        if (!WaitOnOther(server, [&] { return server.Output().find("AppInitialized: done") != std::string::npos; }))
+            return 0;
         gEnded.clear();
         QBAppRef ref = 0;
         AsyncRef *op = nullptr;
         MgErr err = QBAppRefGetByTCP(P("127.0.0.1").data(), server.port, &ref, RecordEnd, &op);
         if (err == mgErrNetInProgress) {
-            if (!Wait([&] { return !gEnded.empty(); })) return 0;
+            if (!WaitOnOther(server, [&] { return !gEnded.empty(); })) return 0;
             err = gEnded[0].err;
             ref = QBAppRef(gEnded[0].value1);
         }
@@ -871,8 +902,10 @@ TEST_F(TwoPrograms, EachIsTheOthersClient) {
             EXPECT_EQ(GetField<int32>(callerVI, QBVI_err), mgNoErr);
             EXPECT_EQ(GetField<int32>(callerVI, QBVI_sum), a + b);
         }
+        // The example retries its opens for 30 seconds while this program
+        // is not yet served.
         const std::string read = "RemoteCount.vi: Count reads 21";
-        EXPECT_TRUE(Wait([&] {
+        EXPECT_TRUE(WaitOnOther(server, [&] {
             const std::string out = server.Output();
             return out.find(read) != std::string::npos || out.find("RemoteCount.vi: error") != std::string::npos;
         }));

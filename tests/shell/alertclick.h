@@ -161,10 +161,17 @@ inline Window FindFileDialogWindow(Display *display) { return FindTransientWindo
 // Makes every X error of the connection's own requests harmless to the
 // process: the windows it asks about are the program's and may go at any
 // time. Per connection, so it does not touch the handler the program in the
-// same process installs for its own connection.
+// same process installs for its own connection. A request that waits for a
+// reply and meets an error fails (the hook's code is what Xlib's reply
+// routine returns): left unset, the call would read the error's bytes as
+// its reply.
 inline void IgnoreErrors(Display *display) {
     XExtCodes *codes = XAddExtension(display);
-    if (codes) XESetError(display, codes->extension, [](Display *, xError *, XExtCodes *, int *) { return 1; });
+    if (codes)
+        XESetError(display, codes->extension, [](Display *, xError *, XExtCodes *, int *code) {
+            *code = 0;
+            return 1;
+        });
 }
 
 // Waits up to timeoutMs for the program's file dialog, cancels it with

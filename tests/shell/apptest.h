@@ -68,10 +68,13 @@ inline MgErr BodyMain() {
 
 // Serves the end of the launch, queued at start-up, before a body that
 // shows dialogs: without a document the launch asks for one with the file
-// dialog (cancelled from the screen) and quits, which would end every modal loop at once.
-// The quit is forgotten.
+// dialog (cancelled from the screen) and quits, which would end every modal
+// loop at once. The launch's end is queued before the body runs, so one
+// serving of the queue reaches it; that it did is checked by its quit,
+// which is then forgotten.
 inline void ServeLaunchEnd() {
     AppServeEvents(-1);
+    EXPECT_NE(gWQuitFlag.load(), 0) << "the launch did not end";
     gWQuitFlag = 0;
 }
 
@@ -197,6 +200,9 @@ inline MgErr RunApp(const AppFolder &folder, std::vector<std::string> documents 
     WAppHooks hooks{};
     hooks.appMain = gBody ? BodyMain : WMain;
     WAppHooks saved = WAppSetHooks(hooks);
+    // A quit that ended an earlier run in this process would end this run's
+    // first modal loop (the launch's file dialog) before anyone answers it.
+    gWQuitFlag = 0;
     AppSetStartUpReport(RecordStep, nullptr);
     MgErr err = WRunApp(int32(args.size()), argv.data(), RecordStep, nullptr);
     AppSetStartUpReport(nullptr, nullptr);

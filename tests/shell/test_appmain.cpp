@@ -13,6 +13,7 @@
 #include "loader/loader.h"
 #include "loader/loadhooks.h"
 #include "shell/appmanagers.h"
+#include "shell/launch.h"
 #include "windows/mainloop.h"
 #include "tests/shell/alertanswer.h"
 // X last: its macros must not reach the project's headers.
@@ -172,6 +173,28 @@ TEST_F(AppMainTest, TheProgramsAlertsShowTheirTextAndWaitForAnAnswer) {
               "type map.");
     EXPECT_EQ(result, kOpenNoVI);
     EXPECT_FALSE(opened);
+}
+
+// Start-up shows the launch window and the launch's end closes it; what X
+// still reports then of it and of the launch's file dialog (their maps,
+// unmaps and destruction, the release of the Escape that cancelled the
+// dialog) is no event to wait for, also for a body that never reads X
+// input.
+TEST_F(AppMainTest, TheLaunchWindowShowsUntilTheLaunchEnds) {
+    AppFolder folder;
+    bool shown = false, closed = false, idle = false;
+    ASSERT_EQ(RunApp(folder, {},
+                     [&] {
+                         shown = gLaunchWind && WIsVisible(gLaunchWind);
+                         apptest::ServeLaunchEnd();
+                         closed = gLaunchWind == nullptr;
+                         idle = PumpUntil([] { return WEventAvail() == 0; }, [] { AppServeEvents(-1); });
+                     }),
+              mgNoErr);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(idle);
+    EXPECT_EQ(apptest::gFileDialogsCancelled, 1);
 }
 
 }  // namespace

@@ -362,6 +362,34 @@ TEST_F(MainLoop, EventAvailTakesHeldBackMotionOffTheXQueue) {
     gTrackLevel = 0;
 }
 
+// A window destroyed before its X events were served: its map, unmap and
+// destroy notices and a key's release stay queued, and serving them would
+// drop them (the release noting its time); they are nothing to deliver,
+// and go.
+TEST_F(MainLoop, EventAvailTakesTheEventsOfAGoneWindowOffTheXQueue) {
+    Settle();
+    Rect rect{100, 100, 200, 200};
+    WindHandle w = WCreate(kWStyleDocWindow, "Gone"_ps, RecordEvent, &rect, 0, 1, 0);
+    ASSERT_NE(w, nullptr);
+    XEvent release{};
+    release.xkey.type = KeyRelease;
+    release.xkey.window = (*w)->xWindow;
+    release.xkey.root = DefaultRootWindow(gDisplay);
+    release.xkey.time = 4242;
+    release.xkey.keycode = XKeysymToKeycode(gDisplay, XK_Escape);
+    release.xkey.same_screen = True;
+    XSendEvent(gDisplay, (*w)->xWindow, False, KeyReleaseMask, &release);
+    WDestroy(w);
+    // The record is freed and the X window destroyed when the window
+    // manager's disposal is served; no X input is read meanwhile.
+    for (WEvent e; WGetAppEvent(&e);) WDispatchEvent(&e);
+    XSync(gDisplay, False);
+    ASSERT_GT(XEventsQueued(gDisplay, QueuedAlready), 0);
+    EXPECT_EQ(WEventAvail(), 0);
+    EXPECT_EQ(XEventsQueued(gDisplay, QueuedAlready), 0);
+    EXPECT_EQ(gLastKeyOrMouseTime.load(), 4242u);
+}
+
 // ---- Modal windows ----
 
 int32 gBells = 0;

@@ -523,6 +523,30 @@ TEST_F(Relayout, EditsFarApartBeforeOneLayoutAreBothLaidOut) {
     ExpectFull(t, "a deletion over the first's end");
 }
 
+// Right-justified character wrapping: a line that took the blanks before a
+// word leaves the next line starting at that word; a line ending at a line
+// end is followed by one that wrapped and starts past its own blank. An edit
+// that makes the first line give back a blank must let the next line keep
+// that blank, since it ends at a line end, not meet the old line one byte on.
+TEST_F(Relayout, ALineEndingAtALineEndKeepsABlankGivenBack) {
+    struct Case {
+        const char *text;
+        std::vector<int32> before;
+    } cases[] = {
+        {"aaaa  bbbb\n cccccccccc", {0, 6, 12, 18}},
+        {"aaaa  bbbb\r\n cccccccccc", {0, 6, 13, 19}},
+        {"aaaa  bbbb\n\t\tcccccccccc", {0, 6, 13, 19}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(std::string(c.text)));
+        TH t = Make(c.text, 0x11, Rect{0, 0, 200, 30});
+        ASSERT_EQ(Starts(t), c.before);
+        Edit(t, 0, 0, "a");
+        ExpectFull(t, "a blank given back before a line end");
+        EXPECT_EQ(Starts(t)[1], 6);
+    }
+}
+
 TEST_F(Relayout, OnlyTheLinesAboutAnEditAreMeasured) {
     static const uint8 *base;
     static int32 lo, hi, calls;
