@@ -443,4 +443,126 @@ TEST_F(IntensityTest, BadInputMapsNothing) {
     }
 }
 
+// ---- Autoscaling the colour scale ----
+
+// The limits become the extremes of the cells shown, walked around the ring
+// either way; the markers follow a change; a second scan of the same cells
+// changes nothing. A logarithmic colour scale counts only values above 0;
+// an empty array changes nothing.
+TEST_F(IntensityTest, AutoscaleTakesTheExtremesOfTheCellsShown) {
+    Make("[,]dbl");
+    // Column a, row b holds 10a + b.
+    std::vector<float64> cells;
+    for (int32 a = 0; a < 5; a++)
+        for (int32 b = 0; b < 2; b++) cells.push_back(10 * a + b);
+    Array2D data("dbl", 5, 2, cells);
+    struct Case {
+        const char *what;
+        CellRange range;
+        float64 fromMax;  // the limits before: 0 .. fromMax
+        int32 mapping;
+        float64 min, max;
+        int32 left, right;
+    } cases[] = {
+        {"around the ring's end", {0, 3, 1, 5}, 253, 0, 0, 41, 3, 0},
+        {"backwards over the end, one row", {1, 6, 1, 3}, 253, 0, 1, 41, 1, 3},
+        {"more columns than the ring", {0, 2, 0, 13}, 253, 0, 0, 40, 2, 3},
+        {"the limits already fit", {0, 2, 0, 13}, 40, 0, 0, 40, 2, 3},
+        {"logarithmic: above 0 only", {0, 0, 0, 1}, 253, 1, 10, 10, 0, 1},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ColourScale(0, c.fromMax, {{0, 0x000000}, {c.fromMax, 0xFFFFFF}});
+        ScaleData s = Scale();
+        s.mapping = c.mapping;
+        ASSERT_TRUE(PutScaleData(v.p.heap, ScaleDataRef(v.p.heap, scale), s));
+        const ScaleData before = Scale();
+        int32 changed = -1;
+        ASSERT_EQ(FindIntensityMinMax(v.p.heap, graph, data.h(), &c.range, 0, &changed), 0);
+        const ScaleData after = Scale();
+        if (c.min == c.max) {
+            EXPECT_LT(after.min, c.min);
+            EXPECT_GT(after.max, c.max);
+        } else {
+            EXPECT_EQ(after.min, c.min);
+            EXPECT_EQ(after.max, c.max);
+        }
+        EXPECT_EQ(changed, before.min != after.min || before.max != after.max);
+        EXPECT_EQ(c.range.left, c.left);
+        EXPECT_EQ(c.range.right, c.right);
+        if (changed) {
+            UPtr rec = PrivateDataPtr(reinterpret_cast<UHandle>(v.p.heap), ScaleDataRef(v.p.heap, scale));
+            const ScaleData *sd = reinterpret_cast<const ScaleData *>(rec);
+            EXPECT_EQ(MarkerIndexOf(after.max, sd), 2) << "the last marker moved onto the new upper limit";
+        }
+    }
+
+    Array2D empty("dbl", 0, 2, std::vector<float64>{});
+    ColourScale(0, 253);
+    CellRange range{0, 0, 1, 0};
+    int32 changed = -1;
+    EXPECT_EQ(FindIntensityMinMax(v.p.heap, graph, empty.h(), &range, 0, &changed), 0);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(Scale().max, 253);
+}
+
+// ---- The picture ----
+
+std::vector<uint8> HandleBytes(UHandle h) { return std::vector<uint8>(*h, *h + DSGetHandleSize(h)); }
+
+// One DrawBits record, big-endian, its byte count left at 0: two colours
+// (each component doubled into 16 bits) and an odd width whose rows carry
+// their padding byte as the bitmap holds it; without colours the pixels
+// follow the colour count at once.
+TEST(IntensityPict, TheRecordsBytes) {
+    UHandle table = DSNewHandle(12);
+    const int32 tableWords[] = {2, 0x123456, 0xFF0080};
+    std::memcpy(*table, tableWords, 12);
+    UHandle bitmap = DSNewHandle(16);
+    const int32 header[] = {2, 4};
+    std::memcpy(*bitmap, header, 8);
+    const uint8 pixels[] = {1, 2, 3, 9, 4, 5, 6, 9};
+    std::memcpy(*bitmap + 8, pixels, 8);
+    const Rect bounds{1, 2, 3, 5};
+    UHandle pict = MakeIntensityPict(table, 8, &bounds, bitmap);
+    ASSERT_NE(pict, nullptr);
+    const std::vector<uint8> want = {
+        0x00, 0x00, 0x00, 0x00,                          // byte count
+        0x00, 0x1D,                                      // DrawBits
+        0x00, 0x00, 0x00, 0x32,                          // payload 24 + 18 + 8
+        0x00, 0x00, 0x00, 0x08,                          // pixel bytes
+        0x00, 0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0x05,  // bounds
+        0x00, 0x08,                                      // depth
+        0x00, 0x00, 0x00, 0x00,                          // foreground
+        0x00, 0xFF, 0xFF, 0xFF,                          // background
+        0x00, 0x01,                                      // colours - 1
+        0x80, 0x00,                                      // colour flags
+        0x00, 0x00, 0x12, 0x12, 0x34, 0x34, 0x56, 0x56,  // colour 0
+        0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x80, 0x80,  // colour 1
+        0x01, 0x02, 0x03, 0x09, 0x04, 0x05, 0x06, 0x09,  // rows
+    };
+    EXPECT_EQ(HandleBytes(pict), want);
+    DSDisposeHandle(pict);
+
+    const int32 none = 0;
+    std::memcpy(*table, &none, 4);
+    const int32 oneByOne[] = {1, 2};
+    std::memcpy(*bitmap, oneByOne, 8);
+    (*bitmap)[8] = 7;
+    (*bitmap)[9] = 0;
+    const Rect dot{0, 0, 1, 1};
+    pict = MakeIntensityPict(table, 8, &dot, bitmap);
+    ASSERT_NE(pict, nullptr);
+    const std::vector<uint8> bare = {0, 0, 0, 0, 0x00, 0x1D, 0, 0, 0, 0x1A, 0, 0, 0, 0x02, 0, 0, 0, 0, 0, 1, 0, 1,
+                                     0, 8, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 7, 0};
+    EXPECT_EQ(HandleBytes(pict), bare);
+    DSDisposeHandle(pict);
+
+    MMInjectAllocFailure(kMMZoneDS, 1);
+    EXPECT_EQ(MakeIntensityPict(table, 8, &bounds, bitmap), nullptr);
+    MMInjectAllocFailure(0, 0);
+    DSDisposeHandle(table);
+    DSDisposeHandle(bitmap);
+}
+
 }  // namespace
