@@ -421,7 +421,7 @@ TEST_F(IntensityTest, MarkerModeIndexesByMarker) {
 }
 
 // What cannot be mapped: no bitmap handle (16), a bitmap that cannot grow
-// (16, its header kept), data shorter than its sizes, an empty array, rows
+// or would pass the largest size (16, its header kept), data shorter than its sizes, an empty array, rows
 // outside the array and a type that is no number (the bitmap sized, no
 // pixel written).
 TEST_F(IntensityTest, BadInputMapsNothing) {
@@ -441,6 +441,11 @@ TEST_F(IntensityTest, BadInputMapsNothing) {
     EXPECT_EQ(DeciMapIntensity(v.p.heap, graph, scale, data.h(), &range, bitmap, &big, &big, 0), kIntensityMemFull);
     MMInjectAllocFailure(0, 0);
     EXPECT_EQ(DSGetHandleSize(bitmap), before);
+    // Bounds over the whole coordinate space: more than a size word holds.
+    Rect all{-32768, -32768, 32767, 32767};
+    EXPECT_EQ(DeciMapIntensity(v.p.heap, graph, scale, data.h(), &range, bitmap, &all, &all, 0), kIntensityMemFull);
+    EXPECT_EQ(DSGetHandleSize(bitmap), before);
+    EXPECT_EQ(MakeIntensityPict(LoadHandleSlot(&Rec()->colorTable), 8, &all, bitmap), nullptr);
 
     Array2D shortData("dbl", 9, 9, std::vector<float64>{1, 2});
     Array2D empty("dbl", 0, 4, std::vector<float64>{});
