@@ -1056,9 +1056,9 @@ extern "C" int32 WrapChartPlots(ObjHeap heap, int32 graph, Rect *eraseRect, int3
     }
     Rect r = *eraseRect;
     if (sweep) {
-        x0 = XPixelsOf(PlotAt(heap, graph, 0), &end);
-        end = std::min(end, MappedOf(PlotAt(heap, graph, 0)));
-        if (x0 && end > 0) {
+        int32 now = 0;
+        x0 = XPixelsOf(PlotAt(heap, graph, 0), &now);
+        if (x0 && now > 0) {
             if (scroll > 0)
                 r.left = x0[0];
             else
@@ -1076,10 +1076,11 @@ extern "C" int32 WrapChartPlots(ObjHeap heap, int32 graph, Rect *eraseRect, int3
     const int32 privateSize = DataSize(gTDTable[kGraphPrivateTD]);
     UPtr priv = PrivateDataSpan(reinterpret_cast<UHandle>(heap), ObjField<be32>(heap, graph, kGraphValueAt), privateSize);
     const int32 reply = EraseAndDrawData(heap, graph, &plotRect, &r, flags, priv, areas);
+    if (f > 0)
+        for (int32 k = 0; k < leading; k++) SetMapped(PlotAt(heap, graph, k), end);
     int32 n = 0;
     x0 = XPixelsOf(PlotAt(heap, graph, 0), &n);
-    if (f > 0)
-        for (int32 k = 0; k < leading; k++) SetMapped(PlotAt(heap, graph, k), std::min(end, n));
+    end = std::min(end, n);
     if (!x0 || f > end - 1) return reply;
     // Keep the points just before the edge that stay inside once moved, so
     // that the line continues from the other side.
