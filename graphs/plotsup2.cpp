@@ -152,6 +152,7 @@ struct Drawing {
     ObjHeap heap = nullptr;
     int32 graph = 0, kind = 0, plotArea = 0, drawMode = 0;
     const void *value = nullptr;
+    ConstTDPtr wired = nullptr;  // the control's type
     bool fromUpdate = false, redrawAllOnEntry = false;
     Rect plotRect{}, inner{}, eraseRect{};
     int32 areaCount = 0, minPlots = 0, drawFlags = 0;
@@ -417,16 +418,31 @@ struct History {
     }
 };
 
-bool ReadHistory(ObjHeap heap, int32 graph, History *h) {
+// The ring's element and dimensions come from the history's type; without
+// one that the panel's VI knows, from the wired type (the chart's element,
+// an array's element; rows of a 2-D array make a 2-D ring).
+bool ReadHistory(ObjHeap heap, int32 graph, ConstTDPtr wired, History *h) {
     h->at = PrivateDataSpan(reinterpret_cast<UHandle>(heap), ObjField<be32>(heap, graph, kGraphThirdValueAt), 16);
     if (!h->at) return false;
-    ConstTDPtr td = PanelTypeTD(heap, ObjField<be32>(heap, graph, kGraphHistoryTypeIDAt));
-    td = td ? SkipTypeDefPtr(td) : nullptr;
-    if (!td || TDTypeCode(td) != tdCluster || NumOfElts(td) < 4) return false;
-    ConstTDPtr array = SkipTypeDefPtr(NthTDPtr(td, 3));
-    if (!array || TDTypeCode(array) != tdArray || ArrayDims(array) < 1 || ArrayDims(array) > 2) return false;
-    const int32 dims = ArrayDims(array);
-    h->element = ArrayElement(array);
+    int32 dims = 0;
+    if (ConstTDPtr td = PanelTypeTD(heap, ObjField<be32>(heap, graph, kGraphHistoryTypeIDAt))) {
+        td = SkipTypeDefPtr(td);
+        if (TDTypeCode(td) != tdCluster || NumOfElts(td) < 4) return false;
+        ConstTDPtr array = SkipTypeDefPtr(NthTDPtr(td, 3));
+        if (!array || TDTypeCode(array) != tdArray) return false;
+        dims = ArrayDims(array);
+        h->element = ArrayElement(array);
+    } else if (wired) {
+        ConstTDPtr td = SkipTypeDefPtr(wired);
+        if (TDTypeCode(td) == tdArray) {
+            dims = ArrayDims(td);
+            h->element = ArrayElement(td);
+        } else {
+            dims = 1;
+            h->element = wired;
+        }
+    }
+    if (!h->element || dims < 1 || dims > 2) return false;
     h->ring = LoadHandleSlot(h->at + 12);
     h->elementOffset = AlignDatum(h->element, 4 * dims);
     const int32 size = DataSize(h->element);
@@ -540,7 +556,7 @@ int32 DrawChartData(Drawing &d, int32 code) {
     const int32 xScale = d.xs.At(0);
     ScaleData sx;
     History h;
-    if (!ScaleOf(heap, xScale, &sx) || !ReadHistory(heap, graph, &h)) {
+    if (!ScaleOf(heap, xScale, &sx) || !ReadHistory(heap, graph, d.wired, &h)) {
         DBPrintf("a chart without X scale data or history");
         return 0;
     }
@@ -866,11 +882,18 @@ int32 DrawIntensityChart(Drawing &d);
 
 extern "C" int32 StdGraphImmDraw(ObjHeap heap, int32 graph, const void *value, int32 fromUpdate, int32 plotArea,
                                  int32 drawMode) {
+    return StdGraphImmDrawOfType(heap, graph, PanelTypeTD(heap, ObjAt<DDORec>(heap, graph)->typeID), value,
+                                 fromUpdate, plotArea, drawMode);
+}
+
+extern "C" int32 StdGraphImmDrawOfType(ObjHeap heap, int32 graph, ConstTDPtr td, const void *value,
+                                       int32 fromUpdate, int32 plotArea, int32 drawMode) {
     if (ObjHidden(heap, graph)) return 0;
     Drawing d;
     d.heap = heap;
     d.graph = graph;
     d.value = value;
+    d.wired = td;
     d.fromUpdate = fromUpdate != 0;
     d.drawMode = drawMode;
     d.kind = KindOf(heap, graph);
@@ -904,7 +927,7 @@ extern "C" int32 StdGraphImmDraw(ObjHeap heap, int32 graph, const void *value, i
         bool indirect = !chart && (d.Transparent() || d.Covered());
         if (chart && IsStrip(d.kind) && d.Covered()) {
             History h;
-            indirect = ReadHistory(heap, graph, &h) && h.pending > 0;
+            indirect = ReadHistory(heap, graph, td, &h) && h.pending > 0;
         }
         if (indirect) {
             SetObjFlag(heap, graph, kGraphRedrawPending);
@@ -923,7 +946,6 @@ extern "C" int32 StdGraphImmDraw(ObjHeap heap, int32 graph, const void *value, i
     gPlotBlink = nullptr;
     if (drawMode == 1) gPlotBlink = PlotAt(heap, graph, ObjField<be32>(heap, graph, kGraphActivePlotAt));
 
-    ConstTDPtr td = PanelTypeTD(heap, ObjAt<DDORec>(heap, graph)->typeID);
     const ConstTDPtr wired = td;
     const int32 code = td ? GraphDataCode(heap, graph, &td) : kGDNone;
     if (chart) d.drawPlots = d.fromUpdate;

@@ -9,6 +9,7 @@
 #include "platform/manager.h"
 #include "platform/objheap.h"
 #include "platform/qbrect.h"
+#include "types/typedesc.h"
 
 // Graph flags (the object's flags word) read and written by the driver.
 constexpr uint32 kGraphSmoothUpdates = 0x10000;    // draw through the chart pixmap
@@ -39,6 +40,11 @@ extern "C" {
 // and a chart's pending count.
 int32 StdGraphImmDraw(ObjHeap heap, int32 graph, const void *value, int32 fromUpdate, int32 plotArea,
                       int32 drawMode);
+
+// StdGraphImmDraw with the control's type td at hand (null: no data the
+// graph can show).
+int32 StdGraphImmDrawOfType(ObjHeap heap, int32 graph, ConstTDPtr td, const void *value, int32 fromUpdate,
+                            int32 plotArea, int32 drawMode);
 
 // Maps the cells *first .. *last - 1 of intensity data onto the scale part:
 // with autoscale (and *last > *first, *last > 0) the scale's limits become
