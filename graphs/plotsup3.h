@@ -85,10 +85,12 @@ int32 FindIntensityMinMax(ObjHeap heap, int32 graph, UHandle data, CellRange *ra
 // The runs of one axis of cells cells over the pixels [pixStart, pixEnd)
 // within the extent [extStart, extEnd]: with more cells than pixels
 // (*merging 1) the cells per pixel, else (*merging 0) the pixels per cell.
+// Entries are int32: a wide array merged onto few pixels puts more cells on
+// one pixel than 16 bits count.
 // Returns: the table (freed with DisposeRunTable); null when memory is
 // short.
-int16 *MakeRunTable(int32 cells, int32 pixStart, int32 pixEnd, int32 extStart, int32 extEnd, int32 *merging);
-void DisposeRunTable(int16 *table);
+int32 *MakeRunTable(int32 cells, int32 pixStart, int32 pixEnd, int32 extStart, int32 extEnd, int32 *merging);
+void DisposeRunTable(int32 *table);
 
 // The number of leading markers of the colour scale whose value is not
 // above value (stopping at the first above it or unordered with it),

@@ -6,6 +6,7 @@
 // layer.
 #pragma once
 
+#include "graphics/drawport.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
 #include "platform/qbrect.h"
@@ -193,6 +194,13 @@ enum EraseDrawFlags : int32 {
 };
 // The reply of EraseAndDrawData when the erase became an invalidation.
 constexpr int32 kEDInvalidated = 0x20000;
+// Graph flag: this graph draws through its chart pixmap even when the
+// "offscreenUpdates" preference is off.
+constexpr uint32 kGraphSmoothUpdates = 0x10000;
+// Bit of the private data's drawing options: markers are stamped.
+constexpr int32 kGraphStampMarkers = 0x2;
+// The colours the chart pixmap is copied to the window with.
+extern const DColorBlock gGraphColors;
 
 extern "C" {
 // Paints the plot area after the plot-area drawing decided what changes:
