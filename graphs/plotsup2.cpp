@@ -47,7 +47,6 @@ int32 gGraphBackedUp = 0;
 
 namespace {
 
-constexpr const char *kDBSource = "plotsup2";
 constexpr int32 kReplyUpdate = 0x20000;
 
 int32 KindOf(ObjHeap heap, int32 graph) { return int16(ObjField<be16>(heap, graph, kGraphKindAt)); }
@@ -937,6 +936,15 @@ extern "C" int32 StdGraphImmDrawOfType(ObjHeap heap, int32 graph, ConstTDPtr td,
     }
 
     if (!d.xs.Build(heap, graph, kPartXScale) || !d.ys.Build(heap, graph, kPartYScale)) return 0;
+    // Plot areas are painted over their X scale and their own Y scale: a
+    // graph (from a damaged panel) that lacks one is left as it is.
+    bool scales = d.xs.At(0) != 0;
+    for (int32 a = 0; scales && a < d.areaCount; a++)
+        scales = !FindPart(heap, graph, kPartContent, a) || d.ys.At(a) != 0;
+    if (!scales) {
+        DBPrintf("a graph without the X and Y scales of its plot areas");
+        return 0;
+    }
     d.colorScale = FindPart(heap, graph, kPartColourScale, 0);
     d.scrollRect = gGraphSettings.scrollingStripCharts() && !(d.drawFlags & (kEDTransparent | kEDCovered));
     d.autoBits = flags & (kGraphAutoscaleX | kGraphAutoscaleY | kGraphAutoscaleZ);
@@ -1144,6 +1152,264 @@ extern "C" int32 RemapGraphMarkers(ObjHeap, int32, const void *, int32, int32) {
 
 namespace {
 
-int32 DrawIntensityChart(Drawing &) { return 0; }
+// The intensity chart: the history is a ring of columns (each a row of
+// values along Y); new columns are mapped into the intensity bitmap and
+// drawn as a picture, the window moving as a chart's does.
+int32 DrawIntensityChart(Drawing &d) {
+    ObjHeap heap = d.heap;
+    const int32 graph = d.graph, kind = d.kind;
+    const int32 xScale = d.xs.At(0), yScale = d.ys.At(0);
+    ScaleData sx;
+    History h;
+    if (!ScaleOf(heap, xScale, &sx) || !ReadHistory(heap, graph, d.wired, &h)) {
+        DBPrintf("an intensity chart without X scale data or history");
+        return 0;
+    }
+    IntensityRec *rec = GraphIntensityRec(heap, graph);
+    if (!rec || !LoadHandleSlot(&rec->colorTable) || !LoadHandleSlot(&rec->bitmap)) {
+        DBPrintf("an intensity chart without colour table or bitmap");
+        return 0;
+    }
+    const int32 capacity = h.capacity;
+    const bool strip = IsStrip(kind), sweep = IsSweep(kind), scope = IsScope(kind);
+    const bool pixels = DIsBitmap() != 0;
+    const uint32 flags = FlagsOf(heap, graph);
+    const bool redrawPending = (flags & kGraphRedrawPending) != 0;
+    bool redrawAll = (flags & kGraphRedrawAll) || !pixels;
+    const bool interactive = (flags & kGraphInteractiveChange) != 0;
+    const ImageID pixmap = ImageID(ObjField<be32>(heap, graph, kGraphImageAt));
+    const bool plainUpdate = d.fromUpdate && !redrawPending;
+    const bool autoscale = (d.autoBits & (kGraphAutoscaleX | kGraphAutoscaleY | kGraphAutoscaleZ)) != 0;
+    const bool windowPath = redrawAll || interactive || autoscale ||
+                            (plainUpdate && (!strip || d.scrollRect || d.Transparent()));
+    d.advance = !plainUpdate && !interactive;
+    const int32 innerWidth = std::max(d.inner.right - d.inner.left, 1);
+    int32 count = 0, first = 0;
+
+    // The window, as for charts.
+    if (!windowPath) {
+        const int32 width = std::abs(int32(sx.max - sx.min)) + 1;
+        if (h.pending >= width) {
+            int32 changed = 0;
+            SetScaleLimits(heap, xScale, h.total - width, h.total - 1, 0, 0, &changed);
+            NoteChange(d, changed);
+            h.pending = width;
+        }
+        count = h.pending;
+    } else {
+        if (strip && pixmap && !d.scrollRect && redrawAll && pixels) {
+            ObjField<be32>(heap, graph, kGraphStripOffsetAt) = 0;
+            IPortSave save{};
+            IOpen(pixmap, &save);
+            EraseChartPixmap(heap, graph, nullptr, nullptr, 0);
+            IClose(pixmap, &save);
+        }
+        ClearObjFlag(heap, graph, kGraphRedrawAll);
+        if (redrawAll) d.advance = false;
+        d.scalesChanged = redrawAll;
+        const float64 lower = std::fmin(sx.min, sx.max), upper = std::fmax(sx.min, sx.max);
+        int64 low, high;
+        bool xChanged = false;
+        if (d.autoBits & kGraphAutoscaleX) {
+            high = std::max(h.total - 1, 0);
+            low = std::max<int64>(high - capacity + 1, 0);
+            xChanged = high - low != std::abs(int64(sx.max - sx.min));
+        } else {
+            low = std::isfinite(lower) ? int64(std::clamp(std::floor(lower), -2e9, 2e9)) : 0;
+            high = std::isfinite(upper) ? int64(std::clamp(std::floor(upper), -2e9, 2e9)) : 0;
+        }
+        if (high - low > capacity - 1) {
+            high = low + capacity - 1;
+            xChanged = true;
+        }
+        if (d.advance && low < int64(h.total) - 1 - capacity) {
+            const int64 by = int64(h.total) - 1 - capacity - low;
+            low += by;
+            high += by;
+            xChanged = true;
+        }
+        if (xChanged) {
+            ScaleCalcBBox(heap, xScale);
+            int32 changed = 0;
+            SetScaleLimits(heap, xScale, float64(low), float64(high), 1, 0, &changed);
+            if (changed) {
+                NoteChange(d, changed);
+                redrawAll = true;
+            }
+            InvalidateScrollBar(heap, graph);
+            ScaleOf(heap, xScale, &sx);
+        }
+        low = std::max<int64>(low, 0);
+        if (int64(h.total) - 1 < low) {
+            count = first = 0;
+        } else {
+            high = std::min<int64>(high, int64(h.total) - 1);
+            count = int32(std::clamp<int64>(high - low + 1, 0, capacity));
+            first = int32(std::clamp<int64>(int64(h.total) - h.pending - low, 0, capacity));
+            h.pending = int32(std::clamp<int64>(int64(h.pending) + first, 0, capacity));
+        }
+    }
+    h.pending = std::clamp(h.pending, 0, std::min(capacity, h.total));
+    count = std::clamp(count, 0, h.pending);
+    first = std::clamp(first, 0, count);
+
+    if (count > 0 && h.rowLength > 0) {
+        d.erase = redrawAll || (d.fromUpdate && (d.Transparent() || !redrawPending));
+        d.drawPlots = d.copyPixmap = true;
+        if (SetNumPlots(heap, graph, 0, d.minPlots) != mgNoErr) return kReplyMemFull;
+        if (d.autoBits & kGraphAutoscaleX) {
+            const bool spans = h.total > capacity && std::abs(int32(sx.max - sx.min)) + 1 == capacity;
+            if (!spans) {
+                ScaleCalcBBox(heap, xScale);
+                int32 changed = 0;
+                SetScaleLimits(heap, xScale, std::max(h.total - capacity, 0), std::max(h.total - 1, 1), 1, 0, &changed);
+                NoteChange(d, changed);
+                if (changed) InvalidateScrollBar(heap, graph);
+                ScaleOf(heap, xScale, &sx);
+            }
+        }
+        int32 row0 = 0, row1 = h.rowLength, py0 = 0, py1 = 0, changed = 0;
+        MapCellRange(heap, yScale, &row0, &row1, &py0, &py1, (d.autoBits & kGraphAutoscaleY) != 0, &changed);
+        NoteChange(d, changed);
+        int32 firstCol = h.total - h.pending, lastCol = firstCol + count - 1;
+        if (d.autoBits & kGraphAutoscaleZ) {
+            CellRange range{row0, firstCol, row1, lastCol};
+            changed = 0;
+            if (FindIntensityMinMax(heap, graph, h.ring, &range, 0, &changed)) return kReplyMemFull;
+            NoteChange(d, changed);
+        }
+        if (autoscale && !d.scalesChanged && !redrawAll && !(strip && d.Transparent())) {
+            h.pending -= first;
+            count -= first;
+            firstCol += first;
+            d.drawPlots = count > 0;
+            d.erase = plainUpdate || first == 0;
+        }
+        // The scroll when the newest column reaches the window's end.
+        const float64 upper = std::fmax(sx.min, sx.max), lower = std::fmin(sx.min, sx.max);
+        if (d.advance && float64(lastCol) >= std::floor(upper)) {
+            if (strip) {
+                const int16 lastPixel = PixelOfIndex(sx, lastCol);
+                d.scrollPixels = lastPixel - PixelOfValue(sx, upper);
+                if (d.scrollPixels) d.scrollValue = ValueOfPixel(sx, lastPixel) - upper;
+            } else {
+                const float64 width = upper - lower;
+                if (width > 0 && std::isfinite(width)) {
+                    float64 newUpper = upper;
+                    const float64 steps = std::floor((float64(lastCol) - upper) / width) + 1;
+                    newUpper = upper + steps * width;
+                    d.scrollValue = newUpper - upper;
+                    d.scrollPixels = PixelOfValue(sx, newUpper) - PixelOfValue(sx, upper);
+                    if (d.scrollPixels && scope) d.erase = true;
+                    const float64 newLower = lower + d.scrollValue;
+                    if (float64(firstCol) > newLower) {
+                        const int32 from = int32(std::max(newLower, float64(h.total - capacity)));
+                        count += firstCol - from;
+                        h.pending = std::min(h.pending + (firstCol - from), capacity);
+                        firstCol = from;
+                    }
+                }
+            }
+            if (d.scrollValue != 0) ApplyScroll(d, xScale, d.scrollValue);
+            ScaleOf(heap, xScale, &sx);
+            if (strip && !d.Transparent() && d.scrollPixels) {
+                if (pixmap && !d.scrollRect) {
+                    int32 offset = (ObjField<be32>(heap, graph, kGraphStripOffsetAt) + d.scrollPixels) % innerWidth;
+                    if (offset < 0) offset += innerWidth;
+                    ObjField<be32>(heap, graph, kGraphStripOffsetAt) = offset;
+                } else if (pixels) {
+                    ObjField<be32>(heap, graph, kGraphStripOffsetAt) = 0;
+                    DScrollRect(&d.inner, -d.scrollPixels, 0, 1, FillOf(heap, d.plotArea), 0xFFFFFF);
+                }
+            }
+        } else {
+            lastCol = std::min<int32>(lastCol, int32(std::clamp(std::floor(upper), -2e9, 2e9)));
+        }
+        // The columns to draw and their pixels.
+        const float64 lo = std::fmin(sx.min, sx.max);
+        const int32 L = int32(std::clamp(std::floor(sweep ? float64(lastCol) - std::fabs(sx.max - sx.min) : lo), -2e9, 2e9));
+        if (firstCol <= L) {
+            firstCol = L;
+        } else {
+            if (strip && d.scrollPixels) firstCol--;
+            const float64 v = std::floor(ValueOfPixel(sx, PixelOfIndex(sx, firstCol)));
+            if (std::isfinite(v)) firstCol = std::max(L, std::min(firstCol, int32(v)));
+        }
+        firstCol = std::max(firstCol, h.total - capacity);
+        Rect D{};
+        Rect extent{};
+        if (firstCol <= lastCol) {
+            int32 c0 = firstCol, c1 = lastCol;
+            int16 p0 = PixelOfIndex(sx, c0), p1 = PixelOfIndex(sx, c1),
+                  p2 = PixelOfIndex(sx, int32(std::min<int64>(int64(c1) + 1, INT32_MAX)));
+            if (p2 != p1) p2 = int16(p2 > p1 ? p2 - 1 : p2 + 1);
+            if (p2 < p0) {
+                std::swap(c0, c1);
+                std::swap(p0, p2);
+            }
+            extent = Rect{int16(py0), p0, int16(py1), int16(p2 + 1)};
+            D = extent;
+            D.top = std::max(D.top, d.inner.top);
+            D.bottom = std::min(D.bottom, d.inner.bottom);
+            if (strip) {
+                D.left = std::max(D.left, d.inner.left);
+                D.right = std::min(D.right, d.inner.right);
+            }
+            firstCol = c0;
+            lastCol = c1;
+        }
+        const int32 columns = std::abs(lastCol - firstCol) + 1;
+        if (!d.fromUpdate && (d.Covered() || d.Transparent())) {
+            // Only invalidated: the columns stay pending for the update.
+            if (d.erase) {
+                SetObjFlag(heap, graph, kGraphRedrawAll);
+            } else if (scope) {
+                d.eraseRect = D;
+            } else if (sweep) {
+                d.eraseRect.left = D.left;
+                d.eraseRect.right = D.right;
+                if (sx.pixStart > sx.pixEnd)
+                    d.eraseRect.left = int16(d.eraseRect.left - 1);
+                else
+                    d.eraseRect.right = int16(d.eraseRect.right + 1);
+            }
+            d.erase = true;
+            d.drawPlots = false;
+            d.copyPixmap = false;
+            h.Store();
+            return d.reply;
+        }
+        if (!EmptyRect(D) && firstCol <= std::max(firstCol, lastCol)) {
+            rec = GraphIntensityRec(heap, graph);
+            SetIntensityBounds(rec, D);
+            CellRange range{row0, firstCol, row1, lastCol};
+            if (DeciMapIntensity(heap, graph, d.colorScale, h.ring, &range, LoadHandleSlot(&rec->bitmap), &D, &extent, 0))
+                return kReplyMemFull;
+            const int32 r = DrawIntensity(heap, graph, &d.eraseRect, d.erase ? 1 : 0);
+            if (r & kReplyMemFull) return kReplyMemFull;
+            if (!(r & kIntensityInPixmap)) d.skipPaint = true;
+            d.erase = false;
+        } else {
+            d.copyPixmap = false;
+        }
+        (void)columns;
+        h.pending = std::max(h.pending - count, 0);
+    } else {
+        if (d.fromUpdate) {
+            d.drawPlots = d.copyPixmap = pixmap && !d.Transparent();
+            PaintGrid(heap, graph, &d.eraseRect, 0, -1, 0);
+        } else if (!d.advance) {
+            DSelectNormPen(FillOf(heap, d.plotArea), 0xFFFFFF);
+            DPaintRect(&d.eraseRect);
+            PaintGrid(heap, graph, &d.eraseRect, 0, -1, 0);
+            d.erase = false;
+        } else {
+            d.erase = false;
+        }
+    }
+    h.Store();
+    if (d.fromUpdate) d.scalesChanged = false;
+    return d.reply;
+}
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "types/typedesc.h"
 
 // Graph flags (the object's flags word) read and written by the driver.
-constexpr uint32 kGraphSmoothUpdates = 0x10000;    // draw through the chart pixmap
 constexpr uint32 kGraphStackedPlots = 0x80000;     // one plot area and Y scale per plot
 constexpr uint32 kGraphAutoscaleX = 0x200000;
 constexpr uint32 kGraphAutoscaleY = 0x400000;
