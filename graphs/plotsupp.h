@@ -6,6 +6,7 @@
 // layer.
 #pragma once
 
+#include "graphics/drawport.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
 #include "platform/qbrect.h"
@@ -177,4 +178,52 @@ uint8 *GraphPlots(ObjHeap heap, int32 graph);
 
 // The plot being drawn in the blink colours (a record's address), or null.
 extern const uint8 *gPlotBlink;
+}
+
+// ---- Plot-area painting ----
+
+// Flags of EraseAndDrawData.
+enum EraseDrawFlags : int32 {
+    kEDTransparent = 0x1,       // the plot area is transparent
+    kEDCovered = 0x10,          // the plot area is covered by another object
+    kEDScrolled = 0x100,        // a scroll happened
+    kEDUpdate = 0x1000,         // called from a window update
+    kEDDrawPlots = 0x10000,     // draw the plots
+    kEDStripCopy = 0x100000,    // strip mode: the chart pixmap goes to the window
+    kEDErase = 0x1000000,       // erase first
+};
+// The reply of EraseAndDrawData when the erase became an invalidation.
+constexpr int32 kEDInvalidated = 0x20000;
+// Graph flag: this graph draws through its chart pixmap even when the
+// "offscreenUpdates" preference is off.
+constexpr uint32 kGraphSmoothUpdates = 0x10000;
+// Bit of the private data's drawing options: markers are stamped.
+constexpr int32 kGraphStampMarkers = 0x2;
+// The colours the chart pixmap is copied to the window with.
+extern const DColorBlock gGraphColors;
+
+extern "C" {
+// Paints the plot area after the plot-area drawing decided what changes:
+// erases *eraseRect (a sweep chart only a band ahead of its newest point,
+// with a red sweep line; *eraseRect is rewritten to that band), or in a
+// window update without kEDErase repaints the grid in it; draws every plot's
+// fill and line (last plot first) or, for kEDStripCopy, copies the strip
+// ring from the chart pixmap; then, for graphs, the fixed and the movable
+// cursors. plotRect is the union of the areaCount plot areas (inset by 1
+// during the call, restored before return). Graphs (not charts) with a
+// chart pixmap draw off-screen into it under smooth updates and copy it to
+// the window. privateData: the graph's private data (its plot array and
+// drawing options), null for none.
+// Returns: 0; kEDInvalidated when a transparent or covered area was
+// invalidated instead of erased outside a window update.
+int32 EraseAndDrawData(ObjHeap heap, int32 graph, Rect *plotRect, Rect *eraseRect, int32 flags,
+                       UPtr privateData, int32 areaCount);
+// Scrolls a strip chart drawn through its chart pixmap by scroll pixels
+// (positive: the picture moves left, new data enter at the right) without
+// moving pixels: the pixmap is a ring whose wrap column is the strip
+// offset; only the newly exposed columns of each of the stripes plot areas
+// are painted (fill, grid and the plots that fall into them), and the strip
+// offset advances ((offset + scroll) mod width; 0 after a scroll wider
+// than a stripe, which repaints everything). plots: the plot array handle.
+void PaintStripes(ObjHeap heap, int32 graph, UHandle plots, int32 scroll, int32 stripes);
 }

@@ -1,0 +1,135 @@
+// Graph cursors: the cursor record and its flags, drawing the cursors into
+// the plot area (hairs, point marker, name label), erasing the drawing of a
+// changed or moved cursor (copied back from the chart pixmap or
+// invalidated), initialising new cursors and sizing their name labels. The
+// cursor array itself is reached through GetCursorArrayPtr and
+// GetFirstCursorPtr (graphs/graph.h). Used by the plot-area drawing, the
+// cursor palette, cursor moving and the cursor properties.
+#pragma once
+
+#include "platform/manager.h"
+#include "platform/objheap.h"
+#include "platform/qbrect.h"
+#include "windows/fontmgr.h"
+
+// The fields of a cursor record, in the order of its cluster.
+enum GraphCursorField : int32 {
+    kCrsFlags = 0,       // uint32: GraphCursorFlags
+    kCrsPlot,            // uint32 used as int32: the plot (intensity: the row)
+    kCrsPointStyle,      // uint32: 0 none, 4..19 a marker shape
+    kCrsColour,          // uint32 DColor; kCrsNotDrawn: not drawn at all
+    kCrsName,            // string handle
+    kCrsX,               // float64, displayed units of the X scale
+    kCrsY,               // float64
+    kCrsZ,               // float64
+    kCrsPoint,           // uint32 used as int32: the point (intensity: the column)
+    kCrsV,               // int16 pixel row of the cursor point
+    kCrsH,               // int16 pixel column
+    kCrsReserved,        // uint32, kept
+    kCrsLabelMode,       // uint32: text mode of the label (justification bits 0x30)
+    kCrsLabelHeight,     // int16
+    kCrsLabelWidth,      // int16
+    kCrsLabelV,          // int16: centre of the label
+    kCrsLabelH,          // int16
+    kCrsActive,          // boolean
+    kCrsStyleButton,     // boolean
+    kCrsLockButton,      // boolean, equal to kCrsSnapped
+    kCrsFieldCount
+};
+
+// The cursor flags.
+enum GraphCursorFlags : uint32 {
+    kCrsVHairMask = 0x3,     // vertical hair: 0 none, 1 short, 2 full
+    kCrsVHairShort = 0x1,
+    kCrsVHairFull = 0x2,
+    kCrsHHairMask = 0xC,     // horizontal hair: 0 none, 4 short, 8 full
+    kCrsHHairShort = 0x4,
+    kCrsHHairFull = 0x8,
+    kCrsShowName = 0x10,
+    kCrsSnapped = 0x20,      // sits on a data point
+    kCrsNew = 0x80,          // still to be initialised
+    kCrsKeepH = 0x100,       // during a drag: moves only vertically
+    kCrsKeepV = 0x200,       // during a drag: moves only horizontally
+    kCrsLocked = 0x800,      // with kCrsSnapped: stays on its plot
+    kCrsFixed = 0x1000,      // not movable; drawn with the data
+    kCrsNoHit = 0x2000,      // ignored by the hit test
+};
+
+// The colour of a cursor that is not drawn.
+constexpr uint32 kCrsNotDrawn = 0x1000000;
+
+// Modes of DrawGraphCursors.
+enum GraphCursorDrawMode : int32 {
+    kCrsDrawMovable = 1,
+    kCrsDrawFixed = 2,
+    kCrsDrawAll = 3,
+    kCrsDrawRedraw = 4,   // added: the whole plot area is redrawn
+};
+
+// The byte offset of a field inside a cursor record and a record's size
+// (its stride in the cursor array), walked from the record's descriptor.
+int32 CursorFieldOffset(int32 field);
+int32 CursorRecordSize(void);
+
+extern "C" {
+// Draws the graph's cursors into the current port (the caller has set up
+// the window), clipped to the plot area inset by 1: mode kCrsDrawMovable
+// the cursors without kCrsFixed, kCrsDrawFixed the fixed ones, kCrsDrawAll
+// both, plus kCrsDrawRedraw to redraw the whole plot area. Without the
+// "smoothGraphMarkers" setting every mode but kCrsDrawFixed alone draws
+// all cursors; with it a change of a movable cursor (kCrsDrawRedraw, or
+// kCrsDrawAll with any movable cursor) redraws the plot area through the
+// graph's drawing instead. Later cursors are drawn first, so the lower
+// index lies on top. Charts have no cursors.
+void DrawGraphCursors(ObjHeap heap, int32 graph, int32 mode);
+// Erases the old drawing of a changed cursor (rec: its record): the point
+// box when oldPointStyle is not 0, the hairs and label that oldFlags name.
+// When defer is 0, the plot area is uncovered and not transparent and the
+// graph has a chart pixmap, they are copied back from the pixmap and, with
+// drawMode not 0, the cursors drawn again (DrawGraphCursors); otherwise
+// they are invalidated in the current window.
+// Returns: 1 when anything was copied from the pixmap, else 0 (also
+// without a plot area).
+int32 CursorChanged(ObjHeap heap, int32 graph, UPtr rec, int32 oldPointStyle, uint32 oldFlags, int32 drawMode,
+                    int32 defer);
+// Invalidates in the current window each rectangle covering the parts that
+// pointStyle (not 0: the point box) and flags (hairs, label) name, cut by
+// *clip. Nothing when pointStyle is 0 and flags have none of the bits 0x1F.
+// Returns: 1 when anything was invalidated.
+int32 InvalidateCursor(const uint8 *rec, const Rect *clip, int32 pointStyle, uint32 flags);
+// Repairs the old place of a cursor that moved by (dh, dv) (the record
+// already holds its new point): copied back from the chart pixmap when that
+// can be used (then all cursors drawn again when redraw is set), else the
+// old and new places invalidated. A full hair along a direction that did
+// not change stays; only the gap around the point is repaired.
+// Returns: 1 when the old place was copied from the pixmap, else 0 (also
+// for dh = dv = 0).
+int32 GCEraseMovedCursor(ObjHeap heap, int32 graph, UPtr rec, int32 dh, int32 dv, int32 redraw);
+// Initialises a record carrying kCrsNew: a name "Cursor n" when it has
+// none (n: the palette cell's column offset in the palette's visible grid,
+// else its row offset), the label centred 20 pixels above the point and
+// sized, kCrsNew cleared; the cursor and the palette cell (an object of the
+// cursor palette, 0 for none) invalidated. A record without kCrsNew is
+// left alone.
+void GCInitNewCursor(ObjHeap heap, int32 graph, int32 paletteCell, UPtr rec);
+// Sizes the record's name label to its name in font.
+// Returns: 1 when the size changed and the name is shown, else 0 (also when
+// no text record can be made: the size then stays).
+int32 ResizeCursorText(UPtr rec, FontId font);
+// Sizes every cursor's label with the graph's cursor font; *anyChanged (when
+// given) gets 1 when a shown label changed size. Returns 0.
+int32 ResizeCursorTexts(ObjHeap heap, int32 graph, int32 unused, int32 *anyChanged);
+// The font of the cursor labels: the font of the cursor palette's name text,
+// else the application font. The caller releases it with TDisposeFont.
+FontId GCGetFont(ObjHeap heap, int32 graph);
+// 1 when label is the text part of a cursor palette's name control, with
+// *graph (when given) the graph that owns the palette; else 0.
+int32 IsGraphCursorTextLabel(ObjHeap heap, int32 label, int32 *graph);
+// After a text or font change of the selection (edit actions 21 and 32) on
+// a graph that is not a chart: every label sized again, the whole graph
+// invalidated when a shown label changed size. Returns 0.
+int32 GCPostEditSelection(ObjHeap heap, int32 graph, int32 action);
+// Draws the cursor point marker of pointStyle centred on p with the pen in
+// force; styles outside 4..19 draw nothing.
+void GCDrawPointMarker(int32 pointStyle, Point p);
+}
