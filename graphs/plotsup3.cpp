@@ -18,6 +18,7 @@
 #include "graphics/pens.h"
 #include "graphs/graph.h"
 #include "graphs/graphservices.h"
+#include "graphs/graphsettings.h"
 #include "graphs/graphsup.h"
 #include "graphs/markers.h"
 #include "graphs/plotsupp.h"
@@ -49,8 +50,8 @@ int32 Kind(ObjHeap heap, int32 graph) { return int16(ObjField<be16>(heap, graph,
 uint32 Flags(ObjHeap heap, int32 object) { return ObjAt(heap, object)->flags; }
 
 // Whether the bitmap stays after drawing, for a redraw with new colours
-// alone.
-bool KeepBitmap() { return false; }
+// alone ("keepIntensityBitmap").
+bool KeepBitmap() { return gGraphSettings.keepIntensityBitmap() != 0; }
 
 // The colour scale's limits in ascending order; equal or unordered limits
 // give (max, min).

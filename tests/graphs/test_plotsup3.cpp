@@ -22,6 +22,7 @@
 #include "graphics/recorddraw.h"
 #include "graphs/graph.h"
 #include "graphs/graphservices.h"
+#include "graphs/graphsettings.h"
 #include "graphs/graphsup.h"
 #include "graphs/linmap.h"
 #include "graphs/markers.h"
@@ -718,7 +719,8 @@ TEST_F(IntensityDraw, SweepChartsDrawTheirLineAndThePageBefore) {
 }
 
 // Nothing during a plot blink; 16 and nothing drawn when the picture
-// cannot be made; the bitmap emptied after drawing.
+// cannot be made; the bitmap emptied after drawing unless the preferences
+// keep it.
 TEST_F(IntensityDraw, BlinkMemoryAndTheBitmapAfterwards) {
     Draw(3, Rect{20, 110, 50, 150});
     {
@@ -739,6 +741,16 @@ TEST_F(IntensityDraw, BlinkMemoryAndTheBitmapAfterwards) {
         EXPECT_TRUE(Drawn(d).empty());
     }
     DrawRecorder d;
+    {
+        GraphSettings keep{};
+        keep.keepIntensityBitmap = [] { return int32(1); };
+        struct Restore {
+            GraphSettings saved;
+            ~Restore() { GraphSettingsRestoreHooks(saved); }
+        } restore{GraphSettingsSetHooks(keep)};
+        EXPECT_EQ(DrawIntensity(v.p.heap, graph, nullptr, 0), 0);
+        EXPECT_EQ(DSGetHandleSize(LoadHandleSlot(&Rec()->bitmap)), 8 + 40 * 30);
+    }
     EXPECT_EQ(DrawIntensity(v.p.heap, graph, nullptr, 0), 0);
     UHandle bitmap = LoadHandleSlot(&Rec()->bitmap);
     ASSERT_EQ(DSGetHandleSize(bitmap), 8);
