@@ -152,11 +152,6 @@ int32 Remainder(int32 x, int32 n) {
 // ---- The cell mapping, one instance per element type ----
 
 template <typename T>
-float64 AsDouble(T v) {
-    return float64(v);
-}
-
-template <typename T>
 T Load(const uint8 *p) {
     T v;
     std::memcpy(&v, p, sizeof v);
