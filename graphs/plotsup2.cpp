@@ -743,7 +743,9 @@ int32 DrawChartData(Drawing &d, int32 code) {
         ScaleOf(heap, xScale, &sx);
 
         if (!strip) {
-            if (!d.fromUpdate && (d.Covered() || (sweep && d.Transparent()))) d.drawPlots = false;
+            // New points are drawn, but over a covered (or, sweeping, a
+            // transparent) plot area outside the update.
+            d.drawPlots = d.fromUpdate || !(d.Covered() || (sweep && d.Transparent()));
             if (gGraphBackedUp && d.scrollValue == 0) {
                 const float64 width = std::fabs(sx.max - sx.min);
                 sx.min += width;

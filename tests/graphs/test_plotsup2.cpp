@@ -130,7 +130,8 @@ protected:
     }
     int32 Draw(int32 fromUpdate = 0) { return StdGraphImmDraw(p.heap, graph, nullptr, fromUpdate, 0, 4); }
 
-    static constexpr int32 kRingOffset = 8;  // the doubles after the capacity word
+    // Where the doubles start after the ring's capacity word.
+    const int32 kRingOffset = AlignDatum(TD("dbl").data(), 4);
     DrawRecorder drawing;
     PanelBuild p;
     PanelDataSpace ds{p, 64};
