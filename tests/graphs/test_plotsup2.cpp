@@ -398,7 +398,7 @@ TEST_F(PlotAreaTest, HostileHistoryCountersDrawWhatFits) {
 }
 
 // A mapping that runs out of memory does not report success: the reply
-// keeps 16, and the plot keeps the points it had.
+// keeps 16, and the plot keeps the points it had, which are painted.
 TEST_F(PlotAreaTest, AMappingShortOfMemoryIsReported) {
     Wire("[]dbl");
     p.SetHalf(graph, kGraphKindAt, 1);
@@ -407,11 +407,14 @@ TEST_F(PlotAreaTest, AMappingShortOfMemoryIsReported) {
     ASSERT_EQ(PlotX(0), (Xs{10, 20, 30}));
     std::vector<float64> many(200, 50);
     WiredValue more("[]dbl", Flat().F64s(many));
+    RecordDrawClear();
     MMInjectAllocFailures(kMMZoneAZ | kMMZoneDS | kMMInjectThisThread, 1, 1000);
     const int32 reply = StdGraphImmDraw(p.heap, graph, more.Data(), 0, 0, 4);
     MMInjectAllocFailure(0, 0);
     EXPECT_NE(reply & 16, 0);
     EXPECT_EQ(PlotX(0), (Xs{10, 20, 30}));
+    // The points kept are painted: the plot's line ends at its third point.
+    EXPECT_NE(drawing.Text().find("LineTo 30 100"), std::string::npos) << drawing.Text();
 }
 
 // An intensity chart of 10 columns of 3 values, 10 pixels a column: new
