@@ -15,6 +15,7 @@
 
 #include "bench/benchdisplay.h"
 #include "bench/benchheap.h"
+#include "controls/ctlservices.h"
 #include "graphics/colormap.h"
 #include "graphics/drawport.h"
 #include "graphics/drawwind.h"
@@ -32,6 +33,7 @@
 #include "platform/qbmemory.h"
 #include "types/chartaccum.h"
 #include "types/datamgr.h"
+#include "types/objlist.h"
 #include "types/tdtable.h"
 #include "types/typedesc.h"
 #include "graphics/xdoor.h"
@@ -112,6 +114,7 @@ void Setup() {
         v.foreground = DColorToXColor(0x000000);
         v.background = DColorToXColor(0xFFFFFF);
         gReferenceGC = XCreateGC(gDisplay, gPixmap, GCForeground | GCBackground, &v);
+        CtlInstallServices();
         GraphInstallServices();
         gHeap = NewBenchPanelHeap(8192, &gDS);
         gChart = NewGraph(kStripChart, 64, kWindow - 1);
