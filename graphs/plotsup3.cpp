@@ -18,6 +18,7 @@
 #include "graphics/pens.h"
 #include "graphs/graph.h"
 #include "graphs/graphservices.h"
+#include "graphs/graphsettings.h"
 #include "graphs/graphsup.h"
 #include "graphs/markers.h"
 #include "graphs/plotsupp.h"
@@ -39,6 +40,9 @@ constexpr const char kDBSource[] = "plotsup3";
 
 // The bitmap's header: rows, then row bytes.
 constexpr int32 kBitmapHeader = 8;
+// The largest block a size word can ask for: a larger bitmap or picture is
+// memory that cannot be had.
+constexpr int64 kMaxHandleBytes = 0x7FFFFFFF;
 
 int32 Word(ObjHeap heap, int32 object, int32 at) { return ObjField<be32>(heap, object, at); }
 void SetWord(ObjHeap heap, int32 object, int32 at, int32 v) { ObjField<be32>(heap, object, at) = v; }
@@ -46,8 +50,8 @@ int32 Kind(ObjHeap heap, int32 graph) { return int16(ObjField<be16>(heap, graph,
 uint32 Flags(ObjHeap heap, int32 object) { return ObjAt(heap, object)->flags; }
 
 // Whether the bitmap stays after drawing, for a redraw with new colours
-// alone.
-bool KeepBitmap() { return false; }
+// alone ("keepIntensityBitmap").
+bool KeepBitmap() { return gGraphSettings.keepIntensityBitmap() != 0; }
 
 // The colour scale's limits in ascending order; equal or unordered limits
 // give (max, min).
@@ -396,10 +400,12 @@ int32 MarkerIndexOf(float64 value, const ScaleData *scale) { return MarkersNotAb
 // ---- Runs of cells over pixels ----
 
 int32 *MakeRunTable(int32 cells, int32 pixStart, int32 pixEnd, int32 extStart, int32 extEnd, int32 *merging) {
-    const int32 pixels = pixEnd > pixStart ? pixEnd - pixStart : 0;
+    const int64 span = int64(pixEnd) - pixStart;
+    const int32 pixels = span <= 0 ? 0 : span > 0x7FFFFFFF ? 0x7FFFFFFF : int32(span);
     const bool merge = cells > pixels;
     *merging = merge;
     const int32 entries = merge ? pixels : (cells > 0 ? cells : 0);
+    if (4 * (int64(entries) + 1) > kMaxHandleBytes) return nullptr;
     int32 *table = reinterpret_cast<int32 *>(DSNewPClr(int32(4 * (int64(entries) + 1))));
     if (!table) return nullptr;
     if (merge) {
@@ -445,12 +451,12 @@ int32 DeciMapIntensity(ObjHeap heap, int32 graph, int32 colorScale, UHandle data
     const int32 width = bounds->right > bounds->left ? bounds->right - bounds->left : 0;
     const int32 height = bounds->bottom > bounds->top ? bounds->bottom - bounds->top : 0;
     const int32 rowBytes = width + (width & 1);
-    const int32 size = kBitmapHeader + height * rowBytes;
+    const int64 size = kBitmapHeader + int64(height) * rowBytes;
     if (!bitmap) {
         DBPrintf("null bmHan %ld", long(size));
         return kIntensityMemFull;
     }
-    if (DSSetHSzClr(bitmap, size) != mgNoErr) return kIntensityMemFull;
+    if (size > kMaxHandleBytes || DSSetHSzClr(bitmap, int32(size)) != mgNoErr) return kIntensityMemFull;
     StoreI32(*bitmap, height);
     StoreI32(*bitmap + 4, rowBytes);
 
@@ -572,6 +578,7 @@ UHandle MakeIntensityPict(UHandle colorTable, int32 depth, const Rect *bounds, U
     const int32 width = bounds->right > bounds->left ? bounds->right - bounds->left : 0;
     const int32 height = bounds->bottom > bounds->top ? bounds->bottom - bounds->top : 0;
     const int32 rowBytes = width + (width & 1);
+    if (34 + colourBytes + int64(rowBytes) * height > kMaxHandleBytes) return nullptr;
     const int32 pixelBytes = rowBytes * height;
     UHandle pict = DSNewHClr(34 + colourBytes + pixelBytes);
     if (!pict) return nullptr;

@@ -6,19 +6,27 @@
 // drawable.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "controls/ctlservices.h"
 #include "controls/slidemouse.h"
 #include "exec/panelrecords.h"
+#include "graphics/drawport.h"
+#include "graphics/image.h"
+#include "graphics/recorddraw.h"
 #include "graphs/graph.h"
 #include "graphs/graphservices.h"
+#include "graphs/graphsettings.h"
+#include "graphs/graphsup.h"
 #include "graphs/linmap.h"
 #include "graphs/markers.h"
+#include "graphs/plotsupp.h"
 #include "graphs/plotsup3.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
@@ -27,6 +35,7 @@
 #include "platform/qbmemory.h"
 #include "types/datamgr.h"
 #include "types/dataspace.h"
+#include "tests/graphs/recordwind.h"
 #include "tests/objects/allocdefvi.h"
 #include "tests/platform/allocfail.h"
 #include "tests/platform/platformtest.h"
@@ -84,6 +93,13 @@ protected:
         graph = v.Display(kClassGraph, type);
         ObjField<be16>(v.p.heap, graph, kGraphKindAt) = kind;
         scale = v.p.Part(graph, kClassScale, kPartColourScale);
+        xScale = v.p.Part(graph, kClassScale, kPartXScale);
+        area = v.p.Part(graph, kClassCosmetic, kPartContent);
+        v.p.SetBounds(area, 10, 100, 110, 300);
+        ObjAt<CosmeticRec>(v.p.heap, area)->back = 0xFFFFFF;
+        v.p.SetWord(graph, kGraphXGridColorAt, 0x1000000);
+        v.p.SetWord(graph, kGraphYGridColorAt, 0x1000000);
+        if (kind > 100) v.p.SetWord(graph, kGraphHistoryTypeIDAt, v.Type("{i32, i32, i32, [,]dbl}"));
         ASSERT_EQ(DoAllocDef(v.p.heap, graph), 0);
         ASSERT_NE(Rec(), nullptr);
     }
@@ -152,7 +168,7 @@ public:
 protected:
     Registered registered;
     AllocDefVI v;
-    int32 graph = 0, scale = 0;
+    int32 graph = 0, scale = 0, xScale = 0, area = 0;
 };
 
 constexpr float64 kNaN = std::numeric_limits<float64>::quiet_NaN();
@@ -406,7 +422,7 @@ TEST_F(IntensityTest, MarkerModeIndexesByMarker) {
 }
 
 // What cannot be mapped: no bitmap handle (16), a bitmap that cannot grow
-// (16, its header kept), data shorter than its sizes, an empty array, rows
+// or would pass the largest size (16, its header kept), data shorter than its sizes, an empty array, rows
 // outside the array and a type that is no number (the bitmap sized, no
 // pixel written).
 TEST_F(IntensityTest, BadInputMapsNothing) {
@@ -426,6 +442,11 @@ TEST_F(IntensityTest, BadInputMapsNothing) {
     EXPECT_EQ(DeciMapIntensity(v.p.heap, graph, scale, data.h(), &range, bitmap, &big, &big, 0), kIntensityMemFull);
     MMInjectAllocFailure(0, 0);
     EXPECT_EQ(DSGetHandleSize(bitmap), before);
+    // Bounds over the whole coordinate space: more than a size word holds.
+    Rect all{-32768, -32768, 32767, 32767};
+    EXPECT_EQ(DeciMapIntensity(v.p.heap, graph, scale, data.h(), &range, bitmap, &all, &all, 0), kIntensityMemFull);
+    EXPECT_EQ(DSGetHandleSize(bitmap), before);
+    EXPECT_EQ(MakeIntensityPict(LoadHandleSlot(&Rec()->colorTable), 8, &all, bitmap), nullptr);
 
     Array2D shortData("dbl", 9, 9, std::vector<float64>{1, 2});
     Array2D empty("dbl", 0, 4, std::vector<float64>{});
@@ -563,6 +584,180 @@ TEST(IntensityPict, TheRecordsBytes) {
     MMInjectAllocFailure(0, 0);
     DSDisposeHandle(table);
     DSDisposeHandle(bitmap);
+}
+
+// ---- Drawing the picture ----
+
+// An intensity graph or chart whose plot area is {10, 100, 110, 300} (its
+// inside 101..299, 198 wide), with a 40 × 30 picture at bounds, drawn on
+// the recording drawable.
+class IntensityDraw : public IntensityTest {
+protected:
+    struct Images {
+        Images() { IInit(16); }
+        ~Images() { IFinish(); }
+    } images;
+    void Draw(int16 kind, Rect bounds, float64 xMin = 0, float64 xMax = 100, bool leftward = false) {
+        Make("[,]dbl", kind);
+        ColourScale(0, 253);
+        ASSERT_EQ(BuildColorTable(v.p.heap, graph), 0);
+        ScaleData x{};
+        const int32 ref = ScaleDataRef(v.p.heap, xScale);
+        ASSERT_TRUE(GetScaleData(v.p.heap, ref, &x));
+        x.min = xMin;
+        x.max = xMax;
+        x.start = xMin;
+        x.inc = 10;
+        x.pixStart = leftward ? 299 : 101;
+        x.pixEnd = leftward ? 101 : 299;
+        ASSERT_TRUE(PutScaleData(v.p.heap, ref, x));
+        SetIntensityBounds(Rec(), bounds);
+        UHandle bitmap = LoadHandleSlot(&Rec()->bitmap);
+        const int32 width = bounds.right - bounds.left, height = bounds.bottom - bounds.top;
+        ASSERT_EQ(DSSetHSzClr(bitmap, 8 + width * height), mgNoErr);
+        std::memcpy(*bitmap, &height, 4);
+        std::memcpy(*bitmap + 4, &width, 4);
+        static const uint8 kTitle[] = {9, 'i', 'n', 't', 'e', 'n', 's', 'i', 't', 'y'};
+        window_.emplace(kTitle);
+    }
+    void TearDown() override { window_.reset(); }
+    // The calls of the drawing, each as its slot's name and arguments; the
+    // picture's id is left out of DrawImage and its colour block.
+    std::vector<std::string> Drawn(const DrawRecorder &d) {
+        std::vector<std::string> out;
+        for (const DrawCall &c : d.Calls()) {
+            std::string line = QBDrawableSlotName(c.op);
+            if (c.op != kQBDPaintRect && c.op != kQBDDrawImage && c.op != kQBDMoveTo && c.op != kQBDLineTo &&
+                c.op != kQBDSelectNormPen)
+                continue;
+            const size_t from = c.op == kQBDDrawImage ? 1 : 0, to = c.op == kQBDDrawImage ? 9 : c.args.size();
+            for (size_t i = from; i < to && i < c.args.size(); i++) line += " " + std::to_string(c.args[i]);
+            out.push_back(line);
+        }
+        return out;
+    }
+
+    std::optional<RecordingWindow> window_;
+};
+
+using Lines = std::vector<std::string>;
+
+// Where the picture goes and what is erased around it, by kind, strip
+// offset and erase flag; the caller's clip narrowed to the picture's
+// columns.
+TEST_F(IntensityDraw, ThePictureItsCopiesAndTheErasedMargins) {
+    struct Case {
+        const char *what;
+        int16 kind;
+        Rect bounds;
+        int32 stripOffset, erase;
+        Lines want;
+        int32 offsetAfter;
+    } cases[] = {
+        {"a graph erasing beside and above and below",
+         3, Rect{20, 110, 50, 150}, 0, 1,
+         {"SelectNormPen 16777215 16777215", "PaintRect 11 101 109 110", "SelectNormPen 16777215 16777215",
+          "PaintRect 11 150 109 299", "SelectNormPen 16777215 16777215", "PaintRect 11 110 20 150",
+          "SelectNormPen 16777215 16777215", "PaintRect 50 110 109 150", "DrawImage 20 110 50 150 20 110 50 150"},
+         0},
+        {"a graph without erasing", 3, Rect{20, 110, 50, 150}, 0, 0, {"DrawImage 20 110 50 150 20 110 50 150"}, 0},
+        {"a strip chart past the right edge: a copy one width left",
+         106, Rect{20, 110, 50, 150}, 160, 0,
+         {"DrawImage 20 110 50 150 20 72 50 112", "DrawImage 20 110 50 150 20 270 50 310"}, 160},
+        {"a strip chart's offset past the edge: one width further left",
+         106, Rect{20, 110, 50, 150}, 190, 0, {"DrawImage 20 110 50 150 20 102 50 142"}, 190},
+        {"erasing resets the strip offset", 106, Rect{20, 110, 50, 150}, 190, 1,
+         {"SelectNormPen 16777215 16777215", "PaintRect 11 101 109 110", "SelectNormPen 16777215 16777215",
+          "PaintRect 11 150 109 299", "SelectNormPen 16777215 16777215", "PaintRect 11 110 20 150",
+          "SelectNormPen 16777215 16777215", "PaintRect 50 110 109 150", "DrawImage 20 110 50 150 20 110 50 150"},
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Draw(c.kind, c.bounds);
+        v.p.SetWord(graph, kGraphStripOffsetAt, c.stripOffset);
+        DrawRecorder d;
+        EXPECT_EQ(DrawIntensity(v.p.heap, graph, nullptr, c.erase), 0);
+        EXPECT_EQ(Drawn(d), c.want);
+        EXPECT_EQ(v.p.Word(graph, kGraphStripOffsetAt), c.offsetAfter);
+        window_.reset();
+    }
+
+    Draw(3, Rect{20, 110, 50, 150});
+    Rect clip{0, 0, 200, 400};
+    DrawRecorder d;
+    EXPECT_EQ(DrawIntensity(v.p.heap, graph, &clip, 0), 0);
+    EXPECT_EQ(clip, (Rect{0, 110, 200, 150}));
+}
+
+// Sweep mode: the red line at the newest edge, left out where it would fall
+// on the plot area's left edge; a second copy one width less a pixel away
+// when both X limits are at least their span, its grid drawn for the page
+// before, and the X scale back as it was afterwards.
+TEST_F(IntensityDraw, SweepChartsDrawTheirLineAndThePageBefore) {
+    Draw(104, Rect{20, 110, 50, 150});
+    {
+        DrawRecorder d;
+        EXPECT_EQ(DrawIntensity(v.p.heap, graph, nullptr, 0), 0);
+        EXPECT_EQ(Drawn(d), (Lines{"SelectNormPen 16777215 16777215", "PaintRect 11 110 20 150",
+                                   "SelectNormPen 16777215 16777215", "PaintRect 50 110 109 150",
+                                   "DrawImage 20 110 50 150 20 110 50 150", "SelectNormPen 16711680 0",
+                                   "MoveTo 150 11", "LineTo 150 109"}));
+    }
+    window_.reset();
+    Draw(104, Rect{20, 101, 50, 141}, 200, 300, true);
+    DrawRecorder d;
+    EXPECT_EQ(DrawIntensity(v.p.heap, graph, nullptr, 0), 0);
+    const Lines drawn = Drawn(d);
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "DrawImage 20 101 50 141 20 298 50 338"), 1) << "the copy";
+    EXPECT_EQ(drawn.back(), "DrawImage 20 101 50 141 20 101 50 141") << "no line on the left edge";
+    ScaleData x{};
+    ASSERT_TRUE(GetScaleData(v.p.heap, ScaleDataRef(v.p.heap, xScale), &x));
+    EXPECT_EQ(x.min, 200);
+    EXPECT_EQ(x.max, 300);
+    EXPECT_EQ(x.start, 200);
+}
+
+// Nothing during a plot blink; 16 and nothing drawn when the picture
+// cannot be made; the bitmap emptied after drawing unless the preferences
+// keep it.
+TEST_F(IntensityDraw, BlinkMemoryAndTheBitmapAfterwards) {
+    Draw(3, Rect{20, 110, 50, 150});
+    {
+        static const uint8 kPlot[4] = {};
+        struct Blink {
+            Blink() { gPlotBlink = kPlot; }
+            ~Blink() { gPlotBlink = nullptr; }
+        } blink;
+        DrawRecorder d;
+        EXPECT_EQ(DrawIntensity(v.p.heap, graph, nullptr, 1), 0);
+        EXPECT_TRUE(d.Calls().empty());
+    }
+    {
+        DrawRecorder d;
+        MMInjectAllocFailure(kMMZoneDS, 1);
+        EXPECT_EQ(DrawIntensity(v.p.heap, graph, nullptr, 1), kIntensityMemFull);
+        MMInjectAllocFailure(0, 0);
+        EXPECT_TRUE(Drawn(d).empty());
+    }
+    DrawRecorder d;
+    {
+        GraphSettings keep{};
+        keep.keepIntensityBitmap = [] { return int32(1); };
+        struct Restore {
+            GraphSettings saved;
+            ~Restore() { GraphSettingsRestoreHooks(saved); }
+        } restore{GraphSettingsSetHooks(keep)};
+        EXPECT_EQ(DrawIntensity(v.p.heap, graph, nullptr, 0), 0);
+        EXPECT_EQ(DSGetHandleSize(LoadHandleSlot(&Rec()->bitmap)), 8 + 40 * 30);
+    }
+    EXPECT_EQ(DrawIntensity(v.p.heap, graph, nullptr, 0), 0);
+    UHandle bitmap = LoadHandleSlot(&Rec()->bitmap);
+    ASSERT_EQ(DSGetHandleSize(bitmap), 8);
+    int32 words[2] = {-1, -1};
+    std::memcpy(words, *bitmap, 8);
+    EXPECT_EQ(words[0], 0);
+    EXPECT_EQ(words[1], 0);
 }
 
 }  // namespace
