@@ -106,11 +106,12 @@ int32 InvalidateCursor(const uint8 *rec, const Rect *clip, int32 pointStyle, uin
 // for dh = dv = 0).
 int32 GCEraseMovedCursor(ObjHeap heap, int32 graph, UPtr rec, int32 dh, int32 dv, int32 redraw);
 // Initialises a record carrying kCrsNew: a name "Cursor n" when it has
-// none (n: the palette cell's column offset in the palette's visible grid,
-// else its row offset), the label centred 20 pixels above the point and
-// sized, kCrsNew cleared; the cursor and the palette cell (an object of the
-// cursor palette, 0 for none) invalidated. A record without kCrsNew is
-// left alone.
+// none, the label centred 20 pixels above the point and sized, kCrsNew
+// cleared, the cursor's parts invalidated. paletteCell is the place of the
+// palette cell that shows the record in the palette's visible grid: its
+// row offset in the high 16 bits, its column offset in the low 16; n is the
+// column offset when that is not 0, else the row offset. The palette
+// invalidates its own cell. A record without kCrsNew is left alone.
 void GCInitNewCursor(ObjHeap heap, int32 graph, int32 paletteCell, UPtr rec);
 // Sizes the record's name label to its name in font.
 // Returns: 1 when the size changed and the name is shown, else 0 (also when
@@ -133,3 +134,8 @@ int32 GCPostEditSelection(ObjHeap heap, int32 graph, int32 action);
 // force; styles outside 4..19 draw nothing.
 void GCDrawPointMarker(int32 pointStyle, Point p);
 }
+
+// Registers the cursor font and the graph's work after an edit of the
+// selection (the labels re-sized) with the objects layer. Part of
+// GraphInstallServices.
+void GraphCursorInstallServices(void);

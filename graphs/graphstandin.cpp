@@ -12,6 +12,7 @@
 #include "graphics/drawport.h"
 #include "graphics/pens.h"
 #include "graphs/graph.h"
+#include "graphs/graphcrs.h"
 #include "graphs/graphservices.h"
 #include "graphs/plotsupp.h"
 #include "graphs/scalelimits.h"
@@ -288,4 +289,5 @@ void GraphInstallServices(void) {
     GraphObjectInstallServices();
     ScaleLimitsInstallServices();
     ScaleMouseInstallMethods();
+    GraphCursorInstallServices();
 }

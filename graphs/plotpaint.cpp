@@ -18,6 +18,7 @@
 #include "graphs/graphsup.h"
 #include "graphs/plotfields.h"
 #include "graphs/plotsupp.h"
+#include "objects/bounds.h"
 #include "objects/fpobject.h"
 #include "objects/overlap.h"
 #include "objects/parts.h"
@@ -71,6 +72,13 @@ public:
 private:
     WClipSave save_{};
 };
+
+// Adds r to the invalid area of the panel's window (the current window when
+// the panel has none of its own).
+void Invalidate(ObjHeap heap, const Rect &r) {
+    WindHandle w = PanelWindowOf(heap);
+    gOverlapHooks.invalRect(w ? w : gCurWind, &r);
+}
 
 void CopyImage(ImageID image, const Rect &source, const Rect &dest) {
     if (DEmptyRect(&source) || DEmptyRect(&dest)) return;
@@ -179,7 +187,7 @@ extern "C" int32 EraseAndDrawData(ObjHeap heap, int32 graph, Rect *plotRect, Rec
         if (sweep) {
             const int32 x = SweepBand(kind, plot, eraseRect, (flags & kEDScrolled) != 0);
             if (hidden && !update) {
-                HeapInvalRect(heap, eraseRect);
+                Invalidate(heap, *eraseRect);
                 reply = kEDInvalidated;
             } else {
                 Rect clip{};
@@ -190,7 +198,7 @@ extern "C" int32 EraseAndDrawData(ObjHeap heap, int32 graph, Rect *plotRect, Rec
                 DrawSweepLine(heap, graph, x, *eraseRect, plot, areaCount);
             }
         } else if (hidden && !update) {
-            HeapInvalRect(heap, eraseRect);
+            Invalidate(heap, *eraseRect);
             reply = kEDInvalidated;
         } else {
             OpenImage open(image, offscreen);
@@ -265,9 +273,11 @@ StripePlan PlanStripe(const Rect &r, int32 c, int32 a) {
         p.plotShifts = {c, c + e};
     } else if (w == r.right && a < 0) {
         // The grid follows the rule of the other cases (its shift is the
-        // plot's shift plus the scroll), so the new strip gets its lines.
+        // plot's shift plus the scroll), so the new strip gets its lines:
+        // those at the left of the window land in the strip at the right
+        // of the ring. The piece at shift a lies wholly left of the stripe.
         p.paint = {{r.right + a, r.right, 0}};
-        p.grid = {{r.left, r.left - a + 1, a}, {r.left, r.left - a + 1, e + a}};
+        p.grid = {{r.left, r.left - a, e + a}};
         p.plotShifts = {0, e};
     } else if (a > 0) {
         p.paint = {{w, w + a, 0}};
@@ -324,6 +334,9 @@ void PaintSpans(ObjHeap heap, int32 graph, int32 stripe, int32 stripes, int32 ar
 }  // namespace
 
 extern "C" void PaintStripes(ObjHeap heap, int32 graph, UHandle plots, int32 scroll, int32 stripes) {
+    // Any scroll past a stripe's width repaints it all; beyond the pixel
+    // range it only moves the old points further out of sight.
+    scroll = std::clamp(scroll, -32000, 32000);
     const ImageID image = ChartImage(heap, graph);
     OpenImage open(image, image != 0);
     const int32 n = PlotArrayCount(plots);
@@ -336,7 +349,8 @@ extern "C" void PaintStripes(ObjHeap heap, int32 graph, UHandle plots, int32 scr
         const Rect r = Inside(heap, area);
         const int32 e = r.right - r.left;
         if (e <= 0) continue;
-        const int32 f = offset % e;
+        // An offset from outside the stripe's width counts modulo it.
+        const int32 f = (offset % e + e) % e;
         const StripePlan plan = PlanStripe(r, f ? f : e, scroll);
         any = true;
         lastC = plan.c;

@@ -323,7 +323,10 @@ int32 DrawGraphData(Drawing &d, int32 code, ConstTDPtr td) {
         ReleaseXPts(&xv);
     }
     d.drawPlots = true;
-    return result ? kReplyMemFull : 0;
+    // A mapping short of memory leaves its plot with the points it had;
+    // they are painted and the reply says so.
+    if (result) d.reply |= kReplyMemFull;
+    return 0;
 }
 
 // ---- Intensity graphs ----
@@ -743,7 +746,9 @@ int32 DrawChartData(Drawing &d, int32 code) {
         ScaleOf(heap, xScale, &sx);
 
         if (!strip) {
-            if (!d.fromUpdate && (d.Covered() || (sweep && d.Transparent()))) d.drawPlots = false;
+            // New points are drawn, but over a covered (or, sweeping, a
+            // transparent) plot area outside the update.
+            d.drawPlots = d.fromUpdate || !(d.Covered() || (sweep && d.Transparent()));
             if (gGraphBackedUp && d.scrollValue == 0) {
                 const float64 width = std::fabs(sx.max - sx.min);
                 sx.min += width;
@@ -864,7 +869,7 @@ int32 DrawChartData(Drawing &d, int32 code) {
     }
     h.Store();
     if (d.fromUpdate) d.scalesChanged = false;
-    return d.reply;
+    return 0;
 }
 
 }  // namespace
@@ -983,19 +988,18 @@ extern "C" int32 StdGraphImmDrawOfType(ObjHeap heap, int32 graph, ConstTDPtr td,
                                 &changed, d.kind, &has);
         NoteChange(d, changed);
         d.drawPlots = has != 0;
-        if (result) result = kReplyMemFull;
+        if (result) d.reply |= kReplyMemFull;
+        result = 0;
         break;
     }
     default: DBPrintf("bad plot type"); break;
     }
     // Failures that stop the drawing at once (plot records, scales, the
     // colour range, the intensity bitmap) answer 16 before any painting.
-    if (result == kReplyMemFull && (code == kGDIntensity || code == kGDIntensityChart ||
-                                    (d.reply & kReplyMemFull) == 0))
-        return kReplyMemFull;
+    if (result & kReplyMemFull) return kReplyMemFull;
     // The mapping ran short of memory: the plots keep their last points and
     // are painted, and the caller still hears of the failure.
-    const bool mappingShort = result == kReplyMemFull || (d.reply & kReplyMemFull);
+    const bool mappingShort = (d.reply & kReplyMemFull) != 0;
 
     int32 reply = d.reply & ~kReplyMemFull;
     if (plotArea) {
@@ -1377,7 +1381,7 @@ int32 DrawIntensityChart(Drawing &d) {
             d.drawPlots = false;
             d.copyPixmap = false;
             h.Store();
-            return d.reply;
+            return 0;
         }
         if (!EmptyRect(D) && firstCol <= std::max(firstCol, lastCol)) {
             rec = GraphIntensityRec(heap, graph);
@@ -1409,7 +1413,7 @@ int32 DrawIntensityChart(Drawing &d) {
     }
     h.Store();
     if (d.fromUpdate) d.scalesChanged = false;
-    return d.reply;
+    return 0;
 }
 
 }  // namespace

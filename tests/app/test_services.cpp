@@ -267,8 +267,6 @@ const UnservedMember kUnserved[] = {
     {"PanelServices.drawStateButtons", Unserved::kWaiting, "the VI window's state panel"},
     {"PanelServices.updateStateButton", Unserved::kWaiting, "the VI window's state panel"},
     {"EditSelHooks.resizeNumToText", Unserved::kWaiting, "graphs: a numeric re-sized to its text"},
-    {"EditSelHooks.graphGetFont", Unserved::kWaiting, "graphs: the graph's font"},
-    {"EditSelHooks.graphPostEditSelection", Unserved::kWaiting, "graphs: the graph after an edit"},
     {"EditSelHooks.tableCellSize", Unserved::kWaiting, "the table control"},
     {"EditSelHooks.tableSetCellSize", Unserved::kWaiting, "the table control"},
     {"EditSelHooks.visTag", Unserved::kWaiting, "VI strings import"},

@@ -12,12 +12,14 @@
 
 #include "controls/ctlservices.h"
 #include "graphics/drawport.h"
+#include "graphics/image.h"
 #include "graphics/recorddraw.h"
 #include "graphs/graph.h"
 #include "graphs/graphservices.h"
 #include "graphs/linmap.h"
 #include "graphs/plotfields.h"
 #include "graphs/plotsup2.h"
+#include "graphs/plotsup3.h"
 #include "graphs/plotsupp.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
@@ -33,6 +35,7 @@
 #include "tests/graphs/recordwind.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
+#include "tests/platform/recttest.h"
 
 QB_PLATFORM_TESTS(memory);
 
@@ -130,7 +133,8 @@ protected:
     }
     int32 Draw(int32 fromUpdate = 0) { return StdGraphImmDraw(p.heap, graph, nullptr, fromUpdate, 0, 4); }
 
-    static constexpr int32 kRingOffset = 8;  // the doubles after the capacity word
+    // Where the doubles start after the ring's capacity word.
+    const int32 kRingOffset = AlignDatum(TD("dbl").data(), 4);
     DrawRecorder drawing;
     PanelBuild p;
     PanelDataSpace ds{p, 64};
@@ -394,7 +398,7 @@ TEST_F(PlotAreaTest, HostileHistoryCountersDrawWhatFits) {
 }
 
 // A mapping that runs out of memory does not report success: the reply
-// keeps 16, and the plot keeps the points it had.
+// keeps 16, and the plot keeps the points it had, which are painted.
 TEST_F(PlotAreaTest, AMappingShortOfMemoryIsReported) {
     Wire("[]dbl");
     p.SetHalf(graph, kGraphKindAt, 1);
@@ -403,11 +407,81 @@ TEST_F(PlotAreaTest, AMappingShortOfMemoryIsReported) {
     ASSERT_EQ(PlotX(0), (Xs{10, 20, 30}));
     std::vector<float64> many(200, 50);
     WiredValue more("[]dbl", Flat().F64s(many));
+    RecordDrawClear();
     MMInjectAllocFailures(kMMZoneAZ | kMMZoneDS | kMMInjectThisThread, 1, 1000);
     const int32 reply = StdGraphImmDraw(p.heap, graph, more.Data(), 0, 0, 4);
     MMInjectAllocFailure(0, 0);
     EXPECT_NE(reply & 16, 0);
     EXPECT_EQ(PlotX(0), (Xs{10, 20, 30}));
+    // The points kept are painted: the plot's line ends at its third point.
+    EXPECT_NE(drawing.Text().find("LineTo 30 100"), std::string::npos) << drawing.Text();
+}
+
+// An intensity chart of 10 columns of 3 values, 10 pixels a column: new
+// columns go into the bitmap over their cells (row 0 at the bottom, cells
+// of 33 pixels); past the window's end a strip chart moves by the columns
+// it passed, a scope chart by a whole window, drawing the new page from its
+// start; a covered chart keeps its columns pending for the update.
+TEST_F(PlotAreaTest, IntensityChartsDrawTheirNewColumnsByMode) {
+    struct Case {
+        const char *what;
+        int32 kind, total, pending;
+        uint32 areaFlags;
+        float64 wantMin, wantMax;
+        int32 wantPending;
+        Rect wantBounds;
+    } cases[] = {
+        {"strip, within the window", kStripIntensityChart, 4, 4, 0, 0, 9, 0, Rect{101, 10, 200, 50}},
+        {"strip, past the end", kStripIntensityChart, 14, 4, 0, 4, 13, 0, Rect{101, 60, 200, 110}},
+        {"scope, past the end", kScopeIntensityChart, 14, 4, 0, 9, 18, 0, Rect{101, 10, 200, 60}},
+        {"sweep, within the window", kSweepIntensityChart, 6, 2, 0, 0, 9, 0, Rect{101, 50, 200, 70}},
+        {"scope, covered", kScopeIntensityChart, 4, 4, kFPObjOverlapped, 0, 9, 4, Rect{}},
+    };
+    // The image manager, for the picture the bitmap is drawn through.
+    struct Images {
+        Images() { IInit(16); }
+        ~Images() { IFinish(); }
+    } images;
+    Scale(kPartColourScale, 0, 30, 0, 100);
+    const int32 rec = ds.Grow(int32(sizeof(IntensityRec)), 4);
+    p.SetWord(graph, kGraphSecondValueAt, rec);
+    StoreHandleSlot(*ds.ds + rec + offsetof(IntensityRec, bitmap), DSNewHClr(8));
+    ASSERT_EQ(BuildColorTable(p.heap, graph), 0);
+    SetLimits(y, 0, 3, 200, 100);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        p.SetHalf(graph, kGraphKindAt, c.kind);
+        Wire("[,]dbl");
+        history = ds.Grow(16, 4);
+        p.SetWord(graph, kGraphThirdValueAt, history);
+        p.SetWord(graph, kGraphHistoryTypeIDAt, MakeTypeIDFromPtr(p.heap, TD("{i32, i32, i32, [,]dbl}").data()));
+        const int32 at = AlignDatum(TD("dbl").data(), 8);
+        UHandle ring = DSNewHClr(at + 8 * 30);
+        const int32 dims[2] = {10, 3};
+        std::memcpy(*ring, dims, 8);
+        for (int32 i = 0; i < 30; i++) {
+            const float64 v = i;
+            std::memcpy(*ring + at + 8 * i, &v, 8);
+        }
+        StoreHandleSlot(*ds.ds + history + 12, ring);
+        ChartHistory *h = History();
+        h->total = c.total;
+        h->valid = c.pending;
+        h->writeIndex = c.total % 10;
+        SetLimits(x, 0, 9, 10, 100);
+        p.SetFlags(area, c.areaFlags);
+        p.SetFlags(graph, 0);
+        SetIntensityBounds(reinterpret_cast<IntensityRec *>(*ds.ds + rec), Rect{});
+        EXPECT_EQ(Draw() & 16, 0);
+        EXPECT_EQ(Limits(x).min, c.wantMin);
+        EXPECT_EQ(Limits(x).max, c.wantMax);
+        EXPECT_EQ(History()->valid, c.wantPending);
+        EXPECT_EQ(IntensityBounds(*reinterpret_cast<IntensityRec *>(*ds.ds + rec)), c.wantBounds);
+        DSDisposeHandle(LoadHandleSlot(*ds.ds + history + 12));
+        history = 0;
+    }
+    for (int32 at : {int32(offsetof(IntensityRec, bitmap)), int32(offsetof(IntensityRec, colorTable))})
+        if (UHandle hh = LoadHandleSlot(*ds.ds + rec + at)) DSDisposeHandle(hh);
 }
 
 }  // namespace

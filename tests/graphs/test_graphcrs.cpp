@@ -1,0 +1,596 @@
+// Graph cursors on the recording drawable, through the layer's
+// registration: point markers, hairs and labels, the transparent colour,
+// the lower index on top, fixed and movable cursors with and without the
+// "smoothGraphMarkers" preference; what a changed or moved cursor repairs
+// (copied from the chart pixmap or invalidated); new cursors named from the
+// program's resources and their labels sized to the name.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "controls/ctlservices.h"
+#include "exec/exechooks.h"
+#include "graphics/drawport.h"
+#include "graphics/image.h"
+#include "graphics/recorddraw.h"
+#include "graphics/xdoor.h"
+#include "graphs/graph.h"
+#include "graphs/graphcrs.h"
+#include "graphs/graphservices.h"
+#include "graphs/graphsettings.h"
+#include "objects/dispatch.h"
+#include "objects/editsel.h"
+#include "objects/fpobject.h"
+#include "objects/overlap.h"
+#include "objects/parts.h"
+#include "platform/qbmemory.h"
+#include "platform/qbpath.h"
+#include "platform/qbrsrc.h"
+#include "types/datamgr.h"
+#include "types/tdtable.h"
+#include "tests/graphs/recordwind.h"
+#include "tests/objects/panelbuild.h"
+#include "tests/platform/platformtest.h"
+#include "tests/windows/texttest.h"
+
+QB_PLATFORM_TESTS(complete);
+
+namespace {
+
+constexpr uint32 kRed = 0xFF0000, kBlue = 0x0000FF, kGreen = 0x00FF00;
+
+// One cursor as a test writes it.
+struct Spec {
+    uint32 flags = 0;
+    int32 pointStyle = 0;
+    uint32 colour = kRed;
+    int16 v = 50, h = 100;
+    const char *name = "";
+    int16 labelV = 0, labelH = 0, labelWidth = 0, labelHeight = 0;
+};
+
+// The invalidations of the panel's window while it lives.
+std::vector<Rect> gInvalid;
+class InvalSpy {
+public:
+    InvalSpy() {
+        gInvalid.clear();
+        OverlapHooks h{};
+        h.invalRect = [](WindHandle, const Rect *r) { gInvalid.push_back(*r); };
+        saved_ = OverlapSetHooks(h);
+    }
+    ~InvalSpy() { OverlapRestoreHooks(saved_); }
+    InvalSpy(const InvalSpy &) = delete;
+    InvalSpy &operator=(const InvalSpy &) = delete;
+
+private:
+    OverlapHooks saved_{};
+};
+
+int32 gSmooth = 0;
+class SmoothMarkers {
+public:
+    explicit SmoothMarkers(int32 on) {
+        gSmooth = on;
+        GraphSettings s{};
+        s.smoothGraphMarkers = [] { return gSmooth; };
+        saved_ = GraphSettingsSetHooks(s);
+    }
+    ~SmoothMarkers() { GraphSettingsRestoreHooks(saved_); }
+    SmoothMarkers(const SmoothMarkers &) = delete;
+    SmoothMarkers &operator=(const SmoothMarkers &) = delete;
+
+private:
+    GraphSettings saved_{};
+};
+
+RsrcFileRefnum gAppFile = kNoRsrcFile;
+
+class CursorTest : public texttest::TextTest {
+protected:
+    void SetUp() override {
+        texttest::TextTest::SetUp();
+        // The fonts come from the fake server; the window is the recording
+        // one, without a display.
+        savedDisplay_ = gDisplay;
+        gDisplay = nullptr;
+        PathGuard path{std::string(QB_APP_RESOURCE_FILE)};
+        ASSERT_EQ(ROpenFile(path, kRsrcOpenReadOnly, &gAppFile, nullptr, nullptr), mgNoErr);
+        EngineHooks hooks{};
+        hooks.appResFile = [] { return uint32(gAppFile); };
+        savedEngine_ = EngineSetHooks(hooks);
+        if (!gNImages) {
+            IInit(16);
+            ownImages_ = true;
+        }
+        CtlInstallServices();
+        GraphInstallServices();
+        static const uint8 kTitle[] = {7, 'c', 'u', 'r', 's', 'o', 'r', 's'};
+        window_.emplace(kTitle);
+        graph = p.New(kClassGraph);
+        p.SetBounds(graph, 0, 0, 200, 300);
+        priv_ = ds.Grow(DataSize(gTDTable[kGraphPrivateTD]), 8);
+        p.SetWord(graph, kGraphValueAt, priv_);
+        area = p.Part(graph, kClassCosmetic, kPartContent);
+        // The plot rect (the inside) is {10, 20, 110, 220}.
+        p.SetBounds(area, 9, 19, 111, 221);
+        ObjAt<CosmeticRec>(p.heap, area)->back = int32(0xFFFFFF);
+    }
+    void TearDown() override {
+        if (image_) IRelease(image_);
+        if (ownImages_) IFinish();
+        window_.reset();
+        DeflateData(gTDTable[kGraphPrivateTD], *ds.ds + priv_, *ds.ds + priv_ + DataSize(gTDTable[kGraphPrivateTD]));
+        DPForgetRegisteredMethods();
+        EngineRestoreHooks(savedEngine_);
+        if (gAppFile != kNoRsrcFile) EXPECT_EQ(RCloseFile(gAppFile), mgNoErr);
+        gAppFile = kNoRsrcFile;
+        gDisplay = savedDisplay_;
+        texttest::TextTest::TearDown();
+    }
+
+    void SetCursors(const std::vector<Spec> &specs) {
+        ConstTDPtr td = nullptr;
+        UPtr slot = GetCursorArrayPtr(p.heap, &td, priv_);
+        ASSERT_NE(slot, nullptr);
+        const int32 n = int32(specs.size());
+        ASSERT_EQ(SetArraySizeFromTDPtr(ArrayElement(td), 1, slot, n), mgNoErr);
+        std::memcpy(*LoadHandleSlot(GetCursorArrayPtr(p.heap, nullptr, priv_)), &n, 4);
+        for (int32 i = 0; i < n; i++) {
+            const Spec &s = specs[size_t(i)];
+            Put<uint32>(i, kCrsFlags, s.flags);
+            Put<uint32>(i, kCrsPointStyle, uint32(s.pointStyle));
+            Put<uint32>(i, kCrsColour, s.colour);
+            Put<int16>(i, kCrsV, s.v);
+            Put<int16>(i, kCrsH, s.h);
+            Put<int16>(i, kCrsLabelV, s.labelV);
+            Put<int16>(i, kCrsLabelH, s.labelH);
+            Put<int16>(i, kCrsLabelWidth, s.labelWidth);
+            Put<int16>(i, kCrsLabelHeight, s.labelHeight);
+            const int32 len = int32(std::strlen(s.name));
+            if (len) {
+                UHandle h = DSNewHandle(4 + len);
+                std::memcpy(*h, &len, 4);
+                std::memcpy(*h + 4, s.name, size_t(len));
+                StoreHandleSlot(Rec(i) + CursorFieldOffset(kCrsName), h);
+            }
+        }
+    }
+    UPtr Rec(int32 i) {
+        int32 n = 0;
+        UPtr first = GetFirstCursorPtr(p.heap, priv_, &n);
+        return first && i < n ? first + i * CursorRecordSize() : nullptr;
+    }
+    template <typename T>
+    void Put(int32 i, int32 field, T v) {
+        std::memcpy(Rec(i) + CursorFieldOffset(field), &v, sizeof v);
+    }
+    template <typename T>
+    T Get(int32 i, int32 field) {
+        T v;
+        std::memcpy(&v, Rec(i) + CursorFieldOffset(field), sizeof v);
+        return v;
+    }
+    std::string Name(int32 i) {
+        UHandle h = LoadHandleSlot(Rec(i) + CursorFieldOffset(kCrsName));
+        if (!h) return "";
+        int32 n = 0;
+        std::memcpy(&n, *h, 4);
+        return std::string(reinterpret_cast<const char *>(*h + 4), size_t(n));
+    }
+    // The drawing recorded since the last clear, without clips and queries.
+    std::vector<std::string> Drawn() {
+        std::vector<std::string> out;
+        for (const DrawCall &c : drawing.Calls()) {
+            if (c.op == kQBDSetClipRect || c.op == kQBDGetRect || c.op <= kQBDIsBitmap) continue;
+            std::string line = QBDrawableSlotName(c.op);
+            for (int64 a : c.args) line += " " + std::to_string(a);
+            if (!c.text.empty()) line += " \"" + c.text + "\"";
+            out.push_back(line);
+        }
+        return out;
+    }
+    // The colours of the cursor pens selected, in order.
+    std::vector<uint32> Pens() {
+        std::vector<uint32> out;
+        for (const DrawCall &c : drawing.Calls())
+            if (c.op == kQBDSelectNormPen) out.push_back(uint32(c.args[0]));
+        return out;
+    }
+    // Gives the graph a chart pixmap stand-in: a recorded picture, which
+    // the recording drawable draws as any image.
+    void GivePixmap() {
+        const Rect r = ObjBounds(p.heap, graph);
+        ImageID image = 0;
+        ASSERT_EQ(ICreatePict(nullptr, &r, 24, nullptr, 0, &image), mgNoErr);
+        image_ = image;
+        ObjField<be32>(p.heap, graph, kGraphImageAt) = int32(image);
+    }
+    std::vector<Rect> Copied() {
+        std::vector<Rect> out;
+        for (const DrawCall &c : drawing.Calls())
+            if (c.op == kQBDDrawImage)
+                out.push_back(Rect{int16(c.args[1]), int16(c.args[2]), int16(c.args[3]), int16(c.args[4])});
+        return out;
+    }
+
+    DrawRecorder drawing;
+    PanelBuild p;
+    PanelDataSpace ds{p, 64};
+    int32 graph = 0, area = 0;
+    ImageID image_ = 0;
+
+private:
+    int32 priv_ = 0;
+    EngineHooks savedEngine_{};
+    Display *savedDisplay_ = nullptr;
+    bool ownImages_ = false;
+    std::optional<RecordingWindow> window_;
+};
+
+std::string R(int32 t, int32 l, int32 b, int32 r) {
+    return std::to_string(t) + " " + std::to_string(l) + " " + std::to_string(b) + " " + std::to_string(r);
+}
+std::string Str(const Rect &r) { return R(r.top, r.left, r.bottom, r.right); }
+std::vector<std::string> Strs(const std::vector<Rect> &rs) {
+    std::vector<std::string> out;
+    for (const Rect &r : rs) out.push_back(Str(r));
+    return out;
+}
+
+// ---- Drawing ----
+
+// Each point style draws its fixed-size shape centred on the point (v 50,
+// h 100) in the cursor's colour; styles 1..3, 20 and above draw nothing.
+TEST_F(CursorTest, PointStylesDrawTheirShapes) {
+    const std::string pen = "SelectNormPen 16711680 0";
+    struct Case {
+        int32 style;
+        std::vector<std::string> want;
+    } cases[] = {
+        {4, {pen, "FrameOval 48 98 53 103"}},
+        {5, {pen, "PaintOval 48 98 53 103"}},
+        {6, {pen, "FrameOval 48 98 53 103", "FrameOval 49 99 52 102"}},
+        {7, {pen, "FrameOval 48 98 53 103", "SetPixel 100 50"}},
+        {8, {pen, "FrameRect 48 98 53 103"}},
+        {9, {pen, "PaintRect 48 98 53 103"}},
+        {10, {pen, "FrameRect 48 98 53 103", "FrameRect 49 99 52 102"}},
+        {11, {pen, "FrameRect 48 98 53 103", "SetPixel 100 50"}},
+        {12, {pen, "PaintRect 49 99 52 102"}},
+        {13, {pen, "SetPixel 100 50"}},
+        {14, {pen, "MoveTo 98 50", "LineTo 102 50", "MoveTo 100 48", "LineTo 100 52"}},
+        {15, {pen, "MoveTo 99 50", "LineTo 101 50", "MoveTo 100 49", "LineTo 100 51"}},
+        {16, {pen, "MoveTo 98 48", "LineTo 102 52", "MoveTo 98 52", "LineTo 102 48"}},
+        {17, {pen, "MoveTo 99 49", "LineTo 101 51", "MoveTo 99 51", "LineTo 101 49"}},
+        {18, {pen, "MoveTo 100 48", "LineTo 102 50", "LineTo 100 52", "LineTo 98 50", "LineTo 100 48"}},
+        {19, {pen, "FrameRect 49 99 52 102"}},
+        {1, {pen}},
+        {3, {pen}},
+        {20, {pen}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.style);
+        SetCursors({Spec{0, c.style}});
+        RecordDrawClear();
+        DrawGraphCursors(p.heap, graph, kCrsDrawAll);
+        EXPECT_EQ(Drawn(), c.want);
+    }
+}
+
+// Hairs leave a five-pixel gap around the point: short ones are two-pixel
+// strokes from the gap's end, full ones run to the plot rect's edges (its
+// right and bottom edge less 1). The horizontal hair comes first.
+TEST_F(CursorTest, HairsLeaveAGapAroundThePoint) {
+    const std::string pen = "SelectNormPen 16711680 0";
+    struct Case {
+        uint32 flags;
+        std::vector<std::string> want;
+    } cases[] = {
+        {kCrsHHairShort, {pen, "MoveTo 97 50", "Line -2 0", "MoveTo 103 50", "Line 2 0"}},
+        {kCrsVHairShort, {pen, "MoveTo 100 47", "Line 0 -2", "MoveTo 100 53", "Line 0 2"}},
+        {kCrsHHairFull, {pen, "MoveTo 97 50", "LineTo 20 50", "MoveTo 103 50", "LineTo 219 50"}},
+        {kCrsVHairFull, {pen, "MoveTo 100 47", "LineTo 100 10", "MoveTo 100 53", "LineTo 100 109"}},
+        {kCrsHHairFull | kCrsVHairShort,
+         {pen, "MoveTo 97 50", "LineTo 20 50", "MoveTo 103 50", "LineTo 219 50", "MoveTo 100 47", "Line 0 -2",
+          "MoveTo 100 53", "Line 0 2"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.flags);
+        SetCursors({Spec{c.flags}});
+        RecordDrawClear();
+        DrawGraphCursors(p.heap, graph, kCrsDrawAll);
+        EXPECT_EQ(Drawn(), c.want);
+    }
+}
+
+// The label's box is centred on its centre with halves truncated: width 5
+// and centre h 30 span columns 28..32; it is drawn only when the name is
+// shown, in the cursor's colour without a background, with the label
+// mode's justification.
+TEST_F(CursorTest, TheLabelIsABoxAroundItsCentre) {
+    Spec s{kCrsShowName, 0, kBlue, 50, 100, "A", 40, 30, 5, 7};
+    SetCursors({s});
+    Put<uint32>(0, kCrsLabelMode, 0x20 | 0x1);
+    RecordDrawClear();
+    DrawGraphCursors(p.heap, graph, kCrsDrawAll);
+    const std::vector<std::string> drawn = Drawn();
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(drawn[0], "SelectNormPen 255 0");
+    EXPECT_EQ(drawn[1].rfind("DrawTextBox " + R(37, 28, 44, 33) + " 34 ", 0), 0u) << drawn[1];
+    EXPECT_NE(drawn[1].find(" 255 16777216 0 16777216"), std::string::npos) << drawn[1];
+    EXPECT_NE(drawn[1].find("\"A\""), std::string::npos) << drawn[1];
+
+    s.flags = 0;
+    SetCursors({s});
+    RecordDrawClear();
+    DrawGraphCursors(p.heap, graph, kCrsDrawAll);
+    EXPECT_TRUE(Drawn().empty()) << "a cursor with only a hidden name draws nothing";
+}
+
+// A cursor in the transparent colour draws nothing whatever it shows.
+TEST_F(CursorTest, TheTransparentColourDrawsNothing) {
+    SetCursors({Spec{kCrsHHairFull | kCrsVHairFull | kCrsShowName, 9, kCrsNotDrawn, 50, 100, "A", 40, 100, 5, 7}});
+    RecordDrawClear();
+    DrawGraphCursors(p.heap, graph, kCrsDrawAll);
+    EXPECT_TRUE(Drawn().empty());
+}
+
+// Two cursors at one point: the lower index is drawn last, on top.
+TEST_F(CursorTest, TheLowerIndexLiesOnTop) {
+    SetCursors({Spec{0, 9, kRed}, Spec{0, 9, kBlue}, Spec{0, 9, kGreen}});
+    RecordDrawClear();
+    DrawGraphCursors(p.heap, graph, kCrsDrawAll);
+    EXPECT_EQ(Pens(), (std::vector<uint32>{kGreen, kBlue, kRed}));
+}
+
+// Which cursors each mode paints over the window: without the preference
+// every mode but "fixed alone" paints all cursors, fixed ones first; with
+// it, modes 1 and 2 paint their own kind, and a change that involves a
+// movable cursor (mode 3 with a movable one, or a redraw) repaints the plot
+// area through the graph's drawing instead of painting over the window.
+TEST_F(CursorTest, ModesWithAndWithoutSmoothMarkers) {
+    struct Case {
+        int32 smooth, mode;
+        bool firstFixed, secondFixed;
+        std::vector<uint32> pens;  // the cursors painted over the window
+        bool redraw;
+    } cases[] = {
+        {0, kCrsDrawMovable, false, true, {kBlue, kRed}, false},
+        {0, kCrsDrawFixed, false, true, {}, false},
+        {0, kCrsDrawAll, false, true, {kBlue, kRed}, false},
+        {0, kCrsDrawAll | kCrsDrawRedraw, true, false, {kRed, kBlue}, false},
+        {1, kCrsDrawMovable, false, true, {kRed}, false},
+        {1, kCrsDrawFixed, false, true, {kBlue}, false},
+        {1, kCrsDrawAll, true, true, {}, false},
+        {1, kCrsDrawAll, false, true, {}, true},
+        {1, kCrsDrawMovable | kCrsDrawRedraw, true, true, {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.smooth) + " mode " + std::to_string(c.mode) + " fixed " +
+                     std::to_string(c.firstFixed) + std::to_string(c.secondFixed));
+        SmoothMarkers smooth(c.smooth);
+        SetCursors({Spec{c.firstFixed ? uint32(kCrsFixed) : 0u, 9, kRed},
+                    Spec{c.secondFixed ? uint32(kCrsFixed) : 0u, 9, kBlue}});
+        RecordDrawClear();
+        DrawGraphCursors(p.heap, graph, c.mode);
+        if (!c.redraw) {
+            EXPECT_EQ(Pens(), c.pens);
+            continue;
+        }
+        // Through the graph's drawing: any cursor it draws comes after the
+        // plot area was painted again, never straight over the window.
+        bool painted = false;
+        for (const DrawCall &call : drawing.Calls()) {
+            if (call.op == kQBDPaintRect) painted = true;
+            if (call.op == kQBDSelectNormPen && (call.args[0] == kRed || call.args[0] == kBlue))
+                EXPECT_TRUE(painted) << "a cursor painted over the old plot area";
+        }
+    }
+}
+
+// Charts have no cursors.
+TEST_F(CursorTest, ChartsDrawNoCursors) {
+    p.SetHalf(graph, kGraphKindAt, 103);
+    SetCursors({Spec{kCrsHHairFull, 9}});
+    RecordDrawClear();
+    DrawGraphCursors(p.heap, graph, kCrsDrawAll);
+    EXPECT_TRUE(Drawn().empty());
+}
+
+// ---- Erasing ----
+
+// A changed cursor's old parts are copied back from the chart pixmap, cut
+// to the plot rect; without a pixmap, with the plot area covered or
+// transparent, or when deferred they are invalidated instead.
+TEST_F(CursorTest, AChangedCursorIsRepairedFromThePixmapOrInvalidated) {
+    InvalSpy spy;
+    SetCursors({Spec{kCrsHHairFull | kCrsVHairShort, 9, kRed, 50, 100, "A", 15, 100, 30, 12}});
+    const uint32 old = kCrsHHairFull | kCrsVHairShort | kCrsShowName;
+    const std::vector<std::string> parts = {R(48, 98, 53, 103), R(50, 20, 51, 220), R(45, 100, 56, 101),
+                                            R(10, 85, 21, 115)};  // the label cut at the plot's top
+
+    EXPECT_EQ(CursorChanged(p.heap, graph, Rec(0), 16, old, 0, 0), 0);
+    EXPECT_EQ(Strs(gInvalid), parts) << "no pixmap";
+
+    GivePixmap();
+    gInvalid.clear();
+    RecordDrawClear();
+    EXPECT_EQ(CursorChanged(p.heap, graph, Rec(0), 16, old, 0, 0), 1);
+    EXPECT_EQ(Strs(Copied()), parts);
+    EXPECT_TRUE(gInvalid.empty());
+    EXPECT_TRUE(Pens().empty()) << "draw mode 0 erases only";
+
+    RecordDrawClear();
+    EXPECT_EQ(CursorChanged(p.heap, graph, Rec(0), 0, kCrsShowName, kCrsDrawAll, 0), 1);
+    EXPECT_EQ(Strs(Copied()), std::vector<std::string>{R(10, 85, 21, 115)}) << "only the label's place";
+    EXPECT_EQ(Pens(), std::vector<uint32>{kRed}) << "then drawn again";
+
+    for (int32 how = 0; how < 3; how++) {
+        SCOPED_TRACE(how);
+        const uint32 savedFlags = ObjAt(p.heap, area)->flags;
+        const int32 savedBack = ObjAt<CosmeticRec>(p.heap, area)->back;
+        if (how == 0) ObjAt(p.heap, area)->flags = savedFlags | kFPObjOverlapped;
+        if (how == 1) ObjAt<CosmeticRec>(p.heap, area)->back = int32(kDColorNone);
+        gInvalid.clear();
+        RecordDrawClear();
+        EXPECT_EQ(CursorChanged(p.heap, graph, Rec(0), 16, old, kCrsDrawAll, how == 2), 0);
+        EXPECT_EQ(Strs(gInvalid), parts);
+        EXPECT_TRUE(Copied().empty());
+        ObjAt(p.heap, area)->flags = savedFlags;
+        ObjAt<CosmeticRec>(p.heap, area)->back = savedBack;
+    }
+
+    gInvalid.clear();
+    const Rect bounds = ObjBounds(p.heap, area);
+    EXPECT_EQ(InvalidateCursor(Rec(0), &bounds, 0, kCrsNew | kCrsFixed), 0) << "no part named";
+    EXPECT_TRUE(gInvalid.empty());
+}
+
+// A cursor moved by (dh, dv): a full hair along a direction that did not
+// change stays where it is and only the gaps around the old and new point
+// are repaired; a hair that moved is repaired along its old row or column.
+TEST_F(CursorTest, AMovedCursorRepairsOnlyWhatMoved) {
+    InvalSpy spy;
+    struct Case {
+        uint32 flags;
+        int32 style, dh, dv;
+        std::vector<std::string> copied, invalidated;
+    } cases[] = {
+        // Sideways with a full horizontal hair and no marker.
+        {kCrsHHairFull, 0, 10, 0, {R(50, 98, 51, 103)},
+         {R(50, 88, 51, 93), R(50, 98, 51, 103)}},
+        // The same with a marker: its boxes cover the gaps.
+        {kCrsHHairFull, 9, 10, 0, {R(48, 88, 53, 93), R(50, 98, 51, 103)},
+         {R(48, 88, 53, 93), R(48, 98, 53, 103)}},
+        // Up and down: the old row goes; the new gap of the vertical.
+        {kCrsHHairFull, 0, 0, 5, {R(45, 20, 46, 220), R(48, 100, 53, 101)}, {R(45, 20, 46, 220), R(50, 20, 51, 220)}},
+        // A full vertical hair moved sideways.
+        {kCrsVHairFull, 0, -4, 0, {R(50, 98, 51, 103), R(10, 104, 110, 105)},
+         {R(10, 104, 110, 105), R(10, 100, 110, 101)}},
+        // Short hairs both ways.
+        {kCrsHHairShort | kCrsVHairShort, 0, 3, 3, {R(47, 92, 48, 103), R(42, 97, 53, 98)},
+         {R(47, 92, 48, 103), R(50, 95, 51, 106), R(42, 97, 53, 98), R(45, 100, 56, 101)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.flags) + " by " + std::to_string(c.dh) + ", " + std::to_string(c.dv));
+        SetCursors({Spec{c.flags, c.style}});
+        ObjField<be32>(p.heap, graph, kGraphImageAt) = 0;
+        gInvalid.clear();
+        EXPECT_EQ(GCEraseMovedCursor(p.heap, graph, Rec(0), c.dh, c.dv, 0), 0);
+        EXPECT_EQ(Strs(gInvalid), c.invalidated);
+        if (!image_) GivePixmap();
+        ObjField<be32>(p.heap, graph, kGraphImageAt) = int32(image_);
+        RecordDrawClear();
+        EXPECT_EQ(GCEraseMovedCursor(p.heap, graph, Rec(0), c.dh, c.dv, 0), 1);
+        EXPECT_EQ(Strs(Copied()), c.copied);
+    }
+    RecordDrawClear();
+    gInvalid.clear();
+    EXPECT_EQ(GCEraseMovedCursor(p.heap, graph, Rec(0), 0, 0, 1), 0) << "not moved";
+    EXPECT_TRUE(drawing.Calls().empty());
+}
+
+// ---- New cursors and labels ----
+
+// A new cursor gets its name from the program's list, numbered by its
+// palette cell's column (else row) offset, a centred label 20 pixels above
+// its point sized to the name, and its parts invalidated; a named one keeps
+// its name; a record without the new flag is left alone.
+TEST_F(CursorTest, NewCursorsAreNamedAndLabelled) {
+    InvalSpy spy;
+    SetCursors({Spec{kCrsNew | kCrsShowName, 0, kRed, 60, 100}, Spec{kCrsNew, 0, kRed, 60, 100, "Mine"},
+                Spec{kCrsShowName, 0, kRed, 60, 100}});
+    GCInitNewCursor(p.heap, graph, 2 << 16, Rec(0));
+    EXPECT_EQ(Name(0), "Cursor 2") << "row offset";
+    EXPECT_EQ(Get<uint32>(0, kCrsFlags), uint32(kCrsShowName));
+    EXPECT_EQ(Get<uint32>(0, kCrsLabelMode), 0x20u);
+    EXPECT_EQ(Get<int16>(0, kCrsLabelV), 40);
+    EXPECT_EQ(Get<int16>(0, kCrsLabelH), 100);
+    // "Cursor 2" in the application font: 6 + 5 * 5 + 3 + 5 pixels and the
+    // pixel before the text; a line 11 high.
+    EXPECT_EQ(Get<int16>(0, kCrsLabelWidth), 40);
+    EXPECT_EQ(Get<int16>(0, kCrsLabelHeight), 11);
+    EXPECT_FALSE(gInvalid.empty()) << "the label's place";
+
+    GCInitNewCursor(p.heap, graph, (2 << 16) | 3, Rec(1));
+    EXPECT_EQ(Name(1), "Mine");
+    GCInitNewCursor(p.heap, graph, 5, Rec(2));
+    EXPECT_EQ(Name(2), "") << "not a new cursor";
+    EXPECT_EQ(Get<uint32>(2, kCrsLabelMode), 0u);
+}
+
+// A label is as large as a text box sized to its name; only a change of a
+// shown label counts, and the graph is invalidated after an edit of the
+// selection's text or font that changed one.
+TEST_F(CursorTest, LabelsAreSizedToTheirNames) {
+    SetCursors({Spec{kCrsShowName, 0, kRed, 50, 100, "Cursor 0"}, Spec{0, 0, kRed, 50, 100, "Hidden"}});
+    const FontId font = GCGetFont(p.heap, graph);
+    EXPECT_EQ(ResizeCursorText(Rec(0), font), 1);
+    const int16 w = Get<int16>(0, kCrsLabelWidth);
+    EXPECT_EQ(w, 40);
+    EXPECT_EQ(Get<int16>(0, kCrsLabelHeight), 11);
+    EXPECT_EQ(ResizeCursorText(Rec(0), font), 0) << "the same size again";
+    EXPECT_EQ(ResizeCursorText(Rec(1), font), 0) << "a hidden label";
+    EXPECT_EQ(Get<int16>(1, kCrsLabelWidth), 29) << "sized all the same: 6 + 2 + 4 * 5 + 1";
+    TDisposeFont(font);
+
+    InvalSpy spy;
+    Put<int16>(0, kCrsLabelWidth, 1);
+    EXPECT_EQ(GCPostEditSelection(p.heap, graph, kEditCutData), 0);
+    EXPECT_EQ(Get<int16>(0, kCrsLabelWidth), 1) << "another edit";
+    EXPECT_EQ(GCPostEditSelection(p.heap, graph, kEditResize), 0);
+    EXPECT_EQ(Get<int16>(0, kCrsLabelWidth), w);
+    int32 changed = -1;
+    EXPECT_EQ(ResizeCursorTexts(p.heap, graph, 0, &changed), 0);
+    EXPECT_EQ(changed, 0);
+}
+
+// The name text of a cursor palette's cell is told from other labels by
+// its owners: String, Cluster, then the palette Array of the graph.
+TEST_F(CursorTest, TheCursorNameLabelIsFoundByItsOwners) {
+    const int32 palette = p.Part(graph, kClassArray, 8014);
+    const int32 cluster = p.Part(palette, kClassCluster, 0);
+    const int32 string = p.Part(cluster, kClassString, 0);
+    const int32 text = p.Part(string, kClassLabel, kPartText);
+    int32 owner = -1;
+    EXPECT_EQ(IsGraphCursorTextLabel(p.heap, text, &owner), 1);
+    EXPECT_EQ(owner, graph);
+    const int32 other = p.Part(graph, kClassArray, 8011);
+    const int32 c2 = p.Part(other, kClassCluster, 0);
+    const int32 s2 = p.Part(c2, kClassString, 0);
+    const int32 t2 = p.Part(s2, kClassLabel, kPartText);
+    EXPECT_EQ(IsGraphCursorTextLabel(p.heap, t2, &owner), 0) << "another array";
+    EXPECT_EQ(owner, 0);
+    EXPECT_EQ(IsGraphCursorTextLabel(p.heap, string, &owner), 0) << "not the text part";
+}
+
+// The labels take the font of the palette's name text (the cell cluster's
+// fifth element's text part): "Cursor 0" in the 6-pixel Courier is
+// 8 * 6 + 1 wide; without that text, the application font.
+TEST_F(CursorTest, LabelsTakeThePaletteNameFont) {
+    SetCursors({Spec{kCrsShowName, 0, kRed, 50, 100, "Cursor 0"}});
+    const int32 palette = p.Part(graph, kClassArray, 8014);
+    const int32 cluster = p.Part(palette, kClassCluster, 0);
+    ObjAt<ArrayRec>(p.heap, palette)->element = cluster;
+    std::vector<int32> elements;
+    for (int32 i = 0; i < 5; i++) elements.push_back(p.Part(cluster, i == 4 ? kClassString : kClassBoolean, 0));
+    ObjAt<ClusterRec>(p.heap, cluster)->elements = p.List({elements[0], elements[1], elements[2], elements[3], elements[4]});
+    const int32 text = p.Part(elements[4], kClassLabel, kPartText);
+    TH t = Make("x", 0, Rect{0, 0, 20, 100}, gMonoFont);
+    ObjAt<LabelRec>(p.heap, text)->text = reinterpret_cast<UHandle>(t);
+
+    int32 changed = -1;
+    EXPECT_EQ(ResizeCursorTexts(p.heap, graph, 0, &changed), 0);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(Get<int16>(0, kCrsLabelWidth), 49);
+
+    ObjAt<LabelRec>(p.heap, text)->text = nullptr;
+    EXPECT_EQ(ResizeCursorTexts(p.heap, graph, 0, &changed), 0);
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(Get<int16>(0, kCrsLabelWidth), 40);
+}
+
+}  // namespace
