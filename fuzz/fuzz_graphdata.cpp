@@ -6,7 +6,12 @@
 // its own with X, Y and colour scales: the data is classified, every plot's
 // points are read (FindMinMax over them), mapped into the graph's plot
 // records and drawn with their fills and bars onto the recording drawable,
-// and points are read by index and searched by pixel. Whatever the shape,
+// and points are read by index and searched by pixel. Then the plot-area
+// driver draws the value into the same drawable once for each update mode
+// of the kind (a chart from a history ring whose capacity, row length,
+// counters and values come from the input; intensity kinds with their
+// colour table and bitmap), by value display and by window update, with
+// autoscaling, redraw and overlap flags from the input. Whatever the shape,
 // nothing may assert, read past a handle or answer an index outside the
 // data. Built with libFuzzer under clang, replayed over the corpus by
 // fuzz_replay.cpp.
@@ -22,9 +27,12 @@
 #include "graphics/recorddraw.h"
 #include "graphs/crsrsupp.h"
 #include "graphs/graphservices.h"
+#include "graphs/graphsup.h"
 #include "graphs/linmap.h"
 #include "graphs/plotfields.h"
 #include "graphs/plotsup4.h"
+#include "graphs/plotsup2.h"
+#include "graphs/plotsup3.h"
 #include "graphs/plotsupp.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
@@ -32,6 +40,7 @@
 #include "platform/objheap.h"
 #include "platform/qbmemory.h"
 #include "types/datamgr.h"
+#include "types/chartaccum.h"
 #include "types/dataspace.h"
 #include "types/flatten.h"
 #include "types/objlist.h"
@@ -152,6 +161,58 @@ void Exercise(ObjHeap heap, int32 graph, int32 kind, ConstTDPtr td, const void *
     }
 }
 
+// The history ring of a chart: capacity slots (of rowLength elements of
+// the wired element type for 2-D data), filled from the input, and the
+// counters as the input says, however far they lie from the ring.
+UHandle MakeRing(ConstTDPtr td, FuzzInput &in, int32 *capacityOut) {
+    ConstTDPtr skipped = SkipTypeDefPtr(td);
+    const bool array = TDTypeCode(skipped) == tdArray;
+    const int32 dims = array ? ArrayDims(skipped) : 1;
+    if (dims < 1 || dims > 2) return nullptr;
+    ConstTDPtr element = array ? ArrayElement(skipped) : td;
+    const int32 size = DataSize(element);
+    const int32 capacity = in.Get<uint8>(), rowLength = dims == 2 ? in.Get<uint8>() % 9 : 1;
+    const int32 offset = AlignDatum(element, 4 * dims);
+    const int64 bytes = int64(offset) + int64(capacity) * rowLength * size;
+    if (size <= 0 || bytes > (1 << 20)) return nullptr;
+    UHandle ring = DSNewHClr(int32(bytes));
+    if (!ring) return nullptr;
+    // The capacity word may claim more than the handle holds.
+    const int32 word = in.Get<uint8>() & 1 ? capacity + in.Get<uint8>() : capacity;
+    std::memcpy(*ring, &word, 4);
+    if (dims == 2) std::memcpy(*ring + 4, &rowLength, 4);
+    for (int64 i = offset; i < bytes && in.More(); i += 1 + int64(bytes / 64)) (*ring)[i] = in.Get<uint8>();
+    *capacityOut = capacity;
+    return ring;
+}
+
+// The driver once per update mode of the kind.
+void DrawAll(ObjHeap heap, int32 graph, int32 kind, ConstTDPtr td, const void *data, UPtr history, int32 area,
+             FuzzInput &in) {
+    std::vector<int32> kinds{kind};
+    if (kind >= 101 && kind <= 103) kinds = {101, 102, 103};
+    if (kind >= 104 && kind <= 106) kinds = {104, 105, 106};
+    for (int32 k : kinds) {
+        ObjField<be16>(heap, graph, kGraphKindAt) = int16(k);
+        if (history) {
+            ChartHistory h{};
+            h.total = in.Get<uint8>() & 1 ? in.Get<int32>() : in.Get<uint8>();
+            h.valid = in.Get<uint8>() & 1 ? in.Get<int32>() : in.Get<uint8>();
+            h.writeIndex = in.Get<int8>();
+            std::memcpy(history, &h, 12);
+        }
+        const uint32 flags = in.Get<uint32>() & (kGraphAutoscaleX | kGraphAutoscaleY | kGraphAutoscaleZ |
+                                                  kGraphRedrawAll | kGraphRedrawPending | kGraphInteractiveChange |
+                                                  kGraphSmoothUpdates | kGraphStackedPlots);
+        ObjAt(heap, graph)->flags = flags;
+        const uint8 look = in.Get<uint8>();
+        ObjAt(heap, area)->flags = look & 1 ? kFPObjOverlapped : 0;
+        ObjAt<CosmeticRec>(heap, area)->back = look & 2 ? kDColorNone : 0xFFFFFF;
+        const int32 reply = StdGraphImmDrawOfType(heap, graph, td, data, (look >> 2) & 1, 0, look & 8 ? 1 : 4);
+        if (reply & ~(16 | 0x20000)) abort();
+    }
+}
+
 void RunOnce(FuzzInput &in) {
     const int32 kind = int16(in.Get<uint8>()) + (in.Get<uint8>() & 1 ? 100 : 0);
     const int32 tdLength = in.BE16();
@@ -181,7 +242,8 @@ void RunOnce(FuzzInput &in) {
     const int32 root = heap ? NewObject(heap, DPDescriptor(kClassFrontPanel)->instanceSize, kClassFrontPanel) : 0;
     const int32 privateSize = DataSize(gTDTable[41]);
     const int32 scalesAt = (64 + privateSize + 7) / 8 * 8;
-    UHandle ds = DSNewHClr(scalesAt + 3 * kScaleRecordSize);
+    const int32 historyAt = scalesAt + 3 * kScaleRecordSize, intensityAt = historyAt + 16;
+    UHandle ds = DSNewHClr(intensityAt + int32(sizeof(IntensityRec)));
     WindHandle window = gDrawWindow;
     if (root && ds && window) {
         ObjAt<ObjHeapHdrExtension>(heap, (*heap)->root)->topObject = root;
@@ -203,7 +265,33 @@ void RunOnce(FuzzInput &in) {
             gPort.clipRect = Rect{-32000, -32000, 32000, 32000};
             if (x && y) {
                 DrawRecorder rec;
+                RecordDrawSetAnswers(8, 0, in.Get<uint8>() & 1);
                 Exercise(heap, graph, kind, td.data(), data, x, y, in);
+                // The plot area's rect and the history and intensity entries.
+                const int32 area = FindPart(heap, graph, kPartContent, 0);
+                if (area) ObjAt(heap, area)->bounds = StoredRect{10, 10, int16(10 + in.Get<uint8>()), int16(10 + in.Get<uint8>())};
+                const bool chart = kind > 100 && kind < 200;
+                int32 capacity = 0;
+                UHandle ring = chart ? MakeRing(td.data(), in, &capacity) : nullptr;
+                if (ring) {
+                    ObjField<be32>(heap, graph, kGraphThirdValueAt) = historyAt;
+                    StoreHandleSlot(*ds + historyAt + 12, ring);
+                }
+                const bool intensity = kind == 3 || kind == 4 || (kind >= 104 && kind <= 106);
+                if (intensity) {
+                    ObjField<be32>(heap, graph, kGraphSecondValueAt) = intensityAt;
+                    IntensityRec *irec = reinterpret_cast<IntensityRec *>(*ds + intensityAt);
+                    StoreHandleSlot(&irec->bitmap, DSNewHClr(8));
+                    BuildColorTable(heap, graph);
+                }
+                if (area && (!chart || ring))
+                    DrawAll(heap, graph, kind, td.data(), data, ring ? *ds + historyAt : nullptr, area, in);
+                if (ring) DSDisposeHandle(LoadHandleSlot(*ds + historyAt + 12));
+                if (intensity) {
+                    IntensityRec *irec = reinterpret_cast<IntensityRec *>(*ds + intensityAt);
+                    for (uint32 *slot : {&irec->bitmap, &irec->colorTable})
+                        if (UHandle h = LoadHandleSlot(slot)) DSDisposeHandle(h);
+                }
             }
             gCurWind = savedWind;
             gPort.clipRect = savedClip;

@@ -66,6 +66,7 @@ void setClipRect(const Rect *rect, WClipSave *save) {
 
 // Without the window layer nothing is ever redrawn.
 void invalRect(WindHandle, const Rect *) {}
+void scrollInval(WindHandle, const Rect *, int32, int32) {}
 
 }  // namespace dwindow_defaults
 

@@ -92,7 +92,11 @@ using DClipSave = WClipSave;
     X(void, setClipRect, (const Rect *rect, WClipSave *save))                              \
     /* Adds *rect (local coordinates) to the window's invalid area, to be */               \
     /* redrawn by its next update. Default: nothing. */                                    \
-    X(void, invalRect, (WindHandle window, const Rect *rect))
+    X(void, invalRect, (WindHandle window, const Rect *rect))                              \
+    /* The window's pixels inside *rect (local coordinates) were copied by */              \
+    /* (dh, dv): the part of its invalid area inside *rect moves with them, */             \
+    /* cut to *rect. Default: nothing. */                                                  \
+    X(void, scrollInval, (WindHandle window, const Rect *rect, int32 dh, int32 dv))
 
 QB_HOOK_STRUCT(DWindowHooks, QB_DWINDOW_HOOKS);
 

@@ -114,7 +114,14 @@ extern "C" void HostScrollRect(const Rect *r, int32 dh, int32 dv, int32 invalida
     }
     // Here |dh| and |dv| are below the rectangle's size, so every strip lies
     // inside r and fits its 16-bit fields.
-    if (CopyWithin(*r, dh, dv)) XEnqGraphicsExpose(Point{int16(dv), int16(dh)});
+    if (CopyWithin(*r, dh, dv)) {
+        XEnqGraphicsExpose(Point{int16(dv), int16(dh)});
+        // What was waiting to be redrawn moved with the pixels: the window's
+        // invalid area follows the copy, or a second scroll before the update
+        // would carry stale pixels out of the area that gets redrawn.
+        if (gCurWind && gPort.drawable == gDWindowHooks.xWindow(gCurWind))
+            gDWindowHooks.scrollInval(gCurWind, r, dh, dv);
+    }
 
     Rect vertical = *r, horizontal = *r;
     if (dh > 0) vertical.right = int16(r->left + dh);

@@ -400,7 +400,10 @@ bool Player::Bits(const uint8 *p, int32 length) {
     DBitsRec bits{};
     bits.length = dataLength;
     bits.source = Rect{0, 0, int16(height), int16(width)};
-    bits.dest = MapRect(bits.source);
+    // The pixels land where the record's own rectangle maps: a picture
+    // framed on the bits (as the intensity pictures are) draws them into its
+    // destination wherever the frame's top-left lies.
+    bits.dest = MapRect(r);
     bits.depth = int16(depth);
     bits.fore = MapFore(I32(p + 14));
     bits.back = MapBack(I32(p + 18));

@@ -1,12 +1,13 @@
 // The graphs layer: the graph class's drawing, value display and sizing,
 // the scales' sizing, the graph's data pointer, blink and property access,
-// and the plotting services they call (graphs/graphstandin.cpp), which draw
-// plot areas flat until the plotting itself exists. The program registers
+// and the legend and plotting services they call (the plot-area driver
+// itself: graphs/plotsup2.h). The program registers
 // them after the controls layer (AppInstallServices); tests of graphs and
 // scales do too.
 #pragma once
 
 #include "graphs/graph.h"
+#include "graphs/plotsup2.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
 #include "platform/qbrect.h"
@@ -54,19 +55,8 @@ void ResetChartScales(ObjHeap heap, int32 graph);
 // kept centred. Returns 0.
 int32 FitRoundScaleToRect(ObjHeap heap, int32 scale, const Rect *oldRect, const Rect *newRect);
 
-// ---- Plotting services (stand-ins until the plotting exists) ----
+// ---- Plotting services ----
 
-// Draws the plots into the plot area: the plot area itself, flat, for a
-// value update (full 0); then the plots of the graph's value mapped and
-// drawn over it (GraphMapAndDrawFlat). Returns 0.
-int32 StdGraphImmDraw(ObjHeap heap, int32 graph, const void *value, int32 full, int32 plotArea, int32 mode);
-// Maps the value of type td shown by a waveform graph (1-D and 2-D arrays,
-// waveform clusters) into the graph's plot records through its
-// first X and Y scales, without autoscaling, grid or fills, and draws the
-// plots clipped to the plot area; records beyond the data's plots are
-// emptied. Charts, intensity kinds and other shapes draw nothing.
-// Returns: 0; mgErrMemFull when plot records cannot be made.
-int32 GraphMapAndDrawFlat(ObjHeap heap, int32 graph, ConstTDPtr td, const void *value, int32 plotArea);
 // The sample and name rectangles of legend row (either may be null): rows
 // of the legend-entry label's height + 6 from the legend's top inset by 2;
 // the name column at the left, as wide as the graph's name width.

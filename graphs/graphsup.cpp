@@ -1,6 +1,7 @@
 // Plot-area helpers shared by the graph's drawing: the scroll test, the
 // grid pens and grid, and the eraser that brings plot areas back to their
 // fill colour and grid (on the window or in the chart pixmap).
+#include "controls/paneldraw.h"
 #include "graphs/graphsup.h"
 
 #include "graphics/color.h"
@@ -129,7 +130,7 @@ extern "C" void EraseChartPixmap(ObjHeap heap, int32 graph, const Point *where, 
             DPaintRect(&inside);
         } else if (id == kPartContent) {
             if (throughParts) {
-                DrawObjWithoutBackup(heap, part, nullptr, 0, 0);
+                DrawObjWithoutBackup(heap, part, nullptr, 0, kDrawNormal);
             } else {
                 Rect inside = ObjBounds(heap, part);
                 DInsetRect(&inside, 1, 1);

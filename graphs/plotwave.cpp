@@ -7,7 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "graphs/graphsup.h"
 #include "graphs/linmap.h"
+#include "graphs/plotsup2.h"
 #include "graphs/plotsupp.h"
 #include "graphs/scalelimits.h"
 #include "objects/fpobject.h"
@@ -19,7 +21,6 @@
 namespace {
 
 constexpr uint32 kAutoscaleX = 0x200000, kAutoscaleY = 0x400000;
-constexpr int32 kStripChart = 103;
 
 template <typename T>
 T Field(const uint8 *plot, int32 at) {
@@ -314,6 +315,19 @@ MgErr DeciMapChart(ObjHeap heap, int32 graph, int32 xScale, int32 yScale, uint8 
     ScaleData sx, sy;
     if (!GetScaleData(heap, ScaleDataRef(heap, xScale), &sx) || !GetScaleData(heap, ScaleDataRef(heap, yScale), &sy))
         return mgNoErr;
+    // A sweep chart whose new points lie before its window (the window was
+    // moved past them) goes back one width; the drawing moves it forward
+    // again once those points are drawn.
+    const int32 kind = graph ? int16(ObjField<be16>(heap, graph, kGraphKindAt)) : 0;
+    if ((kind == kSweepChart || kind == kSweepIntensityChart) && !gGraphBackedUp && !IsScrolling(heap, graph)) {
+        const float64 width = std::fabs(sx.min - sx.max);
+        if (float64(xIndex) < sx.min && float64(xIndex) < sx.max && sx.min >= width && sx.max >= width) {
+            sx.min -= width;
+            sx.max -= width;
+            PutScaleData(heap, ScaleDataRef(heap, xScale), sx);
+            gGraphBackedUp = 1;
+        }
+    }
     const PlotLayout &l = PlotRecordLayout();
     int32 old = std::clamp(Field<int32>(plot, l.mapped), 0, capacity);
     for (int32 at : {l.xPixels, l.yPixels}) {
@@ -376,7 +390,6 @@ MgErr DeciMapChart(ObjHeap heap, int32 graph, int32 xScale, int32 yScale, uint8 
     const int32 last = xIndex + count - 1;
     const float64 upper = std::fmax(sx.min, sx.max);
     if (!scrollAllowed || float64(last) <= upper) return mgNoErr;
-    const int32 kind = graph ? int16(ObjField<be16>(heap, graph, kGraphKindAt)) : 0;
     if (kind == kStripChart) {
         // Strip mode: scroll by exactly the pixels the newest point passed.
         const int16 lastPixel = n > 0 ? xp[n - 1] : PixelOf(sx, last);

@@ -124,7 +124,8 @@ fuzzers=(
   # spaced, walked, laid out, hit-tested and mapped.
   scale
   # Graph data's fuzzer: any type and value wired to a graph of any kind,
-  # its plots read, mapped, drawn and filled, its points read and found.
+  # its plots read, mapped, drawn and filled, its points read and found,
+  # and drawn by the plot-area driver in every update mode.
   graphdata
   # Preferences' fuzzer: a preference file read, the Preferences dialog shown
   # on every page and closed with OK, the file read back to equal settings.

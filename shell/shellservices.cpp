@@ -13,6 +13,7 @@
 #include "controls/structmouse.h"
 #include "exec/exechooks.h"
 #include "exec/shellhooks.h"
+#include "graphs/graphsettings.h"
 #include "graphs/graphpens.h"
 #include "graphics/image.h"
 #include "loader/loadhooks.h"
@@ -121,6 +122,13 @@ void ShellInstallEngineHooks() {
     pens.majorGridPen = [] { return gMajorGridPen; };
     pens.minorGridPen = [] { return gMinorGridPen; };
     GraphPensSetHooks(pens);
+    GraphSettings settings{};
+    settings.offscreenUpdates = [] { return gQBConfigSettings.offscreenUpdates; };
+    settings.smoothGraphMarkers = [] { return gQBConfigSettings.smoothGraphMarkers; };
+    settings.scrollingStripCharts = [] { return gScrollRectChart; };
+    settings.keepIntensityBitmap = [] { return gKeepBitmap; };
+    settings.scrollGraphCursors = [] { return gScrollGraphCursors; };
+    GraphSettingsSetHooks(settings);
     LoaderShellServices loader{};
     loader.tmpRsrcFile = TmpQBRsrcFile;
     LoaderShellSetHooks(loader);

@@ -65,6 +65,7 @@ extern "C" void WInstallDrawHooks(void) {
     hooks.updateRgn = [](WindHandle window) { return (*window)->xUpdateRgn; };
     hooks.setClipRect = WSetClipRect;
     hooks.invalRect = WInvalRect;
+    hooks.scrollInval = WScrollInvalid;
     DSetWindowHooks(hooks);
     ImageHooks images{};
     images.topLevel = [] { return gTopLevel; };

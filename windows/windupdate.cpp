@@ -329,6 +329,32 @@ extern "C" void WInvalRect(WindHandle window, const Rect *rect) {
     if (window) InvalOne(window, rect);
 }
 
+extern "C" void WScrollInvalid(WindHandle window, const Rect *rect, int32 dh, int32 dv) {
+    window = Resolve(window);
+    if (!window || !rect || (*window)->style == kWStyleOutsideList || !(*window)->xInvalRgn) return;
+    WindRec &w = **window;
+    const Point origin = gSaveOrigin.window == window ? gSaveOrigin.origin : OriginOf(w);
+    XRectangle xr;
+    if (!ToXRect(*rect, origin, &xr)) return;
+    WXRegion area = gXDoor.XCreateRegion(), moved = gXDoor.XCreateRegion();
+    if (area && moved) {
+        gXDoor.XUnionRectWithRegion(&xr, area, area);
+        gXDoor.XIntersectRegion(w.xInvalRgn, area, moved);
+        gXDoor.XOffsetRegion(moved, dh, dv);
+        gXDoor.XIntersectRegion(moved, area, moved);
+        gXDoor.XSubtractRegion(w.xInvalRgn, area, w.xInvalRgn);
+        gXDoor.XUnionRegion(w.xInvalRgn, moved, w.xInvalRgn);
+    } else {
+        DBPrintf("no memory for the scrolled %s region", "invalid");
+    }
+    if (area) gXDoor.XDestroyRegion(area);
+    if (moved) gXDoor.XDestroyRegion(moved);
+    if (gXDoor.XEmptyRegion(w.xInvalRgn)) {
+        gXDoor.XDestroyRegion(w.xInvalRgn);
+        w.xInvalRgn = nullptr;
+    }
+}
+
 extern "C" void WUpdate(WindHandle window) {
     if (gWM.updating) return;
     if (window == kWindAllVisible) {

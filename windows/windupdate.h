@@ -106,6 +106,13 @@ int32 WNeedsDraw(const Rect *rect);
 // event-handler or root window; a null window, a record outside the list or
 // an empty rectangle adds nothing.
 void WInvalRect(WindHandle window, const Rect *rect);
+// The window's pixels inside the local rectangle were copied by (dh, dv)
+// (a scroll): the part of its invalid area inside the rectangle moves by
+// the same distance, cut to the rectangle, so that stale pixels copied on
+// are redrawn where they now lie and the copy that replaced them is not.
+// The rest of the invalid area stays. A null window or rectangle, a record
+// outside the list or an empty rectangle changes nothing.
+void WScrollInvalid(WindHandle window, const Rect *rect, int32 dh, int32 dv);
 // Delivers the window's invalid area as one weWindDraw through
 // WDispatchEvent: where holds the top-left and global the bottom-right of
 // its bounding box in local coordinates. The area becomes the update region

@@ -36,6 +36,7 @@
 #include "graphics/drawtext.h"
 #include "graphics/drawwind.h"
 #include "graphics/image.h"
+#include "graphs/graphsettings.h"
 #include "graphs/graphpens.h"
 #include "loader/loaderuihooks.h"
 #include "loader/loadhooks.h"
@@ -140,6 +141,7 @@ namespace {
     T(EditSelHooks, QB_EDITSEL_HOOKS, gEditSelHooks, EditSelDefaultHooks, EditSelRestoreHooks)            \
     T(ClipboardServices, QB_CLIPBOARD_SERVICES, gClipboardServices, ClipboardDefaultHooks, ClipboardRestoreHooks) \
     T(GraphPens, QB_GRAPH_PENS, gGraphPens, GraphPensDefaultHooks, GraphPensRestoreHooks)                 \
+    T(GraphSettings, QB_GRAPH_SETTINGS, gGraphSettings, GraphSettingsDefaultHooks, GraphSettingsRestoreHooks)\
     T(HelpWindowLinks, QB_HELP_WINDOW_LINKS, gHelpWindowLinks, HelpLinksDefaultHooks, HelpLinksRestoreHooks)
 
 // A copy of every table, taken from the tables in force or put back over them.

@@ -594,6 +594,16 @@ TEST_F(Pict, BitsReachTheDrawableMapped) {
               "DrawBits 8 0 0 2 3 10 20 14 26 8 0 16777215 2 0 0 65535 0 0 1 0 0 65535\n");
 }
 
+// A bits record whose rectangle is not at 0, 0 (the picture framed on it)
+// fills the destination: its own rectangle is what is mapped.
+TEST_F(Pict, BitsAwayFromTheOriginFillTheirFramedDestination) {
+    const ImageID picture = PictureOf(
+        PictStream({Rec(29, P().I32(8).R(5, 7, 7, 10).I16(8).I32(0x000000).I32(0xFFFFFF).I16(0)
+                                .Raw({0, 1, 0, 0, 1, 0, 1, 0}))}),
+        Rect{5, 7, 7, 10});
+    EXPECT_EQ(Played(picture, Rect{10, 20, 14, 26}), "DrawBits 8 0 0 2 3 10 20 14 26 8 0 16777215 0 0\n");
+}
+
 // ---- Malformed pictures ----
 
 TEST_F(Pict, MalformedRecordsStopThePlaybackAndBadReferencesAreSkipped) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controls/ctlservices.h"
+#include "controls/paneldraw.h"
 #include "graphics/drawport.h"
 #include "graphics/recorddraw.h"
 #include "graphs/graph.h"
@@ -200,6 +201,20 @@ TEST_F(GraphSupTest, TheEraserPaintsThePlotAreasInsides) {
         EXPECT_EQ(Painted(), c.want);
         if (c.want.empty()) EXPECT_TRUE(drawing.Calls().empty());
     }
+}
+
+// Through the parts, the eraser draws each plot area as an object of the
+// panel, in the normal draw mode that a panel's Draw methods accept.
+int32 gAreaDrawMode = -1;
+TEST_F(GraphSupTest, TheEraserDrawsThePlotAreasThroughTheirParts) {
+    SetGrid(kNone, kNone);
+    const DPMethodEntry spy[] = {DPEntry<kSlotDraw>(kClassCosmetic, [](ObjHeap, int32, const void *, int32, int32 mode) {
+        gAreaDrawMode = mode;
+        return int32(0);
+    })};
+    ASSERT_EQ(DPRegisterMethods(spy, 1), mgNoErr);
+    EraseChartPixmap(p.heap, graph, nullptr, nullptr, 1);
+    EXPECT_EQ(gAreaDrawMode, kDrawNormal);
 }
 
 // The eraser repaints the grid of each area it erased, moved by the point.

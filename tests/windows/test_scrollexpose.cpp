@@ -68,7 +68,7 @@ protected:
         window_ = MakeWindow(kWStyleDocWindow, Rect{100, 100, 200, 300}, false);
         ASSERT_NE(window_, nullptr);
         WSetEventProc(window_, DrawStripes);
-        XMoveWindow(gDisplay, (*window_)->xWindow, 100, -kAbove);
+        XMoveWindow(gDisplay, (*window_)->xWindow, 100, -RowsOffScreen());
         Settle();
         WInvalRect(window_, &(*window_)->localRect);
         Settle();
@@ -101,14 +101,14 @@ protected:
     // reported), or "" when all do.
     std::string WrongRows() {
         const Rect local = (*window_)->localRect;
-        const int width = local.right - local.left, height = local.bottom - local.top - kAbove;
+        const int width = local.right - local.left, height = local.bottom - local.top - RowsOffScreen();
         const std::vector<uint32_t> pixels =
-            Pixels((*window_)->xWindow, 0, kAbove, unsigned(width), unsigned(height));
+            Pixels((*window_)->xWindow, 0, RowsOffScreen(), unsigned(width), unsigned(height));
         if (pixels.size() != size_t(width * height)) return "unreadable";
         std::string wrong;
         int reported = 0;
         for (int y = 0; y < height; y++) {
-            const int32 v = local.top + kAbove + y;
+            const int32 v = local.top + RowsOffScreen() + y;
             for (int x = 0; x < width; x++)
                 if (pixels[size_t(y * width + x)] != StripeAt(v)) {
                     if (reported++ < 4) wrong += " row " + std::to_string(v);
@@ -118,7 +118,16 @@ protected:
         return wrong;
     }
 
+    // The rows above the screen.
+    virtual int RowsOffScreen() const { return kAbove; }
+
     WindHandle window_ = nullptr;
+};
+
+// The same window wholly on screen: every scroll copies all it keeps.
+class ScrollOnScreen : public ScrollExpose {
+protected:
+    int RowsOffScreen() const override { return 0; }
 };
 
 TEST_F(ScrollExpose, TheWindowShowsItsStripesBeforeAnyScroll) {
@@ -157,6 +166,19 @@ TEST_F(ScrollExpose, ScrollsUpUncoverTheBottomRows) {
         EXPECT_EQ(Waiting(NoExpose), 1);
         ASSERT_TRUE(Drain());
         EXPECT_EQ(WrongRows(), "");
+    }
+}
+
+// Two scrolls before the update: the first one's invalidated strip still
+// holds stale pixels when the second copies them on, so the strip waiting
+// to be redrawn moves with them; the update then leaves no stale row, down
+// or up.
+TEST_F(ScrollOnScreen, TwoScrollsBeforeTheUpdateLeaveNoStaleStrip) {
+    ASSERT_EQ(WrongRows(), "");
+    for (const std::vector<int32> &twice : {std::vector<int32>{10, 20}, std::vector<int32>{-6, -9}}) {
+        ScrollDown(twice);
+        ASSERT_TRUE(Drain());
+        EXPECT_EQ(WrongRows(), "") << twice[0] << ", " << twice[1];
     }
 }
 

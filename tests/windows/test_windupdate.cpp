@@ -152,6 +152,37 @@ TEST_F(WindUpdate, OnlyARealAreaIsInvalidated) {
     }
 }
 
+// A copy of the pixels inside a rectangle moves the invalid area inside it
+// by the copy's distance, cut to the rectangle; what lies outside stays,
+// and a window with nothing invalid keeps nothing.
+TEST_F(WindUpdate, ACopyMovesTheInvalidAreaInsideItsRectangle) {
+    WindHandle w = Make();
+    ASSERT_NE(w, nullptr);
+    WSetOrigin(w, Point{100, 50});
+    const Rect scrolled{100, 50, 150, 150};
+    WScrollInvalid(w, &scrolled, 0, 10);
+    EXPECT_EQ((*w)->xInvalRgn, nullptr);
+
+    const Rect inside{110, 60, 120, 70}, leaving{140, 80, 150, 90}, outside{160, 60, 170, 70};
+    for (const Rect &r : {inside, leaving, outside}) WInvalRect(w, &r);
+    WScrollInvalid(w, &scrolled, 5, 10);
+    // In X coordinates (local less the origin {100, 50}).
+    struct Probe {
+        const char *what;
+        XRectangle r;
+        int in;
+    } probes[] = {
+        {"moved", {15, 20, 10, 10}, RectangleIn},
+        {"where it was", {10, 10, 5, 10}, RectangleOut},
+        {"moved past the rectangle", {35, 50, 10, 10}, RectangleOut},
+        {"left where it was", {30, 40, 10, 10}, RectangleOut},
+        {"outside the rectangle", {10, 60, 10, 10}, RectangleIn},
+    };
+    for (const Probe &p : probes)
+        EXPECT_EQ(gXDoor.XRectInRegion((*w)->xInvalRgn, p.r.x, p.r.y, p.r.width, p.r.height), p.in) << p.what;
+    EXPECT_TRUE(RectIs(RegionBox((*w)->xInvalRgn), Rect{20, 10, 70, 25}));
+}
+
 TEST_F(WindUpdate, AnInvalidationDuringTheDrawWaitsForTheNextUpdate) {
     WindHandle w = Make();
     ASSERT_NE(w, nullptr);

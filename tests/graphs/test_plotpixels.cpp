@@ -1,0 +1,250 @@
+// Charts and intensity graphs drawn by the plot-area driver on the 24, 16
+// and 8-bit screens of tests/withx.sh: a sweep chart's line and its red
+// sweep line ahead of the newest point; a strip chart after three updates,
+// scrolled so that its line ends at the right edge; a 3 x 5 intensity
+// graph's cells in the colours of its colour scale.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "controls/ctlservices.h"
+#include "graphics/drawwind.h"
+#include "graphs/graph.h"
+#include "graphs/graphservices.h"
+#include "graphs/graphsettings.h"
+#include "graphs/graphsup.h"
+#include "graphs/linmap.h"
+#include "graphs/markers.h"
+#include "graphs/plotfields.h"
+#include "graphs/plotsup2.h"
+#include "graphs/plotsup3.h"
+#include "graphs/plotsupp.h"
+#include "objects/dispatch.h"
+#include "objects/fpobject.h"
+#include "objects/parts.h"
+#include "objects/scalemap.h"
+#include "platform/qbmemory.h"
+#include "types/chartaccum.h"
+#include "types/datamgr.h"
+#include "types/tdtable.h"
+#include "tests/controls/typedpanel.h"
+#include "tests/objects/panelbuild.h"
+#include "tests/platform/scopedhooks.h"
+#include "tests/platform/platformtest.h"
+// X last: its macros must not reach the project's headers.
+#include "tests/graphics/xtest.h"
+#include "tests/graphics/xporttest.h"
+
+QB_PLATFORM_TESTS(complete);
+
+namespace {
+
+constexpr DColor kLine = 0x0000FF;
+
+// A graph on the screen's port: plot area 10..86 x 10..54 inside (its
+// rect one wider each side), X scale 0..span on pixels 10..86, Y scale
+// 0..100 on pixels 54..10, no grid, one plot drawn in blue.
+class PlotPixels : public XPortScreens {
+protected:
+    void SetUp() override {
+        XPortScreens::SetUp();
+        CtlInstallServices();
+        GraphInstallServices();
+        t = std::make_unique<TypedPanel>(p);
+    }
+    void TearDown() override {
+        if (priv) DeflateData(gTDTable[kGraphPrivateTD], t->At(priv), t->At(priv) + DataSize(gTDTable[kGraphPrivateTD]));
+        if (history) DSDisposeHandle(LoadHandleSlot(t->At(history + 12)));
+        if (intensity) {
+            IntensityRec *rec = reinterpret_cast<IntensityRec *>(t->At(intensity));
+            for (uint32 *slot : {&rec->bitmap, &rec->colorTable})
+                if (UHandle h = LoadHandleSlot(slot)) DSDisposeHandle(h);
+        }
+        if (markers) DSDisposeHandle(markers);
+        if (graph) {
+            if (const ImageID pixmap = ImageID(ObjField<be32>(p.heap, graph, kGraphImageAt))) IRelease(pixmap);
+        }
+        t.reset();
+        DPForgetRegisteredMethods();
+        XPortScreens::TearDown();
+    }
+    int32 Scale(int32 id, float64 min, float64 max, int16 pixStart, int16 pixEnd, int32 ord = 0) {
+        const int32 part = p.Part(graph, kClassScale, id, ord);
+        const int32 ref = t->Private(kScaleRecordSize, 8);
+        ObjField<be32>(p.heap, part, kScaleValueAt) = ref;
+        ScaleData s{};
+        s.min = s.start = min;
+        s.max = max;
+        s.inc = 1;
+        s.mult = 1;
+        s.pixStart = pixStart;
+        s.pixEnd = pixEnd;
+        EXPECT_TRUE(PutScaleData(p.heap, ref, s));
+        return part;
+    }
+    void MakeGraph(int32 kind, const char *type, float64 span) {
+        graph = t->Add(kClassGraph, type, Rect{0, 0, kHeight, kWidth}).ddo;
+        p.SetHalf(graph, kGraphKindAt, kind);
+        priv = t->Private(DataSize(gTDTable[kGraphPrivateTD]), 8);
+        ObjField<be32>(p.heap, graph, kGraphValueAt) = priv;
+        ObjField<be32>(p.heap, graph, kGraphXGridColorAt) = int32(kDColorNone);
+        ObjField<be32>(p.heap, graph, kGraphYGridColorAt) = int32(kDColorNone);
+        area = p.Part(graph, kClassCosmetic, kPartContent);
+        p.SetBounds(area, 9, 9, 55, 87);
+        ObjAt<CosmeticRec>(p.heap, area)->fore = kWhite;
+        ObjAt<CosmeticRec>(p.heap, area)->back = kWhite;
+        x = Scale(kPartXScale, 0, span, 10, 86);
+        y = Scale(kPartYScale, 0, 100, 54, 10);
+        ASSERT_EQ(SetNumPlots(p.heap, graph, 1, 1), mgNoErr);
+        uint8 *rec = PlotArrayRecord(GraphPlotArray(p.heap, graph), 0);
+        const uint32 colour = kLine;
+        std::memcpy(rec + PlotRecordLayout().lineColor, &colour, 4);
+    }
+    void MakeChart(int32 kind, float64 span, int32 capacity) {
+        MakeGraph(kind, "dbl", span);
+        history = t->Private(16, 4);
+        ObjField<be32>(p.heap, graph, kGraphThirdValueAt) = history;
+        UHandle ring = DSNewHClr(RingOffset() + 8 * capacity);
+        ASSERT_NE(ring, nullptr);
+        std::memcpy(*ring, &capacity, 4);
+        StoreHandleSlot(t->At(history + 12), ring);
+    }
+    void Append(std::initializer_list<float64> values) {
+        std::vector<float64> v(values);
+        VectorAccum(8, RingOffset(), v.data(), int32(v.size()), reinterpret_cast<ChartHistory *>(t->At(history)));
+    }
+    // Where the doubles start after the ring's capacity word.
+    static int32 RingOffset() { return AlignDatum(TD("dbl").data(), 4); }
+    int32 Display(const void *value = nullptr) {
+        ScopedValue<WindHandle> window(gCurWind, Handle());
+        return StdGraphImmDraw(p.heap, graph, value, 0, 0, 4);
+    }
+    // Whether the column h between rows top and bottom holds the colour.
+    bool ColumnHas(int32 h, int32 top, int32 bottom, DColor c) {
+        const uint32_t want = Reading(c);
+        for (int32 v = top; v < bottom; v++)
+            if (At(h, v) == want) return true;
+        return false;
+    }
+
+    PanelBuild p;
+    std::unique_ptr<TypedPanel> t;
+    int32 graph = 0, priv = 0, area = 0, x = 0, y = 0, history = 0, intensity = 0;
+    UHandle markers = nullptr;
+};
+
+// A sweep chart of 0..19 (4 pixels a point): the line joins the points
+// drawn so far, a red line stands just right of the newest point, and the
+// plot area beyond it stays white.
+TEST_P(PlotPixels, ASweepChartDrawsItsLineAndSweepLine) {
+    ASSERT_TRUE(Start(GetParam()));
+    GraphSettings settings{};
+    settings.offscreenUpdates = [] { return int32(0); };
+    ScopedHooks<GraphSettings> noPixmap(GraphSettingsSetHooks, GraphSettingsRestoreHooks, settings);
+    MakeChart(kSweepChart, 19, 100);
+    FillRaw(Rect{10, 10, 54, 86}, kWhite);
+    Append({0, 50, 100, 50});
+    Display();
+    Append({0, 50});
+    Display();
+    // Points 0..5 at pixels 10, 14, ... 30; the line rises to 100 (row 10) at 18.
+    for (int32 h : {12, 16, 22, 26}) EXPECT_TRUE(ColumnHas(h, 10, 54, kLine)) << h;
+    EXPECT_TRUE(ColumnHas(18, 10, 13, kLine));
+    EXPECT_TRUE(ColumnHas(31, 10, 54, kRed)) << "the sweep line";
+    for (int32 h : {40, 60, 80}) EXPECT_FALSE(ColumnHas(h, 10, 54, kLine)) << h;
+}
+
+// A strip chart of 0..9 (about 8 pixels a point) after three updates of
+// five points: it has scrolled through its ring pixmap so that the newest
+// point lies at the right edge, and the line runs unbroken across the
+// seam of the ring.
+TEST_P(PlotPixels, AStripChartScrollsToItsNewestPoint) {
+    ASSERT_TRUE(Start(GetParam()));
+    MakeChart(kStripChart, 9, 100);
+    FillRaw(Rect{10, 10, 54, 86}, kWhite);
+    for (int32 update = 0; update < 3; update++) {
+        Append({10, 90, 10, 90, 10});
+        Display();
+    }
+    ScaleData s{};
+    ASSERT_TRUE(GetScaleData(p.heap, ScaleDataRef(p.heap, x), &s));
+    EXPECT_NEAR(s.max, 14, 0.2);
+    // The zigzag fills the whole width: every column has the line.
+    for (int32 h = 12; h < 84; h += 6) EXPECT_TRUE(ColumnHas(h, 10, 54, kLine)) << h;
+    // The newest point (10, row 50) lies at the right edge.
+    EXPECT_TRUE(ColumnHas(85, 46, 54, kLine));
+}
+
+// A 3 x 5 intensity graph (values 0..14, the colour scale 0..14 from black
+// to white through its ramp): each cell is one colour, growing lighter
+// with its value, row 0 at the bottom.
+TEST_P(PlotPixels, AnIntensityGraphPaintsItsCells) {
+    ASSERT_TRUE(Start(GetParam()));
+    MakeGraph(3, "[,]dbl", 3);
+    const int32 ys = y;
+    ScaleData s{};
+    ASSERT_TRUE(GetScaleData(p.heap, ScaleDataRef(p.heap, ys), &s));
+    s.min = 0;
+    s.max = 5;
+    ASSERT_TRUE(PutScaleData(p.heap, ScaleDataRef(p.heap, ys), s));
+    const int32 colours = Scale(kPartColourScale, 0, 14, 0, 100);
+    ScaleData c{};
+    ASSERT_TRUE(GetScaleData(p.heap, ScaleDataRef(p.heap, colours), &c));
+    c.lowColor = 0x000000;
+    c.highColor = 0xFFFFFF;
+    ASSERT_TRUE(PutScaleData(p.heap, ScaleDataRef(p.heap, colours), c));
+    // The ramp runs from black at 0 to white at 14.
+    UPtr record = ScaleRecord(p.heap, colours);
+    ASSERT_EQ(ResizeMarkerList(record, 2), mgNoErr);
+    record = ScaleRecord(p.heap, colours);
+    markers = LoadHandleSlot(record + kScaleMarkersAt);
+    ASSERT_NE(markers, nullptr);
+    const struct {
+        float64 value;
+        uint32 colour;
+    } ramp[] = {{0, 0x000000}, {14, 0xFFFFFF}};
+    for (int32 k = 0; k < 2; k++) {
+        std::memcpy(*markers + kScaleMarkersFirstAt + k * kScaleMarkerSize, &ramp[k].value, 8);
+        std::memcpy(*markers + kScaleMarkersFirstAt + k * kScaleMarkerSize + 8, &ramp[k].colour, 4);
+    }
+    intensity = t->Private(int32(sizeof(IntensityRec)), 4);
+    ObjField<be32>(p.heap, graph, kGraphSecondValueAt) = intensity;
+    StoreHandleSlot(&reinterpret_cast<IntensityRec *>(t->At(intensity))->bitmap, DSNewHClr(8));
+    ASSERT_EQ(BuildColorTable(p.heap, graph), 0);
+    UHandle cells = DSNewHClr(8 + 15 * 8);
+    const int32 dims[2] = {3, 5};
+    std::memcpy(*cells, dims, 8);
+    for (int32 i = 0; i < 15; i++) {
+        const float64 v = i;
+        std::memcpy(*cells + 8 + 8 * i, &v, 8);
+    }
+    std::vector<uint64> slot(1, 0);
+    StoreHandleSlot(slot.data(), cells);
+    FillRaw(Rect{10, 10, 54, 86}, kGreen);
+    Display(slot.data());
+    DSDisposeHandle(cells);
+    // Cell (i, j) covers X i..i+1 (25 pixels each) and Y j..j+1 (8.8 pixels).
+    std::vector<uint32_t> seen;
+    for (int32 i = 0; i < 3; i++) {
+        for (int32 j = 0; j < 5; j++) {
+            const int32 h = 10 + 25 * i + 12, v = 54 - int32(8.8 * j + 4.4);
+            const uint32_t here = At(h, v);
+            EXPECT_EQ(At(h + 3, v + 2), here) << i << "," << j << ": a cell is one colour";
+            EXPECT_NE(here, Reading(kGreen)) << i << "," << j << ": the cell is painted";
+            seen.push_back(here);
+        }
+    }
+    // Darker cells first: the first is the darkest, the last the lightest.
+    auto light = [](uint32_t rgb) { return ((rgb >> 16) & 0xFF) + ((rgb >> 8) & 0xFF) + (rgb & 0xFF); };
+    EXPECT_LT(light(seen.front()), light(seen.back()));
+    EXPECT_LE(light(seen[0]), light(seen[5]));
+    EXPECT_LE(light(seen[5]), light(seen[10]));
+}
+
+const XPortScreen kColourScreens[] = {kXPortScreens[0], kXPortScreens[1], kXPortScreens[2]};
+INSTANTIATE_TEST_SUITE_P(Screens, PlotPixels, ::testing::ValuesIn(kColourScreens), ScreenParamName);
+
+}  // namespace
