@@ -360,6 +360,23 @@ TEST_F(PlotAreaTest, ACoveredChartRedrawsFromBeforeItsLastPoint) {
     }
 }
 
+// A strip chart whose plot area is covered does not paint new points: it
+// invalidates the area, keeps them pending and marks a redraw; the update
+// that follows maps them all.
+TEST_F(PlotAreaTest, ACoveredStripChartWaitsForTheUpdate) {
+    MakeChart(kStripChart, 100);
+    SetLimits(x, 0, 9, 10, 100);
+    AppendRun(0, 3);
+    p.SetFlags(area, kFPObjOverlapped);
+    EXPECT_EQ(Draw(), 0x20000);
+    EXPECT_EQ(History()->valid, 3);
+    EXPECT_NE(p.Flags(graph) & kGraphRedrawPending, 0u);
+    EXPECT_EQ(Draw(1) & 16, 0);
+    EXPECT_EQ(History()->valid, 0);
+    EXPECT_EQ(PlotX(0), (Xs{10, 20, 30}));
+    EXPECT_EQ(p.Flags(graph) & kGraphRedrawPending, 0u);
+}
+
 // History counters that do not fit the ring (a damaged or hostile record)
 // draw what the ring holds or nothing, never past it.
 TEST_F(PlotAreaTest, HostileHistoryCountersDrawWhatFits) {
