@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "app/programservices.h"
+#include "bench/benchlaunch.h"
 #include "loader/loadhooks.h"
 #include "platform/qberrors.h"
 #include "shell/appinit.h"
@@ -135,35 +136,18 @@ void BM_BareWindow(benchmark::State &state) {
 }
 BENCHMARK(BM_BareWindow)->Name("alert/two_buttons_100/reference")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The application body: the program's start-up, the end of the launch
-// served (without a document it asks for one and quits; the quit is
-// forgotten), the benchmarks, the shut-down.
-MgErr BenchMain() {
-    if (MgErr err = InitApp()) return err;
-    AppServeEvents(-1);
-    gWQuitFlag = 0;
+// The user's connection and event window, made after the start-up.
+void MakeUser() {
     gUser.input = XOpenDisplay(DisplayString(gDisplay));
     gUser.window = WCreate(kWStyleEventHandler, nullptr, UserProc, nullptr, 0, 0, 0);
     if (!gUser.input || !gUser.window) Fail("no second connection or event window");
-    benchmark::RunSpecifiedBenchmarks();
+}
+
+void DisposeUser() {
     WDestroy(gUser.window);
     XCloseDisplay(gUser.input);
-    UnInitApp();
-    return mgNoErr;
 }
 
 }  // namespace
 
-int main(int argc, char **argv) {
-    benchmark::Initialize(&argc, argv);
-    ProgramInstallServices(argv[0]);
-    WAppHooks hooks{};
-    hooks.appMain = BenchMain;
-    WAppSetHooks(hooks);
-    // The program's command line: no preference file of the user's.
-    char pref[] = "-pref", none[] = "";
-    char *args[] = {argv[0], pref, none, nullptr};
-    const MgErr err = WRunApp(3, args, nullptr, nullptr);
-    benchmark::Shutdown();
-    return err ? 1 : 0;
-}
+int main(int argc, char **argv) { return benchlaunch::RunInProgram(argc, argv, MakeUser, DisposeUser); }

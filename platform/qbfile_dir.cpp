@@ -15,6 +15,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbrsrc.h"
+#include "platform/qbrsrc_internal.h"
 #include "platform/qbsort.h"
 
 static const char kDBSource[] = "file_dir";
@@ -36,14 +37,12 @@ MgErr Reserve(UHandle h, int32 need, int32 step) {
     return AZSetHandleSize(h, size);
 }
 
-// Flags and type of the entry name in the folder open as dir. work is a copy
-// of the folder's path (null unless resource-file headers are read), to which
-// the name is appended while its header is read; *err is mgErrMemFull when
-// that fails or the header cannot be read for want of memory. Only a regular
-// file is opened for its header: opening a FIFO would block the listing,
-// opening a device may do anything.
-DirEntryInfo ExamineEntry(DIR *dir, const char *name, ConstPStr pname, FPath work, int32 options,
-                          MgErr *err) {
+// Flags and type of the entry name in the folder open as dir; with
+// kListRsrcTypes the type comes from a resource-file header when the file
+// has one. *err is mgErrMemFull when the header cannot be read for want of
+// memory. Only a regular file is opened for its header: opening a FIFO would
+// block the listing, opening a device may do anything.
+DirEntryInfo ExamineEntry(DIR *dir, const char *name, ConstPStr pname, int32 options, MgErr *err) {
     DirEntryInfo info = {0, 0};
     if (name[0] == '.') info.flags |= kIsHidden;
     struct stat st;
@@ -60,14 +59,10 @@ DirEntryInfo ExamineEntry(DIR *dir, const char *name, ConstPStr pname, FPath wor
     info.flags |= kIsFile;
     uint32 type = 0;
     bool fromHeader = false;
-    if ((options & kListRsrcTypes) && work && S_ISREG(st.st_mode)) {
-        if (FAppendName(work, pname) != mgNoErr) {
-            *err = mgErrMemFull;
-            return info;
-        }
+    // A file too short to hold a header is typed by its name alone.
+    if ((options & kListRsrcTypes) && S_ISREG(st.st_mode) && st.st_size >= kRsrcHeaderSize) {
         uint32 t = 0;
-        MgErr headerErr = RGetFileType(work, &t, nullptr);
-        FDirName(work, work);
+        const MgErr headerErr = RGetFileTypeAt(dirfd(dir), name, &t, nullptr);
         if (headerErr == mgErrMemFull) {
             // Not a file without a header: the listing would give a type
             // that the file does not have.
@@ -133,14 +128,6 @@ extern "C" MgErr FListDir2(FPath path, CPStrHandle names, UHandle types, int32 o
 
     MgErr err = AZSetHandleSize(AsHandle(names), kNamesStep);
     if (!err && types) err = AZSetHandleSize(types, kTypesStep);
-    // A copy of the folder path to which each name is appended in turn, when
-    // resource-file headers are read.
-    FPath work = nullptr;
-    if (!err && (options & kListRsrcTypes) && types) {
-        work = path;
-        err = FPathToPath(&work);
-        if (err) work = nullptr;
-    }
     if (err) {
         fsys::Closedir(dir);
         return err;
@@ -172,7 +159,7 @@ extern "C" MgErr FListDir2(FPath path, CPStrHandle names, UHandle types, int32 o
         memcpy(reinterpret_cast<uint8 *>(*names) + used, pname, len + 1);
         used += 1 + int32(len);
         if (types) {
-            DirEntryInfo info = ExamineEntry(dir, e->d_name, pname, work, options, &err);
+            DirEntryInfo info = ExamineEntry(dir, e->d_name, pname, options, &err);
             if (err) break;
             memcpy(*types + count * sizeof(DirEntryInfo), &info, sizeof info);
         }
@@ -180,7 +167,6 @@ extern "C" MgErr FListDir2(FPath path, CPStrHandle names, UHandle types, int32 o
         (*names)->cnt = count;
     }
     fsys::Closedir(dir);
-    if (work) FDisposePath(work);
     if (err) return err;
     AZSetHandleSize(AsHandle(names), used);
     if (types) AZSetHandleSize(types, count * int32(sizeof(DirEntryInfo)));

@@ -8,7 +8,11 @@
 
 #include <atomic>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "platform/qbfile_internal.h"
+#include "platform/qbfile_sys.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
@@ -557,6 +561,29 @@ extern "C" MgErr RMakeRsrcFileRefnum(RsrcFileRefnum *ref, int32 /*unused*/, File
  * Returns mgNoErr; mgErrRsrcFileNotFound when neither is a valid header or the file is too short;
  * file errors as returned.
  */
+namespace {
+
+// The header of the open file f, size bytes long (-1: not known yet), as
+// RGetFileType finds it.
+MgErr TypeHeader(File f, int64 size, RsrcFileHeader *hdr) {
+    bool valid = false;
+    MgErr err = ReadHeader(f, 0, hdr, &valid);
+    if (!err && !valid) {
+        int64 base = 0;
+        if (size < 0) {
+            int32 eof = 0;
+            err = FGetEOF(f, &eof);
+            size = eof;
+        }
+        if (!err) err = TrailerOffset(f, size, &base);
+        if (!err) err = ReadHeader(f, base, hdr, &valid);
+        if (!err && !valid) err = mgErrRsrcFileNotFound;
+    }
+    return err;
+}
+
+}  // namespace
+
 extern "C" MgErr RGetFileType(FPath path, uint32 *type, uint32 *creator) {
     if (type) *type = 0;
     if (creator) *creator = 0;
@@ -564,16 +591,34 @@ extern "C" MgErr RGetFileType(FPath path, uint32 *type, uint32 *creator) {
     File f = nullptr;
     if (MgErr err = fileimpl::OpenRegularForReading(path, &f)) return err;
     RsrcFileHeader hdr;
-    bool valid = false;
-    MgErr err = ReadHeader(f, 0, &hdr, &valid);
-    if (!err && !valid) {
-        int32 size = 0;
-        int64 base = 0;
-        err = FGetEOF(f, &size);
-        if (!err) err = TrailerOffset(f, size, &base);
-        if (!err) err = ReadHeader(f, base, &hdr, &valid);
-        if (!err && !valid) err = mgErrRsrcFileNotFound;
+    const MgErr err = TypeHeader(f, -1, &hdr);
+    FMClose(f);
+    if (err) return err;
+    if (type) *type = hdr.type;
+    if (creator) *creator = hdr.creator;
+    return mgNoErr;
+}
+
+MgErr RGetFileTypeAt(int dirFd, const char *name, uint32 *type, uint32 *creator) {
+    if (type) *type = 0;
+    if (creator) *creator = 0;
+    // As RGetFileType opens: a regular file only, never so that it could block.
+    errno = 0;
+    const int fd = fsys::Openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return fileimpl::ErrnoErr();
+    struct stat st;
+    if (fsys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        fsys::Close(fd);
+        return mgErrFileIO;
     }
+    if (st.st_size < kRsrcHeaderSize) {
+        fsys::Close(fd);
+        return mgErrRsrcFileNotFound;
+    }
+    File f = nullptr;
+    if (MgErr err = fileimpl::WrapDescriptor(fd, &f)) return err;
+    RsrcFileHeader hdr;
+    const MgErr err = TypeHeader(f, st.st_size, &hdr);
     FMClose(f);
     if (err) return err;
     if (type) *type = hdr.type;

@@ -379,3 +379,9 @@ int32 RsrcReadTrailer(const char *text, AppTrailer *trailer);
 // The same, telling a file that holds no trailer (mgNoErr, *valid false)
 // from one that cannot be read (the error, *valid false).
 MgErr RsrcReadTrailerFile(const char *text, AppTrailer *trailer, bool *valid);
+
+// RGetFileType of the entry name of the open folder dirFd (a link is
+// followed), without making its path: the listing's way to the kinds of a
+// folder's files. A file shorter than a header is not read.
+// Returns: as RGetFileType; mgErrFileIO for what is not a regular file.
+MgErr RGetFileTypeAt(int dirFd, const char *name, uint32 *type, uint32 *creator);

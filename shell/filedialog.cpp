@@ -181,9 +181,16 @@ MgErr FDList(FDState *st, FPath path, std::vector<FDEntry> *entries, bool *isLib
         int32 n = 0;
         memcpy(&n, *names, 4);
         const int64_t pairs = AZGetHandleSize(types) / 8;
-        for (int32 i = 0; i < n && i < pairs; i++) {
+        // The names are walked in order, each checked against the block's
+        // size (indexing each from the start would take time in the square
+        // of a large folder's count).
+        const int64_t size = AZGetHandleSize(reinterpret_cast<UHandle>(names));
+        const uint8 *base = reinterpret_cast<const uint8 *>(*names);
+        int64_t at = 4;
+        for (int32 i = 0; i < n && i < pairs && at < size && at + 1 + base[at] <= size; i++) {
             FDEntry e;
-            e.name = PText(CPStrIndex(names, i));
+            e.name.assign(reinterpret_cast<const char *>(base + at + 1), base[at]);
+            at += 1 + base[at];
             int32 words[2];
             memcpy(words, *types + 8 * i, 8);
             e.flags = words[0];

@@ -963,14 +963,35 @@ int RecordingOpen(const char *path, int flags, ...) {
     return kDefaultFileSys.open(path, flags, mode);
 }
 
-// Installs RecordingOpen for one scope.
+// The same for an open relative to a folder (a listing reading its files'
+// headers): the path recorded is the folder's followed by the name.
+int RecordingOpenat(int dirfd, const char *name, int flags, ...) {
+    va_list ap;
+    va_start(ap, flags);
+    mode_t mode = va_arg(ap, mode_t);
+    va_end(ap);
+    char folder[PATH_MAX] = {0};
+    const std::string link = "/proc/self/fd/" + std::to_string(dirfd);
+    const ssize_t n = readlink(link.c_str(), folder, sizeof folder - 1);
+    const std::string path = (n > 0 ? std::string(folder, size_t(n)) : std::string()) + "/" + name;
+    {
+        std::lock_guard<std::mutex> lock(gOpenedMutex);
+        gOpened.push_back(path);
+    }
+    if (gBeforeOpen) gBeforeOpen(path.c_str());
+    return kDefaultFileSys.openat(dirfd, name, flags, mode);
+}
+
+// Installs RecordingOpen and RecordingOpenat for one scope.
 struct OpenRecorder {
     OpenRecorder() {
         gOpened.clear();
         gFileSys.open = RecordingOpen;
+        gFileSys.openat = RecordingOpenat;
     }
     ~OpenRecorder() {
         gFileSys.open = kDefaultFileSys.open;
+        gFileSys.openat = kDefaultFileSys.openat;
         gBeforeOpen = nullptr;
     }
     std::vector<std::string> Opened() {
@@ -1021,6 +1042,7 @@ std::map<std::string, DirEntryInfo> ListWithHeaderTypes(const std::string &folde
 
 TEST_F(FileTest, ListingOpensOnlyRegularFilesForTheirHeaders) {
     WriteText(At("lib"), RsrcHeaderBytes("LIBR"));
+    WriteText(At("short"), "abc");  // too short to hold a header
     ASSERT_EQ(mkfifo(At("fifo").c_str(), 0600), 0);
     ASSERT_EQ(symlink(At("fifo").c_str(), At("fifolink").c_str()), 0);
     ASSERT_EQ(symlink("/dev/null", At("devlink").c_str()), 0);
@@ -1032,6 +1054,7 @@ TEST_F(FileTest, ListingOpensOnlyRegularFilesForTheirHeaders) {
         uint32 type;
     } cases[] = {
         {"lib", kIsFile | kHasType, FourCC("LIBR")},
+        {"short", kIsFile, 0},
         {"fifo", kIsFile, 0},
         {"fifolink", kIsLink | kIsFile, 0},
         {"devlink", kIsLink | kIsFile, 0},
@@ -1041,7 +1064,7 @@ TEST_F(FileTest, ListingOpensOnlyRegularFilesForTheirHeaders) {
         EXPECT_EQ(entries[c.name].flags, c.flags) << c.name;
         EXPECT_EQ(entries[c.name].type, c.type) << c.name;
     }
-    EXPECT_EQ(recorder.Opened(), std::vector<std::string>{At("lib")}) << "only the regular file is opened";
+    EXPECT_EQ(recorder.Opened(), std::vector<std::string>{At("lib")}) << "only the regular file that can hold a header is opened";
 }
 
 TEST_F(FileTest, ListingRefusesAFifoSwappedInJustBeforeTheOpen) {
