@@ -417,6 +417,22 @@ ConstTDPtr StorageTD(ConstTDPtr dataTD, ConstTDPtr recordTD, const int32 *count,
     return recordTD ? recordTD : dataTD;
 }
 
+// One record of a type without handles, whose flattened bytes all have a
+// fixed size: read in one piece and unflattened from memory, instead of a
+// read per field. The file is left behind the record, as a read through
+// the stream leaves it. Returns mgErrEOF for a record cut short.
+MgErr ReadFlatRecord(FileRefHandle rec, ConstTDPtr recordTD, void *data, int32 options) {
+    const int32 size = FlatSize2(recordTD, nullptr, options);
+    if (size <= 0) return UnFlattenRead(recordTD, static_cast<UPtr>(data), FileStreamRead, (*rec)->file, options);
+    UHandle bytes = AZNewHandle(size);
+    if (!bytes) return mgErrMemFull;
+    int32 got = 0;
+    MgErr err = FMRead((*rec)->file, size, &got, *bytes);
+    if (!err && UnFlatten(bytes, 0, recordTD, static_cast<UPtr>(data), size, options) != size) err = mgErrArg;
+    AZDisposeHandle(bytes);
+    return err;
+}
+
 // A datalog read: positioned at a record, then one record or an array of
 // them.
 MgErr ReadRecords(FileRefHandle rec, ConstTDPtr recordTD, int32 mode, int32 offset, const int32 *count,
@@ -426,7 +442,9 @@ MgErr ReadRecords(FileRefHandle rec, ConstTDPtr recordTD, int32 mode, int32 offs
     const int32 left = records - (*rec)->recordIndex;
     if (!count) {
         if (left <= 0) return mgErrEOF;
-        MgErr err = UnFlattenRead(recordTD, static_cast<UPtr>(data), FileStreamRead, (*rec)->file, options);
+        MgErr err = DataShape(recordTD) == 0 ? ReadFlatRecord(rec, recordTD, data, options)
+                                             : UnFlattenRead(recordTD, static_cast<UPtr>(data), FileStreamRead,
+                                                             (*rec)->file, options);
         if (!err) (*rec)->recordIndex++;
         return err;
     }

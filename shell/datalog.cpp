@@ -468,8 +468,10 @@ extern "C" MgErr VIDataLog(UHandle vi, int32 keepOpen) {
             err = FPWrite(LogRefnum(vi), ref.td(), kPosAtEnd, 0, ref.record(), RecordBuffer(vi, s), nullptr, 0);
     }
     FreeRecordValues(vi, s);
-    if (opened && !keepOpen) CloseLogFile(vi);
+    // Counted through the file still open, before a file this call opened
+    // is closed: counting a closed log opens it once more.
     if (!err) UpdateNumLogs(vi);
+    if (opened && !keepOpen) CloseLogFile(vi);
     return err;
 }
 

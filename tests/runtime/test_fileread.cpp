@@ -1023,4 +1023,57 @@ TEST_F(DatalogRWTest, FlatRecordsAsArrays) {
     EXPECT_EQ(FPClose(log), mgNoErr);
 }
 
+// A record without handles is read in one piece: its fields in place and
+// in byte order, the mark behind it for the next read, and a failed read
+// reported and harmless to the next.
+TEST_F(DatalogRWTest, FlatRecordsReadOneByOne) {
+    TDBlock td = TDBlock::Datalog("{i16, bool, dbl}");
+    const std::string name = Name("mixed");
+    PathGuard p(name);
+    FRefNum log = 0;
+    ASSERT_EQ(FPNewFile(p, denyNeither, nullptr, nullptr, td.h, 0, &log, 0), mgNoErr);
+    const int32 boolAt = AlignDatum(NthTDPtr(td.recordTD(), 1), 2);
+    const int32 dblAt = AlignDatum(NthTDPtr(td.recordTD(), 2), boolAt + 1);
+    struct Value {
+        int16 n;
+        uint8 b;
+        float64 x;
+    };
+    const Value values[] = {{0x0102, 1, 1.5}, {-2, 0, -1e300}, {7, 1, 0.25}};
+    for (const Value &v : values) {
+        uint8 data[24] = {};
+        memcpy(data, &v.n, 2);
+        data[boolAt] = v.b;
+        memcpy(data + dblAt, &v.x, 8);
+        ASSERT_EQ(fWrite(log, td.refTD(), 0, 0, td.recordTD(), data, nullptr, 0), mgNoErr);
+    }
+    // "<n> <b> <x>" of the record read at mode and offset, or the error.
+    auto read = [&](int32 mode, int32 offset, int32 *pos) {
+        uint8 data[24];
+        memset(data, 0xAA, sizeof data);
+        MgErr err = fRead(log, td.refTD(), mode, offset, nullptr, 0, nullptr, 0, pos, data, nullptr, nullptr, 0);
+        if (err) return "error " + std::to_string(err);
+        int16 n = 0;
+        float64 x = 0;
+        memcpy(&n, data, 2);
+        memcpy(&x, data + dblAt, 8);
+        return std::to_string(n) + " " + std::to_string(data[boolAt]) + " " + std::to_string(x);
+    };
+    int32 pos = -1;
+    EXPECT_EQ(read(0, 0, &pos), "258 1 1.500000");
+    EXPECT_EQ(pos, 1);
+    EXPECT_EQ(read(2, 0, &pos), std::string("-2 0 ") + std::to_string(-1e300));
+    EXPECT_EQ(pos, 2);
+    EXPECT_EQ(read(2, 0, &pos), "7 1 0.250000");
+    EXPECT_EQ(pos, 3);
+    EXPECT_EQ(read(2, 0, &pos), "error 4");
+
+    FSysFailNth(1, EIO, kSysRead);
+    EXPECT_EQ(read(0, 1, &pos), "error 6");
+    FSysDisarm();
+    EXPECT_EQ(read(0, 1, &pos), std::string("-2 0 ") + std::to_string(-1e300));
+
+    EXPECT_EQ(FPClose(log), mgNoErr);
+}
+
 }  // namespace
