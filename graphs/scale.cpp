@@ -31,11 +31,15 @@
 #include "platform/numtext.h"
 #include "platform/qberrors.h"
 #include "windows/textrec.h"
+#include "windows/eventq.h"
 #include "windows/windupdate.h"
 
 namespace {
 
 constexpr float64 kDegreesPerRadian = 57.2957795;
+// The angle step of a round scale's tick drag started with Shift down: a
+// quarter of a right angle.
+constexpr float64 kRoundTickAngleStep = 1.5707963267948966 * 0.25;
 
 bool NeedsDraw(ObjHeap heap, int32 part) {
     const Rect r = ObjBounds(heap, part);
@@ -191,6 +195,10 @@ int32 TickMouse(ObjHeap heap, int32 scale, int32 tick, int32 i, bool minor, Pane
                                : (flags & kScaleHorizontal) ? kCursorScaleHorizontal
                                                             : kCursorScaleVertical;
     if (a == kTrackMouse && (Closed(heap, scale) || (click && rings))) return kTrackHit;
+    // A drag on a round scale's tick keeps the angle step it was started
+    // with: an eighth of a half turn with Shift down, else none.
+    if (a == kTrackMouse && (flags & kScaleRound))
+        rec->scaleAngleStep = (ev->modifiers & kWModShift) ? kRoundTickAngleStep : 0;
     return a;
 }
 

@@ -317,6 +317,7 @@ struct ActionRec {
     uint32 textTrack = 0;      // kTextTrackGoesOn
     int32 trackObj = 0;        // the object DoTrack tracks
     int32 scaleLabel = 0;      // a slide's scale: the chosen label
+    float64 scaleAngleStep = 0;// a round scale's tick drag: the angle step (pi/8 with Shift, else 0)
     ActionIncrement inc;
     AttrParams *attr = nullptr;// action 27: the property to write
 };

@@ -3,7 +3,7 @@
 // test server, its windows are found by their titles, read back as pixels,
 // clicked through XTEST and closed with WM_DELETE_WINDOW. Window.vi (a
 // numeric control, an indicator and a Boolean on a panel larger than its
-// window) at 24, 16 and 8 bits; Broken.vi, whose subVI is missing;
+// window) and Scales.vi (a slide and a knob) at 24, 16 and 8 bits; Broken.vi, whose subVI is missing;
 // NoCode.vi, which has no code to run; and the sample application, built
 // to run long enough to be watched and stopped.
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -372,6 +373,143 @@ TEST_F(WindowVI, ScrollsByItsArrowsAndResizes) {
     wmclose::SendDeleteWindow(display(), w);
     EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
 }
+
+// ---- Scales.vi: a slide and a knob over their scales ----
+
+constexpr uint32_t kRed = 0xFF0000;
+
+// Where a panel point lies in a picture of its VI window: the panel's
+// top-left is the first pixel in the panel colour below the black line that
+// ends the window's fixed areas (down the middle; their own grey is near
+// the panel colour on a 16-bit screen), at the window's left edge.
+struct Origin {
+    int x = 0, y = 0;
+};
+Origin PanelOrigin(const Picture &p) {
+    auto edge = [&](int x, int y) { return Near(p.At(x, y), kBlack); };
+    auto panel = [&](int x, int y) { return Near(p.At(x, y), kPanelColour); };
+    Origin o;
+    const int mid = p.width / 2;
+    while (o.y + 1 < p.height && !(edge(mid, o.y) && panel(mid, o.y + 1))) o.y++;
+    o.y++;
+    while (o.x < p.width && !panel(o.x, o.y + 4)) o.x++;
+    return o;
+}
+
+class ScalesVI : public VIWindowTest, public ::testing::WithParamInterface<ScreenCase> {
+protected:
+    // Whether the picture has ink (black) at a panel point, or anywhere in
+    // the panel rectangle [left, right) x [top, bottom).
+    bool Ink(int h, int v) const { return Near(picture_.At(origin_.x + h, origin_.y + v), kBlack); }
+    bool InkIn(int left, int top, int right, int bottom) const {
+        for (int v = top; v < bottom; v++)
+            for (int h = left; h < right; h++)
+                if (Ink(h, v)) return true;
+        return false;
+    }
+    // The red pixels of the panel rectangle, as a box in panel coordinates.
+    bool RedBox(int left, int top, int right, int bottom, Box *box) const {
+        if (!picture_.Find(kRed, &box->left, &box->top, &box->right, &box->bottom, origin_.x + left,
+                           origin_.y + top, origin_.x + right, origin_.y + bottom))
+            return false;
+        box->left -= origin_.x, box->right -= origin_.x, box->top -= origin_.y, box->bottom -= origin_.y;
+        return true;
+    }
+
+    Picture picture_;
+    Origin origin_;
+};
+
+// Scales.vi shows its slide at 7 and its knob at 2.5 over scales of 0 to 10
+// labelled every 2, with a minor tick at each whole value; the thumbs are
+// red, the ticks and labels black. The slide's scale runs from row 180 (0)
+// up to row 50 (10), its ticks in columns 58 to 69 (minor ticks from 64),
+// its labels left of them from column 20; the knob's dial turns round (115,
+// 230) from the lower left (5/4 pi) clockwise through three quarters of a
+// turn, its ticks at radius 60 and its labels beyond them, its needle
+// centred 30 pixels out.
+TEST_P(ScalesVI, ShowTheirTicksLabelsAndThumbsAtTheirValues) {
+    ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
+    Start(QB_PROGRAM, {QB_SCALES_VI});
+    const Window w = WaitForWindow("Scales.vi");
+    ASSERT_NE(w, 0u) << child_->Output();
+    // The slide's thumb (24 x 10) and the knob's needle (8 x 8) are the
+    // only red on the panel: the picture checked is the first that shows
+    // both whole.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            picture_ = Take(w);
+            return picture_.Count(kRed) == 24 * 10 + 8 * 8;
+        },
+        30000))
+        << child_->Output();
+    origin_ = PanelOrigin(picture_);
+
+    // The slide's thumb centred on row 89, where 7 lies.
+    Box thumb;
+    ASSERT_TRUE(RedBox(0, 0, 120, 220, &thumb));
+    EXPECT_EQ(thumb.left, 70);
+    EXPECT_EQ(thumb.right, 94);
+    EXPECT_EQ(thumb.top, 84);
+    EXPECT_EQ(thumb.bottom, 94);
+    // A major tick and a label on the rows of 0, 2 ... 10; a minor tick
+    // alone (no label, nothing left of column 64) on the rows of the odd
+    // values.
+    for (int row : {180, 154, 128, 102, 76, 50}) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(Ink(58, row) && Ink(69, row)) << "major tick";
+        EXPECT_FALSE(Ink(58, row - 3) || Ink(58, row + 3));
+        EXPECT_TRUE(InkIn(20, row - 4, 57, row + 5)) << "label";
+    }
+    for (int row : {167, 141, 115, 89, 63}) {
+        SCOPED_TRACE(row);
+        EXPECT_TRUE(Ink(64, row) && Ink(69, row)) << "minor tick";
+        EXPECT_FALSE(Ink(62, row));
+        EXPECT_FALSE(InkIn(20, row - 4, 57, row + 5)) << "no label";
+    }
+
+    // The knob's needle centred on (104, 202): 2.5 is 3/8 pi round from
+    // the start, at 7/8 pi.
+    Box needle;
+    ASSERT_TRUE(RedBox(140, 0, 330, 220, &needle));
+    EXPECT_EQ(needle.left, 198);
+    EXPECT_EQ(needle.right, 206);
+    EXPECT_EQ(needle.top, 100);
+    EXPECT_EQ(needle.bottom, 108);
+    // Each even value has a tick where its direction crosses radius 60 (a
+    // level line of 10 pixels, moved out along the direction) and its label
+    // beyond; the odd values have no label.
+    const double pi = 3.141592653589793;
+    struct Position {
+        int value, v, h;  // the point at radius 60
+    } ticks[] = {{0, 157, 188}, {2, 106, 171}, {4, 61, 203}, {6, 61, 257}, {8, 106, 289}, {10, 157, 272}};
+    for (const Position &t : ticks) {
+        SCOPED_TRACE(t.value);
+        EXPECT_TRUE(InkIn(t.h - 10, t.v - 2, t.h + 11, t.v + 3)) << "tick";
+    }
+    auto labelInk = [&](int value, double spread) {
+        const double angle = 5 * pi / 4 - value * 3 * pi / 20;
+        for (int v = 20; v < 210; v++)
+            for (int h = 130; h < 330; h++) {
+                const double r = std::hypot(v - 115, h - 230);
+                const double off = std::remainder(std::atan2(115 - v, h - 230) - angle, 2 * pi);
+                if (r >= 68 && r <= 100 && std::fabs(off) < spread && Ink(h, v)) return true;
+            }
+        return false;
+    };
+    for (int value = 0; value <= 10; value++)
+        EXPECT_EQ(labelInk(value, value % 2 ? 0.1 : 0.35), value % 2 == 0) << "label of " << value;
+
+    wmclose::SendDeleteWindow(display(), w);
+    EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScalesVI,
+                         ::testing::Values(ScreenCase{0, kScreen24}, ScreenCase{1, kScreen16},
+                                           ScreenCase{2, kScreen8}),
+                         [](const ::testing::TestParamInfo<ScreenCase> &info) {
+                             return std::to_string(info.param.spec.depth) + "bits";
+                         });
 
 // ---- A VI whose subVI is missing ----
 

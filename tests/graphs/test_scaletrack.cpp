@@ -29,6 +29,7 @@
 #include "objects/scalemap.h"
 #include "objects/transact.h"
 #include "platform/qbmemory.h"
+#include "windows/eventq.h"
 #include "windows/textrec.h"
 #include "types/datamgr.h"
 #include "types/objlist.h"
@@ -408,6 +409,43 @@ TEST_F(ScaleMarkerDragTest, TicksShowTheDragCursorUnlessTheScaleIsClosed) {
     rec = ActionRec{};
     EXPECT_NE(Mouse(kPanelClick, 150, 22, path, &rec), kTrackMouse);
     EXPECT_EQ(Markers(), (std::vector<float64>{2, 5, 8}));
+}
+
+// The same scale made round (0 at the lower left, clockwise through three
+// quarters of a turn round (180, 22) at radius 30: 5 straight up, its tick
+// on the row above the one clicked above, moved out along its direction): a
+// drag started on a tick keeps the angle step, an
+// eighth of a half turn with Shift down, else 0; a linear scale's drag
+// keeps none.
+TEST_F(ScaleMarkerDragTest, ARoundScalesTickDragKeepsItsAngleStep) {
+    struct Case {
+        bool round;
+        int32 modifiers;
+        double step;
+    } cases[] = {{false, kWModShift, 0}, {true, kWModShift, kPi / 8}, {true, 0, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.round);
+        SCOPED_TRACE(c.modifiers);
+        if (c.round) {
+            ScaleData d{};
+            ASSERT_TRUE(GetScaleData(p.heap, s.ref, &d));
+            d.startAngle = 5 * kPi / 4;
+            d.sweepAngle = 3 * kPi / 2;
+            d.center = Point{180, 22};
+            d.radius = 30;
+            ASSERT_TRUE(PutScaleData(p.heap, s.ref, d));
+            p.SetFlags(s.scale, ObjAt(p.heap, s.scale)->flags | kScaleRound);
+        }
+        PathScope path;
+        ASSERT_TRUE(path.ok());
+        ActionRec rec;
+        rec.scaleAngleStep = -1;
+        PanelEvent ev{kPanelClick, Point{int16(c.round ? 149 : 150), 22}, c.modifiers};
+        rec.where = ev.where;
+        ASSERT_EQ(oMouse(p.heap, p.root, &ev, path.seg(), &rec), kTrackMouse);
+        EXPECT_EQ(rec.partID, kPartScale);
+        EXPECT_EQ(rec.scaleAngleStep, c.round ? c.step : -1);
+    }
 }
 
 // A slide of 0..3 whose scale is labelled at each whole value (label index

@@ -657,6 +657,31 @@ TEST_F(PanelFonts, APanelWhoseFontsDifferFromTheMachinesHasItsTextsLaidOutAgain)
     }
 }
 
+// A loaded graph finds its private data from the stored type position and
+// forgets the pixmap word stored with it; a chart (kind 103) is also marked
+// to reset its scales at its first display (flag 0x1000000), a graph (kind
+// 1) is not.
+TEST_F(HeapLoad, ALoadedChartResetsItsScalesAndHasNoPixmap) {
+    struct Case {
+        const char *variant;
+        uint32 resetFlag;
+    } cases[] = {{"chart_loads", 0x1000000}, {"graph_loads", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.variant);
+        UHandle vi = LoadVI(VIFile(c.variant), VIName(c.variant));
+        ASSERT_NE(vi, nullptr);
+        ASSERT_EQ(LoadFPHeap(vi), mgNoErr);
+        UHandle panel = VIGetPanelHeap(vi);
+        const int32 graph = LiveObjects(panel).back();
+        ASSERT_EQ(ObjDpID(reinterpret_cast<ObjHeap>(panel), graph), 94);
+        EXPECT_EQ(Word(panel, graph, 60), 0) << "no pixmap";
+        EXPECT_EQ(Word(panel, graph, 44), FieldOffset(vi, Word(panel, graph, 48)));
+        EXPECT_NE(Word(panel, graph, 44), 0);
+        EXPECT_EQ(uint32(Word(panel, graph, 0)) & 0x1000000u, c.resetFlag);
+        PurgeAll();
+    }
+}
+
 // A table asks for its description ('STRG' one above its base) and then its
 // font list ('HOBJ' two above); each stored font word becomes a live font
 // with a reference of its own (the application font: the file has no font

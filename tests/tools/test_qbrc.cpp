@@ -151,6 +151,35 @@ TEST(QbrcBodies, RecordFields) {
     EXPECT_TRUE(empty.resources[0].data.empty());
 }
 
+// Doubles, big-endian: decimal fractions and exponents, and whole numbers a
+// double holds exactly; integer fields refuse a fraction, and a number
+// beyond the doubles is refused.
+TEST(QbrcBodies, Float64Fields) {
+    ParsedFile f = CompileAndParse("resource 'REC ' 1 record { float64 0 -2 2.5 -0.25 1e3 3.5E-1 5e-1 int16 7 }\n");
+    ASSERT_EQ(f.resources.size(), 1u);
+    EXPECT_EQ(f.resources[0].data, Lit("\0\0\0\0\0\0\0\0"                 // 0
+                                       "\xC0\0\0\0\0\0\0\0"              // -2
+                                       "\x40\x04\0\0\0\0\0\0"            // 2.5
+                                       "\xBF\xD0\0\0\0\0\0\0"            // -0.25
+                                       "\x40\x8F\x40\0\0\0\0\0"          // 1000
+                                       "\x3F\xD6\x66\x66\x66\x66\x66\x66"  // 0.35
+                                       "\x3F\xE0\0\0\0\0\0\0"            // 0.5
+                                       "\0\x07"));
+    std::vector<uint8> image;
+    struct Case {
+        const char *body, *error;
+    } cases[] = {
+        {"int32 2.5", "t.r:1: 2.5 is not a whole number (int32)"},
+        {"float64 1e999", "t.r:1: 1e999 does not fit in a float64"},
+        {"float64 9007199254740993", "t.r:1: 9007199254740993 is not exactly a float64"},
+        {"float64 1.5x", "t.r:1: malformed number \"1.5x\""},
+        {"float64 1.5.2", "t.r:1: malformed number \"1.5.2\""},
+        {"float64 \"1\"", "t.r:1: expected a number after \"float64\", found \"1\""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Compile(std::string("resource 'REC ' 1 record { ") + c.body + " }\n", &image), c.error) << c.body;
+}
+
 // Panel scripts' records: lengths that count themselves, blocks with their
 // codes, nested, and Pascal strings padded to a multiple of 4 bytes.
 TEST(QbrcBodies, SizedGroupsBlocksAndPaddedStrings) {
@@ -415,18 +444,18 @@ TEST(QbrcErrors, FaultsNameTheFileAndLine) {
         {"resource 'STR#' 1 strings { \"a\" 5 }", "t.r:1: expected a text in double quotes or '}', found 5"},
         {"resource 'REC ' 1 record\n{ int64 5 }", "t.r:2: unknown field \"int64\""},
         {"resource 'REC ' 1 record { 5 }",
-         "t.r:1: expected a field (int8, int16, int32, uint8, uint16, uint32, fourcc, pstring, padded, hex, bits, "
+         "t.r:1: expected a field (int8, int16, int32, uint8, uint16, uint32, float64, fourcc, pstring, padded, hex, bits, "
          "legend, pixels, sized, block) or '}', found 5"},
         {"resource 'REC ' 1 record { int16 }", "t.r:1: expected a number after \"int16\", found '}'"},
         {"resource 'REC ' 1 record { int16 1\n", "t.r:2: expected a field (int8, int16, int32, uint8, uint16, uint32, "
-                                                  "fourcc, pstring, padded, hex, bits, legend, pixels, sized, block) "
+                                                  "float64, fourcc, pstring, padded, hex, bits, legend, pixels, sized, block) "
                                                   "or '}', found the end of the file"},
         {"resource 'REC ' 1 record { block { } }",
          "t.r:1: expected a four-character code after \"block\", found '{'"},
         {"resource 'REC ' 1 record { block 'DDOD' int16 1 }",
          "t.r:1: expected '{' after the block's code, found int16"},
         {"resource 'REC ' 1 record { sized { int16 1 }", "t.r:1: expected a field (int8, int16, int32, uint8, "
-                                                           "uint16, uint32, fourcc, pstring, padded, hex, bits, "
+                                                           "uint16, uint32, float64, fourcc, pstring, padded, hex, bits, "
                                                            "legend, pixels, sized, block) or '}', found the end "
                                                            "of the file"},
         {"resource 'REC ' 1 record { int8 128 }", "t.r:1: 128 does not fit in int8 (-128 to 127)"},

@@ -3,6 +3,7 @@
 // parser that stop at the first fault and name its file and line.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -22,6 +23,9 @@ struct Token {
     std::string spelling;   // as written, for messages
     bool negative = false;
     uint64 magnitude = 0;
+    // A decimal number with a fraction or an exponent: only float64 takes it.
+    bool real = false;
+    double realValue = 0;
     bool tooLarge = false;
     int line = 1;
 };
@@ -187,6 +191,12 @@ private:
         }
         size_t digits = fPos;
         while (fPos < fText.size() && IsWordChar(fText[fPos])) fPos++;
+        const bool hex = fPos - digits > 2 && fText[digits] == '0' && (fText[digits + 1] == 'x' || fText[digits + 1] == 'X');
+        if (!hex) {
+            bool real = false;
+            if (!LexReal(start, digits, &real)) return false;
+            if (real) return true;
+        }
         std::string body = fText.substr(digits, fPos - digits);
         std::string spelling = fText.substr(start, fPos - start);
         int base = 10;
@@ -206,8 +216,74 @@ private:
         return true;
     }
 
+    // A decimal number with a fraction or an exponent (digits, then '.' and
+    // digits, then 'e' or 'E', an optional sign and digits), from start (its
+    // sign) and digits (its first digit): the token becomes a real number and
+    // the position moves past it, and *real becomes true. *real stays false,
+    // the position at the end of the word already read, when the word is no
+    // such number (an integer, or a fault LexNumber reports). False for a
+    // fault: a number run on into letters or points, or beyond the doubles.
+    bool LexReal(size_t start, size_t digits, bool *real) {
+        const size_t wordEnd = fPos;
+        size_t at = digits;
+        auto run = [&] {
+            const size_t from = at;
+            while (at < fText.size() && fText[at] >= '0' && fText[at] <= '9') at++;
+            return at > from;
+        };
+        if (!run()) return true;
+        bool decimal = false;
+        if (at + 1 < fText.size() && fText[at] == '.' && fText[at + 1] >= '0' && fText[at + 1] <= '9') {
+            at++;
+            run();
+            decimal = true;
+        }
+        if (at < fText.size() && (fText[at] == 'e' || fText[at] == 'E')) {
+            const size_t mark = at++;
+            if (at < fText.size() && (fText[at] == '+' || fText[at] == '-')) at++;
+            if (run())
+                decimal = true;
+            else
+                at = mark;
+        }
+        if (!decimal) {
+            fPos = wordEnd;
+            return true;
+        }
+        if (at < fText.size() && (IsWordChar(fText[at]) || fText[at] == '.')) {
+            while (at < fText.size() && (IsWordChar(fText[at]) || fText[at] == '.')) at++;
+            return Fail(fLine, "malformed number \"" + fText.substr(start, at - start) + "\"");
+        }
+        fPos = at;
+        fTok.spelling = fText.substr(start, at - start);
+        errno = 0;
+        fTok.realValue = std::strtod(fTok.spelling.c_str(), nullptr);
+        if (errno == ERANGE && (fTok.realValue > 1 || fTok.realValue < -1))
+            return Fail(fLine, fTok.spelling + " does not fit in a float64");
+        fTok.real = true;
+        *real = true;
+        return true;
+    }
+
+    // The number token as a big-endian IEEE double: a real number, or an
+    // integer that a double holds exactly.
+    bool RealValue(std::vector<uint8> *out) {
+        double d = fTok.realValue;
+        if (!fTok.real) {
+            if (fTok.tooLarge || fTok.magnitude > (uint64(1) << 53))
+                return Fail(fTok.line, fTok.spelling + " is not exactly a float64");
+            d = double(fTok.magnitude);
+            if (fTok.negative) d = -d;
+        }
+        uint64 bits = 0;
+        std::memcpy(&bits, &d, 8);
+        AppendBigEndian(out, bits, 8);
+        return true;
+    }
+
     // The value of the number token in [lo, hi], or a fault naming `what`.
     bool Value(int64 lo, int64 hi, const std::string &what, int64 *v) {
+        if (fTok.real) return Fail(fTok.line, fTok.spelling + " is not a whole number (" + what + ")");
         bool inRange = !fTok.tooLarge && fTok.magnitude <= 0x100000000ULL;
         if (inRange) {
             *v = fTok.negative ? -int64(fTok.magnitude) : int64(fTok.magnitude);
@@ -367,7 +443,7 @@ private:
     bool ParseFields(std::vector<uint8> *out, int *legend) {
         while (fTok.kind != kClose) {
             if (fTok.kind != kWord)
-                return Fail(fTok.line, "expected a field (int8, int16, int32, uint8, uint16, uint32, fourcc, "
+                return Fail(fTok.line, "expected a field (int8, int16, int32, uint8, uint16, uint32, float64, fourcc, "
                                        "pstring, padded, hex, bits, legend, pixels, sized, block) or '}', found " +
                                            Describe(fTok));
             std::string field = fTok.text;
@@ -383,9 +459,10 @@ private:
             const IntField *intField = nullptr;
             for (const IntField &f : kIntFields)
                 if (field == f.word) intField = &f;
-            TokenKind operand = intField ? kNumber : kText;
+            const bool realField = field == "float64";
+            TokenKind operand = intField || realField ? kNumber : kText;
             if (field == "fourcc") operand = kCode;
-            if (!intField && field != "fourcc" && field != "pstring" && field != "padded" && field != "hex" &&
+            if (!intField && !realField && field != "fourcc" && field != "pstring" && field != "padded" && field != "hex" &&
                 field != "bits" && field != "pixels")
                 return Fail(line, "unknown field \"" + field + "\"");
             if (!Lex()) return false;
@@ -395,6 +472,8 @@ private:
                     if (!AppendBits(out)) return false;
                 } else if (field == "pixels") {
                     if (!AppendPixels(out, legend)) return false;
+                } else if (realField) {
+                    if (!RealValue(out)) return false;
                 } else if (intField) {
                     int64 v;
                     if (!Value(intField->lo, intField->hi, field, &v)) return false;
