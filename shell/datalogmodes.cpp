@@ -19,6 +19,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qbprintf.h"
 #include "shell/laterparts.h"
+#include "shell/statepnl.h"
 
 namespace {
 
@@ -155,9 +156,8 @@ extern "C" void SetVIRetrieve(UHandle vi) {
     ext->panelFlags = int16(kRetrieveKind);
     gPanelServices.heapApplyWindowStyle(panel);
     gPanelServices.panelUpdateWindow(panel);
-    const uint32 textID = gLaterPartServices.makeRecordDisplay(vi, panel);
+    SetupRetrieveText(reinterpret_cast<WindHandle>(PanelWindow(panel)), vi);
     VIRetrieveRecord *r = RetrieveRec(vi);
-    r->textID = textID;
     if (int32(r->current) >= count || int32(r->current) < 0) r->current = 0;
     VINotReservable(vi);
     gLaterPartServices.retrieveRun(vi);
@@ -175,11 +175,7 @@ extern "C" void ClearVIRetrieve(UHandle vi) {
             gLaterPartServices.purgeData(vi);
     }
     VISetExecFlags(vi, VIGetExecFlags(vi) & ~kVIExecRetrieveMode);
-    if (VIRetrieveRecord *r = RetrieveRec(vi)) {
-        const uint32 textID = r->textID;
-        r->textID = 0;
-        gLaterPartServices.removeRecordDisplay(vi, textID);
-    }
+    RemoveRetrieveText(vi);
     gShellServices.closeLogFile(vi);
     if (VIRetrieveRecord *r = RetrieveRec(vi)) {
         UHandle marks = r->deleteMarks.get();

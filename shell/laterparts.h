@@ -1,5 +1,5 @@
 // The shell's services that are not built yet, one table with a row each:
-// the state panel, the VI window's menu commands, menu updating and keys,
+// the VI window's menu commands, menu updating and keys,
 // datalogging, the about box
 // and the dialog manager. The VI window, the panel styles and the datalog
 // modes call them; each later piece of the shell registers its own rows
@@ -14,17 +14,6 @@
 #include "windows/menu.h"
 
 #define QB_LATER_PART_SERVICES(X)                                                                     \
-    /* State panel. draw: paints the panel's background in the */                                    \
-    /* "execPalette.background" colour and its separator line along the */                            \
-    /* bottom row. track: takes a click at where; ignored. idle: the */                               \
-    /* mouse rests over it; nothing. showTip, hideTip: its tip strip; */                              \
-    /* nothing. tool: the current tool; 0, the operate tool. */                                       \
-    X(void, drawStatePanel, (ObjHeap heap, const Rect *area))                                         \
-    X(void, trackStatePanel, (ObjHeap heap, Point where, int32 modifiers))                            \
-    X(void, statePanelIdle, (ObjHeap heap, Point where, int32 modifiers))                             \
-    X(void, showStateTipStrip, (ObjHeap heap))                                                        \
-    X(void, hideStateTipStrip, (ObjHeap heap))                                                        \
-    X(int32, getTool, (void))                                                                         \
     /* VI-window menus: a menu choice in a panel's window; 1 when handled, */                         \
     /* 0 declined (default). Menu updating before a menu shows; its result */                         \
     /* goes back to the window's sender; default: 1 for a running VI's */                             \
@@ -33,8 +22,9 @@
     X(int32, viUpdateMenus, (ObjHeap heap))                                                           \
     /* VI-window keys. enterKeyRule may rewrite a key event before the */                             \
     /* window sees it (default: nothing). viKey handles a key or key */                               \
-    /* repeat; non-zero is the window's answer. Default: the key goes to */                           \
-    /* the panel (DoKey) and the answer is 0. */                                                      \
+    /* repeat; non-zero is the window's answer. Default: the record- */                               \
+    /* number box of retrieval takes its keys, every other key goes to */                             \
+    /* the panel (DoKey), and the answer is 0. */                                                     \
     X(void, enterKeyRule, (WEvent *event, ObjHeap heap))                                              \
     X(int32, viKey, (WEvent *event, ObjHeap heap))                                                    \
     /* Datalogging: makes sure the VI has a usable log file, asking the */                            \
@@ -58,15 +48,10 @@
     /* logRecordCount: the records in the open log file (0). purgeData: */                            \
     /* deletes the records marked for deletion; nothing. retrieveRun: */                              \
     /* shows the current record on the panel; nothing. */                                             \
-    /* makeRecordDisplay: makes and activates the record-number display */                            \
-    /* of the panel, returning its text record's id (0: none); */                                     \
-    /* removeRecordDisplay removes it; nothing. */                                                    \
     X(MgErr, openLogFile, (UHandle vi))                                                               \
     X(int32, logRecordCount, (UHandle vi))                                                            \
     X(void, purgeData, (UHandle vi))                                                                  \
-    X(void, retrieveRun, (UHandle vi))                                                                \
-    X(uint32, makeRecordDisplay, (UHandle vi, UHandle panel))                                         \
-    X(void, removeRecordDisplay, (UHandle vi, uint32 textID))
+    X(void, retrieveRun, (UHandle vi))
 
 QB_HOOK_STRUCT(LaterPartServices, QB_LATER_PART_SERVICES);
 QB_HOOK_DECLARE(LaterPartServices, LaterParts);

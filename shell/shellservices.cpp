@@ -26,6 +26,7 @@
 #include "shell/appinit.h"
 #include "shell/appsettings.h"
 #include "shell/datalogmodes.h"
+#include "shell/statepnl.h"
 #include "shell/dialog.h"
 #include "shell/errtext.h"
 #include "shell/filedialog.h"
@@ -130,6 +131,7 @@ void ShellInstallEngineHooks() {
     ShellInstallVIWindow();
     ShellInstallPanelStyle();
     ShellInstallDatalogModes();
+    ShellInstallStatePanel();
     ShellInstallFileDialog();
     ShellInstallVIFileChoice();
     ShellInstallAlerts();

@@ -3,6 +3,7 @@
 // alert naming the VI and its log file (or saying it has none) only when
 // the user may be asked. The datalog's stand-in chooses no log file.
 #include "shell/datalogmodes.h"
+#include "shell/statepnl.h"
 
 #include <string>
 
@@ -123,7 +124,7 @@ namespace {
 // (opening fails with gOpenErr), counting what it is asked to do.
 int32 gRecords = 0;
 MgErr gOpenErr = mgNoErr;
-int32 gPurges = 0, gShown = 0, gDisplays = 0, gCloses = 0;
+int32 gPurges = 0, gShown = 0, gCloses = 0;
 bool gConfirm = true;
 
 class Retrieval : public LogPaths {
@@ -132,20 +133,12 @@ protected:
         LogPaths::SetUp();
         gRecords = 0;
         gOpenErr = mgNoErr;
-        gPurges = gShown = gDisplays = gCloses = 0;
+        gPurges = gShown = gCloses = 0;
         LaterPartServices later{};
         later.openLogFile = [](UHandle) { return gOpenErr; };
         later.logRecordCount = [](UHandle) { return gRecords; };
         later.purgeData = [](UHandle) { gPurges++; };
         later.retrieveRun = [](UHandle) { gShown++; };
-        later.makeRecordDisplay = [](UHandle, UHandle) {
-            gDisplays++;
-            return uint32(77);
-        };
-        later.removeRecordDisplay = [](UHandle, uint32 id) {
-            EXPECT_EQ(id, 77u);
-            gDisplays--;
-        };
         LaterPartsSetHooks(later);
         ShellServices shell{};
         shell.closeLogFile = [](UHandle) { gCloses++; };
@@ -207,7 +200,7 @@ TEST_F(Retrieval, RefusedWithAnAlertWhenNoLogFileOpensOrItIsEmpty) {
         EXPECT_EQ(VIGetExecFlags(vi.t.vi) & kVIExecRetrieveMode, 0u);
         EXPECT_EQ(vi.marks(), nullptr);
         EXPECT_EQ(gCloses, c.closes);
-        EXPECT_EQ(gDisplays, 0);
+        EXPECT_EQ(RetrieveText(vi.t.vi), nullptr);
         EXPECT_EQ(PanelHdrExt(VIGetPanelHeap(vi.t.vi))->panelFlags, 0x1B);
     }
     // With the datalogging stand-in itself.
@@ -229,12 +222,12 @@ TEST_F(Retrieval, EntersAndLeavesRetrieveMode) {
     ASSERT_NE(vi.marks(), nullptr);
     EXPECT_EQ(AZGetHandleSize(vi.marks()), 3);
     EXPECT_EQ(AnyRunsToDelete(vi.t.vi), 0);
-    EXPECT_EQ(vi.rec()->textID, 77u);
-    EXPECT_EQ(gDisplays, 1);
+    TH box = RetrieveText(vi.t.vi);
+    ASSERT_NE(box, nullptr) << "the record-number box is made";
     EXPECT_EQ(gShown, 1);
     EXPECT_NE(VIGetFlags(vi.up.vi) & kVIFlagNotReservable, 0u) << "the caller cannot reserve it";
     SetVIRetrieve(vi.t.vi);
-    EXPECT_EQ(gDisplays, 1) << "entering twice does nothing";
+    EXPECT_EQ(RetrieveText(vi.t.vi), box) << "entering twice does nothing";
 
     ClearVIRetrieve(vi.t.vi);
     EXPECT_TRUE(gAlerts.empty()) << "nothing marked, nothing asked";
@@ -242,7 +235,7 @@ TEST_F(Retrieval, EntersAndLeavesRetrieveMode) {
     EXPECT_EQ(VIGetExecFlags(vi.t.vi) & kVIExecRetrieveMode, 0u);
     EXPECT_EQ(PanelHdrExt(VIGetPanelHeap(vi.t.vi))->panelFlags, 0x1B);
     EXPECT_EQ(vi.marks(), nullptr);
-    EXPECT_EQ(gDisplays, 0);
+    EXPECT_EQ(RetrieveText(vi.t.vi), nullptr) << "the box goes with retrieval";
     EXPECT_EQ(gCloses, 1);
     EXPECT_EQ(VIGetFlags(vi.up.vi) & kVIFlagNotReservable, 0u);
 }
