@@ -29,6 +29,7 @@
 #include "shell/runonly.h"
 #include "shell/statepnl_internal.h"
 #include "shell/viwind.h"
+#include "shell/viwind_internal.h"
 #include "windows/tipstrip.h"
 #include "windows/windgeom.h"
 #include "windows/windupdate.h"
@@ -223,7 +224,7 @@ int32 TrackStateButton(Point origin, int32 row, bool pressedLook, int32 *longPre
     int32 result = 0;
     for (;;) {
         WEvent e{};
-        WGetTrackEvent(&e, TrackTimeout());
+        gVIWindCalls.getTrackEvent(&e, TrackTimeout());
         if (e.what == weTrackEnd) break;
         const Point pt = TrackPoint(window, e);
         const bool now = DPtInRect(&pt, &dest) != 0;

@@ -22,6 +22,7 @@
 #include "shell/datalog.h"
 #include "shell/statepnl_internal.h"
 #include "shell/viwind.h"
+#include "shell/viwind_internal.h"
 #include "windows/keys.h"
 #include "windows/textedit.h"
 #include "windows/textkeys.h"
@@ -394,7 +395,7 @@ extern "C" int32 TrackRetrieveArrows(const Rect *rect, Point pt, ObjHeap heap) {
     uint32 since = MilliSecs();
     for (;;) {
         WEvent e{};
-        WGetTrackEvent(&e, TrackTimeout());
+        gVIWindCalls.getTrackEvent(&e, TrackTimeout());
         if (e.what == weTrackEnd || e.what == weMouseUp) break;
         const Point at = TrackPoint(window, e);
         const bool now = DPtInRect(&at, &arrow) != 0;

@@ -12,12 +12,15 @@
 #include "exec/virecord.h"
 #include "graphics/recorddraw.h"
 #include "platform/qbmemory.h"
+#include "platform/qbtime.h"
 #include "shell/statepnl.h"
+#include "shell/viwind_internal.h"
 #include "windows/keys.h"
 #include "windows/textrec.h"
 #include "tests/graphics/drawcalls.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
+#include "tests/platform/scopedhooks.h"
 
 QB_PLATFORM_TESTS(complete);
 
@@ -180,6 +183,119 @@ TEST_F(StatePanel, FlatButtonsNarrowAndPressedFramesAreDrawnInside) {
         << "a row past the table";
 }
 
+// ---- Clicks ----
+
+// The tracking loops' events, played from a script: each moves the clock on
+// by its advance first; past the script tracking ends.
+struct TrackStep {
+    int32 what;
+    Point at;
+    uint32 advance;
+};
+std::vector<TrackStep> gScript;
+size_t gPlayed = 0;
+uint32 gNow = 50000;
+uint32 Now() { return gNow; }
+void PlayTrackEvent(WEvent *e, int32) {
+    *e = WEvent{};
+    if (gPlayed >= gScript.size()) {
+        e->what = weTrackEnd;
+        return;
+    }
+    const TrackStep &step = gScript[gPlayed++];
+    gNow += step.advance;
+    e->what = step.what;
+    e->global = WEventPointWord(step.at.v, step.at.h);
+}
+
+// A state panel at the window's top-left whose tracking loops play gScript.
+class Clicks : public StatePanel {
+protected:
+    void SetUp() override {
+        StatePanel::SetUp();
+        gScript.clear();
+        gPlayed = 0;
+    }
+    // A press at a point of the panel with the script after it. Returns
+    // TrackStatePanel's answer.
+    int32 Press(Point at, std::vector<TrackStep> script) {
+        gScript = std::move(script);
+        gPlayed = 0;
+        WEvent down{};
+        down.what = weMouseDown;
+        down.where = WEventPointWord(at.v, at.h);
+        return TrackStatePanel(&kPanel, &down, heap());
+    }
+    static Point Centre(int32 position) {
+        const Rect r = StatePositionRect(position);
+        return Point{int16((r.top + r.bottom) / 2), int16((r.left + r.right) / 2)};
+    }
+
+    static constexpr Rect kPanel{0, 0, 22, 400};
+    DrawRecorder drawing_;  // the buttons drawn pressed and normal
+    ScopedHooks<MilliSecsSource> clock_{SetMilliSecsSource, SetMilliSecsSource, Now};
+    ScopedHooks<VIWindCalls> calls_{VIWindCallsSetHooks, VIWindCallsRestoreHooks, [] {
+                                        VIWindCalls c{};
+                                        c.getTrackEvent = PlayTrackEvent;
+                                        return c;
+                                    }()};
+};
+
+// A paused run continues when the pause button (or the run button) is
+// released over it; released elsewhere, nothing happens. Only points in
+// the panel above its separator row are the panel's.
+TEST_F(Clicks, ReleasedInsideTheButtonOnly) {
+    const Point outside{10, 300};
+    struct Case {
+        const char *name;
+        int32 position;
+        std::vector<TrackStep> script;
+        uint32 wantPaused;
+    } cases[] = {
+        {"pause button released inside", 4, {{weMouseUp, Centre(4), 10}}, 0},
+        {"pause button left and released outside", 4, {{weMouseMove, outside, 10}, {weMouseUp, outside, 10}},
+         kVIExecPaused},
+        {"left and back, then released inside", 4,
+         {{weMouseMove, outside, 10}, {weMouseMove, Centre(4), 10}, {weMouseUp, Centre(4), 10}}, 0},
+        {"tracking cancelled", 4, {{weMouseMove, Centre(4), 10}}, kVIExecPaused},
+        {"run button released inside", 1, {{weMouseUp, Centre(1), 10}}, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VISetStateWord(vi, kVIStateActive);
+        VISetExecFlags(vi, kVIExecCreated | kVIExecPaused | kVIExecStepping);
+        EXPECT_EQ(Press(Centre(c.position), c.script), 1);
+        EXPECT_EQ(VIGetExecFlags(vi) & kVIExecPaused, c.wantPaused);
+        EXPECT_EQ(gPlayed, c.script.size()) << "the whole script tracked";
+    }
+    EXPECT_EQ(Press(Point{21, 38}, {}), 0) << "the separator row";
+    EXPECT_EQ(Press(Point{30, 38}, {}), 0) << "below the panel";
+}
+
+// Buttons that do nothing in the VI's state are not tracked at all.
+TEST_F(Clicks, ButtonsWithoutAnEffectAreNotTracked) {
+    struct Case {
+        const char *name;
+        int32 state, position;
+        uint32 exec, options;
+    } cases[] = {
+        {"abort of an idle VI", kVIStateIdle, 3, kVIExecCreated, 0},
+        {"continuous run of a broken VI", kVIStateBad, 2, kVIExecCreated, 0},
+        {"continuous run hidden", kVIStateIdle, 2, kVIExecCreated, 0x20},
+        {"pause of a broken VI", kVIStateBad, 4, kVIExecCreated, 0},
+        {"an erased place", kVIStateIdle, 6, kVIExecCreated, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VISetStateWord(vi, uint32(c.state));
+        VISetExecFlags(vi, c.exec);
+        VIRec(vi)->hiddenButtons = int16(c.options);
+        EXPECT_EQ(Press(Centre(c.position), {{weMouseUp, Centre(c.position), 10}}), 1);
+        EXPECT_EQ(gPlayed, 0u) << "not tracked";
+        EXPECT_EQ(VIGetExecFlags(vi), c.exec) << "nothing changed";
+    }
+}
+
 // ---- Retrieval ----
 
 class Retrieval : public StatePanel {
@@ -302,6 +418,62 @@ TEST_F(Retrieval, TheBoxTakesDigitsAndEditingKeysAndRefusesTheRest) {
     EXPECT_EQ(Rec()->edited, 1);
     VISetExecFlags(vi, kVIExecCreated);
     EXPECT_EQ(Key(vkAscii, '5'), 0) << "outside retrieval the key is the panel's";
+}
+
+// The arrows step at the press and again every 320 ms the pointer stays on
+// the arrow (time spent off it does not count), never past the records.
+class RetrievalArrows : public Retrieval {
+protected:
+    void SetUp() override {
+        Retrieval::SetUp();
+        gScript.clear();
+        gPlayed = 0;
+    }
+    std::string Hold(const char *typed, int32 up, std::vector<TrackStep> script) {
+        Type(typed);
+        gScript = std::move(script);
+        gPlayed = 0;
+        const Rect arrow = RetrieveArrowRect(up);
+        const Point at{int16(arrow.top + 2), int16(arrow.left + 2)};
+        EXPECT_EQ(TrackRetrieveArrows(&kPanel, at, heap()), 1);
+        return Box();
+    }
+    static Point OnArrow(int32 up) {
+        const Rect arrow = RetrieveArrowRect(up);
+        return Point{int16(arrow.top + 2), int16(arrow.left + 2)};
+    }
+
+    static constexpr Rect kPanel{0, 0, 22, 400};
+    DrawRecorder drawing_;  // the buttons drawn pressed and normal
+    ScopedHooks<MilliSecsSource> clock_{SetMilliSecsSource, SetMilliSecsSource, Now};
+    ScopedHooks<VIWindCalls> calls_{VIWindCallsSetHooks, VIWindCallsRestoreHooks, [] {
+                                        VIWindCalls c{};
+                                        c.getTrackEvent = PlayTrackEvent;
+                                        return c;
+                                    }()};
+};
+
+TEST_F(RetrievalArrows, StepWhileHeldAndStayWithinTheRecords) {
+    const Point off{10, 300};
+    EXPECT_EQ(Hold("1", 1, {{weMouseUp, OnArrow(1), 10}}), "2") << "a click steps once";
+    EXPECT_EQ(Hold("1", 1, {{weMouseIdle, OnArrow(1), 319}, {weMouseUp, OnArrow(1), 0}}), "2");
+    EXPECT_EQ(Hold("1", 1, {{weMouseIdle, OnArrow(1), 320}, {weMouseUp, OnArrow(1), 0}}), "3");
+    EXPECT_EQ(Hold("1", 1,
+                   {{weMouseMove, off, 10}, {weMouseIdle, off, 400}, {weMouseMove, OnArrow(1), 0},
+                    {weMouseIdle, OnArrow(1), 319}, {weMouseUp, OnArrow(1), 0}}),
+              "2")
+        << "time off the arrow does not count";
+    EXPECT_EQ(Hold("3", 1,
+                   {{weMouseIdle, OnArrow(1), 320}, {weMouseIdle, OnArrow(1), 320}, {weMouseUp, OnArrow(1), 0}}),
+              "4")
+        << "no record past the last";
+    EXPECT_EQ(Hold("0", 0, {{weMouseIdle, OnArrow(0), 320}, {weMouseUp, OnArrow(0), 0}}), "0")
+        << "held down at record 0";
+    EXPECT_EQ(Hold("2", 0, {{weMouseUp, OnArrow(0), 10}}), "1");
+    Type("2");
+    gScript = {{weMouseUp, off, 0}};
+    EXPECT_EQ(TrackRetrieveArrows(&kPanel, Point{10, 60}, heap()), 0) << "beside the arrows";
+    EXPECT_EQ(Box(), "2");
 }
 
 }  // namespace
