@@ -543,7 +543,8 @@ extern "C" void SetTextObjMode(ObjHeap heap, int32 on) {
     if (!heap) return;
     const uint32 flags = uint32((*heap)->flags);
     (*heap)->flags = on ? flags | kHeapFlagTextEditing : flags & ~kHeapFlagTextEditing;
-    if (!VIOf(heap)) return;
+    // A heap on its way out (a focused label unloading with it) draws nothing.
+    if (!VIOf(heap) || (flags & kHeapFlagDisposing)) return;
     DrawPort port(heap);
     if (port) DrawVIStateButton(Origin(port.panel()), GetStateButton(heap, 0), kStateLookNormal, heap);
 }
