@@ -66,6 +66,16 @@ int32 BoxText(TH t, char *out, int32 room) {
 
 void SelectAll(TH t) { TSelectText(t, 0, 0x7FFFFFFF); }
 
+// Keeps the box at its place in the state panel sp, which moves with the
+// window's origin when the panel scrolls.
+void PlaceBox(TH t, const Rect &sp) {
+    if (!t) return;
+    Rect outer{}, dest{};
+    TGetRect(t, &outer, &dest);
+    const Rect want = RetrieveBoxRect(sp);
+    if (!DEqualRect(&outer, &want)) TSetRect(t, &want);
+}
+
 // The range text: " [0..%ld]" with the last record number.
 std::string RangeText(UHandle vi) {
     uint8 format[256];
@@ -135,6 +145,7 @@ void DrawRetrieveInfo(ObjHeap heap, const Rect &sp) {
     const Rect frame{int16(box.top - 1), int16(box.left - 1), int16(box.bottom + 1), int16(box.right + 1)};
     DSelectNormPen(kBlack, kBlack);
     DFrameRect(&frame);
+    PlaceBox(t, sp);
     if (t) {
         PaintRect(box, kWhite);
         TDraw(t);
@@ -165,6 +176,7 @@ void RetrievalClick(ObjHeap heap, UHandle vi, const Rect &sp, Point pt, int32 mo
         DBAssert(kDBSource, __LINE__, "a retrieve record in retrieval");
         return;
     }
+    PlaceBox(RetrieveText(vi), sp);
     if (TH t = RetrieveText(vi); t && TIdle(t, &pt) != kTIdleOutside) {
         if (InstalledTextObj(heap)) EmptyText(heap);
         Point at = pt;
@@ -335,6 +347,7 @@ extern "C" void SetRunNum(UHandle vi, int32 n) {
     SelectAll(t);
     ObjHeap heap = reinterpret_cast<ObjHeap>(VIGetPanelHeap(vi));
     DrawPort port(heap);
+    if (port) PlaceBox(t, port.panel());
     TActivate(t, 0);
     if (!port) return;
     DSelectNormPen(kBlack, kBlack);
