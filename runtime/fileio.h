@@ -92,6 +92,12 @@ MgErr FPFlush(FRefNum refnum);
 // and kNotADatalogErr for one that is; the error of bringing the stored
 // descriptor to the current form.
 MgErr FPReadDatalogHeader(File fd, int32 *notADatalog, UHandle tdBase, int32 tdOffset, int32 *version);
+// Makes the empty file open in refnum (one the caller opened otherwise, as
+// the new file of a replacement) a datalog of the record type at tdBase and
+// tdOffset: its header and record descriptor are written at its start.
+// Returns: mgNoErr; mgErrArg for a dead refnum or a descriptor that makes
+// no datalog; the file manager's error.
+MgErr FPStartDatalog(FRefNum refnum, UHandle tdBase, int32 tdOffset);
 // Rewrites the open version 2 datalog of refnum as version 3 and reopens it
 // with the modes.
 // Returns: mgNoErr; the first error (the old file is then whole).

@@ -199,6 +199,15 @@ extern "C" MgErr FPNewFile(FPath path, int32 denyMode, LStrHandle group, const i
     return err;
 }
 
+extern "C" MgErr FPStartDatalog(FRefNum refnum, UHandle tdBase, int32 tdOffset) {
+    File fd = nullptr;
+    if (FRefNumToFD(refnum, &fd)) return mgErrArg;
+    ConstTDPtr record = DatalogRecordTDAt(tdBase, tdOffset);
+    if (!record) return mgErrArg;
+    if (MgErr err = FMSeek(fd, 0, fStart)) return err;
+    return WriteNewHeader(fd, const_cast<TDPtr>(record));
+}
+
 extern "C" MgErr RTFPNewFile(FPath path, int32 denyMode, LStrHandle group, const int16 *permissions, UHandle tdBase,
                              int32 tdOffset, FRefNum *refnum, int32 replace) {
     MgErr err = FPNewFile(path, denyMode, group, permissions, tdBase, tdOffset, refnum, replace);

@@ -40,7 +40,6 @@
 #include "shell/appinit.h"
 #include "shell/appmanagers.h"
 #include "shell/appmenu.h"
-#include "shell/appstandin.h"
 #include "shell/folders.h"
 #include "shell/helpwind.h"
 #include "loader/loadprogress.h"
@@ -574,6 +573,5 @@ void AppInstallServices(const char *appFileName) {
     GraphInstallServices();
     ShellInstallEngineHooks();
     HelpInstallServices();
-    AppInstallStandIns();
     AppInstallMain();
 }

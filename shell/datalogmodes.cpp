@@ -1,6 +1,6 @@
 // The log path checked before a run that logs at completion, and the alert
-// when it cannot be used. The datalog itself answers through the later
-// parts' table (shell/laterparts.h) until it is built.
+// when it cannot be used; entering and leaving retrieval over the datalog's
+// files (shell/datalog.h).
 #include "shell/datalogmodes.h"
 
 #include "exec/datalogmode.h"
@@ -18,6 +18,7 @@
 #include "platform/qbdebug.h"
 #include "platform/qbmemory.h"
 #include "platform/qbprintf.h"
+#include "shell/datalog.h"
 #include "shell/laterparts.h"
 #include "shell/statepnl.h"
 
@@ -100,9 +101,9 @@ void AlertWithDetail(int32 id, int32 item, int32 detail) {
 
 // Reads the record count of the open log file into the datalog record.
 int32 RefreshRecordCount(UHandle vi) {
-    const int32 n = gLaterPartServices.logRecordCount(vi);
-    if (VIDatalogRecord *log = DatalogRec(vi)) log->recordCount = n;
-    return n;
+    UpdateNumLogs(vi);
+    VIDatalogRecord *log = DatalogRec(vi);
+    return log ? int32(log->recordCount) : 0;
 }
 
 // A zeroed delete mark per record, in place of the old marks; false when
@@ -123,7 +124,7 @@ bool RenewDeleteMarks(UHandle vi, int32 count) {
 // the alert of a file that cannot be opened (item `item` of the retrieval
 // strings) or holds no records (closed again).
 int32 OpenForRetrieval(UHandle vi, int32 item) {
-    const MgErr err = gLaterPartServices.openLogFile(vi);
+    const MgErr err = OpenLogFile(vi, 0, 0);
     if (err != mgNoErr) {
         AlertWithDetail(kDatalogRetrieveStringsID, item, err == mgErrDatalogType ? kWrongTypeItem : kCannotOpenItem);
         return -1;
@@ -131,7 +132,7 @@ int32 OpenForRetrieval(UHandle vi, int32 item) {
     const int32 count = RefreshRecordCount(vi);
     if (count <= 0) {
         AlertWithDetail(kDatalogRetrieveStringsID, item, kNoRecordsItem);
-        gShellServices.closeLogFile(vi);
+        CloseLogFile(vi);
         return -1;
     }
     return count;
@@ -146,7 +147,7 @@ extern "C" void SetVIRetrieve(UHandle vi) {
     const int32 count = OpenForRetrieval(vi, kCannotRetrieveItem);
     if (count < 0) return;
     if (!RenewDeleteMarks(vi, count)) {
-        gShellServices.closeLogFile(vi);
+        CloseLogFile(vi);
         return;
     }
     gPanelServices.fpEndTextEdit(panel);
@@ -160,7 +161,7 @@ extern "C" void SetVIRetrieve(UHandle vi) {
     VIRetrieveRecord *r = RetrieveRec(vi);
     if (int32(r->current) >= count || int32(r->current) < 0) r->current = 0;
     VINotReservable(vi);
-    gLaterPartServices.retrieveRun(vi);
+    RetrieveRun(vi);
 }
 
 extern "C" void ClearVIRetrieve(UHandle vi) {
@@ -172,11 +173,11 @@ extern "C" void ClearVIRetrieve(UHandle vi) {
         AppIndString(kConfirmButtonsID, 2, "Yes", yes);
         AppIndString(kConfirmButtonsID, 1, "No", no);
         if (TwoButtonAlert(kAlertPStr, message, yes, no, 1, kAlertCentre, kAlertCentre))
-            gLaterPartServices.purgeData(vi);
+            PurgeData(vi);
     }
     VISetExecFlags(vi, VIGetExecFlags(vi) & ~kVIExecRetrieveMode);
     RemoveRetrieveText(vi);
-    gShellServices.closeLogFile(vi);
+    CloseLogFile(vi);
     if (VIRetrieveRecord *r = RetrieveRec(vi)) {
         UHandle marks = r->deleteMarks.get();
         r->deleteMarks = nullptr;
@@ -200,10 +201,10 @@ extern "C" void BindLogFile(UHandle vi) {
     FPath old = reinterpret_cast<FPath>(log->logPath.get());
     if (old && FPathToPath(&old) != mgNoErr) old = nullptr;
     const bool retrieving = InRetrieveMode(vi);
-    if (retrieving) gShellServices.closeLogFile(vi);
-    if (gLaterPartServices.checkDatalogPath(vi, 1, 1, 1) != mgNoErr) {
+    if (retrieving) CloseLogFile(vi);
+    if (CheckDatalogPath(vi, 1, 1, 1, 1) != mgNoErr) {
         DBPrintf("BindLogFile: the chosen log file cannot be used");
-        if (retrieving && gLaterPartServices.openLogFile(vi) == mgNoErr) RefreshRecordCount(vi);
+        if (retrieving && OpenLogFile(vi, 0, 0) == mgNoErr) RefreshRecordCount(vi);
         if (old) FDisposePath(old);
         return;
     }
@@ -213,13 +214,13 @@ extern "C" void BindLogFile(UHandle vi) {
         return;
     }
     const int32 current = int32(RetrieveRec(vi)->current);
-    MgErr err = gLaterPartServices.openLogFile(vi);
+    MgErr err = OpenLogFile(vi, 0, 0);
     if (err != mgNoErr) {
         AlertWithDetail(kDatalogLoggingStringsID, kLogBindFailedItem, kLogFileIsItem);
         if (old) {
             log = DatalogRec(vi);
             FPath now = reinterpret_cast<FPath>(log->logPath.get());
-            if (now && FPathCpy(now, old) == mgNoErr) err = gLaterPartServices.openLogFile(vi);
+            if (now && FPathCpy(now, old) == mgNoErr) err = OpenLogFile(vi, 0, 0);
         }
         if (err != mgNoErr) {
             if (old) FDisposePath(old);
@@ -245,11 +246,11 @@ extern "C" void RefreshRetrievePanel(UHandle vi, int32 n) {
     r->current = n >= count ? count - 1 : n;
     if (int32(r->current) < 0) r->current = 0;
     if (UHandle panel = VIGetPanelHeap(vi)) gPanelServices.drawStateButtons(panel);
-    gLaterPartServices.retrieveRun(vi);
+    RetrieveRun(vi);
 }
 
 extern "C" int32 ShellPrepareLogPath(UHandle vi, int32 interactive) {
-    if (!vi || gLaterPartServices.checkDatalogPath(vi, 0, 0, interactive) == mgNoErr) return 0;
+    if (!vi || CheckDatalogPath(vi, 0, 0, 0, interactive) == mgNoErr) return 0;
     if (interactive) AlertUnusableLog(vi);
     return 1;
 }

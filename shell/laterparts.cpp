@@ -28,16 +28,14 @@ int32 viKey(WEvent *event, ObjHeap heap) {
     DoKey(event, heap);
     return 0;
 }
-MgErr checkDatalogPath(UHandle, int32, int32, int32) { return mgErrCancelled; }
 void showAboutBox() {}
 int32 dlgFilterVIEvents(WEvent *, ObjHeap) { return 0; }
 int32 dlgGetHotKey(ObjHeap, int32) { return 0; }
 void dlgInvalHotCtl(ObjHeap, int32) {}
 MenuHandle defaultMenuBar(int32) { return nullptr; }
-MgErr openLogFile(UHandle) { return mgErrFileNotFound; }
-int32 logRecordCount(UHandle) { return 0; }
-void purgeData(UHandle) {}
-void retrieveRun(UHandle) {}
+int32 retrieveText(UHandle, PStr) { return 0; }
+void setRunNum(UHandle, int32) {}
+void invalRetrieveTime(UHandle) {}
 
 }  // namespace laterpartsdefaults
 

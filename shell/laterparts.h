@@ -1,6 +1,6 @@
 // The shell's services that are not built yet, one table with a row each:
-// the VI window's menu commands, menu updating and keys,
-// datalogging, the about box
+// the VI window's menu commands, menu updating and keys, the record-number
+// box of datalog retrieval as the datalog reaches it, the about box
 // and the dialog manager. The VI window, the panel styles and the datalog
 // modes call them; each later piece of the shell registers its own rows
 // over these defaults. User-interface thread only.
@@ -27,10 +27,6 @@
     /* the panel (DoKey), and the answer is 0. */                                                     \
     X(void, enterKeyRule, (WEvent *event, ObjHeap heap))                                              \
     X(int32, viKey, (WEvent *event, ObjHeap heap))                                                    \
-    /* Datalogging: makes sure the VI has a usable log file, asking the */                            \
-    /* user when mayAsk is set. Default: no log file is chosen, */                                    \
-    /* mgErrCancelled. */                                                                             \
-    X(MgErr, checkDatalogPath, (UHandle vi, int32 force, int32 mustExist, int32 mayAsk))              \
     /* The about box; nothing. */                                                                     \
     X(void, showAboutBox, (void))                                                                     \
     /* Dialog manager: the dialog filter sees a panel window's events */                              \
@@ -43,15 +39,15 @@
     /* and panels that take no run-time bar, 2 standard VIs. Default: */                              \
     /* null, no bar (the program's menus are not made yet). */                                        \
     X(MenuHandle, defaultMenuBar, (int32 which))                                                     \
-    /* Datalog retrieval. openLogFile: opens the VI's log file for */                                 \
-    /* reading; default mgErrFileNotFound (no log file can be opened). */                             \
-    /* logRecordCount: the records in the open log file (0). purgeData: */                            \
-    /* deletes the records marked for deletion; nothing. retrieveRun: */                              \
-    /* shows the current record on the panel; nothing. */                                             \
-    X(MgErr, openLogFile, (UHandle vi))                                                               \
-    X(int32, logRecordCount, (UHandle vi))                                                            \
-    X(void, purgeData, (UHandle vi))                                                                  \
-    X(void, retrieveRun, (UHandle vi))
+    /* The record-number box of datalog retrieval (the state panel */                                 \
+    /* registers its own). retrieveText: copies its text (cut at 255 */                               \
+    /* bytes) into text; 1 when the VI has a box, else 0 (default: no */                              \
+    /* box). setRunNum: */                                                                            \
+    /* shows record number n in it; nothing. invalRetrieveTime: */                                    \
+    /* invalidates the shown record's date and time; nothing. */                                      \
+    X(int32, retrieveText, (UHandle vi, PStr text))                                                   \
+    X(void, setRunNum, (UHandle vi, int32 n))                                                         \
+    X(void, invalRetrieveTime, (UHandle vi))
 
 QB_HOOK_STRUCT(LaterPartServices, QB_LATER_PART_SERVICES);
 QB_HOOK_DECLARE(LaterPartServices, LaterParts);

@@ -25,6 +25,7 @@
 #include "shell/alerts.h"
 #include "shell/appinit.h"
 #include "shell/appsettings.h"
+#include "shell/datalog.h"
 #include "shell/datalogmodes.h"
 #include "shell/statepnl.h"
 #include "shell/dialog.h"
@@ -131,6 +132,7 @@ void ShellInstallEngineHooks() {
     ShellInstallVIWindow();
     ShellInstallPanelStyle();
     ShellInstallDatalogModes();
+    ShellInstallDatalog();
     ShellInstallStatePanel();
     ShellInstallFileDialog();
     ShellInstallVIFileChoice();

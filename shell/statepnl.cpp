@@ -769,4 +769,5 @@ extern "C" void ShellInstallStatePanel(void) {
     TextEntryServices text{};
     text.setTextObjMode = SetTextObjMode;
     TextEntrySetHooks(text);
+    ShellInstallRetrieveBox();
 }

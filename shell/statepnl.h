@@ -177,7 +177,7 @@ int32 RetrieveBoxKey(WEvent *event, ObjHeap heap);
 void DrawTextRing(int32 offset, const Rect *rect, const char *text, int32 len, ImageID picture, Point pt,
                   int32 dim);
 
-// Registers the state panel with the engine's panel services and the text
-// entry's mode switch.
+// Registers the state panel with the engine's panel services, the text
+// entry's mode switch and the datalog's calls on the record-number box.
 void ShellInstallStatePanel(void);
 }

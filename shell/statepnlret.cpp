@@ -20,6 +20,7 @@
 #include "shell/appsettings.h"
 #include "shell/datalogmodes.h"
 #include "shell/datalog.h"
+#include "shell/laterparts.h"
 #include "shell/statepnl_internal.h"
 #include "shell/viwind.h"
 #include "shell/viwind_internal.h"
@@ -428,6 +429,39 @@ extern "C" int32 TrackRetrieveArrows(const Rect *rect, Point pt, ObjHeap heap) {
     DrawCell(kArrowsPicture, source, arrow, false);
     RedrawPlace2(heap, vi);
     return 1;
+}
+
+// ---- What the datalog asks of the box ----
+
+namespace {
+
+int32 BoxTextService(UHandle vi, PStr text) {
+    TH t = RetrieveText(vi);
+    if (!t || !text) return 0;
+    char bytes[255];
+    const int32 n = BoxText(t, bytes, int32(sizeof bytes));
+    text[0] = uint8(n);
+    memcpy(text + 1, bytes, size_t(n));
+    return 1;
+}
+
+void InvalRetrieveTime(UHandle vi) {
+    ObjHeap heap = reinterpret_cast<ObjHeap>(vi ? VIGetPanelHeap(vi) : nullptr);
+    WindHandle window = PanelWind(heap);
+    Rect sp{}, area{};
+    if (!window || !PanelRect(heap, &sp)) return;
+    CalcRetDateTimeBounds(vi, &sp, &area);
+    WInvalRect(window, &area);
+}
+
+}  // namespace
+
+extern "C" void ShellInstallRetrieveBox(void) {
+    LaterPartServices later{};
+    later.retrieveText = BoxTextService;
+    later.setRunNum = SetRunNum;
+    later.invalRetrieveTime = InvalRetrieveTime;
+    LaterPartsSetHooks(later);
 }
 
 // ---- Keys ----

@@ -61,7 +61,6 @@
 #include "platform/qbhooks.h"
 #include "runtime/rtservices.h"
 #include "shell/appmanagers.h"
-#include "shell/appstandin.h"
 #include "shell/helpwind.h"
 #include "types/chartaccum.h"
 #include "types/dataspace.h"
@@ -204,9 +203,8 @@ std::map<std::string, uintptr_t> StandInMembers() {
     TablesGuard guard;
     const std::map<std::string, uintptr_t> defaults = Tables::Defaults().Members();
     std::map<std::string, uintptr_t> standIns;
-    void (*const installers[])() = {
-        [] { AppInstallStandIns(); },
-    };
+    // None at present: every subsystem registers its own services.
+    const std::vector<void (*)()> installers;
     for (auto install : installers) {
         Tables::Defaults().PutBack();
         install();
@@ -246,7 +244,6 @@ const UnservedMember kUnserved[] = {
      "the type layer's own list routines; the member stays replaceable for tests"},
     {"TypesHooks.compactObjList", Unserved::kDefault,
      "the type layer's own list routines; the member stays replaceable for tests"},
-    {"EngineHooks.viDataLog", Unserved::kStandIn, "datalogging"},
     {"TransferServices.onUIThread", Unserved::kDefault,
      "the engine's context 0 is the user-interface thread's"},
     {"ObjectServices.oReserve", Unserved::kWaiting, "the classes' Reserve methods"},
@@ -276,16 +273,12 @@ const UnservedMember kUnserved[] = {
     {"ShellServices.unbindLogFile", Unserved::kDefault,
      "the engine's own UnbindLogFile is the whole service"},
     {"ShellServices.isLocked", Unserved::kWaiting, "the VI Information dialog: locked VIs"},
-    {"ShellServices.logFileOpen", Unserved::kWaiting, "datalogging"},
-    {"ShellServices.closeLogFile", Unserved::kWaiting, "datalogging"},
-    {"ShellServices.updateNumLogs", Unserved::kWaiting, "datalogging"},
     {"LoaderShellServices.preferencesDialog", Unserved::kWaiting,
      "dialog manager: the preferences dialog"},
     {"LoaderShellServices.installLoadProgress", Unserved::kDefault,
      "the loader's own progress procedure, whose dialog comes through the dlg members"},
     {"LoaderShellServices.uninstallLoadProgress", Unserved::kDefault,
      "the loader's own progress procedure, whose dialog comes through the dlg members"},
-    {"LoaderShellServices.updateNumLogs", Unserved::kWaiting, "datalogging"},
     {"OverlapHooks.invalRect", Unserved::kDefault,
      "the window layer's own invalidation, for windows of the window list"},
     {"OverlapHooks.setIdleRgn", Unserved::kDefault,

@@ -27,7 +27,6 @@
 #include "runtime/rtinstall.h"
 #include "shell/appinit.h"
 #include "shell/appmain.h"
-#include "shell/appstandin.h"
 #include "shell/shellservices.h"
 #include "windows/wind.h"
 #include "windows/winservices.h"

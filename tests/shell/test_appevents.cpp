@@ -34,7 +34,6 @@
 #include "shell/appinit.h"
 #include "shell/appmain.h"
 #include "shell/appmanagers.h"
-#include "shell/appstandin.h"
 #include "shell/rtmenu.h"
 #include "shell/shellservices.h"
 #include "tests/exec/callrecorder.h"
@@ -77,7 +76,7 @@ struct AppEvents : ::testing::Test {
     EngineHooks savedEngine;
     AppManagers savedManagers;
     void SetUp() override {
-        savedEngine = AppInstallStandIns();
+        savedEngine = gEngineHooks;
         AppInstallMain();
         ShellInstallEngineHooks();
         AppManagers m{};

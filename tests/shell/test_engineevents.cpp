@@ -1,8 +1,7 @@
-// The dialog stand-ins with the application event procedure over the
-// application event queue: which service each engine user event reaches, the
-// reset dialog's event pass (only events that any loop level may deliver)
-// and the serving of every queued end of a run at once, the rest left in
-// order.
+// The application event procedure over the application event queue: which
+// service each engine user event reaches, the reset dialog's event pass
+// (only events that any loop level may deliver) and the serving of every
+// queued end of a run at once, the rest left in order.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -13,7 +12,6 @@
 #include "exec/virecord.h"
 #include "loader/loadhooks.h"
 #include "shell/appmain.h"
-#include "shell/appstandin.h"
 #include "shell/shellservices.h"
 #include "tests/exec/exectest.h"
 #include "tests/windows/eventqtest.h"
@@ -28,15 +26,14 @@ namespace {
 int32 gAlerts = 0;
 void CountAlert(int32, const void *, ConstPStr, int32, int32) { gAlerts++; }
 
-struct StandIns : ::testing::Test {
+struct EngineEvents : ::testing::Test {
     EventQueueForTest queue;
     EngineHooks saved;
     LoaderShellServices savedLoader;
     void SetUp() override {
-        saved = AppInstallStandIns();
+        saved = gEngineHooks;
         AppInstallMain();
         ShellInstallEngineHooks();  // the engine's user events reach the queue
-        AppResetStandInRecords();
         LoaderShellServices alerts{};
         alerts.oneButtonAlert = CountAlert;
         savedLoader = LoaderShellSetHooks(alerts);
@@ -52,7 +49,7 @@ struct StandIns : ::testing::Test {
 // Ends of runs reach DoneService, a stale error stop is dropped by its
 // service, update-queue events reach the panel side; unknown events are not
 // the engine's.
-TEST_F(StandIns, CallbackServesTheEngineEvents) {
+TEST_F(EngineEvents, CallbackServesTheEngineEvents) {
     TestDataSpace t;
     VISetStateWord(t.vi, kVIStateActive);
     gState[kAppStateBusy] = 1;
@@ -73,7 +70,7 @@ TEST_F(StandIns, CallbackServesTheEngineEvents) {
 
 // A posted purge is queued once however often it is asked for, and its
 // service purges the test set and then, with no panel open, posts a quit.
-TEST_F(StandIns, APostedPurgeIsServedOnceWithTheEmptySetCheck) {
+TEST_F(EngineEvents, APostedPurgeIsServedOnceWithTheEmptySetCheck) {
     PostPurgeTSEvt();
     PostPurgeTSEvt();
     EXPECT_EQ(AppServeEvents(1), 1);
@@ -86,7 +83,7 @@ TEST_F(StandIns, APostedPurgeIsServedOnceWithTheEmptySetCheck) {
 
 // The queued ends of runs are served at once (their entries left meaning
 // nothing) and the rest stay in order.
-TEST_F(StandIns, QueuedEndsOfRunsAreServedAtOnce) {
+TEST_F(EngineEvents, QueuedEndsOfRunsAreServedAtOnce) {
     TestDataSpace a, b;
     VISetStateWord(a.vi, kVIStateActive);
     VISetStateWord(b.vi, kVIStateActive);
