@@ -403,6 +403,11 @@ namespace {
 // its picture resource on first use; 0 when it cannot be had.
 ImageID ButtonPixmapFor(bool bw) {
     const int32 depth = bw ? 1 : DGetDepth();
+    // The image manager frees every image when the program shuts down: a
+    // kept id that no longer names a pixmap of its depth is forgotten.
+    for (ButtonPixmap &p : gPixmaps)
+        if (p.image && (!IIsImage(p.image) || IGetType(p.image) != kImagePixmap || IGetDepth(p.image) != p.depth))
+            p = ButtonPixmap{0, 0};
     for (const ButtonPixmap &p : gPixmaps)
         if (p.image && p.depth == depth) return p.image;
     ButtonPixmap *slot = nullptr;
@@ -420,7 +425,10 @@ ImageID ButtonPixmapFor(bool bw) {
     const int32 id = bw ? kStatePictureBW : kStatePictureColor;
     ImageID picture = 0;
     if (const MgErr err = IGet(AppResFile(), kImagePicture, id, &picture, 0); err || !picture) {
-        DBMgErr(kDBSource, bw ? 300 : 289, err ? err : mgErrRsrcNotFound, "the state panel's button pictures");
+        // Reported, not fatal: without its pictures the panel erases its
+        // places and the program goes on.
+        DBPrintf("error %ld loading the state panel's button pictures %ld", long(err ? err : mgErrRsrcNotFound),
+                 long(id));
         return 0;
     }
     Rect frame{};
