@@ -263,21 +263,19 @@ void SubVIReservable(UHandle vi) { SubVIReservableAt(vi, 0); }
 
 void SetVIFreeRun(UHandle vi) {
     SetExecBits(vi, kVIExecRunContinuously, true);
-    UpdateVIStateButton(vi, kStateButtonContinuous, 0);
+    RedrawStateButtons(vi);
 }
 
 void SetVINoFreeRun(UHandle vi) {
     SetExecBits(vi, kVIExecRunContinuously, false);
-    if (!(VIGetExecFlags(vi) & kVIExecKeepContinuous))
-        UpdateVIStateButton(vi, kStateButtonContinuous, 0);
+    if (!(VIGetExecFlags(vi) & kVIExecKeepContinuous)) RedrawStateButtons(vi);
 }
 
 void SetVIOn(UHandle vi) {
     const bool stepping = (VIGetExecFlags(vi) & kVIExecStepping) != 0;
     SetExecBits(vi, kVIExecPaused, false);
     if (stepping) StopStep();
-    UpdateVIStateButton(vi, kStateButtonRun, 0);
-    UpdateVIStateButton(vi, kStateButtonPause, 0);
+    RedrawStateButtons(vi);
 }
 
 void SetVIPaused(UHandle) {}

@@ -7,7 +7,7 @@
 #include "exec/execrecords.h"
 #include "exec/viaccess.h"
 
-// Buttons of the panel's state area.
+// Places of the panel's state area (GetDebugStateButtonStyle's button).
 enum : int32 {
     kStateButtonContinuous = 1,
     kStateButtonRun = 2,
@@ -82,7 +82,8 @@ void ClearVIEdit(UHandle vi, int32 closeHeap, int32 unused);
 void CheckSetSystemIdle(void);
 // Documents are not modified at run time: prints a debug line only.
 void VIDocMod(UHandle vi, intptr_t h, int32 mask);
-// Redraws one state button of the VI's (the panel's) window through
+// Draws one row (0..60) of the state area's button table, with its look
+// (0 normal, 1 pressed, 2 dimmed), in the VI's (the panel's) window through
 // gPanelServices.updateStateButton; nothing when the panel has no window.
 void UpdateVIStateButton(UHandle vi, int32 button, int32 style);
 void UpdateFPStateButton(UHandle panelHeap, int32 button, int32 style);

@@ -20,6 +20,7 @@
 #include "platform/qbprintf.h"
 #include "shell/datalog.h"
 #include "shell/laterparts.h"
+#include "shell/statepnl.h"
 
 namespace {
 
@@ -156,9 +157,8 @@ extern "C" void SetVIRetrieve(UHandle vi) {
     ext->panelFlags = int16(kRetrieveKind);
     gPanelServices.heapApplyWindowStyle(panel);
     gPanelServices.panelUpdateWindow(panel);
-    const uint32 textID = gLaterPartServices.makeRecordDisplay(vi, panel);
+    SetupRetrieveText(reinterpret_cast<WindHandle>(PanelWindow(panel)), vi);
     VIRetrieveRecord *r = RetrieveRec(vi);
-    r->textID = textID;
     if (int32(r->current) >= count || int32(r->current) < 0) r->current = 0;
     VINotReservable(vi);
     RetrieveRun(vi);
@@ -176,11 +176,7 @@ extern "C" void ClearVIRetrieve(UHandle vi) {
             PurgeData(vi);
     }
     VISetExecFlags(vi, VIGetExecFlags(vi) & ~kVIExecRetrieveMode);
-    if (VIRetrieveRecord *r = RetrieveRec(vi)) {
-        const uint32 textID = r->textID;
-        r->textID = 0;
-        gLaterPartServices.removeRecordDisplay(vi, textID);
-    }
+    RemoveRetrieveText(vi);
     CloseLogFile(vi);
     if (VIRetrieveRecord *r = RetrieveRec(vi)) {
         UHandle marks = r->deleteMarks.get();

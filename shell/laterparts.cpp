@@ -5,18 +5,11 @@
 #include "objects/textentry.h"
 #include "platform/qberrors.h"
 #include "shell/rtmenu.h"
+#include "shell/statepnl.h"
 #include "shell/viwind_internal.h"
 
 namespace laterpartsdefaults {
 
-void drawStatePanel(ObjHeap, const Rect *area) {
-    if (area) VIDrawPaletteStrip(*area);
-}
-void trackStatePanel(ObjHeap, Point, int32) {}
-void statePanelIdle(ObjHeap, Point, int32) {}
-void showStateTipStrip(ObjHeap) {}
-void hideStateTipStrip(ObjHeap) {}
-int32 getTool() { return 0; }
 int32 doVIMenuCommand(ObjHeap, int32, int32, int32) { return 0; }
 // The application's menus are not made yet: only a running VI's run-time
 // bar opens, its application items brought up to date, unless the VI keeps
@@ -31,6 +24,7 @@ int32 viUpdateMenus(ObjHeap heap) {
 }
 void enterKeyRule(WEvent *, ObjHeap) {}
 int32 viKey(WEvent *event, ObjHeap heap) {
+    if (RetrieveBoxKey(event, heap)) return 0;
     DoKey(event, heap);
     return 0;
 }
@@ -39,8 +33,6 @@ int32 dlgFilterVIEvents(WEvent *, ObjHeap) { return 0; }
 int32 dlgGetHotKey(ObjHeap, int32) { return 0; }
 void dlgInvalHotCtl(ObjHeap, int32) {}
 MenuHandle defaultMenuBar(int32) { return nullptr; }
-uint32 makeRecordDisplay(UHandle, UHandle) { return 0; }
-void removeRecordDisplay(UHandle, uint32) {}
 int32 retrieveText(UHandle, PStr) { return 0; }
 void setRunNum(UHandle, int32) {}
 void invalRetrieveTime(UHandle) {}

@@ -1,6 +1,6 @@
 // The shell's services that are not built yet, one table with a row each:
-// the state panel, the VI window's menu commands, menu updating and keys,
-// the record-number box of datalog retrieval, the about box
+// the VI window's menu commands, menu updating and keys, the record-number
+// box of datalog retrieval as the datalog reaches it, the about box
 // and the dialog manager. The VI window, the panel styles and the datalog
 // modes call them; each later piece of the shell registers its own rows
 // over these defaults. User-interface thread only.
@@ -14,17 +14,6 @@
 #include "windows/menu.h"
 
 #define QB_LATER_PART_SERVICES(X)                                                                     \
-    /* State panel. draw: paints the panel's background in the */                                    \
-    /* "execPalette.background" colour and its separator line along the */                            \
-    /* bottom row. track: takes a click at where; ignored. idle: the */                               \
-    /* mouse rests over it; nothing. showTip, hideTip: its tip strip; */                              \
-    /* nothing. tool: the current tool; 0, the operate tool. */                                       \
-    X(void, drawStatePanel, (ObjHeap heap, const Rect *area))                                         \
-    X(void, trackStatePanel, (ObjHeap heap, Point where, int32 modifiers))                            \
-    X(void, statePanelIdle, (ObjHeap heap, Point where, int32 modifiers))                             \
-    X(void, showStateTipStrip, (ObjHeap heap))                                                        \
-    X(void, hideStateTipStrip, (ObjHeap heap))                                                        \
-    X(int32, getTool, (void))                                                                         \
     /* VI-window menus: a menu choice in a panel's window; 1 when handled, */                         \
     /* 0 declined (default). Menu updating before a menu shows; its result */                         \
     /* goes back to the window's sender; default: 1 for a running VI's */                             \
@@ -33,8 +22,9 @@
     X(int32, viUpdateMenus, (ObjHeap heap))                                                           \
     /* VI-window keys. enterKeyRule may rewrite a key event before the */                             \
     /* window sees it (default: nothing). viKey handles a key or key */                               \
-    /* repeat; non-zero is the window's answer. Default: the key goes to */                           \
-    /* the panel (DoKey) and the answer is 0. */                                                      \
+    /* repeat; non-zero is the window's answer. Default: the record- */                               \
+    /* number box of retrieval takes its keys, every other key goes to */                             \
+    /* the panel (DoKey), and the answer is 0. */                                                     \
     X(void, enterKeyRule, (WEvent *event, ObjHeap heap))                                              \
     X(int32, viKey, (WEvent *event, ObjHeap heap))                                                    \
     /* The about box; nothing. */                                                                     \
@@ -49,15 +39,12 @@
     /* and panels that take no run-time bar, 2 standard VIs. Default: */                              \
     /* null, no bar (the program's menus are not made yet). */                                        \
     X(MenuHandle, defaultMenuBar, (int32 which))                                                     \
-    /* The record-number box of datalog retrieval (the state panel's). */                            \
-    /* makeRecordDisplay: makes and activates it, returning its text */                               \
-    /* record's id (0: none); removeRecordDisplay removes it; nothing. */                             \
-    /* retrieveText: copies its text (cut at 255 bytes) into text; 1 */                               \
-    /* when the VI has a box, else 0 (default: no box). setRunNum: */                                 \
+    /* The record-number box of datalog retrieval (the state panel */                                 \
+    /* registers its own). retrieveText: copies its text (cut at 255 */                               \
+    /* bytes) into text; 1 when the VI has a box, else 0 (default: no */                              \
+    /* box). setRunNum: */                                                                            \
     /* shows record number n in it; nothing. invalRetrieveTime: */                                    \
     /* invalidates the shown record's date and time; nothing. */                                      \
-    X(uint32, makeRecordDisplay, (UHandle vi, UHandle panel))                                         \
-    X(void, removeRecordDisplay, (UHandle vi, uint32 textID))                                         \
     X(int32, retrieveText, (UHandle vi, PStr text))                                                   \
     X(void, setRunNum, (UHandle vi, int32 n))                                                         \
     X(void, invalRetrieveTime, (UHandle vi))

@@ -28,6 +28,7 @@
 #include "shell/appsettings.h"
 #include "shell/datalog.h"
 #include "shell/datalogmodes.h"
+#include "shell/statepnl.h"
 #include "shell/dialog.h"
 #include "shell/errtext.h"
 #include "shell/filedialog.h"
@@ -141,6 +142,7 @@ void ShellInstallEngineHooks() {
     ShellInstallPanelStyle();
     ShellInstallDatalogModes();
     ShellInstallDatalog();
+    ShellInstallStatePanel();
     ShellInstallFileDialog();
     ShellInstallVIFileChoice();
     ShellInstallAlerts();

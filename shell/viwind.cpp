@@ -30,6 +30,7 @@
 #include "shell/laterparts.h"
 #include "shell/panelstyle.h"
 #include "shell/rtmenu.h"
+#include "shell/statepnl.h"
 #include "shell/viwind_internal.h"
 #include "windows/dragdrop.h"
 #include "windows/menubar.h"
@@ -125,13 +126,13 @@ void TrackMenuBar(const WEvent *event, ObjHeap heap, Point pt, const Rect &bar, 
 
 // ---- Mouse ----
 
-void TrackFixedArea(ObjHeap heap, Point pt, int32 modifiers, int32 area) {
+void TrackFixedArea(const WEvent *event, ObjHeap heap, Point pt, int32 area) {
     SetHeapFlag(heap, kHeapFlagTracking, true);
     if (area == kVIAreaState) {
         Rect window{};
         if (WindHandle w = ListedPanelWindow(heap)) WGetRect(w, &window);
         WSetClipRect(&window, nullptr);
-        gLaterPartServices.trackStatePanel(heap, pt, modifiers);
+        gVIWindCalls.trackStatePanel(heap, event);
     } else {
         gVIWindCalls.trackScrollBar(heap, pt, area == kVIAreaVScrollBar ? 1 : 0);
     }
@@ -145,11 +146,10 @@ void MouseDownUp(WEvent *event, ObjHeap heap) {
     if (InPanelOrIcon(heap, pt)) {
         gVIWindCalls.doMouse(event, heap);
     } else if (event->what == weMouseDown) {
-        const int32 modifiers = int32(event->modifiers);
         if (TrackedMenuRect(heap, pt, &r)) TrackMenuBar(event, heap, pt, r, true, true);
-        else if (InArea(heap, CalcVIStateBounds, pt, &r)) TrackFixedArea(heap, pt, modifiers, kVIAreaState);
-        else if (InArea(heap, CalcVIHSBarBounds, pt, &r)) TrackFixedArea(heap, pt, modifiers, kVIAreaHScrollBar);
-        else if (InArea(heap, CalcVIVSBarBounds, pt, &r)) TrackFixedArea(heap, pt, modifiers, kVIAreaVScrollBar);
+        else if (InArea(heap, CalcVIStateBounds, pt, &r)) TrackFixedArea(event, heap, pt, kVIAreaState);
+        else if (InArea(heap, CalcVIHSBarBounds, pt, &r)) TrackFixedArea(event, heap, pt, kVIAreaHScrollBar);
+        else if (InArea(heap, CalcVIVSBarBounds, pt, &r)) TrackFixedArea(event, heap, pt, kVIAreaVScrollBar);
     }
     if (event->what == weMouseUp) WEatEventForChild(0);
 }
@@ -183,7 +183,7 @@ void DrawFixedAreas(ObjHeap heap, WindHandle window) {
     const bool active = WIsActive(window) != 0;
     Rect r{}, image{};
     if (CalcVIIconBounds(heap, &r, &image) && WNeedsDraw(&r)) ImmedDrawConPane(heap, 0, &r, &image);
-    if (CalcVIStateBounds(heap, &r) && WNeedsDraw(&r)) gLaterPartServices.drawStatePanel(heap, &r);
+    if (CalcVIStateBounds(heap, &r) && WNeedsDraw(&r)) gVIWindCalls.drawStatePanel(heap, &r);
     if (CalcVIMenuBounds(heap, &r) && WNeedsDraw(&r)) {
         MenuHandle bar = HeapMenuBar(heap);
         if (!gUseWindowMenus) {
@@ -297,8 +297,8 @@ void Focus(const WEvent *event, ObjHeap heap, WindHandle window) {
 
 void Timer(const WEvent *event, ObjHeap heap) {
     const intptr_t id = event->where;
-    if (id == kVITimerShowTip) gLaterPartServices.showStateTipStrip(heap);
-    else if (id == kVITimerHideTip) gLaterPartServices.hideStateTipStrip(heap);
+    if (id == kVITimerShowTip) gVIWindCalls.showStateTipStrip(heap);
+    else if (id == kVITimerHideTip) gVIWindCalls.hideStateTipStrip(heap);
     else DBPrintf("a timer %lx went off for %lx", int32(id), int32(reinterpret_cast<intptr_t>(heap)));
 }
 
@@ -348,6 +348,18 @@ constexpr auto emptyText = EmptyText;
 constexpr auto trackScrollBar = TrackVIScrollBar;
 constexpr auto hideTipStrip = HideTipStrip;
 constexpr auto beep = WBeep;
+void drawStatePanel(ObjHeap heap, const Rect *area) { DrawStatePanel(area, heap); }
+int32 trackStatePanel(ObjHeap heap, const WEvent *event) {
+    Rect r{};
+    return CalcVIStateBounds(heap, &r) ? TrackStatePanel(&r, event, heap) : 0;
+}
+void statePanelIdle(ObjHeap heap, const WEvent *event) {
+    Rect r{};
+    if (CalcVIStateBounds(heap, &r)) StatePanelIdle(&r, event, heap);
+}
+constexpr auto showStateTipStrip = ShowStateTipStrip;
+constexpr auto hideStateTipStrip = HideStateTipStrip;
+constexpr auto getTool = GetTool;
 
 }  // namespace viwindcalls
 
@@ -401,7 +413,7 @@ extern "C" void ResetQBCursor(ObjHeap heap, const Point *where, int32 modifiers)
     const UHandle w = reinterpret_cast<UHandle>(window);
     if (!where) {
         const bool arrow = KindOf(heap) == kVIKindDialog && !PanelEditMode(heap);
-        const int32 cursor = arrow ? -1 : gLaterPartServices.getTool();
+        const int32 cursor = arrow ? -1 : gVIWindCalls.getTool();
         if (window) SetQBCursor(cursor, w);
         return;
     }
@@ -461,7 +473,7 @@ extern "C" int32 VIWinProc(WEvent *event, intptr_t refCon) {
             ResetQBCursor(heap, &pt, int32(event->modifiers));
             Rect r{};
             if (InArea(heap, CalcVIStateBounds, pt, &r))
-                gLaterPartServices.statePanelIdle(heap, pt, int32(event->modifiers));
+                gVIWindCalls.statePanelIdle(heap, event);
             break;
         }
         case weKey:

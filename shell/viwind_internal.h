@@ -71,7 +71,13 @@ void VIDrawPaletteStrip(const Rect &area);
     X(int32, emptyText, (ObjHeap heap))                                       \
     X(void, trackScrollBar, (ObjHeap heap, Point where, int32 vertical))      \
     X(int32, hideTipStrip, (void))                                            \
-    X(void, beep, (void))
+    X(void, beep, (void))                                                     \
+    X(void, drawStatePanel, (ObjHeap heap, const Rect *area))                 \
+    X(int32, trackStatePanel, (ObjHeap heap, const WEvent *event))            \
+    X(void, statePanelIdle, (ObjHeap heap, const WEvent *event))              \
+    X(void, showStateTipStrip, (ObjHeap heap))                                \
+    X(void, hideStateTipStrip, (ObjHeap heap))                                \
+    X(int32, getTool, (void))
 
 QB_HOOK_STRUCT(VIWindCalls, QB_VIWIND_CALLS);
 QB_HOOK_DECLARE(VIWindCalls, VIWindCalls);

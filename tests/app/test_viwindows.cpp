@@ -3,9 +3,11 @@
 // test server, its windows are found by their titles, read back as pixels,
 // clicked through XTEST and closed with WM_DELETE_WINDOW. Window.vi (a
 // numeric control, an indicator and a Boolean on a panel larger than its
-// window) and Scales.vi (a slide and a knob) at 24, 16 and 8 bits; Broken.vi, whose subVI is missing;
-// NoCode.vi, which has no code to run; and the sample application, built
-// to run long enough to be watched and stopped.
+// window) and Scales.vi (a slide and a knob) at 24, 16 and 8 bits;
+// Broken.vi, whose subVI is missing; NoCode.vi, which has no code to run,
+// also when its run arrow is clicked; and the sample application, built to
+// run long enough to be watched and stopped. Every VI window shows its tool
+// bar's buttons.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -253,6 +255,39 @@ std::vector<Box> Housings(const Picture &p, int minWidth = 60) {
     return boxes;
 }
 
+// ---- The tool bar ----
+
+// Where the tool bar (the state panel) lies in a picture of a VI window: its
+// separator is the first row black from x = 0 to 200 below a row that is
+// not; the bar's 21 rows lie above it. -1 when there is none.
+int ToolBarTop(const Picture &p) {
+    for (int y = 1; y < p.height && p.width > 200; y++) {
+        bool line = true;
+        for (int x = 0; x < 200 && line; x++) line = Near(p.At(x, y), kBlack);
+        if (line && !Near(p.At(100, y - 1), kBlack)) return y - 21;
+    }
+    return -1;
+}
+
+// The tool bar shows its buttons: the run arrow at place 1 (black edge,
+// filled, the raised button's light top and dark bottom), the
+// continuous-run loop at place 2, the pause bars at place 4, all on the
+// bar's grey.
+void ExpectToolBar(const Picture &p) {
+    const int top = ToolBarTop(p);
+    ASSERT_GE(top, 0) << "no tool bar";
+    const int row = top + 1;  // the buttons' first row
+    EXPECT_TRUE(Near(p.At(2, top + 10), 0xEEEEEE)) << std::hex << p.At(2, top + 10);
+    EXPECT_TRUE(Near(p.At(28 + 5, row + 9), kBlack)) << "the run arrow's edge";
+    const uint32_t inside = p.At(28 + 7, row + 9);  // white, or grey while the VI cannot run
+    EXPECT_TRUE(!Near(inside, kBlack) && !Near(inside, 0xEEEEEE)) << "the run arrow's inside " << std::hex << inside;
+    EXPECT_TRUE(Near(p.At(28 + 10, row), kWhite)) << "the run button's light top";
+    EXPECT_TRUE(Near(p.At(28 + 10, row + 18), 0x666666)) << "the run button's dark bottom";
+    EXPECT_TRUE(Near(p.At(47 + 4, row + 9), kBlack)) << "the continuous-run loop";
+    EXPECT_TRUE(Near(p.At(90 + 7, row + 9), kWhite)) << "the pause bars";
+    EXPECT_TRUE(Near(p.At(90 + 6, row + 9), kBlack)) << "the pause bars' edge";
+}
+
 // ---- Window.vi at each depth ----
 
 struct ScreenCase {
@@ -301,6 +336,7 @@ protected:
             EXPECT_EQ(housings[1].top - housings[0].top, 40);
         }
         EXPECT_EQ(p.Count(kFalseRed), 0);
+        ExpectToolBar(p);
         return w;
     }
 };
@@ -559,6 +595,14 @@ TEST_F(VIWindowTest, AVIWithoutCodeOpensAndRefusesToRun) {
                                                   << " wide";
     ASSERT_TRUE(WaitShown(w, 100, 100)) << child_->Output();
     EXPECT_FALSE(child_->Exited());
+    // A click on the run arrow of the tool bar tries the run again, which
+    // is refused with the alert again.
+    Picture p;
+    ASSERT_TRUE(WaitFor([&] { return ToolBarTop(p = Take(w)) >= 0; })) << "no tool bar";
+    ClickAt(w, 28 + 10, ToolBarTop(p) + 10);
+    ASSERT_TRUE(alertclick::AnswerAlert(display(), 1, 1, 30000, &alert))
+        << "no alert after the click on the run arrow\n" << child_->Output();
+    ASSERT_TRUE(WaitShown(w, 100, 100)) << child_->Output();
     wmclose::SendDeleteWindow(display(), w);
     EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
     for (const auto &entry : std::filesystem::directory_iterator(dir_)) {

@@ -5,6 +5,7 @@
 // by number from this thread and from another, shown on the panel and
 // purged; the failures keep the log as it was.
 #include "shell/datalog.h"
+#include "shell/statepnl.h"
 
 #include <unistd.h>
 
@@ -482,17 +483,6 @@ TEST_F(Datalog, EnteringRetrievalIsRefusedWithoutRecordsToShow) {
 TEST_F(Datalog, EnteringAndLeavingRetrieval) {
     ASSERT_NO_FATAL_FAILURE(LoadLogging());
     ASSERT_NO_FATAL_FAILURE(LogRecords(3));
-    static int32 displays = 0;
-    LaterPartServices later{};
-    later.makeRecordDisplay = [](UHandle, UHandle) {
-        displays++;
-        return uint32(77);
-    };
-    later.removeRecordDisplay = [](UHandle, uint32 id) {
-        EXPECT_EQ(id, 77u);
-        displays--;
-    };
-    ScopedHooks<LaterPartServices> hooks{LaterPartsSetHooks, LaterPartsRestoreHooks, later};
     const int16 flags = PanelHdrExt(VIGetPanelHeap(vi))->panelFlags;
     SetVIRetrieve(vi);
     EXPECT_TRUE(gAlerts.empty());
@@ -501,18 +491,18 @@ TEST_F(Datalog, EnteringAndLeavingRetrieval) {
     ASSERT_NE(Retrieve()->deleteMarks.get(), nullptr);
     EXPECT_EQ(AZGetHandleSize(Retrieve()->deleteMarks.get()), 3);
     EXPECT_EQ(AnyRunsToDelete(vi), 0);
-    EXPECT_EQ(Retrieve()->textID, 77u);
-    EXPECT_EQ(displays, 1);
+    TH box = RetrieveText(vi);
+    ASSERT_NE(box, nullptr) << "the record-number box";
     EXPECT_EQ(gShellServices.logFileOpen(vi), 1);
     SetVIRetrieve(vi);
-    EXPECT_EQ(displays, 1) << "entering twice does nothing";
+    EXPECT_EQ(RetrieveText(vi), box) << "entering twice does nothing";
 
     ClearVIRetrieve(vi);
     EXPECT_TRUE(gAlerts.empty()) << "nothing marked, nothing asked";
     EXPECT_EQ(VIGetExecFlags(vi) & kVIExecRetrieveMode, 0u);
     EXPECT_EQ(PanelHdrExt(VIGetPanelHeap(vi))->panelFlags, flags);
     EXPECT_EQ(Retrieve()->deleteMarks.get(), nullptr);
-    EXPECT_EQ(displays, 0);
+    EXPECT_EQ(RetrieveText(vi), nullptr) << "the box goes with retrieval";
     EXPECT_EQ(gShellServices.logFileOpen(vi), 0);
 }
 

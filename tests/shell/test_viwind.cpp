@@ -253,11 +253,6 @@ protected:
         gCalls.clear();
         gUpdateAnswer = gFilterAnswer = 0;
         LaterPartServices later{};
-        later.drawStatePanel = [](ObjHeap, const Rect *) { Note("drawStatePanel"); };
-        later.trackStatePanel = [](ObjHeap, Point, int32) { Note("trackStatePanel"); };
-        later.statePanelIdle = [](ObjHeap, Point, int32) { Note("statePanelIdle"); };
-        later.showStateTipStrip = [](ObjHeap) { Note("showStateTipStrip"); };
-        later.hideStateTipStrip = [](ObjHeap) { Note("hideStateTipStrip"); };
         later.doVIMenuCommand = [](ObjHeap, int32 m, int32 i, int32 c) {
             Note("doVIMenuCommand " + std::to_string(m) + " " + std::to_string(i) + " " + std::to_string(c));
             return int32(0);
@@ -295,6 +290,14 @@ protected:
             return int32(0);
         };
         calls.beep = [] { Note("beep"); };
+        calls.drawStatePanel = [](ObjHeap, const Rect *) { Note("drawStatePanel"); };
+        calls.trackStatePanel = [](ObjHeap, const WEvent *) {
+            Note("trackStatePanel");
+            return int32(1);
+        };
+        calls.statePanelIdle = [](ObjHeap, const WEvent *) { Note("statePanelIdle"); };
+        calls.showStateTipStrip = [](ObjHeap) { Note("showStateTipStrip"); };
+        calls.hideStateTipStrip = [](ObjHeap) { Note("hideStateTipStrip"); };
         savedCalls_ = VIWindCallsSetHooks(calls);
         Layout(0x1F, 0, Rect{100, 50, 300, 450});
         GiveVI(kVIKindStandard);
