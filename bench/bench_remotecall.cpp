@@ -63,13 +63,12 @@ std::string gServerOutput;
     abort();
 }
 
-UHandle gFixtureCaller = nullptr;
 // Serves this program (its events, its network completions) until done
 // holds; fails after 20 seconds.
 void ServeUntil(const std::function<bool()> &done, const char *what) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done()) {
-        if (std::chrono::steady_clock::now() > end) { if (gFixtureCaller) fprintf(stderr, "DEBUG calls=%d state=%d\n", *reinterpret_cast<const int32 *>(*VIGetOwnDS(gFixtureCaller) + QBVI_calls), VIExecState(gFixtureCaller)); Fail(what); }
+        if (std::chrono::steady_clock::now() > end) Fail(what);
         WBackground(0);
         AppServeEvents(-1);
         ChkOccurrences();
@@ -236,7 +235,6 @@ struct Fixture {
         Set(QBVI_count, kCalls);
         Set(QBVI_a, 7);
         Set(QBVI_byRef, 1);
-        gFixtureCaller = caller;
     }
     int32 Get(int32 offset) const { return *reinterpret_cast<const int32 *>(*VIGetOwnDS(caller) + offset); }
     void Set(int32 offset, int32 v) { *reinterpret_cast<int32 *>(*VIGetOwnDS(caller) + offset) = v; }
@@ -245,7 +243,6 @@ struct Fixture {
     void Run() {
         if (Go(VIGetOwnDS(caller)) != 0) Fail("the run did not start");
         ServeUntil([&] { return VIExecState(caller) == kVIStateIdle; }, "the run did not end");
-        fprintf(stderr, "DEBUG calls=%d err=%d\n", Get(QBVI_calls), Get(QBVI_err));
         uint32 total = 0;
         for (int32 b = 0; b < kCalls; b++) total += uint32(7 + b);
         if (Get(QBVI_err) != 0) Fail("a remote call failed");

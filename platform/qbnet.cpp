@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -833,6 +834,17 @@ extern "C" MgErr NCGetRawNetObject(NCRefnum connection, int32 *descriptor) {
     NCConnRec *c = NConnInfo(connection);
     if (!c) return mgErrArg;
     *descriptor = c->socket;
+    return mgNoErr;
+}
+
+extern "C" MgErr NCSetNoDelay(NCRefnum connection, int32 on) {
+    if (gInitState.load(std::memory_order_acquire) != 1) return mgErrArg;
+    ThMutexGuard lock(gNCRights);
+    NCConnRec *c = NConnInfo(connection);
+    if (!c || c->closing || c->closed || c->socket < 0 || (c->state & kNCListening)) return mgErrArg;
+    const int value = on ? 1 : 0;
+    if (gNetSys.setsockopt(c->socket, IPPROTO_TCP, TCP_NODELAY, &value, socklen_t(sizeof value)) < 0)
+        return FailureOf(errno);
     return mgNoErr;
 }
 

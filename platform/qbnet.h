@@ -133,6 +133,12 @@ MgErr NCWrite2(NCRefnum connection, const void *data, int32 *count, int32 limit,
 // mgErrNetClosed, and a listener's queued connections are closed.
 // Returns: mgNoErr; mgErrArg for a value that is not a live refnum.
 MgErr NCClose(NCRefnum connection);
+// Sends each write at once (on != 0) instead of holding small writes back
+// until the peer has acknowledged the earlier ones: for protocols of small
+// requests and replies. Returns: mgNoErr; mgErrArg for a value that is not
+// a live connection; the socket's error as an MgErr when the option is
+// refused.
+MgErr NCSetNoDelay(NCRefnum connection, int32 on);
 bool NCIsARefnum(uint32 value);
 // The socket descriptor of a refnum. Returns mgNoErr; mgErrArg and -1
 // before the manager has started or for an invalid refnum.

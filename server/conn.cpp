@@ -354,6 +354,10 @@ ConnInfo *TSNewConn(int32 flags, int32 state, NCRefnum nc, uint32 ipAddr, ConstP
     return c;
 }
 
+void TSNoDelay(ConnInfo *c) {
+    if (MgErr err = NCSetNoDelay(c->nc, 1)) DBPrintf("TSNoDelay: no-delay refused: err=%ld", long(err));
+}
+
 void TSStartReading(ConnInfo *c) {
     NextHeader(c);
     ReadLoop(c);

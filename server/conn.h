@@ -149,6 +149,11 @@ ConnInfo *TSNewConn(int32 flags, int32 state, NCRefnum nc, uint32 ipAddr, ConstP
 // Starts reading: the connection reads headers and messages until it closes,
 // handing each to TSHandleMessage.
 void TSStartReading(ConnInfo *c);
+// Turns off the holding back of small writes on the connection's socket:
+// each message goes out when it is queued, not when the peer has
+// acknowledged the one before (which a peer waiting for the first reply
+// delays). A refusal is only logged: the connection works, later.
+void TSNoDelay(ConnInfo *c);
 // Queues a whole message (header and data); completion (may be null) runs
 // once it has been written.
 // Returns: mgNoErr; mgErrNetClosed on a closing or unconnected connection;

@@ -358,6 +358,7 @@ MgErr TSApp_ReleaseAppRef(AppOpArgs &a) {
 // Sends the hello and starts reading on a connection just connected.
 MgErr Connected(ConnInfo *c, NCRefnum nc) {
     c->nc = nc;
+    TSNoDelay(c);
     c->state = kTSIdle;
     TSStartReading(c);
     if (c->state == kTSClosing) return mgErrNetClosed;

@@ -345,6 +345,7 @@ void SetUpAccepted(NCRefnum nc, const NCAddress &peer) {
     }
     TSrvrLog(kTSLogServer, "New incoming connection", "CONNECTION ACCEPTED; client=\"%s\" (%ld.%ld.%ld.%ld)",
              safe.c_str(), TS_ADDR_ARGS(addr));
+    TSNoDelay(c);
     TSStartReading(c);
 }
 

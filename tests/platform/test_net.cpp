@@ -7,6 +7,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -675,6 +676,45 @@ int MoveHigh(int fd) {
 }
 int HighSocket(int domain, int type, int protocol) { return MoveHigh(::socket(domain, type, protocol)); }
 int HighAccept(int fd, sockaddr *addr, socklen_t *len) { return MoveHigh(::accept(fd, addr, len)); }
+
+// Whether the socket holds small writes back (0) or sends them at once (1).
+int NoDelayOf(NCRefnum conn) {
+    int32 fd = -1;
+    if (NCGetRawNetObject(conn, &fd) != mgNoErr || fd < 0) return -1;
+    int value = -1;
+    socklen_t len = sizeof value;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &len) != 0) return -1;
+    return value ? 1 : 0;
+}
+
+int RefusedSetsockopt(int, int, int, const void *, socklen_t) {
+    errno = ENOPROTOOPT;
+    return -1;
+}
+
+TEST(NCSetNoDelay, TurnsHoldingBackOffAndOnAndRefusesWhatIsNoConnection) {
+    NetSysGuard door;
+    Pair p;
+    EXPECT_EQ(NoDelayOf(p.conn), 0);  // the system's default: held back
+    EXPECT_EQ(NCSetNoDelay(p.conn, 1), mgNoErr);
+    EXPECT_EQ(NoDelayOf(p.conn), 1);
+    EXPECT_EQ(NCSetNoDelay(p.conn, 0), mgNoErr);
+    EXPECT_EQ(NoDelayOf(p.conn), 0);
+
+    // A refusal by the socket comes back as its error and changes nothing.
+    gNetSys.setsockopt = RefusedSetsockopt;
+    EXPECT_EQ(NCSetNoDelay(p.conn, 1), SockToMgErr(ENOPROTOOPT));
+    EXPECT_EQ(NoDelayOf(p.conn), 0);
+    gNetSys.setsockopt = kDefaultNetSys.setsockopt;
+
+    NCAddress here = Loop(0);
+    NCRefnum listener = 0;
+    ASSERT_EQ(NCCreateListener2(&here, &listener), mgNoErr);
+    EXPECT_EQ(NCSetNoDelay(listener, 1), mgErrArg);
+    EXPECT_EQ(NCClose(listener), mgNoErr);
+    EXPECT_EQ(NCSetNoDelay(listener, 1), mgErrArg);  // closed
+    EXPECT_EQ(NCSetNoDelay(0, 1), mgErrArg);
+}
 
 TEST(NCDescriptors, SocketsAbove1023AreServed) {
     rlimit lim{};

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/occur.h"
+#include "platform/qbnet.h"
 #include "server/vimsg.h"
 #include "shell/appmain.h"
 #include "windows/wind.h"
@@ -32,6 +34,17 @@ extern char **environ;
 namespace tcptest {
 
 constexpr int kWaitMs = 10000;
+
+// Whether the connection's socket sends small writes at once (1) or holds
+// them back until earlier ones are acknowledged (0); -1 when it has none.
+inline int NoDelayOf(NCRefnum conn) {
+    int32 fd = -1;
+    if (NCGetRawNetObject(conn, &fd) != mgNoErr || fd < 0) return -1;
+    int value = -1;
+    socklen_t len = sizeof value;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &value, &len) != 0) return -1;
+    return value ? 1 : 0;
+}
 
 // A port nobody listens on now.
 inline int FreePort() {

@@ -180,6 +180,8 @@ TEST_F(RemoteApp, OpensShareOneObjectAndConnection) {
         EXPECT_TRUE(IsTSApp(ResolveQBAppRef(r1)));
         EXPECT_EQ(TSAllRemoteApps().size(), 1u);
         EXPECT_EQ(ClientConns(), 1);
+        // Requests are small and each waits for its reply: none is held back.
+        for (ConnInfo *c : TSAllConns()) EXPECT_EQ(tcptest::NoDelayOf(c->nc), 1);
 
         EXPECT_EQ(QBAppRefGetByTCP(P("127.0.0.1").data(), peer.port, &r3, nullptr, nullptr), mgNoErr)
             << "ready at once after the hello";

@@ -337,6 +337,9 @@ TEST_F(TCPServer, ConnectionsWaitingAtTheFirstAcceptAreAllTaken) {
         EXPECT_EQ(int32(a.Hello().type), kTSServerHello);
         EXPECT_EQ(int32(b.Hello().type), kTSServerHello);
         EXPECT_EQ(TSServerActive(), 2);
+        // Replies are small and each answers a waiting client: none is held
+        // back behind an unacknowledged one.
+        for (ConnInfo *conn : TSAllConns()) EXPECT_EQ(NoDelayOf(conn->nc), 1);
         Python("two");
     });
 }
