@@ -16,6 +16,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -49,7 +50,7 @@ constexpr int32 kFixedItems = 3;
 // What the user saw of one page.
 struct PageSeen {
     int32 shown = -1;       // the page the dialog said it showed
-    int32 items = 0;        // its items shown
+    std::vector<int32> items;  // its items shown, in order
     int32 drawn = 0;        // pixels unlike the background inside them
     int32 stray = 0;        // pixels unlike the background outside every shown item
     Rect strayBox{};        // where they lie
@@ -111,9 +112,11 @@ PageSeen ReadPage(Display *d, Dlg dlg) {
         if (!ItemShown(dlg, item)) continue;
         const Rect r = ItemRect(dlg, item);
         shown.push_back(r);
-        if (item > kFixedItems) page.push_back(r);
+        if (item > kFixedItems) {
+            page.push_back(r);
+            seen.items.push_back(item);
+        }
     }
-    seen.items = int32(page.size());
     XImage *image = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
     if (!image) {
         seen.failure = "the dialog's pixels could not be read";
@@ -298,10 +301,25 @@ TEST_F(PreferencesOnScreen, EachPageShowsAloneAndAColourRedrawsTheVIWindow) {
         EXPECT_EQ(PrefsDialogRunning(), nullptr);
         EXPECT_EQ(user.failure, "");
         ASSERT_EQ(user.pages.size(), size_t(kPrefsPageCount));
+        std::map<int32, int32> pageOf;  // each item shown, and the page it was shown on
         for (int32 page = 0; page < kPrefsPageCount; page++) {
             const PageSeen &seen = user.pages[size_t(page)];
             EXPECT_EQ(seen.shown, page);
-            EXPECT_GT(seen.items, 0) << "page " << page;
+            EXPECT_FALSE(seen.items.empty()) << "page " << page;
+            // No item of one page stays on another.
+            for (int32 item : seen.items) {
+                const auto [at, fresh] = pageOf.emplace(item, page);
+                EXPECT_TRUE(fresh) << "item " << item << " on pages " << at->second << " and " << page;
+            }
+            // The pages with a table of items show none but those (a note
+            // of the table may stay hidden).
+            if (const PageTableRow *rows = PrefsPageTable(page)) {
+                std::vector<int32> listed;
+                for (const PageTableRow *r = rows; r->item; r++) listed.push_back(r->item);
+                for (int32 item : seen.items)
+                    EXPECT_NE(std::find(listed.begin(), listed.end(), item), listed.end())
+                        << "item " << item << " on page " << page;
+            }
             EXPECT_GT(seen.drawn, 0) << "page " << page;
             EXPECT_EQ(seen.stray, 0) << "page " << page;
         }
