@@ -438,7 +438,15 @@ extern "C" void HostDrawImage(ImageID id, const Rect *source, const Rect *dest, 
     if (const unsigned long pixmap = ILockHostPixelCache(drawn, &src, &depth)) {
         Rect x = *dest;
         DOffsetRect(&x, -gPort.originH, -gPort.originV);
-        ICopyImage(pixmap, &src, &x, fore, back, mask, depth);
+        // A one-bit image on no background (a menu's check mark over its
+        // row) draws its set bits alone: the image is its own mask, and the
+        // background colour, never shown, is the foreground's.
+        DColor shownBack = back;
+        if (back == kDColorNone && fore != kDColorNone && depth == 1 && !mask) {
+            mask = drawn;
+            shownBack = fore;
+        }
+        ICopyImage(pixmap, &src, &x, fore, shownBack, mask, depth);
     }
     PurgeIconCaches();
 }

@@ -129,6 +129,23 @@ TEST_P(ImageDraw, AOneBitIconTakesTheChosenColours) {
     EXPECT_EQ(At(3, 3), Reading(kGreen));
 }
 
+// A 1-bit icon with no background in colour or in black and white (a
+// menu's check mark over its row): its 1 bits in the foreground, and what
+// lay under its 0 bits left as it was.
+TEST_P(ImageDraw, AOneBitIconOnNoBackgroundDrawsItsBitsAlone) {
+    ASSERT_TRUE(StartOn(GetParam()));
+    const ImageID icon = Load(kImageICON, kWhole);
+    FillRaw(Rect{0, 0, kHeight, kWidth}, kGreen);
+    const DColorBlock colours = {kRed, kDColorNone, kBlack, kDColorNone};
+    const Rect dest = {4, 6, 36, 38};
+    IDraw(icon, nullptr, &dest, &colours);
+    const uint32_t ink = Reading(depth_ == 1 ? kBlack : kRed), green = Reading(kGreen);
+    const std::vector<uint32_t> got = Read(dest);
+    for (int y = 0; y < 32; y++)
+        for (int x = 0; x < 32; x++)
+            ASSERT_EQ(got[size_t(y * 32 + x)], RingBit(x, y) ? ink : green) << x << " " << y;
+}
+
 // A 'BMAP' pixmap draws its bits; a sub-image of it only its rectangle.
 TEST_P(ImageDraw, ABMAPAndASubImageOfIt) {
     ASSERT_TRUE(StartOn(GetParam()));
