@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <set>
 #include <type_traits>
 
@@ -98,4 +99,24 @@ inline void InstallFakeXDoor() {
     gXVisualInfo.blue_mask = 0xFF;
     gXVisualMask = 0;
     gBitsPerPixel = 32;
+}
+
+// Every font the fake door is asked for loads as one of 6-pixel characters,
+// 8 pixels above the base line and 3 below.
+inline void InstallFakeXFonts() {
+    gXDoor.XLoadQueryFont = [](Display *, const char *) {
+        auto *f = static_cast<XFontStruct *>(calloc(1, sizeof(XFontStruct)));
+        if (!f) return f;
+        f->ascent = 8;
+        f->descent = 3;
+        f->min_char_or_byte2 = 0;
+        f->max_char_or_byte2 = 255;
+        f->min_bounds.width = f->max_bounds.width = 6;
+        return f;
+    };
+    gXDoor.XFreeFont = [](Display *, XFontStruct *f) {
+        free(f);
+        return 1;
+    };
+    gXDoor.XTextWidth = [](XFontStruct *, const char *, int n) { return 6 * n; };
 }

@@ -156,21 +156,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     ExecInstallDSHost();
     InstallFakeXDoor();
     FuzzMakeFixedFonts();
-    gXDoor.XLoadQueryFont = [](Display *, const char *) {
-        auto *f = static_cast<XFontStruct *>(calloc(1, sizeof(XFontStruct)));
-        if (!f) return f;
-        f->ascent = 8;
-        f->descent = 3;
-        f->min_char_or_byte2 = 0;
-        f->max_char_or_byte2 = 255;
-        f->min_bounds.width = f->max_bounds.width = 6;
-        return f;
-    };
-    gXDoor.XFreeFont = [](Display *, XFontStruct *f) {
-        free(f);
-        return 1;
-    };
-    gXDoor.XTextWidth = [](XFontStruct *, const char *, int n) { return 6 * n; };
+    InstallFakeXFonts();
     ObjInstallEngineServices();
     CtlInstallServices();
     ShellInstallDialogs();

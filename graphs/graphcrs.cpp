@@ -285,62 +285,16 @@ bool SetName(uint8 *rec, const std::string &name) {
 int32 CursorFieldOffset(int32 field) { return field >= 0 && field < kCrsFieldCount ? Layout().at[field] : 0; }
 int32 CursorRecordSize(void) { return Layout().size; }
 
+// A cursor's point marker is a plot's marker of line width 2, but for the
+// framed square (style 19), which spans three pixels on a cursor.
 extern "C" void GCDrawPointMarker(int32 pointStyle, Point p) {
     const int32 v = p.v, h = p.h;
-    const Rect big = PointBox(v, h), small = R(v - 1, h - 1, v + 2, h + 2);
-    Rect inner = big;
-    DInsetRect(&inner, 1, 1);
-    auto line = [](int32 h1, int32 v1, int32 h2, int32 v2) {
-        DMoveTo(h1, v1);
-        DLineTo(h2, v2);
-    };
-    switch (pointStyle) {
-        case 4: DFrameOval(&big); break;
-        case 5: DPaintOval(&big); break;
-        case 6:
-            DFrameOval(&big);
-            DFrameOval(&inner);
-            break;
-        case 7:
-            DFrameOval(&big);
-            DSetPixel(h, v);
-            break;
-        case 8: DFrameRect(&big); break;
-        case 9: DPaintRect(&big); break;
-        case 10:
-            DFrameRect(&big);
-            DFrameRect(&inner);
-            break;
-        case 11:
-            DFrameRect(&big);
-            DSetPixel(h, v);
-            break;
-        case 12: DPaintRect(&small); break;
-        case 13: DSetPixel(h, v); break;
-        case 14:
-        case 15: {
-            const int32 d = pointStyle == 14 ? 2 : 1;
-            line(h - d, v, h + d, v);
-            line(h, v - d, h, v + d);
-            break;
-        }
-        case 16:
-        case 17: {
-            const int32 d = pointStyle == 16 ? 2 : 1;
-            line(h - d, v - d, h + d, v + d);
-            line(h - d, v + d, h + d, v - d);
-            break;
-        }
-        case 18:
-            DMoveTo(h, v - 2);
-            DLineTo(h + 2, v);
-            DLineTo(h, v + 2);
-            DLineTo(h - 2, v);
-            DLineTo(h, v - 2);
-            break;
-        case 19: DFrameRect(&small); break;
-        default: break;
+    if (pointStyle == 19) {
+        const Rect small = R(v - 1, h - 1, v + 2, h + 2);
+        DFrameRect(&small);
+        return;
     }
+    DrawPlotMarker(pointStyle, h, v, 2);
 }
 
 extern "C" void DrawGraphCursors(ObjHeap heap, int32 graph, int32 mode) {

@@ -198,7 +198,36 @@ void Line(int32 h1, int32 v1, int32 h2, int32 v2) {
     DLineTo(h2, v2);
 }
 
-void DrawMarker(int32 style, int32 x, int32 y, int32 width) {
+
+// Lines, then markers, of the points with the record's look.
+void DrawPoints(const uint8 *plot, const Points &p, DColor line, DColor fill, const Rect *stamp) {
+    const PlotLayout &l = PlotRecordLayout();
+    const int32 interp = Field<int16>(plot, l.interp);
+    const int32 width = std::clamp<int32>(Field<int16>(plot, l.lineWidth), 0, kMaxLineWidth);
+    if (interp != 0 && p.n > 1 && line != kDColorNone) {
+        SelectPlotPen(line, width, Field<int16>(plot, l.lineStyle));
+        if (interp == 2)
+            DrawStraight(p);
+        else if (interp == 1 || interp == 3)
+            DrawSteps(p, interp);
+    }
+    const int32 style = Field<int16>(plot, l.pointStyle);
+    if (style < 4 || style > 19 || fill == kDColorNone || p.n < 1) return;
+    SelectPlotPen(fill, kMarkerPenWidth[width], 0);
+    if (stamp) {
+        StampMarkers(p, style);
+        return;
+    }
+    for (int32 i = 0; i < p.n; i++) DrawPlotMarker(style, p.x[i], p.y[i], width);
+}
+
+UPtr PlotSlot(ObjHeap heap, int32 graph) {
+    return PrivateDataSpan(reinterpret_cast<UHandle>(heap), ObjField<be32>(heap, graph, kGraphValueAt), 4);
+}
+
+}  // namespace
+
+void DrawPlotMarker(int32 style, int32 x, int32 y, int32 width) {
     const int32 b = std::max(width, 2), d = b / 2, f = 3 * b / 2;
     const Rect big{int16(y - b), int16(x - b), int16(y + f), int16(x + f)};
     Rect inner = big;
@@ -259,34 +288,6 @@ void DrawMarker(int32 style, int32 x, int32 y, int32 width) {
     default: break;
     }
 }
-
-// Lines, then markers, of the points with the record's look.
-void DrawPoints(const uint8 *plot, const Points &p, DColor line, DColor fill, const Rect *stamp) {
-    const PlotLayout &l = PlotRecordLayout();
-    const int32 interp = Field<int16>(plot, l.interp);
-    const int32 width = std::clamp<int32>(Field<int16>(plot, l.lineWidth), 0, kMaxLineWidth);
-    if (interp != 0 && p.n > 1 && line != kDColorNone) {
-        SelectPlotPen(line, width, Field<int16>(plot, l.lineStyle));
-        if (interp == 2)
-            DrawStraight(p);
-        else if (interp == 1 || interp == 3)
-            DrawSteps(p, interp);
-    }
-    const int32 style = Field<int16>(plot, l.pointStyle);
-    if (style < 4 || style > 19 || fill == kDColorNone || p.n < 1) return;
-    SelectPlotPen(fill, kMarkerPenWidth[width], 0);
-    if (stamp) {
-        StampMarkers(p, style);
-        return;
-    }
-    for (int32 i = 0; i < p.n; i++) DrawMarker(style, p.x[i], p.y[i], width);
-}
-
-UPtr PlotSlot(ObjHeap heap, int32 graph) {
-    return PrivateDataSpan(reinterpret_cast<UHandle>(heap), ObjField<be32>(heap, graph, kGraphValueAt), 4);
-}
-
-}  // namespace
 
 extern "C" int32 DrawPlot(const uint8 *plot, Rect *legend, Rect *stamp) {
     if (!plot) return mgErrArg;

@@ -552,6 +552,37 @@ bool Plot0Span(ObjHeap heap, int32 graph, int16 *first, int16 *last) {
     return true;
 }
 
+// The history window a chart's X scale shows, in [*low, *high]: with X
+// autoscaling the last capacity points, else the scale's limits rounded
+// (the upper one up with roundUp, else down); never wider than capacity,
+// and moved on to the end of the history when the chart advances.
+// Returns: whether the window differs from the scale's limits.
+bool ChartXWindow(const Drawing &d, const ScaleData &sx, int32 total, int32 capacity, bool roundUp, int64 *low,
+                  int64 *high) {
+    bool changed = false;
+    if (d.autoBits & kGraphAutoscaleX) {
+        *high = std::max(total - 1, 0);
+        *low = std::max<int64>(*high - capacity + 1, 0);
+        changed = *high - *low != std::abs(int64(sx.max - sx.min));
+    } else {
+        const float64 lower = std::fmin(sx.min, sx.max), upper = std::fmax(sx.min, sx.max);
+        const float64 top = roundUp ? std::ceil(upper) : std::floor(upper);
+        *low = std::isfinite(lower) ? int64(std::clamp(std::floor(lower), -2e9, 2e9)) : 0;
+        *high = std::isfinite(upper) ? int64(std::clamp(top, -2e9, 2e9)) : 0;
+    }
+    if (*high - *low > capacity - 1) {
+        *high = *low + capacity - 1;
+        changed = true;
+    }
+    if (d.advance && *low < int64(total) - 1 - capacity) {
+        const int64 by = int64(total) - 1 - capacity - *low;
+        *low += by;
+        *high += by;
+        changed = true;
+    }
+    return changed;
+}
+
 int32 DrawChartData(Drawing &d, int32 code) {
     ObjHeap heap = d.heap;
     const int32 graph = d.graph, kind = d.kind;
@@ -605,7 +636,6 @@ int32 DrawChartData(Drawing &d, int32 code) {
         }
         count = h.pending;
     } else {
-        bool xChanged = false;
         if (interactive) d.advance = false;
         d.scalesChanged = redrawAll;
         if (strip && pixmap && !d.scrollRect && redrawAll) {
@@ -619,26 +649,7 @@ int32 DrawChartData(Drawing &d, int32 code) {
         ClearObjFlag(heap, graph, kGraphRedrawAll);
         if (plainUpdate) d.advance = false;
         int64 low, high;
-        const float64 lower = std::fmin(sx.min, sx.max), upper = std::fmax(sx.min, sx.max);
-        if (d.autoBits & kGraphAutoscaleX) {
-            high = std::max(h.total - 1, 0);
-            low = std::max<int64>(high - capacity + 1, 0);
-            xChanged = high - low != std::abs(int64(sx.max - sx.min));
-        } else {
-            low = std::isfinite(lower) ? int64(std::clamp(std::floor(lower), -2e9, 2e9)) : 0;
-            high = std::isfinite(upper) ? int64(std::clamp(std::ceil(upper), -2e9, 2e9)) : 0;
-        }
-        if (high - low > capacity - 1) {
-            high = low + capacity - 1;
-            xChanged = true;
-        }
-        if (d.advance && low < int64(h.total) - 1 - capacity) {
-            const int64 by = int64(h.total) - 1 - capacity - low;
-            low += by;
-            high += by;
-            xChanged = true;
-        }
-        if (xChanged) {
+        if (ChartXWindow(d, sx, h.total, capacity, true, &low, &high)) {
             ScaleCalcBBox(heap, xScale);
             int32 changed = 0;
             SetScaleLimits(heap, xScale, float64(low), float64(high), 1, 0, &changed);
@@ -1211,27 +1222,8 @@ int32 DrawIntensityChart(Drawing &d) {
         ClearObjFlag(heap, graph, kGraphRedrawAll);
         if (redrawAll) d.advance = false;
         d.scalesChanged = redrawAll;
-        const float64 lower = std::fmin(sx.min, sx.max), upper = std::fmax(sx.min, sx.max);
         int64 low, high;
-        bool xChanged = false;
-        if (d.autoBits & kGraphAutoscaleX) {
-            high = std::max(h.total - 1, 0);
-            low = std::max<int64>(high - capacity + 1, 0);
-            xChanged = high - low != std::abs(int64(sx.max - sx.min));
-        } else {
-            low = std::isfinite(lower) ? int64(std::clamp(std::floor(lower), -2e9, 2e9)) : 0;
-            high = std::isfinite(upper) ? int64(std::clamp(std::floor(upper), -2e9, 2e9)) : 0;
-        }
-        if (high - low > capacity - 1) {
-            high = low + capacity - 1;
-            xChanged = true;
-        }
-        if (d.advance && low < int64(h.total) - 1 - capacity) {
-            const int64 by = int64(h.total) - 1 - capacity - low;
-            low += by;
-            high += by;
-            xChanged = true;
-        }
+        bool xChanged = ChartXWindow(d, sx, h.total, capacity, false, &low, &high);
         if (xChanged) {
             ScaleCalcBBox(heap, xScale);
             int32 changed = 0;

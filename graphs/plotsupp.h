@@ -226,4 +226,7 @@ int32 EraseAndDrawData(ObjHeap heap, int32 graph, Rect *plotRect, Rect *eraseRec
 // offset advances ((offset + scroll) mod width; 0 after a scroll wider
 // than a stripe, which repaints everything). plots: the plot array handle.
 void PaintStripes(ObjHeap heap, int32 graph, UHandle plots, int32 scroll, int32 stripes);
+// Draws the point marker of style (4-19; others draw nothing) at (x, y)
+// with the current pen, sized by the plot's line width (at least 2).
+void DrawPlotMarker(int32 style, int32 x, int32 y, int32 width);
 }

@@ -29,6 +29,7 @@
 #include "types/typeheap.h"
 #include "tests/objects/allocdefvi.h"
 #include "tests/objects/panelbuild.h"
+#include "tests/graphs/graphsregistered.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/recttest.h"
 #include "tests/types/typestest.h"
@@ -39,14 +40,6 @@ QB_TYPES_AND_LINKER_TESTS();
 namespace {
 
 using namespace allocdeftest;
-
-struct Registered {
-    Registered() {
-        CtlInstallServices();
-        GraphInstallServices();
-    }
-    ~Registered() { DPForgetRegisteredMethods(); }
-};
 
 bool Flagged(ConstTDPtr td, uint16 flag) { return (TDFlagByte(td) & (flag >> 8)) != 0; }
 
@@ -65,7 +58,7 @@ TEST(GraphAllocDef, EachKindGetsItsEntriesOnce) {
                  {101, false, true}, {103, false, true}, {104, true, true}, {150, false, true}};
     for (const Case &k : cases) {
         SCOPED_TRACE(k.kind);
-        Registered r;
+        GraphsRegistered r;
         AllocDefVI v;
         const int32 graph = v.Display(kClassGraph, "[]dbl");
         ObjField<be16>(v.p.heap, graph, kGraphKindAt) = k.kind;
@@ -99,7 +92,7 @@ TEST(GraphAllocDef, EachKindGetsItsEntriesOnce) {
 
 // The method goes on into the graph's parts: a scale part gets its record.
 TEST(GraphAllocDef, ThePartsGetTheirEntries) {
-    Registered r;
+    GraphsRegistered r;
     AllocDefVI v;
     const int32 graph = v.Display(kClassGraph, "[]dbl");
     const int32 scale = v.p.Part(graph, kClassScale, kPartXScale);
@@ -111,7 +104,7 @@ TEST(GraphAllocDef, ThePartsGetTheirEntries) {
 // A chart whose history type ID names no type of its VI gets no history
 // and reports the missing descriptor.
 TEST(GraphAllocDef, AChartWithoutItsHistoryTypeFails) {
-    Registered r;
+    GraphsRegistered r;
     AllocDefVI v;
     const int32 graph = v.Display(kClassGraph, "[]dbl");
     ObjField<be16>(v.p.heap, graph, kGraphKindAt) = 102;
@@ -130,7 +123,7 @@ TEST(GraphAllocDef, AChartWithoutItsHistoryTypeFails) {
 // entries or plot image until its own allocation, and redraws everything
 // first.
 TEST(GraphCopy, AChartMakesItsOwnHistoryTypeAndLegendLabel) {
-    Registered r;
+    GraphsRegistered r;
     AllocDefVI from, to;
     PanelBuild &src = from.p, &dst = to.p;
     constexpr int32 kScratchUser = 5;
@@ -216,7 +209,7 @@ protected:
         return std::string(reinterpret_cast<const char *>(*h + 4), size_t(LoadI32(*h)));
     }
 
-    Registered r;
+    GraphsRegistered r;
     AllocDefVI v;
     int32 graph = 0;
 };
@@ -363,7 +356,7 @@ TEST(PlotAreas, CalcCRectInfoCountsAndJoinsTheShownAreas) {
 
 // The overlap of a graph reaches the label its legend draws with.
 TEST(GraphOverlap, TheLegendLabelIsTheGraphs) {
-    Registered r;
+    GraphsRegistered r;
     PanelBuild p;
     const int32 graph = p.New(kClassGraph);
     const int32 label = p.New(kClassLabel);

@@ -38,6 +38,7 @@
 #include "tests/graphs/recordwind.h"
 #include "tests/objects/allocdefvi.h"
 #include "tests/platform/allocfail.h"
+#include "tests/graphs/graphsregistered.h"
 #include "tests/platform/platformtest.h"
 #include "tests/types/typestest.h"
 
@@ -47,14 +48,6 @@ QB_TYPES_AND_LINKER_TESTS();
 namespace {
 
 using namespace allocdeftest;
-
-struct Registered {
-    Registered() {
-        CtlInstallServices();
-        GraphInstallServices();
-    }
-    ~Registered() { DPForgetRegisteredMethods(); }
-};
 
 // A 2-D array handle of d0 × d1 elements of the notation's element type,
 // freed with the holder.
@@ -166,7 +159,7 @@ public:
     int32 MapFor(UHandle data, CellRange *range, Rect bounds, Rows *rows) { return Map(data, range, bounds, rows); }
 
 protected:
-    Registered registered;
+    GraphsRegistered registered;
     AllocDefVI v;
     int32 graph = 0, scale = 0, xScale = 0, area = 0;
 };
