@@ -21,6 +21,7 @@
 #include "platform/qbthread.h"
 #include "platform/qbtime.h"
 #include "platform/qbthread_internal.h"
+#include "platform/thwake.h"
 
 static const char kDBSource[] = "thread";
 
@@ -80,6 +81,7 @@ struct ThEventRec {
     pthread_mutex_t mutex;
     pthread_cond_t cond;
     int32 flag;
+    ThEventSignalProc onSignal;  // read and written under the mutex
     char name[260];
 };
 
@@ -214,8 +216,18 @@ extern "C" void ThEventSignal(ThEvent e) {
     if (!e || !MagicIs(e->magic, kEventMagic, __LINE__)) return;
     if (!SysOk(pthread_mutex_lock(&e->mutex), __LINE__, "pthread_mutex_lock failed")) return;
     e->flag = 1;
+    ThEventSignalProc proc = e->onSignal;
     SysOk(pthread_mutex_unlock(&e->mutex), __LINE__, "pthread_mutex_unlock failed");
     SysOk(pthread_cond_signal(&e->cond), __LINE__, "pthread_cond_signal failed");
+    if (proc) proc();
+}
+
+extern "C" MgErr ThEventSetSignalProc(ThEvent e, ThEventSignalProc proc) {
+    if (!e || !MagicIs(e->magic, kEventMagic, __LINE__)) return mgErrArg;
+    if (!SysOk(pthread_mutex_lock(&e->mutex), __LINE__, "pthread_mutex_lock failed")) return mgErrArg;
+    e->onSignal = proc;
+    SysOk(pthread_mutex_unlock(&e->mutex), __LINE__, "pthread_mutex_unlock failed");
+    return mgNoErr;
 }
 
 extern "C" void ThEventReset(ThEvent e) {

@@ -13,6 +13,7 @@
 #include "platform/qbdevice.h"
 #include "platform/qberrors.h"
 #include "platform/qbhooks.h"
+#include "platform/thwake.h"
 #include "windows/eventq.h"
 #include "windows/fontmgr.h"
 #include "windows/fontstash.h"
@@ -84,7 +85,13 @@ void WInstallPlatformHooks() {
     TInstallFontHooks();
 }
 
+// The user-interface thread's wake-up event is made once for the process.
+// The engine signals it for work on the thread's run queue and for its
+// occurrences; the thread sleeps in the main loop's poll, not on the event,
+// so each signal also ends that poll.
 void WInstallEngineHooks() {
+    if (!gUIWakeUpEvt && ThEventCreate(&gUIWakeUpEvt, "UI wake-up", 0) == mgNoErr)
+        ThEventSetSignalProc(gUIWakeUpEvt, WWakeMainLoop);
     EngineHooks hooks{};
     hooks.eventAvail = EngineEventAvail;
     hooks.uiWakeUpEvent = EngineUIWakeUpEvent;

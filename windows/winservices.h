@@ -12,8 +12,8 @@
 #include "windows/eventq.h"
 
 extern "C" {
-// The event that wakes the user-interface thread's main loop; null while
-// there is no main loop to wake.
+// The event that wakes the user-interface thread's main loop: made by
+// WInstallEngineHooks, and each signal of it ends the main loop's idle sleep.
 extern ThEvent gUIWakeUpEvt;
 
 // Writes the message (a Pascal string) and a line end to standard error and

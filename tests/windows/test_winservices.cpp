@@ -17,6 +17,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbhooks.h"
 #include "windows/mainloop.h"
+#include "windows/mainloop_x.h"
 
 namespace {
 
@@ -121,6 +122,25 @@ TEST(WindowHooks, TheWindowLayerRegistersTheEnginesEventHooks) {
         gNestingLevel = 1;
         EXPECT_TRUE(gEngineHooks.eventAvail());
     }
+    EngineRestoreHooks(saved);
+}
+
+// The engine signals the user-interface wake-up event for work on the
+// thread's run queue and for its occurrences, from any thread: the signal
+// ends the main loop's idle sleep, so that work does not wait for the
+// sleep's end.
+TEST(WindowHooks, TheWakeUpEventEndsTheIdleSleep) {
+    EngineHooks saved = EngineSetHooks(EngineDefaultHooks());
+    WInstallEngineHooks();
+    ThEvent wake = gEngineHooks.uiWakeUpEvent();
+    ASSERT_NE(wake, nullptr);
+    WIdleWait(1);  // drains a wake-up left by an earlier test
+    std::thread signaller([wake] { ThEventSignal(wake); });
+    const auto start = std::chrono::steady_clock::now();
+    WIdleWait(60000);
+    const auto slept = std::chrono::steady_clock::now() - start;
+    signaller.join();
+    EXPECT_LT(slept, std::chrono::seconds(30)) << "the sleep ran its whole length";
     EngineRestoreHooks(saved);
 }
 
