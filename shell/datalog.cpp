@@ -1,7 +1,7 @@
 // Datalogging and retrieval: the records of a VI's front panel written to
 // and read from its log file, the file chosen, opened, counted, closed and
-// purged. The state panel's record-number box is reached through the later
-// parts' table (shell/laterparts.h).
+// purged. Retrieval reads and shows record numbers in the state panel's
+// record-number box (shell/statepnl.h).
 #include "shell/datalog.h"
 
 #include <cstring>
@@ -33,8 +33,8 @@
 #include "runtime/fileio.h"
 #include "runtime/fileref.h"
 #include "shell/datalogmodes.h"
-#include "shell/laterparts.h"
 #include "shell/rtmenu_internal.h"
+#include "shell/statepnl.h"
 #include "types/datamgr.h"
 #include "types/typedesc.h"
 
@@ -76,12 +76,6 @@ constexpr int32 kDenyWrite = 1;
 // Position mode of a record read from the start, and of an append.
 constexpr int32 kPosFromStart = 0;
 constexpr int32 kPosAtEnd = 2;
-
-// State-panel rows redrawn when a record is shown: the deletion button
-// (21 marked, 20 not) and the erased enter-text place.
-constexpr int32 kRowRestoreRecord = 21;
-constexpr int32 kRowDeleteRecord = 20;
-constexpr int32 kRowEraseEnterText = 59;
 
 VIDatalogRecord *LogRec(UHandle vi) {
     UHandle h = vi ? VIRec(vi)->datalogRec.get() : nullptr;
@@ -628,7 +622,7 @@ extern "C" void RetrieveRun(UHandle vi) {
         n = int32(log->recordCount) - 1;
         if (n < 0) return;
     }
-    gLaterPartServices.setRunNum(vi, n);
+    SetRunNum(vi, n);
     RetrRec(vi)->current = n;
     UHandle marks = RetrRec(vi)->deleteMarks.get();
     const bool marked = marks && n < AZGetHandleSize(marks) && (*marks)[n];
@@ -643,7 +637,7 @@ extern "C" void RetrieveRun(UHandle vi) {
         ClearVIRetrieve(vi);
         return;
     }
-    gLaterPartServices.invalRetrieveTime(vi);
+    InvalRetrieveTime(vi);
     ShowRecord(vi, s);
     FreeRecordValues(vi, s);
 }
@@ -655,11 +649,11 @@ extern "C" int32 GetRunNum(UHandle vi, int32 *number) {
     VIRetrieveRecord *r = RetrRec(vi);
     if (!log || !r) return 0;
     uint8 text[256] = {0};
-    if (!gLaterPartServices.retrieveText(vi, text)) {
+    if (!GetRetrieveText(vi, text)) {
         // Without a box the record shown is the one asked for.
         n = r->current;
     } else if (text[0] == 0) {
-        gLaterPartServices.setRunNum(vi, 0);
+        SetRunNum(vi, 0);
     } else if (!ParseRecordNumber(text, &n)) {
         return 0;
     }

@@ -246,6 +246,8 @@ extern "C" void RefreshRetrievePanel(UHandle vi, int32 n) {
     r->current = n >= count ? count - 1 : n;
     if (int32(r->current) < 0) r->current = 0;
     if (UHandle panel = VIGetPanelHeap(vi)) gPanelServices.drawStateButtons(panel);
+    // The record shown is the one the box names: it is given the number first.
+    if (RetrieveText(vi)) SetRunNum(vi, int32(r->current));
     RetrieveRun(vi);
 }
 

@@ -33,9 +33,6 @@ int32 dlgFilterVIEvents(WEvent *, ObjHeap) { return 0; }
 int32 dlgGetHotKey(ObjHeap, int32) { return 0; }
 void dlgInvalHotCtl(ObjHeap, int32) {}
 MenuHandle defaultMenuBar(int32) { return nullptr; }
-int32 retrieveText(UHandle, PStr) { return 0; }
-void setRunNum(UHandle, int32) {}
-void invalRetrieveTime(UHandle) {}
 
 }  // namespace laterpartsdefaults
 

@@ -1,6 +1,5 @@
 // The shell's services that are not built yet, one table with a row each:
-// the VI window's menu commands, menu updating and keys, the record-number
-// box of datalog retrieval as the datalog reaches it, the about box
+// the VI window's menu commands, menu updating and keys, the about box
 // and the dialog manager. The VI window, the panel styles and the datalog
 // modes call them; each later piece of the shell registers its own rows
 // over these defaults. User-interface thread only.
@@ -38,16 +37,7 @@
     /* The program's default menu bars: which 0 dialogs, 1 other VI kinds */                          \
     /* and panels that take no run-time bar, 2 standard VIs. Default: */                              \
     /* null, no bar (the program's menus are not made yet). */                                        \
-    X(MenuHandle, defaultMenuBar, (int32 which))                                                     \
-    /* The record-number box of datalog retrieval (the state panel */                                 \
-    /* registers its own). retrieveText: copies its text (cut at 255 */                               \
-    /* bytes) into text; 1 when the VI has a box, else 0 (default: no */                              \
-    /* box). setRunNum: */                                                                            \
-    /* shows record number n in it; nothing. invalRetrieveTime: */                                    \
-    /* invalidates the shown record's date and time; nothing. */                                      \
-    X(int32, retrieveText, (UHandle vi, PStr text))                                                   \
-    X(void, setRunNum, (UHandle vi, int32 n))                                                         \
-    X(void, invalRetrieveTime, (UHandle vi))
+    X(MenuHandle, defaultMenuBar, (int32 which))
 
 QB_HOOK_STRUCT(LaterPartServices, QB_LATER_PART_SERVICES);
 QB_HOOK_DECLARE(LaterPartServices, LaterParts);

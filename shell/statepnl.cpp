@@ -777,5 +777,4 @@ extern "C" void ShellInstallStatePanel(void) {
     TextEntryServices text{};
     text.setTextObjMode = SetTextObjMode;
     TextEntrySetHooks(text);
-    ShellInstallRetrieveBox();
 }

@@ -147,6 +147,12 @@ TH RetrieveText(UHandle vi);
 // Deactivates the box, puts "0" into a blank box, selects all and
 // activates it again, without drawing.
 void ResetRetrieveText(ObjHeap heap);
+// Copies the box's text, cut at 255 bytes, into text (a Pascal string).
+// Returns 1; 0 when the VI has no box (text is left alone).
+int32 GetRetrieveText(UHandle vi, PStr text);
+// Invalidates the shown record's date and time beside the box; nothing
+// when the panel has no window.
+void InvalRetrieveTime(UHandle vi);
 // Shows record n, pinned to 0 .. count - 1, in the box (selected, active,
 // drawn) and redraws place 0.
 void SetRunNum(UHandle vi, int32 n);

@@ -64,6 +64,3 @@ private:
 
 }  // namespace statepnl
 
-// Registers the record-number box's answers to the datalog (the later
-// parts' retrieveText, setRunNum and invalRetrieveTime).
-extern "C" void ShellInstallRetrieveBox(void);

@@ -347,10 +347,12 @@ extern "C" void SetRunNum(UHandle vi, int32 n) {
     TReplaceText(t, text.data(), int32(text.size()));
     SelectAll(t);
     ObjHeap heap = reinterpret_cast<ObjHeap>(VIGetPanelHeap(vi));
+    // Without a window (a panel not shown) the box only holds the text, as
+    // SetupRetrieveText leaves it.
     DrawPort port(heap);
-    if (port) PlaceBox(t, port.panel());
-    TActivate(t, 0);
     if (!port) return;
+    PlaceBox(t, port.panel());
+    TActivate(t, 0);
     DSelectNormPen(kBlack, kBlack);
     TDraw(t);
     DrawVIStateButton(Origin(port.panel()), kRowEnterText, kStateLookNormal, heap);
@@ -433,9 +435,7 @@ extern "C" int32 TrackRetrieveArrows(const Rect *rect, Point pt, ObjHeap heap) {
 
 // ---- What the datalog asks of the box ----
 
-namespace {
-
-int32 BoxTextService(UHandle vi, PStr text) {
+extern "C" int32 GetRetrieveText(UHandle vi, PStr text) {
     TH t = RetrieveText(vi);
     if (!t || !text) return 0;
     char bytes[255];
@@ -445,23 +445,13 @@ int32 BoxTextService(UHandle vi, PStr text) {
     return 1;
 }
 
-void InvalRetrieveTime(UHandle vi) {
+extern "C" void InvalRetrieveTime(UHandle vi) {
     ObjHeap heap = reinterpret_cast<ObjHeap>(vi ? VIGetPanelHeap(vi) : nullptr);
     WindHandle window = PanelWind(heap);
     Rect sp{}, area{};
     if (!window || !PanelRect(heap, &sp)) return;
     CalcRetDateTimeBounds(vi, &sp, &area);
     WInvalRect(window, &area);
-}
-
-}  // namespace
-
-extern "C" void ShellInstallRetrieveBox(void) {
-    LaterPartServices later{};
-    later.retrieveText = BoxTextService;
-    later.setRunNum = SetRunNum;
-    later.invalRetrieveTime = InvalRetrieveTime;
-    LaterPartsSetHooks(later);
 }
 
 // ---- Keys ----

@@ -51,11 +51,11 @@
 #include "runtime/posted.h"
 #include "runtime/rtinstall.h"
 #include "shell/datalogmodes.h"
-#include "shell/laterparts.h"
 #include "types/datamgr.h"
 #include "types/typedesc.h"
 #include "windows/fontmgr.h"
 #include "windows/textedit.h"
+#include "windows/textrec.h"
 #include "windows/winservices.h"
 #include "windows/wstartup.h"
 #include "tests/loader/enginetest.h"
@@ -550,30 +550,33 @@ TEST_F(Datalog, TheShownRecordIsPinned) {
 TEST_F(Datalog, TheTypedRecordNumber) {
     ASSERT_NO_FATAL_FAILURE(LoadLogging());
     ASSERT_NO_FATAL_FAILURE(LogRecords(3));
-    static std::string box;
-    static std::vector<int32> shown;
-    LaterPartServices later{};
-    later.retrieveText = [](UHandle, PStr text) {
-        text[0] = uint8(box.size());
-        memcpy(text + 1, box.data(), box.size());
-        return int32(1);
-    };
-    later.setRunNum = [](UHandle, int32 n) { shown.push_back(n); };
-    ScopedHooks<LaterPartServices> hooks{LaterPartsSetHooks, LaterPartsRestoreHooks, later};
+    SetVIRetrieve(vi);
+    TH box = RetrieveText(vi);
+    ASSERT_NE(box, nullptr);
     const struct {
         const char *text;
         int32 result, n;
-    } cases[] = {{"0", 1, 0},  {"2", 1, 2},  {"3", 0, 3},          {"-1", 0, 0}, {"99999999999", 0, 0},
-                 {" 3", 0, 0}, {"1x", 0, 0}, {"2147483647", 0, 2147483647}, {"", 1, 0}};
+        const char *after;
+    } cases[] = {{"0", 1, 0, "0"},
+                 {"2", 1, 2, "2"},
+                 {"3", 0, 3, "3"},
+                 {"-1", 0, 0, "-1"},
+                 {"99999999999", 0, 0, "99999999999"},
+                 {" 3", 0, 0, " 3"},
+                 {"1x", 0, 0, "1x"},
+                 {"2147483647", 0, 2147483647, "2147483647"},
+                 {"", 1, 0, "0"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        box = c.text;
-        shown.clear();
+        TReplaceText(box, c.text, int32(strlen(c.text)));
         int32 n = -5;
         EXPECT_EQ(GetRunNum(vi, &n), c.result);
         EXPECT_EQ(n, c.n);
-        EXPECT_EQ(shown, box.empty() ? std::vector<int32>{0} : std::vector<int32>{});
+        uint8 shown[256] = {0};
+        ASSERT_EQ(GetRetrieveText(vi, shown), 1);
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(shown + 1), shown[0]), c.after);
     }
+    ClearVIRetrieve(vi);
 }
 
 // A log of another record type is refused with 71, the path in force before
