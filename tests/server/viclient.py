@@ -29,6 +29,7 @@ output). Scenarios:
                 is released: the call's end is answered all the same
     counter     opens Counter.vi, reads its Count, stops its run ("Abort
                 VI"), runs it again ("Run VI") and sees the count move
+    print NAME  prints the whole panel of NAME ("Print Panel To Printer")
 """
 import os
 import socket
@@ -310,10 +311,10 @@ def control_value(c, ref, name):
     return body[1][0][2][1]
 
 
-def scenario_counter(host, port, _args):
-    # The client may start before the program: it waits for the server, and
-    # for Counter.vi to be opened at the launch.
-    deadline = time.time() + 60
+def open_when_loaded(host, port, name, deadline):
+    """A connection and a reference to the VI of that name. The client may
+    start before the program: it waits for the server, and for the VI to be
+    opened at the launch."""
     while True:
         try:
             c = Conn(host, port)
@@ -324,13 +325,26 @@ def scenario_counter(host, port, _args):
     check(c.hello()[0] == 0, "hello")
     while True:
         uid = c.next_uid()
-        err, mtype, ruid, data = c.request(vimsg.open_request(uid, 0, name=b"Counter.vi", password=b""))
+        err, mtype, ruid, data = c.request(vimsg.open_request(uid, 0, name=name, password=b""))
         check(mtype == vimsg.GET_VIREF_REPLY and ruid == uid, "open reply %r" % ((err, mtype, ruid),))
         if err == 0:
             break
-        check(err == 1004 and time.time() < deadline, "open of Counter.vi failed with %d" % err)
+        check(err == 1004 and time.time() < deadline, "open of %r failed with %d" % (name, err))
         time.sleep(0.05)
-    ref = struct.unpack(">Ii", data)[0]
+    return c, struct.unpack(">Ii", data)[0]
+
+
+def scenario_print(host, port, args):
+    """Prints the whole panel of the VI named by the first argument ("Print
+    Panel To Printer"), once the program has opened it."""
+    c, ref = open_when_loaded(host, port, args[0].encode(), time.time() + 60)
+    err, _data = c.method(ref, 1019, [(1, 0, None), (0, 0, (vimsg.TD_BOOL, True))])
+    check(err == 0, "Print Panel To Printer: %d" % err)
+
+
+def scenario_counter(host, port, _args):
+    deadline = time.time() + 60
+    c, ref = open_when_loaded(host, port, b"Counter.vi", deadline)
     count = struct.unpack(">i", control_value(c, ref, b"Count"))[0]
     print("Count reads %d" % count)
     # Its run stopped ("Abort VI"), it runs again and counts from the start.
@@ -363,6 +377,7 @@ SCENARIOS = {
     "closed": scenario_closed,
     "released": scenario_released,
     "counter": scenario_counter,
+    "print": scenario_print,
 }
 
 
