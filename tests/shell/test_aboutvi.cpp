@@ -23,30 +23,11 @@
 #include "tests/graphics/xtest.h"
 #include "tests/platform/scopedhooks.h"
 #include "tests/shell/apptest.h"
+#include "tests/shell/programscreen.h"
 
 namespace {
 
-// Closes the VI of the name (a Pascal string) when it is in memory: the
-// program's VIs are closed before it shuts down.
-void CloseVI(const char *name) {
-    if (UHandle vi = FindVIByName(reinterpret_cast<ConstPStr>(name))) {
-        CloseInstrument(vi, 0, 0, 0);
-        PurgeTestSet(0);
-    }
-}
-
-class AboutVI : public XDisplayTest {
-protected:
-    // Serves X input and queued events with one-pass loops (timers
-    // included) until done holds.
-    bool Serve(const std::function<bool()> &done, int timeoutMs = 10000) {
-        return PumpUntil(done, [] { WMainLoop(0); }, timeoutMs);
-    }
-    bool Mapped(WindHandle w) {
-        XWindowAttributes a{};
-        return w && XGetWindowAttributes(display(), (*w)->xWindow, &a) && a.map_state == IsViewable;
-    }
-};
+class AboutVI : public ProgramOnScreen {};
 
 // A built application's About command opens its About VI, which runs (the
 // sample's counting loop); a second request while it runs opens nothing

@@ -41,6 +41,7 @@
 #include "tests/graphics/xtest.h"
 #include "tests/platform/scopedhooks.h"
 #include "tests/shell/apptest.h"
+#include "tests/shell/programscreen.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -80,32 +81,14 @@ Ink InkIn(const std::vector<uint32_t> &px, int width, int x0, int y0, int x1, in
     return ink;
 }
 
-// Closes the VI of the name (a Pascal string) when it is in memory: the
-// program's VIs are closed before it shuts down.
-void CloseVI(const char *name) {
-    if (UHandle vi = FindVIByName(reinterpret_cast<ConstPStr>(name))) {
-        CloseInstrument(vi, 0, 0, 0);
-        PurgeTestSet(0);
-    }
-}
-
-class HelpOnScreen : public XDisplayTest {
+class HelpOnScreen : public ProgramOnScreen {
 protected:
-    // Serves X input and queued events with one-pass loops (timers
-    // included) until done holds.
-    bool Serve(const std::function<bool()> &done, int timeoutMs = 10000) {
-        return PumpUntil(done, [] { WMainLoop(0); }, timeoutMs);
-    }
     // The window's pixels, row by row; empty while they cannot be read.
     std::vector<uint32_t> Picture(WindHandle w, int *width, int *height) {
         XWindowAttributes a{};
         if (!XGetWindowAttributes(display(), (*w)->xWindow, &a) || a.map_state != IsViewable) return {};
         *width = a.width, *height = a.height;
         return Pixels((*w)->xWindow, 0, 0, unsigned(a.width), unsigned(a.height));
-    }
-    bool Mapped(WindHandle w) {
-        XWindowAttributes a{};
-        return w && XGetWindowAttributes(display(), (*w)->xWindow, &a) && a.map_state == IsViewable;
     }
     // A point of a window as a point of the root window.
     void RootPoint(unsigned long xWindow, int x, int y, int *rx, int *ry) {
