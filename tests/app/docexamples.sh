@@ -12,17 +12,19 @@
 #  - every VI text of docs/examples/vitext/ through qbvi, VI file and
 #    offsets header alike;
 #  - the preference file docs/examples/quarbitrc read by the program, which
-#    starts with it, prints its debug lines and quits with status 0;
+#    starts with it, prints its debug lines, asks for a VI (ALERTCLICK
+#    cancels its file dialog from the screen) and quits with status 0;
 #  - the sample changed by docs/examples/total.patch as examples/README.md
 #    shows: built into an application that runs three passes to the line
 #    of its new indicator and ends by itself with status 0.
 # Which examples the documents show, and that they are these files, is
 # checked by scripts/check_docs.sh.
-#   withx.sh docexamples.sh SOURCE BUILD VIDRIVER
+#   withx.sh docexamples.sh SOURCE BUILD VIDRIVER ALERTCLICK
 set -uo pipefail
 src=$1
 build=$2
 driver=$3
+alertclick=$4
 work=$(mktemp -d "${TMPDIR:-/tmp}/docexamples.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
 passed=0 failed=0
@@ -113,9 +115,18 @@ for text in "$src"/docs/examples/vitext/*.qbvi; do
   fi
 done
 
-# The preference file of README.md: the program starts with it (no VI to
-# open, it quits at once) and prints debug lines.
-if ! (cd "$work" && timeout 120 "$build/app/quarbit" -pref "$src/docs/examples/quarbitrc") >"$work/out" 2>&1; then
+# The preference file of README.md: the program starts with it, asks for a
+# VI (there is none to open), quits once that is cancelled and prints debug
+# lines.
+(cd "$work" && timeout 120 "$build/app/quarbit" -pref "$src/docs/examples/quarbitrc") >"$work/out" 2>&1 &
+pid=$!
+asked=0
+"$alertclick" "$DISPLAY" cancel-file-dialog 60000 2>>"$work/out" && asked=1
+wait "$pid"
+status=$?
+if ((!asked)); then
+  fail quarbitrc "the program did not ask for a VI" "$work/out"
+elif ((status != 0)); then
   fail quarbitrc "the program did not start and quit with it" "$work/out"
 elif ! grep -q "^FINISH EXEC: Completed$" "$work/out"; then
   fail quarbitrc "no debug lines" "$work/out"

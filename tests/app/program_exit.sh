@@ -7,6 +7,9 @@
 # it at a fresh one for each run). A program none of whose documents opens
 # says for each which it was and why, and quits with the status of the first
 # failure; so does a built application none of whose top-level VIs opens.
+# The program itself is no built application: when its launch ends with no
+# VI window open it asks for a VI with its file dialog, which the tests
+# cancel from the screen (ALERTCLICK).
 # The alerts that a failed load and the launch show on the screen wait for
 # their OK button, which ALERTCLICK clicks as a user does. A program that
 # keeps running (one of its documents opened) ends with status 0 when its
@@ -88,9 +91,9 @@ expect_quit() {
 # names it), which must be empty again when it ends with STATUS; every line
 # of MESSAGES (none when empty) must be on stderr. The command shows ALERTS
 # one-button alerts on screen 0, one after the other, each centred and
-# answered by a click on its OK button; then, unless ASKS is "-", the file
-# dialog with which the load asks where its VI is shows on the screen ASKS
-# names and is cancelled with Escape.
+# answered by a click on its OK button; then, unless ASKS is "-", ASKS names
+# the screen of each file dialog in turn (the load asking where its VI is,
+# the launch's end asking for a VI), each cancelled with Escape.
 expect_launch() {
   local name=$1 status=$2 messages=$3 alerts=$4 asks=$5 got line missing= pid unanswered=
   shift 5
@@ -105,8 +108,15 @@ expect_launch() {
       break
     fi
   done
-  if [[ -z $unanswered && $asks != - ]] && ! "$alertclick" "$asks" cancel-file-dialog 30000 2>>"$dir/err"; then
-    unanswered="the file dialog was not shown or not cancelled"
+  if [[ -z $unanswered && $asks != - ]]; then
+    local screen n=0
+    for screen in $asks; do
+      n=$((n + 1))
+      if ! "$alertclick" "$screen" cancel-file-dialog 30000 2>>"$dir/err"; then
+        unanswered="file dialog $n on $screen was not shown or not cancelled"
+        break
+      fi
+    done
   fi
   wait "$pid"
   got=$?
@@ -141,13 +151,13 @@ expect_launch() {
 
 depth="Quarbit does not support the current display depth."
 nodisplay="Unable to open X display."
-expect_launch "24-bit screen" 0 "" 0 - "$program" -pref "$prefs" -display "$base.0"
-expect_launch "16-bit screen" 0 "" 0 - "$program" -pref "$prefs" -display "$base.1"
-expect_launch "8-bit screen" 0 "" 0 - "$program" -pref "$prefs" -display "$base.2"
+expect_launch "24-bit screen" 0 "" 0 "$base.0" "$program" -pref "$prefs" -display "$base.0"
+expect_launch "16-bit screen" 0 "" 0 "$base.1" "$program" -pref "$prefs" -display "$base.1"
+expect_launch "8-bit screen" 0 "" 0 "$base.2" "$program" -pref "$prefs" -display "$base.2"
 expect "15-bit screen" 1 "$depth" "$program" -pref "" -display "$base.3"
 expect "DISPLAY names the screen" 1 "$depth" env DISPLAY="$base.3" "$program" -pref ""
-expect_launch "-display last is ignored" 0 "" 0 - env DISPLAY="$base.0" "$program" -pref "$prefs" -display
-expect_launch "the last -display counts" 0 "" 0 - "$program" -pref "$prefs" -display "$base.3" -display "$base.2"
+expect_launch "-display last is ignored" 0 "" 0 "$base.0" env DISPLAY="$base.0" "$program" -pref "$prefs" -display
+expect_launch "the last -display counts" 0 "" 0 "$base.2" "$program" -pref "$prefs" -display "$base.3" -display "$base.2"
 expect "no display" 1 "$nodisplay" env -u DISPLAY "$program" -pref ""
 expect "a display that is not there" 1 "$nodisplay" "$program" -pref "" -display :4095
 
@@ -165,15 +175,16 @@ notfound="File not found."
 norsrc="Resource file not found."
 io="Generic file I/O error occurred."
 cases=(
-  # name | status | document | text | the screen of the file dialog that
-  # asks where the VI is (- for none)
-  "missing|7|$docs/missing.vi|$notfound|-"
-  "empty|13|$docs/empty.vi|$norsrc|-"
-  "random bytes|13|$docs/random.vi|$norsrc|-"
-  "truncated VI|13|$docs/truncated.vi|$norsrc|$base.0"
-  "folder|6|$docs/folder.vi|$io|-"
-  "FIFO|6|$docs/fifo.vi|$io|-"
-  "5,000-character name|1|$long|A bad argument was passed to a manager function.|-"
+  # name | status | document | text | the screens of the file dialogs: the
+  # load's asking where the VI is (the truncated VI only), then the launch's
+  # asking for a VI once nothing opened
+  "missing|7|$docs/missing.vi|$notfound|$base.0"
+  "empty|13|$docs/empty.vi|$norsrc|$base.0"
+  "random bytes|13|$docs/random.vi|$norsrc|$base.0"
+  "truncated VI|13|$docs/truncated.vi|$norsrc|$base.0 $base.0"
+  "folder|6|$docs/folder.vi|$io|$base.0"
+  "FIFO|6|$docs/fifo.vi|$io|$base.0"
+  "5,000-character name|1|$long|A bad argument was passed to a manager function.|$base.0"
 )
 # The long name is relative: it is refused as it stands, before the working
 # folder is put in front of it.
@@ -187,15 +198,15 @@ cd - >/dev/null || exit 1
 
 # A document whose load fails shows the load error's alert, which waits for
 # its OK button, and names its explanation; several that fail end with the
-# first one's status, and each is named; one that opens keeps the program
-# running.
-expect_launch "a VI whose load fails" 7 "Could not open '$unloadable_vi': Could not load connector type map." 1 - \
+# first one's status, and each is named (the launch asks for a VI after
+# each of these); one that opens keeps the program running.
+expect_launch "a VI whose load fails" 7 "Could not open '$unloadable_vi': Could not load connector type map." 1 "$base.0" \
   "$program" -pref "$prefs" -display "$base.0" "$unloadable_vi"
 expect_launch "documents that are not there" 7 "Could not open '$docs/doc.vi': $notfound
-Could not open '/tmp/other.vi': $notfound" 0 - \
+Could not open '/tmp/other.vi': $notfound" 0 "$base.0" \
   env -C "$docs" "$program" -pref "$prefs" -display "$base.0" "" doc.vi /tmp/other.vi
 expect_launch "a folder and a file that is no VI" 6 "Could not open '/tmp': $io
-Could not open '$0': $norsrc" 0 - "$program" -pref "$prefs" -display "$base.0" /tmp "$0"
+Could not open '$0': $norsrc" 0 "$base.0" "$program" -pref "$prefs" -display "$base.0" /tmp "$0"
 expect_quit "one document opens, another does not" "$base.0" "$(basename "$window_vi")" "Could not open '$docs/missing.vi': $notfound" \
   "$program" -pref "$prefs" -display "$base.0" "$docs/missing.vi" "$window_vi"
 

@@ -166,11 +166,19 @@ protected:
             timeoutMs);
     }
 
-    // Waits for a top-level window whose title starts with title.
+    // Waits for a top-level window whose title starts with title. The
+    // program's launch window may close between two requests of the walk,
+    // whose error the trap takes.
     Window WaitForWindow(const std::string &title) {
         Window w = 0;
-        WaitFor([&] { return (w = wmclose::FindNamed(display(), title.c_str(), true)) != 0 || child_->Exited(); },
-                  30000);
+        WaitFor(
+            [&] {
+                XErrorTrap gone(display());
+                w = wmclose::FindNamed(display(), title.c_str(), true);
+                gone.Sync();
+                return w != 0 || child_->Exited();
+            },
+            30000);
         return w;
     }
     // Waits until the window is mapped and the program has drawn its panel

@@ -26,6 +26,10 @@ int main(int argc, char **argv) {
         fprintf(stderr, "wmdelete: cannot open %s\n", argv[1]);
         return 1;
     }
+    // Windows come and go while the tree is walked (the launch window closes
+    // as a document opens): an error about a window already gone is no
+    // failure, and the walk goes on.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     // The time-out is kept on the clock, not by counting pauses: on a loaded
     // machine each look and each pause take longer than the pause asked for.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);

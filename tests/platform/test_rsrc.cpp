@@ -1621,7 +1621,7 @@ TEST(RsrcTools, ProgramFindsItsMessagesBehindItsCode) {
     if (getenv("QB_RSRC_BOUND_CHILD")) GTEST_SKIP() << "running as the bound copy";
     AppTrailer t;
     ASSERT_EQ(RsrcReadTrailer(kProgram, &t), 0);
-    EXPECT_EQ(int32(t.flags) & kAppTrailerBoundFlag, kAppTrailerBoundFlag);
+    EXPECT_EQ(int32(t.flags), 0) << "the program itself is no built application";
     FPath p = MakePath(kProgram);
     RsrcFileRefnum ref = kNoRsrcFile;
     uint32 type = 0;
@@ -1643,7 +1643,7 @@ TEST(RsrcTools, ProgramFindsItsMessagesBehindItsCode) {
     FDisposePath(p);
 }
 
-TEST(RsrcTools, AppendStepMakesABoundProgram) {
+TEST(RsrcTools, AppendStepMarksABuiltApplicationOnRequest) {
     if (!kAppendRsrc) GTEST_SKIP() << "the append step is not part of this build";
     if (getenv("QB_RSRC_BOUND_CHILD")) GTEST_SKIP() << "running as the bound copy";
     TempDir dir;
@@ -1653,7 +1653,13 @@ TEST(RsrcTools, AppendStepMakesABoundProgram) {
     std::string rsrc = dir.Dir() + "/s.rsrc";
     ASSERT_EQ(RunChild(kQbrc, {"-o", rsrc, source}), 0);
     ASSERT_EQ(RunChild(kAppendRsrc, {exe, rsrc}), 0);
-    RunBoundCopy(dir, exe, "made by the tools");
+    RunBoundCopy(dir, exe, "made by the tools", false);
+
+    // Marked a built application, as the programs that stand in for one are.
+    std::string marked = dir.File("marked", ThisProgram());
+    ASSERT_EQ(chmod(marked.c_str(), 0700), 0);
+    ASSERT_EQ(RunChild(kAppendRsrc, {"-b", marked, rsrc}), 0);
+    RunBoundCopy(dir, marked, "made by the tools");
 }
 
 // ---- Memory failures ----

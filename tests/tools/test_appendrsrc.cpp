@@ -37,35 +37,52 @@ protected:
                                                      std::streamsize(fRsrcBytes.size()));
     }
 
-    int Append(std::string *err) { return RunTool({QB_APPENDRSRC_PATH, fProgram, fRsrc}, err); }
+    int Append(std::string *err, const std::vector<std::string> &options = {}) {
+        std::vector<std::string> args = {QB_APPENDRSRC_PATH};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(fProgram);
+        args.push_back(fRsrc);
+        return RunTool(args, err);
+    }
 
     TempDir fDir;
     std::string fProgram, fRsrc;
     std::vector<uint8> fProgramBytes, fRsrcBytes;
 };
 
+// The trailer's flags: 0 for the program itself, bit 0 (a built application)
+// with -b.
 TEST_F(AppendRsrc, ProgramThenResourceFileThenTrailer) {
-    struct stat before;
-    ASSERT_EQ(stat(fProgram.c_str(), &before), 0);
-    std::string err;
-    ASSERT_EQ(Append(&err), 0) << err;
-    EXPECT_EQ(err, "");
+    struct Case {
+        std::vector<std::string> options;
+        uint8 flags;
+    };
+    for (const Case &c : {Case{{}, 0}, Case{{"-b"}, 1}}) {
+        SCOPED_TRACE(c.options.empty() ? "no option" : c.options[0]);
+        std::filesystem::remove(fProgram);
+        std::filesystem::copy_file(QB_QBRC_PATH, fProgram);
+        struct stat before;
+        ASSERT_EQ(stat(fProgram.c_str(), &before), 0);
+        std::string err;
+        ASSERT_EQ(Append(&err, c.options), 0) << err;
+        EXPECT_EQ(err, "");
 
-    std::vector<uint8> bytes = ReadFile(fProgram);
-    size_t n = fProgramBytes.size();
-    ASSERT_EQ(bytes.size(), n + fRsrcBytes.size() + 20);
-    EXPECT_TRUE(std::equal(fProgramBytes.begin(), fProgramBytes.end(), bytes.begin()));
-    EXPECT_TRUE(std::equal(fRsrcBytes.begin(), fRsrcBytes.end(), bytes.begin() + long(n)));
-    const uint8 trailer[] = {'A', 'P', 'P', 'B', 0, 0, 0, 3, 0x00, 0x5D, 0xC0, 0x00, 0, 0, 0, 1,
-                             uint8(n >> 24), uint8(n >> 16), uint8(n >> 8), uint8(n)};
-    EXPECT_EQ(std::vector<uint8>(bytes.end() - 20, bytes.end()), std::vector<uint8>(trailer, trailer + 20));
+        std::vector<uint8> bytes = ReadFile(fProgram);
+        size_t n = fProgramBytes.size();
+        ASSERT_EQ(bytes.size(), n + fRsrcBytes.size() + 20);
+        EXPECT_TRUE(std::equal(fProgramBytes.begin(), fProgramBytes.end(), bytes.begin()));
+        EXPECT_TRUE(std::equal(fRsrcBytes.begin(), fRsrcBytes.end(), bytes.begin() + long(n)));
+        const uint8 trailer[] = {'A', 'P', 'P', 'B', 0, 0, 0, 3, 0x00, 0x5D, 0xC0, 0x00, 0, 0, 0, c.flags,
+                                 uint8(n >> 24), uint8(n >> 16), uint8(n >> 8), uint8(n)};
+        EXPECT_EQ(std::vector<uint8>(bytes.end() - 20, bytes.end()), std::vector<uint8>(trailer, trailer + 20));
 
-    // The permissions stay, and the program still runs.
-    struct stat after;
-    ASSERT_EQ(stat(fProgram.c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
-    EXPECT_EQ(RunTool({fProgram}, &err), 2);
-    EXPECT_NE(err.find("usage: qbrc"), std::string::npos) << err;
+        // The permissions stay, and the program still runs.
+        struct stat after;
+        ASSERT_EQ(stat(fProgram.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+        EXPECT_EQ(RunTool({fProgram}, &err), 2);
+        EXPECT_NE(err.find("usage: qbrc"), std::string::npos) << err;
+    }
 }
 
 TEST_F(AppendRsrc, FoundThroughTheLastWord) {
@@ -119,6 +136,7 @@ TEST_F(AppendRsrc, RefusalsLeaveTheProgramAlone) {
     EXPECT_EQ(RunTool({QB_APPENDRSRC_PATH, fDir / "none", fRsrc}, &err), 1);
     EXPECT_EQ(RunTool({QB_APPENDRSRC_PATH, fProgram, fDir / "none"}, &err), 1);
     EXPECT_EQ(RunTool({QB_APPENDRSRC_PATH, fProgram}, &err), 2);
+    EXPECT_EQ(RunTool({QB_APPENDRSRC_PATH, "-b", fProgram}, &err), 2);
     EXPECT_EQ(ReadFile(fProgram), fProgramBytes);
     int files = 0;
     for (const auto &entry : std::filesystem::directory_iterator(fDir.path())) files += entry.is_regular_file();

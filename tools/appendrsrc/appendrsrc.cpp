@@ -1,10 +1,12 @@
 // appendrsrc: puts a resource file behind a built program. Usage:
 //
-//   appendrsrc <executable> <resource file>
+//   appendrsrc [-b] <executable> <resource file>
 //
 // The executable becomes: its own bytes, the resource file unchanged, and the
-// 20-byte trailer {'APPB', 3, 0x005DC000, flags 1, offset of the resource
+// 20-byte trailer {'APPB', 3, 0x005DC000, flags, offset of the resource
 // file}, through which the program finds and opens its resources at start-up.
+// The flags are 0, the program itself; -b sets bit 0, which marks a built
+// application (a test program that stands in for one).
 // The new executable is written beside the old one and renamed over it, with
 // the old one's permissions. An executable that already carries a trailer is
 // refused, as is a resource file without a valid header.
@@ -92,8 +94,13 @@ bool ReadResourceFile(const std::string &path, std::vector<uint8> *bytes, std::s
 }  // namespace
 
 int main(int argc, char **argv) {
+    const bool bound = argc > 1 && strcmp(argv[1], "-b") == 0;
+    if (bound) {
+        argc--;
+        argv++;
+    }
     if (argc != 3) {
-        fprintf(stderr, "usage: appendrsrc <executable> <resource file>\n");
+        fprintf(stderr, "usage: appendrsrc [-b] <executable> <resource file>\n");
         return 2;
     }
     std::string exePath = argv[1], rsrcPath = argv[2], error;
@@ -135,7 +142,7 @@ int main(int argc, char **argv) {
     trailer.magic = kAppTrailerMagic;
     trailer.version = kAppTrailerVersion;
     trailer.reserved = kAppTrailerReserved;
-    trailer.flags = kAppTrailerBoundFlag;
+    trailer.flags = bound ? kAppTrailerBoundFlag : 0;
     trailer.rsrcOffset = uint32(exeSize);
 
     bool ok = lseek(in, 0, SEEK_SET) == 0;

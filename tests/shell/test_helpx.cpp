@@ -1,0 +1,337 @@
+// The launch window, the Help window, online help and the about box on the
+// screen, in the whole program run inside the test (tests/shell/apptest.h)
+// on screen 0 of the test server, with Help.vi (help/help.qbvi) as its
+// document. The launch window shows the launch picture and the status line
+// before the document is served; the Help window, shown by the Help menu's
+// command, follows the pointer moved by XTEST over the VI's three numerics
+// and shows each one's description in its pixels; its online-help button
+// starts the viewer that the preference "help.viewer" names, a script that
+// records its arguments; the Help menu's About opens the about box with the
+// version line, which a click through XTEST closes. The menu commands go
+// through the program's menu-command route, as a choice in the menu bar
+// does; the window's pixels are read on a connection of the test's own.
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "exec/panelrecords.h"
+#include "exec/virecord.h"
+#include "loader/loader.h"
+#include "platform/mgconfig.h"
+#include "platform/qbhooks.h"
+#include "platform/qbpath.h"
+#include "shell/appmanagers.h"
+#include "shell/appmenu.h"
+#include "shell/helpwind.h"
+#include "shell/launch.h"
+#include "shell/viwind.h"
+#include "windows/fontmgr.h"
+#include "windows/mainloop.h"
+#include "windows/wind.h"
+#include "windows/windupdate.h"
+// X last: its macros must not reach the project's headers.
+#include "tests/graphics/xtest.h"
+#include "tests/platform/scopedhooks.h"
+#include "tests/shell/apptest.h"
+#include "tests/shell/programscreen.h"
+
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
+
+// The keyword of Help.vi's online help: a shell would run the command in
+// it; the viewer must get it as one argument.
+const std::string kKeyword = ") ; $(x) \"q\"";
+
+std::string PStrText(ConstPStr s) { return std::string(reinterpret_cast<const char *>(s + 1), s[0]); }
+
+// The pixel width of text in a font, as the program measures it.
+int Width(const std::string &text, FontId font) {
+    int16 size[2] = {0, 0};
+    TTextSize(text.data(), int32(text.size()), font, size);
+    return size[1];
+}
+
+// The columns of black pixels in a rectangle of a window's pixels.
+struct Ink {
+    bool any = false;
+    int left = 0, right = 0, top = 0, bottom = 0;
+};
+Ink InkIn(const std::vector<uint32_t> &px, int width, int x0, int y0, int x1, int y1) {
+    Ink ink;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++) {
+            if (px[size_t(y) * size_t(width) + size_t(x)] != kBlack) continue;
+            if (!ink.any) ink = Ink{true, x, x + 1, y, y + 1};
+            ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x + 1);
+            ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y + 1);
+        }
+    return ink;
+}
+
+class HelpOnScreen : public ProgramOnScreen {
+protected:
+    // The window's pixels, row by row; empty while they cannot be read.
+    std::vector<uint32_t> Picture(WindHandle w, int *width, int *height) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display(), (*w)->xWindow, &a) || a.map_state != IsViewable) return {};
+        *width = a.width, *height = a.height;
+        return Pixels((*w)->xWindow, 0, 0, unsigned(a.width), unsigned(a.height));
+    }
+    // A point of a window as a point of the root window.
+    void RootPoint(unsigned long xWindow, int x, int y, int *rx, int *ry) {
+        Window child = 0;
+        XTranslateCoordinates(display(), xWindow, DefaultRootWindow(display()), x, y, rx, ry, &child);
+    }
+    // Runs body in the program with Help.vi as its document, the viewer
+    // script and the preference that names it in the program's folder.
+    void InProgram(const std::function<void(const apptest::AppFolder &)> &body) {
+        apptest::AppFolder folder;
+        const std::string vi = folder.dir + "/Help.vi";
+        std::filesystem::copy_file(QB_HELP_VI, vi);
+        std::ofstream(folder.dir + "/help.txt") << "Help.vi's help\n";
+        const std::string viewer = folder.dir + "/viewer.sh";
+        std::ofstream(viewer) << "#!/bin/sh\n"
+                                 "out=\"$(dirname \"$0\")/viewer.args\"\n"
+                                 "printf '%s\\0' \"$0\" \"$@\" >\"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n";
+        chmod(viewer.c_str(), 0755);
+        folder.SetPrefs("*help.viewer: " + viewer + "\n");
+        const MgErr err = apptest::RunApp(folder, {vi}, [&] {
+            Display *program = gDisplay;
+            const ::testing::AssertionResult reader = OpenScreen(0, kScreen24);
+            gDisplay = program;
+            ASSERT_TRUE(reader);
+            // The VI is closed before the program shuts down, also when the
+            // test leaves early.
+            AtScopeEnd close([] { CloseVI("\x07" "Help.vi"); });
+            body(folder);
+        });
+        EXPECT_EQ(err, mgNoErr);
+    }
+    // The VI window of the document, once it is open and mapped.
+    WindHandle WaitForVIWindow() {
+        WindHandle found = nullptr;
+        Serve([&] {
+            for (WindHandle w = WFirstSubWindow(0); w; w = WNextSubWindow(w))
+                if (WGetEventProc(w) == VIWinProc) found = w;
+            return Mapped(found);
+        });
+        return found;
+    }
+};
+
+// The launch window before the document is served: white, the launch
+// picture's frame (400 by 120) 10 pixels below its top and centred, and
+// the status line left-aligned 15 pixels in on its last 25 rows, as wide as
+// its text in the system font. Opening the document closes it.
+TEST_F(HelpOnScreen, TheLaunchWindowShowsThePictureAndTheStatusLine) {
+    InProgram([&](const apptest::AppFolder &) {
+        ASSERT_NE(gLaunchWind, nullptr);
+        const std::string status = "Version " + PStrText(gAppVersString) + " - Opening Help.vi";
+        const std::string pstatus = std::string(1, char(status.size())) + status;
+        gAppManagers.launchMessage(reinterpret_cast<ConstPStr>(pstatus.data()));
+        XSync(gDisplay, False);
+        const int textWidth = Width(status, gMGConfigSettings.systemFont);
+        std::vector<uint32_t> px;
+        int w = 0, h = 0;
+        Ink line;
+        const bool shown = PumpUntil(
+            [&] {
+                px = Picture(gLaunchWind, &w, &h);
+                if (px.empty() || w != 560 || h != 430) return false;
+                line = InkIn(px, w, 0, h - 25, w, h - 9);
+                return px[size_t(10) * size_t(w) + size_t(w / 2)] == kBlack && line.any;
+            },
+            [] {}, 10000);
+        ASSERT_TRUE(shown) << "launch window " << w << "x" << h;
+        EXPECT_EQ(px[size_t(5) * size_t(w) + size_t(w / 2)], kWhite) << "above the picture";
+        EXPECT_EQ(px[size_t(10) * size_t(w) + 80], kBlack) << "the frame's top-left";
+        EXPECT_EQ(px[size_t(129) * size_t(w) + 479], kBlack) << "the frame's bottom-right";
+        EXPECT_GE(line.left, 15);
+        EXPECT_LE(line.left, 19);
+        EXPECT_GE(line.right - line.left, textWidth - 4) << "status line width, text " << textWidth;
+        EXPECT_LE(line.right - line.left, textWidth + 1) << "status line width, text " << textWidth;
+
+        ASSERT_NE(WaitForVIWindow(), nullptr);
+        EXPECT_EQ(gLaunchWind, nullptr) << "the launch window outlived the document's opening";
+    });
+}
+
+// The Help window follows the pointer over the three numerics, each
+// description in its pixels: one line of black as wide as the word in the
+// application font ("Pressure" between <B> and </B> in the bold one). Its
+// online-help button then starts the viewer with the command number of a
+// keyword jump, the help file beside the VI and the keyword, each one
+// argument.
+TEST_F(HelpOnScreen, TheHelpWindowFollowsThePointerAndItsButtonStartsTheViewer) {
+    InProgram([&](const apptest::AppFolder &folder) {
+        const WindHandle viWindow = WaitForVIWindow();
+        ASSERT_NE(viWindow, nullptr);
+        QBMenuCommand(kAppMenuHelp, kHelpCmdShowHelp, kHelpCmdShowHelp);
+        ASSERT_TRUE(Serve([&] { return Mapped(gHelp.window); })) << "the Help window did not show";
+
+        struct Control {
+            int v, h;  // the housing's centre on the panel
+            std::string word;
+            FontId font;
+        } controls[] = {{32, 70, "Go", gMGConfigSettings.appFont},
+                        {82, 70, "Level", gMGConfigSettings.appFont},
+                        {132, 70, "Pressure", gBoldAppFont}};
+        const Rect local = (*viWindow)->localRect;
+        for (const Control &c : controls) {
+            SCOPED_TRACE(c.word);
+            int rx = 0, ry = 0;
+            RootPoint((*viWindow)->xWindow, c.h - local.left, c.v - local.top, &rx, &ry);
+            MovePointer(rx, ry);
+            const int expected = Width(c.word, c.font);
+            Ink ink;
+            int w = 0, h = 0;
+            const bool described = Serve([&] {
+                const std::vector<uint32_t> px = Picture(gHelp.window, &w, &h);
+                if (px.empty() || w <= kHelpBarSize || h <= kHelpBarSize) return false;
+                // The picture's area: above the bottom bar, whose button's
+                // icon stands a few pixels above it, and left of the
+                // vertical bar.
+                ink = InkIn(px, w, 0, 0, w - kHelpBarSize, h - kHelpBarSize - 8);
+                return ink.any && ink.right - ink.left >= expected - 4 && ink.right - ink.left <= expected + 1;
+            });
+            EXPECT_TRUE(described) << "ink " << ink.right - ink.left << " wide, the word " << expected
+                                   << " wide, in a window " << w << "x" << h;
+            EXPECT_LT(ink.bottom - ink.top, 20) << "one line";
+        }
+
+        // The online-help button at the Help window's bottom-left.
+        const std::string args = folder.dir + "/viewer.args";
+        int w = 0, h = 0;
+        ASSERT_FALSE(Picture(gHelp.window, &w, &h).empty());
+        int rx = 0, ry = 0;
+        RootPoint((*gHelp.window)->xWindow, kHelpBarSize / 2, h - kHelpBarSize / 2, &rx, &ry);
+        MovePointer(rx, ry);
+        Click(1);
+        ASSERT_TRUE(Serve([&] { return std::filesystem::exists(args); })) << "the viewer did not run";
+        std::ifstream in(args, std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        std::vector<std::string> argv;
+        std::string arg;
+        for (char ch : all.str()) {
+            if (ch) {
+                arg += ch;
+                continue;
+            }
+            argv.push_back(arg);
+            arg.clear();
+        }
+        const std::vector<std::string> want = {folder.dir + "/viewer.sh", "257", folder.dir + "/help.txt", kKeyword};
+        EXPECT_EQ(argv, want);
+    });
+}
+
+// What the user at the screen saw of the about box, from a connection of
+// its own: the box is the new window 560 by 455 pixels; its version line
+// starts 15 pixels in, 50 rows above its bottom, as wide as the line's
+// text. Then it clicked in the box.
+struct AboutUser {
+    int textWidth = 0;
+    bool found = false, shown = false, clicked = false;
+    Ink line;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+
+    void Run(const std::string &displayName) {
+        thread = std::thread([this, displayName] {
+            Display *d = XOpenDisplay(displayName.c_str());
+            if (!d) return;
+            const auto deadline = Clock::now() + std::chrono::seconds(20);
+            while (!stop && !clicked && Clock::now() < deadline) {
+                Window root = 0, parent = 0, *children = nullptr;
+                unsigned n = 0;
+                XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n);
+                for (unsigned i = 0; i < n && !clicked; i++) {
+                    XWindowAttributes a{};
+                    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.width != 560 ||
+                        a.height != 455)
+                        continue;
+                    found = true;
+                    XImage *image = XGetImage(d, children[i], 0, a.height - 50, unsigned(a.width), 16, AllPlanes,
+                                              ZPixmap);
+                    if (!image) continue;
+                    std::vector<uint32_t> px;
+                    for (int y = 0; y < 16; y++)
+                        for (int x = 0; x < a.width; x++) px.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
+                    XDestroyImage(image);
+                    // The version line: the ink from 15 pixels in up to the
+                    // first gap of 20 columns (the free memory's line is
+                    // right-aligned on the same rows).
+                    Ink ink = InkIn(px, a.width, 0, 0, a.width, 16);
+                    if (!ink.any) continue;
+                    int right = ink.left;
+                    for (int x = ink.left; x < a.width && x - right < 20; x++)
+                        if (InkIn(px, a.width, x, 0, x + 1, 16).any) right = x + 1;
+                    ink.right = right;
+                    line = ink;
+                    // Not drawn whole yet: looked at again, until the
+                    // deadline comes near, when the box is closed all the
+                    // same so that the program goes on.
+                    shown = line.right - line.left >= textWidth - 4;
+                    if (!shown && Clock::now() < deadline - std::chrono::seconds(2)) continue;
+                    int rx = 0, ry = 0;
+                    Window child = 0;
+                    XTranslateCoordinates(d, children[i], DefaultRootWindow(d), a.width / 2, a.height / 2, &rx, &ry,
+                                          &child);
+                    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, rx, ry);
+                    XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+                    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+                    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+                    XSync(d, False);
+                    clicked = true;
+                }
+                if (children) XFree(children);
+                if (!clicked) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            XCloseDisplay(d);
+        });
+    }
+    ~AboutUser() {
+        stop = true;
+        if (thread.joinable()) thread.join();
+    }
+};
+
+// Help > About shows the about box with the version line; a click in it
+// closes it and the command returns.
+TEST_F(HelpOnScreen, AboutShowsTheVersionLineAndAClickClosesIt) {
+    InProgram([&](const apptest::AppFolder &) {
+        ASSERT_NE(WaitForVIWindow(), nullptr);
+        const std::string version = "Version " + PStrText(gAppVersString) + " - Click in window to continue.";
+        AboutUser user;
+        user.textWidth = Width(version, gMGConfigSettings.systemFont);
+        user.Run(ScreenName(0));
+        const auto start = Clock::now();
+        QBMenuCommand(kAppMenuHelp, kHelpCmdAbout, kHelpCmdAbout);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(20)) << "the box stayed until the deadline";
+        user.stop = true;
+        user.thread.join();
+        EXPECT_TRUE(user.found) << "no about box on the screen";
+        EXPECT_TRUE(user.clicked);
+        EXPECT_TRUE(user.shown) << "the version line was not shown: ink " << user.line.right - user.line.left
+                                << " wide, the text " << user.textWidth;
+        EXPECT_GE(user.line.left, 15);
+        EXPECT_LE(user.line.left, 19);
+        EXPECT_LE(user.line.right - user.line.left, user.textWidth + 1);
+    });
+}
+
+}  // namespace
