@@ -104,6 +104,21 @@ bool Intersect(const Rect32 &a, const Rect32 &b) {
            std::max(a.left, b.left) < std::min(a.right, b.right);
 }
 
+// The part of the panel a page cell shows, in panel coordinates: the cell's
+// overlap with the panel's placement taken back through the placement's
+// scale, widened by a pixel each way so that edges on the line are kept.
+Rect PanelRectOnPage(const Rect &source, const Rect32 &place, float32 scale, const Rect32 &cell) {
+    const double s = scale > 0.0f ? double(scale) : 1.0;
+    auto back = [s](int32 placed, int32 origin) { return double(placed - origin) / s; };
+    const int32 top = std::max(cell.top, place.top), left = std::max(cell.left, place.left);
+    const int32 bottom = std::min(cell.bottom, place.bottom), right = std::min(cell.right, place.right);
+    auto pin = [](double v) { return Pin16(int32(std::clamp(v, -30000.0, 30000.0))); };
+    return Rect{pin(source.top + std::floor(back(top, place.top)) - 1),
+                pin(source.left + std::floor(back(left, place.left)) - 1),
+                pin(source.top + std::ceil(back(bottom, place.top)) + 1),
+                pin(source.left + std::ceil(back(right, place.left)) + 1)};
+}
+
 bool SameRect(const Rect32 &a, const Rect32 &b) {
     return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
 }
@@ -260,6 +275,11 @@ extern "C" int32 PrVIPartListOPrBuildPageMethod(ObjHeap heap, int32 object, void
     if (ICreatePict(window, &source, 0, nullptr, 0, &picture) != mgNoErr) return 0;
     IPortSave save{};
     IOpen(picture, &save);
+    // Only what the page shows is recorded: objects outside its part of the
+    // panel are not drawn at all.
+    const Rect shown = PanelRectOnPage(source, Placement(part), part.scale, l.pages[size_t(page - 1)]);
+    WClipSave clip{};
+    WLimitClip(&shown, &clip);
     {
         DrawingPICTGuard drawing(2);
         DrawWithoutBackup(l.panel, 0, nullptr, 0, 0);
@@ -268,6 +288,7 @@ extern "C" int32 PrVIPartListOPrBuildPageMethod(ObjHeap heap, int32 object, void
         DSelectNormPen(0x000000, 0x000000);
         DFrameRect(&source);
     }
+    WRestoreClip(&clip);
     IClose(picture, &save);
     List(heap, object)->parts[1].image = int32(picture);
     return 0;
