@@ -781,9 +781,10 @@ int32 StdNumOAllocDefMethod(ObjHeap heap, int32 numeric);
 int32 StdRingOAllocDefMethod(ObjHeap heap, int32 ring);
 int32 ScaleOAllocDefMethod(ObjHeap heap, int32 scale);
 int32 StdListboxOAllocDefMethod(ObjHeap heap, int32 listbox);
+int32 StdTableOAllocDefMethod(ObjHeap heap, int32 table);
 
-// Tables and graphs get theirs with their own controls; until
-// then their slot keeps the class table's filler.
+// Graphs get theirs with their own controls; until then their slot keeps
+// the class table's filler.
 constexpr DPProc<kSlotAllocDef> ObjAllocDefMethodOf(DpID id) {
     switch (id) {
         case kClassFrontPanel: return SupCOAllocDefMethod;
@@ -800,6 +801,7 @@ constexpr DPProc<kSlotAllocDef> ObjAllocDefMethodOf(DpID id) {
         case kClassRing: return StdRingOAllocDefMethod;
         case kClassScale: return ScaleOAllocDefMethod;
         case kClassListbox: return StdListboxOAllocDefMethod;
+        case kClassTable: return StdTableOAllocDefMethod;
         default: return nullptr;
     }
 }
