@@ -815,6 +815,8 @@ TEST_F(TableTest, ADividerDragResizesItsRowOrColumnAndRefusesBelowThreePixels) {
         ObjField<be32>(p.heap, table.ddo, kTableDividerAt) = divider;
         Select(divider);
         gCellSizes.clear();
+        // The table redraws its cells after the drag.
+        operated::DrawScope scope;
         ActionRec rec{};
         rec.drop.delta = c.delta;
         rec.drop.dropFlags = c.dropFlags;
