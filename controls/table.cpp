@@ -398,3 +398,91 @@ void CtlInstallTableServices(void) {
     };
     EditSelSetHooks(edit);
 }
+
+namespace {
+
+// Where a walk along one dimension ended: the index (-1 the header), whether
+// in a separator (and whether that is the header's double line), the zone
+// and the cell's box.
+struct Stop {
+    int32 index = 0;
+    bool separator = false, header = false;
+    int32 zoneStart = 0, zoneEnd = 0, boxStart = 0, boxEnd = 0;
+};
+
+// Walks the zones of one dimension from the header (when shown) or the
+// first shown index while at is at or beyond a zone's end.
+Stop WalkZones(ObjHeap heap, int32 table, bool rows, bool header, int32 first, int32 mode, bool showSel, int32 at,
+               int32 origin, int32 limit) {
+    Stop s;
+    int32 b0 = origin;
+    int32 i = header ? -1 : first;
+    bool afterHeader = false;
+    for (int32 steps = 0;; steps++) {
+        const int32 size = rows ? TableRowHeight(heap, table, i) : TableColumnWidth(heap, table, i);
+        const int32 b1 = b0 + size;
+        const bool seps = mode == 0 || (mode == 1 && showSel && i == -1);
+        int32 cellStart = b0, cellEnd = 0, sepEnd = 0;
+        if (i == -1) {
+            cellEnd = seps ? b1 : b1 + 3;
+            sepEnd = b1 + 3;
+        } else {
+            if (seps && !afterHeader) cellStart = b0 + 1;
+            cellEnd = seps ? b1 - 1 : b1 + 1;
+            sepEnd = b1 + 2;
+        }
+        if (cellEnd + 1 == limit) cellEnd = limit;
+        if (seps && sepEnd + 1 == limit) sepEnd = limit;
+        s = Stop{i, false, false, steps ? cellStart : INT32_MIN, cellEnd, b0, b1};
+        // A walk past the area's far edge ends there: no index lies beyond.
+        if (at < cellEnd || cellEnd >= limit + 16000) return s;
+        if (seps) {
+            if (at < sepEnd) return Stop{i, true, i == -1, cellEnd, sepEnd, b0, b1};
+        }
+        afterHeader = i == -1;
+        b0 = i == -1 ? b1 + 3 : b1 + 1;
+        i = i == -1 ? first : i + 1;
+    }
+}
+
+}  // namespace
+
+extern "C" int32 GetTableContentHit(ObjHeap heap, int32 table, Point pt, Rect *rect, int32 *row, int32 *column,
+                                    int32 mode) {
+    *rect = Rect{0, 0, 0, 0};
+    *row = *column = 0;
+    Rect a{};
+    const TablePrivate *pd = TablePrivateOf(heap, table);
+    if (!pd || !TableContent(heap, table, nullptr, &a)) return 0;
+    const bool colHeaders = TableColumnHeaders(heap, table), rowHeaders = TableRowHeaders(heap, table);
+    const bool showSel = (TableFlags(heap, table) & kTableShowSelection) != 0;
+    const int32 top = std::max(0, pd->topRow), left = std::max(0, pd->leftColumn);
+    const Stop c = WalkZones(heap, table, false, rowHeaders, left, mode, showSel, pt.h, a.left, a.right);
+    const Stop r = WalkZones(heap, table, true, colHeaders, top, mode, showSel, pt.v, a.top, a.bottom);
+    *row = r.index;
+    *column = c.index;
+    auto clip = [&](Rect x) {
+        x.right = int16(std::min<int32>(x.right, a.right));
+        x.bottom = int16(std::min<int32>(x.bottom, a.bottom));
+        return x;
+    };
+    if (mode != 0 && r.index == -1 && c.index == -1) {
+        *rect = clip(Rect{a.top, a.left, int16(a.top + TableRowHeight(heap, table, -1) + 3),
+                          int16(a.left + TableColumnWidth(heap, table, -1) + 3)});
+        return 0;
+    }
+    if (c.separator) {
+        int32 bandTop = a.top;
+        if (mode != 0 && c.header && colHeaders) bandTop = a.top + TableRowHeight(heap, table, -1) + 3;
+        *rect = clip(Rect{int16(bandTop), int16(c.zoneStart), a.bottom, int16(c.zoneEnd)});
+        return c.header ? 3 : 1;
+    }
+    if (r.separator) {
+        int32 bandLeft = a.left;
+        if (mode != 0 && r.header && rowHeaders) bandLeft = a.left + TableColumnWidth(heap, table, -1) + 3;
+        *rect = clip(Rect{int16(r.zoneStart), int16(bandLeft), int16(r.zoneEnd), a.right});
+        return r.header ? 4 : 2;
+    }
+    *rect = clip(Rect{int16(r.boxStart + 1), int16(c.boxStart + 1), int16(r.boxEnd - 1), int16(c.boxEnd - 1)});
+    return 0;
+}

@@ -63,6 +63,13 @@ void GetTableCellData(ObjHeap heap, int32 table, TableCellData *cd);
 // panel. Returns: 0, or kCellHidden (rect emptied), kCellClippedBottom and
 // kCellClippedRight when the content area cut its bottom or right side.
 int32 TableCellRect(ObjHeap heap, int32 table, int32 row, int32 column, Rect *rect);
+// What lies under pt in the content area in the hit mode (2 tracking: no
+// separators; 1 mouse down and cursor: the header double lines only, with
+// the selection shown; 0 every grid line): *row and *column (-1 headers)
+// and the zone in *rect. Returns: 0 a cell, 1 the grid line right of
+// *column, 2 the one below *row, 3 the header column's double line, 4 the
+// header row's; 0 with an empty rect without private data or content.
+int32 GetTableContentHit(ObjHeap heap, int32 table, Point pt, Rect *rect, int32 *row, int32 *column, int32 mode);
 // How a cell shows the selection: 0 not, 1 the insertion corner, 2 a line
 // above (an empty row range), 3 a line left of it (an empty column range),
 // 4 inside.

@@ -180,6 +180,14 @@ void RunTable(FuzzInput &in) {
                     CheckRect(r, area);
                     TableImmDrawCell(heap, table, in.Get<int8_t>(), in.Get<int8_t>());
                 }
+                for (int32 k = 0; k < 8; k++) {
+                    Rect r{};
+                    int32 row = 0, column = 0;
+                    const Point pt{in.Get<int16_t>(), in.Get<int16_t>()};
+                    const int32 kind = GetTableContentHit(heap, table, pt, &r, &row, &column, k % 3);
+                    if (kind < 0 || kind > 4 || row < -1 || column < -1) abort();
+                    if (!DEmptyRect(&r) && (r.bottom > area.bottom || r.right > area.right)) abort();
+                }
                 const TableSelection s{in.Get<int8_t>(), in.Get<int8_t>(), in.Get<int8_t>(), in.Get<int8_t>()};
                 SetTableSelection(heap, table, &s, 0, 0);
                 // Cells addressed, the value (never a header beyond 64 rows)

@@ -371,6 +371,46 @@ TEST_F(TableTest, CellsAreAddressedAndGrownInto) {
     EXPECT_EQ(top, 7);
 }
 
+// The content area's hit zones: cells, the grid lines and the header double
+// lines as the hit mode has them, the corner while tracking or clicking.
+TEST_F(TableTest, HitZonesFollowTheModeTheGridAndTheHeaders) {
+    struct Case {
+        const char *what;
+        uint32 flags;
+        int32 mode;
+        Point pt;
+        int32 kind, row, column;
+        Rect rect;
+    } cases[] = {
+        {"a cell", 0, 2, Point{105, 15}, 0, 0, 0, Rect{101, 11, 115, 39}},
+        {"the grid line is its cell's while tracking", 0, 2, Point{105, 40}, 0, 0, 0, Rect{101, 11, 115, 39}},
+        {"the next cell", 0, 2, Point{105, 41}, 0, 0, 1, Rect{101, 42, 115, 70}},
+        {"past the visible columns", 0, 2, Point{105, 250}, 0, 0, 7, Rect{101, 228, 115, 256}},
+        {"a column line", 0, 0, Point{105, 39}, 1, 0, 0, Rect{100, 39, 200, 42}},
+        {"a row line", 0, 0, Point{116, 20}, 2, 0, 0, Rect{115, 10, 118, 300}},
+        {"grid lines are cells on a click", 0, 1, Point{105, 39}, 0, 0, 0, Rect{101, 11, 115, 39}},
+        {"the header row's double line", kTableShowColumnHeaders | kTableShowSelection, 1, Point{117, 20}, 4, -1, 0,
+         Rect{116, 10, 119, 300}},
+        {"no double line without the selection shown", kTableShowColumnHeaders, 1, Point{117, 20}, 0, -1, 0,
+         Rect{101, 11, 115, 39}},
+        {"the header column's double line under the header row",
+         kTableShowColumnHeaders | kTableShowRowHeaders | kTableShowSelection, 1, Point{150, 41}, 3, 1, -1,
+         Rect{119, 40, 200, 43}},
+        {"the corner", kTableShowColumnHeaders | kTableShowRowHeaders, 2, Point{105, 15}, 0, -1, -1,
+         Rect{100, 10, 119, 43}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Table tb = Make(3, 3, c.flags);
+        Rect r{};
+        int32 row = 99, column = 99;
+        EXPECT_EQ(GetTableContentHit(p.heap, tb.c.ddo, c.pt, &r, &row, &column, c.mode), c.kind);
+        EXPECT_EQ(row, c.row);
+        EXPECT_EQ(column, c.column);
+        EXPECT_EQ(r, c.rect);
+    }
+}
+
 // One property value: its descriptor in a handle of its own and its data.
 class Prop {
 public:
