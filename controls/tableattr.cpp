@@ -427,6 +427,20 @@ int32 WriteSize(ObjHeap heap, int32 table, AttrParams *p, const TablePrivate &pd
     return reply ? reply | TablePropertyRedraw(heap, table, DrawNow(p), p) | 0x20080 : 0;
 }
 
+// A pair property: a read puts {first, second} as readCode; a write takes
+// the value's members into out over them. Returns: true for a write whose
+// value was taken (false for a read or a refused value).
+bool PairAccess(AttrParams *p, int32 readCode, int64_t first, int64_t second, int64_t out[2]) {
+    out[0] = first;
+    out[1] = second;
+    if (p->read) {
+        AttrPutPair(p, kAttrPair, readCode, out);
+        return false;
+    }
+    bool has[2] = {false, false};
+    return AttrGetPair(p, kAttrPair, tdInt32, out, has);
+}
+
 }  // namespace
 
 extern "C" int32 HandleTableClassAttr(ObjHeap heap, int32 table, AttrParams *p) {
@@ -436,7 +450,6 @@ extern "C" int32 HandleTableClassAttr(ObjHeap heap, int32 table, AttrParams *p) 
     const uint32 flags = TableFlags(heap, table);
     const TablePrivate now = *pd;
     int64_t pair[2] = {0, 0};
-    bool has[2] = {false, false};
     switch (p->index) {
         case kPropColumns:
         case kPropRows: {
@@ -490,14 +503,9 @@ extern "C" int32 HandleTableClassAttr(ObjHeap heap, int32 table, AttrParams *p) 
             return TablePropertyRedraw(heap, table, DrawNow(p), p);
         }
         case kPropEditCell: {
-            if (p->read) {
-                const int64_t at[2] = {TableWord(heap, table, kTableEditRowAt), TableWord(heap, table, kTableEditColumnAt)};
-                AttrPutPair(p, kAttrPair, tdInt32, at);
+            if (!PairAccess(p, tdInt32, TableWord(heap, table, kTableEditRowAt), TableWord(heap, table, kTableEditColumnAt),
+                            pair))
                 return 0;
-            }
-            pair[0] = TableWord(heap, table, kTableEditRowAt);
-            pair[1] = TableWord(heap, table, kTableEditColumnAt);
-            if (!AttrGetPair(p, kAttrPair, tdInt32, pair, has)) return 0;
             const bool colHeaders = (flags & kTableShowColumnHeaders) != 0, rowHeaders = (flags & kTableShowRowHeaders) != 0;
             const int32 row = int32(std::clamp<int64_t>(pair[0], colHeaders ? -1 : 0, INT32_MAX));
             const int32 column = int32(std::clamp<int64_t>(pair[1], rowHeaders && row != -1 ? -1 : 0, INT32_MAX));
@@ -506,14 +514,7 @@ extern "C" int32 HandleTableClassAttr(ObjHeap heap, int32 table, AttrParams *p) 
             return 0;
         }
         case kPropTopLeft: {
-            if (p->read) {
-                const int64_t at[2] = {now.topRow, now.leftColumn};
-                AttrPutPair(p, kAttrPair, tdUInt32, at);
-                return 0;
-            }
-            pair[0] = now.topRow;
-            pair[1] = now.leftColumn;
-            if (!AttrGetPair(p, kAttrPair, tdInt32, pair, has)) return 0;
+            if (!PairAccess(p, tdUInt32, now.topRow, now.leftColumn, pair)) return 0;
             CommitEditor(heap, table);
             const int32 top = int32(std::max<int64_t>(0, pair[0])), left = int32(std::max<int64_t>(0, pair[1]));
             if (top == now.topRow && left == now.leftColumn) return 0;
@@ -525,15 +526,9 @@ extern "C" int32 HandleTableClassAttr(ObjHeap heap, int32 table, AttrParams *p) 
         case kPropSelectionSize: {
             const TableSelection &s = now.selection;
             const bool start = p->index == kPropSelectionStart;
-            if (p->read) {
-                const int64_t at[2] = {start ? s.firstRow : s.endRow - s.firstRow,
-                                       start ? s.firstColumn : s.endColumn - s.firstColumn};
-                AttrPutPair(p, kAttrPair, tdInt32, at);
+            if (!PairAccess(p, tdInt32, start ? s.firstRow : int64_t(s.endRow) - s.firstRow,
+                            start ? s.firstColumn : int64_t(s.endColumn) - s.firstColumn, pair))
                 return 0;
-            }
-            pair[0] = start ? s.firstRow : s.endRow - s.firstRow;
-            pair[1] = start ? s.firstColumn : s.endColumn - s.firstColumn;
-            if (!AttrGetPair(p, kAttrPair, tdInt32, pair, has)) return 0;
             TableSelection next = s;
             if (start) {
                 const int64_t rows = std::abs(int64_t(s.endRow) - s.firstRow), columns = std::abs(int64_t(s.endColumn) - s.firstColumn);
@@ -556,14 +551,7 @@ extern "C" int32 HandleTableClassAttr(ObjHeap heap, int32 table, AttrParams *p) 
             return WriteHeaders(heap, table, p, v, rows);
         }
         case kPropActiveCell: {
-            if (p->read) {
-                const int64_t at[2] = {now.activeRow, now.activeColumn};
-                AttrPutPair(p, kAttrPair, tdInt32, at);
-                return 0;
-            }
-            pair[0] = now.activeRow;
-            pair[1] = now.activeColumn;
-            if (!AttrGetPair(p, kAttrPair, tdInt32, pair, has)) return 0;
+            if (!PairAccess(p, tdInt32, now.activeRow, now.activeColumn, pair)) return 0;
             pd->activeRow = int32(std::clamp<int64_t>(pair[0], -2, INT32_MAX));
             pd->activeColumn = int32(std::clamp<int64_t>(pair[1], -2, INT32_MAX));
             return 0;
@@ -586,21 +574,12 @@ extern "C" int32 HandleTableClassAttr(ObjHeap heap, int32 table, AttrParams *p) 
         case kPropHeight: {
             TableCellData cd{now.activeRow, now.activeColumn, 0, 0, 0, 0, 0, 0, 0, 0};
             GetTableCellData(heap, table, &cd);
-            if (p->read) {
-                if (p->index == kPropCellSize) {
-                    const int64_t size[2] = {cd.width, cd.height};
-                    AttrPutPair(p, kAttrPair, tdUInt32, size);
-                    return 0;
-                }
-                return AttrPutU32(p, v, uint32(p->index == kPropWidth ? cd.width : cd.height)), 0;
-            }
             if (p->index == kPropCellSize) {
-                pair[0] = cd.width;
-                pair[1] = cd.height;
-                if (!AttrGetPair(p, kAttrPair, tdInt32, pair, has)) return 0;
+                if (!PairAccess(p, tdUInt32, cd.width, cd.height, pair)) return 0;
                 int32 reply = WriteSize(heap, table, p, now, true, pair[0]);
                 return reply | WriteSize(heap, table, p, now, false, pair[1]);
             }
+            if (p->read) return AttrPutU32(p, v, uint32(p->index == kPropWidth ? cd.width : cd.height)), 0;
             int32 n = 0;
             if (!AttrGetI32(p, v, &n)) return 0;
             return WriteSize(heap, table, p, now, p->index == kPropWidth, n);

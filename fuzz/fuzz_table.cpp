@@ -6,7 +6,8 @@
 // its parts, its cells' rects are taken at cells from the input, its
 // selection set, cells addressed with and without growth, and every
 // property index read and written back. Every rect must lie inside the
-// content area and every walk end. Seeds are the tables of the qbvi panels.
+// content area and every walk end. Seeds are tables like the tests': headers
+// and a coloured row, defaults, damaged entries and views, no fonts.
 // Built with libFuzzer under clang, replayed over the corpus by
 // fuzz_replay.cpp.
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "controls/table.h"
 #include "exec/panelrecords.h"
 #include "fuzz/fixedfonts.h"
+#include "fuzz/fuzzparts.h"
 #include "fuzz/fuzzsupport.h"
 #include "graphics/image.h"
 #include "graphics/recorddraw.h"
@@ -37,21 +39,6 @@ namespace {
 
 constexpr int32 kPrivateAt = 64;
 constexpr int32 kMaxCells = 400, kMaxEntries = 32, kMaxFonts = 8, kMaxText = 24;
-
-int32 AddPart(ObjHeap heap, int32 owner, DpID cls, int32 id, int32 ord, const StoredRect &r) {
-    const int32 part = NewObject(heap, DPDescriptor(cls)->instanceSize, cls);
-    if (!part) return 0;
-    FPObject *p = ObjAt(heap, part);
-    p->owner = owner;
-    p->partID = int16(id);
-    p->partOrd = int16(ord);
-    p->bounds = r;
-    int32 list = ObjAt(heap, owner)->parts;
-    if (!list) list = NewObject(heap, 16, kClassList);
-    if (!list || ObjListInsert(heap, &list, part, 0x7FFFFFFF) != mgNoErr) return 0;
-    ObjAt(heap, owner)->parts = list;
-    return part;
-}
 
 // A string handle of up to kMaxText bytes from the input.
 UHandle Text(FuzzInput &in) {
@@ -108,9 +95,9 @@ void RunTable(FuzzInput &in) {
             ObjAt(heap, table)->bounds = StoredRect{0, 0, 400, 500};
             const int16 h = int16(in.Get<uint8_t>() % 200 + 1), w = int16(in.Get<uint8_t>() % 250 + 1);
             const StoredRect content{10, 10, int16(10 + h), int16(10 + w)};
-            const int32 cells = AddPart(heap, table, kClassCosmetic, kPartContent, 0, content);
-            AddPart(heap, table, kClassCosmetic, kPartFrame, 0, StoredRect{8, 8, int16(12 + h), int16(12 + w)});
-            AddPart(heap, table, kClassCosmetic, kPartTableVScroll, 0,
+            const int32 cells = FuzzAddPart(heap, table, kClassCosmetic, kPartContent, 0, content);
+            FuzzAddPart(heap, table, kClassCosmetic, kPartFrame, 0, StoredRect{8, 8, int16(12 + h), int16(12 + w)});
+            FuzzAddPart(heap, table, kClassCosmetic, kPartTableVScroll, 0,
                     StoredRect{10, int16(12 + w), int16(10 + h), int16(28 + w)});
             if (cells) {
                 ObjAt<CosmeticRec>(heap, cells)->fore = in.Get<uint32_t>();
