@@ -160,9 +160,10 @@ namespace {
 
 // The text start and end along one dimension of index `want` (rows: tops
 // and bottoms; columns: lefts and rights), walking from the header (when
-// shown) or the first shown index.
-void WalkTo(ObjHeap heap, int32 table, bool rows, bool header, int32 first, int32 want, int32 origin, int32 *start,
-            int32 *end) {
+// shown) or the first shown index. Returns: false when the walk passes the
+// far edge before it (the cell lies wholly outside the area).
+bool WalkTo(ObjHeap heap, int32 table, bool rows, bool header, int32 first, int32 want, int32 origin, int32 limit,
+            int32 *start, int32 *end) {
     int32 at = origin + 1;
     int32 i = header ? -1 : first;
     for (;;) {
@@ -171,9 +172,10 @@ void WalkTo(ObjHeap heap, int32 table, bool rows, bool header, int32 first, int3
         if (i == want) {
             *start = at;
             *end = stop;
-            return;
+            return true;
         }
         at = stop + (i == -1 ? 5 : 3);
+        if (at >= limit) return false;
         i = i == -1 ? first : i + 1;
     }
 }
@@ -191,8 +193,9 @@ extern "C" int32 TableCellRect(ObjHeap heap, int32 table, int32 row, int32 colum
     if (!(row == -1 && colHeaders) && (row < top || int64(row) >= int64(top) + rows)) return kCellHidden;
     if (!(column == -1 && rowHeaders) && (column < left || int64(column) >= int64(left) + columns)) return kCellHidden;
     int32 t = 0, b = 0, l = 0, r = 0;
-    WalkTo(heap, table, true, colHeaders, top, row, content.top, &t, &b);
-    WalkTo(heap, table, false, rowHeaders, left, column, content.left, &l, &r);
+    if (!WalkTo(heap, table, true, colHeaders, top, row, content.top, content.bottom, &t, &b) ||
+        !WalkTo(heap, table, false, rowHeaders, left, column, content.left, content.right, &l, &r))
+        return kCellHidden;
     int32 result = 0;
     if (b > content.bottom) {
         b = content.bottom;
