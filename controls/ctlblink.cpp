@@ -9,6 +9,7 @@
 #include "controls/ctldrawhooks.h"
 #include "controls/displayval.h"
 #include "controls/listbox.h"
+#include "controls/table.h"
 #include "controls/paneldraw.h"
 #include "objects/blink.h"
 #include "objects/dispatch.h"
@@ -84,10 +85,18 @@ int32 StdListboxOBlinkMethod(ObjHeap heap, int32 listbox, const void *value, int
     ListboxImmDraw(heap, listbox, mode == kBlinkModeBlink ? kDrawBlinkPhase : kDrawBlinkNormal, 0);
     return 0;
 }
-// Tables draw through their own control later; until then a tick
-// invalidates what blinks.
-int32 StdTableOBlinkMethod(ObjHeap heap, int32 table, const void *, int32) {
-    if (!ObjHidden(heap, table)) oInvalidate(heap, table, 0);
+// A table's blinking cells: overlapped, its content is invalidated;
+// otherwise its cells are drawn at once, the blinking ones in the phase's
+// colours.
+int32 StdTableOBlinkMethod(ObjHeap heap, int32 table, const void *value, int32 mode) {
+    if (ObjHidden(heap, table)) return 0;
+    const int32 content = FindPart(heap, table, kPartContent, 0);
+    if (!content) return 0;
+    if (Overlapped(heap, content)) {
+        oInvalidate(heap, content, 0);
+        return 0;
+    }
+    StdTableImmDraw(heap, table, nullptr, value, kTableDrawUpdate, mode == kBlinkModeBlink ? kTableBlinkPhase : 2);
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "types/datamgr.h"
 #include "controls/paneldraw.h"
 #include "controls/table.h"
+#include "objects/blink.h"
 #include "objects/dataptr.h"
 #include "objects/tabledata.h"
 #include "types/arrayedit.h"
@@ -408,6 +409,29 @@ TEST_F(TableTest, HitZonesFollowTheModeTheGridAndTheHeaders) {
         EXPECT_EQ(row, c.row);
         EXPECT_EQ(column, c.column);
         EXPECT_EQ(r, c.rect);
+    }
+}
+
+// A blink tick draws every cell again; a blinking cell takes other colours
+// than its neighbour in the blink phase and the same in the normal one.
+TEST_F(TableTest, BlinkingCellsTakeTheBlinkColoursInTheirPhase) {
+    const Table tb = Make(1, 2);
+    SetList(tb, {TableCellData{-2, -2, 0, 0, 0, 0xB3B3B3, 30, 16, 0, 0x3F},
+                 TableCellData{0, 1, 0, 0, 0, 0, 0, 0, kTableBlinkOn, kCellBlink}});
+    struct Case {
+        int32 mode;
+        bool differ;
+    } cases[] = {{kBlinkModeBlink, true}, {kBlinkModeNormal, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        DrawScope scope;
+        RecordDrawClear();
+        oBlink(p.heap, tb.c.ddo, t->Operand(tb.c), c.mode);
+        std::vector<std::vector<int64>> boxes;
+        for (const DrawCall &call : RecordedDrawCalls())
+            if (call.op == kQBDDrawTextBox) boxes.emplace_back(call.args.begin() + 4, call.args.end());
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[0] != boxes[1], c.differ);
     }
 }
 
