@@ -70,17 +70,25 @@ int32 StdSlideOBlinkMethod(ObjHeap heap, int32 slide, const void *value, int32 m
                         [&](int32 code) { SlideImmDraw(heap, slide, value, 0, code, kAlarmBlinkOnly); });
 }
 
+// The part of a shown object that a blink tick draws into: 0 when the
+// object is hidden or has no such part, or when the part waits for an
+// update (covered), which invalidates it instead.
+int32 PartToBlink(ObjHeap heap, int32 object, int32 partID, bool covered) {
+    if (ObjHidden(heap, object)) return 0;
+    const int32 part = FindPart(heap, object, partID, 0);
+    if (!part) return 0;
+    if (covered) {
+        oInvalidate(heap, part, 0);
+        return 0;
+    }
+    return part;
+}
+
 // A listbox has no alarm parts: overlapped, its list is invalidated;
 // otherwise the marks follow the value and the rows are drawn at once in
 // the phase's colours.
 int32 StdListboxOBlinkMethod(ObjHeap heap, int32 listbox, const void *value, int32 mode) {
-    if (ObjHidden(heap, listbox)) return 0;
-    const int32 list = FindPart(heap, listbox, kPartListboxList, 0);
-    if (!list) return 0;
-    if (Overlapped(heap, listbox)) {
-        oInvalidate(heap, list, 0);
-        return 0;
-    }
+    if (!PartToBlink(heap, listbox, kPartListboxList, Overlapped(heap, listbox))) return 0;
     ListboxUpdateItemsFromData(heap, listbox, value, 0);
     ListboxImmDraw(heap, listbox, mode == kBlinkModeBlink ? kDrawBlinkPhase : kDrawBlinkNormal, 0);
     return 0;
@@ -89,13 +97,8 @@ int32 StdListboxOBlinkMethod(ObjHeap heap, int32 listbox, const void *value, int
 // otherwise its cells are drawn at once, the blinking ones in the phase's
 // colours.
 int32 StdTableOBlinkMethod(ObjHeap heap, int32 table, const void *value, int32 mode) {
-    if (ObjHidden(heap, table)) return 0;
     const int32 content = FindPart(heap, table, kPartContent, 0);
-    if (!content) return 0;
-    if (Overlapped(heap, content)) {
-        oInvalidate(heap, content, 0);
-        return 0;
-    }
+    if (!PartToBlink(heap, table, kPartContent, content && Overlapped(heap, content))) return 0;
     StdTableImmDraw(heap, table, nullptr, value, kTableDrawUpdate, mode == kBlinkModeBlink ? kTableBlinkPhase : 2);
     return 0;
 }

@@ -103,6 +103,11 @@ void Enable(MenuHandle menu, int32 item, bool on) {
         MDisableItem(menu, item);
 }
 
+// Inserts item code, checked when on.
+void InsertChecked(int32 level, MenuHandle menu, int32 code, bool on) {
+    if (const int32 item = Insert(level, menu, code)) MCheckItem(menu, item, on ? 1 : 0);
+}
+
 DpID ClassOf(ObjHeap heap, int32 object) { return object ? ObjDpID(heap, object) : kClassBadProc; }
 int32 OwnerOf(ObjHeap heap, int32 object) { return object ? int32(ObjAt(heap, object)->owner) : 0; }
 int32 PartIDOfObject(ObjHeap heap, int32 object) { return int32(ObjAt(heap, object)->partID); }
@@ -347,8 +352,7 @@ int32 IndArrOPopUpMethod(ObjHeap heap, int32 array, void *state) {
         Separator(level, menu);
         Enable(menu, Insert(level, menu, kPopUpEmptyArray), !RetrieveMode(heap));
         Insert(level, menu, kPopUpShowLastElement);
-        const int32 show = Insert(level, menu, kPopUpShowSelection);
-        if (show) MCheckItem(menu, show, (FlagsOf(heap, array) & kArrayShowsSelection) ? 1 : 0);
+        InsertChecked(level, menu, kPopUpShowSelection, (FlagsOf(heap, array) & kArrayShowsSelection) != 0);
         Insert(level, menu, kPopUpStartSelection);
         Insert(level, menu, kPopUpEndSelection);
         Insert(level, menu, kPopUpSelectAll);
@@ -395,15 +399,13 @@ int32 StdTableOPopUpMethod(ObjHeap heap, int32 table, void *state) {
     if (Building(p)) {
         if (MenuHandle menu = p.editMenu) {
             Separator(level, menu);
-            const int32 scrolling = Insert(level, menu, kPopUpSelectionScrolling);
-            if (scrolling) MCheckItem(menu, scrolling, (FlagsOf(heap, table) & kTableSelectionScrolling) ? 1 : 0);
+            InsertChecked(level, menu, kPopUpSelectionScrolling, (FlagsOf(heap, table) & kTableSelectionScrolling) != 0);
         }
         MenuHandle menu = p.operateMenu;
         if (!menu || !ArrayValueSlot(heap, table)) return 0;
         Separator(level, menu);
         Enable(menu, Insert(level, menu, kPopUpEmptyTable), !RetrieveMode(heap));
-        const int32 show = Insert(level, menu, kPopUpShowSelection);
-        if (show) MCheckItem(menu, show, (FlagsOf(heap, table) & kTableShowSelection) ? 1 : 0);
+        InsertChecked(level, menu, kPopUpShowSelection, (FlagsOf(heap, table) & kTableShowSelection) != 0);
         return 0;
     }
     if (level != 0) return 0;
