@@ -8,6 +8,7 @@
 
 #include "controls/displayval.h"
 #include "controls/listbox.h"
+#include "controls/table.h"
 #include "exec/execloop.h"
 #include "exec/panelrecords.h"
 #include "exec/shellhooks.h"
@@ -115,9 +116,7 @@ constexpr auto IndArrOAttributeMethod = ClassAttributeMethod<kAttrArray, HandleA
 // A tag and a path: the path-and-tag cluster, not the string's.
 constexpr auto StdTagOAttributeMethod = ClassAttributeMethod<kAttrPathTag, HandlePathTagClassAttr>;
 constexpr auto StdPathOAttributeMethod = StdTagOAttributeMethod;
-// The table's own properties come with its control: their indices are
-// counted and taken, and answer nothing yet.
-constexpr auto StdTableOAttributeMethod = ClassAttributeMethod<kAttrTable, nullptr>;
+constexpr auto StdTableOAttributeMethod = ClassAttributeMethod<kAttrTable, HandleTableClassAttr>;
 constexpr auto StdListboxOAttributeMethod = ClassAttributeMethod<kAttrListbox, HandleListboxClassAttr>;
 
 const DPMethodEntry kAttrMethods[] = {

@@ -9,6 +9,7 @@
 #include "controls/ctldrawhooks.h"
 #include "controls/displayval.h"
 #include "controls/listbox.h"
+#include "controls/table.h"
 #include "controls/paneldraw.h"
 #include "objects/blink.h"
 #include "objects/dispatch.h"
@@ -69,25 +70,36 @@ int32 StdSlideOBlinkMethod(ObjHeap heap, int32 slide, const void *value, int32 m
                         [&](int32 code) { SlideImmDraw(heap, slide, value, 0, code, kAlarmBlinkOnly); });
 }
 
+// The part of a shown object that a blink tick draws into: 0 when the
+// object is hidden or has no such part, or when the part waits for an
+// update (covered), which invalidates it instead.
+int32 PartToBlink(ObjHeap heap, int32 object, int32 partID, bool covered) {
+    if (ObjHidden(heap, object)) return 0;
+    const int32 part = FindPart(heap, object, partID, 0);
+    if (!part) return 0;
+    if (covered) {
+        oInvalidate(heap, part, 0);
+        return 0;
+    }
+    return part;
+}
+
 // A listbox has no alarm parts: overlapped, its list is invalidated;
 // otherwise the marks follow the value and the rows are drawn at once in
 // the phase's colours.
 int32 StdListboxOBlinkMethod(ObjHeap heap, int32 listbox, const void *value, int32 mode) {
-    if (ObjHidden(heap, listbox)) return 0;
-    const int32 list = FindPart(heap, listbox, kPartListboxList, 0);
-    if (!list) return 0;
-    if (Overlapped(heap, listbox)) {
-        oInvalidate(heap, list, 0);
-        return 0;
-    }
+    if (!PartToBlink(heap, listbox, kPartListboxList, Overlapped(heap, listbox))) return 0;
     ListboxUpdateItemsFromData(heap, listbox, value, 0);
     ListboxImmDraw(heap, listbox, mode == kBlinkModeBlink ? kDrawBlinkPhase : kDrawBlinkNormal, 0);
     return 0;
 }
-// Tables draw through their own control later; until then a tick
-// invalidates what blinks.
-int32 StdTableOBlinkMethod(ObjHeap heap, int32 table, const void *, int32) {
-    if (!ObjHidden(heap, table)) oInvalidate(heap, table, 0);
+// A table's blinking cells: overlapped, its content is invalidated;
+// otherwise its cells are drawn at once, the blinking ones in the phase's
+// colours.
+int32 StdTableOBlinkMethod(ObjHeap heap, int32 table, const void *value, int32 mode) {
+    const int32 content = FindPart(heap, table, kPartContent, 0);
+    if (!PartToBlink(heap, table, kPartContent, content && Overlapped(heap, content))) return 0;
+    StdTableImmDraw(heap, table, nullptr, value, kTableDrawUpdate, mode == kBlinkModeBlink ? kTableBlinkPhase : 2);
     return 0;
 }
 

@@ -15,7 +15,6 @@
 #include "controls/ctlmethods.h"
 #include "controls/displayval.h"
 #include "controls/listbox.h"
-#include "controls/drawstandin.h"
 #include "controls/numeric.h"
 #include "controls/operate.h"
 #include "controls/paneldraw.h"
@@ -28,6 +27,7 @@
 #include "controls/slidemouse.h"
 #include "controls/ddohelp.h"
 #include "controls/structmouse.h"
+#include "controls/table.h"
 #include "controls/tagctl.h"
 #include "controls/ownership.h"
 #include "exec/transfer.h"
@@ -84,7 +84,7 @@ void CtlInstallServices(void) {
         PanelDrawMethods(),
         CtlDrawMethods(),
         CtlDisplayValMethods(),
-        DrawStandInMethods(),
+        TableMethods(),
         ListboxDrawMethods(),
         ListboxTrackMethods(),
         StructMouseMethods(),
@@ -130,6 +130,7 @@ void CtlInstallServices(void) {
     CtlInstallAttrServices();
     CtlInstallBlinkServices();
     CtlInstallListboxServices();
+    CtlInstallTableServices();
     InstallDragServices();
     EditSelHooks edit{};
     edit.rngCheck = DDORngCheck;

@@ -12,8 +12,10 @@
 #include "controls/ctldrawhooks.h"
 #include "controls/displayval.h"
 #include "controls/setdir.h"
+#include "controls/table.h"
 #include "exec/exechooks.h"
 #include "exec/panelrecords.h"
+#include "exec/runstate.h"
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
 #include "objects/actionrec.h"
@@ -25,6 +27,7 @@
 #include "objects/objsupport.h"
 #include "objects/parts.h"
 #include "objects/selection.h"
+#include "objects/tabledata.h"
 #include "objects/uicontext.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -98,6 +101,11 @@ void Enable(MenuHandle menu, int32 item, bool on) {
         MEnableItem(menu, item);
     else
         MDisableItem(menu, item);
+}
+
+// Inserts item code, checked when on.
+void InsertChecked(int32 level, MenuHandle menu, int32 code, bool on) {
+    if (const int32 item = Insert(level, menu, code)) MCheckItem(menu, item, on ? 1 : 0);
 }
 
 DpID ClassOf(ObjHeap heap, int32 object) { return object ? ObjDpID(heap, object) : kClassBadProc; }
@@ -344,8 +352,7 @@ int32 IndArrOPopUpMethod(ObjHeap heap, int32 array, void *state) {
         Separator(level, menu);
         Enable(menu, Insert(level, menu, kPopUpEmptyArray), !RetrieveMode(heap));
         Insert(level, menu, kPopUpShowLastElement);
-        const int32 show = Insert(level, menu, kPopUpShowSelection);
-        if (show) MCheckItem(menu, show, (FlagsOf(heap, array) & kArrayShowsSelection) ? 1 : 0);
+        InsertChecked(level, menu, kPopUpShowSelection, (FlagsOf(heap, array) & kArrayShowsSelection) != 0);
         Insert(level, menu, kPopUpStartSelection);
         Insert(level, menu, kPopUpEndSelection);
         Insert(level, menu, kPopUpSelectAll);
@@ -353,6 +360,56 @@ int32 IndArrOPopUpMethod(ObjHeap heap, int32 array, void *state) {
     }
     if (level != 0 || p.phase != kPopUpPerformOperate) return 0;
     return ArrayItem(heap, array, p.item);
+}
+
+// ---- Tables: selection scrolling, emptying, the selection shown ----
+
+// What a change of a table's flags marks modified in its VI.
+constexpr int32 kModTableFlags = int32(0x80000100u);
+
+// Carries out a table item. Returns the reply.
+int32 TableItem(ObjHeap heap, int32 table, int32 item) {
+    const uint32 flags = FlagsOf(heap, table);
+    switch (item) {
+        case kPopUpShowSelection:
+        case kPopUpSelectionScrolling:
+            SetFlags(heap, table, flags ^ (item == kPopUpShowSelection ? kTableShowSelection : kTableSelectionScrolling));
+            if (item == kPopUpShowSelection) oInvalidate(heap, table, 1);
+            if (UHandle vi = HeapVI(heap)) VIDocMod(vi, 0, kModTableFlags);
+            return kReplyRedrawObject;
+        case kPopUpEmptyTable: {
+            const TypeID type = oGetDataType(heap, table);
+            ConstTDPtr td = type ? TDPtrFromID(heap, type) : nullptr;
+            void *slot = ArrayValueSlot(heap, table);
+            if (!td || !slot) return 0;
+            DeflateSubData(td, static_cast<UPtr>(slot), static_cast<UPtr>(slot) + DataSize(td));
+            if (TablePrivate *pd = TablePrivateOf(heap, table)) pd->topRow = pd->leftColumn = 0;
+            return kReplyValueChanged;
+        }
+        default: return 0;
+    }
+}
+
+int32 StdTableOPopUpMethod(ObjHeap heap, int32 table, void *state) {
+    const int32 reply = DDOOPopUpMethod(heap, table, state);
+    if (reply) return reply;
+    const int32 level = Count(state);
+    ActionPopUp &p = PopUpOf(state);
+    if (p.inner || gInStrictTypeDef) return 0;
+    if (Building(p)) {
+        if (MenuHandle menu = p.editMenu) {
+            Separator(level, menu);
+            InsertChecked(level, menu, kPopUpSelectionScrolling, (FlagsOf(heap, table) & kTableSelectionScrolling) != 0);
+        }
+        MenuHandle menu = p.operateMenu;
+        if (!menu || !ArrayValueSlot(heap, table)) return 0;
+        Separator(level, menu);
+        Enable(menu, Insert(level, menu, kPopUpEmptyTable), !RetrieveMode(heap));
+        InsertChecked(level, menu, kPopUpShowSelection, (FlagsOf(heap, table) & kTableShowSelection) != 0);
+        return 0;
+    }
+    if (level != 0) return 0;
+    return TableItem(heap, table, p.item);
 }
 
 // ---- Pictures: smooth updates ----
@@ -476,6 +533,7 @@ const DPMethodEntry kPopUpMethods[] = {
     DPEntry<kSlotPopUp>(kClassCluster, StdClustOPopUpMethod),
     DPEntry<kSlotPopUp>(kClassRefNum, StdRefNumOPopUpMethod),
     DPEntry<kSlotPopUp>(kClassArray, IndArrOPopUpMethod),
+    DPEntry<kSlotPopUp>(kClassTable, StdTableOPopUpMethod),
     DPEntry<kSlotPopUp>(kClassPicture, StdPictOPopUpMethod),
     DPEntry<kSlotPopUp>(kClassTypeDef, TypeDefOPopUpMethod),
     DPEntry<kSlotPopUp>(kClassTag, StdTagOPopUpMethod),

@@ -22,6 +22,7 @@
 
 #include "controls/ctlservices.h"
 #include "exec/panelrecords.h"
+#include "fuzz/fuzzparts.h"
 #include "fuzz/fuzzsupport.h"
 #include "graphics/drawport.h"
 #include "graphics/recorddraw.h"
@@ -54,29 +55,16 @@ namespace {
 constexpr size_t kMaxInput = 1 << 16;
 constexpr int32 kMaxPlots = 16;
 constexpr int64 kMaxDefaultBytes = 1 << 22;
+// Where the graph's parts lie.
+const StoredRect kPartBounds{0, 0, 200, 300};
 
 // The window drawn in: outside the window list, with no X window, so that
 // drawing goes to the recording drawable. Made once for the run.
 WindHandle gDrawWindow;
 
-int32 AddPart(ObjHeap heap, int32 owner, DpID cls, int32 id, int32 ord) {
-    const int32 part = NewObject(heap, DPDescriptor(cls)->instanceSize, cls);
-    if (!part) return 0;
-    FPObject *p = ObjAt(heap, part);
-    p->owner = owner;
-    p->partID = int16(id);
-    p->partOrd = int16(ord);
-    p->bounds = StoredRect{0, 0, 200, 300};
-    int32 list = ObjAt(heap, owner)->parts;
-    if (!list) list = NewObject(heap, 16, kClassList);
-    if (!list || ObjListInsert(heap, &list, part, 0x7FFFFFFF) != mgNoErr) return 0;
-    ObjAt(heap, owner)->parts = list;
-    return part;
-}
-
 // A scale part whose record (at ref of the data space) comes from the input.
 int32 AddScale(ObjHeap heap, int32 graph, int32 id, int32 ref, FuzzInput &in) {
-    const int32 scale = AddPart(heap, graph, kClassScale, id, 0);
+    const int32 scale = FuzzAddPart(heap, graph, kClassScale, id, 0, kPartBounds);
     if (!scale) return 0;
     ScaleData s{};
     s.min = in.Get<int16>();
@@ -256,7 +244,7 @@ void RunOnce(FuzzInput &in) {
             const int32 x = AddScale(heap, graph, kPartXScale, scalesAt, in);
             const int32 y = AddScale(heap, graph, kPartYScale, scalesAt + kScaleRecordSize, in);
             AddScale(heap, graph, kPartColourScale, scalesAt + 2 * kScaleRecordSize, in);
-            AddPart(heap, graph, kClassCosmetic, kPartContent, 0);
+            FuzzAddPart(heap, graph, kClassCosmetic, kPartContent, 0, kPartBounds);
             const WindHandle savedWind = gCurWind;
             const Rect savedClip = gPort.clipRect;
             const ImageID savedImage = gPort.image;

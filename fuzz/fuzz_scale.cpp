@@ -14,6 +14,7 @@
 
 #include "controls/ctlservices.h"
 #include "exec/panelrecords.h"
+#include "fuzz/fuzzparts.h"
 #include "fuzz/fuzzsupport.h"
 #include "graphs/graphservices.h"
 #include "graphs/linmap.h"
@@ -43,19 +44,8 @@ int32 Count(ObjHeap, int32, ScaleLoopRec *rec) {
     return 0;
 }
 
-int32 AddPart(ObjHeap heap, int32 owner, DpID cls, int32 id, int16 h, int16 w) {
-    const int32 part = NewObject(heap, DPDescriptor(cls)->instanceSize, cls);
-    if (!part) return 0;
-    FPObject *p = ObjAt(heap, part);
-    p->owner = owner;
-    p->partID = int16(id);
-    p->bounds = StoredRect{0, 0, h, w};
-    int32 list = ObjAt(heap, owner)->parts;
-    if (!list) list = NewObject(heap, 16, kClassList);
-    if (!list || ObjListInsert(heap, &list, part, 0x7FFFFFFF) != mgNoErr) return 0;
-    ObjAt(heap, owner)->parts = list;
-    return part;
-}
+// A part's bounds of h by w at the origin.
+StoredRect Size(int32 h, int32 w) { return StoredRect{0, 0, int16(h), int16(w)}; }
 
 void CheckPixel(int16 px) {
     if (px != kScaleNoPixel && (px < -kScalePixelLimit || px > kScalePixelLimit)) abort();
@@ -93,9 +83,9 @@ void RunScale(FuzzInput &in) {
             ObjField<be16>(heap, scale, kScaleEditLabelAt) = -1;
             ObjAt(heap, scale)->flags = flags;
             ObjAt(heap, scale)->bounds = StoredRect{0, 0, 200, 200};
-            const bool parts = AddPart(heap, scale, kClassCosmetic, kPartScaleMarkers, sizes[0] % 40, sizes[1] % 80) &&
-                               AddPart(heap, scale, kClassCosmetic, kPartScaleTicks, sizes[2] % 16, sizes[3] % 16) &&
-                               AddPart(heap, scale, kClassCosmetic, kPartScaleMinorTicks, 1, 3);
+            const bool parts = FuzzAddPart(heap, scale, kClassCosmetic, kPartScaleMarkers, 0, Size(sizes[0] % 40, sizes[1] % 80)) &&
+                               FuzzAddPart(heap, scale, kClassCosmetic, kPartScaleTicks, 0, Size(sizes[2] % 16, sizes[3] % 16)) &&
+                               FuzzAddPart(heap, scale, kClassCosmetic, kPartScaleMinorTicks, 0, Size(1, 3));
             if (parts) {
                 LabelCalc(heap, scale, -2, 0, nullptr);
                 const int32 which = in.Get<uint8>() % 4;

@@ -47,6 +47,7 @@ constexpr int32 kListboxEntryType = 78;
 // Bytes that must follow each entry's offset in the data space.
 constexpr int32 kScaleEntryBytes = 96;
 constexpr int32 kRingEntryBytes = 4;
+constexpr int32 kTableRecordBytes = 60;
 // CreateDSEntry's flag: the entry's default lives in the flattened defaults.
 constexpr int32 kEntryInDefaults = 1;
 
@@ -208,6 +209,20 @@ int32 ScaleOAllocDefMethod(ObjHeap heap, int32 scale) {
 int32 StdListboxOAllocDefMethod(ObjHeap heap, int32 listbox) {
     AppendDSEntry(heap, listbox, gTDTable[kListboxEntryType], kEntryInDefaults, kListboxValueAt, kListboxTypeAt, 0);
     AllocDefParts(heap, listbox);
+    return 0;
+}
+
+// A table's private data: the table record and its default element, of the
+// element type of its two-dimensional array.
+int32 StdTableOAllocDefMethod(ObjHeap heap, int32 table) {
+    if (NeedsEntry(heap, table, kTableValueAt)) {
+        const ConstTDPtr td = AllocDefTypeTD(heap, ObjAt<DDORec>(heap, table)->typeID);
+        const ConstTDPtr array = td ? SkipTypeDefPtr(td) : nullptr;
+        UHandle built = nullptr;
+        if (array && TDTypeCode(array) == tdArray && TDReadI16(array, 4) == 2) built = MakeTableDefClusterTD(array);
+        AppendBuiltEntry(heap, table, built, kEntryInDefaults, kTableValueAt, kTableTypeAt, kTableRecordBytes);
+    }
+    AllocDefParts(heap, table);
     return 0;
 }
 

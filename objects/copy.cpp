@@ -53,7 +53,6 @@ constexpr int32 kCopyRecordKindDefault = 20;
 
 // Words of the classes whose layout only this family reads.
 constexpr int32 kAnnexCrossListAt = int32(sizeof(FPObject));
-constexpr int32 kTableFontsAt = 48;
 // A graph's chart history type ID (0 for graphs) and its legend label.
 constexpr int32 kGraphHistoryTypeIDAt = 40;
 constexpr int32 kGraphLegendLabelAt = 72;

@@ -9,6 +9,7 @@
 #include "objects/editsel.h"
 #include "objects/editsel_internal.h"
 #include "objects/fpobject.h"
+#include "objects/tabledata.h"
 #include "objects/parts.h"
 #include "objects/transact.h"
 #include "platform/qbdebug.h"
@@ -218,19 +219,6 @@ int32 ArrayPaste(ObjHeap heap, int32 array, ConstTDPtr td, UHandle data, int32 d
 
 // ---- Tables ----
 
-// The table's private data: the first visible row and column, then the
-// selected range (start row, start column, end row, end column; ends
-// exclusive).
-struct TableView {
-    int32 firstRow, firstColumn;
-    int32 startRow, startColumn, endRow, endColumn;
-};
-TableView *TableViewOf(ObjHeap heap, int32 table) {
-    return reinterpret_cast<TableView *>(PrivateDataSpan(reinterpret_cast<UHandle>(heap),
-                                                         ObjField<be32>(heap, table, kTableValueAt),
-                                                         int32(sizeof(TableView))));
-}
-
 }  // namespace
 
 int32 ArrayDataEdit(ObjHeap heap, int32 array, int32 op, ActionRec *rec) {
@@ -270,15 +258,15 @@ int32 ArrayDataEdit(ObjHeap heap, int32 array, int32 op, ActionRec *rec) {
 int32 TableDataEdit(ObjHeap heap, int32 table, int32 op, ActionRec *rec) {
     ConstTDPtr td = ArrayTD(heap, table);
     void *slot = ValueSlot(heap, table);
-    TableView *view = TableViewOf(heap, table);
+    TablePrivate *view = TablePrivateOf(heap, table);
     if (!td || ArrayDims(td) != 2 || !slot || !view) {
         DBAssert(kDBSource, __LINE__, "a table without its value or its selection");
         return 0;
     }
     const UHandle data = SlotHandle(slot);
     const int32 rows = DimSize(data, 0), columns = DimSize(data, 1);
-    int32 sr = std::clamp(view->startRow, 0, rows), sc = std::clamp(view->startColumn, 0, columns);
-    int32 er = std::clamp(view->endRow, 0, rows), ec = std::clamp(view->endColumn, 0, columns);
+    int32 sr = std::clamp(view->selection.firstRow, 0, rows), sc = std::clamp(view->selection.firstColumn, 0, columns);
+    int32 er = std::clamp(view->selection.endRow, 0, rows), ec = std::clamp(view->selection.endColumn, 0, columns);
     switch (op) {
         case kEditCutData: {
             int32 delta[2] = {sr - er, sc - ec};
@@ -347,12 +335,12 @@ int32 TableDataEdit(ObjHeap heap, int32 table, int32 op, ActionRec *rec) {
         }
         default: return 0;
     }
-    view = TableViewOf(heap, table);
+    view = TablePrivateOf(heap, table);
     if (view) {
-        view->startRow = sr;
-        view->startColumn = sc;
-        view->endRow = er;
-        view->endColumn = ec;
+        view->selection.firstRow = sr;
+        view->selection.firstColumn = sc;
+        view->selection.endRow = er;
+        view->selection.endColumn = ec;
     }
     return kReplyValueChanged;
 }
@@ -375,13 +363,13 @@ int32 TableDividerDrag(ObjHeap heap, int32 table, int32 divider, ActionRec *rec)
     width += delta.h;
     int32 setRow = row, setColumn = column;
     if (rec->drop.dropFlags & kDropWholeRange) {
-        const TableView *view = TableViewOf(heap, table);
+        const TablePrivate *view = TablePrivateOf(heap, table);
         setRow = setColumn = kTableAllCells;
-        if (view && rowDivider && row >= view->startRow && row < view->endRow) {
-            for (int32 r = view->startRow; r < view->endRow; r++)
+        if (view && rowDivider && row >= view->selection.firstRow && row < view->selection.endRow) {
+            for (int32 r = view->selection.firstRow; r < view->selection.endRow; r++)
                 gEditSelHooks.tableSetCellSize(heap, table, r, kTableAllCells, kTableSetHeight, height);
-        } else if (view && !rowDivider && column >= view->startColumn && column < view->endColumn) {
-            for (int32 c = view->startColumn; c < view->endColumn; c++)
+        } else if (view && !rowDivider && column >= view->selection.firstColumn && column < view->selection.endColumn) {
+            for (int32 c = view->selection.firstColumn; c < view->selection.endColumn; c++)
                 gEditSelHooks.tableSetCellSize(heap, table, kTableAllCells, c, kTableSetWidth, width);
         } else {
             gEditSelHooks.tableSetCellSize(heap, table, setRow, setColumn, rowDivider ? kTableSetHeight : kTableSetWidth,
@@ -400,13 +388,13 @@ int32 TableDividerDrag(ObjHeap heap, int32 table, int32 divider, ActionRec *rec)
 
 bool TableDividerLine(ObjHeap heap, int32 table, int32 row, int32 column, Rect *line) {
     const int32 cells = FindPart(heap, table, kPartContent, 0);
-    const TableView *view = TableViewOf(heap, table);
+    const TablePrivate *view = TablePrivateOf(heap, table);
     if (!cells || !view) return false;
     const Rect area = ObjBounds(heap, cells);
     const uint32 flags = ObjAt(heap, table)->flags;
     const bool rowDivider = column == kTableAllCells;
     const int32 last = rowDivider ? row : column;
-    const int32 first = rowDivider ? view->firstRow : view->firstColumn;
+    const int32 first = rowDivider ? view->topRow : view->leftColumn;
     const bool headers = (flags & (rowDivider ? kTableColumnHeaders : kTableRowHeaders)) != 0;
     // The header (-1) first when shown, then the visible rows or columns.
     std::vector<int32> walk;

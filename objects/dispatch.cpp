@@ -512,6 +512,8 @@ bool DPUpperLayerSlot(DpID id, int32 slot) {
     }
     // The print list is laid out and drawn by the shell's printing.
     if (id == kClassPrVIPartList) return true;
+    // A table's cells are addressed by its control.
+    if (id == kClassTable && slot == kSlotDataPtr) return OwnMethod<kSlotDataPtr>(id) == nullptr;
     if (id != kClassScale && id != kClassGraph) return false;
     // Every other method of the scale and the graph, but those this layer has.
     switch (slot) {

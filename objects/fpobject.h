@@ -213,11 +213,17 @@ constexpr int32 kNumValueAt = 44, kNumTypeAt = 48;
 constexpr int32 kRingItemTableTypeAt = kRingItemTableAt + 4;
 constexpr int32 kArrayValueAt = int32(offsetof(ArrayRec, privateData)), kArrayTypeAt = kArrayValueAt + 4;
 constexpr int32 kTableValueAt = 40, kTableTypeAt = 44;
-// A Table: the row and the column of the divider being dragged
-// (kTableAllCells in one of them: the divider spans the table), and the
-// divider part; its flags for shown column headers (a header row -1) and
-// row headers (a header column -1).
-constexpr int32 kTableDividerRowAt = 48, kTableDividerColumnAt = 52, kTableDividerAt = 56;
+// A Table: its font list (a handle: count, then that many live fonts), the
+// cell its cell routines address (scratch, also the row and the column of
+// the divider being dragged: kTableAllCells in one of them when the divider
+// spans the table), the cell being edited, its cell editor (a label it
+// owns, not in its parts list) and the divider part; its flags for shown
+// column headers (a header row -1) and row headers (a header column -1).
+constexpr int32 kTableFontsAt = 48;
+constexpr int32 kTableCurRowAt = 52, kTableCurColumnAt = 56;
+constexpr int32 kTableEditRowAt = 60, kTableEditColumnAt = 64, kTableEditorAt = 68;
+constexpr int32 kTableDividerRowAt = kTableCurRowAt, kTableDividerColumnAt = kTableCurColumnAt, kTableDividerAt = 72;
+constexpr int32 kTableObjectBytes = 76;
 constexpr int32 kTableAllCells = -2;
 constexpr uint32 kTableColumnHeaders = 0x40000;
 constexpr uint32 kTableRowHeaders = 0x80000;

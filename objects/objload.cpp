@@ -19,6 +19,7 @@
 #include "objects/fpobject.h"
 #include "objects/overlap.h"
 #include "objects/parts.h"
+#include "objects/tabledata.h"
 #include "objects/textentry.h"
 #include "objects/textentry_internal.h"
 #include "platform/qberrors.h"
@@ -62,7 +63,6 @@ constexpr int32 kFPDCOValueAt = int32(offsetof(FPDCORec, dataOffset));
 constexpr int32 kFPDCOTypeAt = int32(offsetof(FPDCORec, tdOffset));
 constexpr int32 kFPDCOTypeIDAt = int32(offsetof(DCORec, typeID));
 constexpr int32 kDDOTypeIDAt = int32(offsetof(DDORec, typeID));
-constexpr int32 kTableFontsAt = 48;
 
 // What a stored object's piece words say before its load method runs:
 // whether it has a description and a string list, and its image word. The
@@ -419,8 +419,39 @@ be32 *TableFontWords(UHandle fonts) { return reinterpret_cast<be32 *>(*fonts + 4
 // The table's font list: each stored font word (an element of the panel's
 // font map) becomes a live font with a reference of its own. A list that
 // does not hold its count is the load's error and is not kept.
+// A table's value must be a two-dimensional array of strings, its private
+// entry the table record followed by an element of that type, and its cell
+// indexes (the addressed cell and the edited one) at least -1: the table's
+// cell routines index the value, its headers and its list with them.
+MgErr TableShapeLoad(ObjHeap heap, int32 object) {
+    ConstTDPtr td = nullptr;
+    if (!StoredType(heap, Word(heap, object, kDDOTypeIDAt), &td)) return mgErrArg;
+    ConstTDPtr element = nullptr;
+    if (td) {
+        td = SkipTypeDefPtr(td);
+        if (TDTypeCode(td) != tdArray || TDReadI16(td, 4) != 2) return mgErrArg;
+        element = td + 6 + 4 * 2;
+        if (!IsStringCode(TDTypeCode(SkipTypeDefPtr(element)))) return mgErrArg;
+    }
+    for (int32 at : {kTableCurRowAt, kTableCurColumnAt, kTableEditRowAt, kTableEditColumnAt})
+        if (Word(heap, object, at) < -1) return mgErrArg;
+    if (Word(heap, object, kTableTypeAt) == 0) return FixValue(heap, object, kTableValueAt, kTableTypeAt);
+    if (element) {
+        int32 offset = 0;
+        ConstTDPtr entry = nullptr;
+        if (MgErr err = DCOCheckedEntry(RootVI(heap), Word(heap, object, kTableTypeAt),
+                                        Word(heap, object, kTableValueAt), &offset, &entry))
+            return err;
+        const int32 at = AlignDatum(element, offset + int32(sizeof(TablePrivate)));
+        if (!EntryHoldsValueAt(entry, offset, at, element)) return mgErrArg;
+    }
+    EntryRule rule;
+    rule.value = gTDTable[kTablePrivateType];
+    return FixValue(heap, object, kTableValueAt, kTableTypeAt, rule);
+}
+
 MgErr TableLoad(ObjHeap heap, int32 object, const StoredPieces &p) {
-    if (MgErr err = FixValue(heap, object, kTableValueAt, kTableTypeAt)) return err;
+    if (MgErr err = TableShapeLoad(heap, object)) return err;
     (void)DDOLoad(heap, object, p);
     UHandle fonts = nullptr;
     MgErr err = LoadHandle(RootFile(heap), kRsrcKindHOBJ, &fonts);

@@ -752,13 +752,12 @@ constexpr DPProc<kSlotBlink> ObjBlinkMethodOf(DpID id) {
 // ---- PopUp (slot 44) ----
 //
 // The controls layer gives the panel classes theirs (controls/popup.cpp),
-// the graphs layer the scale's (graphs/scalemouse.cpp). Tables and graphs
-// get theirs with their own controls; until then they offer no item and
-// carry none out. Returns 0.
+// the graphs layer the scale's (graphs/scalemouse.cpp). Graphs get theirs
+// with their own controls; until then they offer no item and carry none
+// out. Returns 0.
 int32 PopUpNoItemsMethod(ObjHeap heap, int32 object, void *popUpState);
 constexpr DPProc<kSlotPopUp> ObjPopUpMethodOf(DpID id) {
     switch (id) {
-        case kClassTable:
         case kClassGraph: return PopUpNoItemsMethod;
         default: return nullptr;
     }
@@ -781,9 +780,10 @@ int32 StdNumOAllocDefMethod(ObjHeap heap, int32 numeric);
 int32 StdRingOAllocDefMethod(ObjHeap heap, int32 ring);
 int32 ScaleOAllocDefMethod(ObjHeap heap, int32 scale);
 int32 StdListboxOAllocDefMethod(ObjHeap heap, int32 listbox);
+int32 StdTableOAllocDefMethod(ObjHeap heap, int32 table);
 
-// Tables and graphs get theirs with their own controls; until
-// then their slot keeps the class table's filler.
+// Graphs get theirs with their own controls; until then their slot keeps
+// the class table's filler.
 constexpr DPProc<kSlotAllocDef> ObjAllocDefMethodOf(DpID id) {
     switch (id) {
         case kClassFrontPanel: return SupCOAllocDefMethod;
@@ -800,6 +800,7 @@ constexpr DPProc<kSlotAllocDef> ObjAllocDefMethodOf(DpID id) {
         case kClassRing: return StdRingOAllocDefMethod;
         case kClassScale: return ScaleOAllocDefMethod;
         case kClassListbox: return StdListboxOAllocDefMethod;
+        case kClassTable: return StdTableOAllocDefMethod;
         default: return nullptr;
     }
 }

@@ -397,6 +397,16 @@ bool PanelCheck::CheckObject(int32 object, int32 root) {
                ListOf(Word(object, offsetof(ClusterRec, objects)), false, kKindDDO | kKindCosmetic);
     if (id == kClassArray) return Names(Word(object, offsetof(ArrayRec, element)), true, kKindDDO);
     if (id == kClassRefNum) return Names(Word(object, offsetof(RefNumRec, inner)), true, kKindDDO);
+    // A table's cell editor is a label of its own and its divider one of
+    // its objects: 0 or such an object, owned by the table.
+    if (id == kClassTable) {
+        const int32 editor = Word(object, kTableEditorAt), divider = Word(object, kTableDividerAt);
+        if (editor && (!Names(editor, false, kKindCosmetic) || ClassOf(editor) != kClassLabel ||
+                       Word(editor, offsetof(FPObject, owner)) != object))
+            return false;
+        return divider == 0 || (Names(divider, false, kKindCosmetic | kKindDDO) &&
+                                Word(divider, offsetof(FPObject, owner)) == object);
+    }
     // A graph's legend label is drawn and edited as a label: 0 or one.
     if (id == kClassGraph) {
         constexpr int32 kGraphLegendLabelAt = 72;

@@ -171,7 +171,7 @@ resource 'STR#' 300 name "PopUp Items" strings {
     ""
     ""
     ""
-    ""
+    "Empty Table"  # 170
     "Ramp"  # 171
     ""
     ""
@@ -248,7 +248,7 @@ resource 'STR#' 300 name "PopUp Items" strings {
     ""
     ""
     ""
-    ""
+    "Selection Scrolling"  # 247
     ""
     ""
     ""

@@ -127,6 +127,9 @@ fuzzers=(
   # its plots read, mapped, drawn and filled, its points read and found,
   # and drawn by the plot-area driver in every update mode.
   graphdata
+  # Tables' fuzzer: a table's value, private data and font list drawn in
+  # every mode, its cells' rects checked, its properties read and written.
+  table
   # Preferences' fuzzer: a preference file read, the Preferences dialog shown
   # on every page and closed with OK, the file read back to equal settings.
   prefs

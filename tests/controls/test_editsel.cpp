@@ -17,6 +17,7 @@
 #include "objects/objpath.h"
 #include "objects/parts.h"
 #include "objects/selection.h"
+#include "objects/tabledata.h"
 #include "objects/transact.h"
 #include "platform/numeric.h"
 #include "types/arrayedit.h"
@@ -693,9 +694,10 @@ protected:
         for (int32 r = 0; r < rows; r++)
             for (int32 col = 0; col < columns; col++) texts.push_back(std::to_string(r) + "," + std::to_string(col));
         SetCells(t->Operand(c), Cells{rows, columns, texts});
-        const int32 at = t->Private(24, 4);
-        selection.insert(selection.begin(), {0, 0});
-        std::memcpy(t->At(at), selection.data(), 24);
+        const int32 at = t->Private(int32(sizeof(TablePrivate)), 4);
+        TablePrivate view{};
+        std::memcpy(&view.selection, selection.data(), sizeof view.selection);
+        std::memcpy(t->At(at), &view, sizeof view);
         ObjField<be32>(p.heap, c.ddo, kTableValueAt) = at;
         return c;
     }
@@ -717,7 +719,7 @@ protected:
     }
     std::vector<int32> Selection(const TypedPanel::Control &c) {
         std::vector<int32> v(4);
-        std::memcpy(v.data(), t->At(ObjField<be32>(p.heap, c.ddo, kTableValueAt) + 8), 16);
+        std::memcpy(v.data(), t->At(ObjField<be32>(p.heap, c.ddo, kTableValueAt) + int32(offsetof(TablePrivate, selection))), 16);
         return v;
     }
 };
@@ -813,6 +815,8 @@ TEST_F(TableTest, ADividerDragResizesItsRowOrColumnAndRefusesBelowThreePixels) {
         ObjField<be32>(p.heap, table.ddo, kTableDividerAt) = divider;
         Select(divider);
         gCellSizes.clear();
+        // The table redraws its cells after the drag.
+        operated::DrawScope scope;
         ActionRec rec{};
         rec.drop.delta = c.delta;
         rec.drop.dropFlags = c.dropFlags;

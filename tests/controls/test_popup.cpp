@@ -11,12 +11,15 @@
 
 #include "controls/ctldialog.h"
 #include "controls/popup.h"
+#include "controls/table.h"
 #include "objects/actionrec.h"
 #include "objects/dispatch.h"
 #include "objects/objmenu.h"
 #include "objects/selection.h"
 #include "objects/transact.h"
 #include "objects/uicontext.h"
+#include "types/arrayedit.h"
+#include "types/datamgr.h"
 #include "windows/menu.h"
 #include "tests/controls/operatedpanel.h"
 #include "tests/platform/platformtest.h"
@@ -327,6 +330,40 @@ TEST_F(PopUpTest, TheArrayItemsSetTheViewAndTheSelection) {
 
 // Reinitialize to Default puts back the array's whole default value (here
 // empty), not the element its cells show.
+// A table offers "Empty Table" and "Show Selection" (checked while shown):
+// showing the selection redraws the table, emptying leaves an empty array
+// and scrolls back to the first cell.
+TEST_F(PopUpTest, TheTableItemsShowTheSelectionAndEmptyTheTable) {
+    const TypedPanel::Control table = t->Add(kClassTable, "[,]string", Rect{10, 10, 100, 200}, kTableObjectBytes);
+    ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({table.dco});
+    const int32 priv = t->Private(int32(sizeof(TablePrivate)) + 4, 4);
+    ObjField<be32>(p.heap, table.ddo, kTableValueAt) = priv;
+    TablePrivateOf(p.heap, table.ddo)->topRow = 3;
+    TablePrivateOf(p.heap, table.ddo)->leftColumn = 2;
+    void *slot = t->Operand(table);
+    ASSERT_EQ(NumericArrayResize(numInt32, 2, slot, 0), mgNoErr);
+    Bytes td = TD("[,]string");
+    int32 start[2] = {0, 0}, count[2] = {4, 3};
+    ASSERT_EQ(AdjustArray(td.data(), static_cast<HandleSlot *>(slot)->get(), start, count, nullptr), 0);
+    auto dims = [&] {
+        int32 d[2] = {-1, -1};
+        std::memcpy(d, *static_cast<HandleSlot *>(static_cast<void *>(t->Operand(table)))->get(), 8);
+        return std::vector<int32>{d[0], d[1]};
+    };
+
+    std::vector<std::string> items = Build(table);
+    ASSERT_GE(items.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(items.end() - 3, items.end()),
+              (std::vector<std::string>{"-", "Empty Table", "Show Selection"}));
+    EXPECT_NE(Choose(table, "Show Selection") & kReplyRedrawObject, 0);
+    EXPECT_NE(ObjAt(p.heap, table.ddo)->flags & kTableShowSelection, 0u);
+    EXPECT_EQ(Build(table).back(), "*Show Selection");
+    EXPECT_NE(Choose(table, "Empty Table") & kReplyValueChanged, 0);
+    EXPECT_EQ(dims(), (std::vector<int32>{0, 0}));
+    EXPECT_EQ(TablePrivateOf(p.heap, table.ddo)->topRow, 0);
+    EXPECT_EQ(TablePrivateOf(p.heap, table.ddo)->leftColumn, 0);
+}
+
 TEST_F(PopUpTest, ReinitializingAnArrayResetsTheWholeArray) {
     const TypedPanel::ArrayControl array = t->Array("[]dbl", "dbl", Rect{10, 10, 30, 80}, 1, 3, 20, 20, 0xFFFFFF);
     TypedPanel::SetDoubles(t->Operand(array), {1, 2, 3});

@@ -50,7 +50,6 @@ namespace {
 constexpr int32 kFPDCOValueAt = 24;
 constexpr int32 kNumValueAt = 44;
 constexpr int32 kDDODescriptionAt = 28;
-constexpr int32 kTableFontsAt = 48;
 
 // The engine started once, with the application resource file open.
 [[maybe_unused]] ::testing::Environment *const gHeapLoadEnvironment =

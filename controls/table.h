@@ -1,0 +1,140 @@
+// The table control: a two-dimensional array of strings shown as a grid of
+// cells with optional row and column headers, scroll bars, index displays,
+// a selection and per-cell text attributes (objects/tabledata.h holds its
+// private data and attribute records). Its cell geometry, drawing, cell
+// addressing, attributes and properties. Used by the class registry
+// (CtlInstallServices), the edit operations' divider drag, overlap and the
+// tests.
+#pragma once
+
+#include "controls/ctlmethods.h"
+#include "graphics/drawport.h"
+#include "objects/actionrec.h"
+#include "objects/tabledata.h"
+#include "platform/objheap.h"
+#include "platform/qbrect.h"
+
+// The table's flag bits (its object flags word).
+enum : uint32 {
+    kTableGrew = 0x10000,           // the value grew while a cell was addressed for writing
+    kTableShowSelection = 0x20000,
+    kTableShowColumnHeaders = 0x40000,
+    kTableShowRowHeaders = 0x80000,
+    kTableSelectionScrolling = 0x200000,
+};
+
+// The table's own parts: its index displays (partOrd 0 the left column, 1
+// the top row) and scroll bars.
+constexpr int32 kPartTableIndex = 8001, kPartTableHScroll = 38, kPartTableVScroll = 39;
+
+// Draw modes of StdTableImmDraw.
+enum : int32 {
+    kTableDrawGrid = 1,      // grid and selection marks, no erasing (part of a full draw)
+    kTableDrawUpdate = 2,    // erase and redraw the cells whose text changed
+    kTableDrawAll = 4,       // grid, erase, marks and corner
+};
+// The blink phase in which blinking cells show the blink colours.
+constexpr int32 kTableBlinkPhase = 1;
+
+// TableCellRect's result bits.
+enum : int32 {
+    kCellHidden = 1,
+    kCellClippedBottom = 2,
+    kCellClippedRight = 4,
+};
+
+// Attributes of a cell without any entry.
+constexpr int32 kTableDefaultWidth = 30, kTableDefaultHeight = 16;
+constexpr uint32 kTableDefaultBack = 0xB3B3B3;
+
+extern "C" {
+// ---- Data and geometry ----
+
+// The cell (cd->row, cd->column) with the attributes the list gives it: the
+// all-cells entry, its row's, its column's and its own, each over the one
+// before; without a list the defaults (font index 0, style 0, black text on
+// 0xB3B3B3, 30 x 16, not blinking, set mask 0x3F). The font stays the index
+// into the font list.
+void LookupTableCellData(ObjHeap heap, int32 table, TableCellData *cd);
+// LookupTableCellData with the font index replaced by the font it names
+// (an index outside the font list names its first font).
+void GetTableCellData(ObjHeap heap, int32 table, TableCellData *cd);
+// The text rect of a cell (row or column -1: a header), relative to the
+// panel. Returns: 0, or kCellHidden (rect emptied), kCellClippedBottom and
+// kCellClippedRight when the content area cut its bottom or right side.
+int32 TableCellRect(ObjHeap heap, int32 table, int32 row, int32 column, Rect *rect);
+// What lies under pt in the content area in the hit mode (2 tracking: no
+// separators; 1 mouse down and cursor: the header double lines only, with
+// the selection shown; 0 every grid line): *row and *column (-1 headers)
+// and the zone in *rect. Returns: 0 a cell, 1 the grid line right of
+// *column, 2 the one below *row, 3 the header column's double line, 4 the
+// header row's; 0 with an empty rect without private data or content.
+int32 GetTableContentHit(ObjHeap heap, int32 table, Point pt, Rect *rect, int32 *row, int32 *column, int32 mode);
+// How a cell shows the selection: 0 not, 1 the insertion corner, 2 a line
+// above (an empty row range), 3 a line left of it (an empty column range),
+// 4 inside.
+int32 SelectionMarkKind(int32 row, int32 column, const TableSelection *selection);
+// Draws the mark of the kind on the cell's box in the current pen.
+void DrawSelectionMark(const Rect *box, int32 kind);
+// Stores a new selection (first row and column below 0 become 0) and
+// redraws the marks that changed (unless noDraw, the selection not shown or
+// the table hidden; by invalidation when inval, greyed or overlapped).
+// Returns: 0 when it is the stored one, else 0x10000.
+int32 SetTableSelection(ObjHeap heap, int32 table, const TableSelection *selection, int32 noDraw, int32 inval);
+// The address of the string slot of the table's current cell (words
+// kTableCurRowAt, kTableCurColumnAt) in the array whose slot is at value,
+// a header's in the header arrays; null for the corner, a cell beyond the
+// data without grow, an index below -1 or no private data. With grow the
+// array (or header array) is extended to the cell, data growth setting
+// kTableGrew; null when memory is short.
+UPtr TblEltDataPtr(ObjHeap heap, int32 table, void *value, int32 grow);
+// The colours a cell draws in: {text, background, black hint, white hint};
+// in the blink phase a blinking cell takes the blink colours.
+void GetTableCellColors(ObjHeap heap, int32 table, const TableCellData *cd, int32 blinkPhase, DColorBlock *out);
+// The font of entry index of the table's font list; the list's first font
+// for an index outside it, the application font without a list.
+FontId TableFontAt(ObjHeap heap, int32 table, int32 index);
+
+// Slot 41. Part 0: the current cell's string slot in the table's value,
+// grown into (with out: out = the array handle, result its offset in it);
+// an index display: the left column (partOrd 0) or top row (1) in the
+// private data (with out: the data space, result the offset). Null
+// without private data or for a part the table does not have.
+void *StdTableODataPtrMethod(ObjHeap heap, int32 table, int32 part, int32 which, UHandle *out);
+
+// ---- Drawing ----
+
+// Draws the content area's cells in the draw mode (kTableDraw...): grid,
+// erasing, texts whose string differs from oldValue's (all without one),
+// selection marks. Sets the visible row and column counts when it draws the
+// grid.
+void StdTableImmDraw(ObjHeap heap, int32 table, const void *oldValue, const void *newValue, int32 mode,
+                     int32 blinkPhase);
+// Draws the parts back to front with the cells over the content and the
+// scroll bars' positions.
+void DrawTableParts(ObjHeap heap, int32 table, const void *value, int32 mode);
+// Draw method: the parts when the table's bounds need drawing, then the
+// key-focus frame. Returns 0.
+int32 StdTableODrawMethod(ObjHeap heap, int32 table, const void *value, int32 word, int32 mode);
+// DisplayVal method. Returns: 0; 0x20000 when it invalidated instead of
+// drawing (greyed, overlapped); 0 for a hidden table.
+int32 StdTableODisplayValMethod(ObjHeap heap, int32 table, const void *oldValue, const void *newValue);
+// Draws one cell's string (no erase) when it is visible.
+void TableImmDrawCell(ObjHeap heap, int32 table, int32 row, int32 column);
+
+// ---- Cell attributes and properties ----
+
+// Applies the masked fields of cd (font a FontId) to the cell, row (column
+// -2), column (row -2) or all cells that cd names; fontFlags say how the
+// font changes (TModifyFont). Returns: reply bits: 0x10000 a font, style,
+// size or blink changed, 0x100 a colour changed, 0x10 memory was short.
+int32 ModifyTableCellData(ObjHeap heap, int32 table, const TableCellData *cd, int32 mask, int32 fontFlags);
+// Reads or writes the table's own property p->index (0..29).
+// Returns: reply bits (0 for a read or a refused write).
+int32 HandleTableClassAttr(ObjHeap heap, int32 table, AttrParams *p);
+}
+
+// The table's methods for the class registry, and its services (the
+// overlap's cell editor, the divider drag's cell sizes).
+CtlMethodTable TableMethods(void);
+void CtlInstallTableServices(void);

@@ -1,0 +1,52 @@
+// Internal to the table control (controls/table*.cpp): its object words,
+// value and header arrays, the cell-attribute list and its sizes.
+#pragma once
+
+#include <cstring>
+
+#include "controls/table.h"
+#include "objects/fpobject.h"
+#include "types/typedesc.h"
+
+inline int32 TableWord(ObjHeap heap, int32 table, int32 at) { return ObjField<be32>(heap, table, at); }
+inline void SetTableWord(ObjHeap heap, int32 table, int32 at, int32 v) { ObjField<be32>(heap, table, at) = v; }
+inline uint32 TableFlags(ObjHeap heap, int32 table) { return ObjAt(heap, table)->flags; }
+inline bool TableColumnHeaders(ObjHeap heap, int32 table) {
+    return (TableFlags(heap, table) & kTableShowColumnHeaders) != 0;
+}
+inline bool TableRowHeaders(ObjHeap heap, int32 table) { return (TableFlags(heap, table) & kTableShowRowHeaders) != 0; }
+
+// Sets the cell the cell routines address.
+inline void SetTableCurrentCell(ObjHeap heap, int32 table, int32 row, int32 column) {
+    SetTableWord(heap, table, kTableCurRowAt, row);
+    SetTableWord(heap, table, kTableCurColumnAt, column);
+}
+
+// The array handle whose slot is at value (null for none).
+inline UHandle TableArrayOf(const void *value) {
+    return value ? static_cast<const HandleSlot *>(value)->get() : nullptr;
+}
+// Size d of a two-dimensional array handle (0 for none).
+inline int32 TableDim(UHandle array, int32 d) {
+    if (!array) return 0;
+    int32 n = 0;
+    std::memcpy(&n, *array + 4 * d, 4);
+    return n < 0 ? 0 : n;
+}
+// The count of a one-dimensional array handle (0 for none).
+inline int32 TableCount(UHandle array) { return TableDim(array, 0); }
+
+// The table's two-dimensional array type; null when its type is none.
+ConstTDPtr TableArrayTD(ObjHeap heap, int32 table);
+// The height of row r (-1 the header row) and the width of column c, as
+// looked up, pinned to 1..16000 pixels.
+int32 TableRowHeight(ObjHeap heap, int32 table, int32 row);
+int32 TableColumnWidth(ObjHeap heap, int32 table, int32 column);
+// The content area (part 28); false without one.
+bool TableContent(ObjHeap heap, int32 table, int32 *content, Rect *rect);
+// The content's fill colour (kDColorNone: the default grey).
+DColor TableFillColor(ObjHeap heap, int32 table);
+// The string of a slot (null or an empty handle: none).
+const char *TableSlotText(const void *slot, int32 *len);
+// The cell-attribute list's entries and count.
+TableCellData *TableCellList(TablePrivate *pd, int32 *count);

@@ -1,0 +1,73 @@
+// A table's private data as it lies in the VI's data space (typed data of
+// the built-in table record, native), followed by the table's default
+// element, and the entries of its cell-attribute list. Used by the table
+// control (controls/table*.cpp), the edit operations on its selected range
+// and the tests.
+#pragma once
+
+#include <cstddef>
+
+#include "objects/fpobject.h"
+#include "platform/objheap.h"
+#include "types/dataspace.h"
+#include "types/typedesc.h"
+
+// One entry of the cell-attribute list (and the record the cell-attribute
+// routines fill). Row -1 is the header row, -2 all rows; column likewise.
+struct TableCellData {
+    int32 row;
+    int32 column;
+    int32 font;        // in the list: an index into the font list
+    int32 style;       // text mode bits: 0x30 justification, 0x4000 to the cell editor
+    uint32 textColor;
+    uint32 backColor;  // kDColorNone: the content's fill colour
+    int32 width;
+    int32 height;
+    int32 blink;       // kTableBlinkOn: the cell blinks
+    int32 setMask;     // the fields this entry sets (kCell...); 0 an empty entry
+};
+static_assert(sizeof(TableCellData) == 40);
+
+// The set-mask bits (also the masks of the cell-attribute routines).
+enum : int32 {
+    kCellFont = 0x1,
+    kCellStyle = 0x2,
+    kCellTextColor = 0x4,
+    kCellBackColor = 0x8,
+    kCellWidth = 0x10,
+    kCellHeight = 0x20,
+    kCellBlink = 0x40,
+};
+constexpr int32 kTableBlinkOn = 'y';
+
+// The selection: rows [firstRow, endRow) and columns [firstColumn,
+// endColumn); an empty range in a dimension is an insertion mark there.
+struct TableSelection {
+    int32 firstRow, firstColumn, endRow, endColumn;
+};
+
+struct TablePrivate {
+    int32 topRow;
+    int32 leftColumn;
+    int32 visibleRows;     // data rows starting inside the content area (set by each full draw)
+    int32 visibleColumns;
+    TableSelection selection;
+    uint32 selectionColor;  // kDColorNone: transparent
+    HandleSlot rowHeaders;  // 1-D array of string, by row
+    HandleSlot columnHeaders;
+    int32 activeRow;        // the cell the cell-attribute properties address (-2 allowed)
+    int32 activeColumn;
+    HandleSlot cellData;    // 1-D array of TableCellData
+    HandleSlot headerDefault;  // string given to header entries made by growth
+};
+static_assert(sizeof(TablePrivate) == 60 && offsetof(TablePrivate, cellData) == 52);
+
+// The index of the built-in descriptor of TablePrivate in gTDTable.
+constexpr int32 kTablePrivateType = 47;
+
+// The table's private data; null while it has none (no data-space entry, or
+// one that does not lie inside the panel's data space).
+inline TablePrivate *TablePrivateOf(ObjHeap heap, int32 table) {
+    return reinterpret_cast<TablePrivate *>(PrivateDataSpan(
+        reinterpret_cast<UHandle>(heap), ObjField<be32>(heap, table, kTableValueAt), int32(sizeof(TablePrivate))));
+}
