@@ -1,9 +1,10 @@
 // The keys of a VI window through its event procedure: the order of the
 // keyboard hook, the debug keys, the window's own keys and the panel as a
 // table of keys against the calls made; the debug keys' switches and lines;
-// the hook's installation answers; and installing and removing the hook from
-// another thread while the user-interface thread serves keys.
-#include <gtest/gtest.h>
+// the hook's installation answers; installing and removing the hook from
+// another thread while the user-interface thread serves keys; and a
+// dialog's Enter key turned into its Return.
+#include "tests/shell/dialogtest.h"
 
 #include <atomic>
 #include <string>
@@ -20,11 +21,14 @@
 #include "windows/keys.h"
 #include "windows/listmenu.h"
 #include "windows/menu.h"
+#include "exec/viaccess.h"
+#include "tests/exec/virecordtest.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
 #include "tests/windows/fakefontmanager.h"
 
 QB_PLATFORM_TESTS(complete);
+QB_TYPES_AND_LINKER_TESTS();
 
 namespace {
 
@@ -371,6 +375,59 @@ TEST_F(VIKeysTest, HookSwappedFromAnotherThreadIsNeverCalledAfterRemoval) {
     EXPECT_EQ(gLateCalls.load(), 0);
     EXPECT_EQ(gHookCalls.load(), after) << "a removed hook was called";
     EXPECT_GT(after, 0) << "the keys never met an installed hook";
+}
+
+// A dialog with a default button takes Enter as Return, its text entry
+// committed first; without a callback or a default button, in edit mode, or
+// for another key or event, the event is left alone.
+class EnterRuleTest : public dialogtest::DialogTest {};
+
+TEST_F(EnterRuleTest, ADialogsEnterBecomesReturnOnlyWithADefaultButton) {
+    using namespace dialogtest;
+    MemRsrcFile file({{{kDLG2, 610}, TestScript()}});
+    struct Case {
+        const char *name;
+        bool callback, defaultButton, editMode;
+        int32 what;
+        int16 vkey;
+        bool rewritten;
+    } cases[] = {
+        {"Enter", true, true, false, weKey, vkEnter, true},
+        {"a repeated Enter", true, true, false, weKeyRepeat, vkEnter, true},
+        {"no default button", true, false, false, weKey, vkEnter, false},
+        {"no callback", false, true, false, weKey, vkEnter, false},
+        {"edit mode", true, true, true, weKey, vkEnter, false},
+        {"another key", true, true, false, weKey, vkHome, false},
+        {"another event", true, true, false, weMouseDown, vkEnter, false},
+    };
+    VIKeyCalls calls{};
+    calls.enterText = [](ObjHeap) {
+        Note("enterText");
+        return int32(0);
+    };
+    const VIKeyCalls saved = VIKeyCallsSetHooks(calls);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Seen seen;
+        Dlg d = Load(file, 610, c.callback ? &seen : nullptr);
+        ASSERT_NE(d, nullptr);
+        if (c.defaultButton) DlgSetHotKey(d, 1, 0);
+        UHandle vi = HeapVI(d);
+        if (c.editMode) VISetExecFlags(vi, VIGetExecFlags(vi) | kVIExecEditMode);
+        gCalls.clear();
+        WEvent e{};
+        e.what = c.what;
+        e.vkey = WEventVKeyWord(c.vkey);
+        e.modifiers = kWModShift;
+        VIEnterKeyRule(&e, d);
+        EXPECT_EQ(WEventVKey(e), c.rewritten ? vkAscii : c.vkey);
+        EXPECT_EQ(e.ch, c.rewritten ? 10 : 0);
+        EXPECT_EQ(e.modifiers, kWModShift);
+        EXPECT_EQ(gCalls, c.rewritten ? std::vector<std::string>{"enterText"} : std::vector<std::string>{});
+        if (c.editMode) VISetExecFlags(vi, VIGetExecFlags(vi) & ~kVIExecEditMode);
+        Unload(d);
+    }
+    VIKeyCallsRestoreHooks(saved);
 }
 
 }  // namespace
