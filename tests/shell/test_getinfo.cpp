@@ -109,11 +109,9 @@ class GetInfoTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        PathGuard path{std::string(QB_APP_RESOURCE_FILE)};
-        ASSERT_EQ(ROpenFile(path, kRsrcOpenReadOnly, &gAppFile, nullptr, nullptr), mgNoErr);
-        EngineHooks engine{};
-        engine.appResFile = [] { return uint32(gAppFile); };
-        savedEngine_ = EngineSetHooks(engine);
+        appFile_ = std::make_unique<AppResFileGuard>(QB_APP_RESOURCE_FILE);
+        ASSERT_TRUE(appFile_->ok());
+        gAppFile = AppResFileGuard::file();
         savedLoader_ = gLoaderShellServices;
         savedShell_ = gShellServices;
         ShellInstallAlerts();
@@ -124,14 +122,13 @@ protected:
         gQBConfigSettings.readOnlyLock = readOnlyLock_;
         LoaderShellRestoreHooks(savedLoader_);
         ShellRestoreHooks(savedShell_);
-        EngineRestoreHooks(savedEngine_);
-        if (gAppFile != kNoRsrcFile) RCloseFile(gAppFile);
+        appFile_.reset();
         gAppFile = kNoRsrcFile;
         DialogTest::TearDown();
     }
 
 private:
-    EngineHooks savedEngine_{};
+    std::unique_ptr<AppResFileGuard> appFile_;
     LoaderShellServices savedLoader_{};
     ShellServices savedShell_{};
     int32 readOnlyLock_ = 0;
