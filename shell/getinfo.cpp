@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
-#include "controls/ctldialog.h"
 #include "exec/exechooks.h"
 #include "exec/panelrecords.h"
 #include "exec/shellhooks.h"
@@ -40,6 +40,16 @@ void ShowSize(Dlg dlg, int32 item, int64 size, double *total) {
     DlgSetCtrlVal(dlg, item, kDlgValCStr, text);
 }
 
+// A string item's text from bytes, through a string handle of its own.
+void SetText(Dlg dlg, int32 item, const uint8 *bytes, int32 length) {
+    UHandle text = DSNewHandle(int32(sizeof(int32)) + length);
+    if (!text) return;
+    *reinterpret_cast<int32 *>(*text) = length;
+    if (length) std::memcpy(*text + sizeof(int32), bytes, size_t(length));
+    DlgSetCtrlVal(dlg, item, kDlgValLStr, &text);
+    DSDisposeHandle(text);
+}
+
 int32 HandleSize(UHandle h) { return h ? AZGetHandleSize(h) : -1; }
 
 // The description can be typed in only while nothing else owns the VI: not
@@ -57,7 +67,7 @@ int64 ShowPath(Dlg dlg, UHandle vi) {
     FPath path = VIGetPath(vi);
     LStrHandle text = nullptr;
     if (path && FPathToAZString(path, &text) == mgNoErr && text) {
-        CtlSetStringItem(dlg, kInfoPath, (*text)->str, (*text)->cnt);
+        SetText(dlg, kInfoPath, (*text)->str, (*text)->cnt);
         AZDisposeHandle(reinterpret_cast<UHandle>(text));
         FileInfo info{};
         return FGetInfo(path, &info) == mgNoErr ? int64(uint32(info.size)) : -1;
@@ -113,7 +123,7 @@ extern "C" int32 VIGetInfoBox(UHandle vi, int32 focus) {
     UHandle description = VIRec(vi)->description.get();
     const int32 room = description ? AZGetHandleSize(description) - int32(sizeof(int32)) : -1;
     const int32 length = room >= 0 ? std::clamp((*reinterpret_cast<LStrHandle>(description))->cnt, 0, room) : 0;
-    CtlSetStringItem(dlg, kInfoDescription, length ? *description + sizeof(int32) : nullptr, length);
+    SetText(dlg, kInfoDescription, length ? *description + sizeof(int32) : nullptr, length);
     if (focus == 0) DlgSetKbdFocus(dlg, kInfoDescription, 0x7FFFFFFF, 0x7FFFFFFF);
     const int64 fileSize = ShowPath(dlg, vi);
     double total = 0;
