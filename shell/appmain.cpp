@@ -44,6 +44,7 @@
 #include "shell/helpwind.h"
 #include "loader/loadprogress.h"
 #include "shell/shellservices.h"
+#include "shell/vikeys.h"
 #include "vilib/vilib.h"
 #include "windows/keys.h"
 #include "windows/mainloop.h"
@@ -394,7 +395,7 @@ extern "C" int32 AppEventProc(WEvent *event, intptr_t refCon) {
             if (WEventVKey(*event) == kVKeyHelp)
                 gAppManagers.menuCommand(kAppHelpMenu, 0, 1);
             else
-                gAppManagers.viDbgKey(event, refCon);
+                VIDbgKey(event);
             return gAppManagers.viUpdateMenus();
         case kWeMenuBarInstall:
         case weMenuInit:

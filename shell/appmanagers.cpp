@@ -40,7 +40,6 @@ void menuCommand(int32, int32, int32 command) {
     if (command == kAppCmdQuit) WQuit();
 }
 int32 viUpdateMenus() { return 0; }
-void viDbgKey(WEvent *, intptr_t) {}
 void showAboutBox() {}
 int32 tsGetServerStatus(PStr text) {
     if (text) text[0] = 0;

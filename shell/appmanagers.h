@@ -57,7 +57,6 @@ struct CallInstrumentParam {
 //   menuCommand(menu, item, command): the application's menu commands.
 //     Default: the Quit command (24) ends the main loops (WQuit).
 //   viUpdateMenus(): menu updating with no VI.
-//   viDbgKey(event, refCon): a key for the debug keys.
 //   showAboutBox(), updateHelp(), handleBlinkEvent(timer): the about box,
 //     idle help and blinking.
 //   tsGetServerStatus(text): the VI server's status line of the about box
@@ -107,7 +106,6 @@ struct CallInstrumentParam {
     X(void, tsHandlePostedEvent, (const WEvent *event))           \
     X(void, menuCommand, (int32 menu, int32 item, int32 command)) \
     X(int32, viUpdateMenus, (void))                               \
-    X(void, viDbgKey, (WEvent * event, intptr_t refCon))          \
     X(void, showAboutBox, (void))                                 \
     X(int32, tsGetServerStatus, (PStr text))                      \
     X(void, updateHelp, (void))                                   \

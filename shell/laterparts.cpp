@@ -2,10 +2,8 @@
 // as the issue that builds it is not there (see shell/laterparts.h).
 #include "shell/laterparts.h"
 
-#include "objects/textentry.h"
 #include "platform/qberrors.h"
 #include "shell/rtmenu.h"
-#include "shell/statepnl.h"
 #include "shell/viwind_internal.h"
 
 namespace laterpartsdefaults {
@@ -21,12 +19,6 @@ int32 viUpdateMenus(ObjHeap heap) {
     if (!vi || !IsRTMenu(bar) || IsMenuBarLocked(vi)) return 0;
     UpdateRunTimeMenu(vi, bar);
     return 1;
-}
-void enterKeyRule(WEvent *, ObjHeap) {}
-int32 viKey(WEvent *event, ObjHeap heap) {
-    if (RetrieveBoxKey(event, heap)) return 0;
-    DoKey(event, heap);
-    return 0;
 }
 void showAboutBox() {}
 int32 dlgFilterVIEvents(WEvent *, ObjHeap) { return 0; }

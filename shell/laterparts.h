@@ -1,5 +1,5 @@
 // The shell's services that are not built yet, one table with a row each:
-// the VI window's menu commands, menu updating and keys, the about box
+// the VI window's menu commands and menu updating, the about box
 // and the dialog manager. The VI window, the panel styles and the datalog
 // modes call them; each later piece of the shell registers its own rows
 // over these defaults. User-interface thread only.
@@ -19,13 +19,6 @@
     /* run-time bar that is not locked (its linked items updated), else 0. */                         \
     X(int32, doVIMenuCommand, (ObjHeap heap, int32 menu, int32 item, int32 command))                  \
     X(int32, viUpdateMenus, (ObjHeap heap))                                                           \
-    /* VI-window keys. enterKeyRule may rewrite a key event before the */                             \
-    /* window sees it (default: nothing). viKey handles a key or key */                               \
-    /* repeat; non-zero is the window's answer. Default: the record- */                               \
-    /* number box of retrieval takes its keys, every other key goes to */                             \
-    /* the panel (DoKey), and the answer is 0. */                                                     \
-    X(void, enterKeyRule, (WEvent *event, ObjHeap heap))                                              \
-    X(int32, viKey, (WEvent *event, ObjHeap heap))                                                    \
     /* The about box; nothing. */                                                                     \
     X(void, showAboutBox, (void))                                                                     \
     /* Dialog manager: the dialog filter sees a panel window's events */                              \

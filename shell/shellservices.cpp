@@ -33,6 +33,7 @@
 #include "shell/errtext.h"
 #include "shell/filedialog.h"
 #include "shell/filenames.h"
+#include "shell/getinfo.h"
 #include "shell/folders.h"
 #include "shell/fpwind.h"
 #include "shell/loaderdialogs.h"
@@ -149,6 +150,7 @@ void ShellInstallEngineHooks() {
     ShellInstallResetDialog();
     ShellInstallRTMenus();
     ShellInstallDialogs();
+    ShellInstallGetInfo();
     ShellInstallRunOnly();
     ShellInstallLoaderDialogs();
     ShellInstallOnlineHelp();

@@ -31,6 +31,7 @@
 #include "shell/panelstyle.h"
 #include "shell/rtmenu.h"
 #include "shell/statepnl.h"
+#include "shell/vikeys.h"
 #include "shell/viwind_internal.h"
 #include "windows/dragdrop.h"
 #include "windows/menubar.h"
@@ -460,7 +461,7 @@ extern "C" int32 VIWinProc(WEvent *event, intptr_t refCon) {
     ObjHeap heap = reinterpret_cast<ObjHeap>(refCon);
     if (!event || !PanelExt(heap)) return 0;
     if (const int32 verdict = gLaterPartServices.dlgFilterVIEvents(event, heap)) return verdict;
-    gLaterPartServices.enterKeyRule(event, heap);
+    VIEnterKeyRule(event, heap);
     if (const int32 verdict = MenuKeys(event, heap)) return verdict;
     WindHandle window = ListedPanelWindow(heap);
     const int32 kind = KindOf(heap);
@@ -477,7 +478,7 @@ extern "C" int32 VIWinProc(WEvent *event, intptr_t refCon) {
             break;
         }
         case weKey:
-        case weKeyRepeat: return gLaterPartServices.viKey(event, heap);
+        case weKeyRepeat: return VIKeyEvent(event, heap);
         case weWindActivate:
         case weWindDeactivate:
             InvalVIFrame(heap);

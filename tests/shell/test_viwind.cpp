@@ -12,6 +12,7 @@
 #include "platform/mgconfig.h"
 #include "shell/appinit.h"
 #include "shell/laterparts.h"
+#include "shell/vikeys.h"
 #include "shell/viwind.h"
 #include "shell/viwind_internal.h"
 #include "tests/objects/panelbuild.h"
@@ -261,13 +262,15 @@ protected:
             Note("viUpdateMenus");
             return gUpdateAnswer;
         };
-        later.viKey = [](WEvent *, ObjHeap) {
-            Note("viKey");
-            return int32(0);
-        };
         later.showAboutBox = [] { Note("showAboutBox"); };
         later.dlgFilterVIEvents = [](WEvent *, ObjHeap) { return gFilterAnswer; };
         savedLater_ = LaterPartsSetHooks(later);
+        VIKeyCalls keys{};
+        keys.doKey = [](WEvent *, ObjHeap) {
+            Note("doKey");
+            return int32(0);
+        };
+        savedKeys_ = VIKeyCallsSetHooks(keys);
         VIWindCalls calls{};
         calls.doMouse = [](WEvent *e, ObjHeap) {
             Note("doMouse " + std::to_string(e->what));
@@ -304,6 +307,7 @@ protected:
     }
     void TearDown() override {
         LaterPartsRestoreHooks(savedLater_);
+        VIKeyCallsRestoreHooks(savedKeys_);
         VIWindCallsRestoreHooks(savedCalls_);
         VIWindTest::TearDown();
     }
@@ -318,6 +322,7 @@ protected:
 
 private:
     LaterPartServices savedLater_{};
+    VIKeyCalls savedKeys_{};
     VIWindCalls savedCalls_{};
 };
 
@@ -339,7 +344,7 @@ TEST_F(VIWinProcTest, EventCodesAgainstTheCallsMade) {
         {"press in the grow corner", 2, weMouseDown, {305, 455}, 0, {}},
         {"move over the state panel", 2, weMouseMove, {90, 100}, 0, {"statePanelIdle"}},
         {"move over the panel", 2, weMouseMove, {150, 100}, 0, {"doMouse 4"}},
-        {"key", 2, weKey, {0, 0}, 0, {"viKey"}},
+        {"key", 2, weKey, {0, 0}, 0, {"doKey"}},
         {"pop-up click in a dialog", 0, wePopupClick, {310, 10}, 0, {"doMouse 19"}},
         {"pop-up click in the panel", 2, wePopupClick, {150, 100}, 0, {"doMouse 19"}},
         {"pop-up click outside", 2, wePopupClick, {310, 10}, 0, {"beep"}},
