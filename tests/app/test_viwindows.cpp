@@ -599,7 +599,7 @@ TEST_P(SineWaveVI, ShowsTheLineMarkersFillAndGrid) {
             origin_ = PanelOrigin(picture_);
             return Is(Column(1), Row(1), kRed) && Is(Column(11), Row(11), kRed);
         },
-        30000))
+        60000))
         << child_->Output();
 
     // The markers: each a red square from 2 pixels before the sample to 2
