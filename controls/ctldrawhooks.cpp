@@ -2,8 +2,8 @@
 // come (gCtlDrawHooks): no blinking, no thumb placing, values shown without
 // units, the ramp colour part's own colour, the transparent symbol as a
 // black cross, labels that keep their size, scales that draw what
-// they hold, tags offering nothing and named by the tag list, the range
-// check of the controls layer.
+// they hold, colour scales without an owner's colour table, tags offering
+// nothing and named by the tag list, the range check of the controls layer.
 #include "controls/ctldrawhooks.h"
 
 #include "controls/ctldraw.h"
@@ -39,6 +39,7 @@ int32 labelUpdate(ObjHeap heap, int32 label, const uint8 *text, int32 length) {
 }
 
 const void *scalePtr(ObjHeap, int32) { return nullptr; }
+const uint32 *ownerColorTable(ObjHeap, int32) { return nullptr; }
 int32 sLabOwnerNumItems(ObjHeap, int32) { return 0; }
 int32 isValidTag(const void *lstr) { return TagNameIsValid(static_cast<const LStr *>(lstr)); }
 

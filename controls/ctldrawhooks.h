@@ -36,6 +36,12 @@
     /* The private data of a scale, passed to it when it draws. Default: */                      \
     /* null (the scale draws what it holds). */                                                   \
     X(const void *, scalePtr, (ObjHeap heap, int32 scale))                                        \
+    /* The 256 colours of the table that the owner of a colour scale keeps */                    \
+    /* for it (an intensity graph's colour table): 0 below the range, 1 to */                    \
+    /* 254 the ramp or the markers' colours, 255 above the range. Null */                        \
+    /* when the owner keeps none. Valid until the data space next moves. */                      \
+    /* Default: null. */                                                                          \
+    X(const uint32 *, ownerColorTable, (ObjHeap heap, int32 scale))                               \
     /* The number of items a tag's text part offers. Default: 0. */                              \
     X(int32, sLabOwnerNumItems, (ObjHeap heap, int32 part))                                       \
     /* 1 when the long string (null: empty) is a valid tag name. Default: */                     \

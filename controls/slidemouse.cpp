@@ -17,6 +17,7 @@
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "exec/runstate.h"
+#include "graphics/color.h"
 #include "graphics/pens.h"
 #include "objects/bounds.h"
 #include "objects/checkreply.h"
@@ -384,77 +385,159 @@ DColor InterpolateRampColor(DColor a, DColor b, float64 va, float64 vb, float64 
     return DColor(uint32((red & 0xFF) << 16 | (green & 0xFF) << 8 | (blue & 0xFF)));
 }
 
+namespace {
+
+// The marker list of a colour scale's record: its entries that lie whole in
+// the handle.
+struct RampMarkers {
+    UHandle list = nullptr;
+    int32 count = 0;
+    explicit RampMarkers(const uint8 *srec) {
+        uint32 word;
+        std::memcpy(&word, srec + kScaleMarkersAt, 4);
+        list = HandleSlot::SlotValueToHandle(word);
+        if (list && DSCheckHandle(list) == mgNoErr && *list && DSGetHandleSize(list) >= 4) {
+            std::memcpy(&count, *list, 4);
+            const int32 room = (DSGetHandleSize(list) - kScaleMarkersFirstAt) / kScaleMarkerSize;
+            count = count < 0 ? 0 : count < room ? count : room;
+        }
+    }
+    float64 Value(int32 i) const {
+        float64 v;
+        std::memcpy(&v, *list + kScaleMarkersFirstAt + i * kScaleMarkerSize, 8);
+        return v;
+    }
+    DColor Colour(int32 i) const {
+        uint32 c;
+        std::memcpy(&c, *list + kScaleMarkersFirstAt + i * kScaleMarkerSize + 8, 4);
+        return DColor(c);
+    }
+};
+
+// Frames the band in its colour and answers the rectangle inside the frame.
+Rect FrameRampBand(ObjHeap heap, int32 band) {
+    Rect r = ObjBounds(heap, band);
+    DSelectNormPen(DColor(uint32(ObjAt<CosmeticRec>(heap, band)->fore)), gBlackHint);
+    DFrameRect(&r);
+    DInsetRect(&r, 1, 1);
+    return r;
+}
+
+// Paints rows [top, bottom) of r in colour; with noneWhite a colour of
+// 0x1000000 or above (none) in white.
+void PaintRampRows(const Rect &r, int32 top, int32 bottom, uint32 colour, bool noneWhite) {
+    top = top < r.top ? r.top : top;
+    bottom = bottom > r.bottom ? r.bottom : bottom;
+    if (top >= bottom) return;
+    const Rect run{int16(top), r.left, int16(bottom), r.right};
+    if (noneWhite && colour >= kDColorNone)
+        DSelectNormPen(DColor(0xFFFFFF), gWhiteHint);
+    else
+        DSelectNormPen(DColor(colour), DColor(colour));
+    DPaintRect(&run);
+}
+
+// Paints the rows of r from the bottom up, one rectangle per run of rows of
+// one colour (colourOf(row)).
+template <typename ColourOf>
+void PaintRowRuns(const Rect &r, bool noneWhite, ColourOf colourOf) {
+    int32 runStart = r.bottom - 1;
+    uint32 runColour = 0;
+    for (int32 row = r.bottom - 1; row >= r.top; row--) {
+        const uint32 c = colourOf(row);
+        if (row == r.bottom - 1) {
+            runColour = c;
+        } else if (c != runColour) {
+            PaintRampRows(r, row + 1, runStart + 1, runColour, noneWhite);
+            runStart = row;
+            runColour = c;
+        }
+        if (row == r.top) PaintRampRows(r, row, runStart + 1, runColour, noneWhite);
+    }
+}
+
+// The value of the scale at a pixel row.
+float64 RowValue(ObjHeap heap, int32 scale, int32 row) {
+    const int16 pixel = int16(row);
+    float64 v = 0;
+    gScaleServices.invMap(heap, scale, numFloat64, &pixel, 1, 1, &v, 8);
+    return v;
+}
+
+}  // namespace
+
 DColor GetColorForRamp(ObjHeap heap, int32 scale, float64 value) {
     const UPtr srec = ScaleRecord(heap, scale);
     if (!srec) {
         DBPrintf("a colour scale without data");
         return 0;
     }
-    uint32 low, high, word;
+    uint32 low, high;
     std::memcpy(&low, srec + kScaleLowColorAt, 4);
     std::memcpy(&high, srec + kScaleHighColorAt, 4);
-    std::memcpy(&word, srec + kScaleMarkersAt, 4);
-    UHandle markers = HandleSlot::SlotValueToHandle(word);
-    int32 n = 0;
-    if (markers && DSCheckHandle(markers) == mgNoErr && *markers && DSGetHandleSize(markers) >= 4) {
-        std::memcpy(&n, *markers, 4);
-        const int32 room = (DSGetHandleSize(markers) - kScaleMarkersFirstAt) / kScaleMarkerSize;
-        n = n < 0 ? 0 : n < room ? n : room;
-    }
+    const RampMarkers m(srec);
+    const int32 n = m.count;
     if (n == 0) return DColor(low & 0xFFFFFF);
-    auto markerValue = [&](int32 i) {
-        float64 v;
-        std::memcpy(&v, *markers + kScaleMarkersFirstAt + i * kScaleMarkerSize, 8);
-        return v;
-    };
-    auto markerColour = [&](int32 i) {
-        uint32 c;
-        std::memcpy(&c, *markers + kScaleMarkersFirstAt + i * kScaleMarkerSize + 8, 4);
-        return DColor(c);
-    };
-    if (value < markerValue(0)) return DColor(low & 0xFFFFFF);
+    if (value < m.Value(0)) return DColor(low & 0xFFFFFF);
     int32 i = 0;
-    while (i < n && !(markerValue(i) > value)) i++;
-    if (i == n) return value == markerValue(n - 1) ? markerColour(n - 1) : DColor(high & 0xFFFFFF);
+    while (i < n && !(m.Value(i) > value)) i++;
+    if (i == n) return value == m.Value(n - 1) ? m.Colour(n - 1) : DColor(high & 0xFFFFFF);
     const uint32 flags = ObjAt(heap, scale)->flags;
-    if (flags & kScaleStepColors) return DColor(uint32(markerColour(i - 1)) & 0xFFFFFF);
-    return InterpolateRampColor(markerColour(i - 1), markerColour(i), markerValue(i - 1), markerValue(i), value);
+    if (flags & kScaleStepColors) return DColor(uint32(m.Colour(i - 1)) & 0xFFFFFF);
+    return InterpolateRampColor(m.Colour(i - 1), m.Colour(i), m.Value(i - 1), m.Value(i), value);
 }
 
 int32 DrawRamp(ObjHeap heap, int32 scale, int32 band) {
     if (!band || ObjHidden(heap, band)) return 0;
-    Rect r = ObjBounds(heap, band);
-    DSelectNormPen(DColor(uint32(ObjAt<CosmeticRec>(heap, band)->fore)), gBlackHint);
-    DFrameRect(&r);
-    DInsetRect(&r, 1, 1);
+    if (ObjAt(heap, scale)->flags & kScaleColorTable)
+        if (const uint32 *table = gCtlDrawHooks.ownerColorTable(heap, scale))
+            return DrawRampTable(heap, scale, band, table);
+    const Rect r = FrameRampBand(heap, band);
     if (DEmptyRect(&r)) return 1;
-    int32 runStart = r.bottom - 1;
-    DColor runColour = 0;
-    for (int32 row = r.bottom - 1; row >= r.top; row--) {
-        const int16 pixel = int16(row);
-        float64 v = 0;
-        gScaleServices.invMap(heap, scale, numFloat64, &pixel, 1, 1, &v, 8);
-        const DColor c = GetColorForRamp(heap, scale, v);
-        if (row == r.bottom - 1) {
-            runColour = c;
-            continue;
+    PaintRowRuns(r, false, [&](int32 row) { return uint32(GetColorForRamp(heap, scale, RowValue(heap, scale, row))); });
+    return 1;
+}
+
+int32 DrawRampTable(ObjHeap heap, int32 scale, int32 band, const uint32 *table) {
+    const Rect r = FrameRampBand(heap, band);
+    const UPtr srec = ScaleRecord(heap, scale);
+    if (DEmptyRect(&r) || !srec) return 1;
+    if (ObjAt(heap, scale)->flags & kScaleStepColors) {
+        // The table holds the markers' colours from entry 1: a row above k
+        // of them shows entry k, above none the colour below the range and
+        // above all the colour beyond it.
+        std::vector<float64> values;
+        {
+            const RampMarkers m(srec);
+            for (int32 i = 0; i < m.count; i++) values.push_back(m.Value(i));
         }
-        if (c != runColour) {
-            const Rect run{int16(row + 1), r.left, int16(runStart + 1), r.right};
-            DSelectNormPen(runColour, runColour);
-            DPaintRect(&run);
-            runStart = row;
-            runColour = c;
-        }
-        if (row == r.top) {
-            const Rect run{int16(row), r.left, int16(runStart + 1), r.right};
-            DSelectNormPen(runColour, runColour);
-            DPaintRect(&run);
-        }
+        PaintRowRuns(r, true, [&](int32 row) {
+            const float64 v = RowValue(heap, scale, row);
+            int32 below = 0;
+            for (float64 m : values)
+                if (m < v) below++;
+            const int32 index = below == 0 ? 0 : below >= int32(values.size()) ? 255 : below > 254 ? 254 : below;
+            return table[index];
+        });
+        return 1;
     }
-    if (r.bottom - r.top == 1) {
-        DSelectNormPen(runColour, runColour);
-        DPaintRect(&r);
+    const float64 min = ScaleF64(srec, kScaleMinAt), max = ScaleF64(srec, kScaleMaxAt);
+    const float64 lo = min < max ? min : max, hi = min < max ? max : min;
+    const float64 step = (hi - lo) / 254;
+    auto pixelOf = [&](float64 v) {
+        int16 pixel = 0;
+        gScaleServices.map(heap, scale, numFloat64, &v, 8, 1, &pixel, 2);
+        return int32(pixel);
+    };
+    float64 v = lo;
+    int32 previous = pixelOf(v);
+    for (int32 k = 0; k < 254; k++) {
+        v += step;
+        const int32 next = pixelOf(v);
+        if (next != previous)
+            PaintRampRows(r, next < previous ? next : previous, next < previous ? previous : next, table[k + 1],
+                          true);
+        previous = next;
     }
     return 1;
 }

@@ -58,9 +58,17 @@ DColor GetColorForRamp(ObjHeap heap, int32 scale, float64 value);
 // truncated blend; a's colour when va equals vb.
 DColor InterpolateRampColor(DColor a, DColor b, float64 va, float64 vb, float64 value);
 // Paints a colour band (band) of a colour scale from bottom to top, one
-// rectangle per run of rows of one colour, framed. Returns: 1; 0 for a
-// hidden band.
+// rectangle per run of rows of one colour, framed. A scale with
+// kScaleColorTable whose owner keeps a colour table (the ownerColorTable
+// hook) is painted from that table instead (DrawRampTable). Returns: 1; 0
+// for a hidden band.
 int32 DrawRamp(ObjHeap heap, int32 scale, int32 band);
+// Paints the band from the owner's 256-colour table, framed: without
+// kScaleStepColors in 254 equal steps of value from the lower limit, step k
+// in table colour k + 1 (a colour of 0x1000000 or above paints white); with
+// it row by row from the bottom, a row whose value lies above k of the
+// markers in table colour k (0 above none, 255 above all). Returns: 1.
+int32 DrawRampTable(ObjHeap heap, int32 scale, int32 band, const uint32 *table);
 }
 
 // The methods above for the class registry.

@@ -23,6 +23,7 @@
 #include "graphs/markers.h"
 #include "graphs/plotsupp.h"
 #include "graphs/scalelimits.h"
+#include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/parts.h"
 #include "platform/numeric.h"
@@ -388,6 +389,19 @@ int32 BuildColorTable(ObjHeap heap, int32 graph) {
     if (UHandle old = LoadHandleSlot(&rec->colorTable)) DSDisposeHandle(old);
     StoreHandleSlot(&rec->colorTable, table);
     return 0;
+}
+
+const uint32 *ScaleOwnerColorTable(ObjHeap heap, int32 scale) {
+    const int32 graph = scale ? int32(ObjAt(heap, scale)->owner) : 0;
+    // Only intensity kinds keep a second entry (the load clears it for others).
+    if (!graph || !InheritsFrom(heap, graph, kClassGraph)) return nullptr;
+    const IntensityRec *rec = GraphIntensityRec(heap, graph);
+    const UHandle table = rec ? LoadHandleSlot(&rec->colorTable) : nullptr;
+    if (!table || DSCheckHandle(table) != mgNoErr || DSGetHandleSize(table) < kIntensityTableSize) return nullptr;
+    int32 count;
+    std::memcpy(&count, *table, 4);
+    if (count != kIntensityColors) return nullptr;
+    return reinterpret_cast<const uint32 *>(*table + 4);
 }
 
 int32 MarkerIndexOf(float64 value, const ScaleData *scale) { return MarkersNotAbove(value, *scale) & 0xFF; }

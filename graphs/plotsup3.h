@@ -60,6 +60,12 @@ extern "C" {
 // Side effects: frees the previous table and stores the new one.
 int32 BuildColorTable(ObjHeap heap, int32 graph);
 
+// The 256 colours of the colour table that the owner of a colour scale
+// keeps: an intensity graph's or chart's table. Null when the owner is no
+// intensity graph, or has no table of 256 colours. Valid until the data
+// space next moves.
+const uint32 *ScaleOwnerColorTable(ObjHeap heap, int32 scale);
+
 // Maps the cells of *range of the 2-D array data onto the pixels of bounds
 // (part of extent, the rectangle over which the cells spread in full):
 // several cells on one pixel show their largest value, one cell over

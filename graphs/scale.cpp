@@ -17,6 +17,7 @@
 #include "graphs/linmap.h"
 #include "graphs/linmap_internal.h"
 #include "graphs/markers.h"
+#include "graphs/plotsup3.h"
 #include "graphs/scalelimits.h"
 #include "graphs/scalesup.h"
 #include "objects/checkreply.h"
@@ -280,6 +281,11 @@ extern "C" void *ScaleODataPtrMethod(ObjHeap heap, int32 scale, int32 part, int3
     const int16 pixStart = ScaleI16(rec, kScalePixStartAt), pixEnd = ScaleI16(rec, kScalePixEndAt);
     const bool reversed = (pixEnd > pixStart && max < min) || (pixEnd < pixStart && max > min);
     const bool low = id == kPartRampLow ? !reversed : reversed;
+    // A scale whose owner's colour table was set directly shows that
+    // table's colours beyond the range, not its own record's.
+    if (ObjAt(heap, scale)->flags & kScaleColorTable)
+        if (const uint32 *table = ScaleOwnerColorTable(heap, scale))
+            return const_cast<uint32 *>(table + (low ? 0 : kIntensityColors - 1));
     return rec + (low ? kScaleLowColorAt : kScaleHighColorAt);
 }
 

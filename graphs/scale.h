@@ -54,7 +54,9 @@ int32 ScaleODoitMethod(ObjHeap heap, int32 scale, PathSeg *seg, int32 action, Ac
 int32 ScaleOMouseMethod(ObjHeap heap, int32 scale, PanelEvent *event, PathSeg *seg, ActionRec *rec);
 // The DataPtr method: for the colour boxes (parts 8012, 8013) the address
 // of the colour each shows (the box at the smaller pixel the colour beyond
-// that end of the range); null for anything else or with out given.
+// that end of the range): the record's low or high colour or, with
+// kScaleColorTable, entry 0 or 255 of the owner's colour table; null for
+// anything else or with out given.
 void *ScaleODataPtrMethod(ObjHeap heap, int32 scale, int32 part, int32 which, UHandle *out);
 // Which tick or label of the scale lies under pt: walks the positions; a
 // major tick less than 3 pixels across on a straight scale is hit 1 pixel

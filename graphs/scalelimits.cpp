@@ -14,6 +14,7 @@
 #include "exec/transfer.h"
 #include "graphs/graphservices.h"
 #include "graphs/markers.h"
+#include "graphs/plotsup3.h"
 #include "objects/bounds.h"
 #include "objects/checkreply.h"
 #include "objects/dispatch.h"
@@ -629,6 +630,7 @@ void ScaleLimitsInstallServices(void) {
     EditSelSetHooks(edit);
     CtlDrawHooks draw{};
     draw.scalePtr = [](ObjHeap heap, int32 scale) -> const void * { return GetScalePtr(heap, scale); };
+    draw.ownerColorTable = ScaleOwnerColorTable;
     CtlDrawSetHooks(draw);
     ChartAccumServices accum{};
     accum.fitRowScale = FitRowScale;

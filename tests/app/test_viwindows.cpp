@@ -3,7 +3,8 @@
 // test server, its windows are found by their titles, read back as pixels,
 // clicked through XTEST and closed with WM_DELETE_WINDOW. Window.vi (a
 // numeric control, an indicator and a Boolean on a panel larger than its
-// window) and Scales.vi (a slide and a knob) at 24, 16 and 8 bits;
+// window), Scales.vi (a slide and a knob) and SineWave.vi (a sine in a
+// waveform graph) at 24, 16 and 8 bits;
 // Broken.vi, whose subVI is missing; NoCode.vi, which has no code to run,
 // also when its run arrow is clicked; and the sample application, built to
 // run long enough to be watched and stopped. Every VI window shows its tool
@@ -303,6 +304,13 @@ struct ScreenCase {
     XScreenSpec spec;
 };
 
+// The three screens of the test server, each case named by its depth.
+const auto kEveryScreen =
+    ::testing::Values(ScreenCase{0, kScreen24}, ScreenCase{1, kScreen16}, ScreenCase{2, kScreen8});
+std::string ScreenName(const ::testing::TestParamInfo<ScreenCase> &info) {
+    return std::to_string(info.param.spec.depth) + "bits";
+}
+
 class WindowVI : public VIWindowTest, public ::testing::WithParamInterface<ScreenCase> {
 protected:
     // Starts the program with Window.vi on the screen and waits for its
@@ -359,12 +367,7 @@ TEST_P(WindowVI, OpensAndCloses) {
     EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, WindowVI,
-                         ::testing::Values(ScreenCase{0, kScreen24}, ScreenCase{1, kScreen16},
-                                           ScreenCase{2, kScreen8}),
-                         [](const ::testing::TestParamInfo<ScreenCase> &info) {
-                             return std::to_string(info.param.spec.depth) + "bits";
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, WindowVI, kEveryScreen, ScreenName);
 
 // The panel is larger than the window, so both scroll bars show; a click on
 // the panel activates the window, whose bars then show their arrows and
@@ -436,24 +439,31 @@ Origin PanelOrigin(const Picture &p) {
     const int mid = p.width / 2;
     while (o.y + 1 < p.height && !(edge(mid, o.y) && panel(mid, o.y + 1))) o.y++;
     o.y++;
-    while (o.x < p.width && !panel(o.x, o.y + 4)) o.x++;
+    while (o.x < p.width && o.y + 4 < p.height && !panel(o.x, o.y + 4)) o.x++;
     return o;
 }
 
-class ScalesVI : public VIWindowTest, public ::testing::WithParamInterface<ScreenCase> {
+// A VI window's picture on one screen of the test server, read in panel
+// coordinates.
+class PanelPictureTest : public VIWindowTest, public ::testing::WithParamInterface<ScreenCase> {
 protected:
-    // Whether the picture has ink (black) at a panel point, or anywhere in
-    // the panel rectangle [left, right) x [top, bottom).
-    bool Ink(int h, int v) const { return Near(picture_.At(origin_.x + h, origin_.y + v), kBlack); }
-    bool InkIn(int left, int top, int right, int bottom) const {
+    // Whether the picture shows colour at a panel point (false outside the
+    // picture), or anywhere in the panel rectangle [left, right) x [top,
+    // bottom).
+    bool Is(int h, int v, uint32_t colour) const {
+        const int x = origin_.x + h, y = origin_.y + v;
+        return x >= 0 && y >= 0 && x < picture_.width && y < picture_.height && Near(picture_.At(x, y), colour);
+    }
+    bool AnyIn(uint32_t colour, int left, int top, int right, int bottom) const {
         for (int v = top; v < bottom; v++)
             for (int h = left; h < right; h++)
-                if (Ink(h, v)) return true;
+                if (Is(h, v, colour)) return true;
         return false;
     }
-    // The red pixels of the panel rectangle, as a box in panel coordinates.
-    bool RedBox(int left, int top, int right, int bottom, Box *box) const {
-        if (!picture_.Find(kRed, &box->left, &box->top, &box->right, &box->bottom, origin_.x + left,
+    // The pixels in colour of the panel rectangle, as a box in panel
+    // coordinates; false when there are none.
+    bool BoxOf(uint32_t colour, int left, int top, int right, int bottom, Box *box) const {
+        if (!picture_.Find(colour, &box->left, &box->top, &box->right, &box->bottom, origin_.x + left,
                            origin_.y + top, origin_.x + right, origin_.y + bottom))
             return false;
         box->left -= origin_.x, box->right -= origin_.x, box->top -= origin_.y, box->bottom -= origin_.y;
@@ -462,6 +472,18 @@ protected:
 
     Picture picture_;
     Origin origin_;
+};
+
+class ScalesVI : public PanelPictureTest {
+protected:
+    // Whether the picture has ink (black) at a panel point, or anywhere in
+    // the panel rectangle [left, right) x [top, bottom).
+    bool Ink(int h, int v) const { return Is(h, v, kBlack); }
+    bool InkIn(int left, int top, int right, int bottom) const { return AnyIn(kBlack, left, top, right, bottom); }
+    // The red pixels of the panel rectangle, as a box in panel coordinates.
+    bool RedBox(int left, int top, int right, int bottom, Box *box) const {
+        return BoxOf(kRed, left, top, right, bottom, box);
+    }
 };
 
 // Scales.vi shows its slide at 7 and its knob at 2.5 over scales of 0 to 10
@@ -548,12 +570,91 @@ TEST_P(ScalesVI, ShowTheirTicksLabelsAndThumbsAtTheirValues) {
     EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, ScalesVI,
-                         ::testing::Values(ScreenCase{0, kScreen24}, ScreenCase{1, kScreen16},
-                                           ScreenCase{2, kScreen8}),
-                         [](const ::testing::TestParamInfo<ScreenCase> &info) {
-                             return std::to_string(info.param.spec.depth) + "bits";
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, ScalesVI, kEveryScreen, ScreenName);
+
+// ---- SineWave.vi: a sine in a waveform graph ----
+
+constexpr uint32_t kLineBlue = 0x0000FF, kFillGreen = 0x00FF00, kGridGrey = 0x999999;
+
+class SineWaveVI : public PanelPictureTest {
+protected:
+    // Where sample i of 0.8 sin(2 pi i / 12) lies: the X scale puts sample
+    // 0 at column 60 and 20 pixels a sample, the Y scale 0 at row 120 and 90
+    // pixels a unit upwards (rounded to the nearest row).
+    static int Column(int i) { return 60 + 20 * i; }
+    static int Row(int i) {
+        const double pi = 3.141592653589793;
+        return int(std::lround(120 - 90 * 0.8 * std::sin(2 * pi * i / 12)));
+    }
+};
+
+// SineWave.vi's code writes the sine when the VI opens. Its graph's plot
+// area shows within rows 30..210 and columns 60..300: a red 5 x 5 square
+// centred on each sample, the blue line between the samples, the green
+// fill between the curve and row 120 (zero), and grey grid lines every 2
+// samples (columns 100, 140 ... 260) and every 0.5 (rows 75, 120, 165),
+// covered by the fill, on white.
+TEST_P(SineWaveVI, ShowsTheLineMarkersFillAndGrid) {
+    ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
+    Start(QB_PROGRAM, {QB_SINEWAVE_VI});
+    const Window w = WaitForWindow("SineWave.vi");
+    ASSERT_NE(w, 0u) << child_->Output();
+    // The markers are drawn last: the picture checked is the first that
+    // shows the markers of the first and the last whole sample.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            picture_ = Take(w);
+            origin_ = PanelOrigin(picture_);
+            return Is(Column(1), Row(1), kRed) && Is(Column(11), Row(11), kRed);
+        },
+        60000))
+        << child_->Output();
+
+    // The markers: each a red square from 2 pixels before the sample to 2
+    // after it, both ways.
+    for (int i = 1; i <= 11; i++) {
+        SCOPED_TRACE(i);
+        Box marker;
+        ASSERT_TRUE(BoxOf(kRed, Column(i) - 6, Row(i) - 6, Column(i) + 7, Row(i) + 7, &marker));
+        EXPECT_EQ(marker.left, Column(i) - 2);
+        EXPECT_EQ(marker.right, Column(i) + 3);
+        EXPECT_EQ(marker.top, Row(i) - 2);
+        EXPECT_EQ(marker.bottom, Row(i) + 3);
+    }
+    // The line: blue half way between each two samples (within a row of
+    // the straight line's middle).
+    for (int i = 0; i < 12; i++) {
+        SCOPED_TRACE(i);
+        const int h = Column(i) + 10, v = (Row(i) + Row(i + 1)) / 2;
+        EXPECT_TRUE(AnyIn(kLineBlue, h, v - 1, h + 1, v + 2)) << "line at " << h << "," << v;
+    }
+    // The fill: green between the curve and zero, in both halves of the
+    // period (over a grid column at 140); white beyond the curve and on the
+    // far side of zero.
+    struct Point {
+        int h, v;
+        uint32_t colour;
+    } points[] = {
+        {110, 100, kFillGreen}, {140, 100, kFillGreen}, {150, 100, kFillGreen}, {110, 75, kFillGreen},
+        {230, 140, kFillGreen}, {270, 140, kFillGreen}, {110, 40, kWhite},      {110, 140, kWhite},
+        {230, 100, kWhite},     {230, 200, kWhite},
+    };
+    for (const Point &p : points) EXPECT_TRUE(Is(p.h, p.v, p.colour)) << p.h << "," << p.v;
+    // The grid: grey columns and rows where no plot covers them.
+    struct Line {
+        int h, v;
+        bool vertical;
+    } grid[] = {{100, 190, true}, {180, 40, true}, {260, 60, true}, {250, 75, false}, {130, 165, false}};
+    for (const Line &g : grid) {
+        const int right = g.vertical ? g.h + 1 : g.h + 3, bottom = g.vertical ? g.v + 3 : g.v + 1;
+        EXPECT_TRUE(AnyIn(kGridGrey, g.h, g.v, right, bottom)) << "grid at " << g.h << "," << g.v;
+    }
+
+    wmclose::SendDeleteWindow(display(), w);
+    EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, SineWaveVI, kEveryScreen, ScreenName);
 
 // ---- A VI whose subVI is missing ----
 

@@ -10,11 +10,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "controls/ctlservices.h"
+#include "controls/paneldraw.h"
 #include "controls/slidemouse.h"
 #include "exec/panelrecords.h"
 #include "graphics/drawport.h"
@@ -28,6 +30,7 @@
 #include "graphs/markers.h"
 #include "graphs/plotsupp.h"
 #include "graphs/plotsup3.h"
+#include "graphs/scale.h"
 #include "objects/dispatch.h"
 #include "objects/fpobject.h"
 #include "objects/parts.h"
@@ -709,6 +712,100 @@ TEST_F(IntensityDraw, SweepChartsDrawTheirLineAndThePageBefore) {
     EXPECT_EQ(x.min, 200);
     EXPECT_EQ(x.max, 300);
     EXPECT_EQ(x.start, 200);
+}
+
+// ---- A colour scale showing its owner's table ----
+
+// The colour scale of an intensity graph whose table was set directly
+// (kScaleColorTable): 0 at row 264 up to 254 at row 10, one row a unit; its
+// band inside {9, 400, 265, 420}, the out-of-range boxes above and below
+// it. The scale's own colours are 0x0000AA below and 0xAA0000 above the
+// range; the table's are 0x00FF00 below, 0xFF00FF above, and entry k (1 to
+// 254) k × 0x100.
+class ColourScaleTable : public IntensityDraw {
+protected:
+    void SetUp() override {
+        Make("[,]dbl");
+        v.p.SetBounds(scale, 0, 400, 274, 420);
+        band = v.p.Part(scale, kClassCosmetic, kPartScaleRamp);
+        v.p.SetBounds(band, 9, 400, 265, 420);
+        ObjAt<CosmeticRec>(v.p.heap, band)->fore = 0x000000;
+        high = v.p.Part(scale, kClassCosmetic, kPartRampLow);
+        v.p.SetBounds(high, 0, 400, 9, 420);
+        low = v.p.Part(scale, kClassCosmetic, kPartRampHigh);
+        v.p.SetBounds(low, 265, 400, 274, 420);
+        ColourScale(0, 254, {{0, 0x000000}, {100, 0x000064}, {254, 0x0000FE}});
+        const int32 ref = ScaleDataRef(v.p.heap, scale);
+        ScaleData s{};
+        ASSERT_TRUE(GetScaleData(v.p.heap, ref, &s));
+        s.pixStart = 264;
+        s.pixEnd = 10;
+        ASSERT_TRUE(PutScaleData(v.p.heap, ref, s));
+        ASSERT_EQ(BuildColorTable(v.p.heap, graph), 0);
+        UHandle table = LoadHandleSlot(&Rec()->colorTable);
+        for (uint32 k = 0; k < 256; k++) {
+            const uint32 c = k == 0 ? 0x00FF00 : k == 255 ? 0xFF00FF : k * 0x100;
+            std::memcpy(*table + 4 + 4 * k, &c, 4);
+        }
+        ObjAt(v.p.heap, scale)->flags = ObjAt(v.p.heap, scale)->flags | kScaleColorTable;
+        static const uint8 kTitle[] = {5, 'r', 'a', 'm', 'p', 's'};
+        window_.emplace(kTitle);
+    }
+    uint32 BoxColour(int32 box) {
+        const void *at = oDataPtr(v.p.heap, scale, box, 0, nullptr);
+        return at ? *static_cast<const uint32 *>(at) : 0xDEADu;
+    }
+    // The colour each row inside the band was painted last, from the
+    // recorded pens and rectangles; rows never painted are left out.
+    static std::map<int32, int64> Rows(const DrawRecorder &d) {
+        std::map<int32, int64> rows;
+        int64 pen = -1;
+        for (const DrawCall &c : d.Calls()) {
+            if (c.op == kQBDSelectNormPen) pen = c.args[0];
+            if (c.op != kQBDPaintRect || c.args[1] != 401 || c.args[3] != 419) continue;
+            for (int64 row = c.args[0]; row < c.args[2]; row++) rows[int32(row)] = pen;
+        }
+        return rows;
+    }
+
+    int32 band = 0, low = 0, high = 0;
+};
+
+// The boxes show the table's colours beyond the range (the top box, at the
+// smaller pixel, what lies above the maximum), and the record's own once
+// the flag is off.
+TEST_F(ColourScaleTable, TheBoxesShowTheTablesEnds) {
+    EXPECT_EQ(BoxColour(high), 0xFF00FFu);
+    EXPECT_EQ(BoxColour(low), 0x00FF00u);
+    ObjAt(v.p.heap, scale)->flags = ObjAt(v.p.heap, scale)->flags & ~kScaleColorTable;
+    EXPECT_EQ(BoxColour(high), 0xAA0000u);
+    EXPECT_EQ(BoxColour(low), 0x0000AAu);
+}
+
+// Ramp mode: 254 steps of one unit from 0; step k (from k to k + 1, row
+// 263 - k) in table entry k + 1. The scale drawn whole paints its band so.
+TEST_F(ColourScaleTable, TheBandIsPaintedFromTheTableInSteps) {
+    DrawRecorder d;
+    oDraw(v.p.heap, scale, nullptr, 0, kDrawNormal);
+    const std::map<int32, int64> rows = Rows(d);
+    ASSERT_EQ(rows.size(), 254u);
+    EXPECT_EQ(rows.begin()->first, 10);
+    EXPECT_EQ(rows.at(10), 0x00FE00);
+    EXPECT_EQ(rows.at(263), 0x000100);
+    EXPECT_EQ(rows.at(137), 0x007F00);
+    for (const auto &[row, colour] : rows) EXPECT_EQ(colour, int64(264 - row) * 0x100) << row;
+}
+
+// Marker mode (markers 0, 100, 254): a row whose value lies above one
+// marker shows entry 1, above two entry 2; nothing in the scale's own
+// colours.
+TEST_F(ColourScaleTable, MarkerModeBandTakesTheEntryOfTheMarkersBelow) {
+    ObjAt(v.p.heap, scale)->flags = ObjAt(v.p.heap, scale)->flags | kScaleStepColors;
+    DrawRecorder d;
+    EXPECT_EQ(DrawRamp(v.p.heap, scale, band), 1);
+    const std::map<int32, int64> rows = Rows(d);
+    ASSERT_EQ(rows.size(), 254u);
+    for (const auto &[row, colour] : rows) EXPECT_EQ(colour, row >= 164 ? 0x000100 : 0x000200) << row;
 }
 
 // Nothing during a plot blink; 16 and nothing drawn when the picture
