@@ -269,7 +269,6 @@ const UnservedMember kUnserved[] = {
     {"EditSelHooks.visStartTags", Unserved::kWaiting, "VI strings import"},
     {"EditSelHooks.visEndTags", Unserved::kWaiting, "VI strings import"},
     {"EditSelHooks.visClassData", Unserved::kWaiting, "VI strings import"},
-    {"PanelServices.clustRngCondChg", Unserved::kWaiting, "range checking of clusters"},
     {"ShellServices.unbindLogFile", Unserved::kDefault,
      "the engine's own UnbindLogFile is the whole service"},
     {"ShellServices.isLocked", Unserved::kWaiting, "the VI Information dialog: locked VIs"},
