@@ -291,7 +291,6 @@ const UnservedMember kUnserved[] = {
     {"GeomServices.remapGraphCursors", Unserved::kWaiting, "graphs: cursors"},
     {"PanelDrawServices.moveWithoutBackup", Unserved::kDefault,
      "oMove, which is what MoveWithoutBackup does: there is no undo to skip"},
-    {"CtlDrawHooks.sLabOwnerNumItems", Unserved::kWaiting, "selection labels"},
     {"CtlDrawHooks.isValidTag", Unserved::kDefault,
      "TagNameIsValid: the tag list lies below the controls"},
     {"ObjMenuHooks.trackPopUp", Unserved::kDefault,
