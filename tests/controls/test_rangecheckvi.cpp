@@ -6,18 +6,10 @@
 // controls and controllers, raise the panel's control and indicator error
 // words and ask for the state buttons to be redrawn; the VI's code itself
 // asks ChkRange through its slot of the run-time routine table.
-#include <chrono>
-
 #include "controls/rangecheck.h"
-#include "exec/execloop.h"
-#include "exec/execsys.h"
-#include "exec/exechooks.h"
 #include "exec/panelhooks.h"
-#include "exec/runcontrol.h"
-#include "exec/virecord.h"
 #include "objects/checkreply.h"
-#include "tests/controls/roadflow.h"
-#include "tests/exec/exectest.h"
+#include "tests/controls/roadcode.h"
 // The road VI's data-space offsets, written by qbvi with the range fields.
 #include "road_offsets.h"
 
@@ -26,9 +18,8 @@ namespace {
 [[maybe_unused]] ::testing::Environment *const gRangeEnvironment =
     ::testing::AddGlobalTestEnvironment(new AppFileEnvironment(QB_APP_RESOURCE_FILE));
 
-// Slots of the run-time routine table that the VI's code calls.
+// The slot of the run-time routine table that the VI's code calls.
 constexpr int32 kChkRangeSlot = 846;
-constexpr int32 kInitDisposeDCOOpDataFlagsSlot = 1627;
 
 // The state buttons asked to be redrawn, by panel.
 std::vector<UHandle> gRedrawn;
@@ -38,41 +29,24 @@ void RecordRedraw(UHandle panel) {
     gPanelBefore.drawStateButtons(panel);
 }
 
-class RangeVI : public RoadOperated {
+class RangeVI : public RoadCoded {
 protected:
-    RangeVI() {
-        table_.SetClumpInit();
-        table_.Set(kChkRangeSlot, ChkRange);
-        table_.Set(kInitDisposeDCOOpDataFlagsSlot, InitDisposeDCOOpDataFlags);
-    }
+    RangeVI() { table_.Set(kChkRangeSlot, ChkRange); }
     void SetUp() override {
-        RunEvents::Clear();
-        EngineHooks hooks{};
-        hooks.postUserEvent = RunEvents::Post;
-        events_.emplace(EngineSetHooks, EngineRestoreHooks, hooks);
         PanelServices panel{};
         panel.drawStateButtons = RecordRedraw;
         redraws_.emplace(PanelSetHooks, PanelRestoreHooks, panel);
         gPanelBefore = redraws_->saved();
         gRedrawn.clear();
-        RoadOperated::SetUp();
+        RoadCoded::SetUp();
         if (HasFatalFailure()) return;
-        dsh_ = VIGetOwnDS(vi_);
-        ASSERT_NE(dsh_, nullptr);
-        SetDataSpaceFPHeapStatus(dsh_, reinterpret_cast<UHandle>(heap), 1);
-        SetDataSpaceWindowStatus(reinterpret_cast<UHandle>(heap), 1);
         ASSERT_EQ(HeapToDS(reinterpret_cast<UHandle>(heap)), dsh_);
     }
     void TearDown() override {
-        RoadOperated::TearDown();
+        RoadCoded::TearDown();
         redraws_.reset();
-        events_.reset();
     }
 
-    template <typename T>
-    T &Field(int32 offset) {
-        return *reinterpret_cast<T *>(*dsh_ + offset);
-    }
     uint32 CtlStatus(int32 i) { return ObjAt<DDORec>(heap, ctl[i])->status; }
     FrontPanelObj *Root() { return ObjAt<FrontPanelObj>(heap, root); }
     // The frame the level control's range indicator shows.
@@ -82,40 +56,7 @@ protected:
         return indicator ? int32(ObjAt<MultiCosmRec>(heap, indicator)->current) : -1;
     }
 
-    // Takes the end of the run from the posted events and serves it.
-    bool ServeDoneIfPosted() {
-        UHandle done = nullptr;
-        {
-            std::lock_guard<std::mutex> guard(RunEvents::lock);
-            for (auto at = RunEvents::queue.begin(); at != RunEvents::queue.end(); ++at)
-                if (at->code == kUEvtDone) {
-                    done = reinterpret_cast<UHandle>(at->a1);
-                    RunEvents::queue.erase(at);
-                    break;
-                }
-        }
-        if (!done) return false;
-        DoneService(done);
-        return true;
-    }
-    // One run of the VI's code on this thread, the user-interface one.
-    void Run() {
-        ASSERT_EQ(VIExecState(vi_), kVIStateIdle);
-        ASSERT_EQ(Go(dsh_), 0);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        bool served = false;
-        while (!served && std::chrono::steady_clock::now() < end) {
-            NoDisplay quiet;
-            Exec(&gEC[0]);
-            served = ServeDoneIfPosted();
-        }
-        ASSERT_TRUE(served) << "the run did not end";
-    }
-
-    TestRTTable table_;
-    std::optional<ScopedHooks<EngineHooks>> events_;
     std::optional<ScopedHooks<PanelServices>> redraws_;
-    UHandle dsh_ = nullptr;
 };
 
 // A control's own check asks the code by its number and keeps the state; a
@@ -295,7 +236,7 @@ TEST_F(RangeVI, CompiledCodeCallsChkRange) {
         Field<double>(QBVI_probe) = c.probe;
         Field<int32>(QBVI_probeObject) = ctl[c.control];
         Field<int32>(QBVI_probeState) = -1;
-        ASSERT_NO_FATAL_FAILURE(Run());
+        ASSERT_NO_FATAL_FAILURE(RunOnce());
         EXPECT_EQ(Field<int32>(QBVI_probeState), c.state);
     }
 }

@@ -9,6 +9,7 @@
  * "probeState". */
 #include "clump.h"
 #include "road_offsets.h"
+#include "roadmutexes.h"
 
 typedef int32_t (*InitProc)(DataSpace *ds);
 typedef void (*DisposeProc)(DataSpace *ds);
@@ -18,13 +19,6 @@ typedef int32_t (*RangeProc)(DataSpace *ds, intptr_t number, intptr_t mode, intp
 int32_t ChkRange(void *heap, int32_t object, const void *value, int32_t mode);
 
 #define OUT_OF_RANGE 4
-
-static void MakeOrFreeMutexes(DataSpace *ds, int32_t create) {
-    InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, level), create);
-    InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, reading), create);
-    InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, on), create);
-    InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, note), create);
-}
 
 static int32_t InitData(DataSpace *ds) {
     MakeOrFreeMutexes(ds, 1);
