@@ -274,10 +274,13 @@ int32 StdTagODoitMethod(ObjHeap heap, int32 tag, PathSeg *seg, int32 action, Act
         }
     }
     if (action == kActTrack && (reply & kReplyHandled) && rec->partID == kPartTagPopUp) {
-        // The tag's menu button: the selection label's menu (the owner's
-        // items) is the graphs layer's; a tag whose owner offers none only
-        // ends the tracking.
+        // The tag's menu button, pressed: the selection label pops up the
+        // owner's items, tracked to their end; a tag whose owner offers none
+        // only ends the tracking.
         reply &= ~kReplyHandled;
+        if (ObjDpID(heap, text) == kClassSelLabel &&
+            gCtlDrawHooks.sLabOwnerNumItems(heap, text) > 0)
+            reply |= oDoit(heap, text, nullptr, action, rec);
     }
     return reply;
 }

@@ -252,6 +252,10 @@ extern "C" int32 DoSelLabelMenu(ObjHeap heap, int32 label, int32 initial, int32 
 extern "C" int32 SelLabelODoitMethod(ObjHeap heap, int32 label, PathSeg *seg, int32 action, ActionRec *rec) {
     const int32 base = seg ? LabelODoitMethod(heap, label, seg, action, rec) : 0;
     if ((base & kReplyMemFull) || !rec || !SLabOwnerData(heap, label, 0)) return base;
+    // The owner's menu button was pressed: the items, the text selected
+    // whole.
+    if (!seg && action == kActTrack && rec->partID == kPartTagPopUp)
+        return DoSelLabelMenu(heap, label, GetSelLabelStrIdx(heap, label), 1);
     const bool keyAction = action == kActText;
     const bool key = keyAction && ActionIsKey(*rec);
     const int16 vkey = key ? ActionVKey(*rec) : int16(0);

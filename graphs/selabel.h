@@ -59,7 +59,10 @@ int32 DoSelLabelMenu(ObjHeap heap, int32 label, int32 initial, int32 selectAll);
 // the owner show its value in the label again.
 int32 RevertSelLabel(ObjHeap heap, int32 label);
 // The Doit method (slot 8): the Label's, then type-ahead on typed text
-// (Escape reverts), Up and Down open the item menu. Returns: the reply.
+// (Escape reverts), Up and Down open the item menu. Without a path the
+// owner hands on a key its text already took, or (a track action of part
+// 79) the press of its menu button, which opens the menu. Returns: the
+// reply.
 int32 SelLabelODoitMethod(ObjHeap heap, int32 label, PathSeg *seg, int32 action, ActionRec *rec);
 }
 

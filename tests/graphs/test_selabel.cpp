@@ -224,6 +224,17 @@ TEST_F(SelLabelTest, UpAndDownOpenTheMenu) {
     EXPECT_EQ(gMenu.calls, 0);
 }
 
+// The tag's menu button pressed: the menu at the best item, the text
+// selected first; the chosen item becomes the text.
+TEST_F(SelLabelTest, TheMenuButtonOpensTheMenu) {
+    ASSERT_EQ(TReplaceText(t->Record(label), "be", 2), mgNoErr);
+    gMenu.answer = 2;
+    Click(20, 120);
+    EXPECT_EQ(gMenu.calls, 1);
+    EXPECT_EQ(gMenu.initial, 3);
+    EXPECT_EQ(Text(), "alpine");
+}
+
 // An owner without items: no menu, and the pop-up button greys out through
 // the drawing's item count.
 TEST_F(SelLabelTest, AnOwnerWithoutItems) {
