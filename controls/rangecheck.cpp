@@ -63,13 +63,23 @@ void ClustRngCondChgOfPanel(UHandle panel) {
 
 void DigDispRngCheckHook(ObjHeap heap, int32 part) { (void)DigDispRngCheck(heap, part); }
 
+// The data space a panel heap shows; null for another heap. Read straight
+// from the root record and the panel root, which the heap's load checked:
+// compiled code checks ranges often.
+UHandle ShownDataSpace(ObjHeap heap) {
+    const ObjHeapHdr *hdr = *heap;
+    if (uint32(hdr->kind) != kPanelHeapKind || int32(hdr->root) <= 0) return nullptr;
+    const int32 top = ObjAt<ObjHeapHdrExtension>(heap, hdr->root)->topObject;
+    return top > 0 ? ObjAt<FrontPanelObj>(heap, top)->dataSpace.get() : nullptr;
+}
+
 }  // namespace
 
 extern "C" int32 ChkRange(ObjHeap heap, int32 object, const void *value, int32 mode) {
     if (!heap || !object) return 0;
     const int32 number = ControlNumber(heap, object);
-    if (!number || !IsPanelHeap(heap)) return 0;
-    UHandle dsh = HeapToDS(reinterpret_cast<UHandle>(heap));
+    if (!number) return 0;
+    UHandle dsh = ShownDataSpace(heap);
     if (!dsh) return 0;
     return CodeRngChkMsg(dsh, number, mode, reinterpret_cast<intptr_t>(value));
 }
