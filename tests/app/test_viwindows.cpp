@@ -3,7 +3,8 @@
 // test server, its windows are found by their titles, read back as pixels,
 // clicked through XTEST and closed with WM_DELETE_WINDOW. Window.vi (a
 // numeric control, an indicator and a Boolean on a panel larger than its
-// window) and Scales.vi (a slide and a knob) at 24, 16 and 8 bits;
+// window), Scales.vi (a slide and a knob) and Range.vi (a numeric out of
+// range with its range indicator) at 24, 16 and 8 bits;
 // Broken.vi, whose subVI is missing; NoCode.vi, which has no code to run,
 // also when its run arrow is clicked; and the sample application, built to
 // run long enough to be watched and stopped. Every VI window shows its tool
@@ -546,6 +547,34 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScalesVI,
                          [](const ::testing::TestParamInfo<ScreenCase> &info) {
                              return std::to_string(info.param.spec.depth) + "bits";
                          });
+
+// ---- Range.vi: a numeric out of range ----
+
+// Range.vi opens with its numeric at 12, beyond the 0 to 10 its code
+// allows: the range indicator right of the housing (panel 130..150 x
+// 20..44) shows red, the only red of the window.
+TEST_P(ScalesVI, ANumericOutOfRangeShowsItsRangeIndicator) {
+    ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
+    Start(QB_PROGRAM, {QB_RANGE_VI});
+    const Window w = WaitForWindow("Range.vi");
+    ASSERT_NE(w, 0u) << child_->Output();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            picture_ = Take(w);
+            return picture_.Count(kRed) == 20 * 24;
+        },
+        30000))
+        << child_->Output() << " red pixels: " << picture_.Count(kRed);
+    origin_ = PanelOrigin(picture_);
+    Box box;
+    ASSERT_TRUE(RedBox(0, 0, 300, 100, &box));
+    EXPECT_EQ(box.left, 130);
+    EXPECT_EQ(box.right, 150);
+    EXPECT_EQ(box.top, 20);
+    EXPECT_EQ(box.bottom, 44);
+    wmclose::SendDeleteWindow(display(), w);
+    EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
+}
 
 // ---- A VI whose subVI is missing ----
 

@@ -217,6 +217,31 @@ TEST_F(RangeVI, ThePanelsRangeModeFollowsItsControllers) {
     VISetExecFlags(vi_, exec);
 }
 
+// A controller's display takes the range state the execution side's check
+// wrote into its transfer record into its status (the high half of its
+// flags word), leaving its head's flags (the indicator bit) alone.
+TEST_F(RangeVI, TheControllersDisplayTakesTheExecutionSidesState) {
+    struct Case {
+        const char *what;
+        int32 control;
+        uint32 execState;
+        uint32 status;  // the controller's status after
+    } cases[] = {
+        {"control out", kRoadLevel, 0x4, 0x104},
+        {"control back", kRoadLevel, 0x0, 0x100},
+        {"indicator out", kRoadReading, 0x4, 0x104},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32 headFlags = uint32(ObjAt(heap, dco[c.control])->flags) & 0xFFFF;
+        Transfer(c.control).execOnlyFlags = c.execState;
+        const double value = 5;
+        oDisplayVal(heap, dco[c.control], nullptr, &value);
+        EXPECT_EQ(DCOStatus(heap, dco[c.control]), c.status);
+        EXPECT_EQ(uint32(ObjAt(heap, dco[c.control])->flags) & 0xFFFF, headFlags);
+    }
+}
+
 // The VI's compiled code asks ChkRange through its slot about the level
 // control holding its probe value.
 TEST_F(RangeVI, CompiledCodeCallsChkRange) {
