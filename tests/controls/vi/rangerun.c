@@ -9,7 +9,7 @@
  * "probeState". */
 #include "clump.h"
 #include "road_offsets.h"
-#include "roadmutexes.h"
+#include "tests/controls/vi/roadmutexes.h"
 
 typedef int32_t (*InitProc)(DataSpace *ds);
 typedef void (*DisposeProc)(DataSpace *ds);
