@@ -453,6 +453,24 @@ protected:
         return true;
     }
 
+    // Runs the program on the VI of this screen and takes the first picture
+    // of its window with red pixels of that count; call with
+    // ASSERT_NO_FATAL_FAILURE.
+    void OpenAndTake(const char *vi, const char *title, size_t red, Window *w) {
+        ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
+        Start(QB_PROGRAM, {vi});
+        *w = WaitForWindow(title);
+        ASSERT_NE(*w, 0u) << child_->Output();
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                picture_ = Take(*w);
+                return size_t(picture_.Count(kRed)) == red;
+            },
+            30000))
+            << child_->Output() << " red pixels: " << picture_.Count(kRed);
+        origin_ = PanelOrigin(picture_);
+    }
+
     Picture picture_;
     Origin origin_;
 };
@@ -466,21 +484,11 @@ protected:
 // turn, its ticks at radius 60 and its labels beyond them, its needle
 // centred 30 pixels out.
 TEST_P(ScalesVI, ShowTheirTicksLabelsAndThumbsAtTheirValues) {
-    ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
-    Start(QB_PROGRAM, {QB_SCALES_VI});
-    const Window w = WaitForWindow("Scales.vi");
-    ASSERT_NE(w, 0u) << child_->Output();
     // The slide's thumb (24 x 10) and the knob's needle (8 x 8) are the
     // only red on the panel: the picture checked is the first that shows
     // both whole.
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            picture_ = Take(w);
-            return picture_.Count(kRed) == 24 * 10 + 8 * 8;
-        },
-        30000))
-        << child_->Output();
-    origin_ = PanelOrigin(picture_);
+    Window w = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenAndTake(QB_SCALES_VI, "Scales.vi", 24 * 10 + 8 * 8, &w));
 
     // The slide's thumb centred on row 89, where 7 lies.
     Box thumb;
@@ -554,18 +562,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScalesVI,
 // allows: the range indicator right of the housing (panel 130..150 x
 // 20..44) shows red, the only red of the window.
 TEST_P(ScalesVI, ANumericOutOfRangeShowsItsRangeIndicator) {
-    ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
-    Start(QB_PROGRAM, {QB_RANGE_VI});
-    const Window w = WaitForWindow("Range.vi");
-    ASSERT_NE(w, 0u) << child_->Output();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            picture_ = Take(w);
-            return picture_.Count(kRed) == 20 * 24;
-        },
-        30000))
-        << child_->Output() << " red pixels: " << picture_.Count(kRed);
-    origin_ = PanelOrigin(picture_);
+    Window w = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenAndTake(QB_RANGE_VI, "Range.vi", 20 * 24, &w));
     Box box;
     ASSERT_TRUE(RedBox(0, 0, 300, 100, &box));
     EXPECT_EQ(box.left, 130);
