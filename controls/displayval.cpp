@@ -260,8 +260,7 @@ int32 FPDCOODisplayValMethod(ObjHeap heap, int32 dco, const void *oldValue, cons
     // is built with its class) keeps what it shows.
     if (DPSlotHolds(ObjDpID(heap, ddo), kSlotDisplayVal) != kDPRoleMethod) return 0;
     DVSetStatusBits(heap, ddo, kStatusRangeShown, false);
-    DCORec *d = ObjAt<DCORec>(heap, dco);
-    const uint32 status = d->flags;
+    const uint32 status = DCOStatus(heap, dco);
     if (RangeCheckOn(status)) {
         DCOTransferRec *rec = nullptr;
         if (DCOOperandPtr(heap, dco, &rec) && rec) {
@@ -273,7 +272,7 @@ int32 FPDCOODisplayValMethod(ObjHeap heap, int32 dco, const void *oldValue, cons
                 word = rec->execOnlyFlags;
             }
             const uint32 now = (status & ~kRangeStateMask) | (word & kRangeStateMask);
-            ObjAt<DCORec>(heap, dco)->flags = now;
+            SetDCOStatus(heap, dco, now);
             if (RngStatusChange(status, now) == kRngUnchanged) DVSetStatusBits(heap, ddo, kStatusRangeShown, true);
         }
     }

@@ -8,6 +8,7 @@
 #include "controls/ctldrawhooks.h"
 #include "controls/displayval.h"
 #include "controls/numeric.h"
+#include "controls/operate.h"
 #include "controls/rangecheck.h"
 #include "controls/structmouse.h"
 #include "exec/panelrecords.h"
@@ -258,11 +259,28 @@ int32 StdTagODoitMethod(ObjHeap heap, int32 tag, PathSeg *seg, int32 action, Act
         DBPrintf("a tag without its text");
         return reply;
     }
+    // The text part, a selection label, completes the text the key changed
+    // from the owner's items; its revert shows the tag's value again.
+    if (action == kActText && seg->mode == kPathSelf && ObjDpID(heap, text) == kClassSelLabel) {
+        reply |= oDoit(heap, text, nullptr, action, rec);
+        if (reply & kReplySelLabelValue) {
+            reply &= ~kReplySelLabelValue;
+            const HandleSlot *slot = static_cast<const HandleSlot *>(oDataPtr(heap, tag, 0, 0, nullptr));
+            UHandle value = slot ? slot->get() : nullptr;
+            const LStr *s = value ? reinterpret_cast<const LStr *>(*value) : nullptr;
+            reply |= LabelUpdate(heap, text, s ? reinterpret_cast<const char *>(s->str) : "", s ? s->cnt : 0, 0, 0, 0);
+            if (const TH t = LabelText(heap, text)) TSelectText(t, 0, kSelAll);
+            oInvalidate(heap, text, 1);
+        }
+    }
     if (action == kActTrack && (reply & kReplyHandled) && rec->partID == kPartTagPopUp) {
-        // The tag's menu button: the selection label's menu (the owner's
-        // items) is the graphs layer's; a tag whose owner offers none only
-        // ends the tracking.
+        // The tag's menu button, pressed: the selection label pops up the
+        // owner's items, tracked to their end; a tag whose owner offers none
+        // only ends the tracking.
         reply &= ~kReplyHandled;
+        if (ObjDpID(heap, text) == kClassSelLabel &&
+            gCtlDrawHooks.sLabOwnerNumItems(heap, text) > 0)
+            reply |= oDoit(heap, text, nullptr, action, rec);
     }
     return reply;
 }

@@ -47,8 +47,9 @@ DataSpace *Header(UHandle dsh) {
     return ds;
 }
 
+// Read inline: compiled code asks for range checks through here often.
 bool Executable(const DataSpace *ds) {
-    return (VIGetFlags(ds->viRecord) & kVIFlagNotExecutable) == 0;
+    return (uint32(VIRec(ds->viRecord)->flags) & kVIFlagNotExecutable) == 0;
 }
 
 void ClearSlots(DataSpace *ds) { ds->procs = CProcs{}; }

@@ -20,6 +20,7 @@
 #include "graphs/linmap.h"
 #include "graphs/scale.h"
 #include "graphs/scalesup.h"
+#include "graphs/selabel.h"
 #include "objects/blink.h"
 #include "objects/dataptr.h"
 #include "objects/ddopath.h"
@@ -223,6 +224,7 @@ extern "C" int32 StdGraphOHelpMethod(ObjHeap heap, int32 graph, Point where) {
 }
 
 void GraphInstallServices(void) {
+    SelLabelInstallServices();
     const DPMethodEntry methods[] = {
         DPEntry<kSlotHelp>(kClassGraph, StdGraphOHelpMethod),
         DPEntry<kSlotSize>(kClassScale, ScaleOSizeMethod),

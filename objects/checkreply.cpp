@@ -21,9 +21,6 @@ constexpr int32 kScalePart40 = 40, kScalePart45 = 45;
 
 uint32 Status(ObjHeap heap, int32 object) { return ObjAt<DDORec>(heap, object)->status; }
 
-// The controller's own status word (int16 at the start of its flags word).
-uint32 DCOStatus(ObjHeap heap, int32 dco) { return uint16(*reinterpret_cast<const be16 *>(ObjAt<uint8>(heap, dco))); }
-void SetDCOStatus(ObjHeap heap, int32 dco, uint32 s) { *reinterpret_cast<be16 *>(ObjAt<uint8>(heap, dco)) = int16(s); }
 
 
 // Re-sizes owner around the part, invalidated before and after when it must
@@ -48,6 +45,9 @@ void digDispRngCheck(ObjHeap, int32) {}
 }  // namespace checkreply_defaults
 
 QB_HOOK_DEFINE(CheckReplyHooks, CheckReply, QB_CHECK_REPLY_HOOKS, checkreply_defaults)
+
+uint32 DCOStatus(ObjHeap heap, int32 dco) { return uint16(*reinterpret_cast<const be16 *>(ObjAt<uint8>(heap, dco))); }
+void SetDCOStatus(ObjHeap heap, int32 dco, uint32 s) { *reinterpret_cast<be16 *>(ObjAt<uint8>(heap, dco)) = int16(s); }
 
 int32 SupCCheckReply(ObjHeap heap, int32 root, int32 child, int32 reply) {
     if (reply == 0) return 0;

@@ -37,6 +37,11 @@ QB_HOOK_DECLARE(CheckReplyHooks, CheckReply);
 // Whether a status word has range checking on.
 inline bool RangeCheckOn(uint32 status) { return (status & kRangeModeMask) == kRangeModeOn; }
 
+// A data controller's status word: the int16 at the start of its flags
+// word (whose low bits are the head's flags).
+uint32 DCOStatus(ObjHeap heap, int32 dco);
+void SetDCOStatus(ObjHeap heap, int32 dco, uint32 status);
+
 // child: the controller (class 18) whose reply this is, or 0. A value change
 // of a range-checked controller shows the panel's range status; changed
 // bounds or copied objects mark the panel's overlap for recomputation (flag

@@ -3,8 +3,9 @@
 // test server, its windows are found by their titles, read back as pixels,
 // clicked through XTEST and closed with WM_DELETE_WINDOW. Window.vi (a
 // numeric control, an indicator and a Boolean on a panel larger than its
-// window), Scales.vi (a slide and a knob) and SineWave.vi (a sine in a
-// waveform graph) at 24, 16 and 8 bits;
+// window), Scales.vi (a slide and a knob), SineWave.vi (a sine in a
+// waveform graph) and Range.vi (a numeric out of range with its range
+// indicator) at 24, 16 and 8 bits;
 // Broken.vi, whose subVI is missing; NoCode.vi, which has no code to run,
 // also when its run arrow is clicked; and the sample application, built to
 // run long enough to be watched and stopped. Every VI window shows its tool
@@ -470,6 +471,24 @@ protected:
         return true;
     }
 
+    // Runs the program on the VI of this screen and takes the first picture
+    // of its window with red pixels of that count; call with
+    // ASSERT_NO_FATAL_FAILURE.
+    void OpenAndTake(const char *vi, const char *title, size_t red, Window *w) {
+        ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
+        Start(QB_PROGRAM, {vi});
+        *w = WaitForWindow(title);
+        ASSERT_NE(*w, 0u) << child_->Output();
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                picture_ = Take(*w);
+                return size_t(picture_.Count(kRed)) == red;
+            },
+            30000))
+            << child_->Output() << " red pixels: " << picture_.Count(kRed);
+        origin_ = PanelOrigin(picture_);
+    }
+
     Picture picture_;
     Origin origin_;
 };
@@ -495,21 +514,11 @@ protected:
 // turn, its ticks at radius 60 and its labels beyond them, its needle
 // centred 30 pixels out.
 TEST_P(ScalesVI, ShowTheirTicksLabelsAndThumbsAtTheirValues) {
-    ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
-    Start(QB_PROGRAM, {QB_SCALES_VI});
-    const Window w = WaitForWindow("Scales.vi");
-    ASSERT_NE(w, 0u) << child_->Output();
     // The slide's thumb (24 x 10) and the knob's needle (8 x 8) are the
     // only red on the panel: the picture checked is the first that shows
     // both whole.
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            picture_ = Take(w);
-            return picture_.Count(kRed) == 24 * 10 + 8 * 8;
-        },
-        30000))
-        << child_->Output();
-    origin_ = PanelOrigin(picture_);
+    Window w = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenAndTake(QB_SCALES_VI, "Scales.vi", 24 * 10 + 8 * 8, &w));
 
     // The slide's thumb centred on row 89, where 7 lies.
     Box thumb;
@@ -655,6 +664,28 @@ TEST_P(SineWaveVI, ShowsTheLineMarkersFillAndGrid) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, SineWaveVI, kEveryScreen, ScreenName);
+
+// ---- Range.vi: a numeric out of range ----
+
+// Range.vi opens with its numeric at 12, beyond the 0 to 10 its code
+// allows: the range indicator right of the housing (panel 130..150 x
+// 20..44) shows red, the only red of the window.
+class RangeVI : public PanelPictureTest {};
+
+TEST_P(RangeVI, ANumericOutOfRangeShowsItsRangeIndicator) {
+    Window w = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenAndTake(QB_RANGE_VI, "Range.vi", 20 * 24, &w));
+    Box box;
+    ASSERT_TRUE(BoxOf(kRed, 0, 0, 300, 100, &box));
+    EXPECT_EQ(box.left, 130);
+    EXPECT_EQ(box.right, 150);
+    EXPECT_EQ(box.top, 20);
+    EXPECT_EQ(box.bottom, 44);
+    wmclose::SendDeleteWindow(display(), w);
+    EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, RangeVI, kEveryScreen, ScreenName);
 
 // ---- A VI whose subVI is missing ----
 

@@ -9,6 +9,7 @@
  * answered. */
 #include "clump.h"
 #include "road_offsets.h"
+#include "tests/controls/vi/roadmutexes.h"
 
 typedef int32_t (*InitProc)(DataSpace *ds);
 typedef void (*DisposeProc)(DataSpace *ds);
@@ -17,13 +18,6 @@ typedef void (*DisposeProc)(DataSpace *ds);
 #define PROP_POSITION 4
 #define PROP_VISIBLE 0
 #define PROP_WRITE ((int32_t)0x80000000u)
-
-static void MakeOrFreeMutexes(DataSpace *ds, int32_t create) {
-    InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, level), create);
-    InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, reading), create);
-    InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, on), create);
-    InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, note), create);
-}
 
 static int32_t InitData(DataSpace *ds) {
     MakeOrFreeMutexes(ds, 1);

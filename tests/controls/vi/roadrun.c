@@ -8,16 +8,10 @@
  * and lose the mutexes at disposal. */
 #include "clump.h"
 #include "road_offsets.h"
+#include "tests/controls/vi/roadmutexes.h"
 
 typedef int32_t (*InitProc)(DataSpace *ds);
 typedef void (*DisposeProc)(DataSpace *ds);
-
-static void MakeOrFreeMutexes(DataSpace *ds, int32_t create) {
-    InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, level), create);
-    InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, reading), create);
-    InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, on), create);
-    InitDisposeDCOOpDataFlags(QB_DCO_REC(ds, note), create);
-}
 
 static int32_t InitData(DataSpace *ds) {
     MakeOrFreeMutexes(ds, 1);
