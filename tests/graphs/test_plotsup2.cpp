@@ -3,7 +3,8 @@
 // and mapped, or only invalidated when their plot area cannot be painted;
 // the X window and mapped points of charts in each update mode, from the
 // history that the chart accumulator fills; hostile history counters; a
-// mapping short of memory.
+// mapping short of memory; a zoom drag's rubber band framed again over the
+// painted plot area.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "graphics/image.h"
 #include "graphics/recorddraw.h"
 #include "graphs/graph.h"
+#include "graphs/graphpens.h"
 #include "graphs/graphservices.h"
 #include "graphs/linmap.h"
 #include "graphs/plotfields.h"
@@ -31,6 +33,7 @@
 #include "types/storedrecords.h"
 #include "types/tdtable.h"
 #include "types/typeheap.h"
+#include "tests/controls/steppedtrack.h"
 #include "tests/graphs/graphdata.h"
 #include "tests/graphs/recordwind.h"
 #include "tests/objects/panelbuild.h"
@@ -432,6 +435,69 @@ TEST_F(PlotAreaTest, AMappingShortOfMemoryIsReported) {
     EXPECT_EQ(PlotX(0), (Xs{10, 20, 30}));
     // The points kept are painted: the plot's line ends at its third point.
     EXPECT_NE(drawing.Text().find("LineTo 30 100"), std::string::npos) << drawing.Text();
+}
+
+// While a zoom drag on the graph is under way (the graph the current track,
+// a zoom tool chosen, the band's record the track state), painting the plot
+// area frames the band again with the drag pen, after the plots; a pan, a
+// drag on another object or a state word of another kind frames nothing.
+TEST_F(PlotAreaTest, AZoomDragsBandIsFramedAgainOverThePlots) {
+    Wire("[]dbl");
+    p.SetHalf(graph, kGraphKindAt, 1);
+    WiredValue value("[]dbl", Flat().F64s({0, 50, 100}));
+    GraphPens pens{};
+    pens.dragPen = [] { return int32(23); };
+    struct PensGuard {
+        GraphPens saved;
+        ~PensGuard() { GraphPensRestoreHooks(saved); }
+    } pensGuard{GraphPensSetHooks(pens)};
+    CurrentTrackGuard trackGuard;
+    struct BandHandle {
+        UHandle h = DSNewHClr(int32(sizeof(ZoomBandState)));
+        ~BandHandle() { DSDisposeHandle(h); }
+    } bandHandle;
+    UHandle band = bandHandle.h;
+    ASSERT_NE(band, nullptr);
+    // Dragged from (150, 80) up and left to (120, 30).
+    const ZoomBandState state{150, 80, 120, 30};
+    std::memcpy(*band, &state, sizeof state);
+    const int32 bandWord = int32(HandleSlot::HandleToSlotValue(band));
+    struct Case {
+        const char *what;
+        int32 tool;
+        bool trackGraph;
+        int32 stateWord;
+        bool wantBand;
+    } cases[] = {
+        {"zoom rectangle", kZoomRectTool, true, bandWord, true},
+        {"X zoom", kZoomXTool, true, bandWord, true},
+        {"Y zoom", kZoomYTool, true, bandWord, true},
+        {"pan", 1, true, bandWord, false},
+        {"zoom in at a point", 6, true, bandWord, false},
+        {"another object tracked", kZoomRectTool, false, bandWord, false},
+        {"saved flags as the state", kZoomRectTool, true, int32(kGraphAutoscaleX), false},
+        {"no state", kZoomRectTool, true, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        p.SetHalf(graph, kGraphPaletteModeAt, c.tool);
+        GetSetCurrentTrack(p.heap, c.trackGraph ? graph : area, nullptr, nullptr, 1);
+        GetSetCurrentTrackState(c.stateWord, nullptr, 1);
+        RecordDrawClear();
+        EXPECT_EQ(StdGraphImmDraw(p.heap, graph, value.Data(), 0, 0, 4) & 16, 0);
+        const std::string text = drawing.Text();
+        const size_t line = text.find("LineTo 30 100");
+        const size_t pen = text.rfind("SelectPen 23 ");
+        const size_t frame = text.rfind("FrameRect 120 30 150 80");
+        ASSERT_NE(line, std::string::npos) << text;
+        if (c.wantBand) {
+            ASSERT_NE(frame, std::string::npos) << text;
+            EXPECT_LT(line, pen) << text;
+            EXPECT_LT(pen, frame) << text;
+        } else {
+            EXPECT_EQ(frame, std::string::npos) << text;
+        }
+    }
 }
 
 // An intensity chart of 10 columns of 3 values, 10 pixels a column: new
