@@ -729,11 +729,15 @@ int32 DrawChartData(Drawing &d, int32 code) {
                 NoteChange(d, changed);
             }
         }
-        if (!d.scalesChanged) {
+        // The old points went into the autoscale scan only, unless the mapped
+        // points are rebuilt: a window update that empties them maps the
+        // old points again, or it would draw no line at all.
+        const bool rebuild = remap == 1 || (remap == 2 && d.scalesChanged);
+        if (!rebuild) {
             h.pending -= first;
             count -= first;
         }
-        if (remap == 1 || (remap == 2 && d.scalesChanged)) EmptyAllPlots(heap, graph);
+        if (rebuild) EmptyAllPlots(heap, graph);
         if (strip && pixmap && !d.scrollRect && d.scalesChanged && !pixmapErased && pixels) {
             ObjField<be32>(heap, graph, kGraphStripOffsetAt) = 0;
             ErasePixmap(heap, graph, pixmap);

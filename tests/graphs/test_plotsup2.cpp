@@ -17,6 +17,7 @@
 #include "graphics/recorddraw.h"
 #include "graphs/graph.h"
 #include "graphs/graphpens.h"
+#include "graphs/graphsettings.h"
 #include "graphs/graphservices.h"
 #include "graphs/linmap.h"
 #include "graphs/plotfields.h"
@@ -39,6 +40,7 @@
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/recttest.h"
+#include "tests/platform/scopedhooks.h"
 
 QB_PLATFORM_TESTS(memory);
 
@@ -378,6 +380,30 @@ TEST_F(PlotAreaTest, ACoveredStripChartWaitsForTheUpdate) {
     EXPECT_EQ(History()->valid, 0);
     EXPECT_EQ(PlotX(0), (Xs{10, 20, 30}));
     EXPECT_EQ(p.Flags(graph) & kGraphRedrawPending, 0u);
+}
+
+// A window update with no new points (an expose) redraws the line of the
+// points in the window from the history: sweep and scope charts, and strip
+// charts that scroll window pixels, rebuild their mapped points, and the
+// rebuilt points are all the visible ones, not only those not drawn yet.
+TEST_F(PlotAreaTest, AWindowUpdateRedrawsTheVisiblePoints) {
+    GraphSettings settings{};
+    settings.scrollingStripCharts = [] { return int32(1); };
+    ScopedHooks<GraphSettings> scrolling(GraphSettingsSetHooks, GraphSettingsRestoreHooks, settings);
+    for (int32 kind : {kStripChart, kSweepChart, kScopeChart}) {
+        SCOPED_TRACE(kind);
+        MakeChart(kind, 100);
+        SetLimits(x, 0, 9, 10, 100);
+        p.SetFlags(graph, 0);
+        AppendRun(0, 6);
+        ASSERT_EQ(Draw() & 16, 0);
+        ASSERT_EQ(History()->valid, 0);
+        EXPECT_EQ(Draw(1) & 16, 0);
+        EXPECT_EQ(PlotX(0), (Xs{10, 20, 30, 40, 50, 60}));
+        DSDisposeHandle(LoadHandleSlot(*ds.ds + history + 12));
+        history = 0;
+        EmptyGraphDisplayData(p.heap, graph);
+    }
 }
 
 // History counters that do not fit the ring (a damaged or hostile record)
