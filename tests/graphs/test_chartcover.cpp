@@ -37,6 +37,7 @@
 #include "types/tdtable.h"
 #include "windows/windupdate.h"
 #include "tests/controls/typedpanel.h"
+#include "tests/graphs/linearscale.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/scopedhooks.h"
 // X last: its macros must not reach the project's headers.
@@ -114,14 +115,7 @@ protected:
         const int32 part = p->Part(graph, kClassScale, id, 0);
         const int32 ref = t->Private(kScaleRecordSize, 8);
         ObjField<be32>(p->heap, part, kScaleValueAt) = ref;
-        ScaleData s{};
-        s.min = s.start = min;
-        s.max = max;
-        s.inc = 1;
-        s.mult = 1;
-        s.pixStart = pixStart;
-        s.pixEnd = pixEnd;
-        EXPECT_TRUE(PutScaleData(p->heap, ref, s));
+        EXPECT_TRUE(PutScaleData(p->heap, ref, LinearScale(min, max, pixStart, pixEnd)));
         return part;
     }
     // A strip chart of 0..9 on a plot area whose inside is kInner, a blue

@@ -36,6 +36,7 @@
 #include "types/typeheap.h"
 #include "tests/controls/steppedtrack.h"
 #include "tests/graphs/graphdata.h"
+#include "tests/graphs/linearscale.h"
 #include "tests/graphs/recordwind.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
@@ -81,14 +82,7 @@ protected:
         return part;
     }
     void SetLimits(int32 scale, float64 min, float64 max, int16 pixStart, int16 pixEnd) {
-        ScaleData s{};
-        s.min = s.start = min;
-        s.max = max;
-        s.inc = 1;
-        s.mult = 1;
-        s.pixStart = pixStart;
-        s.pixEnd = pixEnd;
-        ASSERT_TRUE(PutScaleData(p.heap, ScaleDataRef(p.heap, scale), s));
+        ASSERT_TRUE(PutScaleData(p.heap, ScaleDataRef(p.heap, scale), LinearScale(min, max, pixStart, pixEnd)));
     }
     ScaleData Limits(int32 scale) {
         ScaleData s{};
