@@ -121,6 +121,12 @@ protected:
         StoreHandleSlot(*ds.ds + history + 12, ring);
     }
     ChartHistory *History() { return reinterpret_cast<ChartHistory *>(*ds.ds + history); }
+    // Frees the chart's ring and forgets its mapped points, for the next case.
+    void DropChart() {
+        DSDisposeHandle(LoadHandleSlot(*ds.ds + history + 12));
+        history = 0;
+        EmptyGraphDisplayData(p.heap, graph);
+    }
     // Appends the values through the chart accumulator.
     void Append(const std::vector<float64> &values) {
         VectorAccum(8, kRingOffset, values.data(), int32(values.size()), History());
@@ -314,9 +320,7 @@ TEST_F(PlotAreaTest, ChartWindowsFollowTheHistory) {
         EXPECT_EQ(History()->valid, 0) << "pending points left";
         EXPECT_EQ(PlotX(0).size(), c.wantPoints);
         EXPECT_EQ(p.Flags(graph) & kGraphRedrawAll, 0u);
-        DSDisposeHandle(LoadHandleSlot(*ds.ds + history + 12));
-        history = 0;
-        EmptyGraphDisplayData(p.heap, graph);
+        DropChart();
     }
 }
 
@@ -352,9 +356,7 @@ TEST_F(PlotAreaTest, ACoveredChartRedrawsFromBeforeItsLastPoint) {
         AppendRun(5, 2);
         Draw();
         EXPECT_EQ(PlotX(0), (Xs{40, 50, 60, 70}));
-        DSDisposeHandle(LoadHandleSlot(*ds.ds + history + 12));
-        history = 0;
-        EmptyGraphDisplayData(p.heap, graph);
+        DropChart();
         p.SetFlags(graph, 0);
     }
 }
@@ -394,9 +396,7 @@ TEST_F(PlotAreaTest, AWindowUpdateRedrawsTheVisiblePoints) {
         ASSERT_EQ(History()->valid, 0);
         EXPECT_EQ(Draw(1) & 16, 0);
         EXPECT_EQ(PlotX(0), (Xs{10, 20, 30, 40, 50, 60}));
-        DSDisposeHandle(LoadHandleSlot(*ds.ds + history + 12));
-        history = 0;
-        EmptyGraphDisplayData(p.heap, graph);
+        DropChart();
     }
 }
 
@@ -430,9 +430,7 @@ TEST_F(PlotAreaTest, HostileHistoryCountersDrawWhatFits) {
             EXPECT_EQ(Draw() & 16, 0);
             EXPECT_LE(PlotX(0).size(), 10u);
             for (int v : PlotY(0)) EXPECT_TRUE(v >= 100 && v <= 200) << v;
-            DSDisposeHandle(LoadHandleSlot(*ds.ds + history + 12));
-            history = 0;
-            EmptyGraphDisplayData(p.heap, graph);
+            DropChart();
         }
     }
 }
