@@ -3,7 +3,8 @@
 // test server, its windows are found by their titles, read back as pixels,
 // clicked through XTEST and closed with WM_DELETE_WINDOW. Window.vi (a
 // numeric control, an indicator and a Boolean on a panel larger than its
-// window) and Scales.vi (a slide and a knob) at 24, 16 and 8 bits;
+// window), Scales.vi (a slide and a knob) and Charts.vi (a strip chart its
+// code feeds and an intensity graph) at 24, 16 and 8 bits;
 // Broken.vi, whose subVI is missing; NoCode.vi, which has no code to run,
 // also when its run arrow is clicked; and the sample application, built to
 // run long enough to be watched and stopped. Every VI window shows its tool
