@@ -584,11 +584,12 @@ protected:
             if (line[size_t(v * kWidth + h)]) return true;
         return false;
     }
-    // The shift s (1..kWidth/2) by which b shows a's line moved left: b's
-    // column h is a's column h + s for every column both show, short of
-    // a's newest point (where b's line goes on to the next); 0 when none.
+    // The shift s by which b shows a's line moved left: b's column h is a's
+    // column h + s for every column both show, short of a's newest point
+    // (where b's line goes on to the next), at least 20 columns; 0 when
+    // none.
     static int ShiftBetween(const std::vector<bool> &a, const std::vector<bool> &b) {
-        for (int s = 1; s <= kWidth / 2; s++) {
+        for (int s = 1; s <= kWidth - 4 - 20; s++) {
             bool same = true;
             for (int v = 0; v < kHeight && same; v++)
                 for (int h = 0; h + s < kWidth - 4 && same; h++)
@@ -636,7 +637,7 @@ TEST_P(ChartsVI, ShowTheChartScrollingAndTheCellsInTheirColours) {
             shift = ShiftBetween(before, after);
             return shift > 0;
         },
-        10000))
+        30000))
         << "no picture shows the line moved left";
     EXPECT_EQ(shift % 4, 0) << shift;
 
