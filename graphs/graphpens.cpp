@@ -6,6 +6,7 @@ namespace graph_pens_defaults {
 int32 plotPen(void) { return 0; }
 int32 majorGridPen(void) { return 0; }
 int32 minorGridPen(void) { return 0; }
+int32 dragPen(void) { return 0; }
 
 }  // namespace graph_pens_defaults
 

@@ -14,8 +14,10 @@
 #include "graphics/drawport.h"
 #include "graphics/drawwind.h"
 #include "graphics/image.h"
+#include "graphics/pens.h"
 #include "graphs/crsrsupp.h"
 #include "graphs/graph.h"
+#include "graphs/graphpens.h"
 #include "graphs/graphservices.h"
 #include "graphs/graphsettings.h"
 #include "graphs/graphsup.h"
@@ -32,6 +34,7 @@
 #include "objects/objsupport.h"
 #include "objects/parts.h"
 #include "objects/scalemap.h"
+#include "objects/transact.h"
 #include "platform/numeric.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -726,11 +729,15 @@ int32 DrawChartData(Drawing &d, int32 code) {
                 NoteChange(d, changed);
             }
         }
-        if (!d.scalesChanged) {
+        // The old points went into the autoscale scan only, unless the mapped
+        // points are rebuilt: a window update that empties them maps the
+        // old points again, or it would draw no line at all.
+        const bool rebuild = remap == 1 || (remap == 2 && d.scalesChanged);
+        if (!rebuild) {
             h.pending -= first;
             count -= first;
         }
-        if (remap == 1 || (remap == 2 && d.scalesChanged)) EmptyAllPlots(heap, graph);
+        if (rebuild) EmptyAllPlots(heap, graph);
         if (strip && pixmap && !d.scrollRect && d.scalesChanged && !pixmapErased && pixels) {
             ObjField<be32>(heap, graph, kGraphStripOffsetAt) = 0;
             ErasePixmap(heap, graph, pixmap);
@@ -1036,7 +1043,33 @@ extern "C" int32 StdGraphImmDrawOfType(ObjHeap heap, int32 graph, ConstTDPtr td,
         SetObjFlag(heap, graph, kGraphRedrawAll);
     if (d.scalesChanged) reply |= kReplyUpdate;
     if (mappingShort) reply |= kReplyMemFull;
+    // The plot area was painted over a zoom drag's band: frame it again.
+    Rect band{};
+    if (GraphZoomBand(heap, graph, &band)) {
+        if (const int32 pen = gGraphPens.dragPen())
+            DSelectPen(pen, gBlackHint, gWhiteHint);
+        else
+            DSelectNormPen(DColor(0x000000), gBlackHint);
+        DFrameRect(&band);
+    }
     return reply;
+}
+
+bool GraphZoomBand(ObjHeap heap, int32 graph, Rect *band) {
+    ObjHeap trackHeap = nullptr;
+    int32 tracked = 0, state = 0;
+    GetSetCurrentTrack(nullptr, 0, &trackHeap, &tracked, 0);
+    GetSetCurrentTrackState(0, &state, 0);
+    if (trackHeap != heap || tracked != graph || !state) return false;
+    const int32 tool = int16(ObjField<be16>(heap, graph, kGraphPaletteModeAt));
+    if (tool != kZoomRectTool && tool != kZoomXTool && tool != kZoomYTool) return false;
+    UHandle h = HandleSlot::SlotValueToHandle(uint32(state));
+    if (DSCheckHandle(h) != mgNoErr || DSGetHandleSize(h) != int32(sizeof(ZoomBandState))) return false;
+    ZoomBandState z{};
+    std::memcpy(&z, *h, sizeof z);
+    const Point start{z.startV, z.startH}, corner{z.cornerV, z.cornerH};
+    DPt2Rect(&start, &corner, band);
+    return true;
 }
 
 extern "C" int32 MapCellRange(ObjHeap heap, int32 scale, int32 *first, int32 *last, int32 *pixFirst, int32 *pixPast,

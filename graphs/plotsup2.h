@@ -69,6 +69,23 @@ int32 MapCellRange(ObjHeap heap, int32 scale, int32 *first, int32 *last, int32 *
 int32 WrapChartPlots(ObjHeap heap, int32 graph, Rect *eraseRect, int32 scroll, int32 plots, int32 areas,
                      int32 flags);
 
+// The palette tools that drag a zoom rubber band: a rectangle, the X
+// extent only, the Y extent only (the graph's palette-tool word).
+constexpr int32 kZoomRectTool = 2, kZoomXTool = 3, kZoomYTool = 4;
+
+// The record a graph's zoom drag keeps as the current track state, held in
+// a data-space handle whose 32-bit value is the state word: where the drag
+// started and the band's corner now.
+struct ZoomBandState {
+    int16 startV, startH, cornerV, cornerH;
+};
+
+// The rubber band of a zoom drag on the graph: true, with the band's frame
+// in *band, when (heap, graph) is the current track, its palette tool is
+// one of the zoom tools above and the track state is a ZoomBandState
+// handle; false otherwise (a state word of another kind included).
+bool GraphZoomBand(ObjHeap heap, int32 graph, Rect *band);
+
 // Set when the point mapping moved a sweep chart's window back by one
 // width; the next chart drawing moves it forward again and clears it.
 extern int32 gGraphBackedUp;

@@ -123,6 +123,7 @@ void ShellInstallEngineHooks() {
     pens.plotPen = [] { return gPlotPen; };
     pens.majorGridPen = [] { return gMajorGridPen; };
     pens.minorGridPen = [] { return gMinorGridPen; };
+    pens.dragPen = [] { return gDragPen; };
     GraphPensSetHooks(pens);
     GraphSettings settings{};
     settings.offscreenUpdates = [] { return gQBConfigSettings.offscreenUpdates; };

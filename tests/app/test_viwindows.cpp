@@ -4,8 +4,9 @@
 // clicked through XTEST and closed with WM_DELETE_WINDOW. Window.vi (a
 // numeric control, an indicator and a Boolean on a panel larger than its
 // window), Scales.vi (a slide and a knob), SineWave.vi (a sine in a
-// waveform graph) and Range.vi (a numeric out of range with its range
-// indicator) at 24, 16 and 8 bits;
+// waveform graph), Charts.vi (a strip chart its code feeds and an intensity
+// graph) and Range.vi (a numeric out of range with its range indicator) at
+// 24, 16 and 8 bits;
 // Broken.vi, whose subVI is missing; NoCode.vi, which has no code to run,
 // also when its run arrow is clicked; and the sample application, built to
 // run long enough to be watched and stopped. Every VI window shows its tool
@@ -686,6 +687,130 @@ TEST_P(RangeVI, ANumericOutOfRangeShowsItsRangeIndicator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, RangeVI, kEveryScreen, ScreenName);
+
+// ---- Charts.vi: a strip chart its code feeds, and an intensity graph ----
+
+class ChartsVI : public VIWindowTest, public ::testing::WithParamInterface<ScreenCase> {
+protected:
+    // Where the chart's points lie, in panel coordinates: columns 31..227
+    // (4 a point), rows 31..128.
+    static constexpr int kLeft = 31, kTop = 31, kRight = 228, kBottom = 129;
+    static constexpr int kWidth = kRight - kLeft, kHeight = kBottom - kTop;
+    // The chart's line (white on the black plot area) as a grid of the
+    // plot area's inside, row by row.
+    static std::vector<bool> Line(const Picture &p, const Origin &o) {
+        std::vector<bool> line;
+        for (int v = kTop; v < kBottom; v++)
+            for (int h = kLeft; h < kRight; h++) line.push_back(!Near(p.At(o.x + h, o.y + v), kBlack));
+        return line;
+    }
+    // Where the panel's top-left lies in a picture, found from the chart's
+    // plot area, a black rectangle from (30, 30) to (130, 230) with the
+    // panel colour left of it and above it; false while none shows.
+    static bool ChartOrigin(const Picture &p, Origin *o) {
+        auto black = [&](int x, int y) { return Near(p.At(x, y), kBlack); };
+        for (int y = 1; y + 99 < p.height; y++)
+            for (int x = 1; x + 199 < p.width; x++)
+                if (black(x, y) && black(x + 199, y) && black(x, y + 99) && black(x + 199, y + 99) &&
+                    Near(p.At(x - 1, y), kPanelColour) && Near(p.At(x, y - 1), kPanelColour)) {
+                    o->x = x - 30;
+                    o->y = y - 30;
+                    return true;
+                }
+        return false;
+    }
+    static bool Column(const std::vector<bool> &line, int h) {
+        for (int v = 0; v < kHeight; v++)
+            if (line[size_t(v * kWidth + h)]) return true;
+        return false;
+    }
+    // The shift s by which b shows a's line moved left: b's column h is a's
+    // column h + s for every column both show, short of a's newest point
+    // (where b's line goes on to the next), at least 20 columns; 0 when
+    // none.
+    static int ShiftBetween(const std::vector<bool> &a, const std::vector<bool> &b) {
+        for (int s = 1; s <= kWidth - 4 - 20; s++) {
+            bool same = true;
+            for (int v = 0; v < kHeight && same; v++)
+                for (int h = 0; h + s < kWidth - 4 && same; h++)
+                    same = a[size_t(v * kWidth + h + s)] == b[size_t(v * kWidth + h)];
+            if (same) return s;
+        }
+        return 0;
+    }
+};
+
+// Charts.vi (tests/app/vi/chartvi.qbvi) runs when it opens: its code
+// (tests/app/clumps/chartvi.c) gives the intensity graph its cells and
+// appends a point to the strip chart every 100 ms. Once the chart is full
+// its line spans the plot area, and a later picture shows the same line
+// moved left by whole points (4 pixels each) with new points at the right.
+// The intensity graph's 3 x 5 cells (49 pixels wide, 15.4 high, row 0 at
+// the bottom) each show one colour of the table, cell (i, j) with value
+// 5 i + j at index 1 + value x 253 / 14: red as the index, blue as 255
+// less it.
+TEST_P(ChartsVI, ShowTheChartScrollingAndTheCellsInTheirColours) {
+    ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
+    Start(QB_PROGRAM, {QB_CHARTS_VI});
+    const Window w = WaitForWindow("Charts.vi");
+    ASSERT_NE(w, 0u) << child_->Output();
+    Picture first;
+    Origin origin;
+    std::vector<bool> before;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            first = Take(w);
+            if (!ChartOrigin(first, &origin) || origin.x + 240 > first.width || origin.y + 260 > first.height)
+                return false;
+            before = Line(first, origin);
+            return Column(before, 0) && Column(before, kWidth - 1);
+        },
+        30000))
+        << child_->Output();
+    int shift = 0;
+    std::vector<bool> after;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const Picture later = Take(w);
+            if (later.width != first.width || later.height != first.height) return false;
+            after = Line(later, origin);
+            shift = ShiftBetween(before, after);
+            return shift > 0;
+        },
+        30000))
+        << "no picture shows the line moved left";
+    EXPECT_EQ(shift % 4, 0) << shift;
+
+    // The cells, read from the first picture.
+    auto centre = [&](int i, int j) {
+        const int h = 31 + 49 * i + 24, v = int(248 - 15.4 * j - 7.7);
+        return std::make_pair(origin.x + h, origin.y + v);
+    };
+    uint32_t previousRed = 0;
+    for (int value = 0; value < 15; value++) {
+        const int i = value / 5, j = value % 5;
+        SCOPED_TRACE(std::to_string(i) + ", " + std::to_string(j));
+        const auto [x, y] = centre(i, j);
+        const uint32_t here = first.At(x, y);
+        for (int dx : {-10, 10})
+            for (int dy : {-4, 4}) EXPECT_EQ(first.At(x + dx, y + dy), here) << "a cell is one colour";
+        const int index = int(std::lround(1 + value * 253.0 / 14));
+        const uint32_t want = uint32_t(index) << 16 | uint32_t(255 - index);
+        if (GetParam().spec.depth == 24) EXPECT_TRUE(Near(here, want)) << std::hex << here << " for " << want;
+        // More red as the value grows (on every screen).
+        EXPECT_GE((here >> 16) & 0xFF, previousRed);
+        previousRed = (here >> 16) & 0xFF;
+    }
+    const uint32_t low = first.At(centre(0, 0).first, centre(0, 0).second),
+                   high = first.At(centre(2, 4).first, centre(2, 4).second);
+    EXPECT_GT((high >> 16) & 0xFF, (low >> 16) & 0xFF);
+    EXPECT_LT(high & 0xFF, low & 0xFF);
+
+    wmclose::SendDeleteWindow(display(), w);
+    EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ChartsVI, kEveryScreen, ScreenName);
 
 // ---- A VI whose subVI is missing ----
 

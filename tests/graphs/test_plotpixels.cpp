@@ -31,6 +31,7 @@
 #include "types/datamgr.h"
 #include "types/tdtable.h"
 #include "tests/controls/typedpanel.h"
+#include "tests/graphs/linearscale.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/scopedhooks.h"
 #include "tests/platform/platformtest.h"
@@ -75,14 +76,7 @@ protected:
         const int32 part = p.Part(graph, kClassScale, id, ord);
         const int32 ref = t->Private(kScaleRecordSize, 8);
         ObjField<be32>(p.heap, part, kScaleValueAt) = ref;
-        ScaleData s{};
-        s.min = s.start = min;
-        s.max = max;
-        s.inc = 1;
-        s.mult = 1;
-        s.pixStart = pixStart;
-        s.pixEnd = pixEnd;
-        EXPECT_TRUE(PutScaleData(p.heap, ref, s));
+        EXPECT_TRUE(PutScaleData(p.heap, ref, LinearScale(min, max, pixStart, pixEnd)));
         return part;
     }
     void MakeGraph(int32 kind, const char *type, float64 span) {

@@ -3,7 +3,8 @@
 // and mapped, or only invalidated when their plot area cannot be painted;
 // the X window and mapped points of charts in each update mode, from the
 // history that the chart accumulator fills; hostile history counters; a
-// mapping short of memory.
+// mapping short of memory; a zoom drag's rubber band framed again over the
+// painted plot area.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +16,8 @@
 #include "graphics/image.h"
 #include "graphics/recorddraw.h"
 #include "graphs/graph.h"
+#include "graphs/graphpens.h"
+#include "graphs/graphsettings.h"
 #include "graphs/graphservices.h"
 #include "graphs/linmap.h"
 #include "graphs/plotfields.h"
@@ -31,11 +34,14 @@
 #include "types/storedrecords.h"
 #include "types/tdtable.h"
 #include "types/typeheap.h"
+#include "tests/controls/steppedtrack.h"
 #include "tests/graphs/graphdata.h"
+#include "tests/graphs/linearscale.h"
 #include "tests/graphs/recordwind.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
 #include "tests/platform/recttest.h"
+#include "tests/platform/scopedhooks.h"
 
 QB_PLATFORM_TESTS(memory);
 
@@ -76,14 +82,7 @@ protected:
         return part;
     }
     void SetLimits(int32 scale, float64 min, float64 max, int16 pixStart, int16 pixEnd) {
-        ScaleData s{};
-        s.min = s.start = min;
-        s.max = max;
-        s.inc = 1;
-        s.mult = 1;
-        s.pixStart = pixStart;
-        s.pixEnd = pixEnd;
-        ASSERT_TRUE(PutScaleData(p.heap, ScaleDataRef(p.heap, scale), s));
+        ASSERT_TRUE(PutScaleData(p.heap, ScaleDataRef(p.heap, scale), LinearScale(min, max, pixStart, pixEnd)));
     }
     ScaleData Limits(int32 scale) {
         ScaleData s{};
@@ -122,6 +121,12 @@ protected:
         StoreHandleSlot(*ds.ds + history + 12, ring);
     }
     ChartHistory *History() { return reinterpret_cast<ChartHistory *>(*ds.ds + history); }
+    // Frees the chart's ring and forgets its mapped points, for the next case.
+    void DropChart() {
+        DSDisposeHandle(LoadHandleSlot(*ds.ds + history + 12));
+        history = 0;
+        EmptyGraphDisplayData(p.heap, graph);
+    }
     // Appends the values through the chart accumulator.
     void Append(const std::vector<float64> &values) {
         VectorAccum(8, kRingOffset, values.data(), int32(values.size()), History());
@@ -315,9 +320,7 @@ TEST_F(PlotAreaTest, ChartWindowsFollowTheHistory) {
         EXPECT_EQ(History()->valid, 0) << "pending points left";
         EXPECT_EQ(PlotX(0).size(), c.wantPoints);
         EXPECT_EQ(p.Flags(graph) & kGraphRedrawAll, 0u);
-        DSDisposeHandle(LoadHandleSlot(*ds.ds + history + 12));
-        history = 0;
-        EmptyGraphDisplayData(p.heap, graph);
+        DropChart();
     }
 }
 
@@ -353,9 +356,7 @@ TEST_F(PlotAreaTest, ACoveredChartRedrawsFromBeforeItsLastPoint) {
         AppendRun(5, 2);
         Draw();
         EXPECT_EQ(PlotX(0), (Xs{40, 50, 60, 70}));
-        DSDisposeHandle(LoadHandleSlot(*ds.ds + history + 12));
-        history = 0;
-        EmptyGraphDisplayData(p.heap, graph);
+        DropChart();
         p.SetFlags(graph, 0);
     }
 }
@@ -375,6 +376,28 @@ TEST_F(PlotAreaTest, ACoveredStripChartWaitsForTheUpdate) {
     EXPECT_EQ(History()->valid, 0);
     EXPECT_EQ(PlotX(0), (Xs{10, 20, 30}));
     EXPECT_EQ(p.Flags(graph) & kGraphRedrawPending, 0u);
+}
+
+// A window update with no new points (an expose) redraws the line of the
+// points in the window from the history: sweep and scope charts, and strip
+// charts that scroll window pixels, rebuild their mapped points, and the
+// rebuilt points are all the visible ones, not only those not drawn yet.
+TEST_F(PlotAreaTest, AWindowUpdateRedrawsTheVisiblePoints) {
+    GraphSettings settings{};
+    settings.scrollingStripCharts = [] { return int32(1); };
+    ScopedHooks<GraphSettings> scrolling(GraphSettingsSetHooks, GraphSettingsRestoreHooks, settings);
+    for (int32 kind : {kStripChart, kSweepChart, kScopeChart}) {
+        SCOPED_TRACE(kind);
+        MakeChart(kind, 100);
+        SetLimits(x, 0, 9, 10, 100);
+        p.SetFlags(graph, 0);
+        AppendRun(0, 6);
+        ASSERT_EQ(Draw() & 16, 0);
+        ASSERT_EQ(History()->valid, 0);
+        EXPECT_EQ(Draw(1) & 16, 0);
+        EXPECT_EQ(PlotX(0), (Xs{10, 20, 30, 40, 50, 60}));
+        DropChart();
+    }
 }
 
 // History counters that do not fit the ring (a damaged or hostile record)
@@ -407,9 +430,7 @@ TEST_F(PlotAreaTest, HostileHistoryCountersDrawWhatFits) {
             EXPECT_EQ(Draw() & 16, 0);
             EXPECT_LE(PlotX(0).size(), 10u);
             for (int v : PlotY(0)) EXPECT_TRUE(v >= 100 && v <= 200) << v;
-            DSDisposeHandle(LoadHandleSlot(*ds.ds + history + 12));
-            history = 0;
-            EmptyGraphDisplayData(p.heap, graph);
+            DropChart();
         }
     }
 }
@@ -432,6 +453,69 @@ TEST_F(PlotAreaTest, AMappingShortOfMemoryIsReported) {
     EXPECT_EQ(PlotX(0), (Xs{10, 20, 30}));
     // The points kept are painted: the plot's line ends at its third point.
     EXPECT_NE(drawing.Text().find("LineTo 30 100"), std::string::npos) << drawing.Text();
+}
+
+// While a zoom drag on the graph is under way (the graph the current track,
+// a zoom tool chosen, the band's record the track state), painting the plot
+// area frames the band again with the drag pen, after the plots; a pan, a
+// drag on another object or a state word of another kind frames nothing.
+TEST_F(PlotAreaTest, AZoomDragsBandIsFramedAgainOverThePlots) {
+    Wire("[]dbl");
+    p.SetHalf(graph, kGraphKindAt, 1);
+    WiredValue value("[]dbl", Flat().F64s({0, 50, 100}));
+    GraphPens pens{};
+    pens.dragPen = [] { return int32(23); };
+    struct PensGuard {
+        GraphPens saved;
+        ~PensGuard() { GraphPensRestoreHooks(saved); }
+    } pensGuard{GraphPensSetHooks(pens)};
+    CurrentTrackGuard trackGuard;
+    struct BandHandle {
+        UHandle h = DSNewHClr(int32(sizeof(ZoomBandState)));
+        ~BandHandle() { DSDisposeHandle(h); }
+    } bandHandle;
+    UHandle band = bandHandle.h;
+    ASSERT_NE(band, nullptr);
+    // Dragged from (150, 80) up and left to (120, 30).
+    const ZoomBandState state{150, 80, 120, 30};
+    std::memcpy(*band, &state, sizeof state);
+    const int32 bandWord = int32(HandleSlot::HandleToSlotValue(band));
+    struct Case {
+        const char *what;
+        int32 tool;
+        bool trackGraph;
+        int32 stateWord;
+        bool wantBand;
+    } cases[] = {
+        {"zoom rectangle", kZoomRectTool, true, bandWord, true},
+        {"X zoom", kZoomXTool, true, bandWord, true},
+        {"Y zoom", kZoomYTool, true, bandWord, true},
+        {"pan", 1, true, bandWord, false},
+        {"zoom in at a point", 6, true, bandWord, false},
+        {"another object tracked", kZoomRectTool, false, bandWord, false},
+        {"saved flags as the state", kZoomRectTool, true, int32(kGraphAutoscaleX), false},
+        {"no state", kZoomRectTool, true, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        p.SetHalf(graph, kGraphPaletteModeAt, c.tool);
+        GetSetCurrentTrack(p.heap, c.trackGraph ? graph : area, nullptr, nullptr, 1);
+        GetSetCurrentTrackState(c.stateWord, nullptr, 1);
+        RecordDrawClear();
+        EXPECT_EQ(StdGraphImmDraw(p.heap, graph, value.Data(), 0, 0, 4) & 16, 0);
+        const std::string text = drawing.Text();
+        const size_t line = text.find("LineTo 30 100");
+        const size_t pen = text.rfind("SelectPen 23 ");
+        const size_t frame = text.rfind("FrameRect 120 30 150 80");
+        ASSERT_NE(line, std::string::npos) << text;
+        if (c.wantBand) {
+            ASSERT_NE(frame, std::string::npos) << text;
+            EXPECT_LT(line, pen) << text;
+            EXPECT_LT(pen, frame) << text;
+        } else {
+            EXPECT_EQ(frame, std::string::npos) << text;
+        }
+    }
 }
 
 // An intensity chart of 10 columns of 3 values, 10 pixels a column: new
