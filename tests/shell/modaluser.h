@@ -5,6 +5,7 @@
 // tests of the alerts and of the file dialog on a display.
 #pragma once
 
+#include "graphics/xdoor.h"
 #include "shell/dialog.h"
 #include "windows/eventq.h"
 #include "windows/wind.h"
@@ -16,6 +17,27 @@ namespace modaluser {
 
 // The event-handler window whose procedure is the user.
 inline WindHandle gUserWindow = nullptr;
+
+// The user for one scope: a connection of its own to the program's server
+// and the event-handler window whose procedure is proc.
+class Session {
+public:
+    explicit Session(WEventProc proc) : input_(XOpenDisplay(DisplayString(gDisplay))) {
+        if (input_) gUserWindow = WCreate(kWStyleEventHandler, nullptr, proc, nullptr, 0, 0, 0);
+    }
+    ~Session() {
+        if (gUserWindow) WDestroy(gUserWindow);
+        gUserWindow = nullptr;
+        if (input_) XCloseDisplay(input_);
+    }
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+    bool ok() const { return input_ && gUserWindow; }
+    Display *input() const { return input_; }
+
+private:
+    Display *input_;
+};
 
 // Asks for the user's procedure to be served again, from any loop.
 inline void AskAgain() {

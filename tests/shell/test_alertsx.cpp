@@ -260,15 +260,9 @@ TEST_P(AlertsOnScreen, EachAlertIsCentredFramedAndAnswered) {
     ASSERT_EQ(apptest::RunApp(folder, {},
                               [&] {
                                   apptest::ServeLaunchEnd();
-                                  const std::string name = DisplayString(gDisplay);
-                                  std::unique_ptr<Display, int (*)(Display *)> connection(XOpenDisplay(name.c_str()),
-                                                                                          XCloseDisplay);
-                                  Display *input = connection.get();
-                                  ASSERT_NE(input, nullptr);
-                                  modaluser::gUserWindow = WCreate(kWStyleEventHandler, nullptr, UserProc, nullptr, 0, 0, 0);
-                                  ASSERT_NE(modaluser::gUserWindow, nullptr);
-                                  const std::unique_ptr<WindRec *, void (*)(WindHandle)> userWindow(modaluser::gUserWindow,
-                                                                                                   WDestroy);
+                                  modaluser::Session session(UserProc);
+                                  ASSERT_TRUE(session.ok());
+                                  Display *input = session.input();
                                   // Each alert's size at its first showing: every later
                                   // showing of the same alert has it too.
                                   std::optional<std::pair<int, int>> firstSize[4];

@@ -9,6 +9,7 @@
 #include "tests/graphics/xtest.h"
 #include "tests/shell/apptest.h"
 #include "tests/shell/modaluser.h"
+#include "tests/loader/loadtest.h"
 
 #include <sys/stat.h>
 
@@ -217,15 +218,6 @@ struct Tree {
     }
 };
 
-std::string PathText(FPath p) {
-    int32 len = -1;
-    FPathToText(p, reinterpret_cast<LStrPtr>(&len));
-    std::vector<uint8> buf(size_t(len) + 4);
-    memcpy(buf.data(), &len, 4);
-    FPathToText(p, reinterpret_cast<LStrPtr>(buf.data()));
-    return std::string(reinterpret_cast<char *>(buf.data() + 4), size_t(len));
-}
-
 struct Case {
     const char *what;
     int32 flags;
@@ -255,15 +247,9 @@ TEST_P(FileDialogOnScreen, ChoosesAFileAFolderAndANewNameCentred) {
                                   // The launch's own dialog is gone: from here this
                                   // test's user answers.
                                   apptest::CancellingFileDialogs answeredHere(false);
-                                  const std::string name = DisplayString(gDisplay);
-                                  std::unique_ptr<Display, int (*)(Display *)> connection(XOpenDisplay(name.c_str()),
-                                                                                          XCloseDisplay);
-                                  Display *input = connection.get();
-                                  ASSERT_NE(input, nullptr);
-                                  modaluser::gUserWindow = WCreate(kWStyleEventHandler, nullptr, UserProc, nullptr, 0, 0, 0);
-                                  ASSERT_NE(modaluser::gUserWindow, nullptr);
-                                  const std::unique_ptr<WindRec *, void (*)(WindHandle)> userWindow(modaluser::gUserWindow,
-                                                                                                   WDestroy);
+                                  modaluser::Session session(UserProc);
+                                  ASSERT_TRUE(session.ok());
+                                  Display *input = session.input();
                                   for (const Case &c : kCases) {
                                       SCOPED_TRACE(c.what);
                                       Tree tree;
@@ -274,9 +260,8 @@ TEST_P(FileDialogOnScreen, ChoosesAFileAFolderAndANewNameCentred) {
                                       user.deadline = Clock::now() + std::chrono::seconds(20);
                                       gUser = &user;
                                       modaluser::AskAgain();
-                                      FPath path = nullptr;
-                                      ASSERT_EQ(FTextToPath(tree.root.data(), int32(tree.root.size()), &path),
-                                                mgNoErr);
+                                      FPath path = NewPath(tree.root);
+                                      ASSERT_NE(path, nullptr);
                                       uint8 chosenName[256] = {0};
                                       if (c.name) {
                                           chosenName[0] = uint8(strlen(c.name));
