@@ -62,7 +62,7 @@ DirEntryInfo ExamineEntry(DIR *dir, const char *name, ConstPStr pname, int32 opt
     // A file too short to hold a header is typed by its name alone.
     if ((options & kListRsrcTypes) && S_ISREG(st.st_mode) && st.st_size >= kRsrcHeaderSize) {
         uint32 t = 0;
-        const MgErr headerErr = RGetFileTypeAt(dirfd(dir), name, &t, nullptr);
+        const MgErr headerErr = RGetFileTypeAt(dirfd(dir), name, int64(st.st_size), &t, nullptr);
         if (headerErr == mgErrMemFull) {
             // Not a file without a header: the listing would give a type
             // that the file does not have.

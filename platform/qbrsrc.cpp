@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <algorithm>
 #include <atomic>
 
 #include <fcntl.h>
@@ -599,26 +600,51 @@ extern "C" MgErr RGetFileType(FPath path, uint32 *type, uint32 *creator) {
     return mgNoErr;
 }
 
-MgErr RGetFileTypeAt(int dirFd, const char *name, uint32 *type, uint32 *creator) {
+MgErr RGetFileTypeAt(int dirFd, const char *name, int64 size, uint32 *type, uint32 *creator) {
     if (type) *type = 0;
     if (creator) *creator = 0;
-    // As RGetFileType opens: a regular file only, never so that it could block.
+    if (size < kRsrcHeaderSize) return mgErrRsrcFileNotFound;
+    // Never opened so that it could block. What is not a regular file (put
+    // there since the caller's look) fails its read.
     errno = 0;
     const int fd = fsys::Openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return fileimpl::ErrnoErr();
-    struct stat st;
-    if (fsys::Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        fsys::Close(fd);
-        return mgErrFileIO;
-    }
-    if (st.st_size < kRsrcHeaderSize) {
-        fsys::Close(fd);
-        return mgErrRsrcFileNotFound;
-    }
     File f = nullptr;
     if (MgErr err = fileimpl::WrapDescriptor(fd, &f)) return err;
+    // One read takes the header and, in a file this small, also its trailer
+    // and the header the trailer points at.
+    uint8 head[kTypeReadSize];
+    int32 got = 0;
+    MgErr err = FMReadAt(f, 0, int32(std::min<int64>(size, kTypeReadSize)), &got, head);
+    if (err == mgErrEOF) {
+        // Shorter now than when it was looked at: what was read is all.
+        err = mgNoErr;
+        size = got;
+    }
     RsrcFileHeader hdr;
-    const MgErr err = TypeHeader(f, st.st_size, &hdr);
+    if (!err) {
+        const auto headerAt = [&](int64 at) {
+            if (at < 0 || at + kRsrcHeaderSize > got) return false;
+            memcpy(&hdr, head + at, sizeof hdr);
+            return RsrcHeaderValid(hdr);
+        };
+        if (!headerAt(0)) {
+            if (size > got) {
+                int64 base = 0;
+                bool valid = false;
+                err = TrailerOffset(f, size, &base);
+                if (!err && base > 0) err = ReadHeader(f, base, &hdr, &valid);
+                if (!err && !valid) err = mgErrRsrcFileNotFound;
+            } else if (got < int32(sizeof(ube32))) {
+                err = mgErrRsrcFileNotFound;
+            } else {
+                ube32 word;
+                memcpy(&word, head + got - int32(sizeof word), sizeof word);
+                const int64 base = uint32(word);
+                if (base == 0 || !headerAt(base)) err = mgErrRsrcFileNotFound;
+            }
+        }
+    }
     FMClose(f);
     if (err) return err;
     if (type) *type = hdr.type;

@@ -382,6 +382,9 @@ MgErr RsrcReadTrailerFile(const char *text, AppTrailer *trailer, bool *valid);
 
 // RGetFileType of the entry name of the open folder dirFd (a link is
 // followed), without making its path: the listing's way to the kinds of a
-// folder's files. A file shorter than a header is not read.
+// folder's files. size is the file's size as the caller's look at it found
+// it (a regular file): a file shorter than a header is not opened, and one
+// of up to kTypeReadSize bytes is read once, its trailer included.
 // Returns: as RGetFileType; mgErrFileIO for what is not a regular file.
-MgErr RGetFileTypeAt(int dirFd, const char *name, uint32 *type, uint32 *creator);
+constexpr int32 kTypeReadSize = 4096;
+MgErr RGetFileTypeAt(int dirFd, const char *name, int64 size, uint32 *type, uint32 *creator);

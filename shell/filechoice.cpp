@@ -88,11 +88,9 @@ int32 ExistingKind(FPath path, const FileInfo &info) {
     return FDIsVILibrary(path) ? kFDKindLib : kFDKindFile;
 }
 
-bool EndsWithLibExtension(ConstPStr name) {
-    uint8 ext[256] = {0};
-    if (PStrAppendRezExt(ext, kVILibFileType) != mgNoErr || !ext[0] || ext[0] > name[0]) return false;
-    return memcmp(name + 1 + name[0] - ext[0], ext + 1, ext[0]) == 0;
-}
+// Whether the name carries the VI-library extension, in any case, as the
+// listing recognises it ("Tools.VPK" is a library already).
+bool EndsWithLibExtension(ConstPStr name) { return PStrHasRezExt(name) == kVILibFileType; }
 
 // A press of Directory or VI Library in the name dialog: the name checked
 // and confirmed; the dialog ends when both accept it.

@@ -6,14 +6,16 @@
 // window), Scales.vi (a slide and a knob), SineWave.vi (a sine in a
 // waveform graph), Charts.vi (a strip chart its code feeds and an intensity
 // graph) and Range.vi (a numeric out of range with its range indicator) at
-// 24, 16 and 8 bits;
-// Broken.vi, whose subVI is missing; NoCode.vi, which has no code to run,
+// 24, 16 and 8 bits; Broken.vi, whose subVI is missing; the sample's
+// Counter.vi, whose subVI the user finds with the file dialog; NoCode.vi,
+// which has no code to run,
 // also when its run arrow is clicked; and the sample application, built to
 // run long enough to be watched and stopped. Every VI window shows its tool
 // bar's buttons.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -264,6 +266,15 @@ std::vector<Box> Housings(const Picture &p, int minWidth = 60) {
         }
     }
     return boxes;
+}
+
+// Whether two pictures of one size differ inside the box.
+bool DiffersIn(const Picture &a, const Picture &b, const Box &box) {
+    if (b.width != a.width || b.height != a.height) return false;
+    for (int y = box.top; y < box.bottom; y++)
+        for (int x = box.left; x < box.right; x++)
+            if (a.At(x, y) != b.At(x, y)) return true;
+    return false;
 }
 
 // ---- The tool bar ----
@@ -909,14 +920,7 @@ TEST_F(SampleApp, CountsWhileItRuns) {
     const Window w = OpenSample(&first);
     ASSERT_NE(w, 0u);
     const Box count = Housings(first)[0];
-    auto differsInCount = [&](const Picture &a, const Picture &b) {
-        if (b.width != a.width || b.height != a.height) return false;
-        for (int y = count.top; y < count.bottom; y++)
-            for (int x = count.left; x < count.right; x++)
-                if (a.At(x, y) != b.At(x, y)) return true;
-        return false;
-    };
-    ASSERT_TRUE(WaitFor([&] { return differsInCount(first, Take(w)); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return DiffersIn(first, Take(w), count); }, 10000));
     EXPECT_FALSE(child_->Exited());
     const Window program = wmclose::FindNamed(display(), "Quarbit");
     ASSERT_NE(program, 0u);
@@ -963,6 +967,86 @@ TEST_F(SampleApp, StopsAtAClickOnStop) {
     ClickAt(w, (left + right) / 2, (top + bottom) / 2);
     EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
     EXPECT_NE(child_->Output().find("Counter.vi: stopped after"), std::string::npos) << child_->Output();
+}
+
+// ---- A subVI the user finds ----
+
+// The file dialog's list, as its resource places it in the dialog's window:
+// rows of kRowHeight pixels from (kListLeft, kListTop), names right of the
+// symbol column, up to kListRight.
+constexpr int kListLeft = 10, kListTop = 58, kListRight = 250, kRowHeight = 14, kSymbolColumn = 16;
+
+// Counter.vi opened where its subVI Square.vi is not: the program asks for
+// Square.vi with its file dialog, which lists the folder file dialogs start
+// in, here the caller's (the parent and Counter.vi). The user double-clicks the parent, then the
+// folder that holds Square.vi, then Square.vi itself: the VI loads with its
+// subVI and runs, Square.vi's answer changing in its second housing.
+TEST_F(SampleApp, AMissingSubVIChosenInTheFileDialogLoadsAndRuns) {
+    ASSERT_TRUE(OpenScreen(0, kScreen24));
+    const std::string tree = dir_ + "/tree";
+    for (const std::string &d : {tree, tree + "/callers", tree + "/found"}) ASSERT_EQ(mkdir(d.c_str(), 0755), 0);
+    std::filesystem::copy_file(std::string(QB_LONG_SAMPLE_VIS) + "/Counter.vi", tree + "/callers/Counter.vi");
+    std::filesystem::copy_file(std::string(QB_LONG_SAMPLE_VIS) + "/Square.vi", tree + "/found/Square.vi");
+    // File dialogs start in the caller's folder.
+    std::ofstream(dir_ + "/prefs", std::ios::app) << "*defaultdir: " << tree << "/callers\n";
+    Start(QB_PROGRAM, {tree + "/callers/Counter.vi"});
+    Window dialog = 0;
+    ASSERT_TRUE(WaitFor([&] { return (dialog = alertclick::FindFileDialogWindow(display())) != 0 || child_->Exited(); },
+                        30000) &&
+                dialog)
+        << child_->Output();
+    // Whether row i of the list shows a name.
+    auto rowShown = [&](int i) {
+        const Picture p = Take(dialog);
+        const int top = kListTop + i * kRowHeight;
+        if (p.height < top + kRowHeight) return false;
+        for (int y = top + 1; y < top + kRowHeight - 1; y++)
+            for (int x = kListLeft + kSymbolColumn + 2; x < kListRight - 20; x++)
+                if (!Near(p.At(x, y), kWhite)) return true;
+        return false;
+    };
+    // The parent, the folder found/ (after callers/), Square.vi.
+    const struct {
+        int row;
+        const char *what;
+    } steps[] = {{0, ".."}, {2, "found"}, {1, "Square.vi"}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(WaitFor([&] { return rowShown(step.row) || child_->Exited(); }, 30000) && !child_->Exited())
+            << child_->Output();
+        const int y = kListTop + step.row * kRowHeight + kRowHeight / 2;
+        ClickAt(dialog, (kListLeft + kListRight) / 2, y);
+        ClickAt(dialog, (kListLeft + kListRight) / 2, y);
+    }
+    // The dialog goes (its window destroyed: the trap takes the errors).
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            XErrorTrap trap(display());
+            XWindowAttributes a{};
+            const bool shown = XGetWindowAttributes(display(), dialog, &a) && a.map_state == IsViewable;
+            return (trap.Sync() != Success || !shown) || child_->Exited();
+        },
+        30000));
+    // The VI's window with both housings (the load progress dialog, titled
+    // with the VI's name too, may come and go first).
+    Window w = 0;
+    Picture first;
+    ASSERT_TRUE(WaitFor(
+                    [&] {
+                        XErrorTrap trap(display());
+                        w = wmclose::FindNamed(display(), "Counter.vi", true);
+                        if (w) first = Take(w);
+                        return (trap.Sync() == Success && w && Housings(first).size() == 2) || child_->Exited();
+                    },
+                    30000) &&
+                !child_->Exited())
+        << child_->Output();
+    const Box answer = Housings(first)[1];
+    EXPECT_TRUE(WaitFor([&] { return DiffersIn(first, Take(w), answer); }, 10000)) << child_->Output();
+    const Window program = wmclose::FindNamed(display(), "Quarbit");
+    ASSERT_NE(program, 0u);
+    wmclose::SendDeleteWindow(display(), program);
+    EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -408,6 +409,64 @@ TEST_F(RsrcWriteTest, FolderListingReadsTypesFromResourceHeaders) {
     EXPECT_EQ(name(1), "x.vi");
     EXPECT_EQ(e[1].type, 0u);
     EXPECT_FALSE(e[1].flags & kHasType);
+    AZDisposeHandle(reinterpret_cast<UHandle>(names));
+    AZDisposeHandle(types);
+}
+
+// The listing types a file from one read when the file is small and reads
+// its trailer apart when it is not; either way it finds what RGetFileType
+// finds: a header at the start, one behind code reached through the
+// trailer's offset (in a small file and in one larger than the read), and
+// nothing for a trailer of 0, one past the end or one that points at no
+// header, nor for a file shorter than a header.
+TEST_F(RsrcWriteTest, FolderListingFindsHeadersBehindTrailersAsTheFileTypeDoes) {
+    const std::string made = File("made.rsrc");
+    {
+        PathGuard p(made);
+        ASSERT_EQ(RCreateFile(p, 0, kAppCreator, FourCC("LIBR"), 0644), mgNoErr);
+    }
+    const std::string rsrc = ReadAll(made);
+    ASSERT_EQ(unlink(made.c_str()), 0);
+    auto be32 = [](uint32 v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    const std::string small(100, 'c'), large(5000, 'c');
+    struct Case {
+        const char *name;
+        std::string bytes;
+        uint32 type;
+    } cases[] = {
+        {"a-start", rsrc, FourCC("LIBR")},
+        {"b-behind-small", small + rsrc + be32(100), FourCC("LIBR")},
+        {"c-behind-large", large + rsrc + be32(5000), FourCC("LIBR")},
+        {"d-trailer-zero", std::string(256, 'c') + be32(0), 0},
+        {"e-trailer-past-end", small + rsrc + be32(100000), 0},
+        {"f-trailer-at-no-header", small + rsrc + be32(50), 0},
+        {"g-large-trailer-past-end", large + rsrc + be32(100000), 0},
+        {"h-short", "abc", 0},
+    };
+    for (const Case &c : cases) {
+        std::ofstream out(File(c.name), std::ios::binary);
+        out << c.bytes;
+    }
+    PathGuard folder(dir);
+    CPStrHandle names = reinterpret_cast<CPStrHandle>(AZNewHandle(0));
+    UHandle types = AZNewHandle(0);
+    ASSERT_EQ(FListDir2(folder, names, types, kListRsrcTypes), mgNoErr);
+    ASSERT_EQ((*names)->cnt, int32(std::size(cases)));
+    const DirEntryInfo *e = reinterpret_cast<const DirEntryInfo *>(*types);
+    for (int32 i = 0; i < int32(std::size(cases)); i++) {
+        const Case &c = cases[i];
+        SCOPED_TRACE(c.name);
+        ConstPStr n = CPStrIndex(names, i);
+        ASSERT_EQ(std::string(reinterpret_cast<const char *>(n + 1), n[0]), c.name);
+        EXPECT_EQ(e[i].type, c.type);
+        EXPECT_EQ((e[i].flags & kHasType) != 0, c.type != 0);
+        PathGuard p(File(c.name));
+        uint32 type = 0;
+        RGetFileType(p, &type, nullptr);
+        EXPECT_EQ(type, c.type) << "RGetFileType";
+    }
     AZDisposeHandle(reinterpret_cast<UHandle>(names));
     AZDisposeHandle(types);
 }

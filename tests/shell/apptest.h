@@ -148,9 +148,21 @@ struct AppFolder {
     }
 };
 
+// Whether the user of FileDialogCanceller cancels the file dialogs it sees; a
+// test that answers the file dialog itself turns it off (and back on, with
+// CancellingFileDialogs) once the launch's dialog is gone.
+inline std::atomic<bool> gCancelFileDialogs{true};
+struct CancellingFileDialogs {
+    explicit CancellingFileDialogs(bool on) : was(gCancelFileDialogs.exchange(on)) {}
+    ~CancellingFileDialogs() { gCancelFileDialogs.store(was); }
+    CancellingFileDialogs(const CancellingFileDialogs &) = delete;
+    CancellingFileDialogs &operator=(const CancellingFileDialogs &) = delete;
+    bool was;
+};
+
 // While it lives, a user at the screen cancels each file dialog the program
 // shows there (the one a launch without documents asks for a VI with), from
-// a connection of its own (alertclick.h).
+// a connection of its own (alertclick.h), while gCancelFileDialogs holds.
 class FileDialogCanceller {
 public:
     explicit FileDialogCanceller(const std::string &display) {
@@ -158,8 +170,13 @@ public:
             Display *d = XOpenDisplay(display.c_str());
             if (!d) return;
             alertclick::IgnoreErrors(d);
-            while (!stop_.load())
+            while (!stop_.load()) {
+                if (!gCancelFileDialogs.load()) {
+                    poll(nullptr, 0, 20);
+                    continue;
+                }
                 if (alertclick::CancelFileDialog(d, 100)) cancelled_++;
+            }
             XCloseDisplay(d);
         });
     }

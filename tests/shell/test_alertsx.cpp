@@ -7,6 +7,7 @@
 // button's frame is in its pixels (and no other button's), then answers.
 #include "tests/graphics/xtest.h"
 #include "tests/shell/apptest.h"
+#include "tests/shell/modaluser.h"
 
 #include <chrono>
 #include <memory>
@@ -145,36 +146,8 @@ struct User {
     bool closed = false;  // ended by the test at the deadline
 };
 User *gUser = nullptr;
-WindHandle gUserWindow = nullptr;
 
-void AskAgain() {
-    WEvent e{};
-    e.what = weMouseIdle;
-    e.window = reinterpret_cast<intptr_t>(gUserWindow);
-    WPostEvent(&e, 0, kWPostAnyLoop);
-}
-
-// Ends the alert as its close box would; the test goes on.
-void CloseAlert(Dlg dlg) {
-    WEvent close{};
-    close.what = weCloseRequest;
-    close.window = reinterpret_cast<intptr_t>(DlgWindow(dlg));
-    WPostEvent(&close, 0, kWPostAnyLoop);
-}
-
-// Puts the pointer at (x, y) of the user's screen. XTEST's motion moves it
-// only within the screen it is on: a warp to the screen's root takes it
-// across first.
-void PointerTo(const User &u, int x, int y) {
-    XWarpPointer(u.input, 0, RootWindow(u.input, u.screen), 0, 0, 0, 0, x, y);
-    XTestFakeMotionEvent(u.input, u.screen, x, y, CurrentTime);
-}
-
-void TypeKey(Display *input, KeySym sym) {
-    const KeyCode code = XKeysymToKeycode(input, sym);
-    XTestFakeKeyEvent(input, code, True, CurrentTime);
-    XTestFakeKeyEvent(input, code, False, CurrentTime);
-}
+void PointerTo(const User &u, int x, int y) { modaluser::PointerTo(u.input, u.screen, x, y); }
 
 // Counts, per button, the pixels of the band round its image that are not
 // the window's background (a pixel near its top-left corner, which no item
@@ -206,10 +179,10 @@ int32 UserProc(WEvent *, intptr_t) {
     const bool late = Clock::now() > u.deadline;
     if (u.answered) {
         if (dlg != u.alert) return 1;
-        if (!late) return AskAgain(), 1;
+        if (!late) return modaluser::AskAgain(), 1;
         u.seen.failure = "the alert did not take its answer";
         u.closed = true;
-        CloseAlert(dlg);
+        modaluser::CloseModal(dlg);
         return 1;
     }
     Seen &seen = u.seen;
@@ -218,7 +191,7 @@ int32 UserProc(WEvent *, intptr_t) {
     XSync(gDisplay, False);
     XWindowAttributes a{};
     if (!XGetWindowAttributes(u.input, w, &a) || a.map_state != IsViewable) {
-        if (!late) return AskAgain(), 1;
+        if (!late) return modaluser::AskAgain(), 1;
         seen.failure = "the window was never mapped";
     } else {
         const Window root = RootWindow(u.input, u.screen);
@@ -234,7 +207,7 @@ int32 UserProc(WEvent *, intptr_t) {
         seen.rootWidth = DisplayWidth(u.input, u.screen);
         seen.rootHeight = DisplayHeight(u.input, u.screen);
         if (!Framed(u, w)) {
-            if (!late) return AskAgain(), 1;
+            if (!late) return modaluser::AskAgain(), 1;
             seen.failure = "the default button was never framed";
         }
     }
@@ -242,7 +215,7 @@ int32 UserProc(WEvent *, intptr_t) {
     u.alert = dlg;
     if (!seen.failure.empty()) {
         u.closed = true;
-        CloseAlert(dlg);
+        modaluser::CloseModal(dlg);
         return 1;
     }
     if (u.c.act >= 1) {
@@ -254,10 +227,10 @@ int32 UserProc(WEvent *, intptr_t) {
         // The keys go to the window under the pointer when no window has
         // taken the focus.
         PointerTo(u, seen.x + seen.width / 2, seen.y + 2);
-        TypeKey(u.input, u.c.act == kReturn ? XK_Return : XK_Escape);
+        modaluser::TypeKey(u.input, u.c.act == kReturn ? XK_Return : XK_Escape);
     }
     XSync(u.input, False);
-    AskAgain();
+    modaluser::AskAgain();
     return 1;
 }
 
@@ -287,15 +260,9 @@ TEST_P(AlertsOnScreen, EachAlertIsCentredFramedAndAnswered) {
     ASSERT_EQ(apptest::RunApp(folder, {},
                               [&] {
                                   apptest::ServeLaunchEnd();
-                                  const std::string name = DisplayString(gDisplay);
-                                  std::unique_ptr<Display, int (*)(Display *)> connection(XOpenDisplay(name.c_str()),
-                                                                                          XCloseDisplay);
-                                  Display *input = connection.get();
-                                  ASSERT_NE(input, nullptr);
-                                  gUserWindow = WCreate(kWStyleEventHandler, nullptr, UserProc, nullptr, 0, 0, 0);
-                                  ASSERT_NE(gUserWindow, nullptr);
-                                  const std::unique_ptr<WindRec *, void (*)(WindHandle)> userWindow(gUserWindow,
-                                                                                                   WDestroy);
+                                  modaluser::Session session(UserProc);
+                                  ASSERT_TRUE(session.ok());
+                                  Display *input = session.input();
                                   // Each alert's size at its first showing: every later
                                   // showing of the same alert has it too.
                                   std::optional<std::pair<int, int>> firstSize[4];
@@ -310,7 +277,7 @@ TEST_P(AlertsOnScreen, EachAlertIsCentredFramedAndAnswered) {
                                       user.c = c;
                                       user.deadline = Clock::now() + std::chrono::seconds(20);
                                       gUser = &user;
-                                      AskAgain();
+                                      modaluser::AskAgain();
                                       EXPECT_EQ(Show(c), c.answer);
                                       gUser = nullptr;
                                       EXPECT_TRUE(user.answered);

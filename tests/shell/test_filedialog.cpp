@@ -782,7 +782,8 @@ private:
     UHandle tables_[2] = {nullptr, nullptr};
 };
 
-// A new VI library's name gets the library extension unless it ends in it.
+// A new VI library's name gets the library extension unless it ends in it,
+// in any case.
 TEST_F(FileDialogTest, ANewLibraryTakesTheLibraryExtension) {
     AppExtensionTables tables(gAppFile);
     AlertAnswers alerts;
@@ -796,12 +797,13 @@ TEST_F(FileDialogTest, ANewLibraryTakesTheLibraryExtension) {
     };
     DialogScript script({[](Dlg d) { Press(d, kFDItemNew); }, name("one"),
                          [](Dlg d) { Press(d, kFDItemNew); }, name("two.vpk"),
+                         [](Dlg d) { Press(d, kFDItemNew); }, name("Three.VPK"),
                          [&](Dlg d) {
                              rows = Rows(d);
                              Press(d, kFDItemCancel);
                          }});
     EXPECT_EQ(Run(root, 0x6E), kFileDialogCancelled);
-    for (const char *made : {"/one.vpk", "/two.vpk"}) {
+    for (const char *made : {"/one.vpk", "/two.vpk", "/Three.VPK"}) {
         SCOPED_TRACE(made);
         PathGuard lib(root + made);
         RsrcFileRefnum ref = kNoRsrcFile;
@@ -812,6 +814,8 @@ TEST_F(FileDialogTest, ANewLibraryTakesTheLibraryExtension) {
     }
     EXPECT_NE(std::find(rows.begin(), rows.end(), "one.vpk:26"), rows.end());
     EXPECT_EQ(std::find(rows.begin(), rows.end(), "two.vpk.vpk:26"), rows.end());
+    EXPECT_NE(std::find(rows.begin(), rows.end(), "Three.VPK:26"), rows.end());
+    EXPECT_EQ(std::find(rows.begin(), rows.end(), "Three.VPK.vpk:26"), rows.end());
     EXPECT_EQ(alerts.count(), 0);
 }
 
