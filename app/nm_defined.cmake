@@ -26,6 +26,11 @@ function(qb_nm_defined_names tool nm archives options kinds out)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "${tool}: ${nm} failed on ${archive}: ${err}")
     endif()
+    # The archives define many thousands of C++ names, mangled (_Z...) or,
+    # demangled, members of classes and namespaces: none is a plain name, and
+    # they are dropped in one pass before the lines are walked.
+    string(REGEX REPLACE "[0-9a-fA-F]+ [A-Za-z] _Z[^\n]*\n" "" symbols "${symbols}")
+    string(REGEX REPLACE "[0-9a-fA-F]+ [A-Za-z] [^\n(]*::[^\n]*\n" "" symbols "${symbols}")
     string(REGEX MATCHALL "[0-9a-fA-F]+ [${kinds}] [^\n]+" lines "${symbols}")
     foreach(line IN LISTS lines)
       string(REGEX REPLACE "^[0-9a-fA-F]+ [${kinds}] " "" name "${line}")
