@@ -64,37 +64,26 @@ static void MakeOrFree(DataSpace *ds, int32_t create) {
 static int32_t InitData(DataSpace *ds) {
     MakeOrFree(ds, 1);
     QB_DCO_START_TRANSFER(ds, double, chart);
-    uint32_t occ = AllocOccur();
-    QB_FIELD(uint32_t, ds, QBVI_wakeOcc) = occ;
-    QB_FIELD(uint32_t, ds, QBVI_wakeHdlr) = occ ? AllocOccurHdlr(occ, 0, 0) : 0;
+    QBMakeWaiting(ds, QBVI_wakeOcc, QBVI_wakeHdlr);
     return 0;
 }
 
 static void DisposeData(DataSpace *ds) {
     MakeOrFree(ds, 0);
-    if (QB_FIELD(uint32_t, ds, QBVI_wakeHdlr)) DeallocOccurHdlr(QB_FIELD(uint32_t, ds, QBVI_wakeHdlr));
-    if (QB_FIELD(uint32_t, ds, QBVI_wakeOcc)) DeallocOccur(QB_FIELD(uint32_t, ds, QBVI_wakeOcc));
-    QB_FIELD(uint32_t, ds, QBVI_wakeHdlr) = 0;
-    QB_FIELD(uint32_t, ds, QBVI_wakeOcc) = 0;
-}
-
-static int Aborting(QE *qe) {
-    return QBLoadRelaxed(QB_FIELD(int16_t, qe, QB_QE_abortFlag)) ||
-           QBLoadRelaxed(QB_FIELD(int16_t, qbDS, QB_DS_ownQE + QB_QE_abortFlag));
+    QBFreeWaiting(ds, QBVI_wakeOcc, QBVI_wakeHdlr);
 }
 
 static QBCodeAddr Finish(QE *qe) {
     DataSpace *ds = qbDS;
     CancelOnOccur(QB_FIELD(uint32_t, ds, QBVI_wakeHdlr));
-    QBLeaveOwnEntry(ds, qe);
-    return QB_FIELD(QBCodeAddr, ds, QBVI_skid);
+    return QBEndOwnRun(ds, qe, QBVI_skid);
 }
 
 QBCodeAddr Pass(QE *qe);
 
 QBCodeAddr Pause(QE *qe) {
     DataSpace *ds = qbDS;
-    if (Aborting(qe)) return Finish(qe);
+    if (QBAborting(ds, qe)) return Finish(qe);
     int32_t left = (int32_t)(QB_FIELD(uint32_t, ds, QBVI_wakeAt) - MilliSecs());
     if (left > 0)
         return QBWaitOnOccurrence(qe, QB_FIELD(uint32_t, ds, QBVI_wakeOcc), QB_FIELD(uint32_t, ds, QBVI_wakeHdlr),
@@ -114,7 +103,7 @@ QBCodeAddr Pass(QE *qe) {
                          (int32_t)sizeof value, 1, QB_DCO_TO_DISPLAY);
     WriteDCOTransferData(ds, QBVI_cells_dco, QB_DCO_REC(ds, cells), QB_DCO_OPERAND(ds, cells),
                          &QB_FIELD(uint32_t, ds, QBVI_seed), QBVI_cells_length, 0, QB_DCO_TO_DISPLAY);
-    if (Aborting(qe)) return Finish(qe);
+    if (QBAborting(ds, qe)) return Finish(qe);
     QB_FIELD(uint32_t, ds, QBVI_wakeAt) = MilliSecs() + PAUSE_MS;
     return Pause(qe);
 }
@@ -132,6 +121,5 @@ void QBInitCodePtrs(DataSpace *ds) {
     QB_FIELD(InitProc, ds, QB_DS_PROCS_init) = &InitData;
     QB_FIELD(DisposeProc, ds, QB_DS_PROCS_dispose) = &DisposeData;
     QB_FIELD(DCOCopyProc, ds, QB_DS_PROCS_dcoCopy) = &CopyDCO;
-    QB_FIELD(QBCodeAddr, ds, QBVI_skid) = QB_FIELD(QBCodeAddr, ds, QB_DS_PROCS_codeEntry);
-    QB_FIELD(QBCodeAddr, ds, QB_DS_PROCS_codeEntry) = (QBCodeAddr)&Start;
+    QBInstallRunEntry(ds, QBVI_skid, (QBCodeAddr)&Start);
 }

@@ -68,8 +68,7 @@ QBCodeAddr Start(QE *qe) {
     DataSpace *ds = qbDS;
     QBTakeOwnEntry(ds);
     Show(ds);
-    QBLeaveOwnEntry(ds, qe);
-    return QB_FIELD(QBCodeAddr, ds, QBVI_skid);
+    return QBEndOwnRun(ds, qe, QBVI_skid);
 }
 
 void QBInitCodePtrs(DataSpace *ds) {
@@ -77,6 +76,5 @@ void QBInitCodePtrs(DataSpace *ds) {
     QB_FIELD(InitProc, ds, QB_DS_PROCS_init) = &InitData;
     QB_FIELD(DisposeProc, ds, QB_DS_PROCS_dispose) = &DisposeData;
     QB_FIELD(DCOCopyProc, ds, QB_DS_PROCS_dcoCopy) = &CopyDCO;
-    QB_FIELD(QBCodeAddr, ds, QBVI_skid) = QB_FIELD(QBCodeAddr, ds, QB_DS_PROCS_codeEntry);
-    QB_FIELD(QBCodeAddr, ds, QB_DS_PROCS_codeEntry) = (QBCodeAddr)&Start;
+    QBInstallRunEntry(ds, QBVI_skid, (QBCodeAddr)&Start);
 }

@@ -46,14 +46,12 @@ QBCodeAddr Start(QE *qe) {
     QB_FIELD(int32_t, args, QB_ATTRNODE_codes + 4) = PROP_WRITE | PROP_VISIBLE;
     QB_FIELD(int32_t, ds, QBVI_nodeResult) = AttributeNodeTransfer((AttrNodeArgs *)args, qe);
     QB_FIELD(int32_t, ds, QBVI_nodeCalls) += 1;
-    QBLeaveOwnEntry(ds, qe);
-    return QB_FIELD(QBCodeAddr, ds, QBVI_skid);
+    return QBEndOwnRun(ds, qe, QBVI_skid);
 }
 
 void QBInitCodePtrs(DataSpace *ds) {
     VINormalInitCProcsHelper(ds, 0);
     QB_FIELD(InitProc, ds, QB_DS_PROCS_init) = &InitData;
     QB_FIELD(DisposeProc, ds, QB_DS_PROCS_dispose) = &DisposeData;
-    QB_FIELD(QBCodeAddr, ds, QBVI_skid) = QB_FIELD(QBCodeAddr, ds, QB_DS_PROCS_codeEntry);
-    QB_FIELD(QBCodeAddr, ds, QB_DS_PROCS_codeEntry) = (QBCodeAddr)&Start;
+    QBInstallRunEntry(ds, QBVI_skid, (QBCodeAddr)&Start);
 }

@@ -46,8 +46,7 @@ QBCodeAddr Start(QE *qe) {
     QB_FIELD(int32_t, ds, QBVI_probeState) =
         ChkRange(QB_FIELD(void *, ds, QB_DS_panelHeap), QB_FIELD(int32_t, ds, QBVI_probeObject),
                  &QB_FIELD(double, ds, QBVI_probe), 0);
-    QBLeaveOwnEntry(ds, qe);
-    return QB_FIELD(QBCodeAddr, ds, QBVI_skid);
+    return QBEndOwnRun(ds, qe, QBVI_skid);
 }
 
 void QBInitCodePtrs(DataSpace *ds) {
@@ -55,6 +54,5 @@ void QBInitCodePtrs(DataSpace *ds) {
     QB_FIELD(InitProc, ds, QB_DS_PROCS_init) = &InitData;
     QB_FIELD(DisposeProc, ds, QB_DS_PROCS_dispose) = &DisposeData;
     QB_FIELD(RangeProc, ds, QB_DS_PROCS_rngChk) = &CheckRange;
-    QB_FIELD(QBCodeAddr, ds, QBVI_skid) = QB_FIELD(QBCodeAddr, ds, QB_DS_PROCS_codeEntry);
-    QB_FIELD(QBCodeAddr, ds, QB_DS_PROCS_codeEntry) = (QBCodeAddr)&Start;
+    QBInstallRunEntry(ds, QBVI_skid, (QBCodeAddr)&Start);
 }
