@@ -46,6 +46,7 @@
 #include "shell/appcolors.h"
 #include "shell/appmain.h"
 #include "shell/appmanagers.h"
+#include "shell/appmenus.h"
 #include "shell/appsettings.h"
 #include "shell/folders.h"
 #include "shell/prefkeys.h"
@@ -522,6 +523,7 @@ void FinishLineMenus() {
 }
 
 void FinishMenusPens() {
+    DisposeAppMenus();
     FinishLineMenus();
     DisposeColorMenu();
     UnInitFPImages();
@@ -534,13 +536,19 @@ void FinishMenusPens() {
 // then undoes its menus and pens.
 MgErr InitMenusPensImages() {
     LaunchVersionMessage("Version %p - Init menus");
-    gAppManagers.initAppMenus();
+    // The colour and line menus first: the application's menus hang them
+    // under the graph pop-ups' help menus.
+    MgErr err = StartColorMenu();
+    if (!err) err = StartLineMenus();
+    if (!err) err = InitAppMenus();
+    if (err) {
+        FinishMenusPens();
+        return err;
+    }
     InitRTMenus();
     InitAppPens();
     InitBlinkTimeRec();
-    MgErr err = InitFPImages();
-    if (!err) err = StartColorMenu();
-    if (!err) err = StartLineMenus();
+    err = InitFPImages();
     // The Boolean being pressed is read by execution threads: its lock
     // exists only when they run on threads of their own.
     if (!err) err = InitDisposeCurrentTrack(gThreadedApp, 1);

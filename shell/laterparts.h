@@ -1,5 +1,5 @@
 // The shell's services that are not built yet, one table with a row each:
-// the VI window's menu commands, menu updating and keys, the record-number
+// the VI window's keys, the record-number
 // box of datalog retrieval as the datalog reaches it, the about box
 // and the dialog manager. The VI window, the panel styles and the datalog
 // modes call them; each later piece of the shell registers its own rows
@@ -14,12 +14,6 @@
 #include "windows/menu.h"
 
 #define QB_LATER_PART_SERVICES(X)                                                                     \
-    /* VI-window menus: a menu choice in a panel's window; 1 when handled, */                         \
-    /* 0 declined (default). Menu updating before a menu shows; its result */                         \
-    /* goes back to the window's sender; default: 1 for a running VI's */                             \
-    /* run-time bar that is not locked (its linked items updated), else 0. */                         \
-    X(int32, doVIMenuCommand, (ObjHeap heap, int32 menu, int32 item, int32 command))                  \
-    X(int32, viUpdateMenus, (ObjHeap heap))                                                           \
     /* VI-window keys. enterKeyRule may rewrite a key event before the */                             \
     /* window sees it (default: nothing). viKey handles a key or key */                               \
     /* repeat; non-zero is the window's answer. Default: the record- */                               \
@@ -35,10 +29,6 @@
     X(int32, dlgFilterVIEvents, (WEvent * event, ObjHeap heap))                                       \
     X(int32, dlgGetHotKey, (ObjHeap heap, int32 slot))                                                \
     X(void, dlgInvalHotCtl, (ObjHeap heap, int32 control))                                           \
-    /* The program's default menu bars: which 0 dialogs, 1 other VI kinds */                          \
-    /* and panels that take no run-time bar, 2 standard VIs. Default: */                              \
-    /* null, no bar (the program's menus are not made yet). */                                        \
-    X(MenuHandle, defaultMenuBar, (int32 which))                                                     \
     /* The record-number box of datalog retrieval (the state panel */                                 \
     /* registers its own). retrieveText: copies its text (cut at 255 */                               \
     /* bytes) into text; 1 when the VI has a box, else 0 (default: no */                              \
