@@ -164,25 +164,22 @@ void LogCommand(ObjHeap heap, UHandle vi) {
     gVIMenuCalls.unbindLogFile(vi);
 }
 
-void RetrieveCommand(UHandle vi, WindHandle window) {
+void RetrieveCommand(UHandle vi) {
     if (uint32(VIExecState(vi)) & kVIStateActive) {
         // The update keeps the item disabled while the VI runs.
         DBAssert(kDBSource, 920, "retrieve of a running VI");
         return;
     }
-    WPortSave save{};
-    if (window) WSetup(window, &save);
     if (Retrieving(vi))
         gVIMenuCalls.clearRetrieve(vi);
     else
         gVIMenuCalls.setRetrieve(vi);
-    if (window) WRestore(&save);
 }
 
-int32 DataLoggingCommand(int32 command, ObjHeap heap, UHandle vi, WindHandle window) {
+int32 DataLoggingCommand(int32 command, ObjHeap heap, UHandle vi) {
     switch (command) {
         case kCmdLog: LogCommand(heap, vi); return 1;
-        case kCmdRetrieve: RetrieveCommand(vi, window); return 1;
+        case kCmdRetrieve: RetrieveCommand(vi); return 1;
         case kCmdPurgeData: gVIMenuCalls.purgeData(vi); return 1;
         case kCmdChangeLogBinding: gVIMenuCalls.bindLogFile(vi); return 1;
         case kCmdClearLogBinding: gVIMenuCalls.unbindLogFile(vi); return 1;
@@ -237,6 +234,15 @@ void MaximizeDefault(WindHandle window, int32 on) {
     WMaximize(window, on);
 }
 int32 OpenVIDefault(FPath path, UHandle *vi) { return OpenInstrument(path, vi, kOpenNoDialog); }
+// Retrieval is entered and left with the VI's window as the current port.
+void InWindowOf(UHandle vi, void (*change)(UHandle)) {
+    UHandle panel = VIGetPanelHeap(vi);
+    WindHandle window = panel ? reinterpret_cast<WindHandle>(PanelWindow(panel)) : nullptr;
+    WPortSave save{};
+    if (window) WSetup(window, &save);
+    change(vi);
+    if (window) WRestore(&save);
+}
 void AlertDefault(ConstPStr message) { OneButtonAlert(kAlertPStr, message, nullptr, kAlertCentre, kAlertCentre); }
 
 // ---- Updating ----
@@ -458,8 +464,8 @@ int32 emptyText(ObjHeap heap) { return EmptyText(heap); }
 MgErr dataLog(UHandle vi) { return VIDataLog(vi, 0); }
 void alert(ConstPStr message) { AlertDefault(message); }
 void unbindLogFile(UHandle vi) { UnbindLogFile(vi); }
-void setRetrieve(UHandle vi) { SetVIRetrieve(vi); }
-void clearRetrieve(UHandle vi) { ClearVIRetrieve(vi); }
+void setRetrieve(UHandle vi) { InWindowOf(vi, SetVIRetrieve); }
+void clearRetrieve(UHandle vi) { InWindowOf(vi, ClearVIRetrieve); }
 MgErr purgeData(UHandle vi) { return PurgeData(vi); }
 void bindLogFile(UHandle vi) { BindLogFile(vi); }
 int32 anyRunsToDelete(UHandle vi) { return AnyRunsToDelete(vi); }
@@ -514,7 +520,7 @@ extern "C" int32 DoVIMenuCommand(int32 menu, int32 item, ObjHeap heap, WindHandl
         case kMenuProject:
             return OpenFromMenuItem(heap, kMenuProject, item, 0);
         case kMenuDataLogging:
-            return vi ? DataLoggingCommand(command, heap, vi, window) : 0;
+            return vi ? DataLoggingCommand(command, heap, vi) : 0;
         default:
             return OpenFromMenuItem(heap, menu, item, 1);
     }

@@ -37,7 +37,8 @@ constexpr int32 kWindowListMark = 151;
 //   emptyText(heap): ends the panel's text entry.
 //   dataLog(vi): VIDataLog(vi, 0). alert(message): a one-button alert.
 //   unbindLogFile(vi), setRetrieve(vi), clearRetrieve(vi), purgeData(vi),
-//   bindLogFile(vi), anyRunsToDelete(vi): the datalog's routines.
+//   bindLogFile(vi), anyRunsToDelete(vi): the datalog's routines (retrieval
+//     entered and left with the VI's window as the current port).
 #define QB_VI_MENU_CALLS(X)                                              \
     X(MgErr, pageSetup, (UHandle vi, WindHandle window))                 \
     X(MgErr, printWindow, (UHandle vi, WindHandle window))               \
