@@ -15,35 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "exec/exechooks.h"
-#include "objects/objmenu.h"
-#include "platform/mgconfig.h"
-#include "platform/qbfile.h"
+#include "exec/virecbits.h"
 #include "platform/qbmemory.h"
-#include "platform/qbrsrc.h"
-#include "shell/appsettings.h"
-#include "windows/listmenu.h"
 #include "windows/listmenugroups.h"
-#include "tests/platform/platformtest.h"
-#include "tests/windows/fakefontmanager.h"
+#include "tests/shell/appmenustest.h"
 
 QB_PLATFORM_TESTS(complete);
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct P {
-    uint8 b[256];
-    explicit P(const std::string &s) {
-        b[0] = uint8(s.size());
-        std::memcpy(b + 1, s.data(), s.size());
-    }
-    operator ConstPStr() const { return b; }
-};
-std::string Text(const uint8 *p) { return std::string(reinterpret_cast<const char *>(p) + 1, p[0]); }
-
-RsrcFileRefnum gAppFile = kNoRsrcFile;
 
 std::vector<int32> Commands(int32 id) {
     std::vector<int32> out;
@@ -55,25 +36,12 @@ std::vector<int32> Commands(int32 id) {
     }
     return out;
 }
-std::vector<std::string> Names(MenuHandle m) {
-    std::vector<std::string> out;
-    for (int32 i = 1; m && i <= MCountItems(m); i++) {
-        uint8 name[256];
-        MGetItemName(m, i, name);
-        out.push_back(Text(name));
-    }
-    return out;
-}
-MenuHandle SubMenu(MenuHandle m, int32 item) {
-    MenuItemInfo info{};
-    MGetItemInfo(m, item, &info);
-    return info.subMenu;
-}
+MenuHandle SubMenu(MenuHandle m, int32 item) { return ProgramMenusTest::Info(m, item).subMenu; }
 std::string ItemPathName(MenuHandle m, int32 item) {
     HandleSlot slot{};
     if (MGetItemData(m, item, &slot, 4) != 4) return "";
     uint8 name[256];
-    return FNamePtr(reinterpret_cast<FPath>(slot.get()), name) == mgNoErr ? Text(name) : "";
+    return FNamePtr(reinterpret_cast<FPath>(slot.get()), name) == mgNoErr ? PStrText(name) : "";
 }
 
 void Write(const fs::path &p, const std::string &bytes) {
@@ -81,62 +49,31 @@ void Write(const fs::path &p, const std::string &bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
 }
 
-// The program's resources as the application resource file, the menu
-// manager on the fake fonts and an installation folder of the test's own
-// (its "help", "project" and "wizard" folders); the menus are disposed of
-// and the settings restored at the end.
-class AppMenus : public ::testing::Test {
-protected:
+// The program's menus over an installation folder of the test's own (its
+// "help", "project" and "wizard" folders), files typed by their extension.
+class AppMenus : public ProgramMenusTest {
+public:
     void SetUp() override {
-        ASSERT_EQ(fonts_.Start(), mgNoErr);
-        savedConfig_ = gMGConfigSettings;
-        InitMenuManager();
-        ASSERT_EQ(InitMenuTables(), mgNoErr);
-        PathGuard file{std::string(QB_APP_RESOURCE_FILE)};
-        ASSERT_EQ(ROpenFile(file, kRsrcOpenReadOnly, &gAppFile, nullptr, nullptr), mgNoErr);
-        EngineHooks hooks{};
-        hooks.appResFile = [] { return uint32(gAppFile); };
-        savedEngine_ = EngineSetHooks(hooks);
-        // Files without a resource header are typed by their extension.
+        ProgramMenusTest::SetUp();
         for (int32 i = 0; i < 2; i++)
-            if (RGet(gAppFile, FourCC("EXTL"), i * 2, &extLists_[i]) == mgNoErr) RDetach(extLists_[i]);
+            if (RGet(AppFile(), FourCC("EXTL"), i * 2, &extLists_[i]) == mgNoErr) RDetach(extLists_[i]);
         FSetResExt(extLists_[0], extLists_[1]);
         char tmpl[] = "/tmp/qbappmenusXXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
         fs::create_directories(dir_ / "help");
         fs::create_directories(dir_ / "project");
-        savedSettings_ = gQBConfigSettings;
-        gQBConfigSettings.libDir = NewPath(dir_.string());
-        gQBConfigSettings.helpDir = gQBConfigSettings.projectDir = nullptr;
-        gQBConfigSettings.simplePopups = 0;
+        const std::string text = dir_.string();
+        ASSERT_EQ(FTextToPath(text.data(), int32(text.size()), &gQBConfigSettings.libDir), mgNoErr);
     }
     void TearDown() override {
-        DisposeAppMenus();
-        for (FPath *p : {&gQBConfigSettings.libDir, &gQBConfigSettings.helpDir, &gQBConfigSettings.projectDir})
-            if (*p) FDisposePath(*p);
-        gQBConfigSettings = savedSettings_;
-        EngineRestoreHooks(savedEngine_);
+        ProgramMenusTest::TearDown();
         FSetResExt(nullptr, nullptr);
         for (UHandle h : extLists_)
             if (h) AZDisposeHandle(h);
-        RCloseFile(gAppFile);
-        gAppFile = kNoRsrcFile;
         fs::remove_all(dir_);
-        gMGConfigSettings = savedConfig_;
-        fonts_.FinishFonts();
-        fonts_.Stop();
-    }
-    static FPath NewPath(const std::string &text) {
-        FPath p = nullptr;
-        EXPECT_EQ(FTextToPath(text.data(), int32(text.size()), &p), mgNoErr);
-        return p;
     }
 
-    FakeFontManager fonts_;
-    MGConfigSettings savedConfig_{};
-    QBConfigSettings savedSettings_{};
-    EngineHooks savedEngine_{};
     UHandle extLists_[2] = {};
     fs::path dir_;
 };
@@ -154,7 +91,7 @@ TEST(MatchSkipPattern, IsCaseBlindAndNeverBacktracks) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.name) + " ~ " + c.pattern);
-        EXPECT_EQ(MatchSkipPattern(P(c.name), P(c.pattern)), c.match);
+        EXPECT_EQ(MatchSkipPattern(P(PStrOf(c.name)), P(PStrOf(c.pattern))), c.match);
     }
 }
 
@@ -173,8 +110,8 @@ TEST(FixFileNameForMenu, DotsAndTheLiteralPrefix) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name.substr(0, 20));
         uint8 out[256];
-        FixFileNameForMenu(P(c.name), out, c.dots);
-        EXPECT_EQ(Text(out), c.want);
+        FixFileNameForMenu(P(PStrOf(c.name)), out, c.dots);
+        EXPECT_EQ(PStrText(out), c.want);
     }
 }
 
@@ -262,7 +199,7 @@ TEST_F(AppMenus, PictureAndObjectHelpMenus) {
         EXPECT_EQ(MCountItems(m), p.count);
         uint8 name[256];
         MGetItemName(m, 1, name);
-        EXPECT_EQ(Text(name), p.first);
+        EXPECT_EQ(PStrText(name), p.first);
         MenuItemInfo last{};
         MGetItemInfo(m, p.count, &last);
         EXPECT_EQ(last.command, p.count);
@@ -317,7 +254,7 @@ TEST_F(AppMenus, ProjectFolderItems) {
     EXPECT_EQ(flags, kFolderMenuVIs);
     uint8 tag[256];
     MGetLItemTag(menu, 1, tag);
-    EXPECT_EQ(Text(tag), "APP_USER_PROJECT_VIS");
+    EXPECT_EQ(PStrText(tag), "APP_USER_PROJECT_VIS");
     EXPECT_EQ(MGetLItemGroupCount(menu, 1), 5);
     // The panel bar keeps its Project menu; the wizard sits in the File menu.
     MenuHandle bar = GetMenuByID(4);
@@ -357,6 +294,38 @@ TEST_F(AppMenus, HelpFolderDocuments) {
     intptr_t flags = 0;
     MGetUserInfo(topics, &flags, nullptr, nullptr, nullptr);
     EXPECT_EQ(flags, kFolderMenuHelpDocs);
+}
+
+// A VI's window title names its item unless a description file does, a
+// title whose length runs past its resource is not read; a library gives
+// its top-level VIs, each item's path the member's; a library that cannot
+// be read gives nothing.
+TEST_F(AppMenus, VITitlesAndLibraries) {
+    const fs::path project = dir_ / "project";
+    const auto bytes = [](const std::string &s) { return Bytes(s.begin(), s.end()); };
+    ASSERT_EQ(WriteRsrcFile((project / "titled.vi").string(), kRsrcKindQBIN,
+                            {{kRsrcKindTITL, 0, "", bytes(PStrOf("Nice Title"))}}),
+              mgNoErr);
+    ASSERT_EQ(WriteRsrcFile((project / "damaged.vi").string(), kRsrcKindQBIN,
+                            {{kRsrcKindTITL, 0, "", bytes(std::string("\xC8short"))}}),
+              mgNoErr);
+    ASSERT_EQ(WriteLibrary((project / "tools.vpk").string(),
+                           {{"b.vi", kRsrcKindQBIN, kVILibTopLevel}, {"a.vi", kRsrcKindQBIN, kVILibTopLevel},
+                            {"helper.vi", kRsrcKindQBIN, 0}}),
+              mgNoErr);
+    Write(project / "broken.vpk", std::string(64, 'z'));
+
+    ASSERT_EQ(InitAppMenus(), mgNoErr);
+    MenuHandle menu = GetMenuByID(21);
+    EXPECT_EQ(Names(menu), (std::vector<std::string>{"Nice Title...", "a...", "b...", "damaged..."}));
+    EXPECT_EQ(ItemPathName(menu, 2), "a.vi");
+    HandleSlot slot{};
+    ASSERT_EQ(MGetItemData(menu, 2, &slot, 4), 4);
+    uint8 folder[256];
+    ASSERT_EQ(FPathComponent(reinterpret_cast<FPath>(slot.get()), FDepth(reinterpret_cast<FPath>(slot.get())) - 2,
+                             folder),
+              mgNoErr);
+    EXPECT_EQ(PStrText(folder), "tools.vpk") << "a member's path is the library's and its name";
 }
 
 }  // namespace

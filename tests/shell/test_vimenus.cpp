@@ -10,34 +10,23 @@
 #include <string>
 #include <vector>
 
-#include "exec/exechooks.h"
 #include "exec/panelrecords.h"
 #include "exec/viaccess.h"
 #include "exec/virecord.h"
 #include "objects/actionrec.h"
-#include "objects/objmenu.h"
-#include "platform/mgconfig.h"
-#include "platform/qbfile.h"
 #include "platform/qbmemory.h"
-#include "platform/qbrsrc.h"
 #include "shell/appmenu.h"
-#include "shell/appmenus.h"
-#include "shell/appsettings.h"
 #include "types/storedrecords.h"
-#include "windows/listmenu.h"
 #include "windows/listmenugroups.h"
 #include "windows/wind.h"
 #include "tests/exec/exectest.h"
-#include "tests/platform/platformtest.h"
-#include "tests/windows/fakefontmanager.h"
+#include "tests/shell/appmenustest.h"
 
 QB_PLATFORM_TESTS(complete);
 
 namespace {
 
-std::string Text(const uint8 *p) { return std::string(reinterpret_cast<const char *>(p) + 1, p[0]); }
-
-RsrcFileRefnum gAppFile = kNoRsrcFile;
+std::string Text(const uint8 *p) { return PStrText(p); }
 std::vector<std::string> gCalls;
 struct Answers {
     int32 pasteOK = 1;
@@ -91,22 +80,10 @@ VIMenuCalls Recording() {
 // The program's menus built from its resources on the fake fonts, the
 // calls recorded, and a standard VI with a panel heap whose window is a
 // bare record of the given style.
-class VIMenus : public ::testing::Test {
+class VIMenus : public ProgramMenusTest {
 public:
     void SetUp() override {
-        ASSERT_EQ(fonts_.Start(), mgNoErr);
-        savedConfig_ = gMGConfigSettings;
-        InitMenuManager();
-        ASSERT_EQ(InitMenuTables(), mgNoErr);
-        PathGuard file{std::string(QB_APP_RESOURCE_FILE)};
-        ASSERT_EQ(ROpenFile(file, kRsrcOpenReadOnly, &gAppFile, nullptr, nullptr), mgNoErr);
-        EngineHooks hooks{};
-        hooks.appResFile = [] { return uint32(gAppFile); };
-        savedEngine_ = EngineSetHooks(hooks);
-        savedSettings_ = gQBConfigSettings;
-        gQBConfigSettings.libDir = nullptr;
-        gQBConfigSettings.helpDir = gQBConfigSettings.projectDir = nullptr;
-        gQBConfigSettings.simplePopups = 0;
+        ProgramMenusTest::SetUp();
         ASSERT_EQ(InitAppMenus(), mgNoErr);
         savedCalls_ = VIMenuCallsSetHooks(Recording());
         gAnswers = Answers{};
@@ -128,30 +105,17 @@ public:
         vi_.reset();
         AZDisposeHandle(reinterpret_cast<UHandle>(window_));
         VIMenuCallsRestoreHooks(savedCalls_);
-        DisposeAppMenus();
-        gQBConfigSettings = savedSettings_;
-        EngineRestoreHooks(savedEngine_);
-        RCloseFile(gAppFile);
-        gAppFile = kNoRsrcFile;
-        gMGConfigSettings = savedConfig_;
-        fonts_.FinishFonts();
-        fonts_.Stop();
+        ProgramMenusTest::TearDown();
     }
     ObjHeap Heap() const { return reinterpret_cast<ObjHeap>(panel_); }
     UHandle VI() const { return vi_->vi; }
     static int32 Item(int32 menu, int32 command) { return MGetCommandItem(GetMenuByID(menu), command); }
     static MenuItemInfo Info(int32 menu, int32 command) {
-        MenuItemInfo info{};
-        if (int32 item = Item(menu, command)) MGetItemInfo(GetMenuByID(menu), item, &info);
-        return info;
+        return ProgramMenusTest::Info(GetMenuByID(menu), Item(menu, command));
     }
     static bool On(int32 menu, int32 command) { return Info(menu, command).enabled != 0; }
     static bool Checked(int32 menu, int32 command) { return Info(menu, command).marked != 0; }
-    static bool TitleOn(int32 item) {
-        MenuItemInfo info{};
-        MGetItemInfo(GetMenuByID(4), item, &info);
-        return info.enabled != 0;
-    }
+    static bool TitleOn(int32 item) { return ProgramMenusTest::Info(GetMenuByID(4), item).enabled != 0; }
     // A datalog record whose record type exists, with count records.
     void GiveDatalog(int32 count) {
         UHandle h = AZNewHClr(int32(sizeof(VIDatalogRecord)));
@@ -161,10 +125,6 @@ public:
         VIRec(VI())->datalogRec = h;
     }
 
-    FakeFontManager fonts_;
-    MGConfigSettings savedConfig_{};
-    QBConfigSettings savedSettings_{};
-    EngineHooks savedEngine_{};
     VIMenuCalls savedCalls_{};
     WindHandle window_ = nullptr;
     std::optional<TestDataSpace> vi_;
