@@ -523,13 +523,13 @@ void FinishLineMenus() {
 }
 
 void FinishMenusPens() {
-    DisposeAppMenus();
     FinishLineMenus();
     DisposeColorMenu();
     UnInitFPImages();
     DestroyAppPens();
     InitDisposeCurrentTrack(0, 0);
     CleanUpRTMenu();
+    DisposeAppMenus();
 }
 
 // A glyph sheet or a colour table that cannot be used fails the step, which

@@ -450,6 +450,8 @@ extern "C" MgErr InitAppMenus(void) {
 }
 
 extern "C" void DisposeAppMenus(void) {
+    // The object-menu list records the help menus' submenus.
+    ClearObjMenuList();
     for (MenuHandle menu : gMadeMenus) {
         const int32 id = MGetMenuID(menu);
         if (GetMenuByID(id) == menu) SetMenuByID(id, nullptr);

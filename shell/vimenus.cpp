@@ -115,7 +115,7 @@ constexpr MgErr kNotADatalogErr = 71;
 constexpr int32 kOpenNoDialog = 5;
 
 uint32 RunOptions(UHandle vi) { return uint32(uint16(int16(VIRec(vi)->hiddenButtons))); }
-bool Busy(UHandle vi) { return (uint32(VIExecState(vi)) & kRunStateBusy) != 0; }
+bool Busy(UHandle vi) { return vi && (uint32(VIExecState(vi)) & kRunStateBusy) != 0; }
 bool Retrieving(UHandle vi) { return (VIGetExecFlags(vi) & kVIExecRetrieveMode) != 0; }
 WindHandle HeapWindow(ObjHeap heap) {
     return heap ? reinterpret_cast<WindHandle>(PanelWindow(reinterpret_cast<UHandle>(heap))) : nullptr;
