@@ -2,6 +2,7 @@
 // access rights (permissions, owner, group), the default group and home
 // folders.
 #include "platform/qbfile.h"
+#include "platform/qbfileid.h"
 
 #include <cerrno>
 #include <climits>
@@ -166,4 +167,14 @@ extern "C" void GetHomeDir(const char *user, char *out) {
     size_t len = strlen(home);
     if (len >= size_t(kFMaxPathText)) return;
     memcpy(out, home, len + 1);
+}
+
+extern "C" MgErr FFileIdentity(FPath path, uint64 *device, uint64 *inode) {
+    *device = *inode = 0;
+    char text[kFMaxPathText];
+    struct stat st {};
+    if (MgErr err = StatPath(path, text, &st)) return err;
+    *device = uint64(st.st_dev);
+    *inode = uint64(st.st_ino);
+    return mgNoErr;
 }

@@ -46,6 +46,7 @@
 #include "shell/appcolors.h"
 #include "shell/appmain.h"
 #include "shell/appmanagers.h"
+#include "shell/appmenus.h"
 #include "shell/appsettings.h"
 #include "shell/folders.h"
 #include "shell/prefkeys.h"
@@ -528,19 +529,26 @@ void FinishMenusPens() {
     DestroyAppPens();
     InitDisposeCurrentTrack(0, 0);
     CleanUpRTMenu();
+    DisposeAppMenus();
 }
 
 // A glyph sheet or a colour table that cannot be used fails the step, which
 // then undoes its menus and pens.
 MgErr InitMenusPensImages() {
     LaunchVersionMessage("Version %p - Init menus");
-    gAppManagers.initAppMenus();
+    // The colour and line menus first: the application's menus hang them
+    // under the graph pop-ups' help menus.
+    MgErr err = StartColorMenu();
+    if (!err) err = StartLineMenus();
+    if (!err) err = InitAppMenus();
+    if (err) {
+        FinishMenusPens();
+        return err;
+    }
     InitRTMenus();
     InitAppPens();
     InitBlinkTimeRec();
-    MgErr err = InitFPImages();
-    if (!err) err = StartColorMenu();
-    if (!err) err = StartLineMenus();
+    err = InitFPImages();
     // The Boolean being pressed is read by execution threads: its lock
     // exists only when they run on threads of their own.
     if (!err) err = InitDisposeCurrentTrack(gThreadedApp, 1);

@@ -45,6 +45,7 @@
 #include "loader/loadprogress.h"
 #include "shell/shellservices.h"
 #include "shell/vikeys.h"
+#include "shell/vimenus.h"
 #include "vilib/vilib.h"
 #include "windows/keys.h"
 #include "windows/mainloop.h"
@@ -396,10 +397,10 @@ extern "C" int32 AppEventProc(WEvent *event, intptr_t refCon) {
                 gAppManagers.menuCommand(kAppHelpMenu, 0, 1);
             else
                 VIDbgKey(event);
-            return gAppManagers.viUpdateMenus();
+            return VIUpdateMenus(nullptr);
         case kWeMenuBarInstall:
         case weMenuInit:
-            return gAppManagers.viUpdateMenus();
+            return VIUpdateMenus(nullptr);
         case kWeMenuBarRemove:
             return 0;
         case kWeMenuHilite:

@@ -18,7 +18,6 @@ MgErr initMenuManager() {
     InitMenuManager();
     return mgNoErr;
 }
-MgErr initAppMenus() { return mgNoErr; }
 MgErr initAutomation() { return mgNoErr; }
 MgErr unInitAutomation() { return mgNoErr; }
 MgErr initHelp() { return mgNoErr; }
@@ -39,7 +38,6 @@ void tsHandlePostedEvent(const WEvent *) {}
 void menuCommand(int32, int32, int32 command) {
     if (command == kAppCmdQuit) WQuit();
 }
-int32 viUpdateMenus() { return 0; }
 void showAboutBox() {}
 int32 tsGetServerStatus(PStr text) {
     if (text) text[0] = 0;

@@ -34,7 +34,7 @@ struct CallInstrumentParam {
 //   createLaunchWindow(): the launch window, drawn at once.
 //   launchMessage(text): the launch window's status line.
 //   closeLaunchWindow(): destroys the launch window when there is one.
-//   initMenuManager(), initAppMenus(): menus.
+//   initMenuManager(): the menu manager.
 //   initAutomation(), unInitAutomation(): start and stop the automation
 //     manager.
 //   initHelp(), closeHelpFiles(): the help files and the help viewer.
@@ -56,7 +56,6 @@ struct CallInstrumentParam {
 //   tsHandlePostedEvent(event): user event 24.
 //   menuCommand(menu, item, command): the application's menu commands.
 //     Default: the Quit command (24) ends the main loops (WQuit).
-//   viUpdateMenus(): menu updating with no VI.
 //   showAboutBox(), updateHelp(), handleBlinkEvent(timer): the about box,
 //     idle help and blinking.
 //   tsGetServerStatus(text): the VI server's status line of the about box
@@ -86,7 +85,6 @@ struct CallInstrumentParam {
     X(void, launchMessage, (ConstPStr text))                      \
     X(void, closeLaunchWindow, (void))                            \
     X(MgErr, initMenuManager, (void))                             \
-    X(MgErr, initAppMenus, (void))                                \
     X(MgErr, initAutomation, (void))                              \
     X(MgErr, unInitAutomation, (void))                            \
     X(MgErr, initHelp, (void))                                    \
@@ -105,7 +103,6 @@ struct CallInstrumentParam {
     X(void, viRefDestroyMessage, (intptr_t ref))                  \
     X(void, tsHandlePostedEvent, (const WEvent *event))           \
     X(void, menuCommand, (int32 menu, int32 item, int32 command)) \
-    X(int32, viUpdateMenus, (void))                               \
     X(void, showAboutBox, (void))                                 \
     X(int32, tsGetServerStatus, (PStr text))                      \
     X(void, updateHelp, (void))                                   \

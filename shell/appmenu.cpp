@@ -22,6 +22,7 @@
 #include "platform/qbsort.h"
 #include "shell/rtmenu.h"
 #include "shell/shellservices.h"
+#include "shell/vimenus.h"
 #include "windows/eventq.h"
 #include "windows/mainloop.h"
 #include "windows/windgeom.h"
@@ -203,9 +204,11 @@ void HelpCommand(int32 menu, int32 item, int32 command) {
 
 namespace appmenudefaults {
 
-intptr_t menuItemData(int32, int32) { return 0; }
+intptr_t menuItemData(int32 menu, int32 item) { return MenuItemData(menu, item); }
 MgErr invokePlugInVI(int32, UHandle *, int32, int32, int32 *) { return mgErrRsrcNotFound; }
-int32 openFromMenuItem(UHandle, int32, int32, int32) { return 0; }
+int32 openFromMenuItem(UHandle heap, int32 menu, int32 item, int32 flag) {
+    return OpenFromMenuItem(reinterpret_cast<ObjHeap>(heap), menu, item, flag);
+}
 void doShowClip(void) {}
 WindHandle helpWindow(void) { return nullptr; }
 void showHelp(int32) {}

@@ -57,11 +57,11 @@ constexpr int32 kQuitStringsID = 14537;
 // Members:
 //   menuItemData(menu, item): the 4-byte user data of a menu item (for an
 //     entry of the Windows menu's window list, the panel heap of its VI
-//     window). Default: 0.
+//     window). Default: MenuItemData (shell/vimenus.h).
 //   invokePlugInVI(n, vi, callFlag, unused, answer): opens or calls plug-in
 //     VI n. Default: mgErrRsrcNotFound, the outs untouched (no plug-in list).
 //   openFromMenuItem(panelHeap, menu, item, flag): opens the VI a menu item
-//     names. Default: 0 (none).
+//     names. Default: OpenFromMenuItem (shell/vimenus.h).
 //   doShowClip(): shows the clipboard window.
 //   helpWindow(): the Help window, null when there is none. Default: null.
 //   showHelp(flag), hideHelp(flag): show and hide the Help window.

@@ -168,7 +168,11 @@ extern "C" bool VerifyHelpPath(FPath path, const char * /*keyword*/, FPath viPat
 bool GetObjectOnlineHelp(ObjHeap heap, int32 object, FPath path, std::string *keyword) {
     if (keyword) keyword->clear();
     if (!heap || object <= 0) return false;
-    UHandle vi = HelpVIOfObject(heap, object);
+    return GetVIOnlineHelp(HelpVIOfObject(heap, object), path, keyword);
+}
+
+bool GetVIOnlineHelp(UHandle vi, FPath path, std::string *keyword) {
+    if (keyword) keyword->clear();
     const VIRecord *rec = VIRec(vi);
     if (!rec) return false;
     if (keyword) *keyword = HelpTagText(rec->helpTag.get());

@@ -74,6 +74,8 @@ MgErr ControlOnlineHelp(FPath path, LStrHandle keyword, int32 operation, FPath v
 // the keyword the VI's help tag whole (when not null).
 // Returns: true when the VI names a help file that exists.
 bool GetObjectOnlineHelp(ObjHeap heap, int32 object, FPath path, std::string *keyword);
+// The same for a VI's own help file and help tag.
+bool GetVIOnlineHelp(UHandle vi, FPath path, std::string *keyword);
 
 // The help viewer client (WHelpHooks.winHelp): with the preference
 // "help.viewer" naming a program, starts it with the arguments {program,

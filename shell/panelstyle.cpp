@@ -9,6 +9,7 @@
 #include "exec/panelstyle.h"
 #include "loader/loadhooks.h"
 #include "platform/qberrors.h"
+#include "shell/appmenus.h"
 #include "shell/laterparts.h"
 #include "shell/rtmenu.h"
 #include "shell/viwind_internal.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-// Which default menu bar a panel takes (LaterPartServices::defaultMenuBar).
+// Which default menu bar a panel takes (DefaultMenuBar).
 enum : int32 { kDefaultBarDialog = 0, kDefaultBarOther = 1, kDefaultBarStandard = 2 };
 
 Rect32 ToRect32(const Rect &r) {
@@ -142,7 +143,7 @@ extern "C" void SetHeapMenu(UHandle panelHeap) {
             which = kDefaultBarDialog;
         else if (viKind != kVIKindStandard || (root && (root->flags & kFPRootNoRunMenu)))
             which = kDefaultBarOther;
-        bar = gLaterPartServices.defaultMenuBar(which);
+        bar = DefaultMenuBar(which);
     }
     ext = PanelHdrExt(panelHeap);
     if (reinterpret_cast<MenuHandle>(ext->menuBar.get()) == bar) return;

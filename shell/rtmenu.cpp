@@ -31,6 +31,7 @@
 #include "shell/panelstyle.h"
 #include "shell/rtmenu_internal.h"
 #include "shell/shellservices.h"
+#include "shell/vimenus.h"
 #include "types/datamgr.h"
 #include "types/storedrecords.h"
 #include "windows/keys.h"
@@ -397,7 +398,7 @@ MgErr InsertRTMAppItem(MenuHandle root, MenuHandle menu, const RTMItemSpec &spec
         bool ok = app && MFindTaggedLItem(app, spec.tag, &found, &foundItem, 1);
         if (!ok && special == kRTMTagOpenWindows && app) {
             // The window list is made by the application's menu update.
-            gAppManagers.viUpdateMenus();
+            VIUpdateMenus(nullptr);
             ok = MFindTaggedLItem(app, spec.tag, &found, &foundItem, 1);
         }
         if (!ok) {

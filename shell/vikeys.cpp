@@ -6,6 +6,7 @@
 #include "exec/panelrecords.h"
 #include "exec/viaccess.h"
 #include "exec/virecbits.h"
+#include "objects/bounds.h"
 #include "objects/objmenu.h"
 #include "objects/textentry.h"
 #include "platform/mgconfig.h"
@@ -14,8 +15,8 @@
 #include "shell/appmenu.h"
 #include "shell/appsettings.h"
 #include "shell/dialog.h"
-#include "shell/laterparts.h"
 #include "shell/statepnl.h"
+#include "shell/vimenus.h"
 #include "windows/keys.h"
 #include "windows/listmenu.h"
 #include "windows/menu.h"
@@ -27,8 +28,9 @@ namespace vikeycalls {
 constexpr auto doKey = DoKey;
 constexpr auto retrieveBoxKey = RetrieveBoxKey;
 constexpr auto menuCommand = QBMenuCommand;
-int32 doVIMenuCommand(ObjHeap heap, int32 menu, int32 item, int32 command) {
-    return gLaterPartServices.doVIMenuCommand(heap, menu, item, command);
+// The window's own menu commands, as a menu choice in the panel's window.
+int32 doVIMenuCommand(ObjHeap heap, int32 menu, int32 item, int32) {
+    return DoVIMenuCommand(menu, item, heap, ListedPanelWindow(heap));
 }
 constexpr auto enterText = EnterText;
 constexpr auto heapCheck = AZHeapCheck;

@@ -33,6 +33,7 @@
 #include "shell/statepnl.h"
 #include "shell/vikeys.h"
 #include "shell/viwind_internal.h"
+#include "shell/vimenus.h"
 #include "windows/dragdrop.h"
 #include "windows/menubar.h"
 #include "windows/menukeys.h"
@@ -98,7 +99,7 @@ void ClipToPanel(ObjHeap heap) {
 // application's, and (when rtm) the run-time menu's selections, each only
 // when the one before declined.
 void MenuChain(ObjHeap heap, int32 menu, int32 item, int32 command, bool rtm) {
-    if (gLaterPartServices.doVIMenuCommand(heap, menu, item, command)) return;
+    if (DoVIMenuCommand(menu, item, heap, ListedPanelWindow(heap))) return;
     if (gVIWindCalls.menuCommand(menu, item, command)) return;
     if (rtm) RTMHandleMenuSelection(HeapVI(heap), menu, item);
 }
@@ -508,9 +509,9 @@ extern "C" int32 VIWinProc(WEvent *event, intptr_t refCon) {
         case weMouseLeave: gVIWindCalls.hideTipStrip(); break;
         case kVIEvStyleChange: gVIWindCalls.updateWindowStyle(reinterpret_cast<UHandle>(heap)); break;
         case weWindCreate: WindCreate(event, heap); break;
-        case weMenuInit: return gLaterPartServices.viUpdateMenus(heap);
+        case weMenuInit: return VIUpdateMenus(heap);
         case kVIEvMenuInitBar: {
-            const int32 result = gLaterPartServices.viUpdateMenus(heap);
+            const int32 result = VIUpdateMenus(heap);
             MSetMenuBar(HeapMenuBar(heap));
             return result;
         }

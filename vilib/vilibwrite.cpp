@@ -181,6 +181,18 @@ MgErr AddAll(RsrcFileRefnum ref, int32 id, ConstPStr name, std::vector<NewResour
 }
 
 // The largest id of a checked directory's entries, 0 when none is larger.
+// Whether the file holds a name list or a copied resource under id already:
+// a library that shares its file with other resources (a built
+// application's own library beside the program's string lists) must not
+// take such an id for a new member.
+bool IdTaken(RsrcFileRefnum ref, int32 id) {
+    UHandle h = nullptr;
+    if (RGet(ref, kRsrcTypeStringList, id, &h) == mgNoErr) return true;
+    for (uint32 type : kReplacedTypes)
+        if (RGet(ref, type, id, &h) == mgNoErr) return true;
+    return false;
+}
+
 int32 LargestId(const uint8 *dir, int32 count) {
     int32 maxId = 0;
     size_t at = sizeof(VILibDirHeader);
@@ -360,6 +372,7 @@ extern "C" MgErr ArchiveAddFile(RsrcFileRefnum ref, FPath path, ConstPStr name, 
             return mgErrRsrcFileNotFound;
         }
         memberId = maxId + 1;
+        while (memberId < INT32_MAX && IdTaken(ref, memberId)) memberId++;
         if (described) {
             if ((err = AddNameList(ref, memberId, name))) {
                 for (NewResource &r : add) AZDisposeHandle(r.h);

@@ -281,12 +281,13 @@ bool DiffersIn(const Picture &a, const Picture &b, const Box &box) {
 
 // Where the tool bar (the state panel) lies in a picture of a VI window: its
 // separator is the first row black from x = 0 to 200 below a row that is
-// not; the bar's 21 rows lie above it. -1 when there is none.
+// not, with the bar's grey 21 rows above it (the menu bar's bottom line,
+// above, has no room for a tool bar over it). -1 when there is none.
 int ToolBarTop(const Picture &p) {
-    for (int y = 1; y < p.height && p.width > 200; y++) {
+    for (int y = 21; y < p.height && p.width > 200; y++) {
         bool line = true;
         for (int x = 0; x < 200 && line; x++) line = Near(p.At(x, y), kBlack);
-        if (line && !Near(p.At(100, y - 1), kBlack)) return y - 21;
+        if (line && !Near(p.At(100, y - 1), kBlack) && Near(p.At(2, y - 11), 0xEEEEEE)) return y - 21;
     }
     return -1;
 }
@@ -449,6 +450,9 @@ Origin PanelOrigin(const Picture &p) {
     auto edge = [&](int x, int y) { return Near(p.At(x, y), kBlack); };
     auto panel = [&](int x, int y) { return Near(p.At(x, y), kPanelColour); };
     Origin o;
+    // Below the tool bar, when there is one (the menu bar's line above it
+    // may sit over a colour close to the panel's).
+    if (const int bar = ToolBarTop(p); bar >= 0) o.y = bar + 21;
     const int mid = p.width / 2;
     while (o.y + 1 < p.height && !(edge(mid, o.y) && panel(mid, o.y + 1))) o.y++;
     o.y++;

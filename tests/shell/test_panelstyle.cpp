@@ -14,6 +14,7 @@
 #include "exec/runstate.h"
 #include "exec/shellhooks.h"
 #include "loader/loadhooks.h"
+#include "objects/objmenu.h"
 #include "objects/objservices.h"
 #include "runtime/rtservices.h"
 #include "shell/fpwind.h"
@@ -136,6 +137,8 @@ TEST_F(PanelStyleWindows, FillAndCentreWhileRunning) {
 TEST_F(PanelStyleWindows, MenuBarsByKindAndState) {
     // Empty bars made by the menu manager: the VI window draws the one it
     // takes.
+    // The program's default bars are the dialog bar 2, the VI-dialog bar 5
+    // and the panel bar 4 of the menu table.
     static MenuHandle bars[3] = {};
     static MenuHandle runBar = nullptr;
     int32 id = 100;
@@ -143,9 +146,9 @@ TEST_F(PanelStyleWindows, MenuBarsByKindAndState) {
         ASSERT_EQ(MCreateLMenu(b, nullptr, id++), mgNoErr);
         (**b)->isMenuBar = 1;
     }
-    LaterPartServices later{};
-    later.defaultMenuBar = [](int32 which) { return which >= 0 && which < 3 ? bars[which] : nullptr; };
-    const LaterPartServices saved = LaterPartsSetHooks(later);
+    ASSERT_EQ(InitMenuTables(), mgNoErr);
+    const int32 barIds[3] = {2, 5, 4};
+    for (int32 i = 0; i < 3; i++) SetMenuByID(barIds[i], bars[i]);
     // The shell's run-time menu records, freed with their VIs.
     ScopedHooks<ShellServices> shellGuard{ShellSetHooks, ShellRestoreHooks, ShellServices{}};
     ScopedHooks<RTUpperServices> upperGuard{RTUpperSetHooks, RTUpperRestoreHooks, RTUpperServices{}};
@@ -204,7 +207,7 @@ TEST_F(PanelStyleWindows, MenuBarsByKindAndState) {
     GetRTMInfo(vi.t.vi)->menuBar = nullptr;
     CloseVIWindow(vi.panel, 0);
 
-    LaterPartsRestoreHooks(saved);
+    for (int32 barId : barIds) SetMenuByID(barId, nullptr);
     for (MenuHandle b : bars) MDispose(b);
     MDispose(runBar);
 }

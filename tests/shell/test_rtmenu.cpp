@@ -653,8 +653,14 @@ TEST_F(RTMenuTest, TagsAndKeyNames) {
 TEST_F(RTMenuTest, TheBarOfEachKind) {
     InProgram([] {
         {
-            // Without the application's own menus the minimal bar shows its
+            // Without the application's own menus (the program's bar taken
+            // out of the table for this block) the minimal bar shows its
             // items unlinked; groups need the application and are left out.
+            struct NoAppBar {
+                MenuHandle own = GetMenuByID(kAppMenuBarID);
+                NoAppBar() { SetMenuByID(kAppMenuBarID, nullptr); }
+                ~NoAppBar() { SetMenuByID(kAppMenuBarID, own); }
+            } noAppBar;
             MenuVI vi(kRTMenuMinimal);
             MenuHandle bar = vi.Bar();
             ASSERT_NE(bar, nullptr);

@@ -244,7 +244,7 @@ TEST_F(VIWindTest, ScrollPanelStaysInsideTheCoordinateRange) {
 // ---- The event procedure ----
 
 std::vector<std::string> gCalls;
-int32 gUpdateAnswer = 0, gFilterAnswer = 0;
+int32 gFilterAnswer = 0;
 void Note(const std::string &call) { gCalls.push_back(call); }
 
 class VIWinProcTest : public VIWindTest {
@@ -252,16 +252,8 @@ protected:
     void SetUp() override {
         VIWindTest::SetUp();
         gCalls.clear();
-        gUpdateAnswer = gFilterAnswer = 0;
+        gFilterAnswer = 0;
         LaterPartServices later{};
-        later.doVIMenuCommand = [](ObjHeap, int32 m, int32 i, int32 c) {
-            Note("doVIMenuCommand " + std::to_string(m) + " " + std::to_string(i) + " " + std::to_string(c));
-            return int32(0);
-        };
-        later.viUpdateMenus = [](ObjHeap) {
-            Note("viUpdateMenus");
-            return gUpdateAnswer;
-        };
         later.showAboutBox = [] { Note("showAboutBox"); };
         later.dlgFilterVIEvents = [](WEvent *, ObjHeap) { return gFilterAnswer; };
         savedLater_ = LaterPartsSetHooks(later);
@@ -348,8 +340,7 @@ TEST_F(VIWinProcTest, EventCodesAgainstTheCallsMade) {
         {"pop-up click in a dialog", 0, wePopupClick, {310, 10}, 0, {"doMouse 19"}},
         {"pop-up click in the panel", 2, wePopupClick, {150, 100}, 0, {"doMouse 19"}},
         {"pop-up click outside", 2, wePopupClick, {310, 10}, 0, {"beep"}},
-        {"menu choice", 2, weMenuSelect, {0, 0}, 0,
-         {"doVIMenuCommand 0 0 0", "menuCommand"}},
+        {"menu choice the window declines", 2, weMenuSelect, {0, 0}, 0, {"menuCommand"}},
         {"menu choice of a proxy", 8, weMenuSelect, {0, 0}, 0, {}},
         {"close of a VI", 2, weCloseRequest, {0, 0}, 7, {"closeInstrument 7", "purgeTestSet", "checkEmptyTestSet"}},
         {"close of a dialog", 0, weCloseRequest, {0, 0}, 7, {}},
@@ -358,8 +349,6 @@ TEST_F(VIWinProcTest, EventCodesAgainstTheCallsMade) {
         {"timer 9", 2, weTimer, {0, 0}, 9, {"hideStateTipStrip"}},
         {"pointer left", 2, weMouseLeave, {0, 0}, 0, {"hideTipStrip"}},
         {"style change", 2, kVIEvStyleChange, {0, 0}, 0, {"updateWindowStyle"}},
-        {"menu init", 2, weMenuInit, {0, 0}, 0, {"viUpdateMenus"}},
-        {"menu init with the bar", 2, kVIEvMenuInitBar, {0, 0}, 0, {"viUpdateMenus"}},
         {"hide", 2, weWindHide, {0, 0}, 0, {}},
     };
     for (const Case &c : cases) {
@@ -372,9 +361,8 @@ TEST_F(VIWinProcTest, EventCodesAgainstTheCallsMade) {
 }
 
 TEST_F(VIWinProcTest, AnswersGoBackToTheSender) {
-    gUpdateAnswer = 5;
-    EXPECT_EQ(Send(weMenuInit), 5);
-    EXPECT_EQ(Send(kVIEvMenuInitBar), 5);
+    EXPECT_EQ(Send(weMenuInit), 1) << "the menu update's answer: the bar is not locked";
+    EXPECT_EQ(Send(kVIEvMenuInitBar), 1);
     gCalls.clear();
     gFilterAnswer = 3;
     EXPECT_EQ(Send(weMouseDown, Point{150, 100}), 3) << "the dialog filter's verdict ends the event";

@@ -366,6 +366,23 @@ TEST_F(VILibWriteTest, AddReplaceAndRemoveMembers) {
 
 // Columns grow to the smallest square that holds the entries; freed slots
 // in the middle stay until the palette is cut after its last used one.
+// A library that shares its file with other resources (a built
+// application's own library beside the program's string lists) gives a new
+// member the first id whose name list and copied resources are all free.
+TEST_F(VILibWriteTest, ANewMemberSkipsIdsTakenInTheFile) {
+    ASSERT_EQ(Create(fLib), mgNoErr);
+    RsrcFileRefnum ref = OpenRW(fLib);
+    for (auto [type, id] : {std::pair{FourCC("STR#"), 1}, std::pair{kRsrcKindICON, 2}}) {
+        UHandle h = AZNewHClr(4);
+        ASSERT_EQ(RAdd(h, ref, type, id, nullptr), mgNoErr);
+    }
+    std::string vi = MemberFile("A.vi", kRsrcKindQBIN, {});
+    int32 id = 0;
+    ASSERT_EQ(Add(ref, vi, "A.vi", kRsrcKindQBIN, &id), mgNoErr);
+    EXPECT_EQ(id, 3);
+    ASSERT_EQ(RCloseFile(ref), mgNoErr);
+}
+
 TEST_F(VILibWriteTest, PaletteColumnsAndFreeSlots) {
     ASSERT_EQ(Create(fLib), mgNoErr);
     std::string vi = MemberFile("v.vi", kRsrcKindQBIN, {});
