@@ -1043,9 +1043,9 @@ TEST_F(SampleApp, AMissingSubVIChosenInTheFileDialogLoadsAndRuns) {
         << child_->Output();
     const Box answer = Housings(first)[1];
     EXPECT_TRUE(WaitFor([&] { return DiffersIn(first, Take(w), answer); }, 10000)) << child_->Output();
-    const Window program = wmclose::FindNamed(display(), "Quarbit");
-    ASSERT_NE(program, 0u);
-    wmclose::SendDeleteWindow(display(), program);
+    // Closing the VI's window, the program's last, aborts the run and ends
+    // the program.
+    wmclose::SendDeleteWindow(display(), w);
     EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
 }
 
