@@ -15,6 +15,7 @@
 #include "shell/appmenu.h"
 #include "shell/appsettings.h"
 #include "shell/dialog.h"
+#include "shell/laterparts.h"
 #include "shell/statepnl.h"
 #include "shell/vimenus.h"
 #include "windows/keys.h"

@@ -17,6 +17,7 @@
 #include "shell/viwind_internal.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
+#include "windows/menu.h"
 
 QB_PLATFORM_TESTS(memory);
 
