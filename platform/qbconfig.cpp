@@ -566,6 +566,22 @@ bool IncludeDirective(const char *d, size_t s, size_t e, size_t *name, size_t *n
     return true;
 }
 
+// Whether the resource line at p (len bytes, from its first non-blank)
+// names its preference in plain words: the name before the colon, blanks
+// after it left out, is at most kMaxPrefNameLength printable ASCII bytes.
+// The X resource manager reads a longer name, or one with other bytes,
+// past the end of its own buffers.
+constexpr size_t kMaxPrefNameLength = 255;
+bool PlainPrefName(const char *p, size_t len) {
+    const char *colon = static_cast<const char *>(memchr(p, ':', len));
+    size_t n = colon ? size_t(colon - p) : len;
+    while (n > 0 && IsBlank(p[n - 1])) n--;
+    if (n > kMaxPrefNameLength) return false;
+    for (size_t i = 0; i < n; i++)
+        if (uint8(p[i]) <= 0x20 || uint8(p[i]) >= 0x7F) return false;
+    return true;
+}
+
 /*
  * AppendPrefFile --
  *     Appends the text of the preference file at name to out, each
@@ -573,7 +589,9 @@ bool IncludeDirective(const char *d, size_t s, size_t e, size_t *name, size_t *n
  *     relative name taken from the folder of the file that names it) and
  *     ended by an empty line, so that no line of it continues into the next
  *     one of the including file. A file that cannot be read, or that would
- *     nest deeper than kMaxIncludeDepth, adds nothing.
+ *     nest deeper than kMaxIncludeDepth, adds nothing. A resource line whose
+ *     name is no plain name (PlainPrefName) or that holds a NUL byte is left
+ *     out, with the lines it continues, and so is any line holding a NUL.
  * Returns false when the file at name cannot be read or memory fails.
  */
 bool AppendPrefFile(const char *name, RawText *out, int32 depth) {
@@ -581,7 +599,7 @@ bool AppendPrefFile(const char *name, RawText *out, int32 depth) {
     if (!ReadWholeFile(name, &text)) return false;
     const char *d = text.Text();
     size_t n = text.Size();
-    bool continued = false;
+    bool continued = false, dropping = false;
     for (size_t s = 0; s < n;) {
         const char *nl = static_cast<const char *>(memchr(d + s, '\n', n - s));
         size_t end = nl ? size_t(nl - d) : n;
@@ -602,12 +620,16 @@ bool AppendPrefFile(const char *name, RawText *out, int32 depth) {
             s = e;
             continue;
         }
-        if (!out->Append(d + s, e - s)) return false;
         // A comment or a directive ends at its line end; a resource line
         // goes on past a line end escaped by a backslash.
         size_t first = s;
         while (first < end && IsBlank(d[first])) first++;
         bool single = !continued && first < end && (d[first] == '!' || d[first] == '#');
+        // The resource manager reads its text up to a NUL byte: a line that
+        // holds one is left out, so that it hides none of the lines after it.
+        const bool nul = memchr(d + s, 0, end - s) != nullptr;
+        if (!continued) dropping = !single && first < end && (nul || !PlainPrefName(d + first, end - first));
+        if (!dropping && !nul && !out->Append(d + s, e - s)) return false;
         continued = !single && nl && EscapedLineEnd(d, s, end);
         s = e;
     }

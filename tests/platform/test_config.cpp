@@ -551,6 +551,28 @@ TEST_F(ConfigTest, IncludedFilesAreFoundBesideTheIncludingFile) {
     EXPECT_EQ(v, 1);
 }
 
+// A line whose name is no plain word (other bytes than printable ASCII, or
+// longer than 255 bytes) is left out with the lines it continues, and so is
+// a line holding a NUL byte; the lines around them are read. The X resource
+// manager reads such names past its own buffers, and its text ends at a NUL.
+TEST_F(ConfigTest, LinesWithoutAPlainNameAreLeftOut) {
+    const std::string longName = "CfgProg." + std::string(300, 'h');
+    const std::string nul = std::string("CfgProg.nul:\tx") + '\0' + "y\n";
+    OpenWith("CfgProg.before:\t1\n"
+             "CfgProg.h\xff\xffh:\tbad\\\n"
+             "CfgProg.continued:\t9\n"
+             + longName + ":\t2\n" + nul +
+             "CfgProg.after:\t3\n");
+    int32 v = 0;
+    EXPECT_EQ(CfgGetDefault(cfgTypeInt, "before"_ps, &v), 0);
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(CfgGetDefault(cfgTypeInt, "after"_ps, &v), 0);
+    EXPECT_EQ(v, 3);
+    EXPECT_NE(CfgGetDefault(cfgTypeInt, "continued"_ps, &v), 0) << "a continuation of a line left out";
+    HandleGuard g;
+    EXPECT_NE(CfgGetDefault(cfgTypeString, "nul"_ps, &g.h), 0);
+}
+
 // Included files nest, each name taken from its own includer's folder; an
 // included file's last line, even one whose line end is escaped, ends with
 // it; a line that continues a value is no directive; a file that cannot be
