@@ -16,7 +16,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -87,6 +89,36 @@ void Serve(int peer, uint32 cookie, bool untilGone) {
     }
 }
 
+// Connects a non-blocking peer to the listener. The connect is not blocking
+// because libFuzzer's time-out alarm (a signal without SA_RESTART) would end
+// a blocking one with EINTR while the handshake goes on; the handshake is
+// waited for instead, bounded in time. A failure says why and ends the run.
+int ConnectPeer() {
+    const int peer = socket(AF_INET, SOCK_STREAM, 0);
+    fcntl(peer, F_SETFL, fcntl(peer, F_GETFL) | O_NONBLOCK);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(gPort));
+    int err = 0;
+    if (connect(peer, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) err = errno;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
+    while (err == EINPROGRESS || err == EINTR) {
+        pollfd p{peer, POLLOUT, 0};
+        if (poll(&p, 1, 100) > 0) {
+            socklen_t len = sizeof err;
+            if (getsockopt(peer, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+        } else if (std::chrono::steady_clock::now() > deadline) {
+            err = ETIMEDOUT;
+        }
+    }
+    if (err) {
+        fprintf(stderr, "the peer's connect failed: %s\n", strerror(err));
+        abort();
+    }
+    return peer;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -118,13 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
     const size_t n = size - 2;
 
     // A connection from a plain peer, taken as the listener would take it.
-    const int peer = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(uint16_t(gPort));
-    Require(connect(peer, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0);
-    fcntl(peer, F_SETFL, fcntl(peer, F_GETFL) | O_NONBLOCK);
+    const int peer = ConnectPeer();
     NCRefnum conn = 0;
     NCAddress from{};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
