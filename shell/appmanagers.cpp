@@ -5,6 +5,7 @@
 #include "shell/appmanagers.h"
 
 #include "platform/qberrors.h"
+#include "shell/launch.h"
 #include "windows/mainloop.h"
 #include "windows/menu.h"
 #include "windows/winservices.h"
@@ -38,7 +39,7 @@ void tsHandlePostedEvent(const WEvent *) {}
 void menuCommand(int32, int32, int32 command) {
     if (command == kAppCmdQuit) WQuit();
 }
-void showAboutBox() {}
+void showAboutBox() { ShowAboutBox(); }
 int32 tsGetServerStatus(PStr text) {
     if (text) text[0] = 0;
     return 0;

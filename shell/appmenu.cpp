@@ -20,6 +20,7 @@
 #include "platform/qbmemory.h"
 #include "platform/qbrsrc.h"
 #include "platform/qbsort.h"
+#include "shell/launch.h"
 #include "shell/rtmenu.h"
 #include "shell/shellservices.h"
 #include "shell/vimenus.h"
@@ -215,7 +216,7 @@ void showHelp(int32) {}
 void hideHelp(int32) {}
 MgErr openHelpContents(void) { return mgErrFileNotFound; }
 void callVIMenuHelp(void) {}
-void showAboutBox(void) {}
+constexpr auto showAboutBox = ShowAboutBox;
 void tcpServerShutDown(void) {}
 
 // No panel of a VI is open (the clipboard VI's aside): nothing is left to

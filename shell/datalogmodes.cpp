@@ -19,7 +19,6 @@
 #include "platform/qbmemory.h"
 #include "platform/qbprintf.h"
 #include "shell/datalog.h"
-#include "shell/laterparts.h"
 #include "shell/statepnl.h"
 
 namespace {

@@ -32,7 +32,6 @@
 #include "shell/dialog_internal.h"
 #include "shell/dialogitems.h"
 #include "shell/fpwind.h"
-#include "shell/laterparts.h"
 #include "shell/viwind.h"
 #include "shell/viwind_internal.h"
 #include "types/objlist.h"
@@ -214,13 +213,6 @@ MgErr ApplyDescriptions(Dlg dlg, const std::vector<std::vector<uint8>> &strings)
 
 // ---- The services of the layers below ----
 
-int32 FilterVIEvents(WEvent *event, ObjHeap heap) { return DlgFilterVIEvents(event, heap); }
-int32 HotKeyControl(ObjHeap heap, int32 slot) {
-    int32 ddo = 0;
-    DlgGetHotKey(heap, slot, &ddo);
-    return ddo;
-}
-void InvalHotControl(ObjHeap heap, int32 control) { DlgInvalHotCtl(heap, control); }
 int32 PreKeyFilter(ObjHeap heap, PathSeg *path, ActionRec *rec) {
     return rec ? DlgPreKeyFilter(heap, path, &rec->event) : 0;
 }
@@ -232,6 +224,12 @@ int32 PostMouseFilter(ObjHeap heap, PathSeg *path, int32 code, const WEvent *eve
 }
 
 }  // namespace
+
+int32 DlgHotKeyControl(Dlg dlg, int32 slot) {
+    int32 ddo = 0;
+    DlgGetHotKey(dlg, slot, &ddo);
+    return ddo;
+}
 
 // ---- Creation ----
 
@@ -645,15 +643,10 @@ WindHandle DlgWindow(Dlg dlg) { return Record(dlg) ? Window(dlg) : nullptr; }
 // ---- Registration ----
 
 void ShellInstallDialogs() {
-    LaterPartServices later{};
-    later.dlgFilterVIEvents = FilterVIEvents;
-    later.dlgGetHotKey = HotKeyControl;
-    later.dlgInvalHotCtl = InvalHotControl;
-    LaterPartsSetHooks(later);
     TextEntryServices text{};
     text.dlgPreKeyFilter = PreKeyFilter;
     text.dlgPostDoitFilter = PostDoitFilter;
-    text.dlgGetHotKey = HotKeyControl;
+    text.dlgGetHotKey = DlgHotKeyControl;
     TextEntrySetHooks(text);
     TransactServices transact{};
     transact.dlgPostMouseFilter = PostMouseFilter;
@@ -661,7 +654,7 @@ void ShellInstallDialogs() {
     // A panel's default button, whose ring Booleans draw and invalidate, is
     // the object of hot-key slot 0.
     OverlapHooks overlap{};
-    overlap.defaultButton = [](ObjHeap heap) { return HotKeyControl(heap, 0); };
+    overlap.defaultButton = [](ObjHeap heap) { return DlgHotKeyControl(heap, 0); };
     OverlapSetHooks(overlap);
     // The controls' own dialogs come from the application resource file.
     CtlDialogServices ctl{};

@@ -135,6 +135,9 @@ int32 DlgSetKbdFocus(Dlg dlg, int32 item, int32 start, int32 end);
 // Returns: its item; 0 when the slot is empty, names no item or the panel
 // has no hot-key table.
 int32 DlgGetHotKey(Dlg dlg, int32 slot, int32 *ddo);
+// The display object bound to hot-key slot (0: the default button); 0 when
+// none. DlgGetHotKey's answer for callers that want only the object.
+int32 DlgHotKeyControl(Dlg dlg, int32 slot);
 // Binds the slot to item's display object; a new default button (slot 0)
 // redraws the old one's frame and the new one's. Returns dlg.
 Dlg DlgSetHotKey(Dlg dlg, int32 item, int32 slot);

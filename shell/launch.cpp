@@ -18,9 +18,7 @@
 #include "platform/qbrsrc.h"
 #include "shell/appinit.h"
 #include "shell/appmanagers.h"
-#include "shell/appmenu.h"
 #include "shell/dialog.h"
-#include "shell/laterparts.h"
 #include "vilib/vilib.h"
 #include "windows/eventq.h"
 #include "windows/fontmgr.h"
@@ -380,12 +378,5 @@ void ShellInstallLaunch() {
     managers.createLaunchWindow = CreateLaunchWind;
     managers.launchMessage = [](ConstPStr text) { LaunchMessage(LiveLaunchWind(), text, kLaunchLineStatus, 0); };
     managers.closeLaunchWindow = DestroyLaunchWind;
-    managers.showAboutBox = ShowAboutBox;
     AppManagersSetHooks(managers);
-    AppMenuServices menus{};
-    menus.showAboutBox = ShowAboutBox;
-    AppMenuSetHooks(menus);
-    LaterPartServices later{};
-    later.showAboutBox = ShowAboutBox;
-    LaterPartsSetHooks(later);
 }

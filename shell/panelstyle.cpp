@@ -10,7 +10,6 @@
 #include "loader/loadhooks.h"
 #include "platform/qberrors.h"
 #include "shell/appmenus.h"
-#include "shell/laterparts.h"
 #include "shell/rtmenu.h"
 #include "shell/viwind_internal.h"
 #include "shell/windplace.h"

@@ -27,7 +27,6 @@
 #include "shell/appinit.h"
 #include "shell/appmanagers.h"
 #include "shell/appmenu.h"
-#include "shell/laterparts.h"
 #include "shell/panelstyle.h"
 #include "shell/rtmenu_internal.h"
 #include "shell/shellservices.h"

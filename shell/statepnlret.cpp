@@ -20,7 +20,6 @@
 #include "shell/appsettings.h"
 #include "shell/datalogmodes.h"
 #include "shell/datalog.h"
-#include "shell/laterparts.h"
 #include "shell/statepnl_internal.h"
 #include "shell/viwind.h"
 #include "shell/viwind_internal.h"

@@ -15,7 +15,6 @@
 #include "shell/appmenu.h"
 #include "shell/appsettings.h"
 #include "shell/dialog.h"
-#include "shell/laterparts.h"
 #include "shell/statepnl.h"
 #include "shell/vimenus.h"
 #include "windows/keys.h"
@@ -187,7 +186,7 @@ extern "C" int32 VIKeyDown(WEvent *event, ObjHeap heap) {
 
 extern "C" void VIEnterKeyRule(WEvent *event, ObjHeap heap) {
     if (!event || !IsKey(event) || WEventVKey(*event) != vkEnter) return;
-    if (!DlgGetItemProc(heap) || PanelEditMode(heap) || !gLaterPartServices.dlgGetHotKey(heap, 0)) return;
+    if (!DlgGetItemProc(heap) || PanelEditMode(heap) || !DlgHotKeyControl(heap, 0)) return;
     gVIKeyCalls.enterText(heap);
     MakeReturn(event);
 }

@@ -1,8 +1,8 @@
 // The VI window's event procedure and what it does for each event: drawing
 // the panel and the fixed areas around it, mouse clicks and pop-up clicks,
 // the cursor and idle region, focus, resize, move, program scrolling and
-// the close of a VI. The pieces of the shell not built yet answer through
-// shell/laterparts.h.
+// the close of a VI. What it calls in other pieces goes through a call
+// table (shell/viwind_internal.h), which the tests record.
 #include <algorithm>
 
 #include "controls/paneldraw.h"
@@ -27,7 +27,8 @@
 #include "shell/appmain.h"
 #include "shell/appmenu.h"
 #include "shell/appsettings.h"
-#include "shell/laterparts.h"
+#include "shell/dialog.h"
+#include "shell/launch.h"
 #include "shell/panelstyle.h"
 #include "shell/rtmenu.h"
 #include "shell/statepnl.h"
@@ -121,7 +122,7 @@ void TrackMenuBar(const WEvent *event, ObjHeap heap, Point pt, const Rect &bar, 
         select.where = menu;
         select.global = item;
         select.modifiers = command;
-        if (gLaterPartServices.dlgFilterVIEvents(&select, heap)) return;
+        if (gVIWindCalls.dlgFilterVIEvents(&select, heap)) return;
     }
     MenuChain(heap, menu, item, command, rtm);
 }
@@ -284,7 +285,7 @@ void Focus(const WEvent *event, ObjHeap heap, WindHandle window) {
     WClipSave save{};
     WSetClipRect(&P, &save);
     int32 defaultButton = 0;
-    if (IsPanelHeap(heap) && !PanelEditMode(heap)) defaultButton = gLaterPartServices.dlgGetHotKey(heap, 0);
+    if (IsPanelHeap(heap) && !PanelEditMode(heap)) defaultButton = gVIWindCalls.dlgGetHotKey(heap, 0);
     if (event->what == weSetFocus) {
         const int32 kind = KindOf(heap);
         if (kind >= kVIKindStandard && kind <= kVIKindCustomControl) gVIWindCalls.sendInitMenu(window);
@@ -293,7 +294,7 @@ void Focus(const WEvent *event, ObjHeap heap, WindHandle window) {
         SetQBCursor(-1, reinterpret_cast<UHandle>(window));
         gVIWindCalls.emptyText(heap);
     }
-    if (defaultButton) gLaterPartServices.dlgInvalHotCtl(heap, defaultButton);
+    if (defaultButton) gVIWindCalls.dlgInvalHotCtl(heap, defaultButton);
     WRestoreClip(&save);
 }
 
@@ -329,7 +330,7 @@ int32 MenuKeys(WEvent *event, ObjHeap heap) {
     Rect r{};
     const bool useRect = gUseWindowMenus && (VILayoutOf(heap).style & kVIStyleMenu) && CalcVIMenuBounds(heap, &r);
     if (!MMenuKey(event, bar, useRect ? &r : nullptr) || event->what != weMenuSelect) return 0;
-    return gLaterPartServices.dlgFilterVIEvents(event, heap);
+    return gVIWindCalls.dlgFilterVIEvents(event, heap);
 }
 
 // ---- Defaults of the calls table ----
@@ -362,6 +363,10 @@ void statePanelIdle(ObjHeap heap, const WEvent *event) {
 constexpr auto showStateTipStrip = ShowStateTipStrip;
 constexpr auto hideStateTipStrip = HideStateTipStrip;
 constexpr auto getTool = GetTool;
+constexpr auto showAboutBox = ShowAboutBox;
+int32 dlgFilterVIEvents(WEvent *event, ObjHeap heap) { return DlgFilterVIEvents(event, heap); }
+constexpr auto dlgGetHotKey = DlgHotKeyControl;
+void dlgInvalHotCtl(ObjHeap heap, int32 control) { DlgInvalHotCtl(heap, control); }
 
 }  // namespace viwindcalls
 
@@ -461,7 +466,7 @@ extern "C" MgErr VIClose(ObjHeap heap, int32 closeData) {
 extern "C" int32 VIWinProc(WEvent *event, intptr_t refCon) {
     ObjHeap heap = reinterpret_cast<ObjHeap>(refCon);
     if (!event || !PanelExt(heap)) return 0;
-    if (const int32 verdict = gLaterPartServices.dlgFilterVIEvents(event, heap)) return verdict;
+    if (const int32 verdict = gVIWindCalls.dlgFilterVIEvents(event, heap)) return verdict;
     VIEnterKeyRule(event, heap);
     if (const int32 verdict = MenuKeys(event, heap)) return verdict;
     WindHandle window = ListedPanelWindow(heap);
@@ -500,7 +505,7 @@ extern "C" int32 VIWinProc(WEvent *event, intptr_t refCon) {
             if (kind >= kVIKindDialog && kind <= kVIKindCustomControl)
                 MenuChain(heap, int32(event->where), int32(event->global), int32(event->modifiers), true);
             break;
-        case kVIEvAboutBox: gLaterPartServices.showAboutBox(); break;
+        case kVIEvAboutBox: gVIWindCalls.showAboutBox(); break;
         case weTimer: Timer(event, heap); break;
         case weKillFocus:
         case weSetFocus:

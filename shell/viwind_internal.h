@@ -77,7 +77,11 @@ void VIDrawPaletteStrip(const Rect &area);
     X(void, statePanelIdle, (ObjHeap heap, const WEvent *event))              \
     X(void, showStateTipStrip, (ObjHeap heap))                                \
     X(void, hideStateTipStrip, (ObjHeap heap))                                \
-    X(int32, getTool, (void))
+    X(int32, getTool, (void))                                                 \
+    X(void, showAboutBox, (void))                                             \
+    X(int32, dlgFilterVIEvents, (WEvent * event, ObjHeap heap))               \
+    X(int32, dlgGetHotKey, (ObjHeap heap, int32 slot))                        \
+    X(void, dlgInvalHotCtl, (ObjHeap heap, int32 control))
 
 QB_HOOK_STRUCT(VIWindCalls, QB_VIWIND_CALLS);
 QB_HOOK_DECLARE(VIWindCalls, VIWindCalls);

@@ -30,7 +30,6 @@
 #include "objects/textentry.h"
 #include "objects/transact.h"
 #include "shell/dialog.h"
-#include "shell/laterparts.h"
 #include "shell/viwind.h"
 #include "windows/keys.h"
 #include "windows/mainloop.h"
@@ -206,7 +205,6 @@ protected:
         ObjInstallEngineServices();
         CtlInstallServices();
         ExecInstallDSHost();
-        savedLater_ = gLaterPartServices;
         savedText_ = gTextEntryServices;
         savedTransact_ = gTransactServices;
         savedOverlap_ = gOverlapHooks;
@@ -230,7 +228,6 @@ protected:
         dialogs_.clear();
         std::copy(std::begin(savedFonts_), std::end(savedFonts_), gQBFonts);
         gNumQBFonts = savedNumFonts_;
-        LaterPartsRestoreHooks(savedLater_);
         TextEntryRestoreHooks(savedText_);
         TransactRestoreHooks(savedTransact_);
         OverlapRestoreHooks(savedOverlap_);
@@ -273,7 +270,6 @@ private:
     WindHandle port_ = nullptr, savedPort_ = nullptr;
     Rect savedClip_{};
     ::Display *savedDisplay_ = nullptr;
-    LaterPartServices savedLater_{};
     TextEntryServices savedText_{};
     TransactServices savedTransact_{};
     OverlapHooks savedOverlap_{};

@@ -413,7 +413,7 @@ TEST_F(DialogTest, ANewDefaultButtonRedrawsTheOldAndTheNewFrame) {
     int32 ddo = 0;
     EXPECT_EQ(DlgGetHotKey(d, 0, &ddo), 1);
     EXPECT_EQ(ddo, DDO(d, 1));
-    EXPECT_EQ(gLaterPartServices.dlgGetHotKey(d, 0), DDO(d, 1)) << "the VI window's view";
+    EXPECT_EQ(DlgHotKeyControl(d, 0), DDO(d, 1)) << "the VI window's view";
     EXPECT_EQ(gOverlapHooks.defaultButton(d), DDO(d, 1)) << "the ring's view";
 
     static std::vector<int32> sRedrawn;

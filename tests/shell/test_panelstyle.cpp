@@ -18,7 +18,6 @@
 #include "objects/objservices.h"
 #include "runtime/rtservices.h"
 #include "shell/fpwind.h"
-#include "shell/laterparts.h"
 #include "shell/rtmenu.h"
 #include "shell/viwind.h"
 #include "shell/windplace.h"

@@ -11,7 +11,6 @@
 #include "exec/virecord.h"
 #include "platform/mgconfig.h"
 #include "shell/appinit.h"
-#include "shell/laterparts.h"
 #include "shell/vikeys.h"
 #include "shell/viwind.h"
 #include "shell/viwind_internal.h"
@@ -254,10 +253,6 @@ protected:
         VIWindTest::SetUp();
         gCalls.clear();
         gFilterAnswer = 0;
-        LaterPartServices later{};
-        later.showAboutBox = [] { Note("showAboutBox"); };
-        later.dlgFilterVIEvents = [](WEvent *, ObjHeap) { return gFilterAnswer; };
-        savedLater_ = LaterPartsSetHooks(later);
         VIKeyCalls keys{};
         keys.doKey = [](WEvent *, ObjHeap) {
             Note("doKey");
@@ -265,6 +260,8 @@ protected:
         };
         savedKeys_ = VIKeyCallsSetHooks(keys);
         VIWindCalls calls{};
+        calls.showAboutBox = [] { Note("showAboutBox"); };
+        calls.dlgFilterVIEvents = [](WEvent *, ObjHeap) { return gFilterAnswer; };
         calls.doMouse = [](WEvent *e, ObjHeap) {
             Note("doMouse " + std::to_string(e->what));
             return e;
@@ -299,7 +296,6 @@ protected:
         GiveVI(kVIKindStandard);
     }
     void TearDown() override {
-        LaterPartsRestoreHooks(savedLater_);
         VIKeyCallsRestoreHooks(savedKeys_);
         VIWindCallsRestoreHooks(savedCalls_);
         VIWindTest::TearDown();
@@ -314,7 +310,6 @@ protected:
     }
 
 private:
-    LaterPartServices savedLater_{};
     VIKeyCalls savedKeys_{};
     VIWindCalls savedCalls_{};
 };
