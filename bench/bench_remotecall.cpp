@@ -3,9 +3,11 @@
 // loopback: Caller.vi (bench/callvis/caller.c), run in this program, calls
 // Add.vi of a second instance through a reference reserved for calling,
 // 1,000 calls in a run, each sent and its reply served by both programs'
-// event loops; beside a raw TCP echo of the same request and reply bytes:
-// a thread that answers each request with the reply. The bytes are those of
-// the calls themselves, taken by a relay between the two programs.
+// event loops, which sleep between them; beside a raw TCP echo of the same
+// request and reply bytes: a thread that answers each request with the
+// reply. The bytes are those of the calls themselves, taken by a relay
+// between the two programs in a first run; the measured runs call straight,
+// with no relay between.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -39,6 +41,7 @@
 #include "server/remoteapp.h"
 #include "server/viref.h"
 #include "server/vimsg.h"
+#include "shell/appmain.h"
 #include "types/tdtable.h"
 #include "windows/mainloop.h"
 #include "caller_offsets.h"
@@ -63,15 +66,19 @@ std::string gServerOutput;
     abort();
 }
 
-// Serves this program (its events, its network completions) until done
-// holds; fails after 20 seconds.
+// Serves this program as its own main loop does, the user-interface
+// execution system's slices included, until done holds: each pass sleeps
+// until the network, the engine or a posted event wakes it. Fails after 20
+// seconds.
 void ServeUntil(const std::function<bool()> &done, const char *what) {
+    struct HooksGuard {
+        WMainLoopHooks saved = WSetMainLoopHooks(WMainLoopHooks{WBackground, WBackgroundImportant});
+        ~HooksGuard() { WRestoreMainLoopHooks(saved); }
+    } hooks;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) Fail(what);
-        WBackground(0);
-        AppServeEvents(-1);
-        ChkOccurrences();
+        WMainLoop(0);
         gWQuitFlag = 0;
     }
 }
@@ -190,27 +197,17 @@ FPath PathOf(const std::string &text) {
     return p;
 }
 
-// Both programs, Caller.vi loaded here and a reference to the other's
-// Add.vi reserved for calling, reached through the relay.
-struct Fixture {
-    ServerProgram server;
-    Relay relay;
-    UHandle caller = nullptr;
+// An application reference to the other program at port and a reference
+// to its Add.vi reserved for calling.
+struct Remote {
     QBAppRef app = 0;
     VIRef ref = 0;
 
-    void Start() {
-        server.Start();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!Listening(server.port)) {
-            if (std::chrono::steady_clock::now() > end) Fail("the second program does not listen");
-            std::this_thread::yield();
-        }
-        relay.Start(server.port);
+    void Open(int port) {
         gEnded.clear();
         AsyncRef *op = nullptr;
         const uint8 machine[] = "\x09" "127.0.0.1";
-        MgErr err = QBAppRefGetByTCP(machine, relay.port, &app, RecordEnd, &op);
+        MgErr err = QBAppRefGetByTCP(machine, port, &app, RecordEnd, &op);
         if (err == mgErrNetInProgress) {
             ServeUntil([] { return !gEnded.empty(); }, "no answer to the application reference's open");
             err = gEnded[0].error;
@@ -229,12 +226,44 @@ struct Fixture {
             ref = gEnded[0].viRef;
         }
         if (err != mgNoErr || !ref) Fail("no reference to the other program's Add.vi");
+    }
+    void Release() {
+        VIRefRelease(ref);
+        QBAppRefRelease(app);
+        ref = 0;
+        app = 0;
+    }
+};
+
+// Both programs and Caller.vi loaded here. A first run's calls go through
+// the relay, which keeps their bytes for the reference; the measured runs
+// call over a connection of their own, straight to the other program.
+struct Fixture {
+    ServerProgram server;
+    Relay relay;
+    UHandle caller = nullptr;
+    Remote direct;
+
+    void Start() {
+        server.Start();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!Listening(server.port)) {
+            if (std::chrono::steady_clock::now() > end) Fail("the second program does not listen");
+            std::this_thread::yield();
+        }
+        relay.Start(server.port);
         FPath callerPath = PathOf(std::string(QB_CALL_VI_DIR) + "/Caller.vi");  // the VI keeps it
         if (OpenInstrument(callerPath, &caller, 0) != 0 || !caller) Fail("Caller.vi did not load");
-        Set(QBVI_ref, int32(ref));
         Set(QBVI_count, kCalls);
         Set(QBVI_a, 7);
         Set(QBVI_byRef, 1);
+        Remote relayed;
+        relayed.Open(relay.port);
+        Set(QBVI_ref, int32(relayed.ref));
+        Run();
+        relayed.Release();
+        direct.Open(server.port);
+        Set(QBVI_ref, int32(direct.ref));
     }
     int32 Get(int32 offset) const { return *reinterpret_cast<const int32 *>(*VIGetOwnDS(caller) + offset); }
     void Set(int32 offset, int32 v) { *reinterpret_cast<int32 *>(*VIGetOwnDS(caller) + offset) = v; }
@@ -256,7 +285,6 @@ Fixture &Bench() {
     if (!gFixture) {
         gFixture = new Fixture;
         gFixture->Start();
-        gFixture->Run();  // the first run's calls give the relay its bytes
     }
     return *gFixture;
 }
@@ -288,8 +316,7 @@ BENCHMARK(BM_RawEcho)->Name("remotecall/add_1000/reference")->Unit(benchmark::kM
 // Releases the references and stops the second program.
 void Tidy() {
     if (!gFixture) return;
-    VIRefRelease(gFixture->ref);
-    QBAppRefRelease(gFixture->app);
+    gFixture->direct.Release();
     gFixture->server.Stop();
 }
 
