@@ -362,6 +362,18 @@ int32 IndArrOPopUpMethod(ObjHeap heap, int32 array, void *state) {
     return ArrayItem(heap, array, p.item);
 }
 
+// The opening of the pop-up methods of classes with items of their own: the
+// data display's items come first, and its non-zero reply (in *reply) ends
+// the call; then the class's level is counted into *level. False when the
+// call ends there, or for an inner control or inside a strict type
+// definition, which show no items of their own (*reply 0).
+bool OwnItemsFollow(ObjHeap heap, int32 object, void *state, int32 *reply, int32 *level) {
+    *reply = DDOOPopUpMethod(heap, object, state);
+    if (*reply) return false;
+    *level = Count(state);
+    return !PopUpOf(state).inner && !gInStrictTypeDef;
+}
+
 // ---- Tables: selection scrolling, emptying, the selection shown ----
 
 // What a change of a table's flags marks modified in its VI.
@@ -391,11 +403,9 @@ int32 TableItem(ObjHeap heap, int32 table, int32 item) {
 }
 
 int32 StdTableOPopUpMethod(ObjHeap heap, int32 table, void *state) {
-    const int32 reply = DDOOPopUpMethod(heap, table, state);
-    if (reply) return reply;
-    const int32 level = Count(state);
+    int32 reply = 0, level = 0;
+    if (!OwnItemsFollow(heap, table, state, &reply, &level)) return reply;
     ActionPopUp &p = PopUpOf(state);
-    if (p.inner || gInStrictTypeDef) return 0;
     if (Building(p)) {
         if (MenuHandle menu = p.editMenu) {
             Separator(level, menu);
@@ -415,11 +425,9 @@ int32 StdTableOPopUpMethod(ObjHeap heap, int32 table, void *state) {
 // ---- Pictures: smooth updates ----
 
 int32 StdPictOPopUpMethod(ObjHeap heap, int32 picture, void *state) {
-    const int32 reply = DDOOPopUpMethod(heap, picture, state);
-    if (reply) return reply;
-    const int32 level = Count(state);
+    int32 reply = 0, level = 0;
+    if (!OwnItemsFollow(heap, picture, state, &reply, &level)) return reply;
     ActionPopUp &p = PopUpOf(state);
-    if (p.inner || gInStrictTypeDef) return 0;
     if (Building(p)) {
         MenuHandle menu = p.operateMenu;
         if (!menu) return 0;

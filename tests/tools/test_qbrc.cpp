@@ -280,6 +280,46 @@ TEST(QbrcBodies, IncludedFilesAreRelativeToTheSource) {
     EXPECT_EQ(f.Find(FourCC("BLOB"), 9)->data, Bytes(binary));
 }
 
+// Templates: each use reads the body with its values in place of the
+// parameters, a body may use earlier templates, and a source takes another
+// file's templates with "use" (a file of templates only, tracked as an
+// included file).
+TEST(QbrcBodies, TemplatesExpandWithTheirValues) {
+    TempDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    WriteFile(dir / "items.rt",
+              "# Shared by the sources.\n"
+              "template rect t l b r { int16 $t $l $b $r }\n"
+              "use \"more.rt\"\n");
+    WriteFile(dir / "more.rt", "template none { }\n");
+    const std::string source = dir / "main.r";
+    const std::string text =
+        "use \"items.rt\"\n"
+        "template label code top left text { block $code { rect $top $left 30 40 pstring $text $text } none }\n"
+        "resource 'REC ' 1 record { label 'Labl' 10 -2 \"ab\" uint8 9 label 'MLbl' 0x10 0 \"\" }\n";
+    std::vector<qbrc::Resource> resources;
+    std::vector<std::string> includes;
+    std::string error;
+    ASSERT_TRUE(qbrc::ParseRsrcText(source, text, &resources, &includes, &error)) << error;
+    EXPECT_EQ(includes, (std::vector<std::string>{dir / "items.rt", dir / "more.rt"}));
+    ASSERT_EQ(resources.size(), 1u);
+    const uint8 expected[] = {
+        0, 0, 0, 22, 'L', 'a', 'b', 'l', 0, 10, 0xFF, 0xFE, 0, 30, 0, 40, 2, 'a', 'b', 2, 'a', 'b',
+        9,
+        0, 0, 0, 18, 'M', 'L', 'b', 'l', 0, 0x10, 0, 0, 0, 30, 0, 40, 0, 0,
+    };
+    EXPECT_EQ(resources[0].data, std::vector<uint8>(expected, expected + sizeof expected));
+
+    // A used file holds templates only, and files that use one another stop.
+    WriteFile(dir / "bad.rt", "resource 'STR ' 1 string \"a\"\n");
+    WriteFile(dir / "loop.rt", "use \"loop.rt\"\n");
+    resources.clear();
+    EXPECT_FALSE(qbrc::ParseRsrcText(source, "use \"bad.rt\"", &resources, &includes, &error));
+    EXPECT_EQ(error, dir / "bad.rt" + ":1: expected \"template\" or \"use\", found resource");
+    EXPECT_FALSE(qbrc::ParseRsrcText(source, "use \"loop.rt\"", &resources, &includes, &error));
+    EXPECT_EQ(error, dir / "loop.rt" + ":1: files use one another too deeply");
+}
+
 // A compressed file is stored zero-suppressed: the length, one flag bit per
 // byte (least significant first) and the non-zero bytes. Checked against the
 // layout written out by hand, not against the codec.
@@ -395,8 +435,8 @@ TEST(QbrcErrors, FaultsNameTheFileAndLine) {
         std::string message;
     } cases[] = {
         {"resource 'STR ' 1 string \"a\"\n# comment with \"quotes\" and 'STR#'\nbogus",
-         "t.r:3: expected \"resource\", found bogus"},
-        {"{", "t.r:1: expected \"resource\", found '{'"},
+         "t.r:3: expected \"resource\", \"template\" or \"use\", found bogus"},
+        {"{", "t.r:1: expected \"resource\", \"template\" or \"use\", found '{'"},
         {"resource 'STR' 1 string \"a\"", "t.r:1: a four-character code has 4 characters; 'STR' has 3"},
         {"resource 'STR#\\x00' 1 string \"a\"",
          "t.r:1: a four-character code has 4 characters; 'STR#\\x00' has 5"},
@@ -490,6 +530,19 @@ TEST(QbrcErrors, FaultsNameTheFileAndLine) {
         {"resource 'REC ' 1 record { legend \"a\" 1 pixels \"ab\" }", "t.r:1: pixel 'b' is not in the legend"},
         {"resource 'STR ' 1 string \"a\"\nresource 'STR ' 1 string \"b\"",
          "t.r:2: resource 'STR ' 1 is already defined at t.r:1"},
+        // Templates.
+        {"template t a { int16 $b }", "t.r:1: \"$b\" is no parameter of the template \"t\""},
+        {"template int16 { }", "t.r:1: \"int16\" is a field and cannot name a template"},
+        {"template t { }\ntemplate t { }", "t.r:2: the template \"t\" is defined twice"},
+        {"template t a a { }", "t.r:1: the parameter \"a\" is named twice"},
+        {"template t a 5 { }", "t.r:1: expected a parameter name or '{', found 5"},
+        {"template t a {\n int16 $a\n", "t.r:1: the template \"t\" has no closing '}'"},
+        {"template t a b { int16 $a $b }\nresource 'REC ' 1 record { t 1 }",
+         "t.r:2: expected a value for \"b\" of the template \"t\", found '}'"},
+        {"template t a { int8 $a }\nresource 'REC ' 1 record {\nt 300 }", "t.r:3: 300 does not fit in int8 (-128 to 127)"},
+        {"template t { t }\nresource 'REC ' 1 record { t }", "t.r:1: templates nest too deeply at \"t\""},
+        {"resource 'REC ' 1 record { int16 $a }", "t.r:1: expected a number after \"int16\", found $a outside a template"},
+        {"use 5", "t.r:1: expected a file name in double quotes, found 5"},
     };
     for (const Case &c : cases) {
         std::vector<uint8> image;

@@ -68,6 +68,17 @@
 //   pixels "<row>"...                   a row of pixels each, one byte per
 //                                       character through the legend
 //
+// Templates, at the top level of a source:
+//
+//   template <name> <param>... { <field> ... }   record fields that records
+//                                       take by name; $param in the body
+//                                       stands for the value a use gives
+//   use "<path>"                        the templates of another file, which
+//                                       holds only templates and uses
+//
+// A record uses a template as a field, <name> <value>..., one value (a
+// number, text or code) per parameter. A body may use earlier templates.
+//
 // Texts are in double quotes and may not span lines. The escapes \\ \" \'
 // \n \r \t and \xHH (two hexadecimal digits) stand for single bytes; any
 // other byte stands for itself. A Pascal string longer than 255 bytes is an

@@ -1,11 +1,14 @@
 // Reads resource text (the language described in qbrc.cpp and in
 // resources/README.md) into resources: a small lexer and a recursive-descent
 // parser that stop at the first fault and name its file and line.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <map>
 
 #include "platform/qbcompress.h"
 #include "platform/qberrors.h"
@@ -15,7 +18,7 @@ namespace qbrc {
 
 namespace {
 
-enum TokenKind { kEnd, kWord, kNumber, kText, kCode, kOpen, kClose };
+enum TokenKind { kEnd, kWord, kNumber, kText, kCode, kOpen, kClose, kParam };
 
 struct Token {
     TokenKind kind = kEnd;
@@ -28,7 +31,20 @@ struct Token {
     double realValue = 0;
     bool tooLarge = false;
     int line = 1;
+    int depth = 0;  // how many template expansions made the token
 };
+
+// A template of record fields: its parameters' names and its body's tokens,
+// in which a parameter ($name) stands for the value a use gives it.
+struct Template {
+    std::vector<std::string> params;
+    std::vector<Token> body;
+};
+using Templates = std::map<std::string, Template>;
+
+// Templates nest at most this deep, which also ends a template that uses
+// itself; files that use one another stop at the same depth.
+constexpr int kMaxTemplateDepth = 16;
 
 // A numeric record field: its keyword, width in bytes and value range.
 struct IntField {
@@ -63,16 +79,24 @@ void AppendBigEndian(std::vector<uint8> *out, uint64 v, int width) {
 class Parser {
 public:
     Parser(const std::string &path, const std::string &text, std::vector<Resource> *resources,
-           std::vector<std::string> *includes)
-        : fPath(path), fText(text), fResources(resources), fIncludes(includes) {}
+           std::vector<std::string> *includes, Templates *templates, int useDepth = 0)
+        : fPath(path), fText(text), fResources(resources), fIncludes(includes), fTemplates(templates),
+          fUseDepth(useDepth) {}
 
+    // A file that a source uses holds only templates and uses (resources is
+    // then null).
     bool Run(std::string *error) {
+        const char *expected = fResources ? "\"resource\", \"template\" or \"use\"" : "\"template\" or \"use\"";
         bool ok = Lex();
         while (ok && fTok.kind != kEnd) {
-            if (!IsWord("resource"))
-                ok = Fail(fTok.line, "expected \"resource\", found " + Describe(fTok));
-            else
+            if (IsWord("resource") && fResources)
                 ok = ParseResource();
+            else if (IsWord("template"))
+                ok = ParseTemplate();
+            else if (IsWord("use"))
+                ok = ParseUse();
+            else
+                ok = Fail(fTok.line, std::string("expected ") + expected + ", found " + Describe(fTok));
         }
         if (!ok) *error = fError;
         return ok;
@@ -89,14 +113,21 @@ private:
         case kEnd: return "the end of the file";
         case kOpen: return "'{'";
         case kClose: return "'}'";
+        case kParam: return "$" + t.text + " outside a template";
         default: return t.spelling;
         }
     }
 
     bool IsWord(const char *word) const { return fTok.kind == kWord && fTok.text == word; }
 
-    // Reads the next token into fTok.
+    // Reads the next token into fTok: the next of a template's expansion, or
+    // else of the text.
     bool Lex() {
+        if (!fPending.empty()) {
+            fTok = std::move(fPending.front());
+            fPending.pop_front();
+            return true;
+        }
         for (;;) {
             if (fPos >= fText.size()) {
                 fTok = Token();
@@ -126,10 +157,12 @@ private:
             if (!LexQuoted(c)) return false;
         } else if (c == '-' || (c >= '0' && c <= '9')) {
             if (!LexNumber()) return false;
-        } else if (IsWordChar(c)) {
-            fTok.kind = kWord;
+        } else if (IsWordChar(c) || (c == '$' && fPos + 1 < fText.size() && IsWordChar(fText[fPos + 1]))) {
+            fTok.kind = c == '$' ? kParam : kWord;
+            if (c == '$') fPos++;
+            const size_t word = fPos;
             while (fPos < fText.size() && IsWordChar(fText[fPos])) fPos++;
-            fTok.text = fText.substr(start, fPos - start);
+            fTok.text = fText.substr(word, fPos - word);
         } else {
             char shown[8];
             if (uint8(c) >= 0x20 && uint8(c) < 0x7F)
@@ -392,6 +425,92 @@ private:
         return true;
     }
 
+    static bool IsFieldWord(const std::string &w) {
+        static const char *const kWords[] = {"float64", "fourcc", "pstring", "padded", "hex", "bits",
+                                             "legend",  "pixels", "sized",   "block"};
+        for (const IntField &f : kIntFields)
+            if (w == f.word) return true;
+        for (const char *k : kWords)
+            if (w == k) return true;
+        return false;
+    }
+
+    // template <name> <param>... { <field>... }: record fields that a record
+    // takes by name, each parameter ($param in the body) given a value at
+    // each use. The body is kept as tokens and read at each use.
+    bool ParseTemplate() {
+        const int line = fTok.line;
+        if (!Lex() || !Expect(kWord, "a template name")) return false;
+        const std::string name = fTok.text;
+        if (IsFieldWord(name)) return Fail(fTok.line, "\"" + name + "\" is a field and cannot name a template");
+        if (fTemplates->count(name)) return Fail(fTok.line, "the template \"" + name + "\" is defined twice");
+        Template t;
+        if (!Lex()) return false;
+        for (; fTok.kind == kWord; ) {
+            for (const std::string &p : t.params)
+                if (p == fTok.text) return Fail(fTok.line, "the parameter \"" + p + "\" is named twice");
+            t.params.push_back(fTok.text);
+            if (!Lex()) return false;
+        }
+        if (!Expect(kOpen, "a parameter name or '{'")) return false;
+        for (int nesting = 1;;) {
+            if (!Lex()) return false;
+            if (fTok.kind == kEnd) return Fail(line, "the template \"" + name + "\" has no closing '}'");
+            if (fTok.kind == kOpen) nesting++;
+            if (fTok.kind == kClose && --nesting == 0) break;
+            if (fTok.kind == kParam &&
+                std::find(t.params.begin(), t.params.end(), fTok.text) == t.params.end())
+                return Fail(fTok.line, "\"$" + fTok.text + "\" is no parameter of the template \"" + name + "\"");
+            t.body.push_back(fTok);
+        }
+        (*fTemplates)[name] = std::move(t);
+        return Lex();
+    }
+
+    // use "<path>": the templates of another file (relative to this source's
+    // folder), which holds only templates and uses.
+    bool ParseUse() {
+        if (!Lex() || !Expect(kText, "a file name in double quotes")) return false;
+        if (fUseDepth >= kMaxTemplateDepth) return Fail(fTok.line, "files use one another too deeply");
+        std::vector<uint8> bytes;
+        if (!ReadIncluded(fTok.text, &bytes)) return false;
+        const std::string path = fIncludes->back();
+        const std::string text(bytes.begin(), bytes.end());
+        Parser used(path, text, nullptr, fIncludes, fTemplates, fUseDepth + 1);
+        if (!used.Run(&fError)) return false;
+        return Lex();
+    }
+
+    // A use of template t (fTok its name): reads one value (a number, text or
+    // code) for each parameter, then reads the body with the values in place
+    // of the parameters before what follows the use.
+    bool Expand(const Template &t) {
+        const int line = fTok.line;
+        const std::string name = fTok.text;
+        const int depth = fTok.depth + 1;
+        if (depth > kMaxTemplateDepth) return Fail(line, "templates nest too deeply at \"" + name + "\"");
+        std::vector<Token> values;
+        for (const std::string &p : t.params) {
+            if (!Lex()) return false;
+            if (fTok.kind != kNumber && fTok.kind != kText && fTok.kind != kCode)
+                return Fail(fTok.line, "expected a value for \"" + p + "\" of the template \"" + name +
+                                           "\", found " + Describe(fTok));
+            values.push_back(fTok);
+        }
+        std::vector<Token> expansion;
+        for (const Token &b : t.body) {
+            Token tok = b;
+            if (b.kind == kParam) {
+                const size_t i = size_t(std::find(t.params.begin(), t.params.end(), b.text) - t.params.begin());
+                tok = values[i];
+            }
+            tok.depth = depth;
+            expansion.push_back(std::move(tok));
+        }
+        fPending.insert(fPending.begin(), expansion.begin(), expansion.end());
+        return Lex();
+    }
+
     // strings { "..." ... }: an int16 count, then the Pascal strings.
     bool ParseStrings(std::vector<uint8> *out) {
         if (!Lex() || !Expect(kOpen, "'{' after \"strings\"") || !Lex()) return false;
@@ -454,6 +573,10 @@ private:
             }
             if (field == "sized" || field == "block") {
                 if (!ParseSized(out, legend, field == "block")) return false;
+                continue;
+            }
+            if (auto t = fTemplates->find(field); t != fTemplates->end()) {
+                if (!Expand(t->second)) return false;
                 continue;
             }
             const IntField *intField = nullptr;
@@ -656,6 +779,9 @@ private:
     const std::string &fText;
     std::vector<Resource> *fResources;
     std::vector<std::string> *fIncludes;
+    Templates *fTemplates;
+    int fUseDepth;
+    std::deque<Token> fPending;  // the rest of the template expansions being read
     size_t fPos = 0;
     int fLine = 1;
     Token fTok;
@@ -666,7 +792,8 @@ private:
 
 bool ParseRsrcText(const std::string &path, const std::string &text, std::vector<Resource> *resources,
                    std::vector<std::string> *includes, std::string *error) {
-    Parser parser(path, text, resources, includes);
+    Templates templates;
+    Parser parser(path, text, resources, includes, &templates);
     return parser.Run(error);
 }
 
