@@ -39,7 +39,6 @@ constexpr const char *kDBSource = "graphcrs";
 
 // The cursor names' list and the palette's parts.
 constexpr int32 kCursorNamesID = 314;
-constexpr int32 kPartCursorPalette = 8014;
 constexpr int32 kPaletteNameElement = 4;  // the name control: the cell cluster's fifth element
 // The label of a new cursor sits this far above its point.
 constexpr int32 kNewLabelRise = 20;
@@ -511,4 +510,39 @@ void GraphCursorInstallServices(void) {
     edit.graphGetFont = GCGetFont;
     edit.graphPostEditSelection = [](ObjHeap heap, int32 graph, int32 op) { GCPostEditSelection(heap, graph, op); };
     EditSelSetHooks(edit);
+}
+
+// ---- Moving cursors and the palette (being built) ----
+
+extern "C" void GCPixelToValue(ObjHeap, int32, Point, int32, float64 *x, int32, float64 *y) {
+    if (x) *x = 0;
+    if (y) *y = 0;
+}
+extern "C" int32 GCValueToPixel(ObjHeap, int32, int32, int32, UPtr, int32) { return 0; }
+extern "C" int32 RemapCursor(ObjHeap, int32, UPtr, int32) { return 0; }
+extern "C" int32 GCHitTest(ObjHeap, int32, Point, int32, uint32 *) { return -1; }
+extern "C" int32 GCDoit(ObjHeap, int32, PathSeg *, int32, ActionRec *, int32 reply) { return reply; }
+extern "C" int32 SnapToPlot(ObjHeap, int32, UPtr, int32 *snapped, const Point *, int32, int32 *changed) {
+    if (snapped) *snapped = 0;
+    if (changed) *changed = 0;
+    return 0;
+}
+extern "C" int32 RemapGraphCursors(ObjHeap, int32) { return 0; }
+extern "C" int32 RemapGraphMarkers(ObjHeap, int32, const void *, int32, int32) { return 0; }
+extern "C" int32 GCStepActiveCursors(ObjHeap, int32, int32, Point *) { return 0; }
+extern "C" int32 GCPDoit(ObjHeap, int32, PathSeg *, int32, ActionRec *, int32 reply) { return reply; }
+extern "C" void GCPInvalStyles(ObjHeap, int32) {}
+extern "C" void InvalOneCursorStyle(ObjHeap, int32, UPtr, const Rect *) {}
+extern "C" int32 CalcCursorClipRect(ObjHeap, int32, Rect *out) {
+    if (out) *out = Rect{};
+    return 0;
+}
+extern "C" void GCPSetColor(ObjHeap, int32, uint32, int32) {}
+extern "C" void GCPSetStyleBGColor(ObjHeap, int32, uint32, uint32, int32) {}
+extern "C" void RedrawOneActiveCoordinate(ObjHeap, int32, UPtr, int32) {}
+extern "C" void GCPRedrawAllCoordinates(ObjHeap, int32, int32) {}
+extern "C" void GCPForEachCell(ObjHeap, int32, UPtr, GCPCellProc, int32, void *) {}
+extern "C" int32 SelectCurrentArrayDDO(ObjHeap, int32, int32, int32 *previous) {
+    if (previous) *previous = 0;
+    return 0;
 }

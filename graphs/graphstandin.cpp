@@ -48,7 +48,6 @@ namespace {
 
 constexpr const char *kDBSource = "graphs";
 constexpr int32 kLegendRowPad = 6;
-constexpr int32 kPartCursorMover = 8011, kPartCursorPalette = 8014;
 
 int32 GraphKind(ObjHeap heap, int32 graph) { return int16(ObjField<be16>(heap, graph, kGraphKindAt)); }
 

@@ -144,3 +144,20 @@ extern "C" void EraseChartPixmap(ObjHeap heap, int32 graph, const Point *where, 
     }
     if (clipped) WRestoreClip(&saved);
 }
+
+// ---- Support operations (being built) ----
+
+extern "C" int32 ChgChtUpdateMd(ObjHeap, int32, int32, int32, int32) { return 0; }
+extern "C" int32 ShowHideGraphPalette(ObjHeap, int32, const uint8 *) { return 0; }
+extern "C" int32 ResetGraphData(ObjHeap, int32, void *) { return 0; }
+extern "C" int32 ClearChartHistory(ObjHeap, int32) { return 0; }
+extern "C" int32 DoGraphScaleChg(ObjHeap, int32, int32, int32, const Rect *, int32, int32, int32, int32) { return 0; }
+extern "C" int32 UpdateIntensity(ObjHeap, int32, const AttrParams *, int32, int32, int32) { return 0; }
+extern "C" int32 ScrollGraphToShow(ObjHeap, int32, const Rect *, Point, Point *scroll, int32, GraphAutoScroll *,
+                                   int32) {
+    if (scroll) *scroll = Point{};
+    return 0;
+}
+extern "C" int32 UpdateGraphAfterAttr(ObjHeap, int32, int32, int32, int32, int32) { return 0x10000; }
+extern "C" int32 AdjustGraphForScale(ObjHeap, int32, int32, int32, int32, int32) { return 0; }
+extern "C" void FixGraphDigDisps(ObjHeap, int32, int32, int32) {}
