@@ -531,6 +531,7 @@ extern "C" int32 RemapGraphCursors(ObjHeap, int32) { return 0; }
 extern "C" int32 RemapGraphMarkers(ObjHeap, int32, const void *, int32, int32) { return 0; }
 extern "C" int32 GCStepActiveCursors(ObjHeap, int32, int32, Point *) { return 0; }
 extern "C" int32 GCPDoit(ObjHeap, int32, PathSeg *, int32, ActionRec *, int32 reply) { return reply; }
+extern "C" void GCPDrawStyles(ObjHeap, int32) {}
 extern "C" void GCPInvalStyles(ObjHeap, int32) {}
 extern "C" void InvalOneCursorStyle(ObjHeap, int32, UPtr, const Rect *) {}
 extern "C" int32 CalcCursorClipRect(ObjHeap, int32, Rect *out) {
