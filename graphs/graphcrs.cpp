@@ -8,26 +8,38 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+
 #include "exec/exechooks.h"
+#include "exec/transfer.h"
 #include "graphics/color.h"
 #include "graphics/drawport.h"
 #include "graphics/image.h"
 #include "graphs/graph.h"
 #include "graphs/graphservices.h"
+#include "graphs/crsrsupp.h"
 #include "graphs/graphsettings.h"
+#include "graphs/graphsup.h"
+#include "graphs/linmap.h"
 #include "graphs/plotsupp.h"
 #include "objects/blink.h"
+#include "objects/colorchg.h"
 #include "objects/dispatch.h"
 #include "objects/editsel.h"
 #include "objects/fpobject.h"
 #include "objects/objsupport.h"
+#include "objects/actionrec.h"
+#include "objects/objpath.h"
 #include "objects/overlap.h"
 #include "objects/parts.h"
+#include "objects/resize.h"
+#include "objects/transact.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
 #include "platform/qbmemory.h"
 #include "platform/qbrsrc.h"
 #include "types/datamgr.h"
+#include "types/dataspace.h"
 #include "types/tdtable.h"
 #include "windows/textrec.h"
 #include "windows/textruns.h"
@@ -247,7 +259,7 @@ void DrawOne(const Cursor &c, const Rect &plot, FontId font) {
 void RedrawPlotArea(ObjHeap heap, int32 graph) {
     const int32 area = FindPart(heap, graph, kPartContent, 0);
     if (!area) return;
-    const void *value = oDataPtr(heap, graph, graph, 0, nullptr);
+    const void *value = oDataPtr(heap, graph, 0, 0, nullptr);
     StdGraphImmDraw(heap, graph, value, 1, area, FindHowToDraw(heap, graph, 4));
 }
 
@@ -510,26 +522,465 @@ void GraphCursorInstallServices(void) {
     edit.graphGetFont = GCGetFont;
     edit.graphPostEditSelection = [](ObjHeap heap, int32 graph, int32 op) { GCPostEditSelection(heap, graph, op); };
     EditSelSetHooks(edit);
+    GeomServices geom{};
+    geom.remapGraphCursors = RemapGraphCursors;
+    GeomSetHooks(geom);
+    ColorChgServices colours{};
+    colours.gcpSetStyleBGColor = GCPSetStyleBGColor;
+    ColorChgSetHooks(colours);
 }
 
-// ---- Moving cursors and the palette (being built) ----
+// ---- Moving cursors ----
 
-extern "C" void GCPixelToValue(ObjHeap, int32, Point, int32, float64 *x, int32, float64 *y) {
-    if (x) *x = 0;
-    if (y) *y = 0;
+namespace {
+
+// The hit distance of a miss, and the distance past which a hit is on a
+// hair rather than on the point.
+constexpr int32 kHitMiss = 1000;
+constexpr int32 kHairHit = 6;
+constexpr int32 kPointReach = 5, kHairReach = 4;
+
+// The auto-scroll state of the cursor drag in progress, and whether the
+// dragged cursor's palette cell is visible.
+GraphAutoScroll gCursorScroll;
+bool gDragCellVisible = false;
+
+int32 Kind(ObjHeap heap, int32 graph) { return int16(ObjField<be16>(heap, graph, kGraphKindAt)); }
+bool IntensityGraph(int32 kind) { return kind == 3 || kind == 4; }
+bool WaveformGraph(int32 kind) { return kind == 1 || kind == 2; }
+bool OnePlotCode(int32 code) {
+    return code == kGDWaveform || code == kGDXYPoints || code == kGDXYArrays || code == kGDWaveformCluster;
 }
-extern "C" int32 GCValueToPixel(ObjHeap, int32, int32, int32, UPtr, int32) { return 0; }
-extern "C" int32 RemapCursor(ObjHeap, int32, UPtr, int32) { return 0; }
-extern "C" int32 GCHitTest(ObjHeap, int32, Point, int32, uint32 *) { return -1; }
-extern "C" int32 GCDoit(ObjHeap, int32, PathSeg *, int32, ActionRec *, int32 reply) { return reply; }
-extern "C" int32 SnapToPlot(ObjHeap, int32, UPtr, int32 *snapped, const Point *, int32, int32 *changed) {
-    if (snapped) *snapped = 0;
-    if (changed) *changed = 0;
+
+// The graph's wired value and its descriptor.
+struct GraphValue {
+    ConstTDPtr td = nullptr;
+    const void *data = nullptr;
+    int32 code = kGDNone;
+};
+GraphValue ValueOf(ObjHeap heap, int32 graph, const void *data) {
+    GraphValue v;
+    v.td = PanelTypeTD(heap, ObjAt<DDORec>(heap, graph)->typeID);
+    v.data = data;
+    if (v.td) {
+        ConstTDPtr walk = v.td;
+        v.code = GraphDataCode(heap, graph, &walk);
+    }
+    return v;
+}
+GraphValue ValueOf(ObjHeap heap, int32 graph) { return ValueOf(heap, graph, oDataPtr(heap, graph, 0, 0, nullptr)); }
+
+// The data-space offset of the graph's X (part 18) or Y (19) scale record;
+// 0 without the scale.
+int32 AxisRef(ObjHeap heap, int32 graph, int32 partID) {
+    const int32 scale = FindPart(heap, graph, partID, 0);
+    return scale ? ScaleDataRef(heap, scale) : 0;
+}
+
+float64 ValueAt(ObjHeap heap, int32 ref, int16 pixel) {
+    ScaleData s{};
+    if (!ref || !GetScaleData(heap, ref, &s)) return 0;
+    float64 v = 0;
+    ScaleDataInvMap(s, tdFloat64, &pixel, 1, 1, &v, 8);
+    return v * s.mult + s.off;
+}
+
+// The pixel of a displayed value; keep when the scale has no record.
+int16 PixelOf(ObjHeap heap, int32 ref, float64 value, int16 keep) {
+    ScaleData s{};
+    if (!ref || !GetScaleData(heap, ref, &s)) return keep;
+    const float64 raw = (value - s.off) / s.mult;
+    int16 pixel = keep;
+    ScaleDataMap(s, tdFloat64, &raw, 8, 1, &pixel, 2);
+    return pixel;
+}
+
+uint32 FlagsOf(const uint8 *rec) { return Get<uint32>(rec, kCrsFlags); }
+void SetFlagsOf(uint8 *rec, uint32 flags) { Put<uint32>(rec, kCrsFlags, flags); }
+Point PointOf(const uint8 *rec) { return Point{Get<int16>(rec, kCrsV), Get<int16>(rec, kCrsH)}; }
+bool Active(const uint8 *rec) { return Get<uint8>(rec, kCrsActive) != 0; }
+
+// Moves the label's centre by (dv, dh).
+void MoveLabel(uint8 *rec, int32 dv, int32 dh) {
+    Put<int16>(rec, kCrsLabelV, Pin16(Get<int16>(rec, kCrsLabelV) + dv));
+    Put<int16>(rec, kCrsLabelH, Pin16(Get<int16>(rec, kCrsLabelH) + dh));
+}
+
+int32 HitDistance(const uint8 *rec, Point p) {
+    const uint32 flags = FlagsOf(rec);
+    if (flags & (kCrsFixed | kCrsNoHit)) return kHitMiss;
+    const Point c = PointOf(rec);
+    const int32 a = std::abs(c.h - p.h), b = std::abs(c.v - p.v);
+    const bool shown = Get<uint32>(rec, kCrsPointStyle) != 0 || (flags & (kCrsVHairMask | kCrsHHairMask));
+    if (shown && a <= kPointReach && b <= kPointReach) return a > b ? a : b;
+    if (a <= kHairReach && (flags & kCrsVHairFull)) return a + kHairHit;
+    if (b <= kHairReach && (flags & kCrsHHairFull)) return b + kHairHit;
+    return kHitMiss;
+}
+
+// The cursors: the first record and the count, read afresh.
+struct Cursors {
+    UPtr first = nullptr;
+    int32 count = 0;
+    UPtr At(int32 i) const { return first && i >= 0 && i < count ? first + i * CursorRecordSize() : nullptr; }
+};
+Cursors CursorsOf(ObjHeap heap, int32 graph) {
+    Cursors c;
+    c.first = GetFirstCursorPtr(heap, PrivateData(heap, graph), &c.count);
+    if (!c.first) c.count = 0;
+    return c;
+}
+
+// The changes of x, y and z between two readings as GraphCursorCoordBits.
+int32 ChangeBits(float64 x0, float64 y0, float64 z0, const uint8 *rec) {
+    int32 bits = 0;
+    if (Get<float64>(rec, kCrsX) != x0) bits |= kCrsCoordX;
+    if (Get<float64>(rec, kCrsY) != y0) bits |= kCrsCoordY;
+    if (Get<float64>(rec, kCrsZ) != z0) bits |= kCrsCoordZ;
+    return bits;
+}
+
+// The intensity cell's z at column, row; 0 when it lies outside the data.
+float64 CellZ(ObjHeap heap, int32 graph, const GraphValue &v, int32 column, int32 row) {
+    float64 x = 0, y = 0, z = 0;
+    if (PlotIndexToPt(heap, graph, v.td, v.data, row, column, &x, &y, &z) != kPtFound) return 0;
+    return z;
+}
+
+// floor of a value as an int32, saturated (NaN 0).
+int32 FloorInt(float64 v) {
+    if (!(v == v)) return 0;
+    v = std::floor(v);
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return int32(-2147483647 - 1);
+    return int32(v);
+}
+int32 TruncInt(float64 v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return int32(-2147483647 - 1);
+    return int32(v);
+}
+
+}  // namespace
+
+extern "C" void GCPixelToValue(ObjHeap heap, int32 graph, Point p, int32 xScale, float64 *x, int32 yScale,
+                               float64 *y) {
+    if (x) *x = ValueAt(heap, xScale ? xScale : AxisRef(heap, graph, kPartXScale), p.h);
+    if (y) *y = ValueAt(heap, yScale ? yScale : AxisRef(heap, graph, kPartYScale), p.v);
+}
+
+extern "C" int32 GCValueToPixel(ObjHeap heap, int32 graph, int32 xScale, int32 yScale, UPtr rec, int32) {
+    if (!rec) return 0;
+    const Point old = PointOf(rec);
+    const int16 h = PixelOf(heap, xScale ? xScale : AxisRef(heap, graph, kPartXScale), Get<float64>(rec, kCrsX), old.h);
+    const int16 v = PixelOf(heap, yScale ? yScale : AxisRef(heap, graph, kPartYScale), Get<float64>(rec, kCrsY), old.v);
+    if (h != old.h) Put<int16>(rec, kCrsH, h);
+    if (v != old.v) Put<int16>(rec, kCrsV, v);
     return 0;
 }
-extern "C" int32 RemapGraphCursors(ObjHeap, int32) { return 0; }
-extern "C" int32 RemapGraphMarkers(ObjHeap, int32, const void *, int32, int32) { return 0; }
-extern "C" int32 GCStepActiveCursors(ObjHeap, int32, int32, Point *) { return 0; }
+
+extern "C" int32 RemapCursor(ObjHeap heap, int32 graph, UPtr rec, int32) {
+    if (!rec) return 0;
+    const Point old = PointOf(rec);
+    GCValueToPixel(heap, graph, 0, 0, rec, 0);
+    const Point now = PointOf(rec);
+    MoveLabel(rec, now.v - old.v, now.h - old.h);
+    return 0;
+}
+
+extern "C" int32 GCHitTest(ObjHeap heap, int32 graph, Point p, int32, uint32 *flagsOut) {
+    const Cursors c = CursorsOf(heap, graph);
+    for (int32 i = 0; i < c.count; i++) SetFlagsOf(c.At(i), FlagsOf(c.At(i)) & ~uint32(kCrsKeepH | kCrsKeepV));
+    const int32 kind = Kind(heap, graph);
+    const bool waveform = WaveformGraph(kind);
+    bool onePlotWave = false;
+    if (waveform) {
+        const int32 code = ValueOf(heap, graph, nullptr).code;
+        onePlotWave = code == kGDWaveform || code == kGDWaveformCluster;
+    }
+    int32 best = -1, bestDistance = kHitMiss;
+    for (int32 i = 0; i < c.count; i++) {
+        const uint8 *rec = c.At(i);
+        const uint32 flags = FlagsOf(rec);
+        if (waveform && (flags & kCrsSnapped)) {
+            const bool free = !(flags & kCrsLocked) && !onePlotWave;
+            if (!free && std::abs(Get<int16>(rec, kCrsH) - p.h) > kHairReach) continue;
+        }
+        const int32 d = HitDistance(rec, p);
+        if (d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    if (best < 0 || bestDistance >= kHitMiss) return -1;
+    UPtr rec = c.At(best);
+    if (bestDistance >= kHairHit) {
+        const bool keepH = std::abs(Get<int16>(rec, kCrsH) - p.h) > kHairReach;
+        SetFlagsOf(rec, FlagsOf(rec) | (keepH ? kCrsKeepH : kCrsKeepV));
+    }
+    if (flagsOut) *flagsOut = FlagsOf(rec);
+    return best;
+}
+
+extern "C" int32 SnapToPlot(ObjHeap heap, int32 graph, UPtr rec, int32 *snapped, const Point *at, int32,
+                            int32 *changed) {
+    if (snapped) *snapped = 0;
+    if (changed) *changed = 0;
+    if (!rec) return 0;
+    const Point p = at ? *at : PointOf(rec);
+    const uint32 flags = FlagsOf(rec);
+    const int32 kind = Kind(heap, graph);
+    if (flags & kCrsSnapped) {
+        const GraphValue v = ValueOf(heap, graph);
+        const int32 own = int32(Get<uint32>(rec, kCrsPlot));
+        const int32 plot = (flags & kCrsLocked) || (WaveformGraph(kind) && (flags & kCrsKeepV)) ? own : -1;
+        const int32 mode = (flags & kCrsKeepV) ? kNearestHorizontal : (flags & kCrsKeepH) ? kNearestVertical
+                                                                                        : kNearestBoth;
+        int32 foundPlot = -1, foundPoint = -1;
+        const int32 r = FindNearestPlotPt(heap, graph, v.td, v.data, p, plot, &foundPlot, &foundPoint, mode);
+        if ((r == kPtNoPoints && OnePlotCode(v.code)) || r == kPtNoPlots || foundPlot < 0 || foundPoint < 0)
+            return 0;
+        float64 x = 0, y = 0, z = 0;
+        const int32 got = PlotIndexToPt(heap, graph, v.td, v.data, foundPlot, foundPoint, &x, &y, &z);
+        if (got == kPtNoPoints || got == kPtNoPlots) return 0;
+        const bool moved = x != Get<float64>(rec, kCrsX) || y != Get<float64>(rec, kCrsY);
+        if (moved || z != Get<float64>(rec, kCrsZ) || foundPlot != own ||
+            foundPoint != int32(Get<uint32>(rec, kCrsPoint))) {
+            Put<uint32>(rec, kCrsPlot, uint32(foundPlot));
+            Put<uint32>(rec, kCrsPoint, uint32(foundPoint));
+            Put<float64>(rec, kCrsX, x);
+            Put<float64>(rec, kCrsY, y);
+            Put<float64>(rec, kCrsZ, z);
+        }
+        if (changed) *changed = moved ? 1 : 0;
+        if (snapped) *snapped = 1;
+        return 0;
+    }
+    if (!IntensityGraph(kind)) return 0;
+    float64 x = Get<float64>(rec, kCrsX), y = Get<float64>(rec, kCrsY);
+    if (snapped) GCPixelToValue(heap, graph, p, 0, &x, 0, &y);
+    const float64 z = CellZ(heap, graph, ValueOf(heap, graph), FloorInt(x), FloorInt(y));
+    if (z != Get<float64>(rec, kCrsZ)) Put<float64>(rec, kCrsZ, z);
+    return 0;
+}
+
+extern "C" int32 RemapGraphCursors(ObjHeap heap, int32 graph) {
+    if (!PrivateDataSpan(reinterpret_cast<UHandle>(heap), PrivateData(heap, graph), 4)) {
+        DBPrintf("we are messing up our cursors because we are moving without private data");
+        return 0;
+    }
+    const Cursors c = CursorsOf(heap, graph);
+    for (int32 i = 0; i < c.count; i++)
+        if (!(FlagsOf(c.At(i)) & kCrsSnapped)) RemapCursor(heap, graph, c.At(i), i);
+    return 0;
+}
+
+namespace {
+
+// The palette's element cluster when the palette and the cluster are shown;
+// 0 otherwise.
+int32 ShownPaletteCell(ObjHeap heap, int32 graph, int32 *palette) {
+    *palette = FindPart(heap, graph, kPartCursorPalette, 0);
+    if (!*palette || ObjHidden(heap, *palette) || ObjDpID(heap, *palette) != kClassArray) return 0;
+    const int32 cell = ObjAt<ArrayRec>(heap, *palette)->element;
+    return cell && !ObjHidden(heap, cell) ? cell : 0;
+}
+
+}  // namespace
+
+extern "C" int32 RemapGraphMarkers(ObjHeap heap, int32 graph, const void *data, int32 noPalette, int32) {
+    int32 palette = 0;
+    const int32 cell = noPalette ? 0 : ShownPaletteCell(heap, graph, &palette);
+    const GraphValue v = data ? ValueOf(heap, graph, data) : ValueOf(heap, graph);
+    const bool onePlot = OnePlotCode(v.code);
+    int32 firstCurrent = -1;
+    const int32 count = CursorsOf(heap, graph).count;
+    for (int32 i = 0; i < count; i++) {
+        UPtr rec = CursorsOf(heap, graph).At(i);
+        if (!rec || !(FlagsOf(rec) & kCrsSnapped)) continue;
+        const uint32 flags = FlagsOf(rec);
+        const int32 plot = int32(Get<uint32>(rec, kCrsPlot)), point = int32(Get<uint32>(rec, kCrsPoint));
+        float64 x = 0, y = 0, z = 0;
+        bool take = false;
+        const int32 r = PlotIndexToPt(heap, graph, v.td, v.data, plot, point, &x, &y, &z);
+        if (r == kPtFound) {
+            take = true;
+        } else if (!(r == kPtNoPlots || (r == kPtNoPoints && (onePlot || (flags & kCrsLocked))))) {
+            int32 foundPlot = -1, foundPoint = -1;
+            const int32 f = FindNearestPlotPt(heap, graph, v.td, v.data, PointOf(rec), r == kPtIndexMoved ? plot : -1,
+                                              &foundPlot, &foundPoint, kNearestBoth);
+            if (f != kPtNoPlots && foundPlot >= 0 && foundPoint >= 0) {
+                if (foundPlot != plot) Put<uint32>(rec, kCrsPlot, uint32(foundPlot));
+                if (foundPoint != point) Put<uint32>(rec, kCrsPoint, uint32(foundPoint));
+                take = PlotIndexToPt(heap, graph, v.td, v.data, foundPlot, foundPoint, &x, &y, &z) == kPtFound;
+            }
+        }
+        if (take) {
+            const float64 x0 = Get<float64>(rec, kCrsX), y0 = Get<float64>(rec, kCrsY), z0 = Get<float64>(rec, kCrsZ);
+            if (x != x0 || y != y0 || z != z0) {
+                Put<float64>(rec, kCrsX, x);
+                Put<float64>(rec, kCrsY, y);
+                Put<float64>(rec, kCrsZ, z);
+                const int32 bits = ChangeBits(x0, y0, z0, rec);
+                if (cell) {
+                    int32 previous = -1;
+                    const int32 shown = SelectCurrentArrayDDO(heap, palette, i, &previous);
+                    if (shown && firstCurrent < 0) firstCurrent = previous;
+                    if (shown) RedrawOneActiveCoordinate(heap, cell, CursorsOf(heap, graph).At(i), bits | kCrsCoordInactiveToo);
+                }
+            }
+        }
+        RemapCursor(heap, graph, CursorsOf(heap, graph).At(i), i);
+    }
+    if (cell && firstCurrent >= 0) SelectCurrentArrayDDO(heap, palette, firstCurrent, nullptr);
+    return 0;
+}
+
+extern "C" int32 GCStepActiveCursors(ObjHeap heap, int32 graph, int32, Point *step) {
+    if (!step || (!step->v && !step->h)) return 0;
+    const int32 kind = Kind(heap, graph);
+    const GraphValue v = ValueOf(heap, graph);
+    int32 bits = 0;
+    bool wiped = false;
+    const int32 count = CursorsOf(heap, graph).count;
+    for (int32 i = 0; i < count; i++) {
+        UPtr rec = CursorsOf(heap, graph).At(i);
+        if (!rec || !Active(rec)) continue;
+        const uint32 flags = FlagsOf(rec);
+        const Point old = PointOf(rec);
+        const float64 x0 = Get<float64>(rec, kCrsX), y0 = Get<float64>(rec, kCrsY), z0 = Get<float64>(rec, kCrsZ);
+        if (flags & kCrsSnapped) {
+            const int32 plot = int32(Get<uint32>(rec, kCrsPlot)), point = int32(Get<uint32>(rec, kCrsPoint));
+            if (int64(plot) - step->v < 0) step->v = 0;
+            if (int64(point) + step->h < 0) step->h = 0;
+            const int32 newPlot = int32(int64(plot) - step->v), newPoint = int32(int64(point) + step->h);
+            float64 x = 0, y = 0, z = 0;
+            if (PlotIndexToPt(heap, graph, v.td, v.data, newPlot, newPoint, &x, &y, &z) != kPtFound) continue;
+            Put<uint32>(rec, kCrsPlot, uint32(newPlot));
+            Put<uint32>(rec, kCrsPoint, uint32(newPoint));
+            if (x == x0 && y == y0 && (!IntensityGraph(kind) || z == z0)) continue;
+            Put<float64>(rec, kCrsX, x);
+            Put<float64>(rec, kCrsY, y);
+            Put<float64>(rec, kCrsZ, z);
+            GCValueToPixel(heap, graph, 0, 0, rec, 0);
+        } else {
+            const Point p{Pin16(old.v + step->v), Pin16(old.h + step->h)};
+            Put<int16>(rec, kCrsV, p.v);
+            Put<int16>(rec, kCrsH, p.h);
+            float64 x = x0, y = y0;
+            GCPixelToValue(heap, graph, p, 0, step->h ? &x : nullptr, 0, step->v ? &y : nullptr);
+            Put<float64>(rec, kCrsX, x);
+            Put<float64>(rec, kCrsY, y);
+            if (IntensityGraph(kind)) {
+                const float64 z = CellZ(heap, graph, v, TruncInt(x), TruncInt(y));
+                if (z != z0) Put<float64>(rec, kCrsZ, z);
+            }
+        }
+        bits |= ChangeBits(x0, y0, z0, rec);
+        const Point now = PointOf(rec);
+        MoveLabel(rec, now.v - old.v, now.h - old.h);
+        if ((flags & (kCrsVHairMask | kCrsHHairMask | kCrsShowName)) || Get<uint32>(rec, kCrsPointStyle))
+            wiped |= GCEraseMovedCursor(heap, graph, rec, now.h - old.h, now.v - old.v, 0) != 0;
+    }
+    if (wiped) DrawGraphCursors(heap, graph, kCrsDrawAll);
+    GCPRedrawAllCoordinates(heap, graph, bits);
+    return 0;
+}
+
+extern "C" int32 GCDoit(ObjHeap heap, int32 graph, PathSeg *seg, int32 action, ActionRec *rec, int32 reply) {
+    if (action != kActTrack || !seg || !rec) return reply;
+    const int32 index = seg->index;
+    Cursors c = CursorsOf(heap, graph);
+    if (!c.At(index)) {
+        DBAssert(kDBSource, __LINE__, "a cursor drag of a cursor the graph does not have");
+        return reply & ~kReplyHandled;
+    }
+    const Point mouse{WEventPointV(rec->event.where), WEventPointH(rec->event.where)};
+    switch (rec->event.what) {
+        case weMouseDown: {
+            ObjHeap trackHeap = nullptr;
+            int32 tracked = 0;
+            GetSetCurrentTrack(nullptr, 0, &trackHeap, &tracked, 0);
+            if (tracked && (trackHeap != heap || tracked != graph))
+                DBAssert(kDBSource, __LINE__, "a cursor drag while another object is tracked");
+            GetSetCurrentTrack(heap, graph, nullptr, nullptr, 1);
+            bool othersChanged = false;
+            for (int32 i = 0; i < c.count; i++) {
+                const uint8 want = i == index ? 1 : 0;
+                if (Get<uint8>(c.At(i), kCrsActive) != want) {
+                    if (i != index) othersChanged = true;
+                    Put<uint8>(c.At(i), kCrsActive, want);
+                }
+            }
+            gDragCellVisible = false;
+            if (const int32 palette = FindPart(heap, graph, kPartCursorPalette, 0)) {
+                gDragCellVisible = SelectCurrentArrayDDO(heap, palette, index, nullptr) != 0;
+                if (othersChanged) GCPRedrawAllCoordinates(heap, graph, kCrsCoordActive | kCrsCoordInactiveToo);
+            }
+            gCursorScroll = GraphAutoScroll{};
+            c = CursorsOf(heap, graph);
+            const Point at = PointOf(c.At(index));
+            const uint32 grab = (uint32(at.h - mouse.h) << 16) | (uint32(at.v - mouse.v) & 0xFFFF);
+            GetSetCurrentTrackState(int32(grab), nullptr, 1);
+            return reply | kReplyHandled;
+        }
+        case weMouseUp:
+        case weTrackEnd:
+            SetFlagsOf(c.At(index), FlagsOf(c.At(index)) & ~uint32(kCrsKeepH | kCrsKeepV));
+            GetSetCurrentTrack(nullptr, 0, nullptr, nullptr, 1);
+            GetSetCurrentTrackState(0, nullptr, 1);
+            return reply & ~kReplyHandled;
+        case weMouseMove:
+        case weMouseIdle: break;
+        default: return reply;
+    }
+    int32 grab = 0;
+    GetSetCurrentTrackState(0, &grab, 0);
+    UPtr cur = c.At(index);
+    const uint32 flags = FlagsOf(cur);
+    const Point old = PointOf(cur);
+    Point p{Pin16(mouse.v + int16(uint32(grab) & 0xFFFF)), Pin16(mouse.h + int16(uint32(grab) >> 16))};
+    if (flags & kCrsKeepH) p.h = old.h;
+    if (flags & kCrsKeepV) p.v = old.v;
+    if (p.v == old.v && p.h == old.h && !(rec->event.what == weMouseIdle && gCursorScroll.armed))
+        return reply | kReplyHandled;
+    const float64 x0 = Get<float64>(cur, kCrsX), y0 = Get<float64>(cur, kCrsY), z0 = Get<float64>(cur, kCrsZ);
+    int32 snapped = 0;
+    SnapToPlot(heap, graph, cur, &snapped, &p, 0, nullptr);
+    cur = CursorsOf(heap, graph).At(index);
+    if (!snapped) {
+        float64 x = x0, y = y0;
+        GCPixelToValue(heap, graph, p, 0, (flags & kCrsKeepH) ? nullptr : &x, 0, (flags & kCrsKeepV) ? nullptr : &y);
+        if (x != x0 || y != y0) {
+            Put<float64>(cur, kCrsX, x);
+            Put<float64>(cur, kCrsY, y);
+        }
+    }
+    const int32 bits = ChangeBits(x0, y0, z0, cur);
+    if (bits & (kCrsCoordX | kCrsCoordY)) {
+        RemapCursor(heap, graph, cur, index);
+        const Point now = PointOf(cur);
+        GCEraseMovedCursor(heap, graph, cur, now.h - old.h, now.v - old.v, 1);
+    }
+    if (bits && gDragCellVisible) {
+        int32 palette = 0;
+        if (const int32 cell = ShownPaletteCell(heap, graph, &palette))
+            RedrawOneActiveCoordinate(heap, cell, CursorsOf(heap, graph).At(index), bits);
+    }
+    if (gGraphSettings.scrollGraphCursors()) {
+        Rect plot{};
+        if (PlotArea(heap, graph, &plot) &&
+            ScrollGraphToShow(heap, graph, &plot, mouse, nullptr, 1, &gCursorScroll, 0) != 0)
+            return kReplyMemFull;
+    }
+    return reply | kReplyHandled;
+}
+
+// ---- The palette (being built) ----
+
+
+
 extern "C" int32 GCPDoit(ObjHeap, int32, PathSeg *, int32, ActionRec *, int32 reply) { return reply; }
 extern "C" void GCPDrawStyles(ObjHeap, int32) {}
 extern "C" void GCPInvalStyles(ObjHeap, int32) {}
@@ -539,7 +990,7 @@ extern "C" int32 CalcCursorClipRect(ObjHeap, int32, Rect *out) {
     return 0;
 }
 extern "C" void GCPSetColor(ObjHeap, int32, uint32, int32) {}
-extern "C" void GCPSetStyleBGColor(ObjHeap, int32, uint32, uint32, int32) {}
+extern "C" void GCPSetStyleBGColor(ObjHeap, int32, uint32) {}
 extern "C" void RedrawOneActiveCoordinate(ObjHeap, int32, UPtr, int32) {}
 extern "C" void GCPRedrawAllCoordinates(ObjHeap, int32, int32) {}
 extern "C" void GCPForEachCell(ObjHeap, int32, UPtr, GCPCellProc, int32, void *) {}

@@ -194,7 +194,7 @@ bool IsIntensityChart(int32 kind) { return kind >= kSweepIntensityChart && kind 
 uint32 Flags(ObjHeap heap, int32 graph) { return ObjAt(heap, graph)->flags; }
 void SetFlags(ObjHeap heap, int32 graph, uint32 flags) { ObjAt(heap, graph)->flags = flags; }
 
-const void *OperateValue(ObjHeap heap, int32 graph) { return oDataPtr(heap, graph, graph, 0, nullptr); }
+const void *OperateValue(ObjHeap heap, int32 graph) { return oDataPtr(heap, graph, 0, 0, nullptr); }
 
 int32 DrawNow(ObjHeap heap, int32 graph, const void *value, int32 fromUpdate) {
     return StdGraphImmDraw(heap, graph, value, fromUpdate, 0, FindHowToDraw(heap, graph, 4));
@@ -331,7 +331,7 @@ extern "C" int32 UpdateGraphAfterAttr(ObjHeap heap, int32 graph, int32 drawNow, 
         oInvalidate(heap, graph, 1);
         return kReplyGraphDone | kReplyNeedsUpdate;
     }
-    return DrawNow(heap, graph, oDataPtr(heap, graph, graph, 2, nullptr), fromUpdate) | kReplyGraphDone;
+    return DrawNow(heap, graph, oDataPtr(heap, graph, 0, 2, nullptr), fromUpdate) | kReplyGraphDone;
 }
 
 extern "C" int32 ShowHideGraphPalette(ObjHeap heap, int32 graph, const uint8 *visible) {
