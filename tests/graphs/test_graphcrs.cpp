@@ -6,7 +6,10 @@
 // program's resources and their labels sized to the name. Moving cursors:
 // hit distances, drags by the grabbed part, snapping to the data (and not
 // on empty data), the mover's steps, intensity cells, and the remapping
-// after a scale change and after a move of the graph.
+// after a scale change and after a move of the graph. The palette and the
+// mover: the palette's cells visited when scrolled, the lock menu through
+// the scripted menu choice, edits of a snapped cursor's x, Shift steps of
+// the mover.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -28,7 +31,11 @@
 #include "exec/transfer.h"
 #include "graphs/crsrsupp.h"
 #include "graphs/linmap.h"
+#include "graphs/plotfields.h"
+#include "graphs/plotsupp.h"
+#include "windows/menu.h"
 #include "objects/actionrec.h"
+#include "objects/objmenu.h"
 #include "objects/objpath.h"
 #include "objects/resize.h"
 #include "objects/transact.h"
@@ -865,6 +872,227 @@ TEST_F(CursorMoveTest, RemappingAfterScaleChangesAndMoves) {
     RemapGraphMarkers(p.heap, graph, nullptr, 1, 0);
     EXPECT_EQ(P(At(1)), P(Point{80, 28}));
     EXPECT_EQ(Get<uint32>(1, kCrsPoint), 2u);
+}
+
+// ---- The palette and the mover ----
+
+// The menu the scripted user answers for, and the answer.
+struct MenuScript {
+    int32 answer = 0;
+    int32 calls = 0;
+    std::vector<std::string> items;
+    std::vector<int32> checked;
+    bool disabled = false;
+};
+MenuScript gMenu;
+
+int32 ScriptedTrack(MenuHandle menu, const Rect *, int32 *menuID, int32 *item, int32) {
+    gMenu.calls++;
+    gMenu.items.clear();
+    gMenu.checked.clear();
+    // The menu is disposed after the choice: asking by disabling it does no harm.
+    gMenu.disabled = MDisable(menu) == 0;
+    for (int32 i = 1; i <= MCountItems(menu); i++) {
+        uint8 name[256] = {0};
+        MGetItemName(menu, i, name);
+        gMenu.items.emplace_back(reinterpret_cast<const char *>(name + 1), name[0]);
+        MenuItemInfo info{};
+        MGetItemInfo(menu, i, &info);
+        if (info.marked) gMenu.checked.push_back(i);
+    }
+    *menuID = MGetMenuID(menu);
+    *item = gMenu.answer;
+    return gMenu.answer ? 1 : 0;
+}
+
+// A graph with a cursor palette of three cells in a row (70 pixels apart)
+// showing the cursor array from index origin, and a cursor mover.
+class PaletteTest : public CursorMoveTest {
+protected:
+    void SetUp() override {
+        CursorMoveTest::SetUp();
+        gMenu = MenuScript{};
+        ObjMenuHooks hooks{};
+        hooks.trackPopUp = ScriptedTrack;
+        savedMenus_ = ObjMenuSetHooks(hooks);
+        palette = p.Part(graph, kClassArray, kPartCursorPalette);
+        p.SetBounds(palette, 120, 20, 200, 300);
+        p.SetBounds(p.Part(palette, kClassCosmetic, kPartContent), 125, 25, 195, 295);
+        cell = p.New(kClassCluster);
+        p.SetOwner(cell, palette);
+        p.SetBounds(cell, 130, 30, 160, 100);
+        std::vector<int32> elements;
+        for (int32 i = 0; i < 20; i++) {
+            const int32 e = p.New(i >= 17 ? kClassBoolean : kClassCosmetic);
+            p.SetOwner(e, cell);
+            elements.push_back(e);
+        }
+        int32 list = p.List({});
+        for (int32 e : elements) ASSERT_EQ(ObjListInsert(p.heap, &list, e, 0x7FFFFFFF), mgNoErr);
+        ObjAt<ClusterRec>(p.heap, cell)->elements = list;
+        controls = elements;
+        ArrayRec *a = ObjAt<ArrayRec>(p.heap, palette);
+        a->element = cell;
+        a->lastRow = 0;
+        a->lastColumn = 2;
+        const int32 priv = ds.Grow(4, 4);
+        ObjAt<ArrayRec>(p.heap, palette)->privateData = priv;
+        index_ = DSNewHClr(8);
+        StoreHandleSlot(*ds.ds + priv, index_);
+        mover = p.Part(graph, kClassCluster, kPartCursorMover);
+        std::vector<int32> buttons;
+        for (int32 i = 0; i < 4; i++) {
+            buttons.push_back(p.New(kClassBoolean));
+            p.SetOwner(buttons.back(), mover);
+        }
+        ObjAt<ClusterRec>(p.heap, mover)->elements = p.List({buttons[0], buttons[1], buttons[2], buttons[3]});
+        this->buttons = buttons;
+    }
+    void TearDown() override {
+        DSDisposeHandle(index_);
+        ObjMenuRestoreHooks(savedMenus_);
+        CursorMoveTest::TearDown();
+    }
+    void Origin(int32 origin) { std::memcpy(*index_ + 4, &origin, 4); }
+    // A Doit's path from the graph: the part, then each object below it.
+    int32 Doit(std::vector<int32> objects, int32 action, int32 reply, int32 modifiers = 0) {
+        std::vector<PathSeg> path;
+        path.push_back(PathSeg{graph, kDPGroupDDO, kPathPart, 0});
+        for (int32 o : objects) path.push_back(PathSeg{o, kDPGroupDDO, kPathElement, 0});
+        path.push_back(PathSeg{});
+        ActionRec rec{};
+        rec.event.what = weMouseMove;
+        rec.event.modifiers = modifiers;
+        return GCPDoit(p.heap, graph, path.data(), action, &rec, reply);
+    }
+    // The mover's Boolean i held down or up.
+    void Hold(int32 i, bool held) {
+        ConstTDPtr td = gTDTable[kGraphPrivateTD];
+        UPtr priv = *ds.ds + int32(ObjField<be32>(p.heap, graph, kGraphValueAt));
+        UPtr moverData = IndexClustPtr(&td, priv, kGraphPrivCursorMover);
+        *IndexClustPtr(&td, moverData, i) = held ? 1 : 0;
+    }
+
+    int32 palette = 0, cell = 0, mover = 0;
+    std::vector<int32> controls, buttons;
+
+private:
+    UHandle index_ = nullptr;
+    ObjMenuHooks savedMenus_{};
+};
+
+std::vector<int32> gVisited;
+void RecordVisit(ObjHeap heap, int32, UPtr rec, void *user) {
+    const int32 graph = int32(intptr_t(user));
+    int32 n = 0;
+    UPtr first = GetFirstCursorPtr(heap, ObjField<be32>(heap, graph, kGraphValueAt), &n);
+    gVisited.push_back(rec ? int32((rec - first) / CursorRecordSize()) : -1);
+}
+
+// A palette scrolled so that its first cell shows index 5: each visited
+// cell gets its own record, past the end none; the current cell comes last
+// and the element is back in its place.
+TEST_F(PaletteTest, ScrolledCellsGetTheirOwnRecords) {
+    SetCursors(std::vector<Spec>(7));
+    Origin(5);
+    const Rect before = ObjBounds(p.heap, cell);
+    gVisited.clear();
+    GCPForEachCell(p.heap, palette, nullptr, RecordVisit, 1, reinterpret_cast<void *>(intptr_t(graph)));
+    EXPECT_EQ(gVisited, (std::vector<int32>{6, -1, 5}));
+    EXPECT_EQ(ObjBounds(p.heap, cell), before);
+
+    int32 previous = -1;
+    EXPECT_EQ(SelectCurrentArrayDDO(p.heap, palette, 6, &previous), 1);
+    EXPECT_EQ(previous, 5);
+    EXPECT_EQ(ObjBounds(p.heap, cell).left, before.left + 70);
+    EXPECT_EQ(SelectCurrentArrayDDO(p.heap, palette, 8, nullptr), 0) << "not visible";
+    EXPECT_EQ(SelectCurrentArrayDDO(p.heap, palette, 4, nullptr), 0) << "scrolled off";
+}
+
+// The mover's right button steps the active cursors one pixel, two with
+// Shift while tracking; a button that is not held steps nothing.
+TEST_F(PaletteTest, MoverStepsWithShift) {
+    Wire("[]dbl", Flat().F64s({1, 2}));
+    SetCursors({{0, 8, kRed, 60, 120}});
+    Place(0, 50, 50);
+    Put<uint8>(0, kCrsActive, 1);
+    Hold(1, true);
+    Doit({mover, buttons[1]}, kActTrack, kReplyValueChanged);
+    EXPECT_EQ(P(At(0)), P(Point{60, 121}));
+    Doit({mover, buttons[1]}, kActTrack, kReplyValueChanged, kWModShift);
+    EXPECT_EQ(P(At(0)), P(Point{60, 123}));
+    Doit({mover, buttons[1]}, kActTrack, 0, kWModShift);
+    EXPECT_EQ(P(At(0)), P(Point{60, 123})) << "no value change";
+    Hold(1, false);
+    Doit({mover, buttons[1]}, kActTrack, kReplyValueChanged);
+    EXPECT_EQ(P(At(0)), P(Point{60, 123})) << "let go";
+}
+
+// The lock menu lists the three lock styles and, after a separator, the
+// plots; it checks the style and the cursor's plot. Choosing a plot on a
+// free cursor only changes its plot; "Free" frees a snapped one; a fixed
+// cursor's menu is disabled.
+TEST_F(PaletteTest, TheLockMenuByScriptedChoice) {
+    Wire("[]{[]dbl}", Flat().I32(3).F64s({1, 2}).F64s({3, 4}).F64s({5, 6}));
+    ASSERT_EQ(SetNumPlots(p.heap, graph, 3, 3), mgNoErr);
+    SetCursors({{kCrsSnapped, 8}});
+    Place(0, 1, 4, 1, 1);
+    gMenu.answer = 0;
+    Doit({palette, cell, controls[19]}, kActTrack, kReplyValueChanged);
+    ASSERT_EQ(gMenu.calls, 1);
+    ASSERT_EQ(gMenu.items.size(), 7u);
+    EXPECT_EQ(gMenu.items[0], "Free");
+    EXPECT_EQ(gMenu.items[1], "Snap to point");
+    EXPECT_EQ(gMenu.items[2], "Lock to plot");
+    EXPECT_EQ(gMenu.checked, (std::vector<int32>{2, 6}));
+    EXPECT_FALSE(gMenu.disabled);
+    EXPECT_EQ(Get<uint8>(0, kCrsLockButton), 1) << "shows snapped";
+
+    gMenu.answer = 1;
+    Doit({palette, cell, controls[19]}, kActTrack, kReplyValueChanged);
+    EXPECT_EQ(Get<uint32>(0, kCrsFlags) & (kCrsSnapped | kCrsLocked), 0u);
+    EXPECT_EQ(Get<uint8>(0, kCrsLockButton), 0);
+
+    gMenu.answer = 7;
+    Doit({palette, cell, controls[19]}, kActTrack, kReplyValueChanged);
+    EXPECT_EQ(Get<uint32>(0, kCrsPlot), 2u);
+    EXPECT_EQ(Get<uint32>(0, kCrsFlags) & kCrsSnapped, 0u) << "still free";
+
+    Put<uint32>(0, kCrsFlags, kCrsFixed);
+    gMenu.answer = 0;
+    Doit({palette, cell, controls[19]}, kActTrack, kReplyValueChanged);
+    EXPECT_TRUE(gMenu.disabled);
+}
+
+// On an intensity graph the lock button toggles free and snapped without a
+// menu.
+TEST_F(PaletteTest, IntensityLockButtonsToggle) {
+    Kind(3);
+    SetScale(xScale, LinearScale(0, 2, 20, 220));
+    SetScale(yScale, LinearScale(0, 2, 110, 10));
+    Scale(kPartColourScale, LinearScale(0, 100, 0, 100));
+    Wire("[,]dbl", Flat().I32(2).I32(2).F64(7).F64(8).F64(9).F64(10));
+    SetCursors({{0, 8, kRed, 100, 70}});
+    Doit({palette, cell, controls[19]}, kActTrack, kReplyValueChanged);
+    EXPECT_EQ(gMenu.calls, 0);
+    EXPECT_NE(Get<uint32>(0, kCrsFlags) & kCrsSnapped, 0u);
+    Doit({palette, cell, controls[19]}, kActTrack, kReplyValueChanged);
+    EXPECT_EQ(Get<uint32>(0, kCrsFlags) & kCrsSnapped, 0u);
+}
+
+// Editing x of a snapped cursor in the palette puts it on the nearest
+// point of the new position.
+TEST_F(PaletteTest, EditingXOfASnappedCursor) {
+    Wire("[]dbl", Flat().F64s({10, 20, 30, 40}));
+    SetCursors({{kCrsSnapped, 8}});
+    Place(0, 0, 10, 0, 0);
+    RemapGraphMarkers(p.heap, graph, nullptr, 1, 0);
+    Put<float64>(0, kCrsX, 2.4);
+    Doit({palette, cell, controls[5]}, kActText, kReplyValueChanged);
+    EXPECT_EQ(Get<uint32>(0, kCrsPoint), 2u);
+    EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsX), 2);
+    EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsY), 30);
+    EXPECT_EQ(P(At(0)), P(Point{80, 24}));
 }
 
 }  // namespace
