@@ -882,6 +882,7 @@ struct MenuScript {
     int32 calls = 0;
     std::vector<std::string> items;
     std::vector<int32> checked;
+    std::vector<bool> enabled;
     bool disabled = false;
 };
 MenuScript gMenu;
@@ -890,8 +891,7 @@ int32 ScriptedTrack(MenuHandle menu, const Rect *, int32 *menuID, int32 *item, i
     gMenu.calls++;
     gMenu.items.clear();
     gMenu.checked.clear();
-    // The menu is disposed after the choice: asking by disabling it does no harm.
-    gMenu.disabled = MDisable(menu) == 0;
+    gMenu.enabled.clear();
     for (int32 i = 1; i <= MCountItems(menu); i++) {
         uint8 name[256] = {0};
         MGetItemName(menu, i, name);
@@ -899,7 +899,10 @@ int32 ScriptedTrack(MenuHandle menu, const Rect *, int32 *menuID, int32 *item, i
         MenuItemInfo info{};
         MGetItemInfo(menu, i, &info);
         if (info.marked) gMenu.checked.push_back(i);
+        gMenu.enabled.push_back(info.enabled != 0);
     }
+    // The menu is disposed after the choice: asking by disabling it does no harm.
+    gMenu.disabled = MDisable(menu) == 0;
     *menuID = MGetMenuID(menu);
     *item = gMenu.answer;
     return gMenu.answer ? 1 : 0;
@@ -1093,6 +1096,64 @@ TEST_F(PaletteTest, EditingXOfASnappedCursor) {
     EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsX), 2);
     EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsY), 30);
     EXPECT_EQ(P(At(0)), P(Point{80, 24}));
+}
+
+// The style button's menu: "Show Name" checked as the flag says and
+// toggling it; "Bring to Center" puts the cursor at the centre of both
+// scales' ranges in displayed units, and is disabled for a fixed cursor.
+TEST_F(PaletteTest, TheStyleMenuByScriptedChoice) {
+    Wire("[]dbl", Flat().F64s({1, 2}));
+    SetScale(xScale, [] {
+        ScaleData s = LinearScale(0, 100, 20, 220);
+        s.mult = 2;
+        s.off = 10;
+        return s;
+    }());
+    SetCursors({{kCrsShowName, 8, kRed, 60, 120}});
+    gMenu.answer = 4;
+    Doit({palette, cell, controls[18]}, kActTrack, kReplyValueChanged);
+    ASSERT_EQ(gMenu.items.size(), 6u);
+    EXPECT_EQ(gMenu.items[3], "Show Name");
+    EXPECT_EQ(gMenu.checked, (std::vector<int32>{4}));
+    EXPECT_TRUE(gMenu.enabled[4]);
+    EXPECT_EQ(Get<uint32>(0, kCrsFlags) & kCrsShowName, 0u);
+    EXPECT_EQ(Get<uint8>(0, kCrsStyleButton), 0) << "the button shows false again";
+
+    gMenu.answer = 5;
+    Doit({palette, cell, controls[18]}, kActTrack, kReplyValueChanged);
+    EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsX), 110) << "10 + (0 + 100) * 2 / 2";
+    EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsY), 50);
+    EXPECT_EQ(P(At(0)), P(Point{60, 120}));
+
+    Put<uint32>(0, kCrsFlags, kCrsFixed);
+    gMenu.answer = 0;
+    Doit({palette, cell, controls[18]}, kActTrack, kReplyValueChanged);
+    EXPECT_FALSE(gMenu.enabled[4]) << "a fixed cursor stays where it is";
+}
+
+// "Go to Cursor" on a cursor far outside the scales: the scales move to
+// the cursor's raw position (its displayed x turned back through the
+// multiplier and offset), then scroll to put it in the plot's centre.
+TEST_F(PaletteTest, GoToCursorTurnsDisplayedUnitsBack) {
+    Wire("[]dbl", Flat().F64s({1, 2}));
+    ScaleData sx = LinearScale(0, 100, 20, 220);
+    sx.mult = 2;
+    sx.off = 10;
+    SetScale(xScale, sx);
+    SetCursors({{0, 8}});
+    Place(0, 4010, 5000);  // raw x 2000, raw y 5000
+    RemapGraphCursors(p.heap, graph);
+    gMenu.answer = 6;
+    Doit({palette, cell, controls[18]}, kActTrack, kReplyValueChanged);
+    ScaleData x{}, y{};
+    ASSERT_TRUE(GetScaleData(p.heap, ScaleDataRef(p.heap, xScale), &x));
+    ASSERT_TRUE(GetScaleData(p.heap, ScaleDataRef(p.heap, yScale), &y));
+    EXPECT_DOUBLE_EQ(x.min, 1950);
+    EXPECT_DOUBLE_EQ(x.max, 2050);
+    EXPECT_DOUBLE_EQ(y.min, 4950);
+    EXPECT_DOUBLE_EQ(y.max, 5050);
+    EXPECT_EQ(P(At(0)), P(Point{60, 120}));
+    EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsX), 4010) << "the cursor keeps its data position";
 }
 
 }  // namespace
