@@ -12,6 +12,7 @@
 // the mover.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -1154,6 +1155,26 @@ TEST_F(PaletteTest, GoToCursorTurnsDisplayedUnitsBack) {
     EXPECT_DOUBLE_EQ(y.max, 5050);
     EXPECT_EQ(P(At(0)), P(Point{60, 120}));
     EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsX), 4010) << "the cursor keeps its data position";
+}
+
+// Each visible cell's style picture: its background, then the cursor's
+// hairs and point in the cursor's colour; a cursor that is not drawn shows
+// the background only, a cell past the end nothing.
+TEST_F(PaletteTest, StyleCellsShowTheCursorsLook) {
+    const int32 styleCell = p.Part(controls[18], kClassCosmetic, kPartBoolImage);
+    p.SetBounds(styleCell, 140, 40, 156, 60);
+    ObjAt<CosmeticRec>(p.heap, styleCell)->back = int32(kGreen);
+    SetCursors({{kCrsVHairFull | kCrsHHairFull, 8, kCrsNotDrawn}, {kCrsVHairFull, 8, kBlue}});
+    RecordDrawClear();
+    GCPDrawStyles(p.heap, graph);
+    std::vector<uint32> pens = Pens();
+    int32 painted = 0;
+    for (const DrawCall &c : drawing.Calls())
+        if (c.op == kQBDPaintRect) painted++;
+    EXPECT_EQ(painted, 2) << "two cells with a cursor";
+    EXPECT_EQ(std::count(pens.begin(), pens.end(), kGreen), 2);
+    EXPECT_EQ(std::count(pens.begin(), pens.end(), kBlue), 1);
+    EXPECT_EQ(std::count(pens.begin(), pens.end(), kCrsNotDrawn), 0);
 }
 
 }  // namespace
