@@ -30,6 +30,7 @@
 #include "graphs/graphsettings.h"
 #include "exec/dcotransfer.h"
 #include "exec/transfer.h"
+#include "exec/viaccess.h"
 #include "graphs/crsrsupp.h"
 #include "graphs/linmap.h"
 #include "graphs/plotfields.h"
@@ -873,6 +874,34 @@ TEST_F(CursorMoveTest, RemappingAfterScaleChangesAndMoves) {
     RemapGraphMarkers(p.heap, graph, nullptr, 1, 0);
     EXPECT_EQ(P(At(1)), P(Point{80, 28}));
     EXPECT_EQ(Get<uint32>(1, kCrsPoint), 2u);
+}
+
+// A graph whose stored private data is of the older layout, without the
+// cursor list, has no cursors to remap.
+TEST_F(CursorMoveTest, AnOlderPrivateDataHasNoCursorsToRemap) {
+    SetCursors({{0, 8, kRed, 1, 1}});
+    Place(0, 50, 50);
+    const Bytes older = TD("{i32, i32, i32}");
+    UHandle map = DSNewHClr(8 + int32(older.size()));
+    ASSERT_NE(map, nullptr);
+    std::memcpy(*map + 8, older.data(), older.size());
+    struct Guard {
+        UHandle vi, map;
+        ~Guard() {
+            VIRec(vi)->dsTypeMap = nullptr;
+            DSDisposeHandle(map);
+        }
+    } guard{panelVI.vi, map};
+    VIRec(panelVI.vi)->dsTypeMap = map;
+    ObjField<be32>(p.heap, graph, kGraphTypeAt) = 8;
+    EXPECT_EQ(RemapGraphCursors(p.heap, graph), 0);
+    EXPECT_EQ(P(At(0)), P(Point{1, 1}));
+    // The layout of this build's private data has them.
+    std::vector<uint8> current(gTDTable[kGraphPrivateTD], gTDTable[kGraphPrivateTD] + TDReadI16(gTDTable[kGraphPrivateTD], 0));
+    ASSERT_EQ(DSSetHandleSize(map, 8 + int32(current.size())), mgNoErr);
+    std::memcpy(*map + 8, current.data(), current.size());
+    EXPECT_EQ(RemapGraphCursors(p.heap, graph), 0);
+    EXPECT_EQ(P(At(0)), P(Point{60, 120}));
 }
 
 // ---- The palette and the mover ----
