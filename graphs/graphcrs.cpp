@@ -1225,7 +1225,8 @@ extern "C" void RedrawOneActiveCoordinate(ObjHeap heap, int32 cell, UPtr rec, in
     const int32 array = ObjAt(heap, cell)->owner;
     const bool inval = !(bits & kCrsCoordShowCovered) &&
                        ((bits & kCrsCoordInval) || Covered(heap, array ? PaletteArea(heap, array) : 0));
-    if (!gInArray) return;
+    // The element controls show one cell of the array.
+    InArray inArray;
     const struct {
         int32 bit, control, field;
     } shown[] = {{kCrsCoordX, kCellX, kCrsX}, {kCrsCoordY, kCellY, kCrsY}, {kCrsCoordZ, kCellZ, kCrsZ},
