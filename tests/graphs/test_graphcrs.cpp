@@ -715,9 +715,14 @@ TEST_F(CursorMoveTest, HitDistances) {
         SetCursors(c.cursors);
         uint32 flags = 0xDEAD;
         EXPECT_EQ(GCHitTest(p.heap, graph, c.click, 0, &flags), c.want);
-        if (c.want >= 0) EXPECT_EQ(flags & (kCrsKeepH | kCrsKeepV), c.keep);
-        for (int32 i = 0; i < int32(c.cursors.size()); i++)
-            if (i != c.want) EXPECT_EQ(Get<uint32>(i, kCrsFlags) & (kCrsKeepH | kCrsKeepV), 0u);
+        if (c.want >= 0) {
+            EXPECT_EQ(flags & (kCrsKeepH | kCrsKeepV), c.keep);
+        }
+        for (int32 i = 0; i < int32(c.cursors.size()); i++) {
+            if (i != c.want) {
+                EXPECT_EQ(Get<uint32>(i, kCrsFlags) & (kCrsKeepH | kCrsKeepV), 0u);
+            }
+        }
     }
 }
 
