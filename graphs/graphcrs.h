@@ -3,14 +3,21 @@
 // changed or moved cursor (copied back from the chart pixmap or
 // invalidated), initialising new cursors and sizing their name labels. The
 // cursor array itself is reached through GetCursorArrayPtr and
-// GetFirstCursorPtr (graphs/graph.h). Used by the plot-area drawing, the
-// cursor palette, cursor moving and the cursor properties.
+// GetFirstCursorPtr (graphs/graph.h). Also moving cursors: pixels and
+// values, the hit test, the drag, snapping to data points, remapping after
+// data or scale changes and the cursor mover's step; and the cursor
+// palette: its Doit, its menus, the style cells and the cells' coordinates.
+// Used by the plot-area drawing, the graph's mouse and Doit, the scale
+// changes and the cursor properties.
 #pragma once
 
 #include "platform/manager.h"
 #include "platform/objheap.h"
 #include "platform/qbrect.h"
 #include "windows/fontmgr.h"
+
+struct ActionRec;
+struct PathSeg;
 
 // The fields of a cursor record, in the order of its cluster.
 enum GraphCursorField : int32 {
@@ -135,7 +142,109 @@ int32 GCPostEditSelection(ObjHeap heap, int32 graph, int32 action);
 void GCDrawPointMarker(int32 pointStyle, Point p);
 }
 
-// Registers the cursor font and the graph's work after an edit of the
-// selection (the labels re-sized) with the objects layer. Part of
-// GraphInstallServices.
+// The graph's parts that hold the cursor mover and the cursor palette.
+constexpr int32 kPartCursorMover = 8011;
+constexpr int32 kPartCursorPalette = 8014;
+
+// What RedrawOneActiveCoordinate shows of a cursor in its palette cell.
+enum GraphCursorCoordBits : int32 {
+    kCrsCoordX = 0x1,
+    kCrsCoordY = 0x2,
+    kCrsCoordZ = 0x4,
+    kCrsCoordActive = 0x8,
+    kCrsCoordInactiveToo = 0x10,  // also for a cursor that is not active
+    kCrsCoordInval = 0x20,        // invalidate the controls instead of displaying
+    kCrsCoordShowCovered = 0x40,  // display even when the palette is covered
+};
+
+// The callback of GCPForEachCell: cell is the palette's element cluster
+// (moved to the cell), rec the cell's cursor record or null past the end.
+typedef void (*GCPCellProc)(ObjHeap heap, int32 cell, UPtr rec, void *user);
+
+extern "C" {
+// ---- Moving cursors ----
+
+// The values in displayed units at pixel p: x from p.h on the X scale
+// (xScale: its record's data-space offset; 0 the graph's X scale), y from
+// p.v on the Y scale (0 the graph's Y scale). A null output is not computed.
+void GCPixelToValue(ObjHeap heap, int32 graph, Point p, int32 xScale, float64 *x, int32 yScale, float64 *y);
+// The cursor's pixel point from its x and y on the two scales (records'
+// data-space offsets; 0 the graph's X and Y scale), stored when it differs.
+// Returns: 0.
+int32 GCValueToPixel(ObjHeap heap, int32 graph, int32 xScale, int32 yScale, UPtr rec, int32 unused);
+// GCValueToPixel on the graph's X and Y scale; the label moves with the
+// point. Returns: 0.
+int32 RemapCursor(ObjHeap heap, int32 graph, UPtr rec, int32 unused);
+// The index of the cursor under p (a point within 5 pixels, or a full hair
+// within 4), -1 when none. Sets kCrsKeepH or kCrsKeepV on a cursor hit by
+// a hair (cleared on every other); *flags (may be null) gets its flags.
+int32 GCHitTest(ObjHeap heap, int32 graph, Point p, int32 unused, uint32 *flags);
+// One step of a cursor drag (action 14; the path's element index is the
+// cursor): mouse down starts it, up or the end of tracking ends it, moves
+// and idles move the cursor (snapped to the data when it is snapped) and
+// auto-scroll the graph.
+// Returns: the reply with kReplyHandled while the drag goes on; 16 when
+// the scroll failed; other actions answer reply unchanged.
+int32 GCDoit(ObjHeap heap, int32 graph, PathSeg *seg, int32 action, ActionRec *rec, int32 reply);
+// Puts a snapped cursor on the data point nearest to p (null: its own
+// pixel point); a free cursor on an intensity graph takes the z of the
+// cell under p (with snapped given) or under its x and y.
+// *snapped: 1 when the cursor sits on a point; *changed: 1 when x or y
+// changed (either may be null). Returns: 0.
+int32 SnapToPlot(ObjHeap heap, int32 graph, UPtr rec, int32 *snapped, const Point *p, int32 unused,
+                 int32 *changed);
+// Every free cursor's pixel point recomputed from its x and y (after a
+// scale change or a move of the graph). Returns: 0.
+int32 RemapGraphCursors(ObjHeap heap, int32 graph);
+// Every snapped cursor put on its data point again in data (the graph's
+// value); the palette's cells show the changes unless noPalette.
+// Returns: 0.
+int32 RemapGraphMarkers(ObjHeap heap, int32 graph, const void *data, int32 noPalette, int32 unused);
+// Steps the active cursors by step {v, h}: free ones by pixels, snapped
+// ones by plots (-v) and points (+h). A step that would make a plot or
+// point index negative is set to 0 in *step. Returns: 0.
+int32 GCStepActiveCursors(ObjHeap heap, int32 graph, int32 unused, Point *step);
+
+// ---- The cursor palette and mover ----
+
+// The graph's work after the palette (8014) or mover (8011) handled an
+// action: edits of names and coordinates, the lock and style menus, the
+// mover's steps.
+// Returns: the reply to pass on; 16 when memory ran out.
+int32 GCPDoit(ObjHeap heap, int32 graph, PathSeg *seg, int32 action, ActionRec *rec, int32 reply);
+// Draws the style cells of the visible palette cells that need drawing.
+void GCPDrawStyles(ObjHeap heap, int32 graph);
+// Invalidates the style cells of the visible palette cells.
+void GCPInvalStyles(ObjHeap heap, int32 graph);
+// Invalidates the style cell of the palette cell cluster, cut by clip.
+void InvalOneCursorStyle(ObjHeap heap, int32 cell, UPtr rec, const Rect *clip);
+// Returns: 1 with *out the palette's element area when the palette and
+// that area are visible; else 0 with *out empty.
+int32 CalcCursorClipRect(ObjHeap heap, int32 graph, Rect *out);
+// The current cell's cursor takes colour; its style cell is invalidated;
+// with final the cursor is drawn again in the plot area.
+void GCPSetColor(ObjHeap heap, int32 graph, uint32 colour, int32 final);
+// Gives the palette's style cell (part 21 of the style button) the colour
+// as its background, so that the pictures show on the plot background.
+void GCPSetStyleBGColor(ObjHeap heap, int32 graph, uint32 colour);
+// Shows the changed fields of rec in the palette cell (bits:
+// GraphCursorCoordBits).
+void RedrawOneActiveCoordinate(ObjHeap heap, int32 cell, UPtr rec, int32 bits);
+// RedrawOneActiveCoordinate for every visible cell, invalidating instead
+// when the palette is covered.
+void GCPRedrawAllCoordinates(ObjHeap heap, int32 graph, int32 bits);
+// Calls proc for every visible cell of the palette (with all 0 only when
+// the palette needs drawing), the current cell last; the element cluster
+// ends where it was. cursors: the cursor-array slot (null: the palette's).
+void GCPForEachCell(ObjHeap heap, int32 palette, UPtr cursors, GCPCellProc proc, int32 all, void *user);
+// Moves the array's element control to the cell that shows index.
+// Returns: 1 (with *previous, when given, the index shown before), 0 when
+// the index is not visible (nothing moved).
+int32 SelectCurrentArrayDDO(ObjHeap heap, int32 array, int32 index, int32 *previous);
+}
+
+// Registers the cursor font, the graph's work after an edit of the
+// selection (the labels re-sized), the cursors' remapping after a move of
+// the graph and the style cells' background colour with the objects layer.
+// Part of GraphInstallServices.
 void GraphCursorInstallServices(void);

@@ -35,7 +35,6 @@
 
 namespace {
 
-constexpr int32 kPartCursorMover = 8011, kPartCursorPalette = 8014;
 constexpr int32 kLegendRowPad = 6;
 
 // The chart history: points received, then the ring's handle in the fourth

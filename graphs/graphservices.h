@@ -7,6 +7,8 @@
 #pragma once
 
 #include "graphs/graph.h"
+#include "graphs/graphcrs.h"
+#include "graphs/graphsup.h"
 #include "graphs/plotsup2.h"
 #include "platform/manager.h"
 #include "platform/objheap.h"
@@ -57,10 +59,6 @@ int32 FitRoundScaleToRect(ObjHeap heap, int32 scale, const Rect *oldRect, const 
 
 // ---- Plotting services ----
 
-// The sample and name rectangles of legend row (either may be null): rows
-// of the legend-entry label's height + 6 from the legend's top inset by 2;
-// the name column at the left, as wide as the graph's name width.
-void CalcLegendRects(ObjHeap heap, int32 graph, int32 row, Rect *sample, Rect *name);
 // The fill or bars of one plot (graphs/plotsup4.cpp), under its line: from
 // its mapped pixels, or with a legend sample rectangle r from the sample's
 // zigzag inside r (r itself is not changed). Fills to a baseline of the
@@ -69,14 +67,10 @@ void CalcLegendRects(ObjHeap heap, int32 graph, int32 row, Rect *sample, Rect *n
 // nothing for fill style 0, a transparent fill colour, no points, a style
 // without a valid baseline, or a target plot that does not exist.
 void DrawFillPlot(const uint8 *plot, const Rect *r, void *unused, ObjHeap heap, int32 graph, int32 index);
-// The cursor palette's style column. Nothing here.
-void GCPDrawStyles(ObjHeap heap, int32 graph);
 // Lays the scale out again: counts its labels (kScaleLabelCountAt), sets
 // its label bounds to the rectangle of its ticks and labels and its bounds
 // to that and its other parts (graphs/scalesup.h).
 void ScaleCalcBBox(ObjHeap heap, int32 scale);
-// Clears the mapped point count of every plot record.
-void EmptyGraphDisplayData(ObjHeap heap, int32 graph);
 // The address of the graph's plot records (the count, then the records);
 // null without private data.
 uint8 *GraphPlots(ObjHeap heap, int32 graph);

@@ -1195,8 +1195,6 @@ extern "C" int32 WrapChartPlots(ObjHeap heap, int32 graph, Rect *eraseRect, int3
 
 // Cursors and markers follow their scales once cursors can be remapped;
 // until then they keep their pixels.
-extern "C" int32 RemapGraphCursors(ObjHeap, int32) { return 0; }
-extern "C" int32 RemapGraphMarkers(ObjHeap, int32, const void *, int32, int32) { return 0; }
 
 namespace {
 

@@ -89,10 +89,4 @@ bool GraphZoomBand(ObjHeap heap, int32 graph, Rect *band);
 // Set when the point mapping moved a sweep chart's window back by one
 // width; the next chart drawing moves it forward again and clears it.
 extern int32 gGraphBackedUp;
-
-// Remap the graph's cursors and markers after its scales changed. They
-// answer 0 and move nothing until cursors can be remapped.
-// Returns: 0; 16 when memory ran out.
-int32 RemapGraphCursors(ObjHeap heap, int32 graph);
-int32 RemapGraphMarkers(ObjHeap heap, int32 graph, const void *value, int32 a, int32 b);
 }
