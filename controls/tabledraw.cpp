@@ -171,9 +171,6 @@ extern "C" void StdTableImmDraw(ObjHeap heap, int32 table, const void *oldValue,
     }
 }
 
-namespace {
-
-// The scroll bar's numbers: position, visible count and total.
 void DrawTableBar(ObjHeap heap, int32 table, int32 bar, const void *value) {
     const TablePrivate *pd = TablePrivateOf(heap, table);
     if (!pd) return;
@@ -188,8 +185,6 @@ void DrawTableBar(ObjHeap heap, int32 table, int32 bar, const void *value) {
     const DColor back = DColor(uint32(ObjAt<CosmeticRec>(heap, bar)->back));
     DrawSBar(&r, position, visible, total, &glyph, &back, vertical ? 1 : 0);
 }
-
-}  // namespace
 
 extern "C" void DrawTableParts(ObjHeap heap, int32 table, const void *value, int32 mode) {
     ForVisiblePartsBackToFront(heap, table, [&](int32 part) {
