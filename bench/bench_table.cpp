@@ -88,24 +88,7 @@ struct Fixture {
 
     Fixture() {
         StartEngine();
-        char tmpl[] = "/tmp/qbbenchtableXXXXXX";
-        if (!mkdtemp(tmpl)) Fail("no folder for the VI");
-        const std::string dir = tmpl, file = dir + "/Table.vi";
-        qbvi::Output out;
-        std::string error;
-        if (!qbvi::BuildVI(file + ".qbvi", TableText(), {}, &out, &error)) Fail(error.c_str());
-        FILE *f = fopen(file.c_str(), "wb");
-        if (!f || fwrite(out.file.data(), 1, out.file.size(), f) != out.file.size() || fclose(f) != 0)
-            Fail("the VI file could not be written");
-        FPath path = nullptr;
-        if (FTextToPath(file.data(), int32(file.size()), &path) != mgNoErr) Fail("no path");
-        if (!GetInstHandle("Table.vi"_ps, path, &vi, 0)) Fail("the VI did not load");
-        FDisposePath(path);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        if (LoadFPHeap(vi) != mgNoErr) Fail("the panel did not load");
-        heap = reinterpret_cast<ObjHeap>(VIGetPanelHeap(vi));
-        if (!heap) Fail("no panel heap");
+        vi = MakeAndLoadVI("Table.vi"_ps, TableText(), &heap);
         ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
         const int32 objects = ObjAt<FrontPanelObj>(heap, ext->topObject)->objects;
         table = ObjAt<FPDCORec>(heap, ListEntry(heap, objects, 0))->ddo;
