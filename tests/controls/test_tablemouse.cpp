@@ -2,7 +2,8 @@
 // tracking events played from a script: clicks, drags and Shift-clicks on
 // cells, header double lines, the corner and the frame's margins select;
 // dragging out of the cells scrolls with selection scrolling on; the scroll
-// bar steps by arrows and pages; cursors over cells, headers and margins.
+// bar steps by arrows and pages; cursors over cells, headers and margins;
+// a new fill colour of the content reaches the cells that showed it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,6 +143,7 @@ TEST_F(TableMouse, ClicksDragsAndShiftClicksSelect) {
         {"the row margin", kSel, {0, 0, 0, 0}, Point{CellAt(1, 0).v, 4}, {}, 0, {1, 0, 1, 6}},
         {"the margin's corner", kSel, {1, 1, 2, 2}, Point{95, 4}, {}, 0, {0, 0, 6, 6}},
         {"a margin past the visible columns", kSel, {1, 1, 2, 2}, Point{95, CellAt(0, 4).h}, {}, 0, {1, 1, 2, 2}},
+        {"a disabled table takes the click", kSel | kFPObjDisabled, {1, 1, 2, 2}, CellAt(3, 3), {}, 0, {1, 1, 2, 2}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,6 +256,42 @@ TEST_F(TableMouse, CursorsShowWhatAClickWouldDo) {
         SCOPED_TRACE(c.what);
         MakeFront(6, 6, c.flags);
         EXPECT_EQ(CursorAt(c.pt), c.cursor);
+    }
+}
+
+// A new fill colour for the content: the all-cells background that showed
+// the old fill follows it, one of its own stays; the cosmetic that follows
+// the fill takes the new colour as both of its colours.
+TEST_F(TableMouse, AColourChangeOfTheContentCarriesTheFillToTheCells) {
+    struct Case {
+        const char *what;
+        uint32 allCellsBack, after;
+    } cases[] = {
+        {"the cells showed the fill", 0xFFFFFF, 0x00FFFF},
+        {"the cells had a colour of their own", 0xFF0000, 0xFF0000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Table tb = MakeFront(3, 3, 0);
+        SetList(tb, {TableCellData{-2, -2, 0, 0, 0, c.allCellsBack, 0, 0, 0, kCellBackColor}});
+        const int32 follower = p.Part(tb.c.ddo, kClassCosmetic, 44);
+        const int32 parts = p.List({tb.content, tb.frame, follower});
+        ObjAt(p.heap, tb.c.ddo)->parts = parts;
+        ActionRec rec;
+        rec.color.flags = kColorApply | kColorBackground;
+        rec.color.fore = kDColorNone;
+        rec.color.back = 0x00FFFF;
+        PathScope scope;
+        ASSERT_TRUE(scope.ok());
+        PathSeg *next = PutPathSeg(scope.seg(), tb.c.ddo, kDPGroupDDO, kPathPart, 0);
+        PutPathSeg(next, tb.content, kDPGroupCosmetic, kPathSelf, 0);
+        DrawScope draw;
+        const int32 reply = oDoit(p.heap, tb.c.ddo, scope.seg(), kActColor, &rec);
+        EXPECT_EQ(reply & kReplyInvalidated, kReplyInvalidated);
+        EXPECT_EQ(uint32(ObjAt<CosmeticRec>(p.heap, tb.content)->back), 0x00FFFFu) << "the content's fill";
+        EXPECT_EQ(Lookup(tb, -2, -2).backColor, c.after);
+        EXPECT_EQ(uint32(ObjAt<CosmeticRec>(p.heap, follower)->fore), 0x00FFFFu);
+        EXPECT_EQ(uint32(ObjAt<CosmeticRec>(p.heap, follower)->back), 0x00FFFFu);
     }
 }
 
