@@ -168,6 +168,32 @@ inline void StartEngine() {
     if (TInitText() != mgNoErr || InitFPImages() != mgNoErr) Fail("no text records or built-in images");
 }
 
+// The VI named name (a Pascal string) made by the VI-building tool from
+// text in a folder of its own, loaded with its panel into *heap; fails when
+// a step fails.
+inline UHandle MakeAndLoadVI(const uint8 *name, const std::string &text, ObjHeap *heap) {
+    char tmpl[] = "/tmp/qbbenchviXXXXXX";
+    if (!mkdtemp(tmpl)) Fail("no folder for the VI");
+    const std::string dir = tmpl, file = dir + "/" + std::string(reinterpret_cast<const char *>(name + 1), name[0]);
+    qbvi::Output out;
+    std::string error;
+    if (!qbvi::BuildVI(file + ".qbvi", text, {}, &out, &error)) Fail(error.c_str());
+    FILE *f = fopen(file.c_str(), "wb");
+    if (!f || fwrite(out.file.data(), 1, out.file.size(), f) != out.file.size() || fclose(f) != 0)
+        Fail("the VI file could not be written");
+    FPath path = nullptr;
+    if (FTextToPath(file.data(), int32(file.size()), &path) != mgNoErr) Fail("no path");
+    UHandle vi = nullptr;
+    if (!GetInstHandle(name, path, &vi, 0)) Fail("the VI did not load");
+    FDisposePath(path);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    if (LoadFPHeap(vi) != mgNoErr) Fail("the panel did not load");
+    *heap = reinterpret_cast<ObjHeap>(VIGetPanelHeap(vi));
+    if (!*heap) Fail("no panel heap");
+    return vi;
+}
+
 // The program started as StartEngine does; the VI made, loaded with its panel, and
 // (unless makeWindow is false: the benchmark opens its own) shown in a
 // window whose first update has been served.
@@ -181,24 +207,7 @@ struct PanelFixture {
 
     explicit PanelFixture(bool makeWindow = true) {
         StartEngine();
-        char tmpl[] = "/tmp/qbbenchpanelXXXXXX";
-        if (!mkdtemp(tmpl)) Fail("no folder for the VI");
-        const std::string dir = tmpl, file = dir + "/Panel.vi";
-        qbvi::Output out;
-        std::string error;
-        if (!qbvi::BuildVI(file + ".qbvi", Text(), {}, &out, &error)) Fail(error.c_str());
-        FILE *f = fopen(file.c_str(), "wb");
-        if (!f || fwrite(out.file.data(), 1, out.file.size(), f) != out.file.size() || fclose(f) != 0)
-            Fail("the VI file could not be written");
-        FPath path = nullptr;
-        if (FTextToPath(file.data(), int32(file.size()), &path) != mgNoErr) Fail("no path");
-        if (!GetInstHandle("Panel.vi"_ps, path, &vi, 0)) Fail("the VI did not load");
-        FDisposePath(path);
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        if (LoadFPHeap(vi) != mgNoErr) Fail("the panel did not load");
-        heap = reinterpret_cast<ObjHeap>(VIGetPanelHeap(vi));
-        if (!heap) Fail("no panel heap");
+        vi = MakeAndLoadVI("Panel.vi"_ps, Text(), &heap);
         ObjHeapHdrExtension *ext = PanelHdrExt(reinterpret_cast<UHandle>(heap));
         objects = ObjAt<FrontPanelObj>(heap, ext->topObject)->objects;
         if (ListCount(heap, objects) != kNumerics) Fail("the panel does not hold every numeric");

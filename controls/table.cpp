@@ -378,6 +378,8 @@ CtlMethodTable TableMethods(void) {
         DPEntry<kSlotDraw>(kClassTable, StdTableODrawMethod),
         DPEntry<kSlotDisplayVal>(kClassTable, StdTableODisplayValMethod),
         DPEntry<kSlotDataPtr>(kClassTable, StdTableODataPtrMethod),
+        DPEntry<kSlotMouse>(kClassTable, StdTableOMouseMethod),
+        DPEntry<kSlotDoit>(kClassTable, StdTableODoitMethod),
     };
     return {kMethods, int32(sizeof kMethods / sizeof kMethods[0])};
 }

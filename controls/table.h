@@ -122,6 +122,25 @@ int32 StdTableODisplayValMethod(ObjHeap heap, int32 table, const void *oldValue,
 // Draws one cell's string (no erase) when it is visible.
 void TableImmDrawCell(ObjHeap heap, int32 table, int32 row, int32 column);
 
+// ---- Mouse ----
+
+// Mouse method: the common one's answer, then for a click on a cell the
+// track of the table itself (a data cell: selection and text, a header:
+// its text; kTrackMouse), on the corner or a header double line the whole
+// table, columns or rows selected (kTrackHit for the corner, else
+// kTrackMouse); over the frame's margins whole columns, rows or all; the
+// cursors of cells, headers and margins; a scroll bar's numbers for its
+// track. Disabled or greyed outside edit mode: kTrackHit.
+int32 StdTableOMouseMethod(ObjHeap heap, int32 table, PanelEvent *ev, PathSeg *seg, ActionRec *rec);
+// Doit method: the common one's reply, and for a track event on a scroll
+// bar the scrolled cells and index display (ending at the mouse up with
+// 0x10000, | 0x20000 when the bar was only invalidated), a value typed into
+// an index display shown as a scroll (8 becomes 0x10000), a content colour
+// change carried to the all-cells background that followed the fill, and
+// for the table's own track events the selection following the mouse with
+// Shift and automatic scrolling (0x1 while tracking goes on).
+int32 StdTableODoitMethod(ObjHeap heap, int32 table, PathSeg *seg, int32 action, ActionRec *rec);
+
 // ---- Cell attributes and properties ----
 
 // Applies the masked fields of cd (font a FontId) to the cell, row (column

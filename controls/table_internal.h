@@ -48,5 +48,8 @@ bool TableContent(ObjHeap heap, int32 table, int32 *content, Rect *rect);
 DColor TableFillColor(ObjHeap heap, int32 table);
 // The string of a slot (null or an empty handle: none).
 const char *TableSlotText(const void *slot, int32 *len);
+// Draws the scroll bar part bar for the table's position, visible count and
+// total (the larger of the dimension's size + 1 and position + visible).
+void DrawTableBar(ObjHeap heap, int32 table, int32 bar, const void *value);
 // The cell-attribute list's entries and count.
 TableCellData *TableCellList(TablePrivate *pd, int32 *count);

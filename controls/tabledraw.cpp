@@ -114,6 +114,13 @@ extern "C" void StdTableImmDraw(ObjHeap heap, int32 table, const void *oldValue,
     TablePrivate *pd = TablePrivateOf(heap, table);
     if (!pd || !TableContent(heap, table, &content, &a) || !WNeedsDraw(&a)) return;
     ClipTo clip(a);
+    // A full redraw erases the whole area at once, under the grid: every
+    // cell's box then holds the fill colour, as erasing each box would
+    // leave it, for far fewer requests to the window system.
+    if (mode & kTableDrawAll) {
+        DSelectNormPen(TableFillColor(heap, table), kWhiteHint);
+        DPaintRect(&a);
+    }
     if (mode & (kTableDrawGrid | kTableDrawAll)) DrawGrid(heap, table, content, a, pd);
     pd = TablePrivateOf(heap, table);
     const bool colHeaders = TableColumnHeaders(heap, table), rowHeaders = TableRowHeaders(heap, table);
@@ -144,16 +151,12 @@ extern "C" void StdTableImmDraw(ObjHeap heap, int32 table, const void *oldValue,
             const char *text = TableSlotText(newText, &len);
             const Rect textRect{int16(textTop), int16(textLeft), int16(textBottom), int16(textRight)};
             const Rect box{int16(textTop - 1), int16(textLeft - 1), int16(textBottom + 1), int16(textRight + 1)};
-            if (mode & (kTableDrawUpdate | kTableDrawAll)) {
+            if (mode & kTableDrawUpdate) {
                 DSelectNormPen(fill, kWhiteHint);
                 if (!text) {
                     DPaintRect(&box);
                 } else if (kind != 4) {
                     DFrameRect(&box);
-                }
-                if ((mode & kTableDrawAll) && row == -1 && column == -1) {
-                    Line(box.right - 1, box.top, box.right - 1, box.bottom - 1);
-                    Line(box.left, box.bottom - 1, box.right - 1, box.bottom - 1);
                 }
             }
             // Marks are drawn after any erasing, so a value update keeps them.
@@ -171,9 +174,6 @@ extern "C" void StdTableImmDraw(ObjHeap heap, int32 table, const void *oldValue,
     }
 }
 
-namespace {
-
-// The scroll bar's numbers: position, visible count and total.
 void DrawTableBar(ObjHeap heap, int32 table, int32 bar, const void *value) {
     const TablePrivate *pd = TablePrivateOf(heap, table);
     if (!pd) return;
@@ -188,8 +188,6 @@ void DrawTableBar(ObjHeap heap, int32 table, int32 bar, const void *value) {
     const DColor back = DColor(uint32(ObjAt<CosmeticRec>(heap, bar)->back));
     DrawSBar(&r, position, visible, total, &glyph, &back, vertical ? 1 : 0);
 }
-
-}  // namespace
 
 extern "C" void DrawTableParts(ObjHeap heap, int32 table, const void *value, int32 mode) {
     ForVisiblePartsBackToFront(heap, table, [&](int32 part) {

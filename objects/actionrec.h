@@ -287,6 +287,21 @@ struct ActionEdit {
     int32 stringsVersion = 0;  // 52, 53: the VI-strings file's version
 };
 
+// A table's track (its Mouse method fills it, its Doit reads it while
+// tracking): the cell where a selection track started (-1: that dimension
+// keeps the stored selection), what the track does, and the numbers of a
+// scroll bar being tracked.
+constexpr int32 kTableTrackText = 0x20;       // the cell editor's text follows the mouse
+constexpr int32 kTableTrackSelection = 0x40;  // the selection follows the mouse
+constexpr int32 kTableTrackAutoScroll = 0x80; // leaving the cells scrolls them
+struct ActionTableTrack {
+    int32 anchorRow = 0;
+    int32 anchorColumn = 0;
+    int32 flags = 0;
+    int32 scrollVisible = 0;
+    int32 scrollTotal = 0;
+};
+
 // ---- The action record ----
 
 // Built by the caller of oMouse and oDoit (on its stack), filled by the
@@ -319,6 +334,7 @@ struct ActionRec {
     int32 scaleLabel = 0;      // a slide's scale: the chosen label
     float64 scaleAngleStep = 0;// a round scale's tick drag: the angle step (pi/8 with Shift, else 0)
     ActionIncrement inc;
+    ActionTableTrack table;
     AttrParams *attr = nullptr;// action 27: the property to write
 };
 

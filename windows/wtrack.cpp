@@ -33,6 +33,9 @@ constexpr int32 kBusyWait = 5;
 enum TrackEnd : int32 { kTrackRunning = 0, kTrackEndReported = 1, kTrackEndRequested = 2 };
 TrackEnd gTrackEnd = kTrackRunning;
 
+// The scripted source that answers before the window system (none: null).
+WTrackEventSource gTrackSource = nullptr;
+
 bool TrackingEnded() {
     return gTrackLevel.load(std::memory_order_relaxed) == 0 || gWM.suspended || gTrackEnd == kTrackEndRequested;
 }
@@ -105,6 +108,12 @@ extern "C" int32 TrackTimeout(void) {
     return timeout > 0 ? timeout : kDefaultTrackTimeout;
 }
 
+extern "C" WTrackEventSource WSetTrackEventSource(WTrackEventSource source) {
+    const WTrackEventSource old = gTrackSource;
+    gTrackSource = source;
+    return old;
+}
+
 extern "C" void WEndTrack(void) { gTrackLevel.store(0, std::memory_order_relaxed); }
 
 extern "C" int32 WTrackEndReported(void) { return gTrackEnd == kTrackEndReported ? 1 : 0; }
@@ -129,6 +138,7 @@ extern "C" void WGetTrackEvent(WEvent *event, int32 timeout) {
         ReportEnd(event);
         return;
     }
+    if (gTrackSource && gTrackSource(event)) return;
     const uint32 start = MilliSecs();
     for (;;) {
         int32 urgency = gWMainLoopHooks.background(1);

@@ -36,6 +36,14 @@ void WGetTrackEvent(WEvent *event, int32 timeout);
 // never repeat).
 int32 TrackTimeout(void);
 
+// A scripted source of tracking events, for operating controls without a
+// user: while one is set, each WGetTrackEvent first asks it, and it either
+// fills *event (what, where, modifiers; the window word is set already)
+// and returns 1, or returns 0 to let the window system answer. The end of
+// tracking still comes first. Returns the previous source (null: none).
+typedef int32 (*WTrackEventSource)(WEvent *event);
+WTrackEventSource WSetTrackEventSource(WTrackEventSource source);
+
 // Ends tracking: gTrackLevel back to 0, so that the next WGetTrackEvent
 // returns weTrackEnd. Every WMainLoop calls it on entry.
 void WEndTrack(void);

@@ -699,6 +699,61 @@ TEST_P(RangeVI, ANumericOutOfRangeShowsItsRangeIndicator) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, RangeVI, kEveryScreen, ScreenName);
 
+// ---- Table.vi: a table's cells, a coloured row and a selection ----
+
+// Table.vi shows Range.vi's numeric out of range above a table of 3 x 4
+// cells "r,c" under headers A to D (content 64..156 x 24..206, white with
+// a black grid): the header row's box 64..80, data row r's box from 83 +
+// 17 r, 16 high; column c's box from 24 + 41 c, 40 wide; a cell's text
+// inside its box by one pixel. Row 1's texts lie on green, and the boxes
+// of row 2, columns 0 and 1 are framed in blue, the selection's colour.
+class TableVI : public PanelPictureTest {
+protected:
+    static constexpr uint32_t kGreen = 0x00FF00, kBlue = 0x0000FF;
+    static int BoxTop(int row) { return row < 0 ? 64 : 83 + 17 * row; }
+    static int BoxLeft(int column) { return 24 + 41 * column; }
+};
+
+TEST_P(TableVI, CellsAColouredRowTheSelectionAndTheRangeIndicatorShow) {
+    Window w = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenAndTake(QB_TABLE_VI, "Table.vi", 20 * 24, &w));
+    Box box;
+    ASSERT_TRUE(BoxOf(kRed, 0, 0, 300, 200, &box)) << "the numeric's range indicator";
+    EXPECT_EQ(box.left, 130);
+    EXPECT_EQ(box.top, 20);
+    EXPECT_EQ(box.right, 150);
+    EXPECT_EQ(box.bottom, 44);
+
+    // Every header and cell shows its text: ink inside its box.
+    for (int row = -1; row < 3; row++)
+        for (int column = 0; column < 4; column++)
+            EXPECT_TRUE(AnyIn(kBlack, BoxLeft(column) + 1, BoxTop(row) + 1, BoxLeft(column) + 39, BoxTop(row) + 15))
+                << "cell " << row << "," << column;
+    for (int column = 0; column < 4; column++)
+        EXPECT_FALSE(AnyIn(kBlack, BoxLeft(column) + 1, BoxTop(3) + 1, BoxLeft(column) + 39, BoxTop(3) + 15))
+            << "row 3 lies past the data: column " << column;
+    EXPECT_TRUE(Is(BoxLeft(0) + 20, BoxTop(0) - 1, kBlack)) << "the grid line above row 0";
+
+    ASSERT_TRUE(BoxOf(kGreen, 0, 0, 300, 200, &box)) << "row 1's background";
+    EXPECT_EQ(box.left, BoxLeft(0) + 1);
+    EXPECT_EQ(box.top, BoxTop(1) + 1);
+    EXPECT_EQ(box.right, BoxLeft(3) + 39);
+    EXPECT_EQ(box.bottom, BoxTop(1) + 15);
+
+    ASSERT_TRUE(BoxOf(kBlue, 0, 0, 300, 200, &box)) << "the selection's marks";
+    EXPECT_EQ(box.left, BoxLeft(0));
+    EXPECT_EQ(box.top, BoxTop(2));
+    EXPECT_EQ(box.right, BoxLeft(1) + 40);
+    EXPECT_EQ(box.bottom, BoxTop(2) + 16);
+    EXPECT_TRUE(Is(BoxLeft(0), BoxTop(2) + 8, kBlue)) << "the frame's left side";
+    EXPECT_FALSE(Is(BoxLeft(0) + 20, BoxTop(2) + 8, kBlue)) << "the frame's inside";
+
+    wmclose::SendDeleteWindow(display(), w);
+    EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TableVI, kEveryScreen, ScreenName);
+
 // ---- Charts.vi: a strip chart its code feeds, and an intensity graph ----
 
 class ChartsVI : public VIWindowTest, public ::testing::WithParamInterface<ScreenCase> {

@@ -1,0 +1,116 @@
+// The tables' test fixture: a table control of "r,c" cells on an operated
+// panel, its private data in the data space, and readers of its attribute
+// list, its lookups and the drawn texts. Used by the table tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "controls/table.h"
+#include "objects/tabledata.h"
+#include "types/arrayedit.h"
+#include "types/datamgr.h"
+#include "tests/controls/operatedpanel.h"
+#include "tests/graphics/drawcalls.h"
+
+namespace tabletest {
+
+using operated::DrawScope;
+using operated::OperatedPanelTest;
+
+constexpr DColor kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF;
+
+// The text of the string whose slot is at slot ("" for none).
+inline std::string StringAt(const void *slot) {
+    const UHandle h = slot ? static_cast<const HandleSlot *>(slot)->get() : nullptr;
+    if (!h) return "";
+    int32 n = 0;
+    std::memcpy(&n, *h, 4);
+    return std::string(reinterpret_cast<const char *>(*h + 4), size_t(n));
+}
+// The rows and columns of a two-dimensional array handle.
+inline std::pair<int32, int32> TableDimsOf(UHandle array) {
+    int32 d[2] = {0, 0};
+    if (array) std::memcpy(d, *array, 8);
+    return {d[0], d[1]};
+}
+
+class TableTest : public OperatedPanelTest {
+protected:
+    // A table of rows x columns cells "r,c" whose content area lies at
+    // {100, 10, 200, 300} inside a frame 2 pixels wider, fill colour white
+    // and no grid colour; its private data in the data space.
+    struct Table {
+        TypedPanel::Control c;
+        int32 content = 0;
+        int32 frame = 0;
+    };
+    Table Make(int32 rows, int32 columns, uint32 flags = 0) {
+        Table tb;
+        tb.c = t->Add(kClassTable, "[,]string", Rect{98, 8, 202, 302}, kTableObjectBytes);
+        tb.frame = p.Part(tb.c.ddo, kClassCosmetic, kPartFrame);
+        p.SetBounds(tb.frame, 98, 8, 202, 302);
+        tb.content = p.Part(tb.c.ddo, kClassCosmetic, kPartContent);
+        p.SetBounds(tb.content, 100, 10, 200, 300);
+        ObjAt<CosmeticRec>(p.heap, tb.content)->fore = kDColorNone;
+        ObjAt<CosmeticRec>(p.heap, tb.content)->back = 0xFFFFFF;
+        p.SetFlags(tb.c.ddo, flags);
+        // The panel's paths name the table by its place among the shown controls.
+        ObjAt<FrontPanelObj>(p.heap, p.root)->objects = p.List({tb.c.dco});
+        const int32 at = t->Private(int32(sizeof(TablePrivate)) + 4, 4);
+        ObjField<be32>(p.heap, tb.c.ddo, kTableValueAt) = at;
+        Private(tb)->visibleRows = 3;
+        Private(tb)->visibleColumns = 3;
+        std::vector<std::string> texts;
+        for (int32 r = 0; r < rows; r++)
+            for (int32 col = 0; col < columns; col++) texts.push_back(std::to_string(r) + "," + std::to_string(col));
+        SetCells(t->Operand(tb.c), rows, columns, texts);
+        return tb;
+    }
+    TablePrivate *Private(const Table &tb) { return TablePrivateOf(p.heap, tb.c.ddo); }
+    static void SetCells(void *slot, int32 rows, int32 columns, const std::vector<std::string> &texts) {
+        Bytes td = TD("[,]string");
+        int32 start[2] = {0, 0}, count[2] = {rows, columns};
+        if (!static_cast<HandleSlot *>(slot)->get()) ASSERT_EQ(NumericArrayResize(numInt32, 2, slot, 0), mgNoErr);
+        ASSERT_EQ(AdjustArray(td.data(), static_cast<HandleSlot *>(slot)->get(), start, count, nullptr), 0);
+        for (size_t i = 0; i < texts.size(); i++)
+            TypedPanel::SetString(*static_cast<HandleSlot *>(slot)->get() + 8 + 4 * i, texts[i]);
+    }
+    // Sets the attribute list directly, in the list's order.
+    void SetList(const Table &tb, const std::vector<TableCellData> &entries) {
+        const int32 n = int32(entries.size());
+        UHandle h = DSNewHClr(4 + n * int32(sizeof(TableCellData)));
+        std::memcpy(*h, &n, 4);
+        if (n) std::memcpy(*h + 4, entries.data(), entries.size() * sizeof(TableCellData));
+        Private(tb)->cellData = h;
+    }
+    std::vector<TableCellData> List(const Table &tb) {
+        int32 n = 0;
+        const UHandle h = Private(tb)->cellData.get();
+        if (h) std::memcpy(&n, *h, 4);
+        std::vector<TableCellData> out(static_cast<size_t>(n));
+        if (n) std::memcpy(out.data(), *h + 4, out.size() * sizeof(TableCellData));
+        return out;
+    }
+    TableCellData Lookup(const Table &tb, int32 row, int32 column) {
+        TableCellData cd{row, column, 0, 0, 0, 0, 0, 0, 0, 0};
+        LookupTableCellData(p.heap, tb.c.ddo, &cd);
+        return cd;
+    }
+    std::vector<std::string> Texts() {
+        std::vector<std::string> out;
+        for (const DrawCall &c : RecordedDrawCalls())
+            if (c.op == kQBDDrawTextBox) out.push_back(c.text);
+        return out;
+    }
+    std::vector<std::vector<int64>> Calls(const char *name) { return CallsNamed(RecordedDrawCalls(), name); }
+    static TableCellData Entry(int32 row, int32 column, int32 mask, uint32 back, uint32 text = 0) {
+        return TableCellData{row, column, 0, 0, text, back, 0, 0, 0, mask};
+    }
+};
+
+}  // namespace tabletest
