@@ -1,9 +1,12 @@
 // Cost of printing a panel against drawing it off screen, in the same run on
 // the 24-bit screen 0: the 200 numerics of bench/benchpanel.h's VI (960 x
 // 750 points) laid out unscaled over four Letter pages and written as one
-// PostScript file, which a print command that reads nothing is then run on
-// (VIPrintPanel of the whole panel), beside the same panel drawn once into
-// an off-screen pixmap of its size (DrawWithoutBackup), ending in XSync.
+// PostScript file (VIPrintPanel of the whole panel, the job's file made and
+// removed), beside the same panel drawn once into an off-screen pixmap of
+// its size (DrawWithoutBackup), ending in XSync. The print command is not
+// timed: the process door answers the job's start and wait at once, as a
+// command that has run (starting a process costs the system, not the
+// layout; the fixture prints once through a real command first).
 // Runs under a private X server.
 #include <benchmark/benchmark.h>
 
@@ -20,6 +23,7 @@
 #include "graphics/psdraw.h"
 #include "objects/transact.h"
 #include "platform/mgconfig.h"
+#include "platform/qbprocess.h"
 #include "shell/print.h"
 #include "shell/print_internal.h"
 #include "shell/printlayout.h"
@@ -83,11 +87,27 @@ Fixture &TheFixture() {
     return fixture;
 }
 
+// The process door of the timed prints: the command "starts" as child 1
+// and has ended with status 0 when waited for.
+int SpawnNothing(pid_t *pid, const char *, const posix_spawn_file_actions_t *, const posix_spawnattr_t *,
+                 char *const[], char *const[]) {
+    *pid = 1;
+    return 0;
+}
+pid_t WaitNothing(pid_t pid, int *status, int) {
+    *status = 0;
+    return pid;
+}
+
 void PrintPanelProject(benchmark::State &state) {
     Fixture &f = TheFixture();
+    const ProcessSysTable saved = gProcessSys;
+    gProcessSys.spawnp = SpawnNothing;
+    gProcessSys.waitpid = WaitNothing;
     for (auto _ : state) {
         if (VIPrintPanel(f.vi, 1) != mgNoErr) Fail("the panel did not print");
     }
+    gProcessSys = saved;
 }
 
 void PrintPanelReference(benchmark::State &state) {
@@ -110,5 +130,5 @@ void PrintPanelReference(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(PrintPanelProject)->Name("print/panel/project")->Unit(benchmark::kMillisecond);
-BENCHMARK(PrintPanelReference)->Name("print/panel/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(PrintPanelProject)->Name("print/panel/project")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PrintPanelReference)->Name("print/panel/reference")->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -79,6 +79,9 @@ void Unreserve(UHandle vi);
 void AdjustPriority(UHandle vi);
 
 // The services of the user events, on the user-interface thread.
+// DoneService ends a top-level run: one not aborted first logs and prints
+// the panel as the VI asks (RunCompletionService); then the VI goes idle, or
+// its next continuous run starts.
 void DoneService(UHandle dsh);
 void SuspendService(DataSpace *ds);
 // Ignored when serial is not the data space's current one.

@@ -16,6 +16,7 @@
 #include "exec/runcontrol.h"
 #include "exec/viaccess.h"
 #include "exec/runstate.h"
+#include "exec/subvi.h"
 #include "exec/datalogmode.h"
 #include "platform/qbdebug.h"
 #include "platform/qberrors.h"
@@ -365,6 +366,10 @@ void DoneService(UHandle dsh) {
         }
         return;
     }
+    // A top-level run has no entry element for user event 11 to requeue: the
+    // panel is logged and printed at completion here, once each run that was
+    // not aborted ends (continuous runs included).
+    if (!aborted) RunCompletionService(ds);
     UHandle panel = GetFPHeap(vi);
     if (aborted || !RunsContinuously(vi) || FPHasCtrlRangeErr(panel)) {
         SetVINoFreeRun(vi);

@@ -316,12 +316,7 @@ int32 SubVIFinish(DataSpace *ds) {
     return 0;
 }
 
-void SubVIFinishService(DataSpace *ds, QE *entryQE) {
-    if (!ds || ds->magic != kMagicDATA) {
-        DBAssert(kDBSource, __LINE__, "data space magic");
-        return;
-    }
-    if (!CheckedQE(entryQE)) return;
+void RunCompletionService(DataSpace *ds) {
     UHandle vi = ds->viRecord;
     bool log = LogsAtCompletion(ds), print = PrintsAtCompletion(ds);
     if (log || print) {
@@ -335,6 +330,15 @@ void SubVIFinishService(DataSpace *ds, QE *entryQE) {
         }
     }
     if (print) gEngineHooks.viDataPrint(vi);
+}
+
+void SubVIFinishService(DataSpace *ds, QE *entryQE) {
+    if (!ds || ds->magic != kMagicDATA) {
+        DBAssert(kDBSource, __LINE__, "data space magic");
+        return;
+    }
+    if (!CheckedQE(entryQE)) return;
+    RunCompletionService(ds);
     if (ds->shrinkAfterRun || AnxiousMemoryDeallocation()) {
         ShrinkOwnData(ds);
         ds->shrinkState = 1;

@@ -48,9 +48,14 @@ void SubVIStartUp(DataSpace *ds);
 // logged or printed, or the data shrunk, so that the code yields until the
 // user-interface thread has done that work and requeued the entry element.
 int32 SubVIFinish(DataSpace *ds);
-// The service of user event 11 on the user-interface thread: updates, logs
-// and prints the panel, shrinks the data, then puts entryQE back on its
-// context's run queue (not on a remote engine).
+// The panel work at the end of a run, on the user-interface thread: when the
+// data space logs or prints at completion, its values are shown on the panel
+// first; then a datalog record is appended (an error alerts and unbinds the
+// VI's log file) and the panel printed.
+void RunCompletionService(DataSpace *ds);
+// The service of user event 11 on the user-interface thread: the run's
+// completion work (RunCompletionService), shrinks the data, then puts
+// entryQE back on its context's run queue (not on a remote engine).
 void SubVIFinishService(DataSpace *ds, QE *entryQE);
 
 // Returns: 0 after posting user event 1 when the VI's panel window is open;

@@ -2,8 +2,10 @@
 // shell/vimenus.h).
 #include "shell/vimenus.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "exec/datalogmode.h"
 #include "exec/exechooks.h"
@@ -365,17 +367,38 @@ void UpdateWindowList(MenuHandle windows, ObjHeap heap) {
     }
     if (fullSize < MCountItems(windows)) MUngroupLItem(windows, fullSize + 1);
     while (MCountItems(windows) > fullSize) MDeleteItem(windows, MCountItems(windows));
-    int32 added = 0;
+    // The titles are sorted first and appended in order: the menu's items
+    // are packed, and inserting each in place would walk and move them all
+    // for every window. Equal titles keep the order sorted insertion gives
+    // them, the later VI first.
+    struct Entry {
+        uint8 title[256];
+        UHandle panel;
+        int32 order;
+    };
+    std::vector<Entry> entries;
     for (UHandle vi = gTestSet; vi; vi = VIRec(vi)->testSetLink.get()) {
         UHandle panel = VIGetPanelHeap(vi);
         if (!panel || !PanelWindow(panel)) continue;
-        uint8 title[256] = {0};
-        BuildVIWindowTitle(vi, 0, title, 0);
-        const HandleSlot slot(panel);
-        const int32 marked = IsPanelHeap(heap) && reinterpret_cast<UHandle>(heap) == panel ? 1 : 0;
-        if (MInsertSortedLItem(windows, title, nullptr, marked, &slot, int32(sizeof slot), fullSize, 0, added, 1,
-                               nullptr) == 0)
-            added++;
+        Entry &e = entries.emplace_back();
+        e.title[0] = 0;
+        BuildVIWindowTitle(vi, 0, e.title, 0);
+        e.panel = panel;
+        e.order = int32(entries.size());
+    }
+    std::vector<const Entry *> sorted;
+    sorted.reserve(entries.size());
+    for (const Entry &e : entries) sorted.push_back(&e);
+    std::sort(sorted.begin(), sorted.end(), [](const Entry *a, const Entry *b) {
+        const int32 c = MCompareLItemNames(a->title, b->title);
+        return c ? c < 0 : a->order > b->order;
+    });
+    int32 added = 0;
+    for (const Entry *at : sorted) {
+        const Entry &e = *at;
+        const HandleSlot slot(e.panel);
+        const int32 marked = IsPanelHeap(heap) && reinterpret_cast<UHandle>(heap) == e.panel ? 1 : 0;
+        if (MInsertLItem(windows, e.title, nullptr, marked, &slot, int32(sizeof slot), -1, 0) == 0) added++;
     }
     if (!added) return;
     MInsertLSeparator(windows, RTMSpecialTag(kRTMTagSeparator), fullSize, kCmdWindowsSeparator);

@@ -143,17 +143,17 @@ void SortKey(ConstPStr name, const uint8 **text, int32 *len) {
     }
 }
 
+// As PStrCmp of the two sort keys: the first differing byte, else the
+// lengths. The keys are compared where they lie.
 int32 CompareNames(ConstPStr a, ConstPStr b) {
-    uint8 ka[256], kb[256];
-    const uint8 *t;
-    int32 n;
-    SortKey(a, &t, &n);
-    ka[0] = uint8(n);
-    std::memcpy(ka + 1, t, size_t(n));
-    SortKey(b, &t, &n);
-    kb[0] = uint8(n);
-    std::memcpy(kb + 1, t, size_t(n));
-    return PStrCmp(ka, kb);
+    const uint8 *ta, *tb;
+    int32 na, nb;
+    SortKey(a, &ta, &na);
+    SortKey(b, &tb, &nb);
+    const int32 n = na < nb ? na : nb;
+    for (int32 i = 0; i < n; i++)
+        if (ta[i] != tb[i]) return int32(ta[i]) - int32(tb[i]);
+    return na - nb;
 }
 
 // Rebuilds item n with the given name (as stored), tag and data, keeping the
@@ -410,6 +410,8 @@ int32 MInsertSortedLItem(MenuHandle menu, ConstPStr name, ConstPStr tag, int32 m
     if (position) *position = start + passed;
     return MInsertLItem(menu, name, tag, marked, data, length, start + passed, command);
 }
+
+int32 MCompareLItemNames(ConstPStr a, ConstPStr b) { return CompareNames(a, b); }
 
 int32 MChangeLItem(MenuHandle menu, int32 item, ConstPStr name, ConstPStr tag) {
     if (item == 0) return 0;

@@ -40,6 +40,10 @@ int32 MInsertLSeparator(MenuHandle menu, ConstPStr tag, int32 position, int32 co
 // given) receives the position inserted after. Returns: as MInsertLItem.
 int32 MInsertSortedLItem(MenuHandle menu, ConstPStr name, ConstPStr tag, int32 marked, const void *data,
                          int32 length, int32 start, int32 command, int32 count, int32 ascending, int32 *position);
+// The order MInsertSortedLItem sorts names in: a leading "__" left out, then
+// as PStrCmp. Returns: negative, 0 or positive as a sorts before, with or
+// after b.
+int32 MCompareLItemNames(ConstPStr a, ConstPStr b);
 // Rebuild item (0 does nothing) with a new name and/or tag (null: kept; a
 // kept name gets "__" in front so its characters are not read as markers),
 // or with new user data. Command, shortcut, mark, links, group and submenu

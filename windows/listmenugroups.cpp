@@ -163,16 +163,21 @@ int32 MGroupLItems(MenuHandle menu, int32 first, int32 count, ConstPStr headName
     }
     // Groups that the new one overlaps are dissolved first: a member left
     // behind without its head would be a broken group.
+    // One walk over the items; only members of a group look for its extent
+    // (ungrouping rewrites group words in place, so item stays valid).
     const int32 end = first + count - 1;
+    LItemRec *item = Item(menu, first);
     for (int32 n = first; n <= end; ++n) {
         int32 head, last;
-        if (Extent(menu, n, &head, &last)) {
-            MUngroupLItem(menu, head);
-        } else {
-            Item(menu, n)->group = 0;
+        if (item->group != 0) {
+            if (Extent(menu, n, &head, &last))
+                MUngroupLItem(menu, head);
+            else
+                item->group = 0;
         }
+        if (n < end) item = LNextItem(item);
     }
-    LItemRec *item = Item(menu, first);
+    item = Item(menu, first);
     item->group = count;
     for (int32 i = 1; i < count; ++i) {
         item = LNextItem(item);

@@ -883,6 +883,138 @@ TEST_P(ChartsVI, ShowTheChartScrollingAndTheCellsInTheirColours) {
 INSTANTIATE_TEST_SUITE_P(Screens, ChartsVI,
                          ::testing::Values(ScreenCase{0, kScreen24}, ScreenCase{1, kScreen16}), ScreenName);
 
+// ---- The menu bar ----
+
+// The bar's titles in a picture of a VI window: the columns of the bar's
+// rows (0 to bottom, short of its bottom line) that hold anything but the
+// bar's background, grouped into runs; columns closer than kTitleGap join
+// one title (letters stand 1 or 2 pixels apart, titles at least 6).
+// Returns each title's [left, right).
+std::vector<std::pair<int, int>> BarTitles(const Picture &p, int bottom, uint32_t background) {
+    constexpr int kTitleGap = 5;
+    std::vector<std::pair<int, int>> titles;
+    for (int x = 0; x < p.width; x++) {
+        bool ink = false;
+        for (int y = 1; y + 1 < bottom && !ink; y++) ink = !Near(p.At(x, y), background);
+        if (!ink) continue;
+        if (!titles.empty() && x - titles.back().second < kTitleGap)
+            titles.back().second = x + 1;
+        else
+            titles.emplace_back(x, x + 1);
+    }
+    return titles;
+}
+
+// The viewable windows of the program that bypass the window manager
+// (menus, tip strips): children of the root with override-redirect set. A
+// window closed during the walk is left out (the trap takes its error).
+std::vector<Window> OverrideWindows(Display *display) {
+    std::vector<Window> found;
+    XErrorTrap gone(display);
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; i++) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(display, children[i], &a) && a.override_redirect &&
+                a.map_state == IsViewable)
+                found.push_back(children[i]);
+        }
+    }
+    if (children) XFree(children);
+    gone.Sync();
+    return found;
+}
+
+class MenuBarVI : public VIWindowTest {};
+
+// IdleSine.vi (SineWave.vi not run when opened) opens idle: its graph shows
+// no markers. Its window shows the program's menu bar above the tool bar:
+// the bar's background with six titles (File, Edit, Operate, Project,
+// Windows, Help) over a black bottom line. A press on the third title opens
+// the Operate menu; released on its first item, Run, it runs the VI, whose
+// code draws the sine's red markers in the graph.
+TEST_F(MenuBarVI, OperateRunRunsAnIdleVI) {
+    ASSERT_TRUE(OpenScreen(0, kScreen24));
+    Start(QB_PROGRAM, {QB_IDLE_SINE_VI});
+    const Window w = WaitForWindow("IdleSine.vi");
+    ASSERT_NE(w, 0u) << child_->Output();
+    // The graph's plot area (white) is drawn: the window is all there.
+    Picture p;
+    int bar = -1;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            p = Take(w);
+            bar = ToolBarTop(p);
+            return bar > 0 && p.Count(kWhite) > 200 * 150;
+        },
+        30000))
+        << child_->Output();
+    EXPECT_EQ(p.Count(kRed), 0) << "an idle VI's graph has no markers";
+
+    // The bar: rows 0 to bar, its background the colour of its top-left,
+    // its last row black from the left edge.
+    const uint32_t background = p.At(0, 0);
+    EXPECT_FALSE(Near(background, kBlack));
+    for (int x = 0; x < 200; x++) ASSERT_TRUE(Near(p.At(x, bar - 1), kBlack)) << "bottom line at " << x;
+    const std::vector<std::pair<int, int>> titles = BarTitles(p, bar - 1, background);
+    ASSERT_EQ(titles.size(), 6u) << "titles in the bar";
+    for (const auto &[left, right] : titles) EXPECT_GT(right - left, 10) << "a title at " << left;
+
+    // Pressed on Operate: a menu opens below the bar.
+    int rx = 0, ry = 0;
+    RootPosition(w, &rx, &ry);
+    const std::vector<Window> before = OverrideWindows(display());
+    MovePointer(rx + (titles[2].first + titles[2].second) / 2, ry + bar / 2);
+    PressButton(1);
+    Window menu = 0;
+    ASSERT_TRUE(WaitFor([&] {
+        for (Window o : OverrideWindows(display()))
+            if (std::find(before.begin(), before.end(), o) == before.end()) menu = o;
+        return menu != 0;
+    })) << "no menu opened";
+    int mx = 0, my = 0;
+    RootPosition(menu, &mx, &my);
+    EXPECT_GE(my, ry + bar - 2);
+    EXPECT_NEAR(mx, rx + titles[2].first, 12);
+    // Its first item, Run: the first rows with ink, from the top.
+    Picture m;
+    int first = -1, last = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        m = Take(menu);
+        if (m.width < 20) return false;
+        const uint32_t paper = m.At(m.width / 2, 2);
+        first = last = -1;
+        for (int y = 2; y < m.height && (first < 0 || last == y - 1); y++)
+            for (int x = 4; x < m.width - 4; x++)
+                if (Near(m.At(x, y), kBlack) && !Near(paper, kBlack)) {
+                    if (first < 0) first = y;
+                    last = y;
+                    break;
+                }
+        return first >= 0;
+    })) << "the menu shows no item";
+    const int itemY = my + (first + last) / 2;
+    MovePointer(mx + m.width / 2, itemY - 1);
+    MovePointer(mx + m.width / 2, itemY);
+    // The item is highlighted under the pointer before the release.
+    ASSERT_TRUE(WaitFor([&] {
+        const Picture now = Take(menu);
+        return now.width == m.width && now.height == m.height &&
+               DiffersIn(m, now, Box{0, first, m.width, last + 1});
+    })) << "Run is not highlighted";
+    ReleaseButton(1);
+
+    // The run draws the markers; the menu is gone.
+    EXPECT_TRUE(WaitFor([&] { return Take(w).Count(kRed) > 0; }, 30000)) << child_->Output();
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<Window> now = OverrideWindows(display());
+        return std::find(now.begin(), now.end(), menu) == now.end();
+    }));
+    wmclose::SendDeleteWindow(display(), w);
+    EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
+}
+
 // ---- A VI whose subVI is missing ----
 
 // The load goes on without the subVI once the file dialog that asks for it

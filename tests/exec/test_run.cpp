@@ -262,6 +262,66 @@ TEST_F(Runs, TopLevelRunEndsThroughDoneServiceBackToIdle) {
     EXPECT_EQ(d()->starts, 1);
 }
 
+// A VI that logs and prints at completion does both, once, as each run that
+// ends is served (the panel showing the run's values first), each run of a
+// continuous run included; a run aborted does neither.
+int32 gPrints = 0, gLogs = 0;
+void CountPrint(UHandle) { gPrints++; }
+MgErr CountLog(UHandle, int32) {
+    gLogs++;
+    return mgNoErr;
+}
+
+TEST_F(Runs, TopLevelRunsLogAndPrintAtCompletion) {
+    gEngineHooks.viDataPrint = CountPrint;
+    gEngineHooks.viDataLog = CountLog;
+    gPrints = gLogs = 0;
+    gResettingDlgDelay = 60000;
+    ASSERT_NE(t.ds()->panelHeap, nullptr);
+    t.ds()->completionFlags = 3;
+
+    ASSERT_EQ(DoRunCommand(t.vi, 0), 0);
+    ASSERT_TRUE(WaitFor(kUEvtDone));
+    EXPECT_EQ(gPrints, 0) << "nothing before the end is served";
+    ClearServiceCalls();
+    ASSERT_TRUE(WaitAndServe(kUEvtDone));
+    EXPECT_EQ(VIExecState(t.vi), kVIStateIdle);
+    EXPECT_EQ(gPrints, 1);
+    EXPECT_EQ(gLogs, 1);
+    EXPECT_EQ(ServiceCallCount("FPHeapOpValueUpdate"), 1);
+
+    // Continuously: each of two runs, the second ending the mode.
+    DoFreeRunCommand(t.vi);
+    ASSERT_TRUE(WaitAndServe(kUEvtDone));
+    EXPECT_EQ(gPrints, 2);
+    DoFreeRunCommand(t.vi);
+    ASSERT_TRUE(WaitAndServe(kUEvtDone));
+    EXPECT_EQ(VIExecState(t.vi), kVIStateIdle);
+    EXPECT_EQ(gPrints, 3);
+    EXPECT_EQ(gLogs, 3);
+
+    // Aborted.
+    d()->count = 0;
+    d()->holdAt = 30;
+    d()->gate = 1;
+    ASSERT_EQ(DoRunCommand(t.vi, 0), 0);
+    ASSERT_TRUE(CountReaches(30));
+    DoResetCommand(t.vi);
+    EXPECT_EQ(d()->aborts, 1);
+    EXPECT_EQ(VIExecState(t.vi), kVIStateIdle);
+    EXPECT_EQ(gPrints, 3);
+    EXPECT_EQ(gLogs, 3);
+
+    // Only printing: no log.
+    t.ds()->completionFlags = 2;
+    d()->holdAt = 0;
+    ASSERT_EQ(DoRunCommand(t.vi, 0), 0);
+    ASSERT_TRUE(WaitAndServe(kUEvtDone));
+    EXPECT_EQ(gPrints, 4);
+    EXPECT_EQ(gLogs, 3);
+    t.ds()->completionFlags = 0;
+}
+
 // Run Continuously on an idle VI starts a run that restarts itself without
 // leaving the active state; on a running VI it toggles the mode only.
 TEST_F(Runs, RunContinuouslyTogglesAndRestarts) {

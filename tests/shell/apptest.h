@@ -51,8 +51,13 @@ inline ssize_t FakeReadlink(const char *path, char *buf, size_t size) {
 // The names of the steps reported, in order ("!" before a failed one).
 inline std::vector<std::string> gSteps;
 
+// Called with each step's name as it is reported (null: nothing), so that
+// a test can act between two steps.
+inline std::function<void(const std::string &)> gAfterStep;
+
 inline void RecordStep(const char *routine, MgErr err, void *) {
     gSteps.push_back(std::string(err ? "!" : "") + routine);
+    if (gAfterStep) gAfterStep(routine);
 }
 
 inline std::function<void()> gBody;

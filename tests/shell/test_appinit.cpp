@@ -28,6 +28,7 @@
 #include "loader/vifind.h"
 #include "platform/qbfile.h"
 #include "platform/qbfile_sys.h"
+#include "platform/qbmemory.h"
 #include "platform/qbpath.h"
 #include "platform/qbrsrc.h"
 #include "platform/qbstring.h"
@@ -698,6 +699,50 @@ TEST_F(AppInitTest, StartUpSetsTheGlobals) {
     EXPECT_EQ(gColorMenu, nullptr);
     EXPECT_EQ(GetMenuByID(kLineWidthMenuID), nullptr);
     EXPECT_EQ(GetMenuByID(kLineStyleMenuID), nullptr);
+}
+
+// Memory that runs out while the menu step builds the menus and pens: a
+// failure the step meets either fails it with mgErrMemFull, the menus, pens
+// and images it made gone, the steps before it undone and nothing left open
+// or behind; or it leaves an item out and the program runs and ends as
+// usual. The failure is armed as the step before reports, counted on the
+// start-up thread only and disarmed as the menu step reports; some of the
+// table's failures fail the step.
+TEST_F(AppInitTest, MemoryRunningOutInTheMenuStep) {
+    AppFolder folder;
+    const int32 files = FilesOpenAfterARun(folder);
+    int32 failedSteps = 0;
+    for (int32 nth : {1, 20, 100, 200}) {
+        SCOPED_TRACE(nth);
+        bool happened = false;
+        apptest::gAfterStep = [nth, &happened](const std::string &step) {
+            if (step == "PathTexts") MMInjectAllocFailure(kMMZoneAZ | kMMZoneDS | kMMInjectThisThread, nth);
+            if (step == "InitAppMenus") {
+                happened = MMInjectedAllocFailureHappened();
+                MMInjectAllocFailure(0, 0);
+            }
+        };
+        AtScopeEnd disarm([] {
+            apptest::gAfterStep = nullptr;
+            MMInjectAllocFailure(0, 0);
+        });
+        const MgErr err = RunApp(folder);
+        const std::vector<std::string> steps = AppSteps();
+        const bool failed = std::find(steps.begin(), steps.end(), "!InitAppMenus") != steps.end();
+        EXPECT_TRUE(happened);
+        EXPECT_EQ(err, failed ? mgErrMemFull : mgNoErr);
+        if (failed) {
+            failedSteps++;
+            EXPECT_EQ(std::find(steps.begin(), steps.end(), "InitFonts"), steps.end());
+            EXPECT_EQ(steps.back(), "DisposeSettings");
+        }
+        EXPECT_EQ(AppInitStepsRun(), 0);
+        EXPECT_EQ(GetMenuByID(4), nullptr);
+        EXPECT_EQ(gPlotPen, 0);
+        EXPECT_EQ(FolderEntries(folder.tmp), std::vector<std::string>{});
+        EXPECT_EQ(OpenFileCount(), files);
+    }
+    EXPECT_GT(failedSteps, 0);
 }
 
 // A glyph sheet whose rectangle list is damaged fails the menu step, which

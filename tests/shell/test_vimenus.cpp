@@ -11,11 +11,15 @@
 #include <vector>
 
 #include "exec/panelrecords.h"
+#include "exec/shellhooks.h"
 #include "exec/viaccess.h"
 #include "exec/virecord.h"
 #include "objects/actionrec.h"
 #include "platform/qbmemory.h"
+#include "runtime/rtservices.h"
 #include "shell/appmenu.h"
+#include "shell/rtmenu.h"
+#include "shell/rtmenu_internal.h"
 #include "types/storedrecords.h"
 #include "windows/listmenugroups.h"
 #include "windows/wind.h"
@@ -84,6 +88,11 @@ class VIMenus : public ProgramMenusTest {
 public:
     void SetUp() override {
         ProgramMenusTest::SetUp();
+        // The program's run-time menu services: a VI's run-time menu state
+        // goes with its record.
+        savedShell_ = gShellServices;
+        savedUpper_ = gRTUpperServices;
+        ShellInstallRTMenus();
         ASSERT_EQ(InitAppMenus(), mgNoErr);
         savedCalls_ = VIMenuCallsSetHooks(Recording());
         gAnswers = Answers{};
@@ -105,6 +114,8 @@ public:
         vi_.reset();
         AZDisposeHandle(reinterpret_cast<UHandle>(window_));
         VIMenuCallsRestoreHooks(savedCalls_);
+        RTUpperRestoreHooks(savedUpper_);
+        ShellRestoreHooks(savedShell_);
         ProgramMenusTest::TearDown();
     }
     ObjHeap Heap() const { return reinterpret_cast<ObjHeap>(panel_); }
@@ -126,6 +137,8 @@ public:
     }
 
     VIMenuCalls savedCalls_{};
+    ShellServices savedShell_{};
+    RTUpperServices savedUpper_{};
     WindHandle window_ = nullptr;
     std::optional<TestDataSpace> vi_;
     UHandle panel_ = nullptr;
@@ -213,6 +226,39 @@ TEST_F(VIMenus, EveryCommandAgainstTheCallsItMakes) {
             VIRec(VI())->datalogRec = nullptr;
             AZDisposeHandle(log);
         }
+    }
+}
+
+// The VI's own run-time bar, a copy of the application bar: each copied
+// item, in menus of other ids, runs exactly as the application item it
+// stands for; an item the window declines is declined as well.
+TEST_F(VIMenus, RunTimeItemsRunAsTheApplicationItemsTheyStandFor) {
+    ASSERT_EQ(InitRTMInfo(VI()), mgNoErr);
+    MenuHandle own = RTMOwnVIMenuBar(VI());
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(IsRTMenu(own));
+    const struct {
+        const char *name;
+        int32 title, menu, command;  // the bar's title, the application menu and item's command
+        int32 result;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"Run", 3, 12, 1, 1, {"runVI"}},
+        {"Print at Completion", 3, 12, 4, 1, {"togglePrinting"}},
+        {"Page Setup", 1, 10, 12, 1, {"pageSetup"}},
+        {"Copy", 2, 11, 5, 1, {"panelAction 45 5"}},
+        {"Preferences goes on", 2, 11, 19, 0, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuHandle copy = RTMSubMenu(own, c.title);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(MGetMenuID(copy), c.menu);
+        const int32 item = Item(c.menu, c.command);
+        ASSERT_NE(item, 0);
+        gCalls.clear();
+        EXPECT_EQ(DoVIMenuCommand(MGetMenuID(copy), item, Heap(), window_), c.result);
+        EXPECT_EQ(gCalls, c.calls);
     }
 }
 
