@@ -229,11 +229,18 @@ void DecideChartPixmap(Drawing &d) {
 
 // ---- Graphs: waveforms and XY data ----
 
+// The plot count a graph's data is drawn with at least: the drawing's
+// minimum, and the records the graph already has. Data of fewer plots (the
+// empty value the panel is drawn with before its VI first writes among
+// them) maps the records beyond it empty but keeps them, with the styles
+// and colours stored with the graph.
+int32 GraphMinPlots(const Drawing &d) { return std::max(d.minPlots, PlotCountOf(d.heap, d.graph)); }
+
 int32 DrawGraphData(Drawing &d, int32 code, ConstTDPtr td) {
     ObjHeap heap = d.heap;
     const int32 graph = d.graph;
     const int32 plots = GraphPlotCount(d.kind, code, td, d.value);
-    if (SetNumPlots(heap, graph, plots, d.minPlots) != mgNoErr) return kReplyMemFull;
+    if (SetNumPlots(heap, graph, plots, GraphMinPlots(d)) != mgNoErr) return kReplyMemFull;
     const PlotLayout &l = PlotRecordLayout();
     const bool xy = code >= kGDXYPoints && code <= kGDXYArrayPlots;
     auto strideOf = [&](int32 k, PlotStride *s) { return GraphPlotStride(d.kind, code, td, d.value, k, s); };
@@ -1002,7 +1009,7 @@ extern "C" int32 StdGraphImmDrawOfType(ObjHeap heap, int32 graph, ConstTDPtr td,
     case kGDWaveformCluster2D: {
         if (!d.value) break;
         int32 changed = 0, has = 0;
-        result = DoWaveFormPlot(heap, graph, d.xs.List(), d.ys.List(), td, d.value, code, d.autoBits, d.minPlots,
+        result = DoWaveFormPlot(heap, graph, d.xs.List(), d.ys.List(), td, d.value, code, d.autoBits, GraphMinPlots(d),
                                 &changed, d.kind, &has);
         NoteChange(d, changed);
         d.drawPlots = has != 0;

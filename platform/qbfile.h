@@ -380,7 +380,9 @@ MgErr FListDir(FPath path, CPStrHandle names, UHandle types);
 // both sorted by name (LSort). Each entry is examined without following a
 // link, then through it. With kListRsrcTypes the type of a regular file is
 // read from its resource-file header when it has one; nothing else (a FIFO,
-// a device) is ever opened.
+// a device) is ever opened. A file the folder itself lists as regular is
+// then opened for its header at once, without that look by name (one that
+// cannot be opened so is looked at by name).
 // Returns: mgNoErr; mgErrArg for bad arguments; mgErrFileNotFound when the
 // folder is missing or is no folder; mgErrMemFull (or the memory manager's
 // error) when a handle cannot grow; else the translated error.

@@ -37,14 +37,45 @@ MgErr Reserve(UHandle h, int32 need, int32 step) {
     return AZSetHandleSize(h, size);
 }
 
-// Flags and type of the entry name in the folder open as dir; with
+// Gives info the type of the file: the one its header gave (headerErr
+// mgNoErr), else the one its name gives. A header that could not be read for
+// want of memory sets *err instead: the listing would give a type that the
+// file does not have.
+DirEntryInfo TypedEntry(DirEntryInfo info, MgErr headerErr, uint32 headerType, ConstPStr pname, MgErr *err) {
+    if (headerErr == mgErrMemFull) {
+        *err = mgErrMemFull;
+        return info;
+    }
+    const uint32 type = headerErr == mgNoErr ? headerType : PStrHasRezExt(pname);
+    if (type) {
+        info.flags |= kHasType;
+        info.type = type;
+    }
+    return info;
+}
+
+// Flags and type of the entry e of the folder open as dir; with
 // kListRsrcTypes the type comes from a resource-file header when the file
 // has one. *err is mgErrMemFull when the header cannot be read for want of
 // memory. Only a regular file is opened for its header: opening a FIFO would
 // block the listing, opening a device may do anything.
-DirEntryInfo ExamineEntry(DIR *dir, const char *name, ConstPStr pname, int32 options, MgErr *err) {
+DirEntryInfo ExamineEntry(DIR *dir, const struct dirent *e, ConstPStr pname, int32 options, MgErr *err) {
+    const char *name = e->d_name;
     DirEntryInfo info = {0, 0};
     if (name[0] == '.') info.flags |= kIsHidden;
+    // A file the folder itself lists as regular is opened for its header at
+    // once, without a look at it by name first: one walk of its path
+    // instead of two. One that cannot be opened so (a link put in its place
+    // included) is looked at by name as any other entry.
+    if ((options & kListRsrcTypes) && e->d_type == DT_REG) {
+        const int fd = fsys::Openat(dirfd(dir), name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+        if (fd >= 0) {
+            info.flags |= kIsFile;
+            uint32 t = 0;
+            const MgErr headerErr = RGetFileTypeOfDescriptor(fd, -1, &t, nullptr);
+            return TypedEntry(info, headerErr, t, pname, err);
+        }
+    }
     struct stat st;
     if (fsys::Fstatat(dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         info.flags |= kCannotExamine;
@@ -57,29 +88,12 @@ DirEntryInfo ExamineEntry(DIR *dir, const char *name, ConstPStr pname, int32 opt
     }
     if (S_ISDIR(st.st_mode)) return info;
     info.flags |= kIsFile;
-    uint32 type = 0;
-    bool fromHeader = false;
     // A file too short to hold a header is typed by its name alone.
-    if ((options & kListRsrcTypes) && S_ISREG(st.st_mode) && st.st_size >= kRsrcHeaderSize) {
-        uint32 t = 0;
-        const MgErr headerErr = RGetFileTypeAt(dirfd(dir), name, int64(st.st_size), &t, nullptr);
-        if (headerErr == mgErrMemFull) {
-            // Not a file without a header: the listing would give a type
-            // that the file does not have.
-            *err = mgErrMemFull;
-            return info;
-        }
-        if (headerErr == mgNoErr) {
-            type = t;
-            fromHeader = true;
-        }
-    }
-    if (!fromHeader) type = PStrHasRezExt(pname);
-    if (type) {
-        info.flags |= kHasType;
-        info.type = type;
-    }
-    return info;
+    MgErr headerErr = mgErrRsrcFileNotFound;
+    uint32 t = 0;
+    if ((options & kListRsrcTypes) && S_ISREG(st.st_mode) && st.st_size >= kRsrcHeaderSize)
+        headerErr = RGetFileTypeAt(dirfd(dir), name, int64(st.st_size), &t, nullptr);
+    return TypedEntry(info, headerErr, t, pname, err);
 }
 
 // A name of a listing while it is sorted: its offset in the names block and
@@ -159,7 +173,7 @@ extern "C" MgErr FListDir2(FPath path, CPStrHandle names, UHandle types, int32 o
         memcpy(reinterpret_cast<uint8 *>(*names) + used, pname, len + 1);
         used += 1 + int32(len);
         if (types) {
-            DirEntryInfo info = ExamineEntry(dir, e->d_name, pname, options, &err);
+            DirEntryInfo info = ExamineEntry(dir, e, pname, options, &err);
             if (err) break;
             memcpy(*types + count * sizeof(DirEntryInfo), &info, sizeof info);
         }

@@ -609,17 +609,33 @@ MgErr RGetFileTypeAt(int dirFd, const char *name, int64 size, uint32 *type, uint
     errno = 0;
     const int fd = fsys::Openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return fileimpl::ErrnoErr();
+    return RGetFileTypeOfDescriptor(fd, size, type, creator);
+}
+
+MgErr RGetFileTypeOfDescriptor(int fd, int64 size, uint32 *type, uint32 *creator) {
+    if (type) *type = 0;
+    if (creator) *creator = 0;
+    if (size >= 0 && size < kRsrcHeaderSize) {
+        fsys::Close(fd);
+        return mgErrRsrcFileNotFound;
+    }
     File f = nullptr;
     if (MgErr err = fileimpl::WrapDescriptor(fd, &f)) return err;
     // One read takes the header and, in a file this small, also its trailer
     // and the header the trailer points at.
     uint8 head[kTypeReadSize];
     int32 got = 0;
-    MgErr err = FMReadAt(f, 0, int32(std::min<int64>(size, kTypeReadSize)), &got, head);
+    MgErr err = FMReadAt(f, 0, size < 0 ? kTypeReadSize : int32(std::min<int64>(size, kTypeReadSize)), &got, head);
     if (err == mgErrEOF) {
-        // Shorter now than when it was looked at: what was read is all.
+        // Shorter than asked for (or now than when it was looked at): what
+        // was read is all.
         err = mgNoErr;
         size = got;
+    } else if (!err && size < 0) {
+        // A longer file of a size not yet known: its trailer lies at its end.
+        int32 eof = 0;
+        err = FGetEOF(f, &eof);
+        size = eof;
     }
     RsrcFileHeader hdr;
     if (!err) {

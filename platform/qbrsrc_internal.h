@@ -388,3 +388,8 @@ MgErr RsrcReadTrailerFile(const char *text, AppTrailer *trailer, bool *valid);
 // Returns: as RGetFileType; mgErrFileIO for what is not a regular file.
 constexpr int32 kTypeReadSize = 4096;
 MgErr RGetFileTypeAt(int dirFd, const char *name, int64 size, uint32 *type, uint32 *creator);
+// RGetFileTypeAt of the regular file open as fd, size bytes long as the
+// caller's look at it found it, or -1 when the caller has not looked: the
+// file's first kTypeReadSize bytes are read then, and its size asked only
+// when it is longer. The descriptor is closed whatever the answer.
+MgErr RGetFileTypeOfDescriptor(int fd, int64 size, uint32 *type, uint32 *creator);

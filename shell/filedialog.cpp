@@ -162,12 +162,16 @@ int32 EntrySymbol(const FDEntry &e, bool inLibrary) {
 // Lists the container into entries (FDList).
 MgErr FDList(FDState *st, FPath path, std::vector<FDEntry> *entries, bool *isLibrary) {
     entries->clear();
-    FileInfo info;
-    if (MgErr err = FGetInfo(path, &info)) {
-        DBPrintf("FDList: bad path: err=%ld", long(err));
-        return err;
+    // Only whether the container is a folder is wanted: its full
+    // information would count a folder's entries, a second reading of the
+    // whole folder.
+    const int32 kind = FExists(path);
+    if (kind == 0) {
+        DBPrintf("FDList: bad path: err=%ld", long(mgErrFileNotFound));
+        return mgErrFileNotFound;
     }
-    *isLibrary = !info.folder;
+    const bool folder = kind == 2;
+    *isLibrary = !folder;
     CPStrHandle names = reinterpret_cast<CPStrHandle>(AZNewHClr(4));
     UHandle types = AZNewHClr(0);
     if (!names || !types) {
@@ -175,7 +179,7 @@ MgErr FDList(FDState *st, FPath path, std::vector<FDEntry> *entries, bool *isLib
         if (types) AZDisposeHandle(types);
         return mgErrMemFull;
     }
-    MgErr err = info.folder ? FListDir2(path, names, types, kListRsrcTypes)
+    MgErr err = folder ? FListDir2(path, names, types, kListRsrcTypes)
                             : ArchiveDirList2(path, names, types, 2, nullptr, 0);
     if (!err) {
         int32 n = 0;
@@ -195,7 +199,7 @@ MgErr FDList(FDState *st, FPath path, std::vector<FDEntry> *entries, bool *isLib
             memcpy(words, *types + 8 * i, 8);
             e.flags = words[0];
             e.type = uint32(words[1]);
-            if (!info.folder) {
+            if (!folder) {
                 // Members: files with their kind; the top-level mark kept.
                 e.flags = (words[0] & kVILibTopLevel ? kFDEntryTopLevel : 0) | kIsFile | kHasType;
                 if (!e.name.empty() && e.name[0] == '.') e.flags |= kIsHidden;

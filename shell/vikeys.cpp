@@ -185,10 +185,16 @@ extern "C" int32 VIKeyDown(WEvent *event, ObjHeap heap) {
 }
 
 extern "C" void VIEnterKeyRule(WEvent *event, ObjHeap heap) {
-    if (!event || !IsKey(event) || WEventVKey(*event) != vkEnter) return;
+    if (!event || !IsKey(event)) return;
+    const bool enter = WEventVKey(*event) == vkEnter;
+    // A Return presses the default button as the Enter it is made from does:
+    // the button's handler reads the fields, so the text being typed is
+    // committed first here too.
+    const bool ret = WEventVKey(*event) == vkAscii && (event->ch == '\n' || event->ch == '\r');
+    if (!enter && !ret) return;
     if (!DlgGetItemProc(heap) || PanelEditMode(heap) || !DlgHotKeyControl(heap, 0)) return;
     gVIKeyCalls.enterText(heap);
-    MakeReturn(event);
+    if (enter) MakeReturn(event);
 }
 
 extern "C" int32 VIKeyEvent(WEvent *event, ObjHeap heap) {

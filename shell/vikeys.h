@@ -46,7 +46,8 @@ int32 VIKeyDown(WEvent *event, ObjHeap heap);
 // A dialog's Enter key becomes its Return: for a panel with an item
 // callback whose VI is not in edit mode and has a default button, a key or
 // key repeat of vkEnter commits the installed text edit and becomes
-// vkAscii with character 10. Other events are left alone.
+// vkAscii with character 10; a Return (vkAscii with character 10 or 13)
+// commits the edit and stays as it is. Other events are left alone.
 void VIEnterKeyRule(WEvent *event, ObjHeap heap);
 
 // A key or key repeat in a VI window, in order: a hook installed to run

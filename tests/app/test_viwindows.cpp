@@ -599,7 +599,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScalesVI, kEveryScreen, ScreenName);
 
 // ---- SineWave.vi: a sine in a waveform graph ----
 
-constexpr uint32_t kLineBlue = 0x0000FF, kGridGrey = 0x999999;
+constexpr uint32_t kLineBlue = 0x0000FF, kFillGreen = 0x00FF00, kGridGrey = 0x999999;
 
 class SineWaveVI : public PanelPictureTest {
 protected:
@@ -618,7 +618,7 @@ protected:
 // centred on each sample, the blue line between the samples, the green
 // fill between the curve and row 120 (zero), and grey grid lines every 2
 // samples (columns 100, 140 ... 260) and every 0.5 (rows 75, 120, 165),
-// where no plot covers them, on white.
+// covered by the fill, on white.
 TEST_P(SineWaveVI, ShowsTheLineMarkersFillAndGrid) {
     ASSERT_TRUE(OpenScreen(GetParam().screen, GetParam().spec));
     Start(QB_PROGRAM, {QB_SINEWAVE_VI});
@@ -653,14 +653,18 @@ TEST_P(SineWaveVI, ShowsTheLineMarkersFillAndGrid) {
         const int h = Column(i) + 10, v = (Row(i) + Row(i + 1)) / 2;
         EXPECT_TRUE(AnyIn(kLineBlue, h, v - 1, h + 1, v + 2)) << "line at " << h << "," << v;
     }
-    // White beyond the curve and on the far side of zero. The fill between
-    // the curve and zero is not checked: in some runs the second plot
-    // shows without its fill (its plot record made before the stored one
-    // reached the graph), a fault not mended yet.
+    // The fill: green between the curve and zero, in both halves of the
+    // period (over a grid column at 140); white beyond the curve and on the
+    // far side of zero.
     struct Point {
         int h, v;
-    } points[] = {{110, 40}, {110, 140}, {230, 100}, {230, 200}};
-    for (const Point &p : points) EXPECT_TRUE(Is(p.h, p.v, kWhite)) << p.h << "," << p.v;
+        uint32_t colour;
+    } points[] = {
+        {110, 100, kFillGreen}, {140, 100, kFillGreen}, {150, 100, kFillGreen}, {110, 75, kFillGreen},
+        {230, 140, kFillGreen}, {270, 140, kFillGreen}, {110, 40, kWhite},      {110, 140, kWhite},
+        {230, 100, kWhite},     {230, 200, kWhite},
+    };
+    for (const Point &p : points) EXPECT_TRUE(Is(p.h, p.v, p.colour)) << p.h << "," << p.v;
     // The grid: grey columns and rows where no plot covers them.
     struct Line {
         int h, v;

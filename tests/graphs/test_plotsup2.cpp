@@ -225,6 +225,33 @@ TEST_F(PlotAreaTest, AWaveformGraphAutoscalesAndMapsEachPlot) {
     }
 }
 
+// A graph drawn with data of fewer plots than it has records (the empty
+// value its panel shows before the VI first writes) keeps the records with
+// their stored styles, mapped empty; the data that then comes maps into
+// them, whichever of the two drawings comes first.
+TEST_F(PlotAreaTest, DataOfFewerPlotsKeepsTheStoredPlotRecords) {
+    Wire("[,]dbl");
+    p.SetHalf(graph, kGraphKindAt, 1);
+    const PlotLayout &l = PlotRecordLayout();
+    WiredValue empty("[,]dbl", Flat().I32(0).I32(0));
+    WiredValue two("[,]dbl", Flat().I32(2).I32(3).F64s({0, 50, 100, 100, 50, 0}));
+    for (bool emptyFirst : {true, false}) {
+        SCOPED_TRACE(emptyFirst ? "empty value first" : "data first");
+        ASSERT_EQ(SetNumPlots(p.heap, graph, 2, 2), mgNoErr);
+        SetPlotI16(Plot(1), l.fillStyle, 0x10);  // a fill to zero, in green
+        const uint32 green = 0x00FF00;
+        std::memcpy(Plot(1) + l.fillColor, &green, 4);
+        WiredValue *order[] = {emptyFirst ? &empty : &two, emptyFirst ? &two : &empty};
+        for (WiredValue *value : order) {
+            EXPECT_EQ(StdGraphImmDraw(p.heap, graph, value->Data(), 0, 0, 4) & 16, 0);
+            ASSERT_EQ(PlotArrayCount(GraphPlotArray(p.heap, graph)), 2);
+            EXPECT_EQ(PlotI16(Plot(1), l.fillStyle), 0x10);
+            EXPECT_EQ(PlotU32(Plot(1), l.fillColor), green);
+            EXPECT_EQ(PlotX(1), value == &two ? Xs({10, 20, 30}) : Xs{});
+        }
+    }
+}
+
 // A hidden graph draws nothing; a transparent or covered one receiving data
 // only invalidates its plot area and waits for the update, which draws it;
 // data of a shape the graph cannot show maps nothing.

@@ -1064,7 +1064,12 @@ TEST_F(FileTest, ListingOpensOnlyRegularFilesForTheirHeaders) {
         EXPECT_EQ(entries[c.name].flags, c.flags) << c.name;
         EXPECT_EQ(entries[c.name].type, c.type) << c.name;
     }
-    EXPECT_EQ(recorder.Opened(), std::vector<std::string>{At("lib")}) << "only the regular file that can hold a header is opened";
+    // The folder lists both as regular files: they are opened for their
+    // headers without a look by name first, the short one then typed by its
+    // name alone.
+    std::vector<std::string> opened = recorder.Opened();
+    std::sort(opened.begin(), opened.end());
+    EXPECT_EQ(opened, (std::vector<std::string>{At("lib"), At("short")})) << "only the regular files are opened";
 }
 
 TEST_F(FileTest, ListingRefusesAFifoSwappedInJustBeforeTheOpen) {

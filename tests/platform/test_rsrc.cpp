@@ -1205,6 +1205,8 @@ TEST_F(RsrcOpen, AppendedResourceFileIsFoundThroughTheLastWord) {
     EXPECT_EQ(OpenBytes(dir, before, Via::ReadOnlyFile, &ref), mgErrRsrcFileNotFound);
 }
 
+// Each file's type as RGetFileType reads it and as a listing of its folder
+// finds it.
 TEST_F(RsrcOpen, FileTypeFromEitherHeader) {
     BuildOptions o;
     o.fileType = FourCC("QBAR");
@@ -1222,6 +1224,12 @@ TEST_F(RsrcOpen, FileTypeFromEitherHeader) {
              a.trailer = true;
              return Build(Sample(), a).bytes;
          }(), mgNoErr},
+        {"appended past the first read", [&] {
+             BuildOptions a = o;
+             a.prefix = Bytes(size_t(kTypeReadSize) + 1000, 1);
+             a.trailer = true;
+             return Build(Sample(), a).bytes;
+         }(), mgNoErr},
         {"foreign", Text("not a resource file, long enough to hold a header"), mgErrRsrcFileNotFound},
         {"short", Bytes(3, 0), mgErrRsrcFileNotFound},
         {"nothing", Bytes{}, mgErrRsrcFileNotFound},
@@ -1234,6 +1242,19 @@ TEST_F(RsrcOpen, FileTypeFromEitherHeader) {
         EXPECT_EQ(creator, c.err ? 0u : FourCC("????")) << c.what;
         EXPECT_EQ(RGetFileType(p, nullptr, nullptr), c.err) << c.what;
         FDisposePath(p);
+        // A folder's listing finds the same type.
+        FPath folder = MakePath(dir.Dir());
+        CPStrHandle names = reinterpret_cast<CPStrHandle>(AZNewHandle(0));
+        UHandle types = AZNewHandle(0);
+        ASSERT_EQ(FListDir2(folder, names, types, kListRsrcTypes), mgNoErr) << c.what;
+        ASSERT_EQ((*names)->cnt, 1) << c.what;
+        DirEntryInfo info;
+        memcpy(&info, *types, sizeof info);
+        EXPECT_EQ(info.flags, kIsFile | (c.err ? 0 : kHasType)) << c.what;
+        EXPECT_EQ(info.type, c.err ? 0u : FourCC("QBAR")) << c.what;
+        AZDisposeHandle(reinterpret_cast<UHandle>(names));
+        AZDisposeHandle(types);
+        FDisposePath(folder);
     }
 }
 

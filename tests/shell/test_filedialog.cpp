@@ -143,6 +143,17 @@ void Key(Dlg d, int16 vk, int32 modifiers) {
     e.modifiers = modifiers;
     WSendEvent(&e);
 }
+// Characters typed on the keyboard into whatever holds the key focus.
+void Chars(Dlg d, const std::string &text) {
+    for (char c : text) {
+        WEvent e{};
+        e.what = weKey;
+        e.window = reinterpret_cast<intptr_t>(DlgWindow(d));
+        e.vkey = WEventVKeyWord(vkAscii);
+        e.ch = uint8(c);
+        WSendEvent(&e);
+    }
+}
 int32 Row(Dlg d, const std::string &name) {
     const std::string p = Pas(name);
     return DlgFindListItem(d, kFDItemList, PS(p));
@@ -533,6 +544,33 @@ TEST_F(FileDialogTest, RowsAndTypedPathsChoose) {
             shown.push_back(m);
         }
         EXPECT_EQ(shown, c.alerts);
+    }
+}
+
+// A new file's dialog opens with its default name selected in the name
+// field; a name typed over it and ended with Return or Enter is the one
+// chosen, the typed text taken even while it is still being edited.
+TEST_F(FileDialogTest, ReturnOrEnterChoosesTheNameTyped) {
+    struct Case {
+        const char *what;
+        std::function<void(Dlg)> end;
+    } cases[] = {
+        {"Return", [](Dlg d) { Chars(d, "\r"); }},
+        {"Enter", [](Dlg d) { Key(d, vkEnter, 0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogScript script({[&](Dlg d) {
+            Chars(d, "typed.vi");
+            c.end(d);
+        }});
+        PathGuard path(root);
+        std::string name = Pas("default.vi");
+        name.resize(256);
+        EXPECT_EQ(FileDialog(kDlgCentre, kDlgCentre, nullptr, path, reinterpret_cast<uint8 *>(name.data()), nullptr,
+                             0xCA, 0, nullptr, nullptr, -1),
+                  mgNoErr);
+        EXPECT_EQ(PathText(path), root + "/typed.vi");
     }
 }
 

@@ -378,11 +378,12 @@ TEST_F(VIKeysTest, HookSwappedFromAnotherThreadIsNeverCalledAfterRemoval) {
 }
 
 // A dialog with a default button takes Enter as Return, its text entry
-// committed first; without a callback or a default button, in edit mode, or
-// for another key or event, the event is left alone.
+// committed first, and commits the entry before a Return too; without a
+// callback or a default button, in edit mode, or for another key or event,
+// the event is left alone.
 class EnterRuleTest : public dialogtest::DialogTest {};
 
-TEST_F(EnterRuleTest, ADialogsEnterBecomesReturnOnlyWithADefaultButton) {
+TEST_F(EnterRuleTest, ADialogsEnterBecomesReturnAndBothCommitTheTextOnlyWithADefaultButton) {
     using namespace dialogtest;
     MemRsrcFile file({{{kDLG2, 610}, TestScript()}});
     struct Case {
@@ -390,15 +391,20 @@ TEST_F(EnterRuleTest, ADialogsEnterBecomesReturnOnlyWithADefaultButton) {
         bool callback, defaultButton, editMode;
         int32 what;
         int16 vkey;
-        bool rewritten;
+        uint8 ch;
+        bool rewritten, committed;
     } cases[] = {
-        {"Enter", true, true, false, weKey, vkEnter, true},
-        {"a repeated Enter", true, true, false, weKeyRepeat, vkEnter, true},
-        {"no default button", true, false, false, weKey, vkEnter, false},
-        {"no callback", false, true, false, weKey, vkEnter, false},
-        {"edit mode", true, true, true, weKey, vkEnter, false},
-        {"another key", true, true, false, weKey, vkHome, false},
-        {"another event", true, true, false, weMouseDown, vkEnter, false},
+        {"Enter", true, true, false, weKey, vkEnter, 0, true, true},
+        {"a repeated Enter", true, true, false, weKeyRepeat, vkEnter, 0, true, true},
+        {"Return", true, true, false, weKey, vkAscii, 10, false, true},
+        {"carriage return", true, true, false, weKey, vkAscii, 13, false, true},
+        {"Return without a default button", true, false, false, weKey, vkAscii, 10, false, false},
+        {"another character", true, true, false, weKey, vkAscii, 'a', false, false},
+        {"no default button", true, false, false, weKey, vkEnter, 0, false, false},
+        {"no callback", false, true, false, weKey, vkEnter, 0, false, false},
+        {"edit mode", true, true, true, weKey, vkEnter, 0, false, false},
+        {"another key", true, true, false, weKey, vkHome, 0, false, false},
+        {"another event", true, true, false, weMouseDown, vkEnter, 0, false, false},
     };
     VIKeyCalls calls{};
     calls.enterText = [](ObjHeap) {
@@ -418,12 +424,13 @@ TEST_F(EnterRuleTest, ADialogsEnterBecomesReturnOnlyWithADefaultButton) {
         WEvent e{};
         e.what = c.what;
         e.vkey = WEventVKeyWord(c.vkey);
+        e.ch = c.ch;
         e.modifiers = kWModShift;
         VIEnterKeyRule(&e, d);
         EXPECT_EQ(WEventVKey(e), c.rewritten ? vkAscii : c.vkey);
-        EXPECT_EQ(e.ch, c.rewritten ? 10 : 0);
+        EXPECT_EQ(e.ch, c.rewritten ? 10 : c.ch);
         EXPECT_EQ(e.modifiers, kWModShift);
-        EXPECT_EQ(gCalls, c.rewritten ? std::vector<std::string>{"enterText"} : std::vector<std::string>{});
+        EXPECT_EQ(gCalls, c.committed ? std::vector<std::string>{"enterText"} : std::vector<std::string>{});
         if (c.editMode) VISetExecFlags(vi, VIGetExecFlags(vi) & ~kVIExecEditMode);
         Unload(d);
     }
