@@ -9,9 +9,10 @@
 // 24, 16 and 8 bits; Broken.vi, whose subVI is missing; the sample's
 // Counter.vi, whose subVI the user finds with the file dialog; NoCode.vi,
 // which has no code to run,
-// also when its run arrow is clicked; and the sample application, built to
-// run long enough to be watched and stopped. Every VI window shows its tool
-// bar's buttons.
+// also when its run arrow is clicked; RunLog.vi, run from its tool bar,
+// logged to the file the user names and retrieved from its menu; and the
+// sample application, built to run long enough to be watched and stopped.
+// Every VI window shows its tool bar's buttons.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
