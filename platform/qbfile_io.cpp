@@ -346,12 +346,18 @@ extern "C" MgErr FMSeek(File f, int32 offset, int32 mode) {
     if (!f) return mgErrArg;
     if (mode == fCurrent && offset == 0) return mgNoErr;
     errno = 0;
-    off_t cur = Position(f->fd);
-    if (cur < 0) return ErrnoErr();
-    off_t end = fsys::Lseek(f->fd, 0, SEEK_END);
+    // The mark is asked for only when the offset counts from it, and a
+    // regular file's end is its size.
+    off_t cur = 0;
+    if (mode == fCurrent && (cur = Position(f->fd)) < 0) return ErrnoErr();
+    struct stat st;
+    off_t end = fsys::Fstat(f->fd, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : fsys::Lseek(f->fd, 0, SEEK_END);
     if (end < 0) return ErrnoErr();
     int64 target = mode == fStart ? int64(offset) : mode == fCurrent ? int64(cur) + offset : int64(end) + offset;
-    if (target > int64(end)) return mgErrEOF;
+    if (target > int64(end)) {
+        fsys::Lseek(f->fd, end, SEEK_SET);
+        return mgErrEOF;
+    }
     if (target < 0) {
         fsys::Lseek(f->fd, 0, SEEK_SET);
         return mgErrEOF;
@@ -372,6 +378,15 @@ extern "C" MgErr FMTell(File f, int32 *pos) {
 
 extern "C" MgErr FGetEOF(File f, int32 *size) {
     if (!f || !size) return mgErrArg;
+    errno = 0;
+    // A regular file's size in one request; other kinds by seeking to their
+    // end and back.
+    struct stat st;
+    if (fsys::Fstat(f->fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (st.st_size > INT32_MAX) return FErrnoToMgErr(EOVERFLOW);
+        *size = int32(st.st_size);
+        return mgNoErr;
+    }
     errno = 0;
     off_t cur = Position(f->fd);
     if (cur < 0) return ErrnoErr();

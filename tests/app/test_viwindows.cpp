@@ -9,9 +9,10 @@
 // 24, 16 and 8 bits; Broken.vi, whose subVI is missing; the sample's
 // Counter.vi, whose subVI the user finds with the file dialog; NoCode.vi,
 // which has no code to run,
-// also when its run arrow is clicked; and the sample application, built to
-// run long enough to be watched and stopped. Every VI window shows its tool
-// bar's buttons.
+// also when its run arrow is clicked; RunLog.vi, run from its tool bar,
+// logged to the file the user names and retrieved from its menu; and the
+// sample application, built to run long enough to be watched and stopped.
+// Every VI window shows its tool bar's buttons.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -303,7 +304,8 @@ void ExpectToolBar(const Picture &p) {
     EXPECT_TRUE(Near(p.At(2, top + 10), 0xEEEEEE)) << std::hex << p.At(2, top + 10);
     EXPECT_TRUE(Near(p.At(28 + 5, row + 9), kBlack)) << "the run arrow's edge";
     const uint32_t inside = p.At(28 + 7, row + 9);  // white, or grey while the VI cannot run
-    EXPECT_TRUE(!Near(inside, kBlack) && !Near(inside, 0xEEEEEE)) << "the run arrow's inside " << std::hex << inside;
+    EXPECT_TRUE(Near(inside, kWhite) || (!Near(inside, kBlack) && !Near(inside, 0xEEEEEE)))
+        << "the run arrow's inside " << std::hex << inside;
     EXPECT_TRUE(Near(p.At(28 + 10, row), kWhite)) << "the run button's light top";
     EXPECT_TRUE(Near(p.At(28 + 10, row + 18), 0x666666)) << "the run button's dark bottom";
     EXPECT_TRUE(Near(p.At(47 + 4, row + 9), kBlack)) << "the continuous-run loop";
@@ -1242,6 +1244,243 @@ TEST_F(SampleApp, AMissingSubVIChosenInTheFileDialogLoadsAndRuns) {
     // Closing the VI's window, the program's last, aborts the run and ends
     // the program.
     wmclose::SendDeleteWindow(display(), w);
+    EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
+}
+
+// ---- Datalogging and retrieval ----
+
+// The mapped override-redirect windows of the screen taller than a tip
+// strip (the menus the program opens), in stacking order, bottom first.
+std::vector<Window> MenuWindows(Display *display) {
+    std::vector<Window> found;
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    XErrorTrap trap(display);
+    if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; i++) {
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(display, children[i], &a) && a.map_state == IsViewable && a.override_redirect &&
+                a.height > 30)
+                found.push_back(children[i]);
+        }
+    }
+    if (children) XFree(children);
+    trap.Sync();
+    return found;
+}
+
+// The bands of rows [top, bottom) of a picture that hold anything but white
+// between columns x0 and x1: the text lines of a menu, greyed items
+// included. Bands of one or two rows (separator lines) are left out.
+std::vector<std::pair<int, int>> MenuLines(const Picture &p, int x0, int x1) {
+    std::vector<std::pair<int, int>> bands;
+    int start = -1;
+    for (int y = 0; y <= p.height; y++) {
+        bool ink = false;
+        for (int x = x0; y < p.height && x < x1 && !ink; x++) ink = !Near(p.At(x, y), kWhite);
+        if (ink && start < 0) start = y;
+        if (!ink && start >= 0) {
+            if (y - start > 2) bands.emplace_back(start, y);
+            start = -1;
+        }
+    }
+    return bands;
+}
+
+// The runs of columns [left, right) of the rows [y0, y1) that hold ink,
+// runs closer than gap merged: the titles of a menu bar.
+std::vector<std::pair<int, int>> InkColumns(const Picture &p, int y0, int y1, int gap) {
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < p.width; x++) {
+        bool ink = false;
+        for (int y = y0; y < y1 && !ink; y++) ink = Near(p.At(x, y), kBlack);
+        if (!ink) continue;
+        if (!runs.empty() && x - runs.back().second < gap)
+            runs.back().second = x + 1;
+        else
+            runs.emplace_back(x, x + 1);
+    }
+    return runs;
+}
+
+// Whether two pictures of one size agree inside the box.
+bool SameIn(const Picture &a, const Picture &b, const Box &box) {
+    return a.width == b.width && a.height == b.height && !DiffersIn(a, b, box);
+}
+
+class RunLogVI : public VIWindowTest {
+protected:
+    // The log file's size, -1 while it does not exist.
+    long LogSize() const {
+        struct stat st{};
+        return stat(log_.c_str(), &st) == 0 ? long(st.st_size) : -1;
+    }
+    // Clicks the tool bar at (x, y) of its own coordinates.
+    void ClickBar(int x, int y) { ClickAt(w_, x, bar_ + y); }
+    // Chooses item `item` (1-based, counted in text lines) of the menu bar's
+    // title `title` (1-based), then, with sub > 0, item `sub` of the submenu
+    // that item opens, as a user drags: pressed on the title, released on
+    // the item. Call with ASSERT_NO_FATAL_FAILURE.
+    void ChooseMenuItem(int title, int item, int sub) {
+        const Picture p = Take(w_);
+        const std::vector<std::pair<int, int>> titles = InkColumns(p, 2, bar_ - 2, 5);
+        ASSERT_GE(int(titles.size()), title) << "menu titles seen: " << titles.size();
+        int wx = 0, wy = 0;
+        RootPosition(w_, &wx, &wy);
+        MovePointer(wx + (titles[size_t(title - 1)].first + titles[size_t(title - 1)].second) / 2, wy + bar_ / 2);
+        PressButton(1);
+        struct Release {
+            RunLogVI *test;
+            ~Release() { test->ReleaseButton(1); }
+        } release{this};
+        // The menu's window and the middle of its text line n (1-based).
+        auto line = [&](Window menu, int n, int *x, int *y) {
+            Picture m;
+            std::vector<std::pair<int, int>> lines;
+            if (!WaitFor([&] {
+                    m = Take(menu);
+                    lines = MenuLines(m, 1, m.width - 1);
+                    return int(lines.size()) >= n;
+                }))
+                return false;
+            RootPosition(menu, x, y);
+            *x += m.width / 2;
+            *y += (lines[size_t(n - 1)].first + lines[size_t(n - 1)].second) / 2;
+            return true;
+        };
+        Window menu = 0;
+        ASSERT_TRUE(WaitFor([&] {
+            const std::vector<Window> menus = MenuWindows(display());
+            if (menus.size() == 1) menu = menus[0];
+            return menu != 0;
+        })) << "no menu opened";
+        int x = 0, y = 0;
+        ASSERT_TRUE(line(menu, item, &x, &y)) << "too few lines in the menu";
+        MovePointer(x, y);
+        if (sub > 0) {
+            // The submenu opens beside the item the pointer rests on.
+            Window submenu = 0;
+            ASSERT_TRUE(WaitFor([&] {
+                for (Window w : MenuWindows(display()))
+                    if (w != menu) submenu = w;
+                return submenu != 0;
+            })) << "no submenu opened";
+            int sx = 0, sy = 0;
+            ASSERT_TRUE(line(submenu, sub, &sx, &sy)) << "too few lines in the submenu";
+            // Along the item's row into the submenu, then to the item.
+            int left = 0, top = 0;
+            RootPosition(submenu, &left, &top);
+            MovePointer(left + 8, y);
+            MovePointer(sx, sy);
+        }
+    }
+    std::string log_;
+    Window w_ = 0;
+    int bar_ = 0;  // the tool bar's top in the window
+};
+
+// RunLog.vi, bound to no log file, is run three times by clicks on its run
+// arrow: the first completion asks for a log file with the file dialog,
+// where the user types a new name; every run appends a record holding its
+// count. Retrieval, entered from the Operate menu's Data Logging submenu,
+// shows each record's count in the indicator and its date and time in the
+// tool bar as the box's arrows step through them; the middle record marked
+// for deletion and purged, the log holds the two others.
+TEST_F(RunLogVI, RunsThreeTimesLogsAndRetrievesEachRecord) {
+    ASSERT_TRUE(OpenScreen(0, kScreen24));
+    const std::string logs = dir_ + "/logs";
+    ASSERT_EQ(mkdir(logs.c_str(), 0755), 0);
+    log_ = logs + "/runs.log";
+    std::ofstream(dir_ + "/prefs", std::ios::app) << "*defaultdir: " << logs << "\n*showTipStrings: False\n";
+    Start(QB_PROGRAM, {QB_RUNLOG_VI});
+    w_ = WaitForWindow("RunLog.vi");
+    ASSERT_NE(w_, 0u) << child_->Output();
+    Picture p;
+    ASSERT_TRUE(WaitFor([&] { return Housings(p = Take(w_)).size() == 1 && ToolBarTop(p) >= 0; }, 30000))
+        << child_->Output();
+    ExpectToolBar(p);
+    bar_ = ToolBarTop(p);
+    const Box count = Housings(p)[0];
+
+    // Three runs; the first asks for the log file.
+    std::vector<Picture> runs;
+    std::vector<long> sizes;
+    for (int run = 1; run <= 3; run++) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const Picture before = Take(w_);
+        ClickBar(28 + 10, 10);
+        if (run == 1) {
+            Window dialog = 0;
+            ASSERT_TRUE(WaitFor([&] { return (dialog = alertclick::FindFileDialogWindow(display())) != 0; }, 30000))
+                << child_->Output();
+            int x = 0, y = 0;
+            RootPosition(dialog, &x, &y);
+            MovePointer(x + 20, y + 20);
+            for (const char c : std::string("runs")) TypeKey(KeySym(c));
+            TypeKey(XK_period);
+            for (const char c : std::string("log")) TypeKey(KeySym(c));
+            TypeKey(XK_Return);
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    XErrorTrap trap(display());
+                    XWindowAttributes a{};
+                    const bool shown = XGetWindowAttributes(display(), dialog, &a) && a.map_state == IsViewable;
+                    return trap.Sync() != Success || !shown;
+                },
+                30000))
+                << child_->Output();
+        }
+        ASSERT_TRUE(WaitFor([&] { return LogSize() > (sizes.empty() ? 0 : sizes.back()); }, 30000))
+            << child_->Output();
+        ASSERT_TRUE(WaitFor([&] { return DiffersIn(before, p = Take(w_), count); }, 30000)) << child_->Output();
+        // The count as drawn once its housing stops changing.
+        ASSERT_TRUE(WaitFor([&] {
+            const Picture last = p;
+            return SameIn(last, p = Take(w_), count);
+        }));
+        runs.push_back(p);
+        sizes.push_back(LogSize());
+    }
+    EXPECT_EQ(sizes[2] - sizes[1], sizes[1] - sizes[0]) << "records of one size";
+
+    // Retrieval: Operate (the third title), Data Logging (its fourth line),
+    // Retrieve... (the second line of the submenu).
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(3, 4, 2));
+    // The date and time area: right of the box and its range text.
+    const Box stamp{200, bar_ + 2, p.width - 20, bar_ + 19};
+    Picture shown;
+    ASSERT_TRUE(WaitFor([&] { return DiffersIn(p, shown = Take(w_), Box{96, bar_ + 2, 200, bar_ + 19}); }))
+        << "no record-number box";
+    // Record 0, the box's first number, shown by the button at place 0.
+    ClickBar(14, 10);
+    ASSERT_TRUE(WaitFor([&] { return SameIn(runs[0], p = Take(w_), count) && DiffersIn(shown, p, stamp); }))
+        << child_->Output();
+    std::vector<Picture> records = {p};
+    // The up arrow steps to records 1 and 2.
+    for (int r = 1; r <= 2; r++) {
+        SCOPED_TRACE("record " + std::to_string(r));
+        const Picture last = records.back();
+        ClickBar(84, 5);
+        ASSERT_TRUE(WaitFor([&] { return SameIn(runs[size_t(r)], p = Take(w_), count) && DiffersIn(last, p, stamp); }))
+            << child_->Output();
+        records.push_back(p);
+    }
+    // Record 1 marked for deletion (the button at place 2), then purged.
+    ClickBar(84, 15);
+    ASSERT_TRUE(WaitFor([&] { return SameIn(runs[1], p = Take(w_), count); }));
+    const Picture unmarked = p;
+    ClickBar(57, 10);
+    ASSERT_TRUE(WaitFor([&] { return DiffersIn(unmarked, Take(w_), Box{47, bar_ + 1, 67, bar_ + 20}); }))
+        << "the mark did not show";
+    ASSERT_NO_FATAL_FAILURE(ChooseMenuItem(3, 4, 3));
+    ASSERT_TRUE(WaitFor([&] { return LogSize() == sizes[1]; }, 30000)) << LogSize() << " bytes";
+    // Down to record 0 (the first run's), up to record 1 (now the third's).
+    ClickBar(84, 15);
+    ASSERT_TRUE(WaitFor([&] { return SameIn(runs[0], Take(w_), count); })) << child_->Output();
+    ClickBar(84, 5);
+    ASSERT_TRUE(WaitFor([&] { return SameIn(runs[2], Take(w_), count); })) << child_->Output();
+
+    wmclose::SendDeleteWindow(display(), w_);
     EXPECT_TRUE(EndsWithStatus0()) << child_->Output();
 }
 

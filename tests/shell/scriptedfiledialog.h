@@ -20,6 +20,7 @@ namespace scripteddialog {
 struct Asked {
     uint8 prompt[256];
     int32 flags;
+    bool startGiven;  // the dialog was given a folder to start in
 };
 
 // Registers the scripted dialog as the loader's file dialog while it lives;
@@ -69,6 +70,7 @@ private:
         self->last_ = Asked{};
         if (prompt) memcpy(self->last_.prompt, prompt, size_t(prompt[0]) + 1);
         self->last_.flags = flags;
+        self->last_.startGiven = path && FIsAbsPath(path);
         if (void (*proc)(void *) = self->whileShowing_) {
             self->whileShowing_ = nullptr;
             proc(self->whileShowingArg_);

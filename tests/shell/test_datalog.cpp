@@ -786,10 +786,26 @@ TEST_F(Datalog, CheckingTheLogPathAsksForAUsableOne) {
         if (dialog.shown()) {
             EXPECT_EQ(PStrText(dialog.last().prompt), "Select a log file for VI Logger.vi");
             EXPECT_EQ(dialog.last().flags, c.mustExist ? 330 : 74);
+            EXPECT_TRUE(dialog.last().startGiven) << "starts in the log's folder";
         }
         EXPECT_EQ(gAlerts.size(), c.asked ? 1u : 0u);
     }
     confirm_ = true;
+}
+
+// A VI bound to no log asks with no start folder, so that the dialog opens
+// where file dialogs open, not at the top level where no file can be made;
+// the file chosen there becomes the log.
+TEST_F(Datalog, AnUnboundVIAsksWithoutAStartFolder) {
+    ASSERT_NO_FATAL_FAILURE(LoadLogging());
+    ASSERT_NE(FNotAPath(LogPath()), nullptr);
+    scripteddialog::ScriptedFileDialog dialog;
+    PathGuard chosen{At("fresh.log")};
+    dialog.AnswerWith(mgNoErr, chosen);
+    EXPECT_EQ(CheckDatalogPath(vi, 0, 0, 0, 1), mgNoErr);
+    ASSERT_EQ(dialog.shown(), 1);
+    EXPECT_FALSE(dialog.last().startGiven);
+    EXPECT_EQ(LogPathText(), At("fresh.log"));
 }
 
 // Choosing another log while retrieving reopens retrieval on it; a log that
