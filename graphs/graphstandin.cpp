@@ -21,6 +21,7 @@
 #include "graphs/scale.h"
 #include "graphs/scalesup.h"
 #include "graphs/selabel.h"
+#include "graphs/stdgraph.h"
 #include "objects/blink.h"
 #include "objects/dataptr.h"
 #include "objects/ddopath.h"
@@ -291,4 +292,5 @@ void GraphInstallServices(void) {
     ScaleLimitsInstallServices();
     ScaleMouseInstallMethods();
     GraphCursorInstallServices();
+    StdGraphInstallMethods();
 }
