@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "controls/attr.h"
 #include "controls/colormenu.h"
 #include "controls/popup.h"
 #include "exec/exechooks.h"
@@ -80,6 +81,8 @@ enum : int32 {
     kPartPanButton = 74,
     kPartZoomButton = 75,
     kPartCursorButton = 76,
+    kPartFormatX = 77,
+    kPartFormatY = 78,
     kPartCursorMover = 8011,
     kPartCursorPalette = 8014,
     kPartScaleLegend = 8015,
@@ -146,6 +149,17 @@ void Invalidate(ObjHeap heap, int32 object) {
     if (object) oInvalidate(heap, object, 0);
 }
 void InvalidatePart(ObjHeap heap, int32 graph, int32 id) { Invalidate(heap, FindPart(heap, graph, id, 0)); }
+
+void Check(MenuHandle menu, int32 item, bool on) {
+    if (item) MCheckItem(menu, item, on ? 1 : 0);
+}
+void Enable(MenuHandle menu, int32 item, bool on) {
+    if (!item) return;
+    if (on)
+        MEnableItem(menu, item);
+    else
+        MDisableItem(menu, item);
+}
 
 // The part at index of the graph's parts list (0 outside it), and the
 // index of a part.
@@ -778,6 +792,95 @@ int32 ToolButton(ObjHeap heap, int32 graph, int32 part) {
     return reply;
 }
 
+// The format menu of a scale format button (77: the X scale, 78: the Y
+// scale): the display format, the precision and the mapping.
+enum : int32 {
+    kMenuScaleFormat = 70,
+    kMenuFormatKinds = 76,
+    kMenuPrecision = 75,
+    kMenuMapping = 59,
+};
+constexpr int32 kFormatItemMapping = 3;
+// The format menu's kinds in item order: decimal, scientific, engineering,
+// relative and absolute time.
+constexpr int16 kFormatItemKinds[] = {0, 1, 2, 6, 7};
+
+int32 FormatKindItem(int16 kind) {
+    for (int32 i = 0; i < int32(std::size(kFormatItemKinds)); i++)
+        if (kFormatItemKinds[i] == kind) return i + 1;
+    return 0;
+}
+
+void CheckOnly(MenuHandle menu, int32 item) {
+    for (int32 k = 1; menu && k <= MCountItems(menu); k++) MCheckItem(menu, k, k == item ? 1 : 0);
+}
+
+// Gives the scale the format code (and the mapping when mapping is 0 or
+// more), relabelled and laid out again.
+void Reformat(ObjHeap heap, int32 scale, int16 code, int32 mapping) {
+    Invalidate(heap, scale);
+    ObjField<be16>(heap, scale, kScaleFormatAt) = code;
+    ScaleData s;
+    if (mapping >= 0 && ScaleDataOf(heap, scale, &s)) {
+        s.mapping = int16(mapping);
+        PutScaleData(heap, ScaleDataRef(heap, scale), s);
+    }
+    LabelCalc(heap, scale, -2, 0, nullptr);
+    ScaleCalcBBox(heap, scale);
+    Invalidate(heap, scale);
+}
+
+int32 FormatButton(ObjHeap heap, int32 graph, int32 part) {
+    const bool x = part == kPartFormatX;
+    const int32 scaleID = x ? kPartXScale : kPartYScale;
+    const int32 scale = FindPart(heap, graph, scaleID, 0);
+    const int32 button = FindPart(heap, graph, part, 0);
+    MenuHandle menu = GetMenuByID(kMenuScaleFormat);
+    ScaleData s;
+    int32 reply = 0;
+    if (scale && button && menu && ScaleDataOf(heap, scale, &s)) {
+        const int16 code = int16(ObjField<be16>(heap, scale, kScaleFormatAt));
+        int16 kind = 0, digits = 0;
+        if (!ToFormatAndDigits(code, &kind, &digits)) DBAssert(kDBSource, __LINE__, "a scale of no format kind");
+        CheckOnly(GetMenuByID(kMenuFormatKinds), FormatKindItem(kind));
+        CheckOnly(GetMenuByID(kMenuPrecision), digits + 1);
+        const bool logOK = LogMappingIsValid(heap, scale) != 0;
+        Enable(menu, kFormatItemMapping, logOK);
+        if (logOK) CheckOnly(GetMenuByID(kMenuMapping), s.mapping + 1);
+        const Rect b = ObjBounds(heap, button);
+        int32 menuID = 0, item = 0;
+        int16 newCode = code;
+        int32 mapping = -1;
+        if (MTrackPopUp(menu, Point{b.bottom, b.left}, &menuID, &item, 0, 0, 0)) {
+            if (menuID == kMenuPrecision) {
+                newCode = int16(FmtWithDigits(item - 1, code));
+            } else if (menuID == kMenuFormatKinds && item >= 1 && item <= int32(std::size(kFormatItemKinds))) {
+                if (!FromFormatAndDigits(&newCode, kFormatItemKinds[item - 1], digits))
+                    DBAssert(kDBSource, __LINE__, "a format kind that takes no digits");
+            } else if (menuID == kMenuMapping && item - 1 != s.mapping) {
+                mapping = item - 1;
+            }
+        }
+        if (newCode != code || mapping >= 0) {
+            Reformat(heap, scale, newCode, mapping);
+            // The Y scales of stacked plot areas keep one format.
+            for (int32 ord = 1; !x; ord++) {
+                const int32 other = FindPart(heap, graph, kPartYScale, ord);
+                if (!other) break;
+                Reformat(heap, other, newCode, mapping);
+            }
+            bool grid = false;
+            if (x) grid = uint32(ObjField<be32>(heap, graph, kGraphXGridColorAt)) != kDColorNone;
+            if (!x || grid || mapping >= 0)
+                if (DoGraphScaleChg(heap, graph, scaleID, 0, &b, 0, 1, Hidden(heap, graph), Greyed(heap, graph)))
+                    reply = kReplyMemFull;
+        }
+    }
+    ClearTrack();
+    InvalidatePart(heap, graph, part);
+    return reply;
+}
+
 // The chart's scroll bar: the position moved by the tracker's answer.
 int32 ScrollBarStep(ObjHeap heap, int32 graph, int32 phase, ActionRec *rec) {
     if (!GraphIsChart(heap, graph)) {
@@ -849,10 +952,12 @@ int32 DoitFollowUp(ObjHeap heap, int32 graph, int32 action, ActionRec *rec, int3
                 AutoscaleLock(heap, graph, part);
             else if (part == kPartPanButton || part == kPartZoomButton || part == kPartCursorButton)
                 reply |= ToolButton(heap, graph, part);
+            else if (part == kPartFormatX || part == kPartFormatY)
+                reply |= FormatButton(heap, graph, part);
         }
         if (part == kPartScrollBar && phase != weMouseUp) reply |= ScrollBarStep(heap, graph, phase, rec);
         if (part == kPartCursorMover) reply |= kReplyValueChanged;
-        if (phase == weMouseUp && part >= kPartAutoX && part <= kPartCursorButton && part != kPartLockX &&
+        if (phase == weMouseUp && part >= kPartAutoX && part <= kPartFormatY && part != kPartLockX &&
             part != kPartLockY) {
             InvalidateCurrentTrack();
             if (part == kPartAutoX || part == kPartAutoY) SetFlags(heap, graph, SavedFlags());
@@ -912,16 +1017,6 @@ int32 Insert(int32 level, MenuHandle menu, int32 code) {
     uint8 text[256];
     GetPopUpString(code, text);
     return InsertObjMenuItem(level, menu, text, code, -1);
-}
-void Check(MenuHandle menu, int32 item, bool on) {
-    if (item) MCheckItem(menu, item, on ? 1 : 0);
-}
-void Enable(MenuHandle menu, int32 item, bool on) {
-    if (!item) return;
-    if (on)
-        MEnableItem(menu, item);
-    else
-        MDisableItem(menu, item);
 }
 bool Shown(ObjHeap heap, int32 graph, int32 id) {
     const int32 part = FindPart(heap, graph, id, 0);

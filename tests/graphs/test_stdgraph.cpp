@@ -40,6 +40,7 @@
 #include "types/tdtable.h"
 #include "windows/listmenu.h"
 #include "windows/menu.h"
+#include "windows/menutrack.h"
 #include "tests/graphs/recordwind.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
@@ -57,7 +58,7 @@ struct Limits {
 };
 
 class StdGraphTest : public texttest::TextTest {
-protected:
+public:
     void SetUp() override {
         texttest::TextTest::SetUp();
         savedDisplay_ = gDisplay;
@@ -473,6 +474,112 @@ TEST_F(StdGraphTest, LegendMenuChoicesSetThePlot) {
         std::memcpy(&v, plot + PlotFieldOffset(c.field), 2);
         EXPECT_EQ(v, c.value);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The choice the scripted pop-up door makes.
+int32 gChoiceMenu = 0, gChoiceItem = 0;
+MenuHandle gOffered = nullptr;
+
+// The pop-up door scripted for one test: every pop-up chooses the given
+// item; the menu offered is kept.
+class ScriptedMenus {
+public:
+    ScriptedMenus() {
+        MenuTrackDoor door{};
+        door.popUp = [](MenuHandle menu, const Rect *, int32 *menuId, int32 *item, int32) {
+            gOffered = menu;
+            *menuId = gChoiceMenu;
+            *item = gChoiceItem;
+        };
+        saved_ = MenuTrackDoorSetHooks(door);
+    }
+    ~ScriptedMenus() { MenuTrackDoorRestoreHooks(saved_); }
+    void Choose(int32 menu, int32 item) {
+        gChoiceMenu = menu;
+        gChoiceItem = item;
+    }
+    ScriptedMenus(const ScriptedMenus &) = delete;
+    ScriptedMenus &operator=(const ScriptedMenus &) = delete;
+
+private:
+    MenuTrackDoor saved_{};
+};
+
+// A palette button pressed: the path to it through the graph, and one
+// press-and-release.
+int32 Press(StdGraphTest &t, int32 button) {
+    PathSeg *seg = PutPathSeg(t.pathStart, t.graph, kDPGroupDDO, kPathPart, 0);
+    const int32 list = ObjPartsList(t.p.heap, t.graph);
+    for (int32 i = 0; i < ListCount(t.p.heap, list); i++)
+        if (ListEntry(t.p.heap, list, i) == button) t.pathStart->index = i;
+    PutPathSeg(seg, button, kDPGroupCosmetic, kPathSelf, 0);
+    t.path = t.pathStart;
+    t.rec = ActionRec{};
+    int32 reply = t.Track(weMouseDown, 0, 0);
+    reply |= t.Track(weMouseUp, 0, 0);
+    // The end of tracking, as the panel's tracking loop ends it.
+    GetSetCurrentTrack(nullptr, 0, nullptr, nullptr, 1);
+    GetSetCurrentTrackState(0, nullptr, 1);
+    return reply;
+}
+
+// The zoom button's menu: the tool chosen (item k is tool k + 1), "Undo
+// Zoom" offered only once limits were saved and then undoing the zoom.
+TEST_F(StdGraphTest, TheZoomButtonChoosesToolsAndUndoes) {
+    ScriptedMenus menus;
+    MenuHandle zoom = nullptr;
+    const uint8 title[] = {4, 'Z', 'o', 'o', 'm'};
+    ASSERT_EQ(MCreateLMenu(&zoom, title, 91), mgNoErr);
+    for (int32 k = 1; k <= 6; k++) {
+        const uint8 name[] = {1, uint8('0' + k)};
+        MInsertLItem(zoom, name, nullptr, 0, nullptr, 0, -1, k);
+    }
+    SetMenuByID(91, zoom);
+    const int32 button = p.Part(graph, kClassMultiCosmetic, 75);
+    menus.Choose(91, 1);
+    EXPECT_EQ(Press(*this, button) & kReplyMemFull, 0);
+    EXPECT_EQ(gOffered, zoom);
+    EXPECT_EQ(int16(ObjField<be16>(p.heap, graph, kGraphPaletteModeAt)), kGraphZoomRectTool);
+    MenuItemInfo info{};
+    MGetItemInfo(zoom, 4, &info);
+    EXPECT_EQ(info.enabled, 0) << "nothing to undo on a new graph";
+
+    Drag({{50, 150}, {90, 250}});
+    ASSERT_DOUBLE_EQ(Of(xScale).min, 2.5);
+    menus.Choose(91, 4);
+    EXPECT_EQ(Press(*this, button) & kReplyMemFull, 0);
+    MGetItemInfo(zoom, 4, &info);
+    EXPECT_NE(info.enabled, 0);
+    MGetItemInfo(zoom, 1, &info);
+    EXPECT_NE(info.marked, 0) << "the rectangle tool is the tool";
+    EXPECT_DOUBLE_EQ(Of(xScale).min, 0);
+    EXPECT_DOUBLE_EQ(Of(yScale).max, 10);
+    EXPECT_EQ(int16(ObjField<be16>(p.heap, graph, kGraphPaletteModeAt)), kGraphZoomRectTool);
+    SetMenuByID(91, nullptr);
+    MDispose(zoom);
+}
+
+// The X format button: a precision keeps the kind, a kind keeps the
+// digits; the scale takes the new code.
+TEST_F(StdGraphTest, TheFormatButtonSetsTheScalesCode) {
+    ScriptedMenus menus;
+    MenuHandle format = FixedMenu(70);
+    ASSERT_NE(format, nullptr);
+    const int32 subs[] = {76, 75, 59};
+    for (int32 i = 0; i < 3; i++) MAppendLSubMenu(format, i + 1, FixedMenu(subs[i]));
+    const int32 button = p.Part(graph, kClassMultiCosmetic, 77);
+    ObjField<be16>(p.heap, xScale, kScaleFormatAt) = -2;
+    menus.Choose(75, 5);
+    EXPECT_EQ(Press(*this, button) & kReplyMemFull, 0);
+    EXPECT_EQ(gOffered, format);
+    EXPECT_EQ(int16(ObjField<be16>(p.heap, xScale, kScaleFormatAt)), -4);
+    menus.Choose(76, 2);
+    EXPECT_EQ(Press(*this, button) & kReplyMemFull, 0);
+    EXPECT_EQ(int16(ObjField<be16>(p.heap, xScale, kScaleFormatAt)), 5) << "scientific with 4 digits";
 }
 
 }  // namespace
