@@ -11,7 +11,10 @@
 // of the kind (a chart from a history ring whose capacity, row length,
 // counters and values come from the input; intensity kinds with their
 // colour table and bitmap), by value display and by window update, with
-// autoscaling, redraw and overlap flags from the input. Whatever the shape,
+// autoscaling, redraw and overlap flags from the input. Cursor records of
+// the graph's private data come from the input too (indices past the data,
+// any flags and styles, names whose counts exceed their handles): they are
+// hit, snapped, remapped, stepped and drawn. Whatever the shape,
 // nothing may assert, read past a handle or answer an index outside the
 // data. Built with libFuzzer under clang, replayed over the corpus by
 // fuzz_replay.cpp.
@@ -27,6 +30,8 @@
 #include "graphics/drawport.h"
 #include "graphics/recorddraw.h"
 #include "graphs/crsrsupp.h"
+#include "graphs/graph.h"
+#include "graphs/graphcrs.h"
 #include "graphs/graphservices.h"
 #include "graphs/graphsup.h"
 #include "graphs/linmap.h"
@@ -149,6 +154,54 @@ void Exercise(ObjHeap heap, int32 graph, int32 kind, ConstTDPtr td, const void *
     }
 }
 
+// Cursor records from the input, then every cursor operation on them.
+void ExerciseCursors(ObjHeap heap, int32 graph, const void *data, FuzzInput &in) {
+    ConstTDPtr td = nullptr;
+    UPtr slot = GetCursorArrayPtr(heap, &td, ObjField<be32>(heap, graph, kGraphValueAt));
+    if (!slot || !td) return;
+    const int32 n = in.Get<uint8>() % 9;
+    if (SetArraySizeFromTDPtr(ArrayElement(td), 1, slot, n) != mgNoErr) return;
+    UHandle cursors = LoadHandleSlot(slot);
+    if (!cursors) return;
+    std::memcpy(*cursors, &n, 4);
+    for (int32 i = 0; i < n; i++) {
+        int32 count = 0;
+        UPtr rec = GetFirstCursorPtr(heap, ObjField<be32>(heap, graph, kGraphValueAt), &count);
+        if (!rec || i >= count) break;
+        rec += i * CursorRecordSize();
+        for (int32 f = 0; f < kCrsFieldCount; f++) {
+            if (f == kCrsName) continue;
+            UPtr at = rec + CursorFieldOffset(f);
+            const int32 bytes = f + 1 < kCrsFieldCount ? CursorFieldOffset(f + 1) - CursorFieldOffset(f)
+                                                       : CursorRecordSize() - CursorFieldOffset(f);
+            for (int32 b = 0; b < bytes && b < 8; b++) at[b] = in.Get<uint8>();
+        }
+        // A name whose count may claim more than its handle holds.
+        const int32 length = in.Get<uint8>() % 16, claimed = length + (in.Get<uint8>() & 1 ? in.Get<uint8>() : 0);
+        if (UHandle name = DSNewHClr(4 + length)) {
+            std::memcpy(*name, &claimed, 4);
+            rec = GetFirstCursorPtr(heap, ObjField<be32>(heap, graph, kGraphValueAt), &count) + i * CursorRecordSize();
+            StoreHandleSlot(rec + CursorFieldOffset(kCrsName), name);
+        }
+    }
+    const Point at{in.Get<int16>(), in.Get<int16>()};
+    uint32 flags = 0;
+    const int32 hit = GCHitTest(heap, graph, at, 0, &flags);
+    if (hit < -1 || hit >= n) abort();
+    for (int32 i = 0; i < n; i++) {
+        int32 count = 0;
+        UPtr rec = GetFirstCursorPtr(heap, ObjField<be32>(heap, graph, kGraphValueAt), &count);
+        if (!rec || i >= count) break;
+        int32 snapped = 0, changed = 0;
+        SnapToPlot(heap, graph, rec + i * CursorRecordSize(), &snapped, &at, 0, &changed);
+    }
+    RemapGraphCursors(heap, graph);
+    RemapGraphMarkers(heap, graph, data, 1, 0);
+    Point step{int16(in.Get<int8>()), int16(in.Get<int8>())};
+    GCStepActiveCursors(heap, graph, 0, &step);
+    DrawGraphCursors(heap, graph, in.Get<uint8>() % 8);
+}
+
 // The history ring of a chart: capacity slots (of rowLength elements of
 // the wired element type for 2-D data), filled from the input, and the
 // counters as the input says, however far they lie from the ring.
@@ -255,6 +308,7 @@ void RunOnce(FuzzInput &in) {
                 DrawRecorder rec;
                 RecordDrawSetAnswers(8, 0, in.Get<uint8>() & 1);
                 Exercise(heap, graph, kind, td.data(), data, x, y, in);
+                ExerciseCursors(heap, graph, data, in);
                 // The plot area's rect and the history and intensity entries.
                 const int32 area = FindPart(heap, graph, kPartContent, 0);
                 if (area) ObjAt(heap, area)->bounds = StoredRect{10, 10, int16(10 + in.Get<uint8>()), int16(10 + in.Get<uint8>())};

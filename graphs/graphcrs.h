@@ -224,8 +224,9 @@ int32 CalcCursorClipRect(ObjHeap heap, int32 graph, Rect *out);
 // The current cell's cursor takes colour; its style cell is invalidated;
 // with final the cursor is drawn again in the plot area.
 void GCPSetColor(ObjHeap heap, int32 graph, uint32 colour, int32 final);
-// Gives the palette's style cells the colours fg and bg (oColorChg flags).
-void GCPSetStyleBGColor(ObjHeap heap, int32 graph, uint32 fg, uint32 bg, int32 flags);
+// Gives the palette's style cell (part 21 of the style button) the colour
+// as its background, so that the pictures show on the plot background.
+void GCPSetStyleBGColor(ObjHeap heap, int32 graph, uint32 colour);
 // Shows the changed fields of rec in the palette cell (bits:
 // GraphCursorCoordBits).
 void RedrawOneActiveCoordinate(ObjHeap heap, int32 cell, UPtr rec, int32 bits);
@@ -242,7 +243,8 @@ void GCPForEachCell(ObjHeap heap, int32 palette, UPtr cursors, GCPCellProc proc,
 int32 SelectCurrentArrayDDO(ObjHeap heap, int32 array, int32 index, int32 *previous);
 }
 
-// Registers the cursor font and the graph's work after an edit of the
-// selection (the labels re-sized) with the objects layer. Part of
-// GraphInstallServices.
+// Registers the cursor font, the graph's work after an edit of the
+// selection (the labels re-sized), the cursors' remapping after a move of
+// the graph and the style cells' background colour with the objects layer.
+// Part of GraphInstallServices.
 void GraphCursorInstallServices(void);

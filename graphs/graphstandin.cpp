@@ -48,7 +48,6 @@ int32 StdGraphOSizeMethod(ObjHeap heap, int32 graph, const Rect *r, int32 partID
 namespace {
 
 constexpr const char *kDBSource = "graphs";
-constexpr int32 kLegendRowPad = 6;
 
 int32 GraphKind(ObjHeap heap, int32 graph) { return int16(ObjField<be16>(heap, graph, kGraphKindAt)); }
 
@@ -170,13 +169,6 @@ int32 StdGraphOBlinkMethod(ObjHeap heap, int32 graph, const void *value, int32 m
     return 0;
 }
 
-int32 LegendRowHeight(ObjHeap heap, int32 graph) {
-    const int32 label = ObjField<be32>(heap, graph, kGraphLegendLabelAt);
-    if (!label) return 16 + kLegendRowPad;
-    const Rect r = ObjBounds(heap, label);
-    return r.bottom - r.top + kLegendRowPad;
-}
-
 }  // namespace
 
 extern "C" int32 GraphIsChart(ObjHeap heap, int32 graph) {
@@ -193,29 +185,6 @@ extern "C" uint8 *GraphPlots(ObjHeap heap, int32 graph) {
     std::memcpy(&n, *h, 4);
     if (n < 0 || int64(PlotArrayHeader()) + int64(n) * PlotRecordSize() > DSGetHandleSize(h)) return nullptr;
     return *h;
-}
-
-extern "C" void CalcLegendRects(ObjHeap heap, int32 graph, int32 row, Rect *sample, Rect *name) {
-    const int32 legend = FindPart(heap, graph, kPartLegend, 0);
-    Rect l = legend ? ObjBounds(heap, legend) : Rect{};
-    l = Rect{int16(l.top + 2), int16(l.left + 2), int16(l.bottom - 2), int16(l.right - 2)};
-    const int32 h = LegendRowHeight(heap, graph);
-    const int32 width = ObjField<be32>(heap, graph, kGraphNameWidthAt);
-    const int16 top = Pin16(l.top + row * h);
-    const int16 split = Pin16(l.left + width);
-    if (name) *name = Rect{top, l.left, Pin16(top + h), split};
-    if (sample) *sample = Rect{top, Pin16(split + 1), Pin16(top + h), Pin16(l.right - 1)};
-}
-
-extern "C" void GCPDrawStyles(ObjHeap, int32) {}
-
-extern "C" void EmptyGraphDisplayData(ObjHeap heap, int32 graph) {
-    uint8 *plots = GraphPlots(heap, graph);
-    if (!plots) return;
-    int32 n = 0;
-    std::memcpy(&n, plots, 4);
-    const int32 zero = 0;
-    for (int32 i = 0; i < n; i++) std::memcpy(plots + PlotArrayHeader() + i * PlotRecordSize() + PlotFieldOffset(kPlotMappedCount), &zero, 4);
 }
 
 // A graph describes itself as every display object does.

@@ -261,6 +261,17 @@ resource 'STR#' 80 name "Cursor Attributes Menu" strings {
     "Cursor Style"
     "Point Style"
     "Color"
+    "Show Name"
+    "Bring to Center"
+    "Go to Cursor"
+}
+
+# The cursor palette's lock button: free, snapped to a point, locked to a plot.
+resource 'STR#' 81 name "_Locked Style Menu" strings {
+    "Locked Style Menu"
+    "Free"
+    "Snap to point"
+    "Lock to plot"
 }
 
 resource 'STR#' 70 name "Format Menu" strings {

@@ -125,7 +125,8 @@ fuzzers=(
   scale
   # Graph data's fuzzer: any type and value wired to a graph of any kind,
   # its plots read, mapped, drawn and filled, its points read and found,
-  # and drawn by the plot-area driver in every update mode.
+  # and drawn by the plot-area driver in every update mode; cursor records
+  # hit, snapped, remapped, stepped and drawn.
   graphdata
   # Tables' fuzzer: a table's value, private data and font list drawn in
   # every mode, its cells' rects checked, its properties read and written.

@@ -3,7 +3,13 @@
 // the lower index on top, fixed and movable cursors with and without the
 // "smoothGraphMarkers" preference; what a changed or moved cursor repairs
 // (copied from the chart pixmap or invalidated); new cursors named from the
-// program's resources and their labels sized to the name.
+// program's resources and their labels sized to the name. Moving cursors:
+// hit distances, drags by the grabbed part, snapping to the data (and not
+// on empty data), the mover's steps, intensity cells, and the remapping
+// after a scale change and after a move of the graph. The palette and the
+// mover: the palette's cells visited when scrolled, the lock menu through
+// the scripted menu choice, edits of a snapped cursor's x, Shift steps of
+// the mover.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -21,6 +27,18 @@
 #include "graphs/graphcrs.h"
 #include "graphs/graphservices.h"
 #include "graphs/graphsettings.h"
+#include "exec/dcotransfer.h"
+#include "exec/transfer.h"
+#include "graphs/crsrsupp.h"
+#include "graphs/linmap.h"
+#include "graphs/plotfields.h"
+#include "graphs/plotsupp.h"
+#include "windows/menu.h"
+#include "objects/actionrec.h"
+#include "objects/objmenu.h"
+#include "objects/objpath.h"
+#include "objects/resize.h"
+#include "objects/transact.h"
 #include "objects/dispatch.h"
 #include "objects/editsel.h"
 #include "objects/fpobject.h"
@@ -31,6 +49,10 @@
 #include "platform/qbrsrc.h"
 #include "types/datamgr.h"
 #include "types/tdtable.h"
+#include "types/typeheap.h"
+#include "tests/graphs/graphdata.h"
+#include "tests/graphs/linearscale.h"
+#include "tests/graphs/panelvi.h"
 #include "tests/graphs/recordwind.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
@@ -591,6 +613,547 @@ TEST_F(CursorTest, LabelsTakeThePaletteNameFont) {
     EXPECT_EQ(ResizeCursorTexts(p.heap, graph, 0, &changed), 0);
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(Get<int16>(0, kCrsLabelWidth), 40);
+}
+
+// ---- Moving cursors ----
+
+// A graph whose X scale shows 0..100 on pixels 20..220 (2 pixels a unit)
+// and whose Y scale 0..100 on pixels 110..10, with its value in the
+// panel's data space.
+class CursorMoveTest : public CursorTest {
+protected:
+    void SetUp() override {
+        CursorTest::SetUp();
+        dco_ = p.New(kClassFPDCO);
+        p.SetOwner(dco_, p.root);
+        p.SetOwner(graph, dco_);
+        xScale = Scale(kPartXScale, LinearScale(0, 100, 20, 220));
+        yScale = Scale(kPartYScale, LinearScale(0, 100, 110, 10));
+        Kind(1);
+    }
+    void TearDown() override {
+        value_.reset();
+        CursorTest::TearDown();
+    }
+    int32 Scale(int32 id, const ScaleData &s) {
+        const int32 part = p.Part(graph, kClassScale, id);
+        const int32 ref = ds.Grow(kScaleRecordSize, 8);
+        p.SetWord(part, kScaleValueAt, ref);
+        EXPECT_TRUE(PutScaleData(p.heap, ref, s));
+        return part;
+    }
+    void SetScale(int32 part, const ScaleData &s) { ASSERT_TRUE(PutScaleData(p.heap, ScaleDataRef(p.heap, part), s)); }
+    void Kind(int32 kind) { p.SetHalf(graph, kGraphKindAt, kind); }
+    // The graph's value: the data's bytes placed where the panel's data
+    // controller says its value lies (the handles stay the holder's).
+    void Wire(const char *type, const Flat &flat) {
+        value_.reset();
+        value_.emplace(type, flat);
+        const TypeID id = MakeTypeIDFromPtr(p.heap, value_->TD());
+        ObjAt<DDORec>(p.heap, graph)->typeID = id;
+        ObjAt<FPDCORec>(p.heap, dco_)->dco.typeID = id;
+        const int32 size = DataSize(value_->TD());
+        const int32 entry = ds.Grow(kDCOTransferHeadSize + size + 16, 16);
+        const int32 at = AlignDatum(value_->TD(), entry + kDCOTransferHeadSize);
+        std::memcpy(*ds.ds + at, value_->Data(), size_t(size));
+        ObjAt<FPDCORec>(p.heap, dco_)->dataOffset = entry;
+    }
+    // A cursor at data position (x, y) snapped to plot, point when snapped.
+    void Place(int32 i, float64 x, float64 y, int32 plot = 0, int32 point = 0) {
+        Put<float64>(i, kCrsX, x);
+        Put<float64>(i, kCrsY, y);
+        Put<uint32>(i, kCrsPlot, uint32(plot));
+        Put<uint32>(i, kCrsPoint, uint32(point));
+    }
+    Point At(int32 i) { return Point{Get<int16>(i, kCrsV), Get<int16>(i, kCrsH)}; }
+    // One drag step through the graph's cursor Doit.
+    int32 Drag(int32 cursor, intptr_t phase, int16 v, int16 h) {
+        PathSeg seg{graph, kDPGroupDDO, kPathElement, cursor};
+        ActionRec rec{};
+        rec.event.what = phase;
+        rec.event.where = WEventPointWord(v, h);
+        return GCDoit(p.heap, graph, &seg, kActTrack, &rec, 0);
+    }
+
+    PanelVI panelVI{p};
+    int32 xScale = 0, yScale = 0;
+
+private:
+    int32 dco_ = 0;
+    std::optional<WiredValue> value_;
+};
+
+std::string P(Point p) { return std::to_string(p.v) + "," + std::to_string(p.h); }
+
+// The hit test: a point within 5 pixels of a shown cursor, a full hair
+// within 4; the nearest wins, the lower index on equal distances; fixed and
+// unhittable cursors never. A hair hit tells which way the drag may go.
+TEST_F(CursorMoveTest, HitDistances) {
+    struct Case {
+        const char *what;
+        std::vector<Spec> cursors;
+        Point click;
+        int32 want;
+        uint32 keep;
+    } cases[] = {
+        {"3 right of a full vertical hair's point", {{kCrsVHairFull, 0}}, {50, 103}, 0, 0},
+        {"8 above on the hair", {{kCrsVHairFull, 0}}, {42, 100}, 0, kCrsKeepV},
+        {"8 above and 5 aside", {{kCrsVHairFull, 0}}, {42, 105}, -1, 0},
+        {"on a full horizontal hair", {{kCrsHHairFull, 0}}, {52, 160}, 0, kCrsKeepH},
+        {"short hairs are no hair", {{kCrsVHairShort, 0}}, {42, 100}, -1, 0},
+        {"a point style alone", {{0, 8}}, {55, 95}, 0, 0},
+        {"nothing shown", {{0, 0}}, {50, 100}, -1, 0},
+        {"equal distances", {{0, 8, kRed, 50, 98}, {0, 8, kRed, 50, 102}}, {50, 100}, 0, 0},
+        {"the nearer later one", {{0, 8, kRed, 50, 97}, {0, 8, kRed, 50, 102}}, {50, 100}, 1, 0},
+        {"fixed", {{kCrsFixed, 8}}, {50, 100}, -1, 0},
+        {"not hittable", {{kCrsNoHit | kCrsVHairFull, 8}}, {50, 100}, -1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetCursors(c.cursors);
+        uint32 flags = 0xDEAD;
+        EXPECT_EQ(GCHitTest(p.heap, graph, c.click, 0, &flags), c.want);
+        if (c.want >= 0) EXPECT_EQ(flags & (kCrsKeepH | kCrsKeepV), c.keep);
+        for (int32 i = 0; i < int32(c.cursors.size()); i++)
+            if (i != c.want) EXPECT_EQ(Get<uint32>(i, kCrsFlags) & (kCrsKeepH | kCrsKeepV), 0u);
+    }
+}
+
+// A drag keeps the grab offset; with the horizontal hair grabbed only v and
+// y change, with the vertical one only h and x. The drag ends on mouse up.
+TEST_F(CursorMoveTest, DragsMoveByTheGrabbedPart) {
+    Wire("[]dbl", Flat().F64s({1, 2, 3}));
+    struct Case {
+        const char *what;
+        uint32 keep;
+        Point want;
+        float64 x, y;
+    } cases[] = {
+        {"free", 0, {40, 130}, 55, 70},
+        {"horizontal hair", kCrsKeepH, {40, 120}, 50, 70},
+        {"vertical hair", kCrsKeepV, {60, 130}, 55, 50},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetCursors({{kCrsVHairFull | kCrsHHairFull | c.keep, 8, kRed, 60, 120}});
+        Place(0, 50, 50);
+        EXPECT_EQ(Drag(0, weMouseDown, 62, 121) & kReplyHandled, kReplyHandled);
+        EXPECT_EQ(Get<uint8>(0, kCrsActive), 1);
+        EXPECT_EQ(Drag(0, weMouseMove, 42, 131) & kReplyHandled, kReplyHandled);
+        EXPECT_EQ(P(At(0)), P(c.want));
+        EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsX), c.x);
+        EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsY), c.y);
+        EXPECT_EQ(Drag(0, weMouseUp, 42, 131) & kReplyHandled, 0);
+        EXPECT_EQ(Get<uint32>(0, kCrsFlags) & (kCrsKeepH | kCrsKeepV), 0u);
+        ObjHeap trackHeap = nullptr;
+        int32 tracked = -1;
+        GetSetCurrentTrack(nullptr, 0, &trackHeap, &tracked, 0);
+        EXPECT_EQ(tracked, 0);
+    }
+}
+
+// Dragging makes the dragged cursor the only active one.
+TEST_F(CursorMoveTest, TheDraggedCursorIsTheOnlyActiveOne) {
+    Wire("[]dbl", Flat().F64s({1, 2, 3}));
+    SetCursors({{0, 8}, {0, 8, kRed, 80, 150}});
+    Put<uint8>(0, kCrsActive, 1);
+    Drag(1, weMouseDown, 80, 150);
+    EXPECT_EQ(Get<uint8>(0, kCrsActive), 0);
+    EXPECT_EQ(Get<uint8>(1, kCrsActive), 1);
+    Drag(1, weTrackEnd, 80, 150);
+}
+
+// A snapped cursor is dragged onto the nearest data point; on data without
+// points it moves like a free cursor and stays snapped.
+TEST_F(CursorMoveTest, SnappedCursorsFollowTheData) {
+    Wire("[]dbl", Flat().F64s({10, 20, 30, 40}));
+    SetCursors({{kCrsSnapped, 8, kRed, 100, 20}});
+    Place(0, 0, 10);
+    Drag(0, weMouseDown, 100, 20);
+    Drag(0, weMouseMove, 80, 25);  // x 2.5: the nearest point by x is 2 (or 3)
+    const int32 point = int32(Get<uint32>(0, kCrsPoint));
+    EXPECT_TRUE(point == 2 || point == 3) << point;
+    EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsX), point);
+    EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsY), 10.0 * (point + 1));
+    EXPECT_EQ(P(At(0)), P(Point{int16(110 - 10 * (point + 1)), int16(20 + 2 * point)}));
+    Drag(0, weMouseUp, 80, 25);
+
+    Wire("[]dbl", Flat().I32(0));
+    SetCursors({{kCrsSnapped, 8, kRed, 100, 20}});
+    Place(0, 0, 10);
+    Drag(0, weMouseDown, 100, 20);
+    Drag(0, weMouseMove, 60, 120);
+    EXPECT_EQ(P(At(0)), P(Point{60, 120}));
+    EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsX), 50);
+    EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsY), 50);
+    EXPECT_NE(Get<uint32>(0, kCrsFlags) & kCrsSnapped, 0u);
+    Drag(0, weMouseUp, 60, 120);
+}
+
+// The mover steps active cursors: free ones by pixels, snapped ones along
+// the data; a step past the data leaves a snapped cursor where it was, and
+// a step below index 0 is cut to 0 for the cursors after it too.
+TEST_F(CursorMoveTest, MoverStepsActiveCursors) {
+    Wire("[]dbl", Flat().F64s({10, 20, 30, 40}));
+    SetCursors({{kCrsSnapped, 8}, {0, 8, kRed, 60, 120}, {0, 8, kRed, 30, 30}});
+    Place(0, 1, 20, 0, 1);
+    Place(1, 50, 50);
+    Place(2, 5, 80);
+    for (int32 i : {0, 1}) Put<uint8>(i, kCrsActive, 1);
+    RemapGraphMarkers(p.heap, graph, nullptr, 1, 0);
+    Point right{0, 2};
+    EXPECT_EQ(GCStepActiveCursors(p.heap, graph, 0, &right), 0);
+    EXPECT_EQ(Get<uint32>(0, kCrsPoint), 3u);
+    EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsY), 40);
+    EXPECT_EQ(P(At(1)), P(Point{60, 122}));
+    EXPECT_DOUBLE_EQ(Get<float64>(1, kCrsX), 51);
+    EXPECT_EQ(P(At(2)), P(Point{30, 30})) << "not active";
+    Point up{-1, 0};
+    EXPECT_EQ(GCStepActiveCursors(p.heap, graph, 0, &up), 0);
+    EXPECT_EQ(Get<uint32>(0, kCrsPlot), 0u) << "no plot 1: the cursor stays";
+    EXPECT_EQ(Get<uint32>(0, kCrsPoint), 3u);
+    EXPECT_EQ(P(At(1)), P(Point{59, 122}));
+    Point down{1, -5};
+    EXPECT_EQ(GCStepActiveCursors(p.heap, graph, 0, &down), 0);
+    EXPECT_EQ(down.v, 0) << "plot -1 cut";
+    EXPECT_EQ(down.h, 0) << "point -2 cut";
+    EXPECT_EQ(P(At(1)), P(Point{59, 122})) << "the cut step applies to later cursors";
+}
+
+// A free cursor on an intensity graph reads the z of its cell: a drag by
+// the cell under the pointer (x -0.5: column -1, outside), the mover by x
+// truncated toward 0 (column 0).
+TEST_F(CursorMoveTest, IntensityCursorsReadTheirCell) {
+    Kind(3);
+    SetScale(xScale, LinearScale(-1, 3, 20, 220));
+    SetScale(yScale, LinearScale(0, 2, 110, 10));
+    const int32 ramp = Scale(kPartColourScale, LinearScale(0, 100, 0, 100));
+    (void)ramp;
+    Wire("[,]dbl", Flat().I32(2).I32(2).F64(7).F64(8).F64(9).F64(10));
+    SetCursors({{0, 8}});
+    Place(0, -0.5, 0.5);
+    Put<float64>(0, kCrsZ, 99);
+    Point pixel{60, 45};  // x -0.5, y 1
+    int32 snapped = -1;
+    SnapToPlot(p.heap, graph, Rec(0), &snapped, &pixel, 0, nullptr);
+    EXPECT_EQ(snapped, 0);
+    EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsZ), 0) << "column -1 lies outside";
+    Put<uint8>(0, kCrsActive, 1);
+    Point down{1, 0};
+    GCStepActiveCursors(p.heap, graph, 0, &down);
+    float64 x = 0, y = 0, z = 0;
+    ASSERT_EQ(PlotIndexToPt(p.heap, graph, PanelTypeTD(p.heap, ObjAt<DDORec>(p.heap, graph)->typeID),
+                            oDataPtr(p.heap, graph, 0, 0, nullptr), 1, 0, &x, &y, &z),
+              0);
+    EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsZ), z) << "column 0";
+    EXPECT_NE(z, 0);
+}
+
+// After a scale change free cursors keep their data position and snapped
+// ones their data point; both move to their new pixels. A move of the graph
+// remaps them through the registration the objects layer calls.
+TEST_F(CursorMoveTest, RemappingAfterScaleChangesAndMoves) {
+    Wire("[]dbl", Flat().F64s({10, 20, 30, 40}));
+    SetCursors({{0, 8, kRed, 0, 0, "", 5, 5}, {kCrsSnapped, 8}});
+    Place(0, 50, 50);
+    Place(1, 2, 30, 0, 2);
+    EXPECT_EQ(RemapGraphCursors(p.heap, graph), 0);
+    EXPECT_EQ(RemapGraphMarkers(p.heap, graph, nullptr, 1, 0), 0);
+    EXPECT_EQ(P(At(0)), P(Point{60, 120}));
+    EXPECT_EQ(Get<int16>(0, kCrsLabelV), 65) << "the label moved with the point";
+    EXPECT_EQ(Get<int16>(0, kCrsLabelH), 125);
+    EXPECT_EQ(P(At(1)), P(Point{80, 24}));
+
+    SetScale(xScale, LinearScale(0, 50, 20, 220));
+    EXPECT_EQ(gGeomServices.remapGraphCursors(p.heap, graph), 0);
+    EXPECT_EQ(P(At(0)), P(Point{60, 220}));
+    EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsX), 50);
+    EXPECT_EQ(P(At(1)), P(Point{80, 24})) << "snapped ones wait for the markers";
+    RemapGraphMarkers(p.heap, graph, nullptr, 1, 0);
+    EXPECT_EQ(P(At(1)), P(Point{80, 28}));
+    EXPECT_EQ(Get<uint32>(1, kCrsPoint), 2u);
+}
+
+// ---- The palette and the mover ----
+
+// The menu the scripted user answers for, and the answer.
+struct MenuScript {
+    int32 answer = 0;
+    int32 calls = 0;
+    std::vector<std::string> items;
+    std::vector<int32> checked;
+    std::vector<bool> enabled;
+    bool disabled = false;
+};
+MenuScript gMenu;
+
+int32 ScriptedTrack(MenuHandle menu, const Rect *, int32 *menuID, int32 *item, int32) {
+    gMenu.calls++;
+    gMenu.items.clear();
+    gMenu.checked.clear();
+    gMenu.enabled.clear();
+    for (int32 i = 1; i <= MCountItems(menu); i++) {
+        uint8 name[256] = {0};
+        MGetItemName(menu, i, name);
+        gMenu.items.emplace_back(reinterpret_cast<const char *>(name + 1), name[0]);
+        MenuItemInfo info{};
+        MGetItemInfo(menu, i, &info);
+        if (info.marked) gMenu.checked.push_back(i);
+        gMenu.enabled.push_back(info.enabled != 0);
+    }
+    // The menu is disposed after the choice: asking by disabling it does no harm.
+    gMenu.disabled = MDisable(menu) == 0;
+    *menuID = MGetMenuID(menu);
+    *item = gMenu.answer;
+    return gMenu.answer ? 1 : 0;
+}
+
+// A graph with a cursor palette of three cells in a row (70 pixels apart)
+// showing the cursor array from index origin, and a cursor mover.
+class PaletteTest : public CursorMoveTest {
+protected:
+    void SetUp() override {
+        CursorMoveTest::SetUp();
+        gMenu = MenuScript{};
+        ObjMenuHooks hooks{};
+        hooks.trackPopUp = ScriptedTrack;
+        savedMenus_ = ObjMenuSetHooks(hooks);
+        palette = p.Part(graph, kClassArray, kPartCursorPalette);
+        p.SetBounds(palette, 120, 20, 200, 300);
+        p.SetBounds(p.Part(palette, kClassCosmetic, kPartContent), 125, 25, 195, 295);
+        cell = p.New(kClassCluster);
+        p.SetOwner(cell, palette);
+        p.SetBounds(cell, 130, 30, 160, 100);
+        std::vector<int32> elements;
+        for (int32 i = 0; i < 20; i++) {
+            const int32 e = p.New(i >= 17 ? kClassBoolean : kClassCosmetic);
+            p.SetOwner(e, cell);
+            elements.push_back(e);
+        }
+        int32 list = p.List({});
+        for (int32 e : elements) ASSERT_EQ(ObjListInsert(p.heap, &list, e, 0x7FFFFFFF), mgNoErr);
+        ObjAt<ClusterRec>(p.heap, cell)->elements = list;
+        controls = elements;
+        ArrayRec *a = ObjAt<ArrayRec>(p.heap, palette);
+        a->element = cell;
+        a->lastRow = 0;
+        a->lastColumn = 2;
+        const int32 priv = ds.Grow(4, 4);
+        ObjAt<ArrayRec>(p.heap, palette)->privateData = priv;
+        index_ = DSNewHClr(8);
+        StoreHandleSlot(*ds.ds + priv, index_);
+        mover = p.Part(graph, kClassCluster, kPartCursorMover);
+        std::vector<int32> buttons;
+        for (int32 i = 0; i < 4; i++) {
+            buttons.push_back(p.New(kClassBoolean));
+            p.SetOwner(buttons.back(), mover);
+        }
+        ObjAt<ClusterRec>(p.heap, mover)->elements = p.List({buttons[0], buttons[1], buttons[2], buttons[3]});
+        this->buttons = buttons;
+    }
+    void TearDown() override {
+        DSDisposeHandle(index_);
+        ObjMenuRestoreHooks(savedMenus_);
+        CursorMoveTest::TearDown();
+    }
+    void Origin(int32 origin) { std::memcpy(*index_ + 4, &origin, 4); }
+    // A Doit's path from the graph: the part, then each object below it.
+    int32 Doit(std::vector<int32> objects, int32 action, int32 reply, int32 modifiers = 0) {
+        std::vector<PathSeg> path;
+        path.push_back(PathSeg{graph, kDPGroupDDO, kPathPart, 0});
+        for (int32 o : objects) path.push_back(PathSeg{o, kDPGroupDDO, kPathElement, 0});
+        path.push_back(PathSeg{});
+        ActionRec rec{};
+        rec.event.what = weMouseMove;
+        rec.event.modifiers = modifiers;
+        return GCPDoit(p.heap, graph, path.data(), action, &rec, reply);
+    }
+    // The mover's Boolean i held down or up.
+    void Hold(int32 i, bool held) {
+        ConstTDPtr td = gTDTable[kGraphPrivateTD];
+        UPtr priv = *ds.ds + int32(ObjField<be32>(p.heap, graph, kGraphValueAt));
+        UPtr moverData = IndexClustPtr(&td, priv, kGraphPrivCursorMover);
+        *IndexClustPtr(&td, moverData, i) = held ? 1 : 0;
+    }
+
+    int32 palette = 0, cell = 0, mover = 0;
+    std::vector<int32> controls, buttons;
+
+private:
+    UHandle index_ = nullptr;
+    ObjMenuHooks savedMenus_{};
+};
+
+std::vector<int32> gVisited;
+void RecordVisit(ObjHeap heap, int32, UPtr rec, void *user) {
+    const int32 graph = int32(intptr_t(user));
+    int32 n = 0;
+    UPtr first = GetFirstCursorPtr(heap, ObjField<be32>(heap, graph, kGraphValueAt), &n);
+    gVisited.push_back(rec ? int32((rec - first) / CursorRecordSize()) : -1);
+}
+
+// A palette scrolled so that its first cell shows index 5: each visited
+// cell gets its own record, past the end none; the current cell comes last
+// and the element is back in its place.
+TEST_F(PaletteTest, ScrolledCellsGetTheirOwnRecords) {
+    SetCursors(std::vector<Spec>(7));
+    Origin(5);
+    const Rect before = ObjBounds(p.heap, cell);
+    gVisited.clear();
+    GCPForEachCell(p.heap, palette, nullptr, RecordVisit, 1, reinterpret_cast<void *>(intptr_t(graph)));
+    EXPECT_EQ(gVisited, (std::vector<int32>{6, -1, 5}));
+    EXPECT_EQ(ObjBounds(p.heap, cell), before);
+
+    int32 previous = -1;
+    EXPECT_EQ(SelectCurrentArrayDDO(p.heap, palette, 6, &previous), 1);
+    EXPECT_EQ(previous, 5);
+    EXPECT_EQ(ObjBounds(p.heap, cell).left, before.left + 70);
+    EXPECT_EQ(SelectCurrentArrayDDO(p.heap, palette, 8, nullptr), 0) << "not visible";
+    EXPECT_EQ(SelectCurrentArrayDDO(p.heap, palette, 4, nullptr), 0) << "scrolled off";
+}
+
+// The mover's right button steps the active cursors one pixel, two with
+// Shift while tracking; a button that is not held steps nothing.
+TEST_F(PaletteTest, MoverStepsWithShift) {
+    Wire("[]dbl", Flat().F64s({1, 2}));
+    SetCursors({{0, 8, kRed, 60, 120}});
+    Place(0, 50, 50);
+    Put<uint8>(0, kCrsActive, 1);
+    Hold(1, true);
+    Doit({mover, buttons[1]}, kActTrack, kReplyValueChanged);
+    EXPECT_EQ(P(At(0)), P(Point{60, 121}));
+    Doit({mover, buttons[1]}, kActTrack, kReplyValueChanged, kWModShift);
+    EXPECT_EQ(P(At(0)), P(Point{60, 123}));
+    Doit({mover, buttons[1]}, kActTrack, 0, kWModShift);
+    EXPECT_EQ(P(At(0)), P(Point{60, 123})) << "no value change";
+    Hold(1, false);
+    Doit({mover, buttons[1]}, kActTrack, kReplyValueChanged);
+    EXPECT_EQ(P(At(0)), P(Point{60, 123})) << "let go";
+}
+
+// The lock menu lists the three lock styles and, after a separator, the
+// plots; it checks the style and the cursor's plot. Choosing a plot on a
+// free cursor only changes its plot; "Free" frees a snapped one; a fixed
+// cursor's menu is disabled.
+TEST_F(PaletteTest, TheLockMenuByScriptedChoice) {
+    Wire("[]{[]dbl}", Flat().I32(3).F64s({1, 2}).F64s({3, 4}).F64s({5, 6}));
+    ASSERT_EQ(SetNumPlots(p.heap, graph, 3, 3), mgNoErr);
+    SetCursors({{kCrsSnapped, 8}});
+    Place(0, 1, 4, 1, 1);
+    gMenu.answer = 0;
+    Doit({palette, cell, controls[19]}, kActTrack, kReplyValueChanged);
+    ASSERT_EQ(gMenu.calls, 1);
+    ASSERT_EQ(gMenu.items.size(), 7u);
+    EXPECT_EQ(gMenu.items[0], "Free");
+    EXPECT_EQ(gMenu.items[1], "Snap to point");
+    EXPECT_EQ(gMenu.items[2], "Lock to plot");
+    EXPECT_EQ(gMenu.checked, (std::vector<int32>{2, 6}));
+    EXPECT_FALSE(gMenu.disabled);
+    EXPECT_EQ(Get<uint8>(0, kCrsLockButton), 1) << "shows snapped";
+
+    gMenu.answer = 1;
+    Doit({palette, cell, controls[19]}, kActTrack, kReplyValueChanged);
+    EXPECT_EQ(Get<uint32>(0, kCrsFlags) & (kCrsSnapped | kCrsLocked), 0u);
+    EXPECT_EQ(Get<uint8>(0, kCrsLockButton), 0);
+
+    gMenu.answer = 7;
+    Doit({palette, cell, controls[19]}, kActTrack, kReplyValueChanged);
+    EXPECT_EQ(Get<uint32>(0, kCrsPlot), 2u);
+    EXPECT_EQ(Get<uint32>(0, kCrsFlags) & kCrsSnapped, 0u) << "still free";
+
+    Put<uint32>(0, kCrsFlags, kCrsFixed);
+    gMenu.answer = 0;
+    Doit({palette, cell, controls[19]}, kActTrack, kReplyValueChanged);
+    EXPECT_TRUE(gMenu.disabled);
+}
+
+// On an intensity graph the lock button toggles free and snapped without a
+// menu.
+TEST_F(PaletteTest, IntensityLockButtonsToggle) {
+    Kind(3);
+    SetScale(xScale, LinearScale(0, 2, 20, 220));
+    SetScale(yScale, LinearScale(0, 2, 110, 10));
+    Scale(kPartColourScale, LinearScale(0, 100, 0, 100));
+    Wire("[,]dbl", Flat().I32(2).I32(2).F64(7).F64(8).F64(9).F64(10));
+    SetCursors({{0, 8, kRed, 100, 70}});
+    Doit({palette, cell, controls[19]}, kActTrack, kReplyValueChanged);
+    EXPECT_EQ(gMenu.calls, 0);
+    EXPECT_NE(Get<uint32>(0, kCrsFlags) & kCrsSnapped, 0u);
+    Doit({palette, cell, controls[19]}, kActTrack, kReplyValueChanged);
+    EXPECT_EQ(Get<uint32>(0, kCrsFlags) & kCrsSnapped, 0u);
+}
+
+// Editing x of a snapped cursor in the palette puts it on the nearest
+// point of the new position.
+TEST_F(PaletteTest, EditingXOfASnappedCursor) {
+    Wire("[]dbl", Flat().F64s({10, 20, 30, 40}));
+    SetCursors({{kCrsSnapped, 8}});
+    Place(0, 0, 10, 0, 0);
+    RemapGraphMarkers(p.heap, graph, nullptr, 1, 0);
+    Put<float64>(0, kCrsX, 2.4);
+    Doit({palette, cell, controls[5]}, kActText, kReplyValueChanged);
+    EXPECT_EQ(Get<uint32>(0, kCrsPoint), 2u);
+    EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsX), 2);
+    EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsY), 30);
+    EXPECT_EQ(P(At(0)), P(Point{80, 24}));
+}
+
+// The style button's menu: "Show Name" checked as the flag says and
+// toggling it; "Bring to Center" puts the cursor at the centre of both
+// scales' ranges in displayed units, and is disabled for a fixed cursor.
+TEST_F(PaletteTest, TheStyleMenuByScriptedChoice) {
+    Wire("[]dbl", Flat().F64s({1, 2}));
+    SetScale(xScale, [] {
+        ScaleData s = LinearScale(0, 100, 20, 220);
+        s.mult = 2;
+        s.off = 10;
+        return s;
+    }());
+    SetCursors({{kCrsShowName, 8, kRed, 60, 120}});
+    gMenu.answer = 4;
+    Doit({palette, cell, controls[18]}, kActTrack, kReplyValueChanged);
+    ASSERT_EQ(gMenu.items.size(), 6u);
+    EXPECT_EQ(gMenu.items[3], "Show Name");
+    EXPECT_EQ(gMenu.checked, (std::vector<int32>{4}));
+    EXPECT_TRUE(gMenu.enabled[4]);
+    EXPECT_EQ(Get<uint32>(0, kCrsFlags) & kCrsShowName, 0u);
+    EXPECT_EQ(Get<uint8>(0, kCrsStyleButton), 0) << "the button shows false again";
+
+    gMenu.answer = 5;
+    Doit({palette, cell, controls[18]}, kActTrack, kReplyValueChanged);
+    EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsX), 110) << "10 + (0 + 100) * 2 / 2";
+    EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsY), 50);
+    EXPECT_EQ(P(At(0)), P(Point{60, 120}));
+
+    Put<uint32>(0, kCrsFlags, kCrsFixed);
+    gMenu.answer = 0;
+    Doit({palette, cell, controls[18]}, kActTrack, kReplyValueChanged);
+    EXPECT_FALSE(gMenu.enabled[4]) << "a fixed cursor stays where it is";
+}
+
+// "Go to Cursor" on a cursor far outside the scales: the scales move to
+// the cursor's raw position (its displayed x turned back through the
+// multiplier and offset), then scroll to put it in the plot's centre.
+TEST_F(PaletteTest, GoToCursorTurnsDisplayedUnitsBack) {
+    Wire("[]dbl", Flat().F64s({1, 2}));
+    ScaleData sx = LinearScale(0, 100, 20, 220);
+    sx.mult = 2;
+    sx.off = 10;
+    SetScale(xScale, sx);
+    SetCursors({{0, 8}});
+    Place(0, 4010, 5000);  // raw x 2000, raw y 5000
+    RemapGraphCursors(p.heap, graph);
+    gMenu.answer = 6;
+    Doit({palette, cell, controls[18]}, kActTrack, kReplyValueChanged);
+    ScaleData x{}, y{};
+    ASSERT_TRUE(GetScaleData(p.heap, ScaleDataRef(p.heap, xScale), &x));
+    ASSERT_TRUE(GetScaleData(p.heap, ScaleDataRef(p.heap, yScale), &y));
+    EXPECT_DOUBLE_EQ(x.min, 1950);
+    EXPECT_DOUBLE_EQ(x.max, 2050);
+    EXPECT_DOUBLE_EQ(y.min, 4950);
+    EXPECT_DOUBLE_EQ(y.max, 5050);
+    EXPECT_EQ(P(At(0)), P(Point{60, 120}));
+    EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsX), 4010) << "the cursor keeps its data position";
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ TEST_F(GraphDrawTest, ALabelChangeFitsTheLegendToItsRows) {
         bool edited;
         Rect legend, label;
     } cases[] = {
-        {"edited on row 1", 3, true, Rect{10, 10, 58, 90}, Rect{28, 12, 44, 52}},
+        {"edited on row 1", 3, true, Rect{10, 10, 58, 90}, Rect{28, 11, 38, 50}},
         {"not edited", 3, false, Rect{10, 10, 58, 90}, Rect{30, 12, 40, 52}},
         {"no plots", 0, true, Rect{10, 10, 30, 90}, Rect{30, 12, 40, 52}},
     };

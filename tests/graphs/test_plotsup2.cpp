@@ -37,6 +37,7 @@
 #include "tests/controls/steppedtrack.h"
 #include "tests/graphs/graphdata.h"
 #include "tests/graphs/linearscale.h"
+#include "tests/graphs/panelvi.h"
 #include "tests/graphs/recordwind.h"
 #include "tests/objects/panelbuild.h"
 #include "tests/platform/platformtest.h"
@@ -143,26 +144,7 @@ protected:
     DrawRecorder drawing;
     PanelBuild p;
     PanelDataSpace ds{p, 64};
-    // The panel's VI, whose type list holds the type IDs; the type manager
-    // started afresh for it.
-    struct PanelVI {
-        explicit PanelVI(PanelBuild &built) : p(built) {
-            DisposeDataTypeMgr();
-            EXPECT_EQ(InitDataTypeMgr(), mgNoErr);
-            vi = AZNewHClr(kVIRecordSize);
-            VIRec(vi)->kind = kVIKindStandard;
-            EXPECT_EQ(RegisterVI(vi), mgNoErr);
-            p.RootExt()->vi = vi;
-        }
-        ~PanelVI() {
-            p.RootExt()->vi = nullptr;
-            UnregisterVI(vi);
-            AZDisposeHandle(vi);
-            DisposeDataTypeMgr();
-        }
-        PanelBuild &p;
-        UHandle vi = nullptr;
-    } panelVI{p};
+    PanelVI panelVI{p};
     int32 graph = 0, priv = 0, area = 0, x = 0, y = 0, history = 0;
 
 private:
