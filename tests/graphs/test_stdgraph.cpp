@@ -583,3 +583,36 @@ TEST_F(StdGraphTest, TheFormatButtonSetsTheScalesCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// With stacked plots a zoom changes only the Y scale of the plot area
+// under the mouse; otherwise every Y scale takes the band's pixels.
+TEST_F(StdGraphTest, StackedPlotsZoomTheirOwnYScale) {
+    const int32 area1 = p.Part(graph, kClassCosmetic, kPartContent, 1);
+    p.SetBounds(area1, 120, 100, 220, 300);
+    const int32 yScale1 = Scale(kPartYScale, 1, false, 120, 60, 220, 100, 220, 120);
+    struct Case {
+        const char *what;
+        uint32 flags;
+        Limits y0, y1;
+    } cases[] = {
+        {"stacked", kGraphStackedPlots, {0, 10}, {3, 7}},
+        {"overlaid", 0, {-8, -4}, {3, 7}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int32 s : {xScale, yScale, yScale1}) ASSERT_EQ(SetScaleLimits(p.heap, s, 0, 10, 1, 0, nullptr), 0);
+        p.SetFlags(graph, c.flags);
+        SetTool(kGraphZoomRectTool);
+        Drag({{150, 150}, {190, 250}});
+        EXPECT_DOUBLE_EQ(Of(xScale).min, 2.5);
+        EXPECT_DOUBLE_EQ(Of(xScale).max, 7.5);
+        EXPECT_DOUBLE_EQ(Of(yScale).min, c.y0.min);
+        EXPECT_DOUBLE_EQ(Of(yScale).max, c.y0.max);
+        EXPECT_DOUBLE_EQ(Of(yScale1).min, c.y1.min);
+        EXPECT_DOUBLE_EQ(Of(yScale1).max, c.y1.max);
+    }
+}
+
+}  // namespace
