@@ -130,6 +130,14 @@ public:
         EXPECT_TRUE(GetScaleData(p.heap, ScaleDataRef(p.heap, scale), &s));
         return Limits{s.min, s.max};
     }
+    // Every scale back to 0..10.
+    void ResetLimits(std::initializer_list<int32> scales) {
+        for (int32 s : scales) ASSERT_EQ(SetScaleLimits(p.heap, s, 0, 10, 1, 0, nullptr), 0);
+    }
+    void ExpectLimits(int32 scale, Limits want) {
+        EXPECT_DOUBLE_EQ(Of(scale).min, want.min);
+        EXPECT_DOUBLE_EQ(Of(scale).max, want.max);
+    }
     void SetTool(int32 tool) { ObjField<be16>(p.heap, graph, kGraphPaletteModeAt) = int16(tool); }
 
     // A click on the panel at (v, h) through the graph's Mouse method.
@@ -273,13 +281,11 @@ TEST_F(StdGraphTest, ZoomAtAPointMovesEverySideATenth) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        for (int32 s : {xScale, yScale}) ASSERT_EQ(SetScaleLimits(p.heap, s, 0, 10, 1, 0, nullptr), 0);
+        ResetLimits({xScale, yScale});
         SetTool(c.tool);
         EXPECT_EQ(ZoomAtPoint(p.heap, graph, c.at, c.modifiers, 0), 0);
-        EXPECT_DOUBLE_EQ(Of(xScale).min, c.x.min);
-        EXPECT_DOUBLE_EQ(Of(xScale).max, c.x.max);
-        EXPECT_DOUBLE_EQ(Of(yScale).min, c.y.min);
-        EXPECT_DOUBLE_EQ(Of(yScale).max, c.y.max);
+        ExpectLimits(xScale, c.x);
+        ExpectLimits(yScale, c.y);
     }
 }
 
@@ -304,13 +310,11 @@ TEST_F(StdGraphTest, ZoomBandsByTool) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        for (int32 s : {xScale, yScale}) ASSERT_EQ(SetScaleLimits(p.heap, s, 0, 10, 1, 0, nullptr), 0);
+        ResetLimits({xScale, yScale});
         SetTool(c.tool);
         Drag(c.drag);
-        EXPECT_DOUBLE_EQ(Of(xScale).min, c.x.min);
-        EXPECT_DOUBLE_EQ(Of(xScale).max, c.x.max);
-        EXPECT_DOUBLE_EQ(Of(yScale).min, c.y.min);
-        EXPECT_DOUBLE_EQ(Of(yScale).max, c.y.max);
+        ExpectLimits(xScale, c.x);
+        ExpectLimits(yScale, c.y);
         ObjHeap h = nullptr;
         int32 tracked = 0, state = 0;
         GetSetCurrentTrack(nullptr, 0, &h, &tracked, 0);
@@ -338,13 +342,11 @@ TEST_F(StdGraphTest, PansFollowTheMouseAndShiftLocksTheAxis) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        for (int32 s : {xScale, yScale}) ASSERT_EQ(SetScaleLimits(p.heap, s, 0, 10, 1, 0, nullptr), 0);
+        ResetLimits({xScale, yScale});
         SetTool(kGraphPanTool);
         Drag(c.drag, c.modifiers);
-        EXPECT_DOUBLE_EQ(Of(xScale).min, c.x.min);
-        EXPECT_DOUBLE_EQ(Of(xScale).max, c.x.max);
-        EXPECT_DOUBLE_EQ(Of(yScale).min, c.y.min);
-        EXPECT_DOUBLE_EQ(Of(yScale).max, c.y.max);
+        ExpectLimits(xScale, c.x);
+        ExpectLimits(yScale, c.y);
     }
 }
 
@@ -602,16 +604,13 @@ TEST_F(StdGraphTest, StackedPlotsZoomTheirOwnYScale) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        for (int32 s : {xScale, yScale, yScale1}) ASSERT_EQ(SetScaleLimits(p.heap, s, 0, 10, 1, 0, nullptr), 0);
+        ResetLimits({xScale, yScale, yScale1});
         p.SetFlags(graph, c.flags);
         SetTool(kGraphZoomRectTool);
         Drag({{150, 150}, {190, 250}});
-        EXPECT_DOUBLE_EQ(Of(xScale).min, 2.5);
-        EXPECT_DOUBLE_EQ(Of(xScale).max, 7.5);
-        EXPECT_DOUBLE_EQ(Of(yScale).min, c.y0.min);
-        EXPECT_DOUBLE_EQ(Of(yScale).max, c.y0.max);
-        EXPECT_DOUBLE_EQ(Of(yScale1).min, c.y1.min);
-        EXPECT_DOUBLE_EQ(Of(yScale1).max, c.y1.max);
+        ExpectLimits(xScale, {2.5, 7.5});
+        ExpectLimits(yScale, c.y0);
+        ExpectLimits(yScale1, c.y1);
     }
 }
 
