@@ -615,3 +615,54 @@ TEST_F(StdGraphTest, StackedPlotsZoomTheirOwnYScale) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chart's scroll bar, pressed on its left arrow and its left page area:
+// the X window moves back by one point or by a page, never below the
+// oldest point kept (position 0).
+TEST_F(StdGraphTest, TheScrollBarNeverScrollsBelowZero) {
+    ObjField<be16>(p.heap, graph, kGraphKindAt) = int16(kStripChart);
+    // A history of 100 points received into a ring of 100.
+    const int32 history = ds.Grow(16, 4);
+    p.SetWord(graph, kGraphThirdValueAt, history);
+    const int32 received = 100;
+    std::memcpy(*ds.ds + history, &received, 4);
+    UHandle ring = DSNewHClr(8 + 100 * 8);
+    ASSERT_NE(ring, nullptr);
+    const int32 capacity = 100;
+    std::memcpy(*ring, &capacity, 4);
+    StoreHandleSlot(*ds.ds + history + 12, ring);
+    const int32 bar = p.Part(graph, kClassCosmetic, kPartScrollBar);
+    p.SetBounds(bar, 140, 100, 156, 300);
+    struct Case {
+        const char *what;
+        float64 min;
+        Point at;
+        Limits x;
+    } cases[] = {
+        {"arrow from 5", 5, {148, 104}, {4, 14}},
+        {"arrow from 0", 0, {148, 104}, {0, 10}},
+        {"page from 20", 20, {148, 120}, {8, 18}},
+        {"page from 5", 5, {148, 120}, {0, 10}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(SetScaleLimits(p.heap, xScale, c.min, c.min + 10, 1, 0, nullptr), 0);
+        PathSeg *seg = PutPathSeg(pathStart, graph, kDPGroupDDO, kPathPart, 0);
+        const int32 list = ObjPartsList(p.heap, graph);
+        for (int32 i = 0; i < ListCount(p.heap, list); i++)
+            if (ListEntry(p.heap, list, i) == bar) pathStart->index = i;
+        PutPathSeg(seg, bar, kDPGroupCosmetic, kPathSelf, 0);
+        path = pathStart;
+        rec = ActionRec{};
+        EXPECT_EQ(Track(weMouseDown, c.at.v, c.at.h) & kReplyMemFull, 0);
+        Track(weMouseUp, c.at.v, c.at.h);
+        GetSetCurrentTrack(nullptr, 0, nullptr, nullptr, 1);
+        ExpectLimits(xScale, c.x);
+    }
+    DSDisposeHandle(ring);
+    StoreHandleSlot(*ds.ds + history + 12, nullptr);
+}
+
+}  // namespace
