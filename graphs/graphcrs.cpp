@@ -12,7 +12,9 @@
 #include <cmath>
 
 #include "exec/exechooks.h"
+#include "exec/panelrecords.h"
 #include "exec/transfer.h"
+#include "exec/viaccess.h"
 #include "graphics/color.h"
 #include "graphics/drawport.h"
 #include "graphics/image.h"
@@ -775,11 +777,32 @@ extern "C" int32 SnapToPlot(ObjHeap heap, int32 graph, UPtr rec, int32 *snapped,
     return 0;
 }
 
+namespace {
+
+// Whether the graph's private data, as its VI's data-space type stores it,
+// has the cursor list: graphs of an older layout stop before it. Without a
+// stored type the built-in layout holds.
+bool HasCursorList(ObjHeap heap, int32 graph) {
+    const UHandle vi = HeapVI(heap);
+    const UHandle map = vi ? VIGetDSTypeMap(vi) : nullptr;
+    const int32 at = ObjField<be32>(heap, graph, kGraphTypeAt);
+    if (!map || !*map || at <= 0) return true;
+    const int32 size = DSGetHandleSize(map);
+    if (at > size - 4) return false;
+    const ConstTDPtr td = *map + at;
+    const int32 length = TDReadI16(td, 0);
+    if (length < 6 || length > size - at || TDTypeCode(td) != tdCluster) return false;
+    return NumOfElts(td) > kGraphPrivCursors;
+}
+
+}  // namespace
+
 extern "C" int32 RemapGraphCursors(ObjHeap heap, int32 graph) {
     if (!PrivateDataSpan(reinterpret_cast<UHandle>(heap), PrivateData(heap, graph), 4)) {
         DBPrintf("we are messing up our cursors because we are moving without private data");
         return 0;
     }
+    if (!HasCursorList(heap, graph)) return 0;
     const Cursors c = CursorsOf(heap, graph);
     for (int32 i = 0; i < c.count; i++)
         if (!(FlagsOf(c.At(i)) & kCrsSnapped)) RemapCursor(heap, graph, c.At(i), i);
@@ -1202,7 +1225,8 @@ extern "C" void RedrawOneActiveCoordinate(ObjHeap heap, int32 cell, UPtr rec, in
     const int32 array = ObjAt(heap, cell)->owner;
     const bool inval = !(bits & kCrsCoordShowCovered) &&
                        ((bits & kCrsCoordInval) || Covered(heap, array ? PaletteArea(heap, array) : 0));
-    if (!gInArray) return;
+    // The element controls show one cell of the array.
+    InArray inArray;
     const struct {
         int32 bit, control, field;
     } shown[] = {{kCrsCoordX, kCellX, kCrsX}, {kCrsCoordY, kCellY, kCrsY}, {kCrsCoordZ, kCellZ, kCrsZ},

@@ -1,6 +1,5 @@
-// The graphs layer's services that wait for more of the layer: legend rows
-// laid out, the graph's property
-// handlers answer nothing yet. Also the graph's data pointer, blink and
+// The graphs layer's services that wait for more of the layer: the graph's
+// property handlers answer nothing yet. Also the graph's data pointer, blink and
 // Attribute methods, and the registration of the layer.
 #include <cstdio>
 #include <cstring>

@@ -12,6 +12,7 @@
 // the mover.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@
 #include "graphs/graphsettings.h"
 #include "exec/dcotransfer.h"
 #include "exec/transfer.h"
+#include "exec/viaccess.h"
 #include "graphs/crsrsupp.h"
 #include "graphs/linmap.h"
 #include "graphs/plotfields.h"
@@ -713,9 +715,14 @@ TEST_F(CursorMoveTest, HitDistances) {
         SetCursors(c.cursors);
         uint32 flags = 0xDEAD;
         EXPECT_EQ(GCHitTest(p.heap, graph, c.click, 0, &flags), c.want);
-        if (c.want >= 0) EXPECT_EQ(flags & (kCrsKeepH | kCrsKeepV), c.keep);
-        for (int32 i = 0; i < int32(c.cursors.size()); i++)
-            if (i != c.want) EXPECT_EQ(Get<uint32>(i, kCrsFlags) & (kCrsKeepH | kCrsKeepV), 0u);
+        if (c.want >= 0) {
+            EXPECT_EQ(flags & (kCrsKeepH | kCrsKeepV), c.keep);
+        }
+        for (int32 i = 0; i < int32(c.cursors.size()); i++) {
+            if (i != c.want) {
+                EXPECT_EQ(Get<uint32>(i, kCrsFlags) & (kCrsKeepH | kCrsKeepV), 0u);
+            }
+        }
     }
 }
 
@@ -872,6 +879,34 @@ TEST_F(CursorMoveTest, RemappingAfterScaleChangesAndMoves) {
     RemapGraphMarkers(p.heap, graph, nullptr, 1, 0);
     EXPECT_EQ(P(At(1)), P(Point{80, 28}));
     EXPECT_EQ(Get<uint32>(1, kCrsPoint), 2u);
+}
+
+// A graph whose stored private data is of the older layout, without the
+// cursor list, has no cursors to remap.
+TEST_F(CursorMoveTest, AnOlderPrivateDataHasNoCursorsToRemap) {
+    SetCursors({{0, 8, kRed, 1, 1}});
+    Place(0, 50, 50);
+    const Bytes older = TD("{i32, i32, i32}");
+    UHandle map = DSNewHClr(8 + int32(older.size()));
+    ASSERT_NE(map, nullptr);
+    std::memcpy(*map + 8, older.data(), older.size());
+    struct Guard {
+        UHandle vi, map;
+        ~Guard() {
+            VIRec(vi)->dsTypeMap = nullptr;
+            DSDisposeHandle(map);
+        }
+    } guard{panelVI.vi, map};
+    VIRec(panelVI.vi)->dsTypeMap = map;
+    ObjField<be32>(p.heap, graph, kGraphTypeAt) = 8;
+    EXPECT_EQ(RemapGraphCursors(p.heap, graph), 0);
+    EXPECT_EQ(P(At(0)), P(Point{1, 1}));
+    // The layout of this build's private data has them.
+    std::vector<uint8> current(gTDTable[kGraphPrivateTD], gTDTable[kGraphPrivateTD] + TDReadI16(gTDTable[kGraphPrivateTD], 0));
+    ASSERT_EQ(DSSetHandleSize(map, 8 + int32(current.size())), mgNoErr);
+    std::memcpy(*map + 8, current.data(), current.size());
+    EXPECT_EQ(RemapGraphCursors(p.heap, graph), 0);
+    EXPECT_EQ(P(At(0)), P(Point{60, 120}));
 }
 
 // ---- The palette and the mover ----
@@ -1154,6 +1189,26 @@ TEST_F(PaletteTest, GoToCursorTurnsDisplayedUnitsBack) {
     EXPECT_DOUBLE_EQ(y.max, 5050);
     EXPECT_EQ(P(At(0)), P(Point{60, 120}));
     EXPECT_DOUBLE_EQ(Get<float64>(0, kCrsX), 4010) << "the cursor keeps its data position";
+}
+
+// Each visible cell's style picture: its background, then the cursor's
+// hairs and point in the cursor's colour; a cursor that is not drawn shows
+// the background only, a cell past the end nothing.
+TEST_F(PaletteTest, StyleCellsShowTheCursorsLook) {
+    const int32 styleCell = p.Part(controls[18], kClassCosmetic, kPartBoolImage);
+    p.SetBounds(styleCell, 140, 40, 156, 60);
+    ObjAt<CosmeticRec>(p.heap, styleCell)->back = int32(kGreen);
+    SetCursors({{kCrsVHairFull | kCrsHHairFull, 8, kCrsNotDrawn}, {kCrsVHairFull, 8, kBlue}});
+    RecordDrawClear();
+    GCPDrawStyles(p.heap, graph);
+    std::vector<uint32> pens = Pens();
+    int32 painted = 0;
+    for (const DrawCall &c : drawing.Calls())
+        if (c.op == kQBDPaintRect) painted++;
+    EXPECT_EQ(painted, 2) << "two cells with a cursor";
+    EXPECT_EQ(std::count(pens.begin(), pens.end(), kGreen), 2);
+    EXPECT_EQ(std::count(pens.begin(), pens.end(), kBlue), 1);
+    EXPECT_EQ(std::count(pens.begin(), pens.end(), kCrsNotDrawn), 0);
 }
 
 }  // namespace

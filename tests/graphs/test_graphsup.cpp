@@ -521,4 +521,28 @@ TEST_F(GraphSupportTest, DigitalDisplaysWithoutAPlotAreHidden) {
     for (int32 i = 0; i < 4; i++) EXPECT_EQ(ObjHidden(p.heap, displays[size_t(i)]), graphWant[i]) << i;
 }
 
+// The redraw after a property write: nothing on a hidden path or graph, an
+// invalidation when not drawn now or greyed, else drawn at once.
+TEST_F(GraphSupportTest, PropertyWritesRedrawAsThePathAllows) {
+    Kind(1);
+    Wire("[]dbl");
+    struct Case {
+        const char *what;
+        uint32 flags;
+        int32 drawNow, hidden, greyed;
+        int32 want;
+    } cases[] = {
+        {"hidden path", 0, 1, 1, 0, 0x10000},
+        {"hidden graph", kFPObjHidden, 1, 0, 0, 0x10000},
+        {"not now", 0, 0, 0, 0, 0x30000},
+        {"greyed", 0, 1, 0, 1, 0x30000},
+        {"at once", 0, 1, 0, 0, 0x10000},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        p.SetFlags(graph, c.flags);
+        EXPECT_EQ(UpdateGraphAfterAttr(p.heap, graph, c.drawNow, c.hidden, c.greyed, 0), c.want);
+    }
+}
+
 }  // namespace

@@ -2,8 +2,9 @@
 // and 8-bit screens of tests/withx.sh: a sweep chart's line and its red
 // sweep line ahead of the newest point; a strip chart after three updates,
 // scrolled so that its line ends at the right edge; a 3 x 5 intensity
-// graph's cells in the colours of its colour scale; a sine's line drawn
-// again after its graph was zoomed.
+// graph's cells in the colours of its colour scale; a cursor dragged
+// across a plotted sine, which leaves no trail; a sine's line drawn again
+// after its graph was zoomed.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "controls/ctlservices.h"
 #include "graphics/drawwind.h"
 #include "graphs/graph.h"
+#include "graphs/graphcrs.h"
 #include "graphs/graphservices.h"
 #include "graphs/graphsettings.h"
 #include "graphs/graphsup.h"
@@ -24,7 +26,9 @@
 #include "graphs/plotsup3.h"
 #include "graphs/plotsupp.h"
 #include "graphs/stdgraph.h"
+#include "objects/actionrec.h"
 #include "objects/dispatch.h"
+#include "objects/objpath.h"
 #include "objects/fpobject.h"
 #include "objects/parts.h"
 #include "objects/scalemap.h"
@@ -83,7 +87,8 @@ protected:
         return part;
     }
     void MakeGraph(int32 kind, const char *type, float64 span) {
-        graph = t->Add(kClassGraph, type, Rect{0, 0, kHeight, kWidth}).ddo;
+        control = t->Add(kClassGraph, type, Rect{0, 0, kHeight, kWidth});
+        graph = control.ddo;
         p.SetHalf(graph, kGraphKindAt, kind);
         priv = t->Private(DataSize(gTDTable[kGraphPrivateTD]), 8);
         ObjField<be32>(p.heap, graph, kGraphValueAt) = priv;
@@ -129,6 +134,7 @@ protected:
 
     PanelBuild p;
     std::unique_ptr<TypedPanel> t;
+    TypedPanel::Control control;
     int32 graph = 0, priv = 0, area = 0, x = 0, y = 0, history = 0, intensity = 0;
     UHandle markers = nullptr;
 };
@@ -277,6 +283,68 @@ TEST_P(PlotPixels, AZoomedSineFillsThePlotArea) {
     EXPECT_TRUE(ColumnHas(48, 28, 37, kLine));
     EXPECT_TRUE(ColumnHas(85, 49, 54, kLine));
     EXPECT_FALSE(ColumnHas(29, 10, 15, kLine)) << "the line moved with the zoom";
+}
+
+// A sine of 100 points with a red cursor (full hairs, a square point)
+// dragged from x 20 to x 70 through the graph's cursor tracking: the
+// cursor's old column is the line's and the background's again, its new
+// column holds the hair, and the sine is whole.
+TEST_P(PlotPixels, ADraggedCursorLeavesNoTrail) {
+    ASSERT_TRUE(Start(GetParam()));
+    MakeGraph(1, "[]dbl", 99);
+    std::vector<double> sine;
+    for (int32 i = 0; i < 100; i++) sine.push_back(50 + 40 * std::sin(i * 2 * M_PI / 100));
+    TypedPanel::SetDoubles(t->Operand(control), sine);
+    ConstTDPtr td = nullptr;
+    UPtr slot = GetCursorArrayPtr(p.heap, &td, priv);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_EQ(SetArraySizeFromTDPtr(ArrayElement(td), 1, slot, 1), mgNoErr);
+    const int32 one = 1;
+    std::memcpy(*LoadHandleSlot(GetCursorArrayPtr(p.heap, nullptr, priv)), &one, 4);
+    int32 count = 0;
+    UPtr rec = GetFirstCursorPtr(p.heap, priv, &count);
+    ASSERT_EQ(count, 1);
+    const uint32 flags = kCrsVHairFull | kCrsHHairFull, style = 8, colour = kRed;
+    const float64 x = 20, yv = 50;
+    std::memcpy(rec + CursorFieldOffset(kCrsFlags), &flags, 4);
+    std::memcpy(rec + CursorFieldOffset(kCrsPointStyle), &style, 4);
+    std::memcpy(rec + CursorFieldOffset(kCrsColour), &colour, 4);
+    std::memcpy(rec + CursorFieldOffset(kCrsX), &x, 8);
+    std::memcpy(rec + CursorFieldOffset(kCrsY), &yv, 8);
+    RemapGraphCursors(p.heap, graph);
+    FillRaw(Rect{10, 10, 54, 86}, kWhite);
+    Display(t->Operand(control));
+    auto point = [&] {
+        UPtr r = GetFirstCursorPtr(p.heap, priv, &count);
+        int16 v = 0, h = 0;
+        std::memcpy(&v, r + CursorFieldOffset(kCrsV), 2);
+        std::memcpy(&h, r + CursorFieldOffset(kCrsH), 2);
+        return Point{v, h};
+    };
+    const Point start = point();
+    ASSERT_TRUE(ColumnHas(start.h, 10, 30, kRed)) << "the hair before the drag";
+    {
+        ScopedValue<WindHandle> window(gCurWind, Handle());
+        PathSeg seg{graph, kDPGroupDDO, kPathElement, 0};
+        ActionRec act{};
+        auto step = [&](intptr_t phase, int32 h) {
+            act.event.what = phase;
+            act.event.where = WEventPointWord(start.v, int16(h));
+            return GCDoit(p.heap, graph, &seg, kActTrack, &act, 0);
+        };
+        EXPECT_EQ(step(weMouseDown, start.h) & kReplyHandled, kReplyHandled);
+        for (int32 h = start.h + 3; h < 63; h += 3) step(weMouseMove, h);
+        step(weMouseMove, 63);
+        step(weMouseUp, 63);
+    }
+    const Point end = point();
+    EXPECT_EQ(end.h, 63);
+    for (int32 h = start.h - 2; h <= start.h + 2; h++) {
+        EXPECT_FALSE(ColumnHas(h, 10, start.v - 3, kRed)) << "a trail above at " << h;
+        EXPECT_FALSE(ColumnHas(h, start.v + 3, 54, kRed)) << "a trail below at " << h;
+    }
+    EXPECT_TRUE(ColumnHas(start.h, 10, 54, kLine)) << "the sine repaired";
+    EXPECT_TRUE(ColumnHas(end.h, 10, 30, kRed)) << "the hair at its new place";
 }
 
 const XPortScreen kColourScreens[] = {kXPortScreens[0], kXPortScreens[1], kXPortScreens[2]};
