@@ -964,6 +964,15 @@ int32 DoitFollowUp(ObjHeap heap, int32 graph, int32 action, ActionRec *rec, int3
         }
     }
     if (part == kPartCursorPalette || part == kPartCursorMover) return GCPDoit(heap, graph, nullptr, action, rec, reply);
+    if (part == kPartColourScale && (reply & kReplyRedisplay) && !(reply & kReplyHandled)) {
+        // A colour scale's new limits or markers recolour the plot area.
+        const int32 scale = FindPart(heap, graph, kPartColourScale, rec->partOrd);
+        if (scale && !(FlagsOf(heap, scale) & kScaleIgnoreColourArray) && BuildColorTable(heap, graph))
+            return reply | kReplyMemFull;
+        if (DoGraphScaleChg(heap, graph, kPartColourScale, rec->partOrd, nullptr, 1, 1, Hidden(heap, graph),
+                            Greyed(heap, graph)))
+            reply |= kReplyMemFull;
+    }
     if ((part == kPartXScale || part == kPartYScale) && (reply & kReplyMemFull) == 0 &&
         (action != kActWriteProperty || (rec->attr && rec->attr->last))) {
         bool grid = false;
